@@ -1,0 +1,33 @@
+# Helpers shared by the areas' CMakeLists.
+
+# lx_add_test(name DIRS dir... DEPS target...)
+# One GoogleTest executable per engine area, registered with CTest.
+function(lx_add_test name)
+  cmake_parse_arguments(ARG "" "" "DIRS;DEPS" ${ARGN})
+  set(sources)
+  foreach(dir IN LISTS ARG_DIRS)
+    file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
+    list(APPEND sources ${found})
+  endforeach()
+  add_executable(${name} ${sources} ${PROJECT_SOURCE_DIR}/tests/TestMain.cpp)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS unit)
+endfunction()
+
+# lx_add_fuzz(name SOURCE file DEPS target...)
+# A fuzz harness: a libFuzzer target under LX_FUZZ, otherwise a test that
+# replays the committed corpus in tests/fuzz/corpus/<name>.
+function(lx_add_fuzz name)
+  cmake_parse_arguments(ARG "" "SOURCE" "DEPS" ${ARGN})
+  set(target fuzz_${name})
+  if(LX_FUZZ)
+    add_executable(${target} ${ARG_SOURCE})
+    target_link_libraries(${target} PRIVATE ${ARG_DEPS})
+    target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+    return()
+  endif()
+  add_executable(${target} ${ARG_SOURCE} ${PROJECT_SOURCE_DIR}/tests/fuzz/ReplayMain.cpp)
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS})
+  add_test(NAME ${target} COMMAND ${target} ${PROJECT_SOURCE_DIR}/tests/fuzz/corpus/${name})
+  set_tests_properties(${target} PROPERTIES LABELS "unit;fuzz")
+endfunction()

@@ -1,0 +1,21 @@
+# Project-wide compile flags: warnings, sanitizers, fuzzing.
+add_compile_options(-Wall -Wextra)
+if(LX_WERROR)
+  add_compile_options(-Werror)
+endif()
+
+if(LX_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+  # Blocks take the heap path so that the sanitizers see every allocation.
+  add_compile_definitions(LX_MEMORY_BUCKETS=0)
+endif()
+
+if(LX_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "LX_FUZZ needs clang (CXX=clang++)")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address)
+  add_compile_definitions(LX_MEMORY_BUCKETS=0)
+endif()

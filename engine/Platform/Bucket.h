@@ -1,0 +1,134 @@
+// Fixed-size cell allocators: pages carved into free lists. The allocator's
+// own classes trust every cell they are given back; the two pools outside it
+// (member values, interpreter stacks) check that a cell lies in one of theirs.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+class CBucketBase {
+public:
+    virtual void Reset() = 0;
+    virtual void Verify() = 0;
+    virtual int GetSize() = 0;
+    virtual bool Free(void* cell) = 0;
+
+protected:
+    ~CBucketBase() = default;
+};
+
+namespace bucket_detail {
+void* AllocPage(uint64_t bytes);
+bool RegisterPage(void* page, uint64_t bytes, CBucketBase* owner);
+void FreePage(void* page);
+[[noreturn]] void VerifyFailed();
+extern uint64_t g_CheckedCells;
+}  // namespace bucket_detail
+
+template <int Size, int PageBytes, int Trusted>
+class CBucket final : public CBucketBase {
+public:
+    static constexpr int kPageHeader = 16;
+    static constexpr uint64_t kPageBlock = uint64_t(PageBytes) + Size + kPageHeader;
+    static constexpr int kCellsPerPage = PageBytes / Size - 1;
+
+    void Reset() override
+    {
+        m_pages = nullptr;
+        m_free = nullptr;
+        m_used = 0;
+        m_freeCount = 0;
+    }
+
+    void Verify() override
+    {
+        for (void* cell = m_free; cell; cell = Next(cell)) {
+            ++bucket_detail::g_CheckedCells;
+            if (!FindPage(cell))
+                bucket_detail::VerifyFailed();
+        }
+    }
+
+    int GetSize() override { return Size; }
+
+    bool Free(void* cell) override
+    {
+        if (!Trusted && !FindPage(cell))
+            return false;
+        *static_cast<void**>(cell) = m_free;
+        m_free = cell;
+        ++m_freeCount;
+        --m_used;
+        return true;
+    }
+
+    // A cell, adding a page when the free list is empty; null when no page can be had.
+    void* Alloc(bool clear)
+    {
+        if (!m_free && !AddPage())
+            return nullptr;
+        void* cell = m_free;
+        m_free = Next(cell);
+        ++m_used;
+        --m_freeCount;
+        if (clear)
+            memset(cell, 0, Size);
+        return cell;
+    }
+
+    // True when the address lies in the body of one of this bucket's pages.
+    bool Owns(const void* p) const { return FindPage(p) != nullptr; }
+
+    int64_t FreeBytes() const { return int64_t(m_freeCount) * Size; }
+    int32_t UsedCount() const { return m_used; }
+    int32_t FreeCount() const { return m_freeCount; }
+
+private:
+    static void* Next(void* cell) { return *static_cast<void**>(cell); }
+
+    const char* FindPage(const void* p) const
+    {
+        const char* addr = static_cast<const char*>(p);
+        for (const char* page = static_cast<const char*>(m_pages); page;
+             page = *reinterpret_cast<char* const*>(page)) {
+            const char* body = page + kPageHeader;
+            if (addr >= body && addr < body + PageBytes)
+                return page;
+        }
+        return nullptr;
+    }
+
+    bool AddPage()
+    {
+        char* page = static_cast<char*>(bucket_detail::AllocPage(kPageBlock));
+        if (!page)
+            return false;
+        if (Trusted && !bucket_detail::RegisterPage(page, kPageBlock, this)) {
+            bucket_detail::FreePage(page);
+            return false;
+        }
+        *reinterpret_cast<void**>(page) = m_pages;
+        m_pages = page;
+        memset(page + kPageHeader, 0x78, PageBytes + Size);
+        uintptr_t first = (reinterpret_cast<uintptr_t>(page) + kPageHeader + Size) / Size * Size;
+        for (int i = 0; i < kCellsPerPage; ++i) {
+            void* cell = reinterpret_cast<void*>(first + uintptr_t(i) * Size);
+            *static_cast<void**>(cell) = m_free;
+            m_free = cell;
+        }
+        m_freeCount += kCellsPerPage;
+        return true;
+    }
+
+    void* m_pages = nullptr;
+    void* m_free = nullptr;
+    int32_t m_used = 0;
+    int32_t m_freeCount = 0;
+};
+
+// The member-value pool of the object model and the interpreter's value stacks.
+using RValuePoolBucket = CBucket<16, 1048576, 0>;
+using VMStackPoolBucket = CBucket<32768, 1048576, 0>;
+extern RValuePoolBucket g_RValuePool;
+extern VMStackPoolBucket g_VMStackPool;
+int64_t RValuePool_GetFreeBytes();

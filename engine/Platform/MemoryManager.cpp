@@ -1,0 +1,469 @@
+#include "Platform/MemoryManager.h"
+
+#include <malloc.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "Platform/Bucket.h"
+#include "Platform/Log.h"
+#include "host/system/RecursiveLock.h"
+
+#ifndef LX_MEMORY_BUCKETS
+#define LX_MEMORY_BUCKETS 1
+#endif
+
+namespace {
+
+constexpr uint32_t kHeapMarkerA = 0xDEADC0DE;
+constexpr uint32_t kHeapMarkerB = 0xBAADB00B;
+constexpr uint32_t kAlignedMarker = 0x1234ABCD;
+constexpr uint64_t kHeaderBytes = 32;
+
+// Header of a heap block, 32 bytes before the address handed out. The size is
+// kept in two halves so that blocks above 4 GiB reallocate correctly.
+struct HeapHeader {
+    uint64_t zero;
+    int32_t sizeLow;
+    uint32_t markerA;
+    uint32_t markerB;
+    uint32_t sizeHigh;
+    uint64_t unused;
+};
+static_assert(sizeof(HeapHeader) == kHeaderBytes);
+
+struct PageRange {
+    const char* first;
+    const char* last;
+};
+
+constinit host::RecursiveLock g_Lock;
+constinit host::RecursiveLock g_StringLock;
+bool g_BucketsOn = false;
+bool g_BucketsReady = false;
+PageRange* g_Pages = nullptr;
+int g_PageCount = 0;
+int g_PageCapacity = 0;
+MemoryManager_FailureCallback g_FailureCallback = nullptr;
+int g_ErrorFlag = 0;
+
+CBucket<8, 131072, 1> g_Bucket8;
+CBucket<16, 262144, 1> g_Bucket16;
+CBucket<32, 262144, 1> g_Bucket32;
+CBucket<64, 524288, 1> g_Bucket64;
+CBucket<128, 524288, 1> g_Bucket128;
+CBucket<256, 1048576, 1> g_Bucket256;
+CBucket<512, 2097152, 1> g_Bucket512;
+CBucket<16384, 262144, 1> g_Bucket16384;
+
+CBucketBase* const g_Classes[] = {&g_Bucket8,   &g_Bucket16,  &g_Bucket32,  &g_Bucket64,
+                                  &g_Bucket128, &g_Bucket256, &g_Bucket512, &g_Bucket16384};
+
+void* ClassAlloc(uint64_t size, bool clear)
+{
+    if (size <= 8) return g_Bucket8.Alloc(clear);
+    if (size <= 16) return g_Bucket16.Alloc(clear);
+    if (size <= 32) return g_Bucket32.Alloc(clear);
+    if (size <= 64) return g_Bucket64.Alloc(clear);
+    if (size <= 128) return g_Bucket128.Alloc(clear);
+    if (size <= 256) return g_Bucket256.Alloc(clear);
+    if (size <= 512) return g_Bucket512.Alloc(clear);
+    if (size == 16384) return g_Bucket16384.Alloc(clear);
+    return nullptr;
+}
+
+// Reads the 32-bit word `offset` bytes below p. A pointer we did not hand out
+// may sit right after someone else's memory, so the sanitizers must not see it.
+__attribute__((no_sanitize("address"))) uint32_t WordBelow(const void* p, int offset)
+{
+    uint32_t word;
+    memcpy(&word, static_cast<const char*>(p) - offset, sizeof(word));
+    return word;
+}
+
+bool HasHeapHeader(const void* p)
+{
+    return WordBelow(p, 20) == kHeapMarkerA && WordBelow(p, 16) == kHeapMarkerB;
+}
+
+HeapHeader* HeaderOf(void* p)
+{
+    return reinterpret_cast<HeapHeader*>(static_cast<char*>(p) - kHeaderBytes);
+}
+
+// The underlying heap block of an aligned block, or null.
+void* AlignedBase(const void* p)
+{
+    const uint32_t offset = WordBelow(p, 4);
+    if (!(offset & 0x80000000u) || WordBelow(p, 8) != kAlignedMarker)
+        return nullptr;
+    const char* base = static_cast<const char*>(p) - (offset & 0x7FFFFFFFu);
+    return HasHeapHeader(base) ? const_cast<char*>(base) : nullptr;
+}
+
+uint64_t HeapBlockSize(void* p)
+{
+    const HeapHeader* header = HeaderOf(p);
+    return uint64_t(uint32_t(header->sizeLow)) | (uint64_t(header->sizeHigh) << 32);
+}
+
+void* HeapAlloc(uint64_t size)
+{
+    if (size > UINT64_MAX - kHeaderBytes)
+        return nullptr;
+    auto* header = static_cast<HeapHeader*>(malloc(size + kHeaderBytes));
+    if (!header)
+        return nullptr;
+    header->zero = 0;
+    header->sizeLow = int32_t(uint32_t(size));
+    header->markerA = kHeapMarkerA;
+    header->markerB = kHeapMarkerB;
+    header->sizeHigh = uint32_t(size >> 32);
+    return reinterpret_cast<char*>(header) + kHeaderBytes;
+}
+
+int64_t UsedBytes()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return int64_t(info.uordblks + info.hblkhd) - MemoryManager_GetBucketFreeBytes() - RValuePool_GetFreeBytes();
+}
+
+void PrintUsage(int64_t used)
+{
+    const uint32_t bytes = uint32_t(used);
+    const float megabytes = float(bytes) * (1.0f / 1024.0f) * (1.0f / 1024.0f);
+    Log_Output("Total memory used = %lld(0x%08llx) bytes %.2fMB\n", (long long)bytes,
+               (unsigned long long)bytes, double(megabytes));
+}
+
+}  // namespace
+
+RValuePoolBucket g_RValuePool;
+VMStackPoolBucket g_VMStackPool;
+
+int64_t RValuePool_GetFreeBytes()
+{
+    return g_RValuePool.FreeBytes();
+}
+
+namespace bucket_detail {
+
+uint64_t g_CheckedCells = 0;
+
+void* AllocPage(uint64_t bytes)
+{
+    return MemoryManager_Alloc(bytes, __FILE__, __LINE__, true);
+}
+
+bool RegisterPage(void* page, uint64_t bytes, CBucketBase* owner)
+{
+    char* first = static_cast<char*>(page);
+    reinterpret_cast<CBucketBase**>(first)[1] = owner;
+    return MemoryManager_RegisterPage(first, first + bytes - 1);
+}
+
+void FreePage(void* page)
+{
+    MemoryManager_Free(page);
+}
+
+void VerifyFailed()
+{
+    if (g_ErrorFlag == 0)
+        g_ErrorFlag = 1;
+    abort();
+}
+
+}  // namespace bucket_detail
+
+void MemoryManager_Init()
+{
+    host::LockGuard guard(g_Lock);
+    g_BucketsOn = LX_MEMORY_BUCKETS != 0;
+}
+
+bool MemoryManager_BucketsEnabled()
+{
+    return g_BucketsOn;
+}
+
+void MemoryManager_SetFailureCallback(MemoryManager_FailureCallback callback)
+{
+    g_FailureCallback = callback;
+}
+
+bool MemoryManager_RegisterPage(void* first, void* last)
+{
+    host::LockGuard guard(g_Lock);
+    if (g_PageCount + 1 >= g_PageCapacity) {
+        const int capacity = g_PageCapacity ? g_PageCapacity * 3 / 2 : 16;
+        auto* grown = static_cast<PageRange*>(realloc(g_Pages, sizeof(PageRange) * capacity));
+        if (!grown)
+            return false;
+        g_Pages = grown;
+        g_PageCapacity = capacity;
+    }
+    const PageRange range{static_cast<const char*>(first), static_cast<const char*>(last)};
+    int at = 0;
+    while (at < g_PageCount && g_Pages[at].first <= range.first)
+        ++at;
+    memmove(g_Pages + at + 1, g_Pages + at, sizeof(PageRange) * (g_PageCount - at));
+    g_Pages[at] = range;
+    ++g_PageCount;
+    return true;
+}
+
+CBucketBase* MemoryManager_FindBucket(const void* p)
+{
+    if (!g_Pages || g_PageCount == 0)
+        return nullptr;
+    // The table read as first, last, first, last...: an odd position of the
+    // first address not below p lies inside a page.
+    const char* const* addresses = reinterpret_cast<const char* const*>(g_Pages);
+    const char* addr = static_cast<const char*>(p);
+    int lo = 0;
+    int hi = g_PageCount * 2;
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (addresses[mid] < addr)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    if ((lo & 1) == 0)
+        return nullptr;
+    return reinterpret_cast<CBucketBase* const*>(addresses[lo - 1])[1];
+}
+
+void* MemoryManager_BucketAlloc(uint64_t size, bool clear)
+{
+    if (!g_BucketsReady) {
+        if (!g_BucketsOn)
+            return nullptr;
+        g_PageCapacity = 16;
+        g_PageCount = 0;
+        g_Pages = static_cast<PageRange*>(malloc(sizeof(PageRange) * g_PageCapacity));
+        if (!g_Pages)
+            return nullptr;
+        for (CBucketBase* bucket : g_Classes)
+            bucket->Reset();
+        g_BucketsReady = true;
+    }
+    return ClassAlloc(size, clear);
+}
+
+void* MemoryManager_AllocRaw(uint64_t size, const char*, int, bool clear)
+{
+    host::LockGuard guard(g_Lock);
+    if (void* cell = MemoryManager_BucketAlloc(size, clear))
+        return cell;
+    return HeapAlloc(size);
+}
+
+void* MemoryManager_Alloc(uint64_t size, const char* file, int line, bool clear)
+{
+    if (size == 0)
+        return nullptr;
+    void* p = MemoryManager_AllocRaw(size, file, line, clear);
+    if (!p && g_FailureCallback) {
+        {
+            host::LockGuard guard(g_Lock);
+            PrintUsage(UsedBytes());
+        }
+        char message[1024];
+        snprintf(message, sizeof(message),
+                 "Memory allocation failed: Attempting to allocate %llu bytes\n",
+                 (unsigned long long)size);
+        g_FailureCallback(message, true);
+    }
+    if (p && clear)
+        memset(p, 0, size);
+    return p;
+}
+
+void* MemoryManager_AllocAligned(uint64_t size, int alignment, const char* file, int line, bool clear)
+{
+    if (size == 0 || alignment <= 0)
+        return nullptr;
+    const uint64_t padded = size + uint64_t(alignment) - 1;
+    if (padded < size)
+        return nullptr;
+    char* raw = static_cast<char*>(MemoryManager_AllocRaw(padded, file, line, false));
+    if (!raw)
+        return nullptr;
+    host::LockGuard guard(g_Lock);
+    const uintptr_t mask = uintptr_t(alignment) - 1;
+    char* aligned = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(raw) + mask) & ~mask);
+    if (aligned != raw) {
+        const uint32_t marker = kAlignedMarker;
+        const uint32_t offset = uint32_t(aligned - raw) | 0x80000000u;
+        memcpy(aligned - 8, &marker, sizeof(marker));
+        memcpy(aligned - 4, &offset, sizeof(offset));
+    }
+    if (clear)
+        memset(aligned, 0, size);
+    return aligned;
+}
+
+void MemoryManager_Free(void* p)
+{
+    if (!p)
+        return;
+    host::LockGuard guard(g_Lock);
+    if (CBucketBase* bucket = MemoryManager_FindBucket(p); bucket && bucket->Free(p))
+        return;
+    if (HasHeapHeader(p)) {
+        free(HeaderOf(p));
+        return;
+    }
+    if (void* base = AlignedBase(p)) {
+        free(HeaderOf(base));
+        return;
+    }
+    free(p);
+}
+
+void* MemoryManager_ReAlloc(void* p, uint64_t size, const char* file, int line)
+{
+    if (!p)
+        return MemoryManager_Alloc(size, file, line, true);
+    host::LockGuard guard(g_Lock);
+    uint64_t oldSize;
+    if (CBucketBase* bucket = MemoryManager_FindBucket(p)) {
+        oldSize = uint64_t(bucket->GetSize());
+    } else if (HasHeapHeader(p)) {
+        oldSize = HeapBlockSize(p);
+    } else {
+        Log_Error("Why are we reallocing a block that we didn't alloc?!\n");
+        abort();
+    }
+    if (size == oldSize)
+        return p;
+    if (size == 0) {
+        MemoryManager_Free(p);
+        return nullptr;
+    }
+    void* grown = MemoryManager_Alloc(size, file, line, true);
+    if (!grown)
+        return nullptr;
+    memcpy(grown, p, size < oldSize ? size : oldSize);
+    MemoryManager_Free(p);
+    return grown;
+}
+
+void* MemoryManager_ReAllocInPlace(void** p, uint64_t size, const char* file, int line)
+{
+    *p = MemoryManager_ReAlloc(*p, size, file, line);
+    return *p;
+}
+
+bool MemoryManager_IsOwnBlock(const void* p)
+{
+    if (!p)
+        return false;
+    host::LockGuard guard(g_Lock);
+    return HasHeapHeader(p) || AlignedBase(p) != nullptr;
+}
+
+int64_t MemoryManager_GetBucketFreeBytes()
+{
+    int64_t bytes = g_VMStackPool.FreeBytes();
+    bytes += g_Bucket8.FreeBytes() + g_Bucket16.FreeBytes() + g_Bucket32.FreeBytes();
+    bytes += g_Bucket64.FreeBytes() + g_Bucket128.FreeBytes() + g_Bucket256.FreeBytes();
+    bytes += g_Bucket512.FreeBytes() + g_Bucket16384.FreeBytes();
+    return bytes;
+}
+
+int64_t MemoryManager_DumpUsage(MemoryManager_UsageCallback callback, void* user, bool quiet)
+{
+    host::LockGuard guard(g_Lock);
+    const int64_t used = UsedBytes();
+    if (callback)
+        callback(user, "totalUsed", used);
+    if (!quiet)
+        PrintUsage(used);
+    return used;
+}
+
+void MemoryManager_TraceEvent(const char*, ...) {}
+void MemoryManager_TagBegin(const char*) {}
+void MemoryManager_TagEnd() {}
+
+void MemoryManager_Lock()
+{
+    g_StringLock.Lock();
+}
+
+void MemoryManager_Unlock()
+{
+    g_StringLock.Unlock();
+}
+
+void* MemAlloc_Malloc(size_t size)
+{
+    return MemoryManager_Alloc(size, __FILE__, __LINE__, false);
+}
+
+void* MemAlloc_Calloc(size_t count, size_t size)
+{
+    if (size != 0 && count > SIZE_MAX / size)
+        return nullptr;
+    return MemoryManager_Alloc(count * size, __FILE__, __LINE__, true);
+}
+
+void* MemAlloc_Realloc(void* p, size_t size)
+{
+    return MemoryManager_ReAlloc(p, size, __FILE__, __LINE__);
+}
+
+void MemAlloc_Free(void* p)
+{
+    MemoryManager_Free(p);
+}
+
+char* MemAlloc_StrDup(const char* text)
+{
+    const size_t length = strlen(text);
+    auto* copy = static_cast<char*>(MemoryManager_Alloc(length + 1, __FILE__, __LINE__, true));
+    if (copy)
+        memcpy(copy, text, length);
+    return copy;
+}
+
+// Global new and delete. new never returns null: a size of 0 asks for one
+// byte, and a failure after the failure callback throws.
+namespace {
+
+void* NewBlock(size_t size)
+{
+    void* p = MemoryManager_Alloc(size ? size : 1, __FILE__, __LINE__, true);
+    if (!p)
+        throw std::bad_alloc();
+    return p;
+}
+
+void* NewAlignedBlock(size_t size, std::align_val_t alignment)
+{
+    void* p = MemoryManager_AllocAligned(size ? size : 1, int(alignment), __FILE__, __LINE__, true);
+    if (!p)
+        throw std::bad_alloc();
+    return p;
+}
+
+}  // namespace
+
+void* operator new(size_t size) { return NewBlock(size); }
+void* operator new[](size_t size) { return NewBlock(size); }
+void* operator new(size_t size, std::align_val_t alignment) { return NewAlignedBlock(size, alignment); }
+void* operator new[](size_t size, std::align_val_t alignment) { return NewAlignedBlock(size, alignment); }
+void operator delete(void* p) noexcept { MemoryManager_Free(p); }
+void operator delete[](void* p) noexcept { MemoryManager_Free(p); }
+void operator delete(void* p, size_t) noexcept { MemoryManager_Free(p); }
+void operator delete[](void* p, size_t) noexcept { MemoryManager_Free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { MemoryManager_Free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { MemoryManager_Free(p); }
+void operator delete(void* p, size_t, std::align_val_t) noexcept { MemoryManager_Free(p); }
+void operator delete[](void* p, size_t, std::align_val_t) noexcept { MemoryManager_Free(p); }

@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "Platform/Bucket.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+#define REQUIRE_BUCKETS()                                              \
+    if (!MemoryManager_BucketsEnabled())                               \
+        GTEST_SKIP() << "buckets are off in the sanitizer build"
+
+void* Alloc(uint64_t size) { return MemoryManager_Alloc(size, __FILE__, __LINE__, false); }
+
+int g_FailureCalls = 0;
+void CountFailure(const char*, bool) { ++g_FailureCalls; }
+
+TEST(MemoryManager, ZeroSizeGivesNullWithoutCallback)
+{
+    g_FailureCalls = 0;
+    MemoryManager_SetFailureCallback(CountFailure);
+    EXPECT_EQ(Alloc(0), nullptr);
+    EXPECT_EQ(MemoryManager_AllocAligned(0, 128, __FILE__, __LINE__, true), nullptr);
+    EXPECT_EQ(g_FailureCalls, 0);
+    MemoryManager_SetFailureCallback(nullptr);
+}
+
+TEST(MemoryManager, ExhaustionCallsTheCallbackAndReturnsNull)
+{
+    g_FailureCalls = 0;
+    MemoryManager_SetFailureCallback(CountFailure);
+    EXPECT_EQ(Alloc(UINT64_MAX - 8), nullptr);
+    EXPECT_EQ(g_FailureCalls, 1);
+    MemoryManager_SetFailureCallback(nullptr);
+}
+
+TEST(MemoryManager, SizesRouteToBucketsOrHeap)
+{
+    REQUIRE_BUCKETS();
+    struct Case { uint64_t size; int cell; };  // cell 0: heap block with header
+    const Case cases[] = {{1, 8}, {8, 8}, {9, 16}, {17, 32}, {100, 128}, {512, 512},
+                          {513, 0}, {16383, 0}, {16384, 16384}, {16385, 0}};
+    for (const Case& c : cases) {
+        void* p = Alloc(c.size);
+        ASSERT_NE(p, nullptr);
+        CBucketBase* bucket = MemoryManager_FindBucket(p);
+        if (c.cell) {
+            ASSERT_NE(bucket, nullptr) << c.size;
+            EXPECT_EQ(bucket->GetSize(), c.cell) << c.size;
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % c.cell, 0u) << c.size;
+            EXPECT_FALSE(MemoryManager_IsOwnBlock(p)) << c.size;
+        } else {
+            EXPECT_EQ(bucket, nullptr) << c.size;
+            EXPECT_TRUE(MemoryManager_IsOwnBlock(p)) << c.size;
+        }
+        MemoryManager_Free(p);
+    }
+}
+
+TEST(MemoryManager, ReallocKeepsABlockOnlyAtItsRecordedSize)
+{
+    void* heap = Alloc(1000);
+    EXPECT_EQ(MemoryManager_ReAlloc(heap, 1000, __FILE__, __LINE__), heap);
+    MemoryManager_Free(heap);
+
+    REQUIRE_BUCKETS();
+    void* p = Alloc(9);
+    EXPECT_EQ(MemoryManager_ReAlloc(p, 16, __FILE__, __LINE__), p);
+    void* moved = MemoryManager_ReAlloc(p, 9, __FILE__, __LINE__);
+    EXPECT_NE(moved, p);
+    MemoryManager_Free(moved);
+}
+
+TEST(MemoryManager, ReallocCopiesAndZeroesTheGrowth)
+{
+    // A heap block records its requested size, so everything past it is new.
+    auto* p = static_cast<unsigned char*>(Alloc(600));
+    memset(p, 0xAB, 600);
+    auto* q = static_cast<unsigned char*>(MemoryManager_ReAlloc(p, 5000, __FILE__, __LINE__));
+    ASSERT_NE(q, nullptr);
+    for (int i = 0; i < 600; ++i)
+        ASSERT_EQ(q[i], 0xAB);
+    for (int i = 600; i < 5000; ++i)
+        ASSERT_EQ(q[i], 0);
+    auto* r = static_cast<unsigned char*>(MemoryManager_ReAlloc(q, 3, __FILE__, __LINE__));
+    EXPECT_EQ(r[0], 0xAB);
+    EXPECT_EQ(r[2], 0xAB);
+    MemoryManager_Free(r);
+}
+
+TEST(MemoryManager, ReallocOfNullAllocatesZeroedAndToZeroFrees)
+{
+    auto* p = static_cast<unsigned char*>(MemoryManager_ReAlloc(nullptr, 700, __FILE__, __LINE__));
+    ASSERT_NE(p, nullptr);
+    for (int i = 0; i < 700; ++i)
+        ASSERT_EQ(p[i], 0);
+    EXPECT_EQ(MemoryManager_ReAlloc(p, 0, __FILE__, __LINE__), nullptr);
+}
+
+TEST(MemoryManager, FailedReallocKeepsTheOldBlock)
+{
+    auto* p = static_cast<char*>(Alloc(64));
+    strcpy(p, "still here");
+    EXPECT_EQ(MemoryManager_ReAlloc(p, UINT64_MAX - 8, __FILE__, __LINE__), nullptr);
+    EXPECT_STREQ(p, "still here");
+    MemoryManager_Free(p);
+}
+
+TEST(MemoryManager, HighestCellOfAPageComesFirstAndFreedCellsReturn)
+{
+    REQUIRE_BUCKETS();
+    // 256-byte cells: fresh pages hand out addresses downwards.
+    void* a = Alloc(200);
+    void* b = Alloc(200);
+    EXPECT_EQ(static_cast<char*>(a) - static_cast<char*>(b), 256);
+    MemoryManager_Free(b);
+    EXPECT_EQ(Alloc(250), b);
+    MemoryManager_Free(b);
+    MemoryManager_Free(a);
+}
+
+TEST(MemoryManager, AlignedBlocksCarryTheirMarkerAndFree)
+{
+    for (uint64_t size : {1ull, 100ull, 600ull, 100000ull}) {
+        auto* p = static_cast<unsigned char*>(MemoryManager_AllocAligned(size, 128, __FILE__, __LINE__, true));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 128, 0u);
+        for (uint64_t i = 0; i < size; ++i)
+            ASSERT_EQ(p[i], 0);
+        if (MemoryManager_FindBucket(p) == nullptr) {
+            EXPECT_TRUE(MemoryManager_IsOwnBlock(p)) << size;
+        }
+        MemoryManager_Free(p);
+    }
+}
+
+TEST(MemoryManager, ForeignBlocksGoToTheCHeap)
+{
+    void* foreign = calloc(1, 48);
+    EXPECT_FALSE(MemoryManager_IsOwnBlock(foreign));
+    MemoryManager_Free(foreign);
+    static const char data[64] = "inside the game data";
+    EXPECT_FALSE(MemoryManager_IsOwnBlock(data + 32));
+}
+
+TEST(MemoryManager, NewNeverReturnsNull)
+{
+    auto* empty = new char[0];
+    EXPECT_NE(empty, nullptr);
+    delete[] empty;
+    volatile size_t huge = SIZE_MAX - 16;
+    EXPECT_THROW((void)::operator new(huge), std::bad_alloc);
+    struct alignas(64) Wide { char bytes[64]; };
+    auto* wide = new Wide;
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(wide) % 64, 0u);
+    delete wide;
+}
+
+TEST(MemoryManager, UsageCountsBucketFreeBytesOut)
+{
+    REQUIRE_BUCKETS();
+    const int64_t before = MemoryManager_GetBucketFreeBytes();
+    void* p = Alloc(24);
+    EXPECT_EQ(MemoryManager_GetBucketFreeBytes(), before - 32);
+    MemoryManager_Free(p);
+    EXPECT_EQ(MemoryManager_GetBucketFreeBytes(), before);
+    int64_t reported = -1;
+    MemoryManager_DumpUsage([](void* user, const char* name, int64_t value) {
+        EXPECT_STREQ(name, "totalUsed");
+        *static_cast<int64_t*>(user) = value;
+    }, &reported, true);
+    EXPECT_GT(reported, 0);
+}
+
+TEST(MemoryManager, PoolsAcceptOnlyTheirOwnCells)
+{
+    void* cell = g_RValuePool.Alloc(true);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_TRUE(g_RValuePool.Owns(cell));
+    alignas(16) char outside[16] = {};
+    EXPECT_FALSE(g_RValuePool.Free(outside));
+    const int32_t freeBefore = g_RValuePool.FreeCount();
+    EXPECT_TRUE(g_RValuePool.Free(cell));
+    EXPECT_EQ(g_RValuePool.FreeCount(), freeBefore + 1);
+    EXPECT_EQ(RValuePool_GetFreeBytes(), int64_t(g_RValuePool.FreeCount()) * 16);
+}
+
+}  // namespace

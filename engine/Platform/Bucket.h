@@ -13,8 +13,38 @@ public:
     virtual int GetSize() = 0;
     virtual bool Free(void* cell) = 0;
 
+    // The free-list pop and push without ownership checks, shared by every
+    // size so that the allocator's hot paths need no virtual call.
+    void* PopFree()
+    {
+        void* cell = m_free;
+        if (!cell)
+            return nullptr;
+        m_free = *static_cast<void**>(cell);
+        ++m_used;
+        --m_freeCount;
+        return cell;
+    }
+
+    void PushFree(void* cell)
+    {
+        *static_cast<void**>(cell) = m_free;
+        m_free = cell;
+        ++m_freeCount;
+        --m_used;
+    }
+
+    int64_t FreeBytes() { return int64_t(m_freeCount) * GetSize(); }
+    int32_t UsedCount() const { return m_used; }
+    int32_t FreeCount() const { return m_freeCount; }
+
 protected:
     ~CBucketBase() = default;
+
+    void* m_pages = nullptr;
+    void* m_free = nullptr;
+    int32_t m_used = 0;
+    int32_t m_freeCount = 0;
 };
 
 namespace bucket_detail {
@@ -55,10 +85,7 @@ public:
     {
         if (!Trusted && !FindPage(cell))
             return false;
-        *static_cast<void**>(cell) = m_free;
-        m_free = cell;
-        ++m_freeCount;
-        --m_used;
+        PushFree(cell);
         return true;
     }
 
@@ -67,37 +94,13 @@ public:
     {
         if (!m_free && !AddPage())
             return nullptr;
-        void* cell = m_free;
-        m_free = Next(cell);
-        ++m_used;
-        --m_freeCount;
+        void* cell = PopFree();
         if (clear)
             memset(cell, 0, Size);
         return cell;
     }
 
-    // True when the address lies in the body of one of this bucket's pages.
-    bool Owns(const void* p) const { return FindPage(p) != nullptr; }
-
-    int64_t FreeBytes() const { return int64_t(m_freeCount) * Size; }
-    int32_t UsedCount() const { return m_used; }
-    int32_t FreeCount() const { return m_freeCount; }
-
-private:
-    static void* Next(void* cell) { return *static_cast<void**>(cell); }
-
-    const char* FindPage(const void* p) const
-    {
-        const char* addr = static_cast<const char*>(p);
-        for (const char* page = static_cast<const char*>(m_pages); page;
-             page = *reinterpret_cast<char* const*>(page)) {
-            const char* body = page + kPageHeader;
-            if (addr >= body && addr < body + PageBytes)
-                return page;
-        }
-        return nullptr;
-    }
-
+    // Adds a page of cells; false when none can be had.
     bool AddPage()
     {
         char* page = static_cast<char*>(bucket_detail::AllocPage(kPageBlock));
@@ -120,10 +123,24 @@ private:
         return true;
     }
 
-    void* m_pages = nullptr;
-    void* m_free = nullptr;
-    int32_t m_used = 0;
-    int32_t m_freeCount = 0;
+    // True when the address lies in the body of one of this bucket's pages.
+    bool Owns(const void* p) const { return FindPage(p) != nullptr; }
+
+private:
+    static void* Next(void* cell) { return *static_cast<void**>(cell); }
+
+    const char* FindPage(const void* p) const
+    {
+        const char* addr = static_cast<const char*>(p);
+        for (const char* page = static_cast<const char*>(m_pages); page;
+             page = *reinterpret_cast<char* const*>(page)) {
+            const char* body = page + kPageHeader;
+            if (addr >= body && addr < body + PageBytes)
+                return page;
+        }
+        return nullptr;
+    }
+
 };
 
 // The member-value pool of the object model and the interpreter's value stacks.

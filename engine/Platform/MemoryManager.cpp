@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 
+#include <array>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -10,7 +11,7 @@
 
 #include "Platform/Bucket.h"
 #include "Platform/Log.h"
-#include "host/system/RecursiveLock.h"
+#include "host/system/BiasedLock.h"
 
 #ifndef LX_MEMORY_BUCKETS
 #define LX_MEMORY_BUCKETS 1
@@ -35,13 +36,26 @@ struct HeapHeader {
 };
 static_assert(sizeof(HeapHeader) == kHeaderBytes);
 
+class LockGuard {
+public:
+    explicit LockGuard(host::BiasedLock& lock) : m_lock(lock) { m_lock.Lock(); }
+    ~LockGuard() { m_lock.Unlock(); }
+    LockGuard(const LockGuard&) = delete;
+    LockGuard& operator=(const LockGuard&) = delete;
+
+private:
+    host::BiasedLock& m_lock;
+};
+
 struct PageRange {
     const char* first;
     const char* last;
 };
 
-constinit host::RecursiveLock g_Lock;
-constinit host::RecursiveLock g_StringLock;
+// Biased towards the main thread, which makes nearly every allocation.
+constinit host::BiasedLock g_Lock;
+constinit host::BiasedLock g_StringLock;
+bool g_LocksBiased = false;
 bool g_BucketsOn = false;
 bool g_BucketsReady = false;
 PageRange* g_Pages = nullptr;
@@ -62,17 +76,53 @@ CBucket<16384, 262144, 1> g_Bucket16384;
 CBucketBase* const g_Classes[] = {&g_Bucket8,   &g_Bucket16,  &g_Bucket32,  &g_Bucket64,
                                   &g_Bucket128, &g_Bucket256, &g_Bucket512, &g_Bucket16384};
 
+constexpr int kClassSizes[] = {8, 16, 32, 64, 128, 256, 512, 16384};
+
+// The class of a size up to 512, indexed by (size + 7) / 8.
+constexpr auto kClassOfEighths = [] {
+    std::array<uint8_t, 65> table{};
+    for (int eighths = 0; eighths <= 64; ++eighths) {
+        int index = 0;
+        while (kClassSizes[index] < eighths * 8)
+            ++index;
+        table[eighths] = uint8_t(index);
+    }
+    return table;
+}();
+
+bool AddClassPage(int index)
+{
+    switch (index) {
+    case 0: return g_Bucket8.AddPage();
+    case 1: return g_Bucket16.AddPage();
+    case 2: return g_Bucket32.AddPage();
+    case 3: return g_Bucket64.AddPage();
+    case 4: return g_Bucket128.AddPage();
+    case 5: return g_Bucket256.AddPage();
+    case 6: return g_Bucket512.AddPage();
+    default: return g_Bucket16384.AddPage();
+    }
+}
+
 void* ClassAlloc(uint64_t size, bool clear)
 {
-    if (size <= 8) return g_Bucket8.Alloc(clear);
-    if (size <= 16) return g_Bucket16.Alloc(clear);
-    if (size <= 32) return g_Bucket32.Alloc(clear);
-    if (size <= 64) return g_Bucket64.Alloc(clear);
-    if (size <= 128) return g_Bucket128.Alloc(clear);
-    if (size <= 256) return g_Bucket256.Alloc(clear);
-    if (size <= 512) return g_Bucket512.Alloc(clear);
-    if (size == 16384) return g_Bucket16384.Alloc(clear);
-    return nullptr;
+    int index;
+    if (size <= 512)
+        index = kClassOfEighths[(size + 7) >> 3];
+    else if (size == 16384)
+        index = 7;
+    else
+        return nullptr;
+    CBucketBase* bucket = g_Classes[index];
+    void* cell = bucket->PopFree();
+    if (!cell) {
+        if (!AddClassPage(index))
+            return nullptr;
+        cell = bucket->PopFree();
+    }
+    if (clear)
+        memset(cell, 0, kClassSizes[index]);
+    return cell;
 }
 
 // Reads the 32-bit word `offset` bytes below p. A pointer we did not hand out
@@ -87,6 +137,31 @@ __attribute__((no_sanitize("address"))) uint32_t WordBelow(const void* p, int of
 bool HasHeapHeader(const void* p)
 {
     return WordBelow(p, 20) == kHeapMarkerA && WordBelow(p, 16) == kHeapMarkerB;
+}
+
+// The first position in the table, read as one sorted sequence of addresses
+// (first, last, first, last...), that is not below addr. Freed pointers come
+// in no predictable order, so neither form branches on the data; a small
+// table is counted by its first bytes with independent loads.
+size_t PageTableLowerBound(const PageRange* pages, size_t count, const char* addr)
+{
+    if (count <= 32) {
+        size_t firstsBelow = 0;
+        for (size_t i = 0; i < count; ++i)
+            firstsBelow += pages[i].first < addr ? 1 : 0;
+        if (firstsBelow == 0)
+            return 0;
+        return firstsBelow * 2 - (pages[firstsBelow - 1].last < addr ? 0 : 1);
+    }
+    const char* const* addresses = reinterpret_cast<const char* const*>(pages);
+    const char* const* base = addresses;
+    size_t n = count * 2;
+    while (n > 1) {
+        const size_t half = n / 2;
+        base = base[half - 1] < addr ? base + half : base;
+        n -= half;
+    }
+    return size_t(base - addresses) + (*base < addr ? 1 : 0);
 }
 
 HeapHeader* HeaderOf(void* p)
@@ -181,7 +256,12 @@ void VerifyFailed()
 
 void MemoryManager_Init()
 {
-    host::LockGuard guard(g_Lock);
+    if (!g_LocksBiased) {
+        g_LocksBiased = true;
+        g_Lock.BiasToCurrentThread();
+        g_StringLock.BiasToCurrentThread();
+    }
+    LockGuard guard(g_Lock);
     g_BucketsOn = LX_MEMORY_BUCKETS != 0;
 }
 
@@ -197,7 +277,7 @@ void MemoryManager_SetFailureCallback(MemoryManager_FailureCallback callback)
 
 bool MemoryManager_RegisterPage(void* first, void* last)
 {
-    host::LockGuard guard(g_Lock);
+    LockGuard guard(g_Lock);
     if (g_PageCount + 1 >= g_PageCapacity) {
         const int capacity = g_PageCapacity ? g_PageCapacity * 3 / 2 : 16;
         auto* grown = static_cast<PageRange*>(realloc(g_Pages, sizeof(PageRange) * capacity));
@@ -216,26 +296,25 @@ bool MemoryManager_RegisterPage(void* first, void* last)
     return true;
 }
 
-CBucketBase* MemoryManager_FindBucket(const void* p)
+namespace {
+
+inline CBucketBase* FindBucket(const void* p)
 {
     if (!g_Pages || g_PageCount == 0)
         return nullptr;
-    // The table read as first, last, first, last...: an odd position of the
-    // first address not below p lies inside a page.
-    const char* const* addresses = reinterpret_cast<const char* const*>(g_Pages);
-    const char* addr = static_cast<const char*>(p);
-    int lo = 0;
-    int hi = g_PageCount * 2;
-    while (lo < hi) {
-        const int mid = (lo + hi) / 2;
-        if (addresses[mid] < addr)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    if ((lo & 1) == 0)
+    // An odd position lies between a page's first and last byte.
+    const size_t position = PageTableLowerBound(g_Pages, size_t(g_PageCount), static_cast<const char*>(p));
+    if ((position & 1) == 0)
         return nullptr;
-    return reinterpret_cast<CBucketBase* const*>(addresses[lo - 1])[1];
+    return reinterpret_cast<CBucketBase* const*>(g_Pages[position / 2].first)[1];
+}
+
+}  // namespace
+
+CBucketBase* MemoryManager_FindBucket(const void* p)
+{
+    LockGuard guard(g_Lock);
+    return FindBucket(p);
 }
 
 void* MemoryManager_BucketAlloc(uint64_t size, bool clear)
@@ -257,7 +336,7 @@ void* MemoryManager_BucketAlloc(uint64_t size, bool clear)
 
 void* MemoryManager_AllocRaw(uint64_t size, const char*, int, bool clear)
 {
-    host::LockGuard guard(g_Lock);
+    LockGuard guard(g_Lock);
     if (void* cell = MemoryManager_BucketAlloc(size, clear))
         return cell;
     return HeapAlloc(size);
@@ -270,7 +349,7 @@ void* MemoryManager_Alloc(uint64_t size, const char* file, int line, bool clear)
     void* p = MemoryManager_AllocRaw(size, file, line, clear);
     if (!p && g_FailureCallback) {
         {
-            host::LockGuard guard(g_Lock);
+            LockGuard guard(g_Lock);
             PrintUsage(UsedBytes());
         }
         char message[1024];
@@ -294,7 +373,7 @@ void* MemoryManager_AllocAligned(uint64_t size, int alignment, const char* file,
     char* raw = static_cast<char*>(MemoryManager_AllocRaw(padded, file, line, false));
     if (!raw)
         return nullptr;
-    host::LockGuard guard(g_Lock);
+    LockGuard guard(g_Lock);
     const uintptr_t mask = uintptr_t(alignment) - 1;
     char* aligned = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(raw) + mask) & ~mask);
     if (aligned != raw) {
@@ -312,9 +391,13 @@ void MemoryManager_Free(void* p)
 {
     if (!p)
         return;
-    host::LockGuard guard(g_Lock);
-    if (CBucketBase* bucket = MemoryManager_FindBucket(p); bucket && bucket->Free(p))
+    LockGuard guard(g_Lock);
+    // Pages in the table belong to the allocator's own classes, which take
+    // back any cell of theirs.
+    if (CBucketBase* bucket = FindBucket(p)) {
+        bucket->PushFree(p);
         return;
+    }
     if (HasHeapHeader(p)) {
         free(HeaderOf(p));
         return;
@@ -330,9 +413,9 @@ void* MemoryManager_ReAlloc(void* p, uint64_t size, const char* file, int line)
 {
     if (!p)
         return MemoryManager_Alloc(size, file, line, true);
-    host::LockGuard guard(g_Lock);
+    LockGuard guard(g_Lock);
     uint64_t oldSize;
-    if (CBucketBase* bucket = MemoryManager_FindBucket(p)) {
+    if (CBucketBase* bucket = FindBucket(p)) {
         oldSize = uint64_t(bucket->GetSize());
     } else if (HasHeapHeader(p)) {
         oldSize = HeapBlockSize(p);
@@ -364,22 +447,21 @@ bool MemoryManager_IsOwnBlock(const void* p)
 {
     if (!p)
         return false;
-    host::LockGuard guard(g_Lock);
+    LockGuard guard(g_Lock);
     return HasHeapHeader(p) || AlignedBase(p) != nullptr;
 }
 
 int64_t MemoryManager_GetBucketFreeBytes()
 {
     int64_t bytes = g_VMStackPool.FreeBytes();
-    bytes += g_Bucket8.FreeBytes() + g_Bucket16.FreeBytes() + g_Bucket32.FreeBytes();
-    bytes += g_Bucket64.FreeBytes() + g_Bucket128.FreeBytes() + g_Bucket256.FreeBytes();
-    bytes += g_Bucket512.FreeBytes() + g_Bucket16384.FreeBytes();
+    for (CBucketBase* bucket : g_Classes)
+        bytes += bucket->FreeBytes();
     return bytes;
 }
 
 int64_t MemoryManager_DumpUsage(MemoryManager_UsageCallback callback, void* user, bool quiet)
 {
-    host::LockGuard guard(g_Lock);
+    LockGuard guard(g_Lock);
     const int64_t used = UsedBytes();
     if (callback)
         callback(user, "totalUsed", used);
@@ -459,7 +541,17 @@ void* operator new(size_t size) { return NewBlock(size); }
 void* operator new[](size_t size) { return NewBlock(size); }
 void* operator new(size_t size, std::align_val_t alignment) { return NewAlignedBlock(size, alignment); }
 void* operator new[](size_t size, std::align_val_t alignment) { return NewAlignedBlock(size, alignment); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept
+{
+    return MemoryManager_Alloc(size ? size : 1, __FILE__, __LINE__, true);
+}
+void* operator new[](size_t size, const std::nothrow_t&) noexcept
+{
+    return MemoryManager_Alloc(size ? size : 1, __FILE__, __LINE__, true);
+}
 void operator delete(void* p) noexcept { MemoryManager_Free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { MemoryManager_Free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { MemoryManager_Free(p); }
 void operator delete[](void* p) noexcept { MemoryManager_Free(p); }
 void operator delete(void* p, size_t) noexcept { MemoryManager_Free(p); }
 void operator delete[](void* p, size_t) noexcept { MemoryManager_Free(p); }

@@ -49,6 +49,11 @@ public:
         return true;
     }
 
+    bool HeldByCurrentThread() const
+    {
+        return m_owner.load(std::memory_order_relaxed) == CurrentThreadToken();
+    }
+
     void Unlock()
     {
         if (--m_depth != 0)

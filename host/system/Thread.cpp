@@ -1,7 +1,6 @@
 #include "host/system/Thread.h"
 
 #include <pthread.h>
-#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -26,14 +25,12 @@ void ThreadJoin(uint64_t handle)
 
 void ThreadSetPriority(int level)
 {
-    // Raising priority needs privileges; when refused the thread keeps the default.
-    if (level < 0) {
-        setpriority(PRIO_PROCESS, gettid(), getpriority(PRIO_PROCESS, gettid()) + 1);
-    } else if (level > 0) {
-        sched_param param{};
-        param.sched_priority = sched_get_priority_max(SCHED_FIFO);
-        pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
-    }
+    // A per-thread nice value; raising it needs privileges, and when that is
+    // refused the thread keeps the default.
+    if (level == 0)
+        return;
+    const int nice = getpriority(PRIO_PROCESS, gettid()) + (level < 0 ? 1 : -10);
+    setpriority(PRIO_PROCESS, gettid(), nice);
 }
 
 int TlsAlloc()

@@ -2,9 +2,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "Platform/Bucket.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/Thread.h"
 
 namespace {
 
@@ -185,6 +187,62 @@ TEST(MemoryManager, PoolsAcceptOnlyTheirOwnCells)
     EXPECT_TRUE(g_RValuePool.Free(cell));
     EXPECT_EQ(g_RValuePool.FreeCount(), freeBefore + 1);
     EXPECT_EQ(RValuePool_GetFreeBytes(), int64_t(g_RValuePool.FreeCount()) * 16);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MemoryManager, FindsTheOwnerAmongManyPages)
+{
+    REQUIRE_BUCKETS();
+    // 15 cells a page: enough blocks to take the page table past its small form.
+    std::vector<char*> blocks;
+    for (int i = 0; i < 15 * 40; ++i)
+        blocks.push_back(static_cast<char*>(Alloc(16384)));
+    for (char* p : blocks) {
+        for (char* q : {p, p + 16383}) {
+            CBucketBase* bucket = MemoryManager_FindBucket(q);
+            ASSERT_NE(bucket, nullptr);
+            EXPECT_EQ(bucket->GetSize(), 16384);
+        }
+    }
+    for (char* p : blocks)
+        MemoryManager_Free(p);
+}
+
+TEST(MemoryManager, ThreadsShareTheAllocatorWithTheMainThread)
+{
+    constexpr int kThreads = 3;
+    constexpr int kRounds = 20000;
+    auto churn = [](Thread* self) {
+        uint32_t seed = uint32_t(reinterpret_cast<uintptr_t>(self));
+        std::vector<unsigned char*> live(64, nullptr);
+        for (int i = 0; i < kRounds; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            unsigned char*& slot = live[(seed >> 8) % live.size()];
+            if (slot) {
+                const size_t size = slot[0];
+                for (size_t k = 0; k < size; ++k)
+                    if (slot[k] != size)
+                        return 1;
+                MemoryManager_Free(slot);
+            }
+            const size_t size = 1 + (seed >> 20) % 255;
+            slot = static_cast<unsigned char*>(Alloc(size));
+            memset(slot, int(size), size);
+        }
+        for (unsigned char* p : live)
+            MemoryManager_Free(p);
+        return 0;
+    };
+    Thread threads[kThreads]{};
+    for (Thread& thread : threads)
+        ASSERT_TRUE(Thread_Start(&thread, churn, nullptr, "churn", 1));
+    Thread main{};
+    EXPECT_EQ(churn(&main), 0);
+    for (Thread& thread : threads)
+        Thread_Join(&thread);
 }
 
 }  // namespace

@@ -185,11 +185,14 @@ uint64_t HeapBlockSize(void* p)
     return uint64_t(uint32_t(header->sizeLow)) | (uint64_t(header->sizeHigh) << 32);
 }
 
-void* HeapAlloc(uint64_t size)
+// Zeroed blocks come from calloc, which gets fresh pages from the system
+// already zeroed instead of writing them.
+void* HeapAlloc(uint64_t size, bool clear)
 {
     if (size > UINT64_MAX - kHeaderBytes)
         return nullptr;
-    auto* header = static_cast<HeapHeader*>(malloc(size + kHeaderBytes));
+    void* raw = clear ? calloc(1, size + kHeaderBytes) : malloc(size + kHeaderBytes);
+    auto* header = static_cast<HeapHeader*>(raw);
     if (!header)
         return nullptr;
     header->zero = 0;
@@ -339,7 +342,7 @@ void* MemoryManager_AllocRaw(uint64_t size, const char*, int, bool clear)
     LockGuard guard(g_Lock);
     if (void* cell = MemoryManager_BucketAlloc(size, clear))
         return cell;
-    return HeapAlloc(size);
+    return HeapAlloc(size, clear);
 }
 
 void* MemoryManager_Alloc(uint64_t size, const char* file, int line, bool clear)
@@ -358,8 +361,6 @@ void* MemoryManager_Alloc(uint64_t size, const char* file, int line, bool clear)
                  (unsigned long long)size);
         g_FailureCallback(message, true);
     }
-    if (p && clear)
-        memset(p, 0, size);
     return p;
 }
 

@@ -1,0 +1,149 @@
+// The universal script value: 16 bytes of payload, flags and kind. Values are
+// plain data copied by bytes inside the runtime; the owning kinds (string,
+// array, struct/method) are managed by the explicit operations below.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+class VXObjectBase;
+class RefDynamicArrayOfRValue;
+class IBuffer;
+
+enum RValueKind : uint32_t {
+    VALUE_REAL = 0,
+    VALUE_STRING = 1,
+    VALUE_ARRAY = 2,
+    VALUE_PTR = 3,
+    VALUE_VEC3 = 4,
+    VALUE_UNDEFINED = 5,
+    VALUE_OBJECT = 6,
+    VALUE_INT32 = 7,
+    VALUE_VEC4 = 8,
+    VALUE_VEC44 = 9,
+    VALUE_INT64 = 10,
+    VALUE_ACCESSOR = 11,
+    VALUE_NULL = 12,
+    VALUE_BOOL = 13,
+    VALUE_ITERATOR = 14,
+    VALUE_REF = 15,
+    VALUE_UNSET = 0xFFFFFF,
+};
+
+constexpr uint32_t KIND_MASK = 0xFFFFFF;
+// Kinds whose bit is set here own a reference: string, array, struct/method.
+constexpr uint32_t KIND_OWNING_MASK = 0x46;
+
+// Member attribute bits of the JS-style object model, and pointer ownership.
+constexpr uint32_t FLAG_ENUMERABLE = 0x1;
+constexpr uint32_t FLAG_CONFIGURABLE = 0x2;
+constexpr uint32_t FLAG_WRITABLE = 0x4;
+constexpr uint32_t FLAG_OWNS_POINTER = 0x8;
+
+// The array index that means "the whole value, not an element".
+constexpr int32_t ARRAY_INDEX_NO_INDEX = INT32_MIN;
+
+// The reference-counted string record; its text never changes once made.
+struct RefString {
+    char* text;
+    int32_t refCount;
+    int32_t length;
+
+    explicit RefString(const char* source);
+    // Makes a record that takes over an allocated text.
+    static RefString* Adopt(char* text, int32_t length);
+};
+static_assert(sizeof(RefString) == 16);
+
+struct RValue {
+    union {
+        double real;
+        int32_t v32;
+        int64_t v64;
+        void* ptr;
+        RefString* str;
+        RefDynamicArrayOfRValue* arr;
+        VXObjectBase* obj;
+    };
+    uint32_t flags;
+    uint32_t kind;
+};
+static_assert(sizeof(RValue) == 16);
+
+inline uint32_t RValue_Kind(const RValue* v) { return v->kind & KIND_MASK; }
+inline bool RValue_KindOwns(uint32_t kind) { return (KIND_OWNING_MASK >> (kind & 31)) & 1; }
+inline bool RValue_Owns(const RValue* v) { return RValue_KindOwns(v->kind); }
+
+inline void RValue_SetReal(RValue* v, double d) { v->real = d; v->flags = 0; v->kind = VALUE_REAL; }
+inline void RValue_SetUndefined(RValue* v) { v->v64 = 0; v->flags = 0; v->kind = VALUE_UNDEFINED; }
+inline void RValue_SetUnset(RValue* v) { v->v64 = 0; v->flags = 0; v->kind = VALUE_UNSET; }
+
+// Text of a string value; null for a non-string or an empty record.
+inline const char* RValue_Text(const RValue* v)
+{
+    return RValue_Kind(v) == VALUE_STRING && v->str ? v->str->text : nullptr;
+}
+
+// Releases what a value holds (an owning kind, or a pointer that owns its
+// object); kind and flags stay.
+void RValue_FreeOwned(RValue* v);
+inline void RValue_Free(RValue* v)
+{
+    if (RValue_Owns(v) || ((v->kind & KIND_MASK) == VALUE_PTR && (v->flags & FLAG_OWNS_POINTER)))
+        RValue_FreeOwned(v);
+}
+
+void RValue_CopyPayload(RValue* dst, const RValue* src);
+RValue* RValue_Assign(RValue* dst, const RValue* src);
+void* RValue_AssignFrom(RValue* dst, const RValue* src);
+void RValue_Copy(RValue* dst, const RValue* src);
+
+void RValue_SetString(RValue* v, const char* text);
+void RValue_CreateString(RValue* v, const char* text);
+void RValue_SetStringFromRecord(RValue* v, const RefString* record);
+// Takes over an allocated text as the value's new string record.
+void RValue_SetStringAdopt(RValue* v, char* text);
+
+void RValue_NewStruct(RValue* v);
+void RValue_NewMethodObject(RValue* v);
+
+// A compiled script body: (self, other, result, argument count, arguments).
+using CompiledScriptFunction = RValue& (*)(VXObjectBase* self, VXObjectBase* other, RValue& result,
+                                            int argc, RValue** args);
+void RValue_NewMethod(RValue* v, CompiledScriptFunction function, VXObjectBase* boundSelf);
+
+void RefString_Release(RefString* record);
+inline void RefString_AddRef(RefString* record) { ++record->refCount; }
+
+char* String_Duplicate(const char* text);
+char* String_Concat(const char* a, const char* b);
+size_t String_LengthBounded(const char* text, size_t max);
+extern const char* const g_EmptyText;
+
+// Compound operators of compiled code; each works in place on its left side.
+RValue* RValue_AddAssign(RValue* lhs, const RValue* rhs);
+RValue* RValue_SubAssign(RValue* lhs, const RValue* rhs);
+RValue* RValue_MulAssign(RValue* lhs, const RValue* rhs);
+RValue* RValue_DivAssign(RValue* lhs, const RValue* rhs);
+RValue* RValue_AddIntAssign(RValue* lhs, int64_t n);
+RValue* RValue_SubInt(RValue* dst, const RValue* src, int64_t n);
+RValue* RValue_MulInt(RValue* dst, const RValue* src, int64_t n);
+RValue* RValue_DivReal(RValue* dst, const RValue* src, double d);
+RValue* RValue_RepeatString(RValue* lhs, const RValue* rhs);
+void RValue_OperatorTypeError(const char* op, const RValue* lhs, const RValue* rhs);
+
+const uint8_t* RValue_FromTypedValue(RValue* dst, int type, const void* data);
+
+void* Code_Alloc(uint64_t size);
+void* Code_Realloc(void* block, uint64_t size);
+void Mem_Free(void* block);
+
+// A {data, size} byte block of the runtime's growable text buffers.
+struct MemBlock {
+    void* data;
+    int64_t size;
+};
+void MemBlock_Release(MemBlock* block);
+
+// The object whose code is running: arrays take it as their owner.
+extern VXObjectBase* g_pCurrentSelf;

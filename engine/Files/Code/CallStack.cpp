@@ -1,0 +1,3 @@
+#include "Files/Code/CallStack.h"
+
+CallStackFrame* g_pCallStackHead = nullptr;

@@ -50,14 +50,25 @@ inline void Array_SetOwnerIfNone(RefDynamicArrayOfRValue* array)
 }
 inline RValue* Array_GetItemPtr(RefDynamicArrayOfRValue* array, int32_t i) { return &array->items[i]; }
 inline int32_t Array_GetLength(const RefDynamicArrayOfRValue* array) { return array->length; }
-// Sets the length, growing the element block to exactly that many values (new ones the real 0).
+// Sets the length: the block holds exactly that many values, new ones the real 0,
+// dropped ones released. False for a negative length or a failed allocation.
 bool Array_Resize(RefDynamicArrayOfRValue* array, int32_t length);
 
+// The element's address, or null when v is no array or index is out of range.
 RValue* RValue_GetArrayElementPtr(const RValue* v, int32_t index);
+// Reads element index of container (the whole value for ARRAY_INDEX_NO_INDEX)
+// into result, which is released first. With forWrite, result instead becomes
+// a pointer value to the element cell, made into an array for the next index;
+// with grow, the array is copied for the current owner and grown to index + 1.
+// False, with the real 0 and g_ArrayIndexError set, when there is no element.
 bool RValue_GetIndexed(RValue* result, RValue* container, VXObjectBase* self, int32_t index, bool forWrite,
                        bool grow);
+// Writes value at index (or into the whole container), copying a shared array
+// that the current owner does not own and growing it to index + 1.
 void RValue_SetIndexed(RValue* container, const RValue* value, VXObjectBase* self, int32_t index);
+// The same write into an array its caller made: no ownership or copy step.
 void Array_SetElement(RValue* arrayValue, const RValue* value, VXObjectBase* self, int32_t index);
+// Stores into one cell, through its setter when the cell holds an accessor.
 void RValue_StoreElement(RValue* cell, const RValue* value, VXObjectBase* self, int32_t index);
 
 // A native accessor ("Property"): reads and writes call native functions.

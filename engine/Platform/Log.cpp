@@ -1,21 +1,21 @@
 #include "Platform/Log.h"
 
 #include <cstdarg>
-#include <cstdio>
+
+#include "Win32/Console.h"
 
 void Log_Output(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    vfprintf(stdout, format, args);
+    g_pOutputConsole->OutputV(format, args);
     va_end(args);
-    fflush(stdout);
 }
 
 void Log_Error(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    vfprintf(stderr, format, args);
+    g_pErrorConsole->OutputV(format, args);
     va_end(args);
 }

@@ -1,9 +1,16 @@
 #include "Win32/MessageBox.h"
 
-#include "Platform/Log.h"
+#include "Win32/RunnerHooks.h"
+#include "host/dialogs/Dialogs.h"
+
+namespace {
+
+constexpr int kMessageBoxOk = 1;
+
+}  // namespace
 
 int Win32_MessageBox(const char* text)
 {
-    Log_Error("%s\n", text);
-    return 1;
+    host::ShowMessage(Window_GetCaption(), text);
+    return kMessageBoxOk;
 }

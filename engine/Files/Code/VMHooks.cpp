@@ -1,0 +1,6 @@
+#include "Files/Code/VMHooks.h"
+
+bool VM_GetRunningCodeInfo(VMRunningCodeInfo*)
+{
+    return false;
+}

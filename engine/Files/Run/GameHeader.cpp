@@ -1,0 +1,3 @@
+#include "Files/Run/GameHeader.h"
+
+bool g_GameVersion2 = false;

@@ -1,0 +1,55 @@
+#include "Win32/RunnerHooks.h"
+
+void IO_Clear() {}
+
+void Win32_PostQuit() {}
+
+bool Options_AllErrorsFatal()
+{
+    return false;
+}
+
+const char* Object_GetName(int32_t)
+{
+    return "<undefined>";
+}
+
+const char* Room_GetCurrentName()
+{
+    return "";
+}
+
+const char* TimeLine_GetName(int32_t)
+{
+    return "";
+}
+
+const char* Window_GetCaption()
+{
+    return "";
+}
+
+bool Runner_IsHeadless()
+{
+    return false;
+}
+
+bool Runner_ShowErrors()
+{
+    return true;
+}
+
+const char* SaveArea_GetPath()
+{
+    return "";
+}
+
+bool Debug_BreakOnError()
+{
+    return false;
+}
+
+bool RemoteDebugger_ShowError(const char*)
+{
+    return false;
+}

@@ -1,0 +1,17 @@
+#include "host/dialogs/none/NoDialogs.h"
+
+#include <cstdio>
+
+namespace host {
+
+void NoDialogs::ShowMessage(const char* caption, const char* text)
+{
+    fprintf(stderr, "%s: %s\n", caption, text);
+}
+
+int NoDialogs::ShowErrorDialog(const char*, const char*, bool)
+{
+    return kErrorDialogAbort;
+}
+
+}  // namespace host

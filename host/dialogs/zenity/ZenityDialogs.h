@@ -1,0 +1,17 @@
+// Dialogs shown by the zenity program on the desktop.
+#pragma once
+
+#include "host/dialogs/Dialogs.h"
+
+namespace host {
+
+// True when a display is open and zenity is on the PATH.
+bool ZenityDialogs_Available();
+
+class ZenityDialogs : public DialogProvider {
+public:
+    void ShowMessage(const char* caption, const char* text) override;
+    int ShowErrorDialog(const char* caption, const char* text, bool canIgnore) override;
+};
+
+}  // namespace host

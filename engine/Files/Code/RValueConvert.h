@@ -6,6 +6,11 @@
 
 #include "Files/Code/RValue.h"
 
+// Truncation toward zero; NaN and out-of-range reals give the integer
+// indefinite value (0x80000000, 0x8000000000000000).
+int32_t Real_ToInt32(double d);
+int64_t Real_ToInt64(double d);
+
 double RValue_GetReal(const RValue* v);
 int32_t RValue_GetInt32(const RValue* v);
 int64_t RValue_GetInt64(const RValue* v);

@@ -222,11 +222,6 @@ void PrintUsage(int64_t used)
 RValuePoolBucket g_RValuePool;
 VMStackPoolBucket g_VMStackPool;
 
-int64_t RValuePool_GetFreeBytes()
-{
-    return g_RValuePool.FreeBytes();
-}
-
 namespace bucket_detail {
 
 uint64_t g_CheckedCells = 0;

@@ -89,6 +89,16 @@ struct GCState {
 };
 extern GCState g_GC;
 
+// What the collector thread leaves for the main thread: the member cells it
+// freed, and the string and array values it must not release itself (flag 1:
+// the value's cell goes back to the pool after the release).
+struct GCDeferredQueue {
+    RValue* cellHead;
+    RValue* cellTail;
+    int32_t cellCount;
+    PtrFlagList<RValue> values;
+};
+
 // Sets up the table and the generation records; runs before any script object is made.
 void GC_Init();
 

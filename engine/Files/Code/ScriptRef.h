@@ -26,6 +26,8 @@ public:
     VXObjectBase* staticStruct = nullptr;
     HasInstanceHook hasInstance = nullptr;
     ConstructHook construct = nullptr;
+    // The script's name, which "toString" prints.
+    const char* name = nullptr;
 };
 
 // A struct whose member "ref" reads its target while the target lives.

@@ -64,6 +64,8 @@ public:
     RValue* GetSlot(int32_t slotId);
     RValue* FindOrAllocMember(int32_t slotId);
     RValue* FindMember(int32_t slotId);
+    // Stores a copy of the value (flags 6) at a slot-array index, growing the array.
+    void SetSlotAt(int32_t index, const RValue* value);
     bool HasMember(const char* name);
     bool IsExtensible() const { return (flags & OBJECT_FLAG_EXTENSIBLE) != 0; }
     bool IsMethod() const { return objectKind == OBJECT_KIND_METHOD; }

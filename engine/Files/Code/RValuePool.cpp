@@ -1,0 +1,59 @@
+// Member value cells: freed cells are kept on a returned-cells list in front
+// of the 16-byte pool and never go back to the bucket.
+#include <cstring>
+
+#include "Files/Code/GC.h"
+#include "Files/Code/VXObjectBase.h"
+#include "Platform/Bucket.h"
+
+namespace {
+
+// A stack threaded through the cells' first 8 bytes.
+RValue* g_ReturnedCells = nullptr;
+int32_t g_ReturnedCount = 0;
+
+RValue* NextCell(const RValue* cell)
+{
+    RValue* next;
+    memcpy(&next, cell, sizeof(next));
+    return next;
+}
+
+void LinkCell(RValue* cell, RValue* next)
+{
+    memcpy(cell, &next, sizeof(next));
+}
+
+}  // namespace
+
+RValue* RValuePool_Alloc()
+{
+    RValue* cell = g_ReturnedCells;
+    if (!cell)
+        return static_cast<RValue*>(g_RValuePool.Alloc(false));
+    g_ReturnedCells = NextCell(cell);
+    --g_ReturnedCount;
+    return cell;
+}
+
+void RValuePool_ReturnCell(RValue* cell, GCDeferredQueue* queue)
+{
+    if (!cell)
+        return;
+    if (queue) {
+        LinkCell(cell, queue->cellHead);
+        queue->cellHead = cell;
+        if (!queue->cellTail)
+            queue->cellTail = cell;
+        ++queue->cellCount;
+        return;
+    }
+    LinkCell(cell, g_ReturnedCells);
+    g_ReturnedCells = cell;
+    ++g_ReturnedCount;
+}
+
+int64_t RValuePool_GetFreeBytes()
+{
+    return (int64_t(g_RValuePool.FreeCount()) + g_ReturnedCount) * 16;
+}

@@ -2,13 +2,14 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "Files/Code/Code_Variable.h"
 #include "Files/Code/ErrorPrint.h"
+#include "Files/Code/Exception.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/JSConvert.h"
 #include "Files/Code/ScriptRef.h"
-#include "Platform/MemoryManager.h"
 
 namespace {
 
@@ -93,27 +94,34 @@ VXObjectBase* BoundSelf(const CScriptRef* function, VXObjectBase* self)
     return RValue_Kind(&bound) == VALUE_OBJECT && bound.obj ? bound.obj : self;
 }
 
+// 2 while a script exception raised by the call unwinds, else 0.
+int CallResult()
+{
+    return g_ExceptionUnwinding ? 2 : 0;
+}
+
 int CallBuiltin(BuiltinFunction builtin, VXObjectBase* self, VXObjectBase* other, RValue* result, int count,
                 RValue* args)
 {
     GCRootScope root(self);
     builtin(*result, self, other, count, args);
-    return 0;
+    return CallResult();
 }
 
 int CallCompiled(CompiledScriptFunction compiled, VXObjectBase* self, VXObjectBase* other, RValue* result, int count,
                  RValue* args)
 {
     RValue* inlinePointers[kInlineArguments];
+    std::unique_ptr<RValue*[]> heapPointers;
     RValue** pointers = inlinePointers;
-    if (count > kInlineArguments)
-        pointers = static_cast<RValue**>(LX_ALLOC(sizeof(RValue*) * uint64_t(count), false));
+    if (count > kInlineArguments) {
+        heapPointers.reset(new RValue*[size_t(count)]);
+        pointers = heapPointers.get();
+    }
     for (int i = 0; i < count; ++i)
         pointers[i] = &args[i];
     compiled(self, other, *result, count, pointers);
-    if (pointers != inlinePointers)
-        MemoryManager_Free(pointers);
-    return 0;
+    return CallResult();
 }
 
 // The getter and setter calls: no compiled path; a function with neither

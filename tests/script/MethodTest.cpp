@@ -319,7 +319,12 @@ TEST_F(MethodTest, IsCallableOnlyForMethodsAndReportsOddKinds)
 TEST_F(MethodTest, HasInstanceWalksTheValuesPrototypeChain)
 {
     CScriptRef* function = Function_CreateNative(NativeFunction, 0, true);
-    EXPECT_EQ(function->construct, JS_NewPlainObject);
+    ASSERT_NE(function->construct, nullptr);
+    RValue made;
+    RValue_SetUndefined(&made);
+    function->construct(&made, function, nullptr, 0, nullptr);
+    ASSERT_EQ(RValue_Kind(&made), VALUE_OBJECT);
+    EXPECT_STREQ(made.obj->className, "Object");
     VXObjectBase* prototype = NewStruct();
     VXObjectBase* child = NewStruct();
     VXObjectBase* grandchild = NewStruct();

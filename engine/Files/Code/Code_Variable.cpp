@@ -107,6 +107,8 @@ void Variable_InitNameTables(int32_t globalCapacity, int32_t instanceCapacity, i
     NameTable_Free(&g_InstanceNames);
     NameTable_Reserve(&g_GlobalNames, globalCapacity);
     NameTable_Reserve(&g_InstanceNames, instanceCapacity);
+    if (g_NameMap)
+        g_NameMap->Clear();
     delete g_NameMap;
     g_NameMap = new CHashMap<const char*, int32_t>(kNameMapCapacity, FreeMapKey);
 }

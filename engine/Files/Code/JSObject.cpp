@@ -398,6 +398,16 @@ void JS_NewPlainObject(RValue* out)
     out->kind = VALUE_OBJECT;
 }
 
+namespace {
+
+// The construct hook of native constructors: a new plain object.
+void ConstructPlainObject(RValue* result, VXObjectBase*, VXObjectBase*, int, RValue*)
+{
+    JS_NewPlainObject(result);
+}
+
+}  // namespace
+
 CScriptRef* Function_CreateNative(BuiltinFunction function, int length, bool constructor)
 {
     auto* native = new CScriptRef(g_VarInstanceCount, VALUE_UNSET);
@@ -408,7 +418,7 @@ CScriptRef* Function_CreateNative(BuiltinFunction function, int length, bool con
     native->defineOwnProperty = JS_DefineOwnPropertyDefault;
     native->builtin = function;
     native->hasInstance = JS_HasInstance;
-    native->construct = constructor ? JS_NewPlainObject : nullptr;
+    native->construct = constructor ? ConstructPlainObject : nullptr;
     native->AddReal("length", double(length), 0);
     return native;
 }

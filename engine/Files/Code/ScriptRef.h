@@ -9,7 +9,8 @@
 class CScript;
 
 using HasInstanceHook = int (*)(VXObjectBase* function, const RValue* value);
-using ConstructHook = void (*)(RValue* out);
+// Called by `new` with (result, the function, other, argument count, arguments).
+using ConstructHook = void (*)(RValue* result, VXObjectBase* function, VXObjectBase* other, int argc, RValue* args);
 
 // A function value: a compiled script function or a builtin, optionally bound
 // to a self, with the script's static struct.

@@ -1,0 +1,147 @@
+#include "Files/Code/Code.h"
+
+#include <cstring>
+
+#include "Files/Code/ErrorPrint.h"
+#include "Files/Code/JSObject.h"
+#include "Files/Code/ScriptRef.h"
+#include "Files/Code/VXObjectBase.h"
+#include "Platform/MemoryManager.h"
+
+bool g_CodeExecutionEnabled = true;
+CCode* g_pFirstCode = nullptr;
+int32_t g_CodeObjectCount = 0;
+GameLinkRecord* g_pGameLink = nullptr;
+
+namespace {
+
+struct CreationCodeTable {
+    CCode** entries;
+    int32_t count;
+    int32_t capacity;
+};
+
+CreationCodeTable g_CreationCode;
+
+bool StartsWith(const char* text, const char* prefix)
+{
+    return text && strncmp(text, prefix, strlen(prefix)) == 0;
+}
+
+}  // namespace
+
+int32_t Code_CompiledCount()
+{
+    return g_pGameLink ? g_pGameLink->codeCount : 0;
+}
+
+CCode::CCode(int32_t codeIndex, int32_t makerKind)
+{
+    index = codeIndex & 0x7FFFFFFF;
+    kind = makerKind + 1;
+    codeFlags = uint32_t(codeIndex) & CODE_INDEX_CONSTRUCTOR;
+    RValue_SetUnset(&value);
+    if (index < Code_CompiledCount()) {
+        compiled = &g_pGameLink->code[index];
+        name = compiled->name;
+        scriptCall = StartsWith(name, "lxl_Script") || StartsWith(name, "lxl_GlobalScript") ? 1 : 0;
+    }
+    if (index >= 0) {
+        next = g_pFirstCode;
+        g_pFirstCode = this;
+        ++g_CodeObjectCount;
+    }
+}
+
+CCode::~CCode()
+{
+    RValue_Free(&value);
+    if (unlinked || index < 0)
+        return;
+    for (CCode** link = &g_pFirstCode; *link; link = &(*link)->next) {
+        if (*link == this) {
+            *link = next;
+            --g_CodeObjectCount;
+            return;
+        }
+    }
+}
+
+VXObjectBase* CCode::GetStaticStruct()
+{
+    if (!staticStruct)
+        staticStruct = Method_NewStaticStruct();
+    return staticStruct;
+}
+
+bool Code_Execute(VXObjectBase* self, VXObjectBase* other, CCode* code, RValue* result)
+{
+    if (!g_CodeExecutionEnabled)
+        return true;
+    g_ErrorPending = false;
+    if (code->kind == CODE_KIND_ORDINARY || code->kind == CODE_KIND_SECOND) {
+        if (!code->compiled)
+            return true;
+        if (code->scriptCall)
+            LinkCode_Script(code->compiled)(self, other, *result, 0, nullptr);
+        else
+            LinkCode_Event(code->compiled)(self, other);
+    } else if (code->kind == CODE_KIND_CONSTANT) {
+        RValue_Assign(result, &code->value);
+    }
+    return true;
+}
+
+bool Code_ExecuteAndReport(VXObjectBase* self, VXObjectBase* other, CCode* code, RValue* result)
+{
+    return Code_Execute(self, other, code, result);
+}
+
+int32_t Code_AddToTable(int32_t codeIndex, int32_t makerKind)
+{
+    CreationCodeTable& table = g_CreationCode;
+    if (table.count == table.capacity) {
+        int32_t capacity = (table.capacity * 3 + 1) / 2;
+        if (capacity == 0)
+            capacity = Code_CompiledCount();
+        if (capacity <= table.count)
+            capacity = table.count + 1;
+        auto* grown = static_cast<CCode**>(LX_REALLOC(table.entries, sizeof(CCode*) * uint64_t(capacity)));
+        if (!grown)
+            return -1;
+        table.entries = grown;
+        table.capacity = capacity;
+    }
+    CCode* code = codeIndex == -1 || Code_CompiledCount() == 0 ? nullptr : new CCode(codeIndex, makerKind);
+    table.entries[table.count] = code;
+    return table.count++;
+}
+
+CCode* Code_Get(int32_t position)
+{
+    if (position < 0 || position >= g_CreationCode.count)
+        return nullptr;
+    return g_CreationCode.entries[position];
+}
+
+void Code_FreeTable()
+{
+    for (int32_t i = 0; i < g_CreationCode.count; ++i)
+        delete g_CreationCode.entries[i];
+    MemoryManager_Free(g_CreationCode.entries);
+    g_CreationCode = {};
+}
+
+VXObjectBase* Method_NewStaticStruct()
+{
+    RValue holder;
+    RValue_NewStruct(&holder);
+    VXObjectBase* object = holder.obj;
+    object->flags |= OBJECT_FLAG_EXTENSIBLE;
+    object->className = "[[Method]]";
+    object->getOwnProperty = JS_GetOwnPropertyDefault;
+    VXObjectBase* toString = Function_CreateNative(Struct_DefaultToString, 0, false);
+    object->AddObject("toString", toString, FLAG_CONFIGURABLE | FLAG_WRITABLE);
+    GC_AddRoot(object);
+    return object;
+}

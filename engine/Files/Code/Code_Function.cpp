@@ -1,0 +1,134 @@
+#include "Files/Code/Code_Function.h"
+
+#include <cstring>
+
+#include "Files/Code/ErrorPrint.h"
+#include "Files/Extension/Extension.h"
+#include "Files/Script/Script.h"
+#include "Platform/MemoryManager.h"
+
+RFunction* g_Functions = nullptr;
+int32_t g_FunctionCount = 0;
+RFunction* g_pCurrentBuiltin = nullptr;
+
+namespace {
+
+constexpr int32_t kGrowth = 500;
+constexpr int32_t kMaxInlineArguments = 16;
+
+int32_t g_FunctionCapacity = 0;
+
+RFunction* FindRow(const char* name)
+{
+    for (int32_t i = 0; i < g_FunctionCount; ++i) {
+        if (strcmp(g_Functions[i].name, name) == 0)
+            return &g_Functions[i];
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void Function_Add(const char* name, BuiltinFunction function, int32_t argc, bool)
+{
+    if (g_FunctionCount == g_FunctionCapacity) {
+        const int32_t capacity = g_FunctionCapacity + kGrowth;
+        auto* rows = static_cast<RFunction*>(LX_REALLOC(g_Functions, sizeof(RFunction) * uint64_t(capacity)));
+        if (!rows)
+            return;
+        g_Functions = rows;
+        g_FunctionCapacity = capacity;
+    }
+    RFunction& row = g_Functions[g_FunctionCount++];
+    memset(row.name, 0, sizeof(row.name));
+    strncpy(row.name, name, sizeof(row.name) - 1);
+    row.function = function;
+    row.argc = argc;
+    row.unused = -1;
+}
+
+void Function_Replace(const char* name, BuiltinFunction function)
+{
+    if (RFunction* row = FindRow(name))
+        row->function = function;
+}
+
+bool Function_Find(const char* name, int32_t* id)
+{
+    *id = -1;
+    if (!name || !*name)
+        return false;
+    const int32_t script = Script_Find(name);
+    if (script >= 0) {
+        *id = script + FUNCTION_ID_SCRIPT_BASE;
+        return true;
+    }
+    const int32_t extension = Extension_FindFunction(name);
+    if (extension >= 0) {
+        *id = extension + FUNCTION_ID_EXTENSION_BASE;
+        return true;
+    }
+    if (RFunction* row = FindRow(name)) {
+        *id = int32_t(row - g_Functions);
+        return true;
+    }
+    return false;
+}
+
+bool Function_GetInfo(int32_t id, RFunction** record, BuiltinFunction* function, int32_t* argc)
+{
+    if (id < 0 || id >= g_FunctionCount)
+        return false;
+    *record = &g_Functions[id];
+    *function = g_Functions[id].function;
+    *argc = g_Functions[id].argc;
+    return true;
+}
+
+void Function_FreeTable()
+{
+    MemoryManager_Free(g_Functions);
+    g_Functions = nullptr;
+    g_FunctionCount = 0;
+    g_FunctionCapacity = 0;
+}
+
+void Builtin_CallRow(RFunction* row, RValue& result, VXObjectBase* self, VXObjectBase* other, int32_t argc,
+                     RValue* args)
+{
+    RFunction* saved = g_pCurrentBuiltin;
+    g_pCurrentBuiltin = row;
+    struct Restore {
+        RFunction* saved;
+        ~Restore() { g_pCurrentBuiltin = saved; }
+    } restore{saved};
+    row->function(result, self, other, argc, args);
+}
+
+RValue* Builtin_Call(VXObjectBase* self, VXObjectBase* other, RValue* result, int32_t argc, int32_t id,
+                     RValue** argv)
+{
+    RValue_Free(result);
+    RValue_SetUndefined(result);
+    // Compiled code only calls rows it resolved by name; anything else is a fault.
+    if (id < 0 || id >= g_FunctionCount) {
+        Error_Print("attempting to call invalid builtin function %d", id);
+        return result;
+    }
+    RValue inlineArgs[kMaxInlineArguments];
+    RValue* args = argc <= kMaxInlineArguments ? inlineArgs
+                                               : static_cast<RValue*>(LX_ALLOC(sizeof(RValue) * uint64_t(argc), false));
+    for (int32_t i = 0; i < argc; ++i)
+        memcpy(&args[i], argv[i], sizeof(RValue));
+    struct FreeArgs {
+        RValue* args;
+        RValue* inlineArgs;
+        ~FreeArgs()
+        {
+            if (args != inlineArgs)
+                MemoryManager_Free(args);
+        }
+    } freeArgs{args, inlineArgs};
+    Builtin_CallRow(&g_Functions[id], *result, self, other, argc, args);
+    return result;
+}

@@ -4,6 +4,7 @@
 
 #include "Files/Code/ErrorPrint.h"
 #include "Files/Code/GC.h"
+#include "Files/Code/JSObject.h"
 #include "Platform/MemoryManager.h"
 
 ArrayIndexError g_ArrayIndexError;
@@ -356,6 +357,9 @@ VXObjectBase* Property_Create(VXObjectBase* owner, CompiledScriptFunction getter
     property->prototype = nullptr;
     property->className = "Property";
     property->flags |= OBJECT_FLAG_EXTENSIBLE;
+    property->getOwnProperty = JS_GetOwnPropertyDefault;
+    property->deleteProperty = JS_DeletePropertyDefault;
+    property->defineOwnProperty = JS_DefineOwnPropertyDefault;
     void* const pointers[PROPERTY_SLOT_COUNT] = {owner, reinterpret_cast<void*>(getter),
                                                  reinterpret_cast<void*>(setter)};
     for (int slot = 0; slot < PROPERTY_SLOT_COUNT; ++slot) {

@@ -76,13 +76,14 @@ protected:
     {
         for (RValue& v : m_values)
             RValue_Free(&v);
-        // Elements first, while every array is still alive.
+        // Structs drop their references to arrays while every array is still
+        // alive; then the arrays drop their elements before any is deleted.
+        for (VXObjectBase* object : m_objects)
+            VXObjectBase_Release(object, false);
         for (RefDynamicArrayOfRValue* array : m_arrays)
             Array_Resize(array, 0);
         for (RefDynamicArrayOfRValue* array : m_arrays)
             VXObjectBase_Release(array, false);
-        for (VXObjectBase* object : m_objects)
-            VXObjectBase_Release(object, false);
     }
 
     // A string value owned by the fixture.

@@ -369,6 +369,8 @@ TEST_F(ObjectTest, SetSlotAtGrowsAndFillsTheGapWithUndefined)
 
 TEST_F(ObjectTest, ReturnedCellsComeBackFirstAndCountAsFree)
 {
+    // From here on the pool has a page, so counts move by single cells.
+    RValuePool_ReturnCell(RValuePool_Alloc(), nullptr);
     const int64_t before = RValuePool_GetFreeBytes();
     RValue* cell = RValuePool_Alloc();
     EXPECT_EQ(RValuePool_GetFreeBytes(), before - 16);

@@ -71,21 +71,21 @@ struct GCGrayEntry {
 
 // What the cycle in progress has decided; read by the barrier.
 struct GCState {
-    GCObjectTable table;
-    GCGeneration generations[GC_GENERATIONS];
-    uint32_t epoch;
-    bool cycleInProgress;
-    int32_t collectingGeneration;
-    int32_t grayLimit;
-    int32_t sweepLo;
-    int32_t sweepHi;
-    bool force;
-    int32_t markedCount;
-    GCGrayEntry* gray;
-    uint32_t grayCount;
-    uint32_t grayCapacity;
-    uint32_t grayPosition;
-    int32_t allocationGeneration;
+    GCObjectTable table{};
+    GCGeneration generations[GC_GENERATIONS]{};
+    uint32_t epoch = 1;
+    bool cycleInProgress = false;
+    int32_t collectingGeneration = 0;
+    int32_t grayLimit = GC_GENERATIONS;
+    int32_t sweepLo = 0;
+    int32_t sweepHi = 0;
+    bool force = false;
+    int32_t markedCount = 0;
+    GCGrayEntry* gray = nullptr;
+    uint32_t grayCount = 0;
+    uint32_t grayCapacity = 0;
+    uint32_t grayPosition = 0;
+    int32_t allocationGeneration = 0;
 };
 extern GCState g_GC;
 

@@ -25,6 +25,15 @@ ScriptTable g_Scripts;
 CCode** g_GlobalCode = nullptr;
 int32_t g_GlobalCodeCount = 0;
 
+void FreeGlobalCode()
+{
+    for (int32_t i = 0; i < g_GlobalCodeCount; ++i)
+        delete g_GlobalCode[i];
+    MemoryManager_Free(g_GlobalCode);
+    g_GlobalCode = nullptr;
+    g_GlobalCodeCount = 0;
+}
+
 void FreeScripts()
 {
     for (int32_t i = 0; i < g_Scripts.count; ++i) {
@@ -138,11 +147,7 @@ void Script_Free()
 {
     Log_Output("Script_Free called with %d and global %d\n", g_Scripts.count, g_GlobalCodeCount);
     FreeScripts();
-    for (int32_t i = 0; i < g_GlobalCodeCount; ++i)
-        delete g_GlobalCode[i];
-    MemoryManager_Free(g_GlobalCode);
-    g_GlobalCode = nullptr;
-    g_GlobalCodeCount = 0;
+    FreeGlobalCode();
 }
 
 bool Script_Prepare(const int32_t* globalCodeIndexes, int32_t globalCount, VXObjectBase* globalObject)
@@ -157,6 +162,7 @@ bool Script_Prepare(const int32_t* globalCodeIndexes, int32_t globalCount, VXObj
         Error_Print("%s", message);
         return false;
     }
+    FreeGlobalCode();
     g_GlobalCode = static_cast<CCode**>(LX_ALLOC(sizeof(CCode*) * uint64_t(globalCount ? globalCount : 1), true));
     g_GlobalCodeCount = globalCount;
     for (int32_t i = 0; i < globalCount && g_PendingRoom != PENDING_ROOM_END; ++i) {

@@ -10,7 +10,7 @@
 #include <new>
 
 #include "Platform/Bucket.h"
-#include "Platform/Log.h"
+#include "Win32/Console.h"
 #include "host/system/BiasedLock.h"
 
 #ifndef LX_MEMORY_BUCKETS
@@ -213,7 +213,7 @@ void PrintUsage(int64_t used)
 {
     const uint32_t bytes = uint32_t(used);
     const float megabytes = float(bytes) * (1.0f / 1024.0f) * (1.0f / 1024.0f);
-    Log_Output("Total memory used = %lld(0x%08llx) bytes %.2fMB\n", (long long)bytes,
+    g_pOutputConsole->Output("Total memory used = %lld(0x%08llx) bytes %.2fMB\n", (long long)bytes,
                (unsigned long long)bytes, double(megabytes));
 }
 
@@ -416,7 +416,7 @@ void* MemoryManager_ReAlloc(void* p, uint64_t size, const char* file, int line)
     } else if (HasHeapHeader(p)) {
         oldSize = HeapBlockSize(p);
     } else {
-        Log_Error("Why are we reallocing a block that we didn't alloc?!\n");
+        g_pErrorConsole->Output("Why are we reallocing a block that we didn't alloc?!\n");
         abort();
     }
     if (size == oldSize)

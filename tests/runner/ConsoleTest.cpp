@@ -3,7 +3,6 @@
 #include <string>
 
 #include "Files/Run/GameHeader.h"
-#include "Platform/Log.h"
 #include "Win32/Console.h"
 #include "tests/runner/RunnerTestSupport.h"
 
@@ -132,20 +131,6 @@ TEST_F(ConsoleTest, OutputDebugStringCopiesEveryLineToStandardError)
     g_pErrorConsole->Output("warning %s\n", "here");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "warning here\n");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "warning here\n");
-}
-
-TEST_F(ConsoleTest, LogFunctionsGoThroughTheConsoles)
-{
-    const std::string out = m_dir.File("out.log");
-    const std::string debug = m_dir.File("debug.log");
-    g_ConsoleSettings.outputFile = out.c_str();
-    g_ConsoleSettings.debugOutputFile = debug.c_str();
-    testing::internal::CaptureStdout();
-    Log_Output("output %d\n", 7);
-    Log_Error("error %d\n", 8);
-    testing::internal::GetCapturedStdout();
-    EXPECT_EQ(ReadFile(out), "output 7\n");
-    EXPECT_EQ(ReadFile(debug), "error 8\n");
 }
 
 TEST(ErrStreamConsole, CollectsTextAndGrowsByTheNewLengthPlus1024)

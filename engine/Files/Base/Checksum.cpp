@@ -4,7 +4,7 @@
 
 #include <zlib.h>
 
-#include "Platform/Log.h"
+#include "Files/Code/ErrorPrint.h"
 
 namespace {
 
@@ -117,9 +117,8 @@ void base64_encode(const char* data, int length, char* out, size_t outSize)
         length = 0;
     const uint64_t encoded = (uint64_t(length) + 2) / 3 * 4;
     if (!out || outSize < encoded + 1) {
-        // TODO: report through Error_Print once the script error console exists.
-        Log_Error("base64_encode:: error too small a buffer passed in to base64_encode, encoded size %d, buffer size %d\n",
-                  int(encoded), int(outSize));
+        Error_Print("base64_encode:: error too small a buffer passed in to base64_encode, encoded size %d, buffer size %d\n",
+                    int(encoded), int(outSize));
         if (out && outSize > 0)
             out[0] = '\0';
         return;

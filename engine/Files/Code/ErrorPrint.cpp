@@ -3,7 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "Platform/Log.h"
+#include "Win32/Console.h"
 
 bool g_ErrorSuppressed = false;
 bool g_ErrorPending = false;
@@ -35,7 +35,7 @@ void Error_Print(const char* format, ...)
     if (g_ReportFunction)
         g_ReportFunction(message);
     else
-        Log_Error("%s\n", message);
+        g_pErrorConsole->Output("%s\n", message);
 }
 
 void Console_Printf(const char* format, ...)
@@ -45,5 +45,5 @@ void Console_Printf(const char* format, ...)
     va_start(args, format);
     vsnprintf(text, sizeof(text), format, args);
     va_end(args);
-    Log_Error("%s", text);
+    g_pErrorConsole->Output("%s", text);
 }

@@ -9,6 +9,7 @@
 #include "Files/Code/NumberText.h"
 #include "Files/Code/VXObjectBase.h"
 #include "Files/Code/JSObject.h"
+#include "Files/Object/Instance.h"
 
 namespace {
 
@@ -529,6 +530,10 @@ int JS_ToNumber(RValue* out, const RValue* value, bool int64)
         TextToNumber(out, TextOf(value), int64);
         return 0;
     case VALUE_OBJECT: {
+        if (const CInstance* instance = Instance_FromObject(value->obj)) {
+            SetReal(out, instance->id);
+            return 0;
+        }
         ScopedValue primitive;
         const int result = F_JS_ToPrimitive(&primitive.value, value, VALUE_REAL);
         return result != 0 ? result : JS_ToNumber(out, &primitive.value, int64);

@@ -12,7 +12,7 @@
 #include "Files/Code/RValueConvert.h"
 #include "Files/Code/VXObjectBase.h"
 #include "Files/Variable/Variable_BuiltIn.h"
-#include "Platform/Log.h"
+#include "Win32/Console.h"
 #include "Platform/MemoryManager.h"
 
 int g_RValueToStringDepth = 0;
@@ -267,7 +267,7 @@ void StructVisit_Remove(int position, const void* object)
         Visited_RemoveAt(position);
         return;
     }
-    Log_Error("This should not happen\n");
+    g_pErrorConsole->Output("This should not happen\n");
     // Keep the set exact: a stale entry would report a false recursion later.
     const int found = Visited_LowerBound(object);
     if (found < g_VisitedCount && g_Visited[found] == object)

@@ -8,7 +8,7 @@
 #include "Files/Code/ErrorPrint.h"
 #include "Files/Code/VXObjectBase.h"
 #include "Files/Run/PendingRoom.h"
-#include "Platform/Log.h"
+#include "Win32/Console.h"
 #include "Platform/MemoryManager.h"
 #include "Win32/ErrorShow.h"
 
@@ -139,13 +139,13 @@ void Script_Init()
 {
     if (!g_Scripts.scripts)
         return;
-    Log_Output("Script_Init called with Script_Main_number %d\n", g_Scripts.count);
+    g_pOutputConsole->Output("Script_Init called with Script_Main_number %d\n", g_Scripts.count);
     FreeScripts();
 }
 
 void Script_Free()
 {
-    Log_Output("Script_Free called with %d and global %d\n", g_Scripts.count, g_GlobalCodeCount);
+    g_pOutputConsole->Output("Script_Free called with %d and global %d\n", g_Scripts.count, g_GlobalCodeCount);
     FreeScripts();
     FreeGlobalCode();
 }

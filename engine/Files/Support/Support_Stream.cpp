@@ -5,7 +5,7 @@
 
 #include <zlib.h>
 
-#include "Platform/Log.h"
+#include "Win32/Console.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -178,7 +178,7 @@ void MemoryStream_WriteString(MemoryStream* stream, const char* text)
 {
     const size_t length = text ? strlen(text) : 0;
     if (length > size_t(INT32_MAX)) {
-        Log_Error("MemoryStream_WriteString: text of %zu bytes is too long\n", length);
+        g_pErrorConsole->Output("MemoryStream_WriteString: text of %zu bytes is too long\n", length);
         return;
     }
     MemoryStream_WriteInt32(stream, int32_t(length));
@@ -250,7 +250,7 @@ void MemoryStream_FromHex(MemoryStream* stream, const char* text)
     while (Hex_Value(text[2 * pairs]) >= 0 && Hex_Value(text[2 * pairs + 1]) >= 0)
         ++pairs;
     if (!Stream_Resize(stream, pairs)) {
-        Log_Error("MemoryStream_FromHex: cannot allocate %lld bytes\n", (long long)pairs);
+        g_pErrorConsole->Output("MemoryStream_FromHex: cannot allocate %lld bytes\n", (long long)pairs);
         return;
     }
     stream->position = 0;
@@ -313,7 +313,7 @@ MemoryStream* ZDecompressStream(MemoryStream* source)
         view.capacity = source->capacity;
         source->position = source->capacity;
     }
-    Log_Error("ZDecompressStream %d\n", int(length));
+    g_pErrorConsole->Output("ZDecompressStream %d\n", int(length));
     MemoryStream* result = static_cast<MemoryStream*>(LX_ALLOC(sizeof(MemoryStream), true));
     if (!result)
         return nullptr;
@@ -322,7 +322,7 @@ MemoryStream* ZDecompressStream(MemoryStream* source)
         MemoryManager_Free(result);
         return nullptr;
     }
-    Log_Error("Done ZDecompressStream\n");
+    g_pErrorConsole->Output("Done ZDecompressStream\n");
     result->position = 0;
     return result;
 }

@@ -33,3 +33,11 @@ void Variable_BuiltIn_Free();
 bool Variable_GetOnObject(VXObjectBase* object, int32_t id, int32_t arrayIndex, RValue* out, bool forWrite,
                           bool grow);
 bool Variable_SetOnObject(VXObjectBase* object, int32_t id, int32_t arrayIndex, const RValue* value);
+
+// Set when a target resolves to no instance.
+extern bool g_VariableNotFound;
+
+// The interpreter's read of a target's variable; reports nothing.
+bool Variable_GetOnTargetVM(int32_t target, int32_t id, int32_t arrayIndex, RValue* out, bool forWrite, bool grow);
+// Compiled code's checked read of a target's variable, with its error reports.
+bool Variable_GetChecked(int32_t target, int32_t id, int32_t arrayIndex, RValue* out);

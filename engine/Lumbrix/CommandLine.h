@@ -1,0 +1,62 @@
+// The runner's command line: options parsed once per pass of the restart
+// loop into process-wide settings, and every token kept for parameter_string.
+#pragma once
+
+#include <cstdint>
+
+struct CommandLineSettings {
+    bool trace = false;
+    bool vmtrace = false;
+    bool extensionsOff = false;
+    bool noAudio = false;
+    bool inAWindow = false;
+    bool software = false;
+    bool intel = false;
+    bool intelSecond = false;
+    bool networkDebug = false;
+    bool vanillaGFX = false;
+    bool record = false;
+    bool playback = false;
+    bool output = false;
+    bool debugOutput = false;
+    // "-headless": no game dialog, no main loop, no error dialog, no splash.
+    bool headless = false;
+    bool sleepMarginGiven = false;
+    bool vertexBufferMethodGiven = false;
+    bool multipleVertexBuffers = true;
+    bool noVertexBuffers = false;
+    bool compressTextures = false;
+    bool manualVSync = false;
+    bool noDirectInput = false;
+    bool runTest = false;
+    int32_t debugOverlayFlags = 0;
+    int32_t profileDumpInterval = 0;
+    char* exitGame = nullptr;
+    char* dir = nullptr;
+    char* vxdebugPath = nullptr;
+    char* inputFile = nullptr;
+    char* outputFile = nullptr;
+    char* debugOutputFile = nullptr;
+    char* minidumpDir = nullptr;
+    char* profileDumpFile = nullptr;
+};
+extern CommandLineSettings g_CommandLine;
+
+// The game data file (UTF-8, owned); null when none is known.
+extern char* g_GameFilePath;
+// Errors are shown in the error dialog.
+extern bool g_ShowErrors;
+
+// Every token of the last parse, options and arguments included.
+extern char** g_Arguments;
+extern int32_t g_ArgumentCount;
+
+void CommandLine_Parse(const char* line);
+// Reads the token at position into the token buffer and the argument list;
+// returns the position after it.
+const char* CommandLine_NextToken(const char* text, const char* position);
+// The token most recently read.
+const char* CommandLine_Token();
+
+// Builds the command line text from argv: arguments that hold spaces are quoted.
+char* CommandLine_FromArgv(int argc, char** argv);

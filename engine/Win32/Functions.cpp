@@ -1,0 +1,53 @@
+#include "Win32/Functions.h"
+
+#include "Files/Code/JSRuntime.h"
+#include "Files/Function/Function_Math.h"
+#include "Win32/Console.h"
+
+namespace {
+
+// A family's registrar with the label written before it. Families that are
+// not part of this runner yet register nothing.
+struct Registrar {
+    const char* label;
+    void (*registers[3])();
+};
+
+const Registrar kFamilies[] = {
+    {"HighScore..", {}},
+    {"Game..", {}},
+    {"Math..", {InitMathFunctions}},
+    {"Graphic..", {}},
+    {"Action..", {}},
+    {"File..", {}},
+    {"Resource..", {}},
+    {"Interaction..", {}},
+    {"3D..", {}},
+    {"Particle..", {}},
+    {"Misc..", {}},
+    {"Time..", {}},
+    {"DS..", {}},
+    {"Sound..", {}},
+    {"Physics..", {}},
+    {"Gamepad..", {}},
+    {"Buffers..", {}},
+    {"Networking..", {}},
+    {"Shaders..", {}},
+    {"Vexa..", {}},
+    {"Multiplayer..", {}},
+};
+
+}  // namespace
+
+void InitLXLFunctions()
+{
+    for (const Registrar& family : kFamilies) {
+        g_pDebugConsole->Output("%s", family.label);
+        for (void (*registerFamily)() : family.registers) {
+            if (registerFamily)
+                registerFamily();
+        }
+    }
+    g_pDebugConsole->Output("Fini\n");
+    JSRuntime_RegisterBuiltins();
+}

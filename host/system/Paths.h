@@ -1,0 +1,14 @@
+// Paths of the process: the executable's directory and absolute forms.
+#pragma once
+
+#include <string>
+
+namespace host {
+
+// The executable's directory followed by name; empty when the executable's
+// path cannot be read.
+std::string ExecutableDirectoryFile(const char* name);
+// The absolute form of a path (links are not resolved); empty on failure.
+std::string AbsolutePath(const char* path);
+
+}  // namespace host

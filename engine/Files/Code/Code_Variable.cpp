@@ -161,6 +161,13 @@ void Variable_MapName(const char* name, int32_t id)
     NameMap()->Insert(String_Duplicate(name), id);
 }
 
+void Variable_StoreName(const char* name, int32_t id)
+{
+    if (id < VARIABLE_ID_BASE || !NameTable_Store(&g_InstanceNames, id - VARIABLE_ID_BASE, name))
+        return;
+    Variable_MapName(name, id);
+}
+
 void Variable_AddGlobalName(const char* name)
 {
     NameTable_Store(&g_GlobalNames, FirstFreePosition(&g_GlobalNames), name);

@@ -20,8 +20,26 @@ int32_t Variable_FindOrAllocSlot(const void* object, const char* name);
 int32_t Variable_FindSlot(const void* object, const char* name);
 int32_t Variable_FindSlotId(const char* name);
 void Variable_MapName(const char* name, int32_t id);
+// Stores a copy of the name as the name of a given id (100000 and up) and maps it.
+void Variable_StoreName(const char* name, int32_t id);
 const char* Variable_GetName(int32_t scope, int32_t id);
 int32_t Variable_FindIdForDebugger(const char* name, int32_t scopeKind);
 // Records a name of the compiled game's globals, in link-table order.
 void Variable_AddGlobalName(const char* name);
 void Variable_FreeNameTables();
+
+// Reads the VARI chunk in the pre-scan: gives every name an id and patches
+// the references of the bytecode. False for a chunk too small to hold names.
+bool VARI_Load(const uint8_t* chunk, uint32_t size, uint8_t* fileBase);
+// The local-variable names of each code entry: the section after the FUNC
+// records, up to the end of the chunk.
+void Variable_LoadCodeLocals(const uint8_t* section, const uint8_t* chunkEnd);
+
+struct CodeLocals {
+    char* codeName;
+    int32_t count;
+    char** names;
+};
+extern CodeLocals* g_CodeLocals;
+extern int32_t g_CodeLocalsCount;
+void Variable_FreeCodeLocals();

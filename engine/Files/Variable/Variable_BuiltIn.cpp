@@ -7,6 +7,7 @@
 #include "Files/Code/ErrorPrint.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/VXObjectBase.h"
+#include "Files/Variable/Variable_Global.h"
 #include "Platform/Hash.h"
 #include "Platform/MemoryManager.h"
 #include "Win32/MessageBox.h"
@@ -19,7 +20,7 @@ namespace {
 
 constexpr int32_t kNameMapCapacity = 128;
 
-// Keyed by the registrar's constant name text.
+// Keyed by the records' own copies of the names, so that lookups can compare texts.
 CHashMap<const char*, int32_t>* g_BuiltinNames;
 
 CHashMap<const char*, int32_t>* BuiltinNames()
@@ -69,24 +70,15 @@ void Variable_BuiltIn_Add(const char* name, BuiltinVariableGetter getter, Builti
     record.getter = getter;
     record.setter = setter;
     record.writable = setter != nullptr;
-    BuiltinNames()->Insert(name, g_BuiltinVariableCount);
+    BuiltinNames()->Insert(record.name, g_BuiltinVariableCount);
     ++g_BuiltinVariableCount;
 }
 
 int32_t Variable_BuiltIn_Find(const char* name)
 {
-    // Names are told apart by their 31-bit hashes alone.
-    const auto* map = BuiltinNames();
-    const int32_t hash = map->HashOf(name);
-    int32_t i = hash & map->mask;
-    for (int32_t d = 0;; ++d) {
-        const auto& slot = map->entries[i];
-        if (slot.hash == 0 || d > ((i - slot.hash) & map->mask))
-            return -1;
-        if (slot.hash == hash)
-            return slot.value;
-        i = (i + 1) & map->mask;
-    }
+    // The map compares the texts too: two names that share a hash stay apart.
+    const auto* entry = BuiltinNames()->Find(name);
+    return entry ? entry->value : -1;
 }
 
 const char* Variable_BuiltIn_GetName(int32_t index)
@@ -99,7 +91,8 @@ const char* Variable_BuiltIn_GetName(int32_t index)
 bool Variable_BuiltIn_Get(VXObjectBase* self, int32_t index, int32_t arrayIndex, RValue* out)
 {
     RValue_SetUnset(out);
-    if (index < 0 || index > 9999)
+    // Only registered rows have a getter.
+    if (index < 0 || index >= g_BuiltinVariableCount)
         return false;
     return g_BuiltinVariables[index].getter(self, arrayIndex, out);
 }
@@ -113,6 +106,7 @@ void Variable_BuiltIn_Free()
     g_BuiltinVariableCount = 0;
     delete g_BuiltinNames;
     g_BuiltinNames = nullptr;
+    Variable_FreeGlobalMarks();
 }
 
 bool Variable_GetOnObject(VXObjectBase* object, int32_t id, int32_t arrayIndex, RValue* out, bool forWrite,

@@ -1,0 +1,143 @@
+// "options.ini" beside the game file: the keys it may set and when they
+// give way to the command line.
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "Files/Base/IniFile.h"
+#include "Files/Code/RValue.h"
+#include "Files/Option/Options.h"
+#include "Lumbrix/CommandLine.h"
+#include "Platform/MemoryManager.h"
+#include "Win32/Console.h"
+#include "Win32/MessagePump.h"
+
+IniOptions g_IniOptions{};
+
+namespace {
+
+IniFile* g_pOptionsIni = nullptr;
+
+const char* Value(IniFile* ini, const char* section, const char* key)
+{
+    const IniKey* found = ini->FindKey(section, key);
+    return found ? found->value : nullptr;
+}
+
+int32_t Decimal(const char* text)
+{
+    return int32_t(strtol(text, nullptr, 10));
+}
+
+void ReadOrientation(IniFile* ini, const char* key, bool* setting)
+{
+    const char* value = Value(ini, "DEFAULT", key);
+    if (!value)
+        return;
+    if (strcmp(value, "True") == 0)
+        *setting = true;
+    else if (strcmp(value, "False") == 0)
+        *setting = false;
+    else
+        *setting = Decimal(value) != 0;
+}
+
+void Replace(char** slot, const char* text)
+{
+    MemoryManager_Free(*slot);
+    *slot = text ? String_Duplicate(text) : nullptr;
+}
+
+// The first section (in list order) that names an extension to run before the graphics start.
+void ReadPreGraphicsInit(IniFile* ini)
+{
+    for (const IniSection* section = ini->sections; section; section = section->next) {
+        const char* file = Value(ini, section->name, "PreGraphicsInitFile");
+        if (!file)
+            continue;
+        const char* argument = Value(ini, section->name, "PreGraphicsInitArg");
+        Replace(&g_IniOptions.preGraphicsInitFile, file);
+        Replace(&g_IniOptions.preGraphicsInitArg, argument ? argument : "");
+        return;
+    }
+}
+
+bool IsRegularFile(const char* path)
+{
+    struct stat info;
+    return stat(path, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+}  // namespace
+
+void Options_ReadIniWindows(IniFile* ini)
+{
+    CommandLineSettings& c = g_CommandLine;
+    if (const char* method = Value(ini, "Windows", "VertexBufferMethod"); method && !c.vertexBufferMethodGiven) {
+        switch (Decimal(method)) {
+        case 0:
+            c.multipleVertexBuffers = true;
+            c.noVertexBuffers = false;
+            break;
+        case 1:
+            c.multipleVertexBuffers = false;
+            c.noVertexBuffers = false;
+            break;
+        case 2:
+            c.multipleVertexBuffers = false;
+            c.noVertexBuffers = true;
+            break;
+        default:
+            break;
+        }
+    }
+    if (const char* sync = Value(ini, "Windows", "AlternateSyncMethod"); sync && !c.manualVSync)
+        g_IniOptions.alternateSync = Decimal(sync) != 0;
+    if (const char* margin = Value(ini, "Windows", "SleepMargin"); margin && !c.sleepMarginGiven) {
+        const int32_t milliseconds = Decimal(margin);
+        g_SleepMargin = milliseconds < 1 ? 0 : milliseconds;
+    }
+}
+
+void Options_ReadIni(IniFile* ini)
+{
+    Options_ReadIniWindows(ini);
+    ReadPreGraphicsInit(ini);
+    ReadOrientation(ini, "OrientLandscape", &g_IniOptions.orientLandscape);
+    ReadOrientation(ini, "OrientLandscapeFlipped", &g_IniOptions.orientLandscapeFlipped);
+    ReadOrientation(ini, "OrientPortrait", &g_IniOptions.orientPortrait);
+    ReadOrientation(ini, "OrientPortraitFlipped", &g_IniOptions.orientPortraitFlipped);
+    if (const char* debug = Value(ini, "DEFAULT", "Debug"); debug && Decimal(debug) != 0)
+        g_CommandLine.debugOverlayFlags = 2;
+    if (const char* trace = Value(ini, "DEFAULT", "Trace"))
+        g_CommandLine.trace = Decimal(trace) != 0;
+}
+
+void Options_LoadIniBeside(const char* gamePath)
+{
+    g_pDebugConsole->Output("VXG Game launching. Game file: %s\n", gamePath);
+    const char* slash = strrchr(gamePath, '/');
+    const char* separator = slash ? slash : strrchr(gamePath, '\\');
+    if (!separator)
+        return;
+    const std::string path = std::string(gamePath, size_t(separator - gamePath)) + "/options.ini";
+    g_pDebugConsole->Output("Checking if INIFile exists at %s\n", path.c_str());
+    if (!IsRegularFile(path.c_str()))
+        return;
+    g_pDebugConsole->Output("INIFile %s Exists, loading....\n", path.c_str());
+    delete g_pOptionsIni;
+    g_pOptionsIni = new IniFile(path.c_str(), true);
+    Options_ReadIni(g_pOptionsIni);
+}
+
+void Options_FreeIni()
+{
+    delete g_pOptionsIni;
+    g_pOptionsIni = nullptr;
+    MemoryManager_Free(g_IniOptions.preGraphicsInitFile);
+    MemoryManager_Free(g_IniOptions.preGraphicsInitArg);
+    g_IniOptions.preGraphicsInitFile = nullptr;
+    g_IniOptions.preGraphicsInitArg = nullptr;
+}

@@ -1,0 +1,3 @@
+#include "Files/Run/FrameState.h"
+
+void Run_ResetFrameState() {}

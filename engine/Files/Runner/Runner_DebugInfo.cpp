@@ -1,0 +1,139 @@
+// The debug-information file beside the game file: where each code object's
+// debug record lies, and the script and instance records.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "Files/Runner/GameData.h"
+#include "Files/Runner/Runner_Data.h"
+#include "Platform/MemoryManager.h"
+#include "Win32/Console.h"
+
+namespace {
+
+struct DebugInfo {
+    uint8_t* data;
+    uint32_t size;
+    const uint8_t* entryIndexes;  // DBGI: entry index per code index
+    uint32_t codeCount;
+    const uint8_t* recordOffsets;  // DBGI: offsets of the debug records
+    uint32_t recordCount;
+    const uint8_t* scripts;  // SCPT: the script debug records
+    const uint8_t* instances;  // INST: the instance debug records
+    uint32_t instanceCount;
+};
+
+DebugInfo g_Debug;
+
+uint32_t Word(const uint8_t* p)
+{
+    return GameData_ReadU32(p);
+}
+
+// The whole file; null when it is missing, unreadable or too large.
+uint8_t* ReadWhole(const std::string& path, uint32_t* size)
+{
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > INT32_MAX)
+        return nullptr;
+    FILE* file = fopen(path.c_str(), "rb");
+    if (!file)
+        return nullptr;
+    auto* data = static_cast<uint8_t*>(LX_ALLOC(uint64_t(info.st_size) + 1, false));
+    const size_t read = fread(data, 1, size_t(info.st_size), file);
+    fclose(file);
+    if (read != size_t(info.st_size)) {
+        MemoryManager_Free(data);
+        return nullptr;
+    }
+    *size = uint32_t(read);
+    return data;
+}
+
+// Keeps the tables of one chunk; false when they do not fit in it.
+bool ReadChunk(const char* tag, const uint8_t* body, uint32_t size)
+{
+    const uint64_t words = size / 4;
+    if (strcmp(tag, "DBGI") == 0) {
+        if (words < 1 || Word(body) > words - 1)
+            return false;
+        const uint32_t codeCount = Word(body);
+        if (words < 2 + uint64_t(codeCount) || Word(body + 4 + 4 * uint64_t(codeCount)) > words - 2 - codeCount)
+            return false;
+        g_Debug.entryIndexes = body + 4;
+        g_Debug.codeCount = codeCount;
+        g_Debug.recordCount = Word(body + 4 + 4 * uint64_t(codeCount));
+        g_Debug.recordOffsets = body + 8 + 4 * uint64_t(codeCount);
+    } else if (strcmp(tag, "SCPT") == 0) {
+        if (words < 1)
+            return false;
+        g_Debug.scripts = body + 4;
+    } else if (strcmp(tag, "INST") == 0) {
+        if (words < 1)
+            return false;
+        g_Debug.instances = body + 4;
+        g_Debug.instanceCount = Word(body);
+    }
+    return true;
+}
+
+bool WalkChunks()
+{
+    for (uint64_t at = 8; at < g_Debug.size;) {
+        if (at + 8 > g_Debug.size)
+            return false;
+        char tag[5] = {};
+        memcpy(tag, g_Debug.data + at, 4);
+        const uint32_t size = Word(g_Debug.data + at + 4);
+        if (at + 8 + size > g_Debug.size)
+            return false;
+        g_pDebugConsole->Output("Process Chunk: %s   %d\n", tag, int32_t(size));
+        if (!ReadChunk(tag, g_Debug.data + at + 8, size))
+            return false;
+        at += 8 + uint64_t(size);
+    }
+    return true;
+}
+
+}  // namespace
+
+void DebugInfo_LoadBeside(const char* gamePath)
+{
+    DebugInfo_Free();
+    std::string path = gamePath;
+    const size_t dot = path.rfind('.');
+    path = (dot == std::string::npos ? path : path.substr(0, dot)) + ".vxdebug";
+    uint32_t size = 0;
+    uint8_t* data = ReadWhole(path, &size);
+    if (!data)
+        return;
+    g_Debug.data = data;
+    g_Debug.size = size;
+    if (size < 8 || uint64_t(Word(data + 4)) + 8 != size)
+        return;
+    if (!WalkChunks()) {
+        g_pErrorConsole->Output("Ignoring the corrupt debug file %s\n", path.c_str());
+        DebugInfo_Free();
+    }
+}
+
+const uint8_t* DebugInfo_FindCode(int32_t codeIndex)
+{
+    if (codeIndex < 0 || uint32_t(codeIndex) >= g_Debug.codeCount)
+        return nullptr;
+    const uint32_t entry = Word(g_Debug.entryIndexes + 4 * uint64_t(codeIndex));
+    if (entry >= g_Debug.recordCount)
+        return nullptr;
+    const uint32_t offset = Word(g_Debug.recordOffsets + 4 * uint64_t(entry));
+    if (offset == 0 || offset >= g_Debug.size)
+        return nullptr;
+    return g_Debug.data + offset;
+}
+
+void DebugInfo_Free()
+{
+    MemoryManager_Free(g_Debug.data);
+    g_Debug = DebugInfo{};
+}

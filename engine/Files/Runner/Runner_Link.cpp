@@ -1,0 +1,55 @@
+#include "Files/Runner/Runner_Link.h"
+
+#include <algorithm>
+
+#include "Files/Code/Array.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_Variable.h"
+#include "Files/Code/GameLink.h"
+#include "Platform/MemoryManager.h"
+
+int32_t GameLink_NameVariables()
+{
+    const GameLinkRecord* link = g_pGameLink;
+    if (link && !g_pGlobalObject) {
+        if (link->ownVariableCount >= 1)
+            g_VarGlobalCount = link->ownVariableCount;
+        if (link->ownVariableIdCount >= 1)
+            g_VarInstanceCount = link->ownVariableIdCount;
+        Variable_InitNameTables(g_VarGlobalCount, g_VarInstanceCount, 0);
+        for (int32_t i = 0; i < link->ownVariableCount && link->variables && link->variables[i]; ++i) {
+            LinkVariable* variable = link->variables[i];
+            variable->id = Variable_InstanceNameToId(variable->name, 0);
+            Variable_AddGlobalName(variable->name);
+        }
+    }
+    return std::max(g_VarGlobalCount, g_VarInstanceCount);
+}
+
+void GameLink_Resolve()
+{
+    const GameLinkRecord* link = g_pGameLink;
+    if (!link)
+        return;
+    for (LinkVariable* const* at = link->variables; at && *at; ++at) {
+        LinkVariable* variable = *at;
+        if (variable->id < VARIABLE_ID_BASE)
+            variable->id = Variable_GlobalNameToId(variable->name);
+        else
+            Variable_StoreName(variable->name, variable->id);
+    }
+    for (LinkBuiltin* const* at = link->builtins; at && *at; ++at)
+        Function_Find((*at)->name, &(*at)->index);
+    for (int32_t i = 0; i < link->codeCount && link->code; ++i) {
+        LinkCodeId* record = link->code[i].idRecord;
+        int32_t id;
+        if (record && Function_Find(link->code[i].name, &id) && id > 0)
+            record->id = id;
+    }
+}
+
+void GameLink_Free()
+{
+    MemoryManager_Free(g_pGameLink);
+    g_pGameLink = nullptr;
+}

@@ -1,0 +1,69 @@
+// "Get Resolution": the chunks that must be known before anything else exists.
+#include <cstring>
+
+#include "Files/Code/Code_Variable.h"
+#include "Files/Code/ErrorPrint.h"
+#include "Files/Run/GameHeader.h"
+#include "Files/Runner/ChunkWalk.h"
+#include "Files/Runner/GameData.h"
+#include "Files/Runner/Runner_Data.h"
+#include "Win32/Console.h"
+#include "Win32/Functions.h"
+
+PreScanResult g_PreScan{};
+
+namespace {
+
+bool IsHeaderTag(const char* tag)
+{
+    return strcmp(tag, "GEN7") == 0 || strcmp(tag, "GEN8") == 0 || strcmp(tag, "GENL") == 0;
+}
+
+void ReadStrings(const ChunkHeader& chunk)
+{
+    const uint32_t count = GameData_ChunkU32(chunk.body, chunk.size, 0, "string count");
+    GameData_CheckInChunk(chunk.body, chunk.size, chunk.body + 4, count, 4, "string offsets");
+    g_PreScan.strings = chunk.body + 4;
+    g_PreScan.stringCount = int32_t(count);
+}
+
+void ReadHeader(const ChunkHeader& chunk)
+{
+    g_pDebugConsole->Output("Get Header Information\n");
+    GameHeader_PreScan(chunk.body, chunk.size);
+    g_pDebugConsole->Output("InitLXLFunctions\n");
+    InitLXLFunctions();
+    g_PreScan.hasHeader = true;
+}
+
+}  // namespace
+
+void GameData_PreScan(uint8_t* data, uint32_t size)
+{
+    g_PreScan = PreScanResult{};
+    GameData_SetImage(data, size);
+    if (!data || !Chunk_SizeMatches(data, size)) {
+        Error_Print("Error attempting to load wad file with unexpected size %d\n", int32_t(size));
+        GameData_Exit();
+    }
+    Chunk_Walk(data, size, [&](const ChunkHeader& chunk) {
+        if (chunk.size == 0)
+            return;
+        if (strcmp(chunk.tag, "VARI") == 0) {
+            g_pDebugConsole->Output("VARI_Load()\n");
+            VARI_Load(chunk.body, chunk.size, data);
+            g_PreScan.variables = chunk.body;
+            g_PreScan.variableWords = int32_t(chunk.size / 4);
+        } else if (strcmp(chunk.tag, "STRG") == 0) {
+            g_pDebugConsole->Output("ID_STRG\n");
+            ReadStrings(chunk);
+        } else if (strcmp(chunk.tag, "CODE") == 0) {
+            g_pDebugConsole->Output("Code_Load()\n");
+            g_PreScan.hasCode = true;
+        } else if (IsHeaderTag(chunk.tag)) {
+            ReadHeader(chunk);
+        }
+    });
+    if (!g_PreScan.hasHeader)
+        GameData_Fail("the file has no game header (GEN8)");
+}

@@ -1,0 +1,150 @@
+// Shared fixtures of the game data tests: files from the writer in memory,
+// consoles that collect what the loader writes, and the load as start-up runs it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Files/Code/Array.h"
+#include "Files/Code/Code_Variable.h"
+#include "Files/Code/ErrorPrint.h"
+#include "Files/Code/GameLink.h"
+#include "Files/Run/GameHeader.h"
+#include "Files/Runner/GameData.h"
+#include "Files/Runner/Runner_Data.h"
+#include "Platform/MemoryManager.h"
+#include "Win32/Console.h"
+#include "Win32/RunnerExit.h"
+#include "tools/gamedata/Chunks.h"
+#include "tools/gamedata/GameDataFile.h"
+
+// Collects everything written to it.
+class CollectingConsole : public tagIConsole {
+public:
+    void OutputV(const char* format, va_list args) override
+    {
+        char line[4096];
+        vsnprintf(line, sizeof(line), format, args);
+        text += line;
+    }
+    std::string text;
+};
+
+// Writes to standard error, where death tests look.
+class StderrConsole : public tagIConsole {
+public:
+    void OutputV(const char* format, va_list args) override { vfprintf(stderr, format, args); }
+};
+
+// Routes the three consoles to collectors for the life of the scope.
+class ConsoleCapture {
+public:
+    ConsoleCapture()
+        : m_debug(g_pDebugConsole), m_error(g_pErrorConsole), m_output(g_pOutputConsole)
+    {
+        g_pDebugConsole = &debug;
+        g_pErrorConsole = &error;
+        g_pOutputConsole = &output;
+    }
+    ~ConsoleCapture()
+    {
+        g_pDebugConsole = m_debug;
+        g_pErrorConsole = m_error;
+        g_pOutputConsole = m_output;
+    }
+    ConsoleCapture(const ConsoleCapture&) = delete;
+    ConsoleCapture& operator=(const ConsoleCapture&) = delete;
+
+    CollectingConsole debug;
+    CollectingConsole error;
+    CollectingConsole output;
+
+private:
+    tagIConsole* m_debug;
+    tagIConsole* m_error;
+    tagIConsole* m_output;
+};
+
+// A game file in memory from the memory manager, as start-up reads it; the
+// loader refers into it in place.
+class LoadedImage {
+public:
+    explicit LoadedImage(const std::vector<uint8_t>& bytes)
+        : data(static_cast<uint8_t*>(LX_ALLOC(bytes.size() + 1, false))), size(uint32_t(bytes.size()))
+    {
+        memcpy(data, bytes.data(), bytes.size());
+    }
+    ~LoadedImage() { MemoryManager_Free(data); }
+    LoadedImage(const LoadedImage&) = delete;
+    LoadedImage& operator=(const LoadedImage&) = delete;
+
+    uint32_t Word(uint32_t at) const { return GameData_ReadU32(data + at); }
+
+    uint8_t* data;
+    uint32_t size;
+};
+
+// Forgets what an earlier load left, so that each test loads as a fresh pass.
+inline void ResetLoaderState()
+{
+    GameData_Free();
+    g_pGlobalObject = nullptr;
+    g_pGameLink = nullptr;
+    g_VarGlobalCount = 0;
+    g_VarInstanceCount = 2;
+    g_VarMaxLocals = 0;
+    Error_SetReportFunction(nullptr);
+}
+
+// The pre-scan and the dispatcher; false when the load failed.
+inline bool LoadImage(LoadedImage& image)
+{
+    GameData_PreScan(image.data, image.size);
+    return LoadGameData();
+}
+
+// The load as start-up runs it: a failed load ends the process with code 1.
+// Messages go to standard error for the death tests.
+inline void LoadOrExit(const std::vector<uint8_t>& bytes)
+{
+    static StderrConsole console;
+    g_pErrorConsole = &console;
+    g_pOutputConsole = &console;
+    ResetLoaderState();
+    LoadedImage image(bytes);
+    if (!LoadImage(image)) {
+        g_pErrorConsole->Output("Failed to load the game\n");
+        Runner_Exit(1);
+    }
+    Runner_Exit(0);
+}
+
+// A header and whatever chunks follow.
+inline lxdata::GameDataFile GameWith(lxdata::GameHeaderDesc header = {})
+{
+    lxdata::GameDataFile file;
+    file.Add("GEN8", lxdata::BuildGameHeader(header));
+    return file;
+}
+
+inline uint32_t ReadWord(const std::vector<uint8_t>& bytes, uint32_t at)
+{
+    uint32_t value;
+    memcpy(&value, bytes.data() + at, 4);
+    return value;
+}
+
+// The offset of the first chunk with this tag (its header), or 0.
+inline uint32_t FindChunk(const std::vector<uint8_t>& bytes, const char* tag)
+{
+    for (uint32_t at = 8; at + 8 <= bytes.size(); at += 8 + ReadWord(bytes, at + 4)) {
+        if (memcmp(bytes.data() + at, tag, 4) == 0)
+            return at;
+    }
+    return 0;
+}

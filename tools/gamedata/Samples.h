@@ -1,0 +1,22 @@
+// Small, valid game data files for tests, fuzz seeds and the tool.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace lxdata {
+
+// GEN8, OPTN and the string table.
+std::vector<uint8_t> MinimalGame();
+// Every chunk the loader reads itself, in the new code format: bytecode with
+// variable and function references, scripts, global and game-end code,
+// features, languages, tags, texture pages and textures.
+std::vector<uint8_t> ScriptedGame();
+// The old code format: old opcodes, old VARI and FUNC records, old OPTN.
+std::vector<uint8_t> OldBytecodeGame();
+// The fuzz harness's seed corpus: (file name, bytes).
+std::vector<std::pair<std::string, std::vector<uint8_t>>> FuzzSeeds();
+
+}  // namespace lxdata

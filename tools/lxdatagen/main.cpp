@@ -1,0 +1,46 @@
+// lxdatagen: writes game data files for the runner.
+//   lxdatagen minimal FILE     a minimal valid game (GEN8, OPTN, STRG)
+//   lxdatagen scripted FILE    every chunk the loader reads itself
+//   lxdatagen seeds DIRECTORY  the loader fuzz harness's seed corpus
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "tools/gamedata/GameDataFile.h"
+#include "tools/gamedata/Samples.h"
+
+namespace {
+
+int Usage()
+{
+    fprintf(stderr, "usage: lxdatagen minimal FILE | scripted FILE | seeds DIRECTORY\n");
+    return 2;
+}
+
+int Write(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    if (lxdata::WriteFile(path, bytes))
+        return 0;
+    fprintf(stderr, "lxdatagen: cannot write %s\n", path.c_str());
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3)
+        return Usage();
+    const std::string command = argv[1];
+    if (command == "minimal")
+        return Write(argv[2], lxdata::MinimalGame());
+    if (command == "scripted")
+        return Write(argv[2], lxdata::ScriptedGame());
+    if (command != "seeds")
+        return Usage();
+    for (const auto& [name, bytes] : lxdata::FuzzSeeds()) {
+        if (const int failed = Write(std::string(argv[2]) + "/" + name, bytes))
+            return failed;
+    }
+    return 0;
+}

@@ -1,5 +1,22 @@
 #include "Win32/MessagePump.h"
 
+#include "Win32/RunnerState.h"
+#include "host/window/MessageQueue.h"
+
 int32_t g_SleepMargin = 10;
 
-void ProcessMessages() {}
+void ProcessMessages()
+{
+    if (!Runner_IsMainThread())
+        return;
+    host::Message message;
+    while (host::PeekMessage(&message)) {
+        if (message.message == host::WM_QUIT) {
+            g_RunFlag = 0;
+            g_QuitSeen = 1;
+            return;
+        }
+        host::TranslateMessage(message);
+        host::DispatchMessage(message);
+    }
+}

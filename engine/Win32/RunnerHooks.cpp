@@ -1,9 +1,5 @@
 #include "Win32/RunnerHooks.h"
 
-void IO_Clear() {}
-
-void Win32_PostQuit() {}
-
 bool Options_AllErrorsFatal()
 {
     return false;
@@ -20,11 +16,6 @@ const char* Room_GetCurrentName()
 }
 
 const char* TimeLine_GetName(int32_t)
-{
-    return "";
-}
-
-const char* Window_GetCaption()
 {
     return "";
 }

@@ -1,0 +1,20 @@
+// Reading and writing zero-terminated UTF-8 text one code point at a time.
+// Nothing here validates: malformed text is walked by the same lead-byte rule
+// as well-formed text. A sequence cut short by the terminator ends at the
+// terminator, so no walk ever steps past the end of a text.
+#pragma once
+
+#include <cstdint>
+
+// The code point at the cursor; the cursor moves past it.
+uint32_t UTF8_GetChar(const char** cursor);
+// Writes the code point's 1 to 4 bytes at the cursor and moves past them; no terminator.
+void UTF8_PutChar(char** cursor, uint32_t code);
+// Code points before the terminator.
+int32_t UTF8_Length(const char* text);
+// 0 when the first n code points are equal, else the difference of the first differing ones.
+int32_t UTF8_CompareN(const char* a, const char* b, int32_t n);
+// 0 when the texts are equal ignoring the case of A to Z.
+int32_t UTF8_CompareNoCase(const char* a, const char* b);
+// The last code point equal to c1 or c2 (the terminator included), or null.
+const char* UTF8_FindLastOf(const char* text, int32_t c1, int32_t c2);

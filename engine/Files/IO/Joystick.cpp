@@ -1,0 +1,3 @@
+#include "Files/IO/Joystick.h"
+
+void Joystick_Enumerate() {}

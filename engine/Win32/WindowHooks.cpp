@@ -1,0 +1,3 @@
+#include "Win32/WindowHooks.h"
+
+void Platform_RegisterPause() {}

@@ -1,0 +1,18 @@
+// The key state table behind GetKeyState: which keys and mouse buttons are
+// down as far as the messages posted so far tell.
+#pragma once
+
+#include <cstdint>
+
+namespace host {
+
+// Bit 7 (and the sign) set while the key is down, as Windows returns it.
+int16_t GetKeyState(int32_t vk);
+bool KeyState_IsDown(int32_t vk);
+// Sets a key; a side key (VK_LSHIFT ... VK_RMENU) also sets its shared code
+// (down while either side is down).
+void KeyState_Set(uint8_t vk, bool down);
+// Every key up (the window lost the focus).
+void KeyState_Clear();
+
+}  // namespace host

@@ -1,0 +1,326 @@
+#include "host/window/sdl/SdlWindow.h"
+
+#include <SDL.h>
+
+#include "host/window/KeyState.h"
+#include "host/window/sdl/SdlKeys.h"
+#include "host/window/sdl/SdlVideo.h"
+
+namespace host {
+
+namespace {
+
+constexpr const char* kWindowData = "lx.window";
+
+SdlWindow* WindowOf(uint32_t windowId)
+{
+    SDL_Window* window = SDL_GetWindowFromID(windowId);
+    return window ? static_cast<SdlWindow*>(SDL_GetWindowData(window, kWindowData)) : nullptr;
+}
+
+// SDL numbers the buttons left, middle, right; the messages left, right, middle.
+int32_t MessageButton(uint8_t button)
+{
+    switch (button) {
+    case SDL_BUTTON_LEFT:
+        return 1;
+    case SDL_BUTTON_RIGHT:
+        return 2;
+    case SDL_BUTTON_MIDDLE:
+        return 3;
+    case SDL_BUTTON_X1:
+        return 4;
+    case SDL_BUTTON_X2:
+        return 5;
+    default:
+        return 0;
+    }
+}
+
+uint32_t WindowId(const SDL_Event& event)
+{
+    switch (event.type) {
+    case SDL_WINDOWEVENT:
+        return event.window.windowID;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        return event.key.windowID;
+    case SDL_TEXTINPUT:
+        return event.text.windowID;
+    case SDL_MOUSEMOTION:
+        return event.motion.windowID;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        return event.button.windowID;
+    case SDL_MOUSEWHEEL:
+        return event.wheel.windowID;
+    default:
+        return 0;
+    }
+}
+
+}  // namespace
+
+Window* SdlWindow::Create(const WindowCreateInfo& info)
+{
+    if (!SdlVideo_Acquire())
+        return nullptr;
+    uint32_t flags = SDL_WINDOW_HIDDEN;
+    if (info.style & WS_POPUP)
+        flags |= SDL_WINDOW_BORDERLESS;
+    if (info.style & WS_THICKFRAME)
+        flags |= SDL_WINDOW_RESIZABLE;
+    if (info.openGL) {
+        flags |= SDL_WINDOW_OPENGL;
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 4);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 5);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    }
+    SDL_Window* window = SDL_CreateWindow("", info.x, info.y, info.width, info.height, flags);
+    if (!window) {
+        SdlVideo_Release();
+        return nullptr;
+    }
+    auto* created = new SdlWindow(info.procedure, window);
+    SDL_SetWindowData(window, kWindowData, created);
+    return created;
+}
+
+SdlWindow::SdlWindow(WindowProc procedure, SDL_Window* window) : Window(procedure), m_window(window) {}
+
+SdlWindow::~SdlWindow()
+{
+    if (m_capture)
+        SDL_CaptureMouse(SDL_FALSE);
+    SDL_DestroyWindow(m_window);
+    SdlVideo_Release();
+}
+
+void SdlWindow::SetTitle(const char* utf8)
+{
+    m_title = utf8 ? utf8 : "";
+    SDL_SetWindowTitle(m_window, m_title.c_str());
+}
+
+void SdlWindow::GetClientSize(int32_t* width, int32_t* height) const
+{
+    int w = 0;
+    int h = 0;
+    if (!(SDL_GetWindowFlags(m_window) & SDL_WINDOW_MINIMIZED))
+        SDL_GetWindowSize(m_window, &w, &h);
+    *width = w;
+    *height = h;
+}
+
+void SdlWindow::GetOuterSize(int32_t* width, int32_t* height) const
+{
+    int w = 0;
+    int h = 0;
+    SDL_GetWindowSize(m_window, &w, &h);
+    int top = 0;
+    int left = 0;
+    int bottom = 0;
+    int right = 0;
+    // The window manager's frame; unknown (0) until it has decorated the window.
+    if (SDL_GetWindowBordersSize(m_window, &top, &left, &bottom, &right) != 0)
+        top = left = bottom = right = 0;
+    *width = w + left + right;
+    *height = h + top + bottom;
+}
+
+void SdlWindow::GetClientPosition(int32_t* x, int32_t* y) const
+{
+    int wx = 0;
+    int wy = 0;
+    SDL_GetWindowPosition(m_window, &wx, &wy);
+    *x = wx;
+    *y = wy;
+}
+
+void SdlWindow::Show(int32_t command)
+{
+    switch (command) {
+    case SW_HIDE:
+        SDL_HideWindow(m_window);
+        break;
+    case SW_MINIMIZE:
+        SDL_MinimizeWindow(m_window);
+        break;
+    case SW_RESTORE:
+        SDL_ShowWindow(m_window);
+        SDL_RestoreWindow(m_window);
+        break;
+    default:
+        SDL_ShowWindow(m_window);
+        break;
+    }
+}
+
+bool SdlWindow::IsVisible() const
+{
+    return (SDL_GetWindowFlags(m_window) & SDL_WINDOW_SHOWN) != 0;
+}
+
+void SdlWindow::BringToTop()
+{
+    SDL_RaiseWindow(m_window);
+}
+
+void SdlWindow::SetForeground()
+{
+    SetFocus();
+}
+
+void SdlWindow::SetTopmost(bool topmost)
+{
+    SDL_SetWindowAlwaysOnTop(m_window, topmost ? SDL_TRUE : SDL_FALSE);
+}
+
+void SdlWindow::SetFocus()
+{
+    // The display refuses the focus to a window that is not shown.
+    if (IsVisible())
+        SDL_SetWindowInputFocus(m_window);
+}
+
+void SdlWindow::SetCapture(bool capture)
+{
+    m_capture = capture;
+    SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE);
+}
+
+void SdlWindow::SetCursor(SystemCursor cursor)
+{
+    if (cursor == m_cursor)
+        return;
+    m_cursor = cursor;
+    SDL_Cursor* shape = SdlVideo_Cursor(cursor);
+    if (shape)
+        SDL_SetCursor(shape);
+    SDL_ShowCursor(shape ? SDL_ENABLE : SDL_DISABLE);
+}
+
+void SdlWindow::SetIcon(const Icon& icon)
+{
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(icon.pixels), icon.width,
+                                                              icon.height, 32, icon.width * 4,
+                                                              SDL_PIXELFORMAT_ARGB8888);
+    if (!surface)
+        return;
+    SDL_SetWindowIcon(m_window, surface);
+    SDL_FreeSurface(surface);
+}
+
+void SdlWindow::GetCursorScreenPosition(int32_t* x, int32_t* y) const
+{
+    int sx = 0;
+    int sy = 0;
+    SDL_GetGlobalMouseState(&sx, &sy);
+    *x = sx;
+    *y = sy;
+}
+
+void SdlWindow::PumpEvents()
+{
+    ApplyTrackingLimits();
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        SdlWindow* target = WindowOf(WindowId(event));
+        if (target)
+            target->Translate(event);
+    }
+}
+
+// Limits can change at any time (window_set_min_width and friends); SDL
+// keeps them for the window manager, so ask before each look at the events.
+void SdlWindow::ApplyTrackingLimits()
+{
+    int32_t limits[4];
+    ClientLimits(&limits[0], &limits[1], &limits[2], &limits[3]);
+    if (limits[0] != m_limits[0] || limits[1] != m_limits[1])
+        SDL_SetWindowMinimumSize(m_window, limits[0], limits[1]);
+    if (limits[2] != m_limits[2] || limits[3] != m_limits[3])
+        SDL_SetWindowMaximumSize(m_window, limits[2], limits[3]);
+    for (int i = 0; i < 4; ++i)
+        m_limits[i] = limits[i];
+}
+
+void SdlWindow::Translate(const SDL_Event& event)
+{
+    switch (event.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        const VirtualKey key = SdlKeys_ToVirtualKey(event.key.keysym);
+        if (key.vk != 0)
+            InputKey(key.vk, event.type == SDL_KEYDOWN, key.extended);
+        break;
+    }
+    case SDL_TEXTINPUT:
+        // Alt with a key is a menu shortcut on Windows, never a character.
+        if (!KeyState_IsDown(VK_MENU) || KeyState_IsDown(VK_CONTROL))
+            InputText(event.text.text);
+        break;
+    case SDL_MOUSEMOTION:
+        InputMouseMove(event.motion.x, event.motion.y);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        InputMouseButton(MessageButton(event.button.button), event.type == SDL_MOUSEBUTTONDOWN, event.button.x,
+                         event.button.y);
+        break;
+    case SDL_MOUSEWHEEL: {
+        const int32_t notches = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+        if (notches != 0)
+            InputWheel(notches * WHEEL_DELTA);
+        break;
+    }
+    case SDL_WINDOWEVENT:
+        TranslateWindowEvent(event.window.event);
+        break;
+    default:
+        break;
+    }
+}
+
+void SdlWindow::TranslateWindowEvent(uint8_t event)
+{
+    switch (event) {
+    case SDL_WINDOWEVENT_CLOSE:
+        InputClose();
+        break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        InputActivate(true);
+        break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        InputActivate(false);
+        break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        InputSized((SDL_GetWindowFlags(m_window) & SDL_WINDOW_MAXIMIZED) ? SIZE_MAXIMIZED : SIZE_RESTORED);
+        break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+        InputSized(SIZE_MINIMIZED);
+        break;
+    case SDL_WINDOWEVENT_RESTORED:
+        InputSized(SIZE_RESTORED);
+        break;
+    default:
+        break;
+    }
+}
+
+bool SdlWindow_ScreenMetrics(ScreenMetrics* metrics)
+{
+    if (!SdlVideo_Acquire())
+        return false;
+    SDL_Rect bounds{};
+    const bool known = SDL_GetDisplayBounds(0, &bounds) == 0;
+    SdlVideo_Release();
+    if (!known)
+        return false;
+    // The window manager draws the frame outside the client area and keeps the
+    // window on the screen; its size is not known before a window exists.
+    *metrics = ScreenMetrics{bounds.w, bounds.h, 0, 0};
+    return true;
+}
+
+}  // namespace host

@@ -1,0 +1,59 @@
+// The game window on a display, through SDL2 (X11 or Wayland). SDL events
+// become the messages a Win32 window would receive.
+#pragma once
+
+#include <string>
+
+#include "host/window/Window.h"
+
+struct SDL_Window;
+union SDL_Event;
+
+namespace host {
+
+class SdlWindow : public Window {
+public:
+    // Null when no display is available or SDL2 cannot open the window.
+    static Window* Create(const WindowCreateInfo& info);
+    ~SdlWindow() override;
+
+    bool IsOffscreen() const override { return false; }
+    void SetTitle(const char* utf8) override;
+    const char* Title() const override { return m_title.c_str(); }
+    void GetClientSize(int32_t* width, int32_t* height) const override;
+    void GetOuterSize(int32_t* width, int32_t* height) const override;
+    void GetClientPosition(int32_t* x, int32_t* y) const override;
+    void Show(int32_t command) override;
+    bool IsVisible() const override;
+    void BringToTop() override;
+    void SetForeground() override;
+    void SetTopmost(bool topmost) override;
+    void SetFocus() override;
+    void SetCapture(bool capture) override;
+    bool HasCapture() const override { return m_capture; }
+    void SetCursor(SystemCursor cursor) override;
+    SystemCursor Cursor() const override { return m_cursor; }
+    void SetIcon(const Icon& icon) override;
+    void GetCursorScreenPosition(int32_t* x, int32_t* y) const override;
+    void PumpEvents() override;
+
+    // The SDL window, for the renderer's OpenGL context.
+    SDL_Window* Handle() const { return m_window; }
+
+private:
+    SdlWindow(WindowProc procedure, SDL_Window* window);
+    void Translate(const SDL_Event& event);
+    void TranslateWindowEvent(uint8_t event);
+    void ApplyTrackingLimits();
+
+    SDL_Window* m_window;
+    std::string m_title;
+    bool m_capture = false;
+    SystemCursor m_cursor = SystemCursor::Arrow;
+    int32_t m_limits[4] = {0, 0, 0, 0};
+};
+
+// The primary display's size; false when no display is available.
+bool SdlWindow_ScreenMetrics(ScreenMetrics* metrics);
+
+}  // namespace host

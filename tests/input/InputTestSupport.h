@@ -1,0 +1,70 @@
+// A game window without a display and the input state around it: tests post
+// device input to the window, run frames and read what the frame sees.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "Files/IO/IO_Main.h"
+#include "Files/IO/IO_State.h"
+#include "Win32/MessagePump.h"
+#include "Win32/RunnerState.h"
+#include "Win32/Window.h"
+#include "Win32/WindowDisplay.h"
+#include "host/window/KeyState.h"
+#include "host/window/MessageQueue.h"
+#include "host/window/offscreen/OffscreenWindow.h"
+
+class WindowFixture : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        Runner_RecordMainThread();
+        host::MessageQueue_Clear();
+        host::KeyState_Clear();
+        g_WindowSettings = WindowSettings{};
+        g_WindowSettings.offscreen = true;
+        g_WindowDisplay = WindowDisplay{};
+        Window_SharedFlags = WindowSharedFlags{};
+        g_RunFlag = 1;
+        g_QuitSeen = 0;
+    }
+
+    void TearDown() override
+    {
+        if (Window_Handle())
+            Win32_DestroyWindow(Window_Handle());
+        host::MessageQueue_Clear();
+        host::KeyState_Clear();
+        g_RunFlag = 0;
+        g_QuitSeen = 0;
+    }
+
+    host::OffscreenWindow* OpenWindow(int32_t width = 640, int32_t height = 480)
+    {
+        Win32_CreateMainWindow(width, height);
+        return static_cast<host::OffscreenWindow*>(Window_Handle());
+    }
+};
+
+// The window plus a started input state: one frame has run.
+class InputFixture : public WindowFixture {
+protected:
+    void SetUp() override
+    {
+        WindowFixture::SetUp();
+        window = OpenWindow();
+        IO_Init();
+        Frame();
+    }
+
+    // What happens between two frames, then the frame's input update.
+    void Frame()
+    {
+        ProcessMessages();
+        IO_Update();
+    }
+
+    void Key(uint8_t vk, bool down, bool extended = false) { window->InputKey(vk, down, extended); }
+
+    host::OffscreenWindow* window = nullptr;
+};

@@ -66,6 +66,16 @@ void FreeCursors()
 
 }  // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+// SDL2's video start loads libdbus, whose process-wide blocks are freed only by
+// dbus_shutdown, which a library must not call. Not ours to fix; the only
+// leak suppression of the program, so it lives beside its cause.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}
+#endif
+
 bool SdlVideo_Acquire()
 {
     if (g_Users == 0) {

@@ -1,0 +1,89 @@
+#include "host/d3d11/gl/Buffer.h"
+
+namespace host::d3d11 {
+
+GLBuffer::GLBuffer(GLDevice* device, const D3D11_BUFFER_DESC& desc) : DeviceChild(device), desc_(desc)
+{
+    glCreateBuffers(1, &name_);
+}
+
+GLBuffer::~GLBuffer()
+{
+    if (mapped_)
+        glUnmapNamedBuffer(name_);
+    glDeleteBuffers(1, &name_);
+}
+
+HRESULT GLBuffer::Create(GLDevice* device, const D3D11_BUFFER_DESC& desc, const D3D11_SUBRESOURCE_DATA* data,
+                         GLBuffer** buffer)
+{
+    const uint32_t kinds = D3D11_BIND_VERTEX_BUFFER | D3D11_BIND_CONSTANT_BUFFER;
+    if (desc.ByteWidth == 0 || desc.BindFlags == 0 || (desc.BindFlags & ~kinds) != 0)
+        return E_INVALIDARG;
+    // Constant buffers come in whole 16-byte registers.
+    if ((desc.BindFlags & D3D11_BIND_CONSTANT_BUFFER) && (desc.ByteWidth % 16) != 0)
+        return E_INVALIDARG;
+    GLenum hint = GL_STATIC_DRAW;
+    switch (desc.Usage) {
+    case D3D11_USAGE_DEFAULT:
+        if (desc.CPUAccessFlags != 0)
+            return E_INVALIDARG;
+        hint = (desc.BindFlags & D3D11_BIND_CONSTANT_BUFFER) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW;
+        break;
+    case D3D11_USAGE_IMMUTABLE:
+        if (desc.CPUAccessFlags != 0 || !data || !data->pSysMem)
+            return E_INVALIDARG;
+        break;
+    case D3D11_USAGE_DYNAMIC:
+        if (desc.CPUAccessFlags != D3D11_CPU_ACCESS_WRITE)
+            return E_INVALIDARG;
+        hint = GL_STREAM_DRAW;
+        break;
+    default:
+        return E_INVALIDARG;
+    }
+    GLBuffer* created = new GLBuffer(device, desc);
+    glNamedBufferData(created->name_, desc.ByteWidth, data ? data->pSysMem : nullptr, hint);
+    *buffer = created;
+    return S_OK;
+}
+
+HRESULT GLBuffer::Map(D3D11_MAP type, D3D11_MAPPED_SUBRESOURCE* mapped)
+{
+    if (desc_.Usage != D3D11_USAGE_DYNAMIC || mapped_ || !mapped)
+        return E_INVALIDARG;
+    GLbitfield access = GL_MAP_WRITE_BIT;
+    if (type == D3D11_MAP_WRITE_DISCARD)
+        access |= GL_MAP_INVALIDATE_BUFFER_BIT;
+    else if (type == D3D11_MAP_WRITE_NO_OVERWRITE)
+        access |= GL_MAP_UNSYNCHRONIZED_BIT;
+    else
+        return E_INVALIDARG;
+    void* data = glMapNamedBufferRange(name_, 0, desc_.ByteWidth, access);
+    if (!data)
+        return E_OUTOFMEMORY;
+    mapped_ = true;
+    mapped->pData = data;
+    mapped->RowPitch = desc_.ByteWidth;
+    mapped->DepthPitch = desc_.ByteWidth;
+    return S_OK;
+}
+
+void GLBuffer::Unmap()
+{
+    if (!mapped_)
+        return;
+    glUnmapNamedBuffer(name_);
+    mapped_ = false;
+}
+
+void GLBuffer::Update(uint32_t offset, uint32_t size, const void* data)
+{
+    if (desc_.Usage != D3D11_USAGE_DEFAULT || !data || offset >= desc_.ByteWidth)
+        return;
+    if (size > desc_.ByteWidth - offset)
+        size = desc_.ByteWidth - offset;
+    glNamedBufferSubData(name_, offset, size, data);
+}
+
+}  // namespace host::d3d11

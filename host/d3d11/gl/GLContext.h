@@ -1,0 +1,37 @@
+// The OpenGL 4.5 core context a device draws with.
+//
+// A window layer implements this for its window's context and passes it to
+// D3D11CreateDevice; the device then presents into the window's default
+// framebuffer. Without one, the device makes its own offscreen context
+// (GL_CreateOffscreenContext), which has no default framebuffer.
+#pragma once
+
+#include <memory>
+
+#include "host/d3d11/DXGI.h"
+
+namespace host::d3d11 {
+
+class GLContext {
+public:
+    virtual ~GLContext() = default;
+
+    virtual bool MakeCurrent() = 0;
+    // True when the context renders into a window (Present shows frames).
+    virtual bool HasWindow() = 0;
+    // Size of the window's drawable area in pixels; 0 x 0 without a window.
+    virtual void GetDrawableSize(int* width, int* height) = 0;
+    // Shows the default framebuffer, waiting for the vertical blank when the
+    // interval is 1.
+    virtual void SwapBuffers(uint32_t syncInterval) = 0;
+    // False when the window cannot change mode now.
+    virtual bool SetFullscreen(bool fullscreen) = 0;
+    // The desktop the window is on; false when there is none.
+    virtual bool GetDesktopRect(RECT* rect) = 0;
+};
+
+// An EGL context without any surface: a GPU render node for hardware, Mesa's
+// software device for software. Null when that kind cannot be made.
+std::unique_ptr<GLContext> GL_CreateOffscreenContext(bool software);
+
+}  // namespace host::d3d11

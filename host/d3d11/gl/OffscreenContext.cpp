@@ -1,0 +1,155 @@
+// Offscreen GL contexts on EGL's device platform: no window system, no
+// surface; everything is drawn into framebuffer objects.
+#define EGL_EGLEXT_PROTOTYPES 1
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+
+#include <cstring>
+
+#include "host/d3d11/gl/GLContext.h"
+
+namespace host::d3d11 {
+namespace {
+
+// A device's EGL display is one per process: it is terminated when its last
+// context goes, since devices may come and go while others live.
+struct DisplayUse {
+    EGLDisplay display = EGL_NO_DISPLAY;
+    int contexts = 0;
+};
+DisplayUse g_displays[2];
+
+void Display_Release(EGLDisplay display)
+{
+    for (DisplayUse& use : g_displays) {
+        if (use.display != display || use.contexts == 0)
+            continue;
+        if (--use.contexts == 0)
+            eglTerminate(display);
+        return;
+    }
+}
+
+bool Display_Acquire(EGLDisplay display)
+{
+    for (DisplayUse& use : g_displays) {
+        if (use.display == display && use.contexts > 0) {
+            ++use.contexts;
+            return true;
+        }
+    }
+    for (DisplayUse& use : g_displays) {
+        if (use.contexts == 0) {
+            if (!eglInitialize(display, nullptr, nullptr))
+                return false;
+            use.display = display;
+            use.contexts = 1;
+            return true;
+        }
+    }
+    return false;
+}
+
+class OffscreenContext final : public GLContext {
+public:
+    OffscreenContext(EGLDisplay display, EGLContext context) : display_(display), context_(context) {}
+
+    ~OffscreenContext() override
+    {
+        eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        eglDestroyContext(display_, context_);
+        Display_Release(display_);
+    }
+
+    bool MakeCurrent() override { return eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_); }
+    bool HasWindow() override { return false; }
+
+    void GetDrawableSize(int* width, int* height) override
+    {
+        *width = 0;
+        *height = 0;
+    }
+
+    void SwapBuffers(uint32_t) override {}
+    bool SetFullscreen(bool) override { return true; }
+    bool GetDesktopRect(RECT*) override { return false; }
+
+private:
+    EGLDisplay display_;
+    EGLContext context_;
+};
+
+bool HasExtension(const char* list, const char* name)
+{
+    if (!list)
+        return false;
+    const size_t length = strlen(name);
+    for (const char* at = strstr(list, name); at; at = strstr(at + 1, name)) {
+        const bool starts = at == list || at[-1] == ' ';
+        const bool ends = at[length] == '\0' || at[length] == ' ';
+        if (starts && ends)
+            return true;
+    }
+    return false;
+}
+
+// Mesa marks its software rasteriser's device; a GPU is a device with a
+// render node.
+EGLDeviceEXT FindDevice(bool software)
+{
+    const char* client = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+    if (!HasExtension(client, "EGL_EXT_device_enumeration") || !HasExtension(client, "EGL_EXT_platform_device"))
+        return EGL_NO_DEVICE_EXT;
+    auto queryDevices = reinterpret_cast<PFNEGLQUERYDEVICESEXTPROC>(eglGetProcAddress("eglQueryDevicesEXT"));
+    auto queryString =
+        reinterpret_cast<PFNEGLQUERYDEVICESTRINGEXTPROC>(eglGetProcAddress("eglQueryDeviceStringEXT"));
+    if (!queryDevices || !queryString)
+        return EGL_NO_DEVICE_EXT;
+    EGLDeviceEXT devices[16];
+    EGLint count = 0;
+    if (!queryDevices(16, devices, &count))
+        return EGL_NO_DEVICE_EXT;
+    for (EGLint i = 0; i < count; ++i) {
+        const char* extensions = queryString(devices[i], EGL_EXTENSIONS);
+        const bool isSoftware = HasExtension(extensions, "EGL_MESA_device_software");
+        if (software && isSoftware)
+            return devices[i];
+        if (!software && !isSoftware && HasExtension(extensions, "EGL_EXT_device_drm_render_node") &&
+            queryString(devices[i], EGL_DRM_RENDER_NODE_FILE_EXT))
+            return devices[i];
+    }
+    return EGL_NO_DEVICE_EXT;
+}
+
+}  // namespace
+
+std::unique_ptr<GLContext> GL_CreateOffscreenContext(bool software)
+{
+    EGLDeviceEXT device = FindDevice(software);
+    if (device == EGL_NO_DEVICE_EXT)
+        return nullptr;
+    EGLDisplay display = eglGetPlatformDisplay(EGL_PLATFORM_DEVICE_EXT, device, nullptr);
+    if (display == EGL_NO_DISPLAY)
+        return nullptr;
+    if (!Display_Acquire(display))
+        return nullptr;
+    const char* extensions = eglQueryString(display, EGL_EXTENSIONS);
+    if (!HasExtension(extensions, "EGL_KHR_no_config_context") ||
+        !HasExtension(extensions, "EGL_KHR_surfaceless_context") || !eglBindAPI(EGL_OPENGL_API)) {
+        Display_Release(display);
+        return nullptr;
+    }
+    const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 4, EGL_CONTEXT_MINOR_VERSION, 5,
+                                 EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
+    EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
+    if (context == EGL_NO_CONTEXT) {
+        Display_Release(display);
+        return nullptr;
+    }
+    auto result = std::make_unique<OffscreenContext>(display, context);
+    if (!result->MakeCurrent())
+        return nullptr;
+    return result;
+}
+
+}  // namespace host::d3d11

@@ -129,6 +129,9 @@ void Win32_CreateMainWindow(int32_t width, int32_t height)
         return;
     }
 
+    if (!offscreen && g_Window.handle->IsOffscreen() && *host::DisplayError())
+        g_pErrorConsole->Output("The display refused the window (%s): it runs offscreen\n", host::DisplayError());
+
     Window_SetCaption(g_WindowSettings.displayName);
     // The display shows one icon per window: the large one.
     if (largeIcon)

@@ -6,6 +6,7 @@
 #include "host/window/MessageQueue.h"
 #include "host/window/WindowList.h"
 #include "host/window/offscreen/OffscreenWindow.h"
+#include "host/window/sdl/SdlVideo.h"
 #include "host/window/sdl/SdlWindow.h"
 
 namespace host {
@@ -246,6 +247,11 @@ Window* CreateWindow(const WindowCreateInfo& info)
         window = new OffscreenWindow(info);
     WindowList_Add(window);
     return window;
+}
+
+const char* DisplayError()
+{
+    return SdlVideo_Error();
 }
 
 void DestroyWindow(Window* window)

@@ -146,6 +146,9 @@ private:
 // Creates a window: SDL2 when a display is available and info.offscreen is
 // not set, else offscreen. Null only when the procedure is missing.
 Window* CreateWindow(const WindowCreateInfo& info);
+// Why the last window that could have used the display is offscreen: the
+// display's refusal; empty when no display was named.
+const char* DisplayError();
 // Sends WM_DESTROY, drops the window's queued messages and frees it.
 void DestroyWindow(Window* window);
 // True when a live window has this address.

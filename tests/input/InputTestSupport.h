@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/IO_State.h"
 #include "Win32/MessagePump.h"
@@ -67,4 +71,35 @@ protected:
     void Key(uint8_t vk, bool down, bool extended = false) { window->InputKey(vk, down, extended); }
 
     host::OffscreenWindow* window = nullptr;
+};
+
+// Sets environment variables for the test and puts the old values back.
+class ScopedEnvironment {
+public:
+    void Set(const char* name, const char* value)
+    {
+        const char* old = getenv(name);
+        m_saved.push_back({name, old ? old : "", old != nullptr});
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnvironment()
+    {
+        for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) {
+            if (it->present)
+                setenv(it->name.c_str(), it->value.c_str(), 1);
+            else
+                unsetenv(it->name.c_str());
+        }
+    }
+
+private:
+    struct Saved {
+        std::string name;
+        std::string value;
+        bool present;
+    };
+    std::vector<Saved> m_saved;
 };

@@ -10,19 +10,22 @@
 
 namespace {
 
-// Collects the output console's text while alive.
-class OutputCapture {
+// Collects one console's text while alive.
+template <tagIConsole** Console>
+class ConsoleCapture {
 public:
-    OutputCapture() : m_saved(g_pOutputConsole) { g_pOutputConsole = &m_console; }
-    ~OutputCapture() { g_pOutputConsole = m_saved; }
-    OutputCapture(const OutputCapture&) = delete;
-    OutputCapture& operator=(const OutputCapture&) = delete;
+    ConsoleCapture() : m_saved(*Console) { *Console = &m_console; }
+    ~ConsoleCapture() { *Console = m_saved; }
+    ConsoleCapture(const ConsoleCapture&) = delete;
+    ConsoleCapture& operator=(const ConsoleCapture&) = delete;
     std::string Text() const { return m_console.Text(); }
 
 private:
     tagIConsole* m_saved;
     TErrStreamConsole m_console;
 };
+using OutputCapture = ConsoleCapture<&g_pOutputConsole>;
+using ErrorConsoleCapture = ConsoleCapture<&g_pErrorConsole>;
 
 class WindowTest : public WindowFixture {
 protected:
@@ -281,6 +284,25 @@ TEST_F(WindowTest, SetCursorOverTheClientFollowsTheShowCursorOption)
     window->InputMouseMove(6, 6);
     ProcessMessages();
     EXPECT_EQ(window->Cursor(), host::SystemCursor::Arrow);
+}
+
+TEST_F(WindowTest, ADisplayThatRefusesGivesAnOffscreenWindowAndSaysWhy)
+{
+    ScopedEnvironment environment;
+    environment.Set("DISPLAY", ":65000");
+    environment.Set("WAYLAND_DISPLAY", nullptr);
+    environment.Set("SDL_VIDEODRIVER", "x11");
+    ErrorConsoleCapture errors;
+    g_WindowSettings.offscreen = false;
+    host::Window* window = OpenWindow(320, 200);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->IsOffscreen());
+    EXPECT_NE(errors.Text().find("The display refused the window ("), std::string::npos) << errors.Text();
+    int32_t width = 0;
+    int32_t height = 0;
+    window->GetClientSize(&width, &height);
+    EXPECT_EQ(width, 320);
+    EXPECT_EQ(height, 200);
 }
 
 }  // namespace

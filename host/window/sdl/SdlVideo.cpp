@@ -4,12 +4,14 @@
 
 #include <cstdlib>
 #include <initializer_list>
+#include <string>
 
 namespace host {
 
 namespace {
 
 int g_Users = 0;
+std::string g_Error;
 SDL_Cursor* g_Cursors[int(SystemCursor::Count)];
 
 // Without a display server SDL2 could pick a console driver; the offscreen
@@ -86,11 +88,23 @@ bool SdlVideo_Acquire()
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
         SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            SdlVideo_SetError(SDL_GetError());
             return false;
+        }
     }
     ++g_Users;
     return true;
+}
+
+const char* SdlVideo_Error()
+{
+    return g_Error.c_str();
+}
+
+void SdlVideo_SetError(const char* text)
+{
+    g_Error = text;
 }
 
 void SdlVideo_Release()

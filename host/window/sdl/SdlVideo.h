@@ -12,6 +12,10 @@ namespace host {
 // True when a display is there and SDL2's video started; pair with SdlVideo_Release.
 bool SdlVideo_Acquire();
 void SdlVideo_Release();
+// Why the last start of the video or of a window failed while a display was
+// named; empty when none failed.
+const char* SdlVideo_Error();
+void SdlVideo_SetError(const char* text);
 // The SDL cursor for a system cursor (none for SystemCursor::None); loaded once.
 SDL_Cursor* SdlVideo_Cursor(SystemCursor cursor);
 

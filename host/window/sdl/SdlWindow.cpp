@@ -63,6 +63,7 @@ uint32_t WindowId(const SDL_Event& event)
 
 Window* SdlWindow::Create(const WindowCreateInfo& info)
 {
+    SdlVideo_SetError("");
     if (!SdlVideo_Acquire())
         return nullptr;
     uint32_t flags = SDL_WINDOW_HIDDEN;
@@ -78,6 +79,7 @@ Window* SdlWindow::Create(const WindowCreateInfo& info)
     }
     SDL_Window* window = SDL_CreateWindow("", info.x, info.y, info.width, info.height, flags);
     if (!window) {
+        SdlVideo_SetError(SDL_GetError());
         SdlVideo_Release();
         return nullptr;
     }

@@ -4,6 +4,7 @@
 
 #include "Files/IO/Gamepad.h"
 #include "Files/IO/IO_Main.h"
+#include "Files/Run/GameHeader.h"
 #include "Win32/Console.h"
 #include "Win32/RunnerHooks.h"
 #include "Win32/WindowCaption.h"
@@ -31,7 +32,7 @@ struct ClientSize {
 // A window larger than the screen is cut to it, in proportion with flag 0x10.
 ClientSize FitToScreen(int32_t width, int32_t height, uint32_t flags, const host::ScreenMetrics& screen)
 {
-    const bool keepAspect = (flags & WINDOW_FLAG_KEEP_ASPECT_ON_SHRINK) != 0;
+    const bool keepAspect = (flags & GAME_FLAG_SHRINK_TO_SCREEN) != 0;
     width = std::max(width, 1);
     height = std::max(height, 1);
     if (width > screen.width) {
@@ -39,7 +40,7 @@ ClientSize FitToScreen(int32_t width, int32_t height, uint32_t flags, const host
             height = int32_t(int64_t(height) * screen.width / width);
         width = screen.width;
     }
-    if (!(flags & WINDOW_FLAG_BORDERLESS)) {
+    if (!(flags & GAME_FLAG_BORDERLESS)) {
         const int32_t room = screen.height - (screen.captionHeight + 2 * screen.sizingFrameHeight);
         if (room < height) {
             if (keepAspect)
@@ -52,9 +53,9 @@ ClientSize FitToScreen(int32_t width, int32_t height, uint32_t flags, const host
 
 uint32_t WindowStyle(uint32_t flags)
 {
-    if (flags & (WINDOW_FLAG_BORDERLESS | WINDOW_FLAG_FULLSCREEN))
+    if (flags & (GAME_FLAG_BORDERLESS | GAME_FLAG_FULLSCREEN))
         return host::WS_POPUP;
-    return (flags & WINDOW_FLAG_SIZEABLE) ? kStyleSizeable : kStyleFixed;
+    return (flags & GAME_FLAG_SIZEABLE) ? kStyleSizeable : kStyleFixed;
 }
 
 const host::Icon* LoadProgramIcon(bool small)
@@ -96,7 +97,7 @@ void Win32_CreateMainWindow(int32_t width, int32_t height)
     g_Window.style = WindowStyle(flags);
     g_Window.clientWidth = client.width;
     g_Window.clientHeight = client.height;
-    if (flags & WINDOW_FLAG_FULLSCREEN) {
+    if (flags & GAME_FLAG_FULLSCREEN) {
         g_WindowDisplay.restoreWidth = width;
         g_WindowDisplay.restoreHeight = height;
     }
@@ -137,7 +138,7 @@ void Win32_CreateMainWindow(int32_t width, int32_t height)
     if (largeIcon)
         g_Window.handle->SetIcon(*largeIcon);
 
-    const bool showCursor = (flags & WINDOW_FLAG_SHOW_CURSOR) && g_WindowSettings.showCursor;
+    const bool showCursor = (flags & GAME_FLAG_SHOW_CURSOR) && g_WindowSettings.showCursor;
     g_Window.cursor = showCursor ? host::SystemCursor::Arrow : host::SystemCursor::None;
     g_Window.handle->SetCursor(g_Window.cursor);
 

@@ -13,7 +13,7 @@ enum class SystemCursor : int32_t;
 // line. Start-up defaults until the owners of those fill it in before
 // "Create Window".
 struct WindowSettings {
-    uint32_t headerFlags = 0;          // the game header's flags word
+    uint32_t headerFlags = 0;          // the game header's flags word (GAME_FLAG_*)
     uint64_t featureFlags = 0;         // the game header's feature flags
     const char* displayName = "";      // the game header's display name: the first caption
     bool showCursor = true;            // option: show the cursor
@@ -23,12 +23,6 @@ struct WindowSettings {
 };
 extern WindowSettings g_WindowSettings;
 
-// Header flags the window reads.
-constexpr uint32_t WINDOW_FLAG_FULLSCREEN = 0x1;
-constexpr uint32_t WINDOW_FLAG_KEEP_ASPECT_ON_SHRINK = 0x10;
-constexpr uint32_t WINDOW_FLAG_SHOW_CURSOR = 0x20;
-constexpr uint32_t WINDOW_FLAG_SIZEABLE = 0x40;
-constexpr uint32_t WINDOW_FLAG_BORDERLESS = 0x4000;
 // Feature flag: XInput pads are scanned.
 constexpr uint64_t WINDOW_FEATURE_XINPUT = 0x4;
 

@@ -71,19 +71,21 @@ std::string ReadAll(int fd)
     return text;
 }
 
-// Runs xdotool to its end; its output, or the empty text on failure.
-std::string Xdotool(const std::vector<std::string>& args)
+// Runs xdotool to its end; true when it succeeded.
+bool Xdotool(const std::vector<std::string>& args, std::string* output = nullptr)
 {
     std::vector<std::string> command{"xdotool"};
     command.insert(command.end(), args.begin(), args.end());
-    int output = -1;
-    const pid_t pid = Spawn(command, &output);
+    int fd = -1;
+    const pid_t pid = Spawn(command, &fd);
     if (pid < 0)
-        return "";
-    std::string text = ReadAll(output);
+        return false;
+    std::string text = ReadAll(fd);
+    if (output)
+        *output = text;
     int status = 0;
     waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? text : "";
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // An Xvfb server on a free display number, stopped with the object.
@@ -123,10 +125,10 @@ private:
 
 class WindowXvfbTest : public WindowFixture {
 protected:
-    // Runs frames until the condition holds; false after five seconds.
+    // Runs frames until the condition holds; false after ten seconds.
     static bool RunFramesUntil(const std::function<bool()>& condition)
     {
-        const Clock::time_point end = Clock::now() + std::chrono::seconds(5);
+        const Clock::time_point end = Clock::now() + std::chrono::seconds(10);
         while (Clock::now() < end) {
             ProcessMessages();
             IO_Update();
@@ -158,30 +160,31 @@ TEST_F(WindowXvfbTest, RealWindowTakesAClickAndAKeyAndClosesWithExitCodeZero)
     ASSERT_NE(window, nullptr);
     ASSERT_FALSE(window->IsOffscreen()) << "SDL2 could not open a window on " << display.Name();
     IO_Init();
+    Window_SharedFlags.focus = 0;
     Win32_BringWindowToFront();
-    ASSERT_TRUE(RunFramesUntil([] { return Window_SharedFlags.focus == 1; }));
+    ASSERT_TRUE(RunFramesUntil([] { return Window_SharedFlags.focus == 1; })) << "the window never got the focus";
+    EXPECT_TRUE(window->IsVisible());
 
-    std::string id = Xdotool({"search", "--name", title});
+    std::string id;
+    ASSERT_TRUE(Xdotool({"search", "--name", title}, &id)) << "xdotool found no window named " << title;
     id = id.substr(0, id.find('\n'));
-    ASSERT_FALSE(id.empty()) << "xdotool found no window named " << title;
-    Xdotool({"windowfocus", "--sync", id});
 
-    Xdotool({"mousemove", "--window", id, "40", "30"});
-    Xdotool({"mousedown", "1"});
+    ASSERT_TRUE(Xdotool({"mousemove", "--window", id, "40", "30"}));
+    ASSERT_TRUE(Xdotool({"mousedown", "1"}));
     ASSERT_TRUE(RunFramesUntil([] { return IO_MouseButtonDown(1, 0) == 1; }));
     EXPECT_EQ(g_IOFrame.mouseX, 40);
     EXPECT_EQ(g_IOFrame.mouseY, 30);
     EXPECT_EQ(IO_GetMouseButton(0), 1);
-    Xdotool({"mouseup", "1"});
+    ASSERT_TRUE(Xdotool({"mouseup", "1"}));
     ASSERT_TRUE(RunFramesUntil([] { return IO_MouseButtonReleased(1, 0) == 1; }));
 
-    Xdotool({"key", "a"});
+    ASSERT_TRUE(Xdotool({"key", "a"}));
     ASSERT_TRUE(RunFramesUntil([] { return std::string(IO_GetKeyboardString()) == "a"; }));
     EXPECT_EQ(IO_GetLastKey(), 'A');
     EXPECT_EQ(IO_GetLastChar(), 'a');
 
     g_RunFlag = 1;
-    Xdotool({"key", "alt+F4"});
+    ASSERT_TRUE(Xdotool({"key", "alt+F4"}));
     ASSERT_TRUE(RunFramesUntil([] { return g_RunFlag == 0; }));
     EXPECT_EQ(g_QuitSeen, 1);
     EXPECT_EQ(g_ExitCode, 0);

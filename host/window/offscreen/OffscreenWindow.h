@@ -37,7 +37,6 @@ public:
     // far as the procedure's size limits allow.
     void Resize(int32_t width, int32_t height);
     bool IsTopmost() const { return m_topmost; }
-    bool IsMinimized() const { return m_minimized; }
     bool HasFocus() const { return m_active; }
 
 private:

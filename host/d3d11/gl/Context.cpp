@@ -123,18 +123,21 @@ void GLDeviceContext::ClearState()
 
 void GLDeviceContext::VSSetShader(ID3D11VertexShader* shader)
 {
+    device_->Use();
     Bind(vertexShader_, shader);
     glUseProgramStages(pipeline_, GL_VERTEX_SHADER_BIT, vertexShader_ ? vertexShader_->Program() : 0);
 }
 
 void GLDeviceContext::PSSetShader(ID3D11PixelShader* shader)
 {
+    device_->Use();
     Bind(pixelShader_, shader);
     glUseProgramStages(pipeline_, GL_FRAGMENT_SHADER_BIT, pixelShader_ ? pixelShader_->Program() : 0);
 }
 
 void GLDeviceContext::VSSetConstantBuffers(uint32_t start, uint32_t count, ID3D11Buffer* const* buffers)
 {
+    device_->Use();
     for (uint32_t i = 0; i < count && start + i < D3D11_COMMONSHADER_CONSTANT_BUFFER_API_SLOT_COUNT; ++i) {
         Bind(vertexConstants_[start + i], buffers ? buffers[i] : nullptr);
         const Ref<GLBuffer>& buffer = vertexConstants_[start + i];
@@ -144,6 +147,7 @@ void GLDeviceContext::VSSetConstantBuffers(uint32_t start, uint32_t count, ID3D1
 
 void GLDeviceContext::PSSetConstantBuffers(uint32_t start, uint32_t count, ID3D11Buffer* const* buffers)
 {
+    device_->Use();
     for (uint32_t i = 0; i < count && start + i < D3D11_COMMONSHADER_CONSTANT_BUFFER_API_SLOT_COUNT; ++i) {
         Bind(pixelConstants_[start + i], buffers ? buffers[i] : nullptr);
         const Ref<GLBuffer>& buffer = pixelConstants_[start + i];
@@ -153,6 +157,7 @@ void GLDeviceContext::PSSetConstantBuffers(uint32_t start, uint32_t count, ID3D1
 
 void GLDeviceContext::PSSetShaderResources(uint32_t start, uint32_t count, ID3D11ShaderResourceView* const* views)
 {
+    device_->Use();
     for (uint32_t i = 0; i < count && start + i < D3D11_SHADER_RESOURCE_SLOT_COUNT; ++i) {
         Bind(views_[start + i], views ? views[i] : nullptr);
         const Ref<GLShaderResourceView>& view = views_[start + i];
@@ -162,6 +167,7 @@ void GLDeviceContext::PSSetShaderResources(uint32_t start, uint32_t count, ID3D1
 
 void GLDeviceContext::PSSetSamplers(uint32_t start, uint32_t count, ID3D11SamplerState* const* samplers)
 {
+    device_->Use();
     for (uint32_t i = 0; i < count && start + i < D3D11_COMMONSHADER_SAMPLER_SLOT_COUNT; ++i) {
         Bind(samplers_[start + i], samplers ? samplers[i] : nullptr);
         const Ref<GLSamplerState>& sampler = samplers_[start + i];
@@ -185,6 +191,7 @@ void GLDeviceContext::IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY topology) 
 
 void GLDeviceContext::OMSetBlendState(ID3D11BlendState* state, const float factor[4], uint32_t sampleMask)
 {
+    device_->Use();
     Bind(blend_, state);
     const float white[4] = {1, 1, 1, 1};
     std::copy_n(factor ? factor : white, 4, blendFactor_);
@@ -194,6 +201,7 @@ void GLDeviceContext::OMSetBlendState(ID3D11BlendState* state, const float facto
 
 void GLDeviceContext::OMSetDepthStencilState(ID3D11DepthStencilState* state, uint32_t stencilRef)
 {
+    device_->Use();
     Bind(depthStencil_, state);
     stencilRef_ = stencilRef;
     ApplyDepthStencil();
@@ -201,6 +209,7 @@ void GLDeviceContext::OMSetDepthStencilState(ID3D11DepthStencilState* state, uin
 
 void GLDeviceContext::RSSetState(ID3D11RasterizerState* state)
 {
+    device_->Use();
     Bind(rasterizer_, state);
     ApplyRasterizer();
 }
@@ -247,6 +256,7 @@ void GLDeviceContext::ApplyRasterizer()
 void GLDeviceContext::OMSetRenderTargets(uint32_t count, ID3D11RenderTargetView* const* views,
                                          ID3D11DepthStencilView* depthView)
 {
+    device_->Use();
     GLenum buffers[D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT];
     for (uint32_t i = 0; i < D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT; ++i) {
         ID3D11RenderTargetView* view = (views && i < count) ? views[i] : nullptr;
@@ -269,6 +279,7 @@ void GLDeviceContext::OMSetRenderTargets(uint32_t count, ID3D11RenderTargetView*
 
 void GLDeviceContext::RSSetViewports(uint32_t count, const D3D11_VIEWPORT* viewports)
 {
+    device_->Use();
     if (count == 0 || !viewports)
         return;
     const D3D11_VIEWPORT& viewport = viewports[0];
@@ -278,6 +289,7 @@ void GLDeviceContext::RSSetViewports(uint32_t count, const D3D11_VIEWPORT* viewp
 
 void GLDeviceContext::RSSetScissorRects(uint32_t count, const D3D11_RECT* rects)
 {
+    device_->Use();
     if (count == 0 || !rects)
         return;
     const D3D11_RECT& rect = rects[0];
@@ -286,6 +298,7 @@ void GLDeviceContext::RSSetScissorRects(uint32_t count, const D3D11_RECT* rects)
 
 void GLDeviceContext::Draw(uint32_t vertexCount, uint32_t startVertex)
 {
+    device_->Use();
     if (!vertexShader_ || mode_ == kNoMode || vertexCount == 0)
         return;
     const GLuint array = layout_ ? layout_->ArrayFor(*vertexShader_.Get()) : emptyArray_;
@@ -301,6 +314,7 @@ void GLDeviceContext::Draw(uint32_t vertexCount, uint32_t startVertex)
 HRESULT GLDeviceContext::Map(ID3D11Resource* resource, uint32_t subresource, D3D11_MAP type, uint32_t,
                              D3D11_MAPPED_SUBRESOURCE* mapped)
 {
+    device_->Use();
     if (!resource || !mapped)
         return E_INVALIDARG;
     GLTexture2D* texture = Resource_Texture(resource);
@@ -321,6 +335,7 @@ HRESULT GLDeviceContext::Map(ID3D11Resource* resource, uint32_t subresource, D3D
 
 void GLDeviceContext::Unmap(ID3D11Resource* resource, uint32_t subresource)
 {
+    device_->Use();
     if (resource && !Resource_Texture(resource) && subresource == 0)
         static_cast<GLBuffer*>(resource)->Unmap();
 }
@@ -328,6 +343,7 @@ void GLDeviceContext::Unmap(ID3D11Resource* resource, uint32_t subresource)
 void GLDeviceContext::UpdateSubresource(ID3D11Resource* resource, uint32_t subresource, const D3D11_BOX* box,
                                         const void* data, uint32_t rowPitch, uint32_t)
 {
+    device_->Use();
     if (!resource || !data)
         return;
     GLTexture2D* texture = Resource_Texture(resource);
@@ -355,6 +371,7 @@ void GLDeviceContext::CopySubresourceRegion(ID3D11Resource* destination, uint32_
                                             uint32_t y, uint32_t, ID3D11Resource* source, uint32_t sourceSubresource,
                                             const D3D11_BOX* box)
 {
+    device_->Use();
     GLTexture2D* to = Resource_Texture(destination);
     GLTexture2D* from = Resource_Texture(source);
     if (!to || !from || to->Desc().Format != from->Desc().Format || to->IsMultisampled() ||
@@ -400,6 +417,7 @@ void GLDeviceContext::CopySubresourceRegion(ID3D11Resource* destination, uint32_
 void GLDeviceContext::ResolveSubresource(ID3D11Resource* destination, uint32_t destinationSubresource,
                                          ID3D11Resource* source, uint32_t sourceSubresource, DXGI_FORMAT format)
 {
+    device_->Use();
     GLTexture2D* to = Resource_Texture(destination);
     GLTexture2D* from = Resource_Texture(source);
     if (!to || !from || !from->IsMultisampled() || to->IsMultisampled() || to->IsStaging() ||
@@ -422,6 +440,7 @@ void GLDeviceContext::ResolveSubresource(ID3D11Resource* destination, uint32_t d
 
 void GLDeviceContext::BlitToWindow(GLTexture2D& texture, int width, int height)
 {
+    device_->Use();
     const GLint textureWidth = GLint(texture.Desc().Width);
     const GLint textureHeight = GLint(texture.Desc().Height);
     glNamedFramebufferTexture(readFramebuffer_, GL_COLOR_ATTACHMENT0, texture.Name(), 0);
@@ -450,6 +469,7 @@ void GLDeviceContext::EndRawWrite()
 
 void GLDeviceContext::ClearRenderTargetView(ID3D11RenderTargetView* view, const float colour[4])
 {
+    device_->Use();
     if (!view || !colour)
         return;
     BeginRawWrite();
@@ -460,6 +480,7 @@ void GLDeviceContext::ClearRenderTargetView(ID3D11RenderTargetView* view, const 
 void GLDeviceContext::ClearDepthStencilView(ID3D11DepthStencilView* view, uint32_t flags, float depth,
                                             uint8_t stencil)
 {
+    device_->Use();
     if (!view)
         return;
     const GLuint framebuffer = static_cast<GLDepthStencilView*>(view)->Framebuffer();
@@ -474,6 +495,10 @@ void GLDeviceContext::ClearDepthStencilView(ID3D11DepthStencilView* view, uint32
     EndRawWrite();
 }
 
-void GLDeviceContext::Flush() { glFlush(); }
+void GLDeviceContext::Flush()
+{
+    device_->Use();
+    glFlush();
+}
 
 }  // namespace host::d3d11

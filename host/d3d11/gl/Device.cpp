@@ -54,6 +54,7 @@ GLDevice::GLDevice(GLContext* external, std::unique_ptr<GLContext> owned, D3D_FE
 
 GLDevice::~GLDevice()
 {
+    Use();
     immediate_.reset();
     glFinish();
 }
@@ -99,6 +100,7 @@ void GLDevice::RememberSignature(const std::string& source, const ShaderSignatur
 HRESULT GLDevice::CreateBuffer(const D3D11_BUFFER_DESC* desc, const D3D11_SUBRESOURCE_DATA* data,
                                ID3D11Buffer** buffer)
 {
+    Use();
     if (!desc)
         return E_INVALIDARG;
     GLBuffer* created = nullptr;
@@ -109,6 +111,7 @@ HRESULT GLDevice::CreateBuffer(const D3D11_BUFFER_DESC* desc, const D3D11_SUBRES
 HRESULT GLDevice::CreateTexture2D(const D3D11_TEXTURE2D_DESC* desc, const D3D11_SUBRESOURCE_DATA* data,
                                   ID3D11Texture2D** texture)
 {
+    Use();
     if (!desc)
         return E_INVALIDARG;
     GLTexture2D* created = nullptr;
@@ -119,6 +122,7 @@ HRESULT GLDevice::CreateTexture2D(const D3D11_TEXTURE2D_DESC* desc, const D3D11_
 HRESULT GLDevice::CreateShaderResourceView(ID3D11Resource* resource, const D3D11_SHADER_RESOURCE_VIEW_DESC* desc,
                                            ID3D11ShaderResourceView** view)
 {
+    Use();
     GLShaderResourceView* created = nullptr;
     const HRESULT result = GLShaderResourceView::Create(this, resource, desc, &created);
     return FAILED(result) ? result : Device_Hand(created, view);
@@ -127,6 +131,7 @@ HRESULT GLDevice::CreateShaderResourceView(ID3D11Resource* resource, const D3D11
 HRESULT GLDevice::CreateRenderTargetView(ID3D11Resource* resource, const D3D11_RENDER_TARGET_VIEW_DESC* desc,
                                          ID3D11RenderTargetView** view)
 {
+    Use();
     GLRenderTargetView* created = nullptr;
     const HRESULT result = GLRenderTargetView::Create(this, resource, desc, &created);
     return FAILED(result) ? result : Device_Hand(created, view);
@@ -135,6 +140,7 @@ HRESULT GLDevice::CreateRenderTargetView(ID3D11Resource* resource, const D3D11_R
 HRESULT GLDevice::CreateDepthStencilView(ID3D11Resource* resource, const D3D11_DEPTH_STENCIL_VIEW_DESC* desc,
                                          ID3D11DepthStencilView** view)
 {
+    Use();
     GLDepthStencilView* created = nullptr;
     const HRESULT result = GLDepthStencilView::Create(this, resource, desc, &created);
     return FAILED(result) ? result : Device_Hand(created, view);
@@ -143,6 +149,7 @@ HRESULT GLDevice::CreateDepthStencilView(ID3D11Resource* resource, const D3D11_D
 HRESULT GLDevice::CreateInputLayout(const D3D11_INPUT_ELEMENT_DESC* elements, uint32_t count, const void* signature,
                                     size_t signatureSize, ID3D11InputLayout** layout)
 {
+    Use();
     GLInputLayout* created = nullptr;
     const HRESULT result = GLInputLayout::Create(this, elements, count, signature, signatureSize, &created);
     return FAILED(result) ? result : Device_Hand(created, layout);
@@ -153,6 +160,7 @@ HRESULT GLDevice::CreatePixelShader(const void*, size_t, ID3D11PixelShader**) { 
 
 HRESULT GLDevice::CreateVertexShaderFromGLSL(const char* source, ID3D11VertexShader** shader)
 {
+    Use();
     GLVertexShader* created = nullptr;
     const HRESULT result = GLVertexShader::Create(this, source, &created);
     return FAILED(result) ? result : Device_Hand(created, shader);
@@ -160,6 +168,7 @@ HRESULT GLDevice::CreateVertexShaderFromGLSL(const char* source, ID3D11VertexSha
 
 HRESULT GLDevice::CreatePixelShaderFromGLSL(const char* source, ID3D11PixelShader** shader)
 {
+    Use();
     GLPixelShader* created = nullptr;
     const HRESULT result = GLPixelShader::Create(this, source, &created);
     return FAILED(result) ? result : Device_Hand(created, shader);
@@ -167,6 +176,7 @@ HRESULT GLDevice::CreatePixelShaderFromGLSL(const char* source, ID3D11PixelShade
 
 HRESULT GLDevice::CreateBlendState(const D3D11_BLEND_DESC* desc, ID3D11BlendState** state)
 {
+    Use();
     if (!desc)
         return E_INVALIDARG;
     GLBlendState* created = nullptr;
@@ -176,6 +186,7 @@ HRESULT GLDevice::CreateBlendState(const D3D11_BLEND_DESC* desc, ID3D11BlendStat
 
 HRESULT GLDevice::CreateDepthStencilState(const D3D11_DEPTH_STENCIL_DESC* desc, ID3D11DepthStencilState** state)
 {
+    Use();
     if (!desc)
         return E_INVALIDARG;
     GLDepthStencilState* created = nullptr;
@@ -185,6 +196,7 @@ HRESULT GLDevice::CreateDepthStencilState(const D3D11_DEPTH_STENCIL_DESC* desc, 
 
 HRESULT GLDevice::CreateRasterizerState(const D3D11_RASTERIZER_DESC* desc, ID3D11RasterizerState** state)
 {
+    Use();
     if (!desc)
         return E_INVALIDARG;
     GLRasterizerState* created = nullptr;
@@ -194,6 +206,7 @@ HRESULT GLDevice::CreateRasterizerState(const D3D11_RASTERIZER_DESC* desc, ID3D1
 
 HRESULT GLDevice::CreateSamplerState(const D3D11_SAMPLER_DESC* desc, ID3D11SamplerState** state)
 {
+    Use();
     if (!desc)
         return E_INVALIDARG;
     GLSamplerState* created = nullptr;
@@ -203,6 +216,7 @@ HRESULT GLDevice::CreateSamplerState(const D3D11_SAMPLER_DESC* desc, ID3D11Sampl
 
 HRESULT GLDevice::CheckMultisampleQualityLevels(DXGI_FORMAT format, uint32_t sampleCount, uint32_t* qualityLevels)
 {
+    Use();
     if (!qualityLevels)
         return E_INVALIDARG;
     *qualityLevels = 0;

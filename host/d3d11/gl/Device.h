@@ -66,6 +66,13 @@ public:
     HRESULT QueryInterface(IDXGIDevice** dxgiDevice) override;
 
     GLContext& Context() { return external_ ? *external_ : *owned_; }
+    // Makes the device's context current when another one is (several
+    // devices, or GL code of others, on this thread).
+    void Use()
+    {
+        if (!Context().IsCurrent())
+            Context().MakeCurrent();
+    }
     GLDeviceContext& Immediate() { return *immediate_; }
     bool HasAnisotropy() const { return anisotropy_; }
     // The renderer's name as GL reports it.
@@ -103,8 +110,10 @@ public:
     uint32_t Release() override
     {
         const uint32_t left = --refs_;
-        if (left == 0)
+        if (left == 0) {
+            device_->Use();
             delete this;
+        }
         return left;
     }
 

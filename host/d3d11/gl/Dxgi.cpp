@@ -113,6 +113,7 @@ HRESULT DxgiSwapChain::Create(GLDevice* device, const DXGI_SWAP_CHAIN_DESC& desc
 
 HRESULT DxgiSwapChain::MakeBackBuffer()
 {
+    device_->Use();
     GLContext& context = device_->Context();
     if (desc_.BufferDesc.Width == 0 || desc_.BufferDesc.Height == 0) {
         int width = 0;
@@ -140,6 +141,7 @@ HRESULT DxgiSwapChain::MakeBackBuffer()
 
 HRESULT DxgiSwapChain::Present(uint32_t syncInterval, uint32_t)
 {
+    device_->Use();
     GLContext& context = device_->Context();
     ++presents_;
     if (!context.HasWindow()) {

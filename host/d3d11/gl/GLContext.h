@@ -17,6 +17,7 @@ public:
     virtual ~GLContext() = default;
 
     virtual bool MakeCurrent() = 0;
+    virtual bool IsCurrent() = 0;
     // True when the context renders into a window (Present shows frames).
     virtual bool HasWindow() = 0;
     // Size of the window's drawable area in pixels; 0 x 0 without a window.

@@ -11,45 +11,6 @@
 namespace host::d3d11 {
 namespace {
 
-// A device's EGL display is one per process: it is terminated when its last
-// context goes, since devices may come and go while others live.
-struct DisplayUse {
-    EGLDisplay display = EGL_NO_DISPLAY;
-    int contexts = 0;
-};
-DisplayUse g_displays[2];
-
-void Display_Release(EGLDisplay display)
-{
-    for (DisplayUse& use : g_displays) {
-        if (use.display != display || use.contexts == 0)
-            continue;
-        if (--use.contexts == 0)
-            eglTerminate(display);
-        return;
-    }
-}
-
-bool Display_Acquire(EGLDisplay display)
-{
-    for (DisplayUse& use : g_displays) {
-        if (use.display == display && use.contexts > 0) {
-            ++use.contexts;
-            return true;
-        }
-    }
-    for (DisplayUse& use : g_displays) {
-        if (use.contexts == 0) {
-            if (!eglInitialize(display, nullptr, nullptr))
-                return false;
-            use.display = display;
-            use.contexts = 1;
-            return true;
-        }
-    }
-    return false;
-}
-
 class OffscreenContext final : public GLContext {
 public:
     OffscreenContext(EGLDisplay display, EGLContext context) : display_(display), context_(context) {}
@@ -58,10 +19,10 @@ public:
     {
         eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         eglDestroyContext(display_, context_);
-        Display_Release(display_);
     }
 
     bool MakeCurrent() override { return eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_); }
+    bool IsCurrent() override { return eglGetCurrentContext() == context_; }
     bool HasWindow() override { return false; }
 
     void GetDrawableSize(int* width, int* height) override
@@ -131,21 +92,20 @@ std::unique_ptr<GLContext> GL_CreateOffscreenContext(bool software)
     EGLDisplay display = eglGetPlatformDisplay(EGL_PLATFORM_DEVICE_EXT, device, nullptr);
     if (display == EGL_NO_DISPLAY)
         return nullptr;
-    if (!Display_Acquire(display))
+    // A device's display is one per process and stays initialised: devices
+    // come and go while others live, and terminating it would unload the
+    // driver under them.
+    if (!eglInitialize(display, nullptr, nullptr))
         return nullptr;
     const char* extensions = eglQueryString(display, EGL_EXTENSIONS);
     if (!HasExtension(extensions, "EGL_KHR_no_config_context") ||
-        !HasExtension(extensions, "EGL_KHR_surfaceless_context") || !eglBindAPI(EGL_OPENGL_API)) {
-        Display_Release(display);
+        !HasExtension(extensions, "EGL_KHR_surfaceless_context") || !eglBindAPI(EGL_OPENGL_API))
         return nullptr;
-    }
     const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 4, EGL_CONTEXT_MINOR_VERSION, 5,
                                  EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
     EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
-    if (context == EGL_NO_CONTEXT) {
-        Display_Release(display);
+    if (context == EGL_NO_CONTEXT)
         return nullptr;
-    }
     auto result = std::make_unique<OffscreenContext>(display, context);
     if (!result->MakeCurrent())
         return nullptr;

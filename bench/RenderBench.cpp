@@ -1,0 +1,355 @@
+// 50,000 textured 32 x 32 quads per frame into a 1280 x 720 target, offscreen:
+// through the graphics layer as the vertex batch drives it (a dynamic buffer
+// written batch by batch, one draw per batch of at most 16,384 vertices), and
+// through a minimal hand-written GL loop (one upload, one draw). Both blend
+// with source alpha and end each frame by reading one pixel back, so the
+// frame's drawing is finished inside the timing. The ratio of their frame
+// times is printed at the end (goal: the layer within 1.25 times the loop).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "host/d3d11/D3D11.h"
+#include "host/d3d11/Ref.h"
+#include "host/d3d11/gl/GL.h"
+#include "host/d3d11/gl/GLContext.h"
+
+namespace {
+
+using namespace host::d3d11;
+
+constexpr int kWidth = 1280;
+constexpr int kHeight = 720;
+constexpr int kQuads = 50000;
+constexpr int kQuadSize = 32;
+constexpr int kBatchVertices = 16384 / 6 * 6;
+
+// The engine's textured vertex: u, v, colour, x, y, z.
+struct Vertex {
+    float u, v;
+    uint32_t colour;
+    float x, y, z;
+};
+
+std::vector<Vertex> MakeQuads()
+{
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> across(0, kWidth - kQuadSize);
+    std::uniform_int_distribution<int> down(0, kHeight - kQuadSize);
+    std::vector<Vertex> vertices;
+    vertices.reserve(size_t(kQuads) * 6);
+    for (int i = 0; i < kQuads; ++i) {
+        const float x0 = float(across(random)) / kWidth * 2 - 1;
+        const float y0 = 1 - float(down(random)) / kHeight * 2;
+        const float x1 = x0 + float(kQuadSize) / kWidth * 2;
+        const float y1 = y0 - float(kQuadSize) / kHeight * 2;
+        const uint32_t colour = 0xFF000000u | uint32_t(random() & 0xFFFFFF);
+        const Vertex a{0, 0, colour, x0, y0, 0}, b{1, 0, colour, x1, y0, 0};
+        const Vertex c{0, 1, colour, x0, y1, 0}, d{1, 1, colour, x1, y1, 0};
+        vertices.insert(vertices.end(), {a, b, c, b, d, c});
+    }
+    return vertices;
+}
+
+std::vector<uint32_t> MakeTexels()
+{
+    std::vector<uint32_t> texels(kQuadSize * kQuadSize);
+    for (int y = 0; y < kQuadSize; ++y)
+        for (int x = 0; x < kQuadSize; ++x)
+            texels[size_t(y) * kQuadSize + x] = uint32_t(x * 8) | uint32_t(y * 8) << 8 | 0x800000u |
+                                                 uint32_t((x + y) % 2 ? 255 : 128) << 24;
+    return texels;
+}
+
+const char* const kLayerVertexShader = R"(#version 450 core
+in vec2 TEXCOORD0;
+in vec4 COLOR0;
+in vec3 POSITION0;
+out vec4 colour;
+out vec2 uv;
+void main()
+{
+    gl_Position = vec4(POSITION0, 1.0);
+    colour = COLOR0;
+    uv = TEXCOORD0;
+}
+)";
+
+const char* const kRawVertexShader = R"(#version 450 core
+layout(location = 0) in vec2 TEXCOORD0;
+layout(location = 1) in vec4 COLOR0;
+layout(location = 2) in vec3 POSITION0;
+out vec4 colour;
+out vec2 uv;
+void main()
+{
+    gl_Position = vec4(POSITION0, 1.0);
+    colour = COLOR0;
+    uv = TEXCOORD0;
+}
+)";
+
+const char* const kPixelShader = R"(#version 450 core
+layout(binding = 0) uniform sampler2D base;
+in vec4 colour;
+in vec2 uv;
+out vec4 target;
+void main()
+{
+    target = texture(base, uv) * colour;
+}
+)";
+
+struct FrameTimes {
+    double seconds = 0;
+    int64_t frames = 0;
+    double PerFrame() const { return frames ? seconds / double(frames) : 0; }
+};
+FrameTimes g_layer;
+FrameTimes g_raw;
+
+double Now()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void SetFrameRate(benchmark::State& state)
+{
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_Layer(benchmark::State& state)
+{
+    Ref<ID3D11Device> device;
+    Ref<ID3D11DeviceContext> context;
+    if (FAILED(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_WARP, 0, nullptr, 0, device.Put(), nullptr,
+                                 context.Put()))) {
+        state.SkipWithError("no software OpenGL 4.5 core device");
+        return;
+    }
+    const std::vector<Vertex> vertices = MakeQuads();
+    const std::vector<uint32_t> texels = MakeTexels();
+
+    D3D11_TEXTURE2D_DESC desc = {kWidth, kHeight, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT,
+                                 D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE, 0, 0};
+    Ref<ID3D11Texture2D> target;
+    Ref<ID3D11RenderTargetView> targetView;
+    device->CreateTexture2D(&desc, nullptr, target.Put());
+    device->CreateRenderTargetView(target.Get(), nullptr, targetView.Put());
+    desc.Width = desc.Height = kQuadSize;
+    desc.BindFlags = D3D11_BIND_SHADER_RESOURCE;
+    const D3D11_SUBRESOURCE_DATA texelData = {texels.data(), kQuadSize * 4, 0};
+    Ref<ID3D11Texture2D> texture;
+    Ref<ID3D11ShaderResourceView> textureView;
+    device->CreateTexture2D(&desc, &texelData, texture.Put());
+    device->CreateShaderResourceView(texture.Get(), nullptr, textureView.Put());
+    desc.Width = desc.Height = 1;
+    desc.Usage = D3D11_USAGE_STAGING;
+    desc.BindFlags = 0;
+    desc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+    Ref<ID3D11Texture2D> staging;
+    device->CreateTexture2D(&desc, nullptr, staging.Put());
+
+    Ref<ID3D11VertexShader> vertexShader;
+    Ref<ID3D11PixelShader> pixelShader;
+    Ref<ID3D11InputLayout> layout;
+    device->CreateVertexShaderFromGLSL(kLayerVertexShader, vertexShader.Put());
+    device->CreatePixelShaderFromGLSL(kPixelShader, pixelShader.Put());
+    const D3D11_INPUT_ELEMENT_DESC elements[] = {
+        {"TEXCOORD", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
+        {"COLOR", 0, DXGI_FORMAT_R8G8B8A8_UNORM, 0, 8, D3D11_INPUT_PER_VERTEX_DATA, 0},
+        {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 12, D3D11_INPUT_PER_VERTEX_DATA, 0},
+    };
+    device->CreateInputLayout(elements, 3, kLayerVertexShader, strlen(kLayerVertexShader), layout.Put());
+    const uint32_t bufferBytes = 16 * 0x90000;
+    const D3D11_BUFFER_DESC bufferDesc = {bufferBytes, D3D11_USAGE_DYNAMIC, D3D11_BIND_VERTEX_BUFFER,
+                                          D3D11_CPU_ACCESS_WRITE, 0, 0};
+    Ref<ID3D11Buffer> buffer;
+    device->CreateBuffer(&bufferDesc, nullptr, buffer.Put());
+    D3D11_BLEND_DESC blendDesc = {};
+    blendDesc.RenderTarget[0] = {true, D3D11_BLEND_SRC_ALPHA, D3D11_BLEND_INV_SRC_ALPHA, D3D11_BLEND_OP_ADD,
+                                 D3D11_BLEND_SRC_ALPHA, D3D11_BLEND_INV_SRC_ALPHA, D3D11_BLEND_OP_ADD, 0xF};
+    Ref<ID3D11BlendState> blend;
+    device->CreateBlendState(&blendDesc, blend.Put());
+    D3D11_SAMPLER_DESC samplerDesc = {};
+    samplerDesc.Filter = D3D11_FILTER_MIN_MAG_MIP_POINT;
+    samplerDesc.AddressU = samplerDesc.AddressV = samplerDesc.AddressW = D3D11_TEXTURE_ADDRESS_CLAMP;
+    samplerDesc.MaxLOD = D3D11_FLOAT32_MAX;
+    Ref<ID3D11SamplerState> sampler;
+    device->CreateSamplerState(&samplerDesc, sampler.Put());
+    D3D11_RASTERIZER_DESC rasterDesc = {D3D11_FILL_SOLID, D3D11_CULL_NONE, false, 0, 0, 0, true, true, false, false};
+    Ref<ID3D11RasterizerState> raster;
+    device->CreateRasterizerState(&rasterDesc, raster.Put());
+    D3D11_DEPTH_STENCIL_DESC depthDesc = {};
+    Ref<ID3D11DepthStencilState> noDepth;
+    device->CreateDepthStencilState(&depthDesc, noDepth.Put());
+    if (!layout || !buffer || !blend || !sampler || !staging) {
+        state.SkipWithError("layer set-up failed");
+        return;
+    }
+
+    ID3D11RenderTargetView* views[] = {targetView.Get()};
+    context->OMSetRenderTargets(1, views, nullptr);
+    const D3D11_VIEWPORT viewport = {0, 0, kWidth, kHeight, 0, 1};
+    context->RSSetViewports(1, &viewport);
+    const D3D11_RECT scissor = {0, 0, kWidth, kHeight};
+    context->RSSetScissorRects(1, &scissor);
+    context->RSSetState(raster.Get());
+    context->OMSetBlendState(blend.Get(), nullptr, 0xFFFFFFFF);
+    context->OMSetDepthStencilState(noDepth.Get(), 0);
+    context->VSSetShader(vertexShader.Get());
+    context->PSSetShader(pixelShader.Get());
+    context->IASetInputLayout(layout.Get());
+    context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    ID3D11ShaderResourceView* textures[] = {textureView.Get()};
+    context->PSSetShaderResources(0, 1, textures);
+    ID3D11SamplerState* samplers[] = {sampler.Get()};
+    context->PSSetSamplers(0, 1, samplers);
+
+    const float black[4] = {0, 0, 0, 1};
+    const D3D11_BOX pixel = {0, 0, 0, 1, 1, 1};
+    const uint32_t stride = sizeof(Vertex);
+    uint32_t used = bufferBytes;
+    const double start = Now();
+    for (auto _ : state) {
+        context->ClearRenderTargetView(targetView.Get(), black);
+        for (size_t first = 0; first < vertices.size(); first += kBatchVertices) {
+            const size_t count = std::min(vertices.size() - first, size_t(kBatchVertices));
+            const uint32_t bytes = uint32_t(count * sizeof(Vertex));
+            const bool discard = used + bytes > bufferBytes;
+            if (discard)
+                used = 0;
+            D3D11_MAPPED_SUBRESOURCE mapped;
+            context->Map(buffer.Get(), 0, discard ? D3D11_MAP_WRITE_DISCARD : D3D11_MAP_WRITE_NO_OVERWRITE, 0,
+                         &mapped);
+            memcpy(static_cast<uint8_t*>(mapped.pData) + used, vertices.data() + first, bytes);
+            context->Unmap(buffer.Get(), 0);
+            ID3D11Buffer* buffers[] = {buffer.Get()};
+            context->IASetVertexBuffers(0, 1, buffers, &stride, &used);
+            context->Draw(uint32_t(count), 0);
+            used += bytes;
+        }
+        context->CopySubresourceRegion(staging.Get(), 0, 0, 0, 0, target.Get(), 0, &pixel);
+        D3D11_MAPPED_SUBRESOURCE mapped;
+        context->Map(staging.Get(), 0, D3D11_MAP_READ, 0, &mapped);
+        benchmark::DoNotOptimize(*static_cast<uint32_t*>(mapped.pData));
+        context->Unmap(staging.Get(), 0);
+    }
+    g_layer = {Now() - start, int64_t(state.iterations())};
+    SetFrameRate(state);
+}
+
+GLuint Program_Make(GLenum stage, const char* source)
+{
+    const GLuint program = glCreateShaderProgramv(stage, 1, &source);
+    GLint linked = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    return linked ? program : 0;
+}
+
+void BM_RawGL(benchmark::State& state)
+{
+    std::unique_ptr<GLContext> glContext = GL_CreateOffscreenContext(true);
+    if (!glContext) {
+        state.SkipWithError("no software OpenGL 4.5 core context");
+        return;
+    }
+    const std::vector<Vertex> vertices = MakeQuads();
+    const std::vector<uint32_t> texels = MakeTexels();
+
+    GLuint target = 0, texture = 0, framebuffer = 0, buffer = 0, array = 0, pipeline = 0, sampler = 0;
+    glCreateTextures(GL_TEXTURE_2D, 1, &target);
+    glTextureStorage2D(target, 1, GL_RGBA8, kWidth, kHeight);
+    glCreateFramebuffers(1, &framebuffer);
+    glNamedFramebufferTexture(framebuffer, GL_COLOR_ATTACHMENT0, target, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glCreateTextures(GL_TEXTURE_2D, 1, &texture);
+    glTextureStorage2D(texture, 1, GL_RGBA8, kQuadSize, kQuadSize);
+    glTextureSubImage2D(texture, 0, 0, 0, kQuadSize, kQuadSize, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    glBindTextureUnit(0, texture);
+    glCreateSamplers(1, &sampler);
+    glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glBindSampler(0, sampler);
+    const GLuint vertexProgram = Program_Make(GL_VERTEX_SHADER, kRawVertexShader);
+    const GLuint pixelProgram = Program_Make(GL_FRAGMENT_SHADER, kPixelShader);
+    glCreateProgramPipelines(1, &pipeline);
+    glUseProgramStages(pipeline, GL_VERTEX_SHADER_BIT, vertexProgram);
+    glUseProgramStages(pipeline, GL_FRAGMENT_SHADER_BIT, pixelProgram);
+    glBindProgramPipeline(pipeline);
+    const GLsizeiptr bytes = GLsizeiptr(vertices.size() * sizeof(Vertex));
+    glCreateBuffers(1, &buffer);
+    glNamedBufferData(buffer, bytes, nullptr, GL_STREAM_DRAW);
+    glCreateVertexArrays(1, &array);
+    glVertexArrayVertexBuffer(array, 0, buffer, 0, sizeof(Vertex));
+    const struct {
+        GLint size;
+        GLenum type;
+        GLboolean normalized;
+        GLuint offset;
+    } attributes[] = {{2, GL_FLOAT, GL_FALSE, 0}, {4, GL_UNSIGNED_BYTE, GL_TRUE, 8}, {3, GL_FLOAT, GL_FALSE, 12}};
+    for (GLuint i = 0; i < 3; ++i) {
+        glEnableVertexArrayAttrib(array, i);
+        glVertexArrayAttribFormat(array, i, attributes[i].size, attributes[i].type, attributes[i].normalized,
+                                  attributes[i].offset);
+        glVertexArrayAttribBinding(array, i, 0);
+    }
+    glBindVertexArray(array);
+    glViewport(0, 0, kWidth, kHeight);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_DITHER);
+    if (!vertexProgram || !pixelProgram) {
+        state.SkipWithError("raw GL set-up failed");
+        return;
+    }
+
+    const float black[4] = {0, 0, 0, 1};
+    uint32_t pixel = 0;
+    const double start = Now();
+    for (auto _ : state) {
+        glClearNamedFramebufferfv(framebuffer, GL_COLOR, 0, black);
+        glNamedBufferData(buffer, bytes, vertices.data(), GL_STREAM_DRAW);
+        glDrawArrays(GL_TRIANGLES, 0, GLsizei(vertices.size()));
+        glGetTextureSubImage(target, 0, 0, 0, 0, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, 4, &pixel);
+        benchmark::DoNotOptimize(pixel);
+    }
+    g_raw = {Now() - start, int64_t(state.iterations())};
+    SetFrameRate(state);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindVertexArray(0);
+    glBindProgramPipeline(0);
+    glDeleteProgramPipelines(1, &pipeline);
+    glDeleteProgram(vertexProgram);
+    glDeleteProgram(pixelProgram);
+    glDeleteVertexArrays(1, &array);
+    glDeleteBuffers(1, &buffer);
+    glDeleteSamplers(1, &sampler);
+    glDeleteFramebuffers(1, &framebuffer);
+    glDeleteTextures(1, &texture);
+    glDeleteTextures(1, &target);
+}
+
+BENCHMARK(BM_Layer)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawGL)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (g_layer.frames && g_raw.frames)
+        printf("layer %.2f ms/frame (%.1f fps), hand-written GL %.2f ms/frame (%.1f fps): ratio %.3f (goal <= 1.25)\n",
+               g_layer.PerFrame() * 1000, 1 / g_layer.PerFrame(), g_raw.PerFrame() * 1000, 1 / g_raw.PerFrame(),
+               g_layer.PerFrame() / g_raw.PerFrame());
+    return 0;
+}

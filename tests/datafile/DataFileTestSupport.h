@@ -108,13 +108,18 @@ inline bool LoadImage(LoadedImage& image)
     return LoadGameData();
 }
 
-// The load as start-up runs it: a failed load ends the process with code 1.
-// Messages go to standard error for the death tests.
-inline void LoadOrExit(const std::vector<uint8_t>& bytes)
+// Messages go to standard error, where death tests read them.
+inline void RouteConsolesToStderr()
 {
     static StderrConsole console;
     g_pErrorConsole = &console;
     g_pOutputConsole = &console;
+}
+
+// The load as start-up runs it: a failed load ends the process with code 1.
+inline void LoadOrExit(const std::vector<uint8_t>& bytes)
+{
+    RouteConsolesToStderr();
     ResetLoaderState();
     LoadedImage image(bytes);
     if (!LoadImage(image)) {

@@ -28,7 +28,7 @@ ChunkBody BuildVariables(const VariablesDesc& d)
     if (d.newLayout)
         body.U32(d.globalCount).U32(d.instanceCount).U32(d.maxLocals);
     for (const VariableDesc& variable : d.variables) {
-        body.Str(variable.name);
+        variable.name.empty() ? body.U32(0) : body.Str(variable.name);
         if (d.newLayout)
             body.S32(variable.instanceType).S32(variable.number);
         References(body, variable);

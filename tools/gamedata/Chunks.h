@@ -64,7 +64,8 @@ struct CodeEntryDesc {
 ChunkBody BuildCode(const std::vector<CodeEntryDesc>& entries, bool newLayout);
 
 // VARI: each variable's references are labels of instruction words; the
-// variable word follows each one and carries the distance to the next.
+// variable word follows each one and carries the distance to the next. An
+// empty name is written as offset 0, which ends the new layout's list.
 struct VariableDesc {
     std::string name;
     int32_t instanceType = -1;

@@ -1,5 +1,7 @@
 #include "tools/gamedata/Samples.h"
 
+#include <cstring>
+
 #include "tools/gamedata/Chunks.h"
 #include "tools/gamedata/GameDataFile.h"
 
@@ -85,7 +87,15 @@ std::vector<uint8_t> OldBytecodeGame()
 
 std::vector<std::pair<std::string, std::vector<uint8_t>>> FuzzSeeds()
 {
-    return {{"minimal.win", MinimalGame()}, {"scripted.win", ScriptedGame()}, {"old_bytecode.win", OldBytecodeGame()}};
+    // The scripted game cut after its header chunks, the length word kept right.
+    std::vector<uint8_t> cut = ScriptedGame();
+    cut.resize(cut.size() / 2);
+    const uint32_t length = uint32_t(cut.size() - 8);
+    memcpy(cut.data() + 4, &length, 4);
+    return {{"minimal.win", MinimalGame()},
+            {"scripted.win", ScriptedGame()},
+            {"old_bytecode.win", OldBytecodeGame()},
+            {"cut.win", cut}};
 }
 
 }  // namespace lxdata

@@ -119,9 +119,9 @@ bool TagManager_LoadChunk(const uint8_t* chunk, uint32_t size)
             GameData_Fail("negative tag count %d", count);
         GameData_Check(record + 8, 4 * uint64_t(count), "asset tags");
         TagList* list = NewList(count);
+        g_Tags.assets->Insert(key, list);
         for (int32_t i = 0; i < count; ++i)
             list->tags[i] = TagText(record + 8 + 4 * uint64_t(i));
-        g_Tags.assets->Insert(key, list);
     }
     return true;
 }

@@ -40,6 +40,7 @@ TEST_P(GameHeaderByVersion, ReadsTheFieldsOfItsVersion)
     desc.gameSpeed = 50.0f;
     desc.kept72[0] = 0xAB;
     g_GameHeader.windowWidth = 1;
+    g_GameHeader.splashMode = 3;  // the default, which header flags without a splash bit keep
     g_GameSpeedFPS = 0.0;
     LoadedImage image(GameWith(desc).Build());
     ASSERT_TRUE(LoadImage(image));
@@ -66,11 +67,16 @@ INSTANTIATE_TEST_SUITE_P(Versions, GameHeaderByVersion,
                                            HeaderCase{8, 2, 0, true, 0.0, false, true},
                                            HeaderCase{10, 2, 0x400, true, 0.0, true, true},
                                            HeaderCase{10, 2, 0x200, true, 0.0, false, true},
-                                           HeaderCase{12, 2, 0, true, 0.0, false, false},
-                                           HeaderCase{13, 2, 0, true, 0.0, false, false},
-                                           HeaderCase{14, 1, 0, true, 0.0, false, false},
-                                           HeaderCase{14, 2, 0, true, 50.0, false, false},
-                                           HeaderCase{17, 2, 0x800, true, 50.0, true, false}));
+                                           HeaderCase{12, 2, 0, true, 0.0, true, false},
+                                           HeaderCase{13, 2, 0, true, 0.0, true, false},
+                                           HeaderCase{14, 1, 0, true, 0.0, true, false},
+                                           HeaderCase{14, 2, 0x200, true, 50.0, false, false},
+                                           HeaderCase{17, 2, 0x800, true, 50.0, true, false}),
+                         [](const auto& info) {
+                             const HeaderCase& c = info.param;
+                             return "V" + std::to_string(c.version) + "Major" + std::to_string(c.major) + "Flags" +
+                                    std::to_string(c.flags);
+                         });
 
 TEST(GameHeader, SplashModeRestrictedModeAndInAWindowComeFromTheFlags)
 {

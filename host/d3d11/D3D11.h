@@ -6,6 +6,8 @@
 //   top row; viewport, scissor, uploads, copies and read-back use top-left
 //   origins; depth runs 0..1; pixel centres at +0.5 with the top-left fill rule.
 // - UNORM values round-trip exactly; nothing is dithered.
+// - Shaders see Direct3D's spaces too: gl_Position is clip space with +y at
+//   the top and z from 0 to w; gl_FragCoord counts rows from the top.
 // - Shaders come from GLSL (CreateVertexShaderFromGLSL and
 //   CreatePixelShaderFromGLSL). Direct3D bytecode is refused with E_FAIL.
 //   The GLSL conventions:

@@ -33,6 +33,28 @@ TEST_F(DrawTest, PointSampledQuadCopiesTexelsTopRowFirst)
             EXPECT_EQ(pixels[y * 6 + x], texels[(y / 2) * 3 + x / 2]) << x << "," << y;
 }
 
+TEST_F(DrawTest, FragmentCoordinatesCountFromTheTopLeft)
+{
+    const char* source = R"(#version 450 core
+out vec4 target;
+void main()
+{
+    target = vec4(floor(gl_FragCoord.xy) / 255.0, fract(gl_FragCoord.x) == 0.5 ? 1.0 : 0.0, 1.0);
+}
+)";
+    Ref<ID3D11PixelShader> coordinates;
+    ASSERT_EQ(device->CreatePixelShaderFromGLSL(source, coordinates.Put()), S_OK);
+    context->PSSetShader(coordinates.Get());
+    Target target = MakeTarget(3, 2);
+    UseTarget(target);
+    DrawQuad(0, 0, 3, 2, Rgba(255, 255, 255));
+    std::vector<uint32_t> expected;
+    for (uint32_t y = 0; y < 2; ++y)
+        for (uint32_t x = 0; x < 3; ++x)
+            expected.push_back(Rgba(x, y, 255));
+    EXPECT_EQ(ReadPixels(target.texture.Get()), expected);
+}
+
 TEST_F(DrawTest, WhiteTexelTintedAtFullAlphaGivesTheTintExactly)
 {
     // The wave-mask output: 1 x 1 white quads tinted by a colour over any

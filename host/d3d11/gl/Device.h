@@ -117,7 +117,6 @@ public:
         return left;
     }
 
-    GLDevice* Device() const { return device_; }
     uint32_t References() const { return refs_; }
 
 protected:

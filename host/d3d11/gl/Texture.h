@@ -36,8 +36,6 @@ public:
     void Download(uint32_t level, uint32_t x, uint32_t y, uint32_t width, uint32_t height, void* data,
                   uint32_t rowPitch);
 
-    bool mapped = false;
-
 private:
     GLTexture2D(GLDevice* device, const D3D11_TEXTURE2D_DESC& desc, const TextureFormat& format);
     ~GLTexture2D() override;

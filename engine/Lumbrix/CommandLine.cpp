@@ -10,6 +10,7 @@
 #include "Win32/Console.h"
 #include "Win32/CrashHandler.h"
 #include "Win32/MessagePump.h"
+#include "Win32/RunnerHooks.h"
 
 CommandLineSettings g_CommandLine;
 char* g_GameFilePath = nullptr;
@@ -161,6 +162,16 @@ bool ApplyOption(const char* option, const char* text, const char** position)
 }
 
 }  // namespace
+
+bool Runner_IsHeadless()
+{
+    return g_CommandLine.headless;
+}
+
+bool Runner_ShowErrors()
+{
+    return g_ShowErrors;
+}
 
 const char* CommandLine_Token()
 {

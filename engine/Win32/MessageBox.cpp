@@ -1,5 +1,6 @@
 #include "Win32/MessageBox.h"
 
+#include "Win32/Console.h"
 #include "Win32/RunnerHooks.h"
 #include "host/dialogs/Dialogs.h"
 
@@ -11,6 +12,10 @@ constexpr int kMessageBoxOk = 1;
 
 int Win32_MessageBox(const char* text)
 {
-    host::ShowMessage(Window_GetCaption(), text);
+    // "-headless" never opens a dialog: the text goes to the error console.
+    if (Runner_IsHeadless())
+        g_pErrorConsole->Output("%s\n", text);
+    else
+        host::ShowMessage(Window_GetCaption(), text);
     return kMessageBoxOk;
 }

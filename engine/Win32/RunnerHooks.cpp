@@ -20,15 +20,6 @@ const char* TimeLine_GetName(int32_t)
     return "";
 }
 
-bool Runner_IsHeadless()
-{
-    return false;
-}
-
-bool Runner_ShowErrors()
-{
-    return true;
-}
 
 const char* SaveArea_GetPath()
 {

@@ -1,0 +1,3 @@
+#include "Files/Networking/Network_Shutdown.h"
+
+void Network_Shutdown() {}

@@ -1,0 +1,4 @@
+// Closing every socket at shutdown.
+#pragma once
+
+void Network_Shutdown();

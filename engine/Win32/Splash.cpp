@@ -1,0 +1,3 @@
+#include "Win32/Splash.h"
+
+void Splash_Show() {}

@@ -1,0 +1,4 @@
+// The splash screen shown while the game starts.
+#pragma once
+
+void Splash_Show();

@@ -1,0 +1,286 @@
+#include "Win32/WinMain.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "Files/Base/Checksum.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/ErrorPrint.h"
+#include "Files/Code/Exception.h"
+#include "Files/Code/GC.h"
+#include "Files/Code/RuntimeGlobals.h"
+#include "Files/Graphics/Graphics_Startup.h"
+#include "Files/IO/IO_Main.h"
+#include "Files/IO/InputRecording.h"
+#include "Files/Networking/Network_Shutdown.h"
+#include "Files/Particle/Particle_Startup.h"
+#include "Files/Path/Path_Load.h"
+#include "Files/Run/GameHeader.h"
+#include "Files/Run/Run_Main.h"
+#include "Files/Run/Run_Score.h"
+#include "Files/Runner/Runner_Data.h"
+#include "Files/Runner/Runner_Form.h"
+#include "Files/Script/Script.h"
+#include "Files/Support/Support_TempDir.h"
+#include "Files/Support/Support_Various.h"
+#include "Files/Variable/Variable_BuiltIn.h"
+#include "Files/Variable/Variable_Global.h"
+#include "Lumbrix/CommandLine.h"
+#include "Platform/MemoryManager.h"
+#include "Platform/Thread.h"
+#include "Win32/AtRename.h"
+#include "Win32/Console.h"
+#include "Win32/CrashHandler.h"
+#include "Win32/ErrorReport.h"
+#include "Win32/ErrorShow.h"
+#include "Win32/MessagePump.h"
+#include "Win32/RunnerState.h"
+#include "Win32/Splash.h"
+#include "Win32/Timer.h"
+#include "Win32/Window.h"
+#include "host/system/Paths.h"
+#include "host/window/Window.h"
+
+namespace {
+
+constexpr int kVersionMajor = 2022;
+constexpr int kVersionMinor = 8;
+constexpr int kVersionBuild = 1;
+constexpr int kVersionRevision = 53;
+constexpr size_t kRestartLineBytes = 4096;
+
+char* g_CommandLineText = nullptr;
+time_t g_StartTime = 0;
+
+// The memory manager's failure report goes to the error print.
+void ReportAllocationFailure(const char* message, bool)
+{
+    Error_Print("%s", message);
+}
+
+void SetDefaultGameFile()
+{
+    const std::string beside = host::ExecutableDirectoryFile("data.win");
+    FILE* file = beside.empty() ? nullptr : fopen(beside.c_str(), "rb");
+    if (!file)
+        return;
+    fclose(file);
+    MemoryManager_Free(g_GameFilePath);
+    g_GameFilePath = String_Duplicate(beside.c_str());
+}
+
+void MakeGamePathAbsolute()
+{
+    if (!g_GameFilePath || !*g_GameFilePath)
+        return;
+    const std::string absolute = host::AbsolutePath(g_GameFilePath);
+    if (absolute.empty())
+        return;
+    MemoryManager_Free(g_GameFilePath);
+    g_GameFilePath = String_Duplicate(absolute.c_str());
+}
+
+void Step(const char* name)
+{
+    g_pDebugConsole->Output("%s\n", name);
+}
+
+void FillWindowSettings()
+{
+    g_WindowSettings.headerFlags = g_GameHeader.flags;
+    g_WindowSettings.featureFlags = g_GameHeader.featureFlags;
+    g_WindowSettings.displayName = g_GameHeader.displayName ? g_GameHeader.displayName : "";
+    g_WindowSettings.noDirectInput = g_CommandLine.noDirectInput;
+}
+
+void RunMainLoop()
+{
+    while (g_RunFlag == 1) {
+        IO_CopyTouchSnapshot();
+        Run_Frame();
+        ProcessMessages();
+    }
+}
+
+// One pass of the restart loop, steps 5 to 13.
+void RunPass()
+{
+    g_RestartFlag = 0;
+    SetDefaultGameFile();
+    CommandLine_Parse(g_CommandLineText);
+    Console_Init();
+    if (g_CrashDumpSettings.enabled || g_CommandLine.headless)
+        CrashHandler_Install();
+    MakeGamePathAbsolute();
+    if (!Runner_EarlyInit())
+        return;
+    Timer_SetResolution(int32_t(Timer_GetCaps().minPeriod));
+    Runner_StartUp();
+    if (host::Window* window = Window_Handle())
+        window->SetFocus();
+    if (!g_CommandLine.headless)
+        RunMainLoop();
+    if (g_RunFlag == 0)
+        Run_EndGame();
+    Runner_FinishFrames();
+    Win32_PostQuit();
+    Runner_Shutdown();
+    Runner_PrepareRestart();
+    Run_ResetGlobals();
+}
+
+}  // namespace
+
+void Run_InitGlobals()
+{
+    g_RunFlag = 0;
+    g_QuitSeen = 0;
+}
+
+bool Runner_EarlyInit()
+{
+    try {
+        MemoryManager_SetFailureCallback(ReportAllocationFailure);
+        Graphics_RegisterBuiltinImages();
+        Timing_Init();
+        CRC32_InitTable();
+        IO_ClearTouchMessages();
+        MemoryManager_Init();
+        TempDir_Init();
+        Graphics_InitCircleTable();
+        View_ResetTable();
+        Particle_EarlyInit();
+        Run_InitGlobals();
+        Variable_BuiltIn_Init();
+        Path_FreeAll();
+        HighScore_InitTable();
+        ProcessMessages();
+        return true;
+    } catch (const VXLXLException& exception) {
+        Exception_ReportUnhandled(&exception.value);
+    }
+}
+
+void Runner_StartUp()
+{
+    try {
+        Step("Create Error Form");
+        g_pDebugConsole->Output("\n***************************************\n*     Vexa Games Runner v%d.%d(%d)[r%d]    *\n"
+                                "***************************************\t \n",
+                                kVersionMajor, kVersionMinor, kVersionBuild, kVersionRevision);
+        if (g_ThreadTlsIndex < 0)
+            g_ThreadTlsIndex = Thread_TlsAlloc();
+        Thread_TlsSetValue(g_ThreadTlsIndex, reinterpret_cast<void*>(1));
+        RunnerLoadGame();
+        g_StartTime = time(nullptr);
+        Step("Get Resolution");
+        GameData_PreScan(g_GameData, g_GameDataSize);
+        Step("Create Window");
+        FillWindowSettings();
+        Win32_CreateMainWindow(g_GameHeader.windowWidth, g_GameHeader.windowHeight);
+        Step("Init Graphics");
+        if (!Runner_InitGraphics())
+            return;
+        Step("IO Init");
+        IO_Init();
+        Step("Process Messages");
+        ProcessMessages();
+        Step("Splash!");
+        Splash_Show();
+        Step("Start Frame");
+        Graphics_StartFrame();
+        Step("Part Create Textures");
+        Particle_CreateTextures();
+        Step("Debug Init Remote Interface");
+        Step("VM Init");
+        Step("Create Load Form");
+        Step("Do The Work");
+        srand(unsigned(g_StartTime));
+        CRC32_InitTable();
+        if (!LoadGameData()) {
+            g_pErrorConsole->Output("Failed to load the game\n");
+            return;
+        }
+        Variable_InitGlobalMarks();
+        Step("PrepareGame()");
+        if (!PrepareGame())
+            return;
+        Step("Run_Start");
+        Run_Start();
+    } catch (const VXLXLException& exception) {
+        Exception_ReportUnhandled(&exception.value);
+    }
+}
+
+void Runner_FinishFrames()
+{
+    IO_FinishRecording();
+}
+
+void Runner_Shutdown()
+{
+    try {
+        Network_Shutdown();
+        HighScore_Free();
+        Function_FreeTable();
+        Script_Free();
+        Variable_BuiltIn_Free();
+        GameData_Free();
+        RunnerLoadGame_Free();
+        IO_Shutdown();
+        if (host::Window* window = Window_Handle())
+            Win32_DestroyWindow(window);
+        GC_Shutdown();
+        GC_Reset();
+    } catch (const VXLXLException& exception) {
+        Exception_ReportUnhandled(&exception.value);
+    }
+}
+
+void Runner_PrepareRestart()
+{
+    if (!g_CommandLine.exitGame)
+        return;
+    // A quote would end the file name early and let the rest read as options.
+    if (strchr(g_CommandLine.exitGame, '"')) {
+        g_pErrorConsole->Output("Refusing to restart with the game file %s: quotes are not allowed\n",
+                                g_CommandLine.exitGame);
+    } else {
+        char line[kRestartLineBytes];
+        const int length = snprintf(line, sizeof(line), "-game \"%s\"", g_CommandLine.exitGame);
+        if (length > 0 && size_t(length) < sizeof(line)) {
+            MemoryManager_Free(g_CommandLineText);
+            g_CommandLineText = String_Duplicate(line);
+            g_RestartFlag = 1;
+        }
+    }
+    MemoryManager_Free(g_CommandLine.exitGame);
+    g_CommandLine.exitGame = nullptr;
+    GetSavePrePend_Reset();
+    g_ErrorAborting = false;
+}
+
+void Run_ResetGlobals()
+{
+    MemoryManager_Free(g_GameFilePath);
+    g_GameFilePath = nullptr;
+}
+
+int WinMain(const char* commandLine)
+{
+    g_ExitCode = 0;
+    Runner_RecordMainThread();
+    Runtime_InitGlobals();
+    ErrorReport_Init();
+    g_CommandLineText = String_Duplicate(commandLine);
+    Runner_RenameAtFiles();
+    do {
+        RunPass();
+    } while (g_RestartFlag);
+    Timer_SetResolution(0);
+    MemoryManager_Free(g_CommandLineText);
+    g_CommandLineText = nullptr;
+    return g_ExitCode;
+}

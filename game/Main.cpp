@@ -1,0 +1,17 @@
+// The runner's entry point: the command line goes to WinMain, with the game
+// compiled into this executable handed over first.
+#include "Files/Code/GC.h"
+#include "Files/Runner/Runner_Form.h"
+#include "Lumbrix/CommandLine.h"
+#include "Win32/RunnerExit.h"
+#include "Win32/WinMain.h"
+#include "game/GameLink.h"
+
+int main(int argc, char** argv)
+{
+    char* commandLine = CommandLine_FromArgv(argc, argv);
+    Runner_SetGameLinkFiller(Game_FillLinkRecord);
+    const int code = WinMain(commandLine);
+    GC_StopThread();
+    Runner_Exit(code);
+}

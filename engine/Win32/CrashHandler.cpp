@@ -12,6 +12,7 @@
 
 #include "Files/Code/CallStack.h"
 #include "Files/Code/VMHooks.h"
+#include "Files/Runner/Runner_Data.h"
 #include "Win32/RunnerHooks.h"
 
 CrashDumpSettings g_CrashDumpSettings;
@@ -166,7 +167,7 @@ void CreateMiniDump(int signal, const siginfo_t* info)
     Print(STDOUT_FILENO, "CreateMiniDump called...\n");
     Line().Text("minidump - ").Text(uuid).Text("\n").WriteTo(STDOUT_FILENO);
 
-    const char* directory = g_CrashDumpSettings.directory ? g_CrashDumpSettings.directory : SaveArea_GetPath();
+    const char* directory = g_CrashDumpSettings.directory ? g_CrashDumpSettings.directory : GetSavePrePend();
     const size_t length = strlen(directory);
     // An empty directory means the working directory, not the root.
     const bool endsWithSeparator = length == 0 || directory[length - 1] == '/' || directory[length - 1] == '\\';

@@ -7,6 +7,7 @@
 
 #include "Files/Code/ErrorPrint.h"
 #include "Files/Code/RValue.h"
+#include "Files/Option/Options.h"
 #include "Files/Run/PendingRoom.h"
 #include "Platform/MemoryManager.h"
 #include "Win32/Console.h"
@@ -120,7 +121,7 @@ void Error_Show(const char* text, bool fatal)
 {
     if (g_ErrorAborting)
         return;
-    fatal = fatal || Options_AllErrorsFatal();
+    fatal = fatal || Option_Is(OPTION_ALL_ERRORS_FATAL);
     if (!Runner_IsHeadless() && Runner_ShowErrors() && Error_ShowDialog(text, !fatal))
         fatal = true;
     IO_Clear();

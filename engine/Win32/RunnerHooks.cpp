@@ -1,10 +1,5 @@
 #include "Win32/RunnerHooks.h"
 
-bool Options_AllErrorsFatal()
-{
-    return false;
-}
-
 const char* Object_GetName(int32_t)
 {
     return "<undefined>";
@@ -20,11 +15,6 @@ const char* TimeLine_GetName(int32_t)
     return "";
 }
 
-
-const char* SaveArea_GetPath()
-{
-    return "";
-}
 
 bool Debug_BreakOnError()
 {

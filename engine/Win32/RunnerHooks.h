@@ -8,8 +8,6 @@
 void IO_Clear();
 // Posts WM_QUIT to the game window.
 void Win32_PostQuit();
-// True when the game's options make every error fatal.
-bool Options_AllErrorsFatal();
 // The name of an object, "<undefined>" for no object.
 const char* Object_GetName(int32_t objectIndex);
 // The name of the room that runs now.
@@ -22,8 +20,6 @@ const char* Window_GetCaption();
 bool Runner_IsHeadless();
 // True when errors are shown in the error dialog.
 bool Runner_ShowErrors();
-// The save area's directory, with its trailing separator.
-const char* SaveArea_GetPath();
 // True when script code asked to break into a native debugger on an error.
 bool Debug_BreakOnError();
 // Hands an error to a connected remote debugger; false when none is connected.

@@ -200,7 +200,9 @@ void Runner_StartUp()
         srand(unsigned(g_StartTime));
         CRC32_InitTable();
         if (!LoadGameData()) {
+            // A failed load must not look like success to a shell.
             g_pErrorConsole->Output("Failed to load the game\n");
+            g_ExitCode = 1;
             return;
         }
         Variable_InitGlobalMarks();

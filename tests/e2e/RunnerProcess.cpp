@@ -1,0 +1,68 @@
+#include "RunnerProcess.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+extern char** environ;
+
+TempFolder::TempFolder()
+{
+    char base[] = "/tmp/lxe2eXXXXXX";
+    if (!mkdtemp(base))
+        throw std::runtime_error("mkdtemp failed");
+    m_path = base;
+}
+
+TempFolder::~TempFolder()
+{
+    const std::string command = "rm -rf '" + m_path + "'";
+    if (system(command.c_str()) != 0)
+        return;
+}
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+RunResult RunRunner(const TempFolder& folder, const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> argv = {LX_RUNNER_PATH};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argvPointers;
+    for (std::string& arg : argv)
+        argvPointers.push_back(arg.data());
+    argvPointers.push_back(nullptr);
+
+    std::vector<std::string> env = {"HOME=" + folder.Path(), "XDG_DATA_HOME=" + folder.File("data"),
+                                    "XDG_CONFIG_HOME=" + folder.File("config"), "TMPDIR=" + folder.Path(),
+                                    "PATH=/usr/bin:/bin"};
+    std::vector<char*> envPointers;
+    for (std::string& entry : env)
+        envPointers.push_back(entry.data());
+    envPointers.push_back(nullptr);
+
+    const std::string capture = folder.File("runner-output.txt");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, capture.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.Path().c_str());
+    pid_t pid;
+    const int spawned = posix_spawn(&pid, argvPointers[0], &actions, nullptr, argvPointers.data(), envPointers.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        throw std::runtime_error("cannot start the runner");
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return RunResult{code, ReadText(capture)};
+}

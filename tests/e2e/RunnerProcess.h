@@ -1,0 +1,28 @@
+// Running the real runner executable in a temporary folder.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct RunResult {
+    int exitCode;
+    std::string output;
+};
+
+// A temporary folder that is removed with everything in it.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    const std::string& Path() const { return m_path; }
+    std::string File(const std::string& name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_path;
+};
+
+// Runs the runner with the arguments in the folder; standard output and
+// error are captured together. HOME and the XDG folders point into the folder.
+RunResult RunRunner(const TempFolder& folder, const std::vector<std::string>& arguments);
+
+std::string ReadText(const std::string& path);

@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "RunnerProcess.h"
+#include "tools/gamedata/GameDataFile.h"
+#include "tools/gamedata/Samples.h"
+
+namespace {
+
+// The positions of the lines in the text, in order; -1 for a missing one.
+std::vector<size_t> Positions(const std::string& text, const std::vector<std::string>& lines)
+{
+    std::vector<size_t> positions;
+    size_t from = 0;
+    for (const std::string& line : lines) {
+        const size_t at = text.find(line, from);
+        positions.push_back(at);
+        if (at != std::string::npos)
+            from = at + line.size();
+    }
+    return positions;
+}
+
+TEST(Startup, StepsAreLoggedInTheirOrder)
+{
+    TempFolder folder;
+    ASSERT_TRUE(lxdata::WriteFile(folder.File("game.win"), lxdata::MinimalGame()));
+    const RunResult run = RunRunner(folder, {"-headless", "-game", "game.win", "-debugoutput", "debug.txt"});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    const std::string log = ReadText(folder.File("debug.txt"));
+    const std::vector<std::string> steps = {
+        "Create Error Form\n", "Vexa Games Runner v2022.8(1)[r53]", "RunnerLoadGame: ", "IFF wad found\n",
+        "Get Resolution\n", "InitLXLFunctions\n", "Create Window\n", "Init Graphics\n", "IO Init\n",
+        "Process Messages\n", "Splash!\n", "Start Frame\n", "Part Create Textures\n",
+        "Debug Init Remote Interface\n", "VM Init\n", "Create Load Form\n", "Do The Work\n", "LoadGameData()\n",
+        "PrepareGame()\n", "Run_Start\n"};
+    const std::vector<size_t> positions = Positions(log, steps);
+    for (size_t i = 0; i < steps.size(); ++i)
+        EXPECT_NE(positions[i], std::string::npos) << "missing or out of order: " << steps[i] << "\n" << log;
+    EXPECT_NE(run.output.find("Entering main loop.\n"), std::string::npos);
+    EXPECT_NE(run.output.find("Setting scheduler resolution to 1\n"), std::string::npos);
+    EXPECT_NE(run.output.find("Unsetting previous scheduler resolution of 1\n"), std::string::npos);
+}
+
+TEST(Startup, TheDebugConsoleIsSilentByDefault)
+{
+    TempFolder folder;
+    ASSERT_TRUE(lxdata::WriteFile(folder.File("game.win"), lxdata::MinimalGame()));
+    const RunResult run = RunRunner(folder, {"-headless", "-game", "game.win"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.output.find("Create Error Form"), std::string::npos) << run.output;
+}
+
+TEST(Startup, ExitChainsASecondGameFile)
+{
+    TempFolder folder;
+    ASSERT_TRUE(lxdata::WriteFile(folder.File("first.win"), lxdata::MinimalGame()));
+    ASSERT_TRUE(lxdata::WriteFile(folder.File("second.win"), lxdata::MinimalGame()));
+    const RunResult run =
+        RunRunner(folder, {"-headless", "-game", "first.win", "-exit", "second.win", "-debugoutput", "debug.txt"});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    const std::string log = ReadText(folder.File("debug.txt"));
+    const std::vector<size_t> positions =
+        Positions(log, {"RunnerLoadGame: " + folder.File("first.win"), "RunnerLoadGame: " + folder.File("second.win")});
+    EXPECT_NE(positions[0], std::string::npos) << log;
+    EXPECT_NE(positions[1], std::string::npos) << log;
+}
+
+struct BadGameCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* message;
+};
+
+TEST(Startup, BadGameFilesEndWithAMessageAndCodeOne)
+{
+    TempFolder folder;
+    ASSERT_TRUE(lxdata::WriteFile(folder.File("text.win"), {'h', 'e', 'l', 'l', 'o'}));
+    ASSERT_EQ(mkdir(folder.File("folder.win").c_str(), 0777), 0);
+    std::vector<uint8_t> truncated = lxdata::MinimalGame();
+    truncated.resize(truncated.size() - 3);
+    ASSERT_TRUE(lxdata::WriteFile(folder.File("truncated.win"), truncated));
+    const BadGameCase cases[] = {
+        {"no game at all", {"-headless"}, "Unable to find game!!: "},
+        {"missing file", {"-headless", "-game", "missing.win"}, "Unable to find game!!: "},
+        {"a folder", {"-headless", "-game", "folder.win"}, "Unable to find game!!: "},
+        {"not a game file", {"-headless", "-game", "text.win"}, "is not a game data file"},
+        {"wrong size", {"-headless", "-game", "truncated.win"}, "unexpected size"},
+    };
+    for (const BadGameCase& c : cases) {
+        const RunResult run = RunRunner(folder, c.arguments);
+        EXPECT_EQ(run.exitCode, 1) << c.name << "\n" << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << c.name << "\n" << run.output;
+    }
+}
+
+}  // namespace

@@ -167,9 +167,26 @@ void RefDynamicArrayOfRValue::Free(bool recycle)
     delete this;
 }
 
-void RefDynamicArrayOfRValue::FreeOnCollectorThread(bool recycle, GCDeferredQueue*)
+// The collector thread must not release the strings and arrays the elements
+// hold: they go to the queue and are released on the main thread, which then
+// deletes the array (the queued elements still live in its block until then).
+void RefDynamicArrayOfRValue::FreeOnCollectorThread(bool recycle, GCDeferredQueue* queue)
 {
-    Free(recycle);
+    if (!queue) {
+        Free(recycle);
+        return;
+    }
+    FreeMembers(recycle, queue);
+    for (int32_t i = 0; i < length; ++i) {
+        RValue* item = &items[i];
+        const uint32_t kind = RValue_Kind(item);
+        if ((kind == VALUE_STRING || kind == VALUE_ARRAY) && PtrList_Append(&queue->values, item, 0))
+            continue;
+        RValue_Free(item);
+        RValue_SetUndefined(item);
+    }
+    length = 0;
+    PtrList_Append(&queue->arrays, this);
 }
 
 RefDynamicArrayOfRValue* Array_Create()

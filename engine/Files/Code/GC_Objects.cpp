@@ -1,11 +1,12 @@
 #include <cstring>
 
 #include "Files/Code/GC.h"
+#include "Files/Code/GC_Internal.h"
 #include "Files/Code/VXObjectBase.h"
 #include "Platform/MemoryManager.h"
 
-GCSettings g_GCSettings;
-GCState g_GC;
+constinit GCSettings g_GCSettings;
+constinit GCState g_GC;
 
 namespace {
 
@@ -84,29 +85,56 @@ int32_t ScanForSlot(int32_t sweepSize)
 
 }  // namespace
 
-void GC_Init()
+void GC_InitTable()
 {
     GCObjectTable& table = g_GC.table;
-    table.objects = nullptr;
-    table.freeIndices = nullptr;
+    if (table.objects)
+        return;
     table.capacity = 0;
     table.freeCount = 0;
     table.liveCount = 0;
     table.scanHint = 0;
     GrowTable(kInitialTableCapacity);
+}
+
+void GC_InitGenerations()
+{
     for (GCGeneration& generation : g_GC.generations) {
+        if (generation.remembered)
+            continue;
         generation = {};
         generation.remembered = new GCPointerSet(kRememberedCapacity);
-        generation.lowestIndex = 0x7FFFFFFF;
-        generation.highestIndex = -1;
-        generation.lastFrame = -1;
-        generation.referenceRatio = 4096.0f;
+        GCGen_Reset(&generation);
     }
-    g_GC.epoch = 1;
-    g_GC.cycleInProgress = false;
-    g_GC.grayLimit = GC_GENERATIONS;
-    g_GC.sweepLo = 0;
-    g_GC.sweepHi = 0;
+}
+
+void GC_Init()
+{
+    GC_InitTable();
+    GC_InitGenerations();
+}
+
+void GC_FreeGenerations()
+{
+    for (GCGeneration& generation : g_GC.generations) {
+        delete generation.remembered;
+        PtrList_Free(&generation.roots);
+        generation = {};
+    }
+}
+
+void GC_FreeTable()
+{
+    GCObjectTable& table = g_GC.table;
+    MemoryManager_Free(table.objects);
+    MemoryManager_Free(table.freeIndices);
+    table = {};
+    MemoryManager_Free(g_GC.markBits);
+    g_GC.markBits = nullptr;
+    g_GC.markWords = 0;
+    MemoryManager_Free(g_GC.gray);
+    g_GC.gray = nullptr;
+    g_GC.grayCount = g_GC.grayCapacity = g_GC.grayPosition = 0;
 }
 
 int32_t GC_AddObject(VXObjectBase* object)
@@ -154,6 +182,33 @@ void GCGen_WidenRange(GCGeneration* record, int32_t index)
         record->highestIndex = index;
 }
 
+void GCGen_AddRoot(GCGeneration* record, VXObjectBase* object, bool always)
+{
+    if (always)
+        PtrList_Append(&record->roots, object);
+    else
+        PtrList_AddUnique(&record->roots, object);
+}
+
+void GCGen_Reset(GCGeneration* record)
+{
+    record->remembered->Clear();
+    record->roots.count = 0;
+    record->lowestIndex = 0x7FFFFFFF;
+    record->highestIndex = -1;
+    // The GC frame counter restarts too, so the record starts as never collected.
+    record->lastFrame = -1;
+    record->referenceTouched = 0;
+    record->referenceCollected = 0;
+    record->touched = 0;
+    record->collected = 0;
+    record->referenceRatio = 4096.0f;
+    record->previousMaxAge = 0;
+    record->maxAge = 0;
+    record->referenceGeneration = 0;
+    record->traversalTime = 0;
+}
+
 void GCGen_Remember(GCGeneration* record, VXObjectBase* object)
 {
     if (!record->remembered->Find(object))
@@ -189,6 +244,16 @@ void GC_MarkGray(VXObjectBase* object, bool force)
     }
     object->flags |= OBJECT_FLAG_GRAY;
     g_GC.gray[g_GC.grayCount++] = GCGrayEntry{object, 0, uint8_t(force)};
+}
+
+void GC_DiscardGray()
+{
+    for (uint32_t i = g_GC.grayPosition; i < g_GC.grayCount; ++i) {
+        if (!g_GC.gray[i].isValue)
+            static_cast<VXObjectBase*>(g_GC.gray[i].pointer)->flags &= ~OBJECT_FLAG_GRAY;
+    }
+    g_GC.grayCount = 0;
+    g_GC.grayPosition = 0;
 }
 
 void RValue_MarkGray(const RValue* value)

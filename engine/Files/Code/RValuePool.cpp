@@ -1,8 +1,11 @@
 // Member value cells: freed cells are kept on a returned-cells list in front
-// of the 16-byte pool and never go back to the bucket.
+// of the 16-byte pool and never go back to the bucket. The list and its count
+// belong to the main thread: the collector thread returns cells to its
+// deferred queue, which the main thread splices in front of the list.
 #include <cstring>
 
 #include "Files/Code/GC.h"
+#include "Files/Code/GC_Internal.h"
 #include "Files/Code/VXObjectBase.h"
 #include "Platform/Bucket.h"
 
@@ -51,6 +54,15 @@ void RValuePool_ReturnCell(RValue* cell, GCDeferredQueue* queue)
     LinkCell(cell, g_ReturnedCells);
     g_ReturnedCells = cell;
     ++g_ReturnedCount;
+}
+
+void RValuePool_SpliceReturned(RValue* head, RValue* tail, int32_t count)
+{
+    if (!head)
+        return;
+    LinkCell(tail, g_ReturnedCells);
+    g_ReturnedCells = head;
+    g_ReturnedCount += count;
 }
 
 int64_t RValuePool_GetFreeBytes()

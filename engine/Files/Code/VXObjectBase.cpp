@@ -3,6 +3,7 @@
 #include "Files/Code/Array.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Code/GC.h"
+#include "Files/Code/GC_Internal.h"
 #include "Files/Code/JSObject.h"
 #include "Files/Code/RunState.h"
 #include "Files/Code/ScriptRef.h"
@@ -500,7 +501,9 @@ VXObjectBase* VXObjectBase_Alloc(int32_t slotCount, uint32_t defaultMemberKind, 
     return object;
 }
 
-void VXObjectBase_Release(VXObjectBase* object, bool recycle)
+namespace {
+
+void ReleaseObject(VXObjectBase* object, bool recycle, bool runDispose)
 {
     if (!object)
         return;
@@ -516,21 +519,45 @@ void VXObjectBase_Release(VXObjectBase* object, bool recycle)
         object->tableIndex = -1;
         object->generation = 0;
     }
-    if (object->objectKind == OBJECT_KIND_STRUCT && !object->slots)
-        CallDispose(object);
+    if (runDispose)
+        VXObjectBase_CallDispose(object);
     object->className = nullptr;
     object->prototype = nullptr;
     object->flags = OBJECT_FLAG_EXTENSIBLE;
     const int32_t kind = object->objectKind;
     object->Free(recycle);
-    if (!IsRecycledKind(kind))
+    if (IsRecycledKind(kind))
+        VXObjectBase_SpliceFreeList(kind, object, object);
+}
+
+}  // namespace
+
+void VXObjectBase_Release(VXObjectBase* object, bool recycle)
+{
+    ReleaseObject(object, recycle, true);
+}
+
+void VXObjectBase_ReleaseDisposed(VXObjectBase* object, bool recycle)
+{
+    ReleaseObject(object, recycle, false);
+}
+
+void VXObjectBase_CallDispose(VXObjectBase* object)
+{
+    if (object->objectKind == OBJECT_KIND_STRUCT && !object->slots)
+        CallDispose(object);
+}
+
+void VXObjectBase_SpliceFreeList(int32_t kind, VXObjectBase* head, VXObjectBase* tail)
+{
+    if (kind < 0 || kind >= OBJECT_KIND_COUNT || !head)
         return;
-    VXObjectBase*& head = g_FreeLists[kind];
-    object->next = head;
-    object->prev = nullptr;
-    if (head)
-        head->prev = object;
-    head = object;
+    VXObjectBase*& first = g_FreeLists[kind];
+    tail->next = first;
+    if (first)
+        first->prev = tail;
+    head->prev = nullptr;
+    first = head;
 }
 
 void VXObjectBase_FreeAllPooled()

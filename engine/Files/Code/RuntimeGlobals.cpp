@@ -1,0 +1,25 @@
+#include "Files/Code/RuntimeGlobals.h"
+
+#include "Files/Base/Random.h"
+#include "Files/Code/Code_Variable.h"
+#include "Files/Code/GC.h"
+
+namespace {
+
+constexpr int32_t kNameTableLength = 8;
+
+}  // namespace
+
+void Runtime_InitGlobals()
+{
+    GC_InitTable();
+    GC_InitGenerations();
+    Variable_InitNameTables(kNameTableLength, kNameTableLength, 0);
+    Random_SetSeed(0);
+}
+
+void Runtime_FreeGlobals()
+{
+    GC_FreeGenerations();
+    GC_FreeTable();
+}

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <unordered_set>
@@ -9,10 +11,12 @@
 #include "Files/Code/Array.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Code/GC.h"
+#include "Files/Code/GC_Internal.h"
 #include "Files/Code/RunState.h"
 #include "Files/Code/ScriptRef.h"
 #include "Files/Code/VXObjectBase.h"
 #include "Platform/Bucket.h"
+#include "Win32/Console.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -651,6 +655,41 @@ TEST_F(GCTest, StressModesCollectAtSafePoints)
     GC_WaitForThread();
     EXPECT_GT(steps, 2);
     EXPECT_FALSE(InTable(late));
+}
+
+// Collects what is written to the error console while alive.
+class ErrorConsoleCapture : public tagIConsole {
+public:
+    ErrorConsoleCapture() : m_saved(g_pErrorConsole) { g_pErrorConsole = this; }
+    ~ErrorConsoleCapture() override { g_pErrorConsole = m_saved; }
+
+    void OutputV(const char* format, va_list args) override
+    {
+        char line[256];
+        vsnprintf(line, sizeof(line), format, args);
+        text += line;
+    }
+
+    std::string text;
+
+private:
+    tagIConsole* m_saved;
+};
+
+TEST_F(GCTest, DeferredEntriesThatCannotBeReleasedAreReportedAndSkipped)
+{
+    GCDeferredQueue* queue = GCDeferred_Queue();
+    RValue number = RealValue(3);
+    ASSERT_TRUE(PtrList_Append(&queue->values, &number, 0));
+    ASSERT_TRUE(PtrList_Append(&queue->arrays, static_cast<RefDynamicArrayOfRValue*>(nullptr)));
+    ErrorConsoleCapture errors;
+
+    GC_ProcessDeferred();
+
+    EXPECT_EQ(errors.text, "Invalid rval found in decref list\nNULL array found in free list\n");
+    EXPECT_EQ(RValue_Kind(&number), VALUE_UNSET);
+    EXPECT_EQ(queue->values.count, 0u);
+    EXPECT_EQ(queue->arrays.count, 0u);
 }
 
 TEST_F(GCTest, GameEndCollectionLeavesNothingBehind)

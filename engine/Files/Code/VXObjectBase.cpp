@@ -111,6 +111,13 @@ VXObjectBase::VXObjectBase(int32_t slotCount, uint32_t defaultMemberKind)
 
 VXObjectBase::~VXObjectBase()
 {
+    // Every path that deletes an object takes it out of the table first; an
+    // object that is deleted directly must not stay there either.
+    if (tableIndex >= 0) {
+        GC_RemoveFromTable(this);
+        GC_ForgetObject(this);
+        tableIndex = -1;
+    }
     if (members) {
         for (auto& entry : *members) {
             RValue_Free(entry.value);

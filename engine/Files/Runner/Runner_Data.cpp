@@ -146,7 +146,11 @@ bool GameData_ProcessChunks(uint8_t* data, uint32_t size)
     ResetTables();
     const int32_t slotCount = GameLink_NameVariables();
     g_GC.allocationGeneration = GC_LOAD_GENERATION;
-    Variable_CreateGlobalObject(slotCount);
+    VXObjectBase* globalObject = Variable_CreateGlobalObject(slotCount);
+    if (g_GCSettings.active) {
+        GCGen_Remember(&g_GC.generations[GC_LOAD_GENERATION], globalObject);
+        GC_StartThread();
+    }
     if (!data) {
         g_GC.allocationGeneration = 0;
         return false;

@@ -57,4 +57,9 @@ int ShowErrorDialog(const char* caption, const char* text, bool canIgnore)
     return Dialogs_Provider().ShowErrorDialog(caption, text, canIgnore);
 }
 
+bool OpenFile(const char* caption, const std::vector<FileFilter>& filters, std::string* path)
+{
+    return Dialogs_Provider().OpenFile(caption, filters, path);
+}
+
 }  // namespace host

@@ -12,20 +12,30 @@
 // kind, so the file lists the answers in the order the dialogs appear:
 //   message box    any line (write "ok"); the line is used up
 //   error dialog   "abort" or "ignore" (any case)
+//   open file      the path of the file; an empty line or "cancel" cancels
 // A line is taken as written, spaces included. When the list has run out, or
 // a line is not an answer the dialog knows, the dialog takes its default
 // answer and a note goes to standard error.
 //
 // Default answers: a message box is closed; the error dialog answers Abort,
-// since nobody is there to decide that the game may go on after an error.
+// since nobody is there to decide that the game may go on after an error; a
+// file dialog is cancelled.
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace host {
 
 constexpr int kErrorDialogIgnore = 0;
 constexpr int kErrorDialogAbort = 1;
+
+// A group of files a file dialog offers: "Images (*.png)" with its patterns.
+struct FileFilter {
+    std::string description;
+    std::vector<std::string> patterns;
+};
 
 class DialogProvider {
 public:
@@ -35,6 +45,8 @@ public:
     // The error dialog: kErrorDialogAbort or kErrorDialogIgnore (the latter
     // only when canIgnore).
     virtual int ShowErrorDialog(const char* caption, const char* text, bool canIgnore) = 0;
+    // Asks for an existing file; false when the user cancels.
+    virtual bool OpenFile(const char* caption, const std::vector<FileFilter>& filters, std::string* path) = 0;
 };
 
 // The provider that the environment allows now (see above).
@@ -47,5 +59,6 @@ void Dialogs_SetProvider(std::unique_ptr<DialogProvider> provider);
 
 void ShowMessage(const char* caption, const char* text);
 int ShowErrorDialog(const char* caption, const char* text, bool canIgnore);
+bool OpenFile(const char* caption, const std::vector<FileFilter>& filters, std::string* path);
 
 }  // namespace host

@@ -65,6 +65,11 @@ public:
             return host::kErrorDialogAbort;
         return m_answers[m_next++];
     }
+    bool OpenFile(const char* caption, const std::vector<host::FileFilter>&, std::string*) override
+    {
+        s_calls.push_back({caption, "", false});
+        return false;
+    }
 
     // Installs a provider with these answers and forgets earlier calls.
     static void Install(std::vector<int> answers = {})

@@ -14,4 +14,9 @@ int NoDialogs::ShowErrorDialog(const char*, const char*, bool)
     return kErrorDialogAbort;
 }
 
+bool NoDialogs::OpenFile(const char*, const std::vector<FileFilter>&, std::string*)
+{
+    return false;
+}
+
 }  // namespace host

@@ -10,6 +10,7 @@ class NoDialogs : public DialogProvider {
 public:
     void ShowMessage(const char* caption, const char* text) override;
     int ShowErrorDialog(const char* caption, const char* text, bool canIgnore) override;
+    bool OpenFile(const char* caption, const std::vector<FileFilter>& filters, std::string* path) override;
 };
 
 }  // namespace host

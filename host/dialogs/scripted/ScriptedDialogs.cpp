@@ -39,4 +39,17 @@ int ScriptedDialogs::ShowErrorDialog(const char* caption, const char*, bool canI
     return kErrorDialogAbort;
 }
 
+bool ScriptedDialogs::OpenFile(const char* caption, const std::vector<FileFilter>&, std::string* path)
+{
+    std::string answer;
+    if (!m_answers.Next(&answer)) {
+        ReportRunOut(caption);
+        return false;
+    }
+    if (answer.empty() || strcasecmp(answer.c_str(), "cancel") == 0)
+        return false;
+    *path = answer;
+    return true;
+}
+
 }  // namespace host

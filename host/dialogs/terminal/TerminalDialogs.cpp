@@ -38,4 +38,15 @@ int TerminalDialogs::ShowErrorDialog(const char* caption, const char* text, bool
     }
 }
 
+bool TerminalDialogs::OpenFile(const char* caption, const std::vector<FileFilter>&, std::string* path)
+{
+    fprintf(m_output, "\n== %s ==\nFile to open (empty to cancel): ", caption);
+    fflush(m_output);
+    char line[4096];
+    if (!ReadLine(line, sizeof(line)) || !line[0])
+        return false;
+    *path = line;
+    return true;
+}
+
 }  // namespace host

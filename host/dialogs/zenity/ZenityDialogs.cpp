@@ -45,8 +45,9 @@ std::string FindZenity()
 }
 
 // Runs zenity with the arguments, without a shell; its exit code, or -1 when
-// it could not run or did not exit normally.
-int RunZenity(const std::vector<std::string>& arguments)
+// it could not run or did not exit normally. With output, what it prints on
+// standard output is collected there.
+int RunZenity(const std::vector<std::string>& arguments, std::string* output = nullptr)
 {
     const std::string program = FindZenity();
     if (program.empty())
@@ -56,11 +57,34 @@ int RunZenity(const std::vector<std::string>& arguments)
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
+    int pipeEnds[2] = {-1, -1};
+    if (output && pipe(pipeEnds) != 0)
+        return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (output) {
+        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+    }
     pid_t child;
-    const int error = posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), environ);
+    const int error = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (output)
+        close(pipeEnds[1]);
     if (error != 0) {
         fprintf(stderr, "zenity: cannot start %s: %s\n", program.c_str(), strerror(error));
+        if (output)
+            close(pipeEnds[0]);
         return -1;
+    }
+    if (output) {
+        char chunk[4096];
+        ssize_t n;
+        while ((n = read(pipeEnds[0], chunk, sizeof(chunk))) > 0 || (n < 0 && errno == EINTR)) {
+            if (n > 0)
+                output->append(chunk, size_t(n));
+        }
+        close(pipeEnds[0]);
     }
     int status = 0;
     while (waitpid(child, &status, 0) < 0) {
@@ -94,6 +118,26 @@ int ZenityDialogs::ShowErrorDialog(const char* caption, const char* text, bool c
     const int code =
         RunZenity({"--question", "--no-markup", title, body, "--ok-label=Abort", "--cancel-label=Ignore"});
     return code == 1 ? kErrorDialogIgnore : kErrorDialogAbort;
+}
+
+bool ZenityDialogs::OpenFile(const char* caption, const std::vector<FileFilter>& filters, std::string* path)
+{
+    std::vector<std::string> arguments = {"--file-selection", std::string("--title=") + caption};
+    for (const FileFilter& filter : filters) {
+        std::string patterns;
+        for (const std::string& pattern : filter.patterns)
+            patterns += (patterns.empty() ? "" : " ") + pattern;
+        arguments.push_back("--file-filter=" + filter.description + " | " + patterns);
+    }
+    std::string chosen;
+    if (RunZenity(arguments, &chosen) != 0)
+        return false;
+    while (!chosen.empty() && (chosen.back() == '\n' || chosen.back() == '\r'))
+        chosen.pop_back();
+    if (chosen.empty())
+        return false;
+    *path = chosen;
+    return true;
 }
 
 }  // namespace host

@@ -1,10 +1,5 @@
 #include "Win32/RunnerHooks.h"
 
-const char* Object_GetName(int32_t)
-{
-    return "<undefined>";
-}
-
 const char* Room_GetCurrentName()
 {
     return "";

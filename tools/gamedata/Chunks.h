@@ -167,4 +167,166 @@ struct DebugFileDesc {
 };
 std::vector<uint8_t> BuildDebugFile(const DebugFileDesc& desc);
 
+// OBJT. The record is laid out by format version: physics from 6 on,
+// friction, awake and kinematic from 9 on. Each event's first action carries
+// its code index.
+struct ObjectEventDesc {
+    int32_t type = 0;
+    int32_t subtype = 0;
+    int32_t codeIndex = 0;
+    int32_t actionCount = 1;  // the actions after the first are copies of it
+};
+struct ObjectDesc {
+    std::optional<std::string> name;
+    uint32_t sprite = uint32_t(-1);  // the raw field: bit 31 may mark it
+    bool visible = true;
+    bool managed = false;
+    bool solid = false;
+    int32_t depth = 0;
+    bool persistent = false;
+    int32_t parent = -1;
+    int32_t mask = -1;
+    bool physics = false;
+    bool sensor = false;
+    int32_t shape = 1;
+    float density = 0.5f;
+    float restitution = 0.1f;
+    int32_t group = 0;
+    float linearDamping = 0.1f;
+    float angularDamping = 0.1f;
+    std::vector<std::pair<float, float>> points;
+    float friction = 0.2f;
+    bool awake = true;
+    bool kinematic = false;
+    std::vector<ObjectEventDesc> events;
+    int32_t eventTypes = 15;  // the type lists written, types 0 .. eventTypes - 1
+};
+struct ObjectsDesc {
+    uint8_t formatVersion = 17;
+    std::vector<std::optional<ObjectDesc>> objects;  // an empty slot writes offset 0
+};
+ChunkBody BuildObjects(const ObjectsDesc& desc);
+
+// ROOM. Lists are written as a count and entry offsets; the record has the
+// layer list from record version 2 on and the sequence list from 3 on.
+struct RoomBackgroundDesc {
+    bool visible = false;
+    bool foreground = false;
+    int32_t index = -1;
+    int32_t x = 0, y = 0;
+    bool htiled = true, vtiled = true;
+    int32_t hspeed = 0, vspeed = 0;
+    bool stretch = false;
+};
+struct RoomViewDesc {
+    bool visible = false;
+    int32_t xview = 0, yview = 0, wview = 640, hview = 480;
+    int32_t xport = 0, yport = 0, wport = 640, hport = 480;
+    int32_t hborder = 32, vborder = 32;
+    int32_t hspeed = -1, vspeed = -1;
+    int32_t object = -1;
+};
+struct RoomInstanceDesc {
+    int32_t x = 0, y = 0;
+    int32_t object = 0;
+    int32_t id = 100001;
+    int32_t creationCode = -1;
+    float xscale = 1.0f, yscale = 1.0f;
+    float imageSpeed = 1.0f;
+    int32_t imageIndex = 0;
+    uint32_t colour = 0xFFFFFFFF;
+    float angle = 0.0f;
+    int32_t preCreateCode = -1;
+};
+struct RoomTileDesc {
+    int32_t x = 0, y = 0;
+    int32_t image = 0;  // background (ROOM list) or sprite (asset layer)
+    int32_t left = 0, top = 0, width = 16, height = 16;
+    int32_t depth = 0;
+    int32_t id = 10000001;
+    float xscale = 1.0f, yscale = 1.0f;
+    uint32_t colour = 0xFFFFFFFF;
+};
+struct LayerPropertyDesc {
+    int32_t kind = 0;  // 0 number, 1 colour, 2 string
+    std::string name;
+    std::optional<std::string> value;
+};
+struct LayerSpriteDesc {
+    std::string name;
+    int32_t sprite = 0;
+    int32_t x = 0, y = 0;
+    float xscale = 1.0f, yscale = 1.0f;
+    uint32_t colour = 0xFFFFFFFF;
+    float imageSpeed = 1.0f;
+    int32_t speedType = 0;
+    float imageIndex = 0.0f;
+    float angle = 0.0f;
+};
+struct LayerSequenceDesc {
+    std::string name;
+    int32_t sequence = 0;
+    int32_t x = 0, y = 0;
+    float xscale = 1.0f, yscale = 1.0f;
+    uint32_t colour = 0xFFFFFFFF;
+    float speedScale = 1.0f;
+    int32_t extra = 0;
+    float headPosition = 0.0f;
+    float angle = 0.0f;
+};
+struct LayerBackgroundDesc {
+    bool visible = true;
+    bool foreground = false;
+    int32_t sprite = -1;
+    bool htiled = false, vtiled = false;
+    bool stretch = false;
+    uint32_t colour = 0xFFFFFFFF;
+    float imageIndex = 0.0f;
+    float imageSpeed = 1.0f;
+    int32_t speedType = 0;
+};
+struct LayerDesc {
+    std::optional<std::string> name;
+    int32_t id = 0;
+    int32_t type = 2;  // 1 background, 2 instances, 3 assets, 4 tiles, 6 effect
+    int32_t depth = 0;
+    float x = 0.0f, y = 0.0f;
+    float hspeed = 0.0f, vspeed = 0.0f;
+    bool visible = true;
+    bool effectEnabled = true;
+    std::optional<std::string> effectType;
+    std::vector<LayerPropertyDesc> properties;
+    LayerBackgroundDesc background;         // type 1
+    std::vector<int32_t> instances;         // type 2
+    std::vector<RoomTileDesc> tiles;        // type 3
+    std::vector<LayerSpriteDesc> sprites;   // type 3
+    std::vector<LayerSequenceDesc> sequences;  // type 3
+    int32_t tileSet = -1;                   // type 4
+    int32_t width = 0, height = 0;
+    std::vector<uint32_t> cells;            // width x height, row by row
+};
+struct RoomDesc {
+    std::optional<std::string> name;
+    std::optional<std::string> caption;
+    int32_t width = 640, height = 480;
+    int32_t speed = 30;
+    bool persistent = false;
+    uint32_t colour = 0xC0C0C0;
+    bool showColour = true;
+    int32_t creationCode = -1;
+    uint16_t flags = 0;  // 1 views enabled, 2 clear window, 4 no display clear
+    int16_t recordVersion = 2;
+    std::vector<RoomBackgroundDesc> backgrounds;
+    std::vector<RoomViewDesc> views;
+    std::vector<RoomInstanceDesc> instances;
+    std::vector<RoomTileDesc> tiles;
+    bool physics = false;
+    float gravityX = 0.0f, gravityY = 10.0f;
+    float pixelsToMetres = 0.1f;
+    std::vector<LayerDesc> layers;
+    std::vector<int32_t> sequences;
+};
+// An empty slot writes offset 0.
+ChunkBody BuildRooms(const std::vector<std::optional<RoomDesc>>& rooms);
+
 }  // namespace lxdata

@@ -95,7 +95,8 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> FuzzSeeds()
     return {{"minimal.win", MinimalGame()},
             {"scripted.win", ScriptedGame()},
             {"old_bytecode.win", OldBytecodeGame()},
-            {"cut.win", cut}};
+            {"cut.win", cut},
+            {"world.win", WorldGame()}};
 }
 
 }  // namespace lxdata

@@ -16,6 +16,9 @@ std::vector<uint8_t> MinimalGame();
 std::vector<uint8_t> ScriptedGame();
 // The old code format: old opcodes, old VARI and FUNC records, old OPTN.
 std::vector<uint8_t> OldBytecodeGame();
+// Objects with parents and events, and a version-2 room with views,
+// placed instances and a layer of every kind.
+std::vector<uint8_t> WorldGame();
 // The fuzz harness's seed corpus: (file name, bytes).
 std::vector<std::pair<std::string, std::vector<uint8_t>>> FuzzSeeds();
 

@@ -8,3 +8,18 @@ bool Background_LoadChunk(uint8_t*, uint32_t, uint8_t*)
 }
 
 void Background_InitTextures() {}
+
+bool Background_Exists(int32_t)
+{
+    return false;
+}
+
+int32_t Background_GetWidth(int32_t)
+{
+    return 0;
+}
+
+int32_t Background_GetHeight(int32_t)
+{
+    return 0;
+}

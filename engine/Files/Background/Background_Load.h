@@ -6,3 +6,9 @@
 void Background_FreeAll();
 bool Background_LoadChunk(uint8_t* chunk, uint32_t size, uint8_t* data);
 void Background_InitTextures();
+
+// True when the background table holds a background at that index.
+bool Background_Exists(int32_t index);
+// The size of a background's image; 0 when there is none.
+int32_t Background_GetWidth(int32_t index);
+int32_t Background_GetHeight(int32_t index);

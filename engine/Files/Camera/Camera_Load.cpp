@@ -1,5 +1,13 @@
 #include "Files/Camera/Camera_Load.h"
 
-void CameraManager_FreeAll() {}
+#include "Files/Camera/CameraManager.h"
 
-void Camera_CreateDefault() {}
+void CameraManager_FreeAll()
+{
+    g_CameraManager.FreeAll();
+}
+
+void Camera_CreateDefault()
+{
+    g_DefaultCameraId = g_CameraManager.CreateCamera()->id;
+}

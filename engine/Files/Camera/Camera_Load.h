@@ -1,7 +1,7 @@
-// The camera manager's part in loading the game data; filled by the cameras issue.
+// The camera manager's part in loading the game data.
 #pragma once
 
-#include <cstdint>
-
+// Destroys every camera before a game is loaded.
 void CameraManager_FreeAll();
+// Creates the default camera and records its id.
 void Camera_CreateDefault();

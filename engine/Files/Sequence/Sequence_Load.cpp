@@ -9,3 +9,5 @@ bool Sequence_Prepare()
 {
     return true;
 }
+
+void Room_AddSequenceLayer(CRoom*, const uint8_t*, int32_t) {}

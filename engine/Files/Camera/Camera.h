@@ -1,0 +1,87 @@
+// A camera: the part of a room that is seen and how it is projected. Its
+// view and projection matrices (with their product and the inverses) are
+// usually rebuilt from the 2-D view parameters.
+#pragma once
+
+#include <cstdint>
+
+#include "Files/Code/RValue.h"
+#include "Files/Graphics/Matrix.h"
+
+// Eye distance and depth range of the 2-D views.
+constexpr float CAMERA_EYE_Z = -16000.0f;
+constexpr float CAMERA_FAR_Z = 32000.0f;
+
+class CCamera {
+public:
+    CCamera();
+    ~CCamera();
+    CCamera(const CCamera&) = delete;
+    CCamera& operator=(const CCamera&) = delete;
+
+    // Store the matrix, then recompute its inverse, the view-projection and its inverse.
+    void SetViewMat(const Matrix& matrix);
+    void SetProjMat(const Matrix& matrix);
+    void GetViewMat(Matrix* out) const { *out = viewMatrix; }
+    void GetProjMat(Matrix* out) const { *out = projectionMatrix; }
+    void GetViewProjMat(Matrix* out) const { *out = viewProjectionMatrix; }
+    void GetInvViewProjMat(Matrix* out) const { *out = inverseViewProjection; }
+
+    float GetViewX() const { return viewX; }
+    float GetViewY() const { return viewY; }
+    float GetViewWidth() const { return viewWidth; }
+    float GetViewHeight() const { return viewHeight; }
+    float GetViewAngle() const { return angle; }
+    bool Is2D() const { return is2D; }
+    bool IsViewDirty() const { return viewDirty; }
+    void SetViewX(float value) { viewX = value; }
+    void SetViewY(float value) { viewY = value; }
+    void SetViewWidth(float value) { viewWidth = value; }
+    void SetViewHeight(float value) { viewHeight = value; }
+    void SetViewAngle(float value) { angle = value; }
+
+    // Rebuild both matrices around (cx, cy); clear the view-dirty flag.
+    void BuildOrthoView(float cx, float cy);
+    void BuildPerspectiveView(float cx, float cy);
+    // Orthographic when projection (2,3) is exactly 0, else perspective, around the view's centre.
+    void RebuildView();
+    void UpdateIs2D();
+    // Moves the view towards a followed point (the target instance's position):
+    // borders, the room's edges and the speed limits, then the view rebuilt.
+    void Follow(float instanceX, float instanceY);
+    // Copies the six matrices and the view rectangle and angle.
+    void CopyStateFrom(const CCamera& other);
+
+    // Store a script value (a script index or a method); others are reported and stored anyway.
+    void SetBeginScript(const RValue* value);
+    void SetEndScript(const RValue* value);
+    void SetUpdateScript(const RValue* value);
+
+    Matrix projectionMatrix;
+    Matrix viewMatrix;
+    Matrix viewProjectionMatrix;
+    Matrix inverseProjection;
+    Matrix inverseView;  // its translation row is the camera position in the room
+    Matrix inverseViewProjection;
+    float viewX = 0.0f, viewY = 0.0f;
+    float viewWidth = 0.0f, viewHeight = 0.0f;
+    float speedX = 0.0f, speedY = 0.0f;  // negative: no limit
+    float borderX = 0.0f, borderY = 0.0f;
+    float angle = 0.0f;                  // degrees
+    int32_t target = -1;                 // object index, instance id (>= 100000) or none
+    int32_t id = -1;
+    RValue beginScript;
+    RValue endScript;
+    RValue updateScript;
+    bool is2D = true;
+    bool viewDirty = false;
+    bool roomOwned = false;  // a running room's copy, destroyed at room end
+    bool keep = false;       // survives the room end (persistent room)
+
+private:
+    void RecomputeProducts();
+};
+
+// The check of every script setter: numbers and methods pass, anything else
+// is reported as "<builtin> :: invalid script reference". False when reported.
+bool ScriptRef_Check(const RValue* value, const char* builtinName);

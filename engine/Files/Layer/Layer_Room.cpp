@@ -1,0 +1,313 @@
+// The layers of a room: made, found, linked in depth order; the elements in
+// a layer: active instances first, then other elements, then deactivated instances.
+#include "Files/Layer/Layer.h"
+#include "Files/Object/Instance.h"
+#include "Files/Room/Room_Table.h"
+#include "Files/Run/GameHeader.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+void EnsureMaps(CRoom* room)
+{
+    if (!room->layerMap)
+        room->InitMaps();
+}
+
+char AsciiLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+bool EqualsIgnoringAsciiCase(const char* a, const char* b)
+{
+    for (; *a && *b; ++a, ++b) {
+        if (AsciiLower(*a) != AsciiLower(*b))
+            return false;
+    }
+    return *a == *b;
+}
+
+void UnlinkLayer(CRoom* room, CLayer* layer)
+{
+    if (layer->previous)
+        layer->previous->next = layer->next;
+    else
+        room->layerHead = layer->next;
+    if (layer->next)
+        layer->next->previous = layer->previous;
+    else
+        room->layerTail = layer->previous;
+    layer->next = layer->previous = nullptr;
+    --room->layerCount;
+}
+
+void PushElementHead(CLayer* layer, CLayerElement* element)
+{
+    element->previous = nullptr;
+    element->next = layer->elementHead;
+    if (layer->elementHead)
+        layer->elementHead->previous = element;
+    else
+        layer->elementTail = element;
+    layer->elementHead = element;
+    ++layer->elementCount;
+}
+
+void PushElementTail(CLayer* layer, CLayerElement* element)
+{
+    element->next = nullptr;
+    element->previous = layer->elementTail;
+    if (layer->elementTail)
+        layer->elementTail->next = element;
+    else
+        layer->elementHead = element;
+    layer->elementTail = element;
+    ++layer->elementCount;
+}
+
+void InsertElementAfter(CLayer* layer, CLayerElement* after, CLayerElement* element)
+{
+    element->previous = after;
+    element->next = after->next;
+    if (after->next)
+        after->next->previous = element;
+    else
+        layer->elementTail = element;
+    after->next = element;
+    ++layer->elementCount;
+}
+
+void UnlinkElement(CLayer* layer, CLayerElement* element)
+{
+    if (element->previous)
+        element->previous->next = element->next;
+    else
+        layer->elementHead = element->next;
+    if (element->next)
+        element->next->previous = element->previous;
+    else
+        layer->elementTail = element->previous;
+    element->next = element->previous = nullptr;
+    --layer->elementCount;
+}
+
+bool IsActiveInstanceElement(const CLayerElement* element)
+{
+    if (element->kind != LAYER_ELEMENT_INSTANCE)
+        return false;
+    const CInstance* instance = static_cast<const CLayerInstanceElement*>(element)->instance;
+    return instance && !(instance->instanceFlags & INSTANCE_FLAG_DEACTIVATED);
+}
+
+CLayer* NewLayer(int32_t depth, bool managed)
+{
+    CLayer* layer = LayerPool_Take();
+    layer->id = (Layer_LastId > Layer_DataLastId ? Layer_LastId : Layer_DataLastId) + 1;
+    Layer_LastId = layer->id;
+    layer->depth = depth;
+    layer->managed = managed;
+    return layer;
+}
+
+}  // namespace
+
+bool Layers_Enabled()
+{
+    return g_GameVersion2;
+}
+
+void Layer_LinkByDepth(CRoom* room, CLayer* layer)
+{
+    EnsureMaps(room);
+    CLayer* before = room->layerHead;
+    while (before && layer->depth >= before->depth)
+        before = before->next;
+    layer->next = before;
+    layer->previous = before ? before->previous : room->layerTail;
+    if (layer->previous)
+        layer->previous->next = layer;
+    else
+        room->layerHead = layer;
+    if (before)
+        before->previous = layer;
+    else
+        room->layerTail = layer;
+    ++room->layerCount;
+    room->layerMap->Insert(layer->id, layer);
+}
+
+CLayer* Layer_Create(CRoom* room, int32_t depth, const char* name)
+{
+    CLayer* layer = NewLayer(depth, false);
+    if (name) {
+        layer->name = String_Duplicate(name);
+        layer->nameOwned = true;
+    }
+    if (room)
+        Layer_LinkByDepth(room, layer);
+    return layer;
+}
+
+CLayer* Layer_CreateManaged(CRoom* room, int32_t depth)
+{
+    CLayer* layer = NewLayer(depth, true);
+    if (room)
+        Layer_LinkByDepth(room, layer);
+    return layer;
+}
+
+CLayer* Layer_FindByID(const CRoom* room, int32_t id)
+{
+    if (!room || !room->layerMap)
+        return nullptr;
+    const LayerMap::Entry* entry = room->layerMap->Find(id);
+    return entry ? entry->value : nullptr;
+}
+
+CLayer* Layer_FindByName(const CRoom* room, const char* name)
+{
+    if (!room || !name)
+        return nullptr;
+    for (CLayer* layer = room->layerHead; layer; layer = layer->next) {
+        if (layer->name && EqualsIgnoringAsciiCase(layer->name, name))
+            return layer;
+    }
+    return nullptr;
+}
+
+CLayerElement* Layer_FindElement(CRoom* room, int32_t elementId, CLayer** outLayer)
+{
+    if (!room)
+        return nullptr;
+    CLayerElement* element = room->lastFoundElement;
+    if (!element || element->id != elementId) {
+        const ElementMap::Entry* entry = room->elementMap ? room->elementMap->Find(elementId) : nullptr;
+        element = entry ? entry->value : nullptr;
+    }
+    if (!element)
+        return nullptr;
+    room->lastFoundElement = element;
+    if (outLayer)
+        *outLayer = element->layer;
+    return element;
+}
+
+void Layer_InsertElement(CRoom* room, CLayer* layer, CLayerElement* element, bool append)
+{
+    if (!room || !layer || !element)
+        return;
+    EnsureMaps(room);
+    if (append) {
+        PushElementTail(layer, element);
+    } else if (element->kind == LAYER_ELEMENT_INSTANCE || !layer->elementHead ||
+               !IsActiveInstanceElement(layer->elementHead)) {
+        PushElementHead(layer, element);
+    } else {
+        CLayerElement* last = layer->elementHead;
+        while (last->next && IsActiveInstanceElement(last->next))
+            last = last->next;
+        InsertElementAfter(layer, last, element);
+    }
+    element->layer = layer;
+    room->elementMap->Insert(element->id, element);
+    if (element->kind == LAYER_ELEMENT_INSTANCE) {
+        auto* instanceElement = static_cast<CLayerInstanceElement*>(element);
+        room->instanceMap->Insert(instanceElement->instanceId, instanceElement);
+    }
+}
+
+int32_t Layer_AddElement(CRoom* room, CLayer* layer, CLayerElement* element, bool makeRuntime)
+{
+    if (!room || !layer || !element)
+        return -1;
+    element->id = Layer_NextElementId++;
+    Layer_InsertElement(room, layer, element, false);
+    if (makeRuntime)
+        LayerElement_Init(room, layer, element);
+    return element->id;
+}
+
+int32_t Layer_AddElementAtDepth(CRoom* room, int32_t depth, CLayerElement* element, bool makeRuntime,
+                                bool managedOnly)
+{
+    if (!room || !element)
+        return -1;
+    CLayer* layer = room->layerHead;
+    while (layer && !(layer->depth == depth && (!managedOnly || layer->managed)))
+        layer = layer->next;
+    if (!layer) {
+        if (!managedOnly)
+            return -1;
+        layer = Layer_CreateManaged(room, depth);
+    }
+    return Layer_AddElement(room, layer, element, makeRuntime);
+}
+
+void Layer_FreeElement(CRoom* room, CLayer* layer, CLayerElement* element, bool)
+{
+    if (!room || !layer || !element)
+        return;
+    if (room->elementMap)
+        room->elementMap->Remove(element->id);
+    if (room->lastFoundElement == element)
+        room->lastFoundElement = nullptr;
+    if (element->ready)
+        LayerElement_Release(room, element);
+    // The instance itself (its layer flag, its destroy) is the instances' business.
+    if (element->kind == LAYER_ELEMENT_INSTANCE && room->instanceMap)
+        room->instanceMap->Remove(static_cast<CLayerInstanceElement*>(element)->instanceId);
+    UnlinkElement(layer, element);
+    ElementPool_Release(element);
+}
+
+void Layer_DeleteElement(CRoom* room, int32_t elementId, bool removeEmptyManagedLayer, bool destroyInstance)
+{
+    CLayerElement* element = Layer_FindElement(room, elementId, nullptr);
+    if (!element || !element->layer)
+        return;
+    CLayer* layer = element->layer;
+    Layer_FreeElement(room, layer, element, destroyInstance);
+    if (removeEmptyManagedLayer && layer->managed && layer->elementCount == 0)
+        Layer_Destroy(room, layer->id);
+}
+
+void Layer_Destroy(CRoom* room, int32_t layerId)
+{
+    CLayer* layer = Layer_FindByID(room, layerId);
+    if (!layer || layer->beingDestroyed)
+        return;
+    layer->beingDestroyed = true;
+    while (layer->elementHead)
+        Layer_FreeElement(room, layer, layer->elementHead, true);
+    UnlinkLayer(room, layer);
+    room->layerMap->Remove(layerId);
+    LayerPool_Release(layer);
+}
+
+void Room_ClearLayers(CRoom* room)
+{
+    if (!room)
+        return;
+    while (CLayer* layer = room->layerHead) {
+        while (layer->elementHead)
+            Layer_FreeElement(room, layer, layer->elementHead, false);
+        UnlinkLayer(room, layer);
+        LayerPool_Release(layer);
+    }
+    room->lastFoundElement = nullptr;
+    room->FreeMaps();
+}
+
+CRoom* Layer_GetTargetRoomObj()
+{
+    if (Layer_TargetRoom == -1)
+        return Room_Current;
+    CRoom* room = Room_Get(Layer_TargetRoom);
+    return room ? room : Room_Current;
+}
+
+void Layer_SetDataLastId(int32_t id)
+{
+    Layer_DataLastId = id;
+}

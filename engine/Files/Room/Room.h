@@ -1,0 +1,172 @@
+// A room: its size, speed and colour, eight legacy backgrounds and eight
+// views, its creation code, its placed-instance and tile definitions, and its
+// layers. The room table keeps one stored room per room of the game data.
+#pragma once
+
+#include <cstdint>
+
+#include "Platform/Hash.h"
+
+class CCode;
+struct CLayer;
+struct CLayerElement;
+struct CLayerInstanceElement;
+
+constexpr int32_t ROOM_BACKGROUNDS = 8;
+constexpr int32_t ROOM_VIEWS = 8;
+// Sizes of the ROOM record's fixed entries.
+constexpr uint32_t ROOM_BACKGROUND_ENTRY_SIZE = 40;
+constexpr uint32_t ROOM_VIEW_ENTRY_SIZE = 56;
+constexpr uint32_t ROOM_INSTANCE_ENTRY_SIZE = 48;
+constexpr uint32_t ROOM_TILE_ENTRY_SIZE = 48;
+
+struct RoomBackground {
+    bool visible;
+    bool foreground;
+    int32_t index;  // background, -1 none
+    float x, y;
+    bool htiled, vtiled;
+    float hspeed, vspeed;
+    float xscale, yscale;
+    int32_t blend;
+    float alpha;
+};
+
+struct RoomView {
+    bool visible;
+    float xview, yview, wview, hview;
+    int32_t xport, yport, wport, hport;
+    float angle;
+    int32_t hborder, vborder;
+    int32_t hspeed, vspeed;  // -1: unlimited
+    int32_t object;          // object index, instance id above 99999, or -1
+    int32_t surfaceId;
+    int32_t camera;
+};
+
+// A placed instance as the ROOM record holds it (48 bytes); the code fields
+// hold positions in the creation-code table once the room is loaded.
+struct RoomInstanceDefinition {
+    int32_t x, y;
+    int32_t objectIndex;
+    int32_t id;
+    int32_t creationCode;
+    float xscale, yscale;
+    float imageSpeed;
+    int32_t imageIndex;
+    uint32_t colour;  // low 24 bits blend, top byte alpha x 255
+    float angle;
+    int32_t preCreateCode;
+};
+static_assert(sizeof(RoomInstanceDefinition) == ROOM_INSTANCE_ENTRY_SIZE);
+
+// A legacy tile as the ROOM record holds it (48 bytes).
+struct RoomTileDefinition {
+    int32_t x, y;
+    int32_t background;
+    int32_t left, top, width, height;
+    int32_t depth;
+    int32_t id;
+    float xscale, yscale;
+    uint32_t colour;
+};
+static_assert(sizeof(RoomTileDefinition) == ROOM_TILE_ENTRY_SIZE);
+
+// Entries of a room's instance or tile list. They point into the game data,
+// or into `owned` (one block of copied records) for a duplicated room. Read
+// them with memcpy: the game data does not align them.
+struct RoomEntryList {
+    int32_t count;
+    uint8_t** entries;
+    uint8_t* owned;
+};
+
+using LayerMap = CHashMap<int32_t, CLayer*>;
+using ElementMap = CHashMap<int32_t, CLayerElement*>;
+using InstanceElementMap = CHashMap<int32_t, CLayerInstanceElement*>;
+
+// A counted int array that doubles from 1.
+struct RoomIdList {
+    int32_t* ids;
+    int32_t count;
+    int32_t capacity;
+};
+
+class CRoom {
+public:
+    CRoom();
+    ~CRoom();
+    CRoom(const CRoom&) = delete;
+    CRoom& operator=(const CRoom&) = delete;
+
+    // Restores the defaults and removes every layer and element.
+    void Clear();
+    // Reads a ROOM record at an absolute offset of the game data; every
+    // offset and count is checked and a corrupt record ends the load.
+    bool LoadFromChunk(uint32_t recordOffset);
+    // Makes this room from a stored one: settings, view cameras (cloned),
+    // layers and the definitions (own copies for a duplicated room).
+    void CopyFrom(const CRoom* source, bool clearFirst, bool instantiate);
+
+    void AddSequenceElementId(int32_t elementId);
+    void RemoveSequenceElementId(int32_t elementId);
+
+    // (Re)creates the layer, element and instance maps at their initial capacity.
+    void InitMaps();
+    void FreeMaps();
+
+    int32_t lastTileIndex = 0;
+    char* caption = nullptr;
+    int32_t speed = 30;
+    int32_t width = 640;
+    int32_t height = 480;
+    bool persistent = false;
+    int32_t colour = 0xC0C0C0;
+    bool showColour = true;
+    RoomBackground backgrounds[ROOM_BACKGROUNDS];
+    bool viewsEnabled = false;
+    bool clearWindow = false;
+    bool clearDisplay = false;
+    RoomView views[ROOM_VIEWS];
+    char* creationCodeText = nullptr;
+    CCode* creationCode = nullptr;  // owned by the creation-code table
+    bool physicsEnabled = false;
+    int32_t gravityX = 0, gravityY = 0;
+    float pixelsToMetres = 0.0f;
+    const uint8_t* record = nullptr;  // the ROOM record, in the game data or `ownRecord`
+    uint32_t recordSize = 0;
+    uint8_t* ownRecord = nullptr;     // a record made in memory (added or duplicated rooms)
+    int32_t tileCount = 0;            // legacy tiles
+    RoomEntryList instances{};
+    RoomEntryList tiles{};
+    char* name = nullptr;
+    bool duplicated = false;
+
+    CLayer* layerHead = nullptr;  // smallest depth
+    CLayer* layerTail = nullptr;  // largest depth
+    int32_t layerCount = 0;
+    LayerMap* layerMap = nullptr;
+    ElementMap* elementMap = nullptr;
+    InstanceElementMap* instanceMap = nullptr;
+    CLayerElement* lastFoundElement = nullptr;
+    RoomIdList sequenceElementIds{};
+
+private:
+    void SetDefaults();
+    void FreeDefinitions();
+    void LoadBackground(int32_t slot, const uint8_t* entry);
+    void LoadView(int32_t slot, const uint8_t* entry);
+    void LoadInstances(uint8_t* record);
+    void LoadSequences(uint32_t listOffset);
+    void CopyDefinitions(const CRoom* source);
+};
+
+// Builds a room's entry list from a list in the game data: a count and that
+// many offsets of entries of entrySize bytes, all inside the file.
+void RoomEntryList_Load(RoomEntryList* list, uint32_t listOffset, uint32_t entrySize, const char* what);
+// The same entries as another list; with copyRecords, pointing at own copies of its records.
+void RoomEntryList_Copy(RoomEntryList* list, const RoomEntryList& source, uint32_t entrySize, bool copyRecords);
+void RoomEntryList_Free(RoomEntryList* list);
+
+// The running room, null before the first room starts.
+extern CRoom* Room_Current;

@@ -11,12 +11,16 @@
 #include "Files/Code/Exception.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/RuntimeGlobals.h"
+#include "Files/Camera/Camera_Load.h"
 #include "Files/Graphics/Graphics_Startup.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/InputRecording.h"
+#include "Files/Layer/Layer.h"
 #include "Files/Networking/Network_Shutdown.h"
+#include "Files/Object/Object.h"
 #include "Files/Particle/Particle_Startup.h"
 #include "Files/Path/Path_Load.h"
+#include "Files/Room/Room_Table.h"
 #include "Files/Run/GameHeader.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Score.h"
@@ -227,10 +231,14 @@ void Runner_Shutdown()
         Network_Shutdown();
         HighScore_Free();
         Function_FreeTable();
+        Room_FreeAll();
+        Object_FreeAll();
         Script_Free();
         Variable_BuiltIn_Free();
         GameData_Free();
         RunnerLoadGame_Free();
+        CameraManager_FreeAll();
+        Layer_FreePools();
         IO_Shutdown();
         if (host::Window* window = Window_Handle())
             Win32_DestroyWindow(window);

@@ -1,12 +1,12 @@
 #include "Files/Runner/Runner_Form.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "Files/Code/GameLink.h"
 #include "Files/Code/RValue.h"
+#include "Files/IO/LoadSave.h"
 #include "Files/Option/Options.h"
 #include "Files/Runner/Runner_Data.h"
 #include "Lumbrix/CommandLine.h"
@@ -14,6 +14,7 @@
 #include "Win32/Console.h"
 #include "Win32/MessageBox.h"
 #include "Win32/RunnerExit.h"
+#include "host/dialogs/Dialogs.h"
 
 uint8_t* g_GameData = nullptr;
 uint32_t g_GameDataSize = 0;
@@ -22,36 +23,6 @@ bool g_GameFileInBundle = false;
 namespace {
 
 GameLinkFiller g_LinkFiller = nullptr;
-
-bool IsRegularFile(const char* path)
-{
-    struct stat info;
-    return stat(path, &info) == 0 && S_ISREG(info.st_mode);
-}
-
-// The whole file in one memory-manager block; null when it cannot be read.
-uint8_t* ReadWholeFile(const char* path, uint32_t* size)
-{
-    if (!IsRegularFile(path))
-        return nullptr;
-    FILE* file = fopen(path, "rb");
-    if (!file)
-        return nullptr;
-    uint8_t* data = nullptr;
-    if (fseek(file, 0, SEEK_END) == 0) {
-        const long length = ftell(file);
-        if (length > 0 && uint64_t(length) <= UINT32_MAX && fseek(file, 0, SEEK_SET) == 0) {
-            data = static_cast<uint8_t*>(LX_ALLOC(uint64_t(length), false));
-            if (data && fread(data, 1, size_t(length), file) != size_t(length)) {
-                MemoryManager_Free(data);
-                data = nullptr;
-            }
-            *size = uint32_t(length);
-        }
-    }
-    fclose(file);
-    return data;
-}
 
 bool IsFormHeader(const uint8_t* data, uint32_t size)
 {
@@ -64,6 +35,16 @@ bool IsFormHeader(const uint8_t* data, uint32_t size)
     snprintf(message, sizeof(message), "Unable to find game!!: %s", path ? path : "");
     Win32_MessageBox(message);
     Runner_Exit(1);
+}
+
+// No game file given: the user picks one, except under "-headless".
+void AskForGameFile()
+{
+    std::string chosen;
+    if (g_CommandLine.headless || !host::OpenFile("Open game", {{"All Files (*.*)", {"*"}}}, &chosen))
+        FailToFindGame("");
+    MemoryManager_Free(g_GameFilePath);
+    g_GameFilePath = String_Duplicate(chosen.c_str());
 }
 
 void FillGameLink()
@@ -86,24 +67,34 @@ void RunnerLoadGame()
     g_pDebugConsole->Output("RunnerLoadGame: %s\n", g_GameFilePath ? g_GameFilePath : "");
     FillGameLink();
     if (!g_GameFilePath || !*g_GameFilePath)
-        FailToFindGame("");
-    g_GameFileInBundle = IsRegularFile(g_GameFilePath);
-    if (!g_GameFileInBundle)
+        AskForGameFile();
+    // The game's own files first, else the save area.
+    char path[2048];
+    g_GameFileInBundle = LoadSave_FileExistsInBundle(g_GameFilePath);
+    if (g_GameFileInBundle) {
+        LoadSave_ResolveReadPath(path, sizeof(path), g_GameFilePath);
+    } else {
+        LoadSave_ResolveWritePath(path, sizeof(path), g_GameFilePath);
         g_pDebugConsole->Output("not in bundle\n");
-    g_pDebugConsole->Output("RunnerLoadGame() - %s\n", g_GameFilePath);
-    Options_LoadIniBeside(g_GameFilePath);
-    DebugInfo_LoadBeside(g_GameFilePath);
-    g_pDebugConsole->Output("Reading File %s\n", g_GameFilePath);
+    }
+    g_pDebugConsole->Output("RunnerLoadGame() - %s\n", path);
+    if (*path) {
+        Options_LoadIniBeside(path);
+        DebugInfo_LoadBeside(path);
+    }
+    g_pDebugConsole->Output("Reading File %s\n", path);
     MemoryManager_Free(g_GameData);
     g_GameDataSize = 0;
-    g_GameData = ReadWholeFile(g_GameFilePath, &g_GameDataSize);
+    int32_t size = 0;
+    g_GameData = LoadSave_ReadWholeFile(path, &size);
     if (!g_GameData) {
-        g_pOutputConsole->Output("FAILED to load File %s\n", g_GameFilePath);
+        g_pOutputConsole->Output("FAILED to load File %s\n", path);
         FailToFindGame(g_GameFilePath);
     }
-    g_pDebugConsole->Output("Loaded File %s(%d)\n", g_GameFilePath, int(g_GameDataSize));
+    g_GameDataSize = uint32_t(size);
+    g_pDebugConsole->Output("Loaded File %s(%d)\n", path, int(g_GameDataSize));
     if (!IsFormHeader(g_GameData, g_GameDataSize)) {
-        g_pErrorConsole->Output("%s is not a game data file: it does not start with FORM\n", g_GameFilePath);
+        g_pErrorConsole->Output("%s is not a game data file: it does not start with FORM\n", path);
         FailToFindGame(g_GameFilePath);
     }
     g_pDebugConsole->Output("IFF wad found\n");

@@ -18,3 +18,8 @@ void TempDir_Init()
     MemoryManager_Free(g_TempDirectory);
     g_TempDirectory = String_Duplicate(directory.c_str());
 }
+
+char* TempDirectory_Get()
+{
+    return String_Duplicate(g_TempDirectory ? g_TempDirectory : "");
+}

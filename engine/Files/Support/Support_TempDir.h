@@ -5,3 +5,5 @@
 extern char* g_TempDirectory;
 
 void TempDir_Init();
+// A new copy of the temporary folder (the memory manager's; the caller frees it).
+char* TempDirectory_Get();

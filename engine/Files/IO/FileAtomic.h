@@ -1,0 +1,23 @@
+// Writing a file whole or not at all: the bytes go to a new file beside the
+// target, which replaces the target only when every byte was written. A
+// failed write leaves no new file and the old one as it was.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+struct FileAtomicWriter {
+    FILE* file;
+    char* target;
+    char* temporary;
+    bool failed;
+};
+
+// False when the file beside the target cannot be made.
+bool FileAtomic_Open(FileAtomicWriter* writer, const char* target);
+void FileAtomic_Write(FileAtomicWriter* writer, const void* bytes, size_t length);
+// Puts the new file in place of the target; false (and nothing changed)
+// when any write failed.
+bool FileAtomic_Commit(FileAtomicWriter* writer);
+// Drops what was written.
+void FileAtomic_Abort(FileAtomicWriter* writer);

@@ -1,0 +1,38 @@
+// Every file name a game hands to the runner goes through one of two
+// resolvers before a file is touched. Writes go into the game's save area;
+// reads of the game's own files go to the program directory. Other paths are
+// refused unless the sandbox is off or the path is on an allowed list
+// (Files/IO/FileSandbox.h). A refused path resolves to the empty string, on
+// which every open fails.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+// The path to read from. -1 with an empty dst for a null name, else 0; an
+// empty dst with 0 means the read is refused. A path that does not fit in
+// capacity bytes is refused.
+int LoadSave_ResolveReadPath(char* dst, int capacity, const char* name);
+// The path to write to. -1 with an empty dst for a null or empty name, else
+// 0; an empty dst with 0 means the write is refused (logged).
+int LoadSave_ResolveWritePath(char* dst, int capacity, const char* name);
+
+// Resolved paths.
+bool LoadSave_FileExists(const char* path);
+// The whole file and a NUL after it in a new block (the caller frees it), or
+// null when it is not a regular file that can be read whole.
+uint8_t* LoadSave_ReadWholeFile(const char* path, int32_t* size);
+FILE* LoadSave_OpenFile(const char* path, const char* mode);
+
+// Script-level names, resolved first.
+bool LoadSave_FileExistsInBundle(const char* name);
+bool LoadSave_SaveFileExists(const char* name);
+uint8_t* LoadSave_ReadBundleFile(const char* name, int32_t* size);
+uint8_t* LoadSave_ReadSaveFile(const char* name, int32_t* size);
+// Writes the whole file, making its folder first. The old file stays as it
+// was unless every byte was written: false then.
+bool LoadSave_WriteFile(const char* name, const void* bytes, int32_t length);
+bool LoadSave_DeleteFile(const char* name);
+
+// Makes the folder of a path with all its missing parents.
+void File_CreateParentDirectory(const char* path);

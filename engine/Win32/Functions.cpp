@@ -1,6 +1,7 @@
 #include "Win32/Functions.h"
 
 #include "Files/Code/JSRuntime.h"
+#include "Files/Function/Function_File.h"
 #include "Files/Function/Function_Math.h"
 #include "Win32/Console.h"
 
@@ -19,7 +20,7 @@ const Registrar kFamilies[] = {
     {"Math..", {InitMathFunctions}},
     {"Graphic..", {}},
     {"Action..", {}},
-    {"File..", {}},
+    {"File..", {File_Init}},
     {"Resource..", {}},
     {"Interaction..", {}},
     {"3D..", {}},

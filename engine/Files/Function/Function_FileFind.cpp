@@ -1,0 +1,115 @@
+// The file search: one at a time for the whole runner. The save area's
+// matches come first, then those of the game's own files not already found.
+#include <dirent.h>
+#include <fnmatch.h>
+
+#include <cstring>
+#include <string>
+
+#include "Files/Code/Arguments.h"
+#include "Files/Function/Function_FileBuiltins.h"
+#include "Files/IO/LoadSave.h"
+#include "Files/Support/Support_File.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+constexpr int kPathBytes = 1024;
+
+struct FoundNames {
+    int32_t index;
+    int32_t count;
+    char** names;
+};
+
+FoundNames g_Found{};
+bool g_SearchActive = false;
+
+void FreeNames()
+{
+    for (int32_t i = 0; i < g_Found.count; ++i)
+        MemoryManager_Free(g_Found.names[i]);
+    MemoryManager_Free(g_Found.names);
+    g_Found = FoundNames{};
+}
+
+void FileFind_AddName(const char* name)
+{
+    if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0)
+        return;
+    for (int32_t i = 0; i < g_Found.count; ++i) {
+        if (strcmp(g_Found.names[i], name) == 0)
+            return;
+    }
+    g_Found.names = static_cast<char**>(LX_REALLOC(g_Found.names, sizeof(char*) * uint64_t(g_Found.count + 1)));
+    g_Found.names[g_Found.count++] = String_Duplicate(name);
+}
+
+bool Wanted(int32_t attributes, int32_t requested)
+{
+    if (attributes & FILE_ATTR_DIRECTORY)
+        return (requested & FILE_ATTR_DIRECTORY) != 0;
+    if (requested & ~FILE_ATTR_DIRECTORY)
+        return (attributes & requested) != 0;
+    return true;
+}
+
+// The entries of the mask's folder whose names match its last part.
+void CollectMatches(const char* mask, int32_t requested)
+{
+    const char* slash = strrchr(mask, '/');
+    if (!slash)
+        return;
+    const std::string folder(mask, size_t(slash - mask) + 1);
+    const char* pattern = slash + 1;
+    DIR* directory = opendir(folder.c_str());
+    if (!directory)
+        return;
+    while (const dirent* entry = readdir(directory)) {
+        if (fnmatch(pattern, entry->d_name, 0) != 0)
+            continue;
+        const int32_t attributes = File_Attributes((folder + entry->d_name).c_str());
+        if (attributes >= 0 && Wanted(attributes & FILE_ATTR_MASK, requested))
+            FileFind_AddName(entry->d_name);
+    }
+    closedir(directory);
+}
+
+void FileFind_Collect(const char* saveMask, const char* readMask, int32_t requested)
+{
+    CollectMatches(saveMask, requested);
+    CollectMatches(readMask, requested);
+}
+
+}  // namespace
+
+void F_FileFindFirst(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    g_SearchActive = false;
+    FreeNames();
+    const char* mask = Arg_GetString(args, 0);
+    char saveMask[kPathBytes];
+    char readMask[kPathBytes];
+    LoadSave_ResolveWritePath(saveMask, sizeof(saveMask), mask);
+    LoadSave_ResolveReadPath(readMask, sizeof(readMask), mask);
+    FileFind_Collect(saveMask, readMask, Arg_GetInt32(args, 1));
+    g_SearchActive = g_Found.count > 0;
+    RValue_SetString(&result, g_SearchActive ? g_Found.names[0] : "");
+}
+
+void F_FileFindNext(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
+{
+    if (g_SearchActive && ++g_Found.index < g_Found.count) {
+        RValue_SetString(&result, g_Found.names[g_Found.index]);
+        return;
+    }
+    RValue_SetString(&result, "");
+}
+
+void F_FileFindClose(RValue&, VXObjectBase*, VXObjectBase*, int, RValue*)
+{
+    if (!g_SearchActive)
+        return;
+    FreeNames();
+    g_SearchActive = false;
+}

@@ -1,0 +1,16 @@
+// What start-up makes before a game runs: the file family in the builtin table.
+#include <gtest/gtest.h>
+
+#include "Files/Function/Function_File.h"
+
+namespace {
+
+class FilesEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { File_Init(); }
+};
+
+[[maybe_unused]] ::testing::Environment* const g_Environment =
+    ::testing::AddGlobalTestEnvironment(new FilesEnvironment);
+
+}  // namespace

@@ -1,8 +1,13 @@
 // The file layer: directories made and removed whole, renames that never
 // replace, attributes in their Linux meaning, and file-name splitting.
+#include <memory>
+#include <utility>
+#include <vector>
+
 #include "Files/Support/Support_File.h"
 #include "Files/Support/Support_TempDir.h"
 #include "Platform/MemoryManager.h"
+#include "host/dialogs/Dialogs.h"
 #include "tests/files/FilesTestSupport.h"
 
 namespace {
@@ -114,6 +119,38 @@ TEST_F(SupportFile, TheCurrentAndTemporaryDirectories)
     if (tmpdir)
         setenv("TMPDIR", saved.c_str(), 1);
     TempDir_Init();
+}
+
+// Answers file dialogs with a fixed path, or cancels them.
+class ChoosingDialogs : public host::DialogProvider {
+public:
+    explicit ChoosingDialogs(const char* choice) : m_choice(choice) {}
+    void ShowMessage(const char*, const char*) override {}
+    int ShowErrorDialog(const char*, const char*, bool) override { return host::kErrorDialogAbort; }
+    bool OpenFile(const char*, const std::vector<host::FileFilter>& filters, std::string* path) override
+    {
+        s_filters = filters;
+        if (!m_choice)
+            return false;
+        *path = m_choice;
+        return true;
+    }
+    static inline std::vector<host::FileFilter> s_filters;
+
+private:
+    const char* m_choice;
+};
+
+TEST(GameDialog, GivesTheChosenFileOrNullWhenCancelled)
+{
+    host::Dialogs_SetProvider(std::make_unique<ChoosingDialogs>("/games/my game.win"));
+    EXPECT_EQ(Take(File_OpenGameDialog()), "/games/my game.win");
+    ASSERT_EQ(ChoosingDialogs::s_filters.size(), 1u);
+    EXPECT_EQ(ChoosingDialogs::s_filters[0].description, "All Files (*.*)");
+    EXPECT_EQ(ChoosingDialogs::s_filters[0].patterns, std::vector<std::string>{"*"});
+    host::Dialogs_SetProvider(std::make_unique<ChoosingDialogs>(nullptr));
+    EXPECT_EQ(File_OpenGameDialog(), nullptr);
+    host::Dialogs_SetProvider(nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,52 @@
+// What the array builtins share: by-reference arguments, the owner switch
+// and the out-of-range record.
+#pragma once
+
+#include "Files/Code/Array.h"
+
+// A pointer value (the whole kind word) is followed once to the value it names.
+inline RValue* Array_FollowReference(RValue* v)
+{
+    return v->kind == VALUE_PTR && v->ptr ? static_cast<RValue*>(v->ptr) : v;
+}
+
+inline bool Array_HasStorage(const RValue* v)
+{
+    return v && RValue_Kind(v) == VALUE_ARRAY && v->arr;
+}
+
+inline bool Array_IsImmutable(const RefDynamicArrayOfRValue* array)
+{
+    return (array->arrayFlags & ARRAY_FLAG_IMMUTABLE) != 0;
+}
+
+inline void Array_ClearIndexError()
+{
+    g_ArrayIndexError.failed = false;
+}
+
+// RValue_GetIndexed for an element: the whole-value marker index counts as
+// out of range instead of reading the whole array.
+inline bool Array_GetElement(RValue* result, RValue* container, VXObjectBase* self, int32_t index, bool forWrite,
+                             bool grow)
+{
+    if (index != ARRAY_INDEX_NO_INDEX || RValue_Kind(container) != VALUE_ARRAY)
+        return RValue_GetIndexed(result, container, self, index, forWrite, grow);
+    g_ArrayIndexError = {true, index, container->arr ? container->arr->length : 0};
+    RValue_Free(result);
+    RValue_SetReal(result, 0.0);
+    return false;
+}
+
+// The array's own owner is the current owner while the scope lives, so
+// writes change the array passed instead of a copy.
+class ArrayOwnerScope {
+public:
+    explicit ArrayOwnerScope(RefDynamicArrayOfRValue* array) : m_saved(g_pCurrentSelf) { g_pCurrentSelf = array->owner; }
+    ~ArrayOwnerScope() { g_pCurrentSelf = m_saved; }
+    ArrayOwnerScope(const ArrayOwnerScope&) = delete;
+    ArrayOwnerScope& operator=(const ArrayOwnerScope&) = delete;
+
+private:
+    VXObjectBase* m_saved;
+};

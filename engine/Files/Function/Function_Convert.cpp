@@ -1,0 +1,68 @@
+#include "Files/Function/Function_Convert.h"
+
+#include "Files/Base/UTF8.h"
+#include "Files/Code/Arguments.h"
+#include "Files/Code/ErrorPrint.h"
+#include "Files/Code/RValueConvert.h"
+#include "Files/Function/Function_Result.h"
+#include "Files/Function/String_Build.h"
+#include "Files/Function/String_Text.h"
+
+void F_String(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    if (RValue_Kind(&args[0]) == VALUE_UNSET) {
+        Error_Print("STRING argument is unset");
+        return;
+    }
+    Result_SetText(result, RValue_ToNewString(&args[0]));
+}
+
+void F_Real(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    const double value = RValue_Kind(&args[0]) == VALUE_REAL ? args[0].real : RValue_GetReal(&args[0]);
+    RValue_SetReal(&result, value);
+}
+
+void F_Bool(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    Result_SetBool(result, RValue_GetBool(&args[0]));
+}
+
+void F_Int64(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    Result_SetInt64(result, RValue_GetInt64(&args[0]));
+}
+
+void F_Ptr(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    Result_SetPointer(result, RValue_GetPointer(&args[0]));
+}
+
+void F_Chr(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    Result_SetText(result, String_FromCodePoint(Arg_GetInt32(args, 0)));
+}
+
+void F_AnsiChar(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    const char byte = char(Arg_GetInt32(args, 0) & 0xFF);
+    Result_SetText(result, String_CopyBytes(&byte, byte ? 1 : 0));
+}
+
+void F_Ord(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    const char* text = Arg_GetString(args, 0);
+    RValue_SetReal(&result, *text ? double(UTF8_GetChar(&text)) : 0.0);
+}
+
+void F_StringFormat(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    if (args[0].kind == VALUE_STRING) {
+        RValue_Copy(&result, &args[0]);
+        return;
+    }
+    const double value = Arg_GetReal(args, 0);
+    const int32_t total = Arg_GetInt32(args, 1);
+    const int32_t decimals = Arg_GetInt32(args, 2);
+    Result_SetText(result, String_FormatFixed(value, total, decimals));
+}

@@ -1,0 +1,55 @@
+// Setting a builtin's result, which the caller hands in as undefined.
+#pragma once
+
+#include <cstdint>
+
+#include "Files/Code/RValue.h"
+#include "Platform/MemoryManager.h"
+
+inline void Result_SetBool(RValue& result, bool value)
+{
+    result.real = value ? 1.0 : 0.0;
+    result.flags = 0;
+    result.kind = VALUE_BOOL;
+}
+
+inline void Result_SetInt64(RValue& result, int64_t value)
+{
+    result.v64 = value;
+    result.flags = 0;
+    result.kind = VALUE_INT64;
+}
+
+inline void Result_SetPointer(RValue& result, intptr_t value)
+{
+    result.v64 = int64_t(value);
+    result.flags = 0;
+    result.kind = VALUE_PTR;
+}
+
+// The result takes over a text block made by the memory manager; null leaves it as it is.
+inline void Result_SetText(RValue& result, char* text)
+{
+    if (text)
+        RValue_SetStringAdopt(&result, text);
+}
+
+// A value released when the scope ends, also when a script exception leaves it.
+struct ScopedRValue {
+    RValue value;
+
+    ScopedRValue() { RValue_SetUndefined(&value); }
+    ~ScopedRValue() { RValue_Free(&value); }
+    ScopedRValue(const ScopedRValue&) = delete;
+    ScopedRValue& operator=(const ScopedRValue&) = delete;
+};
+
+// A text block of the memory manager freed when the scope ends.
+struct ScopedText {
+    char* text;
+
+    explicit ScopedText(char* block) : text(block) {}
+    ~ScopedText() { MemoryManager_Free(text); }
+    ScopedText(const ScopedText&) = delete;
+    ScopedText& operator=(const ScopedText&) = delete;
+};

@@ -1,0 +1,35 @@
+// Making new UTF-8 texts from old ones. Every routine returns a new block the
+// caller frees, or null after reporting a text that would be too long.
+// Positions and counts are code points, the first at 1.
+#pragma once
+
+#include <cstdint>
+
+// count code points from index.
+char* String_Copy(const char* text, int64_t index, int64_t count);
+// Removes count code points from index in place; the code points after them
+// are re-encoded, so the block needs STRING_REENCODE_SLACK bytes of room.
+void UTF8_DeleteRange(char* text, int64_t index, int64_t count);
+// The text without count code points from index.
+char* String_Delete(const char* text, int64_t index, int64_t count);
+// The text with sub inserted before index (clamped into the text).
+char* String_Insert(const char* sub, const char* text, int64_t index);
+// The text with the first (or every) occurrence of sub replaced.
+char* String_Replace(const char* text, const char* sub, const char* replacement, bool all);
+// The text count times; empty for a count below 1.
+char* String_Repeat(const char* text, int64_t count);
+
+enum StringFilter : uint32_t {
+    STRING_FILTER_LETTERS = 1,
+    STRING_FILTER_DIGITS = 2,
+};
+// Only the ASCII letters and/or digits of the text.
+char* String_Filter(const char* text, uint32_t keep);
+// Each "#" not preceded by a backslash becomes a carriage return and a line feed.
+char* String_HashToNewline(const char* text);
+// A code point as one UTF-8 character: values up to 127 (negative ones too)
+// keep their low 7 bits; 0 gives the empty text.
+char* String_FromCodePoint(int32_t code);
+// The value written by printf's "%<width>.<decimals>f", width being
+// total + decimals (+1 for the point); negative counts act as 0.
+char* String_FormatFixed(double value, int32_t total, int32_t decimals);

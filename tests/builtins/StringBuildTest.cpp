@@ -1,0 +1,155 @@
+#include "BuiltinsTestSupport.h"
+
+namespace {
+
+using StringBuildTest = BuiltinsTest;
+
+struct TextCase {
+    const char* builtin;
+    std::vector<Val> args;
+    const char* expected;
+};
+
+Val CallWith(const char* builtin, const std::vector<Val>& args)
+{
+    int32_t id = -1;
+    EXPECT_TRUE(Function_Find(builtin, &id)) << builtin;
+    std::vector<RValue*> argv;
+    for (const Val& arg : args)
+        argv.push_back(const_cast<RValue*>(&arg.v));
+    Val result;
+    Builtin_Call(nullptr, nullptr, &result.v, int32_t(argv.size()), id, argv.data());
+    return result;
+}
+
+void ExpectTexts(const std::vector<TextCase>& cases)
+{
+    for (const TextCase& c : cases) {
+        std::string shown;
+        for (const Val& arg : c.args)
+            shown += "[" + Show(arg) + "] ";
+        const Val result = CallWith(c.builtin, c.args);
+        EXPECT_EQ(result.Kind(), VALUE_STRING) << c.builtin << " " << shown;
+        EXPECT_EQ(Text(result), c.expected) << c.builtin << " " << shown;
+    }
+}
+
+// "é" is two bytes, "€" three, the emoji four.
+constexpr const char* kE = "\xC3\xA9";
+constexpr const char* kEuro = "\xE2\x82\xAC";
+constexpr const char* kEmoji = "\xF0\x9F\x98\x80";
+
+std::string Join(std::initializer_list<std::string> parts)
+{
+    std::string joined;
+    for (const std::string& part : parts)
+        joined += part;
+    return joined;
+}
+
+TEST_F(StringBuildTest, CopyDeleteAndInsert)
+{
+    const std::string mixed = Join({"a", kE, kEuro, kEmoji, "z"});  // a é € 😀 z
+    ExpectTexts({
+        {"string_copy", {Str("abcdef"), Real(2), Real(3)}, "bcd"},
+        {"string_copy", {Str("abcdef"), Real(0), Real(2)}, "ab"},
+        {"string_copy", {Str("abcdef"), Real(-5), Real(2)}, "ab"},
+        {"string_copy", {Str("abcdef"), Real(10), Real(2)}, ""},
+        {"string_copy", {Str("abcdef"), Real(5), Real(100)}, "ef"},
+        {"string_copy", {Str("abcdef"), Real(2), Real(-1)}, ""},
+        {"string_copy", {Str(mixed.c_str()), Real(2), Real(3)}, Join({kE, kEuro, kEmoji}).c_str()},
+        {"string_delete", {Str("abcdef"), Real(2), Real(2)}, "adef"},
+        {"string_delete", {Str("abcdef"), Real(0), Real(2)}, "abcdef"},
+        {"string_delete", {Str("abcdef"), Real(7), Real(2)}, "abcdef"},
+        {"string_delete", {Str("abcdef"), Real(3), Real(100)}, "ab"},
+        {"string_delete", {Str("abcdef"), Real(3), Real(0)}, "abcdef"},
+        {"string_delete", {Str(mixed.c_str()), Real(2), Real(2)}, Join({"a", kEmoji, "z"}).c_str()},
+        {"string_insert", {Str("X"), Str("abc"), Real(1)}, "Xabc"},
+        {"string_insert", {Str("X"), Str("abc"), Real(4)}, "abcX"},
+        {"string_insert", {Str("X"), Str("abc"), Real(100)}, "abcX"},
+        {"string_insert", {Str("X"), Str("abc"), Real(-3)}, "Xabc"},
+        {"string_insert", {Str(kEuro), Str(mixed.c_str()), Real(4)}, Join({"a", kE, kEuro, kEuro, kEmoji, "z"}).c_str()},
+        {"string_insert", {Real(7), Str("ab"), Real(2)}, "a7b"},
+    });
+    EXPECT_TRUE(m_errors.Messages().empty());
+}
+
+TEST_F(StringBuildTest, ReplaceRepeatAndFilters)
+{
+    const std::string mixed = Join({"a1", kE, "b2", kEmoji});
+    ExpectTexts({
+        {"string_replace", {Str("abcb"), Str("b"), Str("XY")}, "aXYcb"},
+        {"string_replace_all", {Str("abcb"), Str("b"), Str("XY")}, "aXYcXY"},
+        {"string_replace_all", {Str("aaaa"), Str("aa"), Str("a")}, "aa"},
+        {"string_replace_all", {Str("abc"), Str(""), Str("X")}, "abc"},
+        {"string_replace_all", {Str("abc"), Str("abcd"), Str("X")}, "abc"},
+        {"string_replace_all", {Str(Join({kE, "x", kE}).c_str()), Str(kE), Str(kEmoji)},
+         Join({kEmoji, "x", kEmoji}).c_str()},
+        {"string_replace", {Str(Join({kEuro, kEuro}).c_str()), Str(kEuro), Str("")}, kEuro},
+        {"string_replace_all", {Str("1.5"), Str("."), Str(",")}, "1,5"},
+        {"string_repeat", {Str("ab"), Real(3)}, "ababab"},
+        {"string_repeat", {Str(kEmoji), Real(2)}, Join({kEmoji, kEmoji}).c_str()},
+        {"string_repeat", {Str("ab"), Real(0)}, ""},
+        {"string_repeat", {Str("ab"), Real(-2)}, ""},
+        {"string_repeat", {Str(""), Real(1000000)}, ""},
+        {"string_letters", {Str(mixed.c_str())}, "ab"},
+        {"string_digits", {Str(mixed.c_str())}, "12"},
+        {"string_lettersdigits", {Str(mixed.c_str())}, "a1b2"},
+        {"string_lettersdigits", {Str("")}, ""},
+    });
+    EXPECT_TRUE(m_errors.Messages().empty());
+}
+
+TEST_F(StringBuildTest, HashToNewline)
+{
+    ExpectTexts({
+        {"string_hash_to_newline", {Str("a#b")}, "a\r\nb"},
+        {"string_hash_to_newline", {Str("a\\#b")}, "a\\#b"},
+        {"string_hash_to_newline", {Str("\\##")}, "\\#\r\n"},
+        {"string_hash_to_newline", {Str(Join({kE, "#", kEmoji}).c_str())}, Join({kE, "\r\n", kEmoji}).c_str()},
+        {"string_hash_to_newline", {Str("")}, ""},
+        {"string_hash_to_newline", {Real(0.5)}, "0.50"},
+        {"string_hash_to_newline", {ArrayOf({Str("#")})}, "[ \"\r\n\" ]"},
+        {"string_hash_to_newline", {Undefined()}, "undefined"},
+    });
+}
+
+TEST_F(StringBuildTest, CaseFollowsTheLocaleForEveryCodePoint)
+{
+    ExpectTexts({
+        {"string_upper", {Str("abc xyz")}, "ABC XYZ"},
+        {"string_lower", {Str("ABC XYZ")}, "abc xyz"},
+        {"string_upper", {Str("\xC3\xA9t\xC3\xA9")}, "\xC3\x89T\xC3\x89"},
+        {"string_lower", {Str("\xC3\x89T\xC3\x89")}, "\xC3\xA9t\xC3\xA9"},
+        {"string_upper", {Str("\xCE\xB1\xCE\xB2")}, "\xCE\x91\xCE\x92"},
+        {"string_upper", {Str("\xC3\x9F")}, "\xC3\x9F"},
+        {"string_lower", {Str("\xE1\xBA\x9E")}, "\xC3\x9F"},
+        {"string_upper", {Str(Join({"a", kEmoji, "1"}).c_str())}, Join({"A", kEmoji, "1"}).c_str()},
+        {"string_upper", {Real(1.5)}, "1.50"},
+        {"string_lower", {Str("")}, ""},
+    });
+}
+
+TEST_F(StringBuildTest, BuildersStopAtTheSizeLimit)
+{
+    const Val repeated = Call("string_repeat", {Str("ab"), Real(2147483647)});
+    EXPECT_EQ(repeated.Kind(), VALUE_UNDEFINED);
+    EXPECT_EQ(m_errors.Last(),
+              "string_repeat :: resulting string of 4294967294 bytes is longer than the limit of 2147483646 bytes");
+    m_errors.Clear();
+    const Val small = Call("string_repeat", {Str("ab"), Real(70000)});
+    EXPECT_EQ(Number(Call("string_length", {small})), 140000);
+    EXPECT_TRUE(m_errors.Messages().empty());
+}
+
+TEST_F(StringBuildTest, ATextCutShortAtItsEndIsRebuiltWithinItsBlock)
+{
+    // A three-byte lead with one continuation byte before the terminator.
+    ExpectTexts({
+        {"string_delete", {Str("ab\xE2\x82"), Real(1), Real(1)}, "b\xE2\x82\x80"},
+        {"string_insert", {Str("X"), Str("\xE2\x82"), Real(2)}, "\xE2\x82\x80X"},
+        {"string_replace_all", {Str("a\xF0\x9F"), Str("a"), Str("")}, "\xF0\x9F\x80\x80"},
+    });
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+// Time per call of the string and array builtins on large inputs, called
+// through the builtin table as compiled code calls them:
+// - concatenation of string(i % 10) onto a string, 100k times in a row;
+// - string_replace_all over a 1 MB text;
+// - array_sort of 1M reals in ascending order.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Files/Code/Array.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/RValue.h"
+#include "Files/Function/Function_Math.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+int32_t BuiltinId(const char* name)
+{
+    if (g_FunctionCount == 0) {
+        MemoryManager_Init();
+        InitMathFunctions();
+    }
+    int32_t id = -1;
+    Function_Find(name, &id);
+    return id;
+}
+
+void Call(int32_t id, RValue* result, std::initializer_list<RValue*> args)
+{
+    Builtin_Call(nullptr, nullptr, result, int32_t(args.size()), id, const_cast<RValue**>(args.begin()));
+}
+
+// Per-call time as a counter, beside the time per iteration.
+void ReportPerCall(benchmark::State& state, int64_t callsPerIteration)
+{
+    const int64_t calls = int64_t(state.iterations()) * callsPerIteration;
+    state.SetItemsProcessed(calls);
+    state.counters["per_call"] = benchmark::Counter(double(calls), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_ConcatenateInALoop(benchmark::State& state)
+{
+    constexpr int kCalls = 100000;
+    const int32_t string = BuiltinId("string");
+    for (auto _ : state) {
+        RValue text;
+        RValue_SetUndefined(&text);
+        RValue_SetString(&text, "");
+        RValue number;
+        RValue piece;
+        RValue_SetUndefined(&piece);
+        for (int i = 0; i < kCalls; ++i) {
+            RValue_SetReal(&number, i % 10);
+            Call(string, &piece, {&number});
+            RValue_AddAssign(&text, &piece);
+        }
+        benchmark::DoNotOptimize(text.str->length);
+        RValue_Free(&piece);
+        RValue_Free(&text);
+    }
+    ReportPerCall(state, kCalls);
+}
+BENCHMARK(BM_ConcatenateInALoop)->Unit(benchmark::kMillisecond);
+
+void BM_ReplaceAllOneMegabyte(benchmark::State& state)
+{
+    const int32_t replaceAll = BuiltinId("string_replace_all");
+    std::string source;
+    while (source.size() < (1u << 20))
+        source += "the quick brown fox jumps over the lazy d\xC3\xB6g; ";
+    RValue text;
+    RValue sub;
+    RValue replacement;
+    RValue result;
+    for (RValue* v : {&text, &sub, &replacement, &result})
+        RValue_SetUndefined(v);
+    RValue_SetString(&text, source.c_str());
+    RValue_SetString(&sub, "fox");
+    RValue_SetString(&replacement, "cat and dog");
+    for (auto _ : state) {
+        Call(replaceAll, &result, {&text, &sub, &replacement});
+        benchmark::DoNotOptimize(result.str->length);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(source.size()));
+    ReportPerCall(state, 1);
+    for (RValue* v : {&text, &sub, &replacement, &result})
+        RValue_Free(v);
+}
+BENCHMARK(BM_ReplaceAllOneMegabyte)->Unit(benchmark::kMillisecond);
+
+void BM_SortOneMillionReals(benchmark::State& state)
+{
+    constexpr int32_t kCount = 1000000;
+    const int32_t sort = BuiltinId("array_sort");
+    std::vector<RValue> shuffled(kCount);
+    std::mt19937_64 random(5);
+    std::uniform_real_distribution<double> range(-1e6, 1e6);
+    for (RValue& v : shuffled)
+        RValue_SetReal(&v, range(random));
+
+    RValue array;
+    array.arr = Array_Create();
+    array.flags = 0;
+    array.kind = VALUE_ARRAY;
+    Array_Resize(array.arr, kCount);
+    RValue ascending;
+    ascending.real = 1.0;
+    ascending.flags = 0;
+    ascending.kind = VALUE_BOOL;
+    RValue result;
+    RValue_SetUndefined(&result);
+    for (auto _ : state) {
+        state.PauseTiming();
+        memcpy(array.arr->items, shuffled.data(), sizeof(RValue) * kCount);
+        state.ResumeTiming();
+        Call(sort, &result, {&array, &ascending});
+    }
+    ReportPerCall(state, 1);
+    Array_Resize(array.arr, 0);
+    RValue_Free(&array);
+}
+BENCHMARK(BM_SortOneMillionReals)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -10,7 +10,8 @@
 // The scripted answer list is a text file with one answer per line ("\n" or
 // "\r\n" line ends). Each dialog that opens takes the next line, whatever its
 // kind, so the file lists the answers in the order the dialogs appear:
-//   message box    any line (write "ok"); the line is used up
+//   message box    any line (write "ok"); the line is used up, and the
+//                  message is written to standard error
 //   error dialog   "abort" or "ignore" (any case)
 //   open file      the path of the file; an empty line or "cancel" cancels
 // A line is taken as written, spaces included. When the list has run out, or

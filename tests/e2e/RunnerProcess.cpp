@@ -33,7 +33,8 @@ std::string ReadText(const std::string& path)
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-RunResult RunRunner(const TempFolder& folder, const std::vector<std::string>& arguments)
+RunResult RunRunner(const TempFolder& folder, const std::vector<std::string>& arguments,
+                    const std::vector<std::string>& environment)
 {
     std::vector<std::string> argv = {LX_RUNNER_PATH};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
@@ -45,6 +46,7 @@ RunResult RunRunner(const TempFolder& folder, const std::vector<std::string>& ar
     std::vector<std::string> env = {"HOME=" + folder.Path(), "XDG_DATA_HOME=" + folder.File("data"),
                                     "XDG_CONFIG_HOME=" + folder.File("config"), "TMPDIR=" + folder.Path(),
                                     "PATH=/usr/bin:/bin"};
+    env.insert(env.end(), environment.begin(), environment.end());
     std::vector<char*> envPointers;
     for (std::string& entry : env)
         envPointers.push_back(entry.data());

@@ -22,7 +22,9 @@ private:
 };
 
 // Runs the runner with the arguments in the folder; standard output and
-// error are captured together. HOME and the XDG folders point into the folder.
-RunResult RunRunner(const TempFolder& folder, const std::vector<std::string>& arguments);
+// error are captured together. HOME and the XDG folders point into the
+// folder; extra entries ("NAME=value") are added to the environment.
+RunResult RunRunner(const TempFolder& folder, const std::vector<std::string>& arguments,
+                    const std::vector<std::string>& environment = {});
 
 std::string ReadText(const std::string& path);

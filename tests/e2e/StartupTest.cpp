@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,15 @@ TEST(Startup, BadGameFilesEndWithAMessageAndCodeOne)
         EXPECT_EQ(run.exitCode, 1) << c.name << "\n" << run.output;
         EXPECT_NE(run.output.find(c.message), std::string::npos) << c.name << "\n" << run.output;
     }
+}
+
+TEST(Startup, ACancelledGameFileDialogEndsWithCodeOne)
+{
+    TempFolder folder;
+    std::ofstream(folder.File("answers.txt")) << "cancel\n";
+    const RunResult run = RunRunner(folder, {}, {"LX_DIALOG_ANSWERS=" + folder.File("answers.txt")});
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("Unable to find game!!: "), std::string::npos) << run.output;
 }
 
 }  // namespace

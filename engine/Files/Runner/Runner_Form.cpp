@@ -2,19 +2,18 @@
 
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "Files/Code/GameLink.h"
 #include "Files/Code/RValue.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Option/Options.h"
 #include "Files/Runner/Runner_Data.h"
+#include "Files/Support/Support_File.h"
 #include "Lumbrix/CommandLine.h"
 #include "Platform/MemoryManager.h"
 #include "Win32/Console.h"
 #include "Win32/MessageBox.h"
 #include "Win32/RunnerExit.h"
-#include "host/dialogs/Dialogs.h"
 
 uint8_t* g_GameData = nullptr;
 uint32_t g_GameDataSize = 0;
@@ -40,11 +39,11 @@ bool IsFormHeader(const uint8_t* data, uint32_t size)
 // No game file given: the user picks one, except under "-headless".
 void AskForGameFile()
 {
-    std::string chosen;
-    if (g_CommandLine.headless || !host::OpenFile("Open game", {{"All Files (*.*)", {"*"}}}, &chosen))
+    char* chosen = g_CommandLine.headless ? nullptr : File_OpenGameDialog();
+    if (!chosen)
         FailToFindGame("");
     MemoryManager_Free(g_GameFilePath);
-    g_GameFilePath = String_Duplicate(chosen.c_str());
+    g_GameFilePath = chosen;
 }
 
 void FillGameLink()

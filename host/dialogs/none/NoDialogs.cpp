@@ -6,7 +6,7 @@ namespace host {
 
 void NoDialogs::ShowMessage(const char* caption, const char* text)
 {
-    fprintf(stderr, "%s: %s\n", caption, text);
+    fprintf(stderr, "%s%s%s\n", caption, *caption ? ": " : "", text);
 }
 
 int NoDialogs::ShowErrorDialog(const char*, const char*, bool)

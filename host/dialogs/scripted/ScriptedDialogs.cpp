@@ -16,8 +16,10 @@ void ReportRunOut(const char* caption)
 
 }  // namespace
 
-void ScriptedDialogs::ShowMessage(const char* caption, const char*)
+void ScriptedDialogs::ShowMessage(const char* caption, const char* text)
 {
+    // Nobody reads the box in an unattended run: its text goes to the log.
+    fprintf(stderr, "%s%s%s\n", caption, *caption ? ": " : "", text);
     std::string answer;
     if (!m_answers.Next(&answer))
         ReportRunOut(caption);

@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "Files/Code/WithIterator.h"
-#include "Files/Object/Instance.h"
 #include "ScriptTestSupport.h"
 
 namespace {
@@ -28,33 +27,23 @@ std::vector<VXObjectBase*> Visit(VXObjectBase*& self, VXObjectBase*& other, cons
     return seen;
 }
 
+// Self and other need not be instances; instance targets are tested with rooms.
 TEST(WithIterator, SelfOtherAndNoone)
 {
-    CInstance a(0, 100001);
-    CInstance b(0, 100002);
-    VXObjectBase* self = &a;
-    VXObjectBase* other = &b;
+    RValue a, b;
+    RValue_NewStruct(&a);
+    RValue_NewStruct(&b);
+    VXObjectBase* self = a.obj;
+    VXObjectBase* other = b.obj;
     std::vector<VXObjectBase*> others;
-    EXPECT_EQ(Visit(self, other, Number(-1), &others), std::vector<VXObjectBase*>{&a});
-    EXPECT_EQ(others, std::vector<VXObjectBase*>{&a});
+    EXPECT_EQ(Visit(self, other, Number(-1), &others), std::vector<VXObjectBase*>{a.obj});
+    EXPECT_EQ(others, std::vector<VXObjectBase*>{a.obj});
     others.clear();
-    EXPECT_EQ(Visit(self, other, Number(-2), &others), std::vector<VXObjectBase*>{&b});
-    EXPECT_EQ(others, std::vector<VXObjectBase*>{&a});
+    EXPECT_EQ(Visit(self, other, Number(-2), &others), std::vector<VXObjectBase*>{b.obj});
+    EXPECT_EQ(others, std::vector<VXObjectBase*>{a.obj});
     EXPECT_TRUE(Visit(self, other, Number(-4)).empty());
-    EXPECT_EQ(self, &a);
-    EXPECT_EQ(other, &b);
-}
-
-TEST(WithIterator, InstanceIdsRunOnlyForLiveInstances)
-{
-    CInstance a(0, 100011);
-    CInstance target(0, 100012);
-    VXObjectBase* self = &a;
-    VXObjectBase* other = nullptr;
-    EXPECT_EQ(Visit(self, other, Number(100012)), std::vector<VXObjectBase*>{&target});
-    target.instanceFlags |= INSTANCE_FLAG_DELETED;
-    EXPECT_TRUE(Visit(self, other, Number(100012)).empty());
-    EXPECT_TRUE(Visit(self, other, Number(100099)).empty());
+    EXPECT_EQ(self, a.obj);
+    EXPECT_EQ(other, b.obj);
 }
 
 TEST(WithIterator, StructsAndBadTargets)

@@ -263,3 +263,26 @@ void Room_CopyLayers(CRoom* room, const CRoom* stored);
 void LayerElement_Init(CRoom* room, CLayer* layer, CLayerElement* element);
 void LayerElement_Release(CRoom* room, CLayerElement* element);
 void LayerTiles_BuildBlocks(CRoom* room, CLayer* layer, CLayerOldTilesElement* element);
+
+// Instances on layers (only while layers are enabled for assigning and sorting).
+// Puts an instance that is on no layer onto the layer of its layer id, else
+// the first managed layer at its depth, else a new managed layer.
+void Layer_AssignInstance(CRoom* room, CInstance* instance);
+void Layer_AddInstance(CRoom* room, CLayer* layer, CInstance* instance);
+void Layer_RemoveInstance(CRoom* room, CInstance* instance);
+void Layer_RemoveInstanceFrom(CRoom* room, CLayer* layer, CInstance* instance);
+// Follows a change of the instance's depth: a lone managed layer moves with
+// it, else the instance changes layer.
+void Layer_UpdateInstanceDepth(CRoom* room, CInstance* instance);
+// With merge, a managed layer meeting a managed layer of equal depth joins it.
+void Layer_SetDepth(CRoom* room, CLayer* layer, int32_t depth, bool merge);
+// Active instances' elements go to the head of their layer, deactivated ones to the tail.
+void Layer_SortInstanceElement(CRoom* room, CInstance* instance);
+int32_t Layer_GetInstanceLayerId(const CRoom* room, int32_t instanceId);
+// The run-time data of an instance element: its instance, found by id.
+bool LayerElement_BindInstance(CRoom* room, CLayer* layer, CLayerInstanceElement* element);
+void LayerElement_ReleaseInstance(CLayerInstanceElement* element);
+// Room start and end: every element's run-time data, every instance on a layer.
+void Room_InitLayerRuntime(CRoom* room);
+void Room_ReleaseLayerRuntime(CRoom* room);
+void Layer_OnRoomStart();

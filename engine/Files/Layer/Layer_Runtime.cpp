@@ -1,7 +1,7 @@
-// The run-time data of elements while their room runs: the tile blocks of a
-// legacy tile list. An instance element becomes ready when its instance is
-// bound to it, a sequence element when its sequence instance is made; until
-// then they stay not ready.
+// The run-time data of elements while their room runs: the instance of an
+// instance element and the tile blocks of a legacy tile list. A sequence
+// element becomes ready when its sequence instance is made; until then it
+// stays not ready.
 #include <cstring>
 
 #include "Files/Layer/Layer.h"
@@ -64,6 +64,8 @@ void LayerElement_Init(CRoom* room, CLayer* layer, CLayerElement* element)
         return;
     switch (element->kind) {
     case LAYER_ELEMENT_INSTANCE:
+        element->ready = LayerElement_BindInstance(room, layer, static_cast<CLayerInstanceElement*>(element));
+        return;
     case LAYER_ELEMENT_SEQUENCE:
         return;
     case LAYER_ELEMENT_OLD_TILES:
@@ -87,7 +89,7 @@ void LayerElement_Release(CRoom* room, CLayerElement* element)
         return;
     switch (element->kind) {
     case LAYER_ELEMENT_INSTANCE:
-        static_cast<CLayerInstanceElement*>(element)->instance = nullptr;
+        LayerElement_ReleaseInstance(static_cast<CLayerInstanceElement*>(element));
         break;
     case LAYER_ELEMENT_OLD_TILES: {
         auto* tiles = static_cast<CLayerOldTilesElement*>(element);

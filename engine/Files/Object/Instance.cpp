@@ -1,32 +1,148 @@
 #include "Files/Object/Instance.h"
 
-#include "Platform/Hash.h"
+#include "Files/Code/GC.h"
+#include "Files/Code/ScriptRef.h"
+#include "Files/Collision/CollisionTree.h"
+#include "Files/Object/Instance_Lists.h"
+#include "Files/Object/Object.h"
+#include "Platform/MemoryManager.h"
+
+int64_t Event_PassCounter = 0;
 
 namespace {
 
 constexpr int32_t kIdMapBuckets = 512;
 
-CHash<CInstance>& IdMap()
+void MakeEmpty(InstanceLink* link, CInstance* owner)
+{
+    link->next = link;
+    link->previous = link;
+    link->owner = owner;
+}
+
+}  // namespace
+
+CHash<CInstance>& Instance_IdMap()
 {
     static CHash<CInstance> map(kIdMapBuckets);
     return map;
 }
 
-}  // namespace
-
-CInstance::CInstance(int32_t slotCount, int32_t instanceId) : VXObjectBase(slotCount, VALUE_UNSET), id(instanceId)
+CInstance::CInstance(float px, float py, int32_t instanceId, int32_t objectIndexToBind, bool joinObjectLists)
+    : VXObjectBase(0, VALUE_UNSET), creationStamp(Event_PassCounter), id(instanceId), x(px), y(py), xstart(px),
+      ystart(py), xprevious(px), yprevious(py)
 {
     objectKind = OBJECT_KIND_INSTANCE;
     RegisterWithCollector();
-    IdMap().Insert(id, this);
+    className = "[[Instance]]";
+    for (int32_t& steps : alarm)
+        steps = -1;
+    MakeEmpty(&checkLink, this);
+    MakeEmpty(&dirtyLink, this);
+    MakeEmpty(&withLink, this);
+    SetObjectIndex(objectIndexToBind, joinObjectLists);
 }
 
 CInstance::~CInstance()
 {
-    IdMap().Remove(id, false);
+    ReleaseEngineRecords();
+    sequenceInstance = nullptr;
+}
+
+void CInstance::ReleaseEngineRecords()
+{
+    if (m_engineRecordsReleased)
+        return;
+    m_engineRecordsReleased = true;
+    Run_RemoveInstanceFromLists(this);
+    Instance_MapRemove(this);
+    MemoryManager_Free(pathState);
+    pathState = nullptr;
+    CollisionTree_RemoveInstance(this);
+    Object_RemoveInstance(object, this);
+    object = nullptr;
+    previousObject = nullptr;
+}
+
+bool CInstance::Mark(uint32_t* bitmap, int32_t bitmapSize)
+{
+    if (!VXObjectBase::Mark(bitmap, bitmapSize))
+        return false;
+    if (sequenceInstance)
+        GC_MarkGray(sequenceInstance, false);
+    return true;
+}
+
+void CInstance::Free(bool)
+{
+    ClearWeakRefs();
+    FreeMembers(false, nullptr);
+    delete this;
+}
+
+// The main thread released the engine records already (ClearWeakRefs runs
+// there before the collector thread gets the instance).
+void CInstance::FreeOnCollectorThread(bool, GCDeferredQueue* queue)
+{
+    FreeMembers(false, queue);
+    delete this;
+}
+
+void CInstance::ClearWeakRefs()
+{
+    ReleaseEngineRecords();
+    VXObjectBase::ClearWeakRefs();
 }
 
 CInstance* Instance_FindById(int32_t id)
 {
-    return IdMap().Find(id);
+    if (id < 0)
+        return nullptr;
+    return Instance_IdMap().Find(id);
+}
+
+void Instance_MapInsert(CInstance* instance)
+{
+    Instance_IdMap().Insert(instance->id, instance);
+}
+
+// Another instance may carry the same id for a moment (a persistent
+// instance carried into a room that holds its earlier copy): only this
+// instance's entry goes.
+void Instance_MapRemove(CInstance* instance)
+{
+    CHash<CInstance>& map = Instance_IdMap();
+    auto& bucket = map.buckets[instance->id & map.mask];
+    for (auto* node = bucket.first; node; node = node->next) {
+        if (node->value != instance)
+            continue;
+        if (node->prev)
+            node->prev->next = node->next;
+        else
+            bucket.first = node->next;
+        if (node->next)
+            node->next->prev = node->prev;
+        else
+            bucket.last = node->prev;
+        MemoryManager_Free(node);
+        --map.count;
+        return;
+    }
+}
+
+void CInstance_Unlink(CInstance* instance)
+{
+    Run_RemoveInstanceFromLists(instance);
+    CollisionTree_RemoveInstance(instance);
+    Object_RemoveInstance(instance->object, instance);
+    instance->object = nullptr;
+}
+
+void Instance_FreeAll()
+{
+    Instance_ForEachInMap([](CInstance* instance) {
+        GC_RemoveRoot(instance);
+        delete instance;
+    });
+    Instance_IdMap().Clear(false);
 }

@@ -1,26 +1,198 @@
-// An instance of an object: a collected script object with an id.
+// An instance: one live copy of an object in the running room. It is a
+// collected script object, so script code reaches it like a struct and the
+// collector keeps it alive while its room holds it as a root.
 #pragma once
 
 #include <cstdint>
 
 #include "Files/Code/VXObjectBase.h"
+#include "Platform/Hash.h"
 
-// Instance flags that take an instance out of play.
+class CCode;
+class CInstance;
+class CObject;
+class CRoom;
+
+// The instance flags word.
 constexpr uint32_t INSTANCE_FLAG_DELETED = 0x1;
 constexpr uint32_t INSTANCE_FLAG_DEACTIVATED = 0x2;
+constexpr uint32_t INSTANCE_FLAG_CREATED = 0x4;
+constexpr uint32_t INSTANCE_FLAG_BBOX_DIRTY = 0x8;
+constexpr uint32_t INSTANCE_FLAG_VISIBLE = 0x10;
+constexpr uint32_t INSTANCE_FLAG_SOLID = 0x20;
+constexpr uint32_t INSTANCE_FLAG_PERSISTENT = 0x40;
+constexpr uint32_t INSTANCE_FLAG_BEING_DESTROYED = 0x80;
+constexpr uint32_t INSTANCE_FLAG_CARRIED = 0x100;
+constexpr uint32_t INSTANCE_FLAG_PRECISE = 0x200;
+constexpr uint32_t INSTANCE_FLAG_ON_LAYER = 0x400;
+constexpr uint32_t INSTANCE_FLAG_TIMELINE_RUNNING = 0x800;
+constexpr uint32_t INSTANCE_FLAG_TIMELINE_LOOP = 0x1000;
+constexpr uint32_t INSTANCE_FLAG_OUTSIDE_ROOM = 0x2000;
+constexpr uint32_t INSTANCE_FLAG_SIMPLE_DRAW = 0x4000;
+constexpr uint32_t INSTANCE_FLAG_IN_COLLISION_TREE = 0x8000;
+constexpr uint32_t INSTANCE_FLAG_SEQUENCE_CREATED = 0x10000;
+constexpr uint32_t INSTANCE_FLAG_IN_SEQUENCE = 0x20000;
+constexpr uint32_t INSTANCE_FLAG_OBJECT_CHANGE = 0x40000;
+constexpr uint32_t INSTANCE_FLAG_IN_DEACTIVATED_LIST = 0x80000;
 constexpr uint32_t INSTANCE_FLAG_DESTROY_DEFERRED = 0x100000;
+constexpr uint32_t INSTANCE_FLAG_MANAGED = 0x200000;
+constexpr uint32_t INSTANCE_FLAG_DEFERRED_RUNS_DESTROY = 0x400000;
+constexpr uint32_t INSTANCE_FLAG_SEQUENCE_CONTROLLED = 0x800000;
+constexpr uint32_t INSTANCE_FLAG_DRAWN_BY_SEQUENCE = 0x1000000;
+
 constexpr uint32_t INSTANCE_FLAGS_NOT_LIVE =
     INSTANCE_FLAG_DELETED | INSTANCE_FLAG_DEACTIVATED | INSTANCE_FLAG_DESTROY_DEFERRED;
+constexpr int32_t INSTANCE_ALARMS = 12;
+
+// Path and time-line state, made on first use by any of its setters.
+struct InstancePathState {
+    int32_t pathIndex;
+    float pathPosition;
+    float pathPositionPrevious;
+    float pathSpeed;
+    float pathScale;
+    float pathOrientation;
+    int32_t pathEndAction;
+    float pathStartX;
+    float pathStartY;
+    int32_t timelineIndex;
+    float timelinePositionPrevious;
+    float timelinePosition;
+    float timelineSpeed;
+};
+static_assert(sizeof(InstancePathState) == 52);
+
+// A link of an intrusive work list; empty when it points to itself.
+struct InstanceLink {
+    InstanceLink* next;
+    InstanceLink* previous;
+    CInstance* owner;
+};
 
 class CInstance : public VXObjectBase {
 public:
-    CInstance(int32_t slotCount, int32_t instanceId);
+    // Binds the object (SetObjectIndex) and, with joinObjectLists, joins its lists.
+    CInstance(float x, float y, int32_t id, int32_t objectIndex, bool joinObjectLists);
     ~CInstance() override;
+    CInstance(const CInstance&) = delete;
+    CInstance& operator=(const CInstance&) = delete;
+
+    bool Mark(uint32_t* bitmap, int32_t bitmapSize) override;
+    void Free(bool recycle) override;
+    void FreeOnCollectorThread(bool recycle, GCDeferredQueue* queue) override;
+    void ClearWeakRefs() override;
 
     bool IsLive() const { return (instanceFlags & INSTANCE_FLAGS_NOT_LIVE) == 0; }
 
+    // Object binding.
+    void SetObjectIndex(int32_t object, bool addToObjectLists);
+    void ChangeObject(int32_t object);
+    void ApplyObjectChange();
+
+    // Activation.
+    void Activate();
+    void Deactivate();
+    void SetActive(bool deactivate);
+
+    // Setters that keep the bounding box and the motion vector in step.
+    void SetPosition(float newX, float newY);
+    void SetImageAngle(float angle);
+    void SetImageXScale(float scale);
+    void SetImageYScale(float scale);
+    void SetMaskIndex(int32_t mask);
+    void SetSpriteIndex(int32_t sprite);
+    void SetDirection(float degrees);
+    void SetSpeed(float value);
+    void SetHSpeed(float value);
+    void SetVSpeed(float value);
+    void SetAlarm(int32_t index, int32_t value);
+    void UpdateSimpleDraw();
+    void ComputeSpeedDirection();
+    void ComputeHVSpeed();
+    void MarkBoundingBoxDirty();
+
+    // Accessors.
+    float GetImageIndex();
+    float GetImageNumber() const;
+    int32_t GetAlarm(int32_t index) const;
+    void RefreshPhysicsBody(CRoom* room);
+    // The skeletal animation state; none until skeleton sprites exist.
+    void* GetSkeleton() const { return skeletonInstance; }
+
+    // Paths and time lines.
+    void StartPath(int32_t path, float pathSpeed, float scale, float orientation, bool relative, int32_t endAction);
+    InstancePathState* PathState();
+    void SetPathIndex(int32_t value);
+    void SetPathPosition(float value);
+    void SetPathPositionPrevious(float value);
+    void SetPathSpeed(float value);
+    void SetPathScale(float value);
+    void SetPathOrientation(float value);
+    void SetPathEndAction(int32_t value);
+    void SetPathStartX(float value);
+    void SetPathStartY(float value);
+    void SetTimelineIndex(int32_t value);
+    void SetTimelinePosition(float value);
+    void SetTimelinePositionPrevious(float value);
+    void SetTimelineSpeed(float value);
+
+    int64_t creationStamp;
+    CObject* object = nullptr;
+    void* physicsObject = nullptr;
+    void* skeletonInstance = nullptr;
+    VXObjectBase* sequenceInstance = nullptr;
+    uint32_t instanceFlags = INSTANCE_FLAG_DRAWN_BY_SEQUENCE;
     int32_t id;
-    uint32_t instanceFlags = 0;
+    int32_t objectIndex = 0;
+    int32_t spriteIndex = -1;
+    float sequencePosition = 0.0f;
+    float sequenceHeadSpeed = 0.0f;
+    float sequenceHeadDirection = 1.0f;
+    float imageIndex = 0.0f;
+    float imageSpeed = 1.0f;
+    float imageXScale = 1.0f;
+    float imageYScale = 1.0f;
+    float imageAngle = 0.0f;
+    float imageAlpha = 1.0f;
+    uint32_t imageBlend = 0xFFFFFF;
+    float x, y;
+    float xstart, ystart;
+    float xprevious, yprevious;
+    float direction = 0.0f;
+    float speed = 0.0f;
+    float friction = 0.0f;
+    float gravityDirection = 270.0f;
+    float gravity = 0.0f;
+    float hspeed = 0.0f;
+    float vspeed = 0.0f;
+    float bboxLeft = 0.0f, bboxTop = 0.0f, bboxRight = 0.0f, bboxBottom = 0.0f;
+    int32_t alarm[INSTANCE_ALARMS];
+    int64_t deferredDestroyFrame = -1;
+    InstancePathState* pathState = nullptr;
+    void* copiedSlots[2] = {nullptr, nullptr};
+    CObject* previousObject = nullptr;
+    int32_t layerId = -1;
+    int32_t maskIndex = -1;
+    CInstance* nextInstance = nullptr;      // active or deactivated list of the room
+    CInstance* previousInstance = nullptr;
+    InstanceLink checkLink;
+    InstanceLink dirtyLink;
+    InstanceLink withLink;
+    float depth = 0.0f;
+    float sortedDepth = 0.0f;
+    float lastFrameCount = -1.0f;
+    int32_t collisionStamp = -1;
+    // The placed instance's code from the room data, run at room start.
+    CCode* creationCode = nullptr;
+    CCode* preCreateCode = nullptr;
+    // Which pending-change lists hold the instance (INSTANCE_PENDING_* bits).
+    uint8_t pendingLists = 0;
+
+private:
+    // The engine records the instance holds: pending lists, object lists,
+    // path state. Released once, before the collector frees the instance.
+    void ReleaseEngineRecords();
+    bool m_engineRecordsReleased = false;
 };
 
 inline CInstance* Instance_FromObject(VXObjectBase* object)
@@ -33,5 +205,40 @@ inline const CInstance* Instance_FromObject(const VXObjectBase* object)
     return object && object->objectKind == OBJECT_KIND_INSTANCE ? static_cast<const CInstance*>(object) : nullptr;
 }
 
-// The instance with that id, whatever its flags; null when there is none.
+// The event-pass counter: each event pass takes its value and increments it;
+// a new instance keeps the value it had as its creation stamp.
+extern int64_t Event_PassCounter;
+
+// The instance-id map: the instances of the running room by id.
 CInstance* Instance_FindById(int32_t id);
+void Instance_MapInsert(CInstance* instance);
+// Removes the map's entry for this instance, when it has one.
+void Instance_MapRemove(CInstance* instance);
+
+// Copies instance state into another (instance_copy, room copies).
+void Instance_CopyFrom(CInstance* destination, const CInstance* source, bool addToObjectLists);
+// Takes the instance out of the run lists, the collision tree and its
+// object's lists; the object record is cleared.
+void CInstance_Unlink(CInstance* instance);
+// Shutdown: deletes every instance of the id map and empties it.
+void Instance_FreeAll();
+
+// The shared instance-id map (a chained map, bucket = id & mask).
+CHash<CInstance>& Instance_IdMap();
+
+// Every instance in the map, in bucket order; the visit may remove the one it gets.
+template <typename Visit>
+void Instance_ForEachInMap(Visit visit)
+{
+    CHash<CInstance>& map = Instance_IdMap();
+    for (int32_t b = 0; b <= map.mask; ++b) {
+        for (auto* node = map.buckets[b].first; node;) {
+            auto* next = node->next;
+            visit(node->value);
+            node = next;
+        }
+    }
+}
+
+// An instance's depth truncated; 0 for other objects.
+int32_t VXObjectBase_GetDepth(const VXObjectBase* object);

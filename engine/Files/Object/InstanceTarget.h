@@ -1,9 +1,11 @@
-// Resolving a target number to one object: -1 self, -2 other, -5 the global
-// struct, an object index its first instance, 100000 and up an instance id.
+// Resolving a target number to one object: -1 self, -2 other, -3 the first
+// instance of the room, -5 the global struct, an object index its first
+// instance, 100000 and up an instance id.
 #pragma once
 
 #include <cstdint>
 
+class CInstance;
 class VXObjectBase;
 
 constexpr int32_t TARGET_SELF = -1;
@@ -12,4 +14,10 @@ constexpr int32_t TARGET_ALL = -3;
 constexpr int32_t TARGET_NOONE = -4;
 constexpr int32_t TARGET_GLOBAL = -5;
 
+// The first object the instance iterator yields for the target; null when none.
 VXObjectBase* Instance_FirstOfTarget(VXObjectBase* self, VXObjectBase* other, int32_t target);
+
+// The one instance compiled code means by a number: the first live instance
+// of an object (one that changed into it or was reactivated this frame wins),
+// else the instance with that id; reports and gives null when there is none.
+CInstance* Instance_ResolveTarget(int32_t target);

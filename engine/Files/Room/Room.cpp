@@ -52,10 +52,12 @@ CRoom::CRoom()
 
 CRoom::~CRoom()
 {
+    ReleaseInstancesOnDelete();
     FreeDefinitions();
     Clear();
     MemoryManager_Free(name);
     MemoryManager_Free(sequenceElementIds.ids);
+    MemoryManager_Free(newInstanceIds.ids);
     FreeMaps();
 }
 
@@ -85,6 +87,9 @@ void CRoom::SetDefaults()
 void CRoom::Clear()
 {
     SetDefaults();
+    DeleteAllActive();
+    DeleteAllInactive();
+    newInstanceIds.count = 0;
     lastTileIndex = -1;
     Room_ClearLayers(this);
     sequenceElementIds.count = 0;

@@ -8,6 +8,7 @@
 #include "Platform/Hash.h"
 
 class CCode;
+class CInstance;
 struct CLayer;
 struct CLayerElement;
 struct CLayerInstanceElement;
@@ -108,6 +109,32 @@ public:
     // layers and the definitions (own copies for a duplicated room).
     void CopyFrom(const CRoom* source, bool clearFirst, bool instantiate);
 
+    // Instances. The creators join the new instance to the room: a collector
+    // root, the active list by depth, the id map, a layer, the collision tree.
+    CInstance* CreateInstance(float x, float y, int32_t depth, int32_t objectIndex);
+    // Null when the layer is null.
+    CInstance* AddInstanceOnLayer(float x, float y, CLayer* layer, int32_t objectIndex);
+    // Joins an instance made elsewhere (instance_copy).
+    void AddInstance(CInstance* instance);
+    // Into the active list after every instance of equal or smaller depth.
+    void InsertByDepth(CInstance* instance);
+    // Takes the instance out of its layer, the id map and its list; with
+    // release the room drops it as a root and the collector frees it.
+    void RemoveInstance(CInstance* instance, bool release);
+    // Unlinks from whichever list holds it; the map and the layer stay.
+    void UnlinkInstance(CInstance* instance);
+    void ProcessActivation();
+    // Runs the deferred destroys that are due and purges deleted instances.
+    void DeleteMarkedInstances(bool nextFrame);
+    void CleanUpPersistent();
+    void DeleteAllActive();
+    void DeleteAllInactive();
+    // A room being deleted runs the Clean Up event of its instances that
+    // stay behind and lets go of the persistent ones being carried on.
+    void ReleaseInstancesOnDelete();
+    // Appends a placed-instance definition (room_instance_add); its new id.
+    int32_t AddInstanceDefinition(int32_t x, int32_t y, int32_t objectIndex);
+
     void AddSequenceElementId(int32_t elementId);
     void RemoveSequenceElementId(int32_t elementId);
 
@@ -151,7 +178,24 @@ public:
     CLayerElement* lastFoundElement = nullptr;
     RoomIdList sequenceElementIds{};
 
+    // The active list in ascending depth (the head is the front-most end),
+    // the deactivated list in the order of deactivation, and the ids of the
+    // instances the last instantiation created.
+    CInstance* activeHead = nullptr;
+    CInstance* activeTail = nullptr;
+    int32_t activeCount = 0;
+    CInstance* inactiveHead = nullptr;
+    CInstance* inactiveTail = nullptr;
+    int32_t inactiveCount = 0;
+    RoomIdList newInstanceIds{};
+
 private:
+    void InstantiateDefinitions();
+    void CopyInstances(const CRoom* source);
+    void JoinInstance(CInstance* instance);
+    void AppendInactive(CInstance* instance);
+    void PurgeList(CInstance* head);
+    void DropInstance(CInstance* instance);
     void SetDefaults();
     void FreeDefinitions();
     void LoadBackground(int32_t slot, const uint8_t* entry);

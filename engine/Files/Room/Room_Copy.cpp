@@ -39,7 +39,7 @@ void CRoom::CopyDefinitions(const CRoom* source)
         tileCount = tiles.count;
 }
 
-void CRoom::CopyFrom(const CRoom* source, bool clearFirst, bool)
+void CRoom::CopyFrom(const CRoom* source, bool clearFirst, bool instantiate)
 {
     if (clearFirst)
         Clear();
@@ -75,4 +75,7 @@ void CRoom::CopyFrom(const CRoom* source, bool clearFirst, bool)
     }
     Room_CopyLayers(this, source);
     CopyDefinitions(source);
+    if (instantiate)
+        InstantiateDefinitions();
+    CopyInstances(source);
 }

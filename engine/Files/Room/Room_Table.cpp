@@ -8,6 +8,7 @@
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Load.h"
 #include "Files/Run/GameHeader.h"
+#include "Files/Run/Run_Room.h"
 #include "Files/Runner/GameData.h"
 #include "Platform/MemoryManager.h"
 
@@ -234,6 +235,8 @@ bool Room_Assign(int32_t index, int32_t source)
 
 void Room_FreeAll()
 {
+    Run_FreeRoomCopies();
+    Run_FreeCarriedInstances();
     Room_Current = nullptr;
     FreeTable();
     Code_FreeTable();

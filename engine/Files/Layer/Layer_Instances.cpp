@@ -1,0 +1,361 @@
+// Instances on layers: every instance of a room with layers stands on
+// exactly one layer as an instance element. Small managed layers follow the
+// depth of the instances they hold, and merge when they meet.
+#include <cmath>
+
+#include "Files/Layer/Layer.h"
+#include "Files/Object/Instance.h"
+#include "Platform/MemoryManager.h"
+#include "Win32/Console.h"
+
+namespace {
+
+void UnlinkElement(CLayer* layer, CLayerElement* element)
+{
+    if (element->previous)
+        element->previous->next = element->next;
+    else
+        layer->elementHead = element->next;
+    if (element->next)
+        element->next->previous = element->previous;
+    else
+        layer->elementTail = element->previous;
+    element->next = element->previous = nullptr;
+    --layer->elementCount;
+}
+
+// Links the element before `before`, or at the tail when it is null.
+void LinkBefore(CLayer* layer, CLayerElement* before, CLayerElement* element)
+{
+    element->next = before;
+    element->previous = before ? before->previous : layer->elementTail;
+    if (element->previous)
+        element->previous->next = element;
+    else
+        layer->elementHead = element;
+    if (before)
+        before->previous = element;
+    else
+        layer->elementTail = element;
+    ++layer->elementCount;
+}
+
+void UnlinkLayer(CRoom* room, CLayer* layer)
+{
+    if (layer->previous)
+        layer->previous->next = layer->next;
+    else
+        room->layerHead = layer->next;
+    if (layer->next)
+        layer->next->previous = layer->previous;
+    else
+        room->layerTail = layer->previous;
+    layer->next = layer->previous = nullptr;
+    --room->layerCount;
+}
+
+// Links the layer before `before`, or at the tail when it is null.
+void LinkLayerBefore(CRoom* room, CLayer* before, CLayer* layer)
+{
+    layer->next = before;
+    layer->previous = before ? before->previous : room->layerTail;
+    if (layer->previous)
+        layer->previous->next = layer;
+    else
+        room->layerHead = layer;
+    if (before)
+        before->previous = layer;
+    else
+        room->layerTail = layer;
+    ++room->layerCount;
+}
+
+CInstance* ElementInstance(const CLayerElement* element)
+{
+    if (element->kind != LAYER_ELEMENT_INSTANCE)
+        return nullptr;
+    return static_cast<const CLayerInstanceElement*>(element)->instance;
+}
+
+bool InDeactivatedList(const CLayerElement* element)
+{
+    const CInstance* instance = ElementInstance(element);
+    return instance && (instance->instanceFlags & INSTANCE_FLAG_IN_DEACTIVATED_LIST);
+}
+
+bool IsActiveInstance(const CLayerElement* element)
+{
+    return ElementInstance(element) && !InDeactivatedList(element);
+}
+
+CLayerInstanceElement* FindInstanceElement(const CRoom* room, int32_t instanceId)
+{
+    if (!room->instanceMap)
+        return nullptr;
+    const InstanceElementMap::Entry* entry = room->instanceMap->Find(instanceId);
+    return entry ? entry->value : nullptr;
+}
+
+// The layer's elements go to the target in three runs: active instances to
+// the head, other elements after the target's active instances, elements of
+// deactivated instances before the target's first one.
+void MergeInto(CRoom* room, CLayer* layer, CLayer* target)
+{
+    CLayerElement* lastActive = nullptr;
+    for (CLayerElement* e = target->elementHead; e && IsActiveInstance(e); e = e->next)
+        lastActive = e;
+    CLayerElement* firstDeactivated = target->elementHead;
+    while (firstDeactivated && !InDeactivatedList(firstDeactivated))
+        firstDeactivated = firstDeactivated->next;
+    CLayerElement* activeBefore = target->elementHead;
+    CLayerElement* otherBefore = lastActive ? lastActive->next : target->elementHead;
+    while (CLayerElement* element = layer->elementHead) {
+        UnlinkElement(layer, element);
+        element->layer = target;
+        if (CInstance* instance = ElementInstance(element))
+            instance->layerId = target->id;
+        if (InDeactivatedList(element))
+            LinkBefore(target, firstDeactivated, element);
+        else if (IsActiveInstance(element))
+            LinkBefore(target, activeBefore, element);
+        else
+            LinkBefore(target, otherBefore, element);
+    }
+    UnlinkLayer(room, layer);
+    room->layerMap->Remove(layer->id);
+    LayerPool_Release(layer);
+}
+
+void MoveLayer(CRoom* room, CLayer* layer, CLayer* before)
+{
+    UnlinkLayer(room, layer);
+    LinkLayerBefore(room, before, layer);
+}
+
+}  // namespace
+
+void Layer_AssignInstance(CRoom* room, CInstance* instance)
+{
+    if (!Layers_Enabled() || !room || !instance || (instance->instanceFlags & INSTANCE_FLAG_ON_LAYER))
+        return;
+    CLayer* target = instance->layerId != -1 ? Layer_FindByID(room, instance->layerId) : nullptr;
+    if (!target) {
+        const int32_t depth = int32_t(std::trunc(instance->depth));
+        for (CLayer* layer = room->layerHead; layer && layer->depth <= depth; layer = layer->next) {
+            if (layer->depth == depth && layer->managed) {
+                target = layer;
+                break;
+            }
+        }
+        if (!target)
+            target = Layer_CreateManaged(room, depth);
+    }
+    Layer_AddInstance(room, target, instance);
+}
+
+void Layer_AddInstance(CRoom* room, CLayer* layer, CInstance* instance)
+{
+    if (!room || !layer || !instance || (instance->instanceFlags & INSTANCE_FLAG_ON_LAYER))
+        return;
+    CLayerInstanceElement* element = FindInstanceElement(room, instance->id);
+    if (element && element->instance) {
+        g_pOutputConsole->Output("Attempting to add instance %d multiple times to a layer\n", instance->id);
+        return;
+    }
+    const bool reused = element != nullptr;
+    if (!element) {
+        element = static_cast<CLayerInstanceElement*>(ElementPool_Take(LAYER_ELEMENT_INSTANCE));
+        element->id = Layer_NextElementId++;
+        element->instanceId = instance->id;
+    }
+    element->instance = instance;
+    instance->instanceFlags |= INSTANCE_FLAG_ON_LAYER;
+    instance->layerId = layer->id;
+    instance->depth = float(layer->depth);
+    element->ready = true;
+    if (!reused) {
+        Layer_InsertElement(room, layer, element, instance->instanceFlags & INSTANCE_FLAG_IN_DEACTIVATED_LIST);
+    } else if ((instance->instanceFlags & INSTANCE_FLAG_DEACTIVATED) && element->layer) {
+        UnlinkElement(element->layer, element);
+        LinkBefore(element->layer, nullptr, element);
+    }
+}
+
+void Layer_RemoveInstance(CRoom* room, CInstance* instance)
+{
+    if (!room || !instance || !(instance->instanceFlags & INSTANCE_FLAG_ON_LAYER))
+        return;
+    if (CLayer* layer = Layer_FindByID(room, instance->layerId)) {
+        Layer_RemoveInstanceFrom(room, layer, instance);
+        return;
+    }
+    instance->instanceFlags &= ~INSTANCE_FLAG_ON_LAYER;
+    instance->layerId = -1;
+}
+
+void Layer_RemoveInstanceFrom(CRoom* room, CLayer* layer, CInstance* instance)
+{
+    if (!room || !layer || !instance || !(instance->instanceFlags & INSTANCE_FLAG_ON_LAYER))
+        return;
+    CLayerInstanceElement* element = FindInstanceElement(room, instance->id);
+    if (!element || !element->layer)
+        return;
+    if (element->layer != layer) {
+        g_pOutputConsole->Output("Layer system integrity compromised, instance %d not on layer %d\n", instance->id,
+                                 layer->id);
+        return;
+    }
+    Layer_FreeElement(room, layer, element, false);
+    instance->instanceFlags &= ~INSTANCE_FLAG_ON_LAYER;
+    instance->layerId = -1;
+    if (layer->managed && layer->elementCount == 0)
+        Layer_Destroy(room, layer->id);
+}
+
+void Layer_UpdateInstanceDepth(CRoom* room, CInstance* instance)
+{
+    if (!room || !instance || !(instance->instanceFlags & INSTANCE_FLAG_ON_LAYER))
+        return;
+    CLayer* layer = Layer_FindByID(room, instance->layerId);
+    if (!layer)
+        return;
+    const int32_t depth = int32_t(std::trunc(instance->depth));
+    if (depth == layer->depth)
+        return;
+    if (std::fabs(instance->depth - float(layer->depth)) < 20.0f && layer->managed && layer->elementCount == 1) {
+        if (ElementInstance(layer->elementHead) == instance)
+            Layer_SetDepth(room, layer, depth, true);
+        return;
+    }
+    const float kept = instance->depth;
+    Layer_RemoveInstanceFrom(room, layer, instance);
+    instance->depth = kept;
+    instance->layerId = -1;
+    Layer_AssignInstance(room, instance);
+}
+
+void Layer_SetDepth(CRoom* room, CLayer* layer, int32_t depth, bool merge)
+{
+    if (!room || !layer || depth == layer->depth)
+        return;
+    const bool deeper = depth > layer->depth;
+    layer->depth = depth;
+    const bool canMerge = merge && layer->managed;
+    if (!deeper) {
+        for (CLayer* walk = layer->previous; walk; walk = walk->previous) {
+            if (canMerge && walk->depth == depth && walk->managed) {
+                MergeInto(room, layer, walk);
+                return;
+            }
+            if (walk->depth < depth) {
+                if (walk->next != layer)
+                    MoveLayer(room, layer, walk->next);
+                return;
+            }
+        }
+        MoveLayer(room, layer, room->layerHead);
+        return;
+    }
+    for (CLayer* walk = layer->next; walk; walk = walk->next) {
+        if (canMerge && walk->depth == depth && walk->managed) {
+            MergeInto(room, layer, walk);
+            return;
+        }
+        if (walk->depth > depth) {
+            if (walk->previous != layer)
+                MoveLayer(room, layer, walk);
+            return;
+        }
+    }
+    MoveLayer(room, layer, nullptr);
+}
+
+void Layer_SortInstanceElement(CRoom* room, CInstance* instance)
+{
+    if (!Layers_Enabled() || !room || !instance || !(instance->instanceFlags & INSTANCE_FLAG_ON_LAYER))
+        return;
+    if (!Layer_FindByID(room, instance->layerId))
+        return;
+    CLayerInstanceElement* element = FindInstanceElement(room, instance->id);
+    if (!element || !element->layer)
+        return;
+    CLayer* layer = element->layer;
+    UnlinkElement(layer, element);
+    LinkBefore(layer, (instance->instanceFlags & INSTANCE_FLAG_DEACTIVATED) ? nullptr : layer->elementHead, element);
+}
+
+int32_t Layer_GetInstanceLayerId(const CRoom* room, int32_t instanceId)
+{
+    if (!room)
+        return -1;
+    const CLayerInstanceElement* element = FindInstanceElement(room, instanceId);
+    return element && element->layer ? element->layer->id : -1;
+}
+
+bool LayerElement_BindInstance(CRoom* room, CLayer* layer, CLayerInstanceElement* element)
+{
+    CInstance* instance = element->instanceId >= 0 ? Instance_FindById(element->instanceId) : nullptr;
+    if (!instance)
+        return false;
+    if (instance->instanceFlags & INSTANCE_FLAG_ON_LAYER) {
+        CLayerInstanceElement* old = FindInstanceElement(room, instance->id);
+        if (old && old != element && old->layer) {
+            UnlinkElement(old->layer, old);
+            room->elementMap->Remove(old->id);
+            ElementPool_Release(old);
+            room->instanceMap->Insert(instance->id, element);
+        }
+    }
+    element->instance = instance;
+    instance->instanceFlags |= INSTANCE_FLAG_ON_LAYER;
+    instance->layerId = layer->id;
+    return true;
+}
+
+void LayerElement_ReleaseInstance(CLayerInstanceElement* element)
+{
+    if (element->instanceId >= 0) {
+        if (CInstance* instance = Instance_FindById(element->instanceId)) {
+            instance->instanceFlags &= ~INSTANCE_FLAG_ON_LAYER;
+            instance->layerId = -1;
+        }
+    }
+    element->instance = nullptr;
+}
+
+void Room_InitLayerRuntime(CRoom* room)
+{
+    if (!Layers_Enabled() || !room)
+        return;
+    for (CLayer* layer = room->layerHead; layer; layer = layer->next) {
+        for (CLayerElement* element = layer->elementHead; element; element = element->next)
+            LayerElement_Init(room, layer, element);
+    }
+    for (CInstance* instance = room->activeHead; instance; instance = instance->nextInstance)
+        Layer_AssignInstance(room, instance);
+    for (CInstance* instance = room->inactiveHead; instance; instance = instance->nextInstance)
+        Layer_AssignInstance(room, instance);
+    for (CLayer* layer = room->layerHead; layer; layer = layer->next) {
+        for (CLayerElement* element = layer->elementTail; element;) {
+            CLayerElement* previous = element->previous;
+            const CInstance* instance = ElementInstance(element);
+            if (instance && (instance->instanceFlags & INSTANCE_FLAG_DEACTIVATED)) {
+                UnlinkElement(layer, element);
+                LinkBefore(layer, nullptr, element);
+            }
+            element = previous;
+        }
+    }
+}
+
+void Room_ReleaseLayerRuntime(CRoom* room)
+{
+    if (!room)
+        return;
+    for (CLayer* layer = room->layerHead; layer; layer = layer->next) {
+        for (CLayerElement* element = layer->elementHead; element; element = element->next)
+            LayerElement_Release(room, element);
+    }
+}
+
+void Layer_OnRoomStart() {}

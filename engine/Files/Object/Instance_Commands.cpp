@@ -1,0 +1,172 @@
+#include "Files/Object/Instance_Commands.h"
+
+#include "Files/Code/ErrorPrint.h"
+#include "Files/Code/GC.h"
+#include "Files/Code/ScriptRef.h"
+#include "Files/Layer/Layer.h"
+#include "Files/Object/Event_Dispatch.h"
+#include "Files/Object/Instance.h"
+#include "Files/Object/Instance_Lists.h"
+#include "Files/Object/Object.h"
+#include "Files/Room/Room.h"
+#include "Files/Variable/Variable_BuiltIn.h"
+#include "Win32/Console.h"
+
+namespace {
+
+constexpr uint32_t kSequenceFlags =
+    INSTANCE_FLAG_SEQUENCE_CREATED | INSTANCE_FLAG_IN_SEQUENCE | INSTANCE_FLAG_SEQUENCE_CONTROLLED;
+
+// The steps after the room has placed the instance.
+CInstance* RunCreation(CInstance* instance, VXObjectBase* sequenceInstance, VXObjectBase* variables)
+{
+    if (sequenceInstance) {
+        instance->instanceFlags |= kSequenceFlags;
+        instance->sequenceInstance = sequenceInstance;
+        GC_WriteBarrier(instance, sequenceInstance);
+    }
+    PerformOwnEvent(instance, instance, EVENT_PRE_CREATE, 0);
+    if (variables)
+        Instance_CopyVariables(instance, variables);
+    PerformOwnEvent(instance, instance, EVENT_CREATE, 0);
+    instance->instanceFlags |= INSTANCE_FLAG_CREATED;
+    return instance;
+}
+
+bool CanCreate(int32_t objectIndex)
+{
+    if (!Room_Current)
+        return false;
+    if (Object_Exists(objectIndex))
+        return true;
+    Error_Print("Creating instance for non-existing object: %d", objectIndex);
+    return false;
+}
+
+// A method bound to the struct comes over bound to the instance; the
+// struct's own method keeps its binding.
+CScriptRef* RebindMethod(const CScriptRef* source, CInstance* instance)
+{
+    auto* method = new CScriptRef(source->slotCount, source->defaultMemberKind);
+    method->script = source->script;
+    method->builtin = source->builtin;
+    method->compiled = source->compiled;
+    RValue_Copy(&method->scope, &source->scope);
+    method->staticStruct = source->staticStruct;
+    method->hasInstance = source->hasInstance;
+    method->construct = source->construct;
+    method->name = source->name;
+    method->boundSelf.obj = instance;
+    method->boundSelf.flags = 0;
+    method->boundSelf.kind = VALUE_OBJECT;
+    GC_WriteBarrier(method, instance);
+    return method;
+}
+
+}  // namespace
+
+CInstance* Command_CreateInstanceDepth(int32_t objectIndex, float x, float y, int32_t depth,
+                                       VXObjectBase* sequenceInstance, VXObjectBase* variables)
+{
+    if (!CanCreate(objectIndex))
+        return nullptr;
+    return RunCreation(Room_Current->CreateInstance(x, y, depth, objectIndex), sequenceInstance, variables);
+}
+
+CInstance* Command_CreateInstanceLayer(int32_t objectIndex, float x, float y, int32_t layerId,
+                                       VXObjectBase* sequenceInstance, VXObjectBase* variables)
+{
+    if (!CanCreate(objectIndex))
+        return nullptr;
+    CLayer* layer = Layer_FindByID(Room_Current, layerId);
+    if (!layer) {
+        g_pErrorConsole->Output("Specified layer does not exist\n");
+        return nullptr;
+    }
+    return RunCreation(Room_Current->AddInstanceOnLayer(x, y, layer, objectIndex), sequenceInstance, variables);
+}
+
+CInstance* Command_CreateInstanceLayerName(int32_t objectIndex, float x, float y, const char* layerName,
+                                           VXObjectBase* sequenceInstance, VXObjectBase* variables)
+{
+    if (!CanCreate(objectIndex))
+        return nullptr;
+    CLayer* layer = Layer_FindByName(Room_Current, layerName);
+    if (!layer) {
+        Error_Print("instance_create_layer :: specified layer \"%s\" does not exist", layerName ? layerName : "");
+        return nullptr;
+    }
+    return RunCreation(Room_Current->AddInstanceOnLayer(x, y, layer, objectIndex), sequenceInstance, variables);
+}
+
+void Instance_CopyVariables(CInstance* instance, VXObjectBase* variables)
+{
+    if (!variables || !variables->members)
+        return;
+    GCRootScope root(instance);
+    for (const auto& entry : *variables->members) {
+        const RValue* value = entry.value;
+        auto* method = static_cast<const CScriptRef*>(RValue_Kind(value) == VALUE_OBJECT ? value->obj : nullptr);
+        const bool boundToStruct = method && method->IsMethod() && RValue_Kind(&method->boundSelf) == VALUE_OBJECT &&
+                                   method->boundSelf.obj == variables;
+        if (!boundToStruct) {
+            Variable_SetOnObject(instance, entry.key, ARRAY_INDEX_NO_INDEX, value);
+            continue;
+        }
+        RValue rebound{};
+        rebound.obj = RebindMethod(method, instance);
+        rebound.kind = VALUE_OBJECT;
+        Variable_SetOnObject(instance, entry.key, ARRAY_INDEX_NO_INDEX, &rebound);
+    }
+}
+
+void Command_DestroyInstance(VXObjectBase* object)
+{
+    CInstance* instance = Instance_FromObject(object);
+    if (!instance) {
+        Error_Print("not an instance");
+        return;
+    }
+    if (instance->instanceFlags & INSTANCE_FLAG_BEING_DESTROYED)
+        return;
+    instance->instanceFlags |= INSTANCE_FLAG_BEING_DESTROYED;
+    PerformOwnEvent(instance, instance, EVENT_DESTROY, 0);
+    PerformOwnEvent(instance, instance, EVENT_CLEAN_UP, 0);
+    instance->instanceFlags |= INSTANCE_FLAG_DELETED;
+    ++g_DestroyedInstanceCount;
+    if (instance->instanceFlags & INSTANCE_FLAG_DEACTIVATED)
+        g_DeactivatedListDirty = true;
+    else
+        g_ActiveListDirty = true;
+}
+
+void Instance_DestroyWithoutEvent(CInstance* instance)
+{
+    PerformOwnEvent(instance, instance, EVENT_CLEAN_UP, 0);
+    instance->instanceFlags |= INSTANCE_FLAG_DELETED;
+    ++g_DestroyedInstanceCount;
+}
+
+void Command_ChangeInstance(VXObjectBase* object, int32_t objectIndex, bool performEvents)
+{
+    if (!Object_Exists(objectIndex)) {
+        Error_Print("Asking to change into non-existing object: %d", objectIndex);
+        return;
+    }
+    CInstance* instance = Instance_FromObject(object);
+    if (instance && instance->objectIndex == objectIndex)
+        return;
+    if (!instance) {
+        Error_Print("not an instance");
+        return;
+    }
+    if (performEvents && !(instance->instanceFlags & INSTANCE_FLAG_BEING_DESTROYED)) {
+        PerformOwnEvent(instance, instance, EVENT_DESTROY, 0);
+        PerformOwnEvent(instance, instance, EVENT_CLEAN_UP, 0);
+    }
+    instance->ChangeObject(objectIndex);
+    if (performEvents) {
+        PerformOwnEvent(instance, instance, EVENT_PRE_CREATE, 0);
+        PerformOwnEvent(instance, instance, EVENT_CREATE, 0);
+    }
+}

@@ -1,0 +1,25 @@
+// The cores of instance_create_*, instance_destroy and instance_change.
+#pragma once
+
+#include <cstdint>
+
+class CInstance;
+class VXObjectBase;
+
+// Create an instance in the current room and run its pre-create and create
+// events; null without a room, for a missing object or a missing layer.
+CInstance* Command_CreateInstanceDepth(int32_t objectIndex, float x, float y, int32_t depth,
+                                       VXObjectBase* sequenceInstance, VXObjectBase* variables);
+CInstance* Command_CreateInstanceLayer(int32_t objectIndex, float x, float y, int32_t layerId,
+                                       VXObjectBase* sequenceInstance, VXObjectBase* variables);
+CInstance* Command_CreateInstanceLayerName(int32_t objectIndex, float x, float y, const char* layerName,
+                                           VXObjectBase* sequenceInstance, VXObjectBase* variables);
+// Runs the destroy and clean-up events once and marks the instance deleted;
+// the room's purge removes it.
+void Command_DestroyInstance(VXObjectBase* object);
+// A destroy without the destroy event: the clean-up event, then deleted.
+void Instance_DestroyWithoutEvent(CInstance* instance);
+void Command_ChangeInstance(VXObjectBase* object, int32_t objectIndex, bool performEvents);
+// Copies the members of a struct into the instance; methods bound to the
+// struct are copied bound to the instance.
+void Instance_CopyVariables(CInstance* instance, VXObjectBase* variables);

@@ -1,0 +1,32 @@
+// What an instance needs of sprites, paths and physics bodies. The sprite
+// table, the path table and the physics world answer here once they exist;
+// until then there is no sprite, no path and no body.
+#pragma once
+
+#include <cstdint>
+
+class CInstance;
+class CRoom;
+
+// A sprite's collision box in its own pixels, its origin and precise flag.
+struct InstanceMask {
+    float left, top, right, bottom;
+    int32_t originX, originY;
+    bool precise;
+};
+
+// False when there is no such sprite.
+bool InstanceMask_Get(int32_t sprite, InstanceMask* out);
+// The sprite's frame count; -1 when there is no such sprite.
+int32_t InstanceSprite_FrameCount(int32_t sprite);
+
+struct InstancePathPoint {
+    float x, y;
+};
+// False when there is no such path; else its length and its points at 0 and 1.
+bool InstancePath_Get(int32_t path, float* length, InstancePathPoint* start, InstancePathPoint* end);
+
+// The instance's physics body in the room's world: made when the object uses
+// physics and the room has a world, destroyed with the instance's record.
+void InstancePhysics_CreateBody(CInstance* instance, CRoom* room);
+void InstancePhysics_DestroyBody(CInstance* instance, CRoom* room);

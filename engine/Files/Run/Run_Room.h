@@ -1,0 +1,29 @@
+// The start and the end of rooms as far as their instances go: the running
+// room copies, the persistent instances carried from room to room, the
+// creation events of a room's placed instances and the room events.
+#pragma once
+
+#include <cstdint>
+
+class CInstance;
+
+// The frame being run, counted by the frame; and the frame below which the
+// rollback driver lets deferred destroys run (-1 until it sets one).
+extern int64_t Run_FrameNumber;
+extern int64_t Run_DestroyFrameLimit;
+
+// Starts the room: its running copy (made on the first visit, kept while
+// persistent), the carried instances, the creation events and code, Game
+// Start when gameStart, the room's creation code and Room Start.
+void Run_StartRoom(int32_t roomIndex, bool gameStart);
+// Ends the current room: Room End (and Game End when gameEnd), collects the
+// persistent instances to carry, and deletes or detaches the room copy.
+void Run_EndRoom(bool gameEnd);
+// Deletes every room copy; no room is current afterwards.
+void Run_FreeRoomCopies();
+// Forgets the carried instances (a new game).
+void Run_FreeCarriedInstances();
+// True when an instance with this id is being carried into the next room.
+bool Run_IsCarriedId(int32_t id);
+// True when the instance is being carried into the next room.
+bool Run_IsCarried(const CInstance* instance);

@@ -1,0 +1,16 @@
+// Variable access through a target: self, other, all, noone, the global
+// object, an object index or an instance id, or a value holding a struct.
+#pragma once
+
+#include <cstdint>
+
+#include "Files/Code/RValue.h"
+
+// Compiled code's reads and writes, with their error reports.
+bool Variable_GetOnTarget(int32_t target, int32_t id, int32_t arrayIndex, RValue* out, bool forWrite, bool grow);
+bool Variable_SetOnTarget(int32_t target, int32_t id, int32_t arrayIndex, const RValue* value);
+// Writes without setters and managed checks.
+bool Variable_SetArrayOnTarget(int32_t target, int32_t id, int32_t arrayIndex, const RValue* value);
+// A struct target is used as the object itself; any other value is a target number.
+bool Variable_GetOnValue(const RValue* target, int32_t id, int32_t arrayIndex, RValue* out, bool forWrite, bool grow);
+bool Variable_SetOnValue(const RValue* target, int32_t id, int32_t arrayIndex, const RValue* value);

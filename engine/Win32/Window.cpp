@@ -124,6 +124,7 @@ void Win32_CreateMainWindow(int32_t width, int32_t height)
     info.style = g_Window.style;
     info.procedure = WndProc;
     info.offscreen = offscreen;
+    info.openGL = true;
     g_Window.handle = host::CreateWindow(info);
     if (!g_Window.handle) {
         g_pOutputConsole->Output("Failed to create mainwindow\n");

@@ -46,6 +46,9 @@ public:
     // Orthographic when projection (2,3) is exactly 0, else perspective, around the view's centre.
     void RebuildView();
     void UpdateIs2D();
+    // Makes this camera the one drawing uses: the visible area from its
+    // inverse view-projection, then its view and (flipped) projection.
+    void Apply();
     // Moves the view towards a followed point (the target instance's position):
     // borders, the room's edges and the speed limits, then the view rebuilt.
     void Follow(float instanceX, float instanceY);
@@ -81,6 +84,12 @@ public:
 private:
     void RecomputeProducts();
 };
+
+// The area the last applied camera shows, in room coordinates.
+struct CameraViewArea {
+    float x, y, width, height, angle;
+};
+extern CameraViewArea g_CameraViewArea;
 
 // The check of every script setter: numbers and methods pass, anything else
 // is reported as "<builtin> :: invalid script reference". False when reported.

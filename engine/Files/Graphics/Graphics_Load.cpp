@@ -1,5 +1,9 @@
 #include "Files/Graphics/Graphics_Load.h"
 
+#include "Files/Graphics/RenderStateManager.h"
+#include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
+#include "Win32/Window.h"
+
 int32_t GR_Texture_CreateFromImageScaled(const uint8_t*, uint32_t, bool)
 {
     return -1;
@@ -24,11 +28,14 @@ bool EmbeddedImage_Load(uint8_t*, uint32_t, uint8_t*)
 
 void Particle_InitShapeTextures() {}
 
-bool GR_D3D_Init(int32_t, int32_t, uint32_t)
+bool GR_D3D_Init(int32_t width, int32_t height, uint32_t flags)
 {
-    return true;
+    return GR_D3D_Init(Window_Handle(), width, height, flags);
 }
 
-void RenderState_PushInitial() {}
+void RenderState_PushInitial()
+{
+    g_RenderStateManager.PushState();
+}
 
 void Draw_SetColour(uint32_t) {}

@@ -1,9 +1,14 @@
 #include "Files/Graphics/Graphics_Startup.h"
 
+#include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
+
 void Graphics_RegisterBuiltinImages() {}
 
 void Graphics_InitCircleTable() {}
 
 void View_ResetTable() {}
 
-void Graphics_StartFrame() {}
+void Graphics_StartFrame()
+{
+    Start_Frame();
+}

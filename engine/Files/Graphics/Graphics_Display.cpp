@@ -1,0 +1,252 @@
+#include "Files/Graphics/Graphics_Display.h"
+
+#include <algorithm>
+
+#include "Files/Graphics/Graphics_Matrix.h"
+#include "Files/Graphics/Graphics_RenderState.h"
+#include "Files/Graphics/RenderStateManager.h"
+#include "Files/Graphics/Graphics_Surface.h"
+#include "Files/Graphics_API/WinMetro/ClearM.h"
+#include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
+#include "Files/Graphics_API/WinMetro/TexturesM.h"
+#include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
+#include "Files/Run/GameHeader.h"
+#include "Win32/Console.h"
+#include "Win32/Window.h"
+#include "Win32/WindowDisplay.h"
+#include "host/window/Window.h"
+#include "host/window/sdl/SdlGLContext.h"
+
+using namespace host::d3d11;
+
+GR_DisplaySizes g_Display;
+
+namespace {
+
+// The window code's fullscreen request and pending client size.
+void TakeWindowRequest()
+{
+    g_D3D.fullscreenRequested = g_WindowDisplay.fullscreen;
+    if (g_WindowDisplay.requestedWidth > 0 && g_WindowDisplay.requestedHeight > 0) {
+        g_Display.pendingWidth = g_WindowDisplay.requestedWidth;
+        g_Display.pendingHeight = g_WindowDisplay.requestedHeight;
+        g_WindowDisplay.requestedWidth = -1;
+        g_WindowDisplay.requestedHeight = -1;
+    }
+}
+
+bool HasPending()
+{
+    return g_Display.pendingWidth >= 0 && g_Display.pendingHeight >= 0;
+}
+
+// Centres the window's client area on the monitor.
+void CentreWindow(int32_t width, int32_t height)
+{
+    host::Window* window = g_D3D.window;
+    if (!window)
+        return;
+    int32_t monitorWidth = 0;
+    int32_t monitorHeight = 0;
+    GR_D3D_GetMonitorSize(&monitorWidth, &monitorHeight);
+    host::Window_SetClientRect(window, (monitorWidth - width) / 2, (monitorHeight - height) / 2, width, height);
+}
+
+void ResetWindowed(bool restyle)
+{
+    GR_DisplaySizes& display = g_Display;
+    if (restyle)
+        g_WindowDisplay.inTransition = true;
+    Window_SharedFlags.fullscreen = 0;
+    if (!HasPending() && !display.sizeUnchanged) {
+        display.maxWidth = display.rememberedWidth;
+        display.maxHeight = display.rememberedHeight;
+    }
+    int32_t width = display.rememberedWidth;
+    int32_t height = display.rememberedHeight;
+    if (HasPending()) {
+        width = display.rememberedWidth = display.displayWidth = display.pendingWidth;
+        height = display.rememberedHeight = display.displayHeight = display.pendingHeight;
+    }
+    if (!display.sizeUnchanged) {
+        display.maxWidth = display.displayWidth = width;
+        display.maxHeight = display.displayHeight = height;
+    }
+    GR_D3D_CreateSwapChain(g_D3D.window, width, height, g_D3D.flags);
+    if (!display.sizeUnchanged) {
+        g_pDebugConsole->Output("Resizing window...");
+        CentreWindow(width, height);
+    }
+    g_WindowDisplay.inTransition = false;
+}
+
+void ResetFullscreen(bool keep)
+{
+    GR_DisplaySizes& display = g_Display;
+    if (!keep) {
+        Window_SharedFlags.fullscreen = 1;
+        GR_D3D_GetMonitorSize(&display.displayWidth, &display.displayHeight);
+        display.maxWidth = display.desktopWidth = display.displayWidth;
+        display.maxHeight = display.desktopHeight = display.displayHeight;
+    }
+    if (HasPending() && !keep) {
+        display.rememberedWidth = display.pendingWidth;
+        display.rememberedHeight = display.pendingHeight;
+    }
+    if (!display.sizeUnchanged) {
+        g_pDebugConsole->Output("Resizing fullscreen window...");
+        CentreWindow(display.displayWidth, display.displayHeight);
+    }
+    GR_D3D_CreateSwapChain(g_D3D.window, display.displayWidth, display.displayHeight, g_D3D.flags);
+}
+
+}  // namespace
+
+void GR_D3D_GetMonitorSize(int32_t* width, int32_t* height)
+{
+    host::Window* window = g_D3D.window ? g_D3D.window : Window_Handle();
+    const host::ScreenMetrics metrics = host::GetScreenMetrics(!window || window->IsOffscreen());
+    g_Display.monitorWidth = metrics.width;
+    g_Display.monitorHeight = metrics.height;
+    *width = metrics.width;
+    *height = metrics.height;
+}
+
+int32_t GR_D3D_GetDesktopWidth()
+{
+    return g_Display.desktopWidth;
+}
+
+int32_t GR_D3D_GetDesktopHeight()
+{
+    return g_Display.desktopHeight;
+}
+
+int32_t GR_D3D_GetMaxDisplayWidth()
+{
+    return g_Display.maxWidth;
+}
+
+int32_t GR_D3D_GetMaxDisplayHeight()
+{
+    return g_Display.maxHeight;
+}
+
+void Graphics_GetScreenSize(int32_t* width, int32_t* height)
+{
+    *width = g_Display.screenWidth;
+    *height = g_Display.screenHeight;
+}
+
+void Graphics_SetDisplaySize(int32_t width, int32_t height)
+{
+    width = std::min(width, g_Display.maxWidth);
+    height = std::min(height, g_Display.maxHeight);
+    if (width == g_Display.screenWidth && height == g_Display.screenHeight)
+        return;
+    g_Display.screenWidth = width;
+    g_Display.screenHeight = height;
+    if (GR_D3D_HasDevice()) {
+        VertexBuilder_Flush();
+        Graphics_SetViewport(0, 0, width, height);
+    }
+    Graphics_SetView(0.0f, 0.0f, float(width), float(height), 0.0f);
+}
+
+void Graphics_ApplyWindowSize()
+{
+    TakeWindowRequest();
+    host::Window* window = g_D3D.window;
+    if (g_D3D.fullscreenRequested || g_D3D.fullscreenActive || !HasPending() || !window)
+        return;
+    int32_t x = 0;
+    int32_t y = 0;
+    window->GetClientPosition(&x, &y);
+    host::Window_SetClientRect(window, x, y, g_Display.pendingWidth, g_Display.pendingHeight);
+    Graphics_SetDisplaySize(g_Display.pendingWidth, g_Display.pendingHeight);
+}
+
+bool Graphics_ResetDisplay()
+{
+    Surface_FreeAll();
+    GR_D3D_ResetDisplayMode();
+    GR_D3D_Clear(0, 1.0f, 7);
+    if (g_GameVersion2)
+        g_RenderStateManager.FlushAll();
+    else
+        Graphics_ResetRenderState();
+    return true;
+}
+
+void GR_D3D_ResetDisplayMode()
+{
+    TakeWindowRequest();
+    GR_DisplaySizes& display = g_Display;
+    const bool requested = g_D3D.fullscreenRequested;
+    const bool active = g_D3D.fullscreenActive;
+    g_D3DPacing.revertedToSleep = false;
+    bool restyle = active;
+    bool keep = requested && active;
+    if (!requested && display.savedWidth >= 0) {
+        if (!HasPending()) {
+            display.pendingWidth = display.savedWidth;
+            display.pendingHeight = display.savedHeight;
+        }
+        display.savedWidth = display.savedHeight = -1;
+        restyle = true;
+        keep = false;
+    }
+    const bool targetPending = HasPending() && !keep;
+    const int32_t targetWidth = targetPending ? display.pendingWidth : display.displayWidth;
+    const int32_t targetHeight = targetPending ? display.pendingHeight : display.displayHeight;
+    display.sizeUnchanged =
+        keep || (targetWidth == display.displayWidth && targetHeight == display.displayHeight);
+    if (requested)
+        ResetFullscreen(keep);
+    else
+        ResetWindowed(restyle);
+    display.sizeUnchanged = false;
+    GR_D3D_RecreateScreenTexture();
+    Graphics_SetDisplaySize(display.displayWidth, display.displayHeight);
+    GR_D3D_Clear(0, 1.0f, 7);
+    if (!keep)
+        display.pendingWidth = display.pendingHeight = -1;
+}
+
+void Graphics_SetViewport(int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    if (!GR_D3D_HasDevice())
+        return;
+    VertexBuilder_Flush();
+    g_Display.viewport = {float(x), float(y), float(width), float(height), 0.0f, 1.0f};
+    GR_D3D_SetViewport(x, y, width, height);
+    Graphics_MarkViewChanged();
+}
+
+void GR_D3D_SetViewport(int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    g_Display.d3dViewport = {float(x), float(y), float(width), float(height), 0.0f, 1.0f};
+    if (!GR_D3D_HasDevice())
+        return;
+    g_D3D.context->RSSetViewports(1, &g_Display.d3dViewport);
+    const D3D11_RECT scissor = {x, y, x + width, y + height};
+    g_D3D.context->RSSetScissorRects(1, &scissor);
+}
+
+int32_t GR_D3D_GetCursorX()
+{
+    int32_t x = 0;
+    int32_t y = 0;
+    if (host::Window* window = Window_Handle())
+        window->GetCursorScreenPosition(&x, &y);
+    return x;
+}
+
+int32_t GR_D3D_GetCursorY()
+{
+    int32_t x = 0;
+    int32_t y = 0;
+    if (host::Window* window = Window_Handle())
+        window->GetCursorScreenPosition(&x, &y);
+    return y;
+}

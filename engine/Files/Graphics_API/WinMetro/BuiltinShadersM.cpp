@@ -1,0 +1,74 @@
+#include "Files/Graphics_API/WinMetro/BuiltinShadersM.h"
+
+#include <cstring>
+
+#include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
+#include "Files/Graphics_API/WinMetro/Graphics_FunctionsM.h"
+#include "Files/Shader/BuiltinShaders.h"
+
+using namespace host::d3d11;
+
+BuiltinShaders g_BuiltinShaders = {};
+
+namespace {
+
+struct ShaderSources {
+    const char* vertex;
+    const char* pixel;
+};
+
+const ShaderSources kSources[BUILTIN_SHADER_COUNT] = {
+    {g_BuiltinVSUnlit3D, g_BuiltinPSUnlit3D},
+    {g_BuiltinVSLit3D, g_BuiltinPSLit3D},
+    {g_BuiltinVSPlain, g_BuiltinPSPlain},
+    {g_BuiltinVSTextured, g_BuiltinPSTextured},
+};
+
+void CreateLayout(const D3D11_INPUT_ELEMENT_DESC* elements, uint32_t count, const char* vertexSource,
+                  ID3D11InputLayout** layout)
+{
+    GR_D3D_CHECK(g_D3D.device->CreateInputLayout(elements, count, vertexSource, strlen(vertexSource), layout),
+                 "GR_D3D_Device->CreateInputLayout");
+}
+
+}  // namespace
+
+void BuiltinShaders_Create()
+{
+    BuiltinShaders_Release();
+    BuiltinShaders& shaders = g_BuiltinShaders;
+    for (int32_t i = 0; i < BUILTIN_SHADER_COUNT; ++i) {
+        GR_D3D_CHECK(g_D3D.device->CreateVertexShaderFromGLSL(kSources[i].vertex, &shaders.vertex[i]), "");
+        GR_D3D_CHECK(g_D3D.device->CreatePixelShaderFromGLSL(kSources[i].pixel, &shaders.pixel[i]), "");
+    }
+    const D3D11_INPUT_ELEMENT_DESC elements3D[] = {
+        {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
+        {"NORMAL", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 12, D3D11_INPUT_PER_VERTEX_DATA, 0},
+        {"COLOR", 0, DXGI_FORMAT_R8G8B8A8_UNORM, 0, 24, D3D11_INPUT_PER_VERTEX_DATA, 0},
+        {"TEXCOORD", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 28, D3D11_INPUT_PER_VERTEX_DATA, 0},
+    };
+    CreateLayout(elements3D, 4, g_BuiltinVSUnlit3D, &shaders.layout3D);
+    const D3D11_INPUT_ELEMENT_DESC elementsColour[] = {
+        {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
+        {"COLOR", 0, DXGI_FORMAT_R8G8B8A8_UNORM, 0, 12, D3D11_INPUT_PER_VERTEX_DATA, 0},
+    };
+    CreateLayout(elementsColour, 2, g_BuiltinVSPlain, &shaders.layoutColour);
+    const D3D11_INPUT_ELEMENT_DESC elementsTextured[] = {
+        {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 12, D3D11_INPUT_PER_VERTEX_DATA, 0},
+        {"COLOR", 0, DXGI_FORMAT_R8G8B8A8_UNORM, 0, 8, D3D11_INPUT_PER_VERTEX_DATA, 0},
+        {"TEXCOORD", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
+    };
+    CreateLayout(elementsTextured, 3, g_BuiltinVSTextured, &shaders.layoutTextured);
+}
+
+void BuiltinShaders_Release()
+{
+    BuiltinShaders& shaders = g_BuiltinShaders;
+    for (int32_t i = 0; i < BUILTIN_SHADER_COUNT; ++i) {
+        GR_D3D_Release(shaders.vertex[i]);
+        GR_D3D_Release(shaders.pixel[i]);
+    }
+    GR_D3D_Release(shaders.layout3D);
+    GR_D3D_Release(shaders.layoutColour);
+    GR_D3D_Release(shaders.layoutTextured);
+}

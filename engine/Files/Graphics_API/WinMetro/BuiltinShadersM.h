@@ -1,0 +1,27 @@
+// The four built-in shader pairs and the three fixed input layouts.
+#pragma once
+
+#include <cstdint>
+
+#include "host/d3d11/D3D11.h"
+
+enum BuiltinShader : int32_t {
+    BUILTIN_UNLIT_3D = 0,
+    BUILTIN_LIT_3D = 1,
+    BUILTIN_PLAIN = 2,
+    BUILTIN_TEXTURED = 3,
+    BUILTIN_SHADER_COUNT = 4,
+};
+
+struct BuiltinShaders {
+    host::d3d11::ID3D11VertexShader* vertex[BUILTIN_SHADER_COUNT];
+    host::d3d11::ID3D11PixelShader* pixel[BUILTIN_SHADER_COUNT];
+    host::d3d11::ID3D11InputLayout* layout3D;
+    host::d3d11::ID3D11InputLayout* layoutColour;
+    host::d3d11::ID3D11InputLayout* layoutTextured;
+};
+extern BuiltinShaders g_BuiltinShaders;
+
+// Creates the eight shaders and three layouts (releasing any there were).
+void BuiltinShaders_Create();
+void BuiltinShaders_Release();

@@ -1,0 +1,265 @@
+#include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
+
+#include <cstring>
+
+#include "Files/Graphics/RenderStateManager.h"
+#include "Files/Graphics_API/WinMetro/BuiltinShadersM.h"
+#include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
+#include "Files/Graphics_API/WinMetro/Graphics_FunctionsM.h"
+#include "Files/Graphics_API/WinMetro/StateManagerM.h"
+#include "Files/Graphics_API/WinMetro/TextureStagesM.h"
+#include "Platform/MemoryManager.h"
+#include "Win32/Console.h"
+
+using namespace host::d3d11;
+
+VertexBatch g_VertexBatch;
+
+namespace {
+
+bool IsBuiltinFormat(uint32_t format)
+{
+    return format == VFORMAT_COLOUR || format == VFORMAT_TEXTURED || format == VFORMAT_3D;
+}
+
+// Custom formats come with the vertex format table; until then every custom
+// id is unknown.
+uint32_t FormatStride(uint32_t format)
+{
+    if (IsBuiltinFormat(format))
+        return format;
+    g_pDebugConsole->Output("Invalid vertex format: 0x%x\n", format);
+    return 1;
+}
+
+uint32_t NextPowerOfTwo64(uint64_t n)
+{
+    uint64_t size = 1;
+    while (size < n)
+        size <<= 1;
+    return uint32_t(size);
+}
+
+D3D11_PRIMITIVE_TOPOLOGY Topology(int32_t kind)
+{
+    switch (kind) {
+    case PRIM_LINELIST:
+        return D3D11_PRIMITIVE_TOPOLOGY_LINELIST;
+    case PRIM_LINESTRIP:
+        return D3D11_PRIMITIVE_TOPOLOGY_LINESTRIP;
+    case PRIM_TRIANGLELIST:
+        return D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST;
+    case PRIM_TRIANGLESTRIP:
+        return D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP;
+    default:
+        return D3D11_PRIMITIVE_TOPOLOGY_POINTLIST;
+    }
+}
+
+// A buffer that was last mapped in an earlier frame and is big enough,
+// looking from the one after the current round to the current itself.
+VertexRingBuffer* Ring_FindRewindable(uint32_t bytes)
+{
+    VertexBatch& batch = g_VertexBatch;
+    VertexRingBuffer* start = batch.ringCurrent;
+    VertexRingBuffer* record = start;
+    do {
+        record = record->next ? record->next : batch.ringHead;
+        if (record->size >= bytes && record->lastFrame < batch.frame)
+            return record;
+    } while (record != start);
+    return nullptr;
+}
+
+VertexRingBuffer* Ring_Create(uint32_t bytes)
+{
+    VertexBatch& batch = g_VertexBatch;
+    uint32_t size = bytes > VERTEX_MIN_BUFFER_BYTES ? bytes : VERTEX_MIN_BUFFER_BYTES;
+    size -= size % batch.stride;
+    const D3D11_BUFFER_DESC desc = {size, D3D11_USAGE_DYNAMIC, D3D11_BIND_VERTEX_BUFFER, D3D11_CPU_ACCESS_WRITE, 0, 0};
+    ID3D11Buffer* buffer = nullptr;
+    GR_D3D_CHECK(g_D3D.device->CreateBuffer(&desc, nullptr, &buffer), "GR_D3D_Device->CreateBuffer");
+    if (!buffer)
+        return nullptr;
+    auto* record = static_cast<VertexRingBuffer*>(LX_ALLOC(sizeof(VertexRingBuffer), true));
+    *record = {nullptr, buffer, batch.format, batch.stride, 0, size, -1};
+    VertexRingBuffer** link = &batch.ringHead;
+    while (*link)
+        link = &(*link)->next;
+    *link = record;
+    return record;
+}
+
+// The ring buffer the next bytes go to, its used bytes where they start.
+VertexRingBuffer* Ring_Take(uint32_t bytes)
+{
+    VertexBatch& batch = g_VertexBatch;
+    if (VertexRingBuffer* current = batch.ringCurrent) {
+        const uint32_t remainder = current->used % batch.stride;
+        if (remainder)
+            current->used += batch.stride - remainder;
+        if (uint64_t(current->used) + bytes <= current->size)
+            return current;
+        if (VertexRingBuffer* rewound = Ring_FindRewindable(bytes)) {
+            rewound->used = 0;
+            batch.ringCurrent = rewound;
+            return rewound;
+        }
+    }
+    VertexRingBuffer* created = Ring_Create(bytes);
+    if (created)
+        batch.ringCurrent = created;
+    return created;
+}
+
+// A fan is written as the triangles (0, i, i + 1).
+void Ring_Write(uint8_t* destination)
+{
+    const VertexBatch& batch = g_VertexBatch;
+    if (batch.kind != PRIM_TRIANGLEFAN) {
+        memcpy(destination, batch.vertices, size_t(batch.count) * batch.stride);
+        return;
+    }
+    const size_t stride = batch.stride;
+    for (int32_t i = 1; i + 1 < batch.count; ++i) {
+        memcpy(destination, batch.vertices, stride);
+        memcpy(destination + stride, batch.vertices + size_t(i) * stride, stride * 2);
+        destination += stride * 3;
+    }
+}
+
+void Batch_Draw()
+{
+    VertexBatch& batch = g_VertexBatch;
+    const bool fan = batch.kind == PRIM_TRIANGLEFAN;
+    const int32_t drawCount = fan ? (batch.count >= 3 ? 3 * (batch.count - 2) : 0) : batch.count;
+    if (drawCount <= 0 || !GR_D3D_HasDevice())
+        return;
+    const uint32_t bytes = uint32_t(drawCount) * batch.stride;
+    VertexRingBuffer* ring = Ring_Take(bytes);
+    if (!ring)
+        return;
+    D3D11_MAPPED_SUBRESOURCE mapped;
+    const D3D11_MAP mode = ring->used ? D3D11_MAP_WRITE_NO_OVERWRITE : D3D11_MAP_WRITE_DISCARD;
+    const HRESULT result = g_D3D.context->Map(ring->buffer, 0, mode, 0, &mapped);
+    GR_D3D_CHECK(result, "GR_D3D_Context->Map");
+    if (FAILED(result))
+        return;
+    ring->lastFrame = batch.frame;
+    Ring_Write(static_cast<uint8_t*>(mapped.pData) + ring->used);
+    g_D3D.context->Unmap(ring->buffer, 0);
+    GR_D3D_SetTexture(g_BaseTextureStage, batch.texture);
+    GR_D3D_Draw(fan ? PRIM_TRIANGLELIST : batch.kind, uint32_t(drawCount), ring->used, batch.format, ring->buffer);
+    ring->used += bytes;
+    ++batch.drawCalls;
+}
+
+}  // namespace
+
+void* VertexBuilder_Allocate(int32_t kind, D3DTexture* texture, uint32_t format, int32_t count)
+{
+    VertexBatch& batch = g_VertexBatch;
+    ++batch.allocations;
+    const int32_t old = batch.count;
+    int32_t extra = old;
+    const bool same = texture == batch.texture && kind == batch.kind && format == batch.format;
+    if (!same || g_RenderStateManager.anyDirty || batch.newBatch || old + count > batch.capacity) {
+        VertexBuilder_Flush();
+        batch.kind = kind;
+        batch.texture = texture;
+        batch.format = format;
+        batch.stride = FormatStride(format);
+        batch.newBatch = kind == PRIM_LINESTRIP || kind == PRIM_TRIANGLESTRIP || kind == PRIM_TRIANGLEFAN;
+        extra = old + count > batch.capacity ? old : 0;
+        if (extra + count > VERTEX_MAX_RESERVE)
+            extra = 0;
+    }
+    const uint64_t needed = uint64_t(extra + count) * batch.stride;
+    if (needed > batch.bytes) {
+        const uint32_t bytes = NextPowerOfTwo64(needed);
+        batch.vertices = static_cast<uint8_t*>(LX_REALLOC(batch.vertices, bytes));
+        batch.bytes = bytes;
+        batch.capacity = int32_t(bytes / batch.stride);
+    }
+    void* at = batch.vertices + size_t(batch.count) * batch.stride;
+    batch.count += count;
+    return at;
+}
+
+void VertexBuilder_Flush()
+{
+    VertexBatch& batch = g_VertexBatch;
+    if (batch.kind != PRIM_NONE)
+        Batch_Draw();
+    batch.count = 0;
+    batch.kind = PRIM_NONE;
+    batch.newBatch = true;
+    g_RenderStateManager.Flush();
+}
+
+void VertexBuilder_Unreserve(int32_t count)
+{
+    g_VertexBatch.count -= count;
+}
+
+void VertexBuilder_EndFrame()
+{
+    VertexBatch& batch = g_VertexBatch;
+    ++batch.frame;
+    batch.kind = PRIM_NONE;
+    batch.count = 0;
+}
+
+void VertexBuilder_Shutdown()
+{
+    VertexBatch& batch = g_VertexBatch;
+    for (VertexRingBuffer* record = batch.ringHead; record;) {
+        VertexRingBuffer* next = record->next;
+        GR_D3D_Release(record->buffer);
+        MemoryManager_Free(record);
+        record = next;
+    }
+    batch.ringHead = nullptr;
+    batch.ringCurrent = nullptr;
+    BuiltinShaders_Release();
+}
+
+void VertexBuilder_ForgetTexture(const D3DTexture* texture)
+{
+    if (g_VertexBatch.texture == texture)
+        g_VertexBatch.texture = nullptr;
+}
+
+void GR_D3D_CreateBuiltinShaders()
+{
+    VertexBuilder_Shutdown();
+    BuiltinShaders_Create();
+}
+
+void GR_D3D_Draw(int32_t kind, uint32_t count, uint32_t offset, uint32_t format, ID3D11Buffer* buffer)
+{
+    const uint32_t stride = FormatStride(format);
+    const BuiltinShaders& shaders = g_BuiltinShaders;
+    int32_t pair = BUILTIN_PLAIN;
+    ID3D11InputLayout* layout = shaders.layout3D;
+    if (format == VFORMAT_COLOUR) {
+        layout = shaders.layoutColour;
+    } else if (format == VFORMAT_TEXTURED) {
+        pair = BUILTIN_TEXTURED;
+        layout = shaders.layoutTextured;
+    } else if (format == VFORMAT_3D) {
+        pair = g_D3DStateBlock.lightingEnable ? BUILTIN_LIT_3D : BUILTIN_UNLIT_3D;
+    }
+    if (!layout) {
+        g_pDebugConsole->Output("Draw failed due to invalid input layout\n");
+        return;
+    }
+    ID3D11DeviceContext* context = g_D3D.context;
+    context->IASetVertexBuffers(0, 1, &buffer, &stride, &offset);
+    context->IASetPrimitiveTopology(Topology(kind));
+    context->IASetInputLayout(layout);
+    context->VSSetShader(shaders.vertex[pair]);
+    context->PSSetShader(shaders.pixel[pair]);
+    GR_D3D_ApplyState(true);
+    context->Draw(count, 0);
+}

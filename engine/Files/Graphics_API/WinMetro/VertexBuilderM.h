@@ -1,0 +1,95 @@
+// The one vertex batch of all immediate drawing. Callers reserve vertices
+// and write them in place; the batch is drawn in one call when something
+// forces it out: another primitive kind, texture or vertex format, a pending
+// render-state change, or a flush. Pending vertices go through a ring of
+// large dynamic vertex buffers.
+#pragma once
+
+#include <cstdint>
+
+#include "host/d3d11/D3D11.h"
+
+struct D3DTexture;
+
+// Primitive kinds.
+constexpr int32_t PRIM_NONE = -1;
+constexpr int32_t PRIM_POINTLIST = 1;
+constexpr int32_t PRIM_LINELIST = 2;
+constexpr int32_t PRIM_LINESTRIP = 3;
+constexpr int32_t PRIM_TRIANGLELIST = 4;
+constexpr int32_t PRIM_TRIANGLESTRIP = 5;
+constexpr int32_t PRIM_TRIANGLEFAN = 6;
+
+// Built-in vertex formats, named by their stride.
+constexpr uint32_t VFORMAT_COLOUR = 16;    // x, y, z; colour
+constexpr uint32_t VFORMAT_TEXTURED = 24;  // u, v; colour; x, y, z
+constexpr uint32_t VFORMAT_3D = 36;        // x, y, z; normal; colour; u, v
+constexpr uint32_t VFORMAT_CUSTOM = 0x1000000;
+
+constexpr int32_t VERTEX_MAX_RESERVE = 16384;
+constexpr uint32_t VERTEX_MIN_BUFFER_BYTES = 0x90000;
+
+struct VertexColour {
+    float x, y, z;
+    uint32_t colour;
+};
+
+struct VertexTextured {
+    float u, v;
+    uint32_t colour;
+    float x, y, z;
+};
+
+struct Vertex3D {
+    float x, y, z;
+    float nx, ny, nz;
+    uint32_t colour;
+    float u, v;
+};
+
+struct VertexRingBuffer {
+    VertexRingBuffer* next;
+    host::d3d11::ID3D11Buffer* buffer;
+    uint32_t format;
+    uint32_t stride;
+    uint32_t used;
+    uint32_t size;
+    int64_t lastFrame;
+};
+
+struct VertexBatch {
+    int32_t kind = PRIM_NONE;
+    D3DTexture* texture = nullptr;
+    uint32_t format = 0;
+    uint32_t stride = 1;
+    int32_t count = 0;
+    uint8_t* vertices = nullptr;
+    uint32_t bytes = 0;
+    int32_t capacity = 0;
+    bool newBatch = true;
+    int64_t frame = 0;
+    int64_t allocations = 0;
+    int64_t drawCalls = 0;
+    VertexRingBuffer* ringHead = nullptr;
+    VertexRingBuffer* ringCurrent = nullptr;
+};
+extern VertexBatch g_VertexBatch;
+
+void* VertexBuilder_Allocate(int32_t kind, D3DTexture* texture, uint32_t format, int32_t count);
+void VertexBuilder_Flush();
+void VertexBuilder_Unreserve(int32_t count);
+inline int32_t VertexBuilder_GetMaxVertices()
+{
+    return VERTEX_MAX_RESERVE;
+}
+inline uint32_t VertexBuilder_GetMinBufferBytes()
+{
+    return VERTEX_MIN_BUFFER_BYTES;
+}
+void VertexBuilder_EndFrame();
+void VertexBuilder_Shutdown();
+// The batch drops its texture when that texture is flushed or freed.
+void VertexBuilder_ForgetTexture(const D3DTexture* texture);
+
+void GR_D3D_Draw(int32_t kind, uint32_t count, uint32_t offset, uint32_t format, host::d3d11::ID3D11Buffer* buffer);
+void GR_D3D_CreateBuiltinShaders();

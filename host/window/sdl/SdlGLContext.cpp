@@ -1,0 +1,87 @@
+#include "host/window/sdl/SdlGLContext.h"
+
+#include <SDL.h>
+
+#include "host/window/offscreen/OffscreenWindow.h"
+#include "host/window/sdl/SdlWindow.h"
+
+namespace host {
+namespace {
+
+class SdlGLContext final : public d3d11::GLContext {
+public:
+    SdlGLContext(SDL_Window* window, SDL_GLContext context) : window_(window), context_(context) {}
+    ~SdlGLContext() override
+    {
+        if (SDL_GL_GetCurrentContext() == context_)
+            SDL_GL_MakeCurrent(window_, nullptr);
+        SDL_GL_DeleteContext(context_);
+    }
+
+    bool MakeCurrent() override { return SDL_GL_MakeCurrent(window_, context_) == 0; }
+    bool IsCurrent() override { return SDL_GL_GetCurrentContext() == context_; }
+    bool HasWindow() override { return true; }
+    void GetDrawableSize(int* width, int* height) override { SDL_GL_GetDrawableSize(window_, width, height); }
+
+    void SwapBuffers(uint32_t syncInterval) override
+    {
+        if (syncInterval != interval_) {
+            interval_ = syncInterval;
+            SDL_GL_SetSwapInterval(syncInterval ? 1 : 0);
+        }
+        SDL_GL_SwapWindow(window_);
+    }
+
+    bool SetFullscreen(bool fullscreen) override
+    {
+        return SDL_SetWindowFullscreen(window_, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
+    }
+
+    bool GetDesktopRect(d3d11::RECT* rect) override
+    {
+        const int display = SDL_GetWindowDisplayIndex(window_);
+        SDL_Rect bounds;
+        if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0)
+            return false;
+        *rect = {bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h};
+        return true;
+    }
+
+private:
+    SDL_Window* window_;
+    SDL_GLContext context_;
+    // Unknown until the first swap.
+    uint32_t interval_ = 2;
+};
+
+}  // namespace
+
+std::unique_ptr<d3d11::GLContext> Window_CreateGLContext(Window* window)
+{
+    auto* sdl = dynamic_cast<SdlWindow*>(window);
+    if (!sdl || !(SDL_GetWindowFlags(sdl->Handle()) & SDL_WINDOW_OPENGL))
+        return nullptr;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 4);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 5);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GLContext context = SDL_GL_CreateContext(sdl->Handle());
+    if (!context)
+        return nullptr;
+    auto created = std::make_unique<SdlGLContext>(sdl->Handle(), context);
+    if (!created->MakeCurrent())
+        return nullptr;
+    return created;
+}
+
+void Window_SetClientRect(Window* window, int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    if (auto* sdl = dynamic_cast<SdlWindow*>(window)) {
+        SDL_SetWindowSize(sdl->Handle(), width, height);
+        SDL_SetWindowPosition(sdl->Handle(), x, y);
+        return;
+    }
+    if (auto* offscreen = dynamic_cast<OffscreenWindow*>(window))
+        offscreen->Resize(width, height);
+}
+
+}  // namespace host

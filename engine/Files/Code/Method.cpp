@@ -302,13 +302,20 @@ RValue* Method_Call(VXObjectBase* self, VXObjectBase* other, RValue* result, int
             self = method->boundSelf.obj;
         method->compiled(self, other, *result, argc, argv);
     } else {
-        RValue* copies = static_cast<RValue*>(LX_ALLOC(sizeof(RValue) * uint64_t(argc ? argc : 1), true));
+        // The copies are released on every way out, a script exception included.
+        struct Copies {
+            RValue* values;
+            int32_t count;
+            ~Copies()
+            {
+                for (int32_t i = 0; i < count; ++i)
+                    RValue_Free(&values[i]);
+                MemoryManager_Free(values);
+            }
+        } copies{static_cast<RValue*>(LX_ALLOC(sizeof(RValue) * uint64_t(argc ? argc : 1), true)), argc};
         for (int32_t i = 0; i < argc; ++i)
-            RValue_Assign(&copies[i], argv[i]);
-        JS_CallFunction(self, other, result, method, argc, copies);
-        for (int32_t i = 0; i < argc; ++i)
-            RValue_Free(&copies[i]);
-        MemoryManager_Free(copies);
+            RValue_Assign(&copies.values[i], argv[i]);
+        JS_CallFunction(self, other, result, method, argc, copies.values);
     }
     RValue_Free(&made);
     return result;

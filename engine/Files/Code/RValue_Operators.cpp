@@ -54,9 +54,9 @@ RValue* RValue_AddAssign(RValue* lhs, const RValue* rhs)
             Error_Print("unable to add a number to string");
             return lhs;
         }
+        // The joined text becomes the new record as it is: one copy per +=.
         char* joined = String_Concat(lhs->str ? lhs->str->text : nullptr, rhs->str ? rhs->str->text : nullptr);
-        RValue_SetString(lhs, joined);
-        MemoryManager_Free(joined);
+        RValue_SetStringAdopt(lhs, joined);
     } else if (kind == VALUE_INT32) {
         if (RValue_Kind(rhs) == VALUE_REAL)
             MakeReal(lhs, double(lhs->v32) + rhs->real);

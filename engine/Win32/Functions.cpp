@@ -3,6 +3,7 @@
 #include "Files/Code/JSRuntime.h"
 #include "Files/Function/Function_File.h"
 #include "Files/Function/Function_Math.h"
+#include "Files/Support/Support_DS.h"
 #include "Win32/Console.h"
 
 namespace {
@@ -27,7 +28,7 @@ const Registrar kFamilies[] = {
     {"Particle..", {}},
     {"Misc..", {}},
     {"Time..", {}},
-    {"DS..", {}},
+    {"DS..", {DS_Init}},
     {"Sound..", {}},
     {"Physics..", {}},
     {"Gamepad..", {}},

@@ -343,6 +343,9 @@ void GR_D3D_Shutdown()
     GR_D3D_DestroyDevice();
     g_WindowContext.reset();
     g_WindowContextOwner = nullptr;
+    // A restart starts afresh, on the window it is given then.
+    g_D3D = GR_D3D_State{};
+    g_Display = GR_DisplaySizes{};
 }
 
 void GR_D3D_SetAALevel(int32_t samples)

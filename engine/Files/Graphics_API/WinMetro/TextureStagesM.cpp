@@ -161,10 +161,11 @@ void GR_D3D_ApplyRenderTargets()
     g_D3D.context->OMSetRenderTargets(GR_TARGET_SLOTS, views, depthView);
 }
 
+// Levels above the current one are left overs of earlier pushes.
 bool GR_D3D_IsColourTarget(const D3DTexture* texture)
 {
-    for (const GR_TargetLevel& level : g_TargetStack)
-        for (const D3DTexture* colour : level.colour)
+    for (int32_t level = 0; level <= g_TargetLevel; ++level)
+        for (const D3DTexture* colour : g_TargetStack[level].colour)
             if (colour == texture)
                 return true;
     return false;

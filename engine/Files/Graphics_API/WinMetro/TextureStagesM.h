@@ -33,7 +33,7 @@ bool GR_D3D_PopTargets();
 bool GR_D3D_SetRenderTarget(int32_t slot, D3DTexture* texture);
 void GR_D3D_ApplyRenderTargets();
 
-// A colour target of any level.
+// A colour target of the current level or one below it.
 bool GR_D3D_IsColourTarget(const D3DTexture* texture);
 // Takes the texture out of every level (colour slots and depth).
 void GR_D3D_RemoveFromTargets(const D3DTexture* texture);

@@ -1,0 +1,421 @@
+// The ds_grid builtins: cells, regions, disks, regions of another grid,
+// statistics, searches, shuffle, sort and the text form.
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/RValueConvert.h"
+#include "Files/Support/Support_DSBuiltins.h"
+#include "Files/Support/Support_DSGrid.h"
+#include "Files/Support/Support_DSProxy.h"
+#include "Win32/Console.h"
+
+namespace {
+
+CDS_Grid* GridArg(const RValue* args, int index = 0)
+{
+    return DS_ArgStructure<CDS_Grid>(args, index, DS_KIND_GRID);
+}
+
+// The cell (x, y) of arguments 1 and 2, or null after the bounds message.
+RValue* CellArg(CDS_Grid* grid, const RValue* args)
+{
+    const int32_t x = Arg_GetInt32(args, 1);
+    const int32_t y = Arg_GetInt32(args, 2);
+    if (grid->InBounds(x, y))
+        return grid->Cell(x, y);
+    g_pDebugConsole->Output("Grid %d, index out of bounds writing [%d,%d] - size is [%d,%d]\n",
+                            Arg_GetInt32(args, 0), x, y, grid->width, grid->height);
+    return nullptr;
+}
+
+DsGridArea RegionArg(const CDS_Grid* grid, const RValue* args)
+{
+    return grid->Region(Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), Arg_GetInt32(args, 3), Arg_GetInt32(args, 4));
+}
+
+DsGridArea DiskArg(const CDS_Grid* grid, const RValue* args)
+{
+    return grid->Disk(Arg_GetReal(args, 1), Arg_GetReal(args, 2), Arg_GetReal(args, 3));
+}
+
+bool HoldsString(const RValue* value) { return RValue_Kind(value) == VALUE_STRING; }
+
+void F_GridCreate(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    const int32_t width = Arg_GetInt32(args, 0);
+    const int32_t height = Arg_GetInt32(args, 1);
+    if (!DsGrid_SizeAllowed("ds_grid_create", width, height)) {
+        DS_ResultReal(result, -1.0);
+        return;
+    }
+    DS_CreateInto(result, DS_KIND_GRID, new CDS_Grid(width, height));
+}
+
+void F_GridDestroy(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    DS_DestroyArg(args, DS_KIND_GRID);
+}
+
+void F_GridCopy(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    CDS_Grid* destination = GridArg(args, 0);
+    if (!destination)
+        return;
+    if (CDS_Grid* source = GridArg(args, 1))
+        destination->CopyFrom(source);
+}
+
+void F_GridResize(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    CDS_Grid* grid = GridArg(args);
+    const int32_t width = Arg_GetInt32(args, 1);
+    const int32_t height = Arg_GetInt32(args, 2);
+    if (grid && DsGrid_SizeAllowed("ds_grid_resize", width, height))
+        grid->Resize(width, height);
+}
+
+void F_GridWidth(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    DS_ResultReal(result, 0.0);
+    if (CDS_Grid* grid = GridArg(args))
+        DS_ResultReal(result, grid->width);
+}
+
+void F_GridHeight(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    DS_ResultReal(result, 0.0);
+    if (CDS_Grid* grid = GridArg(args))
+        DS_ResultReal(result, grid->height);
+}
+
+void F_GridClear(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    CDS_Grid* grid = GridArg(args);
+    if (!grid)
+        return;
+    grid->ForEachCell(grid->Region(0, 0, grid->width - 1, grid->height - 1), [&](int32_t, int32_t, RValue* cell) {
+        grid->Store(cell, &args[1]);
+        return true;
+    });
+}
+
+void CellAction(RValue* args, DsCellAction action)
+{
+    CDS_Grid* grid = GridArg(args);
+    if (RValue* cell = grid ? CellArg(grid, args) : nullptr)
+        grid->Action(cell, &args[3], action);
+}
+
+void F_GridSet(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    CellAction(args, DS_CELL_SET);
+}
+
+// Without messages: a missing grid or a cell outside it is left alone.
+void F_GridSetFast(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    auto* grid = static_cast<CDS_Grid*>(DsTable_Get(&g_DsTables[DS_KIND_GRID], Arg_GetInt32(args, 0)));
+    const int32_t x = Arg_GetInt32(args, 1);
+    const int32_t y = Arg_GetInt32(args, 2);
+    if (grid && grid->InBounds(x, y))
+        grid->Store(grid->Cell(x, y), &args[3]);
+}
+
+void F_GridSetPre(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    CDS_Grid* grid = GridArg(args);
+    RValue* cell = grid ? CellArg(grid, args) : nullptr;
+    if (!cell)
+        return;
+    grid->Store(cell, &args[3]);
+    DS_CopyOut(&result, &args[3]);
+}
+
+void F_GridSetPost(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    CDS_Grid* grid = GridArg(args);
+    RValue* cell = grid ? CellArg(grid, args) : nullptr;
+    if (!cell)
+        return;
+    DS_CopyOut(&result, cell);
+    grid->Store(cell, &args[3]);
+}
+
+void F_GridAdd(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    CellAction(args, DS_CELL_ADD);
+}
+
+void F_GridMultiply(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    CellAction(args, DS_CELL_MULTIPLY);
+}
+
+void F_GridGet(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    CDS_Grid* grid = GridArg(args);
+    if (const RValue* cell = grid ? CellArg(grid, args) : nullptr)
+        DS_CopyOut(&result, cell);
+}
+
+void F_GridGetFast(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    auto* grid = static_cast<CDS_Grid*>(DsTable_Get(&g_DsTables[DS_KIND_GRID], Arg_GetInt32(args, 0)));
+    const int32_t x = Arg_GetInt32(args, 1);
+    const int32_t y = Arg_GetInt32(args, 2);
+    if (grid && grid->InBounds(x, y))
+        DS_CopyOut(&result, grid->Cell(x, y));
+}
+
+void AreaAction(RValue* args, bool disk, DsCellAction action)
+{
+    CDS_Grid* grid = GridArg(args);
+    if (!grid)
+        return;
+    const RValue* value = &args[disk ? 4 : 5];
+    grid->ForEachCell(disk ? DiskArg(grid, args) : RegionArg(grid, args), [&](int32_t, int32_t, RValue* cell) {
+        grid->Action(cell, value, action);
+        return true;
+    });
+}
+
+void F_GridSetRegion(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args) { AreaAction(args, false, DS_CELL_SET); }
+void F_GridAddRegion(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args) { AreaAction(args, false, DS_CELL_ADD); }
+void F_GridMultiplyRegion(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    AreaAction(args, false, DS_CELL_MULTIPLY);
+}
+void F_GridSetDisk(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args) { AreaAction(args, true, DS_CELL_SET); }
+void F_GridAddDisk(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args) { AreaAction(args, true, DS_CELL_ADD); }
+void F_GridMultiplyDisk(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    AreaAction(args, true, DS_CELL_MULTIPLY);
+}
+
+void GridRegionAction(RValue* args, DsCellAction action)
+{
+    CDS_Grid* grid = GridArg(args, 0);
+    if (!grid)
+        return;
+    CDS_Grid* source = GridArg(args, 1);
+    if (!source)
+        return;
+    grid->ApplyGridRegion(source, Arg_GetInt32(args, 2), Arg_GetInt32(args, 3), Arg_GetInt32(args, 4),
+                          Arg_GetInt32(args, 5), Arg_GetInt32(args, 6), Arg_GetInt32(args, 7), action);
+}
+
+void F_GridSetGridRegion(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    GridRegionAction(args, DS_CELL_SET);
+}
+void F_GridAddGridRegion(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    GridRegionAction(args, DS_CELL_ADD);
+}
+void F_GridMultiplyGridRegion(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    GridRegionAction(args, DS_CELL_MULTIPLY);
+}
+
+// The first cell visited wins among equals; mixing strings and numbers is warned about.
+void Extreme(RValue& result, RValue* args, bool disk, bool highest, const char* name)
+{
+    CDS_Grid* grid = GridArg(args);
+    if (!grid)
+        return;
+    const RValue* best = nullptr;
+    bool mixed = false;
+    const int wanted = highest ? 1 : -1;
+    grid->ForEachCell(disk ? DiskArg(grid, args) : RegionArg(grid, args), [&](int32_t, int32_t, RValue* cell) {
+        if (!best) {
+            best = cell;
+            return true;
+        }
+        if (g_DsGridChecks && HoldsString(best) != HoldsString(cell))
+            mixed = true;
+        if (RValue_Compare(cell, best, g_DsPrecision, false) == wanted)
+            best = cell;
+        return true;
+    });
+    if (best)
+        DS_CopyOut(&result, best);
+    if (mixed)
+        g_pDebugConsole->Output("Warning:: %s called on grid with mix of strings and numerical values\n", name);
+}
+
+void F_GridGetMax(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    Extreme(result, args, false, true, "ds_grid_get_max");
+}
+void F_GridGetMin(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    Extreme(result, args, false, false, "ds_grid_get_min");
+}
+void F_GridGetDiskMax(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    Extreme(result, args, true, true, "ds_grid_get_disk_max");
+}
+void F_GridGetDiskMin(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    Extreme(result, args, true, false, "ds_grid_get_disk_min");
+}
+
+// Sum and mean of the cells holding a real; the region sum reads every cell as a number.
+void Total(RValue& result, RValue* args, bool disk, bool mean)
+{
+    CDS_Grid* grid = GridArg(args);
+    if (!grid)
+        return;
+    const bool everyCell = !disk && !mean;
+    double sum = 0.0;
+    int64_t counted = 0;
+    grid->ForEachCell(disk ? DiskArg(grid, args) : RegionArg(grid, args), [&](int32_t, int32_t, RValue* cell) {
+        if (everyCell) {
+            sum += Arg_GetReal(cell, 0);
+        } else if (RValue_Kind(cell) == VALUE_REAL) {
+            sum += cell->real;
+            ++counted;
+        }
+        return true;
+    });
+    DS_ResultReal(result, mean ? (counted ? sum / double(counted) : 0.0) : sum);
+}
+
+void F_GridGetSum(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args) { Total(result, args, false, false); }
+void F_GridGetMean(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args) { Total(result, args, false, true); }
+void F_GridGetDiskSum(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args) { Total(result, args, true, false); }
+void F_GridGetDiskMean(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args) { Total(result, args, true, true); }
+
+enum class Answer { Exists, X, Y };
+
+void Search(RValue& result, RValue* args, bool disk, Answer answer)
+{
+    CDS_Grid* grid = GridArg(args);
+    if (!grid)
+        return;
+    const RValue* value = &args[disk ? 4 : 5];
+    int32_t foundX = -1;
+    int32_t foundY = -1;
+    grid->ForEachCell(disk ? DiskArg(grid, args) : RegionArg(grid, args), [&](int32_t x, int32_t y, RValue* cell) {
+        if (RValue_Compare(cell, value, g_DsPrecision, false) != 0)
+            return true;
+        foundX = x;
+        foundY = y;
+        return false;
+    });
+    switch (answer) {
+    case Answer::Exists:
+        DS_ResultReal(result, foundX >= 0 ? 1.0 : 0.0);
+        break;
+    case Answer::X:
+        DS_ResultReal(result, foundX);
+        break;
+    case Answer::Y:
+        DS_ResultReal(result, foundY);
+        break;
+    }
+}
+
+void F_GridValueExists(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    Search(result, args, false, Answer::Exists);
+}
+void F_GridValueX(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args) { Search(result, args, false, Answer::X); }
+void F_GridValueY(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args) { Search(result, args, false, Answer::Y); }
+void F_GridValueDiskExists(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    Search(result, args, true, Answer::Exists);
+}
+void F_GridValueDiskX(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    Search(result, args, true, Answer::X);
+}
+void F_GridValueDiskY(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    Search(result, args, true, Answer::Y);
+}
+
+void F_GridShuffle(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    if (CDS_Grid* grid = GridArg(args))
+        grid->Shuffle();
+}
+
+void F_GridWrite(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    CDS_Grid* grid = GridArg(args);
+    if (!grid)
+        return;
+    char* text;
+    grid->Write(&text);
+    DS_ResultText(result, text);
+}
+
+void F_GridRead(RValue&, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
+{
+    if (CDS_Grid* grid = GridArg(args))
+        grid->Read(DS_ArgText(args, argc, 1), DS_ArgLegacy(args, argc));
+}
+
+void F_GridSort(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    if (CDS_Grid* grid = GridArg(args))
+        grid->SortRows(Arg_GetInt32(args, 1), Arg_GetBool(args, 2));
+}
+
+const DsBuiltinRow kRows[] = {
+    {"ds_grid_create", F_GridCreate, 2},
+    {"ds_grid_destroy", F_GridDestroy, 1},
+    {"ds_grid_copy", F_GridCopy, 2},
+    {"ds_grid_resize", F_GridResize, 3},
+    {"ds_grid_width", F_GridWidth, 1},
+    {"ds_grid_height", F_GridHeight, 1},
+    {"ds_grid_clear", F_GridClear, 2},
+    {"ds_grid_set", F_GridSet, 4},
+    {"ds_grid_set_pre", F_GridSetPre, 4},
+    {"ds_grid_set_post", F_GridSetPost, 4},
+    {"ds_grid_add", F_GridAdd, 4},
+    {"ds_grid_multiply", F_GridMultiply, 4},
+    {"ds_grid_set_region", F_GridSetRegion, 6},
+    {"ds_grid_add_region", F_GridAddRegion, 6},
+    {"ds_grid_multiply_region", F_GridMultiplyRegion, 6},
+    {"ds_grid_set_disk", F_GridSetDisk, 5},
+    {"ds_grid_add_disk", F_GridAddDisk, 5},
+    {"ds_grid_multiply_disk", F_GridMultiplyDisk, 5},
+    {"ds_grid_set_grid_region", F_GridSetGridRegion, 8},
+    {"ds_grid_add_grid_region", F_GridAddGridRegion, 8},
+    {"ds_grid_multiply_grid_region", F_GridMultiplyGridRegion, 8},
+    {"ds_grid_get", F_GridGet, 3},
+    {"ds_grid_get_sum", F_GridGetSum, 5},
+    {"ds_grid_get_max", F_GridGetMax, 5},
+    {"ds_grid_get_min", F_GridGetMin, 5},
+    {"ds_grid_get_mean", F_GridGetMean, 5},
+    {"ds_grid_get_disk_sum", F_GridGetDiskSum, 4},
+    {"ds_grid_get_disk_max", F_GridGetDiskMax, 4},
+    {"ds_grid_get_disk_min", F_GridGetDiskMin, 4},
+    {"ds_grid_get_disk_mean", F_GridGetDiskMean, 4},
+    {"ds_grid_value_exists", F_GridValueExists, 6},
+    {"ds_grid_value_x", F_GridValueX, 6},
+    {"ds_grid_value_y", F_GridValueY, 6},
+    {"ds_grid_value_disk_exists", F_GridValueDiskExists, 5},
+    {"ds_grid_value_disk_x", F_GridValueDiskX, 5},
+    {"ds_grid_value_disk_y", F_GridValueDiskY, 5},
+    {"ds_grid_shuffle", F_GridShuffle, 1},
+    {"ds_grid_write", F_GridWrite, 1},
+    {"ds_grid_read", F_GridRead, 2},
+    {"ds_grid_sort", F_GridSort, 3},
+};
+
+}  // namespace
+
+void DS_RegisterGridBuiltins()
+{
+    DS_RegisterRows(kRows, int32_t(sizeof(kRows) / sizeof(kRows[0])));
+    if (!g_DsGridChecks)
+        DS_SetGridAccess(false);
+}
+
+void DS_SetGridAccess(bool strict)
+{
+    g_DsGridChecks = strict;
+    Function_Replace("ds_grid_set", strict ? F_GridSet : F_GridSetFast);
+    Function_Replace("ds_grid_get", strict ? F_GridGet : F_GridGetFast);
+}

@@ -1,0 +1,106 @@
+// The ds_stack builtins.
+#include "Files/Support/Support_DSBuiltins.h"
+#include "Files/Support/Support_DSProxy.h"
+#include "Files/Support/Support_DSStack.h"
+
+namespace {
+
+CDS_Stack* StackArg(const RValue* args, int index = 0)
+{
+    return DS_ArgStructure<CDS_Stack>(args, index, DS_KIND_STACK);
+}
+
+void F_StackCreate(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
+{
+    DS_CreateInto(result, DS_KIND_STACK, new CDS_Stack());
+}
+
+void F_StackDestroy(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    DS_DestroyArg(args, DS_KIND_STACK);
+}
+
+void F_StackClear(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    if (CDS_Stack* stack = StackArg(args))
+        stack->Clear();
+}
+
+void F_StackCopy(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    CDS_Stack* destination = StackArg(args, 0);
+    if (!destination)
+        return;
+    if (CDS_Stack* source = StackArg(args, 1))
+        destination->Copy(source);
+}
+
+void F_StackSize(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    if (CDS_Stack* stack = StackArg(args))
+        DS_ResultReal(result, stack->count);
+}
+
+void F_StackEmpty(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    if (CDS_Stack* stack = StackArg(args))
+        DS_ResultReal(result, stack->count == 0 ? 1.0 : 0.0);
+}
+
+void F_StackPush(RValue&, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
+{
+    if (argc < 2) {
+        DS_ReportMissing();
+        return;
+    }
+    CDS_Stack* stack = StackArg(args);
+    if (!stack)
+        return;
+    for (int i = 1; i < argc; ++i)
+        stack->Push(&args[i]);
+}
+
+void F_StackPop(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    if (CDS_Stack* stack = StackArg(args))
+        stack->Pop(&result);
+}
+
+void F_StackTop(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    CDS_Stack* stack = StackArg(args);
+    if (const RValue* top = stack ? stack->Top() : nullptr)
+        DS_CopyOut(&result, top);
+}
+
+void F_StackWrite(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    CDS_Stack* stack = StackArg(args);
+    if (!stack)
+        return;
+    char* text;
+    stack->Write(&text);
+    DS_ResultText(result, text);
+}
+
+void F_StackRead(RValue&, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
+{
+    if (CDS_Stack* stack = StackArg(args))
+        stack->Read(DS_ArgText(args, argc, 1), DS_ArgLegacy(args, argc));
+}
+
+const DsBuiltinRow kRows[] = {
+    {"ds_stack_create", F_StackCreate, 0},   {"ds_stack_destroy", F_StackDestroy, 1},
+    {"ds_stack_clear", F_StackClear, 1},     {"ds_stack_copy", F_StackCopy, 2},
+    {"ds_stack_size", F_StackSize, 1},       {"ds_stack_empty", F_StackEmpty, 1},
+    {"ds_stack_push", F_StackPush, -1},      {"ds_stack_pop", F_StackPop, 1},
+    {"ds_stack_top", F_StackTop, 1},         {"ds_stack_write", F_StackWrite, 1},
+    {"ds_stack_read", F_StackRead, 2},
+};
+
+}  // namespace
+
+void DS_RegisterStackBuiltins()
+{
+    DS_RegisterRows(kRows, int32_t(sizeof(kRows) / sizeof(kRows[0])));
+}

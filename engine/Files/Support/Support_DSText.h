@@ -1,0 +1,73 @@
+// The ds text format: upper-case hex of a little-endian byte stream that
+// starts with a version per kind and holds values in one shared encoding.
+// Readers accept the kind's three versions and a caller-chosen legacy value
+// encoding, and never trust the text: counts and sizes are held to what the
+// bytes left can hold, and array nesting is bounded.
+#pragma once
+
+#include <cstdint>
+
+#include "Files/Code/RValue.h"
+#include "Files/Support/Support_Stream.h"
+
+// Value encodings: 0 current, 1 legacy (kind, double, string), 2 first
+// versions (two-level arrays), 3 second versions.
+enum DsValueMode : int32_t {
+    DS_MODE_CURRENT = 0,
+    DS_MODE_LEGACY = 1,
+    DS_MODE_FIRST = 2,
+    DS_MODE_SECOND = 3,
+};
+
+// First versions of each kind; the writers write first + 2.
+constexpr int32_t DS_VERSION_STACK = 101;
+constexpr int32_t DS_VERSION_QUEUE = 201;
+constexpr int32_t DS_VERSION_LIST = 301;
+constexpr int32_t DS_VERSION_MAP = 401;
+constexpr int32_t DS_VERSION_PRIORITY = 501;
+constexpr int32_t DS_VERSION_GRID = 601;
+// Arrays nested deeper than this are written as undefined and end a read.
+constexpr int32_t DS_MAX_NESTING = 128;
+
+void WriteValue(MemoryStream* stream, const RValue* value);
+// Frees out, then reads one value in the mode.
+void ReadValue(MemoryStream* stream, RValue* out, int32_t mode);
+
+// A write in progress: the stream with the version already written.
+struct DsTextWriter {
+    MemoryStream stream;
+};
+void DsTextWriter_Begin(DsTextWriter* writer, int32_t version);
+// The hex text of what was written (the caller frees it); the stream is freed.
+char* DsTextWriter_Finish(DsTextWriter* writer);
+
+// A read in progress: the decoded bytes, freed with the reader, and the value
+// mode of the version.
+struct DsTextReader {
+    DsTextReader() = default;
+    ~DsTextReader() { MemoryStream_Free(&stream); }
+    DsTextReader(const DsTextReader&) = delete;
+    DsTextReader& operator=(const DsTextReader&) = delete;
+
+    MemoryStream stream{};
+    int32_t mode = DS_MODE_CURRENT;
+};
+// Decodes the text and reads the version; false when it is not one of the kind's three.
+bool DsTextReader_Begin(DsTextReader* reader, const char* text, int32_t firstVersion, bool legacy);
+// The int32 count read, held to 0..what the bytes left can hold of entries of
+// valuesPerEntry values each.
+int32_t DsTextReader_Count(DsTextReader* reader, int32_t valuesPerEntry);
+// The largest number of values the bytes left can hold.
+int64_t DsTextReader_ValuesLeft(const DsTextReader* reader);
+
+// The legacy map text ("f:key,value" entries of hex fields): true when the
+// text has that form (second character ':').
+bool DsText_IsLegacyMapText(const char* text);
+// Appends the entries of a legacy map text; false when an entry is malformed
+// (the entries before it stay).
+class CDS_Map;
+bool DsText_ReadLegacyMap(CDS_Map* map, const char* text);
+// The hex pairs from the cursor up to the next ':', ',' or end, decoded into a
+// new text; the cursor is left on the ending character. Null for a field that
+// is not made of hex pairs.
+char* DS_ReadHexField(const char** cursor);

@@ -2,6 +2,7 @@
 
 #include "Files/Code/Code_Function.h"
 #include "Files/Function/Function_FileBuiltins.h"
+#include "Files/Support/Support_CSV.h"
 
 void File_Init()
 {
@@ -48,4 +49,5 @@ void File_Init()
     Function_Add("parameter_count", F_ParameterCount, 0, false);
     Function_Add("parameter_string", F_ParameterString, 1, false);
     Function_Add("environment_get_variable", F_EnvironmentGetVariable, 1, false);
+    Function_Add("load_csv", F_LoadCsv, 1, false);
 }

@@ -1,0 +1,215 @@
+// The ds structures on large inputs, called through the builtin table as
+// compiled code calls them:
+// - ds_map_set then ds_map_find_value of 1M real keys and of 1M string keys,
+//   in a map made with 1M buckets (maps never rehash), and of 64k real keys
+//   in a default map of 256 buckets, whose chains grow with every key;
+// - ds_list_add of 1M reals, and ds_list_sort of them;
+// - ds_map_write and ds_map_read of a 1M-entry map, in megabytes of text a second.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/ScriptRef.h"
+#include "Files/Support/Support_DS.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+constexpr int kMillion = 1 << 20;
+
+int32_t BuiltinId(const char* name)
+{
+    if (g_FunctionCount == 0) {
+        MemoryManager_Init();
+        g_pGlobalContainer = new GCObjectContainer();
+        DS_Init();
+    }
+    int32_t id = -1;
+    Function_Find(name, &id);
+    return id;
+}
+
+void Call(int32_t id, RValue* result, std::initializer_list<RValue*> args)
+{
+    Builtin_Call(nullptr, nullptr, result, int32_t(args.size()), id, const_cast<RValue**>(args.begin()));
+}
+
+RValue RealValue(double d)
+{
+    RValue value;
+    RValue_SetReal(&value, d);
+    return value;
+}
+
+RValue StringValue(const std::string& text)
+{
+    RValue value;
+    RValue_SetUndefined(&value);
+    RValue_SetString(&value, text.c_str());
+    return value;
+}
+
+// Keys in a shuffled order, so that the finds do not follow the sets.
+std::vector<RValue> Keys(int count, bool strings)
+{
+    std::vector<RValue> keys;
+    keys.reserve(size_t(count));
+    for (int i = 0; i < count; ++i)
+        keys.push_back(strings ? StringValue("key" + std::to_string(i)) : RealValue(i * 1.5));
+    std::shuffle(keys.begin(), keys.end(), std::mt19937(42));
+    return keys;
+}
+
+// A new map with that many buckets (0: the default); its index.
+RValue NewMap(int buckets)
+{
+    RValue result;
+    RValue_SetUndefined(&result);
+    RValue size = RealValue(buckets);
+    if (buckets > 0)
+        Call(BuiltinId("ds_map_create"), &result, {&size});
+    else
+        Call(BuiltinId("ds_map_create"), &result, {});
+    return result;
+}
+
+void SetAndFind(benchmark::State& state, int count, int buckets, bool strings)
+{
+    const int32_t set = BuiltinId("ds_map_set");
+    const int32_t find = BuiltinId("ds_map_find_value");
+    std::vector<RValue> keys = Keys(count, strings);
+    RValue value = RealValue(1);
+    RValue result;
+    RValue_SetUndefined(&result);
+    for (auto _ : state) {
+        RValue map = NewMap(buckets);
+        for (RValue& key : keys)
+            Call(set, &result, {&map, &key, &value});
+        for (RValue& key : keys) {
+            Call(find, &result, {&map, &key});
+            benchmark::DoNotOptimize(result.real);
+        }
+        state.PauseTiming();
+        DS_FreeAll();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * count * 2);
+    for (RValue& key : keys)
+        RValue_Free(&key);
+}
+
+void BM_MapSetFindRealKeys(benchmark::State& state) { SetAndFind(state, kMillion, kMillion, false); }
+BENCHMARK(BM_MapSetFindRealKeys)->Unit(benchmark::kMillisecond);
+
+void BM_MapSetFindStringKeys(benchmark::State& state) { SetAndFind(state, kMillion, kMillion, true); }
+BENCHMARK(BM_MapSetFindStringKeys)->Unit(benchmark::kMillisecond);
+
+void BM_MapSetFindRealKeysDefaultBuckets(benchmark::State& state) { SetAndFind(state, 1 << 16, 0, false); }
+BENCHMARK(BM_MapSetFindRealKeysDefaultBuckets)->Unit(benchmark::kMillisecond);
+
+RValue FilledList(int count)
+{
+    const int32_t add = BuiltinId("ds_list_add");
+    RValue list;
+    RValue_SetUndefined(&list);
+    Call(BuiltinId("ds_list_create"), &list, {});
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> real(0, 1e6);
+    RValue result;
+    RValue_SetUndefined(&result);
+    for (int i = 0; i < count; ++i) {
+        RValue value = RealValue(real(random));
+        Call(add, &result, {&list, &value});
+    }
+    return list;
+}
+
+void BM_ListAddReals(benchmark::State& state)
+{
+    for (auto _ : state) {
+        RValue list = FilledList(kMillion);
+        benchmark::DoNotOptimize(list.real);
+        state.PauseTiming();
+        DS_FreeAll();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kMillion);
+}
+BENCHMARK(BM_ListAddReals)->Unit(benchmark::kMillisecond);
+
+void BM_ListSortReals(benchmark::State& state)
+{
+    const int32_t sort = BuiltinId("ds_list_sort");
+    RValue ascending = RealValue(1);
+    RValue result;
+    RValue_SetUndefined(&result);
+    for (auto _ : state) {
+        state.PauseTiming();
+        RValue list = FilledList(kMillion);
+        state.ResumeTiming();
+        Call(sort, &result, {&list, &ascending});
+        state.PauseTiming();
+        DS_FreeAll();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kMillion);
+}
+BENCHMARK(BM_ListSortReals)->Unit(benchmark::kMillisecond);
+
+// A map of 1M entries: real keys, values alternating reals and short strings.
+RValue FilledMap()
+{
+    const int32_t add = BuiltinId("ds_map_add");
+    RValue map = NewMap(kMillion);
+    RValue result;
+    RValue_SetUndefined(&result);
+    for (int i = 0; i < kMillion; ++i) {
+        RValue key = RealValue(i);
+        RValue value = i % 2 ? RealValue(i * 0.25) : StringValue("v" + std::to_string(i));
+        Call(add, &result, {&map, &key, &value});
+        RValue_Free(&value);
+    }
+    return map;
+}
+
+void BM_MapWriteText(benchmark::State& state)
+{
+    const int32_t write = BuiltinId("ds_map_write");
+    RValue map = FilledMap();
+    RValue text;
+    RValue_SetUndefined(&text);
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        Call(write, &text, {&map});
+        bytes += text.str->length;
+    }
+    state.SetBytesProcessed(bytes);
+    RValue_Free(&text);
+    DS_FreeAll();
+}
+BENCHMARK(BM_MapWriteText)->Unit(benchmark::kMillisecond);
+
+void BM_MapReadText(benchmark::State& state)
+{
+    const int32_t read = BuiltinId("ds_map_read");
+    RValue map = FilledMap();
+    RValue text;
+    RValue_SetUndefined(&text);
+    Call(BuiltinId("ds_map_write"), &text, {&map});
+    RValue result;
+    RValue_SetUndefined(&result);
+    for (auto _ : state)
+        Call(read, &result, {&map, &text});
+    state.SetBytesProcessed(int64_t(state.iterations()) * text.str->length);
+    RValue_Free(&text);
+    DS_FreeAll();
+}
+BENCHMARK(BM_MapReadText)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,10 +1,12 @@
 // 50,000 textured 32 x 32 quads per frame into a 1280 x 720 target, offscreen:
-// through the graphics layer as the vertex batch drives it (a dynamic buffer
-// written batch by batch, one draw per batch of at most 16,384 vertices), and
-// through a minimal hand-written GL loop (one upload, one draw). Both blend
-// with source alpha and end each frame by reading one pixel back, so the
-// frame's drawing is finished inside the timing. The ratio of their frame
-// times is printed at the end (goal: the layer within 1.25 times the loop).
+// through the engine's renderer (the vertex batch, state flush and built-in
+// shaders, drawing into the screen texture), through the graphics layer as
+// the vertex batch drives it (a dynamic buffer written batch by batch, one
+// draw per batch of at most 16,384 vertices), and through a minimal
+// hand-written GL loop (one upload, one draw). All blend with source alpha
+// and end each frame by reading one pixel back, so the frame's drawing is
+// finished inside the timing. The ratios of their frame times to the loop's
+// are printed at the end (goal: within 1.25 times the loop).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -13,6 +15,13 @@
 #include <random>
 #include <vector>
 
+#include "Files/Graphics/RenderStateManager.h"
+#include "Files/Graphics_API/WinMetro/ClearM.h"
+#include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
+#include "Files/Graphics_API/WinMetro/PixelsM.h"
+#include "Files/Graphics_API/WinMetro/TexturesM.h"
+#include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
+#include "Platform/MemoryManager.h"
 #include "host/d3d11/D3D11.h"
 #include "host/d3d11/Ref.h"
 #include "host/d3d11/gl/GL.h"
@@ -109,6 +118,7 @@ struct FrameTimes {
     int64_t frames = 0;
     double PerFrame() const { return frames ? seconds / double(frames) : 0; }
 };
+FrameTimes g_engine;
 FrameTimes g_layer;
 FrameTimes g_raw;
 
@@ -243,6 +253,38 @@ void BM_Layer(benchmark::State& state)
     SetFrameRate(state);
 }
 
+// The same quads in pixels, as the engine's drawing code writes them.
+void BM_Engine(benchmark::State& state)
+{
+    if (!GR_D3D_Init(nullptr, kWidth, kHeight, 0)) {
+        state.SkipWithError("no software OpenGL 4.5 core device");
+        return;
+    }
+    const std::vector<uint32_t> texels = MakeTexels();
+    D3DTexture* texture =
+        GR_D3D_CreateTextureFromRGBA(reinterpret_cast<const uint8_t*>(texels.data()), kQuadSize, kQuadSize, nullptr);
+    std::vector<Vertex> vertices = MakeQuads();
+    for (Vertex& vertex : vertices) {
+        vertex.x = (vertex.x + 1) * 0.5f * kWidth;
+        vertex.y = (1 - vertex.y) * 0.5f * kHeight;
+    }
+    const double start = Now();
+    for (auto _ : state) {
+        Start_Frame();
+        GR_D3D_Clear(0xFF000000, 1.0f, GR_CLEAR_COLOUR);
+        for (size_t first = 0; first < vertices.size(); first += 6) {
+            void* at = VertexBuilder_Allocate(PRIM_TRIANGLELIST, texture, VFORMAT_TEXTURED, 6);
+            memcpy(at, &vertices[first], 6 * sizeof(Vertex));
+        }
+        End_Frame(false);
+        benchmark::DoNotOptimize(GR_D3D_GetScreenPixel(0, 0));
+    }
+    g_engine = {Now() - start, int64_t(state.iterations())};
+    SetFrameRate(state);
+    GR_D3D_FreeTexture(texture);
+    GR_D3D_Shutdown();
+}
+
 GLuint Program_Make(GLenum stage, const char* source)
 {
     const GLuint program = glCreateShaderProgramv(stage, 1, &source);
@@ -335,6 +377,7 @@ void BM_RawGL(benchmark::State& state)
     glDeleteTextures(1, &target);
 }
 
+BENCHMARK(BM_Engine)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Layer)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawGL)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -347,6 +390,10 @@ int main(int argc, char** argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (g_engine.frames && g_raw.frames)
+        printf("engine %.2f ms/frame (%.1f fps), hand-written GL %.2f ms/frame (%.1f fps): ratio %.3f (goal <= 1.25)\n",
+               g_engine.PerFrame() * 1000, 1 / g_engine.PerFrame(), g_raw.PerFrame() * 1000, 1 / g_raw.PerFrame(),
+               g_engine.PerFrame() / g_raw.PerFrame());
     if (g_layer.frames && g_raw.frames)
         printf("layer %.2f ms/frame (%.1f fps), hand-written GL %.2f ms/frame (%.1f fps): ratio %.3f (goal <= 1.25)\n",
                g_layer.PerFrame() * 1000, 1 / g_layer.PerFrame(), g_raw.PerFrame() * 1000, 1 / g_raw.PerFrame(),

@@ -1,9 +1,10 @@
 # Helpers shared by the areas' CMakeLists.
 
-# lx_add_test(name DIRS dir... DEPS target...)
-# One GoogleTest executable per engine area, registered with CTest.
+# lx_add_test(name DIRS dir... DEPS target... [LOCK resource])
+# One GoogleTest executable per engine area, registered with CTest. Areas that
+# share a LOCK (a display server, say) never run their tests at the same time.
 function(lx_add_test name)
-  cmake_parse_arguments(ARG "" "" "DIRS;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LOCK" "DIRS;DEPS" ${ARGN})
   set(sources)
   foreach(dir IN LISTS ARG_DIRS)
     file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
@@ -11,7 +12,11 @@ function(lx_add_test name)
   endforeach()
   add_executable(${name} ${sources} ${PROJECT_SOURCE_DIR}/tests/TestMain.cpp)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS unit)
+  set(properties LABELS unit)
+  if(ARG_LOCK)
+    list(APPEND properties RESOURCE_LOCK ${ARG_LOCK})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${properties})
 endfunction()
 
 # lx_add_fuzz(name SOURCE file DEPS target...)

@@ -13,6 +13,7 @@
 #include "Files/Code/RuntimeGlobals.h"
 #include "Files/Camera/Camera_Load.h"
 #include "Files/Graphics/Graphics_Startup.h"
+#include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/InputRecording.h"
 #include "Files/Layer/Layer.h"
@@ -240,6 +241,7 @@ void Runner_Shutdown()
         CameraManager_FreeAll();
         Layer_FreePools();
         IO_Shutdown();
+        GR_D3D_Shutdown();
         if (host::Window* window = Window_Handle())
             Win32_DestroyWindow(window);
         GC_Shutdown();

@@ -50,7 +50,20 @@ void WriteKeepingFlags(VXObjectBase* object, RValue* cell, const RValue* value, 
 VXObjectBase* Variable_CreateGlobalObject(int32_t slotCount)
 {
     VXObjectBase* global = VXObjectBase_Alloc(slotCount, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
-    global->AddObject("ObjectContainer", new GCObjectContainer(), FLAG_CONFIGURABLE | FLAG_WRITABLE);
+    // The engine's roots (GC_AddRoot) live in this container: the collector
+    // reaches them through the global object. Roots made before the load
+    // stay in it.
+    GCObjectContainer* container = g_pGlobalContainer;
+    if (container) {
+        container->generation = global->generation;
+        GCGen_WidenRange(&g_GC.generations[container->generation], container->tableIndex);
+    } else {
+        container = new GCObjectContainer();
+    }
+    g_pGlobalContainer = container;
+    global->AddObject("ObjectContainer", container, FLAG_CONFIGURABLE | FLAG_WRITABLE);
+    for (auto& entry : *container->set)
+        GC_WriteBarrier(container, entry.key);
     global->prev = nullptr;
     g_pGlobalObject = global;
     g_pGlobalScopeHead = global;

@@ -358,10 +358,11 @@ void CRoom::ReleaseInstancesOnDelete()
             instance = next;
         }
     }
-    for (int32_t i = 0; i < g_Carried.count; ++i) {
-        if (g_Carried.instances[i]->previousInstance || g_Carried.instances[i]->nextInstance ||
-            activeHead == g_Carried.instances[i])
-            Detach(this, g_Carried.instances[i]);
+    for (CInstance* instance = activeHead; instance;) {
+        CInstance* next = instance->nextInstance;
+        if (Run_IsCarried(instance))
+            Detach(this, instance);
+        instance = next;
     }
 }
 

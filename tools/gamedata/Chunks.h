@@ -156,6 +156,24 @@ ChunkBody BuildTextures(const std::vector<TextureDesc>& textures);
 // A "RAW " image blob of 32-bit pixels (R, G, B, A bytes).
 std::vector<uint8_t> RawImage(uint32_t width, uint32_t height, uint32_t rgba);
 
+// TGIN: texture groups, each a name and five lists of indexes.
+struct TextureGroupDesc {
+    std::string name;
+    std::vector<uint32_t> textures;  // TXTR record numbers
+    std::vector<uint32_t> sprites;
+    std::vector<uint32_t> skeletons;
+    std::vector<uint32_t> fonts;
+    std::vector<uint32_t> tilesets;
+};
+ChunkBody BuildTextureGroups(const std::vector<TextureGroupDesc>& groups, uint32_t version = 1);
+
+// EMBI: named images, each a TPAG entry's label (empty: none).
+struct EmbeddedImageDesc {
+    std::string name;
+    std::string entry;
+};
+ChunkBody BuildEmbeddedImages(const std::vector<EmbeddedImageDesc>& images, uint32_t version = 1);
+
 // The ".vxdebug" file: where each code object's debug record lies.
 struct DebugFileDesc {
     std::vector<uint32_t> entryIndexes;               // per code index
@@ -328,5 +346,18 @@ struct RoomDesc {
 };
 // An empty slot writes offset 0.
 ChunkBody BuildRooms(const std::vector<std::optional<RoomDesc>>& rooms);
+
+// TMLN. Each moment's event entry is laid out as an object's, with one action
+// carrying the code index; a moment without a code index writes offset 0.
+struct TimeLineMomentDesc {
+    int32_t time = 0;
+    std::optional<int32_t> codeIndex;
+};
+struct TimeLineDesc {
+    std::optional<std::string> name;
+    std::vector<TimeLineMomentDesc> moments;  // written in this order, not sorted
+};
+// An empty slot writes offset 0.
+ChunkBody BuildTimeLines(const std::vector<std::optional<TimeLineDesc>>& timeLines);
 
 }  // namespace lxdata

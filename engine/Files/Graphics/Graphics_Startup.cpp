@@ -2,10 +2,6 @@
 
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
 
-void Graphics_RegisterBuiltinImages() {}
-
-void Graphics_InitCircleTable() {}
-
 void View_ResetTable() {}
 
 void Graphics_StartFrame()

@@ -1,0 +1,147 @@
+// JPEG images through libjpeg, read from memory. A stream that ends early
+// is finished with an end-of-image marker; a fatal libjpeg error ends the
+// decode with no image and reports libjpeg's message as a script error.
+#include <cstdio>
+// jpeglib.h needs size_t and FILE declared first.
+#include <jpeglib.h>
+
+#include <csetjmp>
+#include <cstring>
+
+#include "Files/Code/ErrorPrint.h"
+#include "Files/Graphics_API/Image_Codec.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+struct JPEGError {
+    jpeg_error_mgr manager;
+    jmp_buf exit;
+    char message[JMSG_LENGTH_MAX];
+};
+
+const JOCTET kEndOfImage[2] = {0xFF, JPEG_EOI};
+
+void SourceNothing(j_decompress_ptr) {}
+
+boolean SourceRefill(j_decompress_ptr cinfo)
+{
+    cinfo->src->next_input_byte = kEndOfImage;
+    cinfo->src->bytes_in_buffer = sizeof(kEndOfImage);
+    return TRUE;
+}
+
+void SourceSkip(j_decompress_ptr cinfo, long count)
+{
+    if (count <= 0)
+        return;
+    jpeg_source_mgr* source = cinfo->src;
+    const size_t skip = size_t(count) < source->bytes_in_buffer ? size_t(count) : source->bytes_in_buffer;
+    source->next_input_byte += skip;
+    source->bytes_in_buffer -= skip;
+}
+
+// Warnings (a stream that ended early, say) are not printed.
+void OutputNothing(j_common_ptr) {}
+
+void ErrorExit(j_common_ptr cinfo)
+{
+    auto* error = reinterpret_cast<JPEGError*>(cinfo->err);
+    cinfo->err->format_message(cinfo, error->message);
+    longjmp(error->exit, 1);
+}
+
+void ConvertRow(const uint8_t* row, int components, JDIMENSION width, uint8_t* out)
+{
+    for (JDIMENSION x = 0; x < width; ++x, out += 4) {
+        const uint8_t* in = row + size_t(x) * size_t(components);
+        if (components == 1) {
+            out[0] = out[1] = out[2] = in[0];
+            out[3] = 255;
+        } else if (components == 3) {
+            out[0] = in[0];
+            out[1] = in[1];
+            out[2] = in[2];
+            out[3] = 255;
+        } else {
+            memcpy(out, in, 4);
+        }
+    }
+}
+
+struct JPEGDecode {
+    jpeg_decompress_struct cinfo;
+    JPEGError error;
+    jpeg_source_mgr source;
+    uint8_t* row;
+    uint8_t* pixels;
+};
+
+// No C++ object with a destructor lives here: libjpeg leaves it by longjmp.
+// True with the pixels, or false with the failure's message (empty when it suspended).
+bool Decode(JPEGDecode* d, const uint8_t* data, uint32_t length)
+{
+    if (setjmp(d->error.exit))
+        return false;
+    jpeg_create_decompress(&d->cinfo);
+    d->source.next_input_byte = data;
+    d->source.bytes_in_buffer = length;
+    d->source.init_source = SourceNothing;
+    d->source.fill_input_buffer = SourceRefill;
+    d->source.skip_input_data = SourceSkip;
+    d->source.resync_to_restart = jpeg_resync_to_restart;
+    d->source.term_source = SourceNothing;
+    d->cinfo.src = &d->source;
+    int header = jpeg_read_header(&d->cinfo, FALSE);
+    while (header == JPEG_HEADER_TABLES_ONLY)
+        header = jpeg_read_header(&d->cinfo, FALSE);
+    if (header != JPEG_HEADER_OK)
+        return false;
+    jpeg_start_decompress(&d->cinfo);
+    const int components = d->cinfo.output_components;
+    const JDIMENSION width = d->cinfo.output_width;
+    if (components != 1 && components != 3 && components != 4)
+        return false;
+    d->row = static_cast<uint8_t*>(LX_ALLOC(uint64_t(width) * uint64_t(components), false));
+    d->pixels = static_cast<uint8_t*>(LX_ALLOC(uint64_t(width) * d->cinfo.output_height * 4, true));
+    while (d->cinfo.output_scanline < d->cinfo.output_height) {
+        uint8_t* out = d->pixels + size_t(d->cinfo.output_scanline) * size_t(width) * 4;
+        JSAMPROW rows[1] = {d->row};
+        if (jpeg_read_scanlines(&d->cinfo, rows, 1) != 1)
+            break;
+        ConvertRow(d->row, components, width, out);
+    }
+    jpeg_finish_decompress(&d->cinfo);
+    return true;
+}
+
+}  // namespace
+
+uint8_t* ReadJPEG(const uint8_t* data, uint32_t length, int32_t* width, int32_t* height)
+{
+    *width = -1;
+    *height = -1;
+    if (!data)
+        return nullptr;
+    auto* d = static_cast<JPEGDecode*>(LX_ALLOC(sizeof(JPEGDecode), true));
+    d->cinfo.err = jpeg_std_error(&d->error.manager);
+    d->error.manager.error_exit = ErrorExit;
+    d->error.manager.output_message = OutputNothing;
+    const bool decoded = Decode(d, data, length);
+    jpeg_destroy_decompress(&d->cinfo);
+    MemoryManager_Free(d->row);
+    uint8_t* pixels = nullptr;
+    if (decoded) {
+        pixels = d->pixels;
+        *width = int32_t(d->cinfo.output_width);
+        *height = int32_t(d->cinfo.output_height);
+    } else {
+        MemoryManager_Free(d->pixels);
+    }
+    char message[JMSG_LENGTH_MAX];
+    strcpy(message, d->error.message);
+    MemoryManager_Free(d);
+    if (message[0])
+        Error_Print("%s", message);
+    return pixels;
+}

@@ -1,0 +1,417 @@
+// Image blobs and files: PNG in every colour type and bit depth, the
+// engine's "fioq" and "2zoq" blobs, GIF, JPEG and PNG writing.
+#include <bzlib.h>
+
+#include <cstring>
+#include <fstream>
+
+#include "Files/Code/ErrorPrint.h"
+#include "Files/Graphics_API/Image_Codec.h"
+#include "tests/graphics/GraphicsTestSupport.h"
+#include "tests/script/ScriptTestSupport.h"
+
+namespace {
+
+using namespace gfxtest;
+
+struct Decoded {
+    std::vector<uint32_t> pixels;
+    int32_t width = -1;
+    int32_t height = -1;
+    bool ok = false;
+};
+
+Decoded LoadPNG(const std::vector<uint8_t>& blob, bool downscale = false)
+{
+    Decoded d;
+    const uint8_t* pixels = PNG_Load(blob.data(), uint32_t(blob.size()), downscale, &d.width, &d.height);
+    d.ok = pixels != nullptr;
+    if (pixels)
+        d.pixels = Pixels(pixels, d.width, d.height);
+    PNG_FreeDecoder();
+    return d;
+}
+
+using Decoder = uint8_t* (*)(const uint8_t*, uint32_t, int32_t*, int32_t*);
+
+Decoded Decode(Decoder decoder, const std::vector<uint8_t>& blob)
+{
+    Decoded d;
+    uint8_t* pixels = decoder(blob.data(), uint32_t(blob.size()), &d.width, &d.height);
+    d.ok = pixels != nullptr;
+    if (pixels)
+        d.pixels = Pixels(pixels, d.width, d.height);
+    Image_FreePixels(pixels);
+    return d;
+}
+
+// --- PNG ---
+
+struct PNGCase {
+    const char* name;
+    PNGSpec spec;
+    std::vector<uint32_t> expected;
+};
+
+std::vector<PNGCase> PNGCases()
+{
+    auto one = [](int type, int depth, std::vector<uint8_t> row) {
+        PNGSpec spec;
+        spec.width = 2;
+        spec.colourType = type;
+        spec.bitDepth = depth;
+        spec.rows = {std::move(row)};
+        return spec;
+    };
+    std::vector<PNGCase> cases;
+    cases.push_back({"rgba 8", one(6, 8, {10, 20, 30, 40, 50, 60, 70, 80}), {Rgba(10, 20, 30, 40), Rgba(50, 60, 70, 80)}});
+    cases.push_back({"rgb 8", one(2, 8, {10, 20, 30, 40, 50, 60}), {Rgba(10, 20, 30), Rgba(40, 50, 60)}});
+    cases.push_back({"grey 8", one(0, 8, {77, 200}), {Rgba(77, 77, 77), Rgba(200, 200, 200)}});
+    cases.push_back({"grey alpha 8", one(4, 8, {77, 128, 9, 0}), {Rgba(77, 77, 77, 128), Rgba(9, 9, 9, 0)}});
+    cases.push_back({"grey 1", one(0, 1, {0x80}), {Rgba(255, 255, 255), Rgba(0, 0, 0)}});
+    cases.push_back({"grey 2", one(0, 2, {0x90}), {Rgba(170, 170, 170), Rgba(85, 85, 85)}});
+    cases.push_back({"grey 4", one(0, 4, {0x5F}), {Rgba(85, 85, 85), Rgba(255, 255, 255)}});
+    cases.push_back({"rgba 16", one(6, 16, {0xFF, 0xFF, 0, 0, 0x80, 0x80, 0x0A, 0x0A, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF}),
+                     {Rgba(255, 0, 128, 10), Rgba(0, 0, 0, 255)}});
+    cases.push_back({"grey 16", one(0, 16, {0x40, 0x40, 0xC8, 0xC8}), {Rgba(64, 64, 64), Rgba(200, 200, 200)}});
+    PNGSpec palette = one(3, 8, {1, 0});
+    palette.palette = {1, 2, 3, 4, 5, 6};
+    cases.push_back({"palette", palette, {Rgba(4, 5, 6), Rgba(1, 2, 3)}});
+    palette.paletteAlpha = {50};
+    cases.push_back({"palette with transparency", palette, {Rgba(4, 5, 6), Rgba(1, 2, 3, 50)}});
+    PNGSpec palette4 = one(3, 4, {0x10});
+    palette4.palette = {1, 2, 3, 4, 5, 6};
+    palette4.paletteAlpha = {0, 99};
+    cases.push_back({"palette 4 with transparency", palette4, {Rgba(4, 5, 6, 99), Rgba(1, 2, 3, 0)}});
+    PNGSpec rgbKey = one(2, 8, {10, 20, 30, 10, 20, 31});
+    rgbKey.transparentColour = {10, 20, 30};
+    cases.push_back({"rgb with transparency", rgbKey, {Rgba(10, 20, 30, 0), Rgba(10, 20, 31)}});
+    PNGSpec greyKey = one(0, 8, {5, 6});
+    greyKey.transparentColour = {5};
+    cases.push_back({"grey with transparency", greyKey, {Rgba(5, 5, 5, 0), Rgba(6, 6, 6)}});
+    PNGSpec grey16Key = one(0, 16, {0x12, 0x34, 0x40, 0x40});
+    grey16Key.transparentColour = {0x1234};
+    cases.push_back({"grey 16 with transparency", grey16Key, {Rgba(18, 18, 18, 0), Rgba(64, 64, 64)}});
+    return cases;
+}
+
+TEST(PNGDecode, EveryColourTypeAndBitDepthComesOutAsRGBA)
+{
+    for (const PNGCase& c : PNGCases()) {
+        SCOPED_TRACE(c.name);
+        const Decoded d = LoadPNG(MakePNG(c.spec));
+        ASSERT_TRUE(d.ok);
+        EXPECT_EQ(d.width, 2);
+        EXPECT_EQ(d.height, 1);
+        EXPECT_EQ(d.pixels, c.expected);
+    }
+}
+
+TEST(PNGDecode, InterlacedImageDecodesRowsInPlace)
+{
+    std::vector<uint32_t> pixels;
+    for (uint32_t i = 0; i < 9 * 7; ++i)
+        pixels.push_back(Rgba(i, 255 - i, i * 3 % 256, 100 + i));
+    PNGSpec spec;
+    spec.width = 9;
+    spec.height = 7;
+    spec.interlaced = true;
+    for (int32_t y = 0; y < 7; ++y) {
+        const auto* row = reinterpret_cast<const uint8_t*>(pixels.data() + y * 9);
+        spec.rows.emplace_back(row, row + 36);
+    }
+    const Decoded d = LoadPNG(MakePNG(spec));
+    EXPECT_EQ(d.pixels, pixels);
+}
+
+TEST(PNGDecode, DownscalingHalvesByTheTextureScaleWhileBothSidesAreTwoOrMore)
+{
+    std::vector<uint32_t> pixels(15, Rgba(0, 0, 0));
+    pixels[0] = Rgba(40, 80, 120, 200);  // (0, 0) joins (1, 0), (0, 1), (1, 1) in the first output pixel
+    const std::vector<uint8_t> blob = MakeRGBAPNG(5, 3, pixels);
+    for (int32_t scale : {4, 3}) {
+        SCOPED_TRACE(scale);
+        g_TextureGlobalScale = scale;
+        const Decoded d = LoadPNG(blob, true);
+        EXPECT_EQ(d.width, 2);
+        EXPECT_EQ(d.height, 1);
+        EXPECT_EQ(d.pixels[0], Rgba(10, 20, 30, (200 + 3 * 255) >> 2));
+        EXPECT_EQ(LoadPNG(blob, false).width, 5) << "no downscale without the flag";
+    }
+    g_TextureGlobalScale = 1;
+    EXPECT_EQ(LoadPNG(blob, true).width, 5);
+}
+
+TEST(PNGDecode, BadFilesFailWithTheirMessages)
+{
+    const std::vector<uint8_t> good = MakeRGBAPNG(4, 4, std::vector<uint32_t>(16, Rgba(1, 2, 3)));
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> blob;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"not a png", {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0}, "Not a PNG\n"},
+        {"shorter than the signature", {0x89, 'P', 'N'}, "Not a PNG\n"},
+        {"cut in the header", std::vector<uint8_t>(good.begin(), good.begin() + 20), "ReadPNG :: a PNG error occured\n"},
+        {"cut in the pixels", std::vector<uint8_t>(good.begin(), good.end() - 20), "ReadPNG :: a PNG error occured\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        const Decoded d = LoadPNG(c.blob);
+        EXPECT_FALSE(d.ok);
+        EXPECT_EQ(d.width, -1);
+        EXPECT_EQ(d.height, -1);
+        EXPECT_NE(log.Text().find(c.message), std::string::npos) << log.Text();
+    }
+}
+
+TEST(PNGDecode, GetSizeReadsTheHeaderAndLeavesTheLoadedImageAlone)
+{
+    const std::vector<uint8_t> first = MakeRGBAPNG(3, 2, std::vector<uint32_t>(6, Rgba(9, 9, 9)));
+    const std::vector<uint8_t> second = MakeRGBAPNG(7, 5, std::vector<uint32_t>(35, Rgba(1, 1, 1)));
+    int32_t w;
+    int32_t h;
+    const uint8_t* pixels = PNG_Load(first.data(), uint32_t(first.size()), false, &w, &h);
+    ASSERT_NE(pixels, nullptr);
+    int32_t sw;
+    int32_t sh;
+    EXPECT_TRUE(PNG_GetSize(second.data(), uint32_t(second.size()), &sw, &sh));
+    EXPECT_EQ(sw, 7);
+    EXPECT_EQ(sh, 5);
+    EXPECT_EQ(PNG_Load(second.data(), uint32_t(second.size()), false, &w, &h), pixels) << "the slot keeps its image";
+    EXPECT_EQ(w, 3);
+    PNG_FreeDecoder();
+    LogCapture log;
+    EXPECT_FALSE(PNG_GetSize(second.data(), 30, &sw, &sh));
+    EXPECT_EQ(sw, -1);
+    EXPECT_EQ(sh, -1);
+}
+
+// --- fioq and 2zoq ---
+
+std::vector<uint8_t> Fioq(uint16_t width, uint16_t height, const std::vector<uint8_t>& ops)
+{
+    std::vector<uint8_t> blob(12 + ops.size(), 0);
+    memcpy(blob.data(), "fioq", 4);
+    memcpy(blob.data() + 4, &width, 2);
+    memcpy(blob.data() + 6, &height, 2);
+    for (size_t i = 0; i < ops.size(); ++i)
+        blob[12 + i] = ops[i];
+    return blob;
+}
+
+std::vector<uint8_t> Pack(const std::vector<uint8_t>& fioq)
+{
+    std::vector<char> packed(fioq.size() * 2 + 600);
+    unsigned int length = unsigned(packed.size());
+    EXPECT_EQ(BZ2_bzBuffToBuffCompress(packed.data(), &length,
+                                       const_cast<char*>(reinterpret_cast<const char*>(fioq.data())),
+                                       unsigned(fioq.size()), 9, 0, 0),
+              BZ_OK);
+    std::vector<uint8_t> blob(12 + length, 0);
+    memcpy(blob.data(), "2zoq", 4);
+    memcpy(blob.data() + 4, fioq.data() + 4, 4);
+    const uint32_t size = uint32_t(fioq.size());
+    memcpy(blob.data() + 8, &size, 4);
+    memcpy(blob.data() + 12, packed.data(), length);
+    return blob;
+}
+
+TEST(QOIFDecode, TheTwoPixelExampleLeavesTableEntryZeroEmpty)
+{
+    const std::vector<uint8_t> blob = Fioq(2, 1, {0xF8, 0x10, 0x00});
+    const std::vector<uint32_t> expected = {Rgba(16, 0, 0, 255), Rgba(0, 0, 0, 0)};
+    EXPECT_EQ(Decode(QOIF_Decode, blob).pixels, expected);
+    const Decoded packed = Decode(QOIF_Decode, Pack(blob));
+    EXPECT_EQ(packed.pixels, expected);
+    EXPECT_EQ(packed.width, 2);
+}
+
+TEST(QOIFDecode, OpsWriteAndRememberPixelsAsTheirTagsSay)
+{
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> ops;
+        std::vector<uint32_t> expected;  // the first pixels
+    };
+    const uint32_t red16 = Rgba(16, 0, 0);
+    const Case cases[] = {
+        {"0x40 writes once", {0xF8, 0x10, 0x40, 0x00}, {red16, red16, 0}},
+        {"0xBF subtracts one from each colour", {0xF8, 0x10, 0xBF}, {red16, Rgba(15, 255, 255)}},
+        {"0x80 changes nothing and is remembered", {0x80, 0x3F}, {Rgba(0, 0, 0), Rgba(0, 0, 0)}},
+        {"0xC1 0x21: red +1, green +2, blue +1", {0xC1, 0x21}, {Rgba(1, 2, 1)}},
+        {"0xD0 0x88: red -16, green -8, blue -8", {0xD0, 0x88}, {Rgba(240, 248, 248)}},
+        {"0xE8 0x42 0x1F: -16 for each colour, -1 for alpha", {0xE8, 0x42, 0x1F}, {Rgba(240, 240, 240, 254)}},
+        {"0xFF sets every channel", {0xFF, 1, 2, 3, 4}, {Rgba(1, 2, 3, 4)}},
+        {"an op cut short ends the stream", {0xF8, 0x10, 0xFF, 1, 2}, {red16, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Decoded d = Decode(QOIF_Decode, Fioq(8, 1, c.ops));
+        ASSERT_TRUE(d.ok);
+        for (size_t i = 0; i < c.expected.size(); ++i)
+            EXPECT_EQ(d.pixels[i], c.expected[i]) << "pixel " << i;
+    }
+}
+
+TEST(QOIFDecode, RunsWriteTheirCountAndStopAtTheImageEnd)
+{
+    struct Case {
+        std::vector<uint8_t> run;
+        int32_t count;
+    };
+    const Case cases[] = {{{0x40}, 1}, {{0x5F}, 32}, {{0x60, 0x00}, 33}, {{0x60, 0x01}, 34}};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> ops = {0xF8, 0x10};
+        ops.insert(ops.end(), c.run.begin(), c.run.end());
+        const Decoded d = Decode(QOIF_Decode, Fioq(64, 1, ops));
+        int32_t red = 0;
+        for (uint32_t pixel : d.pixels)
+            red += pixel == Rgba(16, 0, 0);
+        EXPECT_EQ(red, 1 + c.count) << int(c.run[0]);
+    }
+    const Decoded small = Decode(QOIF_Decode, Fioq(2, 1, {0x7F, 0xFF}));
+    EXPECT_EQ(small.pixels, (std::vector<uint32_t>{Rgba(0, 0, 0), Rgba(0, 0, 0)})) << "a long run is cut at the end";
+}
+
+TEST(QOIFDecode, BadBlobsGiveNoImage)
+{
+    const std::vector<uint8_t> good = Fioq(2, 2, {0x43});
+    std::vector<uint8_t> packed = Pack(good);
+    std::vector<uint8_t> corrupt = packed;
+    corrupt[20] ^= 0xFF;
+    std::vector<uint8_t> sizeTooSmall = packed;
+    sizeTooSmall[8] = 4;
+    std::vector<uint8_t> sizeHuge = packed;
+    sizeHuge[11] = 0x7F;
+    std::vector<uint8_t> otherSize = Pack(Fioq(3, 2, {0x45}));
+    otherSize[4] = 2;
+    const std::vector<std::vector<uint8_t>> blobs = {
+        {},
+        std::vector<uint8_t>(good.begin(), good.begin() + 11),
+        Fioq(0, 5, {0x40}),
+        Fioq(5, 0, {0x40}),
+        {'q', 'o', 'i', 'f', 1, 0, 1, 0, 0, 0, 0, 0, 0x40},
+        corrupt,
+        sizeTooSmall,
+        sizeHuge,
+        std::vector<uint8_t>(packed.begin(), packed.end() - 8),
+        otherSize,
+        Pack({'x', 'x', 'x', 'x', 2, 0, 2, 0, 0, 0, 0, 0, 0x43}),
+    };
+    for (size_t i = 0; i < blobs.size(); ++i) {
+        const Decoded d = Decode(QOIF_Decode, blobs[i]);
+        EXPECT_FALSE(d.ok) << "blob " << i;
+        EXPECT_EQ(d.width, -1);
+    }
+    EXPECT_TRUE(Decode(QOIF_Decode, packed).ok);
+}
+
+// --- GIF and JPEG ---
+
+TEST(GIFDecode, TheTransparentIndexGivesAlphaZeroExactlyWhereItIsUsed)
+{
+    GIFSpec spec;
+    spec.width = 3;
+    spec.height = 2;
+    spec.indexes = {0, 1, 2, 3, 0, 1};
+    spec.colours = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120};
+    spec.transparentIndex = 0;
+    const Decoded d = Decode(ReadGIF, MakeGIF(spec));
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(d.width, 3);
+    EXPECT_EQ(d.height, 2);
+    const std::vector<uint32_t> expected = {Rgba(10, 20, 30, 0),  Rgba(40, 50, 60),      Rgba(70, 80, 90),
+                                            Rgba(100, 110, 120), Rgba(10, 20, 30, 0), Rgba(40, 50, 60)};
+    EXPECT_EQ(d.pixels, expected);
+    spec.transparentIndex = -1;
+    EXPECT_EQ(Decode(ReadGIF, MakeGIF(spec)).pixels[0], Rgba(10, 20, 30));
+}
+
+TEST(GIFDecode, AFrameSmallerThanTheScreenFillsOnlyWhatItHas)
+{
+    GIFSpec spec;
+    spec.width = 2;
+    spec.height = 2;
+    spec.screenWidth = 4;
+    spec.screenHeight = 4;
+    spec.indexes = {1, 1, 1, 1};
+    spec.colours = {0, 0, 0, 9, 9, 9};
+    const Decoded d = Decode(ReadGIF, MakeGIF(spec));
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(d.width, 4);
+    EXPECT_EQ(d.pixels[3], Rgba(9, 9, 9));
+    EXPECT_EQ(d.pixels[4], 0u);
+    EXPECT_EQ(d.pixels[15], 0u);
+}
+
+TEST(GIFDecode, ACutFileFailsWithItsMessage)
+{
+    GIFSpec spec;
+    spec.width = 8;
+    spec.height = 8;
+    spec.indexes.assign(64, 1);
+    spec.colours = {0, 0, 0, 9, 9, 9};
+    const std::vector<uint8_t> gif = MakeGIF(spec);
+    LogCapture log;
+    EXPECT_FALSE(Decode(ReadGIF, std::vector<uint8_t>(gif.begin(), gif.begin() + 20)).ok);
+    EXPECT_NE(log.Text().find("ReadGIF :: a GIF error occured\n"), std::string::npos);
+}
+
+TEST(JPEGDecode, AGreyImageComesOutAsOpaqueGrey)
+{
+    const Decoded d = Decode(ReadJPEG, MakeGreyJPEG(16, 8, 128));
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(d.width, 16);
+    EXPECT_EQ(d.height, 8);
+    for (uint32_t pixel : d.pixels)
+        ASSERT_EQ(pixel, Rgba(128, 128, 128));
+}
+
+TEST(JPEGDecode, ACutStreamEndsInsideTheDataAndGarbageIsReported)
+{
+    const std::vector<uint8_t> jpeg = MakeGreyJPEG(64, 64, 200);
+    const Decoded cut = Decode(ReadJPEG, std::vector<uint8_t>(jpeg.begin(), jpeg.end() - 40));
+    EXPECT_TRUE(cut.ok) << "the source ends a short stream with an end-of-image marker";
+    EXPECT_EQ(cut.width, 64);
+    ErrorCapture errors;
+    EXPECT_FALSE(Decode(ReadJPEG, {0xFF, 0xD8, 0xFF, 0xC0, 0, 0, 1, 2, 3}).ok);
+    EXPECT_FALSE(errors.Messages().empty()) << "libjpeg's message goes to the error print";
+    EXPECT_FALSE(Decode(ReadJPEG, {1, 2, 3}).ok);
+}
+
+// --- PNG writing ---
+
+TEST(WritePNG, AWrittenFileDecodesToTheSamePixels)
+{
+    TempSaveArea area;
+    const std::vector<uint32_t> pixels = {Rgba(1, 2, 3, 4), Rgba(250, 0, 7, 255), Rgba(0, 0, 0, 0),
+                                          Rgba(9, 8, 7, 128), Rgba(100, 100, 100), Rgba(5, 6, 7, 8)};
+    ASSERT_TRUE(write_png_file("shots/out.png", reinterpret_cast<const uint8_t*>(pixels.data()), 3, 2));
+    const Decoded d = LoadPNG(ReadBytes(area.Path("shots/out.png")));
+    EXPECT_EQ(d.width, 3);
+    EXPECT_EQ(d.height, 2);
+    EXPECT_EQ(d.pixels, pixels);
+}
+
+TEST(WritePNG, AFailedWriteLeavesNoFileAndTheOldOneAsItWas)
+{
+    TempSaveArea area;
+    const uint32_t pixel = Rgba(1, 2, 3);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&pixel);
+    std::ofstream(area.Path("blocker")) << "a file where a folder is wanted";
+    EXPECT_FALSE(write_png_file("blocker/out.png", bytes, 1, 1));
+    EXPECT_FALSE(write_png_file("/etc/lx_graphics_test.png", bytes, 1, 1)) << "outside the sandbox";
+    EXPECT_FALSE(fs::exists("/etc/lx_graphics_test.png"));
+    fs::create_directories(area.Path("taken.png"));
+    EXPECT_FALSE(write_png_file("taken.png", bytes, 1, 1));
+    EXPECT_TRUE(fs::is_directory(area.Path("taken.png")));
+    size_t files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(area.save))
+        files += entry.is_regular_file();
+    EXPECT_EQ(files, 1u) << "only the blocker: no partial or temporary file";
+}
+
+}  // namespace

@@ -1,0 +1,133 @@
+// Shared fixtures of the graphics tests: image files made with the real
+// libraries, the vertices the batch holds, an offscreen device (Mesa's
+// llvmpipe through EGL) and a save area in a temporary folder.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
+#include "Win32/Console.h"
+
+namespace gfxtest {
+
+namespace fs = std::filesystem;
+
+constexpr uint32_t Rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a = 255)
+{
+    return r | (g << 8) | (b << 16) | (a << 24);
+}
+
+class CollectingConsole : public tagIConsole {
+public:
+    void OutputV(const char* format, va_list args) override
+    {
+        char line[1024];
+        vsnprintf(line, sizeof(line), format, args);
+        text += line;
+    }
+    std::string text;
+};
+
+// Routes the debug console (the log) to a collector while alive.
+class LogCapture {
+public:
+    LogCapture() : saved_(g_pDebugConsole) { g_pDebugConsole = &console; }
+    ~LogCapture() { g_pDebugConsole = saved_; }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+    const std::string& Text() const { return console.text; }
+
+private:
+    CollectingConsole console;
+    tagIConsole* saved_;
+};
+
+// A PNG file of the given layout; rows are packed as libpng writes them.
+struct PNGSpec {
+    int32_t width = 1;
+    int32_t height = 1;
+    int colourType = 6;
+    int bitDepth = 8;
+    std::vector<std::vector<uint8_t>> rows;
+    std::vector<uint8_t> palette;  // red, green, blue per entry
+    std::vector<uint8_t> paletteAlpha;
+    std::vector<uint16_t> transparentColour;  // grey, or red, green, blue
+    bool interlaced = false;
+};
+std::vector<uint8_t> MakePNG(const PNGSpec& spec);
+// An 8-bit RGBA PNG of these pixels (red in the low byte).
+std::vector<uint8_t> MakeRGBAPNG(int32_t width, int32_t height, const std::vector<uint32_t>& pixels);
+
+// A GIF of one frame over a screen of the frame's size, unless a larger screen is given.
+struct GIFSpec {
+    int32_t width = 1;
+    int32_t height = 1;
+    std::vector<uint8_t> indexes;
+    std::vector<uint8_t> colours;  // red, green, blue per entry; a power of two of them
+    int transparentIndex = -1;
+    int32_t screenWidth = 0;
+    int32_t screenHeight = 0;
+};
+std::vector<uint8_t> MakeGIF(const GIFSpec& spec);
+// A JPEG of one grey level, or of RGB pixels.
+std::vector<uint8_t> MakeGreyJPEG(int32_t width, int32_t height, uint8_t level);
+
+std::vector<uint32_t> Pixels(const uint8_t* bytes, int32_t width, int32_t height);
+
+// The vertices the batch holds now.
+template <typename Vertex>
+std::vector<Vertex> BatchVertices()
+{
+    const auto* first = reinterpret_cast<const Vertex*>(g_VertexBatch.vertices);
+    return std::vector<Vertex>(first, first + g_VertexBatch.count);
+}
+
+// Starts every test with an empty batch and the default draw state, and no device.
+class BatchTest : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+};
+
+// An offscreen device of 32 x 32 in a frame; skipped where there is none.
+class DeviceTest : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Every pixel of a surface, rows from the top.
+    std::vector<uint32_t> SurfacePixels(int32_t id);
+
+    LogCapture log;
+};
+
+// A save area in a temporary folder, for the game "GraphicsTest".
+class TempSaveArea {
+public:
+    TempSaveArea();
+    ~TempSaveArea();
+    TempSaveArea(const TempSaveArea&) = delete;
+    TempSaveArea& operator=(const TempSaveArea&) = delete;
+    fs::path Path(const std::string& name) const { return save / name; }
+
+    fs::path root;
+    fs::path save;
+
+private:
+    fs::path savedCurrent_;
+    std::string savedHome_;
+    std::string gamePath_;
+    char* savedGamePath_ = nullptr;
+    char* savedGameName_ = nullptr;
+    char gameName_[13] = "GraphicsTest";
+};
+
+std::vector<uint8_t> ReadBytes(const fs::path& path);
+
+}  // namespace gfxtest

@@ -5,12 +5,6 @@ const char* Room_GetCurrentName()
     return "";
 }
 
-const char* TimeLine_GetName(int32_t)
-{
-    return "";
-}
-
-
 bool Debug_BreakOnError()
 {
     return false;

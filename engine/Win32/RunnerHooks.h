@@ -12,8 +12,6 @@ void Win32_PostQuit();
 const char* Object_GetName(int32_t objectIndex);
 // The name of the room that runs now.
 const char* Room_GetCurrentName();
-// The name of a time line.
-const char* TimeLine_GetName(int32_t timeLineIndex);
 // The game window's caption (UTF-8).
 const char* Window_GetCaption();
 // True under "-headless": no main loop and no dialogs.

@@ -127,9 +127,10 @@ protected:
         GameData_SetExitFunction(nullptr);
     }
 
-    // Loads the game with the test link table and starts its first room.
+    // Loads the game with the test link table and starts its first room. The
+    // time lines come before the objects, as in a game file.
     void Start(std::vector<std::optional<lxdata::ObjectDesc>> objects, std::vector<std::optional<lxdata::RoomDesc>> rooms,
-               int32_t majorVersion = 2)
+               int32_t majorVersion = 2, const std::vector<std::optional<lxdata::TimeLineDesc>>& timeLines = {})
     {
         lxdata::GameHeaderDesc header;
         header.majorVersion = majorVersion;
@@ -138,6 +139,8 @@ protected:
         for (size_t i = 0; i < rooms.size(); ++i)
             header.roomOrder.push_back(int32_t(i));
         lxdata::GameDataFile file = GameWith(header);
+        if (!timeLines.empty())
+            file.Add("TMLN", lxdata::BuildTimeLines(timeLines));
         lxdata::ObjectsDesc desc;
         desc.objects = std::move(objects);
         file.Add("OBJT", lxdata::BuildObjects(desc));

@@ -89,7 +89,7 @@ TEST_F(ErrorReportTest, HeaderNamesWhereTheErrorHappened)
         {{EVENT_TYPE_ROOM_CREATION, -1, -1, 0}, false, nullptr,
          "FATAL ERROR in Room Creation Code for room \n\n\nboom\n"},
         {{EVENT_TYPE_TIMELINE, 30, 1, 4}, false, nullptr,
-         "ERROR in\naction number 5\nat time step30\nof time line :\n\n\nboom"},
+         "ERROR in\naction number 5\nat time step30\nof time line <undefined>:\n\n\nboom"},
         {{EVENT_TYPE_NONE, -1, -1, 0}, true, "shd_blur",
          "FATAL ERROR in Fragment Shader compilation\n\nShaderName: shd_blur\n\n\nboom\n"},
         {{EVENT_TYPE_NONE, -1, -1, 0}, false, "shd_wave",

@@ -26,6 +26,7 @@ struct SplashState {
     uint8_t* data = nullptr;  // until a texture takes it over
     int32_t size = 0;
     D3DTexture* texture = nullptr;
+    bool builtin = false;  // the texture is built-in image 17
     int32_t drawCount = 0;
 };
 SplashState g_Splash;
@@ -43,9 +44,13 @@ bool FromBuiltin()
 // The texture once made; null when there is none to draw.
 D3DTexture* Splash_Texture()
 {
-    if (g_Splash.texture)
+    if (g_Splash.texture && g_Splash.builtin == FromBuiltin())
         return g_Splash.texture;
-    if (FromBuiltin()) {
+    // A kept texture of another game's splash.
+    GR_D3D_FreeTexture(g_Splash.texture);
+    g_Splash.texture = nullptr;
+    g_Splash.builtin = FromBuiltin();
+    if (g_Splash.builtin) {
         g_Splash.texture = GR_GetBuiltinImageTexture(kBuiltinSplash);
         return g_Splash.texture;
     }

@@ -1,7 +1,5 @@
 // Image blobs and files: PNG in every colour type and bit depth, the
 // engine's "fioq" and "2zoq" blobs, GIF, JPEG and PNG writing.
-#include <bzlib.h>
-
 #include <cstring>
 #include <fstream>
 
@@ -191,34 +189,6 @@ TEST(PNGDecode, GetSizeReadsTheHeaderAndLeavesTheLoadedImageAlone)
 
 // --- fioq and 2zoq ---
 
-std::vector<uint8_t> Fioq(uint16_t width, uint16_t height, const std::vector<uint8_t>& ops)
-{
-    std::vector<uint8_t> blob(12 + ops.size(), 0);
-    memcpy(blob.data(), "fioq", 4);
-    memcpy(blob.data() + 4, &width, 2);
-    memcpy(blob.data() + 6, &height, 2);
-    for (size_t i = 0; i < ops.size(); ++i)
-        blob[12 + i] = ops[i];
-    return blob;
-}
-
-std::vector<uint8_t> Pack(const std::vector<uint8_t>& fioq)
-{
-    std::vector<char> packed(fioq.size() * 2 + 600);
-    unsigned int length = unsigned(packed.size());
-    EXPECT_EQ(BZ2_bzBuffToBuffCompress(packed.data(), &length,
-                                       const_cast<char*>(reinterpret_cast<const char*>(fioq.data())),
-                                       unsigned(fioq.size()), 9, 0, 0),
-              BZ_OK);
-    std::vector<uint8_t> blob(12 + length, 0);
-    memcpy(blob.data(), "2zoq", 4);
-    memcpy(blob.data() + 4, fioq.data() + 4, 4);
-    const uint32_t size = uint32_t(fioq.size());
-    memcpy(blob.data() + 8, &size, 4);
-    memcpy(blob.data() + 12, packed.data(), length);
-    return blob;
-}
-
 TEST(QOIFDecode, TheTwoPixelExampleLeavesTableEntryZeroEmpty)
 {
     const std::vector<uint8_t> blob = Fioq(2, 1, {0xF8, 0x10, 0x00});
@@ -265,7 +235,8 @@ TEST(QOIFDecode, RunsWriteTheirCountAndStopAtTheImageEnd)
     const Case cases[] = {{{0x40}, 1}, {{0x5F}, 32}, {{0x60, 0x00}, 33}, {{0x60, 0x01}, 34}};
     for (const Case& c : cases) {
         std::vector<uint8_t> ops = {0xF8, 0x10};
-        ops.insert(ops.end(), c.run.begin(), c.run.end());
+        for (uint8_t op : c.run)
+            ops.push_back(op);
         const Decoded d = Decode(QOIF_Decode, Fioq(64, 1, ops));
         int32_t red = 0;
         for (uint32_t pixel : d.pixels)

@@ -1,5 +1,6 @@
 #include "tests/graphics/GraphicsTestSupport.h"
 
+#include <bzlib.h>
 #include <gif_lib.h>
 #include <png.h>
 #include <unistd.h>
@@ -114,6 +115,34 @@ std::vector<uint8_t> MakeGIF(const GIFSpec& spec)
     EGifCloseFile(gif, &error);
     GifFreeMapObject(map);
     return out;
+}
+
+std::vector<uint8_t> Fioq(uint16_t width, uint16_t height, const std::vector<uint8_t>& ops)
+{
+    std::vector<uint8_t> blob(12 + ops.size(), 0);
+    memcpy(blob.data(), "fioq", 4);
+    memcpy(blob.data() + 4, &width, 2);
+    memcpy(blob.data() + 6, &height, 2);
+    for (size_t i = 0; i < ops.size(); ++i)
+        blob[12 + i] = ops[i];
+    return blob;
+}
+
+std::vector<uint8_t> Pack(const std::vector<uint8_t>& fioq)
+{
+    std::vector<char> packed(fioq.size() * 2 + 600);
+    unsigned int length = unsigned(packed.size());
+    EXPECT_EQ(BZ2_bzBuffToBuffCompress(packed.data(), &length,
+                                       const_cast<char*>(reinterpret_cast<const char*>(fioq.data())),
+                                       unsigned(fioq.size()), 9, 0, 0),
+              BZ_OK);
+    std::vector<uint8_t> blob(12 + length, 0);
+    memcpy(blob.data(), "2zoq", 4);
+    memcpy(blob.data() + 4, fioq.data() + 4, 4);
+    const uint32_t size = uint32_t(fioq.size());
+    memcpy(blob.data() + 8, &size, 4);
+    memcpy(blob.data() + 12, packed.data(), length);
+    return blob;
 }
 
 std::vector<uint8_t> MakeGreyJPEG(int32_t width, int32_t height, uint8_t level)

@@ -11,7 +11,7 @@ namespace {
 
 constexpr int64_t kMaxSide = 4096;
 
-// The size of the first start-of-frame marker, when one is found.
+// Any start-of-frame marker (a later one replaces the first) of a large size.
 bool FrameTooLarge(const uint8_t* data, size_t size)
 {
     for (size_t i = 0; i + 9 < size; ++i) {
@@ -20,7 +20,8 @@ bool FrameTooLarge(const uint8_t* data, size_t size)
             continue;
         const int64_t height = (data[i + 5] << 8) | data[i + 6];
         const int64_t width = (data[i + 7] << 8) | data[i + 8];
-        return width > kMaxSide || height > kMaxSide;
+        if (width > kMaxSide || height > kMaxSide)
+            return true;
     }
     return false;
 }

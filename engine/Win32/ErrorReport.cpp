@@ -9,6 +9,7 @@
 #include "Files/Code/Exception.h"
 #include "Files/Code/RValue.h"
 #include "Files/Code/VMHooks.h"
+#include "Files/Run/Run_Room.h"
 #include "Files/TimeLine/TimeLine.h"
 #include "Platform/MemoryManager.h"
 #include "Win32/EventNames.h"

@@ -1,10 +1,5 @@
 #include "Win32/RunnerHooks.h"
 
-const char* Room_GetCurrentName()
-{
-    return "";
-}
-
 bool Debug_BreakOnError()
 {
     return false;

@@ -10,8 +10,6 @@ void IO_Clear();
 void Win32_PostQuit();
 // The name of an object, "<undefined>" for no object.
 const char* Object_GetName(int32_t objectIndex);
-// The name of the room that runs now.
-const char* Room_GetCurrentName();
 // The game window's caption (UTF-8).
 const char* Window_GetCaption();
 // True under "-headless": no main loop and no dialogs.

@@ -23,6 +23,7 @@
 #include "Files/Path/Path_Load.h"
 #include "Files/Room/Room_Table.h"
 #include "Files/Run/GameHeader.h"
+#include "Files/Run/PendingRoom.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Score.h"
 #include "Files/Runner/Runner_Data.h"
@@ -142,6 +143,8 @@ void Run_InitGlobals()
 {
     g_RunFlag = 0;
     g_QuitSeen = 0;
+    // A game that ended itself leaves its code behind for the next pass.
+    g_PendingRoom = PENDING_ROOM_NONE;
 }
 
 bool Runner_EarlyInit()

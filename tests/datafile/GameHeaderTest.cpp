@@ -41,7 +41,7 @@ TEST_P(GameHeaderByVersion, ReadsTheFieldsOfItsVersion)
     desc.kept72[0] = 0xAB;
     g_GameHeader.windowWidth = 1;
     g_GameHeader.splashMode = 3;  // the default, which header flags without a splash bit keep
-    g_GameSpeedFPS = 0.0;
+    GameSpeed_SetFPS(0.0);
     LoadedImage image(GameWith(desc).Build());
     ASSERT_TRUE(LoadImage(image));
 
@@ -52,7 +52,7 @@ TEST_P(GameHeaderByVersion, ReadsTheFieldsOfItsVersion)
     ASSERT_NE(h.roomOrder, nullptr);
     EXPECT_EQ(h.roomOrder[0], 3);
     EXPECT_EQ(h.roomOrder[2], 2);
-    EXPECT_EQ(g_GameSpeedFPS, c.gameSpeed);
+    EXPECT_EQ(g_GameSpeed.fps.load(), c.gameSpeed);
     EXPECT_EQ(h.displayName != nullptr, c.displayNameKept);
     EXPECT_EQ(h.featureFlags, c.allFeatures ? ~uint64_t(0) : 0x4u);
     EXPECT_EQ(h.newCodeFormat, c.version >= 15);

@@ -1,14 +1,17 @@
 #include "RunnerProcess.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
@@ -36,7 +39,35 @@ std::string ReadText(const std::string& path)
 RunResult RunRunner(const TempFolder& folder, const std::vector<std::string>& arguments,
                     const std::vector<std::string>& environment)
 {
-    std::vector<std::string> argv = {LX_RUNNER_PATH};
+    return RunExecutable(LX_RUNNER_PATH, folder, arguments, environment);
+}
+
+namespace {
+
+constexpr auto kRunLimit = std::chrono::seconds(60);
+
+// The process's wait status; a process that outlives the limit is killed.
+int WaitWithLimit(pid_t pid)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kRunLimit;
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return status;
+}
+
+}  // namespace
+
+RunResult RunExecutable(const std::string& executable, const TempFolder& folder,
+                        const std::vector<std::string>& arguments, const std::vector<std::string>& environment)
+{
+    std::vector<std::string> argv = {executable};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::vector<char*> argvPointers;
     for (std::string& arg : argv)
@@ -63,8 +94,7 @@ RunResult RunRunner(const TempFolder& folder, const std::vector<std::string>& ar
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
         throw std::runtime_error("cannot start the runner");
-    int status = 0;
-    waitpid(pid, &status, 0);
+    const int status = WaitWithLimit(pid);
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return RunResult{code, ReadText(capture)};
 }

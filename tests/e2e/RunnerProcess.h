@@ -26,5 +26,9 @@ private:
 // folder; extra entries ("NAME=value") are added to the environment.
 RunResult RunRunner(const TempFolder& folder, const std::vector<std::string>& arguments,
                     const std::vector<std::string>& environment = {});
+// The same with another runner executable, such as a test game's. A process
+// still running after a minute is killed: the code is then 128 + SIGKILL.
+RunResult RunExecutable(const std::string& executable, const TempFolder& folder,
+                        const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {});
 
 std::string ReadText(const std::string& path);

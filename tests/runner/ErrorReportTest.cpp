@@ -87,7 +87,7 @@ TEST_F(ErrorReportTest, HeaderNamesWhereTheErrorHappened)
         {{5, 65, 3, 2}, false, nullptr,
          "ERROR in\naction number 3\nof Keyboard Event for A-key Key\nfor object <undefined>:\n\n\nboom"},
         {{EVENT_TYPE_ROOM_CREATION, -1, -1, 0}, false, nullptr,
-         "FATAL ERROR in Room Creation Code for room \n\n\nboom\n"},
+         "FATAL ERROR in Room Creation Code for room <undefined>\n\n\nboom\n"},
         {{EVENT_TYPE_TIMELINE, 30, 1, 4}, false, nullptr,
          "ERROR in\naction number 5\nat time step30\nof time line <undefined>:\n\n\nboom"},
         {{EVENT_TYPE_NONE, -1, -1, 0}, true, "shd_blur",

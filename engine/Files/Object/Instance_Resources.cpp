@@ -11,6 +11,11 @@ int32_t InstanceSprite_FrameCount(int32_t)
     return -1;
 }
 
+bool InstanceSprite_GetPlayback(int32_t, InstanceSpritePlayback*)
+{
+    return false;
+}
+
 bool InstancePath_Get(int32_t, float*, InstancePathPoint*, InstancePathPoint*)
 {
     return false;

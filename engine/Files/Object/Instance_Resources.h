@@ -20,6 +20,14 @@ bool InstanceMask_Get(int32_t sprite, InstanceMask* out);
 // The sprite's frame count; -1 when there is no such sprite.
 int32_t InstanceSprite_FrameCount(int32_t sprite);
 
+// How a sprite animates: speed type 1 counts frames per game frame, others frames per second.
+struct InstanceSpritePlayback {
+    int32_t speedType;
+    float speed;
+};
+// False when there is no such sprite.
+bool InstanceSprite_GetPlayback(int32_t sprite, InstanceSpritePlayback* out);
+
 struct InstancePathPoint {
     float x, y;
 };

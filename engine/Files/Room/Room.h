@@ -127,6 +127,8 @@ public:
     // Runs the deferred destroys that are due and purges deleted instances.
     void DeleteMarkedInstances(bool nextFrame);
     void CleanUpPersistent();
+    // Once a frame after the draw stage: the legacy backgrounds move by their speeds.
+    void ScrollBackgrounds();
     void DeleteAllActive();
     void DeleteAllInactive();
     // A room being deleted runs the Clean Up event of its instances that

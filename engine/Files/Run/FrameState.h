@@ -1,6 +1,31 @@
-// The per-game frame state that PrepareGame resets; filled by the frame issue.
+// The frame's timing state and the per-game state that PrepareGame resets.
 #pragma once
 
 #include <cstdint>
+
+struct FrameState {
+    // Times in microseconds of the clock.
+    int64_t frameStart = 0;
+    int64_t bodyStart = 0;
+    int64_t secondStart = 0;
+    int32_t framesInSecond = 0;
+    // The fps variable: frames counted in the last whole second.
+    int32_t fps = 0;
+    int32_t frameRateTarget = 60;
+    // Between the starts of the last two frame bodies: delta_time.
+    int64_t deltaTime = 0;
+    int64_t lastBodyTime = 0;
+    // When 0 the frame never waits (the remote debugger can switch it).
+    uint8_t timingSwitch = 1;
+    int32_t swapInterval = 0;
+    // Set while a remote debugger holds the game: the frame skips its body.
+    uint8_t paused = 0;
+    // When 0 the draw stage and the present are skipped.
+    uint8_t drawSwitch = 1;
+    // Frames that had a draw stage.
+    int32_t roomFrameCounter = 0;
+    int64_t processFrameCounter = 0;
+};
+extern FrameState g_Frame;
 
 void Run_ResetFrameState();

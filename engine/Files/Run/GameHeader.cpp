@@ -171,6 +171,7 @@ bool GameHeader_LoadChunk(const uint8_t* chunk, uint32_t size)
     CheckSize(size, speedAt + 4, "the game speed");
     float fps;
     memcpy(&fps, chunk + speedAt, 4);
+    h.gameSpeed = fps;
     GameSpeed_SetFPS(fps);
     return true;
 }

@@ -41,6 +41,8 @@ struct GameHeader {
     int32_t lastTileId;
     int32_t* roomOrder;
     int32_t roomOrderCount;
+    // The game speed in frames per second (version-2 games of format 14 and later).
+    float gameSpeed;
 };
 extern GameHeader g_GameHeader;
 

@@ -1,10 +1,24 @@
-// The game speed the header sets; the frame issue builds the record around it.
+// The game-speed record: turns a frames-per-second (or microseconds-per-frame)
+// setting into frame pacing and game time.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
-extern double g_GameSpeedFPS;
+struct GameSpeed {
+    int64_t accumulated = 0;
+    int64_t lastTick = 0;
+    uint8_t hold = 0;
+    // Frames per second; 0 or less selects the microseconds-per-frame mode.
+    // The collector thread reads it for its own pacing.
+    std::atomic<double> fps{0.0};
+    int64_t frameTime = 0;
+};
+extern GameSpeed g_GameSpeed;
 
-void GameSpeed_SetFPS(double fps);
-// The frames per second the game runs at; 30 while no speed is set.
+// The fps when above 0, else 1000000 / the frame time, else 30.
 double GameSpeed_GetFPS();
+// Stores the fps, clears the time, and starts ticking now when fps > 0.
+void GameSpeed_SetFPS(double fps);
+void GameSpeed_ResetTimer();
+void GameSpeed_Tick();

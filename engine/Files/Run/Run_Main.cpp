@@ -1,18 +1,21 @@
 #include "Files/Run/Run_Main.h"
 
+#include "Files/Code/Exception.h"
+#include "Files/Code/GC.h"
+#include "Files/Collision/CollisionTree.h"
+#include "Files/Function/Function_File.h"
+#include "Files/Graphics/Graphics_RenderState.h"
 #include "Files/Object/Event_Lists.h"
 #include "Files/Room/Room_Table.h"
+#include "Files/Run/FramePacing.h"
+#include "Files/Run/FrameState.h"
 #include "Files/Run/PendingRoom.h"
 #include "Files/Run/Run_Room.h"
-
+#include "Files/Support/Support_DS.h"
+#include "Platform/MemoryManager.h"
 #include "Win32/Console.h"
 #include "Win32/MessagePump.h"
 #include "Win32/RunnerState.h"
-
-int32_t Run_Frame()
-{
-    return 0;
-}
 
 void Run_StartGame()
 {
@@ -20,14 +23,28 @@ void Run_StartGame()
     Run_FreeCarriedInstances();
     if (g_PendingRoom == PENDING_ROOM_NONE || g_PendingRoom == PENDING_ROOM_RESTART)
         g_PendingRoom = Room_First();
-    if (g_PendingRoom >= 0)
+    if (g_PendingRoom >= 0) {
         Run_StartRoom(g_PendingRoom, true);
+        // The first room's own events may already have asked for another room.
+        if (g_PendingRoom >= 0)
+            SwitchRoom(g_PendingRoom);
+    }
+    MemoryManager_DumpUsage(nullptr, nullptr, false);
 }
 
 void Run_EndGame()
 {
-    Run_EndRoom(true);
-    Run_FreeRoomCopies();
+    try {
+        Run_EndRoom(true);
+        Run_FreeRoomCopies();
+        Graphics_ResetRenderState();
+        CollisionTree_Delete();
+        File_EndGame();
+        DS_FreeAll();
+        GC_Collect(4);
+    } catch (const VXLXLException& exception) {
+        Exception_ReportUnhandled(&exception.value);
+    }
 }
 
 void Run_Start()
@@ -36,8 +53,16 @@ void Run_Start()
         g_RunFlag = 1;
         Run_StartGame();
     }
+    const int64_t now = g_FrameClock.now();
+    g_Frame.paused = 0;
+    g_Frame.frameStart = now;
+    g_Frame.bodyStart = now;
+    g_Frame.secondStart = now;
+    g_Frame.fps = 0;
+    g_Frame.framesInSecond = 0;
     ProcessMessages();
     g_pOutputConsole->Output("**********************************.\n");
     g_pOutputConsole->Output("Entering main loop.\n");
     g_pOutputConsole->Output("**********************************.\n");
+    g_Frame.lastBodyTime = g_FrameClock.now();
 }

@@ -11,3 +11,5 @@ int32_t Run_Frame();
 void Run_StartGame();
 // The room end and game end events, then every room copy is freed.
 void Run_EndGame();
+// Ends the current room and starts the one with that index.
+void SwitchRoom(int32_t roomIndex);

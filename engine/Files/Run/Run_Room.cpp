@@ -12,6 +12,7 @@
 #include "Files/Object/Instance_Lists.h"
 #include "Files/Object/Object.h"
 #include "Files/Room/Room.h"
+#include "Files/Room/Room_Draw.h"
 #include "Files/Room/Room_Load.h"
 #include "Files/Room/Room_Table.h"
 #include "Files/Run/GameHeader.h"
@@ -259,6 +260,16 @@ void DeleteRoomCopy(int32_t index)
 
 }  // namespace
 
+int32_t Run_GetCurrentRoomIndex()
+{
+    return Room_Current ? g_CurrentRoomIndex : -1;
+}
+
+const char* Room_GetCurrentName()
+{
+    return Room_GetName(Run_GetCurrentRoomIndex());
+}
+
 bool Run_IsCarried(const CInstance* instance)
 {
     for (int32_t i = 0; i < g_Carried.count; ++i) {
@@ -296,6 +307,7 @@ void Run_StartRoom(int32_t roomIndex, bool gameStart)
         room->CopyFrom(Room_Get(roomIndex), false, true);
     }
     Room_InitLayerRuntime(room);
+    Room_UpdateWindowSize(room);
     for (int32_t i = 0; i < g_Carried.count; ++i)
         PlaceCarried(room, g_Carried.instances[i], g_Carried.layerNames[i]);
     EmptyCarried();

@@ -19,6 +19,9 @@ void Run_StartRoom(int32_t roomIndex, bool gameStart);
 // Ends the current room: Room End (and Game End when gameEnd), collects the
 // persistent instances to carry, and deletes or detaches the room copy.
 void Run_EndRoom(bool gameEnd);
+// The index of the running room, -1 before the first room; and its name.
+int32_t Run_GetCurrentRoomIndex();
+const char* Room_GetCurrentName();
 // Deletes every room copy; no room is current afterwards.
 void Run_FreeRoomCopies();
 // Forgets the carried instances (a new game).

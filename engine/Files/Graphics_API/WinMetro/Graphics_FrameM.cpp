@@ -9,6 +9,7 @@
 #include "Files/Graphics_API/WinMetro/TextureStagesM.h"
 #include "Files/Graphics_API/WinMetro/TexturesM.h"
 #include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
+#include "Files/Run/FramePacing.h"
 #include "Files/Support/Support_Various.h"
 #include "Win32/Console.h"
 #include "Win32/MessagePump.h"
@@ -62,8 +63,10 @@ void WaitForBlank(int64_t elapsed, int64_t frame, double refreshPeriod)
 {
     GR_D3D_Pacing& pacing = g_D3DPacing;
     const int64_t sleep = std::clamp<int64_t>(frame - 1500 - elapsed + pacing.drift, 0, 1000000);
-    if (sleep > 0)
-        Timing_Sleep(sleep, false);
+    // The time to spare goes to deleting recycled script objects first.
+    const int64_t left = sleep > 0 ? Run_FreeRecycledObjects(sleep) : 0;
+    if (left > 0)
+        Timing_Sleep(left, false);
     IDXGIOutput* output = nullptr;
     if (!g_D3D.swapChain || FAILED(g_D3D.swapChain->GetContainingOutput(&output)) || !output) {
         RevertToSleep("Vsync timing not supported in this output configuration - reverting to sleep-based timing\n");

@@ -1,0 +1,3 @@
+#include "Files/Collision/Collision_Events.h"
+
+void HandleCollision() {}

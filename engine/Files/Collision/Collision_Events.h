@@ -1,0 +1,4 @@
+// The step stage's collision events.
+#pragma once
+
+void HandleCollision();

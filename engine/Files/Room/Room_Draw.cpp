@@ -1,0 +1,5 @@
+#include "Files/Room/Room_Draw.h"
+
+void DrawRoom() {}
+
+void Room_UpdateWindowSize(CRoom*) {}

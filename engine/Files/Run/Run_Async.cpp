@@ -1,0 +1,99 @@
+// Asynchronous results: the one place where the work of other threads
+// enters the game, as asynchronous events with a ds_map in async_load.
+#include "Files/Networking/AsyncRequest.h"
+#include "Files/Object/Event_Dispatch.h"
+#include "Files/Run/Run_Eligible.h"
+#include "Files/Run/Run_Handlers.h"
+#include "Files/Support/Support_DS.h"
+#include "Files/Support/Support_DSMap.h"
+#include "Platform/Thread.h"
+
+namespace {
+
+constexpr int32_t kAsyncFirst = 60;
+constexpr int32_t kAsyncLast = 75;
+constexpr int32_t kAsyncNotDispatched = 65;
+constexpr int32_t kAsyncHttp = 62;
+
+// The event code may have destroyed the map itself: its slot is cleared quietly.
+void ReleaseAsyncMap()
+{
+    if (g_AsyncLoad >= 0)
+        DS_DestroyIndex(DS_KIND_MAP, g_AsyncLoad);
+    g_AsyncLoad = -1;
+}
+
+void ReportProgress(HTTP_REQ_CONTEXT* record)
+{
+    g_AsyncLoad = -1;
+    if (record->mapBuilder) {
+        g_AsyncLoad = DsMap_CreateFromPairs(5, "id", double(record->id), static_cast<const char*>(nullptr), "status",
+                                            1.0, static_cast<const char*>(nullptr), "url", 0.0,
+                                            static_cast<const char*>(record->url), "contentLength",
+                                            double(record->contentLength), static_cast<const char*>(nullptr),
+                                            "sizeDownloaded", double(record->downloaded),
+                                            static_cast<const char*>(nullptr));
+        Async_DispatchEvent(kAsyncHttp);
+    }
+    ReleaseAsyncMap();
+}
+
+void Unlink(HTTP_REQ_CONTEXT* record)
+{
+    for (HTTP_REQ_CONTEXT** link = &g_pHttpRequests; *link; link = &(*link)->next) {
+        if (*link == record) {
+            *link = record->next;
+            return;
+        }
+    }
+}
+
+void Finish(HTTP_REQ_CONTEXT* record)
+{
+    Unlink(record);
+    g_AsyncLoad = -1;
+    if (record->mapBuilder) {
+        const int32_t subtype = record->mapBuilder(record, record->user, &g_AsyncLoad);
+        if (subtype >= kAsyncFirst)
+            Async_DispatchEvent(subtype);
+    }
+    ReleaseAsyncMap();
+    if (record->cleanup)
+        record->cleanup(record);
+    delete record;
+}
+
+}  // namespace
+
+void HandleAsyncEvents()
+{
+    HTTP_PollThreads();
+    MutexGuard http(Async_HttpMutex());
+    DsMutexGuard ds;
+    for (HTTP_REQ_CONTEXT* record = g_pHttpRequests; record;) {
+        HTTP_REQ_CONTEXT* next = record->next;
+        if (!record->completed) {
+            record = next;
+            continue;
+        }
+        if (record->process)
+            record->process(record);
+        if (record->status == ASYNC_STATUS_PROGRESS) {
+            ReportProgress(record);
+        } else if (record->status == ASYNC_STATUS_FINISHED) {
+            Finish(record);
+            // Completed records ahead of this one are seen once more in this pass.
+            next = g_pHttpRequests;
+        }
+        record = next;
+    }
+}
+
+void Async_DispatchEvent(int32_t subtype)
+{
+    if (subtype < kAsyncFirst || subtype > kAsyncLast || subtype == kAsyncNotDispatched)
+        return;
+    Event_ForEachEligible(Event_TakeStamp(), EVENT_OTHER, subtype, [subtype](CInstance* instance) {
+        PerformEventNoChecks(instance, instance, instance->objectIndex, EVENT_OTHER, subtype);
+    });
+}

@@ -1,0 +1,49 @@
+// Acting on the pending-room code after the frame body: switching rooms,
+// restarting or ending the game.
+#include "Files/IO/IO_Main.h"
+#include "Files/Room/Room_Table.h"
+#include "Files/Run/PendingRoom.h"
+#include "Files/Run/Run_Frame.h"
+#include "Files/Run/Run_Main.h"
+#include "Files/Run/Run_Room.h"
+#include "Platform/MemoryManager.h"
+#include "Win32/Console.h"
+#include "Win32/RunnerState.h"
+
+void SwitchRoom(int32_t roomIndex)
+{
+    MemoryManager_TraceEvent("SwitchRoom to %s", Room_GetName(roomIndex));
+    Run_EndRoom(false);
+    Run_StartRoom(roomIndex, false);
+}
+
+bool Run_ProcessPendingRoom()
+{
+    const int32_t pending = g_PendingRoom;
+    switch (pending) {
+    case PENDING_ROOM_NONE:
+        return false;
+    case PENDING_ROOM_END:
+    case PENDING_ROOM_ABORT:
+        g_RunFlag = 0;
+        return true;
+    case PENDING_ROOM_LOAD:
+        g_PendingRoom = PENDING_ROOM_NONE;
+        IO_Clear();
+        return false;
+    case PENDING_ROOM_RESTART:
+        Run_EndGame();
+        Run_StartGame();
+        return false;
+    default:
+        break;
+    }
+    if (!Room_Exists(pending)) {
+        // A room that does not exist would leave the game without a room.
+        g_pErrorConsole->Output("Cannot go to room %d: there is no such room\n", pending);
+        g_PendingRoom = PENDING_ROOM_NONE;
+        return false;
+    }
+    SwitchRoom(pending);
+    return false;
+}

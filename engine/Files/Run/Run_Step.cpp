@@ -1,0 +1,143 @@
+#include "Files/Run/Run_Step.h"
+
+#include "Files/Collision/Collision_Events.h"
+#include "Files/IO/IO_Events.h"
+#include "Files/Object/Event_Dispatch.h"
+#include "Files/Object/Instance.h"
+#include "Files/Object/Instance_Lists.h"
+#include "Files/Object/Instance_Motion.h"
+#include "Files/Object/Instance_Resources.h"
+#include "Files/Room/Room.h"
+#include "Files/Room/Room_Scroll.h"
+#include "Files/Run/GameHeader.h"
+#include "Files/Run/GameSpeed.h"
+#include "Files/Run/PendingRoom.h"
+#include "Files/Run/Run_Handlers.h"
+#include "Files/Run/TimeSources.h"
+
+namespace {
+
+constexpr int32_t kEventOtherAnimationEnd = 7;
+constexpr int32_t kEventOtherEndOfPath = 8;
+
+
+// Applies the pending list changes; true when a room change now stops the step.
+bool UpdateAndStop()
+{
+    UpdateActiveLists();
+    return g_PendingRoom != PENDING_ROOM_NONE;
+}
+
+// Returns whether any instance runs a time line.
+bool PrepareInstances(CRoom* room)
+{
+    bool timelineRunning = false;
+    for (CInstance* instance = room->activeHead; instance;) {
+        CInstance* next = instance->nextInstance;
+        if (!(instance->instanceFlags & INSTANCE_FLAG_DELETED)) {
+            instance->xprevious = instance->x;
+            instance->yprevious = instance->y;
+            if (InstancePathState* path = instance->pathState)
+                path->pathPositionPrevious = path->pathPosition;
+            timelineRunning |= (instance->instanceFlags & INSTANCE_FLAG_TIMELINE_RUNNING) != 0;
+            CInstance_AnimateImage(instance);
+        }
+        instance = next;
+    }
+    return timelineRunning;
+}
+
+void MoveInstances(CRoom* room)
+{
+    const int64_t stamp = Event_PassCounter++;
+    for (CInstance* instance = room->activeHead; instance;) {
+        CInstance* next = instance->nextInstance;
+        if (!(instance->instanceFlags & INSTANCE_FLAG_DELETED)) {
+            Instance_ApplyFrictionGravity(instance);
+            if (Instance_AdvancePath(instance) && instance->creationStamp <= stamp)
+                PerformOwnEvent(instance, instance, EVENT_OTHER, kEventOtherEndOfPath);
+            instance->SetPosition(instance->x + instance->hspeed, instance->y + instance->vspeed);
+        }
+        instance = next;
+    }
+}
+
+// The image moves by the sprite's own speed, per game frame or per second.
+float ImageStep(const CInstance* instance)
+{
+    InstanceSpritePlayback playback;
+    if (!g_GameVersion2 || !InstanceSprite_GetPlayback(instance->spriteIndex, &playback))
+        return instance->imageSpeed;
+    if (playback.speedType == 1)
+        return instance->imageSpeed * playback.speed;
+    if (g_GameSpeed.fps.load(std::memory_order_relaxed) == 0.0)
+        return 0.0f;
+    return float(playback.speed / GameSpeed_GetFPS() * instance->imageSpeed);
+}
+
+}  // namespace
+
+void CInstance_AnimateImage(CInstance* instance)
+{
+    instance->imageIndex += ImageStep(instance);
+    // Without a sprite there are no frames to wrap through.
+    const float frames = instance->GetImageNumber();
+    if (frames < 1.0f)
+        return;
+    if (instance->imageIndex >= frames)
+        instance->imageIndex -= frames;
+    else if (instance->imageIndex < 0.0f)
+        instance->imageIndex += frames;
+    else
+        return;
+    PerformOwnEvent(instance, instance, EVENT_OTHER, kEventOtherAnimationEnd);
+}
+
+void Run_Step()
+{
+    CRoom* room = Room_Current;
+    if (!room)
+        return;
+    const bool timelineRunning = PrepareInstances(room);
+    Room_UpdateLayers(room);
+    HandleStep(EVENT_STEP_BEGIN);
+    if (UpdateAndStop())
+        return;
+    if (timelineRunning) {
+        HandleTimelines();
+        if (UpdateAndStop())
+            return;
+    }
+    HandleTimeSources();
+    if (UpdateAndStop())
+        return;
+    HandleAlarm();
+    if (UpdateAndStop())
+        return;
+    HandleKeyboard();
+    if (UpdateAndStop())
+        return;
+    HandleJoystick();
+    if (UpdateAndStop())
+        return;
+    HandleMouse();
+    if (UpdateAndStop())
+        return;
+    HandleStep(EVENT_STEP_NORMAL);
+    if (UpdateAndStop())
+        return;
+    MoveInstances(room);
+    if (UpdateAndStop())
+        return;
+    HandleOther();
+    if (UpdateAndStop())
+        return;
+    HandleAsyncEvents();
+    if (UpdateAndStop())
+        return;
+    HandleCollision();
+    if (UpdateAndStop())
+        return;
+    HandleStep(EVENT_STEP_END);
+    UpdateActiveLists();
+}

@@ -1,0 +1,5 @@
+#include "Files/Run/TimeSources.h"
+
+void TimeSource_AdvanceRealTime(int64_t) {}
+
+void HandleTimeSources() {}

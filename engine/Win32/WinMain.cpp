@@ -13,6 +13,8 @@
 #include "Files/Code/RuntimeGlobals.h"
 #include "Files/Camera/Camera_Load.h"
 #include "Files/Graphics/Graphics_Startup.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Graphics_TextureGroup.h"
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/InputRecording.h"
@@ -237,6 +239,8 @@ void Runner_Shutdown()
         Function_FreeTable();
         Room_FreeAll();
         Object_FreeAll();
+        TextureGroup_FreeAll();
+        GR_Texture_FreeAll();
         Script_Free();
         Variable_BuiltIn_Free();
         GameData_Free();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Files/Code/RValue.h"
+#include "Files/IO/LoadSave.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -62,6 +63,13 @@ char* ReadWholeFile(const char* path, int32_t* length)
     return text;
 }
 
+// A value holding '"' is written between apostrophes so that it reads back
+// whole; the reader takes either quote.
+char Quote(const char* value)
+{
+    return strchr(value, '"') && !strchr(value, '\'') ? '\'' : '"';
+}
+
 }  // namespace
 
 IniFile::IniFile() = default;
@@ -89,7 +97,12 @@ bool IniFile::LoadText()
     if (!fileName)
         return false;
     MemoryManager_Free(text);
-    text = ReadWholeFile(fileName, &length);
+    if (!sandboxed)
+        text = ReadWholeFile(fileName, &length);
+    else if (LoadSave_SaveFileExists(fileName))
+        text = reinterpret_cast<char*>(LoadSave_ReadSaveFile(fileName, &length));
+    else
+        text = reinterpret_cast<char*>(LoadSave_ReadBundleFile(fileName, &length));
     return text != nullptr;
 }
 
@@ -303,11 +316,13 @@ char* IniFile::Serialise()
     for (const IniSection* s = sections; s; s = s->next) {
         at += sprintf(at, "[%s]\r\n", s->name);
         for (const IniKey* k = s->keys; k; k = k->next)
-            at += sprintf(at, "%s=\"%s\"\r\n", k->name, k->value);
+            at += sprintf(at, "%s=%c%s%c\r\n", k->name, Quote(k->value), k->value, Quote(k->value));
     }
     *at = '\0';
     if (dirty && fileName) {
-        if (FILE* file = fopen(fileName, "wb")) {
+        if (sandboxed) {
+            LoadSave_WriteFile(fileName, out, int32_t(at - out));
+        } else if (FILE* file = fopen(fileName, "wb")) {
             fwrite(out, 1, size_t(at - out), file);
             fclose(file);
         }

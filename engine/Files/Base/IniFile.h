@@ -45,6 +45,9 @@ public:
     char* text = nullptr;
     int32_t lineCount = 0;
     int32_t dirty = 0;
+    // Read from the save area or the program's files and written through the
+    // write sandbox (the ini builtins); otherwise the name is a plain path.
+    bool sandboxed = false;
 
 private:
     bool LoadText();

@@ -2,6 +2,8 @@
 
 #include "Files/Code/Code_Function.h"
 #include "Files/Function/Function_FileBuiltins.h"
+#include "Files/Function/Function_Ini.h"
+#include "Files/Function/Function_Json.h"
 #include "Files/Support/Support_CSV.h"
 
 void File_Init()
@@ -49,5 +51,20 @@ void File_Init()
     Function_Add("parameter_count", F_ParameterCount, 0, false);
     Function_Add("parameter_string", F_ParameterString, 1, false);
     Function_Add("environment_get_variable", F_EnvironmentGetVariable, 1, false);
+    Function_Add("ini_open_from_string", F_IniOpenFromString, 1, false);
+    Function_Add("ini_open", F_IniOpen, 1, false);
+    Function_Add("ini_close", F_IniClose, 0, false);
+    Function_Add("ini_read_string", F_IniReadString, 3, false);
+    Function_Add("ini_read_real", F_IniReadReal, 3, false);
+    Function_Add("ini_write_string", F_IniWriteString, 3, false);
+    Function_Add("ini_write_real", F_IniWriteReal, 3, false);
+    Function_Add("ini_key_exists", F_IniKeyExists, 2, false);
+    Function_Add("ini_section_exists", F_IniSectionExists, 1, false);
+    Function_Add("ini_key_delete", F_IniKeyDelete, 2, false);
+    Function_Add("ini_section_delete", F_IniSectionDelete, 1, false);
+    Function_Add("json_encode", F_JsonEncode, 1, false);
+    Function_Add("json_decode", F_JsonDecode, 1, false);
+    Function_Add("json_stringify", F_JsonStringify, 1, false);
+    Function_Add("json_parse", F_JsonParse, 1, false);
     Function_Add("load_csv", F_LoadCsv, 1, false);
 }

@@ -1,0 +1,42 @@
+// Conversions between JSON trees, script values and ds structures. Script
+// arrays and structs nest by holding each other; ds maps and lists nest by
+// the marks of their values. Every conversion that reads or builds ds
+// structures holds the DsMutex. Cycles end in a missing value (null) where
+// the path would repeat.
+#pragma once
+
+#include <cstdint>
+
+#include "Files/Code/RValue.h"
+
+struct json_value;
+class CDS_Map;
+class CDS_List;
+class VXObjectBase;
+
+// Script value to JSON: a new value, or a missing one.
+json_value* Json_FromRValue(const RValue* value);
+// A new JSON object of the map's entries, in the order the map yields them.
+json_value* Json_FromDsMap(const CDS_Map* map);
+// A new JSON object of the object's set members that are not methods.
+json_value* Struct_ToJson(VXObjectBase* object);
+
+// When the index names a live map: frees *text and stores a new copy of the
+// map's JSON text (the caller frees it with MemoryManager_Free).
+void DsMap_ToJsonText(int32_t index, char** text);
+// Parses the text: -1 on an error. Otherwise a negative index makes a new map
+// and returns its index; another index adds the entries to that map and
+// returns -1.
+int32_t DsMap_FromJsonText(const char* text, int32_t index);
+
+// A new ds_map (or ds_list) made from a JSON object (or array); its index.
+int32_t DsMap_FromJson(json_value* object);
+int32_t DsList_FromJson(json_value* array);
+void DsMap_FillFromJson(json_value* object, CDS_Map* map);
+void DsList_FillFromJson(json_value* array, CDS_List* list);
+// A scalar for storing in a ds structure: numbers as reals, null as a null
+// pointer, "@i64@...$i64$" strings as int64, other strings as strings.
+void DsValue_FromJsonScalar(json_value* value, RValue* out);
+
+// JSON tree to script values: objects become structs, arrays script arrays.
+void RValue_FromJson(RValue* out, json_value* value);

@@ -1,0 +1,622 @@
+// The JSON reader: a state machine over the text, one UTF-8 code point at a
+// time, with a stack of 128 levels. Beyond strict JSON it takes strings and
+// keys between apostrophes, comments, a comma before a closing bracket or
+// brace, and the literals in any letter case; it stops after the first
+// complete value.
+#include <cctype>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "Files/Support/Support_Json.h"
+#include "Platform/MemoryManager.h"
+#include "Win32/Console.h"
+
+namespace {
+
+enum State : int32_t {
+    EatWhitespace,
+    Start,
+    Finish,
+    Null,
+    CommentStart,
+    Comment,
+    CommentEol,
+    CommentEnd,
+    String,
+    StringEscape,
+    EscapeUnicode,
+    Boolean,
+    Number,
+    Array,
+    ArrayAdd,
+    ArraySep,
+    ObjectFieldStart,
+    ObjectField,
+    ObjectFieldEnd,
+    ObjectValue,
+    ObjectValueAdd,
+    ObjectSep,
+};
+
+struct Level {
+    State state;
+    State savedState;
+    json_value* current;
+    char* key;
+};
+
+const char* const kErrorTexts[] = {
+    "success",
+    "continue",
+    "nesting to deep",
+    "unexpected end of data",
+    "unexpected character",
+    "null expected",
+    "boolean expected",
+    "number expected",
+    "array value separator ',' expected",
+    "quoted object property name expected",
+    "object property name separator ':' expected",
+    "object value separator ',' expected",
+    "invalid string sequence",
+    "expected comment",
+    "out of memory",
+};
+
+bool IsNumberChar(uint32_t c)
+{
+    return c < 128 && c != 0 && strchr("0123456789.+-eE", int(c));
+}
+
+int HexValue(uint32_t c)
+{
+    if (c >= '0' && c <= '9')
+        return int(c - '0');
+    if (c >= 'a' && c <= 'f')
+        return int(c - 'a' + 10);
+    if (c >= 'A' && c <= 'F')
+        return int(c - 'A' + 10);
+    return -1;
+}
+
+}  // namespace
+
+struct json_tokener {
+    json_textbuf* text;
+    int32_t depth;
+    bool isDouble;
+    int32_t counter;
+    int32_t offset;
+    int32_t error;
+    uint32_t codePoint;
+    uint32_t quote;
+    Level stack[JSON_TOKENER_MAX_DEPTH];
+};
+
+namespace {
+
+void ResetLevel(json_tokener* tok, int32_t depth)
+{
+    Level& level = tok->stack[depth];
+    level.state = EatWhitespace;
+    level.savedState = Start;
+    json_value_put(level.current);
+    level.current = nullptr;
+    MemAlloc_Free(level.key);
+    level.key = nullptr;
+}
+
+// The code point at p and its length in bytes, never reading past the end
+// (a NUL, or the given length): a sequence cut short ends where it stops.
+uint32_t Decode(const char* p, const char* end, int32_t* length)
+{
+    const auto lead = static_cast<unsigned char>(*p);
+    int32_t expected = 1;
+    uint32_t c = lead;
+    if (lead >= 0x80) {
+        if (!(lead & 0x20)) {
+            expected = 2;
+            c = lead & 0x1F;
+        } else if (!(lead & 0x10)) {
+            expected = 3;
+            c = lead & 0x0F;
+        } else {
+            expected = 4;
+            c = lead & 0x07;
+        }
+    }
+    int32_t n = 1;
+    while (n < expected && (!end || p + n < end) && p[n] != '\0') {
+        c = (c << 6) | (static_cast<unsigned char>(p[n]) & 0x3F);
+        ++n;
+    }
+    *length = n;
+    return c;
+}
+
+int AppendUtf8(json_textbuf* text, uint32_t c)
+{
+    char bytes[3];
+    int32_t n;
+    if (c < 0x80) {
+        bytes[0] = char(c);
+        n = 1;
+    } else if (c < 0x800) {
+        bytes[0] = char(0xC0 | (c >> 6));
+        bytes[1] = char(0x80 | (c & 0x3F));
+        n = 2;
+    } else {
+        bytes[0] = char(0xE0 | (c >> 12));
+        bytes[1] = char(0x80 | ((c >> 6) & 0x3F));
+        bytes[2] = char(0x80 | (c & 0x3F));
+        n = 3;
+    }
+    return json_textbuf_append(text, bytes, n);
+}
+
+// The token text as a number: an integer in the int range becomes an int,
+// any other a double of its value; a double is read as one. The longest valid
+// prefix counts. Integers past the 64-bit range are read as doubles.
+json_value* ConvertNumber(const json_tokener* tok, bool* failed)
+{
+    const char* first = tok->text->buf;
+    const char* last = first + tok->text->used;
+    *failed = false;
+    if (!tok->isDouble) {
+        int64_t i = 0;
+        const std::from_chars_result read = std::from_chars(first, last, i);
+        if (read.ec == std::errc())
+            return i >= INT32_MIN && i <= INT32_MAX ? json_value_new_int(int32_t(i)) : json_value_new_double(double(i));
+        if (read.ec != std::errc::result_out_of_range) {
+            *failed = true;
+            return nullptr;
+        }
+    }
+    double d = 0.0;
+    const std::from_chars_result read = std::from_chars(first, last, d);
+    if (read.ec == std::errc::invalid_argument) {
+        *failed = true;
+        return nullptr;
+    }
+    // Past the double range: infinity or zero with the sign, as the C reader gives.
+    if (read.ec == std::errc::result_out_of_range)
+        d = strtod(first, nullptr);
+    return json_value_new_double(d);
+}
+
+// Appends the code point's bytes as they stand in the text.
+int AppendRaw(json_textbuf* text, const char* run, const char* end)
+{
+    return end > run ? json_textbuf_append(text, run, int32_t(end - run)) : 0;
+}
+
+}  // namespace
+
+const char* json_tokener_error_text(int32_t error)
+{
+    if (error < 0 || error >= int32_t(sizeof(kErrorTexts) / sizeof(kErrorTexts[0])))
+        return "unknown error";
+    return kErrorTexts[error];
+}
+
+json_tokener* json_tokener_new()
+{
+    auto* tok = static_cast<json_tokener*>(MemAlloc_Calloc(1, sizeof(json_tokener)));
+    if (!tok)
+        return nullptr;
+    tok->text = json_textbuf_new();
+    if (!tok->text) {
+        MemAlloc_Free(tok);
+        return nullptr;
+    }
+    ResetLevel(tok, 0);
+    return tok;
+}
+
+void json_tokener_free(json_tokener* tok)
+{
+    if (!tok)
+        return;
+    for (int32_t depth = tok->depth; depth >= 0; --depth)
+        ResetLevel(tok, depth);
+    json_textbuf_free(tok->text);
+    MemAlloc_Free(tok);
+}
+
+int32_t json_tokener_get_error(const json_tokener* tok)
+{
+    return tok->error;
+}
+
+json_value* json_tokener_parse_ex(json_tokener* tok, const char* text, int32_t length)
+{
+    const char* p = text;
+    const char* end = length >= 0 ? text + length : nullptr;
+    uint32_t c = 1;
+    int32_t size = 0;
+    json_value* finished = nullptr;
+    tok->error = json_tokener_success;
+
+#define LEVEL (tok->stack[tok->depth])
+#define FAIL(code)          \
+    do {                    \
+        tok->error = (code); \
+        goto out;           \
+    } while (0)
+#define MADE(value)                                  \
+    do {                                             \
+        if (!((LEVEL.current = (value))))            \
+            FAIL(json_tokener_error_memory);         \
+    } while (0)
+// Moves past the code point; false when the text ends there.
+#define ADVANCE() (tok->offset += size, p += size, !(end && p >= end) && c != 0)
+
+    while (!(end && p >= end)) {
+        c = Decode(p, end, &size);
+    redo:
+        switch (LEVEL.state) {
+        case EatWhitespace:
+            if (c < 128 && c != 0 && isspace(int(c)))
+                break;
+            if (c == '/') {
+                json_textbuf_append(tok->text, "/", 1);
+                LEVEL.state = CommentStart;
+                break;
+            }
+            LEVEL.state = LEVEL.savedState;
+            goto redo;
+
+        case Start:
+            switch (c) {
+            case '{':
+                MADE(json_value_new_object());
+                LEVEL.state = EatWhitespace;
+                LEVEL.savedState = ObjectFieldStart;
+                break;
+            case '[':
+                MADE(json_value_new_array());
+                LEVEL.state = EatWhitespace;
+                LEVEL.savedState = Array;
+                break;
+            case 'n':
+            case 'N':
+                json_textbuf_reset(tok->text);
+                tok->counter = 0;
+                LEVEL.state = Null;
+                goto redo;
+            case '"':
+            case '\'':
+                json_textbuf_reset(tok->text);
+                tok->quote = c;
+                LEVEL.state = String;
+                break;
+            case 't':
+            case 'T':
+            case 'f':
+            case 'F':
+                json_textbuf_reset(tok->text);
+                tok->counter = 0;
+                LEVEL.state = Boolean;
+                goto redo;
+            default:
+                if (c == '-' || (c >= '0' && c <= '9')) {
+                    json_textbuf_reset(tok->text);
+                    tok->isDouble = false;
+                    LEVEL.state = Number;
+                    goto redo;
+                }
+                FAIL(json_tokener_error_parse_unexpected);
+            }
+            break;
+
+        case Finish:
+            if (tok->depth == 0)
+                goto out;
+            finished = json_value_get(LEVEL.current);
+            ResetLevel(tok, tok->depth);
+            --tok->depth;
+            goto redo;
+
+        case Null: {
+            AppendRaw(tok->text, p, p + size);
+            const size_t compared = size_t(tok->counter + 1 < 4 ? tok->counter + 1 : 4);
+            if (strncasecmp("null", tok->text->buf, compared) != 0)
+                FAIL(json_tokener_error_parse_null);
+            if (tok->counter == 4) {
+                LEVEL.current = nullptr;
+                LEVEL.savedState = Finish;
+                LEVEL.state = EatWhitespace;
+                goto redo;
+            }
+            ++tok->counter;
+            break;
+        }
+
+        case Boolean: {
+            AppendRaw(tok->text, p, p + size);
+            const size_t trueLength = size_t(tok->counter + 1 < 4 ? tok->counter + 1 : 4);
+            const size_t falseLength = size_t(tok->counter + 1 < 5 ? tok->counter + 1 : 5);
+            if (strncasecmp("true", tok->text->buf, trueLength) == 0) {
+                if (tok->counter == 4) {
+                    MADE(json_value_new_boolean(1));
+                    LEVEL.savedState = Finish;
+                    LEVEL.state = EatWhitespace;
+                    goto redo;
+                }
+            } else if (strncasecmp("false", tok->text->buf, falseLength) == 0) {
+                if (tok->counter == 5) {
+                    MADE(json_value_new_boolean(0));
+                    LEVEL.savedState = Finish;
+                    LEVEL.state = EatWhitespace;
+                    goto redo;
+                }
+            } else {
+                FAIL(json_tokener_error_parse_boolean);
+            }
+            ++tok->counter;
+            break;
+        }
+
+        case CommentStart:
+            if (c == '*') {
+                LEVEL.state = Comment;
+            } else if (c == '/') {
+                LEVEL.state = CommentEol;
+            } else {
+                FAIL(json_tokener_error_parse_comment);
+            }
+            AppendRaw(tok->text, p, p + size);
+            break;
+
+        case Comment: {
+            const char* run = p;
+            while (c != '*') {
+                if (!ADVANCE()) {
+                    AppendRaw(tok->text, run, p);
+                    goto out;
+                }
+                c = Decode(p, end, &size);
+            }
+            AppendRaw(tok->text, run, p + size);
+            LEVEL.state = CommentEnd;
+            break;
+        }
+
+        case CommentEol: {
+            const char* run = p;
+            while (c != '\n') {
+                if (!ADVANCE()) {
+                    AppendRaw(tok->text, run, p);
+                    goto out;
+                }
+                c = Decode(p, end, &size);
+            }
+            AppendRaw(tok->text, run, p + size);
+            LEVEL.state = EatWhitespace;
+            break;
+        }
+
+        case CommentEnd:
+            AppendRaw(tok->text, p, p + size);
+            LEVEL.state = c == '/' ? EatWhitespace : Comment;
+            break;
+
+        case String:
+        case ObjectField: {
+            const char* run = p;
+            for (;;) {
+                if (c == tok->quote) {
+                    if (AppendRaw(tok->text, run, p) < 0)
+                        FAIL(json_tokener_error_memory);
+                    if (LEVEL.state == String) {
+                        MADE(json_value_new_string(tok->text->buf));
+                        LEVEL.savedState = Finish;
+                    } else {
+                        if (!(LEVEL.key = MemAlloc_StrDup(tok->text->buf)))
+                            FAIL(json_tokener_error_memory);
+                        LEVEL.savedState = ObjectFieldEnd;
+                    }
+                    LEVEL.state = EatWhitespace;
+                    break;
+                }
+                if (c == '\\') {
+                    if (AppendRaw(tok->text, run, p) < 0)
+                        FAIL(json_tokener_error_memory);
+                    LEVEL.savedState = LEVEL.state;
+                    LEVEL.state = StringEscape;
+                    break;
+                }
+                if (!ADVANCE()) {
+                    AppendRaw(tok->text, run, p);
+                    goto out;
+                }
+                c = Decode(p, end, &size);
+            }
+            break;
+        }
+
+        case StringEscape:
+            switch (c) {
+            case '"':
+            case '\\':
+            case '/': {
+                const char literal = char(c);
+                json_textbuf_append(tok->text, &literal, 1);
+                LEVEL.state = LEVEL.savedState;
+                break;
+            }
+            case 'b': json_textbuf_append(tok->text, "\b", 1); LEVEL.state = LEVEL.savedState; break;
+            case 'f': json_textbuf_append(tok->text, "\f", 1); LEVEL.state = LEVEL.savedState; break;
+            case 'n': json_textbuf_append(tok->text, "\n", 1); LEVEL.state = LEVEL.savedState; break;
+            case 'r': json_textbuf_append(tok->text, "\r", 1); LEVEL.state = LEVEL.savedState; break;
+            case 't': json_textbuf_append(tok->text, "\t", 1); LEVEL.state = LEVEL.savedState; break;
+            case 'u':
+                tok->codePoint = 0;
+                tok->counter = 0;
+                LEVEL.state = EscapeUnicode;
+                break;
+            default:
+                FAIL(json_tokener_error_parse_string);
+            }
+            break;
+
+        case EscapeUnicode: {
+            const int digit = HexValue(c);
+            if (digit < 0)
+                FAIL(json_tokener_error_parse_string);
+            tok->codePoint |= uint32_t(digit) << ((3 - tok->counter) * 4);
+            if (++tok->counter == 4) {
+                if (AppendUtf8(tok->text, tok->codePoint) < 0)
+                    FAIL(json_tokener_error_memory);
+                LEVEL.state = LEVEL.savedState;
+            }
+            break;
+        }
+
+        case Number: {
+            const char* run = p;
+            while (IsNumberChar(c)) {
+                if (c == '.' || c == 'e' || c == 'E')
+                    tok->isDouble = true;
+                if (!ADVANCE()) {
+                    AppendRaw(tok->text, run, p);
+                    goto out;
+                }
+                c = Decode(p, end, &size);
+            }
+            if (AppendRaw(tok->text, run, p) < 0)
+                FAIL(json_tokener_error_memory);
+            bool failed;
+            json_value* number = ConvertNumber(tok, &failed);
+            if (failed)
+                FAIL(json_tokener_error_parse_number);
+            MADE(number);
+            LEVEL.savedState = Finish;
+            LEVEL.state = EatWhitespace;
+            goto redo;
+        }
+
+        case Array:
+            if (c == ']') {
+                LEVEL.savedState = Finish;
+                LEVEL.state = EatWhitespace;
+                break;
+            }
+            if (tok->depth >= JSON_TOKENER_MAX_DEPTH - 1)
+                FAIL(json_tokener_error_depth);
+            LEVEL.state = ArrayAdd;
+            ++tok->depth;
+            ResetLevel(tok, tok->depth);
+            goto redo;
+
+        case ArrayAdd:
+            if (json_value_array_add(LEVEL.current, finished) < 0) {
+                finished = nullptr;
+                FAIL(json_tokener_error_memory);
+            }
+            finished = nullptr;
+            LEVEL.savedState = ArraySep;
+            LEVEL.state = EatWhitespace;
+            goto redo;
+
+        case ArraySep:
+            if (c == ']') {
+                LEVEL.savedState = Finish;
+                LEVEL.state = EatWhitespace;
+            } else if (c == ',') {
+                LEVEL.savedState = Array;
+                LEVEL.state = EatWhitespace;
+            } else {
+                FAIL(json_tokener_error_parse_array);
+            }
+            break;
+
+        case ObjectFieldStart:
+            if (c == '"' || c == '\'') {
+                tok->quote = c;
+                json_textbuf_reset(tok->text);
+                LEVEL.state = ObjectField;
+            } else if (c == '}') {
+                LEVEL.savedState = Finish;
+                LEVEL.state = EatWhitespace;
+            } else {
+                FAIL(json_tokener_error_parse_object_key_name);
+            }
+            break;
+
+        case ObjectFieldEnd:
+            if (c != ':')
+                FAIL(json_tokener_error_parse_object_key_sep);
+            LEVEL.savedState = ObjectValue;
+            LEVEL.state = EatWhitespace;
+            break;
+
+        case ObjectValue:
+            if (tok->depth >= JSON_TOKENER_MAX_DEPTH - 1)
+                FAIL(json_tokener_error_depth);
+            LEVEL.state = ObjectValueAdd;
+            ++tok->depth;
+            ResetLevel(tok, tok->depth);
+            goto redo;
+
+        case ObjectValueAdd: {
+            const int added = json_value_object_add(LEVEL.current, LEVEL.key, finished);
+            finished = nullptr;
+            MemAlloc_Free(LEVEL.key);
+            LEVEL.key = nullptr;
+            if (added < 0)
+                FAIL(json_tokener_error_memory);
+            LEVEL.savedState = ObjectSep;
+            LEVEL.state = EatWhitespace;
+            goto redo;
+        }
+
+        case ObjectSep:
+            if (c == '}') {
+                LEVEL.savedState = Finish;
+                LEVEL.state = EatWhitespace;
+            } else if (c == ',') {
+                LEVEL.savedState = ObjectFieldStart;
+                LEVEL.state = EatWhitespace;
+            } else {
+                FAIL(json_tokener_error_parse_object_value_sep);
+            }
+            break;
+        }
+        if (!ADVANCE())
+            goto out;
+    }
+
+out:
+    if (c == 0 && LEVEL.state != Finish && LEVEL.savedState != Finish)
+        tok->error = json_tokener_error_parse_eof;
+    if (tok->error == json_tokener_success && end && p >= end && !(LEVEL.state == Finish && tok->depth == 0))
+        tok->error = LEVEL.savedState == Finish && LEVEL.state == EatWhitespace && tok->depth == 0
+                         ? json_tokener_success
+                         : json_tokener_continue;
+    if (tok->error == json_tokener_success)
+        return json_value_get(LEVEL.current);
+    g_pOutputConsole->Output("json_tokener_parse_ex: error %s at offset %d\n", json_tokener_error_text(tok->error),
+                             tok->offset);
+    return nullptr;
+
+#undef ADVANCE
+#undef MADE
+#undef FAIL
+#undef LEVEL
+}
+
+json_value* json_tokener_parse(const char* text, int32_t* error)
+{
+    json_tokener* tok = json_tokener_new();
+    if (!tok) {
+        *error = json_tokener_error_memory;
+        return nullptr;
+    }
+    json_value* value = json_tokener_parse_ex(tok, text ? text : "", -1);
+    *error = tok->error;
+    json_tokener_free(tok);
+    return value;
+}

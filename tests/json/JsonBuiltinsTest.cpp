@@ -1,0 +1,190 @@
+// The json builtins: ds_maps to text and back through json_encode and
+// json_decode, script values through json_stringify and json_parse.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "Files/Code/Array.h"
+#include "Files/Code/VXObjectBase.h"
+#include "Files/Support/Support_DSList.h"
+#include "Files/Support/Support_DSMap.h"
+#include "Files/Support/Support_JsonConvert.h"
+#include "tests/json/JsonTestSupport.h"
+
+namespace {
+
+using namespace jsontest;
+
+Val MapValue(double map, const char* key)
+{
+    Val k = Str(key);
+    Val found;
+    if (CDS_Map* m = DsMap_Get(int32_t(map))) {
+        if (DsMapNode* node = m->Find(&k.v))
+            RValue_Copy(&found.v, &node->value);
+    }
+    return found;
+}
+
+TEST_F(JsonTest, EncodeWritesAMapAndGivesAnEmptyStringForAMissingOne)
+{
+    const double map = NewMap();
+    Call("ds_map_add", {Real(map), Str("a"), Real(3)});
+    EXPECT_EQ(Text(Call("json_encode", {Real(map)})), "{ \"a\": 3.0 }");
+    Call("ds_map_replace", {Real(map), Str("a"), Real(std::nan(""))});
+    EXPECT_EQ(Text(Call("json_encode", {Real(map)})), "{ \"a\": \"nan\" }");
+    Call("ds_map_destroy", {Real(map)});
+    for (double missing : {map, -1.0}) {
+        Val text = Call("json_encode", {Real(missing)});
+        EXPECT_EQ(text.Kind(), VALUE_STRING);
+        EXPECT_EQ(RValue_Text(&text.v), nullptr) << "a string without text, read as empty";
+    }
+}
+
+TEST_F(JsonTest, EncodeFollowsMarksAndTurnsKeysIntoText)
+{
+    const double map = NewMap();
+    const double list = NewList();
+    Call("ds_list_add", {Real(list), Str("x"), Real(1.5)});
+    Call("ds_map_add_list", {Real(map), Real(1), Real(list)});
+    EXPECT_EQ(Text(Call("json_encode", {Real(map)})), "{ \"1\": [ \"x\", 1.5 ] }");
+    // A map holding itself is null where the path repeats.
+    Call("ds_map_add_map", {Real(map), Str("self"), Real(map)});
+    const std::string text = Text(Call("json_encode", {Real(map)}));
+    EXPECT_NE(text.find("\"self\": null"), std::string::npos) << text;
+    CDS_Map* m = DsMap_Get(int32_t(map));
+    Val self = Str("self");
+    m->Delete(&self.v);  // the mark would destroy the map with itself
+}
+
+TEST_F(JsonTest, DecodeWrapsTextThatIsNotAnObject)
+{
+    const double array = Number(Call("json_decode", {Str("[1,2]")}));
+    Val nested = MapValue(array, "default");
+    ASSERT_TRUE(nested.Kind() & DS_MARK_LIST);
+    CDS_List* list = DsList_Get(int32_t(nested.v.real));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count, 2);
+    EXPECT_EQ(list->items[1].real, 2.0);
+
+    const struct {
+        Val argument;
+        const char* expected;
+    } cases[] = {
+        {Str("hello"), "hello"},
+        {Str(""), ""},
+        {Str("  "), "  "},
+        {Real(1.5), "1.50"},
+    };
+    for (const auto& c : cases) {
+        const double map = Number(Call("json_decode", {c.argument}));
+        EXPECT_EQ(Text(MapValue(map, "default")), c.expected);
+    }
+    const double marked = Number(Call("json_decode", {Str("\xEF\xBB\xBF {\"a\":\"b\"}")}));
+    EXPECT_EQ(Text(MapValue(marked, "a")), "b") << "the byte order mark is skipped";
+    EXPECT_EQ(output.text, "");
+}
+
+TEST_F(JsonTest, DecodeRetriesOnceAsAStringAndOtherwiseGivesMinusOne)
+{
+    // The text holds no quote: as a string it reads.
+    const double retried = Number(Call("json_decode", {Str("{ oops }")}));
+    EXPECT_EQ(Text(MapValue(retried, "default")), "{ oops }");
+    // With a quote inside the string form fails as well.
+    EXPECT_EQ(Number(Call("json_decode", {Str("{ \"a\" 1 }")})), -1.0);
+    EXPECT_TRUE(errors.Messages().empty());
+}
+
+TEST_F(JsonTest, DecodeKeepsNullsAndNestsObjectsAsMarkedMaps)
+{
+    const double map = Number(Call("json_decode", {Str("{\"n\":null,\"l\":[null,true],\"o\":{\"i\":\"@i64@10$i64$x\","
+                                                       "\"big\":\"@i64@1000000000000001$i64$\"}}")}));
+    Val n = MapValue(map, "n");
+    EXPECT_EQ(n.Kind(), VALUE_PTR);
+    EXPECT_EQ(n.v.ptr, nullptr);
+    Val l = MapValue(map, "l");
+    CDS_List* list = DsList_Get(int32_t(l.v.real));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->items[0].kind, VALUE_UNDEFINED);
+    EXPECT_EQ(list->items[1].real, 1.0);
+    Val o = MapValue(map, "o");
+    ASSERT_TRUE(o.Kind() & DS_MARK_MAP);
+    EXPECT_EQ(Text(MapValue(o.v.real, "i")), "@i64@10$i64$x");
+    Val big = MapValue(o.v.real, "big");
+    EXPECT_EQ(big.Kind(), VALUE_INT64);
+    EXPECT_EQ(big.v.v64, (int64_t(1) << 60) + 1);
+}
+
+TEST_F(JsonTest, StringifyGivesEachKindItsJson)
+{
+    Val self = ArrayOf({Real(1)});
+    Array_SetElement(&self.v, &self.v, nullptr, 1);
+    Val strukt = NewStruct();
+    Val method;
+    RValue_NewMethodObject(&method.v);
+    strukt.v.obj->AddRValue("m", &method.v, 0);
+    strukt.v.obj->AddReal("x", 2, 0);
+    Val nullPointer = Typed(VALUE_PTR, 0);
+    const struct {
+        Val value;
+        const char* expected;
+    } cases[] = {
+        {Int64(4294967296), "4294967296.0"},
+        {Int64((int64_t(1) << 60) + 1), "\"@i64@1000000000000001$i64$\""},
+        {Int64(-2147483648LL), "-2147483648.0"},
+        {Int32(-5), "-5"},
+        {Bool(true), "true"},
+        {Val(), "null"},
+        {nullPointer, "null"},
+        {self, "[ 1.0, null ]"},
+        {strukt, "{ \"x\": 2.0 }"},
+        {ArrayOf({strukt, strukt}), "[ { \"x\": 2.0 }, { \"x\": 2.0 } ]"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Text(Call("json_stringify", {c.value})), c.expected);
+    Array_SetElement(&self.v, &nullPointer.v, nullptr, 1);  // let the array go
+}
+
+TEST_F(JsonTest, ParseMakesScriptValuesAndReportsWhatItCannotRead)
+{
+    Val back = Call("json_parse", {Str("\"@i64@1000000000000001$i64$\"")});
+    EXPECT_EQ(back.Kind(), VALUE_INT64);
+    EXPECT_EQ(back.v.v64, (int64_t(1) << 60) + 1);
+    Val truth = Call("json_parse", {Str("true")});
+    EXPECT_EQ(truth.Kind(), VALUE_REAL);
+    EXPECT_EQ(truth.v.real, 1.0);
+    Val object = Call("json_parse", {Str("{\"a\":[1,{\"b\":null}]}")});
+    ASSERT_EQ(object.Kind(), VALUE_OBJECT);
+    EXPECT_STREQ(object.v.obj->className, "___struct___");
+    EXPECT_EQ(Text(Call("json_stringify", {object})), "{ \"a\": [ 1.0, { \"b\": null } ] }");
+
+    const char* failures[] = {"null", "\xEF\xBB\xBF{}", "[1 2]"};
+    for (const char* text : failures) {
+        errors.Clear();
+        EXPECT_TRUE(Call("json_parse", {Str(text)}).IsUndefined()) << text;
+        EXPECT_EQ(errors.Last(), "JSON parse error") << text;
+    }
+    errors.Clear();
+    Call("json_parse", {Real(1)});
+    EXPECT_EQ(errors.Last(), "json_parse : expects a string argument");
+}
+
+TEST_F(JsonTest, MapTextRoundTripsThroughTheSecureSaveHelpers)
+{
+    const double map = NewMap();
+    Call("ds_map_add", {Real(map), Str("k"), Str("v")});
+    char* text = nullptr;
+    DsMap_ToJsonText(int32_t(map), &text);
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "{ \"k\": \"v\" }");
+    const int32_t copy = DsMap_FromJsonText(text, -1);
+    EXPECT_EQ(Text(MapValue(copy, "k")), "v");
+    EXPECT_EQ(DsMap_FromJsonText("{\"k\":\"w\",\"new\":1}", copy), -1);
+    EXPECT_EQ(Text(MapValue(copy, "k")), "v") << "a key the map holds keeps its value";
+    EXPECT_EQ(Number(MapValue(copy, "new")), 1.0);
+    EXPECT_EQ(DsMap_FromJsonText("{", -1), -1);
+    MemoryManager_Free(text);
+}
+
+}  // namespace

@@ -1,0 +1,179 @@
+// The JSON component on its own: what the reader accepts and refuses with
+// which error, and the exact text the writer gives back.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "Files/Support/Support_Json.h"
+#include "tests/json/JsonTestSupport.h"
+
+namespace {
+
+using namespace jsontest;
+
+// The text read and written again, or "error N".
+std::string RoundTrip(const std::string& text)
+{
+    int32_t error = 0;
+    json_value* value = json_tokener_parse(text.c_str(), &error);
+    if (error != 0)
+        return "error " + std::to_string(error);
+    std::string written = json_value_to_text(value);
+    json_value_put(value);
+    return written;
+}
+
+TEST_F(JsonTest, TheReaderAcceptsAndRefusesAsItsStateMachineSays)
+{
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"3.0", "3.0"},
+        {"3", "3"},
+        {"[1,2,]", "[ 1, 2 ]"},
+        {"{\"a\":1,}", "{ \"a\": 1 }"},
+        {"{'a':'b'}", "{ \"a\": \"b\" }"},
+        {"/* c */ [1, // to the end\n 2 /**/]", "[ 1, 2 ]"},
+        {"True", "true"},
+        {"[NULL, FALSE]", "[ null, false ]"},
+        {"true false", "true"},
+        {"nullx", "null"},
+        {"1-2", "1"},
+        {"1.5.5", "1.5"},
+        {"1E5", "100000.0"},
+        {"1e5", "100000.0"},
+        {"2147483648", "2147483648.0"},
+        {"-2147483648", "-2147483648"},
+        {"9007199254740993", "9007199254740992.0"},
+        {"\"\\u00e9\\u00E9\"", "\"\xC3\xA9\xC3\xA9\""},
+        {"\"a\\u0000b\"", "\"a\""},
+        {"\"\\f\"", "\"\\u000c\""},
+        {"", "error 3"},
+        {"  \n ", "error 3"},
+        {"[1", "error 3"},
+        {"\"open", "error 3"},
+        {"[1 2]", "error 8"},
+        {"[nullx]", "error 8"},
+        {"[,1]", "error 4"},
+        {"[1,,2]", "error 4"},
+        {"{a:1}", "error 9"},
+        {"{\"a\" 1}", "error 10"},
+        {"{\"a\":1 \"b\":2}", "error 11"},
+        {"NaN", "error 5"},
+        {"infinity", "error 4"},
+        {"tx", "error 6"},
+        {"[-]", "error 7"},
+        {"\"\\x\"", "error 12"},
+        {"'\\''", "error 12"},
+        {"/x", "error 13"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RoundTrip(c.text), c.expected) << c.text;
+}
+
+TEST_F(JsonTest, NumbersKeepTheirKindThroughAWriteAndRead)
+{
+    EXPECT_EQ(Parsed("3.0").Type(), json_type_double);
+    EXPECT_EQ(Parsed("3").Type(), json_type_int);
+    EXPECT_EQ(Parsed("2147483648").Type(), json_type_double);
+    EXPECT_EQ(Parsed("-2147483648").Type(), json_type_int);
+    EXPECT_EQ(Parsed("99999999999999999999").Type(), json_type_double);
+    EXPECT_EQ(json_value_get_double(Parsed("99999999999999999999").value), 1e20);
+}
+
+TEST_F(JsonTest, ContainersNestTo128LevelsWhenTheInnermostIsEmpty)
+{
+    const std::string open128(128, '['), close128(128, ']');
+    EXPECT_EQ(RoundTrip(open128 + close128).substr(0, 4), "[ [ ");
+    EXPECT_EQ(RoundTrip(open128 + "1" + close128), "error 2");
+    const std::string open127(127, '['), close127(127, ']');
+    EXPECT_NE(RoundTrip(open127 + "1" + close127), "error 2");
+    EXPECT_EQ(RoundTrip(std::string(100000, '[')), "error 2") << "deep input ends at the limit, not on the stack";
+}
+
+TEST_F(JsonTest, AnErrorIsReportedWithItsTextAndOffset)
+{
+    EXPECT_EQ(RoundTrip("[1 2]"), "error 8");
+    EXPECT_EQ(output.text, "json_tokener_parse_ex: error array value separator ',' expected at offset 3\n");
+}
+
+TEST_F(JsonTest, DoublesAreWrittenWith32DigitsAndAPoint)
+{
+    const struct {
+        double value;
+        const char* expected;
+    } cases[] = {
+        {3.0, "3.0"},
+        {-0.0, "-0.0"},
+        {1e22, "10000000000000000000000.0"},
+        {0.1, "0.10000000000000000555111512312578"},
+        {std::numeric_limits<double>::infinity(), "\"infinity\""},
+        {-std::numeric_limits<double>::infinity(), "\"-infinity\""},
+        {std::nan(""), "\"nan\""},
+    };
+    for (const auto& c : cases) {
+        Json value(json_value_new_double(c.value));
+        EXPECT_EQ(value.Text(), c.expected) << c.value;
+    }
+}
+
+TEST_F(JsonTest, ContainersAndStringsAreWrittenWithTheirBlanksAndEscapes)
+{
+    Json array(json_value_new_array());
+    EXPECT_EQ(array.Text(), "[ ]");
+    json_value_array_add(array.value, json_value_new_int(1));
+    json_value_array_add(array.value, nullptr);
+    EXPECT_EQ(array.Text(), "[ 1, null ]");
+
+    Json object(json_value_new_object());
+    EXPECT_EQ(object.Text(), "{ }");
+    json_value_object_add(object.value, "a", json_value_new_int(1));
+    json_value_object_add(object.value, "b", json_value_new_int(2));
+    json_value_object_add(object.value, "a", json_value_new_int(3));
+    EXPECT_EQ(object.Text(), "{ \"b\": 2, \"a\": 3 }") << "a key added again moves to the end with its last value";
+
+    Json text(json_value_new_string("\t\x01/\\\"\b\n\r\x7f"));
+    EXPECT_EQ(text.Text(), "\"\\t\\u0001\\/\\\\\\\"\\b\\n\\r\x7f\"");
+}
+
+TEST_F(JsonTest, AnObjectTableGrowsAtItsTwelfthKeyAndKeepsItsOrder)
+{
+    Json object(json_value_new_object());
+    std::string expected = "{";
+    for (int i = 0; i < 40; ++i) {
+        const std::string key = "k" + std::to_string(i);
+        json_value_object_add(object.value, key.c_str(), json_value_new_int(i));
+        expected += std::string(i ? "," : "") + " \"" + key + "\": " + std::to_string(i);
+        if (i == 10) {
+            EXPECT_EQ(json_value_get_object(object.value)->size, 16);
+        }
+        if (i == 11) {
+            EXPECT_EQ(json_value_get_object(object.value)->size, 32);
+        }
+    }
+    EXPECT_EQ(object.Text(), expected + " }");
+    for (int i = 0; i < 40; i += 2)
+        lh_table_delete(json_value_get_object(object.value), ("k" + std::to_string(i)).c_str());
+    EXPECT_EQ(json_value_get_int(json_value_object_get(object.value, "k39")), 39);
+    EXPECT_EQ(json_value_object_get(object.value, "k38"), nullptr);
+}
+
+TEST_F(JsonTest, AccessorsConvertBetweenTypes)
+{
+    Json text(json_value_new_string("12.5"));
+    EXPECT_EQ(json_value_get_double(text.value), 12.5);
+    EXPECT_EQ(json_value_get_int(text.value), 12);
+    EXPECT_TRUE(json_value_get_boolean(text.value));
+    Json nan(json_value_new_double(std::nan("")));
+    EXPECT_TRUE(json_value_get_boolean(nan.value));
+    EXPECT_EQ(json_value_get_int(nan.value), 0);
+    EXPECT_FALSE(json_value_get_boolean(nullptr));
+    EXPECT_EQ(json_value_get_string(nullptr), nullptr);
+    Json number(json_value_new_int(7));
+    EXPECT_STREQ(json_value_get_string(number.value), "7");
+}
+
+}  // namespace

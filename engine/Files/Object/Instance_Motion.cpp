@@ -1,8 +1,192 @@
 #include "Files/Object/Instance_Motion.h"
 
-void Instance_ApplyFrictionGravity(CInstance*) {}
+#include <cmath>
 
-bool Instance_AdvancePath(CInstance*)
+#include "Files/Code/ErrorPrint.h"
+#include "Files/Object/Instance.h"
+#include "Files/Object/Instance_Resources.h"
+
+namespace {
+
+constexpr float kDegreesToRadians = 3.1415927f / 180.0f;
+
+enum PathEndAction : int32_t {
+    PATH_END_STOP = 0,
+    PATH_END_RESTART = 1,
+    PATH_END_CONTINUE = 2,
+    PATH_END_REVERSE = 3,
+};
+
+// Adds a vector to hspeed and vspeed; the setters recompute speed and direction.
+void AddVector(CInstance* instance, float direction, float length)
 {
-    return false;
+    const float a = direction * kDegreesToRadians;
+    instance->SetHSpeed(instance->hspeed + std::cos(a) * length);
+    instance->SetVSpeed(instance->vspeed - std::sin(a) * length);
+}
+
+struct PathSample {
+    InstancePathPoint point;
+    float speedFactor;
+};
+
+PathSample Sample(const InstancePathView& path, float t)
+{
+    PathSample sample{};
+    if (!path.position(path.path, t, &sample.point, &sample.speedFactor))
+        sample = PathSample{};
+    return sample;
+}
+
+// A path offset turned by the path's orientation and scaled.
+struct PathFrame {
+    float cosine, sine, scale;
+
+    InstancePathPoint Map(float dx, float dy) const
+    {
+        return {scale * (cosine * dx + sine * dy), scale * (cosine * dy - sine * dx)};
+    }
+};
+
+// The end action at an end of the path; false when the path did not end.
+bool ApplyEndAction(CInstance* instance, const InstancePathView& path, const PathFrame& frame)
+{
+    InstancePathState* state = instance->pathState;
+    const float a = state->pathPosition;
+    if (a > 0.0f && a < 1.0f)
+        return false;
+    const float speed = state->pathSpeed;
+    const bool backwards = a == 0.0f && speed < 0.0f;
+    const bool forwards = a == 1.0f && speed > 0.0f;
+    switch (state->pathEndAction) {
+    case PATH_END_STOP:
+        if (backwards || forwards)
+            instance->SetPathIndex(-1);
+        break;
+    case PATH_END_RESTART:
+        if (backwards || forwards)
+            instance->SetPathPosition(forwards ? 0.0f : 1.0f);
+        break;
+    case PATH_END_CONTINUE:
+        if (backwards || forwards) {
+            const InstancePathPoint start = Sample(path, 0.0f).point;
+            const InstancePathPoint end = Sample(path, 1.0f).point;
+            const InstancePathPoint shift = frame.Map(end.x - start.x, end.y - start.y);
+            const float sign = forwards ? 1.0f : -1.0f;
+            instance->SetPathStartX(state->pathStartX + sign * shift.x);
+            instance->SetPathStartY(state->pathStartY + sign * shift.y);
+            instance->SetPathPosition(forwards ? 0.0f : 1.0f);
+        }
+        break;
+    case PATH_END_REVERSE:
+        if (backwards)
+            instance->SetPathSpeed(std::fabs(speed));
+        else if (forwards)
+            instance->SetPathSpeed(-std::fabs(speed));
+        break;
+    default:
+        instance->SetPathPosition(1.0f);
+        instance->SetPathIndex(-1);
+        break;
+    }
+    return speed != 0.0f;
+}
+
+// Puts the instance on the path's point at its position; the motion vector
+// is left pointing along the path, with no speed.
+void PlaceOnPath(CInstance* instance, const InstancePathView& path, const PathFrame& frame)
+{
+    const InstancePathState* state = instance->pathState;
+    const InstancePathPoint at = Sample(path, state->pathPosition).point;
+    const InstancePathPoint start = Sample(path, 0.0f).point;
+    const InstancePathPoint offset = frame.Map(at.x - start.x, at.y - start.y);
+    const float u = offset.x + state->pathStartX;
+    const float v = offset.y + state->pathStartY;
+    instance->SetHSpeed(u - instance->x);
+    instance->SetVSpeed(v - instance->y);
+    instance->SetSpeed(0.0f);
+    instance->SetPosition(u, v);
+}
+
+CInstance* SelfInstance(VXObjectBase* self)
+{
+    CInstance* instance = Instance_FromObject(self);
+    if (!instance)
+        Error_Print("current self is not an instance");
+    return instance;
+}
+
+float Snap(float value, double snap)
+{
+    if (!(snap > 0.0))
+        return value;
+    return float(std::nearbyint(value / snap) * snap);
+}
+
+}  // namespace
+
+void Instance_ApplyFrictionGravity(CInstance* instance)
+{
+    if (instance->friction != 0.0f) {
+        const float s = instance->speed;
+        const float n = s > 0.0f ? s - instance->friction : s + instance->friction;
+        // Friction never turns the motion round: it stops it.
+        if ((s > 0.0f && n < 0.0f) || (s < 0.0f && n > 0.0f))
+            instance->SetSpeed(0.0f);
+        else if (s != 0.0f && n != s)
+            instance->SetSpeed(n);
+    }
+    if (instance->gravity != 0.0f)
+        AddVector(instance, instance->gravityDirection, instance->gravity);
+}
+
+bool Instance_FollowPath(CInstance* instance, const InstancePathView& path)
+{
+    const InstancePathState* state = instance->pathState;
+    const float c = state->pathOrientation * kDegreesToRadians;
+    const PathFrame frame{std::cos(c), std::sin(c), state->pathScale};
+    const float factor = Sample(path, state->pathPosition).speedFactor;
+    float step = factor / (state->pathScale * 100.0f) * state->pathSpeed / path.length;
+    // A scale of 0 with no speed or no speed factor is no movement, not a NaN position.
+    if (std::isnan(step))
+        step = 0.0f;
+    instance->SetPathPosition(state->pathPosition + step);
+    const bool ended = ApplyEndAction(instance, path, frame);
+    PlaceOnPath(instance, path, frame);
+    return ended;
+}
+
+bool Instance_AdvancePath(CInstance* instance)
+{
+    const InstancePathState* state = instance->pathState;
+    if (!state)
+        return false;
+    InstancePathView path{state->pathIndex, 0.0f, InstancePath_GetPosition};
+    InstancePathPoint start, end;
+    if (!InstancePath_Get(path.path, &path.length, &start, &end) || !(path.length > 0.0f))
+        return false;
+    return Instance_FollowPath(instance, path);
+}
+
+void Instance_AddMotion(CInstance* instance, float direction, float speed)
+{
+    AddVector(instance, direction, speed);
+}
+
+void Command_MoveTowardsPoint(VXObjectBase* self, float x, float y, float speed)
+{
+    CInstance* instance = SelfInstance(self);
+    if (!instance)
+        return;
+    instance->SetHSpeed(x - instance->x);
+    instance->SetVSpeed(y - instance->y);
+    instance->SetSpeed(speed);
+}
+
+void Command_MoveSnap(VXObjectBase* self, double hsnap, double vsnap)
+{
+    CInstance* instance = SelfInstance(self);
+    if (!instance)
+        return;
+    instance->SetPosition(Snap(instance->x, hsnap), Snap(instance->y, vsnap));
 }

@@ -1,9 +1,32 @@
-// Instance motion in the step stage's movement group.
+// Instance motion: the step stage's friction, gravity and path following,
+// and the cores of the motion builtins.
 #pragma once
 
+#include <cstdint>
+
 class CInstance;
+class VXObjectBase;
+struct InstancePathPoint;
 
 // Friction and gravity applied to the instance's speed.
 void Instance_ApplyFrictionGravity(CInstance* instance);
-// Moves the instance along its path; true when it reached the path's end.
+// Moves the instance along its path; true when it reached an end of the path
+// in this step with a nonzero path speed.
 bool Instance_AdvancePath(CInstance* instance);
+
+// What following a path asks of the path: its length, and its point at t in
+// [0, 1] with the point's speed factor in percent.
+struct InstancePathView {
+    int32_t path;
+    float length;
+    bool (*position)(int32_t path, float t, InstancePathPoint* point, float* speedFactor);
+};
+// One step of Instance_AdvancePath along that path (of positive length);
+// the instance has path state.
+bool Instance_FollowPath(CInstance* instance, const InstancePathView& path);
+
+// motion_add: adds speed along direction (degrees) to the motion vector.
+void Instance_AddMotion(CInstance* instance, float direction, float speed);
+// move_towards_point and move_snap on self, which must be an instance.
+void Command_MoveTowardsPoint(VXObjectBase* self, float x, float y, float speed);
+void Command_MoveSnap(VXObjectBase* self, double hsnap, double vsnap);

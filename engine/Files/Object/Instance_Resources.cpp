@@ -21,6 +21,11 @@ bool InstancePath_Get(int32_t, float*, InstancePathPoint*, InstancePathPoint*)
     return false;
 }
 
+bool InstancePath_GetPosition(int32_t, float, InstancePathPoint*, float*)
+{
+    return false;
+}
+
 void InstancePhysics_CreateBody(CInstance*, CRoom*) {}
 
 void InstancePhysics_DestroyBody(CInstance*, CRoom*) {}

@@ -33,6 +33,9 @@ struct InstancePathPoint {
 };
 // False when there is no such path; else its length and its points at 0 and 1.
 bool InstancePath_Get(int32_t path, float* length, InstancePathPoint* start, InstancePathPoint* end);
+// False when there is no such path; else its point at t in [0, 1] and the
+// point's speed factor in percent.
+bool InstancePath_GetPosition(int32_t path, float t, InstancePathPoint* point, float* speedFactor);
 
 // The instance's physics body in the room's world: made when the object uses
 // physics and the room has a world, destroyed with the instance's record.

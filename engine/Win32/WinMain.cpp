@@ -28,6 +28,7 @@
 #include "Files/Run/PendingRoom.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Score.h"
+#include "Files/Run/TimeSources.h"
 #include "Files/Runner/Runner_Data.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Script/Script.h"
@@ -239,6 +240,7 @@ void Runner_Shutdown()
         Function_FreeTable();
         Room_FreeAll();
         Object_FreeAll();
+        TimeSource_FreeAll();
         TextureGroup_FreeAll();
         GR_Texture_FreeAll();
         Script_Free();

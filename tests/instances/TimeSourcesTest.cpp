@@ -7,7 +7,12 @@
 
 #include "Files/Code/Array.h"
 #include "Files/Code/RValueConvert.h"
+#include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
+#include "Files/Run/FramePacing.h"
 #include "Files/Run/FrameState.h"
+#include "Files/Run/GameHeader.h"
+#include "Files/Run/Run_Frame.h"
+#include "Files/Run/Run_Step.h"
 #include "Files/Run/TimeSource_Tree.h"
 #include "Files/Run/TimeSources.h"
 #include "tests/instances/InstancesTestSupport.h"
@@ -154,6 +159,47 @@ TEST_F(TimeSourcesTest, TheGlobalTreeCountsRealTimeAndTheGameTreeDeltaTime)
     Frame(1000000, 1000000);
     EXPECT_EQ(g_Fired.calls, (std::vector<std::string>{"0", "1", "0", "1"}));
     EXPECT_EQ(g_Fired.frames, (std::vector<int32_t>{1, 2, 3, 3}));
+}
+
+// A fake clock whose sleeps pass its time on.
+struct FakeClock {
+    static inline int64_t now = 0;
+    static int64_t Now() { return now; }
+    static void Sleep(int64_t microseconds, bool) { now += microseconds; }
+};
+
+// The frame's own timing: real time reaches the global and call_later trees
+// when the next frame starts, game time (the body's delta, which includes the
+// wait) in the step of the same frame.
+TEST_F(TimeSourcesTest, TheFrameClockDrivesRealTimeAndTheBodyDeltaGameTime)
+{
+    const FrameClock saved = g_FrameClock;
+    const FrameState savedFrame = g_Frame;
+    const bool savedSleepTiming = g_FrameTiming.sleepTiming;
+    const bool savedVersion2 = g_GameVersion2;
+    // The room speed paces the frames.
+    g_GameVersion2 = false;
+    g_FrameClock = {FakeClock::Now, FakeClock::Sleep};
+    g_FrameTiming.sleepTiming = true;
+    FakeClock::now = 5000000;
+    g_Frame.frameStart = g_Frame.bodyStart = g_Frame.lastBodyTime = FakeClock::now;
+    Room_Current->speed = 4;
+    // Frames of about 0.25 s (less what deleting recycled objects takes of the wait).
+    TimeSource_CallLater(0.4, kSeconds, &callback, false);
+    Started(TIME_SOURCE_GAME, 0.4, kSeconds, 1, kAfter, 1);
+    for (int32_t i = 0; i < 3; ++i) {
+        ++g_Fired.frame;
+        Run_FrameTiming();
+        Run_CountFrame(FakeClock::now);
+        Run_FrameStartForRollback();
+        Run_Step();
+    }
+    g_FrameClock = saved;
+    g_Frame = savedFrame;
+    g_FrameTiming.sleepTiming = savedSleepTiming;
+    g_GameVersion2 = savedVersion2;
+    EXPECT_EQ(g_Fired.calls, (std::vector<std::string>{"1", "-"}));
+    EXPECT_EQ(g_Fired.frames, (std::vector<int32_t>{2, 3}));
 }
 
 struct ExpiryCase {

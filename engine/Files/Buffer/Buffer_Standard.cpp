@@ -25,6 +25,12 @@ int32_t PhaseAfter(int32_t phase, int64_t wraps, int32_t size, int32_t alignment
 
 }  // namespace
 
+int32_t Buffer_TypeSize(int32_t dataType)
+{
+    static const int32_t kSizes[] = {0, 1, 1, 2, 2, 4, 4, 2, 4, 8, 1, 0, 8, 0};
+    return dataType >= 1 && dataType <= BUFFER_TEXT ? kSizes[dataType] : 0;
+}
+
 int32_t Buffer_RoundAlignment(int32_t alignment)
 {
     int32_t rounded = 1;
@@ -91,7 +97,10 @@ void IBuffer::Reallocate(int32_t newSize, int64_t capacity)
 
 int32_t IBuffer::Resize(int32_t newSize)
 {
-    Reallocate(int32_t(std::clamp<int64_t>(newSize, 0, kMaxSize)), 0);
+    // A wrap buffer needs somewhere to wrap to.
+    if (newSize < 0 || (newSize == 0 && type == BUFFER_WRAP))
+        return usedSize;
+    Reallocate(std::min(newSize, BUFFER_MAX_SIZE), 0);
     if (cursor >= size) {
         cursor = 0;
         wrapPhase = 0;
@@ -100,9 +109,33 @@ int32_t IBuffer::Resize(int32_t newSize)
     return usedSize;
 }
 
+void IBuffer::InitEmpty()
+{
+    FreeBlock();
+    alignment = 1;
+    type = BUFFER_GROW;
+    ownsMemory = true;
+    cursor = 0;
+    usedSize = 0;
+    wrapPhase = 0;
+}
+
+void IBuffer::AlignCursor()
+{
+    const int64_t aligned = (int64_t(cursor) + wrapPhase + alignment - 1) & ~int64_t(alignment - 1);
+    cursor = int32_t(std::min<int64_t>(aligned - wrapPhase, kMaxSize));
+}
+
+void IBuffer::UsedRange(int32_t* offset, int32_t* length) const
+{
+    *offset = std::clamp(*offset, 0, std::max(usedSize - 1, 0));
+    const int32_t available = std::max(usedSize - *offset, 0);
+    *length = *length < 0 ? available : std::min(*length, available);
+}
+
 void IBuffer::AdvanceWrap()
 {
-    if (cursor < size)
+    if (cursor < size || size <= 0)
         return;
     const int64_t wraps = cursor / size;
     cursor = int32_t(cursor - wraps * size);
@@ -206,8 +239,6 @@ int32_t IBuffer::ReadBytes(void* destination, int32_t elementSize, int32_t count
 
 bool IBuffer::Save(const char* fileName, int32_t offset, int32_t length)
 {
-    offset = std::clamp(offset, 0, std::max(usedSize - 1, 0));
-    const int32_t available = std::max(usedSize - offset, 0);
-    length = length < 0 ? available : std::min(length, available);
+    UsedRange(&offset, &length);
     return LoadSave_WriteFile(fileName, data ? data + offset : nullptr, length);
 }

@@ -39,7 +39,7 @@ protected:
     void SetUp() override
     {
         ResetLoaderState();
-        Variable_BuiltIn_Init();
+        Variable_BuiltIn_Clear();
         Variable_BuiltIn_Add("test_x", ReadNothing, nullptr, false);
         Function_Add("test_builtin", Nothing, 0, false);
         g_pGameLink = link.Record();
@@ -47,7 +47,7 @@ protected:
     void TearDown() override
     {
         ResetLoaderState();
-        Variable_BuiltIn_Init();
+        Variable_BuiltIn_Clear();
     }
     ConsoleCapture consoles;
     TestLink link;

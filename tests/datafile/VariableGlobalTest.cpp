@@ -21,13 +21,13 @@ protected:
     void SetUp() override
     {
         ResetLoaderState();
-        Variable_BuiltIn_Init();
+        Variable_BuiltIn_Clear();
         Variable_InitNameTables(0, 0, 0);
         Variable_CreateGlobalObject(4);
     }
     void TearDown() override
     {
-        Variable_BuiltIn_Init();
+        Variable_BuiltIn_Clear();
         g_pGlobalObject = nullptr;
         g_pGlobalScopeHead = nullptr;
     }

@@ -14,7 +14,7 @@ class VariableNames : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Variable_BuiltIn_Init();
+        Variable_BuiltIn_Clear();
         Variable_BuiltIn_Add("x", GetNothing, SetNothing, false);
         Variable_BuiltIn_Add("id", GetNothing, nullptr, true);
         Variable_InitNameTables(0, 0, 0);
@@ -63,7 +63,7 @@ TEST_F(VariableNames, MappedNamesAreFoundByIdToo)
 
 TEST_F(VariableNames, RegistryHoldsAtMostFiveHundred)
 {
-    Variable_BuiltIn_Init();
+    Variable_BuiltIn_Clear();
     static char names[BUILTIN_VARIABLE_MAX + 1][16];
     for (int i = 0; i <= BUILTIN_VARIABLE_MAX; ++i) {
         snprintf(names[i], sizeof(names[i]), "var%d", i);

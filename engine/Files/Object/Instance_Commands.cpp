@@ -9,7 +9,10 @@
 #include "Files/Object/Instance_Lists.h"
 #include "Files/Object/Object.h"
 #include "Files/Room/Room.h"
+#include "Files/Room/Room_Table.h"
+#include "Files/Run/PendingRoom.h"
 #include "Files/Variable/Variable_BuiltIn.h"
+#include "Files/Variable/Variable_GameState.h"
 #include "Win32/Console.h"
 
 namespace {
@@ -169,4 +172,20 @@ void Command_ChangeInstance(VXObjectBase* object, int32_t objectIndex, bool perf
         PerformOwnEvent(instance, instance, EVENT_PRE_CREATE, 0);
         PerformOwnEvent(instance, instance, EVENT_CREATE, 0);
     }
+}
+
+void Command_GotoRoom(int32_t room)
+{
+    if (g_PendingRoom == PENDING_ROOM_ABORT || g_PendingRoom == PENDING_ROOM_END) {
+        g_pErrorConsole->Output("Unable to change room when exiting the game\n");
+        return;
+    }
+    g_GameState.transitionKind = 0;
+    if (Room_Exists(room)) {
+        g_PendingRoom = room;
+        return;
+    }
+    // The abort stands even when the report raises a script exception.
+    g_PendingRoom = PENDING_ROOM_ABORT;
+    Error_Print("Unexisting room number: %d", room);
 }

@@ -1,4 +1,4 @@
-// The cores of instance_create_*, instance_destroy and instance_change.
+// The cores of instance_create_*, instance_destroy, instance_change and room changes.
 #pragma once
 
 #include <cstdint>
@@ -23,3 +23,6 @@ void Command_ChangeInstance(VXObjectBase* object, int32_t objectIndex, bool perf
 // Copies the members of a struct into the instance; methods bound to the
 // struct are copied bound to the instance.
 void Instance_CopyVariables(CInstance* instance, VXObjectBase* variables);
+// Requests the room change that the frame makes after its body; a room that
+// does not exist is reported and aborts the game.
+void Command_GotoRoom(int32_t room);

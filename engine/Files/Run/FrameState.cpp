@@ -6,6 +6,9 @@
 #include "Files/Option/Options.h"
 #include "Files/Run/GameHeader.h"
 #include "Files/Run/GameSpeed.h"
+#include "Files/Variable/Variable_GameState.h"
+#include "Win32/Window.h"
+#include "host/window/Window.h"
 
 FrameState g_Frame;
 
@@ -15,6 +18,13 @@ void Run_ResetFrameState()
         Draw_SetColour(g_Options.resetDrawColour);
         GameSpeed_SetFPS(g_GameHeader.gameSpeed);
     }
+    g_GameState.lives = -1;
+    g_GameState.score = 0;
     g_Frame.roomFrameCounter = 0;
+    g_GameState.transitionKind = 0;
+    g_GameState.cursorSprite = -1;
+    g_Window.cursor = Option_Is(OPTION_SHOW_CURSOR) ? host::SystemCursor::Arrow : host::SystemCursor::None;
+    if (g_Window.handle)
+        g_Window.handle->SetCursor(g_Window.cursor);
     Graphics_SetTextureFilterAll(g_D3D.interpolate);
 }

@@ -48,6 +48,13 @@ RValue* FindCell(VXObjectBase* object, int32_t id)
 
 void Variable_BuiltIn_Init()
 {
+    Variable_BuiltIn_Clear();
+    Variable_BuiltIn_RegisterInstance();
+    Variable_BuiltIn_RegisterGame();
+}
+
+void Variable_BuiltIn_Clear()
+{
     delete g_BuiltinNames;
     g_BuiltinNames = new CHashMap<const char*, int32_t>(kNameMapCapacity);
     for (BuiltinVariableRecord& record : g_BuiltinVariables) {
@@ -104,6 +111,7 @@ void Variable_BuiltIn_Free()
         record = {};
     }
     g_BuiltinVariableCount = 0;
+    g_BuiltinInstanceVariableCount = 0;
     delete g_BuiltinNames;
     g_BuiltinNames = nullptr;
     Variable_FreeGlobalMarks();

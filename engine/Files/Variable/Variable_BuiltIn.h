@@ -22,7 +22,12 @@ extern int32_t g_BuiltinVariableCount;
 // Indexes below this are instance variables; from it up, game variables.
 extern int32_t g_BuiltinInstanceVariableCount;
 
+// Clears the registry, then registers the instance variables and the game variables.
 void Variable_BuiltIn_Init();
+// An empty registry.
+void Variable_BuiltIn_Clear();
+void Variable_BuiltIn_RegisterInstance();
+void Variable_BuiltIn_RegisterGame();
 void Variable_BuiltIn_Add(const char* name, BuiltinVariableGetter getter, BuiltinVariableSetter setter,
                           bool readOnlyHint);
 int32_t Variable_BuiltIn_Find(const char* name);

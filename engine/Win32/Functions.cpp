@@ -2,7 +2,10 @@
 
 #include "Files/Code/JSRuntime.h"
 #include "Files/Function/Function_File.h"
+#include "Files/Function/Function_Game.h"
 #include "Files/Function/Function_Math.h"
+#include "Files/Function/Function_Misc.h"
+#include "Files/Function/Function_Time.h"
 #include "Files/Support/Support_DS.h"
 #include "Win32/Console.h"
 
@@ -17,7 +20,7 @@ struct Registrar {
 
 const Registrar kFamilies[] = {
     {"HighScore..", {}},
-    {"Game..", {}},
+    {"Game..", {InitGameFunctions}},
     {"Math..", {InitMathFunctions}},
     {"Graphic..", {}},
     {"Action..", {}},
@@ -26,8 +29,8 @@ const Registrar kFamilies[] = {
     {"Interaction..", {}},
     {"3D..", {}},
     {"Particle..", {}},
-    {"Misc..", {}},
-    {"Time..", {}},
+    {"Misc..", {InitMiscFunctions}},
+    {"Time..", {InitTimeFunctions}},
     {"DS..", {DS_Init}},
     {"Sound..", {}},
     {"Physics..", {}},

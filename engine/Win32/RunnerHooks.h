@@ -18,5 +18,7 @@ bool Runner_IsHeadless();
 bool Runner_ShowErrors();
 // True when script code asked to break into a native debugger on an error.
 bool Debug_BreakOnError();
+// debug_event "BreakOnError".
+void Debug_SetBreakOnError(bool enabled);
 // Hands an error to a connected remote debugger; false when none is connected.
 bool RemoteDebugger_ShowError(const char* text);

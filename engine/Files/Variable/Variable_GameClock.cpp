@@ -1,6 +1,7 @@
 // Frame rates, the clock and the date, and the event being run.
 #include <ctime>
 
+#include "Files/Function/Date_Time.h"
 #include "Files/Run/FrameState.h"
 #include "Files/Support/Support_Various.h"
 #include "Files/Variable/Variable_Rows.h"
@@ -27,13 +28,12 @@ bool Variable_Get_current_time(VXObjectBase*, int32_t, RValue* out)
     return true;
 }
 
-// The date in the local time zone, the date functions' default.
+// The date in the time zone the date functions chose.
 template <int std::tm::*Field, int Offset>
 bool Variable_GetDate(VXObjectBase*, int32_t, RValue* out)
 {
-    const time_t now = time(nullptr);
     std::tm fields{};
-    localtime_r(&now, &fields);
+    Date_GetNowTm(&fields);
     RValue_SetReal(out, fields.*Field + Offset);
     return true;
 }

@@ -1,0 +1,60 @@
+// The gc_ builtins: the collector's switches and statistics.
+#include "Files/Code/Arguments.h"
+#include "Files/Code/Array.h"
+#include "Files/Code/Code_Variable.h"
+#include "Files/Code/GC.h"
+#include "Files/Function/Function_MiscBuiltins.h"
+#include "Files/Function/Function_Result.h"
+
+void F_GcCollect(RValue&, VXObjectBase*, VXObjectBase*, int, RValue*)
+{
+    GC_RequestCollect();
+}
+
+void F_GcEnable(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    GC_Enable(Arg_GetBool(args, 0));
+}
+
+void F_GcIsEnabled(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
+{
+    RValue_SetReal(&result, GC_IsEnabled() ? 1.0 : 0.0);
+}
+
+void F_GcTargetFrameTime(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    GC_SetTargetFrameTime(Arg_GetInt64(args, 0));
+}
+
+void F_GcGetTargetFrameTime(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
+{
+    Result_SetInt64(result, GC_GetTargetFrameTime());
+}
+
+void F_GcGetStats(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
+{
+    GCStats stats;
+    GC_GetStats(&stats);
+    VXObjectBase* object = VXObjectBase_Alloc(g_VarInstanceCount, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+    object->SetupAsStruct();
+    result.obj = object;
+    result.flags = 0;
+    result.kind = VALUE_OBJECT;
+    const bool valid = stats.generationCollected >= 0 && stats.generationCollected < GC_GENERATIONS;
+    object->AddReal("objects_touched", valid ? stats.objectsTouched : 0, 0);
+    object->AddReal("objects_collected", valid ? stats.objectsCollected : 0, 0);
+    object->AddReal("traversal_time", valid ? double(stats.traversalTime) : 0, 0);
+    object->AddReal("collection_time", double(stats.collectionTime), 0);
+    object->AddReal("gc_frame", stats.gcFrame, 0);
+    object->AddReal("generation_collected", stats.generationCollected, 0);
+    object->AddReal("num_generations", stats.numGenerations, 0);
+    RValue counts;
+    counts.arr = Array_Create();
+    counts.flags = 0;
+    counts.kind = VALUE_ARRAY;
+    Array_Resize(counts.arr, GC_GENERATIONS);
+    for (int32_t i = 0; i < GC_GENERATIONS; ++i)
+        RValue_SetReal(&counts.arr->items[i], stats.objectsInGeneration[i]);
+    object->AddRValue("num_objects_in_generation", &counts, 0);
+    RValue_Free(&counts);
+}

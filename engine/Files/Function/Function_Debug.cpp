@@ -1,0 +1,98 @@
+// Debug output and the debug_event command channel.
+#include <cstring>
+
+#include "Files/Code/Arguments.h"
+#include "Files/Code/Code_Variable.h"
+#include "Files/Code/GC.h"
+#include "Files/Code/RValueConvert.h"
+#include "Files/Function/Function_MiscBuiltins.h"
+#include "Files/Function/Function_Result.h"
+#include "Lumbrix/CommandLine.h"
+#include "Platform/MemoryManager.h"
+#include "Win32/Console.h"
+#include "Win32/RunnerHooks.h"
+
+namespace {
+
+constexpr size_t kDebugPiece = 1023;
+constexpr int32_t kOverlayShown = 2;
+
+void AddUsage(void* user, const char* name, int64_t value)
+{
+    static_cast<VXObjectBase*>(user)->AddInt64(name, value, 0);
+}
+
+// A command word and what it does; the word is compared over its own length.
+struct DebugCommand {
+    const char* word;
+    size_t compared;
+    void (*run)(VXObjectBase* result, bool quiet);
+};
+
+const DebugCommand kDebugCommands[] = {
+    // Only "DumpMe" is compared, so any name starting with it dumps.
+    {"DumpMemory", 6, [](VXObjectBase* result, bool quiet) { MemoryManager_DumpUsage(AddUsage, result, quiet); }},
+    {"gg_callback", 0, nullptr},
+    // The interpreter's trace and bad-reference switches come with the interpreter.
+    {"VMTraceOn", 0, nullptr},
+    {"VMTraceOff", 0, nullptr},
+    {"VMBadRefsIgnore", 0, nullptr},
+    {"VMBadRefsCrash", 0, nullptr},
+    {"MultithreadGCOn", 0, [](VXObjectBase*, bool) { GC_SetThreadedFreeing(true); }},
+    {"MultithreadGCOff", 0, [](VXObjectBase*, bool) { GC_SetThreadedFreeing(false); }},
+    {"OutputDebugOn", 0, [](VXObjectBase*, bool) { g_ConsoleSettings.outputDebugString = true; }},
+    {"OutputDebugOff", 0, [](VXObjectBase*, bool) { g_ConsoleSettings.outputDebugString = false; }},
+    {"BreakOnError", 0, [](VXObjectBase*, bool) { Debug_SetBreakOnError(true); }},
+};
+
+const DebugCommand* FindCommand(const char* name)
+{
+    for (const DebugCommand& command : kDebugCommands) {
+        const size_t length = command.compared ? command.compared : strlen(command.word);
+        if (strncmp(name, command.word, length) == 0)
+            return &command;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void F_ShowDebugMessage(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    const char* text = RValue_Text(&args[0]);
+    ScopedText converted(text ? nullptr : RValue_ToNewString(&args[0]));
+    if (!text)
+        text = converted.text ? converted.text : "";
+    size_t length = strlen(text);
+    if (length > 1024) {
+        for (size_t pieces = (length - 1) / kDebugPiece; pieces > 0; --pieces) {
+            g_pOutputConsole->Output("%.*s", int(kDebugPiece), text);
+            text += kDebugPiece;
+            length -= kDebugPiece;
+        }
+    }
+    g_pOutputConsole->Output("%s\n", text);
+}
+
+void F_ShowDebugOverlay(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    if (Arg_GetBool(args, 0))
+        g_CommandLine.debugOverlayFlags |= kOverlayShown;
+    else
+        g_CommandLine.debugOverlayFlags &= ~kOverlayShown;
+}
+
+void F_DebugEvent(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
+{
+    const char* name = Arg_GetString(args, 0);
+    const bool quiet = argc == 2 && Arg_GetBool(args, 1);
+    MemoryManager_TraceEvent("%s", name);
+    VXObjectBase* object = VXObjectBase_Alloc(g_VarInstanceCount, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+    object->SetupAsStruct();
+    result.obj = object;
+    result.flags = 0;
+    result.kind = VALUE_OBJECT;
+    const DebugCommand* command = name ? FindCommand(name) : nullptr;
+    if (command && command->run)
+        command->run(object, quiet);
+}

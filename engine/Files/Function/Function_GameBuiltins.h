@@ -1,0 +1,24 @@
+// The builtins of the game-control family, and its direct entry points for
+// compiled code.
+#pragma once
+
+#include <cstdint>
+
+#include "Files/Code/Builtin.h"
+
+void F_RoomGoto(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+void F_RoomGotoPrevious(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+void F_RoomGotoNext(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+void F_RoomPrevious(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+void F_RoomNext(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+void F_RoomRestart(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+void F_GameEnd(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+void F_GameRestart(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+void F_TransitionDefine(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+void F_TransitionExists(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+void F_Sleep(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+void F_SchedulerResolutionSet(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+void F_SchedulerResolutionGet(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+
+// game_end for compiled code: the exit code is the first argument when there is one.
+void LXL_game_end(int32_t argc, RValue** args);

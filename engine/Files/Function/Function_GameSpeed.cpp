@@ -1,0 +1,41 @@
+// game_get_speed and game_set_speed: frames per second or microseconds per frame.
+#include "Files/Code/Arguments.h"
+#include "Files/Code/ErrorPrint.h"
+#include "Files/Function/Function_MiscBuiltins.h"
+#include "Files/Run/GameSpeed.h"
+
+namespace {
+
+constexpr int32_t kSpeedFramesPerSecond = 0;
+constexpr int32_t kSpeedMicroseconds = 1;
+
+}  // namespace
+
+void F_GameGetSpeed(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    const int32_t type = Arg_GetInt32(args, 0);
+    const double fps = g_GameSpeed.fps.load();
+    if (!(fps > 0.0)) {
+        RValue_SetReal(&result, 0.0);
+        return;
+    }
+    RValue_SetReal(&result, type == kSpeedFramesPerSecond ? GameSpeed_GetFPS() : 1000000.0 / fps);
+}
+
+void F_GameSetSpeed(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    const double value = Arg_GetReal(args, 0);
+    const int32_t type = Arg_GetInt32(args, 1);
+    if (value < 0.0) {
+        Error_Print("game_set_speed() - game time can't run backwards");
+        return;
+    }
+    if (value == 0.0) {
+        GameSpeed_SetFPS(0.0);
+        return;
+    }
+    if (type == kSpeedFramesPerSecond)
+        GameSpeed_SetFPS(value);
+    else if (type == kSpeedMicroseconds)
+        GameSpeed_SetFPS(1000000.0 / value);
+}

@@ -1,0 +1,146 @@
+// The variable_ builtins: globals, instance variables and struct members by
+// name. The instance and struct forms share one body: a struct value is the
+// target itself, anything else a target number whose first instance is used.
+#include <cstring>
+
+#include "Files/Code/Arguments.h"
+#include "Files/Code/Array.h"
+#include "Files/Code/ErrorPrint.h"
+#include "Files/Function/Function_MiscBuiltins.h"
+#include "Files/Function/Function_Result.h"
+#include "Files/Object/Instance.h"
+#include "Files/Object/InstanceIterator.h"
+#include "Files/Object/InstanceTarget.h"
+#include "Files/Variable/Variable_BuiltIn.h"
+#include "Files/Variable/Variable_Named.h"
+
+namespace {
+
+VXObjectBase* StructOf(const RValue* value)
+{
+    return RValue_Kind(value) == VALUE_OBJECT ? value->obj : nullptr;
+}
+
+VXObjectBase* Target(VXObjectBase* self, VXObjectBase* other, RValue* args)
+{
+    if (VXObjectBase* object = StructOf(&args[0]))
+        return object;
+    return Instance_FirstOfTarget(self, other, Arg_GetInt32(args, 0));
+}
+
+bool IsAlive(VXObjectBase* object)
+{
+    const CInstance* instance = Instance_FromObject(object);
+    return !instance || instance->IsLive();
+}
+
+bool IsGlobalInstanceBuiltin(int32_t id)
+{
+    return id >= 0 && id < g_BuiltinInstanceVariableCount;
+}
+
+// Writes value under the name; the old value goes to previous when asked.
+void WriteNamed(VXObjectBase* self, VXObjectBase* other, RValue* args, RValue* previous)
+{
+    const char* name = Arg_GetString(args, 1);
+    if (strncmp(name, "@@", 2) == 0)
+        Error_Print("illegal to use internal names (names that start with @@)");
+    VXObjectBase* object = Target(self, other, args);
+    if (!object)
+        return;
+    Variable_WriteNamed(object, Variable_IdForWrite(name), &args[2], previous);
+}
+
+}  // namespace
+
+void F_VariableGlobalExists(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    const int32_t id = Variable_IdForRead(Arg_GetString(args, 0));
+    bool set = false;
+    if (id >= 0 && g_pGlobalObject) {
+        RValue value;
+        set = Variable_GetOnObject(g_pGlobalObject, id, ARRAY_INDEX_NO_INDEX, &value, false, false) &&
+              RValue_Kind(&value) != VALUE_UNSET;
+        RValue_Free(&value);
+    }
+    Result_SetBool(result, set);
+}
+
+void F_VariableGlobalGet(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    const int32_t id = Variable_IdForRead(Arg_GetString(args, 0));
+    if (id < 0 || IsGlobalInstanceBuiltin(id) || !g_pGlobalObject)
+        return;
+    Variable_ReadNamed(g_pGlobalObject, id, &result);
+}
+
+void F_VariableGlobalSet(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    const int32_t id = Variable_IdForWrite(Arg_GetString(args, 0));
+    if (IsGlobalInstanceBuiltin(id) || !g_pGlobalObject)
+        return;
+    Variable_SetOnObject(g_pGlobalObject, id, ARRAY_INDEX_NO_INDEX, &args[1]);
+}
+
+void F_VariableExists(RValue& result, VXObjectBase* self, VXObjectBase* other, int, RValue* args)
+{
+    const char* name = Arg_GetString(args, 1);
+    const int32_t id = Variable_IdForRead(name);
+    Result_SetBool(result, false);
+    if (id < 0)
+        return;
+    if (VXObjectBase* object = StructOf(&args[0])) {
+        Result_SetBool(result, VXObjectBase_HasVariable(object, id, name));
+        return;
+    }
+    InstanceIterator it;
+    InstanceIterator_Begin(&it, Arg_GetInt32(args, 0), self, other, false);
+    for (VXObjectBase* object = InstanceIterator_Get(&it); object; InstanceIterator_Next(&it), object = InstanceIterator_Get(&it)) {
+        if (IsAlive(object) && VXObjectBase_HasVariable(object, id, name)) {
+            Result_SetBool(result, true);
+            return;
+        }
+    }
+}
+
+void F_VariableGet(RValue& result, VXObjectBase* self, VXObjectBase* other, int, RValue* args)
+{
+    const int32_t id = Variable_IdForRead(Arg_GetString(args, 1));
+    VXObjectBase* object = Target(self, other, args);
+    if (id >= 0 && object)
+        Variable_ReadNamed(object, id, &result);
+}
+
+void F_VariableSet(RValue&, VXObjectBase* self, VXObjectBase* other, int, RValue* args)
+{
+    WriteNamed(self, other, args, nullptr);
+}
+
+void F_VariableStructSetPre(RValue& result, VXObjectBase* self, VXObjectBase* other, int, RValue* args)
+{
+    WriteNamed(self, other, args, nullptr);
+    RValue_Copy(&result, &args[2]);
+}
+
+void F_VariableStructSetPost(RValue& result, VXObjectBase* self, VXObjectBase* other, int, RValue* args)
+{
+    WriteNamed(self, other, args, &result);
+}
+
+void F_VariableGetNames(RValue& result, VXObjectBase* self, VXObjectBase* other, int, RValue* args)
+{
+    Variable_ListNames(Target(self, other, args), &result);
+}
+
+void F_VariableNamesCount(RValue& result, VXObjectBase* self, VXObjectBase* other, int, RValue* args)
+{
+    const VXObjectBase* object = Target(self, other, args);
+    RValue_SetReal(&result, object ? Variable_CountNames(object) : -1.0);
+}
+
+void F_VariableStructRemove(RValue&, VXObjectBase* self, VXObjectBase* other, int, RValue* args)
+{
+    const char* name = Arg_GetString(args, 1);
+    if (VXObjectBase* object = Target(self, other, args))
+        Variable_StructRemove(object, name);
+}

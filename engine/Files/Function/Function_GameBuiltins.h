@@ -22,3 +22,25 @@ void F_SchedulerResolutionGet(RValue& result, VXObjectBase* self, VXObjectBase* 
 
 // game_end for compiled code: the exit code is the first argument when there is one.
 void LXL_game_end(int32_t argc, RValue** args);
+
+void F_InstanceFind(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+void F_InstanceExists(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+void F_InstanceCreateDepth(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+void F_InstanceCreateLayer(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+void F_InstanceCopy(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+void F_InstanceChange(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+void F_InstanceDestroy(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+void F_InstanceIdGet(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+
+// instance_destroy and instance_exists for compiled code.
+void LXL_instance_destroy(VXObjectBase* self, VXObjectBase* other, int32_t argc, RValue** args);
+bool LXL_instance_exists(VXObjectBase* self, VXObjectBase* other, int32_t target);
+
+void F_PlaceSnapped(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+void F_MoveSnap(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+void F_MoveTowardsPoint(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+void F_MoveWrap(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+void F_MotionSet(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+void F_MotionAdd(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+void F_PathStart(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+void F_PathEnd(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);

@@ -95,8 +95,9 @@ RoomDesc Room(const char* name, const std::vector<int32_t>& objects, const char*
     return room;
 }
 
-// An unpaced game with its rooms in the room order.
-std::vector<uint8_t> Game(std::vector<std::optional<ObjectDesc>> objects, std::vector<std::optional<RoomDesc>> rooms)
+// An unpaced game with its rooms in the room order, and its game-end code.
+std::vector<uint8_t> Game(std::vector<std::optional<ObjectDesc>> objects, std::vector<std::optional<RoomDesc>> rooms,
+                          const std::vector<int32_t>& endCode = {})
 {
     GameHeaderDesc header;
     header.gameSpeed = 0.0f;
@@ -109,6 +110,8 @@ std::vector<uint8_t> Game(std::vector<std::optional<ObjectDesc>> objects, std::v
     GameDataFile file;
     file.Add("GEN8", BuildGameHeader(header)).Add("OPTN", BuildOptions({}));
     file.Add("OBJT", BuildObjects(desc)).Add("ROOM", BuildRooms(rooms));
+    if (!endCode.empty())
+        file.Add("LXEN", BuildCodeIndexList(endCode));
     file.AddStringTable();
     return file.Build();
 }
@@ -169,6 +172,20 @@ TEST(Frame, StepGroupsAndAlarmsRunInTheirOrderEveryFrameUntilTheGameEnds)
     Both(&expected, "game_end", place);
     expected.push_back("game_end 100003" + place);
     EXPECT_EQ(EventLines(run.output), expected) << run.output;
+}
+
+// The compiled game's way out: LXL_game_end prints the end line, runs the
+// game-end code, and the runner ends the room and the game with exit code 0.
+TEST(Frame, TheDirectGameEndRunsTheEndCodeAndExitsWithZero)
+{
+    const ObjectDesc ender = Object("ender", {Event(EVENT_STEP, EVENT_STEP_NORMAL, FRAME_ROW_STEP_LXL_GAME_END),
+                                              Event(EVENT_OTHER, EVENT_OTHER_GAME_END, FRAME_ROW_GAME_END)});
+    const RunResult run = RunGame(Game({ender}, {Room("first", {0}, "Instances", 10)}, {FRAME_ROW_END_CODE}));
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    const size_t endLine = run.output.find("###game_end###0\nend_code\n");
+    ASSERT_NE(endLine, std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("game_end 100001 first Instances#10@0", endLine), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("step 100001", endLine), std::string::npos) << run.output;
 }
 
 TEST(Frame, HeadlessStartsTheFirstRoomAndRunsNoFrame)

@@ -6,6 +6,7 @@
 #include "Files/Code/CallStack.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/GameLink.h"
+#include "Files/Function/Function_GameBuiltins.h"
 #include "Files/Layer/Layer.h"
 #include "Files/Object/Instance.h"
 #include "Files/Room/Room.h"
@@ -105,6 +106,17 @@ void StepRestartOnce(VXObjectBase* self, VXObjectBase*)
     g_Restarted = true;
 }
 
+void StepLxlGameEnd(VXObjectBase* self, VXObjectBase*)
+{
+    if (CountStep(self) == kFrameEndSteps)
+        LXL_game_end(0, nullptr);
+}
+
+void EndCode(VXObjectBase*, VXObjectBase*)
+{
+    g_pOutputConsole->Output("end_code\n");
+}
+
 void GameStart(VXObjectBase* self, VXObjectBase*)
 {
     PrintPlace("game_start", self);
@@ -145,6 +157,8 @@ LinkCode g_Rows[] = {
     Row(RoomStart),
     Row(RoomEnd),
     Row(GameEnd),
+    Row(StepLxlGameEnd),
+    Row(EndCode),
 };
 static_assert(sizeof(g_Rows) / sizeof(g_Rows[0]) == FRAME_ROW_COUNT);
 

@@ -29,6 +29,10 @@ enum FrameGameRow : int32_t {
     FRAME_ROW_ROOM_START,
     FRAME_ROW_ROOM_END,
     FRAME_ROW_GAME_END,
+    // "step <id>"; on its kFrameEndSteps-th step it calls LXL_game_end without arguments.
+    FRAME_ROW_STEP_LXL_GAME_END,
+    // Game-end code (LXEN): "end_code".
+    FRAME_ROW_END_CODE,
     FRAME_ROW_COUNT
 };
 

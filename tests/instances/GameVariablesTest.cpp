@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Files/Code/Array.h"
+#include "Files/Graphics/Graphics_Display.h"
 #include "Files/Graphics/Graphics_Matrix.h"
 #include "Files/IO/IO_State.h"
 #include "Files/Run/FrameState.h"
@@ -346,10 +347,15 @@ TEST_F(GameVariables, InputKeepsOnlyValuesTheDevicesCanHave)
     WriteReal(nullptr, "keyboard_lastchar", 66);
     EXPECT_EQ(Text(nullptr, "keyboard_lastchar"), "a");
 
+    // Views off: the window (twice the room's size here) maps onto the whole room.
+    const GR_DisplaySizes savedDisplay = g_Display;
+    g_Display.displayWidth = Room_Current->width * 2;
+    g_Display.displayHeight = Room_Current->height * 2;
     g_IOFrame.deviceX[0] = 123;
     g_IOFrame.deviceY[0] = 45;
-    EXPECT_EQ(Real(nullptr, "mouse_x"), 123);
-    EXPECT_EQ(Real(nullptr, "mouse_y"), 45);
+    EXPECT_EQ(Real(nullptr, "mouse_x"), 61);
+    EXPECT_EQ(Real(nullptr, "mouse_y"), 22);
+    g_Display = savedDisplay;
 }
 
 TEST_F(GameVariables, TheWorkingDirectoryIsMadeOnceFromTheGameFile)

@@ -52,6 +52,10 @@ public:
     // Moves the view towards a followed point (the target instance's position):
     // borders, the room's edges and the speed limits, then the view rebuilt.
     void Follow(float instanceX, float instanceY);
+    // Once a frame: the update script when it runs, else the target followed; then a dirty view rebuilt.
+    void Update();
+    void RunBeginScript();
+    void RunEndScript();
     // Copies the six matrices and the view rectangle and angle.
     void CopyStateFrom(const CCamera& other);
 
@@ -83,6 +87,8 @@ public:
 
 private:
     void RecomputeProducts();
+    // True when a script ran (a method, or any index but -1).
+    bool RunScript(const RValue* script);
 };
 
 // The area the last applied camera shows, in room coordinates.

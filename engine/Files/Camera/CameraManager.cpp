@@ -1,6 +1,11 @@
 #include "Files/Camera/CameraManager.h"
 
+#include "Files/Code/GC.h"
+#include "Files/Object/Instance.h"
+#include "Files/Object/Object.h"
 #include "Files/Room/Room.h"
+#include "Files/Room/Room_Load.h"
+#include "Files/Room/Room_Table.h"
 #include "Platform/MemoryManager.h"
 
 CCameraManager g_CameraManager;
@@ -191,6 +196,21 @@ void CCameraManager::FreeAll()
 void CCameraManager::RoomStart()
 {
     RefreshViewCameras();
+    if (scratchInstance || !Object_Exists(g_InternalObjectIndex))
+        return;
+    const int32_t id = Room_GetLastInstanceId() + 1;
+    Room_SetLastInstanceId(id);
+    scratchInstance = new CInstance(0.0f, 0.0f, id, g_InternalObjectIndex, false);
+    GC_SetEngineRoot(GC_ROOT_CAMERA_SELF, scratchInstance);
+}
+
+void CCameraManager::ReleaseScratchInstance()
+{
+    if (!scratchInstance)
+        return;
+    CInstance_Unlink(scratchInstance);
+    GC_SetEngineRoot(GC_ROOT_CAMERA_SELF, nullptr);
+    scratchInstance = nullptr;
 }
 
 void CCameraManager::RoomEnd(const CRoom* endingRoom)

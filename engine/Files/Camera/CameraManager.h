@@ -6,6 +6,7 @@
 
 #include "Files/Camera/Camera.h"
 
+class CInstance;
 class CRoom;
 struct RoomView;
 
@@ -35,7 +36,10 @@ public:
     void RefreshViewCameras();
     // Destroys every camera; capacity and search start stay.
     void FreeAll();
+    // The view cameras, and the scratch instance when there is none yet.
     void RoomStart();
+    // Game end: the scratch instance is let go of.
+    void ReleaseScratchInstance();
     // The ending room's view cameras are kept when it is persistent; the
     // room-owned cameras that are not kept are destroyed.
     void RoomEnd(const CRoom* endingRoom);
@@ -43,6 +47,8 @@ public:
     void FreezeCreatedSlots() { searchStart = cachedIndex > 0 ? cachedIndex : 0; }
 
     CCamera* activeCamera = nullptr;
+    // Self and other of camera scripts; made at room start.
+    CInstance* scratchInstance = nullptr;
     CCamera** slots = nullptr;
     CCamera* viewCameras[CAMERA_VIEW_ENTRIES] = {};
     int32_t capacity = 0;

@@ -6,6 +6,7 @@
 
 #include "Files/Camera/CameraManager.h"
 #include "Files/Camera/Camera_View.h"
+#include "Files/Room/GUI_View.h"
 #include "Files/Code/ErrorPrint.h"
 #include "Files/Graphics/Bitmap.h"
 #include "Files/Graphics/Graphics_Display.h"
@@ -318,7 +319,7 @@ bool Surface_ResetTarget()
     memcpy(g_Surfaces.targets, entry.targets, sizeof(entry.targets));
     g_NoCulling = entry.noCulling;
     if (g_DrawingGUI && g_Surfaces.stackCount == 0)
-        GUI_RestoreView();
+        GUI_SetupForDrawing();
     if (!changed)
         return true;
     View_Restore(entry);

@@ -5,6 +5,8 @@
 
 #include "Files/Camera/CameraManager.h"
 #include "Files/Code/Code.h"
+#include "Files/Layer/Layer_Draw.h"
+#include "Files/Room/DrawStage.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Load.h"
 #include "Files/Run/GameHeader.h"
@@ -76,6 +78,7 @@ const int32_t* Order(int32_t* count)
 
 void Room_InitTable()
 {
+    DrawStage_ResetGUI();
     FreeTable();
     Code_FreeTable();
 }
@@ -238,6 +241,9 @@ void Room_FreeAll()
     Run_FreeRoomCopies();
     Run_FreeCarriedInstances();
     Room_Current = nullptr;
+    // The hidden instances that layer and camera scripts run in go with the game.
+    Layer_ReleaseScriptInstance();
+    g_CameraManager.ReleaseScratchInstance();
     FreeTable();
     Code_FreeTable();
 }

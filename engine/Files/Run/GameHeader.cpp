@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Files/Code/RValue.h"
+#include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Room/Room_Load.h"
 #include "Files/Run/GameSpeed.h"
 #include "Files/Runner/GameData.h"
@@ -151,6 +152,9 @@ bool GameHeader_LoadChunk(const uint8_t* chunk, uint32_t size)
     if (version >= 8) {
         CheckSize(size, kWindowFieldsEnd, "the window fields");
         ReadWindowFields(chunk);
+        // The application surface starts at the game's window size.
+        g_Surfaces.applicationWidth = h.windowWidth;
+        g_Surfaces.applicationHeight = h.windowHeight;
     }
     memcpy(h.kept72, chunk + kKeptStart, sizeof(h.kept72));
 

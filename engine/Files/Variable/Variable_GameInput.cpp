@@ -3,20 +3,20 @@
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/IO_State.h"
 #include "Files/Variable/Variable_Rows.h"
+#include "Win32/WindowView.h"
 
 namespace {
 
-// Device 0's window position: the room position for a room the size of the
-// window, until the views map the window into the room.
+// Device 0's window position mapped into the room through the views.
 bool Variable_Get_mouse_x(VXObjectBase*, int32_t, RValue* out)
 {
-    RValue_SetReal(out, g_IOFrame.deviceX[0]);
+    RValue_SetReal(out, Window_GetMouseRoomX(0));
     return true;
 }
 
 bool Variable_Get_mouse_y(VXObjectBase*, int32_t, RValue* out)
 {
-    RValue_SetReal(out, g_IOFrame.deviceY[0]);
+    RValue_SetReal(out, Window_GetMouseRoomY(0));
     return true;
 }
 

@@ -1,6 +1,7 @@
 // The room's views. Writes of a view's rectangle, port or angle tell the
 // graphics layer that the view changed, with or without a room.
 #include "Files/Graphics/Graphics_Matrix.h"
+#include "Files/Room/DrawStage.h"
 #include "Files/Variable/Variable_RoomSlots.h"
 
 namespace {
@@ -19,10 +20,10 @@ bool Variable_Set_view_enabled(VXObjectBase*, int32_t, const RValue* value)
     return true;
 }
 
-// The draw stage's view number; 0 outside its view loop, which is all there is until it exists.
+// The draw stage's view number; 0 outside its view loop, -1 without a room.
 bool Variable_Get_view_current(VXObjectBase*, int32_t, RValue* out)
 {
-    RValue_SetReal(out, Room_Current ? 0.0 : -1.0);
+    RValue_SetReal(out, Room_Current ? g_DrawStage.viewCurrent : -1);
     return true;
 }
 

@@ -1,0 +1,3 @@
+#include "Files/Effect/FilterHost.h"
+
+void FilterHost_CallMethod(const RValue*, const char*, int, RValue*) {}

@@ -1,0 +1,358 @@
+#include "Files/Layer/Layer_Draw.h"
+
+#include "Files/Code/GC.h"
+#include "Files/Code/JSObject.h"
+#include "Files/Code/RValueConvert.h"
+#include "Files/Effect/FilterHost.h"
+#include "Files/Graphics/Graphics_Draw.h"
+#include "Files/Graphics/Graphics_Matrix.h"
+#include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
+#include "Files/Layer/Layer.h"
+#include "Files/Layer/Tilemap_Draw.h"
+#include "Files/Object/Event_Dispatch.h"
+#include "Files/Object/Event_Lists.h"
+#include "Files/Object/Instance.h"
+#include "Files/Object/Object.h"
+#include "Files/Particle/ParticleSystem_Draw.h"
+#include "Files/Room/DrawStage.h"
+#include "Files/Room/Room.h"
+#include "Files/Room/Room_Load.h"
+#include "Files/Room/Room_Table.h"
+#include "Files/Script/Script.h"
+#include "Files/Sequence/Sequence_Draw.h"
+#include "Files/Shader/Shader_Use.h"
+#include "Win32/ErrorReport.h"
+
+bool Layer_ForceDrawDepth = false;
+float Layer_ForcedDepth = 0.0f;
+
+namespace {
+
+// Deleted, deactivated or waiting for a deferred destroy, and the visible flag.
+constexpr uint32_t kDrawStateMask = INSTANCE_FLAG_DELETED | INSTANCE_FLAG_DEACTIVATED | INSTANCE_FLAG_VISIBLE |
+                                    INSTANCE_FLAG_DESTROY_DEFERRED;
+constexpr uint32_t kNotAlive = INSTANCE_FLAG_DELETED | INSTANCE_FLAG_DESTROY_DEFERRED;
+constexpr uint32_t kSequenceDrawn = INSTANCE_FLAG_SEQUENCE_CONTROLLED | INSTANCE_FLAG_DRAWN_BY_SEQUENCE;
+
+CInstance* g_ScriptInstance = nullptr;
+
+bool Drawable(const CInstance* instance)
+{
+    return (instance->instanceFlags & kDrawStateMask) == INSTANCE_FLAG_VISIBLE;
+}
+
+bool Alive(const CInstance* instance)
+{
+    return (instance->instanceFlags & kNotAlive) == 0;
+}
+
+bool Deactivated(const CInstance* instance)
+{
+    return (instance->instanceFlags & INSTANCE_FLAG_DEACTIVATED) != 0;
+}
+
+// event_object, event_type and event_number around a layer hook.
+class EventContextScope {
+public:
+    EventContextScope(int32_t layerId, int32_t type, int32_t subtype)
+        : object_(Run_CurrentResourceId), type_(Run_CurrentEventType), subtype_(Run_CurrentEventSubtype)
+    {
+        Run_CurrentResourceId = layerId;
+        Run_CurrentEventType = type;
+        Run_CurrentEventSubtype = subtype;
+    }
+    ~EventContextScope()
+    {
+        Run_CurrentResourceId = object_;
+        Run_CurrentEventType = type_;
+        Run_CurrentEventSubtype = subtype_;
+    }
+    EventContextScope(const EventContextScope&) = delete;
+    EventContextScope& operator=(const EventContextScope&) = delete;
+
+private:
+    int32_t object_, type_, subtype_;
+};
+
+bool HasEffect(const CLayer* layer)
+{
+    return RValue_Kind(&layer->effect) == VALUE_OBJECT && layer->effect.obj;
+}
+
+void SetLayerDrawDepth(const CLayer* layer)
+{
+    if (Layer_ForceDrawDepth)
+        g_DrawDepth = Layer_ForcedDepth;
+    else
+        GR_SetDrawDepth(float(layer->depth));
+}
+
+void EnterLayer(CLayer* layer, int32_t type, int32_t subtype)
+{
+    if (HasEffect(layer))
+        Layer_CallEffectMethod(layer, "layer_begin", type, subtype);
+    Layer_SetShader(layer->shader);
+    Layer_RunScript(layer->id, &layer->beginScript, type, subtype);
+}
+
+void LeaveLayer(CLayer* layer, int32_t type, int32_t subtype)
+{
+    Layer_RunScript(layer->id, &layer->endScript, type, subtype);
+    Layer_ResetShader(layer->shader);
+    if (HasEffect(layer))
+        Layer_CallEffectMethod(layer, "layer_end", type, subtype);
+}
+
+void DrawInstanceElement(CInstance* instance)
+{
+    if (Drawable(instance) && instance->object && (instance->instanceFlags & kSequenceDrawn) != kSequenceDrawn)
+        Instance_Draw(instance);
+}
+
+// Draws one element; false when the layer's walk ends at it.
+bool DrawElement(const GR_Area& rect, CLayer* layer, CLayerElement* element)
+{
+    switch (element->kind) {
+    case LAYER_ELEMENT_INSTANCE: {
+        CInstance* instance = static_cast<CLayerInstanceElement*>(element)->instance;
+        if (!instance)
+            return true;
+        if (Deactivated(instance))
+            return false;
+        DrawInstanceElement(instance);
+        return true;
+    }
+    case LAYER_ELEMENT_TILEMAP:
+        DrawTilemapElement(rect, layer, static_cast<CLayerTilemapElement*>(element), 0.0f, 0.0f, 0.0f);
+        return true;
+    case LAYER_ELEMENT_PARTICLE:
+        ParticleSystem_DrawOne(static_cast<CLayerParticleElement*>(element)->systemId);
+        return true;
+    case LAYER_ELEMENT_SEQUENCE:
+        DrawSequenceElement(rect, layer, static_cast<CLayerSequenceElement*>(element));
+        return true;
+    default:
+        return true;
+    }
+}
+
+// One of the event walks: the event, the optional clear before the first
+// event that runs, and whether layers set the draw depth.
+struct EventWalk {
+    int32_t type;
+    int32_t subtype;
+    bool clear;
+    bool setsDepth;
+    bool cleared = false;
+};
+
+bool WantsEvent(const CInstance* instance, const EventWalk& walk)
+{
+    return Drawable(instance) && instance->object && instance->object->HasEvent(walk.type, walk.subtype);
+}
+
+void RunEvent(EventWalk& walk, CInstance* instance)
+{
+    if (walk.clear && !walk.cleared) {
+        GR_Draw_Clear(DrawStage_WindowColour());
+        walk.cleared = true;
+    }
+    PerformOwnEvent(instance, instance, walk.type, walk.subtype);
+}
+
+void WalkWithoutLayers(CRoom* room, EventWalk& walk)
+{
+    for (CInstance* instance = room->activeTail; instance; instance = instance->previousInstance)
+        if (WantsEvent(instance, walk))
+            RunEvent(walk, instance);
+}
+
+void WalkLayer(CLayer* layer, EventWalk& walk)
+{
+    EnterLayer(layer, walk.type, walk.subtype);
+    if (walk.setsDepth)
+        SetLayerDrawDepth(layer);
+    for (CLayerElement* element = layer->elementHead; element && element->kind == LAYER_ELEMENT_INSTANCE;
+         element = element->next) {
+        CInstance* instance = static_cast<CLayerInstanceElement*>(element)->instance;
+        if (!instance)
+            continue;
+        if (Deactivated(instance))
+            break;
+        if (WantsEvent(instance, walk))
+            RunEvent(walk, instance);
+    }
+    LeaveLayer(layer, walk.type, walk.subtype);
+}
+
+void WalkAllLayers(CRoom* room, EventWalk& walk)
+{
+    for (CLayer* layer = room->layerTail; layer; layer = layer->previous)
+        if (layer->visible)
+            WalkLayer(layer, walk);
+}
+
+void WalkOneInstance(CRoom* room, CInstance* instance, EventWalk& walk)
+{
+    CLayer* layer = Layer_FindByID(room, instance->layerId);
+    if (!layer || !layer->visible)
+        return;
+    EnterLayer(layer, walk.type, walk.subtype);
+    if (WantsEvent(instance, walk)) {
+        if (walk.setsDepth)
+            SetLayerDrawDepth(layer);
+        RunEvent(walk, instance);
+    }
+    LeaveLayer(layer, walk.type, walk.subtype);
+}
+
+CInstance* FirstInstance(const CObject* object)
+{
+    const ObjectInstanceNode* node = object->ownInstances.head;
+    return node ? node->instance : nullptr;
+}
+
+void PerformWalk(const GR_Area& rect, EventWalk& walk)
+{
+    g_VisibleArea = rect;
+    Graphics_MarkViewChanged();
+    CRoom* room = Room_Current;
+    if (!room)
+        return;
+    if (room->layerCount == 0) {
+        WalkWithoutLayers(room, walk);
+        return;
+    }
+    if (g_ScriptInstance) {
+        WalkAllLayers(room, walk);
+        return;
+    }
+    // With one object having the event and one live instance of it, only its layer is walked.
+    const int32_t count = Event_ListCount(walk.type, walk.subtype);
+    const int32_t* objects = Event_ListObjects(walk.type, walk.subtype);
+    bool anyLive = false;
+    for (int32_t i = 0; i < count; ++i) {
+        const CObject* object = Object_Find(objects[i]);
+        CInstance* first = object ? FirstInstance(object) : nullptr;
+        if (!first || !Alive(first))
+            continue;
+        if (count == 1 && object->ownInstances.head->next == nullptr) {
+            WalkOneInstance(room, first, walk);
+            return;
+        }
+        anyLive = true;
+    }
+    if (anyLive)
+        WalkAllLayers(room, walk);
+}
+
+}  // namespace
+
+void Instance_Draw(CInstance* instance)
+{
+    if (instance->object->HasEvent(EVENT_DRAW, 0))
+        PerformOwnEvent(instance, instance, EVENT_DRAW, 0);
+}
+
+void DrawLayers(const GR_Area& rect)
+{
+    CRoom* room = Room_Current;
+    for (CLayer* layer = room ? room->layerTail : nullptr; layer; layer = layer->previous) {
+        if (!layer->visible)
+            continue;
+        SetLayerDrawDepth(layer);
+        EnterLayer(layer, EVENT_DRAW, 0);
+        for (CLayerElement* element = layer->elementHead; element; element = element->next)
+            if (!DrawElement(rect, layer, element))
+                break;
+        LeaveLayer(layer, EVENT_DRAW, 0);
+    }
+    VertexBuilder_Flush();
+}
+
+void Layers_PerformEvent(const GR_Area& rect, int32_t type, int32_t subtype)
+{
+    EventWalk walk{type, subtype, false, true};
+    PerformWalk(rect, walk);
+}
+
+bool Layers_PerformPreDraw(const GR_Area& rect, int32_t type, int32_t subtype, bool clear)
+{
+    EventWalk walk{type, subtype, clear, false};
+    PerformWalk(rect, walk);
+    return walk.cleared;
+}
+
+void Layer_CallEffectMethod(CLayer* layer, const char* name, int32_t type, int32_t subtype)
+{
+    if (!HasEffect(layer))
+        return;
+    EventContextScope context(layer->id, type, subtype);
+    RValue argument;
+    argument.v64 = 0;
+    argument.v32 = layer->id;
+    argument.flags = 0;
+    argument.kind = VALUE_INT32;
+    FilterHost_CallMethod(&layer->effect, name, 1, &argument);
+}
+
+void Layer_RunScript(int32_t layerId, const RValue* script, int32_t type, int32_t subtype)
+{
+    EventContextScope context(layerId, type, subtype);
+    RValue result;
+    RValue_SetUndefined(&result);
+    if (RValue_Kind(script) == VALUE_OBJECT && script->obj && script->obj->IsMethod()) {
+        Method_CallIfMethod(nullptr, &result, script, 0, nullptr);
+        RValue_Free(&result);
+        return;
+    }
+    const int32_t id = RValue_GetInt32(script);
+    if (id == -1)
+        return;
+    CInstance* self = Layer_EnsureScriptInstance();
+    if (!self)
+        return;
+    self->instanceFlags |= INSTANCE_FLAG_ON_LAYER;
+    self->layerId = layerId;
+    Script_Execute(id, self, self, 0, &result, nullptr);
+    self->instanceFlags &= ~INSTANCE_FLAG_ON_LAYER;
+    self->layerId = -1;
+    RValue_Free(&result);
+}
+
+void Layer_SetShader(int32_t shader)
+{
+    if (shader != -1)
+        Shader_Set(shader);
+}
+
+void Layer_ResetShader(int32_t shader)
+{
+    if (shader != -1)
+        Shader_Reset();
+}
+
+CInstance* Layer_GetScriptInstance()
+{
+    return g_ScriptInstance;
+}
+
+CInstance* Layer_EnsureScriptInstance()
+{
+    if (g_ScriptInstance || !Object_Exists(g_InternalObjectIndex))
+        return g_ScriptInstance;
+    const int32_t id = Room_GetLastInstanceId() + 1;
+    Room_SetLastInstanceId(id);
+    g_ScriptInstance = new CInstance(0.0f, 0.0f, id, g_InternalObjectIndex, false);
+    GC_SetEngineRoot(GC_ROOT_LAYER_SCRIPT_SELF, g_ScriptInstance);
+    return g_ScriptInstance;
+}
+
+void Layer_ReleaseScriptInstance()
+{
+    if (!g_ScriptInstance)
+        return;
+    CInstance_Unlink(g_ScriptInstance);
+    GC_SetEngineRoot(GC_ROOT_LAYER_SCRIPT_SELF, nullptr);
+    g_ScriptInstance = nullptr;
+}

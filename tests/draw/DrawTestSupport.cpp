@@ -1,0 +1,158 @@
+#include "tests/draw/DrawTestSupport.h"
+
+#include <cstring>
+#include <sstream>
+
+#include "Files/Graphics/Bitmap.h"
+#include "Files/Graphics/Graphics_Display.h"
+#include "Files/Graphics/Graphics_Draw.h"
+#include "Files/Graphics/Graphics_Surface.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/RenderStateManager.h"
+#include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
+#include "Files/Graphics_API/WinMetro/PixelsM.h"
+#include "Files/Room/DrawStage.h"
+#include "Files/Room/GUI_View.h"
+#include "Platform/MemoryManager.h"
+#include "Win32/WindowView.h"
+
+namespace drawtest {
+
+void FillRect(float x1, float y1, float x2, float y2, uint32_t colour)
+{
+    GR_Draw_SetColour(colour);
+    GR_Draw_SetAlpha(1.0f);
+    GR_Draw_Rectangle(x1, y1, x2, y2, false);
+}
+
+uint32_t Expected::At(int32_t x, int32_t y) const
+{
+    uint32_t colour = background;
+    for (const Box& box : boxes)
+        if (x >= box.left && x <= box.right && y >= box.top && y <= box.bottom)
+            colour = box.colour;
+    return colour;
+}
+
+std::string Differences(const Pixels& pixels, const Expected& expected)
+{
+    std::ostringstream out;
+    int32_t shown = 0;
+    for (int32_t y = 0; y < pixels.height; ++y)
+        for (int32_t x = 0; x < pixels.width; ++x)
+            if (pixels.At(x, y) != expected.At(x, y) && shown++ < 8)
+                out << x << "," << y << ": " << std::hex << pixels.At(x, y) << " != " << expected.At(x, y) << std::dec
+                    << "\n";
+    if (pixels.data.empty())
+        out << "no pixels\n";
+    return out.str();
+}
+
+void DrawStageTest::TearDown()
+{
+    if (deviceOpen) {
+        while (g_Surfaces.stackCount > 0)
+            Surface_ResetTarget();
+        End_Frame(false);
+        Surface_FreeAll();
+        GR_Texture_FreeAll();
+        GR_D3D_Shutdown();
+        g_RenderStateManager.SetDefaults();
+        g_RenderStateManager.depth = 0;
+        GR_Draw_SetAlpha(1.0f);
+    }
+    g_Surfaces = SurfaceState{};
+    g_DrawStage = DrawStageState{};
+    g_DrawingGUI = false;
+    WindowView_ResetAll();
+    InstancesTest::TearDown();
+}
+
+bool DrawStageTest::OpenDevice(int32_t windowWidth, int32_t windowHeight, uint32_t flags)
+{
+    g_Surfaces = SurfaceState{};
+    g_DrawStage = DrawStageState{};
+    g_Display.maxWidth = g_Display.maxHeight = 0;
+    GR_D3D_Init(nullptr, windowWidth, windowHeight, flags);
+    if (!GR_D3D_HasDevice())
+        return false;
+    deviceOpen = true;
+    return Start_Frame();
+}
+
+void DrawStageTest::StartGame(lxdata::GameHeaderDesc header, std::vector<std::optional<lxdata::ObjectDesc>> objects,
+                              std::vector<std::optional<lxdata::RoomDesc>> rooms)
+{
+    header.lastInstanceId = 100100;
+    header.roomOrder.clear();
+    for (size_t i = 0; i < rooms.size(); ++i)
+        header.roomOrder.push_back(int32_t(i));
+    lxdata::GameDataFile file = GameWith(header);
+    lxdata::ObjectsDesc desc;
+    desc.objects = std::move(objects);
+    file.Add("OBJT", lxdata::BuildObjects(desc));
+    file.Add("ROOM", lxdata::BuildRooms(rooms));
+    auto* link = static_cast<GameLinkRecord*>(LX_ALLOC(sizeof(GameLinkRecord), true));
+    FillRows(rows, std::make_integer_sequence<int, kTestRows>{});
+    link->codeCount = kTestRows;
+    link->code = rows;
+    g_pGameLink = link;
+    image = std::make_unique<LoadedImage>(file.Build());
+    ASSERT_TRUE(LoadImage(*image));
+    Object_CreateEventLists();
+    Run_StartRoom(0, true);
+}
+
+Pixels DrawStageTest::ApplicationSurface()
+{
+    Pixels pixels;
+    const int32_t id = g_Surfaces.applicationSurface;
+    pixels.width = Surface_GetWidth(id);
+    pixels.height = Surface_GetHeight(id);
+    IBitmap* bitmap = Surface_GetPixels(id, 0, 0, pixels.width, pixels.height);
+    if (!bitmap)
+        return pixels;
+    uint8_t* row;
+    int32_t pitch;
+    const uint8_t* bytes = bitmap->Lock(0, &row, &pitch);
+    pixels.data.resize(size_t(pixels.width) * size_t(pixels.height));
+    memcpy(pixels.data.data(), bytes, pixels.data.size() * 4);
+    delete bitmap;
+    return pixels;
+}
+
+Pixels DrawStageTest::BackBuffer()
+{
+    Pixels pixels;
+    pixels.width = DrawStage_WindowWidth();
+    pixels.height = DrawStage_WindowHeight();
+    uint8_t* bytes = GR_D3D_ReadScreenPixels(0, 0, pixels.width, pixels.height);
+    pixels.data.resize(size_t(pixels.width) * size_t(pixels.height));
+    if (bytes)
+        memcpy(pixels.data.data(), bytes, pixels.data.size() * 4);
+    MemoryManager_Free(bytes);
+    return pixels;
+}
+
+lxdata::GameHeaderDesc HeaderOfSize(int32_t width, int32_t height, int32_t majorVersion)
+{
+    lxdata::GameHeaderDesc header;
+    header.windowWidth = width;
+    header.windowHeight = height;
+    header.majorVersion = majorVersion;
+    return header;
+}
+
+lxdata::LayerDesc InstanceLayer(int32_t id, int32_t depth, std::vector<int32_t> instances, bool visible)
+{
+    lxdata::LayerDesc layer;
+    layer.name = "Instances";
+    layer.id = id;
+    layer.type = 2;
+    layer.depth = depth;
+    layer.visible = visible;
+    layer.instances = std::move(instances);
+    return layer;
+}
+
+}  // namespace drawtest

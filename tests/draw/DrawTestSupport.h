@@ -1,0 +1,65 @@
+// The draw stage's fixture: writer-made games whose events are C++ handlers
+// (the instance tests' link table), run on an offscreen device (Mesa's
+// llvmpipe through EGL) whose application surface and back buffer are read
+// back pixel by pixel.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "tests/instances/InstancesTestSupport.h"
+
+namespace drawtest {
+
+constexpr uint32_t Rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a = 255)
+{
+    return r | (g << 8) | (b << 16) | (a << 24);
+}
+
+// A filled rectangle of whole pixels, corners included, in the colour (red in the low byte).
+void FillRect(float x1, float y1, float x2, float y2, uint32_t colour);
+
+struct Pixels {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint32_t> data;
+    uint32_t At(int32_t x, int32_t y) const { return data[size_t(y) * size_t(width) + size_t(x)]; }
+};
+
+// Where the expected picture has each colour: a background and filled rectangles drawn in order.
+struct Expected {
+    uint32_t background;
+    struct Box {
+        int32_t left, top, right, bottom;  // inclusive
+        uint32_t colour;
+    };
+    std::vector<Box> boxes;
+    uint32_t At(int32_t x, int32_t y) const;
+};
+
+// Every pixel that differs from the expected picture, as "x,y: got != want" lines (empty: equal).
+std::string Differences(const Pixels& pixels, const Expected& expected);
+
+class DrawStageTest : public InstancesTest {
+protected:
+    void TearDown() override;
+
+    // Opens an offscreen device with a window of that size (flags: GR_FLAG_*);
+    // false, with the test skipped, when there is none.
+    bool OpenDevice(int32_t windowWidth, int32_t windowHeight, uint32_t flags = 0);
+    // Loads the game with this header and starts its first room.
+    void StartGame(lxdata::GameHeaderDesc header, std::vector<std::optional<lxdata::ObjectDesc>> objects,
+                   std::vector<std::optional<lxdata::RoomDesc>> rooms);
+
+    Pixels ApplicationSurface();
+    Pixels BackBuffer();
+
+    bool deviceOpen = false;
+};
+
+// A header for a game whose window (and so its application surface) has that size.
+lxdata::GameHeaderDesc HeaderOfSize(int32_t width, int32_t height, int32_t majorVersion = 2);
+// An instance layer holding those instance ids.
+lxdata::LayerDesc InstanceLayer(int32_t id, int32_t depth, std::vector<int32_t> instances, bool visible = true);
+
+}  // namespace drawtest

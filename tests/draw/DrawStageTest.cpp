@@ -189,6 +189,23 @@ TEST_F(DrawStage, WithTheApplicationSurfaceOffTheRoomIsDrawnIntoTheWindow)
     EXPECT_EQ(Surface_GetHeight(g_Surfaces.applicationSurface), 4);
 }
 
+TEST_F(DrawStage, AfterAGameEndTheApplicationSurfaceIsMadeAgainAtTheWindowSize)
+{
+    if (!OpenDevice(24, 16))
+        GTEST_SKIP() << "no software OpenGL 4.5 core device (EGL with Mesa's llvmpipe)";
+    StartGame(HeaderOfSize(8, 8), {Square("red", kRed)}, {ColouredRoom(16, 16, kGreen)});
+    DrawRoom();
+    const int32_t first = g_Surfaces.applicationSurface;
+    EXPECT_EQ(Surface_GetWidth(first), 8);
+    DrawStage_Reset();
+    EXPECT_FALSE(Surface_Exists(first));
+    EXPECT_EQ(g_Surfaces.applicationSurface, SURFACE_NO_APPLICATION);
+    EXPECT_EQ(g_Surfaces.applicationWidth, -1);
+    DrawRoom();
+    EXPECT_EQ(Surface_GetWidth(g_Surfaces.applicationSurface), 24);
+    EXPECT_EQ(Surface_GetHeight(g_Surfaces.applicationSurface), 16);
+}
+
 TEST_F(DrawStage, APendingResizeOfTheApplicationSurfaceTakesEffectBeforeTheRoomIsDrawn)
 {
     if (!OpenDevice(16, 16))

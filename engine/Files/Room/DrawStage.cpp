@@ -9,6 +9,7 @@ DrawStageState g_DrawStage;
 
 void DrawStage_Reset()
 {
+    Surface_Free(g_Surfaces.applicationSurface, true);
     g_Surfaces.applicationSurface = SURFACE_NO_APPLICATION;
     g_Surfaces.applicationWidth = g_Surfaces.applicationHeight = -1;
     g_DrawStage.resizeWidth = g_DrawStage.resizeHeight = -1;

@@ -40,7 +40,7 @@ struct DrawStageState {
 };
 extern DrawStageState g_DrawStage;
 
-// Game end: no application surface, sizes unknown, auto-draw on, nothing pending.
+// Game end: the application surface freed, sizes unknown, auto-draw on, nothing pending.
 void DrawStage_Reset();
 // The room-table reset: the GUI settings, the port scales and the GUI-pass flag.
 void DrawStage_ResetGUI();

@@ -88,8 +88,10 @@ void PrepareApplicationSurface()
         surfaces.applicationHeight = stage.restoreHeight;
     }
     if (surfaces.applicationSurface < 0 || !Surface_Exists(surfaces.applicationSurface)) {
-        const int32_t width = surfaces.applicationWidth;
-        const int32_t height = surfaces.applicationHeight;
+        // After a game end the size is unknown (-1): the window's is taken.
+        const bool sized = surfaces.applicationWidth > 0 && surfaces.applicationHeight > 0;
+        const int32_t width = sized ? surfaces.applicationWidth : DrawStage_WindowWidth();
+        const int32_t height = sized ? surfaces.applicationHeight : DrawStage_WindowHeight();
         surfaces.applicationSurface = Surface_Create(width, height, -1);
         surfaces.applicationWidth = width;
         surfaces.applicationHeight = height;

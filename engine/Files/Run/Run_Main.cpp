@@ -6,6 +6,7 @@
 #include "Files/Function/Function_File.h"
 #include "Files/Graphics/Graphics_RenderState.h"
 #include "Files/Object/Event_Lists.h"
+#include "Files/Room/DrawStage.h"
 #include "Files/Room/Room_Table.h"
 #include "Files/Run/FramePacing.h"
 #include "Files/Run/FrameState.h"
@@ -38,6 +39,7 @@ void Run_EndGame()
         Run_EndRoom(true);
         Run_FreeRoomCopies();
         Graphics_ResetRenderState();
+        DrawStage_Reset();
         CollisionTree_Delete();
         File_EndGame();
         DS_FreeAll();

@@ -12,6 +12,8 @@ function(lx_add_test name)
   endforeach()
   add_executable(${name} ${sources} ${PROJECT_SOURCE_DIR}/tests/TestMain.cpp)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest)
+  # Fixtures are found from the source tree, whatever paths the compiler was given.
+  target_compile_definitions(${name} PRIVATE LX_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   set(properties LABELS unit)
   if(ARG_LOCK)
     list(APPEND properties RESOURCE_LOCK ${ARG_LOCK})

@@ -3,6 +3,7 @@
 #include "Files/Code/JSRuntime.h"
 #include "Files/Function/Function_File.h"
 #include "Files/Function/Function_Game.h"
+#include "Files/Function/Function_Graphics.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Function/Function_Misc.h"
 #include "Files/Function/Function_Time.h"
@@ -22,12 +23,12 @@ const Registrar kFamilies[] = {
     {"HighScore..", {}},
     {"Game..", {InitGameFunctions}},
     {"Math..", {InitMathFunctions}},
-    {"Graphic..", {}},
+    {"Graphic..", {InitGraphicFunctions}},
     {"Action..", {}},
     {"File..", {File_Init}},
     {"Resource..", {}},
     {"Interaction..", {}},
-    {"3D..", {}},
+    {"3D..", {Graphics3D_Init}},
     {"Particle..", {}},
     {"Misc..", {InitMiscFunctions}},
     {"Time..", {InitTimeFunctions}},

@@ -79,7 +79,7 @@ TEST_F(RoundTrip, ChunksAreLoggedWithTheirSizes)
 TEST(FuzzSeeds, CommittedCorpusMatchesTheWriter)
 {
     const std::filesystem::path corpus =
-        std::filesystem::path(__FILE__).parent_path().parent_path() / "fuzz" / "corpus" / "game_data";
+        std::filesystem::path(LX_SOURCE_DIR) / "tests" / "fuzz" / "corpus" / "game_data";
     for (const auto& [name, bytes] : lxdata::FuzzSeeds()) {
         std::ifstream in(corpus / name, std::ios::binary);
         const std::vector<uint8_t> committed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

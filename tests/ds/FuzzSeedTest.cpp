@@ -51,7 +51,7 @@ protected:
 TEST_F(FuzzSeedTest, CommittedCorpusMatchesTheWriters)
 {
     const std::filesystem::path corpus =
-        std::filesystem::path(__FILE__).parent_path().parent_path() / "fuzz" / "corpus" / "ds_text";
+        std::filesystem::path(LX_SOURCE_DIR) / "tests" / "fuzz" / "corpus" / "ds_text";
     const char* write = getenv("LX_WRITE_FUZZ_SEEDS");
     for (const auto& [name, text] : Seeds()) {
         if (write && std::string(write) == "1") {

@@ -69,7 +69,7 @@ Seeds MakeSeeds()
 
 TEST(FuzzSeeds, CommittedCorporaMatchTheWriters)
 {
-    const fs::path corpus = fs::path(__FILE__).parent_path().parent_path() / "fuzz" / "corpus";
+    const fs::path corpus = fs::path(LX_SOURCE_DIR) / "tests" / "fuzz" / "corpus";
     const char* write = getenv("LX_WRITE_FUZZ_SEEDS");
     for (const auto& [harness, files] : MakeSeeds()) {
         for (const auto& [name, bytes] : files) {

@@ -116,39 +116,41 @@ uint32_t Colour_MakeRGB(int32_t red, int32_t green, int32_t blue)
 
 uint32_t Colour_Merge(uint32_t a, uint32_t b, double amount)
 {
+    // Single precision, halves to even: the blend scripts have always seen.
+    const float t = float(amount);
     uint32_t merged = 0;
     for (int shift = 0; shift < 24; shift += 8) {
-        const double value = double(Channel(a, shift)) * (1.0 - amount) + double(Channel(b, shift)) * amount;
-        merged |= (uint32_t(std::lround(value)) & 0xFF) << shift;
+        const float value = float(Channel(a, shift)) * (1.0f - t) + float(Channel(b, shift)) * t;
+        merged |= (uint32_t(int64_t(std::nearbyint(value))) & 0xFF) << shift;
     }
     return merged;
 }
 
 void Colour_RGBToHSV(uint32_t colour, float* hue, float* saturation, float* value)
 {
-    const double r = Channel(colour, 0) / 255.0;
-    const double g = Channel(colour, 8) / 255.0;
-    const double b = Channel(colour, 16) / 255.0;
-    const double max = std::max({r, g, b});
-    const double delta = max - std::min({r, g, b});
-    double h = 0.0;
-    double s = 0.0;
-    if (max != 0.0) {
+    const float r = float(Channel(colour, 0)) / 255.0f;
+    const float g = float(Channel(colour, 8)) / 255.0f;
+    const float b = float(Channel(colour, 16)) / 255.0f;
+    const float max = std::max({r, g, b});
+    const float delta = max - std::min({r, g, b});
+    float h = 0.0f;
+    float s = 0.0f;
+    if (max != 0.0f) {
         s = delta / max;
-        if (s != 0.0) {
+        if (s != 0.0f) {
             if (r == max)
-                h = 60.0 * (g - b) / delta;
+                h = (g - b) * 60.0f / delta;
             else if (g == max)
-                h = 60.0 * (b - r) / delta + 120.0;
+                h = (b - r) * 60.0f / delta + 120.0f;
             else
-                h = 60.0 * (r - g) / delta + 240.0;
-            if (h < 0.0)
-                h += 360.0;
+                h = (r - g) * 60.0f / delta + 240.0f;
+            if (h < 0.0f)
+                h += 360.0f;
         }
     }
-    *hue = float(std::clamp(h * 255.0 / 360.0, 0.0, 255.0));
-    *saturation = float(std::clamp(s * 255.0, 0.0, 255.0));
-    *value = float(std::clamp(max * 255.0, 0.0, 255.0));
+    *hue = std::clamp(h * 255.0f / 360.0f, 0.0f, 255.0f);
+    *saturation = std::clamp(s * 255.0f, 0.0f, 255.0f);
+    *value = std::clamp(max * 255.0f, 0.0f, 255.0f);
 }
 
 void Colour_ClampHSV(float* hue, float* saturation, float* value)

@@ -1,0 +1,30 @@
+#include "Files/Function/Function_ArrayResult.h"
+
+#include "Files/Code/Array.h"
+
+namespace {
+
+template <typename T>
+void CreateFromReals(RValue& result, const T* values, int32_t count)
+{
+    RefDynamicArrayOfRValue* array = Array_Create();
+    Array_SetOwnerIfNone(array);
+    Array_Resize(array, count);
+    for (int32_t i = 0; i < count; ++i)
+        RValue_SetReal(Array_GetItemPtr(array, i), double(values[i]));
+    result.arr = array;
+    result.flags = 0;
+    result.kind = VALUE_ARRAY;
+}
+
+}  // namespace
+
+void Array_CreateFromReals(RValue& result, std::initializer_list<double> values)
+{
+    CreateFromReals(result, values.begin(), int32_t(values.size()));
+}
+
+void Array_CreateFromReals(RValue& result, const float* values, int32_t count)
+{
+    CreateFromReals(result, values, count);
+}

@@ -1,0 +1,11 @@
+// Array results of builtins.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+
+#include "Files/Code/RValue.h"
+
+// The result becomes a new array of the reals in order.
+void Array_CreateFromReals(RValue& result, std::initializer_list<double> values);
+void Array_CreateFromReals(RValue& result, const float* values, int32_t count);

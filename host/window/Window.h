@@ -101,6 +101,9 @@ public:
     virtual void SetIcon(const Icon& icon) = 0;
     // The system cursor's position on the screen.
     virtual void GetCursorScreenPosition(int32_t* x, int32_t* y) const = 0;
+    virtual void SetCursorScreenPosition(int32_t x, int32_t y) = 0;
+    // Moves the window's outer top-left corner there; the size stays.
+    virtual void MoveTo(int32_t x, int32_t y) = 0;
     // Moves pending device input into the message queue.
     virtual void PumpEvents() = 0;
 

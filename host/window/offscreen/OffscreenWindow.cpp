@@ -61,6 +61,19 @@ void OffscreenWindow::GetCursorScreenPosition(int32_t* x, int32_t* y) const
     *y = m_y + m_mouseY;
 }
 
+// Without decorations the outer corner is the client corner.
+void OffscreenWindow::MoveTo(int32_t x, int32_t y)
+{
+    m_x = x;
+    m_y = y;
+}
+
+void OffscreenWindow::SetCursorScreenPosition(int32_t x, int32_t y)
+{
+    m_mouseX = x - m_x;
+    m_mouseY = y - m_y;
+}
+
 void OffscreenWindow::Resize(int32_t width, int32_t height)
 {
     int32_t minWidth = 0;

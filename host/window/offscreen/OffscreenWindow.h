@@ -31,6 +31,8 @@ public:
     SystemCursor Cursor() const override { return m_cursor; }
     void SetIcon(const Icon& icon) override { m_icon = icon; }
     void GetCursorScreenPosition(int32_t* x, int32_t* y) const override;
+    void SetCursorScreenPosition(int32_t x, int32_t y) override;
+    void MoveTo(int32_t x, int32_t y) override;
     void PumpEvents() override {}
 
     // The user drags the frame until the client area is width x height, as

@@ -222,6 +222,20 @@ void SdlWindow::GetCursorScreenPosition(int32_t* x, int32_t* y) const
     *y = sy;
 }
 
+void SdlWindow::SetCursorScreenPosition(int32_t x, int32_t y)
+{
+    SDL_WarpMouseGlobal(x, y);
+}
+
+// SDL places the client area; the frame's left and top borders lie before it.
+void SdlWindow::MoveTo(int32_t x, int32_t y)
+{
+    int top = 0;
+    int left = 0;
+    SDL_GetWindowBordersSize(m_window, &top, &left, nullptr, nullptr);
+    SDL_SetWindowPosition(m_window, x + left, y + top);
+}
+
 void SdlWindow::PumpEvents()
 {
     ApplyTrackingLimits();

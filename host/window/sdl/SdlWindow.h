@@ -35,6 +35,8 @@ public:
     SystemCursor Cursor() const override { return m_cursor; }
     void SetIcon(const Icon& icon) override;
     void GetCursorScreenPosition(int32_t* x, int32_t* y) const override;
+    void SetCursorScreenPosition(int32_t x, int32_t y) override;
+    void MoveTo(int32_t x, int32_t y) override;
     void PumpEvents() override;
 
     // The SDL window, for the renderer's OpenGL context.

@@ -3,7 +3,9 @@
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics/RenderStateManager.h"
+#include "Files/Graphics/Graphics_Display.h"
 #include "Files/Graphics_API/Image_Codec.h"
+#include "Files/Room/DrawStage.h"
 #include "tests/builtins/BuiltinsTestSupport.h"
 #include "tests/graphics/GraphicsTestSupport.h"
 
@@ -129,6 +131,46 @@ TEST_F(SurfaceBuiltins, SaveWritesTheClearedColourOpaque)
         PNG_FreeDecoder();
         EXPECT_EQ(pixels, std::vector<uint32_t>(size_t(w * h), Rgba(0x0C, 0x0B, 0x0A))) << name;
     }
+}
+
+TEST_F(SurfaceBuiltins, ResizeBoundsAndTheApplicationSurface)
+{
+    const int32_t id = int32_t(Number(Call("surface_create", {Real(4), Real(4)})));
+    EXPECT_EQ(Number(Call("surface_resize", {Real(id), Real(8192), Real(1)})), 1) << "the bound is inclusive";
+    EXPECT_EQ(Number(Call("surface_get_width", {Real(id)})), 8192);
+    for (auto [w, h] : {std::pair{8193, 10}, std::pair{0, 10}}) {
+        errors.Clear();
+        EXPECT_EQ(Call("surface_resize", {Real(id), Real(w), Real(h)}).Kind(), VALUE_UNDEFINED);
+        EXPECT_EQ(errors.Last(), "Invalid surface dimensions");
+    }
+    Call("surface_resize", {Real(id + 50), Real(8), Real(8)});
+    EXPECT_EQ(errors.Last(), "Surface does not exist");
+    g_Surfaces.applicationSurface = Surface_Create(16, 16, -1);
+    EXPECT_EQ(Number(Call("surface_resize", {Real(g_Surfaces.applicationSurface), Real(20), Real(10)})), 1);
+    EXPECT_TRUE(g_DrawStage.resizePending);
+    EXPECT_EQ(g_DrawStage.resizeWidth, 20);
+    EXPECT_EQ(Surface_Get(g_Surfaces.applicationSurface)->width, 16) << "nothing is made now";
+    g_DrawStage = DrawStageState{};
+}
+
+TEST_F(SurfaceBuiltins, ScreenReadsAndSavesClipToTheWindow)
+{
+    TempSaveArea area;
+    Call("draw_clear", {Real(0x00FF00)});
+    EXPECT_EQ(Number(Call("draw_getpixel", {Real(3.4), Real(2.6)})), 0x00FF00);
+    EXPECT_EQ(Number(Call("draw_getpixel_ext", {Real(3), Real(3)})), 0xFF00FF00u);
+    Call("screen_save_part", {Str("part.png"), Real(-5), Real(-5), Real(20), Real(20)});
+    const std::vector<uint8_t> file = ReadBytes(area.Path("part.png"));
+    int32_t width = 0;
+    int32_t height = 0;
+    const uint8_t* decoded = PNG_Load(file.data(), uint32_t(file.size()), false, &width, &height);
+    ASSERT_NE(decoded, nullptr);
+    EXPECT_EQ(width, 15);
+    EXPECT_EQ(height, 15);
+    EXPECT_EQ(Pixels(decoded, width, height)[0], Rgba(0, 255, 0));
+    PNG_FreeDecoder();
+    Call("screen_save_part", {Str("none.png"), Real(g_Display.displayWidth), Real(0), Real(4), Real(4)});
+    EXPECT_FALSE(fs::exists(area.Path("none.png")));
 }
 
 TEST_F(SurfaceBuiltins, DrawStateReadsBackAsScriptsSeeIt)

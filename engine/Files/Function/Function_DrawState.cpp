@@ -5,6 +5,9 @@
 #include "Files/Code/Arguments.h"
 #include "Files/Function/Function_GraphicsBuiltins.h"
 #include "Files/Graphics/Graphics_Draw.h"
+#include "Files/Graphics_API/WinMetro/PixelsM.h"
+#include "Files/Room/DrawStage.h"
+#include "Win32/WindowView.h"
 
 namespace {
 
@@ -40,6 +43,16 @@ bool B(const RValue* args, int index)
 bool RealFlag(const RValue* args, int index)
 {
     return Arg_GetReal(args, index) > 0.0;
+}
+
+// The back-buffer pixel under a room position of the view being drawn.
+uint32_t PixelAt(const RValue* args)
+{
+    int32_t x;
+    int32_t y;
+    Window_FromViewPosition(g_DrawStage.viewCurrent, float(Arg_GetReal(args, 0)), float(Arg_GetReal(args, 1)), &x,
+                            &y);
+    return GR_D3D_GetScreenPixel(x, y);
 }
 
 }  // namespace
@@ -113,6 +126,16 @@ void F_DrawGetEnableSkeletonBlendmodes(RValue& result, VXObjectBase*, VXObjectBa
 void F_ShaderEnableCornerId(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     g_CornerIdEnabled = B(args, 0);
+}
+
+void F_DrawGetPixel(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    SetReal(result, PixelAt(args) & 0xFFFFFF);
+}
+
+void F_DrawGetPixelExt(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    SetReal(result, PixelAt(args));
 }
 
 void F_DrawPoint(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)

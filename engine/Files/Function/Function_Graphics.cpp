@@ -13,6 +13,10 @@ struct GraphicsFunction {
 };
 
 const GraphicsFunction kGraphicFunctions[] = {
+    {"screen_save", F_ScreenSave, 1},
+    {"screen_save_part", F_ScreenSavePart, 5},
+    {"draw_getpixel", F_DrawGetPixel, 2},
+    {"draw_getpixel_ext", F_DrawGetPixelExt, 2},
     {"draw_set_color", F_DrawSetColour, 1},
     {"draw_set_colour", F_DrawSetColour, 1},
     {"draw_set_alpha", F_DrawSetAlpha, 1},
@@ -83,6 +87,7 @@ const GraphicsFunction kGraphicFunctions[] = {
     {"shader_enable_corner_id", F_ShaderEnableCornerId, 1},
     {"surface_create", F_SurfaceCreate, 2},
     {"surface_create_ext", F_SurfaceCreateExt, 3},
+    {"surface_resize", F_SurfaceResize, 3},
     {"surface_free", F_SurfaceFree, 1},
     {"surface_exists", F_SurfaceExists, 1},
     {"surface_get_width", F_SurfaceGetWidth, 1},

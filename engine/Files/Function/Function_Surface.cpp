@@ -1,5 +1,7 @@
 // Surface builtins: make, free, bind, copy, read back, save and draw
-// off-screen render targets.
+// off-screen render targets, and save the screen.
+#include <algorithm>
+
 #include "Files/Code/Arguments.h"
 #include "Files/Code/ErrorPrint.h"
 #include "Files/Function/Function_GraphicsBuiltins.h"
@@ -13,7 +15,9 @@
 #include "Files/Graphics_API/WinMetro/PixelsM.h"
 #include "Files/Graphics_API/WinMetro/TexturesM.h"
 #include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
+#include "Files/Room/DrawStage.h"
 #include "Files/Room/Room.h"
+#include "Win32/WindowView.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -92,6 +96,18 @@ void CopyRect(int32_t dest, int32_t x, int32_t y, int32_t source, int32_t sx, in
     GR_D3D_CopyTextureToTarget(target->width, target->height, x, y, TextureOf(source), sx, sy, width, height);
     g_RenderStateManager.PopState();
     Surface_ResetTarget();
+}
+
+// A rectangle of the back buffer as an opaque PNG.
+void SaveScreenRect(const char* fileName, int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    uint8_t* pixels = GR_D3D_ReadScreenPixels(x, y, width, height);
+    if (!pixels)
+        return;
+    for (size_t i = 3; i < size_t(width) * size_t(height) * 4; i += 4)
+        pixels[i] = 255;
+    write_png_file(fileName, pixels, width, height);
+    MemoryManager_Free(pixels);
 }
 
 void DrawTiled(int32_t id, float x, float y, float xscale, float yscale, uint32_t colour, float alpha)
@@ -256,6 +272,57 @@ void F_SurfaceSavePart(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
     if (!CheckSurface(id))
         return;
     SaveRect(id, Arg_GetString(args, 1), I(args, 2), I(args, 3), I(args, 4), I(args, 5));
+}
+
+void F_SurfaceResize(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    const int32_t id = I(args, 0);
+    const int32_t width = I(args, 1);
+    const int32_t height = I(args, 2);
+    if (width < 1 || height < 1 || width > 8192 || height > 8192) {
+        Error_Print("Invalid surface dimensions");
+        return;
+    }
+    if (id == g_Surfaces.applicationSurface) {
+        g_DrawStage.resizeWidth = width;
+        g_DrawStage.resizeHeight = height;
+        g_DrawStage.resizePending = true;
+        SetReal(result, 1.0);
+        return;
+    }
+    if (!Surface_Exists(id)) {
+        Error_Print("Surface does not exist");
+        return;
+    }
+    if (Surface_Resize(id, width, height))
+        SetReal(result, 1.0);
+}
+
+void F_ScreenSave(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    const AppSurfaceRect rect = Window_GetAppSurfaceRect();
+    SaveScreenRect(Arg_GetString(args, 0), rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+}
+
+void F_ScreenSavePart(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    int32_t x = I(args, 1);
+    int32_t y = I(args, 2);
+    int32_t width = I(args, 3);
+    int32_t height = I(args, 4);
+    if (x < 0) {
+        width += x;
+        x = 0;
+    }
+    if (y < 0) {
+        height += y;
+        y = 0;
+    }
+    width = std::min(width, DrawStage_WindowWidth() - x);
+    height = std::min(height, DrawStage_WindowHeight() - y);
+    if (width < 1 || height < 1)
+        return;
+    SaveScreenRect(Arg_GetString(args, 0), x, y, width, height);
 }
 
 void F_SurfaceDepthDisable(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)

@@ -111,6 +111,13 @@ public:
     void ComputeHVSpeed();
     void MarkBoundingBoxDirty();
 
+    // Collision tests against a shape in room space; precise asks for the
+    // mask bits where the mask has them.
+    bool CollisionPoint(float px, float py, bool precise);
+    bool CollisionRectangle(float x1, float y1, float x2, float y2, bool precise);
+    bool CollisionLine(float x1, float y1, float x2, float y2, bool precise);
+    bool CollisionEllipse(float x1, float y1, float x2, float y2, bool precise);
+
     // Accessors.
     float GetImageIndex();
     float GetImageNumber() const;

@@ -189,3 +189,107 @@ void Command_GotoRoom(int32_t room)
     g_PendingRoom = PENDING_ROOM_ABORT;
     Error_Print("Unexisting room number: %d", room);
 }
+
+namespace {
+
+// Visits the live instances of the active list (-3) or of the object's list.
+template <typename Visit>
+void ForEachLive(int32_t target, Visit visit)
+{
+    if (!Room_Current)
+        return;
+    if (target == -3) {
+        for (CInstance* instance = Room_Current->activeHead; instance; instance = instance->nextInstance) {
+            if (instance->IsLive())
+                visit(instance);
+        }
+        return;
+    }
+    const CObject* object = target >= 0 ? Object_Find(target) : nullptr;
+    if (!object)
+        return;
+    for (ObjectInstanceNode* node = object->allInstances.head; node; node = node->next) {
+        if (node->instance->IsLive())
+            visit(node->instance);
+    }
+}
+
+float SquaredDistance(const CInstance* instance, float x, float y)
+{
+    const float dx = instance->x - x, dy = instance->y - y;
+    return dx * dx + dy * dy;
+}
+
+bool IsOrDescendsFrom(const CInstance* instance, int32_t objectIndex)
+{
+    return instance->objectIndex == objectIndex || Object_HasAncestor(instance->object, objectIndex);
+}
+
+constexpr uint32_t kCountedOut = INSTANCE_FLAGS_NOT_LIVE | INSTANCE_FLAG_OBJECT_CHANGE;
+
+}  // namespace
+
+CInstance* Command_InstanceNearest(float x, float y, int32_t target)
+{
+    CInstance* best = nullptr;
+    float bestDistance = 3.4028235e38f;
+    if (target >= 100000)
+        return nullptr;
+    ForEachLive(target, [&](CInstance* instance) {
+        const float d = SquaredDistance(instance, x, y);
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = instance;
+        }
+    });
+    return best;
+}
+
+CInstance* Command_InstanceFurthest(float x, float y, int32_t target)
+{
+    CInstance* best = nullptr;
+    float bestDistance = -1.0f;
+    if (target >= 100000)
+        return nullptr;
+    ForEachLive(target, [&](CInstance* instance) {
+        const float d = SquaredDistance(instance, x, y);
+        if (d > bestDistance) {
+            bestDistance = d;
+            best = instance;
+        }
+    });
+    return best;
+}
+
+int32_t Command_InstanceNumber(int32_t target)
+{
+    if (target == -3) {
+        int32_t count = 0;
+        ForEachLive(target, [&](CInstance*) { ++count; });
+        return count;
+    }
+    if (target >= 100000) {
+        const CInstance* instance = Instance_FindById(target);
+        return instance && instance->IsLive() ? 1 : 0;
+    }
+    const CObject* object = target >= 0 ? Object_Find(target) : nullptr;
+    if (!object)
+        return 0;
+    int32_t count = 0;
+    for (ObjectInstanceNode* node = object->allInstances.head; node; node = node->next) {
+        if (!(node->instance->instanceFlags & kCountedOut))
+            ++count;
+    }
+    for (int32_t i = 0; i < g_ObjectChangeList.count; ++i) {
+        const CInstance* instance = g_ObjectChangeList.items[i];
+        if (instance->IsLive() && IsOrDescendsFrom(instance, target))
+            ++count;
+    }
+    for (int32_t i = 0; i < g_ActivationChangeList.count; ++i) {
+        const CInstance* instance = g_ActivationChangeList.items[i];
+        if (instance->IsLive() && (instance->instanceFlags & INSTANCE_FLAG_IN_DEACTIVATED_LIST) &&
+            IsOrDescendsFrom(instance, target))
+            ++count;
+    }
+    return count;
+}

@@ -26,3 +26,10 @@ void Instance_CopyVariables(CInstance* instance, VXObjectBase* variables);
 // Requests the room change that the frame makes after its body; a room that
 // does not exist is reported and aborts the game.
 void Command_GotoRoom(int32_t room);
+// The live instance of the target nearest to (or furthest from) the point;
+// the first of equals wins. Null for an id target.
+CInstance* Command_InstanceNearest(float x, float y, int32_t target);
+CInstance* Command_InstanceFurthest(float x, float y, int32_t target);
+// Live instances of the target, counting those changed into the object or
+// reactivated earlier in the frame.
+int32_t Command_InstanceNumber(int32_t target);

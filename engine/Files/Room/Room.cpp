@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Files/Collision/CollisionTree.h"
 #include "Files/Layer/Layer.h"
 #include "Files/Run/GameHeader.h"
 #include "Platform/MemoryManager.h"
@@ -93,6 +94,8 @@ void CRoom::Clear()
     lastTileIndex = -1;
     Room_ClearLayers(this);
     sequenceElementIds.count = 0;
+    CollisionTree_Rebuild(true);
+    CollisionTree_AllObjects = false;
 }
 
 void CRoom::FreeDefinitions()

@@ -235,7 +235,7 @@ void CRoom::DeleteMarkedInstances(bool nextFrame)
     PurgeList(activeHead);
     PurgeList(inactiveHead);
     if (many)
-        CollisionTree_Rebuild();
+        CollisionTree_Rebuild(false);
     g_DestroyedInstanceCount = 0;
 }
 

@@ -40,7 +40,7 @@ void Run_EndGame()
         Run_FreeRoomCopies();
         Graphics_ResetRenderState();
         DrawStage_Reset();
-        CollisionTree_Delete();
+        CollisionTree_Reset();
         File_EndGame();
         DS_FreeAll();
         GC_Collect(4);

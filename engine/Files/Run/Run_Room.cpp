@@ -140,7 +140,7 @@ void RejoinStayingInstances(CRoom* room)
         instance->RefreshPhysicsBody(room);
         instance->instanceFlags &= ~INSTANCE_FLAG_IN_COLLISION_TREE;
     }
-    CollisionTree_Rebuild();
+    CollisionTree_Rebuild(true);
 }
 
 CLayer* CarriedLayer(CRoom* room, const CInstance* instance, const char* layerName)
@@ -306,6 +306,8 @@ void Run_StartRoom(int32_t roomIndex, bool gameStart)
         Room_Current = room;
         room->CopyFrom(Room_Get(roomIndex), false, true);
     }
+    if (!CollisionTree_Find())
+        CollisionTree_Rebuild(true);
     Room_InitLayerRuntime(room);
     Room_UpdateWindowSize(room);
     for (int32_t i = 0; i < g_Carried.count; ++i)
@@ -352,7 +354,7 @@ void Run_EndRoom(bool gameEnd)
     if (room->persistent) {
         DetachStayingInstances(room);
         Room_ReleaseLayerRuntime(room);
-        CollisionTree_Delete();
+        CollisionTree_Reset();
     } else {
         Room_ReleaseLayerRuntime(room);
         DeleteRoomCopy(g_CurrentRoomIndex);

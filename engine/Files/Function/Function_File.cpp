@@ -66,5 +66,6 @@ void File_Init()
     Function_Add("json_decode", F_JsonDecode, 1, false);
     Function_Add("json_stringify", F_JsonStringify, 1, false);
     Function_Add("json_parse", F_JsonParse, 1, false);
+    Function_Add("zip_unzip", F_ZipUnzip, 2, false);
     Function_Add("load_csv", F_LoadCsv, 1, false);
 }

@@ -57,3 +57,6 @@ void F_FilenameChangeExt(RValue& result, VXObjectBase* self, VXObjectBase* other
 void F_ParameterCount(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
 void F_ParameterString(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
 void F_EnvironmentGetVariable(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+
+// Archives.
+void F_ZipUnzip(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);

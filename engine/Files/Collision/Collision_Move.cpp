@@ -1,0 +1,124 @@
+#include "Files/Collision/Collision_Move.h"
+
+#include <cmath>
+
+#include "Files/Code/ErrorPrint.h"
+#include "Files/Collision/Collision_Query.h"
+#include "Files/Object/Instance.h"
+
+namespace {
+
+constexpr float kRadians = 3.1415927f / 180.0f;
+constexpr int32_t kDefaultSteps = 1000;
+
+CInstance* MovingInstance(VXObjectBase* self)
+{
+    CInstance* instance = Instance_FromObject(self);
+    if (!instance)
+        Error_Print("current self is not an instance");
+    return instance;
+}
+
+bool IsFree(CInstance* instance, float x, float y, bool againstAll)
+{
+    return againstAll ? Command_PlaceEmpty(instance, x, y, TARGET_ALL) : Command_PlaceFree(instance, x, y);
+}
+
+int32_t StepCount(float maxDistance)
+{
+    return maxDistance <= 0.0f ? kDefaultSteps : int32_t(std::nearbyint(maxDistance));
+}
+
+bool FreeAtAngle(CInstance* instance, float degrees, bool againstAll)
+{
+    const float a = degrees * kRadians;
+    return IsFree(instance, instance->x + std::cos(a) * instance->speed, instance->y - std::sin(a) * instance->speed,
+                  againstAll);
+}
+
+void BounceSimple(CInstance* instance, bool againstAll)
+{
+    const float x = instance->x, y = instance->y;
+    const bool h = IsFree(instance, x + instance->hspeed, y, againstAll);
+    const bool v = IsFree(instance, x, y + instance->vspeed, againstAll);
+    const bool d = IsFree(instance, x + instance->hspeed, y + instance->vspeed, againstAll);
+    if (!h) {
+        instance->SetHSpeed(-instance->hspeed);
+        if (v)
+            return;
+    } else if (v) {
+        if (d)
+            return;
+        instance->SetHSpeed(-instance->hspeed);
+    }
+    instance->SetVSpeed(-instance->vspeed);
+}
+
+void BounceAdvanced(CInstance* instance, bool againstAll, bool blocked)
+{
+    const float r = std::nearbyint(instance->direction / 10.0f) * 10.0f;
+    float cw = r, ccw = r;
+    for (int k = 1; k <= 35; ++k) {
+        cw = r - 10.0f * float(k);
+        if (FreeAtAngle(instance, cw, againstAll))
+            break;
+        blocked = true;
+    }
+    for (int k = 1; k <= 35; ++k) {
+        ccw = r + 10.0f * float(k);
+        if (FreeAtAngle(instance, ccw, againstAll)) {
+            if (!blocked)
+                return;
+            break;
+        }
+        blocked = true;
+    }
+    instance->SetDirection(ccw + cw + 180.0f - r);
+}
+
+}  // namespace
+
+void Command_MoveBounce(VXObjectBase* self, bool advanced, bool againstAll)
+{
+    CInstance* instance = MovingInstance(self);
+    if (!instance)
+        return;
+    bool stuck = false;
+    if (!IsFree(instance, instance->x, instance->y, againstAll)) {
+        instance->SetPosition(instance->xprevious, instance->yprevious);
+        stuck = true;
+    }
+    if (advanced)
+        BounceAdvanced(instance, againstAll, stuck);
+    else
+        BounceSimple(instance, againstAll);
+}
+
+void Command_MoveContact(VXObjectBase* self, float direction, float maxDistance, bool againstAll)
+{
+    CInstance* instance = MovingInstance(self);
+    if (!instance || !IsFree(instance, instance->x, instance->y, againstAll))
+        return;
+    const float dx = std::cos(direction * kRadians), dy = -std::sin(direction * kRadians);
+    const int32_t steps = StepCount(maxDistance);
+    for (int32_t i = 0; i < steps; ++i) {
+        const float x = instance->x + dx, y = instance->y + dy;
+        if (!IsFree(instance, x, y, againstAll))
+            return;
+        instance->SetPosition(x, y);
+    }
+}
+
+void Command_MoveOutside(VXObjectBase* self, float direction, float maxDistance, bool againstAll)
+{
+    CInstance* instance = MovingInstance(self);
+    if (!instance || IsFree(instance, instance->x, instance->y, againstAll))
+        return;
+    const float dx = std::cos(direction * kRadians), dy = -std::sin(direction * kRadians);
+    const int32_t steps = StepCount(maxDistance);
+    for (int32_t i = 0; i < steps; ++i) {
+        instance->SetPosition(instance->x + dx, instance->y + dy);
+        if (IsFree(instance, instance->x, instance->y, againstAll))
+            return;
+    }
+}

@@ -1,0 +1,17 @@
+// The collision tests: writer-made games started as the instance tests
+// start them, with the game-control family in the builtin table.
+#pragma once
+
+#include "tests/gamefns/GameFnsTestSupport.h"
+#include "tests/instances/InstancesTestSupport.h"
+
+inline Val Call(VXObjectBase* self, const char* name, std::initializer_list<Val> args = {})
+{
+    return CallOn(self, nullptr, name, args);
+}
+
+inline bool IsDeactivated(int32_t id)
+{
+    const CInstance* instance = Instance_FindById(id);
+    return instance && (instance->instanceFlags & INSTANCE_FLAG_DEACTIVATED);
+}

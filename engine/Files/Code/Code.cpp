@@ -5,7 +5,9 @@
 #include "Files/Code/ErrorPrint.h"
 #include "Files/Code/JSObject.h"
 #include "Files/Code/ScriptRef.h"
+#include "Files/Code/VM.h"
 #include "Files/Code/VXObjectBase.h"
+#include "Files/Variable/Variable_Arguments.h"
 #include "Platform/MemoryManager.h"
 
 bool g_CodeExecutionEnabled = true;
@@ -56,6 +58,10 @@ CCode::CCode(int32_t codeIndex, int32_t makerKind)
 CCode::~CCode()
 {
     RValue_Free(&value);
+    delete bytecode;
+    bytecode = nullptr;
+    delete lineTable;
+    lineTable = nullptr;
     if (unlinked || index < 0)
         return;
     for (CCode** link = &g_pFirstCode; *link; link = &(*link)->next) {
@@ -80,8 +86,11 @@ bool Code_Execute(VXObjectBase* self, VXObjectBase* other, CCode* code, RValue* 
         return true;
     g_ErrorPending = false;
     if (code->kind == CODE_KIND_ORDINARY || code->kind == CODE_KIND_SECOND) {
-        if (!code->compiled)
+        if (!code->compiled) {
+            if (code->bytecode && code->bytecode->size > 0)
+                VM_Exec(code, self, other, result, nullptr, g_ScriptArgumentCount, g_pScriptArguments);
             return true;
+        }
         if (code->scriptCall)
             LinkCode_Script(code->compiled)(self, other, *result, 0, nullptr);
         else

@@ -10,6 +10,7 @@
 #include "Files/Code/JSObject.h"
 #include "Files/Code/RValueConvert.h"
 #include "Files/Code/ScriptRef.h"
+#include "Files/Code/VMTry.h"
 #include "Files/Code/VXObjectBase.h"
 #include "Platform/MemoryManager.h"
 #include "Win32/Console.h"
@@ -207,6 +208,8 @@ void Exception_Create(RValue* result, const char* message, const char* longMessa
 
 void Exception_Throw()
 {
+    if (VM_FindHandler())
+        return;
     // No handler: execution goes on where it is.
     g_ExceptionUnwinding = false;
     if (IsExceptionStruct(&g_ExceptionValue))

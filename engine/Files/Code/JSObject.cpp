@@ -10,6 +10,9 @@
 #include "Files/Code/GC.h"
 #include "Files/Code/JSConvert.h"
 #include "Files/Code/ScriptRef.h"
+#include "Files/Code/Code.h"
+#include "Files/Code/VM.h"
+#include "Files/Script/Script.h"
 
 namespace {
 
@@ -124,6 +127,63 @@ int CallCompiled(CompiledScriptFunction compiled, VXObjectBase* self, VXObjectBa
     return CallResult();
 }
 
+// A function whose script runs as bytecode: a locals object of its own
+// (enclosed by the function's scope), the arguments padded to its "length".
+// The locals stay alive when the code's flags say it captures them.
+int CallScriptBody(CScriptRef* function, VXObjectBase* self, VXObjectBase* other, RValue* result, int count,
+                   RValue* args, uint32_t keepFlags)
+{
+    CCode* code = function->script->GetCode();
+    if (!code) {
+        if (!function->script->compiled)
+            return 0;
+        return CallCompiled(LinkCode_Script(function->script->compiled), self, other, result, count, args);
+    }
+    VXObjectBase* locals = VM_NewLocals(g_VarMaxLocals);
+    if (RValue_Kind(&function->scope) == VALUE_OBJECT && function->scope.obj)
+        locals->prev = function->scope.obj;
+    const int32_t slotId = Variable_FindSlot(function, "length");
+    const RValue* lengthValue = slotId >= 0 ? function->FindMember(slotId) : nullptr;
+    const int32_t length = lengthValue && RValue_Kind(lengthValue) == VALUE_REAL ? int32_t(lengthValue->real) : 0;
+    struct Padded {
+        RValue* values = nullptr;
+        int32_t from = 0;
+        int32_t to = 0;
+        ~Padded()
+        {
+            for (int32_t i = from; i < to; ++i)
+                RValue_Free(&values[i]);
+            delete[] values;
+        }
+    } padded;
+    RValue* passed = args;
+    int32_t passedCount = count;
+    if (length > count && length <= 0x1FFF) {
+        padded.values = new RValue[size_t(length)];
+        memcpy(padded.values, args, sizeof(RValue) * size_t(count));
+        for (int32_t i = count; i < length; ++i)
+            RValue_SetUndefined(&padded.values[i]);
+        padded.from = count;
+        padded.to = length;
+        passed = padded.values;
+        passedCount = length;
+    }
+    struct LocalsRelease {
+        VXObjectBase* locals;
+        bool keep;
+        ~LocalsRelease()
+        {
+            if (!keep)
+                VM_FreeLocals(locals);
+        }
+    } release{locals, (code->codeFlags & keepFlags) != 0};
+    VM_Exec(code, self, other, result, locals, passedCount, passed);
+    // The caller's slots went in and come back by bytes.
+    if (passed != args)
+        memcpy(args, passed, sizeof(RValue) * size_t(count));
+    return CallResult();
+}
+
 // The getter and setter calls: no compiled path; a function with neither
 // script nor builtin goes through its "[[Call_Cpp_Builtin]]" pointer.
 int CallAccessorFunction(CScriptRef* function, VXObjectBase* self, RValue* result, int count, RValue* args,
@@ -131,7 +191,7 @@ int CallAccessorFunction(CScriptRef* function, VXObjectBase* self, RValue* resul
 {
     self = BoundSelf(function, self);
     if (function->script)
-        return 0;  // script bodies need the bytecode interpreter
+        return CallScriptBody(function, self, self, result, count, args, 2);
     if (function->builtin)
         return CallBuiltin(function->builtin, self, self, result, count, args);
     const int32_t slotId = Variable_FindSlot(function, "[[Call_Cpp_Builtin]]");
@@ -347,7 +407,7 @@ int JS_CallFunction(VXObjectBase* self, VXObjectBase* other, RValue* result, VXO
     auto* method = static_cast<CScriptRef*>(function);
     self = BoundSelf(method, self);
     if (method->script)
-        return 0;  // script bodies need the bytecode interpreter
+        return CallScriptBody(method, self, other, result, count, args, 3);
     if (method->builtin)
         return CallBuiltin(method->builtin, self, other, result, count, args);
     if (method->compiled)

@@ -13,6 +13,7 @@
 #include "Files/Code/Method.h"
 #include "Files/Code/RValueConvert.h"
 #include "Files/Code/ScriptRef.h"
+#include "Files/Code/VMTry.h"
 #include "Files/Object/InstanceTarget.h"
 #include "Files/Script/Script.h"
 #include "Win32/Console.h"
@@ -137,8 +138,15 @@ void F_Other(RValue& result, VXObjectBase*, VXObjectBase* other, int, RValue*)
 
 // Bytecode's try records live on interpreter frames; outside the
 // interpreter there is no frame to hold one.
-void F_TryHook(RValue&, VXObjectBase*, VXObjectBase*, int, RValue*) {}
-void F_TryUnhook(RValue&, VXObjectBase*, VXObjectBase*, int, RValue*) {}
+void F_TryHook(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    VMTry_Hook(RValue_GetInt32(&args[0]), RValue_GetInt32(&args[1]), args);
+}
+
+void F_TryUnhook(RValue&, VXObjectBase*, VXObjectBase*, int, RValue*)
+{
+    VMTry_Unhook();
+}
 
 void F_Throw(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
@@ -150,6 +158,7 @@ void F_Throw(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 void F_FinishCatch(RValue&, VXObjectBase*, VXObjectBase*, int, RValue*)
 {
     g_ExceptionPending = false;
+    VMTry_FinishCatch();
 }
 
 void F_FinishFinally(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
@@ -157,7 +166,7 @@ void F_FinishFinally(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
     if (!g_ExceptionPending)
         return;
     Exception_Throw();
-    result = g_ExceptionValue;
+    RValue_Copy(&result, &g_ExceptionValue);
 }
 
 void F_Print(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)

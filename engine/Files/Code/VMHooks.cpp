@@ -1,6 +1,21 @@
 #include "Files/Code/VMHooks.h"
 
-bool VM_GetRunningCodeInfo(VMRunningCodeInfo*)
+#include "Files/Code/VM.h"
+#include "Files/Code/VMDebugInfo.h"
+
+bool VM_GetRunningCodeInfo(VMRunningCodeInfo* info)
 {
-    return false;
+    const VMState* state = g_pCurrentVMState;
+    if (!state)
+        return false;
+    info->name = state->name ? state->name : "";
+    info->hasDebugInfo = state->lineTable != nullptr && state->source != nullptr;
+    info->line = 0;
+    info->lineText = "";
+    if (info->hasDebugInfo) {
+        const LineEntry* entry = DebugInfo_FindLineEntry(state->lineTable, state->currentPc);
+        info->line = DebugInfo_GetLineNumber(entry, state->source, nullptr);
+        info->lineText = DebugInfo_GetSourceLineText(entry, state->source);
+    }
+    return true;
 }

@@ -6,7 +6,9 @@
 #include "Files/Code/Code.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/ErrorPrint.h"
+#include "Files/Code/VM.h"
 #include "Files/Code/VXObjectBase.h"
+#include "Files/Variable/Variable_Arguments.h"
 #include "Files/Run/PendingRoom.h"
 #include "Win32/Console.h"
 #include "Platform/MemoryManager.h"
@@ -179,8 +181,26 @@ bool Script_Execute(int32_t id, VXObjectBase* self, VXObjectBase* other, int32_t
                     const ArgumentList* arguments)
 {
     CScript* script = ScriptAt(id);
-    if (!script || !script->compiled)
-        return script != nullptr;
+    if (!script)
+        return false;
+    if (CCode* code = script->GetCode()) {
+        if (code->compiled || !code->bytecode || code->bytecode->size == 0)
+            return true;
+        RValue* savedArguments = g_pScriptArguments;
+        const int32_t savedCount = g_ScriptArgumentCount;
+        g_pScriptArguments = arguments ? arguments->values : nullptr;
+        g_ScriptArgumentCount = argc;
+        Code_Execute(self, other, code, result);
+        for (int32_t i = 0; i < argc; ++i) {
+            RValue_Free(&arguments->values[i]);
+            RValue_SetUndefined(&arguments->values[i]);
+        }
+        g_pScriptArguments = savedArguments;
+        g_ScriptArgumentCount = savedCount;
+        return true;
+    }
+    if (!script->compiled)
+        return true;
     RValue* inlinePointers[16];
     RValue** pointers = argc <= 16 ? inlinePointers
                                    : static_cast<RValue**>(LX_ALLOC(sizeof(RValue*) * uint64_t(argc), false));

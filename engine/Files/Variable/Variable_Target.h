@@ -14,3 +14,8 @@ bool Variable_SetArrayOnTarget(int32_t target, int32_t id, int32_t arrayIndex, c
 // A struct target is used as the object itself; any other value is a target number.
 bool Variable_GetOnValue(const RValue* target, int32_t id, int32_t arrayIndex, RValue* out, bool forWrite, bool grow);
 bool Variable_SetOnValue(const RValue* target, int32_t id, int32_t arrayIndex, const RValue* value);
+
+// The text that names a target in messages: the first object the target
+// yields, by its object's or class's name; "<unknown_object>" (and the
+// not-found flag) when there is none.
+const char* Variable_DescribeTarget(VXObjectBase* self, VXObjectBase* other, int32_t target, int32_t id);

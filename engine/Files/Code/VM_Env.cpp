@@ -1,0 +1,98 @@
+// pushenv and popenv: the body of a with statement runs once for each
+// instance or struct its target names. The frame on the stack is the with
+// iterator itself: saved self and other, the visit list and its cursor.
+#include "Files/Code/ErrorPrint.h"
+#include "Files/Code/VMCheck.h"
+#include "Files/Code/VMInstruction.h"
+#include "Files/Code/VMInternal.h"
+#include "Files/Code/WithIterator.h"
+
+static_assert(sizeof(WithIterator) == 32);
+
+namespace {
+
+WithIterator* FrameAt(uint8_t* sp)
+{
+    return reinterpret_cast<WithIterator*>(sp);
+}
+
+// Pushes the frame; a body that runs zero times skips to its popenv.
+uint8_t* Open(uint32_t word, uint8_t* sp, VMState* state, const RValue* target)
+{
+    sp -= sizeof(WithIterator);
+    WithIterator it;
+    const int32_t count = WithIterator_Begin(&it, &state->self, &state->other, target);
+    memcpy(sp, &it, sizeof(it));
+    if (count <= 0) {
+        FrameAt(sp)->list = nullptr;
+        VM_Jump(state, state->currentPc + VM_BranchBytes(word));
+    }
+    return sp;
+}
+
+void Close(uint8_t* sp, VMState* state)
+{
+    WithIterator it;
+    memcpy(&it, sp, sizeof(it));
+    if (it.list)
+        WithIterator_End(&it, &state->self, &state->other);
+    else {
+        state->self = it.savedSelf;
+        state->other = it.savedOther;
+    }
+}
+
+}  // namespace
+
+uint8_t* VM_DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMState* state)
+{
+    if (word & 0x800000) {
+        RValue target = *VM_Value(sp);
+        sp += 16;
+        if (RValue_Kind(&target) != VALUE_OBJECT) {
+            RValue_Free(&target);
+            VM_Error(state, "FOo");
+            RValue_SetUndefined(&target);
+        }
+        return Open(word, sp, state, &target);
+    }
+    const int32_t number = VM_Load<int32_t>(sp);
+    sp += 4;
+    RValue target;
+    if (number == SCOPE_STACKTOP && VMCheck_PushEnvTakesValue(state->buffer, state->currentPc)) {
+        target = *VM_Value(sp);
+        sp += 16;
+        if (RValue_Kind(&target) == VALUE_UNSET)
+            RValue_SetUndefined(&target);
+    } else if (number == SCOPE_GLOBAL || number == SCOPE_LOCAL) {
+        VM_Error(state, number == SCOPE_GLOBAL ? "Cannot use global in with statement"
+                                               : "Cannot use local in with statement");
+        RValue_SetUndefined(&target);
+    } else {
+        target.v64 = 0;
+        target.v32 = number;
+        target.flags = 0;
+        target.kind = VALUE_INT32;
+    }
+    uint8_t* top = Open(word, sp, state, &target);
+    RValue_Free(&target);
+    return top;
+}
+
+uint8_t* VM_DoPopEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMState* state)
+{
+    WithIterator* frame = FrameAt(sp);
+    const bool breakForm = (word & 0xFF0000) == 0xF00000;
+    if (!breakForm && frame->list) {
+        WithIterator it;
+        memcpy(&it, sp, sizeof(it));
+        const bool more = WithIterator_Next(&it, &state->self);
+        memcpy(sp, &it, sizeof(it));
+        if (more) {
+            VM_Jump(state, state->currentPc + VM_BranchBytes(word));
+            return sp;
+        }
+    }
+    Close(sp, state);
+    return sp + sizeof(WithIterator);
+}

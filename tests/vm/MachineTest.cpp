@@ -1,0 +1,325 @@
+// The machine: script calls and returns, arguments, locals, branches,
+// builtin calls, stack growth in deep recursion, try/catch/finally across
+// frames and runs, with-blocks over structs, the checker and the native
+// stack guard.
+#include <memory>
+#include <string>
+
+#include "Files/Code/ErrorPrint.h"
+#include "Files/Code/VXObjectBase.h"
+#include "Files/Variable/Variable_BuiltIn.h"
+#include "Lumbrix/CommandLine.h"
+#include "tests/script/ScriptTestSupport.h"
+#include "tests/vm/VMTestSupport.h"
+
+int32_t VMTest_AddReentrant(CCode* code);
+
+namespace {
+
+class MachineTest : public VMTest {};
+
+// s0(n): fib(n) by recursion.
+const char* kFib = R"(
+    push.v -13 0
+    push.d 2
+    set.d.v 1
+    bf recurse
+    push.v -13 0
+    ret.v
+recurse:
+    push.v -13 0
+    push.d 1
+    sub.d.v
+    call 100000 1
+    push.v -13 0
+    push.d 2
+    sub.d.v
+    call 100000 1
+    add.v.v
+    ret.v
+)";
+
+// s1(n): counts down by recursion, returning the depth.
+const char* kCountDown = R"(
+    push.v -13 0
+    push.d 0
+    set.d.v 2
+    bf deeper
+    push.d 0
+    conv.d.v
+    ret.v
+deeper:
+    push.v -13 0
+    push.d 1
+    sub.d.v
+    call 100001 1
+    push.d 1
+    add.d.v
+    ret.v
+)";
+
+TEST_F(MachineTest, RecursiveScriptCalls)
+{
+    VMTest_SetScripts({VMTest_MakeCode(kFib, 1), VMTest_MakeCode(kCountDown, 1)});
+    Owned result;
+    Run("push.d 20\nconv.d.v\ncall 100000 1\nret.v", &result.v);
+    EXPECT_EQ(result.v.real, 6765);
+}
+
+TEST_F(MachineTest, DeepRecursionGrowsTheStack)
+{
+    VMTest_SetScripts({VMTest_MakeCode(kFib, 1), VMTest_MakeCode(kCountDown, 1)});
+    Owned result;
+    Run("push.d 5000\nconv.d.v\ncall 100001 1\nret.v", &result.v);
+    EXPECT_EQ(result.v.real, 5000);
+}
+
+TEST_F(MachineTest, ReturnsAndArguments)
+{
+    VMTest_SetScripts({
+        VMTest_MakeCode("push.d 1\npop.v.d -7 100002\n", 2),  // no ret: the real 0
+        VMTest_MakeCode("exit\n", 0),                         // exit: undefined
+        VMTest_MakeCode("push.v -13 1\nret.v\n", 3),          // the second argument
+        VMTest_MakeCode("push.v -13 2\nret.v\n", 1),          // an extra argument is kept
+    });
+    struct Case {
+        const char* program;
+        uint32_t kind;
+        double real;
+    } cases[] = {
+        {"call 100000 0\nret.v", VALUE_REAL, 0},
+        {"call 100001 0\nret.v", VALUE_UNDEFINED, 0},
+        {"push.d 1\nconv.d.v\ncall 100002 1\nret.v", VALUE_UNDEFINED, 0},
+        {"push.d 3\nconv.d.v\npush.d 2\nconv.d.v\npush.d 1\nconv.d.v\ncall 100003 3\nret.v", VALUE_REAL, 3},
+    };
+    for (const Case& c : cases) {
+        Owned result;
+        Run(c.program, &result.v);
+        EXPECT_EQ(result.Kind(), c.kind) << c.program;
+        if (c.kind == VALUE_REAL) {
+            EXPECT_EQ(result.v.real, c.real) << c.program;
+        }
+    }
+}
+
+TEST_F(MachineTest, ArgumentStoresAreSeenByTheCaller)
+{
+    std::unique_ptr<CCode> code(VMTest_MakeCode("push.d 9\nconv.d.v\npop.v.v -13 1\nexit\n", 2));
+    RValue args[2];
+    RValue_SetReal(&args[0], 1);
+    RValue_SetReal(&args[1], 2);
+    Owned result;
+    VMTest_Run(code.get(), &result.v, 2, args);
+    EXPECT_EQ(args[1].real, 9);
+    EXPECT_EQ(args[0].real, 1);
+}
+
+TEST_F(MachineTest, ArgumentVariablesBeyondTheCountAreUndefined)
+{
+    const std::string argument3 = std::to_string(g_BuiltinInstanceVariableCount + 2 + 3);
+    std::unique_ptr<CCode> code(VMTest_MakeCode("push.v -15 " + argument3 + "\nret.v\n", 0));
+    RValue args[2];
+    RValue_SetReal(&args[0], 1);
+    RValue_SetReal(&args[1], 2);
+    Owned result;
+    VMTest_Run(code.get(), &result.v, 2, args);
+    EXPECT_EQ(result.Kind(), uint32_t(VALUE_UNDEFINED));
+}
+
+TEST_F(MachineTest, LocalsAndALoopSum)
+{
+    // local 100001 = 0; i 100002 = 0; while (i < 1000) { sum += i; i += 1 } return sum
+    const char* program = R"(
+        push.d 0
+        pop.v.d -7 100001
+        push.d 0
+        pop.v.d -7 100002
+    loop:
+        pushl 100002
+        push.d 1000
+        set.d.v 1
+        bf done
+        pushl 100001
+        pushl 100002
+        add.v.v
+        pop.v.v -7 100001
+        pushl 100002
+        push.d 1
+        add.d.v
+        pop.v.v -7 100002
+        b loop
+    done:
+        pushl 100001
+        ret.v
+    )";
+    Owned result;
+    Run(program, &result.v);
+    EXPECT_EQ(result.v.real, 499500);
+}
+
+TEST_F(MachineTest, BuiltinCallsPopTheirArgumentsAndPushTheResult)
+{
+    Owned result;
+    Run("push.d 1\nconv.d.v\npush.d 2\nconv.d.v\npush.d 3\nconv.d.v\ncall test_sum 3\nret.v", &result.v);
+    EXPECT_EQ(result.v.real, 6);
+    Owned none;
+    Run("call test_sum 0\nret.v", &none.v);
+    EXPECT_EQ(none.v.real, 0);
+}
+
+TEST_F(MachineTest, DupAndSwap)
+{
+    Owned result;
+    // 5, 7 -> swap -> 7, 5 -> 7 - 5... sub takes right on top: left 7? after swap top is 5's slot below.
+    Run("push.d 7\nconv.d.v\npush.d 5\nconv.d.v\ndupswap.v 1 1\nsub.v.v\nret.v", &result.v);
+    EXPECT_EQ(result.v.real, -2);
+    Owned doubled;
+    Run("push.s \"ab\"\nconv.s.v\ndup.v 0\nadd.v.v\nret.v", &doubled.v);
+    EXPECT_EQ(doubled.Text(), "abab");
+}
+
+const char* kCatch = R"(
+    push.i -1
+    conv.i.v
+    push.i @catch
+    conv.i.v
+    call @@try_hook@@ 2
+    popz.v
+    %BODY%
+    call @@try_unhook@@ 0
+    popz.v
+    push.s "no error"
+    conv.s.v
+    ret.v
+catch:
+    call @@finish_catch@@ 0
+    popz.v
+    call @@try_unhook@@ 0
+    popz.v
+    ret.v
+)";
+
+std::string WithBody(const char* body)
+{
+    std::string text = kCatch;
+    text.replace(text.find("%BODY%"), 6, body);
+    return text;
+}
+
+TEST_F(MachineTest, CatchesARuntimeErrorOfABuiltin)
+{
+    Owned result;
+    Run(WithBody("push.s \"boom\"\nconv.s.v\ncall test_fail 1\npopz.v"), &result.v);
+    ASSERT_EQ(result.Kind(), uint32_t(VALUE_OBJECT));
+    EXPECT_EQ(VMTest_MessageOf(&result.v), "boom");
+    EXPECT_FALSE(g_ExceptionUnwinding);
+}
+
+TEST_F(MachineTest, CatchesAThrowInACalledScript)
+{
+    VMTest_SetScripts({VMTest_MakeCode("push.d 5\nconv.d.v\ncall @@throw@@ 1\npopz.v\nexit\n", 0)});
+    Owned result;
+    Run(WithBody("call 100000 0\npopz.v"), &result.v);
+    EXPECT_EQ(result.v.real, 5);
+}
+
+TEST_F(MachineTest, CatchesAnErrorOfANestedRun)
+{
+    std::unique_ptr<CCode> inner(VMTest_MakeCode("push.s \"inner\"\nconv.s.v\ncall test_fail 1\nret.v\n"));
+    const std::string which = std::to_string(VMTest_AddReentrant(inner.get()));
+    Owned result;
+    Run(WithBody(("push.i " + which + "\nconv.i.v\ncall test_reenter 1\npopz.v").c_str()), &result.v);
+    EXPECT_EQ(VMTest_MessageOf(&result.v), "inner");
+}
+
+TEST_F(MachineTest, FinallyRethrowsWhatIsStillPending)
+{
+    const char* program = R"(
+        push.i @finally
+        conv.i.v
+        push.i -1
+        conv.i.v
+        call @@try_hook@@ 2
+        popz.v
+        push.d 5
+        conv.d.v
+        call @@throw@@ 1
+        popz.v
+        push.d 0
+        conv.d.v
+    finally:
+        call @@try_unhook@@ 0
+        popz.v
+        call @@finish_finally@@ 0
+        popz.v
+        ret.v
+    )";
+    EXPECT_EQ(ThrownBy(program), "Unable to find a handler for exception 5\n");
+}
+
+TEST_F(MachineTest, UncaughtErrorsLeaveTheRun)
+{
+    EXPECT_EQ(ThrownBy("push.s \"out\"\nconv.s.v\ncall test_fail 1\nret.v"), "out");
+}
+
+TEST_F(MachineTest, WithOverAStructRunsOnceWithItAsSelf)
+{
+    const char* program = R"(
+        call @@NewObject@@ 0
+        dup.v 0
+        pushenv.struct end
+    body:
+        push.d 7
+        conv.d.v
+        pop.v.v -1 100005
+    end:
+        popenv body
+        ret.v
+    )";
+    Owned result;
+    Run(program, &result.v);
+    ASSERT_EQ(result.Kind(), uint32_t(VALUE_OBJECT));
+    const RValue* x = result.v.obj->FindMember(100005);
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(x->real, 7);
+}
+
+TEST_F(MachineTest, MalformedBodiesNeverRun)
+{
+    struct Case {
+        const char* name;
+        const char* program;
+        const char* fault;
+    } cases[] = {
+        {"pops below its frame", "popz.v\nexit", "Malformed bytecode at offset 0: pops below its frame"},
+        {"two depths", "pushi 1\nbt here\npushi 5\nhere:\nexit",
+         "Malformed bytecode at offset 12: instruction reached at two stack depths"},
+        {"unknown opcode", ".word 0x01000000", "Malformed bytecode at offset 0: unknown opcode"},
+        {"branch into an operand", ".word 0xB6000002\npush.d 1\nexit",
+         "Malformed bytecode at offset 0: branch to no instruction"},
+        {"function number", "call 99999 0\nexit", "Malformed bytecode at offset 0: function number out of range"},
+        {"debugger string", ".word 0xC0070000\n.word 0\nexit",
+         "Malformed bytecode at offset 0: debugger string in game bytecode"},
+        {"past the end", ".word 0xC0000000", "Malformed bytecode at offset 0: instruction runs past the end"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ThrownBy(c.program), c.fault) << c.name;
+}
+
+TEST(MachineDeathTest, NativeStackOverflowEndsTheProcess)
+{
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT(
+        {
+            g_CommandLine.headless = true;
+            ErrorCapture errors;
+            CCode* code = VMTest_MakeCode("push.i 0\nconv.i.v\ncall test_reenter 1\nret.v");
+            const int32_t which = VMTest_AddReentrant(code);
+            code->bytecode->code[4] = uint8_t(which);
+            Owned result;
+            VMTest_Run(code, &result.v);
+        },
+        testing::ExitedWithCode(1), "");
+}
+
+}  // namespace

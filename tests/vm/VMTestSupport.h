@@ -1,0 +1,72 @@
+// Running hand-assembled bytecode: code objects from assembler text, a
+// string table, scripts, and a process set-up with the runtime builtins and
+// a few test builtins.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Files/Code/Code.h"
+#include "Files/Code/Exception.h"
+#include "Files/Code/RValue.h"
+#include "Files/Code/VM.h"
+#include "tools/vmasm/VMAssembler.h"
+
+// A value that owns what it holds.
+struct Owned {
+    RValue v;
+    Owned() { RValue_SetUndefined(&v); }
+    ~Owned() { RValue_Free(&v); }
+    Owned(const Owned&) = delete;
+    Owned& operator=(const Owned&) = delete;
+    uint32_t Kind() const { return RValue_Kind(&v); }
+    std::string Text() const { return RValue_Text(&v) ? RValue_Text(&v) : ""; }
+};
+
+// Code flags of the argument word (bits 13-15).
+constexpr int32_t ARGS_NO_LOCALS = 4 << 13;
+
+// A code object over assembled bytecode; the test owns it unless a script takes it.
+CCode* VMTest_MakeCode(const std::string& text, int32_t argumentWord = 0, const char* name = "test_code");
+
+// Installs scripts 0.. in order (the table takes the code objects).
+void VMTest_SetScripts(const std::vector<CCode*>& codes);
+
+// The builtin number of a name, failing the test when there is none.
+int32_t VMTest_Builtin(const char* name);
+
+// Runs the code with self = other = the test struct; the result is whatever
+// ret left (undefined when nothing was returned).
+void VMTest_Run(CCode* code, RValue* result, int32_t argc = 0, RValue* args = nullptr);
+
+// The "message" of an exception struct, or the text form of another value.
+std::string VMTest_MessageOf(const RValue* value);
+
+// The message of the exception the call throws, or "" when none escapes.
+template <typename F>
+std::string VMTest_Thrown(F call)
+{
+    try {
+        call();
+    } catch (const VXLXLException& raised) {
+        return VMTest_MessageOf(&raised.value);
+    }
+    return "";
+}
+
+// Each test starts with errors raised as exceptions and ends with the
+// exception state cleared.
+class VMTest : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Assembles, runs and frees a code object.
+    void Run(const std::string& text, RValue* result, int32_t argumentWord = 0);
+    std::string ThrownBy(const std::string& text);
+};
+
+// The struct the tests run as self.
+VXObjectBase* VMTest_Self();

@@ -95,7 +95,8 @@ void F_VariableExists(RValue& result, VXObjectBase* self, VXObjectBase* other, i
     }
     InstanceIterator it;
     InstanceIterator_Begin(&it, Arg_GetInt32(args, 0), self, other, false);
-    for (VXObjectBase* object = InstanceIterator_Get(&it); object; InstanceIterator_Next(&it), object = InstanceIterator_Get(&it)) {
+    for (VXObjectBase* object = InstanceIterator_Get(&it); object;
+         InstanceIterator_Next(&it), object = InstanceIterator_Get(&it)) {
         if (IsAlive(object) && VXObjectBase_HasVariable(object, id, name)) {
             Result_SetBool(result, true);
             return;

@@ -306,6 +306,32 @@ TEST_F(MachineTest, MalformedBodiesNeverRun)
         EXPECT_EQ(ThrownBy(c.program), c.fault) << c.name;
 }
 
+TEST_F(MachineTest, ChkindexBounds)
+{
+    EXPECT_EQ(ThrownBy("push.i 31999\nchkindex\npopz.i\nexit"), "");
+    EXPECT_EQ(ThrownBy("push.i 32000\nchkindex\npopz.i\nexit"), "Array index must be < 32000");
+    EXPECT_EQ(ThrownBy("push.i -1\nchkindex\npopz.i\nexit"), "Array index must be positive");
+}
+
+TEST_F(MachineTest, BuffersOverOneBodySharePreparedTables)
+{
+    std::unique_ptr<CCode> first(VMTest_MakeCode("pushi 1\npopz.i\nexit"));
+    VMBuffer second(first->bytecode->code, first->bytecode->size, 0, 0);
+    ASSERT_TRUE(VMBuffer_Prepare(first->bytecode));
+    ASSERT_TRUE(VMBuffer_Prepare(&second));
+    EXPECT_EQ(second.handlers, first->bytecode->handlers);
+    EXPECT_EQ(second.indexMap, first->bytecode->indexMap);
+}
+
+TEST_F(MachineTest, MethodValuesCallBytecodeScripts)
+{
+    VMTest_SetScripts({VMTest_MakeCode("push.v -13 0\npush.d 1\nadd.d.v\nret.v", 1)});
+    Owned result;
+    // callv: the argument, the self value, then the function number on top.
+    Run("push.d 41\nconv.d.v\ncall @@This@@ 0\npush.d 100000\nconv.d.v\ncallv 1\nret.v", &result.v);
+    EXPECT_EQ(result.v.real, 42);
+}
+
 TEST(MachineDeathTest, NativeStackOverflowEndsTheProcess)
 {
     testing::FLAGS_gtest_death_test_style = "threadsafe";

@@ -108,6 +108,9 @@ extern VMState* g_pCurrentVMState;
 extern bool g_VMDebugLoop;
 // "-trace": each run and script call writes its name to the error console.
 extern bool g_VMTrace;
+// debug_event("VMBadRefsIgnore"): reads through bad targets give undefined
+// and stores into them are dropped, without a message.
+extern bool g_VMIgnoreBadReferences;
 
 // Runs the bytecode of a code object. result receives the value left on top;
 // locals null makes a new locals object. The argument area is copied back

@@ -36,8 +36,6 @@ void VMTry_DeleteAll(VMFrame* frame);
 // VM_CallScript with the callee's self chosen by the caller (method calls).
 uint8_t* VM_CallScriptAs(CScript* script, int32_t argc, uint8_t* sp, VMState* state, VXObjectBase* locals,
                          VXObjectBase* self);
-// Set by debug_event("VMBadRefsIgnore"): bad references read undefined, stores are dropped.
-extern bool g_VMIgnoreBadReferences;
 
 // The dispatch loop; returns the stack pointer when the run ends.
 uint8_t* VM_Run(VMState* state, uint8_t* sp);

@@ -17,6 +17,7 @@
 #include "Files/Code/Code_Variable.h"
 #include "Files/Script/Script.h"
 #include "Files/Variable/Variable_Arguments.h"
+#include "Lumbrix/CommandLine.h"
 #include "Platform/Bucket.h"
 #include "Platform/MemoryManager.h"
 #include "Win32/Console.h"
@@ -26,6 +27,12 @@ bool g_VMDebugLoop = false;
 bool g_VMTrace = false;
 
 namespace {
+
+// "-trace" on the command line or the debug_event switch.
+bool Tracing()
+{
+    return g_VMTrace || g_CommandLine.trace;
+}
 
 uint8_t* StackBlock_Take()
 {
@@ -211,7 +218,7 @@ uint8_t* VM_CallScriptAs(CScript* script, int32_t argc, uint8_t* sp, VMState* st
         RValue_SetUndefined(reinterpret_cast<RValue*>(sp));
         return sp;
     }
-    if (g_VMTrace)
+    if (Tracing())
         Console_Printf("script call = %s\n", script->name ? script->name : "");
     const int32_t declared = DeclaredArguments(code);
     const int32_t missing = declared > argc ? declared - argc : 0;
@@ -400,7 +407,7 @@ void VM_Exec(CCode* code, VXObjectBase* self, VXObjectBase* other, RValue* resul
     if (!code || !code->bytecode || !VMBuffer_Prepare(code->bytecode))
         return;
     VMStack_CheckNativeHeadroom(code->name);
-    if (g_VMTrace)
+    if (Tracing())
         Console_Printf("script = %s\n", code->name ? code->name : "");
     VMBuffer* buffer = code->bytecode;
     const int32_t count = argc > DeclaredArguments(code) ? argc : DeclaredArguments(code);

@@ -5,6 +5,7 @@
 #include "Files/Code/Code_Variable.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/RValueConvert.h"
+#include "Files/Code/VM.h"
 #include "Files/Function/Function_MiscBuiltins.h"
 #include "Files/Function/Function_Result.h"
 #include "Lumbrix/CommandLine.h"
@@ -33,11 +34,10 @@ const DebugCommand kDebugCommands[] = {
     // Only "DumpMe" is compared, so any name starting with it dumps.
     {"DumpMemory", 6, [](VXObjectBase* result, bool quiet) { MemoryManager_DumpUsage(AddUsage, result, quiet); }},
     {"gg_callback", 0, nullptr},
-    // The interpreter's trace and bad-reference switches come with the interpreter.
-    {"VMTraceOn", 0, nullptr},
-    {"VMTraceOff", 0, nullptr},
-    {"VMBadRefsIgnore", 0, nullptr},
-    {"VMBadRefsCrash", 0, nullptr},
+    {"VMTraceOn", 0, [](VXObjectBase*, bool) { g_VMTrace = true; }},
+    {"VMTraceOff", 0, [](VXObjectBase*, bool) { g_VMTrace = false; }},
+    {"VMBadRefsIgnore", 0, [](VXObjectBase*, bool) { g_VMIgnoreBadReferences = true; }},
+    {"VMBadRefsCrash", 0, [](VXObjectBase*, bool) { g_VMIgnoreBadReferences = false; }},
     {"MultithreadGCOn", 0, [](VXObjectBase*, bool) { GC_SetThreadedFreeing(true); }},
     {"MultithreadGCOff", 0, [](VXObjectBase*, bool) { GC_SetThreadedFreeing(false); }},
     {"OutputDebugOn", 0, [](VXObjectBase*, bool) { g_ConsoleSettings.outputDebugString = true; }},

@@ -4,6 +4,7 @@
 #include "Files/Function/Function_Misc.h"
 
 #include "Files/Code/Code_Function.h"
+#include "Files/Code/VMDebugInfo.h"
 #include "Files/Function/Function_Date.h"
 #include "Files/Function/Function_MiscBuiltins.h"
 
@@ -25,6 +26,7 @@ const MiscFunction kMiscFunctions[] = {
     {"show_debug_message", F_ShowDebugMessage, 1},
     {"show_debug_overlay", F_ShowDebugOverlay, 1},
     {"debug_event", F_DebugEvent, kAny},
+    {"debug_get_callstack", F_DebugGetCallstack, 0},
     {"alarm_set", F_AlarmSet, 2},
     {"alarm_get", F_AlarmGet, 1},
     {"variable_global_exists", F_VariableGlobalExists, 1},

@@ -360,4 +360,39 @@ struct TimeLineDesc {
 // An empty slot writes offset 0.
 ChunkBody BuildTimeLines(const std::vector<std::optional<TimeLineDesc>>& timeLines);
 
+// FONT. The record is laid out by format version: a float size and the
+// ascender fields from 17 on, an integer size before. Glyphs are written in
+// the order given (the runner expects them sorted by character).
+struct FontKerningDesc {
+    int16_t character = 0;
+    int16_t amount = 0;
+};
+struct FontGlyphDesc {
+    uint16_t character = 0;
+    int16_t x = 0, y = 0, width = 0, height = 0;
+    int16_t advance = 0, offset = 0;
+    std::vector<FontKerningDesc> kerning;
+};
+struct FontDesc {
+    std::optional<std::string> name;
+    std::optional<std::string> face;
+    float size = 12.0f;
+    bool bold = false;
+    bool italic = false;
+    uint16_t first = 32;
+    uint8_t charset = 0;
+    uint8_t antialias = 0;  // stored plus one; 0 writes nothing
+    uint32_t last = 127;
+    std::string entry;  // a TPAG entry's label (empty: none)
+    float xscale = 1.0f, yscale = 1.0f;
+    int32_t ascenderOffset = 0;
+    int32_t ascender = 0;
+    std::vector<std::optional<FontGlyphDesc>> glyphs;  // an empty slot writes offset 0
+};
+struct FontsDesc {
+    uint8_t formatVersion = 17;
+    std::vector<std::optional<FontDesc>> fonts;  // an empty slot writes offset 0
+};
+ChunkBody BuildFonts(const FontsDesc& desc);
+
 }  // namespace lxdata

@@ -1,8 +1,9 @@
-// The font table's part in loading the game data; filled by the fonts issue.
+// The font table's part in loading the game data.
 #pragma once
 
 #include <cstdint>
 
-// Empties the font table and starts the font rasteriser.
-void Font_ResetTable();
+// Starts the font rasteriser (once) and empties the font table.
+void Font_Init();
+// Reads the FONT chunk into the font table.
 bool Font_LoadChunk(uint8_t* chunk, uint32_t size, uint8_t* data);

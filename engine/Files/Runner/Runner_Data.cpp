@@ -116,7 +116,7 @@ void ResetTables()
     Background_FreeAll();
     Path_FreeAll();
     Script_Init();
-    Font_ResetTable();
+    Font_Init();
     TimeLine_FreeAll();
     Object_InitTable();
     Room_InitTable();

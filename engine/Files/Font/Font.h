@@ -1,0 +1,132 @@
+// Fonts: glyph records with one texture, which is a region of a texture page
+// (fonts of the game data and the built-in fonts), a page that serves as a
+// glyph cache (fonts made from font files), or the frames of a sprite.
+#pragma once
+
+#include <cstdint>
+
+struct D3DTexture;
+struct TexturePageEntry;
+struct FT_FaceRec_;
+
+// One glyph, the same 16 bytes in the game data and in memory; `pairCount`
+// kerning pairs (int16 preceding character, int16 amount) follow it, sorted
+// by the preceding character.
+struct FontGlyph {
+    uint16_t character;
+    int16_t x;  // -1 with y = -1: a font-file glyph that is not in the cache
+    int16_t y;
+    int16_t width;   // sprite fonts: the frame index
+    int16_t height;  // from the top of the line
+    int16_t advance;
+    int16_t offset;
+    int16_t pairCount;
+};
+static_assert(sizeof(FontGlyph) == 16);
+
+struct FontKerningPair {
+    int16_t character;
+    int16_t amount;
+};
+
+inline FontKerningPair* FontGlyph_Pairs(FontGlyph* glyph)
+{
+    return reinterpret_cast<FontKerningPair*>(glyph + 1);
+}
+
+// The character drawn for one a font lacks.
+constexpr uint32_t FONT_MISSING_GLYPH = 0x25AF;
+
+struct FontCacheCell {
+    FontCacheCell* next;      // towards the tail
+    FontCacheCell* previous;  // towards the head
+    FontGlyph* glyph;
+    int32_t x;
+    int32_t y;
+    int32_t lastUse;  // frame of the last lookup of its glyph
+};
+
+// The cells of a page that hold rendered glyphs, reused in the order they
+// were assigned: the head was assigned last, the tail is reused next.
+struct CFontGlyphCache {
+    FontCacheCell* head = nullptr;
+    FontCacheCell* tail = nullptr;
+    D3DTexture* texture = nullptr;
+    FT_FaceRec_* face = nullptr;  // owned by the font
+    int32_t page = -1;
+    int32_t cellCount = 0;
+    int32_t cellWidth = 0;
+    int32_t cellHeight = 0;
+    int32_t textureWidth = 0;
+    int32_t textureHeight = 0;
+    int32_t padX = 0;
+    int32_t padY = 0;
+
+    // Makes the page and the cells; false when the page cannot be made.
+    bool Setup(int32_t width, int32_t height, FT_FaceRec_* fontFace, int32_t mostCells);
+    FontCacheCell* Acquire(FontGlyph* glyph, int32_t frame, bool antialias);
+    void Clear();
+};
+
+class CFontLX {
+public:
+    CFontLX();
+    // A font-file font; `valid` tells whether the file could be used.
+    CFontLX(const char* fileName, float pointSize, bool isBold, bool isItalic, int32_t firstChar,
+            int32_t lastChar);
+    virtual ~CFontLX();
+    CFontLX(const CFontLX&) = delete;
+    CFontLX& operator=(const CFontLX&) = delete;
+
+    // Fills the font from a FONT record of the game data.
+    void LoadFromRecord(uint8_t* record);
+
+    FontGlyph* GetGlyph(uint32_t character);
+    const FontKerningPair* GetKerning(FontGlyph* glyph, uint32_t preceding) const;
+    int32_t GetAdvance(uint32_t character);
+    int32_t GetLineHeight() const;
+    // Zero-terminated UTF-32 texts; no kerning.
+    int32_t GetTextWidth(const uint32_t* text, float spacing);
+    float GetTextWidthN(const uint32_t* text, int32_t count, float spacing);
+    // The texture page entry's address when there is one, else the page index.
+    int64_t GetTexture() const;
+    void FreeCachePage();
+
+    char* faceName = nullptr;
+    TexturePageEntry* entry = nullptr;
+    FontGlyph** glyphs = nullptr;
+    uint8_t* fileData = nullptr;
+    CFontGlyphCache cache;
+    FontCacheCell** cells = nullptr;
+    int32_t fileSize = 0;
+    float size = 0.0f;
+    int32_t ascenderOffset = 0;
+    int32_t ascender = 0;
+    int32_t charset = 0;
+    int32_t antialias = 0;
+    uint32_t first = 0;
+    int32_t last = 0;
+    int32_t sprite = -1;
+    int32_t textureWidth = 0;
+    int32_t textureHeight = 0;
+    int32_t lineHeight = 0;
+    int32_t page = -1;
+    int32_t glyphCount = 0;
+    float xScale = 1.0f;
+    float yScale = 1.0f;
+    float texelPad = 0.5f;
+    bool bold = false;
+    bool italic = false;
+    bool valid = true;
+    // Glyph records this font allocated (and frees), not ones in the game data.
+    bool ownsGlyphs = false;
+
+private:
+    int32_t FindGlyph(uint32_t character) const;
+    bool LoadFreeTypeFace();
+};
+
+// The antialias switch of font_add_enable_aa: fonts made afterwards are
+// antialiased (3) or not (0).
+void Font_SetAddAntialias(bool enabled);
+bool Font_GetAddAntialias();

@@ -1,0 +1,234 @@
+// Fonts from font files: the file is read whole, opened with FreeType, and
+// every character of the face's Unicode map below U+10000 gets a glyph
+// record with its metrics and kerning at once; images are rendered into
+// the glyph cache on first use.
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Files/Code/RValue.h"
+#include "Files/Font/Font.h"
+#include "Files/Font/Font_Table.h"
+#include "Files/Graphics_API/WinMetro/TexturesM.h"
+#include "Files/IO/LoadSave.h"
+#include "Files/Variable/Variable_GameState.h"
+#include "Platform/MemoryManager.h"
+#include "Win32/Console.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool g_AddAntialias = true;
+
+int32_t Round26(FT_Pos value)
+{
+    return int32_t((value + 63) >> 6);
+}
+
+std::vector<fs::path> SystemFontFolders()
+{
+    std::vector<fs::path> folders = {"/usr/share/fonts", "/usr/local/share/fonts"};
+    const char* dataHome = getenv("XDG_DATA_HOME");
+    const char* home = getenv("HOME");
+    if (dataHome && *dataHome)
+        folders.emplace_back(fs::path(dataHome) / "fonts");
+    else if (home && *home)
+        folders.emplace_back(fs::path(home) / ".local" / "share" / "fonts");
+    return folders;
+}
+
+// The first path, in name order, of a file with this name under the folder.
+std::string FindInFolder(const fs::path& folder, const std::string& fileName)
+{
+    std::string found;
+    std::error_code error;
+    fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, error);
+    for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+        if (it->path().filename() != fileName || !it->is_regular_file(error))
+            continue;
+        const std::string path = it->path().string();
+        if (found.empty() || path < found)
+            found = path;
+    }
+    return found;
+}
+
+// The system and user font folders stand for the system font folder: the
+// name as given, then with ".ttf". A name that could leave them is refused.
+uint8_t* ReadSystemFont(const char* name, int32_t* size)
+{
+    if (strchr(name, '/') || strchr(name, '\\') || strstr(name, ".."))
+        return nullptr;
+    for (const std::string& fileName : {std::string(name), std::string(name) + ".ttf"}) {
+        for (const fs::path& folder : SystemFontFolders()) {
+            const std::string path = FindInFolder(folder, fileName);
+            if (!path.empty())
+                return LoadSave_ReadWholeFile(path.c_str(), size);
+        }
+    }
+    return nullptr;
+}
+
+uint8_t* ReadFontFile(const char* name, int32_t* size)
+{
+    if (!name || !*name)
+        return nullptr;
+    if (LoadSave_SaveFileExists(name))
+        return LoadSave_ReadSaveFile(name, size);
+    if (LoadSave_FileExistsInBundle(name))
+        return LoadSave_ReadBundleFile(name, size);
+    return ReadSystemFont(name, size);
+}
+
+void LogFreeTypeError(FT_Error error, const char* what, const char* name)
+{
+    g_pDebugConsole->Output("FreeType :: error = %08x(%d) :: %s%s\n", unsigned(error), int(error), what,
+                            name ? name : "");
+}
+
+// The characters of the face's map in map order: all of them, with their glyph indexes.
+struct MapEntry {
+    FT_ULong character;
+    FT_UInt index;
+};
+
+std::vector<MapEntry> WalkMap(FT_Face face)
+{
+    std::vector<MapEntry> map;
+    FT_UInt index = 0;
+    FT_ULong character = FT_Get_First_Char(face, &index);
+    while (index != 0) {
+        map.push_back({character, index});
+        character = FT_Get_Next_Char(face, character, &index);
+    }
+    return map;
+}
+
+FontGlyph* NewGlyph(int32_t pairCount)
+{
+    return static_cast<FontGlyph*>(LX_ALLOC(sizeof(FontGlyph) + 4 * uint64_t(pairCount), true));
+}
+
+}  // namespace
+
+void Font_SetAddAntialias(bool enabled)
+{
+    g_AddAntialias = enabled;
+}
+
+bool Font_GetAddAntialias()
+{
+    return g_AddAntialias;
+}
+
+CFontLX::CFontLX(const char* fileName, float pointSize, bool isBold, bool isItalic, int32_t firstChar,
+                 int32_t lastChar)
+{
+    faceName = String_Duplicate(fileName);
+    size = pointSize;
+    bold = isBold;
+    italic = isItalic;
+    first = uint32_t(std::max(firstChar, 0)) & 0xFFFF;
+    last = std::min(lastChar, 255);
+    antialias = g_AddAntialias ? 3 : 0;
+    ownsGlyphs = true;
+    fileData = ReadFontFile(fileName, &fileSize);
+    if (!fileData) {
+        g_pDebugConsole->Output("FreeType :: unable to find font file %s\n", fileName ? fileName : "");
+        valid = false;
+        return;
+    }
+    valid = LoadFreeTypeFace();
+}
+
+bool CFontLX::LoadFreeTypeFace()
+{
+    FT_Face face = nullptr;
+    FT_Error error = FT_New_Memory_Face(Font_FreeTypeLibrary(), fileData, fileSize, 0, &face);
+    if (error) {
+        LogFreeTypeError(error, "Unable to open font file ", faceName);
+        return false;
+    }
+    cache.face = face;
+    error = FT_Set_Char_Size(face, 0, FT_F26Dot6(size * 64.0f), 96, 96);
+    if (error) {
+        LogFreeTypeError(error, "Unable to set font pixel size", nullptr);
+        return false;
+    }
+    error = FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+    if (error) {
+        LogFreeTypeError(error, "Unable to select unicode font character map", nullptr);
+        return false;
+    }
+    const std::vector<MapEntry> map = WalkMap(face);
+    std::vector<MapEntry> kerned;
+    for (const MapEntry& entry : map) {
+        if (entry.character >= first && entry.character <= FT_ULong(std::max(last, 0)))
+            kerned.push_back(entry);
+    }
+    const int32_t allCharacters = 1 + int32_t(map.size());
+    glyphCount = 1 + int32_t(std::count_if(map.begin(), map.end(), [](const MapEntry& e) {
+                     return e.character < 0x10000;
+                 }));
+    glyphs = static_cast<FontGlyph**>(LX_ALLOC(sizeof(FontGlyph*) * uint64_t(glyphCount), true));
+
+    // Entry 0: a space that draws nothing, whatever the face maps to U+0020.
+    glyphs[0] = NewGlyph(0);
+    glyphs[0]->character = 32;
+    if (FT_Load_Glyph(face, FT_Get_Char_Index(face, 32), FT_LOAD_DEFAULT) == 0)
+        glyphs[0]->advance = int16_t(Round26(face->glyph->metrics.horiAdvance));
+
+    const FT_Size_Metrics& metrics = face->size->metrics;
+    int32_t next = 1;
+    std::vector<FontKerningPair> pairs;
+    for (const MapEntry& entry : map) {
+        if (entry.character >= 0x10000)
+            continue;
+        FT_Load_Glyph(face, entry.index, FT_LOAD_DEFAULT);
+        const FT_Glyph_Metrics glyphMetrics = face->glyph->metrics;
+        pairs.clear();
+        const bool inRange = entry.character >= first && int64_t(entry.character) <= last;
+        if (FT_HAS_KERNING(face) && inRange) {
+            for (const MapEntry& before : kerned) {
+                FT_Vector kerning;
+                if (FT_Get_Kerning(face, before.index, entry.index, FT_KERNING_DEFAULT, &kerning) == 0 &&
+                    kerning.x != 0)
+                    pairs.push_back({int16_t(before.character), int16_t(Round26(kerning.x))});
+            }
+        }
+        FontGlyph* glyph = NewGlyph(int32_t(pairs.size()));
+        glyph->character = uint16_t(entry.character);
+        glyph->x = -1;
+        glyph->y = -1;
+        glyph->width = int16_t(Round26(glyphMetrics.width));
+        glyph->height = int16_t(Round26(metrics.ascender + glyphMetrics.height - glyphMetrics.horiBearingY));
+        glyph->advance = int16_t(Round26(glyphMetrics.horiAdvance));
+        glyph->offset = int16_t(Round26(glyphMetrics.horiBearingX));
+        glyph->pairCount = int16_t(pairs.size());
+        if (!pairs.empty())
+            memcpy(FontGlyph_Pairs(glyph), pairs.data(), pairs.size() * sizeof(FontKerningPair));
+        glyphs[next++] = glyph;
+    }
+    std::stable_sort(glyphs, glyphs + glyphCount,
+                     [](const FontGlyph* a, const FontGlyph* b) { return a->character < b->character; });
+    lineHeight = Round26(metrics.height);
+
+    // A page larger than a texture can be is never asked for.
+    int64_t side = std::min<int64_t>(g_GameState.fontTexturePageSize, GR_MAX_TEXTURE_SIDE);
+    const int64_t cellArea = int64_t(Round26(metrics.max_advance) + 4) * int64_t(Round26(metrics.height) + 4);
+    while (cellArea > 0 && side > 0 && side * side / cellArea > 4 * int64_t(allCharacters))
+        side /= 2;
+    if (!cache.Setup(int32_t(side), int32_t(side), face, allCharacters))
+        return false;
+    cells = static_cast<FontCacheCell**>(LX_ALLOC(sizeof(FontCacheCell*) * uint64_t(glyphCount), true));
+    page = cache.page;
+    texelPad = 0.0f;
+    return true;
+}

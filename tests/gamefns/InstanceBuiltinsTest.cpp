@@ -186,6 +186,36 @@ TEST_F(InstanceBuiltinsTest, FindingTheNthLiveInstance)
     }
 }
 
+TEST_F(InstanceBuiltinsTest, CountsNearestAndFurthest)
+{
+    static double countInDestroy = -1;
+    Start({ObjectNamed("a", {On(EVENT_DESTROY, 0,
+                                [](CInstance* self, VXObjectBase* other) {
+                                    countInDestroy = Number(CallOn(self, other, "instance_number", {Real(-1)}));
+                                })}),
+           ObjectNamed("b")},
+          {LayeredRoom({Placed(0, 100001, 10, 10), Placed(0, 100002, 40, 10), Placed(1, 100003, 100, 100)})});
+    CInstance* first = Inst(100001);
+    CInstance* third = Inst(100003);
+    struct Case {
+        double target, expected;
+    };
+    for (const Case& c : {Case{0, 2}, Case{1, 1}, Case{-3, 3}, Case{100002, 1}, Case{9, 0}})
+        EXPECT_EQ(Number(CallOn(first, third, "instance_number", {Real(c.target)})), c.expected) << c.target;
+    EXPECT_EQ(Number(CallOn(first, third, "instance_number", {Real(-1)})), 1);
+    EXPECT_EQ(Number(CallOn(first, nullptr, "instance_number", {Real(-2)})), 0);
+
+    EXPECT_EQ(RefId(Fn("instance_nearest", {Real(30), Real(10), Real(0)})), 100002);
+    EXPECT_EQ(RefId(Fn("instance_furthest", {Real(30), Real(10), Real(-3)})), 100003);
+    const Val none = Fn("instance_nearest", {Real(0), Real(0), Real(100001)});
+    EXPECT_EQ(none.Kind(), VALUE_REAL);
+    EXPECT_EQ(Number(none), INSTANCE_NOONE);
+
+    CallOn(first, first, "instance_destroy");
+    EXPECT_EQ(countInDestroy, 1);
+    EXPECT_EQ(Number(Fn("instance_number", {Real(0)})), 1);
+}
+
 TEST_F(InstanceBuiltinsTest, CopiesWithAndWithoutTheirEvents)
 {
     Start({ObjectNamed("a", {Log(EVENT_PRE_CREATE, 0, "pre"), Log(EVENT_CREATE, 0, "create")})},

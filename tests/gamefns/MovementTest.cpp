@@ -1,4 +1,7 @@
 // The movement builtins of self on hand-computed positions and speeds.
+#include <set>
+#include <utility>
+
 #include "Files/Variable/Variable_GameState.h"
 #include "tests/gamefns/GameFnsTestSupport.h"
 #include "tests/instances/InstancesTestSupport.h"
@@ -88,6 +91,41 @@ TEST_F(MovementTest, PathsThatDoNotExistEndTheRunningPath)
     EXPECT_TRUE(!self->pathState || self->pathState->pathIndex < 0);
     Move("path_end");
     EXPECT_TRUE(!self->pathState || self->pathState->pathIndex < 0);
+}
+
+TEST_F(MovementTest, RandomPlacesStayInTheRoomOnTheSnapGrid)
+{
+    Fn("random_set_seed", {Real(11)});
+    std::set<std::pair<int, int>> seen;
+    for (int i = 0; i < 50; ++i) {
+        Move("move_random", {Real(32), Real(20)});
+        EXPECT_EQ(int(self->x) % 32, 0) << self->x;
+        EXPECT_EQ(int(self->y) % 20, 0) << self->y;
+        EXPECT_GE(self->x, 0);
+        EXPECT_LT(self->x, 200);
+        EXPECT_GE(self->y, 0);
+        EXPECT_LT(self->y, 100);
+        seen.insert({int(self->x), int(self->y)});
+    }
+    EXPECT_GT(seen.size(), 10u);
+}
+
+TEST_F(MovementTest, ContactAndOutsideMovesInAnEmptyRoom)
+{
+    // Nothing is in the way: the contact move takes every step, the outside move none.
+    self->SetPosition(50, 50);
+    Move("move_contact_solid", {Real(0), Real(10)});
+    EXPECT_FLOAT_EQ(self->x, 60);
+    Move("move_contact_all", {Real(90), Real(5)});
+    EXPECT_FLOAT_EQ(self->y, 45);
+    Move("move_outside_solid", {Real(180), Real(10)});
+    Move("move_outside_all", {Real(180), Real(10)});
+    EXPECT_FLOAT_EQ(self->x, 60);
+    EXPECT_FLOAT_EQ(self->y, 45);
+    Move("motion_set", {Real(0), Real(3)});
+    Move("move_bounce_solid", {Bool(false)});
+    Move("move_bounce_all", {Bool(true)});
+    EXPECT_NEAR(self->hspeed, 3, 1e-5);
 }
 
 TEST_F(MovementTest, WithoutAnInstanceAsSelf)

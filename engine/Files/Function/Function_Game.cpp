@@ -1,6 +1,6 @@
 // The registrar of the game-control family. Rows keep the family's order;
-// movement, planning, collision, instance and activation rows join at their
-// places, and game_load, game_save and their buffer forms with game saving.
+// the motion planning rows join at their places, and game_load, game_save
+// and their buffer forms with game saving.
 #include "Files/Function/Function_Game.h"
 
 #include "Files/Code/Code_Function.h"
@@ -20,12 +20,19 @@ struct GameFunction {
 };
 
 const GameFunction kGameFunctions[] = {
+    {"move_random", F_MoveRandom, 2},
     {"place_free", F_PlaceFree, 2},
     {"place_empty", F_PlaceEmpty, 2},
     {"place_meeting", F_PlaceMeeting, 3},
     {"place_snapped", F_PlaceSnapped, 2},
     {"move_snap", F_MoveSnap, 2},
     {"move_towards_point", F_MoveTowardsPoint, 3},
+    {"move_contact_solid", F_MoveContactSolid, 2},
+    {"move_contact_all", F_MoveContactAll, 2},
+    {"move_outside_solid", F_MoveOutsideSolid, 2},
+    {"move_outside_all", F_MoveOutsideAll, 2},
+    {"move_bounce_solid", F_MoveBounceSolid, 1},
+    {"move_bounce_all", F_MoveBounceAll, 1},
     {"move_wrap", F_MoveWrap, 3},
     {"motion_set", F_MotionSet, 2},
     {"motion_add", F_MotionAdd, 2},
@@ -45,8 +52,11 @@ const GameFunction kGameFunctions[] = {
     {"collision_line_list", F_CollisionLineList, 9},
     {"instance_find", F_InstanceFind, 2},
     {"instance_exists", F_InstanceExists, 1},
+    {"instance_number", F_InstanceNumber, 1},
     {"instance_position", F_InstancePosition, 3},
     {"instance_position_list", F_InstancePositionList, 4},
+    {"instance_nearest", F_InstanceNearest, 3},
+    {"instance_furthest", F_InstanceFurthest, 3},
     {"instance_place", F_InstancePlace, 3},
     {"instance_place_list", F_InstancePlaceList, 5},
     {"instance_create_depth", F_InstanceCreateDepth, 4},
@@ -56,6 +66,8 @@ const GameFunction kGameFunctions[] = {
     {"instance_destroy", F_InstanceDestroy, kAny},
     {"position_empty", F_PositionEmpty, 2},
     {"position_meeting", F_PositionMeeting, 3},
+    {"position_destroy", F_PositionDestroy, 2},
+    {"position_change", F_PositionChange, 4},
     {"instance_id_get", F_InstanceIdGet, 1},
     {"instance_deactivate_all", F_InstanceDeactivateAll, 1},
     {"instance_deactivate_object", F_InstanceDeactivateObject, 1},

@@ -30,12 +30,24 @@ void F_InstanceCreateLayer(RValue& result, VXObjectBase* self, VXObjectBase* oth
 void F_InstanceCopy(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
 void F_InstanceChange(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
 void F_InstanceDestroy(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+void F_InstanceNumber(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+void F_InstanceNearest(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+void F_InstanceFurthest(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+void F_PositionDestroy(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+void F_PositionChange(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
 void F_InstanceIdGet(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
 
 // instance_destroy and instance_exists for compiled code.
 void LXL_instance_destroy(VXObjectBase* self, VXObjectBase* other, int32_t argc, RValue** args);
 bool LXL_instance_exists(VXObjectBase* self, VXObjectBase* other, int32_t target);
 
+void F_MoveRandom(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+void F_MoveContactSolid(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+void F_MoveContactAll(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+void F_MoveOutsideSolid(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+void F_MoveOutsideAll(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+void F_MoveBounceSolid(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+void F_MoveBounceAll(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
 void F_PlaceSnapped(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
 void F_MoveSnap(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
 void F_MoveTowardsPoint(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);

@@ -10,6 +10,7 @@
 #include "Files/Object/InstanceIterator.h"
 #include "Files/Object/Instance_Commands.h"
 #include "Files/Object/Instance_Destroy.h"
+#include "Files/Object/Instance_Position.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Load.h"
 #include "Files/Room/Room_Table.h"
@@ -45,6 +46,15 @@ VXObjectBase* CreateStruct(int argc, RValue* args)
         return args[4].obj;
     Error_Print("argument 5 needs to be a struct");
     return nullptr;
+}
+
+// A found instance, or the real noone.
+void SetFound(RValue& result, const CInstance* instance)
+{
+    if (instance)
+        Result_SetInstanceRef(result, instance->id);
+    else
+        RValue_SetReal(&result, INSTANCE_NOONE);
 }
 
 void SetCreated(RValue& result, const CInstance* instance)
@@ -109,11 +119,7 @@ void F_InstanceFind(RValue& result, VXObjectBase* self, VXObjectBase* other, int
 {
     const int32_t target = Arg_GetInt32(args, 0);
     const int32_t n = Arg_GetInt32(args, 1);
-    const CInstance* found = n >= 0 ? NthAlive(self, other, target, n) : nullptr;
-    if (found)
-        Result_SetInstanceRef(result, found->id);
-    else
-        RValue_SetReal(&result, INSTANCE_NOONE);
+    SetFound(result, n >= 0 ? NthAlive(self, other, target, n) : nullptr);
 }
 
 void F_InstanceIdGet(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue* args)
@@ -153,4 +159,42 @@ void F_InstanceChange(RValue&, VXObjectBase* self, VXObjectBase*, int, RValue* a
     const int32_t object = Arg_GetInt32(args, 0);
     const bool performEvents = Arg_GetBool(args, 1);
     Command_ChangeInstance(self, object, performEvents);
+}
+
+void F_InstanceNumber(RValue& result, VXObjectBase* self, VXObjectBase* other, int, RValue* args)
+{
+    const int32_t target = Arg_GetInt32(args, 0);
+    if (target == -1 || target == -2) {
+        const CInstance* instance = Instance_FromObject(target == -1 ? self : other);
+        RValue_SetReal(&result, instance && instance->IsLive() ? 1.0 : 0.0);
+        return;
+    }
+    RValue_SetReal(&result, Command_InstanceNumber(target));
+}
+
+void F_InstanceNearest(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    const float x = Arg_GetFloat(args, 0);
+    const float y = Arg_GetFloat(args, 1);
+    SetFound(result, Command_InstanceNearest(x, y, Arg_GetInt32(args, 2)));
+}
+
+void F_InstanceFurthest(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    const float x = Arg_GetFloat(args, 0);
+    const float y = Arg_GetFloat(args, 1);
+    SetFound(result, Command_InstanceFurthest(x, y, Arg_GetInt32(args, 2)));
+}
+
+void F_PositionDestroy(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    Command_PositionDestroy(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1));
+}
+
+void F_PositionChange(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    const float x = Arg_GetFloat(args, 0);
+    const float y = Arg_GetFloat(args, 1);
+    const int32_t object = Arg_GetInt32(args, 2);
+    Command_PositionChange(x, y, object, Arg_GetBool(args, 3));
 }

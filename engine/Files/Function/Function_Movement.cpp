@@ -3,15 +3,45 @@
 #include <cmath>
 
 #include "Files/Code/Arguments.h"
+#include "Files/Base/Random.h"
 #include "Files/Code/ErrorPrint.h"
+#include "Files/Collision/Collision_Move.h"
+#include "Files/Collision/Collision_Query.h"
 #include "Files/Function/Function_GameBuiltins.h"
 #include "Files/Object/Instance.h"
+#include "Files/Object/Instance_BoundingBox.h"
 #include "Files/Object/Instance_Motion.h"
+#include "Files/Object/Instance_Resources.h"
 #include "Files/Room/Room.h"
 
 namespace {
 
 constexpr double kAligned = 0.001;
+constexpr int32_t kRandomTries = 100;
+
+// Where move_random may put self: the whole box stays in the room when self
+// has a sprite or mask, else the position stays in it.
+struct RandomRange {
+    int32_t left, top, right, bottom;
+};
+
+RandomRange AllowedRange(CInstance* instance)
+{
+    const float width = float(Room_Current->width);
+    const float height = float(Room_Current->height);
+    if (InstanceSprite_FrameCount(instance->spriteIndex) < 0 && InstanceSprite_FrameCount(instance->maskIndex) < 0)
+        return {0, 0, int32_t(width), int32_t(height)};
+    Compute_BoundingBox(instance, true);
+    const float x = instance->x;
+    const float y = instance->y;
+    return {int32_t(std::lround(x - instance->bboxLeft)), int32_t(std::lround(y - instance->bboxTop)),
+            int32_t(std::lround(width + x - instance->bboxRight)), int32_t(std::lround(height + y - instance->bboxBottom))};
+}
+
+double Snapped(double c, double snap)
+{
+    return snap > 0.0 ? snap * std::floor(c / snap) : c;
+}
 
 CInstance* Self(VXObjectBase* self)
 {
@@ -106,4 +136,52 @@ void F_PathEnd(RValue&, VXObjectBase* self, VXObjectBase*, int, RValue*)
 {
     if (CInstance* instance = Self(self))
         instance->StartPath(-1, 0.0f, 1.0f, 0.0f, false, 0);
+}
+
+void F_MoveContactSolid(RValue&, VXObjectBase* self, VXObjectBase*, int, RValue* args)
+{
+    Command_MoveContact(self, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), false);
+}
+
+void F_MoveContactAll(RValue&, VXObjectBase* self, VXObjectBase*, int, RValue* args)
+{
+    Command_MoveContact(self, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), true);
+}
+
+void F_MoveOutsideSolid(RValue&, VXObjectBase* self, VXObjectBase*, int, RValue* args)
+{
+    Command_MoveOutside(self, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), false);
+}
+
+void F_MoveOutsideAll(RValue&, VXObjectBase* self, VXObjectBase*, int, RValue* args)
+{
+    Command_MoveOutside(self, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), true);
+}
+
+void F_MoveBounceSolid(RValue&, VXObjectBase* self, VXObjectBase*, int, RValue* args)
+{
+    Command_MoveBounce(self, Arg_GetBool(args, 0), false);
+}
+
+void F_MoveBounceAll(RValue&, VXObjectBase* self, VXObjectBase*, int, RValue* args)
+{
+    Command_MoveBounce(self, Arg_GetBool(args, 0), true);
+}
+
+void F_MoveRandom(RValue&, VXObjectBase* self, VXObjectBase*, int, RValue* args)
+{
+    const double hsnap = Arg_GetReal(args, 0);
+    const double vsnap = Arg_GetReal(args, 1);
+    CInstance* instance = Self(self);
+    if (!instance || !Room_Current)
+        return;
+    const RandomRange range = AllowedRange(instance);
+    for (int32_t attempt = 0; attempt < kRandomTries; ++attempt) {
+        const double x = Snapped(range.left + double(Random_Int(range.right - range.left)), hsnap);
+        const double y = Snapped(range.top + double(Random_Int(range.bottom - range.top)), vsnap);
+        if (Command_PlaceFree(self, float(x), float(y))) {
+            instance->SetPosition(float(x), float(y));
+            return;
+        }
+    }
 }

@@ -12,6 +12,8 @@
 #include "Files/Code/GC.h"
 #include "Files/Code/RuntimeGlobals.h"
 #include "Files/Camera/Camera_Load.h"
+#include "Files/Font/Font_Table.h"
+#include "Files/Font/Text.h"
 #include "Files/Graphics/Graphics_Startup.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_TextureGroup.h"
@@ -242,6 +244,8 @@ void Runner_Shutdown()
         Object_FreeAll();
         TimeSource_FreeAll();
         TextureGroup_FreeAll();
+        GR_Text_Shutdown();
+        Font_FreeAll();
         GR_Texture_FreeAll();
         Script_Free();
         Variable_BuiltIn_Free();

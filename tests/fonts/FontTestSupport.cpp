@@ -46,6 +46,9 @@ void FontTest::SetUp()
 {
     ResetLoaderState();
     GameData_SetExitFunction(ThrowInsteadOfExit);
+    // Room for every test's text, so that the batch never flushes (and
+    // without a device, drops) vertices to grow.
+    VertexBuilder_Allocate(PRIM_TRIANGLELIST, nullptr, VFORMAT_TEXTURED, 4096);
     VertexBuilder_Flush();
     GR_Draw_SetAlpha(1.0f);
     GR_Draw_SetColour(0);

@@ -22,6 +22,8 @@ CFontLX::~CFontLX()
     }
     MemoryManager_Free(glyphs);
     MemoryManager_Free(cells);
+    if (ownsEntry)
+        MemoryManager_Free(entry);
     FreeCachePage();
     cache.Clear();
 }

@@ -92,6 +92,20 @@ public:
     int64_t GetTexture() const;
     void FreeCachePage();
 
+    // One line of zero-terminated UTF-32 text with its top-left at (x, y).
+    // Colours are 24-bit (red in the low byte), alpha 0..1; colour 1 is the
+    // top-left corner of the line, then clockwise. The transformed routines
+    // take scales that already include the font's own, and degrees.
+    void DrawText(float x, float y, const uint32_t* text, uint32_t colour, float alpha);
+    void DrawTextColour(float x, float y, const uint32_t* text, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
+                        float alpha);
+    void DrawTextSpaced(float x, float y, const uint32_t* text, uint32_t colour, float alpha, float charSpacing,
+                        float spaceExtra);
+    void DrawTextTransformed(float x, float y, const uint32_t* text, float xscale, float yscale, float angle,
+                             uint32_t colour, float alpha);
+    void DrawTextTransformedColour(float x, float y, const uint32_t* text, float xscale, float yscale, float angle,
+                                   uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha);
+
     char* faceName = nullptr;
     TexturePageEntry* entry = nullptr;
     FontGlyph** glyphs = nullptr;
@@ -120,6 +134,8 @@ public:
     bool valid = true;
     // Glyph records this font allocated (and frees), not ones in the game data.
     bool ownsGlyphs = false;
+    // An entry made for the font (the built-in fonts), not one of the game data.
+    bool ownsEntry = false;
 
 private:
     int32_t FindGlyph(uint32_t character) const;

@@ -1,9 +1,9 @@
 // The images the runner carries, drawn here once at start-up: image 0 a
 // white square, images 1 to 14 the particle shapes (pixel, disk, square,
 // line, star, circle, ring, sphere, flare, spark, explosion, cloud, smoke,
-// snow) as white with alpha, image 15 the debug font's 256 x 128 page (left
-// empty for the fonts to fill), image 16 an emblem and image 17 the splash
-// picture, both as PNG files.
+// snow) as white with alpha, image 15 the debug font's 256 x 128 page (drawn
+// at build time with the debug font's table), image 16 an emblem and image 17
+// the splash picture, both as PNG files.
 #include <png.h>
 
 #include <algorithm>
@@ -11,6 +11,7 @@
 #include <csetjmp>
 #include <cstring>
 
+#include "Files/Font/Font_BuiltinData.h"
 #include "Files/Graphics/Graphics_Startup.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/Image_Codec.h"
@@ -21,8 +22,6 @@ namespace {
 
 constexpr int32_t kImageCount = 18;
 constexpr int32_t kShapeSide = 64;
-constexpr int32_t kFontWidth = 256;
-constexpr int32_t kFontHeight = 128;
 constexpr int32_t kEmblemSide = 64;
 constexpr int32_t kSplashWidth = 480;
 constexpr int32_t kSplashHeight = 270;
@@ -154,12 +153,11 @@ void Raw_White(ByteBlock* block, int32_t shape)
     }
 }
 
-void Raw_Empty(ByteBlock* block, int32_t width, int32_t height)
+void Raw_WhiteWithAlpha(ByteBlock* block, int32_t width, int32_t height, const uint8_t* alpha)
 {
     Raw_Header(block, width, height);
-    const uint32_t clear = 0;
     for (int32_t i = 0; i < width * height; ++i)
-        block->Append(&clear, 4);
+        block->U32(0x00FFFFFFu | (uint32_t(alpha[i]) << 24));
 }
 
 uint32_t Rgb(float r, float g, float b)
@@ -246,7 +244,7 @@ uint8_t* Table_Build()
     Raw_White(&images[0], -1);
     for (int32_t shape = 0; shape < 14; ++shape)
         Raw_White(&images[1 + shape], shape);
-    Raw_Empty(&images[15], kFontWidth, kFontHeight);
+    Raw_WhiteWithAlpha(&images[15], DEBUG_FONT_WIDTH, DEBUG_FONT_HEIGHT, g_DebugFontAlpha);
     PNG_Image(&images[16], kEmblemSide, kEmblemSide, [](int32_t x, int32_t y) {
         return EmblemPixel((float(x) + 0.5f) / (kEmblemSide / 2.0f) - 1.0f,
                            (float(y) + 0.5f) / (kEmblemSide / 2.0f) - 1.0f);

@@ -3,6 +3,7 @@
 #include "Files/Code/Exception.h"
 #include "Files/Code/GC.h"
 #include "Files/Collision/CollisionTree.h"
+#include "Files/Font/Text.h"
 #include "Files/Function/Function_File.h"
 #include "Files/Graphics/Graphics_RenderState.h"
 #include "Files/Object/Event_Lists.h"
@@ -39,6 +40,7 @@ void Run_EndGame()
         Run_EndRoom(true);
         Run_FreeRoomCopies();
         Graphics_ResetRenderState();
+        GR_Text_Reset();
         DrawStage_Reset();
         CollisionTree_Reset();
         File_EndGame();

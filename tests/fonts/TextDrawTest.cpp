@@ -10,6 +10,7 @@
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/WinMetro/TexturesM.h"
 #include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
+#include "Files/Variable/Variable_GameState.h"
 #include "tests/fonts/FontTestSupport.h"
 #include "tests/graphics/GraphicsTestSupport.h"
 
@@ -25,8 +26,8 @@ protected:
         FontTest::SetUp();
         GR_Text_Reset();
         lxdata::FontDesc withBox = SmallFont("with_box");
-        withBox.glyphs = {Glyph('a', 10), Glyph('b', 12, {{'a', -2}}), Glyph('e', 5, {}, 13), Glyph('q', 0),
-                          Glyph(0x25AF, 7)};
+        withBox.glyphs = {Glyph(' ', 4), Glyph('a', 10), Glyph('b', 12, {{'a', -2}}), Glyph('e', 5, {}, 13),
+                          Glyph('q', 0), Glyph(0x25AF, 7)};
         lxdata::FontsDesc fonts;
         fonts.fonts = {SmallFont("plain"), withBox};
         ASSERT_TRUE(LoadFonts(fonts));
@@ -152,6 +153,37 @@ TEST_F(TextDraw, ANearlyZeroAngleTakesTheUnrotatedPath)
     EXPECT_EQ(v[1].y, v[0].y) << "not rotated at all";
 }
 
+TEST_F(TextDraw, ARotatedLineStepsAlongItsAngle)
+{
+    CFontLX* font = Font_Get(1);
+    const uint32_t ab[] = {'a', 'b', 0};
+    font->DrawTextTransformed(10, 20, ab, 1.0f, 1.0f, 90.0f, 0, 1.0f);
+    const std::vector<VertexTextured> v = BatchVertices<VertexTextured>();
+    ASSERT_EQ(v.size(), 12u);
+    // At 90 degrees a glyph's width runs up the screen and its height to the right.
+    EXPECT_NEAR(v[0].x, 10 - 1 - 0.5f, 1e-4);
+    EXPECT_NEAR(v[0].y, 20 - (1 - 1) - 0.5f, 1e-4);
+    EXPECT_NEAR(v[1].x, v[0].x, 1e-4);
+    EXPECT_NEAR(v[1].y, v[0].y - (6 + 2), 1e-4);
+    EXPECT_NEAR(v[4].x, v[0].x + (12 + 2) + 1, 1e-4) << "bottom-left, a pad further on each axis";
+    EXPECT_NEAR(v[6].y, v[0].y - 10 + 2, 1e-4) << "b: a's advance up the screen, then -2 of kerning back";
+}
+
+TEST_F(TextDraw, TextItemLinesTakeCharacterSpacingAndSpaceExtra)
+{
+    TStringList list;
+    float width = 0.0f;
+    float height = 0.0f;
+    GR_Text_SelectFont();
+    GR_Text_LayoutBox("a a", &list, 100.0f, 0.0f, 0, false, 3.0f, 0.0f, 0.0f, &width, &height);
+    list.head->spaceExtra = 4.0f;
+    GR_Text_DrawLines(50, 60, &list, 3.0f);
+    ASSERT_EQ(QuadCorners().size(), 3u);
+    EXPECT_EQ(QuadCorners()[0], (std::pair{50 - 0.5f, 60 + 13 - 1.5f})) << "a line height down, less the ascender";
+    EXPECT_EQ(QuadCorners()[1].first, 50 + 10 + 3 - 0.5f) << "an advance and the spacing";
+    EXPECT_EQ(QuadCorners()[2].first, 50 + 10 + 3 + 4 + 3 + 4 - 0.5f) << "the space also adds the extra";
+}
+
 TEST_F(TextDraw, ColouredLinesBlendAcrossTheLineAndALineOfNoWidthTakesTheFirstColours)
 {
     CFontLX* font = Font_Get(1);
@@ -230,6 +262,32 @@ TEST_F(TextOffscreen, AStringReadsBackAsItsGlyphBitmapsAtTheirPenPositions)
         ASSERT_EQ(pixels[i], expected[i]) << "pixel " << i % 64 << "," << i / 64;
     }
     EXPECT_GT(lit, 40);
+}
+
+TEST_F(TextOffscreen, MoreGlyphsThanCellsInOneFrameStillDrawEveryGlyph)
+{
+    Font_SetAddAntialias(false);
+    const char* text = "abcdefgh";
+    auto drawn = [&](int32_t pageSize) {
+        g_GameState.fontTexturePageSize = pageSize;
+        const int32_t index = Font_Add("DejaVuSansMono", 12.0f, false, false, 32, 127);
+        EXPECT_GE(index, 0);
+        GR_Text_SetFont(index);
+        const int32_t surface = Surface_Create(96, 24, -1);
+        EXPECT_TRUE(Surface_SetTarget(0, surface));
+        GR_Draw_ClearAlpha(0, 0.0f);
+        GR_Draw_SetColour(0xFFFFFF);
+        GR_Text_Draw(2, 2, text, -1, -1);
+        EXPECT_TRUE(Surface_ResetTarget());
+        if (pageSize == 32) {
+            EXPECT_EQ(Font_Get(index)->cache.cellCount, 2);
+        }
+        return SurfacePixels(surface);
+    };
+    const std::vector<uint32_t> roomy = drawn(1024);
+    const std::vector<uint32_t> cramped = drawn(32);
+    g_GameState.fontTexturePageSize = 1024;
+    EXPECT_EQ(cramped, roomy) << "each cell reused within the frame flushed the glyphs drawn from it first";
 }
 
 }  // namespace

@@ -237,6 +237,12 @@ TEST_F(InstanceBuiltinsTest, CopiesWithAndWithoutTheirEvents)
     }
     EXPECT_EQ(ObjectIds(0).size(), 3u);
     EXPECT_EQ(Number(Fn("instance_exists", {Real(quiet)})), 1);
+
+    // A copy of an instance held by the collision tree has no tree entry of its own.
+    self->instanceFlags |= INSTANCE_FLAG_IN_COLLISION_TREE;
+    const int32_t treeCopy = RefId(CallOn(self, self, "instance_copy", {Bool(false)}));
+    EXPECT_FALSE(Inst(treeCopy)->instanceFlags & INSTANCE_FLAG_IN_COLLISION_TREE);
+    self->instanceFlags &= ~INSTANCE_FLAG_IN_COLLISION_TREE;
 }
 
 TEST_F(InstanceBuiltinsTest, ChangingObjectAndReadingInstanceIds)

@@ -143,8 +143,9 @@ void F_InstanceCopy(RValue& result, VXObjectBase* self, VXObjectBase*, int, RVal
     auto* copy = new CInstance(source->x, source->y, id, source->objectIndex, false);
     Instance_CopyFrom(copy, source, true);
     copy->id = id;
-    // The room puts the copy on its layer afresh.
-    copy->instanceFlags &= ~INSTANCE_FLAG_ON_LAYER;
+    // The room puts the copy on its layer afresh; the collision tree holds
+    // no entry of the copy, whatever the source's flag says.
+    copy->instanceFlags &= ~(INSTANCE_FLAG_ON_LAYER | INSTANCE_FLAG_IN_COLLISION_TREE);
     Room_Current->AddInstance(copy);
     if (performEvents) {
         PerformOwnEvent(copy, copy, EVENT_PRE_CREATE, 0);

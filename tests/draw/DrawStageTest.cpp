@@ -1,8 +1,11 @@
 // The draw stage on writer-made rooms: what lands in the application
 // surface and the back buffer, the order of the draw events per view, the
 // views with their ports and cameras, and the stage's refusals.
+#include "Files/Graphics/Graphics_Matrix.h"
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
+#include "Files/Layer/Layer.h"
+#include "Files/Layer/Layer_Draw.h"
 #include "Files/Room/DrawStage.h"
 #include "Files/Room/Room_Draw.h"
 #include "tests/draw/DrawTestSupport.h"
@@ -250,6 +253,61 @@ TEST_F(DrawStage, ViewsOnButNoneVisibleLeaveNegativePortScales)
     DrawRoom();
     EXPECT_FLOAT_EQ(g_DrawStage.portScaleX, 16.0f / (-999999.0f - 999999.0f));
     EXPECT_FLOAT_EQ(g_DrawStage.portScaleY, 16.0f / (-999999.0f - 999999.0f));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace drawtest;
+
+class LayerWalks : public DrawStageTest {};
+
+TEST_F(LayerWalks, PreDrawClearsOnlyBeforeAnEventThatRuns)
+{
+    if (!OpenDevice(8, 8))
+        GTEST_SKIP() << "no software OpenGL 4.5 core device (EGL with Mesa's llvmpipe)";
+    lxdata::RoomDesc room;
+    room.name = "room";
+    room.width = room.height = 8;
+    room.instances = {Placed(0, 100001)};
+    room.layers = {InstanceLayer(1, 0, {100001})};
+    StartGame(HeaderOfSize(8, 8), {ObjectNamed("quiet", {Log(EVENT_DRAW, 0, "draw")})}, {room});
+    const GR_Area window{0, 0, 8, 8};
+    EXPECT_FALSE(Layers_PerformPreDraw(window, EVENT_DRAW, 76, true)) << "no Pre-Draw event anywhere";
+    EXPECT_TRUE(Layers_PerformPreDraw(window, EVENT_DRAW, 0, true));
+    EXPECT_FALSE(Layers_PerformPreDraw(window, EVENT_DRAW, 0, false));
+    EXPECT_EQ(g_TestEvents.log.size(), 2u);
+}
+
+TEST_F(LayerWalks, AnInvisibleLayersInstancesGetNoDrawEvents)
+{
+    lxdata::RoomDesc room;
+    room.name = "room";
+    room.instances = {Placed(0, 100001), Placed(0, 100002)};
+    room.layers = {InstanceLayer(1, 0, {100001}), InstanceLayer(2, 10, {100002}, false)};
+    StartGame(HeaderOfSize(8, 8), {ObjectNamed("logger", {Log(EVENT_DRAW, 72, "begin")})}, {room});
+    Layers_PerformEvent({0, 0, 8, 8}, EVENT_DRAW, 72);
+    EXPECT_EQ(g_TestEvents.log, std::vector<std::string>{"begin:100001"});
+}
+
+TEST_F(LayerWalks, ALayerScriptMakesTheHiddenScriptInstance)
+{
+    lxdata::RoomDesc room;
+    room.name = "room";
+    room.layers = {InstanceLayer(1, 0, {})};
+    StartGame(HeaderOfSize(8, 8), {ObjectNamed("none")}, {room});
+    CLayer* layer = Layer_FindByID(Room_Current, 1);
+    RValue none;
+    RValue_SetReal(&none, -1.0);
+    Layer_SetBeginScript(layer, &none);
+    EXPECT_EQ(Layer_GetScriptInstance(), nullptr);
+    RValue script;
+    RValue_SetReal(&script, 3.0);
+    Layer_SetEndScript(layer, &script);
+    ASSERT_NE(Layer_GetScriptInstance(), nullptr);
+    EXPECT_EQ(Layer_GetScriptInstance()->id, 0);
+    EXPECT_EQ(Layer_GetScriptInstance()->objectIndex, g_InternalObjectIndex);
 }
 
 }  // namespace

@@ -4,8 +4,6 @@
 #include "Files/Object/Instance.h"
 #include "Files/Object/Object.h"
 #include "Files/Room/Room.h"
-#include "Files/Room/Room_Load.h"
-#include "Files/Room/Room_Table.h"
 #include "Platform/MemoryManager.h"
 
 CCameraManager g_CameraManager;
@@ -198,9 +196,7 @@ void CCameraManager::RoomStart()
     RefreshViewCameras();
     if (scratchInstance || !Object_Exists(g_InternalObjectIndex))
         return;
-    const int32_t id = Room_GetLastInstanceId() + 1;
-    Room_SetLastInstanceId(id);
-    scratchInstance = new CInstance(0.0f, 0.0f, id, g_InternalObjectIndex, false);
+    scratchInstance = new CInstance(0.0f, 0.0f, 0, g_InternalObjectIndex, false);
     GC_SetEngineRoot(GC_ROOT_CAMERA_SELF, scratchInstance);
 }
 

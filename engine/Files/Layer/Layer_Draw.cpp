@@ -16,8 +16,6 @@
 #include "Files/Particle/ParticleSystem_Draw.h"
 #include "Files/Room/DrawStage.h"
 #include "Files/Room/Room.h"
-#include "Files/Room/Room_Load.h"
-#include "Files/Room/Room_Table.h"
 #include "Files/Script/Script.h"
 #include "Files/Sequence/Sequence_Draw.h"
 #include "Files/Shader/Shader_Use.h"
@@ -341,9 +339,7 @@ CInstance* Layer_EnsureScriptInstance()
 {
     if (g_ScriptInstance || !Object_Exists(g_InternalObjectIndex))
         return g_ScriptInstance;
-    const int32_t id = Room_GetLastInstanceId() + 1;
-    Room_SetLastInstanceId(id);
-    g_ScriptInstance = new CInstance(0.0f, 0.0f, id, g_InternalObjectIndex, false);
+    g_ScriptInstance = new CInstance(0.0f, 0.0f, 0, g_InternalObjectIndex, false);
     GC_SetEngineRoot(GC_ROOT_LAYER_SCRIPT_SELF, g_ScriptInstance);
     return g_ScriptInstance;
 }

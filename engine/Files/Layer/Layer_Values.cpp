@@ -5,6 +5,7 @@
 #include "Files/Code/RValueConvert.h"
 #include "Files/Code/VXObjectBase.h"
 #include "Files/Layer/Layer.h"
+#include "Files/Layer/Layer_Draw.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -55,14 +56,20 @@ uint64_t ValueSize(int32_t type)
 
 void Layer_SetBeginScript(CLayer* layer, const RValue* value)
 {
-    if (layer)
-        StoreScript(&layer->beginScript, value, "layer_script_begin");
+    if (!layer)
+        return;
+    StoreScript(&layer->beginScript, value, "layer_script_begin");
+    if (Layer_HasBeginScript(layer))
+        Layer_EnsureScriptInstance();
 }
 
 void Layer_SetEndScript(CLayer* layer, const RValue* value)
 {
-    if (layer)
-        StoreScript(&layer->endScript, value, "layer_script_end");
+    if (!layer)
+        return;
+    StoreScript(&layer->endScript, value, "layer_script_end");
+    if (Layer_HasEndScript(layer))
+        Layer_EnsureScriptInstance();
 }
 
 void Layer_SetEffect(CLayer* layer, const RValue* value)

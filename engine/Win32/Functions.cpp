@@ -1,5 +1,6 @@
 #include "Win32/Functions.h"
 
+#include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Code/JSRuntime.h"
 #include "Files/Function/Function_File.h"
 #include "Files/Function/Function_Game.h"
@@ -36,7 +37,7 @@ const Registrar kFamilies[] = {
     {"Sound..", {}},
     {"Physics..", {}},
     {"Gamepad..", {}},
-    {"Buffers..", {}},
+    {"Buffers..", {Buffer_Init}},
     {"Networking..", {}},
     {"Shaders..", {}},
     {"Vexa..", {}},

@@ -21,6 +21,7 @@
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/InputRecording.h"
 #include "Files/Layer/Layer.h"
+#include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Networking/Network_Shutdown.h"
 #include "Files/Object/Object.h"
 #include "Files/Particle/Particle_Startup.h"
@@ -238,6 +239,7 @@ void Runner_Shutdown()
 {
     try {
         Network_Shutdown();
+        Buffer_FreeAll();
         HighScore_Free();
         Function_FreeTable();
         Room_FreeAll();

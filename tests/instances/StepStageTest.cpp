@@ -1,7 +1,7 @@
 // The step stage and its handlers on writer-made games: the order of the
 // groups, alarms, the stop on a room change, the other events that depend on
 // where an instance is, asynchronous results, and the pending-room codes.
-#include "Files/Networking/AsyncRequest.h"
+#include "Files/IO/AsyncRequest.h"
 #include "Files/Object/Instance_Commands.h"
 #include "Files/Run/Run_Frame.h"
 #include "Files/Run/Run_Handlers.h"
@@ -240,27 +240,26 @@ TEST_F(StepStageTest, ATimeLineRunningBackwardsRunsEachMomentItPasses)
     EXPECT_EQ(g_TestEvents.log, (std::vector<std::string>{"m4@1", "m3@2", "m2@3", "m0@5"}));
 }
 
-// A request that finished on another thread; its builder makes the event's map.
+// A request that finished on another thread; its result callback makes the event's map.
+int32_t BuildResultMap(HTTP_REQ_CONTEXT* record, void* userData, int32_t* asyncLoad)
+{
+    *asyncLoad = DsMap_CreateFromPairs(1, "id", double(record->id), static_cast<const char*>(nullptr));
+    return int32_t(reinterpret_cast<intptr_t>(userData));
+}
+
 struct TestRequest : HTTP_REQ_CONTEXT {
+    explicit TestRequest(int32_t subtype)
+        : HTTP_REQ_CONTEXT(nullptr, 0, BuildResultMap, nullptr, reinterpret_cast<void*>(intptr_t(subtype)), false)
+    {
+    }
     ~TestRequest() override { g_TestEvents.log.push_back("deleted"); }
 };
 
-int32_t BuildResultMap(HTTP_REQ_CONTEXT* record, intptr_t user, int32_t* asyncLoad)
-{
-    *asyncLoad = DsMap_CreateFromPairs(1, "id", double(record->id), static_cast<const char*>(nullptr));
-    return int32_t(user);
-}
-
 HTTP_REQ_CONTEXT* QueueFinished(int32_t id, int32_t subtype)
 {
-    auto* record = new TestRequest();
+    auto* record = new TestRequest(subtype);
     record->id = id;
-    record->user = subtype;
-    record->mapBuilder = BuildResultMap;
-    record->completed = true;
     record->status = ASYNC_STATUS_FINISHED;
-    record->next = g_pHttpRequests;
-    g_pHttpRequests = record;
     return record;
 }
 
@@ -291,7 +290,7 @@ TEST_F(StepStageTest, ARequestInProgressReportsItsSizesAndStaysQueued)
     Start({a}, {RoomWith({Placed(0, 100001)})});
     HTTP_REQ_CONTEXT* record = QueueFinished(1, kAsyncHttp);
     record->status = ASYNC_STATUS_PROGRESS;
-    record->downloaded = 10;
+    record->bytesReceived = 10;
     record->contentLength = 40;
     HandleAsyncEvents();
     EXPECT_EQ(g_TestEvents.log, (std::vector<std::string>{"status:1 got:10/40"}));

@@ -3,6 +3,7 @@
 #include "Files/Code/ErrorPrint.h"
 #include "Files/Function/Function_File.h"
 #include "Files/Function/Function_FileBuiltins.h"
+#include "Files/IO/AsyncRequest.h"
 #include "Files/IO/FileStream.h"
 #include "Files/IO/LoadSave.h"
 #include "Platform/MemoryManager.h"
@@ -76,6 +77,8 @@ void File_EndGame()
         if (slot.stream)
             CloseSlot(slot);
     }
+    // Pending requests hold ds maps and buffers of the game that ends.
+    Async_FreeAll();
 }
 
 void F_FileBinOpen(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)

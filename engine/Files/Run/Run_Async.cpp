@@ -1,6 +1,6 @@
 // Asynchronous results: the one place where the work of other threads
 // enters the game, as asynchronous events with a ds_map in async_load.
-#include "Files/Networking/AsyncRequest.h"
+#include "Files/IO/AsyncRequest.h"
 #include "Files/Object/Event_Dispatch.h"
 #include "Files/Run/Run_Eligible.h"
 #include "Files/Run/Run_Handlers.h"
@@ -26,12 +26,12 @@ void ReleaseAsyncMap()
 void ReportProgress(HTTP_REQ_CONTEXT* record)
 {
     g_AsyncLoad = -1;
-    if (record->mapBuilder) {
+    if (record->resultCallback) {
         g_AsyncLoad = DsMap_CreateFromPairs(5, "id", double(record->id), static_cast<const char*>(nullptr), "status",
                                             1.0, static_cast<const char*>(nullptr), "url", 0.0,
                                             static_cast<const char*>(record->url), "contentLength",
                                             double(record->contentLength), static_cast<const char*>(nullptr),
-                                            "sizeDownloaded", double(record->downloaded),
+                                            "sizeDownloaded", double(record->bytesReceived),
                                             static_cast<const char*>(nullptr));
         Async_DispatchEvent(kAsyncHttp);
     }
@@ -52,14 +52,14 @@ void Finish(HTTP_REQ_CONTEXT* record)
 {
     Unlink(record);
     g_AsyncLoad = -1;
-    if (record->mapBuilder) {
-        const int32_t subtype = record->mapBuilder(record, record->user, &g_AsyncLoad);
+    if (record->resultCallback) {
+        const int32_t subtype = record->resultCallback(record, record->userData, &g_AsyncLoad);
         if (subtype >= kAsyncFirst)
             Async_DispatchEvent(subtype);
     }
     ReleaseAsyncMap();
-    if (record->cleanup)
-        record->cleanup(record);
+    if (record->finalizeCallback)
+        record->finalizeCallback(record);
     delete record;
 }
 
@@ -72,12 +72,12 @@ void HandleAsyncEvents()
     DsMutexGuard ds;
     for (HTTP_REQ_CONTEXT* record = g_pHttpRequests; record;) {
         HTTP_REQ_CONTEXT* next = record->next;
-        if (!record->completed) {
+        if (!record->active) {
             record = next;
             continue;
         }
-        if (record->process)
-            record->process(record);
+        if (record->pollCallback)
+            record->pollCallback(record);
         if (record->status == ASYNC_STATUS_PROGRESS) {
             ReportProgress(record);
         } else if (record->status == ASYNC_STATUS_FINISHED) {

@@ -1,0 +1,40 @@
+// The buffer table: scripts and engine code name buffers by handle, the index
+// of a slot in one global table. Freed slots are reused first; each slot
+// counts how often it has been emptied (its generation), so work that ends
+// later can tell its buffer from a new one in the same slot.
+#pragma once
+
+#include <cstdint>
+
+#include "Files/Code/RValue.h"
+
+class IBuffer;
+
+// Start-up: makes "g_pBufferMutex" and "Buffer_Alloc", registers the builtins.
+void Buffer_Init();
+// Under "Buffer_Alloc": the first empty slot, marked reserved; the table grows
+// (32, then doubling) when there is none. -1 when it cannot grow.
+int32_t Buffer_AllocSlot();
+// Types 0, 1, 2 and 4 make a standard buffer, 3 a fast one; another type is
+// reported and gives -1.
+int32_t Buffer_Create(int32_t size, int32_t type, int32_t alignment);
+// A fast buffer copies the bytes (the caller keeps the block); the other
+// types use the block in place, freeing it later when owns is set.
+int32_t Buffer_CreateFromMemory(uint8_t* bytes, int32_t size, bool owns, int32_t type, int32_t alignment);
+// Puts a new buffer into a free slot: its handle, or -1 (the buffer deleted).
+int32_t Buffer_Adopt(IBuffer* buffer);
+// The buffer in a slot, or null (outside the table, empty or reserved).
+IBuffer* Buffer_Get(int32_t handle);
+// Deletes the buffer without looking at its reference count; the slot's generation moves on.
+void Buffer_Free(int32_t handle);
+void Buffer_FreeAll();
+int32_t Buffer_WriteArrayByHandle(int32_t handle, const uint8_t* bytes, int32_t count);
+int32_t Buffer_WriteByHandle(int32_t handle, int32_t dataType, const RValue* value);
+// Live buffers; lastHandle is the highest live one (-1 when none).
+int32_t Buffer_Count(int32_t* lastHandle, int32_t* capacity);
+
+// The slot's generation (0 outside the table); a buffer keeps its slot's
+// generation for its whole life.
+uint32_t Buffer_Generation(int32_t handle);
+// The buffer only while the slot still holds the one of that generation.
+IBuffer* Buffer_GetIfGeneration(int32_t handle, uint32_t generation);

@@ -1,0 +1,129 @@
+#include "Files/IO/AsyncRequest.h"
+
+#include <cstring>
+
+#include "Files/Buffer/Buffer_Manager.h"
+#include "Files/Code/RValue.h"
+#include "Files/Support/Support_DS.h"
+#include "Files/Support/Support_DSMap.h"
+#include "Platform/MemoryManager.h"
+#include "Platform/Thread.h"
+
+HTTP_REQ_CONTEXT* g_pHttpRequests = nullptr;
+
+namespace {
+
+Mutex g_HttpMutex;
+// Ids handed to script code; never reset.
+int32_t g_AsyncNextId = 0;
+
+// What a posted event carries. The buffer's generation tells it from a new
+// buffer that took its slot after script code deleted it.
+struct PostedEvent {
+    int32_t map;
+    int32_t eventType;
+    int32_t buffer;
+    uint32_t bufferGeneration;
+};
+
+void Link(HTTP_REQ_CONTEXT* record, bool append)
+{
+    if (!append || !g_pHttpRequests) {
+        record->next = g_pHttpRequests;
+        g_pHttpRequests = record;
+        return;
+    }
+    HTTP_REQ_CONTEXT* tail = g_pHttpRequests;
+    while (tail->next)
+        tail = tail->next;
+    tail->next = record;
+}
+
+HTTP_REQ_CONTEXT* Post(int32_t map, int32_t buffer, int32_t eventType)
+{
+    auto* posted = new PostedEvent{map, eventType, buffer, Buffer_Generation(buffer)};
+    auto* record = new HTTP_REQ_CONTEXT(nullptr, 0, Async_MapEventResult, Async_MapEventFinalize, posted, true);
+    record->status = ASYNC_STATUS_FINISHED;
+    return record;
+}
+
+}  // namespace
+
+Mutex* Async_HttpMutex()
+{
+    static Mutex* const mutex = Mutex_Create(&g_HttpMutex, "HttpMutex");
+    return mutex;
+}
+
+HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT(const char* address, int32_t bufferSize, AsyncResultCallback result,
+                                   AsyncRecordCallback finalize, void* user, bool append)
+    : userData(user), resultCallback(result), finalizeCallback(finalize)
+{
+    MutexGuard http(Async_HttpMutex());
+    if (bufferSize > 0) {
+        resultBuffer = static_cast<uint8_t*>(LX_ALLOC(uint64_t(bufferSize), false));
+        memset(resultBuffer, 0xFF, size_t(bufferSize));
+        bufferCapacity = bufferSize;
+    }
+    Link(this, append);
+    url = address ? String_Duplicate(address) : nullptr;
+    id = g_AsyncNextId++;
+    DsMutexGuard ds;
+    headerMap = DsMap_NewIndex();
+    if (headerMap >= 0)
+        g_DsTables[DS_KIND_MAP].slots[headerMap] = new CDS_Map();
+}
+
+HTTP_REQ_CONTEXT::~HTTP_REQ_CONTEXT()
+{
+    MutexGuard http(Async_HttpMutex());
+    MemoryManager_Free(resultBuffer);
+    MemoryManager_Free(url);
+    if (headerMap >= 0) {
+        DsMutexGuard ds;
+        DS_DestroyIndex(DS_KIND_MAP, headerMap);
+    }
+}
+
+HTTP_REQ_CONTEXT* Async_PostMapEvent(int32_t map, int32_t eventType)
+{
+    return Post(map, -1, eventType);
+}
+
+void Async_PostMapBufferEvent(int32_t map, int32_t buffer, int32_t eventType)
+{
+    Post(map, buffer, eventType);
+}
+
+int32_t Async_MapEventResult(HTTP_REQ_CONTEXT*, void* userData, int32_t* asyncLoad)
+{
+    const auto* posted = static_cast<const PostedEvent*>(userData);
+    *asyncLoad = posted->map;
+    return posted->eventType;
+}
+
+void Async_MapEventFinalize(HTTP_REQ_CONTEXT* record)
+{
+    auto* posted = static_cast<PostedEvent*>(record->userData);
+    {
+        DsMutexGuard ds;
+        DS_DestroyIndex(DS_KIND_MAP, posted->map);
+    }
+    if (posted->buffer >= 0 && Buffer_GetIfGeneration(posted->buffer, posted->bufferGeneration))
+        Buffer_Free(posted->buffer);
+    delete posted;
+    record->userData = nullptr;
+}
+
+void Async_FreeAll()
+{
+    MutexGuard http(Async_HttpMutex());
+    while (HTTP_REQ_CONTEXT* record = g_pHttpRequests) {
+        g_pHttpRequests = record->next;
+        if (record->finalizeCallback)
+            record->finalizeCallback(record);
+        delete record;
+    }
+}
+
+void HTTP_PollThreads() {}

@@ -1,0 +1,71 @@
+// The list of asynchronous requests: results of other threads (HTTP,
+// dialogs, buffer saves and loads, networking) waiting for the main thread to
+// raise their asynchronous events. Any thread may add a record; the main
+// thread's walk (HandleAsyncEvents) runs the events of finished records and
+// deletes them.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+struct Mutex;
+struct HTTP_REQ_CONTEXT;
+
+// Stores the event's ds_map index through asyncLoad; returns the asynchronous
+// event type to run (60 or more), or a smaller number for none.
+using AsyncResultCallback = int32_t (*)(HTTP_REQ_CONTEXT* record, void* userData, int32_t* asyncLoad);
+using AsyncRecordCallback = void (*)(HTTP_REQ_CONTEXT* record);
+
+constexpr int32_t ASYNC_STATUS_MADE = 1;
+constexpr int32_t ASYNC_STATUS_PROGRESS = 3;
+constexpr int32_t ASYNC_STATUS_FINISHED = 7;
+
+struct HTTP_REQ_CONTEXT {
+    // Under "HttpMutex": a result buffer of bufferSize bytes filled with 0xFF
+    // (none for 0), the next id, and a new empty ds_map for the response
+    // headers; linked at the tail with append (and a list that is not
+    // empty), else at the head.
+    HTTP_REQ_CONTEXT(const char* address, int32_t bufferSize, AsyncResultCallback result,
+                     AsyncRecordCallback finalize, void* user, bool append);
+    // Frees the buffer, the URL and the header map; the list's owner unlinks first.
+    virtual ~HTTP_REQ_CONTEXT();
+    HTTP_REQ_CONTEXT(const HTTP_REQ_CONTEXT&) = delete;
+    HTTP_REQ_CONTEXT& operator=(const HTTP_REQ_CONTEXT&) = delete;
+
+    HTTP_REQ_CONTEXT* next = nullptr;
+    uint8_t* resultBuffer = nullptr;
+    void* userData = nullptr;
+    char* url = nullptr;
+    AsyncResultCallback resultCallback = nullptr;
+    AsyncRecordCallback finalizeCallback = nullptr;
+    // Runs on every walk while the record is active.
+    AsyncRecordCallback pollCallback = nullptr;
+    bool active = true;
+    // Written by worker threads, read by the walk.
+    std::atomic<int32_t> status{ASYNC_STATUS_MADE};
+    int32_t id = 0;
+    int32_t httpStatus = 200;
+    int32_t headerMap = -1;
+    int32_t bufferCapacity = 0;
+    int32_t bytesReceived = 0;
+    int32_t contentLength = -1;
+};
+
+// The head of the list; guarded by "HttpMutex".
+extern HTTP_REQ_CONTEXT* g_pHttpRequests;
+// "HttpMutex", made on first use.
+Mutex* Async_HttpMutex();
+
+// A finished record that raises the event with the map as async_load; the
+// map (and the buffer) belong to the record from now on and are freed after
+// the event. Posted records run in the order they were posted.
+HTTP_REQ_CONTEXT* Async_PostMapEvent(int32_t map, int32_t eventType);
+void Async_PostMapBufferEvent(int32_t map, int32_t buffer, int32_t eventType);
+int32_t Async_MapEventResult(HTTP_REQ_CONTEXT* record, void* userData, int32_t* asyncLoad);
+void Async_MapEventFinalize(HTTP_REQ_CONTEXT* record);
+
+// Game end: every record is deleted without its event (its finalize step runs).
+void Async_FreeAll();
+
+// Reaps finished HTTP threads and starts queued requests.
+void HTTP_PollThreads();

@@ -5,6 +5,7 @@
 #include "Files/Support/Support_DSBuiltins.h"
 #include "Files/Support/Support_DSMap.h"
 #include "Files/Support/Support_DSProxy.h"
+#include "Files/Support/Support_DSSecure.h"
 
 namespace {
 
@@ -314,6 +315,10 @@ const DsBuiltinRow kRows[] = {
     {"ds_map_find_last", F_MapFindLast, 1},
     {"ds_map_write", F_MapWrite, 1},
     {"ds_map_read", F_MapRead, 2},
+    {"ds_map_secure_save", F_DsMapSecureSave, 2},
+    {"ds_map_secure_load", F_DsMapSecureLoad, 1},
+    {"ds_map_secure_load_buffer", F_DsMapSecureLoadBuffer, 1},
+    {"ds_map_secure_save_buffer", F_DsMapSecureSaveBuffer, 2},
 };
 
 }  // namespace

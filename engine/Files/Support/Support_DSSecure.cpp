@@ -1,0 +1,124 @@
+#include "Files/Support/Support_DSSecure.h"
+
+#include <openssl/evp.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "Files/Base/Checksum.h"
+#include "Files/Buffer/Buffer_Manager.h"
+#include "Files/Buffer/Buffer_Standard.h"
+#include "Files/Code/Arguments.h"
+#include "Files/Function/Function_Result.h"
+#include "Files/IO/LoadSave.h"
+#include "Files/Platform/OS_MachineId.h"
+#include "Files/Support/Support_JsonConvert.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+constexpr int kPathCapacity = 1024;
+// Two digests of the identifier, each under its own salt, make the 40 bytes of the header.
+const char* const kSalts[] = {"lx-ds-map-secure-0:", "lx-ds-map-secure-1:"};
+
+void HexDigest(const std::string& text, char* out)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha1(), nullptr);
+    for (unsigned int i = 0; i < length; ++i)
+        snprintf(out + 2 * i, 3, "%02x", digest[i]);
+}
+
+void SetReal(RValue& result, double value)
+{
+    RValue_Free(&result);
+    RValue_SetReal(&result, value);
+}
+
+// The header followed by the base64 of the map's JSON text with its terminator.
+std::string SavedForm(int32_t map)
+{
+    char header[DS_SECURE_HEADER_LENGTH + 1];
+    DsMap_SecureHeader(header);
+    char* json = nullptr;
+    DsMap_ToJsonText(map, &json);
+    ScopedText owned(json);
+    const char* text = json ? json : "{ }";
+    const int length = int(strlen(text)) + 1;
+    std::string encoded(size_t(4 * ((length + 2) / 3)) + 1, '\0');
+    base64_encode(text, length, encoded.data(), encoded.size());
+    encoded.resize(strlen(encoded.c_str()));
+    return header + encoded;
+}
+
+// The index of a new map from a saved form of size bytes (terminated), or -1.
+int32_t MapFromSaved(const char* saved, int64_t size)
+{
+    if (size < DS_SECURE_HEADER_LENGTH || !DsMap_SecureHeaderMatches(saved))
+        return -1;
+    const uint64_t capacity = uint64_t(size - DS_SECURE_HEADER_LENGTH + 1) * 3 / 4 + 4;
+    ScopedText decoded(static_cast<char*>(LX_ALLOC(capacity, true)));
+    // The last byte stays 0 whatever the text holds.
+    base64_decode(saved + DS_SECURE_HEADER_LENGTH, capacity - 1, decoded.text, false);
+    return DsMap_FromJsonText(decoded.text, -1);
+}
+
+}  // namespace
+
+void DsMap_SecureHeader(char header[DS_SECURE_HEADER_LENGTH + 1])
+{
+    ScopedText id(OS_GetMachineId());
+    for (int i = 0; i < 2; ++i)
+        HexDigest(std::string(kSalts[i]) + id.text, header + 40 * i);
+    header[DS_SECURE_HEADER_LENGTH] = '\0';
+}
+
+bool DsMap_SecureHeaderMatches(const char* header)
+{
+    char expected[DS_SECURE_HEADER_LENGTH + 1];
+    DsMap_SecureHeader(expected);
+    return memcmp(expected, header, DS_SECURE_HEADER_LENGTH) == 0;
+}
+
+void F_DsMapSecureSave(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    const int32_t map = Arg_GetInt32(args, 0);
+    const char* name = Arg_GetString(args, 1);
+    const std::string saved = SavedForm(map);
+    LoadSave_WriteFile(name, saved.data(), int32_t(saved.size()));
+    SetReal(result, 0);
+}
+
+void F_DsMapSecureLoad(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    SetReal(result, -1);
+    char path[kPathCapacity];
+    LoadSave_ResolveWritePath(path, kPathCapacity, Arg_GetString(args, 0));
+    int32_t size = 0;
+    ScopedText saved(reinterpret_cast<char*>(path[0] ? LoadSave_ReadWholeFile(path, &size) : nullptr));
+    if (saved.text)
+        SetReal(result, MapFromSaved(saved.text, size));
+}
+
+void F_DsMapSecureLoadBuffer(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    SetReal(result, -1);
+    IBuffer* buffer = Buffer_Get(Arg_GetInt32(args, 0));
+    if (!buffer || buffer->size < DS_SECURE_HEADER_LENGTH)
+        return;
+    // The header and the rest are read on from the cursor; the buffer's size says how much there is.
+    ScopedText saved(static_cast<char*>(LX_ALLOC(uint64_t(buffer->size) + 1, true)));
+    const int32_t read = buffer->ReadBytes(saved.text, 1, buffer->size);
+    SetReal(result, MapFromSaved(saved.text, read));
+}
+
+void F_DsMapSecureSaveBuffer(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    const int32_t map = Arg_GetInt32(args, 0);
+    const int32_t handle = Arg_GetInt32(args, 1);
+    ScopedRValue text;
+    RValue_SetString(&text.value, SavedForm(map).c_str());
+    SetReal(result, Buffer_WriteByHandle(handle, BUFFER_TEXT, &text.value));
+}

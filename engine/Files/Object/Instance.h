@@ -9,6 +9,7 @@
 #include "Platform/Hash.h"
 
 class CCode;
+class IBuffer;
 class CInstance;
 class CObject;
 class CRoom;
@@ -142,6 +143,11 @@ public:
     void SetTimelinePosition(float value);
     void SetTimelinePositionPrevious(float value);
     void SetTimelineSpeed(float value);
+
+    // The instance record of the game-state stream. Deserialise checks the
+    // whole record first: a record that is not whole changes nothing (false).
+    void Serialise(IBuffer* buffer);
+    bool Deserialise(IBuffer* buffer, bool addToObjectLists);
 
     int64_t creationStamp;
     CObject* object = nullptr;

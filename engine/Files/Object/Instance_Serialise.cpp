@@ -1,0 +1,260 @@
+// The instance record of the game-state stream, in typed buffer items at the
+// buffer's alignment: the instance's own fields, its path and time-line
+// state when it has one, its layer and its variables.
+#include <cstring>
+
+#include "Files/Buffer/Buffer_Standard.h"
+#include "Files/Code/GC.h"
+#include "Files/Code/RValueSerialise.h"
+#include "Files/Object/Instance.h"
+#include "Files/Object/Instance_BoundingBox.h"
+
+namespace {
+
+// Fields 5 to 30 of the record: image_index to the bounding box, all floats
+// but the blend colour and the mask, which are 32-bit words.
+struct InstanceFields {
+    int32_t id;
+    uint32_t flags;
+    int32_t objectIndex;
+    int32_t spriteIndex;
+    float imageIndex, imageSpeed, imageXScale, imageYScale, imageAngle, imageAlpha;
+    uint32_t imageBlend;
+    int32_t maskIndex;
+    float depth;
+    float motion[13];
+    float bbox[4];
+    int32_t persistent;
+    int32_t alarm[INSTANCE_ALARMS];
+    int32_t hasPathState;
+    InstancePathState path;
+    int32_t layerId;
+};
+
+void Put(IBuffer* buffer, int32_t type, double value)
+{
+    RValue item;
+    RValue_SetReal(&item, value);
+    buffer->Write(type, &item);
+}
+
+// Reads typed items one after another; the first that does not lie in the buffer spoils the rest.
+struct ItemReader {
+    IBuffer* buffer;
+    bool whole = true;
+
+    double Item(int32_t type)
+    {
+        RValue item;
+        RValue_SetUndefined(&item);
+        if (!whole || buffer->Read(type, &item) != BUFFER_OK) {
+            whole = false;
+            return 0;
+        }
+        return RValue_Kind(&item) == VALUE_REAL ? item.real : double(item.kind == VALUE_INT64 ? item.v64 : item.v32);
+    }
+    int32_t S32() { return int32_t(Item(BUFFER_S32)); }
+    uint32_t U32() { return uint32_t(Item(BUFFER_U32)); }
+    float F32() { return float(Item(BUFFER_F32)); }
+};
+
+bool ReadFields(IBuffer* buffer, InstanceFields* f)
+{
+    ItemReader in{buffer};
+    f->id = in.S32();
+    f->flags = in.U32();
+    f->objectIndex = in.S32();
+    f->spriteIndex = in.S32();
+    for (float* field : {&f->imageIndex, &f->imageSpeed, &f->imageXScale, &f->imageYScale, &f->imageAngle,
+                         &f->imageAlpha})
+        *field = in.F32();
+    f->imageBlend = in.U32();
+    f->maskIndex = in.S32();
+    f->depth = in.F32();
+    for (float& field : f->motion)
+        field = in.F32();
+    for (float& field : f->bbox)
+        field = in.F32();
+    f->persistent = in.S32();
+    for (int32_t& alarm : f->alarm)
+        alarm = in.S32();
+    f->hasPathState = in.S32();
+    if (f->hasPathState == 1) {
+        InstancePathState& p = f->path;
+        p.pathIndex = in.S32();
+        for (float* field : {&p.pathPosition, &p.pathPositionPrevious, &p.pathSpeed, &p.pathScale,
+                             &p.pathOrientation})
+            *field = in.F32();
+        p.pathEndAction = in.S32();
+        p.pathStartX = in.F32();
+        p.pathStartY = in.F32();
+        p.timelineIndex = in.S32();
+        p.timelinePositionPrevious = in.F32();
+        p.timelinePosition = in.F32();
+        p.timelineSpeed = in.F32();
+    }
+    f->layerId = in.S32();
+    return in.whole;
+}
+
+// The variable count, checked against the bytes left (an id and a kind word each).
+bool ReadCount(IBuffer* buffer, int32_t* count)
+{
+    ItemReader in{buffer};
+    *count = in.S32();
+    const int64_t left = buffer->cursor < buffer->size ? buffer->size - buffer->cursor : 0;
+    return in.whole && *count >= 0 && *count <= left / 8;
+}
+
+bool VariablesWhole(IBuffer* buffer)
+{
+    int32_t count;
+    if (!ReadCount(buffer, &count))
+        return false;
+    for (int32_t i = 0; i < count; ++i) {
+        ItemReader in{buffer};
+        in.S32();
+        if (!in.whole || !RValue_SkipSerialised(buffer))
+            return false;
+    }
+    return true;
+}
+
+float* MotionField(CInstance* instance, int index)
+{
+    float* const fields[] = {&instance->x,         &instance->y,         &instance->xstart,
+                             &instance->ystart,    &instance->xprevious, &instance->yprevious,
+                             &instance->direction, &instance->speed,     &instance->friction,
+                             &instance->gravityDirection, &instance->gravity, &instance->hspeed,
+                             &instance->vspeed};
+    return fields[index];
+}
+
+void ApplyFields(CInstance* instance, const InstanceFields& f, bool addToObjectLists)
+{
+    instance->id = f.id;
+    instance->instanceFlags = (f.flags & ~INSTANCE_FLAG_ON_LAYER) | (instance->instanceFlags & INSTANCE_FLAG_ON_LAYER);
+    instance->SetObjectIndex(f.objectIndex, addToObjectLists && !(f.flags & INSTANCE_FLAG_DEACTIVATED));
+    instance->lastFrameCount = -1.0f;
+    instance->spriteIndex = f.spriteIndex;
+    instance->imageIndex = f.imageIndex;
+    instance->imageSpeed = f.imageSpeed;
+    instance->imageXScale = f.imageXScale;
+    instance->imageYScale = f.imageYScale;
+    instance->imageAngle = f.imageAngle;
+    instance->imageAlpha = f.imageAlpha;
+    instance->imageBlend = f.imageBlend;
+    instance->maskIndex = f.maskIndex;
+    instance->depth = f.depth;
+    for (int i = 0; i < 13; ++i)
+        *MotionField(instance, i) = f.motion[i];
+    instance->bboxLeft = f.bbox[0];
+    instance->bboxRight = f.bbox[1];
+    instance->bboxTop = f.bbox[2];
+    instance->bboxBottom = f.bbox[3];
+    if (f.persistent)
+        instance->instanceFlags |= INSTANCE_FLAG_PERSISTENT;
+    else
+        instance->instanceFlags &= ~INSTANCE_FLAG_PERSISTENT;
+    memcpy(instance->alarm, f.alarm, sizeof(f.alarm));
+    if (f.hasPathState == 1) {
+        const InstancePathState& p = f.path;
+        instance->SetPathIndex(p.pathIndex);
+        instance->SetPathPosition(p.pathPosition);
+        instance->SetPathPositionPrevious(p.pathPositionPrevious);
+        instance->SetPathSpeed(p.pathSpeed);
+        instance->SetPathScale(p.pathScale);
+        instance->SetPathOrientation(p.pathOrientation);
+        instance->SetPathEndAction(p.pathEndAction);
+        instance->SetPathStartX(p.pathStartX);
+        instance->SetPathStartY(p.pathStartY);
+        instance->SetTimelineIndex(p.timelineIndex);
+        instance->SetTimelinePositionPrevious(p.timelinePositionPrevious);
+        instance->SetTimelinePosition(p.timelinePosition);
+        instance->SetTimelineSpeed(p.timelineSpeed);
+    }
+    instance->layerId = f.layerId;
+}
+
+void ReadVariables(CInstance* instance, IBuffer* buffer)
+{
+    int32_t count;
+    ReadCount(buffer, &count);
+    GCRootScope root(instance);
+    for (int32_t i = 0; i < count; ++i) {
+        ItemReader in{buffer};
+        const int32_t id = in.S32();
+        RValue value;
+        RValue_SetUndefined(&value);
+        RValue_Deserialise(&value, buffer);
+        RValue* cell = instance->FindOrAllocMember(id);
+        RValue_Free(cell);
+        RValue_CopyIntoObject(cell, &value);
+        RValue_Free(&value);
+    }
+}
+
+}  // namespace
+
+void CInstance::Serialise(IBuffer* buffer)
+{
+    if (instanceFlags & INSTANCE_FLAG_BBOX_DIRTY)
+        Compute_BoundingBox(this, true);
+    Put(buffer, BUFFER_S32, id);
+    Put(buffer, BUFFER_U32, instanceFlags);
+    Put(buffer, BUFFER_S32, objectIndex);
+    Put(buffer, BUFFER_S32, spriteIndex);
+    for (float field : {imageIndex, imageSpeed, imageXScale, imageYScale, imageAngle, imageAlpha})
+        Put(buffer, BUFFER_F32, field);
+    Put(buffer, BUFFER_U32, imageBlend);
+    Put(buffer, BUFFER_S32, maskIndex);
+    Put(buffer, BUFFER_F32, depth);
+    for (int i = 0; i < 13; ++i)
+        Put(buffer, BUFFER_F32, *MotionField(this, i));
+    for (float field : {bboxLeft, bboxRight, bboxTop, bboxBottom})
+        Put(buffer, BUFFER_F32, field);
+    Put(buffer, BUFFER_S32, (instanceFlags & INSTANCE_FLAG_PERSISTENT) ? 1 : 0);
+    for (int32_t value : alarm)
+        Put(buffer, BUFFER_S32, value);
+    Put(buffer, BUFFER_S32, pathState ? 1 : 0);
+    if (const InstancePathState* p = pathState) {
+        Put(buffer, BUFFER_S32, p->pathIndex);
+        for (float field : {p->pathPosition, p->pathPositionPrevious, p->pathSpeed, p->pathScale, p->pathOrientation})
+            Put(buffer, BUFFER_F32, field);
+        Put(buffer, BUFFER_S32, p->pathEndAction);
+        Put(buffer, BUFFER_F32, p->pathStartX);
+        Put(buffer, BUFFER_F32, p->pathStartY);
+        Put(buffer, BUFFER_S32, p->timelineIndex);
+        Put(buffer, BUFFER_F32, p->timelinePositionPrevious);
+        Put(buffer, BUFFER_F32, p->timelinePosition);
+        Put(buffer, BUFFER_F32, p->timelineSpeed);
+    }
+    Put(buffer, BUFFER_S32, layerId);
+    Put(buffer, BUFFER_S32, members ? members->count : 0);
+    if (!members)
+        return;
+    for (const auto& entry : *members) {
+        Put(buffer, BUFFER_S32, entry.key);
+        RValue_Serialise(entry.value, buffer);
+    }
+}
+
+bool CInstance::Deserialise(IBuffer* buffer, bool addToObjectLists)
+{
+    const int32_t start = buffer->cursor;
+    const int32_t phase = buffer->wrapPhase;
+    InstanceFields fields;
+    const bool whole = ReadFields(buffer, &fields);
+    const int32_t variables = buffer->cursor;
+    const int32_t variablesPhase = buffer->wrapPhase;
+    if (!whole || !VariablesWhole(buffer)) {
+        buffer->cursor = start;
+        buffer->wrapPhase = phase;
+        return false;
+    }
+    ApplyFields(this, fields, addToObjectLists);
+    buffer->cursor = variables;
+    buffer->wrapPhase = variablesPhase;
+    ReadVariables(this, buffer);
+    return true;
+}

@@ -347,6 +347,36 @@ struct RoomDesc {
 // An empty slot writes offset 0.
 ChunkBody BuildRooms(const std::vector<std::optional<RoomDesc>>& rooms);
 
+// SPRT. The newer layout (frame count -1) writes the record version and
+// kind, and in a version-2 game the speed words, a sequence offset from
+// version 2 and a nine-slice offset from version 3; the older layout writes
+// the frame count at 56. Bitmap frames are TPAG labels (empty: offset 0);
+// the newer layout of a first-version game holds none.
+struct SpriteDesc {
+    std::optional<std::string> name;
+    int32_t width = 1, height = 1;
+    int32_t bboxLeft = 0, bboxRight = 0, bboxBottom = 0, bboxTop = 0;
+    bool transparent = false, smooth = false, preload = true;
+    int32_t bboxMode = 0;
+    int32_t collisionKind = 0;  // 1 precise, 2 rotated rectangle
+    int32_t xorigin = 0, yorigin = 0;
+    bool newLayout = true;
+    bool version2 = true;  // the game's major version is 2 or more
+    int32_t recordVersion = 1;
+    int32_t kind = 0;  // 0 bitmap, 1 vector, 2 skeleton
+    float speed = 0.0f;
+    int32_t speedType = 1;
+    std::vector<std::string> frames;
+    std::vector<std::vector<uint8_t>> masks;  // each height x (width + 7) / 8 bytes
+    std::vector<uint8_t> sequence;            // non-empty: written after the record, its offset in the record
+    std::optional<std::array<int32_t, 10>> nineSlice;  // left, top, right, bottom, enabled, five tile modes
+    std::vector<uint8_t> kindData;            // kinds other than 0: the kind's data as it stands
+};
+// An empty slot writes offset 0.
+ChunkBody BuildSprites(const std::vector<std::optional<SpriteDesc>>& sprites);
+// A mask from rows of text, '#' solid, anything else clear.
+std::vector<uint8_t> SpriteMask(const std::vector<std::string>& rows);
+
 // TMLN. Each moment's event entry is laid out as an object's, with one action
 // carrying the code index; a moment without a code index writes offset 0.
 struct TimeLineMomentDesc {

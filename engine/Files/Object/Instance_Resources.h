@@ -1,6 +1,6 @@
 // What an instance needs of sprites, paths and physics bodies. The sprite
-// table, the path table and the physics world answer here once they exist;
-// until then there is no sprite, no path and no body.
+// table answers for sprites; the path table and the physics world answer
+// here once they exist, until then there is no path and no body.
 #pragma once
 
 #include <cstdint>

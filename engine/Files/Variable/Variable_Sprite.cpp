@@ -1,7 +1,14 @@
-// Stand-in until the sprite table exists.
 #include "Files/Variable/Variable_Sprite.h"
 
-bool VariableSprite_GetSize(int32_t, int32_t*, int32_t*)
+#include "Files/Sprite/Sprite.h"
+#include "Files/Sprite/Sprite_Table.h"
+
+bool VariableSprite_GetSize(int32_t sprite, int32_t* width, int32_t* height)
 {
-    return false;
+    const CSprite* found = Sprite_Get(sprite);
+    if (!found)
+        return false;
+    *width = found->width;
+    *height = found->height;
+    return true;
 }

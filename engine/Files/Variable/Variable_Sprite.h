@@ -1,6 +1,4 @@
-// What sprite_width and sprite_height need of the sprite table: a sprite's
-// size. The sprite table answers here once it exists; until then there is
-// no sprite.
+// What sprite_width and sprite_height need of the sprite table: a sprite's size.
 #pragma once
 
 #include <cstdint>

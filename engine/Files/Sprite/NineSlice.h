@@ -1,0 +1,55 @@
+// Nine-slice settings of a sprite: four margins cut a frame into a 3 x 3
+// grid whose corners keep their size while the edges and the centre
+// stretch, repeat, mirror, show once or hide. A script-visible "NineSlice"
+// struct; tiled geometry is cached per size, sprite and frame.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "Files/Code/VXObjectBase.h"
+
+class CSprite;
+
+constexpr int32_t NINESLICE_REGIONS = 5;  // left, top, right, bottom edges and the centre
+constexpr int32_t NINESLICE_STRETCH = 0;
+constexpr int32_t NINESLICE_REPEAT = 1;
+constexpr int32_t NINESLICE_MIRROR = 2;
+constexpr int32_t NINESLICE_ONCE = 3;
+constexpr int32_t NINESLICE_HIDE = 4;
+
+class CNineSliceData : public VXObjectBase {
+public:
+    CNineSliceData();
+    ~CNineSliceData() override = default;
+    void Free(bool recycle) override;
+    void FreeOnCollectorThread(bool recycle, GCDeferredQueue* queue) override;
+
+    // Width and height negative to mirror; angle in degrees.
+    void Draw(float x, float y, float drawWidth, float drawHeight, float angle, uint32_t colour, float alpha,
+              int32_t frame, const CSprite* sprite, bool originIgnored);
+    void BuildGeometry(float drawWidth, float drawHeight, int32_t frame, const CSprite* sprite);
+    void DrawGeometry(float x, float y, float angle, uint32_t colour, float alpha, const CSprite* sprite,
+                      bool originIgnored);
+    void MarkDirty() { dirty = true; }
+    bool AnyTiled() const;
+
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    bool enabled = false;
+    int32_t tilemode[NINESLICE_REGIONS] = {};
+
+    // The geometry cache of the tiled path.
+    bool dirty = true;
+    float cachedWidth = 0.0f, cachedHeight = 0.0f;
+    int32_t cachedSprite = -1, cachedFrame = -1;
+    float originX = 0.0f, originY = 0.0f;
+    int32_t vertexCount = 0;
+    std::vector<float> positions;  // x, y per vertex
+    std::vector<float> uvs;        // u, v per vertex
+};
+
+// Makes the object an instance of the script class "NineSlice".
+void NineSlice_SetupPrototype(CNineSliceData* slice);
+
+// The colour word of the nine-slice draws: alpha from 0..1, clamped.
+uint32_t NineSlice_ColourWord(uint32_t colour, float alpha);

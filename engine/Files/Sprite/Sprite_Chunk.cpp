@@ -1,0 +1,165 @@
+// One SPRT record: the header words, then the kind's data, then (version-2
+// games) the sprite's sequence and nine-slice settings. Every offset and
+// count is checked against the file; a record the runner cannot hold fails
+// the load naming the sprite.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Files/Run/GameHeader.h"
+#include "Files/Runner/GameData.h"
+#include "Files/Sprite/NineSlice.h"
+#include "Files/Sprite/Sprite.h"
+#include "Files/Sprite/Sprite_Skeleton.h"
+#include "Win32/Console.h"
+
+namespace {
+
+constexpr uint32_t kHeaderSize = 60;
+constexpr uint32_t kNineSliceWords = 10;
+
+int32_t Word(const uint8_t* record, uint32_t at)
+{
+    return GameData_ReadS32(record + at);
+}
+
+[[noreturn]] void Unsupported(const char* name, const char* what)
+{
+    g_pErrorConsole->Output("Sprite %s: %s is not supported by this runner\n", name ? name : "<unnamed>", what);
+    GameData_Exit();
+}
+
+float ReadFloat(const uint8_t* p)
+{
+    float value;
+    memcpy(&value, p, 4);
+    return value;
+}
+
+}  // namespace
+
+bool CSprite::LoadFromChunk(const uint8_t* record, void*)
+{
+    Free();
+    GameData_Check(record, kHeaderSize, "sprite record");
+    const char* recordName = GameData_String(GameData_ReadU32(record), "sprite name");
+    width = Word(record, 4);
+    height = Word(record, 8);
+    if (width < 0 || height < 0)
+        GameData_Fail("sprite %s: size %d x %d", recordName ? recordName : "<unnamed>", width, height);
+    bbox_left = float(Word(record, 12));
+    bbox_right = float(Word(record, 16));
+    bbox_bottom = float(Word(record, 20));
+    bbox_top = float(Word(record, 24));
+    transparent = Word(record, 28) != 0;
+    smooth = Word(record, 32) != 0;
+    preload = Word(record, 36) != 0;
+    bbox_mode = Word(record, 40);
+    const int32_t collisionKind = Word(record, 44);
+    use_mask = collisionKind == 1;
+    rotated_rect = collisionKind == 2;
+    xoffset = Word(record, 48);
+    yoffset = Word(record, 52);
+    const int32_t frameCount = Word(record, 56);
+
+    uint32_t at = kHeaderSize;
+    uint32_t sequenceOffset = 0;
+    uint32_t nineSliceOffset = 0;
+    if (frameCount == -1) {
+        GameData_Check(record, at + 8, "sprite record");
+        const int32_t version = Word(record, 60);
+        type = Word(record, 64);
+        at = 68;
+        if (g_GameVersion2) {
+            GameData_Check(record, at + 16, "sprite record");
+            speed = ReadFloat(record + 68);
+            speed_type = Word(record, 72);
+            at = 76;
+            if (version > 1)
+                sequenceOffset = GameData_ReadU32(record + at), at += 4;
+            if (version > 2)
+                nineSliceOffset = GameData_ReadU32(record + at), at += 4;
+        }
+    } else if (frameCount < 0) {
+        GameData_Fail("sprite %s: frame count %d", recordName ? recordName : "<unnamed>", frameCount);
+    }
+
+    if (type == SPRITE_TYPE_BITMAP)
+        ReadKindBitmap(record + at, frameCount == -1 ? 0 : frameCount);
+    else if (type == SPRITE_TYPE_VECTOR)
+        Unsupported(recordName, "vector data");
+    else if (type == SPRITE_TYPE_SKELETON)
+        ReadKindSkeleton(record + at, recordName);
+
+    if (sequenceOffset != 0)
+        Unsupported(recordName, "a sprite's own sequence");
+    if (nineSliceOffset != 0) {
+        const uint8_t* words = GameData_At(nineSliceOffset, 4 * kNineSliceWords, "nine-slice settings");
+        auto* data = new CNineSliceData();
+        data->left = Word(words, 0);
+        data->top = Word(words, 4);
+        data->right = Word(words, 8);
+        data->bottom = Word(words, 12);
+        data->enabled = Word(words, 16) != 0;
+        for (int32_t i = 0; i < NINESLICE_REGIONS; ++i)
+            data->tilemode[i] = Word(words, 20 + 4 * uint32_t(i));
+        SetNineSliceData(data);
+    }
+    return true;
+}
+
+void CSprite::ReadKindBitmap(const uint8_t* data, int32_t frameCount)
+{
+    const char* what = "sprite frames";
+    if (frameCount == 0 && g_GameVersion2) {
+        GameData_Check(data, 4, what);
+        frameCount = GameData_ReadS32(data);
+        data += 4;
+        if (frameCount < 0)
+            GameData_Fail("sprite frame count %d", frameCount);
+    }
+    GameData_Check(data, 4 * uint64_t(frameCount) + 4, what);
+    num_subimages = frameCount;
+    frames.resize(size_t(frameCount));
+    for (int32_t i = 0; i < frameCount; ++i) {
+        const uint32_t offset = GameData_ReadU32(data + 4 * i);
+        frames[size_t(i)] =
+            offset ? reinterpret_cast<TexturePageEntry*>(GameData_At(offset, 22, "sprite frame entry")) : nullptr;
+    }
+    data += 4 * int64_t(frameCount);
+    const int32_t maskCount = GameData_ReadS32(data);
+    if (maskCount < 0)
+        GameData_Fail("sprite mask count %d", maskCount);
+    mask_data_count = maskCount;
+    mask_data = nullptr;
+    if (maskCount > 0) {
+        per_frame_masks = maskCount == frameCount;
+        mask_data = data + 4;
+        GameData_Check(mask_data, uint64_t(maskCount) * uint64_t(height) * uint64_t(Sprite_MaskStride(width)),
+                       "sprite masks");
+    }
+    ComputeCullRadius();
+}
+
+void CSprite::ReadKindSkeleton(const uint8_t* data, const char* recordName)
+{
+    GameData_Check(data, 4, "skeleton block");
+    const int32_t version = GameData_ReadS32(data);
+    if (version >= 0 && version <= 3)
+        num_subimages = SPRITE_SKELETON_FRAMES;
+    // No skeleton runtime is linked in: every skeleton takes the failure path.
+    Skeleton_ReportLoadFailure(recordName);
+}
+
+void CSprite::ComputeCullRadius()
+{
+    const int64_t ox = xoffset;
+    const int64_t oy = yoffset;
+    const int64_t corners[4][2] = {{ox, oy}, {width - ox, oy}, {ox, height - oy}, {width - ox, height - oy}};
+    int32_t radius = 0;
+    for (const auto& corner : corners) {
+        const float sum = float(corner[0] * corner[0]) + float(corner[1] * corner[1]);
+        radius = std::max(radius, int32_t(std::ceil(std::sqrt(sum))));
+    }
+    cull_radius = radius;
+}

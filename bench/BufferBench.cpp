@@ -4,6 +4,7 @@
 // copies of WriteBytes that sockets and file streams use.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <vector>
 
 #include "Files/Buffer/Buffer_Standard.h"
@@ -19,12 +20,19 @@ void Prepare()
     (void)ready;
 }
 
+// Touches every page first, so that the first timed pass does not pay for page faults.
+void Warm(IBuffer& buffer)
+{
+    memset(buffer.data, 0, size_t(buffer.size));
+}
+
 void BM_TypedWrite(benchmark::State& state)
 {
     Prepare();
     const int32_t type = int32_t(state.range(0));
     const int32_t count = kBytes / Buffer_TypeSize(type);
     Buffer_Standard buffer(kBytes, BUFFER_FIXED, 1);
+    Warm(buffer);
     RValue value;
     RValue_SetReal(&value, 7.0);
     for (auto _ : state) {
@@ -41,6 +49,7 @@ void BM_TypedRead(benchmark::State& state)
     const int32_t type = int32_t(state.range(0));
     const int32_t count = kBytes / Buffer_TypeSize(type);
     Buffer_Standard buffer(kBytes, BUFFER_FIXED, 1);
+    Warm(buffer);
     RValue value;
     RValue_SetUndefined(&value);
     for (auto _ : state) {
@@ -58,6 +67,7 @@ void BM_WriteBytes(benchmark::State& state)
     const int32_t chunk = int32_t(state.range(0));
     std::vector<uint8_t> source(size_t(chunk), 0x5A);
     Buffer_Standard buffer(kBytes, BUFFER_FIXED, 1);
+    Warm(buffer);
     for (auto _ : state) {
         buffer.Seek(BUFFER_SEEK_START, 0);
         for (int32_t written = 0; written < kBytes; written += chunk)

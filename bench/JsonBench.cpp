@@ -36,9 +36,12 @@ const std::string& Document()
     return text;
 }
 
+// One untimed parse first: the allocator's pages are then in place, as in a running game.
 void BM_EngineParse(benchmark::State& state)
 {
     const std::string& text = Document();
+    int32_t warmError = 0;
+    json_value_put(json_tokener_parse(text.c_str(), &warmError));
     for (auto _ : state) {
         int32_t error = 0;
         json_value* value = json_tokener_parse(text.c_str(), &error);
@@ -51,6 +54,7 @@ void BM_EngineParse(benchmark::State& state)
 void BM_RapidJsonParse(benchmark::State& state)
 {
     const std::string& text = Document();
+    rapidjson::Document().Parse(text.c_str(), text.size());
     for (auto _ : state) {
         rapidjson::Document document;
         document.Parse(text.c_str(), text.size());

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "Files/Code/Code_Function.h"
+#include "Files/Font/Font_Table.h"
 #include "Files/Language/Language_Manager.h"
 #include "Files/Option/Options.h"
 #include "Files/Script/Script.h"
@@ -51,6 +52,8 @@ TEST_F(RoundTrip, ScriptedGameLoadsEveryChunkItCarries)
     ASSERT_EQ(g_Chunks.featureCount, 1);
     EXPECT_STREQ(g_Chunks.features[0], "Feature A");
     EXPECT_EQ(g_Chunks.textureCount, 1);
+    EXPECT_EQ(Font_Find("fnt_main"), 0);
+    EXPECT_EQ(Font_SlotCount(), 2);
 
     EXPECT_EQ(g_Options.versionMajor, 1);
     EXPECT_EQ(g_Options.versionMinor, 2);

@@ -58,6 +58,12 @@ std::vector<uint8_t> ScriptedGame()
     file.Add("VARI", BuildVariables(variables)).Add("FUNC", BuildFunctions(functions));
     file.AddStringTable();
     file.Add("TXTR", BuildTextures({{0, 0, RawImage(2, 2, 0xFFFFFFFFu)}}));
+    FontDesc font;
+    font.name = "fnt_main";
+    font.face = "Main";
+    font.entry = "page0";
+    font.glyphs = {FontGlyphDesc{'a', 0, 0, 1, 2, 1, 0, {}}, FontGlyphDesc{'b', 1, 0, 1, 2, 1, 0, {{'a', -1}}}};
+    file.Add("FONT", BuildFonts({17, {font, std::nullopt}}));
     return file.Build();
 }
 

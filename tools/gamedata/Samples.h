@@ -12,7 +12,7 @@ namespace lxdata {
 std::vector<uint8_t> MinimalGame();
 // Every chunk the loader reads itself, in the new code format: bytecode with
 // variable and function references, scripts, global and game-end code,
-// features, languages, tags, texture pages and textures.
+// features, languages, tags, texture pages, textures and fonts.
 std::vector<uint8_t> ScriptedGame();
 // The old code format: old opcodes, old VARI and FUNC records, old OPTN.
 std::vector<uint8_t> OldBytecodeGame();

@@ -228,10 +228,10 @@ protected:
 TEST_F(SpritePixels, ASpriteDrawnOffscreenShowsItsPixelsAroundItsOrigin)
 {
     const std::vector<uint32_t> colours = {Rgba(255, 0, 0), Rgba(0, 255, 0), Rgba(0, 0, 255), Rgba(255, 255, 255)};
-    const int32_t id = Target();
     auto sprite = std::make_unique<CSprite>();
     sprite->LoadFromPixels(reinterpret_cast<const uint8_t*>(colours.data()), 2, 2, 1, false, false, false, 1, 1,
                            true);
+    const int32_t id = Target();
     sprite->Draw(0, 5, 5, 1, 1, 0, 0xFFFFFF, 1);
     sprite->DrawSimple(0, 10, 3);
     ASSERT_TRUE(Surface_ResetTarget());

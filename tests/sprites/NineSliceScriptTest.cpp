@@ -1,0 +1,97 @@
+// The script face of nine-slice objects: the margins, the enabled flag and
+// the tile modes read and written through the "NineSlice" properties.
+#include "Files/Code/Array.h"
+#include "Files/Code/Code_Variable.h"
+#include "Files/Code/ErrorPrint.h"
+#include "Files/Sprite/NineSlice.h"
+#include "tests/datafile/DataFileTestSupport.h"
+
+namespace {
+
+int32_t Slot(const char* name)
+{
+    return Variable_FindOrAllocSlot(nullptr, name);
+}
+
+void Write(CNineSliceData* slice, const char* name, const RValue& value, int32_t index = ARRAY_INDEX_NO_INDEX)
+{
+    RValue_StoreElement(slice->GetMemberForWrite(Slot(name)), &value, slice, index);
+}
+
+RValue Real(double value)
+{
+    RValue v;
+    RValue_SetReal(&v, value);
+    return v;
+}
+
+std::string g_ScriptErrors;
+
+void CollectScriptError(const char* message)
+{
+    g_ScriptErrors += message;
+}
+
+class NineSliceScript : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_ScriptErrors.clear();
+        Error_SetReportFunction(CollectScriptError);
+        slice = new CNineSliceData();
+    }
+    void TearDown() override
+    {
+        delete slice;
+        Error_SetReportFunction(nullptr);
+    }
+
+    CNineSliceData* slice = nullptr;
+    ConsoleCapture consoles;
+};
+
+TEST_F(NineSliceScript, MarginsAndEnabledAreProperties)
+{
+    EXPECT_STREQ(slice->className, "NineSlice");
+    slice->dirty = false;
+    Write(slice, "left", Real(12.9));
+    EXPECT_EQ(slice->left, 12);
+    EXPECT_TRUE(slice->dirty);
+    EXPECT_EQ(slice->GetMemberForRead(Slot("left"))->real, 12.0);
+    slice->dirty = false;
+    Write(slice, "enabled", Real(1));
+    EXPECT_TRUE(slice->enabled);
+    EXPECT_FALSE(slice->dirty) << "the flag does not touch the geometry";
+    Write(slice, "top", Real(3), 2);
+    EXPECT_NE(g_ScriptErrors.find("trying to index a property which is not an array"), std::string::npos);
+    EXPECT_EQ(slice->top, 0);
+}
+
+TEST_F(NineSliceScript, TileModesComeAsAnArrayOrOneByOne)
+{
+    RefDynamicArrayOfRValue* array = Array_Create();
+    Array_Resize(array, 5);
+    const double modes[5] = {1, 1, 1, 1, 5};
+    for (int32_t i = 0; i < 5; ++i)
+        RValue_SetReal(Array_GetItemPtr(array, i), modes[i]);
+    RValue value;
+    value.arr = array;
+    value.flags = 0;
+    value.kind = VALUE_ARRAY;
+    Write(slice, "tilemode", value);
+    EXPECT_EQ(std::vector<int32_t>(std::begin(slice->tilemode), std::end(slice->tilemode)),
+              (std::vector<int32_t>{1, 1, 1, 1, 0}));
+    EXPECT_NE(consoles.debug.text.find(
+                  "Invalid mode (5) passed to tilemode property in nineslice, defaulting to stretch mode\n"),
+              std::string::npos);
+    Write(slice, "tilemode", Real(2), 4);
+    EXPECT_EQ(slice->tilemode[4], 2);
+    Write(slice, "tilemode", Real(2), 5);
+    EXPECT_NE(g_ScriptErrors.find("trying to access index 5 from an array with 5 elements"), std::string::npos);
+    Array_Resize(array, 3);
+    Write(slice, "tilemode", value);
+    EXPECT_NE(g_ScriptErrors.find("Array passed to tilemode property is too small - should have 5 elements"),
+              std::string::npos);
+}
+
+}  // namespace

@@ -13,6 +13,7 @@
 #include "Files/Graphics_API/WinMetro/PixelsM.h"
 #include "Files/Room/DrawStage.h"
 #include "Files/Room/GUI_View.h"
+#include "Files/Sprite/Sprite_Table.h"
 #include "Platform/MemoryManager.h"
 #include "Win32/WindowView.h"
 
@@ -65,6 +66,7 @@ void DrawStageTest::TearDown()
     g_DrawStage = DrawStageState{};
     g_DrawingGUI = false;
     WindowView_ResetAll();
+    Sprite_FreeAll();
     InstancesTest::TearDown();
 }
 
@@ -80,14 +82,53 @@ bool DrawStageTest::OpenDevice(int32_t windowWidth, int32_t windowHeight, uint32
     return Start_Frame();
 }
 
+namespace {
+
+// SPRT, TPAG and TXTR for the sprites: one texture and one entry per frame.
+void AddSprites(lxdata::GameDataFile& file, const std::vector<SolidSprite>& sprites, bool version2)
+{
+    std::vector<std::optional<lxdata::SpriteDesc>> records;
+    std::vector<lxdata::TexturePageEntryDesc> entries;
+    std::vector<lxdata::TextureDesc> textures;
+    for (size_t i = 0; i < sprites.size(); ++i) {
+        const SolidSprite& solid = sprites[i];
+        lxdata::SpriteDesc sprite;
+        sprite.name = "sprite" + std::to_string(i);
+        sprite.width = sprite.height = solid.size;
+        sprite.bboxRight = sprite.bboxBottom = solid.size - 1;
+        sprite.xorigin = solid.xorigin;
+        sprite.yorigin = solid.yorigin;
+        sprite.speed = solid.speed;
+        sprite.version2 = version2;
+        sprite.newLayout = version2;
+        sprite.speedType = 0;
+        for (const uint32_t colour : solid.frames) {
+            const std::string label = "frame" + std::to_string(entries.size());
+            const auto size = int16_t(solid.size);
+            entries.push_back({label, 0, 0, size, size, 0, 0, size, size, size, size, int16_t(textures.size())});
+            textures.push_back({0, 0, lxdata::RawImage(uint32_t(solid.size), uint32_t(solid.size), colour)});
+            sprite.frames.push_back(label);
+        }
+        records.push_back(sprite);
+    }
+    file.Add("SPRT", lxdata::BuildSprites(records));
+    file.Add("TPAG", lxdata::BuildTexturePages(entries));
+    file.Add("TXTR", lxdata::BuildTextures(textures));
+}
+
+}  // namespace
+
 void DrawStageTest::StartGame(lxdata::GameHeaderDesc header, std::vector<std::optional<lxdata::ObjectDesc>> objects,
-                              std::vector<std::optional<lxdata::RoomDesc>> rooms)
+                              std::vector<std::optional<lxdata::RoomDesc>> rooms,
+                              const std::vector<SolidSprite>& sprites)
 {
     header.lastInstanceId = 100100;
     header.roomOrder.clear();
     for (size_t i = 0; i < rooms.size(); ++i)
         header.roomOrder.push_back(int32_t(i));
     lxdata::GameDataFile file = GameWith(header);
+    if (!sprites.empty())
+        AddSprites(file, sprites, header.majorVersion >= 2);
     lxdata::ObjectsDesc desc;
     desc.objects = std::move(objects);
     file.Add("OBJT", lxdata::BuildObjects(desc));

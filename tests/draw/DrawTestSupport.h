@@ -40,6 +40,14 @@ struct Expected {
 // Every pixel that differs from the expected picture, as "x,y: got != want" lines (empty: equal).
 std::string Differences(const Pixels& pixels, const Expected& expected);
 
+// A square sprite whose frames are each one colour (RGBA, red in the low byte).
+struct SolidSprite {
+    std::vector<uint32_t> frames;
+    int32_t size = 4;
+    int32_t xorigin = 0, yorigin = 0;
+    float speed = 0.0f;  // frames a second
+};
+
 class DrawStageTest : public InstancesTest {
 protected:
     void TearDown() override;
@@ -49,7 +57,7 @@ protected:
     bool OpenDevice(int32_t windowWidth, int32_t windowHeight, uint32_t flags = 0);
     // Loads the game with this header and starts its first room.
     void StartGame(lxdata::GameHeaderDesc header, std::vector<std::optional<lxdata::ObjectDesc>> objects,
-                   std::vector<std::optional<lxdata::RoomDesc>> rooms);
+                   std::vector<std::optional<lxdata::RoomDesc>> rooms, const std::vector<SolidSprite>& sprites = {});
 
     Pixels ApplicationSurface();
     Pixels BackBuffer();

@@ -8,6 +8,7 @@
 #include "Files/Graphics/Graphics_Matrix.h"
 #include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
 #include "Files/Layer/Layer.h"
+#include "Files/Layer/Layer_DrawElements.h"
 #include "Files/Layer/Tilemap_Draw.h"
 #include "Files/Object/Event_Dispatch.h"
 #include "Files/Object/Event_Lists.h"
@@ -19,6 +20,8 @@
 #include "Files/Script/Script.h"
 #include "Files/Sequence/Sequence_Draw.h"
 #include "Files/Shader/Shader_Use.h"
+#include "Files/Sprite/Sprite.h"
+#include "Files/Sprite/Sprite_Table.h"
 #include "Win32/ErrorReport.h"
 
 bool Layer_ForceDrawDepth = false;
@@ -111,6 +114,9 @@ void DrawInstanceElement(CInstance* instance)
 bool DrawElement(const GR_Area& rect, CLayer* layer, CLayerElement* element)
 {
     switch (element->kind) {
+    case LAYER_ELEMENT_BACKGROUND:
+        DrawBackgroundElement(rect, layer, static_cast<CLayerBackgroundElement*>(element));
+        return true;
     case LAYER_ELEMENT_INSTANCE: {
         CInstance* instance = static_cast<CLayerInstanceElement*>(element)->instance;
         if (!instance)
@@ -120,11 +126,20 @@ bool DrawElement(const GR_Area& rect, CLayer* layer, CLayerElement* element)
         DrawInstanceElement(instance);
         return true;
     }
+    case LAYER_ELEMENT_OLD_TILES:
+        DrawOldTilesElement(rect, layer, static_cast<CLayerOldTilesElement*>(element));
+        return true;
+    case LAYER_ELEMENT_SPRITE:
+        DrawSpriteElement(layer, static_cast<CLayerSpriteElement*>(element));
+        return true;
     case LAYER_ELEMENT_TILEMAP:
         DrawTilemapElement(rect, layer, static_cast<CLayerTilemapElement*>(element), 0.0f, 0.0f, 0.0f);
         return true;
     case LAYER_ELEMENT_PARTICLE:
         ParticleSystem_DrawOne(static_cast<CLayerParticleElement*>(element)->systemId);
+        return true;
+    case LAYER_ELEMENT_TILE:
+        DrawTileElement(rect, layer, static_cast<CLayerTileElement*>(element));
         return true;
     case LAYER_ELEMENT_SEQUENCE:
         DrawSequenceElement(rect, layer, static_cast<CLayerSequenceElement*>(element));
@@ -248,8 +263,17 @@ void PerformWalk(const GR_Area& rect, EventWalk& walk)
 
 void Instance_Draw(CInstance* instance)
 {
-    if (instance->object->HasEvent(EVENT_DRAW, 0))
+    if (instance->object->HasEvent(EVENT_DRAW, 0)) {
         PerformOwnEvent(instance, instance, EVENT_DRAW, 0);
+        return;
+    }
+    const CSprite* sprite = Sprite_Get(instance->spriteIndex);
+    if (!sprite)
+        return;
+    if (instance->instanceFlags & INSTANCE_FLAG_SIMPLE_DRAW)
+        sprite->DrawInstanceSimple(instance);
+    else
+        sprite->DrawInstance(instance);
 }
 
 void DrawLayers(const GR_Area& rect)

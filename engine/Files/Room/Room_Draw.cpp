@@ -15,13 +15,18 @@
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
 #include "Files/Graphics_API/WinMetro/StateManagerM.h"
 #include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
+#include "Files/IO/IO_State.h"
 #include "Files/Layer/Layer_Draw.h"
 #include "Files/Object/Event_Dispatch.h"
 #include "Files/Room/DrawStage.h"
 #include "Files/Room/GUI_View.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_DrawLegacy.h"
+#include "Files/Run/FrameState.h"
 #include "Files/Run/GameHeader.h"
+#include "Files/Sprite/Sprite.h"
+#include "Files/Sprite/Sprite_Table.h"
+#include "Files/Variable/Variable_GameState.h"
 #include "Win32/WindowView.h"
 #include "host/system/Clock.h"
 
@@ -169,6 +174,25 @@ void DrawWholeRoom(CRoom* room)
     DrawTheRoom(g_VisibleArea);
 }
 
+// The cursor sprite at the mouse's window position, never culled.
+void DrawCursor()
+{
+    const CSprite* sprite = Sprite_Get(g_GameState.cursorSprite);
+    if (!sprite)
+        return;
+    Matrix view;
+    Matrix_Identity(&view);
+    view.m[3][0] = -WindowWidth() / 2.0f;
+    view.m[3][1] = -WindowHeight() / 2.0f;
+    view.m[3][2] = 16000.0f;
+    Matrix_Set(MATRIX_VIEW, view);
+    const bool culling = g_NoCulling;
+    g_NoCulling = true;
+    sprite->Draw(float(g_Frame.roomFrameCounter), float(g_IOFrame.deviceX[0]), float(g_IOFrame.deviceY[0]), 1.0f,
+                 1.0f, 0.0f, 0xFFFFFF, 1.0f);
+    g_NoCulling = culling;
+}
+
 void SetGUIProjection()
 {
     g_DrawingGUI = true;
@@ -243,6 +267,7 @@ void DrawRoom()
         AppSurface_DrawToWindow(g_Surfaces.applicationSurface, 0.0f, 0.0f, WindowWidth(), WindowHeight(),
                                 g_D3D.appSurfaceFlag, g_D3D.interpolate, true);
     DrawGUI();
+    DrawCursor();
     g_DrawStage.viewCurrent = 0;
 }
 

@@ -1,17 +1,95 @@
 #include "Files/Room/Room_Scroll.h"
 
 #include "Files/Layer/Layer.h"
+#include "Files/Object/Instance.h"
 #include "Files/Room/Room.h"
 #include "Files/Run/GameHeader.h"
+#include "Files/Run/GameSpeed.h"
+#include "Files/Sprite/Sprite.h"
+#include "Files/Sprite/Sprite_Table.h"
+
+namespace {
+
+constexpr int32_t kSpeedPerFrame = 1;
+
+// Once past either end, the index comes back by one round of the frames.
+float WrapOnce(float index, int32_t frames)
+{
+    if (index >= float(frames))
+        return index - float(frames);
+    if (index < 0.0f)
+        return index + float(frames);
+    return index;
+}
+
+void AnimateBackground(LayerBackground* background, double fps)
+{
+    if (!background || !Sprite_Exists(background->spriteIndex))
+        return;
+    if (background->speedType == kSpeedPerFrame)
+        background->imageIndex += background->imageSpeed;
+    else if (fps != 0.0)
+        background->imageIndex += float(background->imageSpeed / fps);
+    background->imageIndex =
+        WrapOnce(background->imageIndex, Sprite_GetFrameCountForAnimation(background->spriteIndex));
+}
+
+// Sprites with sequences of their own are refused at load, so every sprite plays by its speed.
+void AnimateSprite(CLayerSpriteElement* element, double fps)
+{
+    const CSprite* sprite = Sprite_Get(element->spriteIndex);
+    if (!sprite)
+        return;
+    if (element->speedType == kSpeedPerFrame)
+        element->imageIndex += element->imageSpeed;
+    else if (fps != 0.0)
+        element->imageIndex += float(sprite->speed * element->imageSpeed / fps);
+    element->imageIndex = WrapOnce(element->imageIndex, Sprite_GetFrameCountForAnimation(element->spriteIndex));
+}
+
+void AnimateElements(CLayer* layer, double fps)
+{
+    for (CLayerElement* element = layer->elementHead; element; element = element->next) {
+        switch (element->kind) {
+        case LAYER_ELEMENT_BACKGROUND:
+            AnimateBackground(static_cast<CLayerBackgroundElement*>(element)->background, fps);
+            break;
+        case LAYER_ELEMENT_SPRITE:
+            AnimateSprite(static_cast<CLayerSpriteElement*>(element), fps);
+            break;
+        case LAYER_ELEMENT_INSTANCE: {
+            const CInstance* instance = static_cast<CLayerInstanceElement*>(element)->instance;
+            if (instance && (instance->instanceFlags & INSTANCE_FLAG_DEACTIVATED))
+                return;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+}  // namespace
 
 void Room_UpdateLayers(CRoom* room)
 {
     if (!g_GameVersion2 || !room)
         return;
+    const double fps = GameSpeed_GetFPS();
     for (CLayer* layer = room->layerHead; layer; layer = layer->next) {
         layer->x += layer->hspeed;
         layer->y += layer->vspeed;
+        AnimateElements(layer, fps);
     }
+}
+
+int32_t Sprite_GetFrameCountForAnimation(int32_t sprite)
+{
+    const CSprite* record = Sprite_Get(sprite);
+    if (!record)
+        return 0;
+    // Skeletons are refused at load: a skeletal sprite has no skeleton data.
+    return record->type == SPRITE_TYPE_SKELETON ? 1 : record->num_subimages;
 }
 
 void CRoom::ScrollBackgrounds()

@@ -100,6 +100,16 @@ TEST_F(JsonTest, AnErrorIsReportedWithItsTextAndOffset)
     EXPECT_EQ(output.text, "json_tokener_parse_ex: error array value separator ',' expected at offset 3\n");
 }
 
+TEST_F(JsonTest, AMissingTextReadsAsAnEmptyOne)
+{
+    for (const char* text : {static_cast<const char*>(nullptr), ""}) {
+        json_tokener* tokener = json_tokener_new();
+        EXPECT_EQ(json_tokener_parse_ex(tokener, text, 0), nullptr);
+        EXPECT_EQ(json_tokener_get_error(tokener), json_tokener_continue);
+        json_tokener_free(tokener);
+    }
+}
+
 TEST_F(JsonTest, DoublesAreWrittenWith32DigitsAndAPoint)
 {
     const struct {

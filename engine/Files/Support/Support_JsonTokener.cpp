@@ -232,6 +232,9 @@ int32_t json_tokener_get_error(const json_tokener* tok)
 
 json_value* json_tokener_parse_ex(json_tokener* tok, const char* text, int32_t length)
 {
+    // A missing text (an empty body, say) reads as an empty one.
+    if (!text)
+        text = "";
     const char* p = text;
     const char* end = length >= 0 ? text + length : nullptr;
     uint32_t c = 1;

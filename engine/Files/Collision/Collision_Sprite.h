@@ -4,16 +4,14 @@
 
 #include <cstdint>
 
-#include "Files/Object/Instance_Resources.h"
-
 class CInstance;
+class CSprite;
 
 struct CollisionMaskSprite {
-    int32_t index;
+    const CSprite* sprite;
     int32_t frames;
     bool precise;
     bool rotatedRect;
-    InstanceMask mask;
 };
 
 // The sprite of mask_index when that is 0 or more, else of sprite_index;

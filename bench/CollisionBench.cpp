@@ -1,0 +1,235 @@
+// Collision queries at scale:
+// - collision_point through the builtin table on every pixel of a precise
+//   4096 x 4096 sprite with one instance in the room (16.7M calls);
+// - position_meeting, collision_rectangle and place_meeting through the
+//   collision tree among 10k instances, in ns per query;
+// - a collision pass over 10k moving instances with collision events.
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <vector>
+
+#include "Files/Code/Code.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/GC.h"
+#include "Files/Collision/Collision_Events.h"
+#include "Files/Function/Function_Game.h"
+#include "Files/Object/Event_Dispatch.h"
+#include "Files/Object/Instance.h"
+#include "Files/Object/Instance_Commands.h"
+#include "Files/Object/Object.h"
+#include "Files/Object/Object_Event.h"
+#include "Files/Room/Room.h"
+#include "Files/Sprite/Sprite.h"
+#include "Files/Sprite/Sprite_Table.h"
+#include "Files/Variable/Variable_Global.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+constexpr int32_t kImage = 4096;
+constexpr int32_t kCrowd = 10000;
+
+int64_t g_Hits = 0;
+
+void OnCollision(VXObjectBase*, VXObjectBase*)
+{
+    ++g_Hits;
+}
+
+// The running room, the builtin table, and one object whose instances
+// collide with each other.
+int32_t World()
+{
+    static int32_t object = -1;
+    if (object >= 0)
+        return object;
+    MemoryManager_Init();
+    g_GC.allocationGeneration = GC_LOAD_GENERATION;
+    GCGen_Remember(&g_GC.generations[GC_LOAD_GENERATION], Variable_CreateGlobalObject(0));
+    g_GC.allocationGeneration = 0;
+    static LinkCode rows[1] = {{"lxl_Object_bench_Collision_0", reinterpret_cast<void (*)()>(OnCollision), nullptr}};
+    static GameLinkRecord link{};
+    link.codeCount = 1;
+    link.code = rows;
+    g_pGameLink = &link;
+    InitGameFunctions();
+    object = Object_AddInternal();
+    CEvent* event = Event_New(object);
+    event->code = new CCode(0, 0);
+    CObject* record = Object_Find(object);
+    record->events.Insert(Event_Key(EVENT_COLLISION, object), event);
+    record->flags |= OBJECT_COLLISIONS;
+    Room_Current = new CRoom();
+    return object;
+}
+
+void ClearRoom()
+{
+    for (CInstance* instance = Room_Current->activeHead; instance; instance = instance->nextInstance)
+        Command_DestroyInstance(instance);
+    Room_Current->DeleteMarkedInstances(false);
+    GC_Collect(GC_LOAD_GENERATION);
+}
+
+int32_t SpriteFrom(const std::vector<uint32_t>& pixels, int32_t width, int32_t height, bool precise)
+{
+    const int32_t index = Sprite_AddEmpty();
+    Sprite_Get(index)->LoadFromPixels(reinterpret_cast<const uint8_t*>(pixels.data()), width, height, 1, precise,
+                                      true, false, 0, 0, true);
+    return index;
+}
+
+// A disc with scattered holes: about half the pixels are solid.
+int32_t PreciseImage()
+{
+    static int32_t sprite = -1;
+    if (sprite >= 0)
+        return sprite;
+    std::vector<uint32_t> pixels(size_t(kImage) * kImage, 0);
+    for (int32_t y = 0; y < kImage; ++y) {
+        for (int32_t x = 0; x < kImage; ++x) {
+            const int64_t dx = x - kImage / 2, dy = y - kImage / 2;
+            const bool solid = dx * dx + dy * dy < int64_t(kImage) * kImage / 4 && (x ^ y) % 7 != 0;
+            pixels[size_t(y) * kImage + size_t(x)] = solid ? 0xFF0000FFu : 0u;
+        }
+    }
+    sprite = SpriteFrom(pixels, kImage, kImage, true);
+    return sprite;
+}
+
+RValue Real(double d)
+{
+    RValue v;
+    RValue_SetReal(&v, d);
+    return v;
+}
+
+void BM_CollisionPointScan(benchmark::State& state)
+{
+    const int32_t object = World();
+    ClearRoom();
+    CInstance* instance = Command_CreateInstanceDepth(object, 0.0f, 0.0f, 0, nullptr, nullptr);
+    instance->SetSpriteIndex(PreciseImage());
+    int32_t id = -1;
+    Function_Find("collision_point", &id);
+    RValue args[5] = {Real(0), Real(0), Real(object), Real(1), Real(0)};
+    RValue* argv[5] = {&args[0], &args[1], &args[2], &args[3], &args[4]};
+    int64_t found = 0;
+    for (auto _ : state) {
+        for (int32_t y = 0; y < kImage; ++y) {
+            args[1].real = y;
+            for (int32_t x = 0; x < kImage; ++x) {
+                args[0].real = x;
+                RValue result;
+                RValue_SetUndefined(&result);
+                Builtin_Call(nullptr, nullptr, &result, 5, id, argv);
+                found += RValue_Kind(&result) == VALUE_REF;
+            }
+        }
+    }
+    benchmark::DoNotOptimize(found);
+    state.counters["ns_per_call"] = benchmark::Counter(double(state.iterations()) * kImage * kImage,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_CollisionPointScan)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// 10k instances of 16 x 16 boxes scattered over a 4000 x 4000 room.
+std::vector<CInstance*> Crowd(int32_t object)
+{
+    ClearRoom();
+    std::vector<uint32_t> block(16 * 16, 0xFF0000FFu);
+    const int32_t sprite = SpriteFrom(block, 16, 16, false);
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> place(0.0f, 4000.0f);
+    std::vector<CInstance*> crowd;
+    for (int32_t i = 0; i < kCrowd; ++i) {
+        CInstance* instance = Command_CreateInstanceDepth(object, place(rng), place(rng), 0, nullptr, nullptr);
+        instance->SetSpriteIndex(sprite);
+        crowd.push_back(instance);
+    }
+    return crowd;
+}
+
+template <typename Query>
+void RunQueries(benchmark::State& state, Query query)
+{
+    const int32_t object = World();
+    std::vector<CInstance*> crowd = Crowd(object);
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<float> place(0.0f, 4000.0f);
+    int64_t hits = 0;
+    for (auto _ : state)
+        hits += query(crowd[rng() % crowd.size()], place(rng), place(rng), object) ? 1 : 0;
+    benchmark::DoNotOptimize(hits);
+}
+
+void BM_PositionMeeting(benchmark::State& state)
+{
+    int32_t id = -1;
+    Function_Find("position_meeting", &id);
+    RunQueries(state, [id](CInstance*, float x, float y, int32_t object) {
+        RValue args[3] = {Real(x), Real(y), Real(object)};
+        RValue* argv[3] = {&args[0], &args[1], &args[2]};
+        RValue result;
+        RValue_SetUndefined(&result);
+        Builtin_Call(nullptr, nullptr, &result, 3, id, argv);
+        return result.real != 0;
+    });
+}
+BENCHMARK(BM_PositionMeeting)->Unit(benchmark::kNanosecond);
+
+void BM_CollisionRectangle(benchmark::State& state)
+{
+    int32_t id = -1;
+    Function_Find("collision_rectangle", &id);
+    RunQueries(state, [id](CInstance* self, float x, float y, int32_t object) {
+        RValue args[7] = {Real(x), Real(y), Real(x + 40), Real(y + 40), Real(object), Real(0), Real(1)};
+        RValue* argv[7] = {&args[0], &args[1], &args[2], &args[3], &args[4], &args[5], &args[6]};
+        RValue result;
+        RValue_SetUndefined(&result);
+        Builtin_Call(self, nullptr, &result, 7, id, argv);
+        return RValue_Kind(&result) == VALUE_REF;
+    });
+}
+BENCHMARK(BM_CollisionRectangle)->Unit(benchmark::kNanosecond);
+
+void BM_PlaceMeeting(benchmark::State& state)
+{
+    int32_t id = -1;
+    Function_Find("place_meeting", &id);
+    RunQueries(state, [id](CInstance* self, float x, float y, int32_t object) {
+        RValue args[3] = {Real(x), Real(y), Real(object)};
+        RValue* argv[3] = {&args[0], &args[1], &args[2]};
+        RValue result;
+        RValue_SetUndefined(&result);
+        Builtin_Call(self, nullptr, &result, 3, id, argv);
+        return result.real != 0;
+    });
+}
+BENCHMARK(BM_PlaceMeeting)->Unit(benchmark::kNanosecond);
+
+// Every instance moves by its speed, then the collision pass runs.
+void BM_CollisionPassWithMovingInstances(benchmark::State& state)
+{
+    const int32_t object = World();
+    std::vector<CInstance*> crowd = Crowd(object);
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> speed(-3.0f, 3.0f);
+    for (CInstance* instance : crowd) {
+        instance->SetHSpeed(speed(rng));
+        instance->SetVSpeed(speed(rng));
+    }
+    HandleCollision();
+    for (auto _ : state) {
+        for (CInstance* instance : crowd)
+            instance->SetPosition(instance->x + instance->hspeed, instance->y + instance->vspeed);
+        HandleCollision();
+    }
+    state.counters["events"] = benchmark::Counter(double(g_Hits), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_CollisionPassWithMovingInstances)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

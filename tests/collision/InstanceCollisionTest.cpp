@@ -1,0 +1,271 @@
+// Instance tests against shapes and other instances, the collision tree as
+// instances move, scale and turn, and the collision pass.
+#include <png.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+
+#include "Files/Collision/CollisionTree.h"
+#include "Files/Collision/Collision_Events.h"
+#include "Files/Collision/Collision_Instance.h"
+#include "Files/Collision/RTree.h"
+#include "Files/Option/Options.h"
+#include "Files/Sprite/Sprite.h"
+#include "Files/Sprite/Sprite_Table.h"
+#include "tests/collision/CollisionTestSupport.h"
+
+namespace {
+
+constexpr uint32_t kSolid = 0xFF0000FFu;
+
+// A run-time sprite from pixels (RGBA words), its index in the table.
+int32_t AddSprite(const std::vector<uint32_t>& pixels, int32_t width, int32_t height, bool precise,
+                  int32_t xorigin = 0, int32_t yorigin = 0)
+{
+    const int32_t index = Sprite_AddEmpty();
+    Sprite_Get(index)->LoadFromPixels(reinterpret_cast<const uint8_t*>(pixels.data()), width, height, 1, precise,
+                                      true, false, xorigin, yorigin, true);
+    return index;
+}
+
+int32_t AddBlock(int32_t width, int32_t height, int32_t xorigin = 0, int32_t yorigin = 0)
+{
+    return AddSprite(std::vector<uint32_t>(size_t(width) * size_t(height), kSolid), width, height, false, xorigin,
+                     yorigin);
+}
+
+class InstanceCollision : public InstancesTest {
+protected:
+    void TearDown() override
+    {
+        g_Options.flags &= ~OPTION_COLLISION_SWITCH;
+        InstancesTest::TearDown();
+        Sprite_FreeAll();
+    }
+
+    // Objects: 0 "box" and 1 "other", each with a collision event against
+    // the other that logs "hit:<self id>"; the placed instances.
+    void StartColliding(std::vector<lxdata::RoomInstanceDesc> placed)
+    {
+        Start({ObjectNamed("box", {Log(EVENT_COLLISION, 1, "hit")}), ObjectNamed("other", {Log(EVENT_COLLISION, 0, "hit")})},
+              {RoomWith(std::move(placed))});
+    }
+
+    static CInstance* WithSprite(int32_t id, int32_t sprite)
+    {
+        CInstance* instance = Instance_FindById(id);
+        instance->SetSpriteIndex(sprite);
+        return instance;
+    }
+};
+
+TEST_F(InstanceCollision, PointTestsTakeTheLeftEdgeAndLeaveTheRightOne)
+{
+    StartColliding({Placed(0, 100001, 10, 20)});
+    CInstance* box = WithSprite(100001, AddBlock(16, 8));
+    struct Case {
+        const char* rule;
+        float x, y;
+        bool integerMode, inside;
+    };
+    const Case cases[] = {
+        {"bbox_left is inside", 10, 20, false, true},
+        {"bbox_right is outside", 26, 20, false, false},
+        {"just before bbox_right", 25.99f, 27.99f, false, true},
+        {"bbox_bottom is outside", 10, 28, false, false},
+        {"integer mode: bbox_right + 0.999 is inside", 25.999f, 20, true, true},
+        {"integer mode: bbox_right + 1 is outside", 26, 20, true, false},
+        {"left of the box", 9.99f, 20, false, false},
+    };
+    for (const Case& c : cases) {
+        if (c.integerMode)
+            g_Options.flags |= OPTION_COLLISION_SWITCH;
+        else
+            g_Options.flags &= ~OPTION_COLLISION_SWITCH;
+        box->MarkBoundingBoxDirty();
+        EXPECT_EQ(box->CollisionPoint(c.x, c.y, false), c.inside) << c.rule;
+    }
+}
+
+TEST_F(InstanceCollision, SharedEdgesAndSliversOutsideIntegerMode)
+{
+    StartColliding({Placed(0, 100001, 0, 0), Placed(1, 100002, 16, 0)});
+    const int32_t block = AddBlock(16, 16);
+    CInstance* a = WithSprite(100001, block);
+    CInstance* b = WithSprite(100002, block);
+    EXPECT_FALSE(Collision_Instance(a, b, true)) << "boxes that share an edge";
+    g_Options.flags |= OPTION_COLLISION_SWITCH;
+    a->MarkBoundingBoxDirty();
+    b->SetPosition(15, 0);
+    EXPECT_TRUE(Collision_Instance(a, b, true)) << "integer mode: the right edge 15 is inclusive";
+    b->SetPosition(16, 0);
+    EXPECT_FALSE(Collision_Instance(a, b, true)) << "the left edge one past the other's right";
+    g_Options.flags &= ~OPTION_COLLISION_SWITCH;
+    a->MarkBoundingBoxDirty();
+    EXPECT_FALSE(a->CollisionRectangle(15.6f, 0, 15.9f, 4, false)) << "a sliver that rounds to one edge";
+    EXPECT_TRUE(a->CollisionRectangle(14.4f, 0, 15.9f, 4, false));
+    EXPECT_FALSE(Collision_Instance(a, a, true)) << "an instance never touches itself";
+}
+
+TEST_F(InstanceCollision, ADegenerateEllipseIsTheRectangleAndNoFramesNeverCollide)
+{
+    StartColliding({Placed(0, 100001, 0, 0)});
+    CInstance* box = WithSprite(100001, AddBlock(16, 16));
+    EXPECT_EQ(box->CollisionEllipse(4, 4, 4.2f, 12, false), box->CollisionRectangle(4, 4, 4.2f, 12, false));
+    EXPECT_TRUE(box->CollisionEllipse(-4, -4, 4, 4, false));
+    EXPECT_FALSE(box->CollisionEllipse(-10, -10, -1, -1, false)) << "the corner lies outside the ellipse";
+    EXPECT_TRUE(box->CollisionLine(-5, -5, 20, 20, false));
+    EXPECT_FALSE(box->CollisionLine(-5, 20, 20, 30, false));
+    const int32_t empty = Sprite_AddEmpty();
+    box->SetSpriteIndex(empty);
+    EXPECT_FALSE(box->CollisionPoint(0, 0, false)) << "a sprite without frames";
+}
+
+// A PNG whose alpha has holes, straggling pixels and faint alpha 1.
+std::vector<uint8_t> FixturePng(int32_t width, int32_t height)
+{
+    std::vector<uint32_t> pixels(size_t(width) * size_t(height), 0);
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            const int32_t dx = x - width / 2, dy = y - height / 2;
+            uint32_t alpha = dx * dx + dy * dy < 80 ? 0xFF : 0;
+            if ((x * 7 + y * 3) % 11 == 0)
+                alpha = 1;
+            if (x == y)
+                alpha = 0;
+            pixels[size_t(y) * size_t(width) + size_t(x)] = (alpha << 24) | 0x00336699u;
+        }
+    }
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = uint32_t(width);
+    image.height = uint32_t(height);
+    image.format = PNG_FORMAT_RGBA;
+    png_alloc_size_t size = 0;
+    EXPECT_TRUE(png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr));
+    std::vector<uint8_t> bytes(size);
+    EXPECT_TRUE(png_image_write_to_memory(&image, bytes.data(), &size, 0, pixels.data(), 0, nullptr));
+    return bytes;
+}
+
+TEST_F(InstanceCollision, APreciseCollisionPointHitsExactlyTheOpaquePixelsOfThePng)
+{
+    constexpr int32_t kWidth = 23, kHeight = 17;
+    StartColliding({Placed(0, 100001, 0, 0)});
+    const std::vector<uint8_t> png = FixturePng(kWidth, kHeight);
+    const int32_t sprite = Sprite_AddEmpty();
+    ASSERT_TRUE(Sprite_Get(sprite)->LoadFromPNGData(png.data(), uint32_t(png.size()), 1, true, true, false, 0, 0, true));
+    WithSprite(100001, sprite);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_memory(&image, png.data(), png.size()));
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr));
+    int32_t solid = 0;
+    for (int32_t y = -2; y < kHeight + 2; ++y) {
+        for (int32_t x = -2; x < kWidth + 2; ++x) {
+            const bool inside = x >= 0 && y >= 0 && x < kWidth && y < kHeight;
+            const bool opaque = inside && rgba[(size_t(y) * kWidth + size_t(x)) * 4 + 3] != 0;
+            solid += opaque ? 1 : 0;
+            const Val hit = Call(nullptr, "collision_point", {Real(x), Real(y), Real(0), Real(1), Real(0)});
+            EXPECT_EQ(hit.Kind() == VALUE_REF, opaque) << "pixel " << x << ", " << y;
+        }
+    }
+    EXPECT_GT(solid, 40);
+}
+
+// Every instance's tree entry is where its box is: a query finds exactly
+// the instances whose boxes meet the query rectangle.
+std::set<int32_t> TreeSearch(float left, float top, float right, float bottom)
+{
+    std::set<int32_t> found;
+    const float min[2] = {left, top}, max[2] = {right, bottom};
+    CollisionTree_Find()->Search(
+        min, max,
+        [](CInstance* instance, void* context) {
+            static_cast<std::set<int32_t>*>(context)->insert(instance->id);
+            return true;
+        },
+        &found);
+    return found;
+}
+
+TEST_F(InstanceCollision, MovingScalingAndTurningInstancesKeepTheTreeRight)
+{
+    std::vector<lxdata::RoomInstanceDesc> placed;
+    for (int32_t i = 0; i < 300; ++i)
+        placed.push_back(Placed(i % 2, 100001 + i, (i * 37) % 640, (i * 91) % 480));
+    StartColliding(placed);
+    const int32_t sprites[3] = {AddBlock(16, 16, 8, 8), AddBlock(40, 6), AddBlock(3, 30, 1, 29)};
+    std::vector<CInstance*> instances;
+    for (int32_t i = 0; i < 300; ++i)
+        instances.push_back(WithSprite(100001 + i, sprites[i % 3]));
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> coordinate(-50.0f, 700.0f), scale(-3.0f, 3.0f), angle(0.0f, 360.0f);
+    for (int32_t step = 0; step < 400; ++step) {
+        for (int32_t k = 0; k < 20; ++k) {
+            CInstance* instance = instances[rng() % instances.size()];
+            switch (rng() % 4) {
+            case 0: instance->SetPosition(coordinate(rng), coordinate(rng)); break;
+            case 1: instance->SetImageXScale(scale(rng)); break;
+            case 2: instance->SetImageAngle(angle(rng)); break;
+            default: instance->SetSpriteIndex(sprites[rng() % 3]); break;
+            }
+        }
+        CollisionTree_UpdateDirty();
+        const float x = coordinate(rng), y = coordinate(rng);
+        const float right = x + std::fabs(coordinate(rng)) / 4, bottom = y + std::fabs(coordinate(rng)) / 4;
+        std::set<int32_t> expected;
+        for (CInstance* instance : instances) {
+            const RTreeRect box{std::min(instance->bboxLeft, instance->bboxRight),
+                                std::min(instance->bboxTop, instance->bboxBottom),
+                                std::max(instance->bboxLeft, instance->bboxRight),
+                                std::max(instance->bboxTop, instance->bboxBottom)};
+            ASSERT_TRUE(instance->instanceFlags & INSTANCE_FLAG_IN_COLLISION_TREE);
+            if (RTreeRect_Meet(box, RTreeRect{x, y, right, bottom}))
+                expected.insert(instance->id);
+        }
+        ASSERT_EQ(TreeSearch(x, y, right, bottom), expected) << "step " << step;
+    }
+}
+
+TEST_F(InstanceCollision, EachPairGetsOnePairOfEventsPerPassAndStillPairsKeepFiring)
+{
+    StartColliding({Placed(0, 100001, 0, 0), Placed(1, 100002, 8, 8), Placed(1, 100003, 100, 100)});
+    const int32_t block = AddBlock(16, 16);
+    for (int32_t id : {100001, 100002, 100003})
+        WithSprite(id, block);
+    HandleCollision();
+    std::vector<std::string> sorted = g_TestEvents.log;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, (std::vector<std::string>{"hit:100001", "hit:100002"}));
+    for (int pass = 0; pass < 3; ++pass) {
+        g_TestEvents.log.clear();
+        HandleCollision();
+        EXPECT_EQ(g_TestEvents.log.size(), 2u) << "pass " << pass << ": still overlapping";
+    }
+    Instance_FindById(100002)->SetPosition(16, 0);
+    g_TestEvents.log.clear();
+    HandleCollision();
+    EXPECT_TRUE(g_TestEvents.log.empty()) << "sharing an edge is no collision";
+}
+
+TEST_F(InstanceCollision, ASolidInstanceEndsThePassAtItsPreviousPlace)
+{
+    StartColliding({Placed(0, 100001, 0, 0), Placed(1, 100002, 40, 0)});
+    const int32_t block = AddBlock(16, 16);
+    CInstance* mover = WithSprite(100001, block);
+    CInstance* wall = WithSprite(100002, block);
+    wall->instanceFlags |= INSTANCE_FLAG_SOLID;
+    CollisionTree_MarkDirty(wall);
+    mover->xprevious = 20;
+    mover->SetHSpeed(12);
+    mover->SetPosition(30, 0);
+    HandleCollision();
+    EXPECT_EQ(mover->x, 20.0f) << "the move by its speed still collides, so it goes back";
+    EXPECT_EQ(g_TestEvents.log.size(), 2u);
+}
+
+}  // namespace

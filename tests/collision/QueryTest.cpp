@@ -1,0 +1,160 @@
+// The collision, place and position builtins on writer-made games with
+// run-time sprites, and the move cores built on the place tests.
+#include "Files/Collision/CollisionTree.h"
+#include "Files/Collision/Collision_Move.h"
+#include "Files/Sprite/Sprite.h"
+#include "Files/Sprite/Sprite_Table.h"
+#include "Files/Support/Support_DSList.h"
+#include "tests/collision/CollisionTestSupport.h"
+
+namespace {
+
+constexpr uint32_t kSolid = 0xFF0000FFu;
+
+// A sprite from rows of text: '#' solid, anything else clear.
+int32_t AddRows(const std::vector<std::string>& rows, bool precise)
+{
+    std::vector<uint32_t> pixels;
+    for (const std::string& row : rows)
+        for (char c : row)
+            pixels.push_back(c == '#' ? kSolid : 0u);
+    const int32_t index = Sprite_AddEmpty();
+    Sprite_Get(index)->LoadFromPixels(reinterpret_cast<const uint8_t*>(pixels.data()), int32_t(rows[0].size()),
+                                      int32_t(rows.size()), 1, precise, true, false, 0, 0, true);
+    return index;
+}
+
+int32_t Block(int32_t size)
+{
+    return AddRows(std::vector<std::string>(size_t(size), std::string(size_t(size), '#')), false);
+}
+
+int32_t RefId(const Val& value)
+{
+    return value.Kind() == VALUE_REF ? int32_t(value.v.v64 & 0xFFFFFFFF) : -4;
+}
+
+class Queries : public InstancesTest {
+protected:
+    void TearDown() override
+    {
+        InstancesTest::TearDown();
+        Sprite_FreeAll();
+    }
+
+    // Object 0 "box", object 1 "wall"; every placed instance gets the
+    // sprite, made after the load (which empties the sprite table).
+    void StartWith(std::vector<lxdata::RoomInstanceDesc> placed, const std::function<int32_t()>& makeSprite)
+    {
+        Start({ObjectNamed("box"), ObjectNamed("wall")}, {RoomWith(placed)});
+        const int32_t sprite = makeSprite();
+        for (const auto& p : placed)
+            Instance_FindById(p.id)->SetSpriteIndex(sprite);
+    }
+};
+
+TEST_F(Queries, ThePreciseFlagDecidesBetweenMaskAndBox)
+{
+    Start({ObjectNamed("box"), ObjectNamed("wall")}, {RoomWith({Placed(0, 100001, 0, 0)})});
+    Instance_FindById(100001)->SetSpriteIndex(AddRows({"###", "#.#", "###"}, true));
+    EXPECT_EQ(RefId(Call(nullptr, "collision_point", {Real(1), Real(1), Real(0), Real(0), Real(0)})), 100001);
+    EXPECT_EQ(RefId(Call(nullptr, "collision_point", {Real(1), Real(1), Real(0), Real(1), Real(0)})), -4);
+    EXPECT_EQ(RefId(Call(nullptr, "collision_point", {Real(2), Real(1), Real(0), Real(1), Real(0)})), 100001);
+    EXPECT_EQ(RefId(Call(nullptr, "instance_position", {Real(1), Real(1), Real(0)})), -4) << "always precise";
+}
+
+TEST_F(Queries, NotmeNeverReportsTheCallerAndInstancePositionMay)
+{
+    StartWith({Placed(0, 100001, 0, 0)}, [] { return Block(8); });
+    CInstance* self = Instance_FindById(100001);
+    EXPECT_EQ(RefId(Call(self, "collision_point", {Real(2), Real(2), Real(0), Real(0), Real(1)})), -4);
+    EXPECT_EQ(RefId(Call(self, "collision_point", {Real(2), Real(2), Real(0), Real(0), Real(0)})), 100001);
+    EXPECT_EQ(RefId(Call(self, "instance_position", {Real(2), Real(2), Real(0)})), 100001);
+    EXPECT_EQ(RefId(Call(self, "collision_rectangle", {Real(0), Real(0), Real(8), Real(8), Real(100001), Real(0), Real(1)})),
+              -4);
+    EXPECT_EQ(RefId(Call(self, "collision_line", {Real(-5), Real(-5), Real(20), Real(20), Real(-3), Real(0), Real(0)})),
+              100001);
+    EXPECT_EQ(Call(self, "place_meeting", {Real(0), Real(0), Real(100001)}).v.real, 0.0)
+        << "an instance never collides with itself";
+}
+
+TEST_F(Queries, ACircleOfRadiusZeroIsItsPointBox)
+{
+    StartWith({Placed(0, 100001, 10, 10)}, [] { return AddRows({"####", "####", "####", "####"}, true); });
+    auto circle = [](double x, double y, double r, double precise) {
+        return RefId(Call(nullptr, "collision_circle", {Real(x), Real(y), Real(r), Real(0), Real(precise), Real(0)}));
+    };
+    EXPECT_EQ(circle(11, 11, 0, 1), 100001) << "the mask pixel under the point";
+    EXPECT_EQ(circle(11, 11, 0, 0), -4) << "a box of no size does not survive rounding";
+    EXPECT_EQ(circle(15, 11, 0, 1), -4);
+    EXPECT_EQ(circle(16, 12, 3, 1), 100001);
+    EXPECT_EQ(circle(17, 17, 3.5, 1), -4) << "the box's corner lies outside the circle";
+}
+
+TEST_F(Queries, ListFormsAppendAndCountOnlyTheirOwnEntriesNearestFirst)
+{
+    StartWith({Placed(0, 100001, 0, 0), Placed(0, 100002, 20, 0), Placed(0, 100003, 6, 0)}, [] { return Block(16); });
+    const int32_t list = DsList_Create();
+    CDS_List* entries = DsList_Get(list);
+    RValue marker;
+    RValue_SetReal(&marker, 42);
+    entries->Add(&marker);
+    const Val count = Call(nullptr, "collision_rectangle_list",
+                           {Real(0), Real(0), Real(30), Real(4), Real(0), Real(0), Real(0), Real(list), Real(1)});
+    EXPECT_EQ(count.v.real, 3.0);
+    ASSERT_EQ(entries->Size(), 4);
+    EXPECT_EQ(entries->Get(0)->real, 42.0);
+    std::vector<int32_t> order;
+    for (int32_t i = 1; i < 4; ++i)
+        order.push_back(int32_t(entries->Get(i)->v64 & 0xFFFFFFFF));
+    EXPECT_EQ(order, (std::vector<int32_t>{100002, 100003, 100001})) << "by distance to the centre (15, 2)";
+}
+
+TEST_F(Queries, PositionMeetingIsABoolAndPlaceMeetingAReal)
+{
+    StartWith({Placed(0, 100001, 0, 0), Placed(1, 100002, 40, 0)}, [] { return Block(8); });
+    CInstance* self = Instance_FindById(100001);
+    const Val meeting = Call(self, "position_meeting", {Real(41), Real(1), Real(1)});
+    EXPECT_EQ(meeting.Kind(), uint32_t(VALUE_BOOL));
+    EXPECT_EQ(meeting.v.real, 1.0);
+    EXPECT_EQ(Call(self, "position_meeting", {Real(41), Real(1), Real(0)}).v.real, 0.0);
+    EXPECT_EQ(Call(self, "position_meeting", {Real(1), Real(1), Real(-1)}).v.real, 1.0) << "-1 is self";
+    const Val place = Call(self, "place_meeting", {Real(36), Real(0), Real(1)});
+    EXPECT_EQ(place.Kind(), uint32_t(VALUE_REAL));
+    EXPECT_EQ(place.v.real, 1.0);
+    EXPECT_EQ(Call(self, "place_meeting", {Real(32), Real(0), Real(1)}).v.real, 0.0) << "edges only touch";
+    EXPECT_EQ(self->x, 0.0f) << "self is put back";
+    EXPECT_EQ(RefId(Call(self, "instance_place", {Real(36), Real(0), Real(-3)})), 100002);
+    EXPECT_EQ(Call(self, "position_empty", {Real(20), Real(20)}).v.real, 1.0);
+}
+
+TEST_F(Queries, PlaceFreeSeesOnlySolidsAndMoveContactStopsAtThem)
+{
+    StartWith({Placed(0, 100001, 0, 0), Placed(1, 100002, 40, 0), Placed(1, 100003, 0, 40)}, [] { return Block(8); });
+    CInstance* self = Instance_FindById(100001);
+    Instance_FindById(100002)->instanceFlags |= INSTANCE_FLAG_SOLID;
+    CollisionTree_MarkDirty(Instance_FindById(100002));
+    EXPECT_EQ(Call(self, "place_free", {Real(36), Real(0)}).v.real, 0.0);
+    EXPECT_EQ(Call(self, "place_free", {Real(0), Real(36)}).v.real, 1.0) << "not solid";
+    EXPECT_EQ(Call(self, "place_empty", {Real(0), Real(36)}).v.real, 0.0);
+    EXPECT_EQ(Call(self, "place_empty", {Real(0), Real(36), Real(0)}).v.real, 1.0);
+    Command_MoveContact(self, 0, 0, false);
+    EXPECT_EQ(self->x, 32.0f) << "up to touching the solid";
+    Command_MoveContact(self, 270, 0, false);
+    EXPECT_NEAR(self->y, 1000.0f, 0.01f) << "a maximum of 0 tries up to 1000 steps";
+}
+
+TEST_F(Queries, MoveOutsideLeavesAndBounceTurnsAround)
+{
+    StartWith({Placed(0, 100001, 36, 0), Placed(1, 100002, 40, 0)}, [] { return Block(8); });
+    CInstance* self = Instance_FindById(100001);
+    Instance_FindById(100002)->instanceFlags |= INSTANCE_FLAG_SOLID;
+    CollisionTree_MarkDirty(Instance_FindById(100002));
+    Command_MoveOutside(self, 180, 0, false);
+    EXPECT_EQ(self->x, 32.0f);
+    self->SetHSpeed(4);
+    Command_MoveBounce(self, false, false);
+    EXPECT_EQ(self->hspeed, -4.0f);
+}
+
+}  // namespace

@@ -25,30 +25,30 @@
 
 namespace {
 
-// Locals 100001 (sum) and 100002 (i).
+// Locals 1 (sum) and 2 (i), in the locals object's slot array.
 const char* kSumLoop = R"(
     push.d 0
     conv.d.v
-    pop.v.v -7 100001
+    pop.v.v -7 1
     push.d 0
     conv.d.v
-    pop.v.v -7 100002
+    pop.v.v -7 2
 loop:
-    pushl 100002
+    pushl 2
     push.d 10000000
     set.d.v 1
     bf done
-    pushl 100001
-    pushl 100002
+    pushl 1
+    pushl 2
     add.v.v
-    pop.v.v -7 100001
-    pushl 100002
+    pop.v.v -7 1
+    pushl 2
     push.d 1
     add.d.v
-    pop.v.v -7 100002
+    pop.v.v -7 2
     b loop
 done:
-    pushl 100001
+    pushl 1
     ret.v
 )";
 
@@ -75,31 +75,31 @@ recurse:
 
 const char* kFibMain = "push.d 27\nconv.d.v\ncall 100000 1\nret.v";
 
-// Local 100001 (s) and 100002 (i).
+// Locals 1 (s) and 2 (i).
 const char* kStringBuild = R"(
     push.s ""
     conv.s.v
-    pop.v.v -7 100001
+    pop.v.v -7 1
     push.d 0
     conv.d.v
-    pop.v.v -7 100002
+    pop.v.v -7 2
 loop:
-    pushl 100002
+    pushl 2
     push.d 100000
     set.d.v 1
     bf done
-    pushl 100001
+    pushl 1
     push.s "x"
     conv.s.v
     add.v.v
-    pop.v.v -7 100001
-    pushl 100002
+    pop.v.v -7 1
+    pushl 2
     push.d 1
     add.d.v
-    pop.v.v -7 100002
+    pop.v.v -7 2
     b loop
 done:
-    pushl 100001
+    pushl 1
     ret.v
 )";
 

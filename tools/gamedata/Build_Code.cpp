@@ -21,7 +21,9 @@ ChunkBody BuildCode(const std::vector<CodeEntryDesc>& entries, bool newLayout)
         body.PatchHere(tableAt + uint32_t(4 * i), body.Size());
         body.Str(entry.name).U32(uint32_t(4 * entry.words.size()));
         if (newLayout)
-            body.U32(0).U32(kNewHeader - kOffsetWordAt).U32(0);
+            body.U32(uint32_t(entry.locals) | (uint32_t(entry.argumentWord) << 16))
+                .U32(kNewHeader - kOffsetWordAt)
+                .U32(uint32_t(entry.scriptCall));
         const uint32_t codeAt = body.Size();
         for (const auto& [index, label] : entry.labels)
             body.labels.emplace_back(label, codeAt + uint32_t(4 * index));

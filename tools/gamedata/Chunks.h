@@ -58,6 +58,11 @@ struct CodeEntryDesc {
     std::string name;
     std::vector<uint32_t> words;
     std::vector<std::pair<size_t, std::string>> labels;  // word index, label
+    // New layout only: the locals count and the argument word (count in
+    // bits 0-12, code flags in 13-15) at byte 8, the script-call word at 16.
+    uint16_t locals = 0;
+    uint16_t argumentWord = 0;
+    int32_t scriptCall = 0;
 };
 // CODE: the old layout (bytecode at byte 8 of the entry) or the new one
 // (a self-relative offset at byte 12).

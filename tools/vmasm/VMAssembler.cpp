@@ -225,6 +225,12 @@ private:
         case 6: {
             std::string rest;
             std::getline(in, rest);
+            if (const size_t hash = rest.find('#'); hash != std::string::npos && rest.find('"') == std::string::npos) {
+                // A raw index into the data file's string table.
+                Emit(Word(0xC0, 6, 0, 0));
+                Emit(uint32_t(std::stoul(rest.substr(hash + 1))));
+                return true;
+            }
             const size_t open = rest.find('"');
             const size_t close = rest.rfind('"');
             if (open == std::string::npos || close == open)

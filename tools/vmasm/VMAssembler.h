@@ -2,7 +2,8 @@
 //
 // One instruction per line; ';' starts a comment; "name:" defines a label.
 // Mnemonics carry type suffixes in listing order (type1 first):
-//   push.d 1.5  push.f 2.75  push.i 7  push.l 9  push.b 1  push.e -1  push.s "text"
+//   push.d 1.5  push.f 2.75  push.i 7  push.l 9  push.b 1  push.e -1  push.s "text"  push.s #3
+//   push.i @label                   (the byte offset of a label: try targets)
 //   pushi 5                         (the short-field push, 0x84)
 //   push.v SCOPE ID [idx] [write] [stackscope] [inst]   (a variable read)
 //   pushl ID  pushg ID  pushb ID    (push.l, push.g, push.b)

@@ -6,6 +6,8 @@
 #include "Files/Code/JSObject.h"
 #include "Files/Code/ScriptRef.h"
 #include "Files/Code/VM.h"
+#include "Files/Run/GameHeader.h"
+#include "Files/Runner/GameData.h"
 #include "Files/Code/VXObjectBase.h"
 #include "Files/Variable/Variable_Arguments.h"
 #include "Platform/MemoryManager.h"
@@ -25,6 +27,40 @@ struct CreationCodeTable {
 
 CreationCodeTable g_CreationCode;
 
+const uint8_t* g_CodeEntryOffsets = nullptr;
+int32_t g_CodeEntryCount = 0;
+
+// A code entry's bytecode: the new layout holds a self-relative offset at
+// byte 12, the locals count and the argument word at 8 and 10, and the
+// script-call word at 16; the old layout's bytecode starts at byte 8.
+void LoadBytecode(CCode* code, int32_t index)
+{
+    const uint32_t entryOffset = GameData_ReadU32(g_CodeEntryOffsets + 4 * uint64_t(index));
+    const bool newLayout = g_GameHeader.newCodeFormat;
+    const uint8_t* entry = GameData_At(entryOffset, newLayout ? 20 : 8, "code entry");
+    const int32_t length = GameData_ReadS32(entry + 4);
+    if (length < 0)
+        GameData_Fail("code entry %d: negative length %d", index, length);
+    uint64_t start = uint64_t(entryOffset) + 8;
+    int32_t locals = 0;
+    int32_t argumentWord = 0;
+    if (newLayout) {
+        start = uint64_t(int64_t(entryOffset) + 12 + GameData_ReadS32(entry + 12));
+        locals = int32_t(entry[8] | (entry[9] << 8));
+        argumentWord = int32_t(entry[10] | (entry[11] << 8));
+        code->scriptCall = GameData_ReadS32(entry + 16);
+    }
+    if (start > 0xFFFFFFFFu)
+        GameData_Fail("code entry %d: bytecode outside the file", index);
+    uint8_t* bytes = GameData_At(uint32_t(start), uint64_t(length), "bytecode");
+    code->bytecode = new VMBuffer(bytes, length, locals, argumentWord);
+    code->name = GameData_String(GameData_ReadU32(entry), "code name");
+    code->sourceText = nullptr;
+    code->localsCount = locals;
+    code->argumentCount = argumentWord & 0x1FFF;
+    code->codeFlags |= uint32_t(argumentWord >> 13) & 7;
+}
+
 bool StartsWith(const char* text, const char* prefix)
 {
     return text && strncmp(text, prefix, strlen(prefix)) == 0;
@@ -37,6 +73,22 @@ int32_t Code_CompiledCount()
     return g_pGameLink ? g_pGameLink->codeCount : 0;
 }
 
+void Code_SetEntries(const uint8_t* offsets, int32_t count)
+{
+    g_CodeEntryOffsets = offsets;
+    g_CodeEntryCount = count;
+}
+
+int32_t Code_EntryCount()
+{
+    return g_CodeEntryCount;
+}
+
+int32_t Code_Count()
+{
+    return Code_CompiledCount() > g_CodeEntryCount ? Code_CompiledCount() : g_CodeEntryCount;
+}
+
 CCode::CCode(int32_t codeIndex, int32_t makerKind)
 {
     index = codeIndex & 0x7FFFFFFF;
@@ -47,6 +99,8 @@ CCode::CCode(int32_t codeIndex, int32_t makerKind)
         compiled = &g_pGameLink->code[index];
         name = compiled->name;
         scriptCall = StartsWith(name, "lxl_Script") || StartsWith(name, "lxl_GlobalScript") ? 1 : 0;
+    } else if (index < g_CodeEntryCount) {
+        LoadBytecode(this, index);
     }
     if (index >= 0) {
         next = g_pFirstCode;
@@ -112,7 +166,7 @@ int32_t Code_AddToTable(int32_t codeIndex, int32_t makerKind)
     if (table.count == table.capacity) {
         int32_t capacity = (table.capacity * 3 + 1) / 2;
         if (capacity == 0)
-            capacity = Code_CompiledCount();
+            capacity = Code_Count();
         if (capacity <= table.count)
             capacity = table.count + 1;
         auto* grown = static_cast<CCode**>(LX_REALLOC(table.entries, sizeof(CCode*) * uint64_t(capacity)));
@@ -121,7 +175,7 @@ int32_t Code_AddToTable(int32_t codeIndex, int32_t makerKind)
         table.entries = grown;
         table.capacity = capacity;
     }
-    CCode* code = codeIndex == -1 || Code_CompiledCount() == 0 ? nullptr : new CCode(codeIndex, makerKind);
+    CCode* code = codeIndex == -1 || Code_Count() == 0 ? nullptr : new CCode(codeIndex, makerKind);
     table.entries[table.count] = code;
     return table.count++;
 }

@@ -61,3 +61,9 @@ void Code_FreeTable();
 VXObjectBase* Method_NewStaticStruct();
 // The number of rows of the compiled-function table.
 int32_t Code_CompiledCount();
+// The CODE chunk's entry offsets: bytecode for the code indexes that have
+// no compiled row. Read when code objects are made.
+void Code_SetEntries(const uint8_t* offsets, int32_t count);
+int32_t Code_EntryCount();
+// Every valid code index lies below this: compiled rows or CODE entries.
+int32_t Code_Count();

@@ -162,7 +162,9 @@ private:
         else if (scope == SCOPE_ARRAY_STYLE)
             total += 32;
         const int32_t id = int32_t(reference & REF_ID_MASK);
-        const bool special = scope == SCOPE_ARGUMENT_SCOPE || scope == SCOPE_NONE || scope == SCOPE_NOONE;
+        // Argument slots and local numbers are not builtin variables.
+        const bool special = scope == SCOPE_ARGUMENT_SCOPE || scope == SCOPE_NONE || scope == SCOPE_NOONE ||
+                             scope == SCOPE_LOCAL || scope == SCOPE_LOCALS_CHAIN;
         if (!special && id < 100000 && id >= g_BuiltinVariableCount)
             return Fail(pc, "variable number out of range");
         *bytes = total;

@@ -319,7 +319,11 @@ uint8_t* VM_PopFrame(uint8_t*, VMState* state)
     return reinterpret_cast<uint8_t*>(frame) + sizeof(VMFrame) + int64_t(poppedCount) * 16;
 }
 
-uint8_t* VM_Run(VMState* state, uint8_t* sp)
+namespace {
+
+// The dispatch loop; the debug form fetches break words by slot.
+template <bool Debug>
+uint8_t* Dispatch(VMState* state, uint8_t* sp)
 {
     g_pCurrentVMState = state;
     for (;;) {
@@ -330,7 +334,7 @@ uint8_t* VM_Run(VMState* state, uint8_t* sp)
             state->currentPc = pc;
             uint32_t word;
             memcpy(&word, state->bytecode + pc, 4);
-            VMHandler handler = g_VMDebugLoop ? VM_DebugHandler(state, word) : state->handlers[state->instructionIndex];
+            VMHandler handler = Debug ? VM_DebugHandler(state, word) : state->handlers[state->instructionIndex];
             ++state->instructionIndex;
             state->pc = pc + VM_InstructionLength(word);
             try {
@@ -340,7 +344,7 @@ uint8_t* VM_Run(VMState* state, uint8_t* sp)
                 if (!TakeNativeException(raised))
                     throw;
             }
-            if (g_ExceptionUnwinding) {
+            if (g_ExceptionUnwinding) [[unlikely]] {
                 if (g_VMResume.state != state)
                     return sp;
                 ResumeAtHandler(state, sp);
@@ -351,6 +355,13 @@ uint8_t* VM_Run(VMState* state, uint8_t* sp)
         sp = VM_PopFrame(sp, state) - sizeof(RValue);
         RValue_SetReal(reinterpret_cast<RValue*>(sp), 0.0);
     }
+}
+
+}  // namespace
+
+uint8_t* VM_Run(VMState* state, uint8_t* sp)
+{
+    return g_VMDebugLoop ? Dispatch<true>(state, sp) : Dispatch<false>(state, sp);
 }
 
 namespace {

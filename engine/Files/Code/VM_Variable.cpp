@@ -350,7 +350,9 @@ uint8_t* VM_DoPushLocal(uint32_t, uint8_t* sp, const uint8_t* operand, VMState* 
     RValue* out = VM_Value(sp);
     RValue_SetUndefined(out);
     VXObjectBase* locals = state->locals;
-    const RValue* member = locals ? locals->FindMember(id) : nullptr;
+    const RValue* member = nullptr;
+    if (locals)
+        member = locals->slots && id < locals->slotCount ? &locals->slots[id] : locals->FindMember(id);
     if (!member || RValue_Kind(member) == VALUE_UNSET) {
         VM_Error(state, "local variable %s(%d) not set before reading it.", Variable_GetName(SCOPE_LOCAL, id), id);
         return sp;

@@ -50,8 +50,8 @@ bool Event_LoadCode(CEvent* event, uint32_t entryOffset)
         return true;
     const uint8_t* action = GameData_At(actionOffset, kActionCodeIndex + 4, "event action");
     const int32_t codeIndex = GameData_ReadS32(action + kActionCodeIndex);
-    if (g_pGameLink && (codeIndex < 0 || codeIndex >= Code_CompiledCount()))
-        GameData_Fail("event code index %d outside the %d compiled functions", codeIndex, Code_CompiledCount());
+    if (g_pGameLink && (codeIndex < 0 || codeIndex >= Code_Count()))
+        GameData_Fail("event code index %d outside the %d compiled functions", codeIndex, Code_Count());
     event->code = new CCode(codeIndex, 0);
     return true;
 }

@@ -47,8 +47,8 @@ int32_t ReadCount(const uint8_t* p, const char* what)
 // A code id of the record as a position in the creation-code table.
 int32_t RegisterCode(int32_t codeId, const char* what)
 {
-    if (g_pGameLink && codeId != -1 && (codeId < 0 || codeId >= Code_CompiledCount()))
-        GameData_Fail("%s: code index %d outside the %d compiled functions", what, codeId, Code_CompiledCount());
+    if (g_pGameLink && codeId != -1 && (codeId < 0 || codeId >= Code_Count()))
+        GameData_Fail("%s: code index %d outside the %d compiled functions", what, codeId, Code_Count());
     return Code_AddToTable(codeId, 0);
 }
 

@@ -28,8 +28,8 @@ void CheckCodeIndexes(const uint8_t* indexes, int32_t count, const char* what)
         return;
     for (int32_t i = 0; i < count; ++i) {
         const int32_t index = GameData_ReadS32(indexes + 4 * i);
-        if (index < 0 || index >= Code_CompiledCount())
-            GameData_Fail("%s: code index %d outside the %d compiled functions", what, index, Code_CompiledCount());
+        if (index < 0 || index >= Code_Count())
+            GameData_Fail("%s: code index %d outside the %d compiled functions", what, index, Code_Count());
     }
 }
 

@@ -1,7 +1,9 @@
 // "Get Resolution": the chunks that must be known before anything else exists.
 #include <cstring>
 
+#include "Files/Code/Code.h"
 #include "Files/Code/Code_Variable.h"
+#include "Files/Code/VM.h"
 #include "Files/Code/ErrorPrint.h"
 #include "Files/Run/GameHeader.h"
 #include "Files/Runner/ChunkWalk.h"
@@ -25,6 +27,22 @@ void ReadStrings(const ChunkHeader& chunk)
     GameData_CheckInChunk(chunk.body, chunk.size, chunk.body + 4, count, 4, "string offsets");
     g_PreScan.strings = chunk.body + 4;
     g_PreScan.stringCount = int32_t(count);
+    // Every entry is a length and its text; bytecode pushes them.
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t offset = GameData_ReadU32(chunk.body + 4 + 4 * uint64_t(i));
+        if (offset == 0)
+            continue;
+        const uint32_t length = GameData_ReadU32(GameData_At(offset, 4, "string length"));
+        GameData_At(offset + 4, uint64_t(length), "string text");
+    }
+    VM_SetStringTable(GameData_At(0, 0, "file"), g_PreScan.strings, g_PreScan.stringCount);
+}
+
+void ReadCode(const ChunkHeader& chunk)
+{
+    const uint32_t count = GameData_ChunkU32(chunk.body, chunk.size, 0, "code entry count");
+    GameData_CheckInChunk(chunk.body, chunk.size, chunk.body + 4, count, 4, "code entries");
+    Code_SetEntries(chunk.body + 4, int32_t(count));
 }
 
 void ReadHeader(const ChunkHeader& chunk)
@@ -41,6 +59,8 @@ void ReadHeader(const ChunkHeader& chunk)
 void GameData_PreScan(uint8_t* data, uint32_t size)
 {
     g_PreScan = PreScanResult{};
+    Code_SetEntries(nullptr, 0);
+    VM_SetStringTable(nullptr, nullptr, 0);
     GameData_SetImage(data, size);
     if (!data || !Chunk_SizeMatches(data, size)) {
         Error_Print("Error attempting to load wad file with unexpected size %d\n", int32_t(size));
@@ -60,6 +80,7 @@ void GameData_PreScan(uint8_t* data, uint32_t size)
         } else if (strcmp(chunk.tag, "CODE") == 0) {
             g_pDebugConsole->Output("Code_Load()\n");
             g_PreScan.hasCode = true;
+            ReadCode(chunk);
         } else if (IsHeaderTag(chunk.tag)) {
             ReadHeader(chunk);
         }

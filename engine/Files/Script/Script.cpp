@@ -90,9 +90,15 @@ void CScript::Load(const uint8_t* fileBase, const uint32_t* record, bool hasCode
 bool CScript::Prepare()
 {
     const int32_t row = codeIndex & 0x7FFFFFFF;
-    if (row >= Code_CompiledCount())
+    if (row < Code_CompiledCount()) {
+        compiled = &g_pGameLink->code[row];
+        return true;
+    }
+    if (row >= Code_EntryCount())
         return false;
-    compiled = &g_pGameLink->code[row];
+    // Without a compiled row the script runs its CODE entry as bytecode.
+    delete code;
+    code = new CCode(codeIndex, 0);
     return true;
 }
 
@@ -115,7 +121,7 @@ bool Script_Load(const uint8_t* fileBase, const uint8_t* chunk, const ExtensionS
     g_Scripts.names = static_cast<char**>(LX_ALLOC(sizeof(char*) * uint64_t(total), true));
     g_Scripts.capacity = total;
     g_Scripts.count = total;
-    const bool hasCode = Code_CompiledCount() > 0;
+    const bool hasCode = Code_Count() > 0;
     for (int32_t i = 0; i < count; ++i) {
         const uint32_t offset = ReadU32(chunk + 4 + 4 * size_t(i));
         if (!offset)

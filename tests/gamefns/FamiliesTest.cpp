@@ -31,7 +31,7 @@ constexpr const char kMiscFamily[] =
 
 // Rows of the family whose bodies belong to parts of the runner not built yet.
 constexpr const char* kMiscLater[] = {
-    "event_perform_async", "external_define", "external_call", "external_free", "window_handle",
+    "external_define", "external_call", "external_free", "window_handle",
     "window_device", "gif_add_surface", "gif_save", "gif_save_buffer", "gif_open",
     "clipboard_has_text", "clipboard_set_text", "clipboard_get_text", "extension_exists",
     "extension_get_options", "extension_get_option_count", "extension_get_option_names",

@@ -3,6 +3,8 @@
 #include "Files/Code/GC.h"
 #include "Files/Run/GameSpeed.h"
 #include "Files/Run/Run_Handlers.h"
+#include "Files/Support/Support_DS.h"
+#include "Files/Support/Support_DSMap.h"
 #include "Lumbrix/CommandLine.h"
 #include "Win32/Console.h"
 #include "Win32/RunnerHooks.h"
@@ -76,6 +78,27 @@ TEST_F(MiscTest, UserEventsAndEventsPerformedByHand)
     CallOn(orphanInstance, orphanInstance, "event_perform", {Real(EVENT_STEP), Real(0)});
     EXPECT_EQ(g_TestEvents.log, (std::vector<std::string>{"child-user3:100001", "child-step", "parent-step:100001",
                                                           "parent-user3:100001", "orphan-step"}));
+}
+
+TEST_F(MiscTest, AsynchronousEventsCarryTheirMapOnceInALaterStep)
+{
+    static std::vector<std::string> seen;
+    seen.clear();
+    ObjectDesc listener = ObjectNamed("listener", {On(EVENT_OTHER, 70, [](CInstance* self, VXObjectBase*) {
+        Val key = Str("n");
+        const CDS_Map* map = DsMap_Get(g_AsyncLoad);
+        const DsMapNode* node = map ? map->Find(&key.v) : nullptr;
+        seen.push_back(std::to_string(self->id) + ":" + (node ? std::to_string(int(node->value.real)) : "-"));
+    })});
+    Start({listener}, {RoomWith({Placed(0, 100001)})});
+    const int32_t map = DsMap_CreateFromPairs(1, "n", 7.0, static_cast<const char*>(nullptr));
+    Fn("event_perform_async", {Real(70), Real(map)});
+    EXPECT_TRUE(seen.empty());
+    HandleAsyncEvents();
+    EXPECT_EQ(seen, std::vector<std::string>{"100001:7"});
+    EXPECT_EQ(DsMap_Get(map), nullptr);
+    HandleAsyncEvents();
+    EXPECT_EQ(seen.size(), 1u);
 }
 
 TEST_F(MiscTest, GameSpeedInFramesOrMicroseconds)

@@ -1,6 +1,7 @@
 // Alarms of self and events run by hand.
 #include "Files/Code/Arguments.h"
 #include "Files/Function/Function_MiscBuiltins.h"
+#include "Files/IO/AsyncRequest.h"
 #include "Files/Object/Event_Dispatch.h"
 #include "Files/Object/Instance.h"
 
@@ -43,4 +44,11 @@ void F_EventUser(RValue&, VXObjectBase* self, VXObjectBase* other, int, RValue* 
 void F_EventInherited(RValue&, VXObjectBase* self, VXObjectBase* other, int, RValue*)
 {
     Event_Inherited(self, other);
+}
+
+void F_EventPerformAsync(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    const int32_t type = Arg_GetInt32(args, 0);
+    const int32_t map = Arg_GetInt32(args, 1);
+    Async_PostMapEvent(map, type);
 }

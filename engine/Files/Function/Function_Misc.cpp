@@ -21,6 +21,7 @@ struct MiscFunction {
 const MiscFunction kMiscFunctions[] = {
     {"event_inherited", F_EventInherited, 0},
     {"event_perform", F_EventPerform, 2},
+    {"event_perform_async", F_EventPerformAsync, 2},
     {"event_user", F_EventUser, 1},
     {"event_perform_object", F_EventPerformObject, 3},
     {"show_debug_message", F_ShowDebugMessage, 1},

@@ -9,6 +9,8 @@ void F_AlarmSet(RValue& result, VXObjectBase* self, VXObjectBase* other, int arg
 void F_EventPerform(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
 void F_EventPerformObject(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
 void F_EventUser(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+// An asynchronous event of the type carrying the ds_map, run in a later step.
+void F_EventPerformAsync(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
 void F_EventInherited(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
 
 void F_GameGetSpeed(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);

@@ -5,6 +5,7 @@
 #include "Files/Function/Function_File.h"
 #include "Files/Function/Function_Game.h"
 #include "Files/Function/Function_Graphics.h"
+#include "Files/Function/Function_Interaction.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Function/Function_Misc.h"
 #include "Files/Function/Function_Time.h"
@@ -28,7 +29,7 @@ const Registrar kFamilies[] = {
     {"Action..", {}},
     {"File..", {File_Init}},
     {"Resource..", {}},
-    {"Interaction..", {}},
+    {"Interaction..", {InitInteractionFunctions}},
     {"3D..", {Graphics3D_Init}},
     {"Particle..", {}},
     {"Misc..", {InitMiscFunctions}},

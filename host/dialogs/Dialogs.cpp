@@ -3,14 +3,37 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
+#include "host/dialogs/kdialog/KDialogs.h"
 #include "host/dialogs/none/NoDialogs.h"
 #include "host/dialogs/scripted/ScriptedDialogs.h"
 #include "host/dialogs/terminal/TerminalDialogs.h"
 #include "host/dialogs/zenity/ZenityDialogs.h"
 
 namespace host {
+
+bool DialogProvider::ChooseFile(const char*, const FileRequest&, std::string*)
+{
+    return false;
+}
+
+bool DialogProvider::AskQuestion(const char*, const char*)
+{
+    return false;
+}
+
+bool DialogProvider::AskString(const char*, const char*, const char*, std::string*)
+{
+    return false;
+}
+
+bool DialogProvider::AskLogin(const char*, const char*, const char*, std::string*, std::string*)
+{
+    return false;
+}
 
 std::unique_ptr<DialogProvider> Dialogs_CreateProvider()
 {
@@ -19,6 +42,8 @@ std::unique_ptr<DialogProvider> Dialogs_CreateProvider()
         return std::make_unique<ScriptedDialogs>(answers);
     if (ZenityDialogs_Available())
         return std::make_unique<ZenityDialogs>();
+    if (KDialogs_Available())
+        return std::make_unique<KDialogs>();
     if (isatty(STDIN_FILENO))
         return std::make_unique<TerminalDialogs>(stdin, stderr);
     return std::make_unique<NoDialogs>();
@@ -30,6 +55,15 @@ std::unique_ptr<DialogProvider>& CurrentProvider()
 {
     static std::unique_ptr<DialogProvider> provider;
     return provider;
+}
+
+// The name after the last "/" has a "." that is not its first character.
+bool HasExtension(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const size_t dot = path.rfind('.');
+    return dot != std::string::npos && dot > nameStart;
 }
 
 }  // namespace
@@ -47,6 +81,17 @@ void Dialogs_SetProvider(std::unique_ptr<DialogProvider> provider)
     CurrentProvider() = std::move(provider);
 }
 
+std::string Dialogs_AbsolutePath(const std::string& path)
+{
+    if (path.empty() || path[0] == '/')
+        return path;
+    std::error_code error;
+    const std::filesystem::path directory = std::filesystem::current_path(error);
+    if (error)
+        return path;
+    return (directory / path).lexically_normal().string();
+}
+
 void ShowMessage(const char* caption, const char* text)
 {
     Dialogs_Provider().ShowMessage(caption, text);
@@ -60,6 +105,34 @@ int ShowErrorDialog(const char* caption, const char* text, bool canIgnore)
 bool OpenFile(const char* caption, const std::vector<FileFilter>& filters, std::string* path)
 {
     return Dialogs_Provider().OpenFile(caption, filters, path);
+}
+
+bool ChooseFile(const char* caption, const FileRequest& request, std::string* path)
+{
+    std::string chosen;
+    if (!Dialogs_Provider().ChooseFile(caption, request, &chosen) || chosen.empty())
+        return false;
+    chosen = Dialogs_AbsolutePath(chosen);
+    if (request.save && !request.defaultExtension.empty() && !HasExtension(chosen))
+        chosen += "." + request.defaultExtension;
+    *path = std::move(chosen);
+    return true;
+}
+
+bool AskQuestion(const char* caption, const char* text)
+{
+    return Dialogs_Provider().AskQuestion(caption, text);
+}
+
+bool AskString(const char* caption, const char* prompt, const char* defaultText, std::string* answer)
+{
+    return Dialogs_Provider().AskString(caption, prompt, defaultText, answer);
+}
+
+bool AskLogin(const char* caption, const char* defaultUser, const char* defaultPassword, std::string* user,
+              std::string* password)
+{
+    return Dialogs_Provider().AskLogin(caption, defaultUser, defaultPassword, user, password);
 }
 
 }  // namespace host

@@ -1,26 +1,32 @@
-// Dialogs of the runner: message boxes and the error dialog.
+// Dialogs of the runner: message boxes, the error dialog, questions, text
+// and login input, and file choosers.
 //
 // A provider answers them. The first that the environment allows is used
 // for the whole run:
 //   1. a scripted answer list, when LX_DIALOG_ANSWERS names a file;
-//   2. zenity, when it is installed and DISPLAY or WAYLAND_DISPLAY is set;
-//   3. the terminal, when standard input is one;
-//   4. none: every dialog takes its default answer at once.
+//   2. zenity, then kdialog, when one is installed and DISPLAY or
+//      WAYLAND_DISPLAY is set (run without a shell, arguments as a vector);
+//   3. the terminal, when standard input is one (passwords without echo);
+//   4. none: every dialog is cancelled at once.
 //
 // The scripted answer list is a text file with one answer per line ("\n" or
-// "\r\n" line ends). Each dialog that opens takes the next line, whatever its
-// kind, so the file lists the answers in the order the dialogs appear:
-//   message box    any line (write "ok"); the line is used up, and the
-//                  message is written to standard error
+// "\r\n" line ends), taken in the order the dialogs appear:
+//   message box    takes no line: it is answered OK and its text logged
 //   error dialog   "abort" or "ignore" (any case)
-//   open file      the path of the file; an empty line or "cancel" cancels
-// A line is taken as written, spaces included. When the list has run out, or
-// a line is not an answer the dialog knows, the dialog takes its default
-// answer and a note goes to standard error.
+//   question       "yes" or "no" (any case)
+//   text, number   the text typed
+//   login          the user name, ":" and the password (split at the first
+//                  ":"); the password is never logged
+//   file           the path; a relative path is made absolute against the
+//                  working directory, as a real dialog gives full paths
+// An empty line cancels the dialog. A line is taken as written, spaces
+// included. When the list runs out a warning goes to standard error once and
+// every later dialog is cancelled; a line that does not answer its dialog is
+// reported and cancels it.
 //
-// Default answers: a message box is closed; the error dialog answers Abort,
+// Cancel answers: a message box is closed; the error dialog answers Abort,
 // since nobody is there to decide that the game may go on after an error; a
-// file dialog is cancelled.
+// question answers No; input and file dialogs give nothing.
 #pragma once
 
 #include <memory>
@@ -38,6 +44,18 @@ struct FileFilter {
     std::vector<std::string> patterns;
 };
 
+// What a file chooser shows; every text may be empty.
+struct FileRequest {
+    bool save = false;
+    std::string title;
+    std::vector<FileFilter> filters;
+    // The name shown at first, and the folder the chooser starts in.
+    std::string defaultName;
+    std::string directory;
+    // Appended (after a ".") to a saved name that has no extension.
+    std::string defaultExtension;
+};
+
 class DialogProvider {
 public:
     virtual ~DialogProvider() = default;
@@ -48,6 +66,16 @@ public:
     virtual int ShowErrorDialog(const char* caption, const char* text, bool canIgnore) = 0;
     // Asks for an existing file; false when the user cancels.
     virtual bool OpenFile(const char* caption, const std::vector<FileFilter>& filters, std::string* path) = 0;
+    // A provider that cannot ask the following cancels them.
+    // A file to open or to save as; false when cancelled.
+    virtual bool ChooseFile(const char* caption, const FileRequest& request, std::string* path);
+    // Yes (true) or No.
+    virtual bool AskQuestion(const char* caption, const char* text);
+    // A line of text, starting from the default; false when cancelled.
+    virtual bool AskString(const char* caption, const char* prompt, const char* defaultText, std::string* answer);
+    // A user name and a password; false when cancelled.
+    virtual bool AskLogin(const char* caption, const char* defaultUser, const char* defaultPassword,
+                          std::string* user, std::string* password);
 };
 
 // The provider that the environment allows now (see above).
@@ -61,5 +89,15 @@ void Dialogs_SetProvider(std::unique_ptr<DialogProvider> provider);
 void ShowMessage(const char* caption, const char* text);
 int ShowErrorDialog(const char* caption, const char* text, bool canIgnore);
 bool OpenFile(const char* caption, const std::vector<FileFilter>& filters, std::string* path);
+// The chosen path, absolute, with the default extension added to a saved
+// name without one.
+bool ChooseFile(const char* caption, const FileRequest& request, std::string* path);
+bool AskQuestion(const char* caption, const char* text);
+bool AskString(const char* caption, const char* prompt, const char* defaultText, std::string* answer);
+bool AskLogin(const char* caption, const char* defaultUser, const char* defaultPassword, std::string* user,
+              std::string* password);
+
+// A relative path made absolute against the working directory.
+std::string Dialogs_AbsolutePath(const std::string& path);
 
 }  // namespace host

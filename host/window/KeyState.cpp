@@ -31,7 +31,11 @@ bool KeyState_IsDown(int32_t vk)
 
 void KeyState_Set(uint8_t vk, bool down)
 {
-    g_KeyState[vk] = down ? 0x80 : 0;
+    // Bit 0 toggles at every press, as the lock keys' state does.
+    uint8_t toggled = g_KeyState[vk] & 1;
+    if (down && !(g_KeyState[vk] & 0x80))
+        toggled ^= 1;
+    g_KeyState[vk] = uint8_t((down ? 0x80 : 0) | toggled);
     switch (vk) {
     case VK_LSHIFT:
     case VK_RSHIFT:

@@ -6,7 +6,8 @@
 
 namespace host {
 
-// Bit 7 (and the sign) set while the key is down, as Windows returns it.
+// Bit 7 (and the sign) set while the key is down, bit 0 toggled at every
+// press, as Windows returns it.
 int16_t GetKeyState(int32_t vk);
 bool KeyState_IsDown(int32_t vk);
 // Sets a key; a side key (VK_LSHIFT ... VK_RMENU) also sets its shared code

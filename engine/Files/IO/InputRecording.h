@@ -1,7 +1,11 @@
 // Input recording and playback as the input update calls them: the raw
 // per-frame records of "-record" and "-playback", and the buffer recorder.
-// Stand-ins until recording is built.
 #pragma once
+
+#include <cstdint>
+
+// The raw frame record: the frame side's fields in a fixed order, little-endian, unpadded.
+constexpr int32_t IO_RAW_RECORD_SIZE = 5146;
 
 // IO_Init: opens the file named by "-record" or "-playback".
 void IO_RawOpen();

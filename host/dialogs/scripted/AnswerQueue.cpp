@@ -29,10 +29,17 @@ AnswerQueue::AnswerQueue(const char* path)
     fclose(file);
 }
 
-bool AnswerQueue::Next(std::string* answer)
+bool AnswerQueue::Next(const char* caption, std::string* answer)
 {
-    if (m_next >= m_lines.size())
+    if (m_next >= m_lines.size()) {
+        if (!m_warned)
+            fprintf(stderr,
+                    "LX_DIALOG_ANSWERS: the answers have run out at the dialog \"%s\"; it and every later "
+                    "dialog are cancelled\n",
+                    caption);
+        m_warned = true;
         return false;
+    }
     *answer = m_lines[m_next++];
     return true;
 }

@@ -1,0 +1,77 @@
+// The modal message, question and input dialogs and the error and info calls.
+#include <cstdlib>
+#include <string>
+
+#include "Files/Code/ErrorPrint.h"
+#include "Files/Code/RValueConvert.h"
+#include "Files/Debug/Dialog.h"
+#include "Files/Function/Function_InteractionBuiltins.h"
+#include "Files/Function/Function_Result.h"
+#include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
+#include "Files/IO/IO_Main.h"
+#include "Win32/Console.h"
+#include "Win32/MessageBox.h"
+
+namespace {
+
+// The modal input box with the argument texts; false on Cancel.
+bool AskInput(RValue* args, std::string* answer)
+{
+    ScopedText message(RValue_ToNewString(&args[0]));
+    ScopedText start(RValue_ToNewString(&args[1]));
+    const bool ok = Dialog_InputQuery(message.text, start.text, answer);
+    IO_Clear();
+    return ok;
+}
+
+}  // namespace
+
+void F_ShowMessage(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    ScopedText text(RValue_ToNewString(&args[0]));
+    GR_D3D_PrepareForDialog();
+    Win32_MessageBox(text.text);
+    IO_Clear();
+}
+
+void F_ShowQuestion(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    ScopedText text(RValue_ToNewString(&args[0]));
+    const bool yes = Dialog_Question(text.text);
+    RValue_SetReal(&result, yes ? 1.0 : 0.0);
+    IO_Clear();
+}
+
+void F_GetString(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    std::string answer;
+    if (!AskInput(args, &answer))
+        answer.clear();
+    RValue_SetString(&result, answer.c_str());
+}
+
+void F_GetInteger(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    std::string answer;
+    if (AskInput(args, &answer))
+        RValue_SetReal(&result, strtod(answer.c_str(), nullptr));
+}
+
+void F_ShowError(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    ScopedText text(RValue_ToNewString(&args[0]));
+    // The text is the message itself, never a format.
+    Error_Print("%s", text.text);
+}
+
+void F_ShowInfo(RValue&, VXObjectBase*, VXObjectBase*, int, RValue*)
+{
+    g_pDebugConsole->Output("show_info(str) not supported\n");
+    IO_Clear();
+}
+
+void F_LoadInfo(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
+{
+    g_pDebugConsole->Output("load_info(str) not supported\n");
+    RValue_SetReal(&result, 0.0);
+}

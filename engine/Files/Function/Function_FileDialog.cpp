@@ -1,0 +1,55 @@
+// The file-name dialogs: a chosen path becomes readable (open) or writable
+// (save) through the file sandbox for the rest of the run.
+#include <string>
+
+#include "Files/Code/Arguments.h"
+#include "Files/Debug/Dialog.h"
+#include "Files/Function/Function_InteractionBuiltins.h"
+#include "Files/IO/FileSandbox.h"
+#include "Files/IO/IO_Main.h"
+
+namespace {
+
+using FileDialog = bool (*)(const char*, const char*, const char*, const char*, std::string*);
+
+// A dialog's texts are copied before the next argument read reuses the scratch area.
+void RunFileDialog(RValue& result, RValue* args, bool withPlace, FileDialog dialog, FileSandboxList* allowed)
+{
+    const std::string filter = Arg_GetString(args, 0);
+    const std::string name = Arg_GetString(args, 1);
+    std::string directory;
+    std::string title;
+    if (withPlace) {
+        directory = Arg_GetString(args, 2);
+        title = Arg_GetString(args, 3);
+    }
+    std::string path;
+    const bool chosen = dialog(filter.c_str(), name.c_str(), withPlace ? directory.c_str() : nullptr,
+                               withPlace ? title.c_str() : nullptr, &path);
+    if (chosen)
+        FileSandbox_AddPath(allowed, path.c_str(), false);
+    RValue_SetString(&result, chosen ? path.c_str() : "");
+    IO_Clear();
+}
+
+}  // namespace
+
+void F_GetOpenFilename(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    RunFileDialog(result, args, false, Dialog_GetOpenFileName, &g_FileSandboxRead);
+}
+
+void F_GetOpenFilenameExt(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    RunFileDialog(result, args, true, Dialog_GetOpenFileName, &g_FileSandboxRead);
+}
+
+void F_GetSaveFilename(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    RunFileDialog(result, args, false, Dialog_GetSaveFileName, &g_FileSandboxWrite);
+}
+
+void F_GetSaveFilenameExt(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    RunFileDialog(result, args, true, Dialog_GetSaveFileName, &g_FileSandboxWrite);
+}

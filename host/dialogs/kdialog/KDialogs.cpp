@@ -1,0 +1,108 @@
+#include "host/dialogs/kdialog/KDialogs.h"
+
+#include <string>
+#include <vector>
+
+#include "host/dialogs/Program.h"
+
+namespace host {
+
+namespace {
+
+constexpr const char* kKDialog = "kdialog";
+
+// "Images (*.png *.jpg)" lines, one per filter.
+std::string FilterText(const std::vector<FileFilter>& filters)
+{
+    std::string text;
+    for (const FileFilter& filter : filters) {
+        std::string patterns;
+        for (const std::string& pattern : filter.patterns)
+            patterns += (patterns.empty() ? "" : " ") + pattern;
+        text += (text.empty() ? "" : "\n") + filter.description + " (" + patterns + ")";
+    }
+    return text;
+}
+
+// Options carry their texts after "=", and further texts follow "--", so no
+// text of the game is ever read as an option.
+std::string Option(const char* name, const std::string& value)
+{
+    return std::string(name) + "=" + value;
+}
+
+bool RunForLine(const std::vector<std::string>& arguments, std::string* line, bool allowEmpty)
+{
+    std::string printed;
+    if (Program_Run(kKDialog, arguments, &printed) != 0)
+        return false;
+    printed = Program_TrimLine(std::move(printed));
+    if (printed.empty() && !allowEmpty)
+        return false;
+    *line = std::move(printed);
+    return true;
+}
+
+}  // namespace
+
+bool KDialogs_Available()
+{
+    return Program_UsableOnDesktop(kKDialog);
+}
+
+void KDialogs::ShowMessage(const char* caption, const char* text)
+{
+    Program_Run(kKDialog, {Option("--title", caption), Option("--msgbox", text)});
+}
+
+int KDialogs::ShowErrorDialog(const char* caption, const char* text, bool canIgnore)
+{
+    if (!canIgnore) {
+        Program_Run(kKDialog, {Option("--title", caption), Option("--error", text)});
+        return kErrorDialogAbort;
+    }
+    const int code = Program_Run(kKDialog, {Option("--title", caption), Option("--warningyesno", text),
+                                            "--yes-label=Abort", "--no-label=Ignore"});
+    return code == 1 ? kErrorDialogIgnore : kErrorDialogAbort;
+}
+
+bool KDialogs::OpenFile(const char* caption, const std::vector<FileFilter>& filters, std::string* path)
+{
+    FileRequest request;
+    request.filters = filters;
+    return ChooseFile(caption, request, path);
+}
+
+bool KDialogs::ChooseFile(const char* caption, const FileRequest& request, std::string* path)
+{
+    std::string start = request.directory.empty() ? std::string(".") : request.directory;
+    if (!request.defaultName.empty())
+        start += (start.back() == '/' ? "" : "/") + request.defaultName;
+    std::vector<std::string> arguments = {Option("--title", request.title.empty() ? caption : request.title),
+                                          Option(request.save ? "--getsavefilename" : "--getopenfilename", start)};
+    if (!request.filters.empty()) {
+        arguments.push_back("--");
+        arguments.push_back(FilterText(request.filters));
+    }
+    return RunForLine(arguments, path, false);
+}
+
+bool KDialogs::AskQuestion(const char* caption, const char* text)
+{
+    return Program_Run(kKDialog, {Option("--title", caption), Option("--yesno", text)}) == 0;
+}
+
+bool KDialogs::AskString(const char* caption, const char* prompt, const char* defaultText, std::string* answer)
+{
+    return RunForLine({Option("--title", caption), Option("--inputbox", prompt), "--", defaultText}, answer, true);
+}
+
+bool KDialogs::AskLogin(const char* caption, const char* defaultUser, const char*, std::string* user,
+                        std::string* password)
+{
+    if (!RunForLine({Option("--title", caption), "--inputbox=Username", "--", defaultUser}, user, true))
+        return false;
+    return RunForLine({Option("--title", caption), "--password=Password"}, password, true);
+}
+
+}  // namespace host

@@ -1,0 +1,160 @@
+// Keyboard and mouse queries of the frame, the key map, the clears and the
+// registration of the family.
+#include <sstream>
+
+#include "InteractionTestSupport.h"
+#include "tests/input/InputTestSupport.h"
+
+namespace {
+
+class KeyboardBuiltins : public InputFixture {
+protected:
+    double Check(const char* name, double code)
+    {
+        const Value argument = Num(code);
+        return NumberOf(Call(name, {&argument}));
+    }
+};
+
+TEST_F(KeyboardBuiltins, NoKeyAnyKeyAndOutOfRangeCodes)
+{
+    struct Case {
+        const char* when;
+        double code;
+        double held;
+        double pressed;
+    };
+    const Case idle[] = {{"no key", 0, 1, 1}, {"any key", 1, 0, 0}, {"A", 'A', 0, 0}, {"300", 300, 0, 0}};
+    const Case typing[] = {{"no key", 0, 0, 0}, {"any key", 1, 1, 1}, {"A", 'A', 1, 1},
+                           {"B", 'B', 0, 0},    {"300", 300, 0, 0},  {"-1", -1, 0, 0}};
+    Frame();
+    for (const Case& c : idle) {
+        EXPECT_EQ(Check("keyboard_check", c.code), c.held) << "idle, " << c.when;
+        EXPECT_EQ(Check("keyboard_check_pressed", c.code), c.pressed) << "idle, " << c.when;
+    }
+    Key('A', true);
+    Frame();
+    for (const Case& c : typing) {
+        EXPECT_EQ(Check("keyboard_check", c.code), c.held) << "typing, " << c.when;
+        EXPECT_EQ(Check("keyboard_check_pressed", c.code), c.pressed) << "typing, " << c.when;
+    }
+    Frame();
+    EXPECT_EQ(Check("keyboard_check_pressed", 'A'), 0) << "pressed lasts one frame";
+    EXPECT_EQ(Check("keyboard_check_pressed", 0), 1) << "no new key-down";
+    Key('A', false);
+    Frame();
+    EXPECT_EQ(Check("keyboard_check_released", 'A'), 1);
+    EXPECT_EQ(Check("keyboard_check_released", 1), 1);
+    EXPECT_EQ(Check("keyboard_check", 0), 1);
+}
+
+TEST_F(KeyboardBuiltins, MouseButtonsOfDeviceZero)
+{
+    window->InputMouseButton(2, true, 5, 5);
+    Frame();
+    struct Case {
+        double button;
+        double held;
+        double pressed;
+    };
+    const Case cases[] = {{0, 0, 0}, {-1, 1, 1}, {2, 1, 1}, {1, 0, 0}, {7, 0, 0}, {-2, 0, 0}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(Check("mouse_check_button", c.button), c.held) << c.button;
+        EXPECT_EQ(Check("mouse_check_button_pressed", c.button), c.pressed) << c.button;
+    }
+    Frame();
+    EXPECT_EQ(Check("mouse_check_button_pressed", 2), 0);
+    window->InputMouseButton(2, false, 5, 5);
+    window->InputWheel(120);
+    Frame();
+    EXPECT_EQ(Check("mouse_check_button_released", -1), 1);
+    EXPECT_EQ(Check("mouse_check_button", 0), 1);
+    EXPECT_EQ(NumberOf(Call("mouse_wheel_up")), 1);
+    EXPECT_EQ(NumberOf(Call("mouse_wheel_down")), 0);
+}
+
+TEST_F(KeyboardBuiltins, KeyMapAndClears)
+{
+    const Value a = Num('A');
+    const Value b = Num('B');
+    Call("keyboard_set_map", {&a, &b});
+    EXPECT_EQ(NumberOf(Call("keyboard_get_map", {&a})), 'B');
+    Key('A', true);
+    Frame();
+    EXPECT_EQ(Check("keyboard_check", 'B'), 1);
+    EXPECT_EQ(Check("keyboard_check", 'A'), 0);
+    Call("keyboard_clear", {&b});
+    EXPECT_EQ(Check("keyboard_check", 'B'), 0);
+    Key('A', false);
+    Call("keyboard_unset_map");
+    Frame();
+    EXPECT_EQ(NumberOf(Call("keyboard_get_map", {&a})), 'A');
+
+    window->InputMouseButton(1, true, 1, 1);
+    window->InputMouseButton(3, true, 1, 1);
+    Frame();
+    const Value any = Num(-1);
+    Call("mouse_clear", {&any});
+    EXPECT_EQ(Check("mouse_check_button", -1), 0);
+    Key('C', true);
+    Frame();
+    Call("io_clear");
+    EXPECT_EQ(Check("keyboard_check", 1), 0);
+}
+
+TEST_F(KeyboardBuiltins, KeysPressedByScriptArriveAsTypedAndNumLockToggles)
+{
+    const Value c = Num('C');
+    Call("keyboard_key_press", {&c});
+    Frame();
+    EXPECT_EQ(Check("keyboard_check_pressed", 'C'), 1);
+    EXPECT_EQ(Check("keyboard_check_direct", 'C'), 1);
+    EXPECT_EQ(Check("keyboard_check_direct", 1), 1);
+    Call("keyboard_key_release", {&c});
+    Frame();
+    EXPECT_EQ(Check("keyboard_check_released", 'C'), 1);
+    EXPECT_EQ(Check("keyboard_check_direct", 1), 0);
+
+    EXPECT_EQ(NumberOf(Call("keyboard_get_numlock")), 0);
+    const Value on = Num(1);
+    Call("keyboard_set_numlock", {&on});
+    Frame();
+    EXPECT_EQ(NumberOf(Call("keyboard_get_numlock")), 1);
+    Call("keyboard_set_numlock", {&on});
+    Frame();
+    EXPECT_EQ(NumberOf(Call("keyboard_get_numlock")), 1) << "already on: nothing is sent";
+    const Value off = Num(0);
+    Call("keyboard_set_numlock", {&off});
+    Frame();
+    EXPECT_EQ(NumberOf(Call("keyboard_get_numlock")), 0);
+}
+
+TEST(InteractionFamily, NamesInTheirOrderWithTheirArgumentCounts)
+{
+    const char* const expected =
+        "show_message 1, show_question 1, show_error 2, show_info 0, load_info 1, get_integer 2, get_string 2, "
+        "get_open_filename 2, get_save_filename 2, get_open_filename_ext 4, get_save_filename_ext 4, "
+        "keyboard_get_numlock 0, keyboard_set_numlock 1, keyboard_key_press 1, keyboard_key_release 1, "
+        "keyboard_set_map 2, keyboard_get_map 1, keyboard_unset_map 0, keyboard_check 1, keyboard_check_pressed 1, "
+        "keyboard_check_released 1, keyboard_check_direct 1, mouse_check_button 1, mouse_check_button_pressed 1, "
+        "mouse_check_button_released 1, mouse_wheel_up 0, mouse_wheel_down 0, keyboard_virtual_show 4, "
+        "keyboard_virtual_hide 0, keyboard_virtual_status 0, keyboard_virtual_height 0, keyboard_clear 1, "
+        "mouse_clear 1, io_clear 0, device_mouse_dbclick_enable 1, browser_input_capture 1";
+    Call("io_clear");
+    int32_t first = -1;
+    ASSERT_TRUE(Function_Find("show_message", &first));
+    std::stringstream rows(expected);
+    int32_t index = first;
+    for (std::string row; std::getline(rows, row, ',');) {
+        std::stringstream fields(row);
+        std::string name;
+        int32_t argc = -9;
+        fields >> name >> argc;
+        ASSERT_LT(index, g_FunctionCount);
+        EXPECT_EQ(g_Functions[index].name, name);
+        EXPECT_EQ(g_Functions[index].argc, argc) << name;
+        ++index;
+    }
+}
+
+}  // namespace

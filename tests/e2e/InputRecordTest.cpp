@@ -1,0 +1,125 @@
+// "-record" and "-playback" through the real runner: a run played back from
+// its recording sees the same input in every frame and leaves its instance in
+// the same state, with the machine's own input ignored.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Files/IO/InputRecording.h"
+#include "Files/Object/Event_Dispatch.h"
+#include "RunnerProcess.h"
+#include "tests/e2e_game/InputGame.h"
+#include "tools/gamedata/Chunks.h"
+#include "tools/gamedata/GameDataFile.h"
+
+namespace {
+
+using namespace lxdata;
+
+std::vector<uint8_t> InputGame()
+{
+    ObjectDesc player;
+    player.name = "player";
+    player.events = {{EVENT_STEP, EVENT_STEP_NORMAL, INPUT_ROW_STEP}};
+    ObjectsDesc objects;
+    objects.objects = {player};
+    RoomDesc room;
+    room.name = "room";
+    room.caption = "room";
+    RoomInstanceDesc instance;
+    instance.object = 0;
+    instance.id = 100001;
+    instance.x = 10;
+    instance.y = 20;
+    room.instances = {instance};
+    LayerDesc layer;
+    layer.name = "Instances";
+    layer.id = 1;
+    layer.instances = {100001};
+    room.layers = {layer};
+    GameHeaderDesc header;
+    header.gameSpeed = 0.0f;
+    header.lastInstanceId = 100100;
+    header.roomOrder = {0};
+    GameDataFile file;
+    file.Add("GEN8", BuildGameHeader(header)).Add("OPTN", BuildOptions({}));
+    file.Add("OBJT", BuildObjects(objects)).Add("ROOM", BuildRooms({room}));
+    file.AddStringTable();
+    return file.Build();
+}
+
+std::vector<std::string> FrameLines(const std::string& output)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("frame ", 0) == 0)
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+bool Contains(const std::vector<std::string>& lines, const std::string& part)
+{
+    for (const std::string& line : lines) {
+        if (line.find(part) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+TEST(InputRecording, APlaybackReplaysTheRecordedInputAndInstanceStateFrameByFrame)
+{
+    TempFolder folder;
+    ASSERT_TRUE(WriteFile(folder.File("game.win"), InputGame()));
+    const std::string recording = folder.File("input.rec");
+
+    const RunResult recorded =
+        RunExecutable(LX_INPUT_GAME_PATH, folder, {"-game", "game.win", "-record", recording});
+    ASSERT_EQ(recorded.exitCode, 0) << recorded.output;
+    const std::vector<std::string> frames = FrameLines(recorded.output);
+    ASSERT_EQ(frames.size(), size_t(kInputGameFrames)) << recorded.output;
+    EXPECT_EQ(std::filesystem::file_size(recording), uintmax_t(kInputGameFrames) * IO_RAW_RECORD_SIZE);
+    // The recorded run saw the player: a held key, a click, typed text, the wheel.
+    EXPECT_TRUE(Contains(frames, "keys 39/39/-")) << recorded.output;
+    EXPECT_TRUE(Contains(frames, "buttons 1/1/-")) << recorded.output;
+    EXPECT_TRUE(Contains(frames, "string hi")) << recorded.output;
+    EXPECT_TRUE(Contains(frames, "wheel 01")) << recorded.output;
+
+    // Played back without any input of its own, and with input that must be ignored.
+    const RunResult idle = RunExecutable(LX_INPUT_GAME_PATH, folder, {"-game", "game.win", "-playback", recording},
+                                         {"LX_INPUT_GAME_IDLE=1"});
+    ASSERT_EQ(idle.exitCode, 0) << idle.output;
+    EXPECT_EQ(FrameLines(idle.output), frames) << idle.output;
+    const RunResult busy = RunExecutable(LX_INPUT_GAME_PATH, folder, {"-game", "game.win", "-playback", recording});
+    EXPECT_EQ(FrameLines(busy.output), frames) << busy.output;
+    EXPECT_EQ(std::filesystem::file_size(recording), uintmax_t(kInputGameFrames) * IO_RAW_RECORD_SIZE)
+        << "a playback never writes";
+}
+
+TEST(InputRecording, APlaybackThatEndsFreezesTheInputAtItsLastRecord)
+{
+    TempFolder folder;
+    ASSERT_TRUE(WriteFile(folder.File("game.win"), InputGame()));
+    const std::string recording = folder.File("input.rec");
+    const RunResult recorded =
+        RunExecutable(LX_INPUT_GAME_PATH, folder, {"-game", "game.win", "-record", recording});
+    ASSERT_EQ(recorded.exitCode, 0) << recorded.output;
+    const std::vector<std::string> frames = FrameLines(recorded.output);
+    ASSERT_EQ(frames.size(), size_t(kInputGameFrames));
+    // Four whole records and half of the fifth.
+    std::filesystem::resize_file(recording, 4 * IO_RAW_RECORD_SIZE + IO_RAW_RECORD_SIZE / 2);
+    const RunResult short_ = RunExecutable(LX_INPUT_GAME_PATH, folder, {"-game", "game.win", "-playback", recording},
+                                           {"LX_INPUT_GAME_IDLE=1"});
+    const std::vector<std::string> played = FrameLines(short_.output);
+    ASSERT_EQ(played.size(), size_t(kInputGameFrames)) << short_.output;
+    for (int frame = 0; frame < 4; ++frame)
+        EXPECT_EQ(played[frame], frames[frame]);
+    // Held keys and buttons of frame 4 stay held; no edges after it.
+    EXPECT_NE(played[5].find("keys 39/-/-"), std::string::npos) << played[5];
+}
+
+}  // namespace

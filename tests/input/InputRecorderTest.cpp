@@ -1,0 +1,157 @@
+// The buffer recorder: a recording of the mouse and the keyboard saved
+// compressed, loaded back with the random-number state, and replayed frame
+// by frame until its end.
+#include <zlib.h>
+
+#include <cstdarg>
+#include <filesystem>
+#include <fstream>
+
+#include "Files/Base/Random.h"
+#include "Files/IO/FileSandbox.h"
+#include "Files/IO/InputRecorder.h"
+#include "InputTestSupport.h"
+#include "Win32/Console.h"
+
+namespace {
+
+class LogConsole : public tagIConsole {
+public:
+    void OutputV(const char* format, va_list args) override
+    {
+        char line[1024];
+        vsnprintf(line, sizeof(line), format, args);
+        text += line;
+    }
+    std::string text;
+};
+
+class InputRecorderTest : public InputFixture {
+protected:
+    void SetUp() override
+    {
+        InputFixture::SetUp();
+        m_saved = g_pDebugConsole;
+        g_pDebugConsole = &log;
+        std::string pattern = (std::filesystem::temp_directory_path() / "lx_recorder_XXXXXX").string();
+        m_dir = mkdtemp(pattern.data());
+        file = m_dir + "/input.rec";
+        // Paths a file dialog would have allowed.
+        FileSandbox_AddPath(&g_FileSandboxRead, m_dir.c_str(), true);
+        FileSandbox_AddPath(&g_FileSandboxWrite, m_dir.c_str(), true);
+    }
+    void TearDown() override
+    {
+        g_InputRecorder.Reset();
+        g_pDebugConsole = m_saved;
+        std::filesystem::remove_all(m_dir);
+        InputFixture::TearDown();
+    }
+
+    // Records frames in which the left button is clicked and 'K' tapped.
+    void RecordClickAndKey(int32_t flags)
+    {
+        g_InputRecorder.StartRecording(flags);
+        window->InputMouseMove(12, 34);
+        Frame();
+        window->InputMouseButton(1, true, 12, 34);
+        Key('K', true);
+        Frame();
+        window->InputMouseButton(1, false, 12, 34);
+        Key('K', false);
+        Frame();
+        g_InputRecorder.SaveRecording(file.c_str());
+    }
+
+    LogConsole log;
+    std::string file;
+
+private:
+    tagIConsole* m_saved = nullptr;
+    std::string m_dir;
+};
+
+TEST_F(InputRecorderTest, ARecordingReplaysTheMouseTheKeysAndTheRandomState)
+{
+    Random_SetSeed(1234);
+    RandomState before;
+    Random_SaveState(&before);
+    RecordClickAndKey(INPUT_RECORD_MOUSE | INPUT_RECORD_KEYBOARD);
+    ASSERT_TRUE(std::filesystem::exists(file)) << log.text;
+    EXPECT_EQ(g_InputRecorder.recordBuffer, nullptr);
+
+    Random_SetSeed(99);
+    g_InputRecorder.LoadPlayback(file.c_str());
+    RandomState after;
+    Random_SaveState(&after);
+    EXPECT_EQ(memcmp(&before, &after, sizeof(before)), 0) << "the replay draws the same numbers";
+    EXPECT_NE(log.text.find("Found input playback of 3 frames \n"), std::string::npos) << log.text;
+    g_InputRecorder.StartPlayback();
+
+    Frame();
+    EXPECT_EQ(g_IOFrame.deviceX[0], 12);
+    EXPECT_EQ(g_IOFrame.deviceY[0], 34);
+    EXPECT_EQ(IO_MouseButtonPressed(1, 0), 0);
+    Frame();
+    EXPECT_EQ(IO_MouseButtonPressed(1, 0), 1);
+    EXPECT_EQ(IO_KeyPressed('K'), 1);
+    EXPECT_EQ(g_IOFrame.lastKey, 'K');
+    Frame();
+    EXPECT_EQ(IO_MouseButtonReleased(1, 0), 1);
+    EXPECT_EQ(IO_KeyReleased('K'), 1);
+    EXPECT_TRUE(g_InputRecorder.playing);
+    Frame();
+    EXPECT_FALSE(g_InputRecorder.playing);
+    Frame();
+    const std::string ending = "Ending playback as we have reached the end of the buffer";
+    const size_t first = log.text.find(ending);
+    EXPECT_NE(first, std::string::npos) << log.text;
+    EXPECT_EQ(log.text.find(ending, first + 1), std::string::npos) << "it ends once";
+}
+
+TEST_F(InputRecorderTest, AMouseOnlyRecordingLeavesTheKeyboardToThePlayer)
+{
+    RecordClickAndKey(INPUT_RECORD_MOUSE);
+    g_InputRecorder.LoadPlayback(file.c_str());
+    g_InputRecorder.StartPlayback();
+    Frame();
+    Key('Q', true);
+    Frame();
+    EXPECT_EQ(IO_MouseButtonPressed(1, 0), 1);
+    EXPECT_EQ(IO_KeyPressed('Q'), 1);
+    EXPECT_EQ(IO_KeyPressed('K'), 0);
+}
+
+TEST_F(InputRecorderTest, RefusalsAndBadFilesAreReportedAndChangeNothing)
+{
+    g_InputRecorder.StartRecording(INPUT_RECORD_MOUSE);
+    g_InputRecorder.StartRecording(INPUT_RECORD_MOUSE);
+    g_InputRecorder.StartPlayback();
+    EXPECT_TRUE(g_InputRecorder.recording);
+    EXPECT_FALSE(g_InputRecorder.playing);
+    g_InputRecorder.SaveRecording(file.c_str());
+    g_InputRecorder.RecordFrame();
+    g_InputRecorder.SaveRecording(file.c_str());
+
+    // A compressed file whose first word is not the version.
+    const int32_t words[] = {1234, 0, 0};
+    uLongf size = compressBound(sizeof(words));
+    std::vector<Bytef> packed(size);
+    ASSERT_EQ(compress(packed.data(), &size, reinterpret_cast<const Bytef*>(words), sizeof(words)), Z_OK);
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(packed.data()), std::streamsize(size));
+    g_InputRecorder.LoadPlayback(file.c_str());
+    g_InputRecorder.LoadPlayback((file + ".missing").c_str());
+    g_InputRecorder.StartPlayback();
+    g_InputRecorder.PlaybackFrame();
+
+    EXPECT_EQ(log.text,
+              "Input already recording, can't record\n"
+              "Input already recording, can't playback\n"
+              "Not recording, can't record frame\n"
+              "Unable to find RecordBuffer, can't save recording\n"
+              "Version mismatch in input playback 1234 to 20817 \n"
+              "Unable to load file unable to playback input " + file + ".missing\n"
+              "Unable to find PlayBuffer, can't playback frame\n");
+}
+
+}  // namespace

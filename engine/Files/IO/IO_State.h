@@ -29,7 +29,7 @@ struct IOFrameInput {
     int32_t keyboardString[IO_KEYBOARD_STRING_SIZE];
     int32_t lastKey;
     int32_t currentKey;
-    // Force the any-key forms of the keyboard, key-press and key-release events.
+    // Force the any-key forms of the keyboard, key-release and key-press events.
     uint8_t anyKey[3];
     uint8_t keyHeld[IO_KEY_COUNT];
     uint8_t keyReleased[IO_KEY_COUNT];

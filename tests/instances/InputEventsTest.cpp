@@ -1,9 +1,13 @@
-// Keyboard events of instances from the frame's input state: the key's own
-// events, then the any-key or no-key event of each of the three types.
+// Keyboard and mouse events of instances from the frame's input state: the
+// key's own events, then the any-key or no-key event of each of the three
+// types; the global mouse events and their order.
 #include <cstring>
 
 #include "Files/IO/IO_Events.h"
 #include "Files/IO/IO_State.h"
+#include "Win32/Window.h"
+#include "Win32/WindowDisplay.h"
+#include "host/window/Window.h"
 #include "tests/instances/InstancesTestSupport.h"
 
 namespace {
@@ -85,6 +89,80 @@ TEST_F(InputEventsTest, CodesBelowEightAndThePlaybackFlags)
     g_IOFrame.anyKey[2] = 0;
     g_IOFrame.anyKey[1] = 1;
     EXPECT_EQ(KeyboardFrame({}, {}, {}), (Log{"keyNone:100001", "pressNone:100001", "releaseAny:100001"}));
+}
+
+// Global mouse events; the instances have no sprite, so the pointer is never over them.
+class MouseEventsTest : public InputEventsTest {
+protected:
+    void SetUp() override
+    {
+        InputEventsTest::SetUp();
+        g_WindowSettings = WindowSettings{};
+        g_WindowSettings.offscreen = true;
+        Win32_CreateMainWindow(320, 240);
+        Window_Handle()->Show(1);
+    }
+    void TearDown() override
+    {
+        Win32_DestroyWindow(Window_Handle());
+        InputEventsTest::TearDown();
+    }
+
+    std::vector<std::string> MouseFrame(std::vector<int> held, std::vector<int> pressed, std::vector<int> released,
+                                        bool wheelUp = false)
+    {
+        memset(g_IOFrame.mouseHeld, 0, sizeof(g_IOFrame.mouseHeld));
+        memset(g_IOFrame.mousePressed, 0, sizeof(g_IOFrame.mousePressed));
+        memset(g_IOFrame.mouseReleased, 0, sizeof(g_IOFrame.mouseReleased));
+        for (int b : held)
+            g_IOFrame.mouseHeld[b - 1] = 1;
+        for (int b : pressed)
+            g_IOFrame.mousePressed[b - 1] = 1;
+        for (int b : released)
+            g_IOFrame.mouseReleased[b - 1] = 1;
+        g_IOFrame.wheelUp[0] = wheelUp;
+        g_TestEvents.log.clear();
+        HandleMouse();
+        return g_TestEvents.log;
+    }
+
+    void StartMouseGame(int32_t majorVersion)
+    {
+        std::vector<ObjectEventDesc> events;
+        const std::pair<int32_t, const char*> subtypes[] = {
+            {0, "leftAtPointer"}, {3, "noButtonAtPointer"}, {4, "leftPressedAtPointer"}, {12, "anyPressed"},
+            {13, "anyReleased"}, {50, "left"}, {51, "right"}, {53, "leftPressed"}, {54, "rightPressed"},
+            {56, "leftReleased"}, {60, "wheelUp"}, {61, "wheelDown"}};
+        for (const auto& [subtype, name] : subtypes)
+            events.push_back(Log(EVENT_MOUSE, subtype, name));
+        Start({ObjectNamed("mouse", events)}, {RoomWith({Placed(0, 100001, 10, 10), Placed(0, 100002, 200, 200)})},
+              majorVersion);
+    }
+};
+
+TEST_F(MouseEventsTest, GlobalEventsReachEveryInstanceInTheNewOrder)
+{
+    StartMouseGame(2);
+    using Log = std::vector<std::string>;
+    EXPECT_EQ(MouseFrame({}, {}, {}), Log{}) << "no button: the pointer event only, over nobody";
+    EXPECT_EQ(MouseFrame({1, 2}, {1, 2}, {}, true),
+              (Log{"anyPressed:100001", "anyPressed:100002", "leftPressed:100001", "leftPressed:100002",
+                   "anyPressed:100001", "anyPressed:100002", "rightPressed:100001", "rightPressed:100002",
+                   "left:100001", "left:100002", "right:100001", "right:100002", "wheelUp:100001",
+                   "wheelUp:100002"}));
+    EXPECT_EQ(MouseFrame({}, {}, {1}),
+              (Log{"anyReleased:100001", "anyReleased:100002", "leftReleased:100001", "leftReleased:100002"}));
+}
+
+TEST_F(MouseEventsTest, OldGamesRunTheHeldButtonsFirstAndAHiddenWindowRunsNothing)
+{
+    StartMouseGame(1);
+    using Log = std::vector<std::string>;
+    EXPECT_EQ(MouseFrame({1}, {1}, {}),
+              (Log{"left:100001", "left:100002", "anyPressed:100001", "anyPressed:100002", "leftPressed:100001",
+                   "leftPressed:100002"}));
+    Window_Handle()->Show(0);
+    EXPECT_EQ(MouseFrame({1}, {1}, {}), Log{});
 }
 
 }  // namespace

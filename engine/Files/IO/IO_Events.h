@@ -4,3 +4,5 @@
 void HandleKeyboard();
 void HandleJoystick();
 void HandleMouse();
+// Touch gestures; none are recognised yet.
+void Gesture_Update();

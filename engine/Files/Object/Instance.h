@@ -200,6 +200,11 @@ public:
     CCode* preCreateCode = nullptr;
     // Which pending-change lists hold the instance (INSTANCE_PENDING_* bits).
     uint8_t pendingLists = 0;
+    // Where the mouse was at the last enter/leave update (bits 0-1: 1 inside,
+    // 2 outside) and the bits that changed then (bits 2-3).
+    uint16_t mouseOver = 2;
+    // The enter/leave pass that last updated mouseOver.
+    int64_t mouseOverStamp = -1;
 
 private:
     // The engine records the instance holds: pending lists, object lists,

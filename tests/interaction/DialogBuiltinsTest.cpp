@@ -1,11 +1,15 @@
 // The file-name, message, question and input dialogs as scripts call them,
 // answered from the scripted list.
 #include <filesystem>
+#include <map>
 
 #include "Files/Debug/Dialog.h"
+#include "Files/Debug/InputQuery.h"
+#include "Files/IO/AsyncRequest.h"
 #include "Files/IO/FileSandbox.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/IO_State.h"
+#include "Files/Support/Support_DSMap.h"
 #include "InteractionTestSupport.h"
 #include "tests/script/ScriptTestSupport.h"
 
@@ -126,6 +130,80 @@ TEST(MessageDialogs, ShowErrorReportsTheTextAsItIs)
     const Value abort = Num(1);
     Call("show_error", {&text, &abort});
     EXPECT_EQ(errors.Last(), "100% broken %s");
+}
+
+}  // namespace
+
+namespace {
+
+// Raises a finished dialog request's event by hand: its map's entries as
+// text, the request gone afterwards.
+std::map<std::string, std::string> TakeDialogEvent(int32_t id)
+{
+    HTTP_REQ_CONTEXT* record = nullptr;
+    for (HTTP_REQ_CONTEXT** link = &g_pHttpRequests; *link; link = &(*link)->next) {
+        if ((*link)->id == id) {
+            record = *link;
+            *link = record->next;
+            break;
+        }
+    }
+    EXPECT_NE(record, nullptr) << id;
+    if (!record)
+        return {};
+    EXPECT_EQ(record->status, ASYNC_STATUS_FINISHED) << id;
+    int32_t map = -1;
+    EXPECT_EQ(record->resultCallback(record, record->userData, &map), ASYNC_EVENT_DIALOG);
+    std::map<std::string, std::string> entries;
+    for (const char* key : {"id", "result", "value", "status", "username", "password"}) {
+        Value name = Str(key);
+        const DsMapNode* node = DsMap_Get(map)->Find(&name.v);
+        if (!node)
+            continue;
+        const char* text = RValue_Text(&node->value);
+        entries[key] = text ? text : std::to_string(int64_t(node->value.real));
+    }
+    DsMap_Destroy(map);
+    delete record;
+    return entries;
+}
+
+bool Finished(int32_t id)
+{
+    for (HTTP_REQ_CONTEXT* record = g_pHttpRequests; record; record = record->next) {
+        if (record->id == id)
+            return record->status == ASYNC_STATUS_FINISHED;
+    }
+    return false;
+}
+
+TEST(AsyncDialogs, AnsweredInTheOrderAskedOneAtATime)
+{
+    ScriptedAnswers answers("12abc\nno\n:secret\n");
+    const Value prompt = Str("Value?");
+    const Value start = Str("1");
+    const Value text = Str("Hello");
+    const Value empty = Str("");
+
+    const int32_t input = int32_t(NumberOf(Call("get_integer_async", {&prompt, &start})));
+    const int32_t message = int32_t(NumberOf(Call("show_message_async", {&text})));
+    const int32_t question = int32_t(NumberOf(Call("show_question_async", {&text})));
+    const int32_t login = int32_t(NumberOf(Call("get_login_async", {&empty, &empty})));
+    EXPECT_EQ(message, input + 1);
+    EXPECT_TRUE(Finished(input)) << "the first dialog is shown at once";
+    EXPECT_FALSE(Finished(message)) << "the others wait for it";
+
+    using Map = std::map<std::string, std::string>;
+    EXPECT_EQ(TakeDialogEvent(input),
+              (Map{{"id", std::to_string(input)}, {"result", "12abc"}, {"value", "12"}, {"status", "1"}}));
+    EXPECT_TRUE(Finished(message));
+    EXPECT_FALSE(Finished(question));
+    EXPECT_EQ(TakeDialogEvent(message), (Map{{"id", std::to_string(message)}, {"status", "1"}}));
+    EXPECT_EQ(TakeDialogEvent(question),
+              (Map{{"id", std::to_string(question)}, {"result", ""}, {"value", "0"}, {"status", "0"}}));
+    // An empty user name with OK gives status 0 and the typed password.
+    EXPECT_EQ(TakeDialogEvent(login), (Map{{"id", std::to_string(login)}, {"username", ""}, {"password", "secret"},
+                                           {"status", "0"}}));
 }
 
 }  // namespace

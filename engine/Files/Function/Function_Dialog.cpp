@@ -5,6 +5,7 @@
 #include "Files/Code/ErrorPrint.h"
 #include "Files/Code/RValueConvert.h"
 #include "Files/Debug/Dialog.h"
+#include "Files/Debug/InputQuery.h"
 #include "Files/Function/Function_InteractionBuiltins.h"
 #include "Files/Function/Function_Result.h"
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
@@ -55,6 +56,35 @@ void F_GetInteger(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* arg
     std::string answer;
     if (AskInput(args, &answer))
         RValue_SetReal(&result, strtod(answer.c_str(), nullptr));
+}
+
+void F_ShowMessageAsync(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    ScopedText text(RValue_ToNewString(&args[0]));
+    RValue_SetReal(&result, InputQuery_MessageAsync(Dialog_Caption(), text.text));
+    IO_Clear();
+}
+
+void F_ShowQuestionAsync(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    ScopedText text(RValue_ToNewString(&args[0]));
+    RValue_SetReal(&result, InputQuery_QuestionAsync(Dialog_Caption(), text.text));
+    IO_Clear();
+}
+
+// get_string_async and get_integer_async: one dialog and one event.
+void F_GetStringAsync(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    ScopedText message(RValue_ToNewString(&args[0]));
+    ScopedText start(RValue_ToNewString(&args[1]));
+    RValue_SetReal(&result, InputQuery_GetStringAsync(Dialog_Caption(), message.text, start.text));
+}
+
+void F_GetLoginAsync(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    ScopedText user(RValue_ToNewString(&args[0]));
+    ScopedText password(RValue_ToNewString(&args[1]));
+    RValue_SetReal(&result, InputQuery_LoginAsync(user.text, password.text));
 }
 
 void F_ShowError(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)

@@ -10,11 +10,16 @@ void InitInteractionFunctions()
     Dialog_SetDefaultCaption(g_GameHeader.displayName);
     Function_Add("show_message", F_ShowMessage, 1, false);
     Function_Add("show_question", F_ShowQuestion, 1, false);
+    Function_Add("show_message_async", F_ShowMessageAsync, 1, false);
+    Function_Add("show_question_async", F_ShowQuestionAsync, 1, false);
     Function_Add("show_error", F_ShowError, 2, false);
     Function_Add("show_info", F_ShowInfo, 0, false);
     Function_Add("load_info", F_LoadInfo, 1, false);
     Function_Add("get_integer", F_GetInteger, 2, false);
+    Function_Add("get_integer_async", F_GetStringAsync, 2, false);
     Function_Add("get_string", F_GetString, 2, false);
+    Function_Add("get_string_async", F_GetStringAsync, 2, false);
+    Function_Add("get_login_async", F_GetLoginAsync, 2, false);
     Function_Add("get_open_filename", F_GetOpenFilename, 2, false);
     Function_Add("get_save_filename", F_GetSaveFilename, 2, false);
     Function_Add("get_open_filename_ext", F_GetOpenFilenameExt, 4, false);

@@ -5,8 +5,10 @@
 #include "Files/Base/Random.h"
 #include "Files/Buffer/Buffer_Standard.h"
 #include "Files/Code/RValueConvert.h"
+#include "Files/IO/AsyncRequest.h"
 #include "Files/IO/IO_State.h"
 #include "Files/IO/LoadSave.h"
+#include "Files/Support/Support_DSMap.h"
 #include "Platform/MemoryManager.h"
 #include "Win32/Console.h"
 
@@ -17,6 +19,8 @@ namespace {
 constexpr int32_t kInitialSize = 1024;
 // Playback ends when fewer bytes than this are left.
 constexpr int32_t kEndMargin = 16;
+// The asynchronous system event (other-event subtype).
+constexpr int32_t ASYNC_EVENT_SYSTEM = 75;
 
 void WriteWord(IBuffer* buffer, int32_t type, int64_t value)
 {
@@ -237,6 +241,7 @@ void InputRecorder::PlaybackFrame()
     if (playBuffer->cursor >= playbackSize - kEndMargin) {
         g_pDebugConsole->Output("Ending playback as we have reached the end of the buffer %d\n", playbackSize);
         playing = false;
+        Async_PostMapEvent(DsMap_CreateFromPairs(1, "type", 0.0, "ReplayPlaybackStopped"), ASYNC_EVENT_SYSTEM);
         return;
     }
     ++frameIndex;

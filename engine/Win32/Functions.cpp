@@ -8,6 +8,7 @@
 #include "Files/Function/Function_Interaction.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Function/Function_Misc.h"
+#include "Files/Function/Function_Resource.h"
 #include "Files/Function/Function_Time.h"
 #include "Files/Support/Support_DS.h"
 #include "Win32/Console.h"
@@ -28,7 +29,7 @@ const Registrar kFamilies[] = {
     {"Graphic..", {InitGraphicFunctions}},
     {"Action..", {}},
     {"File..", {File_Init}},
-    {"Resource..", {}},
+    {"Resource..", {InitResourceFunctions}},
     {"Interaction..", {InitInteractionFunctions}},
     {"3D..", {Graphics3D_Init}},
     {"Particle..", {}},

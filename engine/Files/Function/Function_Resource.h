@@ -1,0 +1,4 @@
+// The resource family of builtins.
+#pragma once
+
+void InitResourceFunctions();

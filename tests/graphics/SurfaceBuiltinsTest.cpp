@@ -1,4 +1,5 @@
 // Surface and draw-state builtins through the builtin table, on an offscreen device.
+#include "Files/Font/Text.h"
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Surface.h"
@@ -27,6 +28,7 @@ protected:
         while (g_Surfaces.stackCount > 0)
             Surface_ResetTarget();
         GR_Draw_ResetCirclePrecision();
+        GR_Text_Shutdown();
         DeviceTest::TearDown();
     }
 
@@ -171,6 +173,24 @@ TEST_F(SurfaceBuiltins, ScreenReadsAndSavesClipToTheWindow)
     PNG_FreeDecoder();
     Call("screen_save_part", {Str("none.png"), Real(g_Display.displayWidth), Real(0), Real(4), Real(4)});
     EXPECT_FALSE(fs::exists(area.Path("none.png")));
+}
+
+TEST_F(SurfaceBuiltins, TextStateAndMeasuresOfAnyValue)
+{
+    for (auto [set, stored] : {std::pair{3, 0}, std::pair{-1, 0}, std::pair{2, 2}, std::pair{1, 1}}) {
+        Call("draw_set_halign", {Real(set)});
+        EXPECT_EQ(Number(Call("draw_get_halign")), stored) << set;
+        Call("draw_set_valign", {Real(set)});
+        EXPECT_EQ(Number(Call("draw_get_valign")), stored) << set;
+    }
+    Call("draw_set_halign", {Real(0)});
+    Call("draw_set_valign", {Real(0)});
+    Call("draw_set_font", {Real(57)});
+    EXPECT_EQ(Number(Call("draw_get_font")), -1) << "an index without a font selects the default font";
+    const double width = Number(Call("string_width", {Str("12")}));
+    EXPECT_GT(width, 0);
+    EXPECT_EQ(Number(Call("string_width", {Real(12)})), width) << "a number measures as its text";
+    EXPECT_EQ(Number(Call("string_width_ext", {Str("12"), Real(-1), Real(-1)})), width);
 }
 
 TEST_F(SurfaceBuiltins, DrawStateReadsBackAsScriptsSeeIt)

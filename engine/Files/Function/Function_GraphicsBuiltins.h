@@ -193,10 +193,31 @@ void F_DrawSetLighting(RValue& result, VXObjectBase* self, VXObjectBase* other, 
 void F_DrawGetLighting(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
 void F_DrawLightGet(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
 
+// Text.
+void F_DrawSetFont(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+void F_DrawGetFont(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+void F_DrawSetHalign(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+void F_DrawGetHalign(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+void F_DrawSetValign(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+void F_DrawGetValign(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+void F_DrawText(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+void F_DrawTextExt(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+void F_DrawTextColour(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+void F_DrawTextExtColour(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+void F_DrawTextTransformed(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+void F_DrawTextExtTransformed(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+void F_DrawTextTransformedColour(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+void F_DrawTextExtTransformedColour(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+void F_StringWidth(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+void F_StringHeight(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+void F_StringWidthExt(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+void F_StringHeightExt(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+
 // Direct entries of compiled code.
 int64_t LXL_make_colour_rgb(int32_t red, int32_t green, int32_t blue);
 int32_t LXL_surface_set_target(int32_t id);
 int32_t LXL_surface_reset_target();
+void LXL_draw_set_font(int32_t font);
 
 // Entry 0 of the matrix stack becomes the identity.
 void MatrixStack_Init();

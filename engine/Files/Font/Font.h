@@ -80,6 +80,8 @@ public:
 
     // Fills the font from a FONT record of the game data.
     void LoadFromRecord(uint8_t* record);
+    // Makes a sprite font: a glyph per frame for the characters of a UTF-8 map.
+    void LoadFromSprite(int32_t spriteIndex, const char* map, bool proportional, int32_t separation);
 
     FontGlyph* GetGlyph(uint32_t character);
     const FontKerningPair* GetKerning(FontGlyph* glyph, uint32_t preceding) const;

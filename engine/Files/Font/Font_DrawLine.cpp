@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Files/Font/Font.h"
+#include "Files/Font/Font_SpriteDraw.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Matrix.h"
 #include "Files/Graphics/Graphics_Texture.h"
@@ -122,29 +123,6 @@ void ForEachGlyph(CFontLX* font, const uint32_t* text, Visit visit)
     }
 }
 
-// The width a coloured line blends over: each advance added and truncated.
-float BlendWidth(CFontLX* font, const uint32_t* text, float xscale)
-{
-    float width = 0.0f;
-    for (const uint32_t* c = text; *c; ++c) {
-        const FontGlyph* glyph = font->GetGlyph(*c);
-        width = std::trunc(width + (glyph ? float(glyph->advance) * xscale : 0.0f));
-    }
-    return width;
-}
-
-// The colours of a glyph that spans [s, s + w] of a line of width total;
-// a line of no width blends nothing.
-void BlendColours(const uint32_t c[4], float s, float w, float total, uint32_t out[4])
-{
-    const double left = total != 0.0f ? double(s / total) : 0.0;
-    const double right = total != 0.0f ? double((s + w) / total) : 0.0;
-    out[TL] = Colour_Merge(c[0], c[1], left);
-    out[TR] = Colour_Merge(c[0], c[1], right);
-    out[BR] = Colour_Merge(c[3], c[2], right);
-    out[BL] = Colour_Merge(c[3], c[2], left);
-}
-
 void DrawPlain(CFontLX* font, float x, float y, const uint32_t* text, uint32_t colour, float alpha,
                float charSpacing, float spaceExtra)
 {
@@ -176,8 +154,33 @@ void DrawPlain(CFontLX* font, float x, float y, const uint32_t* text, uint32_t c
 
 }  // namespace
 
+float Font_BlendWidth(CFontLX* font, const uint32_t* text, float xscale)
+{
+    float width = 0.0f;
+    for (const uint32_t* c = text; *c; ++c) {
+        const FontGlyph* glyph = font->GetGlyph(*c);
+        width = std::trunc(width + (glyph ? float(glyph->advance) * xscale : 0.0f));
+    }
+    return width;
+}
+
+// A line of no width blends nothing.
+void Font_BlendColours(const uint32_t c[4], float s, float w, float total, uint32_t out[4])
+{
+    const double left = total != 0.0f ? double(s / total) : 0.0;
+    const double right = total != 0.0f ? double((s + w) / total) : 0.0;
+    out[TL] = Colour_Merge(c[0], c[1], left);
+    out[TR] = Colour_Merge(c[0], c[1], right);
+    out[BR] = Colour_Merge(c[3], c[2], right);
+    out[BL] = Colour_Merge(c[3], c[2], left);
+}
+
 void CFontLX::DrawText(float x, float y, const uint32_t* text, uint32_t colour, float alpha)
 {
+    if (sprite >= 0) {
+        SpriteFont_DrawText(this, x, y - float(ascenderOffset) * yScale, text, colour, alpha, 0.0f, false);
+        return;
+    }
     DrawPlain(this, x, y - float(ascenderOffset) * yScale, text, colour, alpha, 0.0f, 0.0f);
 }
 
@@ -185,6 +188,10 @@ void CFontLX::DrawTextSpaced(float x, float y, const uint32_t* text, uint32_t co
                              float spaceExtra)
 {
     const float top = y + float(lineHeight - ascender - ascenderOffset) * yScale;
+    if (sprite >= 0) {
+        SpriteFont_DrawText(this, x, top, text, colour, alpha, charSpacing, true);
+        return;
+    }
     DrawPlain(this, x, top, text, colour, alpha, charSpacing, spaceExtra);
 }
 
@@ -193,12 +200,16 @@ void CFontLX::DrawTextColour(float x, float y, const uint32_t* text, uint32_t c1
 {
     CFontLX* font = this;
     const uint32_t colours[4] = {c1, c2, c3, c4};
+    if (sprite >= 0) {
+        SpriteFont_DrawTextColour(this, x, y, text, colours, alpha);
+        return;
+    }
     const LineTexture texture(font);
     if (!texture.page)
         return;
     const float sx = font->xScale;
     const float sy = font->yScale;
-    const float total = BlendWidth(font, text, sx);
+    const float total = Font_BlendWidth(font, text, sx);
     float px = x;
     const float py = y - float(font->ascenderOffset) * sy;
     float s = 0.0f;
@@ -206,7 +217,7 @@ void CFontLX::DrawTextColour(float x, float y, const uint32_t* text, uint32_t c1
         px += kerning * sx;
         const float advance = float(glyph->advance) * sx;
         uint32_t blended[4];
-        BlendColours(colours, s, advance, total, blended);
+        Font_BlendColours(colours, s, advance, total, blended);
         texture.DrawGeneral(glyph, px + float(glyph->offset) - 1.0f, py - 1.0f, sx, sy, 0.0f, blended, alpha);
         s += advance;
         px += advance;
@@ -218,6 +229,10 @@ void CFontLX::DrawTextTransformed(float x, float y, const uint32_t* text, float 
                                   uint32_t colour, float alpha)
 {
     CFontLX* font = this;
+    if (sprite >= 0) {
+        SpriteFont_DrawTextTransformed(this, x, y, text, xscale, yscale, angle, colour, alpha);
+        return;
+    }
     const LineTexture texture(font);
     if (!texture.page)
         return;
@@ -273,10 +288,14 @@ void CFontLX::DrawTextTransformedColour(float x, float y, const uint32_t* text, 
 {
     CFontLX* font = this;
     const uint32_t colours[4] = {c1, c2, c3, c4};
+    if (sprite >= 0) {
+        SpriteFont_DrawTextTransformedColour(this, x, y, text, xscale, yscale, angle, colours, alpha);
+        return;
+    }
     const LineTexture texture(font);
     if (!texture.page)
         return;
-    const float total = BlendWidth(font, text, font->xScale);
+    const float total = Font_BlendWidth(font, text, font->xScale);
     const float s = std::sin(angle * kDegreesToRadians);
     const float c = std::cos(angle * kDegreesToRadians);
     const float bigS = s * xscale;
@@ -290,7 +309,7 @@ void CFontLX::DrawTextTransformedColour(float x, float y, const uint32_t* text, 
         py -= kerning * bigS;
         const float advance = float(glyph->advance) * font->xScale;
         uint32_t blended[4];
-        BlendColours(colours, drawn, advance, total, blended);
+        Font_BlendColours(colours, drawn, advance, total, blended);
         const float m = float(glyph->offset - 1);
         texture.DrawGeneral(glyph, m * bigC + px - bigS, py - bigC - m * bigS, xscale, yscale,
                             angle * kDegreesToRadians, blended, alpha);

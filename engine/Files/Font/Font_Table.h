@@ -18,6 +18,14 @@ int32_t Font_SlotCount();
 
 // A font from a font file; its index, or -1 when the file cannot be used.
 int32_t Font_Add(const char* fileName, float size, bool bold, bool italic, int32_t first, int32_t last);
+// Sprite fonts: one glyph per frame, for consecutive characters from first or
+// for the characters of a UTF-8 map. The index, or -1 for a sprite without
+// texture page entries.
+int32_t Font_AddSprite(int32_t sprite, int32_t first, bool proportional, int32_t separation);
+int32_t Font_AddSpriteExt(int32_t sprite, const char* map, bool proportional, int32_t separation);
+// A valid sprite font replaces the slot's font and keeps its name; false otherwise.
+bool Font_ReplaceSprite(int32_t index, int32_t sprite, int32_t first, bool proportional, int32_t separation);
+bool Font_ReplaceSpriteExt(int32_t index, int32_t sprite, const char* map, bool proportional, int32_t separation);
 bool Font_Delete(int32_t index);
 // Game end: every font and name, and the table itself.
 void Font_FreeAll();

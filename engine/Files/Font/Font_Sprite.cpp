@@ -1,0 +1,112 @@
+// Sprite fonts: one glyph per frame of a sprite of the game data, for the
+// characters of a UTF-8 map, with a space added when the map has none.
+#include <algorithm>
+#include <vector>
+
+#include "Files/Base/UTF8.h"
+#include "Files/Code/RValue.h"
+#include "Files/Font/Font.h"
+#include "Files/Font/Font_Table.h"
+#include "Files/Sprite/Sprite.h"
+#include "Files/Sprite/Sprite_Table.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+constexpr uint16_t kSpace = 0x20;
+
+// Consecutive characters from first, one per frame of the sprite.
+std::string ConsecutiveMap(int32_t spriteIndex, int32_t first)
+{
+    const CSprite* sprite = Sprite_Get(spriteIndex);
+    std::string map;
+    const int32_t frames = sprite ? sprite->num_subimages : 0;
+    for (int32_t i = 0; i < frames; ++i) {
+        char bytes[8] = {};
+        char* cursor = bytes;
+        UTF8_PutChar(&cursor, uint32_t(std::max(first + i, 0)));
+        map.append(bytes, size_t(cursor - bytes));
+    }
+    return map;
+}
+
+FontGlyph* NewGlyph(uint16_t character, int16_t frame, int16_t height, int16_t advance, int16_t offset)
+{
+    auto* glyph = static_cast<FontGlyph*>(LX_ALLOC(sizeof(FontGlyph), true));
+    *glyph = {character, 0, 0, frame, height, advance, offset, 0};
+    return glyph;
+}
+
+CFontLX* NewSpriteFont(int32_t spriteIndex, const char* map, bool proportional, int32_t separation)
+{
+    auto* font = new CFontLX();
+    font->LoadFromSprite(spriteIndex, map, proportional, separation);
+    return font;
+}
+
+}  // namespace
+
+void CFontLX::LoadFromSprite(int32_t spriteIndex, const char* map, bool proportional, int32_t separation)
+{
+    const CSprite* source = Sprite_Get(spriteIndex);
+    if (!source || !source->HasEntries() || !map) {
+        valid = false;
+        return;
+    }
+    faceName = String_Duplicate(source->name);
+    sprite = spriteIndex;
+    ownsGlyphs = true;
+    std::vector<uint16_t> characters;
+    for (const char* cursor = map; *cursor;)
+        characters.push_back(uint16_t(UTF8_GetChar(&cursor)));
+    const bool addSpace = std::find(characters.begin(), characters.end(), kSpace) == characters.end();
+    const int32_t frames = source->num_subimages;
+    int32_t count = std::min<int32_t>(frames, int32_t(characters.size()));
+    if (addSpace)
+        characters.insert(characters.begin() + count++, kSpace);
+    glyphCount = count;
+    glyphs = static_cast<FontGlyph**>(LX_ALLOC(sizeof(FontGlyph*) * uint64_t(std::max(count, 1)), true));
+    int32_t widest = -999;
+    for (int32_t j = 0; j < count; ++j) {
+        int32_t advance = int32_t(float(source->width + separation));
+        int32_t offset = 0;
+        if (j < frames && proportional) {
+            const SpriteBox rect = source->GetFrameRect(j);
+            advance = int32_t(rect.right - rect.left + float(separation));
+            offset = -int32_t(rect.left);
+        }
+        glyphs[j] = NewGlyph(characters[size_t(j)], int16_t(j), int16_t(source->height), int16_t(advance),
+                             int16_t(offset));
+        if (characters[size_t(j)] != kSpace)
+            widest = std::max(widest, advance);
+    }
+    if (addSpace)
+        glyphs[count - 1]->advance = int16_t(widest);
+    std::stable_sort(glyphs, glyphs + count,
+                     [](const FontGlyph* a, const FontGlyph* b) { return a->character < b->character; });
+    lineHeight = source->height;
+    first = glyphs[0]->character;
+    last = int32_t(first) + glyphCount;
+}
+
+int32_t Font_AddSprite(int32_t sprite, int32_t first, bool proportional, int32_t separation)
+{
+    return Font_AddSpriteExt(sprite, ConsecutiveMap(sprite, first).c_str(), proportional, separation);
+}
+
+int32_t Font_AddSpriteExt(int32_t sprite, const char* map, bool proportional, int32_t separation)
+{
+    return Font_Append(NewSpriteFont(sprite, map, proportional, separation));
+}
+
+bool Font_ReplaceSprite(int32_t index, int32_t sprite, int32_t first, bool proportional, int32_t separation)
+{
+    return Font_ReplaceSpriteExt(index, sprite, ConsecutiveMap(sprite, first).c_str(), proportional, separation);
+}
+
+bool Font_ReplaceSpriteExt(int32_t index, int32_t sprite, const char* map, bool proportional, int32_t separation)
+{
+    if (index < 0 || index >= Font_SlotCount())
+        return false;
+    return Font_Replace(index, NewSpriteFont(sprite, map, proportional, separation));
+}

@@ -42,6 +42,7 @@ protected:
     void TearDown() override
     {
         GR_Text_Shutdown();
+        Sprite_FreeAll();
         FontTest::TearDown();
     }
 };

@@ -47,19 +47,19 @@ Decoded Decode(Decoder decoder, const std::vector<uint8_t>& blob)
 
 struct PNGCase {
     const char* name;
-    PNGSpec spec;
+    PNGLayout layout;
     std::vector<uint32_t> expected;
 };
 
 std::vector<PNGCase> PNGCases()
 {
     auto one = [](int type, int depth, std::vector<uint8_t> row) {
-        PNGSpec spec;
-        spec.width = 2;
-        spec.colourType = type;
-        spec.bitDepth = depth;
-        spec.rows = {std::move(row)};
-        return spec;
+        PNGLayout layout;
+        layout.width = 2;
+        layout.colourType = type;
+        layout.bitDepth = depth;
+        layout.rows = {std::move(row)};
+        return layout;
     };
     std::vector<PNGCase> cases;
     cases.push_back({"rgba 8", one(6, 8, {10, 20, 30, 40, 50, 60, 70, 80}), {Rgba(10, 20, 30, 40), Rgba(50, 60, 70, 80)}});
@@ -72,22 +72,22 @@ std::vector<PNGCase> PNGCases()
     cases.push_back({"rgba 16", one(6, 16, {0xFF, 0xFF, 0, 0, 0x80, 0x80, 0x0A, 0x0A, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF}),
                      {Rgba(255, 0, 128, 10), Rgba(0, 0, 0, 255)}});
     cases.push_back({"grey 16", one(0, 16, {0x40, 0x40, 0xC8, 0xC8}), {Rgba(64, 64, 64), Rgba(200, 200, 200)}});
-    PNGSpec palette = one(3, 8, {1, 0});
+    PNGLayout palette = one(3, 8, {1, 0});
     palette.palette = {1, 2, 3, 4, 5, 6};
     cases.push_back({"palette", palette, {Rgba(4, 5, 6), Rgba(1, 2, 3)}});
     palette.paletteAlpha = {50};
     cases.push_back({"palette with transparency", palette, {Rgba(4, 5, 6), Rgba(1, 2, 3, 50)}});
-    PNGSpec palette4 = one(3, 4, {0x10});
+    PNGLayout palette4 = one(3, 4, {0x10});
     palette4.palette = {1, 2, 3, 4, 5, 6};
     palette4.paletteAlpha = {0, 99};
     cases.push_back({"palette 4 with transparency", palette4, {Rgba(4, 5, 6, 99), Rgba(1, 2, 3, 0)}});
-    PNGSpec rgbKey = one(2, 8, {10, 20, 30, 10, 20, 31});
+    PNGLayout rgbKey = one(2, 8, {10, 20, 30, 10, 20, 31});
     rgbKey.transparentColour = {10, 20, 30};
     cases.push_back({"rgb with transparency", rgbKey, {Rgba(10, 20, 30, 0), Rgba(10, 20, 31)}});
-    PNGSpec greyKey = one(0, 8, {5, 6});
+    PNGLayout greyKey = one(0, 8, {5, 6});
     greyKey.transparentColour = {5};
     cases.push_back({"grey with transparency", greyKey, {Rgba(5, 5, 5, 0), Rgba(6, 6, 6)}});
-    PNGSpec grey16Key = one(0, 16, {0x12, 0x34, 0x40, 0x40});
+    PNGLayout grey16Key = one(0, 16, {0x12, 0x34, 0x40, 0x40});
     grey16Key.transparentColour = {0x1234};
     cases.push_back({"grey 16 with transparency", grey16Key, {Rgba(18, 18, 18, 0), Rgba(64, 64, 64)}});
     return cases;
@@ -97,7 +97,7 @@ TEST(PNGDecode, EveryColourTypeAndBitDepthComesOutAsRGBA)
 {
     for (const PNGCase& c : PNGCases()) {
         SCOPED_TRACE(c.name);
-        const Decoded d = LoadPNG(MakePNG(c.spec));
+        const Decoded d = LoadPNG(MakePNG(c.layout));
         ASSERT_TRUE(d.ok);
         EXPECT_EQ(d.width, 2);
         EXPECT_EQ(d.height, 1);
@@ -110,15 +110,15 @@ TEST(PNGDecode, InterlacedImageDecodesRowsInPlace)
     std::vector<uint32_t> pixels;
     for (uint32_t i = 0; i < 9 * 7; ++i)
         pixels.push_back(Rgba(i, 255 - i, i * 3 % 256, 100 + i));
-    PNGSpec spec;
-    spec.width = 9;
-    spec.height = 7;
-    spec.interlaced = true;
+    PNGLayout layout;
+    layout.width = 9;
+    layout.height = 7;
+    layout.interlaced = true;
     for (int32_t y = 0; y < 7; ++y) {
         const auto* row = reinterpret_cast<const uint8_t*>(pixels.data() + y * 9);
-        spec.rows.emplace_back(row, row + 36);
+        layout.rows.emplace_back(row, row + 36);
     }
-    const Decoded d = LoadPNG(MakePNG(spec));
+    const Decoded d = LoadPNG(MakePNG(layout));
     EXPECT_EQ(d.pixels, pixels);
 }
 
@@ -284,33 +284,33 @@ TEST(QOIFDecode, BadBlobsGiveNoImage)
 
 TEST(GIFDecode, TheTransparentIndexGivesAlphaZeroExactlyWhereItIsUsed)
 {
-    GIFSpec spec;
-    spec.width = 3;
-    spec.height = 2;
-    spec.indexes = {0, 1, 2, 3, 0, 1};
-    spec.colours = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120};
-    spec.transparentIndex = 0;
-    const Decoded d = Decode(ReadGIF, MakeGIF(spec));
+    GIFLayout layout;
+    layout.width = 3;
+    layout.height = 2;
+    layout.indexes = {0, 1, 2, 3, 0, 1};
+    layout.colours = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120};
+    layout.transparentIndex = 0;
+    const Decoded d = Decode(ReadGIF, MakeGIF(layout));
     ASSERT_TRUE(d.ok);
     EXPECT_EQ(d.width, 3);
     EXPECT_EQ(d.height, 2);
     const std::vector<uint32_t> expected = {Rgba(10, 20, 30, 0),  Rgba(40, 50, 60),      Rgba(70, 80, 90),
                                             Rgba(100, 110, 120), Rgba(10, 20, 30, 0), Rgba(40, 50, 60)};
     EXPECT_EQ(d.pixels, expected);
-    spec.transparentIndex = -1;
-    EXPECT_EQ(Decode(ReadGIF, MakeGIF(spec)).pixels[0], Rgba(10, 20, 30));
+    layout.transparentIndex = -1;
+    EXPECT_EQ(Decode(ReadGIF, MakeGIF(layout)).pixels[0], Rgba(10, 20, 30));
 }
 
 TEST(GIFDecode, AFrameSmallerThanTheScreenFillsOnlyWhatItHas)
 {
-    GIFSpec spec;
-    spec.width = 2;
-    spec.height = 2;
-    spec.screenWidth = 4;
-    spec.screenHeight = 4;
-    spec.indexes = {1, 1, 1, 1};
-    spec.colours = {0, 0, 0, 9, 9, 9};
-    const Decoded d = Decode(ReadGIF, MakeGIF(spec));
+    GIFLayout layout;
+    layout.width = 2;
+    layout.height = 2;
+    layout.screenWidth = 4;
+    layout.screenHeight = 4;
+    layout.indexes = {1, 1, 1, 1};
+    layout.colours = {0, 0, 0, 9, 9, 9};
+    const Decoded d = Decode(ReadGIF, MakeGIF(layout));
     ASSERT_TRUE(d.ok);
     EXPECT_EQ(d.width, 4);
     EXPECT_EQ(d.pixels[3], Rgba(9, 9, 9));
@@ -320,12 +320,12 @@ TEST(GIFDecode, AFrameSmallerThanTheScreenFillsOnlyWhatItHas)
 
 TEST(GIFDecode, ACutFileFailsWithItsMessage)
 {
-    GIFSpec spec;
-    spec.width = 8;
-    spec.height = 8;
-    spec.indexes.assign(64, 1);
-    spec.colours = {0, 0, 0, 9, 9, 9};
-    const std::vector<uint8_t> gif = MakeGIF(spec);
+    GIFLayout layout;
+    layout.width = 8;
+    layout.height = 8;
+    layout.indexes.assign(64, 1);
+    layout.colours = {0, 0, 0, 9, 9, 9};
+    const std::vector<uint8_t> gif = MakeGIF(layout);
     LogCapture log;
     EXPECT_FALSE(Decode(ReadGIF, std::vector<uint8_t>(gif.begin(), gif.begin() + 20)).ok);
     EXPECT_NE(log.Text().find("ReadGIF :: a GIF error occured\n"), std::string::npos);

@@ -26,7 +26,7 @@ std::vector<uint8_t> WrittenPNG()
 
 Seeds MakeSeeds()
 {
-    PNGSpec palette;
+    PNGLayout palette;
     palette.width = 4;
     palette.height = 2;
     palette.colourType = 3;
@@ -34,7 +34,7 @@ Seeds MakeSeeds()
     palette.rows = {{0x1B}, {0xE4}};
     palette.palette = {1, 2, 3, 40, 50, 60, 70, 80, 90, 200, 210, 220};
     palette.paletteAlpha = {0, 128};
-    PNGSpec grey16;
+    PNGLayout grey16;
     grey16.width = 3;
     grey16.height = 3;
     grey16.colourType = 0;
@@ -45,13 +45,13 @@ Seeds MakeSeeds()
         grey16.rows.push_back({1, 2, uint8_t(y), 4, 5, 6});
     const std::vector<uint8_t> ops = {0xF8, 0x10, 0x40, 0x5F, 0x60, 0x01, 0x80, 0xBF, 0xC1, 0x21,
                                       0xE8, 0x42, 0x1F, 0xFF, 1, 2, 3, 4, 0x2F, 0x00};
-    GIFSpec gif;
+    GIFLayout gif;
     gif.width = 3;
     gif.height = 2;
     gif.indexes = {0, 1, 2, 3, 0, 1};
     gif.colours = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120};
     gif.transparentIndex = 0;
-    GIFSpec small = gif;
+    GIFLayout small = gif;
     small.screenWidth = 5;
     small.screenHeight = 4;
     small.transparentIndex = -1;

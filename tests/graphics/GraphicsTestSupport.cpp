@@ -43,34 +43,34 @@ int AppendGIF(GifFileType* gif, const GifByteType* data, int length)
 
 }  // namespace
 
-std::vector<uint8_t> MakePNG(const PNGSpec& spec)
+std::vector<uint8_t> MakePNG(const PNGLayout& layout)
 {
     std::vector<uint8_t> out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     png_set_write_fn(png, &out, AppendToVector, FlushNothing);
-    png_set_IHDR(png, info, png_uint_32(spec.width), png_uint_32(spec.height), spec.bitDepth, spec.colourType,
-                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+    png_set_IHDR(png, info, png_uint_32(layout.width), png_uint_32(layout.height), layout.bitDepth, layout.colourType,
+                 layout.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     std::vector<png_color> palette;
-    for (size_t i = 0; i + 2 < spec.palette.size(); i += 3)
-        palette.push_back({spec.palette[i], spec.palette[i + 1], spec.palette[i + 2]});
+    for (size_t i = 0; i + 2 < layout.palette.size(); i += 3)
+        palette.push_back({layout.palette[i], layout.palette[i + 1], layout.palette[i + 2]});
     if (!palette.empty())
         png_set_PLTE(png, info, palette.data(), int(palette.size()));
-    if (!spec.paletteAlpha.empty())
-        png_set_tRNS(png, info, spec.paletteAlpha.data(), int(spec.paletteAlpha.size()), nullptr);
-    if (!spec.transparentColour.empty()) {
+    if (!layout.paletteAlpha.empty())
+        png_set_tRNS(png, info, layout.paletteAlpha.data(), int(layout.paletteAlpha.size()), nullptr);
+    if (!layout.transparentColour.empty()) {
         png_color_16 colour = {};
-        if (spec.transparentColour.size() == 1)
-            colour.gray = spec.transparentColour[0];
+        if (layout.transparentColour.size() == 1)
+            colour.gray = layout.transparentColour[0];
         else
-            colour.red = spec.transparentColour[0], colour.green = spec.transparentColour[1],
-            colour.blue = spec.transparentColour[2];
+            colour.red = layout.transparentColour[0], colour.green = layout.transparentColour[1],
+            colour.blue = layout.transparentColour[2];
         png_set_tRNS(png, info, nullptr, 0, &colour);
     }
     png_write_info(png, info);
     std::vector<png_bytep> rows;
-    for (const auto& row : spec.rows)
+    for (const auto& row : layout.rows)
         rows.push_back(const_cast<png_bytep>(row.data()));
     png_write_image(png, rows.data());
     png_write_end(png, nullptr);
@@ -80,37 +80,37 @@ std::vector<uint8_t> MakePNG(const PNGSpec& spec)
 
 std::vector<uint8_t> MakeRGBAPNG(int32_t width, int32_t height, const std::vector<uint32_t>& pixels)
 {
-    PNGSpec spec;
-    spec.width = width;
-    spec.height = height;
+    PNGLayout layout;
+    layout.width = width;
+    layout.height = height;
     for (int32_t y = 0; y < height; ++y) {
         const auto* row = reinterpret_cast<const uint8_t*>(pixels.data() + size_t(y) * width);
-        spec.rows.emplace_back(row, row + size_t(width) * 4);
+        layout.rows.emplace_back(row, row + size_t(width) * 4);
     }
-    return MakePNG(spec);
+    return MakePNG(layout);
 }
 
-std::vector<uint8_t> MakeGIF(const GIFSpec& spec)
+std::vector<uint8_t> MakeGIF(const GIFLayout& layout)
 {
     std::vector<uint8_t> out;
     int error = 0;
     GifFileType* gif = EGifOpen(&out, AppendGIF, &error);
     std::vector<GifColorType> colours;
-    for (size_t i = 0; i + 2 < spec.colours.size(); i += 3)
-        colours.push_back({spec.colours[i], spec.colours[i + 1], spec.colours[i + 2]});
+    for (size_t i = 0; i + 2 < layout.colours.size(); i += 3)
+        colours.push_back({layout.colours[i], layout.colours[i + 1], layout.colours[i + 2]});
     ColorMapObject* map = GifMakeMapObject(int(colours.size()), colours.data());
     EGifSetGifVersion(gif, true);
-    EGifPutScreenDesc(gif, spec.screenWidth ? spec.screenWidth : spec.width,
-                      spec.screenHeight ? spec.screenHeight : spec.height, 8, 0, map);
-    if (spec.transparentIndex >= 0) {
-        const GifByteType control[4] = {1, 0, 0, GifByteType(spec.transparentIndex)};
+    EGifPutScreenDesc(gif, layout.screenWidth ? layout.screenWidth : layout.width,
+                      layout.screenHeight ? layout.screenHeight : layout.height, 8, 0, map);
+    if (layout.transparentIndex >= 0) {
+        const GifByteType control[4] = {1, 0, 0, GifByteType(layout.transparentIndex)};
         EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, control);
     }
-    EGifPutImageDesc(gif, 0, 0, spec.width, spec.height, false, nullptr);
-    std::vector<GifPixelType> row(size_t(spec.width));
-    for (int32_t y = 0; y < spec.height; ++y) {
-        memcpy(row.data(), spec.indexes.data() + size_t(y) * spec.width, size_t(spec.width));
-        EGifPutLine(gif, row.data(), spec.width);
+    EGifPutImageDesc(gif, 0, 0, layout.width, layout.height, false, nullptr);
+    std::vector<GifPixelType> row(size_t(layout.width));
+    for (int32_t y = 0; y < layout.height; ++y) {
+        memcpy(row.data(), layout.indexes.data() + size_t(y) * layout.width, size_t(layout.width));
+        EGifPutLine(gif, row.data(), layout.width);
     }
     EGifCloseFile(gif, &error);
     GifFreeMapObject(map);

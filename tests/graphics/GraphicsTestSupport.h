@@ -50,7 +50,7 @@ private:
 };
 
 // A PNG file of the given layout; rows are packed as libpng writes them.
-struct PNGSpec {
+struct PNGLayout {
     int32_t width = 1;
     int32_t height = 1;
     int colourType = 6;
@@ -61,12 +61,12 @@ struct PNGSpec {
     std::vector<uint16_t> transparentColour;  // grey, or red, green, blue
     bool interlaced = false;
 };
-std::vector<uint8_t> MakePNG(const PNGSpec& spec);
+std::vector<uint8_t> MakePNG(const PNGLayout& layout);
 // An 8-bit RGBA PNG of these pixels (red in the low byte).
 std::vector<uint8_t> MakeRGBAPNG(int32_t width, int32_t height, const std::vector<uint32_t>& pixels);
 
 // A GIF of one frame over a screen of the frame's size, unless a larger screen is given.
-struct GIFSpec {
+struct GIFLayout {
     int32_t width = 1;
     int32_t height = 1;
     std::vector<uint8_t> indexes;
@@ -75,7 +75,7 @@ struct GIFSpec {
     int32_t screenWidth = 0;
     int32_t screenHeight = 0;
 };
-std::vector<uint8_t> MakeGIF(const GIFSpec& spec);
+std::vector<uint8_t> MakeGIF(const GIFLayout& layout);
 // A "fioq" blob of these ops, and the "2zoq" blob that packs a "fioq" blob.
 std::vector<uint8_t> Fioq(uint16_t width, uint16_t height, const std::vector<uint8_t>& ops);
 std::vector<uint8_t> Pack(const std::vector<uint8_t>& fioq);

@@ -101,10 +101,10 @@ TEST_F(SpriteTable, AddKeepsTheImageAlphaWithoutBackgroundRemoval)
 TEST_F(SpriteTable, PreciseMasksOfEveryPNGLayoutAgreeWithTheDecodedAlpha)
 {
     using Rows = std::vector<std::vector<uint8_t>>;
-    auto spec = [](int32_t w, int32_t h, int type, int depth, Rows rows, std::vector<uint8_t> palette = {},
+    auto layout = [](int32_t w, int32_t h, int type, int depth, Rows rows, std::vector<uint8_t> palette = {},
                    std::vector<uint8_t> paletteAlpha = {}, std::vector<uint16_t> transparent = {},
                    bool interlaced = false) {
-        gfxtest::PNGSpec png;
+        gfxtest::PNGLayout png;
         png.width = w;
         png.height = h;
         png.colourType = type;
@@ -116,16 +116,16 @@ TEST_F(SpriteTable, PreciseMasksOfEveryPNGLayoutAgreeWithTheDecodedAlpha)
         png.interlaced = interlaced;
         return png;
     };
-    const std::vector<std::pair<const char*, gfxtest::PNGSpec>> layouts = {
-        {"rgba8", spec(3, 2, 6, 8, {{255, 0, 0, 255, 0, 0, 0, 0, 1, 2, 3, 7}, {0, 0, 0, 0, 9, 9, 9, 255, 0, 0, 0, 0}})},
-        {"rgb8", spec(2, 2, 2, 8, {{1, 2, 3, 4, 5, 6}, {7, 8, 9, 0, 0, 0}})},
-        {"grey8", spec(3, 1, 0, 8, {{0, 128, 255}})},
-        {"grey alpha", spec(2, 2, 4, 8, {{10, 0, 20, 255}, {30, 1, 40, 0}})},
-        {"palette with tRNS", spec(4, 1, 3, 8, {{0, 1, 2, 1}}, {0, 0, 0, 255, 255, 255, 9, 9, 9}, {0, 255})},
-        {"rgb with tRNS", spec(3, 1, 2, 8, {{5, 5, 5, 6, 6, 6, 5, 5, 5}}, {}, {}, {5, 5, 5})},
-        {"grey 16-bit with tRNS", spec(2, 1, 0, 16, {{0, 0, 255, 255}}, {}, {}, {0})},
-        {"grey 1-bit with tRNS", spec(9, 2, 0, 1, {{0xA5, 0x80}, {0x00, 0x00}}, {}, {}, {0})},
-        {"interlaced rgba", spec(3, 3, 6, 8,
+    const std::vector<std::pair<const char*, gfxtest::PNGLayout>> layouts = {
+        {"rgba8", layout(3, 2, 6, 8, {{255, 0, 0, 255, 0, 0, 0, 0, 1, 2, 3, 7}, {0, 0, 0, 0, 9, 9, 9, 255, 0, 0, 0, 0}})},
+        {"rgb8", layout(2, 2, 2, 8, {{1, 2, 3, 4, 5, 6}, {7, 8, 9, 0, 0, 0}})},
+        {"grey8", layout(3, 1, 0, 8, {{0, 128, 255}})},
+        {"grey alpha", layout(2, 2, 4, 8, {{10, 0, 20, 255}, {30, 1, 40, 0}})},
+        {"palette with tRNS", layout(4, 1, 3, 8, {{0, 1, 2, 1}}, {0, 0, 0, 255, 255, 255, 9, 9, 9}, {0, 255})},
+        {"rgb with tRNS", layout(3, 1, 2, 8, {{5, 5, 5, 6, 6, 6, 5, 5, 5}}, {}, {}, {5, 5, 5})},
+        {"grey 16-bit with tRNS", layout(2, 1, 0, 16, {{0, 0, 255, 255}}, {}, {}, {0})},
+        {"grey 1-bit with tRNS", layout(9, 2, 0, 1, {{0xA5, 0x80}, {0x00, 0x00}}, {}, {}, {0})},
+        {"interlaced rgba", layout(3, 3, 6, 8,
                                  {std::vector<uint8_t>(12, 255), std::vector<uint8_t>(12, 0),
                                   {0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 2}},
                                  {}, {}, {}, true)},

@@ -306,7 +306,6 @@ void F_SpriteAdd(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args
     const bool transparent = Flag(args, 2);
     const int32_t frames = I(args, 1);
     const char* name = Arg_GetString(args, 0);
-    SetReal(result, -1.0);
     SetReal(result, Sprite_Add(name, frames, false, transparent, smooth, xorigin, yorigin));
 }
 

@@ -31,8 +31,7 @@ constexpr int kSprModeHmp = 6;
 constexpr int kSprController = 7;
 constexpr int kSprHelpList = 8;
 constexpr int kSprLoadButton = 9;
-constexpr int kSprSublist = 10;
-constexpr int kSprFileList = 11;
+constexpr int kSprFileList = 11;  // slot 10 stays empty
 constexpr int kSpriteCount = 12;
 
 constexpr int kFont = 0;
@@ -95,10 +94,9 @@ constexpr Placement kModeDist{kObjModeDist, 100005, 24, 64, kSprModeDist, 80, 26
 constexpr Placement kModeHmp{kObjModeHmp, 100006, 104, 64, kSprModeHmp, 80, 26};
 constexpr Placement kLoad{kObjLoad, 100007, 24, 146, kSprLoadButton, 112, 30};
 
-// The room's "Instances" layer in its stored order. The runner draws a
-// layer's placed instances from the last to the first, so the controller's
-// backdrop comes last and is drawn under every button.
-constexpr Placement kPlacements[] = {kFile, kView, kHelp, kModeDist, kModeHmp, kLoad, kController};
+// The room's "Instances" layer in its stored order, which is the order the
+// runner draws them in: the controller's backdrop first, under every button.
+constexpr Placement kPlacements[] = {kController, kModeDist, kModeHmp, kLoad, kFile, kView, kHelp};
 constexpr int kLastInstanceId = 100007;
 
 constexpr int CentreX(const Placement& p)

@@ -203,10 +203,25 @@ void* HeapAlloc(uint64_t size, bool clear)
     return reinterpret_cast<char*>(header) + kHeaderBytes;
 }
 
-int64_t UsedBytes()
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+
+// The address sanitizer's allocator replaces the C heap, which then reports nothing in use.
+int64_t HeapInUseBytes()
+{
+    return int64_t(__sanitizer_get_current_allocated_bytes());
+}
+#else
+int64_t HeapInUseBytes()
 {
     const struct mallinfo2 info = mallinfo2();
-    return int64_t(info.uordblks + info.hblkhd) - MemoryManager_GetBucketFreeBytes() - RValuePool_GetFreeBytes();
+    return int64_t(info.uordblks + info.hblkhd);
+}
+#endif
+
+int64_t UsedBytes()
+{
+    return HeapInUseBytes() - MemoryManager_GetBucketFreeBytes() - RValuePool_GetFreeBytes();
 }
 
 void PrintUsage(int64_t used)

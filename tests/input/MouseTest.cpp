@@ -22,8 +22,9 @@ TEST_F(MouseTest, ButtonFlagsPerFrame)
     };
     const Case cases[] = {
         {"held across frames", {{"D", 1, 1, 0, 1}, {"", 1, 0, 0, 1}, {"U", 0, 0, 1, 0}, {"", 0, 0, 0, 0}}},
-        // A button let go clears its pressed flag: a click inside one frame is seen as released only.
-        {"click between two frames", {{"DU", 0, 0, 1, 0}, {"", 0, 0, 0, 0}}},
+        {"click between two frames", {{"DU", 0, 1, 1, 0}, {"", 0, 0, 0, 0}}},
+        {"released and pressed again between frames", {{"D", 1, 1, 0, 1}, {"UD", 1, 1, 1, 1}, {"", 1, 0, 0, 1}}},
+        {"two clicks between two frames", {{"DUDU", 0, 1, 1, 0}, {"", 0, 0, 0, 0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -4,7 +4,10 @@
 #include <cstring>
 
 #include "Files/IO/IO_Events.h"
+#include "Files/Graphics/Graphics_Display.h"
 #include "Files/IO/IO_State.h"
+#include "Files/Sprite/Sprite.h"
+#include "Files/Sprite/Sprite_Table.h"
 #include "Win32/Window.h"
 #include "Win32/WindowDisplay.h"
 #include "host/window/Window.h"
@@ -163,6 +166,83 @@ TEST_F(MouseEventsTest, OldGamesRunTheHeldButtonsFirstAndAHiddenWindowRunsNothin
                    "leftPressed:100002"}));
     Window_Handle()->Show(0);
     EXPECT_EQ(MouseFrame({1}, {1}, {}), Log{});
+}
+
+// The pointer events: instance 100001 wears a 16 by 16 block at (10, 10), 100002
+// stands far away; a back buffer as large as the room maps the window onto it one to one.
+class PointerEventsTest : public MouseEventsTest {
+protected:
+    void SetUp() override
+    {
+        MouseEventsTest::SetUp();
+        g_Display.displayWidth = 640;
+        g_Display.displayHeight = 480;
+    }
+    void TearDown() override
+    {
+        g_Display = GR_DisplaySizes{};
+        MouseEventsTest::TearDown();
+        Sprite_FreeAll();
+    }
+
+    void StartWithBlock()
+    {
+        StartMouseGame(2);
+        const int32_t block = Sprite_AddEmpty();
+        const std::vector<uint32_t> pixels(16 * 16, 0xFF0000FFu);
+        Sprite_Get(block)->LoadFromPixels(reinterpret_cast<const uint8_t*>(pixels.data()), 16, 16, 1, false, true,
+                                          false, 0, 0, true);
+        Instance_FindById(100001)->SetSpriteIndex(block);
+    }
+
+    void PointAt(int32_t x, int32_t y)
+    {
+        g_IOFrame.deviceX[0] = x;
+        g_IOFrame.deviceY[0] = y;
+    }
+};
+
+TEST_F(PointerEventsTest, APressInsideRunsTheInstanceEventOncePlusTheGlobalOne)
+{
+    StartWithBlock();
+    using Log = std::vector<std::string>;
+    PointAt(17, 12);
+    EXPECT_EQ(MouseFrame({1}, {1}, {}),
+              (Log{"leftPressedAtPointer:100001", "anyPressed:100001", "anyPressed:100002", "leftPressed:100001",
+                   "leftPressed:100002", "leftAtPointer:100001", "left:100001", "left:100002"}));
+    EXPECT_EQ(MouseFrame({1}, {}, {}), (Log{"leftAtPointer:100001", "left:100001", "left:100002"}))
+        << "held on: no second press";
+    // A click between two frames: pressed, held for that frame and released at once.
+    EXPECT_EQ(MouseFrame({}, {1}, {1}),
+              (Log{"leftPressedAtPointer:100001", "anyPressed:100001", "anyPressed:100002", "leftPressed:100001",
+                   "leftPressed:100002", "leftAtPointer:100001", "left:100001", "left:100002",
+                   "anyReleased:100001", "anyReleased:100002", "leftReleased:100001", "leftReleased:100002"}));
+}
+
+TEST_F(PointerEventsTest, OnlyTheInstanceUnderThePointerGetsItsEvents)
+{
+    StartWithBlock();
+    using Log = std::vector<std::string>;
+    struct Case {
+        const char* where;
+        int32_t x, y;
+        Log idle;
+    };
+    const Case cases[] = {
+        {"inside", 10, 10, {"noButtonAtPointer:100001"}},
+        {"last pixel inside", 25, 25, {"noButtonAtPointer:100001"}},
+        {"right edge is outside", 26, 12, {}},
+        {"on the far instance, which has no sprite", 200, 200, {}},
+    };
+    for (const Case& c : cases) {
+        PointAt(c.x, c.y);
+        EXPECT_EQ(MouseFrame({}, {}, {}), c.idle) << c.where;
+        EXPECT_EQ(MouseFrame({}, {}, {}), c.idle) << c.where << ", every frame";
+    }
+    PointAt(40, 40);
+    EXPECT_EQ(MouseFrame({1}, {1}, {}), (Log{"anyPressed:100001", "anyPressed:100002", "leftPressed:100001",
+                                             "leftPressed:100002", "left:100001", "left:100002"}))
+        << "a press outside runs only the global events";
 }
 
 }  // namespace

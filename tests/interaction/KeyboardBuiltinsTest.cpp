@@ -73,6 +73,21 @@ TEST_F(KeyboardBuiltins, MouseButtonsOfDeviceZero)
     EXPECT_EQ(NumberOf(Call("mouse_wheel_down")), 0);
 }
 
+// A click whose down and up both arrive between two frames is still one press.
+TEST_F(KeyboardBuiltins, AClickBetweenTwoFramesIsPressedInExactlyOneFrame)
+{
+    window->InputMouseButton(1, true, 5, 5);
+    window->InputMouseButton(1, false, 5, 5);
+    Frame();
+    EXPECT_EQ(Check("mouse_check_button_pressed", 1), 1);
+    EXPECT_EQ(Check("mouse_check_button_released", 1), 1);
+    EXPECT_EQ(Check("mouse_check_button", 1), 0);
+    EXPECT_EQ(Check("mouse_check_button", 0), 1);
+    Frame();
+    EXPECT_EQ(Check("mouse_check_button_pressed", 1), 0);
+    EXPECT_EQ(Check("mouse_check_button_released", 1), 0);
+}
+
 TEST_F(KeyboardBuiltins, KeyMapAndClears)
 {
     const Value a = Num('A');

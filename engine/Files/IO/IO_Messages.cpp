@@ -98,7 +98,7 @@ void IO_OnMouseButtonUp(int32_t button, int32_t x, int32_t y)
     IOMessageInput& m = g_IOMessage;
     m.mouseButton = 0;
     m.mouseHeld[button - 1] = 0;
-    m.mousePressed[button - 1] = 0;
+    // The pressed flag stays: a click between two frames is pressed and released in the next one.
     m.mouseReleased[button - 1] = 1;
     if (button == 1)
         SetMouseTouch(x, y, 0);

@@ -83,9 +83,10 @@ TEST(InputRecording, APlaybackReplaysTheRecordedInputAndInstanceStateFrameByFram
     const std::vector<std::string> frames = FrameLines(recorded.output);
     ASSERT_EQ(frames.size(), size_t(kInputGameFrames)) << recorded.output;
     EXPECT_EQ(std::filesystem::file_size(recording), uintmax_t(kInputGameFrames) * IO_RAW_RECORD_SIZE);
-    // The recorded run saw the player: a held key, a click, typed text, the wheel.
+    // The recorded run saw the player: a held key, clicks, typed text, the wheel.
     EXPECT_TRUE(Contains(frames, "keys 39/39/-")) << recorded.output;
     EXPECT_TRUE(Contains(frames, "buttons 1/1/-")) << recorded.output;
+    EXPECT_TRUE(Contains(frames, "buttons -/2/2")) << "a click between two frames: " << recorded.output;
     EXPECT_TRUE(Contains(frames, "string hi")) << recorded.output;
     EXPECT_TRUE(Contains(frames, "wheel 01")) << recorded.output;
 

@@ -213,6 +213,12 @@ void F_StringHeight(RValue& result, VXObjectBase* self, VXObjectBase* other, int
 void F_StringWidthExt(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
 void F_StringHeightExt(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
 
+// Font information.
+void F_FontGetTexture(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+void F_FontGetUVs(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+void F_FontCacheGlyph(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+void F_FontGetInfo(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+
 // Direct entries of compiled code.
 int64_t LXL_make_colour_rgb(int32_t red, int32_t green, int32_t blue);
 int32_t LXL_surface_set_target(int32_t id);

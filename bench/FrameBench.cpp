@@ -12,7 +12,7 @@
 #include "Files/Code/GameLink.h"
 #include "Files/Code/ScriptRef.h"
 #include "Files/Object/Event_Dispatch.h"
-#include "Files/Run/FrameState.h"
+#include "Files/Room/DrawStage.h"
 #include "Files/Run/PendingRoom.h"
 #include "Files/Run/Run_Frame.h"
 #include "Files/Run/Run_Main.h"
@@ -94,7 +94,7 @@ void EnterRoom(int32_t room)
         GameData_PreScan(data, uint32_t(bytes.size()));
         if (!LoadGameData())
             abort();
-        g_Frame.drawSwitch = 0;
+        Draw_EventsEnabled = false;
         Run_StartGame();
         current = kCrowdedRoom;
     }

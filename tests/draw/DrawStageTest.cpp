@@ -1,6 +1,7 @@
 // The draw stage on writer-made rooms: what lands in the application
 // surface and the back buffer, the order of the draw events per view, the
 // views with their ports and cameras, and the stage's refusals.
+#include "Files/Function/Function_Graphics.h"
 #include "Files/Graphics/Graphics_Matrix.h"
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
@@ -8,6 +9,8 @@
 #include "Files/Layer/Layer_Draw.h"
 #include "Files/Room/DrawStage.h"
 #include "Files/Room/Room_Draw.h"
+#include "Files/Run/Run_Frame.h"
+#include "tests/builtins/BuiltinsTestSupport.h"
 #include "tests/draw/DrawTestSupport.h"
 
 namespace {
@@ -241,6 +244,44 @@ TEST_F(DrawStage, APostDrawEventThatLeavesATargetSetEndsTheStageBeforeTheGUI)
     DrawRoom();
     EXPECT_EQ(errors.Last(), "Unbalanced surface stack. You MUST use surface_reset_target() for each set.");
     EXPECT_TRUE(g_TestEvents.log.empty());
+}
+
+TEST_F(DrawStage, WithDrawEventsOffTheFrameRunsNoDrawEventAndLeavesThePictureAlone)
+{
+    if (!OpenDevice(16, 16))
+        GTEST_SKIP() << "no software OpenGL 4.5 core device (EGL with Mesa's llvmpipe)";
+    int32_t id;
+    if (!Function_Find("draw_enable_drawevent", &id))
+        InitGraphicFunctions();
+    lxdata::ObjectDesc object = Square("red", kRed);
+    for (int32_t subtype : {kPreDraw, kDrawBegin, kDrawEnd, kPostDraw, kGUIBegin, kGUI, kGUIEnd})
+        object.events.push_back(Log(EVENT_DRAW, subtype, std::to_string(subtype)));
+    lxdata::RoomDesc room = ColouredRoom(16, 16, kGreen);
+    room.instances = {Placed(0, 100001, 2, 2)};
+    room.layers = {InstanceLayer(1, 0, {100001})};
+    StartGame(HeaderOfSize(16, 16), {object}, {room});
+    const Expected atStart{Rgba(0, 255, 0), {{2, 2, 5, 5, Rgba(255, 0, 0)}}};
+    ASSERT_TRUE(Draw_EventsEnabled) << "on at start";
+    Run_DrawForRollback();
+    ASSERT_EQ(g_TestEvents.log.size(), 7u);
+
+    const struct {
+        bool enabled;
+        size_t events;
+        int32_t squareAt;  // where the picture shows the square
+    } frames[] = {{false, 0, 2}, {false, 0, 2}, {true, 7, 9}};
+    for (const auto& frame : frames) {
+        g_TestEvents.log.clear();
+        Instance_FindById(100001)->SetPosition(9, 9);
+        Call("draw_enable_drawevent", {Bool(frame.enabled)});
+        Run_DrawForRollback();
+        EXPECT_EQ(Draw_EventsEnabled, frame.enabled);
+        EXPECT_EQ(g_TestEvents.log.size(), frame.events) << frame.enabled;
+        const int32_t at = frame.squareAt;
+        EXPECT_EQ(Differences(ApplicationSurface(), {Rgba(0, 255, 0), {{at, at, at + 3, at + 3, Rgba(255, 0, 0)}}}),
+                  "")
+            << frame.enabled;
+    }
 }
 
 TEST_F(DrawStage, ViewsOnButNoneVisibleLeaveNegativePortScales)

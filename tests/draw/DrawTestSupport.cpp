@@ -64,6 +64,7 @@ void DrawStageTest::TearDown()
     }
     g_Surfaces = SurfaceState{};
     g_DrawStage = DrawStageState{};
+    Draw_EventsEnabled = true;
     g_DrawingGUI = false;
     WindowView_ResetAll();
     Sprite_FreeAll();

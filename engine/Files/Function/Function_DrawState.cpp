@@ -97,6 +97,11 @@ void F_DrawClearAlpha(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
     GR_Draw_ClearAlpha(C(args, 0), F(args, 1));
 }
 
+void F_DrawEnableDrawEvent(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    Draw_EventsEnabled = B(args, 0);
+}
+
 void F_DrawEnableSwfAA(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     g_SwfAntiAlias = B(args, 0);

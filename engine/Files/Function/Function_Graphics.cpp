@@ -14,6 +14,7 @@ struct GraphicsFunction {
 };
 
 const GraphicsFunction kGraphicFunctions[] = {
+    {"draw_enable_drawevent", F_DrawEnableDrawEvent, 1},
     {"screen_save", F_ScreenSave, 1},
     {"screen_save_part", F_ScreenSavePart, 5},
     {"draw_getpixel", F_DrawGetPixel, 2},

@@ -26,6 +26,7 @@ void F_DrawSetCirclePrecision(RValue& result, VXObjectBase* self, VXObjectBase* 
 void F_DrawGetCirclePrecision(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
 void F_DrawClear(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
 void F_DrawClearAlpha(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+void F_DrawEnableDrawEvent(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
 void F_DrawEnableSwfAA(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
 void F_DrawSetSwfAALevel(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
 void F_DrawGetSwfAALevel(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);

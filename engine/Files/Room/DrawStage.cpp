@@ -6,6 +6,7 @@
 #include "Files/Room/GUI_View.h"
 
 DrawStageState g_DrawStage;
+bool Draw_EventsEnabled = true;
 
 void DrawStage_Reset()
 {

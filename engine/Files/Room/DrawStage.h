@@ -40,6 +40,10 @@ struct DrawStageState {
 };
 extern DrawStageState g_DrawStage;
 
+// The draw-event switch (draw_enable_drawevent): while off, the frame runs
+// no draw stage, so no draw event, and presents nothing.
+extern bool Draw_EventsEnabled;
+
 // Game end: the application surface freed, sizes unknown, auto-draw on, nothing pending.
 void DrawStage_Reset();
 // The room-table reset: the GUI settings, the port scales and the GUI-pass flag.

@@ -20,8 +20,6 @@ struct FrameState {
     int32_t swapInterval = 0;
     // Set while a remote debugger holds the game: the frame skips its body.
     uint8_t paused = 0;
-    // When 0 the draw stage and the present are skipped.
-    uint8_t drawSwitch = 1;
     // Frames that had a draw stage.
     int32_t roomFrameCounter = 0;
     int64_t processFrameCounter = 0;

@@ -9,6 +9,7 @@
 #include "Files/IO/IO_Main.h"
 #include "Files/Object/Instance_Lists.h"
 #include "Files/Option/Options.h"
+#include "Files/Room/DrawStage.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Draw.h"
 #include "Files/Run/FramePacing.h"
@@ -55,7 +56,7 @@ void BodyDraw()
     if (g_PendingRoom != PENDING_ROOM_NONE || !Room_Current)
         return;
     Room_Current->DeleteMarkedInstances(false);
-    if (g_Frame.drawSwitch) {
+    if (Draw_EventsEnabled) {
         DrawRoom();
         UpdateActiveLists();
     }
@@ -109,7 +110,7 @@ bool LockedFrame()
     CountDownDisplayReset();
     Start_Frame();
     Run_FrameBody();
-    End_Frame(g_PendingRoom < 0 && g_Frame.drawSwitch);
+    End_Frame(g_PendingRoom < 0 && Draw_EventsEnabled);
     return !Run_ProcessPendingRoom();
 }
 

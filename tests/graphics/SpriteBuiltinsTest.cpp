@@ -23,6 +23,8 @@ protected:
         int32_t id;
         if (!Function_Find("surface_create", &id))
             InitGraphicFunctions();
+        if (!Function_Find("gpu_set_blendenable", &id))
+            Graphics3D_Init();
         if (!Function_Find("sprite_add", &id)) {
             const bool saved = g_GameVersion2;
             g_GameVersion2 = true;
@@ -103,6 +105,103 @@ TEST_F(SpriteBuiltins, TheGeneratorsSequenceLeavesPreciseMasksOverTheFullImage)
     EXPECT_FALSE(sprite->use_mask) << "a rectangle mask is not precise";
     EXPECT_EQ(Number(Call("sprite_delete", {Real(index)})), 1);
     EXPECT_EQ(Number(Call("sprite_delete", {Real(index)})), -1);
+}
+
+struct PNGCase {
+    const char* name;
+    PNGLayout layout;
+    std::vector<uint32_t> expected;  // rows from the top
+};
+
+// 2 x 2 images; 16-bit samples repeat their byte, so every way down to 8 bits agrees.
+std::vector<PNGCase> EveryColourType()
+{
+    auto image = [](int type, int depth, std::vector<std::vector<uint8_t>> rows) {
+        PNGLayout layout;
+        layout.width = 2;
+        layout.height = 2;
+        layout.colourType = type;
+        layout.bitDepth = depth;
+        layout.rows = std::move(rows);
+        return layout;
+    };
+    const uint32_t grey0 = Rgba(0, 0, 0), grey77 = Rgba(77, 77, 77), grey200 = Rgba(200, 200, 200),
+                   white = Rgba(255, 255, 255);
+    std::vector<PNGCase> cases = {
+        {"grey 8", image(0, 8, {{0, 77}, {200, 255}}), {grey0, grey77, grey200, white}},
+        {"grey 1", image(0, 1, {{0x40}, {0x80}}), {grey0, white, white, grey0}},
+        {"grey 4", image(0, 4, {{0x0F}, {0xA5}}), {grey0, white, Rgba(170, 170, 170), Rgba(85, 85, 85)}},
+        {"grey 16", image(0, 16, {{0, 0, 0x4D, 0x4D}, {0xC8, 0xC8, 0xFF, 0xFF}}), {grey0, grey77, grey200, white}},
+        {"grey alpha 8", image(4, 8, {{77, 128, 9, 0}, {255, 255, 0, 1}}),
+         {Rgba(77, 77, 77, 128), Rgba(9, 9, 9, 0), white, Rgba(0, 0, 0, 1)}},
+        {"grey alpha 16", image(4, 16, {{0x4D, 0x4D, 0x80, 0x80, 9, 9, 0, 0}, {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 1, 1}}),
+         {Rgba(77, 77, 77, 128), Rgba(9, 9, 9, 0), white, Rgba(0, 0, 0, 1)}},
+        {"rgb 8", image(2, 8, {{10, 20, 30, 40, 50, 60}, {255, 0, 128, 1, 2, 3}}),
+         {Rgba(10, 20, 30), Rgba(40, 50, 60), Rgba(255, 0, 128), Rgba(1, 2, 3)}},
+        {"rgb 16",
+         image(2, 16, {{10, 10, 20, 20, 30, 30, 40, 40, 50, 50, 60, 60}, {255, 255, 0, 0, 128, 128, 1, 1, 2, 2, 3, 3}}),
+         {Rgba(10, 20, 30), Rgba(40, 50, 60), Rgba(255, 0, 128), Rgba(1, 2, 3)}},
+        {"rgba 8", image(6, 8, {{10, 20, 30, 40, 50, 60, 70, 0}, {255, 0, 128, 255, 1, 2, 3, 200}}),
+         {Rgba(10, 20, 30, 40), Rgba(50, 60, 70, 0), Rgba(255, 0, 128), Rgba(1, 2, 3, 200)}},
+        {"rgba 16",
+         image(6, 16, {{10, 10, 20, 20, 30, 30, 40, 40, 50, 50, 60, 60, 70, 70, 0, 0},
+                       {255, 255, 0, 0, 128, 128, 255, 255, 1, 1, 2, 2, 3, 3, 200, 200}}),
+         {Rgba(10, 20, 30, 40), Rgba(50, 60, 70, 0), Rgba(255, 0, 128), Rgba(1, 2, 3, 200)}},
+    };
+    PNGLayout palette = image(3, 8, {{2, 0}, {1, 2}});
+    palette.palette = {1, 2, 3, 4, 5, 6, 250, 128, 7};
+    cases.push_back({"palette 8", palette, {Rgba(250, 128, 7), Rgba(1, 2, 3), Rgba(4, 5, 6), Rgba(250, 128, 7)}});
+    palette.paletteAlpha = {0, 99};
+    cases.push_back({"palette 8 with transparency", palette,
+                     {Rgba(250, 128, 7), Rgba(1, 2, 3, 0), Rgba(4, 5, 6, 99), Rgba(250, 128, 7)}});
+    PNGLayout palette2 = image(3, 2, {{0x90}, {0x20}});
+    palette2.palette = {1, 2, 3, 4, 5, 6, 250, 128, 7};
+    palette2.paletteAlpha = {10, 20, 30};
+    cases.push_back({"palette 2 with transparency", palette2,
+                     {Rgba(250, 128, 7, 30), Rgba(4, 5, 6, 20), Rgba(1, 2, 3, 10), Rgba(250, 128, 7, 30)}});
+    PNGLayout rgbKey = image(2, 8, {{10, 20, 30, 10, 20, 31}, {10, 20, 30, 0, 0, 0}});
+    rgbKey.transparentColour = {10, 20, 30};
+    cases.push_back({"rgb with a transparent colour", rgbKey,
+                     {Rgba(10, 20, 30, 0), Rgba(10, 20, 31), Rgba(10, 20, 30, 0), Rgba(0, 0, 0)}});
+    PNGLayout interlaced = cases[8].layout;
+    interlaced.interlaced = true;
+    cases.push_back({"rgba 8 interlaced", interlaced, cases[8].expected});
+    return cases;
+}
+
+// The frame's pixels come back through sprite_save and, drawn without
+// blending, from the frame's texture.
+TEST_F(SpriteBuiltins, EveryPNGColourTypeLoadsItsPixelsExactly)
+{
+    const double surface = Number(Call("surface_create", {Real(2), Real(2)}));
+    for (const PNGCase& c : EveryColourType()) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> bytes = MakePNG(c.layout);
+        std::ofstream(area.Path("in.png"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        const double sprite =
+            Number(Call("sprite_add", {Str("in.png"), Real(1), Bool(false), Bool(false), Real(0), Real(0)}));
+        ASSERT_GE(sprite, 0);
+        EXPECT_EQ(Number(Call("sprite_get_width", {Real(sprite)})), 2);
+        EXPECT_EQ(Number(Call("sprite_get_height", {Real(sprite)})), 2);
+
+        Call("sprite_save", {Real(sprite), Real(0), Str("frame.png")});
+        const std::vector<uint8_t> file = ReadBytes(area.Path("frame.png"));
+        int32_t width = 0;
+        int32_t height = 0;
+        const uint8_t* decoded = PNG_Load(file.data(), uint32_t(file.size()), false, &width, &height);
+        EXPECT_EQ(decoded ? Pixels(decoded, width, height) : std::vector<uint32_t>{}, c.expected) << "saved";
+        PNG_FreeDecoder();
+
+        Call("surface_set_target", {Real(surface)});
+        Call("draw_clear_alpha", {Real(0x123456), Real(0.5)});
+        Call("gpu_set_blendenable", {Bool(false)});
+        Call("draw_sprite", {Real(sprite), Real(0), Real(0), Real(0)});
+        Call("gpu_set_blendenable", {Bool(true)});
+        Call("surface_reset_target");
+        EXPECT_EQ(SurfacePixels(int32_t(surface)), c.expected) << "drawn";
+        Call("sprite_delete", {Real(sprite)});
+    }
 }
 
 TEST_F(SpriteBuiltins, AWhitePixelTintedOntoBlackSavesTheColourExactly)

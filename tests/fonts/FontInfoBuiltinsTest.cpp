@@ -102,7 +102,9 @@ TEST_F(FontInfoBuiltins, AFontOnAPageEntryHandsOutPagePositions)
 {
     lxdata::FontDesc font = SmallFont("fnt_small");
     font.glyphs.push_back(Glyph(0xE9, 9));
-    Load({font});
+    lxdata::FontDesc withBox = SmallFont("fnt_box");
+    withBox.glyphs.push_back(Glyph(0x25AF, 7));
+    Load({font, withBox});
     const TexturePageEntry* entry = Font_Get(0)->entry;
     const Val texture = Call("font_get_texture", {Real(0)});
     EXPECT_EQ(texture.Kind(), VALUE_PTR);
@@ -110,13 +112,15 @@ TEST_F(FontInfoBuiltins, AFontOnAPageEntryHandsOutPagePositions)
     EXPECT_EQ(Show(Call("font_get_uvs", {Real(0)})), "[ 0.25,0.25,0.75,0.75 ]");
 
     struct Case {
+        int32_t font;
         uint32_t character;
         std::optional<std::pair<double, double>> position;  // none: no struct
     };
     // Glyph x is 2 + (code % 8) * 8 and y 2 within the entry at (16, 8).
-    const Case cases[] = {{'a', {{16 + 10, 10}}}, {'b', {{16 + 18, 10}}}, {0xE9, {{16 + 10, 10}}}, {'z', {}}};
+    const Case cases[] = {{0, 'a', {{16 + 10, 10}}}, {0, 'b', {{16 + 18, 10}}}, {0, 0xE9, {{16 + 10, 10}}},
+                          {0, 'z', {}},                {1, 'z', {{16 + 58, 10}}}};
     for (const Case& c : cases) {
-        const Val glyph = Call("font_cache_glyph", {Real(0), Real(c.character)});
+        const Val glyph = Call("font_cache_glyph", {Real(c.font), Real(c.character)});
         if (!c.position) {
             EXPECT_EQ(glyph.Kind(), VALUE_UNDEFINED) << "no glyph and no box glyph";
             continue;

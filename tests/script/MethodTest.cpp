@@ -9,6 +9,7 @@
 #include "Files/Code/JSObject.h"
 #include "Files/Code/ScriptRef.h"
 #include "Files/Code/VXObjectBase.h"
+#include "Files/Script/Script.h"
 #include "tests/script/ScriptTestSupport.h"
 
 namespace {
@@ -267,8 +268,11 @@ TEST_F(MethodTest, CallFunctionTakesTheBoundSelfAndEachCallPath)
         EXPECT_EQ(g_Call.firstArgument, double(count));
     }
 
+    // A script with neither bytecode nor a compiled body runs nothing, even
+    // when the function value carries a compiled pointer of its own.
+    CScript bodiless("bodiless");
     auto* scripted = new CScriptRef(2, VALUE_UNSET);
-    scripted->script = reinterpret_cast<CScript*>(scripted);
+    scripted->script = &bodiless;
     scripted->compiled = CompiledFunction;
     result = Real(-1);
     const int before = g_Call.count;

@@ -7,6 +7,7 @@
 #include "Files/Code/VMBreakpoint.h"
 #include "Files/Code/VMDebugInfo.h"
 #include "Files/Code/VXObjectBase.h"
+#include "Platform/MemoryManager.h"
 #include "Win32/Console.h"
 #include "tests/vm/VMTestSupport.h"
 
@@ -31,6 +32,7 @@ TEST(VMDebugInfoTest, LinesCountOnFromALineDirective)
     DebugInfo_GetLineNumber(DebugInfo_FindLineEntry(&table, 16), source, &file);
     ASSERT_NE(file, nullptr);
     EXPECT_STREQ(file, "other.lxl");
+    MemoryManager_Free(file);
     EXPECT_EQ(DebugInfo_FindLineEntry(&table, -1), nullptr);
     EXPECT_EQ(DebugInfo_GetLineNumber(nullptr, source, nullptr), -1);
     EXPECT_STREQ(DebugInfo_GetSourceLineText(nullptr, source), "<unknown source line>");

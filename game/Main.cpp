@@ -11,7 +11,9 @@ int main(int argc, char** argv)
 {
     char* commandLine = CommandLine_FromArgv(argc, argv);
     Runner_SetGameLinkFiller(Game_FillLinkRecord);
+    Game_InitConstants();
     const int code = WinMain(commandLine);
     GC_StopThread();
+    Game_FreeConstants();
     Runner_Exit(code);
 }

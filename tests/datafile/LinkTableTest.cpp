@@ -17,12 +17,12 @@ bool ReadNothing(VXObjectBase*, int32_t, RValue*)
 void Nothing(RValue&, VXObjectBase*, VXObjectBase*, int, RValue*) {}
 
 // A stand-in for the compiled game's record: two own names, then a builtin
-// variable and a name no code uses; two builtins; three code rows.
+// variable and a name no code uses; one builtin; three code rows.
 struct TestLink {
     LinkVariable own0{"ActiveMenu", -1}, own1{"Mode", -1}, builtinVariable{"test_x", -1}, other{"Option", -1};
     LinkVariable* variables[5] = {&own0, &own1, &builtinVariable, &other, nullptr};
-    LinkBuiltin known{"test_builtin", 0}, unknown{"no_such_builtin", 0};
-    LinkBuiltin* builtins[3] = {&known, &unknown, nullptr};
+    LinkBuiltin known{"test_builtin", 0};
+    LinkBuiltin* builtins[2] = {&known, nullptr};
     LinkCodeId ids[3] = {{"lxl_GlobalScript_a", 100000, 0}, {"lxl_Script_a", 100001, 0}, {"lxl_Object_b", 100002, 0}};
     LinkCode code[3] = {{ids[0].name, nullptr, &ids[0]}, {ids[1].name, nullptr, &ids[1]}, {ids[2].name, nullptr, &ids[2]}};
 
@@ -71,7 +71,6 @@ TEST_F(LinkTable, OwnNamesFirstThenBuiltinsAndGlobalsByName)
     int32_t builtin;
     ASSERT_TRUE(Function_Find("test_builtin", &builtin));
     EXPECT_EQ(link.known.index, builtin);
-    EXPECT_EQ(link.unknown.index, -1);
 
     // A script found by name gives its id; a name nobody knows keeps the compiled one.
     EXPECT_EQ(link.ids[1].id, FUNCTION_ID_SCRIPT_BASE + 0);
@@ -79,6 +78,23 @@ TEST_F(LinkTable, OwnNamesFirstThenBuiltinsAndGlobalsByName)
 
     EXPECT_NE(g_pGlobalObject, nullptr);
     EXPECT_EQ(g_pGlobalObject->slotCount, 2);
+}
+
+// Its first call would fail: the load fails instead, naming it, and the
+// other rows are still resolved.
+TEST_F(LinkTable, ABuiltinTheRunnerDoesNotHaveFailsTheLoad)
+{
+    LinkBuiltin unknown{"no_such_builtin", 0};
+    LinkBuiltin* builtins[] = {&unknown, &link.known, nullptr};
+    g_pGameLink->builtins = builtins;
+    LoadedImage image(GameWith().Build());
+    EXPECT_FALSE(LoadImage(image));
+    EXPECT_NE(consoles.error.text.find("\"no_such_builtin\""), std::string::npos) << consoles.error.text;
+    int32_t builtin;
+    ASSERT_TRUE(Function_Find("test_builtin", &builtin));
+    EXPECT_EQ(link.known.index, builtin);
+    EXPECT_EQ(link.own1.id, 100001);
+    g_pGameLink->builtins = nullptr;
 }
 
 TEST_F(LinkTable, CodeIndexesOutsideTheCompiledFunctionsFailTheLoad)

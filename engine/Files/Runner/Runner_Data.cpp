@@ -172,7 +172,8 @@ bool GameData_ProcessChunks(uint8_t* data, uint32_t size)
             owner->read(chunk.body, chunk.size, data);
         });
     }
-    GameLink_Resolve();
+    if (!GameLink_Resolve())
+        result = false;
     g_GC.allocationGeneration = 0;
     return result;
 }

@@ -7,6 +7,7 @@
 #include "Files/Code/Code_Variable.h"
 #include "Files/Code/GameLink.h"
 #include "Platform/MemoryManager.h"
+#include "Win32/Console.h"
 
 int32_t GameLink_NameVariables()
 {
@@ -26,11 +27,11 @@ int32_t GameLink_NameVariables()
     return std::max(g_VarGlobalCount, g_VarInstanceCount);
 }
 
-void GameLink_Resolve()
+bool GameLink_Resolve()
 {
     const GameLinkRecord* link = g_pGameLink;
     if (!link)
-        return;
+        return true;
     for (LinkVariable* const* at = link->variables; at && *at; ++at) {
         LinkVariable* variable = *at;
         if (variable->id < VARIABLE_ID_BASE)
@@ -38,14 +39,22 @@ void GameLink_Resolve()
         else
             Variable_StoreName(variable->name, variable->id);
     }
-    for (LinkBuiltin* const* at = link->builtins; at && *at; ++at)
-        Function_Find((*at)->name, &(*at)->index);
+    // A name the runner does not know would only fail at its first call.
+    bool resolved = true;
+    for (LinkBuiltin* const* at = link->builtins; at && *at; ++at) {
+        if (Function_Find((*at)->name, &(*at)->index))
+            continue;
+        g_pErrorConsole->Output("The compiled game calls the builtin function \"%s\", which this runner does not have\n",
+                                (*at)->name ? (*at)->name : "");
+        resolved = false;
+    }
     for (int32_t i = 0; i < link->codeCount && link->code; ++i) {
         LinkCodeId* record = link->code[i].idRecord;
         int32_t id;
         if (record && Function_Find(link->code[i].name, &id) && id > 0)
             record->id = id;
     }
+    return resolved;
 }
 
 void GameLink_Free()

@@ -7,7 +7,8 @@
 // Before the chunks: sizes the name tables from the record's counts and gives
 // the game's own variables their ids. The global object's slot count.
 int32_t GameLink_NameVariables();
-// After the chunks: every variable, builtin and code name gets its id.
-void GameLink_Resolve();
+// After the chunks: every variable, builtin and code name gets its id. False,
+// with the name reported, when a builtin name is not registered.
+bool GameLink_Resolve();
 // Frees the link record.
 void GameLink_Free();

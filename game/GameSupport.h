@@ -1,0 +1,71 @@
+// What every compiled unit of the game shares: its temporaries, the
+// own-variable writes with their collector roots, the inline element read of
+// a local value and the loop counter's increment.
+#pragma once
+
+#include <cstdint>
+
+#include "Files/Code/CallStack.h"
+#include "Files/Code/GameLink.h"
+#include "Files/Code/VXObjectBase.h"
+
+// A temporary: starts unset, frees what it owns on every way out.
+struct GameTemp : RValue {
+    GameTemp() { RValue_SetUnset(this); }
+    ~GameTemp() { RValue_Free(this); }
+    GameTemp(const GameTemp&) = delete;
+    GameTemp& operator=(const GameTemp&) = delete;
+};
+
+// Ready-made constants of the units.
+inline RValue Game_Real(double d)
+{
+    RValue v;
+    RValue_SetReal(&v, d);
+    return v;
+}
+
+inline RValue Game_Bool(bool b)
+{
+    RValue v;
+    v.real = b ? 1.0 : 0.0;
+    v.flags = 0;
+    v.kind = VALUE_BOOL;
+    return v;
+}
+
+// A string constant of a unit: made by its initialiser, freed by its finaliser.
+void GameConstant_Make(RValue* constant, const char* text);
+void GameConstant_Free(RValue* constant);
+
+// Script argument k, or undefined when the caller passed fewer.
+const RValue* Game_Argument(int argc, RValue** args, int k, RValue* undefinedValue);
+
+// Own variables of self, by id.
+inline RValue* Game_ReadOwn(VXObjectBase* self, int32_t id)
+{
+    return self->GetMemberForRead(id);
+}
+// A value that cannot hold a reference (a number or bool constant).
+void Game_WriteOwnPlain(VXObjectBase* self, int32_t id, const RValue* value);
+// Any other value: self stays a collector root while it takes the reference.
+void Game_WriteOwn(VXObjectBase* self, int32_t id, const RValue* value);
+
+// Writes a variable of every instance of an object; a value that may hold a
+// reference keeps the object's first instance a collector root meanwhile.
+void Game_WriteOnObjectPlain(int32_t object, int32_t id, const RValue* value);
+void Game_WriteOnObject(int32_t object, int32_t id, const RValue* value);
+
+// Element 0 of a local value, with the array checks reported by the runtime.
+void Game_ReadLocalElement0(RValue* out, const RValue* local);
+
+// The loop counter's ++ by kind.
+void Game_Increment(RValue* counter);
+
+// The counted loop's test: i below n (not when the two cannot be ordered).
+bool Game_Below(const RValue* i, const RValue* n);
+bool Game_Equal(const RValue* a, const RValue* b);
+
+// mod on the doubles truncated to an integer, div truncating toward zero.
+int32_t Game_ModInt(double value, double divisor);
+int32_t Game_DivInt(double value, int64_t divisor);

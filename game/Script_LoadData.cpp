@@ -93,22 +93,21 @@ void RunDist(CallStackScope& frame, VXObjectBase* self, VXObjectBase* other, RVa
     Builtin_Call(self, other, &width, 1, g_Fn_sprite_get_width.index, sizeArgs);
     frame.SetLine(15);
     const RValue widthMod2 = Game_Real(std::fmod(RValue_GetReal(&width), 2.0));
-    const bool saved = [&] {
-        if (!Game_Equal(&widthMod2, &g_Zero) || !RValue_GetBool(&width) || !RValue_GetBool(&height)) {
-            frame.SetLine(17);
-            RValue* messageArgs[] = {&g_WrongSizeEven};
-            Builtin_Call(self, other, &scratch, 1, g_Fn_show_message.index, messageArgs);
-            return false;
-        }
+    bool saving = false;
+    if (!Game_Equal(&widthMod2, &g_Zero) || !RValue_GetBool(&width) || !RValue_GetBool(&height)) {
+        frame.SetLine(17);
+        RValue* messageArgs[] = {&g_WrongSizeEven};
+        Builtin_Call(self, other, &scratch, 1, g_Fn_show_message.index, messageArgs);
+    } else {
         frame.SetLine(21);
         GameTemp directory;
         Variable_BuiltIn_Get(self, g_Var_working_directory.id, ARRAY_INDEX_NO_INDEX, &directory);
         RValue* saveArgs[] = {&g_ImageFilter, &g_WaveMaskName, &directory, &g_SaveImageTitle};
         Builtin_Call(self, other, &out, 4, g_Fn_get_save_filename_ext.index, saveArgs);
         frame.SetLine(22);
-        return !Game_Equal(&out, &g_Empty);
-    }();
-    if (saved) {
+        saving = !Game_Equal(&out, &g_Empty);
+    }
+    if (saving) {
         frame.SetLine(24);
         RValue_Assign(&rows, &height);
         RValue_AddIntAssign(&rows, 1);
@@ -198,22 +197,21 @@ void RunHmp(CallStackScope& frame, VXObjectBase* self, VXObjectBase* other, RVal
     frame.SetLine(64);
     Builtin_Call(self, other, &width, 1, g_Fn_sprite_get_width.index, sizeArgs);
     frame.SetLine(65);
-    const bool saved = [&] {
-        if (!RValue_GetBool(&height) || !RValue_GetBool(&width)) {
-            frame.SetLine(67);
-            RValue* messageArgs[] = {&g_WrongSize};
-            Builtin_Call(self, other, &scratch, 1, g_Fn_show_message.index, messageArgs);
-            return false;
-        }
+    bool saving = false;
+    if (!RValue_GetBool(&height) || !RValue_GetBool(&width)) {
+        frame.SetLine(67);
+        RValue* messageArgs[] = {&g_WrongSize};
+        Builtin_Call(self, other, &scratch, 1, g_Fn_show_message.index, messageArgs);
+    } else {
         frame.SetLine(71);
         GameTemp directory;
         Variable_BuiltIn_Get(self, g_Var_working_directory.id, ARRAY_INDEX_NO_INDEX, &directory);
         RValue* saveArgs[] = {&g_TextFilter, &g_CollisionMaskName, &directory, &g_SaveFileTitle};
         Builtin_Call(self, other, &out, 4, g_Fn_get_save_filename_ext.index, saveArgs);
         frame.SetLine(72);
-        return !Game_Equal(&out, &g_Empty);
-    }();
-    if (saved) {
+        saving = !Game_Equal(&out, &g_Empty);
+    }
+    if (saving) {
         frame.SetLine(74);
         RValue* openArgs[] = {&out};
         Builtin_Call(self, other, &f, 1, g_Fn_file_text_open_write.index, openArgs);

@@ -128,16 +128,21 @@ std::vector<uint8_t> EncodePNG(const Page& page)
     std::vector<uint8_t> rgba(size_t(page.width) * size_t(page.height) * 4, 255);
     for (size_t i = 0; i < page.alpha.size(); ++i)
         rgba[i * 4 + 3] = page.alpha[i];
+    return EncodeRGBA(page.width, page.height, rgba);
+}
+
+std::vector<uint8_t> EncodeRGBA(int32_t width, int32_t height, const std::vector<uint8_t>& rgba)
+{
     std::vector<uint8_t> out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     png_set_write_fn(png, &out, AppendBytes, FlushNothing);
     png_set_compression_level(png, 9);
-    png_set_IHDR(png, info, png_uint_32(page.width), png_uint_32(page.height), 8, PNG_COLOR_TYPE_RGB_ALPHA,
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB_ALPHA,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    for (int32_t row = 0; row < page.height; ++row)
-        png_write_row(png, rgba.data() + size_t(row) * size_t(page.width) * 4);
+    for (int32_t row = 0; row < height; ++row)
+        png_write_row(png, rgba.data() + size_t(row) * size_t(width) * 4);
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return out;

@@ -34,5 +34,7 @@ Page Rasterize(const std::string& path, float size, uint32_t first, uint32_t las
 
 // The page as an 8-bit RGBA PNG of white with the coverage as alpha.
 std::vector<uint8_t> EncodePNG(const Page& page);
+// Pixels of four bytes (red, green, blue, alpha), rows from the top, as an 8-bit RGBA PNG.
+std::vector<uint8_t> EncodeRGBA(int32_t width, int32_t height, const std::vector<uint8_t>& rgba);
 
 }  // namespace fontraster

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -71,6 +72,14 @@ TEST(Startup, ExitChainsASecondGameFile)
     EXPECT_NE(positions[1], std::string::npos) << log;
 }
 
+// A copy of the runner in the folder: the build's data.win is not beside it.
+std::string LoneRunner(const TempFolder& folder)
+{
+    const std::string path = folder.File("runner");
+    std::filesystem::copy_file(LX_RUNNER_PATH, path);
+    return path;
+}
+
 struct BadGameCase {
     const char* name;
     std::vector<std::string> arguments;
@@ -92,8 +101,9 @@ TEST(Startup, BadGameFilesEndWithAMessageAndCodeOne)
         {"not a game file", {"-headless", "-game", "text.win"}, "is not a game data file"},
         {"wrong size", {"-headless", "-game", "truncated.win"}, "unexpected size"},
     };
+    const std::string runner = LoneRunner(folder);
     for (const BadGameCase& c : cases) {
-        const RunResult run = RunRunner(folder, c.arguments);
+        const RunResult run = RunExecutable(runner, folder, c.arguments);
         EXPECT_EQ(run.exitCode, 1) << c.name << "\n" << run.output;
         EXPECT_NE(run.output.find(c.message), std::string::npos) << c.name << "\n" << run.output;
     }
@@ -103,7 +113,8 @@ TEST(Startup, ACancelledGameFileDialogEndsWithCodeOne)
 {
     TempFolder folder;
     std::ofstream(folder.File("answers.txt")) << "cancel\n";
-    const RunResult run = RunRunner(folder, {}, {"LX_DIALOG_ANSWERS=" + folder.File("answers.txt")});
+    const RunResult run =
+        RunExecutable(LoneRunner(folder), folder, {}, {"LX_DIALOG_ANSWERS=" + folder.File("answers.txt")});
     EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_NE(run.output.find("Unable to find game!!: "), std::string::npos) << run.output;
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Files/Code/Code.h"
+#include "Files/Code/Code_Function.h"
 #include "Files/Font/Font.h"
 #include "Files/Font/Font_Table.h"
 #include "Files/Graphics/Graphics_Texture.h"
@@ -14,6 +15,7 @@
 #include "Files/Script/Script.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/Sprite_Table.h"
+#include "Files/Variable/Variable_BuiltIn.h"
 #include "game/GameLink.h"
 #include "game/data/Art.h"
 #include "game/data/CodeTable.h"
@@ -285,6 +287,49 @@ TEST_F(GameData, FontZeroHasTheInterfaceFacesPrintableCharacters)
     EXPECT_EQ(font->first, uint32_t(' '));
     EXPECT_EQ(font->last, int32_t('~'));
     EXPECT_EQ(font->glyphCount, '~' - ' ' + 1);
+}
+
+// The file with the compiled game's own link record, as the runner loads it
+// (the loader frees the record with the game).
+class GameDataLinked : public WorldTest {
+protected:
+    void SetUp() override
+    {
+        WorldTest::SetUp();
+        Variable_BuiltIn_Init();
+        g_pGameLink = static_cast<GameLinkRecord*>(LX_ALLOC(sizeof(GameLinkRecord), true));
+        Game_FillLinkRecord(g_pGameLink);
+        image = std::make_unique<LoadedImage>(BuiltFile());
+    }
+};
+
+// Format major version 2 registers every builtin the game calls; each event
+// runs its compiled row, and the script bodies take their scripts' ids.
+TEST_F(GameDataLinked, EveryLinkRowResolvesAgainstTheFile)
+{
+    ASSERT_TRUE(LoadImage(*image)) << consoles.error.text;
+    ASSERT_EQ(g_pGameLink->codeCount, int32_t(kCodeNames.size()));
+    for (LinkBuiltin* const* row = g_pGameLink->builtins; *row; ++row) {
+        SCOPED_TRACE((*row)->name);
+        ASSERT_GT((*row)->index, 0);
+        ASSERT_LT((*row)->index, g_FunctionCount);
+        EXPECT_STREQ(g_Functions[(*row)->index].name, (*row)->name);
+    }
+    for (int32_t i = 0; i < kObjectCount; ++i) {
+        for (int32_t type : {0, 3, 8}) {
+            for (int32_t subtype : {0, 1, 72, 73}) {
+                const CEvent* event = Object_Find(i)->FindEvent(type, subtype);
+                if (!event)
+                    continue;
+                ASSERT_NE(event->code, nullptr);
+                EXPECT_EQ(event->code->compiled, &g_pGameLink->code[event->code->index]) << event->code->name;
+            }
+        }
+    }
+    for (size_t i = 0; i < kScriptNames.size(); ++i) {
+        const int32_t row = CodeIndex("lxl_Script_" + std::string(kScriptNames[i]));
+        EXPECT_EQ(g_pGameLink->code[row].idRecord->id, FUNCTION_ID_SCRIPT_BASE + int32_t(i)) << kScriptNames[i];
+    }
 }
 
 }  // namespace

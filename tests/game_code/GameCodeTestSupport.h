@@ -1,0 +1,129 @@
+// The compiled game on its own data file, in process: the room started with
+// the compiled create events, then frames driven by setting the pointer and
+// the left button and calling the events the runner would call.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+#include "Files/Code/RValueConvert.h"
+#include "Files/Graphics/Graphics_Display.h"
+#include "Files/Graphics/Graphics_Surface.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
+#include "Files/IO/IO_State.h"
+#include "Files/Object/Event_Lists.h"
+#include "Files/Object/Instance.h"
+#include "Files/Object/Instance_Lists.h"
+#include "Files/Object/Object.h"
+#include "Files/Room/Room.h"
+#include "Files/Room/Room_Table.h"
+#include "Files/Run/PendingRoom.h"
+#include "Files/Run/Run_Room.h"
+#include "Files/Sprite/Sprite_Table.h"
+#include "Files/Variable/Variable_BuiltIn.h"
+#include "game/GameCode.h"
+#include "game/GameLink.h"
+#include "game/GameSupport.h"
+#include "game/data/Layout.h"
+#include "tests/datafile/DataFileTestSupport.h"
+
+namespace gametest {
+
+using namespace zandrel;
+
+inline std::vector<uint8_t> BuiltFile()
+{
+    std::ifstream in(LX_GAME_DATA_PATH, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class GameCodeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetLoaderState();
+        Variable_BuiltIn_Init();
+        g_Surfaces = SurfaceState{};
+        GR_D3D_Init(nullptr, kRoomWidth, kRoomHeight, 0);
+        if (!GR_D3D_HasDevice())
+            GTEST_SKIP() << "no software OpenGL 4.5 core device (EGL with Mesa's llvmpipe)";
+        ASSERT_TRUE(Start_Frame());
+        savedDisplay = g_Display;
+        g_Display.displayWidth = kRoomWidth;
+        g_Display.displayHeight = kRoomHeight;
+        Game_InitConstants();
+        constantsMade = true;
+        const std::vector<uint8_t> bytes = BuiltFile();
+        ASSERT_FALSE(bytes.empty()) << "no file at " << LX_GAME_DATA_PATH;
+        g_pGameLink = static_cast<GameLinkRecord*>(LX_ALLOC(sizeof(GameLinkRecord), true));
+        Game_FillLinkRecord(g_pGameLink);
+        image = std::make_unique<LoadedImage>(bytes);
+        ASSERT_TRUE(LoadImage(*image)) << consoles.error.text;
+        Object_CreateEventLists();
+        g_PendingRoom = PENDING_ROOM_NONE;
+        Run_StartRoom(0, true);
+        Release();
+    }
+
+    void TearDown() override
+    {
+        g_PendingRoom = PENDING_ROOM_NONE;
+        Room_FreeAll();
+        Object_FreeAll();
+        Object_FreeEventLists();
+        InstanceLists_Free();
+        if (GR_D3D_HasDevice())
+            End_Frame(false);
+        Surface_FreeAll();
+        Sprite_FreeAll();
+        GR_Texture_FreeAll();
+        ResetLoaderState();
+        image.reset();
+        GR_D3D_Shutdown();
+        g_Surfaces = SurfaceState{};
+        if (constantsMade)
+            Game_FreeConstants();
+        g_Display = savedDisplay;
+        g_IOFrame = IOFrameInput{};
+    }
+
+    // The pointer at a room point, the left button pressed in this frame or not.
+    static void Pointer(int32_t x, int32_t y, bool pressed)
+    {
+        g_IOFrame.deviceX[0] = x;
+        g_IOFrame.deviceY[0] = y;
+        g_IOFrame.mousePressed[0] = pressed ? 1 : 0;
+    }
+    static void Release() { g_IOFrame.mousePressed[0] = 0; }
+
+    static CInstance* Instance(const Placement& placement) { return Instance_FindById(placement.id); }
+
+    // The draw-end events of the three menu buttons, in the order the room holds them.
+    static void MenuFrame()
+    {
+        lxl_Object_bFile_Draw_73(Instance(kFile), Instance(kFile));
+        lxl_Object_bView_Draw_73(Instance(kView), Instance(kView));
+        lxl_Object_bHelp_Draw_73(Instance(kHelp), Instance(kHelp));
+    }
+
+    static double Own(const Placement& placement, const LinkVariable& variable)
+    {
+        return RValue_GetReal(Game_ReadOwn(Instance(placement), variable.id));
+    }
+
+    static bool Opened(const Placement& placement) { return Own(placement, g_Var_IsOpened) > 0.5; }
+
+    static double ActiveMenu() { return Own(kController, g_Var_ActiveMenu); }
+
+    ConsoleCapture consoles;
+    std::unique_ptr<LoadedImage> image;
+    GR_DisplaySizes savedDisplay{};
+    bool constantsMade = false;
+};
+
+}  // namespace gametest

@@ -1,6 +1,7 @@
 #include "game/GameLink.h"
 
 #include "Files/Code/CallStack.h"
+#include "Files/Code/Code_Function.h"
 #include "game/GameCode.h"
 
 LinkVariable g_Var_ActiveMenu = {"ActiveMenu", -1};
@@ -174,10 +175,23 @@ LinkCode g_Code[] = {
 
 constexpr uint32_t kEmbeddedDataSize = 24716;
 
+// A new load (a restart, a chained game) starts from the compiled values,
+// not from the ids the previous load gave.
+void ResetIds()
+{
+    for (LinkVariable* const* at = g_Variables; *at; ++at)
+        (*at)->id = -1;
+    for (LinkBuiltin* const* at = g_Builtins; *at; ++at)
+        (*at)->index = 0;
+    for (size_t i = 0; i < sizeof(g_Code) / sizeof(g_Code[0]); ++i)
+        g_Code[i].idRecord->id = FUNCTION_ID_SCRIPT_BASE + int32_t(i);
+}
+
 }  // namespace
 
 bool Game_FillLinkRecord(GameLinkRecord* record)
 {
+    ResetIds();
     record->embeddedData = nullptr;
     record->embeddedSize = kEmbeddedDataSize;
     record->ownVariableCount = kOwnVariables + kExtraVariables;

@@ -153,6 +153,18 @@ TEST_F(GameLink, CodeRowsNotFoundByNameKeepTheirCompiledIds)
         EXPECT_EQ(g_pGameLink->code[i].idRecord->id, 100000 + i) << kCodeNames[i];
 }
 
+TEST_F(GameLink, ASecondFillStartsFromTheCompiledIds)
+{
+    ASSERT_TRUE(Load()) << consoles.error.text;
+    g_pGameLink->code[3].idRecord->id = 7;
+    Game_FillLinkRecord(g_pGameLink);
+    for (const LinkVariable* row : Variables())
+        EXPECT_EQ(row->id, -1) << row->name;
+    for (const LinkBuiltin* row : Builtins())
+        EXPECT_EQ(row->index, 0) << row->name;
+    EXPECT_EQ(g_pGameLink->code[3].idRecord->id, 100003);
+}
+
 TEST_F(GameLink, ABuiltinTheRunnerLacksFailsTheLoadNamingIt)
 {
     LinkBuiltin missing{"no_such_builtin", 0};
@@ -203,6 +215,34 @@ TEST_F(GameLink, AScriptThatReturnsEarlyLeavesNoFrameBehind)
     EXPECT_STREQ(g_pCallStackHead->name, "test_caller");
     EXPECT_EQ(g_pCallStackHead->previous, nullptr);
     EXPECT_EQ(RValue_Kind(&result), VALUE_UNDEFINED);
+}
+
+// What the call stack held while the builtin ran, innermost first.
+std::vector<std::string> g_StackSeen;
+
+void RecordStack(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
+{
+    g_StackSeen.clear();
+    for (const CallStackFrame* frame = g_pCallStackHead; frame; frame = frame->previous)
+        g_StackSeen.push_back(std::string(frame->name) + ":" + std::to_string(frame->line));
+    RValue_SetReal(&result, 0.0);
+}
+
+TEST_F(GameLink, ARunningScriptIsOnTheCallStackAtItsStatementLineAndGoneWhenItReturns)
+{
+    ASSERT_TRUE(Load()) << consoles.error.text;
+    RFunction* row = nullptr;
+    BuiltinFunction pressed = nullptr;
+    int32_t argc = 0;
+    ASSERT_TRUE(Function_GetInfo(g_Fn_mouse_check_button_pressed.index, &row, &pressed, &argc));
+    Function_Replace("mouse_check_button_pressed", RecordStack);
+    GameTemp controller;
+    RValue_NewStruct(&controller);
+    GameTemp result;
+    lxl_Script_LoadData(controller.obj, controller.obj, result, 0, nullptr);
+    Function_Replace("mouse_check_button_pressed", pressed);
+    EXPECT_EQ(g_StackSeen, (std::vector<std::string>{"lxl_Script_LoadData:3"}));
+    EXPECT_EQ(g_pCallStackHead, nullptr);
 }
 
 }  // namespace

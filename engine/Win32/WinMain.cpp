@@ -219,6 +219,8 @@ void Runner_StartUp()
             g_ExitCode = 1;
             return;
         }
+        // The load is done (the load form would close here): the game window shows at the next present.
+        g_FrameTiming.showWindow = true;
         Variable_InitGlobalMarks();
         Step("PrepareGame()");
         if (!PrepareGame())

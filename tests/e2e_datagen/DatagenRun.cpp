@@ -3,6 +3,7 @@
 #include <png.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 
 namespace datagentest {
@@ -68,8 +69,10 @@ RunResult DatagenTest::RunJob(lxrecord::JobMode mode, const std::string& input, 
 
 RunResult DatagenTest::RunScript(const std::vector<std::string>& arguments, const std::vector<std::string>& environment)
 {
-    std::vector<std::string> env = {"LX_BUILD_DIR=" LX_BUILD_DIR};
-    env.insert(env.end(), environment.begin(), environment.end());
+    std::vector<std::string> env = environment;
+    const auto namesTree = [](const std::string& entry) { return entry.rfind("LX_BUILD_DIR=", 0) == 0; };
+    if (std::none_of(env.begin(), env.end(), namesTree))
+        env.push_back("LX_BUILD_DIR=" LX_BUILD_DIR);
     return RunExecutable(LX_DATAGEN_SCRIPT, folder, arguments, env);
 }
 

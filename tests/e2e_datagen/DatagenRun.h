@@ -46,7 +46,8 @@ protected:
                       const std::vector<std::string>& environment = {});
     // The main job's recording in the mode, answering the input and output paths.
     RunResult RunJob(lxrecord::JobMode mode, const std::string& input, const std::string& output);
-    // scripts/datagen with these arguments, on the tree the tests were built in.
+    // scripts/datagen with these arguments, on the tree the tests were built in
+    // unless the environment names another (LX_BUILD_DIR).
     RunResult RunScript(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {});
     // A path among the inputs and outputs, outside the runner's working folder
     // (where the sandbox would redirect writes).

@@ -11,7 +11,7 @@ Point Point_Centre(const Placement& placement)
 
 Point Point_ListEntry(const Placement& button, int entry)
 {
-    return {button.x + kListWidth / 2, button.y + ListEntryMiddle(entry)};
+    return {CentreX(button), button.y + ListEntryMiddle(entry)};
 }
 
 Point Point_Away()

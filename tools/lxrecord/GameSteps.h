@@ -19,7 +19,8 @@ enum class JobMode { Dist, Hmp };
 
 // The middle of a placed instance's sprite.
 Point Point_Centre(const zandrel::Placement& placement);
-// The middle of entry k of a menu button's open list (k = 0: its title row).
+// A point of entry k of a menu button's open list, below the button's middle
+// (k = 0: the title row, that is on the button).
 Point Point_ListEntry(const zandrel::Placement& button, int entry);
 // A point of the window that lies on no button and no open list.
 Point Point_Away();

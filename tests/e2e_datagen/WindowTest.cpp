@@ -1,0 +1,278 @@
+// The desktop tool in a real SDL2 window on a virtual X server: clicks sent
+// with xdotool, the mode buttons' looks read back from the window, the
+// dialogs answered from the scripted list, the output checked.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "game/data/Art.h"
+#include "tests/e2e_datagen/DatagenRun.h"
+
+// After the test headers: Xlib defines short macro names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace datagentest {
+namespace {
+
+using namespace std::chrono_literals;
+using zandrel::Placement;
+
+// A child process with its output in a file, stopped when still running at the
+// end (asked first: Xvfb then removes its display's lock and socket).
+class Child {
+public:
+    // extraFd, when given, is opened on extraFile for writing in the child.
+    Child(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+          const std::string& directory, const std::string& capture, int extraFd = -1, const std::string& extraFile = {})
+    {
+        std::vector<std::string> args = arguments;
+        std::vector<char*> argv;
+        for (std::string& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> env = environment;
+        std::vector<char*> envp;
+        for (std::string& entry : env)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, capture.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        if (extraFd >= 0)
+            posix_spawn_file_actions_addopen(&actions, extraFd, extraFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+        if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
+            m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~Child()
+    {
+        if (m_pid <= 0 || m_done)
+            return;
+        kill(m_pid, SIGTERM);
+        if (Wait(5s) < 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    pid_t Pid() const { return m_pid; }
+    // The exit code once it has ended within the limit, else -1.
+    int Wait(std::chrono::milliseconds limit)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (m_pid > 0 && !m_done && std::chrono::steady_clock::now() < deadline) {
+            int status = 0;
+            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_done = true;
+                m_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                break;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return m_done ? m_code : -1;
+    }
+
+private:
+    pid_t m_pid = -1;
+    bool m_done = false;
+    int m_code = -1;
+};
+
+const std::string kPath = "PATH=/usr/bin:/bin";
+
+// Runs xdotool with the words; its standard output.
+std::string Xdotool(const TempFolder& folder, const std::string& display, const std::vector<std::string>& words)
+{
+    std::vector<std::string> arguments = {"/usr/bin/xdotool"};
+    arguments.insert(arguments.end(), words.begin(), words.end());
+    const std::string capture = folder.File("xdotool.txt");
+    Child child(arguments, {kPath, "DISPLAY=" + display}, folder.Path(), capture);
+    return child.Wait(20s) == 0 ? ReadText(capture) : std::string();
+}
+
+// The display a new Xvfb serves once it is ready; empty when it is not.
+std::string WaitForDisplay(const std::string& numberFile)
+{
+    for (int i = 0; i < 1000; ++i) {
+        const std::string text = ReadText(numberFile);
+        if (text.find('\n') != std::string::npos)
+            return ":" + text.substr(0, text.find('\n'));
+        std::this_thread::sleep_for(10ms);
+    }
+    return {};
+}
+
+// The sprites as the data file's writer draws them, with the face it sets labels in.
+const std::vector<std::optional<zandrel::SpriteArt>>& Art()
+{
+    static const std::vector<std::optional<zandrel::SpriteArt>> art =
+        zandrel::Art_Sprites(fontraster::Rasterize(LX_GAME_FONT, 9.0f, 32, 126, 256, 256, false));
+    return art;
+}
+
+// The frame of the placement's sprite that the window shows there: the one
+// whose opaque pixels all match the window's (0xRRGGBB); -1 when none does.
+int ShownFrame(const std::vector<uint32_t>& window, const Placement& placement)
+{
+    const std::vector<zandrel::Image>& frames = Art()[size_t(placement.sprite)]->frames;
+    for (size_t k = 0; k < frames.size(); ++k) {
+        bool same = window.size() == size_t(placement.width) * size_t(placement.height);
+        for (int y = 0; y < placement.height && same; ++y) {
+            for (int x = 0; x < placement.width && same; ++x) {
+                const zandrel::Colour c = zandrel::Image_At(frames[k], x, y);
+                const uint32_t rgb = (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b;
+                same = c.a != 255 || window[size_t(y) * size_t(placement.width) + size_t(x)] == rgb;
+            }
+        }
+        if (same)
+            return int(k);
+    }
+    return -1;
+}
+
+class WindowTest : public DatagenTest {
+protected:
+    void SetUp() override
+    {
+        if (access("/usr/bin/Xvfb", X_OK) != 0 || access("/usr/bin/xdotool", X_OK) != 0)
+            GTEST_SKIP() << "Xvfb and xdotool are not installed";
+        xvfb = std::make_unique<Child>(
+            std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "800x600x24", "-nolisten", "tcp"},
+            std::vector<std::string>{kPath}, folder.Path(), folder.File("xvfb.txt"), 3, folder.File("display.txt"));
+        display = WaitForDisplay(folder.File("display.txt"));
+        if (display.empty())
+            GTEST_SKIP() << "Xvfb did not start: " << ReadText(folder.File("xvfb.txt"));
+        x = XOpenDisplay(display.c_str());
+        ASSERT_NE(x, nullptr);
+    }
+    void TearDown() override
+    {
+        if (x)
+            XCloseDisplay(x);
+    }
+
+    // Starts the runner in a window; false when its window does not appear.
+    bool StartRunner(const std::vector<std::string>& answers)
+    {
+        std::ofstream out(folder.File("answers.txt"), std::ios::binary);
+        for (const std::string& answer : answers)
+            out << answer << '\n';
+        out.close();
+        runner = std::make_unique<Child>(
+            std::vector<std::string>{LX_RUNNER_PATH},
+            std::vector<std::string>{kPath, "HOME=" + folder.Path(), "XDG_DATA_HOME=" + folder.File("data"),
+                                     "XDG_CONFIG_HOME=" + folder.File("config"), "DISPLAY=" + display,
+                                     "LX_DIALOG_ANSWERS=" + folder.File("answers.txt")},
+            folder.Path(), folder.File("runner.txt"));
+        for (int i = 0; i < 100 && window.empty(); ++i) {
+            const std::string found = Xdotool(folder, display, {"search", "--onlyvisible", "--pid",
+                                                               std::to_string(runner->Pid())});
+            window = found.substr(0, found.find('\n'));
+            if (window.empty())
+                std::this_thread::sleep_for(100ms);
+        }
+        return !window.empty();
+    }
+
+    // Moves the pointer over the window's point and lets a few frames pass.
+    void MoveTo(lxrecord::Point point)
+    {
+        Xdotool(folder, display,
+                {"mousemove", "--window", window, std::to_string(point.x), std::to_string(point.y), "sleep", "0.3"});
+    }
+    // The button goes down and up in separate frames.
+    void Click(lxrecord::Point point)
+    {
+        MoveTo(point);
+        Xdotool(folder, display, {"mousedown", "1", "sleep", "0.2", "mouseup", "1", "sleep", "0.3"});
+    }
+
+    // The window's pixels under a placed instance's resting sprite.
+    std::vector<uint32_t> Pixels(const Placement& placement)
+    {
+        XImage* image = XGetImage(x, Window(std::stoul(window)), placement.x, placement.y, unsigned(placement.width),
+                                  unsigned(placement.height), AllPlanes, ZPixmap);
+        std::vector<uint32_t> pixels;
+        if (!image)
+            return pixels;
+        for (int row = 0; row < placement.height; ++row) {
+            for (int column = 0; column < placement.width; ++column)
+                pixels.push_back(uint32_t(XGetPixel(image, column, row) & 0xFFFFFF));
+        }
+        XDestroyImage(image);
+        return pixels;
+    }
+
+    std::unique_ptr<Child> xvfb;
+    std::unique_ptr<Child> runner;
+    std::string display;
+    std::string window;
+    Display* x = nullptr;
+};
+
+TEST_F(WindowTest, TheToolRunsInARealWindowWithClicksAndDialogs)
+{
+    const std::string input = File("in.png");
+    const std::string output = File("out.txt");
+    ASSERT_TRUE(Image_WritePNG(input, Image_Make(3, 4, [](int32_t px, int32_t py) {
+        return (px == 0 && py == 1) || (px == 2 && py == 3);
+    })));
+    ASSERT_TRUE(StartRunner({input, output})) << ReadText(folder.File("runner.txt"));
+
+    // Mode buttons: 0 not selected, 1 not selected and hovered, 2 selected, 3 selected and hovered.
+    using zandrel::kModeDist;
+    using zandrel::kModeHmp;
+    const struct {
+        const char* name;
+        bool press;
+        lxrecord::Point point;
+        int dist;
+        int hmp;
+    } steps[] = {
+        {"at start Dist is selected", false, lxrecord::Point_Away(), 2, 0},
+        {"hovering Hmp", false, lxrecord::Point_Centre(kModeHmp), 2, 1},
+        {"pressing Hmp", true, lxrecord::Point_Centre(kModeHmp), 0, 3},
+        {"pressing Hmp again", true, lxrecord::Point_Centre(kModeHmp), 0, 3},
+        {"moving away", false, lxrecord::Point_Away(), 0, 2},
+        {"hovering Dist", false, lxrecord::Point_Centre(kModeDist), 1, 2},
+        {"pressing Dist", true, lxrecord::Point_Centre(kModeDist), 3, 0},
+        {"pressing Hmp for the run", true, lxrecord::Point_Centre(kModeHmp), 0, 3},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.press)
+            Click(step.point);
+        else
+            MoveTo(step.point);
+        EXPECT_EQ(ShownFrame(Pixels(kModeDist), kModeDist), step.dist);
+        EXPECT_EQ(ShownFrame(Pixels(kModeHmp), kModeHmp), step.hmp);
+    }
+
+    Click(lxrecord::Point_Centre(zandrel::kLoad));
+    Click(lxrecord::Point_Centre(zandrel::kFile));
+    Click(lxrecord::Point_ListEntry(zandrel::kFile, 1));
+    const int code = runner->Wait(20s);
+    const std::string log = ReadText(folder.File("runner.txt"));
+    EXPECT_EQ(code, 0) << log;
+    EXPECT_EQ(ReadText(output), "[3,0,1]") << log;
+}
+
+}  // namespace
+}  // namespace datagentest

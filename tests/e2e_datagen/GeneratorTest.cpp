@@ -63,6 +63,8 @@ TEST_F(DatagenTest, DistWritesTheHeightThenEachRowsBalanceAsOpaquePixels)
          {Rgba(1, 0, 0), Rgba(2, 0, 3)}},
         {"a balance of 1234 on the right", 2468, 1, [](int32_t x, int32_t) { return x >= 1234; },
          {Rgba(1, 0, 0), Rgba(34, 12, 1)}},
+        {"all transparent: only the header is set", 2, 2, [](int32_t, int32_t) { return false; },
+         {Rgba(2, 0, 0), Rgba(0, 0, 0), Rgba(0, 0, 0)}},
         {"even halves and an empty row stay black", 4, 3,
          [](int32_t x, int32_t y) { return y == 0 && (x == 0 || x == 3); },
          {Rgba(3, 0, 0), Rgba(0, 0, 0), Rgba(0, 0, 0), Rgba(0, 0, 0)}},

@@ -84,6 +84,30 @@ TEST_F(GameCode, APressOutsideEveryListClosesTheOpenOne)
     EXPECT_EQ(Instance(kHelp)->spriteIndex, kHelp.sprite);
 }
 
+TEST_F(GameCode, HelpsEntryShowsTheAboutTextAndViewsOnlyCloses)
+{
+    static std::vector<gametest::Shown> shown;
+    shown.clear();
+    host::Dialogs_SetProvider(std::make_unique<gametest::FakeDialogs>(std::vector<std::string>{}, &shown));
+    for (const Placement& button : {kHelp, kView}) {
+        SCOPED_TRACE(button.id);
+        Pointer(CentreX(button), CentreY(button), true);
+        MenuFrame();
+        ASSERT_TRUE(Opened(button));
+        Pointer(CentreX(button), button.y + ListEntryMiddle(1), true);
+        MenuFrame();
+        EXPECT_FALSE(Opened(button));
+        Release();
+        MenuFrame();
+    }
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].kind, "message");
+    EXPECT_EQ(shown[0].title,
+              "Zandrel Data Generator, designed for use\nwith Zandrel Framework\n\nVersion: 1.1\n"
+              "Built by the Zandrel tools team");
+    EXPECT_NE(g_PendingRoom, PENDING_ROOM_END);
+}
+
 TEST_F(GameCode, FilesFirstEntryEndsTheGame)
 {
     Pointer(CentreX(kFile), CentreY(kFile), true);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Files/Code/RValueConvert.h"
@@ -30,11 +31,54 @@
 #include "game/GameLink.h"
 #include "game/GameSupport.h"
 #include "game/data/Layout.h"
+#include "host/dialogs/Dialogs.h"
 #include "tests/datafile/DataFileTestSupport.h"
 
 namespace gametest {
 
 using namespace zandrel;
+
+// A dialog the game showed.
+struct Shown {
+    std::string kind;  // "open", "save" or "message"
+    std::string title;  // a message's text
+    std::string filter;  // "description|pattern"
+    std::string defaultName;
+    std::string directory;
+};
+
+// Answers file dialogs from a list (an empty answer cancels) and records
+// every dialog it was shown.
+class FakeDialogs : public host::DialogProvider {
+public:
+    FakeDialogs(std::vector<std::string> answers, std::vector<Shown>* shown)
+        : m_answers(std::move(answers)), m_shown(shown)
+    {
+    }
+
+    void ShowMessage(const char*, const char* text) override { m_shown->push_back({"message", text, "", "", ""}); }
+    int ShowErrorDialog(const char*, const char*, bool) override { return host::kErrorDialogAbort; }
+    bool OpenFile(const char*, const std::vector<host::FileFilter>&, std::string*) override { return false; }
+    bool ChooseFile(const char*, const host::FileRequest& request, std::string* path) override
+    {
+        std::string filter;
+        for (const host::FileFilter& f : request.filters)
+            filter += f.description + "|" + (f.patterns.empty() ? "" : f.patterns[0]);
+        m_shown->push_back(
+            {request.save ? "save" : "open", request.title, filter, request.defaultName, request.directory});
+        if (m_next >= m_answers.size() || m_answers[m_next].empty()) {
+            ++m_next;
+            return false;
+        }
+        *path = m_answers[m_next++];
+        return true;
+    }
+
+private:
+    std::vector<std::string> m_answers;
+    size_t m_next = 0;
+    std::vector<Shown>* m_shown;
+};
 
 inline std::vector<uint8_t> BuiltFile()
 {

@@ -14,7 +14,6 @@
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "game/GameCode.h"
 #include "game/data/Layout.h"
-#include "host/dialogs/Dialogs.h"
 #include "tests/game_code/GameCodeTestSupport.h"
 #include "tests/graphics/GraphicsTestSupport.h"
 
@@ -22,47 +21,6 @@ namespace {
 
 using namespace zandrel;
 namespace fs = std::filesystem;
-
-struct Shown {
-    std::string kind;  // "open", "save" or "message"
-    std::string title;
-    std::string filter;  // "description|pattern"
-    std::string defaultName;
-    std::string directory;
-};
-
-// Answers file dialogs from a list (an empty answer cancels) and records
-// every dialog it was shown.
-class FakeDialogs : public host::DialogProvider {
-public:
-    FakeDialogs(std::vector<std::string> answers, std::vector<Shown>* shown)
-        : m_answers(std::move(answers)), m_shown(shown)
-    {
-    }
-
-    void ShowMessage(const char*, const char* text) override { m_shown->push_back({"message", text, "", "", ""}); }
-    int ShowErrorDialog(const char*, const char*, bool) override { return host::kErrorDialogAbort; }
-    bool OpenFile(const char*, const std::vector<host::FileFilter>&, std::string*) override { return false; }
-    bool ChooseFile(const char*, const host::FileRequest& request, std::string* path) override
-    {
-        std::string filter;
-        for (const host::FileFilter& f : request.filters)
-            filter += f.description + "|" + (f.patterns.empty() ? "" : f.patterns[0]);
-        m_shown->push_back(
-            {request.save ? "save" : "open", request.title, filter, request.defaultName, request.directory});
-        if (m_next >= m_answers.size() || m_answers[m_next].empty()) {
-            ++m_next;
-            return false;
-        }
-        *path = m_answers[m_next++];
-        return true;
-    }
-
-private:
-    std::vector<std::string> m_answers;
-    size_t m_next = 0;
-    std::vector<Shown>* m_shown;
-};
 
 class LoadData : public gametest::GameCodeTest {
 protected:
@@ -89,7 +47,7 @@ protected:
         lxl_Object_bModeDist_Step_1(Instance(kModeDist), Instance(kModeDist));
         lxl_Object_bModeHmp_Step_1(Instance(kModeHmp), Instance(kModeHmp));
         ASSERT_EQ(Own(kController, g_Var_Mode), mode);
-        host::Dialogs_SetProvider(std::make_unique<FakeDialogs>(std::move(answers), &shown));
+        host::Dialogs_SetProvider(std::make_unique<gametest::FakeDialogs>(std::move(answers), &shown));
         spritesBefore = Sprite_CountUsed();
         Pointer(CentreX(kLoad), CentreY(kLoad), true);
         Frame();
@@ -131,7 +89,7 @@ protected:
 
     std::optional<gfxtest::TempSaveArea> area;
     // Outlives the fixture with the provider that writes it.
-    static inline std::vector<Shown> shown;
+    static inline std::vector<gametest::Shown> shown;
     int32_t spritesBefore = 0;
 };
 
@@ -252,7 +210,7 @@ TEST_F(LoadData, CancelledDialogsWriteNothing)
 
 TEST_F(LoadData, OnlyAPressOnTheLoadButtonAsksForAnImage)
 {
-    host::Dialogs_SetProvider(std::make_unique<FakeDialogs>(std::vector<std::string>{}, &shown));
+    host::Dialogs_SetProvider(std::make_unique<gametest::FakeDialogs>(std::vector<std::string>{}, &shown));
     Pointer(CentreX(kLoad), CentreY(kLoad), false);
     Frame();
     Pointer(CentreX(kModeDist), CentreY(kModeDist), true);

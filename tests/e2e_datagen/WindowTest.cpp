@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "game/data/Art.h"
@@ -191,17 +192,25 @@ protected:
         return !window.empty();
     }
 
-    // Moves the pointer over the window's point and lets a few frames pass.
     void MoveTo(lxrecord::Point point)
     {
-        Xdotool(folder, display,
-                {"mousemove", "--window", window, std::to_string(point.x), std::to_string(point.y), "sleep", "0.3"});
+        Xdotool(folder, display, {"mousemove", "--window", window, std::to_string(point.x), std::to_string(point.y)});
     }
-    // The button goes down and up in separate frames.
-    void Click(lxrecord::Point point)
+    // Held for a few frames at least, so that the press is seen on its own.
+    void Press() { Xdotool(folder, display, {"mousedown", "1", "sleep", "0.2"}); }
+    void Release() { Xdotool(folder, display, {"mouseup", "1", "sleep", "0.1"}); }
+
+    // Polls until the condition holds, for a few seconds at most: frames
+    // follow the pointer at the runner's own pace.
+    template <typename Condition>
+    bool Eventually(Condition condition)
     {
-        MoveTo(point);
-        Xdotool(folder, display, {"mousedown", "1", "sleep", "0.2", "mouseup", "1", "sleep", "0.3"});
+        for (int i = 0; i < 200; ++i) {
+            if (condition())
+                return true;
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
     }
 
     // The window's pixels under a placed instance's resting sprite.
@@ -255,23 +264,36 @@ TEST_F(WindowTest, TheToolRunsInARealWindowWithClicksAndDialogs)
         {"pressing Dist", true, lxrecord::Point_Centre(kModeDist), 3, 0},
         {"pressing Hmp for the run", true, lxrecord::Point_Centre(kModeHmp), 0, 3},
     };
+    const auto shown = [this] {
+        return std::make_pair(ShownFrame(Pixels(kModeDist), kModeDist), ShownFrame(Pixels(kModeHmp), kModeHmp));
+    };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
+        MoveTo(step.point);
         if (step.press)
-            Click(step.point);
-        else
-            MoveTo(step.point);
-        EXPECT_EQ(ShownFrame(Pixels(kModeDist), kModeDist), step.dist);
-        EXPECT_EQ(ShownFrame(Pixels(kModeHmp), kModeHmp), step.hmp);
+            Press();
+        const std::pair<int, int> expected(step.dist, step.hmp);
+        EXPECT_TRUE(Eventually([&] { return shown() == expected; }))
+            << "Dist shows " << shown().first << ", Hmp " << shown().second;
+        if (step.press)
+            Release();
     }
 
-    Click(lxrecord::Point_Centre(zandrel::kLoad));
-    Click(lxrecord::Point_Centre(zandrel::kFile));
-    Click(lxrecord::Point_ListEntry(zandrel::kFile, 1));
-    const int code = runner->Wait(20s);
-    const std::string log = ReadText(folder.File("runner.txt"));
-    EXPECT_EQ(code, 0) << log;
-    EXPECT_EQ(ReadText(output), "[3,0,1]") << log;
+    // Load: its dialogs and the scan run in the frame of the press.
+    MoveTo(lxrecord::Point_Centre(zandrel::kLoad));
+    Press();
+    EXPECT_TRUE(Eventually([&] { return ReadText(output) == "[3,0,1]"; })) << ReadText(folder.File("runner.txt"));
+    Release();
+    // File opens its list; its first entry ends the game.
+    const Placement fileList{zandrel::kObjFile, 0, zandrel::kFile.x, zandrel::kFile.y, zandrel::kSprFileList,
+                             zandrel::kListWidth, zandrel::ListHeight(zandrel::kFileEntries)};
+    MoveTo(lxrecord::Point_Centre(zandrel::kFile));
+    Press();
+    EXPECT_TRUE(Eventually([&] { return ShownFrame(Pixels(fileList), fileList) == 0; }));
+    Release();
+    MoveTo(lxrecord::Point_ListEntry(zandrel::kFile, 1));
+    Press();
+    EXPECT_EQ(runner->Wait(20s), 0) << ReadText(folder.File("runner.txt"));
 }
 
 }  // namespace

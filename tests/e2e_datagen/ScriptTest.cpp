@@ -67,6 +67,8 @@ TEST_F(DatagenTest, ScriptFailsWithTheToolsMessageAndLeavesNoFile)
         {"missing image", {"--mode", "hmp", File("none.png"), File("out.png")}, {}, "cannot read"},
         {"watchdog", {"--mode", "hmp", File("odd.png"), File("out.png")}, {"LX_DATAGEN_TIME_LIMIT=0"},
          "has not ended within 0 seconds"},
+        {"a time limit that is no number", {"--mode", "hmp", File("odd.png"), File("out.png")},
+         {"LX_DATAGEN_TIME_LIMIT=soon"}, "must be a whole number of seconds"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -44,8 +44,9 @@ bool GameLink_Resolve()
     for (LinkBuiltin* const* at = link->builtins; at && *at; ++at) {
         if (Function_Find((*at)->name, &(*at)->index))
             continue;
-        g_pErrorConsole->Output("The compiled game calls the builtin function \"%s\", which this runner does not have\n",
-                                (*at)->name ? (*at)->name : "");
+        g_pErrorConsole->Output(
+            "The compiled game calls the builtin function \"%s\", which is not registered for this game\n",
+            (*at)->name ? (*at)->name : "");
         resolved = false;
     }
     for (int32_t i = 0; i < link->codeCount && link->code; ++i) {

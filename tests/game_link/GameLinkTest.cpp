@@ -176,6 +176,19 @@ TEST_F(GameLink, ABuiltinTheRunnerLacksFailsTheLoadNamingIt)
     g_pGameLink->builtins = nullptr;
 }
 
+TEST_F(GameLink, ABuiltinNameThatFindsAScriptFirstFailsTheLoad)
+{
+    LinkBuiltin shadowed{"show_message", 0};
+    LinkBuiltin* builtins[] = {&shadowed, nullptr};
+    g_pGameLink->builtins = builtins;
+    lxdata::GameDataFile file = GameWith();
+    file.Add("SCPT", lxdata::BuildScripts({{"show_message", 0, false}}));
+    LoadedImage image(file.Build());
+    EXPECT_FALSE(LoadImage(image));
+    EXPECT_NE(consoles.error.text.find("\"show_message\""), std::string::npos) << consoles.error.text;
+    g_pGameLink->builtins = nullptr;
+}
+
 // Compiled code calls these directly, without a table row.
 TEST(GameLinkDirectEntries, AreLinkedIntoTheRunner)
 {

@@ -39,10 +39,11 @@ bool GameLink_Resolve()
         else
             Variable_StoreName(variable->name, variable->id);
     }
-    // A name the runner does not know would only fail at its first call.
+    // A name the runner does not know, or one that finds a script or an
+    // extension function first, would only fail at its first call.
     bool resolved = true;
     for (LinkBuiltin* const* at = link->builtins; at && *at; ++at) {
-        if (Function_Find((*at)->name, &(*at)->index))
+        if (Function_Find((*at)->name, &(*at)->index) && (*at)->index >= 0 && (*at)->index < g_FunctionCount)
             continue;
         g_pErrorConsole->Output(
             "The compiled game calls the builtin function \"%s\", which is not registered for this game\n",

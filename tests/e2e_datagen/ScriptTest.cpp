@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,16 @@ namespace datagentest {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The text after the marker up to the end character; empty without the marker.
+std::string After(const std::string& text, const std::string& marker, char end)
+{
+    const size_t at = text.find(marker);
+    if (at == std::string::npos)
+        return {};
+    const size_t from = at + marker.size();
+    return text.substr(from, text.find(end, from) - from);
+}
 
 std::vector<std::string> Entries(const std::string& directory)
 {
@@ -27,10 +36,8 @@ TEST_F(DatagenTest, ScriptWithoutArgumentsRunsTheSampleInBothModes)
 {
     const RunResult run = RunScript({});
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    std::smatch match;
-    ASSERT_TRUE(std::regex_search(run.output, match, std::regex("outputs of the sample image are in (\\S+)")))
-        << run.output;
-    const std::string out = match[1];
+    const std::string out = After(run.output, "outputs of the sample image are in ", '\n');
+    ASSERT_FALSE(out.empty()) << run.output;
     Image sample;
     ASSERT_TRUE(Image_ReadPNG(LX_SOURCE_DIR "/game/sample/sample.png", &sample));
     const std::string heights = ReadText(out + "/CollisionMask.txt");
@@ -105,10 +112,8 @@ TEST_F(DatagenTest, ScriptReportsAWriteTheSandboxRedirected)
     const std::string name = "datagen-redirect-" + std::to_string(getpid()) + ".txt";
     const RunResult run = RunScript({"--mode", "hmp", File("in.png"), LX_BUILD_DIR "/" + name});
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    std::smatch match;
-    ASSERT_TRUE(std::regex_search(run.output, match, std::regex("Warning! Save location - redirected to: '(.*)'")))
-        << run.output;
-    const std::string written = match[1];
+    const std::string written = After(run.output, "Warning! Save location - redirected to: '", '\'');
+    ASSERT_FALSE(written.empty()) << run.output;
     EXPECT_EQ(written.rfind(folder.Path(), 0), 0u) << written;
     EXPECT_EQ(fs::path(written).filename(), name);
     EXPECT_EQ(ReadText(written), "[2,0]");

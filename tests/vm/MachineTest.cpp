@@ -215,6 +215,26 @@ TEST_F(MachineTest, CatchesARuntimeErrorOfABuiltin)
     EXPECT_FALSE(g_ExceptionUnwinding);
 }
 
+// Strings, variables and a with frame lie on the stacks of the failing frame
+// and of its callers; the error releases each once (the sanitizer run sees a
+// value that stays or goes twice), caught or not.
+TEST_F(MachineTest, AnErrorReleasesWhatEveryFrameHolds)
+{
+    VMTest_SetScripts({VMTest_MakeCode("push.s \"held\"\nconv.s.v\npush.s \"boom\"\nconv.s.v\n"
+                                       "call test_fail 1\npopz.v\npopz.v\nexit\n",
+                                       0)});
+    const char* inTheFailingFrame = "push.s \"kept\"\nconv.s.v\npush.s \"x\"\npush.s \"boom\"\nconv.s.v\n"
+                                    "call test_fail 1\npopz.v\npopz.s\npopz.v";
+    const char* inCallers = "push.s \"outer\"\ncall @@NewObject@@ 0\npushenv.struct end\nbody:\n"
+                            "push.s \"in with\"\nconv.s.v\ncall 100000 0\npopz.v\npopz.v\nend:\npopenv body\npopz.s";
+    for (const char* body : {inTheFailingFrame, inCallers}) {
+        Owned result;
+        Run(WithBody(body), &result.v);
+        EXPECT_EQ(VMTest_MessageOf(&result.v), "boom") << body;
+        EXPECT_EQ(ThrownBy(std::string(body) + "\nexit"), "boom") << body;
+    }
+}
+
 TEST_F(MachineTest, CatchesAThrowInACalledScript)
 {
     VMTest_SetScripts({VMTest_MakeCode("push.d 5\nconv.d.v\ncall @@throw@@ 1\npopz.v\nexit\n", 0)});

@@ -55,6 +55,9 @@ struct RefString {
 };
 static_assert(sizeof(RefString) == 16);
 
+// Values sit at 4-byte boundaries on the interpreter's packed value stack
+// (after a 32-bit integer), so the type asks for no more than that.
+#pragma pack(push, 4)
 struct RValue {
     union {
         double real;
@@ -68,7 +71,8 @@ struct RValue {
     uint32_t flags;
     uint32_t kind;
 };
-static_assert(sizeof(RValue) == 16);
+#pragma pack(pop)
+static_assert(sizeof(RValue) == 16 && alignof(RValue) == 4);
 
 inline uint32_t RValue_Kind(const RValue* v) { return v->kind & KIND_MASK; }
 inline bool RValue_KindOwns(uint32_t kind) { return (KIND_OWNING_MASK >> (kind & 31)) & 1; }

@@ -44,6 +44,8 @@ bool VMBuffer_Prepare(VMBuffer* buffer);
 
 // The record every script call leaves on the value stack, right below its
 // arguments. Positions are offsets from the block's end, so they survive growth.
+// Like the values around it, it may sit at a 4-byte boundary.
+#pragma pack(push, 4)
 struct VMFrame {
     uint32_t marker;
     int32_t callerPc;
@@ -65,6 +67,7 @@ struct VMFrame {
     void* unused2;
     VXObjectBase* selfPrototype;
 };
+#pragma pack(pop)
 static_assert(sizeof(VMFrame) == 120);
 constexpr uint32_t VM_FRAME_MARKER = 0xAABBCCDDu;
 

@@ -24,15 +24,7 @@ struct State {
     bool operator==(const State& other) const { return depth == other.depth && floors == other.floors; }
 };
 
-// What one instruction does to the stack.
-struct Effect {
-    int32_t pops = 0;
-    int32_t pushes = 0;
-    int32_t needs = 0;         // bytes that must be there (at least pops)
-    bool fallsThrough = true;
-    bool branches = false;
-    int32_t envChange = 0;     // +1 opens a with frame, -1 closes one
-};
+using Effect = VMEffect;
 
 bool IsValueType(uint32_t type)
 {
@@ -86,29 +78,16 @@ int32_t PreviousStart(const VMBuffer* buffer, int32_t pc)
     return -1;
 }
 
-class Checker {
+// Reads what instructions do to the stack.
+class EffectReader {
 public:
-    Checker(VMBuffer* buffer, VMCheckFault* fault) : m_buffer(buffer), m_fault(fault)
+    EffectReader(const VMBuffer* buffer, VMCheckFault* fault) : m_buffer(buffer), m_fault(fault)
     {
-        m_states.resize(size_t(buffer->size / 4) + 1);
         m_tryHook = -1;
         Function_Find("@@try_hook@@", &m_tryHook);
     }
 
-    bool Run()
-    {
-        if (!Reach(m_buffer->entry, State{0, {}}, m_buffer->entry))
-            return false;
-        while (!m_work.empty()) {
-            const int32_t pc = m_work.back();
-            m_work.pop_back();
-            if (!Step(pc))
-                return false;
-        }
-        return true;
-    }
-
-private:
+protected:
     bool Fail(int32_t pc, const char* reason)
     {
         m_fault->pc = pc;
@@ -120,21 +99,6 @@ private:
     bool IsStart(int32_t pc) const
     {
         return pc >= 0 && pc < m_buffer->size && (pc & 3) == 0 && m_buffer->indexMap[pc / 4] >= 0;
-    }
-
-    bool Reach(int32_t pc, const State& state, int32_t from)
-    {
-        if (pc == m_buffer->size)
-            return true;
-        if (!IsStart(pc))
-            return Fail(from, "branch to no instruction");
-        auto& slot = m_states[size_t(pc / 4)];
-        if (slot.visited)
-            return slot.state == state ? true : Fail(pc, "instruction reached at two stack depths");
-        slot.visited = true;
-        slot.state = state;
-        m_work.push_back(pc);
-        return true;
     }
 
     // Bytes the reference parts of a variable access pop besides the value.
@@ -492,16 +456,69 @@ private:
         return true;
     }
 
+public:
+    bool EffectAt(int32_t pc, Effect* e) { return EffectOf(pc, WordAt(pc), e); }
+
+    // The targets of a try hook call at pc when both are constants.
+    bool TryHookTargets(int32_t pc, int32_t* catchPc, int32_t* finallyPc) const
+    {
+        const uint32_t word = WordAt(pc);
+        if (VM_Opcode(word) != OP_CALL || m_tryHook < 0 || (word & 0xFFFF) != 2)
+            return false;
+        if (VM_Load<int32_t>(m_buffer->code + pc + 4) != m_tryHook)
+            return false;
+        int32_t start;
+        return ConstantArgument(pc, catchPc, &start) && ConstantArgument(start, finallyPc, &start);
+    }
+
+protected:
+    const VMBuffer* m_buffer;
+    VMCheckFault* m_fault;
+    int32_t m_tryHook;
+};
+
+class Checker : public EffectReader {
+public:
+    Checker(VMBuffer* buffer, VMCheckFault* fault) : EffectReader(buffer, fault), m_target(buffer)
+    {
+        m_states.resize(size_t(buffer->size / 4) + 1);
+    }
+
+    bool Run()
+    {
+        if (!Reach(m_buffer->entry, State{0, {}}, m_buffer->entry))
+            return false;
+        while (!m_work.empty()) {
+            const int32_t pc = m_work.back();
+            m_work.pop_back();
+            if (!Step(pc))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    bool Reach(int32_t pc, const State& state, int32_t from)
+    {
+        if (pc == m_buffer->size)
+            return true;
+        if (!IsStart(pc))
+            return Fail(from, "branch to no instruction");
+        auto& slot = m_states[size_t(pc / 4)];
+        if (slot.visited)
+            return slot.state == state ? true : Fail(pc, "instruction reached at two stack depths");
+        slot.visited = true;
+        slot.state = state;
+        m_work.push_back(pc);
+        return true;
+    }
+
     // A try hook with constant targets: both targets become entries with
     // the hook's result on the stack.
-    bool TryTargets(int32_t pc, uint32_t word, const State& after)
+    bool TryTargets(int32_t pc, const State& after)
     {
-        if (VM_Opcode(word) != OP_CALL || m_tryHook < 0 || (word & 0xFFFF) != 2)
-            return true;
-        if (VM_Load<int32_t>(m_buffer->code + pc + 4) != m_tryHook)
-            return true;
-        int32_t catchPc, finallyPc, start;
-        if (!ConstantArgument(pc, &catchPc, &start) || !ConstantArgument(start, &finallyPc, &start))
+        int32_t catchPc, finallyPc;
+        if (!TryHookTargets(pc, &catchPc, &finallyPc))
             return true;
         for (int32_t target : {catchPc, finallyPc}) {
             if (target == -1)
@@ -510,7 +527,7 @@ private:
                 return Fail(pc, "try target is no instruction");
             if (!Reach(target, after, pc))
                 return false;
-            m_buffer->handlerDepth[target / 4] = after.depth;
+            m_target->handlerDepth[target / 4] = after.depth;
         }
         return true;
     }
@@ -545,7 +562,7 @@ private:
             return Reach(next, state, pc);
         }
         state.depth += e.pushes - e.pops;
-        if (!TryTargets(pc, word, state))
+        if (!TryTargets(pc, state))
             return false;
         if (e.branches && !Reach(target, state, pc))
             return false;
@@ -557,11 +574,9 @@ private:
         State state{};
     };
 
-    VMBuffer* m_buffer;
-    VMCheckFault* m_fault;
+    VMBuffer* m_target;
     std::vector<Slot> m_states;
     std::vector<int32_t> m_work;
-    int32_t m_tryHook;
 };
 
 }  // namespace
@@ -597,6 +612,25 @@ bool VMCheck_Body(VMBuffer* buffer, VMCheckFault* fault)
 {
     Checker checker(buffer, fault);
     return checker.Run();
+}
+
+bool VMCheck_Effect(const VMBuffer* buffer, int32_t pc, VMEffect* effect)
+{
+    VMCheckFault fault;
+    EffectReader reader(buffer, &fault);
+    return reader.EffectAt(pc, effect);
+}
+
+bool VMCheck_TryHookTargets(const VMBuffer* buffer, int32_t pc, int32_t* catchPc, int32_t* finallyPc)
+{
+    VMCheckFault fault;
+    EffectReader reader(buffer, &fault);
+    return reader.TryHookTargets(pc, catchPc, finallyPc);
+}
+
+int32_t VMCheck_PreviousStart(const VMBuffer* buffer, int32_t pc)
+{
+    return PreviousStart(buffer, pc);
 }
 
 bool VMCheck_PushEnvTakesValue(const VMBuffer* buffer, int32_t pc)

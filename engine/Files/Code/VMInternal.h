@@ -30,6 +30,12 @@ struct VMTryRecord {
     int32_t argumentOffset;
 };
 
+// Releases the owned values on the stack of the state's innermost frame
+// that lie deeper than keepDepth bytes below its frame record, as they stand
+// while its instruction in progress runs (that instruction's operands are
+// its own to release). A frame popped without a return goes through this.
+void VMUnwind_ReleaseFrame(VMState* state, int32_t keepDepth);
+
 // Deletes every try record of a frame (null does nothing).
 void VMTry_DeleteAll(VMFrame* frame);
 
@@ -71,6 +77,19 @@ inline RValue* VM_Value(uint8_t* p) { return reinterpret_cast<RValue*>(p); }
 uint8_t* VM_PopTyped(uint8_t* sp, uint32_t type, RValue* out);
 // Releases a value of the declared type on the stack; returns the pointer past it.
 uint8_t* VM_Discard(uint8_t* sp, uint32_t type);
+
+// Runs a handler's work on an operand that lies at sp; when the work ends
+// by an error the operand is released, as it is the instruction's own.
+template <typename Work>
+inline uint8_t* VM_ReleasingOnError(uint8_t* sp, uint32_t type, Work&& work)
+{
+    try {
+        return work();
+    } catch (...) {
+        VM_Discard(sp, type);
+        throw;
+    }
+}
 
 // Push of type 5: a variable read by scope.
 uint8_t* VM_PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMState* state);

@@ -347,12 +347,19 @@ uint8_t* Binary(uint32_t word, uint8_t* sp, VMState* state, uint32_t opcode)
     uint8_t* out = p - place;
     VMResult r{};
     r.kind = RESOLVED_BAD;
-    if (right.kind == RESOLVED_BAD)
-        BadOperand(state, opcode, 1, right.variable);
-    else if (left.kind == RESOLVED_BAD)
-        BadOperand(state, opcode, 2, left.variable);
-    else if (!Compute(state, opcode, word, left, right, &r))
-        VM_Error(state, "%s", NamesOf(opcode).execution);
+    try {
+        if (right.kind == RESOLVED_BAD)
+            BadOperand(state, opcode, 1, right.variable);
+        else if (left.kind == RESOLVED_BAD)
+            BadOperand(state, opcode, 2, left.variable);
+        else if (!Compute(state, opcode, word, left, right, &r))
+            VM_Error(state, "%s", NamesOf(opcode).execution);
+    } catch (...) {
+        // The operands are this instruction's to release, also on an error.
+        VMOperand_Release(&right);
+        VMOperand_Release(&left);
+        throw;
+    }
     VMOperand_Release(&right);
     VMOperand_Release(&left);
     if (r.kind == RESOLVED_BAD) {

@@ -50,16 +50,40 @@ struct BuiltinCallScope {
     BuiltinCallScope& operator=(const BuiltinCallScope&) = delete;
 };
 
+void FreeArguments(uint8_t* args, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i) {
+        RValue_Free(VM_Value(args + 16 * i));
+        RValue_SetUndefined(VM_Value(args + 16 * i));
+    }
+}
+
+// A call owns its arguments: they go when the callee ends, also when it ends
+// by an error.
+struct ArgumentsRelease {
+    uint8_t* args;
+    int32_t count;
+    RValue* result;
+    ~ArgumentsRelease()
+    {
+        if (!args)
+            return;
+        FreeArguments(args, count);
+        if (result)
+            RValue_Free(result);
+    }
+};
+
 // Releases count arguments at args and writes the result over the deepest
-// one's slot; returns the new top. While an exception unwinds nothing moves.
+// one's slot; returns the new top. While an exception unwinds nothing is
+// written: the stack above the handler is dropped.
 uint8_t* ReplaceArguments(uint8_t* sp, uint8_t* args, int32_t count, RValue* result)
 {
+    FreeArguments(args, count);
     if (g_ExceptionUnwinding) {
         RValue_Free(result);
         return sp;
     }
-    for (int32_t i = 0; i < count; ++i)
-        RValue_Free(VM_Value(args + 16 * i));
     uint8_t* top = args + 16 * int64_t(count) - 16;
     memcpy(top, result, sizeof(RValue));
     return top;
@@ -70,8 +94,10 @@ uint8_t* CallBuiltin(RFunction* row, int32_t count, uint8_t* sp, uint8_t* args, 
     RValue result;
     RValue_SetUndefined(&result);
     {
+        ArgumentsRelease onError{args, count, &result};
         BuiltinCallScope scope(state, row);
         row->function(result, self, state->other, count, VM_Value(args));
+        onError.args = nullptr;
     }
     return ReplaceArguments(sp, args, count, &result);
 }
@@ -82,8 +108,10 @@ uint8_t* CallNative(BuiltinFunction function, int32_t count, uint8_t* sp, uint8_
     RValue result;
     RValue_SetUndefined(&result);
     {
+        ArgumentsRelease onError{args, count, &result};
         BuiltinCallScope scope(state, g_pCurrentBuiltin);
         function(result, self, state->other, count, VM_Value(args));
+        onError.args = nullptr;
     }
     return ReplaceArguments(sp, args, count, &result);
 }
@@ -104,6 +132,8 @@ uint8_t* CallCompiled(CompiledScriptFunction function, int32_t count, uint8_t* s
     } catch (...) {
         if (pointers != inlinePointers)
             delete[] pointers;
+        FreeArguments(args, count);
+        RValue_Free(&result);
         throw;
     }
     if (pointers != inlinePointers)
@@ -238,14 +268,27 @@ uint8_t* CallScriptMethod(CScriptRef* method, int32_t count, uint8_t* args, VMSt
     return sp;
 }
 
+// A value taken off the stack, released on every way out.
+struct TakenValue {
+    RValue value;
+    explicit TakenValue(const uint8_t* at) { memcpy(&value, at, sizeof(RValue)); }
+    ~TakenValue() { RValue_Free(&value); }
+    TakenValue(const TakenValue&) = delete;
+    TakenValue& operator=(const TakenValue&) = delete;
+};
+
 uint8_t* CallValue(uint32_t word, uint8_t* sp, VMState* state)
 {
     const int32_t count = int32_t(word & 0xFFFF);
-    RValue function = *VM_Value(sp);
-    RValue selfValue = *VM_Value(sp + 16);
+    TakenValue functionTaken(sp);
+    TakenValue selfTaken(sp + 16);
+    RValue& function = functionTaken.value;
+    RValue& selfValue = selfTaken.value;
     uint8_t* args = sp + 32;
-    RValue made;
+    TakenValue madeTaken(sp);
+    RValue& made = madeTaken.value;
     RValue_SetUndefined(&made);
+    ArgumentsRelease onError{args, count, nullptr};
     const uint32_t kind = RValue_Kind(&function);
     if (kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL) {
         const int32_t n = RValue_GetInt32(&function);
@@ -265,8 +308,7 @@ uint8_t* CallValue(uint32_t word, uint8_t* sp, VMState* state)
             Exception_ThrowReferenceError("Invalid callv target");
         else if (!g_VMIgnoreBadReferences)
             Error_Print("Invalid callv target #2");
-        RValue_Free(&function);
-        RValue_Free(&selfValue);
+        onError.args = nullptr;
         return PushUndefinedOver(args, count);
     }
     GCRootScope keep(method);
@@ -274,8 +316,8 @@ uint8_t* CallValue(uint32_t word, uint8_t* sp, VMState* state)
     VXObjectBase* self = SelfFor(method, &selfValue, state, &found);
     if (!found && !method->script && !method->compiled)
         Error_Print("Unable to get object for index %d\n", RValue_GetInt32(&selfValue));
-    RValue_Free(&selfValue);
-    RValue_Free(&function);
+    // From here each path owns the arguments.
+    onError.args = nullptr;
     if (method->script && method->script->GetCode())
         return CallScriptMethod(method, count, args, state, self);
     if (method->compiled)

@@ -218,7 +218,12 @@ uint8_t* VM_DoConv(uint32_t word, uint8_t* sp, const uint8_t*, VMState* state)
     const uint32_t to = VM_Type2(word);
     uint8_t* out = sp + VM_TypeWidth(from) - VM_TypeWidth(to);
     Source source;
-    if (!ReadSource(state, sp, from, to, &source)) {
+    bool read = false;
+    VM_ReleasingOnError(sp, from, [&]() {
+        read = ReadSource(state, sp, from, to, &source);
+        return sp;
+    });
+    if (!read) {
         // The place keeps the stack's shape after a reported failure.
         VM_Discard(sp, from);
         if (to == VT_VAR)
@@ -229,7 +234,10 @@ uint8_t* VM_DoConv(uint32_t word, uint8_t* sp, const uint8_t*, VMState* state)
     }
     const bool movesString = source.row == ROW_STRING && (to == VT_STRING || to == VT_VAR);
     uint8_t converted[16];
-    Convert(source, to, converted);
+    VM_ReleasingOnError(sp, from, [&]() {
+        Convert(source, to, converted);
+        return sp;
+    });
     if (source.row == ROW_STRING && !movesString && source.string)
         RefString_Release(source.string);
     memcpy(out, converted, size_t(VM_TypeWidth(to)));

@@ -1,6 +1,8 @@
 // pushenv and popenv: the body of a with statement runs once for each
 // instance or struct its target names. The frame on the stack is the with
 // iterator itself: saved self and other, the visit list and its cursor.
+#include <cstring>
+
 #include "Files/Code/ErrorPrint.h"
 #include "Files/Code/VMCheck.h"
 #include "Files/Code/VMInstruction.h"
@@ -11,22 +13,18 @@ static_assert(sizeof(WithIterator) == 32);
 
 namespace {
 
-WithIterator* FrameAt(uint8_t* sp)
-{
-    return reinterpret_cast<WithIterator*>(sp);
-}
-
-// Pushes the frame; a body that runs zero times skips to its popenv.
+// Pushes the frame; a body that runs zero times skips to its popenv. The
+// frame may sit at a 4-byte boundary, so it moves by bytes.
 uint8_t* Open(uint32_t word, uint8_t* sp, VMState* state, const RValue* target)
 {
     sp -= sizeof(WithIterator);
     WithIterator it;
     const int32_t count = WithIterator_Begin(&it, &state->self, &state->other, target);
-    memcpy(sp, &it, sizeof(it));
     if (count <= 0) {
-        FrameAt(sp)->list = nullptr;
+        it.list = nullptr;
         VM_Jump(state, state->currentPc + VM_BranchBytes(word));
     }
+    memcpy(sp, &it, sizeof(it));
     return sp;
 }
 
@@ -74,18 +72,23 @@ uint8_t* VM_DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMState* state
         target.flags = 0;
         target.kind = VALUE_INT32;
     }
-    uint8_t* top = Open(word, sp, state, &target);
+    uint8_t* top = nullptr;
+    try {
+        top = Open(word, sp, state, &target);
+    } catch (...) {
+        RValue_Free(&target);
+        throw;
+    }
     RValue_Free(&target);
     return top;
 }
 
 uint8_t* VM_DoPopEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMState* state)
 {
-    WithIterator* frame = FrameAt(sp);
+    WithIterator it;
+    memcpy(&it, sp, sizeof(it));
     const bool breakForm = (word & 0xFF0000) == 0xF00000;
-    if (!breakForm && frame->list) {
-        WithIterator it;
-        memcpy(&it, sp, sizeof(it));
+    if (!breakForm && it.list) {
         const bool more = WithIterator_Next(&it, &state->self);
         memcpy(sp, &it, sizeof(it));
         if (more) {

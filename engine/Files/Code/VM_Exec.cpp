@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 
 #include "Files/Code/Array.h"
 #include "Files/Code/Arguments.h"
@@ -287,6 +288,8 @@ uint8_t* VM_PopFrame(uint8_t*, VMState* state)
 {
     VMFrame* frame = VM_CheckFrame(state->frame);
     --state->depth;
+    // The caller's instruction in progress is the call before its pc.
+    state->currentPc = -1;
     if ((CodeFlags(state->code) & CODE_INDEX_CONSTRUCTOR) && frame->callerSelf)
         frame->callerSelf->prototype = frame->selfPrototype;
     RValue* poppedArgs = state->arguments;
@@ -376,6 +379,7 @@ struct RunScope {
     VXObjectBase* savedSelf;
     RValue* callerArguments;
     int32_t callerCount;
+    int uncaught = std::uncaught_exceptions();
 
     ~RunScope()
     {
@@ -384,9 +388,15 @@ struct RunScope {
         if (previousCurrent)
             previousCurrent->next = nullptr;
         g_pCurrentVMState = previousCurrent;
+        // An error ends the run: every frame's values go with it.
+        const bool unwinding = g_ExceptionUnwinding || std::uncaught_exceptions() > uncaught;
         while (state->depth > 0) {
+            if (unwinding)
+                VMUnwind_ReleaseFrame(state, 0);
             VM_PopFrame(nullptr, state);
         }
+        if (unwinding)
+            VMUnwind_ReleaseFrame(state, 0);
         VMTry_DeleteAll(state->frame);
         ReturnArguments();
         g_pScriptArguments = savedArguments;

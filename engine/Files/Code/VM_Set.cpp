@@ -273,18 +273,30 @@ uint8_t* VM_DoSet(uint32_t word, uint8_t* sp, const uint8_t*, VMState* state)
         RValue_FromTypedValue(&right, int(t1), sp);
         RValue_FromTypedValue(&left, int(t2), leftAt);
         // The loaded values own what the stack slots held.
-        result = CompareJS(kind, &left, &right);
+        try {
+            result = CompareJS(kind, &left, &right);
+        } catch (...) {
+            RValue_Free(&left);
+            RValue_Free(&right);
+            throw;
+        }
         RValue_Free(&left);
         RValue_Free(&right);
     } else {
         const Side r = Resolve(sp, t1);
         const Side l = Resolve(leftAt, t2);
-        if (r.c == C_BAD)
-            VM_Error(state, "DoSet :1: Malformed variable");
-        else if (l.c == C_BAD)
-            VM_Error(state, "DoSet :2: Malformed variable");
-        else
-            result = CompareTyped(state, kind, l, r);
+        try {
+            if (r.c == C_BAD)
+                VM_Error(state, "DoSet :1: Malformed variable");
+            else if (l.c == C_BAD)
+                VM_Error(state, "DoSet :2: Malformed variable");
+            else
+                result = CompareTyped(state, kind, l, r);
+        } catch (...) {
+            VM_Discard(sp, t1);
+            VM_Discard(leftAt, t2);
+            throw;
+        }
         VM_Discard(sp, t1);
         VM_Discard(leftAt, t2);
     }

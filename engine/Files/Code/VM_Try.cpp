@@ -118,9 +118,14 @@ bool VM_FindHandler()
         const VMTryRecord* record = frame->tryRecord;
         if (!record || TargetOf(record) == -1)
             continue;
-        for (int32_t i = 0; i < pops; ++i)
+        for (int32_t i = 0; i < pops; ++i) {
+            VMUnwind_ReleaseFrame(state, 0);
             VM_PopFrame(nullptr, state);
+        }
         record = VM_CheckFrame(state->frame)->tryRecord;
+        // The handler starts with the stack as its try left it.
+        const uint8_t* resume = VM_StackEnd(state) - record->resumeOffset;
+        VMUnwind_ReleaseFrame(state, int32_t(reinterpret_cast<uint8_t*>(state->frame) - resume));
         VM_Jump(state, TargetOf(record));
         state->self = record->self;
         state->other = record->other;

@@ -123,30 +123,32 @@ uint8_t* VM_DoNeg(uint32_t word, uint8_t* sp, const uint8_t*, VMState* state)
     const uint32_t mode = VM_Mode(word);
     if (mode == 1 || mode == 2)
         return VM_JSUnary(word, sp, state, OP_NEG);
-    switch (VM_Type1(word)) {
-    case VT_DOUBLE:
-        VM_Store<double>(sp, -VM_Load<double>(sp));
-        return sp;
-    case VT_FLOAT:
-        VM_Store<float>(sp, -VM_Load<float>(sp));
-        return sp;
-    case VT_INT:
-    case VT_BOOL:
-        VM_Store<int32_t>(sp, int32_t(0u - VM_Load<uint32_t>(sp)));
-        return sp;
-    case VT_LONG:
-        VM_Store<int64_t>(sp, int64_t(0ull - VM_Load<uint64_t>(sp)));
-        return sp;
-    case VT_STRING: {
-        double value;
-        const bool ok = ParseText(state, "DoNeg", StringText(sp), &value);
-        return StringToReal(sp, -value, ok);
-    }
-    case VT_VAR:
-        return NegVariable(sp, state);
-    default:
-        return sp;
-    }
+    return VM_ReleasingOnError(sp, VM_Type1(word), [&]() -> uint8_t* {
+        switch (VM_Type1(word)) {
+        case VT_DOUBLE:
+            VM_Store<double>(sp, -VM_Load<double>(sp));
+            return sp;
+        case VT_FLOAT:
+            VM_Store<float>(sp, -VM_Load<float>(sp));
+            return sp;
+        case VT_INT:
+        case VT_BOOL:
+            VM_Store<int32_t>(sp, int32_t(0u - VM_Load<uint32_t>(sp)));
+            return sp;
+        case VT_LONG:
+            VM_Store<int64_t>(sp, int64_t(0ull - VM_Load<uint64_t>(sp)));
+            return sp;
+        case VT_STRING: {
+            double value;
+            const bool ok = ParseText(state, "DoNeg", StringText(sp), &value);
+            return StringToReal(sp, -value, ok);
+        }
+        case VT_VAR:
+            return NegVariable(sp, state);
+        default:
+            return sp;
+        }
+    });
 }
 
 uint8_t* VM_DoNot(uint32_t word, uint8_t* sp, const uint8_t*, VMState* state)
@@ -154,30 +156,32 @@ uint8_t* VM_DoNot(uint32_t word, uint8_t* sp, const uint8_t*, VMState* state)
     const uint32_t mode = VM_Mode(word);
     if (mode == 1 || mode == 2)
         return VM_JSUnary(word, sp, state, OP_NOT);
-    switch (VM_Type1(word)) {
-    case VT_DOUBLE:
-        VM_Store<double>(sp, NotDouble(VM_Load<double>(sp)));
-        return sp;
-    case VT_FLOAT:
-        VM_Store<float>(sp, float(~int32_t(VM_Load<float>(sp))));
-        return sp;
-    case VT_INT:
-        VM_Store<int32_t>(sp, ~VM_Load<int32_t>(sp));
-        return sp;
-    case VT_LONG:
-        VM_Store<int64_t>(sp, ~VM_Load<int64_t>(sp));
-        return sp;
-    case VT_BOOL:
-        VM_Store<int32_t>(sp, VM_Load<int32_t>(sp) == 0 ? 1 : 0);
-        return sp;
-    case VT_STRING: {
-        double value;
-        const bool ok = ParseText(state, "DoNot", StringText(sp), &value);
-        return StringToReal(sp, NotDouble(value), ok);
-    }
-    case VT_VAR:
-        return NotVariable(sp, state);
-    default:
-        return sp;
-    }
+    return VM_ReleasingOnError(sp, VM_Type1(word), [&]() -> uint8_t* {
+        switch (VM_Type1(word)) {
+        case VT_DOUBLE:
+            VM_Store<double>(sp, NotDouble(VM_Load<double>(sp)));
+            return sp;
+        case VT_FLOAT:
+            VM_Store<float>(sp, float(~int32_t(VM_Load<float>(sp))));
+            return sp;
+        case VT_INT:
+            VM_Store<int32_t>(sp, ~VM_Load<int32_t>(sp));
+            return sp;
+        case VT_LONG:
+            VM_Store<int64_t>(sp, ~VM_Load<int64_t>(sp));
+            return sp;
+        case VT_BOOL:
+            VM_Store<int32_t>(sp, VM_Load<int32_t>(sp) == 0 ? 1 : 0);
+            return sp;
+        case VT_STRING: {
+            double value;
+            const bool ok = ParseText(state, "DoNot", StringText(sp), &value);
+            return StringToReal(sp, NotDouble(value), ok);
+        }
+        case VT_VAR:
+            return NotVariable(sp, state);
+        default:
+            return sp;
+        }
+    });
 }

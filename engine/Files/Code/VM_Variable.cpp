@@ -319,7 +319,14 @@ uint8_t* VM_PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMS
     RValue_SetUnset(result);
     g_VariableNotFound = false;
     g_ArrayIndexError.failed = false;
-    const bool ok = ReadByScope(state, ref, &target, &key, result);
+    bool ok = false;
+    try {
+        ok = ReadByScope(state, ref, &target, &key, result);
+    } catch (...) {
+        RValue_Free(&target);
+        RValue_Free(&key);
+        throw;
+    }
     RValue_Free(&target);
     RValue_Free(&key);
     if (ok && RValue_Kind(result) == VALUE_UNSET) {

@@ -6,6 +6,7 @@
 #include "Files/Code/Array.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Code/GC.h"
+#include "Files/Code/JSArguments.h"
 #include "Files/Code/JSObject.h"
 #include "Files/Code/ScriptRef.h"
 #include "Files/Code/VXObjectBase.h"
@@ -479,6 +480,64 @@ TEST_F(MethodTest, DeleteOfAnElementClearsItWithinTheCount)
     EXPECT_EQ(elements->slots[0].real, 1.0);
     JS_DeletePropertyDefault(arguments, &out, "2", true);
     EXPECT_EQ(out.real, 0.0);
+}
+
+TEST_F(MethodTest, ArgumentsObjectHoldsTheValuesPaddedToTheCalleesLength)
+{
+    CScriptRef* callee = Function_CreateNative(NativeFunction, 3, false);
+    m_objects.push_back(callee);
+    const RValue values[] = {Real(4), Real(5)};
+    RValue made;
+    JS_CreateArgumentsObject(&made, callee, 2, values, false);
+    VXObjectBase* arguments = made.obj;
+    m_objects.push_back(arguments);
+    EXPECT_STREQ(arguments->className, "Arguments");
+    const struct {
+        const char* name;
+        uint32_t kind;
+        double real;
+        uint32_t flags;
+    } cases[] = {
+        {"length", VALUE_REAL, 2, 6},
+        {"0", VALUE_REAL, 4, 7},
+        {"1", VALUE_REAL, 5, 7},
+        {"2", VALUE_UNDEFINED, 0, 0},  // padding up to the callee's length
+        {"3", VALUE_UNSET, 0, 0},      // past the elements: no such member
+    };
+    for (const auto& c : cases) {
+        RValue out;
+        JS_GetProperty(arguments, &out, c.name);
+        EXPECT_EQ(RValue_Kind(&out), c.kind) << c.name;
+        if (c.kind == VALUE_REAL) {
+            EXPECT_EQ(out.real, c.real) << c.name;
+            EXPECT_EQ(out.flags, c.flags) << c.name;
+        }
+    }
+    RValue out;
+    JS_GetProperty(arguments, &out, "callee");
+    EXPECT_EQ(out.obj, callee);
+    EXPECT_EQ(out.flags, 6u);
+
+    // A put of an element stores there; another digit name is an ordinary member.
+    RValue seven = Real(7);
+    JS_PutProperty(arguments, &seven, "1", true);
+    JS_PutProperty(arguments, &seven, "3", true);
+    int32_t count = 0;
+    VXObjectBase* elements = JS_ArgumentsElements(arguments, &count);
+    ASSERT_NE(elements, nullptr);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(elements->slotCount, 3);
+    EXPECT_EQ(elements->slots[1].real, 7.0);
+    JS_GetProperty(arguments, &out, "3");
+    EXPECT_EQ(out.real, 7.0);
+
+    RValue bare;
+    JS_CreateArgumentsObject(&bare, callee, 1, values, true);
+    m_objects.push_back(bare.obj);
+    JS_GetProperty(bare.obj, &out, "callee");
+    EXPECT_EQ(RValue_Kind(&out), VALUE_UNSET);
+    JS_GetProperty(bare.obj, &out, "2");
+    EXPECT_EQ(RValue_Kind(&out), VALUE_UNDEFINED);
 }
 
 void Getter(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue*)

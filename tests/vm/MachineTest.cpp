@@ -5,8 +5,12 @@
 #include <memory>
 #include <string>
 
+#include "Files/Code/Code_Function.h"
 #include "Files/Code/ErrorPrint.h"
+#include "Files/Code/JSArguments.h"
+#include "Files/Code/ScriptRef.h"
 #include "Files/Code/VXObjectBase.h"
+#include "Files/Script/Script.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Lumbrix/CommandLine.h"
 #include "tests/script/ScriptTestSupport.h"
@@ -350,6 +354,80 @@ TEST_F(MachineTest, MethodValuesCallBytecodeScripts)
     // callv: the argument, the self value, then the function number on top.
     Run("push.d 41\nconv.d.v\ncall @@This@@ 0\npush.d 100000\nconv.d.v\ncallv 1\nret.v", &result.v);
     EXPECT_EQ(result.v.real, 42);
+}
+
+// A method value over script number script (or test_sum when -1), bound to
+// boundSelf when given, carrying the bound arguments 10 and 20 and, when
+// length is not negative, a "length".
+CScriptRef* MethodWithBoundArguments(int32_t script, VXObjectBase* boundSelf, double length)
+{
+    auto* method = new CScriptRef(2, VALUE_UNSET);
+    if (script >= 0)
+        method->script = Script_Get(script);
+    else
+        method->builtin = g_Functions[VMTest_Builtin("test_sum")].function;
+    if (boundSelf) {
+        method->boundSelf.obj = boundSelf;
+        method->boundSelf.flags = 0;
+        method->boundSelf.kind = VALUE_OBJECT;
+    }
+    RValue values[2];
+    RValue_SetReal(&values[0], 10);
+    RValue_SetReal(&values[1], 20);
+    RValue bound;
+    JS_CreateArgumentsObject(&bound, nullptr, 2, values, true);
+    method->AddRValue("[[BoundArgs]]", &bound, 0);
+    if (length >= 0)
+        method->AddReal("length", length, 0);
+    return method;
+}
+
+TEST_F(MachineTest, CallvPutsBoundArgumentsFirstAndPadsToTheLength)
+{
+    VMTest_SetScripts({VMTest_MakeCode("push.v -13 0\nret.v"), VMTest_MakeCode("push.v -13 2\nret.v"),
+                       VMTest_MakeCode("call @@This@@ 0\nret.v")});
+    // callv of argument 0 with the argument 1 and self.
+    std::unique_ptr<CCode> caller(
+        VMTest_MakeCode("push.d 1\nconv.d.v\ncall @@This@@ 0\npush.v -13 0\ncallv 1\nret.v", 1));
+    VXObjectBase* bound = VXObjectBase_Alloc(2, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+    const struct {
+        const char* name;
+        int32_t script;
+        bool bind;
+        double length;
+        uint32_t kind;
+        double real;
+    } cases[] = {
+        {"bound arguments come first", 0, true, -1, VALUE_REAL, 10},
+        {"the call's own arguments follow them", 1, true, -1, VALUE_REAL, 1},
+        {"a native method gets them too", -1, true, -1, VALUE_REAL, 31},
+        {"without a bound self there are none", 0, false, -1, VALUE_REAL, 1},
+        {"a length pads the missing arguments with undefined", 1, false, 3, VALUE_UNDEFINED, 0},
+    };
+    for (const auto& c : cases) {
+        CScriptRef* method = MethodWithBoundArguments(c.script, c.bind ? bound : nullptr, c.length);
+        RValue argument;
+        argument.obj = method;
+        argument.flags = 0;
+        argument.kind = VALUE_OBJECT;
+        Owned result;
+        VMTest_Run(caller.get(), &result.v, 1, &argument);
+        EXPECT_EQ(result.Kind(), c.kind) << c.name;
+        if (c.kind == VALUE_REAL) {
+            EXPECT_EQ(result.v.real, c.real) << c.name;
+        }
+        VXObjectBase_Release(method, false);
+    }
+    CScriptRef* method = MethodWithBoundArguments(2, bound, -1);
+    RValue argument;
+    argument.obj = method;
+    argument.flags = 0;
+    argument.kind = VALUE_OBJECT;
+    Owned self;
+    VMTest_Run(caller.get(), &self.v, 1, &argument);
+    EXPECT_EQ(self.v.obj, bound);
+    VXObjectBase_Release(method, false);
+    VXObjectBase_Release(bound, false);
 }
 
 TEST(MachineDeathTest, NativeStackOverflowEndsTheProcess)

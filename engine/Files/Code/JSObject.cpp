@@ -8,6 +8,7 @@
 #include "Files/Code/ErrorPrint.h"
 #include "Files/Code/Exception.h"
 #include "Files/Code/GC.h"
+#include "Files/Code/JSArguments.h"
 #include "Files/Code/JSConvert.h"
 #include "Files/Code/ScriptRef.h"
 #include "Files/Code/Code.h"
@@ -213,17 +214,6 @@ void StoreMember(VXObjectBase* object, const char* name, const RValue* value, ui
     cell->flags = flags;
 }
 
-bool IsIndexName(const char* name)
-{
-    if (!*name)
-        return false;
-    for (const char* at = name; *at; ++at) {
-        if (*at < '0' || *at > '9')
-            return false;
-    }
-    return true;
-}
-
 // Deletes an element of an "Array" or "Arguments" object; false out of range.
 bool DeleteElement(VXObjectBase* object, const char* name)
 {
@@ -258,7 +248,7 @@ void JS_GetOwnPropertyDefault(VXObjectBase* obj, RValue* out, const char* name)
 
 void JS_DeletePropertyDefault(VXObjectBase* obj, RValue* out, const char* name, bool strict)
 {
-    if (IsElementClass(obj) && IsIndexName(name)) {
+    if (IsElementClass(obj) && JS_IsIndexName(name)) {
         SetBool(out, DeleteElement(obj, name));
         return;
     }
@@ -368,6 +358,8 @@ void JS_PutProperty(VXObjectBase* obj, RValue* value, const char* name, bool thr
             define(obj, name, &data, throwOnFail);
         return;
     }
+    if (obj->className && strcmp(obj->className, "Arguments") == 0 && JS_Arguments_Put(obj, name, value))
+        return;
     RValue data = *value;
     data.flags = own.flags;
     if (define)

@@ -81,11 +81,7 @@ int32_t PreviousStart(const VMBuffer* buffer, int32_t pc)
 // Reads what instructions do to the stack.
 class EffectReader {
 public:
-    EffectReader(const VMBuffer* buffer, VMCheckFault* fault) : m_buffer(buffer), m_fault(fault)
-    {
-        m_tryHook = -1;
-        Function_Find("@@try_hook@@", &m_tryHook);
-    }
+    EffectReader(const VMBuffer* buffer, VMCheckFault* fault) : m_buffer(buffer), m_fault(fault) {}
 
 protected:
     bool Fail(int32_t pc, const char* reason)
@@ -460,21 +456,24 @@ public:
     bool EffectAt(int32_t pc, Effect* e) { return EffectOf(pc, WordAt(pc), e); }
 
     // The targets of a try hook call at pc when both are constants.
-    bool TryHookTargets(int32_t pc, int32_t* catchPc, int32_t* finallyPc) const
+    bool TryHookTargets(int32_t pc, int32_t* catchPc, int32_t* finallyPc)
     {
         const uint32_t word = WordAt(pc);
-        if (VM_Opcode(word) != OP_CALL || m_tryHook < 0 || (word & 0xFFFF) != 2)
+        if (VM_Opcode(word) != OP_CALL || (word & 0xFFFF) != 2)
             return false;
-        if (VM_Load<int32_t>(m_buffer->code + pc + 4) != m_tryHook)
+        if (m_tryHook == kUnresolved && !Function_Find("@@try_hook@@", &m_tryHook))
+            m_tryHook = -1;
+        if (m_tryHook < 0 || VM_Load<int32_t>(m_buffer->code + pc + 4) != m_tryHook)
             return false;
         int32_t start;
         return ConstantArgument(pc, catchPc, &start) && ConstantArgument(start, finallyPc, &start);
     }
 
 protected:
+    static constexpr int32_t kUnresolved = -2;
     const VMBuffer* m_buffer;
     VMCheckFault* m_fault;
-    int32_t m_tryHook;
+    int32_t m_tryHook = kUnresolved;
 };
 
 class Checker : public EffectReader {

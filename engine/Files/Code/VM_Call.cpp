@@ -10,6 +10,7 @@
 #include "Files/Code/ErrorPrint.h"
 #include "Files/Code/Exception.h"
 #include "Files/Code/GC.h"
+#include "Files/Code/JSArguments.h"
 #include "Files/Code/Method.h"
 #include "Files/Code/RValueConvert.h"
 #include "Files/Code/ScriptRef.h"
@@ -23,6 +24,7 @@ bool g_VMIgnoreBadReferences = false;
 namespace {
 
 int32_t g_LengthSlot = -1;
+int32_t g_BoundArgsSlot = -1;
 
 // Puts back the globals a builtin call changes, on every way out.
 struct BuiltinCallScope {
@@ -268,9 +270,38 @@ uint8_t* CallScriptMethod(CScriptRef* method, int32_t count, uint8_t* args, VMSt
     return sp;
 }
 
-// A value taken off the stack, released on every way out.
+// The arguments a method with a bound self carries in its "[[BoundArgs]]"
+// struct go in front of the arguments at args; returns their new start.
+uint8_t* PrependBoundArguments(CScriptRef* method, uint8_t* args, int32_t* count, VMState* state)
+{
+    if (RValue_Kind(&method->boundSelf) != VALUE_OBJECT || !method->boundSelf.obj)
+        return args;
+    if (g_BoundArgsSlot < 0)
+        g_BoundArgsSlot = Variable_FindSlot(method, "[[BoundArgs]]");
+    const RValue* bound = g_BoundArgsSlot >= 0 ? method->FindMember(g_BoundArgsSlot) : nullptr;
+    if (!bound || RValue_Kind(bound) != VALUE_OBJECT || !bound->obj)
+        return args;
+    int32_t extra;
+    const VXObjectBase* elements = JS_ArgumentsElements(bound->obj, &extra);
+    if (!elements || extra == 0)
+        return args;
+    const int64_t offset = VM_StackEnd(state) - args;
+    VMStack_Grow(args, state, 16 * extra);
+    args = VM_StackEnd(state) - offset - 16 * extra;
+    for (int32_t i = 0; i < extra; ++i) {
+        RValue* slot = VM_Value(args + 16 * i);
+        RValue_SetUndefined(slot);
+        RValue_Copy(slot, &elements->slots[i]);
+        slot->flags = 0;
+    }
+    *count += extra;
+    return args;
+}
+
+// A value taken off the stack (or undefined), released on every way out.
 struct TakenValue {
     RValue value;
+    TakenValue() { RValue_SetUndefined(&value); }
     explicit TakenValue(const uint8_t* at) { memcpy(&value, at, sizeof(RValue)); }
     ~TakenValue() { RValue_Free(&value); }
     TakenValue(const TakenValue&) = delete;
@@ -279,15 +310,14 @@ struct TakenValue {
 
 uint8_t* CallValue(uint32_t word, uint8_t* sp, VMState* state)
 {
-    const int32_t count = int32_t(word & 0xFFFF);
+    int32_t count = int32_t(word & 0xFFFF);
     TakenValue functionTaken(sp);
     TakenValue selfTaken(sp + 16);
     RValue& function = functionTaken.value;
     RValue& selfValue = selfTaken.value;
     uint8_t* args = sp + 32;
-    TakenValue madeTaken(sp);
+    TakenValue madeTaken;
     RValue& made = madeTaken.value;
-    RValue_SetUndefined(&made);
     ArgumentsRelease onError{args, count, nullptr};
     const uint32_t kind = RValue_Kind(&function);
     if (kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL) {
@@ -318,6 +348,7 @@ uint8_t* CallValue(uint32_t word, uint8_t* sp, VMState* state)
         Error_Print("Unable to get object for index %d\n", RValue_GetInt32(&selfValue));
     // From here each path owns the arguments.
     onError.args = nullptr;
+    args = PrependBoundArguments(method, args, &count, state);
     if (method->script && method->script->GetCode())
         return CallScriptMethod(method, count, args, state, self);
     if (method->compiled)

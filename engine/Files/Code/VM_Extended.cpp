@@ -51,17 +51,19 @@ uint8_t* PopArrayElement(uint8_t* sp, VMState* state)
     const int32_t index = VM_Load<int32_t>(sp);
     RValue* reference = VM_Value(sp + 4);
     RValue* value = VM_Value(sp + 20);
-    if (RValue_Kind(reference) != VALUE_PTR || !reference->ptr) {
-        VM_Error(state, "Array setup incorrect");
-    } else {
-        g_ArrayIndexError.failed = false;
-        GCRootScope root(g_pCurrentArrayContainer);
-        RValue_SetIndexed(static_cast<RValue*>(reference->ptr), value, state->self, index);
-        g_pCurrentArrayContainer = nullptr;
-        ReportIndexError();
-    }
-    RValue_Free(value);
-    return sp + 36;
+    return VM_ReleasingOnError(sp + 20, VT_VAR, [&]() {
+        if (RValue_Kind(reference) != VALUE_PTR || !reference->ptr) {
+            VM_Error(state, "Array setup incorrect");
+        } else {
+            g_ArrayIndexError.failed = false;
+            GCRootScope root(g_pCurrentArrayContainer);
+            RValue_SetIndexed(static_cast<RValue*>(reference->ptr), value, state->self, index);
+            g_pCurrentArrayContainer = nullptr;
+            ReportIndexError();
+        }
+        RValue_Free(value);
+        return sp + 36;
+    });
 }
 
 uint8_t* PushArrayCell(uint8_t* sp, VMState* state)

@@ -701,7 +701,16 @@ uint8_t* VM_Pop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMState* sta
         valueAt = p;
         p += VM_TypeWidth(type);
     }
-    if (!Decode(word, operand, false, p, &s.ref, state))
+    bool decoded = false;
+    try {
+        decoded = Decode(word, operand, false, p, &s.ref, state);
+    } catch (...) {
+        // A bad reference raises before the value is taken; in the variable
+        // form the value lies past the reference parts popped so far.
+        VM_Discard(form == VT_INT ? valueAt : p, type);
+        throw;
+    }
+    if (!decoded)
         return p;
     if (s.ref.scope == SCOPE_STACKTOP) {
         s.target = *VM_Value(p);

@@ -33,13 +33,14 @@ const RValue& Element(const RValue& array, int32_t i)
     return array.arr->items[i];
 }
 
-// What the test accessors saw on their last call.
+// What the test accessors saw on their last call. The values start on an
+// 8-byte boundary, as the checks bind references to their payloads.
 struct AccessorCalls {
     int count;
     VXObjectBase* self;
     VXObjectBase* other;
     int argc;
-    RValue value;
+    alignas(8) RValue value;
     RValue index;
 };
 AccessorCalls g_Calls;

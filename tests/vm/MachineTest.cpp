@@ -231,7 +231,9 @@ TEST_F(MachineTest, AnErrorReleasesWhatEveryFrameHolds)
                                     "call test_fail 1\npopz.v\npopz.s\npopz.v";
     const char* inCallers = "push.s \"outer\"\ncall @@NewObject@@ 0\npushenv.struct end\nbody:\n"
                             "push.s \"in with\"\nconv.s.v\ncall 100000 0\npopz.v\npopz.v\nend:\npopenv body\npopz.s";
-    for (const char* body : {inTheFailingFrame, inCallers}) {
+    const char* afterCopiesAndSwaps = "push.s \"a\"\nconv.s.v\npush.s \"b\"\nconv.s.v\ndupswap.v 1 1\ndup.v 0\n"
+                                      "push.s \"boom\"\nconv.s.v\ncall test_fail 1\npopz.v\npopz.v\npopz.v\npopz.v";
+    for (const char* body : {inTheFailingFrame, inCallers, afterCopiesAndSwaps}) {
         Owned result;
         Run(WithBody(body), &result.v);
         EXPECT_EQ(VMTest_MessageOf(&result.v), "boom") << body;

@@ -239,6 +239,10 @@ TEST_F(MachineTest, AnErrorReleasesWhatEveryFrameHolds)
         EXPECT_EQ(VMTest_MessageOf(&result.v), "boom") << body;
         EXPECT_EQ(ThrownBy(std::string(body) + "\nexit"), "boom") << body;
     }
+    // A throw from script code: the call's argument goes with the rest.
+    Owned thrown;
+    Run(WithBody("push.s \"kept\"\nconv.s.v\npush.s \"boom\"\nconv.s.v\ncall @@throw@@ 1\npopz.v\npopz.v"), &thrown.v);
+    EXPECT_EQ(thrown.Text(), "boom");
 }
 
 TEST_F(MachineTest, CatchesAThrowInACalledScript)

@@ -32,7 +32,18 @@ std::vector<uint8_t> BuiltFile()
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-class GameData : public WorldTest {
+// The sprites and textures a load made go with the test.
+class GameDataWorld : public WorldTest {
+protected:
+    void TearDown() override
+    {
+        Sprite_FreeAll();
+        GR_Texture_FreeAll();
+        WorldTest::TearDown();
+    }
+};
+
+class GameData : public GameDataWorld {
 protected:
     void SetUp() override
     {
@@ -42,12 +53,6 @@ protected:
         ASSERT_FALSE(bytes.empty()) << "no file at " << LX_GAME_DATA_PATH;
         image = std::make_unique<LoadedImage>(bytes);
         ASSERT_TRUE(LoadImage(*image)) << consoles.error.text;
-    }
-    void TearDown() override
-    {
-        Sprite_FreeAll();
-        GR_Texture_FreeAll();
-        WorldTest::TearDown();
     }
 
     // The C string at an offset of the loaded file.
@@ -291,7 +296,7 @@ TEST_F(GameData, FontZeroHasTheInterfaceFacesPrintableCharacters)
 
 // The file with the compiled game's own link record, as the runner loads it
 // (the loader frees the record with the game).
-class GameDataLinked : public WorldTest {
+class GameDataLinked : public GameDataWorld {
 protected:
     void SetUp() override
     {

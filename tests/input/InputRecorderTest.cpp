@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "Files/Base/Random.h"
+#include "Files/IO/AsyncRequest.h"
 #include "Files/IO/FileSandbox.h"
 #include "Files/IO/InputRecorder.h"
 #include "InputTestSupport.h"
@@ -107,6 +108,8 @@ TEST_F(InputRecorderTest, ARecordingReplaysTheMouseTheKeysAndTheRandomState)
     const size_t first = log.text.find(ending);
     EXPECT_NE(first, std::string::npos) << log.text;
     EXPECT_EQ(log.text.find(ending, first + 1), std::string::npos) << "it ends once";
+    EXPECT_NE(g_pHttpRequests, nullptr) << "the end of the playback is posted as a system event";
+    Async_FreeAll();
 }
 
 TEST_F(InputRecorderTest, AMouseOnlyRecordingLeavesTheKeyboardToThePlayer)

@@ -129,6 +129,27 @@ void CBitmap32::ConstructSubRect(const CBitmap32& source, int32_t x, int32_t y, 
         memcpy(pixels + int64_t(row) * w, source.pixels + int64_t(y + row) * source.width + x, size_t(w) * 4);
 }
 
+void CBitmap32::ConstructAdopting(uint32_t* adopted, int32_t newWidth, int32_t newHeight)
+{
+    Reset();
+    width = newWidth;
+    height = newHeight;
+    size = int32_t(int64_t(newWidth) * newHeight * 4);
+    pixels = adopted;
+    valid = true;
+}
+
+void CBitmap32::ConvertInPlace(bool transparent, bool smooth)
+{
+    if (!valid)
+        return;
+    const int64_t count = int64_t(width) * height;
+    for (int64_t i = 0; i < count; ++i)
+        pixels[i] |= 0xFF000000u;
+    if (transparent)
+        RemoveBackground(smooth);
+}
+
 void CBitmap32::Assign(const CBitmap32& other)
 {
     if (&other == this)

@@ -26,6 +26,11 @@ public:
     void ConstructFromImage(IBitmap* image, bool transparent, bool smooth, bool direct);
     void ConstructCopy(const CBitmap32& other);
     void ConstructSubRect(const CBitmap32& source, int32_t x, int32_t y, int32_t width, int32_t height);
+    // Takes ownership of width x height pixels of the memory manager (null
+    // only when there are none) instead of copying them.
+    void ConstructAdopting(uint32_t* pixels, int32_t width, int32_t height);
+    // What ConstructFromRGB makes of an image of these pixels, done in place.
+    void ConvertInPlace(bool transparent, bool smooth);
     void Assign(const CBitmap32& other);
 
     int32_t GetWidth() const { return width; }

@@ -27,6 +27,9 @@ bool PNG_GetSize(const uint8_t* blob, uint32_t size, int32_t* width, int32_t* he
 // PNG_FreeDecoder; while it holds an image it returns that one again. With
 // downscale the image is halved by the texture scale. Null when it fails.
 uint8_t* PNG_Load(const uint8_t* blob, uint32_t size, bool downscale, int32_t* width, int32_t* height);
+// Hands the loaded pixels over to the caller, who frees them with
+// Image_FreePixels, instead of copying them; PNG_FreeDecoder must follow.
+uint8_t* PNG_TakePixels();
 void PNG_FreeDecoder();
 
 // 2 x 2 box filter from a source at least twice the destination's size;

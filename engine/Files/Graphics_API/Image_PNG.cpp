@@ -199,6 +199,15 @@ uint8_t* PNG_Load(const uint8_t* blob, uint32_t size, bool downscale, int32_t* w
     return g_Slot->pixels;
 }
 
+uint8_t* PNG_TakePixels()
+{
+    if (!g_Slot)
+        return nullptr;
+    uint8_t* pixels = g_Slot->pixels;
+    g_Slot->pixels = nullptr;
+    return pixels;
+}
+
 void PNG_FreeDecoder()
 {
     Slot_Free(g_Slot);

@@ -54,13 +54,19 @@ public:
                       int32_t xorigin, int32_t yorigin, bool direct);
     bool LoadFromPixels(const uint8_t* pixels, int32_t imageWidth, int32_t imageHeight, int32_t frames,
                         bool useMask, bool transparent, bool smooth, int32_t xorigin, int32_t yorigin, bool direct);
+    // As LoadFromPixels, taking ownership of a decoder's pixels (memory
+    // manager) so that a large image is not copied on its way in.
+    bool LoadFromOwnedPixels(uint8_t* pixels, int32_t imageWidth, int32_t imageHeight, int32_t frames,
+                             bool useMask, bool transparent, bool smooth, int32_t xorigin, int32_t yorigin,
+                             bool direct);
     bool LoadFromPNGData(const uint8_t* data, uint32_t size, int32_t frames, bool useMask, bool transparent,
                          bool smooth, int32_t xorigin, int32_t yorigin, bool direct);
     bool LoadFromJPEGData(const uint8_t* data, uint32_t size, int32_t frames, bool useMask, bool transparent,
                           bool smooth, int32_t xorigin, int32_t yorigin, bool direct);
     bool LoadFromGIFData(const uint8_t* data, uint32_t size, int32_t frames, bool useMask, bool transparent,
                          bool smooth, int32_t xorigin, int32_t yorigin, bool direct);
-    void LoadStrip(IBitmap* image, bool transparent, bool smooth, int32_t frames, bool direct);
+    // The whole image as decoded, or null when there is none.
+    void LoadStrip(std::unique_ptr<CBitmap32> image, bool transparent, bool smooth, int32_t frames, bool direct);
     void CreateFromBitmap(IBitmap* image, bool useMask, bool transparent, bool smooth, bool preloadTextures,
                           int32_t xorigin, int32_t yorigin, bool direct);
     void AddFrameFromBitmap(IBitmap* image, bool transparent, bool smooth, bool direct);

@@ -68,13 +68,12 @@ bool CSprite::LoadFromPNGData(const uint8_t* data, uint32_t size, int32_t frameC
                               bool transparentImage, bool smoothImage, int32_t xorigin, int32_t yorigin, bool direct)
 {
     int32_t w = 0, h = 0;
-    const uint8_t* pixels = PNG_Load(data, size, false, &w, &h);
-    if (!pixels)
+    if (!PNG_Load(data, size, false, &w, &h))
         return false;
-    const bool loaded =
-        LoadFromPixels(pixels, w, h, frameCount, useMask, transparentImage, smoothImage, xorigin, yorigin, direct);
+    uint8_t* pixels = PNG_TakePixels();
     PNG_FreeDecoder();
-    return loaded;
+    return LoadFromOwnedPixels(pixels, w, h, frameCount, useMask, transparentImage, smoothImage, xorigin, yorigin,
+                               direct);
 }
 
 bool CSprite::LoadFromJPEGData(const uint8_t* data, uint32_t size, int32_t frameCount, bool useMask,
@@ -84,10 +83,8 @@ bool CSprite::LoadFromJPEGData(const uint8_t* data, uint32_t size, int32_t frame
     uint8_t* pixels = ReadJPEG(data, size, &w, &h);
     if (!pixels)
         return false;
-    const bool loaded =
-        LoadFromPixels(pixels, w, h, frameCount, useMask, transparentImage, smoothImage, xorigin, yorigin, direct);
-    Image_FreePixels(pixels);
-    return loaded;
+    return LoadFromOwnedPixels(pixels, w, h, frameCount, useMask, transparentImage, smoothImage, xorigin, yorigin,
+                               direct);
 }
 
 bool CSprite::LoadFromGIFData(const uint8_t* data, uint32_t size, int32_t frameCount, bool useMask,
@@ -97,37 +94,34 @@ bool CSprite::LoadFromGIFData(const uint8_t* data, uint32_t size, int32_t frameC
     uint8_t* pixels = ReadGIF(data, size, &w, &h);
     if (!pixels)
         return false;
-    const bool loaded =
-        LoadFromPixels(pixels, w, h, frameCount, useMask, transparentImage, smoothImage, xorigin, yorigin, direct);
-    Image_FreePixels(pixels);
-    return loaded;
+    return LoadFromOwnedPixels(pixels, w, h, frameCount, useMask, transparentImage, smoothImage, xorigin, yorigin,
+                               direct);
 }
 
 bool CSprite::LoadFromPixels(const uint8_t* pixels, int32_t imageWidth, int32_t imageHeight, int32_t frameCount,
                              bool useMask, bool transparentImage, bool smoothImage, int32_t xorigin, int32_t yorigin,
                              bool direct)
 {
-    BitmapLoader* loader = BitmapLoader_Create(pixels, imageWidth, imageHeight);
-    if (loader->HasOwnFrames()) {
-        Free();
-        transparent = transparentImage;
-        smooth = smoothImage;
-        num_subimages = loader->GetFrameCount();
-        for (int32_t i = 0; i < num_subimages; ++i) {
-            IBitmap* frame = loader->GetFrame(i);
-            bitmaps.push_back(frame ? BitmapFromImage(frame, transparent, smooth, false) : nullptr);
-            delete frame;
-        }
-        if (!bitmaps.empty() && bitmaps[0]) {
-            width = bitmaps[0]->width;
-            height = bitmaps[0]->height;
-        }
-    } else {
-        IBitmap* image = loader->GetFrame(0);
-        LoadStrip(image, transparentImage, smoothImage, frameCount, direct);
-        delete image;
+    const uint64_t bytes = uint64_t(imageWidth) * uint64_t(imageHeight) * 4;
+    auto* copy = static_cast<uint8_t*>(LX_ALLOC(bytes, false));
+    if (copy)
+        memcpy(copy, pixels, size_t(bytes));
+    return LoadFromOwnedPixels(copy, imageWidth, imageHeight, frameCount, useMask, transparentImage, smoothImage,
+                               xorigin, yorigin, direct);
+}
+
+// A decoded image is a single frame, cut as a strip; it goes into the
+// sprite's first bitmap without a copy.
+bool CSprite::LoadFromOwnedPixels(uint8_t* pixels, int32_t imageWidth, int32_t imageHeight, int32_t frameCount,
+                                  bool useMask, bool transparentImage, bool smoothImage, int32_t xorigin,
+                                  int32_t yorigin, bool direct)
+{
+    std::unique_ptr<CBitmap32> image;
+    if (pixels || int64_t(imageWidth) * imageHeight == 0) {
+        image = std::make_unique<CBitmap32>();
+        image->ConstructAdopting(reinterpret_cast<uint32_t*>(pixels), imageWidth, imageHeight);
     }
-    delete loader;
+    LoadStrip(std::move(image), transparentImage, smoothImage, frameCount, direct);
     bbox_mode = SPRITE_BBOX_AUTOMATIC;
     preload = true;
     use_mask = useMask;
@@ -137,7 +131,8 @@ bool CSprite::LoadFromPixels(const uint8_t* pixels, int32_t imageWidth, int32_t 
     return true;
 }
 
-void CSprite::LoadStrip(IBitmap* image, bool transparentImage, bool smoothImage, int32_t frameCount, bool direct)
+void CSprite::LoadStrip(std::unique_ptr<CBitmap32> image, bool transparentImage, bool smoothImage, int32_t frameCount,
+                        bool direct)
 {
     Free();
     transparent = transparentImage;
@@ -148,16 +143,18 @@ void CSprite::LoadStrip(IBitmap* image, bool transparentImage, bool smoothImage,
         num_subimages = 0;
         return;
     }
-    CBitmap32 whole;
-    if (direct)
-        whole.ConstructFromBitmap(image, false, false);
-    else
-        whole.ConstructConverted(image, transparent, smooth);
-    width = whole.width / num_subimages;
-    height = whole.height;
+    // A direct copy keeps the pixels as they are, both settings off.
+    if (!direct)
+        image->ConvertInPlace(transparent, smooth);
+    width = image->width / num_subimages;
+    height = image->height;
+    if (num_subimages == 1) {
+        bitmaps.push_back(std::move(image));
+        return;
+    }
     for (int32_t i = 0; i < num_subimages; ++i) {
         auto frame = std::make_unique<CBitmap32>();
-        frame->ConstructSubRect(whole, i * width, 0, width, height);
+        frame->ConstructSubRect(*image, i * width, 0, width, height);
         bitmaps.push_back(std::move(frame));
     }
 }

@@ -1,6 +1,8 @@
 #include "Platform/MemoryManager.h"
 
 #include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdarg>
@@ -185,6 +187,21 @@ uint64_t HeapBlockSize(void* p)
     return uint64_t(uint32_t(header->sizeLow)) | (uint64_t(header->sizeHigh) << 32);
 }
 
+// Blocks this large (images, their textures, whole files) are written
+// through soon after they are made: in 4 KiB pages every page of a fresh
+// block costs a fault on first use, in huge pages one fault per 2 MiB. The
+// advice is a hint; where the system has no huge pages it changes nothing.
+constexpr uint64_t kHugePageBlockBytes = uint64_t(8) << 20;
+
+void AdviseHugePages(void* block, uint64_t size)
+{
+    static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + page - 1) & ~(page - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + size) & ~(page - 1);
+    if (end > start)
+        madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
 // Zeroed blocks come from calloc, which gets fresh pages from the system
 // already zeroed instead of writing them.
 void* HeapAlloc(uint64_t size, bool clear)
@@ -200,6 +217,8 @@ void* HeapAlloc(uint64_t size, bool clear)
     header->markerA = kHeapMarkerA;
     header->markerB = kHeapMarkerB;
     header->sizeHigh = uint32_t(size >> 32);
+    if (size >= kHugePageBlockBytes)
+        AdviseHugePages(header, size + kHeaderBytes);
     return reinterpret_cast<char*>(header) + kHeaderBytes;
 }
 

@@ -9,47 +9,13 @@
 #include <vector>
 
 #include "Files/IO/InputRecording.h"
-#include "Files/Object/Event_Dispatch.h"
 #include "RunnerProcess.h"
-#include "tests/e2e_game/InputGame.h"
-#include "tools/gamedata/Chunks.h"
+#include "tests/e2e_game/InputGameData.h"
 #include "tools/gamedata/GameDataFile.h"
 
 namespace {
 
 using namespace lxdata;
-
-std::vector<uint8_t> InputGame()
-{
-    ObjectDesc player;
-    player.name = "player";
-    player.events = {{EVENT_STEP, EVENT_STEP_NORMAL, INPUT_ROW_STEP}};
-    ObjectsDesc objects;
-    objects.objects = {player};
-    RoomDesc room;
-    room.name = "room";
-    room.caption = "room";
-    RoomInstanceDesc instance;
-    instance.object = 0;
-    instance.id = 100001;
-    instance.x = 10;
-    instance.y = 20;
-    room.instances = {instance};
-    LayerDesc layer;
-    layer.name = "Instances";
-    layer.id = 1;
-    layer.instances = {100001};
-    room.layers = {layer};
-    GameHeaderDesc header;
-    header.gameSpeed = 0.0f;
-    header.lastInstanceId = 100100;
-    header.roomOrder = {0};
-    GameDataFile file;
-    file.Add("GEN8", BuildGameHeader(header)).Add("OPTN", BuildOptions({}));
-    file.Add("OBJT", BuildObjects(objects)).Add("ROOM", BuildRooms({room}));
-    file.AddStringTable();
-    return file.Build();
-}
 
 std::vector<std::string> FrameLines(const std::string& output)
 {
@@ -74,7 +40,7 @@ bool Contains(const std::vector<std::string>& lines, const std::string& part)
 TEST(InputRecording, APlaybackReplaysTheRecordedInputAndInstanceStateFrameByFrame)
 {
     TempFolder folder;
-    ASSERT_TRUE(WriteFile(folder.File("game.win"), InputGame()));
+    ASSERT_TRUE(WriteFile(folder.File("game.win"), InputGameData(10, 20)));
     const std::string recording = folder.File("input.rec");
 
     const RunResult recorded =
@@ -104,7 +70,7 @@ TEST(InputRecording, APlaybackReplaysTheRecordedInputAndInstanceStateFrameByFram
 TEST(InputRecording, APlaybackThatEndsFreezesTheInputAtItsLastRecord)
 {
     TempFolder folder;
-    ASSERT_TRUE(WriteFile(folder.File("game.win"), InputGame()));
+    ASSERT_TRUE(WriteFile(folder.File("game.win"), InputGameData(10, 20)));
     const std::string recording = folder.File("input.rec");
     const RunResult recorded =
         RunExecutable(LX_INPUT_GAME_PATH, folder, {"-game", "game.win", "-record", recording});

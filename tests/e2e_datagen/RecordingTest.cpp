@@ -5,10 +5,8 @@
 #include <vector>
 
 #include "Files/IO/InputRecording.h"
-#include "Files/Object/Event_Dispatch.h"
 #include "tests/e2e_datagen/DatagenRun.h"
-#include "tests/e2e_game/InputGame.h"
-#include "tools/gamedata/Chunks.h"
+#include "tests/e2e_game/InputGameData.h"
 #include "tools/gamedata/GameDataFile.h"
 
 namespace datagentest {
@@ -16,37 +14,6 @@ namespace {
 
 using namespace lxdata;
 using namespace lxrecord;
-
-// One instance whose step event prints the frame's input.
-std::vector<uint8_t> InputGame()
-{
-    ObjectDesc printer;
-    printer.name = "printer";
-    printer.events = {{EVENT_STEP, EVENT_STEP_NORMAL, INPUT_ROW_STEP}};
-    ObjectsDesc objects;
-    objects.objects = {printer};
-    RoomDesc room;
-    room.name = "room";
-    room.caption = "room";
-    RoomInstanceDesc instance;
-    instance.object = 0;
-    instance.id = 100001;
-    room.instances = {instance};
-    LayerDesc layer;
-    layer.name = "Instances";
-    layer.id = 1;
-    layer.instances = {100001};
-    room.layers = {layer};
-    GameHeaderDesc header;
-    header.gameSpeed = 0.0f;
-    header.lastInstanceId = 100100;
-    header.roomOrder = {0};
-    GameDataFile file;
-    file.Add("GEN8", BuildGameHeader(header)).Add("OPTN", BuildOptions({}));
-    file.Add("OBJT", BuildObjects(objects)).Add("ROOM", BuildRooms({room}));
-    file.AddStringTable();
-    return file.Build();
-}
 
 // The part of each frame line that shows the pointer and the buttons.
 std::vector<std::string> PointerLines(const std::string& output)
@@ -64,7 +31,7 @@ std::vector<std::string> PointerLines(const std::string& output)
 
 TEST_F(DatagenTest, ARecordingFromStepsPlaysBackFrameByFrame)
 {
-    ASSERT_TRUE(WriteFile(folder.File("game.win"), InputGame()));
+    ASSERT_TRUE(WriteFile(folder.File("game.win"), InputGameData()));
     const std::vector<Step> steps = Steps({Steps_Move({30, 40}), Steps_Click({50, 60}), {Step_Press(), Step_Wait(2)},
                                            {Step_Release(), Step_Wait(kInputGameFrames)}});
     const std::vector<uint8_t> records = Recording_Build(steps);

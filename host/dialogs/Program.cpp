@@ -108,11 +108,18 @@ int Program_Run(const char* name, const std::vector<std::string>& arguments, std
     return WaitFor(child);
 }
 
-std::string Program_TrimLine(std::string text)
+bool Program_RunForLine(const char* name, const std::vector<std::string>& arguments, std::string* line,
+                        bool allowEmpty)
 {
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-        text.pop_back();
-    return text;
+    std::string printed;
+    if (Program_Run(name, arguments, &printed) != 0)
+        return false;
+    while (!printed.empty() && (printed.back() == '\n' || printed.back() == '\r'))
+        printed.pop_back();
+    if (printed.empty() && !allowEmpty)
+        return false;
+    *line = std::move(printed);
+    return true;
 }
 
 }  // namespace host

@@ -16,7 +16,9 @@ bool Program_UsableOnDesktop(const char* name);
 // not run or did not exit normally. With output, what it prints on standard
 // output is collected there.
 int Program_Run(const char* name, const std::vector<std::string>& arguments, std::string* output = nullptr);
-// The output without its trailing line ends.
-std::string Program_TrimLine(std::string text);
+// Runs the program and takes the line it prints; false unless it exits with 0
+// and, unless allowEmpty, prints some text.
+bool Program_RunForLine(const char* name, const std::vector<std::string>& arguments, std::string* line,
+                        bool allowEmpty);
 
 }  // namespace host

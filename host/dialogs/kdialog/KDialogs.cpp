@@ -31,18 +31,6 @@ std::string Option(const char* name, const std::string& value)
     return std::string(name) + "=" + value;
 }
 
-bool RunForLine(const std::vector<std::string>& arguments, std::string* line, bool allowEmpty)
-{
-    std::string printed;
-    if (Program_Run(kKDialog, arguments, &printed) != 0)
-        return false;
-    printed = Program_TrimLine(std::move(printed));
-    if (printed.empty() && !allowEmpty)
-        return false;
-    *line = std::move(printed);
-    return true;
-}
-
 }  // namespace
 
 bool KDialogs_Available()
@@ -84,7 +72,7 @@ bool KDialogs::ChooseFile(const char* caption, const FileRequest& request, std::
         arguments.push_back("--");
         arguments.push_back(FilterText(request.filters));
     }
-    return RunForLine(arguments, path, false);
+    return Program_RunForLine(kKDialog, arguments, path, false);
 }
 
 bool KDialogs::AskQuestion(const char* caption, const char* text)
@@ -94,15 +82,17 @@ bool KDialogs::AskQuestion(const char* caption, const char* text)
 
 bool KDialogs::AskString(const char* caption, const char* prompt, const char* defaultText, std::string* answer)
 {
-    return RunForLine({Option("--title", caption), Option("--inputbox", prompt), "--", defaultText}, answer, true);
+    return Program_RunForLine(kKDialog, {Option("--title", caption), Option("--inputbox", prompt), "--", defaultText},
+                              answer, true);
 }
 
 bool KDialogs::AskLogin(const char* caption, const char* defaultUser, const char*, std::string* user,
                         std::string* password)
 {
-    if (!RunForLine({Option("--title", caption), "--inputbox=Username", "--", defaultUser}, user, true))
+    if (!Program_RunForLine(kKDialog, {Option("--title", caption), "--inputbox=Username", "--", defaultUser}, user,
+                            true))
         return false;
-    return RunForLine({Option("--title", caption), "--password=Password"}, password, true);
+    return Program_RunForLine(kKDialog, {Option("--title", caption), "--password=Password"}, password, true);
 }
 
 }  // namespace host

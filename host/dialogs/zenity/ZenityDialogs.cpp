@@ -27,19 +27,6 @@ void AddFilters(std::vector<std::string>* arguments, const std::vector<FileFilte
     }
 }
 
-// Runs zenity and takes the line it prints; false unless it answered OK with text.
-bool RunForLine(const std::vector<std::string>& arguments, std::string* line, bool allowEmpty)
-{
-    std::string printed;
-    if (Program_Run(kZenity, arguments, &printed) != 0)
-        return false;
-    printed = Program_TrimLine(std::move(printed));
-    if (printed.empty() && !allowEmpty)
-        return false;
-    *line = std::move(printed);
-    return true;
-}
-
 }  // namespace
 
 bool ZenityDialogs_Available()
@@ -88,7 +75,7 @@ bool ZenityDialogs::ChooseFile(const char* caption, const FileRequest& request, 
         arguments.push_back("--filename=" + start + request.defaultName);
     }
     AddFilters(&arguments, request.filters);
-    return RunForLine(arguments, path, false);
+    return Program_RunForLine(kZenity, arguments, path, false);
 }
 
 bool ZenityDialogs::AskQuestion(const char* caption, const char* text)
@@ -99,9 +86,10 @@ bool ZenityDialogs::AskQuestion(const char* caption, const char* text)
 bool ZenityDialogs::AskString(const char* caption, const char* prompt, const char* defaultText,
                               std::string* answer)
 {
-    return RunForLine({"--entry", Title(caption), std::string("--text=") + prompt,
-                       std::string("--entry-text=") + defaultText},
-                      answer, true);
+    return Program_RunForLine(kZenity,
+                              {"--entry", Title(caption), std::string("--text=") + prompt,
+                               std::string("--entry-text=") + defaultText},
+                              answer, true);
 }
 
 bool ZenityDialogs::AskLogin(const char* caption, const char*, const char*, std::string* user,
@@ -109,7 +97,7 @@ bool ZenityDialogs::AskLogin(const char* caption, const char*, const char*, std:
 {
     // zenity prints "user|password"; a user name holds no "|" here.
     std::string line;
-    if (!RunForLine({"--password", "--username", Title(caption)}, &line, true))
+    if (!Program_RunForLine(kZenity, {"--password", "--username", Title(caption)}, &line, true))
         return false;
     const size_t bar = line.find('|');
     *user = line.substr(0, bar);

@@ -8,19 +8,12 @@
 #include <memory>
 #include <vector>
 
+#include "BenchPNG.h"
 #include "Files/Graphics_API/Image_Codec.h"
 
 namespace {
 
 constexpr int32_t kSide = 4096;
-
-void AppendBytes(png_structp png, png_bytep data, png_size_t length)
-{
-    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
-    out->insert(out->end(), data, data + length);
-}
-
-void FlushNothing(png_structp) {}
 
 // A picture with gradients and noise, so that the filters and the inflater
 // both have work to do; made once.
@@ -39,18 +32,7 @@ const std::vector<uint8_t>& Picture()
                 p[3] = uint8_t(255 - (seed >> 30));
             }
         }
-        std::vector<uint8_t> out;
-        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-        png_infop info = png_create_info_struct(png);
-        png_set_write_fn(png, &out, AppendBytes, FlushNothing);
-        png_set_IHDR(png, info, kSide, kSide, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
-                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(png, info);
-        for (int32_t y = 0; y < kSide; ++y)
-            png_write_row(png, &pixels[size_t(y) * kSide * 4]);
-        png_write_end(png, nullptr);
-        png_destroy_write_struct(&png, &info);
-        return out;
+        return Bench_EncodePNG(pixels.data(), kSide, kSide);
     }();
     return file;
 }

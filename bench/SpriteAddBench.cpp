@@ -3,7 +3,6 @@
 // the tool loads it (no background removal). Also its two halves alone: the
 // PNG decode and the sprite built from the decoded pixels.
 #include <benchmark/benchmark.h>
-#include <png.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchPNG.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/Image_Codec.h"
 #include "Files/IO/FileSandbox.h"
@@ -23,34 +23,14 @@ namespace {
 
 constexpr int32_t kSide = 4096;
 
-void AppendBytes(png_structp png, png_bytep data, png_size_t length)
-{
-    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
-    out->insert(out->end(), data, data + length);
-}
-
-void FlushNothing(png_structp) {}
-
 const std::vector<uint8_t>& PNGFile()
 {
     static const std::vector<uint8_t> file = [] {
-        std::vector<uint8_t> row(size_t(kSide) * 4, 0);
+        std::vector<uint8_t> pixels(size_t(kSide) * kSide * 4, 0);
         std::mt19937 random(27);
-        std::vector<uint8_t> out;
-        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-        png_infop info = png_create_info_struct(png);
-        png_set_write_fn(png, &out, AppendBytes, FlushNothing);
-        png_set_IHDR(png, info, kSide, kSide, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
-                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(png, info);
-        for (int32_t y = 0; y < kSide; ++y) {
-            for (int32_t x = 0; x < kSide; ++x)
-                row[size_t(x) * 4 + 3] = uint8_t(random());
-            png_write_row(png, row.data());
-        }
-        png_write_end(png, nullptr);
-        png_destroy_write_struct(&png, &info);
-        return out;
+        for (size_t at = 3; at < pixels.size(); at += 4)
+            pixels[at] = uint8_t(random());
+        return Bench_EncodePNG(pixels.data(), kSide, kSide);
     }();
     return file;
 }

@@ -21,11 +21,11 @@
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Draw.h"
 
-#include "Files/Run/PendingRoom.h"
+#include "Lumbrix/PendingRoom.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Runner/Runner_Data.h"
 #include "Platform/MemoryManager.h"
-#include "Win32/Console.h"
+#include "Platform/Console.h"
 #include "tools/gamedata/Chunks.h"
 #include "tools/gamedata/GameDataFile.h"
 

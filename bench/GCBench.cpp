@@ -17,7 +17,7 @@
 #include "Files/Code/Array.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/VXObjectBase.h"
-#include "Files/Support/Support_Various.h"
+#include "Platform/Support_Various.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "Files/Object/Object.h"
 #include "Files/Object/Object_Event.h"
 #include "Files/Room/Room.h"
-#include "Files/Variable/Variable_Global.h"
+#include "Files/Code/Variable_Global.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

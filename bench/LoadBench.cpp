@@ -14,7 +14,7 @@
 #include "Files/Code/ScriptRef.h"
 #include "Files/Runner/Runner_Data.h"
 #include "Platform/MemoryManager.h"
-#include "Win32/Console.h"
+#include "Platform/Console.h"
 #include "tools/gamedata/Chunks.h"
 #include "tools/gamedata/GameDataFile.h"
 

@@ -18,8 +18,9 @@
 #include "Files/Code/ScriptRef.h"
 #include "Files/Code/VM.h"
 #include "Files/Script/Script.h"
-#include "Files/Variable/Variable_BuiltIn.h"
-#include "Files/Variable/Variable_Global.h"
+#include "Files/Code/Variable_BuiltIn.h"
+#include "Files/Code/Variable_Global.h"
+#include "Files/Variable/Variable_Rows.h"
 #include "Platform/MemoryManager.h"
 #include "tools/vmasm/VMAssembler.h"
 

@@ -11,7 +11,7 @@
 #include "Files/Function/Function_SpriteBuiltins.h"
 #include "Files/Object/Instance.h"
 #include "Files/Script/Script.h"
-#include "Files/Variable/Variable_BuiltIn.h"
+#include "Files/Code/Variable_BuiltIn.h"
 #include "game/GameCode.h"
 #include "game/GameSupport.h"
 #include "game/data/Layout.h"

@@ -1,5 +1,5 @@
-// The runner's command line: options parsed once per pass of the restart
-// loop into process-wide settings, and every token kept for parameter_string.
+// The runner's command line as settings: what the options asked for, read
+// all over the runner, and every token kept for parameter_string.
 #pragma once
 
 #include <cstdint>
@@ -50,13 +50,3 @@ extern bool g_ShowErrors;
 // Every token of the last parse, options and arguments included.
 extern char** g_Arguments;
 extern int32_t g_ArgumentCount;
-
-void CommandLine_Parse(const char* line);
-// Reads the token at position into the token buffer and the argument list;
-// returns the position after it.
-const char* CommandLine_NextToken(const char* text, const char* position);
-// The token most recently read.
-const char* CommandLine_Token();
-
-// Builds the command line text from argv: arguments that hold spaces are quoted.
-char* CommandLine_FromArgv(int argc, char** argv);

@@ -12,7 +12,7 @@
 #include <new>
 
 #include "Platform/Bucket.h"
-#include "Win32/Console.h"
+#include "Platform/Console.h"
 #include "host/system/BiasedLock.h"
 
 #ifndef LX_MEMORY_BUCKETS

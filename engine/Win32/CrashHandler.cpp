@@ -12,8 +12,7 @@
 
 #include "Files/Code/CallStack.h"
 #include "Files/Code/VMHooks.h"
-#include "Files/Runner/Runner_Data.h"
-#include "Win32/RunnerHooks.h"
+#include "Lumbrix/GamePaths.h"
 
 CrashDumpSettings g_CrashDumpSettings;
 

@@ -11,7 +11,7 @@
 #include "Files/Function/Function_Resource.h"
 #include "Files/Function/Function_Time.h"
 #include "Files/Support/Support_DS.h"
-#include "Win32/Console.h"
+#include "Platform/Console.h"
 
 namespace {
 

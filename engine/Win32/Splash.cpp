@@ -9,10 +9,10 @@
 #include "Files/Graphics_API/WinMetro/TexturesM.h"
 #include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
 #include "Files/IO/LoadSave.h"
-#include "Files/Run/GameHeader.h"
+#include "Lumbrix/CommandLine.h"
+#include "Lumbrix/GameHeader.h"
 #include "Platform/MemoryManager.h"
-#include "Win32/MessagePump.h"
-#include "Win32/RunnerHooks.h"
+#include "Win32/Window/MessagePump.h"
 #include "host/system/Clock.h"
 
 namespace {
@@ -137,7 +137,7 @@ int32_t Splash_Draw(int32_t step)
 
 void Splash_Show()
 {
-    if (Runner_IsHeadless() || !Splash_Available())
+    if (g_CommandLine.headless || !Splash_Available())
         return;
     const bool linear = Graphics_GetTextureFilter();
     Graphics_SetTextureFilterAll(true);

@@ -1,7 +1,8 @@
 #include "Win32/Timer.h"
 
-#include "Win32/Console.h"
-#include "Win32/MessagePump.h"
+#include "Platform/Console.h"
+#include "Platform/Support_Various.h"
+#include "Win32/Window/MessagePump.h"
 
 namespace {
 

@@ -7,7 +7,11 @@
 
 #include "Files/Base/Checksum.h"
 #include "Files/Code/Code_Function.h"
-#include "Files/Code/ErrorPrint.h"
+#include "Files/Code/ErrorRecord.h"
+#include "Files/Object/Instance_Services.h"
+#include "Files/Variable/Variable_Rows.h"
+#include "Lumbrix/GamePaths.h"
+#include "Platform/ErrorPrint.h"
 #include "Files/Code/Exception.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/RuntimeGlobals.h"
@@ -18,8 +22,8 @@
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_TextureGroup.h"
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
-#include "Files/IO/IO_Main.h"
-#include "Files/IO/InputRecording.h"
+#include "Files/IO/Input/IO_Main.h"
+#include "Files/IO/Input/InputRecording.h"
 #include "Files/Layer/Layer.h"
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Networking/Network_Shutdown.h"
@@ -27,8 +31,8 @@
 #include "Files/Particle/Particle_Startup.h"
 #include "Files/Path/Path_Load.h"
 #include "Files/Room/Room_Table.h"
-#include "Files/Run/GameHeader.h"
-#include "Files/Run/PendingRoom.h"
+#include "Lumbrix/GameHeader.h"
+#include "Lumbrix/PendingRoom.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Score.h"
 #include "Files/Run/TimeSources.h"
@@ -36,22 +40,24 @@
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Script/Script.h"
 #include "Files/Support/Support_TempDir.h"
-#include "Files/Support/Support_Various.h"
-#include "Files/Variable/Variable_BuiltIn.h"
-#include "Files/Variable/Variable_Global.h"
+#include "Platform/Support_Various.h"
+#include "Files/Code/Variable_BuiltIn.h"
+#include "Files/Code/Variable_Global.h"
 #include "Lumbrix/CommandLine.h"
+#include "Win32/CommandLine_Parse.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Thread.h"
 #include "Win32/AtRename.h"
-#include "Win32/Console.h"
+#include "Platform/Console.h"
 #include "Win32/CrashHandler.h"
-#include "Win32/ErrorReport.h"
-#include "Win32/ErrorShow.h"
-#include "Win32/MessagePump.h"
-#include "Win32/RunnerState.h"
+#include "Files/Run/ErrorReport.h"
+#include "Win32/Window/ErrorShow.h"
+#include "Win32/Window/MessagePump.h"
+#include "Lumbrix/RunnerState.h"
 #include "Win32/Splash.h"
 #include "Win32/Timer.h"
-#include "Win32/Window.h"
+#include "Win32/Window/Window.h"
+#include "Win32/Window/Window_Services.h"
 #include "host/system/Paths.h"
 #include "host/window/Window.h"
 
@@ -302,6 +308,8 @@ int WinMain(const char* commandLine)
     g_ExitCode = 0;
     Runner_RecordMainThread();
     Runtime_InitGlobals();
+    Window_InstallServices();
+    Instance_InstallRuntimeServices();
     ErrorReport_Init();
     g_CommandLineText = String_Duplicate(commandLine);
     Runner_RenameAtFiles();

@@ -20,9 +20,9 @@
 #include "Files/Buffer/Buffer_Standard.h"
 #include "Files/IO/AsyncRequest.h"
 #include "Files/Run/Run_Handlers.h"
-#include "Files/Runner/Runner_Data.h"
 #include "Files/Support/Support_DS.h"
 #include "Files/Support/Support_DSMap.h"
+#include "Lumbrix/GamePaths.h"
 #include "tests/ds/DsTestSupport.h"
 #include "tests/instances/InstancesTestSupport.h"
 

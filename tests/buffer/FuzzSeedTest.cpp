@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <map>
 
-#include "Files/Code/RValueSerialise.h"
+#include "Files/Buffer/RValueSerialise.h"
 #include "Files/Function/Function_File.h"
 #include "tests/buffer/BufferTestSupport.h"
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "Files/Code/ScriptRef.h"
+#include "Files/Object/Instance_Services.h"
 
 namespace {
 
@@ -11,6 +12,7 @@ public:
     {
         if (!g_pGlobalContainer)
             g_pGlobalContainer = new GCObjectContainer();
+        Instance_InstallRuntimeServices();
     }
 };
 

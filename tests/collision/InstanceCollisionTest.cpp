@@ -10,7 +10,7 @@
 #include "Files/Collision/Collision_Events.h"
 #include "Files/Collision/Collision_Instance.h"
 #include "Files/Collision/RTree.h"
-#include "Files/Option/Options.h"
+#include "Lumbrix/Options.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/Sprite_Table.h"
 #include "tests/collision/CollisionTestSupport.h"

@@ -1,6 +1,6 @@
 // GEN8 by format version: which fields each version carries, where the room
 // order lies, and when the game speed is read.
-#include "Files/Run/GameSpeed.h"
+#include "Lumbrix/GameSpeed.h"
 #include "Lumbrix/CommandLine.h"
 #include "tests/datafile/DataFileTestSupport.h"
 

@@ -2,7 +2,7 @@
 // chunks, everything else is resolved by name after them.
 #include "Files/Code/Code_Function.h"
 #include "Files/Script/Script.h"
-#include "Files/Variable/Variable_BuiltIn.h"
+#include "Files/Code/Variable_BuiltIn.h"
 #include "tests/datafile/DataFileTestSupport.h"
 
 namespace {

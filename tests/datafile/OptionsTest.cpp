@@ -2,10 +2,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Files/Base/IniFile.h"
-#include "Files/Option/Options.h"
+#include "Files/Option/Options_Ini.h"
+#include "Files/Support/IniFile.h"
+#include "Lumbrix/Options.h"
 #include "Lumbrix/CommandLine.h"
-#include "Win32/MessagePump.h"
+#include "Platform/Support_Various.h"
+#include "Win32/Window/MessagePump.h"
 #include "tests/datafile/DataFileTestSupport.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "Lumbrix/CommandLine.h"
+#include "Lumbrix/GamePaths.h"
 #include "host/system/SavePath.h"
 #include "tests/datafile/DataFileTestSupport.h"
 

@@ -7,10 +7,11 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Font/Font_Table.h"
 #include "Files/Language/Language_Manager.h"
-#include "Files/Option/Options.h"
+#include "Lumbrix/Options.h"
 #include "Files/Script/Script.h"
 #include "Files/Tags/TagManager.h"
-#include "Win32/MessagePump.h"
+#include "Platform/Support_Various.h"
+#include "Win32/Window/MessagePump.h"
 #include "tests/datafile/DataFileTestSupport.h"
 #include "tools/gamedata/Samples.h"
 

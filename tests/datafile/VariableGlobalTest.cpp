@@ -2,8 +2,8 @@
 // global scope chain and the global marks.
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/VXObjectBase.h"
-#include "Files/Variable/Variable_BuiltIn.h"
-#include "Files/Variable/Variable_Global.h"
+#include "Files/Code/Variable_BuiltIn.h"
+#include "Files/Code/Variable_Global.h"
 #include "tests/datafile/DataFileTestSupport.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "Files/Room/GUI_View.h"
 #include "Files/Sprite/Sprite_Table.h"
 #include "Platform/MemoryManager.h"
-#include "Win32/WindowView.h"
+#include "Files/Room/WindowView.h"
 
 namespace drawtest {
 

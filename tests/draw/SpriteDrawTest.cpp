@@ -1,10 +1,10 @@
 // What the draw stage draws with sprites: instances without a Draw event,
 // background, sprite and tile elements, the layer animation and the cursor.
-#include "Files/IO/IO_State.h"
+#include "Files/IO/Input/IO_State.h"
 #include "Files/Layer/Layer.h"
 #include "Files/Room/Room_Draw.h"
 #include "Files/Room/Room_Scroll.h"
-#include "Files/Run/GameSpeed.h"
+#include "Lumbrix/GameSpeed.h"
 #include "Files/Variable/Variable_GameState.h"
 #include "tests/draw/DrawTestSupport.h"
 

@@ -4,10 +4,10 @@
 #include "Files/Graphics/Graphics_Display.h"
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
-#include "Files/IO/IO_State.h"
+#include "Files/IO/Input/IO_State.h"
 #include "Files/Room/DrawStage.h"
 #include "Files/Room/Room_Draw.h"
-#include "Win32/WindowView.h"
+#include "Files/Room/WindowView.h"
 #include "tests/draw/DrawTestSupport.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "Files/Code/RValueConvert.h"
 #include "Files/Code/ScriptRef.h"
 #include "Files/Support/Support_DS.h"
-#include "Win32/Console.h"
+#include "Platform/Console.h"
 #include "tests/script/ScriptTestSupport.h"
 
 namespace dstest {

@@ -17,11 +17,11 @@
 #include <string>
 
 #include "Files/Code/Code_Function.h"
-#include "Files/Option/Options.h"
-#include "Files/Run/GameHeader.h"
-#include "Files/Runner/Runner_Data.h"
+#include "Lumbrix/Options.h"
+#include "Lumbrix/GameHeader.h"
 #include "Lumbrix/CommandLine.h"
-#include "Win32/Console.h"
+#include "Lumbrix/GamePaths.h"
+#include "Platform/Console.h"
 #include "tests/script/ScriptTestSupport.h"
 
 namespace fs = std::filesystem;

@@ -4,6 +4,7 @@
 
 #include "Files/IO/FileSandbox.h"
 #include "Files/IO/LoadSave.h"
+#include "Lumbrix/GamePaths.h"
 #include "tests/files/FilesTestSupport.h"
 
 namespace {

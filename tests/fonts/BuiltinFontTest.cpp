@@ -4,7 +4,7 @@
 #include "Files/Font/Text.h"
 #include "Files/Graphics/Graphics_Startup.h"
 #include "Files/Graphics/Graphics_Texture.h"
-#include "Files/Run/GameHeader.h"
+#include "Lumbrix/GameHeader.h"
 #include "tests/fonts/FontTestSupport.h"
 
 namespace {

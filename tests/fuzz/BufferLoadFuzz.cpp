@@ -8,7 +8,7 @@
 #include "Files/Buffer/Buffer_Standard.h"
 #include "Files/Code/GC.h"
 #include "Platform/MemoryManager.h"
-#include "Win32/Console.h"
+#include "Platform/Console.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "Files/Support/Support_DSQueue.h"
 #include "Files/Support/Support_DSStack.h"
 #include "Platform/MemoryManager.h"
-#include "Win32/Console.h"
+#include "Platform/Console.h"
 
 namespace {
 

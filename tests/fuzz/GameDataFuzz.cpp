@@ -7,10 +7,10 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/GameLink.h"
 #include "Files/Code/ScriptRef.h"
-#include "Files/Runner/GameData.h"
+#include "Lumbrix/GameData.h"
 #include "Files/Runner/Runner_Data.h"
 #include "Platform/MemoryManager.h"
-#include "Win32/Console.h"
+#include "Platform/Console.h"
 
 namespace {
 

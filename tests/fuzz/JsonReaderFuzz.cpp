@@ -8,9 +8,9 @@
 #include "Files/Support/Support_DS.h"
 #include "Files/Support/Support_Json.h"
 #include "Files/Support/Support_JsonConvert.h"
-#include "Files/Variable/Variable_Global.h"
+#include "Files/Code/Variable_Global.h"
 #include "Platform/MemoryManager.h"
-#include "Win32/Console.h"
+#include "Platform/Console.h"
 
 namespace {
 

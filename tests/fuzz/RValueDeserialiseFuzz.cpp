@@ -6,10 +6,10 @@
 
 #include "Files/Buffer/Buffer_Standard.h"
 #include "Files/Code/GC.h"
-#include "Files/Code/RValueSerialise.h"
-#include "Files/Variable/Variable_Global.h"
+#include "Files/Buffer/RValueSerialise.h"
+#include "Files/Code/Variable_Global.h"
 #include "Platform/MemoryManager.h"
-#include "Win32/Console.h"
+#include "Platform/Console.h"
 
 namespace {
 

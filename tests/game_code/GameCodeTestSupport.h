@@ -16,17 +16,20 @@
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
-#include "Files/IO/IO_State.h"
+#include "Files/IO/Input/IO_State.h"
 #include "Files/Object/Event_Lists.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Instance_Lists.h"
+#include "Files/Object/Instance_Services.h"
 #include "Files/Object/Object.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Table.h"
-#include "Files/Run/PendingRoom.h"
+#include "Files/Variable/Variable_Rows.h"
+#include "Lumbrix/PendingRoom.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Sprite/Sprite_Table.h"
-#include "Files/Variable/Variable_BuiltIn.h"
+#include "Files/Code/Variable_BuiltIn.h"
+#include "Win32/Window/Window_Services.h"
 #include "game/GameCode.h"
 #include "game/GameLink.h"
 #include "game/GameSupport.h"
@@ -91,6 +94,8 @@ protected:
     void SetUp() override
     {
         ResetLoaderState();
+        Window_InstallServices();
+        Instance_InstallRuntimeServices();
         Variable_BuiltIn_Init();
         g_Surfaces = SurfaceState{};
         GR_D3D_Init(nullptr, kRoomWidth, kRoomHeight, 0);

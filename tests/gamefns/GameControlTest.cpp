@@ -3,7 +3,7 @@
 #include "Files/Function/Function_GameBuiltins.h"
 #include "Files/Run/Run_Frame.h"
 #include "Files/Run/Run_Room.h"
-#include "Win32/RunnerState.h"
+#include "Lumbrix/RunnerState.h"
 #include "Win32/Timer.h"
 #include <algorithm>
 

@@ -4,6 +4,7 @@
 #include "Files/Function/Function_InstanceRef.h"
 #include "Files/Layer/Layer.h"
 #include "Files/Variable/Variable_GameState.h"
+#include "Files/Variable/Variable_Rows.h"
 #include "tests/gamefns/GameFnsTestSupport.h"
 #include "tests/instances/InstancesTestSupport.h"
 

@@ -2,6 +2,7 @@
 // instances of writer-made rooms.
 #include "Files/Code/Array.h"
 #include "Files/Variable/Variable_GameState.h"
+#include "Files/Variable/Variable_Rows.h"
 #include "tests/gamefns/GameFnsTestSupport.h"
 #include "tests/instances/InstancesTestSupport.h"
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "Files/Code/ErrorPrint.h"
+#include "Platform/ErrorPrint.h"
 #include "Files/Graphics_API/Image_Codec.h"
 #include "tests/graphics/GraphicsTestSupport.h"
 #include "tests/script/ScriptTestSupport.h"

@@ -17,9 +17,9 @@
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/RenderStateManager.h"
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
-#include "Files/Run/GameHeader.h"
-#include "Files/Runner/Runner_Data.h"
+#include "Lumbrix/GameHeader.h"
 #include "Lumbrix/CommandLine.h"
+#include "Lumbrix/GamePaths.h"
 #include "Platform/MemoryManager.h"
 
 namespace gfxtest {

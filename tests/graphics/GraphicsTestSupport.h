@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
-#include "Win32/Console.h"
+#include "Platform/Console.h"
 
 namespace gfxtest {
 

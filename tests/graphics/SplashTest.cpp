@@ -6,7 +6,7 @@
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/Image_Codec.h"
 #include "Files/Graphics_API/WinMetro/TexturesM.h"
-#include "Files/Run/GameHeader.h"
+#include "Lumbrix/GameHeader.h"
 #include "Win32/Splash.h"
 #include "tests/graphics/GraphicsTestSupport.h"
 

@@ -10,9 +10,9 @@
 #include "Files/Base/Random.h"
 #include "Files/IO/AsyncRequest.h"
 #include "Files/IO/FileSandbox.h"
-#include "Files/IO/InputRecorder.h"
+#include "Files/IO/Input/InputRecorder.h"
 #include "InputTestSupport.h"
-#include "Win32/Console.h"
+#include "Platform/Console.h"
 
 namespace {
 

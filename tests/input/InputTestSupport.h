@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "Files/IO/IO_Main.h"
-#include "Files/IO/IO_State.h"
-#include "Win32/MessagePump.h"
-#include "Win32/RunnerState.h"
-#include "Win32/Window.h"
-#include "Win32/WindowDisplay.h"
+#include "Files/IO/Input/IO_Main.h"
+#include "Files/IO/Input/IO_State.h"
+#include "Win32/Window/MessagePump.h"
+#include "Lumbrix/RunnerState.h"
+#include "Win32/Window/Window.h"
+#include "Win32/Window/WindowDisplay.h"
 #include "host/window/KeyState.h"
 #include "host/window/MessageQueue.h"
 #include "host/window/offscreen/OffscreenWindow.h"

@@ -3,10 +3,10 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "Files/Option/Options.h"
+#include "Lumbrix/Options.h"
 #include "Platform/MemoryManager.h"
-#include "Win32/Console.h"
-#include "Win32/WindowRequests.h"
+#include "Platform/Console.h"
+#include "Win32/Window/WindowRequests.h"
 #include "tests/input/InputTestSupport.h"
 
 namespace {

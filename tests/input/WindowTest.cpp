@@ -4,9 +4,9 @@
 #include <thread>
 
 #include "InputTestSupport.h"
-#include "Win32/Console.h"
-#include "Win32/WindowCaption.h"
-#include "Win32/WindowProc.h"
+#include "Platform/Console.h"
+#include "Win32/Window/WindowCaption.h"
+#include "Win32/Window/WindowProc.h"
 
 namespace {
 

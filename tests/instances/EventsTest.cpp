@@ -1,5 +1,6 @@
 // The dispatcher: inherited events, event_inherited, the nesting limit, the
 // pending-room rule and the per-event object lists.
+#include "Files/Object/Event_Context.h"
 #include "tests/instances/InstancesTestSupport.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include "Files/Code/Array.h"
 #include "Files/Graphics/Graphics_Display.h"
 #include "Files/Graphics/Graphics_Matrix.h"
-#include "Files/IO/IO_State.h"
+#include "Files/IO/Input/IO_State.h"
 #include "Files/Run/FrameState.h"
-#include "Files/Run/GameSpeed.h"
-#include "Files/Variable/Variable_Arguments.h"
+#include "Lumbrix/GameSpeed.h"
+#include "Files/Code/Variable_Arguments.h"
 #include "Lumbrix/CommandLine.h"
 #include "tests/instances/VariablesTestSupport.h"
 

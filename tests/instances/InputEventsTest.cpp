@@ -3,13 +3,13 @@
 // types; the global mouse events and their order.
 #include <cstring>
 
-#include "Files/IO/IO_Events.h"
+#include "Files/Run/IO_Events.h"
 #include "Files/Graphics/Graphics_Display.h"
-#include "Files/IO/IO_State.h"
+#include "Files/IO/Input/IO_State.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/Sprite_Table.h"
-#include "Win32/Window.h"
-#include "Win32/WindowDisplay.h"
+#include "Win32/Window/Window.h"
+#include "Win32/Window/WindowDisplay.h"
 #include "host/window/Window.h"
 #include "tests/instances/InstancesTestSupport.h"
 

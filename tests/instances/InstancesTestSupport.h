@@ -21,10 +21,10 @@
 #include "Files/Object/Object.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Table.h"
-#include "Files/Run/PendingRoom.h"
+#include "Lumbrix/PendingRoom.h"
 #include "Files/Run/Run_Room.h"
-#include "Files/Variable/Variable_BuiltIn.h"
-#include "Win32/ErrorReport.h"
+#include "Files/Code/Variable_BuiltIn.h"
+#include "Files/Run/ErrorReport.h"
 #include "tests/datafile/DataFileTestSupport.h"
 #include "tests/script/ScriptTestSupport.h"
 

@@ -9,7 +9,7 @@
 #include "Files/Run/Run_Step.h"
 #include "Files/Support/Support_DS.h"
 #include "Files/Support/Support_DSMap.h"
-#include "Win32/RunnerState.h"
+#include "Lumbrix/RunnerState.h"
 #include "tests/instances/InstancesTestSupport.h"
 
 namespace {

@@ -4,7 +4,8 @@
 
 #include <string>
 
-#include "Files/Code/ErrorPrint.h"
+#include "Files/Variable/Variable_Rows.h"
+#include "Platform/ErrorPrint.h"
 #include "Files/Variable/Variable_GameState.h"
 #include "tests/instances/InstancesTestSupport.h"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Files/Support/Support_Various.h"
+#include "Platform/Support_Various.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Win32/Console.h"
+#include "Platform/Console.h"
 
 struct D3DTexture;
 

@@ -2,8 +2,7 @@
 
 #include <string>
 
-#include "Files/Run/GameHeader.h"
-#include "Win32/Console.h"
+#include "Platform/Console.h"
 #include "tests/runner/RunnerTestSupport.h"
 
 namespace {
@@ -17,7 +16,6 @@ protected:
     static void Reset()
     {
         g_ConsoleSettings = ConsoleSettings{};
-        g_GameVersion2 = false;
         Console_Init();
     }
 
@@ -28,7 +26,7 @@ TEST_F(ConsoleTest, LongLineIsCutTo4095InEveryDestinationOfAVersion2Game)
 {
     const std::string log = m_dir.File("out.log");
     g_ConsoleSettings.outputFile = log.c_str();
-    g_GameVersion2 = true;
+    g_ConsoleSettings.version2 = true;
     const std::string line(5000, 'x');
 
     testing::internal::CaptureStdout();
@@ -57,7 +55,7 @@ TEST_F(ConsoleTest, LineEndPairsBecomeOneLineEndOnlyInVersion2)
         const char* printed;
     };
     for (const Case& c : {Case{true, "a\nb\nc\rd\ne\n\n"}, Case{false, "a\n\rb\r\nc\rd\ne\n\n"}}) {
-        g_GameVersion2 = c.version2;
+        g_ConsoleSettings.version2 = c.version2;
         testing::internal::CaptureStdout();
         g_pErrorConsole->Output("%s", text);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed) << "version 2: " << c.version2;

@@ -5,10 +5,11 @@
 
 #include "Files/Code/Array.h"
 #include "Files/Code/CallStack.h"
-#include "Files/Code/ErrorPrint.h"
+#include "Files/Object/Event_Context.h"
+#include "Platform/ErrorPrint.h"
 #include "Files/Code/Exception.h"
 #include "Files/Code/VXObjectBase.h"
-#include "Win32/ErrorReport.h"
+#include "Files/Run/ErrorReport.h"
 
 namespace {
 

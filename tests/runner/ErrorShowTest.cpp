@@ -2,11 +2,12 @@
 
 #include <string>
 
-#include "Files/Code/ErrorPrint.h"
+#include "Files/Code/ErrorRecord.h"
+#include "Platform/ErrorPrint.h"
 #include "Files/Code/RValue.h"
-#include "Files/Run/PendingRoom.h"
+#include "Lumbrix/PendingRoom.h"
 #include "Platform/MemoryManager.h"
-#include "Win32/ErrorShow.h"
+#include "Win32/Window/ErrorShow.h"
 #include "tests/runner/RunnerTestSupport.h"
 
 namespace {

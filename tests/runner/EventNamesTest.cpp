@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Win32/EventNames.h"
+#include "Files/Object/EventNames.h"
 
 namespace {
 

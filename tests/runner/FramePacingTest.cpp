@@ -8,8 +8,8 @@
 #include "Files/Room/Room.h"
 #include "Files/Run/FramePacing.h"
 #include "Files/Run/FrameState.h"
-#include "Files/Run/GameHeader.h"
-#include "Files/Run/GameSpeed.h"
+#include "Lumbrix/GameHeader.h"
+#include "Lumbrix/GameSpeed.h"
 
 namespace {
 

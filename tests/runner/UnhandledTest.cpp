@@ -2,12 +2,14 @@
 #include <unistd.h>
 
 #include "Files/Code/CallStack.h"
-#include "Files/Code/ErrorPrint.h"
+#include "Files/Code/ErrorRecord.h"
+#include "Files/Object/Event_Context.h"
+#include "Platform/ErrorPrint.h"
 #include "Files/Code/Exception.h"
 #include "Files/Code/JSObject.h"
 #include "Files/Code/ScriptRef.h"
-#include "Win32/ErrorReport.h"
-#include "Win32/ErrorShow.h"
+#include "Files/Run/ErrorReport.h"
+#include "Win32/Window/ErrorShow.h"
 #include "tests/runner/RunnerTestSupport.h"
 
 namespace {

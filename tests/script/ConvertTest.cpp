@@ -14,7 +14,7 @@
 #include "Files/Base/Checksum.h"
 #include "Files/Code/RValueConvert.h"
 #include "Platform/MemoryManager.h"
-#include "Win32/Console.h"
+#include "Platform/Console.h"
 #include "tests/script/ConvertTestSupport.h"
 
 namespace {

@@ -3,13 +3,13 @@
 #include <string>
 
 #include "Files/Code/Array.h"
-#include "Files/Code/ErrorPrint.h"
+#include "Platform/ErrorPrint.h"
 #include "Files/Code/Exception.h"
 #include "Files/Code/JSObject.h"
 #include "Files/Code/ScriptRef.h"
 #include "Files/Code/VXObjectBase.h"
 #include "Platform/MemoryManager.h"
-#include "Win32/ErrorReport.h"
+#include "Files/Run/ErrorReport.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "Files/Code/ScriptRef.h"
 #include "Files/Code/VXObjectBase.h"
 #include "Platform/Bucket.h"
-#include "Win32/Console.h"
+#include "Platform/Console.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>

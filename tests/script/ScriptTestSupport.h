@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Files/Code/ErrorPrint.h"
+#include "Platform/ErrorPrint.h"
 
 // Collects every error report while alive; reports then return to their caller.
 class ErrorCapture {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "Files/Code/Code_Variable.h"
-#include "Files/Variable/Variable_BuiltIn.h"
+#include "Files/Code/Variable_BuiltIn.h"
 
 namespace {
 

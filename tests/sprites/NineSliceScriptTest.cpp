@@ -2,7 +2,7 @@
 // the tile modes read and written through the "NineSlice" properties.
 #include "Files/Code/Array.h"
 #include "Files/Code/Code_Variable.h"
-#include "Files/Code/ErrorPrint.h"
+#include "Platform/ErrorPrint.h"
 #include "Files/Sprite/NineSlice.h"
 #include "tests/datafile/DataFileTestSupport.h"
 

@@ -3,7 +3,7 @@
 // assignment, duplication, deletion, merging and alpha transfer.
 #include <fstream>
 
-#include "Files/Code/ErrorPrint.h"
+#include "Platform/ErrorPrint.h"
 #include "Files/Graphics_API/Image_Codec.h"
 #include "Files/Sprite/Sprite_Add.h"
 #include "tests/graphics/GraphicsTestSupport.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "Files/Code/ErrorPrint.h"
+#include "Platform/ErrorPrint.h"
 #include "tests/script/ScriptTestSupport.h"
 #include "tests/vm/VMTestSupport.h"
 

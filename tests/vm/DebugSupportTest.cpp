@@ -8,7 +8,7 @@
 #include "Files/Code/VMDebugInfo.h"
 #include "Files/Code/VXObjectBase.h"
 #include "Platform/MemoryManager.h"
-#include "Win32/Console.h"
+#include "Platform/Console.h"
 #include "tests/vm/VMTestSupport.h"
 
 namespace {

@@ -6,12 +6,12 @@
 #include <string>
 
 #include "Files/Code/Code_Function.h"
-#include "Files/Code/ErrorPrint.h"
+#include "Platform/ErrorPrint.h"
 #include "Files/Code/JSArguments.h"
 #include "Files/Code/ScriptRef.h"
 #include "Files/Code/VXObjectBase.h"
 #include "Files/Script/Script.h"
-#include "Files/Variable/Variable_BuiltIn.h"
+#include "Files/Code/Variable_BuiltIn.h"
 #include "Lumbrix/CommandLine.h"
 #include "tests/script/ScriptTestSupport.h"
 #include "tests/vm/VMTestSupport.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "Files/Code/ErrorPrint.h"
+#include "Platform/ErrorPrint.h"
 #include "tests/world/WorldTestSupport.h"
 
 namespace {

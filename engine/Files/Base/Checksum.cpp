@@ -4,7 +4,7 @@
 
 #include <zlib.h>
 
-#include "Files/Code/ErrorPrint.h"
+#include "Platform/ErrorPrint.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "Files/Buffer/Buffer_Standard.h"
 #include "Platform/MemoryManager.h"
-#include "Win32/Console.h"
+#include "Platform/Console.h"
 
 int64_t g_BufferInflateLimit = int64_t(256) << 20;
 

@@ -5,8 +5,8 @@
 #include "Files/Buffer/Buffer_Async.h"
 #include "Files/Buffer/Buffer_Builtins.h"
 #include "Files/Buffer/Buffer_Standard.h"
-#include "Files/Code/ErrorPrint.h"
-#include "Files/Run/GlobalLock.h"
+#include "Platform/ErrorPrint.h"
+#include "Platform/GlobalLock.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Thread.h"
 

@@ -6,11 +6,11 @@
 #include "Files/Camera/CameraManager.h"
 #include "Files/Code/JSObject.h"
 #include "Files/Code/RValueConvert.h"
+#include "Files/Object/Event_Context.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Instance_BoundingBox.h"
 #include "Files/Object/Object.h"
 #include "Files/Script/Script.h"
-#include "Win32/ErrorReport.h"
 
 namespace {
 

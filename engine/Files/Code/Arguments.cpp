@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "Files/Code/Code_Function.h"
-#include "Files/Code/ErrorPrint.h"
+#include "Platform/ErrorPrint.h"
 #include "Files/Code/JSConvert.h"
 #include "Files/Code/RValueConvert.h"
 #include "Platform/MemoryManager.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "Files/Code/ErrorPrint.h"
+#include "Platform/ErrorPrint.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/JSObject.h"
 #include "Platform/MemoryManager.h"

@@ -2,14 +2,14 @@
 
 #include <cstring>
 
-#include "Files/Code/ErrorPrint.h"
+#include "Platform/ErrorPrint.h"
 #include "Files/Code/JSObject.h"
 #include "Files/Code/ScriptRef.h"
 #include "Files/Code/VM.h"
-#include "Files/Run/GameHeader.h"
-#include "Files/Runner/GameData.h"
+#include "Lumbrix/GameHeader.h"
+#include "Lumbrix/GameData.h"
 #include "Files/Code/VXObjectBase.h"
-#include "Files/Variable/Variable_Arguments.h"
+#include "Files/Code/Variable_Arguments.h"
 #include "Platform/MemoryManager.h"
 
 bool g_CodeExecutionEnabled = true;

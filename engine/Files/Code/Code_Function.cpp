@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "Files/Code/ErrorPrint.h"
-#include "Files/Extension/Extension.h"
+#include "Files/Code/RuntimeServices.h"
+#include "Platform/ErrorPrint.h"
 #include "Files/Script/Script.h"
 #include "Platform/MemoryManager.h"
 
@@ -63,7 +63,7 @@ bool Function_Find(const char* name, int32_t* id)
         *id = script + FUNCTION_ID_SCRIPT_BASE;
         return true;
     }
-    const int32_t extension = Extension_FindFunction(name);
+    const int32_t extension = g_RuntimeServices.findExtensionFunction(name);
     if (extension >= 0) {
         *id = extension + FUNCTION_ID_EXTENSION_BASE;
         return true;

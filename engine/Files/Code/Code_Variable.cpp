@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "Files/Code/RValue.h"
-#include "Files/Variable/Variable_BuiltIn.h"
+#include "Files/Code/Variable_BuiltIn.h"
 #include "Platform/Hash.h"
 #include "Platform/MemoryManager.h"
 

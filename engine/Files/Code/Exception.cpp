@@ -5,7 +5,8 @@
 #include <cstring>
 
 #include "Files/Code/Array.h"
-#include "Files/Code/ErrorPrint.h"
+#include "Files/Code/RuntimeServices.h"
+#include "Platform/ErrorPrint.h"
 #include "Files/Code/JSConvert.h"
 #include "Files/Code/JSObject.h"
 #include "Files/Code/RValueConvert.h"
@@ -13,8 +14,7 @@
 #include "Files/Code/VMTry.h"
 #include "Files/Code/VXObjectBase.h"
 #include "Platform/MemoryManager.h"
-#include "Win32/Console.h"
-#include "Win32/ErrorShow.h"
+#include "Platform/Console.h"
 
 RValue g_ExceptionValue = {{0.0}, 0, VALUE_UNDEFINED};
 bool g_ExceptionPending = false;
@@ -129,7 +129,7 @@ void ShowUnhandled(const RValue* value)
         const char* entry = RValue_Text(&text.value);
         report.Output("%s\n", entry ? entry : "");
     }
-    Error_Show(report.Text(), true);
+    g_RuntimeServices.showError(report.Text(), true);
 }
 
 // Calls the unhandled handler with the value; the exit code it leaves.

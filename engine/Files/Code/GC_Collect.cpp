@@ -6,7 +6,7 @@
 #include "Files/Code/GC.h"
 #include "Files/Code/GC_Internal.h"
 #include "Files/Code/VXObjectBase.h"
-#include "Files/Support/Support_Various.h"
+#include "Platform/Support_Various.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

@@ -3,11 +3,11 @@
 // settings of the tests.
 #include "Files/Code/GC.h"
 #include "Files/Code/GC_Internal.h"
-#include "Win32/RunnerHooks.h"
+#include "Lumbrix/CommandLine.h"
 
 void GC_Shutdown()
 {
-    if (!g_GCSettings.active || Runner_IsHeadless())
+    if (!g_GCSettings.active || g_CommandLine.headless)
         return;
     const uint8_t enabled = g_GCSettings.enabled;
     g_GCSettings.enabled = 1;

@@ -6,7 +6,7 @@
 #include "Files/Code/GC.h"
 #include "Files/Code/GC_Internal.h"
 #include "Files/Code/VXObjectBase.h"
-#include "Win32/Console.h"
+#include "Platform/Console.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 
 #include "Files/Code/GC.h"
 #include "Files/Code/GC_Internal.h"
-#include "Files/Run/GameSpeed.h"
-#include "Files/Support/Support_Various.h"
+#include "Lumbrix/GameSpeed.h"
+#include "Platform/Support_Various.h"
 #include "Platform/Thread.h"
-#include "Win32/Console.h"
+#include "Platform/Console.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <limits>
 
-#include "Files/Code/ErrorPrint.h"
+#include "Platform/ErrorPrint.h"
 #include "Files/Code/NumberText.h"
 #include "Files/Code/VXObjectBase.h"
 #include "Files/Code/JSObject.h"
-#include "Files/Object/Instance.h"
+#include "Files/Code/RuntimeServices.h"
 
 namespace {
 
@@ -530,8 +530,9 @@ int JS_ToNumber(RValue* out, const RValue* value, bool int64)
         TextToNumber(out, TextOf(value), int64);
         return 0;
     case VALUE_OBJECT: {
-        if (const CInstance* instance = Instance_FromObject(value->obj)) {
-            SetReal(out, instance->id);
+        const int32_t instanceId = g_RuntimeServices.instanceId(value->obj);
+        if (instanceId >= 0) {
+            SetReal(out, instanceId);
             return 0;
         }
         ScopedValue primitive;

@@ -5,7 +5,7 @@
 #include "Files/Code/Code.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Variable.h"
-#include "Files/Code/ErrorPrint.h"
+#include "Platform/ErrorPrint.h"
 #include "Files/Code/Exception.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/JSConvert.h"
@@ -14,9 +14,9 @@
 #include "Files/Code/RValueConvert.h"
 #include "Files/Code/ScriptRef.h"
 #include "Files/Code/VMTry.h"
-#include "Files/Object/InstanceTarget.h"
 #include "Files/Script/Script.h"
-#include "Win32/Console.h"
+#include "Platform/Console.h"
+#include "Files/Code/RuntimeServices.h"
 
 int32_t g_StaticInitialisedSlot = -1;
 
@@ -312,7 +312,7 @@ void F_NullObject(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
 
 void F_GetInstance(RValue& result, VXObjectBase* self, VXObjectBase* other, int, RValue* args)
 {
-    SetObject(result, Instance_FirstOfTarget(self, other, RValue_GetInt32(&args[0])));
+    SetObject(result, g_RuntimeServices.firstOfTarget(self, other, RValue_GetInt32(&args[0])));
 }
 
 void F_NewObject(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)

@@ -5,15 +5,14 @@
 #include "Files/Code/Array.h"
 #include "Files/Code/Code.h"
 #include "Files/Code/Code_Function.h"
-#include "Files/Code/ErrorPrint.h"
+#include "Platform/ErrorPrint.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/JSObject.h"
 #include "Files/Code/RValueConvert.h"
 #include "Files/Code/ScriptRef.h"
-#include "Files/Object/Instance.h"
-#include "Files/Object/InstanceTarget.h"
 #include "Files/Script/Script.h"
 #include "Platform/MemoryManager.h"
+#include "Files/Code/RuntimeServices.h"
 
 namespace {
 
@@ -69,7 +68,7 @@ bool ResolveTarget(VXObjectBase* self, VXObjectBase* other, const RValue* target
     const int32_t id = RValue_GetInt32(target);
     if (id == kTargetUnbound)
         return true;
-    *bound = Instance_FirstOfTarget(self, other, id);
+    *bound = g_RuntimeServices.firstOfTarget(self, other, id);
     if (*bound)
         return true;
     Error_Print("Unable to find instance for id %d", id);
@@ -182,8 +181,9 @@ void F_MethodGetSelf(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* 
     const CScriptRef* method = AsMethod(&args[0]);
     if (RValue_Kind(&method->boundSelf) != VALUE_OBJECT || !method->boundSelf.obj)
         return;
-    if (CInstance* instance = Instance_FromObject(method->boundSelf.obj)) {
-        RValue_SetReal(&result, instance->id);
+    const int32_t instanceId = g_RuntimeServices.instanceId(method->boundSelf.obj);
+    if (instanceId >= 0) {
+        RValue_SetReal(&result, instanceId);
         return;
     }
     RValue_Assign(&result, &method->boundSelf);

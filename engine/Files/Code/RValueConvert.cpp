@@ -6,7 +6,7 @@
 
 #include "Files/Base/Checksum.h"
 #include "Files/Code/Array.h"
-#include "Files/Code/ErrorPrint.h"
+#include "Platform/ErrorPrint.h"
 #include "Files/Code/JSConvert.h"
 #include "Files/Code/VXObjectBase.h"
 

@@ -2,7 +2,7 @@
 // integer-constant forms, each working in place on its left side.
 #include <cstring>
 
-#include "Files/Code/ErrorPrint.h"
+#include "Platform/ErrorPrint.h"
 #include "Files/Code/RValue.h"
 #include "Files/Code/RValueConvert.h"
 #include "Platform/MemoryManager.h"

@@ -2,7 +2,7 @@
 
 #include "Files/Code/Array.h"
 #include "Files/Code/Code_Variable.h"
-#include "Files/Code/ErrorPrint.h"
+#include "Platform/ErrorPrint.h"
 #include "Files/Code/JSObject.h"
 #include "Files/Code/VXObjectBase.h"
 #include "Platform/MemoryManager.h"

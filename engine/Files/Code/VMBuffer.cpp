@@ -5,13 +5,13 @@
 
 #include <cstring>
 
-#include "Files/Code/ErrorPrint.h"
+#include "Platform/ErrorPrint.h"
 #include "Files/Code/VMCheck.h"
 #include "Files/Code/VMInstruction.h"
 #include "Files/Code/VMInternal.h"
 #include "Platform/Hash.h"
 #include "Platform/MemoryManager.h"
-#include "Files/Runner/GameData.h"
+#include "Lumbrix/GameData.h"
 
 namespace {
 

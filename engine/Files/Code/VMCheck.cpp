@@ -8,7 +8,7 @@
 #include "Files/Code/VMInternal.h"
 #include "Files/Code/VMJSModes.h"
 #include "Files/Script/Script.h"
-#include "Files/Variable/Variable_BuiltIn.h"
+#include "Files/Code/Variable_BuiltIn.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "Platform/Hash.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/TextBuffer.h"
-#include "Win32/Console.h"
+#include "Platform/Console.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "Files/Code/ErrorPrint.h"
+#include "Platform/ErrorPrint.h"
 #include "Files/Code/Exception.h"
 #include "Files/Code/JSConvert.h"
 #include "Files/Code/VMInstruction.h"

@@ -7,7 +7,7 @@
 #include "Files/Code/Code.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Variable.h"
-#include "Files/Code/ErrorPrint.h"
+#include "Platform/ErrorPrint.h"
 #include "Files/Code/Exception.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/JSArguments.h"
@@ -16,8 +16,8 @@
 #include "Files/Code/ScriptRef.h"
 #include "Files/Code/VMInstruction.h"
 #include "Files/Code/VMInternal.h"
-#include "Files/Object/InstanceTarget.h"
 #include "Files/Script/Script.h"
+#include "Files/Code/RuntimeServices.h"
 
 bool g_VMIgnoreBadReferences = false;
 
@@ -216,7 +216,7 @@ VXObjectBase* SelfFor(const CScriptRef* method, const RValue* selfValue, VMState
     if (kind == VALUE_OBJECT || kind == VALUE_PTR)
         return static_cast<VXObjectBase*>(selfValue->ptr);
     const int32_t id = RValue_GetInt32(selfValue);
-    if (VXObjectBase* instance = Instance_FirstOfTarget(state->self, state->other, id))
+    if (VXObjectBase* instance = g_RuntimeServices.firstOfTarget(state->self, state->other, id))
         return instance;
     *found = false;
     return method->script || method->compiled ? state->self : nullptr;

@@ -3,7 +3,7 @@
 // iterator itself: saved self and other, the visit list and its cursor.
 #include <cstring>
 
-#include "Files/Code/ErrorPrint.h"
+#include "Platform/ErrorPrint.h"
 #include "Files/Code/VMCheck.h"
 #include "Files/Code/VMInstruction.h"
 #include "Files/Code/VMInternal.h"

@@ -9,7 +9,7 @@
 #include "Files/Code/Array.h"
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Code.h"
-#include "Files/Code/ErrorPrint.h"
+#include "Platform/ErrorPrint.h"
 #include "Files/Code/Exception.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/VM.h"
@@ -17,11 +17,11 @@
 #include "Files/Code/VMInternal.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Script/Script.h"
-#include "Files/Variable/Variable_Arguments.h"
+#include "Files/Code/Variable_Arguments.h"
 #include "Lumbrix/CommandLine.h"
 #include "Platform/Bucket.h"
 #include "Platform/MemoryManager.h"
-#include "Win32/Console.h"
+#include "Platform/Console.h"
 
 VMState* g_pCurrentVMState = nullptr;
 bool g_VMDebugLoop = false;

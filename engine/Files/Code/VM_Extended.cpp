@@ -3,7 +3,7 @@
 #include "Files/Code/Array.h"
 #include "Files/Code/Code.h"
 #include "Files/Code/Code_Variable.h"
-#include "Files/Code/ErrorPrint.h"
+#include "Platform/ErrorPrint.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/JSRuntime.h"
 #include "Files/Code/VMBreakpoint.h"

@@ -2,10 +2,10 @@
 #include <cstring>
 
 #include "Files/Code/Exception.h"
-#include "Files/Code/ErrorPrint.h"
+#include "Files/Code/RuntimeServices.h"
+#include "Platform/ErrorPrint.h"
 #include "Files/Code/VMInstruction.h"
 #include "Files/Code/VMInternal.h"
-#include "Win32/MessagePump.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ int32_t g_ReturnCount = 0;
 void CountBranch()
 {
     if ((g_BranchCount & 0xFFF) == 0xFFF)
-        ProcessMessages();
+        g_RuntimeServices.processMessages();
     ++g_BranchCount;
 }
 

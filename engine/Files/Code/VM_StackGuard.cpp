@@ -10,10 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "Files/Code/ErrorPrint.h"
+#include "Files/Code/RuntimeServices.h"
+#include "Lumbrix/CommandLine.h"
+#include "Platform/ErrorPrint.h"
 #include "Files/Code/VMInternal.h"
-#include "Win32/MessageBox.h"
-#include "Win32/RunnerHooks.h"
 
 namespace {
 
@@ -81,10 +81,10 @@ void InstallGuard()
 {
     fwrite(kOverflowText, 1, sizeof(kOverflowText), stdout);
     fflush(stdout);
-    if (Runner_IsHeadless())
+    if (g_CommandLine.headless)
         Error_Print("Stack overflow detected - %s", name ? name : "");
     else
-        Win32_MessageBox(name ? name : "");
+        g_RuntimeServices.messageBox(name ? name : "");
     exit(1);
 }
 

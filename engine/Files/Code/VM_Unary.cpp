@@ -2,7 +2,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "Files/Code/ErrorPrint.h"
+#include "Platform/ErrorPrint.h"
 #include "Files/Code/VMInstruction.h"
 #include "Files/Code/VMJSModes.h"
 #include "Files/Code/VMOperand.h"

@@ -7,19 +7,17 @@
 #include "Files/Code/Array.h"
 #include "Files/Code/Code.h"
 #include "Files/Code/Code_Variable.h"
-#include "Files/Code/ErrorPrint.h"
+#include "Platform/ErrorPrint.h"
 #include "Files/Code/Exception.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/JSConvert.h"
 #include "Files/Code/JSObject.h"
 #include "Files/Code/RValueConvert.h"
+#include "Files/Code/RuntimeServices.h"
 #include "Files/Code/VMInstruction.h"
 #include "Files/Code/VMInternal.h"
-#include "Files/Object/InstanceTarget.h"
-#include "Files/Object/Object.h"
-#include "Files/Variable/Variable_BuiltIn.h"
-#include "Files/Variable/Variable_Global.h"
-#include "Files/Variable/Variable_Target.h"
+#include "Files/Code/Variable_BuiltIn.h"
+#include "Files/Code/Variable_Global.h"
 
 namespace {
 
@@ -124,21 +122,21 @@ bool ReadStackTop(VMState* state, const Reference& ref, RValue* target, RValue* 
             return true;
         }
         Error_Print("Variable %s.%s(%d, %d) cannot be resolved.",
-                    Variable_DescribeTarget(state->self, state->other, ref.scope, ref.id), NameOf(ref), ref.id,
+                    g_RuntimeServices.describeTarget(state->self, state->other, ref.scope, ref.id), NameOf(ref), ref.id,
                     ref.index);
         return true;
     }
     if (kind == VALUE_UNSET) {
         char message[512];
         snprintf(message, sizeof(message), "Variable %s.%s(%d, %d) cannot be resolved.",
-                 Variable_DescribeTarget(state->self, state->other, ref.scope, ref.id), NameOf(ref), ref.id,
+                 g_RuntimeServices.describeTarget(state->self, state->other, ref.scope, ref.id), NameOf(ref), ref.id,
                  ref.index);
         RValue_SetUndefined(result);
         Exception_ThrowReferenceError(message);
         return true;
     }
     const int32_t number = RValue_GetInt32(target);
-    VXObjectBase* instance = Instance_FirstOfTarget(state->self, state->other, number);
+    VXObjectBase* instance = g_RuntimeServices.firstOfTarget(state->self, state->other, number);
     if (!instance) {
         if (IsNumberLike(kind))
             Error_Print("Unable to find instance for object index %d", number);
@@ -159,7 +157,7 @@ bool ReadArrayStyle(VMState* state, const Reference& ref, RValue* target, RValue
     }
     VXObjectBase* object = StructOf(target);
     if (!object && IsNumberLike(kind))
-        object = Instance_FirstOfTarget(state->self, state->other, RValue_GetInt32(target));
+        object = g_RuntimeServices.firstOfTarget(state->self, state->other, RValue_GetInt32(target));
     if (!object)
         return ReadStackTop(state, ref, target, result);
     RValue name;
@@ -281,10 +279,10 @@ bool ReadByScope(VMState* state, const Reference& ref, RValue* target, RValue* k
     default:
         break;
     }
-    const bool ok = Variable_GetOnTargetVM(ref.scope, ref.id, ref.index, result, ref.forWrite, ref.grow);
+    const bool ok = g_RuntimeServices.getOnTarget(ref.scope, ref.id, ref.index, result, ref.forWrite, ref.grow);
     if (!ok && g_VariableNotFound && !g_ArrayIndexError.failed)
         VM_Error(state, "Unable to find any instance for object index '%d' name '%s'", ref.scope,
-                 Object_GetName(ref.scope));
+                 g_RuntimeServices.objectName(ref.scope));
     return ok;
 }
 
@@ -331,7 +329,7 @@ uint8_t* VM_PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMS
     RValue_Free(&key);
     if (ok && RValue_Kind(result) == VALUE_UNSET) {
         VM_Error(state, "Variable %s.%s(%d, %d) not set before reading it.",
-                 Variable_DescribeTarget(state->self, state->other, ref.scope, ref.id), NameOf(ref), ref.id,
+                 g_RuntimeServices.describeTarget(state->self, state->other, ref.scope, ref.id), NameOf(ref), ref.id,
                  ref.index);
     } else if (!ok) {
         if (g_ArrayIndexError.failed)
@@ -339,7 +337,7 @@ uint8_t* VM_PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMS
                      g_ArrayIndexError.index, g_ArrayIndexError.length, ref.scope, NameOf(ref), ref.id, ref.index);
         else if (g_VariableNotFound)
             VM_Error(state, "Unable to find any instance for object index '%d' name '%s'", ref.scope,
-                     Object_GetName(ref.scope));
+                     g_RuntimeServices.objectName(ref.scope));
         else
             VM_Error(state, "Push :: Execution Error - Variable Get %d.%s(%d, %d)", MessageScope(state, ref.scope),
                      NameOf(ref), ref.id, ref.index);
@@ -484,10 +482,10 @@ bool StoreStackTop(Store& s)
     if (VXObjectBase* object = StructOf(&s.target))
         return Variable_SetOnObject(object, s.ref.id, s.ref.index, s.value);
     if (kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL || kind == VALUE_REF)
-        return Variable_SetOnTarget(RValue_GetInt32(&s.target), s.ref.id, s.ref.index, s.value);
+        return g_RuntimeServices.setOnTarget(RValue_GetInt32(&s.target), s.ref.id, s.ref.index, s.value);
     if (!g_VMIgnoreBadReferences)
         Error_Print("Variable %s.%s(%d, %d) cannot be resolved.",
-                    Variable_DescribeTarget(s.state->self, s.state->other, s.ref.scope, s.ref.id), NameOf(s.ref),
+                    g_RuntimeServices.describeTarget(s.state->self, s.state->other, s.ref.scope, s.ref.id), NameOf(s.ref),
                     s.ref.id, s.ref.index);
     return true;
 }
@@ -506,7 +504,7 @@ bool StoreArrayStyle(Store& s)
     if (!object) {
         if (!g_VMIgnoreBadReferences)
             Error_Print("Variable %s[%s](%d, %d) cannot be resolved.",
-                        Variable_DescribeTarget(s.state->self, s.state->other, s.ref.scope, s.ref.id), NameOf(s.ref),
+                        g_RuntimeServices.describeTarget(s.state->self, s.state->other, s.ref.scope, s.ref.id), NameOf(s.ref),
                         s.ref.id, s.ref.index);
         return true;
     }
@@ -607,7 +605,7 @@ bool StoreByScope(Store& s)
     const Reference& ref = s.ref;
     VMState* state = s.state;
     if (ref.scope >= 0)
-        return s.deleting || Variable_SetOnTarget(ref.scope, ref.id, ref.index, s.value);
+        return s.deleting || g_RuntimeServices.setOnTarget(ref.scope, ref.id, ref.index, s.value);
     switch (ref.scope) {
     case SCOPE_SELF:
     case SCOPE_OTHER:

@@ -7,7 +7,7 @@
 #include "Files/Code/JSObject.h"
 #include "Files/Code/RunState.h"
 #include "Files/Code/ScriptRef.h"
-#include "Files/Support/Support_Various.h"
+#include "Platform/Support_Various.h"
 #include "Platform/MemoryManager.h"
 
 bool g_MainLoopRunning = false;

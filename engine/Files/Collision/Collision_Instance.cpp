@@ -7,7 +7,7 @@
 #include "Files/Collision/Collision_Sprite.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Instance_BoundingBox.h"
-#include "Files/Option/Options.h"
+#include "Lumbrix/Options.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "Files/Code/ErrorPrint.h"
+#include "Platform/ErrorPrint.h"
 #include "Files/Collision/Collision_Query.h"
 #include "Files/Object/Instance.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Files/Code/ErrorPrint.h"
+#include "Platform/ErrorPrint.h"
 #include "Files/Collision/CollisionTree.h"
 #include "Files/Collision/Collision_Instance.h"
 #include "Files/Collision/RTree.h"
@@ -13,7 +13,7 @@
 #include "Files/Room/Room.h"
 #include "Files/Run/Run_Frame.h"
 #include "Files/Support/Support_DSList.h"
-#include "Win32/Console.h"
+#include "Platform/Console.h"
 
 namespace {
 

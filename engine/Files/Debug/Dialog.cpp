@@ -4,8 +4,8 @@
 #include <system_error>
 
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
-#include "Win32/Console.h"
-#include "Win32/WindowCaption.h"
+#include "Platform/Console.h"
+#include "Win32/Window/WindowCaption.h"
 
 namespace {
 

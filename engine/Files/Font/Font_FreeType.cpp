@@ -19,7 +19,7 @@
 #include "Files/IO/LoadSave.h"
 #include "Files/Variable/Variable_GameState.h"
 #include "Platform/MemoryManager.h"
-#include "Win32/Console.h"
+#include "Platform/Console.h"
 
 namespace {
 

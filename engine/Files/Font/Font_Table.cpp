@@ -12,7 +12,7 @@
 #include "Files/Font/Font.h"
 #include "Files/Font/Font_Load.h"
 #include "Platform/MemoryManager.h"
-#include "Win32/Console.h"
+#include "Platform/Console.h"
 
 namespace {
 

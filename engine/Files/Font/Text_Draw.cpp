@@ -8,7 +8,7 @@
 #include "Files/Font/Font_Table.h"
 #include "Files/Font/Text.h"
 #include "Files/Graphics/Graphics_Draw.h"
-#include "Files/Run/GameHeader.h"
+#include "Lumbrix/GameHeader.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "Files/Font/Font.h"
 #include "Files/Font/Text.h"
 #include "Platform/MemoryManager.h"
-#include "Win32/Console.h"
+#include "Platform/Console.h"
 
 namespace {
 

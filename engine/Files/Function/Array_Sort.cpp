@@ -5,8 +5,8 @@
 
 #include "Files/Code/Method.h"
 #include "Files/Code/RValueConvert.h"
-#include "Files/Function/Function_Result.h"
-#include "Files/Function/MergeSort.h"
+#include "Files/Code/Result.h"
+#include "Platform/MergeSort.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

@@ -1,9 +1,9 @@
 // The two-dimensional array builtins: element j of the array held in element i.
 #include "Files/Code/Arguments.h"
-#include "Files/Code/ErrorPrint.h"
+#include "Platform/ErrorPrint.h"
 #include "Files/Function/Function_Array.h"
 #include "Files/Function/Function_ArrayAccess.h"
-#include "Files/Function/Function_Result.h"
+#include "Files/Code/Result.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "Files/Code/Code_Variable.h"
 #include "Files/Code/GC.h"
 #include "Files/Function/Function_MiscBuiltins.h"
-#include "Files/Function/Function_Result.h"
+#include "Files/Code/Result.h"
 
 void F_GcCollect(RValue&, VXObjectBase*, VXObjectBase*, int, RValue*)
 {

@@ -5,7 +5,7 @@
 
 #include "Files/Code/Arguments.h"
 #include "Files/Collision/Collision_Query.h"
-#include "Files/Function/Function_Result.h"
+#include "Files/Code/Result.h"
 #include "Files/Object/Instance.h"
 #include "Files/Support/Support_DSList.h"
 

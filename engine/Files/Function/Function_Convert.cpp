@@ -2,9 +2,9 @@
 
 #include "Files/Base/UTF8.h"
 #include "Files/Code/Arguments.h"
-#include "Files/Code/ErrorPrint.h"
+#include "Platform/ErrorPrint.h"
 #include "Files/Code/RValueConvert.h"
-#include "Files/Function/Function_Result.h"
+#include "Files/Code/Result.h"
 #include "Files/Function/String_Build.h"
 #include "Files/Function/String_Text.h"
 

@@ -5,7 +5,7 @@
 #include <ctime>
 
 #include "Files/Code/Arguments.h"
-#include "Files/Code/ErrorPrint.h"
+#include "Platform/ErrorPrint.h"
 #include "Files/Function/Date_Time.h"
 
 namespace {

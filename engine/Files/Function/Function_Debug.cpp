@@ -7,11 +7,11 @@
 #include "Files/Code/RValueConvert.h"
 #include "Files/Code/VM.h"
 #include "Files/Function/Function_MiscBuiltins.h"
-#include "Files/Function/Function_Result.h"
+#include "Files/Code/Result.h"
 #include "Lumbrix/CommandLine.h"
 #include "Platform/MemoryManager.h"
-#include "Win32/Console.h"
-#include "Win32/RunnerHooks.h"
+#include "Platform/Console.h"
+#include "Win32/Window/ErrorShow.h"
 
 namespace {
 

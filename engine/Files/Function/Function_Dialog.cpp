@@ -2,16 +2,16 @@
 #include <cstdlib>
 #include <string>
 
-#include "Files/Code/ErrorPrint.h"
+#include "Platform/ErrorPrint.h"
 #include "Files/Code/RValueConvert.h"
 #include "Files/Debug/Dialog.h"
 #include "Files/Debug/InputQuery.h"
 #include "Files/Function/Function_InteractionBuiltins.h"
-#include "Files/Function/Function_Result.h"
+#include "Files/Code/Result.h"
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
-#include "Files/IO/IO_Main.h"
-#include "Win32/Console.h"
-#include "Win32/MessageBox.h"
+#include "Files/IO/Input/IO_Main.h"
+#include "Platform/Console.h"
+#include "Win32/Window/MessageBox.h"
 
 namespace {
 

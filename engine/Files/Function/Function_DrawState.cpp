@@ -7,7 +7,7 @@
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics_API/WinMetro/PixelsM.h"
 #include "Files/Room/DrawStage.h"
-#include "Win32/WindowView.h"
+#include "Files/Room/WindowView.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Binary files by handle: 31 slots, each remembering the mode the script gave.
 #include "Files/Code/Arguments.h"
-#include "Files/Code/ErrorPrint.h"
+#include "Platform/ErrorPrint.h"
 #include "Files/Function/Function_File.h"
 #include "Files/Function/Function_FileBuiltins.h"
 #include "Files/IO/AsyncRequest.h"

@@ -6,7 +6,7 @@
 #include "Files/Debug/Dialog.h"
 #include "Files/Function/Function_InteractionBuiltins.h"
 #include "Files/IO/FileSandbox.h"
-#include "Files/IO/IO_Main.h"
+#include "Files/IO/Input/IO_Main.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include "Files/Code/Arguments.h"
-#include "Files/Code/ErrorPrint.h"
+#include "Platform/ErrorPrint.h"
 #include "Files/Function/Function_FileBuiltins.h"
 #include "Files/IO/FileAtomic.h"
 #include "Files/IO/LoadSave.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "Files/Code/Arguments.h"
-#include "Files/Code/ErrorPrint.h"
+#include "Platform/ErrorPrint.h"
 #include "Files/Function/Function_FileBuiltins.h"
 #include "Files/IO/FileStream.h"
 #include "Files/IO/LoadSave.h"

@@ -6,7 +6,7 @@
 
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Array.h"
-#include "Files/Code/ErrorPrint.h"
+#include "Platform/ErrorPrint.h"
 #include "Files/Function/Function_ArrayResult.h"
 #include "Files/Function/Function_GraphicsBuiltins.h"
 #include "Files/Graphics/Graphics_Texture.h"
@@ -14,7 +14,7 @@
 #include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
 #include "Files/Support/Support_DS.h"
 #include "Files/Support/Support_DSMap.h"
-#include "Win32/Console.h"
+#include "Platform/Console.h"
 
 namespace {
 

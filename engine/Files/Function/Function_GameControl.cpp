@@ -7,9 +7,9 @@
 #include "Files/Room/Room_Table.h"
 #include "Files/Run/Game_Commands.h"
 #include "Files/Run/Run_Room.h"
-#include "Files/Support/Support_Various.h"
-#include "Win32/Console.h"
-#include "Win32/RunnerState.h"
+#include "Platform/Support_Various.h"
+#include "Platform/Console.h"
+#include "Lumbrix/RunnerState.h"
 #include "Win32/Timer.h"
 
 namespace {

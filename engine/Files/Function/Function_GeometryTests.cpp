@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "Files/Code/Arguments.h"
-#include "Files/Code/ErrorPrint.h"
+#include "Platform/ErrorPrint.h"
 #include "Files/Function/Geometry_Tests.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/InstanceIterator.h"

@@ -1,7 +1,7 @@
 // Creating, destroying, finding, copying and changing instances, and the
 // direct entry points compiled code calls for destroy and exists.
 #include "Files/Code/Arguments.h"
-#include "Files/Code/ErrorPrint.h"
+#include "Platform/ErrorPrint.h"
 #include "Files/Code/RValueConvert.h"
 #include "Files/Function/Function_GameBuiltins.h"
 #include "Files/Function/Function_InstanceRef.h"
@@ -14,7 +14,7 @@
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Load.h"
 #include "Files/Room/Room_Table.h"
-#include "Files/Variable/Variable_BuiltIn.h"
+#include "Files/Code/Variable_BuiltIn.h"
 
 namespace {
 

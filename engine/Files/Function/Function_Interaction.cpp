@@ -3,7 +3,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Debug/Dialog.h"
 #include "Files/Function/Function_InteractionBuiltins.h"
-#include "Files/Run/GameHeader.h"
+#include "Lumbrix/GameHeader.h"
 
 void InitInteractionFunctions()
 {

@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "Files/Code/Arguments.h"
-#include "Files/Code/ErrorPrint.h"
+#include "Platform/ErrorPrint.h"
 #include "Files/Function/Function_ArrayResult.h"
 #include "Files/Function/Function_GraphicsBuiltins.h"
 #include "Files/Function/Function_Lights.h"

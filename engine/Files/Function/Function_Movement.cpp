@@ -4,7 +4,7 @@
 
 #include "Files/Code/Arguments.h"
 #include "Files/Base/Random.h"
-#include "Files/Code/ErrorPrint.h"
+#include "Platform/ErrorPrint.h"
 #include "Files/Collision/Collision_Move.h"
 #include "Files/Collision/Collision_Query.h"
 #include "Files/Function/Function_GameBuiltins.h"

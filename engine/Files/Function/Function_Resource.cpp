@@ -3,7 +3,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Function/Function_Resource.h"
 #include "Files/Function/Function_SpriteBuiltins.h"
-#include "Files/Run/GameHeader.h"
+#include "Lumbrix/GameHeader.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Array.h"
-#include "Files/Code/ErrorPrint.h"
-#include "Files/Function/Function_Result.h"
+#include "Platform/ErrorPrint.h"
+#include "Files/Code/Result.h"
 #include "Files/Function/Function_SpriteBuiltins.h"
 #include "Files/Graphics/Bitmap.h"
 #include "Files/Graphics/Bitmap32.h"
@@ -21,7 +21,7 @@
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/Sprite_Add.h"
 #include "Files/Sprite/Sprite_Table.h"
-#include "Win32/Console.h"
+#include "Platform/Console.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "Files/Code/Arguments.h"
-#include "Files/Code/ErrorPrint.h"
+#include "Platform/ErrorPrint.h"
 #include "Files/Function/Function_SpriteBuiltins.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Object/Instance.h"

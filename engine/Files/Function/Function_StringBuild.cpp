@@ -1,6 +1,6 @@
 #include "Files/Code/Arguments.h"
 #include "Files/Code/RValueConvert.h"
-#include "Files/Function/Function_Result.h"
+#include "Files/Code/Result.h"
 #include "Files/Function/Function_String.h"
 #include "Files/Function/String_Build.h"
 #include "Files/Function/String_Case.h"

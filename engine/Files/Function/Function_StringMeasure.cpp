@@ -2,8 +2,8 @@
 
 #include "Files/Base/UTF8.h"
 #include "Files/Code/Arguments.h"
-#include "Files/Code/ErrorPrint.h"
-#include "Files/Function/Function_Result.h"
+#include "Platform/ErrorPrint.h"
+#include "Files/Code/Result.h"
 #include "Files/Function/Function_String.h"
 #include "Files/Function/String_Build.h"
 #include "Files/Function/String_Search.h"

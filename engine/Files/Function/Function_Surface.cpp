@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "Files/Code/Arguments.h"
-#include "Files/Code/ErrorPrint.h"
+#include "Platform/ErrorPrint.h"
 #include "Files/Function/Function_GraphicsBuiltins.h"
-#include "Files/Function/Function_Result.h"
+#include "Files/Code/Result.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics/Graphics_Texture.h"
@@ -17,7 +17,7 @@
 #include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
 #include "Files/Room/DrawStage.h"
 #include "Files/Room/Room.h"
-#include "Win32/WindowView.h"
+#include "Files/Room/WindowView.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

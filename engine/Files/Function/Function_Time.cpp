@@ -5,8 +5,8 @@
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Array.h"
 #include "Files/Code/Code_Function.h"
-#include "Files/Code/ErrorPrint.h"
-#include "Files/Function/Function_Result.h"
+#include "Platform/ErrorPrint.h"
+#include "Files/Code/Result.h"
 #include "Files/Run/TimeSource_Tree.h"
 #include "Files/Run/TimeSources.h"
 

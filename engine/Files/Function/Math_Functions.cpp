@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "Files/Code/RValueConvert.h"
-#include "Files/Function/MergeSort.h"
+#include "Platform/MergeSort.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "Files/Function/Random_Draw.h"
 
 #include "Files/Base/Random.h"
-#include "Files/Support/Support_Various.h"
+#include "Platform/Support_Various.h"
 
 uint8_t Random_SeedReadOnly = 0;
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "Files/Base/UTF8.h"
-#include "Files/Code/ErrorPrint.h"
+#include "Platform/ErrorPrint.h"
 #include "Files/Function/String_Text.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "Files/Base/UTF8.h"
 #include "Files/Code/Code_Function.h"
-#include "Files/Code/ErrorPrint.h"
+#include "Platform/ErrorPrint.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "Files/Graphics/RenderStateManager.h"
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
-#include "Win32/Window.h"
+#include "Win32/Window/Window.h"
 
 void Particle_InitShapeTextures() {}
 

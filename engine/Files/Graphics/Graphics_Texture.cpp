@@ -6,7 +6,7 @@
 #include "Files/Graphics/Graphics_Load.h"
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics_API/WinMetro/TexturesM.h"
-#include "Files/Runner/GameData.h"
+#include "Lumbrix/GameData.h"
 #include "Platform/MemoryManager.h"
 
 TexturePage** g_TexturePages = nullptr;

@@ -9,7 +9,7 @@
 #include "Files/Graphics/Graphics_Matrix.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
-#include "Files/Run/GameHeader.h"
+#include "Lumbrix/GameHeader.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "Files/Graphics/Graphics_Load.h"
 #include "Files/Graphics/Graphics_Texture.h"
-#include "Files/Runner/GameData.h"
+#include "Lumbrix/GameData.h"
 #include "Files/Runner/Runner_Data.h"
 #include "Files/Sprite/Sprite_Atlas.h"
 #include "Platform/MemoryManager.h"

@@ -1,7 +1,7 @@
 #include "Files/Graphics/RenderStateManager.h"
 
 #include "Files/Graphics_API/WinMetro/StateManagerM.h"
-#include "Win32/Console.h"
+#include "Platform/Console.h"
 
 RenderStateManager g_RenderStateManager;
 

@@ -8,7 +8,7 @@
 #include <csetjmp>
 #include <cstring>
 
-#include "Files/Code/ErrorPrint.h"
+#include "Platform/ErrorPrint.h"
 #include "Files/Graphics_API/Image_Codec.h"
 #include "Platform/MemoryManager.h"
 

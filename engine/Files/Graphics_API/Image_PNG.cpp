@@ -9,7 +9,7 @@
 
 #include "Files/Graphics_API/Image_Codec.h"
 #include "Platform/MemoryManager.h"
-#include "Win32/Console.h"
+#include "Platform/Console.h"
 
 namespace {
 

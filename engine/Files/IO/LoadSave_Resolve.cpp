@@ -2,11 +2,11 @@
 #include <cstring>
 #include <string>
 
-#include "Files/Code/ErrorPrint.h"
+#include "Lumbrix/GamePaths.h"
+#include "Platform/ErrorPrint.h"
 #include "Files/IO/FileSandbox.h"
 #include "Files/IO/LoadSave.h"
-#include "Files/Option/Options.h"
-#include "Files/Runner/Runner_Data.h"
+#include "Lumbrix/Options.h"
 #include "Files/Support/Support_File.h"
 #include "Lumbrix/CommandLine.h"
 #include "Platform/MemoryManager.h"

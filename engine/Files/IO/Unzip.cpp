@@ -7,7 +7,7 @@
 
 #include "Files/IO/LoadSave.h"
 #include "Platform/MemoryManager.h"
-#include "Win32/Console.h"
+#include "Platform/Console.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "Files/Language/Language_Manager.h"
 
-#include "Files/Runner/GameData.h"
+#include "Lumbrix/GameData.h"
 #include "Platform/MemoryManager.h"
 
 LanguageTable g_Languages;

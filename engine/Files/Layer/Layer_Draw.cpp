@@ -10,6 +10,7 @@
 #include "Files/Layer/Layer.h"
 #include "Files/Layer/Layer_DrawElements.h"
 #include "Files/Layer/Tilemap_Draw.h"
+#include "Files/Object/Event_Context.h"
 #include "Files/Object/Event_Dispatch.h"
 #include "Files/Object/Event_Lists.h"
 #include "Files/Object/Instance.h"
@@ -22,7 +23,6 @@
 #include "Files/Shader/Shader_Use.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/Sprite_Table.h"
-#include "Win32/ErrorReport.h"
 
 bool Layer_ForceDrawDepth = false;
 float Layer_ForcedDepth = 0.0f;

@@ -6,7 +6,7 @@
 #include "Files/Layer/Layer.h"
 #include "Files/Object/Instance.h"
 #include "Platform/MemoryManager.h"
-#include "Win32/Console.h"
+#include "Platform/Console.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "Files/Layer/Layer.h"
-#include "Files/Runner/GameData.h"
+#include "Lumbrix/GameData.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "Files/Layer/Layer.h"
 #include "Files/Object/Instance.h"
 #include "Files/Room/Room_Table.h"
-#include "Files/Run/GameHeader.h"
+#include "Lumbrix/GameHeader.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

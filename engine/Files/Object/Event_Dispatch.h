@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "Files/Object/Event_Context.h"
+
 class CInstance;
 class VXObjectBase;
 struct CEvent;

@@ -2,11 +2,11 @@
 
 #include "Files/Object/Event_Dispatch.h"
 #include "Files/Object/Object.h"
-#include "Files/Run/GameHeader.h"
-#include "Files/Support/Support_Various.h"
+#include "Lumbrix/GameHeader.h"
+#include "Platform/Support_Various.h"
 #include "Platform/Hash.h"
 #include "Platform/MemoryManager.h"
-#include "Win32/Console.h"
+#include "Platform/Console.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "Files/Object/InstanceTarget.h"
 
-#include "Files/Code/ErrorPrint.h"
+#include "Platform/ErrorPrint.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/InstanceIterator.h"
 #include "Files/Object/Instance_Lists.h"

@@ -5,7 +5,7 @@
 
 #include "Files/Collision/CollisionTree.h"
 #include "Files/Object/Instance.h"
-#include "Files/Option/Options.h"
+#include "Lumbrix/Options.h"
 
 namespace {
 

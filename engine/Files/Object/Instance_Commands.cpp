@@ -1,6 +1,6 @@
 #include "Files/Object/Instance_Commands.h"
 
-#include "Files/Code/ErrorPrint.h"
+#include "Platform/ErrorPrint.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/ScriptRef.h"
 #include "Files/Layer/Layer.h"
@@ -10,10 +10,10 @@
 #include "Files/Object/Object.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Table.h"
-#include "Files/Run/PendingRoom.h"
-#include "Files/Variable/Variable_BuiltIn.h"
+#include "Lumbrix/PendingRoom.h"
+#include "Files/Code/Variable_BuiltIn.h"
 #include "Files/Variable/Variable_GameState.h"
-#include "Win32/Console.h"
+#include "Platform/Console.h"
 
 namespace {
 

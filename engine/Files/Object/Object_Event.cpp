@@ -2,7 +2,7 @@
 
 #include "Files/Code/Code.h"
 #include "Files/Object/Object.h"
-#include "Files/Runner/GameData.h"
+#include "Lumbrix/GameData.h"
 #include "Files/Runner/Runner_Data.h"
 #include "Platform/MemoryManager.h"
 

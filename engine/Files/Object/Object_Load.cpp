@@ -7,10 +7,10 @@
 #include "Files/Code/RValue.h"
 #include "Files/Object/Object.h"
 #include "Files/Object/Object_Event.h"
-#include "Files/Run/GameHeader.h"
-#include "Files/Runner/GameData.h"
+#include "Lumbrix/GameHeader.h"
+#include "Lumbrix/GameData.h"
 #include "Platform/MemoryManager.h"
-#include "Win32/Console.h"
+#include "Platform/Console.h"
 
 namespace {
 

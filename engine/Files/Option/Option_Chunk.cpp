@@ -1,17 +1,16 @@
 // The OPTN chunk in both layouts and the option defaults.
+#include "Files/Option/Option_Chunk.h"
+
 #include <cstdlib>
 #include <cstring>
 
-#include "Files/Code/RValue.h"
 #include "Files/Graphics/Graphics_Load.h"
-#include "Files/Option/Options.h"
-#include "Files/Run/GameHeader.h"
-#include "Files/Runner/GameData.h"
+#include "Lumbrix/Options.h"
+#include "Lumbrix/GameHeader.h"
+#include "Lumbrix/GameData.h"
 #include "Lumbrix/CommandLine.h"
 #include "Platform/MemoryManager.h"
-#include "Win32/MessagePump.h"
-
-OptionSettings g_Options;
+#include "Platform/Support_Various.h"
 
 namespace {
 
@@ -52,7 +51,7 @@ void StoreString(uint32_t offset)
 {
     MemoryManager_Free(g_Options.storedString);
     const char* text = GameData_String(offset, "stored string");
-    g_Options.storedString = text ? String_Duplicate(text) : nullptr;
+    g_Options.storedString = text ? MemAlloc_StrDup(text) : nullptr;
 }
 
 void ReadConstant(const char* name, const char* value)
@@ -68,8 +67,8 @@ void ReadConstant(const char* name, const char* value)
         return;
     }
     const int32_t i = o.constantCount++;
-    o.constantNames[i] = String_Duplicate(name);
-    o.constantValues[i] = String_Duplicate(value);
+    o.constantNames[i] = MemAlloc_StrDup(name);
+    o.constantValues[i] = MemAlloc_StrDup(value);
     if (strcmp(name, "VersionMajor") == 0)
         o.versionMajor = int32_t(strtol(value, nullptr, 10));
     else if (strcmp(name, "VersionMinor") == 0)
@@ -164,11 +163,6 @@ bool Option_LoadChunk(const uint8_t* chunk, uint32_t size)
         return LoadNewLayout(chunk, size);
     LoadOldLayout(chunk, size);
     return true;
-}
-
-bool Option_Is(uint32_t bit)
-{
-    return (g_Options.flags & bit) != 0;
 }
 
 void Option_Free()

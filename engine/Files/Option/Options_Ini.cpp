@@ -6,13 +6,14 @@
 #include <cstring>
 #include <string>
 
-#include "Files/Base/IniFile.h"
+#include "Files/Option/Options_Ini.h"
+#include "Files/Support/IniFile.h"
 #include "Files/Code/RValue.h"
-#include "Files/Option/Options.h"
+#include "Lumbrix/Options.h"
 #include "Lumbrix/CommandLine.h"
 #include "Platform/MemoryManager.h"
-#include "Win32/Console.h"
-#include "Win32/MessagePump.h"
+#include "Platform/Console.h"
+#include "Platform/Support_Various.h"
 
 IniOptions g_IniOptions{};
 

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "Files/Code/RValue.h"
+#include "Platform/MemoryManager.h"
 #include "host/system/MachineId.h"
 
 char* OS_GetMachineId()
 {
     const std::string id = host::MachineId();
-    return String_Duplicate(id.empty() ? "NOT SUPPORTED" : id.c_str());
+    return MemAlloc_StrDup(id.empty() ? "NOT SUPPORTED" : id.c_str());
 }

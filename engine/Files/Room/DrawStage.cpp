@@ -2,7 +2,7 @@
 
 #include "Files/Graphics/Graphics_Display.h"
 #include "Files/Graphics/Graphics_Surface.h"
-#include "Files/Option/Options.h"
+#include "Lumbrix/Options.h"
 #include "Files/Room/GUI_View.h"
 
 DrawStageState g_DrawStage;

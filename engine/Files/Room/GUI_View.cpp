@@ -5,7 +5,7 @@
 #include "Files/Graphics/Graphics_Display.h"
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Room/DrawStage.h"
-#include "Win32/WindowView.h"
+#include "Files/Room/WindowView.h"
 
 bool g_DrawingGUI = false;
 GR_Area g_GUIRect = {};

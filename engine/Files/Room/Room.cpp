@@ -4,7 +4,7 @@
 
 #include "Files/Collision/CollisionTree.h"
 #include "Files/Layer/Layer.h"
-#include "Files/Run/GameHeader.h"
+#include "Lumbrix/GameHeader.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

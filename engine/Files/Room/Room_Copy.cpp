@@ -5,7 +5,7 @@
 #include "Files/Camera/CameraManager.h"
 #include "Files/Layer/Layer.h"
 #include "Files/Room/Room.h"
-#include "Files/Run/GameHeader.h"
+#include "Lumbrix/GameHeader.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include "Files/Code/ScriptRef.h"
 #include "Files/Collision/CollisionTree.h"
 #include "Files/Layer/Layer.h"
+#include "Files/Object/Event_Context.h"
 #include "Files/Object/Event_Dispatch.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Instance_Commands.h"
@@ -18,7 +19,6 @@
 #include "Files/Room/Room_Table.h"
 #include "Files/Run/Run_Room.h"
 #include "Platform/MemoryManager.h"
-#include "Win32/ErrorReport.h"
 
 namespace {
 

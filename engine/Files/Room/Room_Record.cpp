@@ -9,8 +9,8 @@
 #include "Files/Layer/Layer.h"
 #include "Files/Object/Object_Event.h"
 #include "Files/Room/Room.h"
-#include "Files/Run/GameHeader.h"
-#include "Files/Runner/GameData.h"
+#include "Lumbrix/GameHeader.h"
+#include "Lumbrix/GameData.h"
 #include "Files/Sequence/Sequence_Load.h"
 #include "Platform/MemoryManager.h"
 

@@ -3,8 +3,8 @@
 #include "Files/Layer/Layer.h"
 #include "Files/Object/Instance.h"
 #include "Files/Room/Room.h"
-#include "Files/Run/GameHeader.h"
-#include "Files/Run/GameSpeed.h"
+#include "Lumbrix/GameHeader.h"
+#include "Lumbrix/GameSpeed.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/Sprite_Table.h"
 

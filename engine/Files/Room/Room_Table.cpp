@@ -9,9 +9,9 @@
 #include "Files/Room/DrawStage.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Load.h"
-#include "Files/Run/GameHeader.h"
+#include "Lumbrix/GameHeader.h"
 #include "Files/Run/Run_Room.h"
-#include "Files/Runner/GameData.h"
+#include "Lumbrix/GameData.h"
 #include "Platform/MemoryManager.h"
 
 CRoom* Room_Current = nullptr;

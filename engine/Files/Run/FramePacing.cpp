@@ -7,10 +7,10 @@
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
 #include "Files/Room/Room.h"
 #include "Files/Run/FrameState.h"
-#include "Files/Run/GameHeader.h"
-#include "Files/Run/GameSpeed.h"
+#include "Lumbrix/GameHeader.h"
+#include "Lumbrix/GameSpeed.h"
 #include "Files/Run/TimeSources.h"
-#include "Files/Support/Support_Various.h"
+#include "Platform/Support_Various.h"
 
 FrameClock g_FrameClock = {Timing_Microseconds, Timing_Sleep};
 

@@ -3,11 +3,11 @@
 #include "Files/Graphics/Graphics_Load.h"
 #include "Files/Graphics/Graphics_RenderState.h"
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
-#include "Files/Option/Options.h"
-#include "Files/Run/GameHeader.h"
-#include "Files/Run/GameSpeed.h"
+#include "Lumbrix/Options.h"
+#include "Lumbrix/GameHeader.h"
+#include "Lumbrix/GameSpeed.h"
 #include "Files/Variable/Variable_GameState.h"
-#include "Win32/Window.h"
+#include "Win32/Window/Window.h"
 #include "host/window/Window.h"
 
 FrameState g_Frame;

@@ -2,10 +2,10 @@
 
 #include "Files/Code/Array.h"
 #include "Files/Code/Code.h"
-#include "Files/Code/ErrorPrint.h"
+#include "Platform/ErrorPrint.h"
 #include "Files/Object/Instance_Commands.h"
 #include "Files/Room/Room_Table.h"
-#include "Files/Run/PendingRoom.h"
+#include "Lumbrix/PendingRoom.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Runner/Runner_Data.h"
 

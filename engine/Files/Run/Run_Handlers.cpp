@@ -1,13 +1,13 @@
 #include "Files/Run/Run_Handlers.h"
 
 #include "Files/Code/RValue.h"
+#include "Files/Object/Event_Context.h"
 #include "Files/Object/Event_Dispatch.h"
 #include "Files/Room/Room.h"
-#include "Files/Run/PendingRoom.h"
+#include "Lumbrix/PendingRoom.h"
 #include "Files/Run/Run_Eligible.h"
 #include "Files/Script/Script.h"
 #include "Files/TimeLine/TimeLine.h"
-#include "Win32/ErrorReport.h"
 
 namespace {
 

@@ -11,13 +11,13 @@
 #include "Files/Room/Room_Table.h"
 #include "Files/Run/FramePacing.h"
 #include "Files/Run/FrameState.h"
-#include "Files/Run/PendingRoom.h"
+#include "Lumbrix/PendingRoom.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Support/Support_DS.h"
 #include "Platform/MemoryManager.h"
-#include "Win32/Console.h"
-#include "Win32/MessagePump.h"
-#include "Win32/RunnerState.h"
+#include "Platform/Console.h"
+#include "Win32/Window/MessagePump.h"
+#include "Lumbrix/RunnerState.h"
 
 void Run_StartGame()
 {

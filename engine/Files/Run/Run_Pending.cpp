@@ -1,14 +1,14 @@
 // Acting on the pending-room code after the frame body: switching rooms,
 // restarting or ending the game.
-#include "Files/IO/IO_Main.h"
+#include "Files/IO/Input/IO_Main.h"
 #include "Files/Room/Room_Table.h"
-#include "Files/Run/PendingRoom.h"
+#include "Lumbrix/PendingRoom.h"
 #include "Files/Run/Run_Frame.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Room.h"
 #include "Platform/MemoryManager.h"
-#include "Win32/Console.h"
-#include "Win32/RunnerState.h"
+#include "Platform/Console.h"
+#include "Lumbrix/RunnerState.h"
 
 void SwitchRoom(int32_t roomIndex)
 {

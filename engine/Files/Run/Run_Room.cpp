@@ -6,7 +6,9 @@
 #include "Files/Code/GC.h"
 #include "Files/Code/ScriptRef.h"
 #include "Files/Collision/CollisionTree.h"
+#include "Files/IO/Input/IO_Main.h"
 #include "Files/Layer/Layer.h"
+#include "Files/Object/Event_Context.h"
 #include "Files/Object/Event_Dispatch.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Instance_Lists.h"
@@ -15,11 +17,9 @@
 #include "Files/Room/Room_Draw.h"
 #include "Files/Room/Room_Load.h"
 #include "Files/Room/Room_Table.h"
-#include "Files/Run/GameHeader.h"
-#include "Files/Run/PendingRoom.h"
+#include "Lumbrix/GameHeader.h"
+#include "Lumbrix/PendingRoom.h"
 #include "Platform/MemoryManager.h"
-#include "Win32/ErrorReport.h"
-#include "Win32/RunnerHooks.h"
 
 int64_t Run_FrameNumber = 0;
 int64_t Run_DestroyFrameLimit = -1;

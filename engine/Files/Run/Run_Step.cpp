@@ -1,7 +1,7 @@
 #include "Files/Run/Run_Step.h"
 
 #include "Files/Collision/Collision_Events.h"
-#include "Files/IO/IO_Events.h"
+#include "Files/Run/IO_Events.h"
 #include "Files/Object/Event_Dispatch.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Instance_Lists.h"
@@ -9,9 +9,9 @@
 #include "Files/Object/Instance_Resources.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Scroll.h"
-#include "Files/Run/GameHeader.h"
-#include "Files/Run/GameSpeed.h"
-#include "Files/Run/PendingRoom.h"
+#include "Lumbrix/GameHeader.h"
+#include "Lumbrix/GameSpeed.h"
+#include "Lumbrix/PendingRoom.h"
 #include "Files/Run/Run_Handlers.h"
 #include "Files/Run/TimeSources.h"
 

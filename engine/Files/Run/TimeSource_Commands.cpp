@@ -5,7 +5,7 @@
 
 #include "Files/Run/TimeSource_Tree.h"
 #include "Files/Run/TimeSources.h"
-#include "Win32/Console.h"
+#include "Platform/Console.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "Files/Code/Array.h"
 #include "Files/Code/Code_Function.h"
-#include "Files/Code/ErrorPrint.h"
+#include "Platform/ErrorPrint.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/Method.h"
 #include "Files/Code/RValueConvert.h"
@@ -12,7 +12,7 @@
 #include "Files/Run/TimeSource_Tree.h"
 #include "Files/Script/Script.h"
 #include "Platform/MemoryManager.h"
-#include "Win32/Console.h"
+#include "Platform/Console.h"
 
 namespace {
 

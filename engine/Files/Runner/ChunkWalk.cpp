@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "Files/Runner/GameData.h"
+#include "Lumbrix/GameData.h"
 
 bool Chunk_SizeMatches(const uint8_t* data, uint32_t size)
 {

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "Files/Code/Code.h"
-#include "Files/Run/GameHeader.h"
-#include "Files/Runner/GameData.h"
+#include "Lumbrix/GameHeader.h"
+#include "Lumbrix/GameData.h"
 #include "Files/Runner/Runner_Data.h"
 #include "Platform/MemoryManager.h"
 

@@ -12,15 +12,19 @@
 #include "Files/Extension/Extension_Load.h"
 #include "Files/Font/Font_Load.h"
 #include "Files/Graphics/Graphics_Load.h"
+#include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Language/Language_Manager.h"
 #include "Files/Layer/Layer_Load.h"
 #include "Files/Object/Object_Load.h"
-#include "Files/Option/Options.h"
+#include "Files/Option/Option_Chunk.h"
+#include "Files/Option/Options_Ini.h"
+#include "Lumbrix/Options.h"
 #include "Files/Path/Path_Load.h"
 #include "Files/Room/Room_Load.h"
-#include "Files/Run/GameHeader.h"
+#include "Lumbrix/GameSpeed.h"
+#include "Lumbrix/GameHeader.h"
 #include "Files/Runner/ChunkWalk.h"
-#include "Files/Runner/GameData.h"
+#include "Lumbrix/GameData.h"
 #include "Files/Runner/Runner_Data.h"
 #include "Files/Runner/Runner_Link.h"
 #include "Files/Script/Script.h"
@@ -30,14 +34,30 @@
 #include "Files/Sprite/Sprite_Load.h"
 #include "Files/Tags/TagManager.h"
 #include "Files/TimeLine/TimeLine_Load.h"
-#include "Files/Variable/Variable_Global.h"
-#include "Win32/Console.h"
+#include "Files/Code/Variable_Global.h"
+#include "Platform/Console.h"
 
 LoadedChunks g_Chunks{};
 
 namespace {
 
 using ChunkReader = void (*)(uint8_t* chunk, uint32_t size, uint8_t* data);
+
+// The header, and what the room, the surfaces and the frame start from.
+void LoadGameHeader(const uint8_t* chunk, uint32_t size)
+{
+    GameHeader_LoadChunk(chunk, size);
+    const GameHeader& h = g_GameHeader;
+    Room_SetLastInstanceId(h.lastInstanceId);
+    Room_SetLastTileId(h.lastTileId);
+    if (GameHeader_HasWindowFields()) {
+        // The application surface starts at the game's window size.
+        g_Surfaces.applicationWidth = h.windowWidth;
+        g_Surfaces.applicationHeight = h.windowHeight;
+    }
+    if (GameHeader_HasGameSpeed())
+        GameSpeed_SetFPS(h.gameSpeed);
+}
 
 struct ChunkOwner {
     const char* tag;
@@ -69,7 +89,7 @@ const ChunkOwner kOwners[] = {
     {"FEDS", [](uint8_t* c, uint32_t s, uint8_t* d) { EffectsManager_LoadChunk(c, s, d); }},
     {"FONT", [](uint8_t* c, uint32_t s, uint8_t* d) { Font_LoadChunk(c, s, d); }},
     {"FUNC", [](uint8_t* c, uint32_t s, uint8_t* d) { Function_LoadChunk(c, s, d); }},
-    {"GEN8", [](uint8_t* c, uint32_t s, uint8_t*) { GameHeader_LoadChunk(c, s); }},
+    {"GEN8", [](uint8_t* c, uint32_t s, uint8_t*) { LoadGameHeader(c, s); }},
     {"GLOB", [](uint8_t* c, uint32_t s, uint8_t*) { GlobalInit_LoadChunk(c, s); }},
     {"HELP", Skip},
     {"LANG", [](uint8_t* c, uint32_t s, uint8_t*) { Language_LoadChunk(c, s); }},

@@ -49,13 +49,6 @@ void DebugInfo_LoadBeside(const char* gamePath);
 const uint8_t* DebugInfo_FindCode(int32_t codeIndex);
 void DebugInfo_Free();
 
-// The game file's directory with a trailing separator ("/" for a bare name).
-const char* GetProgramDirectory();
-// The save area: the XDG folder and the game's name, with a trailing separator.
-const char* GetSavePrePend();
-// Forgets the cached save area (a restart names a new game).
-void GetSavePrePend_Reset();
-
 // The readers of the chunks the loader reads itself.
 bool Function_LoadChunk(uint8_t* chunk, uint32_t size, uint8_t* data);
 bool Texture_LoadChunk(uint8_t* chunk, uint32_t size, uint8_t* data);

@@ -6,14 +6,15 @@
 #include "Files/Code/GameLink.h"
 #include "Files/Code/RValue.h"
 #include "Files/IO/LoadSave.h"
-#include "Files/Option/Options.h"
+#include "Files/Option/Options_Ini.h"
+#include "Lumbrix/Options.h"
 #include "Files/Runner/Runner_Data.h"
 #include "Files/Support/Support_File.h"
 #include "Lumbrix/CommandLine.h"
 #include "Platform/MemoryManager.h"
-#include "Win32/Console.h"
-#include "Win32/MessageBox.h"
-#include "Win32/RunnerExit.h"
+#include "Platform/Console.h"
+#include "Win32/Window/MessageBox.h"
+#include "Platform/RunnerExit.h"
 
 uint8_t* g_GameData = nullptr;
 uint32_t g_GameDataSize = 0;

@@ -3,9 +3,9 @@
 
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Variable.h"
-#include "Files/Code/ErrorPrint.h"
-#include "Files/Run/GameHeader.h"
-#include "Files/Runner/GameData.h"
+#include "Platform/ErrorPrint.h"
+#include "Lumbrix/GameHeader.h"
+#include "Lumbrix/GameData.h"
 #include "Files/Runner/Runner_Data.h"
 
 namespace {

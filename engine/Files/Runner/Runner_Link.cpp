@@ -7,7 +7,7 @@
 #include "Files/Code/Code_Variable.h"
 #include "Files/Code/GameLink.h"
 #include "Platform/MemoryManager.h"
-#include "Win32/Console.h"
+#include "Platform/Console.h"
 
 int32_t GameLink_NameVariables()
 {

@@ -4,12 +4,12 @@
 #include "Files/Code/Code.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Code/VM.h"
-#include "Files/Code/ErrorPrint.h"
-#include "Files/Run/GameHeader.h"
+#include "Platform/ErrorPrint.h"
+#include "Lumbrix/GameHeader.h"
 #include "Files/Runner/ChunkWalk.h"
-#include "Files/Runner/GameData.h"
+#include "Lumbrix/GameData.h"
 #include "Files/Runner/Runner_Data.h"
-#include "Win32/Console.h"
+#include "Platform/Console.h"
 #include "Win32/Functions.h"
 
 PreScanResult g_PreScan{};

@@ -4,18 +4,18 @@
 #include "Files/Extension/Extension_Load.h"
 #include "Files/Graphics/Graphics_Load.h"
 #include "Files/Object/Object_Load.h"
-#include "Files/Option/Options.h"
+#include "Lumbrix/Options.h"
 #include "Files/Room/Room_Load.h"
 #include "Files/Run/FrameState.h"
-#include "Files/Run/GameHeader.h"
+#include "Lumbrix/GameHeader.h"
 #include "Files/Runner/Runner_Data.h"
 #include "Files/Script/Script.h"
 #include "Files/Sequence/Sequence_Load.h"
 #include "Files/Sound/Sound_Load.h"
 #include "Files/Sprite/Sprite_Load.h"
 #include "Files/TimeLine/TimeLine_Load.h"
-#include "Win32/Console.h"
-#include "Win32/MessageBox.h"
+#include "Platform/Console.h"
+#include "Win32/Window/MessageBox.h"
 
 namespace {
 

@@ -5,14 +5,14 @@
 
 #include "Files/Code/Code.h"
 #include "Files/Code/Code_Function.h"
-#include "Files/Code/ErrorPrint.h"
+#include "Files/Code/ErrorRecord.h"
+#include "Platform/ErrorPrint.h"
 #include "Files/Code/VM.h"
 #include "Files/Code/VXObjectBase.h"
-#include "Files/Variable/Variable_Arguments.h"
-#include "Files/Run/PendingRoom.h"
-#include "Win32/Console.h"
+#include "Files/Code/Variable_Arguments.h"
+#include "Lumbrix/PendingRoom.h"
+#include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
-#include "Win32/ErrorShow.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <utility>
 
-#include "Files/Option/Options.h"
+#include "Lumbrix/Options.h"
 #include "Files/Sprite/NineSlice.h"
 #include "Files/Sprite/Sprite.h"
 

@@ -6,12 +6,12 @@
 #include <cmath>
 #include <cstring>
 
-#include "Files/Run/GameHeader.h"
-#include "Files/Runner/GameData.h"
+#include "Lumbrix/GameHeader.h"
+#include "Lumbrix/GameData.h"
 #include "Files/Sprite/NineSlice.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/Sprite_Skeleton.h"
-#include "Win32/Console.h"
+#include "Platform/Console.h"
 
 namespace {
 

@@ -8,14 +8,14 @@
 #include <limits>
 
 #include "Files/Camera/CameraManager.h"
-#include "Files/Code/ErrorPrint.h"
+#include "Platform/ErrorPrint.h"
 #include "Files/Graphics/Graphics_Matrix.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Object/Instance.h"
-#include "Files/Run/GameHeader.h"
+#include "Lumbrix/GameHeader.h"
 #include "Files/Sprite/NineSlice.h"
 #include "Files/Sprite/Sprite.h"
-#include "Win32/Console.h"
+#include "Platform/Console.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "Files/Runner/GameData.h"
+#include "Lumbrix/GameData.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/Sprite_Table.h"
 

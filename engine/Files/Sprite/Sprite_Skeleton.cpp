@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Win32/Console.h"
+#include "Platform/Console.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "Files/Base/Checksum.h"
 #include "Files/Code/Code_Function.h"
-#include "Files/Code/ErrorPrint.h"
+#include "Platform/ErrorPrint.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Builtin.h"
-#include "Files/Code/ErrorPrint.h"
+#include "Platform/ErrorPrint.h"
 #include "Files/Support/Support_DS.h"
 
 // A family's table of builtins, registered in order.

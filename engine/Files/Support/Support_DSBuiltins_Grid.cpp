@@ -5,7 +5,7 @@
 #include "Files/Support/Support_DSBuiltins.h"
 #include "Files/Support/Support_DSGrid.h"
 #include "Files/Support/Support_DSProxy.h"
-#include "Win32/Console.h"
+#include "Platform/Console.h"
 
 namespace {
 

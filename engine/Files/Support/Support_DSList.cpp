@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "Files/Base/Random.h"
-#include "Files/Code/ErrorPrint.h"
+#include "Platform/ErrorPrint.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/RValueConvert.h"
-#include "Files/Function/MergeSort.h"
+#include "Platform/MergeSort.h"
 #include "Files/Support/Support_DS.h"
 #include "Files/Support/Support_DSNested.h"
 #include "Files/Support/Support_DSProxy.h"

@@ -3,7 +3,7 @@
 #include <cstdarg>
 
 #include "Files/Base/Checksum.h"
-#include "Files/Code/ErrorPrint.h"
+#include "Platform/ErrorPrint.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/RValueConvert.h"
 #include "Files/Support/Support_DS.h"

@@ -1,6 +1,6 @@
 #include "Files/Support/Support_DSPriority.h"
 
-#include "Files/Code/ErrorPrint.h"
+#include "Platform/ErrorPrint.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/RValueConvert.h"
 #include "Files/Support/Support_DS.h"

@@ -10,7 +10,7 @@
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Buffer/Buffer_Standard.h"
 #include "Files/Code/Arguments.h"
-#include "Files/Function/Function_Result.h"
+#include "Files/Code/Result.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Platform/OS_MachineId.h"
 #include "Files/Support/Support_JsonConvert.h"

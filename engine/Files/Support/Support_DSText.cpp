@@ -4,7 +4,7 @@
 
 #include "Files/Code/Array.h"
 #include "Files/Code/GC.h"
-#include "Win32/Console.h"
+#include "Platform/Console.h"
 
 namespace {
 

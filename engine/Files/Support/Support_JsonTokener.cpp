@@ -11,7 +11,7 @@
 
 #include "Files/Support/Support_Json.h"
 #include "Platform/MemoryManager.h"
-#include "Win32/Console.h"
+#include "Platform/Console.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <zlib.h>
 
-#include "Win32/Console.h"
+#include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "Files/Code/RValue.h"
-#include "Files/Runner/GameData.h"
+#include "Lumbrix/GameData.h"
 #include "Platform/Hash.h"
 #include "Platform/MemoryManager.h"
-#include "Win32/Console.h"
+#include "Platform/Console.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <cstring>
 
 #include "Files/Code/Code.h"
+#include "Files/Object/Event_Context.h"
 #include "Files/Object/Object.h"
 #include "Files/Object/Object_Event.h"
-#include "Files/Runner/GameData.h"
+#include "Lumbrix/GameData.h"
 #include "Platform/MemoryManager.h"
-#include "Win32/ErrorReport.h"
 
 namespace {
 

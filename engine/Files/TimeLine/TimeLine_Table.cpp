@@ -6,7 +6,7 @@
 #include "Files/Code/RValue.h"
 #include "Files/Platform/cARRAY_STRUCTURE.h"
 #include "Files/Platform/cArray.h"
-#include "Files/Runner/GameData.h"
+#include "Lumbrix/GameData.h"
 #include "Files/TimeLine/TimeLine.h"
 #include "Files/TimeLine/TimeLine_Load.h"
 #include "Platform/MemoryManager.h"

@@ -1,9 +1,9 @@
 // The arguments of the running script. Reads and writes stay inside the
 // arguments the call received: a slot at or beyond the count is an error.
 #include "Files/Code/Array.h"
-#include "Files/Code/ErrorPrint.h"
+#include "Platform/ErrorPrint.h"
 #include "Files/Object/Event_Dispatch.h"
-#include "Files/Variable/Variable_Arguments.h"
+#include "Files/Code/Variable_Arguments.h"
 #include "Files/Variable/Variable_Rows.h"
 
 RValue* g_pScriptArguments = nullptr;

@@ -2,10 +2,10 @@
 #include <ctime>
 
 #include "Files/Function/Date_Time.h"
+#include "Files/Object/Event_Context.h"
 #include "Files/Run/FrameState.h"
-#include "Files/Support/Support_Various.h"
+#include "Platform/Support_Various.h"
 #include "Files/Variable/Variable_Rows.h"
-#include "Win32/ErrorReport.h"
 
 namespace {
 

@@ -5,14 +5,15 @@
 #include <string>
 
 #include "Files/Code/Arguments.h"
+#include "Files/Code/ErrorRecord.h"
 #include "Files/Graphics/Graphics_Surface.h"
-#include "Files/Run/GameHeader.h"
-#include "Files/Runner/Runner_Data.h"
+#include "Lumbrix/GameHeader.h"
 #include "Files/Support/Support_TempDir.h"
 #include "Files/Variable/Variable_GameState.h"
 #include "Files/Variable/Variable_Rows.h"
+#include "Lumbrix/GamePaths.h"
 #include "Platform/MemoryManager.h"
-#include "Win32/ErrorShow.h"
+#include "Win32/Window/ErrorShow.h"
 #include "host/system/Paths.h"
 
 namespace {

@@ -1,9 +1,9 @@
 // Mouse 0 and the keyboard, through the input subsystem's frame side.
 #include "Files/Base/UTF8.h"
-#include "Files/IO/IO_Main.h"
-#include "Files/IO/IO_State.h"
+#include "Files/IO/Input/IO_Main.h"
+#include "Files/IO/Input/IO_State.h"
 #include "Files/Variable/Variable_Rows.h"
-#include "Win32/WindowView.h"
+#include "Files/Room/WindowView.h"
 
 namespace {
 

@@ -1,18 +1,18 @@
 // The current room: which it is, its size, caption, speed and persistence,
 // and its active instances.
-#include "Files/Code/ErrorPrint.h"
+#include "Platform/ErrorPrint.h"
 #include "Files/Code/RValueConvert.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Instance_Commands.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Table.h"
-#include "Files/Run/GameHeader.h"
-#include "Files/Run/GameSpeed.h"
+#include "Lumbrix/GameHeader.h"
+#include "Lumbrix/GameSpeed.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Variable/Variable_GameState.h"
 #include "Files/Variable/Variable_Rows.h"
 #include "Platform/MemoryManager.h"
-#include "Win32/Console.h"
+#include "Platform/Console.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "Files/Code/RValue.h"
 #include "Lumbrix/CommandLine.h"
 #include "Platform/MemoryManager.h"
-#include "Win32/Console.h"
+#include "Platform/Console.h"
 
 GameState g_GameState;
 

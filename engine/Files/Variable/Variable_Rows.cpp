@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "Files/Code/RValueConvert.h"
-#include "Win32/Console.h"
+#include "Platform/Console.h"
 
 namespace {
 
@@ -51,4 +51,11 @@ int32_t Variable_RoundFloat(double x)
 bool Variable_RoundedFlag(double x)
 {
     return std::nearbyint(x) > 0.5;
+}
+
+void Variable_BuiltIn_Init()
+{
+    Variable_BuiltIn_Clear();
+    Variable_BuiltIn_RegisterInstance();
+    Variable_BuiltIn_RegisterGame();
 }

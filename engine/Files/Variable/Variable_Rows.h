@@ -6,7 +6,12 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "Files/Variable/Variable_BuiltIn.h"
+#include "Files/Code/Variable_BuiltIn.h"
+
+// Clears the registry, then registers the instance variables and the game variables.
+void Variable_BuiltIn_Init();
+void Variable_BuiltIn_RegisterInstance();
+void Variable_BuiltIn_RegisterGame();
 
 struct BuiltinVariableRow {
     const char* name;

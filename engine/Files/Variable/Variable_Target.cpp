@@ -3,7 +3,7 @@
 
 #include "Files/Code/Array.h"
 #include "Files/Code/Code_Variable.h"
-#include "Files/Code/ErrorPrint.h"
+#include "Platform/ErrorPrint.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/RValueConvert.h"
 #include "Files/Object/Instance.h"
@@ -12,9 +12,7 @@
 #include "Files/Object/Instance_Lists.h"
 #include "Files/Object/Object.h"
 #include "Files/Room/Room.h"
-#include "Files/Variable/Variable_BuiltIn.h"
-
-bool g_VariableNotFound = false;
+#include "Files/Code/Variable_BuiltIn.h"
 
 namespace {
 

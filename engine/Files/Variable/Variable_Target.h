@@ -9,6 +9,10 @@
 // Compiled code's reads and writes, with their error reports.
 bool Variable_GetOnTarget(int32_t target, int32_t id, int32_t arrayIndex, RValue* out, bool forWrite, bool grow);
 bool Variable_SetOnTarget(int32_t target, int32_t id, int32_t arrayIndex, const RValue* value);
+// The interpreter's read of a target's variable; reports nothing.
+bool Variable_GetOnTargetVM(int32_t target, int32_t id, int32_t arrayIndex, RValue* out, bool forWrite, bool grow);
+// Compiled code's checked read of a target's variable, with its error reports.
+bool Variable_GetChecked(int32_t target, int32_t id, int32_t arrayIndex, RValue* out);
 // Writes without setters and managed checks.
 bool Variable_SetArrayOnTarget(int32_t target, int32_t id, int32_t arrayIndex, const RValue* value);
 // A struct target is used as the object itself; any other value is a target number.

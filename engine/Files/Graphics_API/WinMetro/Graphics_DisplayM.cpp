@@ -15,8 +15,8 @@
 #include "Files/Graphics_API/WinMetro/TextureStagesM.h"
 #include "Files/Graphics_API/WinMetro/TexturesM.h"
 #include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
-#include "Win32/Console.h"
-#include "Win32/Window.h"
+#include "Platform/Console.h"
+#include "Win32/Window/Window.h"
 #include "host/window/sdl/SdlGLContext.h"
 
 using namespace host::d3d11;

@@ -10,11 +10,11 @@
 #include "Files/Graphics_API/WinMetro/TexturesM.h"
 #include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
 #include "Files/Run/FramePacing.h"
-#include "Files/Support/Support_Various.h"
-#include "Win32/Console.h"
-#include "Win32/MessagePump.h"
-#include "Win32/Window.h"
-#include "Win32/WindowDisplay.h"
+#include "Platform/Support_Various.h"
+#include "Platform/Console.h"
+#include "Win32/Window/MessagePump.h"
+#include "Win32/Window/Window.h"
+#include "Win32/Window/WindowDisplay.h"
 #include "host/window/Window.h"
 
 using namespace host::d3d11;

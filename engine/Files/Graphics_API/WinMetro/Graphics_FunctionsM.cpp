@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
-#include "Win32/Console.h"
-#include "Win32/MessageBox.h"
+#include "Platform/Console.h"
+#include "Win32/Window/MessageBox.h"
 
 using namespace host::d3d11;
 

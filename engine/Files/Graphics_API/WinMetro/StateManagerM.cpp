@@ -7,7 +7,7 @@
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
 #include "Files/Graphics_API/WinMetro/Graphics_FunctionsM.h"
 #include "Files/Graphics_API/WinMetro/TextureStagesM.h"
-#include "Files/Run/GameHeader.h"
+#include "Lumbrix/GameHeader.h"
 
 using namespace host::d3d11;
 

@@ -5,7 +5,7 @@
 #include "Files/Graphics_API/WinMetro/StateManagerM.h"
 #include "Files/Graphics_API/WinMetro/TexturesM.h"
 #include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
-#include "Win32/Console.h"
+#include "Platform/Console.h"
 
 using namespace host::d3d11;
 

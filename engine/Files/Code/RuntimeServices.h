@@ -1,0 +1,39 @@
+// What the script runtime asks of the layers above it: instances and
+// objects, extension functions, and the runner's error path. The world and
+// start-up install their own at start-up; until then the runtime answers as
+// a runner without instances: self, other and the global object only.
+#pragma once
+
+#include <cstdint>
+
+struct RValue;
+struct WithIterator;
+class VXObjectBase;
+
+struct RuntimeServices {
+    // The first object a target number selects: self, other, the global
+    // object, the first instance of an object or the instance with an id.
+    VXObjectBase* (*firstOfTarget)(VXObjectBase* self, VXObjectBase* other, int32_t target);
+    // The id of an instance; -1 for any other object.
+    int32_t (*instanceId)(const VXObjectBase* object);
+    // Starts a with block over every instance of the room (-3), the
+    // instances of an object or the instance with an id (WithIterator_Begin's result).
+    int32_t (*beginWith)(WithIterator* it, VXObjectBase** self, VXObjectBase** other, int32_t target);
+    // The interpreter's access to a variable through a target number.
+    bool (*getOnTarget)(int32_t target, int32_t id, int32_t arrayIndex, RValue* out, bool forWrite, bool grow);
+    bool (*setOnTarget)(int32_t target, int32_t id, int32_t arrayIndex, const RValue* value);
+    // The text that names a target in messages.
+    const char* (*describeTarget)(VXObjectBase* self, VXObjectBase* other, int32_t target, int32_t id);
+    // The name of an object index, "<undefined>" for none.
+    const char* (*objectName)(int32_t objectIndex);
+    // The index of an extension function, or -1.
+    int32_t (*findExtensionFunction)(const char* name);
+    // Records and shows a runtime error; a fatal one ends the game.
+    void (*showError)(const char* text, bool fatal);
+    // A message box for errors that stop start-up or a registration.
+    int (*messageBox)(const char* text);
+    // Drains the window's messages while code runs long.
+    void (*processMessages)();
+};
+
+extern RuntimeServices g_RuntimeServices;

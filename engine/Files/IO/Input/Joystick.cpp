@@ -1,0 +1,3 @@
+#include "Files/IO/Input/Joystick.h"
+
+void Joystick_Enumerate() {}

@@ -1,3 +1,0 @@
-#include "Files/IO/Joystick.h"
-
-void Joystick_Enumerate() {}

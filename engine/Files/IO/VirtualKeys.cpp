@@ -1,7 +1,0 @@
-#include "Files/IO/VirtualKeys.h"
-
-void IO_VirtualKeyCreateSlots() {}
-
-void IO_VirtualKeyFreeSlots() {}
-
-void IO_VirtualKeyUpdate() {}

@@ -1,3 +1,0 @@
-#include "Files/Run/PendingRoom.h"
-
-int32_t g_PendingRoom = PENDING_ROOM_NONE;

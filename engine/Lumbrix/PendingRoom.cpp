@@ -1,0 +1,3 @@
+#include "Lumbrix/PendingRoom.h"
+
+int32_t g_PendingRoom = PENDING_ROOM_NONE;

@@ -1,0 +1,149 @@
+#include "Win32/Window/ErrorShow.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "Files/Code/ErrorRecord.h"
+#include "Files/IO/Input/IO_Main.h"
+#include "Lumbrix/CommandLine.h"
+#include "Platform/ErrorPrint.h"
+#include "Files/Code/RValue.h"
+#include "Lumbrix/Options.h"
+#include "Lumbrix/PendingRoom.h"
+#include "Platform/MemoryManager.h"
+#include "Platform/Console.h"
+#include "Win32/Window/MessagePump.h"
+#include "Win32/Window/Window.h"
+#include "host/dialogs/Dialogs.h"
+#include "host/system/Clock.h"
+
+namespace {
+
+bool g_BreakOnError = false;
+
+constexpr int kTabWidth = 7;
+constexpr int kUnderscores = 43;
+constexpr int64_t kDialogSettleMicroseconds = 100000;
+
+// A bounded writer into the layout buffer; what does not fit is cut.
+struct LayoutWriter {
+    char* buffer;
+    size_t capacity;
+    size_t length = 0;
+
+    void Put(char c)
+    {
+        if (length + 1 < capacity)
+            buffer[length++] = c;
+    }
+    void Put(const char* text)
+    {
+        for (; *text; ++text)
+            Put(*text);
+    }
+};
+
+bool IsLineEnd(char c)
+{
+    return c == '\n' || c == '\r';
+}
+
+// True when a native debugger traces this process.
+bool DebuggerAttached()
+{
+    FILE* status = fopen("/proc/self/status", "r");
+    if (!status)
+        return false;
+    char line[256];
+    long tracer = 0;
+    while (fgets(line, sizeof(line), status)) {
+        if (strncmp(line, "TracerPid:", 10) == 0) {
+            tracer = strtol(line + 10, nullptr, 10);
+            break;
+        }
+    }
+    fclose(status);
+    return tracer != 0;
+}
+
+}  // namespace
+
+bool Debug_BreakOnError()
+{
+    return g_BreakOnError;
+}
+
+void Debug_SetBreakOnError(bool enabled)
+{
+    g_BreakOnError = enabled;
+}
+
+char* ErrorDialog_Layout(const char* text)
+{
+    const size_t capacity = strlen(text) * 2 + 256;
+    LayoutWriter out{static_cast<char*>(LX_ALLOC(capacity, false)), capacity};
+    out.Put("\r\n");
+    for (int i = 0; i < kUnderscores; ++i)
+        out.Put('_');
+    out.Put("\r\n");
+    for (const char* p = text; *p; ++p) {
+        if (*p == '\t') {
+            for (int i = 0; i < kTabWidth; ++i)
+                out.Put(' ');
+            continue;
+        }
+        if (!IsLineEnd(*p)) {
+            out.Put(*p);
+            continue;
+        }
+        out.Put("\r\n");
+        // The other character of a "\r\n" or "\n\r" pair belongs to the same line end.
+        if (IsLineEnd(p[1]) && p[1] != p[0])
+            ++p;
+    }
+    out.buffer[out.length] = '\0';
+    return out.buffer;
+}
+
+int ErrorDialog_Show(const char* layout, bool canContinue)
+{
+    if (Debug_BreakOnError() && DebuggerAttached())
+        raise(SIGTRAP);
+    host::SleepMicroseconds(kDialogSettleMicroseconds);
+    ProcessMessages();
+    host::SleepMicroseconds(kDialogSettleMicroseconds);
+    ProcessMessages();
+    return host::ShowErrorDialog("Code Error", layout, canContinue);
+}
+
+bool Error_ShowDialog(const char* text, bool canContinue)
+{
+    char* layout = ErrorDialog_Layout(text);
+    const bool abort = ErrorDialog_Show(layout, canContinue) == host::kErrorDialogAbort;
+    MemoryManager_Free(layout);
+    return abort;
+}
+
+void Error_Show(const char* text, bool fatal)
+{
+    if (g_ErrorAborting)
+        return;
+    fatal = fatal || Option_Is(OPTION_ALL_ERRORS_FATAL);
+    if (!g_CommandLine.headless && g_ShowErrors && Error_ShowDialog(text, !fatal))
+        fatal = true;
+    IO_Clear();
+    RefString* previous = g_pLastError;
+    g_pLastError = new RefString(text);
+    if (previous)
+        RefString_Release(previous);
+    if (!g_ErrorSuppressed)
+        g_pOutputConsole->Output("ERROR!!! :: %s\n", text);
+    g_ErrorOccurred = true;
+    if (!fatal)
+        return;
+    g_ErrorAborting = true;
+    g_PendingRoom = PENDING_ROOM_ABORT;
+    Win32_PostQuit();
+}

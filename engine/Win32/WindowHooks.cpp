@@ -1,3 +1,0 @@
-#include "Win32/WindowHooks.h"
-
-void Platform_RegisterPause() {}

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Files/IO/IO_State.h"
-#include "Files/IO/InputRecording.h"
+#include "Files/IO/Input/IO_State.h"
+#include "Files/IO/Input/InputRecording.h"
 
 namespace lxrecord {
 

@@ -15,6 +15,7 @@
 
 #include "Files/Code/GameLink.h"
 #include "Files/Code/ScriptRef.h"
+#include "Files/Function/Function_Families.h"
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
 #include "Files/Graphics_API/WinMetro/PixelsM.h"
 #include "Files/Object/Instance.h"
@@ -127,6 +128,7 @@ bool StartGame()
     // The loader refers into the file for the whole run.
     auto* data = static_cast<uint8_t*>(LX_ALLOC(bytes.size(), false));
     memcpy(data, bytes.data(), bytes.size());
+    Runner_SetBuiltinRegistrar(InitLXLFunctions);
     GameData_PreScan(data, uint32_t(bytes.size()));
     if (!LoadGameData())
         return false;

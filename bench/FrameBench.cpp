@@ -11,6 +11,7 @@
 
 #include "Files/Code/GameLink.h"
 #include "Files/Code/ScriptRef.h"
+#include "Files/Function/Function_Families.h"
 #include "Files/Object/Event_Dispatch.h"
 #include "Files/Room/DrawStage.h"
 #include "Lumbrix/PendingRoom.h"
@@ -91,6 +92,7 @@ void EnterRoom(int32_t room)
         // The loader refers into the file for the whole run.
         auto* data = static_cast<uint8_t*>(LX_ALLOC(bytes.size(), false));
         memcpy(data, bytes.data(), bytes.size());
+        Runner_SetBuiltinRegistrar(InitLXLFunctions);
         GameData_PreScan(data, uint32_t(bytes.size()));
         if (!LoadGameData())
             abort();

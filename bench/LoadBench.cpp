@@ -12,6 +12,7 @@
 #include "Files/Code/Array.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/ScriptRef.h"
+#include "Files/Function/Function_Families.h"
 #include "Files/Runner/Runner_Data.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Console.h"
@@ -98,6 +99,7 @@ BENCHMARK(BM_ReadWholeFile)->Unit(benchmark::kMillisecond);
 
 void BM_PreScan(benchmark::State& state)
 {
+    Runner_SetBuiltinRegistrar(InitLXLFunctions);
     Quiet();
     Image image;
     for (auto _ : state) {
@@ -113,6 +115,7 @@ BENCHMARK(BM_PreScan)->Unit(benchmark::kMillisecond);
 
 void BM_LoadGameData(benchmark::State& state)
 {
+    Runner_SetBuiltinRegistrar(InitLXLFunctions);
     Quiet();
     Image image;
     for (auto _ : state) {

@@ -10,6 +10,7 @@ uint8_t* g_pWadData = nullptr;
 uint32_t g_WadSize = 0;
 uint8_t* g_pWadEnd = nullptr;
 char g_GameDataChunkTag[5] = "";
+PreScanResult g_PreScan{};
 
 namespace {
 

@@ -13,6 +13,17 @@ extern uint8_t* g_pWadEnd;
 // The tag of the chunk being read, for the messages of a corrupt file.
 extern char g_GameDataChunkTag[5];
 
+// What the pre-scan keeps of the chunks it reads.
+struct PreScanResult {
+    const uint8_t* variables;  // the VARI body and its size / 4
+    int32_t variableWords;
+    const uint8_t* strings;    // the STRG offset array and its count
+    int32_t stringCount;
+    bool hasCode;
+    bool hasHeader;
+};
+extern PreScanResult g_PreScan;
+
 // Makes the file the one the checked reads see.
 void GameData_SetImage(uint8_t* data, uint32_t size);
 

@@ -33,5 +33,4 @@ struct OptionSettings {
 };
 extern OptionSettings g_Options;
 
-
 bool Option_Is(uint32_t bit);

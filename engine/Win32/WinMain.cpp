@@ -8,7 +8,9 @@
 #include "Files/Base/Checksum.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/ErrorRecord.h"
-#include "Files/Object/Instance_Services.h"
+#include "Files/Function/Function_Families.h"
+#include "Files/Graphics/Graphics_SurfaceBuffer.h"
+#include "Files/Room/World_Services.h"
 #include "Files/Variable/Variable_Rows.h"
 #include "Lumbrix/GamePaths.h"
 #include "Platform/ErrorPrint.h"
@@ -55,7 +57,7 @@
 #include "Win32/Window/MessagePump.h"
 #include "Lumbrix/RunnerState.h"
 #include "Win32/Splash.h"
-#include "Win32/Timer.h"
+#include "Platform/Timer.h"
 #include "Win32/Window/Window.h"
 #include "Win32/Window/Window_Services.h"
 #include "host/system/Paths.h"
@@ -309,7 +311,9 @@ int WinMain(const char* commandLine)
     Runner_RecordMainThread();
     Runtime_InitGlobals();
     Window_InstallServices();
-    Instance_InstallRuntimeServices();
+    World_InstallServices();
+    Graphics_InstallBufferServices();
+    Runner_SetBuiltinRegistrar(InitLXLFunctions);
     ErrorReport_Init();
     g_CommandLineText = String_Duplicate(commandLine);
     Runner_RenameAtFiles();

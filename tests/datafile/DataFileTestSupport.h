@@ -12,6 +12,7 @@
 
 #include "Files/Code/Array.h"
 #include "Files/Code/Code_Variable.h"
+#include "Files/Function/Function_Families.h"
 #include "Platform/ErrorPrint.h"
 #include "Files/Code/GameLink.h"
 #include "Lumbrix/GameHeader.h"
@@ -104,6 +105,7 @@ inline void ResetLoaderState()
 // The pre-scan and the dispatcher; false when the load failed.
 inline bool LoadImage(LoadedImage& image)
 {
+    Runner_SetBuiltinRegistrar(InitLXLFunctions);
     GameData_PreScan(image.data, image.size);
     return LoadGameData();
 }

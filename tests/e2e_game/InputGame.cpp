@@ -7,6 +7,7 @@
 #include "Files/IO/Input/IO_Main.h"
 #include "Files/IO/Input/IO_State.h"
 #include "Files/Object/Instance.h"
+#include "Lumbrix/FrameState.h"
 #include "Lumbrix/PendingRoom.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Lumbrix/CommandLine.h"

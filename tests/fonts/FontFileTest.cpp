@@ -10,7 +10,7 @@
 
 #include "Files/Graphics_API/WinMetro/TexturesM.h"
 #include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
-#include "Files/Run/FrameState.h"
+#include "Lumbrix/FrameState.h"
 #include "Files/Variable/Variable_GameState.h"
 #include "tests/fonts/FontTestSupport.h"
 #include "tests/graphics/GraphicsTestSupport.h"

@@ -7,6 +7,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/GameLink.h"
 #include "Files/Code/ScriptRef.h"
+#include "Files/Function/Function_Families.h"
 #include "Lumbrix/GameData.h"
 #include "Files/Runner/Runner_Data.h"
 #include "Platform/MemoryManager.h"
@@ -43,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto* image = static_cast<uint8_t*>(LX_ALLOC(size + 1, false));
     memcpy(image, data, size);
     try {
+        Runner_SetBuiltinRegistrar(InitLXLFunctions);
         GameData_PreScan(image, uint32_t(size));
         LoadGameData();
     } catch (const LoadEnded&) {

@@ -20,13 +20,13 @@
 #include "Files/Object/Event_Lists.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Instance_Lists.h"
-#include "Files/Object/Instance_Services.h"
+#include "Files/Room/World_Services.h"
 #include "Files/Object/Object.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Table.h"
 #include "Files/Variable/Variable_Rows.h"
 #include "Lumbrix/PendingRoom.h"
-#include "Files/Run/Run_Room.h"
+#include "Files/Room/Room_Run.h"
 #include "Files/Sprite/Sprite_Table.h"
 #include "Files/Code/Variable_BuiltIn.h"
 #include "Win32/Window/Window_Services.h"
@@ -95,7 +95,7 @@ protected:
     {
         ResetLoaderState();
         Window_InstallServices();
-        Instance_InstallRuntimeServices();
+        World_InstallServices();
         Variable_BuiltIn_Init();
         g_Surfaces = SurfaceState{};
         GR_D3D_Init(nullptr, kRoomWidth, kRoomHeight, 0);

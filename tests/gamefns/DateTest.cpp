@@ -4,7 +4,7 @@
 #include <ctime>
 #include <limits>
 
-#include "Files/Function/Date_Time.h"
+#include "Files/Base/Date_Time.h"
 #include "tests/gamefns/GameFnsTestSupport.h"
 
 namespace {

@@ -2,9 +2,9 @@
 // timer resolution, through the builtin table on writer-made games.
 #include "Files/Function/Function_GameBuiltins.h"
 #include "Files/Run/Run_Frame.h"
-#include "Files/Run/Run_Room.h"
+#include "Files/Room/Room_Run.h"
 #include "Lumbrix/RunnerState.h"
-#include "Win32/Timer.h"
+#include "Platform/Timer.h"
 #include <algorithm>
 
 #include "tests/gamefns/GameFnsTestSupport.h"

@@ -2,7 +2,7 @@
 // defaults, getters that turn -1 into undefined, children, call_later.
 #include <cmath>
 
-#include "Files/Run/FrameState.h"
+#include "Lumbrix/FrameState.h"
 #include "Files/Run/TimeSource_Tree.h"
 #include "Files/Run/TimeSources.h"
 #include "tests/gamefns/GameFnsTestSupport.h"

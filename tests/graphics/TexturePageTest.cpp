@@ -10,6 +10,7 @@
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_TextureGroup.h"
 #include "Files/Graphics_API/WinMetro/TexturesM.h"
+#include "Files/Sprite/Sprite_Atlas.h"
 #include "Lumbrix/GameData.h"
 #include "Files/Runner/Runner_Data.h"
 #include "Platform/MemoryManager.h"
@@ -213,7 +214,8 @@ protected:
         GameData_SetImage(data_, size_);
         bodies_ = ChunkBodies(data_, size_);
         TexturePage_LoadChunk(bodies_["TPAG"], GameData_ReadU32(bodies_["TPAG"] - 4));
-        groupsLoaded_ = TextureGroup_LoadChunk(bodies_["TGIN"], GameData_ReadU32(bodies_["TGIN"] - 4), data_);
+        groupsLoaded_ = TextureGroup_LoadChunk(bodies_["TGIN"], GameData_ReadU32(bodies_["TGIN"] - 4), data_,
+                                               Sprite_GetSkeletonAtlasPages);
         imagesLoaded_ = EmbeddedImage_Load(bodies_["EMBI"], GameData_ReadU32(bodies_["EMBI"] - 4), data_);
         // The white page comes first, so page ids are not record numbers.
         SolidPage(1, 1);
@@ -228,7 +230,7 @@ protected:
     void TearDown() override
     {
         TextureGroup_FreeAll();
-        g_Chunks.texturePages = nullptr;
+        g_TexturePageChunk = nullptr;
         MemoryManager_Free(g_Chunks.texturePageIds);
         g_Chunks.texturePageIds = nullptr;
         BatchTest::TearDown();

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "Files/Layer/Layer.h"
-#include "Files/Run/FrameState.h"
+#include "Lumbrix/FrameState.h"
 #include "Files/Support/Support_DS.h"
 #include "tests/instances/VariablesTestSupport.h"
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "Files/Code/ScriptRef.h"
-#include "Files/Object/Instance_Services.h"
+#include "Files/Room/World_Services.h"
 
 namespace {
 
@@ -12,7 +12,7 @@ public:
     {
         if (!g_pGlobalContainer)
             g_pGlobalContainer = new GCObjectContainer();
-        Instance_InstallRuntimeServices();
+        World_InstallServices();
     }
 };
 

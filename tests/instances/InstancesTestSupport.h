@@ -22,7 +22,7 @@
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Table.h"
 #include "Lumbrix/PendingRoom.h"
-#include "Files/Run/Run_Room.h"
+#include "Files/Room/Room_Run.h"
 #include "Files/Code/Variable_BuiltIn.h"
 #include "Files/Run/ErrorReport.h"
 #include "tests/datafile/DataFileTestSupport.h"

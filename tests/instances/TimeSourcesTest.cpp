@@ -9,7 +9,7 @@
 #include "Files/Code/RValueConvert.h"
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
 #include "Files/Run/FramePacing.h"
-#include "Files/Run/FrameState.h"
+#include "Lumbrix/FrameState.h"
 #include "Lumbrix/GameHeader.h"
 #include "Files/Run/Run_Frame.h"
 #include "Files/Run/Run_Step.h"

@@ -7,7 +7,7 @@
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
 #include "Files/Room/Room.h"
 #include "Files/Run/FramePacing.h"
-#include "Files/Run/FrameState.h"
+#include "Lumbrix/FrameState.h"
 #include "Lumbrix/GameHeader.h"
 #include "Lumbrix/GameSpeed.h"
 

@@ -5,7 +5,7 @@
 #include "Files/Buffer/Buffer_Standard.h"
 #include "Files/Code/Arguments.h"
 #include "Platform/ErrorPrint.h"
-#include "Files/Graphics/Graphics_Surface.h"
+#include "Files/Buffer/Buffer_SurfaceServices.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -28,7 +28,7 @@ IBuffer* NewEmptyBuffer()
 bool SurfaceArg(const RValue* args, int index, int32_t* surface)
 {
     *surface = Arg_GetInt32(args, index);
-    if (Surface_Exists(*surface))
+    if (g_BufferSurfaceServices.exists(*surface))
         return true;
     Error_Print("surface does not exist %d", *surface);
     return false;

@@ -1,43 +1,55 @@
 // Surface pixels into and out of a buffer, four bytes (RGBA) a pixel.
 #include "Files/Buffer/Buffer_Standard.h"
-#include "Files/Graphics/Graphics_Surface.h"
-#include "Files/Graphics/Graphics_Texture.h"
-#include "Files/Graphics_API/WinMetro/PixelsM.h"
+#include "Files/Buffer/Buffer_SurfaceServices.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
 
-D3DTexture* SurfaceTexture(const Surface* surface)
+bool NoSurface(int32_t)
 {
-    return surface && surface->page >= 0 ? GR_Texture_Get(surface->page) : nullptr;
+    return false;
 }
+
+bool NoSize(int32_t, int32_t*, int32_t*)
+{
+    return false;
+}
+
+uint8_t* NoPixels(int32_t)
+{
+    return nullptr;
+}
+
+void NoWrite(int32_t, const uint8_t*) {}
 
 }  // namespace
 
-void IBuffer::GetSurface(int32_t surfaceId)
+BufferSurfaceServices g_BufferSurfaceServices = {NoSurface, NoSize, NoPixels, NoWrite};
+
+void IBuffer::GetSurface(int32_t surface)
 {
-    const Surface* surface = Surface_Get(surfaceId);
-    D3DTexture* texture = SurfaceTexture(surface);
-    if (!texture)
+    int32_t width;
+    int32_t height;
+    if (!g_BufferSurfaceServices.size(surface, &width, &height))
         return;
-    uint8_t* pixels = GR_D3D_ReadPixels(texture, 0, 0, surface->width, surface->height);
+    uint8_t* pixels = g_BufferSurfaceServices.readPixels(surface);
     if (!pixels)
         return;
-    const int32_t rowBytes = surface->width * 4;
-    for (int32_t row = 0; row < surface->height; ++row) {
+    const int32_t rowBytes = width * 4;
+    for (int32_t row = 0; row < height; ++row) {
         if (WriteArray(BUFFER_U8, pixels + int64_t(row) * rowBytes, rowBytes) != BUFFER_OK)
             break;
     }
     MemoryManager_Free(pixels);
 }
 
-void IBuffer::SetSurface(int32_t surfaceId, int32_t offset)
+void IBuffer::SetSurface(int32_t surface, int32_t offset)
 {
-    const Surface* surface = Surface_Get(surfaceId);
-    D3DTexture* texture = SurfaceTexture(surface);
-    if (!texture || offset < 0)
+    int32_t width;
+    int32_t height;
+    if (!g_BufferSurfaceServices.size(surface, &width, &height) || offset < 0)
         return;
-    if (int64_t(offset) + int64_t(surface->width) * surface->height * 4 > size)
+    if (int64_t(offset) + int64_t(width) * height * 4 > size)
         return;
-    GR_D3D_WritePixels(data + offset, texture, 0, 0, surface->width, surface->height);
+    g_BufferSurfaceServices.writePixels(surface, data + offset);
 }

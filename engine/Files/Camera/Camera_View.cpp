@@ -6,7 +6,7 @@
 #include "Files/Camera/Camera.h"
 #include "Files/Camera/CameraManager.h"
 #include "Files/Graphics/Graphics_Matrix.h"
-#include "Files/Run/FrameState.h"
+#include "Lumbrix/FrameState.h"
 
 namespace {
 

@@ -1,5 +1,7 @@
 #include "Files/Code/VXObjectBase.h"
 
+#include <algorithm>
+
 #include "Files/Code/Array.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Code/GC.h"
@@ -590,6 +592,13 @@ void VXObjectBase_FreePooledUntil(int64_t deadline)
                 return;
         }
     }
+}
+
+int64_t VXObjectBase_FreePooledWithin(int64_t budget)
+{
+    const int64_t start = Timing_Microseconds();
+    VXObjectBase_FreePooledUntil(start + budget);
+    return std::max<int64_t>(0, budget - (Timing_Microseconds() - start));
 }
 
 RValue* VXObjectBase_FindMemberByName(VXObjectBase* object, const char* name)

@@ -129,6 +129,8 @@ void VXObjectBase_Release(VXObjectBase* object, bool recycle);
 void VXObjectBase_FreeAllPooled();
 // Deletes recycled objects until the deadline (microseconds) passes.
 void VXObjectBase_FreePooledUntil(int64_t deadline);
+// Deletes recycled objects within a budget of microseconds; returns the budget left.
+int64_t VXObjectBase_FreePooledWithin(int64_t budget);
 
 RValue* VXObjectBase_FindMemberByName(VXObjectBase* object, const char* name);
 RValue* VXObjectBase_GetMemberByName(VXObjectBase* object, const char* name);

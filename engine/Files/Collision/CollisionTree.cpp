@@ -9,7 +9,7 @@
 #include "Files/Object/Instance_Resources.h"
 #include "Files/Object/Object.h"
 #include "Files/Room/Room.h"
-#include "Files/Run/Run_Frame.h"
+#include "Lumbrix/FrameState.h"
 
 bool CollisionTree_AllObjects = false;
 uint32_t CollisionTree_ExclusionMask = INSTANCE_FLAGS_NOT_LIVE | INSTANCE_FLAG_IN_COLLISION_TREE;

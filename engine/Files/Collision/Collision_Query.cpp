@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Lumbrix/FrameState.h"
 #include "Platform/ErrorPrint.h"
 #include "Files/Collision/CollisionTree.h"
 #include "Files/Collision/Collision_Instance.h"
@@ -11,7 +12,6 @@
 #include "Files/Object/Instance_BoundingBox.h"
 #include "Files/Object/Object.h"
 #include "Files/Room/Room.h"
-#include "Files/Run/Run_Frame.h"
 #include "Files/Support/Support_DSList.h"
 #include "Platform/Console.h"
 

@@ -5,7 +5,7 @@
 #include FT_FREETYPE_H
 
 #include "Files/Graphics/Graphics_Texture.h"
-#include "Files/Run/FrameState.h"
+#include "Lumbrix/FrameState.h"
 #include "Platform/MemoryManager.h"
 
 CFontLX::CFontLX() = default;

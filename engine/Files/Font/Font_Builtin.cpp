@@ -6,7 +6,7 @@
 
 #include "Files/Code/RValue.h"
 #include "Files/Font/Font.h"
-#include "Files/Font/Font_BuiltinData.h"
+#include "Files/Graphics/Font_BuiltinData.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Platform/MemoryManager.h"
 

@@ -6,7 +6,7 @@
 
 #include "Files/Code/Arguments.h"
 #include "Platform/ErrorPrint.h"
-#include "Files/Function/Date_Time.h"
+#include "Files/Base/Date_Time.h"
 
 namespace {
 

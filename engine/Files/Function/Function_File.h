@@ -6,8 +6,6 @@
 
 // Empties the text and binary file slots and registers the family.
 void File_Init();
-// The game's end: closes (and saves) every binary file still open.
-void File_EndGame();
 
 // The command-line parameters for the extension interface: the count, and a
 // new copy of one (null outside the range).

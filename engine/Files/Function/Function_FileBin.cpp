@@ -1,47 +1,20 @@
-// Binary files by handle: 31 slots, each remembering the mode the script gave.
+// The binary file builtins on the handle slots.
 #include "Files/Code/Arguments.h"
-#include "Platform/ErrorPrint.h"
-#include "Files/Function/Function_File.h"
 #include "Files/Function/Function_FileBuiltins.h"
-#include "Files/IO/AsyncRequest.h"
+#include "Files/IO/FileBinSlots.h"
 #include "Files/IO/FileStream.h"
 #include "Files/IO/LoadSave.h"
+#include "Platform/Console.h"
+#include "Platform/ErrorPrint.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
 
-constexpr int kSlots = 32;
 constexpr int kPathBytes = 1024;
-
-enum BinMode { BIN_READ = 0, BIN_WRITE = 1, BIN_READ_WRITE = 2 };
-
-struct BinFileSlot {
-    uint8_t open;
-    char* name;
-    int mode;
-    FileStream* stream;
-};
-
-BinFileSlot g_BinFiles[kSlots];
-
-int FindFreeHandle()
-{
-    for (int handle = 1; handle < kSlots; ++handle) {
-        if (!g_BinFiles[handle].open)
-            return handle;
-    }
-    Error_Print("Cannot open another file (maximum exceeded).");
-    return -1;
-}
 
 BinFileSlot* OpenSlot(const RValue* args, const char* message)
 {
-    const int handle = Arg_GetInt32(args, 0);
-    if (handle < 1 || handle >= kSlots || !g_BinFiles[handle].open) {
-        Error_Print("%s", message);
-        return nullptr;
-    }
-    return &g_BinFiles[handle];
+    return FileBin_OpenSlot(Arg_GetInt32(args, 0), message);
 }
 
 FileStream* OpenStream(const RValue* args)
@@ -50,36 +23,7 @@ FileStream* OpenStream(const RValue* args)
     return slot ? slot->stream : nullptr;
 }
 
-void CloseSlot(BinFileSlot& slot)
-{
-    FileStream_Close(slot.stream);
-    slot.stream = nullptr;
-    MemoryManager_Free(slot.name);
-    slot.name = nullptr;
-    slot.open = 0;
-}
-
 }  // namespace
-
-void FileBin_ResetSlots()
-{
-    // Streams left open by an earlier game are dropped unsaved.
-    for (BinFileSlot& slot : g_BinFiles) {
-        if (slot.stream)
-            slot.stream->writing = 0;
-        CloseSlot(slot);
-    }
-}
-
-void File_EndGame()
-{
-    for (BinFileSlot& slot : g_BinFiles) {
-        if (slot.stream)
-            CloseSlot(slot);
-    }
-    // Pending requests hold ds maps and buffers of the game that ends.
-    Async_FreeAll();
-}
 
 void F_FileBinOpen(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
@@ -91,7 +35,7 @@ void F_FileBinOpen(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* ar
         LoadSave_ResolveReadPath(path, sizeof(path), name);
     else
         LoadSave_ResolveWritePath(path, sizeof(path), name);
-    const int handle = FindFreeHandle();
+    const int handle = FileBin_FindFreeHandle();
     if (handle < 0)
         return;
     BinFileSlot& slot = g_BinFiles[handle];
@@ -123,7 +67,7 @@ void F_FileBinRewrite(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 void F_FileBinClose(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     if (BinFileSlot* slot = OpenSlot(args, "Trying to close unopened file."))
-        CloseSlot(*slot);
+        FileBin_CloseSlot(*slot);
 }
 
 void F_FileBinPosition(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)

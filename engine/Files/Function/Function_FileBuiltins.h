@@ -28,7 +28,6 @@ void F_FileBinSize(RValue& result, VXObjectBase* self, VXObjectBase* other, int 
 void F_FileBinSeek(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
 void F_FileBinReadByte(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
 void F_FileBinWriteByte(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
-void FileBin_ResetSlots();
 
 // Files and directories.
 void F_FileExists(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);

@@ -6,11 +6,11 @@
 #include "Files/Object/Instance_Commands.h"
 #include "Files/Room/Room_Table.h"
 #include "Files/Run/Game_Commands.h"
-#include "Files/Run/Run_Room.h"
+#include "Files/Room/Room_Run.h"
 #include "Platform/Support_Various.h"
 #include "Platform/Console.h"
 #include "Lumbrix/RunnerState.h"
-#include "Win32/Timer.h"
+#include "Platform/Timer.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <csetjmp>
 #include <cstring>
 
-#include "Files/Font/Font_BuiltinData.h"
+#include "Files/Graphics/Font_BuiltinData.h"
 #include "Files/Graphics/Graphics_Startup.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/Image_Codec.h"

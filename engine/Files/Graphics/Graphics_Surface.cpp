@@ -4,14 +4,12 @@
 #include <cstring>
 #include <iterator>
 
-#include "Files/Camera/CameraManager.h"
-#include "Files/Camera/Camera_View.h"
-#include "Files/Room/GUI_View.h"
 #include "Platform/ErrorPrint.h"
 #include "Files/Graphics/Bitmap.h"
 #include "Files/Graphics/Graphics_Display.h"
 #include "Files/Graphics/Graphics_Matrix.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Graphics_ViewServices.h"
 #include "Files/Graphics_API/Image_Codec.h"
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
 #include "Files/Graphics_API/WinMetro/PixelsM.h"
@@ -71,11 +69,6 @@ bool CameraCase()
     return g_GameVersion2;
 }
 
-CCamera* ActiveCamera()
-{
-    return g_CameraManager.GetActiveCamera();
-}
-
 void Entry_Push()
 {
     SurfaceStackEntry& entry = g_Surfaces.stack[g_Surfaces.stackCount++];
@@ -84,14 +77,7 @@ void Entry_Push()
     entry.viewport[1] = int32_t(viewport.TopLeftY);
     entry.viewport[2] = int32_t(viewport.Width);
     entry.viewport[3] = int32_t(viewport.Height);
-    CCamera* camera = ActiveCamera();
-    if (CameraCase() && camera) {
-        const float area[5] = {camera->GetViewX(), camera->GetViewY(), camera->GetViewWidth(),
-                               camera->GetViewHeight(), camera->GetViewAngle()};
-        memcpy(entry.viewArea, area, sizeof(area));
-        camera->GetViewMat(&entry.view);
-        camera->GetProjMat(&entry.projection);
-    } else {
+    if (!CameraCase() || !g_GraphicsViewServices.saveCameraView(entry)) {
         const float area[5] = {g_ViewRect.x, g_ViewRect.y, g_ViewRect.width, g_ViewRect.height, g_ViewRect.angle};
         memcpy(entry.viewArea, area, sizeof(area));
     }
@@ -102,7 +88,7 @@ void Entry_Push()
 void View_Set(float x, float y, float width, float height, float angle)
 {
     if (CameraCase())
-        Camera_SetDefaultView(x, y, width, height, angle);
+        g_GraphicsViewServices.setCameraView(x, y, width, height, angle);
     else
         Graphics_SetView(x, y, width, height, angle);
 }
@@ -115,13 +101,7 @@ void View_Restore(const SurfaceStackEntry& entry)
         Graphics_SetView(area[0], area[1], area[2], area[3], area[4]);
         return;
     }
-    CCamera* camera = ActiveCamera();
-    Camera_SetViewArea(area[0], area[1], area[2], area[3], area[4], camera);
-    if (!camera)
-        return;
-    camera->SetViewMat(entry.view);
-    camera->SetProjMat(entry.projection);
-    camera->Apply();
+    g_GraphicsViewServices.restoreCameraView(entry);
 }
 
 }  // namespace
@@ -318,8 +298,8 @@ bool Surface_ResetTarget()
     --g_Surfaces.stackCount;
     memcpy(g_Surfaces.targets, entry.targets, sizeof(entry.targets));
     g_NoCulling = entry.noCulling;
-    if (g_DrawingGUI && g_Surfaces.stackCount == 0)
-        GUI_SetupForDrawing();
+    if (g_Surfaces.stackCount == 0)
+        g_GraphicsViewServices.afterLastTargetReset();
     if (!changed)
         return true;
     View_Restore(entry);

@@ -36,6 +36,8 @@ constexpr int32_t TEXKIND_RGBA8 = 4;
 // Extra flag of GR_Texture_Create: the texture survives GR_Texture_FlushAll(false).
 constexpr uint32_t TEXEXTRA_KEEP = 8;
 
+// The game data's TPAG chunk: its entry count, then the entries' file offsets.
+extern const uint8_t* g_TexturePageChunk;
 // True for an entry of the game data's TPAG chunk.
 bool GR_TPE_IsKnown(const TexturePageEntry* entry);
 

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Files/Camera/CameraManager.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Matrix.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Graphics_ViewServices.h"
 #include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
 #include "Lumbrix/GameHeader.h"
 
@@ -162,8 +162,7 @@ bool Part_Clip(const TexturePageEntry* entry, const TexturePage* page, float lef
 
 bool CameraIsNot2D()
 {
-    const CCamera* camera = g_CameraManager.GetActiveCamera();
-    return g_GameVersion2 && camera && !camera->Is2D();
+    return g_GameVersion2 && g_GraphicsViewServices.cameraIsNot2D();
 }
 
 // Where tiling along one axis starts and how far it spans.

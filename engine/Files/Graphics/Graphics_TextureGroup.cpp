@@ -6,12 +6,11 @@
 #include "Files/Graphics/Graphics_Load.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Lumbrix/GameData.h"
-#include "Files/Runner/Runner_Data.h"
-#include "Files/Sprite/Sprite_Atlas.h"
 #include "Platform/MemoryManager.h"
 
 TextureGroup* g_TextureGroups = nullptr;
 int32_t g_TextureGroupCount = 0;
+const uint8_t* g_TexturePageChunk = nullptr;
 EmbeddedImage* g_EmbeddedImages = nullptr;
 int32_t g_EmbeddedImageCount = 0;
 
@@ -34,7 +33,7 @@ int32_t List_At(uint32_t offset, const uint8_t** values, const char* what)
     return int32_t(count);
 }
 
-void Group_Read(TextureGroup* group, const uint8_t* record)
+void Group_Read(TextureGroup* group, const uint8_t* record, SkeletonAtlasPages skeletonPages)
 {
     group->name = GameData_String(GameData_ReadU32(record), "texture group name");
     const uint8_t* textures;
@@ -46,7 +45,7 @@ void Group_Read(TextureGroup* group, const uint8_t* record)
     int64_t count = fileTextures;
     for (int32_t i = 0; i < group->skeletonCount; ++i) {
         const int32_t* pages;
-        count += Sprite_GetSkeletonAtlasPages(GameData_ReadS32(group->skeletons + 4 * i), &pages);
+        count += skeletonPages(GameData_ReadS32(group->skeletons + 4 * i), &pages);
     }
     group->fileTextureCount = fileTextures;
     group->textureCount = int32_t(count);
@@ -55,7 +54,7 @@ void Group_Read(TextureGroup* group, const uint8_t* record)
     int32_t at = fileTextures;
     for (int32_t i = 0; i < group->skeletonCount; ++i) {
         const int32_t* pages;
-        const int32_t pageCount = Sprite_GetSkeletonAtlasPages(GameData_ReadS32(group->skeletons + 4 * i), &pages);
+        const int32_t pageCount = skeletonPages(GameData_ReadS32(group->skeletons + 4 * i), &pages);
         for (int32_t p = 0; p < pageCount; ++p)
             group->textures[at++] = pages[p];
     }
@@ -72,7 +71,7 @@ void Groups_Free()
 
 }  // namespace
 
-bool TextureGroup_LoadChunk(uint8_t* chunk, uint32_t size, uint8_t*)
+bool TextureGroup_LoadChunk(uint8_t* chunk, uint32_t size, uint8_t*, SkeletonAtlasPages skeletonPages)
 {
     if (GameData_ChunkU32(chunk, size, 0, "texture group version") > kTextureGroupVersion)
         return false;
@@ -83,7 +82,8 @@ bool TextureGroup_LoadChunk(uint8_t* chunk, uint32_t size, uint8_t*)
     g_TextureGroupCount = int32_t(count);
     for (uint32_t i = 0; i < count; ++i)
         Group_Read(&g_TextureGroups[i],
-                   GameData_At(GameData_ReadU32(chunk + 8 + 4 * uint64_t(i)), kGroupRecordSize, "texture group"));
+                   GameData_At(GameData_ReadU32(chunk + 8 + 4 * uint64_t(i)), kGroupRecordSize, "texture group"),
+                   skeletonPages);
     return true;
 }
 
@@ -161,7 +161,7 @@ void TextureGroup_FreeAll()
 
 bool GR_TPE_IsKnown(const TexturePageEntry* entry)
 {
-    const uint8_t* pages = g_Chunks.texturePages;
+    const uint8_t* pages = g_TexturePageChunk;
     if (!entry || !pages)
         return false;
     const uint32_t count = GameData_ReadU32(pages);

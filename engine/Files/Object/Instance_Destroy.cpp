@@ -4,7 +4,7 @@
 #include "Files/Object/InstanceIterator.h"
 #include "Files/Object/Instance_Commands.h"
 #include "Files/Object/Instance_Lists.h"
-#include "Files/Run/Run_Frame.h"
+#include "Lumbrix/FrameState.h"
 
 namespace {
 

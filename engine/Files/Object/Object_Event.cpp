@@ -3,7 +3,6 @@
 #include "Files/Code/Code.h"
 #include "Files/Object/Object.h"
 #include "Lumbrix/GameData.h"
-#include "Files/Runner/Runner_Data.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

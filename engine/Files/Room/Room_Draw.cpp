@@ -22,7 +22,7 @@
 #include "Files/Room/GUI_View.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_DrawLegacy.h"
-#include "Files/Run/FrameState.h"
+#include "Lumbrix/FrameState.h"
 #include "Lumbrix/GameHeader.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/Sprite_Table.h"

@@ -17,7 +17,8 @@
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Load.h"
 #include "Files/Room/Room_Table.h"
-#include "Files/Run/Run_Room.h"
+#include "Files/Room/Room_Run.h"
+#include "Lumbrix/FrameState.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Load.h"
 #include "Lumbrix/GameHeader.h"
-#include "Files/Run/Run_Room.h"
+#include "Files/Room/Room_Run.h"
 #include "Lumbrix/GameData.h"
 #include "Platform/MemoryManager.h"
 

@@ -11,7 +11,7 @@
 #include "Files/Code/Exception.h"
 #include "Files/Code/RValue.h"
 #include "Files/Code/VMHooks.h"
-#include "Files/Run/Run_Room.h"
+#include "Files/Room/Room_Run.h"
 #include "Files/TimeLine/TimeLine.h"
 #include "Platform/MemoryManager.h"
 #include "Files/Object/EventNames.h"

@@ -6,7 +6,7 @@
 #include "Files/Code/VXObjectBase.h"
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
 #include "Files/Room/Room.h"
-#include "Files/Run/FrameState.h"
+#include "Lumbrix/FrameState.h"
 #include "Lumbrix/GameHeader.h"
 #include "Lumbrix/GameSpeed.h"
 #include "Files/Run/TimeSources.h"
@@ -57,13 +57,6 @@ FramePace Frame_Pace(int64_t wait, FrameRate rate, bool vsync, double refreshRat
     return pace;
 }
 
-int64_t Run_FreeRecycledObjects(int64_t budget)
-{
-    const int64_t start = Timing_Microseconds();
-    VXObjectBase_FreePooledUntil(start + budget);
-    return std::max<int64_t>(0, budget - (Timing_Microseconds() - start));
-}
-
 void Run_CountFrame(int64_t now)
 {
     FrameState& frame = g_Frame;
@@ -100,7 +93,7 @@ void Run_FrameTiming()
         g_FrameTiming.vsyncFrames = pace.swapInterval;
     }
     if (wait > 0)
-        wait = Run_FreeRecycledObjects(wait);
+        wait = VXObjectBase_FreePooledWithin(wait);
     if (wait > 0)
         g_FrameClock.sleep(wait, true);
 }

@@ -33,7 +33,5 @@ FramePace Frame_Pace(int64_t wait, FrameRate rate, bool vsync, double refreshRat
 // Steps 2 to 6 of a frame: the frame start, the rate, and the wait (spent
 // deleting recycled objects first, then sleeping).
 void Run_FrameTiming();
-// Deletes recycled script objects within the budget; returns the budget left.
-int64_t Run_FreeRecycledObjects(int64_t budget);
 // Counts the frame into the frames of its second; publishes fps each new second.
 void Run_CountFrame(int64_t now);

@@ -6,7 +6,7 @@
 #include "Files/Object/Instance_Commands.h"
 #include "Files/Room/Room_Table.h"
 #include "Lumbrix/PendingRoom.h"
-#include "Files/Run/Run_Room.h"
+#include "Files/Room/Room_Run.h"
 #include "Files/Runner/Runner_Data.h"
 
 namespace {

@@ -13,13 +13,13 @@
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Draw.h"
 #include "Files/Run/FramePacing.h"
-#include "Files/Run/FrameState.h"
+#include "Lumbrix/FrameState.h"
 #include "Lumbrix/GameHeader.h"
 #include "Lumbrix/GameSpeed.h"
 #include "Platform/GlobalLock.h"
 #include "Lumbrix/PendingRoom.h"
 #include "Files/Run/Run_Main.h"
-#include "Files/Run/Run_Room.h"
+#include "Files/Room/Room_Run.h"
 #include "Files/Run/Run_Step.h"
 #include "Lumbrix/RunnerState.h"
 #include "Win32/Window/Window.h"
@@ -30,7 +30,6 @@ namespace {
 constexpr int32_t kIdleRate = 60;
 
 FrameOverride g_FrameOverride = nullptr;
-FrameContext g_FrameContext = {};
 
 // Frame start of the body: the delta time and the render states flushed.
 void BodyStart()
@@ -136,7 +135,7 @@ int32_t Run_Frame()
 void Run_FrameBody()
 {
     if (g_FrameOverride) {
-        g_FrameOverride(&g_FrameContext);
+        g_FrameOverride(Run_GetFrameContext());
         return;
     }
     BodyStart();
@@ -151,41 +150,6 @@ void Run_FrameBody()
 void Run_SetFrameOverride(FrameOverride callback)
 {
     g_FrameOverride = callback;
-}
-
-FrameContext* Run_GetFrameContext()
-{
-    return &g_FrameContext;
-}
-
-void Run_SetRollbackActive(bool active)
-{
-    g_FrameContext.rollbackActive = active ? 1 : 0;
-}
-
-bool Run_IsRollbackActive()
-{
-    return g_FrameContext.rollbackActive != 0;
-}
-
-void Run_SetFrameNumber(int64_t frame)
-{
-    Run_FrameNumber = frame;
-}
-
-int64_t Run_GetFrameNumber()
-{
-    return Run_FrameNumber;
-}
-
-void Run_SetDestroyFrame(int64_t frame)
-{
-    Run_DestroyFrameLimit = frame;
-}
-
-int64_t Run_GetDestroyFrame()
-{
-    return Run_DestroyFrameLimit;
 }
 
 void Run_FrameStartForRollback()

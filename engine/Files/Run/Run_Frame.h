@@ -4,26 +4,21 @@
 
 #include <cstdint>
 
+#include "Files/Run/Run_Frame.h"
+#include "Lumbrix/FrameState.h"
+
 // Input, the step stage, the draw stage, scrolling and a collection step.
 void Run_FrameBody();
 // True when the main loop must end.
 bool Run_ProcessPendingRoom();
 
+// The frame's state that PrepareGame resets.
+void Run_ResetFrameState();
+
 // The rollback driver's replacement for the frame body, with its context.
-struct FrameContext {
-    uint8_t reserved;
-    uint8_t rollbackActive;
-};
 using FrameOverride = void (*)(FrameContext* context);
 
 void Run_SetFrameOverride(FrameOverride callback);
-FrameContext* Run_GetFrameContext();
-void Run_SetRollbackActive(bool active);
-bool Run_IsRollbackActive();
-void Run_SetFrameNumber(int64_t frame);
-int64_t Run_GetFrameNumber();
-void Run_SetDestroyFrame(int64_t frame);
-int64_t Run_GetDestroyFrame();
 
 // The pieces of the body for the rollback driver.
 void Run_FrameStartForRollback();

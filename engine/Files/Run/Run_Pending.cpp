@@ -5,7 +5,7 @@
 #include "Lumbrix/PendingRoom.h"
 #include "Files/Run/Run_Frame.h"
 #include "Files/Run/Run_Main.h"
-#include "Files/Run/Run_Room.h"
+#include "Files/Room/Room_Run.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Console.h"
 #include "Lumbrix/RunnerState.h"

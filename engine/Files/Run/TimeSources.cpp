@@ -2,7 +2,7 @@
 // game time from the step, and the expiry pass that fires what is due.
 #include "Files/Run/TimeSources.h"
 
-#include "Files/Run/FrameState.h"
+#include "Lumbrix/FrameState.h"
 #include "Files/Run/TimeSource_Tree.h"
 #include "Platform/MemoryManager.h"
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Files/Code/Code.h"
+#include "Files/Graphics/Graphics_Texture.h"
 #include "Lumbrix/GameHeader.h"
 #include "Lumbrix/GameData.h"
 #include "Files/Runner/Runner_Data.h"
@@ -124,7 +125,7 @@ void TexturePage_LoadChunk(uint8_t* chunk, uint32_t size)
     GameData_CheckInChunk(chunk, size, chunk + 4, count, 4, "texture page entries");
     for (uint32_t i = 0; i < count; ++i)
         GameData_At(GameData_ReadU32(chunk + 4 + 4 * uint64_t(i)), kTexturePageEntrySize, "texture page entry");
-    g_Chunks.texturePages = chunk;
+    g_TexturePageChunk = chunk;
 }
 
 void Code_ConvertOldBytecode(uint8_t* chunk, uint32_t size)

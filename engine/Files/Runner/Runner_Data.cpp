@@ -13,11 +13,13 @@
 #include "Files/Font/Font_Load.h"
 #include "Files/Graphics/Graphics_Load.h"
 #include "Files/Graphics/Graphics_Surface.h"
+#include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Language/Language_Manager.h"
 #include "Files/Layer/Layer_Load.h"
 #include "Files/Object/Object_Load.h"
 #include "Files/Option/Option_Chunk.h"
 #include "Files/Option/Options_Ini.h"
+#include "Files/Sprite/Sprite_Atlas.h"
 #include "Lumbrix/Options.h"
 #include "Files/Path/Path_Load.h"
 #include "Files/Room/Room_Load.h"
@@ -114,7 +116,7 @@ const ChunkOwner kOwners[] = {
     {"STAT", Skip},
     {"STRG", Skip},
     {"TAGS", [](uint8_t* c, uint32_t s, uint8_t*) { TagManager_LoadChunk(c, s); }},
-    {"TGIN", [](uint8_t* c, uint32_t s, uint8_t* d) { TextureGroup_LoadChunk(c, s, d); }},
+    {"TGIN", [](uint8_t* c, uint32_t s, uint8_t* d) { TextureGroup_LoadChunk(c, s, d, Sprite_GetSkeletonAtlasPages); }},
     {"TMLN", [](uint8_t* c, uint32_t s, uint8_t* d) { TimeLine_LoadChunk(c, s, d); }},
     {"TPAG", [](uint8_t* c, uint32_t s, uint8_t*) { TexturePage_LoadChunk(c, s); }},
     {"TXTR", [](uint8_t* c, uint32_t s, uint8_t* d) { Texture_LoadChunk(c, s, d); }},
@@ -154,6 +156,7 @@ void FreeLoadedChunks()
     MemoryManager_Free(g_Chunks.features);
     MemoryManager_Free(g_Chunks.texturePageIds);
     g_Chunks = LoadedChunks{};
+    g_TexturePageChunk = nullptr;
 }
 
 }  // namespace

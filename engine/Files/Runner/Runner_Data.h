@@ -5,17 +5,6 @@
 
 #include <cstdint>
 
-// What the pre-scan keeps of the chunks it reads.
-struct PreScanResult {
-    const uint8_t* variables;  // the VARI body and its size / 4
-    int32_t variableWords;
-    const uint8_t* strings;    // the STRG offset array and its count
-    int32_t stringCount;
-    bool hasCode;
-    bool hasHeader;
-};
-extern PreScanResult g_PreScan;
-
 // What the dispatcher keeps of the chunks it reads in place.
 struct LoadedChunks {
     int32_t* globalInit;        // GLOB: code indexes
@@ -24,11 +13,15 @@ struct LoadedChunks {
     int32_t gameEndCount;       // -1 once they ran
     const char** features;      // FEAT
     int32_t featureCount;
-    uint8_t* texturePages;      // TPAG body
     int32_t* texturePageIds;    // TXTR: runtime page id per texture record
     int32_t textureCount;
 };
 extern LoadedChunks g_Chunks;
+
+// Registers every builtin family; the pre-scan calls it once it has read the
+// header. Start-up sets it; without one no family is registered.
+using BuiltinRegistrar = void (*)();
+void Runner_SetBuiltinRegistrar(BuiltinRegistrar registrar);
 
 // "Get Resolution": checks the container, reads VARI, STRG, CODE and the
 // header, and registers every builtin family. Ends the process on a file

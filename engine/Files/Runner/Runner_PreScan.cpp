@@ -10,9 +10,7 @@
 #include "Lumbrix/GameData.h"
 #include "Files/Runner/Runner_Data.h"
 #include "Platform/Console.h"
-#include "Win32/Functions.h"
 
-PreScanResult g_PreScan{};
 
 namespace {
 
@@ -45,16 +43,24 @@ void ReadCode(const ChunkHeader& chunk)
     Code_SetEntries(chunk.body + 4, int32_t(count));
 }
 
+BuiltinRegistrar g_BuiltinRegistrar = nullptr;
+
 void ReadHeader(const ChunkHeader& chunk)
 {
     g_pDebugConsole->Output("Get Header Information\n");
     GameHeader_PreScan(chunk.body, chunk.size);
     g_pDebugConsole->Output("InitLXLFunctions\n");
-    InitLXLFunctions();
+    if (g_BuiltinRegistrar)
+        g_BuiltinRegistrar();
     g_PreScan.hasHeader = true;
 }
 
 }  // namespace
+
+void Runner_SetBuiltinRegistrar(BuiltinRegistrar registrar)
+{
+    g_BuiltinRegistrar = registrar;
+}
 
 void GameData_PreScan(uint8_t* data, uint32_t size)
 {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Files/Graphics/Graphics_Load.h"
+#include "Files/Graphics/Graphics_Texture.h"
 #include "Lumbrix/GameData.h"
 #include "Files/Runner/Runner_Data.h"
 #include "Platform/MemoryManager.h"
@@ -32,7 +33,7 @@ int32_t CreatePage(uint32_t recordOffset)
 // Each entry's page index names a texture record; it becomes that record's page id.
 void MapTexturePageEntries(const int32_t* pageIds, int32_t count)
 {
-    const uint8_t* pages = g_Chunks.texturePages;
+    const uint8_t* pages = g_TexturePageChunk;
     if (!pages)
         return;
     const uint32_t entryCount = GameData_ReadU32(pages);

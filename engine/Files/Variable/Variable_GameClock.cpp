@@ -1,9 +1,9 @@
 // Frame rates, the clock and the date, and the event being run.
 #include <ctime>
 
-#include "Files/Function/Date_Time.h"
+#include "Files/Base/Date_Time.h"
 #include "Files/Object/Event_Context.h"
-#include "Files/Run/FrameState.h"
+#include "Lumbrix/FrameState.h"
 #include "Platform/Support_Various.h"
 #include "Files/Variable/Variable_Rows.h"
 

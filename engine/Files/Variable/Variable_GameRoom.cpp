@@ -8,7 +8,7 @@
 #include "Files/Room/Room_Table.h"
 #include "Lumbrix/GameHeader.h"
 #include "Lumbrix/GameSpeed.h"
-#include "Files/Run/Run_Room.h"
+#include "Files/Room/Room_Run.h"
 #include "Files/Variable/Variable_GameState.h"
 #include "Files/Variable/Variable_Rows.h"
 #include "Platform/MemoryManager.h"

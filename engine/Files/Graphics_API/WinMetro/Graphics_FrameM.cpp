@@ -1,6 +1,7 @@
 // The frame brackets, the present pass and frame pacing.
 #include <algorithm>
 
+#include "Files/Code/VXObjectBase.h"
 #include "Files/Graphics/Graphics_Display.h"
 #include "Files/Graphics/Graphics_Matrix.h"
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
@@ -9,7 +10,6 @@
 #include "Files/Graphics_API/WinMetro/TextureStagesM.h"
 #include "Files/Graphics_API/WinMetro/TexturesM.h"
 #include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
-#include "Files/Run/FramePacing.h"
 #include "Platform/Support_Various.h"
 #include "Platform/Console.h"
 #include "Win32/Window/MessagePump.h"
@@ -64,7 +64,7 @@ void WaitForBlank(int64_t elapsed, int64_t frame, double refreshPeriod)
     GR_D3D_Pacing& pacing = g_D3DPacing;
     const int64_t sleep = std::clamp<int64_t>(frame - 1500 - elapsed + pacing.drift, 0, 1000000);
     // The time to spare goes to deleting recycled script objects first.
-    const int64_t left = sleep > 0 ? Run_FreeRecycledObjects(sleep) : 0;
+    const int64_t left = sleep > 0 ? VXObjectBase_FreePooledWithin(sleep) : 0;
     if (left > 0)
         Timing_Sleep(left, false);
     IDXGIOutput* output = nullptr;

@@ -1,4 +1,4 @@
-#include "Win32/Functions.h"
+#include "Files/Function/Function_Families.h"
 
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Code/JSRuntime.h"

@@ -1,4 +1,4 @@
-#include "Files/Run/Run_Room.h"
+#include "Files/Room/Room_Run.h"
 
 #include <cmath>
 
@@ -21,8 +21,6 @@
 #include "Lumbrix/PendingRoom.h"
 #include "Platform/MemoryManager.h"
 
-int64_t Run_FrameNumber = 0;
-int64_t Run_DestroyFrameLimit = -1;
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "Files/Function/Date_Time.h"
+#include "Files/Base/Date_Time.h"
 
 #include <cmath>
 

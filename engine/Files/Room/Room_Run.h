@@ -7,11 +7,6 @@
 
 class CInstance;
 
-// The frame being run, counted by the frame; and the frame below which the
-// rollback driver lets deferred destroys run (-1 until it sets one).
-extern int64_t Run_FrameNumber;
-extern int64_t Run_DestroyFrameLimit;
-
 // Starts the room: its running copy (made on the first visit, kept while
 // persistent), the carried instances, the creation events and code, Game
 // Start when gameStart, the room's creation code and Room Start.

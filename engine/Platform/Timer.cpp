@@ -1,8 +1,7 @@
-#include "Win32/Timer.h"
+#include "Platform/Timer.h"
 
 #include "Platform/Console.h"
 #include "Platform/Support_Various.h"
-#include "Win32/Window/MessagePump.h"
 
 namespace {
 

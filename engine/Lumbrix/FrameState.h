@@ -1,4 +1,4 @@
-// The frame's timing state and the per-game state that PrepareGame resets.
+// The frame's timing state, the frame numbers and the rollback switch.
 #pragma once
 
 #include <cstdint>
@@ -26,4 +26,20 @@ struct FrameState {
 };
 extern FrameState g_Frame;
 
-void Run_ResetFrameState();
+// The frame being run, counted by the frame; and the frame below which the
+// rollback driver lets deferred destroys run (-1 until it sets one).
+extern int64_t Run_FrameNumber;
+extern int64_t Run_DestroyFrameLimit;
+
+// The context a rollback session's frame override receives.
+struct FrameContext {
+    uint8_t reserved;
+    uint8_t rollbackActive;
+};
+FrameContext* Run_GetFrameContext();
+void Run_SetRollbackActive(bool active);
+bool Run_IsRollbackActive();
+void Run_SetFrameNumber(int64_t frame);
+int64_t Run_GetFrameNumber();
+void Run_SetDestroyFrame(int64_t frame);
+int64_t Run_GetDestroyFrame();

@@ -1,16 +1,15 @@
-#include "Files/Run/FrameState.h"
+#include "Files/Run/Run_Frame.h"
 
 #include "Files/Graphics/Graphics_Load.h"
 #include "Files/Graphics/Graphics_RenderState.h"
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
+#include "Lumbrix/FrameState.h"
 #include "Lumbrix/Options.h"
 #include "Lumbrix/GameHeader.h"
 #include "Lumbrix/GameSpeed.h"
 #include "Files/Variable/Variable_GameState.h"
 #include "Win32/Window/Window.h"
 #include "host/window/Window.h"
-
-FrameState g_Frame;
 
 void Run_ResetFrameState()
 {

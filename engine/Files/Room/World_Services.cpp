@@ -1,0 +1,83 @@
+#include "Files/Room/World_Services.h"
+
+#include <cstring>
+
+#include "Files/Camera/CameraManager.h"
+#include "Files/Camera/Camera_View.h"
+#include "Files/Code/RuntimeServices.h"
+#include "Files/Extension/Extension.h"
+#include "Files/Graphics/Graphics_Surface.h"
+#include "Files/Graphics/Graphics_ViewServices.h"
+#include "Files/Object/Instance.h"
+#include "Files/Object/InstanceTarget.h"
+#include "Files/Object/Instance_With.h"
+#include "Files/Object/Object.h"
+#include "Files/Room/GUI_View.h"
+#include "Files/Variable/Variable_Target.h"
+
+namespace {
+
+int32_t InstanceId(const VXObjectBase* object)
+{
+    const CInstance* instance = Instance_FromObject(object);
+    return instance ? instance->id : -1;
+}
+
+bool SaveCameraView(SurfaceStackEntry& entry)
+{
+    CCamera* camera = g_CameraManager.GetActiveCamera();
+    if (!camera)
+        return false;
+    const float area[5] = {camera->GetViewX(), camera->GetViewY(), camera->GetViewWidth(), camera->GetViewHeight(),
+                           camera->GetViewAngle()};
+    memcpy(entry.viewArea, area, sizeof(area));
+    camera->GetViewMat(&entry.view);
+    camera->GetProjMat(&entry.projection);
+    return true;
+}
+
+void RestoreCameraView(const SurfaceStackEntry& entry)
+{
+    const float* area = entry.viewArea;
+    CCamera* camera = g_CameraManager.GetActiveCamera();
+    Camera_SetViewArea(area[0], area[1], area[2], area[3], area[4], camera);
+    if (!camera)
+        return;
+    camera->SetViewMat(entry.view);
+    camera->SetProjMat(entry.projection);
+    camera->Apply();
+}
+
+bool CameraIsNot2D()
+{
+    const CCamera* camera = g_CameraManager.GetActiveCamera();
+    return camera && !camera->Is2D();
+}
+
+// The GUI pass draws in window space again once its last surface is reset.
+void AfterLastTargetReset()
+{
+    if (g_DrawingGUI)
+        GUI_SetupForDrawing();
+}
+
+}  // namespace
+
+void World_InstallServices()
+{
+    RuntimeServices& s = g_RuntimeServices;
+    s.firstOfTarget = Instance_FirstOfTarget;
+    s.instanceId = InstanceId;
+    s.beginWith = Instance_BeginWith;
+    s.getOnTarget = Variable_GetOnTargetVM;
+    s.setOnTarget = Variable_SetOnTarget;
+    s.describeTarget = Variable_DescribeTarget;
+    s.objectName = Object_GetName;
+    s.findExtensionFunction = Extension_FindFunction;
+    GraphicsViewServices& v = g_GraphicsViewServices;
+    v.saveCameraView = SaveCameraView;
+    v.setCameraView = Camera_SetDefaultView;
+    v.restoreCameraView = RestoreCameraView;
+    v.cameraIsNot2D = CameraIsNot2D;
+    v.afterLastTargetReset = AfterLastTargetReset;
+}

@@ -148,4 +148,3 @@ using RValuePoolBucket = CBucket<16, 1048576, 0>;
 using VMStackPoolBucket = CBucket<32768, 1048576, 0>;
 extern RValuePoolBucket g_RValuePool;
 extern VMStackPoolBucket g_VMStackPool;
-int64_t RValuePool_GetFreeBytes();

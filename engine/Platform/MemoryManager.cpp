@@ -238,9 +238,16 @@ int64_t HeapInUseBytes()
 }
 #endif
 
+int64_t BucketPoolFreeBytes()
+{
+    return int64_t(g_RValuePool.FreeCount()) * 16;
+}
+
+MemoryManager_PoolFreeBytes g_PoolFreeBytes = BucketPoolFreeBytes;
+
 int64_t UsedBytes()
 {
-    return HeapInUseBytes() - MemoryManager_GetBucketFreeBytes() - RValuePool_GetFreeBytes();
+    return HeapInUseBytes() - MemoryManager_GetBucketFreeBytes() - g_PoolFreeBytes();
 }
 
 void PrintUsage(int64_t used)
@@ -300,6 +307,11 @@ void MemoryManager_Init()
 bool MemoryManager_BucketsEnabled()
 {
     return g_BucketsOn;
+}
+
+void MemoryManager_SetPoolFreeBytes(MemoryManager_PoolFreeBytes count)
+{
+    g_PoolFreeBytes = count ? count : BucketPoolFreeBytes;
 }
 
 void MemoryManager_SetFailureCallback(MemoryManager_FailureCallback callback)

@@ -26,6 +26,10 @@ bool MemoryManager_BucketsEnabled();
 using MemoryManager_UsageCallback = void (*)(void* user, const char* name, int64_t value);
 int64_t MemoryManager_DumpUsage(MemoryManager_UsageCallback callback, void* user, bool quiet);
 int64_t MemoryManager_GetBucketFreeBytes();
+// The free bytes of the value-cell pool, which the used bytes leave out: its
+// bucket's free cells until the script runtime counts the cells it keeps too.
+using MemoryManager_PoolFreeBytes = int64_t (*)();
+void MemoryManager_SetPoolFreeBytes(MemoryManager_PoolFreeBytes count);
 
 // Called with the failure text and true when an allocation cannot be served.
 using MemoryManager_FailureCallback = void (*)(const char* message, bool fatal);

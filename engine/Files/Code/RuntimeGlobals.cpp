@@ -3,6 +3,8 @@
 #include "Files/Base/Random.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Code/GC.h"
+#include "Files/Code/VXObjectBase.h"
+#include "Platform/MemoryManager.h"
 
 namespace {
 
@@ -12,6 +14,7 @@ constexpr int32_t kNameTableLength = 8;
 
 void Runtime_InitGlobals()
 {
+    MemoryManager_SetPoolFreeBytes(RValuePool_GetFreeBytes);
     GC_InitTable();
     GC_InitGenerations();
     Variable_InitNameTables(kNameTableLength, kNameTableLength, 0);

@@ -141,6 +141,8 @@ void RValue_CopyIntoObject(RValue* dst, const RValue* src);
 // Member value cells: a returned-cells list in front of the 16-byte pool.
 RValue* RValuePool_Alloc();
 void RValuePool_ReturnCell(RValue* cell, GCDeferredQueue* queue);
+// The pool's free bytes: its bucket's free cells and the returned cells.
+int64_t RValuePool_GetFreeBytes();
 
 // The native toString of native class prototypes.
 void Struct_ToString(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);

@@ -6,9 +6,6 @@
 #include "Files/Code/Variable_Arguments.h"
 #include "Files/Variable/Variable_Rows.h"
 
-RValue* g_pScriptArguments = nullptr;
-int32_t g_ScriptArgumentCount = 0;
-
 namespace {
 
 constexpr int32_t kNamedArguments = 16;

@@ -12,6 +12,7 @@
 #include "Files/Code/Code.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/GC.h"
+#include "Files/Code/Variable_Global.h"
 #include "Files/Collision/Collision_Events.h"
 #include "Files/Function/Function_Game.h"
 #include "Files/Object/Event_Dispatch.h"
@@ -22,7 +23,6 @@
 #include "Files/Room/Room.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/Sprite_Table.h"
-#include "Files/Code/Variable_Global.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

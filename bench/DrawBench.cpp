@@ -22,11 +22,11 @@
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Draw.h"
 
-#include "Lumbrix/PendingRoom.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Runner/Runner_Data.h"
-#include "Platform/MemoryManager.h"
+#include "Lumbrix/PendingRoom.h"
 #include "Platform/Console.h"
+#include "Platform/MemoryManager.h"
 #include "tools/gamedata/Chunks.h"
 #include "tools/gamedata/GameDataFile.h"
 

@@ -17,8 +17,8 @@
 #include "Files/Code/Array.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/VXObjectBase.h"
-#include "Platform/Support_Various.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/Support_Various.h"
 
 namespace {
 

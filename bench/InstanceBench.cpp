@@ -6,13 +6,13 @@
 
 #include "Files/Code/Code.h"
 #include "Files/Code/GC.h"
+#include "Files/Code/Variable_Global.h"
 #include "Files/Object/Event_Dispatch.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Instance_Commands.h"
 #include "Files/Object/Object.h"
 #include "Files/Object/Object_Event.h"
 #include "Files/Room/Room.h"
-#include "Files/Code/Variable_Global.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include "Files/Code/ScriptRef.h"
 #include "Files/Function/Function_Families.h"
 #include "Files/Runner/Runner_Data.h"
-#include "Platform/MemoryManager.h"
 #include "Platform/Console.h"
+#include "Platform/MemoryManager.h"
 #include "tools/gamedata/Chunks.h"
 #include "tools/gamedata/GameDataFile.h"
 

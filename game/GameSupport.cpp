@@ -3,12 +3,12 @@
 #include <cmath>
 
 #include "Files/Code/Array.h"
-#include "Platform/ErrorPrint.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/RValueConvert.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/InstanceTarget.h"
 #include "Files/Variable/Variable_Target.h"
+#include "Platform/ErrorPrint.h"
 
 void GameConstant_Make(RValue* constant, const char* text)
 {

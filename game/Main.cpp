@@ -3,8 +3,8 @@
 #include "Files/Code/GC.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Lumbrix/CommandLine.h"
-#include "Win32/CommandLine_Parse.h"
 #include "Platform/RunnerExit.h"
+#include "Win32/CommandLine_Parse.h"
 #include "Win32/WinMain.h"
 #include "game/GameLink.h"
 

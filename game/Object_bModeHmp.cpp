@@ -2,8 +2,8 @@
 // selected, 1 and 3 while hovered.
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/RValueConvert.h"
-#include "Files/Code/WithIterator.h"
 #include "Files/Code/Variable_BuiltIn.h"
+#include "Files/Code/WithIterator.h"
 #include "Files/Variable/Variable_Target.h"
 #include "game/GameCode.h"
 #include "game/GameSupport.h"

@@ -1,7 +1,7 @@
 // menu_init: a menu button starts closed and remembers its resting sprite.
 #include "Files/Code/VXObjectBase.h"
-#include "Files/Script/Script.h"
 #include "Files/Code/Variable_BuiltIn.h"
+#include "Files/Script/Script.h"
 #include "game/GameCode.h"
 #include "game/GameSupport.h"
 

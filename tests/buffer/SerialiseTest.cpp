@@ -1,8 +1,8 @@
 // The binary form of values and the instance record of the game-state
 // stream: round trips, the exact layout, and records that do not lie whole
 // in the buffer.
-#include "Files/Code/Array.h"
 #include "Files/Buffer/RValueSerialise.h"
+#include "Files/Code/Array.h"
 #include "tests/buffer/BufferTestSupport.h"
 
 namespace {

@@ -8,11 +8,11 @@
 
 #include "Files/Collision/CollisionTree.h"
 #include "Files/Collision/Collision_Events.h"
-#include "Files/Collision/Collision_Instance.h"
 #include "Files/Collision/RTree.h"
-#include "Lumbrix/Options.h"
+#include "Files/Object/Instance_Collision.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/Sprite_Table.h"
+#include "Lumbrix/Options.h"
 #include "tests/collision/CollisionTestSupport.h"
 
 namespace {

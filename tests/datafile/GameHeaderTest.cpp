@@ -1,7 +1,7 @@
 // GEN8 by format version: which fields each version carries, where the room
 // order lies, and when the game speed is read.
-#include "Lumbrix/GameSpeed.h"
 #include "Lumbrix/CommandLine.h"
+#include "Lumbrix/GameSpeed.h"
 #include "tests/datafile/DataFileTestSupport.h"
 
 namespace {

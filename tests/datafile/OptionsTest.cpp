@@ -4,8 +4,8 @@
 
 #include "Files/Option/Options_Ini.h"
 #include "Files/Support/IniFile.h"
-#include "Lumbrix/Options.h"
 #include "Lumbrix/CommandLine.h"
+#include "Lumbrix/Options.h"
 #include "Platform/Support_Various.h"
 #include "Win32/Window/MessagePump.h"
 #include "tests/datafile/DataFileTestSupport.h"

@@ -13,9 +13,9 @@
 #include "Files/Graphics_API/WinMetro/PixelsM.h"
 #include "Files/Room/DrawStage.h"
 #include "Files/Room/GUI_View.h"
+#include "Files/Room/WindowView.h"
 #include "Files/Sprite/Sprite_Table.h"
 #include "Platform/MemoryManager.h"
-#include "Files/Room/WindowView.h"
 
 namespace drawtest {
 

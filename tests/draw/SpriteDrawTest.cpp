@@ -4,8 +4,8 @@
 #include "Files/Layer/Layer.h"
 #include "Files/Room/Room_Draw.h"
 #include "Files/Room/Room_Scroll.h"
-#include "Lumbrix/GameSpeed.h"
 #include "Files/Variable/Variable_GameState.h"
+#include "Lumbrix/GameSpeed.h"
 #include "tests/draw/DrawTestSupport.h"
 
 namespace {

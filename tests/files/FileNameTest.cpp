@@ -1,6 +1,6 @@
 // File-name strings, command-line parameters and the environment.
-#include "tests/files/FilesTestSupport.h"
 #include "Win32/CommandLine_Parse.h"
+#include "tests/files/FilesTestSupport.h"
 
 namespace {
 

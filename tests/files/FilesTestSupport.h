@@ -17,10 +17,10 @@
 #include <string>
 
 #include "Files/Code/Code_Function.h"
-#include "Lumbrix/Options.h"
-#include "Lumbrix/GameHeader.h"
 #include "Lumbrix/CommandLine.h"
+#include "Lumbrix/GameHeader.h"
 #include "Lumbrix/GamePaths.h"
+#include "Lumbrix/Options.h"
 #include "Platform/Console.h"
 #include "tests/script/ScriptTestSupport.h"
 

@@ -1,9 +1,9 @@
 // Start-up finds the game file through the resolvers: the program's own
 // files first, else the save area.
 #include "Files/Option/Options_Ini.h"
-#include "Lumbrix/Options.h"
 #include "Files/Runner/Runner_Data.h"
 #include "Files/Runner/Runner_Form.h"
+#include "Lumbrix/Options.h"
 #include "tests/files/FilesTestSupport.h"
 
 namespace {

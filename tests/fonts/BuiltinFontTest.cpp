@@ -1,7 +1,7 @@
 // The default fonts: the built-in font for newer games and the debug font,
 // both from data drawn at build time, chosen when no font is selected.
-#include "Files/Graphics/Font_BuiltinData.h"
 #include "Files/Font/Text.h"
+#include "Files/Graphics/Font_BuiltinData.h"
 #include "Files/Graphics/Graphics_Startup.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Lumbrix/GameHeader.h"

@@ -10,8 +10,8 @@
 
 #include "Files/Graphics_API/WinMetro/TexturesM.h"
 #include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
-#include "Lumbrix/FrameState.h"
 #include "Files/Variable/Variable_GameState.h"
+#include "Lumbrix/FrameState.h"
 #include "tests/fonts/FontTestSupport.h"
 #include "tests/graphics/GraphicsTestSupport.h"
 

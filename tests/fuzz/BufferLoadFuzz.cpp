@@ -7,8 +7,8 @@
 
 #include "Files/Buffer/Buffer_Standard.h"
 #include "Files/Code/GC.h"
-#include "Platform/MemoryManager.h"
 #include "Platform/Console.h"
+#include "Platform/MemoryManager.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "Files/Support/Support_DSPriority.h"
 #include "Files/Support/Support_DSQueue.h"
 #include "Files/Support/Support_DSStack.h"
-#include "Platform/MemoryManager.h"
 #include "Platform/Console.h"
+#include "Platform/MemoryManager.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include "Files/Code/GameLink.h"
 #include "Files/Code/ScriptRef.h"
 #include "Files/Function/Function_Families.h"
-#include "Lumbrix/GameData.h"
 #include "Files/Runner/Runner_Data.h"
-#include "Platform/MemoryManager.h"
+#include "Lumbrix/GameData.h"
 #include "Platform/Console.h"
+#include "Platform/MemoryManager.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <cstring>
 
 #include "Files/Code/GC.h"
+#include "Files/Code/Variable_Global.h"
 #include "Files/Support/Support_DS.h"
 #include "Files/Support/Support_Json.h"
 #include "Files/Support/Support_JsonConvert.h"
-#include "Files/Code/Variable_Global.h"
-#include "Platform/MemoryManager.h"
 #include "Platform/Console.h"
+#include "Platform/MemoryManager.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <cstdlib>
 
 #include "Files/Buffer/Buffer_Standard.h"
-#include "Files/Code/GC.h"
 #include "Files/Buffer/RValueSerialise.h"
+#include "Files/Code/GC.h"
 #include "Files/Code/Variable_Global.h"
-#include "Platform/MemoryManager.h"
 #include "Platform/Console.h"
+#include "Platform/MemoryManager.h"
 
 namespace {
 

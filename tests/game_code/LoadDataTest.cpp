@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "Files/Code/Variable_BuiltIn.h"
 #include "Files/Graphics_API/Image_Codec.h"
 #include "Files/IO/Input/IO_State.h"
 #include "Files/Object/Instance.h"
 #include "Files/Sprite/Sprite_Table.h"
-#include "Files/Code/Variable_BuiltIn.h"
 #include "game/GameCode.h"
 #include "game/data/Layout.h"
 #include "tests/game_code/GameCodeTestSupport.h"

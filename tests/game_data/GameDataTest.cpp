@@ -8,6 +8,7 @@
 
 #include "Files/Code/Code.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Code/Variable_BuiltIn.h"
 #include "Files/Font/Font.h"
 #include "Files/Font/Font_Table.h"
 #include "Files/Graphics/Graphics_Texture.h"
@@ -15,7 +16,6 @@
 #include "Files/Script/Script.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/Sprite_Table.h"
-#include "Files/Code/Variable_BuiltIn.h"
 #include "Files/Variable/Variable_Rows.h"
 #include "game/GameLink.h"
 #include "game/data/Art.h"

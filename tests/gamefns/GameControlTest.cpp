@@ -1,8 +1,8 @@
 // Room changes, the end of the game with its game-end code, restarts and the
 // timer resolution, through the builtin table on writer-made games.
 #include "Files/Function/Function_GameBuiltins.h"
-#include "Files/Run/Run_Frame.h"
 #include "Files/Room/Room_Run.h"
+#include "Files/Run/Run_Frame.h"
 #include "Lumbrix/RunnerState.h"
 #include "Platform/Timer.h"
 #include <algorithm>

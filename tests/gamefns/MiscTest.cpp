@@ -1,11 +1,11 @@
 // Alarms, events run by hand, the game speed, the collector's switches and
 // debug output, through the builtin table on writer-made games.
 #include "Files/Code/GC.h"
-#include "Lumbrix/GameSpeed.h"
 #include "Files/Run/Run_Handlers.h"
 #include "Files/Support/Support_DS.h"
 #include "Files/Support/Support_DSMap.h"
 #include "Lumbrix/CommandLine.h"
+#include "Lumbrix/GameSpeed.h"
 #include "Platform/Console.h"
 #include "Win32/Window/ErrorShow.h"
 #include "tests/gamefns/GameFnsTestSupport.h"

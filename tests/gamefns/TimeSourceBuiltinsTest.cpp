@@ -2,9 +2,9 @@
 // defaults, getters that turn -1 into undefined, children, call_later.
 #include <cmath>
 
-#include "Lumbrix/FrameState.h"
 #include "Files/Run/TimeSource_Tree.h"
 #include "Files/Run/TimeSources.h"
+#include "Lumbrix/FrameState.h"
 #include "tests/gamefns/GameFnsTestSupport.h"
 #include "tests/instances/InstancesTestSupport.h"
 

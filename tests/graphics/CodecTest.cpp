@@ -3,8 +3,8 @@
 #include <cstring>
 #include <fstream>
 
-#include "Platform/ErrorPrint.h"
 #include "Files/Graphics_API/Image_Codec.h"
+#include "Platform/ErrorPrint.h"
 #include "tests/graphics/GraphicsTestSupport.h"
 #include "tests/script/ScriptTestSupport.h"
 

@@ -17,8 +17,8 @@
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/RenderStateManager.h"
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
-#include "Lumbrix/GameHeader.h"
 #include "Lumbrix/CommandLine.h"
+#include "Lumbrix/GameHeader.h"
 #include "Lumbrix/GamePaths.h"
 #include "Platform/MemoryManager.h"
 

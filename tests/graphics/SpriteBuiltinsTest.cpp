@@ -5,9 +5,9 @@
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Function/Function_Resource.h"
 #include "Files/Graphics_API/Image_Codec.h"
-#include "Lumbrix/GameHeader.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/Sprite_Table.h"
+#include "Lumbrix/GameHeader.h"
 #include "tests/builtins/BuiltinsTestSupport.h"
 #include "tests/graphics/GraphicsTestSupport.h"
 

@@ -1,5 +1,4 @@
 // Surfaces and the target stack on an offscreen device.
-#include "Platform/ErrorPrint.h"
 #include "Files/Graphics/Bitmap.h"
 #include "Files/Graphics/Graphics_Display.h"
 #include "Files/Graphics/Graphics_Draw.h"
@@ -8,6 +7,7 @@
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/Image_Codec.h"
 #include "Files/Graphics_API/WinMetro/TextureStagesM.h"
+#include "Platform/ErrorPrint.h"
 #include "tests/graphics/GraphicsTestSupport.h"
 #include "tests/script/ScriptTestSupport.h"
 

@@ -10,8 +10,8 @@
 
 #include "Files/IO/Input/IO_Main.h"
 #include "Files/IO/Input/IO_State.h"
-#include "Win32/Window/MessagePump.h"
 #include "Lumbrix/RunnerState.h"
+#include "Win32/Window/MessagePump.h"
 #include "Win32/Window/Window.h"
 #include "Win32/Window/WindowDisplay.h"
 #include "host/window/KeyState.h"

@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "Lumbrix/Options.h"
-#include "Platform/MemoryManager.h"
 #include "Platform/Console.h"
+#include "Platform/MemoryManager.h"
 #include "Win32/Window/WindowRequests.h"
 #include "tests/input/InputTestSupport.h"
 

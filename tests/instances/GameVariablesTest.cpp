@@ -7,14 +7,14 @@
 #include <cstring>
 
 #include "Files/Code/Array.h"
+#include "Files/Code/Variable_Arguments.h"
 #include "Files/Graphics/Graphics_Display.h"
 #include "Files/Graphics/Graphics_Matrix.h"
 #include "Files/IO/Input/IO_State.h"
 #include "Files/Run/Run_Frame.h"
+#include "Lumbrix/CommandLine.h"
 #include "Lumbrix/FrameState.h"
 #include "Lumbrix/GameSpeed.h"
-#include "Files/Code/Variable_Arguments.h"
-#include "Lumbrix/CommandLine.h"
 #include "tests/instances/VariablesTestSupport.h"
 
 namespace {

@@ -3,9 +3,9 @@
 // types; the global mouse events and their order.
 #include <cstring>
 
-#include "Files/Run/IO_Events.h"
 #include "Files/Graphics/Graphics_Display.h"
 #include "Files/IO/Input/IO_State.h"
+#include "Files/Run/IO_Events.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/Sprite_Table.h"
 #include "Win32/Window/Window.h"

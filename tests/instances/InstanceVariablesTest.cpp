@@ -7,8 +7,8 @@
 #include <string>
 
 #include "Files/Layer/Layer.h"
-#include "Lumbrix/FrameState.h"
 #include "Files/Support/Support_DS.h"
+#include "Lumbrix/FrameState.h"
 #include "tests/instances/VariablesTestSupport.h"
 
 namespace {

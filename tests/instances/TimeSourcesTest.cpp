@@ -9,12 +9,12 @@
 #include "Files/Code/RValueConvert.h"
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
 #include "Files/Run/FramePacing.h"
-#include "Lumbrix/FrameState.h"
-#include "Lumbrix/GameHeader.h"
 #include "Files/Run/Run_Frame.h"
 #include "Files/Run/Run_Step.h"
 #include "Files/Run/TimeSource_Tree.h"
 #include "Files/Run/TimeSources.h"
+#include "Lumbrix/FrameState.h"
+#include "Lumbrix/GameHeader.h"
 #include "tests/instances/InstancesTestSupport.h"
 
 namespace {

@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "Files/Variable/Variable_GameState.h"
 #include "Files/Variable/Variable_Rows.h"
 #include "Platform/ErrorPrint.h"
-#include "Files/Variable/Variable_GameState.h"
 #include "tests/instances/InstancesTestSupport.h"
 
 class VariablesTest : public InstancesTest {

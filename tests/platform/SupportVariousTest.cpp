@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "Platform/Support_Various.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/Support_Various.h"
 
 namespace {
 

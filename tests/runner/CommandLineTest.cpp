@@ -6,9 +6,9 @@
 #include "Files/Code/Code.h"
 #include "Files/Code/GC.h"
 #include "Lumbrix/CommandLine.h"
+#include "Platform/MemoryManager.h"
 #include "Platform/Support_Various.h"
 #include "Win32/CommandLine_Parse.h"
-#include "Platform/MemoryManager.h"
 #include "Win32/CrashHandler.h"
 #include "Win32/Window/MessagePump.h"
 

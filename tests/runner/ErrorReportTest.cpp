@@ -5,11 +5,11 @@
 
 #include "Files/Code/Array.h"
 #include "Files/Code/CallStack.h"
-#include "Files/Object/Event_Context.h"
-#include "Platform/ErrorPrint.h"
 #include "Files/Code/Exception.h"
 #include "Files/Code/VXObjectBase.h"
+#include "Files/Object/Event_Context.h"
 #include "Files/Run/ErrorReport.h"
+#include "Platform/ErrorPrint.h"
 
 namespace {
 

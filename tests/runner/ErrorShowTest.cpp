@@ -3,9 +3,9 @@
 #include <string>
 
 #include "Files/Code/ErrorRecord.h"
-#include "Platform/ErrorPrint.h"
 #include "Files/Code/RValue.h"
 #include "Lumbrix/PendingRoom.h"
+#include "Platform/ErrorPrint.h"
 #include "Platform/MemoryManager.h"
 #include "Win32/Window/ErrorShow.h"
 #include "tests/runner/RunnerTestSupport.h"

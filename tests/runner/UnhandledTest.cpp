@@ -3,12 +3,12 @@
 
 #include "Files/Code/CallStack.h"
 #include "Files/Code/ErrorRecord.h"
-#include "Files/Object/Event_Context.h"
-#include "Platform/ErrorPrint.h"
 #include "Files/Code/Exception.h"
 #include "Files/Code/JSObject.h"
 #include "Files/Code/ScriptRef.h"
+#include "Files/Object/Event_Context.h"
 #include "Files/Run/ErrorReport.h"
+#include "Platform/ErrorPrint.h"
 #include "Win32/Window/ErrorShow.h"
 #include "tests/runner/RunnerTestSupport.h"
 

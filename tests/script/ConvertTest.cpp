@@ -13,8 +13,8 @@
 
 #include "Files/Base/Checksum.h"
 #include "Files/Code/RValueConvert.h"
-#include "Platform/MemoryManager.h"
 #include "Platform/Console.h"
+#include "Platform/MemoryManager.h"
 #include "tests/script/ConvertTestSupport.h"
 
 namespace {

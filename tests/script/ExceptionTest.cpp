@@ -3,13 +3,13 @@
 #include <string>
 
 #include "Files/Code/Array.h"
-#include "Platform/ErrorPrint.h"
 #include "Files/Code/Exception.h"
 #include "Files/Code/JSObject.h"
 #include "Files/Code/ScriptRef.h"
 #include "Files/Code/VXObjectBase.h"
-#include "Platform/MemoryManager.h"
 #include "Files/Run/ErrorReport.h"
+#include "Platform/ErrorPrint.h"
+#include "Platform/MemoryManager.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // the tile modes read and written through the "NineSlice" properties.
 #include "Files/Code/Array.h"
 #include "Files/Code/Code_Variable.h"
-#include "Platform/ErrorPrint.h"
 #include "Files/Sprite/NineSlice.h"
+#include "Platform/ErrorPrint.h"
 #include "tests/datafile/DataFileTestSupport.h"
 
 namespace {

@@ -2,12 +2,12 @@
 // vertices the batch receives; pixels read back from a surface on a device.
 #include <cmath>
 
-#include "Platform/ErrorPrint.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Matrix.h"
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Sprite/NineSlice.h"
 #include "Files/Sprite/Sprite_Add.h"
+#include "Platform/ErrorPrint.h"
 #include "tests/graphics/GraphicsTestSupport.h"
 #include "tests/sprites/SpriteTestSupport.h"
 

@@ -3,9 +3,9 @@
 // assignment, duplication, deletion, merging and alpha transfer.
 #include <fstream>
 
-#include "Platform/ErrorPrint.h"
 #include "Files/Graphics_API/Image_Codec.h"
 #include "Files/Sprite/Sprite_Add.h"
+#include "Platform/ErrorPrint.h"
 #include "tests/graphics/GraphicsTestSupport.h"
 #include "tests/sprites/SpriteTestSupport.h"
 

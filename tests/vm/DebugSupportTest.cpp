@@ -7,8 +7,8 @@
 #include "Files/Code/VMBreakpoint.h"
 #include "Files/Code/VMDebugInfo.h"
 #include "Files/Code/VXObjectBase.h"
-#include "Platform/MemoryManager.h"
 #include "Platform/Console.h"
+#include "Platform/MemoryManager.h"
 #include "tests/vm/VMTestSupport.h"
 
 namespace {

@@ -6,13 +6,13 @@
 #include <string>
 
 #include "Files/Code/Code_Function.h"
-#include "Platform/ErrorPrint.h"
 #include "Files/Code/JSArguments.h"
 #include "Files/Code/ScriptRef.h"
 #include "Files/Code/VXObjectBase.h"
-#include "Files/Script/Script.h"
 #include "Files/Code/Variable_BuiltIn.h"
+#include "Files/Script/Script.h"
 #include "Lumbrix/CommandLine.h"
+#include "Platform/ErrorPrint.h"
 #include "tests/script/ScriptTestSupport.h"
 #include "tests/vm/VMTestSupport.h"
 

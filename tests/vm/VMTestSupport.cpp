@@ -5,18 +5,18 @@
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Variable.h"
-#include "Files/Variable/Variable_Rows.h"
-#include "Platform/ErrorPrint.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/JSConvert.h"
 #include "Files/Code/JSRuntime.h"
 #include "Files/Code/ScriptRef.h"
 #include "Files/Code/VXObjectBase.h"
-#include "Files/Script/Script.h"
 #include "Files/Code/Variable_BuiltIn.h"
 #include "Files/Code/Variable_Global.h"
-#include "Platform/MemoryManager.h"
 #include "Files/Run/ErrorReport.h"
+#include "Files/Script/Script.h"
+#include "Files/Variable/Variable_Rows.h"
+#include "Platform/ErrorPrint.h"
+#include "Platform/MemoryManager.h"
 
 namespace {
 

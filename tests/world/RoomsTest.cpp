@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "Files/Code/Code.h"
-#include "tools/gamedata/Samples.h"
 #include "tests/world/WorldTestSupport.h"
+#include "tools/gamedata/Samples.h"
 
 namespace {
 
@@ -385,7 +385,7 @@ TEST_F(Rooms, RecordVersionFlagsAndFormatVersionDecideWhatIsRead)
 
 namespace {
 
-// The writer's sample world, which the fuzz corpus and later issues use.
+// The writer's sample world, which the fuzz corpus also uses.
 TEST_F(Rooms, TheSampleWorldLoads)
 {
     image = std::make_unique<LoadedImage>(lxdata::WorldGame());

@@ -1,4 +1,5 @@
-// The animation curves' part in loading the game data; filled by the sequences issue.
+// The animation curves' part in loading the game data: ACRV's reader.
+// Nothing is read until curves are built: the chunk is read past.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,6 @@
-// The background table's part in loading the game data; filled by the backgrounds issue.
+// The background table's part in loading the game data: BGND's reader, the
+// textures and the table's queries. Nothing is read until backgrounds are
+// built: the table stays empty.
 #pragma once
 
 #include <cstdint>

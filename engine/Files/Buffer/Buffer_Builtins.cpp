@@ -7,9 +7,9 @@
 #include "Files/Buffer/Buffer_Standard.h"
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Code_Function.h"
-#include "Platform/ErrorPrint.h"
 #include "Files/Code/RValueConvert.h"
 #include "Files/Code/Result.h"
+#include "Platform/ErrorPrint.h"
 
 namespace {
 

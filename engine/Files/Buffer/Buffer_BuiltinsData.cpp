@@ -3,9 +3,9 @@
 #include "Files/Buffer/Buffer_Builtins.h"
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Buffer/Buffer_Standard.h"
+#include "Files/Buffer/Buffer_SurfaceServices.h"
 #include "Files/Code/Arguments.h"
 #include "Platform/ErrorPrint.h"
-#include "Files/Buffer/Buffer_SurfaceServices.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

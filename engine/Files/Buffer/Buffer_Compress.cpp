@@ -4,8 +4,8 @@
 #include <zlib.h>
 
 #include "Files/Buffer/Buffer_Standard.h"
-#include "Platform/MemoryManager.h"
 #include "Platform/Console.h"
+#include "Platform/MemoryManager.h"
 
 int64_t g_BufferInflateLimit = int64_t(256) << 20;
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Platform/ErrorPrint.h"
 #include "Files/Code/VXObjectBase.h"
 #include "Files/Room/Room.h"
+#include "Platform/ErrorPrint.h"
 
 namespace {
 

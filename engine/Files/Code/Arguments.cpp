@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "Files/Code/Code_Function.h"
-#include "Platform/ErrorPrint.h"
 #include "Files/Code/JSConvert.h"
 #include "Files/Code/RValueConvert.h"
+#include "Platform/ErrorPrint.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "Platform/ErrorPrint.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/JSObject.h"
+#include "Platform/ErrorPrint.h"
 #include "Platform/MemoryManager.h"
 
 ArrayIndexError g_ArrayIndexError;

@@ -2,14 +2,14 @@
 
 #include <cstring>
 
-#include "Platform/ErrorPrint.h"
 #include "Files/Code/JSObject.h"
 #include "Files/Code/ScriptRef.h"
 #include "Files/Code/VM.h"
-#include "Lumbrix/GameHeader.h"
-#include "Lumbrix/GameData.h"
 #include "Files/Code/VXObjectBase.h"
 #include "Files/Code/Variable_Arguments.h"
+#include "Lumbrix/GameData.h"
+#include "Lumbrix/GameHeader.h"
+#include "Platform/ErrorPrint.h"
 #include "Platform/MemoryManager.h"
 
 bool g_CodeExecutionEnabled = true;

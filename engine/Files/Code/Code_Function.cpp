@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "Files/Code/RuntimeServices.h"
-#include "Platform/ErrorPrint.h"
 #include "Files/Script/Script.h"
+#include "Platform/ErrorPrint.h"
 #include "Platform/MemoryManager.h"
 
 RFunction* g_Functions = nullptr;

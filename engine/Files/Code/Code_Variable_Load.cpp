@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "Files/Code/Code_Variable.h"
-#include "Platform/ErrorPrint.h"
 #include "Files/Code/RValue.h"
-#include "Lumbrix/GameHeader.h"
 #include "Lumbrix/GameData.h"
+#include "Lumbrix/GameHeader.h"
+#include "Platform/ErrorPrint.h"
 #include "Platform/MemoryManager.h"
 
 CodeLocals* g_CodeLocals = nullptr;

@@ -5,16 +5,16 @@
 #include <cstring>
 
 #include "Files/Code/Array.h"
-#include "Files/Code/RuntimeServices.h"
-#include "Platform/ErrorPrint.h"
 #include "Files/Code/JSConvert.h"
 #include "Files/Code/JSObject.h"
 #include "Files/Code/RValueConvert.h"
+#include "Files/Code/RuntimeServices.h"
 #include "Files/Code/ScriptRef.h"
 #include "Files/Code/VMTry.h"
 #include "Files/Code/VXObjectBase.h"
-#include "Platform/MemoryManager.h"
 #include "Platform/Console.h"
+#include "Platform/ErrorPrint.h"
+#include "Platform/MemoryManager.h"
 
 RValue g_ExceptionValue = {{0.0}, 0, VALUE_UNDEFINED};
 bool g_ExceptionPending = false;

@@ -6,8 +6,8 @@
 #include "Files/Code/GC_Internal.h"
 #include "Files/Code/JSObject.h"
 #include "Files/Code/VXObjectBase.h"
-#include "Platform/Support_Various.h"
 #include "Platform/Console.h"
+#include "Platform/Support_Various.h"
 
 namespace {
 

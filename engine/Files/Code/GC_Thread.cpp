@@ -8,9 +8,9 @@
 #include "Files/Code/GC.h"
 #include "Files/Code/GC_Internal.h"
 #include "Lumbrix/GameSpeed.h"
+#include "Platform/Console.h"
 #include "Platform/Support_Various.h"
 #include "Platform/Thread.h"
-#include "Platform/Console.h"
 
 namespace {
 

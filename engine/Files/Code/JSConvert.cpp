@@ -5,11 +5,11 @@
 #include <cstring>
 #include <limits>
 
-#include "Platform/ErrorPrint.h"
-#include "Files/Code/NumberText.h"
-#include "Files/Code/VXObjectBase.h"
 #include "Files/Code/JSObject.h"
+#include "Files/Code/NumberText.h"
 #include "Files/Code/RuntimeServices.h"
+#include "Files/Code/VXObjectBase.h"
+#include "Platform/ErrorPrint.h"
 
 namespace {
 

@@ -4,16 +4,16 @@
 #include <cstring>
 #include <memory>
 
+#include "Files/Code/Code.h"
 #include "Files/Code/Code_Variable.h"
-#include "Platform/ErrorPrint.h"
 #include "Files/Code/Exception.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/JSArguments.h"
 #include "Files/Code/JSConvert.h"
 #include "Files/Code/ScriptRef.h"
-#include "Files/Code/Code.h"
 #include "Files/Code/VM.h"
 #include "Files/Script/Script.h"
+#include "Platform/ErrorPrint.h"
 
 namespace {
 

@@ -5,18 +5,18 @@
 #include "Files/Code/Code.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Variable.h"
-#include "Platform/ErrorPrint.h"
 #include "Files/Code/Exception.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/JSConvert.h"
 #include "Files/Code/JSObject.h"
 #include "Files/Code/Method.h"
 #include "Files/Code/RValueConvert.h"
+#include "Files/Code/RuntimeServices.h"
 #include "Files/Code/ScriptRef.h"
 #include "Files/Code/VMTry.h"
 #include "Files/Script/Script.h"
 #include "Platform/Console.h"
-#include "Files/Code/RuntimeServices.h"
+#include "Platform/ErrorPrint.h"
 
 int32_t g_StaticInitialisedSlot = -1;
 

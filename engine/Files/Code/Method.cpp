@@ -5,14 +5,14 @@
 #include "Files/Code/Array.h"
 #include "Files/Code/Code.h"
 #include "Files/Code/Code_Function.h"
-#include "Platform/ErrorPrint.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/JSObject.h"
 #include "Files/Code/RValueConvert.h"
+#include "Files/Code/RuntimeServices.h"
 #include "Files/Code/ScriptRef.h"
 #include "Files/Script/Script.h"
+#include "Platform/ErrorPrint.h"
 #include "Platform/MemoryManager.h"
-#include "Files/Code/RuntimeServices.h"
 
 namespace {
 

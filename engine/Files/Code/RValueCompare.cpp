@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "Platform/ErrorPrint.h"
 #include "Files/Code/RValueConvert.h"
+#include "Platform/ErrorPrint.h"
 
 double g_MathEpsilon = 0.00001;
 

@@ -6,9 +6,9 @@
 
 #include "Files/Base/Checksum.h"
 #include "Files/Code/Array.h"
-#include "Platform/ErrorPrint.h"
 #include "Files/Code/JSConvert.h"
 #include "Files/Code/VXObjectBase.h"
+#include "Platform/ErrorPrint.h"
 
 namespace {
 

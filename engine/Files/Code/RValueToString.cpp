@@ -7,12 +7,12 @@
 
 #include "Files/Code/Array.h"
 #include "Files/Code/Code_Variable.h"
-#include "Platform/ErrorPrint.h"
 #include "Files/Code/JSObject.h"
 #include "Files/Code/RValueConvert.h"
 #include "Files/Code/VXObjectBase.h"
 #include "Files/Code/Variable_BuiltIn.h"
 #include "Platform/Console.h"
+#include "Platform/ErrorPrint.h"
 #include "Platform/MemoryManager.h"
 
 int g_RValueToStringDepth = 0;

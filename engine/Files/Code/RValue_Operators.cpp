@@ -2,9 +2,9 @@
 // integer-constant forms, each working in place on its left side.
 #include <cstring>
 
-#include "Platform/ErrorPrint.h"
 #include "Files/Code/RValue.h"
 #include "Files/Code/RValueConvert.h"
+#include "Platform/ErrorPrint.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

@@ -2,9 +2,9 @@
 
 #include "Files/Code/Array.h"
 #include "Files/Code/Code_Variable.h"
-#include "Platform/ErrorPrint.h"
 #include "Files/Code/JSObject.h"
 #include "Files/Code/VXObjectBase.h"
+#include "Platform/ErrorPrint.h"
 #include "Platform/MemoryManager.h"
 
 GCObjectContainer* g_pGlobalContainer = nullptr;

@@ -5,13 +5,13 @@
 
 #include <cstring>
 
-#include "Platform/ErrorPrint.h"
 #include "Files/Code/VMCheck.h"
 #include "Files/Code/VMInstruction.h"
 #include "Files/Code/VMInternal.h"
+#include "Lumbrix/GameData.h"
+#include "Platform/ErrorPrint.h"
 #include "Platform/Hash.h"
 #include "Platform/MemoryManager.h"
-#include "Lumbrix/GameData.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "Files/Code/VMInstruction.h"
 #include "Files/Code/VMInternal.h"
 #include "Files/Code/VMJSModes.h"
-#include "Files/Script/Script.h"
 #include "Files/Code/Variable_BuiltIn.h"
+#include "Files/Script/Script.h"
 
 namespace {
 

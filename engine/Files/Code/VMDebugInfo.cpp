@@ -4,18 +4,18 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Files/Code/Array.h"
 #include "Files/Code/Arguments.h"
+#include "Files/Code/Array.h"
 #include "Files/Code/CallStack.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Code/VM.h"
 #include "Files/Code/VMInstruction.h"
 #include "Files/Code/VMInternal.h"
+#include "Platform/Console.h"
 #include "Platform/Hash.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/TextBuffer.h"
-#include "Platform/Console.h"
 
 namespace {
 

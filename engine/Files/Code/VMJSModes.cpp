@@ -5,10 +5,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "Platform/ErrorPrint.h"
 #include "Files/Code/Exception.h"
 #include "Files/Code/JSConvert.h"
 #include "Files/Code/VMInstruction.h"
+#include "Platform/ErrorPrint.h"
 
 namespace {
 

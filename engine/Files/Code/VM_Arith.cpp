@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Platform/ErrorPrint.h"
 #include "Files/Code/RValueConvert.h"
 #include "Files/Code/VMInstruction.h"
 #include "Files/Code/VMJSModes.h"
 #include "Files/Code/VMOperand.h"
+#include "Platform/ErrorPrint.h"
 
 namespace {
 

@@ -7,17 +7,17 @@
 #include "Files/Code/Code.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Variable.h"
-#include "Platform/ErrorPrint.h"
 #include "Files/Code/Exception.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/JSArguments.h"
 #include "Files/Code/Method.h"
 #include "Files/Code/RValueConvert.h"
+#include "Files/Code/RuntimeServices.h"
 #include "Files/Code/ScriptRef.h"
 #include "Files/Code/VMInstruction.h"
 #include "Files/Code/VMInternal.h"
 #include "Files/Script/Script.h"
-#include "Files/Code/RuntimeServices.h"
+#include "Platform/ErrorPrint.h"
 
 bool g_VMIgnoreBadReferences = false;
 

@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "Platform/ErrorPrint.h"
 #include "Files/Code/RValueConvert.h"
 #include "Files/Code/VMInstruction.h"
 #include "Files/Code/VMJSModes.h"
 #include "Files/Code/VMOperand.h"
+#include "Platform/ErrorPrint.h"
 
 namespace {
 

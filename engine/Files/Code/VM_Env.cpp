@@ -3,11 +3,11 @@
 // iterator itself: saved self and other, the visit list and its cursor.
 #include <cstring>
 
-#include "Platform/ErrorPrint.h"
 #include "Files/Code/VMCheck.h"
 #include "Files/Code/VMInstruction.h"
 #include "Files/Code/VMInternal.h"
 #include "Files/Code/WithIterator.h"
+#include "Platform/ErrorPrint.h"
 
 static_assert(sizeof(WithIterator) == 32);
 

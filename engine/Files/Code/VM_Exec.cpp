@@ -6,22 +6,22 @@
 #include <cstring>
 #include <exception>
 
-#include "Files/Code/Array.h"
 #include "Files/Code/Arguments.h"
+#include "Files/Code/Array.h"
 #include "Files/Code/Code.h"
-#include "Platform/ErrorPrint.h"
+#include "Files/Code/Code_Variable.h"
 #include "Files/Code/Exception.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/VM.h"
 #include "Files/Code/VMInstruction.h"
 #include "Files/Code/VMInternal.h"
-#include "Files/Code/Code_Variable.h"
-#include "Files/Script/Script.h"
 #include "Files/Code/Variable_Arguments.h"
+#include "Files/Script/Script.h"
 #include "Lumbrix/CommandLine.h"
 #include "Platform/Bucket.h"
-#include "Platform/MemoryManager.h"
 #include "Platform/Console.h"
+#include "Platform/ErrorPrint.h"
+#include "Platform/MemoryManager.h"
 
 VMState* g_pCurrentVMState = nullptr;
 bool g_VMDebugLoop = false;

@@ -3,12 +3,12 @@
 #include "Files/Code/Array.h"
 #include "Files/Code/Code.h"
 #include "Files/Code/Code_Variable.h"
-#include "Platform/ErrorPrint.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/JSRuntime.h"
 #include "Files/Code/VMBreakpoint.h"
 #include "Files/Code/VMInstruction.h"
 #include "Files/Code/VMInternal.h"
+#include "Platform/ErrorPrint.h"
 
 namespace {
 

@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Platform/ErrorPrint.h"
 #include "Files/Code/Exception.h"
 #include "Files/Code/JSConvert.h"
 #include "Files/Code/JSObject.h"
@@ -11,7 +10,7 @@
 #include "Files/Code/VMInstruction.h"
 #include "Files/Code/VMInternal.h"
 #include "Files/Code/VXObjectBase.h"
-
+#include "Platform/ErrorPrint.h"
 
 namespace {
 

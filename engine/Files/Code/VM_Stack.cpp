@@ -3,9 +3,9 @@
 
 #include "Files/Code/Exception.h"
 #include "Files/Code/RuntimeServices.h"
-#include "Platform/ErrorPrint.h"
 #include "Files/Code/VMInstruction.h"
 #include "Files/Code/VMInternal.h"
+#include "Platform/ErrorPrint.h"
 
 namespace {
 

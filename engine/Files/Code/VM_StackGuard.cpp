@@ -11,9 +11,9 @@
 #include <cstdlib>
 
 #include "Files/Code/RuntimeServices.h"
+#include "Files/Code/VMInternal.h"
 #include "Lumbrix/CommandLine.h"
 #include "Platform/ErrorPrint.h"
-#include "Files/Code/VMInternal.h"
 
 namespace {
 

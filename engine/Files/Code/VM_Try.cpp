@@ -2,11 +2,11 @@
 // search, which finds the handler before it pops any frame.
 #include <initializer_list>
 
-#include "Platform/ErrorPrint.h"
 #include "Files/Code/Exception.h"
 #include "Files/Code/VMInternal.h"
 #include "Files/Code/VMTry.h"
 #include "Files/Code/Variable_Arguments.h"
+#include "Platform/ErrorPrint.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

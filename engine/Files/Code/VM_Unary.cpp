@@ -2,10 +2,10 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "Platform/ErrorPrint.h"
 #include "Files/Code/VMInstruction.h"
 #include "Files/Code/VMJSModes.h"
 #include "Files/Code/VMOperand.h"
+#include "Platform/ErrorPrint.h"
 
 namespace {
 

@@ -7,7 +7,6 @@
 #include "Files/Code/Array.h"
 #include "Files/Code/Code.h"
 #include "Files/Code/Code_Variable.h"
-#include "Platform/ErrorPrint.h"
 #include "Files/Code/Exception.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/JSConvert.h"
@@ -18,6 +17,7 @@
 #include "Files/Code/VMInternal.h"
 #include "Files/Code/Variable_BuiltIn.h"
 #include "Files/Code/Variable_Global.h"
+#include "Platform/ErrorPrint.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "Files/Code/JSObject.h"
 #include "Files/Code/RunState.h"
 #include "Files/Code/ScriptRef.h"
-#include "Platform/Support_Various.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/Support_Various.h"
 
 bool g_MainLoopRunning = false;
 

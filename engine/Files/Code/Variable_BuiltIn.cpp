@@ -4,11 +4,11 @@
 
 #include "Files/Code/Array.h"
 #include "Files/Code/Code_Variable.h"
-#include "Files/Code/RuntimeServices.h"
-#include "Platform/ErrorPrint.h"
 #include "Files/Code/GC.h"
+#include "Files/Code/RuntimeServices.h"
 #include "Files/Code/VXObjectBase.h"
 #include "Files/Code/Variable_Global.h"
+#include "Platform/ErrorPrint.h"
 #include "Platform/Hash.h"
 #include "Platform/MemoryManager.h"
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "Files/Collision/CollisionTree.h"
-#include "Files/Collision/Collision_Instance.h"
 #include "Files/Collision/Collision_Sprite.h"
 #include "Files/Collision/InstanceWorkList.h"
 #include "Files/Collision/RTree.h"
 #include "Files/Object/Event_Dispatch.h"
 #include "Files/Object/Instance.h"
+#include "Files/Object/Instance_Collision.h"
 #include "Files/Object/Instance_Motion.h"
 #include "Files/Object/Object.h"
 #include "Platform/MemoryManager.h"

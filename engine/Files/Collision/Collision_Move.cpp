@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "Platform/ErrorPrint.h"
 #include "Files/Collision/Collision_Query.h"
 #include "Files/Object/Instance.h"
+#include "Platform/ErrorPrint.h"
 
 namespace {
 

@@ -3,17 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Lumbrix/FrameState.h"
-#include "Platform/ErrorPrint.h"
 #include "Files/Collision/CollisionTree.h"
-#include "Files/Collision/Collision_Instance.h"
 #include "Files/Collision/RTree.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Instance_BoundingBox.h"
+#include "Files/Object/Instance_Collision.h"
 #include "Files/Object/Object.h"
 #include "Files/Room/Room.h"
 #include "Files/Support/Support_DSList.h"
+#include "Lumbrix/FrameState.h"
 #include "Platform/Console.h"
+#include "Platform/ErrorPrint.h"
 
 namespace {
 

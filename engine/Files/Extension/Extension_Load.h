@@ -1,4 +1,5 @@
-// The extensions' part in loading and preparing the game; filled by the extensions issue.
+// The extensions' part in loading and preparing the game: EXTN's reader and
+// the packages' preparation. Nothing is read until extensions are built.
 #pragma once
 
 #include <cstdint>

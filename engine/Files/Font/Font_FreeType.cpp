@@ -18,8 +18,8 @@
 #include "Files/Graphics_API/WinMetro/TexturesM.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Variable/Variable_GameState.h"
-#include "Platform/MemoryManager.h"
 #include "Platform/Console.h"
+#include "Platform/MemoryManager.h"
 
 namespace {
 

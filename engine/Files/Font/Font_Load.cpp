@@ -9,8 +9,8 @@
 #include "Files/Font/Font.h"
 #include "Files/Font/Font_Table.h"
 #include "Files/Graphics/Graphics_Texture.h"
-#include "Lumbrix/GameHeader.h"
 #include "Lumbrix/GameData.h"
+#include "Lumbrix/GameHeader.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

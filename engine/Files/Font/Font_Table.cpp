@@ -11,8 +11,8 @@
 #include "Files/Code/RValue.h"
 #include "Files/Font/Font.h"
 #include "Files/Font/Font_Load.h"
-#include "Platform/MemoryManager.h"
 #include "Platform/Console.h"
+#include "Platform/MemoryManager.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "Files/Base/UTF8.h"
 #include "Files/Font/Font.h"
 #include "Files/Font/Text.h"
-#include "Platform/MemoryManager.h"
 #include "Platform/Console.h"
+#include "Platform/MemoryManager.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "Files/Code/Method.h"
 #include "Files/Code/RValueConvert.h"
 #include "Files/Code/Result.h"
-#include "Platform/MergeSort.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/MergeSort.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 #include "Files/Function/Function_Array.h"
 
 #include "Files/Code/Arguments.h"
-#include "Platform/ErrorPrint.h"
 #include "Files/Code/JSObject.h"
 #include "Files/Code/RValueConvert.h"
+#include "Files/Code/Result.h"
 #include "Files/Function/Array_Edit.h"
 #include "Files/Function/Array_Sort.h"
 #include "Files/Function/Function_ArrayAccess.h"
-#include "Files/Code/Result.h"
+#include "Platform/ErrorPrint.h"
 
 namespace {
 

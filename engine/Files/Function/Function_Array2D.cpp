@@ -1,9 +1,9 @@
 // The two-dimensional array builtins: element j of the array held in element i.
 #include "Files/Code/Arguments.h"
-#include "Platform/ErrorPrint.h"
+#include "Files/Code/Result.h"
 #include "Files/Function/Function_Array.h"
 #include "Files/Function/Function_ArrayAccess.h"
-#include "Files/Code/Result.h"
+#include "Platform/ErrorPrint.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include "Files/Code/Array.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Code/GC.h"
-#include "Files/Function/Function_MiscBuiltins.h"
 #include "Files/Code/Result.h"
+#include "Files/Function/Function_MiscBuiltins.h"
 
 void F_GcCollect(RValue&, VXObjectBase*, VXObjectBase*, int, RValue*)
 {

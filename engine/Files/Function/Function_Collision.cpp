@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "Files/Code/Arguments.h"
-#include "Files/Collision/Collision_Query.h"
 #include "Files/Code/Result.h"
+#include "Files/Collision/Collision_Query.h"
 #include "Files/Object/Instance.h"
 #include "Files/Support/Support_DSList.h"
 

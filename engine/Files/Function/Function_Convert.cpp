@@ -2,11 +2,11 @@
 
 #include "Files/Base/UTF8.h"
 #include "Files/Code/Arguments.h"
-#include "Platform/ErrorPrint.h"
 #include "Files/Code/RValueConvert.h"
 #include "Files/Code/Result.h"
 #include "Files/Function/String_Build.h"
 #include "Files/Function/String_Text.h"
+#include "Platform/ErrorPrint.h"
 
 void F_String(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <ctime>
 
+#include "Files/Base/Date_Time.h"
 #include "Files/Code/Arguments.h"
 #include "Platform/ErrorPrint.h"
-#include "Files/Base/Date_Time.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include "Files/Code/Code_Variable.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/RValueConvert.h"
+#include "Files/Code/Result.h"
 #include "Files/Code/VM.h"
 #include "Files/Function/Function_MiscBuiltins.h"
-#include "Files/Code/Result.h"
 #include "Lumbrix/CommandLine.h"
-#include "Platform/MemoryManager.h"
 #include "Platform/Console.h"
+#include "Platform/MemoryManager.h"
 #include "Win32/Window/ErrorShow.h"
 
 namespace {

@@ -2,15 +2,15 @@
 #include <cstdlib>
 #include <string>
 
-#include "Platform/ErrorPrint.h"
 #include "Files/Code/RValueConvert.h"
+#include "Files/Code/Result.h"
 #include "Files/Debug/Dialog.h"
 #include "Files/Debug/InputQuery.h"
 #include "Files/Function/Function_InteractionBuiltins.h"
-#include "Files/Code/Result.h"
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
 #include "Files/IO/Input/IO_Main.h"
 #include "Platform/Console.h"
+#include "Platform/ErrorPrint.h"
 #include "Win32/Window/MessageBox.h"
 
 namespace {

@@ -3,11 +3,11 @@
 #include <unistd.h>
 
 #include "Files/Code/Arguments.h"
-#include "Platform/ErrorPrint.h"
 #include "Files/Function/Function_FileBuiltins.h"
 #include "Files/IO/FileAtomic.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Support/Support_File.h"
+#include "Platform/ErrorPrint.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "Files/Code/Arguments.h"
-#include "Platform/ErrorPrint.h"
 #include "Files/Function/Function_FileBuiltins.h"
 #include "Files/IO/FileStream.h"
 #include "Files/IO/LoadSave.h"
+#include "Platform/ErrorPrint.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

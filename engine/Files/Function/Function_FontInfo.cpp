@@ -5,15 +5,15 @@
 #include "Files/Base/UTF8.h"
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Code_Variable.h"
-#include "Platform/ErrorPrint.h"
+#include "Files/Code/Result.h"
 #include "Files/Code/VXObjectBase.h"
 #include "Files/Font/Font.h"
 #include "Files/Font/Font_Table.h"
 #include "Files/Function/Function_ArrayResult.h"
 #include "Files/Function/Function_GraphicsBuiltins.h"
-#include "Files/Code/Result.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/WinMetro/TexturesM.h"
+#include "Platform/ErrorPrint.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Array.h"
-#include "Platform/ErrorPrint.h"
 #include "Files/Function/Function_ArrayResult.h"
 #include "Files/Function/Function_GraphicsBuiltins.h"
 #include "Files/Graphics/Graphics_Texture.h"
@@ -15,6 +14,7 @@
 #include "Files/Support/Support_DS.h"
 #include "Files/Support/Support_DSMap.h"
 #include "Platform/Console.h"
+#include "Platform/ErrorPrint.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 #include "Files/Code/RValueConvert.h"
 #include "Files/Function/Function_GameBuiltins.h"
 #include "Files/Object/Instance_Commands.h"
+#include "Files/Room/Room_Run.h"
 #include "Files/Room/Room_Table.h"
 #include "Files/Run/Game_Commands.h"
-#include "Files/Room/Room_Run.h"
-#include "Platform/Support_Various.h"
-#include "Platform/Console.h"
 #include "Lumbrix/RunnerState.h"
+#include "Platform/Console.h"
+#include "Platform/Support_Various.h"
 #include "Platform/Timer.h"
 
 namespace {

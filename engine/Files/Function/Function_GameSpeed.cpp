@@ -1,8 +1,8 @@
 // game_get_speed and game_set_speed: frames per second or microseconds per frame.
 #include "Files/Code/Arguments.h"
-#include "Platform/ErrorPrint.h"
 #include "Files/Function/Function_MiscBuiltins.h"
 #include "Lumbrix/GameSpeed.h"
+#include "Platform/ErrorPrint.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "Files/Code/Arguments.h"
-#include "Platform/ErrorPrint.h"
 #include "Files/Function/Geometry_Tests.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/InstanceIterator.h"
+#include "Platform/ErrorPrint.h"
 
 namespace {
 

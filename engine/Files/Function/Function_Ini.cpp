@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "Files/Support/IniFile.h"
 #include "Files/Code/Arguments.h"
-#include "Platform/ErrorPrint.h"
 #include "Files/Code/RValueConvert.h"
+#include "Files/Support/IniFile.h"
+#include "Platform/ErrorPrint.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

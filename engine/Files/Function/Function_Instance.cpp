@@ -1,8 +1,8 @@
 // Creating, destroying, finding, copying and changing instances, and the
 // direct entry points compiled code calls for destroy and exists.
 #include "Files/Code/Arguments.h"
-#include "Platform/ErrorPrint.h"
 #include "Files/Code/RValueConvert.h"
+#include "Files/Code/Variable_BuiltIn.h"
 #include "Files/Function/Function_GameBuiltins.h"
 #include "Files/Function/Function_InstanceRef.h"
 #include "Files/Object/Event_Dispatch.h"
@@ -14,7 +14,7 @@
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Load.h"
 #include "Files/Room/Room_Table.h"
-#include "Files/Code/Variable_BuiltIn.h"
+#include "Platform/ErrorPrint.h"
 
 namespace {
 

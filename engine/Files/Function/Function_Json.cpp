@@ -6,11 +6,11 @@
 #include <string>
 
 #include "Files/Code/Arguments.h"
-#include "Platform/ErrorPrint.h"
 #include "Files/Support/Support_DS.h"
 #include "Files/Support/Support_DSMap.h"
 #include "Files/Support/Support_Json.h"
 #include "Files/Support/Support_JsonConvert.h"
+#include "Platform/ErrorPrint.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 #include <cmath>
 
 #include "Files/Code/Arguments.h"
-#include "Platform/ErrorPrint.h"
 #include "Files/Function/Function_ArrayResult.h"
 #include "Files/Function/Function_GraphicsBuiltins.h"
 #include "Files/Function/Function_Lights.h"
 #include "Files/Graphics/Graphics_Lights.h"
 #include "Files/Graphics/Graphics_RenderState.h"
+#include "Platform/ErrorPrint.h"
 
 LightTableState LightTable;
 

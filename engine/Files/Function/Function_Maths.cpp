@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "Files/Code/Arguments.h"
-#include "Platform/ErrorPrint.h"
 #include "Files/Code/RValueConvert.h"
 #include "Files/Function/Math_Functions.h"
+#include "Platform/ErrorPrint.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Array.h"
-#include "Platform/ErrorPrint.h"
 #include "Files/Code/RValueConvert.h"
 #include "Files/Function/Function_ArrayResult.h"
 #include "Files/Function/Function_GraphicsBuiltins.h"
 #include "Files/Graphics/Graphics_Matrix.h"
+#include "Platform/ErrorPrint.h"
 
 namespace {
 

@@ -2,9 +2,8 @@
 // snapping, wrapping around the room, and paths.
 #include <cmath>
 
-#include "Files/Code/Arguments.h"
 #include "Files/Base/Random.h"
-#include "Platform/ErrorPrint.h"
+#include "Files/Code/Arguments.h"
 #include "Files/Collision/Collision_Move.h"
 #include "Files/Collision/Collision_Query.h"
 #include "Files/Function/Function_GameBuiltins.h"
@@ -13,6 +12,7 @@
 #include "Files/Object/Instance_Motion.h"
 #include "Files/Object/Instance_Resources.h"
 #include "Files/Room/Room.h"
+#include "Platform/ErrorPrint.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include "Files/Base/Random.h"
 #include "Files/Code/Arguments.h"
-#include "Platform/ErrorPrint.h"
 #include "Files/Code/RValueConvert.h"
 #include "Files/Function/Random_Draw.h"
+#include "Platform/ErrorPrint.h"
 
 namespace {
 

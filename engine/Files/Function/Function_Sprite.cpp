@@ -7,7 +7,6 @@
 
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Array.h"
-#include "Platform/ErrorPrint.h"
 #include "Files/Code/Result.h"
 #include "Files/Function/Function_SpriteBuiltins.h"
 #include "Files/Graphics/Bitmap.h"
@@ -22,6 +21,7 @@
 #include "Files/Sprite/Sprite_Add.h"
 #include "Files/Sprite/Sprite_Table.h"
 #include "Platform/Console.h"
+#include "Platform/ErrorPrint.h"
 
 namespace {
 

@@ -3,13 +3,13 @@
 #include <cmath>
 
 #include "Files/Code/Arguments.h"
-#include "Platform/ErrorPrint.h"
 #include "Files/Function/Function_SpriteBuiltins.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Object/Instance.h"
 #include "Files/Room/Room.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/Sprite_Table.h"
+#include "Platform/ErrorPrint.h"
 
 namespace {
 

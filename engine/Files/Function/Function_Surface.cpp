@@ -3,9 +3,8 @@
 #include <algorithm>
 
 #include "Files/Code/Arguments.h"
-#include "Platform/ErrorPrint.h"
-#include "Files/Function/Function_GraphicsBuiltins.h"
 #include "Files/Code/Result.h"
+#include "Files/Function/Function_GraphicsBuiltins.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics/Graphics_Texture.h"
@@ -18,6 +17,7 @@
 #include "Files/Room/DrawStage.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/WindowView.h"
+#include "Platform/ErrorPrint.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

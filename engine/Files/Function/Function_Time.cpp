@@ -5,10 +5,10 @@
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Array.h"
 #include "Files/Code/Code_Function.h"
-#include "Platform/ErrorPrint.h"
 #include "Files/Code/Result.h"
 #include "Files/Run/TimeSource_Tree.h"
 #include "Files/Run/TimeSources.h"
+#include "Platform/ErrorPrint.h"
 
 namespace {
 

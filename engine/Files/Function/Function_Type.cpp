@@ -5,10 +5,10 @@
 
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Array.h"
-#include "Platform/ErrorPrint.h"
 #include "Files/Code/JSObject.h"
 #include "Files/Code/RValueConvert.h"
 #include "Files/Code/VXObjectBase.h"
+#include "Platform/ErrorPrint.h"
 
 namespace {
 

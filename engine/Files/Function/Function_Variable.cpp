@@ -5,14 +5,14 @@
 
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Array.h"
-#include "Platform/ErrorPrint.h"
-#include "Files/Function/Function_MiscBuiltins.h"
 #include "Files/Code/Result.h"
+#include "Files/Code/Variable_BuiltIn.h"
+#include "Files/Code/Variable_Named.h"
+#include "Files/Function/Function_MiscBuiltins.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/InstanceIterator.h"
 #include "Files/Object/InstanceTarget.h"
-#include "Files/Code/Variable_BuiltIn.h"
-#include "Files/Code/Variable_Named.h"
+#include "Platform/ErrorPrint.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "Files/Base/UTF8.h"
-#include "Platform/ErrorPrint.h"
 #include "Files/Function/String_Text.h"
+#include "Platform/ErrorPrint.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "Files/Graphics/Graphics_Matrix.h"
 #include "Files/Graphics/Graphics_RenderState.h"
-#include "Files/Graphics/RenderStateManager.h"
 #include "Files/Graphics/Graphics_Surface.h"
+#include "Files/Graphics/RenderStateManager.h"
 #include "Files/Graphics_API/WinMetro/ClearM.h"
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
 #include "Files/Graphics_API/WinMetro/TexturesM.h"

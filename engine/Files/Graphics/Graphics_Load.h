@@ -1,5 +1,4 @@
-// The renderer's part in loading the game data and starting the graphics;
-// filled by the rendering issues.
+// The renderer's part in loading the game data and starting the graphics.
 #pragma once
 
 #include <cstdint>

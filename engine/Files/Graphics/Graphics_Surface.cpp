@@ -4,7 +4,6 @@
 #include <cstring>
 #include <iterator>
 
-#include "Platform/ErrorPrint.h"
 #include "Files/Graphics/Bitmap.h"
 #include "Files/Graphics/Graphics_Display.h"
 #include "Files/Graphics/Graphics_Matrix.h"
@@ -17,9 +16,10 @@
 #include "Files/Graphics_API/WinMetro/TexturesM.h"
 #include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
 #include "Lumbrix/GameHeader.h"
+#include "Platform/Console.h"
+#include "Platform/ErrorPrint.h"
 #include "Platform/Hash.h"
 #include "Platform/MemoryManager.h"
-#include "Platform/Console.h"
 
 SurfaceState g_Surfaces;
 bool g_SurfaceDepth = true;

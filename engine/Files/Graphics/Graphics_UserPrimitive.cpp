@@ -2,12 +2,12 @@
 // to 1001 vertices, end to hand them to the vertex batch.
 #include <cstring>
 
-#include "Platform/ErrorPrint.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Matrix.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/WinMetro/TexturesM.h"
 #include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
+#include "Platform/ErrorPrint.h"
 
 namespace {
 

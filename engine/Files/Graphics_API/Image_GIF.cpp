@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "Files/Graphics_API/Image_Codec.h"
-#include "Platform/MemoryManager.h"
 #include "Platform/Console.h"
+#include "Platform/MemoryManager.h"
 
 namespace {
 

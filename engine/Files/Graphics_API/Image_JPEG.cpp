@@ -8,8 +8,8 @@
 #include <csetjmp>
 #include <cstring>
 
-#include "Platform/ErrorPrint.h"
 #include "Files/Graphics_API/Image_Codec.h"
+#include "Platform/ErrorPrint.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include "Files/Graphics_API/Image_Codec.h"
 #include "Files/IO/FileAtomic.h"
 #include "Files/IO/LoadSave.h"
-#include "Platform/MemoryManager.h"
 #include "Platform/Console.h"
+#include "Platform/MemoryManager.h"
 
 namespace {
 

@@ -2,13 +2,13 @@
 #include <cstring>
 #include <string>
 
-#include "Lumbrix/GamePaths.h"
-#include "Platform/ErrorPrint.h"
 #include "Files/IO/FileSandbox.h"
 #include "Files/IO/LoadSave.h"
-#include "Lumbrix/Options.h"
 #include "Files/Support/Support_File.h"
 #include "Lumbrix/CommandLine.h"
+#include "Lumbrix/GamePaths.h"
+#include "Lumbrix/Options.h"
+#include "Platform/ErrorPrint.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

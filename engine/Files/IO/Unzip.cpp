@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "Files/IO/LoadSave.h"
-#include "Platform/MemoryManager.h"
 #include "Platform/Console.h"
+#include "Platform/MemoryManager.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include "Files/Layer/Layer.h"
 #include "Files/Object/Instance.h"
-#include "Platform/MemoryManager.h"
 #include "Platform/Console.h"
+#include "Platform/MemoryManager.h"
 
 namespace {
 

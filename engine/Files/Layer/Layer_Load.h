@@ -1,4 +1,5 @@
-// The layer manager's part in loading the game data; filled by the layers issue.
+// The layer manager's part in loading the game data: its reset between
+// games, and FEDS's reader, which reads nothing until layer effects are built.
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,7 @@
-#include "Files/Object/Object.h"
 #include "Files/Object/EventNames.h"
+#include "Files/Object/Object.h"
 
 #include <cstdio>
-
 
 namespace {
 

@@ -1,14 +1,14 @@
 #include "Files/Object/Event_Dispatch.h"
 
 #include "Files/Code/Code.h"
-#include "Files/Object/Event_Context.h"
-#include "Platform/ErrorPrint.h"
 #include "Files/Code/Exception.h"
 #include "Files/Code/GC.h"
+#include "Files/Object/Event_Context.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Object.h"
 #include "Files/Room/Room.h"
 #include "Lumbrix/PendingRoom.h"
+#include "Platform/ErrorPrint.h"
 
 int32_t Event_NestingDepth = 0;
 bool Event_ArgumentRelative = false;

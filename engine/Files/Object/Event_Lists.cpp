@@ -3,10 +3,10 @@
 #include "Files/Object/Event_Dispatch.h"
 #include "Files/Object/Object.h"
 #include "Lumbrix/GameHeader.h"
-#include "Platform/Support_Various.h"
+#include "Platform/Console.h"
 #include "Platform/Hash.h"
 #include "Platform/MemoryManager.h"
-#include "Platform/Console.h"
+#include "Platform/Support_Various.h"
 
 namespace {
 

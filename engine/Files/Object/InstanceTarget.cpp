@@ -1,10 +1,10 @@
 #include "Files/Object/InstanceTarget.h"
 
-#include "Platform/ErrorPrint.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/InstanceIterator.h"
 #include "Files/Object/Instance_Lists.h"
 #include "Files/Object/Object.h"
+#include "Platform/ErrorPrint.h"
 
 namespace {
 

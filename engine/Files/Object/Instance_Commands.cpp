@@ -1,8 +1,8 @@
 #include "Files/Object/Instance_Commands.h"
 
-#include "Platform/ErrorPrint.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/ScriptRef.h"
+#include "Files/Code/Variable_BuiltIn.h"
 #include "Files/Layer/Layer.h"
 #include "Files/Object/Event_Dispatch.h"
 #include "Files/Object/Instance.h"
@@ -10,10 +10,10 @@
 #include "Files/Object/Object.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Table.h"
-#include "Lumbrix/PendingRoom.h"
-#include "Files/Code/Variable_BuiltIn.h"
 #include "Files/Variable/Variable_GameState.h"
+#include "Lumbrix/PendingRoom.h"
 #include "Platform/Console.h"
+#include "Platform/ErrorPrint.h"
 
 namespace {
 

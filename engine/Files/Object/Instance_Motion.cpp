@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "Platform/ErrorPrint.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Instance_Resources.h"
+#include "Platform/ErrorPrint.h"
 
 namespace {
 

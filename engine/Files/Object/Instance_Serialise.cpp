@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "Files/Buffer/Buffer_Standard.h"
-#include "Files/Code/GC.h"
 #include "Files/Buffer/RValueSerialise.h"
+#include "Files/Code/GC.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Instance_BoundingBox.h"
 

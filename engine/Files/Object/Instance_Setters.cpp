@@ -75,8 +75,9 @@ void CInstance::SetMaskIndex(int32_t mask)
     MarkBoundingBoxDirty();
 }
 
-// Sequence-driven sprites and skeletons join here with their issues; an
-// unknown sprite has no frames.
+// The frame count of the new sprite keeps the image index inside it; an
+// unknown sprite has no frames. Sequence-driven sprites and skeletons are not
+// built, so only plain sprites count.
 void CInstance::SetSpriteIndex(int32_t sprite)
 {
     if (sprite == spriteIndex)

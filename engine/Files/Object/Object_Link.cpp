@@ -1,9 +1,9 @@
 // Parents and the inheritance of events, resolved once when the objects are loaded.
 #include "Files/Object/Object.h"
 #include "Lumbrix/GameData.h"
-#include "Platform/Support_Various.h"
-#include "Platform/MemoryManager.h"
 #include "Platform/Console.h"
+#include "Platform/MemoryManager.h"
+#include "Platform/Support_Various.h"
 
 namespace {
 

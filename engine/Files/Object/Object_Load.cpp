@@ -7,10 +7,10 @@
 #include "Files/Code/RValue.h"
 #include "Files/Object/Object.h"
 #include "Files/Object/Object_Event.h"
-#include "Lumbrix/GameHeader.h"
 #include "Lumbrix/GameData.h"
-#include "Platform/MemoryManager.h"
+#include "Lumbrix/GameHeader.h"
 #include "Platform/Console.h"
+#include "Platform/MemoryManager.h"
 
 namespace {
 

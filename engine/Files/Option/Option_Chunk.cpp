@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "Files/Graphics/Graphics_Load.h"
-#include "Lumbrix/Options.h"
-#include "Lumbrix/GameHeader.h"
-#include "Lumbrix/GameData.h"
 #include "Lumbrix/CommandLine.h"
+#include "Lumbrix/GameData.h"
+#include "Lumbrix/GameHeader.h"
+#include "Lumbrix/Options.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Support_Various.h"
 

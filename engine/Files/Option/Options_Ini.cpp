@@ -6,13 +6,13 @@
 #include <cstring>
 #include <string>
 
+#include "Files/Code/RValue.h"
 #include "Files/Option/Options_Ini.h"
 #include "Files/Support/IniFile.h"
-#include "Files/Code/RValue.h"
-#include "Lumbrix/Options.h"
 #include "Lumbrix/CommandLine.h"
-#include "Platform/MemoryManager.h"
+#include "Lumbrix/Options.h"
 #include "Platform/Console.h"
+#include "Platform/MemoryManager.h"
 #include "Platform/Support_Various.h"
 
 IniOptions g_IniOptions{};

@@ -1,4 +1,5 @@
-// The path table's part in loading the game data; filled by the paths issue.
+// The path table's part in loading the game data: PATH's reader and the
+// table's release. Nothing is read until paths are built: the chunk is read past.
 #pragma once
 
 #include <cstdint>

@@ -2,8 +2,8 @@
 
 #include "Files/Graphics/Graphics_Display.h"
 #include "Files/Graphics/Graphics_Surface.h"
-#include "Lumbrix/Options.h"
 #include "Files/Room/GUI_View.h"
+#include "Lumbrix/Options.h"
 
 DrawStageState g_DrawStage;
 bool Draw_EventsEnabled = true;

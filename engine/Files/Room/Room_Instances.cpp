@@ -16,8 +16,8 @@
 #include "Files/Object/Object.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Load.h"
-#include "Files/Room/Room_Table.h"
 #include "Files/Room/Room_Run.h"
+#include "Files/Room/Room_Table.h"
 #include "Lumbrix/FrameState.h"
 #include "Platform/MemoryManager.h"
 

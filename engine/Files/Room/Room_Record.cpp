@@ -9,9 +9,9 @@
 #include "Files/Layer/Layer.h"
 #include "Files/Object/Object_Event.h"
 #include "Files/Room/Room.h"
-#include "Lumbrix/GameHeader.h"
-#include "Lumbrix/GameData.h"
 #include "Files/Sequence/Sequence_Load.h"
+#include "Lumbrix/GameData.h"
+#include "Lumbrix/GameHeader.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

@@ -21,7 +21,6 @@
 #include "Lumbrix/PendingRoom.h"
 #include "Platform/MemoryManager.h"
 
-
 namespace {
 
 constexpr int32_t kCarriedStart = 10;

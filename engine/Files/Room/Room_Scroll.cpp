@@ -3,10 +3,10 @@
 #include "Files/Layer/Layer.h"
 #include "Files/Object/Instance.h"
 #include "Files/Room/Room.h"
-#include "Lumbrix/GameHeader.h"
-#include "Lumbrix/GameSpeed.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/Sprite_Table.h"
+#include "Lumbrix/GameHeader.h"
+#include "Lumbrix/GameSpeed.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include "Files/Room/DrawStage.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Load.h"
-#include "Lumbrix/GameHeader.h"
 #include "Files/Room/Room_Run.h"
 #include "Lumbrix/GameData.h"
+#include "Lumbrix/GameHeader.h"
 #include "Platform/MemoryManager.h"
 
 CRoom* Room_Current = nullptr;

@@ -12,8 +12,8 @@
 #include "Files/Room/DrawStage.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Draw.h"
-#include "Lumbrix/GameHeader.h"
 #include "Files/Room/WindowView.h"
+#include "Lumbrix/GameHeader.h"
 
 namespace {
 

@@ -5,16 +5,16 @@
 #include <cstring>
 
 #include "Files/Code/CallStack.h"
-#include "Files/Object/Event_Context.h"
-#include "Files/Object/Object.h"
-#include "Platform/ErrorPrint.h"
 #include "Files/Code/Exception.h"
 #include "Files/Code/RValue.h"
 #include "Files/Code/VMHooks.h"
+#include "Files/Object/EventNames.h"
+#include "Files/Object/Event_Context.h"
+#include "Files/Object/Object.h"
 #include "Files/Room/Room_Run.h"
 #include "Files/TimeLine/TimeLine.h"
+#include "Platform/ErrorPrint.h"
 #include "Platform/MemoryManager.h"
-#include "Files/Object/EventNames.h"
 
 namespace {
 

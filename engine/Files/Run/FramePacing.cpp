@@ -6,10 +6,10 @@
 #include "Files/Code/VXObjectBase.h"
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
 #include "Files/Room/Room.h"
+#include "Files/Run/TimeSources.h"
 #include "Lumbrix/FrameState.h"
 #include "Lumbrix/GameHeader.h"
 #include "Lumbrix/GameSpeed.h"
-#include "Files/Run/TimeSources.h"
 #include "Platform/Support_Various.h"
 
 FrameClock g_FrameClock = {Timing_Microseconds, Timing_Sleep};

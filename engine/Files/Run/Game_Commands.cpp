@@ -2,12 +2,12 @@
 
 #include "Files/Code/Array.h"
 #include "Files/Code/Code.h"
-#include "Platform/ErrorPrint.h"
 #include "Files/Object/Instance_Commands.h"
-#include "Files/Room/Room_Table.h"
-#include "Lumbrix/PendingRoom.h"
 #include "Files/Room/Room_Run.h"
+#include "Files/Room/Room_Table.h"
 #include "Files/Runner/Runner_Data.h"
+#include "Lumbrix/PendingRoom.h"
+#include "Platform/ErrorPrint.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include "Files/IO/Input/IO_Main.h"
 #include "Files/IO/Input/IO_State.h"
 #include "Files/Object/Event_Dispatch.h"
-#include "Lumbrix/GameHeader.h"
-#include "Files/Run/Run_Eligible.h"
-#include "Win32/Window/Window.h"
 #include "Files/Room/WindowView.h"
+#include "Files/Run/Run_Eligible.h"
+#include "Lumbrix/GameHeader.h"
+#include "Win32/Window/Window.h"
 #include "host/window/Window.h"
 
 namespace {

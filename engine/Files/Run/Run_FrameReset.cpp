@@ -3,11 +3,11 @@
 #include "Files/Graphics/Graphics_Load.h"
 #include "Files/Graphics/Graphics_RenderState.h"
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
+#include "Files/Variable/Variable_GameState.h"
 #include "Lumbrix/FrameState.h"
-#include "Lumbrix/Options.h"
 #include "Lumbrix/GameHeader.h"
 #include "Lumbrix/GameSpeed.h"
-#include "Files/Variable/Variable_GameState.h"
+#include "Lumbrix/Options.h"
 #include "Win32/Window/Window.h"
 #include "host/window/Window.h"
 

@@ -4,10 +4,10 @@
 #include "Files/Object/Event_Context.h"
 #include "Files/Object/Event_Dispatch.h"
 #include "Files/Room/Room.h"
-#include "Lumbrix/PendingRoom.h"
 #include "Files/Run/Run_Eligible.h"
 #include "Files/Script/Script.h"
 #include "Files/TimeLine/TimeLine.h"
+#include "Lumbrix/PendingRoom.h"
 
 namespace {
 

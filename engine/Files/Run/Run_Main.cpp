@@ -8,16 +8,16 @@
 #include "Files/IO/FileBinSlots.h"
 #include "Files/Object/Event_Lists.h"
 #include "Files/Room/DrawStage.h"
+#include "Files/Room/Room_Run.h"
 #include "Files/Room/Room_Table.h"
 #include "Files/Run/FramePacing.h"
+#include "Files/Support/Support_DS.h"
 #include "Lumbrix/FrameState.h"
 #include "Lumbrix/PendingRoom.h"
-#include "Files/Room/Room_Run.h"
-#include "Files/Support/Support_DS.h"
-#include "Platform/MemoryManager.h"
-#include "Platform/Console.h"
-#include "Win32/Window/MessagePump.h"
 #include "Lumbrix/RunnerState.h"
+#include "Platform/Console.h"
+#include "Platform/MemoryManager.h"
+#include "Win32/Window/MessagePump.h"
 
 void Run_StartGame()
 {

@@ -8,9 +8,9 @@
 #include "Files/Object/Instance_BoundingBox.h"
 #include "Files/Object/Instance_Resources.h"
 #include "Files/Room/Room.h"
-#include "Lumbrix/GameHeader.h"
 #include "Files/Run/Run_Eligible.h"
 #include "Files/Run/Run_Handlers.h"
+#include "Lumbrix/GameHeader.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 // Acting on the pending-room code after the frame body: switching rooms,
 // restarting or ending the game.
 #include "Files/IO/Input/IO_Main.h"
+#include "Files/Room/Room_Run.h"
 #include "Files/Room/Room_Table.h"
-#include "Lumbrix/PendingRoom.h"
 #include "Files/Run/Run_Frame.h"
 #include "Files/Run/Run_Main.h"
-#include "Files/Room/Room_Run.h"
-#include "Platform/MemoryManager.h"
-#include "Platform/Console.h"
+#include "Lumbrix/PendingRoom.h"
 #include "Lumbrix/RunnerState.h"
+#include "Platform/Console.h"
+#include "Platform/MemoryManager.h"
 
 void SwitchRoom(int32_t roomIndex)
 {

@@ -1,7 +1,6 @@
 #include "Files/Run/Run_Step.h"
 
 #include "Files/Collision/Collision_Events.h"
-#include "Files/Run/IO_Events.h"
 #include "Files/Object/Event_Dispatch.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Instance_Lists.h"
@@ -9,17 +8,17 @@
 #include "Files/Object/Instance_Resources.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Scroll.h"
+#include "Files/Run/IO_Events.h"
+#include "Files/Run/Run_Handlers.h"
+#include "Files/Run/TimeSources.h"
 #include "Lumbrix/GameHeader.h"
 #include "Lumbrix/GameSpeed.h"
 #include "Lumbrix/PendingRoom.h"
-#include "Files/Run/Run_Handlers.h"
-#include "Files/Run/TimeSources.h"
 
 namespace {
 
 constexpr int32_t kEventOtherAnimationEnd = 7;
 constexpr int32_t kEventOtherEndOfPath = 8;
-
 
 // Applies the pending list changes; true when a room change now stops the step.
 bool UpdateAndStop()

@@ -4,15 +4,15 @@
 
 #include "Files/Code/Array.h"
 #include "Files/Code/Code_Function.h"
-#include "Platform/ErrorPrint.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/Method.h"
 #include "Files/Code/RValueConvert.h"
 #include "Files/Code/ScriptRef.h"
 #include "Files/Run/TimeSource_Tree.h"
 #include "Files/Script/Script.h"
-#include "Platform/MemoryManager.h"
 #include "Platform/Console.h"
+#include "Platform/ErrorPrint.h"
+#include "Platform/MemoryManager.h"
 
 namespace {
 

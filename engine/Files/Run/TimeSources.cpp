@@ -2,8 +2,8 @@
 // game time from the step, and the expiry pass that fires what is due.
 #include "Files/Run/TimeSources.h"
 
-#include "Lumbrix/FrameState.h"
 #include "Files/Run/TimeSource_Tree.h"
+#include "Lumbrix/FrameState.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

@@ -4,9 +4,9 @@
 
 #include "Files/Code/Code.h"
 #include "Files/Graphics/Graphics_Texture.h"
-#include "Lumbrix/GameHeader.h"
-#include "Lumbrix/GameData.h"
 #include "Files/Runner/Runner_Data.h"
+#include "Lumbrix/GameData.h"
+#include "Lumbrix/GameHeader.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

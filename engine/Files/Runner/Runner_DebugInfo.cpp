@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string>
 
-#include "Lumbrix/GameData.h"
 #include "Files/Runner/Runner_Data.h"
-#include "Platform/MemoryManager.h"
+#include "Lumbrix/GameData.h"
 #include "Platform/Console.h"
+#include "Platform/MemoryManager.h"
 
 namespace {
 

@@ -7,14 +7,14 @@
 #include "Files/Code/RValue.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Option/Options_Ini.h"
-#include "Lumbrix/Options.h"
 #include "Files/Runner/Runner_Data.h"
 #include "Files/Support/Support_File.h"
 #include "Lumbrix/CommandLine.h"
-#include "Platform/MemoryManager.h"
+#include "Lumbrix/Options.h"
 #include "Platform/Console.h"
-#include "Win32/Window/MessageBox.h"
+#include "Platform/MemoryManager.h"
 #include "Platform/RunnerExit.h"
+#include "Win32/Window/MessageBox.h"
 
 uint8_t* g_GameData = nullptr;
 uint32_t g_GameDataSize = 0;

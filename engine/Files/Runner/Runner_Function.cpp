@@ -3,10 +3,10 @@
 
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Variable.h"
-#include "Platform/ErrorPrint.h"
-#include "Lumbrix/GameHeader.h"
-#include "Lumbrix/GameData.h"
 #include "Files/Runner/Runner_Data.h"
+#include "Lumbrix/GameData.h"
+#include "Lumbrix/GameHeader.h"
+#include "Platform/ErrorPrint.h"
 
 namespace {
 

@@ -4,13 +4,12 @@
 #include "Files/Code/Code.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Code/VM.h"
-#include "Platform/ErrorPrint.h"
-#include "Lumbrix/GameHeader.h"
 #include "Files/Runner/ChunkWalk.h"
-#include "Lumbrix/GameData.h"
 #include "Files/Runner/Runner_Data.h"
+#include "Lumbrix/GameData.h"
+#include "Lumbrix/GameHeader.h"
 #include "Platform/Console.h"
-
+#include "Platform/ErrorPrint.h"
 
 namespace {
 

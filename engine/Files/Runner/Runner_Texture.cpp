@@ -4,10 +4,10 @@
 
 #include "Files/Graphics/Graphics_Load.h"
 #include "Files/Graphics/Graphics_Texture.h"
-#include "Lumbrix/GameData.h"
 #include "Files/Runner/Runner_Data.h"
-#include "Platform/MemoryManager.h"
+#include "Lumbrix/GameData.h"
 #include "Platform/Console.h"
+#include "Platform/MemoryManager.h"
 
 namespace {
 

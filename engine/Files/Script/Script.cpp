@@ -6,12 +6,12 @@
 #include "Files/Code/Code.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/ErrorRecord.h"
-#include "Platform/ErrorPrint.h"
 #include "Files/Code/VM.h"
 #include "Files/Code/VXObjectBase.h"
 #include "Files/Code/Variable_Arguments.h"
 #include "Lumbrix/PendingRoom.h"
 #include "Platform/Console.h"
+#include "Platform/ErrorPrint.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

@@ -1,4 +1,6 @@
-// The sequences' part in loading the game data; filled by the sequences issue.
+// The sequences' part in loading the game data: SEQN's reader, their
+// preparation and a room's sequence layer. Nothing is read until sequences
+// are built: the chunk is read past and rooms get no sequence layer.
 #pragma once
 
 #include <cstdint>

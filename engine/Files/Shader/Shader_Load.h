@@ -1,4 +1,5 @@
-// The shaders' part in loading the game data; filled by the shaders issue.
+// The game shaders' part in loading the game data: SHDR's reader. Nothing is
+// read until game shaders are built: the chunk is read past.
 #pragma once
 
 #include <cstdint>

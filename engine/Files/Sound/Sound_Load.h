@@ -1,4 +1,6 @@
-// The audio system's part in loading the game data; filled by the audio issue.
+// The audio system's part in loading the game data: SOND, AUDO and AGRP's
+// readers, its start and the audio groups. Nothing is read until audio is
+// built: the chunks are read past and the audio stays off.
 #pragma once
 
 #include <cstdint>

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <utility>
 
-#include "Lumbrix/Options.h"
 #include "Files/Sprite/NineSlice.h"
 #include "Files/Sprite/Sprite.h"
+#include "Lumbrix/Options.h"
 
 namespace {
 

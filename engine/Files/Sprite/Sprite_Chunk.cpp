@@ -6,11 +6,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "Lumbrix/GameHeader.h"
-#include "Lumbrix/GameData.h"
 #include "Files/Sprite/NineSlice.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/Sprite_Skeleton.h"
+#include "Lumbrix/GameData.h"
+#include "Lumbrix/GameHeader.h"
 #include "Platform/Console.h"
 
 namespace {

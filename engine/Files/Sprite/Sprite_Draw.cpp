@@ -8,14 +8,14 @@
 #include <limits>
 
 #include "Files/Camera/CameraManager.h"
-#include "Platform/ErrorPrint.h"
 #include "Files/Graphics/Graphics_Matrix.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Object/Instance.h"
-#include "Lumbrix/GameHeader.h"
 #include "Files/Sprite/NineSlice.h"
 #include "Files/Sprite/Sprite.h"
+#include "Lumbrix/GameHeader.h"
 #include "Platform/Console.h"
+#include "Platform/ErrorPrint.h"
 
 namespace {
 

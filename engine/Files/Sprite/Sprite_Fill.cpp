@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Platform/ErrorPrint.h"
 #include "Files/Graphics/Bitmap.h"
 #include "Files/Graphics/Bitmap32.h"
 #include "Files/Graphics/Graphics_Texture.h"
@@ -13,8 +12,9 @@
 #include "Files/IO/LoadSave.h"
 #include "Files/Sprite/NineSlice.h"
 #include "Files/Sprite/Sprite.h"
-#include "Platform/MemoryManager.h"
 #include "Platform/Console.h"
+#include "Platform/ErrorPrint.h"
+#include "Platform/MemoryManager.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "Lumbrix/GameData.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/Sprite_Table.h"
+#include "Lumbrix/GameData.h"
 
 void Sprite_ClearTable()
 {

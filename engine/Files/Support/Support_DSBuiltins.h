@@ -7,8 +7,8 @@
 
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Builtin.h"
-#include "Platform/ErrorPrint.h"
 #include "Files/Support/Support_DS.h"
+#include "Platform/ErrorPrint.h"
 
 // A family's table of builtins, registered in order.
 struct DsBuiltinRow {

@@ -3,14 +3,14 @@
 #include <cstring>
 
 #include "Files/Base/Random.h"
-#include "Platform/ErrorPrint.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/RValueConvert.h"
-#include "Platform/MergeSort.h"
 #include "Files/Support/Support_DS.h"
 #include "Files/Support/Support_DSNested.h"
 #include "Files/Support/Support_DSProxy.h"
+#include "Platform/ErrorPrint.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/MergeSort.h"
 
 namespace {
 

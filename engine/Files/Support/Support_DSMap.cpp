@@ -3,12 +3,12 @@
 #include <cstdarg>
 
 #include "Files/Base/Checksum.h"
-#include "Platform/ErrorPrint.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/RValueConvert.h"
 #include "Files/Support/Support_DS.h"
 #include "Files/Support/Support_DSNested.h"
 #include "Files/Support/Support_DSProxy.h"
+#include "Platform/ErrorPrint.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

@@ -1,10 +1,10 @@
 #include "Files/Support/Support_DSPriority.h"
 
-#include "Platform/ErrorPrint.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/RValueConvert.h"
 #include "Files/Support/Support_DS.h"
 #include "Files/Support/Support_DSProxy.h"
+#include "Platform/ErrorPrint.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

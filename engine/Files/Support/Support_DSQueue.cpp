@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "Platform/ErrorPrint.h"
 #include "Files/Code/GC.h"
 #include "Files/Support/Support_DS.h"
 #include "Files/Support/Support_DSProxy.h"
+#include "Platform/ErrorPrint.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

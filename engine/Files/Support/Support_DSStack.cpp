@@ -1,9 +1,9 @@
 #include "Files/Support/Support_DSStack.h"
 
-#include "Platform/ErrorPrint.h"
 #include "Files/Code/GC.h"
 #include "Files/Support/Support_DS.h"
 #include "Files/Support/Support_DSProxy.h"
+#include "Platform/ErrorPrint.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

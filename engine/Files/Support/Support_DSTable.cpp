@@ -1,4 +1,3 @@
-#include "Platform/ErrorPrint.h"
 #include "Files/Code/RValueConvert.h"
 #include "Files/Support/Support_DS.h"
 #include "Files/Support/Support_DSGrid.h"
@@ -7,6 +6,7 @@
 #include "Files/Support/Support_DSPriority.h"
 #include "Files/Support/Support_DSQueue.h"
 #include "Files/Support/Support_DSStack.h"
+#include "Platform/ErrorPrint.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Thread.h"
 

@@ -10,8 +10,8 @@
 #include <strings.h>
 
 #include "Files/Support/Support_Json.h"
-#include "Platform/MemoryManager.h"
 #include "Platform/Console.h"
+#include "Platform/MemoryManager.h"
 
 namespace {
 

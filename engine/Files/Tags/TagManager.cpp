@@ -5,9 +5,9 @@
 
 #include "Files/Code/RValue.h"
 #include "Lumbrix/GameData.h"
+#include "Platform/Console.h"
 #include "Platform/Hash.h"
 #include "Platform/MemoryManager.h"
-#include "Platform/Console.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "Files/TimeLine/TimeLine_Load.h"
 
 #include "Files/Object/Event_Context.h"
-#include "Lumbrix/GameData.h"
 #include "Files/TimeLine/TimeLine.h"
+#include "Lumbrix/GameData.h"
 
 bool TimeLine_LoadChunk(uint8_t* chunk, uint32_t size, uint8_t*)
 {

@@ -6,9 +6,9 @@
 #include "Files/Code/RValue.h"
 #include "Files/Platform/cARRAY_STRUCTURE.h"
 #include "Files/Platform/cArray.h"
-#include "Lumbrix/GameData.h"
 #include "Files/TimeLine/TimeLine.h"
 #include "Files/TimeLine/TimeLine_Load.h"
+#include "Lumbrix/GameData.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

@@ -1,10 +1,10 @@
 #include <cstring>
 
 #include "Files/Code/VXObjectBase.h"
+#include "Files/Code/Variable_BuiltIn.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/InstanceIterator.h"
 #include "Files/Object/Object.h"
-#include "Files/Code/Variable_BuiltIn.h"
 #include "Files/Variable/Variable_Target.h"
 
 const char* Variable_DescribeTarget(VXObjectBase* self, VXObjectBase* other, int32_t target, int32_t)

@@ -1,10 +1,10 @@
 // The arguments of the running script. Reads and writes stay inside the
 // arguments the call received: a slot at or beyond the count is an error.
 #include "Files/Code/Array.h"
-#include "Platform/ErrorPrint.h"
-#include "Files/Object/Event_Dispatch.h"
 #include "Files/Code/Variable_Arguments.h"
+#include "Files/Object/Event_Dispatch.h"
 #include "Files/Variable/Variable_Rows.h"
+#include "Platform/ErrorPrint.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 
 #include "Files/Base/Date_Time.h"
 #include "Files/Object/Event_Context.h"
+#include "Files/Variable/Variable_Rows.h"
 #include "Lumbrix/FrameState.h"
 #include "Platform/Support_Various.h"
-#include "Files/Variable/Variable_Rows.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include "Files/Base/UTF8.h"
 #include "Files/IO/Input/IO_Main.h"
 #include "Files/IO/Input/IO_State.h"
-#include "Files/Variable/Variable_Rows.h"
 #include "Files/Room/WindowView.h"
+#include "Files/Variable/Variable_Rows.h"
 
 namespace {
 

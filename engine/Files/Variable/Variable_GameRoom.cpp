@@ -1,18 +1,18 @@
 // The current room: which it is, its size, caption, speed and persistence,
 // and its active instances.
-#include "Platform/ErrorPrint.h"
 #include "Files/Code/RValueConvert.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Instance_Commands.h"
 #include "Files/Room/Room.h"
-#include "Files/Room/Room_Table.h"
-#include "Lumbrix/GameHeader.h"
-#include "Lumbrix/GameSpeed.h"
 #include "Files/Room/Room_Run.h"
+#include "Files/Room/Room_Table.h"
 #include "Files/Variable/Variable_GameState.h"
 #include "Files/Variable/Variable_Rows.h"
-#include "Platform/MemoryManager.h"
+#include "Lumbrix/GameHeader.h"
+#include "Lumbrix/GameSpeed.h"
 #include "Platform/Console.h"
+#include "Platform/ErrorPrint.h"
+#include "Platform/MemoryManager.h"
 
 namespace {
 

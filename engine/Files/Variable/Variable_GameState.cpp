@@ -4,8 +4,8 @@
 
 #include "Files/Code/RValue.h"
 #include "Lumbrix/CommandLine.h"
-#include "Platform/MemoryManager.h"
 #include "Platform/Console.h"
+#include "Platform/MemoryManager.h"
 
 GameState g_GameState;
 

@@ -1,9 +1,9 @@
 // Game-wide values registered among the instance variables: they ignore the
 // instance, but only instances reach them (on a struct they are members).
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
-#include "Lumbrix/FrameState.h"
 #include "Files/Support/Support_DS.h"
 #include "Files/Variable/Variable_Rows.h"
+#include "Lumbrix/FrameState.h"
 
 namespace {
 

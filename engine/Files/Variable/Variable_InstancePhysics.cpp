@@ -1,10 +1,10 @@
 // The physics variables of an instance. No room has a physics world and no
 // instance a body until the physics subsystem exists, so these are the rows'
 // paths without a body: reads give undefined, writes are refused.
-#include "Platform/ErrorPrint.h"
 #include "Files/Object/Object.h"
 #include "Files/Room/Room.h"
 #include "Files/Variable/Variable_InstanceAccess.h"
+#include "Platform/ErrorPrint.h"
 
 namespace {
 

@@ -3,16 +3,16 @@
 
 #include "Files/Code/Array.h"
 #include "Files/Code/Code_Variable.h"
-#include "Platform/ErrorPrint.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/RValueConvert.h"
+#include "Files/Code/Variable_BuiltIn.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/InstanceIterator.h"
 #include "Files/Object/InstanceTarget.h"
 #include "Files/Object/Instance_Lists.h"
 #include "Files/Object/Object.h"
 #include "Files/Room/Room.h"
-#include "Files/Code/Variable_BuiltIn.h"
+#include "Platform/ErrorPrint.h"
 
 namespace {
 

@@ -6,14 +6,14 @@
 #include <cstring>
 
 #include "Files/Code/ErrorRecord.h"
+#include "Files/Code/RValue.h"
 #include "Files/IO/Input/IO_Main.h"
 #include "Lumbrix/CommandLine.h"
-#include "Platform/ErrorPrint.h"
-#include "Files/Code/RValue.h"
 #include "Lumbrix/Options.h"
 #include "Lumbrix/PendingRoom.h"
-#include "Platform/MemoryManager.h"
 #include "Platform/Console.h"
+#include "Platform/ErrorPrint.h"
+#include "Platform/MemoryManager.h"
 #include "Win32/Window/MessagePump.h"
 #include "Win32/Window/Window.h"
 #include "host/dialogs/Dialogs.h"

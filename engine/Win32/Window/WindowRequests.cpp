@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "Files/IO/Input/IO_State.h"
-#include "Lumbrix/Options.h"
 #include "Lumbrix/GameHeader.h"
-#include "Platform/MemoryManager.h"
+#include "Lumbrix/Options.h"
 #include "Platform/Console.h"
+#include "Platform/MemoryManager.h"
 #include "Win32/Window/Window.h"
 #include "Win32/Window/WindowDisplay.h"
 #include "host/window/Window.h"

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Platform/ErrorPrint.h"
 #include "Files/Graphics/Graphics_Display.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/RenderStateManager.h"
@@ -14,8 +13,9 @@
 #include "Files/Graphics_API/WinMetro/TextureStagesM.h"
 #include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
 #include "Lumbrix/GameData.h"
-#include "Platform/MemoryManager.h"
 #include "Platform/Console.h"
+#include "Platform/ErrorPrint.h"
+#include "Platform/MemoryManager.h"
 #include "Win32/Window/MessageBox.h"
 
 using namespace host::d3d11;

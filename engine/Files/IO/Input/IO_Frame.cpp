@@ -6,10 +6,10 @@
 #include "Files/IO/Input/IO_State.h"
 #include "Files/IO/Input/InputRecording.h"
 #include "Files/IO/Input/VirtualKeys.h"
+#include "Win32/Window/Window.h"
 #include "host/window/KeyState.h"
 #include "host/window/Messages.h"
 #include "host/window/Window.h"
-#include "Win32/Window/Window.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "Files/IO/Input/IO_State.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Support/Support_DSMap.h"
-#include "Platform/MemoryManager.h"
 #include "Platform/Console.h"
+#include "Platform/MemoryManager.h"
 
 InputRecorder g_InputRecorder;
 

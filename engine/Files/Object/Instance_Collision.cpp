@@ -1,4 +1,4 @@
-#include "Files/Collision/Collision_Instance.h"
+#include "Files/Object/Instance_Collision.h"
 
 #include <algorithm>
 #include <cmath>

@@ -52,7 +52,7 @@
 #include "Win32/Splash.h"
 #include "Win32/Timer.h"
 #include "Win32/Window.h"
-#include "host/system/Paths.h"
+#include "host/fs/Paths.h"
 #include "host/window/Window.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "Files/Variable/Variable_Rows.h"
 #include "Platform/MemoryManager.h"
 #include "Win32/ErrorShow.h"
-#include "host/system/Paths.h"
+#include "host/fs/Paths.h"
 
 namespace {
 

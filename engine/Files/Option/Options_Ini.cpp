@@ -1,7 +1,5 @@
 // "options.ini" beside the game file: the keys it may set and when they
 // give way to the command line.
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -13,6 +11,7 @@
 #include "Platform/MemoryManager.h"
 #include "Win32/Console.h"
 #include "Win32/MessagePump.h"
+#include "host/fs/FileStat.h"
 
 IniOptions g_IniOptions{};
 
@@ -62,12 +61,6 @@ void ReadPreGraphicsInit(IniFile* ini)
         Replace(&g_IniOptions.preGraphicsInitArg, argument ? argument : "");
         return;
     }
-}
-
-bool IsRegularFile(const char* path)
-{
-    struct stat info;
-    return stat(path, &info) == 0 && S_ISREG(info.st_mode);
 }
 
 }  // namespace
@@ -124,7 +117,7 @@ void Options_LoadIniBeside(const char* gamePath)
         return;
     const std::string path = std::string(gamePath, size_t(separator - gamePath)) + "/options.ini";
     g_pDebugConsole->Output("Checking if INIFile exists at %s\n", path.c_str());
-    if (!IsRegularFile(path.c_str()))
+    if (!host::FileStat_IsFile(path.c_str()))
         return;
     g_pDebugConsole->Output("INIFile %s Exists, loading....\n", path.c_str());
     delete g_pOptionsIni;

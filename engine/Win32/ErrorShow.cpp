@@ -1,6 +1,5 @@
 #include "Win32/ErrorShow.h"
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +14,7 @@
 #include "Win32/RunnerHooks.h"
 #include "host/dialogs/Dialogs.h"
 #include "host/system/Clock.h"
+#include "host/system/Debugger.h"
 
 bool g_ErrorAborting = false;
 RefString* g_pLastError = nullptr;
@@ -49,24 +49,6 @@ bool IsLineEnd(char c)
     return c == '\n' || c == '\r';
 }
 
-// True when a native debugger traces this process.
-bool DebuggerAttached()
-{
-    FILE* status = fopen("/proc/self/status", "r");
-    if (!status)
-        return false;
-    char line[256];
-    long tracer = 0;
-    while (fgets(line, sizeof(line), status)) {
-        if (strncmp(line, "TracerPid:", 10) == 0) {
-            tracer = strtol(line + 10, nullptr, 10);
-            break;
-        }
-    }
-    fclose(status);
-    return tracer != 0;
-}
-
 }  // namespace
 
 char* ErrorDialog_Layout(const char* text)
@@ -98,8 +80,8 @@ char* ErrorDialog_Layout(const char* text)
 
 int ErrorDialog_Show(const char* layout, bool canContinue)
 {
-    if (Debug_BreakOnError() && DebuggerAttached())
-        raise(SIGTRAP);
+    if (Debug_BreakOnError() && host::Debugger_IsAttached())
+        host::Debugger_Break();
     host::SleepMicroseconds(kDialogSettleMicroseconds);
     ProcessMessages();
     host::SleepMicroseconds(kDialogSettleMicroseconds);

@@ -1,17 +1,24 @@
 # Helpers shared by the areas' CMakeLists.
 
-# lx_add_test(name DIRS dir... DEPS target... [LOCK resource])
+# lx_add_test(name DIRS dir... DEPS target... [LOCK resource] [GTEST_MAIN])
 # One GoogleTest executable per engine area, registered with CTest. Areas that
 # share a LOCK (a display server, say) never run their tests at the same time.
+# GTEST_MAIN: GoogleTest's own entry, for areas below the engine (whose entry
+# starts the engine's allocator).
 function(lx_add_test name)
-  cmake_parse_arguments(ARG "" "LOCK" "DIRS;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "GTEST_MAIN" "LOCK" "DIRS;DEPS" ${ARGN})
   set(sources)
   foreach(dir IN LISTS ARG_DIRS)
     file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
     list(APPEND sources ${found})
   endforeach()
-  add_executable(${name} ${sources} ${PROJECT_SOURCE_DIR}/tests/TestMain.cpp)
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest)
+  if(ARG_GTEST_MAIN)
+    add_executable(${name} ${sources})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest_main)
+  else()
+    add_executable(${name} ${sources} ${PROJECT_SOURCE_DIR}/tests/TestMain.cpp)
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest)
+  endif()
   # Fixtures are found from the source tree, whatever paths the compiler was given.
   target_compile_definitions(${name} PRIVATE LX_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   set(properties LABELS unit)

@@ -1,9 +1,5 @@
 #include "Platform/MemoryManager.h"
 
-#include <malloc.h>
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <array>
 #include <cstdarg>
 #include <cstdio>
@@ -14,6 +10,7 @@
 #include "Platform/Bucket.h"
 #include "Platform/Console.h"
 #include "host/system/BiasedLock.h"
+#include "host/system/Memory.h"
 
 #ifndef LX_MEMORY_BUCKETS
 #define LX_MEMORY_BUCKETS 1
@@ -193,15 +190,6 @@ uint64_t HeapBlockSize(void* p)
 // advice is a hint; where the system has no huge pages it changes nothing.
 constexpr uint64_t kHugePageBlockBytes = uint64_t(8) << 20;
 
-void AdviseHugePages(void* block, uint64_t size)
-{
-    static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
-    const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + page - 1) & ~(page - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + size) & ~(page - 1);
-    if (end > start)
-        madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-}
-
 // Zeroed blocks come from calloc, which gets fresh pages from the system
 // already zeroed instead of writing them.
 void* HeapAlloc(uint64_t size, bool clear)
@@ -218,25 +206,9 @@ void* HeapAlloc(uint64_t size, bool clear)
     header->markerB = kHeapMarkerB;
     header->sizeHigh = uint32_t(size >> 32);
     if (size >= kHugePageBlockBytes)
-        AdviseHugePages(header, size + kHeaderBytes);
+        host::Memory_AdviseHugePages(header, size + kHeaderBytes);
     return reinterpret_cast<char*>(header) + kHeaderBytes;
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-
-// The address sanitizer's allocator replaces the C heap, which then reports nothing in use.
-int64_t HeapInUseBytes()
-{
-    return int64_t(__sanitizer_get_current_allocated_bytes());
-}
-#else
-int64_t HeapInUseBytes()
-{
-    const struct mallinfo2 info = mallinfo2();
-    return int64_t(info.uordblks + info.hblkhd);
-}
-#endif
 
 int64_t BucketPoolFreeBytes()
 {
@@ -247,7 +219,7 @@ MemoryManager_PoolFreeBytes g_PoolFreeBytes = BucketPoolFreeBytes;
 
 int64_t UsedBytes()
 {
-    return HeapInUseBytes() - MemoryManager_GetBucketFreeBytes() - g_PoolFreeBytes();
+    return host::Memory_HeapInUseBytes() - MemoryManager_GetBucketFreeBytes() - g_PoolFreeBytes();
 }
 
 void PrintUsage(int64_t used)

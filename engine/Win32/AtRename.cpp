@@ -1,13 +1,11 @@
 #include "Win32/AtRename.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <stdio.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <string>
 #include <vector>
+
+#include "host/fs/FileStat.h"
+#include "host/fs/Folder.h"
+#include "host/fs/Rename.h"
 
 namespace {
 
@@ -26,14 +24,6 @@ std::vector<std::string> SafeComponents(const std::string& name)
     }
 }
 
-bool MakeDirectory(const std::string& path)
-{
-    if (mkdir(path.c_str(), 0777) == 0)
-        return true;
-    struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 void RenameOne(const std::string& name)
 {
     const std::vector<std::string> parts = SafeComponents(name);
@@ -42,35 +32,34 @@ void RenameOne(const std::string& name)
     std::string target;
     for (size_t i = 0; i + 1 < parts.size(); ++i) {
         target += parts[i];
-        if (!MakeDirectory(target))
+        if (!host::Folder_Create(target.c_str()))
             return;
         target += '/';
     }
     target += parts.back();
     if (target == name)
         return;
-    renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
+    host::Path_RenameNoReplace(name.c_str(), target.c_str());
 }
 
 }  // namespace
 
 void Runner_RenameAtFiles()
 {
-    DIR* directory = opendir(".");
-    if (!directory)
+    std::vector<std::string> entries;
+    if (!host::Folder_List(".", &entries))
         return;
     std::vector<std::string> names;
-    while (const dirent* entry = readdir(directory)) {
-        const std::string name = entry->d_name;
+    for (const std::string& name : entries) {
         if (name.empty() || name[0] == '.' || name.find('@') == std::string::npos)
             continue;
-        struct stat info;
+        host::FileStat info;
         // Only plain writable files: folders, links and read-only files stay.
-        if (lstat(name.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || access(name.c_str(), W_OK) != 0)
+        if (!host::FileStat_GetLink(name.c_str(), &info) || info.kind != host::FileKind::File ||
+            !host::FileStat_CanWrite(name.c_str()))
             continue;
         names.push_back(name);
     }
-    closedir(directory);
     for (const std::string& name : names)
         RenameOne(name);
 }

@@ -1,11 +1,5 @@
 #include "Win32/CrashHandler.h"
 
-#include <execinfo.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +7,8 @@
 #include "Files/Code/CallStack.h"
 #include "Files/Code/VMHooks.h"
 #include "Lumbrix/GamePaths.h"
+#include "host/system/CrashReport.h"
+#include "host/system/SignalSafe.h"
 
 CrashDumpSettings g_CrashDumpSettings;
 
@@ -21,11 +17,6 @@ CrashDumpSettings g_CrashDumpSettings;
 namespace {
 
 constexpr int kMaxCallStackEntries = 100;
-constexpr int kMaxBacktrace = 128;
-constexpr size_t kAltStackSize = 64 * 1024;
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-
-alignas(16) char s_AltStack[kAltStackSize];
 
 // A line of text assembled in a fixed buffer; what does not fit is cut.
 class Line {
@@ -58,17 +49,7 @@ public:
         }
         return Number(static_cast<unsigned long long>(value));
     }
-    void WriteTo(int fd) const
-    {
-        size_t done = 0;
-        while (done < m_length) {
-            const ssize_t n = write(fd, m_buffer + done, m_length - done);
-            if (n <= 0 && errno != EINTR)
-                return;
-            if (n > 0)
-                done += size_t(n);
-        }
-    }
+    void WriteTo(int fd) const { host::SignalSafe_Write(fd, m_buffer, m_length); }
     const char* CString()
     {
         m_buffer[m_length] = '\0';
@@ -107,127 +88,83 @@ void WriteCallStack(int fd)
     }
 }
 
-// The text form of a fresh UUID, or false when none can be read.
-bool ReadUuid(char* text, size_t size)
-{
-    const int fd = open("/proc/sys/kernel/random/uuid", O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const ssize_t n = read(fd, text, size - 1);
-    close(fd);
-    if (n <= 0)
-        return false;
-    text[n] = '\0';
-    text[strcspn(text, "\n")] = '\0';
-    return text[0] != '\0';
-}
-
-// Copies the memory map (modules and regions, not their contents).
-void CopyMemoryMap(int out)
-{
-    const int in = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return;
-    char block[4096];
-    for (ssize_t n = read(in, block, sizeof(block)); n > 0; n = read(in, block, sizeof(block))) {
-        if (write(out, block, size_t(n)) != n)
-            break;
-    }
-    close(in);
-}
-
-void WriteReport(int fd, int signal, const siginfo_t* info)
+void WriteReport(int fd, const host::CrashSignal& signal)
 {
     Line header;
-    header.Text("Crash report\nsignal ").Signed(signal).Text(" (").Text(sigabbrev_np(signal)).Text(")");
-    if (info)
-        header.Text(" code ").Signed(info->si_code).Text(" address 0x").Number(uintptr_t(info->si_addr), 16);
+    header.Text("Crash report\nsignal ").Signed(signal.number).Text(" (").Text(signal.name).Text(")");
+    header.Text(" code ").Signed(signal.code).Text(" address 0x").Number(signal.address, 16);
     header.Text("\n\nScript call stack:\n").WriteTo(fd);
     WriteCallStack(fd);
     VMRunningCodeInfo running{};
     if (VM_GetRunningCodeInfo(&running))
         Line().Text("Failing function: ").Text(running.name).Text("\n").WriteTo(fd);
     Print(fd, "\nNative backtrace:\n");
-    void* frames[kMaxBacktrace];
-    backtrace_symbols_fd(frames, backtrace(frames, kMaxBacktrace), fd);
+    host::CrashReport_WriteBacktrace(fd);
     if (g_CrashDumpSettings.large) {
         Print(fd, "\nMemory map:\n");
-        CopyMemoryMap(fd);
+        host::CrashReport_WriteMemoryMap(fd);
     }
 }
 
 }  // namespace
 
-void CreateMiniDump(int signal, const siginfo_t* info)
+void CreateMiniDump(const host::CrashSignal& signal)
 {
     char uuid[64];
-    if (!ReadUuid(uuid, sizeof(uuid)))
+    if (!host::CrashReport_NewUuid(uuid, sizeof(uuid)))
         strcpy(uuid, "crash");
-    Print(STDOUT_FILENO, "CreateMiniDump called...\n");
-    Line().Text("minidump - ").Text(uuid).Text("\n").WriteTo(STDOUT_FILENO);
+    Print(host::kStandardOutput, "CreateMiniDump called...\n");
+    Line().Text("minidump - ").Text(uuid).Text("\n").WriteTo(host::kStandardOutput);
 
     const char* directory = g_CrashDumpSettings.directory ? g_CrashDumpSettings.directory : GetSavePrePend();
     const size_t length = strlen(directory);
     // An empty directory means the working directory, not the root.
     const bool endsWithSeparator = length == 0 || directory[length - 1] == '/' || directory[length - 1] == '\\';
     if (length > 0)
-        mkdir(directory, 0755);
+        host::CrashReport_MakeFolder(directory);
     Line path;
     path.Text(directory).Text(endsWithSeparator ? "" : "/").Text(uuid).Text(".dmp");
     const char* fileName = path.CString();
 
-    const int fd = open(fileName, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int error = 0;
+    const int fd = host::CrashReport_Create(fileName, &error);
     if (fd < 0) {
-        Line().Text("CreateFile ").Text(fileName).Text(" failed. Error: ").Signed(errno).Text(" \n").WriteTo(
-            STDOUT_FILENO);
+        Line().Text("CreateFile ").Text(fileName).Text(" failed. Error: ").Signed(error).Text(" \n").WriteTo(
+            host::kStandardOutput);
         return;
     }
-    WriteReport(fd, signal, info);
-    Print(STDOUT_FILENO, "Minidump created.\n");
-    Line().Text("Minidump filepath is ").Text(fileName).Text(".\n").WriteTo(STDOUT_FILENO);
-    close(fd);
+    WriteReport(fd, signal);
+    Print(host::kStandardOutput, "Minidump created.\n");
+    Line().Text("Minidump filepath is ").Text(fileName).Text(".\n").WriteTo(host::kStandardOutput);
+    host::CrashReport_Close(fd);
 }
 
-void Win32_ExceptionFilter(int signal, siginfo_t* info, void*)
+void Win32_ExceptionFilter(const host::CrashSignal& signal)
 {
-    Print(STDOUT_FILENO, "\n");
-    Print(STDOUT_FILENO, "Exception detected during headless!\n");
-    Print(STDOUT_FILENO, "LXL stack frame is!\n");
-    WriteCallStack(STDOUT_FILENO);
+    Print(host::kStandardOutput, "\n");
+    Print(host::kStandardOutput, "Exception detected during headless!\n");
+    Print(host::kStandardOutput, "LXL stack frame is!\n");
+    WriteCallStack(host::kStandardOutput);
     VMRunningCodeInfo running{};
     if (VM_GetRunningCodeInfo(&running)) {
-        Print(STDOUT_FILENO, "Failing function is\n");
-        Line().Text(running.name).Text("\n").WriteTo(STDOUT_FILENO);
+        Print(host::kStandardOutput, "Failing function is\n");
+        Line().Text(running.name).Text("\n").WriteTo(host::kStandardOutput);
     }
     if (g_CrashDumpSettings.enabled)
-        CreateMiniDump(signal, info);
+        CreateMiniDump(signal);
     Line()
         .Text("Exception happened code=")
-        .Number(unsigned(signal), 16, 8)
+        .Number(unsigned(signal.number), 16, 8)
         .Text(" address=0x")
-        .Number(info ? uintptr_t(info->si_addr) : 0, 16)
+        .Number(signal.address, 16)
         .Text("\n")
-        .WriteTo(STDOUT_FILENO);
-    _exit(1);
+        .WriteTo(host::kStandardOutput);
+    host::SignalSafe_Exit(1);
 }
 
 void CrashHandler_Install()
 {
-    // The first backtrace loads the unwinder, which must not happen inside the handler.
-    void* warmUp[1];
-    backtrace(warmUp, 1);
-
-    stack_t stack{};
-    stack.ss_sp = s_AltStack;
-    stack.ss_size = sizeof(s_AltStack);
-    sigaltstack(&stack, nullptr);
-
-    struct sigaction action {};
-    action.sa_sigaction = Win32_ExceptionFilter;
-    action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
-    sigemptyset(&action.sa_mask);
-    for (int signal : kCrashSignals)
-        sigaction(signal, &action, nullptr);
+    host::CrashSignals_Install(Win32_ExceptionFilter);
 }
 
 void Win32_RuntimeErrorHook(int type, const char* file, int line, const char* module)

@@ -3,7 +3,7 @@
 // file with a native backtrace; it never holds process memory.
 #pragma once
 
-#include <csignal>
+#include "host/system/CrashSignals.h"
 
 struct CrashDumpSettings {
     bool enabled = false;           // "-minidump"
@@ -16,11 +16,10 @@ extern CrashDumpSettings g_CrashDumpSettings;
 void CrashHandler_Install();
 
 // The crash signal handler: prints, writes the report, exits with code 1.
-void Win32_ExceptionFilter(int signal, siginfo_t* info, void* context);
+void Win32_ExceptionFilter(const host::CrashSignal& signal);
 
-// Writes the crash report of a signal (info may be null) into the dump
-// directory as "<uuid>.dmp".
-void CreateMiniDump(int signal, const siginfo_t* info);
+// Writes the crash report of a signal into the dump directory as "<uuid>.dmp".
+void CreateMiniDump(const host::CrashSignal& signal);
 
 // A fatal run-time library error: prints where and exits with code 1.
 [[noreturn]] void Win32_RuntimeErrorHook(int type, const char* file, int line, const char* module);

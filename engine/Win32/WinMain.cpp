@@ -60,7 +60,7 @@
 #include "Win32/Window/MessagePump.h"
 #include "Win32/Window/Window.h"
 #include "Win32/Window/Window_Services.h"
-#include "host/system/Paths.h"
+#include "host/fs/Paths.h"
 #include "host/window/Window.h"
 
 namespace {

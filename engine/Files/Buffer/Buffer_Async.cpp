@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "Files/Buffer/Buffer_Builtins.h"
@@ -17,7 +16,7 @@
 #include "Lumbrix/GamePaths.h"
 #include "Platform/ErrorPrint.h"
 #include "Platform/MemoryManager.h"
-#include "host/system/Paths.h"
+#include "host/fs/Paths.h"
 
 namespace {
 
@@ -217,7 +216,7 @@ void ReplaceText(char** slot, const char* text)
 // The absolute form with "." and ".." folded, links not followed.
 std::string NormalPath(const char* path)
 {
-    return std::filesystem::path(host::AbsolutePath(path)).lexically_normal().string();
+    return host::NormalAbsolutePath(path);
 }
 
 // Script code may open only the save area or the temporary folder for writing.

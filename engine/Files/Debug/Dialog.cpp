@@ -1,11 +1,9 @@
 #include "Files/Debug/Dialog.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
 #include "Platform/Console.h"
 #include "Win32/Window/WindowCaption.h"
+#include "host/fs/WorkingFolder.h"
 
 namespace {
 
@@ -24,20 +22,17 @@ std::string Text(const char* text)
 // Keeps the process's working directory across a dialog, wherever the user browsed.
 class WorkingDirectoryScope {
 public:
-    WorkingDirectoryScope() : m_saved(std::filesystem::current_path(m_error)) {}
+    WorkingDirectoryScope() : m_saved(host::WorkingFolder_Get()) {}
     ~WorkingDirectoryScope()
     {
-        if (m_error)
-            return;
-        std::error_code ignored;
-        std::filesystem::current_path(m_saved, ignored);
+        if (!m_saved.empty())
+            host::WorkingFolder_Set(m_saved.c_str());
     }
     WorkingDirectoryScope(const WorkingDirectoryScope&) = delete;
     WorkingDirectoryScope& operator=(const WorkingDirectoryScope&) = delete;
 
 private:
-    std::error_code m_error;
-    std::filesystem::path m_saved;
+    std::string m_saved;
 };
 
 std::vector<std::string> SplitPatterns(const std::string& patterns)

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -20,10 +19,9 @@
 #include "Files/Variable/Variable_GameState.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
+#include "host/fs/Tree.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 bool g_AddAntialias = true;
 
@@ -32,28 +30,27 @@ int32_t Round26(FT_Pos value)
     return int32_t((value + 63) >> 6);
 }
 
-std::vector<fs::path> SystemFontFolders()
+std::vector<std::string> SystemFontFolders()
 {
-    std::vector<fs::path> folders = {"/usr/share/fonts", "/usr/local/share/fonts"};
+    std::vector<std::string> folders = {"/usr/share/fonts", "/usr/local/share/fonts"};
     const char* dataHome = getenv("XDG_DATA_HOME");
     const char* home = getenv("HOME");
     if (dataHome && *dataHome)
-        folders.emplace_back(fs::path(dataHome) / "fonts");
+        folders.emplace_back(std::string(dataHome) + "/fonts");
     else if (home && *home)
-        folders.emplace_back(fs::path(home) / ".local" / "share" / "fonts");
+        folders.emplace_back(std::string(home) + "/.local/share/fonts");
     return folders;
 }
 
 // The first path, in name order, of a file with this name under the folder.
-std::string FindInFolder(const fs::path& folder, const std::string& fileName)
+std::string FindInFolder(const std::string& folder, const std::string& fileName)
 {
+    std::vector<std::string> paths;
+    host::Tree_ListFiles(folder.c_str(), &paths);
     std::string found;
-    std::error_code error;
-    fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, error);
-    for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-        if (it->path().filename() != fileName || !it->is_regular_file(error))
+    for (const std::string& path : paths) {
+        if (path.compare(path.rfind('/') + 1, std::string::npos, fileName) != 0)
             continue;
-        const std::string path = it->path().string();
         if (found.empty() || path < found)
             found = path;
     }
@@ -67,7 +64,7 @@ uint8_t* ReadSystemFont(const char* name, int32_t* size)
     if (strchr(name, '/') || strchr(name, '\\') || strstr(name, ".."))
         return nullptr;
     for (const std::string& fileName : {std::string(name), std::string(name) + ".ttf"}) {
-        for (const fs::path& folder : SystemFontFolders()) {
+        for (const std::string& folder : SystemFontFolders()) {
             const std::string path = FindInFolder(folder, fileName);
             if (!path.empty())
                 return LoadSave_ReadWholeFile(path.c_str(), size);

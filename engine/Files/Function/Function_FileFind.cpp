@@ -1,16 +1,16 @@
 // The file search: one at a time for the whole runner. The save area's
 // matches come first, then those of the game's own files not already found.
-#include <dirent.h>
-#include <fnmatch.h>
-
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Files/Code/Arguments.h"
 #include "Files/Function/Function_FileBuiltins.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Support/Support_File.h"
 #include "Platform/MemoryManager.h"
+#include "host/fs/Folder.h"
+#include "host/fs/Pattern.h"
 
 namespace {
 
@@ -62,17 +62,15 @@ void CollectMatches(const char* mask, int32_t requested)
         return;
     const std::string folder(mask, size_t(slash - mask) + 1);
     const char* pattern = slash + 1;
-    DIR* directory = opendir(folder.c_str());
-    if (!directory)
-        return;
-    while (const dirent* entry = readdir(directory)) {
-        if (fnmatch(pattern, entry->d_name, 0) != 0)
+    std::vector<std::string> names;
+    host::Folder_List(folder.c_str(), &names);
+    for (const std::string& name : names) {
+        if (!host::Pattern_Matches(pattern, name.c_str()))
             continue;
-        const int32_t attributes = File_Attributes((folder + entry->d_name).c_str());
+        const int32_t attributes = File_Attributes((folder + name).c_str());
         if (attributes >= 0 && Wanted(attributes & FILE_ATTR_MASK, requested))
-            FileFind_AddName(entry->d_name);
+            FileFind_AddName(name.c_str());
     }
-    closedir(directory);
 }
 
 void FileFind_Collect(const char* saveMask, const char* readMask, int32_t requested)

@@ -1,7 +1,5 @@
 // Files and directories by script name: existence, deletion, renaming,
 // copying, directories and attributes.
-#include <unistd.h>
-
 #include "Files/Code/Arguments.h"
 #include "Files/Function/Function_FileBuiltins.h"
 #include "Files/IO/FileAtomic.h"

@@ -15,7 +15,7 @@
 #include "Win32/Window/Window.h"
 #include "Win32/Window/WindowDisplay.h"
 #include "host/window/Window.h"
-#include "host/window/sdl/SdlGLContext.h"
+#include "host/window/WindowGraphics.h"
 
 using namespace host::d3d11;
 

@@ -1,39 +1,16 @@
 // The whole-file functions over the resolvers.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 
 #include "Files/IO/FileAtomic.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Support/Support_File.h"
 #include "Platform/MemoryManager.h"
+#include "host/fs/File.h"
+#include "host/fs/FileStat.h"
 
 namespace {
 
 constexpr int kPathBytes = 2048;
-
-// Opens for reading without waiting on a pipe that has no writer.
-int OpenForReading(const char* path)
-{
-    return open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-}
-
-bool ReadAll(int fd, uint8_t* block, size_t size)
-{
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t got = read(fd, block + done, size - done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        done += size_t(got);
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -41,12 +18,12 @@ bool LoadSave_FileExists(const char* path)
 {
     if (!path || !*path)
         return false;
-    const int fd = OpenForReading(path);
-    if (fd < 0)
+    FILE* opened = host::File_OpenForReading(path);
+    if (!opened)
         return false;
-    struct stat info;
-    const bool file = fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode);
-    close(fd);
+    host::FileStat info;
+    const bool file = host::FileStat_OfOpen(opened, &info) && info.kind != host::FileKind::Folder;
+    fclose(opened);
     return file;
 }
 
@@ -54,23 +31,23 @@ uint8_t* LoadSave_ReadWholeFile(const char* path, int32_t* size)
 {
     if (!path || !*path)
         return nullptr;
-    const int fd = OpenForReading(path);
-    if (fd < 0)
+    FILE* opened = host::File_OpenForReading(path);
+    if (!opened)
         return nullptr;
-    struct stat info;
+    host::FileStat info;
     uint8_t* block = nullptr;
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size < INT32_MAX) {
-        block = static_cast<uint8_t*>(LX_ALLOC(uint64_t(info.st_size) + 1, false));
-        if (ReadAll(fd, block, size_t(info.st_size))) {
-            block[info.st_size] = 0;
+    if (host::FileStat_OfOpen(opened, &info) && info.kind == host::FileKind::File && info.size < INT32_MAX) {
+        block = static_cast<uint8_t*>(LX_ALLOC(info.size + 1, false));
+        if (fread(block, 1, size_t(info.size), opened) == size_t(info.size)) {
+            block[info.size] = 0;
             if (size)
-                *size = int32_t(info.st_size);
+                *size = int32_t(info.size);
         } else {
             MemoryManager_Free(block);
             block = nullptr;
         }
     }
-    close(fd);
+    fclose(opened);
     return block;
 }
 
@@ -125,7 +102,7 @@ bool LoadSave_DeleteFile(const char* name)
 {
     char path[kPathBytes];
     LoadSave_ResolveWritePath(path, sizeof(path), name);
-    return *path && unlink(path) == 0;
+    return *path && host::File_Remove(path);
 }
 
 void File_CreateParentDirectory(const char* path)

@@ -1,7 +1,5 @@
 // "options.ini" beside the game file: the keys it may set and when they
 // give way to the command line.
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -14,6 +12,8 @@
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Support_Various.h"
+#include "Win32/Window/MessagePump.h"
+#include "host/fs/FileStat.h"
 
 IniOptions g_IniOptions{};
 
@@ -63,12 +63,6 @@ void ReadPreGraphicsInit(IniFile* ini)
         Replace(&g_IniOptions.preGraphicsInitArg, argument ? argument : "");
         return;
     }
-}
-
-bool IsRegularFile(const char* path)
-{
-    struct stat info;
-    return stat(path, &info) == 0 && S_ISREG(info.st_mode);
 }
 
 }  // namespace
@@ -125,7 +119,7 @@ void Options_LoadIniBeside(const char* gamePath)
         return;
     const std::string path = std::string(gamePath, size_t(separator - gamePath)) + "/options.ini";
     g_pDebugConsole->Output("Checking if INIFile exists at %s\n", path.c_str());
-    if (!IsRegularFile(path.c_str()))
+    if (!host::FileStat_IsFile(path.c_str()))
         return;
     g_pDebugConsole->Output("INIFile %s Exists, loading....\n", path.c_str());
     delete g_pOptionsIni;

@@ -1,7 +1,5 @@
 // The debug-information file beside the game file: where each code object's
 // debug record lies, and the script and instance records.
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -10,6 +8,7 @@
 #include "Lumbrix/GameData.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
+#include "host/fs/FileStat.h"
 
 namespace {
 
@@ -35,16 +34,16 @@ uint32_t Word(const uint8_t* p)
 // The whole file; null when it is missing, unreadable or too large.
 uint8_t* ReadWhole(const std::string& path, uint32_t* size)
 {
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > INT32_MAX)
+    host::FileStat info;
+    if (!host::FileStat_Get(path.c_str(), &info) || info.kind != host::FileKind::File || info.size > INT32_MAX)
         return nullptr;
     FILE* file = fopen(path.c_str(), "rb");
     if (!file)
         return nullptr;
-    auto* data = static_cast<uint8_t*>(LX_ALLOC(uint64_t(info.st_size) + 1, false));
-    const size_t read = fread(data, 1, size_t(info.st_size), file);
+    auto* data = static_cast<uint8_t*>(LX_ALLOC(info.size + 1, false));
+    const size_t read = fread(data, 1, size_t(info.size), file);
     fclose(file);
-    if (read != size_t(info.st_size)) {
+    if (read != size_t(info.size)) {
         MemoryManager_Free(data);
         return nullptr;
     }

@@ -1,60 +1,15 @@
 // Making and removing directories.
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <string>
 
 #include "Files/Support/Support_File.h"
-
-namespace {
-
-// Removes everything inside the open directory; closes it. False at the
-// first entry that cannot be removed.
-bool DeleteContents(int directory)
-{
-    DIR* stream = fdopendir(directory);
-    if (!stream) {
-        close(directory);
-        return false;
-    }
-    bool ok = true;
-    while (ok) {
-        errno = 0;
-        const dirent* entry = readdir(stream);
-        if (!entry) {
-            ok = errno == 0;
-            break;
-        }
-        if (strcmp(entry->d_name, ".") == 0 || strcmp(entry->d_name, "..") == 0)
-            continue;
-        struct stat info;
-        if (fstatat(dirfd(stream), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
-            ok = false;
-            break;
-        }
-        if (S_ISDIR(info.st_mode)) {
-            // Entries of a directory without write permission cannot be removed.
-            if (!(info.st_mode & S_IWUSR) || !(info.st_mode & S_IXUSR))
-                fchmodat(dirfd(stream), entry->d_name, (info.st_mode & 07777) | S_IRWXU, 0);
-            const int child = openat(dirfd(stream), entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            ok = child >= 0 && DeleteContents(child) && unlinkat(dirfd(stream), entry->d_name, AT_REMOVEDIR) == 0;
-        } else {
-            ok = unlinkat(dirfd(stream), entry->d_name, 0) == 0;
-        }
-    }
-    closedir(stream);
-    return ok;
-}
-
-}  // namespace
+#include "host/fs/FileStat.h"
+#include "host/fs/Folder.h"
+#include "host/fs/Tree.h"
 
 bool Directory_CreateOne(const char* path)
 {
-    return mkdir(path, 0777) == 0 || (errno == EEXIST && Directory_Exists(path));
+    return host::Folder_Create(path);
 }
 
 bool Directory_CreateRecursive(char* path)
@@ -85,13 +40,7 @@ bool Directory_CreateRecursive(char* path)
 
 bool Directory_DeleteTree(const char* path)
 {
-    const int directory = open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (directory < 0)
-        return false;
-    struct stat info;
-    if (fstat(directory, &info) == 0 && (!(info.st_mode & S_IWUSR) || !(info.st_mode & S_IXUSR)))
-        fchmod(directory, (info.st_mode & 07777) | S_IRWXU);
-    return DeleteContents(directory) && rmdir(path) == 0;
+    return host::Tree_Remove(path);
 }
 
 void Directory_Delete(const char* path)
@@ -102,6 +51,5 @@ void Directory_Delete(const char* path)
 
 bool Directory_Exists(const char* path)
 {
-    struct stat info;
-    return path && stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+    return path && host::FileStat_IsFolder(path);
 }

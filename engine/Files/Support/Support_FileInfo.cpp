@@ -1,46 +1,33 @@
 // What a path is: file or folder, its attributes, renaming, the current directory.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "Files/Code/RValue.h"
 #include "Files/Support/Support_File.h"
+#include "host/fs/FileStat.h"
+#include "host/fs/Rename.h"
+#include "host/fs/WorkingFolder.h"
 
 bool File_IsRegularFile(const char* path)
 {
-    struct stat info;
-    return path && stat(path, &info) == 0 && S_ISREG(info.st_mode);
+    return path && host::FileStat_IsFile(path);
 }
 
 int File_RenameRaw(const char* oldPath, const char* newPath)
 {
-    if (renameat2(AT_FDCWD, oldPath, AT_FDCWD, newPath, RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS)
-        return -1;
-    // File systems without the no-replace rename: test first, then rename.
-    struct stat info;
-    if (lstat(newPath, &info) == 0)
-        return -1;
-    return rename(oldPath, newPath) == 0 ? 0 : -1;
+    return host::Path_RenameNoReplace(oldPath, newPath) ? 0 : -1;
 }
 
 int32_t File_Attributes(const char* path)
 {
-    struct stat info;
-    if (!path || !*path || stat(path, &info) != 0)
+    host::FileStat info;
+    if (!path || !*path || !host::FileStat_Get(path, &info))
         return -1;
     int32_t attributes = 0;
-    if (S_ISDIR(info.st_mode))
+    if (info.kind == host::FileKind::Folder)
         attributes |= FILE_ATTR_DIRECTORY;
-    else if (S_ISREG(info.st_mode))
+    else if (info.kind == host::FileKind::File)
         attributes |= FILE_ATTR_ARCHIVE;
-    if (!(info.st_mode & S_IWUSR))
+    if (!info.ownerCanWrite)
         attributes |= FILE_ATTR_READONLY;
     const char* slash = strrchr(path, '/');
     const char* name = slash ? slash + 1 : path;
@@ -51,11 +38,5 @@ int32_t File_Attributes(const char* path)
 
 char* CurrentDirectory_Get()
 {
-    std::string directory(256, '\0');
-    while (!getcwd(directory.data(), directory.size())) {
-        if (errno != ERANGE)
-            return String_Duplicate("");
-        directory.resize(directory.size() * 2);
-    }
-    return String_Duplicate(directory.c_str());
+    return String_Duplicate(host::WorkingFolder_Get().c_str());
 }

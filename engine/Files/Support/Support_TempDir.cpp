@@ -1,22 +1,15 @@
 #include "Files/Support/Support_TempDir.h"
 
-#include <cstdlib>
-#include <cstring>
-#include <string>
-
 #include "Files/Code/RValue.h"
 #include "Platform/MemoryManager.h"
+#include "host/fs/TemporaryFolder.h"
 
 char* g_TempDirectory = nullptr;
 
 void TempDir_Init()
 {
-    const char* tmp = getenv("TMPDIR");
-    std::string directory = tmp && *tmp ? tmp : "/tmp";
-    if (directory.back() != '/')
-        directory += '/';
     MemoryManager_Free(g_TempDirectory);
-    g_TempDirectory = String_Duplicate(directory.c_str());
+    g_TempDirectory = String_Duplicate(host::TemporaryFolder().c_str());
 }
 
 char* TempDirectory_Get()

@@ -14,7 +14,7 @@
 #include "Lumbrix/GamePaths.h"
 #include "Platform/MemoryManager.h"
 #include "Win32/Window/ErrorShow.h"
-#include "host/system/Paths.h"
+#include "host/fs/Paths.h"
 
 namespace {
 

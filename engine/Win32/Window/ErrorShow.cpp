@@ -1,6 +1,5 @@
 #include "Win32/Window/ErrorShow.h"
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +17,7 @@
 #include "Win32/Window/Window.h"
 #include "host/dialogs/Dialogs.h"
 #include "host/system/Clock.h"
+#include "host/system/Debugger.h"
 
 namespace {
 
@@ -48,24 +48,6 @@ struct LayoutWriter {
 bool IsLineEnd(char c)
 {
     return c == '\n' || c == '\r';
-}
-
-// True when a native debugger traces this process.
-bool DebuggerAttached()
-{
-    FILE* status = fopen("/proc/self/status", "r");
-    if (!status)
-        return false;
-    char line[256];
-    long tracer = 0;
-    while (fgets(line, sizeof(line), status)) {
-        if (strncmp(line, "TracerPid:", 10) == 0) {
-            tracer = strtol(line + 10, nullptr, 10);
-            break;
-        }
-    }
-    fclose(status);
-    return tracer != 0;
 }
 
 }  // namespace
@@ -109,8 +91,8 @@ char* ErrorDialog_Layout(const char* text)
 
 int ErrorDialog_Show(const char* layout, bool canContinue)
 {
-    if (Debug_BreakOnError() && DebuggerAttached())
-        raise(SIGTRAP);
+    if (Debug_BreakOnError() && host::Debugger_IsAttached())
+        host::Debugger_Break();
     host::SleepMicroseconds(kDialogSettleMicroseconds);
     ProcessMessages();
     host::SleepMicroseconds(kDialogSettleMicroseconds);

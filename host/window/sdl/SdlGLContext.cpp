@@ -2,9 +2,6 @@
 
 #include <SDL.h>
 
-#include "host/window/offscreen/OffscreenWindow.h"
-#include "host/window/sdl/SdlWindow.h"
-
 namespace host {
 namespace {
 
@@ -56,32 +53,20 @@ private:
 
 }  // namespace
 
-std::unique_ptr<d3d11::GLContext> Window_CreateGLContext(Window* window)
+std::unique_ptr<d3d11::GLContext> SdlGLContext_Create(SdlWindow* window)
 {
-    auto* sdl = dynamic_cast<SdlWindow*>(window);
-    if (!sdl || !(SDL_GetWindowFlags(sdl->Handle()) & SDL_WINDOW_OPENGL))
+    if (!(SDL_GetWindowFlags(window->Handle()) & SDL_WINDOW_OPENGL))
         return nullptr;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 4);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 5);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GLContext context = SDL_GL_CreateContext(sdl->Handle());
+    SDL_GLContext context = SDL_GL_CreateContext(window->Handle());
     if (!context)
         return nullptr;
-    auto created = std::make_unique<SdlGLContext>(sdl->Handle(), context);
+    auto created = std::make_unique<SdlGLContext>(window->Handle(), context);
     if (!created->MakeCurrent())
         return nullptr;
     return created;
-}
-
-void Window_SetClientRect(Window* window, int32_t x, int32_t y, int32_t width, int32_t height)
-{
-    if (auto* sdl = dynamic_cast<SdlWindow*>(window)) {
-        SDL_SetWindowSize(sdl->Handle(), width, height);
-        SDL_SetWindowPosition(sdl->Handle(), x, y);
-        return;
-    }
-    if (auto* offscreen = dynamic_cast<OffscreenWindow*>(window))
-        offscreen->Resize(width, height);
 }
 
 }  // namespace host

@@ -1,20 +1,15 @@
-// The OpenGL side of the game window for the graphics layer: the window's
-// own GL context, and moving and sizing the window from the display code.
+// The OpenGL context of an SDL window, for the renderer.
 #pragma once
 
-#include <cstdint>
 #include <memory>
 
 #include "host/d3d11/gl/GLContext.h"
-#include "host/window/Window.h"
+#include "host/window/sdl/SdlWindow.h"
 
 namespace host {
 
-// The OpenGL 4.5 core context of a window made with WindowCreateInfo::openGL;
-// null for an offscreen window or when the display refuses a context.
-std::unique_ptr<d3d11::GLContext> Window_CreateGLContext(Window* window);
-// Places the client area at (x, y) with that size; an offscreen window only
-// takes the size.
-void Window_SetClientRect(Window* window, int32_t x, int32_t y, int32_t width, int32_t height);
+// The window's OpenGL 4.5 core context, made current; null when the window
+// was made without OpenGL or the display refuses a context.
+std::unique_ptr<d3d11::GLContext> SdlGLContext_Create(SdlWindow* window);
 
 }  // namespace host

@@ -236,6 +236,12 @@ void SdlWindow::MoveTo(int32_t x, int32_t y)
     SDL_SetWindowPosition(m_window, x + left, y + top);
 }
 
+void SdlWindow::SetClientRect(int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    SDL_SetWindowSize(m_window, width, height);
+    SDL_SetWindowPosition(m_window, x, y);
+}
+
 void SdlWindow::PumpEvents()
 {
     ApplyTrackingLimits();

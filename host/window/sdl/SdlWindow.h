@@ -41,6 +41,8 @@ public:
 
     // The SDL window, for the renderer's OpenGL context.
     SDL_Window* Handle() const { return m_window; }
+    // Places the client area at (x, y) with that size.
+    void SetClientRect(int32_t x, int32_t y, int32_t width, int32_t height);
 
 private:
     SdlWindow(WindowProc procedure, SDL_Window* window);

@@ -17,7 +17,7 @@
 #include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
 #include "Platform/Console.h"
 #include "Win32/Window/Window.h"
-#include "host/window/sdl/SdlGLContext.h"
+#include "host/window/WindowGraphics.h"
 
 using namespace host::d3d11;
 
@@ -29,7 +29,7 @@ constexpr uint32_t kAllDirtyBits = 0x7FFF;
 
 // The GL context of the game window, kept while the graphics run; null when
 // the device draws offscreen.
-std::unique_ptr<GLContext> g_WindowContext;
+host::WindowGLContext g_WindowContext;
 host::Window* g_WindowContextOwner = nullptr;
 
 GLContext* WindowContext(host::Window* window)

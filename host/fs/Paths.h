@@ -10,5 +10,7 @@ namespace host {
 std::string ExecutableDirectoryFile(const char* name);
 // The absolute form of a path (links are not resolved); empty on failure.
 std::string AbsolutePath(const char* path);
+// The absolute form with "." and ".." folded, links not followed; empty on failure.
+std::string NormalAbsolutePath(const char* path);
 
 }  // namespace host

@@ -1,7 +1,11 @@
-#include "host/system/Paths.h"
+#include "host/fs/Paths.h"
 
 #include <limits.h>
 #include <unistd.h>
+
+#include <filesystem>
+
+#include "host/fs/WorkingFolder.h"
 
 namespace host {
 
@@ -20,13 +24,20 @@ std::string AbsolutePath(const char* path)
 {
     if (path[0] == '/')
         return path;
-    char cwd[PATH_MAX];
-    if (!getcwd(cwd, sizeof(cwd)))
+    std::string absolute = WorkingFolder_Get();
+    if (absolute.empty())
         return {};
-    std::string absolute = cwd;
     if (absolute.back() != '/')
         absolute += '/';
     return absolute + path;
+}
+
+std::string NormalAbsolutePath(const char* path)
+{
+    const std::string absolute = AbsolutePath(path);
+    if (absolute.empty())
+        return {};
+    return std::filesystem::path(absolute).lexically_normal().string();
 }
 
 }  // namespace host

@@ -16,6 +16,9 @@ int LoadSave_ResolveReadPath(char* dst, int capacity, const char* name);
 // The path to write to. -1 with an empty dst for a null or empty name, else
 // 0; an empty dst with 0 means the write is refused (logged).
 int LoadSave_ResolveWritePath(char* dst, int capacity, const char* name);
+// The write path of a name for a read from the save area: the same path,
+// nothing logged (a read that finds nothing there looks elsewhere).
+int LoadSave_ResolveSavePath(char* dst, int capacity, const char* name);
 
 // Resolved paths.
 bool LoadSave_FileExists(const char* path);
@@ -24,7 +27,8 @@ bool LoadSave_FileExists(const char* path);
 uint8_t* LoadSave_ReadWholeFile(const char* path, int32_t* size);
 FILE* LoadSave_OpenFile(const char* path, const char* mode);
 
-// Script-level names, resolved first.
+// Script-level names, resolved first. The save-area questions resolve
+// without logging.
 bool LoadSave_FileExistsInBundle(const char* name);
 bool LoadSave_SaveFileExists(const char* name);
 uint8_t* LoadSave_ReadBundleFile(const char* name, int32_t* size);

@@ -135,6 +135,12 @@ bool CDS_Map::Add(const RValue* key, const RValue* value)
     return true;
 }
 
+void CDS_Map::AddAbsent(const RValue* key, const RValue* value)
+{
+    NeedProxyFor(key, value);
+    Append(DsMap_KeyHash(key), key, value);
+}
+
 bool CDS_Map::AddPair(const char* key, double number, const char* text)
 {
     RValue keyValue;

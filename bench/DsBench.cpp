@@ -4,7 +4,11 @@
 //   in a map made with 1M buckets (maps never rehash), and of 64k real keys
 //   in a default map of 256 buckets, whose chains grow with every key;
 // - ds_list_add of 1M reals, and ds_list_sort of them;
-// - ds_map_write and ds_map_read of a 1M-entry map, in megabytes of text a second.
+// - ds_map_write and ds_map_read of a 1M-entry map, in megabytes of text a second;
+// - ds_map_destroy then ds_map_create among 10k, 100k and 1M live maps, each
+//   pair taking the handle just freed: the time per pair stays flat. The
+//   pairs free the maps in turn; random picks add the cache misses of a
+//   large table, which are not the table's work.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -209,6 +213,30 @@ void BM_MapReadText(benchmark::State& state)
     DS_FreeAll();
 }
 BENCHMARK(BM_MapReadText)->Unit(benchmark::kMillisecond);
+
+// Maps of one bucket: a million live maps of 256 buckets would take 4 GB.
+void BM_MapDestroyCreateAmongLiveMaps(benchmark::State& state)
+{
+    const int live = int(state.range(0));
+    const int32_t create = BuiltinId("ds_map_create");
+    const int32_t destroy = BuiltinId("ds_map_destroy");
+    RValue oneBucket = RealValue(1);
+    RValue result;
+    RValue_SetUndefined(&result);
+    for (int i = 0; i < live; ++i)
+        Call(create, &result, {&oneBucket});
+    int next = 0;
+    for (auto _ : state) {
+        RValue index = RealValue(next);
+        next = next + 1 < live ? next + 1 : 0;
+        Call(destroy, &result, {&index});
+        Call(create, &result, {&oneBucket});
+        benchmark::DoNotOptimize(result.real);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()));
+    DS_FreeAll();
+}
+BENCHMARK(BM_MapDestroyCreateAmongLiveMaps)->Arg(10000)->Arg(100000)->Arg(1000000);
 
 }  // namespace
 

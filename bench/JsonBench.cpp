@@ -1,7 +1,9 @@
 // JSON reading and writing of a 10 MB document (an array of records with
 // numbers, strings, nested arrays and objects), in megabytes a second: the
 // engine's reader and writer next to RapidJSON's DOM reader and writer on
-// the same text in the same binary.
+// the same text in the same binary. Then objects of 10k, 100k and 1M keys,
+// in time per key: json_parse (text to a struct) and the ds_map that
+// json_decode and ds_map_secure_load build, next to RapidJSON's DOM reader.
 #include <benchmark/benchmark.h>
 
 #include <rapidjson/document.h>
@@ -11,7 +13,13 @@
 #include <cstring>
 #include <string>
 
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/GC.h"
+#include "Files/Code/ScriptRef.h"
+#include "Files/Function/Function_File.h"
+#include "Files/Support/Support_DS.h"
 #include "Files/Support/Support_Json.h"
+#include "Files/Support/Support_JsonConvert.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -92,10 +100,82 @@ void BM_RapidJsonWrite(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(written));
 }
 
+// {"key0":0,"key1":1,...}
+std::string ObjectOfKeys(int64_t count)
+{
+    std::string json = "{";
+    for (int64_t i = 0; i < count; ++i)
+        json += (i ? ",\"key" : "\"key") + std::to_string(i) + "\":" + std::to_string(i);
+    return json + "}";
+}
+
+int32_t JsonParseBuiltin()
+{
+    static const int32_t id = [] {
+        MemoryManager_Init();
+        g_pGlobalContainer = new GCObjectContainer();
+        DS_Init();
+        File_Init();
+        int32_t found = -1;
+        Function_Find("json_parse", &found);
+        return found;
+    }();
+    return id;
+}
+
+void BM_JsonParseKeys(benchmark::State& state)
+{
+    const int32_t parse = JsonParseBuiltin();
+    const std::string text = ObjectOfKeys(state.range(0));
+    RValue argument;
+    RValue_SetUndefined(&argument);
+    RValue_SetString(&argument, text.c_str());
+    RValue* args[] = {&argument};
+    for (auto _ : state) {
+        RValue result;
+        RValue_SetUndefined(&result);
+        Builtin_Call(nullptr, nullptr, &result, 1, parse, args);
+        benchmark::DoNotOptimize(result.obj);
+        state.PauseTiming();
+        RValue_Free(&result);
+        GC_Collect(GC_GENERATIONS - 1);
+        state.ResumeTiming();
+    }
+    RValue_Free(&argument);
+    state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+
+void BM_JsonToDsMapKeys(benchmark::State& state)
+{
+    JsonParseBuiltin();
+    const std::string text = ObjectOfKeys(state.range(0));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(DsMap_FromJsonText(text.c_str(), -1));
+        state.PauseTiming();
+        DS_FreeAll();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+
+void BM_RapidJsonParseKeys(benchmark::State& state)
+{
+    const std::string text = ObjectOfKeys(state.range(0));
+    for (auto _ : state) {
+        rapidjson::Document document;
+        document.Parse(text.c_str(), text.size());
+        benchmark::DoNotOptimize(document.IsObject());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+
 BENCHMARK(BM_EngineParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RapidJsonParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RapidJsonWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JsonParseKeys)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JsonToDsMapKeys)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RapidJsonParseKeys)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

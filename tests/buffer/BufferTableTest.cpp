@@ -173,6 +173,33 @@ TEST_F(BufferTest, Base64DecodingMakesAGrowBufferOrNothing)
     EXPECT_EQ(Buffer_Count(&last, &capacity), 1) << "the failed decode let go of its buffer";
 }
 
+TEST_F(BufferTest, Base64PaddingEndsTheDecodedData)
+{
+    const struct {
+        std::string text;
+        double size;  // -1: no buffer
+        const char* encoded;
+    } cases[] = {
+        {"YWI=", 2, "YWI="},
+        {"YQ==", 1, "YQ=="},
+        {"YWJjZA==" + std::string(1000, '='), 4, "YWJjZA=="},
+        {"YQ==YWJj", 1, "YQ=="},
+        {"=", -1, ""},
+        {std::string(100000, '='), -1, ""},
+    };
+    for (const auto& c : cases) {
+        const double decoded = Number(Call("buffer_base64_decode", {Str(c.text.c_str())}));
+        if (c.size < 0) {
+            EXPECT_EQ(decoded, -1) << c.text.substr(0, 16);
+            continue;
+        }
+        ASSERT_GE(decoded, 0) << c.text.substr(0, 16);
+        EXPECT_EQ(Number(Call("buffer_get_size", {Real(decoded)})), c.size) << c.text.substr(0, 16);
+        EXPECT_EQ(Text(Call("buffer_base64_encode", {Real(decoded), Real(0), Real(-1)})), c.encoded);
+        Call("buffer_delete", {Real(decoded)});
+    }
+}
+
 TEST_F(BufferTest, VertexBufferCopiesFindNoVertexBuffer)
 {
     const double buffer = NewBuffer();

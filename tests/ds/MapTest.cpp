@@ -86,6 +86,56 @@ TEST_F(MapTest, TraversalEndsGiveUndefined)
     EXPECT_EQ(Text(Call("ds_map_find_previous", {map, Call("ds_map_find_next", {map, first})})), Text(first));
 }
 
+TEST_F(MapTest, AWalkFromAnAbsentKeyAgreesWithTheLookup)
+{
+    // One bucket keeps the keys in insertion order: the look-alike key sits
+    // between two others, so a walk that took it for the probe would move.
+    const struct {
+        const char* what;
+        Val stored[3];
+        Val probe;
+    } cases[] = {
+        {"real beside the string \"1\"", {Str("a"), Str("1"), Str("z")}, Real(1)},
+        {"bool beside the string \"1\"", {Str("a"), Str("1"), Str("z")}, Bool(true)},
+        {"int64 beside the string \"1\"", {Str("a"), Str("1"), Str("z")}, Int64(1)},
+        {"int32 beside the string \"1\"", {Str("a"), Str("1"), Str("z")}, Int32(1)},
+        {"string beside the real 1", {Real(0), Real(1), Real(2)}, Str("1")},
+        {"real beside the bool true", {Real(0), Bool(true), Real(2)}, Real(1.0 + 1e-12)},
+    };
+    for (const auto& c : cases) {
+        const Val one = Call("ds_map_create", {Real(1)});
+        for (const Val& key : c.stored)
+            Call("ds_map_add", {one, key, Real(0)});
+        EXPECT_EQ(Number(Call("ds_map_exists", {one, c.probe})), 0) << c.what;
+        EXPECT_TRUE(Call("ds_map_find_next", {one, c.probe}).IsUndefined()) << c.what;
+        EXPECT_TRUE(Call("ds_map_find_previous", {one, c.probe}).IsUndefined()) << c.what;
+        // The stored key itself still walks to its neighbours.
+        EXPECT_FALSE(Call("ds_map_find_next", {one, c.stored[1]}).IsUndefined()) << c.what;
+        EXPECT_FALSE(Call("ds_map_find_previous", {one, c.stored[1]}).IsUndefined()) << c.what;
+        Call("ds_map_destroy", {one});
+    }
+    EXPECT_TRUE(errors.Messages().empty());
+}
+
+TEST_F(MapTest, NullAndIteratorKeysAreReportedByTheirConversion)
+{
+    const struct {
+        Val key;
+        const char* message;
+    } cases[] = {
+        {Typed(VALUE_NULL, 0), "REAL argument incorrect type null"},
+        {Typed(VALUE_ITERATOR, 0), "REAL argument incorrect type iterator"},
+    };
+    for (const auto& c : cases) {
+        errors.Clear();
+        Call("ds_map_set", {map, c.key, Real(1)});
+        EXPECT_EQ(errors.Messages(), (std::vector<std::string>{"Illegal key type for ds_map", c.message}));
+        errors.Clear();
+        Find(c.key);
+        EXPECT_EQ(errors.Messages(), std::vector<std::string>{c.message});
+    }
+}
+
 TEST_F(MapTest, SixteenBucketsOrderKeysByHashAndFifteen)
 {
     const Val small = Call("ds_map_create", {Real(16)});
@@ -166,7 +216,7 @@ TEST_F(MapTest, ReplaceListMarksTheValueAndClearDestroysIt)
 TEST_F(MapTest, IllegalKeyKindsAreReportedAndStillStored)
 {
     Call("ds_map_set", {map, Typed(VALUE_NULL, 0), Real(1)});
-    EXPECT_EQ(errors.Last(), "Illegal key type for ds_map");
+    EXPECT_EQ(errors.Messages().front(), "Illegal key type for ds_map");
     EXPECT_EQ(Number(Call("ds_map_size", {map})), 1);
 }
 

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "Files/Support/Support_DSGrid.h"
+#include "Platform/MemoryManager.h"
 #include "tests/ds/DsTestSupport.h"
 
 namespace {
@@ -17,6 +18,30 @@ TEST_F(TableTest, AFreedSlotIsTakenFirstAndOtherwiseTheCountIsNext)
     Call("ds_list_destroy", {Real(0)});
     EXPECT_EQ(NewList(), 0);
     EXPECT_EQ(NewList(), 3);
+}
+
+TEST_F(TableTest, AMillionMapsComeAndGoWithTheLowestFreeHandleFirst)
+{
+    // One bucket each keeps a million maps small.
+    constexpr int32_t kMaps = 1000000;
+    const Val oneBucket = Real(1);
+    for (int32_t i = 0; i < kMaps; ++i)
+        ASSERT_EQ(Number(Call("ds_map_create", {oneBucket})), i);
+    for (int32_t i = kMaps - 2; i >= 0; i -= 2)
+        Call("ds_map_destroy", {Real(i)});
+    for (int32_t i = 0; i < kMaps; i += 2)
+        ASSERT_EQ(Number(Call("ds_map_create", {oneBucket})), i);
+    EXPECT_EQ(Number(Call("ds_map_create", {oneBucket})), kMaps);
+    for (int32_t i = 0; i <= kMaps; ++i)
+        Call("ds_map_destroy", {Real(i)});
+    EXPECT_EQ(Number(Call("ds_exists", {Real(kMaps / 2), Real(DS_KIND_MAP)})), 0);
+    EXPECT_EQ(NewMap(), 0);
+    EXPECT_EQ(NewMap(), 1);
+    EXPECT_TRUE(errors.Messages().empty());
+    // The other tests expect the small map table of a fresh process.
+    DS_FreeAll();
+    MemoryManager_Free(g_DsTables[DS_KIND_MAP].slots);
+    g_DsTables[DS_KIND_MAP] = DsTable{};
 }
 
 TEST_F(TableTest, AFullTableGrowsBySixteen)

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -106,6 +107,69 @@ TEST(Startup, BadGameFilesEndWithAMessageAndCodeOne)
         const RunResult run = RunExecutable(runner, folder, c.arguments);
         EXPECT_EQ(run.exitCode, 1) << c.name << "\n" << run.output;
         EXPECT_NE(run.output.find(c.message), std::string::npos) << c.name << "\n" << run.output;
+    }
+}
+
+void SetLengthWord(std::vector<uint8_t>& bytes, uint32_t length)
+{
+    memcpy(bytes.data() + 4, &length, 4);
+}
+
+// Writes the bytes, then makes the file size bytes long: the rest is a hole
+// that takes no disk space.
+bool WriteSparse(const std::string& path, const std::vector<uint8_t>& bytes, uint64_t size)
+{
+    if (!lxdata::WriteFile(path, bytes))
+        return false;
+    std::error_code error;
+    std::filesystem::resize_file(path, size, error);
+    return !error;
+}
+
+TEST(Startup, DataFileFaultsHaveHeadingsOfTheirOwnBeforeTheFileIsRead)
+{
+    TempFolder folder;
+    std::vector<uint8_t> truncated = lxdata::MinimalGame();
+    truncated.resize(truncated.size() - 3);
+    ASSERT_TRUE(lxdata::WriteFile(folder.File("truncated.win"), truncated));
+    std::vector<uint8_t> oversized = lxdata::MinimalGame();
+    SetLengthWord(oversized, 0xFFFFFFFCu);
+    ASSERT_TRUE(lxdata::WriteFile(folder.File("oversized.win"), oversized));
+    constexpr uint64_t kHuge = 2560ull << 20;
+    std::vector<uint8_t> huge = lxdata::MinimalGame();
+    SetLengthWord(huge, uint32_t(kHuge - 8));
+    ASSERT_TRUE(WriteSparse(folder.File("huge.win"), huge, kHuge));
+    // The container and one chunk of data filling 1.5 GB, and no game header.
+    constexpr uint64_t kLarge = 1536ull << 20;
+    std::vector<uint8_t> headless = {'F', 'O', 'R', 'M', 0, 0, 0, 0, 'D', 'A', 'F', 'L', 0, 0, 0, 0};
+    SetLengthWord(headless, uint32_t(kLarge - 8));
+    const uint32_t chunk = uint32_t(kLarge - 16);
+    memcpy(headless.data() + 12, &chunk, 4);
+    ASSERT_TRUE(WriteSparse(folder.File("headless.win"), headless, kLarge));
+    const struct {
+        const char* file;
+        std::string heading;
+    } cases[] = {
+        {"truncated.win", "Game file of unexpected size: " + folder.File("truncated.win") + " holds " +
+                              std::to_string(truncated.size()) + " bytes, its header gives " +
+                              std::to_string(truncated.size() + 3)},
+        {"oversized.win", "Game file of unexpected size: " + folder.File("oversized.win") + " holds " +
+                              std::to_string(oversized.size()) + " bytes, its header gives 4294967300"},
+        {"huge.win", "Game file too large: " + folder.File("huge.win") + " holds 2684354560 bytes, the runner "
+                                                                        "reads at most 2147483646"},
+        {"headless.win", "Game file without a game header: " + folder.File("headless.win") + " has no GEN8 chunk"},
+    };
+    const std::string runner = LoneRunner(folder);
+    for (const auto& c : cases) {
+        const RunResult run =
+            RunExecutable(runner, folder, {"-headless", "-game", c.file, "-debugoutput", "debug.txt"});
+        EXPECT_EQ(run.exitCode, 1) << c.file << "\n" << run.output;
+        EXPECT_NE(run.output.find(c.heading), std::string::npos) << c.file << "\n" << run.output;
+        for (const char* misleading : {"Shader", "Unable to find game"})
+            EXPECT_EQ(run.output.find(misleading), std::string::npos) << c.file << "\n" << run.output;
+        const std::string log = ReadText(folder.File("debug.txt"));
+        EXPECT_NE(log.find("Reading File"), std::string::npos) << c.file << "\n" << log;
+        EXPECT_EQ(log.find("Loaded File"), std::string::npos) << c.file << " was read whole\n" << log;
     }
 }
 

@@ -30,7 +30,8 @@ protected:
     std::string m_name;
 };
 
-const std::string kGame = std::string("FORM\0\0\0\0", 8);
+// The container and a game header chunk of four bytes.
+const std::string kGame = std::string("FORM\x0C\0\0\0GEN8\x04\0\0\0\0\0\0\0", 20);
 
 TEST_F(RunnerLoadGameTest, AGameNamedInTheCurrentFolderIsReadFromTheProgramFolder)
 {
@@ -51,7 +52,7 @@ TEST_F(RunnerLoadGameTest, AGameOnlyInTheSaveAreaIsReadFromThere)
     ASSERT_EQ(g_GameDataSize, kGame.size());
     EXPECT_FALSE(g_GameFileInBundle);
     EXPECT_NE(debug.text.find("not in bundle\nRunnerLoadGame() - " + SavePath("game.win") + "\n"), std::string::npos);
-    EXPECT_NE(debug.text.find("Loaded File " + SavePath("game.win") + "(8)\n"), std::string::npos);
+    EXPECT_NE(debug.text.find("Loaded File " + SavePath("game.win") + "(20)\n"), std::string::npos);
 }
 
 }  // namespace

@@ -154,7 +154,37 @@ TEST_F(InputRecorderTest, RefusalsAndBadFilesAreReportedAndChangeNothing)
               "Unable to find RecordBuffer, can't save recording\n"
               "Version mismatch in input playback 1234 to 20817 \n"
               "Unable to load file unable to playback input " + file + ".missing\n"
+              "Unable to find PlayBuffer, can't playback\n"
               "Unable to find PlayBuffer, can't playback frame\n");
+}
+
+TEST_F(InputRecorderTest, AFailedLoadLeavesTheRecorderStopped)
+{
+    RecordClickAndKey(INPUT_RECORD_MOUSE);
+    const std::string good = file;
+    const std::string notPacked = good + ".raw";
+    std::ofstream(notPacked, std::ios::binary) << "not a zlib stream";
+    const std::string oldVersion = good + ".old";
+    const int32_t words[] = {1234, 0, 0};
+    uLongf size = compressBound(sizeof(words));
+    std::vector<Bytef> packed(size);
+    ASSERT_EQ(compress(packed.data(), &size, reinterpret_cast<const Bytef*>(words), sizeof(words)), Z_OK);
+    std::ofstream(oldVersion, std::ios::binary).write(reinterpret_cast<const char*>(packed.data()),
+                                                      std::streamsize(size));
+    for (const std::string& bad : {good + ".missing", notPacked, oldVersion}) {
+        SCOPED_TRACE(bad);
+        g_InputRecorder.LoadPlayback(good.c_str());
+        g_InputRecorder.StartPlayback();
+        ASSERT_TRUE(g_InputRecorder.playing);
+        g_InputRecorder.LoadPlayback(bad.c_str());
+        EXPECT_FALSE(g_InputRecorder.playing);
+        EXPECT_EQ(g_InputRecorder.playBuffer, nullptr);
+        g_InputRecorder.StartPlayback();
+        EXPECT_FALSE(g_InputRecorder.playing) << "a start after the failed load plays nothing";
+        log.text.clear();
+        Frame();
+        EXPECT_EQ(log.text, "") << "no frame is played";
+    }
 }
 
 }  // namespace

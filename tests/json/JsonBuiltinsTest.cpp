@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "Files/Code/Array.h"
 #include "Files/Code/VXObjectBase.h"
@@ -114,6 +115,29 @@ TEST_F(JsonTest, DecodeKeepsNullsAndNestsObjectsAsMarkedMaps)
     Val big = MapValue(o.v.real, "big");
     EXPECT_EQ(big.Kind(), VALUE_INT64);
     EXPECT_EQ(big.v.v64, (int64_t(1) << 60) + 1);
+}
+
+TEST_F(JsonTest, ObjectsOfManyKeysKeepEachKeyOnceWithItsLastValue)
+{
+    constexpr int kKeys = 20000;
+    std::string text = "{";
+    for (int i = 0; i < kKeys; ++i)
+        text += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+    text += "\"k5\":\"last\"}";
+    const Val map = Call("json_decode", {Str(text.c_str())});
+    EXPECT_EQ(Number(Call("ds_map_size", {map})), kKeys);
+    EXPECT_EQ(Text(MapValue(Number(map), "k5")), "last");
+    EXPECT_EQ(Number(MapValue(Number(map), "k19999")), 19999);
+    const Val parsed = Call("json_parse", {Str(text.c_str())});
+    ASSERT_EQ(parsed.Kind(), VALUE_OBJECT);
+    EXPECT_STREQ(RValue_Text(VXObjectBase_FindMemberByName(parsed.v.obj, "k5")), "last");
+    EXPECT_EQ(VXObjectBase_FindMemberByName(parsed.v.obj, "k19999")->real, 19999);
+    // Into a map that holds one of the keys already, the map's value stays.
+    const double held = NewMap();
+    Call("ds_map_add", {Real(held), Str("k7"), Str("mine")});
+    EXPECT_EQ(DsMap_FromJsonText(text.c_str(), int32_t(held)), -1);
+    EXPECT_EQ(Text(MapValue(held, "k7")), "mine");
+    EXPECT_EQ(Number(Call("ds_map_size", {Real(held)})), kKeys);
 }
 
 TEST_F(JsonTest, StringifyGivesEachKindItsJson)

@@ -129,16 +129,17 @@ TEST(Base64, DecodeStopsAtPaddingOrForeignCharacter)
         {"TQ", "M", 1},       // a final group without padding
         {"T", "", 0},         // a single character gives no byte
         {"TWFuT", "Man", 3},
-        {"TQ==TWFu", "M", -1}, // decoding ends at the first "="; the length formula looks at the last group only
+        {"TQ==TWFu", "M", 1},  // decoding ends at the first "="
+        {"====", "", 0},
+        {"TWFu====", "Man", 3},
+        {"TW!Fu", "M", 1},
     };
     for (const Case& c : cases) {
         std::string out(8, 'x');
         base64_decode(c.text, out.size(), out.data(), false);
         EXPECT_EQ(out.substr(0, c.bytes.size()), c.bytes) << c.text;
         EXPECT_EQ(out[c.bytes.size()], 'x') << c.text;
-        if (c.decodedLength >= 0) {
-            EXPECT_EQ(base64_DecodedLength(c.text), c.decodedLength) << c.text;
-        }
+        EXPECT_EQ(base64_DecodedLength(c.text), c.decodedLength) << c.text;
     }
 }
 

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "Files/Graphics_API/Image_Codec.h"
+#include "Files/IO/FileSandbox.h"
 #include "Files/Sprite/Sprite_Add.h"
 #include "Platform/ErrorPrint.h"
 #include "tests/graphics/GraphicsTestSupport.h"
@@ -94,6 +95,27 @@ TEST_F(SpriteTable, AddKeepsTheImageAlphaWithoutBackgroundRemoval)
     EXPECT_EQ(sprite->bitmaps[0]->pixels[1] >> 24, 0u) << "a clear pixel stays clear";
     ASSERT_TRUE(sprite->owns_frames);
     EXPECT_GE(sprite->frames[0]->texture, 0);
+}
+
+TEST_F(SpriteTable, AFileChosenInTheOpenDialogLoadsWithoutAnErrorLine)
+{
+    const gfxtest::fs::path folder = save.root / "chosen";
+    gfxtest::fs::create_directories(folder);
+    const std::string chosen = (folder / "picture.png").string();
+    WriteFile(chosen, gfxtest::MakeRGBAPNG(2, 1, PixelRows({"#."})));
+    // What the open dialog allows.
+    FileSandbox_AddPath(&g_FileSandboxRead, chosen.c_str(), false);
+    gfxtest::CollectingConsole errors;
+    tagIConsole* saved = g_pErrorConsole;
+    g_pErrorConsole = &errors;
+    const int32_t index = Sprite_Add(chosen.c_str(), 1, false, false, false, 0, 0);
+    g_pErrorConsole = saved;
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(Sprite_Get(index)->width, 2);
+    EXPECT_EQ(errors.text, "");
+    WriteFile(folder / "other.png", gfxtest::MakeRGBAPNG(2, 1, PixelRows({"#."})));
+    EXPECT_EQ(Sprite_Add((folder / "other.png").c_str(), 1, false, false, false, 0, 0), -1)
+        << "a file beside it was not chosen";
 }
 
 // Every PNG layout through sprite_add and sprite_collision_mask: the mask

@@ -2,6 +2,7 @@
 // division rules, shifts, comparisons with the epsilon, conversions, and
 // their error texts.
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "Platform/ErrorPrint.h"
@@ -100,6 +101,38 @@ TEST_F(ComputeTest, StringResults)
         Run(c.program, &result.v);
         EXPECT_EQ(result.Kind(), uint32_t(VALUE_STRING)) << c.name;
         EXPECT_EQ(result.Text(), c.expected) << c.name;
+    }
+}
+
+TEST_F(ComputeTest, StringRepeatStopsAtTheStringLimit)
+{
+    const struct {
+        const char* name;
+        const char* program;
+        int64_t length;  // -1: refused with the message
+        const char* message;
+    } cases[] = {
+        {"at the limit", "push.i 1073741823\npush.s \"ab\"\nconv.s.v\nmul.v.i\nret.v", 2147483646, ""},
+        {"one count past it", "push.i 1073741824\npush.s \"ab\"\nconv.s.v\nmul.v.i\nret.v", -1,
+         "string :: resulting string of 2147483648 bytes is longer than the limit of 2147483646 bytes"},
+        {"past the 32-bit length", "push.l 4294967297\npush.s \"ab\"\nconv.s.v\nmul.v.l\nret.v", -1,
+         "string :: resulting string of 8589934594 bytes is longer than the limit of 2147483646 bytes"},
+        {"past the int64 range", "push.d 1e300\npush.s \"a\"\nconv.s.v\nmul.v.d\nret.v", -1,
+         "string :: resulting string of 9223372036854775807 bytes is longer than the limit of 2147483646 bytes"},
+        {"a negative count", "push.d -1e300\npush.s \"ab\"\nconv.s.v\nmul.v.d\nret.v", 0, ""},
+    };
+    for (const auto& c : cases) {
+        ErrorCapture errors;
+        Owned result;
+        Run(c.program, &result.v);
+        EXPECT_EQ(errors.Last(), c.message) << c.name;
+        if (c.length < 0) {
+            EXPECT_EQ(result.Kind(), uint32_t(VALUE_UNDEFINED)) << c.name;
+            continue;
+        }
+        ASSERT_EQ(result.Kind(), uint32_t(VALUE_STRING)) << c.name;
+        EXPECT_EQ(result.v.str->length, c.length) << c.name;
+        EXPECT_EQ(strlen(result.v.str->text), uint64_t(c.length)) << c.name;
     }
 }
 

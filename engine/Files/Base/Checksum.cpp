@@ -183,13 +183,9 @@ int base64_DecodedLength(const char* text)
 {
     if (!text)
         return 0;
-    const size_t length = strlen(text);
-    const size_t rounded = (length + 3) & ~size_t(3);
-    if (rounded < 4)
-        return 0;
-    int count = 0;
-    // With a single character in the last group the count would start past the terminator.
-    for (size_t i = rounded - 3; i < length && Base64_Value(text[i]) >= 0; ++i)
-        ++count;
-    return int((rounded - 4) / 4 * 3) + count;
+    size_t characters = 0;
+    while (Base64_Value(text[characters]) >= 0)
+        ++characters;
+    const size_t rest = characters % 4;
+    return int(characters / 4 * 3 + (rest >= 2 ? rest - 1 : 0));
 }

@@ -23,4 +23,6 @@ bool CStr_Equals(const char* a, const char* b);
 void base64_encode(const char* data, int length, char* out, size_t outSize);
 // Decodes up to the first "=" or non-alphabet character, writing at most outSize bytes.
 void base64_decode(const char* text, size_t outSize, char* out, bool terminate);
+// The bytes base64_decode gives for the text: the data ends at the first "="
+// (the padding the encoder writes) or non-alphabet character.
 int base64_DecodedLength(const char* text);

@@ -16,11 +16,13 @@ namespace {
 constexpr int32_t kNameMapCapacity = 128;
 constexpr int32_t kGrowthStep = 8;
 
-// A growable table of owned names; null entries are free positions.
+// A growable table of owned names; null entries are free positions. Names
+// are only added, so no position below firstFree ever becomes free again.
 struct NameTable {
     char** names;
     int32_t count;
     int32_t capacity;
+    int32_t firstFree;
 };
 
 NameTable g_GlobalNames;
@@ -63,8 +65,14 @@ bool NameTable_Reserve(NameTable* table, int32_t capacity)
 // Stores a copy of the name at a position, raising the count to cover it.
 bool NameTable_Store(NameTable* table, int32_t position, const char* name)
 {
-    if (position >= table->capacity && !NameTable_Reserve(table, position + kGrowthStep))
-        return false;
+    if (position >= table->capacity) {
+        // By half the table at least: a table filled name by name is copied
+        // a logarithmic number of times, not once per eight names.
+        const int64_t step = table->capacity / 2 > kGrowthStep ? table->capacity / 2 : kGrowthStep;
+        const int64_t grown = int64_t(position) + step;
+        if (grown > INT32_MAX || !NameTable_Reserve(table, int32_t(grown)))
+            return false;
+    }
     MemoryManager_Free(table->names[position]);
     table->names[position] = String_Duplicate(name);
     if (position >= table->count)
@@ -72,13 +80,11 @@ bool NameTable_Store(NameTable* table, int32_t position, const char* name)
     return true;
 }
 
-int32_t FirstFreePosition(const NameTable* table)
+int32_t FirstFreePosition(NameTable* table)
 {
-    for (int32_t i = 0; i < table->count; ++i) {
-        if (!table->names[i])
-            return i;
-    }
-    return table->count;
+    while (table->firstFree < table->count && table->names[table->firstFree])
+        ++table->firstFree;
+    return table->firstFree;
 }
 
 int32_t MapFind(const char* name)

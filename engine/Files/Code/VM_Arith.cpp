@@ -10,6 +10,7 @@
 #include "Files/Code/VMJSModes.h"
 #include "Files/Code/VMOperand.h"
 #include "Platform/ErrorPrint.h"
+#include "Files/Code/String_Build.h"
 
 namespace {
 
@@ -110,17 +111,18 @@ RefString* Concat(const char* left, const char* right)
     return RefString::Adopt(text, int32_t(a + b));
 }
 
-RefString* Repeat(const char* text, int64_t times)
+// The text count times, with the limit and the report of string_repeat;
+// null after the report.
+RefString* Repeat(const char* text, double count)
 {
-    const size_t length = strlen(text);
-    if (times <= 0 || length == 0)
-        return RefString::Adopt(static_cast<char*>(memset(Code_Alloc(1), 0, 1)), 0);
-    const size_t total = length * size_t(times);
-    auto* out = static_cast<char*>(Code_Alloc(total + 1));
-    for (int64_t i = 0; i < times; ++i)
-        memcpy(out + size_t(i) * length, text, length);
-    out[total] = '\0';
-    return RefString::Adopt(out, int32_t(total));
+    const double whole = std::trunc(count);
+    // A count past the int64 range stays past the limit; NaN repeats nothing.
+    const int64_t times = whole >= 0x1p63 ? INT64_MAX : whole >= 1 ? int64_t(whole) : 0;
+    char* repeated = String_Repeat(text, times);
+    if (!repeated)
+        return nullptr;
+    const uint64_t length = times > 0 ? strlen(text) * uint64_t(times) : 0;
+    return RefString::Adopt(repeated, int32_t(length));
 }
 
 // Add with a string on either side; false for an unsupported pair.
@@ -294,8 +296,8 @@ bool Compute(VMState* state, uint32_t opcode, uint32_t word, VMOperand& left, VM
     if (opcode == OP_MUL && strings) {
         if (left.kind == RESOLVED_STRING || right.kind != RESOLVED_STRING)
             return false;
-        r->kind = RESOLVED_STRING;
-        r->string = Repeat(right.text, int64_t(std::trunc(AsDouble(left))));
+        r->string = Repeat(right.text, AsDouble(left));
+        r->kind = r->string ? RESOLVED_STRING : RESOLVED_BAD;
         return true;
     }
     if (opcode != OP_ADD && opcode != OP_MUL &&

@@ -4,8 +4,8 @@
 #include "Files/Code/Arguments.h"
 #include "Files/Code/RValueConvert.h"
 #include "Files/Code/Result.h"
-#include "Files/Function/String_Build.h"
-#include "Files/Function/String_Text.h"
+#include "Files/Code/String_Build.h"
+#include "Files/Code/String_Text.h"
 #include "Platform/ErrorPrint.h"
 
 void F_String(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)

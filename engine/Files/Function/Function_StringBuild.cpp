@@ -2,8 +2,8 @@
 #include "Files/Code/RValueConvert.h"
 #include "Files/Code/Result.h"
 #include "Files/Function/Function_String.h"
-#include "Files/Function/String_Build.h"
-#include "Files/Function/String_Case.h"
+#include "Files/Code/String_Build.h"
+#include "Files/Code/String_Case.h"
 
 void F_StringCopy(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {

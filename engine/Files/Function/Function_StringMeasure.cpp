@@ -4,9 +4,9 @@
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Result.h"
 #include "Files/Function/Function_String.h"
-#include "Files/Function/String_Build.h"
-#include "Files/Function/String_Search.h"
-#include "Files/Function/String_Text.h"
+#include "Files/Code/String_Build.h"
+#include "Files/Code/String_Search.h"
+#include "Files/Code/String_Text.h"
 #include "Platform/ErrorPrint.h"
 
 void F_StringLength(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)

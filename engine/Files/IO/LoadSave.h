@@ -16,15 +16,23 @@ int LoadSave_ResolveReadPath(char* dst, int capacity, const char* name);
 // The path to write to. -1 with an empty dst for a null or empty name, else
 // 0; an empty dst with 0 means the write is refused (logged).
 int LoadSave_ResolveWritePath(char* dst, int capacity, const char* name);
+// The write path of a name for a read from the save area: the same path,
+// nothing logged (a read that finds nothing there looks elsewhere).
+int LoadSave_ResolveSavePath(char* dst, int capacity, const char* name);
+
+// The largest file LoadSave_ReadWholeFile reads: its size is an int32.
+constexpr uint64_t LOADSAVE_MAX_WHOLE_FILE = INT32_MAX - 1;
 
 // Resolved paths.
 bool LoadSave_FileExists(const char* path);
 // The whole file and a NUL after it in a new block (the caller frees it), or
-// null when it is not a regular file that can be read whole.
+// null when it is not a regular file of at most LOADSAVE_MAX_WHOLE_FILE bytes
+// that can be read whole.
 uint8_t* LoadSave_ReadWholeFile(const char* path, int32_t* size);
 FILE* LoadSave_OpenFile(const char* path, const char* mode);
 
-// Script-level names, resolved first.
+// Script-level names, resolved first. The save-area questions resolve
+// without logging.
 bool LoadSave_FileExistsInBundle(const char* name);
 bool LoadSave_SaveFileExists(const char* name);
 uint8_t* LoadSave_ReadBundleFile(const char* name, int32_t* size);

@@ -66,7 +66,7 @@ bool LoadSave_FileExistsInBundle(const char* name)
 bool LoadSave_SaveFileExists(const char* name)
 {
     char path[kPathBytes];
-    LoadSave_ResolveWritePath(path, sizeof(path), name);
+    LoadSave_ResolveSavePath(path, sizeof(path), name);
     return LoadSave_FileExists(path);
 }
 
@@ -80,7 +80,7 @@ uint8_t* LoadSave_ReadBundleFile(const char* name, int32_t* size)
 uint8_t* LoadSave_ReadSaveFile(const char* name, int32_t* size)
 {
     char path[kPathBytes];
-    LoadSave_ResolveWritePath(path, sizeof(path), name);
+    LoadSave_ResolveSavePath(path, sizeof(path), name);
     return LoadSave_ReadWholeFile(path, size);
 }
 

@@ -101,21 +101,9 @@ std::string ResolveRead(const char* name)
     return {};
 }
 
-}  // namespace
+enum class Logging { Quiet, Report };
 
-int LoadSave_ResolveReadPath(char* dst, int capacity, const char* name)
-{
-    if (capacity > 0)
-        dst[0] = '\0';
-    if (!name)
-        return -1;
-    const std::string resolved = ResolveRead(name);
-    if (!resolved.empty())
-        Store(dst, capacity, resolved);
-    return 0;
-}
-
-int LoadSave_ResolveWritePath(char* dst, int capacity, const char* name)
+int ResolveWrite(char* dst, int capacity, const char* name, Logging logging)
 {
     if (capacity > 0)
         dst[0] = '\0';
@@ -140,11 +128,38 @@ int LoadSave_ResolveWritePath(char* dst, int capacity, const char* name)
         if (SandboxOff() || listed)
             resolved = full;
     }
-    if (resolved.empty() || !Store(dst, capacity, resolved)) {
+    const bool stored = !resolved.empty() && Store(dst, capacity, resolved);
+    if (logging == Logging::Quiet)
+        return 0;
+    if (!stored) {
         Console_Printf("Error! not allowing file operation with filename '%s'.\n", full.c_str());
         return 0;
     }
     if (inSaveArea && listed)
         Console_Printf("Warning! Save location - redirected to: '%s'\n", dst);
     return 0;
+}
+
+}  // namespace
+
+int LoadSave_ResolveReadPath(char* dst, int capacity, const char* name)
+{
+    if (capacity > 0)
+        dst[0] = '\0';
+    if (!name)
+        return -1;
+    const std::string resolved = ResolveRead(name);
+    if (!resolved.empty())
+        Store(dst, capacity, resolved);
+    return 0;
+}
+
+int LoadSave_ResolveWritePath(char* dst, int capacity, const char* name)
+{
+    return ResolveWrite(dst, capacity, name, Logging::Report);
+}
+
+int LoadSave_ResolveSavePath(char* dst, int capacity, const char* name)
+{
+    return ResolveWrite(dst, capacity, name, Logging::Quiet);
 }

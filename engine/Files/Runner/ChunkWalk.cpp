@@ -9,6 +9,11 @@ bool Chunk_SizeMatches(const uint8_t* data, uint32_t size)
     return size >= 8 && uint64_t(GameData_ReadU32(data + 4)) + 8 == size;
 }
 
+bool Chunk_IsGameHeader(const char* tag)
+{
+    return strcmp(tag, "GEN7") == 0 || strcmp(tag, "GEN8") == 0 || strcmp(tag, "GENL") == 0;
+}
+
 void Chunk_ReadHeader(uint8_t* data, uint32_t size, uint32_t at, ChunkHeader* chunk)
 {
     if (uint64_t(at) + 8 > size)

@@ -14,6 +14,8 @@ struct ChunkHeader {
 
 // True when the size equals the container's length word + 8.
 bool Chunk_SizeMatches(const uint8_t* data, uint32_t size);
+// The tags of the game header chunk: "GEN7", "GEN8" and "GENL".
+bool Chunk_IsGameHeader(const char* tag);
 // Calls visit(chunk) for every chunk in file order; a chunk that runs past
 // the end of the file fails the load.
 template <typename Visit>

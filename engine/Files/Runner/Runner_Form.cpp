@@ -8,6 +8,7 @@
 #include "Files/IO/LoadSave.h"
 #include "Files/Option/Options_Ini.h"
 #include "Files/Runner/Runner_Data.h"
+#include "Files/Runner/Runner_FormCheck.h"
 #include "Files/Support/Support_File.h"
 #include "Lumbrix/CommandLine.h"
 #include "Lumbrix/Options.h"
@@ -24,17 +25,50 @@ namespace {
 
 GameLinkFiller g_LinkFiller = nullptr;
 
-bool IsFormHeader(const uint8_t* data, uint32_t size)
-{
-    return size >= 4 && (memcmp(data, "FORM", 4) == 0 || memcmp(data, "MROF", 4) == 0);
-}
-
 [[noreturn]] void FailToFindGame(const char* path)
 {
     char message[1024];
     snprintf(message, sizeof(message), "Unable to find game!!: %s", path ? path : "");
     Win32_MessageBox(message);
     Runner_Exit(1);
+}
+
+[[noreturn]] void FailToLoadGame(const char* message)
+{
+    Win32_MessageBox(message);
+    Runner_Exit(1);
+}
+
+// Ends the process when the file cannot be a game the runner loads, each
+// fault under its own heading; the file is not read whole for this.
+void CheckGameFile(const char* path)
+{
+    const FormCheck check = Form_CheckFile(path);
+    const auto fileSize = static_cast<unsigned long long>(check.fileSize);
+    char message[2400];
+    switch (check.result) {
+    case FORM_CHECK_OK:
+        return;
+    case FORM_CHECK_UNREADABLE:
+        g_pOutputConsole->Output("FAILED to load File %s\n", path);
+        FailToFindGame(g_GameFilePath);
+    case FORM_CHECK_NOT_FORM:
+        g_pErrorConsole->Output("%s is not a game data file: it does not start with FORM\n", path);
+        FailToFindGame(g_GameFilePath);
+    case FORM_CHECK_TOO_LARGE:
+        snprintf(message, sizeof(message), "Game file too large: %s holds %llu bytes, the runner reads at most %llu",
+                 path, fileSize, static_cast<unsigned long long>(LOADSAVE_MAX_WHOLE_FILE));
+        break;
+    case FORM_CHECK_WRONG_SIZE:
+        snprintf(message, sizeof(message),
+                 "Game file of unexpected size: %s holds %llu bytes, its header gives %llu (cut short or padded)",
+                 path, fileSize, static_cast<unsigned long long>(check.formSize));
+        break;
+    case FORM_CHECK_NO_HEADER:
+        snprintf(message, sizeof(message), "Game file without a game header: %s has no GEN8 chunk", path);
+        break;
+    }
+    FailToLoadGame(message);
 }
 
 // No game file given: the user picks one, except under "-headless".
@@ -84,7 +118,9 @@ void RunnerLoadGame()
     }
     g_pDebugConsole->Output("Reading File %s\n", path);
     MemoryManager_Free(g_GameData);
+    g_GameData = nullptr;
     g_GameDataSize = 0;
+    CheckGameFile(path);
     int32_t size = 0;
     g_GameData = LoadSave_ReadWholeFile(path, &size);
     if (!g_GameData) {
@@ -93,10 +129,6 @@ void RunnerLoadGame()
     }
     g_GameDataSize = uint32_t(size);
     g_pDebugConsole->Output("Loaded File %s(%d)\n", path, int(g_GameDataSize));
-    if (!IsFormHeader(g_GameData, g_GameDataSize)) {
-        g_pErrorConsole->Output("%s is not a game data file: it does not start with FORM\n", path);
-        FailToFindGame(g_GameFilePath);
-    }
     g_pDebugConsole->Output("IFF wad found\n");
 }
 

@@ -13,11 +13,6 @@
 
 namespace {
 
-bool IsHeaderTag(const char* tag)
-{
-    return strcmp(tag, "GEN7") == 0 || strcmp(tag, "GEN8") == 0 || strcmp(tag, "GENL") == 0;
-}
-
 void ReadStrings(const ChunkHeader& chunk)
 {
     const uint32_t count = GameData_ChunkU32(chunk.body, chunk.size, 0, "string count");
@@ -86,7 +81,7 @@ void GameData_PreScan(uint8_t* data, uint32_t size)
             g_pDebugConsole->Output("Code_Load()\n");
             g_PreScan.hasCode = true;
             ReadCode(chunk);
-        } else if (IsHeaderTag(chunk.tag)) {
+        } else if (Chunk_IsGameHeader(chunk.tag)) {
             ReadHeader(chunk);
         }
     });

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "Files/Code/RValue.h"
 
@@ -37,16 +38,22 @@ constexpr int32_t DS_MAX_ITEMS = 1 << 25;
 constexpr int32_t DS_MAX_BUCKETS = 1 << 22;
 
 // A table of one kind: slots owned, a null slot free, every valid index below count.
+// The free slots below count are kept in a min-heap, so that the lowest is
+// taken without a scan of the table.
 struct DsTable {
     void** slots;
     int32_t count;
     int32_t capacity;
+    std::vector<int32_t> freeSlots;
 };
 extern DsTable g_DsTables[DS_KIND_COUNT];
 
-// The first free slot, else a new one at the end (the slot array grows by 16).
-// -1 when the slot array cannot grow.
+// The first free slot, else a new one at the end (the slot array grows by 16,
+// by half its size past 32 slots). -1 when the slot array cannot grow.
 int32_t DsTable_NewIndex(DsTable* table);
+// Takes the structure out of its slot, which becomes free; null for an index
+// outside the table or a slot already free.
+void* DsTable_Release(DsTable* table, int32_t index);
 // The structure at an index, or null for an index outside the table or a free slot.
 void* DsTable_Get(const DsTable* table, int32_t index);
 // The same, reporting "Data structure with index does not exist." when there is none.

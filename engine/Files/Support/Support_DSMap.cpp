@@ -13,22 +13,6 @@
 
 namespace {
 
-// What RValue_GetReal gives for the kinds hashed as numbers, without its reports.
-double HashedReal(const RValue* key)
-{
-    switch (RValue_Kind(key)) {
-    case VALUE_BOOL:
-        return key->real;
-    case VALUE_INT32:
-    case VALUE_REF:
-        return double(key->v32);
-    case VALUE_INT64:
-        return double(key->v64);
-    default:
-        return 0.0;
-    }
-}
-
 bool IsIllegalKey(const RValue* key)
 {
     const uint32_t kind = RValue_Kind(key);
@@ -36,10 +20,17 @@ bool IsIllegalKey(const RValue* key)
            kind == VALUE_NULL || kind == VALUE_ITERATOR || kind > VALUE_REF;
 }
 
+// Equal hashes first: keys of different hashes are different keys even
+// when they compare equal (the string "1" and the real 1).
+bool IsKey(const DsMapNode* node, const RValue* key, uint32_t hash)
+{
+    return node->hash == hash && RValue_Compare(&node->key, key, g_DsPrecision, false) == 0;
+}
+
 DsMapNode* FindHashed(const CDS_Map* map, const RValue* key, uint32_t hash)
 {
     for (DsMapNode* node = map->buckets[hash & uint32_t(map->mask)].first; node; node = node->next) {
-        if (node->hash == hash && RValue_Compare(&node->key, key, g_DsPrecision, false) == 0)
+        if (IsKey(node, key, hash))
             return node;
     }
     return nullptr;
@@ -79,7 +70,8 @@ uint32_t DsMap_KeyHash(const RValue* key)
     case VALUE_UNSET:
         return 0;
     default: {
-        const double real = HashedReal(key);
+        // The conversion reports the kinds it cannot take (null, iterator).
+        const double real = RValue_GetReal(key);
         return CRC32_Update(&real, sizeof(double));
     }
     }
@@ -141,6 +133,12 @@ bool CDS_Map::Add(const RValue* key, const RValue* value)
     NeedProxyFor(key, value);
     Append(hash, key, value);
     return true;
+}
+
+void CDS_Map::AddAbsent(const RValue* key, const RValue* value)
+{
+    NeedProxyFor(key, value);
+    Append(DsMap_KeyHash(key), key, value);
 }
 
 bool CDS_Map::AddPair(const char* key, double number, const char* text)
@@ -266,6 +264,7 @@ const RValue* CDS_Map::FindLast() const
 
 const RValue* CDS_Map::FindNext(const RValue* key) const
 {
+    const uint32_t hash = DsMap_KeyHash(key);
     bool found = false;
     const RValue* next = nullptr;
     ForEach([&](DsMapNode* node) {
@@ -273,7 +272,7 @@ const RValue* CDS_Map::FindNext(const RValue* key) const
             return;
         if (found)
             next = &node->key;
-        else if (RValue_Compare(&node->key, key, g_DsPrecision, false) == 0)
+        else if (IsKey(node, key, hash))
             found = true;
     });
     return next;
@@ -281,13 +280,14 @@ const RValue* CDS_Map::FindNext(const RValue* key) const
 
 const RValue* CDS_Map::FindPrevious(const RValue* key) const
 {
+    const uint32_t hash = DsMap_KeyHash(key);
     const RValue* previous = nullptr;
     const RValue* result = nullptr;
     bool done = false;
     ForEach([&](DsMapNode* node) {
         if (done)
             return;
-        if (RValue_Compare(&node->key, key, g_DsPrecision, false) == 0) {
+        if (IsKey(node, key, hash)) {
             result = previous;
             done = true;
             return;

@@ -37,6 +37,8 @@ public:
 
     // Adds copies when the key is absent; false (nothing changed) when present.
     bool Add(const RValue* key, const RValue* value);
+    // Adds copies of a key the caller knows to be absent, without looking for it.
+    void AddAbsent(const RValue* key, const RValue* value);
     bool AddPair(const char* key, double number, const char* text);
     // ds_map_set: out (when given) gets the old value of a present key, else the new value.
     void Set(const RValue* key, const RValue* value, RValue* out);

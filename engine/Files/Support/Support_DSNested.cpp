@@ -69,7 +69,7 @@ void DsNested_Release(const RValue* value)
     if (!structure || structure == g_Clearing)
         return;
     // Out of the table first: a later mark naming it finds an empty slot.
-    table->slots[index] = nullptr;
+    DsTable_Release(table, index);
     if (!Push(kind, structure))
         DS_DeleteStructure(kind, structure);
 }

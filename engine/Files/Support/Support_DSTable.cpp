@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <functional>
+
 #include "Files/Code/RValueConvert.h"
 #include "Files/Support/Support_DS.h"
 #include "Files/Support/Support_DSGrid.h"
@@ -17,7 +20,15 @@ int32_t g_AsyncLoad = -1;
 
 namespace {
 
+// Sixteen slots at a time while the table is small; past 32 slots by half its
+// size, so that the copies of a growing table stay linear in all.
 constexpr int32_t kTableGrowth = 16;
+
+int32_t GrownCapacity(int32_t count)
+{
+    const int64_t growth = count / 2 > kTableGrowth ? count / 2 : kTableGrowth;
+    return int32_t(count + growth > INT32_MAX ? INT32_MAX : count + growth);
+}
 
 // Made once, safely, by whichever thread comes first (start-up does).
 Mutex* DsMutex()
@@ -56,14 +67,17 @@ void DsMutex_Create()
 
 int32_t DsTable_NewIndex(DsTable* table)
 {
-    for (int32_t i = 0; i < table->count; ++i) {
-        if (!table->slots[i])
-            return i;
+    std::vector<int32_t>& free = table->freeSlots;
+    if (!free.empty()) {
+        std::pop_heap(free.begin(), free.end(), std::greater<>());
+        const int32_t index = free.back();
+        free.pop_back();
+        return index;
     }
     if (table->count == table->capacity) {
-        if (table->capacity > INT32_MAX - kTableGrowth)
+        if (table->capacity == INT32_MAX)
             return -1;
-        const int32_t capacity = table->count + kTableGrowth;
+        const int32_t capacity = GrownCapacity(table->count);
         auto* slots = static_cast<void**>(LX_REALLOC(table->slots, uint64_t(capacity) * sizeof(void*)));
         if (!slots)
             return -1;
@@ -71,6 +85,17 @@ int32_t DsTable_NewIndex(DsTable* table)
         table->capacity = capacity;
     }
     return table->count++;
+}
+
+void* DsTable_Release(DsTable* table, int32_t index)
+{
+    void* structure = DsTable_Get(table, index);
+    if (!structure)
+        return nullptr;
+    table->slots[index] = nullptr;
+    table->freeSlots.push_back(index);
+    std::push_heap(table->freeSlots.begin(), table->freeSlots.end(), std::greater<>());
+    return structure;
 }
 
 void* DsTable_Get(const DsTable* table, int32_t index)
@@ -172,10 +197,10 @@ bool DS_DestroyIndex(int32_t kind, int32_t index)
     DsTable* table = &g_DsTables[kind];
     if (index < 0 || index >= table->count)
         return false;
-    void* structure = table->slots[index];
     // Out of the table first, so that a mark leading back to it finds nothing.
-    table->slots[index] = nullptr;
-    DS_DeleteStructure(kind, structure);
+    void* structure = DsTable_Release(table, index);
+    if (structure)
+        DS_DeleteStructure(kind, structure);
     return true;
 }
 

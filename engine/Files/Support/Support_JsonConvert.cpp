@@ -312,6 +312,9 @@ void DsMap_FillFromJson(json_value* object, CDS_Map* map)
     if (!table)
         return;
     DsMutexGuard guard;
+    // The object's keys are distinct: into an empty map each goes without a
+    // search of the map's chains, which grow long with many keys.
+    const bool empty = map->Size() == 0;
     for (lh_entry* entry = table->head; entry; entry = entry->next) {
         auto* value = static_cast<json_value*>(const_cast<void*>(entry->value));
         RValue key;
@@ -324,7 +327,9 @@ void DsMap_FillFromJson(json_value* object, CDS_Map* map)
             DsValue_FromJsonScalar(value, &converted);
         // A key the map holds already keeps its value; a structure made for
         // the refused one would be left in its table for good.
-        if (!map->Add(&key, &converted))
+        if (empty)
+            map->AddAbsent(&key, &converted);
+        else if (!map->Add(&key, &converted))
             DestroyNested(&converted);
         RValue_Free(&key);
         RValue_Free(&converted);

@@ -265,6 +265,20 @@ bool IsLive(const lh_entry* entry)
     return entry->key != kEmptyKey && entry->key != kFreedKey;
 }
 
+// The key hash's low bits barely change between keys that differ only in
+// their last characters (as "k1", "k2", ...), which packs such keys into one
+// run of slots; the finishing mix of MurmurHash3 spreads them first.
+uint32_t SlotOf(const lh_table* table, const void* key)
+{
+    uint32_t h = table->hash_fn(key);
+    h ^= h >> 16;
+    h *= 0x85EBCA6Bu;
+    h ^= h >> 13;
+    h *= 0xC2B2AE35u;
+    h ^= h >> 16;
+    return h % uint32_t(table->size);
+}
+
 int Resize(lh_table* table, int32_t newSize)
 {
     lh_table* grown = lh_table_new(newSize, nullptr, table->hash_fn, table->equal_fn);
@@ -371,7 +385,7 @@ int lh_table_insert(lh_table* table, const void* key, const void* value)
 {
     if (table->count > table->size * 0.66 && Resize(table, table->size * 2) < 0)
         return -1;
-    uint32_t slot = table->hash_fn(key) % uint32_t(table->size);
+    uint32_t slot = SlotOf(table, key);
     while (IsLive(&table->table[slot]))
         slot = (slot + 1) % uint32_t(table->size);
     lh_entry* entry = &table->table[slot];
@@ -390,7 +404,7 @@ int lh_table_insert(lh_table* table, const void* key, const void* value)
 
 lh_entry* lh_table_lookup_entry(const lh_table* table, const void* key)
 {
-    uint32_t slot = table->hash_fn(key) % uint32_t(table->size);
+    uint32_t slot = SlotOf(table, key);
     for (int32_t probes = 0; probes < table->size; ++probes) {
         lh_entry* entry = &table->table[slot];
         if (entry->key == kEmptyKey)

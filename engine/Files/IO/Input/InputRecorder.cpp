@@ -170,6 +170,12 @@ void InputRecorder::SaveRecording(const char* fileName)
     FreeBuffer(&recordBuffer);
 }
 
+void InputRecorder::StopPlayback()
+{
+    FreeBuffer(&playBuffer);
+    playing = false;
+}
+
 void InputRecorder::LoadPlayback(const char* fileName)
 {
     int32_t size = 0;
@@ -178,6 +184,7 @@ void InputRecorder::LoadPlayback(const char* fileName)
         file = LoadSave_ReadSaveFile(fileName, &size);
     if (!file) {
         g_pDebugConsole->Output("Unable to load file unable to playback input %s\n", fileName);
+        StopPlayback();
         return;
     }
     Buffer_Standard packed;
@@ -185,8 +192,10 @@ void InputRecorder::LoadPlayback(const char* fileName)
     packed.usedSize = size;
     int32_t unpackedSize = 0;
     uint8_t* unpacked = packed.Decompress(&unpackedSize);
-    if (!unpacked)
+    if (!unpacked) {
+        StopPlayback();
         return;
+    }
     FreeBuffer(&playBuffer);
     playBuffer = new Buffer_Standard();
     playBuffer->InitFromMemory(unpacked, unpackedSize, BUFFER_FIXED, 1, true);
@@ -197,7 +206,7 @@ void InputRecorder::LoadPlayback(const char* fileName)
     if (version != INPUT_RECORDER_VERSION) {
         g_pDebugConsole->Output("Version mismatch in input playback %d to %d \n", int32_t(version),
                                 INPUT_RECORDER_VERSION);
-        FreeBuffer(&playBuffer);
+        StopPlayback();
         return;
     }
     RandomState random;
@@ -223,6 +232,11 @@ void InputRecorder::StartPlayback()
     }
     if (recording) {
         g_pDebugConsole->Output("Input already recording, can't playback\n");
+        return;
+    }
+    // Nothing loaded, or the load failed: playing would stay on with no data.
+    if (!playBuffer) {
+        g_pDebugConsole->Output("Unable to find PlayBuffer, can't playback\n");
         return;
     }
     playing = true;

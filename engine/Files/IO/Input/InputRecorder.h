@@ -27,7 +27,9 @@ public:
     void StartRecording(int32_t recordFlags);
     void RecordFrame();
     void SaveRecording(const char* fileName);
+    // A failed load leaves the recorder stopped, without playback data.
     void LoadPlayback(const char* fileName);
+    // Refused without playback data.
     void StartPlayback();
     void PlaybackFrame();
 
@@ -43,6 +45,9 @@ public:
     int32_t frameIndex = 0;
     bool playing = false;
     bool recording = false;
+
+private:
+    void StopPlayback();
 };
 
 extern InputRecorder g_InputRecorder;

@@ -1,9 +1,9 @@
-#include "Files/Function/String_Search.h"
+#include "Files/Code/String_Search.h"
 
 #include <cstring>
 
 #include "Files/Base/UTF8.h"
-#include "Files/Function/String_Text.h"
+#include "Files/Code/String_Text.h"
 
 namespace {
 

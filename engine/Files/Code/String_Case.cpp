@@ -1,4 +1,4 @@
-#include "Files/Function/String_Case.h"
+#include "Files/Code/String_Case.h"
 
 #include <clocale>
 #include <cstring>
@@ -7,7 +7,7 @@
 #include <locale.h>
 
 #include "Files/Base/UTF8.h"
-#include "Files/Function/String_Text.h"
+#include "Files/Code/String_Text.h"
 
 namespace {
 

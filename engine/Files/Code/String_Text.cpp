@@ -1,4 +1,4 @@
-#include "Files/Function/String_Text.h"
+#include "Files/Code/String_Text.h"
 
 #include <cstring>
 

@@ -1,10 +1,10 @@
-#include "Files/Function/String_Build.h"
+#include "Files/Code/String_Build.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "Files/Base/UTF8.h"
-#include "Files/Function/String_Text.h"
+#include "Files/Code/String_Text.h"
 #include "Platform/ErrorPrint.h"
 
 namespace {

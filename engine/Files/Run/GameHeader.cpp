@@ -168,6 +168,7 @@ bool GameHeader_LoadChunk(const uint8_t* chunk, uint32_t size)
     if (count)
         memcpy(h.roomOrder, chunk + roomOrderAt + 4, 4 * size_t(count));
     h.roomOrderCount = count;
+    Room_CheckOrder();
 
     if (version <= 13 || !g_GameVersion2)
         return true;

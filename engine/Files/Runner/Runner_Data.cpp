@@ -171,6 +171,9 @@ bool GameData_ProcessChunks(uint8_t* data, uint32_t size)
             }
             owner->read(chunk.body, chunk.size, data);
         });
+        Chunk_SetCurrent("FONT");
+        Font_CheckEntries();
+        Chunk_SetCurrent("");
     }
     if (!GameLink_Resolve())
         result = false;

@@ -1,9 +1,11 @@
 // scripts/datagen, the main job's command, on the tree the tests were built in.
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,7 @@ std::vector<std::string> Entries(const std::string& directory)
     std::vector<std::string> names;
     for (const fs::directory_entry& entry : fs::directory_iterator(directory))
         names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
     return names;
 }
 
@@ -60,9 +63,35 @@ TEST_F(DatagenTest, ScriptTakesRelativePathsFromWhereItIsRun)
     EXPECT_EQ(ReadText(folder.File("out.txt")), "[3,0,1]");
 }
 
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// A PNG whose header says 100000 x 100000 pixels (its CRC made again).
+void WriteHugePNG(const std::string& path)
+{
+    ASSERT_TRUE(Image_WritePNG(path, Image_Make(1, 1, [](int32_t, int32_t) { return true; })));
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (size_t at : {16, 20}) {
+        const uint32_t side = 100000;
+        for (int i = 0; i < 4; ++i)
+            png[at + size_t(i)] = uint8_t(side >> (24 - 8 * i));
+    }
+    const uint32_t crc = uint32_t(crc32(0, png.data() + 12, 17));
+    for (int i = 0; i < 4; ++i)
+        png[29 + size_t(i)] = uint8_t(crc >> (24 - 8 * i));
+    WriteBytes(path, png);
+}
+
 TEST_F(DatagenTest, ScriptFailsWithTheToolsMessageAndLeavesNoFile)
 {
     ASSERT_TRUE(Image_WritePNG(File("odd.png"), Image_Make(3, 2, [](int32_t, int32_t) { return true; })));
+    WriteBytes(File("bad.jpg"), {0xFF, 0xD8, 0xFF, 0xC0, 0, 0, 1, 2, 3});
+    WriteHugePNG(File("huge.png"));
+    const std::vector<std::string> inputs = {"bad.jpg", "huge.png", "odd.png"};
     const struct {
         const char* name;
         std::vector<std::string> arguments;
@@ -71,6 +100,10 @@ TEST_F(DatagenTest, ScriptFailsWithTheToolsMessageAndLeavesNoFile)
     } cases[] = {
         {"refused image", {"--mode", "dist", File("odd.png"), File("out.png")}, {},
          "Wrong image size\nIt must be a multiple of two"},
+        {"corrupt JPEG", {"--mode", "hmp", File("bad.jpg"), File("out.txt")}, {},
+         "refused " + File("bad.jpg") + ":\nWrong image size"},
+        {"image refused for its size", {"--mode", "hmp", File("huge.png"), File("out.txt")}, {},
+         "refused " + File("huge.png") + ":\nWrong image size"},
         {"missing image", {"--mode", "hmp", File("none.png"), File("out.png")}, {}, "cannot read"},
         {"watchdog", {"--mode", "hmp", File("odd.png"), File("out.png")}, {"LX_DATAGEN_TIME_LIMIT=0"},
          "has not ended within 0 seconds"},
@@ -82,7 +115,7 @@ TEST_F(DatagenTest, ScriptFailsWithTheToolsMessageAndLeavesNoFile)
         const RunResult run = RunScript(c.arguments, c.environment);
         EXPECT_EQ(run.exitCode, 1) << run.output;
         EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
-        EXPECT_EQ(Entries(files.Path()), std::vector<std::string>{"odd.png"});
+        EXPECT_EQ(Entries(files.Path()), inputs);
     }
 }
 

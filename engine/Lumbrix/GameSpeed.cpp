@@ -1,8 +1,18 @@
 #include "Lumbrix/GameSpeed.h"
 
+#include <algorithm>
+
 #include "Platform/Support_Various.h"
 
 GameSpeed g_GameSpeed;
+
+namespace {
+
+// A frame of a very slow game speed lasts at most this many microseconds, so
+// that its length converts and the ticks that add it up never overflow.
+constexpr double kMaxFrameMicroseconds = 2147483647.0;
+
+}  // namespace
 
 double GameSpeed_GetFPS()
 {
@@ -31,7 +41,8 @@ void GameSpeed_SetFPS(double fps)
 void GameSpeed_Tick()
 {
     const double fps = g_GameSpeed.fps.load(std::memory_order_relaxed);
-    const int64_t tick = fps > 0.0 ? g_GameSpeed.lastTick + int64_t(1000000.0 / fps) : Timing_Microseconds();
+    const int64_t tick = fps > 0.0 ? g_GameSpeed.lastTick + int64_t(std::min(1000000.0 / fps, kMaxFrameMicroseconds))
+                                   : Timing_Microseconds();
     g_GameSpeed.frameTime = tick - g_GameSpeed.lastTick;
     g_GameSpeed.lastTick = tick;
     if (!g_GameSpeed.hold)

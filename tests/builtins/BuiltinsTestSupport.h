@@ -166,7 +166,10 @@ protected:
     // The arrays a test made are freed after its values are gone (members
     // of derived fixtures and locals), so the sanitizer build sees every
     // element reference released once. Other objects stay with the collector.
-    ~BuiltinsTest() override
+    ~BuiltinsTest() override { FreeArraysMade(); }
+
+    // Frees the arrays made since the test began; no value may hold them any more.
+    void FreeArraysMade()
     {
         std::vector<VXObjectBase*> made;
         for (int32_t i = 0; i < g_GC.table.capacity; ++i) {

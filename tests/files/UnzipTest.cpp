@@ -20,7 +20,7 @@ void WriteArchive(const fs::path& path, const std::vector<std::pair<std::string,
     zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     ASSERT_NE(archive, nullptr);
     for (const auto& [name, bytes] : entries) {
-        if (name.back() == '/') {
+        if (!name.empty() && name.back() == '/') {
             ASSERT_GE(zip_dir_add(archive, name.c_str(), ZIP_FL_ENC_UTF_8), 0) << name;
             continue;
         }
@@ -75,6 +75,85 @@ TEST_F(Unzip, TheWrittenPathsFillTheNameSlotsAndAMissingArchiveIsLogged)
     EXPECT_STREQ(names[1], "out/two.txt");
     EXPECT_EQ(Call("zip_unzip", {"missing.zip", "out"}).Real(), 0);
     EXPECT_NE(console.text.find("Unable to open missing.zip for decompression\n"), std::string::npos);
+}
+
+// Where the record with this signature for bad.txt starts; its name lies nameAt bytes in.
+size_t FindRecord(const std::string& bytes, const char* signature, size_t nameAt)
+{
+    size_t at = 0;
+    while ((at = bytes.find(signature, at)) != std::string::npos && bytes.compare(at + nameAt, 7, "bad.txt") != 0)
+        ++at;
+    return at;
+}
+
+// The archive's bytes with patch applied to the entry bad.txt, given the
+// offsets of its local header and of its central directory record.
+std::string Patched(const fs::path& archive, void (*patch)(std::string& bytes, size_t local, size_t central))
+{
+    std::string bytes = ReadFile(archive);
+    patch(bytes, FindRecord(bytes, "PK\x03\x04", 30), FindRecord(bytes, "PK\x01\x02", 46));
+    return bytes;
+}
+
+void PutWord(std::string& bytes, size_t at, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i, value >>= 8)
+        bytes[at + size_t(i)] = char(value & 0xFF);
+}
+
+uint32_t Word(const std::string& bytes, size_t at)
+{
+    uint32_t value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = value << 8 | uint8_t(bytes[at + size_t(i)]);
+    return value;
+}
+
+// An entry whose data does not hold what its records say stops the unpacking:
+// nothing of it is written, and the result is 0.
+TEST_F(Unzip, AnEntryThatFailsItsChecksStopsTheUnpacking)
+{
+    const struct {
+        const char* name;
+        void (*patch)(std::string& bytes, size_t local, size_t central);
+    } cases[] = {
+        {"a flipped byte",
+         [](std::string& bytes, size_t local, size_t) {
+             const size_t data = local + 30 + (Word(bytes, local + 26) & 0xFFFF) + (Word(bytes, local + 28) & 0xFFFF);
+             bytes[data + 3] = char(bytes[data + 3] ^ 0x20);
+         }},
+        {"a wrong CRC",
+         [](std::string& bytes, size_t local, size_t central) {
+             PutWord(bytes, local + 14, Word(bytes, local + 14) ^ 1);
+             PutWord(bytes, central + 16, Word(bytes, central + 16) ^ 1);
+         }},
+        {"a short size",
+         [](std::string& bytes, size_t local, size_t central) {
+             PutWord(bytes, local + 22, Word(bytes, local + 22) - 1);
+             PutWord(bytes, central + 24, Word(bytes, central + 24) - 1);
+         }},
+    };
+    WriteArchive(program / "good.zip",
+                 {{"first.txt", "before"}, {"bad.txt", std::string(200, 'b') + "the end"}, {"last.txt", "after"}});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(program / "pack.zip", Patched(program / "good.zip", c.patch));
+        console.text.clear();
+        fs::remove_all(save / "out");
+        EXPECT_EQ(Call("zip_unzip", {"pack.zip", "out"}).Real(), 0);
+        EXPECT_EQ(FilesUnder(save / "out"), std::vector<std::string>{"first.txt"});
+        EXPECT_NE(console.text.find("UNZIP: Entry bad.txt is corrupt: "), std::string::npos) << console.text;
+    }
+}
+
+TEST_F(Unzip, EntriesNamingAFolderOrNothingAreRefused)
+{
+    WriteArchive(program / "dots.zip", {{".", "x"}, {"", "x"}, {"sub/.", "x"}, {"fine.txt", "ok"}});
+    EXPECT_EQ(Call("zip_unzip", {"dots.zip", "out"}).Real(), 1);
+    EXPECT_EQ(FilesUnder(save / "out"), std::vector<std::string>{"fine.txt"});
+    for (const char* name : {".", "", "sub/."})
+        EXPECT_NE(console.text.find("UNZIP: Refused entry name " + std::string(name) + "\n"), std::string::npos)
+            << console.text;
 }
 
 }  // namespace

@@ -141,4 +141,49 @@ TEST_F(FontTest, KerningPairsPastTheFileEndTheLoad)
     EXPECT_NE(consoles.error.text.find("font kerning pairs"), std::string::npos) << consoles.error.text;
 }
 
+// The file of one small font, FONT before TPAG as in the game's data file,
+// with its texture page entry's offset changed.
+std::vector<uint8_t> FontWithEntryAt(uint32_t (*offset)(uint32_t entry, uint32_t record))
+{
+    lxdata::FontsDesc fonts;
+    fonts.fonts = {SmallFont("font")};
+    lxdata::GameDataFile file = GameWith();
+    file.Add("FONT", lxdata::BuildFonts(fonts));
+    file.Add("TPAG", lxdata::BuildTexturePages({{"page", 0, 0, 64, 32, 0, 0, 64, 32, 64, 32, 0}}));
+    std::vector<uint8_t> bytes = file.Build();
+    const uint32_t record = ReadWord(bytes, FindChunk(bytes, "FONT") + 12);
+    const uint32_t entry = offset(ReadWord(bytes, record + 28), record);
+    memcpy(bytes.data() + record + 28, &entry, 4);
+    return bytes;
+}
+
+TEST_F(FontTest, AFontsTexturePageEntryMustBeOneOfTPAGs)
+{
+    const struct {
+        const char* name;
+        uint32_t (*offset)(uint32_t entry, uint32_t record);
+        const char* message;  // null: the font loads
+    } cases[] = {
+        {"the entry", [](uint32_t entry, uint32_t) { return entry; }, nullptr},
+        {"misaligned", [](uint32_t entry, uint32_t) { return entry + 1; },
+         "Corrupt game data (FONT): font texture page entry at odd offset"},
+        {"outside TPAG", [](uint32_t, uint32_t record) { return record; },
+         "Corrupt game data (FONT): font 0: its texture page entry at"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        image = std::make_unique<LoadedImage>(FontWithEntryAt(c.offset));
+        consoles.error.text.clear();
+        if (!c.message) {
+            EXPECT_TRUE(LoadImage(*image)) << consoles.error.text;
+            EXPECT_TRUE(GR_TPE_IsKnown(Font_Get(0)->entry));
+        } else {
+            EXPECT_THROW(LoadImage(*image), LoadEnded);
+            EXPECT_NE(consoles.error.text.find(c.message), std::string::npos) << consoles.error.text;
+        }
+        TearDown();
+        SetUp();
+    }
+}
+
 }  // namespace

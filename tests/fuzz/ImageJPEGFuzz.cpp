@@ -1,9 +1,10 @@
-// Outside bytes as a JPEG file; every pixel is read. Errors are reported
-// through the error print, which is quiet here.
+// Outside bytes as a JPEG file; every pixel is read. Failures are logged on
+// the debug console, which is quiet here.
 #include <cstdint>
 #include <cstdlib>
 
 #include "Files/Graphics_API/Image_Codec.h"
+#include "Platform/Console.h"
 #include "Platform/ErrorPrint.h"
 #include "Platform/MemoryManager.h"
 
@@ -32,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (FrameTooLarge(data, size))
         return 0;
-    Error_SetReportFunction([](const char*) {});
+    static DummyConsole quiet;
+    g_pDebugConsole = &quiet;
     int32_t width;
     int32_t height;
     uint8_t* pixels = ReadJPEG(data, uint32_t(size), &width, &height);

@@ -21,9 +21,11 @@ void Setup()
     g_pOutputConsole = &quiet;
     GC_SetThreadedFreeing(false);
     // The engine's roots (the struct prototypes) live in the global
-    // container. Nothing is collected here: without a running game the
-    // collector would not see them as roots.
-    Variable_CreateGlobalObject(0);
+    // container; as the loader does, the global object is made in the load
+    // generation and remembered there, so that collections keep it.
+    g_GC.allocationGeneration = GC_LOAD_GENERATION;
+    GCGen_Remember(&g_GC.generations[GC_LOAD_GENERATION], Variable_CreateGlobalObject(0));
+    g_GC.allocationGeneration = 0;
 }
 
 }  // namespace
@@ -50,5 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             }
         }
     }
+    // The arrays the reads made and nothing holds any more.
+    GC_Collect(GC_GENERATIONS - 1);
+    GC_WaitForThread();
     return 0;
 }

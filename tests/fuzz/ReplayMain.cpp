@@ -15,13 +15,16 @@ int main(int argc, char** argv)
         fprintf(stderr, "usage: %s corpus-directory\n", argv[0]);
         return 2;
     }
+    // As libFuzzer does: an empty input first, and never a null pointer.
+    const uint8_t empty = 0;
+    LLVMFuzzerTestOneInput(&empty, 0);
     int count = 0;
     for (const auto& entry : std::filesystem::directory_iterator(argv[1])) {
         if (!entry.is_regular_file())
             continue;
         std::ifstream in(entry.path(), std::ios::binary);
         std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+        LLVMFuzzerTestOneInput(bytes.empty() ? &empty : bytes.data(), bytes.size());
         ++count;
     }
     printf("replayed %d inputs\n", count);

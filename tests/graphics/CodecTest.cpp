@@ -1,10 +1,13 @@
 // Image blobs and files: PNG in every colour type and bit depth, the
 // engine's "fioq" and "2zoq" blobs, GIF, JPEG and PNG writing.
+#include <zlib.h>
+
 #include <cstring>
 #include <fstream>
 
 #include "Files/Graphics_API/Image_Codec.h"
 #include "Platform/ErrorPrint.h"
+#include "Platform/MemoryManager.h"
 #include "tests/graphics/GraphicsTestSupport.h"
 #include "tests/script/ScriptTestSupport.h"
 
@@ -348,9 +351,141 @@ TEST(JPEGDecode, ACutStreamEndsInsideTheDataAndGarbageIsReported)
     EXPECT_TRUE(cut.ok) << "the source ends a short stream with an end-of-image marker";
     EXPECT_EQ(cut.width, 64);
     ErrorCapture errors;
+    LogCapture log;
     EXPECT_FALSE(Decode(ReadJPEG, {0xFF, 0xD8, 0xFF, 0xC0, 0, 0, 1, 2, 3}).ok);
-    EXPECT_FALSE(errors.Messages().empty()) << "libjpeg's message goes to the error print";
+    EXPECT_NE(log.Text().find("ReadJPEG :: "), std::string::npos) << "libjpeg's message goes to the log";
     EXPECT_FALSE(Decode(ReadJPEG, {1, 2, 3}).ok);
+    EXPECT_TRUE(errors.Messages().empty()) << "a failed image is no script error";
+}
+
+// --- Images past the decoders' budget, or without image data ---
+
+uint32_t BigEndian(const std::vector<uint8_t>& bytes, size_t at, int count)
+{
+    uint32_t value = 0;
+    for (int i = 0; i < count; ++i)
+        value = value << 8 | bytes[at + size_t(i)];
+    return value;
+}
+
+void PutBigEndian(std::vector<uint8_t>& bytes, size_t at, int count, uint32_t value)
+{
+    for (int i = count - 1; i >= 0; --i, value >>= 8)
+        bytes[at + size_t(i)] = uint8_t(value);
+}
+
+// Where the first JPEG marker of this kind starts.
+size_t FindMarker(const std::vector<uint8_t>& jpeg, uint8_t marker)
+{
+    for (size_t at = 0; at + 1 < jpeg.size(); ++at) {
+        if (jpeg[at] == 0xFF && jpeg[at + 1] == marker)
+            return at;
+    }
+    return jpeg.size();
+}
+
+// The JPEG's frame header says width x height.
+std::vector<uint8_t> WithJPEGSize(std::vector<uint8_t> jpeg, uint16_t width, uint16_t height)
+{
+    const size_t frame = FindMarker(jpeg, 0xC0);
+    PutBigEndian(jpeg, frame + 5, 2, height);
+    PutBigEndian(jpeg, frame + 7, 2, width);
+    return jpeg;
+}
+
+// The JPEG up to the end of its scan header: no scan data, no end marker.
+std::vector<uint8_t> CutAfterScanHeader(std::vector<uint8_t> jpeg)
+{
+    const size_t scan = FindMarker(jpeg, 0xDA);
+    jpeg.resize(scan + 2 + BigEndian(jpeg, scan + 2, 2));
+    return jpeg;
+}
+
+// The PNG's header says width x height, with its CRC made again.
+std::vector<uint8_t> WithPNGSize(std::vector<uint8_t> png, uint32_t width, uint32_t height)
+{
+    PutBigEndian(png, 16, 4, width);
+    PutBigEndian(png, 20, 4, height);
+    PutBigEndian(png, 29, 4, uint32_t(crc32(0, png.data() + 12, 17)));
+    return png;
+}
+
+// Zeros in the fewest bytes: a 1-bit grey PNG.
+std::vector<uint8_t> ZeroPNG(int32_t width, int32_t height)
+{
+    PNGLayout layout;
+    layout.width = width;
+    layout.height = height;
+    layout.colourType = 0;
+    layout.bitDepth = 1;
+    layout.rows.assign(size_t(height), std::vector<uint8_t>(size_t(width + 7) / 8, 0));
+    return MakePNG(layout);
+}
+
+std::vector<uint8_t> GIFOnScreen(int32_t width, int32_t height)
+{
+    GIFLayout layout;
+    layout.indexes = {1};
+    layout.colours = {0, 0, 0, 9, 9, 9};
+    layout.screenWidth = width;
+    layout.screenHeight = height;
+    return MakeGIF(layout);
+}
+
+// A GIF of a 1 x 1 screen whose one frame's descriptor says width x height.
+std::vector<uint8_t> GIFFrameOfSize(uint16_t width, uint16_t height)
+{
+    std::vector<uint8_t> gif = GIFOnScreen(1, 1);
+    size_t at = 13 + 6;  // past the header, the screen and its two colours
+    while (gif[at] != 0x2C)
+        at += size_t(gif[at + 2]) + 4;  // an extension of one block and its terminator
+    gif[at + 5] = uint8_t(width), gif[at + 6] = uint8_t(width >> 8);
+    gif[at + 7] = uint8_t(height), gif[at + 8] = uint8_t(height >> 8);
+    return gif;
+}
+
+uint8_t* ReadPNGPixels(const uint8_t* blob, uint32_t size, int32_t* width, int32_t* height)
+{
+    uint8_t* pixels = PNG_Load(blob, size, false, width, height) ? PNG_TakePixels() : nullptr;
+    PNG_FreeDecoder();
+    return pixels;
+}
+
+int g_AllocationFailures = 0;
+
+TEST(ImageBombs, AreRefusedBeforeTheirPixelsAreAllocated)
+{
+    const struct {
+        const char* name;
+        Decoder decoder;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"a JPEG of 20000 x 20000 without scan data", ReadJPEG,
+         CutAfterScanHeader(WithJPEGSize(MakeGreyJPEG(8, 8, 0), 20000, 20000))},
+        {"a JPEG without scan data", ReadJPEG, CutAfterScanHeader(MakeGreyJPEG(64, 64, 200))},
+        {"a JPEG with only its end after the scan header", ReadJPEG,
+         [] {
+             std::vector<uint8_t> jpeg = CutAfterScanHeader(MakeGreyJPEG(64, 64, 200));
+             jpeg.insert(jpeg.end(), {0xFF, 0xD9});
+             return jpeg;
+         }()},
+        {"a PNG of 20000 x 20000 zeros", ReadPNGPixels, ZeroPNG(20000, 20000)},
+        {"a PNG header of 100000 x 100000", ReadPNGPixels, WithPNGSize(MakeRGBAPNG(1, 1, {0}), 100000, 100000)},
+        {"a GIF screen of 65535 x 65535", ReadGIF, GIFOnScreen(65535, 65535)},
+        {"a GIF frame of 65535 x 65535", ReadGIF, GIFFrameOfSize(65535, 65535)},
+    };
+    MemoryManager_SetFailureCallback([](const char*, bool) { ++g_AllocationFailures; });
+    ErrorCapture errors;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_AllocationFailures = 0;
+        const Decoded d = Decode(c.decoder, c.bytes);
+        EXPECT_FALSE(d.ok);
+        EXPECT_EQ(d.width, -1);
+        EXPECT_EQ(g_AllocationFailures, 0) << "no allocation was tried for the pixels";
+    }
+    MemoryManager_SetFailureCallback(nullptr);
+    EXPECT_TRUE(errors.Messages().empty()) << errors.Last();
 }
 
 // --- PNG writing ---

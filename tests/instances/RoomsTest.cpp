@@ -179,4 +179,19 @@ TEST_F(InstancesTest, TheGameStartsInTheFirstRoomOfTheOrder)
     EXPECT_EQ(ActiveIds(), (std::vector<int32_t>{100001}));
 }
 
+// Without a ROOM chunk the room order is checked against no rooms; the first
+// room it names is not made.
+TEST_F(InstancesTest, AGameWithoutRoomsStartsNoneOfItsOrder)
+{
+    lxdata::GameHeaderDesc header;
+    header.roomOrder = {0x7FFFFFFF};
+    image = std::make_unique<LoadedImage>(GameWith(header).Build());
+    ASSERT_TRUE(LoadImage(*image));
+    Object_CreateEventLists();
+    Run_StartGame();
+    EXPECT_EQ(Room_Current, nullptr);
+    EXPECT_NE(consoles.error.text.find("Cannot go to room 2147483647: there is no such room\n"), std::string::npos)
+        << consoles.error.text;
+}
+
 }  // namespace

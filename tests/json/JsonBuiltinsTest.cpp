@@ -170,6 +170,67 @@ TEST_F(JsonTest, StringifyGivesEachKindItsJson)
     Array_SetElement(&self.v, &nullPointer.v, nullptr, 1);  // let the array go
 }
 
+// depth containers of one kind, each holding the next; the innermost holds 1.
+Val ArrayChain(int32_t depth)
+{
+    Val chain = Real(1);
+    for (int32_t i = 0; i < depth; ++i)
+        chain = ArrayOf({chain});
+    return chain;
+}
+
+Val StructChain(int32_t depth)
+{
+    Val chain = Real(1);
+    for (int32_t i = 0; i < depth; ++i) {
+        Val outer = NewStruct();
+        outer.v.obj->AddRValue("next", &chain.v, 0);
+        chain = outer;
+    }
+    return chain;
+}
+
+Val MapChain(int32_t depth)
+{
+    Val chain = Real(1);
+    for (int32_t i = 0; i < depth; ++i) {
+        const Val map = Real(Number(Call("ds_map_create")));
+        Call(i == 0 ? "ds_map_add" : "ds_map_add_map", {map, Str("next"), chain});
+        chain = map;
+    }
+    return chain;
+}
+
+// Text is written only as deep as the reader takes it back: 127 containers
+// with a value in the innermost parse; one more level raises an error that
+// names the builtin, and no text is made.
+TEST_F(JsonTest, NestingStopsAtTheDepthTheReaderTakesBack)
+{
+    const struct {
+        const char* writer;
+        Val (*chain)(int32_t depth);
+        const char* reader;
+    } cases[] = {
+        {"json_stringify", ArrayChain, "json_parse"},
+        {"json_stringify", StructChain, "json_parse"},
+        {"json_encode", MapChain, "json_decode"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.writer);
+        errors.Clear();
+        const Val text = Call(c.writer, {c.chain(127)});
+        ASSERT_EQ(text.Kind(), VALUE_STRING);
+        const Val back = Call(c.reader, {text});
+        EXPECT_TRUE(errors.Messages().empty()) << errors.Last();
+        EXPECT_NE(back.Kind(), VALUE_UNDEFINED);
+        EXPECT_NE(Number(back), -1.0);
+
+        const Val refused = Call(c.writer, {c.chain(128)});
+        EXPECT_EQ(errors.Last(), std::string(c.writer) + " :: the value nests deeper than 127 levels");
+        EXPECT_EQ(RValue_Text(&refused.v), nullptr);
+    }
+}
+
 TEST_F(JsonTest, ParseMakesScriptValuesAndReportsWhatItCannotRead)
 {
     Val back = Call("json_parse", {Str("\"@i64@1000000000000001$i64$\"")});

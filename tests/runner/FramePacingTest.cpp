@@ -142,6 +142,17 @@ TEST_F(FramePacingTest, GameSpeedPacesVersion2GamesAndSpeed0DoesNotWait)
     EXPECT_TRUE(FrameAfterWork(0).empty());
 }
 
+TEST_F(FramePacingTest, AGameSpeedNearZeroWaitsTheLongestWaitAndCountsABoundedFrame)
+{
+    g_GameVersion2 = true;
+    GameSpeed_SetFPS(1e-30);
+    const std::vector<int64_t> sleeps = FrameAfterWork(0);
+    ASSERT_EQ(sleeps.size(), 1u);
+    // Less the real time spent deleting recycled objects first.
+    EXPECT_NEAR(double(sleeps[0]), 1000000.0, 5000.0);
+    EXPECT_EQ(g_GameSpeed.frameTime, 2147483647);
+}
+
 TEST_F(FramePacingTest, ForcedSleepingKeepsTheSleepEvenAtAWholeMultiple)
 {
     room.speed = 60;

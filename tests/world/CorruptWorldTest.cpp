@@ -72,6 +72,20 @@ std::vector<uint8_t> Rooms()
     return file.Build();
 }
 
+// The game of Rooms() with this room order in its header, read before or after ROOM.
+std::vector<uint8_t> RoomsInOrder(std::vector<int32_t> order, bool headerFirst = true)
+{
+    GameHeaderDesc header;
+    header.roomOrder = std::move(order);
+    GameDataFile file;
+    if (headerFirst)
+        file.Add("GEN8", BuildGameHeader(header));
+    file.Add("ROOM", BuildRooms({Room()}));
+    if (!headerFirst)
+        file.Add("GEN8", BuildGameHeader(header));
+    return file.Build();
+}
+
 uint32_t RoomRecord(const std::vector<uint8_t>& bytes)
 {
     return ReadWord(bytes, Body(bytes, "ROOM") + 4);
@@ -217,6 +231,16 @@ const CorruptCase kCases[] = {
          return b;
      },
      "(ROOM): asset layer sprites at 2147483632 outside the file"},
+    {"RoomOrderAtTheTopOfTheInt32Range", [] { return RoomsInOrder({0x7FFFFFFF}); },
+     "(ROOM): room order entry 0 names room 2147483647, outside the 1 rooms"},
+    {"RoomOrderSizingAHugeTable", [] { return RoomsInOrder({0x10000000}); },
+     "(ROOM): room order entry 0 names room 268435456, outside the 1 rooms"},
+    {"NegativeRoomOrder", [] { return RoomsInOrder({-1}); },
+     "(ROOM): room order entry 0 names room -1, outside the 1 rooms"},
+    {"RoomOrderEqualToTheRoomCount", [] { return RoomsInOrder({0, 1}); },
+     "(ROOM): room order entry 1 names room 1, outside the 1 rooms"},
+    {"RoomOrderOfAHeaderAfterTheRooms", [] { return RoomsInOrder({0x7FFFFFFF}, false); },
+     "(GEN8): room order entry 0 names room 2147483647, outside the 1 rooms"},
 };
 
 class CorruptWorld : public WorldTest, public ::testing::WithParamInterface<CorruptCase> {};

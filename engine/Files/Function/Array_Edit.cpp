@@ -1,16 +1,35 @@
 #include "Files/Function/Array_Edit.h"
 
 #include <cstring>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "Files/Code/RValueConvert.h"
 
 namespace {
 
-// The pairs being compared further out, to stop at a cycle.
-struct ComparePair {
+using ArrayPair = std::pair<const RefDynamicArrayOfRValue*, const RefDynamicArrayOfRValue*>;
+
+struct ArrayPairHash {
+    size_t operator()(const ArrayPair& pair) const
+    {
+        return std::hash<const void*>()(pair.first) * 31 + std::hash<const void*>()(pair.second);
+    }
+};
+
+// A pair of arrays being compared and the next index to compare.
+struct CompareFrame {
     const RefDynamicArrayOfRValue* a;
     const RefDynamicArrayOfRValue* b;
-    const ComparePair* outer;
+    int32_t next;
+};
+
+// The walk keeps its own stack, so that the depth of the arrays never
+// reaches the native one, and the set of pairs on it, to stop at a cycle.
+struct CompareWalk {
+    std::vector<CompareFrame> stack;
+    std::unordered_set<ArrayPair, ArrayPairHash> path;
 };
 
 int32_t LengthOf(const RefDynamicArrayOfRValue* array)
@@ -18,25 +37,16 @@ int32_t LengthOf(const RefDynamicArrayOfRValue* array)
     return array ? array->length : 0;
 }
 
-int CompareArrays(const RefDynamicArrayOfRValue* a, const RefDynamicArrayOfRValue* b, const ComparePair* outer)
+// Starts comparing a pair: the difference of the lengths when they differ,
+// else 0, with the pair on the stack unless it is already on the path.
+int Enter(CompareWalk* walk, const RefDynamicArrayOfRValue* a, const RefDynamicArrayOfRValue* b)
 {
-    for (const ComparePair* pair = outer; pair; pair = pair->outer) {
-        if (pair->a == a && pair->b == b)
-            return 0;
-    }
-    const int32_t length = LengthOf(a);
-    if (length != LengthOf(b))
-        return LengthOf(b) - length;
-    const ComparePair here{a, b, outer};
-    for (int32_t i = 0; i < length; ++i) {
-        const RValue* x = &a->items[i];
-        const RValue* y = &b->items[i];
-        const int result = x->kind == VALUE_ARRAY && y->kind == VALUE_ARRAY
-                               ? CompareArrays(x->arr, y->arr, &here)
-                               : RValue_Compare(y, x, g_MathEpsilon, false);
-        if (result != 0)
-            return result;
-    }
+    if (walk->path.count({a, b}))
+        return 0;
+    if (LengthOf(a) != LengthOf(b))
+        return LengthOf(b) - LengthOf(a);
+    walk->stack.push_back({a, b, 0});
+    walk->path.insert({a, b});
     return 0;
 }
 
@@ -83,5 +93,20 @@ bool Array_PopLast(RefDynamicArrayOfRValue* array, RValue* out)
 
 int Array_Compare(const RefDynamicArrayOfRValue* a, const RefDynamicArrayOfRValue* b)
 {
-    return CompareArrays(a, b, nullptr);
+    CompareWalk walk;
+    int result = Enter(&walk, a, b);
+    while (result == 0 && !walk.stack.empty()) {
+        CompareFrame& frame = walk.stack.back();
+        if (frame.next >= LengthOf(frame.a) || frame.next >= LengthOf(frame.b)) {
+            walk.path.erase({frame.a, frame.b});
+            walk.stack.pop_back();
+            continue;
+        }
+        const RValue* x = &frame.a->items[frame.next];
+        const RValue* y = &frame.b->items[frame.next];
+        ++frame.next;
+        result = x->kind == VALUE_ARRAY && y->kind == VALUE_ARRAY ? Enter(&walk, x->arr, y->arr)
+                                                                  : RValue_Compare(y, x, g_MathEpsilon, false);
+    }
+    return result;
 }

@@ -49,13 +49,19 @@ void F_JsonEncode(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* arg
 {
     const int32_t index = Arg_GetInt32(args, 0);
     RValue_SetString(&result, nullptr);
-    DsMutexGuard guard;
-    const CDS_Map* map = DS_Map(index);
-    if (!map)
-        return;
-    json_value* json = Json_FromDsMap(map);
-    RValue_SetString(&result, json_value_to_text(json));
-    json_value_put(json);
+    bool tooDeep = false;
+    {
+        DsMutexGuard guard;
+        const CDS_Map* map = DS_Map(index);
+        if (!map)
+            return;
+        json_value* json = Json_FromDsMap(map, &tooDeep);
+        if (!tooDeep)
+            RValue_SetString(&result, json_value_to_text(json));
+        json_value_put(json);
+    }
+    if (tooDeep)
+        Json_ReportTooDeep("json_encode");
 }
 
 void F_JsonDecode(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -91,7 +97,12 @@ void F_JsonStringify(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RVa
         Error_Print("json_stringify expects a parameter");
         return;
     }
-    json_value* json = Json_FromRValue(&args[0]);
+    bool tooDeep = false;
+    json_value* json = Json_FromRValue(&args[0], &tooDeep);
+    if (tooDeep) {
+        Json_ReportTooDeep("json_stringify");
+        return;
+    }
     RValue_SetString(&result, json_value_to_text(json));
     json_value_put(json);
 }

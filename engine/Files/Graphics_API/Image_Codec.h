@@ -11,6 +11,15 @@ constexpr uint32_t IMAGE_MAGIC_PNG = 0x474E5089;   // 0x89 "PNG"
 constexpr uint32_t IMAGE_MAGIC_FIOQ = 0x716F6966;  // "fioq"
 constexpr uint32_t IMAGE_MAGIC_2ZOQ = 0x716F7A32;  // "2zoq"
 
+// The most pixels a decoder makes of one image: 2^28, 1 GiB of RGBA. A
+// larger declared size fails the decode before its pixels are allocated.
+constexpr uint64_t IMAGE_MAX_PIXELS = uint64_t(1) << 28;
+
+inline bool Image_SizeAllowed(uint32_t width, uint32_t height)
+{
+    return uint64_t(width) * height <= IMAGE_MAX_PIXELS;
+}
+
 // texture_global_scale: PNG pages that may be downscaled are halved while
 // it is 2 or more (1 at start).
 extern int32_t g_TextureGlobalScale;
@@ -40,7 +49,8 @@ void Image_FreePixels(uint8_t* pixels);
 
 // The first frame of a GIF over its logical screen; null when it cannot be read.
 uint8_t* ReadGIF(const uint8_t* data, uint32_t length, int32_t* width, int32_t* height);
-// A JPEG image; null when it cannot be read.
+// A JPEG image; null, with the reason logged, when it cannot be read or has
+// no scan data.
 uint8_t* ReadJPEG(const uint8_t* data, uint32_t length, int32_t* width, int32_t* height);
 
 // An 8-bit RGBA PNG, written to the save area through the write sandbox;

@@ -1,6 +1,7 @@
 // JPEG images through libjpeg, read from memory. A stream that ends early
-// is finished with an end-of-image marker; a fatal libjpeg error ends the
-// decode with no image and reports libjpeg's message as a script error.
+// is finished with an end-of-image marker, but one that ends before its
+// scan data has no image. A fatal libjpeg error ends the decode with no
+// image; every failure is logged with its reason.
 #include <cstdio>
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
@@ -9,6 +10,7 @@
 #include <cstring>
 
 #include "Files/Graphics_API/Image_Codec.h"
+#include "Platform/Console.h"
 #include "Platform/ErrorPrint.h"
 #include "Platform/MemoryManager.h"
 
@@ -49,6 +51,16 @@ void ErrorExit(j_common_ptr cinfo)
     auto* error = reinterpret_cast<JPEGError*>(cinfo->err);
     cinfo->err->format_message(cinfo, error->message);
     longjmp(error->exit, 1);
+}
+
+// After the scan header: true when what follows is the end of the data or
+// a marker (the stream ended before its scan data, or the source's own
+// end-of-image marker stands there), not entropy-coded data.
+bool LacksScanData(const jpeg_source_mgr& source)
+{
+    if (source.next_input_byte == kEndOfImage || source.bytes_in_buffer == 0)
+        return true;
+    return source.next_input_byte[0] == 0xFF && (source.bytes_in_buffer < 2 || source.next_input_byte[1] != 0x00);
 }
 
 void ConvertRow(const uint8_t* row, int components, JDIMENSION width, uint8_t* out)
@@ -97,6 +109,15 @@ bool Decode(JPEGDecode* d, const uint8_t* data, uint32_t length)
         header = jpeg_read_header(&d->cinfo, FALSE);
     if (header != JPEG_HEADER_OK)
         return false;
+    if (!Image_SizeAllowed(d->cinfo.image_width, d->cinfo.image_height)) {
+        snprintf(d->error.message, sizeof(d->error.message), "an image of %u x %u pixels is too large",
+                 d->cinfo.image_width, d->cinfo.image_height);
+        return false;
+    }
+    if (LacksScanData(d->source)) {
+        snprintf(d->error.message, sizeof(d->error.message), "the stream ends before its scan data");
+        return false;
+    }
     jpeg_start_decompress(&d->cinfo);
     const int components = d->cinfo.output_components;
     const JDIMENSION width = d->cinfo.output_width;
@@ -137,11 +158,8 @@ uint8_t* ReadJPEG(const uint8_t* data, uint32_t length, int32_t* width, int32_t*
         *height = int32_t(d->cinfo.output_height);
     } else {
         MemoryManager_Free(d->pixels);
+        g_pDebugConsole->Output("ReadJPEG :: %s\n", d->error.message[0] ? d->error.message : "no image");
     }
-    char message[JMSG_LENGTH_MAX];
-    strcpy(message, d->error.message);
     MemoryManager_Free(d);
-    if (message[0])
-        Error_Print("%s", message);
     return pixels;
 }

@@ -144,6 +144,8 @@ bool ReadPNG(PNGSlot* slot)
         return false;
     }
     Slot_StartRead(slot);
+    if (!Image_SizeAllowed(uint32_t(slot->width), uint32_t(slot->height)))
+        png_error(slot->png, "image too large");
     AskForRGBA(slot->png, slot->info);
     const size_t rowBytes = png_get_rowbytes(slot->png, slot->info);
     if (rowBytes != size_t(slot->width) * 4)

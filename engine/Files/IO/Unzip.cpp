@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Files/IO/FileAtomic.h"
 #include "Files/IO/LoadSave.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
@@ -14,11 +15,15 @@ namespace {
 constexpr zip_uint64_t kMaxEntrySize = 256ull << 20;
 constexpr zip_uint64_t kMaxTotalSize = 1ull << 30;
 constexpr int kPathCapacity = 1024;
+constexpr zip_uint64_t kChunkSize = 64 * 1024;
 
-// An entry name must stay below the destination: no root, no drive, no "..".
+enum class Unpacked { Written, NotWritten, Corrupt };
+
+// An entry name must name something below the destination: not empty, no
+// root, no drive, no "..", and no "." as its last part (that names a folder).
 bool IsContainedName(const char* name)
 {
-    if (name[0] == '/' || name[0] == '\\' || (name[0] && name[1] == ':'))
+    if (name[0] == '\0' || name[0] == '/' || name[0] == '\\' || (name[0] && name[1] == ':'))
         return false;
     const char* part = name;
     while (true) {
@@ -26,40 +31,52 @@ bool IsContainedName(const char* name)
         if (length == 2 && part[0] == '.' && part[1] == '.')
             return false;
         if (part[length] == '\0')
-            return true;
+            return !(length == 1 && part[0] == '.');
         part += length + 1;
     }
 }
 
-// Reads the whole entry; false when it cannot be opened.
-bool ReadEntry(zip_t* archive, zip_uint64_t index, uint8_t* bytes, zip_uint64_t size)
+// Copies the open entry to the writer, reading it to its end, where libzip
+// checks its size and CRC. Null, or why the entry does not hold what its
+// record says.
+const char* CopyEntry(zip_file_t* file, zip_uint64_t size, FileAtomicWriter* writer)
 {
-    zip_file_t* file = zip_fopen_index(archive, index, 0);
-    if (!file)
-        return false;
+    auto* chunk = static_cast<uint8_t*>(LX_ALLOC(kChunkSize, false));
     zip_uint64_t done = 0;
-    while (done < size) {
-        const zip_int64_t got = zip_fread(file, bytes + done, size - done);
-        if (got <= 0)
-            break;
-        if (zip_uint64_t(got) < size - done)
-            printf("read underflow detected\n");
+    zip_int64_t got;
+    while ((got = zip_fread(file, chunk, kChunkSize)) > 0 && done + zip_uint64_t(got) <= size) {
+        FileAtomic_Write(writer, chunk, size_t(got));
         done += zip_uint64_t(got);
     }
-    zip_fclose(file);
-    return done == size;
+    MemoryManager_Free(chunk);
+    if (got < 0)
+        return zip_file_strerror(file);
+    return got == 0 && done == size ? nullptr : "its data does not match its size";
 }
 
-bool UnpackEntry(zip_t* archive, zip_uint64_t index, zip_uint64_t size, const char* target)
+// Streams the entry into the target, which is replaced only by the whole
+// entry read back intact.
+Unpacked UnpackEntry(zip_t* archive, zip_uint64_t index, const zip_stat_t& stat, const char* target)
 {
-    auto* bytes = static_cast<uint8_t*>(LX_ALLOC(size, false));
-    bool written = false;
-    if (ReadEntry(archive, index, bytes, size))
-        written = LoadSave_WriteFile(target, bytes, int32_t(size));
-    if (!written)
-        g_pErrorConsole->Output("UNZIP: Failed to write compressed file entry :o\n");
-    MemoryManager_Free(bytes);
-    return written;
+    char path[kPathCapacity];
+    LoadSave_ResolveWritePath(path, sizeof(path), target);
+    zip_file_t* file = path[0] ? zip_fopen_index(archive, index, 0) : nullptr;
+    if (!file)
+        return Unpacked::NotWritten;
+    File_CreateParentDirectory(path);
+    FileAtomicWriter writer;
+    if (!FileAtomic_Open(&writer, path)) {
+        zip_fclose(file);
+        return Unpacked::NotWritten;
+    }
+    if (const char* fault = CopyEntry(file, stat.size, &writer)) {
+        g_pErrorConsole->Output("UNZIP: Entry %s is corrupt: %s\n", stat.name, fault);
+        FileAtomic_Abort(&writer);
+        zip_fclose(file);
+        return Unpacked::Corrupt;
+    }
+    zip_fclose(file);
+    return FileAtomic_Commit(&writer) ? Unpacked::Written : Unpacked::NotWritten;
 }
 
 }  // namespace
@@ -92,8 +109,17 @@ int32_t Command_Unzip(const char* path, const char* destination, int32_t maxName
                                     static_cast<unsigned long long>(stat.size));
             continue;
         }
-        if (stat.size != 0 && !UnpackEntry(archive, zip_uint64_t(i), stat.size, target))
-            continue;
+        if (stat.size != 0) {
+            const Unpacked result = UnpackEntry(archive, zip_uint64_t(i), stat, target);
+            if (result == Unpacked::Corrupt) {
+                unpacked = 0;
+                break;
+            }
+            if (result == Unpacked::NotWritten) {
+                g_pErrorConsole->Output("UNZIP: Failed to write compressed file entry :o\n");
+                continue;
+            }
+        }
         total += stat.size;
         if (unpacked < maxNames && names && nameSize > 0)
             snprintf(names + int64_t(unpacked) * nameSize, size_t(nameSize), "%s", target);

@@ -26,6 +26,7 @@ struct RoomTable {
     CRoom** rooms;
     char** names;
     int32_t count;
+    bool read;  // the ROOM chunk filled it
 };
 
 RoomTable g_Rooms;
@@ -101,8 +102,22 @@ bool Room_LoadChunk(uint8_t* chunk, uint32_t size, uint8_t*)
         room->LoadFromChunk(offset);
         g_Rooms.names[i] = room->name ? String_Duplicate(room->name) : nullptr;
     }
+    g_Rooms.read = true;
+    Room_CheckOrder();
     g_CameraManager.FreezeCreatedSlots();
     return true;
+}
+
+void Room_CheckOrder()
+{
+    if (!g_Rooms.read)
+        return;
+    int32_t count;
+    const int32_t* order = Order(&count);
+    for (int32_t i = 0; i < count; ++i) {
+        if (order[i] < 0 || order[i] >= g_Rooms.count)
+            GameData_Fail("room order entry %d names room %d, outside the %d rooms", i, order[i], g_Rooms.count);
+    }
 }
 
 void Room_SetLastInstanceId(int32_t id)

@@ -37,8 +37,9 @@ FrameRate Frame_ChooseRate()
 
 int64_t Frame_WaitBudget(double rate, int64_t workTime)
 {
+    // Limited before the conversion: a game speed near 0 leaves a budget past 64 bits.
     const float left = std::max(0.0f, 1000000.0f / float(rate) - float(workTime));
-    return std::min(kMaxWait, int64_t(std::trunc(left)));
+    return int64_t(std::trunc(std::min(left, float(kMaxWait))));
 }
 
 FramePace Frame_Pace(int64_t wait, FrameRate rate, bool vsync, double refreshRate)

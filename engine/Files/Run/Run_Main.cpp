@@ -25,6 +25,11 @@ void Run_StartGame()
     Run_FreeCarriedInstances();
     if (g_PendingRoom == PENDING_ROOM_NONE || g_PendingRoom == PENDING_ROOM_RESTART)
         g_PendingRoom = Room_First();
+    // The room order of a file without rooms was never checked against them.
+    if (g_PendingRoom >= 0 && !Room_Exists(g_PendingRoom)) {
+        g_pErrorConsole->Output("Cannot go to room %d: there is no such room\n", g_PendingRoom);
+        g_PendingRoom = PENDING_ROOM_NONE;
+    }
     if (g_PendingRoom >= 0) {
         Run_StartRoom(g_PendingRoom, true);
         // The first room's own events may already have asked for another room.

@@ -49,6 +49,7 @@ using ChunkReader = void (*)(uint8_t* chunk, uint32_t size, uint8_t* data);
 void LoadGameHeader(const uint8_t* chunk, uint32_t size)
 {
     GameHeader_LoadChunk(chunk, size);
+    Room_CheckOrder();
     const GameHeader& h = g_GameHeader;
     Room_SetLastInstanceId(h.lastInstanceId);
     Room_SetLastTileId(h.lastTileId);
@@ -194,6 +195,9 @@ bool GameData_ProcessChunks(uint8_t* data, uint32_t size)
             }
             owner->read(chunk.body, chunk.size, data);
         });
+        Chunk_SetCurrent("FONT");
+        Font_CheckEntries();
+        Chunk_SetCurrent("");
     }
     if (!GameLink_Resolve())
         result = false;

@@ -37,20 +37,24 @@ void SetReal(RValue& result, double value)
     RValue_SetReal(&result, value);
 }
 
-// The header followed by the base64 of the map's JSON text with its terminator.
-std::string SavedForm(int32_t map)
+// The header followed by the base64 of the map's JSON text with its
+// terminator; false when the map nests too deeply to be written.
+bool SavedForm(int32_t map, std::string* saved)
 {
     char header[DS_SECURE_HEADER_LENGTH + 1];
     DsMap_SecureHeader(header);
     char* json = nullptr;
-    DsMap_ToJsonText(map, &json);
+    const bool converted = DsMap_ToJsonText(map, &json);
     ScopedText owned(json);
+    if (!converted)
+        return false;
     const char* text = json ? json : "{ }";
     const int length = int(strlen(text)) + 1;
     std::string encoded(size_t(4 * ((length + 2) / 3)) + 1, '\0');
     base64_encode(text, length, encoded.data(), encoded.size());
     encoded.resize(strlen(encoded.c_str()));
-    return header + encoded;
+    *saved = header + encoded;
+    return true;
 }
 
 // The index of a new map from a saved form of size bytes (terminated), or -1.
@@ -86,7 +90,11 @@ void F_DsMapSecureSave(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue
 {
     const int32_t map = Arg_GetInt32(args, 0);
     const char* name = Arg_GetString(args, 1);
-    const std::string saved = SavedForm(map);
+    std::string saved;
+    if (!SavedForm(map, &saved)) {
+        Json_ReportTooDeep("ds_map_secure_save");
+        return;
+    }
     LoadSave_WriteFile(name, saved.data(), int32_t(saved.size()));
     SetReal(result, 0);
 }
@@ -118,7 +126,12 @@ void F_DsMapSecureSaveBuffer(RValue& result, VXObjectBase*, VXObjectBase*, int, 
 {
     const int32_t map = Arg_GetInt32(args, 0);
     const int32_t handle = Arg_GetInt32(args, 1);
+    std::string saved;
+    if (!SavedForm(map, &saved)) {
+        Json_ReportTooDeep("ds_map_secure_save_buffer");
+        return;
+    }
     ScopedRValue text;
-    RValue_SetString(&text.value, SavedForm(map).c_str());
+    RValue_SetString(&text.value, saved.c_str());
     SetReal(result, Buffer_WriteByHandle(handle, BUFFER_TEXT, &text.value));
 }

@@ -12,6 +12,7 @@
 #include "Files/Support/Support_DSList.h"
 #include "Files/Support/Support_DSMap.h"
 #include "Files/Support/Support_Json.h"
+#include "Platform/ErrorPrint.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -19,18 +20,49 @@ namespace {
 constexpr const char* kInt64Prefix = "@i64@";
 constexpr const char* kInt64Suffix = "$i64$";
 
-// Adds the container to the visited list for the life of a conversion of its children.
+// One conversion from script values: how many containers enclose the value
+// being converted, and whether one lay deeper than the limit.
+struct Conversion {
+    int32_t depth;
+    bool tooDeep;
+};
+
+// Text nested deeper than the reader takes back is not made: the native
+// stack would otherwise grow with the nesting of the value.
+constexpr int32_t kMaxDepth = JSON_TOKENER_MAX_DEPTH - 1;
+
+// A container on the path of a conversion: in the visited list and counted
+// in the depth while its children are converted.
 class VisitScope {
 public:
-    explicit VisitScope(const void* object) : m_object(object), m_position(StructVisit_Add(object)) {}
-    ~VisitScope() { StructVisit_Remove(m_position, m_object); }
+    VisitScope(const void* object, Conversion* conversion)
+        : m_object(object), m_position(StructVisit_Add(object)), m_conversion(conversion)
+    {
+        ++conversion->depth;
+    }
+    ~VisitScope()
+    {
+        --m_conversion->depth;
+        StructVisit_Remove(m_position, m_object);
+    }
     VisitScope(const VisitScope&) = delete;
     VisitScope& operator=(const VisitScope&) = delete;
 
 private:
     const void* m_object;
     int m_position;
+    Conversion* m_conversion;
 };
+
+// False, marking the conversion, when one more container would pass the limit.
+bool MayNest(Conversion* conversion)
+{
+    if (conversion->depth >= kMaxDepth)
+        conversion->tooDeep = true;
+    return !conversion->tooDeep;
+}
+
+json_value* FromValue(const RValue* value, Conversion* conversion);
 
 json_value* FromInt64(int64_t n)
 {
@@ -45,33 +77,6 @@ json_value* FromInt64(int64_t n)
     return json_value_new_string(text);
 }
 
-json_value* FromArray(RefDynamicArrayOfRValue* array)
-{
-    if (!array || StructVisit_Contains(array))
-        return nullptr;
-    VisitScope visit(array);
-    json_value* json = json_value_new_array();
-    if (!json)
-        return nullptr;
-    for (int32_t i = 0; i < array->length; ++i)
-        json_value_array_add(json, Json_FromRValue(&array->items[i]));
-    return json;
-}
-
-json_value* FromDsList(int32_t index)
-{
-    const CDS_List* list = DS_List(index);
-    if (!list || StructVisit_Contains(list))
-        return nullptr;
-    VisitScope visit(list);
-    json_value* json = json_value_new_array();
-    if (!json)
-        return nullptr;
-    for (int32_t i = 0; i < list->count; ++i)
-        json_value_array_add(json, Json_FromRValue(&list->items[i]));
-    return json;
-}
-
 json_value* FromPointer(const RValue* value)
 {
     if (!value->ptr)
@@ -79,6 +84,128 @@ json_value* FromPointer(const RValue* value)
     char text[19];
     snprintf(text, sizeof(text), "%p", value->ptr);
     return json_value_new_string(text);
+}
+
+json_value* FromArray(RefDynamicArrayOfRValue* array, Conversion* conversion)
+{
+    if (!array || StructVisit_Contains(array) || !MayNest(conversion))
+        return nullptr;
+    VisitScope visit(array, conversion);
+    json_value* json = json_value_new_array();
+    if (!json)
+        return nullptr;
+    for (int32_t i = 0; i < array->length && !conversion->tooDeep; ++i)
+        json_value_array_add(json, FromValue(&array->items[i], conversion));
+    return json;
+}
+
+json_value* FromDsList(int32_t index, Conversion* conversion)
+{
+    const CDS_List* list = DS_List(index);
+    if (!list || StructVisit_Contains(list) || !MayNest(conversion))
+        return nullptr;
+    VisitScope visit(list, conversion);
+    json_value* json = json_value_new_array();
+    if (!json)
+        return nullptr;
+    for (int32_t i = 0; i < list->count && !conversion->tooDeep; ++i)
+        json_value_array_add(json, FromValue(&list->items[i], conversion));
+    return json;
+}
+
+// A JSON object of the struct's set members that are not methods.
+json_value* FromStruct(VXObjectBase* object, Conversion* conversion)
+{
+    if (!MayNest(conversion))
+        return nullptr;
+    json_value* json = json_value_new_object();
+    if (!json || !object->members)
+        return json;
+    VisitScope visit(object, conversion);
+    for (auto& entry : *object->members) {
+        if (conversion->tooDeep)
+            break;
+        const RValue* member = entry.value;
+        if (RValue_Kind(member) == VALUE_UNSET)
+            continue;
+        if (RValue_Kind(member) == VALUE_OBJECT && member->obj && member->obj->IsMethod())
+            continue;
+        json_value_object_add(json, Variable_GetName(0, entry.key), FromValue(member, conversion));
+    }
+    return json;
+}
+
+json_value* FromDsMap(const CDS_Map* map, Conversion* conversion)
+{
+    DsMutexGuard guard;
+    if (!MayNest(conversion))
+        return nullptr;
+    json_value* json = json_value_new_object();
+    if (!json)
+        return nullptr;
+    VisitScope visit(map, conversion);
+    // Keys turned into text keep the visited list alive between them.
+    ++g_RValueToStringDepth;
+    map->ForEach([json, conversion](const DsMapNode* node) {
+        if (conversion->tooDeep)
+            return;
+        const char* text = RValue_Text(&node->key);
+        char* converted = nullptr;
+        if (RValue_Kind(&node->key) != VALUE_STRING)
+            text = converted = RValue_ToNewString(&node->key);
+        json_value_object_add(json, text ? text : "", FromValue(&node->value, conversion));
+        MemoryManager_Free(converted);
+    });
+    --g_RValueToStringDepth;
+    return json;
+}
+
+json_value* FromValue(const RValue* value, Conversion* conversion)
+{
+    if (value->kind & DS_MARK_MAP) {
+        DsMutexGuard guard;
+        const CDS_Map* map = DS_Map(DS_IndexOf(value));
+        return map && !StructVisit_Contains(map) ? FromDsMap(map, conversion) : nullptr;
+    }
+    if (value->kind & DS_MARK_LIST) {
+        DsMutexGuard guard;
+        return FromDsList(DS_IndexOf(value), conversion);
+    }
+    switch (RValue_Kind(value)) {
+    case VALUE_INT32:
+    case VALUE_REF:
+        return json_value_new_int(value->v32);
+    case VALUE_REAL:
+        return json_value_new_double(value->real);
+    case VALUE_STRING:
+        return json_value_new_string(RValue_Text(value));
+    case VALUE_ARRAY:
+        return FromArray(value->arr, conversion);
+    case VALUE_PTR:
+        return FromPointer(value);
+    case VALUE_UNDEFINED:
+        return json_value_new_null();
+    case VALUE_OBJECT:
+        if (!value->obj || StructVisit_Contains(value->obj))
+            return nullptr;
+        return FromStruct(value->obj, conversion);
+    case VALUE_INT64:
+        return FromInt64(value->v64);
+    case VALUE_BOOL:
+        return json_value_new_boolean(value->real != 0.0);
+    default:
+        return nullptr;
+    }
+}
+
+// The tree of a finished conversion; null, with the tree put, when it went too deep.
+json_value* Finished(json_value* json, const Conversion& conversion, bool* tooDeep)
+{
+    *tooDeep = conversion.tooDeep;
+    if (!conversion.tooDeep)
+        return json;
+    json_value_put(json);
+    return nullptr;
 }
 
 bool IsInt64Text(const char* text)
@@ -168,95 +295,40 @@ void ArrayFromJson(RValue* out, json_value* value)
 
 }  // namespace
 
-json_value* Json_FromRValue(const RValue* value)
+json_value* Json_FromRValue(const RValue* value, bool* tooDeep)
 {
-    if (value->kind & DS_MARK_MAP) {
-        DsMutexGuard guard;
-        const CDS_Map* map = DS_Map(DS_IndexOf(value));
-        return map && !StructVisit_Contains(map) ? Json_FromDsMap(map) : nullptr;
-    }
-    if (value->kind & DS_MARK_LIST) {
-        DsMutexGuard guard;
-        return FromDsList(DS_IndexOf(value));
-    }
-    switch (RValue_Kind(value)) {
-    case VALUE_INT32:
-    case VALUE_REF:
-        return json_value_new_int(value->v32);
-    case VALUE_REAL:
-        return json_value_new_double(value->real);
-    case VALUE_STRING:
-        return json_value_new_string(RValue_Text(value));
-    case VALUE_ARRAY:
-        return FromArray(value->arr);
-    case VALUE_PTR:
-        return FromPointer(value);
-    case VALUE_UNDEFINED:
-        return json_value_new_null();
-    case VALUE_OBJECT:
-        if (!value->obj || StructVisit_Contains(value->obj))
-            return nullptr;
-        return Struct_ToJson(value->obj);
-    case VALUE_INT64:
-        return FromInt64(value->v64);
-    case VALUE_BOOL:
-        return json_value_new_boolean(value->real != 0.0);
-    default:
-        return nullptr;
-    }
+    Conversion conversion{};
+    return Finished(FromValue(value, &conversion), conversion, tooDeep);
 }
 
-json_value* Struct_ToJson(VXObjectBase* object)
+json_value* Json_FromDsMap(const CDS_Map* map, bool* tooDeep)
 {
-    json_value* json = json_value_new_object();
-    if (!json || !object->members)
-        return json;
-    VisitScope visit(object);
-    for (auto& entry : *object->members) {
-        const RValue* member = entry.value;
-        if (RValue_Kind(member) == VALUE_UNSET)
-            continue;
-        if (RValue_Kind(member) == VALUE_OBJECT && member->obj && member->obj->IsMethod())
-            continue;
-        json_value_object_add(json, Variable_GetName(0, entry.key), Json_FromRValue(member));
-    }
-    return json;
+    Conversion conversion{};
+    return Finished(FromDsMap(map, &conversion), conversion, tooDeep);
 }
 
-json_value* Json_FromDsMap(const CDS_Map* map)
+void Json_ReportTooDeep(const char* function)
 {
-    DsMutexGuard guard;
-    json_value* json = json_value_new_object();
-    if (!json)
-        return nullptr;
-    VisitScope visit(map);
-    // Keys turned into text keep the visited list alive between them.
-    ++g_RValueToStringDepth;
-    map->ForEach([json](const DsMapNode* node) {
-        const char* text = RValue_Text(&node->key);
-        char* converted = nullptr;
-        if (RValue_Kind(&node->key) != VALUE_STRING)
-            text = converted = RValue_ToNewString(&node->key);
-        json_value_object_add(json, text ? text : "", Json_FromRValue(&node->value));
-        MemoryManager_Free(converted);
-    });
-    --g_RValueToStringDepth;
-    return json;
+    Error_Print("%s :: the value nests deeper than %d levels", function, kMaxDepth);
 }
 
-void DsMap_ToJsonText(int32_t index, char** text)
+bool DsMap_ToJsonText(int32_t index, char** text)
 {
     DsMutexGuard guard;
     const CDS_Map* map = DS_Map(index);
     if (!map)
-        return;
-    json_value* json = Json_FromDsMap(map);
+        return true;
+    bool tooDeep = false;
+    json_value* json = Json_FromDsMap(map, &tooDeep);
+    if (tooDeep)
+        return false;
     const char* written = json_value_to_text(json);
     if (written) {
         MemoryManager_Free(*text);
         *text = String_Duplicate(written);
     }
     json_value_put(json);
+    return true;
 }
 
 int32_t DsMap_FromJsonText(const char* text, int32_t index)

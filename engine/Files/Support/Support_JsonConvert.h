@@ -12,18 +12,21 @@
 struct json_value;
 class CDS_Map;
 class CDS_List;
-class VXObjectBase;
 
-// Script value to JSON: a new value, or a missing one.
-json_value* Json_FromRValue(const RValue* value);
-// A new JSON object of the map's entries, in the order the map yields them.
-json_value* Json_FromDsMap(const CDS_Map* map);
-// A new JSON object of the object's set members that are not methods.
-json_value* Struct_ToJson(VXObjectBase* object);
+// Script value to JSON: a new value, or a missing one. Containers nested
+// deeper than the reader takes back stop the conversion: then *tooDeep is
+// set and the result is missing.
+json_value* Json_FromRValue(const RValue* value, bool* tooDeep);
+// A new JSON object of the map's entries, in the order the map yields them;
+// the same depth rule.
+json_value* Json_FromDsMap(const CDS_Map* map, bool* tooDeep);
+// The script error of a conversion that went too deep, naming the builtin.
+void Json_ReportTooDeep(const char* function);
 
 // When the index names a live map: frees *text and stores a new copy of the
-// map's JSON text (the caller frees it with MemoryManager_Free).
-void DsMap_ToJsonText(int32_t index, char** text);
+// map's JSON text (the caller frees it with MemoryManager_Free). False, with
+// *text left alone, when the map nests too deeply.
+bool DsMap_ToJsonText(int32_t index, char** text);
 // Parses the text: -1 on an error. Otherwise a negative index makes a new map
 // and returns its index; another index adds the entries to that map and
 // returns -1.

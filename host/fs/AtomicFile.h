@@ -19,4 +19,11 @@ bool AtomicFile_Commit(FILE* file, const char* temporary, const char* target, bo
 // Closes and removes the new file.
 void AtomicFile_Discard(FILE* file, const char* temporary);
 
+// The same below a folder (host/fs/Beneath.h): the target and the temporary
+// path are taken below it, and a link at the target that leads out of it
+// refuses the write.
+FILE* AtomicFile_BeginBeneath(const char* folder, const char* target, std::string* temporary);
+bool AtomicFile_CommitBeneath(FILE* file, const char* folder, const char* temporary, const char* target, bool written);
+void AtomicFile_DiscardBeneath(FILE* file, const char* folder, const char* temporary);
+
 }  // namespace host

@@ -59,7 +59,7 @@ void F_FileRename(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* arg
     char newPath[kPathBytes];
     LoadSave_ResolveWritePath(oldPath, sizeof(oldPath), oldName);
     LoadSave_ResolveWritePath(newPath, sizeof(newPath), newName);
-    RValue_SetReal(&result, *newPath && File_RenameRaw(oldPath, newPath) == 0 ? 1 : 0);
+    RValue_SetReal(&result, *newPath && LoadSave_RenameFile(oldPath, newPath) ? 1 : 0);
 }
 
 void F_FileCopy(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -116,7 +116,7 @@ void F_DirectoryCreate(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue
 {
     char path[kDirectoryPathBytes];
     LoadSave_ResolveWritePath(path, sizeof(path), Arg_GetString(args, 0));
-    RValue_SetReal(&result, Directory_CreateRecursive(path) ? 1 : 0);
+    RValue_SetReal(&result, LoadSave_CreateFolder(path) ? 1 : 0);
 }
 
 void F_DirectoryDestroy(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -124,7 +124,7 @@ void F_DirectoryDestroy(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args
     char path[kDirectoryPathBytes];
     LoadSave_ResolveWritePath(path, sizeof(path), Arg_GetString(args, 0));
     if (*path)
-        Directory_Delete(path);
+        LoadSave_RemoveFolder(path);
 }
 
 void F_FileAttributes(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Files/Code/RValue.h"
+#include "Files/IO/LoadSave.h"
 #include "Platform/MemoryManager.h"
 #include "host/fs/AtomicFile.h"
 
@@ -10,6 +11,7 @@ namespace {
 
 void Release(FileAtomicWriter* writer)
 {
+    MemoryManager_Free(writer->folder);
     MemoryManager_Free(writer->target);
     MemoryManager_Free(writer->temporary);
     *writer = FileAtomicWriter{};
@@ -22,11 +24,14 @@ bool FileAtomic_Open(FileAtomicWriter* writer, const char* target)
     *writer = FileAtomicWriter{};
     if (!target || !*target)
         return false;
+    const LoadSavePlace place = LoadSave_PlaceOf(target);
     std::string temporary;
-    writer->file = host::AtomicFile_Begin(target, &temporary);
+    writer->file = place.folder ? host::AtomicFile_BeginBeneath(place.folder, place.path, &temporary)
+                                : host::AtomicFile_Begin(target, &temporary);
     if (!writer->file)
         return false;
-    writer->target = String_Duplicate(target);
+    writer->folder = place.folder ? String_Duplicate(place.folder) : nullptr;
+    writer->target = String_Duplicate(place.path);
     writer->temporary = String_Duplicate(temporary.c_str());
     return true;
 }
@@ -42,7 +47,10 @@ bool FileAtomic_Commit(FileAtomicWriter* writer)
 {
     if (!writer->file)
         return false;
-    const bool ok = host::AtomicFile_Commit(writer->file, writer->temporary, writer->target, !writer->failed);
+    const bool written = !writer->failed;
+    const bool ok = writer->folder
+                        ? host::AtomicFile_CommitBeneath(writer->file, writer->folder, writer->temporary, writer->target, written)
+                        : host::AtomicFile_Commit(writer->file, writer->temporary, writer->target, written);
     writer->file = nullptr;
     Release(writer);
     return ok;
@@ -50,7 +58,9 @@ bool FileAtomic_Commit(FileAtomicWriter* writer)
 
 void FileAtomic_Abort(FileAtomicWriter* writer)
 {
-    if (writer->file)
+    if (writer->file && writer->folder)
+        host::AtomicFile_DiscardBeneath(writer->file, writer->folder, writer->temporary);
+    else if (writer->file)
         host::AtomicFile_Discard(writer->file, writer->temporary);
     Release(writer);
 }

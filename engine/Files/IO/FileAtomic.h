@@ -8,12 +8,14 @@
 
 struct FileAtomicWriter {
     FILE* file;
+    char* folder;  // the save area that target and temporary lie below; null: they are taken as they are
     char* target;
     char* temporary;
     bool failed;
 };
 
-// False when the file beside the target cannot be made.
+// False when the file beside the target cannot be made, or when the target
+// lies in the save area and the way to it leads out (LoadSave_PlaceOf).
 bool FileAtomic_Open(FileAtomicWriter* writer, const char* target);
 void FileAtomic_Write(FileAtomicWriter* writer, const void* bytes, size_t length);
 // Puts the new file in place of the target; false (and nothing changed)

@@ -20,6 +20,16 @@ int LoadSave_ResolveWritePath(char* dst, int capacity, const char* name);
 // nothing logged (a read that finds nothing there looks elsewhere).
 int LoadSave_ResolveSavePath(char* dst, int capacity, const char* name);
 
+// Where the file functions below reach a resolved path. While the sandbox is
+// on, a path in the save area is taken below the save area (folder) by the
+// rest of it (path), and links are followed only while they lead to a place
+// inside the save area. Any other path is taken as it is (folder null).
+struct LoadSavePlace {
+    const char* folder;
+    const char* path;
+};
+LoadSavePlace LoadSave_PlaceOf(const char* path);
+
 // The largest file LoadSave_ReadWholeFile reads: its size is an int32.
 constexpr uint64_t LOADSAVE_MAX_WHOLE_FILE = INT32_MAX - 1;
 
@@ -30,6 +40,12 @@ bool LoadSave_FileExists(const char* path);
 // that can be read whole.
 uint8_t* LoadSave_ReadWholeFile(const char* path, int32_t* size);
 FILE* LoadSave_OpenFile(const char* path, const char* mode);
+// A file at the new path is never replaced.
+bool LoadSave_RenameFile(const char* from, const char* to);
+// True when the folder is there afterwards; missing parents are made first.
+bool LoadSave_CreateFolder(const char* path);
+// Removes the folder with everything in it.
+bool LoadSave_RemoveFolder(const char* path);
 
 // Script-level names, resolved first. The save-area questions resolve
 // without logging.

@@ -3,8 +3,8 @@
 
 #include "Files/IO/FileAtomic.h"
 #include "Files/IO/LoadSave.h"
-#include "Files/Support/Support_File.h"
 #include "Platform/MemoryManager.h"
+#include "host/fs/Beneath.h"
 #include "host/fs/File.h"
 #include "host/fs/FileStat.h"
 
@@ -12,13 +12,19 @@ namespace {
 
 constexpr int kPathBytes = 2048;
 
+FILE* OpenForReading(const char* path)
+{
+    const LoadSavePlace place = LoadSave_PlaceOf(path);
+    return place.folder ? host::Beneath_OpenForReading(place.folder, place.path) : host::File_OpenForReading(path);
+}
+
 }  // namespace
 
 bool LoadSave_FileExists(const char* path)
 {
     if (!path || !*path)
         return false;
-    FILE* opened = host::File_OpenForReading(path);
+    FILE* opened = OpenForReading(path);
     if (!opened)
         return false;
     host::FileStat info;
@@ -31,7 +37,7 @@ uint8_t* LoadSave_ReadWholeFile(const char* path, int32_t* size)
 {
     if (!path || !*path)
         return nullptr;
-    FILE* opened = host::File_OpenForReading(path);
+    FILE* opened = OpenForReading(path);
     if (!opened)
         return nullptr;
     host::FileStat info;
@@ -53,7 +59,17 @@ uint8_t* LoadSave_ReadWholeFile(const char* path, int32_t* size)
 
 FILE* LoadSave_OpenFile(const char* path, const char* mode)
 {
-    return path && *path && mode ? fopen(path, mode) : nullptr;
+    if (!path || !*path || !mode)
+        return nullptr;
+    const LoadSavePlace place = LoadSave_PlaceOf(path);
+    return place.folder ? host::Beneath_Open(place.folder, place.path, mode) : fopen(path, mode);
+}
+
+bool LoadSave_RenameFile(const char* from, const char* to)
+{
+    const LoadSavePlace source = LoadSave_PlaceOf(from);
+    const LoadSavePlace target = LoadSave_PlaceOf(to);
+    return host::Beneath_RenameNoReplace(source.folder, source.path, target.folder, target.path);
 }
 
 bool LoadSave_FileExistsInBundle(const char* name)
@@ -102,7 +118,10 @@ bool LoadSave_DeleteFile(const char* name)
 {
     char path[kPathBytes];
     LoadSave_ResolveWritePath(path, sizeof(path), name);
-    return *path && host::File_Remove(path);
+    if (!*path)
+        return false;
+    const LoadSavePlace place = LoadSave_PlaceOf(path);
+    return place.folder ? host::Beneath_Remove(place.folder, place.path) : host::File_Remove(path);
 }
 
 void File_CreateParentDirectory(const char* path)
@@ -115,5 +134,5 @@ void File_CreateParentDirectory(const char* path)
     if (!separator)
         return;
     *separator = '\0';
-    Directory_CreateRecursive(copy);
+    LoadSave_CreateFolder(copy);
 }

@@ -1,4 +1,4 @@
-// The read and write resolvers.
+// The read and write resolvers, and the place a resolved path is reached in.
 #include <cstring>
 #include <string>
 
@@ -162,4 +162,15 @@ int LoadSave_ResolveWritePath(char* dst, int capacity, const char* name)
 int LoadSave_ResolveSavePath(char* dst, int capacity, const char* name)
 {
     return ResolveWrite(dst, capacity, name, Logging::Quiet);
+}
+
+LoadSavePlace LoadSave_PlaceOf(const char* path)
+{
+    if (SandboxOff())
+        return {nullptr, path};
+    const char* save = GetSavePrePend();
+    const char* rest = nullptr;
+    if (!Path_IsUnder(path, save, &rest))
+        return {nullptr, path};
+    return {save, rest};
 }

@@ -8,8 +8,10 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "host/fs/Beneath.h"
 #include "host/fs/File.h"
 #include "host/fs/Rename.h"
+#include "host/fs/posix/BeneathWalk.h"
 
 namespace host {
 
@@ -17,21 +19,43 @@ namespace {
 
 std::atomic<uint32_t> g_AtomicFileCounter{0};
 
-// A new file beside the target, with the permissions a plain create would
-// give it (the process's umask applies).
-int AtomicFileCreateBeside(const std::string& target, std::string* temporary)
+// A new file beside the target, which is named in the open folder, with the
+// permissions a plain create would give it (the process's umask applies).
+int AtomicFileCreateBeside(int folder, const std::string& target, std::string* temporary)
 {
     const size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    const std::string prefix = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        *temporary = folder + "." + name.substr(0, 128) + "." + std::to_string(getpid()) + "." +
+        *temporary = prefix + "." + name.substr(0, 128) + "." + std::to_string(getpid()) + "." +
                      std::to_string(g_AtomicFileCounter++) + ".tmp";
-        const int fd = open(temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = openat(folder, temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
     return -1;
+}
+
+// The stream on the new file. A regular file at the target passes its
+// permissions on; statFlags say whether a link there is followed to one.
+FILE* AtomicFileStream(int fd, int folder, const char* target, int statFlags)
+{
+    struct stat info;
+    if (fstatat(folder, target, &info, statFlags) == 0 && S_ISREG(info.st_mode))
+        fchmod(fd, info.st_mode & 07777);
+    FILE* file = fdopen(fd, "wb");
+    if (!file)
+        close(fd);
+    return file;
+}
+
+// The folder part of a path, with its separator; "" for a bare name.
+std::string AtomicFileFolderPart(std::string path)
+{
+    while (!path.empty() && path.back() == '/')
+        path.pop_back();
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 bool AtomicFileFlush(FILE* file)
@@ -39,29 +63,30 @@ bool AtomicFileFlush(FILE* file)
     return fflush(file) == 0 && fsync(fileno(file)) == 0;
 }
 
+// Flushes and closes the new file; true when every byte reached it.
+bool AtomicFileFinish(FILE* file, bool written)
+{
+    const bool flushed = written && AtomicFileFlush(file);
+    const bool closed = fclose(file) == 0;
+    return flushed && closed;
+}
+
 }  // namespace
 
 FILE* AtomicFile_Begin(const char* target, std::string* temporary)
 {
-    const int fd = AtomicFileCreateBeside(target, temporary);
+    const int fd = AtomicFileCreateBeside(AT_FDCWD, target, temporary);
     if (fd < 0)
         return nullptr;
-    struct stat info;
-    if (stat(target, &info) == 0 && S_ISREG(info.st_mode))
-        fchmod(fd, info.st_mode & 07777);
-    FILE* file = fdopen(fd, "wb");
-    if (!file) {
-        close(fd);
+    FILE* file = AtomicFileStream(fd, AT_FDCWD, target, 0);
+    if (!file)
         File_Remove(temporary->c_str());
-    }
     return file;
 }
 
 bool AtomicFile_Commit(FILE* file, const char* temporary, const char* target, bool written)
 {
-    const bool flushed = written && AtomicFileFlush(file);
-    const bool closed = fclose(file) == 0;
-    const bool ok = flushed && closed && Path_Rename(temporary, target);
+    const bool ok = AtomicFileFinish(file, written) && Path_Rename(temporary, target);
     if (!ok)
         File_Remove(temporary);
     return ok;
@@ -71,6 +96,43 @@ void AtomicFile_Discard(FILE* file, const char* temporary)
 {
     fclose(file);
     File_Remove(temporary);
+}
+
+FILE* AtomicFile_BeginBeneath(const char* folder, const char* target, std::string* temporary)
+{
+    BeneathName at;
+    if (!Beneath_Walk(folder, target, BeneathWalk::ToName, &at) || at.name.empty())
+        return nullptr;
+    std::string name;
+    const int fd = AtomicFileCreateBeside(at.folder, at.name, &name);
+    if (fd < 0)
+        return nullptr;
+    // A link at the target is replaced, never followed.
+    FILE* file = AtomicFileStream(fd, at.folder, at.name.c_str(), AT_SYMLINK_NOFOLLOW);
+    if (!file) {
+        unlinkat(at.folder, name.c_str(), 0);
+        return nullptr;
+    }
+    *temporary = AtomicFileFolderPart(target) + name;
+    return file;
+}
+
+bool AtomicFile_CommitBeneath(FILE* file, const char* folder, const char* temporary, const char* target, bool written)
+{
+    BeneathName from;
+    BeneathName to;
+    const bool ok = AtomicFileFinish(file, written) && Beneath_Walk(folder, temporary, BeneathWalk::ToName, &from) &&
+                    Beneath_Walk(folder, target, BeneathWalk::ToName, &to) && !to.name.empty() &&
+                    renameat(from.folder, from.name.c_str(), to.folder, to.name.c_str()) == 0;
+    if (!ok)
+        Beneath_Remove(folder, temporary);
+    return ok;
+}
+
+void AtomicFile_DiscardBeneath(FILE* file, const char* folder, const char* temporary)
+{
+    fclose(file);
+    Beneath_Remove(folder, temporary);
 }
 
 }  // namespace host

@@ -2,10 +2,11 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 
-#include "host/fs/FileStat.h"
+#include "host/fs/posix/At.h"
 
 namespace host {
 
@@ -16,15 +17,20 @@ bool Path_Rename(const char* from, const char* to)
 
 bool Path_RenameNoReplace(const char* from, const char* to)
 {
-    if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+    return Path_RenameNoReplaceAt(AT_FDCWD, from, AT_FDCWD, to);
+}
+
+bool Path_RenameNoReplaceAt(int fromFolder, const char* from, int toFolder, const char* to)
+{
+    if (renameat2(fromFolder, from, toFolder, to, RENAME_NOREPLACE) == 0)
         return true;
     if (errno != EINVAL && errno != ENOSYS)
         return false;
     // File systems without the no-replace rename: test first, then rename.
-    FileStat existing;
-    if (FileStat_GetLink(to, &existing))
+    struct stat existing;
+    if (fstatat(toFolder, to, &existing, AT_SYMLINK_NOFOLLOW) == 0)
         return false;
-    return Path_Rename(from, to);
+    return renameat(fromFolder, from, toFolder, to) == 0;
 }
 
 }  // namespace host

@@ -10,6 +10,7 @@
 
 #include "host/fs/FileStat.h"
 #include "host/fs/Folder.h"
+#include "host/fs/posix/At.h"
 
 namespace host {
 
@@ -89,13 +90,18 @@ void Tree_ListFiles(const char* folder, std::vector<std::string>* paths)
 
 bool Tree_Remove(const char* folder)
 {
-    const int opened = open(folder, kOpenFolder);
+    return Tree_RemoveAt(AT_FDCWD, folder);
+}
+
+bool Tree_RemoveAt(int folder, const char* name)
+{
+    const int opened = openat(folder, name, kOpenFolder);
     if (opened < 0)
         return false;
     struct stat info;
     if (fstat(opened, &info) == 0 && TreeNeedsOwnerAccess(info.st_mode))
         fchmod(opened, (info.st_mode & 07777) | S_IRWXU);
-    return TreeRemoveContents(opened) && rmdir(folder) == 0;
+    return TreeRemoveContents(opened) && unlinkat(folder, name, AT_REMOVEDIR) == 0;
 }
 
 }  // namespace host

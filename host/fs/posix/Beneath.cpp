@@ -1,0 +1,118 @@
+#include "host/fs/Beneath.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "host/fs/Tree.h"
+#include "host/fs/posix/At.h"
+#include "host/fs/posix/BeneathWalk.h"
+
+namespace host {
+
+namespace {
+
+// The open flags of an fopen mode; -1 for a mode fopen refuses.
+int BeneathModeFlags(const char* mode)
+{
+    int flags = 0;
+    switch (mode[0]) {
+    case 'r':
+        flags = O_RDONLY;
+        break;
+    case 'w':
+        flags = O_WRONLY | O_CREAT | O_TRUNC;
+        break;
+    case 'a':
+        flags = O_WRONLY | O_CREAT | O_APPEND;
+        break;
+    default:
+        return -1;
+    }
+    for (const char* letter = mode + 1; *letter; ++letter) {
+        if (*letter == '+')
+            flags = (flags & ~O_ACCMODE) | O_RDWR;
+        else if (*letter == 'x')
+            flags |= O_EXCL;
+    }
+    return flags;
+}
+
+// The last name is opened by itself: a link put there since the walk fails.
+FILE* BeneathOpenStream(const char* folder, const char* path, int flags, const char* mode)
+{
+    BeneathName at;
+    if (!Beneath_Walk(folder, path, BeneathWalk::ToTarget, &at))
+        return nullptr;
+    const char* name = at.name.empty() ? "." : at.name.c_str();
+    const int fd = openat(at.folder, name, flags | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return nullptr;
+    FILE* file = fdopen(fd, mode);
+    if (!file)
+        close(fd);
+    return file;
+}
+
+// The name of a path below the folder, or the path as it is without a folder.
+bool BeneathLocate(const char* folder, const char* path, BeneathName* out)
+{
+    if (folder)
+        return Beneath_Walk(folder, path, BeneathWalk::ToName, out);
+    out->folder = AT_FDCWD;
+    out->name = path;
+    return true;
+}
+
+}  // namespace
+
+FILE* Beneath_OpenForReading(const char* folder, const char* path)
+{
+    return BeneathOpenStream(folder, path, O_RDONLY | O_NONBLOCK, "rb");
+}
+
+FILE* Beneath_Open(const char* folder, const char* path, const char* mode)
+{
+    const int flags = BeneathModeFlags(mode);
+    return flags < 0 ? nullptr : BeneathOpenStream(folder, path, flags, mode);
+}
+
+bool Beneath_Remove(const char* folder, const char* path)
+{
+    BeneathName at;
+    return Beneath_Walk(folder, path, BeneathWalk::ToName, &at) && !at.name.empty() &&
+           unlinkat(at.folder, at.name.c_str(), 0) == 0;
+}
+
+bool Beneath_CreateFolders(const char* folder, const char* path)
+{
+    BeneathName at;
+    if (!Beneath_Walk(folder, path, BeneathWalk::MakingFolders, &at))
+        return false;
+    if (at.name.empty() || mkdirat(at.folder, at.name.c_str(), 0777) == 0)
+        return true;
+    struct stat info;
+    return errno == EEXIST && fstatat(at.folder, at.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISDIR(info.st_mode);
+}
+
+bool Beneath_RemoveTree(const char* folder, const char* path)
+{
+    BeneathName at;
+    if (!Beneath_Walk(folder, path, BeneathWalk::ToName, &at))
+        return false;
+    return at.name.empty() ? Tree_Remove(folder) : Tree_RemoveAt(at.folder, at.name.c_str());
+}
+
+bool Beneath_RenameNoReplace(const char* fromFolder, const char* from, const char* toFolder, const char* to)
+{
+    BeneathName fromAt;
+    BeneathName toAt;
+    return BeneathLocate(fromFolder, from, &fromAt) && BeneathLocate(toFolder, to, &toAt) &&
+           !fromAt.name.empty() && !toAt.name.empty() &&
+           Path_RenameNoReplaceAt(fromAt.folder, fromAt.name.c_str(), toAt.folder, toAt.name.c_str());
+}
+
+}  // namespace host

@@ -83,23 +83,9 @@ protected:
     }
 };
 
-// The corpus folder of the source tree: the first one found from the
-// directory the tests started in (the build tree lies inside the source tree).
-fs::path CorpusDirectory(fs::path from)
-{
-    for (; !from.empty(); from = from.parent_path()) {
-        if (fs::exists(from / "tests" / "fuzz" / "ReplayMain.cpp"))
-            return from / "tests" / "fuzz" / "corpus";
-        if (from == from.parent_path())
-            break;
-    }
-    return {};
-}
-
 TEST_F(FuzzSeedTest, CommittedCorporaMatchTheWriters)
 {
-    const fs::path corpus = CorpusDirectory(startDirectory);
-    ASSERT_FALSE(corpus.empty()) << "no source tree above " << startDirectory;
+    const fs::path corpus = fs::path(LX_SOURCE_DIR) / "tests" / "fuzz" / "corpus";
     const char* write = getenv("LX_WRITE_FUZZ_SEEDS");
     const std::pair<const char*, Seeds> harnesses[] = {
         {"json_reader", JsonSeeds()}, {"rvalue_deserialise", SavedValueSeeds()}, {"buffer_load", BufferLoadSeeds()}};

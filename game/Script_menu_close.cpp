@@ -5,12 +5,6 @@
 #include "game/data/Layout.h"
 #include "game/GameSupport.h"
 
-namespace {
-
-RValue g_False = Game_Bool(false);
-
-}  // namespace
-
 LXL_SCRIPT(lxl_GlobalScript_menu_close)
 {
     CallStackScope frame("lxl_GlobalScript_menu_close");

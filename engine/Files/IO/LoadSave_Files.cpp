@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int kPathBytes = 2048;
+constexpr int kLoadSaveFilesPathBytes = 2048;
 
 // Opens for reading without waiting on a pipe that has no writer.
 int OpenForReading(const char* path)
@@ -81,35 +81,35 @@ FILE* LoadSave_OpenFile(const char* path, const char* mode)
 
 bool LoadSave_FileExistsInBundle(const char* name)
 {
-    char path[kPathBytes];
+    char path[kLoadSaveFilesPathBytes];
     LoadSave_ResolveReadPath(path, sizeof(path), name);
     return LoadSave_FileExists(path);
 }
 
 bool LoadSave_SaveFileExists(const char* name)
 {
-    char path[kPathBytes];
+    char path[kLoadSaveFilesPathBytes];
     LoadSave_ResolveWritePath(path, sizeof(path), name);
     return LoadSave_FileExists(path);
 }
 
 uint8_t* LoadSave_ReadBundleFile(const char* name, int32_t* size)
 {
-    char path[kPathBytes];
+    char path[kLoadSaveFilesPathBytes];
     LoadSave_ResolveReadPath(path, sizeof(path), name);
     return LoadSave_ReadWholeFile(path, size);
 }
 
 uint8_t* LoadSave_ReadSaveFile(const char* name, int32_t* size)
 {
-    char path[kPathBytes];
+    char path[kLoadSaveFilesPathBytes];
     LoadSave_ResolveWritePath(path, sizeof(path), name);
     return LoadSave_ReadWholeFile(path, size);
 }
 
 bool LoadSave_WriteFile(const char* name, const void* bytes, int32_t length)
 {
-    char path[kPathBytes];
+    char path[kLoadSaveFilesPathBytes];
     LoadSave_ResolveWritePath(path, sizeof(path), name);
     if (!*path || length < 0)
         return false;
@@ -123,14 +123,14 @@ bool LoadSave_WriteFile(const char* name, const void* bytes, int32_t length)
 
 bool LoadSave_DeleteFile(const char* name)
 {
-    char path[kPathBytes];
+    char path[kLoadSaveFilesPathBytes];
     LoadSave_ResolveWritePath(path, sizeof(path), name);
     return *path && unlink(path) == 0;
 }
 
 void File_CreateParentDirectory(const char* path)
 {
-    char copy[kPathBytes];
+    char copy[kLoadSaveFilesPathBytes];
     if (!path || strlen(path) >= sizeof(copy))
         return;
     strcpy(copy, path);

@@ -77,7 +77,7 @@ bool SandboxOff()
 }
 
 // Copies the path when it fits; otherwise dst is left empty.
-bool Store(char* dst, int capacity, const std::string& path)
+bool LoadSaveResolve_Store(char* dst, int capacity, const std::string& path)
 {
     if (path.size() + 1 > size_t(capacity))
         return false;
@@ -111,7 +111,7 @@ int LoadSave_ResolveReadPath(char* dst, int capacity, const char* name)
         return -1;
     const std::string resolved = ResolveRead(name);
     if (!resolved.empty())
-        Store(dst, capacity, resolved);
+        LoadSaveResolve_Store(dst, capacity, resolved);
     return 0;
 }
 
@@ -140,7 +140,7 @@ int LoadSave_ResolveWritePath(char* dst, int capacity, const char* name)
         if (SandboxOff() || listed)
             resolved = full;
     }
-    if (resolved.empty() || !Store(dst, capacity, resolved)) {
+    if (resolved.empty() || !LoadSaveResolve_Store(dst, capacity, resolved)) {
         Console_Printf("Error! not allowing file operation with filename '%s'.\n", full.c_str());
         return 0;
     }

@@ -13,7 +13,7 @@ namespace {
 
 constexpr zip_uint64_t kMaxEntrySize = 256ull << 20;
 constexpr zip_uint64_t kMaxTotalSize = 1ull << 30;
-constexpr int kPathCapacity = 1024;
+constexpr int kUnzipPathCapacity = 1024;
 
 // An entry name must stay below the destination: no root, no drive, no "..".
 bool IsContainedName(const char* name)
@@ -66,7 +66,7 @@ bool UnpackEntry(zip_t* archive, zip_uint64_t index, zip_uint64_t size, const ch
 
 int32_t Command_Unzip(const char* path, const char* destination, int32_t maxNames, int32_t nameSize, char* names)
 {
-    char resolved[kPathCapacity];
+    char resolved[kUnzipPathCapacity];
     LoadSave_ResolveReadPath(resolved, sizeof(resolved), path);
     zip_t* archive = resolved[0] ? zip_open(resolved, ZIP_RDONLY, nullptr) : nullptr;
     if (!archive) {
@@ -81,9 +81,9 @@ int32_t Command_Unzip(const char* path, const char* destination, int32_t maxName
         if (zip_stat_index(archive, zip_uint64_t(i), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_NAME) ||
             !(stat.valid & ZIP_STAT_SIZE))
             continue;
-        char target[kPathCapacity];
+        char target[kUnzipPathCapacity];
         const int length = snprintf(target, sizeof(target), "%s/%s", destination ? destination : "", stat.name);
-        if (!IsContainedName(stat.name) || length < 0 || length >= kPathCapacity) {
+        if (!IsContainedName(stat.name) || length < 0 || length >= kUnzipPathCapacity) {
             g_pErrorConsole->Output("UNZIP: Refused entry name %s\n", stat.name);
             continue;
         }

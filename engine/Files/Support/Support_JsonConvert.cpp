@@ -20,12 +20,12 @@ constexpr const char* kInt64Prefix = "@i64@";
 constexpr const char* kInt64Suffix = "$i64$";
 
 // Adds the container to the visited list for the life of a conversion of its children.
-class VisitScope {
+class JsonConvertVisitScope {
 public:
-    explicit VisitScope(const void* object) : m_object(object), m_position(StructVisit_Add(object)) {}
-    ~VisitScope() { StructVisit_Remove(m_position, m_object); }
-    VisitScope(const VisitScope&) = delete;
-    VisitScope& operator=(const VisitScope&) = delete;
+    explicit JsonConvertVisitScope(const void* object) : m_object(object), m_position(StructVisit_Add(object)) {}
+    ~JsonConvertVisitScope() { StructVisit_Remove(m_position, m_object); }
+    JsonConvertVisitScope(const JsonConvertVisitScope&) = delete;
+    JsonConvertVisitScope& operator=(const JsonConvertVisitScope&) = delete;
 
 private:
     const void* m_object;
@@ -49,7 +49,7 @@ json_value* FromArray(RefDynamicArrayOfRValue* array)
 {
     if (!array || StructVisit_Contains(array))
         return nullptr;
-    VisitScope visit(array);
+    JsonConvertVisitScope visit(array);
     json_value* json = json_value_new_array();
     if (!json)
         return nullptr;
@@ -63,7 +63,7 @@ json_value* FromDsList(int32_t index)
     const CDS_List* list = DS_List(index);
     if (!list || StructVisit_Contains(list))
         return nullptr;
-    VisitScope visit(list);
+    JsonConvertVisitScope visit(list);
     json_value* json = json_value_new_array();
     if (!json)
         return nullptr;
@@ -94,7 +94,7 @@ int64_t Int64FromText(const char* text)
     return int64_t(bits);
 }
 
-void SetInt64(RValue* out, int64_t n)
+void JsonConvert_SetInt64(RValue* out, int64_t n)
 {
     out->v64 = n;
     out->flags = 0;
@@ -211,7 +211,7 @@ json_value* Struct_ToJson(VXObjectBase* object)
     json_value* json = json_value_new_object();
     if (!json || !object->members)
         return json;
-    VisitScope visit(object);
+    JsonConvertVisitScope visit(object);
     for (auto& entry : *object->members) {
         const RValue* member = entry.value;
         if (RValue_Kind(member) == VALUE_UNSET)
@@ -229,7 +229,7 @@ json_value* Json_FromDsMap(const CDS_Map* map)
     json_value* json = json_value_new_object();
     if (!json)
         return nullptr;
-    VisitScope visit(map);
+    JsonConvertVisitScope visit(map);
     // Keys turned into text keep the visited list alive between them.
     ++g_RValueToStringDepth;
     map->ForEach([json](const DsMapNode* node) {
@@ -361,7 +361,7 @@ void DsValue_FromJsonScalar(json_value* value, RValue* out)
         return;
     case json_type_string:
         if (IsInt64Text(value->o.string)) {
-            SetInt64(out, Int64FromText(value->o.string));
+            JsonConvert_SetInt64(out, Int64FromText(value->o.string));
             return;
         }
         RValue_SetUndefined(out);

@@ -22,7 +22,7 @@ using dstest::Text;
 
 using Seeds = std::map<std::string, std::string>;
 
-std::string Bytes(const IBuffer& buffer, int32_t count)
+std::string FirstBytes(const IBuffer& buffer, int32_t count)
 {
     return std::string(reinterpret_cast<const char*>(buffer.data), size_t(count));
 }
@@ -59,7 +59,7 @@ protected:
         Buffer_Standard buffer(0, BUFFER_GROW, 4);
         for (const Val& value : values)
             RValue_Serialise(&value.v, &buffer);
-        return {{"values.bin", Bytes(buffer, buffer.usedSize)}};
+        return {{"values.bin", FirstBytes(buffer, buffer.usedSize)}};
     }
 
     Seeds BufferLoadSeeds()
@@ -76,7 +76,7 @@ protected:
         MemoryManager_Free(packed);
         // The first byte picks the landing offset (low bits) and the alignment (high bits).
         return {
-            {"typed.bin", std::string(1, '\x20') + Bytes(typed, typed.usedSize)},
+            {"typed.bin", std::string(1, '\x20') + FirstBytes(typed, typed.usedSize)},
             {"zlib.bin", std::string(1, '\0') + zlib},
             {"base64.txt", "YWJjZA=="},
         };

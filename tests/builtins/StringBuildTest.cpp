@@ -4,7 +4,7 @@ namespace {
 
 using StringBuildTest = BuiltinsTest;
 
-struct TextCase {
+struct BuildCase {
     const char* builtin;
     std::vector<Val> args;
     const char* expected;
@@ -22,9 +22,9 @@ Val CallWith(const char* builtin, const std::vector<Val>& args)
     return result;
 }
 
-void ExpectTexts(const std::vector<TextCase>& cases)
+void ExpectTexts(const std::vector<BuildCase>& cases)
 {
-    for (const TextCase& c : cases) {
+    for (const BuildCase& c : cases) {
         std::string shown;
         for (const Val& arg : c.args)
             shown += "[" + Show(arg) + "] ";

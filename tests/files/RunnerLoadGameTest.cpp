@@ -7,6 +7,8 @@
 
 namespace {
 
+using namespace filestest;
+
 class RunnerLoadGameTest : public FileTest {
 protected:
     void TearDown() override

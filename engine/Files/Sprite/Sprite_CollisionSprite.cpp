@@ -38,8 +38,8 @@ struct FramePlacement {
     float left, top, right, bottom;  // limits in frame pixels, right and bottom exclusive
 };
 
-FramePlacement Frame_Place(const CSprite* sprite, int32_t frame, float x, float y, float xscale, float yscale,
-                           float angle)
+FramePlacement PlaceFrame(const CSprite* sprite, int32_t frame, float x, float y, float xscale, float yscale,
+                          float angle)
 {
     FramePlacement p{};
     p.sprite = sprite;
@@ -166,8 +166,8 @@ bool CSprite::CollisionSprite(int32_t frame, const SpriteBox& box, float x, floa
 {
     if (!other || xscale == 0.0f || yscale == 0.0f || otherXscale == 0.0f || otherYscale == 0.0f)
         return false;
-    const FramePlacement a = Frame_Place(this, frame, x, y, xscale, yscale, angle);
-    const FramePlacement b = Frame_Place(other, otherFrame, otherX, otherY, otherXscale, otherYscale, otherAngle);
+    const FramePlacement a = PlaceFrame(this, frame, x, y, xscale, yscale, angle);
+    const FramePlacement b = PlaceFrame(other, otherFrame, otherX, otherY, otherXscale, otherYscale, otherAngle);
     const float startX = float(FloorFast(std::max(box.left, otherBox.left))) + 0.5f;
     const float endX = float(CeilFast(std::min(box.right, otherBox.right)));
     const float startY = float(FloorFast(std::max(box.top, otherBox.top))) + 0.5f;

@@ -1,5 +1,14 @@
 # Helpers shared by the areas' CMakeLists.
 
+# lx_add_to_unit_tests(target): unit_tests builds what the unit-labelled tests
+# run and nothing else (no benchmarks, no end-to-end-only tools).
+function(lx_add_to_unit_tests target)
+  if(NOT TARGET unit_tests)
+    add_custom_target(unit_tests)
+  endif()
+  add_dependencies(unit_tests ${target})
+endfunction()
+
 # lx_add_test(name DIRS dir... DEPS target... [LOCK resource] [GTEST_MAIN])
 # One GoogleTest executable per engine area, registered with CTest. Areas that
 # share a LOCK (a display server, say) never run their tests at the same time.
@@ -26,6 +35,7 @@ function(lx_add_test name)
     list(APPEND properties RESOURCE_LOCK ${ARG_LOCK})
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${properties})
+  lx_add_to_unit_tests(${name})
 endfunction()
 
 # lx_add_fuzz(name SOURCE file DEPS target...)
@@ -44,4 +54,5 @@ function(lx_add_fuzz name)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS})
   add_test(NAME ${target} COMMAND ${target} ${PROJECT_SOURCE_DIR}/tests/fuzz/corpus/${name})
   set_tests_properties(${target} PROPERTIES LABELS "unit;fuzz")
+  lx_add_to_unit_tests(${target})
 endfunction()

@@ -6,6 +6,9 @@ endif()
 
 if(LX_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # -O1, the level the sanitizers are made for: under their checks -O2 takes
+  # twice as long to compile.
+  add_compile_options($<$<NOT:$<CONFIG:Debug>>:-O1>)
   add_link_options(-fsanitize=address,undefined)
   # Blocks take the heap path so that the sanitizers see every allocation.
   add_compile_definitions(LX_MEMORY_BUCKETS=0)

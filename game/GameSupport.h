@@ -34,6 +34,12 @@ inline RValue Game_Bool(bool b)
     return v;
 }
 
+// The number and truth constants the units pass by address.
+inline RValue g_Zero = Game_Real(0.0);
+inline RValue g_One = Game_Real(1.0);
+inline RValue g_True = Game_Bool(true);
+inline RValue g_False = Game_Bool(false);
+
 // A string constant of a unit: made by its initialiser, freed by its finaliser.
 void GameConstant_Make(RValue* constant, const char* text);
 void GameConstant_Free(RValue* constant);

@@ -10,7 +10,6 @@
 namespace {
 
 RValue g_LoadButton = Game_Real(zandrel::kObjLoad);
-RValue g_False = Game_Bool(false);
 
 }  // namespace
 

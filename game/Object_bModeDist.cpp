@@ -10,13 +10,10 @@
 
 namespace {
 
-RValue g_Zero = Game_Real(0.0);
-RValue g_One = Game_Real(1.0);
-RValue g_False = Game_Bool(false);
 RValue g_ModeDist = Game_Real(zandrel::kObjModeDist);
 
 // (1 - Mode of objController) * 2
-void SelectedFrame(RValue* out)
+void DistSelectedFrame(RValue* out)
 {
     GameTemp mode;
     GameTemp notMode;
@@ -51,11 +48,11 @@ LXL_EVENT(lxl_Object_bModeDist_Step_1)
             Game_WriteOnObjectPlain(zandrel::kObjController, g_Var_Mode.id, &g_Zero);
         }
         frame.SetLine(5);
-        SelectedFrame(&image);
+        DistSelectedFrame(&image);
         RValue_AddIntAssign(&image, 1);
     } else {
         frame.SetLine(7);
-        SelectedFrame(&image);
+        DistSelectedFrame(&image);
     }
     Variable_SetOnObject(self, g_Var_image_index.id, ARRAY_INDEX_NO_INDEX, &image);
 }

@@ -11,13 +11,11 @@
 
 namespace {
 
-RValue g_One = Game_Real(1.0);
-RValue g_False = Game_Bool(false);
 RValue g_ModeHmp = Game_Real(zandrel::kObjModeHmp);
 RValue g_Controller = Game_Real(zandrel::kObjController);
 
 // Mode of objController * 2
-void SelectedFrame(RValue* out)
+void HmpSelectedFrame(RValue* out)
 {
     GameTemp mode;
     Variable_GetChecked(zandrel::kObjController, g_Var_Mode.id, ARRAY_INDEX_NO_INDEX, &mode);
@@ -58,11 +56,11 @@ LXL_EVENT(lxl_Object_bModeHmp_Step_1)
             g_pCurrentSelf = self;
         }
         frame.SetLine(7);
-        SelectedFrame(&image);
+        HmpSelectedFrame(&image);
         RValue_AddIntAssign(&image, 1);
     } else {
         frame.SetLine(9);
-        SelectedFrame(&image);
+        HmpSelectedFrame(&image);
     }
     Variable_SetOnObject(self, g_Var_image_index.id, ARRAY_INDEX_NO_INDEX, &image);
 }

@@ -5,12 +5,6 @@
 #include "game/GameSupport.h"
 #include "game/data/Layout.h"
 
-namespace {
-
-RValue g_Zero = Game_Real(0.0);
-
-}  // namespace
-
 LXL_EVENT(lxl_Object_objController_Create_0)
 {
     CallStackScope frame("lxl_Object_objController_Create_0");

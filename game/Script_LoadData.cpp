@@ -18,13 +18,9 @@
 
 namespace {
 
-RValue g_Zero = Game_Real(0.0);
-RValue g_One = Game_Real(1.0);
-RValue g_True = Game_Bool(true);
-RValue g_False = Game_Bool(false);
 RValue g_PixelSprite = Game_Real(zandrel::kSprPixel);
 RValue g_ControllerSprite = Game_Real(zandrel::kSprController);
-RValue g_LoadButton = Game_Real(zandrel::kObjLoad);
+RValue g_LoadObject = Game_Real(zandrel::kObjLoad);
 RValue g_MaxRows = Game_Real(4096.0);
 
 RValue g_ImageFilter;
@@ -316,7 +312,7 @@ LXL_SCRIPT(lxl_Script_LoadData)
     frame.SetLine(4);
     Variable_BuiltIn_Get(self, g_Var_mouse_x.id, ARRAY_INDEX_NO_INDEX, &mouseX);
     Variable_BuiltIn_Get(self, g_Var_mouse_y.id, ARRAY_INDEX_NO_INDEX, &mouseY);
-    RValue* pointArgs[] = {&mouseX, &mouseY, &g_LoadButton, &g_False, &g_False};
+    RValue* pointArgs[] = {&mouseX, &mouseY, &g_LoadObject, &g_False, &g_False};
     Builtin_Call(self, other, &onLoad, 5, g_Fn_collision_point.index, pointArgs);
     if (!RValue_GetBool(&onLoad))
         return result;

@@ -16,7 +16,6 @@
 
 namespace {
 
-RValue g_Zero = Game_Real(0.0);
 RValue g_Sublist = Game_Real(zandrel::kObjSublist);
 RValue g_Instances;
 

@@ -13,10 +13,6 @@
 
 namespace {
 
-RValue g_Zero = Game_Real(0.0);
-RValue g_One = Game_Real(1.0);
-RValue g_False = Game_Bool(false);
-
 }  // namespace
 
 LXL_SCRIPT(lxl_GlobalScript_menu_check_option)

@@ -2,14 +2,8 @@
 #include "Files/Code/VXObjectBase.h"
 #include "Files/Script/Script.h"
 #include "game/GameCode.h"
-#include "game/data/Layout.h"
 #include "game/GameSupport.h"
-
-namespace {
-
-RValue g_False = Game_Bool(false);
-
-}  // namespace
+#include "game/data/Layout.h"
 
 LXL_SCRIPT(lxl_GlobalScript_menu_close)
 {

@@ -17,11 +17,7 @@
 
 namespace {
 
-RValue g_Zero = Game_Real(0.0);
-RValue g_One = Game_Real(1.0);
-RValue g_True = Game_Bool(true);
-RValue g_False = Game_Bool(false);
-RValue g_Sublist = Game_Real(zandrel::kObjSublist);
+RValue g_SublistObject = Game_Real(zandrel::kObjSublist);
 
 }  // namespace
 
@@ -57,7 +53,7 @@ LXL_SCRIPT(lxl_Script_menu_handle)
     GameTemp entry;
     GameTemp y;
     RValue* pressArgs[] = {&g_One};
-    RValue* sublistArgs[] = {&g_Sublist};
+    RValue* sublistArgs[] = {&g_SublistObject};
     frame.SetLine(3);
     if (!RValue_GetBool(Game_ReadOwn(self, g_Var_IsOpened.id))) {
         frame.SetLine(5);

@@ -5,12 +5,6 @@
 #include "game/GameCode.h"
 #include "game/GameSupport.h"
 
-namespace {
-
-RValue g_Zero = Game_Real(0.0);
-
-}  // namespace
-
 LXL_SCRIPT(lxl_GlobalScript_menu_init)
 {
     CallStackScope frame("lxl_GlobalScript_menu_init");

@@ -59,7 +59,7 @@ uint64_t ReadU64(const uint8_t* p)
     return value;
 }
 
-void ReplaceText(char** slot, const char* text)
+void GameHeader_ReplaceText(char** slot, const char* text)
 {
     MemoryManager_Free(*slot);
     *slot = text ? MemAlloc_StrDup(text) : nullptr;
@@ -106,8 +106,8 @@ void GameHeader_PreScan(const uint8_t* chunk, uint32_t size)
     h.formatVersion = version;
     h.debug = chunk[0];
     const char* config = GameData_String(GameData_ReadU32(chunk + 8), "configuration name");
-    ReplaceText(&h.configName, config ? config : "Default");
-    ReplaceText(&h.gameName, GameData_String(GameData_ReadU32(chunk + 40), "game name"));
+    GameHeader_ReplaceText(&h.configName, config ? config : "Default");
+    GameHeader_ReplaceText(&h.gameName, GameData_String(GameData_ReadU32(chunk + 40), "game name"));
     h.gameId = GameData_ReadU32(chunk + 20);
 
     const uint32_t flags = version >= 8 ? GameData_ReadU32(chunk + 68) : h.flags;
@@ -116,7 +116,7 @@ void GameHeader_PreScan(const uint8_t* chunk, uint32_t size)
         h.restricted = true;
     const uint32_t displayOffset = version >= 10 ? GameData_ReadU32(chunk + 100) : 0;
     if (version >= 10 && (h.splashMode == 2 || h.splashMode == 3) && displayOffset != 0)
-        ReplaceText(&h.displayName, GameData_String(displayOffset, "display name"));
+        GameHeader_ReplaceText(&h.displayName, GameData_String(displayOffset, "display name"));
     if (version >= 11)
         h.kept104 = ReadU64(chunk + 104);
     h.featureFlags = version >= 12 ? ReadU64(chunk + 112) : ~uint64_t(0);

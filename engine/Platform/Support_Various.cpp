@@ -18,7 +18,7 @@ void (*g_MessagePump)() = NoMessagePump;
 int64_t g_ClockStart = 0;
 int64_t g_ClockStartCopy = 0;
 
-char* CopyText(const char* text, size_t length)
+char* Various_CopyText(const char* text, size_t length)
 {
     auto* copy = static_cast<char*>(LX_ALLOC(length + 1, true));
     memcpy(copy, text, length);
@@ -84,9 +84,9 @@ char* Path_GetDirectory(const char* path, bool keepSeparator)
             separator = c;
     }
     if (!separator || separator == path)
-        return CopyText("", 0);
+        return Various_CopyText("", 0);
     const size_t length = size_t(separator - path) + (keepSeparator ? 1 : 0);
-    return CopyText(path, length);
+    return Various_CopyText(path, length);
 }
 
 uint32_t NextPowerOfTwo(uint32_t n)

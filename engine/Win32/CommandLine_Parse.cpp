@@ -39,7 +39,7 @@ void SetString(char** setting, const char* value)
 }
 
 // The argument of an option: the next token, or empty at the end of the line.
-const char* ReadArgument(const char* text, const char** position)
+const char* CommandLine_ReadArgument(const char* text, const char** position)
 {
     const char* next = CommandLine_NextToken(text, *position);
     if (next == *position) {
@@ -93,19 +93,19 @@ bool ApplyOption(const char* option, const char* text, const char** position)
     } else if (!strcmp(option, "-outputdebugstring")) {
         g_ConsoleSettings.outputDebugString = true;
     } else if (!strcmp(option, "-minidumpdir")) {
-        SetString(&s.minidumpDir, ReadArgument(text, position));
+        SetString(&s.minidumpDir, CommandLine_ReadArgument(text, position));
         g_CrashDumpSettings.directory = s.minidumpDir;
     } else if (!strcmp(option, "-game")) {
-        SetString(&g_GameFilePath, ReadArgument(text, position));
+        SetString(&g_GameFilePath, CommandLine_ReadArgument(text, position));
     } else if (!strcmp(option, "-exit")) {
-        SetString(&s.exitGame, ReadArgument(text, position));
+        SetString(&s.exitGame, CommandLine_ReadArgument(text, position));
     } else if (!strcmp(option, "-dir")) {
-        SetString(&s.dir, ReadArgument(text, position));
+        SetString(&s.dir, CommandLine_ReadArgument(text, position));
     } else if (!strcmp(option, "-vxdebugpath")) {
-        SetString(&s.vxdebugPath, ReadArgument(text, position));
+        SetString(&s.vxdebugPath, CommandLine_ReadArgument(text, position));
     } else if (!strcmp(option, "-record")) {
         s.record = true;
-        SetString(&s.inputFile, ReadArgument(text, position));
+        SetString(&s.inputFile, CommandLine_ReadArgument(text, position));
     } else if (!strcmp(option, "-software")) {
         s.software = true;
     } else if (!strcmp(option, "-intel")) {
@@ -119,22 +119,22 @@ bool ApplyOption(const char* option, const char* text, const char** position)
         s.vanillaGFX = true;
     } else if (!strcmp(option, "-playback")) {
         s.playback = true;
-        SetString(&s.inputFile, ReadArgument(text, position));
+        SetString(&s.inputFile, CommandLine_ReadArgument(text, position));
     } else if (!strcmp(option, "-output")) {
         s.output = true;
-        SetString(&s.outputFile, ReadArgument(text, position));
+        SetString(&s.outputFile, CommandLine_ReadArgument(text, position));
         g_ConsoleSettings.outputFile = s.outputFile;
     } else if (!strcmp(option, "-debugoutput")) {
         s.debugOutput = true;
-        SetString(&s.debugOutputFile, ReadArgument(text, position));
+        SetString(&s.debugOutputFile, CommandLine_ReadArgument(text, position));
         g_ConsoleSettings.debugOutputFile = s.debugOutputFile;
     } else if (!strcmp(option, "-headless")) {
         ApplyHeadless();
     } else if (!strcmp(option, "-profiledump")) {
-        SetString(&s.profileDumpFile, ReadArgument(text, position));
-        s.profileDumpInterval = DecimalPrefix(ReadArgument(text, position));
+        SetString(&s.profileDumpFile, CommandLine_ReadArgument(text, position));
+        s.profileDumpInterval = DecimalPrefix(CommandLine_ReadArgument(text, position));
     } else if (!strcmp(option, "-sleepmargin")) {
-        g_SleepMargin = DecimalPrefix(ReadArgument(text, position));
+        g_SleepMargin = DecimalPrefix(CommandLine_ReadArgument(text, position));
         s.sleepMarginGiven = true;
     } else if (!strcmp(option, "-multivb")) {
         s.vertexBufferMethodGiven = true;

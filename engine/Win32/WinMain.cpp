@@ -102,7 +102,7 @@ void MakeGamePathAbsolute()
     g_GameFilePath = String_Duplicate(absolute.c_str());
 }
 
-void Step(const char* name)
+void WinMain_Step(const char* name)
 {
     g_pDebugConsole->Output("%s\n", name);
 }
@@ -188,7 +188,7 @@ bool Runner_EarlyInit()
 void Runner_StartUp()
 {
     try {
-        Step("Create Error Form");
+        WinMain_Step("Create Error Form");
         g_pDebugConsole->Output("\n***************************************\n*     Vexa Games Runner v%d.%d(%d)[r%d]    *\n"
                                 "***************************************\t \n",
                                 kVersionMajor, kVersionMinor, kVersionBuild, kVersionRevision);
@@ -197,28 +197,28 @@ void Runner_StartUp()
         Thread_TlsSetValue(g_ThreadTlsIndex, reinterpret_cast<void*>(1));
         RunnerLoadGame();
         g_StartTime = time(nullptr);
-        Step("Get Resolution");
+        WinMain_Step("Get Resolution");
         GameData_PreScan(g_GameData, g_GameDataSize);
-        Step("Create Window");
+        WinMain_Step("Create Window");
         FillWindowSettings();
         Win32_CreateMainWindow(g_GameHeader.windowWidth, g_GameHeader.windowHeight);
-        Step("Init Graphics");
+        WinMain_Step("Init Graphics");
         if (!Runner_InitGraphics())
             return;
-        Step("IO Init");
+        WinMain_Step("IO Init");
         IO_Init();
-        Step("Process Messages");
+        WinMain_Step("Process Messages");
         ProcessMessages();
-        Step("Splash!");
+        WinMain_Step("Splash!");
         Splash_Show();
-        Step("Start Frame");
+        WinMain_Step("Start Frame");
         Graphics_StartFrame();
-        Step("Part Create Textures");
+        WinMain_Step("Part Create Textures");
         Particle_CreateTextures();
-        Step("Debug Init Remote Interface");
-        Step("VM Init");
-        Step("Create Load Form");
-        Step("Do The Work");
+        WinMain_Step("Debug Init Remote Interface");
+        WinMain_Step("VM Init");
+        WinMain_Step("Create Load Form");
+        WinMain_Step("Do The Work");
         srand(unsigned(g_StartTime));
         CRC32_InitTable();
         if (!LoadGameData()) {
@@ -230,10 +230,10 @@ void Runner_StartUp()
         // The load is done (the load form would close here): the game window shows at the next present.
         g_FrameTiming.showWindow = true;
         Variable_InitGlobalMarks();
-        Step("PrepareGame()");
+        WinMain_Step("PrepareGame()");
         if (!PrepareGame())
             return;
-        Step("Run_Start");
+        WinMain_Step("Run_Start");
         Run_Start();
     } catch (const VXLXLException& exception) {
         Exception_ReportUnhandled(&exception.value);

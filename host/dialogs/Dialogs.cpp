@@ -58,7 +58,7 @@ std::unique_ptr<DialogProvider>& CurrentProvider()
 }
 
 // The name after the last "/" has a "." that is not its first character.
-bool HasExtension(const std::string& path)
+bool PathHasExtension(const std::string& path)
 {
     const size_t slash = path.rfind('/');
     const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
@@ -113,7 +113,7 @@ bool ChooseFile(const char* caption, const FileRequest& request, std::string* pa
     if (!Dialogs_Provider().ChooseFile(caption, request, &chosen) || chosen.empty())
         return false;
     chosen = Dialogs_AbsolutePath(chosen);
-    if (request.save && !request.defaultExtension.empty() && !HasExtension(chosen))
+    if (request.save && !request.defaultExtension.empty() && !PathHasExtension(chosen))
         chosen += "." + request.defaultExtension;
     *path = std::move(chosen);
     return true;

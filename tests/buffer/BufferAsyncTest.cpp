@@ -12,11 +12,6 @@ using dstest::Number;
 using dstest::Real;
 using dstest::Str;
 
-double NewBuffer(int size, int type = BUFFER_GROW)
-{
-    return Number(Call("buffer_create", {Real(size), Real(type), Real(1)}));
-}
-
 TEST_F(BufferTest, ASaveReachesAnInstanceAsEvent72AndItsMapIsGoneAfterwards)
 {
     StartWithListener();

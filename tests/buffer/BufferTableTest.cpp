@@ -11,11 +11,6 @@ using dstest::Real;
 using dstest::Str;
 using dstest::Text;
 
-double NewBuffer(int size = 16, int type = BUFFER_GROW, int alignment = 1)
-{
-    return Number(Call("buffer_create", {Real(size), Real(type), Real(alignment)}));
-}
-
 TEST_F(BufferTest, TheThirtyThirdBufferDoublesTheTableAndFreedHandlesComeBackFirst)
 {
     for (int i = 0; i < 33; ++i)

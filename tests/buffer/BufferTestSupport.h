@@ -52,6 +52,13 @@ inline double MapNumber(int32_t map, const char* key)
     return node ? node->value.real : NAN;
 }
 
+// A buffer made through buffer_create; its id.
+inline double NewBuffer(int size = 16, int type = BUFFER_GROW, int alignment = 1)
+{
+    return dstest::Number(
+        dstest::Call("buffer_create", {dstest::Real(size), dstest::Real(type), dstest::Real(alignment)}));
+}
+
 class BufferTest : public InstancesTest {
 protected:
     void SetUp() override

@@ -22,7 +22,7 @@ using dstest::Text;
 
 using Seeds = std::map<std::string, std::string>;
 
-std::string Bytes(const IBuffer& buffer, int32_t count)
+std::string FirstBytes(const IBuffer& buffer, int32_t count)
 {
     return std::string(reinterpret_cast<const char*>(buffer.data), size_t(count));
 }
@@ -59,7 +59,7 @@ protected:
         Buffer_Standard buffer(0, BUFFER_GROW, 4);
         for (const Val& value : values)
             RValue_Serialise(&value.v, &buffer);
-        return {{"values.bin", Bytes(buffer, buffer.usedSize)}};
+        return {{"values.bin", FirstBytes(buffer, buffer.usedSize)}};
     }
 
     Seeds BufferLoadSeeds()
@@ -76,30 +76,16 @@ protected:
         MemoryManager_Free(packed);
         // The first byte picks the landing offset (low bits) and the alignment (high bits).
         return {
-            {"typed.bin", std::string(1, '\x20') + Bytes(typed, typed.usedSize)},
+            {"typed.bin", std::string(1, '\x20') + FirstBytes(typed, typed.usedSize)},
             {"zlib.bin", std::string(1, '\0') + zlib},
             {"base64.txt", "YWJjZA=="},
         };
     }
 };
 
-// The corpus folder of the source tree: the first one found from the
-// directory the tests started in (the build tree lies inside the source tree).
-fs::path CorpusDirectory(fs::path from)
-{
-    for (; !from.empty(); from = from.parent_path()) {
-        if (fs::exists(from / "tests" / "fuzz" / "ReplayMain.cpp"))
-            return from / "tests" / "fuzz" / "corpus";
-        if (from == from.parent_path())
-            break;
-    }
-    return {};
-}
-
 TEST_F(FuzzSeedTest, CommittedCorporaMatchTheWriters)
 {
-    const fs::path corpus = CorpusDirectory(startDirectory);
-    ASSERT_FALSE(corpus.empty()) << "no source tree above " << startDirectory;
+    const fs::path corpus = fs::path(LX_SOURCE_DIR) / "tests" / "fuzz" / "corpus";
     const char* write = getenv("LX_WRITE_FUZZ_SEEDS");
     const std::pair<const char*, Seeds> harnesses[] = {
         {"json_reader", JsonSeeds()}, {"rvalue_deserialise", SavedValueSeeds()}, {"buffer_load", BufferLoadSeeds()}};

@@ -41,6 +41,19 @@ struct Val {
     uint32_t Kind() const { return RValue_Kind(&v); }
 };
 
+// Calls a builtin by name with argument values of any count.
+inline Val CallWith(const char* name, const std::vector<Val>& args)
+{
+    int32_t id = -1;
+    EXPECT_TRUE(Function_Find(name, &id)) << name;
+    std::vector<RValue*> argv;
+    for (const Val& arg : args)
+        argv.push_back(const_cast<RValue*>(&arg.v));
+    Val result;
+    Builtin_Call(nullptr, nullptr, &result.v, int32_t(argv.size()), id, argv.data());
+    return result;
+}
+
 inline Val Real(double d)
 {
     RValue v;

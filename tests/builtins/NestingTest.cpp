@@ -92,18 +92,6 @@ const NestingCase kCases[] = {
      [] { return std::vector<Val>{ArrayChain(1000000, 1), ArrayChain(1000000, 2)}; }, nullptr, 0},
 };
 
-Val CallWith(const char* name, const std::vector<Val>& args)
-{
-    int32_t id = -1;
-    EXPECT_TRUE(Function_Find(name, &id)) << name;
-    std::vector<RValue*> argv;
-    for (const Val& arg : args)
-        argv.push_back(const_cast<RValue*>(&arg.v));
-    Val result;
-    Builtin_Call(nullptr, nullptr, &result.v, int32_t(argv.size()), id, argv.data());
-    return result;
-}
-
 TEST_F(NestingTest, DeepValuesGiveAnAnswerOrAnErrorNamingTheBuiltin)
 {
     for (const NestingCase& c : kCases) {

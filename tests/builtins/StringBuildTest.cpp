@@ -4,27 +4,15 @@ namespace {
 
 using StringBuildTest = BuiltinsTest;
 
-struct TextCase {
+struct BuildCase {
     const char* builtin;
     std::vector<Val> args;
     const char* expected;
 };
 
-Val CallWith(const char* builtin, const std::vector<Val>& args)
+void ExpectTexts(const std::vector<BuildCase>& cases)
 {
-    int32_t id = -1;
-    EXPECT_TRUE(Function_Find(builtin, &id)) << builtin;
-    std::vector<RValue*> argv;
-    for (const Val& arg : args)
-        argv.push_back(const_cast<RValue*>(&arg.v));
-    Val result;
-    Builtin_Call(nullptr, nullptr, &result.v, int32_t(argv.size()), id, argv.data());
-    return result;
-}
-
-void ExpectTexts(const std::vector<TextCase>& cases)
-{
-    for (const TextCase& c : cases) {
+    for (const BuildCase& c : cases) {
         std::string shown;
         for (const Val& arg : c.args)
             shown += "[" + Show(arg) + "] ";

@@ -8,7 +8,7 @@ using StringMeasureTest = BuiltinsTest;
 // four-byte emoji between "a" and "b".
 constexpr const char* kHello = "h\xC3\xA9llo";
 constexpr const char* kAXA = "a\xC3\xA9" "a";
-constexpr const char* kEmoji = "a\xF0\x9F\x98\x80" "b";
+constexpr const char* kAEmojiB = "a\xF0\x9F\x98\x80" "b";
 
 struct NumberCase {
     const char* builtin;
@@ -20,19 +20,19 @@ TEST_F(StringMeasureTest, NumbersOfTextsCountCodePoints)
 {
     const NumberCase cases[] = {
         {"string_length", {Str(kHello)}, 5},
-        {"string_length", {Str(kEmoji)}, 3},
+        {"string_length", {Str(kAEmojiB)}, 3},
         {"string_length", {Str("")}, 0},
         {"string_length", {Real(123)}, 3},
         {"string_length", {Real(0.5)}, 4},
         {"string_byte_length", {Str(kHello)}, 6},
-        {"string_byte_length", {Str(kEmoji)}, 6},
+        {"string_byte_length", {Str(kAEmojiB)}, 6},
         {"string_byte_at", {Str(kHello), Real(3)}, 169},
         {"string_byte_at", {Str("abc"), Real(100)}, 'c'},
         {"string_byte_at", {Str("abc"), Real(-4)}, 'a'},
         {"string_byte_at", {Str(""), Real(1)}, 0},
         {"string_ord_at", {Str(kHello), Real(2)}, 233},
-        {"string_ord_at", {Str(kEmoji), Real(2)}, 0x1F600},
-        {"string_ord_at", {Str(kEmoji), Real(3)}, 'b'},
+        {"string_ord_at", {Str(kAEmojiB), Real(2)}, 0x1F600},
+        {"string_ord_at", {Str(kAEmojiB), Real(3)}, 'b'},
         {"string_ord_at", {Str(kHello), Real(0)}, 'h'},
         {"string_ord_at", {Str(kHello), Real(6)}, -1},
         {"string_pos", {Str(""), Str("abc")}, 0},
@@ -40,7 +40,7 @@ TEST_F(StringMeasureTest, NumbersOfTextsCountCodePoints)
         {"string_pos", {Str("b"), Str("abc")}, 2},
         {"string_pos", {Str("x"), Str("abc")}, 0},
         {"string_pos", {Str("l"), Str(kHello)}, 3},
-        {"string_pos", {Str("b"), Str(kEmoji)}, 3},
+        {"string_pos", {Str("b"), Str(kAEmojiB)}, 3},
         {"string_pos", {Str("abcd"), Str("abc")}, 0},
         {"string_pos_ext", {Str("a"), Str(kAXA), Real(1)}, 3},
         {"string_pos_ext", {Str("a"), Str(kAXA), Real(0)}, 1},
@@ -61,10 +61,10 @@ TEST_F(StringMeasureTest, NumbersOfTextsCountCodePoints)
         {"string_last_pos_ext", {Str("a"), Str(kAXA), Real(100)}, 3},
         {"string_last_pos_ext", {Str("a"), Str(kAXA), Real(-1)}, 0},
         {"string_last_pos_ext", {Str("aaaa"), Str(kAXA), Real(5)}, 0},
-        {"string_last_pos_ext", {Str("b"), Str(kEmoji), Real(3)}, 3},
+        {"string_last_pos_ext", {Str("b"), Str(kAEmojiB), Real(3)}, 3},
         {"string_count", {Str("aa"), Str("aaaa")}, 3},
         {"string_count", {Str("l"), Str(kHello)}, 2},
-        {"string_count", {Str(""), Str(kEmoji)}, 3},
+        {"string_count", {Str(""), Str(kAEmojiB)}, 3},
         {"string_count", {Str("a"), Str("")}, 0},
     };
     for (const NumberCase& c : cases) {
@@ -86,7 +86,7 @@ TEST_F(StringMeasureTest, NumbersOfTextsCountCodePoints)
 TEST_F(StringMeasureTest, CharactersAndBytesAsStrings)
 {
     EXPECT_EQ(Text(Call("string_char_at", {Str(kHello), Real(2)})), "\xC3\xA9");
-    EXPECT_EQ(Text(Call("string_char_at", {Str(kEmoji), Real(2)})), "\xF0\x9F\x98\x80");
+    EXPECT_EQ(Text(Call("string_char_at", {Str(kAEmojiB), Real(2)})), "\xF0\x9F\x98\x80");
     EXPECT_EQ(Text(Call("string_char_at", {Str(kHello), Real(0)})), "h");
     EXPECT_EQ(Text(Call("string_char_at", {Str(kHello), Real(-7)})), "h");
     EXPECT_EQ(Text(Call("string_char_at", {Str(kHello), Real(6)})), "");

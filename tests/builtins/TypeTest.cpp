@@ -23,7 +23,7 @@ RValue& Nothing(VXObjectBase*, VXObjectBase*, RValue& result, int, RValue**)
     return result;
 }
 
-Val Reals(int count, const Val& odd = Real(1))
+Val ArrayOfReals(int count, const Val& odd = Real(1))
 {
     Val a = ArrayOf({});
     for (int32_t i = 0; i < count; ++i) {
@@ -83,11 +83,11 @@ TEST_F(TypeTest, StructsMethodsAndMatrices)
         EXPECT_EQ(Number(Call("is_method", {c.value})), c.isMethod) << Show(c.value);
     }
 
-    EXPECT_EQ(Number(Call("is_matrix", {Reals(16)})), 1);
-    EXPECT_EQ(Number(Call("is_matrix", {Reals(16, Int64(5))})), 1);
-    EXPECT_EQ(Number(Call("is_matrix", {Reals(15)})), 0);
-    EXPECT_EQ(Number(Call("is_matrix", {Reals(16, Str("1"))})), 0);
-    EXPECT_EQ(Number(Call("is_matrix", {Reals(16, Bool(true))})), 0);
+    EXPECT_EQ(Number(Call("is_matrix", {ArrayOfReals(16)})), 1);
+    EXPECT_EQ(Number(Call("is_matrix", {ArrayOfReals(16, Int64(5))})), 1);
+    EXPECT_EQ(Number(Call("is_matrix", {ArrayOfReals(15)})), 0);
+    EXPECT_EQ(Number(Call("is_matrix", {ArrayOfReals(16, Str("1"))})), 0);
+    EXPECT_EQ(Number(Call("is_matrix", {ArrayOfReals(16, Bool(true))})), 0);
     EXPECT_EQ(Number(Call("is_matrix", {Typed(VALUE_VEC44, 0)})), 1);
 }
 

@@ -5,6 +5,9 @@
 #include "tests/gamefns/GameFnsTestSupport.h"
 #include "tests/instances/InstancesTestSupport.h"
 
+// An opaque red pixel of a run-time sprite (RGBA words).
+constexpr uint32_t kSolid = 0xFF0000FFu;
+
 inline Val Call(VXObjectBase* self, const char* name, std::initializer_list<Val> args = {})
 {
     return CallOn(self, nullptr, name, args);

@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr uint32_t kSolid = 0xFF0000FFu;
-
 // A run-time sprite from pixels (RGBA words), its index in the table.
 int32_t AddSprite(const std::vector<uint32_t>& pixels, int32_t width, int32_t height, bool precise,
                   int32_t xorigin = 0, int32_t yorigin = 0)

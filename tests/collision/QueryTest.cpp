@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr uint32_t kSolid = 0xFF0000FFu;
-
 // A sprite from rows of text: '#' solid, anything else clear.
 int32_t AddRows(const std::vector<std::string>& rows, bool precise)
 {

@@ -31,7 +31,7 @@ std::vector<uint8_t> TruncatedChunk()
     GameDataFile file = GameWith();
     file.AddStringTable().AddRaw("DAFL", std::vector<uint8_t>(16));
     std::vector<uint8_t> bytes = file.Build();
-    bytes.resize(bytes.size() - 8);
+    bytes.erase(bytes.end() - 8, bytes.end());
     FixLength(bytes);
     return bytes;
 }

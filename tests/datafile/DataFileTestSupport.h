@@ -90,6 +90,9 @@ public:
     uint32_t size;
 };
 
+// A builtin body that does nothing, for rows the tests only look up.
+inline void NoOpBuiltin(RValue&, VXObjectBase*, VXObjectBase*, int, RValue*) {}
+
 // Forgets what an earlier load left, so that each test loads as a fresh pass.
 inline void ResetLoaderState()
 {

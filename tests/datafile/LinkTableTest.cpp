@@ -14,8 +14,6 @@ bool ReadNothing(VXObjectBase*, int32_t, RValue*)
     return true;
 }
 
-void Nothing(RValue&, VXObjectBase*, VXObjectBase*, int, RValue*) {}
-
 // A stand-in for the compiled game's record: two own names, then a builtin
 // variable and a name no code uses; one builtin; three code rows.
 struct TestLink {
@@ -41,7 +39,7 @@ protected:
         ResetLoaderState();
         Variable_BuiltIn_Clear();
         Variable_BuiltIn_Add("test_x", ReadNothing, nullptr, false);
-        Function_Add("test_builtin", Nothing, 0, false);
+        Function_Add("test_builtin", NoOpBuiltin, 0, false);
         g_pGameLink = link.Record();
     }
     void TearDown() override

@@ -14,8 +14,6 @@ bool ReadSeven(VXObjectBase*, int32_t, RValue* out)
     return true;
 }
 
-void Nothing(RValue&, VXObjectBase*, VXObjectBase*, int, RValue*) {}
-
 class GlobalVariables : public ::testing::Test {
 protected:
     void SetUp() override
@@ -68,7 +66,7 @@ TEST_F(GlobalVariables, GlobalObjectHoldsItsContainerAndNewMembersGetFlags7)
 
 TEST_F(GlobalVariables, UnsetGlobalNamedLikeABuiltinFunctionReadsAsAMethod)
 {
-    Function_Add("test_global_function", Nothing, 0, false);
+    Function_Add("test_global_function", NoOpBuiltin, 0, false);
     const int32_t id = Variable_FindOrAllocSlot(nullptr, "test_global_function");
     RValue out;
     EXPECT_TRUE(Variable_GetInScope(id, int32_t(0x80000000), &out));

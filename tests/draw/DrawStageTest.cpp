@@ -41,15 +41,6 @@ lxdata::RoomDesc ColouredRoom(int32_t width, int32_t height, uint32_t colour)
     return room;
 }
 
-lxdata::RoomViewDesc View(int32_t x, int32_t y, int32_t w, int32_t h, int32_t px, int32_t py, int32_t pw, int32_t ph)
-{
-    lxdata::RoomViewDesc view;
-    view.visible = true;
-    view.xview = x, view.yview = y, view.wview = w, view.hview = h;
-    view.xport = px, view.yport = py, view.wport = pw, view.hport = ph;
-    return view;
-}
-
 class DrawStage : public DrawStageTest {};
 
 TEST_F(DrawStage, InstancesOnTheirLayersDrawWhereTheyStandInTheApplicationSurfaceAndTheWindow)

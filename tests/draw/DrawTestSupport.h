@@ -67,6 +67,16 @@ protected:
 
 // A header for a game whose window (and so its application surface) has that size.
 lxdata::GameHeaderDesc HeaderOfSize(int32_t width, int32_t height, int32_t majorVersion = 2);
+// A visible view showing (x, y, w, h) of the room in the port (px, py, pw, ph).
+inline lxdata::RoomViewDesc View(int32_t x, int32_t y, int32_t w, int32_t h, int32_t px, int32_t py, int32_t pw,
+                                 int32_t ph)
+{
+    lxdata::RoomViewDesc view;
+    view.visible = true;
+    view.xview = x, view.yview = y, view.wview = w, view.hview = h;
+    view.xport = px, view.yport = py, view.wport = pw, view.hport = ph;
+    return view;
+}
 // An instance layer holding those instance ids.
 lxdata::LayerDesc InstanceLayer(int32_t id, int32_t depth, std::vector<int32_t> instances, bool visible = true);
 

@@ -14,15 +14,6 @@ namespace {
 
 using namespace drawtest;
 
-lxdata::RoomViewDesc View(int32_t x, int32_t y, int32_t w, int32_t h, int32_t px, int32_t py, int32_t pw, int32_t ph)
-{
-    lxdata::RoomViewDesc view;
-    view.visible = true;
-    view.xview = x, view.yview = y, view.wview = w, view.hview = h;
-    view.xport = px, view.yport = py, view.wport = pw, view.hport = ph;
-    return view;
-}
-
 // A window of a given size without a device; the display state is put back afterwards.
 class WindowViews : public DrawStageTest {
 protected:

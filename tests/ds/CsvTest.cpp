@@ -5,6 +5,9 @@
 
 namespace {
 
+using filestest::FileTest;
+using filestest::Value;
+
 class CsvTest : public FileTest {
 protected:
     void SetUp() override
@@ -26,20 +29,20 @@ protected:
     // The grid from a file in the program folder, as rows of cells joined by '|'.
     std::string Load(const std::string& content)
     {
-        WriteFile(program / "table.csv", content);
-        return Rows(Call("load_csv", {"table.csv"}));
+        filestest::WriteFile(program / "table.csv", content);
+        return Rows(filestest::Call("load_csv", {"table.csv"}));
     }
 
     std::string Rows(const Value& grid)
     {
         if (grid.Real() < 0)
             return "none";
-        const double width = Call("ds_grid_width", {grid}).Real();
-        const double height = Call("ds_grid_height", {grid}).Real();
+        const double width = filestest::Call("ds_grid_width", {grid}).Real();
+        const double height = filestest::Call("ds_grid_height", {grid}).Real();
         std::string rows;
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
-                const Value cell = Call("ds_grid_get", {grid, double(x), double(y)});
+                const Value cell = filestest::Call("ds_grid_get", {grid, double(x), double(y)});
                 rows += RValue_Kind(&cell.v) == VALUE_STRING ? cell.Text() : "#" + std::to_string(int(cell.Real()));
                 rows += x + 1 < width ? "|" : "";
             }
@@ -69,7 +72,7 @@ TEST_F(CsvTest, LinesAndFieldsBecomeRowsAndColumnsOfStrings)
 
 TEST_F(CsvTest, MissingEmptyAndBlankFilesGiveNoGrid)
 {
-    EXPECT_EQ(Call("load_csv", {"absent.csv"}).Real(), -1);
+    EXPECT_EQ(filestest::Call("load_csv", {"absent.csv"}).Real(), -1);
     EXPECT_EQ(Load(""), "none");
     EXPECT_EQ(Load("\r\n\n\r"), "none");
     int32_t last;
@@ -79,14 +82,14 @@ TEST_F(CsvTest, MissingEmptyAndBlankFilesGiveNoGrid)
 
 TEST_F(CsvTest, TheSaveAreaIsReadFirst)
 {
-    WriteFile(save / "both.csv", "saved\n");
-    WriteFile(program / "both.csv", "shipped\n");
-    EXPECT_EQ(Rows(Call("load_csv", {"both.csv"})), "saved/");
+    filestest::WriteFile(save / "both.csv", "saved\n");
+    filestest::WriteFile(program / "both.csv", "shipped\n");
+    EXPECT_EQ(Rows(filestest::Call("load_csv", {"both.csv"})), "saved/");
 }
 
 TEST_F(CsvTest, ANameThatIsNoStringIsAScriptError)
 {
-    EXPECT_EQ(Call("load_csv", {3.0}).Real(), -1);
+    EXPECT_EQ(filestest::Call("load_csv", {3.0}).Real(), -1);
     EXPECT_EQ(errors.Last(), "load_csv - parameter should be a filename");
 }
 

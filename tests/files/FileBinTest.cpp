@@ -7,6 +7,7 @@
 
 namespace {
 
+using namespace filestest;
 using FileBin = FileTest;
 
 constexpr double kRead = 0, kWrite = 1, kReadWrite = 2;

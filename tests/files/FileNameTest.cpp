@@ -4,6 +4,7 @@
 
 namespace {
 
+using namespace filestest;
 using FileName = FileTest;
 
 TEST_F(FileName, NamesSplitAsScriptsExpect)

@@ -6,6 +6,7 @@
 
 namespace {
 
+using namespace filestest;
 using FileSystem = FileTest;
 
 // Every name a search gives, in order.

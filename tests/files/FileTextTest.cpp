@@ -7,6 +7,7 @@
 
 namespace {
 
+using namespace filestest;
 using FileText = FileTest;
 
 TEST_F(FileText, LinesAreWrittenWithCrLfAndOnlyOnClose)

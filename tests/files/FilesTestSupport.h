@@ -24,6 +24,8 @@
 #include "Platform/Console.h"
 #include "tests/script/ScriptTestSupport.h"
 
+namespace filestest {
+
 namespace fs = std::filesystem;
 
 class CollectingConsole : public tagIConsole {
@@ -153,3 +155,5 @@ private:
     tagIConsole* m_savedConsole = nullptr;
     tagIConsole* m_savedDebug = nullptr;
 };
+
+}  // namespace filestest

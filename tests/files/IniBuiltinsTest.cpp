@@ -4,6 +4,8 @@
 
 namespace {
 
+using namespace filestest;
+
 class IniTest : public FileTest {
 protected:
     void TearDown() override

@@ -13,6 +13,7 @@
 
 namespace {
 
+using namespace filestest;
 using LoadSave = FileTest;
 
 std::string ReadWith(uint8_t* (*read)(const char*, int32_t*), const char* name)

@@ -8,6 +8,8 @@
 
 namespace {
 
+using namespace filestest;
+
 class RunnerLoadGameTest : public FileTest {
 protected:
     void TearDown() override

@@ -9,6 +9,8 @@
 
 namespace {
 
+using namespace filestest;
+
 std::string ResolveRead(const char* name, int capacity = 2048)
 {
     std::vector<char> dst(size_t(capacity), 'x');  // exactly the capacity, so an overrun shows

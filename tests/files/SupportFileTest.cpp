@@ -12,6 +12,7 @@
 
 namespace {
 
+using namespace filestest;
 using SupportFile = FileTest;
 
 std::string Take(char* text)

@@ -11,6 +11,7 @@
 
 namespace {
 
+using namespace filestest;
 using Unzip = FileTest;
 
 // Writes an archive with these (name, bytes) entries; a name ending in "/" is a folder.

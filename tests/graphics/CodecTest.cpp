@@ -48,12 +48,6 @@ Decoded Decode(Decoder decoder, const std::vector<uint8_t>& blob)
 
 // --- PNG ---
 
-struct PNGCase {
-    const char* name;
-    PNGLayout layout;
-    std::vector<uint32_t> expected;
-};
-
 std::vector<PNGCase> PNGCases()
 {
     auto one = [](int type, int depth, std::vector<uint8_t> row) {

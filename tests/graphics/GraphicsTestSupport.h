@@ -62,6 +62,12 @@ struct PNGLayout {
     bool interlaced = false;
 };
 std::vector<uint8_t> MakePNG(const PNGLayout& layout);
+// A named PNG layout and the pixels it decodes to, rows from the top.
+struct PNGCase {
+    const char* name;
+    PNGLayout layout;
+    std::vector<uint32_t> expected;
+};
 // An 8-bit RGBA PNG of these pixels (red in the low byte).
 std::vector<uint8_t> MakeRGBAPNG(int32_t width, int32_t height, const std::vector<uint32_t>& pixels);
 

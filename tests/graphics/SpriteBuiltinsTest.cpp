@@ -107,12 +107,6 @@ TEST_F(SpriteBuiltins, TheGeneratorsSequenceLeavesPreciseMasksOverTheFullImage)
     EXPECT_EQ(Number(Call("sprite_delete", {Real(index)})), -1);
 }
 
-struct PNGCase {
-    const char* name;
-    PNGLayout layout;
-    std::vector<uint32_t> expected;  // rows from the top
-};
-
 // 2 x 2 images; 16-bit samples repeat their byte, so every way down to 8 bits agrees.
 std::vector<PNGCase> EveryColourType()
 {

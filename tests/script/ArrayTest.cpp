@@ -9,24 +9,11 @@
 #include "Files/Code/JSObject.h"
 #include "Files/Code/VXObjectBase.h"
 #include "tests/script/ScriptTestSupport.h"
+#include "tests/script/ScriptValues.h"
 
 namespace {
 
-RValue Real(double d)
-{
-    RValue v;
-    RValue_SetReal(&v, d);
-    return v;
-}
-
-RValue ObjectValue(VXObjectBase* object)
-{
-    RValue v;
-    v.obj = object;
-    v.flags = 0;
-    v.kind = VALUE_OBJECT;
-    return v;
-}
+using namespace scripttest;
 
 const RValue& Element(const RValue& array, int32_t i)
 {

@@ -7,13 +7,14 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/RValueConvert.h"
 #include "ScriptTestSupport.h"
+#include "tests/script/ScriptValues.h"
 
 namespace {
 
-RValue Real(double d) { RValue v; RValue_SetReal(&v, d); return v; }
-RValue Str(const char* s) { RValue v; RValue_SetUnset(&v); RValue_CreateString(&v, s); v.flags = 0; return v; }
+using namespace scripttest;
+
 RValue Undefined() { RValue v; RValue_SetUndefined(&v); return v; }
-RValue Bool(double d) { RValue v; v.real = d; v.flags = 0; v.kind = VALUE_BOOL; return v; }
+RValue BoolHolding(double d) { RValue v; v.real = d; v.flags = 0; v.kind = VALUE_BOOL; return v; }
 
 // Runs a getter as the builtin "probe" would, so that messages name it.
 template <typename F>
@@ -41,7 +42,7 @@ TEST(Arguments, NumbersConvertAsTheGettersSay)
 TEST(Arguments, WrongKindsNameTheBuiltinAndFallBack)
 {
     ErrorCapture errors;
-    RValue args[] = {Str("-5"), Undefined(), Str("yes"), Str("12"), Bool(NAN)};
+    RValue args[] = {Str("-5"), Undefined(), Str("yes"), Str("12"), BoolHolding(NAN)};
     EXPECT_EQ(AsBuiltin([&] { return Arg_GetReal(args, 0); }), 0.0);
     EXPECT_EQ(errors.Last(), "probe argument 1 incorrect type (string) expecting a Number (VXGR)");
     EXPECT_EQ(AsBuiltin([&] { return Arg_GetFloat(args, 0); }), -5.0f);
@@ -78,12 +79,12 @@ TEST(Arguments, TextsOfOneCallStayValidUntilTheReset)
     Arg_ResetScratch();
 }
 
-int g_Calls = 0;
+int g_GetterCalls = 0;
 RFunction* g_SeenRow = nullptr;
 
 void Echo(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 {
-    ++g_Calls;
+    ++g_GetterCalls;
     g_SeenRow = g_pCurrentBuiltin;
     EXPECT_EQ(RValue_Kind(&result), VALUE_UNDEFINED);
     if (argc > 0)
@@ -106,9 +107,9 @@ TEST(BuiltinTable, RowsAreFoundByNameAndCalledByIndex)
     RValue b = Str("last");
     RValue* argv[] = {&a, &b};
     RValue result = Real(9);
-    g_Calls = 0;
+    g_GetterCalls = 0;
     Builtin_Call(nullptr, nullptr, &result, 2, before, argv);
-    EXPECT_EQ(g_Calls, 1);
+    EXPECT_EQ(g_GetterCalls, 1);
     EXPECT_EQ(g_SeenRow, &g_Functions[before]);
     EXPECT_EQ(g_pCurrentBuiltin, nullptr);
     EXPECT_STREQ(RValue_Text(&result), "last");

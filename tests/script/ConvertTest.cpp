@@ -16,11 +16,12 @@
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
 #include "tests/script/ConvertTestSupport.h"
+#include "tests/script/ScriptValues.h"
 
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using namespace scripttest;
+
 constexpr int32_t kIndefinite32 = INT32_MIN;
 constexpr int64_t kIndefinite64 = INT64_MIN;
 
@@ -51,27 +52,6 @@ void Throw(RValue&, VXObjectBase*, VXObjectBase*, int, RValue*)
 {
     throw std::runtime_error("toString failed");
 }
-
-// Collects what the error console receives while alive.
-class ErrorConsoleCapture : public tagIConsole {
-public:
-    ErrorConsoleCapture() : m_saved(g_pErrorConsole) { g_pErrorConsole = this; }
-    ~ErrorConsoleCapture() override { g_pErrorConsole = m_saved; }
-    ErrorConsoleCapture(const ErrorConsoleCapture&) = delete;
-    ErrorConsoleCapture& operator=(const ErrorConsoleCapture&) = delete;
-
-    void OutputV(const char* format, va_list args) override
-    {
-        char text[256];
-        vsnprintf(text, sizeof(text), format, args);
-        m_text += text;
-    }
-    std::string Take() { return std::exchange(m_text, std::string()); }
-
-private:
-    tagIConsole* m_saved;
-    std::string m_text;
-};
 
 using ConvertTest = ConvertFixture;
 

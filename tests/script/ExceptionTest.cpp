@@ -10,8 +10,11 @@
 #include "Files/Run/ErrorReport.h"
 #include "Platform/ErrorPrint.h"
 #include "Platform/MemoryManager.h"
+#include "tests/script/ScriptValues.h"
 
 namespace {
+
+using namespace scripttest;
 
 const RValue* Member(const RValue& value, const char* name)
 {
@@ -22,13 +25,6 @@ std::string MemberText(const RValue& value, const char* name)
 {
     const char* text = RValue_Text(Member(value, name));
     return text ? text : "";
-}
-
-RValue Real(double d)
-{
-    RValue v;
-    RValue_SetReal(&v, d);
-    return v;
 }
 
 // Runtime errors go through the error report while a test runs.

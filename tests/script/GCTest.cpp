@@ -17,12 +17,15 @@
 #include "Files/Code/VXObjectBase.h"
 #include "Platform/Bucket.h"
 #include "Platform/Console.h"
+#include "tests/script/ScriptValues.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
 #endif
 
 namespace {
+
+using namespace scripttest;
 
 constexpr int kFillerCount = 2000;
 
@@ -125,15 +128,6 @@ RValue ArrayValue(RefDynamicArrayOfRValue* array)
     value.arr = array;
     value.flags = 0;
     value.kind = VALUE_ARRAY;
-    return value;
-}
-
-RValue ObjectValue(VXObjectBase* object)
-{
-    RValue value;
-    value.obj = object;
-    value.flags = 0;
-    value.kind = VALUE_OBJECT;
     return value;
 }
 
@@ -657,25 +651,6 @@ TEST_F(GCTest, StressModesCollectAtSafePoints)
     EXPECT_FALSE(InTable(late));
 }
 
-// Collects what is written to the error console while alive.
-class ErrorConsoleCapture : public tagIConsole {
-public:
-    ErrorConsoleCapture() : m_saved(g_pErrorConsole) { g_pErrorConsole = this; }
-    ~ErrorConsoleCapture() override { g_pErrorConsole = m_saved; }
-
-    void OutputV(const char* format, va_list args) override
-    {
-        char line[256];
-        vsnprintf(line, sizeof(line), format, args);
-        text += line;
-    }
-
-    std::string text;
-
-private:
-    tagIConsole* m_saved;
-};
-
 TEST_F(GCTest, DeferredEntriesThatCannotBeReleasedAreReportedAndSkipped)
 {
     GCDeferredQueue* queue = GCDeferred_Queue();
@@ -686,7 +661,7 @@ TEST_F(GCTest, DeferredEntriesThatCannotBeReleasedAreReportedAndSkipped)
 
     GC_ProcessDeferred();
 
-    EXPECT_EQ(errors.text, "Invalid rval found in decref list\nNULL array found in free list\n");
+    EXPECT_EQ(errors.Take(), "Invalid rval found in decref list\nNULL array found in free list\n");
     EXPECT_EQ(RValue_Kind(&number), VALUE_UNSET);
     EXPECT_EQ(queue->values.count, 0u);
     EXPECT_EQ(queue->arrays.count, 0u);

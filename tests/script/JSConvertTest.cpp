@@ -9,11 +9,11 @@
 #include "Files/Code/JSConvert.h"
 #include "Files/Code/RValueConvert.h"
 #include "tests/script/ConvertTestSupport.h"
+#include "tests/script/ScriptValues.h"
 
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using namespace scripttest;
 
 double JSNaN()
 {
@@ -24,23 +24,23 @@ double JSNaN()
 }
 
 // The order in which the test methods ran.
-std::string g_Calls;
+std::string g_ConversionCalls;
 
 void ValueOfOne(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
 {
-    g_Calls += "v";
+    g_ConversionCalls += "v";
     RValue_SetReal(&result, 1);
 }
 
 void ValueOfTwo(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
 {
-    g_Calls += "w";
+    g_ConversionCalls += "w";
     RValue_SetReal(&result, 2);
 }
 
 void ToStringS(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
 {
-    g_Calls += "s";
+    g_ConversionCalls += "s";
     RValue_SetString(&result, "s");
 }
 
@@ -60,7 +60,7 @@ protected:
     void SetUp() override
     {
         ConvertFixture::SetUp();
-        g_Calls.clear();
+        g_ConversionCalls.clear();
     }
 
     RValue Number(const RValue& v, bool int64 = false)
@@ -174,7 +174,7 @@ TEST_F(JSConvertTest, ToPrimitiveHintOrder)
     RValue_Free(&out);
     EXPECT_EQ(F_JS_ToPrimitive(&out, &v, VALUE_INT64), 0);
     EXPECT_EQ(out.real, 1);
-    EXPECT_EQ(g_Calls, "svvsv");
+    EXPECT_EQ(g_ConversionCalls, "svvsv");
 
     const RValue primitive = String("p");
     EXPECT_EQ(F_JS_ToPrimitive(&out, &primitive, VALUE_REAL), 0);
@@ -366,13 +366,13 @@ TEST_F(JSConvertTest, LessThan)
 
     const RValue first = MakeObjectValue(Object({{"valueOf", ValueOfOne}}));
     const RValue second = MakeObjectValue(Object({{"valueOf", ValueOfTwo}}));
-    g_Calls.clear();
+    g_ConversionCalls.clear();
     EXPECT_EQ(JS_LessThan(&out, &first, &second, true), 0);
     EXPECT_EQ(out.real, 1);
-    EXPECT_EQ(g_Calls, "vw");
-    g_Calls.clear();
+    EXPECT_EQ(g_ConversionCalls, "vw");
+    g_ConversionCalls.clear();
     EXPECT_EQ(JS_LessThan(&out, &first, &second, false), 0);
-    EXPECT_EQ(g_Calls, "wv");
+    EXPECT_EQ(g_ConversionCalls, "wv");
 
     const RValue array = Array({});
     EXPECT_EQ(JS_LessThan(&out, &array, &first, true), 1);

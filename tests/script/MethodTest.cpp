@@ -12,36 +12,11 @@
 #include "Files/Code/VXObjectBase.h"
 #include "Files/Script/Script.h"
 #include "tests/script/ScriptTestSupport.h"
+#include "tests/script/ScriptValues.h"
 
 namespace {
 
-int32_t Slot(const char* name)
-{
-    return Variable_FindOrAllocSlot(nullptr, name);
-}
-
-RValue Real(double d, uint32_t flags = 0)
-{
-    RValue v;
-    RValue_SetReal(&v, d);
-    v.flags = flags;
-    return v;
-}
-
-RValue ObjectValue(VXObjectBase* object, uint32_t kind = VALUE_OBJECT)
-{
-    RValue v;
-    v.obj = object;
-    v.flags = 0;
-    v.kind = kind;
-    return v;
-}
-
-std::string Text(const RValue& v)
-{
-    const char* text = RValue_Text(&v);
-    return text ? text : "";
-}
+using namespace scripttest;
 
 // What the test functions saw on their last call.
 struct Call {

@@ -11,8 +11,11 @@
 #include <string>
 
 #include "Files/Code/NumberText.h"
+#include "tests/script/ScriptValues.h"
 
 namespace {
+
+using namespace scripttest;
 
 std::string Format(double value, int digits = 0, size_t size = 256)
 {
@@ -20,9 +23,6 @@ std::string Format(double value, int digits = 0, size_t size = 256)
     const char* end = Number_Format(buffer, &value, digits, size);
     return end ? std::string(buffer, size_t(end - buffer)) : std::string("<null>");
 }
-
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 TEST(NumberText, ShortestLayout)
 {

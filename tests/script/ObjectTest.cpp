@@ -14,35 +14,11 @@
 #include "Files/Code/VXObjectBase.h"
 #include "Platform/Bucket.h"
 #include "tests/script/ScriptTestSupport.h"
+#include "tests/script/ScriptValues.h"
 
 namespace {
 
-int32_t Slot(const char* name)
-{
-    return Variable_FindOrAllocSlot(nullptr, name);
-}
-
-RValue Real(double d)
-{
-    RValue v;
-    RValue_SetReal(&v, d);
-    return v;
-}
-
-RValue ObjectValue(VXObjectBase* object)
-{
-    RValue v;
-    v.obj = object;
-    v.flags = 0;
-    v.kind = VALUE_OBJECT;
-    return v;
-}
-
-std::string Text(const RValue& v)
-{
-    const char* text = RValue_Text(&v);
-    return text ? text : "";
-}
+using namespace scripttest;
 
 // Every struct a test makes is released at its end.
 class ObjectTest : public testing::Test {

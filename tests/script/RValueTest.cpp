@@ -7,16 +7,15 @@
 #include "Files/Code/RValue.h"
 #include "Files/Code/RValueConvert.h"
 #include "ScriptTestSupport.h"
+#include "tests/script/ScriptValues.h"
 
 namespace {
 
-RValue Real(double d) { RValue v; RValue_SetReal(&v, d); return v; }
+using namespace scripttest;
+
 RValue Int32(int32_t i) { RValue v; v.v64 = 0; v.v32 = i; v.flags = 0; v.kind = VALUE_INT32; return v; }
 RValue Int64(int64_t i) { RValue v; v.v64 = i; v.flags = 0; v.kind = VALUE_INT64; return v; }
 RValue Bool(bool b) { RValue v; v.real = b; v.flags = 0; v.kind = VALUE_BOOL; return v; }
-RValue Str(const char* s) { RValue v; RValue_SetUnset(&v); RValue_CreateString(&v, s); v.flags = 0; return v; }
-
-std::string Text(const RValue& v) { const char* t = RValue_Text(&v); return t ? t : ""; }
 
 TEST(RValue, IsSixteenBytesWithTheKindInTheLowBits)
 {

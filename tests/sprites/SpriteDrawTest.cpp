@@ -16,11 +16,11 @@ namespace {
 using gfxtest::BatchVertices;
 using gfxtest::Rgba;
 
-std::string g_ScriptErrors;
+std::string g_DrawErrors;
 
-void CollectScriptError(const char* message)
+void CollectDrawError(const char* message)
 {
-    g_ScriptErrors += message;
+    g_DrawErrors += message;
 }
 
 class SpriteBatch : public gfxtest::BatchTest {
@@ -28,8 +28,8 @@ protected:
     void SetUp() override
     {
         BatchTest::SetUp();
-        g_ScriptErrors.clear();
-        Error_SetReportFunction(CollectScriptError);
+        g_DrawErrors.clear();
+        Error_SetReportFunction(CollectDrawError);
         savedNoCulling = g_NoCulling;
         g_NoCulling = false;
         g_ViewChanged = false;
@@ -199,9 +199,9 @@ TEST_F(SpriteBatch, PartAndGeneralDrawsRefuseNineSliceSprites)
     auto sprite = spritetest::StripSprite({"##", "##"});
     Margins(*sprite, 1);
     sprite->DrawPart(0, 0, 0, 1, 1, 0, 0, 1, 1, 0xFFFFFF, 1);
-    EXPECT_NE(g_ScriptErrors.find("This function can't be used to draw sprites that have nine-slice drawing enabled"),
+    EXPECT_NE(g_DrawErrors.find("This function can't be used to draw sprites that have nine-slice drawing enabled"),
               std::string::npos)
-        << g_ScriptErrors;
+        << g_DrawErrors;
     EXPECT_EQ(g_VertexBatch.count, 0);
 }
 

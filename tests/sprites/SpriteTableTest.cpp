@@ -21,12 +21,12 @@ void WriteFile(const gfxtest::fs::path& path, const std::vector<uint8_t>& bytes)
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-std::string g_ScriptErrors;
+std::string g_TableErrors;
 
-void CollectScriptError(const char* message)
+void CollectTableError(const char* message)
 {
-    g_ScriptErrors += message;
-    g_ScriptErrors += "\n";
+    g_TableErrors += message;
+    g_TableErrors += "\n";
 }
 
 class SpriteTable : public ::testing::Test {
@@ -34,8 +34,8 @@ protected:
     void SetUp() override
     {
         Sprite_FreeAll();
-        g_ScriptErrors.clear();
-        Error_SetReportFunction(CollectScriptError);
+        g_TableErrors.clear();
+        Error_SetReportFunction(CollectTableError);
     }
     void TearDown() override
     {
@@ -234,12 +234,12 @@ TEST_F(SpriteTable, MergeAndAlphaTransferNeedSpritesWithBitmaps)
     fromData.num_subimages = 1;
     fromData.frames = {&entry};
     a->Merge(&fromData);
-    EXPECT_NE(g_ScriptErrors.find("sprite_merge() requires the source sprite to have been duplicated"),
+    EXPECT_NE(g_TableErrors.find("sprite_merge() requires the source sprite to have been duplicated"),
               std::string::npos);
-    g_ScriptErrors.clear();
+    g_TableErrors.clear();
     fromData.SetAlphaFromSprite(a.get());
     EXPECT_NE(
-        g_ScriptErrors.find("sprite_set_alpha_from_sprite() requires the destination sprite to have been duplicated"),
+        g_TableErrors.find("sprite_set_alpha_from_sprite() requires the destination sprite to have been duplicated"),
         std::string::npos);
     fromData.frames.clear();
 }

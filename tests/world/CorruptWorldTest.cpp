@@ -18,7 +18,7 @@ uint32_t Body(const std::vector<uint8_t>& bytes, const char* tag)
     return FindChunk(bytes, tag) + 8;
 }
 
-std::vector<uint8_t> Objects()
+std::vector<uint8_t> ObjectsFile()
 {
     ObjectsDesc objects;
     ObjectDesc object;
@@ -65,7 +65,7 @@ RoomDesc Room()
     return room;
 }
 
-std::vector<uint8_t> Rooms()
+std::vector<uint8_t> RoomsFile()
 {
     GameDataFile file = GameWith();
     file.Add("ROOM", BuildRooms({Room()}));
@@ -106,49 +106,49 @@ struct CorruptCase {
 const CorruptCase kCases[] = {
     {"ObjectCountPastChunk",
      [] {
-         auto b = Objects();
+         auto b = ObjectsFile();
          Patch(b, Body(b, "OBJT"), 1000);
          return b;
      },
      "(OBJT): object records: 1000 entries run past the end of the chunk"},
     {"ObjectRecordOutsideFile",
      [] {
-         auto b = Objects();
+         auto b = ObjectsFile();
          Patch(b, Body(b, "OBJT") + 4, kOutside);
          return b;
      },
      "(OBJT): object record at 2147483632 outside the file"},
     {"ObjectNameOutsideFile",
      [] {
-         auto b = Objects();
+         auto b = ObjectsFile();
          Patch(b, ObjectRecord(b), kOutside);
          return b;
      },
      "(OBJT): object name: text at 2147483632 does not end inside the file"},
     {"NegativeShapePoints",
      [] {
-         auto b = Objects();
+         auto b = ObjectsFile();
          Patch(b, ObjectRecord(b) + 68, uint32_t(-1));
          return b;
      },
      "(OBJT): object shape points: negative count -1"},
     {"ShapePointsPastTheFile",
      [] {
-         auto b = Objects();
+         auto b = ObjectsFile();
          Patch(b, ObjectRecord(b) + 68, 0x10000000u);
          return b;
      },
      "(OBJT): object shape points outside the file"},
     {"EventTypesPastTheFile",
      [] {
-         auto b = Objects();
+         auto b = ObjectsFile();
          Patch(b, EventTable(b), 0x20000000u);
          return b;
      },
      "(OBJT): object event types outside the file"},
     {"EventListOutsideFile",
      [] {
-         auto b = Objects();
+         auto b = ObjectsFile();
          Patch(b, EventTable(b) + 4 + 4 * 3, kOutside);
          return b;
      },
@@ -162,63 +162,63 @@ const CorruptCase kCases[] = {
      "(OBJT): object 0: the parent relation has a cycle"},
     {"RoomCountPastChunk",
      [] {
-         auto b = Rooms();
+         auto b = RoomsFile();
          Patch(b, Body(b, "ROOM"), 100000);
          return b;
      },
      "(ROOM): room records: 100000 entries run past the end of the chunk"},
     {"RoomRecordOutsideFile",
      [] {
-         auto b = Rooms();
+         auto b = RoomsFile();
          Patch(b, Body(b, "ROOM") + 4, kOutside);
          return b;
      },
      "(ROOM): room record at 2147483632 outside the file"},
     {"ViewListOutsideFile",
      [] {
-         auto b = Rooms();
+         auto b = RoomsFile();
          Patch(b, RoomRecord(b) + 44, kOutside);
          return b;
      },
      "(ROOM): room views at 2147483632 outside the file"},
     {"InstanceEntryOutsideFile",
      [] {
-         auto b = Rooms();
+         auto b = RoomsFile();
          Patch(b, ReadWord(b, RoomRecord(b) + 48) + 4, kOutside);
          return b;
      },
      "(ROOM): room instances at 2147483632 outside the file"},
     {"InstanceCountPastTheFile",
      [] {
-         auto b = Rooms();
+         auto b = RoomsFile();
          Patch(b, ReadWord(b, RoomRecord(b) + 48), 0x01000000u);
          return b;
      },
      "(ROOM): room instances outside the file"},
     {"LayerCountPastTheFile",
      [] {
-         auto b = Rooms();
+         auto b = RoomsFile();
          Patch(b, ReadWord(b, RoomRecord(b) + 88), 0x01000000u);
          return b;
      },
      "(ROOM): layer list outside the file"},
     {"LayerPropertiesPastTheFile",
      [] {
-         auto b = Rooms();
+         auto b = RoomsFile();
          Patch(b, LayerRecord(b, 0) + 44, 0x01000000u);
          return b;
      },
      "(ROOM): layer effect properties outside the file"},
     {"InstanceLayerIdsPastTheFile",
      [] {
-         auto b = Rooms();
+         auto b = RoomsFile();
          Patch(b, LayerRecord(b, 0) + 48, 0x01000000u);
          return b;
      },
      "(ROOM): instance layer ids outside the file"},
     {"TileLayerCellsPastTheFile",
      [] {
-         auto b = Rooms();
+         auto b = RoomsFile();
          Patch(b, LayerRecord(b, 1) + 52, 0x10000);
          Patch(b, LayerRecord(b, 1) + 56, 0x10000);
          return b;
@@ -226,7 +226,7 @@ const CorruptCase kCases[] = {
      "(ROOM): tile layer cells outside the file"},
     {"AssetSpriteOutsideFile",
      [] {
-         auto b = Rooms();
+         auto b = RoomsFile();
          Patch(b, ReadWord(b, LayerRecord(b, 2) + 52) + 4, kOutside);
          return b;
      },

@@ -6,9 +6,6 @@ namespace lxdata {
 
 namespace {
 
-// Only the code index at byte 32 of an action record is read.
-constexpr uint32_t kActionCodeIndex = 32;
-
 void WriteEvent(ChunkBody& body, const ObjectEventDesc& event)
 {
     body.S32(event.subtype).S32(event.actionCount);

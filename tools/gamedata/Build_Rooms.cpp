@@ -54,7 +54,7 @@ void WriteTile(ChunkBody& body, const RoomTileDesc& t)
     body.S32(t.depth).S32(t.id).F32(t.xscale).F32(t.yscale).U32(t.colour);
 }
 
-void WriteSprite(ChunkBody& body, const LayerSpriteDesc& s)
+void WriteLayerSprite(ChunkBody& body, const LayerSpriteDesc& s)
 {
     body.Str(s.name).S32(s.sprite).S32(s.x).S32(s.y).F32(s.xscale).F32(s.yscale).U32(s.colour);
     body.F32(s.imageSpeed).S32(s.speedType).F32(s.imageIndex).F32(s.angle);
@@ -85,7 +85,7 @@ void WriteTypeData(ChunkBody& body, const LayerDesc& layer)
         const uint32_t spritesAt = Placeholder(body);
         const uint32_t sequencesAt = Placeholder(body);
         WriteList(body, tilesAt, layer.tiles, [&](const RoomTileDesc& t) { WriteTile(body, t); });
-        WriteList(body, spritesAt, layer.sprites, [&](const LayerSpriteDesc& s) { WriteSprite(body, s); });
+        WriteList(body, spritesAt, layer.sprites, [&](const LayerSpriteDesc& s) { WriteLayerSprite(body, s); });
         WriteList(body, sequencesAt, layer.sequences, [&](const LayerSequenceDesc& s) { WriteSequence(body, s); });
         break;
     }

@@ -6,9 +6,6 @@ namespace lxdata {
 
 namespace {
 
-// Only the code index at byte 32 of an action record is read.
-constexpr uint32_t kActionCodeIndex = 32;
-
 void WriteEventEntry(ChunkBody& body, int32_t codeIndex)
 {
     body.S32(0).S32(1);

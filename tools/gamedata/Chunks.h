@@ -13,6 +13,10 @@
 
 namespace lxdata {
 
+// Only the code index at byte 32 of an action record (an object's or a time
+// line's event action) is read.
+constexpr uint32_t kActionCodeIndex = 32;
+
 // GEN8, laid out by format version: fields a version does not have are not written.
 struct GameHeaderDesc {
     uint8_t debug = 1;

@@ -13,7 +13,7 @@
 
 namespace {
 
-void SetReal(RValue& result, double value)
+void BufferBuiltins_SetReal(RValue& result, double value)
 {
     RValue_Free(&result);
     RValue_SetReal(&result, value);
@@ -43,7 +43,7 @@ void F_BufferCreate(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* a
     const int32_t size = Arg_GetInt32(args, 0);
     const int32_t type = Arg_GetInt32(args, 1);
     const int32_t alignment = Arg_GetInt32(args, 2);
-    SetReal(result, -1);
+    BufferBuiltins_SetReal(result, -1);
     if (size < 0) {
         Error_Print("buffer_create: Illegal size %d", size);
         return;
@@ -52,7 +52,7 @@ void F_BufferCreate(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* a
         Error_Print("buffer_create: Illegal alignment size %d", alignment);
         return;
     }
-    SetReal(result, Buffer_Create(size, type, alignment));
+    BufferBuiltins_SetReal(result, Buffer_Create(size, type, alignment));
 }
 
 void F_BufferDelete(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -73,11 +73,11 @@ void F_BufferWrite(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* ar
     IBuffer* buffer = Buffer_Get(Arg_GetInt32(args, 0));
     const int32_t type = Arg_GetInt32(args, 1);
     if (!buffer) {
-        SetReal(result, -1);
+        BufferBuiltins_SetReal(result, -1);
         Error_Print("Illegal Buffer Index %d", Arg_GetInt32(args, 0));
         return;
     }
-    SetReal(result, buffer->Write(type, &args[2]));
+    BufferBuiltins_SetReal(result, buffer->Write(type, &args[2]));
 }
 
 void F_BufferRead(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -89,7 +89,7 @@ void F_BufferRead(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* arg
     if (buffer->Read(type, &result) == 0)
         return;
     const bool outside = RValue_Kind(&result) == VALUE_REAL && result.real == BUFFER_OUTSIDE;
-    SetReal(result, 0);
+    BufferBuiltins_SetReal(result, 0);
     if (outside)
         Error_Print("Attempting to read from outside the buffer, returning 0");
 }
@@ -110,16 +110,16 @@ void F_BufferPeek(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* arg
 
 void F_BufferSeek(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    SetReal(result, -1);
+    BufferBuiltins_SetReal(result, -1);
     if (IBuffer* buffer = Buffer_Arg(args, 0))
-        SetReal(result, buffer->Seek(Arg_GetInt32(args, 1), Arg_GetInt32(args, 2)));
+        BufferBuiltins_SetReal(result, buffer->Seek(Arg_GetInt32(args, 1), Arg_GetInt32(args, 2)));
 }
 
 void F_BufferTell(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    SetReal(result, -1);
+    BufferBuiltins_SetReal(result, -1);
     if (IBuffer* buffer = Buffer_Arg(args, 0))
-        SetReal(result, buffer->cursor);
+        BufferBuiltins_SetReal(result, buffer->cursor);
 }
 
 void F_BufferCopy(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -141,7 +141,7 @@ void F_BufferCopy(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* arg
         return;
     }
     source->CopyTo(Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), destination, Arg_GetInt32(args, 4));
-    SetReal(result, 0);
+    BufferBuiltins_SetReal(result, 0);
 }
 
 void F_BufferExists(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -153,20 +153,20 @@ void F_BufferExists(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* a
 void F_BufferGetType(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const IBuffer* buffer = QuietBuffer(&args[0]);
-    SetReal(result, buffer ? buffer->type : -1);
+    BufferBuiltins_SetReal(result, buffer ? buffer->type : -1);
 }
 
 void F_BufferGetAlignment(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const IBuffer* buffer = QuietBuffer(&args[0]);
-    SetReal(result, buffer ? buffer->alignment : -1);
+    BufferBuiltins_SetReal(result, buffer ? buffer->alignment : -1);
 }
 
 void F_BufferGetSize(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    SetReal(result, -1);
+    BufferBuiltins_SetReal(result, -1);
     if (IBuffer* buffer = Buffer_Arg(args, 0))
-        SetReal(result, buffer->size);
+        BufferBuiltins_SetReal(result, buffer->size);
 }
 
 void F_BufferGetAddress(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -204,7 +204,7 @@ void F_BufferSetUsedSize(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* arg
 
 void F_BufferSizeof(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    SetReal(result, Buffer_TypeSize(Arg_GetInt32(args, 0)));
+    BufferBuiltins_SetReal(result, Buffer_TypeSize(Arg_GetInt32(args, 0)));
 }
 
 struct BufferBuiltin {

@@ -10,7 +10,7 @@
 
 namespace {
 
-void SetReal(RValue& result, double value)
+void BufferBuiltinsData_SetReal(RValue& result, double value)
 {
     RValue_Free(&result);
     RValue_SetReal(&result, value);
@@ -37,14 +37,14 @@ bool SurfaceArg(const RValue* args, int index, int32_t* surface)
 // A new block from Compress or Decompress as a buffer like the source.
 void ResultFromBlock(RValue& result, const IBuffer* source, uint8_t* block, int32_t blockSize)
 {
-    SetReal(result, -1);
+    BufferBuiltinsData_SetReal(result, -1);
     if (!block)
         return;
     const int32_t handle = Buffer_CreateFromMemory(block, blockSize, true, source->type, source->alignment);
     // A fast buffer copied the bytes; any other owns the block, also when it could not be placed.
     if (source->type == BUFFER_FAST)
         MemoryManager_Free(block);
-    SetReal(result, handle);
+    BufferBuiltinsData_SetReal(result, handle);
 }
 
 }  // namespace
@@ -55,7 +55,7 @@ void F_BufferSave(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* arg
     if (!buffer)
         return;
     buffer->Save(Arg_GetString(args, 1), 0, -1);
-    SetReal(result, 0);
+    BufferBuiltinsData_SetReal(result, 0);
 }
 
 void F_BufferSaveExt(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -67,14 +67,14 @@ void F_BufferSaveExt(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 void F_BufferLoad(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const char* name = Arg_GetString(args, 0);
-    SetReal(result, -1);
+    BufferBuiltinsData_SetReal(result, -1);
     IBuffer* buffer = NewEmptyBuffer();
     if (!buffer->Load(name, 0, -1, 0)) {
         delete buffer;
         Console_Printf("ERROR!!! :: Failed to open file: %s for buffer_load()\n", name ? name : "");
         return;
     }
-    SetReal(result, Buffer_Adopt(buffer));
+    BufferBuiltinsData_SetReal(result, Buffer_Adopt(buffer));
 }
 
 void F_BufferLoadExt(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -116,13 +116,13 @@ void F_BufferBase64Encode(RValue& result, VXObjectBase*, VXObjectBase*, int, RVa
 void F_BufferBase64Decode(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const char* text = Arg_GetString(args, 0);
-    SetReal(result, -1);
+    BufferBuiltinsData_SetReal(result, -1);
     IBuffer* buffer = NewEmptyBuffer();
     if (!buffer->Base64Decode(text, 0, -1)) {
         delete buffer;
         return;
     }
-    SetReal(result, Buffer_Adopt(buffer));
+    BufferBuiltinsData_SetReal(result, Buffer_Adopt(buffer));
 }
 
 void F_BufferBase64DecodeExt(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -154,7 +154,7 @@ void F_BufferCompress(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*
 {
     IBuffer* buffer = Buffer_Get(Arg_GetInt32(args, 0));
     if (!buffer) {
-        SetReal(result, -1);
+        BufferBuiltinsData_SetReal(result, -1);
         Error_Print("Error in buffer_compress(): Illegal Buffer Index");
         return;
     }
@@ -167,7 +167,7 @@ void F_BufferDecompress(RValue& result, VXObjectBase*, VXObjectBase*, int, RValu
 {
     IBuffer* buffer = Buffer_Get(Arg_GetInt32(args, 0));
     if (!buffer) {
-        SetReal(result, -1);
+        BufferBuiltinsData_SetReal(result, -1);
         Error_Print("Error in buffer_decompress(): Illegal Buffer Index");
         return;
     }

@@ -24,7 +24,7 @@ bool VertexBuffer_Find(int32_t, VertexBufferView*)
     return false;
 }
 
-void SetReal(RValue& result, double value)
+void BufferVertex_SetReal(RValue& result, double value)
 {
     RValue_Free(&result);
     RValue_SetReal(&result, value);
@@ -77,7 +77,7 @@ void F_BufferCreateFromVertexBuffer(RValue& result, VXObjectBase*, VXObjectBase*
     if (!CheckSource("buffer_create_from_vertex_buffer", Arg_GetInt32(args, 0), alignment, &view))
         return;
     const int32_t handle = CreateFrom(view, 0, view.vertexCount, type, alignment);
-    SetReal(result, handle);
+    BufferVertex_SetReal(result, handle);
     if (handle < 0)
         Error_Print("buffer_create_from_vertex_buffer: Error occurred created buffer");
 }
@@ -101,7 +101,7 @@ void F_BufferCreateFromVertexBufferExt(RValue& result, VXObjectBase*, VXObjectBa
     }
     count = std::min(count, view.vertexCount - first);
     const int32_t handle = CreateFrom(view, first, count, type, alignment);
-    SetReal(result, handle);
+    BufferVertex_SetReal(result, handle);
     if (handle < 0)
         Error_Print("buffer_create_from_vertex_buffer: Error occurred created buffer");
 }

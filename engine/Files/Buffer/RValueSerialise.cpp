@@ -60,7 +60,7 @@ bool KeepsKindWithoutPayload(uint32_t kind)
 }
 
 // Reads one value; with a null out it only checks that the value is whole.
-bool ReadValue(IBuffer* buffer, RValue* out, int depth, ItemBudget* budget)
+bool ReadSerialisedValue(IBuffer* buffer, RValue* out, int depth, ItemBudget* budget)
 {
     if (--budget->items < 0)
         return false;
@@ -95,7 +95,7 @@ bool ReadValue(IBuffer* buffer, RValue* out, int depth, ItemBudget* budget)
             out->arr = array;
         }
         for (int32_t i = 0; i < length; ++i) {
-            if (!ReadValue(buffer, array ? Array_GetItemPtr(array, i) : nullptr, depth + 1, budget))
+            if (!ReadSerialisedValue(buffer, array ? Array_GetItemPtr(array, i) : nullptr, depth + 1, budget))
                 return false;
         }
         break;
@@ -163,7 +163,7 @@ bool RValue_Deserialise(RValue* v, IBuffer* buffer)
     const int32_t cursor = buffer->cursor;
     const int32_t phase = buffer->wrapPhase;
     ItemBudget budget = BudgetOf(buffer);
-    const bool whole = ReadValue(buffer, nullptr, 0, &budget);
+    const bool whole = ReadSerialisedValue(buffer, nullptr, 0, &budget);
     buffer->cursor = cursor;
     buffer->wrapPhase = phase;
     if (!whole)
@@ -172,12 +172,12 @@ bool RValue_Deserialise(RValue* v, IBuffer* buffer)
     v->v64 = 0;
     v->flags = 0;
     budget = BudgetOf(buffer);
-    ReadValue(buffer, v, 0, &budget);
+    ReadSerialisedValue(buffer, v, 0, &budget);
     return true;
 }
 
 bool RValue_SkipSerialised(IBuffer* buffer)
 {
     ItemBudget budget = BudgetOf(buffer);
-    return ReadValue(buffer, nullptr, 0, &budget);
+    return ReadSerialisedValue(buffer, nullptr, 0, &budget);
 }

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr float kDegreesToRadians = 0.017453292f;
+constexpr float kCameraViewDegreesToRadians = 0.017453292f;
 constexpr float kSameArea = 1e-05f;
 
 struct AreaCacheEntry {
@@ -56,7 +56,7 @@ AreaCacheEntry& EntryToReplace()
     return *oldest;
 }
 
-void Store(const CCamera& camera)
+void CameraView_Store(const CCamera& camera)
 {
     AreaCacheEntry& entry = EntryToReplace();
     if (!entry.state)
@@ -67,7 +67,7 @@ void Store(const CCamera& camera)
 
 void SetPerspectiveArea(float x, float y, float width, float height, float angle, CCamera* camera)
 {
-    const float radians = angle * kDegreesToRadians;
+    const float radians = angle * kCameraViewDegreesToRadians;
     const float cx = x + width / 2.0f;
     const float cy = y + height / 2.0f;
     Matrix view;
@@ -104,7 +104,7 @@ void Camera_SetViewArea(float x, float y, float width, float height, float angle
     camera->SetViewAngle(angle);
     camera->BuildOrthoView(x + width / 2.0f, y + height / 2.0f);
     camera->Apply();
-    Store(*camera);
+    CameraView_Store(*camera);
 }
 
 void Camera_SetDefaultView(float x, float y, float width, float height, float angle)

@@ -60,7 +60,7 @@ VXObjectBase* PropertySelf(const VXObjectBase* property, VXObjectBase* self)
     return callSelf;
 }
 
-void SetInt64(RValue* v, int64_t n)
+void Array_SetInt64(RValue* v, int64_t n)
 {
     v->v64 = n;
     v->flags = 0;
@@ -81,7 +81,7 @@ void Property_Get(VXObjectBase* property, VXObjectBase* self, RValue* result, in
     if (!callSelf)
         return;
     RValue indexArg;
-    SetInt64(&indexArg, index);
+    Array_SetInt64(&indexArg, index);
     RValue* args[1] = {&indexArg};
     getter(callSelf, callSelf, *result, 1, args);
     const uint32_t kind = RValue_Kind(result);
@@ -100,7 +100,7 @@ void Property_Set(VXObjectBase* property, VXObjectBase* self, const RValue* valu
     if (!callSelf)
         return;
     RValue indexArg;
-    SetInt64(&indexArg, index);
+    Array_SetInt64(&indexArg, index);
     RValue* args[2] = {const_cast<RValue*>(value), &indexArg};
     RValue scratch;
     RValue_SetUndefined(&scratch);

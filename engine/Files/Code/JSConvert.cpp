@@ -75,7 +75,7 @@ void SetKind(RValue* out, uint32_t kind, int64_t payload)
     out->kind = kind;
 }
 
-void SetReal(RValue* out, double d)
+void JSConvert_SetReal(RValue* out, double d)
 {
     out->real = d;
     out->flags = 0;
@@ -89,13 +89,13 @@ void SetText(RValue* out, const char* text)
 }
 
 // A value released when the scope ends, also when a script exception leaves it.
-struct ScopedValue {
+struct JSConvertScopedValue {
     RValue value;
 
-    ScopedValue() { RValue_SetUndefined(&value); }
-    ~ScopedValue() { RValue_Free(&value); }
-    ScopedValue(const ScopedValue&) = delete;
-    ScopedValue& operator=(const ScopedValue&) = delete;
+    JSConvertScopedValue() { RValue_SetUndefined(&value); }
+    ~JSConvertScopedValue() { RValue_Free(&value); }
+    JSConvertScopedValue(const JSConvertScopedValue&) = delete;
+    JSConvertScopedValue& operator=(const JSConvertScopedValue&) = delete;
 
     // Hands the value and its reference over to out.
     void MoveTo(RValue* out)
@@ -116,7 +116,7 @@ void CopyValue(RValue* out, const RValue* v)
 }
 
 // Bytes of one UTF-8 sequence from its lead byte; 0 for a stray continuation byte.
-int SequenceLength(unsigned char lead)
+int JSConvert_SequenceLength(unsigned char lead)
 {
     if (lead < 0x80)
         return 1;
@@ -133,7 +133,7 @@ int SequenceLength(unsigned char lead)
 int DecodeForward(const char* p, const char* end, int* length)
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(p);
-    const int n = SequenceLength(bytes[0]);
+    const int n = JSConvert_SequenceLength(bytes[0]);
     if (n == 0 || n > end - p) {
         *length = 1;
         return -1;
@@ -188,7 +188,7 @@ void HexToNumber(RValue* out, const char* p, const char* end, bool int64)
     else if (asInt64)
         SetKind(out, VALUE_INT64, int64_t(value));
     else
-        SetReal(out, double(value));
+        JSConvert_SetReal(out, double(value));
 }
 
 bool SliceEquals(const char* start, const char* end, const char* text)
@@ -214,7 +214,7 @@ void TextToNumber(RValue* out, const char* text, bool int64)
         end = at;
     }
     if (start == end) {
-        SetReal(out, 0.0);
+        JSConvert_SetReal(out, 0.0);
         return;
     }
     if (end - start >= 2 && start[0] == '0' && (start[1] == 'x' || start[1] == 'X')) {
@@ -222,11 +222,11 @@ void TextToNumber(RValue* out, const char* text, bool int64)
         return;
     }
     if (SliceEquals(start, end, "Infinity") || SliceEquals(start, end, "+Infinity")) {
-        SetReal(out, std::numeric_limits<double>::infinity());
+        JSConvert_SetReal(out, std::numeric_limits<double>::infinity());
         return;
     }
     if (SliceEquals(start, end, "-Infinity")) {
-        SetReal(out, -std::numeric_limits<double>::infinity());
+        JSConvert_SetReal(out, -std::numeric_limits<double>::infinity());
         return;
     }
     const char c = *start;
@@ -240,7 +240,7 @@ void TextToNumber(RValue* out, const char* text, bool int64)
     if (parsed != end)
         SetNaN(out, false);
     else
-        SetReal(out, d);
+        JSConvert_SetReal(out, d);
 }
 
 // A code point of the comparison's own decoding: the lead byte alone decides
@@ -325,7 +325,7 @@ struct Operand {
     Operand(const Operand&) = delete;
     Operand& operator=(const Operand&) = delete;
 
-    void Replace(ScopedValue* converted)
+    void Replace(JSConvertScopedValue* converted)
     {
         RValue_Free(&held);
         converted->MoveTo(&held);
@@ -335,7 +335,7 @@ struct Operand {
 
 int ConvertOperand(Operand* operand, bool toPrimitive, const char* message)
 {
-    ScopedValue converted;
+    JSConvertScopedValue converted;
     const int result = toPrimitive ? F_JS_ToPrimitive(&converted.value, operand->value, VALUE_REAL)
                                    : JS_ToNumber(&converted.value, operand->value, false);
     if (result != 0) {
@@ -373,9 +373,9 @@ int LooseEqualsStep(Operand* x, Operand* y, bool* equal)
         return 0;
     }
     if (kx == VALUE_BOOL || ky == VALUE_BOOL) {
-        ScopedValue number;
+        JSConvertScopedValue number;
         Operand* side = kx == VALUE_BOOL ? x : y;
-        SetReal(&number.value, side->value->real);
+        JSConvert_SetReal(&number.value, side->value->real);
         side->Replace(&number);
         return -1;
     }
@@ -418,19 +418,19 @@ void NumberLessThan(RValue* out, double a, double b)
         less = true;
     else
         less = a < b;
-    SetReal(out, less ? 1.0 : 0.0);
+    JSConvert_SetReal(out, less ? 1.0 : 0.0);
 }
 
 int PrimitivesLessThan(RValue* out, const RValue* a, const RValue* b)
 {
     if (RValue_Kind(a) == VALUE_STRING && RValue_Kind(b) == VALUE_STRING) {
-        SetReal(out, StringLessThan(TextOf(a), TextOf(b)) ? 1.0 : 0.0);
+        JSConvert_SetReal(out, StringLessThan(TextOf(a), TextOf(b)) ? 1.0 : 0.0);
         return 0;
     }
     RValue na;
     RValue nb;
-    SetReal(&na, 0.0);
-    SetReal(&nb, 0.0);
+    JSConvert_SetReal(&na, 0.0);
+    JSConvert_SetReal(&nb, 0.0);
     int result = JS_ToNumber(&na, a, false);
     if (result == 0)
         result = JS_ToNumber(&nb, b, false);
@@ -444,7 +444,7 @@ int PrimitivesLessThan(RValue* out, const RValue* a, const RValue* b)
 int ToInt32Common(RValue* out, const RValue* value, bool isSigned)
 {
     RValue number;
-    SetReal(&number, 0.0);
+    JSConvert_SetReal(&number, 0.0);
     const int result = JS_ToNumber(&number, value, false);
     if (result != 0)
         return result;
@@ -454,7 +454,7 @@ int ToInt32Common(RValue* out, const RValue* value, bool isSigned)
     } else {
         const double d = NumberOf(&number);
         if (std::isnan(d) || std::isinf(d) || d == 0.0) {
-            SetReal(out, 0.0);
+            JSConvert_SetReal(out, 0.0);
             return 0;
         }
         wrapped = std::fmod(std::trunc(d), kTwo32);
@@ -463,7 +463,7 @@ int ToInt32Common(RValue* out, const RValue* value, bool isSigned)
     }
     if (isSigned && wrapped >= kTwo31)
         wrapped -= kTwo32;
-    SetReal(out, wrapped + 0.0);
+    JSConvert_SetReal(out, wrapped + 0.0);
     return 0;
 }
 
@@ -491,11 +491,11 @@ int JS_OrdinaryToPrimitive(VXObjectBase* obj, RValue* out, int hint)
     const bool stringFirst = hint == VALUE_STRING || (!numberHint && isDate);
     const char* const order[2] = {stringFirst ? "toString" : "valueOf", stringFirst ? "valueOf" : "toString"};
     for (const char* name : order) {
-        ScopedValue method;
+        JSConvertScopedValue method;
         JS_GetPropertyValue(obj, &method.value, name);
         if (!JS_IsCallable(&method.value))
             continue;
-        ScopedValue result;
+        JSConvertScopedValue result;
         if (Method_CallIfMethod(obj, &result.value, &method.value, 0, nullptr) == 2)
             return 2;
         if (IsPrimitiveKind(RValue_Kind(&result.value))) {
@@ -511,20 +511,20 @@ int JS_ToNumber(RValue* out, const RValue* value, bool int64)
     switch (RValue_Kind(value)) {
     case VALUE_REAL:
     case VALUE_BOOL:
-        SetReal(out, value->real);
+        JSConvert_SetReal(out, value->real);
         return 0;
     case VALUE_INT32:
     case VALUE_REF:
-        SetReal(out, double(value->v32));
+        JSConvert_SetReal(out, double(value->v32));
         return 0;
     case VALUE_INT64:
-        SetReal(out, double(value->v64));
+        JSConvert_SetReal(out, double(value->v64));
         return 0;
     case VALUE_UNDEFINED:
-        SetReal(out, std::numeric_limits<double>::quiet_NaN());
+        JSConvert_SetReal(out, std::numeric_limits<double>::quiet_NaN());
         return 0;
     case VALUE_NULL:
-        SetReal(out, 0.0);
+        JSConvert_SetReal(out, 0.0);
         return 0;
     case VALUE_STRING:
         TextToNumber(out, TextOf(value), int64);
@@ -532,10 +532,10 @@ int JS_ToNumber(RValue* out, const RValue* value, bool int64)
     case VALUE_OBJECT: {
         const int32_t instanceId = g_RuntimeServices.instanceId(value->obj);
         if (instanceId >= 0) {
-            SetReal(out, instanceId);
+            JSConvert_SetReal(out, instanceId);
             return 0;
         }
-        ScopedValue primitive;
+        JSConvertScopedValue primitive;
         const int result = F_JS_ToPrimitive(&primitive.value, value, VALUE_REAL);
         return result != 0 ? result : JS_ToNumber(out, &primitive.value, int64);
     }
@@ -574,7 +574,7 @@ int JS_ToString(RValue* out, const RValue* value)
         SetText(out, value->real != 0.0 ? "true" : "false");
         return 0;
     case VALUE_OBJECT: {
-        ScopedValue primitive;
+        JSConvertScopedValue primitive;
         const int result = F_JS_ToPrimitive(&primitive.value, value, VALUE_STRING);
         return result != 0 ? result : JS_ToString(out, &primitive.value);
     }
@@ -647,7 +647,7 @@ int JS_LooseEquals(RValue* out, const RValue* a, const RValue* b)
     int result;
     while ((result = LooseEqualsStep(&x, &y, &equal)) < 0) {
     }
-    SetReal(out, equal ? 1.0 : 0.0);
+    JSConvert_SetReal(out, equal ? 1.0 : 0.0);
     return result;
 }
 
@@ -666,8 +666,8 @@ bool JS_StrictEquals(const RValue* a, const RValue* b)
 
 int JS_LessThan(RValue* out, const RValue* a, const RValue* b, bool leftFirst)
 {
-    ScopedValue pa;
-    ScopedValue pb;
+    JSConvertScopedValue pa;
+    JSConvertScopedValue pb;
     int result;
     if (leftFirst) {
         result = ToPrimitiveForComparison(&pa.value, a);

@@ -18,7 +18,7 @@
 namespace {
 
 constexpr uint32_t kDataFlags = FLAG_ENUMERABLE | FLAG_CONFIGURABLE | FLAG_WRITABLE;
-constexpr int32_t kElementsSlot = 1;
+constexpr int32_t kJSObjectElementsSlot = 1;
 constexpr int32_t kPrototypeSlot = 0;
 constexpr int kInlineArguments = 16;
 
@@ -217,7 +217,7 @@ void StoreMember(VXObjectBase* object, const char* name, const RValue* value, ui
 // Deletes an element of an "Array" or "Arguments" object; false out of range.
 bool DeleteElement(VXObjectBase* object, const char* name)
 {
-    const RValue* holder = PeekSlot(object, kElementsSlot);
+    const RValue* holder = PeekSlot(object, kJSObjectElementsSlot);
     if (!holder || RValue_Kind(holder) != VALUE_OBJECT || !holder->obj)
         return false;
     VXObjectBase* elements = holder->obj;

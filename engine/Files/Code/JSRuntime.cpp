@@ -29,7 +29,7 @@ void SetObject(RValue& result, VXObjectBase* object)
     result.kind = VALUE_OBJECT;
 }
 
-void SetBool(RValue& result, bool b)
+void JSRuntime_SetBool(RValue& result, bool b)
 {
     result.real = b ? 1.0 : 0.0;
     result.flags = 0;
@@ -203,7 +203,7 @@ const char* TypeName(const RValue* value)
     }
 }
 
-void F_Typeof(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+void F_JSTypeof(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     RValue_SetString(&result, TypeName(&args[0]));
 }
@@ -263,7 +263,7 @@ void F_UnhandledHandler(RValue& result, VXObjectBase*, VXObjectBase*, int, RValu
     RValue_Free(&method);
 }
 
-void F_Instanceof(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+void F_JSInstanceof(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const RValue* constructor = &args[0];
     const RValue* value = &args[1];
@@ -275,7 +275,7 @@ void F_Instanceof(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* arg
         Exception_ThrowReferenceError("rhs of instanceof does not exist");
         return;
     }
-    SetBool(result, false);
+    JSRuntime_SetBool(result, false);
     if (RValue_Kind(constructor) != VALUE_OBJECT) {
         Error_Print("Trying to look for instances of something which isn't an object");
         return;
@@ -391,11 +391,11 @@ const RuntimeFunction kRuntimeFunctions[] = {
     {"$ERROR", F_Fail, 1},
     {"ERROR", F_Fail, 1},
     {"testFailed", F_Fail, 1},
-    {"@@typeof@@", F_Typeof, 1},
+    {"@@typeof@@", F_JSTypeof, 1},
     {"@@new@@", F_New, 1},
     {"@@delete@@", F_Delete, 1},
     {"exception_unhandled_handler", F_UnhandledHandler, 1},
-    {"@@instanceof@@", F_Instanceof, 2},
+    {"@@instanceof@@", F_JSInstanceof, 2},
     {"@@Null@@", F_Null, 0},
     {"@@NullObject@@", F_NullObject, 0},
     {"@@Other@@", F_Other, 0},

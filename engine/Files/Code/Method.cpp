@@ -19,7 +19,7 @@ namespace {
 constexpr int32_t kTargetUnbound = -16;
 constexpr int32_t kFunctionNothing = 1 << 24;
 
-bool IsNumberKind(uint32_t kind)
+bool Method_IsNumberKind(uint32_t kind)
 {
     return kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL;
 }
@@ -213,7 +213,7 @@ const CWeakRef* AsWeakRef(const RValue* value)
     return static_cast<const CWeakRef*>(value->obj);
 }
 
-void SetBool(RValue& result, bool b)
+void Method_SetBool(RValue& result, bool b)
 {
     result.real = b ? 1.0 : 0.0;
     result.flags = 0;
@@ -229,7 +229,7 @@ void F_WeakRefAlive(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RVal
         return;
     }
     if (const CWeakRef* weak = AsWeakRef(&args[0]))
-        SetBool(result, weak->target != nullptr);
+        Method_SetBool(result, weak->target != nullptr);
 }
 
 void F_WeakRefAnyAlive(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
@@ -256,7 +256,7 @@ void F_WeakRefAnyAlive(RValue& result, VXObjectBase*, VXObjectBase*, int argc, R
     const int64_t examined = start + count < length ? count + (start < 0 ? start : 0) : length - first;
     if (examined < 1)
         return;
-    SetBool(result, false);
+    Method_SetBool(result, false);
     for (int64_t i = first; i < first + examined; ++i) {
         const CWeakRef* weak = AsWeakRef(&array->items[i]);
         if (!weak) {
@@ -273,7 +273,7 @@ RValue* Method_Call(VXObjectBase* self, VXObjectBase* other, RValue* result, int
 {
     RValue made;
     RValue_SetUndefined(&made);
-    if (IsNumberKind(RValue_Kind(callee))) {
+    if (Method_IsNumberKind(RValue_Kind(callee))) {
         const int32_t n = RValue_GetInt32(callee);
         const bool isBuiltin = n >= 0 && n < g_FunctionCount;
         const bool isScript = n >= FUNCTION_ID_SCRIPT_BASE && Script_Exists(n);

@@ -14,7 +14,7 @@ const char* const g_EmptyText = "";
 
 namespace {
 
-char* CopyText(const char* text, size_t length)
+char* NewTextCopy(const char* text, size_t length)
 {
     MemoryManager_TagBegin("string copy");
     auto* copy = static_cast<char*>(LX_ALLOC(length + 1, false));
@@ -31,7 +31,7 @@ RefString::RefString(const char* source) : text(nullptr), refCount(1), length(0)
     if (!source)
         return;
     const size_t size = strlen(source);
-    text = CopyText(source, size);
+    text = NewTextCopy(source, size);
     length = int32_t(size);
 }
 
@@ -185,7 +185,7 @@ void RValue_NewMethodObject(RValue* v)
 
 char* String_Duplicate(const char* text)
 {
-    return text ? CopyText(text, strlen(text)) : nullptr;
+    return text ? NewTextCopy(text, strlen(text)) : nullptr;
 }
 
 char* String_Concat(const char* a, const char* b)

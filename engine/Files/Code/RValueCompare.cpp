@@ -45,7 +45,7 @@ int WithEpsilon(double d, double epsilon)
     return std::fabs(d) <= epsilon ? 0 : Sign(d);
 }
 
-const char* TextOf(const RValue* v)
+const char* RValueCompare_TextOf(const RValue* v)
 {
     return v->str ? v->str->text : nullptr;
 }
@@ -103,21 +103,21 @@ int RealAgainstText(double lhs, double rhs, bool failed)
 int RealString(const Operands& o)
 {
     bool failed = false;
-    const double rhs = String_ParseReal(TextOf(o.rhs), o.report, &failed);
+    const double rhs = String_ParseReal(RValueCompare_TextOf(o.rhs), o.report, &failed);
     return RealAgainstText(o.lhs->real, rhs, failed);
 }
 
 int StringReal(const Operands& o)
 {
     bool failed = false;
-    const double lhs = String_ParseReal(TextOf(o.lhs), o.report, &failed);
+    const double lhs = String_ParseReal(RValueCompare_TextOf(o.lhs), o.report, &failed);
     return RealAgainstText(lhs, o.rhs->real, failed);
 }
 
 int StringString(const Operands& o)
 {
-    const char* a = TextOf(o.lhs);
-    const char* b = TextOf(o.rhs);
+    const char* a = RValueCompare_TextOf(o.lhs);
+    const char* b = RValueCompare_TextOf(o.rhs);
     if (!a || !b) {
         const char* other = a ? a : b;
         return other && *other ? 1 : 0;
@@ -129,42 +129,42 @@ int StringString(const Operands& o)
 int StringInt32(const Operands& o)
 {
     bool failed = false;
-    const int64_t lhs = String_ParseInt64(TextOf(o.lhs), o.report, &failed);
+    const int64_t lhs = String_ParseInt64(RValueCompare_TextOf(o.lhs), o.report, &failed);
     return failed ? 1 : Sign32(int32_t(uint32_t(lhs)), o.rhs->v32);
 }
 
 int Int32String(const Operands& o)
 {
     bool failed = false;
-    const int64_t rhs = String_ParseInt64(TextOf(o.rhs), o.report, &failed);
+    const int64_t rhs = String_ParseInt64(RValueCompare_TextOf(o.rhs), o.report, &failed);
     return failed ? 1 : Sign32(o.lhs->v32, int32_t(uint32_t(rhs)));
 }
 
 int StringInt64(const Operands& o)
 {
     bool failed = false;
-    const int64_t lhs = String_ParseInt64(TextOf(o.lhs), o.report, &failed);
+    const int64_t lhs = String_ParseInt64(RValueCompare_TextOf(o.lhs), o.report, &failed);
     return failed ? 1 : Sign64(lhs, o.rhs->v64);
 }
 
 int Int64String(const Operands& o)
 {
     bool failed = false;
-    const int64_t rhs = String_ParseInt64(TextOf(o.rhs), o.report, &failed);
+    const int64_t rhs = String_ParseInt64(RValueCompare_TextOf(o.rhs), o.report, &failed);
     return failed ? 1 : Sign64(o.lhs->v64, rhs);
 }
 
 int StringBool(const Operands& o)
 {
     bool failed = false;
-    const bool lhs = String_ParseBool(TextOf(o.lhs), o.report, &failed);
+    const bool lhs = String_ParseBool(RValueCompare_TextOf(o.lhs), o.report, &failed);
     return failed ? 1 : Sign32(lhs ? 1 : 0, Real_ToInt32(o.rhs->real));
 }
 
 int BoolString(const Operands& o)
 {
     bool failed = false;
-    const bool rhs = String_ParseBool(TextOf(o.rhs), o.report, &failed);
+    const bool rhs = String_ParseBool(RValueCompare_TextOf(o.rhs), o.report, &failed);
     return failed ? 1 : Sign32(Real_ToInt32(o.lhs->real), rhs ? 1 : 0);
 }
 

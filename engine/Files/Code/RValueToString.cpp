@@ -52,13 +52,13 @@ void Visited_RemoveAt(int position)
 }
 
 // A value released when the scope ends, also when a script exception leaves it.
-struct ScopedValue {
+struct RValueToStringScopedValue {
     RValue value;
 
-    ScopedValue() { RValue_SetUndefined(&value); }
-    ~ScopedValue() { RValue_Free(&value); }
-    ScopedValue(const ScopedValue&) = delete;
-    ScopedValue& operator=(const ScopedValue&) = delete;
+    RValueToStringScopedValue() { RValue_SetUndefined(&value); }
+    ~RValueToStringScopedValue() { RValue_Free(&value); }
+    RValueToStringScopedValue(const RValueToStringScopedValue&) = delete;
+    RValueToStringScopedValue& operator=(const RValueToStringScopedValue&) = delete;
 };
 
 // An array or struct being printed: in the visited set and counted as
@@ -150,7 +150,7 @@ void AppendArray(char** cursor, char** buffer, int* capacity, const RValue* v)
     for (int32_t i = 0; i < array->length; ++i) {
         if (i > 0)
             AppendText(cursor, buffer, capacity, ",");
-        ScopedValue element;
+        RValueToStringScopedValue element;
         RValue_GetIndexed(&element.value, &container, g_pCurrentSelf, i, false, false);
         RValue_ToString(cursor, buffer, capacity, &element.value);
     }
@@ -163,11 +163,11 @@ void AppendStructText(char** cursor, char** buffer, int* capacity, VXObjectBase*
     const int32_t id = Variable_FindSlotId("toString");
     if (id < 0)
         return;
-    ScopedValue method;
+    RValueToStringScopedValue method;
     Variable_GetOnObject(object, id, ARRAY_INDEX_NO_INDEX, &method.value, false, false);
     if (!JS_IsCallable(&method.value))
         return;
-    ScopedValue result;
+    RValueToStringScopedValue result;
     Method_CallIfMethod(object, &result.value, &method.value, 0, nullptr);
     if (const char* text = RValue_Text(&result.value))
         AppendText(cursor, buffer, capacity, text);

@@ -6,6 +6,11 @@
 #include "Files/Code/RValue.h"
 #include "Platform/MemoryManager.h"
 
+inline void Result_SetReal(RValue& result, double value)
+{
+    RValue_SetReal(&result, value);
+}
+
 inline void Result_SetBool(RValue& result, bool value)
 {
     result.real = value ? 1.0 : 0.0;

@@ -10,7 +10,7 @@
 namespace {
 
 // Appends the code points of [p, end) re-encoded, end being a code point boundary of the walk.
-bool AppendReencoded(TextBuffer& out, const char* p, const char* end)
+bool AppendReencoded(StringBuffer& out, const char* p, const char* end)
 {
     while (p < end && *p) {
         if (!out.AppendChar(UTF8_GetChar(&p)))
@@ -19,7 +19,7 @@ bool AppendReencoded(TextBuffer& out, const char* p, const char* end)
     return true;
 }
 
-bool AppendRest(TextBuffer& out, const char* p)
+bool AppendRest(StringBuffer& out, const char* p)
 {
     return out.Append(p, strlen(p));
 }
@@ -71,7 +71,7 @@ char* String_Insert(const char* sub, const char* text, int64_t index)
     int64_t kept = index - 1;
     kept = kept < 0 ? 0 : kept > length ? length : kept;
     const uint64_t subBytes = strlen(sub);
-    TextBuffer out;
+    StringBuffer out;
     if (!out.Reserve(subBytes + strlen(text) + STRING_REENCODE_SLACK))
         return nullptr;
     const char* split = UTF8_Skip(text, kept);
@@ -87,7 +87,7 @@ char* String_Replace(const char* text, const char* sub, const char* replacement,
     if (subBytes == 0)
         return String_CopyBytes(text, strlen(text));
     const uint64_t replacementBytes = strlen(replacement);
-    TextBuffer out;
+    StringBuffer out;
     if (!out.Reserve(strlen(text) + STRING_REENCODE_SLACK))
         return nullptr;
     const char* p = text;
@@ -134,7 +134,7 @@ char* String_Repeat(const char* text, int64_t count)
 
 char* String_Filter(const char* text, uint32_t keep)
 {
-    TextBuffer out;
+    StringBuffer out;
     if (!out.Reserve(strlen(text)))
         return nullptr;
     for (const char* p = text; *p;) {
@@ -149,7 +149,7 @@ char* String_Filter(const char* text, uint32_t keep)
 
 char* String_HashToNewline(const char* text)
 {
-    TextBuffer out;
+    StringBuffer out;
     if (!out.Reserve(strlen(text) + STRING_REENCODE_SLACK))
         return nullptr;
     bool afterBackslash = false;

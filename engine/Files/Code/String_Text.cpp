@@ -9,14 +9,14 @@
 
 namespace {
 
-const char* BuiltinName()
+const char* StringText_BuiltinName()
 {
     return g_pCurrentBuiltin ? g_pCurrentBuiltin->name : "string";
 }
 
 void ReportNoMemory(uint64_t bytes)
 {
-    Error_Print("%s :: unable to allocate a string of %llu bytes", BuiltinName(),
+    Error_Print("%s :: unable to allocate a string of %llu bytes", StringText_BuiltinName(),
                 static_cast<unsigned long long>(bytes));
 }
 
@@ -26,17 +26,17 @@ bool String_CheckSize(uint64_t bytes)
 {
     if (bytes <= STRING_MAX_BYTES)
         return true;
-    Error_Print("%s :: resulting string of %llu bytes is longer than the limit of %llu bytes", BuiltinName(),
+    Error_Print("%s :: resulting string of %llu bytes is longer than the limit of %llu bytes", StringText_BuiltinName(),
                 static_cast<unsigned long long>(bytes), static_cast<unsigned long long>(STRING_MAX_BYTES));
     return false;
 }
 
-TextBuffer::~TextBuffer()
+StringBuffer::~StringBuffer()
 {
     MemoryManager_Free(m_data);
 }
 
-bool TextBuffer::Reserve(uint64_t extra)
+bool StringBuffer::Reserve(uint64_t extra)
 {
     const uint64_t total = extra > STRING_MAX_BYTES ? UINT64_MAX : m_length + extra;
     if (!String_CheckSize(total))
@@ -60,7 +60,7 @@ bool TextBuffer::Reserve(uint64_t extra)
     return true;
 }
 
-bool TextBuffer::Append(const char* bytes, uint64_t count)
+bool StringBuffer::Append(const char* bytes, uint64_t count)
 {
     if (!Reserve(count))
         return false;
@@ -70,7 +70,7 @@ bool TextBuffer::Append(const char* bytes, uint64_t count)
     return true;
 }
 
-bool TextBuffer::AppendChar(uint32_t code)
+bool StringBuffer::AppendChar(uint32_t code)
 {
     if (!Reserve(4))
         return false;
@@ -81,7 +81,7 @@ bool TextBuffer::AppendChar(uint32_t code)
     return true;
 }
 
-char* TextBuffer::Release()
+char* StringBuffer::Release()
 {
     if (!m_data && !Reserve(0))
         return nullptr;

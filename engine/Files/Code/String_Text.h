@@ -17,12 +17,12 @@ bool String_CheckSize(uint64_t bytes);
 
 // A zero-terminated text that grows by half as it is appended to. Its block
 // is freed when the buffer goes out of scope unless Release took it.
-class TextBuffer {
+class StringBuffer {
 public:
-    TextBuffer() = default;
-    ~TextBuffer();
-    TextBuffer(const TextBuffer&) = delete;
-    TextBuffer& operator=(const TextBuffer&) = delete;
+    StringBuffer() = default;
+    ~StringBuffer();
+    StringBuffer(const StringBuffer&) = delete;
+    StringBuffer& operator=(const StringBuffer&) = delete;
 
     // Room for that many more bytes and the terminator; false (reported) past the limit.
     bool Reserve(uint64_t extra);

@@ -13,20 +13,20 @@ namespace {
 constexpr int kInitialCapacity = 64;
 
 // The growable buffer that RValue_ToString appends to.
-struct TextBuffer {
+struct StructTextBuffer {
     char* cursor;
     char* start;
     int capacity;
 };
 
-TextBuffer Text_Begin()
+StructTextBuffer Text_Begin()
 {
     auto* start = static_cast<char*>(LX_ALLOC(kInitialCapacity, false));
     *start = '\0';
-    return TextBuffer{start, start, kInitialCapacity};
+    return StructTextBuffer{start, start, kInitialCapacity};
 }
 
-void Text_Append(TextBuffer* text, const char* piece)
+void Text_Append(StructTextBuffer* text, const char* piece)
 {
     const size_t length = strlen(piece);
     const size_t used = size_t(text->cursor - text->start);
@@ -42,7 +42,7 @@ void Text_Append(TextBuffer* text, const char* piece)
     text->cursor += length;
 }
 
-void Text_AppendValue(TextBuffer* text, RValue* cell, VXObjectBase* self)
+void Text_AppendValue(StructTextBuffer* text, RValue* cell, VXObjectBase* self)
 {
     if (RValue_Kind(cell) == VALUE_UNDEFINED) {
         Text_Append(text, "undefined");
@@ -61,7 +61,7 @@ void Text_AppendValue(TextBuffer* text, RValue* cell, VXObjectBase* self)
 }
 
 // The set members of one object's own map, in slot order.
-void Text_AppendMembers(TextBuffer* text, const VXObjectBase* holder, VXObjectBase* self)
+void Text_AppendMembers(StructTextBuffer* text, const VXObjectBase* holder, VXObjectBase* self)
 {
     if (!holder->members)
         return;
@@ -78,7 +78,7 @@ void Text_AppendMembers(TextBuffer* text, const VXObjectBase* holder, VXObjectBa
     }
 }
 
-void Text_End(TextBuffer* text, RValue* result)
+void Text_End(StructTextBuffer* text, RValue* result)
 {
     Text_Append(text, " }");
     RValue_SetStringAdopt(result, text->start);
@@ -88,7 +88,7 @@ void Text_End(TextBuffer* text, RValue* result)
 
 void Struct_DefaultToString(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue*)
 {
-    TextBuffer text = Text_Begin();
+    StructTextBuffer text = Text_Begin();
     Text_Append(&text, "{ ");
     if (self)
         Text_AppendMembers(&text, self, self);
@@ -97,7 +97,7 @@ void Struct_DefaultToString(RValue& result, VXObjectBase* self, VXObjectBase*, i
 
 void Struct_ToString(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue*)
 {
-    TextBuffer text = Text_Begin();
+    StructTextBuffer text = Text_Begin();
     Text_Append(&text, "{ ");
     for (const VXObjectBase* holder = self; holder; holder = holder->prototype) {
         if (holder != self)

@@ -28,7 +28,7 @@ using LineCache = CHashMap<const char*, SourceLines*, SourceKey>;
 LineCache* g_LineCache = nullptr;
 char g_LineText[256];
 
-bool IsContinuation(unsigned char c)
+bool VMDebugInfo_IsContinuation(unsigned char c)
 {
     return (c & 0xC0) == 0x80;
 }
@@ -73,7 +73,7 @@ SourceLines* Build(const char* source)
     int32_t line = 1;
     const char* file = nullptr;
     for (const char* p = source; *p; ++p) {
-        if (IsContinuation(static_cast<unsigned char>(*p)))
+        if (VMDebugInfo_IsContinuation(static_cast<unsigned char>(*p)))
             continue;
         if (*p == '\n') {
             ++line;

@@ -19,7 +19,7 @@ struct Messages {
     const char* failRight;
 };
 
-double NumberOf(const RValue* value)
+double VMJSModes_NumberOf(const RValue* value)
 {
     switch (RValue_Kind(value)) {
     case VALUE_INT32:
@@ -42,7 +42,7 @@ struct Loaded {
 };
 
 // A conversion: 0 done, 1 failed (message printed), 2 an exception unwinds.
-bool Converted(int status, const char* message)
+bool VMJSModes_Converted(int status, const char* message)
 {
     if (status == 1)
         Error_Print("%s", message);
@@ -53,11 +53,11 @@ bool ToNumbers(const RValue* left, const RValue* right, double* a, double* b, co
 {
     Loaded l;
     Loaded r;
-    if (!Converted(JS_ToNumber(&l.value, left, false), m.failLeft) ||
-        !Converted(JS_ToNumber(&r.value, right, false), m.failRight))
+    if (!VMJSModes_Converted(JS_ToNumber(&l.value, left, false), m.failLeft) ||
+        !VMJSModes_Converted(JS_ToNumber(&r.value, right, false), m.failRight))
         return false;
-    *a = NumberOf(&l.value);
-    *b = NumberOf(&r.value);
+    *a = VMJSModes_NumberOf(&l.value);
+    *b = VMJSModes_NumberOf(&r.value);
     return true;
 }
 
@@ -67,13 +67,13 @@ bool ToInt32s(const RValue* left, const RValue* right, bool leftSigned, bool rig
     Loaded l;
     Loaded r;
     const int ls = leftSigned ? JS_ToInt32(&l.value, left) : JS_ToUint32(&l.value, left);
-    if (!Converted(ls, m.failLeft))
+    if (!VMJSModes_Converted(ls, m.failLeft))
         return false;
     const int rs = rightSigned ? JS_ToInt32(&r.value, right) : JS_ToUint32(&r.value, right);
-    if (!Converted(rs, m.failRight))
+    if (!VMJSModes_Converted(rs, m.failRight))
         return false;
-    *a = uint32_t(int64_t(NumberOf(&l.value)));
-    *b = uint32_t(int64_t(NumberOf(&r.value)));
+    *a = uint32_t(int64_t(VMJSModes_NumberOf(&l.value)));
+    *b = uint32_t(int64_t(VMJSModes_NumberOf(&r.value)));
     return true;
 }
 
@@ -103,10 +103,10 @@ bool AddValues(const RValue* left, const RValue* right, RValue* out, bool primit
     }
     Loaded pl;
     Loaded pr;
-    if (!Converted(F_JS_ToPrimitive(&pl.value, left, VALUE_REAL),
-                   "Could not convert left-hand-side of add operator to a primitive") ||
-        !Converted(F_JS_ToPrimitive(&pr.value, right, VALUE_REAL),
-                   "Could not convert right-hand-side of add operator to a primitive"))
+    if (!VMJSModes_Converted(F_JS_ToPrimitive(&pl.value, left, VALUE_REAL),
+                             "Could not convert left-hand-side of add operator to a primitive") ||
+        !VMJSModes_Converted(F_JS_ToPrimitive(&pr.value, right, VALUE_REAL),
+                             "Could not convert right-hand-side of add operator to a primitive"))
         return false;
     if (RValue_Kind(&pl.value) == VALUE_STRING || RValue_Kind(&pr.value) == VALUE_STRING) {
         Loaded sl;
@@ -298,16 +298,17 @@ uint8_t* VM_JSUnary(uint32_t word, uint8_t* sp, VMState*, uint32_t opcode)
     }
     Loaded converted;
     if (opcode == OP_NOT) {
-        if (!Converted(JS_ToInt32(&converted.value, &operand.value), "Unary ~ could not convert expr to a number"))
+        if (!VMJSModes_Converted(JS_ToInt32(&converted.value, &operand.value),
+                                 "Unary ~ could not convert expr to a number"))
             return p;
-        RValue_SetReal(VM_Value(p), double(~int32_t(int64_t(NumberOf(&converted.value)))));
+        RValue_SetReal(VM_Value(p), double(~int32_t(int64_t(VMJSModes_NumberOf(&converted.value)))));
         return p;
     }
     const char* fail = opcode == OP_CONV ? "DoConv - could not convert expr to a number"
                                          : "Unary - could not convert expr to a number";
-    if (!Converted(JS_ToNumber(&converted.value, &operand.value, false), fail))
+    if (!VMJSModes_Converted(JS_ToNumber(&converted.value, &operand.value, false), fail))
         return p;
-    double value = NumberOf(&converted.value);
+    double value = VMJSModes_NumberOf(&converted.value);
     if (opcode == OP_NEG && mode == 1) {
         if (std::isnan(value)) {
             const int64_t bits = JS_NAN_BITS;

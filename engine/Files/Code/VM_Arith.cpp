@@ -6,11 +6,11 @@
 #include <cstring>
 
 #include "Files/Code/RValueConvert.h"
+#include "Files/Code/String_Build.h"
 #include "Files/Code/VMInstruction.h"
 #include "Files/Code/VMJSModes.h"
 #include "Files/Code/VMOperand.h"
 #include "Platform/ErrorPrint.h"
-#include "Files/Code/String_Build.h"
 
 namespace {
 
@@ -288,7 +288,7 @@ bool Bitwise(uint32_t opcode, uint32_t word, VMOperand left, VMOperand right, VM
     return true;
 }
 
-bool Compute(VMState* state, uint32_t opcode, uint32_t word, VMOperand& left, VMOperand& right, VMResult* r)
+bool VMArith_Compute(VMState* state, uint32_t opcode, uint32_t word, VMOperand& left, VMOperand& right, VMResult* r)
 {
     const bool strings = left.kind == RESOLVED_STRING || right.kind == RESOLVED_STRING;
     if (opcode == OP_ADD && strings)
@@ -354,7 +354,7 @@ uint8_t* Binary(uint32_t word, uint8_t* sp, VMState* state, uint32_t opcode)
             BadOperand(state, opcode, 1, right.variable);
         else if (left.kind == RESOLVED_BAD)
             BadOperand(state, opcode, 2, left.variable);
-        else if (!Compute(state, opcode, word, left, right, &r))
+        else if (!VMArith_Compute(state, opcode, word, left, right, &r))
             VM_Error(state, "%s", NamesOf(opcode).execution);
     } catch (...) {
         // The operands are this instruction's to release, also on an error.

@@ -91,7 +91,8 @@ uint8_t* ReplaceArguments(uint8_t* sp, uint8_t* args, int32_t count, RValue* res
     return top;
 }
 
-uint8_t* CallBuiltin(RFunction* row, int32_t count, uint8_t* sp, uint8_t* args, VMState* state, VXObjectBase* self)
+uint8_t* VMCall_CallBuiltin(RFunction* row, int32_t count, uint8_t* sp, uint8_t* args, VMState* state,
+                            VXObjectBase* self)
 {
     RValue result;
     RValue_SetUndefined(&result);
@@ -119,8 +120,8 @@ uint8_t* CallNative(BuiltinFunction function, int32_t count, uint8_t* sp, uint8_
 }
 
 // A script without bytecode: its compiled body runs natively.
-uint8_t* CallCompiled(CompiledScriptFunction function, int32_t count, uint8_t* sp, uint8_t* args, VMState* state,
-                      VXObjectBase* self)
+uint8_t* VMCall_CallCompiled(CompiledScriptFunction function, int32_t count, uint8_t* sp, uint8_t* args, VMState* state,
+                             VXObjectBase* self)
 {
     RValue result;
     RValue_SetUndefined(&result);
@@ -156,7 +157,7 @@ uint8_t* CallScriptNumber(int32_t number, int32_t count, uint8_t* sp, VMState* s
 {
     CScript* script = Script_Get(number - FUNCTION_ID_SCRIPT_BASE);
     if (script && !script->GetCode() && script->compiled)
-        return CallCompiled(LinkCode_Script(script->compiled), count, sp, sp, state, state->self);
+        return VMCall_CallCompiled(LinkCode_Script(script->compiled), count, sp, sp, state, state->self);
     return VM_CallScript(script, count, sp, state, locals);
 }
 
@@ -165,7 +166,7 @@ uint8_t* CallScriptNumber(int32_t number, int32_t count, uint8_t* sp, VMState* s
 uint8_t* VM_FastCallBuiltin(uint32_t word, uint8_t* sp, const uint8_t* operand, VMState* state)
 {
     const int32_t count = int32_t(word & 0xFFFF);
-    return CallBuiltin(&g_Functions[VM_Load<int32_t>(operand)], count, sp, sp, state, state->self);
+    return VMCall_CallBuiltin(&g_Functions[VM_Load<int32_t>(operand)], count, sp, sp, state, state->self);
 }
 
 uint8_t* VM_FastCallScript(uint32_t word, uint8_t* sp, const uint8_t* operand, VMState* state)
@@ -196,10 +197,10 @@ uint8_t* CallNumber(uint32_t word, uint8_t* sp, const uint8_t* operand, VMState*
         Error_Print("attempting to call invalid function with script index %d", number);
         return PushUndefinedOver(sp, count);
     }
-    return CallBuiltin(&g_Functions[number], count, sp, sp, state, state->self);
+    return VMCall_CallBuiltin(&g_Functions[number], count, sp, sp, state, state->self);
 }
 
-CScriptRef* AsMethod(const RValue* value)
+CScriptRef* VMCall_AsMethod(const RValue* value)
 {
     if (RValue_Kind(value) != VALUE_OBJECT || !value->obj || !value->obj->IsMethod())
         return nullptr;
@@ -332,7 +333,7 @@ uint8_t* CallValue(uint32_t word, uint8_t* sp, VMState* state)
             Error_Print("attempting to call invalid function with script index %d", n);
         }
     }
-    CScriptRef* method = AsMethod(RValue_Kind(&made) == VALUE_OBJECT ? &made : &function);
+    CScriptRef* method = VMCall_AsMethod(RValue_Kind(&made) == VALUE_OBJECT ? &made : &function);
     if (!method) {
         if (kind == VALUE_UNSET)
             Exception_ThrowReferenceError("Invalid callv target");
@@ -352,7 +353,7 @@ uint8_t* CallValue(uint32_t word, uint8_t* sp, VMState* state)
     if (method->script && method->script->GetCode())
         return CallScriptMethod(method, count, args, state, self);
     if (method->compiled)
-        return CallCompiled(method->compiled, count, args, args, state, self);
+        return VMCall_CallCompiled(method->compiled, count, args, args, state, self);
     if (method->builtin)
         return CallNative(method->builtin, count, args, args, state, self);
     Error_Print("Invalid callv target #1");

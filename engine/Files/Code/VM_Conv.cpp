@@ -47,7 +47,7 @@ RefString* Formatted(const char* format, ...)
     return new RefString(text);
 }
 
-const char* TextOf(const Source& source)
+const char* SourceText(const Source& source)
 {
     return source.string && source.string->text ? source.string->text : "";
 }
@@ -145,24 +145,24 @@ void Convert(const Source& s, uint32_t target, uint8_t* out)
     const double asDouble = isString ? 0.0 : integral ? double(s.l) : s.d;
     switch (target) {
     case VT_DOUBLE:
-        VM_Store<double>(out, isString ? ParseReal(TextOf(s)) : s.row == ROW_FLOAT ? std::trunc(s.d) : asDouble);
+        VM_Store<double>(out, isString ? ParseReal(SourceText(s)) : s.row == ROW_FLOAT ? std::trunc(s.d) : asDouble);
         return;
     case VT_FLOAT:
-        VM_Store<float>(out, float(isString ? ParseReal(TextOf(s)) : asDouble));
+        VM_Store<float>(out, float(isString ? ParseReal(SourceText(s)) : asDouble));
         return;
     case VT_INT:
-        VM_Store<int32_t>(out, isString  ? int32_t(uint32_t(uint64_t(ParseLong(TextOf(s)))))
+        VM_Store<int32_t>(out, isString  ? int32_t(uint32_t(uint64_t(ParseLong(SourceText(s)))))
                                : integral ? int32_t(uint32_t(uint64_t(s.l)))
                                           : Truncate32(s.d));
         return;
     case VT_LONG:
-        VM_Store<int64_t>(out, isString ? ParseLong(TextOf(s)) : integral ? s.l : Truncate64(s.d));
+        VM_Store<int64_t>(out, isString ? ParseLong(SourceText(s)) : integral ? s.l : Truncate64(s.d));
         return;
     case VT_BOOL: {
         bool value = false;
         if (isString) {
             bool failed = false;
-            value = String_ParseBool(TextOf(s), true, &failed);
+            value = String_ParseBool(SourceText(s), true, &failed);
         } else if (s.row == ROW_DOUBLE || s.row == ROW_FLOAT) {
             value = s.d > 0.5;
         } else if (s.row != ROW_NULLISH) {

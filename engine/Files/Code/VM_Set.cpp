@@ -70,7 +70,7 @@ Side Resolve(uint8_t* p, uint32_t type)
     }
 }
 
-bool IsInteger(Class c)
+bool VMSet_IsInteger(Class c)
 {
     return c == C_INT || c == C_LONG;
 }
@@ -109,8 +109,8 @@ bool Unrelated(int kind)
 bool CompareNumbers(int kind, const Side& l, const Side& r)
 {
     double d;
-    const bool lInt = IsInteger(l.c) || l.c == C_BOOL;
-    const bool rInt = IsInteger(r.c) || r.c == C_BOOL;
+    const bool lInt = VMSet_IsInteger(l.c) || l.c == C_BOOL;
+    const bool rInt = VMSet_IsInteger(r.c) || r.c == C_BOOL;
     if (l.c == C_FLOAT || r.c == C_FLOAT || (l.c == C_BOOL && r.c == C_LONG) || (l.c == C_LONG && r.c == C_BOOL))
         return Unrelated(kind);
     if (lInt && rInt) {

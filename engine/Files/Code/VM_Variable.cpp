@@ -33,7 +33,7 @@ struct Reference {
 // Pops the index and the scope the reference word asks for; returns the
 // stack pointer past them. False when the scope came from the stack and
 // names a target value that the checker did not count.
-bool Decode(uint32_t word, const uint8_t* operand, bool read, uint8_t*& p, Reference* ref, VMState* state)
+bool VMVariable_Decode(uint32_t word, const uint8_t* operand, bool read, uint8_t*& p, Reference* ref, VMState* state)
 {
     ref->hasWord = VM_HasOperand(word);
     if (!ref->hasWord) {
@@ -83,7 +83,7 @@ int32_t ArgumentNumber(const Reference& ref, int32_t* index)
     return -2;
 }
 
-VXObjectBase* StructOf(const RValue* value)
+VXObjectBase* VMVariable_StructOf(const RValue* value)
 {
     const uint32_t kind = RValue_Kind(value);
     return kind == VALUE_OBJECT || kind == VALUE_PTR ? static_cast<VXObjectBase*>(value->ptr) : nullptr;
@@ -104,17 +104,17 @@ VXObjectBase* ArgumentScopeObject(VMState* state, int32_t depth)
     if (!scope)
         return nullptr;
     const RValue* first = scope->slots && scope->slotCount > 0 ? &scope->slots[0] : scope->FindMember(0);
-    VXObjectBase* holder = first ? StructOf(first) : nullptr;
+    VXObjectBase* holder = first ? VMVariable_StructOf(first) : nullptr;
     if (!holder)
         return nullptr;
     const RValue* second = holder->slots && holder->slotCount > 1 ? &holder->slots[1] : holder->FindMember(1);
-    return second ? StructOf(second) : nullptr;
+    return second ? VMVariable_StructOf(second) : nullptr;
 }
 
 bool ReadStackTop(VMState* state, const Reference& ref, RValue* target, RValue* result)
 {
     const uint32_t kind = RValue_Kind(target);
-    if (VXObjectBase* object = StructOf(target))
+    if (VXObjectBase* object = VMVariable_StructOf(target))
         return Variable_GetOnObject(object, ref.id, ref.index, result, ref.forWrite, ref.grow);
     if (kind == VALUE_UNDEFINED) {
         if (g_VMIgnoreBadReferences) {
@@ -155,7 +155,7 @@ bool ReadArrayStyle(VMState* state, const Reference& ref, RValue* target, RValue
         const double position = RValue_Kind(key) == VALUE_INT32 ? key->v32 : key->real;
         return RValue_GetIndexed(result, target, state->self, int32_t(position), false, false);
     }
-    VXObjectBase* object = StructOf(target);
+    VXObjectBase* object = VMVariable_StructOf(target);
     if (!object && IsNumberLike(kind))
         object = g_RuntimeServices.firstOfTarget(state->self, state->other, RValue_GetInt32(target));
     if (!object)
@@ -296,7 +296,7 @@ uint8_t* VM_PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMS
     GCRootScope root(nullptr);
     uint8_t* p = sp;
     Reference ref;
-    if (!Decode(word, operand, true, p, &ref, state))
+    if (!VMVariable_Decode(word, operand, true, p, &ref, state))
         return p - 16;
     RValue target;
     RValue key;
@@ -449,7 +449,7 @@ bool TakeValue(uint32_t form, uint32_t type, uint8_t* p, RValue* value)
     }
 }
 
-struct Store {
+struct VMVariableStore {
     VMState* state;
     Reference ref;
     RValue* value;    // null in delete mode
@@ -459,7 +459,7 @@ struct Store {
     bool deleted;     // delete mode's answer
 };
 
-bool StoreLocal(Store& s)
+bool StoreLocal(VMVariableStore& s)
 {
     VXObjectBase* locals = s.state->locals;
     if (!locals || locals->slotCount <= 0)
@@ -474,12 +474,12 @@ bool StoreLocal(Store& s)
     return true;
 }
 
-bool StoreStackTop(Store& s)
+bool StoreStackTop(VMVariableStore& s)
 {
     const uint32_t kind = RValue_Kind(&s.target);
     if (s.deleting)
         return true;
-    if (VXObjectBase* object = StructOf(&s.target))
+    if (VXObjectBase* object = VMVariable_StructOf(&s.target))
         return Variable_SetOnObject(object, s.ref.id, s.ref.index, s.value);
     if (kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL || kind == VALUE_REF)
         return g_RuntimeServices.setOnTarget(RValue_GetInt32(&s.target), s.ref.id, s.ref.index, s.value);
@@ -490,7 +490,7 @@ bool StoreStackTop(Store& s)
     return true;
 }
 
-bool StoreArrayStyle(Store& s)
+bool StoreArrayStyle(VMVariableStore& s)
 {
     const uint32_t kind = RValue_Kind(&s.target);
     if (kind == VALUE_ARRAY) {
@@ -500,7 +500,7 @@ bool StoreArrayStyle(Store& s)
         }
         return true;
     }
-    VXObjectBase* object = StructOf(&s.target);
+    VXObjectBase* object = VMVariable_StructOf(&s.target);
     if (!object) {
         if (!g_VMIgnoreBadReferences)
             Error_Print("Variable %s[%s](%d, %d) cannot be resolved.",
@@ -534,7 +534,7 @@ bool StoreArrayStyle(Store& s)
     return true;
 }
 
-bool StoreLocalsChain(Store& s)
+bool StoreLocalsChain(VMVariableStore& s)
 {
     for (VXObjectBase* scope = s.state->locals; scope; scope = scope->prev) {
         if (scope->slotCount <= 0 || scope->slotCount <= s.ref.id - VARIABLE_ID_BASE)
@@ -557,7 +557,7 @@ bool StoreLocalsChain(Store& s)
     return false;
 }
 
-bool StoreArgumentScope(Store& s)
+bool StoreArgumentScope(VMVariableStore& s)
 {
     const int32_t slot = s.ref.id & 0xFF;
     const int32_t depth = (s.ref.id >> 8) & 0xFF;
@@ -577,7 +577,7 @@ bool StoreArgumentScope(Store& s)
     return true;
 }
 
-bool StoreArgument(Store& s)
+bool StoreArgument(VMVariableStore& s)
 {
     int32_t index = s.ref.index;
     const int32_t n = ArgumentNumber(s.ref, &index);
@@ -587,7 +587,7 @@ bool StoreArgument(Store& s)
     return true;
 }
 
-bool StoreStatic(Store& s)
+bool StoreStatic(VMVariableStore& s)
 {
     if (!s.state->code || s.deleting)
         return true;
@@ -600,7 +600,7 @@ bool StoreStatic(Store& s)
     return Variable_SetOnObject(statics, s.ref.id, s.ref.index, s.value);
 }
 
-bool StoreByScope(Store& s)
+bool StoreByScope(VMVariableStore& s)
 {
     const Reference& ref = s.ref;
     VMState* state = s.state;
@@ -688,7 +688,7 @@ uint8_t* VM_Pop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMState* sta
         VM_Error(state, "Pop :: Execution Error - Instruction malformed");
         return sp;
     }
-    Store s{state, {}, nullptr, {}, {}, type == VT_DELETE, false};
+    VMVariableStore s{state, {}, nullptr, {}, {}, type == VT_DELETE, false};
     RValue_SetUndefined(&s.target);
     RValue_SetUndefined(&s.key);
     RValue value;
@@ -701,7 +701,7 @@ uint8_t* VM_Pop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMState* sta
     }
     bool decoded = false;
     try {
-        decoded = Decode(word, operand, false, p, &s.ref, state);
+        decoded = VMVariable_Decode(word, operand, false, p, &s.ref, state);
     } catch (...) {
         // A bad reference raises before the value is taken; in the variable
         // form the value lies past the reference parts popped so far.
@@ -724,7 +724,7 @@ uint8_t* VM_Pop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMState* sta
     }
     const bool taken = TakeValue(form, type, valueAt, &value);
     struct Release {
-        Store& s;
+        VMVariableStore& s;
         RValue& value;
         ~Release()
         {

@@ -25,7 +25,7 @@ VXObjectBase* g_FreeLists[OBJECT_KIND_COUNT];
 // Where GetMemberForRead hands out the value a native property's getter gave.
 RValue g_PropertyValue = {{0}, 0, VALUE_UNDEFINED};
 
-bool IsRecycledKind(int32_t kind)
+bool VXObjectBase_IsRecycledKind(int32_t kind)
 {
     return kind == OBJECT_KIND_STRUCT || kind == OBJECT_KIND_ACCESSOR_PAIR || kind == OBJECT_KIND_PROPERTY;
 }
@@ -358,7 +358,7 @@ RValue* SetterCell(VXObjectBase* object, const char* name)
     return cell;
 }
 
-void Store(RValue* cell, uint32_t kind, uint32_t memberFlags)
+void VXObjectBase_Store(RValue* cell, uint32_t kind, uint32_t memberFlags)
 {
     cell->kind = kind;
     cell->flags = memberFlags;
@@ -370,7 +370,7 @@ void VXObjectBase::AddString(const char* name, const char* value, uint32_t membe
 {
     if (RValue* cell = SetterCell(this, name)) {
         cell->str = new RefString(value);
-        Store(cell, VALUE_STRING, memberFlags);
+        VXObjectBase_Store(cell, VALUE_STRING, memberFlags);
     }
 }
 
@@ -397,7 +397,7 @@ void VXObjectBase::AddReal(const char* name, double value, uint32_t memberFlags)
 {
     if (RValue* cell = SetterCell(this, name)) {
         cell->real = value;
-        Store(cell, VALUE_REAL, memberFlags);
+        VXObjectBase_Store(cell, VALUE_REAL, memberFlags);
     }
 }
 
@@ -405,7 +405,7 @@ void VXObjectBase::AddObject(const char* name, VXObjectBase* value, uint32_t mem
 {
     if (RValue* cell = SetterCell(this, name)) {
         cell->obj = value;
-        Store(cell, VALUE_OBJECT, memberFlags);
+        VXObjectBase_Store(cell, VALUE_OBJECT, memberFlags);
         GC_WriteBarrier(this, value);
     }
 }
@@ -414,7 +414,7 @@ void VXObjectBase::AddPointer(const char* name, void* value, uint32_t memberFlag
 {
     if (RValue* cell = SetterCell(this, name)) {
         cell->ptr = value;
-        Store(cell, VALUE_PTR, memberFlags);
+        VXObjectBase_Store(cell, VALUE_PTR, memberFlags);
     }
 }
 
@@ -422,7 +422,7 @@ void VXObjectBase::AddInt64(const char* name, int64_t value, uint32_t memberFlag
 {
     if (RValue* cell = SetterCell(this, name)) {
         cell->v64 = value;
-        Store(cell, VALUE_INT64, memberFlags);
+        VXObjectBase_Store(cell, VALUE_INT64, memberFlags);
     }
 }
 
@@ -430,7 +430,7 @@ void VXObjectBase::AddBool(const char* name, bool value, uint32_t memberFlags)
 {
     if (RValue* cell = SetterCell(this, name)) {
         cell->real = value ? 1.0 : 0.0;
-        Store(cell, VALUE_BOOL, memberFlags);
+        VXObjectBase_Store(cell, VALUE_BOOL, memberFlags);
     }
 }
 
@@ -535,7 +535,7 @@ void ReleaseObject(VXObjectBase* object, bool recycle, bool runDispose)
     object->flags = OBJECT_FLAG_EXTENSIBLE;
     const int32_t kind = object->objectKind;
     object->Free(recycle);
-    if (IsRecycledKind(kind))
+    if (VXObjectBase_IsRecycledKind(kind))
         VXObjectBase_SpliceFreeList(kind, object, object);
 }
 

@@ -19,7 +19,7 @@ bool g_VariableNotFound = false;
 
 namespace {
 
-constexpr int32_t kNameMapCapacity = 128;
+constexpr int32_t kBuiltInNameMapCapacity = 128;
 
 // Keyed by the records' own copies of the names, so that lookups can compare texts.
 CHashMap<const char*, int32_t>* g_BuiltinNames;
@@ -27,7 +27,7 @@ CHashMap<const char*, int32_t>* g_BuiltinNames;
 CHashMap<const char*, int32_t>* BuiltinNames()
 {
     if (!g_BuiltinNames)
-        g_BuiltinNames = new CHashMap<const char*, int32_t>(kNameMapCapacity);
+        g_BuiltinNames = new CHashMap<const char*, int32_t>(kBuiltInNameMapCapacity);
     return g_BuiltinNames;
 }
 
@@ -50,7 +50,7 @@ RValue* FindCell(VXObjectBase* object, int32_t id)
 void Variable_BuiltIn_Clear()
 {
     delete g_BuiltinNames;
-    g_BuiltinNames = new CHashMap<const char*, int32_t>(kNameMapCapacity);
+    g_BuiltinNames = new CHashMap<const char*, int32_t>(kBuiltInNameMapCapacity);
     for (BuiltinVariableRecord& record : g_BuiltinVariables) {
         MemoryManager_Free(record.name);
         record = {};

@@ -18,7 +18,7 @@ namespace {
 // Flags of a member the first write made: enumerable, configurable, writable.
 constexpr uint32_t kNewMemberFlags = FLAG_ENUMERABLE | FLAG_CONFIGURABLE | FLAG_WRITABLE;
 
-bool IsAccessorPair(const RValue* value)
+bool VariableGlobal_IsAccessorPair(const RValue* value)
 {
     return RValue_Kind(value) == VALUE_OBJECT && value->obj && value->obj->objectKind == OBJECT_KIND_ACCESSOR_PAIR;
 }
@@ -108,7 +108,7 @@ bool Variable_GetInScope(int32_t id, int32_t arrayIndex, RValue* out)
         RValue_GetIndexed(out, scope->FindOrAllocMember(id), scope, arrayIndex, false, false);
         if (RValue_Kind(out) == VALUE_UNSET)
             continue;
-        if (IsAccessorPair(out)) {
+        if (VariableGlobal_IsAccessorPair(out)) {
             RValue accessor = *out;
             RValue_SetUnset(out);
             JS_CallGetter(scope, out, &accessor);
@@ -138,7 +138,7 @@ void Variable_SetInScope(int32_t id, int32_t arrayIndex, const RValue* value)
         cell = target->FindOrAllocMember(id);
     }
     GCRootScope root(target);
-    if (IsAccessorPair(cell)) {
+    if (VariableGlobal_IsAccessorPair(cell)) {
         RValue written = *value;
         JS_CallSetter(target, &written, cell);
         return;

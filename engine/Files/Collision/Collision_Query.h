@@ -7,11 +7,12 @@
 
 #include <cstdint>
 
+#include "Files/Object/InstanceTarget.h"
+
 class CDS_List;
 class CInstance;
 class VXObjectBase;
 
-constexpr int32_t TARGET_ALL = -3;
 constexpr int32_t TARGET_FIRST_ID = 100000;
 
 CInstance* Command_CollisionPoint(VXObjectBase* self, float x, float y, int32_t target, bool precise, bool notme,

@@ -11,12 +11,12 @@
 namespace {
 
 // A default text longer than this is cut.
-constexpr size_t kMaxDefaultText = 8193;
+constexpr size_t kInputQueryMaxDefaultText = 8193;
 
 // Newest first; only the oldest has its dialog on screen.
 DIALOG_REQ_CONTEXT* g_DialogQueue = nullptr;
 
-std::string Text(const char* text, size_t limit = std::string::npos)
+std::string InputQuery_Text(const char* text, size_t limit = std::string::npos)
 {
     return std::string(text ? text : "").substr(0, limit);
 }
@@ -130,8 +130,9 @@ int32_t Request(int32_t kind, const char* caption, const char* text, const char*
 
 DIALOG_REQ_CONTEXT::DIALOG_REQ_CONTEXT(int32_t kind, const char* captionText, const char* messageText,
                                        const char* defaultValue)
-    : HTTP_REQ_CONTEXT(nullptr, 0, InputQuery_Completion, nullptr, nullptr, false), caption(Text(captionText)),
-      text(Text(messageText)), defaultText(Text(defaultValue)), dialogKind(kind)
+    : HTTP_REQ_CONTEXT(nullptr, 0, InputQuery_Completion, nullptr, nullptr, false),
+      caption(InputQuery_Text(captionText)), text(InputQuery_Text(messageText)),
+      defaultText(InputQuery_Text(defaultValue)), dialogKind(kind)
 {
 }
 
@@ -142,7 +143,8 @@ DIALOG_REQ_CONTEXT::~DIALOG_REQ_CONTEXT()
 
 int32_t InputQuery_GetStringAsync(const char* caption, const char* message, const char* defaultText)
 {
-    return Request(DIALOG_KIND_INPUT, caption, message, Text(defaultText, kMaxDefaultText).c_str());
+    return Request(DIALOG_KIND_INPUT, caption, message,
+                   InputQuery_Text(defaultText, kInputQueryMaxDefaultText).c_str());
 }
 
 int32_t InputQuery_QuestionAsync(const char* caption, const char* text)
@@ -157,8 +159,8 @@ int32_t InputQuery_MessageAsync(const char* caption, const char* text)
 
 int32_t InputQuery_LoginAsync(const char* user, const char* password)
 {
-    return Request(DIALOG_KIND_LOGIN, nullptr, Text(user, kMaxDefaultText).c_str(),
-                   Text(password, kMaxDefaultText).c_str());
+    return Request(DIALOG_KIND_LOGIN, nullptr, InputQuery_Text(user, kInputQueryMaxDefaultText).c_str(),
+                   InputQuery_Text(password, kInputQueryMaxDefaultText).c_str());
 }
 
 void InputQuery_SetResult(int32_t id, int32_t value, const char* text)
@@ -168,7 +170,7 @@ void InputQuery_SetResult(int32_t id, int32_t value, const char* text)
     if (!request)
         return;
     request->answerStatus = value;
-    request->answer = Text(text);
+    request->answer = InputQuery_Text(text);
     request->status = ASYNC_STATUS_FINISHED;
 }
 

@@ -8,16 +8,14 @@
 #include "Files/Font/Font_SpriteDraw.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Matrix.h"
+#include "Files/Graphics/Graphics_QuadCorners.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
 
 namespace {
 
-constexpr float kDegreesToRadians = 0.017453292f;
+constexpr float kFontDrawLineDegreesToRadians = 0.017453292f;
 constexpr float kNoRotation = 0.001f;
-
-enum Corner { TL = 0, TR = 1, BR = 2, BL = 3 };
-constexpr int kQuadOrder[6] = {TL, TR, BR, BR, BL, TL};
 
 // Truncated, then 255 from 256 on and 0 below 0.
 uint32_t AlphaByte(float alpha)
@@ -257,8 +255,8 @@ void CFontLX::DrawTextTransformed(float x, float y, const uint32_t* text, float 
         });
         return;
     }
-    const float s = std::sin(angle * kDegreesToRadians);
-    const float c = std::cos(angle * kDegreesToRadians);
+    const float s = std::sin(angle * kFontDrawLineDegreesToRadians);
+    const float c = std::cos(angle * kFontDrawLineDegreesToRadians);
     float px = x - s * yscale * a;
     float py = y - c * yscale * a;
     ForEachGlyph(font, text, [&](FontGlyph* glyph, float kerning) {
@@ -296,8 +294,8 @@ void CFontLX::DrawTextTransformedColour(float x, float y, const uint32_t* text, 
     if (!texture.page)
         return;
     const float total = Font_BlendWidth(font, text, font->xScale);
-    const float s = std::sin(angle * kDegreesToRadians);
-    const float c = std::cos(angle * kDegreesToRadians);
+    const float s = std::sin(angle * kFontDrawLineDegreesToRadians);
+    const float c = std::cos(angle * kFontDrawLineDegreesToRadians);
     const float bigS = s * xscale;
     const float bigC = c * xscale;
     const float a = float(font->ascenderOffset);
@@ -312,7 +310,7 @@ void CFontLX::DrawTextTransformedColour(float x, float y, const uint32_t* text, 
         Font_BlendColours(colours, drawn, advance, total, blended);
         const float m = float(glyph->offset - 1);
         texture.DrawGeneral(glyph, m * bigC + px - bigS, py - bigC - m * bigS, xscale, yscale,
-                            angle * kDegreesToRadians, blended, alpha);
+                            angle * kFontDrawLineDegreesToRadians, blended, alpha);
         drawn += advance;
         py -= float(glyph->advance) * s * xscale;
         px += float(glyph->advance) * c * xscale;

@@ -108,7 +108,7 @@ std::vector<MapEntry> WalkMap(FT_Face face)
     return map;
 }
 
-FontGlyph* NewGlyph(int32_t pairCount)
+FontGlyph* FontFreeType_NewGlyph(int32_t pairCount)
 {
     return static_cast<FontGlyph*>(LX_ALLOC(sizeof(FontGlyph) + 4 * uint64_t(pairCount), true));
 }
@@ -177,7 +177,7 @@ bool CFontLX::LoadFreeTypeFace()
     glyphs = static_cast<FontGlyph**>(LX_ALLOC(sizeof(FontGlyph*) * uint64_t(glyphCount), true));
 
     // Entry 0: a space that draws nothing, whatever the face maps to U+0020.
-    glyphs[0] = NewGlyph(0);
+    glyphs[0] = FontFreeType_NewGlyph(0);
     glyphs[0]->character = 32;
     if (FT_Load_Glyph(face, FT_Get_Char_Index(face, 32), FT_LOAD_DEFAULT) == 0)
         glyphs[0]->advance = int16_t(Round26(face->glyph->metrics.horiAdvance));
@@ -200,7 +200,7 @@ bool CFontLX::LoadFreeTypeFace()
                     pairs.push_back({int16_t(before.character), int16_t(Round26(kerning.x))});
             }
         }
-        FontGlyph* glyph = NewGlyph(int32_t(pairs.size()));
+        FontGlyph* glyph = FontFreeType_NewGlyph(int32_t(pairs.size()));
         glyph->character = uint16_t(entry.character);
         glyph->x = -1;
         glyph->y = -1;

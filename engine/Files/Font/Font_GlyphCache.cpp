@@ -17,7 +17,7 @@ namespace {
 constexpr uint32_t kClearTexel = 0x00FFFFFF;
 constexpr int32_t kCellPad = 2;
 
-int32_t Round26(FT_Pos value)
+int32_t FontGlyphCache_Round26(FT_Pos value)
 {
     return int32_t((value + 63) >> 6);
 }
@@ -81,8 +81,8 @@ bool CFontGlyphCache::Setup(int32_t width, int32_t height, FT_FaceRec_* fontFace
     padX = kCellPad;
     padY = kCellPad;
     const FT_Size_Metrics& metrics = face->size->metrics;
-    cellWidth = Round26(metrics.max_advance);
-    cellHeight = Round26(metrics.height * 9 / 8);
+    cellWidth = FontGlyphCache_Round26(metrics.max_advance);
+    cellHeight = FontGlyphCache_Round26(metrics.height * 9 / 8);
     const int64_t across = (width - 2 * padX) / (cellWidth + padX);
     const int64_t down = (height - 2 * padY) / (cellHeight + padY);
     cellCount = int32_t(std::clamp<int64_t>(std::min<int64_t>(across * down, mostCells), 1, INT32_MAX));
@@ -141,10 +141,10 @@ FontCacheCell* CFontGlyphCache::Acquire(FontGlyph* glyph, int32_t frame, bool an
     FT_GlyphSlot slot = face->glyph;
     if (loaded == 0 && FT_Render_Glyph(slot, antialias ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO) == 0) {
         const int32_t top =
-            std::max(0, Round26(face->size->metrics.ascender - slot->metrics.horiBearingY));
+            std::max(0, FontGlyphCache_Round26(face->size->metrics.ascender - slot->metrics.horiBearingY));
         glyph->width = int16_t(slot->bitmap.width);
-        glyph->advance = int16_t(Round26(slot->metrics.horiAdvance));
-        glyph->offset = int16_t(Round26(slot->metrics.horiBearingX));
+        glyph->advance = int16_t(FontGlyphCache_Round26(slot->metrics.horiAdvance));
+        glyph->offset = int16_t(FontGlyphCache_Round26(slot->metrics.horiBearingX));
         glyph->height = int16_t(top + int32_t(slot->bitmap.rows));
         Cell_Write(*this, *cell, slot->bitmap, top);
     }

@@ -30,7 +30,7 @@ std::string ConsecutiveMap(int32_t spriteIndex, int32_t first)
     return map;
 }
 
-FontGlyph* NewGlyph(uint16_t character, int16_t frame, int16_t height, int16_t advance, int16_t offset)
+FontGlyph* FontSprite_NewGlyph(uint16_t character, int16_t frame, int16_t height, int16_t advance, int16_t offset)
 {
     auto* glyph = static_cast<FontGlyph*>(LX_ALLOC(sizeof(FontGlyph), true));
     *glyph = {character, 0, 0, frame, height, advance, offset, 0};
@@ -75,8 +75,8 @@ void CFontLX::LoadFromSprite(int32_t spriteIndex, const char* map, bool proporti
             advance = int32_t(rect.right - rect.left + float(separation));
             offset = -int32_t(rect.left);
         }
-        glyphs[j] = NewGlyph(characters[size_t(j)], int16_t(j), int16_t(source->height), int16_t(advance),
-                             int16_t(offset));
+        glyphs[j] = FontSprite_NewGlyph(characters[size_t(j)], int16_t(j), int16_t(source->height), int16_t(advance),
+                                        int16_t(offset));
         if (characters[size_t(j)] != kSpace)
             widest = std::max(widest, advance);
     }

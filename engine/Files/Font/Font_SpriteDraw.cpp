@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr float kDegreesToRadians = 0.017453292f;
-constexpr float kNoRotation = 0.001f;
+constexpr float kFontSpriteDrawDegreesToRadians = 0.017453292f;
+constexpr float kFontSpriteDrawNoRotation = 0.001f;
 
 bool IsSpace(const FontGlyph* glyph)
 {
@@ -77,7 +77,7 @@ void SpriteFont_DrawTextTransformed(CFontLX* font, float x, float y, const uint3
     const auto ox = float(sprite->xoffset);
     const auto oy = float(sprite->yoffset);
     const auto a = float(font->ascenderOffset);
-    if (std::fabs(angle) < kNoRotation) {
+    if (std::fabs(angle) < kFontSpriteDrawNoRotation) {
         float px = x + ox * xscale;
         const float py = y - a * yscale + oy * yscale;
         for (const uint32_t* c = text; *c; ++c) {
@@ -91,8 +91,8 @@ void SpriteFont_DrawTextTransformed(CFontLX* font, float x, float y, const uint3
         }
         return;
     }
-    const float s = std::sin(angle * kDegreesToRadians);
-    const float c = std::cos(angle * kDegreesToRadians);
+    const float s = std::sin(angle * kFontSpriteDrawDegreesToRadians);
+    const float c = std::cos(angle * kFontSpriteDrawDegreesToRadians);
     const float startX = x - s * yscale * a;
     const float startY = y - c * yscale * a;
     float px = ox * c * xscale + startX + oy * s * xscale;
@@ -117,8 +117,8 @@ void SpriteFont_DrawTextTransformedColour(CFontLX* font, float x, float y, const
     if (!sprite)
         return;
     const float total = Font_BlendWidth(font, text, font->xScale);
-    const float s = std::sin(angle * kDegreesToRadians);
-    const float c = std::cos(angle * kDegreesToRadians);
+    const float s = std::sin(angle * kFontSpriteDrawDegreesToRadians);
+    const float c = std::cos(angle * kFontSpriteDrawDegreesToRadians);
     const float bigS = s * xscale;
     const float bigC = c * xscale;
     const auto a = float(font->ascenderOffset);

@@ -54,7 +54,7 @@ void Table_Empty()
     g_Fonts = FontTable{};
 }
 
-bool InTable(int32_t index)
+bool FontTable_InTable(int32_t index)
 {
     return index >= 0 && index < g_Fonts.count;
 }
@@ -80,7 +80,7 @@ FT_LibraryRec_* Font_FreeTypeLibrary()
 
 CFontLX* Font_Get(int32_t index)
 {
-    return InTable(index) ? g_Fonts.fonts[index] : nullptr;
+    return FontTable_InTable(index) ? g_Fonts.fonts[index] : nullptr;
 }
 
 bool Font_Exists(int32_t index)
@@ -129,7 +129,7 @@ void Font_SetCount(int32_t count)
 
 void Font_SetSlot(int32_t index, CFontLX* font, char* name)
 {
-    if (!InTable(index))
+    if (!FontTable_InTable(index))
         return;
     Slot_Empty(index);
     g_Fonts.fonts[index] = font;
@@ -154,7 +154,7 @@ int32_t Font_Append(CFontLX* font)
 
 bool Font_Replace(int32_t index, CFontLX* font)
 {
-    if (!InTable(index) || !font->valid) {
+    if (!FontTable_InTable(index) || !font->valid) {
         delete font;
         return false;
     }

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
+constexpr float kTextDrawPi = 3.1415927f;
 
 struct TextState {
     int32_t font = -1;
@@ -182,8 +182,8 @@ void DrawTransformed(float x, float y, const char* text, int32_t separation, int
     if (!font)
         return;
     const int32_t step = separation < 0 ? font->GetLineHeight() : separation;
-    const float s = std::sin(angle * kPi / 180.0f);
-    const float c = std::cos(angle * kPi / 180.0f);
+    const float s = std::sin(angle * kTextDrawPi / 180.0f);
+    const float c = std::cos(angle * kTextDrawPi / 180.0f);
     const float stepX = s * yscale * float(step);
     const float stepY = c * yscale * float(step);
     const auto n = float(lines.count);

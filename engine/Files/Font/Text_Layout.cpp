@@ -13,7 +13,7 @@ namespace {
 
 constexpr uint32_t kCR = 13;
 constexpr uint32_t kLF = 10;
-constexpr uint32_t kSpace = 0x20;
+constexpr uint32_t kTextLayoutSpace = 0x20;
 
 bool IsBreak(uint32_t c)
 {
@@ -36,7 +36,7 @@ void ReportUnfit(const char* text, int32_t width)
 int32_t WrapPoint(const uint32_t* buffer, int32_t s, int32_t i)
 {
     for (int32_t k = i - 1; k > s; --k) {
-        if (buffer[k] == kSpace)
+        if (buffer[k] == kTextLayoutSpace)
             return k;
     }
     while (!Text_IsWhitespace(buffer[i]))
@@ -119,7 +119,7 @@ void GR_Text_SplitLines(const char* text, int32_t width, TStringList* list)
         int32_t i = s;
         int32_t sum = 0;
         if (wrap) {
-            while (buffer[i] == kSpace)
+            while (buffer[i] == kTextLayoutSpace)
                 ++i;
             while (i < length && sum < width && !IsBreak(buffer[i]))
                 sum += font->GetAdvance(buffer[i++]);
@@ -206,10 +206,10 @@ std::vector<uint32_t*> CutParagraphs(uint32_t* buffer, int32_t length)
 // Shrinks the run of spaces that starts at p to one space.
 void CollapseSpaces(uint32_t* p)
 {
-    if (*p != kSpace)
+    if (*p != kTextLayoutSpace)
         return;
     uint32_t* rest = p + 1;
-    while (*rest == kSpace)
+    while (*rest == kTextLayoutSpace)
         ++rest;
     if (rest != p + 1)
         std::copy(rest, rest + UTF32_Length(rest) + 1, p + 1);
@@ -225,7 +225,7 @@ void WrapParagraph(BoxLayout* layout, CFontLX* font, uint32_t* paragraph, float 
     uint32_t* cursor = paragraph;
     while (*cursor) {
         uint32_t* wordEnd = cursor;
-        while (*wordEnd && *wordEnd != kSpace)
+        while (*wordEnd && *wordEnd != kTextLayoutSpace)
             ++wordEnd;
         CollapseSpaces(wordEnd);
         const float e = font->GetTextWidthN(cursor, int32_t(wordEnd - cursor), charSpacing);
@@ -285,7 +285,7 @@ void GR_Text_LayoutBox(const char* text, TStringList* list, float boxWidth, floa
             }
             continue;
         }
-        while (*paragraph == kSpace)
+        while (*paragraph == kTextLayoutSpace)
             ++paragraph;
         if (!*paragraph) {
             layout.y += h + lineSpacing + paragraphSpacing;

@@ -11,7 +11,7 @@
 
 namespace {
 
-int Sign(double d)
+int ArraySort_Sign(double d)
 {
     return d < 0 ? -1 : d > 0 ? 1 : 0;
 }
@@ -25,7 +25,7 @@ inline int CompareWithEpsilon(const RValue* x, const RValue* y, double epsilon)
     double d = x->real - y->real;
     if (std::isnan(d))
         d = std::isinf(x->real) && std::isinf(y->real) ? 0.0 : 2 * epsilon;
-    return std::fabs(d) <= epsilon ? 0 : Sign(d);
+    return std::fabs(d) <= epsilon ? 0 : ArraySort_Sign(d);
 }
 
 // The elements being sorted, each holding its own reference, and the merge

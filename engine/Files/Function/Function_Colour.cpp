@@ -2,14 +2,10 @@
 #include "Files/Function/Function_GraphicsBuiltins.h"
 
 #include "Files/Code/Arguments.h"
+#include "Files/Code/Result.h"
 #include "Files/Graphics/Graphics_Draw.h"
 
 namespace {
-
-void SetReal(RValue& result, double value)
-{
-    RValue_SetReal(&result, value);
-}
 
 uint32_t ArgColour(const RValue* args, int index)
 {
@@ -25,7 +21,8 @@ int64_t LXL_make_colour_rgb(int32_t red, int32_t green, int32_t blue)
 
 void F_MakeColourRGB(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    SetReal(result, double(LXL_make_colour_rgb(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2))));
+    Result_SetReal(result,
+                   double(LXL_make_colour_rgb(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2))));
 }
 
 void F_MakeColourHSV(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -34,46 +31,46 @@ void F_MakeColourHSV(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* 
     float saturation = Arg_GetFloat(args, 1);
     float value = Arg_GetFloat(args, 2);
     Colour_ClampHSV(&hue, &saturation, &value);
-    SetReal(result, Colour_HSVToRGB(hue, saturation, value));
+    Result_SetReal(result, Colour_HSVToRGB(hue, saturation, value));
 }
 
 void F_ColourGetRed(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    SetReal(result, ArgColour(args, 0) & 0xFF);
+    Result_SetReal(result, ArgColour(args, 0) & 0xFF);
 }
 
 void F_ColourGetGreen(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    SetReal(result, (ArgColour(args, 0) >> 8) & 0xFF);
+    Result_SetReal(result, (ArgColour(args, 0) >> 8) & 0xFF);
 }
 
 void F_ColourGetBlue(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    SetReal(result, (ArgColour(args, 0) >> 16) & 0xFF);
+    Result_SetReal(result, (ArgColour(args, 0) >> 16) & 0xFF);
 }
 
 void F_ColourGetHue(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     float hue, saturation, value;
     Colour_RGBToHSV(ArgColour(args, 0), &hue, &saturation, &value);
-    SetReal(result, hue);
+    Result_SetReal(result, hue);
 }
 
 void F_ColourGetSaturation(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     float hue, saturation, value;
     Colour_RGBToHSV(ArgColour(args, 0), &hue, &saturation, &value);
-    SetReal(result, saturation);
+    Result_SetReal(result, saturation);
 }
 
 void F_ColourGetValue(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     float hue, saturation, value;
     Colour_RGBToHSV(ArgColour(args, 0), &hue, &saturation, &value);
-    SetReal(result, value);
+    Result_SetReal(result, value);
 }
 
 void F_MergeColour(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    SetReal(result, Colour_Merge(ArgColour(args, 0), ArgColour(args, 1), Arg_GetReal(args, 2)));
+    Result_SetReal(result, Colour_Merge(ArgColour(args, 0), ArgColour(args, 1), Arg_GetReal(args, 2)));
 }

@@ -47,7 +47,7 @@ void OfYear(RValue& result, RValue* args, int32_t dayOffset)
     RValue_SetReal(&result, double(seconds / Divisor));
 }
 
-void Span(RValue& result, RValue* args, double divisor)
+void Date_Span(RValue& result, RValue* args, double divisor)
 {
     const double a = Arg_GetReal(args, 0);
     const double b = Arg_GetReal(args, 1);
@@ -221,37 +221,37 @@ void F_DateGetSecondOfYear(RValue& result, VXObjectBase*, VXObjectBase*, int, RV
 
 void F_DateYearSpan(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    Span(result, args, 365.25);
+    Date_Span(result, args, 365.25);
 }
 
 void F_DateMonthSpan(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    Span(result, args, 30.4375);
+    Date_Span(result, args, 30.4375);
 }
 
 void F_DateWeekSpan(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    Span(result, args, 7.0);
+    Date_Span(result, args, 7.0);
 }
 
 void F_DateDaySpan(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    Span(result, args, 1.0);
+    Date_Span(result, args, 1.0);
 }
 
 void F_DateHourSpan(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    Span(result, args, 1.0 / 24.0);
+    Date_Span(result, args, 1.0 / 24.0);
 }
 
 void F_DateMinuteSpan(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    Span(result, args, 1.0 / 1440.0);
+    Date_Span(result, args, 1.0 / 1440.0);
 }
 
 void F_DateSecondSpan(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    Span(result, args, 1.0 / 86400.0);
+    Date_Span(result, args, 1.0 / 86400.0);
 }
 
 void F_DateCompareDatetime(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)

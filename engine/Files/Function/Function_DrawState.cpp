@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "Files/Code/Arguments.h"
+#include "Files/Code/Result.h"
+#include "Files/Function/Function_ArgReaders.h"
 #include "Files/Function/Function_GraphicsBuiltins.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics_API/WinMetro/PixelsM.h"
@@ -18,21 +20,6 @@ float g_SwfAntiAliasLevel = 1.0f;
 bool g_SkeletonBlendModes = true;
 
 constexpr float kRoundRectRadius = 10.0f;
-
-void SetReal(RValue& result, double value)
-{
-    RValue_SetReal(&result, value);
-}
-
-float F(const RValue* args, int index)
-{
-    return Arg_GetFloat(args, index);
-}
-
-uint32_t C(const RValue* args, int index)
-{
-    return uint32_t(Arg_GetInt32(args, index));
-}
 
 bool B(const RValue* args, int index)
 {
@@ -64,7 +51,7 @@ void F_DrawSetColour(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 
 void F_DrawGetColour(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
 {
-    SetReal(result, GR_Draw_GetColour() & 0xFFFFFF);
+    Result_SetReal(result, GR_Draw_GetColour() & 0xFFFFFF);
 }
 
 void F_DrawSetAlpha(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -74,7 +61,7 @@ void F_DrawSetAlpha(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 
 void F_DrawGetAlpha(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
 {
-    SetReal(result, double(GR_Draw_GetColour() >> 24) / 255.0);
+    Result_SetReal(result, double(GR_Draw_GetColour() >> 24) / 255.0);
 }
 
 void F_DrawSetCirclePrecision(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -84,7 +71,7 @@ void F_DrawSetCirclePrecision(RValue&, VXObjectBase*, VXObjectBase*, int, RValue
 
 void F_DrawGetCirclePrecision(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
 {
-    SetReal(result, GR_Draw_GetCirclePrecision());
+    Result_SetReal(result, GR_Draw_GetCirclePrecision());
 }
 
 void F_DrawClear(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -114,18 +101,18 @@ void F_DrawSetSwfAALevel(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* arg
 
 void F_DrawGetSwfAALevel(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
 {
-    SetReal(result, g_SwfAntiAliasLevel);
+    Result_SetReal(result, g_SwfAntiAliasLevel);
 }
 
 void F_DrawEnableSkeletonBlendmodes(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     g_SkeletonBlendModes = B(args, 0);
-    SetReal(result, -1.0);
+    Result_SetReal(result, -1.0);
 }
 
 void F_DrawGetEnableSkeletonBlendmodes(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
 {
-    SetReal(result, g_SkeletonBlendModes ? 1.0 : 0.0);
+    Result_SetReal(result, g_SkeletonBlendModes ? 1.0 : 0.0);
 }
 
 void F_ShaderEnableCornerId(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -135,12 +122,12 @@ void F_ShaderEnableCornerId(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* 
 
 void F_DrawGetPixel(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    SetReal(result, PixelAt(args) & 0xFFFFFF);
+    Result_SetReal(result, PixelAt(args) & 0xFFFFFF);
 }
 
 void F_DrawGetPixelExt(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    SetReal(result, PixelAt(args));
+    Result_SetReal(result, PixelAt(args));
 }
 
 void F_DrawPoint(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int kPathBytes = 1024;
+constexpr int kFileFindPathBytes = 1024;
 
 struct FoundNames {
     int32_t index;
@@ -86,8 +86,8 @@ void F_FileFindFirst(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* 
     g_SearchActive = false;
     FreeNames();
     const char* mask = Arg_GetString(args, 0);
-    char saveMask[kPathBytes];
-    char readMask[kPathBytes];
+    char saveMask[kFileFindPathBytes];
+    char readMask[kFileFindPathBytes];
     LoadSave_ResolveWritePath(saveMask, sizeof(saveMask), mask);
     LoadSave_ResolveReadPath(readMask, sizeof(readMask), mask);
     FileFind_Collect(saveMask, readMask, Arg_GetInt32(args, 1));

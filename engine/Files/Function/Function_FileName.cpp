@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int kPathBytes = 2048;
+constexpr int kFileNamePathBytes = 2048;
 
 // Index of the last separator, or npos.
 size_t LastSeparator(const std::string& path)
@@ -23,7 +23,7 @@ std::string WithFolder(const char* path)
 {
     if (LastSeparator(path) != std::string::npos)
         return path;
-    char resolved[kPathBytes];
+    char resolved[kFileNamePathBytes];
     if (LoadSave_SaveFileExists(path))
         LoadSave_ResolveWritePath(resolved, sizeof(resolved), path);
     else if (LoadSave_FileExistsInBundle(path))

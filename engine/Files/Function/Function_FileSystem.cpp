@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int kPathBytes = 2048;
+constexpr int kFileSystemPathBytes = 2048;
 constexpr int kDirectoryPathBytes = 1024;
 constexpr size_t kCopyBlock = 4096;
 
@@ -55,8 +55,8 @@ void F_FileRename(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* arg
     const char* newName = Arg_GetString(args, 1);
     if (!LoadSave_SaveFileExists(oldName))
         return;
-    char oldPath[kPathBytes];
-    char newPath[kPathBytes];
+    char oldPath[kFileSystemPathBytes];
+    char newPath[kFileSystemPathBytes];
     LoadSave_ResolveWritePath(oldPath, sizeof(oldPath), oldName);
     LoadSave_ResolveWritePath(newPath, sizeof(newPath), newName);
     RValue_SetReal(&result, *newPath && LoadSave_RenameFile(oldPath, newPath) ? 1 : 0);
@@ -67,8 +67,8 @@ void F_FileCopy(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
     RValue_SetReal(&result, -1);
     const char* sourceName = Arg_GetString(args, 0);
     const char* targetName = Arg_GetString(args, 1);
-    char sourcePath[kPathBytes];
-    char targetPath[kPathBytes];
+    char sourcePath[kFileSystemPathBytes];
+    char targetPath[kFileSystemPathBytes];
     ResolveExisting(sourcePath, sizeof(sourcePath), sourceName);
     LoadSave_ResolveWritePath(targetPath, sizeof(targetPath), targetName);
     File_CreateParentDirectory(targetPath);
@@ -131,7 +131,7 @@ void F_FileAttributes(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*
 {
     const char* name = Arg_GetString(args, 0);
     const int32_t requested = Arg_GetInt32(args, 1);
-    char path[kPathBytes];
+    char path[kFileSystemPathBytes];
     LoadSave_ResolveWritePath(path, sizeof(path), name);
     int32_t attributes = File_Attributes(path);
     if (attributes < 0) {

@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr int kSlots = 32;
-constexpr int kPathBytes = 1024;
+constexpr int kFileTextSlots = 32;
+constexpr int kFileTextPathBytes = 1024;
 
 enum TextStatus { TEXT_CLOSED = 0, TEXT_READING = 1, TEXT_WRITING = 2 };
 
@@ -23,12 +23,12 @@ struct TextFileSlot {
     FileStream* stream;
 };
 
-TextFileSlot g_TextFiles[kSlots];
+TextFileSlot g_TextFiles[kFileTextSlots];
 
 // A free handle with its old name freed, or -1 after the error.
-int FindFreeHandle()
+int FileText_FindFreeHandle()
 {
-    for (int handle = 1; handle < kSlots; ++handle) {
+    for (int handle = 1; handle < kFileTextSlots; ++handle) {
         if (g_TextFiles[handle].status == TEXT_CLOSED) {
             MemoryManager_Free(g_TextFiles[handle].name);
             g_TextFiles[handle].name = nullptr;
@@ -42,7 +42,7 @@ int FindFreeHandle()
 // Opens a stream on the path into a free slot; the handle, or -1.
 int OpenInSlot(const char* path, const char* mode, int status)
 {
-    const int handle = FindFreeHandle();
+    const int handle = FileText_FindFreeHandle();
     if (handle < 0)
         return -1;
     TextFileSlot& slot = g_TextFiles[handle];
@@ -59,7 +59,7 @@ int OpenInSlot(const char* path, const char* mode, int status)
 FileStream* StreamWithStatus(const RValue* args, int status, const char* message)
 {
     const int handle = Arg_GetInt32(args, 0);
-    if (handle < 1 || handle >= kSlots || g_TextFiles[handle].status != status) {
+    if (handle < 1 || handle >= kFileTextSlots || g_TextFiles[handle].status != status) {
         Error_Print("%s", message);
         return nullptr;
     }
@@ -76,7 +76,7 @@ FileStream* WritingStream(const RValue* args)
     return StreamWithStatus(args, TEXT_WRITING, "File not opened for writing.");
 }
 
-void CloseSlot(TextFileSlot& slot)
+void FileText_CloseSlot(TextFileSlot& slot)
 {
     MemoryManager_Free(slot.name);
     slot.name = nullptr;
@@ -93,7 +93,7 @@ void FileText_ResetSlots()
     for (TextFileSlot& slot : g_TextFiles) {
         if (slot.stream)
             slot.stream->writing = 0;
-        CloseSlot(slot);
+        FileText_CloseSlot(slot);
     }
 }
 
@@ -101,7 +101,7 @@ void F_FileTextOpenRead(RValue& result, VXObjectBase*, VXObjectBase*, int, RValu
 {
     RValue_SetReal(&result, -1);
     const char* name = Arg_GetString(args, 0);
-    char path[kPathBytes];
+    char path[kFileTextPathBytes];
     if (LoadSave_SaveFileExists(name))
         LoadSave_ResolveWritePath(path, sizeof(path), name);
     else if (LoadSave_FileExistsInBundle(name))
@@ -115,7 +115,7 @@ void F_FileTextOpenRead(RValue& result, VXObjectBase*, VXObjectBase*, int, RValu
 
 void F_FileTextOpenWrite(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    char path[kPathBytes];
+    char path[kFileTextPathBytes];
     LoadSave_ResolveWritePath(path, sizeof(path), Arg_GetString(args, 0));
     File_CreateParentDirectory(path);
     RValue_SetReal(&result, OpenInSlot(path, "w", TEXT_WRITING));
@@ -124,7 +124,7 @@ void F_FileTextOpenWrite(RValue& result, VXObjectBase*, VXObjectBase*, int, RVal
 void F_FileTextOpenAppend(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const char* name = Arg_GetString(args, 0);
-    char path[kPathBytes];
+    char path[kFileTextPathBytes];
     LoadSave_ResolveWritePath(path, sizeof(path), name);
     // Appending to one of the game's own files appends to a copy in the save area.
     if (*path && !LoadSave_SaveFileExists(name) && LoadSave_FileExistsInBundle(name)) {
@@ -145,7 +145,7 @@ void F_FileTextOpenFromString(RValue& result, VXObjectBase*, VXObjectBase*, int,
         Console_Printf("ERROR!!! :: wrong type for filename\n");
         return;
     }
-    const int handle = FindFreeHandle();
+    const int handle = FileText_FindFreeHandle();
     if (handle < 0)
         return;
     const char* text = Arg_GetString(args, 0);
@@ -159,12 +159,12 @@ void F_FileTextOpenFromString(RValue& result, VXObjectBase*, VXObjectBase*, int,
 void F_FileTextClose(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const int handle = Arg_GetInt32(args, 0);
-    if (handle < 1 || handle >= kSlots) {
+    if (handle < 1 || handle >= kFileTextSlots) {
         Error_Print("Trying to close text file that has not been opened.");
         return;
     }
     if (g_TextFiles[handle].status != TEXT_CLOSED)
-        CloseSlot(g_TextFiles[handle]);
+        FileText_CloseSlot(g_TextFiles[handle]);
 }
 
 void F_FileTextReadString(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)

@@ -6,6 +6,7 @@
 
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Array.h"
+#include "Files/Code/Result.h"
 #include "Files/Function/Function_ArrayResult.h"
 #include "Files/Function/Function_GraphicsBuiltins.h"
 #include "Files/Graphics/Graphics_Texture.h"
@@ -64,11 +65,6 @@ RenderStateManager& States()
     return g_RenderStateManager;
 }
 
-void SetReal(RValue& result, double value)
-{
-    RValue_SetReal(&result, value);
-}
-
 float WordAsFloat(uint32_t word)
 {
     return __builtin_bit_cast(float, word);
@@ -118,7 +114,7 @@ void SetBlend(uint32_t source, uint32_t dest, uint32_t sourceAlpha, uint32_t des
 // A plain setter of one render state: exactly one argument.
 bool OneArgument(int argc, RValue* result, const char* message)
 {
-    SetReal(*result, -1.0);
+    Result_SetReal(*result, -1.0);
     if (argc == 1)
         return true;
     Error_Print("%s", message);
@@ -169,7 +165,7 @@ void WriteSampler(const SamplerSetter& setter, int32_t stage, uint32_t value, bo
 
 void SetSampler(const SamplerSetter& setter, RValue& result, int argc, RValue* args)
 {
-    SetReal(result, -1.0);
+    Result_SetReal(result, -1.0);
     if (argc != 1) {
         Error_Print("%s", setter.plainMessage);
         return;
@@ -181,7 +177,7 @@ void SetSampler(const SamplerSetter& setter, RValue& result, int argc, RValue* a
 
 void SetSamplerExt(const SamplerSetter& setter, RValue& result, int argc, RValue* args)
 {
-    SetReal(result, -1.0);
+    Result_SetReal(result, -1.0);
     if (argc != 2) {
         Error_Print("%s", setter.extMessage);
         return;
@@ -238,16 +234,16 @@ bool NoArgumentsMessage(int argc, const char* message)
 
 void GetFlag(RValue& result, int argc, const char* name, int32_t state)
 {
-    SetReal(result, 0.0);
+    Result_SetReal(result, 0.0);
     if (NoArguments(argc, name))
-        SetReal(result, States().GetRenderState(state) != 0 ? 1.0 : 0.0);
+        Result_SetReal(result, States().GetRenderState(state) != 0 ? 1.0 : 0.0);
 }
 
 void GetWord(RValue& result, int argc, const char* name, int32_t state)
 {
-    SetReal(result, 0.0);
+    Result_SetReal(result, 0.0);
     if (NoArguments(argc, name))
-        SetReal(result, States().GetRenderState(state));
+        Result_SetReal(result, States().GetRenderState(state));
 }
 
 // A sampler getter: the plain form reads stage 0, the _ext form its stage.
@@ -277,21 +273,21 @@ double SamplerResult(const SamplerGetter& getter, int32_t stage)
 
 void GetSampler(const SamplerGetter& getter, RValue& result, int argc)
 {
-    SetReal(result, getter.fallback);
+    Result_SetReal(result, getter.fallback);
     if (NoArgumentsMessage(argc, getter.plainMessage))
-        SetReal(result, SamplerResult(getter, 0));
+        Result_SetReal(result, SamplerResult(getter, 0));
 }
 
 void GetSamplerExt(const SamplerGetter& getter, RValue& result, int argc, RValue* args)
 {
-    SetReal(result, getter.fallback);
+    Result_SetReal(result, getter.fallback);
     if (argc != 1) {
         Error_Print("%s", getter.extMessage);
         return;
     }
     const int32_t stage = Arg_GetInt32(args, 0);
     if (stage >= 0 && stage < RS_STAGE_COUNT)
-        SetReal(result, SamplerResult(getter, stage));
+        Result_SetReal(result, SamplerResult(getter, stage));
 }
 
 constexpr SamplerGetter kGetTexFilter = {SS_MAGFILTER, 0.0, "gpu_get_texfilter() - shouldn't take any arguments",
@@ -434,7 +430,7 @@ void F_GpuSetBlendMode(RValue& result, VXObjectBase*, VXObjectBase*, int argc, R
 
 void F_GpuSetBlendModeExt(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 {
-    SetReal(result, -1.0);
+    Result_SetReal(result, -1.0);
     const RValue* values = ValuesOf(argc, args, 2, false, "gpu_set_blendmode_ext() - should be passed two parameters",
                                     "gpu_set_blendmode_ext() - invalid array (must be 2 values)");
     if (!values)
@@ -446,7 +442,7 @@ void F_GpuSetBlendModeExt(RValue& result, VXObjectBase*, VXObjectBase*, int argc
 
 void F_GpuSetBlendModeExtSepAlpha(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 {
-    SetReal(result, -1.0);
+    Result_SetReal(result, -1.0);
     const RValue* values =
         ValuesOf(argc, args, 4, true, "gpu_set_blendmode_ext_sepalpha() - should be passed four parameters",
                  "gpu_set_blendmode_ext_sepalpha() - invalid array (must be 4 values)");
@@ -458,7 +454,7 @@ void F_GpuSetBlendModeExtSepAlpha(RValue& result, VXObjectBase*, VXObjectBase*, 
 
 void F_GpuSetColourWriteEnable(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 {
-    SetReal(result, -1.0);
+    Result_SetReal(result, -1.0);
     const RValue* values =
         ValuesOf(argc, args, 4, true, "gpu_set_colourwriteenable() - should be passed four parameters",
                  "gpu_set_colourwriteenable() - invalid array (must be 4 values)");
@@ -472,7 +468,7 @@ void F_GpuSetColourWriteEnable(RValue& result, VXObjectBase*, VXObjectBase*, int
 
 void F_GpuSetFog(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 {
-    SetReal(result, -1.0);
+    Result_SetReal(result, -1.0);
     const RValue* values =
         ValuesOf(argc, args, 4, true, "gpu_set_fog() - wrong number of parameters (parameters are (enable, color, "
                                       "start, end))",
@@ -545,7 +541,7 @@ void F_GpuGetBlendModeDestAlpha(RValue& result, VXObjectBase*, VXObjectBase*, in
 
 void F_GpuGetBlendModeExt(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue*)
 {
-    SetReal(result, -1.0);
+    Result_SetReal(result, -1.0);
     if (NoArguments(argc, "gpu_get_blendmode_ext"))
         Array_CreateFromReals(result,
                               {double(States().GetRenderState(RS_SRCBLEND)), double(States().GetRenderState(RS_DESTBLEND))});
@@ -553,7 +549,7 @@ void F_GpuGetBlendModeExt(RValue& result, VXObjectBase*, VXObjectBase*, int argc
 
 void F_GpuGetBlendModeExtSepAlpha(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue*)
 {
-    SetReal(result, -1.0);
+    Result_SetReal(result, -1.0);
     if (NoArguments(argc, "gpu_get_blendmode_ext_sepalpha"))
         Array_CreateFromReals(result, {double(States().GetRenderState(RS_SRCBLEND)),
                                        double(States().GetRenderState(RS_DESTBLEND)),
@@ -563,19 +559,19 @@ void F_GpuGetBlendModeExtSepAlpha(RValue& result, VXObjectBase*, VXObjectBase*, 
 
 void F_GpuGetBlendMode(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue*)
 {
-    SetReal(result, -1.0);
+    Result_SetReal(result, -1.0);
     if (!NoArguments(argc, "gpu_get_blendmode"))
         return;
     const uint32_t source = States().GetRenderState(RS_SRCBLEND);
     const uint32_t dest = States().GetRenderState(RS_DESTBLEND);
     if (source != States().GetRenderState(RS_SRCBLENDALPHA) || dest != States().GetRenderState(RS_DESTBLENDALPHA))
         return;
-    SetReal(result, BlendModeOf(source, dest));
+    Result_SetReal(result, BlendModeOf(source, dest));
 }
 
 void F_GpuGetColourWriteEnable(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue*)
 {
-    SetReal(result, 0.0);
+    Result_SetReal(result, 0.0);
     if (!NoArgumentsMessage(argc, "gpu_get_colorwriteenable_r() - shouldn't take any arguments"))
         return;
     const uint32_t mask = States().GetRenderState(RS_COLORWRITEENABLE);
@@ -615,12 +611,12 @@ void F_GpuGetState(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
             map->AddPair(key, WordValue(States().GetSamplerState(stage, row.index), row.isFloat), nullptr);
         }
     }
-    SetReal(result, index);
+    Result_SetReal(result, index);
 }
 
 void F_GpuSetState(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 {
-    SetReal(result, -1.0);
+    Result_SetReal(result, -1.0);
     if (argc != 1) {
         Error_Print("gpu_set_state() - wrong number of arguments - should take ds_map");
         return;
@@ -641,12 +637,12 @@ void F_GpuSetState(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValu
 void F_DrawFlush(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
 {
     VertexBuilder_Flush();
-    SetReal(result, 0.0);
+    Result_SetReal(result, 0.0);
 }
 
 void F_DrawTextureFlush(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
 {
     VertexBuilder_Flush();
     GR_Texture_FlushAll(false);
-    SetReal(result, 0.0);
+    Result_SetReal(result, 0.0);
 }

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int32_t kAny = -1;
+constexpr int32_t kGameAny = -1;
 
 struct GameFunction {
     const char* name;
@@ -63,7 +63,7 @@ const GameFunction kGameFunctions[] = {
     {"instance_create_layer", F_InstanceCreateLayer, 4},
     {"instance_copy", F_InstanceCopy, 1},
     {"instance_change", F_InstanceChange, 2},
-    {"instance_destroy", F_InstanceDestroy, kAny},
+    {"instance_destroy", F_InstanceDestroy, kGameAny},
     {"position_empty", F_PositionEmpty, 2},
     {"position_meeting", F_PositionMeeting, 3},
     {"position_destroy", F_PositionDestroy, 2},
@@ -81,7 +81,7 @@ const GameFunction kGameFunctions[] = {
     {"room_previous", F_RoomPrevious, 1},
     {"room_next", F_RoomNext, 1},
     {"room_restart", F_RoomRestart, 0},
-    {"game_end", F_GameEnd, kAny},
+    {"game_end", F_GameEnd, kGameAny},
     {"game_restart", F_GameRestart, 0},
     {"transition_define", F_TransitionDefine, 2},
     {"transition_exists", F_TransitionExists, 1},

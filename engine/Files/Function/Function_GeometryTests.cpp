@@ -22,12 +22,12 @@ struct Floats {
     }
 };
 
-void SetTruth(RValue& result, bool value)
+void GeometryTests_SetTruth(RValue& result, bool value)
 {
     RValue_SetReal(&result, value ? 1.0 : 0.0);
 }
 
-CInstance* SelfInstance(VXObjectBase* self)
+CInstance* GeometryTests_SelfInstance(VXObjectBase* self)
 {
     CInstance* instance = Instance_FromObject(self);
     if (!instance)
@@ -40,19 +40,19 @@ CInstance* SelfInstance(VXObjectBase* self)
 void F_PointInRectangle(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const Floats<6> a(args);
-    SetTruth(result, Point_InRectangle(a.v[0], a.v[1], a.v[2], a.v[3], a.v[4], a.v[5]));
+    GeometryTests_SetTruth(result, Point_InRectangle(a.v[0], a.v[1], a.v[2], a.v[3], a.v[4], a.v[5]));
 }
 
 void F_PointInTriangle(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const Floats<8> a(args);
-    SetTruth(result, Point_InTriangle(a.v[0], a.v[1], a.v[2], a.v[3], a.v[4], a.v[5], a.v[6], a.v[7]));
+    GeometryTests_SetTruth(result, Point_InTriangle(a.v[0], a.v[1], a.v[2], a.v[3], a.v[4], a.v[5], a.v[6], a.v[7]));
 }
 
 void F_PointInCircle(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const Floats<5> a(args);
-    SetTruth(result, Point_InCircle(a.v[0], a.v[1], a.v[2], a.v[3], a.v[4]));
+    GeometryTests_SetTruth(result, Point_InCircle(a.v[0], a.v[1], a.v[2], a.v[3], a.v[4]));
 }
 
 void F_RectangleInRectangle(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -76,7 +76,7 @@ void F_RectangleInCircle(RValue& result, VXObjectBase*, VXObjectBase*, int, RVal
 
 void F_DistanceToPoint(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
-    CInstance* instance = SelfInstance(self);
+    CInstance* instance = GeometryTests_SelfInstance(self);
     const double x = Arg_GetReal(args, 0), y = Arg_GetReal(args, 1);
     RValue_SetReal(&result, instance ? Instance_PointDistance(instance, x, y) : 0.0);
 }
@@ -84,7 +84,7 @@ void F_DistanceToPoint(RValue& result, VXObjectBase* self, VXObjectBase*, int, R
 void F_DistanceToObject(RValue& result, VXObjectBase* self, VXObjectBase* other, int, RValue* args)
 {
     float best = 1000000.0f;
-    CInstance* instance = SelfInstance(self);
+    CInstance* instance = GeometryTests_SelfInstance(self);
     InstanceIterator it;
     InstanceIterator_Begin(&it, Arg_GetInt32(args, 0), self, other, false);
     for (VXObjectBase* object; instance && (object = InstanceIterator_Get(&it)); InstanceIterator_Next(&it)) {

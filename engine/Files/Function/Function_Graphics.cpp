@@ -7,13 +7,13 @@
 
 namespace {
 
-struct GraphicsFunction {
+struct GraphicsBuiltinFunction {
     const char* name;
     BuiltinFunction function;
     int32_t argc;
 };
 
-const GraphicsFunction kGraphicFunctions[] = {
+const GraphicsBuiltinFunction kGraphicFunctions[] = {
     {"draw_enable_drawevent", F_DrawEnableDrawEvent, 1},
     {"screen_save", F_ScreenSave, 1},
     {"screen_save_part", F_ScreenSavePart, 5},
@@ -165,6 +165,6 @@ const GraphicsFunction kGraphicFunctions[] = {
 
 void InitGraphicFunctions()
 {
-    for (const GraphicsFunction& row : kGraphicFunctions)
+    for (const GraphicsBuiltinFunction& row : kGraphicFunctions)
         Function_Add(row.name, row.function, row.argc, false);
 }

@@ -45,7 +45,7 @@ IniFile* OpenForChange()
     return g_pIniFile;
 }
 
-void SetReal(RValue& result, double value)
+void Ini_SetReal(RValue& result, double value)
 {
     RValue_Free(&result);
     RValue_SetReal(&result, value);
@@ -104,7 +104,7 @@ void F_IniReadReal(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* ar
 {
     IniFile* ini = OpenForRead();
     const IniKey* key = ini ? ini->FindKey(Arg_GetString(args, 0), Arg_GetString(args, 1)) : nullptr;
-    SetReal(result, key ? strtod(key->value, nullptr) : Arg_GetReal(args, 2));
+    Ini_SetReal(result, key ? strtod(key->value, nullptr) : Arg_GetReal(args, 2));
 }
 
 void F_IniWriteString(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -126,13 +126,13 @@ void F_IniWriteReal(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 void F_IniKeyExists(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     if (IniFile* ini = OpenForRead())
-        SetReal(result, ini->FindKey(Arg_GetString(args, 0), Arg_GetString(args, 1)) ? 1.0 : 0.0);
+        Ini_SetReal(result, ini->FindKey(Arg_GetString(args, 0), Arg_GetString(args, 1)) ? 1.0 : 0.0);
 }
 
 void F_IniSectionExists(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     if (IniFile* ini = OpenForRead())
-        SetReal(result, ini->FindSection(Arg_GetString(args, 0)) ? 1.0 : 0.0);
+        Ini_SetReal(result, ini->FindSection(Arg_GetString(args, 0)) ? 1.0 : 0.0);
 }
 
 void F_IniKeyDelete(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)

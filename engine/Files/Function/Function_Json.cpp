@@ -37,7 +37,7 @@ std::string Wrapped(const std::string& text)
     return StringWrapped(text);
 }
 
-void SetReal(RValue& result, double value)
+void Json_SetReal(RValue& result, double value)
 {
     RValue_Free(&result);
     RValue_SetReal(&result, value);
@@ -66,7 +66,7 @@ void F_JsonEncode(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* arg
 
 void F_JsonDecode(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    SetReal(result, -1.0);
+    Json_SetReal(result, -1.0);
     std::string text;
     if (RValue_Kind(&args[0]) == VALUE_STRING) {
         const char* given = RValue_Text(&args[0]);
@@ -87,7 +87,7 @@ void F_JsonDecode(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* arg
         json = json_tokener_parse(StringWrapped(text).c_str(), &error);
     if (error != 0)
         return;
-    SetReal(result, double(DsMap_FromJson(json)));
+    Json_SetReal(result, double(DsMap_FromJson(json)));
     json_value_put(json);
 }
 

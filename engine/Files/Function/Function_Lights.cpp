@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "Files/Code/Arguments.h"
+#include "Files/Code/Result.h"
 #include "Files/Function/Function_ArrayResult.h"
 #include "Files/Function/Function_GraphicsBuiltins.h"
 #include "Files/Function/Function_Lights.h"
@@ -14,11 +15,6 @@ LightTableState LightTable;
 namespace {
 
 constexpr float kByteToFloat = 0.003921569f;
-
-void SetReal(RValue& result, double value)
-{
-    RValue_SetReal(&result, value);
-}
 
 bool CheckIndex(int32_t index)
 {
@@ -104,7 +100,7 @@ void F_DrawLightDefineAmbient(RValue&, VXObjectBase*, VXObjectBase*, int, RValue
 
 void F_DrawLightGetAmbient(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
 {
-    SetReal(result, LightTable.ambient);
+    Result_SetReal(result, LightTable.ambient);
 }
 
 void F_DrawSetLighting(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -115,7 +111,7 @@ void F_DrawSetLighting(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 
 void F_DrawGetLighting(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
 {
-    SetReal(result, LightTable.lighting ? 1.0 : 0.0);
+    Result_SetReal(result, LightTable.lighting ? 1.0 : 0.0);
 }
 
 void F_DrawLightGet(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)

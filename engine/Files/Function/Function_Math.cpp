@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int32_t kAny = -1;
+constexpr int32_t kMathAny = -1;
 
 struct MathFunction {
     const char* name;
@@ -58,12 +58,12 @@ const MathFunction kMathFunctions[] = {
     {"array_set_2D_pre", F_ArraySet2DPre, 4},
     {"array_set_2D_post", F_ArraySet2DPost, 4},
     {"array_equals", F_ArrayEquals, 2},
-    {"array_create", F_ArrayCreate, kAny},
+    {"array_create", F_ArrayCreate, kMathAny},
     {"array_copy", F_ArrayCopy, 5},
     {"array_resize", F_ArrayResize, 2},
-    {"array_push", F_ArrayPush, kAny},
+    {"array_push", F_ArrayPush, kMathAny},
     {"array_pop", F_ArrayPop, 1},
-    {"array_insert", F_ArrayInsert, kAny},
+    {"array_insert", F_ArrayInsert, kMathAny},
     {"array_delete", F_ArrayDelete, 3},
     {"array_sort", F_ArraySort, 2},
     {"@@array_set_owner@@", F_ArraySetOwner, 1},
@@ -105,11 +105,11 @@ const MathFunction kMathFunctions[] = {
     {"radtodeg", F_RadToDeg, 1},
     {"power", F_Power, 2},
     {"logn", F_LogN, 2},
-    {"min", F_Min, kAny},
-    {"max", F_Max, kAny},
-    {"mean", F_Mean, kAny},
-    {"median", F_Median, kAny},
-    {"choose", F_Choose, kAny},
+    {"min", F_Min, kMathAny},
+    {"max", F_Max, kMathAny},
+    {"mean", F_Mean, kMathAny},
+    {"median", F_Median, kMathAny},
+    {"choose", F_Choose, kMathAny},
     {"clamp", F_Clamp, 3},
     {"lerp", F_Lerp, 3},
     {"real", F_Real, 1},
@@ -160,7 +160,7 @@ const MathFunction kMathFunctions[] = {
     {"angle_difference", F_AngleDifference, 2},
     {"weak_ref_create", F_WeakRefCreate, 1},
     {"weak_ref_alive", F_WeakRefAlive, 1},
-    {"weak_ref_any_alive", F_WeakRefAnyAlive, kAny},
+    {"weak_ref_any_alive", F_WeakRefAnyAlive, kMathAny},
 };
 static_assert(sizeof(kMathFunctions) / sizeof(kMathFunctions[0]) == 138, "the family has 138 rows");
 

@@ -5,15 +5,11 @@
 
 #include "Files/Code/Arguments.h"
 #include "Files/Code/RValueConvert.h"
+#include "Files/Code/Result.h"
 #include "Files/Function/Math_Functions.h"
 #include "Platform/ErrorPrint.h"
 
 namespace {
-
-void SetReal(RValue& result, double value)
-{
-    RValue_SetReal(&result, value);
-}
 
 double Arg0(const RValue* args)
 {
@@ -53,32 +49,32 @@ bool ArcArgument(double* x, const char* function)
 
 void F_Abs(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    SetReal(result, std::fabs(Arg0(args)));
+    Result_SetReal(result, std::fabs(Arg0(args)));
 }
 
 void F_Round(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    SetReal(result, Math_Round(Arg0(args)));
+    Result_SetReal(result, Math_Round(Arg0(args)));
 }
 
 void F_Floor(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    SetReal(result, std::floor(Arg0(args)));
+    Result_SetReal(result, std::floor(Arg0(args)));
 }
 
 void F_Ceil(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    SetReal(result, std::ceil(Arg0(args)));
+    Result_SetReal(result, std::ceil(Arg0(args)));
 }
 
 void F_Sign(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    SetReal(result, Math_Sign(Arg0(args)));
+    Result_SetReal(result, Math_Sign(Arg0(args)));
 }
 
 void F_Frac(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    SetReal(result, Math_Frac(Arg0(args)));
+    Result_SetReal(result, Math_Frac(Arg0(args)));
 }
 
 void F_Sqrt(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -92,139 +88,139 @@ void F_Sqrt(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
         Error_Print("Cannot apply sqrt to negative number.");
         return;
     }
-    SetReal(result, std::sqrt(x));
+    Result_SetReal(result, std::sqrt(x));
 }
 
 void F_Sqr(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const double x = Arg0(args);
-    SetReal(result, x * x);
+    Result_SetReal(result, x * x);
 }
 
 void F_Exp(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    SetReal(result, std::exp(Arg0(args)));
+    Result_SetReal(result, std::exp(Arg0(args)));
 }
 
 void F_Ln(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    SetReal(result, std::log(Arg0(args)));
+    Result_SetReal(result, std::log(Arg0(args)));
 }
 
 void F_Log2(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    SetReal(result, std::log(Arg0(args)) / std::log(2.0));
+    Result_SetReal(result, std::log(Arg0(args)) / std::log(2.0));
 }
 
 void F_Log10(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    SetReal(result, std::log10(Arg0(args)));
+    Result_SetReal(result, std::log10(Arg0(args)));
 }
 
 void F_Sin(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    SetReal(result, Math_ZeroSmall(std::sin(Arg0(args))));
+    Result_SetReal(result, Math_ZeroSmall(std::sin(Arg0(args))));
 }
 
 void F_Cos(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    SetReal(result, Math_ZeroSmall(std::cos(float(Arg0(args)))));
+    Result_SetReal(result, Math_ZeroSmall(std::cos(float(Arg0(args)))));
 }
 
 void F_Tan(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    SetReal(result, Math_ZeroSmall(std::tan(Arg0(args))));
+    Result_SetReal(result, Math_ZeroSmall(std::tan(Arg0(args))));
 }
 
 void F_ArcSin(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     double x = Arg_GetFloat(args, 0);
     if (ArcArgument(&x, "arcsin"))
-        SetReal(result, Math_ZeroSmall(std::asin(x)));
+        Result_SetReal(result, Math_ZeroSmall(std::asin(x)));
 }
 
 void F_ArcCos(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     double x = Arg0(args);
     if (ArcArgument(&x, "arccos"))
-        SetReal(result, Math_ZeroSmall(std::acos(x)));
+        Result_SetReal(result, Math_ZeroSmall(std::acos(x)));
 }
 
 void F_ArcTan(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    SetReal(result, Math_ZeroSmall(std::atan(Arg0(args))));
+    Result_SetReal(result, Math_ZeroSmall(std::atan(Arg0(args))));
 }
 
 void F_ArcTan2(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const double y = Arg_GetReal(args, 0);
     const double x = Arg_GetReal(args, 1);
-    SetReal(result, Math_ZeroSmall(std::atan2(y, x)));
+    Result_SetReal(result, Math_ZeroSmall(std::atan2(y, x)));
 }
 
 void F_DSin(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    SetReal(result, Math_ZeroSmall(std::sin(Math_DegToRad(Arg0(args)))));
+    Result_SetReal(result, Math_ZeroSmall(std::sin(Math_DegToRad(Arg0(args)))));
 }
 
 void F_DCos(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    SetReal(result, Math_ZeroSmall(std::cos(Math_DegToRad(Arg0(args)))));
+    Result_SetReal(result, Math_ZeroSmall(std::cos(Math_DegToRad(Arg0(args)))));
 }
 
 void F_DTan(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    SetReal(result, Math_ZeroSmall(std::tan(Math_DegToRad(Arg0(args)))));
+    Result_SetReal(result, Math_ZeroSmall(std::tan(Math_DegToRad(Arg0(args)))));
 }
 
 void F_DArcSin(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     double x = Arg0(args);
     if (ArcArgument(&x, "arcsin"))
-        SetReal(result, Math_ZeroSmall(Math_RadToDeg(std::asin(x))));
+        Result_SetReal(result, Math_ZeroSmall(Math_RadToDeg(std::asin(x))));
 }
 
 void F_DArcCos(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     double x = Arg0(args);
     if (ArcArgument(&x, "arccos"))
-        SetReal(result, Math_ZeroSmall(Math_RadToDeg(std::acos(x))));
+        Result_SetReal(result, Math_ZeroSmall(Math_RadToDeg(std::acos(x))));
 }
 
 void F_DArcTan(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    SetReal(result, Math_ZeroSmall(Math_RadToDeg(std::atan(Arg0(args)))));
+    Result_SetReal(result, Math_ZeroSmall(Math_RadToDeg(std::atan(Arg0(args)))));
 }
 
 void F_DArcTan2(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const double y = Arg_GetReal(args, 0);
     const double x = Arg_GetReal(args, 1);
-    SetReal(result, Math_ZeroSmall(Math_RadToDeg(std::atan2(y, x))));
+    Result_SetReal(result, Math_ZeroSmall(Math_RadToDeg(std::atan2(y, x))));
 }
 
 void F_DegToRad(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    SetReal(result, Math_DegToRad(Arg0(args)));
+    Result_SetReal(result, Math_DegToRad(Arg0(args)));
 }
 
 void F_RadToDeg(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    SetReal(result, Math_RadToDeg(Arg0(args)));
+    Result_SetReal(result, Math_RadToDeg(Arg0(args)));
 }
 
 void F_Power(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const double x = Arg_GetReal(args, 0);
     const double n = Arg_GetReal(args, 1);
-    SetReal(result, std::pow(x, n));
+    Result_SetReal(result, std::pow(x, n));
 }
 
 void F_LogN(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const double n = Arg_GetReal(args, 0);
     const double x = Arg_GetReal(args, 1);
-    SetReal(result, std::log(x) / std::log(n));
+    Result_SetReal(result, std::log(x) / std::log(n));
 }
 
 void F_Min(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
@@ -244,25 +240,25 @@ void F_Max(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 void F_Mean(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 {
     if (argc <= 0) {
-        SetReal(result, 0.0);
+        Result_SetReal(result, 0.0);
         return;
     }
     double sum = 0.0;
     for (int i = 0; i < argc; ++i)
         sum += Arg_GetReal(args, i);
-    SetReal(result, sum / argc);
+    Result_SetReal(result, sum / argc);
 }
 
 void F_Median(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 {
     if (argc <= 0) {
-        SetReal(result, 0.0);
+        Result_SetReal(result, 0.0);
         return;
     }
     std::vector<double> values(size_t(argc) * 2);
     for (int i = 0; i < argc; ++i)
         values[size_t(i)] = Arg_GetReal(args, i);
-    SetReal(result, Math_Median(values.data(), values.data() + argc, argc));
+    Result_SetReal(result, Math_Median(values.data(), values.data() + argc, argc));
 }
 
 void F_Clamp(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -270,7 +266,7 @@ void F_Clamp(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
     const double x = Arg_GetReal(args, 0);
     const double low = Arg_GetReal(args, 1);
     const double high = Arg_GetReal(args, 2);
-    SetReal(result, Math_Clamp(x, low, high));
+    Result_SetReal(result, Math_Clamp(x, low, high));
 }
 
 void F_Lerp(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -278,7 +274,7 @@ void F_Lerp(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
     const double a = Arg_GetReal(args, 0);
     const double b = Arg_GetReal(args, 1);
     const double t = Arg_GetReal(args, 2);
-    SetReal(result, t * (b - a) + a);
+    Result_SetReal(result, t * (b - a) + a);
 }
 
 void F_MathSetEpsilon(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -288,7 +284,7 @@ void F_MathSetEpsilon(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 
 void F_MathGetEpsilon(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
 {
-    SetReal(result, g_MathEpsilon);
+    Result_SetReal(result, g_MathEpsilon);
 }
 
 double LXL_abs(double x)

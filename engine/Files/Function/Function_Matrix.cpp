@@ -5,6 +5,8 @@
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Array.h"
 #include "Files/Code/RValueConvert.h"
+#include "Files/Code/Result.h"
+#include "Files/Function/Function_ArgReaders.h"
 #include "Files/Function/Function_ArrayResult.h"
 #include "Files/Function/Function_GraphicsBuiltins.h"
 #include "Files/Graphics/Graphics_Matrix.h"
@@ -12,7 +14,7 @@
 
 namespace {
 
-constexpr float kDegreesToRadians = 0.017453292f;
+constexpr float kRadiansPerDegree = 0.017453292f;
 constexpr int32_t kStackTop = 50;
 
 struct MatrixStackState {
@@ -21,19 +23,9 @@ struct MatrixStackState {
 };
 MatrixStackState MatrixStack;
 
-void SetReal(RValue& result, double value)
-{
-    RValue_SetReal(&result, value);
-}
-
 void SetMatrix(RValue& result, const Matrix& matrix)
 {
     Array_CreateFromReals(result, &matrix.m[0][0], 16);
-}
-
-float F(const RValue* args, int index)
-{
-    return Arg_GetFloat(args, index);
 }
 
 const RefDynamicArrayOfRValue* ArrayOf(const RValue* value)
@@ -41,7 +33,7 @@ const RefDynamicArrayOfRValue* ArrayOf(const RValue* value)
     return RValue_Kind(value) == VALUE_ARRAY ? value->arr : nullptr;
 }
 
-int32_t LengthOf(const RefDynamicArrayOfRValue* array)
+int32_t Matrix_LengthOf(const RefDynamicArrayOfRValue* array)
 {
     return array ? Array_GetLength(array) : 0;
 }
@@ -71,9 +63,9 @@ void ResetStack()
 
 Matrix BuildTransform(float x, float y, float z, float xr, float yr, float zr, float xs, float ys, float zs)
 {
-    const float cx = std::cos(xr * kDegreesToRadians), sx = std::sin(xr * kDegreesToRadians);
-    const float cy = std::cos(yr * kDegreesToRadians), sy = std::sin(yr * kDegreesToRadians);
-    const float cz = std::cos(zr * kDegreesToRadians), sz = std::sin(zr * kDegreesToRadians);
+    const float cx = std::cos(xr * kRadiansPerDegree), sx = std::sin(xr * kRadiansPerDegree);
+    const float cy = std::cos(yr * kRadiansPerDegree), sy = std::sin(yr * kRadiansPerDegree);
+    const float cz = std::cos(zr * kRadiansPerDegree), sz = std::sin(zr * kRadiansPerDegree);
     return Matrix{{{(cz * cy + sz * sx * sy) * xs, (cz * sx * sy - sz * cy) * ys, sy * cx * zs, 0.0f},
                    {sz * cx * xs, cz * cx * ys, -sx * zs, 0.0f},
                    {(sz * sx * cy - cz * sy) * xs, (cz * sx * cy + sz * sy) * ys, cy * cx * zs, 0.0f},
@@ -107,7 +99,7 @@ void F_MatrixSet(RValue&, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
         Error_Print("Illegal argument type, expecting matrix");
         return;
     }
-    if (LengthOf(array) != 16) {
+    if (Matrix_LengthOf(array) != 16) {
         Error_Print("Illegal matrix");
         return;
     }
@@ -171,7 +163,7 @@ void F_MatrixBuildProjectionPerspectiveFov(RValue& result, VXObjectBase*, VXObje
         return;
     }
     Matrix matrix;
-    Matrix_BuildPerspectiveFov(&matrix, fov * kDegreesToRadians, aspect, F(args, 2), F(args, 3));
+    Matrix_BuildPerspectiveFov(&matrix, fov * kRadiansPerDegree, aspect, F(args, 2), F(args, 3));
     SetMatrix(result, matrix);
 }
 
@@ -187,7 +179,7 @@ void F_MatrixMultiply(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RV
         Error_Print("Illegal argument type expected array");
         return;
     }
-    if (LengthOf(a) != 16 || LengthOf(b) != 16) {
+    if (Matrix_LengthOf(a) != 16 || Matrix_LengthOf(b) != 16) {
         Error_Print("Illegal matrix expected array with 16 elements");
         return;
     }
@@ -200,7 +192,7 @@ void F_MatrixMultiply(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RV
 void F_MatrixTransformVertex(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const RefDynamicArrayOfRValue* array = ArrayOf(&args[0]);
-    if (!array || LengthOf(array) < 16) {
+    if (!array || Matrix_LengthOf(array) < 16) {
         Error_Print("Illegal argument type");
         return;
     }
@@ -228,7 +220,7 @@ void F_MatrixStackPush(RValue&, VXObjectBase*, VXObjectBase*, int argc, RValue* 
         Error_Print("matrix_stack_push() - argument must be matrix");
         return;
     }
-    if (LengthOf(array) != 16) {
+    if (Matrix_LengthOf(array) != 16) {
         Error_Print("matrix_stack_push() - matrix not valid");
         return;
     }
@@ -252,7 +244,7 @@ void F_MatrixStackSet(RValue&, VXObjectBase*, VXObjectBase*, int argc, RValue* a
         Error_Print("matrix_stack_set() - expects matrix");
         return;
     }
-    if (LengthOf(array) != 16) {
+    if (Matrix_LengthOf(array) != 16) {
         Error_Print("matrix_stack_set() - Illegal matrix");
         return;
     }
@@ -271,5 +263,5 @@ void F_MatrixStackTop(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*
 
 void F_MatrixStackIsEmpty(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
 {
-    SetReal(result, MatrixStack.depth == 0 ? 1.0 : 0.0);
+    Result_SetReal(result, MatrixStack.depth == 0 ? 1.0 : 0.0);
 }

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int32_t kAny = -1;
+constexpr int32_t kMiscAny = -1;
 
 struct MiscFunction {
     const char* name;
@@ -26,7 +26,7 @@ const MiscFunction kMiscFunctions[] = {
     {"event_perform_object", F_EventPerformObject, 3},
     {"show_debug_message", F_ShowDebugMessage, 1},
     {"show_debug_overlay", F_ShowDebugOverlay, 1},
-    {"debug_event", F_DebugEvent, kAny},
+    {"debug_event", F_DebugEvent, kMiscAny},
     {"debug_get_callstack", F_DebugGetCallstack, 0},
     {"alarm_set", F_AlarmSet, 2},
     {"alarm_get", F_AlarmGet, 1},

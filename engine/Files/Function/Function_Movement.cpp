@@ -52,7 +52,7 @@ CInstance* Self(VXObjectBase* self)
 }
 
 // The coordinate moved to the other side of a span widened by the margin.
-float Wrap(float c, float span, float margin)
+float Movement_Wrap(float c, float span, float margin)
 {
     if (c < -margin)
         c = c + span + 2.0f * margin;
@@ -107,9 +107,9 @@ void F_MoveWrap(RValue&, VXObjectBase* self, VXObjectBase*, int, RValue* args)
     float x = instance->x;
     float y = instance->y;
     if (horizontal)
-        x = Wrap(x, float(Room_Current->width), margin);
+        x = Movement_Wrap(x, float(Room_Current->width), margin);
     if (vertical)
-        y = Wrap(y, float(Room_Current->height), margin);
+        y = Movement_Wrap(y, float(Room_Current->height), margin);
     instance->SetPosition(x, y);
 }
 

@@ -8,6 +8,7 @@
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Array.h"
 #include "Files/Code/Result.h"
+#include "Files/Function/Function_ArgReaders.h"
 #include "Files/Function/Function_SpriteBuiltins.h"
 #include "Files/Graphics/Bitmap.h"
 #include "Files/Graphics/Bitmap32.h"
@@ -25,16 +26,6 @@
 
 namespace {
 
-void SetReal(RValue& result, double value)
-{
-    RValue_SetReal(&result, value);
-}
-
-int32_t I(const RValue* args, int index)
-{
-    return Arg_GetInt32(args, index);
-}
-
 bool Flag(const RValue* args, int index)
 {
     return Arg_GetInt32(args, index) > 0;
@@ -50,7 +41,7 @@ template <typename Field>
 void GetField(RValue& result, const RValue* args, Field field)
 {
     const CSprite* sprite = SpriteArg(args);
-    SetReal(result, sprite ? double(field(*sprite)) : -1.0);
+    Result_SetReal(result, sprite ? double(field(*sprite)) : -1.0);
 }
 
 // The four kind checks of assign and merge, in their order; false after the message.
@@ -169,7 +160,7 @@ void SetStruct(RValue& result, VXObjectBase* object)
 
 void F_SpriteExists(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    SetReal(result, Sprite_Exists(I(args, 0)) ? 1.0 : 0.0);
+    Result_SetReal(result, Sprite_Exists(I(args, 0)) ? 1.0 : 0.0);
 }
 
 void F_SpriteGetName(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -247,7 +238,7 @@ void F_SpriteCollisionMask(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* a
 
 void F_SpriteZero(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
 {
-    SetReal(result, 0.0);
+    Result_SetReal(result, 0.0);
 }
 
 void F_SpriteSetOffset(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -306,13 +297,13 @@ void F_SpriteAdd(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args
     const bool transparent = Flag(args, 2);
     const int32_t frames = I(args, 1);
     const char* name = Arg_GetString(args, 0);
-    SetReal(result, Sprite_Add(name, frames, false, transparent, smooth, xorigin, yorigin));
+    Result_SetReal(result, Sprite_Add(name, frames, false, transparent, smooth, xorigin, yorigin));
 }
 
 void F_SpriteCreateFromSurface(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const int32_t index = Sprite_AddEmpty();
-    SetReal(result, index);
+    Result_SetReal(result, index);
     IBitmap* pixels = Surface_GetPixels(I(args, 0), I(args, 1), I(args, 2), I(args, 3), I(args, 4));
     if (!pixels)
         return;
@@ -346,13 +337,14 @@ void F_SpriteReplace(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* 
 {
     const int32_t index = I(args, 0);
     if (!Sprite_Get(index)) {
-        SetReal(result, -1.0);
+        Result_SetReal(result, -1.0);
         return;
     }
-    SetReal(result, Sprite_Replace(index, Arg_GetString(args, 1), I(args, 2), true, Flag(args, 3), Flag(args, 4),
-                                   I(args, 5), I(args, 6))
-                        ? 1.0
-                        : 0.0);
+    Result_SetReal(result,
+                   Sprite_Replace(index, Arg_GetString(args, 1), I(args, 2), true, Flag(args, 3), Flag(args, 4),
+                                  I(args, 5), I(args, 6))
+                       ? 1.0
+                       : 0.0);
 }
 
 void F_SpriteSaveStrip(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -386,14 +378,14 @@ void F_SpriteSaveStrip(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 
 void F_SpriteDelete(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    SetReal(result, Sprite_Delete(I(args, 0)) ? 1.0 : -1.0);
+    Result_SetReal(result, Sprite_Delete(I(args, 0)) ? 1.0 : -1.0);
 }
 
 void F_SpriteDuplicate(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const CSprite* sprite = SpriteArg(args);
     if (!sprite) {
-        SetReal(result, -1.0);
+        Result_SetReal(result, -1.0);
         return;
     }
     if (sprite->type == SPRITE_TYPE_VECTOR) {
@@ -404,7 +396,7 @@ void F_SpriteDuplicate(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue
         Error_Print("sprite_duplicate: not supported for skeleton based sprites");
         return;
     }
-    SetReal(result, Sprite_Duplicate(I(args, 0)));
+    Result_SetReal(result, Sprite_Duplicate(I(args, 0)));
 }
 
 void F_SpriteAssign(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -445,24 +437,24 @@ void F_SpriteSave(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 
 void F_SpritePrefetch(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    SetReal(result, Residency(I(args, 0), true, "sprite_prefetch"));
+    Result_SetReal(result, Residency(I(args, 0), true, "sprite_prefetch"));
 }
 
 void F_SpriteFlush(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     VertexBuilder_Flush();
-    SetReal(result, Residency(I(args, 0), false, "sprite_flush"));
+    Result_SetReal(result, Residency(I(args, 0), false, "sprite_flush"));
 }
 
 void F_SpritePrefetchMulti(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    SetReal(result, ResidencyMulti(&args[0], true, "sprite_prefetch_multi"));
+    Result_SetReal(result, ResidencyMulti(&args[0], true, "sprite_prefetch_multi"));
 }
 
 void F_SpriteFlushMulti(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     VertexBuilder_Flush();
-    SetReal(result, ResidencyMulti(&args[0], false, "sprite_flush_multi"));
+    Result_SetReal(result, ResidencyMulti(&args[0], false, "sprite_flush_multi"));
 }
 
 void F_SpriteSetSpeed(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -481,7 +473,7 @@ void F_SpriteGetSpeedType(RValue& result, VXObjectBase*, VXObjectBase*, int, RVa
     const CSprite* sprite = SpriteArg(args);
     if (!sprite)
         g_pDebugConsole->Output("Sprite id %d not found\n", I(args, 0));
-    SetReal(result, sprite ? double(sprite->speed_type) : -1.0);
+    Result_SetReal(result, sprite ? double(sprite->speed_type) : -1.0);
 }
 
 void F_SpriteGetSpeed(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -489,12 +481,12 @@ void F_SpriteGetSpeed(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*
     const CSprite* sprite = SpriteArg(args);
     if (!sprite)
         g_pDebugConsole->Output("Sprite id %d not found\n", I(args, 0));
-    SetReal(result, sprite ? double(sprite->speed) : -1.0);
+    Result_SetReal(result, sprite ? double(sprite->speed) : -1.0);
 }
 
 void F_SpriteGetNineslice(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 {
-    SetReal(result, -1.0);
+    Result_SetReal(result, -1.0);
     if (argc != 1) {
         Error_Print("Invalid number of arguments to sprite_get_nineslice() - should be 1 argument");
         return;
@@ -511,7 +503,7 @@ void F_SpriteGetNineslice(RValue& result, VXObjectBase*, VXObjectBase*, int argc
 
 void F_SpriteSetNineslice(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 {
-    SetReal(result, -1.0);
+    Result_SetReal(result, -1.0);
     if (argc != 2) {
         Error_Print("Invalid number of arguments passed to sprite_set_nineslice() - should be 2 arguments");
         return;

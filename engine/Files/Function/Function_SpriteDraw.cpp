@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Files/Code/Arguments.h"
+#include "Files/Function/Function_ArgReaders.h"
 #include "Files/Function/Function_SpriteBuiltins.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Object/Instance.h"
@@ -15,16 +16,6 @@ namespace {
 
 constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr const char* kNoSprite = "Trying to draw non-existing sprite.";
-
-float F(const RValue* args, int index)
-{
-    return Arg_GetFloat(args, index);
-}
-
-uint32_t C(const RValue* args, int index)
-{
-    return uint32_t(Arg_GetInt32(args, index));
-}
 
 float ImageIndexOf(VXObjectBase* self)
 {

@@ -4,6 +4,7 @@
 
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Result.h"
+#include "Files/Function/Function_ArgReaders.h"
 #include "Files/Function/Function_GraphicsBuiltins.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Surface.h"
@@ -23,27 +24,7 @@
 namespace {
 
 constexpr const char* kNoSurface = "Trying to use non-existing surface.";
-constexpr uint32_t kWhite = 0xFFFFFF;
-
-void SetReal(RValue& result, double value)
-{
-    RValue_SetReal(&result, value);
-}
-
-float F(const RValue* args, int index)
-{
-    return Arg_GetFloat(args, index);
-}
-
-int32_t I(const RValue* args, int index)
-{
-    return Arg_GetInt32(args, index);
-}
-
-uint32_t C(const RValue* args, int index)
-{
-    return uint32_t(Arg_GetInt32(args, index));
-}
+constexpr uint32_t kSurfaceWhite = 0xFFFFFF;
 
 D3DTexture* TextureOf(int32_t id)
 {
@@ -110,7 +91,7 @@ void SaveScreenRect(const char* fileName, int32_t x, int32_t y, int32_t width, i
     MemoryManager_Free(pixels);
 }
 
-void DrawTiled(int32_t id, float x, float y, float xscale, float yscale, uint32_t colour, float alpha)
+void SurfaceBuiltins_DrawTiled(int32_t id, float x, float y, float xscale, float yscale, uint32_t colour, float alpha)
 {
     if (!Room_Current)
         return;
@@ -138,16 +119,16 @@ void F_SurfaceCreate(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* 
     const int32_t height = I(args, 1);
     if (width < 1 || height < 1) {
         Error_Print("Can't create a surface with either a width or height with a value less than or equal to zero");
-        SetReal(result, 0.0);
+        Result_SetReal(result, 0.0);
         return;
     }
-    SetReal(result, Surface_Create(width, height, -1));
+    Result_SetReal(result, Surface_Create(width, height, -1));
 }
 
 void F_SurfaceCreateExt(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
 {
     Error_Print("surface_create_ext() not supported");
-    SetReal(result, -1.0);
+    Result_SetReal(result, -1.0);
 }
 
 void F_SurfaceFree(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -165,24 +146,24 @@ void F_SurfaceFree(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 
 void F_SurfaceExists(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    SetReal(result, Surface_Exists(I(args, 0)) ? 1.0 : 0.0);
+    Result_SetReal(result, Surface_Exists(I(args, 0)) ? 1.0 : 0.0);
 }
 
 void F_SurfaceGetWidth(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    SetReal(result, Surface_GetWidth(I(args, 0)));
+    Result_SetReal(result, Surface_GetWidth(I(args, 0)));
 }
 
 void F_SurfaceGetHeight(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    SetReal(result, Surface_GetHeight(I(args, 0)));
+    Result_SetReal(result, Surface_GetHeight(I(args, 0)));
 }
 
 void F_SurfaceGetTexture(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const Surface* surface = Surface_Get(I(args, 0));
     if (!surface) {
-        SetReal(result, -1.0);
+        Result_SetReal(result, -1.0);
         return;
     }
     Result_SetPointer(result, surface->page);
@@ -190,32 +171,32 @@ void F_SurfaceGetTexture(RValue& result, VXObjectBase*, VXObjectBase*, int, RVal
 
 void F_SurfaceSetTarget(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    SetReal(result, LXL_surface_set_target(I(args, 0)));
+    Result_SetReal(result, LXL_surface_set_target(I(args, 0)));
 }
 
 void F_SurfaceSetTargetExt(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const int32_t slot = I(args, 0);
     if (slot > 3) {
-        SetReal(result, 0.0);
+        Result_SetReal(result, 0.0);
         return;
     }
-    SetReal(result, Surface_SetTarget(slot, I(args, 1)) ? 1.0 : 0.0);
+    Result_SetReal(result, Surface_SetTarget(slot, I(args, 1)) ? 1.0 : 0.0);
 }
 
 void F_SurfaceResetTarget(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
 {
-    SetReal(result, LXL_surface_reset_target());
+    Result_SetReal(result, LXL_surface_reset_target());
 }
 
 void F_SurfaceGetTarget(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
 {
-    SetReal(result, Surface_GetTarget());
+    Result_SetReal(result, Surface_GetTarget());
 }
 
 void F_SurfaceGetTargetExt(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    SetReal(result, Surface_GetTargetExt(I(args, 0)));
+    Result_SetReal(result, Surface_GetTargetExt(I(args, 0)));
 }
 
 void F_SurfaceGetPixelExt(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -223,17 +204,17 @@ void F_SurfaceGetPixelExt(RValue& result, VXObjectBase*, VXObjectBase*, int, RVa
     const int32_t id = I(args, 0);
     if (!CheckSurface(id))
         return;
-    SetReal(result, ReadPixel(id, I(args, 1), I(args, 2)));
+    Result_SetReal(result, ReadPixel(id, I(args, 1), I(args, 2)));
 }
 
 void F_SurfaceGetPixel(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const int32_t id = I(args, 0);
     if (!CheckSurface(id)) {
-        SetReal(result, 0.0);
+        Result_SetReal(result, 0.0);
         return;
     }
-    SetReal(result, ReadPixel(id, I(args, 1), I(args, 2)) & 0xFFFFFF);
+    Result_SetReal(result, ReadPixel(id, I(args, 1), I(args, 2)) & 0xFFFFFF);
 }
 
 void F_SurfaceCopy(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -287,7 +268,7 @@ void F_SurfaceResize(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* 
         g_DrawStage.resizeWidth = width;
         g_DrawStage.resizeHeight = height;
         g_DrawStage.resizePending = true;
-        SetReal(result, 1.0);
+        Result_SetReal(result, 1.0);
         return;
     }
     if (!Surface_Exists(id)) {
@@ -295,7 +276,7 @@ void F_SurfaceResize(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* 
         return;
     }
     if (Surface_Resize(id, width, height))
-        SetReal(result, 1.0);
+        Result_SetReal(result, 1.0);
 }
 
 void F_ScreenSave(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -332,7 +313,7 @@ void F_SurfaceDepthDisable(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* a
 
 void F_SurfaceGetDepthDisable(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
 {
-    SetReal(result, g_SurfaceDepth ? 0.0 : 1.0);
+    Result_SetReal(result, g_SurfaceDepth ? 0.0 : 1.0);
 }
 
 void F_DrawSurface(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -360,7 +341,7 @@ void F_DrawSurfaceGeneral(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* ar
 void F_DrawSurfacePart(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     if (!Surface_DrawPart(I(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6), 1.0f,
-                          1.0f, kWhite, GR_Draw_GetAlpha()))
+                          1.0f, kSurfaceWhite, GR_Draw_GetAlpha()))
         Error_Print("%s", kNoSurface);
 }
 
@@ -375,7 +356,7 @@ void F_DrawSurfaceStretched(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* 
 {
     const int32_t id = I(args, 0);
     if (CheckSurface(id))
-        Surface_DrawStretched(id, F(args, 1), F(args, 2), F(args, 3), F(args, 4), kWhite, GR_Draw_GetAlpha());
+        Surface_DrawStretched(id, F(args, 1), F(args, 2), F(args, 3), F(args, 4), kSurfaceWhite, GR_Draw_GetAlpha());
 }
 
 void F_DrawSurfaceStretchedExt(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -387,10 +368,10 @@ void F_DrawSurfaceStretchedExt(RValue&, VXObjectBase*, VXObjectBase*, int, RValu
 
 void F_DrawSurfaceTiled(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    DrawTiled(I(args, 0), F(args, 1), F(args, 2), 1.0f, 1.0f, kWhite, GR_Draw_GetAlpha());
+    SurfaceBuiltins_DrawTiled(I(args, 0), F(args, 1), F(args, 2), 1.0f, 1.0f, kSurfaceWhite, GR_Draw_GetAlpha());
 }
 
 void F_DrawSurfaceTiledExt(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    DrawTiled(I(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), C(args, 5), F(args, 6));
+    SurfaceBuiltins_DrawTiled(I(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), C(args, 5), F(args, 6));
 }

@@ -4,26 +4,12 @@
 
 #include "Files/Code/Arguments.h"
 #include "Files/Font/Text.h"
+#include "Files/Function/Function_ArgReaders.h"
 #include "Files/Function/Function_GraphicsBuiltins.h"
 
 namespace {
 
 constexpr int32_t kNone = -1;
-
-float F(const RValue* args, int index)
-{
-    return Arg_GetFloat(args, index);
-}
-
-int32_t I(const RValue* args, int index)
-{
-    return Arg_GetInt32(args, index);
-}
-
-uint32_t C(const RValue* args, int index)
-{
-    return uint32_t(Arg_GetInt32(args, index));
-}
 
 const char* S(const RValue* args, int index)
 {

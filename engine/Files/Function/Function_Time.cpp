@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int32_t kAny = -1;
+constexpr int32_t kTimeAny = -1;
 
 // What create and reconfigure read after the id or parent.
 struct SourceConfig {
@@ -196,14 +196,14 @@ struct TimeFunction {
 };
 
 const TimeFunction kTimeFunctions[] = {
-    {"time_source_create", F_TimeSourceCreate, kAny},
-    {"time_source_destroy", F_TimeSourceDestroy, kAny},
+    {"time_source_create", F_TimeSourceCreate, kTimeAny},
+    {"time_source_destroy", F_TimeSourceDestroy, kTimeAny},
     {"time_source_start", F_TimeSourceStart, 1},
     {"time_source_stop", F_TimeSourceStop, 1},
     {"time_source_pause", F_TimeSourcePause, 1},
     {"time_source_resume", F_TimeSourceResume, 1},
     {"time_source_reset", F_TimeSourceReset, 1},
-    {"time_source_reconfigure", F_TimeSourceReconfigure, kAny},
+    {"time_source_reconfigure", F_TimeSourceReconfigure, kTimeAny},
     {"time_source_get_period", F_TimeSourceGetPeriod, 1},
     {"time_source_get_reps_completed", F_TimeSourceGetRepsCompleted, 1},
     {"time_source_get_reps_remaining", F_TimeSourceGetRepsRemaining, 1},
@@ -215,7 +215,7 @@ const TimeFunction kTimeFunctions[] = {
     {"time_source_exists", F_TimeSourceExists, 1},
     {"time_seconds_to_bpm", F_TimeSecondsToBpm, 1},
     {"time_bpm_to_seconds", F_TimeBpmToSeconds, 1},
-    {"call_later", F_CallLater, kAny},
+    {"call_later", F_CallLater, kTimeAny},
     {"call_cancel", F_CallCancel, 1},
 };
 static_assert(sizeof(kTimeFunctions) / sizeof(kTimeFunctions[0]) == 21, "the family has 21 rows");

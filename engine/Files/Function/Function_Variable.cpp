@@ -16,14 +16,14 @@
 
 namespace {
 
-VXObjectBase* StructOf(const RValue* value)
+VXObjectBase* Variable_StructOf(const RValue* value)
 {
     return RValue_Kind(value) == VALUE_OBJECT ? value->obj : nullptr;
 }
 
 VXObjectBase* Target(VXObjectBase* self, VXObjectBase* other, RValue* args)
 {
-    if (VXObjectBase* object = StructOf(&args[0]))
+    if (VXObjectBase* object = Variable_StructOf(&args[0]))
         return object;
     return Instance_FirstOfTarget(self, other, Arg_GetInt32(args, 0));
 }
@@ -89,7 +89,7 @@ void F_VariableExists(RValue& result, VXObjectBase* self, VXObjectBase* other, i
     Result_SetBool(result, false);
     if (id < 0)
         return;
-    if (VXObjectBase* object = StructOf(&args[0])) {
+    if (VXObjectBase* object = Variable_StructOf(&args[0])) {
         Result_SetBool(result, VXObjectBase_HasVariable(object, id, name));
         return;
     }

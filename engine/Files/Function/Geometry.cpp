@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
+constexpr float kGeometryPi = 3.1415927f;
 constexpr float kHalfTurn = 180.0f;
 
 // A value within 1e-4 beyond an integer (away from zero) becomes that integer.
@@ -41,18 +41,18 @@ float Geometry_PointDirection(float x1, float y1, float x2, float y2)
             return 270.0f;
         return dy < 0.0f ? 90.0f : 0.0f;
     }
-    const float a = std::atan2(dy, dx) * kHalfTurn / kPi;
+    const float a = std::atan2(dy, dx) * kHalfTurn / kGeometryPi;
     return a <= 0.0f ? -a : 360.0f - a;
 }
 
 float Geometry_LengthDirX(float length, float direction)
 {
-    return SnapToIntegral(length * std::cos(direction * kPi / kHalfTurn));
+    return SnapToIntegral(length * std::cos(direction * kGeometryPi / kHalfTurn));
 }
 
 float Geometry_LengthDirY(float length, float direction)
 {
-    return SnapToIntegral(-(length * std::sin(direction * kPi / kHalfTurn)));
+    return SnapToIntegral(-(length * std::sin(direction * kGeometryPi / kHalfTurn)));
 }
 
 float Geometry_DotNormalised(float x1, float y1, float x2, float y2)

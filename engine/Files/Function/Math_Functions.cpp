@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
+constexpr double kMathFunctionsPi = 3.141592653589793;
 constexpr double kTwoTo63 = 9223372036854775808.0;
 
 // -1 for a negative difference, 1 for a positive or unordered one.
@@ -23,12 +23,12 @@ int CompareForMedian(double a, double b)
 
 double Math_DegToRad(double x)
 {
-    return x * kPi / 180.0;
+    return x * kMathFunctionsPi / 180.0;
 }
 
 double Math_RadToDeg(double x)
 {
-    return x * 180.0 / kPi;
+    return x * 180.0 / kMathFunctionsPi;
 }
 
 double Math_Round(double x)

@@ -25,7 +25,7 @@ constexpr int32_t kShapeSide = 64;
 constexpr int32_t kEmblemSide = 64;
 constexpr int32_t kSplashWidth = 480;
 constexpr int32_t kSplashHeight = 270;
-constexpr float kPi = 3.14159265f;
+constexpr float kGraphicsBuiltinImagesPi = 3.14159265f;
 
 const uint8_t* g_Table = nullptr;
 const uint8_t* g_TableEnd = nullptr;
@@ -76,9 +76,9 @@ float SmoothNoise(float x, float y)
 float Star(float x, float y, int points, float inner, float outer)
 {
     const float r = std::sqrt(x * x + y * y);
-    const float a = std::atan2(y, x) + kPi / 2.0f;
-    const float sector = 2.0f * kPi / float(points);
-    const float t = std::fabs(std::fmod(a + 8.0f * kPi, sector) / sector - 0.5f) * 2.0f;
+    const float a = std::atan2(y, x) + kGraphicsBuiltinImagesPi / 2.0f;
+    const float sector = 2.0f * kGraphicsBuiltinImagesPi / float(points);
+    const float t = std::fabs(std::fmod(a + 8.0f * kGraphicsBuiltinImagesPi, sector) / sector - 0.5f) * 2.0f;
     const float edge = inner + (outer - inner) * t * t;
     return 1.0f - Smooth(edge - 0.04f, edge, r);
 }

@@ -18,7 +18,7 @@ float g_DrawDepth = 0.0f;
 
 namespace {
 
-constexpr float kDegreesToRadians = 0.017453292f;
+constexpr float kGraphicsMatrixDegreesToRadians = 0.017453292f;
 constexpr float kViewEyeZ = -16000.0f;
 constexpr float kViewNear = 1.0f;
 constexpr float kViewFar = 32000.0f;
@@ -49,7 +49,7 @@ void RecomputeWorldViewProjection()
 // centre, rotated by the angle, with room y growing downwards.
 void Build2DView(float x, float y, float width, float height, float angle, Matrix* view, Matrix* projection)
 {
-    const float a = angle * kDegreesToRadians;
+    const float a = angle * kGraphicsMatrixDegreesToRadians;
     const float cx = x + width / 2.0f;
     const float cy = y + height / 2.0f;
     Matrix_BuildLookAt(view, {cx, cy, kViewEyeZ}, {cx, cy, 0.0f}, {std::sin(-a), std::cos(-a), 0.0f});
@@ -104,7 +104,7 @@ void Graphics_SetViewBounds(float x, float y, float width, float height, float a
     if (std::fabs(angle) < 0.001f) {
         g_VisibleArea = {x - 0.999f, y - 0.999f, x + width + 0.999f, y + height + 0.999f};
     } else {
-        const float a = angle * kDegreesToRadians;
+        const float a = angle * kGraphicsMatrixDegreesToRadians;
         const float s = std::fabs(std::sin(a));
         const float c = std::fabs(std::cos(a));
         const float rw = c * width + s * height;

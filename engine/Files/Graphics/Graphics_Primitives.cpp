@@ -16,8 +16,8 @@ namespace {
 
 constexpr float kOffset = 1.0f;
 constexpr float kEdgeNudge = 0.01f;
-constexpr float kPi = 3.1415927f;
-constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr float kGraphicsPrimitivesPi = 3.1415927f;
+constexpr uint32_t kGraphicsPrimitivesWhite = 0xFFFFFF;
 constexpr uint32_t kGrey = 0x808080;
 constexpr uint32_t kBlack = 0x000000;
 
@@ -28,7 +28,7 @@ float g_Sin[GR_CIRCLE_PRECISION_MAX + 1];
 void Tables_Build()
 {
     for (int32_t i = 0; i <= g_Precision; ++i) {
-        const float angle = 2.0f * kPi * float(i) / float(g_Precision);
+        const float angle = 2.0f * kGraphicsPrimitivesPi * float(i) / float(g_Precision);
         g_Cos[i] = std::cos(angle);
         g_Sin[i] = std::sin(angle);
     }
@@ -316,8 +316,8 @@ void GR_Draw_Arrow(float x1, float y1, float x2, float y2, float size)
 
 void GR_Draw_Button(float x1, float y1, float x2, float y2, bool up)
 {
-    const uint32_t first = up ? kWhite : kGrey;
-    const uint32_t second = up ? kGrey : kWhite;
+    const uint32_t first = up ? kGraphicsPrimitivesWhite : kGrey;
+    const uint32_t second = up ? kGrey : kGraphicsPrimitivesWhite;
     GR_Draw_TriangleColour(x1, y1, x2, y1, x1, y2, first, first, first, false);
     GR_Draw_TriangleColour(x1, y2, x2, y1, x2, y2, second, second, second, false);
     GR_Draw_Rectangle(x1 + 2.0f, y1 + 2.0f, x2 - 2.0f, y2 - 2.0f, false);

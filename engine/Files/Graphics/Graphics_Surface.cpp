@@ -27,7 +27,7 @@ bool g_SurfaceDepth = true;
 namespace {
 
 constexpr int32_t kBuckets = 128;
-constexpr float kDegreesToRadians = 0.017453292f;
+constexpr float kSurfaceDegreesToRadians = 0.017453292f;
 
 CHash<Surface>& Map()
 {
@@ -59,7 +59,7 @@ void Map_Clear()
     Map().Clear(false);
 }
 
-D3DTexture* SurfaceTexture(const Surface* surface)
+D3DTexture* SurfacePageTexture(const Surface* surface)
 {
     return surface ? GR_Texture_Get(surface->page) : nullptr;
 }
@@ -249,7 +249,7 @@ bool Surface_SetTarget(int32_t slot, int32_t id)
         Error_Print("Trying to set a surface target that does not exist.");
         return false;
     }
-    D3DTexture* texture = SurfaceTexture(surface);
+    D3DTexture* texture = SurfacePageTexture(surface);
     if (!texture)
         return false;
     if (g_Surfaces.stackCount >= SURFACE_STACK_SIZE) {
@@ -322,7 +322,7 @@ IBitmap* Surface_GetPixels(int32_t id, int32_t x, int32_t y, int32_t width, int3
     if (!GR_D3D_HasDevice())
         return nullptr;
     VertexBuilder_Flush();
-    D3DTexture* texture = SurfaceTexture(Surface_Get(id));
+    D3DTexture* texture = SurfacePageTexture(Surface_Get(id));
     if (!texture || width <= 0 || height <= 0)
         return nullptr;
     if (x < 0 || y < 0 || int64_t(x) + width > texture->width || int64_t(y) + height > texture->height)
@@ -349,7 +349,7 @@ IBitmap* Surface_GetPixels(int32_t id, int32_t x, int32_t y, int32_t width, int3
 bool Surface_Save(int32_t id, const char* fileName)
 {
     const Surface* surface = Surface_Get(id);
-    D3DTexture* texture = SurfaceTexture(surface);
+    D3DTexture* texture = SurfacePageTexture(surface);
     if (!texture)
         return false;
     uint8_t* pixels = GR_D3D_ReadPixels(texture, 0, 0, surface->width, surface->height);
@@ -368,7 +368,8 @@ void Surface_DrawExt(int32_t id, float x, float y, float xscale, float yscale, f
                      float alpha)
 {
     if (const Surface* surface = Surface_Get(id))
-        GR_Texture_DrawExt(surface->page, 0.0f, 0.0f, x, y, xscale, yscale, angle * kDegreesToRadians, colour, alpha);
+        GR_Texture_DrawExt(surface->page, 0.0f, 0.0f, x, y, xscale, yscale, angle * kSurfaceDegreesToRadians, colour,
+                           alpha);
 }
 
 void Surface_DrawStretched(int32_t id, float x, float y, float width, float height, uint32_t colour, float alpha)
@@ -397,7 +398,7 @@ void Surface_DrawGeneral(int32_t id, float left, float top, float width, float h
 {
     if (const Surface* surface = Surface_Get(id))
         GR_Texture_DrawGeneral(surface->page, left, top, width, height, x, y, xscale, yscale,
-                               angle * kDegreesToRadians, c1, c2, c3, c4, alpha);
+                               angle * kSurfaceDegreesToRadians, c1, c2, c3, c4, alpha);
 }
 
 void Surface_DrawTiled(int32_t id, float x, float y, float xscale, float yscale, bool htiled, bool vtiled,

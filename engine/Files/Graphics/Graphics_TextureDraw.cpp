@@ -6,6 +6,7 @@
 
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Matrix.h"
+#include "Files/Graphics/Graphics_QuadCorners.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_ViewServices.h"
 #include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
@@ -13,12 +14,10 @@
 
 namespace {
 
-constexpr float kNoRotation = 0.001f;
+constexpr float kTextureNoRotation = 0.001f;
 constexpr float kNoRotationGeneral = 0.0001f;
 constexpr float kNoScale = 0.0001f;
 
-enum Corner { TL = 0, TR = 1, BR = 2, BL = 3 };
-constexpr int kQuadOrder[6] = {TL, TR, BR, BR, BL, TL};
 constexpr int kPartOrder[6] = {TL, TR, BL, TR, BR, BL};
 constexpr int kTiledOrder[6] = {BL, TL, TR, TR, BR, BL};
 // The colour slot of each of the six vertices, whatever their corners.
@@ -81,7 +80,7 @@ struct Single {
     }
 };
 
-float DrawAlpha()
+float TextureDraw_Alpha()
 {
     return GR_Draw_GetAlpha();
 }
@@ -184,9 +183,9 @@ bool GR_Texture_Draw(int32_t index, float x, float y)
     if (!page)
         return false;
     Quad quad;
-    Quad_Place(&quad, x, y, 0.0f, 0.0f, page->width, page->height, 0.0f, kNoRotation);
+    Quad_Place(&quad, x, y, 0.0f, 0.0f, page->width, page->height, 0.0f, kTextureNoRotation);
     Quad_PageUV(&quad, page);
-    Quad_Add(page->texture, quad, GR_Draw_CornerColours(0xFFFFFF, DrawAlpha()));
+    Quad_Add(page->texture, quad, GR_Draw_CornerColours(0xFFFFFF, TextureDraw_Alpha()));
     return true;
 }
 
@@ -203,7 +202,8 @@ bool GR_Texture_DrawExt(int32_t index, float xorig, float yorig, float x, float 
     const float dx0 = -xorig * xscale;
     const float dy0 = -yorig * yscale;
     Quad quad;
-    Quad_Place(&quad, x, y, dx0, dy0, dx0 + page->width * xscale, dy0 + page->height * yscale, angle, kNoRotation);
+    Quad_Place(&quad, x, y, dx0, dy0, dx0 + page->width * xscale, dy0 + page->height * yscale, angle,
+               kTextureNoRotation);
     Quad_PageUV(&quad, page);
     Quad_Add(page->texture, quad, Single(colour, AlphaTruncated(alpha)).colours);
     return true;
@@ -233,7 +233,7 @@ bool GR_Texture_DrawPart(int32_t index, float left, float top, float width, floa
                          float xscale, float yscale, float angle, uint32_t colour, float alpha)
 {
     return PagePart(index, left, top, width, height, x, y, xscale, yscale, angle,
-                    Single(colour, AlphaTruncated(alpha)).colours, kNoRotation);
+                    Single(colour, AlphaTruncated(alpha)).colours, kTextureNoRotation);
 }
 
 bool GR_Texture_DrawGeneral(int32_t index, float left, float top, float width, float height, float x, float y,
@@ -276,7 +276,7 @@ bool GR_Texture_DrawTiled(int32_t index, float xorig, float yorig, float x, floa
         for (int64_t s = start(htiled, x, stepX, regionX); s < regionX + regionWidth; s += stepX) {
             const float left = float(s) - xorig * xscale;
             const float top = float(t) - yorig * yscale;
-            Quad_Place(&quad, left, top, 0.0f, 0.0f, width, height, 0.0f, kNoRotation);
+            Quad_Place(&quad, left, top, 0.0f, 0.0f, width, height, 0.0f, kTextureNoRotation);
             auto* out =
                 static_cast<VertexTextured*>(VertexBuilder_Allocate(PRIM_TRIANGLEFAN, page->texture, VFORMAT_TEXTURED, 4));
             for (int i = 0; i < 4; ++i)
@@ -299,9 +299,9 @@ bool GR_TPE_Draw(TexturePageEntry* entry, float x, float y)
     FixEmptyCrop(entry);
     Quad quad;
     Quad_Place(&quad, x + entry->x_offset, y + entry->y_offset, 0.0f, 0.0f, entry->crop_width, entry->crop_height,
-               0.0f, kNoRotation);
+               0.0f, kTextureNoRotation);
     Quad_EntryUV(&quad, entry, page);
-    Quad_Add(page->texture, quad, GR_Draw_CornerColours(0xFFFFFF, DrawAlpha()));
+    Quad_Add(page->texture, quad, GR_Draw_CornerColours(0xFFFFFF, TextureDraw_Alpha()));
     return true;
 }
 
@@ -316,7 +316,7 @@ bool GR_TPE_DrawExt(TexturePageEntry* entry, float xorig, float yorig, float x, 
     const float dy0 = (entry->y_offset - yorig) * yscale;
     Quad quad;
     Quad_Place(&quad, x, y, dx0, dy0, dx0 + entry->crop_width * xscale, dy0 + entry->crop_height * yscale, angle,
-               kNoRotation);
+               kTextureNoRotation);
     Quad_EntryUV(&quad, entry, page);
     Quad_Add(page->texture, quad, GR_Draw_CornerColours(colour, alpha));
     return true;
@@ -332,7 +332,7 @@ bool GR_TPE_DrawPart(TexturePageEntry* entry, float left, float top, float width
     if (!Part_Clip(entry, page, left, top, width, height, x, y, xscale, yscale, angle, &part))
         return true;
     Quad quad;
-    Quad_Place(&quad, part.x, part.y, 0.0f, 0.0f, part.width * xscale, part.height * yscale, angle, kNoRotation);
+    Quad_Place(&quad, part.x, part.y, 0.0f, 0.0f, part.width * xscale, part.height * yscale, angle, kTextureNoRotation);
     quad.u0 = part.u0;
     quad.v0 = part.v0;
     quad.u1 = part.u1;
@@ -417,7 +417,7 @@ bool GR_TPE_DrawTiled(TexturePageEntry* entry, float xorig, float yorig, float x
                 budget -= reserved;
             }
             const float left = x + entry->x_offset * std::fabs(xscale) + float(column) * stepX;
-            Quad_Place(&quad, left, top, 0.0f, 0.0f, width, height, 0.0f, kNoRotation);
+            Quad_Place(&quad, left, top, 0.0f, 0.0f, width, height, 0.0f, kTextureNoRotation);
             Quad_Write(out, quad, colours, kTiledOrder);
             out += 6;
             reserved -= 6;

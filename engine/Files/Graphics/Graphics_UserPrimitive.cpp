@@ -42,7 +42,7 @@ void Builder_Add(float x, float y, float u, float v, uint32_t colour, bool textu
     g_Builder.vertices[g_Builder.count++] = {u, v, colour, x, y, g_DrawDepth};
 }
 
-uint32_t WithAlpha(uint32_t colour, float alpha)
+uint32_t UserPrimitive_WithAlpha(uint32_t colour, float alpha)
 {
     return (colour & 0xFFFFFF) | (Colour_AlphaToByte(alpha) << 24);
 }
@@ -98,7 +98,7 @@ void GR_Draw_Vertex(float x, float y)
 
 void GR_Draw_VertexColour(float x, float y, uint32_t colour, float alpha)
 {
-    Builder_Add(x, y, 0.0f, 0.0f, WithAlpha(colour, alpha), false);
+    Builder_Add(x, y, 0.0f, 0.0f, UserPrimitive_WithAlpha(colour, alpha), false);
 }
 
 void GR_Draw_VertexTexture(float x, float y, float u, float v)
@@ -108,7 +108,7 @@ void GR_Draw_VertexTexture(float x, float y, float u, float v)
 
 void GR_Draw_VertexTextureColour(float x, float y, float u, float v, uint32_t colour, float alpha)
 {
-    Builder_Add(x, y, u, v, WithAlpha(colour, alpha), true);
+    Builder_Add(x, y, u, v, UserPrimitive_WithAlpha(colour, alpha), true);
 }
 
 void GR_Draw_PrimitiveEnd()

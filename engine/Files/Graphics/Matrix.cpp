@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr float kDegreesToRadians = 0.017453292f;
+constexpr float kMatrixDegreesToRadians = 0.017453292f;
 
 Vector3 Subtract(const Vector3& a, const Vector3& b)
 {
@@ -17,14 +17,14 @@ Vector3 Cross(const Vector3& a, const Vector3& b)
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
-float Dot(const Vector3& a, const Vector3& b)
+float Matrix_Dot(const Vector3& a, const Vector3& b)
 {
     return a.x * b.x + a.y * b.y + a.z * b.z;
 }
 
 Vector3 Normalise(const Vector3& v)
 {
-    const float length = std::sqrt(Dot(v, v));
+    const float length = std::sqrt(Matrix_Dot(v, v));
     if (length == 0.0f)
         return v;
     return {v.x / length, v.y / length, v.z / length};
@@ -115,7 +115,7 @@ void Matrix_BuildLookAt(Matrix* dst, const Vector3& eye, const Vector3& target, 
         dst->m[0][c] = axes[c].x;
         dst->m[1][c] = axes[c].y;
         dst->m[2][c] = axes[c].z;
-        dst->m[3][c] = -Dot(axes[c], eye);
+        dst->m[3][c] = -Matrix_Dot(axes[c], eye);
     }
     dst->m[3][3] = 1.0f;
 }
@@ -160,7 +160,7 @@ void Matrix_BuildPerspectiveFov(Matrix* dst, float fov, float aspect, float near
 
 void Matrix_BuildRotationZ(Matrix* dst, float degrees)
 {
-    const float radians = degrees * kDegreesToRadians;
+    const float radians = degrees * kMatrixDegreesToRadians;
     const float c = std::cos(radians);
     const float s = std::sin(radians);
     Zero(dst);

@@ -26,7 +26,7 @@ bool SamplerIndexValid(int32_t stage, int32_t state)
     return stage >= 0 && stage < RS_STAGE_COUNT && state >= 0 && state < RS_SAMPLER_STATE_COUNT;
 }
 
-void SetBit(uint64_t* word, int32_t bit, bool set)
+void RenderStateManager_SetBit(uint64_t* word, int32_t bit, bool set)
 {
     const uint64_t mask = uint64_t(1) << bit;
     *word = set ? (*word | mask) : (*word & ~mask);
@@ -43,7 +43,7 @@ void RenderStateManager::SetRenderState(int32_t index, uint32_t value)
 {
     if (!RenderIndexValid(index) || current.render[index] == value)
         return;
-    SetBit(&renderDirty, index, value != applied.render[index]);
+    RenderStateManager_SetBit(&renderDirty, index, value != applied.render[index]);
     current.render[index] = value;
     UpdateAnyDirty();
 }
@@ -57,7 +57,7 @@ void RenderStateManager::SetSamplerSlot(int32_t slot, uint32_t value)
 {
     if (current.sampler[slot] == value)
         return;
-    SetBit(&samplerDirty[slot / 64], slot % 64, value != applied.sampler[slot]);
+    RenderStateManager_SetBit(&samplerDirty[slot / 64], slot % 64, value != applied.sampler[slot]);
     current.sampler[slot] = value;
     UpdateAnyDirty();
 }

@@ -91,7 +91,7 @@ struct JPEGDecode {
 
 // No C++ object with a destructor lives here: libjpeg leaves it by longjmp.
 // True with the pixels, or false with the failure's message (empty when it suspended).
-bool Decode(JPEGDecode* d, const uint8_t* data, uint32_t length)
+bool ImageJPEG_Decode(JPEGDecode* d, const uint8_t* data, uint32_t length)
 {
     if (setjmp(d->error.exit))
         return false;
@@ -148,7 +148,7 @@ uint8_t* ReadJPEG(const uint8_t* data, uint32_t length, int32_t* width, int32_t*
     d->cinfo.err = jpeg_std_error(&d->error.manager);
     d->error.manager.error_exit = ErrorExit;
     d->error.manager.output_message = OutputNothing;
-    const bool decoded = Decode(d, data, length);
+    const bool decoded = ImageJPEG_Decode(d, data, length);
     jpeg_destroy_decompress(&d->cinfo);
     MemoryManager_Free(d->row);
     uint8_t* pixels = nullptr;

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int kPathCapacity = 2048;
+constexpr int kImagePNGWritePathCapacity = 2048;
 
 struct PNGWriter {
     png_structp png;
@@ -56,8 +56,8 @@ bool WriteImage(PNGWriter* writer, FileAtomicWriter* file, const uint8_t* pixels
 
 bool write_png_file(const char* name, const uint8_t* pixels, int32_t width, int32_t height)
 {
-    char path[kPathCapacity];
-    LoadSave_ResolveWritePath(path, kPathCapacity, name);
+    char path[kImagePNGWritePathCapacity];
+    LoadSave_ResolveWritePath(path, kImagePNGWritePathCapacity, name);
     if (!path[0] || !pixels || width <= 0 || height <= 0)
         return false;
     File_CreateParentDirectory(path);

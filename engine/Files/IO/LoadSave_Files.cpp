@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int kPathBytes = 2048;
+constexpr int kLoadSaveFilesPathBytes = 2048;
 
 FILE* OpenForReading(const char* path)
 {
@@ -74,35 +74,35 @@ bool LoadSave_RenameFile(const char* from, const char* to)
 
 bool LoadSave_FileExistsInBundle(const char* name)
 {
-    char path[kPathBytes];
+    char path[kLoadSaveFilesPathBytes];
     LoadSave_ResolveReadPath(path, sizeof(path), name);
     return LoadSave_FileExists(path);
 }
 
 bool LoadSave_SaveFileExists(const char* name)
 {
-    char path[kPathBytes];
+    char path[kLoadSaveFilesPathBytes];
     LoadSave_ResolveSavePath(path, sizeof(path), name);
     return LoadSave_FileExists(path);
 }
 
 uint8_t* LoadSave_ReadBundleFile(const char* name, int32_t* size)
 {
-    char path[kPathBytes];
+    char path[kLoadSaveFilesPathBytes];
     LoadSave_ResolveReadPath(path, sizeof(path), name);
     return LoadSave_ReadWholeFile(path, size);
 }
 
 uint8_t* LoadSave_ReadSaveFile(const char* name, int32_t* size)
 {
-    char path[kPathBytes];
+    char path[kLoadSaveFilesPathBytes];
     LoadSave_ResolveSavePath(path, sizeof(path), name);
     return LoadSave_ReadWholeFile(path, size);
 }
 
 bool LoadSave_WriteFile(const char* name, const void* bytes, int32_t length)
 {
-    char path[kPathBytes];
+    char path[kLoadSaveFilesPathBytes];
     LoadSave_ResolveWritePath(path, sizeof(path), name);
     if (!*path || length < 0)
         return false;
@@ -116,7 +116,7 @@ bool LoadSave_WriteFile(const char* name, const void* bytes, int32_t length)
 
 bool LoadSave_DeleteFile(const char* name)
 {
-    char path[kPathBytes];
+    char path[kLoadSaveFilesPathBytes];
     LoadSave_ResolveWritePath(path, sizeof(path), name);
     if (!*path)
         return false;
@@ -126,7 +126,7 @@ bool LoadSave_DeleteFile(const char* name)
 
 void File_CreateParentDirectory(const char* path)
 {
-    char copy[kPathBytes];
+    char copy[kLoadSaveFilesPathBytes];
     if (!path || strlen(path) >= sizeof(copy))
         return;
     strcpy(copy, path);

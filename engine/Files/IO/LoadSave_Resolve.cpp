@@ -77,7 +77,7 @@ bool SandboxOff()
 }
 
 // Copies the path when it fits; otherwise dst is left empty.
-bool Store(char* dst, int capacity, const std::string& path)
+bool LoadSaveResolve_Store(char* dst, int capacity, const std::string& path)
 {
     if (path.size() + 1 > size_t(capacity))
         return false;
@@ -128,7 +128,7 @@ int ResolveWrite(char* dst, int capacity, const char* name, Logging logging)
         if (SandboxOff() || listed)
             resolved = full;
     }
-    const bool stored = !resolved.empty() && Store(dst, capacity, resolved);
+    const bool stored = !resolved.empty() && LoadSaveResolve_Store(dst, capacity, resolved);
     if (logging == Logging::Quiet)
         return 0;
     if (!stored) {
@@ -150,7 +150,7 @@ int LoadSave_ResolveReadPath(char* dst, int capacity, const char* name)
         return -1;
     const std::string resolved = ResolveRead(name);
     if (!resolved.empty())
-        Store(dst, capacity, resolved);
+        LoadSaveResolve_Store(dst, capacity, resolved);
     return 0;
 }
 

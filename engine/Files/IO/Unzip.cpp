@@ -14,7 +14,7 @@ namespace {
 
 constexpr zip_uint64_t kMaxEntrySize = 256ull << 20;
 constexpr zip_uint64_t kMaxTotalSize = 1ull << 30;
-constexpr int kPathCapacity = 1024;
+constexpr int kUnzipPathCapacity = 1024;
 constexpr zip_uint64_t kChunkSize = 64 * 1024;
 
 enum class Unpacked { Written, NotWritten, Corrupt };
@@ -58,7 +58,7 @@ const char* CopyEntry(zip_file_t* file, zip_uint64_t size, FileAtomicWriter* wri
 // entry read back intact.
 Unpacked UnpackEntry(zip_t* archive, zip_uint64_t index, const zip_stat_t& stat, const char* target)
 {
-    char path[kPathCapacity];
+    char path[kUnzipPathCapacity];
     LoadSave_ResolveWritePath(path, sizeof(path), target);
     zip_file_t* file = path[0] ? zip_fopen_index(archive, index, 0) : nullptr;
     if (!file)
@@ -83,7 +83,7 @@ Unpacked UnpackEntry(zip_t* archive, zip_uint64_t index, const zip_stat_t& stat,
 
 int32_t Command_Unzip(const char* path, const char* destination, int32_t maxNames, int32_t nameSize, char* names)
 {
-    char resolved[kPathCapacity];
+    char resolved[kUnzipPathCapacity];
     LoadSave_ResolveReadPath(resolved, sizeof(resolved), path);
     zip_t* archive = resolved[0] ? zip_open(resolved, ZIP_RDONLY, nullptr) : nullptr;
     if (!archive) {
@@ -98,9 +98,9 @@ int32_t Command_Unzip(const char* path, const char* destination, int32_t maxName
         if (zip_stat_index(archive, zip_uint64_t(i), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_NAME) ||
             !(stat.valid & ZIP_STAT_SIZE))
             continue;
-        char target[kPathCapacity];
+        char target[kUnzipPathCapacity];
         const int length = snprintf(target, sizeof(target), "%s/%s", destination ? destination : "", stat.name);
-        if (!IsContainedName(stat.name) || length < 0 || length >= kPathCapacity) {
+        if (!IsContainedName(stat.name) || length < 0 || length >= kUnzipPathCapacity) {
             g_pErrorConsole->Output("UNZIP: Refused entry name %s\n", stat.name);
             continue;
         }

@@ -90,7 +90,7 @@ void ResetAs(CLayerElement* element)
     *static_cast<T*>(element) = T();
 }
 
-void DeleteElement(CLayerElement* element)
+void LayerPool_DeleteElement(CLayerElement* element)
 {
     switch (element->kind) {
     case LAYER_ELEMENT_BACKGROUND:
@@ -203,7 +203,7 @@ void Layer_FreePools()
 {
     g_LayerPool.FreeAll([](CLayer* layer) { delete layer; });
     for (RecordPool<CLayerElement>& pool : g_ElementPools)
-        pool.FreeAll(DeleteElement);
+        pool.FreeAll(LayerPool_DeleteElement);
     g_TileBlockPool.FreeAll([](TileBlock* block) { delete block; });
     Layer_PoolsReady = false;
 }

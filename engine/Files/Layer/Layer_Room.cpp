@@ -28,7 +28,7 @@ bool EqualsIgnoringAsciiCase(const char* a, const char* b)
     return *a == *b;
 }
 
-void UnlinkLayer(CRoom* room, CLayer* layer)
+void LayerRoom_UnlinkLayer(CRoom* room, CLayer* layer)
 {
     if (layer->previous)
         layer->previous->next = layer->next;
@@ -78,7 +78,7 @@ void InsertElementAfter(CLayer* layer, CLayerElement* after, CLayerElement* elem
     ++layer->elementCount;
 }
 
-void UnlinkElement(CLayer* layer, CLayerElement* element)
+void LayerRoom_UnlinkElement(CLayer* layer, CLayerElement* element)
 {
     if (element->previous)
         element->previous->next = element->next;
@@ -100,7 +100,7 @@ bool IsActiveInstanceElement(const CLayerElement* element)
     return instance && !(instance->instanceFlags & INSTANCE_FLAG_DEACTIVATED);
 }
 
-CLayer* NewLayer(int32_t depth, bool managed)
+CLayer* LayerRoom_NewLayer(int32_t depth, bool managed)
 {
     CLayer* layer = LayerPool_Take();
     layer->id = (Layer_LastId > Layer_DataLastId ? Layer_LastId : Layer_DataLastId) + 1;
@@ -139,7 +139,7 @@ void Layer_LinkByDepth(CRoom* room, CLayer* layer)
 
 CLayer* Layer_Create(CRoom* room, int32_t depth, const char* name)
 {
-    CLayer* layer = NewLayer(depth, false);
+    CLayer* layer = LayerRoom_NewLayer(depth, false);
     if (name) {
         layer->name = String_Duplicate(name);
         layer->nameOwned = true;
@@ -151,7 +151,7 @@ CLayer* Layer_Create(CRoom* room, int32_t depth, const char* name)
 
 CLayer* Layer_CreateManaged(CRoom* room, int32_t depth)
 {
-    CLayer* layer = NewLayer(depth, true);
+    CLayer* layer = LayerRoom_NewLayer(depth, true);
     if (room)
         Layer_LinkByDepth(room, layer);
     return layer;
@@ -257,7 +257,7 @@ void Layer_FreeElement(CRoom* room, CLayer* layer, CLayerElement* element, bool)
     // The instance itself (its layer flag, its destroy) is the instances' business.
     if (element->kind == LAYER_ELEMENT_INSTANCE && room->instanceMap)
         room->instanceMap->Remove(static_cast<CLayerInstanceElement*>(element)->instanceId);
-    UnlinkElement(layer, element);
+    LayerRoom_UnlinkElement(layer, element);
     ElementPool_Release(element);
 }
 
@@ -280,7 +280,7 @@ void Layer_Destroy(CRoom* room, int32_t layerId)
     layer->beingDestroyed = true;
     while (layer->elementHead)
         Layer_FreeElement(room, layer, layer->elementHead, true);
-    UnlinkLayer(room, layer);
+    LayerRoom_UnlinkLayer(room, layer);
     room->layerMap->Remove(layerId);
     LayerPool_Release(layer);
 }
@@ -292,7 +292,7 @@ void Room_ClearLayers(CRoom* room)
     while (CLayer* layer = room->layerHead) {
         while (layer->elementHead)
             Layer_FreeElement(room, layer, layer->elementHead, false);
-        UnlinkLayer(room, layer);
+        LayerRoom_UnlinkLayer(room, layer);
         LayerPool_Release(layer);
     }
     room->lastFoundElement = nullptr;

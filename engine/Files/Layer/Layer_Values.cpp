@@ -15,7 +15,7 @@ bool IsMethod(const RValue* value)
     return RValue_Kind(value) == VALUE_OBJECT && value->obj && value->obj->IsMethod();
 }
 
-bool IsNumber(const RValue* value)
+bool LayerValues_IsNumber(const RValue* value)
 {
     switch (RValue_Kind(value)) {
     case VALUE_REAL:
@@ -30,11 +30,11 @@ bool IsNumber(const RValue* value)
 
 bool HasScript(const RValue* value)
 {
-    return IsMethod(value) || (IsNumber(value) && RValue_GetInt32(value) >= 0);
+    return IsMethod(value) || (LayerValues_IsNumber(value) && RValue_GetInt32(value) >= 0);
 }
 
 // Stored before the check: a bad value is kept even when the report raises.
-void StoreScript(RValue* slot, const RValue* value, const char* builtinName)
+void LayerValues_StoreScript(RValue* slot, const RValue* value, const char* builtinName)
 {
     RValue_Assign(slot, value);
     ScriptRef_Check(slot, builtinName);
@@ -58,7 +58,7 @@ void Layer_SetBeginScript(CLayer* layer, const RValue* value)
 {
     if (!layer)
         return;
-    StoreScript(&layer->beginScript, value, "layer_script_begin");
+    LayerValues_StoreScript(&layer->beginScript, value, "layer_script_begin");
     if (Layer_HasBeginScript(layer))
         Layer_EnsureScriptInstance();
 }
@@ -67,7 +67,7 @@ void Layer_SetEndScript(CLayer* layer, const RValue* value)
 {
     if (!layer)
         return;
-    StoreScript(&layer->endScript, value, "layer_script_end");
+    LayerValues_StoreScript(&layer->endScript, value, "layer_script_end");
     if (Layer_HasEndScript(layer))
         Layer_EnsureScriptInstance();
 }

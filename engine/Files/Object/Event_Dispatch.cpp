@@ -55,7 +55,7 @@ bool RunsWhileRoomChangePending(const VXObjectBase* self, int32_t type)
     return persistentInstance || Room_Current->persistent;
 }
 
-void Dispatch(VXObjectBase* self, VXObjectBase* other, int32_t objectIndex, int32_t type, int32_t subtype)
+void EventDispatch_Dispatch(VXObjectBase* self, VXObjectBase* other, int32_t objectIndex, int32_t type, int32_t subtype)
 {
     const CObject* object = Object_Find(objectIndex);
     if (!object)
@@ -100,13 +100,13 @@ void PerformEvent(VXObjectBase* self, VXObjectBase* other, int32_t objectIndex, 
         return;
     if (type == EVENT_CLEAN_UP ? g_ErrorPending : !RunsWhileRoomChangePending(self, type))
         return;
-    Dispatch(self, other, objectIndex, type, subtype);
+    EventDispatch_Dispatch(self, other, objectIndex, type, subtype);
 }
 
 void PerformEventNoChecks(VXObjectBase* self, VXObjectBase* other, int32_t objectIndex, int32_t type,
                           int32_t subtype)
 {
-    Dispatch(self, other, objectIndex, type, subtype);
+    EventDispatch_Dispatch(self, other, objectIndex, type, subtype);
 }
 
 void PerformOwnEvent(CInstance* instance, VXObjectBase* other, int32_t type, int32_t subtype)

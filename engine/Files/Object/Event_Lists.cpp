@@ -48,7 +48,7 @@ int32_t SubtypeLimit(int32_t type)
     }
 }
 
-void Append(EventList* list, int32_t object)
+void EventLists_Append(EventList* list, int32_t object)
 {
     if (list->count == list->capacity) {
         list->capacity += kGrowBy;
@@ -64,7 +64,7 @@ void FillList(int32_t type, int32_t subtype)
     for (int32_t i = 0; i < g_ObjectCount; ++i) {
         const CObject* object = Object_Find(i);
         if (object && object->HasEvent(type, subtype))
-            Append(&list, i);
+            EventLists_Append(&list, i);
     }
 }
 
@@ -75,7 +75,7 @@ CHashMap<int64_t, int64_t>& Pairs()
     return *g_CollisionPairs;
 }
 
-int64_t PairKey(int32_t a, int32_t b)
+int64_t EventLists_PairKey(int32_t a, int32_t b)
 {
     const int32_t low = a < b ? a : b;
     const int32_t high = a < b ? b : a;
@@ -133,7 +133,7 @@ void CreateColPairs()
                 ++withCollisions;
             counted = true;
             if (other)
-                Pairs().Insert(PairKey(i, otherIndex), 0);
+                Pairs().Insert(EventLists_PairKey(i, otherIndex), 0);
         }
     }
     const int64_t elapsed = Timing_Microseconds() - start;
@@ -171,7 +171,7 @@ const int32_t* Event_ListObjects(int32_t type, int32_t subtype)
 
 bool Event_IsCollisionPair(int32_t a, int32_t b)
 {
-    return g_CollisionPairs && g_CollisionPairs->Find(PairKey(a, b));
+    return g_CollisionPairs && g_CollisionPairs->Find(EventLists_PairKey(a, b));
 }
 
 int32_t Event_CollisionPairCount()

@@ -2,8 +2,8 @@
 
 #include "Files/Code/Array.h"
 #include "Files/Object/Instance.h"
-#include "Files/Object/Instance_Lists.h"
 #include "Files/Object/InstanceTarget.h"
+#include "Files/Object/Instance_Lists.h"
 #include "Files/Object/Object.h"
 #include "Files/Room/Room.h"
 
@@ -13,9 +13,9 @@ constexpr int32_t kObjectList = 0;
 constexpr int32_t kObjectChanges = 1;
 constexpr int32_t kActivationChanges = 2;
 constexpr int32_t kDeactivated = 3;
-constexpr int32_t kFirstInstanceId = 100000;
+constexpr int32_t kIteratorFirstId = 100000;
 
-void Single(InstanceIterator* it, VXObjectBase* object)
+void InstanceIterator_Single(InstanceIterator* it, VXObjectBase* object)
 {
     it->mode = ITERATOR_SINGLE;
     it->single = object;
@@ -49,11 +49,11 @@ void InstanceIterator_Begin(InstanceIterator* it, int32_t target, VXObjectBase* 
     it->includeDeactivated = includeDeactivated ? 1 : 0;
     switch (target) {
     case TARGET_SELF:
-        return Single(it, self);
+        return InstanceIterator_Single(it, self);
     case TARGET_OTHER:
-        return Single(it, other);
+        return InstanceIterator_Single(it, other);
     case TARGET_GLOBAL:
-        return Single(it, g_pGlobalObject);
+        return InstanceIterator_Single(it, g_pGlobalObject);
     case TARGET_ALL:
         it->mode = ITERATOR_ALL;
         it->activeCursor = Room_Current ? Room_Current->activeHead : nullptr;
@@ -61,11 +61,11 @@ void InstanceIterator_Begin(InstanceIterator* it, int32_t target, VXObjectBase* 
     default:
         break;
     }
-    if (target >= kFirstInstanceId)
-        return Single(it, Instance_FindById(target));
+    if (target >= kIteratorFirstId)
+        return InstanceIterator_Single(it, Instance_FindById(target));
     it->object = target >= 0 ? Object_Find(target) : nullptr;
     if (!it->object)
-        return Single(it, nullptr);
+        return InstanceIterator_Single(it, nullptr);
     it->node = it->object->allInstances.head;
     it->mode = it->node && it->node->instance ? kObjectList : kObjectChanges;
 }

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int32_t kFirstInstanceId = 100000;
+constexpr int32_t kTargetFirstId = 100000;
 
 CInstance* FirstLiveOf(const InstanceList& list, int32_t objectIndex)
 {
@@ -31,7 +31,7 @@ VXObjectBase* Instance_FirstOfTarget(VXObjectBase* self, VXObjectBase* other, in
 
 CInstance* Instance_ResolveTarget(int32_t target)
 {
-    const CObject* object = target >= 0 && target < kFirstInstanceId ? Object_Find(target) : nullptr;
+    const CObject* object = target >= 0 && target < kTargetFirstId ? Object_Find(target) : nullptr;
     if (object) {
         CInstance* taken = nullptr;
         for (const ObjectInstanceNode* node = object->allInstances.head; node; node = node->next) {

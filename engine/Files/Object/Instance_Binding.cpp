@@ -12,7 +12,7 @@
 
 namespace {
 
-void SetFlag(uint32_t* flags, uint32_t bit, bool on)
+void InstanceBinding_SetFlag(uint32_t* flags, uint32_t bit, bool on)
 {
     *flags = on ? (*flags | bit) : (*flags & ~bit);
 }
@@ -54,9 +54,9 @@ void CInstance::SetObjectIndex(int32_t newObject, bool addToObjectLists)
     maskIndex = found->maskIndex;
     depth = float(found->depth);
     ApplySolid(this, found);
-    SetFlag(&instanceFlags, INSTANCE_FLAG_VISIBLE, found->flags & OBJECT_VISIBLE);
-    SetFlag(&instanceFlags, INSTANCE_FLAG_PERSISTENT, found->flags & OBJECT_PERSISTENT);
-    SetFlag(&instanceFlags, INSTANCE_FLAG_MANAGED, found->flags & OBJECT_MANAGED);
+    InstanceBinding_SetFlag(&instanceFlags, INSTANCE_FLAG_VISIBLE, found->flags & OBJECT_VISIBLE);
+    InstanceBinding_SetFlag(&instanceFlags, INSTANCE_FLAG_PERSISTENT, found->flags & OBJECT_PERSISTENT);
+    InstanceBinding_SetFlag(&instanceFlags, INSTANCE_FLAG_MANAGED, found->flags & OBJECT_MANAGED);
     SetSpriteIndex(found->spriteIndex);
     MarkBoundingBoxDirty();
 }
@@ -78,8 +78,8 @@ void CInstance::ChangeObject(int32_t newObject)
     if (!g_GameVersion2)
         depth = float(found->depth);
     ApplySolid(this, found);
-    SetFlag(&instanceFlags, INSTANCE_FLAG_VISIBLE, found->flags & OBJECT_VISIBLE);
-    SetFlag(&instanceFlags, INSTANCE_FLAG_PERSISTENT, found->flags & OBJECT_PERSISTENT);
+    InstanceBinding_SetFlag(&instanceFlags, INSTANCE_FLAG_VISIBLE, found->flags & OBJECT_VISIBLE);
+    InstanceBinding_SetFlag(&instanceFlags, INSTANCE_FLAG_PERSISTENT, found->flags & OBJECT_PERSISTENT);
     SetSpriteIndex(found->spriteIndex);
     if (!g_GameVersion2)
         InstanceList_AddOnce(&g_DepthChangeList, this, INSTANCE_PENDING_DEPTH);

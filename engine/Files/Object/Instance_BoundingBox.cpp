@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
+constexpr float kInstanceBoundingBoxPi = 3.1415927f;
 
 float RoundHalfEven(float value)
 {
@@ -49,7 +49,7 @@ InstanceBox Rotated(const InstanceMask& mask, float x, float y, float xscale, fl
     const float r = (hiX - float(mask.originX) + 1.0f) * xscale;
     const float t = (loY - float(mask.originY)) * yscale;
     const float b = (hiY - float(mask.originY) + 1.0f) * yscale;
-    const float theta = angle * kPi / 180.0f;
+    const float theta = angle * kInstanceBoundingBoxPi / 180.0f;
     const float c = std::cos(theta), s = std::sin(theta);
     InstanceBox box;
     box.left = x + std::fmin(c * l, c * r) + std::fmin(s * t, s * b);

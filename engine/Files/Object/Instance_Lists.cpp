@@ -17,13 +17,13 @@ int32_t g_DeferredDestroyCount = 0;
 
 namespace {
 
-constexpr int32_t kInitialCapacity = 32;
+constexpr int32_t kListInitialCapacity = 32;
 
 template <typename List, typename Item>
-void Append(List* list, Item item)
+void InstanceLists_Append(List* list, Item item)
 {
     if (list->count == list->capacity) {
-        const int32_t capacity = list->capacity ? list->capacity * 2 : kInitialCapacity;
+        const int32_t capacity = list->capacity ? list->capacity * 2 : kListInitialCapacity;
         list->items = static_cast<Item*>(LX_REALLOC(list->items, sizeof(Item) * uint64_t(capacity)));
         list->capacity = capacity;
     }
@@ -60,7 +60,7 @@ void InstanceList_AddOnce(InstanceList* list, CInstance* instance, uint8_t bit)
     if (instance->pendingLists & bit)
         return;
     instance->pendingLists |= bit;
-    Append(list, instance);
+    InstanceLists_Append(list, instance);
 }
 
 bool InstanceList_Remove(InstanceList* list, CInstance* instance)
@@ -78,7 +78,7 @@ bool InstanceList_Remove(InstanceList* list, CInstance* instance)
 
 void ParticleDepthList_Add(int32_t system)
 {
-    Append(&g_ParticleDepthList, system);
+    InstanceLists_Append(&g_ParticleDepthList, system);
 }
 
 void Run_RemoveInstanceFromLists(CInstance* instance)

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr float kDegreesToRadians = 3.1415927f / 180.0f;
+constexpr float kMotionDegreesToRadians = 3.1415927f / 180.0f;
 
 enum PathEndAction : int32_t {
     PATH_END_STOP = 0,
@@ -20,7 +20,7 @@ enum PathEndAction : int32_t {
 // Adds a vector to hspeed and vspeed; the setters recompute speed and direction.
 void AddVector(CInstance* instance, float direction, float length)
 {
-    const float a = direction * kDegreesToRadians;
+    const float a = direction * kMotionDegreesToRadians;
     instance->SetHSpeed(instance->hspeed + std::cos(a) * length);
     instance->SetVSpeed(instance->vspeed - std::sin(a) * length);
 }
@@ -108,7 +108,7 @@ void PlaceOnPath(CInstance* instance, const InstancePathView& path, const PathFr
     instance->SetPosition(u, v);
 }
 
-CInstance* SelfInstance(VXObjectBase* self)
+CInstance* InstanceMotion_SelfInstance(VXObjectBase* self)
 {
     CInstance* instance = Instance_FromObject(self);
     if (!instance)
@@ -143,7 +143,7 @@ void Instance_ApplyFrictionGravity(CInstance* instance)
 bool Instance_FollowPath(CInstance* instance, const InstancePathView& path)
 {
     const InstancePathState* state = instance->pathState;
-    const float c = state->pathOrientation * kDegreesToRadians;
+    const float c = state->pathOrientation * kMotionDegreesToRadians;
     const PathFrame frame{std::cos(c), std::sin(c), state->pathScale};
     const float factor = Sample(path, state->pathPosition).speedFactor;
     float step = factor / (state->pathScale * 100.0f) * state->pathSpeed / path.length;
@@ -175,7 +175,7 @@ void Instance_AddMotion(CInstance* instance, float direction, float speed)
 
 void Command_MoveTowardsPoint(VXObjectBase* self, float x, float y, float speed)
 {
-    CInstance* instance = SelfInstance(self);
+    CInstance* instance = InstanceMotion_SelfInstance(self);
     if (!instance)
         return;
     instance->SetHSpeed(x - instance->x);
@@ -185,7 +185,7 @@ void Command_MoveTowardsPoint(VXObjectBase* self, float x, float y, float speed)
 
 void Command_MoveSnap(VXObjectBase* self, double hsnap, double vsnap)
 {
-    CInstance* instance = SelfInstance(self);
+    CInstance* instance = InstanceMotion_SelfInstance(self);
     if (!instance)
         return;
     instance->SetPosition(Snap(instance->x, hsnap), Snap(instance->y, vsnap));

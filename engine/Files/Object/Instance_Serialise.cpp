@@ -98,7 +98,7 @@ bool ReadFields(IBuffer* buffer, InstanceFields* f)
 }
 
 // The variable count, checked against the bytes left (an id and a kind word each).
-bool ReadCount(IBuffer* buffer, int32_t* count)
+bool InstanceSerialise_ReadCount(IBuffer* buffer, int32_t* count)
 {
     ItemReader in{buffer};
     *count = in.S32();
@@ -109,7 +109,7 @@ bool ReadCount(IBuffer* buffer, int32_t* count)
 bool VariablesWhole(IBuffer* buffer)
 {
     int32_t count;
-    if (!ReadCount(buffer, &count))
+    if (!InstanceSerialise_ReadCount(buffer, &count))
         return false;
     for (int32_t i = 0; i < count; ++i) {
         ItemReader in{buffer};
@@ -179,7 +179,7 @@ void ApplyFields(CInstance* instance, const InstanceFields& f, bool addToObjectL
 void ReadVariables(CInstance* instance, IBuffer* buffer)
 {
     int32_t count;
-    ReadCount(buffer, &count);
+    InstanceSerialise_ReadCount(buffer, &count);
     GCRootScope root(instance);
     for (int32_t i = 0; i < count; ++i) {
         ItemReader in{buffer};

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
+constexpr float kInstanceSettersPi = 3.1415927f;
 constexpr float kSnap = 0.0001f;
 
 // A NaN always differs.
@@ -142,7 +142,7 @@ void CInstance::UpdateSimpleDraw()
 void CInstance::ComputeSpeedDirection()
 {
     if (hspeed != 0.0f) {
-        const float a = std::atan2(vspeed, hspeed) * 180.0f / kPi;
+        const float a = std::atan2(vspeed, hspeed) * 180.0f / kInstanceSettersPi;
         direction = a <= 0.0f ? -a : 360.0f - a;
     } else if (vspeed > 0.0f) {
         direction = 270.0f;
@@ -158,7 +158,7 @@ void CInstance::ComputeSpeedDirection()
 
 void CInstance::ComputeHVSpeed()
 {
-    const float r = direction * kPi / 180.0f;
+    const float r = direction * kInstanceSettersPi / 180.0f;
     hspeed = SnapToInteger(speed * std::cos(r));
     vspeed = SnapToInteger(-speed * std::sin(r));
     MarkBoundingBoxDirty();

@@ -5,7 +5,7 @@
 
 namespace {
 
-void Append(ObjectInstanceList* list, CInstance* instance)
+void ObjectInstances_Append(ObjectInstanceList* list, CInstance* instance)
 {
     auto* node = static_cast<ObjectInstanceNode*>(LX_ALLOC(sizeof(ObjectInstanceNode), true));
     node->instance = instance;
@@ -43,9 +43,9 @@ void Object_AddInstance(CObject* object, CInstance* instance)
 {
     if (!object)
         return;
-    Append(&object->ownInstances, instance);
+    ObjectInstances_Append(&object->ownInstances, instance);
     for (CObject* o = object; o; o = o->parent)
-        Append(&o->allInstances, instance);
+        ObjectInstances_Append(&o->allInstances, instance);
 }
 
 void Object_RemoveInstance(CObject* object, CInstance* instance)

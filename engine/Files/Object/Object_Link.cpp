@@ -74,7 +74,7 @@ void LinkParents()
 }
 
 template <typename Visit>
-void ForEachObject(Visit visit)
+void ObjectLink_ForEachObject(Visit visit)
 {
     for (int32_t b = 0; b <= g_ObjectMap->mask; ++b) {
         for (auto* node = g_ObjectMap->buckets[b].first; node; node = node->next)
@@ -154,7 +154,7 @@ void Object_Link()
     CheckParentCycles();
     LinkParents();
     const int64_t start = Timing_Microseconds();
-    ForEachObject([](CObject* object) { object->InheritEvents(); });
-    ForEachObject([](CObject* object) { object->InheritCollisionEvents(); });
+    ObjectLink_ForEachObject([](CObject* object) { object->InheritEvents(); });
+    ObjectLink_ForEachObject([](CObject* object) { object->InheritCollisionEvents(); });
     g_pOutputConsole->Output("Collision Event time(microsecs)=%ld\n", long(Timing_Microseconds() - start));
 }

@@ -15,11 +15,11 @@
 namespace {
 
 // Word offsets of the record.
-constexpr uint32_t kHeaderSize = 36;      // through the mask index
+constexpr uint32_t kObjectLoadHeaderSize = 36;  // through the mask index
 constexpr uint32_t kPhysicsSize = 36;     // uses physics .. point count
 constexpr uint32_t kNewPhysicsSize = 12;  // friction, awake, kinematic (version 9 on)
 
-float ReadF32(const uint8_t* p)
+float ObjectLoad_ReadF32(const uint8_t* p)
 {
     float value;
     memcpy(&value, p, 4);
@@ -31,7 +31,7 @@ bool ReadBool(const uint8_t* p)
     return GameData_ReadU32(p) != 0;
 }
 
-void SetFlag(uint32_t* flags, uint32_t flag, bool on)
+void ObjectLoad_SetFlag(uint32_t* flags, uint32_t flag, bool on)
 {
     *flags = on ? (*flags | flag) : (*flags & ~flag);
 }
@@ -46,7 +46,7 @@ int32_t SpriteIndexFromField(uint32_t value)
 }
 
 // A signed count read from the file: never negative.
-int32_t ReadCount(const uint8_t* p, const char* what)
+int32_t ObjectLoad_ReadCount(const uint8_t* p, const char* what)
 {
     const int32_t count = GameData_ReadS32(p);
     if (count < 0)
@@ -60,22 +60,22 @@ void CObject::Load(uint32_t recordOffset)
 {
     Reset();
     const int32_t version = g_GameHeader.formatVersion;
-    const uint8_t* record = GameData_At(recordOffset, kHeaderSize, "object record");
+    const uint8_t* record = GameData_At(recordOffset, kObjectLoadHeaderSize, "object record");
     const char* text = GameData_String(GameData_ReadU32(record), "object name");
     if (text && text[0])
         name = String_Duplicate(text);
     spriteIndex = SpriteIndexFromField(GameData_ReadU32(record + 4));
-    SetFlag(&flags, OBJECT_SOLID, ReadBool(record + 16));
-    SetFlag(&flags, OBJECT_VISIBLE, ReadBool(record + 8));
+    ObjectLoad_SetFlag(&flags, OBJECT_SOLID, ReadBool(record + 16));
+    ObjectLoad_SetFlag(&flags, OBJECT_VISIBLE, ReadBool(record + 8));
     depth = GameData_ReadS32(record + 20);
-    SetFlag(&flags, OBJECT_PERSISTENT, ReadBool(record + 24));
+    ObjectLoad_SetFlag(&flags, OBJECT_PERSISTENT, ReadBool(record + 24));
     parentIndex = GameData_ReadS32(record + 28);
     maskIndex = GameData_ReadS32(record + 32);
     const bool managed = ReadBool(record + 12);
-    SetFlag(&flags, OBJECT_MANAGED, managed);
+    ObjectLoad_SetFlag(&flags, OBJECT_MANAGED, managed);
     if (managed)
         g_AnyObjectManaged = true;
-    const uint8_t* eventTable = record + kHeaderSize;
+    const uint8_t* eventTable = record + kObjectLoadHeaderSize;
     if (version >= 6)
         eventTable = LoadPhysics(eventTable, version);
     LoadEvents(eventTable);
@@ -89,17 +89,17 @@ const uint8_t* CObject::LoadPhysics(const uint8_t* p, int32_t version)
     usesPhysics = ReadBool(p);
     sensor = ReadBool(p + 4);
     collisionShape = GameData_ReadS32(p + 8);
-    density = ReadF32(p + 12);
-    restitution = ReadF32(p + 16);
+    density = ObjectLoad_ReadF32(p + 12);
+    restitution = ObjectLoad_ReadF32(p + 16);
     collisionGroup = GameData_ReadS32(p + 20);
-    linearDamping = ReadF32(p + 24);
-    angularDamping = ReadF32(p + 28);
-    const int32_t points = ReadCount(p + 32, "object shape points");
+    linearDamping = ObjectLoad_ReadF32(p + 24);
+    angularDamping = ObjectLoad_ReadF32(p + 28);
+    const int32_t points = ObjectLoad_ReadCount(p + 32, "object shape points");
     friction = 0.2f;
     awake = true;
     kinematic = false;
     if (version >= 9) {
-        friction = ReadF32(p + 36);
+        friction = ObjectLoad_ReadF32(p + 36);
         awake = ReadBool(p + 40);
         kinematic = ReadBool(p + 44);
     }
@@ -118,14 +118,14 @@ const uint8_t* CObject::LoadPhysics(const uint8_t* p, int32_t version)
 void CObject::LoadEvents(const uint8_t* table)
 {
     GameData_Check(table, 4, "object event table");
-    const int32_t types = ReadCount(table, "object event types");
+    const int32_t types = ObjectLoad_ReadCount(table, "object event types");
     GameData_Check(table + 4, 4 * uint64_t(types), "object event types");
     for (int32_t type = 0; type < types; ++type) {
         const uint32_t listOffset = GameData_ReadU32(table + 4 + 4 * uint64_t(type));
         if (listOffset == 0)
             continue;
         const uint8_t* list = GameData_At(listOffset, 4, "object event list");
-        const int32_t count = ReadCount(list, "object events");
+        const int32_t count = ObjectLoad_ReadCount(list, "object events");
         GameData_Check(list + 4, 4 * uint64_t(count), "object event list");
         for (int32_t i = 0; i < count; ++i) {
             const uint32_t entryOffset = GameData_ReadU32(list + 4 + 4 * uint64_t(i));

@@ -15,7 +15,7 @@ uint32_t g_ObjectSpriteMarker = 0;
 namespace {
 
 template <typename Visit>
-void ForEachObject(Visit visit)
+void ObjectTable_ForEachObject(Visit visit)
 {
     if (!g_ObjectMap)
         return;
@@ -50,7 +50,7 @@ const char* Object_GetName(int32_t index)
 int32_t Object_FindByName(const char* name)
 {
     int32_t found = -1;
-    ForEachObject([&](CObject* object) {
+    ObjectTable_ForEachObject([&](CObject* object) {
         if (object->name && name && strcmp(object->name, name) == 0) {
             found = object->index;
             return false;
@@ -104,7 +104,7 @@ void Object_Delete(int32_t index)
 
 void Object_ClearAllInstanceLists()
 {
-    ForEachObject([](CObject* object) {
+    ObjectTable_ForEachObject([](CObject* object) {
         object->FreeInstanceLists();
         return true;
     });

@@ -42,7 +42,7 @@ void FreeConstants()
     o.constantCount = 0;
 }
 
-void SetBit(uint32_t bit, bool on)
+void OptionChunk_SetBit(uint32_t bit, bool on)
 {
     g_Options.flags = on ? g_Options.flags | bit : g_Options.flags & ~bit;
 }
@@ -93,7 +93,7 @@ void ReadConstants(const uint8_t* chunk, uint32_t size, uint32_t countAt)
     }
 }
 
-bool LoadNewLayout(const uint8_t* chunk, uint32_t size)
+bool OptionChunk_LoadNewLayout(const uint8_t* chunk, uint32_t size)
 {
     if (size < kNewConstantsAt + 4)
         GameData_Fail("the options need %u bytes, the chunk has %u", kNewConstantsAt + 4, size);
@@ -114,7 +114,7 @@ bool LoadNewLayout(const uint8_t* chunk, uint32_t size)
     return true;
 }
 
-void LoadOldLayout(const uint8_t* chunk, uint32_t size)
+void OptionChunk_LoadOldLayout(const uint8_t* chunk, uint32_t size)
 {
     if (size < kOldConstantsAt + 4)
         GameData_Fail("the options need %u bytes, the chunk has %u", kOldConstantsAt + 4, size);
@@ -127,9 +127,9 @@ void LoadOldLayout(const uint8_t* chunk, uint32_t size)
             continue;
         if (bit == 0 && g_CommandLine.inAWindow)
             continue;
-        SetBit(1u << bit, on(kBitAt[bit]));
+        OptionChunk_SetBit(1u << bit, on(kBitAt[bit]));
     }
-    SetBit(Bits(24, 25), false);
+    OptionChunk_SetBit(Bits(24, 25), false);
     OptionSettings& o = g_Options;
     o.firstValue = GameData_ReadS32(chunk + 20);
     o.windowColour = GameData_ReadU32(chunk + 32);
@@ -160,8 +160,8 @@ bool Option_LoadChunk(const uint8_t* chunk, uint32_t size)
     if (size < 4)
         GameData_Fail("the options need at least 4 bytes, the chunk has %u", size);
     if (GameData_ReadS32(chunk) < 0)
-        return LoadNewLayout(chunk, size);
-    LoadOldLayout(chunk, size);
+        return OptionChunk_LoadNewLayout(chunk, size);
+    OptionChunk_LoadOldLayout(chunk, size);
     return true;
 }
 

@@ -27,7 +27,7 @@ const char* Value(IniFile* ini, const char* section, const char* key)
     return found ? found->value : nullptr;
 }
 
-int32_t Decimal(const char* text)
+int32_t OptionsIni_Decimal(const char* text)
 {
     return int32_t(strtol(text, nullptr, 10));
 }
@@ -42,7 +42,7 @@ void ReadOrientation(IniFile* ini, const char* key, bool* setting)
     else if (strcmp(value, "False") == 0)
         *setting = false;
     else
-        *setting = Decimal(value) != 0;
+        *setting = OptionsIni_Decimal(value) != 0;
 }
 
 void Replace(char** slot, const char* text)
@@ -71,7 +71,7 @@ void Options_ReadIniWindows(IniFile* ini)
 {
     CommandLineSettings& c = g_CommandLine;
     if (const char* method = Value(ini, "Windows", "VertexBufferMethod"); method && !c.vertexBufferMethodGiven) {
-        switch (Decimal(method)) {
+        switch (OptionsIni_Decimal(method)) {
         case 0:
             c.multipleVertexBuffers = true;
             c.noVertexBuffers = false;
@@ -89,9 +89,9 @@ void Options_ReadIniWindows(IniFile* ini)
         }
     }
     if (const char* sync = Value(ini, "Windows", "AlternateSyncMethod"); sync && !c.manualVSync)
-        g_IniOptions.alternateSync = Decimal(sync) != 0;
+        g_IniOptions.alternateSync = OptionsIni_Decimal(sync) != 0;
     if (const char* margin = Value(ini, "Windows", "SleepMargin"); margin && !c.sleepMarginGiven) {
-        const int32_t milliseconds = Decimal(margin);
+        const int32_t milliseconds = OptionsIni_Decimal(margin);
         g_SleepMargin = milliseconds < 1 ? 0 : milliseconds;
     }
 }
@@ -104,10 +104,10 @@ void Options_ReadIni(IniFile* ini)
     ReadOrientation(ini, "OrientLandscapeFlipped", &g_IniOptions.orientLandscapeFlipped);
     ReadOrientation(ini, "OrientPortrait", &g_IniOptions.orientPortrait);
     ReadOrientation(ini, "OrientPortraitFlipped", &g_IniOptions.orientPortraitFlipped);
-    if (const char* debug = Value(ini, "DEFAULT", "Debug"); debug && Decimal(debug) != 0)
+    if (const char* debug = Value(ini, "DEFAULT", "Debug"); debug && OptionsIni_Decimal(debug) != 0)
         g_CommandLine.debugOverlayFlags = 2;
     if (const char* trace = Value(ini, "DEFAULT", "Trace"))
-        g_CommandLine.trace = Decimal(trace) != 0;
+        g_CommandLine.trace = OptionsIni_Decimal(trace) != 0;
 }
 
 void Options_LoadIniBeside(const char* gamePath)

@@ -10,7 +10,7 @@
 
 namespace {
 
-char* CopyText(const char* text)
+char* RoomCopy_CopyText(const char* text)
 {
     return text ? String_Duplicate(text) : nullptr;
 }
@@ -46,7 +46,7 @@ void CRoom::CopyFrom(const CRoom* source, bool clearFirst, bool instantiate)
     if (!source)
         return;
     MemoryManager_Free(caption);
-    caption = CopyText(source->caption);
+    caption = RoomCopy_CopyText(source->caption);
     width = source->width;
     height = source->height;
     speed = source->speed;
@@ -54,7 +54,7 @@ void CRoom::CopyFrom(const CRoom* source, bool clearFirst, bool instantiate)
     colour = source->colour;
     showColour = source->showColour;
     MemoryManager_Free(creationCodeText);
-    creationCodeText = CopyText(source->creationCodeText);
+    creationCodeText = RoomCopy_CopyText(source->creationCodeText);
     creationCode = source->creationCode;
     physicsEnabled = source->physicsEnabled;
     gravityX = source->gravityX;

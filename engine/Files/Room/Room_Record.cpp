@@ -24,19 +24,19 @@ constexpr uint32_t kViewsEnabled = 0x1;
 constexpr uint32_t kClearWindow = 0x2;
 constexpr uint32_t kNoClearDisplay = 0x4;
 
-float ReadF32(const uint8_t* p)
+float RoomRecord_ReadF32(const uint8_t* p)
 {
     float value;
     memcpy(&value, p, 4);
     return value;
 }
 
-bool ReadBool(const uint8_t* p)
+bool RoomRecord_ReadBool(const uint8_t* p)
 {
     return GameData_ReadU32(p) != 0;
 }
 
-int32_t ReadCount(const uint8_t* p, const char* what)
+int32_t RoomRecord_ReadCount(const uint8_t* p, const char* what)
 {
     const int32_t count = GameData_ReadS32(p);
     if (count < 0)
@@ -59,7 +59,7 @@ void ReadFixedEntries(uint32_t listOffset, int32_t limit, uint32_t entrySize, co
     if (listOffset == 0)
         return;
     const uint8_t* list = GameData_At(listOffset, 4, what);
-    int32_t count = ReadCount(list, what);
+    int32_t count = RoomRecord_ReadCount(list, what);
     if (count > limit)
         count = limit;
     GameData_Check(list + 4, 4 * uint64_t(count), what);
@@ -75,7 +75,7 @@ void RoomEntryList_Load(RoomEntryList* list, uint32_t listOffset, uint32_t entry
     if (listOffset == 0)
         return;
     const uint8_t* words = GameData_At(listOffset, 4, what);
-    const int32_t count = ReadCount(words, what);
+    const int32_t count = RoomRecord_ReadCount(words, what);
     GameData_Check(words + 4, 4 * uint64_t(count), what);
     for (int32_t i = 0; i < count; ++i)
         GameData_At(GameData_ReadU32(words + 4 + 4 * uint64_t(i)), entrySize, what);
@@ -105,9 +105,9 @@ bool CRoom::LoadFromChunk(uint32_t recordOffset)
     width = GameData_ReadS32(r + 8);
     height = GameData_ReadS32(r + 12);
     speed = GameData_ReadS32(r + 16);
-    persistent = ReadBool(r + 20);
+    persistent = RoomRecord_ReadBool(r + 20);
     colour = GameData_ReadS32(r + 24);
-    showColour = ReadBool(r + 28);
+    showColour = RoomRecord_ReadBool(r + 28);
     if (Game_HasCode()) {
         creationCodeText = String_Duplicate("");
         const int32_t codeId = GameData_ReadS32(r + 32);
@@ -120,10 +120,10 @@ bool CRoom::LoadFromChunk(uint32_t recordOffset)
     clearDisplay = (flags & kNoClearDisplay) == 0;
     physicsEnabled = false;
     if (g_GameHeader.formatVersion > 5) {
-        physicsEnabled = ReadBool(r + 56);
-        gravityX = Real_ToInt32(ReadF32(r + 76));
-        gravityY = Real_ToInt32(ReadF32(r + 80));
-        pixelsToMetres = ReadF32(r + 84);
+        physicsEnabled = RoomRecord_ReadBool(r + 56);
+        gravityX = Real_ToInt32(RoomRecord_ReadF32(r + 76));
+        gravityY = Real_ToInt32(RoomRecord_ReadF32(r + 80));
+        pixelsToMetres = RoomRecord_ReadF32(r + 84);
     }
 
     ReadFixedEntries(GameData_ReadU32(r + 40), ROOM_BACKGROUNDS, ROOM_BACKGROUND_ENTRY_SIZE, "room backgrounds",
@@ -144,18 +144,18 @@ bool CRoom::LoadFromChunk(uint32_t recordOffset)
 void CRoom::LoadBackground(int32_t slot, const uint8_t* e)
 {
     RoomBackground& b = backgrounds[slot];
-    b.visible = ReadBool(e);
-    b.foreground = ReadBool(e + 4);
+    b.visible = RoomRecord_ReadBool(e);
+    b.foreground = RoomRecord_ReadBool(e + 4);
     b.index = GameData_ReadS32(e + 8);
     b.x = float(GameData_ReadS32(e + 12));
     b.y = float(GameData_ReadS32(e + 16));
-    b.htiled = ReadBool(e + 20);
-    b.vtiled = ReadBool(e + 24);
+    b.htiled = RoomRecord_ReadBool(e + 20);
+    b.vtiled = RoomRecord_ReadBool(e + 24);
     b.hspeed = float(GameData_ReadS32(e + 28));
     b.vspeed = float(GameData_ReadS32(e + 32));
     b.blend = 0xFFFFFF;
     b.alpha = 1.0f;
-    if (!ReadBool(e + 36) || !Background_Exists(b.index))
+    if (!RoomRecord_ReadBool(e + 36) || !Background_Exists(b.index))
         return;
     const int32_t backgroundWidth = Background_GetWidth(b.index);
     const int32_t backgroundHeight = Background_GetHeight(b.index);
@@ -168,7 +168,7 @@ void CRoom::LoadBackground(int32_t slot, const uint8_t* e)
 void CRoom::LoadView(int32_t slot, const uint8_t* e)
 {
     RoomView& v = views[slot];
-    v.visible = ReadBool(e);
+    v.visible = RoomRecord_ReadBool(e);
     v.xview = float(GameData_ReadS32(e + 4));
     v.yview = float(GameData_ReadS32(e + 8));
     v.wview = float(GameData_ReadS32(e + 12));
@@ -211,7 +211,7 @@ void CRoom::LoadSequences(uint32_t listOffset)
     if (listOffset == 0)
         return;
     const uint8_t* list = GameData_At(listOffset, 4, "room sequences");
-    const int32_t count = ReadCount(list, "room sequences");
+    const int32_t count = RoomRecord_ReadCount(list, "room sequences");
     GameData_Check(list + 4, 4 * uint64_t(count), "room sequences");
     if (count > 0)
         Room_AddSequenceLayer(this, list + 4, count);

@@ -90,7 +90,7 @@ void Detach(CRoom* room, CInstance* instance)
     instance->object = object;
 }
 
-int32_t NextInstanceId()
+int32_t RunRoom_NextInstanceId()
 {
     const int32_t id = Room_GetLastInstanceId() + 1;
     Room_SetLastInstanceId(id);
@@ -231,7 +231,7 @@ void RunRoomCreationCode(CRoom* room)
     Run_CurrentResourceId = -1;
     Run_CurrentEventType = EVENT_TYPE_ROOM_CREATION;
     Run_CurrentEventSubtype = -1;
-    auto* temporary = new CInstance(0.0f, 0.0f, NextInstanceId(), g_InternalObjectIndex, false);
+    auto* temporary = new CInstance(0.0f, 0.0f, RunRoom_NextInstanceId(), g_InternalObjectIndex, false);
     {
         GCRootScope root(temporary);
         RunCreationCode(temporary, room->creationCode);

@@ -17,26 +17,27 @@
 
 namespace {
 
-constexpr int32_t kFirstInstanceId = 100000;
-constexpr uint32_t kNotFollowable = INSTANCE_FLAG_DELETED | INSTANCE_FLAG_DEACTIVATED | INSTANCE_FLAG_DESTROY_DEFERRED;
+constexpr int32_t kRoomViewsFirstInstanceId = 100000;
+constexpr uint32_t kRoomViewsNotFollowable =
+    INSTANCE_FLAG_DELETED | INSTANCE_FLAG_DEACTIVATED | INSTANCE_FLAG_DESTROY_DEFERRED;
 
 CInstance* FollowedInstance(int32_t object)
 {
-    if (object >= kFirstInstanceId) {
+    if (object >= kRoomViewsFirstInstanceId) {
         CInstance* instance = Instance_FindById(object);
-        return instance && (instance->instanceFlags & kNotFollowable) == 0 ? instance : nullptr;
+        return instance && (instance->instanceFlags & kRoomViewsNotFollowable) == 0 ? instance : nullptr;
     }
     const CObject* record = object >= 0 ? Object_Find(object) : nullptr;
     if (!record)
         return nullptr;
     for (const ObjectInstanceNode* node = record->allInstances.head; node; node = node->next)
-        if ((node->instance->instanceFlags & kNotFollowable) == 0)
+        if ((node->instance->instanceFlags & kRoomViewsNotFollowable) == 0)
             return node->instance;
     return nullptr;
 }
 
 // The new start of a view along one axis: the point kept a border inside, the room's edges, the speed limit.
-float FollowAxis(float start, float size, float border, float point, float roomSize, float speed)
+float RoomViews_FollowAxis(float start, float size, float border, float point, float roomSize, float speed)
 {
     float wanted = start;
     if (size <= 2.0f * border)
@@ -62,8 +63,10 @@ void FollowInstance(RoomView& view, const CRoom* room)
         Compute_BoundingBox(instance, true);
     const float x = std::floor(instance->x);
     const float y = std::floor(instance->y);
-    view.xview = FollowAxis(view.xview, view.wview, float(view.hborder), x, float(room->width), float(view.hspeed));
-    view.yview = FollowAxis(view.yview, view.hview, float(view.vborder), y, float(room->height), float(view.vspeed));
+    view.xview =
+        RoomViews_FollowAxis(view.xview, view.wview, float(view.hborder), x, float(room->width), float(view.hspeed));
+    view.yview =
+        RoomViews_FollowAxis(view.yview, view.hview, float(view.vborder), y, float(room->height), float(view.vspeed));
 }
 
 void UpdateCamera(int32_t index, const RoomView& view)

@@ -14,7 +14,7 @@ WindowViewTable g_WindowViews = {};
 
 namespace {
 
-constexpr float kDegreesToRadians = 3.14159265f / 180.0f;
+constexpr float kWindowViewDegreesToRadians = 3.14159265f / 180.0f;
 
 int32_t g_StoredWidth = 0;
 int32_t g_StoredHeight = 0;
@@ -108,7 +108,7 @@ void ViewToRoom(const WindowView& entry, int32_t px, int32_t py, int32_t* roomX,
         *roomY = int32_t(std::lround(float(py) * t + entry.viewY));
         return;
     }
-    const float a = -entry.angle * kDegreesToRadians;
+    const float a = -entry.angle * kWindowViewDegreesToRadians;
     const float dx = float(px) * s - entry.viewWidth / 2.0f;
     const float dy = float(py) * t - entry.viewHeight / 2.0f;
     *roomX = int32_t(std::lround(std::cos(a) * dx + entry.viewX + entry.viewWidth / 2.0f + std::sin(a) * dy));
@@ -279,7 +279,7 @@ void Window_FromViewPosition(int32_t index, float roomX, float roomY, int32_t* w
         *windowY = int32_t(std::lround(dy + entry->portY));
         return;
     }
-    const float a = entry->angle * kDegreesToRadians;
+    const float a = entry->angle * kWindowViewDegreesToRadians;
     const float cx = dx - entry->portWidth / 2.0f;
     const float cy = dy - entry->portHeight / 2.0f;
     *windowX = int32_t(std::lround(std::cos(a) * cx + entry->portWidth / 2.0f + entry->portX + std::sin(a) * cy));

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int kHeaderSize = 32 * 1024;
+constexpr int kErrorReportHeaderSize = 32 * 1024;
 
 bool s_ShaderFragment = false;
 const char* s_ShaderName = nullptr;
@@ -123,8 +123,8 @@ void Error_Report(const char* text)
     int32_t stackCount = 0;
     char** stack = CollectCallStack(&stackCount);
 
-    auto* header = static_cast<char*>(LX_ALLOC(kHeaderSize, false));
-    FormatHeader(header, kHeaderSize, text, actionNumber);
+    auto* header = static_cast<char*>(LX_ALLOC(kErrorReportHeaderSize, false));
+    FormatHeader(header, kErrorReportHeaderSize, text, actionNumber);
     char* longMessage = BuildLongMessage(header, running, info);
     MemoryManager_Free(header);
 

@@ -38,7 +38,7 @@ void ReportProgress(HTTP_REQ_CONTEXT* record)
     ReleaseAsyncMap();
 }
 
-void Unlink(HTTP_REQ_CONTEXT* record)
+void RunAsync_Unlink(HTTP_REQ_CONTEXT* record)
 {
     for (HTTP_REQ_CONTEXT** link = &g_pHttpRequests; *link; link = &(*link)->next) {
         if (*link == record) {
@@ -50,7 +50,7 @@ void Unlink(HTTP_REQ_CONTEXT* record)
 
 void Finish(HTTP_REQ_CONTEXT* record)
 {
-    Unlink(record);
+    RunAsync_Unlink(record);
     g_AsyncLoad = -1;
     if (record->resultCallback) {
         const int32_t subtype = record->resultCallback(record, record->userData, &g_AsyncLoad);

@@ -19,7 +19,7 @@ constexpr int32_t kOtherIntersectBoundary = 1;
 constexpr int32_t kOtherOutsideView0 = 40;
 constexpr int32_t kOtherBoundaryView0 = 50;
 constexpr float kAxisAlignedAngle = 0.0001f;
-constexpr double kDegreesToRadians = 0.017453292;
+constexpr double kRunOtherDegreesToRadians = 0.017453292;
 
 struct Point {
     double x, y;
@@ -35,24 +35,24 @@ struct ViewArea {
     double inside;
 };
 
-struct Box {
+struct RunOtherBox {
     float left, top, right, bottom;
 };
 
-bool HasShape(const CInstance* instance)
+bool RunOther_HasShape(const CInstance* instance)
 {
     return InstanceSprite_FrameCount(instance->spriteIndex) >= 0 ||
            InstanceSprite_FrameCount(instance->maskIndex) >= 0;
 }
 
-Box CurrentBox(CInstance* instance)
+RunOtherBox RunOther_CurrentBox(CInstance* instance)
 {
     if (instance->instanceFlags & INSTANCE_FLAG_BBOX_DIRTY)
         Compute_BoundingBox(instance, true);
     return {instance->bboxLeft, instance->bboxTop, instance->bboxRight, instance->bboxBottom};
 }
 
-double Cross(const ViewArea& view, int32_t k, Point q)
+double RunOther_Cross(const ViewArea& view, int32_t k, Point q)
 {
     const Point c = view.corners[k];
     const Point d = view.corners[(k + 1) % 4];
@@ -67,7 +67,7 @@ void SetWinding(ViewArea* view)
         centre.y += c.y / 4.0;
     }
     view->inside = 1.0;
-    view->inside = Cross(*view, 0, centre) < 0.0 ? -1.0 : 1.0;
+    view->inside = RunOther_Cross(*view, 0, centre) < 0.0 ? -1.0 : 1.0;
 }
 
 void SetBoundsFromCorners(ViewArea* view)
@@ -118,7 +118,7 @@ ViewArea RectangleArea(const RoomView& roomView)
         view.bottom = int32_t(std::nearbyint(roomView.yview + roomView.hview));
         return view;
     }
-    const double radians = -double(roomView.angle) * kDegreesToRadians;
+    const double radians = -double(roomView.angle) * kRunOtherDegreesToRadians;
     const double c = std::cos(radians), s = std::sin(radians);
     const Point centre = {x + w / 2.0, y + h / 2.0};
     const Point unrotated[4] = {{x, y + h}, {x + w, y + h}, {x + w, y}, {x, y}};
@@ -132,13 +132,13 @@ ViewArea RectangleArea(const RoomView& roomView)
     return view;
 }
 
-bool BoxMisses(const ViewArea& view, const Box& box)
+bool BoxMisses(const ViewArea& view, const RunOtherBox& box)
 {
     return box.right < float(view.left) || box.left > float(view.right) || box.bottom < float(view.top) ||
            box.top > float(view.bottom);
 }
 
-void BoxCorners(const Box& box, Point out[4])
+void BoxCorners(const RunOtherBox& box, Point out[4])
 {
     out[0] = {box.left, box.top};
     out[1] = {box.right, box.top};
@@ -147,23 +147,23 @@ void BoxCorners(const Box& box, Point out[4])
 }
 
 // Some edge has every corner of the box on its outer side.
-bool BoxOutsideEdges(const ViewArea& view, const Box& box)
+bool BoxOutsideEdges(const ViewArea& view, const RunOtherBox& box)
 {
     Point corners[4];
     BoxCorners(box, corners);
     for (int32_t k = 0; k < 4; ++k) {
-        if (std::all_of(corners, corners + 4, [&](Point q) { return Cross(view, k, q) < 0.0; }))
+        if (std::all_of(corners, corners + 4, [&](Point q) { return RunOther_Cross(view, k, q) < 0.0; }))
             return true;
     }
     return false;
 }
 
-bool BoxInsideEdges(const ViewArea& view, const Box& box)
+bool BoxInsideEdges(const ViewArea& view, const RunOtherBox& box)
 {
     Point corners[4];
     BoxCorners(box, corners);
     for (int32_t k = 0; k < 4; ++k) {
-        if (std::any_of(corners, corners + 4, [&](Point q) { return Cross(view, k, q) < 0.0; }))
+        if (std::any_of(corners, corners + 4, [&](Point q) { return RunOther_Cross(view, k, q) < 0.0; }))
             return false;
     }
     return true;
@@ -176,7 +176,7 @@ bool PointOutside(const ViewArea& view, float x, float y)
     if (!view.rotated)
         return false;
     for (int32_t k = 0; k < 4; ++k) {
-        if (Cross(view, k, {x, y}) < 0.0)
+        if (RunOther_Cross(view, k, {x, y}) < 0.0)
             return true;
     }
     return false;
@@ -184,9 +184,9 @@ bool PointOutside(const ViewArea& view, float x, float y)
 
 bool OutsideView(CInstance* instance, const ViewArea& view)
 {
-    if (!HasShape(instance))
+    if (!RunOther_HasShape(instance))
         return PointOutside(view, instance->x, instance->y);
-    const Box box = CurrentBox(instance);
+    const RunOtherBox box = RunOther_CurrentBox(instance);
     if (BoxMisses(view, box))
         return true;
     return view.rotated && BoxOutsideEdges(view, box);
@@ -194,9 +194,9 @@ bool OutsideView(CInstance* instance, const ViewArea& view)
 
 bool OnViewBoundary(CInstance* instance, const ViewArea& view)
 {
-    if (!HasShape(instance))
+    if (!RunOther_HasShape(instance))
         return false;
-    const Box box = CurrentBox(instance);
+    const RunOtherBox box = RunOther_CurrentBox(instance);
     if (BoxMisses(view, box))
         return false;
     if (!view.rotated) {
@@ -209,17 +209,17 @@ bool OnViewBoundary(CInstance* instance, const ViewArea& view)
 
 bool OutsideRoom(CInstance* instance, float width, float height)
 {
-    if (!HasShape(instance))
+    if (!RunOther_HasShape(instance))
         return instance->x < 0.0f || instance->x > width || instance->y < 0.0f || instance->y > height;
-    const Box box = CurrentBox(instance);
+    const RunOtherBox box = RunOther_CurrentBox(instance);
     return box.right < 0.0f || box.left > width || box.bottom < 0.0f || box.top > height;
 }
 
 bool CrossesRoomBoundary(CInstance* instance, float width, float height)
 {
-    if (!HasShape(instance))
+    if (!RunOther_HasShape(instance))
         return instance->x < 0.0f || instance->x > width || instance->y < 0.0f || instance->y > height;
-    const Box box = CurrentBox(instance);
+    const RunOtherBox box = RunOther_CurrentBox(instance);
     return box.left < 0.0f || box.right > width || box.top < 0.0f || box.bottom > height;
 }
 

@@ -65,7 +65,7 @@ int32_t Adopt(std::unique_ptr<CConfigurableTimeSource> source, CTimeSource* pare
 }
 
 template <typename Field>
-auto GetField(int32_t id, Field field) -> decltype(field(nullptr))
+auto TimeSourceCommands_GetField(int32_t id, Field field) -> decltype(field(nullptr))
 {
     CTimeSource* source = FindOrReport(id);
     if (!source)
@@ -204,14 +204,14 @@ void TimeSource_Reset(int32_t id)
 
 double TimeSource_GetPeriod(int32_t id)
 {
-    return GetField(id, [](const CConfigurableTimeSource* s) {
+    return TimeSourceCommands_GetField(id, [](const CConfigurableTimeSource* s) {
         return s->units == TIME_SOURCE_SECONDS ? double(s->period) / kMicrosecondsPerSecond : double(s->period);
     });
 }
 
 double TimeSource_GetTimeRemaining(int32_t id)
 {
-    return GetField(id, [](const CConfigurableTimeSource* s) {
+    return TimeSourceCommands_GetField(id, [](const CConfigurableTimeSource* s) {
         const int64_t left = s->period - s->elapsed;
         const double d = left < 1 ? 0.0 : double(left);
         return s->units == TIME_SOURCE_SECONDS ? d / kMicrosecondsPerSecond : d;
@@ -220,17 +220,17 @@ double TimeSource_GetTimeRemaining(int32_t id)
 
 int64_t TimeSource_GetRepsCompleted(int32_t id)
 {
-    return GetField(id, [](const CConfigurableTimeSource* s) { return s->repetitionsCompleted; });
+    return TimeSourceCommands_GetField(id, [](const CConfigurableTimeSource* s) { return s->repetitionsCompleted; });
 }
 
 int64_t TimeSource_GetRepsRemaining(int32_t id)
 {
-    return GetField(id, [](const CConfigurableTimeSource* s) { return s->repetitionsRemaining; });
+    return TimeSourceCommands_GetField(id, [](const CConfigurableTimeSource* s) { return s->repetitionsRemaining; });
 }
 
 int32_t TimeSource_GetUnits(int32_t id)
 {
-    return GetField(id, [](const CConfigurableTimeSource* s) { return s->units; });
+    return TimeSourceCommands_GetField(id, [](const CConfigurableTimeSource* s) { return s->units; });
 }
 
 int32_t TimeSource_GetState(int32_t id)
@@ -244,7 +244,7 @@ int32_t TimeSource_GetState(int32_t id)
 
 int32_t TimeSource_GetParent(int32_t id)
 {
-    return GetField(id, [](const CConfigurableTimeSource* s) { return s->parent->id; });
+    return TimeSourceCommands_GetField(id, [](const CConfigurableTimeSource* s) { return s->parent->id; });
 }
 
 const cOwningArrayDelete<CTimeSource*>* TimeSource_GetChildren(int32_t id)

@@ -17,16 +17,16 @@
 namespace {
 
 constexpr double kMinSeconds = 1e-6;
-constexpr double kMicrosecondsPerSecond = 1000000.0;
+constexpr double kMicrosPerSecond = 1000000.0;
 constexpr double kLargestPeriod = 9.223372036854775e18;
 constexpr int64_t kClampedPeriod = 0x7FFFFFFFFFFFFC00;
 
-bool IsNumberKind(uint32_t kind)
+bool Configurable_IsNumberKind(uint32_t kind)
 {
     return kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL;
 }
 
-VXObjectBase* AsMethod(const RValue* value)
+VXObjectBase* Configurable_AsMethod(const RValue* value)
 {
     return RValue_Kind(value) == VALUE_OBJECT && value->obj && value->obj->IsMethod() ? value->obj : nullptr;
 }
@@ -34,9 +34,9 @@ VXObjectBase* AsMethod(const RValue* value)
 // A method, or the number of a builtin or of an existing script.
 bool IsCallable(const RValue* value)
 {
-    if (AsMethod(value))
+    if (Configurable_AsMethod(value))
         return true;
-    if (!IsNumberKind(RValue_Kind(value)))
+    if (!Configurable_IsNumberKind(RValue_Kind(value)))
         return false;
     const int32_t n = RValue_GetInt32(value);
     return (n >= 0 && n < g_FunctionCount) || (n >= FUNCTION_ID_SCRIPT_BASE && Script_Exists(n));
@@ -87,7 +87,7 @@ void ReportSettings(const TimeSourceConfig& config)
 int64_t PeriodIn(double period, int32_t units)
 {
     const double value = units == TIME_SOURCE_SECONDS
-                             ? (period >= kMinSeconds ? period : kMinSeconds) * kMicrosecondsPerSecond
+                             ? (period >= kMinSeconds ? period : kMinSeconds) * kMicrosPerSecond
                              : (period >= 1.0 ? period : 1.0);
     return value > kLargestPeriod ? kClampedPeriod : int64_t(value);
 }
@@ -97,14 +97,14 @@ int64_t PeriodIn(double period, int32_t units)
 // not kept.
 void SetCallbackValue(TimeSourceCallback* callback, const RValue* value)
 {
-    if (VXObjectBase* method = AsMethod(value)) {
+    if (VXObjectBase* method = Configurable_AsMethod(value)) {
         callback->proxy = new TSCallback_GCProxy(method);
         callback->value.obj = method;
         callback->value.flags = 0;
         callback->value.kind = VALUE_OBJECT;
         return;
     }
-    if (IsNumberKind(RValue_Kind(value)))
+    if (Configurable_IsNumberKind(RValue_Kind(value)))
         callback->value = *value;
 }
 

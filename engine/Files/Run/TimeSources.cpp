@@ -36,7 +36,7 @@ private:
     CTimeSource** m_items = nullptr;
 };
 
-bool IsMarked(const CTimeSource* source)
+bool TimeSources_IsMarked(const CTimeSource* source)
 {
     return TimeSource_IsConfigurable(source) && static_cast<const CConfigurableTimeSource*>(source)->destroyMark;
 }
@@ -56,7 +56,7 @@ void TimeSource_ExpiryPass(CTimeSource* source)
         CTimeSource* child = children[i];
         if (!source->HasChild(child))
             continue;
-        if (IsMarked(child)) {
+        if (TimeSources_IsMarked(child)) {
             source->RemoveChild(child);
             continue;
         }
@@ -66,7 +66,7 @@ void TimeSource_ExpiryPass(CTimeSource* source)
                 configurable->Fire();
         }
         TimeSource_ExpiryPass(child);
-        if (IsMarked(child) && source->HasChild(child))
+        if (TimeSources_IsMarked(child) && source->HasChild(child))
             source->RemoveChild(child);
     }
 }

@@ -26,7 +26,7 @@ struct DebugInfo {
 
 DebugInfo g_Debug;
 
-uint32_t Word(const uint8_t* p)
+uint32_t RunnerDebugInfo_Word(const uint8_t* p)
 {
     return GameData_ReadU32(p);
 }
@@ -56,14 +56,15 @@ bool ReadChunk(const char* tag, const uint8_t* body, uint32_t size)
 {
     const uint64_t words = size / 4;
     if (strcmp(tag, "DBGI") == 0) {
-        if (words < 1 || Word(body) > words - 1)
+        if (words < 1 || RunnerDebugInfo_Word(body) > words - 1)
             return false;
-        const uint32_t codeCount = Word(body);
-        if (words < 2 + uint64_t(codeCount) || Word(body + 4 + 4 * uint64_t(codeCount)) > words - 2 - codeCount)
+        const uint32_t codeCount = RunnerDebugInfo_Word(body);
+        if (words < 2 + uint64_t(codeCount) ||
+            RunnerDebugInfo_Word(body + 4 + 4 * uint64_t(codeCount)) > words - 2 - codeCount)
             return false;
         g_Debug.entryIndexes = body + 4;
         g_Debug.codeCount = codeCount;
-        g_Debug.recordCount = Word(body + 4 + 4 * uint64_t(codeCount));
+        g_Debug.recordCount = RunnerDebugInfo_Word(body + 4 + 4 * uint64_t(codeCount));
         g_Debug.recordOffsets = body + 8 + 4 * uint64_t(codeCount);
     } else if (strcmp(tag, "SCPT") == 0) {
         if (words < 1)
@@ -73,7 +74,7 @@ bool ReadChunk(const char* tag, const uint8_t* body, uint32_t size)
         if (words < 1)
             return false;
         g_Debug.instances = body + 4;
-        g_Debug.instanceCount = Word(body);
+        g_Debug.instanceCount = RunnerDebugInfo_Word(body);
     }
     return true;
 }
@@ -85,7 +86,7 @@ bool WalkChunks()
             return false;
         char tag[5] = {};
         memcpy(tag, g_Debug.data + at, 4);
-        const uint32_t size = Word(g_Debug.data + at + 4);
+        const uint32_t size = RunnerDebugInfo_Word(g_Debug.data + at + 4);
         if (at + 8 + size > g_Debug.size)
             return false;
         g_pDebugConsole->Output("Process Chunk: %s   %d\n", tag, int32_t(size));
@@ -110,7 +111,7 @@ void DebugInfo_LoadBeside(const char* gamePath)
         return;
     g_Debug.data = data;
     g_Debug.size = size;
-    if (size < 8 || uint64_t(Word(data + 4)) + 8 != size)
+    if (size < 8 || uint64_t(RunnerDebugInfo_Word(data + 4)) + 8 != size)
         return;
     if (!WalkChunks()) {
         g_pErrorConsole->Output("Ignoring the corrupt debug file %s\n", path.c_str());
@@ -122,10 +123,10 @@ const uint8_t* DebugInfo_FindCode(int32_t codeIndex)
 {
     if (codeIndex < 0 || uint32_t(codeIndex) >= g_Debug.codeCount)
         return nullptr;
-    const uint32_t entry = Word(g_Debug.entryIndexes + 4 * uint64_t(codeIndex));
+    const uint32_t entry = RunnerDebugInfo_Word(g_Debug.entryIndexes + 4 * uint64_t(codeIndex));
     if (entry >= g_Debug.recordCount)
         return nullptr;
-    const uint32_t offset = Word(g_Debug.recordOffsets + 4 * uint64_t(entry));
+    const uint32_t offset = RunnerDebugInfo_Word(g_Debug.recordOffsets + 4 * uint64_t(entry));
     if (offset == 0 || offset >= g_Debug.size)
         return nullptr;
     return g_Debug.data + offset;

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr uint32_t kRecordSize = 12;
+constexpr uint32_t kRunnerFunctionRecordSize = 12;
 
 // The file links the call sites into a chain: each argument word holds the
 // distance to the next one until it becomes the id.
@@ -48,11 +48,12 @@ bool Function_LoadChunk(uint8_t* chunk, uint32_t size, uint8_t*)
 {
     const bool newFormat = g_GameHeader.newCodeFormat;
     const uint8_t* records = newFormat ? chunk + 4 : chunk;
-    const uint32_t count = newFormat ? GameData_ChunkU32(chunk, size, 0, "function count") : size / kRecordSize;
-    GameData_CheckInChunk(chunk, size, records, count, kRecordSize, "function records");
+    const uint32_t count =
+        newFormat ? GameData_ChunkU32(chunk, size, 0, "function count") : size / kRunnerFunctionRecordSize;
+    GameData_CheckInChunk(chunk, size, records, count, kRunnerFunctionRecordSize, "function records");
     for (uint32_t i = 0; i < count; ++i)
-        ResolveRecord(records + kRecordSize * uint64_t(i), newFormat);
+        ResolveRecord(records + kRunnerFunctionRecordSize * uint64_t(i), newFormat);
     if (newFormat)
-        Variable_LoadCodeLocals(records + kRecordSize * uint64_t(count), chunk + size);
+        Variable_LoadCodeLocals(records + kRunnerFunctionRecordSize * uint64_t(count), chunk + size);
     return true;
 }

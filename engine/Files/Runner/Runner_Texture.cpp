@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr uint32_t kRecordSize = 16;
+constexpr uint32_t kRunnerTextureRecordSize = 16;
 constexpr uint32_t kScaleDown = 0x1;
 constexpr uint32_t kPageIndexAt = 20;
 
@@ -19,7 +19,7 @@ int32_t CreatePage(uint32_t recordOffset)
 {
     if (recordOffset == 0)
         return -1;
-    const uint8_t* record = GameData_At(recordOffset, kRecordSize, "texture record");
+    const uint8_t* record = GameData_At(recordOffset, kRunnerTextureRecordSize, "texture record");
     const uint32_t flags = GameData_ReadU32(record);
     const uint32_t value = GameData_ReadU32(record + 4);
     const uint32_t imageSize = GameData_ReadU32(record + 8);

@@ -52,7 +52,7 @@ const char* StringAt(const uint8_t* fileBase, uint32_t offset)
     return offset ? reinterpret_cast<const char*>(fileBase + offset) : nullptr;
 }
 
-uint32_t ReadU32(const uint8_t* p)
+uint32_t Script_ReadU32(const uint8_t* p)
 {
     uint32_t value;
     memcpy(&value, p, 4);
@@ -115,7 +115,7 @@ bool Script_Load(const uint8_t* fileBase, const uint8_t* chunk, const ExtensionS
                  int32_t extensionCount)
 {
     FreeScripts();
-    const int32_t count = int32_t(ReadU32(chunk));
+    const int32_t count = int32_t(Script_ReadU32(chunk));
     const int32_t total = count + extensionCount;
     g_Scripts.scripts = static_cast<CScript**>(LX_ALLOC(sizeof(CScript*) * uint64_t(total), true));
     g_Scripts.names = static_cast<char**>(LX_ALLOC(sizeof(char*) * uint64_t(total), true));
@@ -123,7 +123,7 @@ bool Script_Load(const uint8_t* fileBase, const uint8_t* chunk, const ExtensionS
     g_Scripts.count = total;
     const bool hasCode = Code_Count() > 0;
     for (int32_t i = 0; i < count; ++i) {
-        const uint32_t offset = ReadU32(chunk + 4 + 4 * size_t(i));
+        const uint32_t offset = Script_ReadU32(chunk + 4 + 4 * size_t(i));
         if (!offset)
             continue;
         uint32_t record[2];

@@ -167,3 +167,7 @@ void main()
 const char* const g_BuiltinPSTextured = LX_PS_HEADER LX_PS_TEXTURED_BODY;
 const char* const g_BuiltinPSUnlit3D = LX_PS_HEADER LX_PS_TEXTURED_BODY;
 const char* const g_BuiltinPSLit3D = LX_PS_HEADER LX_PS_TEXTURED_BODY;
+
+#undef LX_PS_TEXTURED_BODY
+#undef LX_PS_HEADER
+#undef LX_VS_HEADER

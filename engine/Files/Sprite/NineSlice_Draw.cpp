@@ -196,7 +196,7 @@ void CNineSliceData::Draw(float x, float y, float drawWidth, float drawHeight, f
 namespace {
 
 // The geometry of one region: its mode, source and target rectangles.
-struct Region {
+struct SliceRegion {
     int32_t mode;
     float sl, st, sr, sb;
     float tl, tt, tr, tb;
@@ -298,15 +298,15 @@ void CNineSliceData::BuildGeometry(float drawWidth, float drawHeight, int32_t fr
     for (int row = 0; row < 3; ++row) {
         for (int column = 0; column < 3; ++column) {
             const int modeIndex = kModeIndex[row][column];
-            const Region region{modeIndex < 0 ? NINESLICE_STRETCH : tilemode[modeIndex],
-                                across.source[column],
-                                down.source[row],
-                                across.source[column + 1],
-                                down.source[row + 1],
-                                across.target[column],
-                                down.target[row],
-                                across.target[column + 1],
-                                down.target[row + 1]};
+            const SliceRegion region{modeIndex < 0 ? NINESLICE_STRETCH : tilemode[modeIndex],
+                                     across.source[column],
+                                     down.source[row],
+                                     across.source[column + 1],
+                                     down.source[row + 1],
+                                     across.target[column],
+                                     down.target[row],
+                                     across.target[column + 1],
+                                     down.target[row + 1]};
             if (region.mode == NINESLICE_HIDE || region.tr <= region.tl || region.tb <= region.tt ||
                 region.sr <= source.trimLeft || region.sb <= source.trimTop)
                 continue;

@@ -15,10 +15,10 @@
 
 namespace {
 
-constexpr uint32_t kHeaderSize = 60;
+constexpr uint32_t kSpriteChunkHeaderSize = 60;
 constexpr uint32_t kNineSliceWords = 10;
 
-int32_t Word(const uint8_t* record, uint32_t at)
+int32_t SpriteChunk_Word(const uint8_t* record, uint32_t at)
 {
     return GameData_ReadS32(record + at);
 }
@@ -41,39 +41,39 @@ float ReadFloat(const uint8_t* p)
 bool CSprite::LoadFromChunk(const uint8_t* record, void*)
 {
     Free();
-    GameData_Check(record, kHeaderSize, "sprite record");
+    GameData_Check(record, kSpriteChunkHeaderSize, "sprite record");
     const char* recordName = GameData_String(GameData_ReadU32(record), "sprite name");
-    width = Word(record, 4);
-    height = Word(record, 8);
+    width = SpriteChunk_Word(record, 4);
+    height = SpriteChunk_Word(record, 8);
     if (width < 0 || height < 0)
         GameData_Fail("sprite %s: size %d x %d", recordName ? recordName : "<unnamed>", width, height);
-    bbox_left = float(Word(record, 12));
-    bbox_right = float(Word(record, 16));
-    bbox_bottom = float(Word(record, 20));
-    bbox_top = float(Word(record, 24));
-    transparent = Word(record, 28) != 0;
-    smooth = Word(record, 32) != 0;
-    preload = Word(record, 36) != 0;
-    bbox_mode = Word(record, 40);
-    const int32_t collisionKind = Word(record, 44);
+    bbox_left = float(SpriteChunk_Word(record, 12));
+    bbox_right = float(SpriteChunk_Word(record, 16));
+    bbox_bottom = float(SpriteChunk_Word(record, 20));
+    bbox_top = float(SpriteChunk_Word(record, 24));
+    transparent = SpriteChunk_Word(record, 28) != 0;
+    smooth = SpriteChunk_Word(record, 32) != 0;
+    preload = SpriteChunk_Word(record, 36) != 0;
+    bbox_mode = SpriteChunk_Word(record, 40);
+    const int32_t collisionKind = SpriteChunk_Word(record, 44);
     use_mask = collisionKind == 1;
     rotated_rect = collisionKind == 2;
-    xoffset = Word(record, 48);
-    yoffset = Word(record, 52);
-    const int32_t frameCount = Word(record, 56);
+    xoffset = SpriteChunk_Word(record, 48);
+    yoffset = SpriteChunk_Word(record, 52);
+    const int32_t frameCount = SpriteChunk_Word(record, 56);
 
-    uint32_t at = kHeaderSize;
+    uint32_t at = kSpriteChunkHeaderSize;
     uint32_t sequenceOffset = 0;
     uint32_t nineSliceOffset = 0;
     if (frameCount == -1) {
         GameData_Check(record, at + 8, "sprite record");
-        const int32_t version = Word(record, 60);
-        type = Word(record, 64);
+        const int32_t version = SpriteChunk_Word(record, 60);
+        type = SpriteChunk_Word(record, 64);
         at = 68;
         if (g_GameVersion2) {
             GameData_Check(record, at + 16, "sprite record");
             speed = ReadFloat(record + 68);
-            speed_type = Word(record, 72);
+            speed_type = SpriteChunk_Word(record, 72);
             at = 76;
             if (version > 1)
                 sequenceOffset = GameData_ReadU32(record + at), at += 4;
@@ -96,13 +96,13 @@ bool CSprite::LoadFromChunk(const uint8_t* record, void*)
     if (nineSliceOffset != 0) {
         const uint8_t* words = GameData_At(nineSliceOffset, 4 * kNineSliceWords, "nine-slice settings");
         auto* data = new CNineSliceData();
-        data->left = Word(words, 0);
-        data->top = Word(words, 4);
-        data->right = Word(words, 8);
-        data->bottom = Word(words, 12);
-        data->enabled = Word(words, 16) != 0;
+        data->left = SpriteChunk_Word(words, 0);
+        data->top = SpriteChunk_Word(words, 4);
+        data->right = SpriteChunk_Word(words, 8);
+        data->bottom = SpriteChunk_Word(words, 12);
+        data->enabled = SpriteChunk_Word(words, 16) != 0;
         for (int32_t i = 0; i < NINESLICE_REGIONS; ++i)
-            data->tilemode[i] = Word(words, 20 + 4 * uint32_t(i));
+            data->tilemode[i] = SpriteChunk_Word(words, 20 + 4 * uint32_t(i));
         SetNineSliceData(data);
     }
     return true;

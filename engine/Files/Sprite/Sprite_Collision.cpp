@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
+constexpr float kSpriteCollisionPi = 3.1415927f;
 constexpr float kNoAngle = 0.0001f;
 
 // Room space to frame pixels for one placement; sine and cosine once per test.
@@ -28,7 +28,7 @@ FrameTransform MakeTransform(const CSprite& sprite, int32_t x, int32_t y, float 
     FrameTransform t{double(x) - 0.5, double(y) - 0.5, 0.0f, 1.0f, xscale, yscale,
                      float(sprite.xoffset), float(sprite.yoffset), rotated};
     if (rotated) {
-        const float a = -angle * kPi / 180.0f;
+        const float a = -angle * kSpriteCollisionPi / 180.0f;
         t.sine = std::sin(a);
         t.cosine = std::cos(a);
     }
@@ -65,11 +65,11 @@ bool PixelSolid(const CSprite& sprite, const uint8_t* bits, int32_t column, int3
     return sprite.TestMaskBit(column, row, bits);
 }
 
-struct Span {
+struct SpriteCollisionSpan {
     int32_t first, last;
 };
 
-Span Overlap(float boxLow, float shapeLow, float boxHigh, float shapeHigh)
+SpriteCollisionSpan Overlap(float boxLow, float shapeLow, float boxHigh, float shapeHigh)
 {
     return {int32_t(std::max(boxLow, shapeLow)), int32_t(std::min(boxHigh, shapeHigh))};
 }
@@ -94,8 +94,8 @@ bool CSprite::CollisionRectangle(int32_t frame, const SpriteBox& box, int32_t x,
         return true;
     if (num_subimages <= 0)
         return false;
-    const Span columns = Overlap(box.left, rect.left, box.right, rect.right);
-    const Span rows = Overlap(box.top, rect.top, box.bottom, rect.bottom);
+    const SpriteCollisionSpan columns = Overlap(box.left, rect.left, box.right, rect.right);
+    const SpriteCollisionSpan rows = Overlap(box.top, rect.top, box.bottom, rect.bottom);
     const bool plain = xscale == 1.0f && yscale == 1.0f && std::fabs(angle) < kNoAngle;
     const FrameTransform t = MakeTransform(*this, x, y, xscale, yscale, angle, true);
     for (int32_t j = rows.first; j <= rows.last; ++j) {
@@ -125,8 +125,8 @@ bool CSprite::CollisionEllipse(int32_t frame, const SpriteBox& box, int32_t x, i
     const float rx = (ellipse.right - ellipse.left) * 0.5f;
     const float cy = (ellipse.bottom + ellipse.top) * 0.5f;
     const float ry = (ellipse.bottom - ellipse.top) * 0.5f;
-    const Span columns = Overlap(box.left, ellipse.left, box.right, ellipse.right);
-    const Span rows = Overlap(box.top, ellipse.top, box.bottom, ellipse.bottom);
+    const SpriteCollisionSpan columns = Overlap(box.left, ellipse.left, box.right, ellipse.right);
+    const SpriteCollisionSpan rows = Overlap(box.top, ellipse.top, box.bottom, ellipse.bottom);
     const bool plain = xscale == 1.0f && yscale == 1.0f && std::fabs(angle) < kNoAngle;
     const FrameTransform t = MakeTransform(*this, x, y, xscale, yscale, angle, true);
     for (int32_t j = rows.first; j <= rows.last; ++j) {
@@ -163,7 +163,7 @@ bool CSprite::CollisionLine(int32_t frame, const SpriteBox& box, int32_t x, int3
         const int32_t xa = firstLeft ? x1 : x2, ya = firstLeft ? y1 : y2;
         const int32_t xb = firstLeft ? x2 : x1, yb = firstLeft ? y2 : y1;
         const float slope = float(yb - ya) / float(xb - xa);
-        const Span columns = Overlap(box.left, float(xa), box.right, float(xb));
+        const SpriteCollisionSpan columns = Overlap(box.left, float(xa), box.right, float(xb));
         for (int32_t i = columns.first; i <= columns.last; ++i) {
             if (SolidAt(*this, bits, t, i, float(ya) + float(i - xa) * slope))
                 return true;
@@ -174,7 +174,7 @@ bool CSprite::CollisionLine(int32_t frame, const SpriteBox& box, int32_t x, int3
     const int32_t xa = firstTop ? x1 : x2, ya = firstTop ? y1 : y2;
     const int32_t xb = firstTop ? x2 : x1, yb = firstTop ? y2 : y1;
     const float slope = float(xb - xa) / float(yb - ya);
-    const Span rows = Overlap(box.top, float(ya), box.bottom, float(yb));
+    const SpriteCollisionSpan rows = Overlap(box.top, float(ya), box.bottom, float(yb));
     for (int32_t j = rows.first; j <= rows.last; ++j) {
         if (SolidAt(*this, bits, t, float(xa) + float(j - ya) * slope, j))
             return true;

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
+constexpr float kSpriteCollisionSpritePi = 3.1415927f;
 
 // Valid above -32768, as the engine's own fast floor.
 int32_t FloorFast(float v)
@@ -22,13 +22,13 @@ int32_t CeilFast(float v)
     return 32768 - int32_t(32768.0f - v);
 }
 
-bool Rotated(float angle)
+bool IsRotated(float angle)
 {
     return std::fabs(double(angle)) > g_MathEpsilon;
 }
 
 // One sprite's placement for the sample mapping.
-struct Placement {
+struct FramePlacement {
     const CSprite* sprite;
     const uint8_t* bits;
     float x, y;
@@ -38,17 +38,18 @@ struct Placement {
     float left, top, right, bottom;  // limits in frame pixels, right and bottom exclusive
 };
 
-Placement Place(const CSprite* sprite, int32_t frame, float x, float y, float xscale, float yscale, float angle)
+FramePlacement PlaceFrame(const CSprite* sprite, int32_t frame, float x, float y, float xscale, float yscale,
+                          float angle)
 {
-    Placement p{};
+    FramePlacement p{};
     p.sprite = sprite;
     p.bits = sprite->GetMaskBits(frame);
     p.x = x;
     p.y = y;
     p.rxs = 1.0f / xscale;
     p.rys = 1.0f / yscale;
-    p.rotated = Rotated(angle);
-    const float a = -angle * kPi / 180.0f;
+    p.rotated = IsRotated(angle);
+    const float a = -angle * kSpriteCollisionSpritePi / 180.0f;
     p.sine = std::sin(a);
     p.cosine = std::cos(a);
     p.left = sprite->bbox_left;
@@ -65,7 +66,7 @@ Placement Place(const CSprite* sprite, int32_t frame, float x, float y, float xs
 }
 
 // A box reaching past the frame must not send the bit test outside the mask.
-bool BitAt(const Placement& p, float ax, float ay)
+bool BitAt(const FramePlacement& p, float ax, float ay)
 {
     if (!p.bits)
         return true;
@@ -74,14 +75,14 @@ bool BitAt(const Placement& p, float ax, float ay)
     return p.sprite->TestMaskBit(int32_t(ax), int32_t(ay), p.bits);
 }
 
-bool PassesAt(const Placement& p, float ax, float ay)
+bool PassesAt(const FramePlacement& p, float ax, float ay)
 {
     if (!(p.left <= ax && ax < p.right && p.top <= ay && ay < p.bottom))
         return false;
     return BitAt(p, ax, ay);
 }
 
-void MapRotated(const Placement& p, float px, float py, float* ax, float* ay)
+void MapRotated(const FramePlacement& p, float px, float py, float* ax, float* ay)
 {
     const float dx = px - p.x;
     const float dy = py - p.y;
@@ -89,7 +90,7 @@ void MapRotated(const Placement& p, float px, float py, float* ax, float* ay)
     *ay = (dy * p.cosine - dx * p.sine) * p.rys + float(p.sprite->yoffset);
 }
 
-struct Span {
+struct OverlapSpan {
     int32_t first, last;
 };
 
@@ -115,7 +116,7 @@ GridPlacement PlaceOnGrid(const CSprite* sprite, int32_t frame, float x, float y
     p.y = p.rys < 0.0f ? y - 1.0f : y;
     p.xr = int32_t(std::nearbyint(x));
     p.yr = int32_t(std::nearbyint(y));
-    const float a = -angle * kPi / 180.0f;
+    const float a = -angle * kSpriteCollisionSpritePi / 180.0f;
     p.sine = std::sin(a);
     p.cosine = std::cos(a);
     return p;
@@ -165,8 +166,8 @@ bool CSprite::CollisionSprite(int32_t frame, const SpriteBox& box, float x, floa
 {
     if (!other || xscale == 0.0f || yscale == 0.0f || otherXscale == 0.0f || otherYscale == 0.0f)
         return false;
-    const Placement a = Place(this, frame, x, y, xscale, yscale, angle);
-    const Placement b = Place(other, otherFrame, otherX, otherY, otherXscale, otherYscale, otherAngle);
+    const FramePlacement a = PlaceFrame(this, frame, x, y, xscale, yscale, angle);
+    const FramePlacement b = PlaceFrame(other, otherFrame, otherX, otherY, otherXscale, otherYscale, otherAngle);
     const float startX = float(FloorFast(std::max(box.left, otherBox.left))) + 0.5f;
     const float endX = float(CeilFast(std::min(box.right, otherBox.right)));
     const float startY = float(FloorFast(std::max(box.top, otherBox.top))) + 0.5f;
@@ -212,9 +213,9 @@ bool CSprite::CollisionSpriteInclusive(int32_t frame, const SpriteBox& box, floa
     if (!other || num_subimages <= 0 || other->num_subimages <= 0 || xscale == 0.0f || yscale == 0.0f ||
         otherXscale == 0.0f || otherYscale == 0.0f)
         return false;
-    const Span columns{int32_t(std::max(box.left, otherBox.left)), int32_t(std::min(box.right, otherBox.right))};
-    const Span rows{int32_t(std::max(box.top, otherBox.top)), int32_t(std::min(box.bottom, otherBox.bottom))};
-    const bool rotated = Rotated(angle) || Rotated(otherAngle);
+    const OverlapSpan columns{int32_t(std::max(box.left, otherBox.left)), int32_t(std::min(box.right, otherBox.right))};
+    const OverlapSpan rows{int32_t(std::max(box.top, otherBox.top)), int32_t(std::min(box.bottom, otherBox.bottom))};
+    const bool rotated = IsRotated(angle) || IsRotated(otherAngle);
     const bool unit = UnitScale(xscale) && UnitScale(yscale) && UnitScale(otherXscale) && UnitScale(otherYscale);
     const int mode = rotated ? 2 : (unit ? 0 : 1);
     const GridPlacement a = PlaceOnGrid(this, frame, x, y, xscale, yscale, angle);

@@ -19,8 +19,8 @@
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
-constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr float kSpriteDrawPi = 3.1415927f;
+constexpr uint32_t kSpriteDrawWhite = 0xFFFFFF;
 constexpr const char* kNineSliceRefusal =
     "This function can't be used to draw sprites that have nine-slice drawing enabled";
 
@@ -75,7 +75,7 @@ void CSprite::Draw(float frame, float x, float y, float xscale, float yscale, fl
         nineslice->Draw(x, y, float(width) * xscale, float(height) * yscale, angle, colour, alpha, f, this, false);
         return;
     }
-    const float radians = angle * kPi / 180.0f;
+    const float radians = angle * kSpriteDrawPi / 180.0f;
     const bool drawn = HasEntries() ? GR_TPE_DrawExt(GetFrameEntry(f), float(xoffset), float(yoffset), x, y, xscale,
                                                      yscale, radians, colour, alpha)
                                     : GR_Texture_DrawExt(GetFramePage(f), float(xoffset), float(yoffset), x, y,
@@ -97,7 +97,7 @@ void CSprite::DrawInstance(CInstance* instance) const
                         instance->imageBlend, instance->imageAlpha, f, this, false);
         return;
     }
-    const float radians = instance->imageAngle * kPi / 180.0f;
+    const float radians = instance->imageAngle * kSpriteDrawPi / 180.0f;
     if (HasEntries()) {
         if (!GR_TPE_DrawExt(GetFrameEntry(f), float(xoffset), float(yoffset), x, y, xscale, yscale, radians,
                             instance->imageBlend, instance->imageAlpha))
@@ -116,7 +116,7 @@ void CSprite::DrawInstanceSimple(CInstance* instance) const
     const float index = instance->GetImageIndex();
     if (NineSliceOn(nineslice)) {
         const int32_t f = FrameIndex(Math_FModPositive(index, float(num_subimages)));
-        nineslice->Draw(x, y, float(width), float(height), 0.0f, kWhite, 1.0f, f, this, false);
+        nineslice->Draw(x, y, float(width), float(height), 0.0f, kSpriteDrawWhite, 1.0f, f, this, false);
         return;
     }
     const int32_t f = WrapFrame(FrameIndex(index));
@@ -136,7 +136,7 @@ void CSprite::DrawSimple(float frame, float x, float y) const
     if (Culled(x, y, float(cull_radius)))
         return;
     if (NineSliceOn(nineslice)) {
-        nineslice->Draw(x, y, float(width), float(height), 0.0f, kWhite, 1.0f, truncated, this, false);
+        nineslice->Draw(x, y, float(width), float(height), 0.0f, kSpriteDrawWhite, 1.0f, truncated, this, false);
         return;
     }
     const int32_t f = WrapFrame(truncated);

@@ -361,7 +361,7 @@ void F_GridSort(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
         grid->SortRows(Arg_GetInt32(args, 1), Arg_GetBool(args, 2));
 }
 
-const DsBuiltinRow kRows[] = {
+const DsBuiltinRow kDSBuiltinsGridRows[] = {
     {"ds_grid_create", F_GridCreate, 2},
     {"ds_grid_destroy", F_GridDestroy, 1},
     {"ds_grid_copy", F_GridCopy, 2},
@@ -408,7 +408,7 @@ const DsBuiltinRow kRows[] = {
 
 void DS_RegisterGridBuiltins()
 {
-    DS_RegisterRows(kRows, int32_t(sizeof(kRows) / sizeof(kRows[0])));
+    DS_RegisterRows(kDSBuiltinsGridRows, int32_t(sizeof(kDSBuiltinsGridRows) / sizeof(kDSBuiltinsGridRows[0])));
     if (!g_DsGridChecks)
         DS_SetGridAccess(false);
 }

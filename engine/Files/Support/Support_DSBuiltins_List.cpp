@@ -200,7 +200,7 @@ void F_ListSetPre(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* arg
     DS_CopyOut(&result, &args[2]);
 }
 
-const DsBuiltinRow kRows[] = {
+const DsBuiltinRow kDSBuiltinsListRows[] = {
     {"ds_list_create", F_ListCreate, 0},
     {"ds_list_destroy", F_ListDestroy, 1},
     {"ds_list_clear", F_ListClear, 1},
@@ -230,5 +230,5 @@ const DsBuiltinRow kRows[] = {
 
 void DS_RegisterListBuiltins()
 {
-    DS_RegisterRows(kRows, int32_t(sizeof(kRows) / sizeof(kRows[0])));
+    DS_RegisterRows(kDSBuiltinsListRows, int32_t(sizeof(kDSBuiltinsListRows) / sizeof(kDSBuiltinsListRows[0])));
 }

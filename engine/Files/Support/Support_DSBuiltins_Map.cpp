@@ -286,7 +286,7 @@ void F_MapRead(RValue&, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
         map->Read(DS_ArgText(args, argc, 1));
 }
 
-const DsBuiltinRow kRows[] = {
+const DsBuiltinRow kDSBuiltinsMapRows[] = {
     {"ds_map_create", F_MapCreate, 0},
     {"ds_map_destroy", F_MapDestroy, 1},
     {"ds_map_clear", F_MapClear, 1},
@@ -325,5 +325,5 @@ const DsBuiltinRow kRows[] = {
 
 void DS_RegisterMapBuiltins()
 {
-    DS_RegisterRows(kRows, int32_t(sizeof(kRows) / sizeof(kRows[0])));
+    DS_RegisterRows(kDSBuiltinsMapRows, int32_t(sizeof(kDSBuiltinsMapRows) / sizeof(kDSBuiltinsMapRows[0])));
 }

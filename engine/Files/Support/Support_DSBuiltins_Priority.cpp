@@ -132,7 +132,7 @@ void F_PriorityRead(RValue&, VXObjectBase*, VXObjectBase*, int argc, RValue* arg
         priority->Read(DS_ArgText(args, argc, 1), argc > 2 && Arg_GetBool(args, 2));
 }
 
-const DsBuiltinRow kRows[] = {
+const DsBuiltinRow kDSBuiltinsPriorityRows[] = {
     {"ds_priority_create", F_PriorityCreate, 0},
     {"ds_priority_destroy", F_PriorityDestroy, 1},
     {"ds_priority_clear", F_PriorityClear, 1},
@@ -155,5 +155,6 @@ const DsBuiltinRow kRows[] = {
 
 void DS_RegisterPriorityBuiltins()
 {
-    DS_RegisterRows(kRows, int32_t(sizeof(kRows) / sizeof(kRows[0])));
+    DS_RegisterRows(kDSBuiltinsPriorityRows,
+                    int32_t(sizeof(kDSBuiltinsPriorityRows) / sizeof(kDSBuiltinsPriorityRows[0])));
 }

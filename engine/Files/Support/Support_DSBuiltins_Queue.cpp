@@ -92,18 +92,18 @@ void F_QueueRead(RValue&, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
         queue->Read(DS_ArgText(args, argc, 1), DS_ArgLegacy(args, argc));
 }
 
-const DsBuiltinRow kRows[] = {
-    {"ds_queue_create", F_QueueCreate, 0},   {"ds_queue_destroy", F_QueueDestroy, 1},
-    {"ds_queue_clear", F_QueueClear, 1},     {"ds_queue_copy", F_QueueCopy, 2},
-    {"ds_queue_size", F_QueueSize, 1},       {"ds_queue_empty", F_QueueEmpty, 1},
+const DsBuiltinRow kDSBuiltinsQueueRows[] = {
+    {"ds_queue_create", F_QueueCreate, 0},    {"ds_queue_destroy", F_QueueDestroy, 1},
+    {"ds_queue_clear", F_QueueClear, 1},      {"ds_queue_copy", F_QueueCopy, 2},
+    {"ds_queue_size", F_QueueSize, 1},        {"ds_queue_empty", F_QueueEmpty, 1},
     {"ds_queue_enqueue", F_QueueEnqueue, -1}, {"ds_queue_dequeue", F_QueueDequeue, 1},
-    {"ds_queue_head", F_QueueHead, 1},       {"ds_queue_tail", F_QueueTail, 1},
-    {"ds_queue_write", F_QueueWrite, 1},     {"ds_queue_read", F_QueueRead, 2},
+    {"ds_queue_head", F_QueueHead, 1},        {"ds_queue_tail", F_QueueTail, 1},
+    {"ds_queue_write", F_QueueWrite, 1},      {"ds_queue_read", F_QueueRead, 2},
 };
 
 }  // namespace
 
 void DS_RegisterQueueBuiltins()
 {
-    DS_RegisterRows(kRows, int32_t(sizeof(kRows) / sizeof(kRows[0])));
+    DS_RegisterRows(kDSBuiltinsQueueRows, int32_t(sizeof(kDSBuiltinsQueueRows) / sizeof(kDSBuiltinsQueueRows[0])));
 }

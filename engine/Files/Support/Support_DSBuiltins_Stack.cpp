@@ -89,18 +89,16 @@ void F_StackRead(RValue&, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
         stack->Read(DS_ArgText(args, argc, 1), DS_ArgLegacy(args, argc));
 }
 
-const DsBuiltinRow kRows[] = {
-    {"ds_stack_create", F_StackCreate, 0},   {"ds_stack_destroy", F_StackDestroy, 1},
-    {"ds_stack_clear", F_StackClear, 1},     {"ds_stack_copy", F_StackCopy, 2},
-    {"ds_stack_size", F_StackSize, 1},       {"ds_stack_empty", F_StackEmpty, 1},
-    {"ds_stack_push", F_StackPush, -1},      {"ds_stack_pop", F_StackPop, 1},
-    {"ds_stack_top", F_StackTop, 1},         {"ds_stack_write", F_StackWrite, 1},
-    {"ds_stack_read", F_StackRead, 2},
+const DsBuiltinRow kDSBuiltinsStackRows[] = {
+    {"ds_stack_create", F_StackCreate, 0}, {"ds_stack_destroy", F_StackDestroy, 1}, {"ds_stack_clear", F_StackClear, 1},
+    {"ds_stack_copy", F_StackCopy, 2},     {"ds_stack_size", F_StackSize, 1},       {"ds_stack_empty", F_StackEmpty, 1},
+    {"ds_stack_push", F_StackPush, -1},    {"ds_stack_pop", F_StackPop, 1},         {"ds_stack_top", F_StackTop, 1},
+    {"ds_stack_write", F_StackWrite, 1},   {"ds_stack_read", F_StackRead, 2},
 };
 
 }  // namespace
 
 void DS_RegisterStackBuiltins()
 {
-    DS_RegisterRows(kRows, int32_t(sizeof(kRows) / sizeof(kRows[0])));
+    DS_RegisterRows(kDSBuiltinsStackRows, int32_t(sizeof(kDSBuiltinsStackRows) / sizeof(kDSBuiltinsStackRows[0])));
 }

@@ -29,7 +29,10 @@ bool AllocateCells(int32_t width, int32_t height, RValue** cells)
     return true;
 }
 
-bool HoldsString(const RValue* value) { return RValue_Kind(value) == VALUE_STRING; }
+bool DSGrid_HoldsString(const RValue* value)
+{
+    return RValue_Kind(value) == VALUE_STRING;
+}
 
 double AsReal(const RValue* value)
 {
@@ -115,8 +118,8 @@ void CDS_Grid::Action(RValue* cell, const RValue* value, DsCellAction action)
         Store(cell, value);
         return;
     }
-    const bool cellString = HoldsString(cell);
-    const bool valueString = HoldsString(value);
+    const bool cellString = DSGrid_HoldsString(cell);
+    const bool valueString = DSGrid_HoldsString(value);
     RValue result;
     if (action == DS_CELL_MULTIPLY) {
         if (cellString || valueString)

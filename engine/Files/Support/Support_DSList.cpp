@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int32_t kGrowth = 16;
+constexpr int32_t kDSListGrowth = 16;
 
 }  // namespace
 
@@ -47,7 +47,7 @@ bool CDS_List::Reserve(int32_t newCapacity)
 void CDS_List::Add(const RValue* value)
 {
     if (count == capacity) {
-        const int32_t step = capacity / 8 > kGrowth ? capacity / 8 : kGrowth;
+        const int32_t step = capacity / 8 > kDSListGrowth ? capacity / 8 : kDSListGrowth;
         if (int64_t(count) + step > INT32_MAX || !Reserve(count + step))
             return;
     }
@@ -59,7 +59,7 @@ void CDS_List::Insert(int32_t position, const RValue* value)
 {
     if (position < 0 || position > count)
         return;
-    if (count == capacity && (count > INT32_MAX - kGrowth || !Reserve(count + kGrowth)))
+    if (count == capacity && (count > INT32_MAX - kDSListGrowth || !Reserve(count + kDSListGrowth)))
         return;
     memmove(&items[position + 1], &items[position], uint64_t(count - position) * sizeof(RValue));
     RValue_SetUnset(&items[position]);
@@ -95,7 +95,7 @@ bool CDS_List::Set(int32_t position, const RValue* value, RValue* out)
         return false;
     }
     if (position >= count) {
-        if (position + 1 >= capacity && !Reserve(position + 1 + kGrowth))
+        if (position + 1 >= capacity && !Reserve(position + 1 + kDSListGrowth))
             return false;
         count = position + 1;
     }

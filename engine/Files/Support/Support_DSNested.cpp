@@ -5,7 +5,7 @@
 
 namespace {
 
-struct Pending {
+struct DSNestedPending {
     int32_t kind;
     void* structure;
 };
@@ -13,7 +13,7 @@ struct Pending {
 // Guarded by the DsMutex, which every clear holds.
 int32_t g_Depth = 0;
 const void* g_Clearing = nullptr;
-Pending* g_Pending = nullptr;
+DSNestedPending* g_Pending = nullptr;
 int32_t g_PendingCount = 0;
 int32_t g_PendingCapacity = 0;
 
@@ -21,7 +21,8 @@ bool Push(int32_t kind, void* structure)
 {
     if (g_PendingCount == g_PendingCapacity) {
         const int32_t capacity = g_PendingCapacity ? g_PendingCapacity * 2 : 16;
-        auto* grown = static_cast<Pending*>(LX_REALLOC(g_Pending, uint64_t(capacity) * sizeof(Pending)));
+        auto* grown =
+            static_cast<DSNestedPending*>(LX_REALLOC(g_Pending, uint64_t(capacity) * sizeof(DSNestedPending)));
         if (!grown)
             return false;
         g_Pending = grown;
@@ -47,7 +48,7 @@ DsNestedScope::~DsNestedScope()
     }
     // Destroying a queued structure clears it, which may queue more.
     while (g_PendingCount > 0) {
-        const Pending next = g_Pending[--g_PendingCount];
+        const DSNestedPending next = g_Pending[--g_PendingCount];
         DS_DeleteStructure(next.kind, next.structure);
     }
     g_Depth = 0;

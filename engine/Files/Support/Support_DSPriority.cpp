@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int32_t kGrowth = 16;
+constexpr int32_t kDSPriorityGrowth = 16;
 
 bool Resize(RValue** block, int32_t capacity)
 {
@@ -47,7 +47,7 @@ bool CDS_Priority::Reserve(int32_t newCapacity)
 
 void CDS_Priority::Add(const RValue* value, const RValue* priority)
 {
-    if (count == capacity && (count > INT32_MAX - kGrowth || !Reserve(count + kGrowth)))
+    if (count == capacity && (count > INT32_MAX - kDSPriorityGrowth || !Reserve(count + kDSPriorityGrowth)))
         return;
     DSProxy_EnsureFor(&proxy, DS_KIND_PRIORITY, this, value);
     DSProxy_EnsureFor(&proxy, DS_KIND_PRIORITY, this, priority);

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int32_t kGrowth = 16;
+constexpr int32_t kDSQueueGrowth = 16;
 constexpr int32_t kCompactAfter = 16;
 
 }  // namespace
@@ -42,7 +42,7 @@ bool CDS_Queue::Reserve(int32_t newCapacity)
 
 void CDS_Queue::Enqueue(const RValue* value)
 {
-    if (end == capacity && (end > INT32_MAX - kGrowth || !Reserve(end + kGrowth)))
+    if (end == capacity && (end > INT32_MAX - kDSQueueGrowth || !Reserve(end + kDSQueueGrowth)))
         return;
     DS_Store(&items[end], value, &proxy, DS_KIND_QUEUE, this);
     ++end;

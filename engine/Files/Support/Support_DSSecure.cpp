@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int kPathCapacity = 1024;
+constexpr int kDSSecurePathCapacity = 1024;
 // Two digests of the identifier, each under its own salt, make the 40 bytes of the header.
 const char* const kSalts[] = {"lx-ds-map-secure-0:", "lx-ds-map-secure-1:"};
 
@@ -31,7 +31,7 @@ void HexDigest(const std::string& text, char* out)
         snprintf(out + 2 * i, 3, "%02x", digest[i]);
 }
 
-void SetReal(RValue& result, double value)
+void DSSecure_SetReal(RValue& result, double value)
 {
     RValue_Free(&result);
     RValue_SetReal(&result, value);
@@ -96,30 +96,30 @@ void F_DsMapSecureSave(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue
         return;
     }
     LoadSave_WriteFile(name, saved.data(), int32_t(saved.size()));
-    SetReal(result, 0);
+    DSSecure_SetReal(result, 0);
 }
 
 void F_DsMapSecureLoad(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    SetReal(result, -1);
-    char path[kPathCapacity];
-    LoadSave_ResolveWritePath(path, kPathCapacity, Arg_GetString(args, 0));
+    DSSecure_SetReal(result, -1);
+    char path[kDSSecurePathCapacity];
+    LoadSave_ResolveWritePath(path, kDSSecurePathCapacity, Arg_GetString(args, 0));
     int32_t size = 0;
     ScopedText saved(reinterpret_cast<char*>(path[0] ? LoadSave_ReadWholeFile(path, &size) : nullptr));
     if (saved.text)
-        SetReal(result, MapFromSaved(saved.text, size));
+        DSSecure_SetReal(result, MapFromSaved(saved.text, size));
 }
 
 void F_DsMapSecureLoadBuffer(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    SetReal(result, -1);
+    DSSecure_SetReal(result, -1);
     IBuffer* buffer = Buffer_Get(Arg_GetInt32(args, 0));
     if (!buffer || buffer->size < DS_SECURE_HEADER_LENGTH)
         return;
     // The header and the rest are read on from the cursor; the buffer's size says how much there is.
     ScopedText saved(static_cast<char*>(LX_ALLOC(uint64_t(buffer->size) + 1, true)));
     const int32_t read = buffer->ReadBytes(saved.text, 1, buffer->size);
-    SetReal(result, MapFromSaved(saved.text, read));
+    DSSecure_SetReal(result, MapFromSaved(saved.text, read));
 }
 
 void F_DsMapSecureSaveBuffer(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -133,5 +133,5 @@ void F_DsMapSecureSaveBuffer(RValue& result, VXObjectBase*, VXObjectBase*, int, 
     }
     ScopedRValue text;
     RValue_SetString(&text.value, saved.c_str());
-    SetReal(result, Buffer_WriteByHandle(handle, BUFFER_TEXT, &text.value));
+    DSSecure_SetReal(result, Buffer_WriteByHandle(handle, BUFFER_TEXT, &text.value));
 }

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int32_t kGrowth = 16;
+constexpr int32_t kDSStackGrowth = 16;
 
 }  // namespace
 
@@ -39,7 +39,7 @@ bool CDS_Stack::Reserve(int32_t newCapacity)
 
 void CDS_Stack::Push(const RValue* value)
 {
-    if (count == capacity && (count > INT32_MAX - kGrowth || !Reserve(count + kGrowth)))
+    if (count == capacity && (count > INT32_MAX - kDSStackGrowth || !Reserve(count + kDSStackGrowth)))
         return;
     DS_Store(&items[count], value, &proxy, DS_KIND_STACK, this);
     ++count;

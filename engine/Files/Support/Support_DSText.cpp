@@ -71,7 +71,7 @@ void WriteAt(MemoryStream* stream, const RValue* value, int32_t depth)
 
 void ReadAt(MemoryStream* stream, RValue* out, int32_t mode, int32_t depth);
 
-void SetText(RValue* out, char* text)
+void DSText_SetText(RValue* out, char* text)
 {
     if (text)
         RValue_SetStringAdopt(out, text);
@@ -83,7 +83,7 @@ void ReadString(MemoryStream* stream, RValue* out)
 {
     char* text;
     MemoryStream_ReadString(stream, &text);
-    SetText(out, text);
+    DSText_SetText(out, text);
 }
 
 // Beyond the nesting bound the rest of the text is given up: every later read gives 0.

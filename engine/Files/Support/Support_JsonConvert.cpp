@@ -33,20 +33,20 @@ constexpr int32_t kMaxDepth = JSON_TOKENER_MAX_DEPTH - 1;
 
 // A container on the path of a conversion: in the visited list and counted
 // in the depth while its children are converted.
-class VisitScope {
+class JsonConvertVisitScope {
 public:
-    VisitScope(const void* object, Conversion* conversion)
+    JsonConvertVisitScope(const void* object, Conversion* conversion)
         : m_object(object), m_position(StructVisit_Add(object)), m_conversion(conversion)
     {
         ++conversion->depth;
     }
-    ~VisitScope()
+    ~JsonConvertVisitScope()
     {
         --m_conversion->depth;
         StructVisit_Remove(m_position, m_object);
     }
-    VisitScope(const VisitScope&) = delete;
-    VisitScope& operator=(const VisitScope&) = delete;
+    JsonConvertVisitScope(const JsonConvertVisitScope&) = delete;
+    JsonConvertVisitScope& operator=(const JsonConvertVisitScope&) = delete;
 
 private:
     const void* m_object;
@@ -90,7 +90,7 @@ json_value* FromArray(RefDynamicArrayOfRValue* array, Conversion* conversion)
 {
     if (!array || StructVisit_Contains(array) || !MayNest(conversion))
         return nullptr;
-    VisitScope visit(array, conversion);
+    JsonConvertVisitScope visit(array, conversion);
     json_value* json = json_value_new_array();
     if (!json)
         return nullptr;
@@ -104,7 +104,7 @@ json_value* FromDsList(int32_t index, Conversion* conversion)
     const CDS_List* list = DS_List(index);
     if (!list || StructVisit_Contains(list) || !MayNest(conversion))
         return nullptr;
-    VisitScope visit(list, conversion);
+    JsonConvertVisitScope visit(list, conversion);
     json_value* json = json_value_new_array();
     if (!json)
         return nullptr;
@@ -121,7 +121,7 @@ json_value* FromStruct(VXObjectBase* object, Conversion* conversion)
     json_value* json = json_value_new_object();
     if (!json || !object->members)
         return json;
-    VisitScope visit(object, conversion);
+    JsonConvertVisitScope visit(object, conversion);
     for (auto& entry : *object->members) {
         if (conversion->tooDeep)
             break;
@@ -143,7 +143,7 @@ json_value* FromDsMap(const CDS_Map* map, Conversion* conversion)
     json_value* json = json_value_new_object();
     if (!json)
         return nullptr;
-    VisitScope visit(map, conversion);
+    JsonConvertVisitScope visit(map, conversion);
     // Keys turned into text keep the visited list alive between them.
     ++g_RValueToStringDepth;
     map->ForEach([json, conversion](const DsMapNode* node) {
@@ -221,7 +221,7 @@ int64_t Int64FromText(const char* text)
     return int64_t(bits);
 }
 
-void SetInt64(RValue* out, int64_t n)
+void JsonConvert_SetInt64(RValue* out, int64_t n)
 {
     out->v64 = n;
     out->flags = 0;
@@ -438,7 +438,7 @@ void DsValue_FromJsonScalar(json_value* value, RValue* out)
         return;
     case json_type_string:
         if (IsInt64Text(value->o.string)) {
-            SetInt64(out, Int64FromText(value->o.string));
+            JsonConvert_SetInt64(out, Int64FromText(value->o.string));
             return;
         }
         RValue_SetUndefined(out);

@@ -13,9 +13,9 @@
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
 
-namespace {
-
-enum State : int32_t {
+// The reader's states and the levels of its stack; json_tokener holds them,
+// so they are not file-local.
+enum class JsonTokenerState : int32_t {
     EatWhitespace,
     Start,
     Finish,
@@ -40,12 +40,14 @@ enum State : int32_t {
     ObjectSep,
 };
 
-struct Level {
-    State state;
-    State savedState;
+struct JsonTokenerLevel {
+    JsonTokenerState state;
+    JsonTokenerState savedState;
     json_value* current;
     char* key;
 };
+
+namespace {
 
 const char* const kErrorTexts[] = {
     "success",
@@ -92,14 +94,15 @@ struct json_tokener {
     int32_t error;
     uint32_t codePoint;
     uint32_t quote;
-    Level stack[JSON_TOKENER_MAX_DEPTH];
+    JsonTokenerLevel stack[JSON_TOKENER_MAX_DEPTH];
 };
 
 namespace {
 
 void ResetLevel(json_tokener* tok, int32_t depth)
 {
-    Level& level = tok->stack[depth];
+    using enum JsonTokenerState;
+    JsonTokenerLevel& level = tok->stack[depth];
     level.state = EatWhitespace;
     level.savedState = Start;
     json_value_put(level.current);
@@ -110,7 +113,7 @@ void ResetLevel(json_tokener* tok, int32_t depth)
 
 // The code point at p and its length in bytes, never reading past the end
 // (a NUL, or the given length): a sequence cut short ends where it stops.
-uint32_t Decode(const char* p, const char* end, int32_t* length)
+uint32_t JsonTokener_Decode(const char* p, const char* end, int32_t* length)
 {
     const auto lead = static_cast<unsigned char>(*p);
     int32_t expected = 1;
@@ -232,6 +235,7 @@ int32_t json_tokener_get_error(const json_tokener* tok)
 
 json_value* json_tokener_parse_ex(json_tokener* tok, const char* text, int32_t length)
 {
+    using enum JsonTokenerState;
     // A missing text (an empty body, say) reads as an empty one.
     if (!text)
         text = "";
@@ -257,7 +261,7 @@ json_value* json_tokener_parse_ex(json_tokener* tok, const char* text, int32_t l
 #define ADVANCE() (tok->offset += size, p += size, !(end && p >= end) && c != 0)
 
     while (!(end && p >= end)) {
-        c = Decode(p, end, &size);
+        c = JsonTokener_Decode(p, end, &size);
     redo:
         switch (LEVEL.state) {
         case EatWhitespace:
@@ -380,7 +384,7 @@ json_value* json_tokener_parse_ex(json_tokener* tok, const char* text, int32_t l
                     AppendRaw(tok->text, run, p);
                     goto out;
                 }
-                c = Decode(p, end, &size);
+                c = JsonTokener_Decode(p, end, &size);
             }
             AppendRaw(tok->text, run, p + size);
             LEVEL.state = CommentEnd;
@@ -394,7 +398,7 @@ json_value* json_tokener_parse_ex(json_tokener* tok, const char* text, int32_t l
                     AppendRaw(tok->text, run, p);
                     goto out;
                 }
-                c = Decode(p, end, &size);
+                c = JsonTokener_Decode(p, end, &size);
             }
             AppendRaw(tok->text, run, p + size);
             LEVEL.state = EatWhitespace;
@@ -435,7 +439,7 @@ json_value* json_tokener_parse_ex(json_tokener* tok, const char* text, int32_t l
                     AppendRaw(tok->text, run, p);
                     goto out;
                 }
-                c = Decode(p, end, &size);
+                c = JsonTokener_Decode(p, end, &size);
             }
             break;
         }
@@ -487,7 +491,7 @@ json_value* json_tokener_parse_ex(json_tokener* tok, const char* text, int32_t l
                     AppendRaw(tok->text, run, p);
                     goto out;
                 }
-                c = Decode(p, end, &size);
+                c = JsonTokener_Decode(p, end, &size);
             }
             if (AppendRaw(tok->text, run, p) < 0)
                 FAIL(json_tokener_error_memory);

@@ -19,7 +19,7 @@ constexpr int32_t kTextCapacity = 32;
 
 // --- the text buffer -------------------------------------------------------
 
-int Grow(json_textbuf* text, int64_t needed)
+int JsonValue_Grow(json_textbuf* text, int64_t needed)
 {
     int64_t capacity = int64_t(text->capacity) * 2;
     if (capacity < needed)
@@ -53,7 +53,7 @@ void ReleaseString(json_value* value)
     ReleaseCommon(value);
 }
 
-void ReleaseObject(json_value* value)
+void JsonValue_ReleaseObject(json_value* value)
 {
     lh_table_free(value->o.object);
     ReleaseCommon(value);
@@ -67,19 +67,19 @@ void ReleaseArray(json_value* value)
     ReleaseCommon(value);
 }
 
-int Append(json_textbuf* text, const char* literal)
+int JsonValue_Append(json_textbuf* text, const char* literal)
 {
     return json_textbuf_append(text, literal, int32_t(strlen(literal)));
 }
 
 int NullToText(json_value*, json_textbuf* text)
 {
-    return Append(text, "null");
+    return JsonValue_Append(text, "null");
 }
 
 int BooleanToText(json_value* value, json_textbuf* text)
 {
-    return Append(text, value->o.boolean ? "true" : "false");
+    return JsonValue_Append(text, value->o.boolean ? "true" : "false");
 }
 
 int IntToText(json_value* value, json_textbuf* text)
@@ -93,9 +93,9 @@ int DoubleToText(json_value* value, json_textbuf* text)
 {
     const double d = value->o.number;
     if (d != d)
-        return Append(text, "\"nan\"");
+        return JsonValue_Append(text, "\"nan\"");
     if (d - d != 0.0)
-        return Append(text, d < 0 ? "\"-infinity\"" : "\"infinity\"");
+        return JsonValue_Append(text, d < 0 ? "\"-infinity\"" : "\"infinity\"");
     // As "%.32g" prints it, with '.' whatever the locale.
     char digits[64];
     const std::to_chars_result printed =
@@ -148,38 +148,38 @@ int EscapeString(const char* s, json_textbuf* text)
 
 int StringToText(json_value* value, json_textbuf* text)
 {
-    if (Append(text, "\"") < 0 || EscapeString(value->o.string, text) < 0)
+    if (JsonValue_Append(text, "\"") < 0 || EscapeString(value->o.string, text) < 0)
         return -1;
-    return Append(text, "\"");
+    return JsonValue_Append(text, "\"");
 }
 
 int ArrayToText(json_value* value, json_textbuf* text)
 {
-    if (Append(text, "[") < 0)
+    if (JsonValue_Append(text, "[") < 0)
         return -1;
     const json_array_list* list = value->o.array;
     for (int32_t i = 0; i < list->length; ++i) {
-        if (Append(text, i == 0 ? " " : ", ") < 0 || json_value_write(list->array[i], text) < 0)
+        if (JsonValue_Append(text, i == 0 ? " " : ", ") < 0 || json_value_write(list->array[i], text) < 0)
             return -1;
     }
-    return Append(text, " ]");
+    return JsonValue_Append(text, " ]");
 }
 
 int ObjectToText(json_value* value, json_textbuf* text)
 {
-    if (Append(text, "{") < 0)
+    if (JsonValue_Append(text, "{") < 0)
         return -1;
     bool first = true;
     for (lh_entry* entry = value->o.object->head; entry; entry = entry->next) {
-        if (!first && Append(text, ",") < 0)
+        if (!first && JsonValue_Append(text, ",") < 0)
             return -1;
         first = false;
-        if (Append(text, " \"") < 0 || EscapeString(static_cast<const char*>(entry->key), text) < 0 ||
-            Append(text, "\": ") < 0 ||
+        if (JsonValue_Append(text, " \"") < 0 || EscapeString(static_cast<const char*>(entry->key), text) < 0 ||
+            JsonValue_Append(text, "\": ") < 0 ||
             json_value_write(static_cast<json_value*>(const_cast<void*>(entry->value)), text) < 0)
             return -1;
     }
-    return Append(text, " }");
+    return JsonValue_Append(text, " }");
 }
 
 json_value* NewValue(json_type type, json_release_fn release, json_to_text_fn toText)
@@ -279,7 +279,7 @@ uint32_t SlotOf(const lh_table* table, const void* key)
     return h % uint32_t(table->size);
 }
 
-int Resize(lh_table* table, int32_t newSize)
+int JsonValue_Resize(lh_table* table, int32_t newSize)
 {
     lh_table* grown = lh_table_new(newSize, nullptr, table->hash_fn, table->equal_fn);
     if (!grown)
@@ -331,7 +331,7 @@ int json_textbuf_append(json_textbuf* text, const char* bytes, int32_t count)
 {
     if (count < 0)
         return -1;
-    if (text->capacity - text->used <= count && Grow(text, int64_t(text->used) + count + 8) < 0)
+    if (text->capacity - text->used <= count && JsonValue_Grow(text, int64_t(text->used) + count + 8) < 0)
         return -1;
     memcpy(text->buf + text->used, bytes, size_t(count));
     text->used += count;
@@ -383,7 +383,7 @@ void lh_table_free(lh_table* table)
 
 int lh_table_insert(lh_table* table, const void* key, const void* value)
 {
-    if (table->count > table->size * 0.66 && Resize(table, table->size * 2) < 0)
+    if (table->count > table->size * 0.66 && JsonValue_Resize(table, table->size * 2) < 0)
         return -1;
     uint32_t slot = SlotOf(table, key);
     while (IsLive(&table->table[slot]))
@@ -497,7 +497,7 @@ json_value* json_value_new_array()
 
 json_value* json_value_new_object()
 {
-    json_value* value = NewValue(json_type_object, ReleaseObject, ObjectToText);
+    json_value* value = NewValue(json_type_object, JsonValue_ReleaseObject, ObjectToText);
     if (!value)
         return nullptr;
     value->o.object = lh_table_new(kObjectSlots, FreeObjectEntry, lh_char_hash, StringEquals);
@@ -633,7 +633,7 @@ json_value* json_value_object_get(const json_value* object, const char* key)
 
 int json_value_write(json_value* value, json_textbuf* text)
 {
-    return value ? value->to_text(value, text) : Append(text, "null");
+    return value ? value->to_text(value, text) : JsonValue_Append(text, "null");
 }
 
 const char* json_value_to_text(json_value* value)

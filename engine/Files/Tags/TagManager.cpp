@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int32_t kMapCapacity = 128;
+constexpr int32_t kTagManagerMapCapacity = 128;
 constexpr int32_t kFirstResultCapacity = 256;
 
 struct TagManager {
@@ -24,7 +24,7 @@ struct TagManager {
 
 TagManager g_Tags;
 
-void FreeList(TagList* list)
+void TagManager_FreeList(TagList* list)
 {
     MemoryManager_Free(list->tags);
     MemoryManager_Free(list);
@@ -32,14 +32,14 @@ void FreeList(TagList* list)
 
 void FreeReplacedList(int32_t*, CHashMapEntry<int32_t, TagList*>* entry)
 {
-    FreeList(entry->value);
+    TagManager_FreeList(entry->value);
 }
 
 void MakeMaps()
 {
     TagManager_Free();
-    g_Tags.names = new CHashMap<const char*, const char*>(kMapCapacity);
-    g_Tags.assets = new CHashMap<int32_t, TagList*>(kMapCapacity, FreeReplacedList);
+    g_Tags.names = new CHashMap<const char*, const char*>(kTagManagerMapCapacity);
+    g_Tags.assets = new CHashMap<int32_t, TagList*>(kTagManagerMapCapacity, FreeReplacedList);
 }
 
 TagList* NewList(int32_t count)
@@ -248,7 +248,7 @@ void TagManager_Free()
 {
     if (g_Tags.assets) {
         for (const auto& entry : *g_Tags.assets)
-            FreeList(entry.value);
+            TagManager_FreeList(entry.value);
     }
     delete g_Tags.assets;
     delete g_Tags.names;

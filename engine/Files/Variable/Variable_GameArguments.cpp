@@ -74,7 +74,7 @@ constexpr BuiltinVariableRow ArgumentRow(const char* name)
     return {name, Variable_GetArgumentN<N>, Variable_SetArgumentN<N>};
 }
 
-constexpr BuiltinVariableRow kRows[] = {
+constexpr BuiltinVariableRow kVariableGameArgumentsRows[] = {
     {"argument_relative", Variable_Get_argument_relative, nullptr},
     {"argument", Variable_Get_argument, Variable_Set_argument},
     ArgumentRow<0>("argument0"),
@@ -100,5 +100,5 @@ constexpr BuiltinVariableRow kRows[] = {
 
 BuiltinVariableRows VariableRows_GameArguments()
 {
-    return RowsOf(kRows);
+    return RowsOf(kVariableGameArgumentsRows);
 }

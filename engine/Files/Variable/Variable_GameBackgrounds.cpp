@@ -57,7 +57,7 @@ constexpr BuiltinVariableRow SlotRow(const char* name)
     return {name, Variable_GetSlotField<RoomBackground, T, Field>, Variable_SetSlotField<RoomBackground, T, Field>};
 }
 
-constexpr BuiltinVariableRow kRows[] = {
+constexpr BuiltinVariableRow kVariableGameBackgroundsRows[] = {
     {"background_color", Variable_Get_background_color, Variable_Set_background_color},
     {"background_showcolor", Variable_Get_background_showcolor, Variable_Set_background_showcolor},
     {"background_colour", Variable_Get_background_color, Variable_Set_background_color},
@@ -83,5 +83,5 @@ constexpr BuiltinVariableRow kRows[] = {
 
 BuiltinVariableRows VariableRows_GameBackgrounds()
 {
-    return RowsOf(kRows);
+    return RowsOf(kVariableGameBackgroundsRows);
 }

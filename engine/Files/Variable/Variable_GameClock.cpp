@@ -45,7 +45,7 @@ bool Variable_GetEventContext(VXObjectBase*, int32_t, RValue* out)
     return true;
 }
 
-constexpr BuiltinVariableRow kRows[] = {
+constexpr BuiltinVariableRow kVariableGameClockRows[] = {
     {"fps", Variable_Get_fps, nullptr},
     {"fps_real", Variable_Get_fps_real, nullptr},
     {"current_time", Variable_Get_current_time, nullptr},
@@ -66,5 +66,5 @@ constexpr BuiltinVariableRow kRows[] = {
 
 BuiltinVariableRows VariableRows_GameClock()
 {
-    return RowsOf(kRows);
+    return RowsOf(kVariableGameClockRows);
 }

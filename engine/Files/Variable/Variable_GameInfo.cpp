@@ -158,7 +158,7 @@ bool Variable_Set_font_texture_page_size(VXObjectBase*, int32_t, const RValue* v
     return true;
 }
 
-constexpr BuiltinVariableRow kRows[] = {
+constexpr BuiltinVariableRow kVariableGameInfoRows[] = {
     {"debug_mode", Variable_Get_debug_mode, nullptr},
     {"pointer_invalid", Variable_GetPointer<-1>, nullptr},
     {"pointer_null", Variable_GetPointer<0>, nullptr},
@@ -182,5 +182,5 @@ constexpr BuiltinVariableRow kRows[] = {
 
 BuiltinVariableRows VariableRows_GameInfo()
 {
-    return RowsOf(kRows);
+    return RowsOf(kVariableGameInfoRows);
 }

@@ -76,7 +76,7 @@ constexpr BuiltinVariableRow InputRow(const char* name)
     return {name, Variable_GetInput<Get>, Variable_SetInput<Set>};
 }
 
-constexpr BuiltinVariableRow kRows[] = {
+constexpr BuiltinVariableRow kVariableGameInputRows[] = {
     {"mouse_x", Variable_Get_mouse_x, nullptr},
     {"mouse_y", Variable_Get_mouse_y, nullptr},
     InputRow<MouseButton, SetMouseButton>("mouse_button"),
@@ -91,5 +91,5 @@ constexpr BuiltinVariableRow kRows[] = {
 
 BuiltinVariableRows VariableRows_GameInput()
 {
-    return RowsOf(kRows);
+    return RowsOf(kVariableGameInputRows);
 }

@@ -158,7 +158,7 @@ bool Variable_Get_instance_id(VXObjectBase*, int32_t arrayIndex, RValue* out)
     return true;
 }
 
-constexpr BuiltinVariableRow kRows[] = {
+constexpr BuiltinVariableRow kVariableGameRoomRows[] = {
     {"room", Variable_Get_room, Variable_Set_room},
     {"room_first", Variable_Get_room_first, nullptr},
     {"room_last", Variable_Get_room_last, nullptr},
@@ -177,5 +177,5 @@ constexpr BuiltinVariableRow kRows[] = {
 
 BuiltinVariableRows VariableRows_GameRoom()
 {
-    return RowsOf(kRows);
+    return RowsOf(kVariableGameRoomRows);
 }

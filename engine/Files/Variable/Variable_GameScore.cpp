@@ -101,7 +101,7 @@ constexpr BuiltinVariableRow CaptionRow(const char* name)
     return {name, Variable_GetCaption<Field>, Variable_SetCaption<Field>};
 }
 
-constexpr BuiltinVariableRow kRows[] = {
+constexpr BuiltinVariableRow kVariableGameScoreRows[] = {
     StateIntRow<&GameState::score>("score"),
     {"lives", Variable_GetStateInt<&GameState::lives>, Variable_Set_lives},
     {"health", Variable_Get_health, Variable_Set_health},
@@ -118,5 +118,5 @@ constexpr BuiltinVariableRow kRows[] = {
 
 BuiltinVariableRows VariableRows_GameScore()
 {
-    return RowsOf(kRows);
+    return RowsOf(kVariableGameScoreRows);
 }

@@ -54,7 +54,7 @@ constexpr BuiltinVariableRow GeometryRow(const char* name)
     return {name, Variable_GetSlotField<RoomView, T, Field>, Variable_SetViewGeometry<T, Field>};
 }
 
-constexpr BuiltinVariableRow kRows[] = {
+constexpr BuiltinVariableRow kVariableGameViewsRows[] = {
     {"view_enabled", Variable_Get_view_enabled, Variable_Set_view_enabled},
     {"view_current", Variable_Get_view_current, nullptr},
     ViewRow<bool, &RoomView::visible>("view_visible"),
@@ -80,5 +80,5 @@ constexpr BuiltinVariableRow kRows[] = {
 
 BuiltinVariableRows VariableRows_GameViews()
 {
-    return RowsOf(kRows);
+    return RowsOf(kVariableGameViewsRows);
 }

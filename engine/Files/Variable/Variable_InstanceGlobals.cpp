@@ -38,11 +38,9 @@ bool Variable_Get_webgl_enabled(VXObjectBase*, int32_t, RValue* out)
     return true;
 }
 
-constexpr BuiltinVariableRow kRows[] = {
-    {"async_load", Variable_Get_async_load, nullptr},
-    {"event_data", Variable_Get_event_data, nullptr},
-    {"display_aa", Variable_Get_display_aa, nullptr},
-    {"delta_time", Variable_Get_delta_time, nullptr},
+constexpr BuiltinVariableRow kVariableInstanceGlobalsRows[] = {
+    {"async_load", Variable_Get_async_load, nullptr},       {"event_data", Variable_Get_event_data, nullptr},
+    {"display_aa", Variable_Get_display_aa, nullptr},       {"delta_time", Variable_Get_delta_time, nullptr},
     {"webgl_enabled", Variable_Get_webgl_enabled, nullptr},
 };
 
@@ -50,5 +48,5 @@ constexpr BuiltinVariableRow kRows[] = {
 
 BuiltinVariableRows VariableRows_InstanceGlobals()
 {
-    return RowsOf(kRows);
+    return RowsOf(kVariableInstanceGlobalsRows);
 }

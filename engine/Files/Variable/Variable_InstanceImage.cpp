@@ -140,7 +140,7 @@ bool Variable_Set_mask_index(CInstance* instance, int32_t, const RValue* value)
     return true;
 }
 
-constexpr BuiltinVariableRow kRows[] = {
+constexpr BuiltinVariableRow kVariableInstanceImageRows[] = {
     InstanceRow<Variable_GetBoundingBox<&CInstance::bboxLeft>>("bbox_left"),
     InstanceRow<Variable_GetBoundingBox<&CInstance::bboxRight>>("bbox_right"),
     InstanceRow<Variable_GetBoundingBox<&CInstance::bboxTop>>("bbox_top"),
@@ -166,5 +166,5 @@ constexpr BuiltinVariableRow kRows[] = {
 
 BuiltinVariableRows VariableRows_InstanceImage()
 {
-    return RowsOf(kRows);
+    return RowsOf(kVariableInstanceImageRows);
 }

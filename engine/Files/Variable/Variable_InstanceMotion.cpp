@@ -40,7 +40,7 @@ bool Variable_Set_speed(CInstance* instance, int32_t, const RValue* value)
     return true;
 }
 
-constexpr BuiltinVariableRow kRows[] = {
+constexpr BuiltinVariableRow kVariableInstanceMotionRows[] = {
     InstanceRow<Variable_GetFloatField<&CInstance::x>, Variable_Set_x>("x"),
     InstanceRow<Variable_GetFloatField<&CInstance::y>, Variable_Set_y>("y"),
     FloatFieldRow<&CInstance::xprevious>("xprevious"),
@@ -60,5 +60,5 @@ constexpr BuiltinVariableRow kRows[] = {
 
 BuiltinVariableRows VariableRows_InstanceMotion()
 {
-    return RowsOf(kRows);
+    return RowsOf(kVariableInstanceMotionRows);
 }

@@ -39,7 +39,7 @@ constexpr BuiltinVariableRow PathFloatRow(const char* name)
     return InstanceRow<Variable_GetPathField<float, Field, Missing>, Variable_SetPathFloat<Set>>(name);
 }
 
-constexpr BuiltinVariableRow kRows[] = {
+constexpr BuiltinVariableRow kVariableInstancePathRows[] = {
     InstanceRow<Variable_GetPathField<int32_t, &InstancePathState::pathIndex, -1>>("path_index"),
     PathFloatRow<&InstancePathState::pathPosition, 0, &CInstance::SetPathPosition>("path_position"),
     PathFloatRow<&InstancePathState::pathPositionPrevious, 0, &CInstance::SetPathPositionPrevious>(
@@ -63,5 +63,5 @@ constexpr BuiltinVariableRow kRows[] = {
 
 BuiltinVariableRows VariableRows_InstancePath()
 {
-    return RowsOf(kRows);
+    return RowsOf(kVariableInstancePathRows);
 }

@@ -35,7 +35,7 @@ constexpr auto kRead = InstanceRow<Variable_GetPhysics>;
 constexpr auto kBody = InstanceRow<Variable_GetPhysics, Variable_SetBodyProperty>;
 constexpr auto kWorld = InstanceRow<Variable_GetPhysics, Variable_SetWorldProperty>;
 
-constexpr BuiltinVariableRow kRows[] = {
+constexpr BuiltinVariableRow kVariableInstancePhysicsRows[] = {
     kBody("phy_rotation"),
     kWorld("phy_position_x"),
     kWorld("phy_position_y"),
@@ -70,5 +70,5 @@ constexpr BuiltinVariableRow kRows[] = {
 
 BuiltinVariableRows VariableRows_InstancePhysics()
 {
-    return RowsOf(kRows);
+    return RowsOf(kVariableInstancePhysicsRows);
 }

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int64_t kReferenceBits = 0x7FF8000000000000;
+constexpr int64_t kStateReferenceBits = 0x7FF8000000000000;
 
 bool Variable_Get_object_index(CInstance* instance, int32_t, RValue* out)
 {
@@ -26,7 +26,7 @@ bool Variable_Get_id(CInstance* instance, int32_t, RValue* out)
         RValue_SetReal(out, -1.0);
         return true;
     }
-    out->v64 = int64_t(instance->id) | kReferenceBits;
+    out->v64 = int64_t(instance->id) | kStateReferenceBits;
     out->flags = 0;
     out->kind = VALUE_REF;
     return true;
@@ -122,7 +122,7 @@ bool Variable_Set_alarm(CInstance* instance, int32_t arrayIndex, const RValue* v
     return true;
 }
 
-constexpr BuiltinVariableRow kRows[] = {
+constexpr BuiltinVariableRow kVariableInstanceStateRows[] = {
     InstanceRow<Variable_GetFlag<INSTANCE_FLAG_IN_COLLISION_TREE>>("in_collision_tree"),
     InstanceRow<Variable_Get_object_index>("object_index"),
     InstanceRow<Variable_Get_id>("id"),
@@ -136,13 +136,12 @@ constexpr BuiltinVariableRow kRows[] = {
     InstanceRow<Variable_Get_layer, Variable_Set_layer>("layer"),
     InstanceRow<Variable_GetFlag<INSTANCE_FLAG_IN_SEQUENCE>>("in_sequence"),
     InstanceRow<Variable_Get_sequence_instance>("sequence_instance"),
-    InstanceRow<Variable_GetFlag<INSTANCE_FLAG_DRAWN_BY_SEQUENCE>, Variable_Set_drawn_by_sequence>(
-        "drawn_by_sequence"),
+    InstanceRow<Variable_GetFlag<INSTANCE_FLAG_DRAWN_BY_SEQUENCE>, Variable_Set_drawn_by_sequence>("drawn_by_sequence"),
 };
 
 }  // namespace
 
 BuiltinVariableRows VariableRows_InstanceState()
 {
-    return RowsOf(kRows);
+    return RowsOf(kVariableInstanceStateRows);
 }

@@ -8,7 +8,7 @@
 
 namespace {
 
-const BuiltinVariableRow* FindRow(const char* name, std::initializer_list<BuiltinVariableRows> families)
+const BuiltinVariableRow* VariableRows_FindRow(const char* name, std::initializer_list<BuiltinVariableRows> families)
 {
     for (const BuiltinVariableRows& family : families) {
         for (int32_t i = 0; i < family.count; ++i) {
@@ -24,7 +24,7 @@ const BuiltinVariableRow* FindRow(const char* name, std::initializer_list<Builti
 void Variable_RegisterRows(const char* const* names, int32_t count, std::initializer_list<BuiltinVariableRows> families)
 {
     for (int32_t i = 0; i < count; ++i) {
-        const BuiltinVariableRow* row = FindRow(names[i], families);
+        const BuiltinVariableRow* row = VariableRows_FindRow(names[i], families);
         if (!row) {
             g_pErrorConsole->Output("INTERNAL ERROR: no row for the builtin variable %s\n", names[i]);
             continue;

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int32_t kFirstInstanceId = 100000;
+constexpr int32_t kVariableTargetFirstId = 100000;
 constexpr uint32_t kGone = INSTANCE_FLAG_DELETED | INSTANCE_FLAG_DESTROY_DEFERRED;
 
 // The instance with the id unless it is deleted or waits for a deferred destroy.
@@ -26,7 +26,7 @@ CInstance* FindPresent(int32_t id)
     return instance && !(instance->instanceFlags & kGone) ? instance : nullptr;
 }
 
-RValue* FindCell(VXObjectBase* object, int32_t id)
+RValue* VariableTarget_FindCell(VXObjectBase* object, int32_t id)
 {
     if (object->slots)
         return id >= 0 && id < object->slotCount ? &object->slots[id] : nullptr;
@@ -35,9 +35,9 @@ RValue* FindCell(VXObjectBase* object, int32_t id)
 
 RValue* FindOwnOrInherited(VXObjectBase* object, int32_t id)
 {
-    RValue* cell = FindCell(object, id);
+    RValue* cell = VariableTarget_FindCell(object, id);
     if (!cell && object->prototype)
-        cell = FindCell(object->prototype, id);
+        cell = VariableTarget_FindCell(object->prototype, id);
     return cell;
 }
 
@@ -163,7 +163,7 @@ bool Variable_GetOnTarget(int32_t target, int32_t id, int32_t arrayIndex, RValue
         return true;
     } else if (target < 0) {
         found = false;
-    } else if (target >= kFirstInstanceId) {
+    } else if (target >= kVariableTargetFirstId) {
         found = Variable_GetOnInstanceId(target, id, arrayIndex, out, forWrite, grow);
     } else {
         found = Variable_GetOnObjectIndex(target, id, arrayIndex, out, forWrite, grow);
@@ -192,7 +192,7 @@ bool Variable_SetOnTarget(int32_t target, int32_t id, int32_t arrayIndex, const 
     }
     if (target < 0)
         return false;
-    if (target >= kFirstInstanceId) {
+    if (target >= kVariableTargetFirstId) {
         CInstance* instance = Instance_FindById(target);
         if (!instance) {
             Error_Print("Unable to find any instance for object index '%d'", target);
@@ -227,7 +227,7 @@ bool Variable_SetArrayOnTarget(int32_t target, int32_t id, int32_t arrayIndex, c
     }
     if (target < 0)
         return false;
-    if (target >= kFirstInstanceId) {
+    if (target >= kVariableTargetFirstId) {
         if (CInstance* instance = FindPresent(target))
             WriteArray(instance, id, arrayIndex, value);
         return true;
@@ -275,7 +275,7 @@ bool Variable_GetOnTargetVM(int32_t target, int32_t id, int32_t arrayIndex, RVal
             if (i->IsLive())
                 instance = i;
         }
-    } else if (target >= kFirstInstanceId) {
+    } else if (target >= kVariableTargetFirstId) {
         instance = FindPresent(target);
     } else if (target >= 0) {
         instance = FirstLiveOfObject(target);

@@ -45,7 +45,7 @@ struct LayoutWriter {
     }
 };
 
-bool IsLineEnd(char c)
+bool ErrorShow_IsLineEnd(char c)
 {
     return c == '\n' || c == '\r';
 }
@@ -76,13 +76,13 @@ char* ErrorDialog_Layout(const char* text)
                 out.Put(' ');
             continue;
         }
-        if (!IsLineEnd(*p)) {
+        if (!ErrorShow_IsLineEnd(*p)) {
             out.Put(*p);
             continue;
         }
         out.Put("\r\n");
         // The other character of a "\r\n" or "\n\r" pair belongs to the same line end.
-        if (IsLineEnd(p[1]) && p[1] != p[0])
+        if (ErrorShow_IsLineEnd(p[1]) && p[1] != p[0])
             ++p;
     }
     out.buffer[out.length] = '\0';

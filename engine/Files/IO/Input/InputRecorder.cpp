@@ -29,7 +29,7 @@ void WriteWord(IBuffer* buffer, int32_t type, int64_t value)
     buffer->Write(type, &v);
 }
 
-int64_t ReadWord(IBuffer* buffer, int32_t type)
+int64_t InputRecorder_ReadWord(IBuffer* buffer, int32_t type)
 {
     RValue v;
     RValue_SetUndefined(&v);
@@ -202,7 +202,7 @@ void InputRecorder::LoadPlayback(const char* fileName)
     playBuffer->usedSize = unpackedSize;
     playbackSize = unpackedSize;
 
-    const int64_t version = ReadWord(playBuffer, BUFFER_S32);
+    const int64_t version = InputRecorder_ReadWord(playBuffer, BUFFER_S32);
     if (version != INPUT_RECORDER_VERSION) {
         g_pDebugConsole->Output("Version mismatch in input playback %d to %d \n", int32_t(version),
                                 INPUT_RECORDER_VERSION);
@@ -210,14 +210,14 @@ void InputRecorder::LoadPlayback(const char* fileName)
         return;
     }
     RandomState random;
-    random.seed = uint32_t(ReadWord(playBuffer, BUFFER_U32));
-    random.index = uint32_t(ReadWord(playBuffer, BUFFER_U32));
+    random.seed = uint32_t(InputRecorder_ReadWord(playBuffer, BUFFER_U32));
+    random.index = uint32_t(InputRecorder_ReadWord(playBuffer, BUFFER_U32));
     for (uint32_t& word : random.words)
-        word = uint32_t(ReadWord(playBuffer, BUFFER_U32));
+        word = uint32_t(InputRecorder_ReadWord(playBuffer, BUFFER_U32));
     Random_RestoreState(&random);
-    ReadWord(playBuffer, BUFFER_S32);
-    frameCount = int32_t(ReadWord(playBuffer, BUFFER_S32));
-    flags = int32_t(ReadWord(playBuffer, BUFFER_S32));
+    InputRecorder_ReadWord(playBuffer, BUFFER_S32);
+    frameCount = int32_t(InputRecorder_ReadWord(playBuffer, BUFFER_S32));
+    flags = int32_t(InputRecorder_ReadWord(playBuffer, BUFFER_S32));
     MemoryManager_Free(text);
     text = playBuffer->ReadString();
     frameIndex = 0;
@@ -260,6 +260,6 @@ void InputRecorder::PlaybackFrame()
     }
     ++frameIndex;
     VisitFrameEntry(flags, [this](auto& value) {
-        value = static_cast<std::remove_reference_t<decltype(value)>>(ReadWord(playBuffer, BUFFER_S32));
+        value = static_cast<std::remove_reference_t<decltype(value)>>(InputRecorder_ReadWord(playBuffer, BUFFER_S32));
     });
 }

@@ -70,13 +70,11 @@ void FreeCursors()
 
 #if defined(__SANITIZE_ADDRESS__)
 // SDL2's video start loads libdbus, whose process-wide blocks are freed only by
-// dbus_shutdown, which a library must not call; a GL context on an X display
-// makes Mesa's GLX load its driver, whose one-time set-up keeps a block after
-// the driver is unloaded. Neither is ours to fix; the program's only leak
-// suppressions, so they live beside their cause.
+// dbus_shutdown, which a library must not call. Not ours to fix; the only
+// leak suppression of the program, so it lives beside its cause.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libdbus-1.so\nleak:libGLX_mesa.so\n";
+    return "leak:libdbus-1.so\n";
 }
 #endif
 

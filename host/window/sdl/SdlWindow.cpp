@@ -2,6 +2,10 @@
 
 #include <SDL.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "host/window/KeyState.h"
 #include "host/window/sdl/SdlKeys.h"
 #include "host/window/sdl/SdlVideo.h"
@@ -61,6 +65,16 @@ uint32_t WindowId(const SDL_Event& event)
 
 }  // namespace
 
+// A GL window on an X display makes Mesa's GLX load its driver, whose one-time
+// set-up keeps a block that the driver's unloading loses, so its stack cannot
+// be named in a suppression: the leak check looks away while the window is made.
+struct DriverLoadLeakPause {
+#if defined(__SANITIZE_ADDRESS__)
+    DriverLoadLeakPause() { __lsan_disable(); }
+    ~DriverLoadLeakPause() { __lsan_enable(); }
+#endif
+};
+
 Window* SdlWindow::Create(const WindowCreateInfo& info)
 {
     SdlVideo_SetError("");
@@ -77,7 +91,11 @@ Window* SdlWindow::Create(const WindowCreateInfo& info)
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 5);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     }
-    SDL_Window* window = SDL_CreateWindow("", info.x, info.y, info.width, info.height, flags);
+    SDL_Window* window = nullptr;
+    {
+        [[maybe_unused]] DriverLoadLeakPause pause;
+        window = SDL_CreateWindow("", info.x, info.y, info.width, info.height, flags);
+    }
     if (!window) {
         SdlVideo_SetError(SDL_GetError());
         SdlVideo_Release();

@@ -11,8 +11,8 @@
 
 #include "Files/Code/Code.h"
 #include "Files/Code/Code_Function.h"
-#include "Files/Code/GC.h"
-#include "Files/Code/Variable_Global.h"
+#include "Files/Code/GC/GC.h"
+#include "Files/Code/Variable/Variable_Global.h"
 #include "Files/Collision/Collision_Events.h"
 #include "Files/Function/Function_Game.h"
 #include "Files/Object/Event_Dispatch.h"

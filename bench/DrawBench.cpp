@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "Files/Code/GameLink.h"
-#include "Files/Code/ScriptRef.h"
+#include "Files/Code/Value/ScriptRef.h"
 #include "Files/Function/Function_Families.h"
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
 #include "Files/Graphics_API/WinMetro/PixelsM.h"

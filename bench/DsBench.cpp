@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "Files/Code/Code_Function.h"
-#include "Files/Code/ScriptRef.h"
+#include "Files/Code/Value/ScriptRef.h"
 #include "Files/Support/Support_DS.h"
 #include "Platform/MemoryManager.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Files/Code/GameLink.h"
-#include "Files/Code/ScriptRef.h"
+#include "Files/Code/Value/ScriptRef.h"
 #include "Files/Function/Function_Families.h"
 #include "Files/Object/Event_Dispatch.h"
 #include "Files/Room/DrawStage.h"

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "Files/Code/Array.h"
-#include "Files/Code/GC.h"
-#include "Files/Code/VXObjectBase.h"
+#include "Files/Code/GC/GC.h"
+#include "Files/Code/Value/Array.h"
+#include "Files/Code/Value/VXObjectBase.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Support_Various.h"
 

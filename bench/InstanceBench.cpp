@@ -5,8 +5,8 @@
 #include <benchmark/benchmark.h>
 
 #include "Files/Code/Code.h"
-#include "Files/Code/GC.h"
-#include "Files/Code/Variable_Global.h"
+#include "Files/Code/GC/GC.h"
+#include "Files/Code/Variable/Variable_Global.h"
 #include "Files/Object/Event_Dispatch.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Instance_Commands.h"

@@ -14,8 +14,8 @@
 #include <string>
 
 #include "Files/Code/Code_Function.h"
-#include "Files/Code/GC.h"
-#include "Files/Code/ScriptRef.h"
+#include "Files/Code/GC/GC.h"
+#include "Files/Code/Value/ScriptRef.h"
 #include "Files/Function/Function_File.h"
 #include "Files/Support/Support_DS.h"
 #include "Files/Support/Support_Json.h"

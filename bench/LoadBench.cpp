@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "Files/Code/Array.h"
 #include "Files/Code/Code_Function.h"
-#include "Files/Code/ScriptRef.h"
+#include "Files/Code/Value/Array.h"
+#include "Files/Code/Value/ScriptRef.h"
 #include "Files/Function/Function_Families.h"
 #include "Files/Runner/Runner_Data.h"
 #include "Platform/Console.h"

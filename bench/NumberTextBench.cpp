@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "Files/Code/NumberText.h"
+#include "Files/Code/Value/NumberText.h"
 
 namespace {
 

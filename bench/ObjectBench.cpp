@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "Files/Code/Code_Variable.h"
-#include "Files/Code/VXObjectBase.h"
+#include "Files/Code/Value/VXObjectBase.h"
+#include "Files/Code/Variable/Variable_Names.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Value assignment and release: the operations of nearly every statement.
 #include <benchmark/benchmark.h>
 
-#include "Files/Code/RValue.h"
+#include "Files/Code/Value/RValue.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "Files/Code/Array.h"
 #include "Files/Code/Code_Function.h"
-#include "Files/Code/RValue.h"
+#include "Files/Code/Value/Array.h"
+#include "Files/Code/Value/RValue.h"
 #include "Files/Function/Function_Math.h"
 #include "Platform/MemoryManager.h"
 

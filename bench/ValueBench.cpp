@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-#include "Files/Code/Array.h"
-#include "Files/Code/RValue.h"
-#include "Files/Code/VXObjectBase.h"
+#include "Files/Code/Value/Array.h"
+#include "Files/Code/Value/RValue.h"
+#include "Files/Code/Value/VXObjectBase.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "Files/Code/GameLink.h"
-#include "Files/Code/RValue.h"
+#include "Files/Code/Value/RValue.h"
 
 // Variables, in the order of the variable table.
 extern LinkVariable g_Var_ActiveMenu;

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "Files/Code/Array.h"
-#include "Files/Code/GC.h"
-#include "Files/Code/RValueConvert.h"
+#include "Files/Code/GC/GC.h"
+#include "Files/Code/Value/Array.h"
+#include "Files/Code/Value/RValueConvert.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/InstanceTarget.h"
 #include "Files/Variable/Variable_Target.h"

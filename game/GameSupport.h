@@ -7,7 +7,7 @@
 
 #include "Files/Code/CallStack.h"
 #include "Files/Code/GameLink.h"
-#include "Files/Code/VXObjectBase.h"
+#include "Files/Code/Value/VXObjectBase.h"
 
 // A temporary: starts unset, frees what it owns on every way out.
 struct GameTemp : RValue {

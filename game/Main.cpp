@@ -1,6 +1,6 @@
 // The runner's entry point: the command line goes to WinMain, with the game
 // compiled into this executable handed over first.
-#include "Files/Code/GC.h"
+#include "Files/Code/GC/GC.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Lumbrix/CommandLine.h"
 #include "Platform/RunnerExit.h"

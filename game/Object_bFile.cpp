@@ -1,6 +1,6 @@
 // The File menu button: its first entry ends the game, the others only close
 // the list.
-#include "Files/Code/RValueConvert.h"
+#include "Files/Code/Value/RValueConvert.h"
 #include "Files/Function/Function_GameBuiltins.h"
 #include "game/GameCode.h"
 #include "game/GameSupport.h"

@@ -1,6 +1,6 @@
 // The Help menu button: any entry of its list shows the about box.
 #include "Files/Code/Code_Function.h"
-#include "Files/Code/RValueConvert.h"
+#include "Files/Code/Value/RValueConvert.h"
 #include "Files/Function/Function_Array.h"
 #include "game/GameCode.h"
 #include "game/GameSupport.h"

@@ -1,8 +1,8 @@
 // The Load button: its frame is the instance under the pointer, as a number
 // (its id, or -4 when the pointer is away), wrapped to its frame count.
 #include "Files/Code/Code_Function.h"
-#include "Files/Code/RValueConvert.h"
-#include "Files/Code/Variable_BuiltIn.h"
+#include "Files/Code/Value/RValueConvert.h"
+#include "Files/Code/Variable/Variable_BuiltIn.h"
 #include "game/GameCode.h"
 #include "game/GameSupport.h"
 #include "game/data/Layout.h"

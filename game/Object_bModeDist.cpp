@@ -1,8 +1,8 @@
 // The Dist mode button: a press selects Dist (Mode 0); frames 2 and 3 while
 // selected, 1 and 3 while hovered.
 #include "Files/Code/Code_Function.h"
-#include "Files/Code/RValueConvert.h"
-#include "Files/Code/Variable_BuiltIn.h"
+#include "Files/Code/Value/RValueConvert.h"
+#include "Files/Code/Variable/Variable_BuiltIn.h"
 #include "Files/Variable/Variable_Target.h"
 #include "game/GameCode.h"
 #include "game/GameSupport.h"

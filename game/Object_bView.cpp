@@ -1,5 +1,5 @@
 // The View menu button: its entries only close the list.
-#include "Files/Code/RValueConvert.h"
+#include "Files/Code/Value/RValueConvert.h"
 #include "Files/Function/Function_Array.h"
 #include "game/GameCode.h"
 #include "game/GameSupport.h"

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "Files/Code/Code_Function.h"
-#include "Files/Code/RValueConvert.h"
-#include "Files/Code/VXObjectBase.h"
-#include "Files/Code/Variable_BuiltIn.h"
+#include "Files/Code/Value/RValueConvert.h"
+#include "Files/Code/Value/VXObjectBase.h"
+#include "Files/Code/Variable/Variable_BuiltIn.h"
 #include "Files/Function/Function_GraphicsBuiltins.h"
 #include "Files/Function/Function_Maths.h"
 #include "Files/Function/Function_SpriteBuiltins.h"

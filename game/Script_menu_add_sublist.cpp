@@ -2,10 +2,10 @@
 // list, a sub-list shows beside it and tracks the pointer; it goes when
 // another entry is highlighted.
 #include "Files/Code/Code_Function.h"
-#include "Files/Code/RValueConvert.h"
-#include "Files/Code/VXObjectBase.h"
-#include "Files/Code/Variable_BuiltIn.h"
-#include "Files/Code/WithIterator.h"
+#include "Files/Code/VM/WithIterator.h"
+#include "Files/Code/Value/RValueConvert.h"
+#include "Files/Code/Value/VXObjectBase.h"
+#include "Files/Code/Variable/Variable_BuiltIn.h"
 #include "Files/Function/Function_Collision.h"
 #include "Files/Function/Function_GameBuiltins.h"
 #include "Files/Script/Script.h"

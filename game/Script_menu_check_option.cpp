@@ -1,9 +1,9 @@
 // menu_check_option: [entry, sub-entry] chosen by this frame's press on the
 // open list, [0, 0] when nothing was chosen.
 #include "Files/Code/Code_Function.h"
-#include "Files/Code/RValueConvert.h"
-#include "Files/Code/VXObjectBase.h"
-#include "Files/Code/Variable_BuiltIn.h"
+#include "Files/Code/Value/RValueConvert.h"
+#include "Files/Code/Value/VXObjectBase.h"
+#include "Files/Code/Variable/Variable_BuiltIn.h"
 #include "Files/Function/Function_GameBuiltins.h"
 #include "Files/Script/Script.h"
 #include "Files/Variable/Variable_Target.h"

@@ -1,5 +1,5 @@
 // menu_close: the button's list closes and no list is active.
-#include "Files/Code/VXObjectBase.h"
+#include "Files/Code/Value/VXObjectBase.h"
 #include "Files/Script/Script.h"
 #include "game/GameCode.h"
 #include "game/GameSupport.h"

@@ -2,9 +2,9 @@
 // the button is drawn. Lists open by a press, or by hovering while another
 // list is active, and close by a press outside them.
 #include "Files/Code/Code_Function.h"
-#include "Files/Code/RValueConvert.h"
-#include "Files/Code/VXObjectBase.h"
-#include "Files/Code/Variable_BuiltIn.h"
+#include "Files/Code/Value/RValueConvert.h"
+#include "Files/Code/Value/VXObjectBase.h"
+#include "Files/Code/Variable/Variable_BuiltIn.h"
 #include "Files/Function/Function_Collision.h"
 #include "Files/Function/Function_GameBuiltins.h"
 #include "Files/Function/Function_SpriteBuiltins.h"

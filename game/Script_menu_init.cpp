@@ -1,6 +1,6 @@
 // menu_init: a menu button starts closed and remembers its resting sprite.
-#include "Files/Code/VXObjectBase.h"
-#include "Files/Code/Variable_BuiltIn.h"
+#include "Files/Code/Value/VXObjectBase.h"
+#include "Files/Code/Variable/Variable_BuiltIn.h"
 #include "Files/Script/Script.h"
 #include "game/GameCode.h"
 #include "game/GameSupport.h"

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes engine/Files/Code/UnicodeCategories.inc from UnicodeData.txt.
+"""Writes engine/Files/Code/Value/UnicodeCategories.inc from UnicodeData.txt.
 
 The table maps every code point to its general category in two stages: a
 16-bit block base for each 256 code points, pointing at a 256-entry block of
@@ -78,7 +78,7 @@ def main():
     here = os.path.dirname(os.path.abspath(__file__))
     source = sys.argv[1] if len(sys.argv) > 1 else "/usr/share/unicode/UnicodeData.txt"
     output = sys.argv[2] if len(sys.argv) > 2 else os.path.join(
-        here, "..", "engine", "Files", "Code", "UnicodeCategories.inc")
+        here, "..", "engine", "Files", "Code", "Value", "UnicodeCategories.inc")
     bases, blocks = build_blocks(read_categories(source))
     flat = [category for block in blocks for category in block]
     with open(output, "w", encoding="utf-8") as out:

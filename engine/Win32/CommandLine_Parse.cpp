@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "Files/Code/Code.h"
-#include "Files/Code/GC.h"
-#include "Files/Code/RValue.h"
+#include "Files/Code/GC/GC.h"
+#include "Files/Code/Value/RValue.h"
 #include "Lumbrix/CommandLine.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "Files/Code/CallStack.h"
-#include "Files/Code/VMHooks.h"
+#include "Files/Code/VM/VM_Hooks.h"
 #include "Lumbrix/GamePaths.h"
 #include "host/system/CrashReport.h"
 #include "host/system/SignalSafe.h"

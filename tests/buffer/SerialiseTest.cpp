@@ -2,7 +2,7 @@
 // stream: round trips, the exact layout, and records that do not lie whole
 // in the buffer.
 #include "Files/Buffer/RValueSerialise.h"
-#include "Files/Code/Array.h"
+#include "Files/Code/Value/Array.h"
 #include "tests/buffer/BufferTestSupport.h"
 
 namespace {

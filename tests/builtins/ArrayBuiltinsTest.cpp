@@ -5,7 +5,7 @@
 
 #include "BuiltinsTestSupport.h"
 #include "Files/Base/Random.h"
-#include "Files/Code/Method.h"
+#include "Files/Code/Value/Method.h"
 #include "Files/Function/Array_Sort.h"
 
 namespace {

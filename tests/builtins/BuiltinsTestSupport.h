@@ -10,12 +10,12 @@
 #include <unordered_set>
 #include <vector>
 
-#include "Files/Code/Array.h"
 #include "Files/Code/Code_Function.h"
-#include "Files/Code/GC.h"
-#include "Files/Code/RValueConvert.h"
-#include "Files/Code/ScriptRef.h"
-#include "Files/Code/VXObjectBase.h"
+#include "Files/Code/GC/GC.h"
+#include "Files/Code/Value/Array.h"
+#include "Files/Code/Value/RValueConvert.h"
+#include "Files/Code/Value/ScriptRef.h"
+#include "Files/Code/Value/VXObjectBase.h"
 #include "Files/Function/Function_Math.h"
 #include "tests/script/ScriptTestSupport.h"
 

@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "BuiltinsTestSupport.h"
-#include "Files/Code/Method.h"
+#include "Files/Code/Value/Method.h"
 #include "Files/Function/Function_Array.h"
 #include "Files/Function/Function_Maths.h"
 #include "Files/Function/Function_Random.h"

@@ -2,7 +2,7 @@
 #include <limits>
 
 #include "BuiltinsTestSupport.h"
-#include "Files/Code/Method.h"
+#include "Files/Code/Value/Method.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // their CODE entry in the interpreter, with FUNC resolving the calls; a
 // malformed entry is refused when it is first prepared and never runs.
 #include "Files/Code/Code.h"
-#include "Files/Code/RValue.h"
-#include "Files/Code/VM.h"
-#include "Files/Code/VXObjectBase.h"
+#include "Files/Code/VM/VM.h"
+#include "Files/Code/Value/RValue.h"
+#include "Files/Code/Value/VXObjectBase.h"
 #include "tests/datafile/DataFileTestSupport.h"
 #include "tests/script/ScriptTestSupport.h"
 #include "tools/vmasm/VMAsmChunks.h"

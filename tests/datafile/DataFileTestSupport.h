@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "Files/Code/Array.h"
-#include "Files/Code/Code_Variable.h"
 #include "Files/Code/GameLink.h"
+#include "Files/Code/Value/Array.h"
+#include "Files/Code/Variable/Variable_Names.h"
 #include "Files/Function/Function_Families.h"
 #include "Files/Runner/Runner_Data.h"
 #include "Lumbrix/GameData.h"

@@ -1,7 +1,7 @@
 // The compiled game's link record: its own variables get ids before the
 // chunks, everything else is resolved by name after them.
 #include "Files/Code/Code_Function.h"
-#include "Files/Code/Variable_BuiltIn.h"
+#include "Files/Code/Variable/Variable_BuiltIn.h"
 #include "Files/Script/Script.h"
 #include "tests/datafile/DataFileTestSupport.h"
 

@@ -1,9 +1,9 @@
 // The builtin-variable registry's checked lookups, the global object, the
 // global scope chain and the global marks.
 #include "Files/Code/Code_Function.h"
-#include "Files/Code/VXObjectBase.h"
-#include "Files/Code/Variable_BuiltIn.h"
-#include "Files/Code/Variable_Global.h"
+#include "Files/Code/Value/VXObjectBase.h"
+#include "Files/Code/Variable/Variable_BuiltIn.h"
+#include "Files/Code/Variable/Variable_Global.h"
 #include "tests/datafile/DataFileTestSupport.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The collector proxy: what a structure holds survives collections until the
 // structure lets it go.
-#include "Files/Code/GC.h"
+#include "Files/Code/GC/GC.h"
 #include "Files/Support/Support_DSList.h"
 #include "Files/Support/Support_DSMap.h"
 #include "Files/Support/Support_DSProxy.h"

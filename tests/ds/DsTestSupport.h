@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "Files/Code/Array.h"
 #include "Files/Code/Code_Function.h"
-#include "Files/Code/RValueConvert.h"
-#include "Files/Code/ScriptRef.h"
+#include "Files/Code/Value/Array.h"
+#include "Files/Code/Value/RValueConvert.h"
+#include "Files/Code/Value/ScriptRef.h"
 #include "Files/Support/Support_DS.h"
 #include "Platform/Console.h"
 #include "tests/script/ScriptTestSupport.h"

@@ -4,7 +4,7 @@
 #include <map>
 
 #include "Files/Code/CallStack.h"
-#include "Files/Code/GC.h"
+#include "Files/Code/GC/GC.h"
 #include "Files/Code/GameLink.h"
 #include "Files/Function/Function_GameBuiltins.h"
 #include "Files/Layer/Layer.h"

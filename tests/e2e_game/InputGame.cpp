@@ -2,7 +2,7 @@
 #include <string>
 
 #include "Files/Code/CallStack.h"
-#include "Files/Code/GC.h"
+#include "Files/Code/GC/GC.h"
 #include "Files/Code/GameLink.h"
 #include "Files/IO/Input/IO_Main.h"
 #include "Files/IO/Input/IO_State.h"

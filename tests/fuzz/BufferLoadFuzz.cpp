@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "Files/Buffer/Buffer_Standard.h"
-#include "Files/Code/GC.h"
+#include "Files/Code/GC/GC.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
 

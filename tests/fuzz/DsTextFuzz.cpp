@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "Files/Code/GC.h"
+#include "Files/Code/GC/GC.h"
 #include "Files/Support/Support_DSGrid.h"
 #include "Files/Support/Support_DSList.h"
 #include "Files/Support/Support_DSMap.h"

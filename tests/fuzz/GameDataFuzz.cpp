@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "Files/Code/Array.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/GameLink.h"
-#include "Files/Code/ScriptRef.h"
+#include "Files/Code/Value/Array.h"
+#include "Files/Code/Value/ScriptRef.h"
 #include "Files/Function/Function_Families.h"
 #include "Files/Runner/Runner_Data.h"
 #include "Lumbrix/GameData.h"

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "Files/Code/GC.h"
-#include "Files/Code/Variable_Global.h"
+#include "Files/Code/GC/GC.h"
+#include "Files/Code/Variable/Variable_Global.h"
 #include "Files/Support/Support_DS.h"
 #include "Files/Support/Support_Json.h"
 #include "Files/Support/Support_JsonConvert.h"

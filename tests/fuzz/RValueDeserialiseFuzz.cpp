@@ -6,8 +6,8 @@
 
 #include "Files/Buffer/Buffer_Standard.h"
 #include "Files/Buffer/RValueSerialise.h"
-#include "Files/Code/GC.h"
-#include "Files/Code/Variable_Global.h"
+#include "Files/Code/GC/GC.h"
+#include "Files/Code/Variable/Variable_Global.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "Files/Code/RValueConvert.h"
-#include "Files/Code/Variable_BuiltIn.h"
+#include "Files/Code/Value/RValueConvert.h"
+#include "Files/Code/Variable/Variable_BuiltIn.h"
 #include "Files/Graphics/Graphics_Display.h"
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics/Graphics_Texture.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Files/Code/Variable_BuiltIn.h"
+#include "Files/Code/Variable/Variable_BuiltIn.h"
 #include "Files/Graphics_API/Image_Codec.h"
 #include "Files/IO/Input/IO_State.h"
 #include "Files/Object/Instance.h"

@@ -8,7 +8,7 @@
 
 #include "Files/Code/Code.h"
 #include "Files/Code/Code_Function.h"
-#include "Files/Code/Variable_BuiltIn.h"
+#include "Files/Code/Variable/Variable_BuiltIn.h"
 #include "Files/Font/Font.h"
 #include "Files/Font/Font_Table.h"
 #include "Files/Graphics/Graphics_Texture.h"

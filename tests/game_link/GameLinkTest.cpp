@@ -8,7 +8,7 @@
 
 #include "Files/Code/CallStack.h"
 #include "Files/Code/Code_Function.h"
-#include "Files/Code/Variable_BuiltIn.h"
+#include "Files/Code/Variable/Variable_BuiltIn.h"
 #include "Files/Function/Function_Array.h"
 #include "Files/Function/Function_Collision.h"
 #include "Files/Function/Function_GameBuiltins.h"

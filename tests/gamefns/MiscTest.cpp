@@ -1,6 +1,6 @@
 // Alarms, events run by hand, the game speed, the collector's switches and
 // debug output, through the builtin table on writer-made games.
-#include "Files/Code/GC.h"
+#include "Files/Code/GC/GC.h"
 #include "Files/Run/Run_Handlers.h"
 #include "Files/Support/Support_DS.h"
 #include "Files/Support/Support_DSMap.h"

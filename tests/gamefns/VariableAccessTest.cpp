@@ -1,6 +1,6 @@
 // The variable_ builtins on globals, structs (with a prototype) and the
 // instances of writer-made rooms.
-#include "Files/Code/Array.h"
+#include "Files/Code/Value/Array.h"
 #include "Files/Variable/Variable_GameState.h"
 #include "Files/Variable/Variable_Rows.h"
 #include "tests/gamefns/GameFnsTestSupport.h"

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "Files/Code/Array.h"
-#include "Files/Code/Variable_Arguments.h"
+#include "Files/Code/Value/Array.h"
+#include "Files/Code/Variable/Variable_Arguments.h"
 #include "Files/Graphics/Graphics_Display.h"
 #include "Files/Graphics/Graphics_Matrix.h"
 #include "Files/IO/Input/IO_State.h"

@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "Files/Code/GC.h"
+#include "Files/Code/GC/GC.h"
 #include "Files/Code/GameLink.h"
-#include "Files/Code/ScriptRef.h"
-#include "Files/Code/Variable_BuiltIn.h"
+#include "Files/Code/Value/ScriptRef.h"
+#include "Files/Code/Variable/Variable_BuiltIn.h"
 #include "Files/Object/Event_Dispatch.h"
 #include "Files/Object/Event_Lists.h"
 #include "Files/Object/Instance.h"

@@ -1,6 +1,6 @@
 // Rooms and their instances: the collector during a room, instances on
 // layers, persistent instances carried between rooms.
-#include "Files/Code/Array.h"
+#include "Files/Code/Value/Array.h"
 #include "Files/Layer/Layer.h"
 #include "Files/Object/Instance_Commands.h"
 #include "Files/Run/Run_Main.h"

@@ -1,7 +1,7 @@
 // Targets: with-blocks, the instance iterator, variable access by target,
 // and deactivation with its deferred list moves.
-#include "Files/Code/Array.h"
-#include "Files/Code/WithIterator.h"
+#include "Files/Code/VM/WithIterator.h"
+#include "Files/Code/Value/Array.h"
 #include "Files/Object/InstanceIterator.h"
 #include "Files/Object/InstanceTarget.h"
 #include "Files/Object/Instance_Commands.h"

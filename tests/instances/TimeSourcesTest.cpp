@@ -5,8 +5,8 @@
 #include <functional>
 #include <limits>
 
-#include "Files/Code/Array.h"
-#include "Files/Code/RValueConvert.h"
+#include "Files/Code/Value/Array.h"
+#include "Files/Code/Value/RValueConvert.h"
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
 #include "Files/Run/FramePacing.h"
 #include "Files/Run/Run_Frame.h"

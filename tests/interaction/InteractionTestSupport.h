@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "Files/Code/Code_Function.h"
-#include "Files/Code/RValue.h"
+#include "Files/Code/Value/RValue.h"
 #include "Files/Function/Function_Interaction.h"
 #include "host/dialogs/Dialogs.h"
 

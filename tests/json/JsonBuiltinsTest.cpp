@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "Files/Code/Array.h"
-#include "Files/Code/VXObjectBase.h"
+#include "Files/Code/Value/Array.h"
+#include "Files/Code/Value/VXObjectBase.h"
 #include "Files/Support/Support_DSList.h"
 #include "Files/Support/Support_DSMap.h"
 #include "Files/Support/Support_JsonConvert.h"

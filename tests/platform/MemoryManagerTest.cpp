@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Files/Code/VXObjectBase.h"
+#include "Files/Code/Value/VXObjectBase.h"
 #include "Platform/Bucket.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Thread.h"

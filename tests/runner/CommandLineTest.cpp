@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Files/Code/Code.h"
-#include "Files/Code/GC.h"
+#include "Files/Code/GC/GC.h"
 #include "Lumbrix/CommandLine.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Support_Various.h"

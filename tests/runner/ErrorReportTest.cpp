@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "Files/Code/Array.h"
 #include "Files/Code/CallStack.h"
-#include "Files/Code/Exception.h"
-#include "Files/Code/VXObjectBase.h"
+#include "Files/Code/JS/Exception.h"
+#include "Files/Code/Value/Array.h"
+#include "Files/Code/Value/VXObjectBase.h"
 #include "Files/Object/Event_Context.h"
 #include "Files/Run/ErrorReport.h"
 #include "Platform/ErrorPrint.h"

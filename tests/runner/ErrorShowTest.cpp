@@ -3,7 +3,7 @@
 #include <string>
 
 #include "Files/Code/ErrorRecord.h"
-#include "Files/Code/RValue.h"
+#include "Files/Code/Value/RValue.h"
 #include "Lumbrix/PendingRoom.h"
 #include "Platform/ErrorPrint.h"
 #include "Platform/MemoryManager.h"

@@ -3,9 +3,9 @@
 
 #include "Files/Code/CallStack.h"
 #include "Files/Code/ErrorRecord.h"
-#include "Files/Code/Exception.h"
-#include "Files/Code/JSObject.h"
-#include "Files/Code/ScriptRef.h"
+#include "Files/Code/JS/Exception.h"
+#include "Files/Code/JS/JSObject.h"
+#include "Files/Code/Value/ScriptRef.h"
 #include "Files/Object/Event_Context.h"
 #include "Files/Run/ErrorReport.h"
 #include "Platform/ErrorPrint.h"

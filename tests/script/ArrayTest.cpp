@@ -4,10 +4,10 @@
 #include <unordered_set>
 #include <vector>
 
-#include "Files/Code/Array.h"
-#include "Files/Code/GC.h"
-#include "Files/Code/JSObject.h"
-#include "Files/Code/VXObjectBase.h"
+#include "Files/Code/GC/GC.h"
+#include "Files/Code/JS/JSObject.h"
+#include "Files/Code/Value/Array.h"
+#include "Files/Code/Value/VXObjectBase.h"
 #include "tests/script/ScriptTestSupport.h"
 #include "tests/script/ScriptValues.h"
 

@@ -5,7 +5,7 @@
 
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Code_Function.h"
-#include "Files/Code/RValueConvert.h"
+#include "Files/Code/Value/RValueConvert.h"
 #include "ScriptTestSupport.h"
 #include "tests/script/ScriptValues.h"
 

@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "Files/Code/Array.h"
 #include "Files/Code/Code.h"
 #include "Files/Code/Code_Function.h"
-#include "Files/Code/JSRuntime.h"
-#include "Files/Code/Method.h"
-#include "Files/Code/RValueConvert.h"
-#include "Files/Code/ScriptRef.h"
+#include "Files/Code/JS/JSRuntime.h"
+#include "Files/Code/Value/Array.h"
+#include "Files/Code/Value/Method.h"
+#include "Files/Code/Value/RValueConvert.h"
+#include "Files/Code/Value/ScriptRef.h"
 #include "Files/Script/Script.h"
 #include "ScriptTestSupport.h"
 

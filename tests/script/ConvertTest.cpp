@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "Files/Base/Checksum.h"
-#include "Files/Code/RValueConvert.h"
+#include "Files/Code/Value/RValueConvert.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
 #include "tests/script/ConvertTestSupport.h"

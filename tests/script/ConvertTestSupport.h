@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "Files/Code/Array.h"
-#include "Files/Code/JSObject.h"
-#include "Files/Code/ScriptRef.h"
-#include "Files/Code/VXObjectBase.h"
+#include "Files/Code/JS/JSObject.h"
+#include "Files/Code/Value/Array.h"
+#include "Files/Code/Value/ScriptRef.h"
+#include "Files/Code/Value/VXObjectBase.h"
 #include "tests/script/ScriptTestSupport.h"
 
 inline RValue MakeReal(double d)

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "Files/Code/Array.h"
-#include "Files/Code/Exception.h"
-#include "Files/Code/JSObject.h"
-#include "Files/Code/ScriptRef.h"
-#include "Files/Code/VXObjectBase.h"
+#include "Files/Code/JS/Exception.h"
+#include "Files/Code/JS/JSObject.h"
+#include "Files/Code/Value/Array.h"
+#include "Files/Code/Value/ScriptRef.h"
+#include "Files/Code/Value/VXObjectBase.h"
 #include "Files/Run/ErrorReport.h"
 #include "Platform/ErrorPrint.h"
 #include "Platform/MemoryManager.h"

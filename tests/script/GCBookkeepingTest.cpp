@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "Files/Code/GC.h"
-#include "Files/Code/VXObjectBase.h"
+#include "Files/Code/GC/GC.h"
+#include "Files/Code/Value/VXObjectBase.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 #include <unordered_set>
 #include <vector>
 
-#include "Files/Code/Array.h"
-#include "Files/Code/Code_Variable.h"
-#include "Files/Code/GC.h"
-#include "Files/Code/GC_Internal.h"
-#include "Files/Code/RunState.h"
-#include "Files/Code/ScriptRef.h"
-#include "Files/Code/VXObjectBase.h"
+#include "Files/Code/GC/GC.h"
+#include "Files/Code/GC/GC_Internal.h"
+#include "Files/Code/VM/RunState.h"
+#include "Files/Code/Value/Array.h"
+#include "Files/Code/Value/ScriptRef.h"
+#include "Files/Code/Value/VXObjectBase.h"
+#include "Files/Code/Variable/Variable_Names.h"
 #include "Platform/Bucket.h"
 #include "Platform/Console.h"
 #include "tests/script/ScriptValues.h"

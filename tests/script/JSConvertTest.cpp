@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "Files/Code/JSConvert.h"
-#include "Files/Code/RValueConvert.h"
+#include "Files/Code/JS/JSConvert.h"
+#include "Files/Code/Value/RValueConvert.h"
 #include "tests/script/ConvertTestSupport.h"
 #include "tests/script/ScriptValues.h"
 

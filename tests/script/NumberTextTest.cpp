@@ -10,7 +10,7 @@
 #include <random>
 #include <string>
 
-#include "Files/Code/NumberText.h"
+#include "Files/Code/Value/NumberText.h"
 #include "tests/script/ScriptValues.h"
 
 namespace {

@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "Files/Code/Array.h"
-#include "Files/Code/Code_Variable.h"
-#include "Files/Code/GC.h"
-#include "Files/Code/JSObject.h"
-#include "Files/Code/RValueConvert.h"
-#include "Files/Code/RunState.h"
-#include "Files/Code/ScriptRef.h"
-#include "Files/Code/VXObjectBase.h"
+#include "Files/Code/GC/GC.h"
+#include "Files/Code/JS/JSObject.h"
+#include "Files/Code/VM/RunState.h"
+#include "Files/Code/Value/Array.h"
+#include "Files/Code/Value/RValueConvert.h"
+#include "Files/Code/Value/ScriptRef.h"
+#include "Files/Code/Value/VXObjectBase.h"
+#include "Files/Code/Variable/Variable_Names.h"
 #include "Platform/Bucket.h"
 #include "tests/script/ScriptTestSupport.h"
 #include "tests/script/ScriptValues.h"

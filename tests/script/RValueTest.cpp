@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "Files/Code/RValue.h"
-#include "Files/Code/RValueConvert.h"
+#include "Files/Code/Value/RValue.h"
+#include "Files/Code/Value/RValueConvert.h"
 #include "ScriptTestSupport.h"
 #include "tests/script/ScriptValues.h"
 

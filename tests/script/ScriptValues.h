@@ -8,8 +8,8 @@
 #include <string>
 #include <utility>
 
-#include "Files/Code/Code_Variable.h"
-#include "Files/Code/RValue.h"
+#include "Files/Code/Value/RValue.h"
+#include "Files/Code/Variable/Variable_Names.h"
 #include "Platform/Console.h"
 
 namespace scripttest {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "Files/Code/Code_Variable.h"
-#include "Files/Code/Variable_BuiltIn.h"
+#include "Files/Code/Variable/Variable_BuiltIn.h"
+#include "Files/Code/Variable/Variable_Names.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "Files/Code/WithIterator.h"
+#include "Files/Code/VM/WithIterator.h"
 #include "ScriptTestSupport.h"
 
 namespace {

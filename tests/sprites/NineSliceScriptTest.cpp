@@ -1,7 +1,7 @@
 // The script face of nine-slice objects: the margins, the enabled flag and
 // the tile modes read and written through the "NineSlice" properties.
-#include "Files/Code/Array.h"
-#include "Files/Code/Code_Variable.h"
+#include "Files/Code/Value/Array.h"
+#include "Files/Code/Variable/Variable_Names.h"
 #include "Files/Sprite/NineSlice.h"
 #include "Platform/ErrorPrint.h"
 #include "tests/datafile/DataFileTestSupport.h"

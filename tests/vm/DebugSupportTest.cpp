@@ -2,11 +2,11 @@
 // builtin, the breakpoint table and the callable test.
 #include <string>
 
-#include "Files/Code/Array.h"
 #include "Files/Code/CallStack.h"
-#include "Files/Code/VMBreakpoint.h"
-#include "Files/Code/VMDebugInfo.h"
-#include "Files/Code/VXObjectBase.h"
+#include "Files/Code/VM/VM_Breakpoint.h"
+#include "Files/Code/VM/VM_DebugInfo.h"
+#include "Files/Code/Value/Array.h"
+#include "Files/Code/Value/VXObjectBase.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
 #include "tests/vm/VMTestSupport.h"

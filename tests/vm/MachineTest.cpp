@@ -6,10 +6,10 @@
 #include <string>
 
 #include "Files/Code/Code_Function.h"
-#include "Files/Code/JSArguments.h"
-#include "Files/Code/ScriptRef.h"
-#include "Files/Code/VXObjectBase.h"
-#include "Files/Code/Variable_BuiltIn.h"
+#include "Files/Code/JS/JSArguments.h"
+#include "Files/Code/Value/ScriptRef.h"
+#include "Files/Code/Value/VXObjectBase.h"
+#include "Files/Code/Variable/Variable_BuiltIn.h"
 #include "Files/Script/Script.h"
 #include "Lumbrix/CommandLine.h"
 #include "Platform/ErrorPrint.h"

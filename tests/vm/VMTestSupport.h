@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "Files/Code/Code.h"
-#include "Files/Code/Exception.h"
-#include "Files/Code/RValue.h"
-#include "Files/Code/VM.h"
+#include "Files/Code/JS/Exception.h"
+#include "Files/Code/VM/VM.h"
+#include "Files/Code/Value/RValue.h"
 #include "tools/vmasm/VMAssembler.h"
 
 // A value that owns what it holds.

@@ -1,7 +1,7 @@
 // What start-up makes before the game data is read: the global container of roots.
 #include <gtest/gtest.h>
 
-#include "Files/Code/ScriptRef.h"
+#include "Files/Code/Value/ScriptRef.h"
 #include "Files/Room/World_Services.h"
 
 namespace {

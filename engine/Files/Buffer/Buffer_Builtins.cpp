@@ -7,8 +7,8 @@
 #include "Files/Buffer/Buffer_Standard.h"
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Code_Function.h"
-#include "Files/Code/RValueConvert.h"
 #include "Files/Code/Result.h"
+#include "Files/Code/Value/RValueConvert.h"
 #include "Platform/ErrorPrint.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "Files/Code/RValue.h"
+#include "Files/Code/Value/RValue.h"
 
 // Buffer types.
 constexpr int32_t BUFFER_FIXED = 0;

@@ -5,7 +5,7 @@
 
 #include "Files/Buffer/Buffer_Standard.h"
 #include "Files/Code/Arguments.h"
-#include "Files/Code/RValueConvert.h"
+#include "Files/Code/Value/RValueConvert.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "Files/Buffer/RValueSerialise.h"
 
 #include "Files/Buffer/Buffer_Standard.h"
-#include "Files/Code/Array.h"
+#include "Files/Code/Value/Array.h"
 
 namespace {
 

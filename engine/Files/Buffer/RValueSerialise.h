@@ -3,7 +3,7 @@
 // payload by kind (arrays element by element).
 #pragma once
 
-#include "Files/Code/RValue.h"
+#include "Files/Code/Value/RValue.h"
 
 class IBuffer;
 

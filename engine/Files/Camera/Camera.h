@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "Files/Code/RValue.h"
+#include "Files/Code/Value/RValue.h"
 #include "Files/Graphics/Matrix.h"
 
 // Eye distance and depth range of the 2-D views.

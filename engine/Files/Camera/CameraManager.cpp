@@ -1,6 +1,6 @@
 #include "Files/Camera/CameraManager.h"
 
-#include "Files/Code/GC.h"
+#include "Files/Code/GC/GC.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Object.h"
 #include "Files/Room/Room.h"

@@ -4,8 +4,8 @@
 
 #include "Files/Camera/Camera.h"
 #include "Files/Camera/CameraManager.h"
-#include "Files/Code/JSObject.h"
-#include "Files/Code/RValueConvert.h"
+#include "Files/Code/JS/JSObject.h"
+#include "Files/Code/Value/RValueConvert.h"
 #include "Files/Object/Event_Context.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Instance_BoundingBox.h"

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "Files/Code/Code_Function.h"
-#include "Files/Code/JSConvert.h"
-#include "Files/Code/RValueConvert.h"
+#include "Files/Code/JS/JSConvert.h"
+#include "Files/Code/Value/RValueConvert.h"
 #include "Platform/ErrorPrint.h"
 #include "Platform/MemoryManager.h"
 

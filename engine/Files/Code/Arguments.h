@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "Files/Code/RValue.h"
+#include "Files/Code/Value/RValue.h"
 
 double Arg_GetReal(const RValue* args, int index);
 float Arg_GetFloat(const RValue* args, int index);

@@ -1,7 +1,7 @@
 // The one signature every builtin function has.
 #pragma once
 
-#include "Files/Code/RValue.h"
+#include "Files/Code/Value/RValue.h"
 
 using BuiltinFunction = void (*)(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc,
                                  RValue* args);

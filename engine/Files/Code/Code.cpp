@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "Files/Code/JSObject.h"
-#include "Files/Code/ScriptRef.h"
-#include "Files/Code/VM.h"
-#include "Files/Code/VXObjectBase.h"
-#include "Files/Code/Variable_Arguments.h"
+#include "Files/Code/JS/JSObject.h"
+#include "Files/Code/VM/VM.h"
+#include "Files/Code/Value/ScriptRef.h"
+#include "Files/Code/Value/VXObjectBase.h"
+#include "Files/Code/Variable/Variable_Arguments.h"
 #include "Lumbrix/GameData.h"
 #include "Lumbrix/GameHeader.h"
 #include "Platform/ErrorPrint.h"

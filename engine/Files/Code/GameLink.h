@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "Files/Code/RValue.h"
+#include "Files/Code/Value/RValue.h"
 
 // Object events and creation code: (self, other).
 using CompiledEventFunction = void (*)(VXObjectBase* self, VXObjectBase* other);

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "Files/Code/RValue.h"
+#include "Files/Code/Value/RValue.h"
 #include "Platform/MemoryManager.h"
 
 inline void Result_SetReal(RValue& result, double value)

@@ -1,9 +1,9 @@
 #include "Files/Code/RuntimeGlobals.h"
 
 #include "Files/Base/Random.h"
-#include "Files/Code/Code_Variable.h"
-#include "Files/Code/GC.h"
-#include "Files/Code/VXObjectBase.h"
+#include "Files/Code/GC/GC.h"
+#include "Files/Code/Value/VXObjectBase.h"
+#include "Files/Code/Variable/Variable_Names.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

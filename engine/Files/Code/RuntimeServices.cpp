@@ -1,6 +1,6 @@
 #include "Files/Code/RuntimeServices.h"
 
-#include "Files/Code/Array.h"
+#include "Files/Code/Value/Array.h"
 #include "Platform/Console.h"
 
 namespace {

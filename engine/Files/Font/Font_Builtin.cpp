@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "Files/Code/RValue.h"
+#include "Files/Code/Value/RValue.h"
 #include "Files/Font/Font.h"
 #include "Files/Graphics/Font_BuiltinData.h"
 #include "Files/Graphics/Graphics_Texture.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "Files/Code/RValue.h"
+#include "Files/Code/Value/RValue.h"
 #include "Files/Font/Font.h"
 #include "Files/Font/Font_Table.h"
 #include "Files/Graphics_API/WinMetro/TexturesM.h"

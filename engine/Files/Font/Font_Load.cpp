@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Files/Code/RValue.h"
+#include "Files/Code/Value/RValue.h"
 #include "Files/Font/Font.h"
 #include "Files/Font/Font_Table.h"
 #include "Files/Graphics/Graphics_Texture.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Files/Base/UTF8.h"
-#include "Files/Code/RValue.h"
+#include "Files/Code/Value/RValue.h"
 #include "Files/Font/Font.h"
 #include "Files/Font/Font_Table.h"
 #include "Files/Sprite/Sprite.h"

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Files/Code/RValue.h"
+#include "Files/Code/Value/RValue.h"
 #include "Files/Font/Font.h"
 #include "Files/Font/Font_Load.h"
 #include "Platform/Console.h"

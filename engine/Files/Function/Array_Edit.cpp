@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "Files/Code/RValueConvert.h"
+#include "Files/Code/Value/RValueConvert.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "Files/Code/Array.h"
+#include "Files/Code/Value/Array.h"
 
 // Makes room for count elements at index: the elements from index move up
 // and the new slots read as the real 0. An index past the end adds the slots

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "Files/Code/Method.h"
-#include "Files/Code/RValueConvert.h"
 #include "Files/Code/Result.h"
+#include "Files/Code/Value/Method.h"
+#include "Files/Code/Value/RValueConvert.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/MergeSort.h"
 

@@ -1,7 +1,7 @@
 // Sorting an array object in place with one of three comparators.
 #pragma once
 
-#include "Files/Code/Array.h"
+#include "Files/Code/Value/Array.h"
 
 struct ArraySortContext;
 // Negative puts x before y.

@@ -1,9 +1,9 @@
 #include "Files/Function/Function_Array.h"
 
 #include "Files/Code/Arguments.h"
-#include "Files/Code/JSObject.h"
-#include "Files/Code/RValueConvert.h"
+#include "Files/Code/JS/JSObject.h"
 #include "Files/Code/Result.h"
+#include "Files/Code/Value/RValueConvert.h"
 #include "Files/Function/Array_Edit.h"
 #include "Files/Function/Array_Sort.h"
 #include "Files/Function/Function_ArrayAccess.h"

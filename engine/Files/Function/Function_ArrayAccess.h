@@ -2,7 +2,7 @@
 // and the out-of-range record.
 #pragma once
 
-#include "Files/Code/Array.h"
+#include "Files/Code/Value/Array.h"
 
 // A pointer value (the whole kind word) is followed once to the value it names.
 inline RValue* Array_FollowReference(RValue* v)

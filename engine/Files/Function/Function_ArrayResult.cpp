@@ -1,6 +1,6 @@
 #include "Files/Function/Function_ArrayResult.h"
 
-#include "Files/Code/Array.h"
+#include "Files/Code/Value/Array.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "Files/Code/RValue.h"
+#include "Files/Code/Value/RValue.h"
 
 // The result becomes a new array of the reals in order.
 void Array_CreateFromReals(RValue& result, std::initializer_list<double> values);

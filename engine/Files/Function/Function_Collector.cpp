@@ -1,9 +1,9 @@
 // The gc_ builtins: the collector's switches and statistics.
 #include "Files/Code/Arguments.h"
-#include "Files/Code/Array.h"
-#include "Files/Code/Code_Variable.h"
-#include "Files/Code/GC.h"
+#include "Files/Code/GC/GC.h"
 #include "Files/Code/Result.h"
+#include "Files/Code/Value/Array.h"
+#include "Files/Code/Variable/Variable_Names.h"
 #include "Files/Function/Function_MiscBuiltins.h"
 
 void F_GcCollect(RValue&, VXObjectBase*, VXObjectBase*, int, RValue*)

@@ -2,10 +2,10 @@
 
 #include "Files/Base/UTF8.h"
 #include "Files/Code/Arguments.h"
-#include "Files/Code/RValueConvert.h"
 #include "Files/Code/Result.h"
-#include "Files/Code/String_Build.h"
-#include "Files/Code/String_Text.h"
+#include "Files/Code/Value/RValueConvert.h"
+#include "Files/Code/Value/String_Build.h"
+#include "Files/Code/Value/String_Text.h"
 #include "Platform/ErrorPrint.h"
 
 void F_String(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)

@@ -2,11 +2,11 @@
 #include <cstring>
 
 #include "Files/Code/Arguments.h"
-#include "Files/Code/Code_Variable.h"
-#include "Files/Code/GC.h"
-#include "Files/Code/RValueConvert.h"
+#include "Files/Code/GC/GC.h"
 #include "Files/Code/Result.h"
-#include "Files/Code/VM.h"
+#include "Files/Code/VM/VM.h"
+#include "Files/Code/Value/RValueConvert.h"
+#include "Files/Code/Variable/Variable_Names.h"
 #include "Files/Function/Function_MiscBuiltins.h"
 #include "Lumbrix/CommandLine.h"
 #include "Platform/Console.h"

@@ -2,8 +2,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "Files/Code/RValueConvert.h"
 #include "Files/Code/Result.h"
+#include "Files/Code/Value/RValueConvert.h"
 #include "Files/Debug/Dialog.h"
 #include "Files/Debug/InputQuery.h"
 #include "Files/Function/Function_InteractionBuiltins.h"

@@ -1,7 +1,7 @@
 #include "Files/Function/Function_Families.h"
 
 #include "Files/Buffer/Buffer_Manager.h"
-#include "Files/Code/JSRuntime.h"
+#include "Files/Code/JS/JSRuntime.h"
 #include "Files/Function/Function_File.h"
 #include "Files/Function/Function_Game.h"
 #include "Files/Function/Function_Graphics.h"

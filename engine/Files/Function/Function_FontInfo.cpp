@@ -4,9 +4,9 @@
 
 #include "Files/Base/UTF8.h"
 #include "Files/Code/Arguments.h"
-#include "Files/Code/Code_Variable.h"
 #include "Files/Code/Result.h"
-#include "Files/Code/VXObjectBase.h"
+#include "Files/Code/Value/VXObjectBase.h"
+#include "Files/Code/Variable/Variable_Names.h"
 #include "Files/Font/Font.h"
 #include "Files/Font/Font_Table.h"
 #include "Files/Function/Function_ArrayResult.h"

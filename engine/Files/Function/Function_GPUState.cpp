@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "Files/Code/Arguments.h"
-#include "Files/Code/Array.h"
 #include "Files/Code/Result.h"
+#include "Files/Code/Value/Array.h"
 #include "Files/Function/Function_ArrayResult.h"
 #include "Files/Function/Function_GraphicsBuiltins.h"
 #include "Files/Graphics/Graphics_Texture.h"

@@ -1,7 +1,7 @@
 // Room changes, the end and restart of the game, sleeping and the timer
 // resolution. Room changes and the end are requests the frame carries out.
 #include "Files/Code/Arguments.h"
-#include "Files/Code/RValueConvert.h"
+#include "Files/Code/Value/RValueConvert.h"
 #include "Files/Function/Function_GameBuiltins.h"
 #include "Files/Object/Instance_Commands.h"
 #include "Files/Room/Room_Run.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "Files/Code/Arguments.h"
-#include "Files/Code/RValueConvert.h"
+#include "Files/Code/Value/RValueConvert.h"
 #include "Files/Support/IniFile.h"
 #include "Platform/ErrorPrint.h"
 #include "Platform/MemoryManager.h"

@@ -1,8 +1,8 @@
 // Creating, destroying, finding, copying and changing instances, and the
 // direct entry points compiled code calls for destroy and exists.
 #include "Files/Code/Arguments.h"
-#include "Files/Code/RValueConvert.h"
-#include "Files/Code/Variable_BuiltIn.h"
+#include "Files/Code/Value/RValueConvert.h"
+#include "Files/Code/Variable/Variable_BuiltIn.h"
 #include "Files/Function/Function_GameBuiltins.h"
 #include "Files/Function/Function_InstanceRef.h"
 #include "Files/Object/Event_Dispatch.h"

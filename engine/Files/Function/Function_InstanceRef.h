@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "Files/Code/RValue.h"
+#include "Files/Code/Value/RValue.h"
 
 constexpr uint64_t INSTANCE_REF_TAG = uint64_t(0x7FF80000) << 32;
 constexpr int32_t INSTANCE_NOONE = -4;

@@ -3,7 +3,7 @@
 #include "Files/Function/Function_Math.h"
 
 #include "Files/Code/Code_Function.h"
-#include "Files/Code/Method.h"
+#include "Files/Code/Value/Method.h"
 #include "Files/Function/Function_Array.h"
 #include "Files/Function/Function_Convert.h"
 #include "Files/Function/Function_Geometry.h"

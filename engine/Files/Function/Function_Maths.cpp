@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "Files/Code/Arguments.h"
-#include "Files/Code/RValueConvert.h"
 #include "Files/Code/Result.h"
+#include "Files/Code/Value/RValueConvert.h"
 #include "Files/Function/Math_Functions.h"
 #include "Platform/ErrorPrint.h"
 

@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "Files/Code/Arguments.h"
-#include "Files/Code/Array.h"
-#include "Files/Code/RValueConvert.h"
 #include "Files/Code/Result.h"
+#include "Files/Code/Value/Array.h"
+#include "Files/Code/Value/RValueConvert.h"
 #include "Files/Function/Function_ArgReaders.h"
 #include "Files/Function/Function_ArrayResult.h"
 #include "Files/Function/Function_GraphicsBuiltins.h"

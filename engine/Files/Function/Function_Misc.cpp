@@ -4,7 +4,7 @@
 #include "Files/Function/Function_Misc.h"
 
 #include "Files/Code/Code_Function.h"
-#include "Files/Code/VMDebugInfo.h"
+#include "Files/Code/VM/VM_DebugInfo.h"
 #include "Files/Function/Function_Date.h"
 #include "Files/Function/Function_MiscBuiltins.h"
 

@@ -4,7 +4,7 @@
 
 #include "Files/Base/Random.h"
 #include "Files/Code/Arguments.h"
-#include "Files/Code/RValueConvert.h"
+#include "Files/Code/Value/RValueConvert.h"
 #include "Files/Function/Random_Draw.h"
 #include "Platform/ErrorPrint.h"
 

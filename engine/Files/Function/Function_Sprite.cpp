@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "Files/Code/Arguments.h"
-#include "Files/Code/Array.h"
 #include "Files/Code/Result.h"
+#include "Files/Code/Value/Array.h"
 #include "Files/Function/Function_ArgReaders.h"
 #include "Files/Function/Function_SpriteBuiltins.h"
 #include "Files/Graphics/Bitmap.h"

@@ -1,9 +1,9 @@
 #include "Files/Code/Arguments.h"
-#include "Files/Code/RValueConvert.h"
 #include "Files/Code/Result.h"
+#include "Files/Code/Value/RValueConvert.h"
+#include "Files/Code/Value/String_Build.h"
+#include "Files/Code/Value/String_Case.h"
 #include "Files/Function/Function_String.h"
-#include "Files/Code/String_Build.h"
-#include "Files/Code/String_Case.h"
 
 void F_StringCopy(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {

@@ -3,9 +3,9 @@
 #include "Files/Function/Function_Time.h"
 
 #include "Files/Code/Arguments.h"
-#include "Files/Code/Array.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Result.h"
+#include "Files/Code/Value/Array.h"
 #include "Files/Run/TimeSource_Tree.h"
 #include "Files/Run/TimeSources.h"
 #include "Platform/ErrorPrint.h"

@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "Files/Code/Arguments.h"
-#include "Files/Code/Array.h"
-#include "Files/Code/JSObject.h"
-#include "Files/Code/RValueConvert.h"
-#include "Files/Code/VXObjectBase.h"
+#include "Files/Code/JS/JSObject.h"
+#include "Files/Code/Value/Array.h"
+#include "Files/Code/Value/RValueConvert.h"
+#include "Files/Code/Value/VXObjectBase.h"
 #include "Platform/ErrorPrint.h"
 
 namespace {

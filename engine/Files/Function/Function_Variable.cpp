@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "Files/Code/Arguments.h"
-#include "Files/Code/Array.h"
 #include "Files/Code/Result.h"
-#include "Files/Code/Variable_BuiltIn.h"
-#include "Files/Code/Variable_Named.h"
+#include "Files/Code/Value/Array.h"
+#include "Files/Code/Variable/Variable_BuiltIn.h"
+#include "Files/Code/Variable/Variable_Named.h"
 #include "Files/Function/Function_MiscBuiltins.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/InstanceIterator.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "Files/Code/RValueConvert.h"
+#include "Files/Code/Value/RValueConvert.h"
 #include "Platform/MergeSort.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "Files/Buffer/Buffer_Manager.h"
-#include "Files/Code/RValue.h"
+#include "Files/Code/Value/RValue.h"
 #include "Files/Support/Support_DS.h"
 #include "Files/Support/Support_DSMap.h"
 #include "Platform/MemoryManager.h"

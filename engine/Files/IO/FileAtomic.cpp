@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Files/Code/RValue.h"
+#include "Files/Code/Value/RValue.h"
 #include "Files/IO/LoadSave.h"
 #include "Platform/MemoryManager.h"
 #include "host/fs/AtomicFile.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "Files/Code/RValue.h"
+#include "Files/Code/Value/RValue.h"
 #include "Platform/MemoryManager.h"
 
 FileSandboxList g_FileSandboxRead;

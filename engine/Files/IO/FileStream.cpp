@@ -7,7 +7,7 @@
 #include <string>
 
 #include "Files/Buffer/Buffer_Standard.h"
-#include "Files/Code/RValue.h"
+#include "Files/Code/Value/RValue.h"
 #include "Files/IO/LoadSave.h"
 #include "Platform/MemoryManager.h"
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "Files/Code/RValue.h"
+#include "Files/Code/Value/RValue.h"
 #include "Files/Room/Room.h"
 
 class CInstance;

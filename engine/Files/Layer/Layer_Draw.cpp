@@ -1,8 +1,8 @@
 #include "Files/Layer/Layer_Draw.h"
 
-#include "Files/Code/GC.h"
-#include "Files/Code/JSObject.h"
-#include "Files/Code/RValueConvert.h"
+#include "Files/Code/GC/GC.h"
+#include "Files/Code/JS/JSObject.h"
+#include "Files/Code/Value/RValueConvert.h"
 #include "Files/Effect/FilterHost.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Matrix.h"

@@ -2,8 +2,8 @@
 #include <cstring>
 
 #include "Files/Camera/Camera.h"
-#include "Files/Code/RValueConvert.h"
-#include "Files/Code/VXObjectBase.h"
+#include "Files/Code/Value/RValueConvert.h"
+#include "Files/Code/Value/VXObjectBase.h"
 #include "Files/Layer/Layer.h"
 #include "Files/Layer/Layer_Draw.h"
 #include "Platform/MemoryManager.h"

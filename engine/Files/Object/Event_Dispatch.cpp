@@ -1,8 +1,8 @@
 #include "Files/Object/Event_Dispatch.h"
 
 #include "Files/Code/Code.h"
-#include "Files/Code/Exception.h"
-#include "Files/Code/GC.h"
+#include "Files/Code/GC/GC.h"
+#include "Files/Code/JS/Exception.h"
 #include "Files/Object/Event_Context.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Object.h"

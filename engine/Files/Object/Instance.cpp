@@ -1,7 +1,7 @@
 #include "Files/Object/Instance.h"
 
-#include "Files/Code/GC.h"
-#include "Files/Code/ScriptRef.h"
+#include "Files/Code/GC/GC.h"
+#include "Files/Code/Value/ScriptRef.h"
 #include "Files/Collision/CollisionTree.h"
 #include "Files/Object/Instance_Lists.h"
 #include "Files/Object/Object.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "Files/Code/VXObjectBase.h"
+#include "Files/Code/Value/VXObjectBase.h"
 #include "Platform/Hash.h"
 
 class CCode;

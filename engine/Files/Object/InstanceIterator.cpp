@@ -1,6 +1,6 @@
 #include "Files/Object/InstanceIterator.h"
 
-#include "Files/Code/Array.h"
+#include "Files/Code/Value/Array.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/InstanceTarget.h"
 #include "Files/Object/Instance_Lists.h"

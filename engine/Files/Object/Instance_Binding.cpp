@@ -1,6 +1,6 @@
 // Moving whole sets of instance properties: binding to an object, changing
 // object, copying an instance, paths and the path and time-line record.
-#include "Files/Code/GC.h"
+#include "Files/Code/GC/GC.h"
 #include "Files/Collision/CollisionTree.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Instance_Lists.h"

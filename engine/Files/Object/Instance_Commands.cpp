@@ -1,8 +1,8 @@
 #include "Files/Object/Instance_Commands.h"
 
-#include "Files/Code/GC.h"
-#include "Files/Code/ScriptRef.h"
-#include "Files/Code/Variable_BuiltIn.h"
+#include "Files/Code/GC/GC.h"
+#include "Files/Code/Value/ScriptRef.h"
+#include "Files/Code/Variable/Variable_BuiltIn.h"
 #include "Files/Layer/Layer.h"
 #include "Files/Object/Event_Dispatch.h"
 #include "Files/Object/Instance.h"

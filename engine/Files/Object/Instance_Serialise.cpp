@@ -5,7 +5,7 @@
 
 #include "Files/Buffer/Buffer_Standard.h"
 #include "Files/Buffer/RValueSerialise.h"
-#include "Files/Code/GC.h"
+#include "Files/Code/GC/GC.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Instance_BoundingBox.h"
 

@@ -1,6 +1,6 @@
 #include "Files/Object/Instance_With.h"
 
-#include "Files/Code/WithIterator.h"
+#include "Files/Code/VM/WithIterator.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/InstanceIterator.h"
 #include "Files/Object/Instance_Lists.h"

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "Files/Code/RValue.h"
+#include "Files/Code/Value/RValue.h"
 #include "Files/Object/Object.h"
 #include "Files/Object/Object_Event.h"
 #include "Lumbrix/GameData.h"

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Files/Code/RValue.h"
+#include "Files/Code/Value/RValue.h"
 #include "Files/Object/Object.h"
 #include "Files/Object/Object_Event.h"
 

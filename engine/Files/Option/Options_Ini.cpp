@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "Files/Code/RValue.h"
+#include "Files/Code/Value/RValue.h"
 #include "Files/Option/Options_Ini.h"
 #include "Files/Support/IniFile.h"
 #include "Lumbrix/CommandLine.h"

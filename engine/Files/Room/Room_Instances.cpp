@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "Files/Code/Code.h"
-#include "Files/Code/ScriptRef.h"
+#include "Files/Code/Value/ScriptRef.h"
 #include "Files/Collision/CollisionTree.h"
 #include "Files/Layer/Layer.h"
 #include "Files/Object/Event_Context.h"

@@ -5,7 +5,7 @@
 #include "Files/Background/Background_Load.h"
 #include "Files/Camera/CameraManager.h"
 #include "Files/Code/Code.h"
-#include "Files/Code/RValueConvert.h"
+#include "Files/Code/Value/RValueConvert.h"
 #include "Files/Layer/Layer.h"
 #include "Files/Object/Object_Event.h"
 #include "Files/Room/Room.h"

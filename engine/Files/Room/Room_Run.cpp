@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "Files/Code/Code.h"
-#include "Files/Code/GC.h"
-#include "Files/Code/ScriptRef.h"
+#include "Files/Code/GC/GC.h"
+#include "Files/Code/Value/ScriptRef.h"
 #include "Files/Collision/CollisionTree.h"
 #include "Files/IO/Input/IO_Main.h"
 #include "Files/Layer/Layer.h"

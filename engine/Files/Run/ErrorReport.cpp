@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "Files/Code/CallStack.h"
-#include "Files/Code/Exception.h"
-#include "Files/Code/RValue.h"
-#include "Files/Code/VMHooks.h"
+#include "Files/Code/JS/Exception.h"
+#include "Files/Code/VM/VM_Hooks.h"
+#include "Files/Code/Value/RValue.h"
 #include "Files/Object/EventNames.h"
 #include "Files/Object/Event_Context.h"
 #include "Files/Object/Object.h"

@@ -1,7 +1,7 @@
 #include "Files/Run/Game_Commands.h"
 
-#include "Files/Code/Array.h"
 #include "Files/Code/Code.h"
+#include "Files/Code/Value/Array.h"
 #include "Files/Object/Instance_Commands.h"
 #include "Files/Room/Room_Run.h"
 #include "Files/Room/Room_Table.h"

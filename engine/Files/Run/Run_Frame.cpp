@@ -1,8 +1,8 @@
 #include "Files/Run/Run_Frame.h"
 
 #include "Files/Code/Arguments.h"
-#include "Files/Code/Exception.h"
-#include "Files/Code/GC.h"
+#include "Files/Code/GC/GC.h"
+#include "Files/Code/JS/Exception.h"
 #include "Files/Graphics/Graphics_Display.h"
 #include "Files/Graphics/RenderStateManager.h"
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"

@@ -1,6 +1,6 @@
 #include "Files/Run/Run_Handlers.h"
 
-#include "Files/Code/RValue.h"
+#include "Files/Code/Value/RValue.h"
 #include "Files/Object/Event_Context.h"
 #include "Files/Object/Event_Dispatch.h"
 #include "Files/Room/Room.h"

@@ -1,7 +1,7 @@
 #include "Files/Run/Run_Main.h"
 
-#include "Files/Code/Exception.h"
-#include "Files/Code/GC.h"
+#include "Files/Code/GC/GC.h"
+#include "Files/Code/JS/Exception.h"
 #include "Files/Collision/CollisionTree.h"
 #include "Files/Font/Text.h"
 #include "Files/Graphics/Graphics_RenderState.h"

@@ -2,12 +2,12 @@
 // the state changes of the builtins, and firing.
 #include <cmath>
 
-#include "Files/Code/Array.h"
 #include "Files/Code/Code_Function.h"
-#include "Files/Code/GC.h"
-#include "Files/Code/Method.h"
-#include "Files/Code/RValueConvert.h"
-#include "Files/Code/ScriptRef.h"
+#include "Files/Code/GC/GC.h"
+#include "Files/Code/Value/Array.h"
+#include "Files/Code/Value/Method.h"
+#include "Files/Code/Value/RValueConvert.h"
+#include "Files/Code/Value/ScriptRef.h"
 #include "Files/Run/TimeSource_Tree.h"
 #include "Files/Script/Script.h"
 #include "Platform/Console.h"

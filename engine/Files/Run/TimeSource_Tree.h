@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "Files/Code/RValue.h"
-#include "Files/Code/VXObjectBase.h"
+#include "Files/Code/Value/RValue.h"
+#include "Files/Code/Value/VXObjectBase.h"
 #include "Files/Platform/cArray.h"
 
 class RefDynamicArrayOfRValue;

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "Files/Code/GameLink.h"
-#include "Files/Code/RValue.h"
+#include "Files/Code/Value/RValue.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Option/Options_Ini.h"
 #include "Files/Runner/Runner_Data.h"

@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "Files/Code/Code_Function.h"
-#include "Files/Code/Code_Variable.h"
+#include "Files/Code/Variable/Variable_Names.h"
 #include "Files/Runner/Runner_Data.h"
 #include "Lumbrix/GameData.h"
 #include "Lumbrix/GameHeader.h"

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "Files/Code/Array.h"
 #include "Files/Code/Code_Function.h"
-#include "Files/Code/Code_Variable.h"
 #include "Files/Code/GameLink.h"
+#include "Files/Code/Value/Array.h"
+#include "Files/Code/Variable/Variable_Names.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
 

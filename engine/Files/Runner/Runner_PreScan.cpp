@@ -2,8 +2,8 @@
 #include <cstring>
 
 #include "Files/Code/Code.h"
-#include "Files/Code/Code_Variable.h"
-#include "Files/Code/VM.h"
+#include "Files/Code/VM/VM.h"
+#include "Files/Code/Variable/Variable_Names.h"
 #include "Files/Runner/ChunkWalk.h"
 #include "Files/Runner/Runner_Data.h"
 #include "Lumbrix/GameData.h"

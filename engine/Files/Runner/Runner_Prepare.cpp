@@ -1,6 +1,6 @@
 // After the chunks: each owner finishes its set-up, and the graphics start.
 #include "Files/Background/Background_Load.h"
-#include "Files/Code/Array.h"
+#include "Files/Code/Value/Array.h"
 #include "Files/Extension/Extension_Load.h"
 #include "Files/Graphics/Graphics_Load.h"
 #include "Files/Object/Object_Load.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "Files/Code/GameLink.h"
-#include "Files/Code/RValue.h"
+#include "Files/Code/Value/RValue.h"
 
 class CCode;
 

@@ -1,6 +1,6 @@
 #include "Files/Sprite/NineSlice.h"
 
-#include "Files/Code/GC.h"
+#include "Files/Code/GC/GC.h"
 
 CNineSliceData::CNineSliceData() : VXObjectBase(0, VALUE_UNSET)
 {

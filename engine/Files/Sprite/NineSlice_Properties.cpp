@@ -1,7 +1,7 @@
 // The script face of a nine-slice object: the "NineSlice" class with the
 // margins, the enabled flag and the five tile modes as properties.
-#include "Files/Code/Array.h"
-#include "Files/Code/RValueConvert.h"
+#include "Files/Code/Value/Array.h"
+#include "Files/Code/Value/RValueConvert.h"
 #include "Files/Sprite/NineSlice.h"
 #include "Platform/Console.h"
 #include "Platform/ErrorPrint.h"

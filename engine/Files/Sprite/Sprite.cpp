@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Files/Code/GC.h"
+#include "Files/Code/GC/GC.h"
 #include "Files/Graphics/Bitmap.h"
 #include "Files/Graphics/Bitmap32.h"
 #include "Files/Graphics/Graphics_Texture.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Files/Code/RValueConvert.h"
+#include "Files/Code/Value/RValueConvert.h"
 #include "Files/Sprite/Sprite.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "Files/Sprite/Sprite_GCProxy.h"
 
-#include "Files/Code/GC.h"
-#include "Files/Code/ScriptRef.h"
+#include "Files/Code/GC/GC.h"
+#include "Files/Code/Value/ScriptRef.h"
 #include "Files/Sprite/NineSlice.h"
 #include "Files/Sprite/Sprite.h"
 

@@ -2,7 +2,7 @@
 // rooted object that marks the nine-slice object of its owning sprite.
 #pragma once
 
-#include "Files/Code/VXObjectBase.h"
+#include "Files/Code/Value/VXObjectBase.h"
 
 class CSprite;
 

@@ -6,8 +6,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Files/Code/Value/VXObjectBase.h"
 #include "Files/Graphics/Graphics_Texture.h"
-#include "Files/Code/VXObjectBase.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/InstanceIterator.h"
 #include "Files/Object/InstanceTarget.h"

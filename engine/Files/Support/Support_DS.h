@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Files/Code/RValue.h"
+#include "Files/Code/Value/RValue.h"
 
 class CDS_Map;
 class CDS_List;

@@ -1,7 +1,7 @@
 // The ds_grid builtins: cells, regions, disks, regions of another grid,
 // statistics, searches, shuffle, sort and the text form.
 #include "Files/Code/Code_Function.h"
-#include "Files/Code/RValueConvert.h"
+#include "Files/Code/Value/RValueConvert.h"
 #include "Files/Support/Support_DSBuiltins.h"
 #include "Files/Support/Support_DSGrid.h"
 #include "Files/Support/Support_DSProxy.h"

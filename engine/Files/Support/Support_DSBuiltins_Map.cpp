@@ -1,7 +1,7 @@
 // The ds_map builtins. Each holds the DsMutex for its whole run: worker
 // threads fill the maps of asynchronous events at the same time.
-#include "Files/Code/Array.h"
-#include "Files/Code/RValueConvert.h"
+#include "Files/Code/Value/Array.h"
+#include "Files/Code/Value/RValueConvert.h"
 #include "Files/Support/Support_DSBuiltins.h"
 #include "Files/Support/Support_DSMap.h"
 #include "Files/Support/Support_DSProxy.h"

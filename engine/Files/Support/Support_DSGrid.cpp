@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "Files/Base/Random.h"
-#include "Files/Code/GC.h"
-#include "Files/Code/RValueConvert.h"
+#include "Files/Code/GC/GC.h"
+#include "Files/Code/Value/RValueConvert.h"
 #include "Files/Support/Support_DS.h"
 #include "Files/Support/Support_DSProxy.h"
 #include "Platform/ErrorPrint.h"

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "Files/Base/Random.h"
-#include "Files/Code/GC.h"
-#include "Files/Code/RValueConvert.h"
+#include "Files/Code/GC/GC.h"
+#include "Files/Code/Value/RValueConvert.h"
 #include "Files/Support/Support_DS.h"
 #include "Files/Support/Support_DSNested.h"
 #include "Files/Support/Support_DSProxy.h"

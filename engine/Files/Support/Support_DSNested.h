@@ -5,7 +5,7 @@
 // structure twice, read one after it was freed, or recurse without bound.
 #pragma once
 
-#include "Files/Code/RValue.h"
+#include "Files/Code/Value/RValue.h"
 
 // Held by every map and list clear. The structure being cleared survives
 // marks that lead back to it; the outermost scope destroys what was found.

@@ -1,7 +1,7 @@
 #include "Files/Support/Support_DSPriority.h"
 
-#include "Files/Code/GC.h"
-#include "Files/Code/RValueConvert.h"
+#include "Files/Code/GC/GC.h"
+#include "Files/Code/Value/RValueConvert.h"
 #include "Files/Support/Support_DS.h"
 #include "Files/Support/Support_DSProxy.h"
 #include "Platform/ErrorPrint.h"

@@ -1,7 +1,7 @@
 #include "Files/Support/Support_DSProxy.h"
 
-#include "Files/Code/GC.h"
-#include "Files/Code/ScriptRef.h"
+#include "Files/Code/GC/GC.h"
+#include "Files/Code/Value/ScriptRef.h"
 #include "Files/Support/Support_DS.h"
 #include "Files/Support/Support_DSGrid.h"
 #include "Files/Support/Support_DSList.h"

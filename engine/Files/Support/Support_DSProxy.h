@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "Files/Code/VXObjectBase.h"
+#include "Files/Code/Value/VXObjectBase.h"
 
 class DS_GCProxy : public VXObjectBase {
 public:

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "Files/Code/GC.h"
+#include "Files/Code/GC/GC.h"
 #include "Files/Support/Support_DS.h"
 #include "Files/Support/Support_DSProxy.h"
 #include "Platform/ErrorPrint.h"

@@ -1,6 +1,6 @@
 #include "Files/Support/Support_DSStack.h"
 
-#include "Files/Code/GC.h"
+#include "Files/Code/GC/GC.h"
 #include "Files/Support/Support_DS.h"
 #include "Files/Support/Support_DSProxy.h"
 #include "Platform/ErrorPrint.h"

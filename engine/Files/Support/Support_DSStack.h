@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "Files/Code/RValue.h"
+#include "Files/Code/Value/RValue.h"
 
 class DS_GCProxy;
 

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "Files/Code/RValueConvert.h"
+#include "Files/Code/Value/RValueConvert.h"
 #include "Files/Support/Support_DS.h"
 #include "Files/Support/Support_DSGrid.h"
 #include "Files/Support/Support_DSList.h"

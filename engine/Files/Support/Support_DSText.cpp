@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "Files/Code/Array.h"
-#include "Files/Code/GC.h"
+#include "Files/Code/GC/GC.h"
+#include "Files/Code/Value/Array.h"
 #include "Platform/Console.h"
 
 namespace {

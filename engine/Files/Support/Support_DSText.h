@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "Files/Code/RValue.h"
+#include "Files/Code/Value/RValue.h"
 #include "Files/Support/Support_Stream.h"
 
 // Value encodings: 0 current, 1 legacy (kind, double, string), 2 first

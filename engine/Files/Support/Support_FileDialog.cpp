@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "Files/Code/RValue.h"
+#include "Files/Code/Value/RValue.h"
 #include "Files/Support/Support_File.h"
 #include "host/dialogs/Dialogs.h"
 

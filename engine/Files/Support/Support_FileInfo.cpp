@@ -1,7 +1,7 @@
 // What a path is: file or folder, its attributes, renaming, the current directory.
 #include <cstring>
 
-#include "Files/Code/RValue.h"
+#include "Files/Code/Value/RValue.h"
 #include "Files/Support/Support_File.h"
 #include "host/fs/FileStat.h"
 #include "host/fs/Rename.h"

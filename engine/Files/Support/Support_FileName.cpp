@@ -2,7 +2,7 @@
 // inside a multi-byte UTF-8 sequence, so byte searches find code points.
 #include <cstring>
 
-#include "Files/Code/RValue.h"
+#include "Files/Code/Value/RValue.h"
 #include "Files/Support/Support_File.h"
 
 char* Filename_Drive(const char*)

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Files/Code/Array.h"
-#include "Files/Code/Code_Variable.h"
-#include "Files/Code/RValueConvert.h"
-#include "Files/Code/VXObjectBase.h"
+#include "Files/Code/Value/Array.h"
+#include "Files/Code/Value/RValueConvert.h"
+#include "Files/Code/Value/VXObjectBase.h"
+#include "Files/Code/Variable/Variable_Names.h"
 #include "Files/Support/Support_DS.h"
 #include "Files/Support/Support_DSList.h"
 #include "Files/Support/Support_DSMap.h"

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "Files/Code/RValue.h"
+#include "Files/Code/Value/RValue.h"
 
 struct json_value;
 class CDS_Map;

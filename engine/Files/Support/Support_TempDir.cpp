@@ -1,6 +1,6 @@
 #include "Files/Support/Support_TempDir.h"
 
-#include "Files/Code/RValue.h"
+#include "Files/Code/Value/RValue.h"
 #include "Platform/MemoryManager.h"
 #include "host/fs/TemporaryFolder.h"
 

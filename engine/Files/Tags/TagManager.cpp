@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Files/Code/RValue.h"
+#include "Files/Code/Value/RValue.h"
 #include "Lumbrix/GameData.h"
 #include "Platform/Console.h"
 #include "Platform/Hash.h"

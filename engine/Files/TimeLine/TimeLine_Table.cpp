@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Files/Code/RValue.h"
+#include "Files/Code/Value/RValue.h"
 #include "Files/Platform/cARRAY_STRUCTURE.h"
 #include "Files/Platform/cArray.h"
 #include "Files/TimeLine/TimeLine.h"

@@ -1,7 +1,7 @@
 #include <cstring>
 
-#include "Files/Code/VXObjectBase.h"
-#include "Files/Code/Variable_BuiltIn.h"
+#include "Files/Code/Value/VXObjectBase.h"
+#include "Files/Code/Variable/Variable_BuiltIn.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/InstanceIterator.h"
 #include "Files/Object/Object.h"

@@ -1,7 +1,7 @@
 // The arguments of the running script. Reads and writes stay inside the
 // arguments the call received: a slot at or beyond the count is an error.
-#include "Files/Code/Array.h"
-#include "Files/Code/Variable_Arguments.h"
+#include "Files/Code/Value/Array.h"
+#include "Files/Code/Variable/Variable_Arguments.h"
 #include "Files/Object/Event_Dispatch.h"
 #include "Files/Variable/Variable_Rows.h"
 #include "Platform/ErrorPrint.h"

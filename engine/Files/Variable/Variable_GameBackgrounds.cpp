@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "Files/Background/Background_Load.h"
-#include "Files/Code/RValueConvert.h"
+#include "Files/Code/Value/RValueConvert.h"
 #include "Files/Variable/Variable_RoomSlots.h"
 
 namespace {

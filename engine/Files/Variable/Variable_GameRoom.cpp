@@ -1,6 +1,6 @@
 // The current room: which it is, its size, caption, speed and persistence,
 // and its active instances.
-#include "Files/Code/RValueConvert.h"
+#include "Files/Code/Value/RValueConvert.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Instance_Commands.h"
 #include "Files/Room/Room.h"

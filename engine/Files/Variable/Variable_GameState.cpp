@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "Files/Code/RValue.h"
+#include "Files/Code/Value/RValue.h"
 #include "Lumbrix/CommandLine.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"

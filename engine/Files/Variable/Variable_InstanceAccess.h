@@ -3,7 +3,7 @@
 // anything else (a struct running compiled code) finds no instance variable.
 #pragma once
 
-#include "Files/Code/RValue.h"
+#include "Files/Code/Value/RValue.h"
 #include "Files/Object/Instance.h"
 #include "Files/Variable/Variable_Rows.h"
 

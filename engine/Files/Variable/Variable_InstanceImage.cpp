@@ -1,6 +1,6 @@
 // The bounding box, sprite, image and mask of an instance.
 #include "Files/Code/Arguments.h"
-#include "Files/Code/RValueConvert.h"
+#include "Files/Code/Value/RValueConvert.h"
 #include "Files/Object/Instance_BoundingBox.h"
 #include "Files/Object/Instance_Resources.h"
 #include "Files/Variable/Variable_InstanceAccess.h"

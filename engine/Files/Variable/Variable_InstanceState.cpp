@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "Files/Code/Arguments.h"
-#include "Files/Code/RValueConvert.h"
+#include "Files/Code/Value/RValueConvert.h"
 #include "Files/Collision/CollisionTree.h"
 #include "Files/Layer/Layer.h"
 #include "Files/Object/Instance_Lists.h"

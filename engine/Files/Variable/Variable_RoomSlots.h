@@ -3,7 +3,7 @@
 // means 0); without a room reads give -1 and writes do nothing.
 #pragma once
 
-#include "Files/Code/RValue.h"
+#include "Files/Code/Value/RValue.h"
 #include "Files/Room/Room.h"
 #include "Files/Variable/Variable_Rows.h"
 

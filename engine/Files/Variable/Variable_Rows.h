@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "Files/Code/Variable_BuiltIn.h"
+#include "Files/Code/Variable/Variable_BuiltIn.h"
 
 // Clears the registry, then registers the instance variables and the game variables.
 void Variable_BuiltIn_Init();

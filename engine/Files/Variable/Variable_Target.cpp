@@ -1,11 +1,11 @@
 // Reading and writing a variable of the instances a target number selects.
 #include "Files/Variable/Variable_Target.h"
 
-#include "Files/Code/Array.h"
-#include "Files/Code/Code_Variable.h"
-#include "Files/Code/GC.h"
-#include "Files/Code/RValueConvert.h"
-#include "Files/Code/Variable_BuiltIn.h"
+#include "Files/Code/GC/GC.h"
+#include "Files/Code/Value/Array.h"
+#include "Files/Code/Value/RValueConvert.h"
+#include "Files/Code/Variable/Variable_BuiltIn.h"
+#include "Files/Code/Variable/Variable_Names.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/InstanceIterator.h"
 #include "Files/Object/InstanceTarget.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "Files/Code/ErrorRecord.h"
-#include "Files/Code/RValue.h"
+#include "Files/Code/Value/RValue.h"
 #include "Files/IO/Input/IO_Main.h"
 #include "Lumbrix/CommandLine.h"
 #include "Lumbrix/Options.h"

@@ -1,7 +1,7 @@
 // The frame brackets, the present pass and frame pacing.
 #include <algorithm>
 
-#include "Files/Code/VXObjectBase.h"
+#include "Files/Code/Value/VXObjectBase.h"
 #include "Files/Graphics/Graphics_Display.h"
 #include "Files/Graphics/Graphics_Matrix.h"
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"

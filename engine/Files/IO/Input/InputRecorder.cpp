@@ -4,7 +4,7 @@
 
 #include "Files/Base/Random.h"
 #include "Files/Buffer/Buffer_Standard.h"
-#include "Files/Code/RValueConvert.h"
+#include "Files/Code/Value/RValueConvert.h"
 #include "Files/IO/AsyncRequest.h"
 #include "Files/IO/Input/IO_State.h"
 #include "Files/IO/LoadSave.h"

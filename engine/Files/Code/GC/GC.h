@@ -1,0 +1,236 @@
+// The generational, incremental collector of script objects: the object
+// table, generations, the root stack, the write barrier, the remembered sets,
+// the collection itself, the collector thread and the gc_* state.
+#pragma once
+
+#include <cstdint>
+
+#include "Files/Code/Value/RValue.h"
+#include "Files/Code/Value/VXObjectBase.h"
+#include "Platform/Hash.h"
+#include "Platform/PtrList.h"
+
+constexpr int GC_GENERATIONS = 5;
+// Objects made while the game data loads live in the oldest generation.
+constexpr int GC_LOAD_GENERATION = 4;
+
+struct GCSettings {
+    uint8_t active = 1;
+    uint8_t enabled = 1;
+    uint8_t threadedRequested = 1;
+    uint8_t threadedInForce = 1;
+    int64_t targetFrameTime = 100;
+    int32_t timeCheckInterval = 32;
+    int32_t previousLiveCount = -1;
+    float budgetGrowth = 3.0f;
+    float budgetSmoothing = 0.02f;
+    float survivorGrowthLimit = 2.0f;
+    int32_t touchedThreshold = 200;
+    int64_t traversalThreshold = 500;
+    float collectionRatioLimit = 4.0f;
+    float ratioDropLimit = 0.5f;
+    float ratioGrowth = 1.1f;
+    float traversalRatioLimit = 2.0f;
+    double sleepShrink = 0.7;
+    double sleepSmoothing = 0.02;
+    // GCStressMode: tests make the safe points collect.
+    uint8_t stressMode = 0;
+};
+extern constinit GCSettings g_GCSettings;
+
+using GCPointerSet = CHashMap<VXObjectBase*, VXObjectBase*>;
+
+struct GCGeneration {
+    GCPointerSet* remembered;
+    PtrList<VXObjectBase> roots;
+    int32_t lowestIndex;
+    int32_t highestIndex;
+    int32_t lastFrame;
+    int32_t referenceTouched;
+    int32_t referenceCollected;
+    int32_t touched;
+    int32_t collected;
+    float referenceRatio;
+    int32_t previousMaxAge;
+    int32_t maxAge;
+    int32_t referenceGeneration;
+    int64_t traversalTime;
+};
+
+struct GCObjectTable {
+    VXObjectBase** objects;
+    int32_t capacity;
+    int32_t liveCount;
+    int32_t scanHint;
+    int32_t* freeIndices;
+    int32_t freeCount;
+};
+
+struct GCGrayEntry {
+    void* pointer;
+    uint8_t isValue;
+    uint8_t force;
+};
+
+// What the cycle in progress has decided; read by the barrier.
+struct GCState {
+    GCObjectTable table{};
+    GCGeneration generations[GC_GENERATIONS]{};
+    uint32_t epoch = 1;
+    bool cycleInProgress = false;
+    int32_t collectingGeneration = 0;
+    int32_t grayLimit = GC_GENERATIONS;
+    int32_t sweepLo = 0;
+    int32_t sweepHi = 0;
+    bool force = false;
+    int32_t markedCount = 0;
+    GCGrayEntry* gray = nullptr;
+    uint32_t grayCount = 0;
+    uint32_t grayCapacity = 0;
+    uint32_t grayPosition = 0;
+    int32_t allocationGeneration = 0;
+    // One bit per table slot, set for the objects marked in this cycle.
+    uint32_t* markBits = nullptr;
+    int32_t markWords = 0;
+    float workBudget = 0.0f;
+    int32_t cycleMaxAge = 0;
+    int32_t nextGeneration = 0;
+    int32_t frameCounter = 0;
+    int32_t lastCollected = 0;
+    bool cycleFinished = false;
+    bool forcedRequest = false;
+};
+extern constinit GCState g_GC;
+
+// A list of freed objects of one kind, linked through next, on its way to the
+// kind's free list.
+struct GCRecycledList {
+    VXObjectBase* head;
+    VXObjectBase* tail;
+};
+
+// What the collector thread leaves for the main thread: the member cells it
+// freed, the string and array values it must not release itself (flag 1: the
+// value's cell goes back to the pool after the release), the arrays to delete
+// after those releases, and the recycled objects of each kind.
+struct GCDeferredQueue {
+    RValue* cellHead;
+    RValue* cellTail;
+    int32_t cellCount;
+    PtrFlagList<RValue> values;
+    PtrList<RefDynamicArrayOfRValue> arrays;
+    GCRecycledList recycled[OBJECT_KIND_COUNT];
+};
+
+// The start-up rows of the collector: the object table (128 empty slots, free
+// indices 127 down to 0) and the five generation records, in that order. Each
+// does nothing when its part exists already.
+void GC_InitTable();
+void GC_InitGenerations();
+// Both, for code that registers objects before start-up ran.
+void GC_Init();
+// The process-exit counterparts, in reverse order.
+void GC_FreeGenerations();
+void GC_FreeTable();
+
+int32_t GC_AddObject(VXObjectBase* object);
+void GC_RemoveFromTable(VXObjectBase* object);
+void GC_WriteBarrier(VXObjectBase* parent, VXObjectBase* child);
+void GC_MarkGray(VXObjectBase* object, bool force);
+void RValue_MarkGray(const RValue* value);
+void GC_ForgetObject(VXObjectBase* object);
+
+void GCGen_WidenRange(GCGeneration* record, int32_t index);
+// Appends to the record's root array; unless always, only when not there yet.
+void GCGen_AddRoot(GCGeneration* record, VXObjectBase* object, bool always);
+void GCGen_Remember(GCGeneration* record, VXObjectBase* object);
+void GCGen_Forget(GCGeneration* record, VXObjectBase* object);
+// Empties the remembered set (keeping its capacity) and the root array, and
+// returns the counts, ages and ratio to their start values.
+void GCGen_Reset(GCGeneration* record);
+
+// One collection step: -1 continues the running cycle under the time budget
+// or starts one for the generation the policy chose; 0 to 4 collects that
+// generation (and the younger ones) to completion.
+void GC_Collect(int32_t generation);
+// The final full collection, waiting for the collector thread.
+void GC_Shutdown();
+// Waits for the collector thread and returns every generation record to its
+// start state; the next collection collects generation 0 at GC frame 0.
+void GC_Reset();
+
+// The "GC Thread": started once; it lives across restarts and is stopped and
+// joined once, at process exit.
+void GC_StartThread();
+void GC_StopThread();
+// Waits until the collector thread has finished the batch handed to it and
+// processes what it deferred. Without a running thread the batch is freed here.
+void GC_WaitForThread();
+// The collector thread's free of one dead object.
+void GC_ReleaseObject(VXObjectBase* object, bool recycle, GCDeferredQueue* queue);
+// The main thread's part of freeing: releases the values the collector thread
+// deferred, deletes the arrays, and hands recycled objects and cells back.
+void GC_ProcessDeferred();
+
+// The instances the engine keeps outside the instance lists; they are roots
+// while a room is current.
+enum GCEngineRoot : int {
+    GC_ROOT_LAYER_SCRIPT_SELF = 0,
+    GC_ROOT_CAMERA_SELF = 1,
+    GC_ROOT_DEBUGGER_WATCH = 2,
+    GC_ENGINE_ROOT_COUNT = 3,
+};
+void GC_SetEngineRoot(GCEngineRoot which, VXObjectBase* instance);
+// Whether a room is current; without a query the engine roots always count.
+void GC_SetRoomQuery(bool (*isRoomCurrent)());
+
+// The state behind the gc_* builtins and the debug commands.
+// gc_collect: a forced collection of generations 0 to 3 at the next step.
+void GC_RequestCollect();
+void GC_Enable(bool enabled);
+bool GC_IsEnabled();
+// Microseconds; a negative time is stored as 0.
+void GC_SetTargetFrameTime(int64_t microseconds);
+int64_t GC_GetTargetFrameTime();
+// "MultithreadGCOn" and "MultithreadGCOff": taken up at the next sweep.
+void GC_SetThreadedFreeing(bool threaded);
+
+struct GCStats {
+    int32_t objectsTouched;
+    int32_t objectsCollected;
+    int64_t traversalTime;
+    int64_t collectionTime;
+    int32_t gcFrame;
+    int32_t generationCollected;
+    int32_t numGenerations;
+    int32_t objectsInGeneration[GC_GENERATIONS];
+};
+void GC_GetStats(GCStats* stats);
+
+// Test settings. Full: every safe point collects all generations to
+// completion. Tiny budget: every safe point and frame runs one incremental
+// step with a budget of 0 us, so cycles span many steps.
+enum GCStressMode : uint8_t {
+    GC_STRESS_OFF = 0,
+    GC_STRESS_FULL = 1,
+    GC_STRESS_TINY_BUDGET = 2,
+};
+void GC_SetStressMode(GCStressMode mode);
+// Called after each event dispatch and at the end of each frame, where no
+// native code holds values; collects only in a stress mode.
+void GC_SafePoint();
+
+// The objects being written into right now; the top is the barrier's parent.
+void GCRoot_Push(VXObjectBase* object);
+void GCRoot_Pop(int count);
+void GCRoot_PopOne();
+VXObjectBase* GCRoot_Top();
+
+// Keeps a root-stack entry for the lifetime of a scope.
+class GCRootScope {
+public:
+    explicit GCRootScope(VXObjectBase* object) { GCRoot_Push(object); }
+    ~GCRootScope() { GCRoot_PopOne(); }
+    GCRootScope(const GCRootScope&) = delete;
+    GCRootScope& operator=(const GCRootScope&) = delete;
+};

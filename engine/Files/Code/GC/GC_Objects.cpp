@@ -1,0 +1,305 @@
+#include <cstring>
+
+#include "Files/Code/GC/GC.h"
+#include "Files/Code/GC/GC_Internal.h"
+#include "Files/Code/Value/VXObjectBase.h"
+#include "Platform/MemoryManager.h"
+
+constinit GCSettings g_GCSettings;
+constinit GCState g_GC;
+
+namespace {
+
+constexpr int32_t kInitialTableCapacity = 128;
+constexpr int32_t kRememberedCapacity = 16;
+
+PtrList<VXObjectBase> g_RootStack;
+
+bool IsMarked(const VXObjectBase* object)
+{
+    return object->markEpoch == g_GC.epoch;
+}
+
+bool InSweepRange(const VXObjectBase* object)
+{
+    return object->tableIndex >= g_GC.sweepLo && object->tableIndex < g_GC.sweepHi;
+}
+
+// A child that the running cycle must not lose.
+bool NeedsGray(const VXObjectBase* child)
+{
+    return InSweepRange(child) && !IsMarked(child) && child->generation <= g_GC.collectingGeneration;
+}
+
+bool GrowTable(int32_t newCapacity)
+{
+    GCObjectTable& table = g_GC.table;
+    auto* objects = static_cast<VXObjectBase**>(LX_REALLOC(table.objects, sizeof(VXObjectBase*) * uint64_t(newCapacity)));
+    if (!objects)
+        return false;
+    table.objects = objects;
+    auto* indices = static_cast<int32_t*>(LX_REALLOC(table.freeIndices, sizeof(int32_t) * uint64_t(newCapacity)));
+    if (!indices)
+        return false;
+    table.freeIndices = indices;
+    for (int32_t i = table.capacity; i < newCapacity; ++i)
+        table.objects[i] = nullptr;
+    for (int32_t i = newCapacity - 1; i >= table.capacity; --i)
+        table.freeIndices[table.freeCount++] = i;
+    table.capacity = newCapacity;
+    return true;
+}
+
+bool SlotUsable(int32_t index)
+{
+    const GCObjectTable& table = g_GC.table;
+    return (index < g_GC.sweepLo || index >= g_GC.sweepHi) && table.objects[index] == nullptr;
+}
+
+// The scan for an empty slot when the free-index stack gives none.
+int32_t ScanForSlot(int32_t sweepSize)
+{
+    const GCObjectTable& table = g_GC.table;
+    const int32_t lo = g_GC.sweepLo;
+    const int32_t hi = g_GC.sweepHi;
+    const int32_t hint = table.scanHint;
+    for (int32_t i = hint; i < (table.capacity < lo ? table.capacity : lo); ++i) {
+        if (table.objects[i] == nullptr)
+            return i;
+    }
+    const int32_t start = hi > hint ? hi : hint;
+    const int32_t limit = table.capacity - sweepSize - (start - hi);
+    for (int32_t n = 0, i = start; n < limit; ++n) {
+        if (i >= table.capacity)
+            i = 0;
+        if (SlotUsable(i))
+            return i;
+        ++i;
+    }
+    for (int32_t i = hi; i < (table.capacity < hint ? table.capacity : hint); ++i) {
+        if (table.objects[i] == nullptr)
+            return i;
+    }
+    return -1;
+}
+
+}  // namespace
+
+void GC_InitTable()
+{
+    GCObjectTable& table = g_GC.table;
+    if (table.objects)
+        return;
+    table.capacity = 0;
+    table.freeCount = 0;
+    table.liveCount = 0;
+    table.scanHint = 0;
+    GrowTable(kInitialTableCapacity);
+}
+
+void GC_InitGenerations()
+{
+    for (GCGeneration& generation : g_GC.generations) {
+        if (generation.remembered)
+            continue;
+        generation = {};
+        generation.remembered = new GCPointerSet(kRememberedCapacity);
+        GCGen_Reset(&generation);
+    }
+}
+
+void GC_Init()
+{
+    GC_InitTable();
+    GC_InitGenerations();
+}
+
+void GC_FreeGenerations()
+{
+    for (GCGeneration& generation : g_GC.generations) {
+        delete generation.remembered;
+        PtrList_Free(&generation.roots);
+        generation = {};
+    }
+}
+
+void GC_FreeTable()
+{
+    GCObjectTable& table = g_GC.table;
+    MemoryManager_Free(table.objects);
+    MemoryManager_Free(table.freeIndices);
+    table = {};
+    MemoryManager_Free(g_GC.markBits);
+    g_GC.markBits = nullptr;
+    g_GC.markWords = 0;
+    MemoryManager_Free(g_GC.gray);
+    g_GC.gray = nullptr;
+    g_GC.grayCount = g_GC.grayCapacity = g_GC.grayPosition = 0;
+}
+
+int32_t GC_AddObject(VXObjectBase* object)
+{
+    if (!g_GC.table.objects)
+        GC_Init();
+    GCObjectTable& table = g_GC.table;
+    const int32_t sweepSize = g_GC.cycleInProgress ? g_GC.sweepHi - g_GC.sweepLo : 0;
+    if (table.liveCount >= table.capacity - sweepSize && !GrowTable((table.capacity + sweepSize) * 3 / 2))
+        return -1;
+    int32_t index = -1;
+    while (table.freeCount > 0 && index < 0) {
+        const int32_t candidate = table.freeIndices[--table.freeCount];
+        if (SlotUsable(candidate))
+            index = candidate;
+    }
+    if (index < 0)
+        index = ScanForSlot(sweepSize);
+    if (index < 0)
+        return -1;
+    table.objects[index] = object;
+    ++table.liveCount;
+    table.scanHint = index;
+    return index;
+}
+
+void GC_RemoveFromTable(VXObjectBase* object)
+{
+    GCObjectTable& table = g_GC.table;
+    const int32_t index = object->tableIndex;
+    if (index < 0 || index >= table.capacity || table.objects[index] != object)
+        return;
+    table.objects[index] = nullptr;
+    table.freeIndices[table.freeCount++] = index;
+    if (index < table.scanHint)
+        table.scanHint = index;
+    --table.liveCount;
+}
+
+void GCGen_WidenRange(GCGeneration* record, int32_t index)
+{
+    if (index < record->lowestIndex)
+        record->lowestIndex = index;
+    if (index > record->highestIndex)
+        record->highestIndex = index;
+}
+
+void GCGen_AddRoot(GCGeneration* record, VXObjectBase* object, bool always)
+{
+    if (always)
+        PtrList_Append(&record->roots, object);
+    else
+        PtrList_AddUnique(&record->roots, object);
+}
+
+void GCGen_Reset(GCGeneration* record)
+{
+    record->remembered->Clear();
+    record->roots.count = 0;
+    record->lowestIndex = 0x7FFFFFFF;
+    record->highestIndex = -1;
+    // The GC frame counter restarts too, so the record starts as never collected.
+    record->lastFrame = -1;
+    record->referenceTouched = 0;
+    record->referenceCollected = 0;
+    record->touched = 0;
+    record->collected = 0;
+    record->referenceRatio = 4096.0f;
+    record->previousMaxAge = 0;
+    record->maxAge = 0;
+    record->referenceGeneration = 0;
+    record->traversalTime = 0;
+}
+
+void GCGen_Remember(GCGeneration* record, VXObjectBase* object)
+{
+    if (!record->remembered->Find(object))
+        record->remembered->Insert(object, object);
+}
+
+void GCGen_Forget(GCGeneration* record, VXObjectBase* object)
+{
+    record->remembered->Remove(object);
+}
+
+void GC_ForgetObject(VXObjectBase* object)
+{
+    if (!g_GC.table.objects)
+        return;
+    for (int32_t g = 0; g <= object->generation && g < GC_GENERATIONS; ++g)
+        GCGen_Forget(&g_GC.generations[g], object);
+}
+
+void GC_MarkGray(VXObjectBase* object, bool force)
+{
+    if ((object->flags & OBJECT_FLAG_GRAY) || IsMarked(object))
+        return;
+    if (!force && object->generation > g_GC.grayLimit)
+        return;
+    if (g_GC.grayCount == g_GC.grayCapacity) {
+        const uint32_t capacity = g_GC.grayCapacity ? g_GC.grayCapacity * 2 : 1;
+        auto* grown = static_cast<GCGrayEntry*>(LX_REALLOC(g_GC.gray, sizeof(GCGrayEntry) * uint64_t(capacity)));
+        if (!grown)
+            return;
+        g_GC.gray = grown;
+        g_GC.grayCapacity = capacity;
+    }
+    object->flags |= OBJECT_FLAG_GRAY;
+    g_GC.gray[g_GC.grayCount++] = GCGrayEntry{object, 0, uint8_t(force)};
+}
+
+void GC_DiscardGray()
+{
+    for (uint32_t i = g_GC.grayPosition; i < g_GC.grayCount; ++i) {
+        if (!g_GC.gray[i].isValue)
+            static_cast<VXObjectBase*>(g_GC.gray[i].pointer)->flags &= ~OBJECT_FLAG_GRAY;
+    }
+    g_GC.grayCount = 0;
+    g_GC.grayPosition = 0;
+}
+
+void RValue_MarkGray(const RValue* value)
+{
+    const uint32_t kind = RValue_Kind(value);
+    if ((kind == VALUE_ARRAY || kind == VALUE_OBJECT || kind == VALUE_ACCESSOR) && value->ptr)
+        GC_MarkGray(static_cast<VXObjectBase*>(value->ptr), false);
+}
+
+void GC_WriteBarrier(VXObjectBase* parent, VXObjectBase* child)
+{
+    if (!g_GCSettings.active || !parent || !child)
+        return;
+    bool queued = false;
+    if (g_GC.cycleInProgress && NeedsGray(child) && (IsMarked(parent) || !InSweepRange(parent))) {
+        GC_MarkGray(child, false);
+        queued = true;
+    }
+    if (child->generation >= parent->generation)
+        return;
+    if (!g_GC.table.objects)
+        GC_Init();
+    GCGen_Remember(&g_GC.generations[child->generation], child);
+    if (g_GC.cycleInProgress && !queued && NeedsGray(child))
+        GC_MarkGray(child, false);
+    for (int32_t g = child->generation + 1; g < parent->generation; ++g)
+        GCGen_Remember(&g_GC.generations[g], parent);
+}
+
+void GCRoot_Push(VXObjectBase* object)
+{
+    PtrList_Append(&g_RootStack, object);
+}
+
+void GCRoot_Pop(int count)
+{
+    g_RootStack.count = uint32_t(count) >= g_RootStack.count ? 0 : g_RootStack.count - uint32_t(count);
+}
+
+void GCRoot_PopOne()
+{
+    if (g_RootStack.count > 0)
+        --g_RootStack.count;
+}
+
+VXObjectBase* GCRoot_Top()
+{
+    return g_RootStack.count ? g_RootStack.elements[g_RootStack.count - 1] : nullptr;
+}

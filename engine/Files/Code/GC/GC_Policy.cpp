@@ -1,0 +1,61 @@
+// Which generation the next cycle collects: the young one, unless the last
+// collection was big enough to matter and its survivors, its collection
+// ratio or its marking time say that older garbage is piling up.
+#include "Files/Code/GC/GC.h"
+#include "Files/Code/GC/GC_Internal.h"
+
+namespace {
+
+bool SurvivorsGrew(const GCGeneration& record)
+{
+    const int32_t reference = record.referenceTouched - record.referenceCollected;
+    const float ratio = reference > 0 ? float(record.touched - record.collected) / float(reference) : 0.0f;
+    return ratio > g_GCSettings.survivorGrowthLimit;
+}
+
+// Also raises the reference ratio, so that the test gets harder each time.
+bool RatioDropped(GCGeneration& record)
+{
+    const float reference = record.referenceRatio;
+    if (reference == 0.0f)
+        return true;
+    if (reference < 0.0f)
+        return false;
+    const float ratio = float(record.collected) / float(record.touched);
+    record.referenceRatio = reference * g_GCSettings.ratioGrowth;
+    return ratio < g_GCSettings.collectionRatioLimit && ratio / record.referenceRatio < g_GCSettings.ratioDropLimit;
+}
+
+bool MarkingSlowed(int32_t generation, const GCGeneration& record)
+{
+    const int64_t younger = g_GC.generations[generation - 1].traversalTime;
+    return younger > 0 && double(record.traversalTime) / double(younger) > g_GCSettings.traversalRatioLimit;
+}
+
+bool ShouldEscalate(int32_t generation, GCGeneration& record)
+{
+    if (SurvivorsGrew(record))
+        return true;
+    if (generation < 3 && record.touched > 0 && RatioDropped(record))
+        return true;
+    return (generation == 1 || generation == 2) && MarkingSlowed(generation, record);
+}
+
+}  // namespace
+
+void GCPolicy_Run(int32_t generation)
+{
+    g_GC.lastCollected = generation;
+    GCGeneration& record = g_GC.generations[generation];
+    const bool small = record.touched <= g_GCSettings.touchedThreshold &&
+                       record.traversalTime <= g_GCSettings.traversalThreshold;
+    int32_t next = 0;
+    if (record.referenceTouched != 0 && !small && ShouldEscalate(generation, record))
+        next = generation + 1;
+    if (next >= GC_LOAD_GENERATION) {
+        next = 3;
+        g_GC.generations[3].referenceTouched = g_GC.generations[3].touched;
+    }
+    g_GC.nextGeneration = next;
+    ++g_GC.frameCounter;
+}

@@ -1,0 +1,150 @@
+// The bytecode interpreter: prepared code buffers, the value stack, the
+// interpreter state of each run, frame records, and the entry points.
+#pragma once
+
+#include <cstdint>
+
+#include "Files/Code/Value/RValue.h"
+
+class CCode;
+class CScript;
+struct VMState;
+struct VMTryRecord;
+
+// (instruction word, stack pointer, operand, state) -> new stack pointer.
+using VMHandler = uint8_t* (*)(uint32_t word, uint8_t* sp, const uint8_t* operand, VMState* state);
+
+// A code buffer and its prepared form. The handler array and the index map
+// depend only on the bytes and are shared by every buffer over one code pointer.
+class VMBuffer {
+public:
+    VMBuffer(uint8_t* code, int32_t size, int32_t localsCount, int32_t argumentWord, int32_t entry = 0);
+    virtual ~VMBuffer();
+
+    int32_t size;
+    int32_t localsCount;
+    int32_t argumentWord;  // count in bits 0-12, flags in bits 13-15
+    uint8_t* code;
+    VMHandler* handlers = nullptr;
+    int32_t* indexMap = nullptr;
+    // Where the code object starts running.
+    int32_t entry;
+    // Whether this buffer frees the bytes (a copy made for it).
+    bool ownsCode = false;
+    // Set by a preparation that refused the bytes; the code never runs.
+    bool invalid = false;
+    // The stack depth of each try target the checker found (-1 elsewhere);
+    // shared like the index map.
+    int32_t* handlerDepth = nullptr;
+};
+
+// Builds or shares the handler array and index map; false (with a message
+// through Error_Print) when the bytes are malformed.
+bool VMBuffer_Prepare(VMBuffer* buffer);
+
+// The record every script call leaves on the value stack, right below its
+// arguments. Positions are offsets from the block's end, so they survive growth.
+// Like the values around it, it may sit at a 4-byte boundary.
+#pragma pack(push, 4)
+struct VMFrame {
+    uint32_t marker;
+    int32_t callerPc;
+    int32_t unused0;
+    int32_t callerArgumentCount;
+    int32_t callerFrameOffset;
+    int32_t callerLocalsGiven;
+    int32_t callerArgumentOffset;
+    int32_t unused1;
+    VXObjectBase* callerSelf;
+    VXObjectBase* callerOther;
+    CCode* callerCode;
+    VMBuffer* callerBuffer;
+    VMBuffer* callerLineTable;
+    const char* callerSource;
+    const char* callerName;
+    VMTryRecord* tryRecord;
+    VXObjectBase* callerLocals;
+    void* unused2;
+    VXObjectBase* selfPrototype;
+};
+#pragma pack(pop)
+static_assert(sizeof(VMFrame) == 120);
+constexpr uint32_t VM_FRAME_MARKER = 0xAABBCCDDu;
+
+struct VMState {
+    VMState* next;
+    VMState* previous;
+    uint8_t* stackBase;
+    int32_t localsGiven;
+    VXObjectBase* locals;
+    VXObjectBase* self;
+    VXObjectBase* other;
+    CCode* code;
+    RValue* arguments;
+    int32_t argumentCount;
+    uint8_t* bytecode;
+    VMFrame* frame;
+    VMBuffer* buffer;
+    const char* name;
+    VMBuffer* lineTable;
+    const char* source;
+    int32_t stackSize;
+    int32_t pc;
+    int32_t instructionIndex;
+    int32_t depth;
+    int32_t codeSize;
+    int32_t currentPc;
+    VMHandler* handlers;
+    int32_t* indexMap;
+    // Set by a ret at depth 0: the value on top is the run's result.
+    bool returned;
+};
+
+constexpr int32_t VM_STACK_BLOCK = 32768;
+constexpr int32_t VM_STACK_GROWTH = 16384;
+constexpr int32_t VM_STACK_MARGIN = 1024;
+
+// The innermost run, and the globals shared with compiled code and builtins.
+// The current arguments are g_pScriptArguments and g_ScriptArgumentCount.
+extern VMState* g_pCurrentVMState;
+// The debugger stand-in: while set the debug loop runs (tests only).
+extern bool g_VMDebugLoop;
+// "-trace": each run and script call writes its name to the error console.
+extern bool g_VMTrace;
+// debug_event("VMBadRefsIgnore"): reads through bad targets give undefined
+// and stores into them are dropped, without a message.
+extern bool g_VMIgnoreBadReferences;
+
+// Runs the bytecode of a code object. result receives the value left on top;
+// locals null makes a new locals object. The argument area is copied back
+// into args afterwards unless the run ended by an exception.
+void VM_Exec(CCode* code, VXObjectBase* self, VXObjectBase* other, RValue* result, VXObjectBase* locals,
+             int32_t argc, RValue* args);
+
+uint8_t* VM_CallScript(CScript* script, int32_t argc, uint8_t* sp, VMState* state, VXObjectBase* locals);
+uint8_t* VM_PopFrame(uint8_t* sp, VMState* state);
+// Makes room for bytes more below sp; returns the (possibly moved) stack pointer.
+uint8_t* VMStack_Grow(uint8_t* sp, VMState* state, int32_t bytes);
+uint8_t* VM_Extended(uint32_t word, int32_t shortField, uint8_t* sp, const uint8_t* operand, VMState* state,
+                     bool rewind);
+// The interpreter's fatal error: a script exception unless errors are suppressed,
+// in which case the running code just ends.
+void VM_Error(VMState* state, const char* format, ...) __attribute__((format(printf, 2, 3)));
+VXObjectBase* VM_NewLocals(int32_t slotCount);
+void VM_FreeLocals(VXObjectBase* locals);
+
+// The frame record of a state, checked; an unmarked record stops the program.
+VMFrame* VM_CheckFrame(VMFrame* frame);
+// The caller's frame of a frame record, or null.
+VMFrame* VM_CallerFrame(const VMState* state, const VMFrame* frame);
+// The end of the state's stack block.
+inline uint8_t* VM_StackEnd(const VMState* state) { return state->stackBase + state->stackSize; }
+
+// Sets pc and the instruction index to a target.
+void VM_Jump(VMState* state, int32_t pc);
+
+// The strings that push.s names: entry i is a file offset of a length and text.
+void VM_SetStringTable(const uint8_t* fileBase, const uint8_t* offsets, int32_t count);
+
+// Frees the shared prepared tables (at shutdown).
+void VM_FreePrepared();

@@ -1,0 +1,390 @@
+// The two-operand computing opcodes in their typed form: add, sub, mul,
+// div, rem, mod, and, or, xor, shl and shr.
+#include <cmath>
+#include <initializer_list>
+#include <cstdlib>
+#include <cstring>
+
+#include "Files/Code/VM/VM_Instruction.h"
+#include "Files/Code/VM/VM_JSModes.h"
+#include "Files/Code/VM/VM_Operand.h"
+#include "Files/Code/Value/RValueConvert.h"
+#include "Files/Code/Value/String_Build.h"
+#include "Platform/ErrorPrint.h"
+
+namespace {
+
+struct OpNames {
+    const char* name;       // "DoAdd"
+    const char* execution;  // the unsupported-pair error
+};
+
+const OpNames& NamesOf(uint32_t opcode)
+{
+    static const OpNames kNames[] = {
+        {"DoMul", "DoMul :: Execution Error"}, {"DoDiv", "DoDiv :: Execution Error"},
+        {"DoRem", "DoRem :: Execution Error"}, {"DoMod", "DoMod :: Execution Error"},
+        {"DoAdd", "DoAdd :: Execution Error"}, {"DoSub", "DoSub:: Execution Error"},
+        {"DoAnd", "DoAnd :: Execution Error"}, {"DoOr", "DoOr :: Execution Error"},
+        {"DoXor", "DoXor :: Execution Error"}, {"DoNeg", "DoNeg :: Execution Error"},
+        {"DoNot", "DoNot :: Execution Error"}, {"DoShl", "DoShl :: Execution Error"},
+        {"DoShr", "DoShr :: Execution Error"},
+    };
+    return kNames[opcode - OP_MUL];
+}
+
+// The error of a variable operand no computation takes; side 1 is the right.
+void BadOperand(VMState* state, uint32_t opcode, int side, const RValue* variable)
+{
+    const char* text = VMOperand_BadText(variable);
+    if (opcode == OP_MUL) {
+        const bool malformed = side == 2 && RValue_Kind(variable) == VALUE_ARRAY;
+        VM_Error(state, "%s", malformed || strcmp(text, "Malformed variable") == 0 ? "Variable is malformed" : text);
+        return;
+    }
+    if (opcode == OP_SHL && side == 1) {
+        VM_Error(state, "DoShl :: %s", text);
+        return;
+    }
+    VM_Error(state, "%s :%d: %s", NamesOf(opcode).name, side, text);
+}
+
+// Turns a string operand of a numeric handler into a double.
+bool ParseOperand(VMState* state, uint32_t opcode, int side, VMOperand* operand)
+{
+    if (operand->kind != RESOLVED_STRING)
+        return true;
+    char* end = nullptr;
+    const double value = strtod(operand->text, &end);
+    if (end == operand->text) {
+        Error_Print("unable to convert string \"%s\" to float", operand->text);
+        const bool variableRight = side == 1 && operand->variable && (opcode == OP_DIV || opcode == OP_REM);
+        VM_Error(state, "%s %s Execution Engine - Cannot operate on string type", NamesOf(opcode).name,
+                 variableRight ? ":1:" : "::");
+        return false;
+    }
+    operand->kind = RESOLVED_DOUBLE;
+    operand->d = value;
+    return true;
+}
+
+double AsDouble(const VMOperand& o)
+{
+    return o.kind == RESOLVED_DOUBLE ? o.d : double(o.l);
+}
+
+bool IsInteger(const VMOperand& o)
+{
+    return o.kind == RESOLVED_INT || o.kind == RESOLVED_LONG || o.kind == RESOLVED_BOOL;
+}
+
+// An int32 pair gives an int32; any int64 makes it int64.
+ResolvedKind IntegerKind(const VMOperand& left, const VMOperand& right)
+{
+    return left.kind == RESOLVED_LONG || right.kind == RESOLVED_LONG ? RESOLVED_LONG : RESOLVED_INT;
+}
+
+int64_t Wrap(ResolvedKind kind, int64_t value)
+{
+    return kind == RESOLVED_INT ? int64_t(int32_t(uint32_t(uint64_t(value)))) : value;
+}
+
+void SetDouble(VMResult* r, double d)
+{
+    r->kind = RESOLVED_DOUBLE;
+    r->d = d;
+}
+
+void SetInteger(VMResult* r, ResolvedKind kind, int64_t value)
+{
+    r->kind = kind;
+    r->l = Wrap(kind, value);
+}
+
+RefString* Concat(const char* left, const char* right)
+{
+    const size_t a = strlen(left);
+    const size_t b = strlen(right);
+    auto* text = static_cast<char*>(Code_Alloc(a + b + 1));
+    memcpy(text, left, a);
+    memcpy(text + a, right, b + 1);
+    return RefString::Adopt(text, int32_t(a + b));
+}
+
+// The text count times, with the limit and the report of string_repeat;
+// null after the report.
+RefString* Repeat(const char* text, double count)
+{
+    const double whole = std::trunc(count);
+    // A count past the int64 range stays past the limit; NaN repeats nothing.
+    const int64_t times = whole >= 0x1p63 ? INT64_MAX : whole >= 1 ? int64_t(whole) : 0;
+    char* repeated = String_Repeat(text, times);
+    if (!repeated)
+        return nullptr;
+    const uint64_t length = times > 0 ? strlen(text) * uint64_t(times) : 0;
+    return RefString::Adopt(repeated, int32_t(length));
+}
+
+// Add with a string on either side; false for an unsupported pair.
+bool AddStrings(const VMOperand& left, const VMOperand& right, VMResult* r)
+{
+    if (left.kind == RESOLVED_STRING && right.kind == RESOLVED_STRING) {
+        r->kind = RESOLVED_STRING;
+        r->string = Concat(left.text, right.text);
+        return true;
+    }
+    if (left.kind == RESOLVED_STRING)
+        return false;
+    bool failed = false;
+    if (left.kind == RESOLVED_DOUBLE) {
+        const double parsed = String_ParseReal(right.text, true, &failed);
+        SetDouble(r, left.d + std::trunc(parsed));
+        return true;
+    }
+    const int64_t parsed = String_ParseInt64(right.text, true, &failed);
+    if (left.kind == RESOLVED_INT)
+        SetInteger(r, RESOLVED_INT, int64_t(uint64_t(left.l) + uint64_t(int32_t(parsed))));
+    else
+        SetInteger(r, RESOLVED_LONG, int64_t(uint64_t(left.l) + uint64_t(parsed)));
+    return true;
+}
+
+int64_t IntDivide(int64_t a, int64_t b, ResolvedKind kind)
+{
+    if (b == -1)
+        return Wrap(kind, int64_t(0 - uint64_t(a)));
+    return a / b;
+}
+
+int64_t IntRemainder(int64_t a, int64_t b)
+{
+    return b == -1 ? 0 : a % b;
+}
+
+bool Divide(VMState* state, uint32_t opcode, const VMOperand& left, const VMOperand& right, VMResult* r)
+{
+    const bool integers = IsInteger(left) && IsInteger(right);
+    const ResolvedKind kind = IntegerKind(left, right);
+    if (opcode == OP_DIV) {
+        if (!integers) {
+            SetDouble(r, AsDouble(left) / AsDouble(right));
+            return true;
+        }
+        if (right.l == 0) {
+            VM_Error(state, "DoDiv :: Divide by zero");
+            return false;
+        }
+        SetInteger(r, kind, IntDivide(left.l, right.l, kind));
+        return true;
+    }
+    if (opcode == OP_REM) {
+        if (integers) {
+            if (right.l == 0) {
+                VM_Error(state, "DoRem :: Divide by zero");
+                return false;
+            }
+            SetInteger(r, kind, IntDivide(left.l, right.l, kind));
+            return true;
+        }
+        const double divisor = std::trunc(AsDouble(right));
+        if (int32_t(divisor) == 0) {
+            VM_Error(state, "DoRem :: Divide by zero");
+            return false;
+        }
+        const auto a = int64_t(std::trunc(AsDouble(left)));
+        const auto b = int64_t(divisor);
+        if (left.kind == RESOLVED_DOUBLE && right.kind == RESOLVED_LONG)
+            SetInteger(r, RESOLVED_LONG, IntDivide(a, b, RESOLVED_LONG));
+        else
+            SetDouble(r, double(IntDivide(a, b, RESOLVED_LONG)));
+        return true;
+    }
+    if (integers) {
+        if (right.l == 0) {
+            VM_Error(state, "DoMod :: Divide by zero");
+            return false;
+        }
+        SetInteger(r, kind, IntRemainder(left.l, right.l));
+        return true;
+    }
+    if (std::fabs(AsDouble(right)) < 1e-10) {
+        VM_Error(state, "DoMod :: Divide by zero");
+        return false;
+    }
+    SetDouble(r, std::fmod(AsDouble(left), AsDouble(right)));
+    return true;
+}
+
+bool Shift(uint32_t opcode, uint32_t word, const VMOperand& left, const VMOperand& right, VMResult* r)
+{
+    const bool integers = IsInteger(left) && IsInteger(right);
+    const bool narrow = left.kind == RESOLVED_INT;
+    const bool clearTop = opcode == OP_SHR && (word & 0x8000);
+    const int64_t count = integers ? right.l : int64_t(std::trunc(AsDouble(right)));
+    if (narrow) {
+        const auto a = uint32_t(integers || left.kind != RESOLVED_DOUBLE ? left.l : int64_t(std::trunc(left.d)));
+        const unsigned n = unsigned(count) & 31u;
+        uint32_t bits = opcode == OP_SHL ? a << n : uint32_t(int32_t(a) >> n);
+        if (clearTop)
+            bits &= 0x7FFFFFFFu;
+        if (integers)
+            SetInteger(r, IntegerKind(left, right), int64_t(int32_t(bits)));
+        else
+            SetDouble(r, opcode == OP_SHL ? double(int32_t(bits)) : double(bits));
+        return true;
+    }
+    const auto a = uint64_t(integers ? left.l : int64_t(std::trunc(AsDouble(left))));
+    const unsigned n = unsigned(count) & 63u;
+    uint64_t bits = opcode == OP_SHL ? a << n : uint64_t(int64_t(a) >> n);
+    if (clearTop)
+        bits &= 0x7FFFFFFFFFFFFFFFull;
+    if (integers)
+        SetInteger(r, IntegerKind(left, right), int64_t(bits));
+    else
+        SetDouble(r, opcode == OP_SHL ? double(int64_t(bits)) : double(bits));
+    return true;
+}
+
+bool Bitwise(uint32_t opcode, uint32_t word, VMOperand left, VMOperand right, VMResult* r)
+{
+    if (left.kind == RESOLVED_BOOL && right.kind == RESOLVED_BOOL) {
+        const bool a = left.l != 0;
+        const bool b = right.l != 0;
+        const bool value = opcode == OP_AND ? (a && b) : opcode == OP_OR ? (a || b) : (a != b);
+        r->kind = RESOLVED_BOOL;
+        r->l = value ? 1 : 0;
+        return true;
+    }
+    for (VMOperand* o : {&left, &right}) {
+        if (o->kind != RESOLVED_BOOL)
+            continue;
+        if (opcode == OP_XOR)
+            return false;
+        o->kind = RESOLVED_INT;
+        if (opcode == OP_OR)
+            o->l = o->l == 1 ? 1 : 0;
+    }
+    const bool integers = IsInteger(left) && IsInteger(right);
+    const int64_t a = integers ? left.l : int64_t(std::trunc(AsDouble(left)));
+    const int64_t b = integers ? right.l : int64_t(std::trunc(AsDouble(right)));
+    int64_t value = 0;
+    switch (opcode) {
+    case OP_AND:
+        value = a & b;
+        break;
+    case OP_OR:
+        value = a | b;
+        break;
+    case OP_XOR:
+        value = a ^ b;
+        break;
+    default:
+        return Shift(opcode, word, left, right, r);
+    }
+    if (integers)
+        SetInteger(r, IntegerKind(left, right), value);
+    else
+        SetDouble(r, double(value));
+    return true;
+}
+
+bool VMArith_Compute(VMState* state, uint32_t opcode, uint32_t word, VMOperand& left, VMOperand& right, VMResult* r)
+{
+    const bool strings = left.kind == RESOLVED_STRING || right.kind == RESOLVED_STRING;
+    if (opcode == OP_ADD && strings)
+        return AddStrings(left, right, r);
+    if (opcode == OP_MUL && strings) {
+        if (left.kind == RESOLVED_STRING || right.kind != RESOLVED_STRING)
+            return false;
+        r->string = Repeat(right.text, AsDouble(left));
+        r->kind = r->string ? RESOLVED_STRING : RESOLVED_BAD;
+        return true;
+    }
+    if (opcode != OP_ADD && opcode != OP_MUL &&
+        (!ParseOperand(state, opcode, 1, &right) || !ParseOperand(state, opcode, 2, &left))) {
+        r->kind = RESOLVED_BAD;
+        return true;
+    }
+    switch (opcode) {
+    case OP_DIV:
+    case OP_REM:
+    case OP_MOD:
+        if (!Divide(state, opcode, left, right, r))
+            r->kind = RESOLVED_BAD;
+        return true;
+    case OP_AND:
+    case OP_OR:
+    case OP_XOR:
+    case OP_SHL:
+    case OP_SHR:
+        return Bitwise(opcode, word, left, right, r);
+    default:
+        break;
+    }
+    if (left.kind == RESOLVED_BOOL || right.kind == RESOLVED_BOOL)
+        return false;
+    if (!IsInteger(left) || !IsInteger(right)) {
+        const double a = AsDouble(left);
+        const double b = AsDouble(right);
+        SetDouble(r, opcode == OP_ADD ? a + b : opcode == OP_SUB ? a - b : a * b);
+        return true;
+    }
+    const auto a = uint64_t(left.l);
+    const auto b = uint64_t(right.l);
+    SetInteger(r, IntegerKind(left, right), int64_t(opcode == OP_ADD ? a + b : opcode == OP_SUB ? a - b : a * b));
+    return true;
+}
+
+uint8_t* Binary(uint32_t word, uint8_t* sp, VMState* state, uint32_t opcode)
+{
+    if (VM_JSModeApplies(opcode, VM_Mode(word)))
+        return VM_JSBinary(word, sp, state, opcode);
+    VMOperand right;
+    VMOperand left;
+    VMOperand_Read(&right, sp, VM_Type1(word));
+    uint8_t* p = sp + VM_TypeWidth(VM_Type1(word));
+    VMOperand_Read(&left, p, VM_Type2(word));
+    p += VM_TypeWidth(VM_Type2(word));
+    const int32_t place = VM_BinaryPlace(opcode, word);
+    uint8_t* out = p - place;
+    VMResult r{};
+    r.kind = RESOLVED_BAD;
+    try {
+        if (right.kind == RESOLVED_BAD)
+            BadOperand(state, opcode, 1, right.variable);
+        else if (left.kind == RESOLVED_BAD)
+            BadOperand(state, opcode, 2, left.variable);
+        else if (!VMArith_Compute(state, opcode, word, left, right, &r))
+            VM_Error(state, "%s", NamesOf(opcode).execution);
+    } catch (...) {
+        // The operands are this instruction's to release, also on an error.
+        VMOperand_Release(&right);
+        VMOperand_Release(&left);
+        throw;
+    }
+    VMOperand_Release(&right);
+    VMOperand_Release(&left);
+    if (r.kind == RESOLVED_BAD) {
+        // Nothing computed: the place holds a neutral value.
+        memset(out, 0, size_t(place));
+        if (place == 16)
+            RValue_SetUndefined(VM_Value(out));
+        return out;
+    }
+    VMResult_Store(&r, out, place);
+    return out;
+}
+
+}  // namespace
+
+uint8_t* VM_DoMul(uint32_t word, uint8_t* sp, const uint8_t*, VMState* state) { return Binary(word, sp, state, OP_MUL); }
+uint8_t* VM_DoDiv(uint32_t word, uint8_t* sp, const uint8_t*, VMState* state) { return Binary(word, sp, state, OP_DIV); }
+uint8_t* VM_DoRem(uint32_t word, uint8_t* sp, const uint8_t*, VMState* state) { return Binary(word, sp, state, OP_REM); }
+uint8_t* VM_DoMod(uint32_t word, uint8_t* sp, const uint8_t*, VMState* state) { return Binary(word, sp, state, OP_MOD); }
+uint8_t* VM_DoAdd(uint32_t word, uint8_t* sp, const uint8_t*, VMState* state) { return Binary(word, sp, state, OP_ADD); }
+uint8_t* VM_DoSub(uint32_t word, uint8_t* sp, const uint8_t*, VMState* state) { return Binary(word, sp, state, OP_SUB); }
+uint8_t* VM_DoAnd(uint32_t word, uint8_t* sp, const uint8_t*, VMState* state) { return Binary(word, sp, state, OP_AND); }
+uint8_t* VM_DoOr(uint32_t word, uint8_t* sp, const uint8_t*, VMState* state) { return Binary(word, sp, state, OP_OR); }
+uint8_t* VM_DoXor(uint32_t word, uint8_t* sp, const uint8_t*, VMState* state) { return Binary(word, sp, state, OP_XOR); }
+uint8_t* VM_DoShl(uint32_t word, uint8_t* sp, const uint8_t*, VMState* state) { return Binary(word, sp, state, OP_SHL); }
+uint8_t* VM_DoShr(uint32_t word, uint8_t* sp, const uint8_t*, VMState* state) { return Binary(word, sp, state, OP_SHR); }

@@ -1,0 +1,376 @@
+// call and callv: builtins, scripts (bytecode or compiled), extension
+// functions and method values.
+#include <cstring>
+
+#include "Files/Code/Arguments.h"
+#include "Files/Code/CallStack.h"
+#include "Files/Code/Code.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/GC/GC.h"
+#include "Files/Code/JS/Exception.h"
+#include "Files/Code/JS/JSArguments.h"
+#include "Files/Code/RuntimeServices.h"
+#include "Files/Code/VM/VM_Instruction.h"
+#include "Files/Code/VM/VM_Internal.h"
+#include "Files/Code/Value/Method.h"
+#include "Files/Code/Value/RValueConvert.h"
+#include "Files/Code/Value/ScriptRef.h"
+#include "Files/Code/Variable/Variable_Names.h"
+#include "Files/Script/Script.h"
+#include "Platform/ErrorPrint.h"
+
+bool g_VMIgnoreBadReferences = false;
+
+namespace {
+
+int32_t g_LengthSlot = -1;
+int32_t g_BoundArgsSlot = -1;
+
+// Puts back the globals a builtin call changes, on every way out.
+struct BuiltinCallScope {
+    VMState* state;
+    RFunction* savedBuiltin;
+    CallStackFrame record;
+
+    BuiltinCallScope(VMState* s, RFunction* row) : state(s), savedBuiltin(g_pCurrentBuiltin)
+    {
+        record = {g_pCallStackHead, row ? row->name : "", -1};
+        g_pCurrentBuiltin = row;
+        g_pCallStackHead = &record;
+        GCRoot_Push(nullptr);
+    }
+    ~BuiltinCallScope()
+    {
+        GCRoot_PopOne();
+        g_pCurrentBuiltin = savedBuiltin;
+        g_pCurrentVMState = state;
+        Arg_ResetScratch();
+        g_pCallStackHead = record.previous;
+        g_pCurrentSelf = state->self;
+    }
+    BuiltinCallScope(const BuiltinCallScope&) = delete;
+    BuiltinCallScope& operator=(const BuiltinCallScope&) = delete;
+};
+
+void FreeArguments(uint8_t* args, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i) {
+        RValue_Free(VM_Value(args + 16 * i));
+        RValue_SetUndefined(VM_Value(args + 16 * i));
+    }
+}
+
+// A call owns its arguments: they go when the callee ends, also when it ends
+// by an error.
+struct ArgumentsRelease {
+    uint8_t* args;
+    int32_t count;
+    RValue* result;
+    ~ArgumentsRelease()
+    {
+        if (!args)
+            return;
+        FreeArguments(args, count);
+        if (result)
+            RValue_Free(result);
+    }
+};
+
+// Releases count arguments at args and writes the result over the deepest
+// one's slot; returns the new top. While an exception unwinds nothing is
+// written: the stack above the handler is dropped.
+uint8_t* ReplaceArguments(uint8_t* sp, uint8_t* args, int32_t count, RValue* result)
+{
+    FreeArguments(args, count);
+    if (g_ExceptionUnwinding) {
+        RValue_Free(result);
+        return sp;
+    }
+    uint8_t* top = args + 16 * int64_t(count) - 16;
+    memcpy(top, result, sizeof(RValue));
+    return top;
+}
+
+uint8_t* VMCall_CallBuiltin(RFunction* row, int32_t count, uint8_t* sp, uint8_t* args, VMState* state,
+                            VXObjectBase* self)
+{
+    RValue result;
+    RValue_SetUndefined(&result);
+    {
+        ArgumentsRelease onError{args, count, &result};
+        BuiltinCallScope scope(state, row);
+        row->function(result, self, state->other, count, VM_Value(args));
+        onError.args = nullptr;
+    }
+    return ReplaceArguments(sp, args, count, &result);
+}
+
+uint8_t* CallNative(BuiltinFunction function, int32_t count, uint8_t* sp, uint8_t* args, VMState* state,
+                    VXObjectBase* self)
+{
+    RValue result;
+    RValue_SetUndefined(&result);
+    {
+        ArgumentsRelease onError{args, count, &result};
+        BuiltinCallScope scope(state, g_pCurrentBuiltin);
+        function(result, self, state->other, count, VM_Value(args));
+        onError.args = nullptr;
+    }
+    return ReplaceArguments(sp, args, count, &result);
+}
+
+// A script without bytecode: its compiled body runs natively.
+uint8_t* VMCall_CallCompiled(CompiledScriptFunction function, int32_t count, uint8_t* sp, uint8_t* args, VMState* state,
+                             VXObjectBase* self)
+{
+    RValue result;
+    RValue_SetUndefined(&result);
+    RValue* inlinePointers[16];
+    RValue** pointers = count <= 16 ? inlinePointers : new RValue*[size_t(count)];
+    for (int32_t i = 0; i < count; ++i)
+        pointers[i] = VM_Value(args + 16 * i);
+    try {
+        BuiltinCallScope scope(state, g_pCurrentBuiltin);
+        function(self, state->other, result, count, pointers);
+    } catch (...) {
+        if (pointers != inlinePointers)
+            delete[] pointers;
+        FreeArguments(args, count);
+        RValue_Free(&result);
+        throw;
+    }
+    if (pointers != inlinePointers)
+        delete[] pointers;
+    return ReplaceArguments(sp, args, count, &result);
+}
+
+uint8_t* PushUndefinedOver(uint8_t* args, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i)
+        RValue_Free(VM_Value(args + 16 * i));
+    uint8_t* top = args + 16 * int64_t(count) - 16;
+    RValue_SetUndefined(VM_Value(top));
+    return top;
+}
+
+uint8_t* CallScriptNumber(int32_t number, int32_t count, uint8_t* sp, VMState* state, VXObjectBase* locals)
+{
+    CScript* script = Script_Get(number - FUNCTION_ID_SCRIPT_BASE);
+    if (script && !script->GetCode() && script->compiled)
+        return VMCall_CallCompiled(LinkCode_Script(script->compiled), count, sp, sp, state, state->self);
+    return VM_CallScript(script, count, sp, state, locals);
+}
+
+}  // namespace
+
+uint8_t* VM_FastCallBuiltin(uint32_t word, uint8_t* sp, const uint8_t* operand, VMState* state)
+{
+    const int32_t count = int32_t(word & 0xFFFF);
+    return VMCall_CallBuiltin(&g_Functions[VM_Load<int32_t>(operand)], count, sp, sp, state, state->self);
+}
+
+uint8_t* VM_FastCallScript(uint32_t word, uint8_t* sp, const uint8_t* operand, VMState* state)
+{
+    return CallScriptNumber(VM_Load<int32_t>(operand), int32_t(word & 0xFFFF), sp, state, nullptr);
+}
+
+namespace {
+
+uint8_t* CallNumber(uint32_t word, uint8_t* sp, const uint8_t* operand, VMState* state)
+{
+    int32_t number = VM_Load<int32_t>(operand);
+    int32_t count = int32_t(word & 0xFFFF);
+    if (number == FUNCTION_ID_EXTENSION_BASE - 1) {
+        number = Arg_GetInt32(VM_Value(sp), 0);
+        RValue_Free(VM_Value(sp));
+        sp += 16;
+        --count;
+        if (number < FUNCTION_ID_SCRIPT_BASE || number > FUNCTION_ID_EXTENSION_BASE) {
+            Error_Print("attempting to call invalid function with script index %d", number);
+            return PushUndefinedOver(sp, count);
+        }
+    }
+    if (number >= FUNCTION_ID_SCRIPT_BASE && number <= FUNCTION_ID_EXTENSION_BASE)
+        return CallScriptNumber(number, count, sp, state, nullptr);
+    if (number > FUNCTION_ID_EXTENSION_BASE) {
+        // Extension functions are not available in this build.
+        Error_Print("attempting to call invalid function with script index %d", number);
+        return PushUndefinedOver(sp, count);
+    }
+    return VMCall_CallBuiltin(&g_Functions[number], count, sp, sp, state, state->self);
+}
+
+CScriptRef* VMCall_AsMethod(const RValue* value)
+{
+    if (RValue_Kind(value) != VALUE_OBJECT || !value->obj || !value->obj->IsMethod())
+        return nullptr;
+    return static_cast<CScriptRef*>(value->obj);
+}
+
+// The self a callv runs with.
+VXObjectBase* SelfFor(const CScriptRef* method, const RValue* selfValue, VMState* state, bool* found)
+{
+    *found = true;
+    if (RValue_Kind(&method->boundSelf) == VALUE_OBJECT && method->boundSelf.obj)
+        return method->boundSelf.obj;
+    const uint32_t kind = RValue_Kind(selfValue);
+    if (kind == VALUE_OBJECT || kind == VALUE_PTR)
+        return static_cast<VXObjectBase*>(selfValue->ptr);
+    const int32_t id = RValue_GetInt32(selfValue);
+    if (VXObjectBase* instance = g_RuntimeServices.firstOfTarget(state->self, state->other, id))
+        return instance;
+    *found = false;
+    return method->script || method->compiled ? state->self : nullptr;
+}
+
+// Moves count arguments at args down to make room for padded ones; returns their new start.
+uint8_t* PadArguments(uint8_t* args, int32_t count, int32_t length, VMState* state)
+{
+    const int32_t extra = length - count;
+    const int64_t offset = VM_StackEnd(state) - args;
+    VMStack_Grow(args, state, 16 * extra);
+    args = VM_StackEnd(state) - offset;
+    memmove(args - 16 * extra, args, size_t(count) * 16);
+    args -= 16 * extra;
+    for (int32_t i = count; i < length; ++i)
+        RValue_SetUndefined(VM_Value(args + 16 * i));
+    return args;
+}
+
+int32_t DeclaredLength(CScriptRef* method)
+{
+    if (g_LengthSlot < 0)
+        g_LengthSlot = Variable_FindSlot(method, "length");
+    const RValue* length = g_LengthSlot >= 0 ? method->FindMember(g_LengthSlot) : nullptr;
+    if (!length)
+        return -1;
+    const uint32_t kind = RValue_Kind(length);
+    if (kind != VALUE_REAL && kind != VALUE_INT32 && kind != VALUE_INT64 && kind != VALUE_BOOL)
+        return -1;
+    return RValue_GetInt32(length);
+}
+
+uint8_t* CallScriptMethod(CScriptRef* method, int32_t count, uint8_t* args, VMState* state, VXObjectBase* self)
+{
+    CScript* script = method->script;
+    CCode* code = script->GetCode();
+    VXObjectBase* locals = nullptr;
+    if (code && !(code->codeFlags & 4)) {
+        locals = VM_NewLocals(g_VarMaxLocals);
+        if (RValue_Kind(&method->scope) == VALUE_OBJECT)
+            locals->prev = method->scope.obj;
+    }
+    const int32_t length = DeclaredLength(method);
+    if (length > count && length <= 0x1FFF) {
+        args = PadArguments(args, count, length, state);
+        count = length;
+    }
+    uint8_t* sp = VM_CallScriptAs(script, count, args, state, locals, self);
+    if (locals && code && !(code->codeFlags & 2) && state->code == code)
+        state->localsGiven = 0;
+    return sp;
+}
+
+// The arguments a method with a bound self carries in its "[[BoundArgs]]"
+// struct go in front of the arguments at args; returns their new start.
+uint8_t* PrependBoundArguments(CScriptRef* method, uint8_t* args, int32_t* count, VMState* state)
+{
+    if (RValue_Kind(&method->boundSelf) != VALUE_OBJECT || !method->boundSelf.obj)
+        return args;
+    if (g_BoundArgsSlot < 0)
+        g_BoundArgsSlot = Variable_FindSlot(method, "[[BoundArgs]]");
+    const RValue* bound = g_BoundArgsSlot >= 0 ? method->FindMember(g_BoundArgsSlot) : nullptr;
+    if (!bound || RValue_Kind(bound) != VALUE_OBJECT || !bound->obj)
+        return args;
+    int32_t extra;
+    const VXObjectBase* elements = JS_ArgumentsElements(bound->obj, &extra);
+    if (!elements || extra == 0)
+        return args;
+    const int64_t offset = VM_StackEnd(state) - args;
+    VMStack_Grow(args, state, 16 * extra);
+    args = VM_StackEnd(state) - offset - 16 * extra;
+    for (int32_t i = 0; i < extra; ++i) {
+        RValue* slot = VM_Value(args + 16 * i);
+        RValue_SetUndefined(slot);
+        RValue_Copy(slot, &elements->slots[i]);
+        slot->flags = 0;
+    }
+    *count += extra;
+    return args;
+}
+
+// A value taken off the stack (or undefined), released on every way out.
+struct TakenValue {
+    RValue value;
+    TakenValue() { RValue_SetUndefined(&value); }
+    explicit TakenValue(const uint8_t* at) { memcpy(&value, at, sizeof(RValue)); }
+    ~TakenValue() { RValue_Free(&value); }
+    TakenValue(const TakenValue&) = delete;
+    TakenValue& operator=(const TakenValue&) = delete;
+};
+
+uint8_t* CallValue(uint32_t word, uint8_t* sp, VMState* state)
+{
+    int32_t count = int32_t(word & 0xFFFF);
+    TakenValue functionTaken(sp);
+    TakenValue selfTaken(sp + 16);
+    RValue& function = functionTaken.value;
+    RValue& selfValue = selfTaken.value;
+    uint8_t* args = sp + 32;
+    TakenValue madeTaken;
+    RValue& made = madeTaken.value;
+    ArgumentsRelease onError{args, count, nullptr};
+    const uint32_t kind = RValue_Kind(&function);
+    if (kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL) {
+        const int32_t n = RValue_GetInt32(&function);
+        const bool valid = n >= 0 && (n < g_FunctionCount || (n >= FUNCTION_ID_SCRIPT_BASE && Script_Exists(n)));
+        if (valid) {
+            RValue methodArgs[2];
+            RValue_SetUndefined(&methodArgs[0]);
+            methodArgs[1] = function;
+            F_Method(made, state->self, state->other, 2, methodArgs);
+        } else {
+            Error_Print("attempting to call invalid function with script index %d", n);
+        }
+    }
+    CScriptRef* method = VMCall_AsMethod(RValue_Kind(&made) == VALUE_OBJECT ? &made : &function);
+    if (!method) {
+        if (kind == VALUE_UNSET)
+            Exception_ThrowReferenceError("Invalid callv target");
+        else if (!g_VMIgnoreBadReferences)
+            Error_Print("Invalid callv target #2");
+        onError.args = nullptr;
+        return PushUndefinedOver(args, count);
+    }
+    GCRootScope keep(method);
+    bool found = true;
+    VXObjectBase* self = SelfFor(method, &selfValue, state, &found);
+    if (!found && !method->script && !method->compiled)
+        Error_Print("Unable to get object for index %d\n", RValue_GetInt32(&selfValue));
+    // From here each path owns the arguments.
+    onError.args = nullptr;
+    args = PrependBoundArguments(method, args, &count, state);
+    if (method->script && method->script->GetCode())
+        return CallScriptMethod(method, count, args, state, self);
+    if (method->compiled)
+        return VMCall_CallCompiled(method->compiled, count, args, args, state, self);
+    if (method->builtin)
+        return CallNative(method->builtin, count, args, args, state, self);
+    Error_Print("Invalid callv target #1");
+    return PushUndefinedOver(args, count);
+}
+
+}  // namespace
+
+uint8_t* VM_DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMState* state)
+{
+    switch (VM_Type1(word)) {
+    case VT_INT:
+        return CallNumber(word, sp, operand, state);
+    case VT_VAR:
+        return CallValue(word, sp, state);
+    default:
+        VM_Error(state, "DoCall :: Execution Engine type error");
+        return sp;
+    }
+}

@@ -1,0 +1,487 @@
+// The interpreter's runs: the stack block, the entry frame, the dispatch
+// loops, script calls and frame pops, and the fatal error.
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+
+#include "Files/Code/Arguments.h"
+#include "Files/Code/Code.h"
+#include "Files/Code/GC/GC.h"
+#include "Files/Code/JS/Exception.h"
+#include "Files/Code/VM/VM.h"
+#include "Files/Code/VM/VM_Instruction.h"
+#include "Files/Code/VM/VM_Internal.h"
+#include "Files/Code/Value/Array.h"
+#include "Files/Code/Variable/Variable_Arguments.h"
+#include "Files/Code/Variable/Variable_Names.h"
+#include "Files/Script/Script.h"
+#include "Lumbrix/CommandLine.h"
+#include "Platform/Bucket.h"
+#include "Platform/Console.h"
+#include "Platform/ErrorPrint.h"
+#include "Platform/MemoryManager.h"
+
+VMState* g_pCurrentVMState = nullptr;
+bool g_VMDebugLoop = false;
+bool g_VMTrace = false;
+
+namespace {
+
+// "-trace" on the command line or the debug_event switch.
+bool Tracing()
+{
+    return g_VMTrace || g_CommandLine.trace;
+}
+
+uint8_t* StackBlock_Take()
+{
+    auto* block = static_cast<uint8_t*>(g_VMStackPool.Alloc(false));
+    if (!block)
+        block = static_cast<uint8_t*>(LX_ALLOC(VM_STACK_BLOCK, false));
+    return block;
+}
+
+void StackBlock_Return(uint8_t* block)
+{
+    if (!g_VMStackPool.Free(block))
+        MemoryManager_Free(block);
+}
+
+int32_t DeclaredArguments(const CCode* code)
+{
+    return code->bytecode ? code->bytecode->argumentWord & 0x1FFF : 0;
+}
+
+// The code flags of a buffer's argument word (bits 0-2), with the constructor bit.
+uint32_t CodeFlags(const CCode* code)
+{
+    return code->codeFlags;
+}
+
+void SetUndefinedRange(RValue* first, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i)
+        RValue_SetUndefined(&first[i]);
+}
+
+// Takes the tables of the state's buffer and the instruction index at its pc.
+void LoadTables(VMState* state)
+{
+    VMBuffer* buffer = state->buffer;
+    state->handlers = buffer->handlers;
+    state->indexMap = buffer->indexMap;
+    state->bytecode = buffer->code;
+    state->codeSize = buffer->size;
+    state->instructionIndex = state->pc < state->codeSize ? state->indexMap[state->pc / 4] : 0;
+}
+
+void ResumeAtHandler(VMState* state, uint8_t*& sp)
+{
+    sp = VM_StackEnd(state) - g_VMResume.resumeOffset - int32_t(sizeof(RValue));
+    RValue* slot = reinterpret_cast<RValue*>(sp);
+    RValue_SetUndefined(slot);
+    RValue_Copy(slot, &g_ExceptionValue);
+    g_ExceptionUnwinding = false;
+    g_ScriptArgumentCount = g_VMResume.argumentCount;
+    g_pScriptArguments = reinterpret_cast<RValue*>(VM_StackEnd(state) - g_VMResume.argumentOffset);
+    g_VMResume.state = nullptr;
+}
+
+// A native exception caught in the loop: true to go on in this run.
+bool TakeNativeException(const VXLXLException& raised)
+{
+    if (!VM_HasActiveHandler())
+        return false;
+    RValue_Assign(&g_ExceptionValue, &raised.value);
+    g_ExceptionPending = true;
+    Exception_Throw();
+    return true;
+}
+
+// Writes the top value into result when the stack holds one above the entry frame.
+void TakeResult(VMState* state, uint8_t* sp, RValue* result)
+{
+    if (!state->returned)
+        return;
+    if (!result) {
+        RValue_Free(VM_Value(sp));
+        return;
+    }
+    RValue_Free(result);
+    memcpy(result, sp, sizeof(RValue));
+}
+
+}  // namespace
+
+VMResume g_VMResume = {};
+
+VMFrame* VM_CheckFrame(VMFrame* frame)
+{
+    if (!frame || frame->marker != VM_FRAME_MARKER) {
+        fprintf(stderr, "VM stack corrupt: frame record without its marker\n");
+        fflush(stderr);
+        abort();
+    }
+    return frame;
+}
+
+VMFrame* VM_CallerFrame(const VMState* state, const VMFrame* frame)
+{
+    if (frame->callerFrameOffset < 0)
+        return nullptr;
+    return reinterpret_cast<VMFrame*>(VM_StackEnd(state) - frame->callerFrameOffset);
+}
+
+void VM_Jump(VMState* state, int32_t pc)
+{
+    state->pc = pc;
+    state->instructionIndex = pc < state->codeSize ? state->indexMap[pc / 4] : 0;
+}
+
+VXObjectBase* VM_NewLocals(int32_t slotCount)
+{
+    VXObjectBase* locals = VXObjectBase_Alloc(slotCount, VALUE_UNSET, OBJECT_KIND_STRUCT, true);
+    locals->className = "Locals";
+    locals->prototype = nullptr;
+    return locals;
+}
+
+void VM_FreeLocals(VXObjectBase* locals)
+{
+    if (!locals)
+        return;
+    GC_ForgetObject(locals);
+    VXObjectBase_Release(locals, true);
+}
+
+uint8_t* VMStack_Grow(uint8_t* sp, VMState* state, int32_t bytes)
+{
+    if (sp - state->stackBase >= VM_STACK_MARGIN + bytes)
+        return sp;
+    const int32_t extra = ((bytes + VM_STACK_MARGIN) / VM_STACK_GROWTH + 1) * VM_STACK_GROWTH;
+    const int32_t newSize = state->stackSize + extra;
+    auto* grown = static_cast<uint8_t*>(LX_ALLOC(uint64_t(newSize), false));
+    memcpy(grown + extra, state->stackBase, size_t(state->stackSize));
+    const ptrdiff_t shift = (grown + extra) - state->stackBase;
+    uint8_t* old = state->stackBase;
+    auto moved = [&](auto* p) { return reinterpret_cast<decltype(p)>(reinterpret_cast<uint8_t*>(p) + shift); };
+    state->frame = moved(state->frame);
+    if (state->arguments)
+        state->arguments = moved(state->arguments);
+    if (g_pScriptArguments && reinterpret_cast<uint8_t*>(g_pScriptArguments) >= old &&
+        reinterpret_cast<uint8_t*>(g_pScriptArguments) < old + state->stackSize)
+        g_pScriptArguments = moved(g_pScriptArguments);
+    state->stackBase = grown;
+    state->stackSize = newSize;
+    StackBlock_Return(old);
+    return sp + shift;
+}
+
+void VM_Error(VMState* state, const char* format, ...)
+{
+    g_ErrorPending = true;
+    if (g_ErrorSuppressed) {
+        if (state) {
+            state->pc = state->codeSize;
+            state->depth = 0;
+        }
+        return;
+    }
+    char message[1024];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(message, sizeof(message), format, args);
+    va_end(args);
+    Error_Print("%s", message);
+    exit(-1);
+}
+
+uint8_t* VM_CallScript(CScript* script, int32_t argc, uint8_t* sp, VMState* state, VXObjectBase* locals)
+{
+    return VM_CallScriptAs(script, argc, sp, state, locals, state->self);
+}
+
+uint8_t* VM_CallScriptAs(CScript* script, int32_t argc, uint8_t* sp, VMState* state, VXObjectBase* locals,
+                         VXObjectBase* self)
+{
+    if (!script) {
+        VM_Error(state, "call to non-existent script\n");
+        return sp;
+    }
+    CCode* code = script->GetCode();
+    if (!code || !code->bytecode || code->bytecode->size == 0 || !VMBuffer_Prepare(code->bytecode)) {
+        auto* args = reinterpret_cast<RValue*>(sp);
+        for (int32_t i = 0; i < argc; ++i)
+            RValue_Free(&args[i]);
+        sp += int64_t(argc) * 16 - 16;
+        RValue_SetUndefined(reinterpret_cast<RValue*>(sp));
+        return sp;
+    }
+    if (Tracing())
+        Console_Printf("script call = %s\n", script->name ? script->name : "");
+    const int32_t declared = DeclaredArguments(code);
+    const int32_t missing = declared > argc ? declared - argc : 0;
+    sp = VMStack_Grow(sp, state, int32_t(sizeof(VMFrame)) + missing * 16);
+    if (missing > 0) {
+        memmove(sp - missing * 16, sp, size_t(argc) * 16);
+        sp -= missing * 16;
+        SetUndefinedRange(reinterpret_cast<RValue*>(sp) + argc, missing);
+        argc = declared;
+    }
+    auto* frame = reinterpret_cast<VMFrame*>(sp - sizeof(VMFrame));
+    uint8_t* end = VM_StackEnd(state);
+    frame->marker = VM_FRAME_MARKER;
+    frame->callerPc = state->pc;
+    frame->unused0 = 0;
+    frame->callerArgumentCount = state->argumentCount;
+    frame->callerFrameOffset = state->frame ? int32_t(end - reinterpret_cast<uint8_t*>(state->frame)) : -1;
+    frame->callerLocalsGiven = state->localsGiven;
+    frame->callerArgumentOffset = int32_t(end - reinterpret_cast<uint8_t*>(state->arguments));
+    frame->unused1 = 0;
+    frame->callerSelf = state->self;
+    frame->callerOther = state->other;
+    frame->callerCode = state->code;
+    frame->callerBuffer = state->buffer;
+    frame->callerLineTable = state->lineTable;
+    frame->callerSource = state->source;
+    frame->callerName = state->name;
+    frame->tryRecord = nullptr;
+    frame->callerLocals = state->locals;
+    frame->unused2 = nullptr;
+    frame->selfPrototype = self ? self->prototype : nullptr;
+    state->self = self;
+
+    state->code = code;
+    state->buffer = code->bytecode;
+    state->lineTable = code->lineTable;
+    state->source = code->source;
+    state->name = code->name;
+    state->pc = code->bytecode->entry;
+    state->frame = frame;
+    state->arguments = reinterpret_cast<RValue*>(sp);
+    state->argumentCount = argc;
+    g_pScriptArguments = state->arguments;
+    g_ScriptArgumentCount = argc;
+    if ((CodeFlags(code) & CODE_INDEX_CONSTRUCTOR) && state->self) {
+        state->self->prototype = code->GetStaticStruct();
+        GC_WriteBarrier(state->self, state->self->prototype);
+    }
+    LoadTables(state);
+    g_pCurrentSelf = state->self;
+    if (CodeFlags(code) & 4) {
+        state->locals = nullptr;
+        state->localsGiven = 1;
+    } else if (locals) {
+        state->locals = locals;
+        state->localsGiven = 1;
+    } else {
+        state->locals = VM_NewLocals(code->localsCount > 0 ? code->localsCount : g_VarMaxLocals);
+        state->localsGiven = 0;
+    }
+    ++state->depth;
+    return reinterpret_cast<uint8_t*>(frame);
+}
+
+uint8_t* VM_PopFrame(uint8_t*, VMState* state)
+{
+    VMFrame* frame = VM_CheckFrame(state->frame);
+    --state->depth;
+    // The caller's instruction in progress is the call before its pc.
+    state->currentPc = -1;
+    if ((CodeFlags(state->code) & CODE_INDEX_CONSTRUCTOR) && frame->callerSelf)
+        frame->callerSelf->prototype = frame->selfPrototype;
+    RValue* poppedArgs = state->arguments;
+    const int32_t poppedCount = state->argumentCount;
+    if (!state->localsGiven)
+        VM_FreeLocals(state->locals);
+    uint8_t* end = VM_StackEnd(state);
+    state->self = frame->callerSelf;
+    state->other = frame->callerOther;
+    state->code = frame->callerCode;
+    state->pc = frame->callerPc;
+    state->buffer = frame->callerBuffer;
+    state->lineTable = frame->callerLineTable;
+    state->source = frame->callerSource;
+    state->name = frame->callerName;
+    state->frame = frame->callerFrameOffset < 0 ? nullptr : reinterpret_cast<VMFrame*>(end - frame->callerFrameOffset);
+    state->locals = frame->callerLocals;
+    state->localsGiven = frame->callerLocalsGiven;
+    LoadTables(state);
+    VMTry_DeleteAll(frame);
+    for (int32_t i = 0; i < poppedCount; ++i) {
+        RValue_Free(&poppedArgs[i]);
+        RValue_SetUndefined(&poppedArgs[i]);
+    }
+    state->arguments = reinterpret_cast<RValue*>(end - frame->callerArgumentOffset);
+    state->argumentCount = frame->callerArgumentCount;
+    g_pScriptArguments = state->arguments;
+    g_ScriptArgumentCount = state->argumentCount;
+    g_pCurrentSelf = state->self;
+    return reinterpret_cast<uint8_t*>(frame) + sizeof(VMFrame) + int64_t(poppedCount) * 16;
+}
+
+namespace {
+
+// The dispatch loop; the debug form fetches break words by slot.
+template <bool Debug>
+uint8_t* Dispatch(VMState* state, uint8_t* sp)
+{
+    g_pCurrentVMState = state;
+    for (;;) {
+        while (state->pc < state->codeSize) {
+            if (sp - state->stackBase < VM_STACK_MARGIN)
+                sp = VMStack_Grow(sp, state, 0);
+            const int32_t pc = state->pc;
+            state->currentPc = pc;
+            uint32_t word;
+            memcpy(&word, state->bytecode + pc, 4);
+            VMHandler handler = Debug ? VM_DebugHandler(state, word) : state->handlers[state->instructionIndex];
+            ++state->instructionIndex;
+            state->pc = pc + VM_InstructionLength(word);
+            try {
+                sp = handler(word, sp, state->bytecode + pc + 4, state);
+            } catch (const VXLXLException& raised) {
+                g_pCurrentVMState = state;
+                if (!TakeNativeException(raised))
+                    throw;
+            }
+            if (g_ExceptionUnwinding) [[unlikely]] {
+                if (g_VMResume.state != state)
+                    return sp;
+                ResumeAtHandler(state, sp);
+            }
+        }
+        if (state->depth <= 0)
+            return sp;
+        sp = VM_PopFrame(sp, state) - sizeof(RValue);
+        RValue_SetReal(reinterpret_cast<RValue*>(sp), 0.0);
+    }
+}
+
+}  // namespace
+
+uint8_t* VM_Run(VMState* state, uint8_t* sp)
+{
+    return g_VMDebugLoop ? Dispatch<true>(state, sp) : Dispatch<false>(state, sp);
+}
+
+namespace {
+
+// Ends a run on every way out: unlinks the state, gives the block back and
+// frees the locals the run made.
+struct RunScope {
+    VMState* state;
+    VMState* previousCurrent;
+    RValue* savedArguments;
+    int32_t savedArgumentCount;
+    VXObjectBase* savedSelf;
+    RValue* callerArguments;
+    int32_t callerCount;
+    int uncaught = std::uncaught_exceptions();
+
+    ~RunScope()
+    {
+        if (state->next)
+            state->next = nullptr;
+        if (previousCurrent)
+            previousCurrent->next = nullptr;
+        g_pCurrentVMState = previousCurrent;
+        // An error ends the run: every frame's values go with it.
+        const bool unwinding = g_ExceptionUnwinding || std::uncaught_exceptions() > uncaught;
+        while (state->depth > 0) {
+            if (unwinding)
+                VMUnwind_ReleaseFrame(state, 0);
+            VM_PopFrame(nullptr, state);
+        }
+        if (unwinding)
+            VMUnwind_ReleaseFrame(state, 0);
+        VMTry_DeleteAll(state->frame);
+        ReturnArguments();
+        g_pScriptArguments = savedArguments;
+        g_ScriptArgumentCount = savedArgumentCount;
+        g_pCurrentSelf = savedSelf;
+        Arg_ResetScratch();
+        if (!state->localsGiven)
+            VM_FreeLocals(state->locals);
+        StackBlock_Return(state->stackBase);
+    }
+
+    // The argument area goes back over the caller's array by bytes, so a
+    // store into an argument slot is seen by the caller; also after an
+    // exception, since the area owns what the slots hold by then.
+    void ReturnArguments()
+    {
+        if (callerCount > 0)
+            memcpy(callerArguments, state->arguments, size_t(callerCount) * sizeof(RValue));
+        for (int32_t i = callerCount; i < state->argumentCount; ++i)
+            RValue_Free(&state->arguments[i]);
+    }
+};
+
+}  // namespace
+
+void VM_Exec(CCode* code, VXObjectBase* self, VXObjectBase* other, RValue* result, VXObjectBase* locals,
+             int32_t argc, RValue* args)
+{
+    if (!code || !code->bytecode || !VMBuffer_Prepare(code->bytecode))
+        return;
+    VMStack_CheckNativeHeadroom(code->name);
+    if (Tracing())
+        Console_Printf("script = %s\n", code->name ? code->name : "");
+    VMBuffer* buffer = code->bytecode;
+    const int32_t count = argc > DeclaredArguments(code) ? argc : DeclaredArguments(code);
+
+    VMState state{};
+    state.stackBase = StackBlock_Take();
+    state.stackSize = VM_STACK_BLOCK;
+    uint8_t* end = VM_StackEnd(&state);
+    auto* arguments = reinterpret_cast<RValue*>(end - 16 - int64_t(count) * 16);
+    if (uint8_t* top = reinterpret_cast<uint8_t*>(arguments); top - state.stackBase < VM_STACK_MARGIN + 120) {
+        StackBlock_Return(state.stackBase);
+        Error_Print("too many arguments for %s", code->name ? code->name : "");
+        return;
+    }
+    if (argc > 0)
+        memcpy(arguments, args, size_t(argc) * sizeof(RValue));
+    SetUndefinedRange(arguments + argc, count - argc);
+
+    RunScope scope{&state, g_pCurrentVMState, g_pScriptArguments, g_ScriptArgumentCount, g_pCurrentSelf, args, argc};
+    g_pCurrentSelf = self;
+    g_pScriptArguments = arguments;
+    g_ScriptArgumentCount = count;
+
+    auto* frame = reinterpret_cast<VMFrame*>(reinterpret_cast<uint8_t*>(arguments) - sizeof(VMFrame));
+    memset(frame, 0, sizeof(VMFrame));
+    frame->marker = VM_FRAME_MARKER;
+    frame->callerFrameOffset = -1;
+    frame->callerArgumentCount = count;
+
+    state.self = self;
+    state.other = other;
+    state.code = code;
+    state.buffer = buffer;
+    state.name = code->name;
+    state.lineTable = code->lineTable;
+    state.source = code->source;
+    state.pc = buffer->entry;
+    state.frame = frame;
+    state.arguments = arguments;
+    state.argumentCount = count;
+    state.previous = g_pCurrentVMState;
+    if (state.previous)
+        state.previous->next = &state;
+    LoadTables(&state);
+    if (locals) {
+        state.locals = locals;
+        state.localsGiven = 1;
+    } else {
+        state.locals = VM_NewLocals(g_VarMaxLocals);
+        state.localsGiven = 0;
+    }
+
+    uint8_t* sp = VM_Run(&state, reinterpret_cast<uint8_t*>(frame));
+    if (!g_ExceptionUnwinding)
+        TakeResult(&state, sp, result);
+}

@@ -1,0 +1,189 @@
+// The extended opcodes behind 0xFF: array index checks and element
+// references, the array owner, static initialisation, and the breakpoint.
+#include "Files/Code/Code.h"
+#include "Files/Code/GC/GC.h"
+#include "Files/Code/JS/JSRuntime.h"
+#include "Files/Code/VM/VM_Breakpoint.h"
+#include "Files/Code/VM/VM_Instruction.h"
+#include "Files/Code/VM/VM_Internal.h"
+#include "Files/Code/Value/Array.h"
+#include "Files/Code/Variable/Variable_Names.h"
+#include "Platform/ErrorPrint.h"
+
+namespace {
+
+RefDynamicArrayOfRValue* g_pSavedArrayContainer = nullptr;
+
+// An array value, or the array a pointer-kind value refers to (followed once).
+RValue* ArrayCell(RValue* value)
+{
+    if (RValue_Kind(value) == VALUE_PTR && value->ptr)
+        return static_cast<RValue*>(value->ptr);
+    return value;
+}
+
+void ReportIndexError()
+{
+    if (g_ArrayIndexError.failed)
+        Error_Print("Variable Index [%d] out of range [%d]", g_ArrayIndexError.index, g_ArrayIndexError.length);
+}
+
+uint8_t* PushArrayElement(uint8_t* sp, VMState* state)
+{
+    const int32_t index = VM_Load<int32_t>(sp);
+    sp += 4;
+    RValue* slot = VM_Value(sp);
+    RValue container = *slot;
+    RValue* source = ArrayCell(&container);
+    RValue result;
+    RValue_SetUndefined(&result);
+    g_ArrayIndexError.failed = false;
+    const bool ok = RValue_GetIndexed(&result, source, state->self, index, false, false);
+    RValue_Free(&container);
+    *slot = result;
+    if (!ok)
+        ReportIndexError();
+    return sp;
+}
+
+uint8_t* PopArrayElement(uint8_t* sp, VMState* state)
+{
+    const int32_t index = VM_Load<int32_t>(sp);
+    RValue* reference = VM_Value(sp + 4);
+    RValue* value = VM_Value(sp + 20);
+    return VM_ReleasingOnError(sp + 20, VT_VAR, [&]() {
+        if (RValue_Kind(reference) != VALUE_PTR || !reference->ptr) {
+            VM_Error(state, "Array setup incorrect");
+        } else {
+            g_ArrayIndexError.failed = false;
+            GCRootScope root(g_pCurrentArrayContainer);
+            RValue_SetIndexed(static_cast<RValue*>(reference->ptr), value, state->self, index);
+            g_pCurrentArrayContainer = nullptr;
+            ReportIndexError();
+        }
+        RValue_Free(value);
+        return sp + 36;
+    });
+}
+
+uint8_t* PushArrayCell(uint8_t* sp, VMState* state)
+{
+    const int32_t index = VM_Load<int32_t>(sp);
+    sp += 4;
+    RValue* cell = ArrayCell(VM_Value(sp));
+    if (RValue_Kind(cell) != VALUE_ARRAY || !cell->arr) {
+        VM_Error(state, "variable is not an array");
+        return sp;
+    }
+    RefDynamicArrayOfRValue* array = cell->arr;
+    Array_SetOwnerIfNone(array);
+    if (index < 0) {
+        Error_Print("Variable Index [%d] out of range [%d]", index, array->length);
+        return sp;
+    }
+    if (index >= array->length)
+        Array_Resize(array, index + 1);
+    RValue* element = Array_GetItemPtr(array, index);
+    if (RValue_Kind(element) != VALUE_ARRAY) {
+        RValue_Free(element);
+        element->arr = Array_Create();
+        Array_AddRef(element->arr);
+        element->flags = 0;
+        element->kind = VALUE_ARRAY;
+        GC_WriteBarrier(array, element->arr);
+    }
+    RValue* slot = VM_Value(sp);
+    RValue_Free(slot);
+    slot->ptr = element;
+    slot->flags = 0;
+    slot->kind = VALUE_PTR;
+    g_pCurrentArrayContainer = array;
+    return sp;
+}
+
+// The member that marks a static struct as initialised, resolved on first use.
+int32_t StaticInitialisedSlot()
+{
+    if (g_StaticInitialisedSlot < 0)
+        g_StaticInitialisedSlot = Variable_FindOrAllocSlot(nullptr, "__static_initialised__");
+    return g_StaticInitialisedSlot;
+}
+
+VXObjectBase* StaticStruct(VMState* state)
+{
+    return state->code ? state->code->GetStaticStruct() : nullptr;
+}
+
+uint8_t* Breakpoint(uint8_t* sp, VMState* state, bool rewind)
+{
+    if (rewind)
+        state->pc -= 4;
+    VMBreakpoint_RestoreAll();
+    // No debugger link in this build: the program goes on at once.
+    const int32_t pc = state->pc;
+    const uint32_t restored = VM_Load<uint32_t>(state->bytecode + pc);
+    state->currentPc = pc;
+    VM_Jump(state, pc);
+    const VMHandler handler = state->handlers[state->instructionIndex++];
+    state->pc = pc + VM_InstructionLength(restored);
+    sp = handler(restored, sp, state->bytecode + pc + 4, state);
+    g_pCurrentVMState = state;
+    VMBreakpoint_ApplyAll();
+    return sp;
+}
+
+}  // namespace
+
+uint8_t* VM_Extended(uint32_t, int32_t shortField, uint8_t* sp, const uint8_t*, VMState* state, bool rewind)
+{
+    switch (shortField) {
+    case EXT_BREAK:
+        return Breakpoint(sp, state, rewind);
+    case EXT_CHKINDEX: {
+        const int32_t index = VM_Load<int32_t>(sp);
+        if (index < 0)
+            VM_Error(state, "Array index must be positive");
+        else if (index >= 32000)
+            VM_Error(state, "Array index must be < %d", 32000);
+        return sp;
+    }
+    case EXT_PUSHAF:
+        return PushArrayElement(sp, state);
+    case EXT_POPAF:
+        return PopArrayElement(sp, state);
+    case EXT_PUSHAC:
+        return PushArrayCell(sp, state);
+    case EXT_SETOWNER:
+        g_pCurrentSelf = reinterpret_cast<VXObjectBase*>(intptr_t(VM_Load<int32_t>(sp)));
+        return sp + 4;
+    case EXT_ISSTATICOK: {
+        VXObjectBase* statics = StaticStruct(state);
+        const bool ok = statics && statics->FindMember(StaticInitialisedSlot());
+        sp -= 4;
+        VM_Store<int32_t>(sp, ok ? 1 : 0);
+        return sp;
+    }
+    case EXT_SETSTATIC:
+        if (VXObjectBase* statics = StaticStruct(state))
+            RValue_SetReal(statics->FindOrAllocMember(StaticInitialisedSlot()), 1.0);
+        return sp;
+    case EXT_SAVEAREF:
+        g_pSavedArrayContainer = g_pCurrentArrayContainer;
+        return sp;
+    case EXT_RESTOREAREF:
+        g_pCurrentArrayContainer = g_pSavedArrayContainer;
+        g_pSavedArrayContainer = nullptr;
+        return sp;
+    case EXT_ISNULLISH: {
+        const RValue* top = VM_Value(sp);
+        const uint32_t kind = RValue_Kind(top);
+        const bool nullish = kind == VALUE_UNDEFINED || (kind == VALUE_PTR && !top->ptr);
+        sp -= 4;
+        VM_Store<int32_t>(sp, nullish ? 1 : 0);
+        return sp;
+    }
+    default:
+        VM_Error(state, "Unhandled break instruction %08x", shortField);
+        return sp;
+    }
+}

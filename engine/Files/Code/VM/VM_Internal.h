@@ -1,0 +1,134 @@
+// What the interpreter's own files share: the handler table, the stack
+// helpers the handlers use, the resume point of a caught exception and the
+// try records.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "Files/Code/VM/VM.h"
+#include "Files/Code/VM/VM_Try.h"
+
+// Where the handler search decided to resume.
+struct VMResume {
+    VMState* state;
+    int32_t resumeOffset;    // from the end of the state's stack block
+    int32_t argumentCount;
+    int32_t argumentOffset;  // from the end of the state's stack block
+};
+extern VMResume g_VMResume;
+
+// A try block of a frame; positions are offsets from the block's end.
+struct VMTryRecord {
+    VMTryRecord* outer;
+    VXObjectBase* self;
+    VXObjectBase* other;
+    int32_t resumeOffset;
+    int32_t catchPc;
+    int32_t finallyPc;
+    int32_t argumentCount;
+    int32_t argumentOffset;
+};
+
+// Releases the owned values on the stack of the state's innermost frame
+// that lie deeper than keepDepth bytes below its frame record, as they stand
+// while its instruction in progress runs (that instruction's operands are
+// its own to release). A frame popped without a return goes through this.
+void VMUnwind_ReleaseFrame(VMState* state, int32_t keepDepth);
+
+// Deletes every try record of a frame (null does nothing).
+void VMTry_DeleteAll(VMFrame* frame);
+
+// VM_CallScript with the callee's self chosen by the caller (method calls).
+uint8_t* VM_CallScriptAs(CScript* script, int32_t argc, uint8_t* sp, VMState* state, VXObjectBase* locals,
+                         VXObjectBase* self);
+
+// The dispatch loop; returns the stack pointer when the run ends.
+uint8_t* VM_Run(VMState* state, uint8_t* sp);
+// The debug loop's fetch: break words go to the extended handler.
+VMHandler VM_DebugHandler(VMState* state, uint32_t word);
+// Ends the process with the overflow report when the native stack runs low.
+void VMStack_CheckNativeHeadroom(const char* name);
+
+extern const VMHandler g_VMSlotHandlers[32];
+VMHandler VM_FastForm(uint32_t word, const uint8_t* operand);
+
+// The string a push.s operand names: a new record, or null for an empty entry.
+RefString* VM_StringAt(int32_t index);
+int32_t VM_StringCount();
+
+// Packed stack access.
+template <typename T>
+inline T VM_Load(const uint8_t* p)
+{
+    T value;
+    memcpy(&value, p, sizeof(T));
+    return value;
+}
+template <typename T>
+inline void VM_Store(uint8_t* p, T value)
+{
+    memcpy(p, &value, sizeof(T));
+}
+inline RValue* VM_Value(uint8_t* p) { return reinterpret_cast<RValue*>(p); }
+
+// Takes a value of the declared type off the stack into out (a plain copy,
+// references move with it); returns the stack pointer past it.
+uint8_t* VM_PopTyped(uint8_t* sp, uint32_t type, RValue* out);
+// Releases a value of the declared type on the stack; returns the pointer past it.
+uint8_t* VM_Discard(uint8_t* sp, uint32_t type);
+
+// Runs a handler's work on an operand that lies at sp; when the work ends
+// by an error the operand is released, as it is the instruction's own.
+template <typename Work>
+inline uint8_t* VM_ReleasingOnError(uint8_t* sp, uint32_t type, Work&& work)
+{
+    try {
+        return work();
+    } catch (...) {
+        VM_Discard(sp, type);
+        throw;
+    }
+}
+
+// Push of type 5: a variable read by scope.
+uint8_t* VM_PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMState* state);
+
+// The handlers of the slot table.
+uint8_t* VM_Push(uint32_t, uint8_t*, const uint8_t*, VMState*);
+uint8_t* VM_DoPushLocal(uint32_t, uint8_t*, const uint8_t*, VMState*);
+uint8_t* VM_DoPushGlobal(uint32_t, uint8_t*, const uint8_t*, VMState*);
+uint8_t* VM_DoPushBuiltin(uint32_t, uint8_t*, const uint8_t*, VMState*);
+uint8_t* VM_DoPushI(uint32_t, uint8_t*, const uint8_t*, VMState*);
+uint8_t* VM_Pop(uint32_t, uint8_t*, const uint8_t*, VMState*);
+uint8_t* VM_DoDup(uint32_t, uint8_t*, const uint8_t*, VMState*);
+uint8_t* VM_DoConv(uint32_t, uint8_t*, const uint8_t*, VMState*);
+uint8_t* VM_DoMul(uint32_t, uint8_t*, const uint8_t*, VMState*);
+uint8_t* VM_DoDiv(uint32_t, uint8_t*, const uint8_t*, VMState*);
+uint8_t* VM_DoRem(uint32_t, uint8_t*, const uint8_t*, VMState*);
+uint8_t* VM_DoMod(uint32_t, uint8_t*, const uint8_t*, VMState*);
+uint8_t* VM_DoAdd(uint32_t, uint8_t*, const uint8_t*, VMState*);
+uint8_t* VM_DoSub(uint32_t, uint8_t*, const uint8_t*, VMState*);
+uint8_t* VM_DoAnd(uint32_t, uint8_t*, const uint8_t*, VMState*);
+uint8_t* VM_DoOr(uint32_t, uint8_t*, const uint8_t*, VMState*);
+uint8_t* VM_DoXor(uint32_t, uint8_t*, const uint8_t*, VMState*);
+uint8_t* VM_DoNeg(uint32_t, uint8_t*, const uint8_t*, VMState*);
+uint8_t* VM_DoNot(uint32_t, uint8_t*, const uint8_t*, VMState*);
+uint8_t* VM_DoShl(uint32_t, uint8_t*, const uint8_t*, VMState*);
+uint8_t* VM_DoShr(uint32_t, uint8_t*, const uint8_t*, VMState*);
+uint8_t* VM_DoSet(uint32_t, uint8_t*, const uint8_t*, VMState*);
+uint8_t* VM_DoB(uint32_t, uint8_t*, const uint8_t*, VMState*);
+uint8_t* VM_DoBt(uint32_t, uint8_t*, const uint8_t*, VMState*);
+uint8_t* VM_DoBf(uint32_t, uint8_t*, const uint8_t*, VMState*);
+uint8_t* VM_DoCall(uint32_t, uint8_t*, const uint8_t*, VMState*);
+uint8_t* VM_DoPushEnv(uint32_t, uint8_t*, const uint8_t*, VMState*);
+uint8_t* VM_DoPopEnv(uint32_t, uint8_t*, const uint8_t*, VMState*);
+uint8_t* VM_DoRet(uint32_t, uint8_t*, const uint8_t*, VMState*);
+uint8_t* VM_DoExit(uint32_t, uint8_t*, const uint8_t*, VMState*);
+uint8_t* VM_DoPopNull(uint32_t, uint8_t*, const uint8_t*, VMState*);
+
+// The fast forms.
+uint8_t* VM_FastConvIntToVar(uint32_t, uint8_t*, const uint8_t*, VMState*);
+uint8_t* VM_FastCallBuiltin(uint32_t, uint8_t*, const uint8_t*, VMState*);
+uint8_t* VM_FastCallScript(uint32_t, uint8_t*, const uint8_t*, VMState*);
+uint8_t* VM_FastPopLocal(uint32_t, uint8_t*, const uint8_t*, VMState*);

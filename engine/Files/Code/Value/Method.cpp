@@ -1,0 +1,322 @@
+// Method values: making them for compiled scripts, calling them from compiled
+// code, and the method and weak-reference builtins.
+#include "Files/Code/Value/Method.h"
+
+#include "Files/Code/Code.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/GC/GC.h"
+#include "Files/Code/JS/JSObject.h"
+#include "Files/Code/RuntimeServices.h"
+#include "Files/Code/Value/Array.h"
+#include "Files/Code/Value/RValueConvert.h"
+#include "Files/Code/Value/ScriptRef.h"
+#include "Files/Script/Script.h"
+#include "Platform/ErrorPrint.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+constexpr int32_t kTargetUnbound = -16;
+constexpr int32_t kFunctionNothing = 1 << 24;
+
+bool Method_IsNumberKind(uint32_t kind)
+{
+    return kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL;
+}
+
+CScriptRef* AsMethod(const RValue* value)
+{
+    if (RValue_Kind(value) != VALUE_OBJECT || !value->obj || value->obj->objectKind != OBJECT_KIND_METHOD)
+        return nullptr;
+    return static_cast<CScriptRef*>(value->obj);
+}
+
+void BindSelf(CScriptRef* method, VXObjectBase* self)
+{
+    method->boundSelf.obj = self;
+    method->boundSelf.flags = 0;
+    method->boundSelf.kind = VALUE_OBJECT;
+    GC_WriteBarrier(method, self);
+}
+
+// The script a method value calls, found from its script or compiled function.
+CScript* ScriptOfMethod(const CScriptRef* method)
+{
+    if (method->script)
+        return method->script;
+    return method->compiled ? Script_FindByCodeFunction(method->compiled) : nullptr;
+}
+
+CScript* ScriptOfNumber(int32_t f)
+{
+    if (f >= FUNCTION_ID_SCRIPT_BASE)
+        return Script_Get(f - FUNCTION_ID_SCRIPT_BASE);
+    return Script_FindByCodeIndex(f);
+}
+
+// Resolves the target argument of `method`; false when it names nothing.
+bool ResolveTarget(VXObjectBase* self, VXObjectBase* other, const RValue* target, VXObjectBase** bound)
+{
+    *bound = nullptr;
+    const uint32_t kind = RValue_Kind(target);
+    if (kind == VALUE_UNDEFINED)
+        return true;
+    if (kind == VALUE_OBJECT) {
+        *bound = target->obj;
+        return true;
+    }
+    const int32_t id = RValue_GetInt32(target);
+    if (id == kTargetUnbound)
+        return true;
+    *bound = g_RuntimeServices.firstOfTarget(self, other, id);
+    if (*bound)
+        return true;
+    Error_Print("Unable to find instance for id %d", id);
+    return false;
+}
+
+void MakeScriptMethod(RValue& result, CScript* script, VXObjectBase* bound)
+{
+    RValue_NewMethodObject(&result);
+    result.flags = 0;
+    auto* method = static_cast<CScriptRef*>(result.obj);
+    method->prototype = Method_GetPrototype();
+    GC_WriteBarrier(method, method->prototype);
+    VXObjectBase* construction = script->GetStaticStruct();
+    if (CCode* code = script->GetCode())
+        code->staticStruct = construction;
+    method->className = "method";
+    method->name = script->name;
+    method->staticStruct = construction;
+    GC_WriteBarrier(method, construction);
+    if (uint32_t(script->codeIndex) & CODE_INDEX_CONSTRUCTOR)
+        method->flags |= OBJECT_FLAG_CONSTRUCTOR;
+    if (bound)
+        BindSelf(method, bound);
+    if (script->GetCode())
+        method->script = script;
+    else if (script->compiled)
+        method->compiled = LinkCode_Script(script->compiled);
+}
+
+}  // namespace
+
+void RValue_NewMethod(RValue* v, CompiledScriptFunction function, VXObjectBase* boundSelf)
+{
+    RValue_NewMethodObject(v);
+    auto* method = static_cast<CScriptRef*>(v->obj);
+    if (boundSelf)
+        BindSelf(method, boundSelf);
+    method->compiled = function;
+    CScript* script = Script_FindByCodeFunction(function);
+    if (!script)
+        return;
+    if (uint32_t(script->codeIndex) & CODE_INDEX_CONSTRUCTOR)
+        method->flags |= OBJECT_FLAG_CONSTRUCTOR;
+    method->staticStruct = script->GetStaticStruct();
+    GC_WriteBarrier(method, method->staticStruct);
+}
+
+void F_Method(RValue& result, VXObjectBase* self, VXObjectBase* other, int, RValue* args)
+{
+    VXObjectBase* bound;
+    if (!ResolveTarget(self, other, &args[0], &bound))
+        return;
+    CScript* script;
+    if (RValue_Kind(&args[1]) == VALUE_OBJECT) {
+        const CScriptRef* function = AsMethod(&args[1]);
+        if (!function)
+            return;
+        script = ScriptOfMethod(function);
+    } else {
+        const int32_t f = RValue_GetInt32(&args[1]);
+        if (f == -1 || (f & kFunctionNothing))
+            return;
+        if ((f & 0xFFFFFF) < g_FunctionCount) {
+            const RFunction& row = g_Functions[f & 0xFFFFFF];
+            result.obj = Function_CreateNative(row.function, row.argc, false);
+            result.kind = VALUE_OBJECT;
+            result.flags |= 1;
+            return;
+        }
+        script = ScriptOfNumber(f);
+    }
+    if (script)
+        MakeScriptMethod(result, script, bound);
+}
+
+int32_t Method_GetFunctionIndex(const CScriptRef* method)
+{
+    if (method->script || method->compiled) {
+        for (int32_t i = Script_Count() - 1; i >= 0; --i) {
+            const CScript* script = Script_Get(i);
+            if (!script)
+                continue;
+            if ((method->script && script == method->script) ||
+                (method->compiled && script->compiled && LinkCode_Script(script->compiled) == method->compiled))
+                return i + FUNCTION_ID_SCRIPT_BASE;
+        }
+        return -1;
+    }
+    if (method->builtin) {
+        for (int32_t i = g_FunctionCount - 1; i >= 0; --i) {
+            if (g_Functions[i].function == method->builtin)
+                return i;
+        }
+    }
+    return -1;
+}
+
+void F_MethodGetIndex(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    if (!JS_IsCallable(&args[0]))
+        return;
+    RValue_SetReal(&result, Method_GetFunctionIndex(AsMethod(&args[0])));
+}
+
+void F_MethodGetSelf(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    if (!JS_IsCallable(&args[0]))
+        return;
+    const CScriptRef* method = AsMethod(&args[0]);
+    if (RValue_Kind(&method->boundSelf) != VALUE_OBJECT || !method->boundSelf.obj)
+        return;
+    const int32_t instanceId = g_RuntimeServices.instanceId(method->boundSelf.obj);
+    if (instanceId >= 0) {
+        RValue_SetReal(&result, instanceId);
+        return;
+    }
+    RValue_Assign(&result, &method->boundSelf);
+}
+
+void F_WeakRefCreate(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
+{
+    if (argc != 1) {
+        Error_Print("incorrect number of arguments to weak_ref_create");
+        return;
+    }
+    if (RValue_Kind(&args[0]) != VALUE_OBJECT || !args[0].obj) {
+        Error_Print("invalid argument passed to weak_ref_create");
+        return;
+    }
+    result.obj = WeakRef_Create(args[0].obj);
+    result.flags = 0;
+    result.kind = VALUE_OBJECT;
+}
+
+namespace {
+
+const CWeakRef* AsWeakRef(const RValue* value)
+{
+    if (RValue_Kind(value) != VALUE_OBJECT || !value->obj || value->obj->objectKind != OBJECT_KIND_WEAKREF)
+        return nullptr;
+    return static_cast<const CWeakRef*>(value->obj);
+}
+
+void Method_SetBool(RValue& result, bool b)
+{
+    result.real = b ? 1.0 : 0.0;
+    result.flags = 0;
+    result.kind = VALUE_BOOL;
+}
+
+}  // namespace
+
+void F_WeakRefAlive(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
+{
+    if (argc != 1) {
+        Error_Print("incorrect number of arguments to weak_ref_alive");
+        return;
+    }
+    if (const CWeakRef* weak = AsWeakRef(&args[0]))
+        Method_SetBool(result, weak->target != nullptr);
+}
+
+void F_WeakRefAnyAlive(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
+{
+    if (argc < 1 || argc > 3) {
+        Error_Print("incorrect number of arguments to weak_ref_any_alive");
+        return;
+    }
+    if (RValue_Kind(&args[0]) != VALUE_ARRAY) {
+        Error_Print("first argument to weak_ref_any_alive is not an array");
+        return;
+    }
+    RefDynamicArrayOfRValue* array = args[0].arr;
+    if (!array || !array->items) {
+        Error_Print("array passed to weak_ref_any_alive is invalid");
+        return;
+    }
+    const int64_t length = array->length;
+    const int64_t start = argc > 1 ? RValue_GetInt32(&args[1]) : 0;
+    const int64_t count = argc > 2 ? RValue_GetInt32(&args[2]) : length;
+    const int64_t first = start > 0 ? start : 0;
+    if (first >= length)
+        return;
+    const int64_t examined = start + count < length ? count + (start < 0 ? start : 0) : length - first;
+    if (examined < 1)
+        return;
+    Method_SetBool(result, false);
+    for (int64_t i = first; i < first + examined; ++i) {
+        const CWeakRef* weak = AsWeakRef(&array->items[i]);
+        if (!weak) {
+            result.kind = VALUE_UNDEFINED;
+            return;
+        }
+        if (weak->target)
+            result.real = 1.0;
+    }
+}
+
+RValue* Method_Call(VXObjectBase* self, VXObjectBase* other, RValue* result, int32_t argc, const RValue* callee,
+                    RValue** argv)
+{
+    RValue made;
+    RValue_SetUndefined(&made);
+    if (Method_IsNumberKind(RValue_Kind(callee))) {
+        const int32_t n = RValue_GetInt32(callee);
+        const bool isBuiltin = n >= 0 && n < g_FunctionCount;
+        const bool isScript = n >= FUNCTION_ID_SCRIPT_BASE && Script_Exists(n);
+        if (!isBuiltin && !isScript) {
+            Error_Print("attempting to call invalid function with script index %d", n);
+            Error_Print("argument is not a method, unable to call");
+            return result;
+        }
+        RValue methodArgs[2];
+        RValue_SetUndefined(&methodArgs[0]);
+        RValue_SetReal(&methodArgs[1], n);
+        F_Method(made, self, other, 2, methodArgs);
+        callee = &made;
+    }
+    CScriptRef* method = AsMethod(callee);
+    if (!method) {
+        RValue_Free(&made);
+        Error_Print("argument is not a method, unable to call");
+        return result;
+    }
+    GCRootScope keep(method);
+    RValue_Free(result);
+    RValue_SetUndefined(result);
+    if (method->compiled) {
+        if (RValue_Kind(&method->boundSelf) == VALUE_OBJECT)
+            self = method->boundSelf.obj;
+        method->compiled(self, other, *result, argc, argv);
+    } else {
+        // The copies are released on every way out, a script exception included.
+        struct Copies {
+            RValue* values;
+            int32_t count;
+            ~Copies()
+            {
+                for (int32_t i = 0; i < count; ++i)
+                    RValue_Free(&values[i]);
+                MemoryManager_Free(values);
+            }
+        } copies{static_cast<RValue*>(LX_ALLOC(sizeof(RValue) * uint64_t(argc ? argc : 1), true)), argc};
+        for (int32_t i = 0; i < argc; ++i)
+            RValue_Assign(&copies.values[i], argv[i]);
+        JS_CallFunction(self, other, result, method, argc, copies.values);
+    }
+    RValue_Free(&made);
+    return result;
+}

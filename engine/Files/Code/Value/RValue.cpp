@@ -1,0 +1,283 @@
+#include "Files/Code/Value/RValue.h"
+
+#include <cstring>
+
+#include "Files/Code/GC/GC.h"
+#include "Files/Code/Value/Array.h"
+#include "Files/Code/Value/ScriptRef.h"
+#include "Files/Code/Value/VXObjectBase.h"
+#include "Files/Code/Variable/Variable_Names.h"
+#include "Platform/MemoryManager.h"
+
+VXObjectBase* g_pCurrentSelf = nullptr;
+const char* const g_EmptyText = "";
+
+namespace {
+
+char* NewTextCopy(const char* text, size_t length)
+{
+    MemoryManager_TagBegin("string copy");
+    auto* copy = static_cast<char*>(LX_ALLOC(length + 1, false));
+    MemoryManager_TagEnd();
+    memcpy(copy, text, length);
+    copy[length] = '\0';
+    return copy;
+}
+
+}  // namespace
+
+RefString::RefString(const char* source) : text(nullptr), refCount(1), length(0)
+{
+    if (!source)
+        return;
+    const size_t size = strlen(source);
+    text = NewTextCopy(source, size);
+    length = int32_t(size);
+}
+
+RefString* RefString::Adopt(char* text, int32_t length)
+{
+    auto* record = new RefString(nullptr);
+    record->text = text;
+    record->length = text ? length : 0;
+    return record;
+}
+
+void RefString_Release(RefString* record)
+{
+    MemoryManager_Lock();
+    if (--record->refCount == 0) {
+        MemoryManager_Free(record->text);
+        record->text = nullptr;
+        record->length = 0;
+        delete record;
+    }
+    MemoryManager_Unlock();
+}
+
+void RValue_FreeOwned(RValue* v)
+{
+    switch (RValue_Kind(v)) {
+    case VALUE_STRING:
+        if (v->str)
+            RefString_Release(v->str);
+        v->str = nullptr;
+        break;
+    case VALUE_ARRAY:
+        if (v->arr) {
+            Array_Release(v->arr);
+            Array_SetOwnerIfNone(v->arr);
+        }
+        break;
+    case VALUE_PTR:
+        if ((v->flags & FLAG_OWNS_POINTER) && v->ptr)
+            delete static_cast<CInstanceBase*>(v->ptr);
+        break;
+    default:
+        break;
+    }
+}
+
+void RValue_CopyPayload(RValue* dst, const RValue* src)
+{
+    switch (RValue_Kind(src)) {
+    case VALUE_STRING:
+        dst->str = src->str;
+        if (dst->str)
+            RefString_AddRef(dst->str);
+        break;
+    case VALUE_ARRAY:
+        dst->arr = src->arr;
+        if (dst->arr) {
+            Array_AddRef(dst->arr);
+            Array_SetOwnerIfNone(dst->arr);
+            GC_WriteBarrier(GCRoot_Top(), dst->arr);
+        }
+        break;
+    case VALUE_OBJECT:
+        dst->obj = src->obj;
+        if (dst->obj)
+            GC_WriteBarrier(GCRoot_Top(), dst->obj);
+        break;
+    default:
+        break;
+    }
+}
+
+RValue* RValue_Assign(RValue* dst, const RValue* src)
+{
+    if (dst == src)
+        return dst;
+    const RValue held = *src;
+    RefDynamicArrayOfRValue* guard = RValue_Kind(&held) == VALUE_ARRAY ? held.arr : nullptr;
+    if (guard)
+        Array_AddRef(guard);
+    if (RValue_Owns(dst))
+        RValue_FreeOwned(dst);
+    if (guard)
+        Array_Release(guard);
+    dst->kind = held.kind;
+    dst->flags = held.flags;
+    if (RValue_Owns(&held))
+        RValue_CopyPayload(dst, &held);
+    else
+        dst->v64 = held.v64;
+    return dst;
+}
+
+void* RValue_AssignFrom(RValue* dst, const RValue* src)
+{
+    return &RValue_Assign(dst, src)->v64;
+}
+
+void RValue_Copy(RValue* dst, const RValue* src)
+{
+    if (RValue_Owns(dst))
+        RValue_FreeOwned(dst);
+    dst->kind = src->kind;
+    dst->flags = src->flags;
+    if (RValue_Owns(src))
+        RValue_CopyPayload(dst, src);
+    else
+        dst->v64 = src->v64;
+}
+
+void RValue_SetString(RValue* v, const char* text)
+{
+    if (RValue_Owns(v))
+        RValue_FreeOwned(v);
+    v->str = new RefString(text);
+    v->flags = 0;
+    v->kind = VALUE_STRING;
+}
+
+void RValue_CreateString(RValue* v, const char* text)
+{
+    v->str = new RefString(text);
+    v->kind = VALUE_STRING;
+}
+
+void RValue_SetStringFromRecord(RValue* v, const RefString* record)
+{
+    RValue_SetString(v, record ? record->text : nullptr);
+}
+
+void RValue_SetStringAdopt(RValue* v, char* text)
+{
+    if (RValue_Owns(v))
+        RValue_FreeOwned(v);
+    v->str = RefString::Adopt(text, text ? int32_t(strlen(text)) : 0);
+    v->flags = 0;
+    v->kind = VALUE_STRING;
+}
+
+void RValue_NewStruct(RValue* v)
+{
+    v->obj = VXObjectBase_Alloc(g_VarInstanceCount, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+    v->kind = VALUE_OBJECT;
+}
+
+void RValue_NewMethodObject(RValue* v)
+{
+    v->obj = new CScriptRef(g_VarInstanceCount, VALUE_UNSET);
+    v->kind = VALUE_OBJECT;
+}
+
+char* String_Duplicate(const char* text)
+{
+    return text ? NewTextCopy(text, strlen(text)) : nullptr;
+}
+
+char* String_Concat(const char* a, const char* b)
+{
+    if (!a)
+        return String_Duplicate(b);
+    if (!b)
+        return String_Duplicate(a);
+    const size_t lengthA = strlen(a);
+    const size_t lengthB = strlen(b);
+    auto* joined = static_cast<char*>(LX_ALLOC(lengthA + lengthB + 1, false));
+    memcpy(joined, a, lengthA);
+    memcpy(joined + lengthA, b, lengthB + 1);
+    return joined;
+}
+
+size_t String_LengthBounded(const char* text, size_t max)
+{
+    const void* end = memchr(text, 0, max);
+    return end ? size_t(static_cast<const char*>(end) - text) : max;
+}
+
+const uint8_t* RValue_FromTypedValue(RValue* dst, int type, const void* data)
+{
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    switch (type) {
+    case 0: {
+        double d;
+        memcpy(&d, bytes, 8);
+        RValue_SetReal(dst, d);
+        return bytes + 8;
+    }
+    case 1: {
+        float f;
+        memcpy(&f, bytes, 4);
+        RValue_SetReal(dst, f);
+        return bytes + 4;
+    }
+    case 2: {
+        int32_t i;
+        memcpy(&i, bytes, 4);
+        RValue_SetReal(dst, i);
+        return bytes + 4;
+    }
+    case 3: {
+        int64_t i;
+        memcpy(&i, bytes, 8);
+        RValue_SetReal(dst, double(i));
+        return bytes + 8;
+    }
+    case 4: {
+        int32_t i;
+        memcpy(&i, bytes, 4);
+        dst->real = i;
+        dst->flags = 0;
+        dst->kind = VALUE_BOOL;
+        return bytes + 4;
+    }
+    case 5:
+        memcpy(dst, bytes, sizeof(RValue));
+        return bytes + sizeof(RValue);
+    case 6:
+        memcpy(&dst->str, bytes, sizeof(RefString*));
+        dst->flags = 0;
+        dst->kind = VALUE_STRING;
+        return bytes + sizeof(RefString*);
+    case 9:
+        RValue_SetUndefined(dst);
+        return bytes;
+    default:
+        return bytes;
+    }
+}
+
+void* Code_Alloc(uint64_t size)
+{
+    return LX_ALLOC(size, false);
+}
+
+void* Code_Realloc(void* block, uint64_t size)
+{
+    return LX_REALLOC(block, size);
+}
+
+void Mem_Free(void* block)
+{
+    MemoryManager_Free(block);
+}
+
+void MemBlock_Release(MemBlock* block)
+{
+    MemoryManager_Free(block->data);
+    block->data = nullptr;
+    block->size = 0;
+}

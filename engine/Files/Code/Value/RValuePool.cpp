@@ -1,0 +1,71 @@
+// Member value cells: freed cells are kept on a returned-cells list in front
+// of the 16-byte pool and never go back to the bucket. The list and its count
+// belong to the main thread: the collector thread returns cells to its
+// deferred queue, which the main thread splices in front of the list.
+#include <cstring>
+
+#include "Files/Code/GC/GC.h"
+#include "Files/Code/GC/GC_Internal.h"
+#include "Files/Code/Value/VXObjectBase.h"
+#include "Platform/Bucket.h"
+
+namespace {
+
+// A stack threaded through the cells' first 8 bytes.
+RValue* g_ReturnedCells = nullptr;
+int32_t g_ReturnedCount = 0;
+
+RValue* NextCell(const RValue* cell)
+{
+    RValue* next;
+    memcpy(&next, cell, sizeof(next));
+    return next;
+}
+
+void LinkCell(RValue* cell, RValue* next)
+{
+    memcpy(cell, &next, sizeof(next));
+}
+
+}  // namespace
+
+RValue* RValuePool_Alloc()
+{
+    RValue* cell = g_ReturnedCells;
+    if (!cell)
+        return static_cast<RValue*>(g_RValuePool.Alloc(false));
+    g_ReturnedCells = NextCell(cell);
+    --g_ReturnedCount;
+    return cell;
+}
+
+void RValuePool_ReturnCell(RValue* cell, GCDeferredQueue* queue)
+{
+    if (!cell)
+        return;
+    if (queue) {
+        LinkCell(cell, queue->cellHead);
+        queue->cellHead = cell;
+        if (!queue->cellTail)
+            queue->cellTail = cell;
+        ++queue->cellCount;
+        return;
+    }
+    LinkCell(cell, g_ReturnedCells);
+    g_ReturnedCells = cell;
+    ++g_ReturnedCount;
+}
+
+void RValuePool_SpliceReturned(RValue* head, RValue* tail, int32_t count)
+{
+    if (!head)
+        return;
+    LinkCell(tail, g_ReturnedCells);
+    g_ReturnedCells = head;
+    g_ReturnedCount += count;
+}
+
+int64_t RValuePool_GetFreeBytes()
+{
+    return (int64_t(g_RValuePool.FreeCount()) + g_ReturnedCount) * 16;
+}

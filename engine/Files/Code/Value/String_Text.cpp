@@ -1,0 +1,130 @@
+#include "Files/Code/Value/String_Text.h"
+
+#include <cstring>
+
+#include "Files/Base/UTF8.h"
+#include "Files/Code/Code_Function.h"
+#include "Platform/ErrorPrint.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+const char* StringText_BuiltinName()
+{
+    return g_pCurrentBuiltin ? g_pCurrentBuiltin->name : "string";
+}
+
+void ReportNoMemory(uint64_t bytes)
+{
+    Error_Print("%s :: unable to allocate a string of %llu bytes", StringText_BuiltinName(),
+                static_cast<unsigned long long>(bytes));
+}
+
+}  // namespace
+
+bool String_CheckSize(uint64_t bytes)
+{
+    if (bytes <= STRING_MAX_BYTES)
+        return true;
+    Error_Print("%s :: resulting string of %llu bytes is longer than the limit of %llu bytes", StringText_BuiltinName(),
+                static_cast<unsigned long long>(bytes), static_cast<unsigned long long>(STRING_MAX_BYTES));
+    return false;
+}
+
+StringBuffer::~StringBuffer()
+{
+    MemoryManager_Free(m_data);
+}
+
+bool StringBuffer::Reserve(uint64_t extra)
+{
+    const uint64_t total = extra > STRING_MAX_BYTES ? UINT64_MAX : m_length + extra;
+    if (!String_CheckSize(total))
+        return false;
+    const uint64_t needed = m_length + extra + 1;
+    if (m_data && needed <= m_capacity)
+        return true;
+    uint64_t capacity = m_capacity + m_capacity / 2;
+    if (capacity < needed)
+        capacity = needed;
+    if (capacity > STRING_MAX_BYTES + 1)
+        capacity = STRING_MAX_BYTES + 1;
+    auto* grown = static_cast<char*>(LX_REALLOC(m_data, capacity));
+    if (!grown) {
+        ReportNoMemory(capacity);
+        return false;
+    }
+    m_data = grown;
+    m_capacity = capacity;
+    m_data[m_length] = '\0';
+    return true;
+}
+
+bool StringBuffer::Append(const char* bytes, uint64_t count)
+{
+    if (!Reserve(count))
+        return false;
+    memcpy(m_data + m_length, bytes, count);
+    m_length += count;
+    m_data[m_length] = '\0';
+    return true;
+}
+
+bool StringBuffer::AppendChar(uint32_t code)
+{
+    if (!Reserve(4))
+        return false;
+    char* cursor = m_data + m_length;
+    UTF8_PutChar(&cursor, code);
+    m_length = uint64_t(cursor - m_data);
+    m_data[m_length] = '\0';
+    return true;
+}
+
+char* StringBuffer::Release()
+{
+    if (!m_data && !Reserve(0))
+        return nullptr;
+    char* text = m_data;
+    m_data = nullptr;
+    m_length = 0;
+    m_capacity = 0;
+    return text;
+}
+
+char* String_AllocText(uint64_t length, uint64_t slack)
+{
+    if (!String_CheckSize(length))
+        return nullptr;
+    auto* text = static_cast<char*>(LX_ALLOC(length + 1 + slack, false));
+    if (!text)
+        ReportNoMemory(length + 1 + slack);
+    return text;
+}
+
+char* String_CopyBytes(const char* bytes, uint64_t count)
+{
+    char* text = String_AllocText(count, 0);
+    if (!text)
+        return nullptr;
+    memcpy(text, bytes, count);
+    text[count] = '\0';
+    return text;
+}
+
+const char* UTF8_StepBack(const char* text, const char* p)
+{
+    if (p <= text)
+        return text;
+    --p;
+    while (p > text && static_cast<signed char>(*p) < -64)
+        --p;
+    return p;
+}
+
+const char* UTF8_Skip(const char* text, int64_t n)
+{
+    for (int64_t i = 0; i < n && *text; ++i)
+        UTF8_GetChar(&text);
+    return text;
+}

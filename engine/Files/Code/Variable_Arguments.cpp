@@ -1,4 +1,0 @@
-#include "Files/Code/Variable_Arguments.h"
-
-RValue* g_pScriptArguments = nullptr;
-int32_t g_ScriptArgumentCount = 0;

@@ -47,6 +47,12 @@ void Function_Add(const char* name, BuiltinFunction function, int32_t argc, bool
     row.unused = -1;
 }
 
+void Function_AddRows(std::span<const BuiltinRow> rows)
+{
+    for (const BuiltinRow& row : rows)
+        Function_Add(row.name, row.function, row.argc, row.flags != 0);
+}
+
 void Function_Replace(const char* name, BuiltinFunction function)
 {
     if (RFunction* row = FindRow(name))

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "Files/Code/Builtin.h"
 
@@ -23,6 +24,9 @@ extern int32_t g_FunctionCount;
 extern RFunction* g_pCurrentBuiltin;
 
 void Function_Add(const char* name, BuiltinFunction function, int32_t argc, bool flag);
+// Registers the rows in their order: a name looked up finds its first row,
+// and compiled code calls rows by index.
+void Function_AddRows(std::span<const BuiltinRow> rows);
 void Function_Replace(const char* name, BuiltinFunction function);
 bool Function_Find(const char* name, int32_t* id);
 bool Function_GetInfo(int32_t id, RFunction** record, BuiltinFunction* function, int32_t* argc);

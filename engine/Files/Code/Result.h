@@ -6,13 +6,23 @@
 #include "Files/Code/Value/RValue.h"
 #include "Platform/MemoryManager.h"
 
+// Each setter releases what the result held first, so a body may set it
+// more than once.
+inline void Result_SetUndefined(RValue& result)
+{
+    RValue_Free(&result);
+    RValue_SetUndefined(&result);
+}
+
 inline void Result_SetReal(RValue& result, double value)
 {
+    RValue_Free(&result);
     RValue_SetReal(&result, value);
 }
 
 inline void Result_SetBool(RValue& result, bool value)
 {
+    RValue_Free(&result);
     result.real = value ? 1.0 : 0.0;
     result.flags = 0;
     result.kind = VALUE_BOOL;
@@ -20,6 +30,7 @@ inline void Result_SetBool(RValue& result, bool value)
 
 inline void Result_SetInt64(RValue& result, int64_t value)
 {
+    RValue_Free(&result);
     result.v64 = value;
     result.flags = 0;
     result.kind = VALUE_INT64;
@@ -27,9 +38,16 @@ inline void Result_SetInt64(RValue& result, int64_t value)
 
 inline void Result_SetPointer(RValue& result, intptr_t value)
 {
+    RValue_Free(&result);
     result.v64 = int64_t(value);
     result.flags = 0;
     result.kind = VALUE_PTR;
+}
+
+// A copy of the text.
+inline void Result_SetString(RValue& result, const char* text)
+{
+    RValue_SetString(&result, text);
 }
 
 // The result takes over a text block made by the memory manager; null leaves it as it is.
@@ -37,6 +55,15 @@ inline void Result_SetText(RValue& result, char* text)
 {
     if (text)
         RValue_SetStringAdopt(&result, text);
+}
+
+// The result takes over a new array's reference.
+inline void Result_SetArray(RValue& result, RefDynamicArrayOfRValue* array)
+{
+    RValue_Free(&result);
+    result.arr = array;
+    result.flags = 0;
+    result.kind = VALUE_ARRAY;
 }
 
 // A value released when the scope ends, also when a script exception leaves it.

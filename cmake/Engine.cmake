@@ -9,18 +9,29 @@ function(lx_add_to_unit_tests target)
   add_dependencies(unit_tests ${target})
 endfunction()
 
-# lx_add_test(name DIRS dir... DEPS target... [LOCK resource] [GTEST_MAIN])
+# lx_add_test(name DIRS dir... DEPS target... [LOCK resource] [GTEST_MAIN]
+#             [ENVIRONMENT runtime|engine])
 # One GoogleTest executable per engine area, registered with CTest. Areas that
 # share a LOCK (a display server, say) never run their tests at the same time.
 # GTEST_MAIN: GoogleTest's own entry, for areas below the engine (whose entry
-# starts the engine's allocator).
+# starts the engine's allocator). ENVIRONMENT: what start-up makes first, from
+# tests/support: the roots of the script runtime, or those and every layer's
+# services (which links the whole engine).
 function(lx_add_test name)
-  cmake_parse_arguments(ARG "GTEST_MAIN" "LOCK" "DIRS;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "GTEST_MAIN" "LOCK;ENVIRONMENT" "DIRS;DEPS" ${ARGN})
   set(sources)
   foreach(dir IN LISTS ARG_DIRS)
     file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
     list(APPEND sources ${found})
   endforeach()
+  if(ARG_ENVIRONMENT STREQUAL "runtime")
+    list(APPEND sources ${PROJECT_SOURCE_DIR}/tests/support/RuntimeEnvironment.cpp)
+  elseif(ARG_ENVIRONMENT STREQUAL "engine")
+    list(APPEND sources ${PROJECT_SOURCE_DIR}/tests/support/EngineEnvironment.cpp)
+    list(APPEND ARG_DEPS lx_engine)
+  elseif(ARG_ENVIRONMENT)
+    message(FATAL_ERROR "lx_add_test(${name}): no environment ${ARG_ENVIRONMENT}")
+  endif()
   if(ARG_GTEST_MAIN)
     add_executable(${name} ${sources})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest_main)

@@ -17,9 +17,7 @@
 #include "Files/Code/Variable/Variable_Global.h"
 #include "Files/Font/Font_Table.h"
 #include "Files/Font/Text.h"
-#include "Files/Function/Function_Families.h"
 #include "Files/Graphics/Graphics_Startup.h"
-#include "Files/Graphics/Graphics_SurfaceBuffer.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_TextureGroup.h"
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
@@ -31,7 +29,6 @@
 #include "Files/Particle/Particle_Startup.h"
 #include "Files/Path/Path_Load.h"
 #include "Files/Room/Room_Table.h"
-#include "Files/Room/World_Services.h"
 #include "Files/Run/ErrorReport.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Score.h"
@@ -55,11 +52,11 @@
 #include "Win32/AtRename.h"
 #include "Win32/CommandLine_Parse.h"
 #include "Win32/CrashHandler.h"
+#include "Win32/RunnerServices.h"
 #include "Win32/Splash.h"
 #include "Win32/Window/ErrorShow.h"
 #include "Win32/Window/MessagePump.h"
 #include "Win32/Window/Window.h"
-#include "Win32/Window/Window_Services.h"
 #include "host/fs/Paths.h"
 #include "host/window/Window.h"
 
@@ -310,10 +307,7 @@ int WinMain(const char* commandLine)
     g_ExitCode = 0;
     Runner_RecordMainThread();
     Runtime_InitGlobals();
-    Window_InstallServices();
-    World_InstallServices();
-    Graphics_InstallBufferServices();
-    Runner_SetBuiltinRegistrar(InitLXLFunctions);
+    Runner_InstallServices();
     ErrorReport_Init();
     g_CommandLineText = String_Duplicate(commandLine);
     Runner_RenameAtFiles();

@@ -1,7 +1,7 @@
 // VARI, FUNC and CODE: ids written along the reference chains of the
 // bytecode, and the opcode conversion of old bytecode.
 #include "Files/Code/Code_Function.h"
-#include "tests/datafile/DataFileTestSupport.h"
+#include "tests/support/DataFileTestSupport.h"
 #include "tools/gamedata/Samples.h"
 
 namespace {

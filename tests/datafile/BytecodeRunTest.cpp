@@ -5,7 +5,7 @@
 #include "Files/Code/VM/VM.h"
 #include "Files/Code/Value/RValue.h"
 #include "Files/Code/Value/VXObjectBase.h"
-#include "tests/datafile/DataFileTestSupport.h"
+#include "tests/support/DataFileTestSupport.h"
 #include "tests/script/ScriptTestSupport.h"
 #include "tools/vmasm/VMAsmChunks.h"
 

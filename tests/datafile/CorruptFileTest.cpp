@@ -1,5 +1,5 @@
 // Corrupt game files end the load with a message and exit code 1, never a crash.
-#include "tests/datafile/DataFileTestSupport.h"
+#include "tests/support/DataFileTestSupport.h"
 
 namespace {
 

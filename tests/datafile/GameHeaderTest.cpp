@@ -2,7 +2,7 @@
 // order lies, and when the game speed is read.
 #include "Lumbrix/CommandLine.h"
 #include "Lumbrix/GameSpeed.h"
-#include "tests/datafile/DataFileTestSupport.h"
+#include "tests/support/DataFileTestSupport.h"
 
 namespace {
 

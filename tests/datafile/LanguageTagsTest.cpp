@@ -1,7 +1,7 @@
 // The language table (LANG) and the asset tags (TAGS) with their run-time changes.
 #include "Files/Language/Language_Manager.h"
 #include "Files/Tags/TagManager.h"
-#include "tests/datafile/DataFileTestSupport.h"
+#include "tests/support/DataFileTestSupport.h"
 
 namespace {
 

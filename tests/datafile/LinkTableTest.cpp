@@ -3,7 +3,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Variable/Variable_BuiltIn.h"
 #include "Files/Script/Script.h"
-#include "tests/datafile/DataFileTestSupport.h"
+#include "tests/support/DataFileTestSupport.h"
 
 namespace {
 

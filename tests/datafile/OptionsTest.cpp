@@ -8,7 +8,7 @@
 #include "Lumbrix/Options.h"
 #include "Platform/Support_Various.h"
 #include "Win32/Window/MessagePump.h"
-#include "tests/datafile/DataFileTestSupport.h"
+#include "tests/support/DataFileTestSupport.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "Lumbrix/CommandLine.h"
 #include "Lumbrix/GamePaths.h"
 #include "host/system/SavePath.h"
-#include "tests/datafile/DataFileTestSupport.h"
+#include "tests/support/DataFileTestSupport.h"
 
 namespace {
 

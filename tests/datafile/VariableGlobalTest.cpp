@@ -4,7 +4,7 @@
 #include "Files/Code/Value/VXObjectBase.h"
 #include "Files/Code/Variable/Variable_BuiltIn.h"
 #include "Files/Code/Variable/Variable_Global.h"
-#include "tests/datafile/DataFileTestSupport.h"
+#include "tests/support/DataFileTestSupport.h"
 
 namespace {
 

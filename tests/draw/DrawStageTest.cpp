@@ -11,7 +11,7 @@
 #include "Files/Room/Room_Draw.h"
 #include "Files/Run/Run_Frame.h"
 #include "tests/builtins/BuiltinsTestSupport.h"
-#include "tests/draw/DrawTestSupport.h"
+#include "tests/support/DrawTestSupport.h"
 
 namespace {
 

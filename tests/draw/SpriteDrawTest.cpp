@@ -6,7 +6,7 @@
 #include "Files/Room/Room_Scroll.h"
 #include "Files/Variable/Variable_GameState.h"
 #include "Lumbrix/GameSpeed.h"
-#include "tests/draw/DrawTestSupport.h"
+#include "tests/support/DrawTestSupport.h"
 
 namespace {
 

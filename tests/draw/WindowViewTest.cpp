@@ -8,7 +8,7 @@
 #include "Files/Room/DrawStage.h"
 #include "Files/Room/Room_Draw.h"
 #include "Files/Room/WindowView.h"
-#include "tests/draw/DrawTestSupport.h"
+#include "tests/support/DrawTestSupport.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "Files/Variable/Variable_GameState.h"
 #include "Lumbrix/FrameState.h"
 #include "tests/fonts/FontTestSupport.h"
-#include "tests/graphics/GraphicsTestSupport.h"
+#include "tests/support/GraphicsTestSupport.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "Files/Sprite/Sprite_Table.h"
 #include "tests/builtins/BuiltinsTestSupport.h"
 #include "tests/fonts/FontTestSupport.h"
-#include "tests/graphics/GraphicsTestSupport.h"
+#include "tests/support/GraphicsTestSupport.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "Files/Font/Font.h"
 #include "Files/Font/Font_Table.h"
-#include "tests/datafile/DataFileTestSupport.h"
+#include "tests/support/DataFileTestSupport.h"
 
 namespace fonttest {
 

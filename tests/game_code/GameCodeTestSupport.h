@@ -25,17 +25,15 @@
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Run.h"
 #include "Files/Room/Room_Table.h"
-#include "Files/Room/World_Services.h"
 #include "Files/Sprite/Sprite_Table.h"
 #include "Files/Variable/Variable_Rows.h"
 #include "Lumbrix/PendingRoom.h"
-#include "Win32/Window/Window_Services.h"
 #include "game/GameCode.h"
 #include "game/GameLink.h"
 #include "game/GameSupport.h"
 #include "game/data/Layout.h"
 #include "host/dialogs/Dialogs.h"
-#include "tests/datafile/DataFileTestSupport.h"
+#include "tests/support/DataFileTestSupport.h"
 
 namespace gametest {
 
@@ -94,8 +92,6 @@ protected:
     void SetUp() override
     {
         ResetLoaderState();
-        Window_InstallServices();
-        World_InstallServices();
         Variable_BuiltIn_Init();
         g_Surfaces = SurfaceState{};
         GR_D3D_Init(nullptr, kRoomWidth, kRoomHeight, 0);

@@ -15,7 +15,7 @@
 #include "game/GameCode.h"
 #include "game/data/Layout.h"
 #include "tests/game_code/GameCodeTestSupport.h"
-#include "tests/graphics/GraphicsTestSupport.h"
+#include "tests/support/GraphicsTestSupport.h"
 
 namespace {
 

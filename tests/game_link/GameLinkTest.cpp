@@ -19,7 +19,7 @@
 #include "game/GameCode.h"
 #include "game/GameLink.h"
 #include "game/GameSupport.h"
-#include "tests/datafile/DataFileTestSupport.h"
+#include "tests/support/DataFileTestSupport.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "Files/Room/Room_Draw.h"
 #include "game/data/Art.h"
 #include "game/data/Layout.h"
-#include "tests/draw/DrawTestSupport.h"
+#include "tests/support/DrawTestSupport.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <map>
 
 #include "Files/Graphics_API/Image_Codec.h"
-#include "tests/graphics/GraphicsTestSupport.h"
+#include "tests/support/GraphicsTestSupport.h"
 
 namespace {
 

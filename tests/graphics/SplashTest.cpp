@@ -8,7 +8,7 @@
 #include "Files/Graphics_API/WinMetro/TexturesM.h"
 #include "Lumbrix/GameHeader.h"
 #include "Win32/Splash.h"
-#include "tests/graphics/GraphicsTestSupport.h"
+#include "tests/support/GraphicsTestSupport.h"
 
 namespace {
 

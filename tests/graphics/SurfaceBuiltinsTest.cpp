@@ -8,7 +8,7 @@
 #include "Files/Graphics_API/Image_Codec.h"
 #include "Files/Room/DrawStage.h"
 #include "tests/builtins/BuiltinsTestSupport.h"
-#include "tests/graphics/GraphicsTestSupport.h"
+#include "tests/support/GraphicsTestSupport.h"
 
 namespace {
 

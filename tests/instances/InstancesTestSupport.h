@@ -25,7 +25,7 @@
 #include "Files/Room/Room_Table.h"
 #include "Files/Run/ErrorReport.h"
 #include "Lumbrix/PendingRoom.h"
-#include "tests/datafile/DataFileTestSupport.h"
+#include "tests/support/DataFileTestSupport.h"
 #include "tests/script/ScriptTestSupport.h"
 
 using EventHandler = std::function<void(CInstance* self, VXObjectBase* other)>;

@@ -4,7 +4,7 @@
 #include "Files/Code/Variable/Variable_Names.h"
 #include "Files/Sprite/NineSlice.h"
 #include "Platform/ErrorPrint.h"
-#include "tests/datafile/DataFileTestSupport.h"
+#include "tests/support/DataFileTestSupport.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "Files/IO/FileSandbox.h"
 #include "Files/Sprite/Sprite_Add.h"
 #include "Platform/ErrorPrint.h"
-#include "tests/graphics/GraphicsTestSupport.h"
+#include "tests/support/GraphicsTestSupport.h"
 #include "tests/sprites/SpriteTestSupport.h"
 
 namespace {

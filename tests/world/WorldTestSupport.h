@@ -7,7 +7,7 @@
 #include "Files/Object/Object.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Table.h"
-#include "tests/datafile/DataFileTestSupport.h"
+#include "tests/support/DataFileTestSupport.h"
 
 // Thrown where the loader would end the process.
 struct LoadEnded {};

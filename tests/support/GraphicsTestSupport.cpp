@@ -1,4 +1,4 @@
-#include "tests/graphics/GraphicsTestSupport.h"
+#include "tests/support/GraphicsTestSupport.h"
 
 #include <bzlib.h>
 #include <gif_lib.h>

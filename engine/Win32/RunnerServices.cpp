@@ -1,0 +1,15 @@
+#include "Win32/RunnerServices.h"
+
+#include "Files/Function/Function_Families.h"
+#include "Files/Graphics/Graphics_SurfaceBuffer.h"
+#include "Files/Room/World_Services.h"
+#include "Files/Runner/Runner_Data.h"
+#include "Win32/Window/Window_Services.h"
+
+void Runner_InstallServices()
+{
+    Window_InstallServices();
+    World_InstallServices();
+    Graphics_InstallBufferServices();
+    Runner_SetBuiltinRegistrar(InitLXLFunctions);
+}

@@ -1,0 +1,22 @@
+// What start-up makes before the game data is read: the global container of
+// roots and every layer's services.
+#include <gtest/gtest.h>
+
+#include "Win32/RunnerServices.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+
+class EngineEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        TestEnvironment_MakeRoots();
+        Runner_InstallServices();
+    }
+};
+
+[[maybe_unused]] ::testing::Environment* const g_EngineEnvironment =
+    ::testing::AddGlobalTestEnvironment(new EngineEnvironment);
+
+}  // namespace

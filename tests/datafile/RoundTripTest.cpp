@@ -79,7 +79,7 @@ TEST_F(RoundTrip, ChunksAreLoggedWithTheirSizes)
 }
 
 // The fuzz harness's committed seeds are what the writer makes now
-// ("lxdatagen seeds tests/fuzz/corpus/game_data" writes them).
+// ("sampledata seeds tests/fuzz/corpus/game_data" writes them).
 TEST(FuzzSeeds, CommittedCorpusMatchesTheWriter)
 {
     const std::filesystem::path corpus =

@@ -1,7 +1,7 @@
-// lxdatagen: writes game data files for the runner.
-//   lxdatagen minimal FILE     a minimal valid game (GEN8, OPTN, STRG)
-//   lxdatagen scripted FILE    every chunk the loader reads itself
-//   lxdatagen seeds DIRECTORY  the loader fuzz harness's seed corpus
+// sampledata: writes sample game data files for the runner.
+//   sampledata minimal FILE     a minimal valid game (GEN8, OPTN, STRG)
+//   sampledata scripted FILE    every chunk the loader reads itself
+//   sampledata seeds DIRECTORY  the loader fuzz harness's seed corpus
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -13,7 +13,7 @@ namespace {
 
 int Usage()
 {
-    fprintf(stderr, "usage: lxdatagen minimal FILE | scripted FILE | seeds DIRECTORY\n");
+    fprintf(stderr, "usage: sampledata minimal FILE | scripted FILE | seeds DIRECTORY\n");
     return 2;
 }
 
@@ -21,7 +21,7 @@ int Write(const std::string& path, const std::vector<uint8_t>& bytes)
 {
     if (lxdata::WriteFile(path, bytes))
         return 0;
-    fprintf(stderr, "lxdatagen: cannot write %s\n", path.c_str());
+    fprintf(stderr, "sampledata: cannot write %s\n", path.c_str());
     return 1;
 }
 

@@ -14,6 +14,13 @@ if(LX_SANITIZE)
   add_compile_definitions(LX_MEMORY_BUCKETS=0)
 endif()
 
+if(LX_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_compile_options($<$<NOT:$<CONFIG:Debug>>:-O1>)
+  add_link_options(-fsanitize=thread)
+  add_compile_definitions(LX_MEMORY_BUCKETS=0)
+endif()
+
 if(LX_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(FATAL_ERROR "LX_FUZZ needs clang (CXX=clang++)")

@@ -19,8 +19,9 @@ double GameSpeed_GetFPS()
     const double fps = g_GameSpeed.fps.load(std::memory_order_relaxed);
     if (fps > 0.0)
         return fps;
-    if (g_GameSpeed.frameTime >= 1)
-        return 1000000.0 / double(g_GameSpeed.frameTime);
+    const int64_t frameTime = g_GameSpeed.frameTime.load(std::memory_order_relaxed);
+    if (frameTime >= 1)
+        return 1000000.0 / double(frameTime);
     return 30.0;
 }
 
@@ -28,7 +29,7 @@ void GameSpeed_ResetTimer()
 {
     g_GameSpeed.accumulated = 0;
     g_GameSpeed.hold = 0;
-    g_GameSpeed.frameTime = 0;
+    g_GameSpeed.frameTime.store(0, std::memory_order_relaxed);
     g_GameSpeed.lastTick = g_GameSpeed.fps.load(std::memory_order_relaxed) > 0.0 ? Timing_Microseconds() : 0;
 }
 
@@ -43,8 +44,9 @@ void GameSpeed_Tick()
     const double fps = g_GameSpeed.fps.load(std::memory_order_relaxed);
     const int64_t tick = fps > 0.0 ? g_GameSpeed.lastTick + int64_t(std::min(1000000.0 / fps, kMaxFrameMicroseconds))
                                    : Timing_Microseconds();
-    g_GameSpeed.frameTime = tick - g_GameSpeed.lastTick;
+    const int64_t frameTime = tick - g_GameSpeed.lastTick;
+    g_GameSpeed.frameTime.store(frameTime, std::memory_order_relaxed);
     g_GameSpeed.lastTick = tick;
     if (!g_GameSpeed.hold)
-        g_GameSpeed.accumulated += g_GameSpeed.frameTime;
+        g_GameSpeed.accumulated += frameTime;
 }

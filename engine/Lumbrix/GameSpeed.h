@@ -12,7 +12,8 @@ struct GameSpeed {
     // Frames per second; 0 or less selects the microseconds-per-frame mode.
     // The collector thread reads it for its own pacing.
     std::atomic<double> fps{0.0};
-    int64_t frameTime = 0;
+    // The last frame's length in microseconds; the collector thread reads it too.
+    std::atomic<int64_t> frameTime{0};
 };
 extern GameSpeed g_GameSpeed;
 

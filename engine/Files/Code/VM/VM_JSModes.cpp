@@ -211,7 +211,8 @@ bool Compute(uint32_t opcode, uint32_t word, const RValue* left, const RValue* r
         return true;
     }
     const bool unsignedShift = opcode == OP_SHR && (word & 0x8000);
-    uint32_t a, b;
+    uint32_t a = 0;
+    uint32_t b = 0;
     if (!ToInt32s(left, right, !unsignedShift, opcode != OP_SHR, &a, &b, m))
         return false;
     double value = 0.0;

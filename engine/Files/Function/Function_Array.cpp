@@ -3,10 +3,10 @@
 #include "Files/Code/Arguments.h"
 #include "Files/Code/JS/JSObject.h"
 #include "Files/Code/Result.h"
+#include "Files/Code/Value/Array_Access.h"
+#include "Files/Code/Value/Array_Edit.h"
+#include "Files/Code/Value/Array_Sort.h"
 #include "Files/Code/Value/RValueConvert.h"
-#include "Files/Function/Array_Edit.h"
-#include "Files/Function/Array_Sort.h"
-#include "Files/Function/Function_ArrayAccess.h"
 #include "Platform/ErrorPrint.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // The two-dimensional array builtins: element j of the array held in element i.
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Result.h"
+#include "Files/Code/Value/Array_Access.h"
 #include "Files/Function/Function_Array.h"
-#include "Files/Function/Function_ArrayAccess.h"
 #include "Platform/ErrorPrint.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "Files/Function/Function_Geometry.h"
 
+#include "Files/Base/Geometry.h"
 #include "Files/Code/Arguments.h"
-#include "Files/Function/Geometry.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Result.h"
+#include "Files/Code/Value/Math_Numeric.h"
 #include "Files/Code/Value/RValueConvert.h"
-#include "Files/Function/Math_Functions.h"
 #include "Platform/ErrorPrint.h"
 
 namespace {

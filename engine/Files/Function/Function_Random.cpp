@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "Files/Base/Random.h"
+#include "Files/Base/Random_Draw.h"
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Value/RValueConvert.h"
-#include "Files/Function/Random_Draw.h"
 #include "Platform/ErrorPrint.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "Files/Function/Function_ArrayResult.h"
+#include "Files/Code/Value/Array_FromReals.h"
 
 #include "Files/Code/Value/Array.h"
 

@@ -1,5 +1,5 @@
-// What the array builtins share: by-reference arguments, the owner switch
-// and the out-of-range record.
+// Element access as the array builtins and compiled code make it: arguments
+// passed by reference, the owner switch and the out-of-range record.
 #pragma once
 
 #include "Files/Code/Value/Array.h"

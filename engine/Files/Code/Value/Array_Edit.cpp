@@ -1,4 +1,4 @@
-#include "Files/Function/Array_Edit.h"
+#include "Files/Code/Value/Array_Edit.h"
 
 #include <cstring>
 #include <unordered_set>

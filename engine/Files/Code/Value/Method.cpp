@@ -1,5 +1,6 @@
-// Method values: making them for compiled scripts, calling them from compiled
-// code, and the method and weak-reference builtins.
+// Method values: making them for compiled scripts and for the method
+// builtin, taking them apart, and calling them from compiled code; the
+// method and weak-reference builtins.
 #include "Files/Code/Value/Method.h"
 
 #include "Files/Code/Code.h"
@@ -24,13 +25,6 @@ bool Method_IsNumberKind(uint32_t kind)
     return kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL;
 }
 
-CScriptRef* AsMethod(const RValue* value)
-{
-    if (RValue_Kind(value) != VALUE_OBJECT || !value->obj || value->obj->objectKind != OBJECT_KIND_METHOD)
-        return nullptr;
-    return static_cast<CScriptRef*>(value->obj);
-}
-
 void BindSelf(CScriptRef* method, VXObjectBase* self)
 {
     method->boundSelf.obj = self;
@@ -52,27 +46,6 @@ CScript* ScriptOfNumber(int32_t f)
     if (f >= FUNCTION_ID_SCRIPT_BASE)
         return Script_Get(f - FUNCTION_ID_SCRIPT_BASE);
     return Script_FindByCodeIndex(f);
-}
-
-// Resolves the target argument of `method`; false when it names nothing.
-bool ResolveTarget(VXObjectBase* self, VXObjectBase* other, const RValue* target, VXObjectBase** bound)
-{
-    *bound = nullptr;
-    const uint32_t kind = RValue_Kind(target);
-    if (kind == VALUE_UNDEFINED)
-        return true;
-    if (kind == VALUE_OBJECT) {
-        *bound = target->obj;
-        return true;
-    }
-    const int32_t id = RValue_GetInt32(target);
-    if (id == kTargetUnbound)
-        return true;
-    *bound = g_RuntimeServices.firstOfTarget(self, other, id);
-    if (*bound)
-        return true;
-    Error_Print("Unable to find instance for id %d", id);
-    return false;
 }
 
 void MakeScriptMethod(RValue& result, CScript* script, VXObjectBase* bound)
@@ -117,19 +90,23 @@ void RValue_NewMethod(RValue* v, CompiledScriptFunction function, VXObjectBase* 
     GC_WriteBarrier(method, method->staticStruct);
 }
 
-void F_Method(RValue& result, VXObjectBase* self, VXObjectBase* other, int, RValue* args)
+CScriptRef* Method_FromValue(const RValue* value)
 {
-    VXObjectBase* bound;
-    if (!ResolveTarget(self, other, &args[0], &bound))
-        return;
+    if (RValue_Kind(value) != VALUE_OBJECT || !value->obj || value->obj->objectKind != OBJECT_KIND_METHOD)
+        return nullptr;
+    return static_cast<CScriptRef*>(value->obj);
+}
+
+void Method_Create(RValue& result, const RValue* function, VXObjectBase* bound)
+{
     CScript* script;
-    if (RValue_Kind(&args[1]) == VALUE_OBJECT) {
-        const CScriptRef* function = AsMethod(&args[1]);
-        if (!function)
+    if (RValue_Kind(function) == VALUE_OBJECT) {
+        const CScriptRef* method = Method_FromValue(function);
+        if (!method)
             return;
-        script = ScriptOfMethod(function);
+        script = ScriptOfMethod(method);
     } else {
-        const int32_t f = RValue_GetInt32(&args[1]);
+        const int32_t f = RValue_GetInt32(function);
         if (f == -1 || (f & kFunctionNothing))
             return;
         if ((f & 0xFFFFFF) < g_FunctionCount) {
@@ -143,6 +120,26 @@ void F_Method(RValue& result, VXObjectBase* self, VXObjectBase* other, int, RVal
     }
     if (script)
         MakeScriptMethod(result, script, bound);
+}
+
+bool Method_ResolveTarget(VXObjectBase* self, VXObjectBase* other, const RValue* target, VXObjectBase** bound)
+{
+    *bound = nullptr;
+    const uint32_t kind = RValue_Kind(target);
+    if (kind == VALUE_UNDEFINED)
+        return true;
+    if (kind == VALUE_OBJECT) {
+        *bound = target->obj;
+        return true;
+    }
+    const int32_t id = RValue_GetInt32(target);
+    if (id == kTargetUnbound)
+        return true;
+    *bound = g_RuntimeServices.firstOfTarget(self, other, id);
+    if (*bound)
+        return true;
+    Error_Print("Unable to find instance for id %d", id);
+    return false;
 }
 
 int32_t Method_GetFunctionIndex(const CScriptRef* method)
@@ -167,18 +164,8 @@ int32_t Method_GetFunctionIndex(const CScriptRef* method)
     return -1;
 }
 
-void F_MethodGetIndex(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+void Method_GetSelf(const CScriptRef* method, RValue& result)
 {
-    if (!JS_IsCallable(&args[0]))
-        return;
-    RValue_SetReal(&result, Method_GetFunctionIndex(AsMethod(&args[0])));
-}
-
-void F_MethodGetSelf(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
-{
-    if (!JS_IsCallable(&args[0]))
-        return;
-    const CScriptRef* method = AsMethod(&args[0]);
     if (RValue_Kind(&method->boundSelf) != VALUE_OBJECT || !method->boundSelf.obj)
         return;
     const int32_t instanceId = g_RuntimeServices.instanceId(method->boundSelf.obj);
@@ -187,6 +174,25 @@ void F_MethodGetSelf(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* 
         return;
     }
     RValue_Assign(&result, &method->boundSelf);
+}
+
+void F_Method(RValue& result, VXObjectBase* self, VXObjectBase* other, int, RValue* args)
+{
+    VXObjectBase* bound;
+    if (Method_ResolveTarget(self, other, &args[0], &bound))
+        Method_Create(result, &args[1], bound);
+}
+
+void F_MethodGetIndex(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    if (JS_IsCallable(&args[0]))
+        RValue_SetReal(&result, Method_GetFunctionIndex(Method_FromValue(&args[0])));
+}
+
+void F_MethodGetSelf(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    if (JS_IsCallable(&args[0]))
+        Method_GetSelf(Method_FromValue(&args[0]), result);
 }
 
 void F_WeakRefCreate(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
@@ -282,13 +288,12 @@ RValue* Method_Call(VXObjectBase* self, VXObjectBase* other, RValue* result, int
             Error_Print("argument is not a method, unable to call");
             return result;
         }
-        RValue methodArgs[2];
-        RValue_SetUndefined(&methodArgs[0]);
-        RValue_SetReal(&methodArgs[1], n);
-        F_Method(made, self, other, 2, methodArgs);
+        RValue number;
+        RValue_SetReal(&number, n);
+        Method_Create(made, &number, nullptr);
         callee = &made;
     }
-    CScriptRef* method = AsMethod(callee);
+    CScriptRef* method = Method_FromValue(callee);
     if (!method) {
         RValue_Free(&made);
         Error_Print("argument is not a method, unable to call");

@@ -4,10 +4,7 @@
 #include <sstream>
 
 #include "BuiltinsTestSupport.h"
-#include "Files/Code/Value/Method.h"
-#include "Files/Function/Function_Array.h"
-#include "Files/Function/Function_Maths.h"
-#include "Files/Function/Function_Random.h"
+#include "Files/Function/Math/Math_Direct.h"
 
 namespace {
 

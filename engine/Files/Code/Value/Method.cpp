@@ -1,6 +1,5 @@
 // Method values: making them for compiled scripts and for the method
-// builtin, taking them apart, and calling them from compiled code; the
-// method and weak-reference builtins.
+// builtin, taking them apart, and calling them from compiled code.
 #include "Files/Code/Value/Method.h"
 
 #include "Files/Code/Code.h"
@@ -8,7 +7,6 @@
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/JS/JSObject.h"
 #include "Files/Code/RuntimeServices.h"
-#include "Files/Code/Value/Array.h"
 #include "Files/Code/Value/RValueConvert.h"
 #include "Files/Code/Value/ScriptRef.h"
 #include "Files/Script/Script.h"
@@ -174,104 +172,6 @@ void Method_GetSelf(const CScriptRef* method, RValue& result)
         return;
     }
     RValue_Assign(&result, &method->boundSelf);
-}
-
-void F_Method(RValue& result, VXObjectBase* self, VXObjectBase* other, int, RValue* args)
-{
-    VXObjectBase* bound;
-    if (Method_ResolveTarget(self, other, &args[0], &bound))
-        Method_Create(result, &args[1], bound);
-}
-
-void F_MethodGetIndex(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
-{
-    if (JS_IsCallable(&args[0]))
-        RValue_SetReal(&result, Method_GetFunctionIndex(Method_FromValue(&args[0])));
-}
-
-void F_MethodGetSelf(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
-{
-    if (JS_IsCallable(&args[0]))
-        Method_GetSelf(Method_FromValue(&args[0]), result);
-}
-
-void F_WeakRefCreate(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
-{
-    if (argc != 1) {
-        Error_Print("incorrect number of arguments to weak_ref_create");
-        return;
-    }
-    if (RValue_Kind(&args[0]) != VALUE_OBJECT || !args[0].obj) {
-        Error_Print("invalid argument passed to weak_ref_create");
-        return;
-    }
-    result.obj = WeakRef_Create(args[0].obj);
-    result.flags = 0;
-    result.kind = VALUE_OBJECT;
-}
-
-namespace {
-
-const CWeakRef* AsWeakRef(const RValue* value)
-{
-    if (RValue_Kind(value) != VALUE_OBJECT || !value->obj || value->obj->objectKind != OBJECT_KIND_WEAKREF)
-        return nullptr;
-    return static_cast<const CWeakRef*>(value->obj);
-}
-
-void Method_SetBool(RValue& result, bool b)
-{
-    result.real = b ? 1.0 : 0.0;
-    result.flags = 0;
-    result.kind = VALUE_BOOL;
-}
-
-}  // namespace
-
-void F_WeakRefAlive(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
-{
-    if (argc != 1) {
-        Error_Print("incorrect number of arguments to weak_ref_alive");
-        return;
-    }
-    if (const CWeakRef* weak = AsWeakRef(&args[0]))
-        Method_SetBool(result, weak->target != nullptr);
-}
-
-void F_WeakRefAnyAlive(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
-{
-    if (argc < 1 || argc > 3) {
-        Error_Print("incorrect number of arguments to weak_ref_any_alive");
-        return;
-    }
-    if (RValue_Kind(&args[0]) != VALUE_ARRAY) {
-        Error_Print("first argument to weak_ref_any_alive is not an array");
-        return;
-    }
-    RefDynamicArrayOfRValue* array = args[0].arr;
-    if (!array || !array->items) {
-        Error_Print("array passed to weak_ref_any_alive is invalid");
-        return;
-    }
-    const int64_t length = array->length;
-    const int64_t start = argc > 1 ? RValue_GetInt32(&args[1]) : 0;
-    const int64_t count = argc > 2 ? RValue_GetInt32(&args[2]) : length;
-    const int64_t first = start > 0 ? start : 0;
-    if (first >= length)
-        return;
-    const int64_t examined = start + count < length ? count + (start < 0 ? start : 0) : length - first;
-    if (examined < 1)
-        return;
-    Method_SetBool(result, false);
-    for (int64_t i = first; i < first + examined; ++i) {
-        const CWeakRef* weak = AsWeakRef(&array->items[i]);
-        if (!weak) {
-            result.kind = VALUE_UNDEFINED;
-            return;
-        }
-        if (weak->target)
-            result.real = 1.0;
-    }
 }
 
 RValue* Method_Call(VXObjectBase* self, VXObjectBase* other, RValue* result, int32_t argc, const RValue* callee,

@@ -1,5 +1,5 @@
 // Method values: making them for the method builtin, taking them apart, and
-// calling them from compiled code; the method and weak-reference builtins.
+// calling them from compiled code.
 #pragma once
 
 #include <cstdint>
@@ -27,10 +27,3 @@ int32_t Method_GetFunctionIndex(const CScriptRef* method);
 // The self a method is bound to as scripts see it: an instance's id, any
 // other object itself. Result stays as it is for an unbound method.
 void Method_GetSelf(const CScriptRef* method, RValue& result);
-
-void F_Method(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
-void F_MethodGetIndex(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
-void F_MethodGetSelf(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
-void F_WeakRefCreate(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
-void F_WeakRefAlive(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
-void F_WeakRefAnyAlive(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);

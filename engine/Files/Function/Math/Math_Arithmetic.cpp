@@ -1,12 +1,15 @@
-#include "Files/Function/Function_Maths.h"
-
+// Arithmetic and trigonometry, and the functions of argument lists (min,
+// max, mean, median, choose); the direct entry points of abs and min.
 #include <cmath>
 #include <vector>
 
+#include "Files/Base/Random.h"
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Result.h"
 #include "Files/Code/Value/Math_Numeric.h"
 #include "Files/Code/Value/RValueConvert.h"
+#include "Files/Function/Math/Math_Direct.h"
+#include "Files/Function/Math/Math_Rows.h"
 #include "Platform/ErrorPrint.h"
 
 namespace {
@@ -44,8 +47,6 @@ bool ArcArgument(double* x, const char* function)
     Error_Print("Error in function %s().", function);
     return false;
 }
-
-}  // namespace
 
 void F_Abs(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
@@ -261,6 +262,18 @@ void F_Median(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* ar
     Result_SetReal(result, Math_Median(values.data(), values.data() + argc, argc));
 }
 
+void F_Choose(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
+{
+    if (argc <= 0) {
+        Result_SetReal(result, 0.0);
+        return;
+    }
+    int32_t index = int32_t(std::floor(float(Random_Int(argc))));
+    if (index > argc - 1)
+        index = argc - 1;
+    RValue_Copy(&result, &args[index]);
+}
+
 void F_Clamp(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const double x = Arg_GetReal(args, 0);
@@ -277,15 +290,7 @@ void F_Lerp(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
     Result_SetReal(result, t * (b - a) + a);
 }
 
-void F_MathSetEpsilon(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
-{
-    Math_SetEpsilon(Arg0(args));
-}
-
-void F_MathGetEpsilon(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
-{
-    Result_SetReal(result, g_MathEpsilon);
-}
+}  // namespace
 
 double LXL_abs(double x)
 {
@@ -299,3 +304,49 @@ RValue* LXL_min(RValue* result, int32_t argc, RValue** args)
         true);
     return result;
 }
+
+namespace {
+
+const BuiltinRow kMathArithmeticRows[] = {
+    {"abs", F_Abs, 1, 0},
+    {"round", F_Round, 1, 0},
+    {"floor", F_Floor, 1, 0},
+    {"ceil", F_Ceil, 1, 0},
+    {"sign", F_Sign, 1, 0},
+    {"frac", F_Frac, 1, 0},
+    {"sqrt", F_Sqrt, 1, 0},
+    {"sqr", F_Sqr, 1, 0},
+    {"exp", F_Exp, 1, 0},
+    {"ln", F_Ln, 1, 0},
+    {"log2", F_Log2, 1, 0},
+    {"log10", F_Log10, 1, 0},
+    {"sin", F_Sin, 1, 0},
+    {"cos", F_Cos, 1, 0},
+    {"tan", F_Tan, 1, 0},
+    {"arcsin", F_ArcSin, 1, 0},
+    {"arccos", F_ArcCos, 1, 0},
+    {"arctan", F_ArcTan, 1, 0},
+    {"arctan2", F_ArcTan2, 2, 0},
+    {"dsin", F_DSin, 1, 0},
+    {"dcos", F_DCos, 1, 0},
+    {"dtan", F_DTan, 1, 0},
+    {"darcsin", F_DArcSin, 1, 0},
+    {"darccos", F_DArcCos, 1, 0},
+    {"darctan", F_DArcTan, 1, 0},
+    {"darctan2", F_DArcTan2, 2, 0},
+    {"degtorad", F_DegToRad, 1, 0},
+    {"radtodeg", F_RadToDeg, 1, 0},
+    {"power", F_Power, 2, 0},
+    {"logn", F_LogN, 2, 0},
+    {"min", F_Min, BUILTIN_ANY_ARGUMENTS, 0},
+    {"max", F_Max, BUILTIN_ANY_ARGUMENTS, 0},
+    {"mean", F_Mean, BUILTIN_ANY_ARGUMENTS, 0},
+    {"median", F_Median, BUILTIN_ANY_ARGUMENTS, 0},
+    {"choose", F_Choose, BUILTIN_ANY_ARGUMENTS, 0},
+    {"clamp", F_Clamp, 3, 0},
+    {"lerp", F_Lerp, 3, 0},
+};
+
+}  // namespace
+
+const std::span<const BuiltinRow> g_MathArithmeticRows = kMathArithmeticRows;

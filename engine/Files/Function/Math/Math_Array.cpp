@@ -1,5 +1,4 @@
-#include "Files/Function/Function_Array.h"
-
+// Whole arrays: comparing, making, copying, resizing, editing and sorting.
 #include "Files/Code/Arguments.h"
 #include "Files/Code/JS/JSObject.h"
 #include "Files/Code/Result.h"
@@ -7,37 +6,10 @@
 #include "Files/Code/Value/Array_Edit.h"
 #include "Files/Code/Value/Array_Sort.h"
 #include "Files/Code/Value/RValueConvert.h"
+#include "Files/Function/Math/Math_Rows.h"
 #include "Platform/ErrorPrint.h"
 
 namespace {
-
-void SetArray(RValue& result, RefDynamicArrayOfRValue* array)
-{
-    result.arr = array;
-    result.flags = 0;
-    result.kind = VALUE_ARRAY;
-}
-
-// Writes value at index of an array object; on an index outside it reports
-// the message (index, length) and returns false.
-bool WriteElement(RValue* container, const RValue* value, VXObjectBase* self, int32_t index, const char* rangeMessage)
-{
-    Array_ClearIndexError();
-    Array_SetElement(container, value, self, index);
-    if (!g_ArrayIndexError.failed)
-        return true;
-    Error_Print(rangeMessage, g_ArrayIndexError.index, g_ArrayIndexError.length);
-    return false;
-}
-
-// Reads (or, with forWrite, refers to) element index into result.
-void ReadElement(RValue* result, RValue* container, VXObjectBase* self, int32_t index, bool forWrite)
-{
-    Array_ClearIndexError();
-    Array_GetElement(result, container, self, index, forWrite, false);
-    if (g_ArrayIndexError.failed)
-        Error_Print("array_get :: Index [%d] out of range [%d]", g_ArrayIndexError.index, g_ArrayIndexError.length);
-}
 
 bool IsSortFunction(const RValue* order)
 {
@@ -53,13 +25,11 @@ bool IsSortFunction(const RValue* order)
     }
 }
 
-}  // namespace
-
 void F_ArrayCreate(RValue& result, VXObjectBase* self, VXObjectBase*, int argc, RValue* args)
 {
     RefDynamicArrayOfRValue* array = Array_Create();
     Array_SetOwnerIfNone(array);
-    SetArray(result, array);
+    Result_SetArray(result, array);
     if (argc < 1)
         return;
     const int32_t count = Arg_GetInt32(args, 0);
@@ -78,95 +48,6 @@ void F_ArrayCreate(RValue& result, VXObjectBase* self, VXObjectBase*, int argc, 
         if (value == &zero)
             break;
     }
-}
-
-void F_ArrayLength(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
-{
-    if (args[0].kind == VALUE_ARRAY && args[0].arr)
-        RValue_SetReal(&result, args[0].arr->length);
-}
-
-void F_ArrayHeight2D(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
-{
-    const bool isArray = argc == 1 && args[0].kind == VALUE_ARRAY && args[0].arr;
-    RValue_SetReal(&result, isArray ? args[0].arr->length : 0);
-}
-
-void F_ArrayLength2D(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
-{
-    const int32_t i = Arg_GetInt32(args, 1);
-    RValue_SetReal(&result, 0.0);
-    if (i < 0 || !Array_HasStorage(&args[0]) || i >= args[0].arr->length)
-        return;
-    const RValue* element = &args[0].arr->items[i];
-    if (Array_HasStorage(element))
-        RValue_SetReal(&result, element->arr->length);
-}
-
-void F_ArrayGet(RValue& result, VXObjectBase* self, VXObjectBase*, int argc, RValue* args)
-{
-    RValue* container = Array_FollowReference(&args[0]);
-    if (RValue_Kind(container) != VALUE_ARRAY) {
-        Error_Print("array_get :: argument 0 is not an array %d(%08x)", int(container->kind), container->kind);
-        return;
-    }
-    if (!container->arr) {
-        Error_Print("array_get :: takes 2 arguments");
-        return;
-    }
-    const bool forWrite = argc > 2 && Arg_GetBool(args, 2);
-    ReadElement(&result, container, self, Arg_GetInt32(args, 1), forWrite);
-}
-
-RValue* LXL_array_get(RValue* result, RValue* array, int32_t index, bool forWrite)
-{
-    RValue_Free(result);
-    RValue_SetUndefined(result);
-    RValue* container = Array_FollowReference(array);
-    if (Array_HasStorage(container))
-        ReadElement(result, container, g_pCurrentSelf, index, forWrite);
-    return result;
-}
-
-void F_ArraySet(RValue&, VXObjectBase* self, VXObjectBase*, int argc, RValue* args)
-{
-    RValue* container = argc > 0 ? Array_FollowReference(&args[0]) : nullptr;
-    if (argc != 3 || !Array_HasStorage(container)) {
-        const bool passedArray = argc > 0 && args[0].kind == VALUE_ARRAY;
-        Error_Print(passedArray ? "array_set :: takes 3 arguments" : "array_set :: argument 0 is not an array");
-        return;
-    }
-    WriteElement(container, &args[2], self, Arg_GetInt32(args, 1), "array_set :: variable Index [%d] out of range [%d]");
-}
-
-void F_ArraySetPre(RValue& result, VXObjectBase* self, VXObjectBase*, int argc, RValue* args)
-{
-    RValue* container = argc > 0 ? Array_FollowReference(&args[0]) : nullptr;
-    if (argc != 3 || !Array_HasStorage(container)) {
-        const bool isArray = container && RValue_Kind(container) == VALUE_ARRAY;
-        Error_Print(isArray ? "array_set_pre :: takes 3 arguments" : "array_set_pre :: argument 0 is not an array");
-        return;
-    }
-    if (WriteElement(container, &args[2], self, Arg_GetInt32(args, 1),
-                     "array_set_pre :: variable Index [%d] out of range [%d]"))
-        RValue_Copy(&result, &args[2]);
-}
-
-void F_ArraySetPost(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue* args)
-{
-    RValue* container = Array_FollowReference(&args[0]);
-    const int32_t index = Arg_GetInt32(args, 1);
-    const bool isArray = RValue_Kind(container) == VALUE_ARRAY;
-    Array_ClearIndexError();
-    Array_GetElement(&result, container, self, index, false, false);
-    if (!isArray)
-        return;
-    if (g_ArrayIndexError.failed) {
-        Error_Print("array_set_post :: variable Index [%d] out of range [%d]", g_ArrayIndexError.index,
-                    g_ArrayIndexError.length);
-        return;
-    }
-    Array_SetElement(container, &args[2], self, index);
 }
 
 void F_ArrayEquals(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
@@ -345,3 +226,20 @@ void F_ArraySetOwner(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     g_pCurrentSelf = reinterpret_cast<VXObjectBase*>(static_cast<intptr_t>(Arg_GetInt64(args, 0)));
 }
+
+const BuiltinRow kMathArrayRows[] = {
+    {"array_equals", F_ArrayEquals, 2, 0},
+    {"array_create", F_ArrayCreate, BUILTIN_ANY_ARGUMENTS, 0},
+    {"array_copy", F_ArrayCopy, 5, 0},
+    {"array_resize", F_ArrayResize, 2, 0},
+    {"array_push", F_ArrayPush, BUILTIN_ANY_ARGUMENTS, 0},
+    {"array_pop", F_ArrayPop, 1, 0},
+    {"array_insert", F_ArrayInsert, BUILTIN_ANY_ARGUMENTS, 0},
+    {"array_delete", F_ArrayDelete, 3, 0},
+    {"array_sort", F_ArraySort, 2, 0},
+    {"@@array_set_owner@@", F_ArraySetOwner, 1, 0},
+};
+
+}  // namespace
+
+const std::span<const BuiltinRow> g_MathArrayRows = kMathArrayRows;

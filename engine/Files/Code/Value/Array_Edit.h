@@ -1,5 +1,5 @@
-// In-place edits of an array object's element block, apart from the
-// checks and messages of the builtins that call them.
+// Edits of an array object's elements, apart from the checks and messages
+// of the builtins that call them.
 #pragma once
 
 #include <cstdint>
@@ -19,3 +19,19 @@ bool Array_PopLast(RefDynamicArrayOfRValue* array, RValue* out);
 // (numbers within the math epsilon are equal); 0 when equal. Arrays that
 // hold themselves compare equal where the same pair comes round again.
 int Array_Compare(const RefDynamicArrayOfRValue* a, const RefDynamicArrayOfRValue* b);
+
+// Writes value into elements count - 1 down to 0 of the array container
+// holds, so that its block grows once; a null value writes only the last
+// element, the real 0, the slots before it reading 0 as new slots do. False
+// when the array could not grow to count elements.
+bool Array_Fill(RValue* container, const RValue* value, VXObjectBase* self, int32_t count);
+// Writes count values into the elements from index of the array container
+// holds, the last first, with the array's own owner current so that the
+// array itself changes rather than a copy.
+void Array_WriteValues(RValue* container, int32_t index, const RValue* values, int32_t count, VXObjectBase* self);
+// Copies length elements from sourceIndex of source into dest from
+// destIndex, the last first; elements that either side lacks (before the
+// source's start or past its end, before the destination's start or at
+// 2^31 - 1 and beyond) are skipped.
+void Array_CopyRange(RValue* dest, int64_t destIndex, const RefDynamicArrayOfRValue* source, int64_t sourceIndex,
+                     int64_t length, VXObjectBase* self);

@@ -35,19 +35,8 @@ void F_ArrayCreate(RValue& result, VXObjectBase* self, VXObjectBase*, int argc, 
     const int32_t count = Arg_GetInt32(args, 0);
     if (count < 1)
         return;
-    RValue zero;
-    RValue_SetReal(&zero, 0.0);
-    const RValue* value = argc > 1 ? &args[1] : &zero;
-    // The last element first, so the block grows once; without a value it is the only write.
-    for (int32_t i = count - 1; i >= 0; --i) {
-        Array_SetElement(&result, value, self, i);
-        if (array->length != count) {
-            Error_Print("array_create :: unable to make an array of %d elements", count);
-            return;
-        }
-        if (value == &zero)
-            break;
-    }
+    if (!Array_Fill(&result, argc > 1 ? &args[1] : nullptr, self, count))
+        Error_Print("array_create :: unable to make an array of %d elements", count);
 }
 
 void F_ArrayEquals(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
@@ -79,21 +68,10 @@ void F_ArrayCopy(RValue&, VXObjectBase* self, VXObjectBase*, int argc, RValue* a
                                               : "array_copy :: argument 0 is not an array");
         return;
     }
-    const int64_t destIndex = Arg_GetInt32(args, 1);
-    const int64_t srcIndex = Arg_GetInt32(args, 3);
-    const int64_t length = Arg_GetInt32(args, 4);
-    const int64_t srcLength = src->arr ? src->arr->length : 0;
-    // Only the k whose source element exists do anything; from the last to the first.
-    const int64_t first = srcIndex < 0 ? -srcIndex : 0;
-    const int64_t end = length < srcLength - srcIndex ? length : srcLength - srcIndex;
-    for (int64_t k = end - 1; k >= first; --k) {
-        const int64_t at = destIndex + k;
-        if (at < 0 || at >= INT32_MAX)
-            continue;
-        ScopedRValue element;
-        RValue_Copy(&element.value, &src->arr->items[srcIndex + k]);
-        Array_SetElement(dest, &element.value, self, int32_t(at));
-    }
+    const int32_t destIndex = Arg_GetInt32(args, 1);
+    const int32_t srcIndex = Arg_GetInt32(args, 3);
+    const int32_t length = Arg_GetInt32(args, 4);
+    Array_CopyRange(dest, destIndex, src->arr, srcIndex, length, self);
 }
 
 void F_ArrayResize(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -129,9 +107,7 @@ void F_ArrayPush(RValue&, VXObjectBase* self, VXObjectBase*, int argc, RValue* a
         Error_Print("array_push :: unable to add %d values to an array of %d elements", count, length);
         return;
     }
-    ArrayOwnerScope owner(array);
-    for (int32_t i = count - 1; i >= 0; --i)
-        RValue_SetIndexed(&args[0], &args[1 + i], self, length + i);
+    Array_WriteValues(&args[0], length, &args[1], count, self);
 }
 
 void F_ArrayPop(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -170,9 +146,7 @@ void F_ArrayInsert(RValue&, VXObjectBase* self, VXObjectBase*, int argc, RValue*
         Error_Print("array_insert :: unable to insert %d values at index %d", count, index);
         return;
     }
-    ArrayOwnerScope owner(array);
-    for (int32_t i = count - 1; i >= 0; --i)
-        RValue_SetIndexed(&args[0], &args[2 + i], self, index + i);
+    Array_WriteValues(&args[0], index, &args[2], count, self);
 }
 
 void F_ArrayDelete(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)

@@ -31,8 +31,6 @@ void ReadElement(RValue* result, RValue* container, VXObjectBase* self, int32_t 
         Error_Print("array_get :: Index [%d] out of range [%d]", g_ArrayIndexError.index, g_ArrayIndexError.length);
 }
 
-enum class Access2D { Get, Set, SetPre, SetPost };
-
 struct Messages2D {
     const char* count;
     const char* notArray;
@@ -55,53 +53,21 @@ constexpr Messages2D kSetPost2D = {"array_set_2d_post :: takes 4 arguments",
                                  "array_set_2D_post :: first referenced entry is not an array",
                                  "array_set_2d_post :: variable Index [%d] out of range [%d]"};
 
-// Element j of the inner array: read, written, or both.
-void AccessInner2D(RValue& result, RValue* inner, VXObjectBase* self, int32_t j, const RValue* value, Access2D access)
-{
-    switch (access) {
-    case Access2D::Get:
-        Array_GetElement(&result, inner, self, j, false, false);
-        break;
-    case Access2D::Set:
-        Array_SetElement(inner, value, self, j);
-        break;
-    case Access2D::SetPre:
-        Array_SetElement(inner, value, self, j);
-        if (!g_ArrayIndexError.failed)
-            RValue_Copy(&result, value);
-        break;
-    case Access2D::SetPost:
-        Array_GetElement(&result, inner, self, j, false, false);
-        Array_SetElement(inner, value, self, j);
-        break;
-    }
-}
-
+// Element j of the array in element i, with the messages of a failed access.
 void Access2DElement(RValue& result, VXObjectBase* self, RValue* container, int32_t i, int32_t j, const RValue* value,
-            Access2D access, const Messages2D& messages)
+                     ArrayAccess2D access, const Messages2D& messages)
 {
-    ArrayOwnerScope owner(container->arr);
-    const bool write = access != Access2D::Get;
-    // A read gives a copy of element i; a write a reference to it, made an array.
-    ScopedRValue outer;
-    Array_ClearIndexError();
-    Array_GetElement(&outer.value, container, self, i, write, write);
-    RValue* inner = outer.value.kind == VALUE_PTR ? static_cast<RValue*>(outer.value.ptr) : &outer.value;
-    if (!Array_HasStorage(inner)) {
+    if (!Array_Access2D(result, container, self, i, j, value, access))
         Error_Print("%s", messages.inner);
-        return;
-    }
-    Array_ClearIndexError();
-    AccessInner2D(result, inner, self, j, value, access);
-    if (g_ArrayIndexError.failed)
+    else if (g_ArrayIndexError.failed)
         Error_Print(messages.range, g_ArrayIndexError.index, g_ArrayIndexError.length);
 }
 
 // The checks of every form but array_set_2D, then the access.
-void CheckedAccess2D(RValue& result, VXObjectBase* self, int argc, RValue* args, Access2D access,
+void CheckedAccess2D(RValue& result, VXObjectBase* self, int argc, RValue* args, ArrayAccess2D access,
                    const Messages2D& messages)
 {
-    const int expected = access == Access2D::Get ? 3 : 4;
+    const int expected = access == ArrayAccess2D::Get ? 3 : 4;
     RValue* container = argc > 0 ? Array_FollowReference(&args[0]) : nullptr;
     if (argc != expected || !Array_HasStorage(container)) {
         const bool isArray = container && RValue_Kind(container) == VALUE_ARRAY;
@@ -194,7 +160,7 @@ void F_ArraySetPost(RValue& result, VXObjectBase* self, VXObjectBase*, int, RVal
 
 void F_ArrayGet2D(RValue& result, VXObjectBase* self, VXObjectBase*, int argc, RValue* args)
 {
-    CheckedAccess2D(result, self, argc, args, Access2D::Get, kGet2D);
+    CheckedAccess2D(result, self, argc, args, ArrayAccess2D::Get, kGet2D);
 }
 
 void F_ArraySet2D(RValue& result, VXObjectBase* self, VXObjectBase*, int argc, RValue* args)
@@ -212,17 +178,17 @@ void F_ArraySet2D(RValue& result, VXObjectBase* self, VXObjectBase*, int argc, R
     }
     if (!container->arr)
         return;
-    Access2DElement(result, self, container, i, j, &args[3], Access2D::Set, kSet2D);
+    Access2DElement(result, self, container, i, j, &args[3], ArrayAccess2D::Set, kSet2D);
 }
 
 void F_ArraySet2DPre(RValue& result, VXObjectBase* self, VXObjectBase*, int argc, RValue* args)
 {
-    CheckedAccess2D(result, self, argc, args, Access2D::SetPre, kSetPre2D);
+    CheckedAccess2D(result, self, argc, args, ArrayAccess2D::SetPre, kSetPre2D);
 }
 
 void F_ArraySet2DPost(RValue& result, VXObjectBase* self, VXObjectBase*, int argc, RValue* args)
 {
-    CheckedAccess2D(result, self, argc, args, Access2D::SetPost, kSetPost2D);
+    CheckedAccess2D(result, self, argc, args, ArrayAccess2D::SetPost, kSetPost2D);
 }
 
 }  // namespace

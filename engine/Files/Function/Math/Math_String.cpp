@@ -10,7 +10,6 @@
 #include "Files/Code/Value/String_Build.h"
 #include "Files/Code/Value/String_Case.h"
 #include "Files/Code/Value/String_Search.h"
-#include "Files/Code/Value/String_Text.h"
 #include "Files/Function/Math/Math_Rows.h"
 #include "Platform/ErrorPrint.h"
 
@@ -35,32 +34,19 @@ void F_StringByteAt(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* a
 void F_StringSetByteAt(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const char* text = Arg_GetString(args, 0);
-    const int64_t index = int64_t(Arg_GetInt32(args, 1)) - 1;
+    const int64_t position = Arg_GetInt32(args, 1);
     const int32_t value = Arg_GetInt32(args, 2);
-    const int64_t length = int64_t(strlen(text));
-    if (index < 0 || index >= length) {
+    if (position < 1 || position > int64_t(strlen(text))) {
         Error_Print("string_set_byte_at : index beyond end of string");
         return;
     }
-    char* copy = String_CopyBytes(text, uint64_t(length));
-    if (!copy)
-        return;
-    copy[index] = char(value & 0xFF);
-    Result_SetText(result, copy);
+    Result_SetText(result, String_SetByteAt(text, position, uint8_t(value & 0xFF)));
 }
 
 void F_StringCharAt(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const char* text = Arg_GetString(args, 0);
-    const int64_t code = String_OrdAt(text, Arg_GetInt32(args, 1));
-    if (code < 0) {
-        Result_SetText(result, String_CopyBytes("", 0));
-        return;
-    }
-    char bytes[4];
-    char* cursor = bytes;
-    UTF8_PutChar(&cursor, uint32_t(code));
-    Result_SetText(result, String_CopyBytes(bytes, uint64_t(cursor - bytes)));
+    Result_SetText(result, String_CharAt(text, Arg_GetInt32(args, 1)));
 }
 
 void F_StringOrdAt(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)

@@ -1,14 +1,13 @@
 // Type tests and type names, and the method builtins, which the family's
 // order puts among them.
 #include <cmath>
-#include <cstring>
 
 #include "Files/Code/Arguments.h"
 #include "Files/Code/JS/JSObject.h"
 #include "Files/Code/Result.h"
-#include "Files/Code/Value/Array.h"
 #include "Files/Code/Value/Method.h"
 #include "Files/Code/Value/RValueConvert.h"
+#include "Files/Code/Value/RValueType.h"
 #include "Files/Code/Value/VXObjectBase.h"
 #include "Files/Function/Math/Math_Direct.h"
 #include "Files/Function/Math/Math_Rows.h"
@@ -16,35 +15,10 @@
 
 namespace {
 
-constexpr const char kScriptPrefix[] = "lxl_Script_";
-constexpr size_t kScriptPrefixCompared = 10;
-constexpr const char kAnonymousStructPrefix[] = "___struct___";
-constexpr int32_t kMatrixElements = 16;
-
 // The whole kind word, so a value with flag bits above the kind fails.
 bool HasKindWord(const RValue* v, uint32_t kind)
 {
     return v->kind == kind;
-}
-
-bool IsMatrixElement(const RValue* v)
-{
-    const uint32_t kind = RValue_Kind(v);
-    return kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64;
-}
-
-bool IsMatrix(const RValue* v)
-{
-    const uint32_t kind = RValue_Kind(v);
-    if (kind == VALUE_VEC44)
-        return true;
-    if (kind != VALUE_ARRAY || !v->arr || v->arr->length != kMatrixElements)
-        return false;
-    for (int32_t i = 0; i < kMatrixElements; ++i) {
-        if (!IsMatrixElement(&v->arr->items[i]))
-            return false;
-    }
-    return true;
 }
 
 // The argument read as a number with errors held back: 0 when it is none.
@@ -52,37 +26,6 @@ double ReadQuietly(const RValue* args)
 {
     ErrorSuppressScope quiet;
     return Arg_GetReal(args, 0);
-}
-
-// The class name of a struct as scripts see it, or null for undefined.
-const char* StructClassName(const VXObjectBase* object)
-{
-    const char* name = object->className;
-    if (!name)
-        return object == g_pGlobalObject ? "global" : "<unknown>";
-    if (strncmp(name, kScriptPrefix, kScriptPrefixCompared) == 0)
-        name += strnlen(name, sizeof(kScriptPrefix) - 1);
-    if (strncmp(name, kAnonymousStructPrefix, sizeof(kAnonymousStructPrefix) - 1) == 0)
-        return "struct";
-    return name;
-}
-
-const char* InstanceOfName(const VXObjectBase* object)
-{
-    switch (object->objectKind) {
-    case OBJECT_KIND_STRUCT:
-        return StructClassName(object);
-    case OBJECT_KIND_INSTANCE:
-        return "instance";
-    case OBJECT_KIND_ACCESSOR_PAIR:
-        return "accessor";
-    case OBJECT_KIND_METHOD:
-        return "function";
-    case OBJECT_KIND_WEAKREF:
-        return "weakref";
-    default:
-        return nullptr;
-    }
 }
 
 void F_IsBool(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -145,7 +88,7 @@ void F_IsVec4(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 
 void F_IsMatrix(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    Result_SetReal(result, IsMatrix(&args[0]) ? 1.0 : 0.0);
+    Result_SetReal(result, RValue_IsMatrix(&args[0]) ? 1.0 : 0.0);
 }
 
 void F_IsStruct(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -190,10 +133,7 @@ void F_Instanceof(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue
         Error_Print("too many arguments to instanceof");
         return;
     }
-    const RValue* v = &args[0];
-    if (RValue_Kind(v) != VALUE_OBJECT || !v->obj)
-        return;
-    if (const char* name = InstanceOfName(v->obj))
+    if (const char* name = RValue_InstanceOfName(&args[0]))
         Result_SetString(result, name);
 }
 

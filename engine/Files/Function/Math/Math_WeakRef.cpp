@@ -1,4 +1,6 @@
 // The weak-reference builtins: making one, and asking whether targets live.
+#include <optional>
+
 #include "Files/Code/Result.h"
 #include "Files/Code/Value/Array.h"
 #include "Files/Code/Value/RValueConvert.h"
@@ -6,17 +8,6 @@
 #include "Files/Function/Math/Math_Direct.h"
 #include "Files/Function/Math/Math_Rows.h"
 #include "Platform/ErrorPrint.h"
-
-namespace {
-
-const CWeakRef* AsWeakRef(const RValue* value)
-{
-    if (RValue_Kind(value) != VALUE_OBJECT || !value->obj || value->obj->objectKind != OBJECT_KIND_WEAKREF)
-        return nullptr;
-    return static_cast<const CWeakRef*>(value->obj);
-}
-
-}  // namespace
 
 void F_WeakRefCreate(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 {
@@ -40,7 +31,7 @@ void F_WeakRefAlive(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RVal
         Error_Print("incorrect number of arguments to weak_ref_alive");
         return;
     }
-    if (const CWeakRef* weak = AsWeakRef(&args[0]))
+    if (const CWeakRef* weak = WeakRef_FromValue(&args[0]))
         Result_SetBool(result, weak->target != nullptr);
 }
 
@@ -59,25 +50,11 @@ void F_WeakRefAnyAlive(RValue& result, VXObjectBase*, VXObjectBase*, int argc, R
         Error_Print("array passed to weak_ref_any_alive is invalid");
         return;
     }
-    const int64_t length = array->length;
     const int64_t start = argc > 1 ? RValue_GetInt32(&args[1]) : 0;
-    const int64_t count = argc > 2 ? RValue_GetInt32(&args[2]) : length;
-    const int64_t first = start > 0 ? start : 0;
-    if (first >= length)
-        return;
-    const int64_t examined = start + count < length ? count + (start < 0 ? start : 0) : length - first;
-    if (examined < 1)
-        return;
-    bool alive = false;
-    for (int64_t i = first; i < first + examined; ++i) {
-        const CWeakRef* weak = AsWeakRef(&array->items[i]);
-        if (!weak) {
-            Result_SetUndefined(result);
-            return;
-        }
-        alive = alive || weak->target;
-    }
-    Result_SetBool(result, alive);
+    const int64_t count = argc > 2 ? RValue_GetInt32(&args[2]) : array->length;
+    const std::optional<bool> alive = WeakRef_AnyAlive(array, start, count);
+    if (alive)
+        Result_SetBool(result, *alive);
 }
 
 namespace {

@@ -119,6 +119,18 @@ TEST_F(RegistrationTest, DirectEntryPointsAgreeWithTheirBuiltins)
     EXPECT_EQ(LXL_irandom(1000), viaBuiltin);
 }
 
+TEST_F(RegistrationTest, MinIntoAResultHoldingAnArrayReleasesTheArrayOnce)
+{
+    const Val held = ArrayOf({Real(1)});
+    Val result = held;
+    const int32_t references = held.v.arr->refCount;
+    Val five = Real(5);
+    RValue* args[] = {&five.v};
+    LXL_min(&result.v, 1, args);
+    EXPECT_EQ(Number(result), 5);
+    EXPECT_EQ(held.v.arr->refCount, references - 1);
+}
+
 TEST_F(RegistrationTest, ArrayGetEntryPointReadsFollowsReferencesAndReportsTheRange)
 {
     Val array = ArrayOf({Real(10), Str("x")});

@@ -24,20 +24,23 @@ double Arg0(const RValue* args)
 template <typename At, typename Number>
 void PickExtreme(RValue* result, int32_t argc, At at, Number number, bool smallest)
 {
-    RValue_Free(result);
     if (argc <= 0) {
-        RValue_SetReal(result, 0.0);
+        Result_SetReal(*result, 0.0);
         return;
     }
-    RValue_Copy(result, at(0));
+    int32_t winner = 0;
     double best = number(0);
     for (int32_t i = 1; i < argc; ++i) {
         const double value = number(i);
         if (smallest ? value < best : value > best) {
             best = value;
-            RValue_Copy(result, at(i));
+            winner = i;
         }
     }
+    // The result may itself be an argument: every number is read before it
+    // changes, and it stays as it is when it wins.
+    if (at(winner) != result)
+        RValue_Copy(result, at(winner));
 }
 
 bool ArcArgument(double* x, const char* function)

@@ -102,8 +102,8 @@ TEST_F(MethodBuiltinsTest, AnyAliveReadsTheRunThatStartAndCountName)
         {{ArrayOf({WeakRef(true), Real(1)})}, -1},
         {{ArrayOf({Real(1), WeakRef(true)}), Real(1)}, 1},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(TruthOf(CallWith("weak_ref_any_alive", c.args)), c.truth) << Show(c.args.size() > 1 ? c.args[1] : Real(0));
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(TruthOf(CallWith("weak_ref_any_alive", cases[i].args)), cases[i].truth) << "case " << i;
     EXPECT_TRUE(m_errors.Messages().empty());
 
     const struct {

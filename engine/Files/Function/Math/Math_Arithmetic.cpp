@@ -14,7 +14,7 @@
 
 namespace {
 
-double Arg0(const RValue* args)
+double ArithmeticArg(const RValue* args)
 {
     return Arg_GetReal(args, 0);
 }
@@ -53,37 +53,37 @@ bool ArcArgument(double* x, const char* function)
 
 void F_Abs(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    Result_SetReal(result, std::fabs(Arg0(args)));
+    Result_SetReal(result, std::fabs(ArithmeticArg(args)));
 }
 
 void F_Round(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    Result_SetReal(result, Math_Round(Arg0(args)));
+    Result_SetReal(result, Math_Round(ArithmeticArg(args)));
 }
 
 void F_Floor(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    Result_SetReal(result, std::floor(Arg0(args)));
+    Result_SetReal(result, std::floor(ArithmeticArg(args)));
 }
 
 void F_Ceil(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    Result_SetReal(result, std::ceil(Arg0(args)));
+    Result_SetReal(result, std::ceil(ArithmeticArg(args)));
 }
 
 void F_Sign(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    Result_SetReal(result, Math_Sign(Arg0(args)));
+    Result_SetReal(result, Math_Sign(ArithmeticArg(args)));
 }
 
 void F_Frac(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    Result_SetReal(result, Math_Frac(Arg0(args)));
+    Result_SetReal(result, Math_Frac(ArithmeticArg(args)));
 }
 
 void F_Sqrt(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    const double x = Arg0(args);
+    const double x = ArithmeticArg(args);
     if (std::isnan(x)) {
         Error_Print("Cannot apply sqrt to NaN");
         return;
@@ -97,43 +97,43 @@ void F_Sqrt(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 
 void F_Sqr(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    const double x = Arg0(args);
+    const double x = ArithmeticArg(args);
     Result_SetReal(result, x * x);
 }
 
 void F_Exp(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    Result_SetReal(result, std::exp(Arg0(args)));
+    Result_SetReal(result, std::exp(ArithmeticArg(args)));
 }
 
 void F_Ln(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    Result_SetReal(result, std::log(Arg0(args)));
+    Result_SetReal(result, std::log(ArithmeticArg(args)));
 }
 
 void F_Log2(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    Result_SetReal(result, std::log(Arg0(args)) / std::log(2.0));
+    Result_SetReal(result, std::log(ArithmeticArg(args)) / std::log(2.0));
 }
 
 void F_Log10(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    Result_SetReal(result, std::log10(Arg0(args)));
+    Result_SetReal(result, std::log10(ArithmeticArg(args)));
 }
 
 void F_Sin(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    Result_SetReal(result, Math_ZeroSmall(std::sin(Arg0(args))));
+    Result_SetReal(result, Math_ZeroSmall(std::sin(ArithmeticArg(args))));
 }
 
 void F_Cos(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    Result_SetReal(result, Math_ZeroSmall(std::cos(float(Arg0(args)))));
+    Result_SetReal(result, Math_ZeroSmall(std::cos(float(ArithmeticArg(args)))));
 }
 
 void F_Tan(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    Result_SetReal(result, Math_ZeroSmall(std::tan(Arg0(args))));
+    Result_SetReal(result, Math_ZeroSmall(std::tan(ArithmeticArg(args))));
 }
 
 void F_ArcSin(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -145,14 +145,14 @@ void F_ArcSin(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 
 void F_ArcCos(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    double x = Arg0(args);
+    double x = ArithmeticArg(args);
     if (ArcArgument(&x, "arccos"))
         Result_SetReal(result, Math_ZeroSmall(std::acos(x)));
 }
 
 void F_ArcTan(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    Result_SetReal(result, Math_ZeroSmall(std::atan(Arg0(args))));
+    Result_SetReal(result, Math_ZeroSmall(std::atan(ArithmeticArg(args))));
 }
 
 void F_ArcTan2(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -164,36 +164,36 @@ void F_ArcTan2(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 
 void F_DSin(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    Result_SetReal(result, Math_ZeroSmall(std::sin(Math_DegToRad(Arg0(args)))));
+    Result_SetReal(result, Math_ZeroSmall(std::sin(Math_DegToRad(ArithmeticArg(args)))));
 }
 
 void F_DCos(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    Result_SetReal(result, Math_ZeroSmall(std::cos(Math_DegToRad(Arg0(args)))));
+    Result_SetReal(result, Math_ZeroSmall(std::cos(Math_DegToRad(ArithmeticArg(args)))));
 }
 
 void F_DTan(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    Result_SetReal(result, Math_ZeroSmall(std::tan(Math_DegToRad(Arg0(args)))));
+    Result_SetReal(result, Math_ZeroSmall(std::tan(Math_DegToRad(ArithmeticArg(args)))));
 }
 
 void F_DArcSin(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    double x = Arg0(args);
+    double x = ArithmeticArg(args);
     if (ArcArgument(&x, "arcsin"))
         Result_SetReal(result, Math_ZeroSmall(Math_RadToDeg(std::asin(x))));
 }
 
 void F_DArcCos(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    double x = Arg0(args);
+    double x = ArithmeticArg(args);
     if (ArcArgument(&x, "arccos"))
         Result_SetReal(result, Math_ZeroSmall(Math_RadToDeg(std::acos(x))));
 }
 
 void F_DArcTan(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    Result_SetReal(result, Math_ZeroSmall(Math_RadToDeg(std::atan(Arg0(args)))));
+    Result_SetReal(result, Math_ZeroSmall(Math_RadToDeg(std::atan(ArithmeticArg(args)))));
 }
 
 void F_DArcTan2(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -205,12 +205,12 @@ void F_DArcTan2(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 
 void F_DegToRad(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    Result_SetReal(result, Math_DegToRad(Arg0(args)));
+    Result_SetReal(result, Math_DegToRad(ArithmeticArg(args)));
 }
 
 void F_RadToDeg(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    Result_SetReal(result, Math_RadToDeg(Arg0(args)));
+    Result_SetReal(result, Math_RadToDeg(ArithmeticArg(args)));
 }
 
 void F_Power(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)

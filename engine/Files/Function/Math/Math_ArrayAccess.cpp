@@ -12,7 +12,8 @@ namespace {
 
 // Writes value at index of an array object; on an index outside it reports
 // the message (index, length) and returns false.
-bool WriteElement(RValue* container, const RValue* value, VXObjectBase* self, int32_t index, const char* rangeMessage)
+bool WriteArrayElement(RValue* container, const RValue* value, VXObjectBase* self, int32_t index,
+                       const char* rangeMessage)
 {
     Array_ClearIndexError();
     Array_SetElement(container, value, self, index);
@@ -23,7 +24,7 @@ bool WriteElement(RValue* container, const RValue* value, VXObjectBase* self, in
 }
 
 // Reads (or, with forWrite, refers to) element index into result.
-void ReadElement(RValue* result, RValue* container, VXObjectBase* self, int32_t index, bool forWrite)
+void ReadArrayElement(RValue* result, RValue* container, VXObjectBase* self, int32_t index, bool forWrite)
 {
     Array_ClearIndexError();
     Array_GetElement(result, container, self, index, forWrite, false);
@@ -114,7 +115,7 @@ void F_ArrayGet(RValue& result, VXObjectBase* self, VXObjectBase*, int argc, RVa
         return;
     }
     const bool forWrite = argc > 2 && Arg_GetBool(args, 2);
-    ReadElement(&result, container, self, Arg_GetInt32(args, 1), forWrite);
+    ReadArrayElement(&result, container, self, Arg_GetInt32(args, 1), forWrite);
 }
 
 void F_ArraySet(RValue&, VXObjectBase* self, VXObjectBase*, int argc, RValue* args)
@@ -125,7 +126,7 @@ void F_ArraySet(RValue&, VXObjectBase* self, VXObjectBase*, int argc, RValue* ar
         Error_Print(passedArray ? "array_set :: takes 3 arguments" : "array_set :: argument 0 is not an array");
         return;
     }
-    WriteElement(container, &args[2], self, Arg_GetInt32(args, 1), "array_set :: variable Index [%d] out of range [%d]");
+    WriteArrayElement(container, &args[2], self, Arg_GetInt32(args, 1), "array_set :: variable Index [%d] out of range [%d]");
 }
 
 void F_ArraySetPre(RValue& result, VXObjectBase* self, VXObjectBase*, int argc, RValue* args)
@@ -136,7 +137,7 @@ void F_ArraySetPre(RValue& result, VXObjectBase* self, VXObjectBase*, int argc, 
         Error_Print(isArray ? "array_set_pre :: takes 3 arguments" : "array_set_pre :: argument 0 is not an array");
         return;
     }
-    if (WriteElement(container, &args[2], self, Arg_GetInt32(args, 1),
+    if (WriteArrayElement(container, &args[2], self, Arg_GetInt32(args, 1),
                      "array_set_pre :: variable Index [%d] out of range [%d]"))
         RValue_Copy(&result, &args[2]);
 }
@@ -195,11 +196,10 @@ void F_ArraySet2DPost(RValue& result, VXObjectBase* self, VXObjectBase*, int arg
 
 RValue* LXL_array_get(RValue* result, RValue* array, int32_t index, bool forWrite)
 {
-    RValue_Free(result);
-    RValue_SetUndefined(result);
+    Result_SetUndefined(*result);
     RValue* container = Array_FollowReference(array);
     if (Array_HasStorage(container))
-        ReadElement(result, container, g_pCurrentSelf, index, forWrite);
+        ReadArrayElement(result, container, g_pCurrentSelf, index, forWrite);
     return result;
 }
 

@@ -22,7 +22,7 @@ bool HasKindWord(const RValue* v, uint32_t kind)
 }
 
 // The argument read as a number with errors held back: 0 when it is none.
-double ReadQuietly(const RValue* args)
+double ReadRealQuietly(const RValue* args)
 {
     ErrorSuppressScope quiet;
     return Arg_GetReal(args, 0);
@@ -110,12 +110,12 @@ void F_IsMethod(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 
 void F_IsNaN(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    Result_SetReal(result, std::isnan(ReadQuietly(args)) ? 1.0 : 0.0);
+    Result_SetReal(result, std::isnan(ReadRealQuietly(args)) ? 1.0 : 0.0);
 }
 
 void F_IsInfinity(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    Result_SetReal(result, std::isinf(ReadQuietly(args)) ? 1.0 : 0.0);
+    Result_SetReal(result, std::isinf(ReadRealQuietly(args)) ? 1.0 : 0.0);
 }
 
 void F_Typeof(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)

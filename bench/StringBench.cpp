@@ -13,7 +13,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Value/Array.h"
 #include "Files/Code/Value/RValue.h"
-#include "Files/Function/Function_Math.h"
+#include "Files/Function/Math/Math_Register.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

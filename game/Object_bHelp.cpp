@@ -1,7 +1,7 @@
 // The Help menu button: any entry of its list shows the about box.
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Value/RValueConvert.h"
-#include "Files/Function/Function_Array.h"
+#include "Files/Function/Math/Math_Direct.h"
 #include "game/GameCode.h"
 #include "game/GameSupport.h"
 #include "game/data/Layout.h"

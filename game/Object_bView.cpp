@@ -1,6 +1,6 @@
 // The View menu button: its entries only close the list.
 #include "Files/Code/Value/RValueConvert.h"
-#include "Files/Function/Function_Array.h"
+#include "Files/Function/Math/Math_Direct.h"
 #include "game/GameCode.h"
 #include "game/GameSupport.h"
 #include "game/data/Layout.h"

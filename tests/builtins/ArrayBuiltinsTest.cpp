@@ -5,8 +5,8 @@
 
 #include "BuiltinsTestSupport.h"
 #include "Files/Base/Random.h"
+#include "Files/Code/Value/Array_Sort.h"
 #include "Files/Code/Value/Method.h"
-#include "Files/Function/Array_Sort.h"
 
 namespace {
 

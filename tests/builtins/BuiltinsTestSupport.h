@@ -16,7 +16,7 @@
 #include "Files/Code/Value/RValueConvert.h"
 #include "Files/Code/Value/ScriptRef.h"
 #include "Files/Code/Value/VXObjectBase.h"
-#include "Files/Function/Function_Math.h"
+#include "Files/Function/Math/Math_Register.h"
 #include "tests/script/ScriptTestSupport.h"
 
 // A value that owns what it holds.

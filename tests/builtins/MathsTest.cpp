@@ -2,7 +2,7 @@
 #include <limits>
 
 #include "BuiltinsTestSupport.h"
-#include "Files/Function/Math_Functions.h"
+#include "Files/Code/Value/Math_Numeric.h"
 
 namespace {
 

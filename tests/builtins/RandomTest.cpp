@@ -2,8 +2,8 @@
 
 #include "BuiltinsTestSupport.h"
 #include "Files/Base/Random.h"
-#include "Files/Function/Function_Random.h"
-#include "Files/Function/Random_Draw.h"
+#include "Files/Base/Random_Draw.h"
+#include "Files/Function/Math/Math_Direct.h"
 
 namespace {
 

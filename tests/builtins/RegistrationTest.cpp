@@ -4,10 +4,7 @@
 #include <sstream>
 
 #include "BuiltinsTestSupport.h"
-#include "Files/Code/Value/Method.h"
-#include "Files/Function/Function_Array.h"
-#include "Files/Function/Function_Maths.h"
-#include "Files/Function/Function_Random.h"
+#include "Files/Function/Math/Math_Direct.h"
 
 namespace {
 
@@ -120,6 +117,18 @@ TEST_F(RegistrationTest, DirectEntryPointsAgreeWithTheirBuiltins)
     const double viaBuiltin = Number(Call("irandom", {Real(1000)}));
     Call("random_set_seed", {Real(77)});
     EXPECT_EQ(LXL_irandom(1000), viaBuiltin);
+}
+
+TEST_F(RegistrationTest, MinIntoAResultHoldingAnArrayReleasesTheArrayOnce)
+{
+    const Val held = ArrayOf({Real(1)});
+    Val result = held;
+    const int32_t references = held.v.arr->refCount;
+    Val five = Real(5);
+    RValue* args[] = {&five.v};
+    LXL_min(&result.v, 1, args);
+    EXPECT_EQ(Number(result), 5);
+    EXPECT_EQ(held.v.arr->refCount, references - 1);
 }
 
 TEST_F(RegistrationTest, ArrayGetEntryPointReadsFollowsReferencesAndReportsTheRange)

@@ -13,9 +13,9 @@
 
 #include "Files/Code/Code_Function.h"
 #include "Files/Function/Function_Game.h"
-#include "Files/Function/Function_Math.h"
 #include "Files/Function/Function_Misc.h"
 #include "Files/Function/Function_Time.h"
+#include "Files/Function/Math/Math_Register.h"
 #include "tests/builtins/BuiltinsTestSupport.h"
 
 // Registers the families once per process, in start-up order.

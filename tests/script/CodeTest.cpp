@@ -207,27 +207,24 @@ TEST_F(CompiledGame, MethodsCallTheirScriptWithTheBoundSelf)
     EXPECT_EQ(errors.Messages()[1], "argument is not a method, unable to call");
 }
 
-TEST_F(CompiledGame, MethodBuiltinBindsAndTakesApart)
+TEST_F(CompiledGame, MethodValuesBindAndTakeApart)
 {
     RValue args[2];
     RValue_SetUndefined(&args[0]);
     RValue_SetReal(&args[1], 100002);
     RValue method;
     RValue_SetUndefined(&method);
-    F_Method(method, nullptr, nullptr, 2, args);
+    Method_Create(method, &args[1], nullptr);
     ASSERT_EQ(RValue_Kind(&method), VALUE_OBJECT);
     auto* ref = static_cast<CScriptRef*>(method.obj);
     EXPECT_STREQ(ref->name, "other");
     EXPECT_TRUE(ref->flags & OBJECT_FLAG_CONSTRUCTOR);
     EXPECT_EQ(RValue_Kind(&ref->boundSelf), VALUE_UNSET);
 
-    RValue index;
-    RValue_SetUndefined(&index);
-    F_MethodGetIndex(index, nullptr, nullptr, 1, &method);
-    EXPECT_EQ(index.real, 100002.0);
+    EXPECT_EQ(Method_GetFunctionIndex(ref), 100002);
     RValue self;
     RValue_SetUndefined(&self);
-    F_MethodGetSelf(self, nullptr, nullptr, 1, &method);
+    Method_GetSelf(ref, self);
     EXPECT_EQ(RValue_Kind(&self), VALUE_UNDEFINED);
 
     RValue holder;
@@ -235,8 +232,10 @@ TEST_F(CompiledGame, MethodBuiltinBindsAndTakesApart)
     RValue_Assign(&args[0], &holder);
     RValue bound;
     RValue_SetUndefined(&bound);
-    F_Method(bound, nullptr, nullptr, 2, args);
-    F_MethodGetSelf(self, nullptr, nullptr, 1, &bound);
+    VXObjectBase* target;
+    ASSERT_TRUE(Method_ResolveTarget(nullptr, nullptr, &args[0], &target));
+    Method_Create(bound, &args[1], target);
+    Method_GetSelf(Method_FromValue(&bound), self);
     EXPECT_EQ(self.obj, holder.obj);
 }
 

@@ -7,7 +7,7 @@
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Result.h"
 #include "Files/Code/Value/Array.h"
-#include "Files/Function/Function_ArrayResult.h"
+#include "Files/Code/Value/Array_FromReals.h"
 #include "Files/Function/Function_GraphicsBuiltins.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/RenderStateManager.h"

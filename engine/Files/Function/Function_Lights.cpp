@@ -3,7 +3,7 @@
 
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Result.h"
-#include "Files/Function/Function_ArrayResult.h"
+#include "Files/Code/Value/Array_FromReals.h"
 #include "Files/Function/Function_GraphicsBuiltins.h"
 #include "Files/Function/Function_Lights.h"
 #include "Files/Graphics/Graphics_Lights.h"

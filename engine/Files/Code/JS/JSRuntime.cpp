@@ -74,12 +74,11 @@ bool FindConstructor(int argc, RValue* args, RValue* constructor)
     const int32_t slot = Variable_FindOrAllocSlot(g_pGlobalObject, name);
     RValue* member = g_pGlobalObject->GetSlot(slot);
     if (RValue_Kind(member) != VALUE_OBJECT) {
-        RValue methodArgs[2];
-        RValue_SetUndefined(&methodArgs[0]);
-        RValue_SetReal(&methodArgs[1], number);
+        RValue function;
+        RValue_SetReal(&function, number);
         RValue made;
         RValue_SetUndefined(&made);
-        F_Method(made, nullptr, nullptr, 2, methodArgs);
+        Method_Create(made, &function, nullptr);
         GCRootScope root(g_pGlobalObject);
         RValue_Assign(member, &made);
         RValue_Free(&made);
@@ -250,10 +249,9 @@ void F_UnhandledHandler(RValue& result, VXObjectBase*, VXObjectBase*, int, RValu
         if (!isBuiltin && !isScript) {
             Error_Print("attempting to call invalid function with script index %d", n);
         } else {
-            RValue methodArgs[2];
-            RValue_SetUndefined(&methodArgs[0]);
-            RValue_SetReal(&methodArgs[1], n);
-            F_Method(method, nullptr, nullptr, 2, methodArgs);
+            RValue function;
+            RValue_SetReal(&function, n);
+            Method_Create(method, &function, nullptr);
             handler = &method;
         }
     } else if (kind != VALUE_UNDEFINED && !JS_IsCallable(handler)) {

@@ -325,10 +325,7 @@ uint8_t* CallValue(uint32_t word, uint8_t* sp, VMState* state)
         const int32_t n = RValue_GetInt32(&function);
         const bool valid = n >= 0 && (n < g_FunctionCount || (n >= FUNCTION_ID_SCRIPT_BASE && Script_Exists(n)));
         if (valid) {
-            RValue methodArgs[2];
-            RValue_SetUndefined(&methodArgs[0]);
-            methodArgs[1] = function;
-            F_Method(made, state->self, state->other, 2, methodArgs);
+            Method_Create(made, &function, nullptr);
         } else {
             Error_Print("attempting to call invalid function with script index %d", n);
         }

@@ -1,5 +1,5 @@
-// Method values: making them for compiled scripts, calling them from compiled
-// code, and the method and weak-reference builtins.
+// Method values: making them for compiled scripts and for the method
+// builtin, taking them apart, and calling them from compiled code.
 #include "Files/Code/Value/Method.h"
 
 #include "Files/Code/Code.h"
@@ -7,7 +7,6 @@
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/JS/JSObject.h"
 #include "Files/Code/RuntimeServices.h"
-#include "Files/Code/Value/Array.h"
 #include "Files/Code/Value/RValueConvert.h"
 #include "Files/Code/Value/ScriptRef.h"
 #include "Files/Script/Script.h"
@@ -22,13 +21,6 @@ constexpr int32_t kFunctionNothing = 1 << 24;
 bool Method_IsNumberKind(uint32_t kind)
 {
     return kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL;
-}
-
-CScriptRef* AsMethod(const RValue* value)
-{
-    if (RValue_Kind(value) != VALUE_OBJECT || !value->obj || value->obj->objectKind != OBJECT_KIND_METHOD)
-        return nullptr;
-    return static_cast<CScriptRef*>(value->obj);
 }
 
 void BindSelf(CScriptRef* method, VXObjectBase* self)
@@ -52,27 +44,6 @@ CScript* ScriptOfNumber(int32_t f)
     if (f >= FUNCTION_ID_SCRIPT_BASE)
         return Script_Get(f - FUNCTION_ID_SCRIPT_BASE);
     return Script_FindByCodeIndex(f);
-}
-
-// Resolves the target argument of `method`; false when it names nothing.
-bool ResolveTarget(VXObjectBase* self, VXObjectBase* other, const RValue* target, VXObjectBase** bound)
-{
-    *bound = nullptr;
-    const uint32_t kind = RValue_Kind(target);
-    if (kind == VALUE_UNDEFINED)
-        return true;
-    if (kind == VALUE_OBJECT) {
-        *bound = target->obj;
-        return true;
-    }
-    const int32_t id = RValue_GetInt32(target);
-    if (id == kTargetUnbound)
-        return true;
-    *bound = g_RuntimeServices.firstOfTarget(self, other, id);
-    if (*bound)
-        return true;
-    Error_Print("Unable to find instance for id %d", id);
-    return false;
 }
 
 void MakeScriptMethod(RValue& result, CScript* script, VXObjectBase* bound)
@@ -117,19 +88,23 @@ void RValue_NewMethod(RValue* v, CompiledScriptFunction function, VXObjectBase* 
     GC_WriteBarrier(method, method->staticStruct);
 }
 
-void F_Method(RValue& result, VXObjectBase* self, VXObjectBase* other, int, RValue* args)
+CScriptRef* Method_FromValue(const RValue* value)
 {
-    VXObjectBase* bound;
-    if (!ResolveTarget(self, other, &args[0], &bound))
-        return;
+    if (RValue_Kind(value) != VALUE_OBJECT || !value->obj || value->obj->objectKind != OBJECT_KIND_METHOD)
+        return nullptr;
+    return static_cast<CScriptRef*>(value->obj);
+}
+
+void Method_Create(RValue& result, const RValue* function, VXObjectBase* bound)
+{
     CScript* script;
-    if (RValue_Kind(&args[1]) == VALUE_OBJECT) {
-        const CScriptRef* function = AsMethod(&args[1]);
-        if (!function)
+    if (RValue_Kind(function) == VALUE_OBJECT) {
+        const CScriptRef* method = Method_FromValue(function);
+        if (!method)
             return;
-        script = ScriptOfMethod(function);
+        script = ScriptOfMethod(method);
     } else {
-        const int32_t f = RValue_GetInt32(&args[1]);
+        const int32_t f = RValue_GetInt32(function);
         if (f == -1 || (f & kFunctionNothing))
             return;
         if ((f & 0xFFFFFF) < g_FunctionCount) {
@@ -143,6 +118,26 @@ void F_Method(RValue& result, VXObjectBase* self, VXObjectBase* other, int, RVal
     }
     if (script)
         MakeScriptMethod(result, script, bound);
+}
+
+bool Method_ResolveTarget(VXObjectBase* self, VXObjectBase* other, const RValue* target, VXObjectBase** bound)
+{
+    *bound = nullptr;
+    const uint32_t kind = RValue_Kind(target);
+    if (kind == VALUE_UNDEFINED)
+        return true;
+    if (kind == VALUE_OBJECT) {
+        *bound = target->obj;
+        return true;
+    }
+    const int32_t id = RValue_GetInt32(target);
+    if (id == kTargetUnbound)
+        return true;
+    *bound = g_RuntimeServices.firstOfTarget(self, other, id);
+    if (*bound)
+        return true;
+    Error_Print("Unable to find instance for id %d", id);
+    return false;
 }
 
 int32_t Method_GetFunctionIndex(const CScriptRef* method)
@@ -167,18 +162,8 @@ int32_t Method_GetFunctionIndex(const CScriptRef* method)
     return -1;
 }
 
-void F_MethodGetIndex(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+void Method_GetSelf(const CScriptRef* method, RValue& result)
 {
-    if (!JS_IsCallable(&args[0]))
-        return;
-    RValue_SetReal(&result, Method_GetFunctionIndex(AsMethod(&args[0])));
-}
-
-void F_MethodGetSelf(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
-{
-    if (!JS_IsCallable(&args[0]))
-        return;
-    const CScriptRef* method = AsMethod(&args[0]);
     if (RValue_Kind(&method->boundSelf) != VALUE_OBJECT || !method->boundSelf.obj)
         return;
     const int32_t instanceId = g_RuntimeServices.instanceId(method->boundSelf.obj);
@@ -187,85 +172,6 @@ void F_MethodGetSelf(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* 
         return;
     }
     RValue_Assign(&result, &method->boundSelf);
-}
-
-void F_WeakRefCreate(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
-{
-    if (argc != 1) {
-        Error_Print("incorrect number of arguments to weak_ref_create");
-        return;
-    }
-    if (RValue_Kind(&args[0]) != VALUE_OBJECT || !args[0].obj) {
-        Error_Print("invalid argument passed to weak_ref_create");
-        return;
-    }
-    result.obj = WeakRef_Create(args[0].obj);
-    result.flags = 0;
-    result.kind = VALUE_OBJECT;
-}
-
-namespace {
-
-const CWeakRef* AsWeakRef(const RValue* value)
-{
-    if (RValue_Kind(value) != VALUE_OBJECT || !value->obj || value->obj->objectKind != OBJECT_KIND_WEAKREF)
-        return nullptr;
-    return static_cast<const CWeakRef*>(value->obj);
-}
-
-void Method_SetBool(RValue& result, bool b)
-{
-    result.real = b ? 1.0 : 0.0;
-    result.flags = 0;
-    result.kind = VALUE_BOOL;
-}
-
-}  // namespace
-
-void F_WeakRefAlive(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
-{
-    if (argc != 1) {
-        Error_Print("incorrect number of arguments to weak_ref_alive");
-        return;
-    }
-    if (const CWeakRef* weak = AsWeakRef(&args[0]))
-        Method_SetBool(result, weak->target != nullptr);
-}
-
-void F_WeakRefAnyAlive(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
-{
-    if (argc < 1 || argc > 3) {
-        Error_Print("incorrect number of arguments to weak_ref_any_alive");
-        return;
-    }
-    if (RValue_Kind(&args[0]) != VALUE_ARRAY) {
-        Error_Print("first argument to weak_ref_any_alive is not an array");
-        return;
-    }
-    RefDynamicArrayOfRValue* array = args[0].arr;
-    if (!array || !array->items) {
-        Error_Print("array passed to weak_ref_any_alive is invalid");
-        return;
-    }
-    const int64_t length = array->length;
-    const int64_t start = argc > 1 ? RValue_GetInt32(&args[1]) : 0;
-    const int64_t count = argc > 2 ? RValue_GetInt32(&args[2]) : length;
-    const int64_t first = start > 0 ? start : 0;
-    if (first >= length)
-        return;
-    const int64_t examined = start + count < length ? count + (start < 0 ? start : 0) : length - first;
-    if (examined < 1)
-        return;
-    Method_SetBool(result, false);
-    for (int64_t i = first; i < first + examined; ++i) {
-        const CWeakRef* weak = AsWeakRef(&array->items[i]);
-        if (!weak) {
-            result.kind = VALUE_UNDEFINED;
-            return;
-        }
-        if (weak->target)
-            result.real = 1.0;
-    }
 }
 
 RValue* Method_Call(VXObjectBase* self, VXObjectBase* other, RValue* result, int32_t argc, const RValue* callee,
@@ -282,13 +188,12 @@ RValue* Method_Call(VXObjectBase* self, VXObjectBase* other, RValue* result, int
             Error_Print("argument is not a method, unable to call");
             return result;
         }
-        RValue methodArgs[2];
-        RValue_SetUndefined(&methodArgs[0]);
-        RValue_SetReal(&methodArgs[1], n);
-        F_Method(made, self, other, 2, methodArgs);
+        RValue number;
+        RValue_SetReal(&number, n);
+        Method_Create(made, &number, nullptr);
         callee = &made;
     }
-    CScriptRef* method = AsMethod(callee);
+    CScriptRef* method = Method_FromValue(callee);
     if (!method) {
         RValue_Free(&made);
         Error_Print("argument is not a method, unable to call");

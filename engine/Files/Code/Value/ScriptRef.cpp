@@ -109,6 +109,32 @@ CWeakRef* WeakRef_Create(VXObjectBase* target)
     return weakRef;
 }
 
+const CWeakRef* WeakRef_FromValue(const RValue* value)
+{
+    if (RValue_Kind(value) != VALUE_OBJECT || !value->obj || value->obj->objectKind != OBJECT_KIND_WEAKREF)
+        return nullptr;
+    return static_cast<const CWeakRef*>(value->obj);
+}
+
+std::optional<bool> WeakRef_AnyAlive(const RefDynamicArrayOfRValue* array, int64_t start, int64_t count)
+{
+    const int64_t length = array->length;
+    const int64_t first = start > 0 ? start : 0;
+    if (first >= length)
+        return std::nullopt;
+    const int64_t examined = start + count < length ? count + (start < 0 ? start : 0) : length - first;
+    if (examined < 1)
+        return std::nullopt;
+    bool alive = false;
+    for (int64_t i = first; i < first + examined; ++i) {
+        const CWeakRef* weak = WeakRef_FromValue(&array->items[i]);
+        if (!weak)
+            return std::nullopt;
+        alive = alive || weak->target;
+    }
+    return alive;
+}
+
 RValue& WeakRef_GetRef(VXObjectBase* self, VXObjectBase*, RValue& result, int argc, RValue** args)
 {
     if (argc > 0 && args && args[0] && args[0]->v64 != ARRAY_INDEX_NO_INDEX) {

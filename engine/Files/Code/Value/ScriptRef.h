@@ -2,6 +2,8 @@
 // complete the object model.
 #pragma once
 
+#include <optional>
+
 #include "Files/Code/Builtin.h"
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/Value/VXObjectBase.h"
@@ -48,6 +50,12 @@ public:
 
 // Makes a weak reference to a target and registers it in the target's list.
 CWeakRef* WeakRef_Create(VXObjectBase* target);
+// The weak reference a value holds, or null.
+const CWeakRef* WeakRef_FromValue(const RValue* value);
+// Whether a target lives among count elements of an array from start (a
+// negative start shortens the run by as much; the run stops at the end):
+// nothing when the run is empty or holds a value that is no weak reference.
+std::optional<bool> WeakRef_AnyAlive(const RefDynamicArrayOfRValue* array, int64_t start, int64_t count);
 // The getter of the member "ref".
 RValue& WeakRef_GetRef(VXObjectBase* self, VXObjectBase* other, RValue& result, int argc, RValue** args);
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Files/Base/UTF8.h"
+#include "Files/Code/Value/String_Search.h"
 #include "Files/Code/Value/String_Text.h"
 #include "Platform/ErrorPrint.h"
 
@@ -38,6 +39,25 @@ char* String_Copy(const char* text, int64_t index, int64_t count)
     const char* start = UTF8_Skip(text, index - 1);
     const char* end = UTF8_Skip(start, count);
     return String_CopyBytes(start, uint64_t(end - start));
+}
+
+char* String_CharAt(const char* text, int64_t position)
+{
+    const int64_t code = String_OrdAt(text, position);
+    if (code < 0)
+        return String_CopyBytes("", 0);
+    char bytes[4];
+    char* cursor = bytes;
+    UTF8_PutChar(&cursor, uint32_t(code));
+    return String_CopyBytes(bytes, uint64_t(cursor - bytes));
+}
+
+char* String_SetByteAt(const char* text, int64_t position, uint8_t byte)
+{
+    char* copy = String_CopyBytes(text, strlen(text));
+    if (copy)
+        copy[position - 1] = char(byte);
+    return copy;
 }
 
 void UTF8_DeleteRange(char* text, int64_t index, int64_t count)

@@ -7,6 +7,11 @@
 
 // count code points from index.
 char* String_Copy(const char* text, int64_t index, int64_t count);
+// The code point at a 1-based position (below 1 the first) as a text of its
+// own; empty past the end.
+char* String_CharAt(const char* text, int64_t position);
+// The text with the byte at a 1-based byte position, which lies within it, replaced.
+char* String_SetByteAt(const char* text, int64_t position, uint8_t byte);
 // Removes count code points from index in place; the code points after them
 // are re-encoded, so the block needs STRING_REENCODE_SLACK bytes of room.
 void UTF8_DeleteRange(char* text, int64_t index, int64_t count);

@@ -1,4 +1,4 @@
-#include "Files/Function/Math_Functions.h"
+#include "Files/Code/Value/Math_Numeric.h"
 
 #include <cmath>
 

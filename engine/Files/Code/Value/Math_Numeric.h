@@ -1,5 +1,5 @@
-// The numeric cores of the mathematics builtins, and the degree conversion
-// the sprite code uses.
+// The numeric cores of the mathematics builtins, and the setting of the math
+// epsilon that comparisons of reals use.
 #pragma once
 
 #include <cstdint>

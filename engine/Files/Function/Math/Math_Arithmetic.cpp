@@ -1,17 +1,20 @@
-#include "Files/Function/Function_Maths.h"
-
+// Arithmetic and trigonometry, and the functions of argument lists (min,
+// max, mean, median, choose); the direct entry points of abs and min.
 #include <cmath>
 #include <vector>
 
+#include "Files/Base/Random.h"
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Result.h"
+#include "Files/Code/Value/Math_Numeric.h"
 #include "Files/Code/Value/RValueConvert.h"
-#include "Files/Function/Math_Functions.h"
+#include "Files/Function/Math/Math_Direct.h"
+#include "Files/Function/Math/Math_Rows.h"
 #include "Platform/ErrorPrint.h"
 
 namespace {
 
-double Arg0(const RValue* args)
+double ArithmeticArg(const RValue* args)
 {
     return Arg_GetReal(args, 0);
 }
@@ -21,20 +24,23 @@ double Arg0(const RValue* args)
 template <typename At, typename Number>
 void PickExtreme(RValue* result, int32_t argc, At at, Number number, bool smallest)
 {
-    RValue_Free(result);
     if (argc <= 0) {
-        RValue_SetReal(result, 0.0);
+        Result_SetReal(*result, 0.0);
         return;
     }
-    RValue_Copy(result, at(0));
+    int32_t winner = 0;
     double best = number(0);
     for (int32_t i = 1; i < argc; ++i) {
         const double value = number(i);
         if (smallest ? value < best : value > best) {
             best = value;
-            RValue_Copy(result, at(i));
+            winner = i;
         }
     }
+    // The result may itself be an argument: every number is read before it
+    // changes, and it stays as it is when it wins.
+    if (at(winner) != result)
+        RValue_Copy(result, at(winner));
 }
 
 bool ArcArgument(double* x, const char* function)
@@ -45,41 +51,39 @@ bool ArcArgument(double* x, const char* function)
     return false;
 }
 
-}  // namespace
-
 void F_Abs(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    Result_SetReal(result, std::fabs(Arg0(args)));
+    Result_SetReal(result, std::fabs(ArithmeticArg(args)));
 }
 
 void F_Round(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    Result_SetReal(result, Math_Round(Arg0(args)));
+    Result_SetReal(result, Math_Round(ArithmeticArg(args)));
 }
 
 void F_Floor(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    Result_SetReal(result, std::floor(Arg0(args)));
+    Result_SetReal(result, std::floor(ArithmeticArg(args)));
 }
 
 void F_Ceil(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    Result_SetReal(result, std::ceil(Arg0(args)));
+    Result_SetReal(result, std::ceil(ArithmeticArg(args)));
 }
 
 void F_Sign(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    Result_SetReal(result, Math_Sign(Arg0(args)));
+    Result_SetReal(result, Math_Sign(ArithmeticArg(args)));
 }
 
 void F_Frac(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    Result_SetReal(result, Math_Frac(Arg0(args)));
+    Result_SetReal(result, Math_Frac(ArithmeticArg(args)));
 }
 
 void F_Sqrt(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    const double x = Arg0(args);
+    const double x = ArithmeticArg(args);
     if (std::isnan(x)) {
         Error_Print("Cannot apply sqrt to NaN");
         return;
@@ -93,43 +97,43 @@ void F_Sqrt(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 
 void F_Sqr(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    const double x = Arg0(args);
+    const double x = ArithmeticArg(args);
     Result_SetReal(result, x * x);
 }
 
 void F_Exp(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    Result_SetReal(result, std::exp(Arg0(args)));
+    Result_SetReal(result, std::exp(ArithmeticArg(args)));
 }
 
 void F_Ln(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    Result_SetReal(result, std::log(Arg0(args)));
+    Result_SetReal(result, std::log(ArithmeticArg(args)));
 }
 
 void F_Log2(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    Result_SetReal(result, std::log(Arg0(args)) / std::log(2.0));
+    Result_SetReal(result, std::log(ArithmeticArg(args)) / std::log(2.0));
 }
 
 void F_Log10(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    Result_SetReal(result, std::log10(Arg0(args)));
+    Result_SetReal(result, std::log10(ArithmeticArg(args)));
 }
 
 void F_Sin(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    Result_SetReal(result, Math_ZeroSmall(std::sin(Arg0(args))));
+    Result_SetReal(result, Math_ZeroSmall(std::sin(ArithmeticArg(args))));
 }
 
 void F_Cos(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    Result_SetReal(result, Math_ZeroSmall(std::cos(float(Arg0(args)))));
+    Result_SetReal(result, Math_ZeroSmall(std::cos(float(ArithmeticArg(args)))));
 }
 
 void F_Tan(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    Result_SetReal(result, Math_ZeroSmall(std::tan(Arg0(args))));
+    Result_SetReal(result, Math_ZeroSmall(std::tan(ArithmeticArg(args))));
 }
 
 void F_ArcSin(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -141,14 +145,14 @@ void F_ArcSin(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 
 void F_ArcCos(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    double x = Arg0(args);
+    double x = ArithmeticArg(args);
     if (ArcArgument(&x, "arccos"))
         Result_SetReal(result, Math_ZeroSmall(std::acos(x)));
 }
 
 void F_ArcTan(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    Result_SetReal(result, Math_ZeroSmall(std::atan(Arg0(args))));
+    Result_SetReal(result, Math_ZeroSmall(std::atan(ArithmeticArg(args))));
 }
 
 void F_ArcTan2(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -160,36 +164,36 @@ void F_ArcTan2(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 
 void F_DSin(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    Result_SetReal(result, Math_ZeroSmall(std::sin(Math_DegToRad(Arg0(args)))));
+    Result_SetReal(result, Math_ZeroSmall(std::sin(Math_DegToRad(ArithmeticArg(args)))));
 }
 
 void F_DCos(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    Result_SetReal(result, Math_ZeroSmall(std::cos(Math_DegToRad(Arg0(args)))));
+    Result_SetReal(result, Math_ZeroSmall(std::cos(Math_DegToRad(ArithmeticArg(args)))));
 }
 
 void F_DTan(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    Result_SetReal(result, Math_ZeroSmall(std::tan(Math_DegToRad(Arg0(args)))));
+    Result_SetReal(result, Math_ZeroSmall(std::tan(Math_DegToRad(ArithmeticArg(args)))));
 }
 
 void F_DArcSin(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    double x = Arg0(args);
+    double x = ArithmeticArg(args);
     if (ArcArgument(&x, "arcsin"))
         Result_SetReal(result, Math_ZeroSmall(Math_RadToDeg(std::asin(x))));
 }
 
 void F_DArcCos(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    double x = Arg0(args);
+    double x = ArithmeticArg(args);
     if (ArcArgument(&x, "arccos"))
         Result_SetReal(result, Math_ZeroSmall(Math_RadToDeg(std::acos(x))));
 }
 
 void F_DArcTan(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    Result_SetReal(result, Math_ZeroSmall(Math_RadToDeg(std::atan(Arg0(args)))));
+    Result_SetReal(result, Math_ZeroSmall(Math_RadToDeg(std::atan(ArithmeticArg(args)))));
 }
 
 void F_DArcTan2(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -201,12 +205,12 @@ void F_DArcTan2(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 
 void F_DegToRad(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    Result_SetReal(result, Math_DegToRad(Arg0(args)));
+    Result_SetReal(result, Math_DegToRad(ArithmeticArg(args)));
 }
 
 void F_RadToDeg(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    Result_SetReal(result, Math_RadToDeg(Arg0(args)));
+    Result_SetReal(result, Math_RadToDeg(ArithmeticArg(args)));
 }
 
 void F_Power(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -261,6 +265,18 @@ void F_Median(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* ar
     Result_SetReal(result, Math_Median(values.data(), values.data() + argc, argc));
 }
 
+void F_Choose(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
+{
+    if (argc <= 0) {
+        Result_SetReal(result, 0.0);
+        return;
+    }
+    int32_t index = int32_t(std::floor(float(Random_Int(argc))));
+    if (index > argc - 1)
+        index = argc - 1;
+    RValue_Copy(&result, &args[index]);
+}
+
 void F_Clamp(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const double x = Arg_GetReal(args, 0);
@@ -277,15 +293,7 @@ void F_Lerp(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
     Result_SetReal(result, t * (b - a) + a);
 }
 
-void F_MathSetEpsilon(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
-{
-    Math_SetEpsilon(Arg0(args));
-}
-
-void F_MathGetEpsilon(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
-{
-    Result_SetReal(result, g_MathEpsilon);
-}
+}  // namespace
 
 double LXL_abs(double x)
 {
@@ -299,3 +307,49 @@ RValue* LXL_min(RValue* result, int32_t argc, RValue** args)
         true);
     return result;
 }
+
+namespace {
+
+const BuiltinRow kMathArithmeticRows[] = {
+    {"abs", F_Abs, 1, 0},
+    {"round", F_Round, 1, 0},
+    {"floor", F_Floor, 1, 0},
+    {"ceil", F_Ceil, 1, 0},
+    {"sign", F_Sign, 1, 0},
+    {"frac", F_Frac, 1, 0},
+    {"sqrt", F_Sqrt, 1, 0},
+    {"sqr", F_Sqr, 1, 0},
+    {"exp", F_Exp, 1, 0},
+    {"ln", F_Ln, 1, 0},
+    {"log2", F_Log2, 1, 0},
+    {"log10", F_Log10, 1, 0},
+    {"sin", F_Sin, 1, 0},
+    {"cos", F_Cos, 1, 0},
+    {"tan", F_Tan, 1, 0},
+    {"arcsin", F_ArcSin, 1, 0},
+    {"arccos", F_ArcCos, 1, 0},
+    {"arctan", F_ArcTan, 1, 0},
+    {"arctan2", F_ArcTan2, 2, 0},
+    {"dsin", F_DSin, 1, 0},
+    {"dcos", F_DCos, 1, 0},
+    {"dtan", F_DTan, 1, 0},
+    {"darcsin", F_DArcSin, 1, 0},
+    {"darccos", F_DArcCos, 1, 0},
+    {"darctan", F_DArcTan, 1, 0},
+    {"darctan2", F_DArcTan2, 2, 0},
+    {"degtorad", F_DegToRad, 1, 0},
+    {"radtodeg", F_RadToDeg, 1, 0},
+    {"power", F_Power, 2, 0},
+    {"logn", F_LogN, 2, 0},
+    {"min", F_Min, BUILTIN_ANY_ARGUMENTS, 0},
+    {"max", F_Max, BUILTIN_ANY_ARGUMENTS, 0},
+    {"mean", F_Mean, BUILTIN_ANY_ARGUMENTS, 0},
+    {"median", F_Median, BUILTIN_ANY_ARGUMENTS, 0},
+    {"choose", F_Choose, BUILTIN_ANY_ARGUMENTS, 0},
+    {"clamp", F_Clamp, 3, 0},
+    {"lerp", F_Lerp, 3, 0},
+};
+
+}  // namespace
+
+const std::span<const BuiltinRow> g_MathArithmeticRows = kMathArithmeticRows;

@@ -1,4 +1,4 @@
-// Array results of builtins.
+// New arrays of reals, as builtins return them.
 #pragma once
 
 #include <cstdint>

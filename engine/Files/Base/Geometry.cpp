@@ -1,4 +1,4 @@
-#include "Files/Function/Geometry.h"
+#include "Files/Base/Geometry.h"
 
 #include <cmath>
 

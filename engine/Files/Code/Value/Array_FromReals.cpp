@@ -1,5 +1,6 @@
-#include "Files/Function/Function_ArrayResult.h"
+#include "Files/Code/Value/Array_FromReals.h"
 
+#include "Files/Code/Result.h"
 #include "Files/Code/Value/Array.h"
 
 namespace {
@@ -12,9 +13,7 @@ void CreateFromReals(RValue& result, const T* values, int32_t count)
     Array_Resize(array, count);
     for (int32_t i = 0; i < count; ++i)
         RValue_SetReal(Array_GetItemPtr(array, i), double(values[i]));
-    result.arr = array;
-    result.flags = 0;
-    result.kind = VALUE_ARRAY;
+    Result_SetArray(result, array);
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
-#include "Files/Function/Function_Convert.h"
-
+// Value conversions: text, number, truth value, integer, pointer, code
+// points and fixed-point text.
 #include "Files/Base/UTF8.h"
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Result.h"
 #include "Files/Code/Value/RValueConvert.h"
 #include "Files/Code/Value/String_Build.h"
 #include "Files/Code/Value/String_Text.h"
+#include "Files/Function/Math/Math_Rows.h"
 #include "Platform/ErrorPrint.h"
+
+namespace {
 
 void F_String(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
@@ -20,7 +23,7 @@ void F_String(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 void F_Real(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const double value = RValue_Kind(&args[0]) == VALUE_REAL ? args[0].real : RValue_GetReal(&args[0]);
-    RValue_SetReal(&result, value);
+    Result_SetReal(result, value);
 }
 
 void F_Bool(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -52,7 +55,7 @@ void F_AnsiChar(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 void F_Ord(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const char* text = Arg_GetString(args, 0);
-    RValue_SetReal(&result, *text ? double(UTF8_GetChar(&text)) : 0.0);
+    Result_SetReal(result, *text ? double(UTF8_GetChar(&text)) : 0.0);
 }
 
 void F_StringFormat(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -66,3 +69,19 @@ void F_StringFormat(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* a
     const int32_t decimals = Arg_GetInt32(args, 2);
     Result_SetText(result, String_FormatFixed(value, total, decimals));
 }
+
+const BuiltinRow kMathConvertRows[] = {
+    {"real", F_Real, 1, 0},
+    {"bool", F_Bool, 1, 0},
+    {"string", F_String, 1, 0},
+    {"int64", F_Int64, 1, 0},
+    {"ptr", F_Ptr, 1, 0},
+    {"string_format", F_StringFormat, 3, 0},
+    {"chr", F_Chr, 1, 0},
+    {"ansi_char", F_AnsiChar, 1, 0},
+    {"ord", F_Ord, 1, 0},
+};
+
+}  // namespace
+
+const std::span<const BuiltinRow> g_MathConvertRows = kMathConvertRows;

@@ -1,4 +1,4 @@
-#include "Files/Function/Random_Draw.h"
+#include "Files/Base/Random_Draw.h"
 
 #include "Files/Base/Random.h"
 #include "Platform/Support_Various.h"

@@ -1,5 +1,5 @@
-// What the array builtins share: by-reference arguments, the owner switch
-// and the out-of-range record.
+// Element access as the array builtins and compiled code make it: arguments
+// passed by reference, the owner switch and the out-of-range record.
 #pragma once
 
 #include "Files/Code/Value/Array.h"
@@ -50,3 +50,14 @@ public:
 private:
     VXObjectBase* m_saved;
 };
+
+enum class ArrayAccess2D { Get, Set, SetPre, SetPost };
+
+// Element j of the array held in element i of container, with the array's
+// own owner current: read into result, written from value, or both (SetPre
+// gives the value written, SetPost the value before). A read takes a copy of
+// element i, a write refers to it as RValue_GetIndexed does for writing.
+// False when element i holds no array; an index outside the inner array
+// leaves its record in g_ArrayIndexError.
+bool Array_Access2D(RValue& result, RValue* container, VXObjectBase* self, int32_t i, int32_t j,
+                    const RValue* value, ArrayAccess2D access);

@@ -1,10 +1,12 @@
-#include "Files/Function/Array_Edit.h"
+#include "Files/Code/Value/Array_Edit.h"
 
 #include <cstring>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "Files/Code/Result.h"
+#include "Files/Code/Value/Array_Access.h"
 #include "Files/Code/Value/RValueConvert.h"
 
 namespace {
@@ -109,4 +111,42 @@ int Array_Compare(const RefDynamicArrayOfRValue* a, const RefDynamicArrayOfRValu
                                                                   : RValue_Compare(y, x, g_MathEpsilon, false);
     }
     return result;
+}
+
+bool Array_Fill(RValue* container, const RValue* value, VXObjectBase* self, int32_t count)
+{
+    const RefDynamicArrayOfRValue* array = container->arr;
+    RValue zero;
+    RValue_SetReal(&zero, 0.0);
+    for (int32_t i = count - 1; i >= 0; --i) {
+        Array_SetElement(container, value ? value : &zero, self, i);
+        if (array->length != count)
+            return false;
+        if (!value)
+            break;
+    }
+    return true;
+}
+
+void Array_WriteValues(RValue* container, int32_t index, const RValue* values, int32_t count, VXObjectBase* self)
+{
+    ArrayOwnerScope owner(container->arr);
+    for (int32_t i = count - 1; i >= 0; --i)
+        RValue_SetIndexed(container, &values[i], self, index + i);
+}
+
+void Array_CopyRange(RValue* dest, int64_t destIndex, const RefDynamicArrayOfRValue* source, int64_t sourceIndex,
+                     int64_t length, VXObjectBase* self)
+{
+    const int64_t sourceLength = LengthOf(source);
+    const int64_t first = sourceIndex < 0 ? -sourceIndex : 0;
+    const int64_t end = length < sourceLength - sourceIndex ? length : sourceLength - sourceIndex;
+    for (int64_t k = end - 1; k >= first; --k) {
+        const int64_t at = destIndex + k;
+        if (at < 0 || at >= INT32_MAX)
+            continue;
+        ScopedRValue element;
+        RValue_Copy(&element.value, &source->items[sourceIndex + k]);
+        Array_SetElement(dest, &element.value, self, int32_t(at));
+    }
 }

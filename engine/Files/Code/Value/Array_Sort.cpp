@@ -1,4 +1,4 @@
-#include "Files/Function/Array_Sort.h"
+#include "Files/Code/Value/Array_Sort.h"
 
 #include <cmath>
 #include <cstring>

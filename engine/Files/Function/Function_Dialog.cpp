@@ -4,14 +4,12 @@
 
 #include "Files/Code/Result.h"
 #include "Files/Code/Value/RValueConvert.h"
-#include "Files/Debug/Dialog.h"
-#include "Files/Debug/InputQuery.h"
+#include "Files/Dialog/Dialog.h"
+#include "Files/Dialog/InputQuery.h"
 #include "Files/Function/Function_InteractionBuiltins.h"
-#include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
 #include "Files/IO/Input/IO_Main.h"
 #include "Platform/Console.h"
 #include "Platform/ErrorPrint.h"
-#include "Win32/Window/MessageBox.h"
 
 namespace {
 
@@ -30,8 +28,7 @@ bool AskInput(RValue* args, std::string* answer)
 void F_ShowMessage(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     ScopedText text(RValue_ToNewString(&args[0]));
-    GR_D3D_PrepareForDialog();
-    Win32_MessageBox(text.text);
+    Dialog_Message(text.text);
     IO_Clear();
 }
 

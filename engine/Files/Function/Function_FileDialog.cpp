@@ -3,7 +3,7 @@
 #include <string>
 
 #include "Files/Code/Arguments.h"
-#include "Files/Debug/Dialog.h"
+#include "Files/Dialog/Dialog.h"
 #include "Files/Function/Function_InteractionBuiltins.h"
 #include "Files/IO/FileSandbox.h"
 #include "Files/IO/Input/IO_Main.h"

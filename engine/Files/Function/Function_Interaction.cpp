@@ -1,7 +1,7 @@
 #include "Files/Function/Function_Interaction.h"
 
 #include "Files/Code/Code_Function.h"
-#include "Files/Debug/Dialog.h"
+#include "Files/Dialog/Dialog.h"
 #include "Files/Function/Function_InteractionBuiltins.h"
 #include "Lumbrix/GameHeader.h"
 

@@ -1,8 +1,8 @@
-#include "Files/Debug/InputQuery.h"
+#include "Files/Dialog/InputQuery.h"
 
 #include <cstdlib>
 
-#include "Files/Debug/Dialog.h"
+#include "Files/Dialog/Dialog.h"
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
 #include "Files/Support/Support_DSMap.h"
 #include "Platform/Thread.h"

@@ -1,5 +1,6 @@
-// The runner's modal dialogs: file choosers, the question box and the input
-// box. Each blocks the main thread until it is answered; the texts are UTF-8.
+// The runner's modal dialogs: file choosers, the message box, the question
+// box and the input box. Each blocks the main thread until it is answered;
+// the texts are UTF-8.
 #pragma once
 
 #include <string>
@@ -26,6 +27,8 @@ bool Dialog_GetOpenFileName(const char* filter, const char* defaultName, const c
 bool Dialog_GetSaveFileName(const char* filter, const char* defaultName, const char* directory, const char* title,
                             std::string* path);
 
+// The message box with its OK button.
+void Dialog_Message(const char* text);
 // Yes (true) or No.
 bool Dialog_Question(const char* text);
 // The typed text, or false on Cancel.

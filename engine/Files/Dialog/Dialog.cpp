@@ -1,7 +1,8 @@
-#include "Files/Debug/Dialog.h"
+#include "Files/Dialog/Dialog.h"
 
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
 #include "Platform/Console.h"
+#include "Win32/Window/MessageBox.h"
 #include "Win32/Window/WindowCaption.h"
 #include "host/fs/WorkingFolder.h"
 
@@ -123,6 +124,12 @@ bool Dialog_GetSaveFileName(const char* filter, const char* defaultName, const c
                             std::string* path)
 {
     return ChooseFile(true, filter, defaultName, directory, title, path);
+}
+
+void Dialog_Message(const char* text)
+{
+    GR_D3D_PrepareForDialog();
+    Win32_MessageBox(text);
 }
 
 bool Dialog_Question(const char* text)

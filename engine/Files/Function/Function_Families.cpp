@@ -5,11 +5,11 @@
 #include "Files/Function/Function_File.h"
 #include "Files/Function/Function_Game.h"
 #include "Files/Function/Function_Graphics.h"
-#include "Files/Function/Function_Interaction.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Function/Function_Misc.h"
 #include "Files/Function/Function_Resource.h"
 #include "Files/Function/Function_Time.h"
+#include "Files/Function/Interaction/Interaction_Register.h"
 #include "Files/Support/Support_DS.h"
 #include "Platform/Console.h"
 

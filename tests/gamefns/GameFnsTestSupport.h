@@ -15,7 +15,7 @@
 #include "Files/Function/Function_Game.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Function/Function_Misc.h"
-#include "Files/Function/Function_Time.h"
+#include "Files/Function/Time/Time_Register.h"
 #include "tests/builtins/BuiltinsTestSupport.h"
 
 // Registers the families once per process, in start-up order.

@@ -8,8 +8,8 @@
 #include "Files/Function/Function_Math.h"
 #include "Files/Function/Function_Misc.h"
 #include "Files/Function/Function_Resource.h"
-#include "Files/Function/Function_Time.h"
 #include "Files/Function/Interaction/Interaction_Register.h"
+#include "Files/Function/Time/Time_Register.h"
 #include "Files/Support/Support_DS.h"
 #include "Platform/Console.h"
 

@@ -8,7 +8,7 @@
 #include "Files/Code/Value/Array.h"
 #include "Files/Code/Variable/Variable_BuiltIn.h"
 #include "Files/Code/Variable/Variable_Named.h"
-#include "Files/Function/Function_MiscBuiltins.h"
+#include "Files/Function/Misc/Misc_Rows.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/InstanceIterator.h"
 #include "Files/Object/InstanceTarget.h"
@@ -16,19 +16,19 @@
 
 namespace {
 
-VXObjectBase* Variable_StructOf(const RValue* value)
+VXObjectBase* StructOfValue(const RValue* value)
 {
     return RValue_Kind(value) == VALUE_OBJECT ? value->obj : nullptr;
 }
 
-VXObjectBase* Target(VXObjectBase* self, VXObjectBase* other, RValue* args)
+VXObjectBase* VariableTarget(VXObjectBase* self, VXObjectBase* other, RValue* args)
 {
-    if (VXObjectBase* object = Variable_StructOf(&args[0]))
+    if (VXObjectBase* object = StructOfValue(&args[0]))
         return object;
     return Instance_FirstOfTarget(self, other, Arg_GetInt32(args, 0));
 }
 
-bool IsAlive(VXObjectBase* object)
+bool IsAliveOrStruct(VXObjectBase* object)
 {
     const CInstance* instance = Instance_FromObject(object);
     return !instance || instance->IsLive();
@@ -45,13 +45,11 @@ void WriteNamed(VXObjectBase* self, VXObjectBase* other, RValue* args, RValue* p
     const char* name = Arg_GetString(args, 1);
     if (strncmp(name, "@@", 2) == 0)
         Error_Print("illegal to use internal names (names that start with @@)");
-    VXObjectBase* object = Target(self, other, args);
+    VXObjectBase* object = VariableTarget(self, other, args);
     if (!object)
         return;
     Variable_WriteNamed(object, Variable_IdForWrite(name), &args[2], previous);
 }
-
-}  // namespace
 
 void F_VariableGlobalExists(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
@@ -89,7 +87,7 @@ void F_VariableExists(RValue& result, VXObjectBase* self, VXObjectBase* other, i
     Result_SetBool(result, false);
     if (id < 0)
         return;
-    if (VXObjectBase* object = Variable_StructOf(&args[0])) {
+    if (VXObjectBase* object = StructOfValue(&args[0])) {
         Result_SetBool(result, VXObjectBase_HasVariable(object, id, name));
         return;
     }
@@ -97,7 +95,7 @@ void F_VariableExists(RValue& result, VXObjectBase* self, VXObjectBase* other, i
     InstanceIterator_Begin(&it, Arg_GetInt32(args, 0), self, other, false);
     for (VXObjectBase* object = InstanceIterator_Get(&it); object;
          InstanceIterator_Next(&it), object = InstanceIterator_Get(&it)) {
-        if (IsAlive(object) && VXObjectBase_HasVariable(object, id, name)) {
+        if (IsAliveOrStruct(object) && VXObjectBase_HasVariable(object, id, name)) {
             Result_SetBool(result, true);
             return;
         }
@@ -107,7 +105,7 @@ void F_VariableExists(RValue& result, VXObjectBase* self, VXObjectBase* other, i
 void F_VariableGet(RValue& result, VXObjectBase* self, VXObjectBase* other, int, RValue* args)
 {
     const int32_t id = Variable_IdForRead(Arg_GetString(args, 1));
-    VXObjectBase* object = Target(self, other, args);
+    VXObjectBase* object = VariableTarget(self, other, args);
     if (id >= 0 && object)
         Variable_ReadNamed(object, id, &result);
 }
@@ -115,6 +113,17 @@ void F_VariableGet(RValue& result, VXObjectBase* self, VXObjectBase* other, int,
 void F_VariableSet(RValue&, VXObjectBase* self, VXObjectBase* other, int, RValue* args)
 {
     WriteNamed(self, other, args, nullptr);
+}
+
+void F_VariableGetNames(RValue& result, VXObjectBase* self, VXObjectBase* other, int, RValue* args)
+{
+    Variable_ListNames(VariableTarget(self, other, args), &result);
+}
+
+void F_VariableNamesCount(RValue& result, VXObjectBase* self, VXObjectBase* other, int, RValue* args)
+{
+    const VXObjectBase* object = VariableTarget(self, other, args);
+    Result_SetReal(result, object ? Variable_CountNames(object) : -1.0);
 }
 
 void F_VariableStructSetPre(RValue& result, VXObjectBase* self, VXObjectBase* other, int, RValue* args)
@@ -128,20 +137,32 @@ void F_VariableStructSetPost(RValue& result, VXObjectBase* self, VXObjectBase* o
     WriteNamed(self, other, args, &result);
 }
 
-void F_VariableGetNames(RValue& result, VXObjectBase* self, VXObjectBase* other, int, RValue* args)
-{
-    Variable_ListNames(Target(self, other, args), &result);
-}
-
-void F_VariableNamesCount(RValue& result, VXObjectBase* self, VXObjectBase* other, int, RValue* args)
-{
-    const VXObjectBase* object = Target(self, other, args);
-    RValue_SetReal(&result, object ? Variable_CountNames(object) : -1.0);
-}
-
 void F_VariableStructRemove(RValue&, VXObjectBase* self, VXObjectBase* other, int, RValue* args)
 {
     const char* name = Arg_GetString(args, 1);
-    if (VXObjectBase* object = Target(self, other, args))
+    if (VXObjectBase* object = VariableTarget(self, other, args))
         Variable_StructRemove(object, name);
 }
+
+const BuiltinRow kMiscVariableRows[] = {
+    {"variable_global_exists", F_VariableGlobalExists, 1, 0},
+    {"variable_global_get", F_VariableGlobalGet, 1, 0},
+    {"variable_global_set", F_VariableGlobalSet, 2, 0},
+    {"variable_instance_exists", F_VariableExists, 2, 0},
+    {"variable_instance_get", F_VariableGet, 2, 0},
+    {"variable_instance_set", F_VariableSet, 3, 0},
+    {"variable_instance_get_names", F_VariableGetNames, 1, 0},
+    {"variable_instance_names_count", F_VariableNamesCount, 1, 0},
+    {"variable_struct_exists", F_VariableExists, 2, 0},
+    {"variable_struct_get", F_VariableGet, 2, 0},
+    {"variable_struct_set", F_VariableSet, 3, 0},
+    {"variable_struct_set_pre", F_VariableStructSetPre, 3, 0},
+    {"variable_struct_set_post", F_VariableStructSetPost, 3, 0},
+    {"variable_struct_get_names", F_VariableGetNames, 1, 0},
+    {"variable_struct_names_count", F_VariableNamesCount, 1, 0},
+    {"variable_struct_remove", F_VariableStructRemove, 2, 0},
+};
+
+}  // namespace
+
+const std::span<const BuiltinRow> g_MiscVariableRows = kMiscVariableRows;

@@ -1,13 +1,17 @@
-// Debug output and the debug_event command channel.
+// Debug output, the debug_event command channel and the call stack.
+#include "Files/Function/Misc/Misc_Debug.h"
+
 #include <cstring>
 
 #include "Files/Code/Arguments.h"
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/Result.h"
 #include "Files/Code/VM/VM.h"
+#include "Files/Code/VM/VM_DebugInfo.h"
+#include "Files/Code/Value/Array.h"
 #include "Files/Code/Value/RValueConvert.h"
-#include "Files/Code/Variable/Variable_Names.h"
-#include "Files/Function/Function_MiscBuiltins.h"
+#include "Files/Function/Misc/Misc_Rows.h"
+#include "Files/Function/Misc/Misc_StructResult.h"
 #include "Lumbrix/CommandLine.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
@@ -17,6 +21,7 @@ namespace {
 
 constexpr size_t kDebugPiece = 1023;
 constexpr int32_t kOverlayShown = 2;
+constexpr int32_t kCallStackDefaultMax = 100;
 
 void AddUsage(void* user, const char* name, int64_t value)
 {
@@ -55,8 +60,6 @@ const DebugCommand* FindCommand(const char* name)
     return nullptr;
 }
 
-}  // namespace
-
 void F_ShowDebugMessage(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const char* text = RValue_Text(&args[0]);
@@ -87,12 +90,30 @@ void F_DebugEvent(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue
     const char* name = Arg_GetString(args, 0);
     const bool quiet = argc == 2 && Arg_GetBool(args, 1);
     MemoryManager_TraceEvent("%s", name);
-    VXObjectBase* object = VXObjectBase_Alloc(g_VarInstanceCount, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
-    object->SetupAsStruct();
-    result.obj = object;
-    result.flags = 0;
-    result.kind = VALUE_OBJECT;
+    VXObjectBase* object = Result_SetNewStruct(result);
     const DebugCommand* command = name ? FindCommand(name) : nullptr;
     if (command && command->run)
         command->run(object, quiet);
 }
+
+}  // namespace
+
+void F_DebugGetCallstack(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
+{
+    RefDynamicArrayOfRValue* array = DebugInfo_GetCallStack(argc > 0 ? Arg_GetInt32(args, 0) : kCallStackDefaultMax);
+    Result_SetArray(result, array);
+    Array_AddRef(array);
+}
+
+namespace {
+
+const BuiltinRow kMiscDebugRows[] = {
+    {"show_debug_message", F_ShowDebugMessage, 1, 0},
+    {"show_debug_overlay", F_ShowDebugOverlay, 1, 0},
+    {"debug_event", F_DebugEvent, BUILTIN_ANY_ARGUMENTS, 0},
+    {"debug_get_callstack", F_DebugGetCallstack, 0, 0},
+};
+
+}  // namespace
+
+const std::span<const BuiltinRow> g_MiscDebugRows = kMiscDebugRows;

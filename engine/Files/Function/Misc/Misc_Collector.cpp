@@ -3,8 +3,10 @@
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/Result.h"
 #include "Files/Code/Value/Array.h"
-#include "Files/Code/Variable/Variable_Names.h"
-#include "Files/Function/Function_MiscBuiltins.h"
+#include "Files/Function/Misc/Misc_Rows.h"
+#include "Files/Function/Misc/Misc_StructResult.h"
+
+namespace {
 
 void F_GcCollect(RValue&, VXObjectBase*, VXObjectBase*, int, RValue*)
 {
@@ -18,28 +20,14 @@ void F_GcEnable(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 
 void F_GcIsEnabled(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
 {
-    RValue_SetReal(&result, GC_IsEnabled() ? 1.0 : 0.0);
-}
-
-void F_GcTargetFrameTime(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
-{
-    GC_SetTargetFrameTime(Arg_GetInt64(args, 0));
-}
-
-void F_GcGetTargetFrameTime(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
-{
-    Result_SetInt64(result, GC_GetTargetFrameTime());
+    Result_SetReal(result, GC_IsEnabled() ? 1.0 : 0.0);
 }
 
 void F_GcGetStats(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
 {
     GCStats stats;
     GC_GetStats(&stats);
-    VXObjectBase* object = VXObjectBase_Alloc(g_VarInstanceCount, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
-    object->SetupAsStruct();
-    result.obj = object;
-    result.flags = 0;
-    result.kind = VALUE_OBJECT;
+    VXObjectBase* object = Result_SetNewStruct(result);
     const bool valid = stats.generationCollected >= 0 && stats.generationCollected < GC_GENERATIONS;
     object->AddReal("objects_touched", valid ? stats.objectsTouched : 0, 0);
     object->AddReal("objects_collected", valid ? stats.objectsCollected : 0, 0);
@@ -58,3 +46,26 @@ void F_GcGetStats(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
     object->AddRValue("num_objects_in_generation", &counts, 0);
     RValue_Free(&counts);
 }
+
+void F_GcTargetFrameTime(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    GC_SetTargetFrameTime(Arg_GetInt64(args, 0));
+}
+
+void F_GcGetTargetFrameTime(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
+{
+    Result_SetInt64(result, GC_GetTargetFrameTime());
+}
+
+const BuiltinRow kMiscCollectorRows[] = {
+    {"gc_collect", F_GcCollect, 0, 0},
+    {"gc_enable", F_GcEnable, 1, 0},
+    {"gc_is_enabled", F_GcIsEnabled, 0, 0},
+    {"gc_get_stats", F_GcGetStats, 0, 0},
+    {"gc_target_frame_time", F_GcTargetFrameTime, 1, 0},
+    {"gc_get_target_frame_time", F_GcGetTargetFrameTime, 1, 0},
+};
+
+}  // namespace
+
+const std::span<const BuiltinRow> g_MiscCollectorRows = kMiscCollectorRows;

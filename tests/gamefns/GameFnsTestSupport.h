@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "Files/Code/Code_Function.h"
-#include "Files/Function/Function_Game.h"
 #include "Files/Function/Function_Math.h"
+#include "Files/Function/Game/Game_Register.h"
 #include "Files/Function/Misc/Misc_Register.h"
 #include "Files/Function/Time/Time_Register.h"
 #include "tests/builtins/BuiltinsTestSupport.h"

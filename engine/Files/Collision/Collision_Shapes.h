@@ -1,9 +1,6 @@
-// Small geometric questions: points in shapes, how a rectangle lies against
-// another shape (0 apart, 1 wholly inside, 2 overlapping), and distances
-// between an instance's box and a point or another instance's box.
+// Small geometric questions: points in shapes, and how a rectangle lies
+// against another shape (0 apart, 1 wholly inside, 2 overlapping).
 #pragma once
-
-class CInstance;
 
 bool Point_InRectangle(float px, float py, float x1, float y1, float x2, float y2);
 bool Point_InCircle(float px, float py, float cx, float cy, float r);
@@ -15,8 +12,3 @@ int Rectangle_InTriangle(float sx1, float sy1, float sx2, float sy2, float x1, f
                          float y3);
 // The minimum and maximum projection of the points onto the axis.
 void Polygon_ProjectOnAxis(const float* xs, const float* ys, int count, float ax, float ay, float* min, float* max);
-
-double Instance_PointDistance(CInstance* self, double x, double y);
-// 1000000 when the other is missing, is self or is not alive; the gaps are
-// truncated to integers.
-float Instance_BBoxDistance(CInstance* other, CInstance* self);

@@ -1,20 +1,9 @@
-#include "Files/Function/Geometry_Tests.h"
+#include "Files/Collision/Collision_Shapes.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "Files/Object/Instance.h"
-#include "Files/Object/Instance_BoundingBox.h"
-
 namespace {
-
-constexpr float kNoDistance = 1000000.0f;
-
-void RefreshBox(CInstance* instance)
-{
-    if (instance->instanceFlags & INSTANCE_FLAG_BBOX_DIRTY)
-        Compute_BoundingBox(instance, true);
-}
 
 // Do the closed segments a-b and c-d share a point?
 bool SegmentsMeet(float ax, float ay, float bx, float by, float cx, float cy, float dx, float dy)
@@ -144,32 +133,4 @@ int Rectangle_InTriangle(float sx1, float sy1, float sx2, float sy2, float x1, f
             return 0;
     }
     return 2;
-}
-
-double Instance_PointDistance(CInstance* self, double x, double y)
-{
-    RefreshBox(self);
-    const double left = self->bboxLeft, right = self->bboxRight, top = self->bboxTop, bottom = self->bboxBottom;
-    const double dx = x < left ? x - left : x > right ? x - right : 0.0;
-    const double dy = y < top ? y - top : y > bottom ? y - bottom : 0.0;
-    return std::sqrt(dx * dx + dy * dy);
-}
-
-float Instance_BBoxDistance(CInstance* other, CInstance* self)
-{
-    if (!other || other == self || !other->IsLive())
-        return kNoDistance;
-    RefreshBox(other);
-    RefreshBox(self);
-    float gapX = 0.0f, gapY = 0.0f;
-    if (other->bboxLeft > self->bboxRight)
-        gapX = other->bboxLeft - self->bboxRight;
-    else if (self->bboxLeft > other->bboxRight)
-        gapX = other->bboxRight - self->bboxLeft;
-    if (other->bboxTop > self->bboxBottom)
-        gapY = other->bboxTop - self->bboxBottom;
-    else if (self->bboxTop > other->bboxBottom)
-        gapY = other->bboxBottom - self->bboxTop;
-    const int32_t ix = int32_t(gapX), iy = int32_t(gapY);
-    return std::sqrt(float(int64_t(ix) * ix + int64_t(iy) * iy));
 }

@@ -14,7 +14,7 @@
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/Variable/Variable_Global.h"
 #include "Files/Collision/Collision_Events.h"
-#include "Files/Function/Function_Game.h"
+#include "Files/Function/Game/Game_Register.h"
 #include "Files/Object/Event_Dispatch.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Instance_Commands.h"

@@ -1,7 +1,7 @@
 // The File menu button: its first entry ends the game, the others only close
 // the list.
 #include "Files/Code/Value/RValueConvert.h"
-#include "Files/Function/Function_GameBuiltins.h"
+#include "Files/Function/Game/Game_DirectCalls.h"
 #include "game/GameCode.h"
 #include "game/GameSupport.h"
 #include "game/data/Layout.h"

@@ -4,7 +4,7 @@
 #include "Files/Code/Value/RValueConvert.h"
 #include "Files/Code/Value/VXObjectBase.h"
 #include "Files/Code/Variable/Variable_BuiltIn.h"
-#include "Files/Function/Function_GameBuiltins.h"
+#include "Files/Function/Game/Game_DirectCalls.h"
 #include "Files/Script/Script.h"
 #include "Files/Variable/Variable_Target.h"
 #include "game/GameCode.h"

@@ -3,7 +3,8 @@
 
 #include <memory>
 
-#include "Files/Function/Geometry_Tests.h"
+#include "Files/Collision/Collision_Distance.h"
+#include "Files/Collision/Collision_Shapes.h"
 #include "Files/Object/Instance.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "Files/Code/CallStack.h"
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/GameLink.h"
-#include "Files/Function/Function_GameBuiltins.h"
+#include "Files/Function/Game/Game_DirectCalls.h"
 #include "Files/Layer/Layer.h"
 #include "Files/Object/Instance.h"
 #include "Files/Room/Room.h"

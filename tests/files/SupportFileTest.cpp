@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "Files/Dialog/Dialog_GameFile.h"
 #include "Files/Support/Support_File.h"
 #include "Files/Support/Support_TempDir.h"
 #include "Platform/MemoryManager.h"

@@ -1,6 +1,6 @@
 // Room changes, the end of the game with its game-end code, restarts and the
 // timer resolution, through the builtin table on writer-made games.
-#include "Files/Function/Function_GameBuiltins.h"
+#include "Files/Function/Game/Game_DirectCalls.h"
 #include "Files/Room/Room_Run.h"
 #include "Files/Run/Run_Frame.h"
 #include "Lumbrix/RunnerState.h"

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "Files/Code/Code_Function.h"
-#include "Files/Function/Function_Game.h"
-#include "Files/Function/Function_Misc.h"
-#include "Files/Function/Function_Time.h"
+#include "Files/Function/Game/Game_Register.h"
 #include "Files/Function/Math/Math_Register.h"
+#include "Files/Function/Misc/Misc_Register.h"
+#include "Files/Function/Time/Time_Register.h"
 #include "tests/builtins/BuiltinsTestSupport.h"
 
 // Registers the families once per process, in start-up order.

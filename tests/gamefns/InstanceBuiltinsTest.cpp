@@ -1,7 +1,7 @@
 // Creating, destroying, finding, copying and changing instances through the
 // builtin table and the direct entry points, on writer-made rooms with layers.
-#include "Files/Function/Function_GameBuiltins.h"
-#include "Files/Function/Function_InstanceRef.h"
+#include "Files/Function/Game/Game_DirectCalls.h"
+#include "Files/Function/Game/Game_InstanceResult.h"
 #include "Files/Layer/Layer.h"
 #include "Files/Variable/Variable_GameState.h"
 #include "Files/Variable/Variable_Rows.h"

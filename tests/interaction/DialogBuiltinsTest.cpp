@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <map>
 
-#include "Files/Debug/Dialog.h"
-#include "Files/Debug/InputQuery.h"
+#include "Files/Dialog/Dialog.h"
+#include "Files/Dialog/InputQuery.h"
 #include "Files/IO/AsyncRequest.h"
 #include "Files/IO/FileSandbox.h"
 #include "Files/IO/Input/IO_Main.h"

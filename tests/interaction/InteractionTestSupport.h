@@ -14,7 +14,7 @@
 
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Value/RValue.h"
-#include "Files/Function/Function_Interaction.h"
+#include "Files/Function/Interaction/Interaction_Register.h"
 #include "host/dialogs/Dialogs.h"
 
 struct Value {

@@ -7,6 +7,7 @@
 #include "Files/Code/VM/VM_DebugInfo.h"
 #include "Files/Code/Value/Array.h"
 #include "Files/Code/Value/VXObjectBase.h"
+#include "Files/Function/Misc/Misc_Debug.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
 #include "tests/vm/VMTestSupport.h"

@@ -2,14 +2,19 @@
 
 #include <cmath>
 
+#include "Files/Base/Random.h"
 #include "Files/Collision/Collision_Query.h"
 #include "Files/Object/Instance.h"
+#include "Files/Object/Instance_BoundingBox.h"
+#include "Files/Object/Instance_Resources.h"
+#include "Files/Room/Room.h"
 #include "Platform/ErrorPrint.h"
 
 namespace {
 
 constexpr float kRadians = 3.1415927f / 180.0f;
 constexpr int32_t kDefaultSteps = 1000;
+constexpr int32_t kRandomTries = 100;
 
 CInstance* MovingInstance(VXObjectBase* self)
 {
@@ -76,6 +81,28 @@ void BounceAdvanced(CInstance* instance, bool againstAll, bool blocked)
     instance->SetDirection(ccw + cw + 180.0f - r);
 }
 
+struct RandomRange {
+    int32_t left, top, right, bottom;
+};
+
+RandomRange AllowedRandomRange(CInstance* instance)
+{
+    const float width = float(Room_Current->width);
+    const float height = float(Room_Current->height);
+    if (InstanceSprite_FrameCount(instance->spriteIndex) < 0 && InstanceSprite_FrameCount(instance->maskIndex) < 0)
+        return {0, 0, int32_t(width), int32_t(height)};
+    Compute_BoundingBox(instance, true);
+    const float x = instance->x;
+    const float y = instance->y;
+    return {int32_t(std::lround(x - instance->bboxLeft)), int32_t(std::lround(y - instance->bboxTop)),
+            int32_t(std::lround(width + x - instance->bboxRight)), int32_t(std::lround(height + y - instance->bboxBottom))};
+}
+
+double SnapDown(double c, double snap)
+{
+    return snap > 0.0 ? snap * std::floor(c / snap) : c;
+}
+
 }  // namespace
 
 void Command_MoveBounce(VXObjectBase* self, bool advanced, bool againstAll)
@@ -120,5 +147,21 @@ void Command_MoveOutside(VXObjectBase* self, float direction, float maxDistance,
         instance->SetPosition(instance->x + dx, instance->y + dy);
         if (IsFree(instance, instance->x, instance->y, againstAll))
             return;
+    }
+}
+
+void Command_MoveRandom(VXObjectBase* self, double hsnap, double vsnap)
+{
+    CInstance* instance = MovingInstance(self);
+    if (!instance || !Room_Current)
+        return;
+    const RandomRange range = AllowedRandomRange(instance);
+    for (int32_t attempt = 0; attempt < kRandomTries; ++attempt) {
+        const double x = SnapDown(range.left + double(Random_Int(range.right - range.left)), hsnap);
+        const double y = SnapDown(range.top + double(Random_Int(range.bottom - range.top)), vsnap);
+        if (Command_PlaceFree(self, float(x), float(y))) {
+            instance->SetPosition(float(x), float(y));
+            return;
+        }
     }
 }

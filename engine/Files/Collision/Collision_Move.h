@@ -1,5 +1,6 @@
 // The cores of the move builtins that need the place tests: bounce off,
-// move up to contact with, or move out of solid (or all) instances.
+// move up to contact with, or move out of solid (or all) instances, and jump
+// to a random free place.
 #pragma once
 
 class VXObjectBase;
@@ -11,3 +12,7 @@ void Command_MoveBounce(VXObjectBase* self, bool advanced, bool againstAll);
 void Command_MoveContact(VXObjectBase* self, float direction, float maxDistance, bool againstAll);
 // Steps along direction until the instance is free, within the same count.
 void Command_MoveOutside(VXObjectBase* self, float direction, float maxDistance, bool againstAll);
+// Up to 100 tries of a random place in the room, snapped down to the grid,
+// where self is free; self stays put when none is. The whole box stays in
+// the room when self has a sprite or mask, else the position stays in it.
+void Command_MoveRandom(VXObjectBase* self, double hsnap, double vsnap);

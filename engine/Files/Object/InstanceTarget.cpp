@@ -29,6 +29,27 @@ VXObjectBase* Instance_FirstOfTarget(VXObjectBase* self, VXObjectBase* other, in
     return InstanceIterator_Get(&it);
 }
 
+CInstance* Instance_NthOfTarget(VXObjectBase* self, VXObjectBase* other, int32_t target, int32_t n)
+{
+    InstanceIterator it;
+    InstanceIterator_Begin(&it, target, self, other, false);
+    for (VXObjectBase* object = InstanceIterator_Get(&it); object;
+         InstanceIterator_Next(&it), object = InstanceIterator_Get(&it)) {
+        CInstance* instance = Instance_FromObject(object);
+        if (instance && instance->IsLive() && n-- == 0)
+            return instance;
+    }
+    return nullptr;
+}
+
+int32_t Instance_TargetId(VXObjectBase* self, VXObjectBase* other, int32_t target)
+{
+    if (target != TARGET_SELF && target != TARGET_OTHER)
+        return target;
+    const CInstance* instance = Instance_FromObject(target == TARGET_SELF ? self : other);
+    return instance ? instance->id : TARGET_NOONE;
+}
+
 CInstance* Instance_ResolveTarget(int32_t target)
 {
     const CObject* object = target >= 0 && target < kTargetFirstId ? Object_Find(target) : nullptr;

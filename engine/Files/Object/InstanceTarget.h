@@ -16,6 +16,11 @@ constexpr int32_t TARGET_GLOBAL = -5;
 
 // The first object the instance iterator yields for the target; null when none.
 VXObjectBase* Instance_FirstOfTarget(VXObjectBase* self, VXObjectBase* other, int32_t target);
+// The n-th live instance the instance iterator yields for the target; null when none.
+CInstance* Instance_NthOfTarget(VXObjectBase* self, VXObjectBase* other, int32_t target, int32_t n);
+// Self and other as their instance ids (noone when that is no instance); any
+// other target as it is.
+int32_t Instance_TargetId(VXObjectBase* self, VXObjectBase* other, int32_t target);
 
 // The one instance compiled code means by a number: the first live instance
 // of an object (one that changed into it or was reactivated this frame wins),

@@ -9,6 +9,7 @@
 #include "Files/Object/Instance_Lists.h"
 #include "Files/Object/Object.h"
 #include "Files/Room/Room.h"
+#include "Files/Room/Room_Load.h"
 #include "Files/Room/Room_Table.h"
 #include "Files/Variable/Variable_GameState.h"
 #include "Lumbrix/PendingRoom.h"
@@ -172,6 +173,32 @@ void Command_ChangeInstance(VXObjectBase* object, int32_t objectIndex, bool perf
         PerformOwnEvent(instance, instance, EVENT_PRE_CREATE, 0);
         PerformOwnEvent(instance, instance, EVENT_CREATE, 0);
     }
+}
+
+CInstance* Command_CopyInstance(VXObjectBase* self, bool performEvents)
+{
+    if (!Room_Current)
+        return nullptr;
+    const CInstance* source = Instance_FromObject(self);
+    if (!source) {
+        Error_Print("current self is not an instance");
+        return nullptr;
+    }
+    const int32_t id = Room_GetLastInstanceId() + 1;
+    Room_SetLastInstanceId(id);
+    auto* copy = new CInstance(source->x, source->y, id, source->objectIndex, false);
+    Instance_CopyFrom(copy, source, true);
+    copy->id = id;
+    // The room puts the copy on its layer afresh; the collision tree holds
+    // no entry of the copy, whatever the source's flag says.
+    copy->instanceFlags &= ~(INSTANCE_FLAG_ON_LAYER | INSTANCE_FLAG_IN_COLLISION_TREE);
+    Room_Current->AddInstance(copy);
+    if (performEvents) {
+        PerformOwnEvent(copy, copy, EVENT_PRE_CREATE, 0);
+        PerformOwnEvent(copy, copy, EVENT_CREATE, 0);
+        copy->instanceFlags |= INSTANCE_FLAG_CREATED;
+    }
+    return copy;
 }
 
 void Command_GotoRoom(int32_t room)

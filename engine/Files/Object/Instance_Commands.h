@@ -20,6 +20,9 @@ void Command_DestroyInstance(VXObjectBase* object);
 // A destroy without the destroy event: the clean-up event, then deleted.
 void Instance_DestroyWithoutEvent(CInstance* instance);
 void Command_ChangeInstance(VXObjectBase* object, int32_t objectIndex, bool performEvents);
+// A copy of self under a new id in the current room, with its pre-create and
+// create events when asked; null without a room or when self is no instance.
+CInstance* Command_CopyInstance(VXObjectBase* self, bool performEvents);
 // Copies the members of a struct into the instance; methods bound to the
 // struct are copied bound to the instance.
 void Instance_CopyVariables(CInstance* instance, VXObjectBase* variables);

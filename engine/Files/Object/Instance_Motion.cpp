@@ -4,11 +4,13 @@
 
 #include "Files/Object/Instance.h"
 #include "Files/Object/Instance_Resources.h"
+#include "Files/Room/Room.h"
 #include "Platform/ErrorPrint.h"
 
 namespace {
 
 constexpr float kMotionDegreesToRadians = 3.1415927f / 180.0f;
+constexpr double kAligned = 0.001;
 
 enum PathEndAction : int32_t {
     PATH_END_STOP = 0,
@@ -123,6 +125,21 @@ float Snap(float value, double snap)
     return float(std::nearbyint(value / snap) * snap);
 }
 
+bool IsAligned(double c, double snap)
+{
+    return snap <= 0.0 || std::fabs(c - std::nearbyint(c / snap) * snap) < kAligned;
+}
+
+// The coordinate moved to the other side of a span widened by the margin.
+float Wrapped(float c, float span, float margin)
+{
+    if (c < -margin)
+        c = c + span + 2.0f * margin;
+    if (c > span + margin)
+        c = c - span - 2.0f * margin;
+    return c;
+}
+
 }  // namespace
 
 void Instance_ApplyFrictionGravity(CInstance* instance)
@@ -189,4 +206,24 @@ void Command_MoveSnap(VXObjectBase* self, double hsnap, double vsnap)
     if (!instance)
         return;
     instance->SetPosition(Snap(instance->x, hsnap), Snap(instance->y, vsnap));
+}
+
+bool Command_PlaceSnapped(VXObjectBase* self, double hsnap, double vsnap)
+{
+    const CInstance* instance = InstanceMotion_SelfInstance(self);
+    return instance && IsAligned(instance->x, hsnap) && IsAligned(instance->y, vsnap);
+}
+
+void Command_MoveWrap(VXObjectBase* self, bool horizontal, bool vertical, float margin)
+{
+    CInstance* instance = InstanceMotion_SelfInstance(self);
+    if (!instance || !Room_Current)
+        return;
+    float x = instance->x;
+    float y = instance->y;
+    if (horizontal)
+        x = Wrapped(x, float(Room_Current->width), margin);
+    if (vertical)
+        y = Wrapped(y, float(Room_Current->height), margin);
+    instance->SetPosition(x, y);
 }

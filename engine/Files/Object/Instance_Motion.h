@@ -27,6 +27,11 @@ bool Instance_FollowPath(CInstance* instance, const InstancePathView& path);
 
 // motion_add: adds speed along direction (degrees) to the motion vector.
 void Instance_AddMotion(CInstance* instance, float direction, float speed);
-// move_towards_point and move_snap on self, which must be an instance.
+// move_towards_point, move_snap, place_snapped and move_wrap on self, which
+// must be an instance.
 void Command_MoveTowardsPoint(VXObjectBase* self, float x, float y, float speed);
 void Command_MoveSnap(VXObjectBase* self, double hsnap, double vsnap);
+// Both coordinates within 0.001 of the grid; a snap of 0 or less is any place.
+bool Command_PlaceSnapped(VXObjectBase* self, double hsnap, double vsnap);
+// Past the room's edge widened by the margin, the position moves to the other side.
+void Command_MoveWrap(VXObjectBase* self, bool horizontal, bool vertical, float margin);

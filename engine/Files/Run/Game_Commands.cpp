@@ -7,6 +7,8 @@
 #include "Files/Room/Room_Table.h"
 #include "Files/Runner/Runner_Data.h"
 #include "Lumbrix/PendingRoom.h"
+#include "Lumbrix/RunnerState.h"
+#include "Platform/Console.h"
 #include "Platform/ErrorPrint.h"
 
 namespace {
@@ -76,6 +78,16 @@ void Command_EndGame()
         RunGameEndCode();
     }
     g_PendingRoom = PENDING_ROOM_END;
+}
+
+void Command_EndGameWithExitCode(bool hasExitCode, int32_t exitCode)
+{
+    if (hasExitCode)
+        g_ExitCode = exitCode;
+    if (Game_IsEnding())
+        return;
+    g_pOutputConsole->Output("###game_end###%d\n", g_ExitCode);
+    Command_EndGame();
 }
 
 bool Game_IsEnding()

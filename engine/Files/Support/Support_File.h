@@ -40,6 +40,3 @@ char* Filename_Name(const char* path);
 
 // New string: the process's working directory; empty when it cannot be read.
 char* CurrentDirectory_Get();
-
-// New string: the file the user chose to run as the game; null when cancelled.
-char* File_OpenGameDialog();

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Files/Code/Arguments.h"
 #include "Files/Code/CallStack.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/VM/VM.h"
@@ -325,9 +324,8 @@ void VM_ListCode(const char* name, const VMBuffer* buffer, tagIConsole* console)
         offset = VM_ListInstruction(name, buffer->code, offset, console);
 }
 
-void F_DebugGetCallstack(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
+RefDynamicArrayOfRValue* DebugInfo_GetCallStack(int32_t max)
 {
-    const int32_t max = argc > 0 ? Arg_GetInt32(args, 0) : 100;
     int32_t count = 0;
     for (const CallStackFrame* frame = g_pCallStackHead; frame; frame = frame->previous)
         ++count;
@@ -347,9 +345,5 @@ void F_DebugGetCallstack(RValue& result, VXObjectBase*, VXObjectBase*, int argc,
         RValue_SetString(item, text);
     }
     RValue_SetReal(Array_GetItemPtr(array, n), 0.0);
-    RValue_Free(&result);
-    result.arr = array;
-    Array_AddRef(array);
-    result.flags = 0;
-    result.kind = VALUE_ARRAY;
+    return array;
 }

@@ -4,8 +4,7 @@
 
 #include <cstdint>
 
-#include "Files/Code/Builtin.h"
-
+class RefDynamicArrayOfRValue;
 class VMBuffer;
 class tagIConsole;
 
@@ -44,5 +43,6 @@ const char* DebugInfo_GetSourceLineText(const LineEntry* entry, const char* sour
 void VM_ListCode(const char* name, const VMBuffer* buffer, tagIConsole* console);
 int32_t VM_ListInstruction(const char* name, const uint8_t* code, int32_t offset, tagIConsole* console);
 
-// debug_get_callstack([max]): the call-stack records, innermost first, then 0.
-void F_DebugGetCallstack(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+// A new array of at most max call-stack records, innermost first: the name,
+// with ":" and the line counted from 1 when the record has one; then the real 0.
+RefDynamicArrayOfRValue* DebugInfo_GetCallStack(int32_t max);

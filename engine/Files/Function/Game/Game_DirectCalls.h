@@ -1,0 +1,13 @@
+// The game-control builtins that compiled code calls directly, without the
+// builtin table.
+#pragma once
+
+#include <cstdint>
+
+#include "Files/Code/Value/RValue.h"
+
+// The exit code is the first argument when there is one.
+void LXL_game_end(int32_t argc, RValue** args);
+void LXL_instance_destroy(VXObjectBase* self, VXObjectBase* other, int32_t argc, RValue** args);
+bool LXL_instance_exists(VXObjectBase* self, VXObjectBase* other, int32_t target);
+bool LXL_position_meeting(VXObjectBase* self, VXObjectBase* other, float x, float y, int32_t obj);

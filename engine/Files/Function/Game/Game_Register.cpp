@@ -1,0 +1,16 @@
+// The motion planning rows join at their places, and game_load, game_save
+// and their buffer forms with game saving.
+#include "Files/Function/Game/Game_Register.h"
+
+#include "Files/Code/Code_Function.h"
+#include "Files/Function/Game/Game_Rows.h"
+
+void InitGameFunctions()
+{
+    Function_AddRows(g_GameMovementRows);
+    Function_AddRows(g_GameCollisionRows);
+    Function_AddRows(g_GameInstanceRows);
+    Function_AddRows(g_GameActivationRows);
+    Function_AddRows(g_GameControlRows);
+    Function_AddRows(g_GameGeometryRows);
+}

@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "Files/Function/Function_File.h"
-#include "Files/IO/FileBinSlots.h"
+#include "Files/IO/Files/FileBinSlots.h"
 #include "tests/files/FilesTestSupport.h"
 
 namespace {

@@ -4,8 +4,11 @@
 #include <utility>
 #include <vector>
 
-#include "Files/Support/Support_File.h"
-#include "Files/Support/Support_TempDir.h"
+#include "Files/IO/Files/Directory.h"
+#include "Files/IO/Files/FileDialog.h"
+#include "Files/IO/Files/FileInfo.h"
+#include "Files/IO/Files/Filename.h"
+#include "Files/IO/Files/TempDir.h"
 #include "Platform/MemoryManager.h"
 #include "host/dialogs/Dialogs.h"
 #include "tests/files/FilesTestSupport.h"

@@ -4,7 +4,7 @@
 #include "Files/Function/Function_FileBuiltins.h"
 #include "Files/Function/Function_Ini.h"
 #include "Files/Function/Function_Json.h"
-#include "Files/IO/FileBinSlots.h"
+#include "Files/IO/Files/FileBinSlots.h"
 #include "Files/Support/Support_CSV.h"
 
 void File_Init()

@@ -1,9 +1,9 @@
 // The binary file builtins on the handle slots.
 #include "Files/Code/Arguments.h"
 #include "Files/Function/Function_FileBuiltins.h"
-#include "Files/IO/FileBinSlots.h"
-#include "Files/IO/FileStream.h"
-#include "Files/IO/LoadSave.h"
+#include "Files/IO/Files/FileBinSlots.h"
+#include "Files/IO/Files/FileStream.h"
+#include "Files/IO/Files/LoadSave.h"
 #include "Platform/Console.h"
 #include "Platform/ErrorPrint.h"
 #include "Platform/MemoryManager.h"

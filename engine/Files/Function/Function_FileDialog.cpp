@@ -5,7 +5,7 @@
 #include "Files/Code/Arguments.h"
 #include "Files/Debug/Dialog.h"
 #include "Files/Function/Function_InteractionBuiltins.h"
-#include "Files/IO/FileSandbox.h"
+#include "Files/IO/Files/FileSandbox.h"
 #include "Files/IO/Input/IO_Main.h"
 
 namespace {

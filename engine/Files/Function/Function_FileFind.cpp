@@ -6,8 +6,8 @@
 
 #include "Files/Code/Arguments.h"
 #include "Files/Function/Function_FileBuiltins.h"
-#include "Files/IO/LoadSave.h"
-#include "Files/Support/Support_File.h"
+#include "Files/IO/Files/FileInfo.h"
+#include "Files/IO/Files/LoadSave.h"
 #include "Platform/MemoryManager.h"
 #include "host/fs/Folder.h"
 #include "host/fs/Pattern.h"

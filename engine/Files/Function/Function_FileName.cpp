@@ -4,8 +4,8 @@
 
 #include "Files/Code/Arguments.h"
 #include "Files/Function/Function_FileBuiltins.h"
-#include "Files/IO/LoadSave.h"
-#include "Files/Support/Support_File.h"
+#include "Files/IO/Files/Filename.h"
+#include "Files/IO/Files/LoadSave.h"
 
 namespace {
 

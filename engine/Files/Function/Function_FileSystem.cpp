@@ -2,9 +2,10 @@
 // copying, directories and attributes.
 #include "Files/Code/Arguments.h"
 #include "Files/Function/Function_FileBuiltins.h"
-#include "Files/IO/FileAtomic.h"
-#include "Files/IO/LoadSave.h"
-#include "Files/Support/Support_File.h"
+#include "Files/IO/Files/Directory.h"
+#include "Files/IO/Files/FileAtomic.h"
+#include "Files/IO/Files/FileInfo.h"
+#include "Files/IO/Files/LoadSave.h"
 #include "Platform/ErrorPrint.h"
 #include "Platform/MemoryManager.h"
 

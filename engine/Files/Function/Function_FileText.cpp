@@ -5,8 +5,8 @@
 
 #include "Files/Code/Arguments.h"
 #include "Files/Function/Function_FileBuiltins.h"
-#include "Files/IO/FileStream.h"
-#include "Files/IO/LoadSave.h"
+#include "Files/IO/Files/FileStream.h"
+#include "Files/IO/Files/LoadSave.h"
 #include "Platform/ErrorPrint.h"
 #include "Platform/MemoryManager.h"
 

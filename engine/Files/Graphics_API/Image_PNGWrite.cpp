@@ -6,8 +6,8 @@
 #include <csetjmp>
 
 #include "Files/Graphics_API/Image_Codec.h"
-#include "Files/IO/FileAtomic.h"
-#include "Files/IO/LoadSave.h"
+#include "Files/IO/Files/FileAtomic.h"
+#include "Files/IO/Files/LoadSave.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
 

@@ -5,11 +5,11 @@
 
 #include "Files/Code/GameLink.h"
 #include "Files/Code/Value/RValue.h"
-#include "Files/IO/LoadSave.h"
+#include "Files/IO/Files/FileDialog.h"
+#include "Files/IO/Files/LoadSave.h"
 #include "Files/Option/Options_Ini.h"
 #include "Files/Runner/Runner_Data.h"
 #include "Files/Runner/Runner_FormCheck.h"
-#include "Files/Support/Support_File.h"
 #include "Lumbrix/CommandLine.h"
 #include "Lumbrix/Options.h"
 #include "Platform/Console.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "Files/IO/LoadSave.h"
+#include "Files/IO/Files/LoadSave.h"
 #include "Files/Support/Support_DS.h"
 #include "Files/Support/Support_DSGrid.h"
 #include "Platform/ErrorPrint.h"

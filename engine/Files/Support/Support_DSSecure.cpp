@@ -11,7 +11,7 @@
 #include "Files/Buffer/Buffer_Standard.h"
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Result.h"
-#include "Files/IO/LoadSave.h"
+#include "Files/IO/Files/LoadSave.h"
 #include "Files/Platform/OS_MachineId.h"
 #include "Files/Support/Support_JsonConvert.h"
 #include "Platform/MemoryManager.h"

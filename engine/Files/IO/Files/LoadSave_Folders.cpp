@@ -1,8 +1,8 @@
 // Making and removing folders at resolved paths.
 #include <string>
 
-#include "Files/IO/LoadSave.h"
-#include "Files/Support/Support_File.h"
+#include "Files/IO/Files/Directory.h"
+#include "Files/IO/Files/LoadSave.h"
 #include "host/fs/Beneath.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "Files/IO/FileSandbox.h"
+#include "Files/IO/Files/FileSandbox.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "Files/IO/FileStream.h"
+#include "Files/IO/Files/FileStream.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,7 +8,7 @@
 
 #include "Files/Buffer/Buffer_Standard.h"
 #include "Files/Code/Value/RValue.h"
-#include "Files/IO/LoadSave.h"
+#include "Files/IO/Files/LoadSave.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

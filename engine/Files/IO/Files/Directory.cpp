@@ -1,11 +1,14 @@
-// Making and removing directories.
+// Making and removing directories, and the working directory.
+#include "Files/IO/Files/Directory.h"
+
 #include <cstring>
 #include <string>
 
-#include "Files/Support/Support_File.h"
+#include "Files/Code/Value/RValue.h"
 #include "host/fs/FileStat.h"
 #include "host/fs/Folder.h"
 #include "host/fs/Tree.h"
+#include "host/fs/WorkingFolder.h"
 
 bool Directory_CreateOne(const char* path)
 {
@@ -52,4 +55,9 @@ void Directory_Delete(const char* path)
 bool Directory_Exists(const char* path)
 {
     return path && host::FileStat_IsFolder(path);
+}
+
+char* CurrentDirectory_Get()
+{
+    return String_Duplicate(host::WorkingFolder_Get().c_str());
 }

@@ -1,4 +1,4 @@
-#include "Files/Support/Support_TempDir.h"
+#include "Files/IO/Files/TempDir.h"
 
 #include "Files/Code/Value/RValue.h"
 #include "Platform/MemoryManager.h"

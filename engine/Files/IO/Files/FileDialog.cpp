@@ -1,9 +1,9 @@
-// Asking the user for a game file when none was named.
+#include "Files/IO/Files/FileDialog.h"
+
 #include <string>
 #include <vector>
 
 #include "Files/Code/Value/RValue.h"
-#include "Files/Support/Support_File.h"
 #include "host/dialogs/Dialogs.h"
 
 char* File_OpenGameDialog()

@@ -1,9 +1,10 @@
-// Splitting file names. Separators and dots are ASCII, which never occurs
-// inside a multi-byte UTF-8 sequence, so byte searches find code points.
+// Separators and dots are ASCII, which never occurs inside a multi-byte
+// UTF-8 sequence, so byte searches find code points.
+#include "Files/IO/Files/Filename.h"
+
 #include <cstring>
 
 #include "Files/Code/Value/RValue.h"
-#include "Files/Support/Support_File.h"
 
 char* Filename_Drive(const char*)
 {

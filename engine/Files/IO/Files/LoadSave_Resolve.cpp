@@ -2,9 +2,9 @@
 #include <cstring>
 #include <string>
 
-#include "Files/IO/FileSandbox.h"
-#include "Files/IO/LoadSave.h"
-#include "Files/Support/Support_File.h"
+#include "Files/IO/Files/Directory.h"
+#include "Files/IO/Files/FileSandbox.h"
+#include "Files/IO/Files/LoadSave.h"
 #include "Lumbrix/CommandLine.h"
 #include "Lumbrix/GamePaths.h"
 #include "Lumbrix/Options.h"

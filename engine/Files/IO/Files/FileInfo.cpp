@@ -1,11 +1,10 @@
-// What a path is: file or folder, its attributes, renaming, the current directory.
+// What a path is: file or folder, its attributes, renaming.
+#include "Files/IO/Files/FileInfo.h"
+
 #include <cstring>
 
-#include "Files/Code/Value/RValue.h"
-#include "Files/Support/Support_File.h"
 #include "host/fs/FileStat.h"
 #include "host/fs/Rename.h"
-#include "host/fs/WorkingFolder.h"
 
 bool File_IsRegularFile(const char* path)
 {
@@ -34,9 +33,4 @@ int32_t File_Attributes(const char* path)
     if (name[0] == '.' && strcmp(name, ".") != 0 && strcmp(name, "..") != 0)
         attributes |= FILE_ATTR_HIDDEN;
     return attributes;
-}
-
-char* CurrentDirectory_Get()
-{
-    return String_Duplicate(host::WorkingFolder_Get().c_str());
 }

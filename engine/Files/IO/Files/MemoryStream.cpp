@@ -1,4 +1,4 @@
-#include "Files/Support/Support_Stream.h"
+#include "Files/IO/Files/MemoryStream.h"
 
 #include <algorithm>
 #include <cstring>

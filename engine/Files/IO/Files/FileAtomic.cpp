@@ -1,9 +1,9 @@
-#include "Files/IO/FileAtomic.h"
+#include "Files/IO/Files/FileAtomic.h"
 
 #include <string>
 
 #include "Files/Code/Value/RValue.h"
-#include "Files/IO/LoadSave.h"
+#include "Files/IO/Files/LoadSave.h"
 #include "Platform/MemoryManager.h"
 #include "host/fs/AtomicFile.h"
 

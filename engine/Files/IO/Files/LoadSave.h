@@ -2,7 +2,7 @@
 // resolvers before a file is touched. Writes go into the game's save area;
 // reads of the game's own files go to the program directory. Other paths are
 // refused unless the sandbox is off or the path is on an allowed list
-// (Files/IO/FileSandbox.h). A refused path resolves to the empty string, on
+// (Files/IO/Files/FileSandbox.h). A refused path resolves to the empty string, on
 // which every open fails.
 #pragma once
 

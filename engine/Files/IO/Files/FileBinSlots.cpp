@@ -1,7 +1,7 @@
-#include "Files/IO/FileBinSlots.h"
+#include "Files/IO/Files/FileBinSlots.h"
 
 #include "Files/IO/AsyncRequest.h"
-#include "Files/IO/FileStream.h"
+#include "Files/IO/Files/FileStream.h"
 #include "Platform/ErrorPrint.h"
 #include "Platform/MemoryManager.h"
 

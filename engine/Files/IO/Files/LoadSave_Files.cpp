@@ -1,8 +1,8 @@
 // The whole-file functions over the resolvers.
 #include <cstring>
 
-#include "Files/IO/FileAtomic.h"
-#include "Files/IO/LoadSave.h"
+#include "Files/IO/Files/FileAtomic.h"
+#include "Files/IO/Files/LoadSave.h"
 #include "Platform/MemoryManager.h"
 #include "host/fs/Beneath.h"
 #include "host/fs/File.h"

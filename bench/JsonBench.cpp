@@ -16,7 +16,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/Value/ScriptRef.h"
-#include "Files/Function/Function_File.h"
+#include "Files/Function/File/File_Register.h"
 #include "Files/Support/Support_DS.h"
 #include "Files/Support/Support_Json.h"
 #include "Files/Support/Support_JsonConvert.h"

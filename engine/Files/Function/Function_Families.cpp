@@ -2,7 +2,7 @@
 
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Code/JS/JSRuntime.h"
-#include "Files/Function/Function_File.h"
+#include "Files/Function/File/File_Register.h"
 #include "Files/Function/Function_Game.h"
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Function/Function_Interaction.h"

@@ -21,6 +21,11 @@ extern BinFileSlot g_BinFiles[BIN_FILE_SLOTS];
 
 // The lowest free handle; reports and gives -1 when every slot is taken.
 int FileBin_FindFreeHandle();
+// Opens the name in a free slot with the script's mode: the save area's file,
+// else the game's own for reading. The handle, or -1 after the message.
+int FileBin_Open(const char* name, int mode);
+// Empties the slot's file and opens it again for writing from the start.
+void FileBin_Rewrite(BinFileSlot& slot);
 // The open slot of a handle; reports the message and gives null otherwise.
 BinFileSlot* FileBin_OpenSlot(int32_t handle, const char* message);
 // Closes (and saves) the slot's stream and frees it.

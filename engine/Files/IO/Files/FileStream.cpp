@@ -147,6 +147,33 @@ double FileStream_ReadReal(FileStream* stream)
     return value;
 }
 
+std::string FileStream_ReadString(FileStream* stream)
+{
+    std::string line;
+    while (!FileStream_Eof(stream)) {
+        const char c = char(FileStream_ReadChar(stream));
+        if (c == '\n' || c == '\r') {
+            FileStream_Seek(stream, -1, 1);
+            break;
+        }
+        if (c != '\xFF')
+            line += c;
+    }
+    return line;
+}
+
+std::string FileStream_ReadLine(FileStream* stream)
+{
+    std::string line;
+    while (!FileStream_Eof(stream)) {
+        const char c = char(FileStream_ReadChar(stream));
+        line += c;
+        if (c == '\n')
+            break;
+    }
+    return line;
+}
+
 int32_t FileStream_Seek(FileStream* stream, int32_t offset, int origin)
 {
     switch (origin) {
@@ -164,6 +191,14 @@ int32_t FileStream_Seek(FileStream* stream, int32_t offset, int origin)
 int32_t FileStream_Tell(const FileStream* stream)
 {
     return stream->buffer->cursor;
+}
+
+int32_t FileStream_Size(FileStream* stream)
+{
+    const int32_t position = FileStream_Tell(stream);
+    const int32_t size = FileStream_Seek(stream, 0, 2);
+    FileStream_Seek(stream, position, 0);
+    return size;
 }
 
 bool FileStream_Eof(const FileStream* stream)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class Buffer_Standard;
 
@@ -32,8 +33,14 @@ int32_t FileStream_Write(const void* source, int32_t size, int32_t count, FileSt
 int32_t FileStream_WriteText(FileStream* stream, const char* text);
 // Skips white space and reads the longest number there; 0 when there is none.
 double FileStream_ReadReal(FileStream* stream);
+// The text up to the line's end, which stays to be read; 0xFF bytes are left out.
+std::string FileStream_ReadString(FileStream* stream);
+// The rest of the line with its LF.
+std::string FileStream_ReadLine(FileStream* stream);
 // Origin 0 from the start, 1 from the position, 2 back from the end; the new position.
 int32_t FileStream_Seek(FileStream* stream, int32_t offset, int origin);
 int32_t FileStream_Tell(const FileStream* stream);
+// The size; the position stays where it was.
+int32_t FileStream_Size(FileStream* stream);
 bool FileStream_Eof(const FileStream* stream);
 bool FileStream_AtLineEnd(const FileStream* stream);

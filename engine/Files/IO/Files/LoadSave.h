@@ -57,6 +57,24 @@ uint8_t* LoadSave_ReadSaveFile(const char* name, int32_t* size);
 // was unless every byte was written: false then.
 bool LoadSave_WriteFile(const char* name, const void* bytes, int32_t length);
 bool LoadSave_DeleteFile(const char* name);
+// The write path when the save area has the file, else the read path when
+// the game has it; false (dst empty) when neither has it.
+bool LoadSave_ResolveExisting(char* dst, int capacity, const char* name);
+// Renames a file of the save area; a file at the new name is never replaced.
+bool LoadSave_RenameSaveFile(const char* oldName, const char* newName);
+// Copies the save area's or the game's file into the save area; the copy
+// replaces the target only once it is complete. False after the message
+// when either file cannot be opened, and when the copy failed.
+bool LoadSave_CopyFile(const char* sourceName, const char* targetName);
+// The attribute bits (Files/IO/Files/FileInfo.h) of the save area's path,
+// else of the game's; -1 when neither is there.
+int32_t LoadSave_Attributes(const char* name);
+// A folder in the save area, or else in the game's own files.
+bool LoadSave_FolderExists(const char* name);
+// Makes the folder in the save area with its missing parents.
+bool LoadSave_CreateSaveFolder(const char* name);
+// Removes the save area's folder with everything in it.
+void LoadSave_RemoveSaveFolder(const char* name);
 
 // Makes the folder of a path with all its missing parents.
 void File_CreateParentDirectory(const char* path);

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "Files/IO/Files/FileAtomic.h"
+#include "Files/IO/Files/FileInfo.h"
 #include "Files/IO/Files/LoadSave.h"
 #include "Platform/MemoryManager.h"
 #include "host/fs/Beneath.h"
@@ -122,6 +123,40 @@ bool LoadSave_DeleteFile(const char* name)
         return false;
     const LoadSavePlace place = LoadSave_PlaceOf(path);
     return place.folder ? host::Beneath_Remove(place.folder, place.path) : host::File_Remove(path);
+}
+
+bool LoadSave_ResolveExisting(char* dst, int capacity, const char* name)
+{
+    if (LoadSave_SaveFileExists(name)) {
+        LoadSave_ResolveWritePath(dst, capacity, name);
+        return true;
+    }
+    if (LoadSave_FileExistsInBundle(name)) {
+        LoadSave_ResolveReadPath(dst, capacity, name);
+        return true;
+    }
+    dst[0] = '\0';
+    return false;
+}
+
+bool LoadSave_RenameSaveFile(const char* oldName, const char* newName)
+{
+    char oldPath[kLoadSaveFilesPathBytes];
+    char newPath[kLoadSaveFilesPathBytes];
+    LoadSave_ResolveWritePath(oldPath, sizeof(oldPath), oldName);
+    LoadSave_ResolveWritePath(newPath, sizeof(newPath), newName);
+    return *newPath && LoadSave_RenameFile(oldPath, newPath);
+}
+
+int32_t LoadSave_Attributes(const char* name)
+{
+    char path[kLoadSaveFilesPathBytes];
+    LoadSave_ResolveWritePath(path, sizeof(path), name);
+    const int32_t attributes = File_Attributes(path);
+    if (attributes >= 0)
+        return attributes;
+    LoadSave_ResolveReadPath(path, sizeof(path), name);
+    return File_Attributes(path);
 }
 
 void File_CreateParentDirectory(const char* path)

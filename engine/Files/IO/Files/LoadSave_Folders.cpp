@@ -1,4 +1,4 @@
-// Making and removing folders at resolved paths.
+// Making and removing folders at resolved paths and at script names.
 #include <string>
 
 #include "Files/IO/Files/Directory.h"
@@ -6,6 +6,8 @@
 #include "host/fs/Beneath.h"
 
 namespace {
+
+constexpr int kLoadSaveFolderPathBytes = 1024;
 
 bool CreateFolders(const char* path)
 {
@@ -28,4 +30,29 @@ bool LoadSave_RemoveFolder(const char* path)
 {
     const LoadSavePlace place = LoadSave_PlaceOf(path);
     return place.folder ? host::Beneath_RemoveTree(place.folder, place.path) : Directory_DeleteTree(path);
+}
+
+bool LoadSave_FolderExists(const char* name)
+{
+    char path[kLoadSaveFolderPathBytes];
+    LoadSave_ResolveWritePath(path, sizeof(path), name);
+    if (Directory_Exists(path))
+        return true;
+    LoadSave_ResolveReadPath(path, sizeof(path), name);
+    return Directory_Exists(path);
+}
+
+bool LoadSave_CreateSaveFolder(const char* name)
+{
+    char path[kLoadSaveFolderPathBytes];
+    LoadSave_ResolveWritePath(path, sizeof(path), name);
+    return LoadSave_CreateFolder(path);
+}
+
+void LoadSave_RemoveSaveFolder(const char* name)
+{
+    char path[kLoadSaveFolderPathBytes];
+    LoadSave_ResolveWritePath(path, sizeof(path), name);
+    if (*path)
+        LoadSave_RemoveFolder(path);
 }

@@ -1,63 +1,40 @@
-#include "Files/Function/Function_Ini.h"
-
+// The ini builtins: one INI file open at a time, changed in memory and
+// written back when it is closed, replaced or flushed.
 #include <cstdio>
 #include <cstdlib>
 
 #include "Files/Code/Arguments.h"
+#include "Files/Code/Result.h"
 #include "Files/Code/Value/RValueConvert.h"
+#include "Files/Function/File/File_Rows.h"
 #include "Files/Support/IniFile.h"
+#include "Files/Support/IniFile_Open.h"
 #include "Platform/ErrorPrint.h"
-#include "Platform/MemoryManager.h"
 
 namespace {
 
-IniFile* g_pIniFile = nullptr;
-
-// Serialises the open INI (writing it when changed), frees it and returns its text.
-char* CloseOpen()
-{
-    if (!g_pIniFile)
-        return nullptr;
-    char* text = g_pIniFile->Serialise();
-    delete g_pIniFile;
-    g_pIniFile = nullptr;
-    return text;
-}
-
 IniFile* OpenForRead()
 {
-    if (!g_pIniFile)
+    IniFile* ini = IniFile_Opened();
+    if (!ini)
         Error_Print("Trying to read from undefined INI file");
-    return g_pIniFile;
+    return ini;
 }
 
 IniFile* OpenForWrite()
 {
-    if (!g_pIniFile)
+    IniFile* ini = IniFile_Opened();
+    if (!ini)
         Error_Print("Trying to write to undefined INI file");
-    return g_pIniFile;
+    return ini;
 }
 
 IniFile* OpenForChange()
 {
-    if (!g_pIniFile)
+    IniFile* ini = IniFile_Opened();
+    if (!ini)
         Error_Print("Trying to change undefined INI file");
-    return g_pIniFile;
-}
-
-void Ini_SetReal(RValue& result, double value)
-{
-    RValue_Free(&result);
-    RValue_SetReal(&result, value);
-}
-
-}  // namespace
-
-void IniFile_OpenFromString(const char* text)
-{
-    MemoryManager_Free(CloseOpen());
-    g_pIniFile = new IniFile();
-    g_pIniFile->SetText(text);
+    return ini;
 }
 
 void F_IniOpenFromString(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -68,23 +45,17 @@ void F_IniOpenFromString(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* arg
 void F_IniOpen(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const char* name = Arg_GetString(args, 0);
-    if (!name || !*name)
-        return;
-    MemoryManager_Free(CloseOpen());
-    g_pIniFile = new IniFile();
-    g_pIniFile->fileName = String_Duplicate(name);
-    g_pIniFile->sandboxed = true;
-    // A missing file gives an empty INI, made when something is written.
-    g_pIniFile->Parse();
+    if (name && *name)
+        IniFile_Open(name);
 }
 
 void F_IniClose(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
 {
-    char* text = CloseOpen();
+    char* text = IniFile_CloseOpen();
     if (text)
-        RValue_SetStringAdopt(&result, text);
+        Result_SetText(result, text);
     else
-        RValue_SetString(&result, "");
+        Result_SetString(result, "");
 }
 
 void F_IniReadString(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -94,17 +65,17 @@ void F_IniReadString(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* 
         return;
     const IniKey* key = ini->FindKey(Arg_GetString(args, 0), Arg_GetString(args, 1));
     if (key) {
-        RValue_SetString(&result, key->value);
+        Result_SetString(result, key->value);
         return;
     }
-    RValue_SetStringAdopt(&result, RValue_ToNewString(&args[2]));
+    Result_SetText(result, RValue_ToNewString(&args[2]));
 }
 
 void F_IniReadReal(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     IniFile* ini = OpenForRead();
     const IniKey* key = ini ? ini->FindKey(Arg_GetString(args, 0), Arg_GetString(args, 1)) : nullptr;
-    Ini_SetReal(result, key ? strtod(key->value, nullptr) : Arg_GetReal(args, 2));
+    Result_SetReal(result, key ? strtod(key->value, nullptr) : Arg_GetReal(args, 2));
 }
 
 void F_IniWriteString(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -126,13 +97,13 @@ void F_IniWriteReal(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 void F_IniKeyExists(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     if (IniFile* ini = OpenForRead())
-        Ini_SetReal(result, ini->FindKey(Arg_GetString(args, 0), Arg_GetString(args, 1)) ? 1.0 : 0.0);
+        Result_SetReal(result, ini->FindKey(Arg_GetString(args, 0), Arg_GetString(args, 1)) ? 1.0 : 0.0);
 }
 
 void F_IniSectionExists(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     if (IniFile* ini = OpenForRead())
-        Ini_SetReal(result, ini->FindSection(Arg_GetString(args, 0)) ? 1.0 : 0.0);
+        Result_SetReal(result, ini->FindSection(Arg_GetString(args, 0)) ? 1.0 : 0.0);
 }
 
 void F_IniKeyDelete(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -146,3 +117,21 @@ void F_IniSectionDelete(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args
     if (IniFile* ini = OpenForChange())
         ini->DeleteSection(Arg_GetString(args, 0));
 }
+
+const BuiltinRow kFileIniRows[] = {
+    {"ini_open_from_string", F_IniOpenFromString, 1, 0},
+    {"ini_open", F_IniOpen, 1, 0},
+    {"ini_close", F_IniClose, 0, 0},
+    {"ini_read_string", F_IniReadString, 3, 0},
+    {"ini_read_real", F_IniReadReal, 3, 0},
+    {"ini_write_string", F_IniWriteString, 3, 0},
+    {"ini_write_real", F_IniWriteReal, 3, 0},
+    {"ini_key_exists", F_IniKeyExists, 2, 0},
+    {"ini_section_exists", F_IniSectionExists, 1, 0},
+    {"ini_key_delete", F_IniKeyDelete, 2, 0},
+    {"ini_section_delete", F_IniSectionDelete, 1, 0},
+};
+
+}  // namespace
+
+const std::span<const BuiltinRow> g_FileIniRows = kFileIniRows;

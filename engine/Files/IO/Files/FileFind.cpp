@@ -1,11 +1,10 @@
-// The file search: one at a time for the whole runner. The save area's
-// matches come first, then those of the game's own files not already found.
+#include "Files/IO/Files/FileFind.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "Files/Code/Arguments.h"
-#include "Files/Function/Function_FileBuiltins.h"
+#include "Files/Code/Value/RValue.h"
 #include "Files/IO/Files/FileInfo.h"
 #include "Files/IO/Files/LoadSave.h"
 #include "Platform/MemoryManager.h"
@@ -73,38 +72,30 @@ void CollectMatches(const char* mask, int32_t requested)
     }
 }
 
-void FileFind_Collect(const char* saveMask, const char* readMask, int32_t requested)
-{
-    CollectMatches(saveMask, requested);
-    CollectMatches(readMask, requested);
-}
-
 }  // namespace
 
-void F_FileFindFirst(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+const char* FileFind_First(const char* mask, int32_t attributes)
 {
     g_SearchActive = false;
     FreeNames();
-    const char* mask = Arg_GetString(args, 0);
     char saveMask[kFileFindPathBytes];
     char readMask[kFileFindPathBytes];
     LoadSave_ResolveWritePath(saveMask, sizeof(saveMask), mask);
     LoadSave_ResolveReadPath(readMask, sizeof(readMask), mask);
-    FileFind_Collect(saveMask, readMask, Arg_GetInt32(args, 1));
+    CollectMatches(saveMask, attributes);
+    CollectMatches(readMask, attributes);
     g_SearchActive = g_Found.count > 0;
-    RValue_SetString(&result, g_SearchActive ? g_Found.names[0] : "");
+    return g_SearchActive ? g_Found.names[0] : "";
 }
 
-void F_FileFindNext(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
+const char* FileFind_Next()
 {
-    if (g_SearchActive && ++g_Found.index < g_Found.count) {
-        RValue_SetString(&result, g_Found.names[g_Found.index]);
-        return;
-    }
-    RValue_SetString(&result, "");
+    if (g_SearchActive && ++g_Found.index < g_Found.count)
+        return g_Found.names[g_Found.index];
+    return "";
 }
 
-void F_FileFindClose(RValue&, VXObjectBase*, VXObjectBase*, int, RValue*)
+void FileFind_Close()
 {
     if (!g_SearchActive)
         return;

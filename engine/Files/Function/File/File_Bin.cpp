@@ -1,16 +1,12 @@
 // The binary file builtins on the handle slots.
 #include "Files/Code/Arguments.h"
-#include "Files/Function/Function_FileBuiltins.h"
+#include "Files/Code/Result.h"
+#include "Files/Function/File/File_Rows.h"
 #include "Files/IO/Files/FileBinSlots.h"
 #include "Files/IO/Files/FileStream.h"
-#include "Files/IO/Files/LoadSave.h"
-#include "Platform/Console.h"
 #include "Platform/ErrorPrint.h"
-#include "Platform/MemoryManager.h"
 
 namespace {
-
-constexpr int kPathBytes = 1024;
 
 BinFileSlot* OpenSlot(const RValue* args, const char* message)
 {
@@ -23,45 +19,17 @@ FileStream* OpenStream(const RValue* args)
     return slot ? slot->stream : nullptr;
 }
 
-}  // namespace
-
 void F_FileBinOpen(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    RValue_SetReal(&result, -1);
     const char* name = Arg_GetString(args, 0);
     const int mode = Arg_GetInt32(args, 1);
-    char path[kPathBytes];
-    if (!LoadSave_SaveFileExists(name) && LoadSave_FileExistsInBundle(name))
-        LoadSave_ResolveReadPath(path, sizeof(path), name);
-    else
-        LoadSave_ResolveWritePath(path, sizeof(path), name);
-    const int handle = FileBin_FindFreeHandle();
-    if (handle < 0)
-        return;
-    BinFileSlot& slot = g_BinFiles[handle];
-    MemoryManager_Free(slot.name);
-    slot.name = String_Duplicate(path);
-    if (mode != BIN_READ)
-        File_CreateParentDirectory(path);
-    slot.stream = FileStream_Open(path, mode == BIN_READ ? "rb" : mode == BIN_WRITE ? "wb" : "rw");
-    if (!slot.stream) {
-        Console_Printf("Error opening binary file %s\n", name);
-        return;
-    }
-    slot.mode = mode;
-    slot.open = 1;
-    RValue_SetReal(&result, handle);
+    Result_SetReal(result, FileBin_Open(name, mode));
 }
 
 void F_FileBinRewrite(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    BinFileSlot* slot = OpenSlot(args, "Trying to rewrite unopened file.");
-    if (!slot)
-        return;
-    FileStream_Close(slot->stream);
-    slot->stream = FileStream_Open(slot->name, "wb+");
-    FileStream_Seek(slot->stream, 0, 0);
-    slot->mode = BIN_WRITE;
+    if (BinFileSlot* slot = OpenSlot(args, "Trying to rewrite unopened file."))
+        FileBin_Rewrite(*slot);
 }
 
 void F_FileBinClose(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -73,17 +41,13 @@ void F_FileBinClose(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 void F_FileBinPosition(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     if (FileStream* stream = OpenStream(args))
-        RValue_SetReal(&result, FileStream_Tell(stream));
+        Result_SetReal(result, FileStream_Tell(stream));
 }
 
 void F_FileBinSize(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    FileStream* stream = OpenStream(args);
-    if (!stream)
-        return;
-    const int32_t position = FileStream_Tell(stream);
-    RValue_SetReal(&result, FileStream_Seek(stream, 0, 2));
-    FileStream_Seek(stream, position, 0);
+    if (FileStream* stream = OpenStream(args))
+        Result_SetReal(result, FileStream_Size(stream));
 }
 
 void F_FileBinSeek(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -101,10 +65,10 @@ void F_FileBinReadByte(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue
     const bool reads = slot->mode == BIN_READ || slot->mode == BIN_READ_WRITE;
     if (!reads || FileStream_Read(&byte, 1, 1, slot->stream) != 1) {
         Error_Print("Error reading byte.");
-        RValue_SetReal(&result, 0);
+        Result_SetReal(result, 0);
         return;
     }
-    RValue_SetReal(&result, byte);
+    Result_SetReal(result, byte);
 }
 
 void F_FileBinWriteByte(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -115,3 +79,18 @@ void F_FileBinWriteByte(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args
     const uint8_t byte = uint8_t(Arg_GetInt32(args, 1));
     FileStream_Write(&byte, 1, 1, slot->stream);
 }
+
+const BuiltinRow kFileBinRows[] = {
+    {"file_bin_open", F_FileBinOpen, 2, 0},
+    {"file_bin_rewrite", F_FileBinRewrite, 1, 0},
+    {"file_bin_close", F_FileBinClose, 1, 0},
+    {"file_bin_position", F_FileBinPosition, 1, 0},
+    {"file_bin_size", F_FileBinSize, 1, 0},
+    {"file_bin_seek", F_FileBinSeek, 2, 0},
+    {"file_bin_read_byte", F_FileBinReadByte, 1, 0},
+    {"file_bin_write_byte", F_FileBinWriteByte, 2, 0},
+};
+
+}  // namespace
+
+const std::span<const BuiltinRow> g_FileBinRows = kFileBinRows;

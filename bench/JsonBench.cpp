@@ -16,6 +16,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/Value/ScriptRef.h"
+#include "Files/Function/DataStructures/DataStructures_Register.h"
 #include "Files/Function/File/File_Register.h"
 #include "Files/Support/Support_DS.h"
 #include "Files/Support/Support_Json.h"

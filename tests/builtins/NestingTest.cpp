@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "Files/Function/DataStructures/DataStructures_Register.h"
 #include "Files/Function/File/File_Register.h"
 #include "Files/Support/Support_DS.h"
 #include "tests/builtins/BuiltinsTestSupport.h"

@@ -2,6 +2,7 @@
 
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Code/JS/JSRuntime.h"
+#include "Files/Function/DataStructures/DataStructures_Register.h"
 #include "Files/Function/File/File_Register.h"
 #include "Files/Function/Function_Game.h"
 #include "Files/Function/Function_Graphics.h"
@@ -10,7 +11,6 @@
 #include "Files/Function/Function_Misc.h"
 #include "Files/Function/Function_Resource.h"
 #include "Files/Function/Function_Time.h"
-#include "Files/Support/Support_DS.h"
 #include "Platform/Console.h"
 
 namespace {

@@ -1,24 +1,20 @@
 // The ds_list builtins. Only create and clear take the DsMutex.
-#include "Files/Support/Support_DSBuiltins.h"
+#include "Files/Function/DataStructures/DataStructures_Args.h"
+#include "Files/Function/DataStructures/DataStructures_Rows.h"
 #include "Files/Support/Support_DSList.h"
 #include "Files/Support/Support_DSProxy.h"
 #include "Platform/Console.h"
 
 namespace {
 
-CDS_List* ListArg(const RValue* args, int index = 0)
+CDS_List* DsListArg(const RValue* args, int index = 0)
 {
     return DS_ArgStructure<CDS_List>(args, index, DS_KIND_LIST);
 }
 
 void F_ListCreate(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
 {
-    const int32_t index = DsList_Create();
-    if (index < 0) {
-        Error_Print("Unable to make another data structure");
-        return;
-    }
-    DS_ResultReal(result, index);
+    DS_ResultNew(result, DsList_Create());
 }
 
 void F_ListDestroy(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -29,30 +25,30 @@ void F_ListDestroy(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 void F_ListClear(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     DsMutexGuard guard;
-    if (CDS_List* list = ListArg(args))
+    if (CDS_List* list = DsListArg(args))
         list->Clear();
 }
 
 void F_ListCopy(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    CDS_List* destination = ListArg(args, 0);
+    CDS_List* destination = DsListArg(args, 0);
     if (!destination)
         return;
-    if (CDS_List* source = ListArg(args, 1))
+    if (CDS_List* source = DsListArg(args, 1))
         destination->Copy(source);
 }
 
 void F_ListSize(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    DS_ResultReal(result, 0.0);
-    if (CDS_List* list = ListArg(args))
-        DS_ResultReal(result, list->count);
+    Result_SetReal(result, 0.0);
+    if (CDS_List* list = DsListArg(args))
+        Result_SetReal(result, list->count);
 }
 
 void F_ListEmpty(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    if (CDS_List* list = ListArg(args))
-        DS_ResultReal(result, list->count == 0 ? 1.0 : 0.0);
+    if (CDS_List* list = DsListArg(args))
+        Result_SetReal(result, list->count == 0 ? 1.0 : 0.0);
 }
 
 void F_ListAdd(RValue&, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
@@ -61,7 +57,7 @@ void F_ListAdd(RValue&, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
         DS_ReportMissing();
         return;
     }
-    CDS_List* list = ListArg(args);
+    CDS_List* list = DsListArg(args);
     if (!list)
         return;
     for (int i = 1; i < argc; ++i)
@@ -70,61 +66,61 @@ void F_ListAdd(RValue&, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 
 void F_ListInsert(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    if (CDS_List* list = ListArg(args))
+    if (CDS_List* list = DsListArg(args))
         list->Insert(Arg_GetInt32(args, 1), &args[2]);
 }
 
 void F_ListReplace(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    if (CDS_List* list = ListArg(args))
+    if (CDS_List* list = DsListArg(args))
         list->Replace(Arg_GetInt32(args, 1), &args[2]);
 }
 
 void F_ListDelete(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    if (CDS_List* list = ListArg(args))
+    if (CDS_List* list = DsListArg(args))
         list->Delete(Arg_GetInt32(args, 1));
 }
 
 void F_ListFindIndex(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    if (CDS_List* list = ListArg(args))
-        DS_ResultReal(result, list->FindIndex(&args[1]));
+    if (CDS_List* list = DsListArg(args))
+        Result_SetReal(result, list->FindIndex(&args[1]));
 }
 
 // The item at the position argument; null outside the list (or for a missing list).
-RValue* ItemArg(RValue* args)
+RValue* DsListItemArg(RValue* args)
 {
-    CDS_List* list = ListArg(args);
+    CDS_List* list = DsListArg(args);
     return list ? list->Get(Arg_GetInt32(args, 1)) : nullptr;
 }
 
 void F_ListFindValue(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    if (const RValue* item = ItemArg(args))
+    if (const RValue* item = DsListItemArg(args))
         DS_CopyOut(&result, item);
 }
 
 void F_ListIsMap(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    if (const RValue* item = ItemArg(args))
-        DS_ResultBool(result, (item->kind & DS_MARK_MAP) != 0);
+    if (const RValue* item = DsListItemArg(args))
+        Result_SetBool(result, (item->kind & DS_MARK_MAP) != 0);
 }
 
 void F_ListIsList(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    if (const RValue* item = ItemArg(args))
-        DS_ResultBool(result, (item->kind & DS_MARK_LIST) != 0);
+    if (const RValue* item = DsListItemArg(args))
+        Result_SetBool(result, (item->kind & DS_MARK_LIST) != 0);
 }
 
-void MarkItem(RValue& result, RValue* args, uint32_t mark)
+void DsListMarkItem(RValue& result, RValue* args, uint32_t mark)
 {
-    CDS_List* list = ListArg(args);
+    CDS_List* list = DsListArg(args);
     if (!list)
         return;
     RValue* item = list->Get(Arg_GetInt32(args, 1));
     if (!item) {
-        DS_ResultReal(result, -1.0);
+        Result_SetReal(result, -1.0);
         return;
     }
     item->kind |= mark;
@@ -133,39 +129,35 @@ void MarkItem(RValue& result, RValue* args, uint32_t mark)
 
 void F_ListMarkAsList(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    MarkItem(result, args, DS_MARK_LIST);
+    DsListMarkItem(result, args, DS_MARK_LIST);
 }
 
 void F_ListMarkAsMap(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    MarkItem(result, args, DS_MARK_MAP);
+    DsListMarkItem(result, args, DS_MARK_MAP);
 }
 
 void F_ListSort(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    if (CDS_List* list = ListArg(args))
+    if (CDS_List* list = DsListArg(args))
         list->Sort(Arg_GetBool(args, 1));
 }
 
 void F_ListShuffle(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    if (CDS_List* list = ListArg(args))
+    if (CDS_List* list = DsListArg(args))
         list->Shuffle();
 }
 
 void F_ListWrite(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    CDS_List* list = ListArg(args);
-    if (!list)
-        return;
-    char* text;
-    list->Write(&text);
-    DS_ResultText(result, text);
+    if (CDS_List* list = DsListArg(args))
+        DS_ResultWritten(result, list);
 }
 
 void F_ListRead(RValue&, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 {
-    CDS_List* list = ListArg(args);
+    CDS_List* list = DsListArg(args);
     const char* text = DS_ArgText(args, argc, 1);
     if (list && text)
         list->Read(text, DS_ArgLegacy(args, argc));
@@ -187,48 +179,45 @@ void F_ListSet(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 
 void F_ListSetPost(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    if (CDS_List* list = ListArg(args))
+    if (CDS_List* list = DsListArg(args))
         list->Set(Arg_GetInt32(args, 1), &args[2], &result);
 }
 
 void F_ListSetPre(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    CDS_List* list = ListArg(args);
+    CDS_List* list = DsListArg(args);
     if (!list)
         return;
     list->Set(Arg_GetInt32(args, 1), &args[2], nullptr);
     DS_CopyOut(&result, &args[2]);
 }
 
-const DsBuiltinRow kDSBuiltinsListRows[] = {
-    {"ds_list_create", F_ListCreate, 0},
-    {"ds_list_destroy", F_ListDestroy, 1},
-    {"ds_list_clear", F_ListClear, 1},
-    {"ds_list_copy", F_ListCopy, 2},
-    {"ds_list_size", F_ListSize, 1},
-    {"ds_list_empty", F_ListEmpty, 1},
-    {"ds_list_add", F_ListAdd, -1},
-    {"ds_list_insert", F_ListInsert, 3},
-    {"ds_list_replace", F_ListReplace, 3},
-    {"ds_list_delete", F_ListDelete, 2},
-    {"ds_list_find_index", F_ListFindIndex, 2},
-    {"ds_list_find_value", F_ListFindValue, 2},
-    {"ds_list_is_map", F_ListIsMap, 2},
-    {"ds_list_is_list", F_ListIsList, 2},
-    {"ds_list_mark_as_list", F_ListMarkAsList, 2},
-    {"ds_list_mark_as_map", F_ListMarkAsMap, 2},
-    {"ds_list_sort", F_ListSort, 2},
-    {"ds_list_shuffle", F_ListShuffle, 1},
-    {"ds_list_write", F_ListWrite, 1},
-    {"ds_list_read", F_ListRead, 2},
-    {"ds_list_set", F_ListSet, 3},
-    {"ds_list_set_post", F_ListSetPost, 3},
-    {"ds_list_set_pre", F_ListSetPre, 3},
+const BuiltinRow kDataStructuresListRows[] = {
+    {"ds_list_create", F_ListCreate, 0, 0},
+    {"ds_list_destroy", F_ListDestroy, 1, 0},
+    {"ds_list_clear", F_ListClear, 1, 0},
+    {"ds_list_copy", F_ListCopy, 2, 0},
+    {"ds_list_size", F_ListSize, 1, 0},
+    {"ds_list_empty", F_ListEmpty, 1, 0},
+    {"ds_list_add", F_ListAdd, BUILTIN_ANY_ARGUMENTS, 0},
+    {"ds_list_insert", F_ListInsert, 3, 0},
+    {"ds_list_replace", F_ListReplace, 3, 0},
+    {"ds_list_delete", F_ListDelete, 2, 0},
+    {"ds_list_find_index", F_ListFindIndex, 2, 0},
+    {"ds_list_find_value", F_ListFindValue, 2, 0},
+    {"ds_list_is_map", F_ListIsMap, 2, 0},
+    {"ds_list_is_list", F_ListIsList, 2, 0},
+    {"ds_list_mark_as_list", F_ListMarkAsList, 2, 0},
+    {"ds_list_mark_as_map", F_ListMarkAsMap, 2, 0},
+    {"ds_list_sort", F_ListSort, 2, 0},
+    {"ds_list_shuffle", F_ListShuffle, 1, 0},
+    {"ds_list_write", F_ListWrite, 1, 0},
+    {"ds_list_read", F_ListRead, 2, 0},
+    {"ds_list_set", F_ListSet, 3, 0},
+    {"ds_list_set_post", F_ListSetPost, 3, 0},
+    {"ds_list_set_pre", F_ListSetPre, 3, 0},
 };
 
 }  // namespace
 
-void DS_RegisterListBuiltins()
-{
-    DS_RegisterRows(kDSBuiltinsListRows, int32_t(sizeof(kDSBuiltinsListRows) / sizeof(kDSBuiltinsListRows[0])));
-}
+const std::span<const BuiltinRow> g_DataStructuresListRows = kDataStructuresListRows;

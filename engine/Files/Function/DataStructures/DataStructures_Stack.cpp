@@ -1,18 +1,19 @@
 // The ds_stack builtins.
-#include "Files/Support/Support_DSBuiltins.h"
+#include "Files/Function/DataStructures/DataStructures_Args.h"
+#include "Files/Function/DataStructures/DataStructures_Rows.h"
 #include "Files/Support/Support_DSProxy.h"
 #include "Files/Support/Support_DSStack.h"
 
 namespace {
 
-CDS_Stack* StackArg(const RValue* args, int index = 0)
+CDS_Stack* DsStackArg(const RValue* args, int index = 0)
 {
     return DS_ArgStructure<CDS_Stack>(args, index, DS_KIND_STACK);
 }
 
 void F_StackCreate(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
 {
-    DS_CreateInto(result, DS_KIND_STACK, new CDS_Stack());
+    DS_ResultNew(result, DS_AddStructure(DS_KIND_STACK, new CDS_Stack()));
 }
 
 void F_StackDestroy(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -22,29 +23,29 @@ void F_StackDestroy(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 
 void F_StackClear(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    if (CDS_Stack* stack = StackArg(args))
+    if (CDS_Stack* stack = DsStackArg(args))
         stack->Clear();
 }
 
 void F_StackCopy(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    CDS_Stack* destination = StackArg(args, 0);
+    CDS_Stack* destination = DsStackArg(args, 0);
     if (!destination)
         return;
-    if (CDS_Stack* source = StackArg(args, 1))
+    if (CDS_Stack* source = DsStackArg(args, 1))
         destination->Copy(source);
 }
 
 void F_StackSize(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    if (CDS_Stack* stack = StackArg(args))
-        DS_ResultReal(result, stack->count);
+    if (CDS_Stack* stack = DsStackArg(args))
+        Result_SetReal(result, stack->count);
 }
 
 void F_StackEmpty(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    if (CDS_Stack* stack = StackArg(args))
-        DS_ResultReal(result, stack->count == 0 ? 1.0 : 0.0);
+    if (CDS_Stack* stack = DsStackArg(args))
+        Result_SetReal(result, stack->count == 0 ? 1.0 : 0.0);
 }
 
 void F_StackPush(RValue&, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
@@ -53,7 +54,7 @@ void F_StackPush(RValue&, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
         DS_ReportMissing();
         return;
     }
-    CDS_Stack* stack = StackArg(args);
+    CDS_Stack* stack = DsStackArg(args);
     if (!stack)
         return;
     for (int i = 1; i < argc; ++i)
@@ -62,43 +63,43 @@ void F_StackPush(RValue&, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 
 void F_StackPop(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    if (CDS_Stack* stack = StackArg(args))
+    if (CDS_Stack* stack = DsStackArg(args))
         stack->Pop(&result);
 }
 
 void F_StackTop(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    CDS_Stack* stack = StackArg(args);
+    CDS_Stack* stack = DsStackArg(args);
     if (const RValue* top = stack ? stack->Top() : nullptr)
         DS_CopyOut(&result, top);
 }
 
 void F_StackWrite(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    CDS_Stack* stack = StackArg(args);
-    if (!stack)
-        return;
-    char* text;
-    stack->Write(&text);
-    DS_ResultText(result, text);
+    if (CDS_Stack* stack = DsStackArg(args))
+        DS_ResultWritten(result, stack);
 }
 
 void F_StackRead(RValue&, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 {
-    if (CDS_Stack* stack = StackArg(args))
+    if (CDS_Stack* stack = DsStackArg(args))
         stack->Read(DS_ArgText(args, argc, 1), DS_ArgLegacy(args, argc));
 }
 
-const DsBuiltinRow kDSBuiltinsStackRows[] = {
-    {"ds_stack_create", F_StackCreate, 0}, {"ds_stack_destroy", F_StackDestroy, 1}, {"ds_stack_clear", F_StackClear, 1},
-    {"ds_stack_copy", F_StackCopy, 2},     {"ds_stack_size", F_StackSize, 1},       {"ds_stack_empty", F_StackEmpty, 1},
-    {"ds_stack_push", F_StackPush, -1},    {"ds_stack_pop", F_StackPop, 1},         {"ds_stack_top", F_StackTop, 1},
-    {"ds_stack_write", F_StackWrite, 1},   {"ds_stack_read", F_StackRead, 2},
+const BuiltinRow kDataStructuresStackRows[] = {
+    {"ds_stack_create", F_StackCreate, 0, 0},
+    {"ds_stack_destroy", F_StackDestroy, 1, 0},
+    {"ds_stack_clear", F_StackClear, 1, 0},
+    {"ds_stack_copy", F_StackCopy, 2, 0},
+    {"ds_stack_size", F_StackSize, 1, 0},
+    {"ds_stack_empty", F_StackEmpty, 1, 0},
+    {"ds_stack_push", F_StackPush, BUILTIN_ANY_ARGUMENTS, 0},
+    {"ds_stack_pop", F_StackPop, 1, 0},
+    {"ds_stack_top", F_StackTop, 1, 0},
+    {"ds_stack_write", F_StackWrite, 1, 0},
+    {"ds_stack_read", F_StackRead, 2, 0},
 };
 
 }  // namespace
 
-void DS_RegisterStackBuiltins()
-{
-    DS_RegisterRows(kDSBuiltinsStackRows, int32_t(sizeof(kDSBuiltinsStackRows) / sizeof(kDSBuiltinsStackRows[0])));
-}
+const std::span<const BuiltinRow> g_DataStructuresStackRows = kDataStructuresStackRows;

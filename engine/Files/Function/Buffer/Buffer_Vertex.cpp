@@ -2,10 +2,11 @@
 // unchanged, count x stride bytes from the first vertex.
 #include <algorithm>
 
-#include "Files/Buffer/Buffer_Builtins.h"
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Buffer/Buffer_Standard.h"
 #include "Files/Code/Arguments.h"
+#include "Files/Code/Result.h"
+#include "Files/Function/Buffer/Buffer_Rows.h"
 #include "Platform/ErrorPrint.h"
 
 namespace {
@@ -24,14 +25,8 @@ bool VertexBuffer_Find(int32_t, VertexBufferView*)
     return false;
 }
 
-void BufferVertex_SetReal(RValue& result, double value)
-{
-    RValue_Free(&result);
-    RValue_SetReal(&result, value);
-}
-
 // The checks the two create builtins share; false after the message.
-bool CheckSource(const char* prefix, int32_t index, int32_t alignment, VertexBufferView* view)
+bool BufferVertexCheckSource(const char* prefix, int32_t index, int32_t alignment, VertexBufferView* view)
 {
     if (!VertexBuffer_Find(index, view)) {
         Error_Print("%s: Specified vertex buffer doesn't exist.", prefix);
@@ -53,31 +48,21 @@ bool CheckSource(const char* prefix, int32_t index, int32_t alignment, VertexBuf
 }
 
 // A new buffer of the vertices [first, first + count); its handle or -1.
-int32_t CreateFrom(const VertexBufferView& view, int32_t first, int32_t count, int32_t type, int32_t alignment)
+int32_t BufferVertexCreate(const VertexBufferView& view, int32_t first, int32_t count, int32_t type, int32_t alignment)
 {
-    const int64_t bytes = int64_t(count) * view.stride;
-    if (bytes > BUFFER_MAX_SIZE)
-        return -1;
-    const int32_t handle = Buffer_Create(int32_t(bytes), type, alignment);
-    IBuffer* buffer = Buffer_Get(handle);
-    if (!buffer)
-        return -1;
-    IBuffer::CopyMemoryToBuffer(buffer, view.bytes + int64_t(first) * view.stride, int32_t(bytes), 0, -1, 0, false,
-                                buffer->type == BUFFER_WRAP, false);
-    return handle;
+    return Buffer_CreateFromBytes(view.bytes + int64_t(first) * view.stride, int64_t(count) * view.stride, type,
+                                  alignment);
 }
-
-}  // namespace
 
 void F_BufferCreateFromVertexBuffer(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const int32_t type = Arg_GetInt32(args, 1);
     const int32_t alignment = Arg_GetInt32(args, 2);
     VertexBufferView view;
-    if (!CheckSource("buffer_create_from_vertex_buffer", Arg_GetInt32(args, 0), alignment, &view))
+    if (!BufferVertexCheckSource("buffer_create_from_vertex_buffer", Arg_GetInt32(args, 0), alignment, &view))
         return;
-    const int32_t handle = CreateFrom(view, 0, view.vertexCount, type, alignment);
-    BufferVertex_SetReal(result, handle);
+    const int32_t handle = BufferVertexCreate(view, 0, view.vertexCount, type, alignment);
+    Result_SetReal(result, handle);
     if (handle < 0)
         Error_Print("buffer_create_from_vertex_buffer: Error occurred created buffer");
 }
@@ -89,7 +74,7 @@ void F_BufferCreateFromVertexBufferExt(RValue& result, VXObjectBase*, VXObjectBa
     const int32_t first = Arg_GetInt32(args, 3);
     int32_t count = Arg_GetInt32(args, 4);
     VertexBufferView view;
-    if (!CheckSource("buffer_create_from_vertex_buffer_ext", Arg_GetInt32(args, 0), alignment, &view))
+    if (!BufferVertexCheckSource("buffer_create_from_vertex_buffer_ext", Arg_GetInt32(args, 0), alignment, &view))
         return;
     if (count <= 0) {
         Error_Print("buffer_create_from_vertex_buffer_ext: Specified number of verts invalid.");
@@ -100,8 +85,8 @@ void F_BufferCreateFromVertexBufferExt(RValue& result, VXObjectBase*, VXObjectBa
         return;
     }
     count = std::min(count, view.vertexCount - first);
-    const int32_t handle = CreateFrom(view, first, count, type, alignment);
-    BufferVertex_SetReal(result, handle);
+    const int32_t handle = BufferVertexCreate(view, first, count, type, alignment);
+    Result_SetReal(result, handle);
     if (handle < 0)
         Error_Print("buffer_create_from_vertex_buffer: Error occurred created buffer");
 }
@@ -150,3 +135,13 @@ void F_BufferCopyFromVertexBuffer(RValue&, VXObjectBase*, VXObjectBase*, int, RV
     IBuffer::CopyMemoryToBuffer(destination, view.bytes + int64_t(first) * view.stride, int32_t(bytes), 0, -1,
                                 destinationOffset, mayGrow, destination->type == BUFFER_WRAP, false);
 }
+
+const BuiltinRow kBufferVertexRows[] = {
+    {"buffer_create_from_vertex_buffer", F_BufferCreateFromVertexBuffer, 3, 0},
+    {"buffer_create_from_vertex_buffer_ext", F_BufferCreateFromVertexBufferExt, 5, 0},
+    {"buffer_copy_from_vertex_buffer", F_BufferCopyFromVertexBuffer, 5, 0},
+};
+
+}  // namespace
+
+const std::span<const BuiltinRow> g_BufferVertexRows = kBufferVertexRows;

@@ -12,7 +12,7 @@
 namespace {
 
 // What the copies read of a vertex buffer.
-struct VertexBufferView {
+struct BufferVertexView {
     const uint8_t* bytes;
     int32_t vertexCount;
     int32_t stride;  // 0 when its format is not found
@@ -20,15 +20,15 @@ struct VertexBufferView {
 };
 
 // This runner has no vertex buffers yet: every index names none.
-bool VertexBuffer_Find(int32_t, VertexBufferView*)
+bool BufferVertexFind(int32_t, BufferVertexView*)
 {
     return false;
 }
 
 // The checks the two create builtins share; false after the message.
-bool BufferVertexCheckSource(const char* prefix, int32_t index, int32_t alignment, VertexBufferView* view)
+bool BufferVertexCheckSource(const char* prefix, int32_t index, int32_t alignment, BufferVertexView* view)
 {
-    if (!VertexBuffer_Find(index, view)) {
+    if (!BufferVertexFind(index, view)) {
         Error_Print("%s: Specified vertex buffer doesn't exist.", prefix);
         return false;
     }
@@ -48,7 +48,7 @@ bool BufferVertexCheckSource(const char* prefix, int32_t index, int32_t alignmen
 }
 
 // A new buffer of the vertices [first, first + count); its handle or -1.
-int32_t BufferVertexCreate(const VertexBufferView& view, int32_t first, int32_t count, int32_t type, int32_t alignment)
+int32_t BufferVertexCreate(const BufferVertexView& view, int32_t first, int32_t count, int32_t type, int32_t alignment)
 {
     return Buffer_CreateFromBytes(view.bytes + int64_t(first) * view.stride, int64_t(count) * view.stride, type,
                                   alignment);
@@ -58,7 +58,7 @@ void F_BufferCreateFromVertexBuffer(RValue& result, VXObjectBase*, VXObjectBase*
 {
     const int32_t type = Arg_GetInt32(args, 1);
     const int32_t alignment = Arg_GetInt32(args, 2);
-    VertexBufferView view;
+    BufferVertexView view;
     if (!BufferVertexCheckSource("buffer_create_from_vertex_buffer", Arg_GetInt32(args, 0), alignment, &view))
         return;
     const int32_t handle = BufferVertexCreate(view, 0, view.vertexCount, type, alignment);
@@ -73,7 +73,7 @@ void F_BufferCreateFromVertexBufferExt(RValue& result, VXObjectBase*, VXObjectBa
     const int32_t alignment = Arg_GetInt32(args, 2);
     const int32_t first = Arg_GetInt32(args, 3);
     int32_t count = Arg_GetInt32(args, 4);
-    VertexBufferView view;
+    BufferVertexView view;
     if (!BufferVertexCheckSource("buffer_create_from_vertex_buffer_ext", Arg_GetInt32(args, 0), alignment, &view))
         return;
     if (count <= 0) {
@@ -97,8 +97,8 @@ void F_BufferCopyFromVertexBuffer(RValue&, VXObjectBase*, VXObjectBase*, int, RV
     int32_t count = Arg_GetInt32(args, 2);
     const int32_t destinationHandle = Arg_GetInt32(args, 3);
     const int32_t destinationOffset = Arg_GetInt32(args, 4);
-    VertexBufferView view;
-    if (!VertexBuffer_Find(Arg_GetInt32(args, 0), &view)) {
+    BufferVertexView view;
+    if (!BufferVertexFind(Arg_GetInt32(args, 0), &view)) {
         Error_Print("buffer_copy_from_vertex_buffer: Illegal Vertex Buffer Index");
         return;
     }

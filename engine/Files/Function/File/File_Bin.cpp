@@ -8,14 +8,14 @@
 
 namespace {
 
-BinFileSlot* OpenSlot(const RValue* args, const char* message)
+BinFileSlot* FileBinSlotArg(const RValue* args, const char* message)
 {
     return FileBin_OpenSlot(Arg_GetInt32(args, 0), message);
 }
 
-FileStream* OpenStream(const RValue* args)
+FileStream* FileBinStreamArg(const RValue* args)
 {
-    BinFileSlot* slot = OpenSlot(args, "File is not opened.");
+    BinFileSlot* slot = FileBinSlotArg(args, "File is not opened.");
     return slot ? slot->stream : nullptr;
 }
 
@@ -28,37 +28,37 @@ void F_FileBinOpen(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* ar
 
 void F_FileBinRewrite(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    if (BinFileSlot* slot = OpenSlot(args, "Trying to rewrite unopened file."))
+    if (BinFileSlot* slot = FileBinSlotArg(args, "Trying to rewrite unopened file."))
         FileBin_Rewrite(*slot);
 }
 
 void F_FileBinClose(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    if (BinFileSlot* slot = OpenSlot(args, "Trying to close unopened file."))
+    if (BinFileSlot* slot = FileBinSlotArg(args, "Trying to close unopened file."))
         FileBin_CloseSlot(*slot);
 }
 
 void F_FileBinPosition(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    if (FileStream* stream = OpenStream(args))
+    if (FileStream* stream = FileBinStreamArg(args))
         Result_SetReal(result, FileStream_Tell(stream));
 }
 
 void F_FileBinSize(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    if (FileStream* stream = OpenStream(args))
+    if (FileStream* stream = FileBinStreamArg(args))
         Result_SetReal(result, FileStream_Size(stream));
 }
 
 void F_FileBinSeek(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    if (FileStream* stream = OpenStream(args))
+    if (FileStream* stream = FileBinStreamArg(args))
         FileStream_Seek(stream, Arg_GetInt32(args, 1), 0);
 }
 
 void F_FileBinReadByte(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    BinFileSlot* slot = OpenSlot(args, "File is not opened.");
+    BinFileSlot* slot = FileBinSlotArg(args, "File is not opened.");
     if (!slot)
         return;
     uint8_t byte = 0;
@@ -73,7 +73,7 @@ void F_FileBinReadByte(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue
 
 void F_FileBinWriteByte(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    BinFileSlot* slot = OpenSlot(args, "File is not opened.");
+    BinFileSlot* slot = FileBinSlotArg(args, "File is not opened.");
     if (!slot || (slot->mode != BIN_WRITE && slot->mode != BIN_READ_WRITE))
         return;
     const uint8_t byte = uint8_t(Arg_GetInt32(args, 1));

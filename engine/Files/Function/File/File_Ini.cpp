@@ -13,7 +13,7 @@
 
 namespace {
 
-IniFile* OpenForRead()
+IniFile* IniOpenForRead()
 {
     IniFile* ini = IniFile_Opened();
     if (!ini)
@@ -21,7 +21,7 @@ IniFile* OpenForRead()
     return ini;
 }
 
-IniFile* OpenForWrite()
+IniFile* IniOpenForWrite()
 {
     IniFile* ini = IniFile_Opened();
     if (!ini)
@@ -29,7 +29,7 @@ IniFile* OpenForWrite()
     return ini;
 }
 
-IniFile* OpenForChange()
+IniFile* IniOpenForChange()
 {
     IniFile* ini = IniFile_Opened();
     if (!ini)
@@ -60,7 +60,7 @@ void F_IniClose(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
 
 void F_IniReadString(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    IniFile* ini = OpenForRead();
+    IniFile* ini = IniOpenForRead();
     if (!ini)
         return;
     const IniKey* key = ini->FindKey(Arg_GetString(args, 0), Arg_GetString(args, 1));
@@ -73,20 +73,20 @@ void F_IniReadString(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* 
 
 void F_IniReadReal(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    IniFile* ini = OpenForRead();
+    IniFile* ini = IniOpenForRead();
     const IniKey* key = ini ? ini->FindKey(Arg_GetString(args, 0), Arg_GetString(args, 1)) : nullptr;
     Result_SetReal(result, key ? strtod(key->value, nullptr) : Arg_GetReal(args, 2));
 }
 
 void F_IniWriteString(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    if (IniFile* ini = OpenForWrite())
+    if (IniFile* ini = IniOpenForWrite())
         ini->WriteString(Arg_GetString(args, 0), Arg_GetString(args, 1), Arg_GetString(args, 2));
 }
 
 void F_IniWriteReal(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    IniFile* ini = OpenForWrite();
+    IniFile* ini = IniOpenForWrite();
     if (!ini)
         return;
     char number[256];
@@ -96,25 +96,25 @@ void F_IniWriteReal(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 
 void F_IniKeyExists(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    if (IniFile* ini = OpenForRead())
+    if (IniFile* ini = IniOpenForRead())
         Result_SetReal(result, ini->FindKey(Arg_GetString(args, 0), Arg_GetString(args, 1)) ? 1.0 : 0.0);
 }
 
 void F_IniSectionExists(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    if (IniFile* ini = OpenForRead())
+    if (IniFile* ini = IniOpenForRead())
         Result_SetReal(result, ini->FindSection(Arg_GetString(args, 0)) ? 1.0 : 0.0);
 }
 
 void F_IniKeyDelete(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    if (IniFile* ini = OpenForChange())
+    if (IniFile* ini = IniOpenForChange())
         ini->DeleteKey(Arg_GetString(args, 0), Arg_GetString(args, 1));
 }
 
 void F_IniSectionDelete(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    if (IniFile* ini = OpenForChange())
+    if (IniFile* ini = IniOpenForChange())
         ini->DeleteSection(Arg_GetString(args, 0));
 }
 

@@ -11,12 +11,12 @@
 
 namespace {
 
-FileStream* ReadingStream(const RValue* args)
+FileStream* FileTextReadingArg(const RValue* args)
 {
     return FileText_ReadingStream(Arg_GetInt32(args, 0));
 }
 
-FileStream* WritingStream(const RValue* args)
+FileStream* FileTextWritingArg(const RValue* args)
 {
     return FileText_WritingStream(Arg_GetInt32(args, 0));
 }
@@ -53,43 +53,43 @@ void F_FileTextClose(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 
 void F_FileTextReadString(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    if (FileStream* stream = ReadingStream(args))
+    if (FileStream* stream = FileTextReadingArg(args))
         Result_SetString(result, FileStream_ReadString(stream).c_str());
 }
 
 void F_FileTextReadReal(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    if (FileStream* stream = ReadingStream(args))
+    if (FileStream* stream = FileTextReadingArg(args))
         Result_SetReal(result, FileStream_ReadReal(stream));
 }
 
 void F_FileTextReadln(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    if (FileStream* stream = ReadingStream(args))
+    if (FileStream* stream = FileTextReadingArg(args))
         Result_SetString(result, FileStream_ReadLine(stream).c_str());
 }
 
 void F_FileTextEof(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    if (FileStream* stream = ReadingStream(args))
+    if (FileStream* stream = FileTextReadingArg(args))
         Result_SetReal(result, FileStream_Eof(stream) ? 1 : 0);
 }
 
 void F_FileTextEoln(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    if (FileStream* stream = ReadingStream(args))
+    if (FileStream* stream = FileTextReadingArg(args))
         Result_SetReal(result, FileStream_AtLineEnd(stream) ? 1 : 0);
 }
 
 void F_FileTextWriteString(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    if (FileStream* stream = WritingStream(args))
+    if (FileStream* stream = FileTextWritingArg(args))
         FileStream_WriteText(stream, Arg_GetString(args, 1));
 }
 
 void F_FileTextWriteReal(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    FileStream* stream = WritingStream(args);
+    FileStream* stream = FileTextWritingArg(args);
     if (!stream)
         return;
     char text[64];
@@ -99,7 +99,7 @@ void F_FileTextWriteReal(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* arg
 
 void F_FileTextWriteln(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    if (FileStream* stream = WritingStream(args))
+    if (FileStream* stream = FileTextWritingArg(args))
         FileStream_WriteText(stream, "\n");
 }
 

@@ -13,7 +13,7 @@
 #include "BenchPNG.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/Image_Codec.h"
-#include "Files/IO/FileSandbox.h"
+#include "Files/IO/Files/FileSandbox.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/Sprite_Add.h"
 #include "Files/Sprite/Sprite_Table.h"

@@ -8,7 +8,7 @@
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
 #include "Files/Graphics_API/WinMetro/TexturesM.h"
 #include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
-#include "Files/IO/LoadSave.h"
+#include "Files/IO/Files/LoadSave.h"
 #include "Lumbrix/CommandLine.h"
 #include "Lumbrix/GameHeader.h"
 #include "Platform/MemoryManager.h"

@@ -1,7 +1,7 @@
 // Asynchronous saves and loads: the files land in a folder of the save area
 // named after the group, the result reaches instances as event 72 through
 // async_load, and a load never writes into a buffer other than its own.
-#include "Files/IO/FileSandbox.h"
+#include "Files/IO/Files/FileSandbox.h"
 #include "tests/buffer/BufferTestSupport.h"
 
 namespace {

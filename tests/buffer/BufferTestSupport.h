@@ -18,6 +18,8 @@
 #include "Files/Buffer/Buffer_Async.h"
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Buffer/Buffer_Standard.h"
+#include "Files/Function/Buffer/Buffer_Register.h"
+#include "Files/Function/DataStructures/DataStructures_Register.h"
 #include "Files/IO/AsyncRequest.h"
 #include "Files/Run/Run_Handlers.h"
 #include "Files/Support/Support_DS.h"

@@ -5,7 +5,7 @@
 #include <map>
 
 #include "Files/Buffer/RValueSerialise.h"
-#include "Files/Function/Function_File.h"
+#include "Files/Function/File/File_Register.h"
 #include "tests/buffer/BufferTestSupport.h"
 
 namespace {

@@ -3,7 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "Files/Function/Function_File.h"
+#include "Files/Function/DataStructures/DataStructures_Register.h"
+#include "Files/Function/File/File_Register.h"
 #include "Files/Support/Support_DS.h"
 #include "tests/builtins/BuiltinsTestSupport.h"
 

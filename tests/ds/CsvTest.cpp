@@ -1,5 +1,6 @@
 // load_csv: lines and fields of a text file into a new grid of strings.
-#include "Files/Function/Function_File.h"
+#include "Files/Function/DataStructures/DataStructures_Register.h"
+#include "Files/Function/File/File_Register.h"
 #include "Files/Support/Support_DS.h"
 #include "tests/files/FilesTestSupport.h"
 

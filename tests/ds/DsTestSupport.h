@@ -15,6 +15,7 @@
 #include "Files/Code/Value/Array.h"
 #include "Files/Code/Value/RValueConvert.h"
 #include "Files/Code/Value/ScriptRef.h"
+#include "Files/Function/DataStructures/DataStructures_Register.h"
 #include "Files/Support/Support_DS.h"
 #include "Platform/Console.h"
 #include "tests/script/ScriptTestSupport.h"

@@ -1,8 +1,8 @@
 // Binary files through the builtins.
 #include <vector>
 
-#include "Files/Function/Function_File.h"
-#include "Files/IO/FileBinSlots.h"
+#include "Files/Function/File/File_Register.h"
+#include "Files/IO/Files/FileBinSlots.h"
 #include "tests/files/FilesTestSupport.h"
 
 namespace {

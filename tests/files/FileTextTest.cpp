@@ -2,7 +2,7 @@
 #include <utility>
 #include <vector>
 
-#include "Files/IO/FileSandbox.h"
+#include "Files/IO/Files/FileSandbox.h"
 #include "tests/files/FilesTestSupport.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // What start-up makes before a game runs: the file family in the builtin table.
 #include <gtest/gtest.h>
 
-#include "Files/Function/Function_File.h"
+#include "Files/Function/File/File_Register.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "Files/IO/FileAtomic.h"
-#include "Files/IO/LoadSave.h"
+#include "Files/IO/Files/FileAtomic.h"
+#include "Files/IO/Files/LoadSave.h"
 #include "Platform/MemoryManager.h"
 #include "tests/files/FilesTestSupport.h"
 

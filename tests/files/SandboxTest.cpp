@@ -2,8 +2,8 @@
 // save area, other places only when listed or with the sandbox off.
 #include <vector>
 
-#include "Files/IO/FileSandbox.h"
-#include "Files/IO/LoadSave.h"
+#include "Files/IO/Files/FileSandbox.h"
+#include "Files/IO/Files/LoadSave.h"
 #include "Lumbrix/GamePaths.h"
 #include "tests/files/FilesTestSupport.h"
 

@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "Files/Dialog/Dialog_GameFile.h"
-#include "Files/Support/Support_File.h"
-#include "Files/Support/Support_TempDir.h"
+#include "Files/IO/Files/Directory.h"
+#include "Files/IO/Files/FileInfo.h"
+#include "Files/IO/Files/Filename.h"
+#include "Files/IO/Files/TempDir.h"
 #include "Platform/MemoryManager.h"
 #include "host/dialogs/Dialogs.h"
 #include "tests/files/FilesTestSupport.h"

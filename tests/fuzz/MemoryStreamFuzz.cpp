@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Files/Support/Support_Stream.h"
+#include "Files/IO/Files/MemoryStream.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

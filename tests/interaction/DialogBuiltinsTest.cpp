@@ -6,7 +6,7 @@
 #include "Files/Dialog/Dialog.h"
 #include "Files/Dialog/InputQuery.h"
 #include "Files/IO/AsyncRequest.h"
-#include "Files/IO/FileSandbox.h"
+#include "Files/IO/Files/FileSandbox.h"
 #include "Files/IO/Input/IO_Main.h"
 #include "Files/IO/Input/IO_State.h"
 #include "Files/Support/Support_DSMap.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "Files/Function/Function_File.h"
+#include "Files/Function/File/File_Register.h"
 #include "Files/Support/Support_Json.h"
 #include "tests/ds/DsTestSupport.h"
 

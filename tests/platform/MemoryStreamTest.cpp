@@ -7,7 +7,7 @@
 
 #include <zlib.h>
 
-#include "Files/Support/Support_Stream.h"
+#include "Files/IO/Files/MemoryStream.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

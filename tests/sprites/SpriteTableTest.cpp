@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "Files/Graphics_API/Image_Codec.h"
-#include "Files/IO/FileSandbox.h"
+#include "Files/IO/Files/FileSandbox.h"
 #include "Files/Sprite/Sprite_Add.h"
 #include "Platform/ErrorPrint.h"
 #include "tests/support/GraphicsTestSupport.h"

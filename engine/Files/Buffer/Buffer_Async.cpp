@@ -4,15 +4,13 @@
 #include <cstring>
 #include <string>
 
-#include "Files/Buffer/Buffer_Builtins.h"
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Buffer/Buffer_Standard.h"
-#include "Files/Code/Arguments.h"
 #include "Files/Code/Result.h"
-#include "Files/IO/FileSandbox.h"
-#include "Files/IO/LoadSave.h"
+#include "Files/IO/Files/FileSandbox.h"
+#include "Files/IO/Files/LoadSave.h"
+#include "Files/IO/Files/TempDir.h"
 #include "Files/Support/Support_DSMap.h"
-#include "Files/Support/Support_TempDir.h"
 #include "Lumbrix/GamePaths.h"
 #include "Platform/ErrorPrint.h"
 #include "Platform/MemoryManager.h"
@@ -42,12 +40,6 @@ struct AsyncGroup {
 };
 
 AsyncGroup g_Group;
-
-void SetReal(RValue& result, double value)
-{
-    RValue_Free(&result);
-    RValue_SetReal(&result, value);
-}
 
 void ReleaseLoad(BufferAsyncEntry* entry, bool report)
 {
@@ -219,21 +211,23 @@ std::string NormalPath(const char* path)
     return host::NormalAbsolutePath(path);
 }
 
-// Script code may open only the save area or the temporary folder for writing.
-void AllowTemporaryLocation(const char* text)
+// The integer options and where each is kept.
+int32_t* IntegerOption(const char* option)
 {
-    if (!text || !*text)
-        return;
-    const std::string path = NormalPath(text);
-    const char* save = GetSavePrePend();
-    const bool underSave = save && *save && Path_IsUnder(path.c_str(), NormalPath(save).c_str(), nullptr);
-    const bool underTemp =
-        g_TempDirectory && *g_TempDirectory && Path_IsUnder(path.c_str(), NormalPath(g_TempDirectory).c_str(), nullptr);
-    if (!underSave && !underTemp) {
-        Console_Printf("temprloc '%s' refused: only the save area or the temporary folder may be used\n", text);
-        return;
+    GroupOptions& options = g_Group.options;
+    const struct {
+        const char* name;
+        int32_t* slot;
+    } kIntegers[] = {{"savepadindex", &options.savePadIndex},
+                     {"saveslotsize", &options.saveSlotSize},
+                     {"vita_outofspace_msg", &options.outOfSpaceMessage},
+                     {"accountindex", &options.accountIndex},
+                     {"ps_create_backup", &options.createBackup}};
+    for (const auto& integer : kIntegers) {
+        if (strcmp(option, integer.name) == 0)
+            return integer.slot;
     }
-    FileSandbox_AddPath(&g_FileSandboxWrite, path.c_str(), true);
+    return nullptr;
 }
 
 }  // namespace
@@ -265,56 +259,68 @@ void BufferAsync_Reset()
     g_Group = AsyncGroup();
 }
 
-void F_BufferSaveAsync(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+void BufferAsync_AllowTemporaryLocation(const char* text)
 {
-    SetReal(result, -1);
-    if (MixesWith(g_Group.loads))
+    if (!text || !*text)
         return;
-    IBuffer* buffer = Buffer_Arg(args, 0);
-    if (!buffer)
+    const std::string path = NormalPath(text);
+    const char* save = GetSavePrePend();
+    const bool underSave = save && *save && Path_IsUnder(path.c_str(), NormalPath(save).c_str(), nullptr);
+    const bool underTemp =
+        g_TempDirectory && *g_TempDirectory && Path_IsUnder(path.c_str(), NormalPath(g_TempDirectory).c_str(), nullptr);
+    if (!underSave && !underTemp) {
+        Console_Printf("temprloc '%s' refused: only the save area or the temporary folder may be used\n", text);
         return;
+    }
+    FileSandbox_AddPath(&g_FileSandboxWrite, path.c_str(), true);
+}
+
+
+bool BufferAsync_MaySave()
+{
+    return !MixesWith(g_Group.loads);
+}
+
+bool BufferAsync_MayLoad()
+{
+    return !MixesWith(g_Group.saves);
+}
+
+int32_t BufferAsync_Save(const IBuffer* buffer, const char* fileName, int32_t offset, int32_t size)
+{
     // Only bytes of the buffer are taken, however the range was given.
-    const int32_t offset = std::clamp(Arg_GetInt32(args, 2), 0, buffer->size);
-    const int32_t asked = Arg_GetInt32(args, 3);
-    const int32_t size = asked < 0 ? buffer->size - offset : std::min(asked, buffer->size - offset);
-    BufferAsyncEntry* entry = NewEntry(Arg_GetString(args, 1));
-    entry->data = static_cast<uint8_t*>(LX_ALLOC(uint64_t(size) + 1, false));
-    if (size > 0)
-        memcpy(entry->data, buffer->data + offset, size_t(size));
-    entry->size = size;
-    entry->offset = offset;
+    const int32_t start = std::clamp(offset, 0, buffer->size);
+    const int32_t length = size < 0 ? buffer->size - start : std::min(size, buffer->size - start);
+    BufferAsyncEntry* entry = NewEntry(fileName);
+    entry->data = static_cast<uint8_t*>(LX_ALLOC(uint64_t(length) + 1, false));
+    if (length > 0)
+        memcpy(entry->data, buffer->data + start, size_t(length));
+    entry->size = length;
+    entry->offset = start;
     entry->next = g_Group.saves;
     g_Group.saves = entry;
-    SetReal(result, SubmitUnlessGrouped(true));
+    return SubmitUnlessGrouped(true);
 }
 
-void F_BufferLoadAsync(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+int32_t BufferAsync_Load(int32_t handle, const char* fileName, int32_t offset, int32_t size)
 {
-    SetReal(result, -1);
-    if (MixesWith(g_Group.saves))
-        return;
-    const int32_t handle = Arg_GetInt32(args, 0);
-    IBuffer* buffer = Buffer_Arg(args, 0);
-    if (!buffer)
-        return;
-    ++buffer->refCount;
-    BufferAsyncEntry* entry = NewEntry(Arg_GetString(args, 1));
+    ++Buffer_Get(handle)->refCount;
+    BufferAsyncEntry* entry = NewEntry(fileName);
     entry->handle = handle;
     entry->generation = Buffer_Generation(handle);
-    entry->offset = Arg_GetInt32(args, 2);
-    entry->size = Arg_GetInt32(args, 3);
+    entry->offset = offset;
+    entry->size = size;
     entry->next = g_Group.loads;
     g_Group.loads = entry;
-    SetReal(result, SubmitUnlessGrouped(false));
+    return SubmitUnlessGrouped(false);
 }
 
-void F_BufferAsyncGroupBegin(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
+void BufferAsync_GroupBegin(const char* name)
 {
     if (g_Group.name) {
         Error_Print("only one buffer group at a time");
         return;
     }
-    const char* name = Arg_GetString(args, 0);
     if (!name || strpbrk(name, " \t\r\n\\/")) {
         Error_Print("Group name should not contain whitespace or slash characters.");
         return;
@@ -322,58 +328,46 @@ void F_BufferAsyncGroupBegin(RValue&, VXObjectBase*, VXObjectBase*, int, RValue*
     g_Group.name = String_Duplicate(name);
 }
 
-void F_BufferAsyncGroupEnd(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
+int32_t BufferAsync_GroupEnd()
 {
-    SetReal(result, -1);
     if (!g_Group.name) {
         Error_Print("no matching buffer_group_begin");
-        return;
+        return -1;
     }
     if (!g_Group.saves && !g_Group.loads) {
         Error_Print("no content in group to save");
-        return;
+        return -1;
     }
     // The group is closed before the submission, which may report an error.
     ScopedText name(g_Group.name);
     g_Group.name = nullptr;
     g_Group.options.accountIndex = -1;
-    SetReal(result, Submit(g_Group.saves != nullptr, name.text, true));
+    return Submit(g_Group.saves != nullptr, name.text, true);
 }
 
-void F_BufferAsyncGroupOption(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+BufferAsyncOption BufferAsync_OptionKind(const char* option)
 {
-    SetReal(result, 0);
-    const char* option = Arg_GetString(args, 0);
-    if (!option)
-        return;
-    GroupOptions& options = g_Group.options;
-    const struct {
-        const char* name;
-        int32_t* slot;
-    } kIntegers[] = {{"savepadindex", &options.savePadIndex},
-                     {"saveslotsize", &options.saveSlotSize},
-                     {"vita_outofspace_msg", &options.outOfSpaceMessage},
-                     {"accountindex", &options.accountIndex},
-                     {"ps_create_backup", &options.createBackup}};
-    if (strcmp(option, "subtitle") == 0 || strcmp(option, "slottitle") == 0) {
-        ReplaceText(option[1] == 'u' ? &options.subtitle : &options.slotTitle, Arg_GetString(args, 1));
-        SetReal(result, 1);
-        return;
-    }
-    if (strcmp(option, "showdialog") == 0) {
-        options.showDialog = Arg_GetBool(args, 1);
-        SetReal(result, 1);
-        return;
-    }
-    if (strcmp(option, "temprloc") == 0) {
-        AllowTemporaryLocation(Arg_GetString(args, 1));
-        return;
-    }
-    for (const auto& integer : kIntegers) {
-        if (strcmp(option, integer.name) == 0) {
-            *integer.slot = Arg_GetInt32(args, 1);
-            return;
-        }
-    }
-    Console_Printf("unknown option %s passed to F_BUFFER_Async_Group_Option\n", option);
+    if (strcmp(option, "subtitle") == 0 || strcmp(option, "slottitle") == 0)
+        return BUFFER_ASYNC_OPTION_TEXT;
+    if (strcmp(option, "showdialog") == 0)
+        return BUFFER_ASYNC_OPTION_FLAG;
+    if (strcmp(option, "temprloc") == 0)
+        return BUFFER_ASYNC_OPTION_LOCATION;
+    return IntegerOption(option) ? BUFFER_ASYNC_OPTION_INTEGER : BUFFER_ASYNC_OPTION_UNKNOWN;
+}
+
+void BufferAsync_SetTextOption(const char* option, const char* text)
+{
+    ReplaceText(option[1] == 'u' ? &g_Group.options.subtitle : &g_Group.options.slotTitle, text);
+}
+
+void BufferAsync_SetShowDialog(bool show)
+{
+    g_Group.options.showDialog = show;
+}
+
+void BufferAsync_SetIntegerOption(const char* option, int32_t value)
+{
+    if (int32_t* slot = IntegerOption(option))
+        *slot = value;
 }

@@ -5,7 +5,7 @@
 
 #include "Files/Buffer/Buffer_Standard.h"
 #include "Files/Code/Arguments.h"
-#include "Files/IO/LoadSave.h"
+#include "Files/IO/Files/LoadSave.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

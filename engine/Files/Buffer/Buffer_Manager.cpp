@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "Files/Buffer/Buffer_Async.h"
-#include "Files/Buffer/Buffer_Builtins.h"
 #include "Files/Buffer/Buffer_Standard.h"
 #include "Platform/ErrorPrint.h"
 #include "Platform/GlobalLock.h"
@@ -64,11 +63,10 @@ void ReleaseSlot(int32_t handle)
 
 }  // namespace
 
-void Buffer_Init()
+void Buffer_CreateMutexes()
 {
     GlobalLock_Mutex();
     AllocMutex();
-    Buffer_RegisterBuiltins();
 }
 
 int32_t Buffer_AllocSlot()

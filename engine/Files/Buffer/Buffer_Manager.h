@@ -10,8 +10,8 @@
 
 class IBuffer;
 
-// Start-up: makes "g_pBufferMutex" and "Buffer_Alloc", registers the builtins.
-void Buffer_Init();
+// Start-up: makes "g_pBufferMutex" and "Buffer_Alloc".
+void Buffer_CreateMutexes();
 // Under "Buffer_Alloc": the first empty slot, marked reserved; the table grows
 // (32, then doubling) when there is none. -1 when it cannot grow.
 int32_t Buffer_AllocSlot();
@@ -21,6 +21,18 @@ int32_t Buffer_Create(int32_t size, int32_t type, int32_t alignment);
 // A fast buffer copies the bytes (the caller keeps the block); the other
 // types use the block in place, freeing it later when owns is set.
 int32_t Buffer_CreateFromMemory(uint8_t* bytes, int32_t size, bool owns, int32_t type, int32_t alignment);
+// A new standard buffer with the whole file of that script name: its handle,
+// or -1 (after the message when the file cannot be read).
+int32_t Buffer_CreateFromFile(const char* name);
+// A new standard buffer with the bytes the base64 text decodes to; -1 when
+// it does not decode.
+int32_t Buffer_CreateFromBase64(const char* text);
+// A buffer of the type and alignment of another over a new block (null
+// gives -1), which the new buffer owns unless it is a fast one: the block is
+// then freed.
+int32_t Buffer_CreateLike(const IBuffer* like, uint8_t* block, int32_t size);
+// A new buffer with a copy of the bytes; -1 past the largest buffer size.
+int32_t Buffer_CreateFromBytes(const uint8_t* bytes, int64_t size, int32_t type, int32_t alignment);
 // Puts a new buffer into a free slot: its handle, or -1 (the buffer deleted).
 int32_t Buffer_Adopt(IBuffer* buffer);
 // The buffer in a slot, or null (outside the table, empty or reserved).

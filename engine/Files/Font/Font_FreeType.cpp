@@ -15,7 +15,7 @@
 #include "Files/Font/Font.h"
 #include "Files/Font/Font_Table.h"
 #include "Files/Graphics_API/WinMetro/TexturesM.h"
-#include "Files/IO/LoadSave.h"
+#include "Files/IO/Files/LoadSave.h"
 #include "Files/Variable/Variable_GameState.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"

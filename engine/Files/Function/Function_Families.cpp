@@ -1,8 +1,9 @@
 #include "Files/Function/Function_Families.h"
 
-#include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Code/JS/JSRuntime.h"
-#include "Files/Function/Function_File.h"
+#include "Files/Function/Buffer/Buffer_Register.h"
+#include "Files/Function/DataStructures/DataStructures_Register.h"
+#include "Files/Function/File/File_Register.h"
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Function/Function_Resource.h"
 #include "Files/Function/Game/Game_Register.h"

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+struct MemoryStream;
+
 // Blob magics, read as little-endian words.
 constexpr uint32_t IMAGE_MAGIC_RAW = 0x20574152;   // "RAW "
 constexpr uint32_t IMAGE_MAGIC_PNG = 0x474E5089;   // 0x89 "PNG"
@@ -53,6 +55,10 @@ uint8_t* ReadGIF(const uint8_t* data, uint32_t length, int32_t* width, int32_t* 
 // no scan data.
 uint8_t* ReadJPEG(const uint8_t* data, uint32_t length, int32_t* width, int32_t* height);
 
-// An 8-bit RGBA PNG, written to the save area through the write sandbox;
-// the file is replaced only when the whole image was written.
+// The pixels as an 8-bit RGBA PNG, appended at the stream's position; false
+// (with what libpng stopped at logged) when it could not be encoded.
+bool PNG_Encode(const uint8_t* pixels, int32_t width, int32_t height, MemoryStream* out);
+// The PNG of the pixels written whole by the file layer's whole-file write
+// (the save area, through the write sandbox); the file is replaced only when
+// the whole image was written.
 bool write_png_file(const char* name, const uint8_t* pixels, int32_t width, int32_t height);

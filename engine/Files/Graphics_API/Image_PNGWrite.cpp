@@ -1,19 +1,15 @@
-// Writing an 8-bit RGBA PNG into the save area. The bytes go to a file
-// beside the target that replaces it only when the whole image was written,
-// so a failed save leaves no file behind.
+// Encoding 8-bit RGBA pixels as a PNG into a memory stream; saving the bytes
+// is the file layer's work.
 #include <png.h>
 
 #include <csetjmp>
 
 #include "Files/Graphics_API/Image_Codec.h"
-#include "Files/IO/FileAtomic.h"
-#include "Files/IO/LoadSave.h"
+#include "Files/IO/Files/MemoryStream.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
-
-constexpr int kImagePNGWritePathCapacity = 2048;
 
 struct PNGWriter {
     png_structp png;
@@ -22,22 +18,24 @@ struct PNGWriter {
     const char* stage;  // what a libpng error interrupted
 };
 
-void WriteToFile(png_structp png, png_bytep bytes, png_size_t length)
+void WriteToStream(png_structp png, png_bytep bytes, png_size_t length)
 {
-    FileAtomic_Write(static_cast<FileAtomicWriter*>(png_get_io_ptr(png)), bytes, length);
+    auto* stream = static_cast<MemoryStream*>(png_get_io_ptr(png));
+    if (MemoryStream_Write(stream, bytes, int(length)) != int(length))
+        png_error(png, "out of memory");
 }
 
 void FlushNothing(png_structp) {}
 
 // No C++ object with a destructor lives here: libpng leaves it by longjmp.
-bool WriteImage(PNGWriter* writer, FileAtomicWriter* file, const uint8_t* pixels, int32_t width, int32_t height)
+bool WriteImage(PNGWriter* writer, MemoryStream* out, const uint8_t* pixels, int32_t width, int32_t height)
 {
     writer->stage = "[write_png_file] Error during init_io\n";
     if (setjmp(png_jmpbuf(writer->png))) {
         g_pDebugConsole->Output("%s", writer->stage);
         return false;
     }
-    png_set_write_fn(writer->png, file, WriteToFile, FlushNothing);
+    png_set_write_fn(writer->png, out, WriteToStream, FlushNothing);
     writer->stage = "[write_png_file] Error during writing header\n";
     png_set_IHDR(writer->png, writer->info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB_ALPHA,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -54,15 +52,9 @@ bool WriteImage(PNGWriter* writer, FileAtomicWriter* file, const uint8_t* pixels
 
 }  // namespace
 
-bool write_png_file(const char* name, const uint8_t* pixels, int32_t width, int32_t height)
+bool PNG_Encode(const uint8_t* pixels, int32_t width, int32_t height, MemoryStream* out)
 {
-    char path[kImagePNGWritePathCapacity];
-    LoadSave_ResolveWritePath(path, kImagePNGWritePathCapacity, name);
-    if (!path[0] || !pixels || width <= 0 || height <= 0)
-        return false;
-    File_CreateParentDirectory(path);
-    FileAtomicWriter file;
-    if (!FileAtomic_Open(&file, path))
+    if (!pixels || width <= 0 || height <= 0)
         return false;
     PNGWriter writer = {};
     writer.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -70,12 +62,8 @@ bool write_png_file(const char* name, const uint8_t* pixels, int32_t width, int3
         g_pDebugConsole->Output("[write_png_file] png_create_write_struct failed\n");
     else if (!(writer.info = png_create_info_struct(writer.png)))
         g_pDebugConsole->Output("[write_png_file] png_create_info_struct failed\n");
-    const bool written = writer.info && WriteImage(&writer, &file, pixels, width, height);
+    const bool written = writer.info && WriteImage(&writer, out, pixels, width, height);
     MemoryManager_Free(writer.rows);
     png_destroy_write_struct(&writer.png, &writer.info);
-    if (!written) {
-        FileAtomic_Abort(&file);
-        return false;
-    }
-    return FileAtomic_Commit(&file);
+    return written;
 }

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Files/IO/FileAtomic.h"
-#include "Files/IO/LoadSave.h"
+#include "Files/IO/Files/FileAtomic.h"
+#include "Files/IO/Files/LoadSave.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
 

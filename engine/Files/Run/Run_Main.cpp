@@ -5,7 +5,7 @@
 #include "Files/Collision/CollisionTree.h"
 #include "Files/Font/Text.h"
 #include "Files/Graphics/Graphics_RenderState.h"
-#include "Files/IO/FileBinSlots.h"
+#include "Files/IO/Files/FileBinSlots.h"
 #include "Files/Object/Event_Lists.h"
 #include "Files/Room/DrawStage.h"
 #include "Files/Room/Room_Run.h"

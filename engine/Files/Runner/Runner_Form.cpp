@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "Files/Code/GameLink.h"
-#include "Files/Dialog/Dialog_GameFile.h"
 #include "Files/Code/Value/RValue.h"
-#include "Files/IO/LoadSave.h"
+#include "Files/Dialog/Dialog_GameFile.h"
+#include "Files/IO/Files/LoadSave.h"
 #include "Files/Option/Options_Ini.h"
 #include "Files/Runner/Runner_Data.h"
 #include "Files/Runner/Runner_FormCheck.h"

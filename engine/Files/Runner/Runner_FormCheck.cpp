@@ -3,7 +3,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "Files/IO/LoadSave.h"
+#include "Files/IO/Files/LoadSave.h"
 #include "Files/Runner/ChunkWalk.h"
 #include "Lumbrix/GameData.h"
 #include "host/fs/FileStat.h"

@@ -6,7 +6,7 @@
 #include "Files/Graphics/Bitmap.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Surface.h"
-#include "Files/IO/LoadSave.h"
+#include "Files/IO/Files/LoadSave.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/Sprite_Table.h"
 

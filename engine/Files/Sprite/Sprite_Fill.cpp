@@ -9,7 +9,7 @@
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/Image_Codec.h"
 #include "Files/Graphics_API/WinMetro/PixelsM.h"
-#include "Files/IO/LoadSave.h"
+#include "Files/IO/Files/LoadSave.h"
 #include "Files/Sprite/NineSlice.h"
 #include "Files/Sprite/Sprite.h"
 #include "Platform/Console.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "Files/Code/Value/RValue.h"
-#include "Files/IO/LoadSave.h"
+#include "Files/IO/Files/LoadSave.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

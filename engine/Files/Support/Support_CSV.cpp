@@ -2,10 +2,9 @@
 
 #include <cstring>
 
-#include "Files/IO/LoadSave.h"
+#include "Files/IO/Files/LoadSave.h"
 #include "Files/Support/Support_DS.h"
 #include "Files/Support/Support_DSGrid.h"
-#include "Platform/ErrorPrint.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -186,16 +185,4 @@ int32_t CSV_LoadToGrid(const char* fileName)
         return -1;
     }
     return index;
-}
-
-void F_LoadCsv(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
-{
-    RValue_Free(&result);
-    RValue_SetReal(&result, -1.0);
-    const char* fileName = RValue_Text(&args[0]);
-    if (RValue_Kind(&args[0]) != VALUE_STRING) {
-        Error_Print("load_csv - parameter should be a filename");
-        return;
-    }
-    RValue_SetReal(&result, double(CSV_LoadToGrid(fileName)));
 }

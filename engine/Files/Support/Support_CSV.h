@@ -4,8 +4,6 @@
 
 #include <cstdint>
 
-#include "Files/Code/Builtin.h"
-
 class CDS_Grid;
 
 // The index of a new grid, or -1 when the file is missing, empty or too large.
@@ -14,6 +12,3 @@ int32_t CSV_LoadToGrid(const char* fileName);
 bool CSV_FillGrid(char** lines, int lineCount, int columns, int gridIndex);
 // Stores a string in one cell; nothing for a null grid or text or a cell outside the grid.
 void Grid_SetCellString(CDS_Grid* grid, int column, int row, const char* text);
-
-// load_csv(file name)
-void F_LoadCsv(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);

@@ -102,12 +102,12 @@ extern bool g_DsGridChecks;
 // The map index of the async_load builtin variable; -1 when there is none.
 extern int32_t g_AsyncLoad;
 
-// Start-up: makes the DsMutex and registers the ds builtins.
-void DS_Init();
 // Game end and restart: frees every structure of every kind and sets async_load to -1.
 void DS_FreeAll();
-// Strict: ds_grid_set and ds_grid_get with their messages; otherwise the quiet fast bodies.
-void DS_SetGridAccess(bool strict);
+
+// Puts a new structure of that kind in the first free slot of its table: its
+// index, or -1 (the structure freed) when the table cannot grow.
+int32_t DS_AddStructure(int32_t kind, void* structure);
 
 // The destroy builtins' body: empties the slot, then frees the structure
 // (nested marked structures with it). An empty slot is left alone; false for

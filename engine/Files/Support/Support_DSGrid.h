@@ -58,6 +58,18 @@ public:
         }
     }
 
+    // Every cell of the area changed by the value with the action.
+    void ActionArea(const DsGridArea& area, const RValue* value, DsCellAction action);
+    // The first cell visited of the highest (or lowest) value; null for an
+    // area without cells. *mixed: with the grid checks on, strings and
+    // numbers were compared.
+    const RValue* Extreme(const DsGridArea& area, bool highest, bool* mixed) const;
+    // With everyCell, every cell read as a number; otherwise the cells
+    // holding a real, counted in *counted.
+    double Sum(const DsGridArea& area, bool everyCell, int64_t* counted) const;
+    // The first cell visited equal to the value; false, with -1 and -1, when none is.
+    bool Find(const DsGridArea& area, const RValue* value, int32_t* x, int32_t* y) const;
+
     void Shuffle();
     void SortRows(int32_t column, bool ascending);
 

@@ -9,9 +9,8 @@
 #include "Files/Base/Checksum.h"
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Buffer/Buffer_Standard.h"
-#include "Files/Code/Arguments.h"
 #include "Files/Code/Result.h"
-#include "Files/IO/LoadSave.h"
+#include "Files/IO/Files/LoadSave.h"
 #include "Files/Platform/OS_MachineId.h"
 #include "Files/Support/Support_JsonConvert.h"
 #include "Platform/MemoryManager.h"
@@ -29,12 +28,6 @@ void HexDigest(const std::string& text, char* out)
     EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha1(), nullptr);
     for (unsigned int i = 0; i < length; ++i)
         snprintf(out + 2 * i, 3, "%02x", digest[i]);
-}
-
-void DSSecure_SetReal(RValue& result, double value)
-{
-    RValue_Free(&result);
-    RValue_SetReal(&result, value);
 }
 
 // The header followed by the base64 of the map's JSON text with its
@@ -86,52 +79,46 @@ bool DsMap_SecureHeaderMatches(const char* header)
     return memcmp(expected, header, DS_SECURE_HEADER_LENGTH) == 0;
 }
 
-void F_DsMapSecureSave(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+bool DsMap_SecureSaveFile(int32_t map, const char* name)
 {
-    const int32_t map = Arg_GetInt32(args, 0);
-    const char* name = Arg_GetString(args, 1);
     std::string saved;
     if (!SavedForm(map, &saved)) {
         Json_ReportTooDeep("ds_map_secure_save");
-        return;
+        return false;
     }
     LoadSave_WriteFile(name, saved.data(), int32_t(saved.size()));
-    DSSecure_SetReal(result, 0);
+    return true;
 }
 
-void F_DsMapSecureLoad(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+int32_t DsMap_SecureLoadFile(const char* name)
 {
-    DSSecure_SetReal(result, -1);
     char path[kDSSecurePathCapacity];
-    LoadSave_ResolveWritePath(path, kDSSecurePathCapacity, Arg_GetString(args, 0));
+    LoadSave_ResolveWritePath(path, kDSSecurePathCapacity, name);
     int32_t size = 0;
     ScopedText saved(reinterpret_cast<char*>(path[0] ? LoadSave_ReadWholeFile(path, &size) : nullptr));
-    if (saved.text)
-        DSSecure_SetReal(result, MapFromSaved(saved.text, size));
+    return saved.text ? MapFromSaved(saved.text, size) : -1;
 }
 
-void F_DsMapSecureLoadBuffer(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+int32_t DsMap_SecureLoadBuffer(int32_t handle)
 {
-    DSSecure_SetReal(result, -1);
-    IBuffer* buffer = Buffer_Get(Arg_GetInt32(args, 0));
+    IBuffer* buffer = Buffer_Get(handle);
     if (!buffer || buffer->size < DS_SECURE_HEADER_LENGTH)
-        return;
+        return -1;
     // The header and the rest are read on from the cursor; the buffer's size says how much there is.
     ScopedText saved(static_cast<char*>(LX_ALLOC(uint64_t(buffer->size) + 1, true)));
     const int32_t read = buffer->ReadBytes(saved.text, 1, buffer->size);
-    DSSecure_SetReal(result, MapFromSaved(saved.text, read));
+    return MapFromSaved(saved.text, read);
 }
 
-void F_DsMapSecureSaveBuffer(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+bool DsMap_SecureSaveBuffer(int32_t map, int32_t handle, int32_t* written)
 {
-    const int32_t map = Arg_GetInt32(args, 0);
-    const int32_t handle = Arg_GetInt32(args, 1);
     std::string saved;
     if (!SavedForm(map, &saved)) {
         Json_ReportTooDeep("ds_map_secure_save_buffer");
-        return;
+        return false;
     }
     ScopedRValue text;
     RValue_SetString(&text.value, saved.c_str());
-    DSSecure_SetReal(result, Buffer_WriteByHandle(handle, BUFFER_TEXT, &text.value));
+    *written = Buffer_WriteByHandle(handle, BUFFER_TEXT, &text.value);
+    return true;
 }

@@ -192,6 +192,17 @@ void DS_DeleteStructure(int32_t kind, void* structure)
     }
 }
 
+int32_t DS_AddStructure(int32_t kind, void* structure)
+{
+    const int32_t index = DsTable_NewIndex(&g_DsTables[kind]);
+    if (index < 0) {
+        DS_DeleteStructure(kind, structure);
+        return -1;
+    }
+    g_DsTables[kind].slots[index] = structure;
+    return index;
+}
+
 bool DS_DestroyIndex(int32_t kind, int32_t index)
 {
     DsTable* table = &g_DsTables[kind];

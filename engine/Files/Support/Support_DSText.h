@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "Files/Code/Value/RValue.h"
-#include "Files/Support/Support_Stream.h"
+#include "Files/IO/Files/MemoryStream.h"
 
 // Value encodings: 0 current, 1 legacy (kind, double, string), 2 first
 // versions (two-level arrays), 3 second versions.

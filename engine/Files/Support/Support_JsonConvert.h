@@ -32,6 +32,10 @@ bool DsMap_ToJsonText(int32_t index, char** text);
 // returns -1.
 int32_t DsMap_FromJsonText(const char* text, int32_t index);
 
+// json_decode: a new map of the text (a leading byte-order mark skipped);
+// a text that is not an object is the value of the key "default", an array
+// as it is and anything else as a string. -1 when it cannot be read.
+int32_t DsMap_DecodeJson(const char* text);
 // A new ds_map (or ds_list) made from a JSON object (or array); its index.
 int32_t DsMap_FromJson(json_value* object);
 int32_t DsList_FromJson(json_value* array);

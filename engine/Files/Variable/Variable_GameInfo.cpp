@@ -7,7 +7,7 @@
 #include "Files/Code/Arguments.h"
 #include "Files/Code/ErrorRecord.h"
 #include "Files/Graphics/Graphics_Surface.h"
-#include "Files/Support/Support_TempDir.h"
+#include "Files/IO/Files/TempDir.h"
 #include "Files/Variable/Variable_GameState.h"
 #include "Files/Variable/Variable_Rows.h"
 #include "Lumbrix/GameHeader.h"

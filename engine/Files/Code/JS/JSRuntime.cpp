@@ -7,6 +7,7 @@
 #include "Files/Code/JS/Exception.h"
 #include "Files/Code/JS/JSConvert.h"
 #include "Files/Code/JS/JSObject.h"
+#include "Files/Code/Result.h"
 #include "Files/Code/RuntimeServices.h"
 #include "Files/Code/VM/VM_Try.h"
 #include "Files/Code/Value/Array.h"
@@ -29,13 +30,6 @@ void SetObject(RValue& result, VXObjectBase* object)
     result.kind = VALUE_OBJECT;
 }
 
-void JSRuntime_SetBool(RValue& result, bool b)
-{
-    result.real = b ? 1.0 : 0.0;
-    result.flags = 0;
-    result.kind = VALUE_BOOL;
-}
-
 CScriptRef* AsFunction(const RValue* value)
 {
     if (RValue_Kind(value) != VALUE_OBJECT || !value->obj || value->obj->objectKind != OBJECT_KIND_METHOD)
@@ -45,10 +39,7 @@ CScriptRef* AsFunction(const RValue* value)
 
 void F_NewLXLArray(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 {
-    RefDynamicArrayOfRValue* array = Array_Create();
-    result.arr = array;
-    result.flags = 0;
-    result.kind = VALUE_ARRAY;
+    Result_SetArray(result, Array_Create());
     VXObjectBase* savedSelf = g_pCurrentSelf;
     g_pCurrentSelf = nullptr;
     for (int i = argc - 1; i >= 0; --i)
@@ -204,7 +195,7 @@ const char* TypeName(const RValue* value)
 
 void F_JSTypeof(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    RValue_SetString(&result, TypeName(&args[0]));
+    Result_SetString(result, TypeName(&args[0]));
 }
 
 void F_New(RValue& result, VXObjectBase*, VXObjectBase* other, int argc, RValue* args)
@@ -273,7 +264,7 @@ void F_JSInstanceof(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* a
         Exception_ThrowReferenceError("rhs of instanceof does not exist");
         return;
     }
-    JSRuntime_SetBool(result, false);
+    Result_SetBool(result, false);
     if (RValue_Kind(constructor) != VALUE_OBJECT) {
         Error_Print("Trying to look for instances of something which isn't an object");
         return;
@@ -293,7 +284,7 @@ void F_JSInstanceof(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* a
     if (answer == 2)
         Error_Print("Left-hand side of instanceof is not an object");
     else if (answer == 1)
-        result.real = 1.0;
+        Result_SetBool(result, true);
 }
 
 void F_Null(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
@@ -368,46 +359,39 @@ void F_CopyStatic(RValue&, VXObjectBase* self, VXObjectBase*, int, RValue* args)
     }
 }
 
-struct RuntimeFunction {
-    const char* name;
-    BuiltinFunction function;
-    int32_t argc;
-};
-
-const RuntimeFunction kRuntimeFunctions[] = {
-    {"@@NewLXLObject@@", F_NewLXLObject, 0},
-    {"@@NewLXLArray@@", F_NewLXLArray, 0},
-    {"@@This@@", F_This, 0},
-    {"@@Global@@", F_Global, 0},
-    {"@@try_hook@@", F_TryHook, 2},
-    {"@@try_unhook@@", F_TryUnhook, 0},
-    {"@@throw@@", F_Throw, 1},
-    {"@@finish_catch@@", F_FinishCatch, 0},
-    {"@@finish_finally@@", F_FinishFinally, 0},
-    {"$PRINT", F_Print, 1},
-    {"$FAIL", F_Fail, 1},
-    {"$ERROR", F_Fail, 1},
-    {"ERROR", F_Fail, 1},
-    {"testFailed", F_Fail, 1},
-    {"@@typeof@@", F_JSTypeof, 1},
-    {"@@new@@", F_New, 1},
-    {"@@delete@@", F_Delete, 1},
-    {"exception_unhandled_handler", F_UnhandledHandler, 1},
-    {"@@instanceof@@", F_JSInstanceof, 2},
-    {"@@Null@@", F_Null, 0},
-    {"@@NullObject@@", F_NullObject, 0},
-    {"@@Other@@", F_Other, 0},
-    {"@@GetInstance@@", F_GetInstance, 1},
-    {"@@GlobalScope@@", F_Global, 0},
-    {"@@NewObject@@", F_NewObject, 0},
-    {"@@NewProperty@@", F_NewProperty, 0},
-    {"@@CopyStatic@@", F_CopyStatic, 1},
+const BuiltinRow kJSRuntimeRows[] = {
+    {"@@NewLXLObject@@", F_NewLXLObject, 0, 0},
+    {"@@NewLXLArray@@", F_NewLXLArray, 0, 0},
+    {"@@This@@", F_This, 0, 0},
+    {"@@Global@@", F_Global, 0, 0},
+    {"@@try_hook@@", F_TryHook, 2, 0},
+    {"@@try_unhook@@", F_TryUnhook, 0, 0},
+    {"@@throw@@", F_Throw, 1, 0},
+    {"@@finish_catch@@", F_FinishCatch, 0, 0},
+    {"@@finish_finally@@", F_FinishFinally, 0, 0},
+    {"$PRINT", F_Print, 1, 0},
+    {"$FAIL", F_Fail, 1, 0},
+    {"$ERROR", F_Fail, 1, 0},
+    {"ERROR", F_Fail, 1, 0},
+    {"testFailed", F_Fail, 1, 0},
+    {"@@typeof@@", F_JSTypeof, 1, 0},
+    {"@@new@@", F_New, 1, 0},
+    {"@@delete@@", F_Delete, 1, 0},
+    {"exception_unhandled_handler", F_UnhandledHandler, 1, 0},
+    {"@@instanceof@@", F_JSInstanceof, 2, 0},
+    {"@@Null@@", F_Null, 0, 0},
+    {"@@NullObject@@", F_NullObject, 0, 0},
+    {"@@Other@@", F_Other, 0, 0},
+    {"@@GetInstance@@", F_GetInstance, 1, 0},
+    {"@@GlobalScope@@", F_Global, 0, 0},
+    {"@@NewObject@@", F_NewObject, 0, 0},
+    {"@@NewProperty@@", F_NewProperty, 0, 0},
+    {"@@CopyStatic@@", F_CopyStatic, 1, 0},
 };
 
 }  // namespace
 
 void JSRuntime_RegisterBuiltins()
 {
-    for (const RuntimeFunction& row : kRuntimeFunctions)
-        Function_Add(row.name, row.function, row.argc, false);
+    Function_AddRows(kJSRuntimeRows);
 }

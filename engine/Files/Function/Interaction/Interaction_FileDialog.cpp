@@ -6,7 +6,7 @@
 #include "Files/Code/Result.h"
 #include "Files/Dialog/Dialog.h"
 #include "Files/Function/Interaction/Interaction_Rows.h"
-#include "Files/IO/FileSandbox.h"
+#include "Files/IO/Files/FileSandbox.h"
 #include "Files/IO/Input/IO_Main.h"
 
 namespace {

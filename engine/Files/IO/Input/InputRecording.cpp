@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Files/IO/Files/LoadSave.h"
 #include "Files/IO/Input/IO_State.h"
 #include "Files/IO/Input/InputRecorder.h"
-#include "Files/IO/LoadSave.h"
 #include "Lumbrix/CommandLine.h"
 
 namespace {

@@ -1,0 +1,108 @@
+// Making and deleting buffers, and reading and writing them at the cursor.
+#include "Files/Buffer/Buffer_Manager.h"
+#include "Files/Buffer/Buffer_Standard.h"
+#include "Files/Code/Arguments.h"
+#include "Files/Code/Result.h"
+#include "Files/Function/Buffer/Buffer_Args.h"
+#include "Files/Function/Buffer/Buffer_Rows.h"
+#include "Platform/ErrorPrint.h"
+
+namespace {
+
+void F_BufferCreate(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    const int32_t size = Arg_GetInt32(args, 0);
+    const int32_t type = Arg_GetInt32(args, 1);
+    const int32_t alignment = Arg_GetInt32(args, 2);
+    Result_SetReal(result, -1);
+    if (size < 0) {
+        Error_Print("buffer_create: Illegal size %d", size);
+        return;
+    }
+    if (alignment < 1 || alignment > 1024) {
+        Error_Print("buffer_create: Illegal alignment size %d", alignment);
+        return;
+    }
+    Result_SetReal(result, Buffer_Create(size, type, alignment));
+}
+
+void F_BufferDelete(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    const int32_t handle = Arg_GetInt32(args, 0);
+    IBuffer* buffer = Buffer_Get(handle);
+    if (!buffer)
+        return;
+    if (buffer->refCount > 0) {
+        Error_Print("Cannot delete buffer, it's in use by %d others", buffer->refCount);
+        return;
+    }
+    Buffer_Free(handle);
+}
+
+void F_BufferWrite(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    IBuffer* buffer = Buffer_Get(Arg_GetInt32(args, 0));
+    const int32_t type = Arg_GetInt32(args, 1);
+    if (!buffer) {
+        Result_SetReal(result, -1);
+        Error_Print("Illegal Buffer Index %d", Arg_GetInt32(args, 0));
+        return;
+    }
+    Result_SetReal(result, buffer->Write(type, &args[2]));
+}
+
+void F_BufferRead(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    IBuffer* buffer = Buffer_Arg(args, 0);
+    if (!buffer)
+        return;
+    const int32_t type = Arg_GetInt32(args, 1);
+    if (buffer->Read(type, &result) == 0)
+        return;
+    const bool outside = RValue_Kind(&result) == VALUE_REAL && result.real == BUFFER_OUTSIDE;
+    Result_SetReal(result, 0);
+    if (outside)
+        Error_Print("Attempting to read from outside the buffer, returning 0");
+}
+
+void F_BufferPoke(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    if (IBuffer* buffer = Buffer_Arg(args, 0))
+        buffer->Poke(Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), &args[3]);
+}
+
+void F_BufferPeek(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    Result_SetUndefined(result);
+    if (IBuffer* buffer = Buffer_Arg(args, 0))
+        buffer->Peek(Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), &result);
+}
+
+void F_BufferSeek(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    Result_SetReal(result, -1);
+    if (IBuffer* buffer = Buffer_Arg(args, 0))
+        Result_SetReal(result, buffer->Seek(Arg_GetInt32(args, 1), Arg_GetInt32(args, 2)));
+}
+
+void F_BufferTell(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    Result_SetReal(result, -1);
+    if (IBuffer* buffer = Buffer_Arg(args, 0))
+        Result_SetReal(result, buffer->cursor);
+}
+
+const BuiltinRow kBufferAccessRows[] = {
+    {"buffer_create", F_BufferCreate, 3, 0},
+    {"buffer_delete", F_BufferDelete, 1, 0},
+    {"buffer_write", F_BufferWrite, 3, 0},
+    {"buffer_read", F_BufferRead, 2, 0},
+    {"buffer_poke", F_BufferPoke, 4, 0},
+    {"buffer_peek", F_BufferPeek, 3, 0},
+    {"buffer_seek", F_BufferSeek, 3, 0},
+    {"buffer_tell", F_BufferTell, 1, 0},
+};
+
+}  // namespace
+
+const std::span<const BuiltinRow> g_BufferAccessRows = kBufferAccessRows;

@@ -1,0 +1,53 @@
+// Saving buffers to files and loading them from files.
+#include "Files/Buffer/Buffer_Manager.h"
+#include "Files/Buffer/Buffer_Standard.h"
+#include "Files/Code/Arguments.h"
+#include "Files/Code/Result.h"
+#include "Files/Function/Buffer/Buffer_Args.h"
+#include "Files/Function/Buffer/Buffer_Rows.h"
+
+namespace {
+
+void F_BufferSave(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    IBuffer* buffer = Buffer_Arg(args, 0);
+    if (!buffer)
+        return;
+    buffer->Save(Arg_GetString(args, 1), 0, -1);
+    Result_SetReal(result, 0);
+}
+
+void F_BufferSaveExt(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    if (IBuffer* buffer = Buffer_Arg(args, 0))
+        buffer->Save(Arg_GetString(args, 1), Arg_GetInt32(args, 2), Arg_GetInt32(args, 3));
+}
+
+void F_BufferLoad(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    Result_SetReal(result, Buffer_CreateFromFile(Arg_GetString(args, 0)));
+}
+
+void F_BufferLoadExt(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    if (IBuffer* buffer = Buffer_Arg(args, 0))
+        buffer->Load(Arg_GetString(args, 1), 0, -1, Arg_GetInt32(args, 2));
+}
+
+void F_BufferLoadPartial(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    if (IBuffer* buffer = Buffer_Arg(args, 0))
+        buffer->Load(Arg_GetString(args, 1), Arg_GetInt32(args, 2), Arg_GetInt32(args, 3), Arg_GetInt32(args, 4));
+}
+
+const BuiltinRow kBufferFileRows[] = {
+    {"buffer_save", F_BufferSave, 2, 0},
+    {"buffer_save_ext", F_BufferSaveExt, 4, 0},
+    {"buffer_load", F_BufferLoad, 1, 0},
+    {"buffer_load_ext", F_BufferLoadExt, 3, 0},
+    {"buffer_load_partial", F_BufferLoadPartial, 5, 0},
+};
+
+}  // namespace
+
+const std::span<const BuiltinRow> g_BufferFileRows = kBufferFileRows;

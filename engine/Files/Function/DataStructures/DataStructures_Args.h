@@ -1,0 +1,58 @@
+// What the ds binding files share: reading a structure argument, and the
+// results of the create and write builtins.
+#pragma once
+
+#include <cstdint>
+
+#include "Files/Code/Arguments.h"
+#include "Files/Code/Result.h"
+#include "Files/Support/Support_DS.h"
+#include "Platform/ErrorPrint.h"
+
+// The structure an argument names, or null after "Data structure with index does not exist.".
+template <typename T>
+T* DS_ArgStructure(const RValue* args, int index, int32_t kind)
+{
+    return static_cast<T*>(DsTable_GetOrReport(&g_DsTables[kind], Arg_GetInt32(args, index)));
+}
+
+// The index of a new structure as the result; -1 is reported and leaves the result alone.
+inline void DS_ResultNew(RValue& result, int32_t index)
+{
+    if (index < 0) {
+        Error_Print("Unable to make another data structure");
+        return;
+    }
+    Result_SetReal(result, double(index));
+}
+
+// The structure's text form as the result; "" when none was written.
+template <typename T>
+void DS_ResultWritten(RValue& result, const T* structure)
+{
+    char* text;
+    structure->Write(&text);
+    if (text)
+        Result_SetText(result, text);
+    else
+        Result_SetString(result, "");
+}
+
+// The text of argument index when it is a string, else null.
+inline const char* DS_ArgText(const RValue* args, int argc, int index)
+{
+    return index < argc ? RValue_Text(&args[index]) : nullptr;
+}
+
+// The read builtins' third argument: legacy when it is above 0.
+inline bool DS_ArgLegacy(const RValue* args, int argc)
+{
+    return argc > 2 && Arg_GetInt32(args, 2) > 0;
+}
+
+// The destroy builtins' body.
+inline void DS_DestroyArg(const RValue* args, int32_t kind)
+{
+    if (!DS_DestroyIndex(kind, Arg_GetInt32(args, 0)))
+        DS_ReportMissing();
+}

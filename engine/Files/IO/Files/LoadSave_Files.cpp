@@ -1,0 +1,173 @@
+// The whole-file functions over the resolvers.
+#include <cstring>
+
+#include "Files/IO/Files/FileAtomic.h"
+#include "Files/IO/Files/FileInfo.h"
+#include "Files/IO/Files/LoadSave.h"
+#include "Platform/MemoryManager.h"
+#include "host/fs/Beneath.h"
+#include "host/fs/File.h"
+#include "host/fs/FileStat.h"
+
+namespace {
+
+constexpr int kLoadSaveFilesPathBytes = 2048;
+
+FILE* OpenForReading(const char* path)
+{
+    const LoadSavePlace place = LoadSave_PlaceOf(path);
+    return place.folder ? host::Beneath_OpenForReading(place.folder, place.path) : host::File_OpenForReading(path);
+}
+
+}  // namespace
+
+bool LoadSave_FileExists(const char* path)
+{
+    if (!path || !*path)
+        return false;
+    FILE* opened = OpenForReading(path);
+    if (!opened)
+        return false;
+    host::FileStat info;
+    const bool file = host::FileStat_OfOpen(opened, &info) && info.kind != host::FileKind::Folder;
+    fclose(opened);
+    return file;
+}
+
+uint8_t* LoadSave_ReadWholeFile(const char* path, int32_t* size)
+{
+    if (!path || !*path)
+        return nullptr;
+    FILE* opened = OpenForReading(path);
+    if (!opened)
+        return nullptr;
+    host::FileStat info;
+    uint8_t* block = nullptr;
+    if (host::FileStat_OfOpen(opened, &info) && info.kind == host::FileKind::File && info.size < INT32_MAX) {
+        block = static_cast<uint8_t*>(LX_ALLOC(info.size + 1, false));
+        if (fread(block, 1, size_t(info.size), opened) == size_t(info.size)) {
+            block[info.size] = 0;
+            if (size)
+                *size = int32_t(info.size);
+        } else {
+            MemoryManager_Free(block);
+            block = nullptr;
+        }
+    }
+    fclose(opened);
+    return block;
+}
+
+FILE* LoadSave_OpenFile(const char* path, const char* mode)
+{
+    if (!path || !*path || !mode)
+        return nullptr;
+    const LoadSavePlace place = LoadSave_PlaceOf(path);
+    return place.folder ? host::Beneath_Open(place.folder, place.path, mode) : fopen(path, mode);
+}
+
+bool LoadSave_RenameFile(const char* from, const char* to)
+{
+    const LoadSavePlace source = LoadSave_PlaceOf(from);
+    const LoadSavePlace target = LoadSave_PlaceOf(to);
+    return host::Beneath_RenameNoReplace(source.folder, source.path, target.folder, target.path);
+}
+
+bool LoadSave_FileExistsInBundle(const char* name)
+{
+    char path[kLoadSaveFilesPathBytes];
+    LoadSave_ResolveReadPath(path, sizeof(path), name);
+    return LoadSave_FileExists(path);
+}
+
+bool LoadSave_SaveFileExists(const char* name)
+{
+    char path[kLoadSaveFilesPathBytes];
+    LoadSave_ResolveSavePath(path, sizeof(path), name);
+    return LoadSave_FileExists(path);
+}
+
+uint8_t* LoadSave_ReadBundleFile(const char* name, int32_t* size)
+{
+    char path[kLoadSaveFilesPathBytes];
+    LoadSave_ResolveReadPath(path, sizeof(path), name);
+    return LoadSave_ReadWholeFile(path, size);
+}
+
+uint8_t* LoadSave_ReadSaveFile(const char* name, int32_t* size)
+{
+    char path[kLoadSaveFilesPathBytes];
+    LoadSave_ResolveSavePath(path, sizeof(path), name);
+    return LoadSave_ReadWholeFile(path, size);
+}
+
+bool LoadSave_WriteFile(const char* name, const void* bytes, int32_t length)
+{
+    char path[kLoadSaveFilesPathBytes];
+    LoadSave_ResolveWritePath(path, sizeof(path), name);
+    if (!*path || length < 0)
+        return false;
+    File_CreateParentDirectory(path);
+    FileAtomicWriter writer;
+    if (!FileAtomic_Open(&writer, path))
+        return false;
+    FileAtomic_Write(&writer, bytes, size_t(length));
+    return FileAtomic_Commit(&writer);
+}
+
+bool LoadSave_DeleteFile(const char* name)
+{
+    char path[kLoadSaveFilesPathBytes];
+    LoadSave_ResolveWritePath(path, sizeof(path), name);
+    if (!*path)
+        return false;
+    const LoadSavePlace place = LoadSave_PlaceOf(path);
+    return place.folder ? host::Beneath_Remove(place.folder, place.path) : host::File_Remove(path);
+}
+
+bool LoadSave_ResolveExisting(char* dst, int capacity, const char* name)
+{
+    if (LoadSave_SaveFileExists(name)) {
+        LoadSave_ResolveWritePath(dst, capacity, name);
+        return true;
+    }
+    if (LoadSave_FileExistsInBundle(name)) {
+        LoadSave_ResolveReadPath(dst, capacity, name);
+        return true;
+    }
+    dst[0] = '\0';
+    return false;
+}
+
+bool LoadSave_RenameSaveFile(const char* oldName, const char* newName)
+{
+    char oldPath[kLoadSaveFilesPathBytes];
+    char newPath[kLoadSaveFilesPathBytes];
+    LoadSave_ResolveWritePath(oldPath, sizeof(oldPath), oldName);
+    LoadSave_ResolveWritePath(newPath, sizeof(newPath), newName);
+    return *newPath && LoadSave_RenameFile(oldPath, newPath);
+}
+
+int32_t LoadSave_Attributes(const char* name)
+{
+    char path[kLoadSaveFilesPathBytes];
+    LoadSave_ResolveWritePath(path, sizeof(path), name);
+    const int32_t attributes = File_Attributes(path);
+    if (attributes >= 0)
+        return attributes;
+    LoadSave_ResolveReadPath(path, sizeof(path), name);
+    return File_Attributes(path);
+}
+
+void File_CreateParentDirectory(const char* path)
+{
+    char copy[kLoadSaveFilesPathBytes];
+    if (!path || strlen(path) >= sizeof(copy))
+        return;
+    strcpy(copy, path);
+    char* separator = strrchr(copy, '/');
+    if (!separator)
+        return;
+    *separator = '\0';
+    LoadSave_CreateFolder(copy);
+}

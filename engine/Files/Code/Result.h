@@ -4,6 +4,8 @@
 #include <cstdint>
 
 #include "Files/Code/Value/RValue.h"
+#include "Files/Code/Value/VXObjectBase.h"
+#include "Files/Code/Variable/Variable_Names.h"
 #include "Platform/MemoryManager.h"
 
 // Each setter releases what the result held first, so a body may set it
@@ -12,6 +14,14 @@ inline void Result_SetUndefined(RValue& result)
 {
     RValue_Free(&result);
     RValue_SetUndefined(&result);
+}
+
+inline void Result_SetNull(RValue& result)
+{
+    RValue_Free(&result);
+    result.v64 = 0;
+    result.flags = 0;
+    result.kind = VALUE_NULL;
 }
 
 inline void Result_SetReal(RValue& result, double value)
@@ -64,6 +74,24 @@ inline void Result_SetArray(RValue& result, RefDynamicArrayOfRValue* array)
     result.arr = array;
     result.flags = 0;
     result.kind = VALUE_ARRAY;
+}
+
+// The result refers to an object (a struct, a method, an instance).
+inline void Result_SetObject(RValue& result, VXObjectBase* object)
+{
+    RValue_Free(&result);
+    result.obj = object;
+    result.flags = 0;
+    result.kind = VALUE_OBJECT;
+}
+
+// A new empty struct, which the body then fills.
+inline VXObjectBase* Result_SetNewStruct(RValue& result)
+{
+    VXObjectBase* object = VXObjectBase_Alloc(g_VarInstanceCount, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+    object->SetupAsStruct();
+    Result_SetObject(result, object);
+    return object;
 }
 
 // A value released when the scope ends, also when a script exception leaves it.

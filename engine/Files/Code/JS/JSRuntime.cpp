@@ -23,20 +23,6 @@ int32_t g_StaticInitialisedSlot = -1;
 
 namespace {
 
-void SetObject(RValue& result, VXObjectBase* object)
-{
-    result.obj = object;
-    result.flags = 0;
-    result.kind = VALUE_OBJECT;
-}
-
-CScriptRef* AsFunction(const RValue* value)
-{
-    if (RValue_Kind(value) != VALUE_OBJECT || !value->obj || value->obj->objectKind != OBJECT_KIND_METHOD)
-        return nullptr;
-    return static_cast<CScriptRef*>(value->obj);
-}
-
 void F_NewLXLArray(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 {
     Result_SetArray(result, Array_Create());
@@ -85,7 +71,7 @@ void F_NewLXLObject(RValue& result, VXObjectBase* self, VXObjectBase*, int argc,
     RValue_SetUndefined(&constructor);
     if (!FindConstructor(argc, args, &constructor))
         return;
-    CScriptRef* function = AsFunction(&constructor);
+    CScriptRef* function = Method_FromValue(&constructor);
     if (!function) {
         RValue_Free(&constructor);
         Error_Print("Trying to construct something that isn't a function");
@@ -94,7 +80,10 @@ void F_NewLXLObject(RValue& result, VXObjectBase* self, VXObjectBase*, int argc,
     VXObjectBase* object = result.obj;
     object->prototype = function->staticStruct;
     GC_WriteBarrier(object, function->staticStruct);
-    SetObject(function->boundSelf, object);
+    RValue_Free(&function->boundSelf);
+    function->boundSelf.obj = object;
+    function->boundSelf.flags = 0;
+    function->boundSelf.kind = VALUE_OBJECT;
     GC_WriteBarrier(function, object);
     if (function->script)
         object->className = function->script->name;
@@ -113,17 +102,17 @@ void F_NewLXLObject(RValue& result, VXObjectBase* self, VXObjectBase*, int argc,
 
 void F_This(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue*)
 {
-    SetObject(result, self);
+    Result_SetObject(result, self);
 }
 
 void F_Global(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
 {
-    SetObject(result, g_pGlobalObject);
+    Result_SetObject(result, g_pGlobalObject);
 }
 
 void F_Other(RValue& result, VXObjectBase*, VXObjectBase* other, int, RValue*)
 {
-    SetObject(result, other);
+    Result_SetObject(result, other);
 }
 
 // Bytecode's try records live on interpreter frames; outside the
@@ -201,7 +190,7 @@ void F_JSTypeof(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 void F_New(RValue& result, VXObjectBase*, VXObjectBase* other, int argc, RValue* args)
 {
     if (argc > 0 && RValue_Kind(&args[0]) == VALUE_OBJECT) {
-        CScriptRef* function = AsFunction(&args[0]);
+        CScriptRef* function = Method_FromValue(&args[0]);
         if (!function) {
             Error_Print("Trying to construct something that isn't a function");
             return;
@@ -271,7 +260,7 @@ void F_JSInstanceof(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* a
     }
     if (!constructor->obj)
         return;
-    CScriptRef* function = AsFunction(constructor);
+    CScriptRef* function = Method_FromValue(constructor);
     if (!function) {
         Error_Print("Trying to find instances of something which isn't a function (2)");
         return;
@@ -289,19 +278,17 @@ void F_JSInstanceof(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* a
 
 void F_Null(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
 {
-    result.v64 = 0;
-    result.flags = 0;
-    result.kind = VALUE_NULL;
+    Result_SetNull(result);
 }
 
 void F_NullObject(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
 {
-    SetObject(result, nullptr);
+    Result_SetObject(result, nullptr);
 }
 
 void F_GetInstance(RValue& result, VXObjectBase* self, VXObjectBase* other, int, RValue* args)
 {
-    SetObject(result, g_RuntimeServices.firstOfTarget(self, other, RValue_GetInt32(&args[0])));
+    Result_SetObject(result, g_RuntimeServices.firstOfTarget(self, other, RValue_GetInt32(&args[0])));
 }
 
 void F_NewObject(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
@@ -331,7 +318,7 @@ void StoreAccessor(VXObjectBase* pair, int32_t slot, const RValue* function)
 void F_NewProperty(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 {
     VXObjectBase* pair = VXObjectBase_Alloc(2, VALUE_UNSET, OBJECT_KIND_ACCESSOR_PAIR, true);
-    SetObject(result, pair);
+    Result_SetObject(result, pair);
     if (argc > 1)
         StoreAccessor(pair, 0, &args[1]);
     if (argc > 0)

@@ -200,13 +200,6 @@ uint8_t* CallNumber(uint32_t word, uint8_t* sp, const uint8_t* operand, VMState*
     return VMCall_CallBuiltin(&g_Functions[number], count, sp, sp, state, state->self);
 }
 
-CScriptRef* VMCall_AsMethod(const RValue* value)
-{
-    if (RValue_Kind(value) != VALUE_OBJECT || !value->obj || !value->obj->IsMethod())
-        return nullptr;
-    return static_cast<CScriptRef*>(value->obj);
-}
-
 // The self a callv runs with.
 VXObjectBase* SelfFor(const CScriptRef* method, const RValue* selfValue, VMState* state, bool* found)
 {
@@ -330,7 +323,7 @@ uint8_t* CallValue(uint32_t word, uint8_t* sp, VMState* state)
             Error_Print("attempting to call invalid function with script index %d", n);
         }
     }
-    CScriptRef* method = VMCall_AsMethod(RValue_Kind(&made) == VALUE_OBJECT ? &made : &function);
+    CScriptRef* method = Method_FromValue(RValue_Kind(&made) == VALUE_OBJECT ? &made : &function);
     if (!method) {
         if (kind == VALUE_UNSET)
             Exception_ThrowReferenceError("Invalid callv target");

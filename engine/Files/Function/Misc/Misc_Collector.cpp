@@ -4,7 +4,7 @@
 #include "Files/Code/Result.h"
 #include "Files/Code/Value/Array.h"
 #include "Files/Function/Misc/Misc_Rows.h"
-#include "Files/Function/Misc/Misc_StructResult.h"
+#include "Files/Code/Result.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "Files/Code/Variable/Variable_BuiltIn.h"
 #include "Files/Function/Function_Collision.h"
 #include "Files/Function/Function_GameBuiltins.h"
-#include "Files/Function/Function_SpriteBuiltins.h"
+#include "Files/Function/Graphics/Graphics_Entries.h"
 #include "Files/Object/Instance.h"
 #include "Files/Script/Script.h"
 #include "Files/Variable/Variable_Target.h"

@@ -4,6 +4,7 @@
 
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Function/Function_Lights.h"
+#include "Files/Function/Graphics/Graphics_Register.h"
 #include "Files/Graphics/RenderStateManager.h"
 #include "Files/Support/Support_DSMap.h"
 #include "tests/builtins/BuiltinsTestSupport.h"

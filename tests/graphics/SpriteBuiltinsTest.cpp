@@ -4,6 +4,7 @@
 
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Function/Function_Resource.h"
+#include "Files/Function/Graphics/Graphics_Register.h"
 #include "Files/Graphics_API/Image_Codec.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/Sprite_Table.h"

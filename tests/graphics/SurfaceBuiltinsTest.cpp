@@ -1,6 +1,6 @@
 // Surface and draw-state builtins through the builtin table, on an offscreen device.
 #include "Files/Font/Text.h"
-#include "Files/Function/Function_Graphics.h"
+#include "Files/Function/Graphics/Graphics_Register.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics/RenderStateManager.h"

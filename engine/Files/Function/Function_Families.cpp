@@ -10,6 +10,7 @@
 #include "Files/Function/Function_Misc.h"
 #include "Files/Function/Function_Resource.h"
 #include "Files/Function/Function_Time.h"
+#include "Files/Function/Graphics/Graphics_Register.h"
 #include "Files/Support/Support_DS.h"
 #include "Platform/Console.h"
 

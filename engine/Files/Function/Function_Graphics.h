@@ -1,5 +1,4 @@
-// The graphics and 3-D families of builtins.
+// The 3-D family of builtins.
 #pragma once
 
-void InitGraphicFunctions();
 void Graphics3D_Init();

@@ -6,9 +6,9 @@
 #include "Files/Code/Result.h"
 #include "Files/Code/Value/Array.h"
 #include "Files/Code/Value/RValueConvert.h"
-#include "Files/Function/Function_ArgReaders.h"
 #include "Files/Function/Function_ArrayResult.h"
 #include "Files/Function/Function_GraphicsBuiltins.h"
+#include "Files/Function/Graphics/Graphics_ArgReaders.h"
 #include "Files/Graphics/Graphics_Matrix.h"
 #include "Platform/ErrorPrint.h"
 

@@ -1,25 +1,9 @@
-// The bodies of the sprite builtins: drawing (graphics family) and the
-// sprite table (resource family).
+// The bodies of the sprite builtins of the resource family.
 #pragma once
 
 #include <cstdint>
 
 #include "Files/Code/Builtin.h"
-
-class CInstance;
-
-// Drawing.
-void F_DrawSelf(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
-void F_DrawSprite(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
-void F_DrawSpriteExt(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
-void F_DrawSpriteGeneral(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
-void F_DrawSpritePart(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
-void F_DrawSpritePartExt(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
-void F_DrawSpritePos(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
-void F_DrawSpriteStretched(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
-void F_DrawSpriteStretchedExt(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
-void F_DrawSpriteTiled(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
-void F_DrawSpriteTiledExt(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
 
 // The sprite table.
 void F_SpriteExists(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
@@ -60,8 +44,3 @@ void F_SpriteGetSpeed(RValue& result, VXObjectBase* self, VXObjectBase* other, i
 void F_SpriteGetNineslice(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
 void F_SpriteSetNineslice(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
 void F_SpriteNinesliceCreate(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
-
-// Direct entries of compiled code.
-void LXL_draw_self(CInstance* instance);
-void LXL_draw_sprite_ext(CInstance* instance, int32_t sprite, float frame, float x, float y, float xscale,
-                         float yscale, float angle, uint32_t colour, float alpha);

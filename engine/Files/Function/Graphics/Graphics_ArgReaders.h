@@ -19,3 +19,8 @@ inline uint32_t C(const RValue* args, int index)
 {
     return uint32_t(Arg_GetInt32(args, index));
 }
+
+inline bool B(const RValue* args, int index)
+{
+    return Arg_GetBool(args, index);
+}

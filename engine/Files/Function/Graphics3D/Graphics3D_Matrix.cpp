@@ -1,39 +1,34 @@
 // Matrix builtins: 16-element arrays built, combined and applied, the three
-// rendering matrices, and the script's own matrix stack.
-#include <cmath>
-
+// rendering matrices, the script's own matrix stack, and the flushes of the
+// vertex batch that a change of matrices may need.
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Result.h"
 #include "Files/Code/Value/Array.h"
 #include "Files/Code/Value/RValueConvert.h"
 #include "Files/Function/Function_ArrayResult.h"
-#include "Files/Function/Function_GraphicsBuiltins.h"
 #include "Files/Function/Graphics/Graphics_ArgReaders.h"
+#include "Files/Function/Graphics3D/Graphics3D_Rows.h"
 #include "Files/Graphics/Graphics_Matrix.h"
+#include "Files/Graphics/Graphics_MatrixStack.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
 #include "Platform/ErrorPrint.h"
 
 namespace {
 
-constexpr float kRadiansPerDegree = 0.017453292f;
-constexpr int32_t kStackTop = 50;
+constexpr float kMatrixRadiansPerDegree = 0.017453292f;
 
-struct MatrixStackState {
-    Matrix entries[kStackTop + 1];
-    int32_t depth = 0;
-};
-MatrixStackState MatrixStack;
-
-void SetMatrix(RValue& result, const Matrix& matrix)
+void SetMatrixResult(RValue& result, const Matrix& matrix)
 {
     Array_CreateFromReals(result, &matrix.m[0][0], 16);
 }
 
-const RefDynamicArrayOfRValue* ArrayOf(const RValue* value)
+const RefDynamicArrayOfRValue* MatrixArrayOf(const RValue* value)
 {
     return RValue_Kind(value) == VALUE_ARRAY ? value->arr : nullptr;
 }
 
-int32_t Matrix_LengthOf(const RefDynamicArrayOfRValue* array)
+int32_t MatrixArrayLength(const RefDynamicArrayOfRValue* array)
 {
     return array ? Array_GetLength(array) : 0;
 }
@@ -47,7 +42,7 @@ Matrix ReadMatrix(const RefDynamicArrayOfRValue* array)
     return matrix;
 }
 
-bool ValidKind(int32_t kind)
+bool ValidMatrixKind(int32_t kind)
 {
     if (kind >= MATRIX_VIEW && kind <= MATRIX_WORLD)
         return true;
@@ -55,51 +50,27 @@ bool ValidKind(int32_t kind)
     return false;
 }
 
-void ResetStack()
-{
-    MatrixStack.depth = 0;
-    Matrix_Identity(&MatrixStack.entries[0]);
-}
-
-Matrix BuildTransform(float x, float y, float z, float xr, float yr, float zr, float xs, float ys, float zs)
-{
-    const float cx = std::cos(xr * kRadiansPerDegree), sx = std::sin(xr * kRadiansPerDegree);
-    const float cy = std::cos(yr * kRadiansPerDegree), sy = std::sin(yr * kRadiansPerDegree);
-    const float cz = std::cos(zr * kRadiansPerDegree), sz = std::sin(zr * kRadiansPerDegree);
-    return Matrix{{{(cz * cy + sz * sx * sy) * xs, (cz * sx * sy - sz * cy) * ys, sy * cx * zs, 0.0f},
-                   {sz * cx * xs, cz * cx * ys, -sx * zs, 0.0f},
-                   {(sz * sx * cy - cz * sy) * xs, (cz * sx * cy + sz * sy) * ys, cy * cx * zs, 0.0f},
-                   {x, y, z, 1.0f}}};
-}
-
-}  // namespace
-
-void MatrixStack_Init()
-{
-    ResetStack();
-}
-
 void F_MatrixGet(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const int32_t kind = Arg_GetInt32(args, 0);
-    if (!ValidKind(kind))
+    if (!ValidMatrixKind(kind))
         return;
     Matrix matrix;
     Matrix_Get(kind, &matrix);
-    SetMatrix(result, matrix);
+    SetMatrixResult(result, matrix);
 }
 
 void F_MatrixSet(RValue&, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 {
     const int32_t kind = Arg_GetInt32(args, 0);
-    if (!ValidKind(kind))
+    if (!ValidMatrixKind(kind))
         return;
-    const RefDynamicArrayOfRValue* array = argc >= 2 ? ArrayOf(&args[1]) : nullptr;
+    const RefDynamicArrayOfRValue* array = argc >= 2 ? MatrixArrayOf(&args[1]) : nullptr;
     if (!array) {
         Error_Print("Illegal argument type, expecting matrix");
         return;
     }
-    if (Matrix_LengthOf(array) != 16) {
+    if (MatrixArrayLength(array) != 16) {
         Error_Print("Illegal matrix");
         return;
     }
@@ -113,7 +84,7 @@ void F_MatrixBuildIdentity(RValue& result, VXObjectBase*, VXObjectBase*, int, RV
 {
     Matrix matrix;
     Matrix_Identity(&matrix);
-    SetMatrix(result, matrix);
+    SetMatrixResult(result, matrix);
 }
 
 void F_MatrixBuild(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
@@ -122,8 +93,10 @@ void F_MatrixBuild(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValu
         Error_Print("Illegal argument count or type");
         return;
     }
-    SetMatrix(result, BuildTransform(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5),
-                                     F(args, 6), F(args, 7), F(args, 8)));
+    Matrix matrix;
+    Matrix_BuildTransform(&matrix, {F(args, 0), F(args, 1), F(args, 2)}, {F(args, 3), F(args, 4), F(args, 5)},
+                          {F(args, 6), F(args, 7), F(args, 8)});
+    SetMatrixResult(result, matrix);
 }
 
 void F_MatrixBuildLookAt(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -131,14 +104,14 @@ void F_MatrixBuildLookAt(RValue& result, VXObjectBase*, VXObjectBase*, int, RVal
     Matrix matrix;
     Matrix_BuildLookAt(&matrix, {F(args, 0), F(args, 1), F(args, 2)}, {F(args, 3), F(args, 4), F(args, 5)},
                        {F(args, 6), F(args, 7), F(args, 8)});
-    SetMatrix(result, matrix);
+    SetMatrixResult(result, matrix);
 }
 
 void F_MatrixBuildProjectionOrtho(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     Matrix matrix;
     Matrix_BuildOrtho(&matrix, F(args, 0), F(args, 1), F(args, 2), F(args, 3));
-    SetMatrix(result, matrix);
+    SetMatrixResult(result, matrix);
 }
 
 void F_MatrixBuildProjectionPerspective(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -151,7 +124,7 @@ void F_MatrixBuildProjectionPerspective(RValue& result, VXObjectBase*, VXObjectB
     }
     Matrix matrix;
     Matrix_BuildPerspective(&matrix, width, height, F(args, 2), F(args, 3));
-    SetMatrix(result, matrix);
+    SetMatrixResult(result, matrix);
 }
 
 void F_MatrixBuildProjectionPerspectiveFov(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -163,8 +136,8 @@ void F_MatrixBuildProjectionPerspectiveFov(RValue& result, VXObjectBase*, VXObje
         return;
     }
     Matrix matrix;
-    Matrix_BuildPerspectiveFov(&matrix, fov * kRadiansPerDegree, aspect, F(args, 2), F(args, 3));
-    SetMatrix(result, matrix);
+    Matrix_BuildPerspectiveFov(&matrix, fov * kMatrixRadiansPerDegree, aspect, F(args, 2), F(args, 3));
+    SetMatrixResult(result, matrix);
 }
 
 void F_MatrixMultiply(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
@@ -173,95 +146,124 @@ void F_MatrixMultiply(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RV
         Error_Print("Illegal argument count expected 2 got %d", argc);
         return;
     }
-    const RefDynamicArrayOfRValue* a = ArrayOf(&args[0]);
-    const RefDynamicArrayOfRValue* b = ArrayOf(&args[1]);
+    const RefDynamicArrayOfRValue* a = MatrixArrayOf(&args[0]);
+    const RefDynamicArrayOfRValue* b = MatrixArrayOf(&args[1]);
     if (!a || !b) {
         Error_Print("Illegal argument type expected array");
         return;
     }
-    if (Matrix_LengthOf(a) != 16 || Matrix_LengthOf(b) != 16) {
+    if (MatrixArrayLength(a) != 16 || MatrixArrayLength(b) != 16) {
         Error_Print("Illegal matrix expected array with 16 elements");
         return;
     }
     Matrix product;
     Matrix_Multiply(&product, ReadMatrix(a), ReadMatrix(b));
-    SetMatrix(result, product);
+    SetMatrixResult(result, product);
 }
 
 // Arrays shorter than 16 elements are refused as not a matrix.
 void F_MatrixTransformVertex(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    const RefDynamicArrayOfRValue* array = ArrayOf(&args[0]);
-    if (!array || Matrix_LengthOf(array) < 16) {
+    const RefDynamicArrayOfRValue* array = MatrixArrayOf(&args[0]);
+    if (!array || MatrixArrayLength(array) < 16) {
         Error_Print("Illegal argument type");
         return;
     }
-    const Matrix m = ReadMatrix(array);
-    const float x = F(args, 1), y = F(args, 2), z = F(args, 3);
-    Array_CreateFromReals(result, {double(x * m.m[0][0] + y * m.m[1][0] + z * m.m[2][0] + m.m[3][0]),
-                                   double(x * m.m[0][1] + y * m.m[1][1] + z * m.m[2][1] + m.m[3][1]),
-                                   double(x * m.m[0][2] + y * m.m[1][2] + z * m.m[2][2] + m.m[3][2])});
+    const Matrix matrix = ReadMatrix(array);
+    const Vector3 point = {F(args, 1), F(args, 2), F(args, 3)};
+    const Vector3 moved = Matrix_TransformPoint(matrix, point);
+    Array_CreateFromReals(result, {double(moved.x), double(moved.y), double(moved.z)});
+}
+
+void F_DrawTextureFlush(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
+{
+    VertexBuilder_Flush();
+    GR_Texture_FlushAll(false);
+    Result_SetReal(result, 0.0);
+}
+
+void F_DrawFlush(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
+{
+    VertexBuilder_Flush();
+    Result_SetReal(result, 0.0);
 }
 
 void F_MatrixStackPush(RValue&, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 {
-    if (MatrixStack.depth == kStackTop) {
+    if (MatrixStack_IsFull()) {
         Error_Print("matrix_stack_push() - stack is full");
         return;
     }
-    const Matrix& top = MatrixStack.entries[MatrixStack.depth];
     if (argc == 0) {
-        MatrixStack.entries[MatrixStack.depth + 1] = top;
-        ++MatrixStack.depth;
+        MatrixStack_Push();
         return;
     }
-    const RefDynamicArrayOfRValue* array = ArrayOf(&args[0]);
+    const RefDynamicArrayOfRValue* array = MatrixArrayOf(&args[0]);
     if (!array) {
         Error_Print("matrix_stack_push() - argument must be matrix");
         return;
     }
-    if (Matrix_LengthOf(array) != 16) {
+    if (MatrixArrayLength(array) != 16) {
         Error_Print("matrix_stack_push() - matrix not valid");
         return;
     }
-    Matrix_Multiply(&MatrixStack.entries[MatrixStack.depth + 1], ReadMatrix(array), top);
-    ++MatrixStack.depth;
+    MatrixStack_PushTransform(ReadMatrix(array));
 }
 
 void F_MatrixStackPop(RValue&, VXObjectBase*, VXObjectBase*, int, RValue*)
 {
-    if (MatrixStack.depth == 0) {
-        ResetStack();
-        return;
-    }
-    --MatrixStack.depth;
+    MatrixStack_Pop();
 }
 
 void F_MatrixStackSet(RValue&, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 {
-    const RefDynamicArrayOfRValue* array = argc == 1 ? ArrayOf(&args[0]) : nullptr;
+    const RefDynamicArrayOfRValue* array = argc == 1 ? MatrixArrayOf(&args[0]) : nullptr;
     if (!array) {
         Error_Print("matrix_stack_set() - expects matrix");
         return;
     }
-    if (Matrix_LengthOf(array) != 16) {
+    if (MatrixArrayLength(array) != 16) {
         Error_Print("matrix_stack_set() - Illegal matrix");
         return;
     }
-    MatrixStack.entries[MatrixStack.depth] = ReadMatrix(array);
+    MatrixStack_SetTop(ReadMatrix(array));
 }
 
 void F_MatrixStackClear(RValue&, VXObjectBase*, VXObjectBase*, int, RValue*)
 {
-    ResetStack();
+    MatrixStack_Clear();
 }
 
 void F_MatrixStackTop(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
 {
-    SetMatrix(result, MatrixStack.entries[MatrixStack.depth]);
+    SetMatrixResult(result, MatrixStack_Top());
 }
 
 void F_MatrixStackIsEmpty(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
 {
-    Result_SetReal(result, MatrixStack.depth == 0 ? 1.0 : 0.0);
+    Result_SetReal(result, MatrixStack_IsEmpty() ? 1.0 : 0.0);
 }
+
+}  // namespace
+
+const BuiltinRow kGraphics3DMatrixRows[] = {
+    {"matrix_get", F_MatrixGet, 1, 0},
+    {"matrix_set", F_MatrixSet, 2, 0},
+    {"matrix_build_identity", F_MatrixBuildIdentity, 0, 0},
+    {"matrix_build", F_MatrixBuild, 9, 0},
+    {"matrix_build_lookat", F_MatrixBuildLookAt, 9, 0},
+    {"matrix_build_projection_ortho", F_MatrixBuildProjectionOrtho, 4, 0},
+    {"matrix_build_projection_perspective", F_MatrixBuildProjectionPerspective, 4, 0},
+    {"matrix_build_projection_perspective_fov", F_MatrixBuildProjectionPerspectiveFov, 4, 0},
+    {"matrix_multiply", F_MatrixMultiply, 2, 0},
+    {"matrix_transform_vertex", F_MatrixTransformVertex, 4, 0},
+    {"draw_texture_flush", F_DrawTextureFlush, 0, 0},
+    {"draw_flush", F_DrawFlush, 0, 0},
+    {"matrix_stack_push", F_MatrixStackPush, 0, 0},
+    {"matrix_stack_pop", F_MatrixStackPop, 0, 0},
+    {"matrix_stack_set", F_MatrixStackSet, 1, 0},
+    {"matrix_stack_clear", F_MatrixStackClear, 0, 0},
+    {"matrix_stack_top", F_MatrixStackTop, 0, 0},
+    {"matrix_stack_is_empty", F_MatrixStackIsEmpty, 0, 0},
+};
+const std::span<const BuiltinRow> g_Graphics3DMatrixRows = kGraphics3DMatrixRows;

@@ -1,17 +1,12 @@
 // GPU state builtins: the render and sampler states of the render-state
-// manager, their stack, the whole state as a ds_map, and the batch flushes.
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-
+// manager, their stack, and the whole state as a ds_map.
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Result.h"
 #include "Files/Code/Value/Array.h"
 #include "Files/Function/Function_ArrayResult.h"
-#include "Files/Function/Function_GraphicsBuiltins.h"
-#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Function/Graphics3D/Graphics3D_Rows.h"
+#include "Files/Graphics/Graphics_GPUState.h"
 #include "Files/Graphics/RenderStateManager.h"
-#include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
 #include "Files/Support/Support_DS.h"
 #include "Files/Support/Support_DSMap.h"
 #include "Platform/Console.h"
@@ -19,60 +14,9 @@
 
 namespace {
 
-struct GpuStateKey {
-    const char* key;
-    int32_t index;
-    bool isFloat;
-};
-
-constexpr GpuStateKey GpuStateKeyTable[] = {
-    {"blendenable", RS_ALPHABLENDENABLE, false},
-    {"ztestenable", RS_ZENABLE, false},
-    {"zfunc", RS_ZFUNC, false},
-    {"zwriteenable", RS_ZWRITEENABLE, false},
-    {"fogenable", RS_FOGENABLE, false},
-    {"fogcolor", RS_FOGCOLOR, false},
-    {"fogstart", RS_FOGSTART, true},
-    {"fogend", RS_FOGEND, true},
-    {"cullmode", RS_CULLMODE, false},
-    {"srcblend", RS_SRCBLEND, false},
-    {"destblend", RS_DESTBLEND, false},
-    {"srcblendalpha", RS_SRCBLENDALPHA, false},
-    {"destblendalpha", RS_DESTBLENDALPHA, false},
-    {"sepalphaenable", RS_SEPARATEALPHABLENDENABLE, false},
-    {"colorwriteenable", RS_COLORWRITEENABLE, false},
-    {"alphatestenable", RS_ALPHATESTENABLE, false},
-    {"alphatestref", RS_ALPHAREF, false},
-    {"alphatestfunc", RS_ALPHAFUNC, false},
-};
-
-constexpr GpuStateKey GpuSamplerKeyTable[] = {
-    {"magfilter", SS_MAGFILTER, false}, {"minfilter", SS_MINFILTER, false}, {"addressu", SS_ADDRESSU, false},
-    {"addressv", SS_ADDRESSV, false},   {"mipfilter", SS_MIPFILTER, false}, {"mipmip", SS_MINMIP, true},
-    {"maxmip", SS_MAXMIP, true},        {"mipbias", SS_MIPBIAS, true},      {"maxaniso", SS_MAXANISOTROPY, false},
-    {"mipenable", SS_MIPENABLE, false},
-};
-
-struct BlendFactors {
-    uint32_t source;
-    uint32_t dest;
-};
-
-constexpr BlendFactors kBlendModes[] = {{5, 6}, {5, 2}, {5, 4}, {1, 4}};
-
-RenderStateManager& States()
-{
-    return g_RenderStateManager;
-}
-
-float WordAsFloat(uint32_t word)
+float StateWordAsFloat(uint32_t word)
 {
     return __builtin_bit_cast(float, word);
-}
-
-double WordValue(uint32_t word, bool isFloat)
-{
-    return isFloat ? double(WordAsFloat(word)) : double(word);
 }
 
 uint32_t ArgWord(const RValue* args, int index, bool isFloat)
@@ -102,15 +46,6 @@ const RValue* ValuesOf(int argc, RValue* args, int32_t count, bool exact, const 
     return arrayValue->arr->items;
 }
 
-void SetBlend(uint32_t source, uint32_t dest, uint32_t sourceAlpha, uint32_t destAlpha, bool separate)
-{
-    States().SetRenderState(RS_SRCBLEND, source);
-    States().SetRenderState(RS_DESTBLEND, dest);
-    States().SetRenderState(RS_SRCBLENDALPHA, sourceAlpha);
-    States().SetRenderState(RS_DESTBLENDALPHA, destAlpha);
-    States().SetRenderState(RS_SEPARATEALPHABLENDENABLE, separate ? 1 : 0);
-}
-
 // A plain setter of one render state: exactly one argument.
 bool OneArgument(int argc, RValue* result, const char* message)
 {
@@ -136,30 +71,19 @@ struct SamplerSetter {
     const char* extMessage;
 };
 
-uint32_t SamplerValue(const SamplerSetter& setter, const RValue* args, int index)
+// The argument as the setter's state reads it: a switch, a real or an integer.
+double SamplerArgument(const SamplerSetter& setter, const RValue* args, int index)
 {
     switch (setter.state) {
     case SS_MAGFILTER:
-        return Arg_GetBool(args, index) ? 1 : 0;
     case SS_ADDRESSU:
-        return Arg_GetBool(args, index) ? 0 : 1;
+        return Arg_GetBool(args, index) ? 1.0 : 0.0;
     case SS_MINMIP:
     case SS_MAXMIP:
     case SS_MIPBIAS:
-        return RS_FLOAT_BITS(Arg_GetFloat(args, index));
+        return double(Arg_GetFloat(args, index));
     default:
-        return uint32_t(Arg_GetInt32(args, index));
-    }
-}
-
-// Filter and repeat setters write two states of each stage.
-void WriteSampler(const SamplerSetter& setter, int32_t stage, uint32_t value, bool allStages)
-{
-    const bool paired = setter.state == SS_MAGFILTER || setter.state == SS_ADDRESSU;
-    for (int32_t s = allStages ? 0 : stage; s < (allStages ? RS_STAGE_COUNT : stage + 1); ++s) {
-        States().SetSamplerState(s, setter.state, value);
-        if (paired)
-            States().SetSamplerState(s, setter.state + 1, value);
+        return double(Arg_GetInt32(args, index));
     }
 }
 
@@ -172,7 +96,7 @@ void SetSampler(const SamplerSetter& setter, RValue& result, int argc, RValue* a
     }
     if (setter.state == SS_MAXANISOTROPY && !ValidAniso(Arg_GetInt32(args, 0)))
         return;
-    WriteSampler(setter, 0, SamplerValue(setter, args, 0), true);
+    GPUState_SetSampler(-1, setter.state, SamplerArgument(setter, args, 0));
 }
 
 void SetSamplerExt(const SamplerSetter& setter, RValue& result, int argc, RValue* args)
@@ -187,7 +111,7 @@ void SetSamplerExt(const SamplerSetter& setter, RValue& result, int argc, RValue
     const int32_t stage = Arg_GetInt32(args, 0);
     if (stage < 0 || stage >= RS_STAGE_COUNT)
         return;
-    WriteSampler(setter, stage, SamplerValue(setter, args, 1), false);
+    GPUState_SetSampler(stage, setter.state, SamplerArgument(setter, args, 1));
 }
 
 constexpr SamplerSetter kTexFilter = {SS_MAGFILTER, "gpu_set_texfilter() - should be passed a single parameter",
@@ -236,14 +160,14 @@ void GetFlag(RValue& result, int argc, const char* name, int32_t state)
 {
     Result_SetReal(result, 0.0);
     if (NoArguments(argc, name))
-        Result_SetReal(result, States().GetRenderState(state) != 0 ? 1.0 : 0.0);
+        Result_SetReal(result, g_RenderStateManager.GetRenderState(state) != 0 ? 1.0 : 0.0);
 }
 
 void GetWord(RValue& result, int argc, const char* name, int32_t state)
 {
     Result_SetReal(result, 0.0);
     if (NoArguments(argc, name))
-        Result_SetReal(result, States().GetRenderState(state));
+        Result_SetReal(result, g_RenderStateManager.GetRenderState(state));
 }
 
 // A sampler getter: the plain form reads stage 0, the _ext form its stage.
@@ -254,28 +178,11 @@ struct SamplerGetter {
     const char* extMessage;
 };
 
-double SamplerResult(const SamplerGetter& getter, int32_t stage)
-{
-    const uint32_t word = States().GetSamplerState(stage, getter.state);
-    switch (getter.state) {
-    case SS_MAGFILTER:
-        return word == 1 ? 1.0 : 0.0;
-    case SS_ADDRESSU:
-        return word == 0 ? 1.0 : 0.0;
-    case SS_MINMIP:
-    case SS_MAXMIP:
-    case SS_MIPBIAS:
-        return WordAsFloat(word);
-    default:
-        return int32_t(word);
-    }
-}
-
 void GetSampler(const SamplerGetter& getter, RValue& result, int argc)
 {
     Result_SetReal(result, getter.fallback);
     if (NoArgumentsMessage(argc, getter.plainMessage))
-        Result_SetReal(result, SamplerResult(getter, 0));
+        Result_SetReal(result, GPUState_GetSampler(0, getter.state));
 }
 
 void GetSamplerExt(const SamplerGetter& getter, RValue& result, int argc, RValue* args)
@@ -287,7 +194,7 @@ void GetSamplerExt(const SamplerGetter& getter, RValue& result, int argc, RValue
     }
     const int32_t stage = Arg_GetInt32(args, 0);
     if (stage >= 0 && stage < RS_STAGE_COUNT)
-        Result_SetReal(result, SamplerResult(getter, stage));
+        Result_SetReal(result, GPUState_GetSampler(stage, getter.state));
 }
 
 constexpr SamplerGetter kGetTexFilter = {SS_MAGFILTER, 0.0, "gpu_get_texfilter() - shouldn't take any arguments",
@@ -307,57 +214,27 @@ constexpr SamplerGetter kGetMaxMip = {SS_MAXMIP, -1.0, "gpu_get_texmaxmip() - sh
 constexpr SamplerGetter kGetMipBias = {SS_MIPBIAS, -1.0, "gpu_get_texmipbias() - shouldn't take any parameters",
                                        "gpu_get_texmipbias_ext() - incorrect number of parameters, should take stage "
                                        "index"};
-constexpr SamplerGetter kGetMaxAniso = {SS_MAXANISOTROPY, -1.0, "gpu_get_texmaxaniso() - shouldn't take any "
-                                                                "parameters",
+constexpr SamplerGetter kGetMaxAniso = {SS_MAXANISOTROPY, -1.0, "gpu_get_texmaxaniso() - shouldn't take any parameters",
                                         "gpu_get_texmaxaniso_ext() - should take stage index"};
 constexpr SamplerGetter kGetMipEnable = {SS_MIPENABLE, -1.0, "gpu_get_texmipenable() - shouldn't take any parameters",
                                          "gpu_get_texmipenable_ext() - should take stage index"};
 
-int32_t BlendModeOf(uint32_t source, uint32_t dest)
-{
-    for (int32_t mode = 0; mode < 4; ++mode) {
-        if (kBlendModes[mode].source == source && kBlendModes[mode].dest == dest)
-            return mode;
-    }
-    return -1;
-}
-
-void ApplyStateEntry(const char* key, const RValue* value)
-{
-    RValue* args = const_cast<RValue*>(value);
-    for (const GpuStateKey& row : GpuStateKeyTable) {
-        if (strcmp(key, row.key) == 0) {
-            States().SetRenderState(row.index, ArgWord(args, 0, row.isFloat));
-            return;
-        }
-    }
-    for (const GpuStateKey& row : GpuSamplerKeyTable) {
-        const size_t stemLength = strlen(row.key);
-        if (strncmp(key, row.key, stemLength) == 0) {
-            States().SetSamplerState(atoi(key + stemLength), row.index, ArgWord(args, 0, row.isFloat));
-            return;
-        }
-    }
-}
-
-}  // namespace
-
-#define LX_SAMPLER_BUILTINS(Name, Setter, Getter)                                              \
-    void F_GpuSet##Name(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)    \
-    {                                                                                          \
-        SetSampler(Setter, result, argc, args);                                                \
-    }                                                                                          \
+#define LX_SAMPLER_BUILTINS(Name, Setter, Getter)                                                  \
+    void F_GpuSet##Name(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)      \
+    {                                                                                              \
+        SetSampler(Setter, result, argc, args);                                                    \
+    }                                                                                              \
     void F_GpuSet##Name##Ext(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args) \
-    {                                                                                          \
-        SetSamplerExt(Setter, result, argc, args);                                             \
-    }                                                                                          \
-    void F_GpuGet##Name(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue*)       \
-    {                                                                                          \
-        GetSampler(Getter, result, argc);                                                      \
-    }                                                                                          \
+    {                                                                                              \
+        SetSamplerExt(Setter, result, argc, args);                                                 \
+    }                                                                                              \
+    void F_GpuGet##Name(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue*)           \
+    {                                                                                              \
+        GetSampler(Getter, result, argc);                                                          \
+    }                                                                                              \
     void F_GpuGet##Name##Ext(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args) \
-    {                                                                                          \
-        GetSamplerExt(Getter, result, argc, args);                                             \
+    {                                                                                              \
+        GetSamplerExt(Getter, result, argc, args);                                                 \
     }
 
 LX_SAMPLER_BUILTINS(TexFilter, kTexFilter, kGetTexFilter)
@@ -375,28 +252,28 @@ void F_GpuSetBlendEnable(RValue& result, VXObjectBase*, VXObjectBase*, int argc,
 {
     if (OneArgument(argc, &result,
                     "gpu_set_blendenable() - wrong number of parameters (takes a single true\false parameter)"))
-        States().SetRenderState(RS_ALPHABLENDENABLE, uint32_t(Arg_GetInt32(args, 0)));
+        g_RenderStateManager.SetRenderState(RS_ALPHABLENDENABLE, uint32_t(Arg_GetInt32(args, 0)));
 }
 
 void F_GpuSetZTestEnable(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 {
     if (OneArgument(argc, &result,
                     "gpu_set_ztestenable() - wrong number of parameters (takes a single true\false parameter)"))
-        States().SetRenderState(RS_ZENABLE, uint32_t(Arg_GetInt32(args, 0)));
+        g_RenderStateManager.SetRenderState(RS_ZENABLE, uint32_t(Arg_GetInt32(args, 0)));
 }
 
 void F_GpuSetZWriteEnable(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 {
     if (OneArgument(argc, &result,
                     "gpu_set_zwriteenable() - wrong number of parameters (takes a single true\false parameter)"))
-        States().SetRenderState(RS_ZWRITEENABLE, Arg_GetBool(args, 0) ? 1 : 0);
+        g_RenderStateManager.SetRenderState(RS_ZWRITEENABLE, Arg_GetBool(args, 0) ? 1 : 0);
 }
 
 void F_GpuSetAlphaTestEnable(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 {
     if (OneArgument(argc, &result,
                     "gpu_set_alphatestenable() - wrong number of parameters (takes a single true\false parameter)"))
-        States().SetRenderState(RS_ALPHATESTENABLE, Arg_GetBool(args, 0) ? 1 : 0);
+        g_RenderStateManager.SetRenderState(RS_ALPHATESTENABLE, Arg_GetBool(args, 0) ? 1 : 0);
 }
 
 void F_GpuSetAlphaTestRef(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
@@ -404,28 +281,26 @@ void F_GpuSetAlphaTestRef(RValue& result, VXObjectBase*, VXObjectBase*, int argc
     if (OneArgument(argc, &result,
                     "gpu_set_alphatestref() - wrong number of parameters (takes a single alpha value (0-255) "
                     "parameter)"))
-        States().SetRenderState(RS_ALPHAREF, uint32_t(Arg_GetInt32(args, 0)));
+        g_RenderStateManager.SetRenderState(RS_ALPHAREF, uint32_t(Arg_GetInt32(args, 0)));
 }
 
 void F_GpuSetZFunc(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 {
     if (OneArgument(argc, &result, "gpu_set_zfunc() - should be passed a single parameter"))
-        States().SetRenderState(RS_ZFUNC, uint32_t(Arg_GetInt32(args, 0)));
+        g_RenderStateManager.SetRenderState(RS_ZFUNC, uint32_t(Arg_GetInt32(args, 0)));
 }
 
 void F_GpuSetCullMode(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 {
     if (OneArgument(argc, &result, "gpu_set_cullmode() - should be passed a single parameter"))
-        States().SetRenderState(RS_CULLMODE, uint32_t(Arg_GetInt32(args, 0)));
+        g_RenderStateManager.SetRenderState(RS_CULLMODE, uint32_t(Arg_GetInt32(args, 0)));
 }
 
 void F_GpuSetBlendMode(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 {
     if (!OneArgument(argc, &result, "gpu_set_blendmode() - should be passed a single parameter"))
         return;
-    const int32_t mode = Arg_GetInt32(args, 0);
-    const BlendFactors& factors = kBlendModes[mode >= 1 && mode <= 3 ? mode : 0];
-    SetBlend(factors.source, factors.dest, factors.source, factors.dest, false);
+    GPUState_SetBlendMode(Arg_GetInt32(args, 0));
 }
 
 void F_GpuSetBlendModeExt(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
@@ -437,7 +312,7 @@ void F_GpuSetBlendModeExt(RValue& result, VXObjectBase*, VXObjectBase*, int argc
         return;
     const uint32_t source = ArgWord(values, 0, false);
     const uint32_t dest = ArgWord(values, 1, false);
-    SetBlend(source, dest, source, dest, false);
+    GPUState_SetBlend(source, dest, source, dest, false);
 }
 
 void F_GpuSetBlendModeExtSepAlpha(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
@@ -448,8 +323,8 @@ void F_GpuSetBlendModeExtSepAlpha(RValue& result, VXObjectBase*, VXObjectBase*, 
                  "gpu_set_blendmode_ext_sepalpha() - invalid array (must be 4 values)");
     if (!values)
         return;
-    SetBlend(ArgWord(values, 0, false), ArgWord(values, 1, false), ArgWord(values, 2, false),
-             ArgWord(values, 3, false), true);
+    GPUState_SetBlend(ArgWord(values, 0, false), ArgWord(values, 1, false), ArgWord(values, 2, false),
+                      ArgWord(values, 3, false), true);
 }
 
 void F_GpuSetColourWriteEnable(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
@@ -463,25 +338,25 @@ void F_GpuSetColourWriteEnable(RValue& result, VXObjectBase*, VXObjectBase*, int
     uint32_t mask = 0;
     for (int i = 0; i < 4; ++i)
         mask |= Arg_GetInt32(values, i) != 0 ? 1u << i : 0u;
-    States().SetRenderState(RS_COLORWRITEENABLE, mask);
+    g_RenderStateManager.SetRenderState(RS_COLORWRITEENABLE, mask);
 }
 
 void F_GpuSetFog(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 {
     Result_SetReal(result, -1.0);
-    const RValue* values =
-        ValuesOf(argc, args, 4, true, "gpu_set_fog() - wrong number of parameters (parameters are (enable, color, "
-                                      "start, end))",
-                 "gpu_set_fog() - invalid array (must be 4 values)");
+    const RValue* values = ValuesOf(argc, args, 4, true,
+                                    "gpu_set_fog() - wrong number of parameters (parameters are (enable, color, "
+                                    "start, end))",
+                                    "gpu_set_fog() - invalid array (must be 4 values)");
     if (!values)
         return;
     const int32_t enable = Arg_GetInt32(values, 0);
-    States().SetRenderState(RS_FOGENABLE, uint32_t(enable));
+    g_RenderStateManager.SetRenderState(RS_FOGENABLE, uint32_t(enable));
     if (enable == 0)
         return;
-    States().SetRenderState(RS_FOGCOLOR, uint32_t(Arg_GetInt32(values, 1)) | 0xFF000000u);
-    States().SetRenderState(RS_FOGSTART, RS_FLOAT_BITS(Arg_GetFloat(values, 2)));
-    States().SetRenderState(RS_FOGEND, RS_FLOAT_BITS(Arg_GetFloat(values, 3)));
+    g_RenderStateManager.SetRenderState(RS_FOGCOLOR, uint32_t(Arg_GetInt32(values, 1)) | 0xFF000000u);
+    g_RenderStateManager.SetRenderState(RS_FOGSTART, RS_FLOAT_BITS(Arg_GetFloat(values, 2)));
+    g_RenderStateManager.SetRenderState(RS_FOGEND, RS_FLOAT_BITS(Arg_GetFloat(values, 3)));
 }
 
 void F_GpuGetBlendEnable(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue*)
@@ -543,30 +418,25 @@ void F_GpuGetBlendModeExt(RValue& result, VXObjectBase*, VXObjectBase*, int argc
 {
     Result_SetReal(result, -1.0);
     if (NoArguments(argc, "gpu_get_blendmode_ext"))
-        Array_CreateFromReals(result,
-                              {double(States().GetRenderState(RS_SRCBLEND)), double(States().GetRenderState(RS_DESTBLEND))});
+        Array_CreateFromReals(result, {double(g_RenderStateManager.GetRenderState(RS_SRCBLEND)),
+                                       double(g_RenderStateManager.GetRenderState(RS_DESTBLEND))});
 }
 
 void F_GpuGetBlendModeExtSepAlpha(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue*)
 {
     Result_SetReal(result, -1.0);
     if (NoArguments(argc, "gpu_get_blendmode_ext_sepalpha"))
-        Array_CreateFromReals(result, {double(States().GetRenderState(RS_SRCBLEND)),
-                                       double(States().GetRenderState(RS_DESTBLEND)),
-                                       double(States().GetRenderState(RS_SRCBLENDALPHA)),
-                                       double(States().GetRenderState(RS_DESTBLENDALPHA))});
+        Array_CreateFromReals(result, {double(g_RenderStateManager.GetRenderState(RS_SRCBLEND)),
+                                       double(g_RenderStateManager.GetRenderState(RS_DESTBLEND)),
+                                       double(g_RenderStateManager.GetRenderState(RS_SRCBLENDALPHA)),
+                                       double(g_RenderStateManager.GetRenderState(RS_DESTBLENDALPHA))});
 }
 
 void F_GpuGetBlendMode(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue*)
 {
     Result_SetReal(result, -1.0);
-    if (!NoArguments(argc, "gpu_get_blendmode"))
-        return;
-    const uint32_t source = States().GetRenderState(RS_SRCBLEND);
-    const uint32_t dest = States().GetRenderState(RS_DESTBLEND);
-    if (source != States().GetRenderState(RS_SRCBLENDALPHA) || dest != States().GetRenderState(RS_DESTBLENDALPHA))
-        return;
-    Result_SetReal(result, BlendModeOf(source, dest));
+    if (NoArguments(argc, "gpu_get_blendmode"))
+        Result_SetReal(result, GPUState_GetBlendMode());
 }
 
 void F_GpuGetColourWriteEnable(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue*)
@@ -574,44 +444,32 @@ void F_GpuGetColourWriteEnable(RValue& result, VXObjectBase*, VXObjectBase*, int
     Result_SetReal(result, 0.0);
     if (!NoArgumentsMessage(argc, "gpu_get_colorwriteenable_r() - shouldn't take any arguments"))
         return;
-    const uint32_t mask = States().GetRenderState(RS_COLORWRITEENABLE);
-    Array_CreateFromReals(result, {double(mask & 1), double((mask >> 1) & 1), double((mask >> 2) & 1),
-                                   double((mask >> 3) & 1)});
+    const uint32_t mask = g_RenderStateManager.GetRenderState(RS_COLORWRITEENABLE);
+    Array_CreateFromReals(
+        result, {double(mask & 1), double((mask >> 1) & 1), double((mask >> 2) & 1), double((mask >> 3) & 1)});
 }
 
 void F_GpuGetFog(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
 {
-    Array_CreateFromReals(result, {States().GetRenderState(RS_FOGENABLE) != 0 ? 1.0 : 0.0,
-                                   double(States().GetRenderState(RS_FOGCOLOR)),
-                                   double(WordAsFloat(States().GetRenderState(RS_FOGSTART))),
-                                   double(WordAsFloat(States().GetRenderState(RS_FOGEND)))});
+    Array_CreateFromReals(result, {g_RenderStateManager.GetRenderState(RS_FOGENABLE) != 0 ? 1.0 : 0.0,
+                                   double(g_RenderStateManager.GetRenderState(RS_FOGCOLOR)),
+                                   double(StateWordAsFloat(g_RenderStateManager.GetRenderState(RS_FOGSTART))),
+                                   double(StateWordAsFloat(g_RenderStateManager.GetRenderState(RS_FOGEND)))});
 }
 
 void F_GpuPushState(RValue&, VXObjectBase*, VXObjectBase*, int, RValue*)
 {
-    States().PushState();
+    g_RenderStateManager.PushState();
 }
 
 void F_GpuPopState(RValue&, VXObjectBase*, VXObjectBase*, int, RValue*)
 {
-    States().PopState();
+    g_RenderStateManager.PopState();
 }
 
 void F_GpuGetState(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
 {
-    DsMutexGuard lock;
-    const int32_t index = DsMap_CreateFromPairs(0);
-    CDS_Map* map = DsMap_Get(index);
-    for (const GpuStateKey& row : GpuStateKeyTable)
-        map->AddPair(row.key, WordValue(States().GetRenderState(row.index), row.isFloat), nullptr);
-    char key[32];
-    for (const GpuStateKey& row : GpuSamplerKeyTable) {
-        for (int32_t stage = 0; stage < RS_STAGE_COUNT; ++stage) {
-            snprintf(key, sizeof key, "%s%d", row.key, stage);
-            map->AddPair(key, WordValue(States().GetSamplerState(stage, row.index), row.isFloat), nullptr);
-        }
-    }
-    Result_SetReal(result, index);
+    Result_SetReal(result, GPUState_NewMap());
 }
 
 void F_GpuSetState(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
@@ -629,20 +487,88 @@ void F_GpuSetState(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValu
     }
     // Numeric keys carry no text to compare: skipped.
     map->ForEach([](const DsMapNode* node) {
-        if (RValue_Kind(&node->key) == VALUE_STRING)
-            ApplyStateEntry(RValue_Text(&node->key), &node->value);
+        GPUStateSlot slot;
+        if (RValue_Kind(&node->key) == VALUE_STRING && GPUState_FindName(RValue_Text(&node->key), &slot))
+            GPUState_SetSlot(slot, ArgWord(&node->value, 0, slot.isFloat));
     });
 }
 
-void F_DrawFlush(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
-{
-    VertexBuilder_Flush();
-    Result_SetReal(result, 0.0);
-}
+}  // namespace
 
-void F_DrawTextureFlush(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
-{
-    VertexBuilder_Flush();
-    GR_Texture_FlushAll(false);
-    Result_SetReal(result, 0.0);
-}
+const BuiltinRow kGraphics3DGPUStateRows[] = {
+    {"gpu_set_blendenable", F_GpuSetBlendEnable, 1, 0},
+    {"gpu_set_ztestenable", F_GpuSetZTestEnable, 1, 0},
+    {"gpu_set_zfunc", F_GpuSetZFunc, 1, 0},
+    {"gpu_set_zwriteenable", F_GpuSetZWriteEnable, 1, 0},
+    {"gpu_set_fog", F_GpuSetFog, BUILTIN_ANY_ARGUMENTS, 0},
+    {"gpu_set_cullmode", F_GpuSetCullMode, 1, 0},
+    {"gpu_set_blendmode", F_GpuSetBlendMode, 1, 0},
+    {"gpu_set_blendmode_ext", F_GpuSetBlendModeExt, BUILTIN_ANY_ARGUMENTS, 0},
+    {"gpu_set_blendmode_ext_sepalpha", F_GpuSetBlendModeExtSepAlpha, BUILTIN_ANY_ARGUMENTS, 0},
+    {"gpu_set_colorwriteenable", F_GpuSetColourWriteEnable, BUILTIN_ANY_ARGUMENTS, 0},
+    {"gpu_set_colourwriteenable", F_GpuSetColourWriteEnable, BUILTIN_ANY_ARGUMENTS, 0},
+    {"gpu_set_alphatestenable", F_GpuSetAlphaTestEnable, 1, 0},
+    {"gpu_set_alphatestref", F_GpuSetAlphaTestRef, 1, 0},
+    {"gpu_set_texfilter", F_GpuSetTexFilter, 1, 0},
+    {"gpu_set_texfilter_ext", F_GpuSetTexFilterExt, 2, 0},
+    {"gpu_set_texrepeat", F_GpuSetTexRepeat, 1, 0},
+    {"gpu_set_texrepeat_ext", F_GpuSetTexRepeatExt, 2, 0},
+    {"gpu_set_tex_filter", F_GpuSetTexFilter, 1, 0},
+    {"gpu_set_tex_filter_ext", F_GpuSetTexFilterExt, 2, 0},
+    {"gpu_set_tex_repeat", F_GpuSetTexRepeat, 1, 0},
+    {"gpu_set_tex_repeat_ext", F_GpuSetTexRepeatExt, 2, 0},
+    {"gpu_set_tex_mip_filter", F_GpuSetTexMipFilter, 1, 0},
+    {"gpu_set_tex_mip_filter_ext", F_GpuSetTexMipFilterExt, 2, 0},
+    {"gpu_set_tex_mip_bias", F_GpuSetTexMipBias, 1, 0},
+    {"gpu_set_tex_mip_bias_ext", F_GpuSetTexMipBiasExt, 2, 0},
+    {"gpu_set_tex_min_mip", F_GpuSetTexMinMip, 1, 0},
+    {"gpu_set_tex_min_mip_ext", F_GpuSetTexMinMipExt, 2, 0},
+    {"gpu_set_tex_max_mip", F_GpuSetTexMaxMip, 1, 0},
+    {"gpu_set_tex_max_mip_ext", F_GpuSetTexMaxMipExt, 2, 0},
+    {"gpu_set_tex_max_aniso", F_GpuSetTexMaxAniso, 1, 0},
+    {"gpu_set_tex_max_aniso_ext", F_GpuSetTexMaxAnisoExt, 2, 0},
+    {"gpu_set_tex_mip_enable", F_GpuSetTexMipEnable, 1, 0},
+    {"gpu_set_tex_mip_enable_ext", F_GpuSetTexMipEnableExt, 2, 0},
+    {"gpu_get_blendenable", F_GpuGetBlendEnable, 0, 0},
+    {"gpu_get_ztestenable", F_GpuGetZTestEnable, 0, 0},
+    {"gpu_get_zfunc", F_GpuGetZFunc, 0, 0},
+    {"gpu_get_zwriteenable", F_GpuGetZWriteEnable, 0, 0},
+    {"gpu_get_fog", F_GpuGetFog, 0, 0},
+    {"gpu_get_cullmode", F_GpuGetCullMode, 0, 0},
+    {"gpu_get_blendmode", F_GpuGetBlendMode, 0, 0},
+    {"gpu_get_blendmode_ext", F_GpuGetBlendModeExt, 0, 0},
+    {"gpu_get_blendmode_ext_sepalpha", F_GpuGetBlendModeExtSepAlpha, 0, 0},
+    {"gpu_get_blendmode_src", F_GpuGetBlendModeSrc, 0, 0},
+    {"gpu_get_blendmode_dest", F_GpuGetBlendModeDest, 0, 0},
+    {"gpu_get_blendmode_srcalpha", F_GpuGetBlendModeSrcAlpha, 0, 0},
+    {"gpu_get_blendmode_destalpha", F_GpuGetBlendModeDestAlpha, 0, 0},
+    {"gpu_get_colorwriteenable", F_GpuGetColourWriteEnable, 0, 0},
+    {"gpu_get_colourwriteenable", F_GpuGetColourWriteEnable, 0, 0},
+    {"gpu_get_alphatestenable", F_GpuGetAlphaTestEnable, 0, 0},
+    {"gpu_get_alphatestref", F_GpuGetAlphaTestRef, 0, 0},
+    {"gpu_get_texfilter", F_GpuGetTexFilter, 0, 0},
+    {"gpu_get_texfilter_ext", F_GpuGetTexFilterExt, 1, 0},
+    {"gpu_get_texrepeat", F_GpuGetTexRepeat, 0, 0},
+    {"gpu_get_texrepeat_ext", F_GpuGetTexRepeatExt, 1, 0},
+    {"gpu_get_tex_filter", F_GpuGetTexFilter, 0, 0},
+    {"gpu_get_tex_filter_ext", F_GpuGetTexFilterExt, 1, 0},
+    {"gpu_get_tex_repeat", F_GpuGetTexRepeat, 0, 0},
+    {"gpu_get_tex_repeat_ext", F_GpuGetTexRepeatExt, 1, 0},
+    {"gpu_get_tex_mip_filter", F_GpuGetTexMipFilter, 0, 0},
+    {"gpu_get_tex_mip_filter_ext", F_GpuGetTexMipFilterExt, 1, 0},
+    {"gpu_get_tex_mip_bias", F_GpuGetTexMipBias, 0, 0},
+    {"gpu_get_tex_mip_bias_ext", F_GpuGetTexMipBiasExt, 1, 0},
+    {"gpu_get_tex_min_mip", F_GpuGetTexMinMip, 0, 0},
+    {"gpu_get_tex_min_mip_ext", F_GpuGetTexMinMipExt, 1, 0},
+    {"gpu_get_tex_max_mip", F_GpuGetTexMaxMip, 0, 0},
+    {"gpu_get_tex_max_mip_ext", F_GpuGetTexMaxMipExt, 1, 0},
+    {"gpu_get_tex_max_aniso", F_GpuGetTexMaxAniso, 0, 0},
+    {"gpu_get_tex_max_aniso_ext", F_GpuGetTexMaxAnisoExt, 1, 0},
+    {"gpu_get_tex_mip_enable", F_GpuGetTexMipEnable, 0, 0},
+    {"gpu_get_tex_mip_enable_ext", F_GpuGetTexMipEnableExt, 1, 0},
+    {"gpu_push_state", F_GpuPushState, 0, 0},
+    {"gpu_pop_state", F_GpuPopState, 0, 0},
+    {"gpu_get_state", F_GpuGetState, 0, 0},
+    {"gpu_set_state", F_GpuSetState, 1, 0},
+};
+const std::span<const BuiltinRow> g_Graphics3DGPUStateRows = kGraphics3DGPUStateRows;

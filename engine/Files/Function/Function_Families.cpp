@@ -7,10 +7,10 @@
 #include "Files/Function/Function_Interaction.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Function/Function_Misc.h"
-#include "Files/Function/Function_Resource.h"
 #include "Files/Function/Function_Time.h"
 #include "Files/Function/Graphics/Graphics_Register.h"
 #include "Files/Function/Graphics3D/Graphics3D_Register.h"
+#include "Files/Function/Resource/Resource_Register.h"
 #include "Files/Support/Support_DS.h"
 #include "Platform/Console.h"
 

@@ -1,6 +1,6 @@
 // A menu entry's sub-list: drawn at draw end, above the lists, and not by
 // the runner's default drawing.
-#include "Files/Function/Function_SpriteBuiltins.h"
+#include "Files/Function/Graphics/Graphics_Entries.h"
 #include "Files/Object/Instance.h"
 #include "game/GameCode.h"
 #include "game/GameSupport.h"

@@ -1,6 +1,6 @@
 // The controller: the mode, the active menu, and the generator every frame.
 #include "Files/Code/Code_Function.h"
-#include "Files/Function/Function_GraphicsBuiltins.h"
+#include "Files/Function/Graphics/Graphics_Entries.h"
 #include "game/GameCode.h"
 #include "game/GameSupport.h"
 #include "game/data/Layout.h"

@@ -2,8 +2,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "Files/Function/Function_Graphics.h"
-#include "Files/Function/Function_Lights.h"
+#include "Files/Function/Graphics/Graphics_Register.h"
+#include "Files/Function/Graphics3D/Graphics3D_Register.h"
+#include "Files/Graphics/Graphics_LightTable.h"
 #include "Files/Graphics/RenderStateManager.h"
 #include "Files/Support/Support_DSMap.h"
 #include "tests/builtins/BuiltinsTestSupport.h"

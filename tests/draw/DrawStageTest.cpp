@@ -1,7 +1,7 @@
 // The draw stage on writer-made rooms: what lands in the application
 // surface and the back buffer, the order of the draw events per view, the
 // views with their ports and cameras, and the stage's refusals.
-#include "Files/Function/Function_Graphics.h"
+#include "Files/Function/Graphics/Graphics_Register.h"
 #include "Files/Graphics/Graphics_Matrix.h"
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"

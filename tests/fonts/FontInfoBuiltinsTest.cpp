@@ -4,7 +4,7 @@
 #include <cstring>
 #include <optional>
 
-#include "Files/Function/Function_Graphics.h"
+#include "Files/Function/Graphics/Graphics_Register.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Sprite/Sprite_Table.h"
 #include "tests/builtins/BuiltinsTestSupport.h"

@@ -9,10 +9,8 @@
 #include "Files/Code/CallStack.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Variable/Variable_BuiltIn.h"
-
-#include "Files/Function/Function_GraphicsBuiltins.h"
-#include "Files/Function/Function_SpriteBuiltins.h"
 #include "Files/Function/Game/Game_DirectCalls.h"
+#include "Files/Function/Graphics/Graphics_Entries.h"
 #include "Files/Function/Math/Math_Direct.h"
 #include "Files/Variable/Variable_Rows.h"
 #include "game/GameCode.h"

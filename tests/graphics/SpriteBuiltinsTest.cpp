@@ -2,8 +2,9 @@
 // offscreen device, with image files in a temporary save area.
 #include <fstream>
 
-#include "Files/Function/Function_Graphics.h"
-#include "Files/Function/Function_Resource.h"
+#include "Files/Function/Graphics/Graphics_Register.h"
+#include "Files/Function/Graphics3D/Graphics3D_Register.h"
+#include "Files/Function/Resource/Resource_Register.h"
 #include "Files/Graphics_API/Image_Codec.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/Sprite_Table.h"

@@ -1,10 +1,10 @@
 // Surface and draw-state builtins through the builtin table, on an offscreen device.
 #include "Files/Font/Text.h"
-#include "Files/Function/Function_Graphics.h"
+#include "Files/Function/Graphics/Graphics_Register.h"
+#include "Files/Graphics/Graphics_Display.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics/RenderStateManager.h"
-#include "Files/Graphics/Graphics_Display.h"
 #include "Files/Graphics_API/Image_Codec.h"
 #include "Files/Room/DrawStage.h"
 #include "tests/builtins/BuiltinsTestSupport.h"

@@ -16,7 +16,7 @@ void RestoreView(const SurfaceStackEntry& entry)
     Graphics_SetView(area[0], area[1], area[2], area[3], area[4]);
 }
 
-bool CameraIsNot2D()
+bool DefaultCameraIsNot2D()
 {
     return false;
 }
@@ -26,5 +26,5 @@ void AfterLastTargetReset() {}
 }  // namespace
 
 GraphicsViewServices g_GraphicsViewServices = {
-    SaveCameraView, Graphics_SetView, RestoreView, CameraIsNot2D, AfterLastTargetReset,
+    SaveCameraView, Graphics_SetView, RestoreView, DefaultCameraIsNot2D, AfterLastTargetReset,
 };

@@ -171,3 +171,26 @@ void Matrix_BuildRotationZ(Matrix* dst, float degrees)
     dst->m[2][2] = 1.0f;
     dst->m[3][3] = 1.0f;
 }
+
+void Matrix_BuildTransform(Matrix* dst, const Vector3& position, const Vector3& degrees, const Vector3& scale)
+{
+    const float xr = degrees.x * kMatrixDegreesToRadians;
+    const float yr = degrees.y * kMatrixDegreesToRadians;
+    const float zr = degrees.z * kMatrixDegreesToRadians;
+    const float cx = std::cos(xr), sx = std::sin(xr);
+    const float cy = std::cos(yr), sy = std::sin(yr);
+    const float cz = std::cos(zr), sz = std::sin(zr);
+    const float xs = scale.x, ys = scale.y, zs = scale.z;
+    *dst = Matrix{{{(cz * cy + sz * sx * sy) * xs, (cz * sx * sy - sz * cy) * ys, sy * cx * zs, 0.0f},
+                   {sz * cx * xs, cz * cx * ys, -sx * zs, 0.0f},
+                   {(sz * sx * cy - cz * sy) * xs, (cz * sx * cy + sz * sy) * ys, cy * cx * zs, 0.0f},
+                   {position.x, position.y, position.z, 1.0f}}};
+}
+
+Vector3 Matrix_TransformPoint(const Matrix& matrix, const Vector3& point)
+{
+    const float(&m)[4][4] = matrix.m;
+    return {point.x * m[0][0] + point.y * m[1][0] + point.z * m[2][0] + m[3][0],
+            point.x * m[0][1] + point.y * m[1][1] + point.z * m[2][1] + m[3][1],
+            point.x * m[0][2] + point.y * m[1][2] + point.z * m[2][2] + m[3][2]};
+}

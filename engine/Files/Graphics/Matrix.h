@@ -25,3 +25,7 @@ void Matrix_BuildPerspective(Matrix* dst, float width, float height, float nearZ
 // fov in radians; identity when fov or aspect is 0 or near equals far.
 void Matrix_BuildPerspectiveFov(Matrix* dst, float fov, float aspect, float nearZ, float farZ);
 void Matrix_BuildRotationZ(Matrix* dst, float degrees);
+// Scale, then rotation about x, y and z (degrees), then translation.
+void Matrix_BuildTransform(Matrix* dst, const Vector3& position, const Vector3& degrees, const Vector3& scale);
+// The point p x M (w = 1), without the division by w.
+Vector3 Matrix_TransformPoint(const Matrix& matrix, const Vector3& point);

@@ -1,4 +1,0 @@
-// The resource family of builtins.
-#pragma once
-
-void InitResourceFunctions();

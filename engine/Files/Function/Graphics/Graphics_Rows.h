@@ -1,0 +1,17 @@
+// The row tables of the graphics family's binding files, in the order the
+// family registers them.
+#pragma once
+
+#include <span>
+
+#include "Files/Code/Builtin.h"
+
+extern const std::span<const BuiltinRow> g_GraphicsDrawStateRows;
+extern const std::span<const BuiltinRow> g_GraphicsColourRows;
+extern const std::span<const BuiltinRow> g_GraphicsShapesRows;
+extern const std::span<const BuiltinRow> g_GraphicsPrimitiveRows;
+extern const std::span<const BuiltinRow> g_GraphicsFontInfoRows;
+extern const std::span<const BuiltinRow> g_GraphicsTextRows;
+extern const std::span<const BuiltinRow> g_GraphicsSpriteDrawRows;
+extern const std::span<const BuiltinRow> g_GraphicsSurfaceRows;
+extern const std::span<const BuiltinRow> g_GraphicsDrawOptionsRows;

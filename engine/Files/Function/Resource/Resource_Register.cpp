@@ -1,0 +1,18 @@
+// The registrar of the resource family. The order is behaviour: a name looked
+// up finds its first row, and compiled code calls rows by index.
+#include "Files/Function/Resource/Resource_Register.h"
+
+#include "Files/Code/Code_Function.h"
+#include "Files/Function/Resource/Resource_Rows.h"
+#include "Lumbrix/GameHeader.h"
+
+void InitResourceFunctions()
+{
+    Function_AddRows(g_ResourceSpriteInfoRows);
+    Function_AddRows(g_ResourceSpriteSettingsRows);
+    Function_AddRows(g_ResourceSpriteCreateRows);
+    Function_AddRows(g_ResourceSpriteTextureRows);
+    if (g_GameVersion2)
+        Function_AddRows(g_ResourceSpriteSpeedRows);
+    Function_AddRows(g_ResourceNineSliceRows);
+}

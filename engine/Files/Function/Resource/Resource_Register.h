@@ -1,0 +1,4 @@
+// The resource family of builtins: the sprites.
+#pragma once
+
+void InitResourceFunctions();

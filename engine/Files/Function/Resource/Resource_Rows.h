@@ -1,0 +1,15 @@
+// The row tables of the resource family's binding files, in the order the
+// family registers them.
+#pragma once
+
+#include <span>
+
+#include "Files/Code/Builtin.h"
+
+extern const std::span<const BuiltinRow> g_ResourceSpriteInfoRows;
+extern const std::span<const BuiltinRow> g_ResourceSpriteSettingsRows;
+extern const std::span<const BuiltinRow> g_ResourceSpriteCreateRows;
+extern const std::span<const BuiltinRow> g_ResourceSpriteTextureRows;
+// Registered for version 2 game data only.
+extern const std::span<const BuiltinRow> g_ResourceSpriteSpeedRows;
+extern const std::span<const BuiltinRow> g_ResourceNineSliceRows;

@@ -1,0 +1,193 @@
+// Run-time sprite builtins: sprites made from image files and surfaces,
+// replaced, saved, deleted, duplicated, assigned and merged.
+#include "Files/Code/Arguments.h"
+#include "Files/Code/Result.h"
+#include "Files/Function/Graphics/Graphics_ArgReaders.h"
+#include "Files/Function/Resource/Resource_ArgReaders.h"
+#include "Files/Function/Resource/Resource_Rows.h"
+#include "Files/Graphics/Bitmap.h"
+#include "Files/Graphics/Graphics_Surface.h"
+#include "Files/Sprite/Sprite.h"
+#include "Files/Sprite/Sprite_Add.h"
+#include "Files/Sprite/Sprite_Save.h"
+#include "Files/Sprite/Sprite_Table.h"
+#include "Platform/Console.h"
+#include "Platform/ErrorPrint.h"
+
+namespace {
+
+// The four kind checks of assign and merge, in their order; false after the message.
+bool PairAllowed(const CSprite* destination, const CSprite* source, const char* form, const char* missing)
+{
+    if (!destination || !source) {
+        Error_Print("%s", missing);
+        return false;
+    }
+    const struct {
+        bool refused;
+        const char* what;
+    } checks[] = {
+        {destination->type == SPRITE_TYPE_VECTOR,
+         "not supported for vector sprites - destination sprite is a vector sprite"},
+        {source->type == SPRITE_TYPE_VECTOR, "not supported for vector sprites - source sprite is a vector sprite"},
+        {destination->type == SPRITE_TYPE_SKELETON,
+         "not supported for skeleton based sprites - destination sprite is a skeleton sprite"},
+        {source->type == SPRITE_TYPE_SKELETON,
+         "not supported for skeleton based sprites - source sprite is a skeleton sprite"},
+    };
+    for (const auto& check : checks) {
+        if (check.refused) {
+            Error_Print("%s: %s", form, check.what);
+            return false;
+        }
+    }
+    return true;
+}
+
+void F_SpriteAdd(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    const int32_t yorigin = I(args, 5);
+    const int32_t xorigin = I(args, 4);
+    const bool smooth = FlagArg(args, 3);
+    const bool transparent = FlagArg(args, 2);
+    const int32_t frames = I(args, 1);
+    const char* name = Arg_GetString(args, 0);
+    Result_SetReal(result, Sprite_Add(name, frames, false, transparent, smooth, xorigin, yorigin));
+}
+
+void F_SpriteCreateFromSurface(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    const int32_t index = Sprite_AddEmpty();
+    Result_SetReal(result, index);
+    IBitmap* pixels = Surface_GetPixels(I(args, 0), I(args, 1), I(args, 2), I(args, 3), I(args, 4));
+    if (!pixels)
+        return;
+    Sprite_Get(index)->CreateFromBitmap(pixels, true, FlagArg(args, 5), FlagArg(args, 6), true, I(args, 7), I(args, 8),
+                                        false);
+    delete pixels;
+}
+
+void F_SpriteAddFromSurface(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    CSprite* sprite = SpriteArg(args);
+    if (!sprite)
+        return;
+    if (sprite->type != SPRITE_TYPE_BITMAP) {
+        Error_Print("sprite_add_from_surface: not supported with vector sprites");
+        return;
+    }
+    if (sprite->bitmaps.empty()) {
+        Error_Print("sprite_add_from_surface() requires the destination sprite to have been duplicated");
+        return;
+    }
+    IBitmap* pixels = Surface_GetPixels(I(args, 1), I(args, 2), I(args, 3), I(args, 4), I(args, 5));
+    if (!pixels)
+        return;
+    const bool transparent = FlagArg(args, 6);
+    sprite->AddFrameFromBitmap(pixels, transparent, FlagArg(args, 7), !transparent);
+    delete pixels;
+}
+
+void F_SpriteReplace(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    const int32_t index = I(args, 0);
+    if (!Sprite_Get(index)) {
+        Result_SetReal(result, -1.0);
+        return;
+    }
+    const bool replaced = Sprite_Replace(index, Arg_GetString(args, 1), I(args, 2), true, FlagArg(args, 3),
+                                         FlagArg(args, 4), I(args, 5), I(args, 6));
+    Result_SetReal(result, replaced ? 1.0 : 0.0);
+}
+
+void F_SpriteSaveStrip(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    const CSprite* sprite = SpriteArg(args);
+    const char* fileName = Arg_GetString(args, 1);
+    if (!sprite || !fileName)
+        return;
+    if (sprite->type != SPRITE_TYPE_BITMAP) {
+        Error_Print("sprite_save_strip: not supported for vector sprites");
+        return;
+    }
+    if (sprite->num_subimages <= 0)
+        return;
+    if (!Sprite_HasOwnFrameBitmaps(*sprite)) {
+        g_pDebugConsole->Output("sprite_save_strip() failed - Missing bitmap data\n");
+        return;
+    }
+    Sprite_SaveStrip(*sprite, fileName);
+}
+
+void F_SpriteDelete(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    Result_SetReal(result, Sprite_Delete(I(args, 0)) ? 1.0 : -1.0);
+}
+
+void F_SpriteDuplicate(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    const CSprite* sprite = SpriteArg(args);
+    if (!sprite) {
+        Result_SetReal(result, -1.0);
+        return;
+    }
+    if (sprite->type == SPRITE_TYPE_VECTOR) {
+        Error_Print("sprite_duplicate: not supported for vector sprites");
+        return;
+    }
+    if (sprite->type == SPRITE_TYPE_SKELETON) {
+        Error_Print("sprite_duplicate: not supported for skeleton based sprites");
+        return;
+    }
+    Result_SetReal(result, Sprite_Duplicate(I(args, 0)));
+}
+
+void F_SpriteAssign(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    if (!PairAllowed(SpriteArg(args), SpriteArg(args, 1), "sprite_assign",
+                     "Cannot assign to or from non-existing sprite"))
+        return;
+    if (!Sprite_Assign(I(args, 0), I(args, 1)))
+        Error_Print("Error assigning a sprite.");
+}
+
+void F_SpriteMerge(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    CSprite* sprite = SpriteArg(args);
+    const CSprite* source = SpriteArg(args, 1);
+    if (PairAllowed(sprite, source, "sprite_merge", "Cannot merge to or from non-existing sprite"))
+        sprite->Merge(source);
+}
+
+void F_SpriteSave(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    const CSprite* sprite = SpriteArg(args);
+    if (!sprite)
+        return;
+    if (sprite->type != SPRITE_TYPE_BITMAP) {
+        Error_Print("sprite_save: not supported for vector sprites");
+        return;
+    }
+    const CBitmap32* bitmap = Sprite_GetOwnFrameBitmap(*sprite, I(args, 1));
+    if (!bitmap) {
+        g_pDebugConsole->Output("sprite_save() failed - no bitmap data available\n");
+        return;
+    }
+    Sprite_SaveBitmap(*bitmap, Arg_GetString(args, 2));
+}
+
+}  // namespace
+
+const BuiltinRow kResourceSpriteCreateRows[] = {
+    {"sprite_add", F_SpriteAdd, 6, 0},
+    {"sprite_create_from_surface", F_SpriteCreateFromSurface, 9, 0},
+    {"sprite_add_from_surface", F_SpriteAddFromSurface, 8, 0},
+    {"sprite_replace", F_SpriteReplace, 7, 0},
+    {"sprite_save_strip", F_SpriteSaveStrip, 2, 0},
+    {"sprite_delete", F_SpriteDelete, 1, 0},
+    {"sprite_duplicate", F_SpriteDuplicate, 1, 0},
+    {"sprite_assign", F_SpriteAssign, 2, 0},
+    {"sprite_merge", F_SpriteMerge, 2, 0},
+    {"sprite_save", F_SpriteSave, 3, 0},
+};
+const std::span<const BuiltinRow> g_ResourceSpriteCreateRows = kResourceSpriteCreateRows;

@@ -1,0 +1,46 @@
+// Sprite speed builtins: the playback speed of a sprite and its kind.
+#include "Files/Code/Arguments.h"
+#include "Files/Code/Result.h"
+#include "Files/Function/Graphics/Graphics_ArgReaders.h"
+#include "Files/Function/Resource/Resource_ArgReaders.h"
+#include "Files/Function/Resource/Resource_Rows.h"
+#include "Files/Sprite/Sprite.h"
+#include "Platform/Console.h"
+
+namespace {
+
+void F_SpriteSetSpeed(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    CSprite* sprite = SpriteArg(args);
+    if (!sprite) {
+        g_pDebugConsole->Output("Sprite id %d not found\n", I(args, 0));
+        return;
+    }
+    sprite->speed = Arg_GetFloat(args, 1);
+    sprite->speed_type = I(args, 2);
+}
+
+void F_SpriteGetSpeedType(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    const CSprite* sprite = SpriteArg(args);
+    if (!sprite)
+        g_pDebugConsole->Output("Sprite id %d not found\n", I(args, 0));
+    Result_SetReal(result, sprite ? double(sprite->speed_type) : -1.0);
+}
+
+void F_SpriteGetSpeed(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    const CSprite* sprite = SpriteArg(args);
+    if (!sprite)
+        g_pDebugConsole->Output("Sprite id %d not found\n", I(args, 0));
+    Result_SetReal(result, sprite ? double(sprite->speed) : -1.0);
+}
+
+}  // namespace
+
+const BuiltinRow kResourceSpriteSpeedRows[] = {
+    {"sprite_set_speed", F_SpriteSetSpeed, 3, 0},
+    {"sprite_get_speed_type", F_SpriteGetSpeedType, 1, 0},
+    {"sprite_get_speed", F_SpriteGetSpeed, 1, 0},
+};
+const std::span<const BuiltinRow> g_ResourceSpriteSpeedRows = kResourceSpriteSpeedRows;

@@ -1,0 +1,47 @@
+#include "Files/Sprite/Sprite_Settings.h"
+
+#include "Files/Sprite/NineSlice.h"
+#include "Files/Sprite/Sprite_Table.h"
+
+void Sprite_SetCollisionMask(CSprite* sprite, bool separate, int32_t mode, const SpriteBox& box, int32_t kind,
+                             uint32_t tolerance)
+{
+    sprite->use_mask = kind != SPRITE_MASK_RECTANGLE;
+    sprite->SetCollisionMask(separate, mode, box, kind, tolerance << 24);
+}
+
+void Sprite_SetOffset(int32_t index, int32_t xoffset, int32_t yoffset)
+{
+    CSprite* sprite = Sprite_Get(index);
+    if (!sprite)
+        return;
+    sprite->xoffset = xoffset;
+    sprite->yoffset = yoffset;
+    sprite->ComputeCullRadius();
+    Sprite_InvalidateInstanceBBoxes(index);
+}
+
+void Sprite_SetBBoxMode(int32_t index, int32_t mode)
+{
+    CSprite* sprite = Sprite_Get(index);
+    if (!sprite)
+        return;
+    sprite->SetBBoxMode(mode);
+    Sprite_InvalidateInstanceBBoxes(index);
+}
+
+void Sprite_SetBBox(int32_t index, const SpriteBox& box)
+{
+    CSprite* sprite = Sprite_Get(index);
+    if (!sprite)
+        return;
+    sprite->SetBBox(box.left, box.top, box.right, box.bottom);
+    Sprite_InvalidateInstanceBBoxes(index);
+}
+
+CNineSliceData* Sprite_GetNineSlice(CSprite* sprite)
+{
+    if (!sprite->nineslice)
+        sprite->SetNineSliceData(new CNineSliceData());
+    return sprite->nineslice;
+}

@@ -7,7 +7,6 @@
 #include "Files/Font/Font_Info.h"
 #include "Files/Font/Font_Table.h"
 #include "Files/Function/Graphics/Graphics_Rows.h"
-#include "Files/Function/Graphics/Graphics_StructResult.h"
 #include "Platform/ErrorPrint.h"
 
 namespace {
@@ -33,7 +32,7 @@ void F_FontGetUVs(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* arg
 void F_FontGetInfo(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     if (const CFontLX* font = Font_Get(Arg_GetInt32(args, 0)))
-        Graphics_SetStructResult(result, Font_NewInfoStruct(*font));
+        Result_SetObject(result, Font_NewInfoStruct(*font));
 }
 
 void F_FontCacheGlyph(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -42,7 +41,7 @@ void F_FontCacheGlyph(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*
     if (!font)
         return;
     if (const FontGlyph* glyph = font->GetGlyph(uint32_t(Arg_GetInt32(args, 1))))
-        Graphics_SetStructResult(result, Font_NewGlyphPositionStruct(*font, *glyph));
+        Result_SetObject(result, Font_NewGlyphPositionStruct(*font, *glyph));
 }
 
 void F_FontGetTexture(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)

@@ -2,7 +2,6 @@
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Result.h"
 #include "Files/Function/Graphics/Graphics_ArgReaders.h"
-#include "Files/Function/Graphics/Graphics_StructResult.h"
 #include "Files/Function/Resource/Resource_ArgReaders.h"
 #include "Files/Function/Resource/Resource_Rows.h"
 #include "Files/Sprite/NineSlice.h"
@@ -25,7 +24,7 @@ void F_SpriteGetNineslice(RValue& result, VXObjectBase*, VXObjectBase*, int argc
         g_pDebugConsole->Output("Sprite id %d not found\n", I(args, 0));
         return;
     }
-    Graphics_SetStructResult(result, Sprite_GetNineSlice(sprite));
+    Result_SetObject(result, Sprite_GetNineSlice(sprite));
 }
 
 void F_SpriteSetNineslice(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
@@ -56,7 +55,7 @@ void F_SpriteSetNineslice(RValue& result, VXObjectBase*, VXObjectBase*, int argc
 
 void F_SpriteNinesliceCreate(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
 {
-    Graphics_SetStructResult(result, new CNineSliceData());
+    Result_SetObject(result, new CNineSliceData());
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 # Project-wide compile flags: warnings, sanitizers, fuzzing.
 add_compile_options(-Wall -Wextra)
 if(LX_WERROR)
-  add_compile_options(-Werror)
+  # The warnings-as-errors tree also refuses a name that hides another.
+  add_compile_options(-Werror -Wshadow)
 endif()
 
 if(LX_SANITIZE)

@@ -98,7 +98,7 @@ TEST_F(BufferTest, AnInstanceRecordCarriesItsFieldsPathStateAndVariables)
     source->layerId = 77;
     source->instanceFlags |= INSTANCE_FLAG_PERSISTENT;
     {
-        GCRootScope root(source);
+        GCRootScope sourceRoot(source);
         RValue* cell = source->FindOrAllocMember(100003);
         RValue_Free(cell);
         const Val saved = ArrayOf({Str("kept"), Real(4)});

@@ -50,12 +50,12 @@ Val Reals16(const float (&m)[16])
 
 TEST_F(GraphicsBuiltins, ColoursPackTakeApartAndBlend)
 {
-    struct Case {
+    struct ColourCase {
         const char* name;
         std::initializer_list<Val> args;
         double expected;
     };
-    const Case cases[] = {
+    const ColourCase cases[] = {
         {"make_colour_rgb", {Real(255), Real(0), Real(0)}, 255},
         {"make_color_rgb", {Real(0), Real(0), Real(255)}, 16711680},
         {"make_colour_rgb", {Real(300), Real(0), Real(0)}, 300},
@@ -76,7 +76,7 @@ TEST_F(GraphicsBuiltins, ColoursPackTakeApartAndBlend)
         // 253 x 0.5 = 126.5: halves go to the even 126.
         {"merge_colour", {Real(0), Real(253), Real(0.5)}, 126},
     };
-    for (const Case& c : cases)
+    for (const ColourCase& c : cases)
         EXPECT_EQ(Number(Call(c.name, c.args)), c.expected) << c.name;
 }
 

@@ -155,12 +155,12 @@ TEST_F(InstanceCollision, APreciseCollisionPointHitsExactlyTheOpaquePixelsOfTheP
     const int32_t sprite = Sprite_AddEmpty();
     ASSERT_TRUE(Sprite_Get(sprite)->LoadFromPNGData(png.data(), uint32_t(png.size()), 1, true, true, false, 0, 0, true));
     WithSprite(100001, sprite);
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    ASSERT_TRUE(png_image_begin_read_from_memory(&image, png.data(), png.size()));
-    image.format = PNG_FORMAT_RGBA;
-    std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(image));
-    ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr));
+    png_image decoded{};
+    decoded.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_memory(&decoded, png.data(), png.size()));
+    decoded.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(decoded));
+    ASSERT_TRUE(png_image_finish_read(&decoded, nullptr, rgba.data(), 0, nullptr));
     int32_t solid = 0;
     for (int32_t y = -2; y < kHeight + 2; ++y) {
         for (int32_t x = -2; x < kWidth + 2; ++x) {

@@ -206,7 +206,7 @@ TEST_P(CorruptFile, EndsTheLoadWithItsMessageAndExitCode1)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CorruptFile, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 // Cases the file format lets through on purpose.
 TEST(TolerableFile, ZeroSizeUnknownChunkIsSkippedWithoutMessage)

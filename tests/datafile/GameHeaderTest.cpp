@@ -72,8 +72,8 @@ INSTANTIATE_TEST_SUITE_P(Versions, GameHeaderByVersion,
                                            HeaderCase{14, 1, 0, true, 0.0, true, false},
                                            HeaderCase{14, 2, 0x200, true, 50.0, false, false},
                                            HeaderCase{17, 2, 0x800, true, 50.0, true, false}),
-                         [](const auto& info) {
-                             const HeaderCase& c = info.param;
+                         [](const auto& paramInfo) {
+                             const HeaderCase& c = paramInfo.param;
                              return "V" + std::to_string(c.version) + "Major" + std::to_string(c.major) + "Flags" +
                                     std::to_string(c.flags);
                          });

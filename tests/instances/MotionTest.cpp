@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
         FrictionGravityCase{"frictionComesBeforeGravity", 0, 0, 0.25f, 1, 270, 3, 100, 105.25f, 2.5f},
         // hspeed -1, 0, 1.
         FrictionGravityCase{"gravityAgainstTheMotionTurnsIt", 2, 180, 0, 1, 0, 3, 100, 100, 1}),
-    [](const ::testing::TestParamInfo<FrictionGravityCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<FrictionGravityCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(MotionTest, MotionAddAddsAVectorAndRecomputesSpeedAndDirection)
 {
@@ -221,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"scaleStretchesThePath", 0, 0, 50, 0, 2, 0, 2, false, 0.5f, 0, 50, 300, 50, 200},
         PathCase{"orientationTurnsThePath", 0, 0, 25, 0, 1, 90, 2, false, 0.5f, 0, 25, 200, 0, 200},
         PathCase{"continueTurnedMovesTheStartUp", 0, 2, 50, 0, 1, 90, 2, true, 0, 0, 50, 200, -50, 200}),
-    [](const ::testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<PathCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(MotionTest, AfterAPathStepTheDirectionPointsAlongThePath)
 {

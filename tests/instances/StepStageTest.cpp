@@ -194,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ViewCase{"cornerOfATiltedView", 1, 45.0f, 110.0f, 105.0f, true},
                       ViewCase{"cameraInside", 2, 0.0f, 150.0f, 150.0f, false},
                       ViewCase{"cameraOutside", 2, 0.0f, 90.0f, 150.0f, true}),
-    [](const ::testing::TestParamInfo<ViewCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ViewCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 // A moment that logs its time and the step it ran in.
 TimeLineMomentDesc Moment(int32_t time, const int32_t* step)

@@ -313,6 +313,6 @@ TEST_P(CorruptTimeLines, EndTheLoadWithTheirMessageAndTheNextLoadStartsClean)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CorruptTimeLines, ::testing::ValuesIn(kCorruptCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 }  // namespace

@@ -229,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExpiryCase{"afterWaitsForThePeriod", 1.0, kSeconds, kAfter, {4, 7}},
         // Frame units are never early.
         ExpiryCase{"nearestFramesAreExact", 3, kFrames, kNearest, {3, 6}}),
-    [](const ::testing::TestParamInfo<ExpiryCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ExpiryCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(TimeSourcesTest, PausingTheGameSourcePausesOnlyActiveSourcesBelowIt)
 {

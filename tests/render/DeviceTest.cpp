@@ -31,24 +31,24 @@ TEST_F(DeviceTest, InputLayoutsMustFeedEveryShaderInput)
         {"NORMAL", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 20, D3D11_INPUT_PER_VERTEX_DATA, 0},
     };
     const size_t length = strlen(kVertexShader);
-    Ref<ID3D11InputLayout> layout;
+    Ref<ID3D11InputLayout> inputLayout;
     // Extra elements are fine; names compare without case.
-    EXPECT_EQ(device->CreateInputLayout(full, 4, kVertexShader, length, layout.Put()), S_OK);
+    EXPECT_EQ(device->CreateInputLayout(full, 4, kVertexShader, length, inputLayout.Put()), S_OK);
     // TEXCOORD0 missing.
-    EXPECT_EQ(device->CreateInputLayout(full, 2, kVertexShader, length, layout.Put()), E_INVALIDARG);
+    EXPECT_EQ(device->CreateInputLayout(full, 2, kVertexShader, length, inputLayout.Put()), E_INVALIDARG);
     D3D11_INPUT_ELEMENT_DESC wrongIndex[3] = {full[0], full[1], full[2]};
     wrongIndex[2].SemanticIndex = 1;
-    EXPECT_EQ(device->CreateInputLayout(wrongIndex, 3, kVertexShader, length, layout.Put()), E_INVALIDARG);
+    EXPECT_EQ(device->CreateInputLayout(wrongIndex, 3, kVertexShader, length, inputLayout.Put()), E_INVALIDARG);
     D3D11_INPUT_ELEMENT_DESC otherSlot[3] = {full[0], full[1], full[2]};
     otherSlot[1].InputSlot = 1;
-    EXPECT_EQ(device->CreateInputLayout(otherSlot, 3, kVertexShader, length, layout.Put()), E_INVALIDARG);
+    EXPECT_EQ(device->CreateInputLayout(otherSlot, 3, kVertexShader, length, inputLayout.Put()), E_INVALIDARG);
     const char bytecode[] = "DXBC....";
-    EXPECT_EQ(device->CreateInputLayout(full, 4, bytecode, sizeof(bytecode), layout.Put()), E_INVALIDARG);
+    EXPECT_EQ(device->CreateInputLayout(full, 4, bytecode, sizeof(bytecode), inputLayout.Put()), E_INVALIDARG);
     // A source never made into a shader is reflected on the spot.
     const char* other = "#version 450 core\nin vec4 POSITION0;\nvoid main() { gl_Position = POSITION0; }\n";
     const D3D11_INPUT_ELEMENT_DESC position[] = {
         {"POSITION", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0}};
-    EXPECT_EQ(device->CreateInputLayout(position, 1, other, strlen(other) + 1, layout.Put()), S_OK);
+    EXPECT_EQ(device->CreateInputLayout(position, 1, other, strlen(other) + 1, inputLayout.Put()), S_OK);
 }
 
 TEST_F(DeviceTest, FeatureLevelIsTheFirstOfElevenOrBelow)

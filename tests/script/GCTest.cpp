@@ -338,8 +338,8 @@ TEST_P(GCFreeingTest, FreedObjectsAreRecycledAndTheirCellsReturned)
 
 INSTANTIATE_TEST_SUITE_P(Freeing, GCFreeingTest,
                          testing::Values(Freeing::Here, Freeing::Thread, Freeing::ThreadNotStarted),
-                         [](const testing::TestParamInfo<Freeing>& info) {
-                             switch (info.param) {
+                         [](const testing::TestParamInfo<Freeing>& paramInfo) {
+                             switch (paramInfo.param) {
                              case Freeing::Here: return "Here";
                              case Freeing::Thread: return "Thread";
                              default: return "ThreadNotStarted";

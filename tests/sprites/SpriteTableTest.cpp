@@ -152,9 +152,9 @@ TEST_F(SpriteTable, PreciseMasksOfEveryPNGLayoutAgreeWithTheDecodedAlpha)
                                   {0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 2}},
                                  {}, {}, {}, true)},
     };
-    for (const auto& [what, layout] : layouts) {
+    for (const auto& [what, description] : layouts) {
         SCOPED_TRACE(what);
-        const std::vector<uint8_t> png = gfxtest::MakePNG(layout);
+        const std::vector<uint8_t> png = gfxtest::MakePNG(description);
         WriteFile(save.Path("layout.png"), png);
         const int32_t index = Sprite_Add("layout.png", 1, false, false, false, 0, 0);
         CSprite* sprite = Sprite_Get(index);

@@ -166,9 +166,9 @@ bool CFontLX::LoadFreeTypeFace()
     }
     const std::vector<MapEntry> map = WalkMap(face);
     std::vector<MapEntry> kerned;
-    for (const MapEntry& entry : map) {
-        if (entry.character >= first && entry.character <= FT_ULong(std::max(last, 0)))
-            kerned.push_back(entry);
+    for (const MapEntry& mapped : map) {
+        if (mapped.character >= first && mapped.character <= FT_ULong(std::max(last, 0)))
+            kerned.push_back(mapped);
     }
     const int32_t allCharacters = 1 + int32_t(map.size());
     glyphCount = 1 + int32_t(std::count_if(map.begin(), map.end(), [](const MapEntry& e) {
@@ -185,23 +185,23 @@ bool CFontLX::LoadFreeTypeFace()
     const FT_Size_Metrics& metrics = face->size->metrics;
     int32_t next = 1;
     std::vector<FontKerningPair> pairs;
-    for (const MapEntry& entry : map) {
-        if (entry.character >= 0x10000)
+    for (const MapEntry& mapped : map) {
+        if (mapped.character >= 0x10000)
             continue;
-        FT_Load_Glyph(face, entry.index, FT_LOAD_DEFAULT);
+        FT_Load_Glyph(face, mapped.index, FT_LOAD_DEFAULT);
         const FT_Glyph_Metrics glyphMetrics = face->glyph->metrics;
         pairs.clear();
-        const bool inRange = entry.character >= first && int64_t(entry.character) <= last;
+        const bool inRange = mapped.character >= first && int64_t(mapped.character) <= last;
         if (FT_HAS_KERNING(face) && inRange) {
             for (const MapEntry& before : kerned) {
                 FT_Vector kerning;
-                if (FT_Get_Kerning(face, before.index, entry.index, FT_KERNING_DEFAULT, &kerning) == 0 &&
+                if (FT_Get_Kerning(face, before.index, mapped.index, FT_KERNING_DEFAULT, &kerning) == 0 &&
                     kerning.x != 0)
                     pairs.push_back({int16_t(before.character), int16_t(Round26(kerning.x))});
             }
         }
         FontGlyph* glyph = FontFreeType_NewGlyph(int32_t(pairs.size()));
-        glyph->character = uint16_t(entry.character);
+        glyph->character = uint16_t(mapped.character);
         glyph->x = -1;
         glyph->y = -1;
         glyph->width = int16_t(Round26(glyphMetrics.width));

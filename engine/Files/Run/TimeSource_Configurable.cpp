@@ -200,8 +200,8 @@ void TimeSourceCallback_Release(TimeSourceCallback* callback)
     *callback = TimeSourceCallback{};
 }
 
-CConfigurableTimeSource::CConfigurableTimeSource(int32_t kind, int32_t id, CTimeSource* parentSource)
-    : CStatefulTimeSource(kind, id, TIME_SOURCE_INITIAL), parent(parentSource)
+CConfigurableTimeSource::CConfigurableTimeSource(int32_t sourceKind, int32_t sourceId, CTimeSource* parentSource)
+    : CStatefulTimeSource(sourceKind, sourceId, TIME_SOURCE_INITIAL), parent(parentSource)
 {
 }
 

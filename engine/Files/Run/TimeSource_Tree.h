@@ -37,7 +37,7 @@ enum TimeSourceExpiry : int32_t {
 
 class CTimeSource {
 public:
-    CTimeSource(int32_t kind, int32_t id) : kind(kind), id(id) {}
+    CTimeSource(int32_t sourceKind, int32_t sourceId) : kind(sourceKind), id(sourceId) {}
     // Deleting a source deletes its children.
     virtual ~CTimeSource() { children.SetLength(0); }
     CTimeSource(const CTimeSource&) = delete;
@@ -69,7 +69,10 @@ public:
 // Every source below the roots has a state; the game root has one too.
 class CStatefulTimeSource : public CTimeSource {
 public:
-    CStatefulTimeSource(int32_t kind, int32_t id, int32_t state) : CTimeSource(kind, id), state(state) {}
+    CStatefulTimeSource(int32_t sourceKind, int32_t sourceId, int32_t initialState)
+        : CTimeSource(sourceKind, sourceId), state(initialState)
+    {
+    }
 
     void Start() override;
     // The state of this source and every descendant.
@@ -155,8 +158,8 @@ public:
 // A call_later source: after its last repetition it is marked for deletion.
 class CSelfDestructingTimeSource : public CConfigurableTimeSource {
 public:
-    CSelfDestructingTimeSource(int32_t id, CTimeSource* parent)
-        : CConfigurableTimeSource(TIME_SOURCE_SELF_DESTRUCTING, id, parent)
+    CSelfDestructingTimeSource(int32_t sourceId, CTimeSource* parentSource)
+        : CConfigurableTimeSource(TIME_SOURCE_SELF_DESTRUCTING, sourceId, parentSource)
     {
     }
 };

@@ -172,9 +172,9 @@ void CNineSliceData::Draw(float x, float y, float drawWidth, float drawHeight, f
         targetX[i] *= signX;
         targetY[i] *= signY;
     }
-    const float originX = originIgnored ? 0.0f : w / fullWidth * float(sprite->xoffset) * signX;
-    const float originY = originIgnored ? 0.0f : h / fullHeight * float(sprite->yoffset) * signY;
-    const Placement placement = MakePlacement(x, y, originX, originY, angle);
+    const float drawOriginX = originIgnored ? 0.0f : w / fullWidth * float(sprite->xoffset) * signX;
+    const float drawOriginY = originIgnored ? 0.0f : h / fullHeight * float(sprite->yoffset) * signY;
+    const Placement placement = MakePlacement(x, y, drawOriginX, drawOriginY, angle);
     const uint32_t word = NineSlice_ColourWord(colour, alpha);
     auto* out = static_cast<VertexTextured*>(
         VertexBuilder_Allocate(PRIM_TRIANGLELIST, source.page->texture, VFORMAT_TEXTURED, 54));

@@ -113,13 +113,13 @@ void CSprite::DrawInstanceSimple(CInstance* instance) const
     const float x = instance->x, y = instance->y;
     if (Culled(x, y, float(cull_radius)) || num_subimages < 1 || type != SPRITE_TYPE_BITMAP)
         return;
-    const float index = instance->GetImageIndex();
+    const float imageIndex = instance->GetImageIndex();
     if (NineSliceOn(nineslice)) {
-        const int32_t f = FrameIndex(Math_FModPositive(index, float(num_subimages)));
+        const int32_t f = FrameIndex(Math_FModPositive(imageIndex, float(num_subimages)));
         nineslice->Draw(x, y, float(width), float(height), 0.0f, kSpriteDrawWhite, 1.0f, f, this, false);
         return;
     }
-    const int32_t f = WrapFrame(FrameIndex(index));
+    const int32_t f = WrapFrame(FrameIndex(imageIndex));
     if (HasEntries()) {
         if (!GR_TPE_Draw(GetFrameEntry(f), x - float(xoffset), y - float(yoffset)))
             ReportFailure(name, 9);

@@ -50,9 +50,9 @@ bool DsGrid_SizeAllowed(const char* what, int32_t width, int32_t height)
     return false;
 }
 
-CDS_Grid::CDS_Grid(int32_t width, int32_t height) : width(0), height(0)
+CDS_Grid::CDS_Grid(int32_t gridWidth, int32_t gridHeight) : width(0), height(0)
 {
-    Reset(width, height);
+    Reset(gridWidth, gridHeight);
 }
 
 CDS_Grid::~CDS_Grid()

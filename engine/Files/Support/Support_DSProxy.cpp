@@ -10,7 +10,8 @@
 #include "Files/Support/Support_DSQueue.h"
 #include "Files/Support/Support_DSStack.h"
 
-DS_GCProxy::DS_GCProxy(int32_t kind, void* owner) : VXObjectBase(0, VALUE_UNSET), kind(kind), owner(owner)
+DS_GCProxy::DS_GCProxy(int32_t proxyKind, void* proxyOwner)
+    : VXObjectBase(0, VALUE_UNSET), kind(proxyKind), owner(proxyOwner)
 {
     RegisterWithCollector();
     objectKind = OBJECT_KIND_CONTAINER;

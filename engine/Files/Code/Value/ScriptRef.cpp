@@ -39,7 +39,7 @@ void RemoveWeakRef(VXObjectBase* target, CWeakRef* weakRef)
 
 }  // namespace
 
-CScriptRef::CScriptRef(int32_t slotCount, uint32_t defaultMemberKind) : VXObjectBase(slotCount, defaultMemberKind)
+CScriptRef::CScriptRef(int32_t initialSlots, uint32_t memberKind) : VXObjectBase(initialSlots, memberKind)
 {
     objectKind = OBJECT_KIND_METHOD;
     RValue_SetUnset(&scope);

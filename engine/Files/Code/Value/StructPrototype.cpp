@@ -64,12 +64,12 @@ void VXObjectBase::SetupAsStruct()
     GC_WriteBarrier(this, prototype);
 }
 
-void VXObjectBase::SetupPrototype(VXObjectBase** holder, const char* className, const char* prototypeClassName,
+void VXObjectBase::SetupPrototype(VXObjectBase** holder, const char* name, const char* prototypeClassName,
                                   const NativeVariable* records, int recordCount)
 {
     flags |= OBJECT_FLAG_EXTENSIBLE;
     InstallHooks(this);
-    this->className = className;
+    className = name;
     if (!holder)
         return;
     if (!*holder) {

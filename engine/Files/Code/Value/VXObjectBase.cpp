@@ -106,8 +106,8 @@ VXObjectBase* TakeRecycled(int32_t kind, int32_t slotCount)
 
 }  // namespace
 
-VXObjectBase::VXObjectBase(int32_t slotCount, uint32_t defaultMemberKind)
-    : slotCount(slotCount), slotCapacity(slotCount), creationEpoch(g_GC.epoch), defaultMemberKind(defaultMemberKind)
+VXObjectBase::VXObjectBase(int32_t initialSlots, uint32_t memberKind)
+    : slotCount(initialSlots), slotCapacity(initialSlots), creationEpoch(g_GC.epoch), defaultMemberKind(memberKind)
 {
 }
 

@@ -75,8 +75,8 @@ void ClearRoom()
 int32_t SpriteFrom(const std::vector<uint32_t>& pixels, int32_t width, int32_t height, bool precise)
 {
     const int32_t index = Sprite_AddEmpty();
-    Sprite_Get(index)->LoadFromPixels(reinterpret_cast<const uint8_t*>(pixels.data()), width, height, 1, precise,
-                                      true, false, 0, 0, true);
+    Sprite_Get(index)->LoadFromPixels(reinterpret_cast<const uint8_t*>(pixels.data()), width, height, 1, precise, true,
+                                      false, 0, 0, true);
     return index;
 }
 

@@ -102,9 +102,9 @@ std::vector<uint8_t> DrawGame()
     lxdata::GameDataFile file;
     file.Add("GEN8", lxdata::BuildGameHeader(header)).Add("OPTN", lxdata::BuildOptions({}));
     file.Add("SPRT", lxdata::BuildSprites({sprite}));
-    file.Add("TPAG", lxdata::BuildTexturePages(
-                         {{"frame", 0, 0, kSpriteSize, kSpriteSize, 0, 0, kSpriteSize, kSpriteSize, kSpriteSize,
-                           kSpriteSize, 0}}));
+    file.Add("TPAG",
+             lxdata::BuildTexturePages({{"frame", 0, 0, kSpriteSize, kSpriteSize, 0, 0, kSpriteSize, kSpriteSize,
+                                         kSpriteSize, kSpriteSize, 0}}));
     file.Add("TXTR", lxdata::BuildTextures({{0, 0, lxdata::RawImage(kSpriteSize, kSpriteSize, 0xFF3080C0u)}}));
     file.Add("OBJT", lxdata::BuildObjects(objects)).Add("ROOM", lxdata::BuildRooms({room}));
     file.AddStringTable();

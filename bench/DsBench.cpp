@@ -107,13 +107,22 @@ void SetAndFind(benchmark::State& state, int count, int buckets, bool strings)
         RValue_Free(&key);
 }
 
-void BM_MapSetFindRealKeys(benchmark::State& state) { SetAndFind(state, kMillion, kMillion, false); }
+void BM_MapSetFindRealKeys(benchmark::State& state)
+{
+    SetAndFind(state, kMillion, kMillion, false);
+}
 BENCHMARK(BM_MapSetFindRealKeys)->Unit(benchmark::kMillisecond);
 
-void BM_MapSetFindStringKeys(benchmark::State& state) { SetAndFind(state, kMillion, kMillion, true); }
+void BM_MapSetFindStringKeys(benchmark::State& state)
+{
+    SetAndFind(state, kMillion, kMillion, true);
+}
 BENCHMARK(BM_MapSetFindStringKeys)->Unit(benchmark::kMillisecond);
 
-void BM_MapSetFindRealKeysDefaultBuckets(benchmark::State& state) { SetAndFind(state, 1 << 16, 0, false); }
+void BM_MapSetFindRealKeysDefaultBuckets(benchmark::State& state)
+{
+    SetAndFind(state, 1 << 16, 0, false);
+}
 BENCHMARK(BM_MapSetFindRealKeysDefaultBuckets)->Unit(benchmark::kMillisecond);
 
 RValue FilledList(int count)

@@ -109,8 +109,8 @@ void EnterRoom(int32_t room)
 
 void SetCounters(benchmark::State& state, int32_t instances)
 {
-    state.counters["ns_per_frame"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate |
-                                                                                        benchmark::Counter::kInvert);
+    state.counters["ns_per_frame"] = benchmark::Counter(double(state.iterations()),
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     if (instances > 0)
         state.counters["ns_per_instance"] = benchmark::Counter(
             double(state.iterations()) * instances, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);

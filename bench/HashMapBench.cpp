@@ -40,7 +40,10 @@ const std::vector<int32_t>& Keys(benchmark::State& state)
     return state.range(0) ? scattered : sequential;
 }
 
-void* ValueOf(int32_t key) { return reinterpret_cast<void*>(intptr_t(key) + 1); }
+void* ValueOf(int32_t key)
+{
+    return reinterpret_cast<void*>(intptr_t(key) + 1);
+}
 
 struct OwnMap {
     CHashMap<int32_t, void*> map{8};

@@ -63,9 +63,8 @@ void BM_CreateAndDestroy(benchmark::State& state)
         GC_Collect(GC_LOAD_GENERATION);
         state.ResumeTiming();
     }
-    state.counters["ns_per_instance"] =
-        benchmark::Counter(double(state.iterations()) * kInstances, benchmark::Counter::kIsRate |
-                                                                          benchmark::Counter::kInvert);
+    state.counters["ns_per_instance"] = benchmark::Counter(double(state.iterations()) * kInstances,
+                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_CreateAndDestroy)->Unit(benchmark::kMillisecond);
 
@@ -76,9 +75,8 @@ void BM_DispatchStep(benchmark::State& state)
         Command_CreateInstanceDepth(object, 0.0f, 0.0f, 0, nullptr, nullptr);
     for (auto _ : state)
         PerformEventForAll(EVENT_STEP, EVENT_STEP_NORMAL);
-    state.counters["ns_per_instance"] =
-        benchmark::Counter(double(state.iterations()) * kInstances, benchmark::Counter::kIsRate |
-                                                                          benchmark::Counter::kInvert);
+    state.counters["ns_per_instance"] = benchmark::Counter(double(state.iterations()) * kInstances,
+                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     benchmark::DoNotOptimize(g_Steps);
     Room_Current->DeleteAllActive();
 }

@@ -36,9 +36,11 @@ const std::string& Document()
             if (i > 0)
                 json += ",";
             json += "{\"id\":" + std::to_string(i) + ",\"name\":\"record number " + std::to_string(i) +
-                    "\",\"score\":" + std::to_string(i * 0.37) + ",\"tags\":[\"a\",\"bc\",\"def\"],"
-                    "\"active\":" + (i % 2 ? "true" : "false") + ",\"pos\":{\"x\":" + std::to_string(i % 640) +
-                    ",\"y\":" + std::to_string(i % 480) + ".5}}";
+                "\",\"score\":" + std::to_string(i * 0.37) +
+                ",\"tags\":[\"a\",\"bc\",\"def\"],"
+                "\"active\":" +
+                (i % 2 ? "true" : "false") + ",\"pos\":{\"x\":" + std::to_string(i % 640) +
+                ",\"y\":" + std::to_string(i % 480) + ".5}}";
         }
         return json + "]";
     }();

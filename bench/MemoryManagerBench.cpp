@@ -52,13 +52,15 @@ void RunChurn(benchmark::State& state, Alloc alloc, Free release)
 void BM_Churn_MemoryManager(benchmark::State& state)
 {
     MemoryManager_Init();
-    RunChurn(state, [](size_t n) { return MemoryManager_Alloc(n, __FILE__, __LINE__, false); },
-             [](void* p) { MemoryManager_Free(p); });
+    RunChurn(
+        state, [](size_t n) { return MemoryManager_Alloc(n, __FILE__, __LINE__, false); },
+        [](void* p) { MemoryManager_Free(p); });
 }
 
 void BM_Churn_Malloc(benchmark::State& state)
 {
-    RunChurn(state, [](size_t n) { return malloc(n); }, [](void* p) { free(p); });
+    RunChurn(
+        state, [](size_t n) { return malloc(n); }, [](void* p) { free(p); });
 }
 
 void BM_ReallocGrowth_MemoryManager(benchmark::State& state)

@@ -70,10 +70,22 @@ void RunToChars(benchmark::State& state, const std::vector<double>& values)
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(values.size()));
 }
 
-void BM_NumberFormat_RandomBits(benchmark::State& state) { RunNumberFormat(state, RandomBits()); }
-void BM_ToChars_RandomBits(benchmark::State& state) { RunToChars(state, RandomBits()); }
-void BM_NumberFormat_ScriptSized(benchmark::State& state) { RunNumberFormat(state, ScriptSized()); }
-void BM_ToChars_ScriptSized(benchmark::State& state) { RunToChars(state, ScriptSized()); }
+void BM_NumberFormat_RandomBits(benchmark::State& state)
+{
+    RunNumberFormat(state, RandomBits());
+}
+void BM_ToChars_RandomBits(benchmark::State& state)
+{
+    RunToChars(state, RandomBits());
+}
+void BM_NumberFormat_ScriptSized(benchmark::State& state)
+{
+    RunNumberFormat(state, ScriptSized());
+}
+void BM_ToChars_ScriptSized(benchmark::State& state)
+{
+    RunToChars(state, ScriptSized());
+}
 
 BENCHMARK(BM_NumberFormat_RandomBits)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ToChars_RandomBits)->Unit(benchmark::kMillisecond);

@@ -70,7 +70,7 @@ std::vector<uint32_t> MakeTexels()
     for (int y = 0; y < kQuadSize; ++y)
         for (int x = 0; x < kQuadSize; ++x)
             texels[size_t(y) * kQuadSize + x] = uint32_t(x * 8) | uint32_t(y * 8) << 8 | 0x800000u |
-                                                 uint32_t((x + y) % 2 ? 255 : 128) << 24;
+                uint32_t((x + y) % 2 ? 255 : 128) << 24;
     return texels;
 }
 
@@ -136,16 +136,23 @@ void BM_Layer(benchmark::State& state)
 {
     Ref<ID3D11Device> device;
     Ref<ID3D11DeviceContext> context;
-    if (FAILED(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_WARP, 0, nullptr, 0, device.Put(), nullptr,
-                                 context.Put()))) {
+    if (FAILED(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_WARP, 0, nullptr, 0, device.Put(), nullptr, context.Put()))) {
         state.SkipWithError("no software OpenGL 4.5 core device");
         return;
     }
     const std::vector<Vertex> vertices = MakeQuads();
     const std::vector<uint32_t> texels = MakeTexels();
 
-    D3D11_TEXTURE2D_DESC desc = {kWidth, kHeight, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT,
-                                 D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE, 0, 0};
+    D3D11_TEXTURE2D_DESC desc = {kWidth,
+                                 kHeight,
+                                 1,
+                                 1,
+                                 DXGI_FORMAT_R8G8B8A8_UNORM,
+                                 {1, 0},
+                                 D3D11_USAGE_DEFAULT,
+                                 D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE,
+                                 0,
+                                 0};
     Ref<ID3D11Texture2D> target;
     Ref<ID3D11RenderTargetView> targetView;
     device->CreateTexture2D(&desc, nullptr, target.Put());
@@ -176,13 +183,19 @@ void BM_Layer(benchmark::State& state)
     };
     device->CreateInputLayout(elements, 3, kLayerVertexShader, strlen(kLayerVertexShader), layout.Put());
     const uint32_t bufferBytes = 16 * 0x90000;
-    const D3D11_BUFFER_DESC bufferDesc = {bufferBytes, D3D11_USAGE_DYNAMIC, D3D11_BIND_VERTEX_BUFFER,
-                                          D3D11_CPU_ACCESS_WRITE, 0, 0};
+    const D3D11_BUFFER_DESC bufferDesc = {
+        bufferBytes, D3D11_USAGE_DYNAMIC, D3D11_BIND_VERTEX_BUFFER, D3D11_CPU_ACCESS_WRITE, 0, 0};
     Ref<ID3D11Buffer> buffer;
     device->CreateBuffer(&bufferDesc, nullptr, buffer.Put());
     D3D11_BLEND_DESC blendDesc = {};
-    blendDesc.RenderTarget[0] = {true, D3D11_BLEND_SRC_ALPHA, D3D11_BLEND_INV_SRC_ALPHA, D3D11_BLEND_OP_ADD,
-                                 D3D11_BLEND_SRC_ALPHA, D3D11_BLEND_INV_SRC_ALPHA, D3D11_BLEND_OP_ADD, 0xF};
+    blendDesc.RenderTarget[0] = {true,
+                                 D3D11_BLEND_SRC_ALPHA,
+                                 D3D11_BLEND_INV_SRC_ALPHA,
+                                 D3D11_BLEND_OP_ADD,
+                                 D3D11_BLEND_SRC_ALPHA,
+                                 D3D11_BLEND_INV_SRC_ALPHA,
+                                 D3D11_BLEND_OP_ADD,
+                                 0xF};
     Ref<ID3D11BlendState> blend;
     device->CreateBlendState(&blendDesc, blend.Put());
     D3D11_SAMPLER_DESC samplerDesc = {};
@@ -234,8 +247,7 @@ void BM_Layer(benchmark::State& state)
             if (discard)
                 used = 0;
             D3D11_MAPPED_SUBRESOURCE mapped;
-            context->Map(buffer.Get(), 0, discard ? D3D11_MAP_WRITE_DISCARD : D3D11_MAP_WRITE_NO_OVERWRITE, 0,
-                         &mapped);
+            context->Map(buffer.Get(), 0, discard ? D3D11_MAP_WRITE_DISCARD : D3D11_MAP_WRITE_NO_OVERWRITE, 0, &mapped);
             memcpy(static_cast<uint8_t*>(mapped.pData) + used, vertices.data() + first, bytes);
             context->Unmap(buffer.Get(), 0);
             ID3D11Buffer* buffers[] = {buffer.Get()};
@@ -261,8 +273,8 @@ void BM_Engine(benchmark::State& state)
         return;
     }
     const std::vector<uint32_t> texels = MakeTexels();
-    D3DTexture* texture =
-        GR_D3D_CreateTextureFromRGBA(reinterpret_cast<const uint8_t*>(texels.data()), kQuadSize, kQuadSize, nullptr);
+    D3DTexture* texture = GR_D3D_CreateTextureFromRGBA(reinterpret_cast<const uint8_t*>(texels.data()), kQuadSize,
+                                                       kQuadSize, nullptr);
     std::vector<Vertex> vertices = MakeQuads();
     for (Vertex& vertex : vertices) {
         vertex.x = (vertex.x + 1) * 0.5f * kWidth;

@@ -96,8 +96,8 @@ void BM_LoadFromPixelsLarge(benchmark::State& state)
         pixel = random() & 0xFF000000u;
     for (auto _ : state) {
         CSprite sprite;
-        sprite.LoadFromPixels(reinterpret_cast<const uint8_t*>(pixels.data()), kSide, kSide, 0, false, false,
-                              false, 0, 0, true);
+        sprite.LoadFromPixels(reinterpret_cast<const uint8_t*>(pixels.data()), kSide, kSide, 0, false, false, false, 0,
+                              0, true);
         benchmark::DoNotOptimize(sprite.bbox_right);
     }
     GR_Texture_FreeAll();

@@ -51,10 +51,10 @@ void Scan(benchmark::State& state, float xscale, float angle)
     }
     const double calls = double(kSide) * kSide;
     // Inverted rates: elapsed seconds over (value x iterations).
-    state.counters["ns_per_call"] = benchmark::Counter(calls * 1e-9, benchmark::Counter::kIsIterationInvariantRate |
-                                                                  benchmark::Counter::kInvert);
-    state.counters["scan_ms"] = benchmark::Counter(1e-3, benchmark::Counter::kIsIterationInvariantRate |
-                                                             benchmark::Counter::kInvert);
+    state.counters["ns_per_call"] = benchmark::Counter(
+        calls * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["scan_ms"] = benchmark::Counter(
+        1e-3, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_PrecisePointScan(benchmark::State& state)

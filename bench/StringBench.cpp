@@ -39,7 +39,8 @@ void ReportPerCall(benchmark::State& state, int64_t callsPerIteration)
 {
     const int64_t calls = int64_t(state.iterations()) * callsPerIteration;
     state.SetItemsProcessed(calls);
-    state.counters["per_call"] = benchmark::Counter(double(calls), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_call"] = benchmark::Counter(double(calls),
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_ConcatenateInALoop(benchmark::State& state)

@@ -64,9 +64,9 @@ extern LinkCodeId g_Id_lxl_Script_menu_init;
 extern LinkCodeId g_Id_lxl_Script_menu_handle;
 
 // Compiled functions take the whole signature whether they use it or not.
-#define LXL_SCRIPT(name)                                                                                        \
-    RValue& name(VXObjectBase* self, [[maybe_unused]] VXObjectBase* other, RValue& result,                      \
-                 [[maybe_unused]] int argc, [[maybe_unused]] RValue** args)
+#define LXL_SCRIPT(name)                                                                                               \
+    RValue& name(VXObjectBase* self, [[maybe_unused]] VXObjectBase* other, RValue& result, [[maybe_unused]] int argc,  \
+                 [[maybe_unused]] RValue** args)
 #define LXL_EVENT(name) void name(VXObjectBase* self, [[maybe_unused]] VXObjectBase* other)
 
 LXL_SCRIPT(lxl_GlobalScript_menu_add_sublist);

@@ -143,8 +143,7 @@ void RunDist(CallStackScope& frame, VXObjectBase* self, VXObjectBase* other, RVa
             frame.SetLine(46);
             const double balance = LXL_abs(RValue_GetReal(&s));
             const int32_t side = RValue_GetBool(&s) ? 1 : 3;
-            const int64_t colour =
-                LXL_make_colour_rgb(Game_ModInt(balance, 100.0), Game_DivInt(balance, 100), side);
+            const int64_t colour = LXL_make_colour_rgb(Game_ModInt(balance, 100.0), Game_DivInt(balance, 100), side);
             const float row = float(RValue_GetReal(&r) + 1.0);
             LXL_draw_sprite_ext(instance, zandrel::kSprPixel, 0, 0, row, 1, 1, 0, uint32_t(colour), 1);
         }
@@ -271,9 +270,9 @@ void Script_LoadData_InitConstants()
 
 void Script_LoadData_FreeConstants()
 {
-    for (RValue* constant : {&g_ImageFilter, &g_Empty, &g_OpenTitle, &g_WaveMaskName, &g_SaveImageTitle,
-                             &g_TextFilter, &g_CollisionMaskName, &g_SaveFileTitle, &g_WrongSizeEven, &g_WrongSize,
-                             &g_Open, &g_Comma, &g_Close})
+    for (RValue* constant :
+         {&g_ImageFilter, &g_Empty, &g_OpenTitle, &g_WaveMaskName, &g_SaveImageTitle, &g_TextFilter,
+          &g_CollisionMaskName, &g_SaveFileTitle, &g_WrongSizeEven, &g_WrongSize, &g_Open, &g_Comma, &g_Close})
         GameConstant_Free(constant);
 }
 

@@ -128,8 +128,7 @@ LXL_SCRIPT(lxl_Script_menu_add_sublist)
             RValue_Assign(&row, &mouseY);
             RValue_SubAssign(&row, &sublistY);
             RValue_SubInt(&row, &row, 2);
-            const RValue number =
-                Game_Real(double(Game_DivInt(RValue_GetReal(&row), zandrel::kListEntryHeight) + 1));
+            const RValue number = Game_Real(double(Game_DivInt(RValue_GetReal(&row), zandrel::kListEntryHeight) + 1));
             Game_WriteOnObjectPlain(zandrel::kObjSublist, g_Var_image_index.id, &number);
         } else {
             frame.SetLine(25);

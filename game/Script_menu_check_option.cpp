@@ -11,9 +11,7 @@
 #include "game/GameSupport.h"
 #include "game/data/Layout.h"
 
-namespace {
-
-}  // namespace
+namespace { }  // namespace
 
 LXL_SCRIPT(lxl_GlobalScript_menu_check_option)
 {

@@ -44,8 +44,7 @@ void GameData_Fail(const char* format, ...)
     va_start(args, format);
     vsnprintf(what, sizeof(what), format, args);
     va_end(args);
-    g_pErrorConsole->Output("Corrupt game data (%s): %s\n", g_GameDataChunkTag[0] ? g_GameDataChunkTag : "FORM",
-                            what);
+    g_pErrorConsole->Output("Corrupt game data (%s): %s\n", g_GameDataChunkTag[0] ? g_GameDataChunkTag : "FORM", what);
     GameData_Exit();
 }
 

@@ -17,7 +17,7 @@ extern char g_GameDataChunkTag[5];
 struct PreScanResult {
     const uint8_t* variables;  // the VARI body and its size / 4
     int32_t variableWords;
-    const uint8_t* strings;    // the STRG offset array and its count
+    const uint8_t* strings;  // the STRG offset array and its count
     int32_t stringCount;
     bool hasCode;
     bool hasHeader;
@@ -63,8 +63,8 @@ uint8_t* GameData_At(uint32_t offset, uint64_t length, const char* what);
 void GameData_Check(const uint8_t* p, uint64_t length, const char* what);
 // Fails the load unless count items of itemSize bytes from p lie inside the
 // chunk [body, body + size).
-void GameData_CheckInChunk(const uint8_t* body, uint32_t size, const uint8_t* p, uint64_t count,
-                           uint32_t itemSize, const char* what);
+void GameData_CheckInChunk(const uint8_t* body, uint32_t size, const uint8_t* p, uint64_t count, uint32_t itemSize,
+                           const char* what);
 // The NUL-terminated text at an absolute offset, null for 0; fails the load
 // when the text does not end inside the file.
 const char* GameData_String(uint32_t offset, const char* what);

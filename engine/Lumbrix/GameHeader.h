@@ -18,25 +18,25 @@ constexpr uint32_t GAME_FLAG_BORDERLESS = 0x4000;
 constexpr uint32_t GAME_FLAG_BUILTIN_SPLASH = 0x10000;
 
 struct GameHeader {
-    const uint8_t* chunk;         // the GEN8 body in the data file
-    int32_t formatVersion;        // V, byte 1
-    uint8_t debug;                // 0: the game runs with its debugging aids
+    const uint8_t* chunk;  // the GEN8 body in the data file
+    int32_t formatVersion;  // V, byte 1
+    uint8_t debug;  // 0: the game runs with its debugging aids
     char* configName;
-    char* gameName;               // may be null
-    char* displayName;            // may be null
+    char* gameName;  // may be null
+    char* displayName;  // may be null
     uint32_t gameId;
     uint8_t identifier[16];
     int32_t windowWidth;
     int32_t windowHeight;
     uint32_t flags;
-    uint8_t kept72[28];           // bytes 72 to 99, not interpreted
+    uint8_t kept72[28];  // bytes 72 to 99, not interpreted
     uint64_t kept104;
     uint64_t featureFlags;
     uint32_t kept120;
     uint32_t kept124;
     int32_t splashMode = 3;
-    bool newCodeFormat;           // V >= 15: the new CODE, VARI and FUNC layouts
-    bool restricted;              // external_define, external_call and external_free are not registered
+    bool newCodeFormat;  // V >= 15: the new CODE, VARI and FUNC layouts
+    bool restricted;  // external_define, external_call and external_free are not registered
     int32_t lastInstanceId;
     int32_t lastTileId;
     int32_t* roomOrder;

@@ -132,15 +132,13 @@ private:
     const char* FindPage(const void* p) const
     {
         const char* addr = static_cast<const char*>(p);
-        for (const char* page = static_cast<const char*>(m_pages); page;
-             page = *reinterpret_cast<char* const*>(page)) {
+        for (const char* page = static_cast<const char*>(m_pages); page; page = *reinterpret_cast<char* const*>(page)) {
             const char* body = page + kPageHeader;
             if (addr >= body && addr < body + PageBytes)
                 return page;
         }
         return nullptr;
     }
-
 };
 
 // The member-value pool of the object model and the interpreter's value stacks.

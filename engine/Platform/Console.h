@@ -17,14 +17,14 @@ public:
 // Discards everything.
 class DummyConsole : public tagIConsole {
 public:
-    void OutputV(const char*, va_list) override {}
+    void OutputV(const char*, va_list) override { }
 };
 
 // Standard output, the debugger output and a log file; the stream selects
 // which log file (and whether one is written at all).
 class TConsole : public tagIConsole {
 public:
-    explicit TConsole(bool errorStream) : m_errorStream(errorStream) {}
+    explicit TConsole(bool errorStream) : m_errorStream(errorStream) { }
     void OutputV(const char* format, va_list args) override;
 
 private:
@@ -53,10 +53,10 @@ private:
 
 // What the command line says about the consoles.
 struct ConsoleSettings {
-    bool outputDebugString = false;        // "-outputdebugstring": copy every line to standard error
-    const char* outputFile = nullptr;      // "-output": the output console appends here
-    const char* debugOutputFile = nullptr; // "-debugoutput": the debug and error consoles append here
-    bool version2 = false;                 // a game of the second format: lines cut and their ends normalised
+    bool outputDebugString = false;  // "-outputdebugstring": copy every line to standard error
+    const char* outputFile = nullptr;  // "-output": the output console appends here
+    const char* debugOutputFile = nullptr;  // "-debugoutput": the debug and error consoles append here
+    bool version2 = false;  // a game of the second format: lines cut and their ends normalised
 };
 extern ConsoleSettings g_ConsoleSettings;
 

@@ -226,9 +226,9 @@ public:
     Iterator begin() const { return Iterator(entries, entries + capacity); }
     Iterator end() const { return Iterator(entries + capacity, entries + capacity); }
 
-    int32_t capacity = 0;   // a power of two
-    int32_t count = 0;      // live entries
-    int32_t mask = 0;       // capacity - 1
+    int32_t capacity = 0;  // a power of two
+    int32_t count = 0;  // live entries
+    int32_t mask = 0;  // capacity - 1
     int32_t threshold = 0;  // the map doubles when an insert finds count above it
     Entry* entries = nullptr;
     Deleter deleter = nullptr;
@@ -434,7 +434,7 @@ public:
     }
 
     Bucket* buckets = nullptr;
-    int32_t mask = 0;   // bucket count - 1
+    int32_t mask = 0;  // bucket count - 1
     int32_t count = 0;  // nodes
 
 private:

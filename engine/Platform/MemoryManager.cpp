@@ -92,14 +92,22 @@ constexpr auto kClassOfEighths = [] {
 bool AddClassPage(int index)
 {
     switch (index) {
-    case 0: return g_Bucket8.AddPage();
-    case 1: return g_Bucket16.AddPage();
-    case 2: return g_Bucket32.AddPage();
-    case 3: return g_Bucket64.AddPage();
-    case 4: return g_Bucket128.AddPage();
-    case 5: return g_Bucket256.AddPage();
-    case 6: return g_Bucket512.AddPage();
-    default: return g_Bucket16384.AddPage();
+    case 0:
+        return g_Bucket8.AddPage();
+    case 1:
+        return g_Bucket16.AddPage();
+    case 2:
+        return g_Bucket32.AddPage();
+    case 3:
+        return g_Bucket64.AddPage();
+    case 4:
+        return g_Bucket128.AddPage();
+    case 5:
+        return g_Bucket256.AddPage();
+    case 6:
+        return g_Bucket512.AddPage();
+    default:
+        return g_Bucket16384.AddPage();
     }
 }
 
@@ -227,7 +235,7 @@ void PrintUsage(int64_t used)
     const uint32_t bytes = uint32_t(used);
     const float megabytes = float(bytes) * (1.0f / 1024.0f) * (1.0f / 1024.0f);
     g_pOutputConsole->Output("Total memory used = %lld(0x%08llx) bytes %.2fMB\n", (long long)bytes,
-               (unsigned long long)bytes, double(megabytes));
+                             (unsigned long long)bytes, double(megabytes));
 }
 
 }  // namespace
@@ -369,8 +377,7 @@ void* MemoryManager_Alloc(uint64_t size, const char* file, int line, bool clear)
             PrintUsage(UsedBytes());
         }
         char message[1024];
-        snprintf(message, sizeof(message),
-                 "Memory allocation failed: Attempting to allocate %llu bytes\n",
+        snprintf(message, sizeof(message), "Memory allocation failed: Attempting to allocate %llu bytes\n",
                  (unsigned long long)size);
         g_FailureCallback(message, true);
     }
@@ -484,9 +491,9 @@ int64_t MemoryManager_DumpUsage(MemoryManager_UsageCallback callback, void* user
     return used;
 }
 
-void MemoryManager_TraceEvent(const char*, ...) {}
-void MemoryManager_TagBegin(const char*) {}
-void MemoryManager_TagEnd() {}
+void MemoryManager_TraceEvent(const char*, ...) { }
+void MemoryManager_TagBegin(const char*) { }
+void MemoryManager_TagEnd() { }
 
 void MemoryManager_Lock()
 {
@@ -551,10 +558,22 @@ void* NewAlignedBlock(size_t size, std::align_val_t alignment)
 
 }  // namespace
 
-void* operator new(size_t size) { return NewBlock(size); }
-void* operator new[](size_t size) { return NewBlock(size); }
-void* operator new(size_t size, std::align_val_t alignment) { return NewAlignedBlock(size, alignment); }
-void* operator new[](size_t size, std::align_val_t alignment) { return NewAlignedBlock(size, alignment); }
+void* operator new(size_t size)
+{
+    return NewBlock(size);
+}
+void* operator new[](size_t size)
+{
+    return NewBlock(size);
+}
+void* operator new(size_t size, std::align_val_t alignment)
+{
+    return NewAlignedBlock(size, alignment);
+}
+void* operator new[](size_t size, std::align_val_t alignment)
+{
+    return NewAlignedBlock(size, alignment);
+}
 void* operator new(size_t size, const std::nothrow_t&) noexcept
 {
     return MemoryManager_Alloc(size ? size : 1, __FILE__, __LINE__, true);
@@ -563,13 +582,43 @@ void* operator new[](size_t size, const std::nothrow_t&) noexcept
 {
     return MemoryManager_Alloc(size ? size : 1, __FILE__, __LINE__, true);
 }
-void operator delete(void* p) noexcept { MemoryManager_Free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { MemoryManager_Free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { MemoryManager_Free(p); }
-void operator delete[](void* p) noexcept { MemoryManager_Free(p); }
-void operator delete(void* p, size_t) noexcept { MemoryManager_Free(p); }
-void operator delete[](void* p, size_t) noexcept { MemoryManager_Free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { MemoryManager_Free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { MemoryManager_Free(p); }
-void operator delete(void* p, size_t, std::align_val_t) noexcept { MemoryManager_Free(p); }
-void operator delete[](void* p, size_t, std::align_val_t) noexcept { MemoryManager_Free(p); }
+void operator delete(void* p) noexcept
+{
+    MemoryManager_Free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept
+{
+    MemoryManager_Free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept
+{
+    MemoryManager_Free(p);
+}
+void operator delete[](void* p) noexcept
+{
+    MemoryManager_Free(p);
+}
+void operator delete(void* p, size_t) noexcept
+{
+    MemoryManager_Free(p);
+}
+void operator delete[](void* p, size_t) noexcept
+{
+    MemoryManager_Free(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept
+{
+    MemoryManager_Free(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept
+{
+    MemoryManager_Free(p);
+}
+void operator delete(void* p, size_t, std::align_val_t) noexcept
+{
+    MemoryManager_Free(p);
+}
+void operator delete[](void* p, size_t, std::align_val_t) noexcept
+{
+    MemoryManager_Free(p);
+}

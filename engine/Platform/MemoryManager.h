@@ -53,8 +53,7 @@ char* MemAlloc_StrDup(const char* text);
 // Every allocation names its source position.
 #define LX_ALLOC(size, clear) MemoryManager_Alloc((size), __FILE__, __LINE__, (clear))
 #define LX_REALLOC(p, size) MemoryManager_ReAlloc((p), (size), __FILE__, __LINE__)
-#define LX_ALLOC_ALIGNED(size, align, clear) \
-    MemoryManager_AllocAligned((size), (align), __FILE__, __LINE__, (clear))
+#define LX_ALLOC_ALIGNED(size, align, clear) MemoryManager_AllocAligned((size), (align), __FILE__, __LINE__, (clear))
 
 // Typed helpers for the common cases.
 template <typename T>

@@ -50,8 +50,7 @@ bool PtrList_Append(PtrList<T>* list, T* item)
 {
     if (list->count == list->capacity) {
         uint32_t grown;
-        if (!ptr_list_detail::NextCapacity(list->capacity, &grown) ||
-            !ptr_list_detail::Resize(list->elements, grown))
+        if (!ptr_list_detail::NextCapacity(list->capacity, &grown) || !ptr_list_detail::Resize(list->elements, grown))
             return false;
         list->capacity = grown;
     }
@@ -84,8 +83,8 @@ bool PtrList_Append(PtrFlagList<T>* list, T* item, uint8_t flag)
 {
     if (list->count == list->capacity) {
         uint32_t grown;
-        if (!ptr_list_detail::NextCapacity(list->capacity, &grown) ||
-            !ptr_list_detail::Resize(list->elements, grown) || !ptr_list_detail::Resize(list->flags, grown))
+        if (!ptr_list_detail::NextCapacity(list->capacity, &grown) || !ptr_list_detail::Resize(list->elements, grown) ||
+            !ptr_list_detail::Resize(list->flags, grown))
             return false;
         list->capacity = grown;
     }

@@ -11,7 +11,7 @@ namespace {
 
 constexpr int64_t kMaxSleep = 3000000;
 
-void NoMessagePump() {}
+void NoMessagePump() { }
 
 void (*g_MessagePump)() = NoMessagePump;
 

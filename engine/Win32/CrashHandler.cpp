@@ -129,8 +129,13 @@ void CreateMiniDump(const host::CrashSignal& signal)
     int error = 0;
     const int fd = host::CrashReport_Create(fileName, &error);
     if (fd < 0) {
-        Line().Text("CreateFile ").Text(fileName).Text(" failed. Error: ").Signed(error).Text(" \n").WriteTo(
-            host::kStandardOutput);
+        Line()
+            .Text("CreateFile ")
+            .Text(fileName)
+            .Text(" failed. Error: ")
+            .Signed(error)
+            .Text(" \n")
+            .WriteTo(host::kStandardOutput);
         return;
     }
     WriteReport(fd, signal);

@@ -6,9 +6,9 @@
 #include "host/system/CrashSignals.h"
 
 struct CrashDumpSettings {
-    bool enabled = false;           // "-minidump"
-    bool large = false;             // "-fullminidump": the report adds the memory map
-    const char* directory = nullptr; // "-minidumpdir"; else the save area
+    bool enabled = false;  // "-minidump"
+    bool large = false;  // "-fullminidump": the report adds the memory map
+    const char* directory = nullptr;  // "-minidumpdir"; else the save area
 };
 extern CrashDumpSettings g_CrashDumpSettings;
 

@@ -186,9 +186,10 @@ void Runner_StartUp()
 {
     try {
         WinMain_Step("Create Error Form");
-        g_pDebugConsole->Output("\n***************************************\n*     Vexa Games Runner v%d.%d(%d)[r%d]    *\n"
-                                "***************************************\t \n",
-                                kVersionMajor, kVersionMinor, kVersionBuild, kVersionRevision);
+        g_pDebugConsole->Output(
+            "\n***************************************\n*     Vexa Games Runner v%d.%d(%d)[r%d]    *\n"
+            "***************************************\t \n",
+            kVersionMajor, kVersionMinor, kVersionBuild, kVersionRevision);
         if (g_ThreadTlsIndex < 0)
             g_ThreadTlsIndex = Thread_TlsAlloc();
         Thread_TlsSetValue(g_ThreadTlsIndex, reinterpret_cast<void*>(1));

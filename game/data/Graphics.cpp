@@ -91,9 +91,14 @@ lxdata::FontDesc FontRecord(const fontraster::Page& face, const std::string& ent
     font.last = face.glyphs.back().character;
     font.entry = entry;
     for (const fontraster::Glyph& g : face.glyphs)
-        font.glyphs.push_back(lxdata::FontGlyphDesc{uint16_t(g.character), int16_t(g.x), int16_t(g.y),
-                                                    int16_t(g.width), int16_t(g.height), int16_t(g.advance),
-                                                    int16_t(g.offset), {}});
+        font.glyphs.push_back(lxdata::FontGlyphDesc{uint16_t(g.character),
+                                                    int16_t(g.x),
+                                                    int16_t(g.y),
+                                                    int16_t(g.width),
+                                                    int16_t(g.height),
+                                                    int16_t(g.advance),
+                                                    int16_t(g.offset),
+                                                    {}});
     return font;
 }
 
@@ -101,8 +106,8 @@ lxdata::FontDesc FontRecord(const fontraster::Page& face, const std::string& ent
 
 Graphics Zandrel_Graphics(const std::string& fontPath)
 {
-    const fontraster::Page face =
-        fontraster::Rasterize(fontPath, kFontSize, 32, 126, kFontPageSize, kFontPageSize, false);
+    const fontraster::Page face = fontraster::Rasterize(fontPath, kFontSize, 32, 126, kFontPageSize, kFontPageSize,
+                                                        false);
     const std::vector<std::optional<SpriteArt>> art = Art_Sprites(face);
 
     // Every frame but the pixel's goes on page 0.

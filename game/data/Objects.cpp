@@ -41,8 +41,8 @@ lxdata::ObjectDesc Object(const std::string& name, int sprite, std::initializer_
     object.name = name;
     object.sprite = uint32_t(sprite);
     for (const Event& event : events) {
-        const std::string code =
-            "lxl_Object_" + name + "_" + EventName(event.type) + "_" + std::to_string(event.subtype);
+        const std::string code = "lxl_Object_" + name + "_" + EventName(event.type) + "_" +
+            std::to_string(event.subtype);
         const int index = CodeIndex(code);
         if (index < 0)
             throw std::runtime_error("no code entry " + code);

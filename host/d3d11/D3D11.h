@@ -354,7 +354,7 @@ struct D3D11_SAMPLER_DESC {
     float MaxLOD;
 };
 
-class ID3D11DeviceChild : public IUnknown {};
+class ID3D11DeviceChild : public IUnknown { };
 
 class ID3D11Resource : public ID3D11DeviceChild {
 public:
@@ -377,9 +377,9 @@ public:
     virtual void GetResource(ID3D11Resource** resource) = 0;
 };
 
-class ID3D11ShaderResourceView : public ID3D11View {};
-class ID3D11RenderTargetView : public ID3D11View {};
-class ID3D11DepthStencilView : public ID3D11View {};
+class ID3D11ShaderResourceView : public ID3D11View { };
+class ID3D11RenderTargetView : public ID3D11View { };
+class ID3D11DepthStencilView : public ID3D11View { };
 
 class ID3D11BlendState : public ID3D11DeviceChild {
 public:
@@ -401,9 +401,9 @@ public:
     virtual void GetDesc(D3D11_SAMPLER_DESC* desc) = 0;
 };
 
-class ID3D11InputLayout : public ID3D11DeviceChild {};
-class ID3D11VertexShader : public ID3D11DeviceChild {};
-class ID3D11PixelShader : public ID3D11DeviceChild {};
+class ID3D11InputLayout : public ID3D11DeviceChild { };
+class ID3D11VertexShader : public ID3D11DeviceChild { };
+class ID3D11PixelShader : public ID3D11DeviceChild { };
 
 class ID3D11DeviceContext : public ID3D11DeviceChild {
 public:
@@ -411,8 +411,7 @@ public:
     virtual void PSSetShader(ID3D11PixelShader* shader) = 0;
     virtual void VSSetConstantBuffers(uint32_t start, uint32_t count, ID3D11Buffer* const* buffers) = 0;
     virtual void PSSetConstantBuffers(uint32_t start, uint32_t count, ID3D11Buffer* const* buffers) = 0;
-    virtual void PSSetShaderResources(uint32_t start, uint32_t count,
-                                      ID3D11ShaderResourceView* const* views) = 0;
+    virtual void PSSetShaderResources(uint32_t start, uint32_t count, ID3D11ShaderResourceView* const* views) = 0;
     virtual void PSSetSamplers(uint32_t start, uint32_t count, ID3D11SamplerState* const* samplers) = 0;
 
     virtual void IASetInputLayout(ID3D11InputLayout* layout) = 0;
@@ -442,16 +441,14 @@ public:
     virtual void UpdateSubresource(ID3D11Resource* resource, uint32_t subresource, const D3D11_BOX* box,
                                    const void* data, uint32_t rowPitch, uint32_t depthPitch) = 0;
     // Between textures of one format and sample count 1, staging or not.
-    virtual void CopySubresourceRegion(ID3D11Resource* destination, uint32_t destinationSubresource,
-                                       uint32_t x, uint32_t y, uint32_t z, ID3D11Resource* source,
-                                       uint32_t sourceSubresource, const D3D11_BOX* box) = 0;
+    virtual void CopySubresourceRegion(ID3D11Resource* destination, uint32_t destinationSubresource, uint32_t x,
+                                       uint32_t y, uint32_t z, ID3D11Resource* source, uint32_t sourceSubresource,
+                                       const D3D11_BOX* box) = 0;
     virtual void ResolveSubresource(ID3D11Resource* destination, uint32_t destinationSubresource,
-                                    ID3D11Resource* source, uint32_t sourceSubresource,
-                                    DXGI_FORMAT format) = 0;
+                                    ID3D11Resource* source, uint32_t sourceSubresource, DXGI_FORMAT format) = 0;
     // Clears ignore viewport, scissor and write masks, as Direct3D's do.
     virtual void ClearRenderTargetView(ID3D11RenderTargetView* view, const float colour[4]) = 0;
-    virtual void ClearDepthStencilView(ID3D11DepthStencilView* view, uint32_t flags, float depth,
-                                       uint8_t stencil) = 0;
+    virtual void ClearDepthStencilView(ID3D11DepthStencilView* view, uint32_t flags, float depth, uint8_t stencil) = 0;
     virtual void Flush() = 0;
 };
 
@@ -462,17 +459,15 @@ public:
     // data: one entry per mip level, or null.
     virtual HRESULT CreateTexture2D(const D3D11_TEXTURE2D_DESC* desc, const D3D11_SUBRESOURCE_DATA* data,
                                     ID3D11Texture2D** texture) = 0;
-    virtual HRESULT CreateShaderResourceView(ID3D11Resource* resource,
-                                             const D3D11_SHADER_RESOURCE_VIEW_DESC* desc,
+    virtual HRESULT CreateShaderResourceView(ID3D11Resource* resource, const D3D11_SHADER_RESOURCE_VIEW_DESC* desc,
                                              ID3D11ShaderResourceView** view) = 0;
     virtual HRESULT CreateRenderTargetView(ID3D11Resource* resource, const D3D11_RENDER_TARGET_VIEW_DESC* desc,
                                            ID3D11RenderTargetView** view) = 0;
     virtual HRESULT CreateDepthStencilView(ID3D11Resource* resource, const D3D11_DEPTH_STENCIL_VIEW_DESC* desc,
                                            ID3D11DepthStencilView** view) = 0;
     // signature: the vertex shader's GLSL source (see the top of this file).
-    virtual HRESULT CreateInputLayout(const D3D11_INPUT_ELEMENT_DESC* elements, uint32_t count,
-                                      const void* signature, size_t signatureSize,
-                                      ID3D11InputLayout** layout) = 0;
+    virtual HRESULT CreateInputLayout(const D3D11_INPUT_ELEMENT_DESC* elements, uint32_t count, const void* signature,
+                                      size_t signatureSize, ID3D11InputLayout** layout) = 0;
     // Direct3D bytecode cannot run here: always E_FAIL.
     virtual HRESULT CreateVertexShader(const void* bytecode, size_t size, ID3D11VertexShader** shader) = 0;
     virtual HRESULT CreatePixelShader(const void* bytecode, size_t size, ID3D11PixelShader** shader) = 0;
@@ -482,8 +477,7 @@ public:
     virtual HRESULT CreateVertexShaderFromGLSL(const char* source, ID3D11VertexShader** shader) = 0;
     virtual HRESULT CreatePixelShaderFromGLSL(const char* source, ID3D11PixelShader** shader) = 0;
     virtual HRESULT CreateBlendState(const D3D11_BLEND_DESC* desc, ID3D11BlendState** state) = 0;
-    virtual HRESULT CreateDepthStencilState(const D3D11_DEPTH_STENCIL_DESC* desc,
-                                            ID3D11DepthStencilState** state) = 0;
+    virtual HRESULT CreateDepthStencilState(const D3D11_DEPTH_STENCIL_DESC* desc, ID3D11DepthStencilState** state) = 0;
     virtual HRESULT CreateRasterizerState(const D3D11_RASTERIZER_DESC* desc, ID3D11RasterizerState** state) = 0;
     virtual HRESULT CreateSamplerState(const D3D11_SAMPLER_DESC* desc, ID3D11SamplerState** state) = 0;
     // Quality levels: 1 for each sample count GL offers for the format, else 0.

@@ -27,8 +27,14 @@ constexpr HRESULT DXGI_ERROR_DEVICE_REMOVED = HRESULT(0x887A0005);
 constexpr HRESULT DXGI_ERROR_DEVICE_RESET = HRESULT(0x887A0007);
 constexpr HRESULT DXGI_ERROR_NOT_CURRENTLY_AVAILABLE = HRESULT(0x887A0022);
 
-inline bool FAILED(HRESULT hr) { return hr < 0; }
-inline bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
+inline bool FAILED(HRESULT hr)
+{
+    return hr < 0;
+}
+inline bool SUCCEEDED(HRESULT hr)
+{
+    return hr >= 0;
+}
 
 enum DXGI_FORMAT : uint32_t {
     DXGI_FORMAT_UNKNOWN = 0,
@@ -152,8 +158,8 @@ public:
     // DXGI_ERROR_INVALID_CALL while anyone but the swap chain holds the back
     // buffer. Width or height 0 takes the window's size; DXGI_FORMAT_UNKNOWN
     // keeps the format.
-    virtual HRESULT ResizeBuffers(uint32_t count, uint32_t width, uint32_t height,
-                                  DXGI_FORMAT format, uint32_t flags) = 0;
+    virtual HRESULT ResizeBuffers(uint32_t count, uint32_t width, uint32_t height, DXGI_FORMAT format,
+                                  uint32_t flags) = 0;
     virtual HRESULT SetFullscreenState(bool fullscreen, IDXGIOutput* target) = 0;
     virtual HRESULT GetFullscreenState(bool* fullscreen, IDXGIOutput** target) = 0;
     virtual HRESULT GetDesc(DXGI_SWAP_CHAIN_DESC* desc) = 0;

@@ -14,8 +14,8 @@ public:
         if (object_)
             object_->AddRef();
     }
-    Ref(const Ref& other) : Ref(other.object_) {}
-    Ref(Ref&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
+    Ref(const Ref& other) : Ref(other.object_) { }
+    Ref(Ref&& other) noexcept : object_(std::exchange(other.object_, nullptr)) { }
     ~Ref() { Reset(); }
 
     Ref& operator=(const Ref& other)

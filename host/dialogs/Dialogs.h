@@ -74,8 +74,8 @@ public:
     // A line of text, starting from the default; false when cancelled.
     virtual bool AskString(const char* caption, const char* prompt, const char* defaultText, std::string* answer);
     // A user name and a password; false when cancelled.
-    virtual bool AskLogin(const char* caption, const char* defaultUser, const char* defaultPassword,
-                          std::string* user, std::string* password);
+    virtual bool AskLogin(const char* caption, const char* defaultUser, const char* defaultPassword, std::string* user,
+                          std::string* password);
 };
 
 // The provider that the environment allows now (see above).

@@ -108,8 +108,7 @@ int Program_Run(const char* name, const std::vector<std::string>& arguments, std
     return WaitFor(child);
 }
 
-bool Program_RunForLine(const char* name, const std::vector<std::string>& arguments, std::string* line,
-                        bool allowEmpty)
+bool Program_RunForLine(const char* name, const std::vector<std::string>& arguments, std::string* line, bool allowEmpty)
 {
     std::string printed;
     if (Program_Run(name, arguments, &printed) != 0)

@@ -33,7 +33,7 @@ void CrashSignals_Install(CrashHandler handler)
     stack.ss_size = sizeof(g_CrashAltStack);
     sigaltstack(&stack, nullptr);
 
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_sigaction = CrashSignalsDispatch;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
     sigemptyset(&action.sa_mask);

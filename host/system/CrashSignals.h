@@ -9,7 +9,7 @@ namespace host {
 struct CrashSignal {
     int number;
     const char* name;  // the short name: "SEGV"
-    int code;          // why the system raised it
+    int code;  // why the system raised it
     uintptr_t address;  // the faulting address
 };
 

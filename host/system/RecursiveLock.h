@@ -49,10 +49,7 @@ public:
         return true;
     }
 
-    bool HeldByCurrentThread() const
-    {
-        return m_owner.load(std::memory_order_relaxed) == CurrentThreadToken();
-    }
+    bool HeldByCurrentThread() const { return m_owner.load(std::memory_order_relaxed) == CurrentThreadToken(); }
 
     void Unlock()
     {

@@ -19,7 +19,7 @@ void StackGuardOnFault(int signal, siginfo_t* info, void* context)
         return;
     }
     // The fault happens again on return and meets the earlier handler.
-    struct sigaction fallback {};
+    struct sigaction fallback { };
     fallback.sa_handler = g_StackGuardPrevious.sa_handler == SIG_IGN ? SIG_DFL : g_StackGuardPrevious.sa_handler;
     sigemptyset(&fallback.sa_mask);
     sigaction(signal, &fallback, nullptr);
@@ -53,7 +53,7 @@ void StackGuard_Install(StackFaultCheck check)
         stack.ss_size = sizeof(g_StackGuardAltStack);
         sigaltstack(&stack, nullptr);
     }
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_sigaction = StackGuardOnFault;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&action.sa_mask);

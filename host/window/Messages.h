@@ -199,17 +199,17 @@ inline constexpr uint8_t VK_LAUNCH_MAIL = 0xB4;
 inline constexpr uint8_t VK_LAUNCH_MEDIA_SELECT = 0xB5;
 inline constexpr uint8_t VK_LAUNCH_APP1 = 0xB6;
 inline constexpr uint8_t VK_LAUNCH_APP2 = 0xB7;
-inline constexpr uint8_t VK_OEM_1 = 0xBA;       // ;:
-inline constexpr uint8_t VK_OEM_PLUS = 0xBB;    // =+
-inline constexpr uint8_t VK_OEM_COMMA = 0xBC;   // ,<
-inline constexpr uint8_t VK_OEM_MINUS = 0xBD;   // -_
+inline constexpr uint8_t VK_OEM_1 = 0xBA;  // ;:
+inline constexpr uint8_t VK_OEM_PLUS = 0xBB;  // =+
+inline constexpr uint8_t VK_OEM_COMMA = 0xBC;  // ,<
+inline constexpr uint8_t VK_OEM_MINUS = 0xBD;  // -_
 inline constexpr uint8_t VK_OEM_PERIOD = 0xBE;  // .>
-inline constexpr uint8_t VK_OEM_2 = 0xBF;       // /?
-inline constexpr uint8_t VK_OEM_3 = 0xC0;       // `~
-inline constexpr uint8_t VK_OEM_4 = 0xDB;       // [{
-inline constexpr uint8_t VK_OEM_5 = 0xDC;       // \|
-inline constexpr uint8_t VK_OEM_6 = 0xDD;       // ]}
-inline constexpr uint8_t VK_OEM_7 = 0xDE;       // '"
-inline constexpr uint8_t VK_OEM_102 = 0xE2;     // the extra key beside left shift
+inline constexpr uint8_t VK_OEM_2 = 0xBF;  // /?
+inline constexpr uint8_t VK_OEM_3 = 0xC0;  // `~
+inline constexpr uint8_t VK_OEM_4 = 0xDB;  // [{
+inline constexpr uint8_t VK_OEM_5 = 0xDC;  // \|
+inline constexpr uint8_t VK_OEM_6 = 0xDD;  // ]}
+inline constexpr uint8_t VK_OEM_7 = 0xDE;  // '"
+inline constexpr uint8_t VK_OEM_102 = 0xE2;  // the extra key beside left shift
 
 }  // namespace host

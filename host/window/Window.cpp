@@ -56,10 +56,8 @@ struct ButtonMessages {
 };
 
 constexpr ButtonMessages kButtons[5] = {
-    {WM_LBUTTONDOWN, WM_LBUTTONUP, VK_LBUTTON, 0},
-    {WM_RBUTTONDOWN, WM_RBUTTONUP, VK_RBUTTON, 0},
-    {WM_MBUTTONDOWN, WM_MBUTTONUP, VK_MBUTTON, 0},
-    {WM_XBUTTONDOWN, WM_XBUTTONUP, VK_XBUTTON1, XBUTTON1},
+    {WM_LBUTTONDOWN, WM_LBUTTONUP, VK_LBUTTON, 0},         {WM_RBUTTONDOWN, WM_RBUTTONUP, VK_RBUTTON, 0},
+    {WM_MBUTTONDOWN, WM_MBUTTONUP, VK_MBUTTON, 0},         {WM_XBUTTONDOWN, WM_XBUTTONUP, VK_XBUTTON1, XBUTTON1},
     {WM_XBUTTONDOWN, WM_XBUTTONUP, VK_XBUTTON2, XBUTTON2},
 };
 
@@ -88,7 +86,7 @@ uint32_t NextCodePoint(const char** cursor)
 
 }  // namespace
 
-Window::Window(WindowProc procedure) : m_procedure(procedure) {}
+Window::Window(WindowProc procedure) : m_procedure(procedure) { }
 
 Window::~Window() = default;
 

@@ -55,21 +55,21 @@ struct Icon {
 };
 
 struct WindowCreateInfo {
-    int32_t x = 0;           // outer position on the screen
+    int32_t x = 0;  // outer position on the screen
     int32_t y = 0;
-    int32_t width = 0;       // client size
+    int32_t width = 0;  // client size
     int32_t height = 0;
-    uint32_t style = 0;      // WS_* bits
+    uint32_t style = 0;  // WS_* bits
     WindowProc procedure = nullptr;
     bool offscreen = false;  // no display even when one is available
-    bool openGL = false;     // an OpenGL 4.5 core capable window (for the renderer)
+    bool openGL = false;  // an OpenGL 4.5 core capable window (for the renderer)
 };
 
 // What the window code needs to know of the screen before a window exists.
 struct ScreenMetrics {
     int32_t width;
     int32_t height;
-    int32_t captionHeight;      // title bar
+    int32_t captionHeight;  // title bar
     int32_t sizingFrameHeight;  // one horizontal sizing border
 };
 

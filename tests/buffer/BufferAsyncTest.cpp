@@ -142,8 +142,9 @@ TEST_F(BufferTest, TheTemporaryLocationOpensOnlyTheSaveAreaOrTheTemporaryFolder)
 TEST_F(BufferTest, PostedEventsRunInOrderAndFreeTheirMapAndBuffer)
 {
     lxdata::ObjectDesc listener = ObjectNamed("listener", {On(EVENT_OTHER, 68, [](CInstance*, VXObjectBase*) {
-        g_TestEvents.log.push_back("n" + std::to_string(int(MapNumber(g_AsyncLoad, "n"))));
-    })});
+                                                  g_TestEvents.log.push_back(
+                                                      "n" + std::to_string(int(MapNumber(g_AsyncLoad, "n"))));
+                                              })});
     Start({listener}, {RoomWith({Placed(0, 100001)})});
     const int32_t first = DsMap_CreateFromPairs(1, "n", 1.0, static_cast<const char*>(nullptr));
     const int32_t second = DsMap_CreateFromPairs(1, "n", 2.0, static_cast<const char*>(nullptr));

@@ -35,7 +35,7 @@ Val ReadBack(IBuffer& buffer, int32_t type)
     return out;
 }
 
-class BufferObject : public DsTest {};
+class BufferObject : public DsTest { };
 
 TEST_F(BufferObject, ValuesAreAlignedAndAGrowBufferDoublesToFit)
 {
@@ -110,9 +110,17 @@ TEST_F(BufferObject, HalfFloatsRoundAndSaturate)
     const struct {
         double value;
         uint16_t half;
-    } cases[] = {{70000, 0x7C00}, {1e-30, 0x0000}, {-0.0, 0x8000}, {65504, 0x7BFF}, {65519, 0x7BFF},
-                 {1.0, 0x3C00}, {-2.5, 0xC100}, {std::ldexp(1.0, -24), 0x0001}, {INFINITY, 0x7C00},
-                 {std::numeric_limits<double>::quiet_NaN(), 0x7E00}, {-std::numeric_limits<double>::quiet_NaN(), 0xFE00}};
+    } cases[] = {{70000, 0x7C00},
+                 {1e-30, 0x0000},
+                 {-0.0, 0x8000},
+                 {65504, 0x7BFF},
+                 {65519, 0x7BFF},
+                 {1.0, 0x3C00},
+                 {-2.5, 0xC100},
+                 {std::ldexp(1.0, -24), 0x0001},
+                 {INFINITY, 0x7C00},
+                 {std::numeric_limits<double>::quiet_NaN(), 0x7E00},
+                 {-std::numeric_limits<double>::quiet_NaN(), 0xFE00}};
     for (const auto& c : cases) {
         EXPECT_EQ(Half_FromReal(c.value), c.half) << c.value;
         if (!std::isnan(c.value) && c.half != 0x7C00) {

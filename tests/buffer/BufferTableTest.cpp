@@ -30,8 +30,9 @@ TEST_F(BufferTest, CreationRefusesWhatItCannotMakeWithoutTakingASlot)
         int size, type, alignment;
         const char* message;
     } cases[] = {
-        {16, 7, 1, "Unknown buffer type, should be one of buffer_fixed, buffer_grow, buffer_wrap, buffer_fast, "
-                   "buffer_vbuffer"},
+        {16, 7, 1,
+         "Unknown buffer type, should be one of buffer_fixed, buffer_grow, buffer_wrap, buffer_fast, "
+         "buffer_vbuffer"},
         {-1, BUFFER_GROW, 1, "buffer_create: Illegal size -1"},
         {16, BUFFER_GROW, 0, "buffer_create: Illegal alignment size 0"},
         {16, BUFFER_GROW, 2048, "buffer_create: Illegal alignment size 2048"},
@@ -175,12 +176,8 @@ TEST_F(BufferTest, Base64PaddingEndsTheDecodedData)
         double size;  // -1: no buffer
         const char* encoded;
     } cases[] = {
-        {"YWI=", 2, "YWI="},
-        {"YQ==", 1, "YQ=="},
-        {"YWJjZA==" + std::string(1000, '='), 4, "YWJjZA=="},
-        {"YQ==YWJj", 1, "YQ=="},
-        {"=", -1, ""},
-        {std::string(100000, '='), -1, ""},
+        {"YWI=", 2, "YWI="},     {"YQ==", 1, "YQ=="}, {"YWJjZA==" + std::string(1000, '='), 4, "YWJjZA=="},
+        {"YQ==YWJj", 1, "YQ=="}, {"=", -1, ""},       {std::string(100000, '='), -1, ""},
     };
     for (const auto& c : cases) {
         const double decoded = Number(Call("buffer_base64_decode", {Str(c.text.c_str())}));
@@ -203,11 +200,14 @@ TEST_F(BufferTest, VertexBufferCopiesFindNoVertexBuffer)
         std::initializer_list<Val> args;
         const char* message;
     } cases[] = {
-        {"buffer_create_from_vertex_buffer", {Real(0), Real(BUFFER_GROW), Real(1)},
+        {"buffer_create_from_vertex_buffer",
+         {Real(0), Real(BUFFER_GROW), Real(1)},
          "buffer_create_from_vertex_buffer: Specified vertex buffer doesn't exist."},
-        {"buffer_create_from_vertex_buffer_ext", {Real(0), Real(BUFFER_GROW), Real(1), Real(0), Real(1)},
+        {"buffer_create_from_vertex_buffer_ext",
+         {Real(0), Real(BUFFER_GROW), Real(1), Real(0), Real(1)},
          "buffer_create_from_vertex_buffer_ext: Specified vertex buffer doesn't exist."},
-        {"buffer_copy_from_vertex_buffer", {Real(0), Real(0), Real(1), Real(buffer), Real(0)},
+        {"buffer_copy_from_vertex_buffer",
+         {Real(0), Real(0), Real(1), Real(buffer), Real(0)},
          "buffer_copy_from_vertex_buffer: Illegal Vertex Buffer Index"},
     };
     for (const auto& c : cases) {

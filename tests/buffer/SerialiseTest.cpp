@@ -29,8 +29,14 @@ Val RoundTrip(const Val& value, int32_t alignment = 4)
 
 TEST_F(BufferTest, EveryKindWithAPayloadComesBackAsItWent)
 {
-    const Val values[] = {Real(-2.5), dstest::Bool(true), Int32(-7), Int64(int64_t(1) << 60),
-                          Typed(VALUE_PTR, 0x1234), Typed(VALUE_REF, 0x5678), Val(), Typed(VALUE_NULL, 0)};
+    const Val values[] = {Real(-2.5),
+                          dstest::Bool(true),
+                          Int32(-7),
+                          Int64(int64_t(1) << 60),
+                          Typed(VALUE_PTR, 0x1234),
+                          Typed(VALUE_REF, 0x5678),
+                          Val(),
+                          Typed(VALUE_NULL, 0)};
     for (const Val& value : values) {
         const Val back = RoundTrip(value);
         EXPECT_EQ(back.v.kind, value.v.kind);

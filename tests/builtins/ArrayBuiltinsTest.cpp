@@ -138,7 +138,8 @@ TEST_F(ArrayBuiltinsTest, TwoDimensionalFormsThroughAReference)
         {"array_set_2D", {Real(1), Real(0), Real(0), Real(0)}, "array_set_2d :: argument 0 is not an array"},
         {"array_set_2D", {grid, Real(-1), Real(0), Real(0)}, "array_set_2D :: first referenced entry is not an array"},
         {"array_set_2D_pre", {grid, Real(0), Real(0)}, "array_set_2d_pre :: takes 4 arguments"},
-        {"array_set_2D_pre", {grid, Real(0), Real(-3), Real(0)},
+        {"array_set_2D_pre",
+         {grid, Real(0), Real(-3), Real(0)},
          "array_set_2d_pre :: variable Index [-3] out of range [2]"},
         {"array_set_2D_post", {Str("s"), Real(0), Real(0), Real(0)}, "array_set_2d_post :: argument 0 is not an array"},
     };
@@ -240,14 +241,9 @@ TEST_F(ArrayBuiltinsTest, CopyRunsFromTheLastElementToTheFirst)
         double length;
         const char* expected;
     } cases[] = {
-        {1, 0, 3, "[ 0,0,1,2,4 ]"},
-        {0, 2, 3, "[ 4,3,4,3,4 ]"},
-        {3, 0, 5, "[ 0,1,2,0,1,2,3,4 ]"},
-        {0, -2, 4, "[ 0,1,0,1,4 ]"},
-        {-1, 0, 2, "[ 1,1,2,3,4 ]"},
-        {6, 3, 10, "[ 0,1,2,3,4,0,3,4 ]"},
-        {0, 9, 3, "[ 0,1,2,3,4 ]"},
-        {0, 0, 0, "[ 0,1,2,3,4 ]"},
+        {1, 0, 3, "[ 0,0,1,2,4 ]"},  {0, 2, 3, "[ 4,3,4,3,4 ]"},  {3, 0, 5, "[ 0,1,2,0,1,2,3,4 ]"},
+        {0, -2, 4, "[ 0,1,0,1,4 ]"}, {-1, 0, 2, "[ 1,1,2,3,4 ]"}, {6, 3, 10, "[ 0,1,2,3,4,0,3,4 ]"},
+        {0, 9, 3, "[ 0,1,2,3,4 ]"},  {0, 0, 0, "[ 0,1,2,3,4 ]"},
     };
     for (const auto& c : cases) {
         Val a = Numbers({0, 1, 2, 3, 4});
@@ -293,7 +289,8 @@ TEST_F(ArrayBuiltinsTest, ResizePushPopInsertDelete)
         double index;
         double count;
         const char* expected;
-    } deletions[] = {{1, 10, "[ \"a\" ]"}, {3, 1, "[ \"a\",\"b\",\"c\" ]"}, {0, 2, "[ \"c\" ]"}, {1, 0, "[ \"a\",\"b\",\"c\" ]"}};
+    } deletions[] = {
+        {1, 10, "[ \"a\" ]"}, {3, 1, "[ \"a\",\"b\",\"c\" ]"}, {0, 2, "[ \"c\" ]"}, {1, 0, "[ \"a\",\"b\",\"c\" ]"}};
     for (const auto& d : deletions) {
         Val abc = ArrayOf({Str("a"), Str("b"), Str("c")});
         Call("array_delete", {abc, Real(d.index), Real(d.count)});
@@ -426,9 +423,9 @@ TEST_F(ArrayBuiltinsTest, SortComparatorsAgreeWithTheRuntimeComparison)
 {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::nan("");
-    const std::vector<Val> values = {Real(1),    Real(1.000001), Real(1.1),  Real(-3), Real(inf), Real(-inf),
-                                     Real(nan),  Int32(1),       Int64(-3), Bool(true), Str("2"), Str("b"),
-                                     Undefined(), ArrayOf({})};
+    const std::vector<Val> values = {Real(1),    Real(1.000001), Real(1.1),   Real(-3),   Real(inf),
+                                     Real(-inf), Real(nan),      Int32(1),    Int64(-3),  Bool(true),
+                                     Str("2"),   Str("b"),       Undefined(), ArrayOf({})};
     for (double epsilon : {0.00001, 0.5}) {
         g_MathEpsilon = epsilon;
         for (const Val& x : values) {

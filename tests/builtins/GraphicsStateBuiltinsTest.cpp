@@ -115,8 +115,9 @@ TEST_F(GraphicsBuiltins, ArrayFormsAndTheirLimits)
     Call("gpu_set_zfunc", {Real(1), Real(2)});
     EXPECT_EQ(m_errors.Last(), "gpu_set_zfunc() - should be passed a single parameter");
     Call("gpu_set_blendenable");
-    EXPECT_EQ(m_errors.Last(), "gpu_set_blendenable() - wrong number of parameters (takes a single true\f"
-                               "alse parameter)");
+    EXPECT_EQ(m_errors.Last(),
+              "gpu_set_blendenable() - wrong number of parameters (takes a single true\f"
+              "alse parameter)");
 }
 
 TEST_F(GraphicsBuiltins, FogKeepsItsValuesWhileDisabled)
@@ -167,10 +168,10 @@ TEST_F(GraphicsBuiltins, StateMapRoundTripsAndAppliesByKey)
 
 TEST_F(GraphicsBuiltins, MatrixBuildMatchesTheWorkedExample)
 {
-    const std::vector<double> m = Reals(Call("matrix_build", {Real(10), Real(20), Real(30), Real(30), Real(45),
-                                                              Real(60), Real(2), Real(3), Real(5)}));
-    const double expected[16] = {1.31948, -1.30679, 3.06186, 0, 1.5, 1.29904, -2.5, 0,
-                                 -0.09473, 2.36745, 3.06186, 0, 10, 20, 30, 1};
+    const std::vector<double> m = Reals(
+        Call("matrix_build", {Real(10), Real(20), Real(30), Real(30), Real(45), Real(60), Real(2), Real(3), Real(5)}));
+    const double expected[16] = {1.31948,  -1.30679, 3.06186, 0, 1.5, 1.29904, -2.5, 0,
+                                 -0.09473, 2.36745,  3.06186, 0, 10,  20,      30,   1};
     ASSERT_EQ(m.size(), 16u);
     for (int i = 0; i < 16; ++i)
         EXPECT_NEAR(m[i], expected[i], 1e-4) << i;
@@ -215,8 +216,7 @@ TEST_F(GraphicsBuiltins, LightsKeepTheirScriptSideCopy)
     Call("draw_light_enable", {Real(2), Bool(true)});
     EXPECT_EQ(Reals(Call("draw_light_get", {Real(2)}))[0], 1);
     Call("draw_light_define_point", {Real(0), Real(10), Real(20), Real(30), Real(100), Real(0)});
-    EXPECT_EQ(Reals(Call("draw_light_get", {Real(0)})),
-              (std::vector<double>{0, 1, 10, 20, 30, 100, 4278190080.0}));
+    EXPECT_EQ(Reals(Call("draw_light_get", {Real(0)})), (std::vector<double>{0, 1, 10, 20, 30, 100, 4278190080.0}));
     Call("draw_light_define_direction", {Real(0), Real(1), Real(0), Real(0), Real(0)});
     EXPECT_EQ(LightTable.lights[0].positionRange[0], 0.0f) << "a directional light has no position";
     EXPECT_EQ(Number(Call("draw_light_get_ambient")), 4294967295.0);

@@ -80,17 +80,31 @@ const NestingCase kCases[] = {
      "json_encode :: the value nests deeper than 127 levels", 0},
     {"arrays 10^6 in a map", "json_encode", [] { return std::vector<Val>{MapOfArrays(1000000)}; },
      "json_encode :: the value nests deeper than 127 levels", 0},
-    {"maps 10^5", "ds_map_secure_save", [] { return std::vector<Val>{MapChain(100000), Str("deep.dat")}; },
+    {"maps 10^5", "ds_map_secure_save",
+     [] {
+         return std::vector<Val>{MapChain(100000), Str("deep.dat")};
+     },
      "ds_map_secure_save :: the value nests deeper than 127 levels", 0},
     {"arrays 10^6 in a map", "ds_map_secure_save",
-     [] { return std::vector<Val>{MapOfArrays(1000000), Str("deep.dat")}; },
+     [] {
+         return std::vector<Val>{MapOfArrays(1000000), Str("deep.dat")};
+     },
      "ds_map_secure_save :: the value nests deeper than 127 levels", 0},
     {"equal arrays 10^5", "array_equals",
-     [] { return std::vector<Val>{ArrayChain(100000, 1), ArrayChain(100000, 1)}; }, nullptr, 1},
+     [] {
+         return std::vector<Val>{ArrayChain(100000, 1), ArrayChain(100000, 1)};
+     },
+     nullptr, 1},
     {"equal arrays 10^6", "array_equals",
-     [] { return std::vector<Val>{ArrayChain(1000000, 1), ArrayChain(1000000, 1)}; }, nullptr, 1},
+     [] {
+         return std::vector<Val>{ArrayChain(1000000, 1), ArrayChain(1000000, 1)};
+     },
+     nullptr, 1},
     {"arrays 10^6 unequal at the bottom", "array_equals",
-     [] { return std::vector<Val>{ArrayChain(1000000, 1), ArrayChain(1000000, 2)}; }, nullptr, 0},
+     [] {
+         return std::vector<Val>{ArrayChain(1000000, 1), ArrayChain(1000000, 2)};
+     },
+     nullptr, 0},
 };
 
 TEST_F(NestingTest, DeepValuesGiveAnAnswerOrAnErrorNamingTheBuiltin)

@@ -56,7 +56,9 @@ TEST_F(StringBuildTest, CopyDeleteAndInsert)
         {"string_insert", {Str("X"), Str("abc"), Real(4)}, "abcX"},
         {"string_insert", {Str("X"), Str("abc"), Real(100)}, "abcX"},
         {"string_insert", {Str("X"), Str("abc"), Real(-3)}, "Xabc"},
-        {"string_insert", {Str(kEuro), Str(mixed.c_str()), Real(4)}, Join({"a", kE, kEuro, kEuro, kEmoji, "z"}).c_str()},
+        {"string_insert",
+         {Str(kEuro), Str(mixed.c_str()), Real(4)},
+         Join({"a", kE, kEuro, kEuro, kEmoji, "z"}).c_str()},
         {"string_insert", {Real(7), Str("ab"), Real(2)}, "a7b"},
     });
     EXPECT_TRUE(m_errors.Messages().empty());
@@ -71,7 +73,8 @@ TEST_F(StringBuildTest, ReplaceRepeatAndFilters)
         {"string_replace_all", {Str("aaaa"), Str("aa"), Str("a")}, "aa"},
         {"string_replace_all", {Str("abc"), Str(""), Str("X")}, "abc"},
         {"string_replace_all", {Str("abc"), Str("abcd"), Str("X")}, "abc"},
-        {"string_replace_all", {Str(Join({kE, "x", kE}).c_str()), Str(kE), Str(kEmoji)},
+        {"string_replace_all",
+         {Str(Join({kE, "x", kE}).c_str()), Str(kE), Str(kEmoji)},
          Join({kEmoji, "x", kEmoji}).c_str()},
         {"string_replace", {Str(Join({kEuro, kEuro}).c_str()), Str(kEuro), Str("")}, kEuro},
         {"string_replace_all", {Str("1.5"), Str("."), Str(",")}, "1,5"},

@@ -7,8 +7,10 @@ using StringMeasureTest = BuiltinsTest;
 // "h", "é" (two bytes), "l", "l", "o"; "aXa" with the two-byte "é" for X; a
 // four-byte emoji between "a" and "b".
 constexpr const char* kHello = "h\xC3\xA9llo";
-constexpr const char* kAXA = "a\xC3\xA9" "a";
-constexpr const char* kAEmojiB = "a\xF0\x9F\x98\x80" "b";
+constexpr const char* kAXA = "a\xC3\xA9"
+                             "a";
+constexpr const char* kAEmojiB = "a\xF0\x9F\x98\x80"
+                                 "b";
 
 struct NumberCase {
     const char* builtin;
@@ -93,7 +95,9 @@ TEST_F(StringMeasureTest, CharactersAndBytesAsStrings)
 
     EXPECT_EQ(Text(Call("string_set_byte_at", {Str("abc"), Real(2), Real(0x158)})), "aXc");
     EXPECT_EQ(Text(Call("string_set_byte_at", {Str("abc"), Real(2), Real(0)})), "a");
-    EXPECT_EQ(Text(Call("string_set_byte_at", {Str(kHello), Real(3), Real('E')})), "h\xC3" "Ello");
+    EXPECT_EQ(Text(Call("string_set_byte_at", {Str(kHello), Real(3), Real('E')})),
+              "h\xC3"
+              "Ello");
     EXPECT_TRUE(m_errors.Messages().empty());
     for (double position : {0.0, 4.0}) {
         const Val result = Call("string_set_byte_at", {Str("abc"), Real(position), Real('x')});

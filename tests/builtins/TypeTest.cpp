@@ -35,8 +35,8 @@ Val ArrayOfReals(int count, const Val& odd = Real(1))
 
 TEST_F(TypeTest, EachTestReadsTheKindWord)
 {
-    const char* const tests[] = {"is_real", "is_string", "is_array", "is_ptr", "is_vec3", "is_undefined",
-                                 "is_int32", "is_vec4", "is_int64", "is_bool", "is_numeric"};
+    const char* const tests[] = {"is_real",  "is_string", "is_array", "is_ptr",  "is_vec3",   "is_undefined",
+                                 "is_int32", "is_vec4",   "is_int64", "is_bool", "is_numeric"};
     const struct {
         Val value;
         const char* trueFor[3];
@@ -77,7 +77,8 @@ TEST_F(TypeTest, StructsMethodsAndMatrices)
         Val value;
         double isStruct;
         double isMethod;
-    } cases[] = {{instance, 0, 0}, {plain, 1, 0}, {weak, 1, 0}, {method, 1, 1}, {Object(nullptr), 0, 0}, {Real(100003), 0, 0}};
+    } cases[] = {{instance, 0, 0}, {plain, 1, 0},           {weak, 1, 0},
+                 {method, 1, 1},   {Object(nullptr), 0, 0}, {Real(100003), 0, 0}};
     for (const auto& c : cases) {
         EXPECT_EQ(Number(Call("is_struct", {c.value})), c.isStruct) << Show(c.value);
         EXPECT_EQ(Number(Call("is_method", {c.value})), c.isMethod) << Show(c.value);
@@ -113,15 +114,24 @@ TEST_F(TypeTest, TypeofNamesTheKind)
         Val value;
         const char* name;
     } cases[] = {
-        {Real(1), "number"},           {Str(""), "string"},
-        {ArrayOf({}), "array"},        {Typed(VALUE_PTR, 0), "ptr"},
-        {Typed(VALUE_VEC3, 0), "vec3"}, {Undefined(), "undefined"},
-        {method, "method"},            {Object(NewObject(OBJECT_KIND_STRUCT, "Point")), "struct"},
-        {Int32(1), "int32"},           {Typed(VALUE_VEC4, 0), "vec4"},
-        {Typed(VALUE_VEC44, 0), "vec44"}, {Int64(1), "int64"},
-        {Typed(VALUE_ACCESSOR, 0), "accessor"}, {Typed(VALUE_NULL, 0), "null"},
-        {Bool(true), "bool"},          {Typed(VALUE_ITERATOR, 0), "iterator"},
-        {Typed(VALUE_REF, 0), "ref"},  {Typed(77, 0), "unknown"},
+        {Real(1), "number"},
+        {Str(""), "string"},
+        {ArrayOf({}), "array"},
+        {Typed(VALUE_PTR, 0), "ptr"},
+        {Typed(VALUE_VEC3, 0), "vec3"},
+        {Undefined(), "undefined"},
+        {method, "method"},
+        {Object(NewObject(OBJECT_KIND_STRUCT, "Point")), "struct"},
+        {Int32(1), "int32"},
+        {Typed(VALUE_VEC4, 0), "vec4"},
+        {Typed(VALUE_VEC44, 0), "vec44"},
+        {Int64(1), "int64"},
+        {Typed(VALUE_ACCESSOR, 0), "accessor"},
+        {Typed(VALUE_NULL, 0), "null"},
+        {Bool(true), "bool"},
+        {Typed(VALUE_ITERATOR, 0), "iterator"},
+        {Typed(VALUE_REF, 0), "ref"},
+        {Typed(77, 0), "unknown"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Text(Call("typeof", {c.value})), c.name);

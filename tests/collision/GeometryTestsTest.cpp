@@ -38,8 +38,8 @@ TEST(GeometryTests, RectanglesAgainstRectanglesCirclesAndTriangles)
         {"a circle touching a rectangle", Rectangle_InCircle(2, -1, 4, 1, 0, 0, 2), 2},
         {"a circle away from a rectangle", Rectangle_InCircle(3, 3, 4, 4, 0, 0, 2), 0},
         {"a rectangle inside a triangle", Rectangle_InTriangle(1, 1, 2, 2, 0, 0, 10, 0, 0, 10), 1},
-        {"a rectangle crossing an edge without a corner inside",
-         Rectangle_InTriangle(-1, 2, 11, 3, 0, 0, 10, 0, 0, 10), 2},
+        {"a rectangle crossing an edge without a corner inside", Rectangle_InTriangle(-1, 2, 11, 3, 0, 0, 10, 0, 0, 10),
+         2},
         {"a rectangle beside a triangle", Rectangle_InTriangle(20, 20, 30, 30, 0, 0, 10, 0, 0, 10), 0},
         {"touching counts as apart for triangles", Rectangle_InTriangle(-5, -5, 0, 10, 0, 0, 10, 0, 0, 10), 0},
     };

@@ -18,12 +18,12 @@
 namespace {
 
 // A run-time sprite from pixels (RGBA words), its index in the table.
-int32_t AddSprite(const std::vector<uint32_t>& pixels, int32_t width, int32_t height, bool precise,
-                  int32_t xorigin = 0, int32_t yorigin = 0)
+int32_t AddSprite(const std::vector<uint32_t>& pixels, int32_t width, int32_t height, bool precise, int32_t xorigin = 0,
+                  int32_t yorigin = 0)
 {
     const int32_t index = Sprite_AddEmpty();
-    Sprite_Get(index)->LoadFromPixels(reinterpret_cast<const uint8_t*>(pixels.data()), width, height, 1, precise,
-                                      true, false, xorigin, yorigin, true);
+    Sprite_Get(index)->LoadFromPixels(reinterpret_cast<const uint8_t*>(pixels.data()), width, height, 1, precise, true,
+                                      false, xorigin, yorigin, true);
     return index;
 }
 
@@ -46,7 +46,8 @@ protected:
     // the other that logs "hit:<self id>"; the placed instances.
     void StartColliding(std::vector<lxdata::RoomInstanceDesc> placed)
     {
-        Start({ObjectNamed("box", {Log(EVENT_COLLISION, 1, "hit")}), ObjectNamed("other", {Log(EVENT_COLLISION, 0, "hit")})},
+        Start({ObjectNamed("box", {Log(EVENT_COLLISION, 1, "hit")}),
+               ObjectNamed("other", {Log(EVENT_COLLISION, 0, "hit")})},
               {RoomWith(std::move(placed))});
     }
 
@@ -153,7 +154,8 @@ TEST_F(InstanceCollision, APreciseCollisionPointHitsExactlyTheOpaquePixelsOfTheP
     StartColliding({Placed(0, 100001, 0, 0)});
     const std::vector<uint8_t> png = FixturePng(kWidth, kHeight);
     const int32_t sprite = Sprite_AddEmpty();
-    ASSERT_TRUE(Sprite_Get(sprite)->LoadFromPNGData(png.data(), uint32_t(png.size()), 1, true, true, false, 0, 0, true));
+    ASSERT_TRUE(
+        Sprite_Get(sprite)->LoadFromPNGData(png.data(), uint32_t(png.size()), 1, true, true, false, 0, 0, true));
     WithSprite(100001, sprite);
     png_image decoded{};
     decoded.version = PNG_IMAGE_VERSION;
@@ -206,10 +208,18 @@ TEST_F(InstanceCollision, MovingScalingAndTurningInstancesKeepTheTreeRight)
         for (int32_t k = 0; k < 20; ++k) {
             CInstance* instance = instances[rng() % instances.size()];
             switch (rng() % 4) {
-            case 0: instance->SetPosition(coordinate(rng), coordinate(rng)); break;
-            case 1: instance->SetImageXScale(scale(rng)); break;
-            case 2: instance->SetImageAngle(angle(rng)); break;
-            default: instance->SetSpriteIndex(sprites[rng() % 3]); break;
+            case 0:
+                instance->SetPosition(coordinate(rng), coordinate(rng));
+                break;
+            case 1:
+                instance->SetImageXScale(scale(rng));
+                break;
+            case 2:
+                instance->SetImageAngle(angle(rng));
+                break;
+            default:
+                instance->SetSpriteIndex(sprites[rng() % 3]);
+                break;
             }
         }
         CollisionTree_UpdateDirty();
@@ -217,10 +227,9 @@ TEST_F(InstanceCollision, MovingScalingAndTurningInstancesKeepTheTreeRight)
         const float right = x + std::fabs(coordinate(rng)) / 4, bottom = y + std::fabs(coordinate(rng)) / 4;
         std::set<int32_t> expected;
         for (CInstance* instance : instances) {
-            const RTreeRect box{std::min(instance->bboxLeft, instance->bboxRight),
-                                std::min(instance->bboxTop, instance->bboxBottom),
-                                std::max(instance->bboxLeft, instance->bboxRight),
-                                std::max(instance->bboxTop, instance->bboxBottom)};
+            const RTreeRect box{
+                std::min(instance->bboxLeft, instance->bboxRight), std::min(instance->bboxTop, instance->bboxBottom),
+                std::max(instance->bboxLeft, instance->bboxRight), std::max(instance->bboxTop, instance->bboxBottom)};
             ASSERT_TRUE(instance->instanceFlags & INSTANCE_FLAG_IN_COLLISION_TREE);
             if (RTreeRect_Meet(box, RTreeRect{x, y, right, bottom}))
                 expected.insert(instance->id);

@@ -68,8 +68,9 @@ TEST_F(Queries, NotmeNeverReportsTheCallerAndInstancePositionMay)
     EXPECT_EQ(RefId(Call(self, "collision_point", {Real(2), Real(2), Real(0), Real(0), Real(1)})), -4);
     EXPECT_EQ(RefId(Call(self, "collision_point", {Real(2), Real(2), Real(0), Real(0), Real(0)})), 100001);
     EXPECT_EQ(RefId(Call(self, "instance_position", {Real(2), Real(2), Real(0)})), 100001);
-    EXPECT_EQ(RefId(Call(self, "collision_rectangle", {Real(0), Real(0), Real(8), Real(8), Real(100001), Real(0), Real(1)})),
-              -4);
+    EXPECT_EQ(
+        RefId(Call(self, "collision_rectangle", {Real(0), Real(0), Real(8), Real(8), Real(100001), Real(0), Real(1)})),
+        -4);
     EXPECT_EQ(RefId(Call(self, "collision_line", {Real(-5), Real(-5), Real(20), Real(20), Real(-3), Real(0), Real(0)})),
               100001);
     EXPECT_EQ(Call(self, "place_meeting", {Real(0), Real(0), Real(100001)}).v.real, 0.0)

@@ -99,7 +99,8 @@ TEST(RTree, TouchingRectanglesMeetAndASearchStopsWhenAsked)
     EXPECT_EQ(Search(tree, {10, 10, 20, 20}), (std::set<intptr_t>{1, 2}));
     EXPECT_TRUE(Search(tree, {10.5f, 0, 19.5f, 10}).empty());
     const float min[2] = {0, 0}, max[2] = {30, 10};
-    const int32_t met = tree.Search(min, max, [](CInstance*, void*) { return false; }, nullptr);
+    const int32_t met = tree.Search(
+        min, max, [](CInstance*, void*) { return false; }, nullptr);
     EXPECT_EQ(met, 1) << "the entry whose visit stopped the search counts";
 }
 

@@ -28,9 +28,8 @@ std::vector<uint8_t> ChainFile(bool newLayout, uint32_t flagBits)
     GameHeaderDesc header;
     header.formatVersion = newLayout ? 17 : 14;
     const uint32_t var = flagBits;
-    CodeEntryDesc code{"lxl_Script_main",
-                       {0xC0000000u, var, 0xC0000000u, var, 0xC0000000u, var},
-                       {{0, "r0"}, {2, "r1"}, {4, "r2"}}};
+    CodeEntryDesc code{
+        "lxl_Script_main", {0xC0000000u, var, 0xC0000000u, var, 0xC0000000u, var}, {{0, "r0"}, {2, "r1"}, {4, "r2"}}};
     VariablesDesc variables;
     variables.newLayout = newLayout;
     variables.variables = {{"alpha", -1, 0, {}, {}}, {"beta", -1, 0, {"r2", "r0", "r1"}, {}}, {"gamma", -1, 0, {}, {}}};

@@ -5,8 +5,8 @@
 #include "Files/Code/VM/VM.h"
 #include "Files/Code/Value/RValue.h"
 #include "Files/Code/Value/VXObjectBase.h"
-#include "tests/support/DataFileTestSupport.h"
 #include "tests/script/ScriptTestSupport.h"
+#include "tests/support/DataFileTestSupport.h"
 #include "tools/vmasm/VMAsmChunks.h"
 
 namespace {
@@ -35,8 +35,8 @@ std::vector<uint8_t> FileWith(const std::vector<std::string>& programs)
 
 TEST_F(BytecodeRun, EntriesWithoutACompiledRowRunAsBytecode)
 {
-    const std::vector<uint8_t> bytes =
-        FileWith({"push.d 2\nconv.d.v\npush.d 3\nconv.d.v\ncall max 2\nret.v", "push.d 7\nconv.d.v\nret.v"});
+    const std::vector<uint8_t> bytes = FileWith(
+        {"push.d 2\nconv.d.v\npush.d 3\nconv.d.v\ncall max 2\nret.v", "push.d 7\nconv.d.v\nret.v"});
     LoadedImage image(bytes);
     ASSERT_TRUE(LoadImage(image));
     ASSERT_EQ(Code_EntryCount(), 2);

@@ -127,7 +127,7 @@ std::vector<uint8_t> VariableReferenceOutsideFile()
     VariablesDesc variables;
     variables.variables = {{"score", -1, 0, {}, {}}, {"lives", -1, 0, {}, {}}};
     ChunkBody body = BuildVariables(variables);
-    body.PatchU32(12 + 12, 3);            // three references
+    body.PatchU32(12 + 12, 3);  // three references
     body.PatchU32(12 + 16, 0x7FFFFFF0u);  // starting far outside the file
     file.Add("VARI", std::move(body));
     return file.Build();
@@ -195,7 +195,7 @@ const CorruptCase kCases[] = {
     {"TextureImageOutsideFile", TextureImageOutsideFile, "\\(TXTR\\): texture image at .* outside the file"},
 };
 
-class CorruptFile : public ::testing::TestWithParam<CorruptCase> {};
+class CorruptFile : public ::testing::TestWithParam<CorruptCase> { };
 
 TEST_P(CorruptFile, EndsTheLoadWithItsMessageAndExitCode1)
 {

@@ -62,21 +62,17 @@ TEST_P(GameHeaderByVersion, ReadsTheFieldsOfItsVersion)
     EXPECT_EQ(h.kept72[0], c.version >= 8 ? 0xAB : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, GameHeaderByVersion,
-                         ::testing::Values(HeaderCase{7, 2, 0, false, 0.0, false, true},
-                                           HeaderCase{8, 2, 0, true, 0.0, false, true},
-                                           HeaderCase{10, 2, 0x400, true, 0.0, true, true},
-                                           HeaderCase{10, 2, 0x200, true, 0.0, false, true},
-                                           HeaderCase{12, 2, 0, true, 0.0, true, false},
-                                           HeaderCase{13, 2, 0, true, 0.0, true, false},
-                                           HeaderCase{14, 1, 0, true, 0.0, true, false},
-                                           HeaderCase{14, 2, 0x200, true, 50.0, false, false},
-                                           HeaderCase{17, 2, 0x800, true, 50.0, true, false}),
-                         [](const auto& paramInfo) {
-                             const HeaderCase& c = paramInfo.param;
-                             return "V" + std::to_string(c.version) + "Major" + std::to_string(c.major) + "Flags" +
-                                    std::to_string(c.flags);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Versions, GameHeaderByVersion,
+    ::testing::Values(HeaderCase{7, 2, 0, false, 0.0, false, true}, HeaderCase{8, 2, 0, true, 0.0, false, true},
+                      HeaderCase{10, 2, 0x400, true, 0.0, true, true}, HeaderCase{10, 2, 0x200, true, 0.0, false, true},
+                      HeaderCase{12, 2, 0, true, 0.0, true, false}, HeaderCase{13, 2, 0, true, 0.0, true, false},
+                      HeaderCase{14, 1, 0, true, 0.0, true, false}, HeaderCase{14, 2, 0x200, true, 50.0, false, false},
+                      HeaderCase{17, 2, 0x800, true, 50.0, true, false}),
+    [](const auto& paramInfo) {
+        const HeaderCase& c = paramInfo.param;
+        return "V" + std::to_string(c.version) + "Major" + std::to_string(c.major) + "Flags" + std::to_string(c.flags);
+    });
 
 TEST(GameHeader, SplashModeRestrictedModeAndInAWindowComeFromTheFlags)
 {

@@ -22,7 +22,8 @@ struct TestLink {
     LinkBuiltin known{"test_builtin", 0};
     LinkBuiltin* builtins[2] = {&known, nullptr};
     LinkCodeId ids[3] = {{"lxl_GlobalScript_a", 100000, 0}, {"lxl_Script_a", 100001, 0}, {"lxl_Object_b", 100002, 0}};
-    LinkCode code[3] = {{ids[0].name, nullptr, &ids[0]}, {ids[1].name, nullptr, &ids[1]}, {ids[2].name, nullptr, &ids[2]}};
+    LinkCode code[3] = {
+        {ids[0].name, nullptr, &ids[0]}, {ids[1].name, nullptr, &ids[1]}, {ids[2].name, nullptr, &ids[2]}};
 
     GameLinkRecord* Record()
     {

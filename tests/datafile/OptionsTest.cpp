@@ -108,7 +108,7 @@ struct IniCase {
     const char* value;  // null: not found
 };
 
-class IniParse : public ::testing::TestWithParam<IniCase> {};
+class IniParse : public ::testing::TestWithParam<IniCase> { };
 
 TEST_P(IniParse, FindsTheValue)
 {
@@ -126,18 +126,15 @@ TEST_P(IniParse, FindsTheValue)
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, IniParse,
-    ::testing::Values(IniCase{"[a]\nx = 5 ; note\ny = \"hello world\" ; z\n", "a", "x", "5"},
-                      IniCase{"[a]\nx = 5 ; note\ny = \"hello world\" ; z\n", "a", "y", "hello world"},
-                      IniCase{"[a]\nempty=\nnext=1\n", "a", "empty", nullptr},
-                      IniCase{"[a]\nempty=\nnext=1\n", "a", "next", "1"},
-                      IniCase{"[a]\nlast=", "a", "last", ""},
-                      IniCase{"early=1\n[a]\nx=2\n", "a", "early", nullptr},
-                      IniCase{"# comment\r\n[s]\r\nk=v\r\n", "s", "k", "v"},
-                      IniCase{"; comment\n[s]\nk='single' rest\n", "s", "k", "single"},
-                      IniCase{"[s]\nk=1\n[s]\nj=2\n", "s", "k", nullptr},
-                      IniCase{"[s]\nk=1\n[s]\nj=2\n", "s", "j", "2"},
-                      IniCase{"\xEF\xBB\xBF[bom]\nk=1\n", "bom", "k", "1"},
-                      IniCase{"[Case]\nk=1\n", "case", "k", nullptr}));
+    ::testing::Values(
+        IniCase{"[a]\nx = 5 ; note\ny = \"hello world\" ; z\n", "a", "x", "5"},
+        IniCase{"[a]\nx = 5 ; note\ny = \"hello world\" ; z\n", "a", "y", "hello world"},
+        IniCase{"[a]\nempty=\nnext=1\n", "a", "empty", nullptr}, IniCase{"[a]\nempty=\nnext=1\n", "a", "next", "1"},
+        IniCase{"[a]\nlast=", "a", "last", ""}, IniCase{"early=1\n[a]\nx=2\n", "a", "early", nullptr},
+        IniCase{"# comment\r\n[s]\r\nk=v\r\n", "s", "k", "v"},
+        IniCase{"; comment\n[s]\nk='single' rest\n", "s", "k", "single"},
+        IniCase{"[s]\nk=1\n[s]\nj=2\n", "s", "k", nullptr}, IniCase{"[s]\nk=1\n[s]\nj=2\n", "s", "j", "2"},
+        IniCase{"\xEF\xBB\xBF[bom]\nk=1\n", "bom", "k", "1"}, IniCase{"[Case]\nk=1\n", "case", "k", nullptr}));
 
 TEST(IniFile, SerialisesInListOrderWithCrLf)
 {

@@ -24,7 +24,10 @@ protected:
         DebugInfo_Free();
         std::filesystem::remove_all(m_dir);
     }
-    void Write(const std::string& name, const std::vector<uint8_t>& bytes) { WriteFile((m_dir / name).string(), bytes); }
+    void Write(const std::string& name, const std::vector<uint8_t>& bytes)
+    {
+        WriteFile((m_dir / name).string(), bytes);
+    }
 
     ConsoleCapture consoles;
     std::filesystem::path m_dir;

@@ -82,8 +82,8 @@ TEST_F(RoundTrip, ChunksAreLoggedWithTheirSizes)
 // ("sampledata seeds tests/fuzz/corpus/game_data" writes them).
 TEST(FuzzSeeds, CommittedCorpusMatchesTheWriter)
 {
-    const std::filesystem::path corpus =
-        std::filesystem::path(LX_SOURCE_DIR) / "tests" / "fuzz" / "corpus" / "game_data";
+    const std::filesystem::path corpus = std::filesystem::path(LX_SOURCE_DIR) / "tests" / "fuzz" / "corpus" /
+        "game_data";
     for (const auto& [name, bytes] : lxdata::FuzzSeeds()) {
         std::ifstream in(corpus / name, std::ios::binary);
         const std::vector<uint8_t> committed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -1,13 +1,13 @@
 // The draw stage on writer-made rooms: what lands in the application
 // surface and the back buffer, the order of the draw events per view, the
 // views with their ports and cameras, and the stage's refusals.
+#include "Files/Room/DrawStage.h"
 #include "Files/Function/Graphics/Graphics_Register.h"
 #include "Files/Graphics/Graphics_Matrix.h"
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
 #include "Files/Layer/Layer.h"
 #include "Files/Layer/Layer_Draw.h"
-#include "Files/Room/DrawStage.h"
 #include "Files/Room/Room_Draw.h"
 #include "Files/Run/Run_Frame.h"
 #include "tests/builtins/BuiltinsTestSupport.h"
@@ -41,7 +41,7 @@ lxdata::RoomDesc ColouredRoom(int32_t width, int32_t height, uint32_t colour)
     return room;
 }
 
-class DrawStage : public DrawStageTest {};
+class DrawStage : public DrawStageTest { };
 
 TEST_F(DrawStage, InstancesOnTheirLayersDrawWhereTheyStandInTheApplicationSurfaceAndTheWindow)
 {
@@ -106,10 +106,11 @@ TEST_F(DrawStage, DrawEventsRunInTheirOrderOncePerView)
         };
     };
     lxdata::ObjectDesc logger = ObjectNamed(
-        "logger", {On(EVENT_DRAW, kPreDraw, log("pre", true)), On(EVENT_DRAW, kDrawBegin, log("begin", true)),
-                   On(EVENT_DRAW, 0, log("draw", true)), On(EVENT_DRAW, kDrawEnd, log("end", true)),
-                   On(EVENT_DRAW, kPostDraw, log("post", true)), On(EVENT_DRAW, kGUIBegin, log("gui begin", false)),
-                   On(EVENT_DRAW, kGUI, log("gui", false)), On(EVENT_DRAW, kGUIEnd, log("gui end", false))});
+        "logger",
+        {On(EVENT_DRAW, kPreDraw, log("pre", true)), On(EVENT_DRAW, kDrawBegin, log("begin", true)),
+         On(EVENT_DRAW, 0, log("draw", true)), On(EVENT_DRAW, kDrawEnd, log("end", true)),
+         On(EVENT_DRAW, kPostDraw, log("post", true)), On(EVENT_DRAW, kGUIBegin, log("gui begin", false)),
+         On(EVENT_DRAW, kGUI, log("gui", false)), On(EVENT_DRAW, kGUIEnd, log("gui end", false))});
     lxdata::RoomDesc room = ColouredRoom(32, 16, 0);
     room.flags = 1;
     room.views = {View(0, 0, 16, 16, 0, 0, 16, 16), lxdata::RoomViewDesc{}, View(16, 0, 16, 16, 16, 0, 16, 16)};
@@ -120,8 +121,8 @@ TEST_F(DrawStage, DrawEventsRunInTheirOrderOncePerView)
     DrawRoom();
 
     // The view loop leaves view_current at its last view until the stage ends.
-    const std::vector<std::string> expected = {"pre:0",  "begin:0", "draw:0", "end:0",     "begin:2", "draw:2",
-                                               "end:2",  "post:7",  "gui begin", "gui",   "gui end"};
+    const std::vector<std::string> expected = {"pre:0", "begin:0", "draw:0",    "end:0", "begin:2", "draw:2",
+                                               "end:2", "post:7",  "gui begin", "gui",   "gui end"};
     EXPECT_EQ(g_TestEvents.log, expected);
     EXPECT_EQ(g_DrawStage.viewCurrent, 0);
 }
@@ -156,8 +157,7 @@ TEST_F(DrawStage, KeepingTheAspectLetterboxesTheApplicationSurfaceInTheWindowCol
 
     DrawRoom();
 
-    const Expected expected{Rgba(255, 255, 255),
-                            {{10, 0, 29, 19, Rgba(0, 255, 0)}, {10, 0, 13, 3, Rgba(255, 0, 0)}}};
+    const Expected expected{Rgba(255, 255, 255), {{10, 0, 29, 19, Rgba(0, 255, 0)}, {10, 0, 13, 3, Rgba(255, 0, 0)}}};
     EXPECT_EQ(Differences(BackBuffer(), expected), "");
 }
 
@@ -225,9 +225,9 @@ TEST_F(DrawStage, APostDrawEventThatLeavesATargetSetEndsTheStageBeforeTheGUI)
     if (!OpenDevice(16, 16))
         GTEST_SKIP() << "no software OpenGL 4.5 core device (EGL with Mesa's llvmpipe)";
     lxdata::ObjectDesc object = ObjectNamed(
-        "leaky", {On(EVENT_DRAW, kPostDraw,
-                     [](CInstance*, VXObjectBase*) { Surface_SetTarget(0, Surface_Create(4, 4, -1)); }),
-                  Log(EVENT_DRAW, kGUI, "gui")});
+        "leaky",
+        {On(EVENT_DRAW, kPostDraw, [](CInstance*, VXObjectBase*) { Surface_SetTarget(0, Surface_Create(4, 4, -1)); }),
+         Log(EVENT_DRAW, kGUI, "gui")});
     lxdata::RoomDesc room = ColouredRoom(16, 16, kGreen);
     room.instances = {Placed(0, 100001)};
     room.layers = {InstanceLayer(1, 0, {100001})};
@@ -269,8 +269,7 @@ TEST_F(DrawStage, WithDrawEventsOffTheFrameRunsNoDrawEventAndLeavesThePictureAlo
         EXPECT_EQ(Draw_EventsEnabled, frame.enabled);
         EXPECT_EQ(g_TestEvents.log.size(), frame.events) << frame.enabled;
         const int32_t at = frame.squareAt;
-        EXPECT_EQ(Differences(ApplicationSurface(), {Rgba(0, 255, 0), {{at, at, at + 3, at + 3, Rgba(255, 0, 0)}}}),
-                  "")
+        EXPECT_EQ(Differences(ApplicationSurface(), {Rgba(0, 255, 0), {{at, at, at + 3, at + 3, Rgba(255, 0, 0)}}}), "")
             << frame.enabled;
     }
 }
@@ -293,7 +292,7 @@ namespace {
 
 using namespace drawtest;
 
-class LayerWalks : public DrawStageTest {};
+class LayerWalks : public DrawStageTest { };
 
 TEST_F(LayerWalks, PreDrawClearsOnlyBeforeAnEventThatRuns)
 {

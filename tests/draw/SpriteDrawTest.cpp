@@ -58,16 +58,16 @@ protected:
     bool skipped = false;
 };
 
-#define OPEN_OR_SKIP(w, h)                                                          \
-    if (!Open(w, h))                                                                \
+#define OPEN_OR_SKIP(w, h)                                                                                             \
+    if (!Open(w, h))                                                                                                   \
     GTEST_SKIP() << "no software OpenGL 4.5 core device (EGL with Mesa's llvmpipe)"
 
 TEST_F(SpriteDraws, InstancesWithoutADrawEventAreDrawnWithTheirSprite)
 {
     OPEN_OR_SKIP(32, 16);
     lxdata::ObjectDesc drawn = SpriteObject("drawn", 0, {On(EVENT_DRAW, 0, [](CInstance* self, VXObjectBase*) {
-                                                 FillRect(self->x, self->y, self->x + 1, self->y + 1, 0x0000FF);
-                                             })});
+                                                FillRect(self->x, self->y, self->x + 1, self->y + 1, 0x0000FF);
+                                            })});
     lxdata::RoomDesc room = BlackRoom(32, 16);
     lxdata::RoomInstanceDesc wide = Placed(2, 100003, 20, 10);
     wide.xscale = 2.0f;
@@ -118,7 +118,10 @@ TEST_F(SpriteDraws, BackgroundsStartAtTheLayerOffsetTileAndStretch)
         Expected expected;
     };
     const Case cases[] = {
-        {"one image at the layer offset, origin ignored", false, false, false,
+        {"one image at the layer offset, origin ignored",
+         false,
+         false,
+         false,
          {kBlackPixel, {{5, 3, 8, 6, kBluePixel}}}},
         {"tiled across", true, false, false, {kBlackPixel, {{0, 3, 15, 6, kBluePixel}}}},
         {"tiled both ways", true, true, false, {kBluePixel, {}}},

@@ -1,13 +1,13 @@
 // Window pixels to room coordinates: the letterbox, the window-view table
 // that the draw stage fills, views with and without cameras, and mouse_x
 // and mouse_y (device 0) read through them.
+#include "Files/Room/WindowView.h"
 #include "Files/Graphics/Graphics_Display.h"
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
 #include "Files/IO/Input/IO_State.h"
 #include "Files/Room/DrawStage.h"
 #include "Files/Room/Room_Draw.h"
-#include "Files/Room/WindowView.h"
 #include "tests/support/DrawTestSupport.h"
 
 namespace {

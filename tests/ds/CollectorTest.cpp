@@ -142,7 +142,14 @@ TEST_F(CollectorTest, ACopyGetsAProxyOfItsOwn)
 TEST_F(CollectorTest, AReadArrayIsKept)
 {
     const Val stack = Call("ds_stack_create");
-    Call("ds_stack_read", {stack, Str("67000000" "01000000" "02000000" "01000000" "00000000" "000000000000F03F")});
+    Call("ds_stack_read",
+         {stack,
+          Str("67000000"
+              "01000000"
+              "02000000"
+              "01000000"
+              "00000000"
+              "000000000000F03F")});
     Collect();
     const Val top = Call("ds_stack_top", {stack});
     ASSERT_EQ(top.Kind(), uint32_t(VALUE_ARRAY));

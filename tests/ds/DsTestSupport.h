@@ -73,8 +73,14 @@ inline Val Bool(bool b)
     return value;
 }
 
-inline Val Int32(int32_t n) { return Typed(VALUE_INT32, uint32_t(n)); }
-inline Val Int64(int64_t n) { return Typed(VALUE_INT64, n); }
+inline Val Int32(int32_t n)
+{
+    return Typed(VALUE_INT32, uint32_t(n));
+}
+inline Val Int64(int64_t n)
+{
+    return Typed(VALUE_INT64, n);
+}
 
 inline Val ArrayOf(std::initializer_list<Val> elements)
 {

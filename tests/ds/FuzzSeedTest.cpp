@@ -17,8 +17,8 @@ protected:
     // One structure of each kind holding values of every written kind.
     std::map<std::string, std::string> Seeds()
     {
-        const Val values[] = {Real(2.5), Str("seed"), ArrayOf({Real(1), ArrayOf({Str("in")})}), Int32(7),
-                              Int64(-9), Bool(false), Val()};
+        const Val values[] = {Real(2.5),   Str("seed"), ArrayOf({Real(1), ArrayOf({Str("in")})}), Int32(7), Int64(-9),
+                              Bool(false), Val()};
         const Val list = Real(NewList());
         const Val map = Real(NewMap());
         const Val stack = Call("ds_stack_create");
@@ -50,8 +50,7 @@ protected:
 
 TEST_F(FuzzSeedTest, CommittedCorpusMatchesTheWriters)
 {
-    const std::filesystem::path corpus =
-        std::filesystem::path(LX_SOURCE_DIR) / "tests" / "fuzz" / "corpus" / "ds_text";
+    const std::filesystem::path corpus = std::filesystem::path(LX_SOURCE_DIR) / "tests" / "fuzz" / "corpus" / "ds_text";
     const char* write = getenv("LX_WRITE_FUZZ_SEEDS");
     for (const auto& [name, text] : Seeds()) {
         if (write && std::string(write) == "1") {

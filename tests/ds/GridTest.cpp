@@ -25,7 +25,7 @@ protected:
             for (int x = 0; x < core->width; ++x) {
                 const RValue* cell = core->Cell(x, y);
                 picture += cell->kind == VALUE_STRING ? std::string("'") + RValue_Text(cell) + "'"
-                                                       : std::to_string(int(cell->real));
+                                                      : std::to_string(int(cell->real));
                 picture += x + 1 < core->width ? " " : "";
             }
             picture += "/";

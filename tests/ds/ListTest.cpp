@@ -51,7 +51,8 @@ TEST_F(ListTest, GrowthIsSixteenThenAnEighth)
         EXPECT_EQ(Core()->capacity, step.capacity) << step.items;
     }
     // A read leaves exactly the items read: 256 grow to 288.
-    std::string text = "2F010000" "00010000";
+    std::string text = "2F010000"
+                       "00010000";
     for (int i = 0; i < 256; ++i)
         text += "05000000";
     Call("ds_list_read", {list, Str(text.c_str())});

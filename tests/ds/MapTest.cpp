@@ -145,8 +145,7 @@ TEST_F(MapTest, SixteenBucketsOrderKeysByHashAndFifteen)
         const Val k = Str(key);
         expected.emplace_back(DsMap_KeyHash(&k.v) & 15, key);
     }
-    std::stable_sort(expected.begin(), expected.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     Val key = Call("ds_map_find_first", {small});
     for (const auto& [bucket, name] : expected) {
         EXPECT_EQ(Text(key), name);
@@ -252,9 +251,8 @@ TEST_F(MapTest, ToArrayAppendsToAGivenArrayOrMakesOne)
 
 TEST_F(MapTest, ServicesBuildMapsForOtherSubsystems)
 {
-    const int32_t built = DsMap_CreateFromPairs(3, "status", 200.0, static_cast<const char*>(nullptr), "url",
-                                                0.0, "http://x", "status", 404.0,
-                                                static_cast<const char*>(nullptr));
+    const int32_t built = DsMap_CreateFromPairs(3, "status", 200.0, static_cast<const char*>(nullptr), "url", 0.0,
+                                                "http://x", "status", 404.0, static_cast<const char*>(nullptr));
     const Val index = Real(built);
     EXPECT_EQ(Number(Call("ds_map_find_value", {index, Str("status")})), 200);
     EXPECT_EQ(Text(Call("ds_map_find_value", {index, Str("url")})), "http://x");

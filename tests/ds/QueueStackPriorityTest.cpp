@@ -119,7 +119,7 @@ TEST_F(QueueTest, ACopyKeepsHeadAndEnd)
     EXPECT_EQ(Text(Call("ds_queue_tail", {copy})), "v");
 }
 
-class StackTest : public DsTest {};
+class StackTest : public DsTest { };
 
 TEST_F(StackTest, TheLastArgumentEndsOnTop)
 {

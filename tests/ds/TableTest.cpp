@@ -9,7 +9,7 @@ namespace {
 
 using namespace dstest;
 
-class TableTest : public DsTest {};
+class TableTest : public DsTest { };
 
 TEST_F(TableTest, AFreedSlotIsTakenFirstAndOtherwiseTheCountIsNext)
 {
@@ -78,8 +78,8 @@ TEST_F(TableTest, SetPrecisionTakesTheAbsoluteValue)
 
 TEST_F(TableTest, AMissingIndexIsReportedByEveryKind)
 {
-    const char* const calls[] = {"ds_map_size", "ds_list_size", "ds_stack_size", "ds_queue_size", "ds_grid_width",
-                                 "ds_priority_size"};
+    const char* const calls[] = {"ds_map_size",   "ds_list_size",  "ds_stack_size",
+                                 "ds_queue_size", "ds_grid_width", "ds_priority_size"};
     for (const char* name : calls) {
         errors.Clear();
         Call(name, {Real(5)});
@@ -140,13 +140,24 @@ TEST_F(TableTest, TheFamilyIsRegisteredInItsOrderWithItsCounts)
         int32_t offset;
         int32_t argc;
     } rows[] = {
-        {"ds_set_precision", 0, 1},    {"ds_exists", 1, 2},           {"ds_stack_create", 2, 0},
-        {"ds_stack_push", 8, -1},      {"ds_queue_create", 13, 0},    {"ds_list_create", 25, 0},
-        {"ds_list_set_pre", 47, 3},    {"ds_map_create", 48, 0},      {"ds_map_keys_to_array", 65, -1},
-        {"ds_map_read", 75, 2},        {"ds_map_secure_save", 76, 2}, {"ds_map_secure_load", 77, 1},
-        {"ds_map_secure_load_buffer", 78, 1}, {"ds_map_secure_save_buffer", 79, 2},
-        {"ds_priority_create", 80, 0}, {"ds_grid_create", 96, 2},
-        {"ds_grid_set_grid_region", 114, 8}, {"ds_grid_sort", 135, 3},
+        {"ds_set_precision", 0, 1},
+        {"ds_exists", 1, 2},
+        {"ds_stack_create", 2, 0},
+        {"ds_stack_push", 8, -1},
+        {"ds_queue_create", 13, 0},
+        {"ds_list_create", 25, 0},
+        {"ds_list_set_pre", 47, 3},
+        {"ds_map_create", 48, 0},
+        {"ds_map_keys_to_array", 65, -1},
+        {"ds_map_read", 75, 2},
+        {"ds_map_secure_save", 76, 2},
+        {"ds_map_secure_load", 77, 1},
+        {"ds_map_secure_load_buffer", 78, 1},
+        {"ds_map_secure_save_buffer", 79, 2},
+        {"ds_priority_create", 80, 0},
+        {"ds_grid_create", 96, 2},
+        {"ds_grid_set_grid_region", 114, 8},
+        {"ds_grid_sort", 135, 3},
     };
     for (const auto& row : rows) {
         int32_t id;

@@ -107,15 +107,30 @@ TEST_F(TextFormatTest, MarksAreNotWritten)
 TEST_F(TextFormatTest, SecondVersionArraysAreOneLevelForOneAndRowsOtherwise)
 {
     const Val map = Real(NewMap());
-    Call("ds_map_read", {map, Hex().I32(402).I32(1).I32(1).Text("k").I32(2).I32(1).I32(3)
-                                  .I32(0).F64(1).I32(0).F64(2).I32(0).F64(3).Value()});
+    Call("ds_map_read",
+         {map,
+          Hex()
+              .I32(402)
+              .I32(1)
+              .I32(1)
+              .Text("k")
+              .I32(2)
+              .I32(1)
+              .I32(3)
+              .I32(0)
+              .F64(1)
+              .I32(0)
+              .F64(2)
+              .I32(0)
+              .F64(3)
+              .Value()});
     Val value = Call("ds_map_find_value", {map, Str("k")});
     ASSERT_EQ(value.Kind(), uint32_t(VALUE_ARRAY));
     ASSERT_EQ(value.v.arr->length, 3);
     EXPECT_EQ(value.v.arr->items[2].real, 3);
 
-    Call("ds_map_read", {map, Hex().I32(402).I32(1).I32(1).Text("k").I32(2).I32(2).I32(1).I32(0).F64(7)
-                                  .I32(0).Value()});
+    Call("ds_map_read",
+         {map, Hex().I32(402).I32(1).I32(1).Text("k").I32(2).I32(2).I32(1).I32(0).F64(7).I32(0).Value()});
     value = Call("ds_map_find_value", {map, Str("k")});
     ASSERT_EQ(value.Kind(), uint32_t(VALUE_ARRAY));
     ASSERT_EQ(value.v.arr->length, 2);
@@ -127,8 +142,8 @@ TEST_F(TextFormatTest, SecondVersionArraysAreOneLevelForOneAndRowsOtherwise)
 TEST_F(TextFormatTest, FirstVersionsReadTwoLevelArraysAndNoOtherPayloads)
 {
     const Val list = Real(NewList());
-    Call("ds_list_read", {list, Hex().I32(301).I32(3).I32(2).I32(1).I32(1).I32(1).Text("x").I32(13).I32(0)
-                                   .F64(4).Value()});
+    Call("ds_list_read",
+         {list, Hex().I32(301).I32(3).I32(2).I32(1).I32(1).I32(1).Text("x").I32(13).I32(0).F64(4).Value()});
     ASSERT_EQ(Number(Call("ds_list_size", {list})), 3);
     const Val rows = Call("ds_list_find_value", {list, Real(0)});
     ASSERT_EQ(rows.Kind(), uint32_t(VALUE_ARRAY));
@@ -147,8 +162,8 @@ TEST_F(TextFormatTest, LegacyValuesAreTheirTexts)
     EXPECT_EQ(Text(Call("ds_stack_pop", {stack})), "");
     EXPECT_EQ(Text(Call("ds_stack_pop", {stack})), "five");
     const Val queue = Call("ds_priority_create");
-    Call("ds_priority_read", {queue, Hex().I32(503).I32(1).I32(0).F64(1).Text("p").I32(0).F64(2).Text("v").Value(),
-                              Bool(true)});
+    Call("ds_priority_read",
+         {queue, Hex().I32(503).I32(1).I32(0).F64(1).Text("p").I32(0).F64(2).Text("v").Value(), Bool(true)});
     EXPECT_EQ(Text(Call("ds_priority_find_max", {queue})), "v");
 }
 
@@ -168,8 +183,8 @@ TEST_F(TextFormatTest, LegacyMapTexts)
     Call("ds_map_read", {map, Str("1:61,3FF0:1:61,4000")});
     EXPECT_EQ(Number(Call("ds_map_size", {map})), 2);
     // The current format adds, so the first value of a key stays.
-    Call("ds_map_read", {map, Hex().I32(403).I32(2).I32(1).Text("a").I32(0).F64(1).I32(1).Text("a").I32(0).F64(2)
-                                  .Value()});
+    Call("ds_map_read",
+         {map, Hex().I32(403).I32(2).I32(1).Text("a").I32(0).F64(1).I32(1).Text("a").I32(0).F64(2).Value()});
     EXPECT_EQ(Number(Call("ds_map_size", {map})), 1);
     EXPECT_EQ(Number(Call("ds_map_find_value", {map, Str("a")})), 1);
 }
@@ -181,11 +196,11 @@ TEST_F(TextFormatTest, MalformedLegacyMapTextsKeepTheEntriesBefore)
         const char* text;
         double size;
     } cases[] = {
-        {"0:3FF0,3FF00000000000000", 0},     // seventeen digits
-        {"1:6162", 0},                       // ends after its key
-        {"1:61,3FF0:1:6G,4000", 1},           // not hex
-        {"1:61,3FF0:", 1},                    // a separator and nothing
-        {"1:61,3FF0:7", 1},                   // a flag and nothing
+        {"0:3FF0,3FF00000000000000", 0},  // seventeen digits
+        {"1:6162", 0},  // ends after its key
+        {"1:61,3FF0:1:6G,4000", 1},  // not hex
+        {"1:61,3FF0:", 1},  // a separator and nothing
+        {"1:61,3FF0:7", 1},  // a flag and nothing
     };
     for (const auto& c : cases) {
         Call("ds_map_read", {map, Str(c.text)});
@@ -211,8 +226,16 @@ TEST_F(TextFormatTest, GridCellsAreWrittenColumnByColumn)
 TEST_F(TextFormatTest, EveryKindRoundTrips)
 {
     const Val nested = ArrayOf({Real(1.5), ArrayOf({Str("deep"), Int64(-2)}), Val()});
-    const Val values[] = {Real(-0.25), Str("text"), nested,        Int32(-7),          Int64(int64_t(1) << 50),
-                          Bool(true),  Val(),       Typed(VALUE_PTR, 0x1234), Typed(VALUE_REF, 99), Str("")};
+    const Val values[] = {Real(-0.25),
+                          Str("text"),
+                          nested,
+                          Int32(-7),
+                          Int64(int64_t(1) << 50),
+                          Bool(true),
+                          Val(),
+                          Typed(VALUE_PTR, 0x1234),
+                          Typed(VALUE_REF, 99),
+                          Str("")};
     const struct {
         const char* create;
         const char* write;
@@ -283,9 +306,9 @@ TEST_F(TextFormatTest, GridsAndQueuesTheBytesCannotHoldAreRefused)
     const Val queue = Call("ds_queue_create");
     Call("ds_queue_enqueue", {queue, Real(1)});
     const Hex cases[] = {
-        Hex().I32(203).I32(2).I32(3).I32(4).I32(5).I32(5).I32(5).I32(5),   // head past end
-        Hex().I32(203).I32(9).I32(0).I32(2).I32(5).I32(5),                 // end past the slots
-        Hex().I32(203).I32(1).I32(-1).I32(2).I32(5).I32(5),                // negative head
+        Hex().I32(203).I32(2).I32(3).I32(4).I32(5).I32(5).I32(5).I32(5),  // head past end
+        Hex().I32(203).I32(9).I32(0).I32(2).I32(5).I32(5),  // end past the slots
+        Hex().I32(203).I32(1).I32(-1).I32(2).I32(5).I32(5),  // negative head
     };
     for (const Hex& text : cases) {
         Call("ds_queue_read", {queue, text.Value()});

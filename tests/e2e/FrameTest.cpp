@@ -129,15 +129,15 @@ RunResult RunGame(const std::vector<uint8_t>& game, std::vector<std::string> arg
 // kFrameEndSteps-th step.
 std::vector<uint8_t> TickerGame()
 {
-    std::vector<ObjectEventDesc> events = {Event(EVENT_CREATE, 0, FRAME_ROW_CREATE),
-                                           Event(EVENT_ALARM, 0, FRAME_ROW_ALARM),
-                                           Event(EVENT_STEP, EVENT_STEP_BEGIN, FRAME_ROW_BEGIN_STEP),
-                                           Event(EVENT_STEP, EVENT_STEP_NORMAL, FRAME_ROW_STEP),
-                                           Event(EVENT_STEP, EVENT_STEP_END, FRAME_ROW_END_STEP)};
+    std::vector<ObjectEventDesc> events = {
+        Event(EVENT_CREATE, 0, FRAME_ROW_CREATE), Event(EVENT_ALARM, 0, FRAME_ROW_ALARM),
+        Event(EVENT_STEP, EVENT_STEP_BEGIN, FRAME_ROW_BEGIN_STEP), Event(EVENT_STEP, EVENT_STEP_NORMAL, FRAME_ROW_STEP),
+        Event(EVENT_STEP, EVENT_STEP_END, FRAME_ROW_END_STEP)};
     const std::vector<ObjectEventDesc> place = PlaceEvents();
     events.insert(events.end(), place.begin(), place.end());
-    const ObjectDesc ender = Object("ender", {Event(EVENT_STEP, EVENT_STEP_NORMAL, FRAME_ROW_STEP_END_GAME),
-                                              Event(EVENT_OTHER, EVENT_OTHER_GAME_END, FRAME_ROW_GAME_END)});
+    const ObjectDesc ender = Object("ender",
+                                    {Event(EVENT_STEP, EVENT_STEP_NORMAL, FRAME_ROW_STEP_END_GAME),
+                                     Event(EVENT_OTHER, EVENT_OTHER_GAME_END, FRAME_ROW_GAME_END)});
     return Game({Object("ticker", events), ender}, {Room("first", {0, 0, 1}, "Instances", 10)});
 }
 
@@ -178,8 +178,9 @@ TEST(Frame, StepGroupsAndAlarmsRunInTheirOrderEveryFrameUntilTheGameEnds)
 // game-end code, and the runner ends the room and the game with exit code 0.
 TEST(Frame, TheDirectGameEndRunsTheEndCodeAndExitsWithZero)
 {
-    const ObjectDesc ender = Object("ender", {Event(EVENT_STEP, EVENT_STEP_NORMAL, FRAME_ROW_STEP_LXL_GAME_END),
-                                              Event(EVENT_OTHER, EVENT_OTHER_GAME_END, FRAME_ROW_GAME_END)});
+    const ObjectDesc ender = Object("ender",
+                                    {Event(EVENT_STEP, EVENT_STEP_NORMAL, FRAME_ROW_STEP_LXL_GAME_END),
+                                     Event(EVENT_OTHER, EVENT_OTHER_GAME_END, FRAME_ROW_GAME_END)});
     const RunResult run = RunGame(Game({ender}, {Room("first", {0}, "Instances", 10)}, {FRAME_ROW_END_CODE}));
     EXPECT_EQ(run.exitCode, 0) << run.output;
     const size_t endLine = run.output.find("###game_end###0\nend_code\n");
@@ -220,8 +221,9 @@ TEST(Frame, RestartRunsGameEndThenTheFirstRoomAgain)
 // The first game ends itself; "-exit" then runs the second game in the same process.
 TEST(Frame, AGameThatEndsItselfHandsOverToTheExitGame)
 {
-    const ObjectDesc next = Object("next", {Event(EVENT_CREATE, 0, FRAME_ROW_CREATE),
-                                            Event(EVENT_STEP, EVENT_STEP_NORMAL, FRAME_ROW_STEP_END_GAME)});
+    const ObjectDesc next = Object(
+        "next",
+        {Event(EVENT_CREATE, 0, FRAME_ROW_CREATE), Event(EVENT_STEP, EVENT_STEP_NORMAL, FRAME_ROW_STEP_END_GAME)});
     TempFolder folder;
     ASSERT_TRUE(WriteFile(folder.File("first.win"), TickerGame()));
     ASSERT_TRUE(WriteFile(folder.File("second.win"), Game({next}, {Room("second", {0}, "Instances", 10)})));

@@ -43,8 +43,7 @@ TEST(InputRecording, APlaybackReplaysTheRecordedInputAndInstanceStateFrameByFram
     ASSERT_TRUE(WriteFile(folder.File("game.win"), InputGameData(10, 20)));
     const std::string recording = folder.File("input.rec");
 
-    const RunResult recorded =
-        RunExecutable(LX_INPUT_GAME_PATH, folder, {"-game", "game.win", "-record", recording});
+    const RunResult recorded = RunExecutable(LX_INPUT_GAME_PATH, folder, {"-game", "game.win", "-record", recording});
     ASSERT_EQ(recorded.exitCode, 0) << recorded.output;
     const std::vector<std::string> frames = FrameLines(recorded.output);
     ASSERT_EQ(frames.size(), size_t(kInputGameFrames)) << recorded.output;
@@ -72,8 +71,7 @@ TEST(InputRecording, APlaybackThatEndsFreezesTheInputAtItsLastRecord)
     TempFolder folder;
     ASSERT_TRUE(WriteFile(folder.File("game.win"), InputGameData(10, 20)));
     const std::string recording = folder.File("input.rec");
-    const RunResult recorded =
-        RunExecutable(LX_INPUT_GAME_PATH, folder, {"-game", "game.win", "-record", recording});
+    const RunResult recorded = RunExecutable(LX_INPUT_GAME_PATH, folder, {"-game", "game.win", "-record", recording});
     ASSERT_EQ(recorded.exitCode, 0) << recorded.output;
     const std::vector<std::string> frames = FrameLines(recorded.output);
     ASSERT_EQ(frames.size(), size_t(kInputGameFrames));

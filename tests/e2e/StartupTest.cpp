@@ -35,12 +35,26 @@ TEST(Startup, StepsAreLoggedInTheirOrder)
     const RunResult run = RunRunner(folder, {"-headless", "-game", "game.win", "-debugoutput", "debug.txt"});
     EXPECT_EQ(run.exitCode, 0) << run.output;
     const std::string log = ReadText(folder.File("debug.txt"));
-    const std::vector<std::string> steps = {
-        "Create Error Form\n", "Vexa Games Runner v2022.8(1)[r53]", "RunnerLoadGame: ", "IFF wad found\n",
-        "Get Resolution\n", "InitLXLFunctions\n", "Create Window\n", "Init Graphics\n", "IO Init\n",
-        "Process Messages\n", "Splash!\n", "Start Frame\n", "Part Create Textures\n",
-        "Debug Init Remote Interface\n", "VM Init\n", "Create Load Form\n", "Do The Work\n", "LoadGameData()\n",
-        "PrepareGame()\n", "Run_Start\n"};
+    const std::vector<std::string> steps = {"Create Error Form\n",
+                                            "Vexa Games Runner v2022.8(1)[r53]",
+                                            "RunnerLoadGame: ",
+                                            "IFF wad found\n",
+                                            "Get Resolution\n",
+                                            "InitLXLFunctions\n",
+                                            "Create Window\n",
+                                            "Init Graphics\n",
+                                            "IO Init\n",
+                                            "Process Messages\n",
+                                            "Splash!\n",
+                                            "Start Frame\n",
+                                            "Part Create Textures\n",
+                                            "Debug Init Remote Interface\n",
+                                            "VM Init\n",
+                                            "Create Load Form\n",
+                                            "Do The Work\n",
+                                            "LoadGameData()\n",
+                                            "PrepareGame()\n",
+                                            "Run_Start\n"};
     const std::vector<size_t> positions = Positions(log, steps);
     for (size_t i = 0; i < steps.size(); ++i)
         EXPECT_NE(positions[i], std::string::npos) << "missing or out of order: " << steps[i] << "\n" << log;
@@ -63,12 +77,12 @@ TEST(Startup, ExitChainsASecondGameFile)
     TempFolder folder;
     ASSERT_TRUE(lxdata::WriteFile(folder.File("first.win"), lxdata::MinimalGame()));
     ASSERT_TRUE(lxdata::WriteFile(folder.File("second.win"), lxdata::MinimalGame()));
-    const RunResult run =
-        RunRunner(folder, {"-headless", "-game", "first.win", "-exit", "second.win", "-debugoutput", "debug.txt"});
+    const RunResult run = RunRunner(
+        folder, {"-headless", "-game", "first.win", "-exit", "second.win", "-debugoutput", "debug.txt"});
     EXPECT_EQ(run.exitCode, 0) << run.output;
     const std::string log = ReadText(folder.File("debug.txt"));
-    const std::vector<size_t> positions =
-        Positions(log, {"RunnerLoadGame: " + folder.File("first.win"), "RunnerLoadGame: " + folder.File("second.win")});
+    const std::vector<size_t> positions = Positions(
+        log, {"RunnerLoadGame: " + folder.File("first.win"), "RunnerLoadGame: " + folder.File("second.win")});
     EXPECT_NE(positions[0], std::string::npos) << log;
     EXPECT_NE(positions[1], std::string::npos) << log;
 }
@@ -150,19 +164,22 @@ TEST(Startup, DataFileFaultsHaveHeadingsOfTheirOwnBeforeTheFileIsRead)
         const char* file;
         std::string heading;
     } cases[] = {
-        {"truncated.win", "Game file of unexpected size: " + folder.File("truncated.win") + " holds " +
-                              std::to_string(truncated.size()) + " bytes, its header gives " +
-                              std::to_string(truncated.size() + 3)},
-        {"oversized.win", "Game file of unexpected size: " + folder.File("oversized.win") + " holds " +
-                              std::to_string(oversized.size()) + " bytes, its header gives 4294967300"},
-        {"huge.win", "Game file too large: " + folder.File("huge.win") + " holds 2684354560 bytes, the runner "
-                                                                        "reads at most 2147483646"},
+        {"truncated.win",
+         "Game file of unexpected size: " + folder.File("truncated.win") + " holds " +
+             std::to_string(truncated.size()) + " bytes, its header gives " + std::to_string(truncated.size() + 3)},
+        {"oversized.win",
+         "Game file of unexpected size: " + folder.File("oversized.win") + " holds " +
+             std::to_string(oversized.size()) + " bytes, its header gives 4294967300"},
+        {"huge.win",
+         "Game file too large: " + folder.File("huge.win") +
+             " holds 2684354560 bytes, the runner "
+             "reads at most 2147483646"},
         {"headless.win", "Game file without a game header: " + folder.File("headless.win") + " has no GEN8 chunk"},
     };
     const std::string runner = LoneRunner(folder);
     for (const auto& c : cases) {
-        const RunResult run =
-            RunExecutable(runner, folder, {"-headless", "-game", c.file, "-debugoutput", "debug.txt"});
+        const RunResult run = RunExecutable(runner, folder,
+                                            {"-headless", "-game", c.file, "-debugoutput", "debug.txt"});
         EXPECT_EQ(run.exitCode, 1) << c.file << "\n" << run.output;
         EXPECT_NE(run.output.find(c.heading), std::string::npos) << c.file << "\n" << run.output;
         for (const char* misleading : {"Shader", "Unable to find game"})
@@ -177,8 +194,8 @@ TEST(Startup, ACancelledGameFileDialogEndsWithCodeOne)
 {
     TempFolder folder;
     std::ofstream(folder.File("answers.txt")) << "cancel\n";
-    const RunResult run =
-        RunExecutable(LoneRunner(folder), folder, {}, {"LX_DIALOG_ANSWERS=" + folder.File("answers.txt")});
+    const RunResult run = RunExecutable(LoneRunner(folder), folder, {},
+                                        {"LX_DIALOG_ANSWERS=" + folder.File("answers.txt")});
     EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_NE(run.output.find("Unable to find game!!: "), std::string::npos) << run.output;
 }

@@ -59,17 +59,29 @@ TEST_F(DatagenTest, DistWritesTheHeightThenEachRowsBalanceAsOpaquePixels)
     cut[0] = Rgba(96, 40, 0);
     cut[1] = Rgba(1, 0, 1);
     const DistCase cases[] = {
-        {"two solid pixels on the left", 4, 1, [](int32_t x, int32_t) { return x < 2; },
+        {"two solid pixels on the left",
+         4,
+         1,
+         [](int32_t x, int32_t) { return x < 2; },
          {Rgba(1, 0, 0), Rgba(2, 0, 3)}},
-        {"a balance of 1234 on the right", 2468, 1, [](int32_t x, int32_t) { return x >= 1234; },
+        {"a balance of 1234 on the right",
+         2468,
+         1,
+         [](int32_t x, int32_t) { return x >= 1234; },
          {Rgba(1, 0, 0), Rgba(34, 12, 1)}},
-        {"all transparent: only the header is set", 2, 2, [](int32_t, int32_t) { return false; },
+        {"all transparent: only the header is set",
+         2,
+         2,
+         [](int32_t, int32_t) { return false; },
          {Rgba(2, 0, 0), Rgba(0, 0, 0), Rgba(0, 0, 0)}},
-        {"even halves and an empty row stay black", 4, 3,
+        {"even halves and an empty row stay black",
+         4,
+         3,
          [](int32_t x, int32_t y) { return y == 0 && (x == 0 || x == 3); },
          {Rgba(3, 0, 0), Rgba(0, 0, 0), Rgba(0, 0, 0), Rgba(0, 0, 0)}},
         // Only the top 4096 rows are scanned.
-        {"taller than 4096 rows", 2, 4200, [](int32_t x, int32_t y) { return (x == 1 && y == 0) || (x == 0 && y >= 4096); }, cut},
+        {"taller than 4096 rows", 2, 4200,
+         [](int32_t x, int32_t y) { return (x == 1 && y == 0) || (x == 0 && y >= 4096); }, cut},
     };
     for (const DistCase& c : cases) {
         SCOPED_TRACE(c.name);

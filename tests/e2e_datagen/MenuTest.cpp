@@ -66,10 +66,9 @@ TEST_F(DatagenTest, MenusOpenCloseAndChooseThroughRecordedClicks)
          Steps({Start(), Steps_Click(Point_Centre(kHelp)), Steps_Click(Point_Away()),
                 Steps_Click(Point_ListEntry(kHelp, 1)), Exit()}),
          0},
-        {"View's entry closes its list", Steps({Start(), Steps_Click(Point_Centre(kView)),
-                                                Steps_Click(Point_ListEntry(kView, 1)),
-                                                Steps_Move(Point_Centre(kHelp)), Steps_Click(Point_ListEntry(kHelp, 1)),
-                                                Exit()}),
+        {"View's entry closes its list",
+         Steps({Start(), Steps_Click(Point_Centre(kView)), Steps_Click(Point_ListEntry(kView, 1)),
+                Steps_Move(Point_Centre(kHelp)), Steps_Click(Point_ListEntry(kHelp, 1)), Exit()}),
          0},
     };
     for (const MenuCase& c : cases) {

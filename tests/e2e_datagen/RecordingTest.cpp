@@ -32,7 +32,9 @@ std::vector<std::string> PointerLines(const std::string& output)
 TEST_F(DatagenTest, ARecordingFromStepsPlaysBackFrameByFrame)
 {
     ASSERT_TRUE(WriteFile(folder.File("game.win"), InputGameData()));
-    const std::vector<Step> steps = Steps({Steps_Move({30, 40}), Steps_Click({50, 60}), {Step_Press(), Step_Wait(2)},
+    const std::vector<Step> steps = Steps({Steps_Move({30, 40}),
+                                           Steps_Click({50, 60}),
+                                           {Step_Press(), Step_Wait(2)},
                                            {Step_Release(), Step_Wait(kInputGameFrames)}});
     const std::vector<uint8_t> records = Recording_Build(steps);
     EXPECT_EQ(records.size(), size_t(IO_RAW_RECORD_SIZE) * (8 + kInputGameFrames));

@@ -62,8 +62,8 @@ TEST_F(DatagenTest, ScriptWithoutArgumentsRunsTheSampleInBothModes)
 TEST_F(DatagenTest, ScriptTakesRelativePathsFromWhereItIsRun)
 {
     ASSERT_TRUE(Image_WritePNG(folder.File("in.png"), Image_Make(3, 4, [](int32_t x, int32_t y) {
-        return (x == 0 && y == 1) || (x == 2 && y == 3);
-    })));
+                                   return (x == 0 && y == 1) || (x == 2 && y == 3);
+                               })));
     const RunResult run = RunScript({"--mode", "hmp", "in.png", "out.txt"});
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("datagen: wrote " + folder.File("out.txt")), std::string::npos) << run.output;
@@ -108,17 +108,27 @@ TEST_F(DatagenTest, ScriptFailsWithTheToolsMessageAndLeavesNoFile)
         std::vector<std::string> environment;
         std::string message;
     } cases[] = {
-        {"refused image", {"--mode", "dist", File("odd.png"), File("out.png")}, {},
+        {"refused image",
+         {"--mode", "dist", File("odd.png"), File("out.png")},
+         {},
          "Wrong image size\nIt must be a multiple of two"},
-        {"corrupt JPEG", {"--mode", "hmp", File("bad.jpg"), File("out.txt")}, {},
+        {"corrupt JPEG",
+         {"--mode", "hmp", File("bad.jpg"), File("out.txt")},
+         {},
          "refused " + File("bad.jpg") + ":\nWrong image size"},
-        {"image refused for its size", {"--mode", "hmp", File("huge.png"), File("out.txt")}, {},
+        {"image refused for its size",
+         {"--mode", "hmp", File("huge.png"), File("out.txt")},
+         {},
          "refused " + File("huge.png") + ":\nWrong image size"},
         {"missing image", {"--mode", "hmp", File("none.png"), File("out.png")}, {}, "cannot read"},
-        {"watchdog", {"--mode", "hmp", File("odd.png"), File("out.png")}, {"LX_DATAGEN_TIME_LIMIT=0"},
+        {"watchdog",
+         {"--mode", "hmp", File("odd.png"), File("out.png")},
+         {"LX_DATAGEN_TIME_LIMIT=0"},
          "has not ended within 0 seconds"},
-        {"a time limit that is no number", {"--mode", "hmp", File("odd.png"), File("out.png")},
-         {"LX_DATAGEN_TIME_LIMIT=soon"}, "must be a whole number of seconds"},
+        {"a time limit that is no number",
+         {"--mode", "hmp", File("odd.png"), File("out.png")},
+         {"LX_DATAGEN_TIME_LIMIT=soon"},
+         "must be a whole number of seconds"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -207,9 +217,12 @@ pid_t StartScript(const TempFolder& folder, const std::vector<std::string>& argu
 {
     std::vector<std::string> argv = {LX_DATAGEN_SCRIPT};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::vector<std::string> env = {"HOME=" + folder.Path(), "XDG_DATA_HOME=" + folder.File("data"),
-                                    "XDG_CONFIG_HOME=" + folder.File("config"), "TMPDIR=" + folder.Path(),
-                                    "PATH=/usr/bin:/bin", "LX_BUILD_DIR=" + tree};
+    std::vector<std::string> env = {"HOME=" + folder.Path(),
+                                    "XDG_DATA_HOME=" + folder.File("data"),
+                                    "XDG_CONFIG_HOME=" + folder.File("config"),
+                                    "TMPDIR=" + folder.Path(),
+                                    "PATH=/usr/bin:/bin",
+                                    "LX_BUILD_DIR=" + tree};
     std::vector<char*> argvPointers, envPointers;
     for (std::string& arg : argv)
         argvPointers.push_back(arg.data());
@@ -275,7 +288,8 @@ TEST_F(DatagenTest, ScriptRefusesAnOutputItWouldDestroy)
 TEST_F(DatagenTest, AKilledScriptEndsItsRunnerAndTheNextRunClearsWhatItLeft)
 {
     ASSERT_TRUE(Image_WritePNG(File("in.png"), Image_Make(2, 2, [](int32_t, int32_t) { return true; })));
-    const pid_t script = StartScript(folder, {"--mode", "hmp", File("in.png"), File("out.txt")}, IdleTree(folder, 100000));
+    const pid_t script = StartScript(folder, {"--mode", "hmp", File("in.png"), File("out.txt")},
+                                     IdleTree(folder, 100000));
     ASSERT_NE(script, 0);
     pid_t runner = 0;
     ASSERT_TRUE(WaitFor([&] { return (runner = ChildNamed(script, "runner")) != 0; }));

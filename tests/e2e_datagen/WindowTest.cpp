@@ -123,8 +123,8 @@ std::string WaitForDisplay(const std::string& numberFile)
 // The sprites as the data file's writer draws them, with the face it sets labels in.
 const std::vector<std::optional<zandrel::SpriteArt>>& Art()
 {
-    static const std::vector<std::optional<zandrel::SpriteArt>> art =
-        zandrel::Art_Sprites(fontraster::Rasterize(LX_GAME_FONT, 9.0f, 32, 126, 256, 256, false));
+    static const std::vector<std::optional<zandrel::SpriteArt>> art = zandrel::Art_Sprites(
+        fontraster::Rasterize(LX_GAME_FONT, 9.0f, 32, 126, 256, 256, false));
     return art;
 }
 
@@ -154,9 +154,10 @@ protected:
     {
         if (access("/usr/bin/Xvfb", X_OK) != 0 || access("/usr/bin/xdotool", X_OK) != 0)
             GTEST_SKIP() << "Xvfb and xdotool are not installed";
-        xvfb = std::make_unique<Child>(
-            std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "800x600x24", "-nolisten", "tcp"},
-            std::vector<std::string>{kPath}, folder.Path(), folder.File("xvfb.txt"), 3, folder.File("display.txt"));
+        xvfb = std::make_unique<Child>(std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0",
+                                                                "800x600x24", "-nolisten", "tcp"},
+                                       std::vector<std::string>{kPath}, folder.Path(), folder.File("xvfb.txt"), 3,
+                                       folder.File("display.txt"));
         display = WaitForDisplay(folder.File("display.txt"));
         if (display.empty())
             GTEST_SKIP() << "Xvfb did not start: " << ReadText(folder.File("xvfb.txt"));
@@ -183,8 +184,8 @@ protected:
                                      "LX_DIALOG_ANSWERS=" + folder.File("answers.txt")},
             folder.Path(), folder.File("runner.txt"));
         for (int i = 0; i < 100 && window.empty(); ++i) {
-            const std::string found = Xdotool(folder, display, {"search", "--onlyvisible", "--pid",
-                                                               std::to_string(runner->Pid())});
+            const std::string found = Xdotool(folder, display,
+                                              {"search", "--onlyvisible", "--pid", std::to_string(runner->Pid())});
             window = found.substr(0, found.find('\n'));
             if (window.empty())
                 std::this_thread::sleep_for(100ms);
@@ -240,9 +241,8 @@ TEST_F(WindowTest, TheToolRunsInARealWindowWithClicksAndDialogs)
 {
     const std::string input = File("in.png");
     const std::string output = File("out.txt");
-    ASSERT_TRUE(Image_WritePNG(input, Image_Make(3, 4, [](int32_t px, int32_t py) {
-        return (px == 0 && py == 1) || (px == 2 && py == 3);
-    })));
+    ASSERT_TRUE(Image_WritePNG(
+        input, Image_Make(3, 4, [](int32_t px, int32_t py) { return (px == 0 && py == 1) || (px == 2 && py == 3); })));
     ASSERT_TRUE(StartRunner({input, output})) << ReadText(folder.File("runner.txt"));
 
     // Mode buttons: 0 not selected, 1 not selected and hovered, 2 selected, 3 selected and hovered.
@@ -285,8 +285,13 @@ TEST_F(WindowTest, TheToolRunsInARealWindowWithClicksAndDialogs)
     EXPECT_TRUE(Eventually([&] { return ReadText(output) == "[3,0,1]"; })) << ReadText(folder.File("runner.txt"));
     Release();
     // File opens its list; its first entry ends the game.
-    const Placement fileList{zandrel::kObjFile, 0, zandrel::kFile.x, zandrel::kFile.y, zandrel::kSprFileList,
-                             zandrel::kListWidth, zandrel::ListHeight(zandrel::kFileEntries)};
+    const Placement fileList{zandrel::kObjFile,
+                             0,
+                             zandrel::kFile.x,
+                             zandrel::kFile.y,
+                             zandrel::kSprFileList,
+                             zandrel::kListWidth,
+                             zandrel::ListHeight(zandrel::kFileEntries)};
     MoveTo(lxrecord::Point_Centre(zandrel::kFile));
     Press();
     EXPECT_TRUE(Eventually([&] { return ShownFrame(Pixels(fileList), fileList) == 0; }));

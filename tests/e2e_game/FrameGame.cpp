@@ -145,21 +145,9 @@ LinkCode Row(CompiledEventFunction function)
 
 // In the order of FrameGameRow.
 LinkCode g_Rows[] = {
-    Row(Create),
-    Row(CreatePersistent),
-    Row(Alarm),
-    Row(BeginStep),
-    Row(Step),
-    Row(EndStep),
-    Row(StepGotoRoom1),
-    Row(StepEndGame),
-    Row(StepRestartOnce),
-    Row(GameStart),
-    Row(RoomStart),
-    Row(RoomEnd),
-    Row(GameEnd),
-    Row(StepLxlGameEnd),
-    Row(EndCode),
+    Row(Create),    Row(CreatePersistent), Row(Alarm),       Row(BeginStep),       Row(Step),
+    Row(EndStep),   Row(StepGotoRoom1),    Row(StepEndGame), Row(StepRestartOnce), Row(GameStart),
+    Row(RoomStart), Row(RoomEnd),          Row(GameEnd),     Row(StepLxlGameEnd),  Row(EndCode),
 };
 static_assert(sizeof(g_Rows) / sizeof(g_Rows[0]) == FRAME_ROW_COUNT);
 

@@ -103,8 +103,7 @@ void Step(VXObjectBase* self, VXObjectBase*)
 }
 
 LinkCode g_Rows[] = {
-    LinkCode{"lxl_Object_input_step", reinterpret_cast<void (*)()>(static_cast<CompiledEventFunction>(Step)),
-             nullptr},
+    LinkCode{"lxl_Object_input_step", reinterpret_cast<void (*)()>(static_cast<CompiledEventFunction>(Step)), nullptr},
 };
 static_assert(sizeof(g_Rows) / sizeof(g_Rows[0]) == INPUT_ROW_COUNT);
 

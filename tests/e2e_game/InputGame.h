@@ -6,10 +6,7 @@
 
 #include <cstdint>
 
-enum InputGameRow : int32_t {
-    INPUT_ROW_STEP,
-    INPUT_ROW_COUNT
-};
+enum InputGameRow : int32_t { INPUT_ROW_STEP, INPUT_ROW_COUNT };
 
 // The game ends in the step of this frame.
 constexpr int32_t kInputGameFrames = 12;

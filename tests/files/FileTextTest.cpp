@@ -46,7 +46,9 @@ TEST_F(FileText, AWordIsNoNumberAndStaysToBeRead)
 
 TEST_F(FileText, ReadStringStopsBeforeTheLineEndAndReadlnTakesIt)
 {
-    WriteFile(ProgramPath("lines.txt"), "\xEF\xBB\xBF" "abc\r\ndef");
+    WriteFile(ProgramPath("lines.txt"),
+              "\xEF\xBB\xBF"
+              "abc\r\ndef");
     const Value file = Call("file_text_open_read", {"lines.txt"});
     EXPECT_EQ(Call("file_text_read_string", {file}).Text(), "abc") << "without the byte-order mark";
     EXPECT_EQ(Call("file_text_eoln", {file}).Real(), 1);

@@ -10,7 +10,7 @@ public:
     void SetUp() override { File_Init(); }
 };
 
-[[maybe_unused]] ::testing::Environment* const g_Environment =
-    ::testing::AddGlobalTestEnvironment(new FilesEnvironment);
+[[maybe_unused]] ::testing::Environment* const g_Environment = ::testing::AddGlobalTestEnvironment(
+    new FilesEnvironment);
 
 }  // namespace

@@ -44,14 +44,30 @@ class Value {
 public:
     Value() { RValue_SetUndefined(&v); }
     Value(double d) { RValue_SetReal(&v, d); }
-    Value(const char* s) { RValue_SetUndefined(&v); RValue_SetString(&v, s); }
-    Value(const std::string& s) : Value(s.c_str()) {}
-    Value(const Value& other) { RValue_SetUndefined(&v); RValue_Assign(&v, &other.v); }
-    Value& operator=(const Value& other) { RValue_Assign(&v, &other.v); return *this; }
+    Value(const char* s)
+    {
+        RValue_SetUndefined(&v);
+        RValue_SetString(&v, s);
+    }
+    Value(const std::string& s) : Value(s.c_str()) { }
+    Value(const Value& other)
+    {
+        RValue_SetUndefined(&v);
+        RValue_Assign(&v, &other.v);
+    }
+    Value& operator=(const Value& other)
+    {
+        RValue_Assign(&v, &other.v);
+        return *this;
+    }
     ~Value() { RValue_Free(&v); }
 
     double Real() const { return RValue_Kind(&v) == VALUE_REAL ? v.real : NAN; }
-    std::string Text() const { const char* t = RValue_Text(&v); return t ? t : "<not a string>"; }
+    std::string Text() const
+    {
+        const char* t = RValue_Text(&v);
+        return t ? t : "<not a string>";
+    }
     bool IsUndefined() const { return RValue_Kind(&v) == VALUE_UNDEFINED; }
 
     RValue v;

@@ -14,20 +14,24 @@ protected:
         FileTest::TearDown();
     }
 
-    std::string Read(const char* section, const char* key) { return Call("ini_read_string", {section, key, "-"}).Text(); }
+    std::string Read(const char* section, const char* key)
+    {
+        return Call("ini_read_string", {section, key, "-"}).Text();
+    }
 };
 
 TEST_F(IniTest, EntriesParseWithCommentsQuotesAndLineEnds)
 {
-    Call("ini_open_from_string", {"junk=1\r\n; note\r\n[a]\nx = 5 ; note\ny=\"hello world\" ; z\r\n"
-                                  "dropped=\nnext = 2\n# c\n[b]\nlast='it''s'\nend="});
+    Call("ini_open_from_string",
+         {"junk=1\r\n; note\r\n[a]\nx = 5 ; note\ny=\"hello world\" ; z\r\n"
+          "dropped=\nnext = 2\n# c\n[b]\nlast='it''s'\nend="});
     const struct {
         const char* section;
         const char* key;
         const char* value;
     } cases[] = {
-        {"a", "x", "5"}, {"a", "y", "hello world"}, {"a", "dropped", "-"}, {"a", "next", "2"},
-        {"b", "last", "it"}, {"b", "end", ""},     {"", "junk", "-"},
+        {"a", "x", "5"},     {"a", "y", "hello world"}, {"a", "dropped", "-"}, {"a", "next", "2"},
+        {"b", "last", "it"}, {"b", "end", ""},          {"", "junk", "-"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Read(c.section, c.key), c.value) << c.section << "." << c.key;

@@ -91,14 +91,10 @@ TEST_F(Sandbox, ListedPathsMatchOnWholeComponentsAndExactNames)
         bool readable;
         bool writable;
     } cases[] = {
-        {(outside / "data/x").string(), true, false},
-        {(outside / "database/x").string(), false, false},
-        {(outside / "data2").string(), false, false},
-        {(outside / "Dir/File.TXT").string(), false, true},
-        {(outside / "dir/file.txt").string(), false, false},
-        {(outside / "Dir/File.TXT2").string(), false, false},
-        {(outside / "slash/x").string(), false, true},
-        {(outside / "slashed/x").string(), false, false},
+        {(outside / "data/x").string(), true, false},        {(outside / "database/x").string(), false, false},
+        {(outside / "data2").string(), false, false},        {(outside / "Dir/File.TXT").string(), false, true},
+        {(outside / "dir/file.txt").string(), false, false}, {(outside / "Dir/File.TXT2").string(), false, false},
+        {(outside / "slash/x").string(), false, true},       {(outside / "slashed/x").string(), false, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ResolveRead(c.path.c_str()), c.readable ? c.path : "") << c.path;

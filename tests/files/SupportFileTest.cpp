@@ -128,8 +128,8 @@ TEST_F(SupportFile, TheCurrentAndTemporaryDirectories)
 // Answers file dialogs with a fixed path, or cancels them.
 class ChoosingDialogs : public host::DialogProvider {
 public:
-    explicit ChoosingDialogs(const char* choice) : m_choice(choice) {}
-    void ShowMessage(const char*, const char*) override {}
+    explicit ChoosingDialogs(const char* choice) : m_choice(choice) { }
+    void ShowMessage(const char*, const char*) override { }
     int ShowErrorDialog(const char*, const char*, bool) override { return host::kErrorDialogAbort; }
     bool OpenFile(const char*, const std::vector<host::FileFilter>& filters, std::string* path) override
     {

@@ -54,13 +54,14 @@ TEST_F(Unzip, EntriesLandUnderTheDestinationInTheSaveArea)
 TEST_F(Unzip, NamesThatClimbOutOrStartAtTheRootUnpackNothing)
 {
     const std::string escape = "../../../outside/evil.txt";
-    WriteArchive(program / "bad.zip", {{"../evil.txt", "x"},
-                                       {"a/../../evil.txt", "x"},
-                                       {escape, "x"},
-                                       {"..\\evil.txt", "x"},
-                                       {"/tmp/lx_unzip_evil.txt", "x"},
-                                       {"C:/evil.txt", "x"},
-                                       {"fine.txt", "ok"}});
+    WriteArchive(program / "bad.zip",
+                 {{"../evil.txt", "x"},
+                  {"a/../../evil.txt", "x"},
+                  {escape, "x"},
+                  {"..\\evil.txt", "x"},
+                  {"/tmp/lx_unzip_evil.txt", "x"},
+                  {"C:/evil.txt", "x"},
+                  {"fine.txt", "ok"}});
     EXPECT_EQ(Call("zip_unzip", {"bad.zip", "out"}).Real(), 1);
     EXPECT_EQ(FilesUnder(root), (std::vector<std::string>{"data/FilesTest/out/fine.txt", "program/bad.zip"}));
     EXPECT_FALSE(fs::exists("/tmp/lx_unzip_evil.txt"));

@@ -74,7 +74,8 @@ Rendered RenderDirectly(const char* path, float size, uint32_t character, FT_Ren
     FT_Render_Glyph(face->glyph, mode);
     Rendered out;
     const FT_Bitmap& bitmap = face->glyph->bitmap;
-    out.top = std::max<int32_t>(0, int32_t((face->size->metrics.ascender - face->glyph->metrics.horiBearingY + 63) >> 6));
+    out.top = std::max<int32_t>(0,
+                                int32_t((face->size->metrics.ascender - face->glyph->metrics.horiBearingY + 63) >> 6));
     out.width = int32_t(bitmap.width);
     out.rows = int32_t(bitmap.rows);
     for (int32_t y = 0; y < out.rows; ++y)
@@ -101,11 +102,11 @@ TEST_F(FontFiles, TheSaveAreaComesFirstThenTheBundleThenTheFontFolders)
     const intmax_t sans = intmax_t(fs::file_size(kDejaVuSans));
     const intmax_t mono = intmax_t(fs::file_size(kDejaVuMono));
     const Case cases[] = {
-        {"mine.ttf", sans},              // the save area before the bundle
-        {"bundled.ttf", mono},           // the program's files
-        {"DejaVuSansMono", mono},        // a system folder, with ".ttf" added
-        {"DejaVuSans.ttf", sans},        // a system folder, as given
-        {"UserFace", mono},              // the user's font folder
+        {"mine.ttf", sans},  // the save area before the bundle
+        {"bundled.ttf", mono},  // the program's files
+        {"DejaVuSansMono", mono},  // a system folder, with ".ttf" added
+        {"DejaVuSans.ttf", sans},  // a system folder, as given
+        {"UserFace", mono},  // the user's font folder
         {"truetype/dejavu/DejaVuSans.ttf", 0},  // a separator never searches the folders
         {"../fonts/DejaVuSans.ttf", 0},
         {"NoSuchFace", 0},

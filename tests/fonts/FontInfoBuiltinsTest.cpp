@@ -42,9 +42,10 @@ protected:
     {
         lxdata::GameHeaderDesc header;
         lxdata::GameDataFile file = GameWith(header);
-        file.Add("TPAG", lxdata::BuildTexturePages({{"page", 16, 8, 32, 16, 0, 0, 32, 16, 32, 16, 0},
-                                                   {"f0", 0, 0, 4, 4, 0, 0, 4, 4, 4, 4, 0},
-                                                   {"f1", 4, 0, 4, 4, 0, 0, 4, 4, 4, 4, 0}}));
+        file.Add("TPAG",
+                 lxdata::BuildTexturePages({{"page", 16, 8, 32, 16, 0, 0, 32, 16, 32, 16, 0},
+                                            {"f0", 0, 0, 4, 4, 0, 0, 4, 4, 4, 4, 0},
+                                            {"f1", 4, 0, 4, 4, 0, 0, 4, 4, 4, 4, 0}}));
         file.Add("TXTR", lxdata::BuildTextures({{0, 0, lxdata::RawImage(64, 32, 0xFFFFFFFF)}}));
         lxdata::SpriteDesc sprite;
         sprite.name = "spr_glyphs";
@@ -117,8 +118,11 @@ TEST_F(FontInfoBuiltins, AFontOnAPageEntryHandsOutPagePositions)
         std::optional<std::pair<double, double>> position;  // none: no struct
     };
     // Glyph x is 2 + (code % 8) * 8 and y 2 within the entry at (16, 8).
-    const Case cases[] = {{0, 'a', {{16 + 10, 10}}}, {0, 'b', {{16 + 18, 10}}}, {0, 0xE9, {{16 + 10, 10}}},
-                          {0, 'z', {}},                {1, 'z', {{16 + 58, 10}}}};
+    const Case cases[] = {{0, 'a', {{16 + 10, 10}}},
+                          {0, 'b', {{16 + 18, 10}}},
+                          {0, 0xE9, {{16 + 10, 10}}},
+                          {0, 'z', {}},
+                          {1, 'z', {{16 + 58, 10}}}};
     for (const Case& c : cases) {
         const Val glyph = Call("font_cache_glyph", {Real(c.font), Real(c.character)});
         if (!c.position) {
@@ -143,8 +147,8 @@ TEST_F(FontInfoBuiltins, FontGetInfoDescribesTheFontAndEachGlyphWithItsKerning)
     Load({font});
     const Val info = Call("font_get_info", {Real(0)});
     ASSERT_EQ(info.Kind(), VALUE_OBJECT);
-    const std::pair<const char*, double> numbers[] = {{"ascenderOffset", 3}, {"ascender", 9}, {"size", 11},
-                                                      {"spriteIndex", -1}, {"texture", 0}};
+    const std::pair<const char*, double> numbers[] = {
+        {"ascenderOffset", 3}, {"ascender", 9}, {"size", 11}, {"spriteIndex", -1}, {"texture", 0}};
     for (const auto& [name, value] : numbers)
         EXPECT_EQ(NumberOf(info, name), value) << name;
     EXPECT_EQ(Text(MemberVal(info, "name")), "Small Face");
@@ -168,9 +172,8 @@ TEST_F(FontInfoBuiltins, FontGetInfoDescribesTheFontAndEachGlyphWithItsKerning)
         SCOPED_TRACE(c.name);
         const Val glyph = MemberVal(glyphs, c.name);
         ASSERT_EQ(glyph.Kind(), VALUE_OBJECT);
-        const std::pair<const char*, double> fields[] = {{"char", c.code}, {"x", c.x},         {"y", c.y},
-                                                         {"w", c.w},       {"h", c.h},         {"shift", c.shift},
-                                                         {"offset", c.offset}};
+        const std::pair<const char*, double> fields[] = {
+            {"char", c.code}, {"x", c.x}, {"y", c.y}, {"w", c.w}, {"h", c.h}, {"shift", c.shift}, {"offset", c.offset}};
         for (const auto& [name, value] : fields)
             EXPECT_EQ(NumberOf(glyph, name), value) << name;
         if (c.kerning)
@@ -221,9 +224,9 @@ TEST_F(FontInfoBuiltins, AFontFilesGlyphIsCachedOnItsOwnPage)
 // Name lookup finds a name's first row, so the rows keep the family's order.
 TEST_F(FontInfoBuiltins, TheFontRowsSitBetweenTheVertexAndTheFontStateRows)
 {
-    const std::pair<const char*, int32_t> rows[] = {{"draw_vertex_texture_colour", 6}, {"font_get_uvs", 2},
-                                                    {"font_get_info", 1},              {"font_cache_glyph", 2},
-                                                    {"font_get_texture", 1},           {"draw_get_font", 0}};
+    const std::pair<const char*, int32_t> rows[] = {
+        {"draw_vertex_texture_colour", 6}, {"font_get_uvs", 2},     {"font_get_info", 1},
+        {"font_cache_glyph", 2},           {"font_get_texture", 1}, {"draw_get_font", 0}};
     int32_t first = -1;
     ASSERT_TRUE(Function_Find(rows[0].first, &first));
     for (int32_t i = 0; i < int32_t(std::size(rows)); ++i) {

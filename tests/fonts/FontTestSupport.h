@@ -18,7 +18,7 @@ namespace fonttest {
 constexpr const char* kDejaVuMono = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
 
 // Thrown where the loader would end the process.
-struct LoadEnded {};
+struct LoadEnded { };
 
 // A glyph of the test fonts: its image is a column of the 64 x 32 page.
 lxdata::FontGlyphDesc Glyph(uint16_t character, int16_t advance, std::vector<lxdata::FontKerningDesc> kerning = {},

@@ -22,10 +22,11 @@ protected:
         lxdata::GameHeaderDesc header;
         lxdata::GameDataFile file = GameWith(header);
         // Four 8 x 10 frames whose images lie 1 to 5, 0 to 8, 2 to 5 and 1 to 5 across.
-        file.Add("TPAG", lxdata::BuildTexturePages({{"f0", 0, 0, 4, 10, 1, 0, 4, 10, 8, 10, 0},
-                                                   {"f1", 8, 0, 8, 10, 0, 0, 8, 10, 8, 10, 0},
-                                                   {"f2", 16, 0, 3, 10, 2, 0, 3, 10, 8, 10, 0},
-                                                   {"f3", 24, 0, 4, 10, 1, 0, 4, 10, 8, 10, 0}}));
+        file.Add("TPAG",
+                 lxdata::BuildTexturePages({{"f0", 0, 0, 4, 10, 1, 0, 4, 10, 8, 10, 0},
+                                            {"f1", 8, 0, 8, 10, 0, 0, 8, 10, 8, 10, 0},
+                                            {"f2", 16, 0, 3, 10, 2, 0, 3, 10, 8, 10, 0},
+                                            {"f3", 24, 0, 4, 10, 1, 0, 4, 10, 8, 10, 0}}));
         file.Add("TXTR", lxdata::BuildTextures({{0, 0, lxdata::RawImage(32, 16, 0xFFFFFFFF)}}));
         lxdata::SpriteDesc digits;
         digits.name = "spr_digits";
@@ -80,7 +81,11 @@ TEST_F(SpriteFonts, ProportionalGlyphsTakeTheirFramesExtentAndASpaceIsAdded)
 
 TEST_F(SpriteFonts, FixedWidthGlyphsAndMapsLongerOrWithASpace)
 {
-    ASSERT_EQ(Font_AddSpriteExt(0, "ab\xC3\xA9" "cdef", false, 2), 0);
+    ASSERT_EQ(Font_AddSpriteExt(0,
+                                "ab\xC3\xA9"
+                                "cdef",
+                                false, 2),
+              0);
     CFontLX* font = Font_Get(0);
     EXPECT_EQ(font->glyphCount, 5) << "four frames and the space";
     EXPECT_NE(font->GetGlyph(0xE9), nullptr) << "the map is UTF-8";

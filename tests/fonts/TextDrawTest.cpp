@@ -26,8 +26,8 @@ protected:
         FontTest::SetUp();
         GR_Text_Reset();
         lxdata::FontDesc withBox = SmallFont("with_box");
-        withBox.glyphs = {Glyph(' ', 4), Glyph('a', 10), Glyph('b', 12, {{'a', -2}}), Glyph('e', 5, {}, 13),
-                          Glyph('q', 0), Glyph(0x25AF, 7)};
+        withBox.glyphs = {Glyph(' ', 4),         Glyph('a', 10), Glyph('b', 12, {{'a', -2}}),
+                          Glyph('e', 5, {}, 13), Glyph('q', 0),  Glyph(0x25AF, 7)};
         lxdata::FontsDesc fonts;
         fonts.fonts = {SmallFont("plain"), withBox};
         ASSERT_TRUE(LoadFonts(fonts));
@@ -57,7 +57,8 @@ TEST_F(TextDraw, VerticalAlignmentMovesTheFirstLineUpByHalfTheBlock)
 {
     GR_Text_SetVAlign(1);
     GR_Text_Draw(100, 100, "a\na\na", 20, -1);
-    EXPECT_EQ(QuadCorners(), (Corners{{99.5f, 100 - 6 - 20 - 1.5f}, {99.5f, 100 - 6 - 1.5f}, {99.5f, 100 - 6 + 20 - 1.5f}}))
+    EXPECT_EQ(QuadCorners(),
+              (Corners{{99.5f, 100 - 6 - 20 - 1.5f}, {99.5f, 100 - 6 - 1.5f}, {99.5f, 100 - 6 + 20 - 1.5f}}))
         << "m = 13: y - 13 / 2 - 2 x 20 / 2";
     VertexBuilder_Flush();
     GR_Text_SetVAlign(2);

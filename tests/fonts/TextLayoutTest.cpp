@@ -87,9 +87,9 @@ TEST_F(TextLayout, WrappingBreaksAtTheLastSpaceAndKeepsLongWordsWhole)
         {"abcde fghij", 50, {"abcde", "fghij"}},
         {"abcdefghijkl", 50, {"abcdefghijkl"}},
         {"ab cdefgh", 50, {"ab", "cdefgh"}},
-        {"abcd", 40, {"abcd"}},                      // a sum equal to the width keeps the character
-        {"abc def ghi", 75, {"abc def", "ghi"}},    // wraps at the last space that fits
-        {"  ab cd", 30, {"  ab", "cd"}},            // leading spaces stay and are not measured
+        {"abcd", 40, {"abcd"}},  // a sum equal to the width keeps the character
+        {"abc def ghi", 75, {"abc def", "ghi"}},  // wraps at the last space that fits
+        {"  ab cd", 30, {"  ab", "cd"}},  // leading spaces stay and are not measured
         {"ab\ncd ef", 100, {"ab", "cd ef"}},
         {"ab cd", -1, {"ab cd"}},
     };
@@ -138,8 +138,7 @@ TEST_F(TextLayout, JustifiedLinesSpreadTheirLeftoverOverTheGapsButNotOnTheLastLi
     float width = 0.0f;
     float height = 0.0f;
     // Words of 20, 20 and 20 with spaces of 10 make 80 of a 100 box; "abcd" does not fit after them.
-    GR_Text_LayoutBox("ab cd  fg abcd", &list, 100.0f, 60.0f, 3 | (1 << 8), true, 0.0f, 0.0f, 0.0f, &width,
-                      &height);
+    GR_Text_LayoutBox("ab cd  fg abcd", &list, 100.0f, 60.0f, 3 | (1 << 8), true, 0.0f, 0.0f, 0.0f, &width, &height);
     ASSERT_EQ(LineTexts(list), (Lines{"ab cd fg", "abcd"})) << "runs of spaces shrink to one";
     EXPECT_EQ(list.head->width, 80.0f);
     EXPECT_EQ(list.head->wordCount, 3);

@@ -55,8 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Buffer_Standard standard(type == BUFFER_GROW ? 0 : 64, type == BUFFER_FAST ? BUFFER_FIXED : type, alignment);
         Buffer_Fast fast(64, alignment);
         IBuffer& buffer = type == BUFFER_FAST ? static_cast<IBuffer&>(fast) : standard;
-        IBuffer::CopyMemoryToBuffer(&buffer, bytes, length, 0, -1, offset, type == BUFFER_GROW,
-                                    type == BUFFER_WRAP, false);
+        IBuffer::CopyMemoryToBuffer(&buffer, bytes, length, 0, -1, offset, type == BUFFER_GROW, type == BUFFER_WRAP,
+                                    false);
         for (int32_t dataType = BUFFER_U8; dataType <= BUFFER_TEXT; ++dataType)
             ReadAll(buffer, dataType);
         int32_t inflated = 0;

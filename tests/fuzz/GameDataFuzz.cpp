@@ -16,7 +16,7 @@
 namespace {
 
 // Thrown where the loader would end the process.
-struct LoadEnded {};
+struct LoadEnded { };
 
 [[noreturn]] void ThrowInsteadOfExit(int)
 {

@@ -16,8 +16,8 @@ constexpr int64_t kMaxSide = 4096;
 bool FrameTooLarge(const uint8_t* data, size_t size)
 {
     for (size_t i = 0; i + 9 < size; ++i) {
-        if (data[i] != 0xFF || data[i + 1] < 0xC0 || data[i + 1] > 0xCF || data[i + 1] == 0xC4 ||
-            data[i + 1] == 0xC8 || data[i + 1] == 0xCC)
+        if (data[i] != 0xFF || data[i + 1] < 0xC0 || data[i + 1] > 0xCF || data[i + 1] == 0xC4 || data[i + 1] == 0xC8 ||
+            data[i + 1] == 0xCC)
             continue;
         const int64_t height = (data[i + 5] << 8) | data[i + 6];
         const int64_t width = (data[i + 7] << 8) | data[i + 8];

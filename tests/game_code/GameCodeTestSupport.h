@@ -54,8 +54,7 @@ class FakeDialogs : public host::DialogProvider {
 public:
     FakeDialogs(std::vector<std::string> answers, std::vector<Shown>* shown)
         : m_answers(std::move(answers)), m_shown(shown)
-    {
-    }
+    { }
 
     void ShowMessage(const char*, const char* text) override { m_shown->push_back({"message", text, "", "", ""}); }
     int ShowErrorDialog(const char*, const char*, bool) override { return host::kErrorDialogAbort; }

@@ -60,14 +60,16 @@ protected:
         lxl_Object_objController_Draw_72(controller, controller);
     }
 
-    fs::path Image(const std::string& name, int32_t width, int32_t height, const std::vector<std::pair<int, int>>& solid)
+    fs::path Image(const std::string& name, int32_t width, int32_t height,
+                   const std::vector<std::pair<int, int>>& solid)
     {
         std::vector<uint32_t> pixels(size_t(width) * size_t(height), gfxtest::Rgba(255, 255, 255, 0));
         for (const auto& [x, y] : solid)
             pixels[size_t(y) * size_t(width) + size_t(x)] = gfxtest::Rgba(255, 255, 255);
         const fs::path path = area->root / name;
         const std::vector<uint8_t> bytes = gfxtest::MakeRGBAPNG(width, height, pixels);
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         return path;
     }
 

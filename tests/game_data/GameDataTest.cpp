@@ -121,7 +121,7 @@ TEST_F(GameData, ObjectsHaveTheIndexesNamesAndEventsTheCodeUses)
         EXPECT_EQ(object->events.count, int32_t(row.events.size()));
         for (const auto& [type, subtype] : row.events) {
             const std::string code = std::string("lxl_Object_") + row.name + "_" + eventNames[type] + "_" +
-                                     std::to_string(subtype);
+                std::to_string(subtype);
             const CEvent* event = object->FindEvent(type, subtype);
             ASSERT_NE(event, nullptr) << code;
             ASSERT_NE(event->code, nullptr) << code;
@@ -184,12 +184,8 @@ TEST_F(GameData, PixelSpriteIsOneOpaqueWhitePixelAtTheOrigin)
 TEST_F(GameData, SpritesOfThePlacedInstancesHaveTheLayoutsSizes)
 {
     const std::pair<Placement, int32_t> rows[] = {
-        {kController, 1},
-        {kFile, kMenuButtonFrames},
-        {kView, kMenuButtonFrames},
-        {kHelp, kMenuButtonFrames},
-        {kModeDist, kModeButtonFrames},
-        {kModeHmp, kModeButtonFrames},
+        {kController, 1},           {kFile, kMenuButtonFrames},     {kView, kMenuButtonFrames},
+        {kHelp, kMenuButtonFrames}, {kModeDist, kModeButtonFrames}, {kModeHmp, kModeButtonFrames},
         {kLoad, kLoadButtonFrames},
     };
     for (const auto& [placement, frames] : rows) {

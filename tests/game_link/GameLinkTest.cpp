@@ -50,8 +50,8 @@ const char* const kCodeNames[] = {
 };
 constexpr int32_t kCodeCount = int32_t(sizeof(kCodeNames) / sizeof(kCodeNames[0]));
 
-const char* const kBuiltinVariables[] = {"image_index", "x", "sprite_index", "y", "mouse_x", "mouse_y",
-                                         "working_directory", "id"};
+const char* const kBuiltinVariables[] = {"image_index", "x",       "sprite_index",      "y",
+                                         "mouse_x",     "mouse_y", "working_directory", "id"};
 
 class GameLink : public ::testing::Test {
 protected:
@@ -133,7 +133,8 @@ TEST_F(GameLink, OwnNamesTakeTheFirstIdsAndOtherNamesResolveByName)
     for (int32_t i = 0; i < 12; ++i)
         EXPECT_EQ(rows[size_t(i)]->id, 100000 + i) << rows[size_t(i)]->name;
     for (const char* name : kBuiltinVariables) {
-        const auto row = std::find_if(rows.begin(), rows.end(), [&](LinkVariable* v) { return !strcmp(v->name, name); });
+        const auto row = std::find_if(rows.begin(), rows.end(),
+                                      [&](LinkVariable* v) { return !strcmp(v->name, name); });
         ASSERT_NE(row, rows.end()) << name;
         EXPECT_EQ((*row)->id, Variable_BuiltIn_Find(name)) << name;
         EXPECT_GE((*row)->id, 0) << name;

@@ -51,12 +51,11 @@ std::string PixelDifferences(const Pixels& got, const Pixels& want)
     for (int y = 0; y < want.height; ++y)
         for (int x = 0; x < want.width; ++x)
             if (got.At(x, y) != want.At(x, y) && shown++ < 8)
-                out << x << "," << y << ": " << std::hex << got.At(x, y) << " != " << want.At(x, y) << std::dec
-                    << "\n";
+                out << x << "," << y << ": " << std::hex << got.At(x, y) << " != " << want.At(x, y) << std::dec << "\n";
     return out.str();
 }
 
-class GameWindow : public DrawStageTest {};
+class GameWindow : public DrawStageTest { };
 
 TEST_F(GameWindow, FirstFrameShowsTheBackdropWithEveryButtonAtRest)
 {

@@ -75,14 +75,15 @@ TEST_F(DateTest, ValidityFollowsTheCalendar)
         double valid;
     };
     const Case cases[] = {
-        {2024, 2, 29, 0, 0, 0, 1}, {2023, 2, 29, 0, 0, 0, 0}, {1900, 2, 29, 0, 0, 0, 0}, {2000, 2, 29, 0, 0, 0, 1},
-        {1969, 12, 31, 23, 59, 59, 0}, {1970, 1, 1, 0, 0, 0, 1}, {2024, 13, 1, 0, 0, 0, 0}, {2024, 4, 31, 0, 0, 0, 0},
+        {2024, 2, 29, 0, 0, 0, 1},     {2023, 2, 29, 0, 0, 0, 0}, {1900, 2, 29, 0, 0, 0, 0}, {2000, 2, 29, 0, 0, 0, 1},
+        {1969, 12, 31, 23, 59, 59, 0}, {1970, 1, 1, 0, 0, 0, 1},  {2024, 13, 1, 0, 0, 0, 0}, {2024, 4, 31, 0, 0, 0, 0},
         {2024, 1, 1, 24, 0, 0, 0},     {2024, 1, 1, 0, 60, 0, 0}, {2024, 1, 1, 0, 0, 60, 0}, {2024, 1, 0, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
-        const Val valid =
-            Fn("date_valid_datetime", {Real(c.y), Real(c.mo), Real(c.d), Real(c.h), Real(c.mi), Real(c.s)});
-        EXPECT_EQ(Number(valid), c.valid) << c.y << "-" << c.mo << "-" << c.d << " " << c.h << ":" << c.mi << ":" << c.s;
+        const Val valid = Fn("date_valid_datetime",
+                             {Real(c.y), Real(c.mo), Real(c.d), Real(c.h), Real(c.mi), Real(c.s)});
+        EXPECT_EQ(Number(valid), c.valid)
+            << c.y << "-" << c.mo << "-" << c.d << " " << c.h << ":" << c.mi << ":" << c.s;
     }
 }
 
@@ -94,12 +95,22 @@ TEST_F(DateTest, PartsOfADate)
         double expected;
     };
     const Case cases[] = {
-        {"date_get_year", 2024},       {"date_get_month", 2},          {"date_get_day", 29},
-        {"date_get_hour", 13},         {"date_get_minute", 45},        {"date_get_second", 30},
-        {"date_get_weekday", 4},       {"date_get_week", 8},           {"date_get_day_of_year", 60},
-        {"date_get_hour_of_year", 1429}, {"date_get_minute_of_year", 1429 * 60 + 45},
-        {"date_get_second_of_year", (1429 * 60 + 45) * 60 + 30},        {"date_days_in_month", 29},
-        {"date_days_in_year", 366},    {"date_leap_year", 1},          {"date_is_today", 1},
+        {"date_get_year", 2024},
+        {"date_get_month", 2},
+        {"date_get_day", 29},
+        {"date_get_hour", 13},
+        {"date_get_minute", 45},
+        {"date_get_second", 30},
+        {"date_get_weekday", 4},
+        {"date_get_week", 8},
+        {"date_get_day_of_year", 60},
+        {"date_get_hour_of_year", 1429},
+        {"date_get_minute_of_year", 1429 * 60 + 45},
+        {"date_get_second_of_year", (1429 * 60 + 45) * 60 + 30},
+        {"date_days_in_month", 29},
+        {"date_days_in_year", 366},
+        {"date_leap_year", 1},
+        {"date_is_today", 1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Number(Fn(c.name, {Real(date)})), c.expected) << c.name;
@@ -131,9 +142,9 @@ TEST_F(DateTest, IncrementsNormaliseOverflowingFields)
         int y, mo, d, h, mi, s;
     };
     const Case cases[] = {
-        {"date_inc_year", 1, 2025, 1, 31, 23, 59, 59},  {"date_inc_month", 1, 2024, 3, 2, 23, 59, 59},
-        {"date_inc_week", 1, 2024, 2, 7, 23, 59, 59},   {"date_inc_day", -31, 2023, 12, 31, 23, 59, 59},
-        {"date_inc_hour", 1, 2024, 2, 1, 0, 59, 59},    {"date_inc_minute", 1, 2024, 2, 1, 0, 0, 59},
+        {"date_inc_year", 1, 2025, 1, 31, 23, 59, 59}, {"date_inc_month", 1, 2024, 3, 2, 23, 59, 59},
+        {"date_inc_week", 1, 2024, 2, 7, 23, 59, 59},  {"date_inc_day", -31, 2023, 12, 31, 23, 59, 59},
+        {"date_inc_hour", 1, 2024, 2, 1, 0, 59, 59},   {"date_inc_minute", 1, 2024, 2, 1, 0, 0, 59},
         {"date_inc_second", 1, 2024, 2, 1, 0, 0, 0},
     };
     for (const Case& c : cases) {
@@ -176,14 +187,22 @@ TEST_F(DateTest, SpansAndComparisons)
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const Case cases[] = {
-        {"date_year_span", 100, 100 + 365.25 * 2, 2},   {"date_month_span", 10, 40.4375, 1},
-        {"date_week_span", 21, 7, 2},                   {"date_day_span", 3.5, 1.25, 2.25},
-        {"date_hour_span", 1, 1.5, 12},                 {"date_minute_span", 0, 0.5, 720},
-        {"date_second_span", 1, 1 + 1.0 / 1440, 60},   {"date_compare_datetime", 2, 1, 1},
-        {"date_compare_datetime", 1, 2, -1},            {"date_compare_datetime", 2, 2, 0},
-        {"date_compare_datetime", nan, 2, -1},          {"date_compare_datetime", 2, nan, -1},
-        {"date_compare_date", 3.9, 3.1, 0},             {"date_compare_date", 4.1, 3.9, 1},
-        {"date_compare_time", 3.25, 9.5, -1},           {"date_compare_time", 3.5, 9.5, 0},
+        {"date_year_span", 100, 100 + 365.25 * 2, 2},
+        {"date_month_span", 10, 40.4375, 1},
+        {"date_week_span", 21, 7, 2},
+        {"date_day_span", 3.5, 1.25, 2.25},
+        {"date_hour_span", 1, 1.5, 12},
+        {"date_minute_span", 0, 0.5, 720},
+        {"date_second_span", 1, 1 + 1.0 / 1440, 60},
+        {"date_compare_datetime", 2, 1, 1},
+        {"date_compare_datetime", 1, 2, -1},
+        {"date_compare_datetime", 2, 2, 0},
+        {"date_compare_datetime", nan, 2, -1},
+        {"date_compare_datetime", 2, nan, -1},
+        {"date_compare_date", 3.9, 3.1, 0},
+        {"date_compare_date", 4.1, 3.9, 1},
+        {"date_compare_time", 3.25, 9.5, -1},
+        {"date_compare_time", 3.5, 9.5, 0},
     };
     for (const Case& c : cases)
         EXPECT_NEAR(Number(Fn(c.name, {Real(c.a), Real(c.b)})), c.expected, 1e-9) << c.name << " " << c.a << " " << c.b;
@@ -208,7 +227,7 @@ TEST_F(DateTest, DatesWithoutABrokenDownTimeGiveTheDefaults)
         const char* name;
         double expected;
     };
-    const Case cases[] = {{"date_get_year", -1},       {"date_get_week", -1},     {"date_get_day_of_year", 0},
+    const Case cases[] = {{"date_get_year", -1},        {"date_get_week", -1},     {"date_get_day_of_year", 0},
                           {"date_get_hour_of_year", 0}, {"date_days_in_month", 0}, {"date_days_in_year", 365},
                           {"date_leap_year", 0},        {"date_is_today", 0}};
     for (const Case& c : cases)

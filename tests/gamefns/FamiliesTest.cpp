@@ -30,12 +30,23 @@ constexpr const char kMiscFamily[] =
     "extension_get_option_count 1, extension_get_option_names 1, extension_get_option_value 2";
 
 // Rows of the family whose bodies belong to parts of the runner not built yet.
-constexpr const char* kMiscLater[] = {
-    "external_define", "external_call", "external_free", "window_handle",
-    "window_device", "gif_add_surface", "gif_save", "gif_save_buffer", "gif_open",
-    "clipboard_has_text", "clipboard_set_text", "clipboard_get_text", "extension_exists",
-    "extension_get_options", "extension_get_option_count", "extension_get_option_names",
-    "extension_get_option_value"};
+constexpr const char* kMiscLater[] = {"external_define",
+                                      "external_call",
+                                      "external_free",
+                                      "window_handle",
+                                      "window_device",
+                                      "gif_add_surface",
+                                      "gif_save",
+                                      "gif_save_buffer",
+                                      "gif_open",
+                                      "clipboard_has_text",
+                                      "clipboard_set_text",
+                                      "clipboard_get_text",
+                                      "extension_exists",
+                                      "extension_get_options",
+                                      "extension_get_option_count",
+                                      "extension_get_option_names",
+                                      "extension_get_option_value"};
 
 constexpr const char kTimeFamily[] =
     "time_source_create -1, time_source_destroy -1, time_source_start 1, time_source_stop 1, "
@@ -70,16 +81,36 @@ constexpr const char kGameFamily[] =
     "rectangle_in_triangle 10, rectangle_in_circle 7";
 
 // Rows of the family whose bodies need motion planning or game saving.
-constexpr const char* kGameLater[] = {
-    "mp_linear_step", "mp_linear_path", "mp_linear_step_object", "mp_linear_path_object", "mp_potential_settings",
-    "mp_potential_step", "mp_potential_path", "mp_potential_step_object", "mp_potential_path_object",
-    "mp_grid_create", "mp_grid_destroy", "mp_grid_clear_all", "mp_grid_clear_cell", "mp_grid_clear_rectangle",
-    "mp_grid_add_cell", "mp_grid_get_cell", "mp_grid_add_rectangle", "mp_grid_add_instances", "mp_grid_path",
-    "mp_grid_draw", "mp_grid_to_ds_grid", "game_load", "game_save", "game_save_buffer", "game_load_buffer"};
+constexpr const char* kGameLater[] = {"mp_linear_step",
+                                      "mp_linear_path",
+                                      "mp_linear_step_object",
+                                      "mp_linear_path_object",
+                                      "mp_potential_settings",
+                                      "mp_potential_step",
+                                      "mp_potential_path",
+                                      "mp_potential_step_object",
+                                      "mp_potential_path_object",
+                                      "mp_grid_create",
+                                      "mp_grid_destroy",
+                                      "mp_grid_clear_all",
+                                      "mp_grid_clear_cell",
+                                      "mp_grid_clear_rectangle",
+                                      "mp_grid_add_cell",
+                                      "mp_grid_get_cell",
+                                      "mp_grid_add_rectangle",
+                                      "mp_grid_add_instances",
+                                      "mp_grid_path",
+                                      "mp_grid_draw",
+                                      "mp_grid_to_ds_grid",
+                                      "game_load",
+                                      "game_save",
+                                      "game_save_buffer",
+                                      "game_load_buffer"};
 
 std::vector<FamilyRow> Without(std::vector<FamilyRow> rows, const std::vector<std::string>& later)
 {
-    std::erase_if(rows, [&](const FamilyRow& row) { return std::find(later.begin(), later.end(), row.name) != later.end(); });
+    std::erase_if(rows,
+                  [&](const FamilyRow& row) { return std::find(later.begin(), later.end(), row.name) != later.end(); });
     return rows;
 }
 

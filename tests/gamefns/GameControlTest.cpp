@@ -73,8 +73,8 @@ TEST_F(GameControlTest, NeighboursInTheRoomOrder)
         const char* name;
         double room, expected;
     };
-    const Case cases[] = {{"room_next", 0, 1},     {"room_next", 1, 2},     {"room_next", 2, -1},
-                          {"room_next", 9, -1},    {"room_next", -1, -1},   {"room_previous", 2, 1},
+    const Case cases[] = {{"room_next", 0, 1},      {"room_next", 1, 2},     {"room_next", 2, -1},
+                          {"room_next", 9, -1},     {"room_next", -1, -1},   {"room_previous", 2, 1},
                           {"room_previous", 0, -1}, {"room_previous", 9, -1}};
     for (const Case& c : cases)
         EXPECT_EQ(Number(Fn(c.name, {Real(c.room)})), c.expected) << c.name << " " << c.room;
@@ -119,12 +119,13 @@ TEST_F(GameControlTest, GameEndPrintsItsCodeRunsTheEndCodeOnceAndEndsTheGame)
 {
     StartRooms(2);
     VXObjectBase* seenSelf = nullptr;
-    GameEndCode({On(0, 0, [&](CInstance*, VXObjectBase* other) {
-                     seenSelf = other;
-                     g_TestEvents.log.push_back("end-code");
-                     // game_end from the game-end code does nothing.
-                     Fn("game_end", {Real(9)});
-                 }),
+    GameEndCode({On(0, 0,
+                    [&](CInstance*, VXObjectBase* other) {
+                        seenSelf = other;
+                        g_TestEvents.log.push_back("end-code");
+                        // game_end from the game-end code does nothing.
+                        Fn("game_end", {Real(9)});
+                    }),
                  Log(0, 0, "second")});
     Fn("game_end", {Real(3)});
     EXPECT_EQ(consoles.output.text, "###game_end###3\n");

@@ -66,9 +66,9 @@ TEST_F(InstanceBuiltinsTest, CreatingOnALayerByNameOrIdAndAtADepth)
     EXPECT_EQ(Inst(byId)->y, 40);
     EXPECT_EQ(Inst(atDepth)->depth, -3);
     EXPECT_TRUE(Inst(atDepth)->instanceFlags & INSTANCE_FLAG_CREATED);
-    EXPECT_EQ(g_TestEvents.log, (std::vector<std::string>{"create:" + std::to_string(byName),
-                                                          "create:" + std::to_string(byId),
-                                                          "create:" + std::to_string(atDepth)}));
+    EXPECT_EQ(g_TestEvents.log,
+              (std::vector<std::string>{"create:" + std::to_string(byName), "create:" + std::to_string(byId),
+                                        "create:" + std::to_string(atDepth)}));
 }
 
 TEST_F(InstanceBuiltinsTest, FailedCreationsGiveNoone)
@@ -118,21 +118,21 @@ TEST_F(InstanceBuiltinsTest, TheFifthArgumentIsSeenByCreateButNotByPreCreate)
 
 TEST_F(InstanceBuiltinsTest, DestroyingSelfOthersAndInsideEvents)
 {
-    ObjectDesc a = ObjectNamed("a", {Log(EVENT_DESTROY, 0, "destroy"), Log(EVENT_CLEAN_UP, 0, "cleanup"),
-                                     On(EVENT_OTHER, EVENT_OTHER_USER0, [](CInstance* self, VXObjectBase* other) {
-                                         // A destroy event that counts itself still alive.
-                                         CallOn(self, other, "instance_destroy");
-                                     })});
-    Start({a, ObjectNamed("b")}, {LayeredRoom({Placed(0, 100001), Placed(0, 100002), Placed(0, 100003),
-                                               Placed(1, 100004)})});
+    ObjectDesc a = ObjectNamed("a",
+                               {Log(EVENT_DESTROY, 0, "destroy"), Log(EVENT_CLEAN_UP, 0, "cleanup"),
+                                On(EVENT_OTHER, EVENT_OTHER_USER0, [](CInstance* self, VXObjectBase* other) {
+                                    // A destroy event that counts itself still alive.
+                                    CallOn(self, other, "instance_destroy");
+                                })});
+    Start({a, ObjectNamed("b")},
+          {LayeredRoom({Placed(0, 100001), Placed(0, 100002), Placed(0, 100003), Placed(1, 100004)})});
     CInstance* first = Inst(100001);
     CallOn(first, first, "instance_destroy");
     EXPECT_FALSE(first->IsLive());
     EXPECT_EQ(Number(CallOn(first, first, "instance_exists", {Real(100001)})), 0);
 
     Fn("instance_destroy", {Real(100002), Bool(false)});
-    EXPECT_EQ(g_TestEvents.log,
-              (std::vector<std::string>{"destroy:100001", "cleanup:100001", "cleanup:100002"}));
+    EXPECT_EQ(g_TestEvents.log, (std::vector<std::string>{"destroy:100001", "cleanup:100001", "cleanup:100002"}));
 
     CInstance* third = Inst(100003);
     Event_User(third, third, 0);
@@ -175,7 +175,7 @@ TEST_F(InstanceBuiltinsTest, FindingTheNthLiveInstance)
         int32_t expected;
     };
     // The object's list holds its descendants' instances too, in the list's order.
-    const Case cases[] = {{0, 0, 100002}, {0, 1, 100003}, {0, 2, INSTANCE_NOONE}, {1, 0, 100002},
+    const Case cases[] = {{0, 0, 100002},         {0, 1, 100003},          {0, 2, INSTANCE_NOONE}, {1, 0, 100002},
                           {1, 1, INSTANCE_NOONE}, {0, -1, INSTANCE_NOONE}, {7, 0, INSTANCE_NOONE}};
     for (const Case& c : cases) {
         const Val found = Fn("instance_find", {Real(c.object), Real(c.n)});
@@ -190,10 +190,11 @@ TEST_F(InstanceBuiltinsTest, FindingTheNthLiveInstance)
 TEST_F(InstanceBuiltinsTest, CountsNearestAndFurthest)
 {
     static double countInDestroy = -1;
-    Start({ObjectNamed("a", {On(EVENT_DESTROY, 0,
-                                [](CInstance* self, VXObjectBase* other) {
-                                    countInDestroy = Number(CallOn(self, other, "instance_number", {Real(-1)}));
-                                })}),
+    Start({ObjectNamed("a",
+                       {On(EVENT_DESTROY, 0,
+                           [](CInstance* self, VXObjectBase* other) {
+                               countInDestroy = Number(CallOn(self, other, "instance_number", {Real(-1)}));
+                           })}),
            ObjectNamed("b")},
           {LayeredRoom({Placed(0, 100001, 10, 10), Placed(0, 100002, 40, 10), Placed(1, 100003, 100, 100)})});
     CInstance* first = Inst(100001);
@@ -227,7 +228,8 @@ TEST_F(InstanceBuiltinsTest, CopiesWithAndWithoutTheirEvents)
     const int32_t quiet = RefId(CallOn(self, self, "instance_copy", {Bool(false)}));
     EXPECT_TRUE(g_TestEvents.log.empty());
     const int32_t loud = RefId(CallOn(self, self, "instance_copy", {Bool(true)}));
-    EXPECT_EQ(g_TestEvents.log, (std::vector<std::string>{"pre:" + std::to_string(loud), "create:" + std::to_string(loud)}));
+    EXPECT_EQ(g_TestEvents.log,
+              (std::vector<std::string>{"pre:" + std::to_string(loud), "create:" + std::to_string(loud)}));
     for (int32_t id : {quiet, loud}) {
         CInstance* copy = Inst(id);
         ASSERT_NE(copy, nullptr);
@@ -248,8 +250,9 @@ TEST_F(InstanceBuiltinsTest, CopiesWithAndWithoutTheirEvents)
 
 TEST_F(InstanceBuiltinsTest, ChangingObjectAndReadingInstanceIds)
 {
-    Start({ObjectNamed("a", {Log(EVENT_DESTROY, 0, "a-destroy")}), ObjectNamed("b", {Log(EVENT_CREATE, 0, "b-create")})},
-          {LayeredRoom({Placed(0, 100001), Placed(0, 100002)})});
+    Start(
+        {ObjectNamed("a", {Log(EVENT_DESTROY, 0, "a-destroy")}), ObjectNamed("b", {Log(EVENT_CREATE, 0, "b-create")})},
+        {LayeredRoom({Placed(0, 100001), Placed(0, 100002)})});
     g_TestEvents.log.clear();
     CInstance* self = Inst(100001);
     CallOn(self, self, "instance_change", {Real(1), Bool(true)});

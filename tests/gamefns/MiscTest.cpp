@@ -57,13 +57,15 @@ TEST_F(MiscTest, AnAlarmSetByTheBuiltinFiresInItsStep)
 
 TEST_F(MiscTest, UserEventsAndEventsPerformedByHand)
 {
-    ObjectDesc parent = ObjectNamed("parent", {Log(EVENT_OTHER, EVENT_OTHER_USER0 + 3, "parent-user3"),
-                                               Log(EVENT_STEP, 0, "parent-step")});
-    ObjectDesc child = ObjectNamed("child", {Log(EVENT_OTHER, EVENT_OTHER_USER0 + 3, "child-user3"),
-                                             On(EVENT_STEP, 0, [](CInstance* self, VXObjectBase* other) {
-                                                 g_TestEvents.log.push_back("child-step");
-                                                 CallOn(self, other, "event_inherited");
-                                             })},
+    ObjectDesc parent = ObjectNamed(
+        "parent", {Log(EVENT_OTHER, EVENT_OTHER_USER0 + 3, "parent-user3"), Log(EVENT_STEP, 0, "parent-step")});
+    ObjectDesc child = ObjectNamed("child",
+                                   {Log(EVENT_OTHER, EVENT_OTHER_USER0 + 3, "child-user3"),
+                                    On(EVENT_STEP, 0,
+                                       [](CInstance* self, VXObjectBase* other) {
+                                           g_TestEvents.log.push_back("child-step");
+                                           CallOn(self, other, "event_inherited");
+                                       })},
                                    0);
     ObjectDesc orphan = ObjectNamed("orphan", {On(EVENT_STEP, 0, [](CInstance* self, VXObjectBase* other) {
                                         g_TestEvents.log.push_back("orphan-step");
@@ -76,8 +78,9 @@ TEST_F(MiscTest, UserEventsAndEventsPerformedByHand)
     CallOn(self, self, "event_perform_object", {Real(0), Real(EVENT_OTHER), Real(EVENT_OTHER_USER0 + 3)});
     CInstance* orphanInstance = Inst(100002);
     CallOn(orphanInstance, orphanInstance, "event_perform", {Real(EVENT_STEP), Real(0)});
-    EXPECT_EQ(g_TestEvents.log, (std::vector<std::string>{"child-user3:100001", "child-step", "parent-step:100001",
-                                                          "parent-user3:100001", "orphan-step"}));
+    EXPECT_EQ(g_TestEvents.log,
+              (std::vector<std::string>{"child-user3:100001", "child-step", "parent-step:100001", "parent-user3:100001",
+                                        "orphan-step"}));
 }
 
 TEST_F(MiscTest, AsynchronousEventsCarryTheirMapOnceInALaterStep)
@@ -85,11 +88,12 @@ TEST_F(MiscTest, AsynchronousEventsCarryTheirMapOnceInALaterStep)
     static std::vector<std::string> seen;
     seen.clear();
     ObjectDesc listener = ObjectNamed("listener", {On(EVENT_OTHER, 70, [](CInstance* self, VXObjectBase*) {
-        Val key = Str("n");
-        const CDS_Map* map = DsMap_Get(g_AsyncLoad);
-        const DsMapNode* node = map ? map->Find(&key.v) : nullptr;
-        seen.push_back(std::to_string(self->id) + ":" + (node ? std::to_string(int(node->value.real)) : "-"));
-    })});
+                                          Val key = Str("n");
+                                          const CDS_Map* map = DsMap_Get(g_AsyncLoad);
+                                          const DsMapNode* node = map ? map->Find(&key.v) : nullptr;
+                                          seen.push_back(std::to_string(self->id) + ":" +
+                                                         (node ? std::to_string(int(node->value.real)) : "-"));
+                                      })});
     Start({listener}, {RoomWith({Placed(0, 100001)})});
     const int32_t map = DsMap_CreateFromPairs(1, "n", 7.0, static_cast<const char*>(nullptr));
     Fn("event_perform_async", {Real(70), Real(map)});

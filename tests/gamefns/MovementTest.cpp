@@ -56,8 +56,8 @@ TEST_F(MovementTest, WrappingAroundTheRoom)
         float margin, ex, ey;
     };
     const Case cases[] = {
-        {-1, 50, true, false, 0, 199, 50},  {201, 50, true, false, 0, 1, 50},  {-1, -1, false, true, 0, -1, 99},
-        {-5, 50, true, false, 10, -5, 50},  {-11, 50, true, false, 10, 209, 50}, {100, 101, true, true, 0, 100, 1},
+        {-1, 50, true, false, 0, 199, 50}, {201, 50, true, false, 0, 1, 50},    {-1, -1, false, true, 0, -1, 99},
+        {-5, 50, true, false, 10, -5, 50}, {-11, 50, true, false, 10, 209, 50}, {100, 101, true, true, 0, 100, 1},
     };
     for (const Case& c : cases) {
         self->SetPosition(c.x, c.y);
@@ -73,8 +73,8 @@ TEST_F(MovementTest, SnappingAndAlignment)
         float x, y;
         double hsnap, vsnap, aligned;
     };
-    const Case cases[] = {{33, 7, 0, 0, 1},   {32, 64, 32, 32, 1},   {32.0005f, 64, 32, 32, 1},
-                          {33, 64, 32, 32, 0}, {33, 64, 0, 32, 1},    {32, 65, 32, -1, 1}};
+    const Case cases[] = {{33, 7, 0, 0, 1},    {32, 64, 32, 32, 1}, {32.0005f, 64, 32, 32, 1},
+                          {33, 64, 32, 32, 0}, {33, 64, 0, 32, 1},  {32, 65, 32, -1, 1}};
     for (const Case& c : cases) {
         self->SetPosition(c.x, c.y);
         EXPECT_EQ(Number(Move("place_snapped", {Real(c.hsnap), Real(c.vsnap)})), c.aligned) << c.x << "," << c.y;

@@ -54,8 +54,14 @@ protected:
 TEST_F(TimeSourceBuiltinsTest, CreateTakesFourToSevenArgumentsWithTheirDefaults)
 {
     for (int count : {3, 8}) {
-        std::vector<Val> args = {Real(TIME_SOURCE_GAME), Real(1), Real(TIME_SOURCE_FRAMES), callback,
-                                 ArrayOf({}), Real(1), Real(1), Real(1)};
+        std::vector<Val> args = {Real(TIME_SOURCE_GAME),
+                                 Real(1),
+                                 Real(TIME_SOURCE_FRAMES),
+                                 callback,
+                                 ArrayOf({}),
+                                 Real(1),
+                                 Real(1),
+                                 Real(1)};
         args.resize(size_t(count));
         errors.Clear();
         Val result;
@@ -80,8 +86,8 @@ TEST_F(TimeSourceBuiltinsTest, CreateTakesFourToSevenArgumentsWithTheirDefaults)
     Frames(4);
     EXPECT_EQ(g_Calls, std::vector<int32_t>{-1});
 
-    const double forever = Create({Real(TIME_SOURCE_GAME), Real(1), Real(TIME_SOURCE_FRAMES), callback,
-                                   ArrayOf({Real(7)}), Real(-1)});
+    const double forever = Create(
+        {Real(TIME_SOURCE_GAME), Real(1), Real(TIME_SOURCE_FRAMES), callback, ArrayOf({Real(7)}), Real(-1)});
     EXPECT_EQ(Fn("time_source_get_reps_remaining", {Real(forever)}).Kind(), VALUE_UNDEFINED);
     Fn("time_source_start", {Real(forever)});
     Frames(3);
@@ -93,8 +99,9 @@ TEST_F(TimeSourceBuiltinsTest, GettersOfRootsAndUnknownIdsAreUndefined)
     const double id = Create({Real(TIME_SOURCE_GAME), Real(1), Real(TIME_SOURCE_SECONDS), callback});
     EXPECT_EQ(Number(Fn("time_source_get_parent", {Real(id)})), TIME_SOURCE_GAME);
     EXPECT_EQ(Fn("time_source_get_state", {Real(9999)}).Kind(), VALUE_UNDEFINED);
-    for (const char* getter : {"time_source_get_parent", "time_source_get_period", "time_source_get_units", "time_source_get_time_remaining",
-                               "time_source_get_reps_completed", "time_source_get_reps_remaining"}) {
+    for (const char* getter :
+         {"time_source_get_parent", "time_source_get_period", "time_source_get_units", "time_source_get_time_remaining",
+          "time_source_get_reps_completed", "time_source_get_reps_remaining"}) {
         EXPECT_EQ(Fn(getter, {Real(TIME_SOURCE_GAME)}).Kind(), VALUE_UNDEFINED) << getter;
         EXPECT_EQ(Fn(getter, {Real(9999)}).Kind(), VALUE_UNDEFINED) << getter;
     }

@@ -8,8 +8,8 @@
 #include "Files/Graphics_API/Image_Codec.h"
 #include "Platform/ErrorPrint.h"
 #include "Platform/MemoryManager.h"
-#include "tests/support/GraphicsTestSupport.h"
 #include "tests/script/ScriptTestSupport.h"
+#include "tests/support/GraphicsTestSupport.h"
 
 namespace {
 
@@ -59,14 +59,16 @@ std::vector<PNGCase> PNGCases()
         return layout;
     };
     std::vector<PNGCase> cases;
-    cases.push_back({"rgba 8", one(6, 8, {10, 20, 30, 40, 50, 60, 70, 80}), {Rgba(10, 20, 30, 40), Rgba(50, 60, 70, 80)}});
+    cases.push_back(
+        {"rgba 8", one(6, 8, {10, 20, 30, 40, 50, 60, 70, 80}), {Rgba(10, 20, 30, 40), Rgba(50, 60, 70, 80)}});
     cases.push_back({"rgb 8", one(2, 8, {10, 20, 30, 40, 50, 60}), {Rgba(10, 20, 30), Rgba(40, 50, 60)}});
     cases.push_back({"grey 8", one(0, 8, {77, 200}), {Rgba(77, 77, 77), Rgba(200, 200, 200)}});
     cases.push_back({"grey alpha 8", one(4, 8, {77, 128, 9, 0}), {Rgba(77, 77, 77, 128), Rgba(9, 9, 9, 0)}});
     cases.push_back({"grey 1", one(0, 1, {0x80}), {Rgba(255, 255, 255), Rgba(0, 0, 0)}});
     cases.push_back({"grey 2", one(0, 2, {0x90}), {Rgba(170, 170, 170), Rgba(85, 85, 85)}});
     cases.push_back({"grey 4", one(0, 4, {0x5F}), {Rgba(85, 85, 85), Rgba(255, 255, 255)}});
-    cases.push_back({"rgba 16", one(6, 16, {0xFF, 0xFF, 0, 0, 0x80, 0x80, 0x0A, 0x0A, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF}),
+    cases.push_back({"rgba 16",
+                     one(6, 16, {0xFF, 0xFF, 0, 0, 0x80, 0x80, 0x0A, 0x0A, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF}),
                      {Rgba(255, 0, 128, 10), Rgba(0, 0, 0, 255)}});
     cases.push_back({"grey 16", one(0, 16, {0x40, 0x40, 0xC8, 0xC8}), {Rgba(64, 64, 64), Rgba(200, 200, 200)}});
     PNGLayout palette = one(3, 8, {1, 0});
@@ -148,7 +150,8 @@ TEST(PNGDecode, BadFilesFailWithTheirMessages)
     const Case cases[] = {
         {"not a png", {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0}, "Not a PNG\n"},
         {"shorter than the signature", {0x89, 'P', 'N'}, "Not a PNG\n"},
-        {"cut in the header", std::vector<uint8_t>(good.begin(), good.begin() + 20), "ReadPNG :: a PNG error occured\n"},
+        {"cut in the header", std::vector<uint8_t>(good.begin(), good.begin() + 20),
+         "ReadPNG :: a PNG error occured\n"},
         {"cut in the pixels", std::vector<uint8_t>(good.begin(), good.end() - 20), "ReadPNG :: a PNG error occured\n"},
     };
     for (const Case& c : cases) {
@@ -291,7 +294,7 @@ TEST(GIFDecode, TheTransparentIndexGivesAlphaZeroExactlyWhereItIsUsed)
     ASSERT_TRUE(d.ok);
     EXPECT_EQ(d.width, 3);
     EXPECT_EQ(d.height, 2);
-    const std::vector<uint32_t> expected = {Rgba(10, 20, 30, 0),  Rgba(40, 50, 60),      Rgba(70, 80, 90),
+    const std::vector<uint32_t> expected = {Rgba(10, 20, 30, 0), Rgba(40, 50, 60),    Rgba(70, 80, 90),
                                             Rgba(100, 110, 120), Rgba(10, 20, 30, 0), Rgba(40, 50, 60)};
     EXPECT_EQ(d.pixels, expected);
     layout.transparentIndex = -1;
@@ -487,8 +490,8 @@ TEST(ImageBombs, AreRefusedBeforeTheirPixelsAreAllocated)
 TEST(WritePNG, AWrittenFileDecodesToTheSamePixels)
 {
     TempSaveArea area;
-    const std::vector<uint32_t> pixels = {Rgba(1, 2, 3, 4), Rgba(250, 0, 7, 255), Rgba(0, 0, 0, 0),
-                                          Rgba(9, 8, 7, 128), Rgba(100, 100, 100), Rgba(5, 6, 7, 8)};
+    const std::vector<uint32_t> pixels = {Rgba(1, 2, 3, 4),   Rgba(250, 0, 7, 255), Rgba(0, 0, 0, 0),
+                                          Rgba(9, 8, 7, 128), Rgba(100, 100, 100),  Rgba(5, 6, 7, 8)};
     ASSERT_TRUE(write_png_file("shots/out.png", reinterpret_cast<const uint8_t*>(pixels.data()), 3, 2));
     const Decoded d = LoadPNG(ReadBytes(area.Path("shots/out.png")));
     EXPECT_EQ(d.width, 3);

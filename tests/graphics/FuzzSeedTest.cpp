@@ -18,8 +18,8 @@ using Seeds = std::map<std::string, std::map<std::string, std::vector<uint8_t>>>
 std::vector<uint8_t> WrittenPNG()
 {
     TempSaveArea area;
-    const std::vector<uint32_t> pixels = {Rgba(1, 2, 3, 4), Rgba(200, 100, 50, 255), Rgba(0, 0, 0, 0),
-                                          Rgba(9, 9, 9, 128), Rgba(255, 255, 255), Rgba(7, 77, 177, 17)};
+    const std::vector<uint32_t> pixels = {Rgba(1, 2, 3, 4),   Rgba(200, 100, 50, 255), Rgba(0, 0, 0, 0),
+                                          Rgba(9, 9, 9, 128), Rgba(255, 255, 255),     Rgba(7, 77, 177, 17)};
     EXPECT_TRUE(write_png_file("seed.png", reinterpret_cast<const uint8_t*>(pixels.data()), 3, 2));
     return ReadBytes(area.Path("seed.png"));
 }
@@ -44,7 +44,7 @@ Seeds MakeSeeds()
     for (int y = 0; y < 3; ++y)
         grey16.rows.push_back({1, 2, uint8_t(y), 4, 5, 6});
     const std::vector<uint8_t> ops = {0xF8, 0x10, 0x40, 0x5F, 0x60, 0x01, 0x80, 0xBF, 0xC1, 0x21,
-                                      0xE8, 0x42, 0x1F, 0xFF, 1, 2, 3, 4, 0x2F, 0x00};
+                                      0xE8, 0x42, 0x1F, 0xFF, 1,    2,    3,    4,    0x2F, 0x00};
     GIFLayout gif;
     gif.width = 3;
     gif.height = 2;
@@ -57,7 +57,9 @@ Seeds MakeSeeds()
     small.transparentIndex = -1;
     return {
         {"image_png",
-         {{"written.png", WrittenPNG()}, {"palette.png", MakePNG(palette)}, {"grey16_interlaced.png", MakePNG(grey16)}}},
+         {{"written.png", WrittenPNG()},
+          {"palette.png", MakePNG(palette)},
+          {"grey16_interlaced.png", MakePNG(grey16)}}},
         {"image_qoif",
          {{"example.fioq", Fioq(2, 1, {0xF8, 0x10, 0x00})},
           {"ops.fioq", Fioq(64, 2, ops)},

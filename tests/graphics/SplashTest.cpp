@@ -23,8 +23,11 @@ TEST(BuiltinImages, EighteenImagesOfTheRightKindsAndSizes)
         int32_t height;
         int32_t format;
     };
-    const Case cases[] = {{0, 64, 64, TEXFMT_RGBA8}, {14, 64, 64, TEXFMT_RGBA8}, {15, 256, 128, TEXFMT_RGBA8},
-                          {16, 64, 64, TEXFMT_RGBA8}, {17, 480, 270, TEXFMT_RGBA8}};
+    const Case cases[] = {{0, 64, 64, TEXFMT_RGBA8},
+                          {14, 64, 64, TEXFMT_RGBA8},
+                          {15, 256, 128, TEXFMT_RGBA8},
+                          {16, 64, 64, TEXFMT_RGBA8},
+                          {17, 480, 270, TEXFMT_RGBA8}};
     for (const Case& c : cases) {
         D3DTexture* texture = GR_GetBuiltinImageTexture(c.index);
         ASSERT_NE(texture, nullptr) << c.index;

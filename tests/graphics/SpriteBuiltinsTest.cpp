@@ -43,8 +43,8 @@ protected:
     void WritePNG(const char* name, int32_t width, int32_t height, const std::vector<uint32_t>& pixels)
     {
         const std::vector<uint8_t> bytes = MakeRGBAPNG(width, height, pixels);
-        std::ofstream(area.Path(name), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                                 std::streamsize(bytes.size()));
+        std::ofstream(area.Path(name), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
 
     std::vector<uint32_t> SavedPixels(int32_t surface)
@@ -79,15 +79,15 @@ TEST_F(SpriteBuiltins, TheGeneratorsSequenceLeavesPreciseMasksOverTheFullImage)
 {
     const uint32_t solid = Rgba(255, 255, 255);
     WritePNG("shape.png", 3, 4, {0, 0, 0, solid, 0, 0, 0, 0, 0, 0, 0, solid});
-    const double index = Number(Call("sprite_add", {Str("shape.png"), Real(0), Bool(false), Bool(false), Real(0),
-                                                    Real(0)}));
+    const double index = Number(
+        Call("sprite_add", {Str("shape.png"), Real(0), Bool(false), Bool(false), Real(0), Real(0)}));
     ASSERT_GE(index, 0);
     EXPECT_EQ(Number(Call("sprite_get_width", {Real(index)})), 3);
     EXPECT_EQ(Number(Call("sprite_get_height", {Real(index)})), 4);
     Call("sprite_set_speed", {Real(index), Real(0), Real(1)});
     EXPECT_EQ(Number(Call("sprite_get_speed_type", {Real(index)})), 1);
-    Call("sprite_collision_mask", {Real(index), Bool(true), Real(1), Real(0), Real(0), Real(0), Real(0), Real(0),
-                                   Real(0)});
+    Call("sprite_collision_mask",
+         {Real(index), Bool(true), Real(1), Real(0), Real(0), Real(0), Real(0), Real(0), Real(0)});
     const CSprite* sprite = Sprite_Get(int32_t(index));
     ASSERT_NE(sprite, nullptr);
     EXPECT_TRUE(sprite->use_mask);
@@ -101,8 +101,8 @@ TEST_F(SpriteBuiltins, TheGeneratorsSequenceLeavesPreciseMasksOverTheFullImage)
             EXPECT_EQ(sprite->TestMaskBit(x, y, bits), expected) << x << "," << y;
         }
     }
-    Call("sprite_collision_mask", {Real(index), Bool(true), Real(1), Real(0), Real(0), Real(0), Real(0), Real(1),
-                                   Real(0)});
+    Call("sprite_collision_mask",
+         {Real(index), Bool(true), Real(1), Real(0), Real(0), Real(0), Real(0), Real(1), Real(0)});
     EXPECT_FALSE(sprite->use_mask) << "a rectangle mask is not precise";
     EXPECT_EQ(Number(Call("sprite_delete", {Real(index)})), 1);
     EXPECT_EQ(Number(Call("sprite_delete", {Real(index)})), -1);
@@ -127,36 +127,44 @@ std::vector<PNGCase> EveryColourType()
         {"grey 1", image(0, 1, {{0x40}, {0x80}}), {grey0, white, white, grey0}},
         {"grey 4", image(0, 4, {{0x0F}, {0xA5}}), {grey0, white, Rgba(170, 170, 170), Rgba(85, 85, 85)}},
         {"grey 16", image(0, 16, {{0, 0, 0x4D, 0x4D}, {0xC8, 0xC8, 0xFF, 0xFF}}), {grey0, grey77, grey200, white}},
-        {"grey alpha 8", image(4, 8, {{77, 128, 9, 0}, {255, 255, 0, 1}}),
+        {"grey alpha 8",
+         image(4, 8, {{77, 128, 9, 0}, {255, 255, 0, 1}}),
          {Rgba(77, 77, 77, 128), Rgba(9, 9, 9, 0), white, Rgba(0, 0, 0, 1)}},
-        {"grey alpha 16", image(4, 16, {{0x4D, 0x4D, 0x80, 0x80, 9, 9, 0, 0}, {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 1, 1}}),
+        {"grey alpha 16",
+         image(4, 16, {{0x4D, 0x4D, 0x80, 0x80, 9, 9, 0, 0}, {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 1, 1}}),
          {Rgba(77, 77, 77, 128), Rgba(9, 9, 9, 0), white, Rgba(0, 0, 0, 1)}},
-        {"rgb 8", image(2, 8, {{10, 20, 30, 40, 50, 60}, {255, 0, 128, 1, 2, 3}}),
+        {"rgb 8",
+         image(2, 8, {{10, 20, 30, 40, 50, 60}, {255, 0, 128, 1, 2, 3}}),
          {Rgba(10, 20, 30), Rgba(40, 50, 60), Rgba(255, 0, 128), Rgba(1, 2, 3)}},
         {"rgb 16",
          image(2, 16, {{10, 10, 20, 20, 30, 30, 40, 40, 50, 50, 60, 60}, {255, 255, 0, 0, 128, 128, 1, 1, 2, 2, 3, 3}}),
          {Rgba(10, 20, 30), Rgba(40, 50, 60), Rgba(255, 0, 128), Rgba(1, 2, 3)}},
-        {"rgba 8", image(6, 8, {{10, 20, 30, 40, 50, 60, 70, 0}, {255, 0, 128, 255, 1, 2, 3, 200}}),
+        {"rgba 8",
+         image(6, 8, {{10, 20, 30, 40, 50, 60, 70, 0}, {255, 0, 128, 255, 1, 2, 3, 200}}),
          {Rgba(10, 20, 30, 40), Rgba(50, 60, 70, 0), Rgba(255, 0, 128), Rgba(1, 2, 3, 200)}},
         {"rgba 16",
-         image(6, 16, {{10, 10, 20, 20, 30, 30, 40, 40, 50, 50, 60, 60, 70, 70, 0, 0},
-                       {255, 255, 0, 0, 128, 128, 255, 255, 1, 1, 2, 2, 3, 3, 200, 200}}),
+         image(6, 16,
+               {{10, 10, 20, 20, 30, 30, 40, 40, 50, 50, 60, 60, 70, 70, 0, 0},
+                {255, 255, 0, 0, 128, 128, 255, 255, 1, 1, 2, 2, 3, 3, 200, 200}}),
          {Rgba(10, 20, 30, 40), Rgba(50, 60, 70, 0), Rgba(255, 0, 128), Rgba(1, 2, 3, 200)}},
     };
     PNGLayout palette = image(3, 8, {{2, 0}, {1, 2}});
     palette.palette = {1, 2, 3, 4, 5, 6, 250, 128, 7};
     cases.push_back({"palette 8", palette, {Rgba(250, 128, 7), Rgba(1, 2, 3), Rgba(4, 5, 6), Rgba(250, 128, 7)}});
     palette.paletteAlpha = {0, 99};
-    cases.push_back({"palette 8 with transparency", palette,
+    cases.push_back({"palette 8 with transparency",
+                     palette,
                      {Rgba(250, 128, 7), Rgba(1, 2, 3, 0), Rgba(4, 5, 6, 99), Rgba(250, 128, 7)}});
     PNGLayout palette2 = image(3, 2, {{0x90}, {0x20}});
     palette2.palette = {1, 2, 3, 4, 5, 6, 250, 128, 7};
     palette2.paletteAlpha = {10, 20, 30};
-    cases.push_back({"palette 2 with transparency", palette2,
+    cases.push_back({"palette 2 with transparency",
+                     palette2,
                      {Rgba(250, 128, 7, 30), Rgba(4, 5, 6, 20), Rgba(1, 2, 3, 10), Rgba(250, 128, 7, 30)}});
     PNGLayout rgbKey = image(2, 8, {{10, 20, 30, 10, 20, 31}, {10, 20, 30, 0, 0, 0}});
     rgbKey.transparentColour = {10, 20, 30};
-    cases.push_back({"rgb with a transparent colour", rgbKey,
+    cases.push_back({"rgb with a transparent colour",
+                     rgbKey,
                      {Rgba(10, 20, 30, 0), Rgba(10, 20, 31), Rgba(10, 20, 30, 0), Rgba(0, 0, 0)}});
     PNGLayout interlaced = cases[8].layout;
     interlaced.interlaced = true;
@@ -174,8 +182,8 @@ TEST_F(SpriteBuiltins, EveryPNGColourTypeLoadsItsPixelsExactly)
         const std::vector<uint8_t> bytes = MakePNG(c.layout);
         std::ofstream(area.Path("in.png"), std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        const double sprite =
-            Number(Call("sprite_add", {Str("in.png"), Real(1), Bool(false), Bool(false), Real(0), Real(0)}));
+        const double sprite = Number(
+            Call("sprite_add", {Str("in.png"), Real(1), Bool(false), Bool(false), Real(0), Real(0)}));
         ASSERT_GE(sprite, 0);
         EXPECT_EQ(Number(Call("sprite_get_width", {Real(sprite)})), 2);
         EXPECT_EQ(Number(Call("sprite_get_height", {Real(sprite)})), 2);
@@ -202,8 +210,8 @@ TEST_F(SpriteBuiltins, EveryPNGColourTypeLoadsItsPixelsExactly)
 TEST_F(SpriteBuiltins, AWhitePixelTintedOntoBlackSavesTheColourExactly)
 {
     WritePNG("white.png", 1, 1, {Rgba(255, 255, 255)});
-    const double sprite = Number(Call("sprite_add", {Str("white.png"), Real(1), Bool(false), Bool(false), Real(0),
-                                                     Real(0)}));
+    const double sprite = Number(
+        Call("sprite_add", {Str("white.png"), Real(1), Bool(false), Bool(false), Real(0), Real(0)}));
     const double surface = Number(Call("surface_create", {Real(1), Real(1)}));
     const struct {
         int r, g, b;
@@ -214,8 +222,8 @@ TEST_F(SpriteBuiltins, AWhitePixelTintedOntoBlackSavesTheColourExactly)
         const Val colour = Call("make_colour_rgb", {Real(c.r), Real(c.g), Real(c.b)});
         Call("draw_sprite_ext", {Real(sprite), Real(0), Real(0), Real(0), Real(1), Real(1), Real(0), colour, Real(1)});
         Call("surface_reset_target");
-        EXPECT_EQ(SavedPixels(int32_t(surface)), std::vector<uint32_t>{Rgba(c.r, c.g, c.b)}) << c.r << "," << c.g
-                                                                                            << "," << c.b;
+        EXPECT_EQ(SavedPixels(int32_t(surface)), std::vector<uint32_t>{Rgba(c.r, c.g, c.b)})
+            << c.r << "," << c.g << "," << c.b;
     }
 }
 
@@ -224,15 +232,16 @@ TEST_F(SpriteBuiltins, DrawingRefusesMissingSpritesAndKinds)
     Call("draw_sprite", {Real(40), Real(0), Real(0), Real(0)});
     EXPECT_EQ(errors.Last(), "Trying to draw non-existing sprite.");
     WritePNG("one.png", 1, 1, {Rgba(1, 2, 3)});
-    const double index = Number(Call("sprite_add", {Str("one.png"), Real(1), Bool(false), Bool(false), Real(0),
-                                                    Real(0)}));
+    const double index = Number(
+        Call("sprite_add", {Str("one.png"), Real(1), Bool(false), Bool(false), Real(0), Real(0)}));
     Sprite_Get(int32_t(index))->type = SPRITE_TYPE_SKELETON;
     errors.Clear();
     Call("draw_sprite_stretched", {Real(index), Real(0), Real(0), Real(0), Real(4), Real(4)});
     EXPECT_EQ(errors.Last(), "draw_sprite_stretched: not supported for skeleton based sprites");
     Sprite_Get(int32_t(index))->type = SPRITE_TYPE_VECTOR;
-    Call("draw_sprite_general", {Real(index), Real(0), Real(0), Real(0), Real(1), Real(1), Real(0), Real(0), Real(1),
-                                 Real(1), Real(0), Real(0), Real(0), Real(0), Real(0), Real(1)});
+    Call("draw_sprite_general",
+         {Real(index), Real(0), Real(0), Real(0), Real(1), Real(1), Real(0), Real(0), Real(1), Real(1), Real(0),
+          Real(0), Real(0), Real(0), Real(0), Real(1)});
     EXPECT_EQ(errors.Last(), "draw_sprite_general: not supported for vector sprites");
     Sprite_Get(int32_t(index))->type = SPRITE_TYPE_BITMAP;
     errors.Clear();

@@ -66,8 +66,9 @@ TEST_F(SurfaceBuiltins, ASurfaceOnTheStackCannotBeFreed)
     const int32_t id = int32_t(Number(Call("surface_create", {Real(4), Real(4)})));
     EXPECT_EQ(Number(Call("surface_set_target", {Real(id)})), 1);
     Call("surface_free", {Real(id)});
-    EXPECT_EQ(errors.Last(), "Surface in use via surface_set_target(). It can not be freed until it has been removed "
-                             "from the surface stack.");
+    EXPECT_EQ(errors.Last(),
+              "Surface in use via surface_set_target(). It can not be freed until it has been removed "
+              "from the surface stack.");
     EXPECT_EQ(Number(Call("surface_exists", {Real(id)})), 1);
     EXPECT_EQ(Number(Call("surface_get_target")), id);
     EXPECT_EQ(Number(Call("surface_reset_target")), 1);

@@ -14,8 +14,8 @@
 #include "Files/Sprite/Sprite_Atlas.h"
 #include "Lumbrix/GameData.h"
 #include "Platform/MemoryManager.h"
-#include "tests/support/GraphicsTestSupport.h"
 #include "tests/script/ScriptTestSupport.h"
+#include "tests/support/GraphicsTestSupport.h"
 #include "tools/gamedata/Chunks.h"
 #include "tools/gamedata/GameDataFile.h"
 
@@ -26,7 +26,8 @@ using namespace gfxtest;
 int32_t SolidPage(int32_t width, int32_t height)
 {
     const std::vector<uint32_t> pixels(size_t(width) * height, Rgba(255, 255, 255));
-    return GR_Texture_CreateFromData(width, height, reinterpret_cast<const uint8_t*>(pixels.data()), width * height * 4);
+    return GR_Texture_CreateFromData(width, height, reinterpret_cast<const uint8_t*>(pixels.data()),
+                                     width * height * 4);
 }
 
 TexturePageEntry Entry(int16_t page)
@@ -199,14 +200,17 @@ protected:
     void Load(uint32_t groupVersion = 1, uint32_t imageVersion = 1)
     {
         lxdata::GameDataFile file;
-        file.Add("TPAG", lxdata::BuildTexturePages({{"player", 0, 0, 4, 4, 0, 0, 4, 4, 4, 4, 1},
-                                                   {"wall", 4, 0, 4, 4, 0, 0, 4, 4, 4, 4, 0},
-                                                   {"lost", 0, 0, 1, 1, 0, 0, 1, 1, 1, 1, 7}}));
-        file.Add("TGIN", lxdata::BuildTextureGroups({{"Default", {0}, {0, 1}, {}, {}, {}}, {"Level", {1}, {}, {}, {2}, {}}},
-                                                    groupVersion));
+        file.Add("TPAG",
+                 lxdata::BuildTexturePages({{"player", 0, 0, 4, 4, 0, 0, 4, 4, 4, 4, 1},
+                                            {"wall", 4, 0, 4, 4, 0, 0, 4, 4, 4, 4, 0},
+                                            {"lost", 0, 0, 1, 1, 0, 0, 1, 1, 1, 1, 7}}));
+        file.Add("TGIN",
+                 lxdata::BuildTextureGroups({{"Default", {0}, {0, 1}, {}, {}, {}}, {"Level", {1}, {}, {}, {2}, {}}},
+                                            groupVersion));
         file.Add("EMBI", lxdata::BuildEmbeddedImages({{"spr_player_idle", "player"}, {"empty", ""}}, imageVersion));
-        file.Add("TXTR", lxdata::BuildTextures({{0, 0, lxdata::RawImage(8, 4, 0xFF00FF00)},
-                                                {0, 0, lxdata::RawImage(8, 8, 0xFFFF0000)}}));
+        file.Add("TXTR",
+                 lxdata::BuildTextures(
+                     {{0, 0, lxdata::RawImage(8, 4, 0xFF00FF00)}, {0, 0, lxdata::RawImage(8, 8, 0xFFFF0000)}}));
         const std::vector<uint8_t> bytes = file.Build();
         size_ = uint32_t(bytes.size());
         data_ = static_cast<uint8_t*>(LX_ALLOC(bytes.size(), false));

@@ -73,7 +73,7 @@ private:
 
 // Paths that lead out of the box, each through another kind of way.
 const char* const kLeadingOut[] = {
-    "out.lnk", "climb.lnk", "folder.lnk/secret.txt", "folder.lnk/folder/inner.txt", "sneaky.lnk",
+    "out.lnk",     "climb.lnk",     "folder.lnk/secret.txt", "folder.lnk/folder/inner.txt",  "sneaky.lnk",
     "sibling.lnk", "out-chain.lnk", "../outside/secret.txt", "sub/../../outside/secret.txt", "loop.lnk",
 };
 
@@ -96,15 +96,9 @@ TEST_F(Beneath, ReadsFollowLinksOnlyWhileTheyStayInside)
         const char* path;
         const char* text;
     } cases[] = {
-        {"real.txt", "real"},
-        {"relative.lnk", "real"},
-        {"absolute.lnk", "real"},
-        {"chain.lnk", "real"},
-        {"sub.lnk/deep.txt", "deep"},
-        {"sub/up.lnk", "real"},
-        {"sub/../real.txt", "real"},
-        {"./sub//deep.txt", "deep"},
-        {"dangling.lnk", "<none>"},
+        {"real.txt", "real"},        {"relative.lnk", "real"},     {"absolute.lnk", "real"},
+        {"chain.lnk", "real"},       {"sub.lnk/deep.txt", "deep"}, {"sub/up.lnk", "real"},
+        {"sub/../real.txt", "real"}, {"./sub//deep.txt", "deep"},  {"dangling.lnk", "<none>"},
         {"missing.txt", "<none>"},
     };
     for (const auto& c : cases)

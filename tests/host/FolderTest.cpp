@@ -1,6 +1,6 @@
 // One folder: what is in it, and making it.
-#include "host/fs/FileStat.h"
 #include "host/fs/Folder.h"
+#include "host/fs/FileStat.h"
 #include "tests/host/FsTestSupport.h"
 
 namespace {
@@ -53,12 +53,9 @@ TEST_F(Folder, StatTellsKindsAndFollowsLinksUnlessAsked)
         uint64_t size;
         bool ownerCanWrite;
     } kCases[] = {
-        {"file", true, host::FileKind::File, 5, true},
-        {"folder", true, host::FileKind::Folder, 0, true},
-        {"link", true, host::FileKind::File, 5, true},
-        {"link", false, host::FileKind::Link, 0, true},
-        {"readonly", true, host::FileKind::File, 0, false},
-        {"missing", true, host::FileKind::Missing, 0, false},
+        {"file", true, host::FileKind::File, 5, true},      {"folder", true, host::FileKind::Folder, 0, true},
+        {"link", true, host::FileKind::File, 5, true},      {"link", false, host::FileKind::Link, 0, true},
+        {"readonly", true, host::FileKind::File, 0, false}, {"missing", true, host::FileKind::Missing, 0, false},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(std::string(c.name) + (c.followLinks ? "" : " (link itself)"));

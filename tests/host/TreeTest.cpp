@@ -53,8 +53,9 @@ TEST_F(Tree, ListingGivesTheFilesBelowWithoutEnteringLinkedFolders)
     std::vector<std::string> paths;
     host::Tree_ListFiles(Path("fonts").c_str(), &paths);
     std::sort(paths.begin(), paths.end());
-    EXPECT_EQ(paths, (std::vector<std::string>{Path("fonts/a.ttf"), Path("fonts/link.ttf"),
-                                               Path("fonts/sub/b.ttf"), Path("fonts/sub/deeper/c.ttf")}));
+    EXPECT_EQ(paths,
+              (std::vector<std::string>{Path("fonts/a.ttf"), Path("fonts/link.ttf"), Path("fonts/sub/b.ttf"),
+                                        Path("fonts/sub/deeper/c.ttf")}));
 }
 
 }  // namespace

@@ -153,9 +153,11 @@ TEST_F(InputRecorderTest, RefusalsAndBadFilesAreReportedAndChangeNothing)
               "Not recording, can't record frame\n"
               "Unable to find RecordBuffer, can't save recording\n"
               "Version mismatch in input playback 1234 to 20817 \n"
-              "Unable to load file unable to playback input " + file + ".missing\n"
-              "Unable to find PlayBuffer, can't playback\n"
-              "Unable to find PlayBuffer, can't playback frame\n");
+              "Unable to load file unable to playback input " +
+                  file +
+                  ".missing\n"
+                  "Unable to find PlayBuffer, can't playback\n"
+                  "Unable to find PlayBuffer, can't playback frame\n");
 }
 
 TEST_F(InputRecorderTest, AFailedLoadLeavesTheRecorderStopped)
@@ -169,8 +171,8 @@ TEST_F(InputRecorderTest, AFailedLoadLeavesTheRecorderStopped)
     uLongf size = compressBound(sizeof(words));
     std::vector<Bytef> packed(size);
     ASSERT_EQ(compress(packed.data(), &size, reinterpret_cast<const Bytef*>(words), sizeof(words)), Z_OK);
-    std::ofstream(oldVersion, std::ios::binary).write(reinterpret_cast<const char*>(packed.data()),
-                                                      std::streamsize(size));
+    std::ofstream(oldVersion, std::ios::binary)
+        .write(reinterpret_cast<const char*>(packed.data()), std::streamsize(size));
     for (const std::string& bad : {good + ".missing", notPacked, oldVersion}) {
         SCOPED_TRACE(bad);
         g_InputRecorder.LoadPlayback(good.c_str());

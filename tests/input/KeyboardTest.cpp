@@ -27,7 +27,7 @@ struct KeyCase {
     std::vector<KeyFrame> frames;
 };
 
-class KeyFlagsTest : public InputFixture {};
+class KeyFlagsTest : public InputFixture { };
 
 TEST_F(KeyFlagsTest, MessagesBetweenFramesBecomeOneFrameOfEdges)
 {
@@ -146,8 +146,8 @@ TEST_F(KeyFlagsTest, ScriptSettersLastAsLongAsThePartSays)
 
     IO_SetLastKey('Z');
     Frame();
-    EXPECT_EQ(IO_GetLastKey(), 'Z');      // both sides
-    EXPECT_EQ(IO_GetKeyboardKey(), 0);    // the message side's current key went
+    EXPECT_EQ(IO_GetLastKey(), 'Z');  // both sides
+    EXPECT_EQ(IO_GetKeyboardKey(), 0);  // the message side's current key went
 }
 
 TEST_F(KeyFlagsTest, QueriesOutOfRangeReadZero)

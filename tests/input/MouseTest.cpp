@@ -5,7 +5,7 @@
 
 namespace {
 
-class MouseTest : public InputFixture {};
+class MouseTest : public InputFixture { };
 
 TEST_F(MouseTest, ButtonFlagsPerFrame)
 {

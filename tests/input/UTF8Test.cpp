@@ -15,10 +15,14 @@ TEST(UTF8Test, LengthCountsCodePointsByTheLeadByte)
     };
     const Case cases[] = {
         {"", 0},
-        {"\xC3\xA9" "A", 2},
+        {"\xC3\xA9"
+         "A",
+         2},
         {"\xE2\x82\xAC\xF0\x9F\x98\x80", 2},
-        {"\x80" "A", 1},          // a stray continuation byte leads a 2-byte step
-        {"ab\xE2\x82", 3},        // a cut sequence ends at the terminator
+        {"\x80"
+         "A",
+         1},  // a stray continuation byte leads a 2-byte step
+        {"ab\xE2\x82", 3},  // a cut sequence ends at the terminator
         {"\xF0", 1},
     };
     for (const Case& c : cases) {
@@ -34,11 +38,7 @@ TEST(UTF8Test, PutCharAndGetCharRoundTrip)
         std::string bytes;
     };
     const Case cases[] = {
-        {0x41, "A"},
-        {0xE9, "\xC3\xA9"},
-        {0x7FF, "\xDF\xBF"},
-        {0x20AC, "\xE2\x82\xAC"},
-        {0x1F600, "\xF0\x9F\x98\x80"},
+        {0x41, "A"}, {0xE9, "\xC3\xA9"}, {0x7FF, "\xDF\xBF"}, {0x20AC, "\xE2\x82\xAC"}, {0x1F600, "\xF0\x9F\x98\x80"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
@@ -113,9 +113,9 @@ TEST(UTF8Test, FindLastOf)
     EXPECT_EQ(UTF8_FindLastOf("abc", '/', '\\'), nullptr);
     const char twoByte[] = "x\xC3\xA9";
     EXPECT_EQ(UTF8_FindLastOf(twoByte, 0xE9, 0xE9), twoByte + 1);  // lands on the character's first byte
-    EXPECT_EQ(UTF8_FindLastOf(path, 0, 0), path + 5);              // the terminator is tested too
+    EXPECT_EQ(UTF8_FindLastOf(path, 0, 0), path + 5);  // the terminator is tested too
     const char leading[] = "/x";
-    EXPECT_EQ(UTF8_FindLastOf(leading, '/', '/'), leading);          // the first code point is tested
+    EXPECT_EQ(UTF8_FindLastOf(leading, '/', '/'), leading);  // the first code point is tested
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ TEST_F(WindowRequests, ASizeRequestWaitsTenFramesUnlessItChangesNothing)
 TEST_F(WindowRequests, CursorConstantsShowTheirSystemCursorAndOthersAreOnlyRemembered)
 {
     const std::pair<int32_t, host::SystemCursor> cases[] = {
-        {-21, host::SystemCursor::Hand}, {-5, host::SystemCursor::None},   {-16, host::SystemCursor::No},
+        {-21, host::SystemCursor::Hand}, {-5, host::SystemCursor::None},     {-16, host::SystemCursor::No},
         {-2, host::SystemCursor::Arrow}, {-22, host::SystemCursor::SizeAll}, {-4, host::SystemCursor::IBeam},
     };
     for (const auto& [constant, cursor] : cases) {

@@ -46,14 +46,9 @@ TEST_F(WindowTest, TooLargeHeaderSizeIsCutToTheScreen)
         int32_t clientHeight;
     };
     const Case cases[] = {
-        {3840, 1000, 0x10, 1920, 500},
-        {3840, 1000, 0, 1920, 1000},
-        {1000, 2160, 0x10, 500, 1080},
-        {1000, 2160, 0, 1000, 1080},
-        {1000, 2160, 0x4000, 1000, 2160},  // borderless: the height is not cut
-        {4000, 4000, 0x10, 1080, 1080},
-        {800, 600, 0x10, 800, 600},
-        {0, -5, 0, 1, 1},
+        {3840, 1000, 0x10, 1920, 500},  {3840, 1000, 0, 1920, 1000},      {1000, 2160, 0x10, 500, 1080},
+        {1000, 2160, 0, 1000, 1080},    {1000, 2160, 0x4000, 1000, 2160},  // borderless: the height is not cut
+        {4000, 4000, 0x10, 1080, 1080}, {800, 600, 0x10, 800, 600},       {0, -5, 0, 1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " flags " << c.flags);

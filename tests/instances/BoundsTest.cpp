@@ -25,12 +25,17 @@ struct BoxCase {
 TEST(BoundingBox, RoundingScalingAndRotation)
 {
     const BoxCase cases[] = {
-        {"integer mode rounds the left edge and reduces the right", Mask(0, 0, 15, 15), 10.4f, 0, 1, 0, true,
+        {"integer mode rounds the left edge and reduces the right",
+         Mask(0, 0, 15, 15),
+         10.4f,
+         0,
+         1,
+         0,
+         true,
          {10, 0, 25, 15}},
         {"otherwise the right edge is exclusive", Mask(0, 0, 15, 15), 10.4f, 0, 1, 0, false, {10.4f, 0, 26.4f, 16}},
         {"a negative scale swaps the edges", Mask(0, 0, 15, 15), 100, 0, -1, 0, false, {84, 0, 100, 16}},
-        {"90 degrees turns the box counter-clockwise", Mask(0, 0, 15, 7), 100, 100, 1, 90, false,
-         {100, 84, 108, 100}},
+        {"90 degrees turns the box counter-clockwise", Mask(0, 0, 15, 7), 100, 100, 1, 90, false, {100, 84, 108, 100}},
     };
     for (const BoxCase& c : cases) {
         const InstanceBox box = BoundingBox_FromMask(c.mask, c.x, c.y, c.xscale, 1.0f, c.angle, c.integerMode);

@@ -10,24 +10,32 @@ using namespace lxdata;
 // An event that logs "<tag>:<event_object>".
 EventHandler LogOwner(std::string tag)
 {
-    return [tag](CInstance*, VXObjectBase*) { g_TestEvents.log.push_back(tag + ":" + std::to_string(Run_CurrentResourceId)); };
+    return [tag](CInstance*, VXObjectBase*) {
+        g_TestEvents.log.push_back(tag + ":" + std::to_string(Run_CurrentResourceId));
+    };
 }
 
 TEST_F(InstancesTest, InheritedEventsRunWithTheAncestorAsEventObjectAndClimbOneLevel)
 {
     ObjectDesc top = ObjectNamed("top", {On(EVENT_STEP, 0, [](CInstance* self, VXObjectBase* other) {
-        LogOwner("top")(self, other);
-        Event_Inherited(self, other);  // nothing above the top
-    })});
-    ObjectDesc middle = ObjectNamed("middle", {On(EVENT_STEP, 0, [](CInstance* self, VXObjectBase* other) {
-        LogOwner("middle")(self, other);
-        Event_Inherited(self, other);
-        LogOwner("middle-after")(self, other);
-    })}, 0);
-    ObjectDesc child = ObjectNamed("child", {On(EVENT_STEP, 0, [](CInstance* self, VXObjectBase* other) {
-        LogOwner("child")(self, other);
-        Event_Inherited(self, other);
-    })}, 1);
+                                     LogOwner("top")(self, other);
+                                     Event_Inherited(self, other);  // nothing above the top
+                                 })});
+    ObjectDesc middle = ObjectNamed("middle",
+                                    {On(EVENT_STEP, 0,
+                                        [](CInstance* self, VXObjectBase* other) {
+                                            LogOwner("middle")(self, other);
+                                            Event_Inherited(self, other);
+                                            LogOwner("middle-after")(self, other);
+                                        })},
+                                    0);
+    ObjectDesc child = ObjectNamed("child",
+                                   {On(EVENT_STEP, 0,
+                                       [](CInstance* self, VXObjectBase* other) {
+                                           LogOwner("child")(self, other);
+                                           Event_Inherited(self, other);
+                                       })},
+                                   1);
     ObjectDesc leaf = ObjectNamed("leaf", {}, 2);  // inherits the child's step
     Start({top, middle, child, leaf}, {RoomWith({Placed(3, 100001)})});
     const int32_t before = Run_CurrentResourceId;
@@ -43,24 +51,26 @@ TEST_F(InstancesTest, The33rdNestedDispatchIsRefusedAndTheChainUnwinds)
     static int deepest = 0;
     depth = deepest = 0;
     ObjectDesc a = ObjectNamed("a", {On(EVENT_OTHER, EVENT_OTHER_USER0, [](CInstance* self, VXObjectBase* other) {
-        ++depth;
-        deepest = std::max(deepest, depth);
-        Event_User(self, other, 0);
-        --depth;
-    })});
+                                   ++depth;
+                                   deepest = std::max(deepest, depth);
+                                   Event_User(self, other, 0);
+                                   --depth;
+                               })});
     Start({a}, {RoomWith({Placed(0, 100001)})});
     CInstance* instance = Instance_FindById(100001);
     Event_User(instance, instance, 0);
     EXPECT_EQ(deepest, EVENT_MAX_NESTING);
-    EXPECT_EQ(errors.Messages(), std::vector<std::string>{
-                                     "PerformEvent recursion depth failure - check for infinite loops, check objects for parenting"});
+    EXPECT_EQ(errors.Messages(),
+              std::vector<std::string>{
+                  "PerformEvent recursion depth failure - check for infinite loops, check objects for parenting"});
     EXPECT_EQ(Event_NestingDepth, 0);
 }
 
 TEST_F(InstancesTest, WhileARoomChangeIsPendingOnlyPersistentInstancesGetTheirCreateAndOtherEvents)
 {
-    ObjectDesc plain = ObjectNamed("plain", {Log(EVENT_STEP, 0, "step"), Log(EVENT_OTHER, EVENT_OTHER_USER0, "user"),
-                                             Log(EVENT_CLEAN_UP, 0, "cleanup")});
+    ObjectDesc plain = ObjectNamed(
+        "plain",
+        {Log(EVENT_STEP, 0, "step"), Log(EVENT_OTHER, EVENT_OTHER_USER0, "user"), Log(EVENT_CLEAN_UP, 0, "cleanup")});
     ObjectDesc kept = plain;
     kept.name = "kept";
     kept.persistent = true;

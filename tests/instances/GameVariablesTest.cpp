@@ -228,7 +228,8 @@ TEST_F(GameVariables, InstanceIdsCountFromTheHeadOfTheActiveList)
 {
     StartRooms();
     EXPECT_EQ(Real(nullptr, "instance_count"), 2);
-    const double expected[] = {double(Room_Current->activeHead->id), double(Room_Current->activeHead->nextInstance->id)};
+    const double expected[] = {double(Room_Current->activeHead->id),
+                               double(Room_Current->activeHead->nextInstance->id)};
     EXPECT_EQ(Real(nullptr, "instance_id", 0), expected[0]);
     EXPECT_EQ(Real(nullptr, "instance_id", 1), expected[1]);
     for (int32_t index : {2, -1, ARRAY_INDEX_NO_INDEX})

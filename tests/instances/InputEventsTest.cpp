@@ -71,8 +71,8 @@ TEST_F(InputEventsTest, KeyEventsAndTheAnyOrNoKeyEventOfEachType)
     EXPECT_EQ(KeyboardFrame({}, {}, {}), (Log{"keyNone:100001", "pressNone:100001", "releaseNone:100001"}));
     EXPECT_EQ(KeyboardFrame({'A'}, {'A'}, {}),
               (Log{"keyA:100001", "pressA:100001", "keyAny:100001", "pressAny:100001", "releaseNone:100001"}));
-    EXPECT_EQ(KeyboardFrame({'A'}, {}, {}), (Log{"keyA:100001", "keyAny:100001", "pressNone:100001",
-                                                "releaseNone:100001"}));
+    EXPECT_EQ(KeyboardFrame({'A'}, {}, {}),
+              (Log{"keyA:100001", "keyAny:100001", "pressNone:100001", "releaseNone:100001"}));
     // A key pressed and let go between two frames counts as held in that frame.
     EXPECT_EQ(KeyboardFrame({}, {'B'}, {'A', 'B'}),
               (Log{"releaseA:100001", "keyB:100001", "pressB:100001", "releaseB:100001", "keyAny:100001",
@@ -133,9 +133,10 @@ protected:
     {
         std::vector<ObjectEventDesc> events;
         const std::pair<int32_t, const char*> subtypes[] = {
-            {0, "leftAtPointer"}, {3, "noButtonAtPointer"}, {4, "leftPressedAtPointer"}, {12, "anyPressed"},
-            {13, "anyReleased"}, {50, "left"}, {51, "right"}, {53, "leftPressed"}, {54, "rightPressed"},
-            {56, "leftReleased"}, {60, "wheelUp"}, {61, "wheelDown"}};
+            {0, "leftAtPointer"}, {3, "noButtonAtPointer"}, {4, "leftPressedAtPointer"},
+            {12, "anyPressed"},   {13, "anyReleased"},      {50, "left"},
+            {51, "right"},        {53, "leftPressed"},      {54, "rightPressed"},
+            {56, "leftReleased"}, {60, "wheelUp"},          {61, "wheelDown"}};
         for (const auto& [subtype, name] : subtypes)
             events.push_back(Log(EVENT_MOUSE, subtype, name));
         Start({ObjectNamed("mouse", events)}, {RoomWith({Placed(0, 100001, 10, 10), Placed(0, 100002, 200, 200)})},
@@ -151,8 +152,7 @@ TEST_F(MouseEventsTest, GlobalEventsReachEveryInstanceInTheNewOrder)
     EXPECT_EQ(MouseFrame({1, 2}, {1, 2}, {}, true),
               (Log{"anyPressed:100001", "anyPressed:100002", "leftPressed:100001", "leftPressed:100002",
                    "anyPressed:100001", "anyPressed:100002", "rightPressed:100001", "rightPressed:100002",
-                   "left:100001", "left:100002", "right:100001", "right:100002", "wheelUp:100001",
-                   "wheelUp:100002"}));
+                   "left:100001", "left:100002", "right:100001", "right:100002", "wheelUp:100001", "wheelUp:100002"}));
     EXPECT_EQ(MouseFrame({}, {}, {1}),
               (Log{"anyReleased:100001", "anyReleased:100002", "leftReleased:100001", "leftReleased:100002"}));
 }
@@ -215,8 +215,8 @@ TEST_F(PointerEventsTest, APressInsideRunsTheInstanceEventOncePlusTheGlobalOne)
     // A click between two frames: pressed, held for that frame and released at once.
     EXPECT_EQ(MouseFrame({}, {1}, {1}),
               (Log{"leftPressedAtPointer:100001", "anyPressed:100001", "anyPressed:100002", "leftPressed:100001",
-                   "leftPressed:100002", "leftAtPointer:100001", "left:100001", "left:100002",
-                   "anyReleased:100001", "anyReleased:100002", "leftReleased:100001", "leftReleased:100002"}));
+                   "leftPressed:100002", "leftAtPointer:100001", "left:100001", "left:100002", "anyReleased:100001",
+                   "anyReleased:100002", "leftReleased:100001", "leftReleased:100002"}));
 }
 
 TEST_F(PointerEventsTest, OnlyTheInstanceUnderThePointerGetsItsEvents)
@@ -240,8 +240,9 @@ TEST_F(PointerEventsTest, OnlyTheInstanceUnderThePointerGetsItsEvents)
         EXPECT_EQ(MouseFrame({}, {}, {}), c.idle) << c.where << ", every frame";
     }
     PointAt(40, 40);
-    EXPECT_EQ(MouseFrame({1}, {1}, {}), (Log{"anyPressed:100001", "anyPressed:100002", "leftPressed:100001",
-                                             "leftPressed:100002", "left:100001", "left:100002"}))
+    EXPECT_EQ(MouseFrame({1}, {1}, {}),
+              (Log{"anyPressed:100001", "anyPressed:100002", "leftPressed:100001", "leftPressed:100002", "left:100001",
+                   "left:100002"}))
         << "a press outside runs only the global events";
 }
 

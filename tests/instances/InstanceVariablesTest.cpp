@@ -25,27 +25,30 @@ protected:
 const std::set<std::string> kReadOnly = {
     // Instance variables.
     "in_collision_tree", "object_index", "id", "managed", "bbox_left", "bbox_right", "bbox_top", "bbox_bottom",
-    "image_number", "sprite_width", "sprite_height", "sprite_xoffset", "sprite_yoffset", "path_index",
-    "async_load", "event_data", "phy_mass", "phy_inertia", "phy_com_x", "phy_com_y", "phy_speed", "phy_dynamic",
-    "phy_kinematic", "phy_sleeping", "phy_position_xprevious", "phy_position_yprevious", "phy_collision_points",
-    "phy_collision_x", "phy_collision_y", "phy_col_normal_x", "phy_col_normal_y", "display_aa", "delta_time",
-    "webgl_enabled", "in_sequence", "sequence_instance",
+    "image_number", "sprite_width", "sprite_height", "sprite_xoffset", "sprite_yoffset", "path_index", "async_load",
+    "event_data", "phy_mass", "phy_inertia", "phy_com_x", "phy_com_y", "phy_speed", "phy_dynamic", "phy_kinematic",
+    "phy_sleeping", "phy_position_xprevious", "phy_position_yprevious", "phy_collision_points", "phy_collision_x",
+    "phy_collision_y", "phy_col_normal_x", "phy_col_normal_y", "display_aa", "delta_time", "webgl_enabled",
+    "in_sequence", "sequence_instance",
     // Game variables.
     "argument_relative", "argument_count", "debug_mode", "pointer_invalid", "pointer_null", "undefined", "NaN",
     "infinity", "room_first", "room_last", "game_id", "game_display_name", "game_project_name", "game_save_id",
-    "working_directory", "temp_directory", "program_directory", "instance_count", "instance_id",
-    "background_width", "background_height", "view_current", "mouse_x", "mouse_y", "fps", "fps_real",
-    "current_time", "current_year", "current_month", "current_day", "current_weekday", "current_hour",
-    "current_minute", "current_second", "event_type", "event_number", "event_object", "event_action",
-    "application_surface"};
+    "working_directory", "temp_directory", "program_directory", "instance_count", "instance_id", "background_width",
+    "background_height", "view_current", "mouse_x", "mouse_y", "fps", "fps_real", "current_time", "current_year",
+    "current_month", "current_day", "current_weekday", "current_hour", "current_minute", "current_second", "event_type",
+    "event_number", "event_object", "event_action", "application_surface"};
 
 TEST_F(InstanceVariables, InstanceVariablesComeFirstAndEveryRowIsWritableUnlessReadOnly)
 {
     EXPECT_EQ(g_BuiltinInstanceVariableCount, 90);
     EXPECT_EQ(g_BuiltinVariableCount, 90 + 118);
-    const std::pair<const char*, int32_t> anchors[] = {
-        {"x", 0},         {"alarm", 16},           {"phy_rotation", 55}, {"drawn_by_sequence", 89},
-        {"argument_relative", 90}, {"argument15", 107}, {"font_texture_page_size", 207}};
+    const std::pair<const char*, int32_t> anchors[] = {{"x", 0},
+                                                       {"alarm", 16},
+                                                       {"phy_rotation", 55},
+                                                       {"drawn_by_sequence", 89},
+                                                       {"argument_relative", 90},
+                                                       {"argument15", 107},
+                                                       {"font_texture_page_size", 207}};
     for (const auto& [name, index] : anchors)
         EXPECT_EQ(Variable_BuiltIn_Find(name), index) << name;
     for (int32_t i = 0; i < g_BuiltinVariableCount; ++i) {
@@ -107,8 +110,8 @@ TEST_F(InstanceVariables, AlarmIndexesOutsideZeroToElevenMeanAlarmZero)
         int32_t alarm;
         int32_t stored;
     };
-    const Case cases[] = {{ARRAY_INDEX_NO_INDEX, 5, 0, 5}, {12, 6, 0, 6}, {-1, 7, 0, 7},
-                          {3, 2.9, 3, 2},                  {4, -0.5, 4, 0}, {11, 9, 11, 9}};
+    const Case cases[] = {
+        {ARRAY_INDEX_NO_INDEX, 5, 0, 5}, {12, 6, 0, 6}, {-1, 7, 0, 7}, {3, 2.9, 3, 2}, {4, -0.5, 4, 0}, {11, 9, 11, 9}};
     for (const Case& c : cases) {
         WriteReal(ball, "alarm", c.value, c.index);
         EXPECT_EQ(ball->alarm[c.alarm], c.stored) << c.index;
@@ -233,7 +236,7 @@ TEST_F(InstanceVariables, PathAndTimeLineDefaultsUntilASetterMakesTheRecord)
 {
     CInstance* ball = StartOne();
     const std::pair<const char*, double> defaults[] = {
-        {"path_index", -1},     {"path_position", 0},    {"path_speed", 0},       {"path_endaction", 0},
+        {"path_index", -1},     {"path_position", 0},      {"path_speed", 0},     {"path_endaction", 0},
         {"timeline_index", -1}, {"timeline_position", -1}, {"timeline_speed", -1}};
     for (const auto& [name, value] : defaults)
         EXPECT_EQ(Real(ball, name), value) << name;
@@ -261,15 +264,16 @@ TEST_F(InstanceVariables, PhysicsWithoutABodyReadsUndefinedAndRefusesWrites)
         EXPECT_EQ(RValue_Kind(&value), VALUE_UNDEFINED) << g_BuiltinVariables[i].name;
     }
     const char* bodyRows[] = {"phy_rotation", "phy_angular_velocity", "phy_angular_damping", "phy_linear_damping",
-                              "phy_bullet", "phy_fixed_rotation", "phy_active"};
+                              "phy_bullet",   "phy_fixed_rotation",   "phy_active"};
     for (const char* name : bodyRows) {
         EXPECT_FALSE(WriteReal(ball, name, 1)) << name;
-        EXPECT_EQ(errors.Last(), "Can not set the physics property for object \"obj_ball\", as physics have not been "
-                                 "enabled for this object.")
+        EXPECT_EQ(errors.Last(),
+                  "Can not set the physics property for object \"obj_ball\", as physics have not been "
+                  "enabled for this object.")
             << name;
     }
-    const char* worldRows[] = {"phy_position_x", "phy_position_y", "phy_linear_velocity_x", "phy_linear_velocity_y",
-                               "phy_speed_x", "phy_speed_y"};
+    const char* worldRows[] = {"phy_position_x",        "phy_position_y", "phy_linear_velocity_x",
+                               "phy_linear_velocity_y", "phy_speed_x",    "phy_speed_y"};
     for (const char* name : worldRows) {
         EXPECT_FALSE(WriteReal(ball, name, 1)) << name;
         EXPECT_EQ(errors.Last(), "Can not set any physics properties as physics has not been in this room.") << name;

@@ -25,8 +25,8 @@
 #include "Files/Room/Room_Table.h"
 #include "Files/Run/ErrorReport.h"
 #include "Lumbrix/PendingRoom.h"
-#include "tests/support/DataFileTestSupport.h"
 #include "tests/script/ScriptTestSupport.h"
+#include "tests/support/DataFileTestSupport.h"
 
 using EventHandler = std::function<void(CInstance* self, VXObjectBase* other)>;
 
@@ -129,8 +129,9 @@ protected:
 
     // Loads the game with the test link table and starts its first room. The
     // time lines come before the objects, as in a game file.
-    void Start(std::vector<std::optional<lxdata::ObjectDesc>> objects, std::vector<std::optional<lxdata::RoomDesc>> rooms,
-               int32_t majorVersion = 2, const std::vector<std::optional<lxdata::TimeLineDesc>>& timeLines = {})
+    void Start(std::vector<std::optional<lxdata::ObjectDesc>> objects,
+               std::vector<std::optional<lxdata::RoomDesc>> rooms, int32_t majorVersion = 2,
+               const std::vector<std::optional<lxdata::TimeLineDesc>>& timeLines = {})
     {
         lxdata::GameHeaderDesc header;
         header.majorVersion = majorVersion;

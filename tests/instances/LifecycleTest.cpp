@@ -9,13 +9,14 @@ using namespace lxdata;
 
 TEST_F(InstancesTest, ARoomStartRunsEachPlacedInstanceThroughItsEventsInOrder)
 {
-    ObjectDesc a = ObjectNamed("a", {Log(EVENT_PRE_CREATE, 0, "pre"), Log(EVENT_CREATE, 0, "create"),
-                                     Log(EVENT_OTHER, EVENT_OTHER_GAME_START, "game"),
-                                     Log(EVENT_OTHER, EVENT_OTHER_ROOM_START, "room")});
+    ObjectDesc a = ObjectNamed("a",
+                               {Log(EVENT_PRE_CREATE, 0, "pre"), Log(EVENT_CREATE, 0, "create"),
+                                Log(EVENT_OTHER, EVENT_OTHER_GAME_START, "game"),
+                                Log(EVENT_OTHER, EVENT_OTHER_ROOM_START, "room")});
     Start({a}, {RoomWith({Placed(0, 100001), Placed(0, 100002), Placed(-1, 100003)})});
-    EXPECT_EQ(g_TestEvents.log, (std::vector<std::string>{"pre:100001", "create:100001", "pre:100002", "create:100002",
-                                                          "game:100001", "game:100002", "room:100001",
-                                                          "room:100002"}));
+    EXPECT_EQ(g_TestEvents.log,
+              (std::vector<std::string>{"pre:100001", "create:100001", "pre:100002", "create:100002", "game:100001",
+                                        "game:100002", "room:100001", "room:100002"}));
     EXPECT_EQ(ActiveIds(), (std::vector<int32_t>{100001, 100002}));
     EXPECT_EQ(Instance_FindById(100003), nullptr);
     EXPECT_TRUE(Instance_FindById(100001)->instanceFlags & INSTANCE_FLAG_CREATED);
@@ -23,12 +24,13 @@ TEST_F(InstancesTest, ARoomStartRunsEachPlacedInstanceThroughItsEventsInOrder)
 
 TEST_F(InstancesTest, DestroyRunsDestroyThenCleanUpOnceAndThePurgeRemovesTheInstance)
 {
-    ObjectDesc a = ObjectNamed("a", {On(EVENT_DESTROY, 0,
-                                        [](CInstance* self, VXObjectBase*) {
-                                            g_TestEvents.log.push_back("destroy");
-                                            Command_DestroyInstance(self);  // ignored: already being destroyed
-                                        }),
-                                     Log(EVENT_CLEAN_UP, 0, "cleanup")});
+    ObjectDesc a = ObjectNamed("a",
+                               {On(EVENT_DESTROY, 0,
+                                   [](CInstance* self, VXObjectBase*) {
+                                       g_TestEvents.log.push_back("destroy");
+                                       Command_DestroyInstance(self);  // ignored: already being destroyed
+                                   }),
+                                Log(EVENT_CLEAN_UP, 0, "cleanup")});
     Start({a}, {RoomWith({Placed(0, 100001), Placed(0, 100002)})});
     CInstance* first = Instance_FindById(100001);
     Command_DestroyInstance(first);
@@ -66,11 +68,11 @@ TEST_F(InstancesTest, IdsCountUpFromTheHeaderAndAreNeverReused)
 TEST_F(InstancesTest, InstancesCreatedAndDestroyedInsideEvents)
 {
     ObjectDesc spawner = ObjectNamed("spawner", {On(EVENT_STEP, 0, [](CInstance* self, VXObjectBase*) {
-        g_TestEvents.log.push_back("step:" + std::to_string(self->id));
-        CInstance* made = Command_CreateInstanceDepth(1, 5, 5, -10, nullptr, nullptr);
-        g_TestEvents.log.push_back("made:" + std::to_string(made->id));
-        Command_DestroyInstance(Instance_FindById(100002));
-    })});
+                                         g_TestEvents.log.push_back("step:" + std::to_string(self->id));
+                                         CInstance* made = Command_CreateInstanceDepth(1, 5, 5, -10, nullptr, nullptr);
+                                         g_TestEvents.log.push_back("made:" + std::to_string(made->id));
+                                         Command_DestroyInstance(Instance_FindById(100002));
+                                     })});
     ObjectDesc made = ObjectNamed("made", {Log(EVENT_CREATE, 0, "create"), Log(EVENT_STEP, 0, "step")});
     Start({spawner, made}, {RoomWith({Placed(0, 100001), Placed(1, 100002)})});
     g_TestEvents.log.clear();
@@ -141,8 +143,8 @@ TEST_F(InstancesTest, ChangeWithEventsRunsTheOldDestroyAndTheNewCreate)
     ObjectDesc b = ObjectNamed("b", {Log(EVENT_PRE_CREATE, 0, "b-pre"), Log(EVENT_CREATE, 0, "b-create")});
     Start({a, b}, {RoomWith({Placed(0, 100001)})});
     Command_ChangeInstance(Instance_FindById(100001), 1, true);
-    EXPECT_EQ(g_TestEvents.log, (std::vector<std::string>{"a-destroy:100001", "a-cleanup:100001", "b-pre:100001",
-                                                          "b-create:100001"}));
+    EXPECT_EQ(g_TestEvents.log,
+              (std::vector<std::string>{"a-destroy:100001", "a-cleanup:100001", "b-pre:100001", "b-create:100001"}));
 }
 
 }  // namespace

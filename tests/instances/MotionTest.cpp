@@ -31,7 +31,7 @@ struct FrictionGravityCase {
     float x, y, speedAfter;
 };
 
-class FrictionGravityTest : public MotionTest, public ::testing::WithParamInterface<FrictionGravityCase> {};
+class FrictionGravityTest : public MotionTest, public ::testing::WithParamInterface<FrictionGravityCase> { };
 
 TEST_P(FrictionGravityTest, StepsMoveByTheSpeedAfterFrictionAndGravity)
 {
@@ -107,10 +107,10 @@ TEST_F(MotionTest, MoveSnapRoundsToTheGridWithHalvesToEven)
 {
     CInstance* instance = StartWithOne();
     const SnapCase cases[] = {
-        {37, 41, 16, 16, 32, 48},   // 2.3125 -> 2, 2.5625 -> 3
-        {40, 24, 16, 16, 32, 32},   // 2.5 -> 2, 1.5 -> 2
-        {56, -24, 16, 16, 64, -32}, // 3.5 -> 4, -1.5 -> -2
-        {37, 41, 0, -5, 37, 41},    // a snap of 0 or less leaves the coordinate
+        {37, 41, 16, 16, 32, 48},  // 2.3125 -> 2, 2.5625 -> 3
+        {40, 24, 16, 16, 32, 32},  // 2.5 -> 2, 1.5 -> 2
+        {56, -24, 16, 16, 64, -32},  // 3.5 -> 4, -1.5 -> -2
+        {37, 41, 0, -5, 37, 41},  // a snap of 0 or less leaves the coordinate
     };
     for (const SnapCase& c : cases) {
         instance->SetPosition(c.x, c.y);
@@ -170,7 +170,7 @@ struct PathCase {
     float speedAfter, x, y, startX;
 };
 
-class PathTest : public MotionTest, public ::testing::WithParamInterface<PathCase> {};
+class PathTest : public MotionTest, public ::testing::WithParamInterface<PathCase> { };
 
 // The path starts at (200, 50); the last step's result is `ended`.
 TEST_P(PathTest, FollowingAPathPlacesTheInstanceAndAppliesTheEndAction)

@@ -24,11 +24,12 @@ TEST_F(InstancesTest, ACollectionDuringARoomFreesNothingAlive)
         Variable_SetOnObject(holder.obj, slot, ARRAY_INDEX_NO_INDEX, &mark);
         Variable_SetOnObject(self, slot, ARRAY_INDEX_NO_INDEX, &holder);
     };
-    ObjectDesc a = ObjectNamed("a", {On(EVENT_CREATE, 0, remember), On(EVENT_STEP, 0, [](CInstance* self, VXObjectBase*) {
-        // In front of every instance: not visited by this pass.
-        Command_CreateInstanceDepth(0, 0, 0, int32_t(self->depth) - 1, nullptr, nullptr);
-        Command_DestroyInstance(self);
-    })});
+    ObjectDesc a = ObjectNamed("a",
+                               {On(EVENT_CREATE, 0, remember), On(EVENT_STEP, 0, [](CInstance* self, VXObjectBase*) {
+                                    // In front of every instance: not visited by this pass.
+                                    Command_CreateInstanceDepth(0, 0, 0, int32_t(self->depth) - 1, nullptr, nullptr);
+                                    Command_DestroyInstance(self);
+                                })});
     GC_SetStressMode(GC_STRESS_FULL);
     slot = 100000;
     Start({a}, {RoomWith({Placed(0, 100001), Placed(0, 100002)})});
@@ -130,8 +131,9 @@ TEST_F(InstancesTest, DeactivatedInstancesStandAtTheTailOfTheirLayer)
 
 TEST_F(InstancesTest, PersistentInstancesAreCarriedIntoTheNextRoomAndNotMadeAgain)
 {
-    ObjectDesc keeper = ObjectNamed("keeper", {Log(EVENT_CREATE, 0, "create"), Log(EVENT_OTHER, EVENT_OTHER_ROOM_END, "end"),
-                                               Log(EVENT_OTHER, EVENT_OTHER_ROOM_START, "start")});
+    ObjectDesc keeper = ObjectNamed("keeper",
+                                    {Log(EVENT_CREATE, 0, "create"), Log(EVENT_OTHER, EVENT_OTHER_ROOM_END, "end"),
+                                     Log(EVENT_OTHER, EVENT_OTHER_ROOM_START, "start")});
     keeper.persistent = true;
     ObjectDesc plain = ObjectNamed("plain", {Log(EVENT_CLEAN_UP, 0, "cleanup")});
     RoomDesc second = RoomWith({Placed(0, 100001), Placed(1, 100005)});

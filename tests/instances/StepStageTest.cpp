@@ -52,9 +52,10 @@ lxdata::ObjectEventDesc Arm(int32_t type, int32_t subtype, int32_t a, int32_t n)
 
 TEST_F(StepStageTest, GroupsRunInTheirOrderAndAlarmsFireOnTheNthStep)
 {
-    ObjectDesc a = ObjectNamed("a", {Arm(EVENT_CREATE, 0, 0, 2), Log(EVENT_STEP, EVENT_STEP_BEGIN, "begin"),
-                                     Log(EVENT_STEP, EVENT_STEP_NORMAL, "step"), Log(EVENT_STEP, EVENT_STEP_END, "end"),
-                                     Log(EVENT_ALARM, 0, "alarm0")});
+    ObjectDesc a = ObjectNamed("a",
+                               {Arm(EVENT_CREATE, 0, 0, 2), Log(EVENT_STEP, EVENT_STEP_BEGIN, "begin"),
+                                Log(EVENT_STEP, EVENT_STEP_NORMAL, "step"), Log(EVENT_STEP, EVENT_STEP_END, "end"),
+                                Log(EVENT_ALARM, 0, "alarm0")});
     Start({a}, {RoomWith({Placed(0, 100001)})});
     g_TestEvents.log.clear();
     Steps(3);
@@ -81,10 +82,10 @@ TEST_F(StepStageTest, AlarmsCountDownOnlyWhereTheObjectHasThatAlarm)
 TEST_F(StepStageTest, AnInstanceMadeByAnAlarmIsNotCountedDownInThatPass)
 {
     ObjectDesc maker = ObjectNamed("maker", {On(EVENT_ALARM, 0, [](CInstance*, VXObjectBase*) {
-        CInstance* made = Command_CreateInstanceDepth(1, 0, 0, 0, nullptr, nullptr);
-        made->SetAlarm(0, 1);
-        g_TestEvents.log.push_back("made:" + std::to_string(made->id));
-    })});
+                                       CInstance* made = Command_CreateInstanceDepth(1, 0, 0, 0, nullptr, nullptr);
+                                       made->SetAlarm(0, 1);
+                                       g_TestEvents.log.push_back("made:" + std::to_string(made->id));
+                                   })});
     ObjectDesc made = ObjectNamed("made", {Log(EVENT_ALARM, 0, "made-alarm")});
     Start({maker, made}, {RoomWith({Placed(0, 100001)})});
     Instance_FindById(100001)->SetAlarm(0, 1);
@@ -94,13 +95,14 @@ TEST_F(StepStageTest, AnInstanceMadeByAnAlarmIsNotCountedDownInThatPass)
 
 TEST_F(StepStageTest, ARoomChangeAskedForInBeginStepEndsTheStep)
 {
-    ObjectDesc a = ObjectNamed("a", {On(EVENT_STEP, EVENT_STEP_BEGIN,
-                                        [](CInstance*, VXObjectBase*) {
-                                            g_TestEvents.log.push_back("begin");
-                                            g_PendingRoom = 1;
-                                        }),
-                                     Log(EVENT_ALARM, 0, "alarm"), Log(EVENT_STEP, EVENT_STEP_NORMAL, "step"),
-                                     Log(EVENT_STEP, EVENT_STEP_END, "end")});
+    ObjectDesc a = ObjectNamed("a",
+                               {On(EVENT_STEP, EVENT_STEP_BEGIN,
+                                   [](CInstance*, VXObjectBase*) {
+                                       g_TestEvents.log.push_back("begin");
+                                       g_PendingRoom = 1;
+                                   }),
+                                Log(EVENT_ALARM, 0, "alarm"), Log(EVENT_STEP, EVENT_STEP_NORMAL, "step"),
+                                Log(EVENT_STEP, EVENT_STEP_END, "end")});
     Start({a}, {RoomWith({Placed(0, 100001)}), RoomWith({})});
     Instance_FindById(100001)->SetAlarm(0, 1);
     Steps(1);
@@ -135,8 +137,8 @@ TEST_F(StepStageTest, WithoutASpriteTheImageAdvancesButNeverWraps)
 
 TEST_F(StepStageTest, LeavingTheRoomFiresOutsideRoomOnceUntilTheInstanceComesBack)
 {
-    ObjectDesc a = ObjectNamed("a", {Log(EVENT_OTHER, kOutsideRoom, "outside"),
-                                     Log(EVENT_OTHER, kIntersectBoundary, "boundary")});
+    ObjectDesc a = ObjectNamed(
+        "a", {Log(EVENT_OTHER, kOutsideRoom, "outside"), Log(EVENT_OTHER, kIntersectBoundary, "boundary")});
     Start({a}, {RoomWith({Placed(0, 100001, 100, 100)})});
     CInstance* instance = Instance_FindById(100001);
     Steps(1);
@@ -159,7 +161,7 @@ struct ViewCase {
     bool outside;
 };
 
-class OutsideViewTest : public StepStageTest, public ::testing::WithParamInterface<ViewCase> {};
+class OutsideViewTest : public StepStageTest, public ::testing::WithParamInterface<ViewCase> { };
 
 TEST_P(OutsideViewTest, OutsideViewFiresInEveryStepOutsideTheView)
 {
@@ -177,9 +179,9 @@ TEST_P(OutsideViewTest, OutsideViewFiresInEveryStepOutsideTheView)
     Room_Current->views[0].angle = c.angle;
     Instance_FindById(100001)->SetPosition(c.x, c.y);
     Steps(2);
-    const std::vector<std::string> expected =
-        c.outside ? std::vector<std::string>{"--", "outside-view:100001", "--", "outside-view:100001"}
-                  : std::vector<std::string>{"--", "--"};
+    const std::vector<std::string> expected = c.outside
+        ? std::vector<std::string>{"--", "outside-view:100001", "--", "outside-view:100001"}
+        : std::vector<std::string>{"--", "--"};
     EXPECT_EQ(g_TestEvents.log, expected);
 }
 
@@ -250,8 +252,7 @@ int32_t BuildResultMap(HTTP_REQ_CONTEXT* record, void* userData, int32_t* asyncL
 struct TestRequest : HTTP_REQ_CONTEXT {
     explicit TestRequest(int32_t subtype)
         : HTTP_REQ_CONTEXT(nullptr, 0, BuildResultMap, nullptr, reinterpret_cast<void*>(intptr_t(subtype)), false)
-    {
-    }
+    { }
     ~TestRequest() override { g_TestEvents.log.push_back("deleted"); }
 };
 
@@ -267,9 +268,9 @@ TEST_F(StepStageTest, FinishedRequestsRaiseTheirEventWithTheirMapAndAreDeleted)
 {
     int32_t seenMap = -1;
     ObjectDesc a = ObjectNamed("a", {On(EVENT_OTHER, kAsyncHttp, [&seenMap](CInstance*, VXObjectBase*) {
-        seenMap = g_AsyncLoad;
-        g_TestEvents.log.push_back("http:" + std::to_string(MapNumber(g_AsyncLoad, "id")));
-    })});
+                                   seenMap = g_AsyncLoad;
+                                   g_TestEvents.log.push_back("http:" + std::to_string(MapNumber(g_AsyncLoad, "id")));
+                               })});
     Start({a}, {RoomWith({Placed(0, 100001)})});
     QueueFinished(7, 59);  // below the asynchronous range: no event, still cleaned up
     QueueFinished(3, kAsyncHttp);
@@ -283,10 +284,11 @@ TEST_F(StepStageTest, FinishedRequestsRaiseTheirEventWithTheirMapAndAreDeleted)
 TEST_F(StepStageTest, ARequestInProgressReportsItsSizesAndStaysQueued)
 {
     ObjectDesc a = ObjectNamed("a", {On(EVENT_OTHER, kAsyncHttp, [](CInstance*, VXObjectBase*) {
-        g_TestEvents.log.push_back("status:" + std::to_string(MapNumber(g_AsyncLoad, "status")) +
-                                   " got:" + std::to_string(MapNumber(g_AsyncLoad, "sizeDownloaded")) + "/" +
-                                   std::to_string(MapNumber(g_AsyncLoad, "contentLength")));
-    })});
+                                   g_TestEvents.log.push_back(
+                                       "status:" + std::to_string(MapNumber(g_AsyncLoad, "status")) +
+                                       " got:" + std::to_string(MapNumber(g_AsyncLoad, "sizeDownloaded")) + "/" +
+                                       std::to_string(MapNumber(g_AsyncLoad, "contentLength")));
+                               })});
     Start({a}, {RoomWith({Placed(0, 100001)})});
     HTTP_REQ_CONTEXT* record = QueueFinished(1, kAsyncHttp);
     record->status = ASYNC_STATUS_PROGRESS;
@@ -301,8 +303,9 @@ TEST_F(StepStageTest, ARequestInProgressReportsItsSizesAndStaysQueued)
 
 TEST_F(StepStageTest, PendingCodesEndRestartOrSwitchRooms)
 {
-    ObjectDesc a = ObjectNamed("a", {Log(EVENT_OTHER, EVENT_OTHER_GAME_END, "game-end"),
-                                     Log(EVENT_OTHER, EVENT_OTHER_GAME_START, "game-start")});
+    ObjectDesc a = ObjectNamed(
+        "a",
+        {Log(EVENT_OTHER, EVENT_OTHER_GAME_END, "game-end"), Log(EVENT_OTHER, EVENT_OTHER_GAME_START, "game-start")});
     RoomDesc second = RoomWith({});
     second.name = "second";
     Start({a}, {RoomWith({Placed(0, 100001)}), second});

@@ -201,8 +201,9 @@ TEST_F(Targets, CheckedReadsReportWhatWentWrong)
     const int32_t items = Variable_FindOrAllocSlot(nullptr, "items");
     Variable_SetOnObject(Instance_FindById(100001), items, 2, &value);
     EXPECT_FALSE(Variable_GetChecked(100001, items, 3, &out));
-    EXPECT_EQ(errors.Last(), "Variable Index [3] out of range [3] - 100001." + std::to_string(items) + "(" +
-                                 std::to_string(items) + ",3)");
+    EXPECT_EQ(errors.Last(),
+              "Variable Index [3] out of range [3] - 100001." + std::to_string(items) + "(" + std::to_string(items) +
+                  ",3)");
 }
 
 }  // namespace

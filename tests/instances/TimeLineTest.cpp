@@ -106,8 +106,8 @@ TEST_F(TimeLineTest, LoadsTheMomentsInFileOrderWithTheirEventsNamesAndEmptySlots
     EXPECT_EQ(TimeLine_Get(2)->GetMomentCount(), 0);
     EXPECT_EQ(TimeLine_Get(3)->GetMomentCount(), 1);
 
-    const std::pair<int32_t, const char*> names[] = {
-        {0, "tl_walk"}, {1, "<undefined>"}, {2, "tl_empty"}, {3, "<undefined>"}, {4, "<undefined>"}, {-1, "<undefined>"}};
+    const std::pair<int32_t, const char*> names[] = {{0, "tl_walk"},     {1, "<undefined>"}, {2, "tl_empty"},
+                                                     {3, "<undefined>"}, {4, "<undefined>"}, {-1, "<undefined>"}};
     for (const auto& [index, name] : names)
         EXPECT_STREQ(TimeLine_GetName(index), name) << index;
     EXPECT_EQ(TimeLine_Find("tl_empty"), 2);
@@ -132,7 +132,7 @@ TEST(TimeLineMoments, LookupsFindTheFirstMomentFromAndTheLastUpToATime)
         int32_t first;
         int32_t last;
     };
-    const Case cases[] = {{-1.0, 0, -1}, {4.0, 0, -1}, {4.99, 0, -1}, {5.0, 0, 0},  {5.5, 1, 0},  {10.0, 1, 1},
+    const Case cases[] = {{-1.0, 0, -1}, {4.0, 0, -1}, {4.99, 0, -1}, {5.0, 0, 0},  {5.5, 1, 0}, {10.0, 1, 1},
                           {19.99, 2, 1}, {20.0, 2, 2}, {20.5, 3, 2},  {25.0, 3, 2}, {1e9, 3, 2}};
     for (const Case& c : cases) {
         EXPECT_EQ(timeLine.FirstMomentFrom(c.x), c.first) << c.x;
@@ -289,7 +289,7 @@ const CorruptCase kCorruptCases[] = {
      "(TMLN): event entry at 2147483632 outside the file"},
 };
 
-class CorruptTimeLines : public TimeLineTest, public ::testing::WithParamInterface<CorruptCase> {};
+class CorruptTimeLines : public TimeLineTest, public ::testing::WithParamInterface<CorruptCase> { };
 
 TEST_P(CorruptTimeLines, EndTheLoadWithTheirMessageAndTheNextLoadStartsClean)
 {

@@ -42,7 +42,8 @@ RValue& RecordCall(VXObjectBase* self, VXObjectBase*, RValue& result, int argc, 
         g_Fired.onFire();
     std::string call = argc > 0 ? std::to_string(RValue_GetInt32(args[0])) : "-";
     for (int i = 1; i < argc; ++i)
-        call += "," + std::string(RValue_Text(args[i]) ? RValue_Text(args[i]) : std::to_string(RValue_GetInt32(args[i])));
+        call += "," +
+            std::string(RValue_Text(args[i]) ? RValue_Text(args[i]) : std::to_string(RValue_GetInt32(args[i])));
     g_Fired.calls.push_back(call);
     g_Fired.frames.push_back(g_Fired.frame);
     g_Fired.self = self;
@@ -209,7 +210,7 @@ struct ExpiryCase {
     std::vector<int32_t> firedIn;
 };
 
-class ExpiryTest : public TimeSourcesTest, public ::testing::WithParamInterface<ExpiryCase> {};
+class ExpiryTest : public TimeSourcesTest, public ::testing::WithParamInterface<ExpiryCase> { };
 
 // Frames of 0.3 s over eight frames.
 TEST_P(ExpiryTest, SourcesFireInTheFramesTheirExpiryTypeChooses)
@@ -220,16 +221,17 @@ TEST_P(ExpiryTest, SourcesFireInTheFramesTheirExpiryTypeChooses)
     EXPECT_EQ(g_Fired.frames, c.firedIn);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    TimeSources, ExpiryTest,
-    ::testing::Values(
-        // 0.9 s is 0.1 short, nearer than 0.2 over: early; the 0.1 owed comes off the next period.
-        ExpiryCase{"nearestFiresEarly", 1.0, kSeconds, kNearest, {3, 7}},
-        // 1.2 s, remainder 0.2; 1.1 s, remainder 0.1.
-        ExpiryCase{"afterWaitsForThePeriod", 1.0, kSeconds, kAfter, {4, 7}},
-        // Frame units are never early.
-        ExpiryCase{"nearestFramesAreExact", 3, kFrames, kNearest, {3, 6}}),
-    [](const ::testing::TestParamInfo<ExpiryCase>& paramInfo) { return std::string(paramInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(TimeSources, ExpiryTest,
+                         ::testing::Values(
+                             // 0.9 s is 0.1 short, nearer than 0.2 over: early; the 0.1 owed comes off the next period.
+                             ExpiryCase{"nearestFiresEarly", 1.0, kSeconds, kNearest, {3, 7}},
+                             // 1.2 s, remainder 0.2; 1.1 s, remainder 0.1.
+                             ExpiryCase{"afterWaitsForThePeriod", 1.0, kSeconds, kAfter, {4, 7}},
+                             // Frame units are never early.
+                             ExpiryCase{"nearestFramesAreExact", 3, kFrames, kNearest, {3, 6}}),
+                         [](const ::testing::TestParamInfo<ExpiryCase>& paramInfo) {
+                             return std::string(paramInfo.param.name);
+                         });
 
 TEST_F(TimeSourcesTest, PausingTheGameSourcePausesOnlyActiveSourcesBelowIt)
 {
@@ -335,9 +337,9 @@ TEST_F(TimeSourcesTest, CallLaterRunsOnceOrLoopsUntilCancelled)
     EXPECT_EQ(g_Fired.frames, (std::vector<int32_t>{1, 2, 4}));
     EXPECT_EQ(TimeSource_Count(), 1);
     TimeSource_CallCancel(once);
-    EXPECT_NE(ErrorText().find("Error: Index " + std::to_string(once) +
-                               " does not correspond to an existing time source\n"),
-              std::string::npos);
+    EXPECT_NE(
+        ErrorText().find("Error: Index " + std::to_string(once) + " does not correspond to an existing time source\n"),
+        std::string::npos);
     TimeSource_CallCancel(loop);
     Frames(4, 1000, 0);
     EXPECT_EQ(g_Fired.frames.size(), 3u);
@@ -390,12 +392,12 @@ TEST_F(TimeSourcesTest, BadSettingsAreReportedAndStillStored)
     RValue number;
     RValue_SetReal(&number, 3);
     const int32_t id = TimeSource_Create(TIME_SOURCE_GLOBAL, 1, 5, &text, &number, 0, 2);
-    EXPECT_EQ(errors.Messages(),
-              (std::vector<std::string>{"Illegal time source unit type: 5", "Illegal time source unit type: 5",
-                                        "Time source callback must be a method or function",
-                                        "Time source callback arguments must be an array",
-                                        "Illegal time source repetition value: 0",
-                                        "Illegal time source expiry type: 2"}));
+    EXPECT_EQ(
+        errors.Messages(),
+        (std::vector<std::string>{"Illegal time source unit type: 5", "Illegal time source unit type: 5",
+                                  "Time source callback must be a method or function",
+                                  "Time source callback arguments must be an array",
+                                  "Illegal time source repetition value: 0", "Illegal time source expiry type: 2"}));
     EXPECT_EQ(ErrorText(), "Error: Time source units were invalid and so the period could not be validated.\n");
     EXPECT_EQ(TimeSource_GetUnits(id), 5);
     EXPECT_EQ(TimeSource_GetState(id), TIME_SOURCE_INITIAL);
@@ -403,8 +405,9 @@ TEST_F(TimeSourcesTest, BadSettingsAreReportedAndStillStored)
     RValue script;
     RValue_SetReal(&script, -1);
     TimeSource_Create(TIME_SOURCE_GLOBAL, 1, kFrames, &script, nullptr, -2, kAfter);
-    EXPECT_EQ(errors.Messages(), (std::vector<std::string>{"Time source callback must be a method or function",
-                                                           "Illegal time source repetition value: -2"}));
+    EXPECT_EQ(errors.Messages(),
+              (std::vector<std::string>{"Time source callback must be a method or function",
+                                        "Illegal time source repetition value: -2"}));
     RValue_Free(&text);
 }
 
@@ -418,8 +421,8 @@ TEST_F(TimeSourcesTest, RefusalsLogTheirMessageAndChangeNothing)
 {
     const int32_t parent = Started(TIME_SOURCE_GLOBAL, 1, kFrames, -1, kAfter, 1);
     const int32_t source = Started(parent, 1, kFrames, -1, kAfter, 2);
-    const std::string children =
-        "Error: Cannot destroy the time source (index " + std::to_string(parent) + ") until its children have been destroyed\n";
+    const std::string children = "Error: Cannot destroy the time source (index " + std::to_string(parent) +
+        ") until its children have been destroyed\n";
     const RefusalCase cases[] = {
         {"destroyRoot", [](int32_t, int32_t) { TimeSource_Destroy(TIME_SOURCE_GLOBAL); },
          "Error: Cannot destroy a built-in time source\n"},

@@ -40,13 +40,12 @@ void ExpectInputCleared(const char* after)
 TEST(FileDialogs, ChosenPathsAreAllowedCancelAddsNothingAndTheWorkingDirectoryStays)
 {
     const std::string cwd = std::filesystem::current_path().string();
-    ScriptedAnswers answers(
-        "/pictures/in.png\n"
-        "\n"
-        "/out/mask\n"
-        "relative/CollisionMask.txt\n"
-        "/out/picked.bin\n"
-        "\n");
+    ScriptedAnswers answers("/pictures/in.png\n"
+                            "\n"
+                            "/out/mask\n"
+                            "relative/CollisionMask.txt\n"
+                            "/out/picked.bin\n"
+                            "\n");
     const Value png = Str("Image File|*.png");
     const Value txt = Str("Text File|*.txt");
     const Value name = Str("wave_mask.png");
@@ -202,8 +201,8 @@ TEST(AsyncDialogs, AnsweredInTheOrderAskedOneAtATime)
     EXPECT_EQ(TakeDialogEvent(question),
               (Map{{"id", std::to_string(question)}, {"result", ""}, {"value", "0"}, {"status", "0"}}));
     // An empty user name with OK gives status 0 and the typed password.
-    EXPECT_EQ(TakeDialogEvent(login), (Map{{"id", std::to_string(login)}, {"username", ""}, {"password", "secret"},
-                                           {"status", "0"}}));
+    EXPECT_EQ(TakeDialogEvent(login),
+              (Map{{"id", std::to_string(login)}, {"username", ""}, {"password", "secret"}, {"status", "0"}}));
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ TEST_F(KeyboardBuiltins, NoKeyAnyKeyAndOutOfRangeCodes)
     };
     const Case idle[] = {{"no key", 0, 1, 1}, {"any key", 1, 0, 0}, {"A", 'A', 0, 0}, {"300", 300, 0, 0}};
     const Case typing[] = {{"no key", 0, 0, 0}, {"any key", 1, 1, 1}, {"A", 'A', 1, 1},
-                           {"B", 'B', 0, 0},    {"300", 300, 0, 0},  {"-1", -1, 0, 0}};
+                           {"B", 'B', 0, 0},    {"300", 300, 0, 0},   {"-1", -1, 0, 0}};
     Frame();
     for (const Case& c : idle) {
         EXPECT_EQ(Check("keyboard_check", c.code), c.held) << "idle, " << c.when;

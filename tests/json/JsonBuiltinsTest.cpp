@@ -99,8 +99,9 @@ TEST_F(JsonTest, DecodeRetriesOnceAsAStringAndOtherwiseGivesMinusOne)
 
 TEST_F(JsonTest, DecodeKeepsNullsAndNestsObjectsAsMarkedMaps)
 {
-    const double map = Number(Call("json_decode", {Str("{\"n\":null,\"l\":[null,true],\"o\":{\"i\":\"@i64@10$i64$x\","
-                                                       "\"big\":\"@i64@1000000000000001$i64$\"}}")}));
+    const double map = Number(Call("json_decode",
+                                   {Str("{\"n\":null,\"l\":[null,true],\"o\":{\"i\":\"@i64@10$i64$x\","
+                                        "\"big\":\"@i64@1000000000000001$i64$\"}}")}));
     Val n = MapValue(map, "n");
     EXPECT_EQ(n.Kind(), VALUE_PTR);
     EXPECT_EQ(n.v.ptr, nullptr);

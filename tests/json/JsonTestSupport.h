@@ -14,7 +14,7 @@ using namespace dstest;
 
 // Holds one reference to a tree.
 struct Json {
-    explicit Json(json_value* v = nullptr) : value(v) {}
+    explicit Json(json_value* v = nullptr) : value(v) { }
     ~Json() { json_value_put(value); }
     Json(const Json&) = delete;
     Json& operator=(const Json&) = delete;

@@ -25,7 +25,10 @@ uint32_t BitwiseCRC(const std::vector<uint8_t>& bytes)
 TEST(Checksum, CRC32KnownValues)
 {
     CRC32_InitTable();
-    struct Case { const char* text; uint32_t crc; };
+    struct Case {
+        const char* text;
+        uint32_t crc;
+    };
     const Case cases[] = {{"123456789", 0x340BC6D9u}, {"", 0xFFFFFFFFu}};
     for (const Case& c : cases) {
         EXPECT_EQ(CRC32_String(c.text), c.crc) << c.text;
@@ -48,7 +51,11 @@ TEST(Checksum, CRC32MatchesBitwiseOverEveryByteValue)
 
 TEST(Checksum, Murmur3KnownVectors)
 {
-    struct Case { std::string data; uint32_t seed; uint32_t hash; };
+    struct Case {
+        std::string data;
+        uint32_t seed;
+        uint32_t hash;
+    };
     const Case cases[] = {
         {"", 0, 0},
         {"", 1, 0x514E28B7u},
@@ -73,8 +80,12 @@ TEST(Checksum, StringKeyFunctions)
     EXPECT_EQ(CStr_Hash("Hello, world!"), Hash_Murmur3("Hello, world!", 13, 0));
     EXPECT_EQ(CStr_Hash(nullptr), 0u);
 
-    struct Case { const char* a; const char* b; bool equal; };
-    const Case cases[] = {{"abc", "abc", true}, {"abc", "abd", false}, {"abc", "ab", false},
+    struct Case {
+        const char* a;
+        const char* b;
+        bool equal;
+    };
+    const Case cases[] = {{"abc", "abc", true}, {"abc", "abd", false},    {"abc", "ab", false},
                           {"", "", true},       {nullptr, nullptr, true}, {nullptr, "", false}};
     for (const Case& c : cases) {
         EXPECT_EQ(CStr_Equals(c.a, c.b), c.equal) << (c.a ? c.a : "null") << " / " << (c.b ? c.b : "null");
@@ -82,11 +93,23 @@ TEST(Checksum, StringKeyFunctions)
     }
 }
 
-struct Base64Case { std::string bytes; const char* text; };
+struct Base64Case {
+    std::string bytes;
+    const char* text;
+};
 const Base64Case kBase64Cases[] = {
-    {"", ""},           {"M", "TQ=="},          {"Ma", "TWE="},         {"Man", "TWFu"},
-    {"f", "Zg=="},      {"fo", "Zm8="},         {"foo", "Zm9v"},        {"foob", "Zm9vYg=="},
-    {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {"\xFF\xFE\x00"s, "//4A"}, {"\xFB\xFF", "+/8="},
+    {"", ""},
+    {"M", "TQ=="},
+    {"Ma", "TWE="},
+    {"Man", "TWFu"},
+    {"f", "Zg=="},
+    {"fo", "Zm8="},
+    {"foo", "Zm9v"},
+    {"foob", "Zm9vYg=="},
+    {"fooba", "Zm9vYmE="},
+    {"foobar", "Zm9vYmFy"},
+    {"\xFF\xFE\x00"s, "//4A"},
+    {"\xFB\xFF", "+/8="},
 };
 
 TEST(Base64, EncodeTable)
@@ -124,15 +147,16 @@ TEST(Base64, DecodeTableAndDecodedLength)
 
 TEST(Base64, DecodeStopsAtPaddingOrForeignCharacter)
 {
-    struct Case { const char* text; std::string bytes; int decodedLength; };
+    struct Case {
+        const char* text;
+        std::string bytes;
+        int decodedLength;
+    };
     const Case cases[] = {
-        {"TQ", "M", 1},       // a final group without padding
-        {"T", "", 0},         // a single character gives no byte
-        {"TWFuT", "Man", 3},
-        {"TQ==TWFu", "M", 1},  // decoding ends at the first "="
-        {"====", "", 0},
-        {"TWFu====", "Man", 3},
-        {"TW!Fu", "M", 1},
+        {"TQ", "M", 1},  // a final group without padding
+        {"T", "", 0},  // a single character gives no byte
+        {"TWFuT", "Man", 3}, {"TQ==TWFu", "M", 1},  // decoding ends at the first "="
+        {"====", "", 0},     {"TWFu====", "Man", 3}, {"TW!Fu", "M", 1},
     };
     for (const Case& c : cases) {
         std::string out(8, 'x');

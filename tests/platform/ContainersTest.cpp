@@ -18,7 +18,10 @@ namespace {
 
 using IntMap = CHashMap<int32_t, void*>;
 
-void* Value(intptr_t n) { return reinterpret_cast<void*>(n); }
+void* Value(intptr_t n)
+{
+    return reinterpret_cast<void*>(n);
+}
 
 // The one non-negative key whose 31-bit integer hash is 0, the empty-slot mark.
 constexpr int32_t kKeyHashingToZero = 0x7174D0AF;
@@ -47,7 +50,11 @@ TEST(CHashMap, StoredHashes)
 {
     using PtrMap = CHashMap<int*, int*>;
     auto pointer = [](uintptr_t address) { return reinterpret_cast<int*>(address); };
-    struct Case { const char* name; int32_t got; int32_t expected; };
+    struct Case {
+        const char* name;
+        int32_t got;
+        int32_t expected;
+    };
     const Case cases[] = {
         {"int 0", IntMap::HashOf(0), 1},
         {"int 1", IntMap::HashOf(1), 0x1E3779B2},
@@ -199,7 +206,7 @@ int* MakeKey<int*>(uint32_t n)
 }
 
 template <typename Key>
-class CHashMapRandomized : public testing::Test {};
+class CHashMapRandomized : public testing::Test { };
 using KeyKinds = testing::Types<int32_t, int64_t, int*>;
 TYPED_TEST_SUITE(CHashMapRandomized, KeyKinds);
 
@@ -264,12 +271,17 @@ IntMap* MapWith(int32_t capacity, int32_t count)
 TEST(CHashMap, ShrinkRules)
 {
     enum Rule { kRoot, kRemembered };
-    struct Case { Rule rule; int32_t capacity; int32_t count; int32_t expected; };
+    struct Case {
+        Rule rule;
+        int32_t capacity;
+        int32_t count;
+        int32_t expected;
+    };
     const Case cases[] = {
-        {kRoot, 64, 15, 32},         {kRoot, 64, 16, 64},          {kRoot, 8, 1, 8},
-        {kRoot, 64, 0, 8},           {kRoot, 1024, 100, 256},      {kRemembered, 16, 0, 16},
-        {kRemembered, 32, 1, 16},    {kRemembered, 32, 2, 32},     {kRemembered, 1024, 63, 128},
-        {kRemembered, 1024, 5, 16},  {kRemembered, 2048, 127, 256},
+        {kRoot, 64, 15, 32},        {kRoot, 64, 16, 64},           {kRoot, 8, 1, 8},
+        {kRoot, 64, 0, 8},          {kRoot, 1024, 100, 256},       {kRemembered, 16, 0, 16},
+        {kRemembered, 32, 1, 16},   {kRemembered, 32, 2, 32},      {kRemembered, 1024, 63, 128},
+        {kRemembered, 1024, 5, 16}, {kRemembered, 2048, 127, 256},
     };
     for (const Case& c : cases) {
         IntMap* map = MapWith(c.capacity, c.count);
@@ -340,7 +352,7 @@ TEST(CHashMap, IterationWalksLiveSlotsInIndexOrder)
 struct Tracked {
     static inline int s_destroyed = 0;
     int id = 0;
-    explicit Tracked(int n) : id(n) {}
+    explicit Tracked(int n) : id(n) { }
     virtual ~Tracked() { ++s_destroyed; }
 };
 

@@ -11,14 +11,20 @@
 
 namespace {
 
-#define REQUIRE_BUCKETS()                                              \
-    if (!MemoryManager_BucketsEnabled())                               \
-        GTEST_SKIP() << "buckets are off in the sanitizer build"
+#define REQUIRE_BUCKETS()                                                                                              \
+    if (!MemoryManager_BucketsEnabled())                                                                               \
+    GTEST_SKIP() << "buckets are off in the sanitizer build"
 
-void* Alloc(uint64_t size) { return MemoryManager_Alloc(size, __FILE__, __LINE__, false); }
+void* Alloc(uint64_t size)
+{
+    return MemoryManager_Alloc(size, __FILE__, __LINE__, false);
+}
 
 int g_FailureCalls = 0;
-void CountFailure(const char*, bool) { ++g_FailureCalls; }
+void CountFailure(const char*, bool)
+{
+    ++g_FailureCalls;
+}
 
 TEST(MemoryManager, ZeroSizeGivesNullWithoutCallback)
 {
@@ -42,9 +48,12 @@ TEST(MemoryManager, ExhaustionCallsTheCallbackAndReturnsNull)
 TEST(MemoryManager, SizesRouteToBucketsOrHeap)
 {
     REQUIRE_BUCKETS();
-    struct Case { uint64_t size; int cell; };  // cell 0: heap block with header
-    const Case cases[] = {{1, 8}, {8, 8}, {9, 16}, {17, 32}, {100, 128}, {512, 512},
-                          {513, 0}, {16383, 0}, {16384, 16384}, {16385, 0}};
+    struct Case {
+        uint64_t size;
+        int cell;
+    };  // cell 0: heap block with header
+    const Case cases[] = {{1, 8},     {8, 8},   {9, 16},    {17, 32},       {100, 128},
+                          {512, 512}, {513, 0}, {16383, 0}, {16384, 16384}, {16385, 0}};
     for (const Case& c : cases) {
         void* p = Alloc(c.size);
         ASSERT_NE(p, nullptr);
@@ -155,7 +164,9 @@ TEST(MemoryManager, NewNeverReturnsNull)
     delete[] empty;
     volatile size_t huge = SIZE_MAX - 16;
     EXPECT_THROW((void)::operator new(huge), std::bad_alloc);
-    struct alignas(64) Wide { char bytes[64]; };
+    struct alignas(64) Wide {
+        char bytes[64];
+    };
     auto* wide = new Wide;
     EXPECT_EQ(reinterpret_cast<uintptr_t>(wide) % 64, 0u);
     delete wide;
@@ -170,10 +181,12 @@ TEST(MemoryManager, UsageCountsBucketFreeBytesOut)
     MemoryManager_Free(p);
     EXPECT_EQ(MemoryManager_GetBucketFreeBytes(), before);
     int64_t reported = -1;
-    MemoryManager_DumpUsage([](void* user, const char* name, int64_t value) {
-        EXPECT_STREQ(name, "totalUsed");
-        *static_cast<int64_t*>(user) = value;
-    }, &reported, true);
+    MemoryManager_DumpUsage(
+        [](void* user, const char* name, int64_t value) {
+            EXPECT_STREQ(name, "totalUsed");
+            *static_cast<int64_t*>(user) = value;
+        },
+        &reported, true);
     EXPECT_GT(reported, 0);
 }
 

@@ -90,7 +90,10 @@ TEST_F(MemoryStreamTest, ValuesReadBackInOrder)
 
 TEST_F(MemoryStreamTest, WritesGrowToTwiceTheCapacityOrWhatIsNeeded)
 {
-    struct Step { int length; int64_t capacity; };
+    struct Step {
+        int length;
+        int64_t capacity;
+    };
     const Step steps[] = {{3, 3}, {2, 6}, {10, 15}, {1, 30}};
     const char bytes[16] = "abcdefghijklmno";
     int64_t written = 0;
@@ -109,7 +112,11 @@ TEST_F(MemoryStreamTest, WritesGrowToTwiceTheCapacityOrWhatIsNeeded)
 TEST_F(MemoryStreamTest, SeekOrigins)
 {
     MemoryStream_Write(&stream, "0123456789", 10);
-    struct Case { int offset; int origin; int position; };
+    struct Case {
+        int offset;
+        int origin;
+        int position;
+    };
     const Case cases[] = {{3, 0, 3}, {2, 1, 5}, {-4, 2, 6}, {1, 7, 6}, {-2, 1, 4}};
     for (const Case& c : cases)
         EXPECT_EQ(MemoryStream_Seek(&stream, c.offset, c.origin), c.position) << c.offset << "," << c.origin;
@@ -118,7 +125,10 @@ TEST_F(MemoryStreamTest, SeekOrigins)
 
 TEST_F(MemoryStreamTest, FromHexDecodesLeadingPairs)
 {
-    struct Case { const char* text; std::vector<uint8_t> bytes; };
+    struct Case {
+        const char* text;
+        std::vector<uint8_t> bytes;
+    };
     const Case cases[] = {
         {"0aFF", {0x0A, 0xFF}}, {"0aF", {0x0A}}, {"xy", {}}, {"00zz11", {0x00}}, {"7f80", {0x7F, 0x80}},
     };
@@ -219,7 +229,11 @@ TEST_F(MemoryStreamTest, WritingPastTheEndZeroFillsTheGap)
 
 TEST_F(MemoryStreamTest, CorruptStringLengthsAreBounded)
 {
-    struct Case { std::vector<uint8_t> bytes; const char* text; int64_t position; };
+    struct Case {
+        std::vector<uint8_t> bytes;
+        const char* text;
+        int64_t position;
+    };
     const Case cases[] = {
         {{0xFF, 0xFF, 0xFF, 0x7F, 'a', 'b', 'c'}, "abc", 7},  // length far beyond the data
         {{0xFF, 0xFF, 0xFF, 0xFF, 'a', 'b', 'c'}, "(null)", 4},  // negative length
@@ -340,7 +354,11 @@ TEST_F(ZDecompressTest, BadInputGivesNull)
     flipped[flipped.size() / 2] ^= 0x55;
     flipped[2] ^= 0xFF;
     const std::vector<uint8_t> truncated(packed.begin(), packed.begin() + packed.size() / 2);
-    struct Case { const char* name; uint32_t length; std::vector<uint8_t> bytes; };
+    struct Case {
+        const char* name;
+        uint32_t length;
+        std::vector<uint8_t> bytes;
+    };
     const Case cases[] = {
         {"corrupt", uint32_t(flipped.size()), flipped},
         {"truncated", uint32_t(truncated.size()), truncated},

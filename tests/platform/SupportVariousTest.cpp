@@ -9,15 +9,19 @@ namespace {
 
 TEST(SupportVarious, NextPowerOfTwo)
 {
-    const uint32_t cases[][2] = {{0, 0}, {1, 1}, {2, 2}, {3, 4}, {1024, 1024}, {1025, 2048},
-                                 {0x80000000u, 0x80000000u}};
+    const uint32_t cases[][2] = {
+        {0, 0}, {1, 1}, {2, 2}, {3, 4}, {1024, 1024}, {1025, 2048}, {0x80000000u, 0x80000000u}};
     for (const auto& c : cases)
         EXPECT_EQ(NextPowerOfTwo(c[0]), c[1]) << c[0];
 }
 
 TEST(SupportVarious, PathGetDirectory)
 {
-    struct Case { const char* path; bool keep; const char* expected; };
+    struct Case {
+        const char* path;
+        bool keep;
+        const char* expected;
+    };
     const Case cases[] = {
         {"C:\\games\\demo/data.win", false, "C:\\games\\demo"},
         {"C:\\games\\demo/data.win", true, "C:\\games\\demo/"},

@@ -21,13 +21,16 @@ TEST(Mutex, IsRecursiveAndExcludesOtherThreads)
         std::atomic<bool> entered{false};
     } shared{&mutex};
     Thread thread{};
-    ASSERT_TRUE(Thread_Start(&thread, [](Thread* self) {
-        auto* s = static_cast<Shared*>(self->userData);
-        Mutex_Lock(s->mutex);
-        s->entered = true;
-        Mutex_Unlock(s->mutex);
-        return 0;
-    }, &shared, "contender", 1));
+    ASSERT_TRUE(Thread_Start(
+        &thread,
+        [](Thread* self) {
+            auto* s = static_cast<Shared*>(self->userData);
+            Mutex_Lock(s->mutex);
+            s->entered = true;
+            Mutex_Unlock(s->mutex);
+            return 0;
+        },
+        &shared, "contender", 1));
     Thread_Sleep(20);
     EXPECT_FALSE(shared.entered);
     Mutex_Unlock(&mutex);
@@ -71,10 +74,13 @@ TEST(Thread, StartsWithTheEngineSlotCleared)
     static void* seen;
     seen = &marker;
     Thread thread{};
-    ASSERT_TRUE(Thread_Start(&thread, [](Thread*) {
-        seen = host::TlsGetValue(g_ThreadTlsIndex);
-        return 0;
-    }, nullptr, "tls", 1));
+    ASSERT_TRUE(Thread_Start(
+        &thread,
+        [](Thread*) {
+            seen = host::TlsGetValue(g_ThreadTlsIndex);
+            return 0;
+        },
+        nullptr, "tls", 1));
     Thread_Join(&thread);
     EXPECT_EQ(seen, nullptr);
     EXPECT_EQ(host::TlsGetValue(g_ThreadTlsIndex), &marker);
@@ -109,14 +115,17 @@ TEST(RingBuffer, CarriesAStreamFromProducerToConsumer)
     } shared;
     RingBuffer_Create(&shared.ring, 97);
     Thread producer{};
-    ASSERT_TRUE(Thread_Start(&producer, [](Thread* self) {
-        auto* s = static_cast<Shared*>(self->userData);
-        for (uint32_t next = 0; next < s->total;) {
-            const uint8_t byte = uint8_t(next * 31);
-            next += uint32_t(RingBuffer_Write(&s->ring, &byte, 1));
-        }
-        return 0;
-    }, &shared, "producer", 1));
+    ASSERT_TRUE(Thread_Start(
+        &producer,
+        [](Thread* self) {
+            auto* s = static_cast<Shared*>(self->userData);
+            for (uint32_t next = 0; next < s->total;) {
+                const uint8_t byte = uint8_t(next * 31);
+                next += uint32_t(RingBuffer_Write(&s->ring, &byte, 1));
+            }
+            return 0;
+        },
+        &shared, "producer", 1));
     for (uint32_t expected = 0; expected < shared.total;) {
         uint8_t byte;
         if (RingBuffer_Read(&shared.ring, &byte, 1) == 0)

@@ -7,8 +7,8 @@ namespace {
 
 using ClearTest = RenderTest;
 
-std::vector<uint32_t> Rect(uint32_t width, uint32_t height, uint32_t background, uint32_t x0, uint32_t y0,
-                           uint32_t x1, uint32_t y1, uint32_t colour)
+std::vector<uint32_t> Rect(uint32_t width, uint32_t height, uint32_t background, uint32_t x0, uint32_t y0, uint32_t x1,
+                           uint32_t y1, uint32_t colour)
 {
     std::vector<uint32_t> pixels(size_t(width) * height, background);
     for (uint32_t y = y0; y < y1; ++y)
@@ -103,8 +103,8 @@ TEST_F(ClearTest, BackFacesAreCounterClockwiseOnTheTarget)
         std::vector<Vertex> triangle;
         bool drawn;
     } cases[] = {
-        {{{0, 0, red, 0, 0}, {4, 0, red, 0, 0}, {0, 4, red, 0, 0}}, true},     // clockwise as seen
-        {{{0, 0, blue, 0, 0}, {0, 4, blue, 0, 0}, {4, 0, blue, 0, 0}}, false}, // counter-clockwise
+        {{{0, 0, red, 0, 0}, {4, 0, red, 0, 0}, {0, 4, red, 0, 0}}, true},  // clockwise as seen
+        {{{0, 0, blue, 0, 0}, {0, 4, blue, 0, 0}, {4, 0, blue, 0, 0}}, false},  // counter-clockwise
     };
     for (const Case& c : cases) {
         Clear(target, Rgba(0, 0, 0));

@@ -18,8 +18,7 @@ TEST_F(DeviceTest, DirectXBytecodeIsRefused)
     EXPECT_EQ(device->CreatePixelShader(bytecode, sizeof(bytecode), pixel.Put()), E_FAIL);
     EXPECT_FALSE(vertex);
     EXPECT_FALSE(pixel);
-    EXPECT_EQ(device->CreatePixelShaderFromGLSL("#version 450 core\nvoid main() { nonsense; }\n", pixel.Put()),
-              E_FAIL);
+    EXPECT_EQ(device->CreatePixelShaderFromGLSL("#version 450 core\nvoid main() { nonsense; }\n", pixel.Put()), E_FAIL);
 }
 
 TEST_F(DeviceTest, InputLayoutsMustFeedEveryShaderInput)
@@ -82,11 +81,11 @@ TEST_F(DeviceTest, DevicesTakeTurnsOnOneThread)
     {
         Ref<ID3D11Device> other;
         Ref<ID3D11DeviceContext> otherContext;
-        ASSERT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_WARP, 0, nullptr, 0, other.Put(), nullptr,
-                                    otherContext.Put()),
-                  S_OK);
-        const D3D11_TEXTURE2D_DESC desc = {1, 1, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT,
-                                           D3D11_BIND_RENDER_TARGET, 0, 0};
+        ASSERT_EQ(
+            D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_WARP, 0, nullptr, 0, other.Put(), nullptr, otherContext.Put()),
+            S_OK);
+        const D3D11_TEXTURE2D_DESC desc = {
+            1, 1, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT, D3D11_BIND_RENDER_TARGET, 0, 0};
         Ref<ID3D11Texture2D> theirs;
         Ref<ID3D11RenderTargetView> theirView;
         ASSERT_EQ(other->CreateTexture2D(&desc, nullptr, theirs.Put()), S_OK);

@@ -12,10 +12,9 @@ using DrawTest = RenderTest;
 TEST_F(DrawTest, PointSampledQuadCopiesTexelsTopRowFirst)
 {
     // A 3 x 2 texture: row 0 is the top of the quad.
-    const uint32_t texels[] = {Rgba(255, 0, 0), Rgba(0, 255, 0), Rgba(0, 0, 255),
+    const uint32_t texels[] = {Rgba(255, 0, 0),  Rgba(0, 255, 0),          Rgba(0, 0, 255),
                                Rgba(1, 2, 3, 4), Rgba(250, 251, 252, 253), Rgba(0, 0, 0, 0)};
-    Ref<ID3D11ShaderResourceView> view =
-        MakeView(MakeTexture(3, 2, DXGI_FORMAT_R8G8B8A8_UNORM, texels, 12).Get());
+    Ref<ID3D11ShaderResourceView> view = MakeView(MakeTexture(3, 2, DXGI_FORMAT_R8G8B8A8_UNORM, texels, 12).Get());
     SetTexture(view.Get());
 
     Target same = MakeTarget(3, 2);
@@ -175,9 +174,9 @@ protected:
             {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
             {"COLOR", 0, DXGI_FORMAT_R8G8B8A8_UNORM, 0, 12, D3D11_INPUT_PER_VERTEX_DATA, 0},
         };
-        ASSERT_EQ(device->CreateInputLayout(elements, 2, kPlainVertexShader, strlen(kPlainVertexShader),
-                                            plainLayout.Put()),
-                  S_OK);
+        ASSERT_EQ(
+            device->CreateInputLayout(elements, 2, kPlainVertexShader, strlen(kPlainVertexShader), plainLayout.Put()),
+            S_OK);
         const D3D11_BUFFER_DESC vertices = {4096, D3D11_USAGE_DEFAULT, D3D11_BIND_VERTEX_BUFFER, 0, 0, 0};
         ASSERT_EQ(device->CreateBuffer(&vertices, nullptr, plainVertices.Put()), S_OK);
         matrices = MakeConstants(192);
@@ -272,8 +271,8 @@ TEST_F(PlainDrawTest, ConstantBuffersKeepTheEngineLayouts)
 TEST_F(PlainDrawTest, NearerDepthWins)
 {
     Target target = MakeTarget(2, 1);
-    D3D11_TEXTURE2D_DESC desc = {2, 1, 1, 1, DXGI_FORMAT_D24_UNORM_S8_UINT, {1, 0}, D3D11_USAGE_DEFAULT,
-                                 D3D11_BIND_DEPTH_STENCIL, 0, 0};
+    D3D11_TEXTURE2D_DESC desc = {
+        2, 1, 1, 1, DXGI_FORMAT_D24_UNORM_S8_UINT, {1, 0}, D3D11_USAGE_DEFAULT, D3D11_BIND_DEPTH_STENCIL, 0, 0};
     Ref<ID3D11Texture2D> depth;
     ASSERT_EQ(device->CreateTexture2D(&desc, nullptr, depth.Put()), S_OK);
     Ref<ID3D11DepthStencilView> depthView;

@@ -66,8 +66,8 @@ void EngineRenderTest::DrawQuad(D3DTexture* texture, float x0, float y0, float x
 
 D3DTexture* EngineRenderTest::MakeTexture(int32_t width, int32_t height, const std::vector<uint32_t>& pixels)
 {
-    D3DTexture* texture =
-        GR_D3D_CreateTextureFromRGBA(reinterpret_cast<const uint8_t*>(pixels.data()), width, height, nullptr);
+    D3DTexture* texture = GR_D3D_CreateTextureFromRGBA(reinterpret_cast<const uint8_t*>(pixels.data()), width, height,
+                                                       nullptr);
     textures_.push_back(texture);
     return texture;
 }

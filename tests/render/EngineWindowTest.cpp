@@ -27,8 +27,14 @@ namespace {
 
 struct LeakCheckPause {
 #if defined(__SANITIZE_ADDRESS__)
-    LeakCheckPause() { __lsan_disable(); }
-    ~LeakCheckPause() { __lsan_enable(); }
+    LeakCheckPause()
+    {
+        __lsan_disable();
+    }
+    ~LeakCheckPause()
+    {
+        __lsan_enable();
+    }
 #endif
 };
 
@@ -81,8 +87,8 @@ private:
         posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
         const std::string display = ":" + std::to_string(number);
-        const char* args[] = {"Xvfb", display.c_str(), "-displayfd", "1", "-screen", "0", "640x480x24",
-                              "-nolisten", "tcp", nullptr};
+        const char* args[] = {"Xvfb", display.c_str(), "-displayfd", "1",   "-screen",
+                              "0",    "640x480x24",    "-nolisten",  "tcp", nullptr};
         if (posix_spawnp(&m_pid, "Xvfb", &actions, nullptr, const_cast<char**>(args), environ) != 0)
             m_pid = -1;
         posix_spawn_file_actions_destroy(&actions);
@@ -176,7 +182,7 @@ TEST_F(EngineWindowTest, APresentedFrameShowsTheTopRowAtTheTop)
     std::vector<uint32_t> shown;
     for (int frame = 0; frame < 50; ++frame) {
         ASSERT_TRUE(Start_Frame());
-        FillRows(0, 16, 0xFF0000FF);   // red
+        FillRows(0, 16, 0xFF0000FF);  // red
         FillRows(16, 48, 0xFFFF0000);  // blue
         ASSERT_TRUE(End_Frame(true));
         ProcessMessages();

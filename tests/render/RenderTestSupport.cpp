@@ -38,8 +38,8 @@ constexpr uint32_t kBufferBytes = 64 * 1024;
 
 void RenderTest::SetUp()
 {
-    const HRESULT result =
-        D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_WARP, 0, nullptr, 0, device.Put(), nullptr, context.Put());
+    const HRESULT result = D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_WARP, 0, nullptr, 0, device.Put(), nullptr,
+                                             context.Put());
     if (FAILED(result))
         GTEST_SKIP() << "no software OpenGL 4.5 core device (EGL with Mesa's llvmpipe): HRESULT 0x" << std::hex
                      << uint32_t(result);
@@ -51,8 +51,8 @@ void RenderTest::SetUp()
         {"TEXCOORD", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 12, D3D11_INPUT_PER_VERTEX_DATA, 0},
     };
     ASSERT_EQ(device->CreateInputLayout(elements, 3, kVertexShader, strlen(kVertexShader), layout.Put()), S_OK);
-    const D3D11_BUFFER_DESC buffer = {kBufferBytes, D3D11_USAGE_DYNAMIC, D3D11_BIND_VERTEX_BUFFER,
-                                      D3D11_CPU_ACCESS_WRITE, 0, 0};
+    const D3D11_BUFFER_DESC buffer = {
+        kBufferBytes, D3D11_USAGE_DYNAMIC, D3D11_BIND_VERTEX_BUFFER, D3D11_CPU_ACCESS_WRITE, 0, 0};
     ASSERT_EQ(device->CreateBuffer(&buffer, nullptr, vertexBuffer.Put()), S_OK);
     D3D11_SAMPLER_DESC sampler = {};
     sampler.Filter = D3D11_FILTER_MIN_MAG_MIP_POINT;
@@ -173,9 +173,9 @@ void RenderTest::DrawVertices(D3D11_PRIMITIVE_TOPOLOGY topology, const std::vect
     const uint32_t bytes = uint32_t(vertices.size() * sizeof(Vertex));
     const bool fits = used_ + bytes <= kBufferBytes;
     D3D11_MAPPED_SUBRESOURCE mapped;
-    ASSERT_EQ(context->Map(vertexBuffer.Get(), 0, fits ? D3D11_MAP_WRITE_NO_OVERWRITE : D3D11_MAP_WRITE_DISCARD, 0,
-                           &mapped),
-              S_OK);
+    ASSERT_EQ(
+        context->Map(vertexBuffer.Get(), 0, fits ? D3D11_MAP_WRITE_NO_OVERWRITE : D3D11_MAP_WRITE_DISCARD, 0, &mapped),
+        S_OK);
     if (!fits)
         used_ = 0;
     // Pixels to clip space.
@@ -197,17 +197,16 @@ void RenderTest::DrawVertices(D3D11_PRIMITIVE_TOPOLOGY topology, const std::vect
 void RenderTest::DrawQuad(float x0, float y0, float x1, float y1, uint32_t colour, float u0, float v0, float u1,
                           float v1)
 {
-    DrawVertices(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP, {{x0, y1, colour, u0, v1},
-                                                          {x0, y0, colour, u0, v0},
-                                                          {x1, y1, colour, u1, v1},
-                                                          {x1, y0, colour, u1, v0}});
+    DrawVertices(
+        D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP,
+        {{x0, y1, colour, u0, v1}, {x0, y0, colour, u0, v0}, {x1, y1, colour, u1, v1}, {x1, y0, colour, u1, v0}});
 }
 
 void RenderTest::UseBlend(D3D11_BLEND source, D3D11_BLEND destination)
 {
     D3D11_BLEND_DESC desc = {};
-    desc.RenderTarget[0] = {true, source, destination, D3D11_BLEND_OP_ADD, source, destination, D3D11_BLEND_OP_ADD,
-                            D3D11_COLOR_WRITE_ENABLE_ALL};
+    desc.RenderTarget[0] = {true,   source,      destination,        D3D11_BLEND_OP_ADD,
+                            source, destination, D3D11_BLEND_OP_ADD, D3D11_COLOR_WRITE_ENABLE_ALL};
     Ref<ID3D11BlendState> state;
     ASSERT_EQ(device->CreateBlendState(&desc, state.Put()), S_OK);
     context->OMSetBlendState(state.Get(), nullptr, 0xFFFFFFFF);

@@ -33,8 +33,7 @@ TEST_F(ResourceTest, UploadsInEachFormatSampleAsRgba)
     Target target = MakeTarget(2, 1);
     UseTarget(target);
     for (const Case& c : cases) {
-        Ref<ID3D11Texture2D> texture =
-            MakeTexture(2, 1, c.format, c.texels.data(), uint32_t(c.texels.size() / 2 * 2));
+        Ref<ID3D11Texture2D> texture = MakeTexture(2, 1, c.format, c.texels.data(), uint32_t(c.texels.size() / 2 * 2));
         Ref<ID3D11ShaderResourceView> view = MakeView(texture.Get());
         SetTexture(view.Get());
         DrawQuad(0, 0, 2, 1, Rgba(255, 255, 255));
@@ -95,8 +94,8 @@ TEST_F(ResourceTest, CopySubresourceRegionMovesABox)
 
 TEST_F(ResourceTest, StagingMapsByAccess)
 {
-    D3D11_TEXTURE2D_DESC desc = {3, 2, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_STAGING, 0,
-                                 D3D11_CPU_ACCESS_WRITE, 0};
+    D3D11_TEXTURE2D_DESC desc = {
+        3, 2, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_STAGING, 0, D3D11_CPU_ACCESS_WRITE, 0};
     Ref<ID3D11Texture2D> upload;
     ASSERT_EQ(device->CreateTexture2D(&desc, nullptr, upload.Put()), S_OK);
     D3D11_MAPPED_SUBRESOURCE mapped;
@@ -140,9 +139,9 @@ TEST_F(ResourceTest, MultisampledTargetResolvesToItsColours)
 
     // A triangle edge through the pixel's middle covers half its samples.
     Clear(multi, Rgba(0, 0, 0, 0));
-    DrawVertices(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST,
-                 {{0, 0, Rgba(255, 255, 255), 0, 0}, {4, 0, Rgba(255, 255, 255), 0, 0},
-                  {0, 4, Rgba(255, 255, 255), 0, 0}});
+    DrawVertices(
+        D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST,
+        {{0, 0, Rgba(255, 255, 255), 0, 0}, {4, 0, Rgba(255, 255, 255), 0, 0}, {0, 4, Rgba(255, 255, 255), 0, 0}});
     context->ResolveSubresource(single.texture.Get(), 0, multi.texture.Get(), 0, DXGI_FORMAT_R8G8B8A8_UNORM);
     const std::vector<uint32_t> pixels = ReadPixels(single.texture.Get());
     EXPECT_EQ(pixels[0], Rgba(255, 255, 255));
@@ -152,8 +151,8 @@ TEST_F(ResourceTest, MultisampledTargetResolvesToItsColours)
 
 TEST_F(ResourceTest, DescriptionsOutsideTheSubsetAreRefused)
 {
-    const D3D11_TEXTURE2D_DESC good = {4, 4, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT,
-                                       D3D11_BIND_SHADER_RESOURCE, 0, 0};
+    const D3D11_TEXTURE2D_DESC good = {
+        4, 4, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT, D3D11_BIND_SHADER_RESOURCE, 0, 0};
     struct Case {
         const char* name;
         void (*change)(D3D11_TEXTURE2D_DESC&);
@@ -163,15 +162,18 @@ TEST_F(ResourceTest, DescriptionsOutsideTheSubsetAreRefused)
         {"too wide", [](D3D11_TEXTURE2D_DESC& d) { d.Width = 16385; }},
         {"empty", [](D3D11_TEXTURE2D_DESC& d) { d.Height = 0; }},
         {"too many levels", [](D3D11_TEXTURE2D_DESC& d) { d.MipLevels = 4; }},
-        {"depth as colour target", [](D3D11_TEXTURE2D_DESC& d) {
+        {"depth as colour target",
+         [](D3D11_TEXTURE2D_DESC& d) {
              d.Format = DXGI_FORMAT_D24_UNORM_S8_UINT;
              d.BindFlags = D3D11_BIND_RENDER_TARGET;
          }},
-        {"3 samples", [](D3D11_TEXTURE2D_DESC& d) {
+        {"3 samples",
+         [](D3D11_TEXTURE2D_DESC& d) {
              d.SampleDesc.Count = 3;
              d.BindFlags = D3D11_BIND_RENDER_TARGET;
          }},
-        {"staging with bindings", [](D3D11_TEXTURE2D_DESC& d) {
+        {"staging with bindings",
+         [](D3D11_TEXTURE2D_DESC& d) {
              d.Usage = D3D11_USAGE_STAGING;
              d.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
          }},

@@ -20,16 +20,28 @@ public:
         EGLDisplay display = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
         if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr) || !eglBindAPI(EGL_OPENGL_API))
             return nullptr;
-        const EGLint wanted[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
-                                 EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8, EGL_NONE};
+        const EGLint wanted[] = {EGL_SURFACE_TYPE,
+                                 EGL_PBUFFER_BIT,
+                                 EGL_RENDERABLE_TYPE,
+                                 EGL_OPENGL_BIT,
+                                 EGL_RED_SIZE,
+                                 8,
+                                 EGL_GREEN_SIZE,
+                                 8,
+                                 EGL_BLUE_SIZE,
+                                 8,
+                                 EGL_ALPHA_SIZE,
+                                 8,
+                                 EGL_NONE};
         EGLConfig config;
         EGLint count = 0;
         if (!eglChooseConfig(display, wanted, &config, 1, &count) || count == 0)
             return nullptr;
         const EGLint size[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
         EGLSurface surface = eglCreatePbufferSurface(display, config, size);
-        const EGLint version[] = {EGL_CONTEXT_MAJOR_VERSION, 4, EGL_CONTEXT_MINOR_VERSION, 5,
-                                  EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
+        const EGLint version[] = {
+            EGL_CONTEXT_MAJOR_VERSION,           4,       EGL_CONTEXT_MINOR_VERSION, 5, EGL_CONTEXT_OPENGL_PROFILE_MASK,
+            EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
         EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, version);
         if (surface == EGL_NO_SURFACE || context == EGL_NO_CONTEXT)
             return nullptr;
@@ -76,8 +88,7 @@ public:
 private:
     PbufferWindow(EGLDisplay display, EGLSurface surface, EGLContext context, int width, int height)
         : display_(display), surface_(surface), context_(context), width_(width), height_(height)
-    {
-    }
+    { }
 
     EGLDisplay display_;
     EGLSurface surface_;
@@ -94,12 +105,12 @@ TEST(WindowPresentTest, PresentShowsTheBackBufferTopRowAtTheTop)
     Ref<ID3D11Device> device;
     Ref<ID3D11DeviceContext> context;
     // The software renderer is no hardware device.
-    EXPECT_EQ(D3D11CreateDevice(window.get(), D3D_DRIVER_TYPE_HARDWARE, 0, nullptr, 0, device.Put(), nullptr,
-                                context.Put()),
-              E_FAIL);
-    ASSERT_EQ(D3D11CreateDevice(window.get(), D3D_DRIVER_TYPE_WARP, 0, nullptr, 0, device.Put(), nullptr,
-                                context.Put()),
-              S_OK);
+    EXPECT_EQ(
+        D3D11CreateDevice(window.get(), D3D_DRIVER_TYPE_HARDWARE, 0, nullptr, 0, device.Put(), nullptr, context.Put()),
+        E_FAIL);
+    ASSERT_EQ(
+        D3D11CreateDevice(window.get(), D3D_DRIVER_TYPE_WARP, 0, nullptr, 0, device.Put(), nullptr, context.Put()),
+        S_OK);
     Ref<IDXGIDevice> dxgi;
     Ref<IDXGIAdapter> adapter;
     Ref<IDXGIFactory> factory;

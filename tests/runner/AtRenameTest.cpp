@@ -29,10 +29,7 @@ protected:
         ASSERT_EQ(system(command.c_str()), 0);
     }
 
-    static void Write(const std::string& name, const std::string& text)
-    {
-        std::ofstream(name) << text;
-    }
+    static void Write(const std::string& name, const std::string& text) { std::ofstream(name) << text; }
     static std::string Read(const std::string& name)
     {
         std::ifstream in(name);

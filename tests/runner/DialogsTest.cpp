@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <pty.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -60,10 +60,10 @@ std::string WriteAnswers(const ScratchDir& dir, const std::string& lines)
 class ScriptedList {
 public:
     explicit ScriptedList(const std::string& lines)
-        : m_path(WriteAnswers(m_dir, lines)), m_env("LX_DIALOG_ANSWERS", m_path.c_str()),
+        : m_path(WriteAnswers(m_dir, lines)),
+          m_env("LX_DIALOG_ANSWERS", m_path.c_str()),
           m_dialogs(host::Dialogs_CreateProvider())
-    {
-    }
+    { }
     host::DialogProvider& operator*() { return *m_dialogs; }
     host::DialogProvider* operator->() { return m_dialogs.get(); }
 
@@ -202,7 +202,7 @@ private:
 };
 
 struct FakeZenity : FakeProgram {
-    FakeZenity() : FakeProgram("zenity") {}
+    FakeZenity() : FakeProgram("zenity") { }
 };
 
 TEST(ZenityDialogs, UsedWithADisplayAndGivenTheTextWithoutAShell)
@@ -233,8 +233,7 @@ TEST(ZenityDialogs, UsedWithADisplayAndGivenTheTextWithoutAShell)
 struct DesktopScope {
     explicit DesktopScope(const std::string& dirs)
         : answers("LX_DIALOG_ANSWERS", nullptr), display("DISPLAY", ":77"), path("PATH", dirs.c_str())
-    {
-    }
+    { }
     EnvScope answers;
     EnvScope display;
     EnvScope path;
@@ -330,8 +329,10 @@ TEST(TerminalDialogs, AsksUntilItGetsAnAnswer)
         int answer;
     };
     const Case cases[] = {
-        {"i\n", true, kErrorDialogIgnore},   {"IGNORE\r\n", true, kErrorDialogIgnore},
-        {"what\nabort\n", true, kErrorDialogAbort}, {"i\nA\n", false, kErrorDialogAbort},
+        {"i\n", true, kErrorDialogIgnore},
+        {"IGNORE\r\n", true, kErrorDialogIgnore},
+        {"what\nabort\n", true, kErrorDialogAbort},
+        {"i\nA\n", false, kErrorDialogAbort},
         {"", true, kErrorDialogAbort},
     };
     for (const Case& c : cases) {

@@ -19,51 +19,77 @@ void ExpectNames(const char* (*function)(int32_t), std::initializer_list<NameCas
 
 TEST(EventNames, KeyNames)
 {
-    ExpectNames(Key_GetName, {{0, "<no key>"},     {1, "<any key>"},   {8, "<Backspace>"}, {9, "<Tab>"},
-                              {13, "<Enter>"},     {16, "<Shift>"},    {17, "<Ctrl>"},     {18, "<Alt>"},
-                              {27, "<Escape>"},    {32, "<Space>"},    {33, "<Page Up>"},  {34, "<Page Down>"},
-                              {35, "<End>"},       {36, "<Home>"},     {37, "<Left>"},     {38, "<Up>"},
-                              {39, "<Right>"},     {40, "<Down>"},     {45, "<Insert>"},   {46, "<Delete>"},
-                              {48, "0-key"},       {57, "9-key"},      {65, "A-key"},      {90, "Z-key"},
-                              {96, "Keypad-0"},    {105, "Keypad-9"},  {106, "Keypad *"},  {107, "Keypad +"},
-                              {109, "Keypad -"},   {110, "Keypad ."},  {111, "Keypad /"},  {112, "F1"},
-                              {123, "F12"},        {2, "<unknown>"},   {47, "<unknown>"},  {58, "<unknown>"},
-                              {64, "<unknown>"},   {91, "<unknown>"},  {108, "<unknown>"}, {124, "<unknown>"},
-                              {-1, "<unknown>"}});
+    ExpectNames(Key_GetName,
+                {{0, "<no key>"},   {1, "<any key>"},    {8, "<Backspace>"}, {9, "<Tab>"},       {13, "<Enter>"},
+                 {16, "<Shift>"},   {17, "<Ctrl>"},      {18, "<Alt>"},      {27, "<Escape>"},   {32, "<Space>"},
+                 {33, "<Page Up>"}, {34, "<Page Down>"}, {35, "<End>"},      {36, "<Home>"},     {37, "<Left>"},
+                 {38, "<Up>"},      {39, "<Right>"},     {40, "<Down>"},     {45, "<Insert>"},   {46, "<Delete>"},
+                 {48, "0-key"},     {57, "9-key"},       {65, "A-key"},      {90, "Z-key"},      {96, "Keypad-0"},
+                 {105, "Keypad-9"}, {106, "Keypad *"},   {107, "Keypad +"},  {109, "Keypad -"},  {110, "Keypad ."},
+                 {111, "Keypad /"}, {112, "F1"},         {123, "F12"},       {2, "<unknown>"},   {47, "<unknown>"},
+                 {58, "<unknown>"}, {64, "<unknown>"},   {91, "<unknown>"},  {108, "<unknown>"}, {124, "<unknown>"},
+                 {-1, "<unknown>"}});
 }
 
 TEST(EventNames, MouseEventNames)
 {
     ExpectNames(MouseEvent_GetName,
-                {{0, "Left Button"},           {3, "No Button"},           {9, "Middle Released"},
-                 {10, "Mouse Enter"},          {11, "Mouse Leave"},        {12, "<unknown>"},
-                 {16, "Joystick 1 Left"},      {19, "Joystick 1 Down"},    {20, "<unknown>"},
-                 {21, "Joystick 1 Button 1"},  {28, "Joystick 1 Button 8"}, {29, "<unknown>"},
-                 {31, "Joystick 2 Left"},      {34, "Joystick 2 Down"},    {35, "<unknown>"},
-                 {36, "Joystick 2 Button 1"},  {43, "Joystick 2 Button 8"}, {44, "<unknown>"},
-                 {50, "Glob Left Button"},     {55, "Glob Middle Pressed"}, {58, "Glob Middle Released"},
-                 {59, "<unknown>"},            {60, "Mouse Wheel Up"},      {61, "Mouse Wheel Down"},
+                {{0, "Left Button"},
+                 {3, "No Button"},
+                 {9, "Middle Released"},
+                 {10, "Mouse Enter"},
+                 {11, "Mouse Leave"},
+                 {12, "<unknown>"},
+                 {16, "Joystick 1 Left"},
+                 {19, "Joystick 1 Down"},
+                 {20, "<unknown>"},
+                 {21, "Joystick 1 Button 1"},
+                 {28, "Joystick 1 Button 8"},
+                 {29, "<unknown>"},
+                 {31, "Joystick 2 Left"},
+                 {34, "Joystick 2 Down"},
+                 {35, "<unknown>"},
+                 {36, "Joystick 2 Button 1"},
+                 {43, "Joystick 2 Button 8"},
+                 {44, "<unknown>"},
+                 {50, "Glob Left Button"},
+                 {55, "Glob Middle Pressed"},
+                 {58, "Glob Middle Released"},
+                 {59, "<unknown>"},
+                 {60, "Mouse Wheel Up"},
+                 {61, "Mouse Wheel Down"},
                  {62, "<unknown>"}});
 }
 
 TEST(EventNames, OtherEventNames)
 {
     ExpectNames(OtherEvent_GetName,
-                {{0, "Outside Room"},     {1, "Intersect Boundary"}, {2, "Game Start"},      {3, "Game End"},
-                 {4, "Room Start"},       {5, "Room End"},           {6, "No More Lives"},   {7, "Animation End"},
-                 {8, "End Of Path"},      {9, "No More Health"},     {10, "User Defined 0"}, {25, "User Defined 15"},
-                 {26, "<unknown>"},       {30, "Close Button"},      {40, "Outside View 0"}, {47, "Outside View 7"},
-                 {48, "<unknown>"},       {50, "Boundary View 0"},   {57, "Boundary View 7"},
-                 {58, "Animation Update"}, {59, "<unknown>"}});
+                {{0, "Outside Room"}, {1, "Intersect Boundary"}, {2, "Game Start"},       {3, "Game End"},
+                 {4, "Room Start"},   {5, "Room End"},           {6, "No More Lives"},    {7, "Animation End"},
+                 {8, "End Of Path"},  {9, "No More Health"},     {10, "User Defined 0"},  {25, "User Defined 15"},
+                 {26, "<unknown>"},   {30, "Close Button"},      {40, "Outside View 0"},  {47, "Outside View 7"},
+                 {48, "<unknown>"},   {50, "Boundary View 0"},   {57, "Boundary View 7"}, {58, "Animation Update"},
+                 {59, "<unknown>"}});
 }
 
 TEST(EventNames, AsyncEventNames)
 {
     ExpectNames(AsyncEvent_GetName,
-                {{60, "Image Loaded"}, {61, "Sound Loaded"},    {62, "HTTP"},           {63, "Dialog"},
-                 {64, "<unknown>"},    {67, "Cloud"},           {68, "Networking"},     {69, "<unknown>"},
-                 {70, "Social"},       {71, "Push"},            {72, "Save-Load"},      {73, "Audio Recording"},
-                 {74, "Audio Playback"}, {75, "System Event"},  {76, "<unknown>"}});
+                {{60, "Image Loaded"},
+                 {61, "Sound Loaded"},
+                 {62, "HTTP"},
+                 {63, "Dialog"},
+                 {64, "<unknown>"},
+                 {67, "Cloud"},
+                 {68, "Networking"},
+                 {69, "<unknown>"},
+                 {70, "Social"},
+                 {71, "Push"},
+                 {72, "Save-Load"},
+                 {73, "Audio Recording"},
+                 {74, "Audio Playback"},
+                 {75, "System Event"},
+                 {76, "<unknown>"}});
 }
 
 TEST(EventNames, EventNamesByTypeAndNumber)

@@ -77,14 +77,12 @@ TEST(FramePace, RefreshRatesNearAWholeMultiplePaceByTheSwapInterval)
         int32_t interval;
     };
     const Case cases[] = {
-        {120.0, 60.0, true, false, 0, 2},      // 2 blanks per frame
-        {144.0, 60.0, true, false, 5000, 0},   // 2.4: sleep instead
-        {60.0, 60.0, true, true, 0, 1},
-        {59.95, 60.0, true, false, 0, 1},      // within 0.1 of 1
-        {60.0, 30.0, true, false, 0, 2},
-        {300.0, 60.0, true, false, 5000, 0},   // 5 is too many blanks
+        {120.0, 60.0, true, false, 0, 2},  // 2 blanks per frame
+        {144.0, 60.0, true, false, 5000, 0},  // 2.4: sleep instead
+        {60.0, 60.0, true, true, 0, 1},       {59.95, 60.0, true, false, 0, 1},  // within 0.1 of 1
+        {60.0, 30.0, true, false, 0, 2},      {300.0, 60.0, true, false, 5000, 0},  // 5 is too many blanks
         {60.0, 1000.0, true, false, 5000, 0},  // 0.06: less than one blank, sleep
-        {120.0, 60.0, false, true, 5000, 1},   // no rate: vsync alone
+        {120.0, 60.0, false, true, 5000, 1},  // no rate: vsync alone
     };
     for (const Case& c : cases) {
         const FramePace pace = Frame_Pace(5000, {c.rate, c.known}, c.vsync, c.refresh);

@@ -55,7 +55,7 @@ struct DialogCall {
 // Answers error dialogs from a list (Abort once it runs out) and records every call.
 class RecordingDialogs : public host::DialogProvider {
 public:
-    explicit RecordingDialogs(std::vector<int> answers = {}) : m_answers(std::move(answers)) {}
+    explicit RecordingDialogs(std::vector<int> answers = {}) : m_answers(std::move(answers)) { }
 
     void ShowMessage(const char* caption, const char* text) override { s_calls.push_back({caption, text, false}); }
     int ShowErrorDialog(const char* caption, const char* text, bool canIgnore) override

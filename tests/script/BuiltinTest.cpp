@@ -13,8 +13,20 @@ namespace {
 
 using namespace scripttest;
 
-RValue Undefined() { RValue v; RValue_SetUndefined(&v); return v; }
-RValue BoolHolding(double d) { RValue v; v.real = d; v.flags = 0; v.kind = VALUE_BOOL; return v; }
+RValue Undefined()
+{
+    RValue v;
+    RValue_SetUndefined(&v);
+    return v;
+}
+RValue BoolHolding(double d)
+{
+    RValue v;
+    v.real = d;
+    v.flags = 0;
+    v.kind = VALUE_BOOL;
+    return v;
+}
 
 // Runs a getter as the builtin "probe" would, so that messages name it.
 template <typename F>

@@ -80,21 +80,25 @@ TEST_F(ConvertTest, ScalarConversionsOfEveryKind)
     const int64_t big = int64_t(1) << 40;
     const ConversionRow rows[] = {
         {"real", MakeReal(-2.7), -2.7, "", -2, "", -2, "", false, "", -2, ""},
-        {"real NaN", MakeReal(kNaN), kNaN, "", kIndefinite32, "", kIndefinite64, "", false, "", intptr_t(kIndefinite64), ""},
-        {"real 1e20", MakeReal(1e20), 1e20, "", kIndefinite32, "", kIndefinite64, "", true, "", intptr_t(kIndefinite64), ""},
-        {"real 2^31", MakeReal(2147483648.0), 2147483648.0, "", kIndefinite32, "", 2147483648, "", true, "", 2147483648, ""},
-        {"real -inf", MakeReal(-kInf), -kInf, "", kIndefinite32, "", kIndefinite64, "", false, "", intptr_t(kIndefinite64), ""},
+        {"real NaN", MakeReal(kNaN), kNaN, "", kIndefinite32, "", kIndefinite64, "", false, "", intptr_t(kIndefinite64),
+         ""},
+        {"real 1e20", MakeReal(1e20), 1e20, "", kIndefinite32, "", kIndefinite64, "", true, "", intptr_t(kIndefinite64),
+         ""},
+        {"real 2^31", MakeReal(2147483648.0), 2147483648.0, "", kIndefinite32, "", 2147483648, "", true, "", 2147483648,
+         ""},
+        {"real -inf", MakeReal(-kInf), -kInf, "", kIndefinite32, "", kIndefinite64, "", false, "",
+         intptr_t(kIndefinite64), ""},
         {"bool", MakeBool(true), 1, "", 1, "", 1, "", true, "", 1, ""},
         {"12abc", String("12abc"), 12, "", 12, "", 12, "", true, "", 0x12abc, ""},
         {"abc", String("abc"), 0, "unable to convert string \"abc\" to number", 0,
          "unable to convert string \"abc\" to integer", 0, "unable to convert string \"abc\" to int64", false,
          "unable to convert string \"abc\" to bool", 0xabc, ""},
         {"true", String("true"), 0, "unable to convert string \"true\" to number", 0,
-         "unable to convert string \"true\" to integer", 0, "unable to convert string \"true\" to int64", true, "",
-         0, ""},
+         "unable to convert string \"true\" to integer", 0, "unable to convert string \"true\" to int64", true, "", 0,
+         ""},
         {"FALSE", String("FALSE"), 0, "unable to convert string \"FALSE\" to number", 0,
-         "unable to convert string \"FALSE\" to integer", 0, "unable to convert string \"FALSE\" to int64", false,
-         "", 0xFA, ""},
+         "unable to convert string \"FALSE\" to integer", 0, "unable to convert string \"FALSE\" to int64", false, "",
+         0xFA, ""},
         {"0.6", String("0.6"), 0.6, "", 0, "", 0, "", true, "", 0, ""},
         {"yes", String("yes"), 0, "unable to convert string \"yes\" to number", 0,
          "unable to convert string \"yes\" to integer", 0, "unable to convert string \"yes\" to int64", false,
@@ -113,15 +117,15 @@ TEST_F(ConvertTest, ScalarConversionsOfEveryKind)
         {"undefined", MakeKind(VALUE_UNDEFINED), 0, "REAL argument incorrect type undefined", 0,
          "I32 argument is undefined", 0, "I64 argument is undefined", false, "", 0, "PTR argument is undefined"},
         {"int32", MakeInt32(-5), -5, "", -5, "", -5, "", false, "", -5, ""},
-        {"ref", MakeKind(VALUE_REF, 0x7FF8000000000000 | 100003), 100003, "", 100003, "", 100003, "", true, "",
-         100003, ""},
+        {"ref", MakeKind(VALUE_REF, 0x7FF8000000000000 | 100003), 100003, "", 100003, "", 100003, "", true, "", 100003,
+         ""},
         {"int64", MakeKind(VALUE_INT64, big + 3), double(big + 3), "", 3, "", big + 3, "", true, "", big + 3, ""},
         {"unset", MakeKind(VALUE_UNSET), 0, "REAL argument is unset", 0, "I32 argument is unset", 0,
          "I64 argument is unset", false, "bool argument is unset", 0, "PTR argument is unset"},
         {"vec3", MakeKind(VALUE_VEC3), 0, "REAL argument incorrect type vec3", 0, "I32 argument incorrect type 4", 0,
          "I64 argument incorrect type 4", false, "bool argument incorrect type 4", 0, "PTR argument incorrect type 4"},
-        {"null", MakeKind(VALUE_NULL), 0, "REAL argument incorrect type null", 0, "I32 argument incorrect type 12",
-         0, "I64 argument incorrect type 12", false, "bool argument incorrect type 12", 0,
+        {"null", MakeKind(VALUE_NULL), 0, "REAL argument incorrect type null", 0, "I32 argument incorrect type 12", 0,
+         "I64 argument incorrect type 12", false, "bool argument incorrect type 12", 0,
          "PTR argument incorrect type 12"},
         {"iterator", MakeKind(VALUE_ITERATOR), 0, "REAL argument incorrect type iterator", 0,
          "I32 argument incorrect type 14", 0, "I64 argument incorrect type 14", false,
@@ -192,8 +196,8 @@ TEST_F(ConvertTest, HashAndKindNames)
     EXPECT_EQ(RValue_Hash(&unset), 7u);
     EXPECT_EQ(m_errors.Last(), "HASH argument is unset");
 
-    const char* names[] = {"number", "string", "array", "ptr", "vec3", "undefined", "struct", "int32",
-                           "vec4", "vec44", "int64", "accessor", "null", "bool", "iterator", "ref"};
+    const char* names[] = {"number", "string", "array", "ptr",      "vec3", "undefined", "struct",   "int32",
+                           "vec4",   "vec44",  "int64", "accessor", "null", "bool",      "iterator", "ref"};
     for (uint32_t kind = 0; kind < 16; ++kind) {
         const RValue v = MakeKind(kind);
         EXPECT_STREQ(RValue_KindName(&v), names[kind]);
@@ -333,7 +337,8 @@ TEST_F(ConvertTest, TextFormOfScalars)
     snprintf(big, sizeof(big), "%.2f", 1e300);
     int marker = 0;
     char address[32];
-    snprintf(address, sizeof(address), "%016llX", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(&marker)));
+    snprintf(address, sizeof(address), "%016llX",
+             static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(&marker)));
     const struct {
         RValue value;
         std::string text;

@@ -197,7 +197,7 @@ TEST_F(ExceptionTest, ReferenceErrorBecomesTheThrownValue)
     EXPECT_EQ(MemberText(g_ExceptionValue, "message"), "variable q not set");
 }
 
-void Nothing(RValue&, VXObjectBase*, VXObjectBase*, int, RValue*) {}
+void Nothing(RValue&, VXObjectBase*, VXObjectBase*, int, RValue*) { }
 
 TEST_F(ExceptionTest, UnhandledHandlerIsRootedWhileItIsSet)
 {

@@ -9,7 +9,7 @@ namespace {
 
 // Plain objects registered by hand, so the table is tested on its own.
 struct TableObject : VXObjectBase {
-    TableObject() : VXObjectBase(0, VALUE_UNSET) {}
+    TableObject() : VXObjectBase(0, VALUE_UNSET) { }
 };
 
 TEST(GCBookkeeping, TableReusesFreedSlotsAndGrows)

@@ -4,8 +4,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <string>
-#include <utility>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "Files/Code/GC/GC.h"
@@ -299,13 +299,13 @@ TEST_P(GCFreeingTest, UnreachableObjectsAreFreedAndReachableOnesSurvive)
 
     Collect(0);
 
-    for (const VXObjectBase* survivor : {kept, static_cast<VXObjectBase*>(keptArray), element,
-                                         static_cast<VXObjectBase*>(nested), method,
-                                         static_cast<VXObjectBase*>(liveWeak), static_cast<VXObjectBase*>(watcher)})
+    for (const VXObjectBase* survivor :
+         {kept, static_cast<VXObjectBase*>(keptArray), element, static_cast<VXObjectBase*>(nested), method,
+          static_cast<VXObjectBase*>(liveWeak), static_cast<VXObjectBase*>(watcher)})
         EXPECT_TRUE(InTable(survivor));
-    for (const VXObjectBase* freed : {dead, partner, static_cast<VXObjectBase*>(deadArray),
-                                      static_cast<VXObjectBase*>(deadInner), deadMethod,
-                                      static_cast<VXObjectBase*>(deadWeak), static_cast<VXObjectBase*>(container)})
+    for (const VXObjectBase* freed :
+         {dead, partner, static_cast<VXObjectBase*>(deadArray), static_cast<VXObjectBase*>(deadInner), deadMethod,
+          static_cast<VXObjectBase*>(deadWeak), static_cast<VXObjectBase*>(container)})
         EXPECT_FALSE(InTable(freed));
     EXPECT_EQ(liveWeak->target, element);
     EXPECT_EQ(watcher->target, nullptr);
@@ -340,9 +340,12 @@ INSTANTIATE_TEST_SUITE_P(Freeing, GCFreeingTest,
                          testing::Values(Freeing::Here, Freeing::Thread, Freeing::ThreadNotStarted),
                          [](const testing::TestParamInfo<Freeing>& paramInfo) {
                              switch (paramInfo.param) {
-                             case Freeing::Here: return "Here";
-                             case Freeing::Thread: return "Thread";
-                             default: return "ThreadNotStarted";
+                             case Freeing::Here:
+                                 return "Here";
+                             case Freeing::Thread:
+                                 return "Thread";
+                             default:
+                                 return "ThreadNotStarted";
                              }
                          });
 
@@ -521,7 +524,8 @@ TEST_F(GCTest, FreeingHereReleasesWhatDeadObjectsHoldBeforeDeletingAny)
 
         EXPECT_EQ(g_Dispose.count, 1);
         EXPECT_EQ(g_Dispose.self, holder);
-        for (const VXObjectBase* freed : {static_cast<VXObjectBase*>(inner), static_cast<VXObjectBase*>(outer), method, holder})
+        for (const VXObjectBase* freed :
+             {static_cast<VXObjectBase*>(inner), static_cast<VXObjectBase*>(outer), method, holder})
             EXPECT_FALSE(InTable(freed));
     }
     GC_SetThreadedFreeing(true);
@@ -534,11 +538,7 @@ TEST_F(GCTest, CollectionsPromoteSurvivorsAndCompactTheTable)
         int32_t after[4];
     };
     const Case cases[] = {
-        {0, {0, 1, 2, 3}},
-        {1, {0, 1, 2, 3}},
-        {2, {1, 1, 2, 3}},
-        {3, {1, 2, 2, 3}},
-        {4, {1, 2, 3, 3}},
+        {0, {0, 1, 2, 3}}, {1, {0, 1, 2, 3}}, {2, {1, 1, 2, 3}}, {3, {1, 2, 2, 3}}, {4, {1, 2, 3, 3}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.collected);

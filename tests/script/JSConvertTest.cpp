@@ -91,8 +91,12 @@ TEST_F(JSConvertTest, TextToNumber)
         {"0x7fffffff", VALUE_REAL, 2147483647.0},
         {"  12  ", VALUE_REAL, 12},
         {"\t\n12\r", VALUE_REAL, 12},
-        {"\xE3\x80\x80" "7\xEF\xBB\xBF", VALUE_REAL, 7},  // U+3000, U+FEFF
-        {"\xC2\xA0" "5", VALUE_REAL, 5},                    // no-break space
+        {"\xE3\x80\x80"
+         "7\xEF\xBB\xBF",
+         VALUE_REAL, 7},  // U+3000, U+FEFF
+        {"\xC2\xA0"
+         "5",
+         VALUE_REAL, 5},  // no-break space
         {"", VALUE_REAL, 0},
         {"   ", VALUE_REAL, 0},
         {"-Infinity", VALUE_REAL, -kInf},
@@ -107,8 +111,8 @@ TEST_F(JSConvertTest, TextToNumber)
         {"0x", VALUE_REAL, JSNaN()},
         {"0xg", VALUE_REAL, JSNaN()},
         {"1 2", VALUE_REAL, JSNaN()},
-        {"5\xA0", VALUE_REAL, JSNaN()},           // a stray continuation byte is no space
-        {"5\xE3\x80", VALUE_REAL, JSNaN()},       // cut-off sequence at the end
+        {"5\xA0", VALUE_REAL, JSNaN()},  // a stray continuation byte is no space
+        {"5\xE3\x80", VALUE_REAL, JSNaN()},  // cut-off sequence at the end
         {"\xF0", VALUE_REAL, JSNaN()},
     };
     for (const auto& c : cases) {
@@ -221,11 +225,11 @@ TEST_F(JSConvertTest, ToBoolean)
         RValue value;
         bool expected;
     } cases[] = {
-        {MakeReal(0), false},          {MakeReal(kNaN), false},    {MakeReal(-0.5), true},
-        {MakeInt32(0), false},         {MakeKind(VALUE_INT64, 1), true},
-        {String(""), false},           {String("0"), true},        {MakeKind(VALUE_STRING), false},
-        {MakeBool(true), true},        {MakeBool(false), false},   {MakeObjectValue(Object()), true},
-        {MakeKind(VALUE_UNDEFINED), false}, {MakeKind(VALUE_NULL), false},
+        {MakeReal(0), false},          {MakeReal(kNaN), false},           {MakeReal(-0.5), true},
+        {MakeInt32(0), false},         {MakeKind(VALUE_INT64, 1), true},  {String(""), false},
+        {String("0"), true},           {MakeKind(VALUE_STRING), false},   {MakeBool(true), true},
+        {MakeBool(false), false},      {MakeObjectValue(Object()), true}, {MakeKind(VALUE_UNDEFINED), false},
+        {MakeKind(VALUE_NULL), false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(JS_ToBoolean(&c.value), c.expected) << RValue_KindName(&c.value);
@@ -291,7 +295,8 @@ TEST_F(JSConvertTest, Equality)
         {"null, 0", null, MakeReal(0), false, false, false},
         {"NaN, NaN", MakeReal(kNaN), MakeReal(kNaN), false, false, false},
         {"+0, -0", MakeReal(0.0), MakeReal(-0.0), true, true, true},
-        {"int64 2^53+1", MakeKind(VALUE_INT64, (int64_t(1) << 53) + 1), MakeKind(VALUE_INT64, int64_t(1) << 53), false, false, false},
+        {"int64 2^53+1", MakeKind(VALUE_INT64, (int64_t(1) << 53) + 1), MakeKind(VALUE_INT64, int64_t(1) << 53), false,
+         false, false},
         {"bool true, string 1", MakeBool(true), String("1"), false, false, true},
         {"bool false, string x", MakeBool(false), String("x"), false, false, false},
         {"struct itself", object, object, true, true, true},

@@ -281,9 +281,12 @@ TEST_F(MethodTest, IsCallableOnlyForMethodsAndReportsOddKinds)
     RValue unset;
     RValue_SetUnset(&unset);
     const std::vector<Case> cases = {
-        {ObjectValue(method), true, ""},    {ObjectValue(plain), false, ""},
-        {ObjectValue(nullptr), false, ""},  {Real(1), false, ""},
-        {text, false, ""},                  {unset, false, ""},
+        {ObjectValue(method), true, ""},
+        {ObjectValue(plain), false, ""},
+        {ObjectValue(nullptr), false, ""},
+        {Real(1), false, ""},
+        {text, false, ""},
+        {unset, false, ""},
         {array, false, "unhandled type for JS_IsCallable 2"},
     };
     ErrorCapture errors;
@@ -473,11 +476,9 @@ TEST_F(MethodTest, ArgumentsObjectHoldsTheValuesPaddedToTheCalleesLength)
         double real;
         uint32_t flags;
     } cases[] = {
-        {"length", VALUE_REAL, 2, 6},
-        {"0", VALUE_REAL, 4, 7},
-        {"1", VALUE_REAL, 5, 7},
-        {"2", VALUE_UNDEFINED, 0, 0},  // padding up to the callee's length
-        {"3", VALUE_UNSET, 0, 0},      // past the elements: no such member
+        {"length", VALUE_REAL, 2, 6}, {"0", VALUE_REAL, 4, 7},
+        {"1", VALUE_REAL, 5, 7},      {"2", VALUE_UNDEFINED, 0, 0},  // padding up to the callee's length
+        {"3", VALUE_UNSET, 0, 0},  // past the elements: no such member
     };
     for (const auto& c : cases) {
         RValue out;

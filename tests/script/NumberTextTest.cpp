@@ -108,7 +108,8 @@ TEST(NumberText, ShortestReadsBackAndNDigitsMatchTheCRuntime)
 
 TEST(NumberText, Whitespace)
 {
-    const int yes[] = {32, 9, 10, 13, 160, 0x2028, 0x2029, 0x3000, 0xFEFF, 0x1680, 0x0903, 0xD800, 0xE000, 0x10FFFD, 0xE0001};
+    const int yes[] = {32,     9,      10,     13,     160,    0x2028,   0x2029, 0x3000,
+                       0xFEFF, 0x1680, 0x0903, 0xD800, 0xE000, 0x10FFFD, 0xE0001};
     const int no[] = {0x41, 8, 14, 0x85, 0x9F, 0x0300, 0x4E00, 0x1F600, 0x10FFFF, 0x110000, -1};
     for (int c : yes)
         EXPECT_TRUE(Number_IsWhitespace(c)) << std::hex << c;

@@ -13,9 +13,31 @@ namespace {
 
 using namespace scripttest;
 
-RValue Int32(int32_t i) { RValue v; v.v64 = 0; v.v32 = i; v.flags = 0; v.kind = VALUE_INT32; return v; }
-RValue Int64(int64_t i) { RValue v; v.v64 = i; v.flags = 0; v.kind = VALUE_INT64; return v; }
-RValue Bool(bool b) { RValue v; v.real = b; v.flags = 0; v.kind = VALUE_BOOL; return v; }
+RValue Int32(int32_t i)
+{
+    RValue v;
+    v.v64 = 0;
+    v.v32 = i;
+    v.flags = 0;
+    v.kind = VALUE_INT32;
+    return v;
+}
+RValue Int64(int64_t i)
+{
+    RValue v;
+    v.v64 = i;
+    v.flags = 0;
+    v.kind = VALUE_INT64;
+    return v;
+}
+RValue Bool(bool b)
+{
+    RValue v;
+    v.real = b;
+    v.flags = 0;
+    v.kind = VALUE_BOOL;
+    return v;
+}
 
 TEST(RValue, IsSixteenBytesWithTheKindInTheLowBits)
 {

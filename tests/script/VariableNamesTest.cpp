@@ -7,8 +7,14 @@
 
 namespace {
 
-bool GetNothing(VXObjectBase*, int32_t, RValue*) { return true; }
-bool SetNothing(VXObjectBase*, int32_t, const RValue*) { return true; }
+bool GetNothing(VXObjectBase*, int32_t, RValue*)
+{
+    return true;
+}
+bool SetNothing(VXObjectBase*, int32_t, const RValue*)
+{
+    return true;
+}
 
 class VariableNames : public ::testing::Test {
 protected:

@@ -7,7 +7,12 @@
 
 namespace {
 
-RValue Number(double d) { RValue v; RValue_SetReal(&v, d); return v; }
+RValue Number(double d)
+{
+    RValue v;
+    RValue_SetReal(&v, d);
+    return v;
+}
 
 // Runs a with-block the way compiled code does and records each self.
 std::vector<VXObjectBase*> Visit(VXObjectBase*& self, VXObjectBase*& other, const RValue& target,

@@ -8,8 +8,8 @@
 #include "Files/Sprite/NineSlice.h"
 #include "Files/Sprite/Sprite_Add.h"
 #include "Platform/ErrorPrint.h"
-#include "tests/support/GraphicsTestSupport.h"
 #include "tests/sprites/SpriteTestSupport.h"
+#include "tests/support/GraphicsTestSupport.h"
 
 namespace {
 
@@ -77,8 +77,7 @@ TEST_F(SpriteBatch, DrawsOutsideTheCullingRectangleByMoreThanTheRadiusAreSkipped
 {
     CSprite sprite;
     const std::vector<uint32_t> pixels(32 * 32, spritetest::kSolid);
-    sprite.LoadFromPixels(reinterpret_cast<const uint8_t*>(pixels.data()), 32, 32, 1, false, true, false, 16, 16,
-                          true);
+    sprite.LoadFromPixels(reinterpret_cast<const uint8_t*>(pixels.data()), 32, 32, 1, false, true, false, 16, 16, true);
     ASSERT_EQ(sprite.cull_radius, 23);
     const struct {
         float x;
@@ -229,8 +228,7 @@ TEST_F(SpritePixels, ASpriteDrawnOffscreenShowsItsPixelsAroundItsOrigin)
 {
     const std::vector<uint32_t> colours = {Rgba(255, 0, 0), Rgba(0, 255, 0), Rgba(0, 0, 255), Rgba(255, 255, 255)};
     auto sprite = std::make_unique<CSprite>();
-    sprite->LoadFromPixels(reinterpret_cast<const uint8_t*>(colours.data()), 2, 2, 1, false, false, false, 1, 1,
-                           true);
+    sprite->LoadFromPixels(reinterpret_cast<const uint8_t*>(colours.data()), 2, 2, 1, false, false, false, 1, 1, true);
     const int32_t id = Target();
     sprite->Draw(0, 5, 5, 1, 1, 0, 0xFFFFFF, 1);
     sprite->DrawSimple(0, 10, 3);

@@ -79,7 +79,7 @@ TEST_F(SpriteMask, BoundingBoxModes)
 TEST_F(SpriteMask, AutomaticBoxCountsPixelsAboveTheTolerance)
 {
     std::vector<uint32_t> pixels(16, 0);
-    pixels[5] = 0x80FFFFFFu;   // (1, 1), alpha 128
+    pixels[5] = 0x80FFFFFFu;  // (1, 1), alpha 128
     pixels[10] = 0xFFFFFFFFu;  // (2, 2), alpha 255
     CSprite sprite;
     sprite.LoadFromPixels(reinterpret_cast<const uint8_t*>(pixels.data()), 4, 4, 1, true, true, false, 0, 0, true);

@@ -7,8 +7,8 @@
 #include "Files/IO/Files/FileSandbox.h"
 #include "Files/Sprite/Sprite_Add.h"
 #include "Platform/ErrorPrint.h"
-#include "tests/support/GraphicsTestSupport.h"
 #include "tests/sprites/SpriteTestSupport.h"
+#include "tests/support/GraphicsTestSupport.h"
 
 namespace {
 
@@ -66,7 +66,7 @@ TEST_F(SpriteTable, AddedSpritesFollowTheTableAndAFailureGivesItsSlotBack)
         const char* source;
         int32_t index;
     } cases[] = {{"missing.png", -1}, {"junk.png", -1}, {"http://example.com/a.png", -1},
-                 {"shape.vxs", -1},   {"a.png", 3},       {"a.png", 4}};
+                 {"shape.vxs", -1},   {"a.png", 3},     {"a.png", 4}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source);
         EXPECT_EQ(Sprite_Add(c.source, 1, false, false, false, 0, 0), c.index);
@@ -124,8 +124,8 @@ TEST_F(SpriteTable, PreciseMasksOfEveryPNGLayoutAgreeWithTheDecodedAlpha)
 {
     using Rows = std::vector<std::vector<uint8_t>>;
     auto layout = [](int32_t w, int32_t h, int type, int depth, Rows rows, std::vector<uint8_t> palette = {},
-                   std::vector<uint8_t> paletteAlpha = {}, std::vector<uint16_t> transparent = {},
-                   bool interlaced = false) {
+                     std::vector<uint8_t> paletteAlpha = {}, std::vector<uint16_t> transparent = {},
+                     bool interlaced = false) {
         gfxtest::PNGLayout png;
         png.width = w;
         png.height = h;
@@ -139,7 +139,8 @@ TEST_F(SpriteTable, PreciseMasksOfEveryPNGLayoutAgreeWithTheDecodedAlpha)
         return png;
     };
     const std::vector<std::pair<const char*, gfxtest::PNGLayout>> layouts = {
-        {"rgba8", layout(3, 2, 6, 8, {{255, 0, 0, 255, 0, 0, 0, 0, 1, 2, 3, 7}, {0, 0, 0, 0, 9, 9, 9, 255, 0, 0, 0, 0}})},
+        {"rgba8",
+         layout(3, 2, 6, 8, {{255, 0, 0, 255, 0, 0, 0, 0, 1, 2, 3, 7}, {0, 0, 0, 0, 9, 9, 9, 255, 0, 0, 0, 0}})},
         {"rgb8", layout(2, 2, 2, 8, {{1, 2, 3, 4, 5, 6}, {7, 8, 9, 0, 0, 0}})},
         {"grey8", layout(3, 1, 0, 8, {{0, 128, 255}})},
         {"grey alpha", layout(2, 2, 4, 8, {{10, 0, 20, 255}, {30, 1, 40, 0}})},
@@ -147,10 +148,10 @@ TEST_F(SpriteTable, PreciseMasksOfEveryPNGLayoutAgreeWithTheDecodedAlpha)
         {"rgb with tRNS", layout(3, 1, 2, 8, {{5, 5, 5, 6, 6, 6, 5, 5, 5}}, {}, {}, {5, 5, 5})},
         {"grey 16-bit with tRNS", layout(2, 1, 0, 16, {{0, 0, 255, 255}}, {}, {}, {0})},
         {"grey 1-bit with tRNS", layout(9, 2, 0, 1, {{0xA5, 0x80}, {0x00, 0x00}}, {}, {}, {0})},
-        {"interlaced rgba", layout(3, 3, 6, 8,
-                                 {std::vector<uint8_t>(12, 255), std::vector<uint8_t>(12, 0),
-                                  {0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 2}},
-                                 {}, {}, {}, true)},
+        {"interlaced rgba",
+         layout(3, 3, 6, 8,
+                {std::vector<uint8_t>(12, 255), std::vector<uint8_t>(12, 0), {0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 2}}, {},
+                {}, {}, true)},
     };
     for (const auto& [what, description] : layouts) {
         SCOPED_TRACE(what);

@@ -16,7 +16,7 @@
 namespace spritetest {
 
 // Thrown where the loader would end the process.
-struct LoadEnded {};
+struct LoadEnded { };
 
 [[noreturn]] inline void ThrowInsteadOfExit(int)
 {
@@ -56,8 +56,9 @@ inline lxdata::GameDataFile SpriteGame(const std::vector<std::optional<lxdata::S
     lxdata::GameDataFile file;
     file.Add("GEN8", lxdata::BuildGameHeader(header)).Add("OPTN", lxdata::BuildOptions({}));
     file.Add("SPRT", lxdata::BuildSprites(sprites));
-    file.Add("TPAG", lxdata::BuildTexturePages({{"frame0", 0, 0, 2, 2, 0, 0, 2, 2, 2, 2, 0},
-                                                {"frame1", 0, 0, 2, 2, 0, 0, 2, 2, 2, 2, 0}}));
+    file.Add("TPAG",
+             lxdata::BuildTexturePages(
+                 {{"frame0", 0, 0, 2, 2, 0, 0, 2, 2, 2, 2, 0}, {"frame1", 0, 0, 2, 2, 0, 0, 2, 2, 2, 2, 0}}));
     file.AddStringTable();
     file.Add("TXTR", lxdata::BuildTextures({{0, 0, lxdata::RawImage(2, 2, 0xFFFFFFFFu)}}));
     return file;

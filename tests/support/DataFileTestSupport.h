@@ -45,8 +45,7 @@ public:
 // Routes the three consoles to collectors for the life of the scope.
 class ConsoleCapture {
 public:
-    ConsoleCapture()
-        : m_debug(g_pDebugConsole), m_error(g_pErrorConsole), m_output(g_pOutputConsole)
+    ConsoleCapture() : m_debug(g_pDebugConsole), m_error(g_pErrorConsole), m_output(g_pOutputConsole)
     {
         g_pDebugConsole = &debug;
         g_pErrorConsole = &error;
@@ -91,7 +90,7 @@ public:
 };
 
 // A builtin body that does nothing, for rows the tests only look up.
-inline void NoOpBuiltin(RValue&, VXObjectBase*, VXObjectBase*, int, RValue*) {}
+inline void NoOpBuiltin(RValue&, VXObjectBase*, VXObjectBase*, int, RValue*) { }
 
 // Forgets what an earlier load left, so that each test loads as a fresh pass.
 inline void ResetLoaderState()

@@ -16,7 +16,7 @@ public:
     }
 };
 
-[[maybe_unused]] ::testing::Environment* const g_EngineEnvironment =
-    ::testing::AddGlobalTestEnvironment(new EngineEnvironment);
+[[maybe_unused]] ::testing::Environment* const g_EngineEnvironment = ::testing::AddGlobalTestEnvironment(
+    new EngineEnvironment);
 
 }  // namespace

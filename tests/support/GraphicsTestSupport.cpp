@@ -32,7 +32,7 @@ void AppendToVector(png_structp png, png_bytep data, png_size_t length)
     out->insert(out->end(), data, data + length);
 }
 
-void FlushNothing(png_structp) {}
+void FlushNothing(png_structp) { }
 
 int AppendGIF(GifFileType* gif, const GifByteType* data, int length)
 {

@@ -10,7 +10,7 @@ public:
     void SetUp() override { TestEnvironment_MakeRoots(); }
 };
 
-[[maybe_unused]] ::testing::Environment* const g_RuntimeEnvironment =
-    ::testing::AddGlobalTestEnvironment(new RuntimeEnvironment);
+[[maybe_unused]] ::testing::Environment* const g_RuntimeEnvironment = ::testing::AddGlobalTestEnvironment(
+    new RuntimeEnvironment);
 
 }  // namespace

@@ -17,7 +17,7 @@ struct NumberCase {
     double expected;
 };
 
-class ComputeTest : public VMTest {};
+class ComputeTest : public VMTest { };
 
 const NumberCase kNumbers[] = {
     {"int var plus real var is real", "push.i 1\nconv.i.v\npush.d 2.5\nconv.d.v\nadd.v.v\nret.v", 3.5},
@@ -52,14 +52,11 @@ const NumberCase kNumbers[] = {
     {"set with an unparsed string is unequal", "push.d 5\npush.s \"abc\"\nset.s.d 3\nret.b", 0},
     {"set less than on strings", "push.s \"abc\"\npush.s \"abd\"\nset.s.s 1\nret.b", 1},
     {"set of int32 and double", "push.i 3\npush.d 2.5\nset.d.i 6\nret.b", 1},
-    {"undefined is not equal to 0",
-     "pop.v.u -12 100001\npushl 100001\npush.d 0\nset.d.v 4\nret.b", 1},
-    {"two undefined values are equal",
-     "pop.v.u -12 100001\npushl 100001\npushl 100001\nset.v.v 3\nret.b", 1},
+    {"undefined is not equal to 0", "pop.v.u -12 100001\npushl 100001\npush.d 0\nset.d.v 4\nret.b", 1},
+    {"two undefined values are equal", "pop.v.u -12 100001\npushl 100001\npushl 100001\nset.v.v 3\nret.b", 1},
     {"JS-style add of variables", "push.d 1\nconv.d.v\npush.d 2\nconv.d.v\nadd.v.v mode=1\nret.v", 3},
     {"JS-style strict equality", "push.d 1\nconv.d.v\npush.d 1\nconv.d.v\nset.v.v 14\nret.b", 1},
-    {"JS-style less than with NaN is false",
-     "push.s \"x\"\nconv.s.v\npush.d 1\nconv.d.v\nset.v.v 7\nret.b", 0},
+    {"JS-style less than with NaN is false", "push.s \"x\"\nconv.s.v\npush.d 1\nconv.d.v\nset.v.v 7\nret.b", 0},
 };
 
 TEST_F(ComputeTest, NumbersByOperandPair)

@@ -20,7 +20,7 @@ int32_t VMTest_AddReentrant(CCode* code);
 
 namespace {
 
-class MachineTest : public VMTest {};
+class MachineTest : public VMTest { };
 
 // s0(n): fib(n) by recursion.
 const char* kFib = R"(
@@ -82,9 +82,9 @@ TEST_F(MachineTest, ReturnsAndArguments)
 {
     VMTest_SetScripts({
         VMTest_MakeCode("push.d 1\npop.v.d -7 100002\n", 2),  // no ret: the real 0
-        VMTest_MakeCode("exit\n", 0),                         // exit: undefined
-        VMTest_MakeCode("push.v -13 1\nret.v\n", 3),          // the second argument
-        VMTest_MakeCode("push.v -13 2\nret.v\n", 1),          // an extra argument is kept
+        VMTest_MakeCode("exit\n", 0),  // exit: undefined
+        VMTest_MakeCode("push.v -13 1\nret.v\n", 3),  // the second argument
+        VMTest_MakeCode("push.v -13 2\nret.v\n", 1),  // an extra argument is kept
     });
     struct Case {
         const char* program;

@@ -79,8 +79,9 @@ TEST_F(Cameras, OrthographicViewMatricesAgainstHandValues)
     ExpectMatrix(camera->viewMatrix, {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {-260, -170, 16000, 1}});
     ExpectMatrix(camera->projectionMatrix,
                  {{2.0f / 320, 0, 0, 0}, {0, 2.0f / 240, 0, 0}, {0, 0, 1.0f / 32000, 0}, {0, 0, 0, 1}});
-    ExpectMatrix(camera->viewProjectionMatrix,
-                 {{2.0f / 320, 0, 0, 0}, {0, 2.0f / 240, 0, 0}, {0, 0, 1.0f / 32000, 0}, {-1.625f, -170.0f / 120, 0.5f, 1}});
+    ExpectMatrix(
+        camera->viewProjectionMatrix,
+        {{2.0f / 320, 0, 0, 0}, {0, 2.0f / 240, 0, 0}, {0, 0, 1.0f / 32000, 0}, {-1.625f, -170.0f / 120, 0.5f, 1}});
     ExpectMatrix(camera->inverseView, {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {260, 170, -16000, 1}});
     // Clip (1, -1) maps back to the view's right and top edges.
     const Matrix& inv = camera->inverseViewProjection;

@@ -237,13 +237,16 @@ const CorruptCase kCases[] = {
      "(ROOM): room order entry 0 names room 268435456, outside the 1 rooms"},
     {"NegativeRoomOrder", [] { return RoomsInOrder({-1}); },
      "(ROOM): room order entry 0 names room -1, outside the 1 rooms"},
-    {"RoomOrderEqualToTheRoomCount", [] { return RoomsInOrder({0, 1}); },
+    {"RoomOrderEqualToTheRoomCount",
+     [] {
+         return RoomsInOrder({0, 1});
+     },
      "(ROOM): room order entry 1 names room 1, outside the 1 rooms"},
     {"RoomOrderOfAHeaderAfterTheRooms", [] { return RoomsInOrder({0x7FFFFFFF}, false); },
      "(GEN8): room order entry 0 names room 2147483647, outside the 1 rooms"},
 };
 
-class CorruptWorld : public WorldTest, public ::testing::WithParamInterface<CorruptCase> {};
+class CorruptWorld : public WorldTest, public ::testing::WithParamInterface<CorruptCase> { };
 
 TEST_P(CorruptWorld, EndsTheLoadWithItsMessageAndTheNextLoadStartsClean)
 {

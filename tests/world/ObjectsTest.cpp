@@ -24,7 +24,7 @@ int32_t Owner(int32_t object, int32_t type, int32_t subtype)
     return event ? event->owner : -1;
 }
 
-class Objects : public WorldTest {};
+class Objects : public WorldTest { };
 
 TEST_F(Objects, EachEventResolvesToTheNearestDefinitionUpTheChain)
 {
@@ -173,8 +173,8 @@ TEST_F(Objects, SlotsFlagsSpriteMarkerAndTheInternalObject)
     EXPECT_EQ(g_ObjectSpriteMarker, 0x80000000u);
     EXPECT_EQ(Object_Find(0)->flags, OBJECT_VISIBLE | OBJECT_COLLISION_ENABLED | OBJECT_EVENTS_INHERITED);
     const CObject* o2 = Object_Find(2);
-    EXPECT_EQ(o2->flags, OBJECT_SOLID | OBJECT_PERSISTENT | OBJECT_MANAGED | OBJECT_COLLISION_ENABLED |
-                             OBJECT_EVENTS_INHERITED);
+    EXPECT_EQ(o2->flags,
+              OBJECT_SOLID | OBJECT_PERSISTENT | OBJECT_MANAGED | OBJECT_COLLISION_ENABLED | OBJECT_EVENTS_INHERITED);
     EXPECT_EQ(o2->depth, -40);
     EXPECT_EQ(o2->maskIndex, 4);
     EXPECT_TRUE(g_AnyObjectManaged);

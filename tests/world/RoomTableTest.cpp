@@ -124,7 +124,7 @@ TEST_F(RoomTable, ADuplicateCarriesTheLayersAndOwnsItsCopies)
         EXPECT_EQ(a->depth, b->depth);
         EXPECT_EQ(a->name, b->name);  // names in the game data are shared
         ASSERT_EQ(a->elementCount, b->elementCount);
-        for (const CLayerElement *x = a->elementHead; x; x = x->next)
+        for (const CLayerElement* x = a->elementHead; x; x = x->next)
             EXPECT_NE(Layer_FindElement(const_cast<CRoom*>(copy), x->id, nullptr), nullptr) << x->id;
     }
     const auto* backCopy = static_cast<const CLayerBackgroundElement*>(Layer_FindByID(copy, 3)->elementHead);

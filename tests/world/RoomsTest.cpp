@@ -95,7 +95,7 @@ RoomDesc MainRoom()
     effect.depth = -100;
     effect.effectEnabled = false;
     effect.effectType = "fx_tint";
-    effect.properties = {{1, "g_Tint", "#FF0000FF"}, {0, "g_Amount", "0.5"},   {0, "g_Amount", "0.25"},
+    effect.properties = {{1, "g_Tint", "#FF0000FF"},    {0, "g_Amount", "0.5"}, {0, "g_Amount", "0.25"},
                          {2, "g_Texture", "image.png"}, {2, "g_Name", "hello"}, {0, "g_None", std::nullopt},
                          {1, "g_Short", "#80"}};
     room.layers = {instances, background, assets, tiles, noTiles, effect};
@@ -125,7 +125,7 @@ const T* ElementAt(const CLayer* layer, int32_t position)
     return static_cast<const T*>(element);
 }
 
-class Rooms : public WorldTest {};
+class Rooms : public WorldTest { };
 
 TEST_F(Rooms, VersionTwoRoomLoadsEveryFieldOfTheRecord)
 {

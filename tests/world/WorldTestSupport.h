@@ -10,7 +10,7 @@
 #include "tests/support/DataFileTestSupport.h"
 
 // Thrown where the loader would end the process.
-struct LoadEnded {};
+struct LoadEnded { };
 
 [[noreturn]] inline void ThrowInsteadOfExit(int)
 {

@@ -62,8 +62,8 @@ struct Packer {
     }
 };
 
-void Blit(Page* page, const FT_Bitmap& bitmap, int32_t left, int32_t top, int32_t clipX, int32_t clipY,
-          int32_t clipW, int32_t clipH)
+void Blit(Page* page, const FT_Bitmap& bitmap, int32_t left, int32_t top, int32_t clipX, int32_t clipY, int32_t clipW,
+          int32_t clipH)
 {
     for (int32_t row = 0; row < int32_t(bitmap.rows); ++row) {
         for (int32_t column = 0; column < int32_t(bitmap.width); ++column) {
@@ -82,7 +82,7 @@ void AppendBytes(png_structp png, png_bytep data, png_size_t length)
     out->insert(out->end(), data, data + length);
 }
 
-void FlushNothing(png_structp) {}
+void FlushNothing(png_structp) { }
 
 }  // namespace
 
@@ -138,8 +138,8 @@ std::vector<uint8_t> EncodeRGBA(int32_t width, int32_t height, const std::vector
     png_infop info = png_create_info_struct(png);
     png_set_write_fn(png, &out, AppendBytes, FlushNothing);
     png_set_compression_level(png, 9);
-    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB_ALPHA,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     for (int32_t row = 0; row < height; ++row)
         png_write_row(png, rgba.data() + size_t(row) * size_t(width) * 4);

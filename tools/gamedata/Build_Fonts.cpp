@@ -10,8 +10,8 @@ constexpr uint8_t kAscenderVersion = 17;
 void WriteGlyph(ChunkBody& body, const FontGlyphDesc& glyph)
 {
     body.U16(glyph.character);
-    for (int16_t value : {glyph.x, glyph.y, glyph.width, glyph.height, glyph.advance, glyph.offset,
-                          int16_t(glyph.kerning.size())})
+    for (int16_t value :
+         {glyph.x, glyph.y, glyph.width, glyph.height, glyph.advance, glyph.offset, int16_t(glyph.kerning.size())})
         body.U16(uint16_t(value));
     for (const FontKerningDesc& pair : glyph.kerning)
         body.U16(uint16_t(pair.character)).U16(uint16_t(pair.amount));

@@ -5,8 +5,8 @@ namespace lxdata {
 namespace {
 
 // The word of each setting bit in the old layout; 0 for bits it does not carry.
-constexpr uint32_t kOldBitAt[24] = {0, 4, 8, 12, 16, 24, 28, 0, 52, 60, 64, 68, 72, 76,
-                                    80, 88, 92, 108, 116, 0, 124, 128, 132, 136};
+constexpr uint32_t kOldBitAt[24] = {0,  4,  8,  12, 16, 24,  28,  0, 52,  60,  64,  68,
+                                    72, 76, 80, 88, 92, 108, 116, 0, 124, 128, 132, 136};
 
 void Constants(ChunkBody& body, const OptionsDesc& d)
 {

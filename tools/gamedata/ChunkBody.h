@@ -12,12 +12,12 @@ namespace lxdata {
 struct Fixup {
     enum class Kind { StringText, StringEntry, Label, Distance };
     Kind kind;
-    std::string target;   // the labelled place written to; empty: this body at `at`
-    uint32_t at;          // offset in this body, or added to the target label
-    std::string text;     // the string, or the label whose address is written
-    std::string from;     // Distance: the label the distance is counted from
-    uint32_t mask;        // Distance: the bits replaced in the word
-    int64_t addend;       // added to a label's address
+    std::string target;  // the labelled place written to; empty: this body at `at`
+    uint32_t at;  // offset in this body, or added to the target label
+    std::string text;  // the string, or the label whose address is written
+    std::string from;  // Distance: the label the distance is counted from
+    uint32_t mask;  // Distance: the bits replaced in the word
+    int64_t addend;  // added to a label's address
 };
 
 class ChunkBody {

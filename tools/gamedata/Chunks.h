@@ -185,11 +185,11 @@ ChunkBody BuildEmbeddedImages(const std::vector<EmbeddedImageDesc>& images, uint
 
 // The ".vxdebug" file: where each code object's debug record lies.
 struct DebugFileDesc {
-    std::vector<uint32_t> entryIndexes;               // per code index
-    std::vector<std::vector<uint8_t>> records;        // an empty record is offset 0
-    std::vector<uint8_t> scripts;                     // after the SCPT count
+    std::vector<uint32_t> entryIndexes;  // per code index
+    std::vector<std::vector<uint8_t>> records;  // an empty record is offset 0
+    std::vector<uint8_t> scripts;  // after the SCPT count
     uint32_t scriptCount = 0;
-    std::vector<uint8_t> instances;                   // after the INST count
+    std::vector<uint8_t> instances;  // after the INST count
     uint32_t instanceCount = 0;
 };
 std::vector<uint8_t> BuildDebugFile(const DebugFileDesc& desc);
@@ -323,14 +323,14 @@ struct LayerDesc {
     bool effectEnabled = true;
     std::optional<std::string> effectType;
     std::vector<LayerPropertyDesc> properties;
-    LayerBackgroundDesc background;         // type 1
-    std::vector<int32_t> instances;         // type 2
-    std::vector<RoomTileDesc> tiles;        // type 3
-    std::vector<LayerSpriteDesc> sprites;   // type 3
+    LayerBackgroundDesc background;  // type 1
+    std::vector<int32_t> instances;  // type 2
+    std::vector<RoomTileDesc> tiles;  // type 3
+    std::vector<LayerSpriteDesc> sprites;  // type 3
     std::vector<LayerSequenceDesc> sequences;  // type 3
-    int32_t tileSet = -1;                   // type 4
+    int32_t tileSet = -1;  // type 4
     int32_t width = 0, height = 0;
-    std::vector<uint32_t> cells;            // width x height, row by row
+    std::vector<uint32_t> cells;  // width x height, row by row
 };
 struct RoomDesc {
     std::optional<std::string> name;
@@ -377,9 +377,9 @@ struct SpriteDesc {
     int32_t speedType = 1;
     std::vector<std::string> frames;
     std::vector<std::vector<uint8_t>> masks;  // each height x (width + 7) / 8 bytes
-    std::vector<uint8_t> sequence;            // non-empty: written after the record, its offset in the record
+    std::vector<uint8_t> sequence;  // non-empty: written after the record, its offset in the record
     std::optional<std::array<int32_t, 10>> nineSlice;  // left, top, right, bottom, enabled, five tile modes
-    std::vector<uint8_t> kindData;            // kinds other than 0: the kind's data as it stands
+    std::vector<uint8_t> kindData;  // kinds other than 0: the kind's data as it stands
 };
 // An empty slot writes offset 0.
 ChunkBody BuildSprites(const std::vector<std::optional<SpriteDesc>>& sprites);

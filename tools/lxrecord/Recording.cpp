@@ -26,8 +26,8 @@ struct FrameState {
 
 constexpr size_t kKeyboardPart = sizeof(int32_t) * (2 + IO_KEYBOARD_STRING_SIZE + 1) + 3 * IO_KEY_COUNT;
 constexpr size_t kMouseButtons = IO_MOUSE_DEVICES * IO_MOUSE_BUTTONS;
-constexpr size_t kRecordSize =
-    kKeyboardPart + 2 * sizeof(int32_t) * IO_MOUSE_DEVICES + 3 * kMouseButtons + 2 * IO_MOUSE_DEVICES + 4 * sizeof(int32_t);
+constexpr size_t kRecordSize = kKeyboardPart + 2 * sizeof(int32_t) * IO_MOUSE_DEVICES + 3 * kMouseButtons +
+    2 * IO_MOUSE_DEVICES + 4 * sizeof(int32_t);
 static_assert(kRecordSize == size_t(IO_RAW_RECORD_SIZE), "the record layout follows the runner's frame input");
 
 void Put32(uint8_t* at, int32_t value)

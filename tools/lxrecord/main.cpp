@@ -20,8 +20,9 @@ using namespace lxrecord;
 
 int Usage()
 {
-    fprintf(stderr, "usage: lxrecord FILE STEP...\n"
-                    "  STEP: move X Y | press | release | wait N | click X Y | job dist|hmp\n");
+    fprintf(stderr,
+            "usage: lxrecord FILE STEP...\n"
+            "  STEP: move X Y | press | release | wait N | click X Y | job dist|hmp\n");
     return 2;
 }
 
@@ -57,7 +58,8 @@ bool ParseSteps(int count, char** words, std::vector<Step>* steps)
             i += 1;
         } else if ((word == "move" || word == "click") && left >= 2 && ReadInt(words[i + 1], INT32_MIN, &a) &&
                    ReadInt(words[i + 2], INT32_MIN, &b)) {
-            const std::vector<Step> more = word == "move" ? std::vector<Step>{Step_Move(a, b)} : Steps_Click(Point{a, b});
+            const std::vector<Step> more = word == "move" ? std::vector<Step>{Step_Move(a, b)}
+                                                          : Steps_Click(Point{a, b});
             steps->insert(steps->end(), more.begin(), more.end());
             i += 2;
         } else {

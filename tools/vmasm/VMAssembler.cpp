@@ -20,7 +20,7 @@ constexpr uint32_t kForWrite = 1u << 28;
 
 int TypeCode(const std::string& suffix)
 {
-    static const std::map<std::string, int> kTypes = {{"d", 0}, {"f", 1}, {"i", 2}, {"l", 3}, {"b", 4}, {"v", 5},
+    static const std::map<std::string, int> kTypes = {{"d", 0}, {"f", 1},  {"i", 2}, {"l", 3}, {"b", 4}, {"v", 5},
                                                       {"s", 6}, {"ds", 7}, {"~", 8}, {"u", 9}, {"e", 15}};
     const auto found = kTypes.find(suffix);
     return found == kTypes.end() ? -1 : found->second;
@@ -29,12 +29,12 @@ int TypeCode(const std::string& suffix)
 uint32_t Word(uint32_t opcode, int type1, int type2, int32_t shortField, int mode = 0)
 {
     return (opcode << 24) | (uint32_t(type2 & 0xF) << 20) | (uint32_t(type1 & 0xF) << 16) |
-           ((uint32_t(shortField) & 0xFFFF) | (uint32_t(mode & 0xF) << 8));
+        ((uint32_t(shortField) & 0xFFFF) | (uint32_t(mode & 0xF) << 8));
 }
 
 class Assembler {
 public:
-    Assembler(VMAsmProgram* program, std::string* error) : m_program(program), m_error(error) {}
+    Assembler(VMAsmProgram* program, std::string* error) : m_program(program), m_error(error) { }
 
     bool Run(const std::string& text)
     {
@@ -275,7 +275,7 @@ private:
     bool Extended(const std::string& name)
     {
         static const std::map<std::string, int> kExtended = {
-            {"chkindex", -1}, {"pushaf", -2},     {"popaf", -3},       {"pushac", -4},      {"setowner", -5},
+            {"chkindex", -1},   {"pushaf", -2},    {"popaf", -3},    {"pushac", -4},      {"setowner", -5},
             {"isstaticok", -6}, {"setstatic", -7}, {"savearef", -8}, {"restorearef", -9}, {"isnullish", -10}};
         const auto found = kExtended.find(name);
         if (found == kExtended.end())
@@ -364,7 +364,8 @@ private:
         if (name == "dup" || name == "dupswap") {
             int n = 0, m = 0;
             in >> n >> m;
-            const int32_t field = name == "dup" ? n : int32_t(0x8000u | uint32_t(n & 0x7FF) | (uint32_t(m & 0xF) << 11));
+            const int32_t field = name == "dup" ? n
+                                                : int32_t(0x8000u | uint32_t(n & 0x7FF) | (uint32_t(m & 0xF) << 11));
             Emit(Word(0x86, t1, 0, field));
             return true;
         }

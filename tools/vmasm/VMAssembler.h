@@ -29,9 +29,9 @@ struct VMAsmFunctionRef {
 
 struct VMAsmProgram {
     std::vector<uint32_t> words;
-    std::vector<std::string> strings;            // push.s operands index this table
-    std::vector<size_t> stringOperands;          // the words holding those indexes
-    std::vector<VMAsmFunctionRef> functions;     // call operands still to resolve by name
+    std::vector<std::string> strings;  // push.s operands index this table
+    std::vector<size_t> stringOperands;  // the words holding those indexes
+    std::vector<VMAsmFunctionRef> functions;  // call operands still to resolve by name
 };
 
 // False with a message naming the line for text it cannot read.

@@ -1,13 +1,13 @@
 #include "Files/Background/Background_Load.h"
 
-void Background_FreeAll() {}
+void Background_FreeAll() { }
 
 bool Background_LoadChunk(uint8_t*, uint32_t, uint8_t*)
 {
     return true;
 }
 
-void Background_InitTextures() {}
+void Background_InitTextures() { }
 
 bool Background_Exists(int32_t)
 {

@@ -12,7 +12,10 @@ bool g_CRCTableBuilt = false;
 
 const char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-uint32_t RotateLeft(uint32_t x, int r) { return (x << r) | (x >> (32 - r)); }
+uint32_t RotateLeft(uint32_t x, int r)
+{
+    return (x << r) | (x >> (32 - r));
+}
 
 uint32_t Murmur3_MixKey(uint32_t k)
 {
@@ -117,8 +120,9 @@ void base64_encode(const char* data, int length, char* out, size_t outSize)
         length = 0;
     const uint64_t encoded = (uint64_t(length) + 2) / 3 * 4;
     if (!out || outSize < encoded + 1) {
-        Error_Print("base64_encode:: error too small a buffer passed in to base64_encode, encoded size %d, buffer size %d\n",
-                    int(encoded), int(outSize));
+        Error_Print(
+            "base64_encode:: error too small a buffer passed in to base64_encode, encoded size %d, buffer size %d\n",
+            int(encoded), int(outSize));
         if (out && outSize > 0)
             out[0] = '\0';
         return;

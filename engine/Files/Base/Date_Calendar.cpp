@@ -72,8 +72,7 @@ int64_t SecondsPerUnit(DateUnit unit)
 
 }  // namespace
 
-bool Date_Create(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second,
-                 double* date)
+bool Date_Create(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second, double* date)
 {
     std::tm fields{};
     fields.tm_year = (year < 1900 ? 1900 : year) - 1900;
@@ -92,8 +91,8 @@ bool Date_Create(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t
 
 bool Date_IsValid(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second)
 {
-    return year >= 1970 && month >= 1 && month <= 12 && day >= 1 && day <= Date_DaysInMonth(year, month) &&
-           hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59 && second >= 0 && second <= 59;
+    return year >= 1970 && month >= 1 && month <= 12 && day >= 1 && day <= Date_DaysInMonth(year, month) && hour >= 0 &&
+        hour <= 23 && minute >= 0 && minute <= 59 && second >= 0 && second <= 59;
 }
 
 double Date_Add(double date, DateUnit unit, int32_t amount)
@@ -143,8 +142,8 @@ double Date_IntoYear(double date, DateUnit unit)
     if (!Date_BreakDownInZone(date, &f))
         return 0.0;
     const int32_t dayOffset = unit == DATE_UNIT_DAY ? 1 : 0;
-    const int64_t seconds =
-        Date_SecondsIntoYear(f.tm_year + 1900, f.tm_mon + 1, f.tm_mday + dayOffset, f.tm_hour, f.tm_min, f.tm_sec);
+    const int64_t seconds = Date_SecondsIntoYear(f.tm_year + 1900, f.tm_mon + 1, f.tm_mday + dayOffset, f.tm_hour,
+                                                 f.tm_min, f.tm_sec);
     return double(seconds / SecondsPerUnit(unit));
 }
 
@@ -200,5 +199,5 @@ bool Date_IsToday(double date)
     std::tm day;
     std::tm now;
     return Date_BreakDownInZone(date, &day) && Date_GetNowTm(&now) && day.tm_year == now.tm_year &&
-           day.tm_mon == now.tm_mon && day.tm_yday == now.tm_yday;
+        day.tm_mon == now.tm_mon && day.tm_yday == now.tm_yday;
 }

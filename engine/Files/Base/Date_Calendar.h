@@ -17,8 +17,7 @@ enum DateUnit : int32_t {
 
 // The date of the fields, read in the zone of the setting (a year before
 // 1900 counts as 1900); false when the run-time cannot convert them.
-bool Date_Create(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second,
-                 double* date);
+bool Date_Create(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second, double* date);
 // A real time of 1970 or later.
 bool Date_IsValid(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second);
 

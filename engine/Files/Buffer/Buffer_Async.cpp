@@ -107,8 +107,8 @@ bool LoadEntry(const char* base, const BufferAsyncEntry* entry)
         return false;
     // A buffer freed (and its slot maybe reused) since the load was asked for takes nothing.
     if (IBuffer* buffer = Buffer_GetIfGeneration(entry->handle, entry->generation)) {
-        IBuffer::CopyMemoryToBuffer(buffer, block, fileSize, 0, entry->size, entry->offset,
-                                    buffer->type == BUFFER_GROW, buffer->type == BUFFER_WRAP, false);
+        IBuffer::CopyMemoryToBuffer(buffer, block, fileSize, 0, entry->size, entry->offset, buffer->type == BUFFER_GROW,
+                                    buffer->type == BUFFER_WRAP, false);
     }
     MemoryManager_Free(block);
     return true;
@@ -266,15 +266,14 @@ void BufferAsync_AllowTemporaryLocation(const char* text)
     const std::string path = NormalPath(text);
     const char* save = GetSavePrePend();
     const bool underSave = save && *save && Path_IsUnder(path.c_str(), NormalPath(save).c_str(), nullptr);
-    const bool underTemp =
-        g_TempDirectory && *g_TempDirectory && Path_IsUnder(path.c_str(), NormalPath(g_TempDirectory).c_str(), nullptr);
+    const bool underTemp = g_TempDirectory && *g_TempDirectory &&
+        Path_IsUnder(path.c_str(), NormalPath(g_TempDirectory).c_str(), nullptr);
     if (!underSave && !underTemp) {
         Console_Printf("temprloc '%s' refused: only the save area or the temporary folder may be used\n", text);
         return;
     }
     FileSandbox_AddPath(&g_FileSandboxWrite, path.c_str(), true);
 }
-
 
 bool BufferAsync_MaySave()
 {

@@ -60,8 +60,8 @@ int32_t BufferAsync_GroupEnd();
 
 // What a group option's value is; nothing in this runner reads them.
 enum BufferAsyncOption {
-    BUFFER_ASYNC_OPTION_TEXT,      // "subtitle", "slottitle"
-    BUFFER_ASYNC_OPTION_FLAG,      // "showdialog"
+    BUFFER_ASYNC_OPTION_TEXT,  // "subtitle", "slottitle"
+    BUFFER_ASYNC_OPTION_FLAG,  // "showdialog"
     BUFFER_ASYNC_OPTION_LOCATION,  // "temprloc"
     BUFFER_ASYNC_OPTION_INTEGER,
     BUFFER_ASYNC_OPTION_UNKNOWN,

@@ -69,9 +69,9 @@ bool ClampDestination(int32_t destinationLength, int32_t* destinationOffset, int
 
 }  // namespace
 
-int32_t IBuffer::CopyMemoryToBuffer(IBuffer* buffer, const uint8_t* source, int32_t sourceLength,
-                                    int32_t sourceOffset, int32_t size, int32_t destinationOffset, bool mayGrow,
-                                    bool destinationWraps, bool sourceWraps)
+int32_t IBuffer::CopyMemoryToBuffer(IBuffer* buffer, const uint8_t* source, int32_t sourceLength, int32_t sourceOffset,
+                                    int32_t size, int32_t destinationOffset, bool mayGrow, bool destinationWraps,
+                                    bool sourceWraps)
 {
     if (!buffer || !source || sourceLength < 1)
         return -1;
@@ -124,8 +124,7 @@ void IBuffer::CopyTo(int32_t sourceOffset, int32_t length, IBuffer* destination,
     MemoryManager_Free(snapshot);
 }
 
-void IBuffer::Fill(int32_t offset, int32_t length, int32_t dataType, const RValue* value, int32_t stride,
-                   bool zeroGaps)
+void IBuffer::Fill(int32_t offset, int32_t length, int32_t dataType, const RValue* value, int32_t stride, bool zeroGaps)
 {
     if (size <= 0 || dataType < BUFFER_U8 || dataType > BUFFER_TEXT)
         return;
@@ -192,8 +191,8 @@ bool IBuffer::Load(const char* fileName, int32_t sourceOffset, int32_t length, i
     const bool mayGrow = type == BUFFER_GROW || size == 0;
     if (fileSize > 0) {
         sourceOffset = std::clamp(sourceOffset, 0, fileSize - 1);
-        CopyMemoryToBuffer(this, block, fileSize, sourceOffset, length, destinationOffset, mayGrow,
-                           type == BUFFER_WRAP, false);
+        CopyMemoryToBuffer(this, block, fileSize, sourceOffset, length, destinationOffset, mayGrow, type == BUFFER_WRAP,
+                           false);
     }
     MemoryManager_Free(block);
     return true;

@@ -150,14 +150,13 @@ public:
     Buffer_Standard() = default;
     Buffer_Standard(int32_t bufferSize, int32_t bufferType, int32_t bufferAlignment)
         : IBuffer(bufferSize, bufferType, bufferAlignment)
-    {
-    }
+    { }
 };
 
 // A byte stream: type 1 only, no alignment, never growing; bytes read as reals.
 class Buffer_Fast : public IBuffer {
 public:
-    Buffer_Fast(int32_t bufferSize, int32_t bufferAlignment) : IBuffer(bufferSize, BUFFER_FAST, bufferAlignment) {}
+    Buffer_Fast(int32_t bufferSize, int32_t bufferAlignment) : IBuffer(bufferSize, BUFFER_FAST, bufferAlignment) { }
 
     int32_t Write(int32_t dataType, const RValue* value) override;
     int32_t Read(int32_t dataType, RValue* out) override;

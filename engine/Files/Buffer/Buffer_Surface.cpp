@@ -20,7 +20,7 @@ uint8_t* NoPixels(int32_t)
     return nullptr;
 }
 
-void NoWrite(int32_t, const uint8_t*) {}
+void NoWrite(int32_t, const uint8_t*) { }
 
 }  // namespace
 

@@ -73,7 +73,7 @@ bool ScriptRef_Check(const RValue* value, const char* builtinName)
 
 CCamera::CCamera()
 {
-    Matrix* matrices[] = {&projectionMatrix, &viewMatrix, &viewProjectionMatrix,
+    Matrix* matrices[] = {&projectionMatrix,  &viewMatrix,  &viewProjectionMatrix,
                           &inverseProjection, &inverseView, &inverseViewProjection};
     for (Matrix* matrix : matrices)
         Matrix_Identity(matrix);
@@ -118,7 +118,7 @@ void CCamera::UpdateIs2D()
     const Matrix& p = projectionMatrix;
     const Matrix& v = viewMatrix;
     is2D = p.m[2][3] == 0.0f && p.m[1][0] == 0.0f && p.m[2][0] == 0.0f && p.m[0][1] == 0.0f && p.m[2][1] == 0.0f &&
-           p.m[0][2] == 0.0f && p.m[1][2] == 0.0f && v.m[0][2] == 0.0f && v.m[1][2] == 0.0f;
+        p.m[0][2] == 0.0f && p.m[1][2] == 0.0f && v.m[0][2] == 0.0f && v.m[1][2] == 0.0f;
 }
 
 void CCamera::BuildOrthoView(float cx, float cy)

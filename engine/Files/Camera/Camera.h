@@ -74,8 +74,8 @@ public:
     float viewWidth = 0.0f, viewHeight = 0.0f;
     float speedX = 0.0f, speedY = 0.0f;  // negative: no limit
     float borderX = 0.0f, borderY = 0.0f;
-    float angle = 0.0f;                  // degrees
-    int32_t target = -1;                 // object index, instance id (>= 100000) or none
+    float angle = 0.0f;  // degrees
+    int32_t target = -1;  // object index, instance id (>= 100000) or none
     int32_t id = -1;
     RValue beginScript;
     RValue endScript;
@@ -83,7 +83,7 @@ public:
     bool is2D = true;
     bool viewDirty = false;
     bool roomOwned = false;  // a running room's copy, destroyed at room end
-    bool keep = false;       // survives the room end (persistent room)
+    bool keep = false;  // survives the room end (persistent room)
 
 private:
     void RecomputeProducts();

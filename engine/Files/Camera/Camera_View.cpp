@@ -27,7 +27,7 @@ bool Near(float a, float b)
 bool SameArea(const CCamera& cached, float x, float y, float width, float height, float angle)
 {
     return Near(cached.viewHeight, height) && Near(cached.viewWidth, width) && Near(cached.viewX, x) &&
-           Near(cached.viewY, y) && Near(cached.angle, angle);
+        Near(cached.viewY, y) && Near(cached.angle, angle);
 }
 
 int64_t CurrentFrame()

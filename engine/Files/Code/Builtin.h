@@ -6,8 +6,7 @@
 
 #include "Files/Code/Value/RValue.h"
 
-using BuiltinFunction = void (*)(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc,
-                                 RValue* args);
+using BuiltinFunction = void (*)(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
 
 constexpr int32_t BUILTIN_ANY_ARGUMENTS = -1;
 

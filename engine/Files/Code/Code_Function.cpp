@@ -111,8 +111,7 @@ void Builtin_CallRow(RFunction* row, RValue& result, VXObjectBase* self, VXObjec
     row->function(result, self, other, argc, args);
 }
 
-RValue* Builtin_Call(VXObjectBase* self, VXObjectBase* other, RValue* result, int32_t argc, int32_t id,
-                     RValue** argv)
+RValue* Builtin_Call(VXObjectBase* self, VXObjectBase* other, RValue* result, int32_t argc, int32_t id, RValue** argv)
 {
     RValue_Free(result);
     RValue_SetUndefined(result);

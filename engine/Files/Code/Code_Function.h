@@ -33,8 +33,7 @@ bool Function_GetInfo(int32_t id, RFunction** record, BuiltinFunction* function,
 void Function_FreeTable();
 
 // Calls row id with the values the pointers name; result is undefined when it starts.
-RValue* Builtin_Call(VXObjectBase* self, VXObjectBase* other, RValue* result, int32_t argc, int32_t id,
-                     RValue** argv);
+RValue* Builtin_Call(VXObjectBase* self, VXObjectBase* other, RValue* result, int32_t argc, int32_t id, RValue** argv);
 // Calls a builtin's function directly, naming it for argument errors.
 void Builtin_CallRow(RFunction* row, RValue& result, VXObjectBase* self, VXObjectBase* other, int32_t argc,
                      RValue* args);

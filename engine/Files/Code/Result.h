@@ -108,7 +108,7 @@ struct ScopedRValue {
 struct ScopedText {
     char* text;
 
-    explicit ScopedText(char* block) : text(block) {}
+    explicit ScopedText(char* block) : text(block) { }
     ~ScopedText() { MemoryManager_Free(text); }
     ScopedText(const ScopedText&) = delete;
     ScopedText& operator=(const ScopedText&) = delete;

@@ -69,11 +69,11 @@ int MessageBox(const char* text)
     return 1;
 }
 
-void ProcessMessages() {}
+void ProcessMessages() { }
 
 }  // namespace
 
 RuntimeServices g_RuntimeServices = {
-    FirstOfTarget, InstanceId, BeginWith, GetOnTarget, SetOnTarget, DescribeTarget,
-    ObjectName, FindExtensionFunction, ShowError, MessageBox, ProcessMessages,
+    FirstOfTarget,         InstanceId, BeginWith,  GetOnTarget,     SetOnTarget, DescribeTarget, ObjectName,
+    FindExtensionFunction, ShowError,  MessageBox, ProcessMessages,
 };

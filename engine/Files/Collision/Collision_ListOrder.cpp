@@ -19,7 +19,8 @@ std::vector<int32_t> Collision_ListIds(const CDS_List* found, bool ordered, floa
         entries.push_back({instance->id, dx * dx + dy * dy});
     }
     if (ordered)
-        std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.distance < b.distance; });
+        std::sort(entries.begin(), entries.end(),
+                  [](const Entry& a, const Entry& b) { return a.distance < b.distance; });
     std::vector<int32_t> ids;
     ids.reserve(entries.size());
     for (const Entry& entry : entries)

@@ -95,7 +95,8 @@ RandomRange AllowedRandomRange(CInstance* instance)
     const float x = instance->x;
     const float y = instance->y;
     return {int32_t(std::lround(x - instance->bboxLeft)), int32_t(std::lround(y - instance->bboxTop)),
-            int32_t(std::lround(width + x - instance->bboxRight)), int32_t(std::lround(height + y - instance->bboxBottom))};
+            int32_t(std::lround(width + x - instance->bboxRight)),
+            int32_t(std::lround(height + y - instance->bboxBottom))};
 }
 
 double SnapDown(double c, double snap)

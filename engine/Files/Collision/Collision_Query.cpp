@@ -142,8 +142,13 @@ struct SavedPlace {
 
 SavedPlace Remember(const CInstance* self)
 {
-    return {self->x,        self->y,          self->bboxLeft, self->bboxTop, self->bboxRight,
-            self->bboxBottom, self->instanceFlags & INSTANCE_FLAG_BBOX_DIRTY};
+    return {self->x,
+            self->y,
+            self->bboxLeft,
+            self->bboxTop,
+            self->bboxRight,
+            self->bboxBottom,
+            self->instanceFlags & INSTANCE_FLAG_BBOX_DIRTY};
 }
 
 void PutBack(CInstance* self, const SavedPlace& saved)
@@ -229,13 +234,16 @@ CInstance* Command_CollisionLine(VXObjectBase* self, float x1, float y1, float x
     auto test = [&](CInstance* c) { return c->CollisionLine(x1, y1, x2, y2, precise); };
     if (how != COLLISION_PREPARE_TREE)
         return WalkQuery(me, target, notme, list, test);
-    const RTreeSegment segment = x1 <= x2 ? RTreeSegment{x1, y1, x2 - x1, y2 - y1} : RTreeSegment{x2, y2, x1 - x2, y1 - y2};
+    const RTreeSegment segment = x1 <= x2 ? RTreeSegment{x1, y1, x2 - x1, y2 - y1}
+                                          : RTreeSegment{x2, y2, x1 - x2, y1 - y2};
     auto search = [&](auto visit) {
         using Visit = decltype(visit);
         int32_t count = 0;
         CollisionTree_Get()->SearchSegment(
             segment, &count,
-            [](CInstance* instance, const RTreeRect&, void* context) { return (*static_cast<Visit*>(context))(instance); },
+            [](CInstance* instance, const RTreeRect&, void* context) {
+                return (*static_cast<Visit*>(context))(instance);
+            },
             &visit);
     };
     return TreeQuery(me, target, notme, list, search, test);
@@ -279,7 +287,8 @@ CInstance* Command_InstancePlace(VXObjectBase* selfObject, float x, float y, int
     }
     const float oldX = self->x, oldY = self->y;
     self->SetPosition(x, y);
-    CInstance* hit = WalkQuery(self, target, false, list, [&](CInstance* c) { return Collision_Instance(c, self, true); });
+    CInstance* hit = WalkQuery(self, target, false, list,
+                               [&](CInstance* c) { return Collision_Instance(c, self, true); });
     self->SetPosition(oldX, oldY);
     return hit;
 }
@@ -338,7 +347,8 @@ bool Command_PlaceFree(VXObjectBase* selfObject, float x, float y)
     Compute_BoundingBox(self, true);
     bool free = true;
     SearchBox(self, [&](CInstance* candidate) {
-        if (!IsTreeCandidate(candidate) || candidate->id == self->id || !(candidate->instanceFlags & INSTANCE_FLAG_SOLID))
+        if (!IsTreeCandidate(candidate) || candidate->id == self->id ||
+            !(candidate->instanceFlags & INSTANCE_FLAG_SOLID))
             return true;
         free = !Collision_Instance(candidate, self, false);
         return free;
@@ -365,8 +375,8 @@ bool Collision_PositionMeeting(float x, float y, int32_t target)
     SearchTree(bx, by, bx, by, [&](CInstance* candidate) {
         if (!IsTreeCandidate(candidate))
             return true;
-        const bool matches = target == TARGET_ALL || (target >= TARGET_FIRST_ID ? candidate->id == target
-                                                                                 : IsOfObject(candidate, target));
+        const bool matches = target == TARGET_ALL ||
+            (target >= TARGET_FIRST_ID ? candidate->id == target : IsOfObject(candidate, target));
         met = matches && candidate->CollisionPoint(x, y, true);
         return !met;
     });

@@ -17,9 +17,8 @@ bool SegmentsMeet(float ax, float ay, float bx, float by, float cx, float cy, fl
     if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0)))
         return true;
     return (d1 == 0 && within(cx, dx, ax) && within(cy, dy, ay)) ||
-           (d2 == 0 && within(cx, dx, bx) && within(cy, dy, by)) ||
-           (d3 == 0 && within(ax, bx, cx) && within(ay, by, cy)) ||
-           (d4 == 0 && within(ax, bx, dx) && within(ay, by, dy));
+        (d2 == 0 && within(cx, dx, bx) && within(cy, dy, by)) ||
+        (d3 == 0 && within(ax, bx, cx) && within(ay, by, cy)) || (d4 == 0 && within(ax, bx, dx) && within(ay, by, dy));
 }
 
 struct Rect {
@@ -98,7 +97,7 @@ int Rectangle_InCircle(float sx1, float sy1, float sx2, float sy2, float cx, flo
     if (rr < squared(nx, ny))
         return 0;
     const bool all = squared(sx1, sy1) <= rr && squared(sx2, sy1) <= rr && squared(sx2, sy2) <= rr &&
-                     squared(sx1, sy2) <= rr;
+        squared(sx1, sy2) <= rr;
     return all ? 1 : 2;
 }
 

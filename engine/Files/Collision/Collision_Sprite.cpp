@@ -62,8 +62,8 @@ bool CollisionSprite_Point(const CollisionMaskSprite& mask, const CInstance* i, 
                                        i->imageYScale, i->imageAngle, px, py);
 }
 
-bool CollisionSprite_Rectangle(const CollisionMaskSprite& mask, const CInstance* i, float left, float top,
-                               float right, float bottom)
+bool CollisionSprite_Rectangle(const CollisionMaskSprite& mask, const CInstance* i, float left, float top, float right,
+                               float bottom)
 {
     return mask.sprite->CollisionRectangle(FrameOf(i), BoxOf(i), Rounded(i->x), Rounded(i->y), i->imageXScale,
                                            i->imageYScale, i->imageAngle, SpriteBox{left, top, right, bottom});
@@ -91,7 +91,7 @@ bool CollisionSprite_Instances(const CollisionMaskSprite& a, const CInstance* ia
         return a.sprite->CollisionSpriteInclusive(FrameOf(ia), boxA, ia->x, ia->y, ia->imageXScale, ia->imageYScale,
                                                   ia->imageAngle, b.sprite, FrameOf(ib), boxB, ib->x, ib->y,
                                                   ib->imageXScale, ib->imageYScale, ib->imageAngle);
-    return a.sprite->CollisionSprite(FrameOf(ia), boxA, ia->x, ia->y, ia->imageXScale, ia->imageYScale,
-                                     ia->imageAngle, b.sprite, FrameOf(ib), boxB, ib->x, ib->y, ib->imageXScale,
-                                     ib->imageYScale, ib->imageAngle);
+    return a.sprite->CollisionSprite(FrameOf(ia), boxA, ia->x, ia->y, ia->imageXScale, ia->imageYScale, ia->imageAngle,
+                                     b.sprite, FrameOf(ib), boxB, ib->x, ib->y, ib->imageXScale, ib->imageYScale,
+                                     ib->imageAngle);
 }

@@ -172,8 +172,8 @@ RTreeNode* RTree::AllocNode()
     } else {
         if (m_blockCount == 0 || m_usedInBlock == m_nodesPerBlock) {
             m_blocks = static_cast<RTreeNode**>(LX_REALLOC(m_blocks, sizeof(RTreeNode*) * uint64_t(m_blockCount + 1)));
-            m_blocks[m_blockCount++] =
-                static_cast<RTreeNode*>(LX_ALLOC(sizeof(RTreeNode) * uint64_t(m_nodesPerBlock), true));
+            m_blocks[m_blockCount++] = static_cast<RTreeNode*>(
+                LX_ALLOC(sizeof(RTreeNode) * uint64_t(m_nodesPerBlock), true));
             m_usedInBlock = 0;
         }
         node = &m_blocks[m_blockCount - 1][m_usedInBlock++];

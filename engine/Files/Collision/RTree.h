@@ -15,8 +15,8 @@ struct RTreeNode;
 
 struct RTreeEntry {
     RTreeRect rect;
-    RTreeNode* child;   // inner nodes
-    CInstance* data;    // leaves
+    RTreeNode* child;  // inner nodes
+    CInstance* data;  // leaves
 };
 
 constexpr int32_t RTREE_MAX_ENTRIES = 6;

@@ -23,7 +23,7 @@ std::string Text(const char* text)
 // Keeps the process's working directory across a dialog, wherever the user browsed.
 class WorkingDirectoryScope {
 public:
-    WorkingDirectoryScope() : m_saved(host::WorkingFolder_Get()) {}
+    WorkingDirectoryScope() : m_saved(host::WorkingFolder_Get()) { }
     ~WorkingDirectoryScope()
     {
         if (!m_saved.empty())

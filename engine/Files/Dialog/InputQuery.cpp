@@ -131,10 +131,11 @@ int32_t Request(int32_t kind, const char* caption, const char* text, const char*
 DIALOG_REQ_CONTEXT::DIALOG_REQ_CONTEXT(int32_t kind, const char* captionText, const char* messageText,
                                        const char* defaultValue)
     : HTTP_REQ_CONTEXT(nullptr, 0, InputQuery_Completion, nullptr, nullptr, false),
-      caption(InputQuery_Text(captionText)), text(InputQuery_Text(messageText)),
-      defaultText(InputQuery_Text(defaultValue)), dialogKind(kind)
-{
-}
+      caption(InputQuery_Text(captionText)),
+      text(InputQuery_Text(messageText)),
+      defaultText(InputQuery_Text(defaultValue)),
+      dialogKind(kind)
+{ }
 
 DIALOG_REQ_CONTEXT::~DIALOG_REQ_CONTEXT()
 {

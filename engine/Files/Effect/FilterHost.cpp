@@ -1,3 +1,3 @@
 #include "Files/Effect/FilterHost.h"
 
-void FilterHost_CallMethod(const RValue*, const char*, int, RValue*) {}
+void FilterHost_CallMethod(const RValue*, const char*, int, RValue*) { }

@@ -16,7 +16,7 @@ struct FontGlyph {
     uint16_t character;
     int16_t x;  // -1 with y = -1: a font-file glyph that is not in the cache
     int16_t y;
-    int16_t width;   // sprite fonts: the frame index
+    int16_t width;  // sprite fonts: the frame index
     int16_t height;  // from the top of the line
     int16_t advance;
     int16_t offset;
@@ -38,7 +38,7 @@ inline FontKerningPair* FontGlyph_Pairs(FontGlyph* glyph)
 constexpr uint32_t FONT_MISSING_GLYPH = 0x25AF;
 
 struct FontCacheCell {
-    FontCacheCell* next;      // towards the tail
+    FontCacheCell* next;  // towards the tail
     FontCacheCell* previous;  // towards the head
     FontGlyph* glyph;
     int32_t x;
@@ -72,8 +72,7 @@ class CFontLX {
 public:
     CFontLX();
     // A font-file font; `valid` tells whether the file could be used.
-    CFontLX(const char* fileName, float pointSize, bool isBold, bool isItalic, int32_t firstChar,
-            int32_t lastChar);
+    CFontLX(const char* fileName, float pointSize, bool isBold, bool isItalic, int32_t firstChar, int32_t lastChar);
     virtual ~CFontLX();
     CFontLX(const CFontLX&) = delete;
     CFontLX& operator=(const CFontLX&) = delete;

@@ -92,8 +92,8 @@ struct LineTexture {
         if (entry)
             return GR_TPE_DrawGeneral(const_cast<TexturePageEntry*>(entry), left, top, width, height, x, y, xscale,
                                       yscale, angle, colours[TL], colours[TR], colours[BR], colours[BL], alpha);
-        return GR_Texture_DrawGeneral(pageIndex, left, top, width, height, x, y, xscale,
-                                      yscale, angle, colours[TL], colours[TR], colours[BR], colours[BL], alpha);
+        return GR_Texture_DrawGeneral(pageIndex, left, top, width, height, x, y, xscale, yscale, angle, colours[TL],
+                                      colours[TR], colours[BR], colours[BL], alpha);
     }
 };
 
@@ -121,8 +121,8 @@ void ForEachGlyph(CFontLX* font, const uint32_t* text, Visit visit)
     }
 }
 
-void DrawPlain(CFontLX* font, float x, float y, const uint32_t* text, uint32_t colour, float alpha,
-               float charSpacing, float spaceExtra)
+void DrawPlain(CFontLX* font, float x, float y, const uint32_t* text, uint32_t colour, float alpha, float charSpacing,
+               float spaceExtra)
 {
     const LineTexture texture(font);
     if (!texture.page)
@@ -193,8 +193,8 @@ void CFontLX::DrawTextSpaced(float x, float y, const uint32_t* text, uint32_t co
     DrawPlain(this, x, top, text, colour, alpha, charSpacing, spaceExtra);
 }
 
-void CFontLX::DrawTextColour(float x, float y, const uint32_t* text, uint32_t c1, uint32_t c2, uint32_t c3,
-                             uint32_t c4, float alpha)
+void CFontLX::DrawTextColour(float x, float y, const uint32_t* text, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
+                             float alpha)
 {
     CFontLX* font = this;
     const uint32_t colours[4] = {c1, c2, c3, c4};
@@ -281,8 +281,8 @@ void CFontLX::DrawTextTransformed(float x, float y, const uint32_t* text, float 
     });
 }
 
-void CFontLX::DrawTextTransformedColour(float x, float y, const uint32_t* text, float xscale, float yscale,
-                                        float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha)
+void CFontLX::DrawTextTransformedColour(float x, float y, const uint32_t* text, float xscale, float yscale, float angle,
+                                        uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha)
 {
     CFontLX* font = this;
     const uint32_t colours[4] = {c1, c2, c3, c4};

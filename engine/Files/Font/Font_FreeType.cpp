@@ -125,8 +125,7 @@ bool Font_GetAddAntialias()
     return g_AddAntialias;
 }
 
-CFontLX::CFontLX(const char* fileName, float pointSize, bool isBold, bool isItalic, int32_t firstChar,
-                 int32_t lastChar)
+CFontLX::CFontLX(const char* fileName, float pointSize, bool isBold, bool isItalic, int32_t firstChar, int32_t lastChar)
 {
     faceName = String_Duplicate(fileName);
     size = pointSize;
@@ -171,9 +170,8 @@ bool CFontLX::LoadFreeTypeFace()
             kerned.push_back(mapped);
     }
     const int32_t allCharacters = 1 + int32_t(map.size());
-    glyphCount = 1 + int32_t(std::count_if(map.begin(), map.end(), [](const MapEntry& e) {
-                     return e.character < 0x10000;
-                 }));
+    glyphCount = 1 +
+        int32_t(std::count_if(map.begin(), map.end(), [](const MapEntry& e) { return e.character < 0x10000; }));
     glyphs = static_cast<FontGlyph**>(LX_ALLOC(sizeof(FontGlyph*) * uint64_t(glyphCount), true));
 
     // Entry 0: a space that draws nothing, whatever the face maps to U+0020.

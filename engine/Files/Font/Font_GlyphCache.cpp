@@ -140,8 +140,8 @@ FontCacheCell* CFontGlyphCache::Acquire(FontGlyph* glyph, int32_t frame, bool an
     const FT_Error loaded = FT_Load_Glyph(face, FT_Get_Char_Index(face, glyph->character), FT_LOAD_DEFAULT);
     FT_GlyphSlot slot = face->glyph;
     if (loaded == 0 && FT_Render_Glyph(slot, antialias ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO) == 0) {
-        const int32_t top =
-            std::max(0, FontGlyphCache_Round26(face->size->metrics.ascender - slot->metrics.horiBearingY));
+        const int32_t top = std::max(0,
+                                     FontGlyphCache_Round26(face->size->metrics.ascender - slot->metrics.horiBearingY));
         glyph->width = int16_t(slot->bitmap.width);
         glyph->advance = int16_t(FontGlyphCache_Round26(slot->metrics.horiAdvance));
         glyph->offset = int16_t(FontGlyphCache_Round26(slot->metrics.horiBearingX));

@@ -60,16 +60,16 @@ void SpriteFont_DrawTextColour(CFontLX* font, float x, float y, const uint32_t* 
             uint32_t blended[4];
             Font_BlendColours(colours, s, advance, total, blended);
             sprite->DrawGeneral(glyph->width, 0.0f, 0.0f, float(sprite->width), float(sprite->height),
-                                px + float(glyph->offset) * sx, py, sx, sy, 0.0f, blended[0], blended[1],
-                                blended[2], blended[3], alpha);
+                                px + float(glyph->offset) * sx, py, sx, sy, 0.0f, blended[0], blended[1], blended[2],
+                                blended[3], alpha);
         }
         s += advance;
         px += advance;
     }
 }
 
-void SpriteFont_DrawTextTransformed(CFontLX* font, float x, float y, const uint32_t* text, float xscale,
-                                    float yscale, float angle, uint32_t colour, float alpha)
+void SpriteFont_DrawTextTransformed(CFontLX* font, float x, float y, const uint32_t* text, float xscale, float yscale,
+                                    float angle, uint32_t colour, float alpha)
 {
     const CSprite* sprite = Sprite_Get(font->sprite);
     if (!sprite)
@@ -85,8 +85,8 @@ void SpriteFont_DrawTextTransformed(CFontLX* font, float x, float y, const uint3
             if (!glyph)
                 continue;
             if (!IsSpace(glyph))
-                sprite->Draw(float(glyph->width), px + float(glyph->offset) * xscale, py, xscale, yscale, 0.0f,
-                             colour, alpha);
+                sprite->Draw(float(glyph->width), px + float(glyph->offset) * xscale, py, xscale, yscale, 0.0f, colour,
+                             alpha);
             px += float(glyph->advance) * xscale;
         }
         return;
@@ -103,8 +103,8 @@ void SpriteFont_DrawTextTransformed(CFontLX* font, float x, float y, const uint3
             continue;
         const auto o = float(glyph->offset);
         if (!IsSpace(glyph))
-            sprite->Draw(float(glyph->width), o * c * xscale + px, py - o * s * xscale, xscale, yscale, angle,
-                         colour, alpha);
+            sprite->Draw(float(glyph->width), o * c * xscale + px, py - o * s * xscale, xscale, yscale, angle, colour,
+                         alpha);
         px += float(glyph->advance) * c * xscale;
         py -= float(glyph->advance) * s * xscale;
     }

@@ -10,8 +10,8 @@ void SpriteFont_DrawText(CFontLX* font, float x, float y, const uint32_t* text, 
                          float charSpacing, bool spaced);
 void SpriteFont_DrawTextColour(CFontLX* font, float x, float y, const uint32_t* text, const uint32_t colours[4],
                                float alpha);
-void SpriteFont_DrawTextTransformed(CFontLX* font, float x, float y, const uint32_t* text, float xscale,
-                                    float yscale, float angle, uint32_t colour, float alpha);
+void SpriteFont_DrawTextTransformed(CFontLX* font, float x, float y, const uint32_t* text, float xscale, float yscale,
+                                    float angle, uint32_t colour, float alpha);
 void SpriteFont_DrawTextTransformedColour(CFontLX* font, float x, float y, const uint32_t* text, float xscale,
                                           float yscale, float angle, const uint32_t colours[4], float alpha);
 // The corner colours of a glyph spanning [s, s + w] of a line `total` wide.

@@ -59,13 +59,13 @@ void GR_Text_Shutdown();
 // A width below 0 does not wrap.
 void GR_Text_SplitLines(const char* text, int32_t width, TStringList* list);
 void GR_Text_Draw(float x, float y, const char* text, int32_t separation, int32_t width);
-void GR_Text_DrawColour(float x, float y, const char* text, int32_t separation, int32_t width, uint32_t c1,
-                        uint32_t c2, uint32_t c3, uint32_t c4, float alpha);
+void GR_Text_DrawColour(float x, float y, const char* text, int32_t separation, int32_t width, uint32_t c1, uint32_t c2,
+                        uint32_t c3, uint32_t c4, float alpha);
 void GR_Text_DrawTransformed(float x, float y, const char* text, int32_t separation, int32_t width, float xscale,
                              float yscale, float angle);
-void GR_Text_DrawTransformedColour(float x, float y, const char* text, int32_t separation, int32_t width,
-                                   float xscale, float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3,
-                                   uint32_t c4, float alpha);
+void GR_Text_DrawTransformedColour(float x, float y, const char* text, int32_t separation, int32_t width, float xscale,
+                                   float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
+                                   float alpha);
 int32_t GR_Text_Width(const char* text, int32_t width);
 int32_t GR_Text_Height(const char* text, int32_t separation, int32_t width);
 

@@ -148,8 +148,8 @@ void GR_Text_Draw(float x, float y, const char* text, int32_t separation, int32_
     }
 }
 
-void GR_Text_DrawColour(float x, float y, const char* text, int32_t separation, int32_t width, uint32_t c1,
-                        uint32_t c2, uint32_t c3, uint32_t c4, float alpha)
+void GR_Text_DrawColour(float x, float y, const char* text, int32_t separation, int32_t width, uint32_t c1, uint32_t c2,
+                        uint32_t c3, uint32_t c4, float alpha)
 {
     TStringList lines;
     CFontLX* font = SplitForDrawing(text, width, &lines);
@@ -174,8 +174,8 @@ namespace {
 // The transformed cores: lines stepped along the rotated vertical, each
 // aligned along the rotated horizontal.
 template <typename DrawLine>
-void DrawTransformed(float x, float y, const char* text, int32_t separation, int32_t width, float xscale,
-                     float yscale, float angle, DrawLine drawLine)
+void DrawTransformed(float x, float y, const char* text, int32_t separation, int32_t width, float xscale, float yscale,
+                     float angle, DrawLine drawLine)
 {
     TStringList lines;
     CFontLX* font = SplitForDrawing(text, width, &lines);
@@ -214,9 +214,9 @@ void GR_Text_DrawTransformed(float x, float y, const char* text, int32_t separat
                     });
 }
 
-void GR_Text_DrawTransformedColour(float x, float y, const char* text, int32_t separation, int32_t width,
-                                   float xscale, float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3,
-                                   uint32_t c4, float alpha)
+void GR_Text_DrawTransformedColour(float x, float y, const char* text, int32_t separation, int32_t width, float xscale,
+                                   float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
+                                   float alpha)
 {
     DrawTransformed(x, y, text, separation, width, xscale, yscale, angle,
                     [&](CFontLX* font, float lx, float ly, const uint32_t* line, float sx, float sy) {

@@ -297,7 +297,10 @@ void GR_Text_LayoutBox(const char* text, TStringList* list, float boxWidth, floa
     }
     const float total = layout.y - lineSpacing - paragraphSpacing;
     const int32_t vertical = alignment >> 8;
-    const float shift = !wrap ? 0.0f : vertical == 1 ? (boxHeight - total) * 0.5f : vertical == 2 ? boxHeight - total : 0.0f;
+    const float shift = !wrap ? 0.0f
+        : vertical == 1       ? (boxHeight - total) * 0.5f
+        : vertical == 2       ? boxHeight - total
+                              : 0.0f;
     const float reference = wrap ? boxWidth : layout.widest;
     for (TStringLine* line = list->head; line; line = line->next) {
         line->y += shift;

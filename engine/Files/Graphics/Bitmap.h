@@ -6,9 +6,9 @@
 #include <cstdint>
 
 // Pixel formats and their bits per pixel.
-constexpr int32_t BITMAP_FORMAT_1 = 1;   // 1 bit
-constexpr int32_t BITMAP_FORMAT_4 = 2;   // 4 bits
-constexpr int32_t BITMAP_FORMAT_8 = 3;   // 8 bits
+constexpr int32_t BITMAP_FORMAT_1 = 1;  // 1 bit
+constexpr int32_t BITMAP_FORMAT_4 = 2;  // 4 bits
+constexpr int32_t BITMAP_FORMAT_8 = 3;  // 8 bits
 constexpr int32_t BITMAP_FORMAT_15 = 4;  // 15 bits
 constexpr int32_t BITMAP_FORMAT_16 = 5;  // 16 bits
 constexpr int32_t BITMAP_FORMAT_24 = 6;  // red, green, blue
@@ -49,7 +49,7 @@ public:
     int32_t SetFormat(int32_t format) override;
     int32_t GetFormat() override { return format; }
     uint8_t* Lock(int32_t row, uint8_t** rowPointer, int32_t* pitch) override;
-    void Unlock(uint8_t*) override {}
+    void Unlock(uint8_t*) override { }
     void CopyFrom(IBitmap* image) override;
     void FreePixels() override;
     uint64_t GetTag() override { return tag; }

@@ -116,8 +116,8 @@ float ShapeAlpha(int32_t shape, float x, float y)
         return std::clamp((1.0f - r) * (0.6f + 0.8f * SmoothNoise(x * 4.0f + 8.0f, y * 4.0f + 8.0f)), 0.0f, 1.0f);
     case 11: {  // cloud
         const float puffs = std::exp(-((x + 0.35f) * (x + 0.35f) + (y - 0.1f) * (y - 0.1f)) * 6.0f) +
-                            std::exp(-((x - 0.3f) * (x - 0.3f) + (y - 0.15f) * (y - 0.15f)) * 6.0f) +
-                            std::exp(-(x * x + (y + 0.25f) * (y + 0.25f)) * 5.0f);
+            std::exp(-((x - 0.3f) * (x - 0.3f) + (y - 0.15f) * (y - 0.15f)) * 6.0f) +
+            std::exp(-(x * x + (y + 0.25f) * (y + 0.25f)) * 5.0f);
         return std::clamp(puffs, 0.0f, 1.0f);
     }
     case 12:  // smoke
@@ -201,7 +201,7 @@ void PNG_AppendBytes(png_structp png, png_bytep data, png_size_t length)
     static_cast<ByteBlock*>(png_get_io_ptr(png))->Append(data, uint32_t(length));
 }
 
-void PNG_FlushNothing(png_structp) {}
+void PNG_FlushNothing(png_structp) { }
 
 // No C++ object with a destructor lives here: libpng leaves it by longjmp.
 bool PNG_Encode(ByteBlock* block, const uint32_t* pixels, int32_t width, int32_t height, png_bytep* rows)

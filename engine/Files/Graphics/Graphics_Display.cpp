@@ -199,8 +199,7 @@ void GR_D3D_ResetDisplayMode()
     const bool targetPending = HasPending() && !keep;
     const int32_t targetWidth = targetPending ? display.pendingWidth : display.displayWidth;
     const int32_t targetHeight = targetPending ? display.pendingHeight : display.displayHeight;
-    display.sizeUnchanged =
-        keep || (targetWidth == display.displayWidth && targetHeight == display.displayHeight);
+    display.sizeUnchanged = keep || (targetWidth == display.displayWidth && targetHeight == display.displayHeight);
     if (requested)
         ResetFullscreen(keep);
     else

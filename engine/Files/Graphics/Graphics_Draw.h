@@ -46,8 +46,8 @@ void GR_Draw_LineWidth(float x1, float y1, float x2, float y2, float width);
 void GR_Draw_LineWidthColour(float x1, float y1, float x2, float y2, float width, uint32_t c1, uint32_t c2);
 void GR_Draw_Rectangle(float x1, float y1, float x2, float y2, bool outline);
 // Corners top-left, top-right, bottom-right, bottom-left.
-void GR_Draw_RectangleColour(float x1, float y1, float x2, float y2, uint32_t c1, uint32_t c2, uint32_t c3,
-                             uint32_t c4, bool outline);
+void GR_Draw_RectangleColour(float x1, float y1, float x2, float y2, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
+                             bool outline);
 void GR_Draw_Triangle(float x1, float y1, float x2, float y2, float x3, float y3, bool outline);
 void GR_Draw_TriangleColour(float x1, float y1, float x2, float y2, float x3, float y3, uint32_t c1, uint32_t c2,
                             uint32_t c3, bool outline);
@@ -56,8 +56,8 @@ void GR_Draw_CircleColour(float x, float y, float r, uint32_t centre, uint32_t e
 void GR_Draw_Ellipse(float x1, float y1, float x2, float y2, bool outline);
 void GR_Draw_EllipseColour(float x1, float y1, float x2, float y2, uint32_t centre, uint32_t edge, bool outline);
 void GR_Draw_RoundRect(float x1, float y1, float x2, float y2, float rx, float ry, bool outline);
-void GR_Draw_RoundRectColour(float x1, float y1, float x2, float y2, float rx, float ry, uint32_t centre,
-                             uint32_t edge, bool outline);
+void GR_Draw_RoundRectColour(float x1, float y1, float x2, float y2, float rx, float ry, uint32_t centre, uint32_t edge,
+                             bool outline);
 void GR_Draw_Arrow(float x1, float y1, float x2, float y2, float size);
 void GR_Draw_Button(float x1, float y1, float x2, float y2, bool up);
 // direction: 0 from the left, 1 from the right, 2 from the top, 3 from the bottom.

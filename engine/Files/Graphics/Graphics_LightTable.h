@@ -7,7 +7,7 @@
 
 struct ScriptLight {
     float enabled;  // 0 or 1
-    int32_t kind;   // 0 directional, 1 point
+    int32_t kind;  // 0 directional, 1 point
     float direction[4];
     float positionRange[4];
     float colour[4];

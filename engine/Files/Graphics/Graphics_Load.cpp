@@ -4,7 +4,7 @@
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
 #include "Win32/Window/Window.h"
 
-void Particle_InitShapeTextures() {}
+void Particle_InitShapeTextures() { }
 
 bool GR_D3D_Init(int32_t width, int32_t height, uint32_t flags)
 {
@@ -15,4 +15,3 @@ void RenderState_PushInitial()
 {
     g_RenderStateManager.PushState();
 }
-

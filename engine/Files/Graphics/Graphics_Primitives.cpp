@@ -111,8 +111,7 @@ void Ellipse(float x1, float y1, float x2, float y2, uint32_t centre, uint32_t e
     }
 }
 
-void RoundRect(float x1, float y1, float x2, float y2, float rx, float ry, uint32_t centre, uint32_t edge,
-               bool outline)
+void RoundRect(float x1, float y1, float x2, float y2, float rx, float ry, uint32_t centre, uint32_t edge, bool outline)
 {
     const float left = std::min(x1, x2);
     const float top = std::min(y1, y2);
@@ -231,8 +230,8 @@ void GR_Draw_Rectangle(float x1, float y1, float x2, float y2, bool outline)
     GR_Draw_RectangleColour(x1, y1, x2, y2, colour, colour, colour, colour, outline);
 }
 
-void GR_Draw_RectangleColour(float x1, float y1, float x2, float y2, uint32_t c1, uint32_t c2, uint32_t c3,
-                             uint32_t c4, bool outline)
+void GR_Draw_RectangleColour(float x1, float y1, float x2, float y2, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
+                             bool outline)
 {
     x2 += kOffset;
     y2 += kOffset;
@@ -240,10 +239,9 @@ void GR_Draw_RectangleColour(float x1, float y1, float x2, float y2, uint32_t c1
     const float top = std::min(y1, y2);
     const float right = NudgeWhole(std::max(x1, x2));
     const float bottom = NudgeWhole(std::max(y1, y2));
-    const VertexTextured corners[4] = {TexturedAt(left, top, WithDrawAlpha(c1)),
-                                       TexturedAt(right, top, WithDrawAlpha(c2)),
-                                       TexturedAt(right, bottom, WithDrawAlpha(c3)),
-                                       TexturedAt(left, bottom, WithDrawAlpha(c4))};
+    const VertexTextured corners[4] = {
+        TexturedAt(left, top, WithDrawAlpha(c1)), TexturedAt(right, top, WithDrawAlpha(c2)),
+        TexturedAt(right, bottom, WithDrawAlpha(c3)), TexturedAt(left, bottom, WithDrawAlpha(c4))};
     VertexTextured* v = Textured(outline ? PRIM_LINESTRIP : PRIM_TRIANGLEFAN, 5);
     for (int i = 0; i < 5; ++i)
         v[i] = corners[i % 4];
@@ -294,8 +292,8 @@ void GR_Draw_RoundRect(float x1, float y1, float x2, float y2, float rx, float r
     RoundRect(x1, y1, x2, y2, rx, ry, colour, colour, outline);
 }
 
-void GR_Draw_RoundRectColour(float x1, float y1, float x2, float y2, float rx, float ry, uint32_t centre,
-                             uint32_t edge, bool outline)
+void GR_Draw_RoundRectColour(float x1, float y1, float x2, float y2, float rx, float ry, uint32_t centre, uint32_t edge,
+                             bool outline)
 {
     RoundRect(x1, y1, x2, y2, rx, ry, WithDrawAlpha(centre), WithDrawAlpha(edge), outline);
 }

@@ -63,9 +63,9 @@ void Graphics_ResetRenderState()
 
 void Graphics_ApplyMaskStates(const MaskStateSet& set)
 {
-    static constexpr int32_t kStates[9] = {RS_STENCILREF,       RS_STENCILENABLE, RS_STENCILFUNC,
-                                           RS_STENCILPASS,      RS_COLORWRITEENABLE, RS_ZWRITEENABLE,
-                                           RS_ALPHATESTENABLE, RS_ALPHAREF,      RS_ALPHAFUNC};
+    static constexpr int32_t kStates[9] = {RS_STENCILREF,      RS_STENCILENABLE,    RS_STENCILFUNC,
+                                           RS_STENCILPASS,     RS_COLORWRITEENABLE, RS_ZWRITEENABLE,
+                                           RS_ALPHATESTENABLE, RS_ALPHAREF,         RS_ALPHAFUNC};
     for (int32_t i = 0; i < 9; ++i)
         if (set.values[i] != MASK_STATE_SKIP)
             g_RenderStateManager.SetRenderState(kStates[i], set.values[i]);

@@ -2,7 +2,7 @@
 
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
 
-void View_ResetTable() {}
+void View_ResetTable() { }
 
 void Graphics_StartFrame()
 {

@@ -392,9 +392,8 @@ bool Surface_DrawPart(int32_t id, float left, float top, float width, float heig
     return GR_Texture_DrawPart(surface->page, left, top, width, height, x, y, xscale, yscale, 0.0f, colour, alpha);
 }
 
-void Surface_DrawGeneral(int32_t id, float left, float top, float width, float height, float x, float y,
-                         float xscale, float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
-                         float alpha)
+void Surface_DrawGeneral(int32_t id, float left, float top, float width, float height, float x, float y, float xscale,
+                         float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha)
 {
     if (const Surface* surface = Surface_Get(id))
         GR_Texture_DrawGeneral(surface->page, left, top, width, height, x, y, xscale, yscale,

@@ -78,9 +78,8 @@ void Surface_DrawExt(int32_t id, float x, float y, float xscale, float yscale, f
 void Surface_DrawStretched(int32_t id, float x, float y, float width, float height, uint32_t colour, float alpha);
 bool Surface_DrawPart(int32_t id, float left, float top, float width, float height, float x, float y, float xscale,
                       float yscale, uint32_t colour, float alpha);
-void Surface_DrawGeneral(int32_t id, float left, float top, float width, float height, float x, float y,
-                         float xscale, float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
-                         float alpha);
+void Surface_DrawGeneral(int32_t id, float left, float top, float width, float height, float x, float y, float xscale,
+                         float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha);
 void Surface_DrawTiled(int32_t id, float x, float y, float xscale, float yscale, bool htiled, bool vtiled,
                        float regionX, float regionY, float regionWidth, float regionHeight, uint32_t colour,
                        float alpha);

@@ -18,8 +18,8 @@ void Surface_CopyRect(int32_t dest, int32_t x, int32_t y, int32_t source, int32_
     g_RenderStateManager.SetRenderState(RS_ALPHABLENDENABLE, 0);
     g_RenderStateManager.SetRenderState(RS_ZENABLE, 0);
     const D3DTexture* target = GR_Texture_Get(Surface_GetTexture(dest));
-    GR_D3D_CopyTextureToTarget(target->width, target->height, x, y, GR_Texture_Get(Surface_GetTexture(source)),
-                               sourceX, sourceY, width, height);
+    GR_D3D_CopyTextureToTarget(target->width, target->height, x, y, GR_Texture_Get(Surface_GetTexture(source)), sourceX,
+                               sourceY, width, height);
     g_RenderStateManager.PopState();
     Surface_ResetTarget();
 }
@@ -31,7 +31,7 @@ uint32_t Surface_GetPixel(int32_t id, int32_t x, int32_t y)
     if (!pixels)
         return 0;
     const uint32_t value = uint32_t(pixels[0]) | uint32_t(pixels[1]) << 8 | uint32_t(pixels[2]) << 16 |
-                           uint32_t(pixels[3]) << 24;
+        uint32_t(pixels[3]) << 24;
     MemoryManager_Free(pixels);
     return value;
 }

@@ -125,8 +125,8 @@ int32_t GR_Texture_CreateFromAlpha(int32_t width, int32_t height, const uint8_t*
     auto* pixels = static_cast<uint32_t*>(LX_ALLOC(count * 4, false));
     for (uint64_t i = 0; i < count; ++i)
         pixels[i] = 0x00FFFFFFu | (uint32_t(alpha[i]) << 24);
-    const int32_t page =
-        GR_Texture_CreateFromData(width, height, reinterpret_cast<const uint8_t*>(pixels), int32_t(count * 4));
+    const int32_t page = GR_Texture_CreateFromData(width, height, reinterpret_cast<const uint8_t*>(pixels),
+                                                   int32_t(count * 4));
     MemoryManager_Free(pixels);
     if (page < 0 || !GR_Texture_Get(page)->pixels) {
         GR_Texture_Free(page);

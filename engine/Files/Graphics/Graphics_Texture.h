@@ -11,7 +11,7 @@ struct D3DTexture;
 
 struct TexturePage {
     D3DTexture* texture;
-    int16_t width;   // of the image held
+    int16_t width;  // of the image held
     int16_t height;
     float inverseWidth;  // 1 / the texture's width, which may be larger than the image
     float inverseHeight;
@@ -80,28 +80,28 @@ void GR_Texture_SetPriority(int32_t page, int32_t priority);
 bool GR_Texture_Draw(int32_t page, float x, float y);
 bool GR_Texture_DrawExt(int32_t page, float xorig, float yorig, float x, float y, float xscale, float yscale,
                         float angle, uint32_t colour, float alpha);
-bool GR_Texture_DrawPart(int32_t page, float left, float top, float width, float height, float x, float y,
-                         float xscale, float yscale, float angle, uint32_t colour, float alpha);
+bool GR_Texture_DrawPart(int32_t page, float left, float top, float width, float height, float x, float y, float xscale,
+                         float yscale, float angle, uint32_t colour, float alpha);
 // Colours of the corners TL, TR, BR, BL.
 bool GR_Texture_DrawGeneral(int32_t page, float left, float top, float width, float height, float x, float y,
-                            float xscale, float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3,
-                            uint32_t c4, float alpha);
+                            float xscale, float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
+                            float alpha);
 bool GR_Texture_DrawTiled(int32_t page, float xorig, float yorig, float x, float y, float xscale, float yscale,
-                          bool htiled, bool vtiled, float regionX, float regionY, float regionWidth,
-                          float regionHeight, uint32_t colour, float alpha);
+                          bool htiled, bool vtiled, float regionX, float regionY, float regionWidth, float regionHeight,
+                          uint32_t colour, float alpha);
 bool GR_TPE_Draw(TexturePageEntry* entry, float x, float y);
-bool GR_TPE_DrawExt(TexturePageEntry* entry, float xorig, float yorig, float x, float y, float xscale,
-                    float yscale, float angle, uint32_t colour, float alpha);
+bool GR_TPE_DrawExt(TexturePageEntry* entry, float xorig, float yorig, float x, float y, float xscale, float yscale,
+                    float angle, uint32_t colour, float alpha);
 bool GR_TPE_DrawPart(TexturePageEntry* entry, float left, float top, float width, float height, float x, float y,
                      float xscale, float yscale, float angle, uint32_t colour, float alpha);
-bool GR_TPE_DrawGeneral(TexturePageEntry* entry, float left, float top, float width, float height, float x,
-                        float y, float xscale, float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3,
-                        uint32_t c4, float alpha);
+bool GR_TPE_DrawGeneral(TexturePageEntry* entry, float left, float top, float width, float height, float x, float y,
+                        float xscale, float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
+                        float alpha);
 // The whole page rectangle onto four points: TL, TR, BR, BL.
 bool GR_TPE_DrawPos(TexturePageEntry* entry, float x1, float y1, float x2, float y2, float x3, float y3, float x4,
                     float y4, uint32_t colour, float alpha);
-bool GR_TPE_DrawTiled(TexturePageEntry* entry, float xorig, float yorig, float x, float y, float xscale,
-                      float yscale, bool htiled, bool vtiled, uint32_t colour, float alpha);
+bool GR_TPE_DrawTiled(TexturePageEntry* entry, float xorig, float yorig, float x, float y, float xscale, float yscale,
+                      bool htiled, bool vtiled, uint32_t colour, float alpha);
 // One quad of a texture: corners TL, TR, BR, BL, texture coordinates from
 // (u0, v0) to (u1, v1), a colour per corner (alpha in the top byte).
 void GR_Texture_DrawQuad(D3DTexture* texture, const float corners[4][2], float u0, float v0, float u1, float v1,

@@ -29,8 +29,7 @@ struct Quad {
 };
 
 // Corners of the local box (dx0, dy0)-(dx1, dy1) about the anchor, rotated by angle.
-void Quad_Place(Quad* quad, float x, float y, float dx0, float dy0, float dx1, float dy1, float angle,
-                float threshold)
+void Quad_Place(Quad* quad, float x, float y, float dx0, float dy0, float dx1, float dy1, float angle, float threshold)
 {
     const float local[4][2] = {{dx0, dy0}, {dx1, dy0}, {dx1, dy1}, {dx0, dy1}};
     const bool rotate = std::fabs(angle) >= threshold;
@@ -50,8 +49,8 @@ void Quad_Write(VertexTextured* out, const Quad& quad, const uint32_t colours[4]
     const float v[4] = {quad.v0, quad.v0, quad.v1, quad.v1};
     for (int i = 0; i < 6; ++i) {
         const int corner = order[i];
-        out[i] = {u[corner], v[corner], colours[kColourSlots[i]], quad.pos[corner][0], quad.pos[corner][1],
-                  g_DrawDepth};
+        out[i] = {u[corner],           v[corner],           colours[kColourSlots[i]],
+                  quad.pos[corner][0], quad.pos[corner][1], g_DrawDepth};
     }
 }
 
@@ -122,8 +121,8 @@ struct Part {
     float u0, v0, u1, v1;
 };
 
-bool Part_Clip(const TexturePageEntry* entry, const TexturePage* page, float left, float top, float width,
-               float height, float x, float y, float xscale, float yscale, float angle, Part* part)
+bool Part_Clip(const TexturePageEntry* entry, const TexturePage* page, float left, float top, float width, float height,
+               float x, float y, float xscale, float yscale, float angle, Part* part)
 {
     const float c = std::cos(angle);
     const float s = std::sin(angle);
@@ -237,8 +236,8 @@ bool GR_Texture_DrawPart(int32_t index, float left, float top, float width, floa
 }
 
 bool GR_Texture_DrawGeneral(int32_t index, float left, float top, float width, float height, float x, float y,
-                            float xscale, float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3,
-                            uint32_t c4, float alpha)
+                            float xscale, float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
+                            float alpha)
 {
     const uint32_t a = AlphaRounded(alpha) << 24;
     const uint32_t colours[4] = {(c1 & 0xFFFFFF) | a, (c2 & 0xFFFFFF) | a, (c3 & 0xFFFFFF) | a, (c4 & 0xFFFFFF) | a};
@@ -246,8 +245,8 @@ bool GR_Texture_DrawGeneral(int32_t index, float left, float top, float width, f
 }
 
 bool GR_Texture_DrawTiled(int32_t index, float xorig, float yorig, float x, float y, float xscale, float yscale,
-                          bool htiled, bool vtiled, float regionX, float regionY, float regionWidth,
-                          float regionHeight, uint32_t colour, float alpha)
+                          bool htiled, bool vtiled, float regionX, float regionY, float regionWidth, float regionHeight,
+                          uint32_t colour, float alpha)
 {
     const TexturePage* page = GR_Texture_GetPage(index);
     if (!page)
@@ -277,11 +276,15 @@ bool GR_Texture_DrawTiled(int32_t index, float xorig, float yorig, float x, floa
             const float left = float(s) - xorig * xscale;
             const float top = float(t) - yorig * yscale;
             Quad_Place(&quad, left, top, 0.0f, 0.0f, width, height, 0.0f, kTextureNoRotation);
-            auto* out =
-                static_cast<VertexTextured*>(VertexBuilder_Allocate(PRIM_TRIANGLEFAN, page->texture, VFORMAT_TEXTURED, 4));
+            auto* out = static_cast<VertexTextured*>(
+                VertexBuilder_Allocate(PRIM_TRIANGLEFAN, page->texture, VFORMAT_TEXTURED, 4));
             for (int i = 0; i < 4; ++i)
-                out[i] = {i == TL || i == BL ? quad.u0 : quad.u1, i < BR ? quad.v0 : quad.v1, single.colours[i],
-                          quad.pos[i][0], quad.pos[i][1], g_DrawDepth};
+                out[i] = {i == TL || i == BL ? quad.u0 : quad.u1,
+                          i < BR ? quad.v0 : quad.v1,
+                          single.colours[i],
+                          quad.pos[i][0],
+                          quad.pos[i][1],
+                          g_DrawDepth};
             if (!htiled)
                 break;
         }
@@ -298,15 +301,15 @@ bool GR_TPE_Draw(TexturePageEntry* entry, float x, float y)
         return false;
     FixEmptyCrop(entry);
     Quad quad;
-    Quad_Place(&quad, x + entry->x_offset, y + entry->y_offset, 0.0f, 0.0f, entry->crop_width, entry->crop_height,
-               0.0f, kTextureNoRotation);
+    Quad_Place(&quad, x + entry->x_offset, y + entry->y_offset, 0.0f, 0.0f, entry->crop_width, entry->crop_height, 0.0f,
+               kTextureNoRotation);
     Quad_EntryUV(&quad, entry, page);
     Quad_Add(page->texture, quad, GR_Draw_CornerColours(0xFFFFFF, TextureDraw_Alpha()));
     return true;
 }
 
-bool GR_TPE_DrawExt(TexturePageEntry* entry, float xorig, float yorig, float x, float y, float xscale,
-                    float yscale, float angle, uint32_t colour, float alpha)
+bool GR_TPE_DrawExt(TexturePageEntry* entry, float xorig, float yorig, float x, float y, float xscale, float yscale,
+                    float angle, uint32_t colour, float alpha)
 {
     const TexturePage* page = EntryPage(entry);
     if (!page)
@@ -341,9 +344,9 @@ bool GR_TPE_DrawPart(TexturePageEntry* entry, float left, float top, float width
     return true;
 }
 
-bool GR_TPE_DrawGeneral(TexturePageEntry* entry, float left, float top, float width, float height, float x,
-                        float y, float xscale, float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3,
-                        uint32_t c4, float alpha)
+bool GR_TPE_DrawGeneral(TexturePageEntry* entry, float left, float top, float width, float height, float x, float y,
+                        float xscale, float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
+                        float alpha)
 {
     const TexturePage* page = EntryPage(entry);
     if (!page)
@@ -352,8 +355,7 @@ bool GR_TPE_DrawGeneral(TexturePageEntry* entry, float left, float top, float wi
     if (!Part_Clip(entry, page, left, top, width, height, x, y, xscale, yscale, angle, &part))
         return true;
     Quad quad;
-    Quad_Place(&quad, part.x, part.y, 0.0f, 0.0f, part.width * xscale, part.height * yscale, angle,
-               kNoRotationGeneral);
+    Quad_Place(&quad, part.x, part.y, 0.0f, 0.0f, part.width * xscale, part.height * yscale, angle, kNoRotationGeneral);
     const uint32_t a = AlphaRounded(alpha) << 24;
     uint32_t colours[4] = {(c1 & 0xFFFFFF) | a, (c2 & 0xFFFFFF) | a, (c3 & 0xFFFFFF) | a, (c4 & 0xFFFFFF) | a};
     if (g_CornerIdEnabled) {
@@ -378,8 +380,8 @@ bool GR_TPE_DrawPos(TexturePageEntry* entry, float x1, float y1, float x2, float
     return true;
 }
 
-bool GR_TPE_DrawTiled(TexturePageEntry* entry, float xorig, float yorig, float x, float y, float xscale,
-                      float yscale, bool htiled, bool vtiled, uint32_t colour, float alpha)
+bool GR_TPE_DrawTiled(TexturePageEntry* entry, float xorig, float yorig, float x, float y, float xscale, float yscale,
+                      bool htiled, bool vtiled, uint32_t colour, float alpha)
 {
     const TexturePage* page = EntryPage(entry);
     if (!page || std::fabs(xscale) < kNoScale || std::fabs(yscale) < kNoScale)

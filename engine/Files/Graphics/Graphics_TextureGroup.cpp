@@ -113,9 +113,9 @@ bool EmbeddedImage_Load(uint8_t* chunk, uint32_t size, uint8_t*)
         const uint8_t* pair = chunk + 8 + 8 * uint64_t(i);
         const uint32_t entry = GameData_ReadU32(pair + 4);
         g_EmbeddedImages[i].name = GameData_String(GameData_ReadU32(pair), "embedded image name");
-        g_EmbeddedImages[i].entry =
-            entry ? reinterpret_cast<TexturePageEntry*>(GameData_At(entry, kEntrySize, "embedded image entry"))
-                  : nullptr;
+        g_EmbeddedImages[i].entry = entry
+            ? reinterpret_cast<TexturePageEntry*>(GameData_At(entry, kEntrySize, "embedded image entry"))
+            : nullptr;
     }
     return true;
 }

@@ -12,7 +12,7 @@ struct TextureGroup {
     int32_t skeletonCount;
     int32_t fontCount;
     int32_t tilesetCount;
-    int32_t* textures;     // owned; page indexes once the TXTR chunk is loaded
+    int32_t* textures;  // owned; page indexes once the TXTR chunk is loaded
     const uint8_t* sprites;  // u32 lists in the data file
     const uint8_t* skeletons;
     const uint8_t* fonts;

@@ -21,7 +21,7 @@ bool DefaultCameraIsNot2D()
     return false;
 }
 
-void AfterLastTargetReset() {}
+void AfterLastTargetReset() { }
 
 }  // namespace
 

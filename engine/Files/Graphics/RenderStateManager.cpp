@@ -8,7 +8,7 @@ RenderStateManager g_RenderStateManager;
 namespace {
 
 constexpr uint32_t kRenderDefaults[RS_RENDER_STATE_COUNT] = {
-    0, 0, 3, 2, 1, 0, 5, 6, 0, 4, 0, 5, 1, 0, 0, 0, 1, RS_FLOAT_BITS(0.0f), RS_FLOAT_BITS(1.0f),
+    0, 0, 3, 2, 1, 0,  5, 6, 0, 4, 0, 5, 1,           0,           0, 0, 1, RS_FLOAT_BITS(0.0f), RS_FLOAT_BITS(1.0f),
     0, 0, 0, 0, 3, 15, 0, 1, 1, 1, 8, 0, 0xFFFFFFFFu, 0xFFFFFFFFu, 0, 5, 6,
 };
 

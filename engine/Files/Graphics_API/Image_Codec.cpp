@@ -39,8 +39,7 @@ class OpStream {
 public:
     OpStream(const uint8_t* ops, uint32_t size, uint8_t* pixels, uint64_t count)
         : ops_(ops), size_(size), out_(pixels), count_(count)
-    {
-    }
+    { }
 
     void Run()
     {
@@ -202,8 +201,8 @@ uint8_t* QOIF_Decode(const uint8_t* blob, uint32_t size, int32_t* width, int32_t
     return pixels;
 }
 
-void Image_Downscale2x(int32_t width, int32_t height, uint8_t* destination, int32_t sourceWidth,
-                       int32_t sourceHeight, const uint8_t* source)
+void Image_Downscale2x(int32_t width, int32_t height, uint8_t* destination, int32_t sourceWidth, int32_t sourceHeight,
+                       const uint8_t* source)
 {
     if (width <= 0 || height <= 0)
         return;

@@ -8,8 +8,8 @@
 struct MemoryStream;
 
 // Blob magics, read as little-endian words.
-constexpr uint32_t IMAGE_MAGIC_RAW = 0x20574152;   // "RAW "
-constexpr uint32_t IMAGE_MAGIC_PNG = 0x474E5089;   // 0x89 "PNG"
+constexpr uint32_t IMAGE_MAGIC_RAW = 0x20574152;  // "RAW "
+constexpr uint32_t IMAGE_MAGIC_PNG = 0x474E5089;  // 0x89 "PNG"
 constexpr uint32_t IMAGE_MAGIC_FIOQ = 0x716F6966;  // "fioq"
 constexpr uint32_t IMAGE_MAGIC_2ZOQ = 0x716F7A32;  // "2zoq"
 
@@ -45,8 +45,8 @@ void PNG_FreeDecoder();
 
 // 2 x 2 box filter from a source at least twice the destination's size;
 // destination and source may be the same block.
-void Image_Downscale2x(int32_t width, int32_t height, uint8_t* destination, int32_t sourceWidth,
-                       int32_t sourceHeight, const uint8_t* source);
+void Image_Downscale2x(int32_t width, int32_t height, uint8_t* destination, int32_t sourceWidth, int32_t sourceHeight,
+                       const uint8_t* source);
 void Image_FreePixels(uint8_t* pixels);
 
 // The first frame of a GIF over its logical screen; null when it cannot be read.

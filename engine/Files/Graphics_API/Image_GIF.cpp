@@ -104,8 +104,7 @@ bool ReadFirstFrame(GifFileType* gif, GIFFrame* frame)
 // The frame's indexes, one after another, over the top-left of the screen.
 void Paint(const GifFileType* gif, const GIFFrame& frame, const ColorMapObject* colours, uint8_t* pixels)
 {
-    const int64_t count =
-        std::min(int64_t(gif->SWidth) * gif->SHeight, int64_t(frame.width) * int64_t(frame.height));
+    const int64_t count = std::min(int64_t(gif->SWidth) * gif->SHeight, int64_t(frame.width) * int64_t(frame.height));
     for (int64_t k = 0; k < count; ++k) {
         const int index = frame.indexes[k];
         if (index >= colours->ColorCount)

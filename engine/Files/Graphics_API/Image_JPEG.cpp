@@ -24,7 +24,7 @@ struct JPEGError {
 
 const JOCTET kEndOfImage[2] = {0xFF, JPEG_EOI};
 
-void SourceNothing(j_decompress_ptr) {}
+void SourceNothing(j_decompress_ptr) { }
 
 boolean SourceRefill(j_decompress_ptr cinfo)
 {
@@ -44,7 +44,7 @@ void SourceSkip(j_decompress_ptr cinfo, long count)
 }
 
 // Warnings (a stream that ended early, say) are not printed.
-void OutputNothing(j_common_ptr) {}
+void OutputNothing(j_common_ptr) { }
 
 void ErrorExit(j_common_ptr cinfo)
 {

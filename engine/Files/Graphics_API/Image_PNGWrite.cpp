@@ -25,7 +25,7 @@ void WriteToStream(png_structp png, png_bytep bytes, png_size_t length)
         png_error(png, "out of memory");
 }
 
-void FlushNothing(png_structp) {}
+void FlushNothing(png_structp) { }
 
 // No C++ object with a destructor lives here: libpng leaves it by longjmp.
 bool WriteImage(PNGWriter* writer, MemoryStream* out, const uint8_t* pixels, int32_t width, int32_t height)

@@ -126,4 +126,4 @@ void Async_FreeAll()
     }
 }
 
-void HTTP_PollThreads() {}
+void HTTP_PollThreads() { }

@@ -25,8 +25,8 @@ struct HTTP_REQ_CONTEXT {
     // (none for 0), the next id, and a new empty ds_map for the response
     // headers; linked at the tail with append (and a list that is not
     // empty), else at the head.
-    HTTP_REQ_CONTEXT(const char* address, int32_t bufferSize, AsyncResultCallback result,
-                     AsyncRecordCallback finalize, void* user, bool append);
+    HTTP_REQ_CONTEXT(const char* address, int32_t bufferSize, AsyncResultCallback result, AsyncRecordCallback finalize,
+                     void* user, bool append);
     // Frees the buffer, the URL and the header map; the list's owner unlinks first.
     virtual ~HTTP_REQ_CONTEXT();
     HTTP_REQ_CONTEXT(const HTTP_REQ_CONTEXT&) = delete;

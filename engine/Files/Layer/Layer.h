@@ -28,7 +28,7 @@ constexpr int32_t LAYER_EFFECT_PARAM_STRING = 4;
 
 struct LayerEffectParam {
     char* name;
-    int32_t type;   // 1 and 2: 32-bit values, 3: bytes, 4: owned strings
+    int32_t type;  // 1 and 2: 32-bit values, 3: bytes, 4: owned strings
     int32_t count;
     void* values;
 };
@@ -70,7 +70,7 @@ struct CLayer {
 struct CLayerElement {
     int32_t kind;
     int32_t id = -1;
-    bool ready = false;          // the run-time data exists
+    bool ready = false;  // the run-time data exists
     const char* name = nullptr;  // not owned
     CLayer* layer = nullptr;
     CLayerElement* next = nullptr;
@@ -234,8 +234,7 @@ CLayerElement* Layer_FindElement(CRoom* room, int32_t elementId, CLayer** outLay
 // The element must carry its id already.
 void Layer_InsertElement(CRoom* room, CLayer* layer, CLayerElement* element, bool append);
 int32_t Layer_AddElement(CRoom* room, CLayer* layer, CLayerElement* element, bool makeRuntime);
-int32_t Layer_AddElementAtDepth(CRoom* room, int32_t depth, CLayerElement* element, bool makeRuntime,
-                                bool managedOnly);
+int32_t Layer_AddElementAtDepth(CRoom* room, int32_t depth, CLayerElement* element, bool makeRuntime, bool managedOnly);
 void Layer_DeleteElement(CRoom* room, int32_t elementId, bool removeEmptyManagedLayer, bool destroyInstance);
 void Layer_FreeElement(CRoom* room, CLayer* layer, CLayerElement* element, bool destroyInstance);
 void Layer_Destroy(CRoom* room, int32_t layerId);

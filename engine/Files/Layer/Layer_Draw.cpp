@@ -31,7 +31,7 @@ namespace {
 
 // Deleted, deactivated or waiting for a deferred destroy, and the visible flag.
 constexpr uint32_t kDrawStateMask = INSTANCE_FLAG_DELETED | INSTANCE_FLAG_DEACTIVATED | INSTANCE_FLAG_VISIBLE |
-                                    INSTANCE_FLAG_DESTROY_DEFERRED;
+    INSTANCE_FLAG_DESTROY_DEFERRED;
 constexpr uint32_t kNotAlive = INSTANCE_FLAG_DELETED | INSTANCE_FLAG_DESTROY_DEFERRED;
 constexpr uint32_t kSequenceDrawn = INSTANCE_FLAG_SEQUENCE_CONTROLLED | INSTANCE_FLAG_DRAWN_BY_SEQUENCE;
 

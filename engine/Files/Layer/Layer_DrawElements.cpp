@@ -19,7 +19,7 @@ bool TileMeets(const GR_Area& rect, float x, float y, int32_t width, int32_t hei
     const float x2 = x + float(width) * xscale;
     const float y2 = y + float(height) * yscale;
     return std::max(x, x2) >= rect.left && std::min(x, x2) <= rect.right && std::max(y, y2) >= rect.top &&
-           std::min(y, y2) <= rect.bottom;
+        std::min(y, y2) <= rect.bottom;
 }
 
 void DrawTilePart(const GR_Area& rect, const CLayer* layer, int32_t spriteIndex, float x, float y, int32_t left,
@@ -97,8 +97,8 @@ void DrawTileElement(const GR_Area& rect, CLayer* layer, CLayerTileElement* elem
 {
     if (!element->visible)
         return;
-    DrawTilePart(rect, layer, element->spriteIndex, element->x, element->y, element->left, element->top,
-                 element->width, element->height, element->xscale, element->yscale, element->blend, element->alpha);
+    DrawTilePart(rect, layer, element->spriteIndex, element->x, element->y, element->left, element->top, element->width,
+                 element->height, element->xscale, element->yscale, element->blend, element->alpha);
 }
 
 void DrawOldTilesElement(const GR_Area& rect, CLayer* layer, CLayerOldTilesElement* element)

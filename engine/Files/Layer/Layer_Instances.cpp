@@ -358,4 +358,4 @@ void Room_ReleaseLayerRuntime(CRoom* room)
     }
 }
 
-void Layer_OnRoomStart() {}
+void Layer_OnRoomStart() { }

@@ -161,8 +161,7 @@ LayerEffectInfo* BuildEffectInfo(const char* typeName, const PropertyText* prope
 
 void LoadEffect(CLayer* layer, const uint8_t* record, const char* typeName, int32_t propertyCount)
 {
-    auto* properties =
-        static_cast<PropertyText*>(LX_ALLOC(sizeof(PropertyText) * (uint64_t(propertyCount) + 1), true));
+    auto* properties = static_cast<PropertyText*>(LX_ALLOC(sizeof(PropertyText) * (uint64_t(propertyCount) + 1), true));
     for (int32_t i = 0; i < propertyCount; ++i) {
         const uint8_t* p = record + kRecordSize + kPropertySize * uint64_t(i);
         properties[i].kind = GameData_ReadS32(p);
@@ -287,8 +286,7 @@ void LoadAssets(CRoom* room, CLayer* layer, const uint8_t* data)
     GameData_Check(data, 12, "asset layer");
     LoadAssetList(room, layer, GameData_ReadU32(data), kAssetTileSize, LoadTile, "asset layer tiles");
     LoadAssetList(room, layer, GameData_ReadU32(data + 4), kAssetSpriteSize, LoadSprite, "asset layer sprites");
-    LoadAssetList(room, layer, GameData_ReadU32(data + 8), kAssetSequenceSize, LoadSequence,
-                  "asset layer sequences");
+    LoadAssetList(room, layer, GameData_ReadU32(data + 8), kAssetSequenceSize, LoadSequence, "asset layer sequences");
 }
 
 void LoadTilemap(CRoom* room, CLayer* layer, const uint8_t* data)

@@ -228,8 +228,7 @@ int32_t Layer_AddElement(CRoom* room, CLayer* layer, CLayerElement* element, boo
     return element->id;
 }
 
-int32_t Layer_AddElementAtDepth(CRoom* room, int32_t depth, CLayerElement* element, bool makeRuntime,
-                                bool managedOnly)
+int32_t Layer_AddElementAtDepth(CRoom* room, int32_t depth, CLayerElement* element, bool makeRuntime, bool managedOnly)
 {
     if (!room || !element)
         return -1;

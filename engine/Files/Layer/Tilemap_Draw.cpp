@@ -1,3 +1,3 @@
 #include "Files/Layer/Tilemap_Draw.h"
 
-void DrawTilemapElement(const GR_Area&, CLayer*, CLayerTilemapElement*, float, float, float) {}
+void DrawTilemapElement(const GR_Area&, CLayer*, CLayerTilemapElement*, float, float, float) { }

@@ -1,3 +1,3 @@
 #include "Files/Networking/Network_Shutdown.h"
 
-void Network_Shutdown() {}
+void Network_Shutdown() { }

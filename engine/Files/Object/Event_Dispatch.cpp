@@ -23,8 +23,7 @@ constexpr uint32_t kTypesDuringRoomChange = 0x4087;
 // it ends, also when a script exception passes through.
 class DispatchScope {
 public:
-    DispatchScope()
-        : m_type(Run_CurrentEventType), m_subtype(Run_CurrentEventSubtype), m_object(Run_CurrentResourceId)
+    DispatchScope() : m_type(Run_CurrentEventType), m_subtype(Run_CurrentEventSubtype), m_object(Run_CurrentResourceId)
     {
         ++Event_NestingDepth;
     }
@@ -103,8 +102,7 @@ void PerformEvent(VXObjectBase* self, VXObjectBase* other, int32_t objectIndex, 
     EventDispatch_Dispatch(self, other, objectIndex, type, subtype);
 }
 
-void PerformEventNoChecks(VXObjectBase* self, VXObjectBase* other, int32_t objectIndex, int32_t type,
-                          int32_t subtype)
+void PerformEventNoChecks(VXObjectBase* self, VXObjectBase* other, int32_t objectIndex, int32_t type, int32_t subtype)
 {
     EventDispatch_Dispatch(self, other, objectIndex, type, subtype);
 }

@@ -54,8 +54,7 @@ void PerformOwnEvent(CInstance* instance, VXObjectBase* other, int32_t type, int
 // The event for every live instance of the room, each as its own other.
 void PerformEventForAll(int32_t type, int32_t subtype);
 // Without the instance, room and pending-room checks (asynchronous events).
-void PerformEventNoChecks(VXObjectBase* self, VXObjectBase* other, int32_t objectIndex, int32_t type,
-                          int32_t subtype);
+void PerformEventNoChecks(VXObjectBase* self, VXObjectBase* other, int32_t objectIndex, int32_t type, int32_t subtype);
 void Event_ExecuteCode(const CEvent* event, VXObjectBase* self, VXObjectBase* other);
 
 // event_inherited: the running event of the parent of the object that defined it.

@@ -137,10 +137,10 @@ void CreateColPairs()
         }
     }
     const int64_t elapsed = Timing_Microseconds() - start;
-    g_pOutputConsole->Output(
-        "CreateColPairs took %lfs %lld usecs for %d object types obj_col_numb=%d physobjcount=%d resizes %d final size %d\n",
-        double(elapsed) / 1000000.0, static_cast<long long>(elapsed), g_ObjectCount, withCollisions, 0, 0,
-        Pairs().count);
+    g_pOutputConsole->Output("CreateColPairs took %lfs %lld usecs for %d object types obj_col_numb=%d physobjcount=%d "
+                             "resizes %d final size %d\n",
+                             double(elapsed) / 1000000.0, static_cast<long long>(elapsed), g_ObjectCount,
+                             withCollisions, 0, 0, Pairs().count);
 }
 
 void Object_FreeEventLists()

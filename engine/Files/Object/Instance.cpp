@@ -29,8 +29,15 @@ CHash<CInstance>& Instance_IdMap()
 }
 
 CInstance::CInstance(float px, float py, int32_t instanceId, int32_t objectIndexToBind, bool joinObjectLists)
-    : VXObjectBase(0, VALUE_UNSET), creationStamp(Event_PassCounter), id(instanceId), x(px), y(py), xstart(px),
-      ystart(py), xprevious(px), yprevious(py)
+    : VXObjectBase(0, VALUE_UNSET),
+      creationStamp(Event_PassCounter),
+      id(instanceId),
+      x(px),
+      y(py),
+      xstart(px),
+      ystart(py),
+      xprevious(px),
+      yprevious(py)
 {
     objectKind = OBJECT_KIND_INSTANCE;
     RegisterWithCollector();

@@ -41,8 +41,8 @@ constexpr uint32_t INSTANCE_FLAG_DEFERRED_RUNS_DESTROY = 0x400000;
 constexpr uint32_t INSTANCE_FLAG_SEQUENCE_CONTROLLED = 0x800000;
 constexpr uint32_t INSTANCE_FLAG_DRAWN_BY_SEQUENCE = 0x1000000;
 
-constexpr uint32_t INSTANCE_FLAGS_NOT_LIVE =
-    INSTANCE_FLAG_DELETED | INSTANCE_FLAG_DEACTIVATED | INSTANCE_FLAG_DESTROY_DEFERRED;
+constexpr uint32_t INSTANCE_FLAGS_NOT_LIVE = INSTANCE_FLAG_DELETED | INSTANCE_FLAG_DEACTIVATED |
+    INSTANCE_FLAG_DESTROY_DEFERRED;
 constexpr int32_t INSTANCE_ALARMS = 12;
 
 // Path and time-line state, made on first use by any of its setters.
@@ -186,7 +186,7 @@ public:
     CObject* previousObject = nullptr;
     int32_t layerId = -1;
     int32_t maskIndex = -1;
-    CInstance* nextInstance = nullptr;      // active or deactivated list of the room
+    CInstance* nextInstance = nullptr;  // active or deactivated list of the room
     CInstance* previousInstance = nullptr;
     InstanceLink checkLink;
     InstanceLink dirtyLink;

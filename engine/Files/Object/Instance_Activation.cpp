@@ -75,7 +75,7 @@ bool BoxOutsideRegion(CInstance* instance, const InstanceRegion& r)
     if (instance->instanceFlags & INSTANCE_FLAG_BBOX_DIRTY)
         Compute_BoundingBox(instance, true);
     return instance->bboxTop > r.bottom || r.top > instance->bboxBottom || instance->bboxLeft > r.right ||
-           r.left > instance->bboxRight;
+        r.left > instance->bboxRight;
 }
 
 bool PositionOutsideRegion(const CInstance* instance, const InstanceRegion& r)
@@ -189,8 +189,8 @@ void Instance_ActivateObject(VXObjectBase* self, VXObjectBase* other, int32_t ta
 void Instance_ActivateRegion(const InstanceRegion& region, bool inside)
 {
     for (CInstance* instance : DeactivatedRoomInstances()) {
-        const bool outside =
-            HasSpriteOrMask(instance) ? BoxOutsideRegion(instance, region) : PositionOutsideRegion(instance, region);
+        const bool outside = HasSpriteOrMask(instance) ? BoxOutsideRegion(instance, region)
+                                                       : PositionOutsideRegion(instance, region);
         if (outside != inside && ExactlyDeactivated(instance))
             instance->Activate();
     }

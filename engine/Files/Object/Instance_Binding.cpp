@@ -225,16 +225,55 @@ InstancePathState* CInstance::PathState()
     return pathState;
 }
 
-void CInstance::SetPathIndex(int32_t value) { PathState()->pathIndex = value; }
-void CInstance::SetPathPosition(float value) { PathState()->pathPosition = Clamp01(value); }
-void CInstance::SetPathPositionPrevious(float value) { PathState()->pathPositionPrevious = Clamp01(value); }
-void CInstance::SetPathSpeed(float value) { PathState()->pathSpeed = value; }
-void CInstance::SetPathScale(float value) { PathState()->pathScale = value; }
-void CInstance::SetPathOrientation(float value) { PathState()->pathOrientation = value; }
-void CInstance::SetPathEndAction(int32_t value) { PathState()->pathEndAction = value; }
-void CInstance::SetPathStartX(float value) { PathState()->pathStartX = value; }
-void CInstance::SetPathStartY(float value) { PathState()->pathStartY = value; }
-void CInstance::SetTimelineIndex(int32_t value) { PathState()->timelineIndex = value; }
-void CInstance::SetTimelinePosition(float value) { PathState()->timelinePosition = value; }
-void CInstance::SetTimelinePositionPrevious(float value) { PathState()->timelinePositionPrevious = value; }
-void CInstance::SetTimelineSpeed(float value) { PathState()->timelineSpeed = value; }
+void CInstance::SetPathIndex(int32_t value)
+{
+    PathState()->pathIndex = value;
+}
+void CInstance::SetPathPosition(float value)
+{
+    PathState()->pathPosition = Clamp01(value);
+}
+void CInstance::SetPathPositionPrevious(float value)
+{
+    PathState()->pathPositionPrevious = Clamp01(value);
+}
+void CInstance::SetPathSpeed(float value)
+{
+    PathState()->pathSpeed = value;
+}
+void CInstance::SetPathScale(float value)
+{
+    PathState()->pathScale = value;
+}
+void CInstance::SetPathOrientation(float value)
+{
+    PathState()->pathOrientation = value;
+}
+void CInstance::SetPathEndAction(int32_t value)
+{
+    PathState()->pathEndAction = value;
+}
+void CInstance::SetPathStartX(float value)
+{
+    PathState()->pathStartX = value;
+}
+void CInstance::SetPathStartY(float value)
+{
+    PathState()->pathStartY = value;
+}
+void CInstance::SetTimelineIndex(int32_t value)
+{
+    PathState()->timelineIndex = value;
+}
+void CInstance::SetTimelinePosition(float value)
+{
+    PathState()->timelinePosition = value;
+}
+void CInstance::SetTimelinePositionPrevious(float value)
+{
+    PathState()->timelinePositionPrevious = value;
+}
+void CInstance::SetTimelineSpeed(float value)
+{
+    PathState()->timelineSpeed = value;
+}

@@ -191,8 +191,9 @@ bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool pr
     CollisionMaskSprite sprite;
     if (!MaskSprite(this, &sprite))
         return false;
-    if (sprite.rotatedRect && !OrientedBox_OverlapsEllipse(Instance_GetOrientedBox(this, sprite), {cx, cy},
-                                                           std::fabs(x2 - x1) / 2, std::fabs(y2 - y1) / 2))
+    if (sprite.rotatedRect &&
+        !OrientedBox_OverlapsEllipse(Instance_GetOrientedBox(this, sprite), {cx, cy}, std::fabs(x2 - x1) / 2,
+                                     std::fabs(y2 - y1) / 2))
         return false;
     if (precise && (instanceFlags & INSTANCE_FLAG_PRECISE))
         return CollisionSprite_Ellipse(sprite, this, l, t, r, b);

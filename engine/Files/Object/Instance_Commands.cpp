@@ -18,8 +18,8 @@
 
 namespace {
 
-constexpr uint32_t kSequenceFlags =
-    INSTANCE_FLAG_SEQUENCE_CREATED | INSTANCE_FLAG_IN_SEQUENCE | INSTANCE_FLAG_SEQUENCE_CONTROLLED;
+constexpr uint32_t kSequenceFlags = INSTANCE_FLAG_SEQUENCE_CREATED | INSTANCE_FLAG_IN_SEQUENCE |
+    INSTANCE_FLAG_SEQUENCE_CONTROLLED;
 
 // The steps after the room has placed the instance.
 CInstance* RunCreation(CInstance* instance, VXObjectBase* sequenceInstance, VXObjectBase* variables)
@@ -112,7 +112,7 @@ void Instance_CopyVariables(CInstance* instance, VXObjectBase* variables)
         const RValue* value = entry.value;
         auto* method = static_cast<const CScriptRef*>(RValue_Kind(value) == VALUE_OBJECT ? value->obj : nullptr);
         const bool boundToStruct = method && method->IsMethod() && RValue_Kind(&method->boundSelf) == VALUE_OBJECT &&
-                                   method->boundSelf.obj == variables;
+            method->boundSelf.obj == variables;
         if (!boundToStruct) {
             Variable_SetOnObject(instance, entry.key, ARRAY_INDEX_NO_INDEX, value);
             continue;

@@ -40,6 +40,6 @@ bool InstancePath_GetPosition(int32_t, float, InstancePathPoint*, float*)
     return false;
 }
 
-void InstancePhysics_CreateBody(CInstance*, CRoom*) {}
+void InstancePhysics_CreateBody(CInstance*, CRoom*) { }
 
-void InstancePhysics_DestroyBody(CInstance*, CRoom*) {}
+void InstancePhysics_DestroyBody(CInstance*, CRoom*) { }

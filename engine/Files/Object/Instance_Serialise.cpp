@@ -65,8 +65,8 @@ bool ReadFields(IBuffer* buffer, InstanceFields* f)
     f->flags = in.U32();
     f->objectIndex = in.S32();
     f->spriteIndex = in.S32();
-    for (float* field : {&f->imageIndex, &f->imageSpeed, &f->imageXScale, &f->imageYScale, &f->imageAngle,
-                         &f->imageAlpha})
+    for (float* field :
+         {&f->imageIndex, &f->imageSpeed, &f->imageXScale, &f->imageYScale, &f->imageAngle, &f->imageAlpha})
         *field = in.F32();
     f->imageBlend = in.U32();
     f->maskIndex = in.S32();
@@ -82,8 +82,7 @@ bool ReadFields(IBuffer* buffer, InstanceFields* f)
     if (f->hasPathState == 1) {
         InstancePathState& p = f->path;
         p.pathIndex = in.S32();
-        for (float* field : {&p.pathPosition, &p.pathPositionPrevious, &p.pathSpeed, &p.pathScale,
-                             &p.pathOrientation})
+        for (float* field : {&p.pathPosition, &p.pathPositionPrevious, &p.pathSpeed, &p.pathScale, &p.pathOrientation})
             *field = in.F32();
         p.pathEndAction = in.S32();
         p.pathStartX = in.F32();
@@ -122,11 +121,10 @@ bool VariablesWhole(IBuffer* buffer)
 
 float* MotionField(CInstance* instance, int index)
 {
-    float* const fields[] = {&instance->x,         &instance->y,         &instance->xstart,
-                             &instance->ystart,    &instance->xprevious, &instance->yprevious,
-                             &instance->direction, &instance->speed,     &instance->friction,
-                             &instance->gravityDirection, &instance->gravity, &instance->hspeed,
-                             &instance->vspeed};
+    float* const fields[] = {
+        &instance->x,         &instance->y,         &instance->xstart, &instance->ystart,   &instance->xprevious,
+        &instance->yprevious, &instance->direction, &instance->speed,  &instance->friction, &instance->gravityDirection,
+        &instance->gravity,   &instance->hspeed,    &instance->vspeed};
     return fields[index];
 }
 

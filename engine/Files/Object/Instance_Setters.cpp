@@ -131,8 +131,8 @@ void CInstance::SetAlarm(int32_t index, int32_t value)
 
 void CInstance::UpdateSimpleDraw()
 {
-    const bool simple = imageXScale == 1.0f && imageYScale == 1.0f && imageAngle == 0.0f &&
-                        imageBlend == 0xFFFFFF && imageAlpha == 1.0f;
+    const bool simple = imageXScale == 1.0f && imageYScale == 1.0f && imageAngle == 0.0f && imageBlend == 0xFFFFFF &&
+        imageAlpha == 1.0f;
     if (simple)
         instanceFlags |= INSTANCE_FLAG_SIMPLE_DRAW;
     else

@@ -16,7 +16,7 @@ void FreeNodes(ObjectInstanceList* list)
 
 }  // namespace
 
-CObject::CObject(int32_t objectIndex) : index(objectIndex) {}
+CObject::CObject(int32_t objectIndex) : index(objectIndex) { }
 
 void CObject::Reset()
 {

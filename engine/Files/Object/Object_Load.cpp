@@ -16,7 +16,7 @@ namespace {
 
 // Word offsets of the record.
 constexpr uint32_t kObjectLoadHeaderSize = 36;  // through the mask index
-constexpr uint32_t kPhysicsSize = 36;     // uses physics .. point count
+constexpr uint32_t kPhysicsSize = 36;  // uses physics .. point count
 constexpr uint32_t kNewPhysicsSize = 12;  // friction, awake, kinematic (version 9 on)
 
 float ObjectLoad_ReadF32(const uint8_t* p)

@@ -22,7 +22,7 @@ constexpr uint32_t Bits(int first, int last)
 // Settings Option_SetDefaults leaves alone: they keep the previous game's values.
 constexpr uint32_t kNotReset = OPTION_AUDIO_GROUPS | (1u << 23) | Bits(24, 25) | Bits(27, 29);
 constexpr uint32_t kOnByDefault = OPTION_SHOW_CURSOR | OPTION_ALT_ENTER_FULLSCREEN | Bits(10, 14) | (1u << 16) |
-                                  (1u << 18);
+    (1u << 18);
 constexpr uint32_t kNotRead = (1u << 7) | (1u << 19) | (1u << 26) | Bits(30, 31);
 constexpr int32_t kNewLayoutVersion = 2;
 constexpr uint32_t kNewConstantsAt = 60;
@@ -119,8 +119,8 @@ void OptionChunk_LoadOldLayout(const uint8_t* chunk, uint32_t size)
     if (size < kOldConstantsAt + 4)
         GameData_Fail("the options need %u bytes, the chunk has %u", kOldConstantsAt + 4, size);
     // Offset of the word of each setting bit; 0 marks a bit the old layout does not carry.
-    static const uint32_t kBitAt[24] = {0, 4, 8, 12, 16, 24, 28, 0, 52, 60, 64, 68, 72, 76,
-                                        80, 88, 92, 108, 116, 0, 124, 128, 132, 136};
+    static const uint32_t kBitAt[24] = {0,  4,  8,  12, 16, 24,  28,  0, 52,  60,  64,  68,
+                                        72, 76, 80, 88, 92, 108, 116, 0, 124, 128, 132, 136};
     auto on = [chunk](uint32_t at) { return GameData_ReadU32(chunk + at) != 0; };
     for (int bit = 0; bit < 24; ++bit) {
         if ((bit != 0 && kBitAt[bit] == 0) || (bit == 23 && g_GameHeader.formatVersion < 5))

@@ -1,9 +1,9 @@
 // No particle systems exist yet: nothing draws and no depth is taken.
 #include "Files/Particle/ParticleSystem_Draw.h"
 
-void ParticleSystem_DrawOne(int32_t) {}
+void ParticleSystem_DrawOne(int32_t) { }
 
-void ParticleSystem_DrawAtDepth(float) {}
+void ParticleSystem_DrawAtDepth(float) { }
 
 float ParticleSystem_GetMaxDepth()
 {

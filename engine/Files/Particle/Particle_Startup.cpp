@@ -1,5 +1,5 @@
 #include "Files/Particle/Particle_Startup.h"
 
-void Particle_EarlyInit() {}
+void Particle_EarlyInit() { }
 
-void Particle_CreateTextures() {}
+void Particle_CreateTextures() { }

@@ -18,8 +18,7 @@ float GUIWidth()
 {
     if (g_DrawStage.guiWidth != -1)
         return float(g_DrawStage.guiWidth);
-    return float(Surface_Exists(g_Surfaces.applicationSurface) ? g_Surfaces.applicationWidth
-                                                                : DrawStage_WindowWidth());
+    return float(Surface_Exists(g_Surfaces.applicationSurface) ? g_Surfaces.applicationWidth : DrawStage_WindowWidth());
 }
 
 float GUIHeight()
@@ -27,7 +26,7 @@ float GUIHeight()
     if (g_DrawStage.guiHeight != -1)
         return float(g_DrawStage.guiHeight);
     return float(Surface_Exists(g_Surfaces.applicationSurface) ? g_Surfaces.applicationHeight
-                                                                : DrawStage_WindowHeight());
+                                                               : DrawStage_WindowHeight());
 }
 
 float MaximisedOffset(float windowSize, float offset)

@@ -40,7 +40,7 @@ struct RoomView {
     float angle;
     int32_t hborder, vborder;
     int32_t hspeed, vspeed;  // -1: unlimited
-    int32_t object;          // object index, instance id above 99999, or -1
+    int32_t object;  // object index, instance id above 99999, or -1
     int32_t surfaceId;
     int32_t camera;
 };
@@ -164,8 +164,8 @@ public:
     float pixelsToMetres = 0.0f;
     const uint8_t* record = nullptr;  // the ROOM record, in the game data or `ownRecord`
     uint32_t recordSize = 0;
-    uint8_t* ownRecord = nullptr;     // a record made in memory (added or duplicated rooms)
-    int32_t tileCount = 0;            // legacy tiles
+    uint8_t* ownRecord = nullptr;  // a record made in memory (added or duplicated rooms)
+    int32_t tileCount = 0;  // legacy tiles
     RoomEntryList instances{};
     RoomEntryList tiles{};
     char* name = nullptr;

@@ -32,8 +32,7 @@ void CRoom::CopyDefinitions(const CRoom* source)
         record = source->record;
     }
     recordSize = source->recordSize;
-    RoomEntryList_Copy(&instances, source->instances, ROOM_INSTANCE_ENTRY_SIZE,
-                       duplicated || source->instances.owned);
+    RoomEntryList_Copy(&instances, source->instances, ROOM_INSTANCE_ENTRY_SIZE, duplicated || source->instances.owned);
     RoomEntryList_Copy(&tiles, source->tiles, ROOM_TILE_ENTRY_SIZE, duplicated || source->tiles.owned);
     if (duplicated)
         tileCount = tiles.count;

@@ -188,8 +188,8 @@ void DrawCursor()
     Matrix_Set(MATRIX_VIEW, view);
     const bool culling = g_NoCulling;
     g_NoCulling = true;
-    sprite->Draw(float(g_Frame.roomFrameCounter), float(g_IOFrame.deviceX[0]), float(g_IOFrame.deviceY[0]), 1.0f,
-                 1.0f, 0.0f, 0xFFFFFF, 1.0f);
+    sprite->Draw(float(g_Frame.roomFrameCounter), float(g_IOFrame.deviceX[0]), float(g_IOFrame.deviceY[0]), 1.0f, 1.0f,
+                 0.0f, 0xFFFFFF, 1.0f);
     g_NoCulling = culling;
 }
 

@@ -17,5 +17,5 @@ void Room_UpdateViews();
 void Room_UpdateWindowSize(CRoom* room);
 // Draws the surface into a window rectangle, letterboxed with keepAspect;
 // filter is accepted and ignored.
-void AppSurface_DrawToWindow(int32_t surface, float x, float y, float width, float height, bool keepAspect,
-                             bool filter, bool resetStates);
+void AppSurface_DrawToWindow(int32_t surface, float x, float y, float width, float height, bool keepAspect, bool filter,
+                             bool resetStates);

@@ -18,8 +18,8 @@ constexpr float kAfterForegroundDepth = -13000.0f;
 constexpr float kItemDepthLimit = 11000.0f;
 // Particle depths at or below this count as none.
 constexpr float kNoParticleDepth = -1e8f;
-constexpr uint32_t kLegacyDrawStateMask =
-    INSTANCE_FLAG_DELETED | INSTANCE_FLAG_DEACTIVATED | INSTANCE_FLAG_VISIBLE | INSTANCE_FLAG_DESTROY_DEFERRED;
+constexpr uint32_t kLegacyDrawStateMask = INSTANCE_FLAG_DELETED | INSTANCE_FLAG_DEACTIVATED | INSTANCE_FLAG_VISIBLE |
+    INSTANCE_FLAG_DESTROY_DEFERRED;
 
 void DrawBackgrounds(CRoom* room, const GR_Area& rect, bool foreground)
 {

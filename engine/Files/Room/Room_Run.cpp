@@ -364,7 +364,8 @@ void CRoom::ReleaseInstancesOnDelete()
     if (g_GameVersion2) {
         for (CInstance* instance = activeHead; instance;) {
             CInstance* next = instance->nextInstance;
-            if (!(instance->instanceFlags & (INSTANCE_FLAG_DELETED | INSTANCE_FLAG_DEACTIVATED | INSTANCE_FLAG_PERSISTENT)))
+            if (!(instance->instanceFlags &
+                  (INSTANCE_FLAG_DELETED | INSTANCE_FLAG_DEACTIVATED | INSTANCE_FLAG_PERSISTENT)))
                 PerformOwnEvent(instance, instance, EVENT_CLEAN_UP, 0);
             instance = next;
         }

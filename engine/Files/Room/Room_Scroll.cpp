@@ -30,8 +30,8 @@ void AnimateBackground(LayerBackground* background, double fps)
         background->imageIndex += background->imageSpeed;
     else if (fps != 0.0)
         background->imageIndex += float(background->imageSpeed / fps);
-    background->imageIndex =
-        WrapOnce(background->imageIndex, Sprite_GetFrameCountForAnimation(background->spriteIndex));
+    background->imageIndex = WrapOnce(background->imageIndex,
+                                      Sprite_GetFrameCountForAnimation(background->spriteIndex));
 }
 
 // Sprites with sequences of their own are refused at load, so every sprite plays by its speed.

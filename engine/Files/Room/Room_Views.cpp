@@ -18,8 +18,8 @@
 namespace {
 
 constexpr int32_t kRoomViewsFirstInstanceId = 100000;
-constexpr uint32_t kRoomViewsNotFollowable =
-    INSTANCE_FLAG_DELETED | INSTANCE_FLAG_DEACTIVATED | INSTANCE_FLAG_DESTROY_DEFERRED;
+constexpr uint32_t kRoomViewsNotFollowable = INSTANCE_FLAG_DELETED | INSTANCE_FLAG_DEACTIVATED |
+    INSTANCE_FLAG_DESTROY_DEFERRED;
 
 CInstance* FollowedInstance(int32_t object)
 {
@@ -63,10 +63,10 @@ void FollowInstance(RoomView& view, const CRoom* room)
         Compute_BoundingBox(instance, true);
     const float x = std::floor(instance->x);
     const float y = std::floor(instance->y);
-    view.xview =
-        RoomViews_FollowAxis(view.xview, view.wview, float(view.hborder), x, float(room->width), float(view.hspeed));
-    view.yview =
-        RoomViews_FollowAxis(view.yview, view.hview, float(view.vborder), y, float(room->height), float(view.vspeed));
+    view.xview = RoomViews_FollowAxis(view.xview, view.wview, float(view.hborder), x, float(room->width),
+                                      float(view.hspeed));
+    view.yview = RoomViews_FollowAxis(view.yview, view.hview, float(view.vborder), y, float(room->height),
+                                      float(view.vspeed));
 }
 
 void UpdateCamera(int32_t index, const RoomView& view)

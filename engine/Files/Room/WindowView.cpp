@@ -128,7 +128,7 @@ bool PortHolds(const WindowView& entry, const SurfacePoint& point)
     const float x = float(point.x);
     const float y = float(point.y);
     return entry.portX <= x && x < entry.portX + entry.portWidth && entry.portY <= y &&
-           y < entry.portY + entry.portHeight;
+        y < entry.portY + entry.portHeight;
 }
 
 bool ViewHolds(const WindowView& entry, int32_t roomX, int32_t roomY)
@@ -136,7 +136,7 @@ bool ViewHolds(const WindowView& entry, int32_t roomX, int32_t roomY)
     const float x = float(roomX);
     const float y = float(roomY);
     return entry.viewX <= x && x < entry.viewX + entry.viewWidth && entry.viewY <= y &&
-           y < entry.viewY + entry.viewHeight;
+        y < entry.viewY + entry.viewHeight;
 }
 
 struct ViewHit {
@@ -264,10 +264,10 @@ void Window_FromViewPosition(int32_t index, float roomX, float roomY, int32_t* w
             return;
         const Matrix& n = camera->viewProjectionMatrix;
         const float w = n.m[0][3] * roomX + n.m[1][3] * roomY + n.m[3][3];
-        *windowX = int32_t(((n.m[0][0] * roomX + n.m[1][0] * roomY + n.m[3][0]) / w * 0.5f + 0.5f) *
-                               entry->portWidth + entry->portX);
-        *windowY = int32_t(((n.m[0][1] * roomX + n.m[1][1] * roomY + n.m[3][1]) / w * 0.5f + 0.5f) *
-                               entry->portHeight + entry->portY);
+        *windowX = int32_t(((n.m[0][0] * roomX + n.m[1][0] * roomY + n.m[3][0]) / w * 0.5f + 0.5f) * entry->portWidth +
+                           entry->portX);
+        *windowY = int32_t(((n.m[0][1] * roomX + n.m[1][1] * roomY + n.m[3][1]) / w * 0.5f + 0.5f) * entry->portHeight +
+                           entry->portY);
         return;
     }
     const float s = entry->portWidth / entry->viewWidth;

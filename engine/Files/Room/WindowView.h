@@ -11,8 +11,8 @@ struct WindowView {
     int32_t inUse;
     float viewX, viewY, viewWidth, viewHeight;
     float portX, portY, portWidth, portHeight;  // application-surface pixels
-    float angle;                                // degrees
-    int32_t surface;                            // -1: none
+    float angle;  // degrees
+    int32_t surface;  // -1: none
     int32_t camera;
 };
 

@@ -94,9 +94,9 @@ void FormatHeader(char* header, int size, const char* text, int32_t actionNumber
                  actionNumber, Run_CurrentEventSubtype, TimeLine_GetName(Run_CurrentResourceId), text);
         return;
     default:
-        snprintf(header, size_t(size), "%sERROR in\naction number %d\nof %s\nfor object %s:\n\n\n%s", "",
-                 actionNumber, Event_GetName(Run_CurrentEventType, Run_CurrentEventSubtype),
-                 Object_GetName(Run_CurrentResourceId), text);
+        snprintf(header, size_t(size), "%sERROR in\naction number %d\nof %s\nfor object %s:\n\n\n%s", "", actionNumber,
+                 Event_GetName(Run_CurrentEventType, Run_CurrentEventSubtype), Object_GetName(Run_CurrentResourceId),
+                 text);
         return;
     }
 }

@@ -148,7 +148,7 @@ void HandleKeyboard()
     Keyboard_RunReleaseEvent(anyReleased ? kAnyKeySubtype : kNoKeySubtype);
 }
 
-void HandleJoystick() {}
+void HandleJoystick() { }
 
 void HandleMouse()
 {
@@ -182,4 +182,4 @@ void HandleMouse()
         Mouse_RunEventAll(kMouseWheelDown);
 }
 
-void Gesture_Update() {}
+void Gesture_Update() { }

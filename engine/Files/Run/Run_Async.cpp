@@ -27,12 +27,11 @@ void ReportProgress(HTTP_REQ_CONTEXT* record)
 {
     g_AsyncLoad = -1;
     if (record->resultCallback) {
-        g_AsyncLoad = DsMap_CreateFromPairs(5, "id", double(record->id), static_cast<const char*>(nullptr), "status",
-                                            1.0, static_cast<const char*>(nullptr), "url", 0.0,
-                                            static_cast<const char*>(record->url), "contentLength",
-                                            double(record->contentLength), static_cast<const char*>(nullptr),
-                                            "sizeDownloaded", double(record->bytesReceived),
-                                            static_cast<const char*>(nullptr));
+        g_AsyncLoad = DsMap_CreateFromPairs(
+            5, "id", double(record->id), static_cast<const char*>(nullptr), "status", 1.0,
+            static_cast<const char*>(nullptr), "url", 0.0, static_cast<const char*>(record->url), "contentLength",
+            double(record->contentLength), static_cast<const char*>(nullptr), "sizeDownloaded",
+            double(record->bytesReceived), static_cast<const char*>(nullptr));
         Async_DispatchEvent(kAsyncHttp);
     }
     ReleaseAsyncMap();

@@ -22,4 +22,3 @@ void HandleAsyncEvents();
 void Async_DispatchEvent(int32_t subtype);
 // Runs moment m of the time line with that index, with self and other.
 void PerformTimelineMoment(VXObjectBase* self, VXObjectBase* other, int32_t timelineIndex, int32_t m);
-

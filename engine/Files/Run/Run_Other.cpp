@@ -41,8 +41,7 @@ struct RunOtherBox {
 
 bool RunOther_HasShape(const CInstance* instance)
 {
-    return InstanceSprite_FrameCount(instance->spriteIndex) >= 0 ||
-           InstanceSprite_FrameCount(instance->maskIndex) >= 0;
+    return InstanceSprite_FrameCount(instance->spriteIndex) >= 0 || InstanceSprite_FrameCount(instance->maskIndex) >= 0;
 }
 
 RunOtherBox RunOther_CurrentBox(CInstance* instance)
@@ -135,7 +134,7 @@ ViewArea RectangleArea(const RoomView& roomView)
 bool BoxMisses(const ViewArea& view, const RunOtherBox& box)
 {
     return box.right < float(view.left) || box.left > float(view.right) || box.bottom < float(view.top) ||
-           box.top > float(view.bottom);
+        box.top > float(view.bottom);
 }
 
 void BoxCorners(const RunOtherBox& box, Point out[4])
@@ -200,8 +199,8 @@ bool OnViewBoundary(CInstance* instance, const ViewArea& view)
     if (BoxMisses(view, box))
         return false;
     if (!view.rotated) {
-        const bool strictlyInside = float(view.right) > box.right && float(view.left) < box.left &&
-                                    float(view.bottom) > box.bottom && float(view.top) < box.top;
+        const bool strictlyInside = float(view.right) > box.right &&
+            float(view.left)<box.left&& float(view.bottom)> box.bottom && float(view.top) < box.top;
         return !strictlyInside;
     }
     return !BoxOutsideEdges(view, box) && !BoxInsideEdges(view, box);

@@ -1,5 +1,5 @@
 #include "Files/Run/Run_Score.h"
 
-void HighScore_InitTable() {}
+void HighScore_InitTable() { }
 
-void HighScore_Free() {}
+void HighScore_Free() { }

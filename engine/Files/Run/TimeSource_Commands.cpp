@@ -88,8 +88,8 @@ bool TimeSource_Exists(int32_t id)
     return TimeSource_Find(id) != nullptr;
 }
 
-int32_t TimeSource_Create(int32_t parent, double period, int32_t units, const RValue* callback,
-                          const RValue* arguments, int64_t repetitions, int32_t expiry)
+int32_t TimeSource_Create(int32_t parent, double period, int32_t units, const RValue* callback, const RValue* arguments,
+                          int64_t repetitions, int32_t expiry)
 {
     CTimeSource* parentSource = FindOrReport(parent);
     if (!parentSource)
@@ -103,8 +103,8 @@ int32_t TimeSource_Create(int32_t parent, double period, int32_t units, const RV
     return Adopt(std::move(source), parentSource, {period, units, callback, arguments, repetitions, expiry}, false);
 }
 
-void TimeSource_Reconfigure(int32_t id, double period, int32_t units, const RValue* callback,
-                            const RValue* arguments, int64_t repetitions, int32_t expiry)
+void TimeSource_Reconfigure(int32_t id, double period, int32_t units, const RValue* callback, const RValue* arguments,
+                            int64_t repetitions, int32_t expiry)
 {
     CTimeSource* source = FindOrReport(id);
     if (!source)

@@ -60,7 +60,8 @@ void ReportPeriod(double period, int32_t units)
     }
     if (units == TIME_SOURCE_FRAMES) {
         if (!(period >= 1.0))
-            g_pErrorConsole->Output("Warning: Frame-based time source period was too low and will be clipped (min: 1).\n");
+            g_pErrorConsole->Output(
+                "Warning: Frame-based time source period was too low and will be clipped (min: 1).\n");
         else if (period != std::trunc(period))
             g_pErrorConsole->Output(
                 "Warning: Non-integral period for a frame-based time source will be converted to an integer.\n");
@@ -87,8 +88,8 @@ void ReportSettings(const TimeSourceConfig& config)
 int64_t PeriodIn(double period, int32_t units)
 {
     const double value = units == TIME_SOURCE_SECONDS
-                             ? (period >= kMinSeconds ? period : kMinSeconds) * kMicrosPerSecond
-                             : (period >= 1.0 ? period : 1.0);
+        ? (period >= kMinSeconds ? period : kMinSeconds) * kMicrosPerSecond
+        : (period >= 1.0 ? period : 1.0);
     return value > kLargestPeriod ? kClampedPeriod : int64_t(value);
 }
 
@@ -202,8 +203,7 @@ void TimeSourceCallback_Release(TimeSourceCallback* callback)
 
 CConfigurableTimeSource::CConfigurableTimeSource(int32_t sourceKind, int32_t sourceId, CTimeSource* parentSource)
     : CStatefulTimeSource(sourceKind, sourceId, TIME_SOURCE_INITIAL), parent(parentSource)
-{
-}
+{ }
 
 CConfigurableTimeSource::~CConfigurableTimeSource()
 {
@@ -310,6 +310,5 @@ void CConfigurableTimeSource::Fire()
         return;
     CallbackLoan loan(this);
     const TimeSourceCallback& held = loan.Held();
-    Method_Call(g_pGlobalObject, g_pGlobalObject, &loan.result, held.argumentCount, &held.value,
-                held.argumentPointers);
+    Method_Call(g_pGlobalObject, g_pGlobalObject, &loan.result, held.argumentCount, &held.value, held.argumentPointers);
 }

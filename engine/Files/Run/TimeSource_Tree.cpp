@@ -142,8 +142,7 @@ int32_t TimeSource_TakeId()
 CTimeSource* TimeSource_FindIn(CTimeSource* root, int32_t id)
 {
     if (root->id == id) {
-        const bool marked =
-            TimeSource_IsConfigurable(root) && static_cast<CConfigurableTimeSource*>(root)->destroyMark;
+        const bool marked = TimeSource_IsConfigurable(root) && static_cast<CConfigurableTimeSource*>(root)->destroyMark;
         return marked ? nullptr : root;
     }
     for (uint64_t i = 0; i < root->children.length; ++i) {

@@ -37,7 +37,7 @@ enum TimeSourceExpiry : int32_t {
 
 class CTimeSource {
 public:
-    CTimeSource(int32_t sourceKind, int32_t sourceId) : kind(sourceKind), id(sourceId) {}
+    CTimeSource(int32_t sourceKind, int32_t sourceId) : kind(sourceKind), id(sourceId) { }
     // Deleting a source deletes its children.
     virtual ~CTimeSource() { children.SetLength(0); }
     CTimeSource(const CTimeSource&) = delete;
@@ -52,7 +52,7 @@ public:
     virtual CTimeSource* FindRunningCallback();
     // The built-in roots only pass the mark to their children.
     virtual void MarkForDestruction(bool recursive);
-    virtual void Start() {}
+    virtual void Start() { }
 
     // False when the array cannot grow.
     bool AddChild(CTimeSource* child);
@@ -71,8 +71,7 @@ class CStatefulTimeSource : public CTimeSource {
 public:
     CStatefulTimeSource(int32_t sourceKind, int32_t sourceId, int32_t initialState)
         : CTimeSource(sourceKind, sourceId), state(initialState)
-    {
-    }
+    { }
 
     void Start() override;
     // The state of this source and every descendant.
@@ -160,8 +159,7 @@ class CSelfDestructingTimeSource : public CConfigurableTimeSource {
 public:
     CSelfDestructingTimeSource(int32_t sourceId, CTimeSource* parentSource)
         : CConfigurableTimeSource(TIME_SOURCE_SELF_DESTRUCTING, sourceId, parentSource)
-    {
-    }
+    { }
 };
 
 inline bool TimeSource_IsConfigurable(const CTimeSource* source)

@@ -26,10 +26,10 @@ bool TimeSource_Exists(int32_t id);
 
 // A new source under the parent, in its initial state; its id, or -1.
 // arguments is null when no arguments array is given.
-int32_t TimeSource_Create(int32_t parent, double period, int32_t units, const RValue* callback,
-                          const RValue* arguments, int64_t repetitions, int32_t expiry);
-void TimeSource_Reconfigure(int32_t id, double period, int32_t units, const RValue* callback,
-                            const RValue* arguments, int64_t repetitions, int32_t expiry);
+int32_t TimeSource_Create(int32_t parent, double period, int32_t units, const RValue* callback, const RValue* arguments,
+                          int64_t repetitions, int32_t expiry);
+void TimeSource_Reconfigure(int32_t id, double period, int32_t units, const RValue* callback, const RValue* arguments,
+                            int64_t repetitions, int32_t expiry);
 // Refuses a source with children; one inside its callback goes after it.
 void TimeSource_Destroy(int32_t id);
 // The source with all its descendants; of a root, only the descendants.

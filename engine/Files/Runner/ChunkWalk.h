@@ -6,7 +6,7 @@
 #include <cstring>
 
 struct ChunkHeader {
-    char tag[5];        // printable: other bytes show as '?'
+    char tag[5];  // printable: other bytes show as '?'
     uint32_t tagValue;  // the tag's four bytes as a word
     uint8_t* body;
     uint32_t size;

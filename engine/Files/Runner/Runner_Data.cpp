@@ -67,7 +67,7 @@ struct ChunkOwner {
     ChunkReader read;
 };
 
-void Skip(uint8_t*, uint32_t, uint8_t*) {}
+void Skip(uint8_t*, uint32_t, uint8_t*) { }
 
 // The dispatcher does not look at the readers' results: a reader that fails
 // reports its own error, and one that meets a corrupt file ends the load.

@@ -7,13 +7,13 @@
 
 // What the dispatcher keeps of the chunks it reads in place.
 struct LoadedChunks {
-    int32_t* globalInit;        // GLOB: code indexes
+    int32_t* globalInit;  // GLOB: code indexes
     int32_t globalInitCount;
-    int32_t* gameEnd;           // LXEN: code indexes
-    int32_t gameEndCount;       // -1 once they ran
-    const char** features;      // FEAT
+    int32_t* gameEnd;  // LXEN: code indexes
+    int32_t gameEndCount;  // -1 once they ran
+    const char** features;  // FEAT
     int32_t featureCount;
-    int32_t* texturePageIds;    // TXTR: runtime page id per texture record
+    int32_t* texturePageIds;  // TXTR: runtime page id per texture record
     int32_t textureCount;
 };
 extern LoadedChunks g_Chunks;

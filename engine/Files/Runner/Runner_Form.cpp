@@ -61,8 +61,8 @@ void CheckGameFile(const char* path)
         break;
     case FORM_CHECK_WRONG_SIZE:
         snprintf(message, sizeof(message),
-                 "Game file of unexpected size: %s holds %llu bytes, its header gives %llu (cut short or padded)",
-                 path, fileSize, static_cast<unsigned long long>(check.formSize));
+                 "Game file of unexpected size: %s holds %llu bytes, its header gives %llu (cut short or padded)", path,
+                 fileSize, static_cast<unsigned long long>(check.formSize));
         break;
     case FORM_CHECK_NO_HEADER:
         snprintf(message, sizeof(message), "Game file without a game header: %s has no GEN8 chunk", path);

@@ -48,8 +48,8 @@ bool Function_LoadChunk(uint8_t* chunk, uint32_t size, uint8_t*)
 {
     const bool newFormat = g_GameHeader.newCodeFormat;
     const uint8_t* records = newFormat ? chunk + 4 : chunk;
-    const uint32_t count =
-        newFormat ? GameData_ChunkU32(chunk, size, 0, "function count") : size / kRunnerFunctionRecordSize;
+    const uint32_t count = newFormat ? GameData_ChunkU32(chunk, size, 0, "function count")
+                                     : size / kRunnerFunctionRecordSize;
     GameData_CheckInChunk(chunk, size, records, count, kRunnerFunctionRecordSize, "function records");
     for (uint32_t i = 0; i < count; ++i)
         ResolveRecord(records + kRunnerFunctionRecordSize * uint64_t(i), newFormat);

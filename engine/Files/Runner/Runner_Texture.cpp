@@ -58,8 +58,8 @@ bool Texture_LoadChunk(uint8_t* chunk, uint32_t size, uint8_t*)
     const int32_t records = count < 1 ? 0 : count;
     GameData_CheckInChunk(chunk, size, chunk + 4, uint64_t(records), 4, "texture records");
     MemoryManager_Free(g_Chunks.texturePageIds);
-    g_Chunks.texturePageIds =
-        records ? static_cast<int32_t*>(LX_ALLOC(sizeof(int32_t) * uint64_t(records), false)) : nullptr;
+    g_Chunks.texturePageIds = records ? static_cast<int32_t*>(LX_ALLOC(sizeof(int32_t) * uint64_t(records), false))
+                                      : nullptr;
     g_Chunks.textureCount = records;
     for (int32_t i = 0; i < records; ++i)
         g_Chunks.texturePageIds[i] = CreatePage(GameData_ReadU32(chunk + 4 + 4 * uint64_t(i)));

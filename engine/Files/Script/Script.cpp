@@ -67,7 +67,7 @@ CScript* ScriptAt(int32_t id)
 
 }  // namespace
 
-CScript::CScript(const char* scriptName) : name(scriptName) {}
+CScript::CScript(const char* scriptName) : name(scriptName) { }
 
 CScript::~CScript()
 {

@@ -1,3 +1,3 @@
 #include "Files/Sequence/Sequence_Draw.h"
 
-void DrawSequenceElement(const GR_Area&, CLayer*, CLayerSequenceElement*) {}
+void DrawSequenceElement(const GR_Area&, CLayer*, CLayerSequenceElement*) { }

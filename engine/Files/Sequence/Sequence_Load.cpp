@@ -10,4 +10,4 @@ bool Sequence_Prepare()
     return true;
 }
 
-void Room_AddSequenceLayer(CRoom*, const uint8_t*, int32_t) {}
+void Room_AddSequenceLayer(CRoom*, const uint8_t*, int32_t) { }

@@ -3,49 +3,49 @@
 // Inputs have fixed locations so that one input layout serves every vertex
 // shader with the same inputs (the lit and unlit 3-D shaders share one).
 // Fog is linear in view-space depth: 0 at "fogstart", 1 at the fog end.
-#define LX_VS_HEADER                                                     \
-    "#version 450 core\n"                                                \
-    "layout(binding = 0, std140, row_major) uniform ModelViewProjectionConstantBuffer {\n" \
-    "    mat4 worldmat;\n"                                               \
-    "    mat4 worldviewmat;\n"                                           \
-    "    mat4 worldviewprojmat;\n"                                       \
-    "};\n"                                                               \
-    "layout(binding = 1, std140) uniform MaterialConstantBuffer {\n"     \
-    "    uint lightingenable;\n"                                         \
-    "    uint fogenable;\n"                                              \
-    "    float fogstart;\n"                                              \
-    "    float rcpfogrange;\n"                                           \
-    "};\n"                                                               \
-    "float lx_Fog(vec4 position)\n"                                      \
-    "{\n"                                                                \
-    "    if (fogenable == 0u)\n"                                         \
-    "        return 0.0;\n"                                              \
-    "    float depth = (position * worldviewmat).z;\n"                   \
-    "    return clamp((depth - fogstart) * rcpfogrange, 0.0, 1.0);\n"    \
+#define LX_VS_HEADER                                                                                                   \
+    "#version 450 core\n"                                                                                              \
+    "layout(binding = 0, std140, row_major) uniform ModelViewProjectionConstantBuffer {\n"                             \
+    "    mat4 worldmat;\n"                                                                                             \
+    "    mat4 worldviewmat;\n"                                                                                         \
+    "    mat4 worldviewprojmat;\n"                                                                                     \
+    "};\n"                                                                                                             \
+    "layout(binding = 1, std140) uniform MaterialConstantBuffer {\n"                                                   \
+    "    uint lightingenable;\n"                                                                                       \
+    "    uint fogenable;\n"                                                                                            \
+    "    float fogstart;\n"                                                                                            \
+    "    float rcpfogrange;\n"                                                                                         \
+    "};\n"                                                                                                             \
+    "float lx_Fog(vec4 position)\n"                                                                                    \
+    "{\n"                                                                                                              \
+    "    if (fogenable == 0u)\n"                                                                                       \
+    "        return 0.0;\n"                                                                                            \
+    "    float depth = (position * worldviewmat).z;\n"                                                                 \
+    "    return clamp((depth - fogstart) * rcpfogrange, 0.0, 1.0);\n"                                                  \
     "}\n"
 
 // The pixel buffer is declared with scalars so that the fog colour starts at
 // byte 4, as the state flush writes it.
-#define LX_PS_HEADER                                                     \
-    "#version 450 core\n"                                                \
-    "layout(binding = 0, std140) uniform MaterialConstantBuffer {\n"     \
-    "    uint fogenable;\n"                                              \
-    "    float fogcolr;\n"                                               \
-    "    float fogcolg;\n"                                               \
-    "    float fogcolb;\n"                                               \
-    "    uint alphatestenable;\n"                                        \
-    "    float alpharef;\n"                                              \
-    "    float pad0;\n"                                                  \
-    "    float pad1;\n"                                                  \
-    "};\n"                                                               \
-    "out vec4 lx_Target;\n"                                              \
-    "vec4 lx_Finish(vec4 colour, float fog)\n"                           \
-    "{\n"                                                                \
-    "    if (alphatestenable != 0u && !(colour.a > alpharef))\n"         \
-    "        discard;\n"                                                 \
-    "    if (fogenable != 0u)\n"                                         \
-    "        colour.rgb = mix(colour.rgb, vec3(fogcolr, fogcolg, fogcolb), fog);\n" \
-    "    return colour;\n"                                               \
+#define LX_PS_HEADER                                                                                                   \
+    "#version 450 core\n"                                                                                              \
+    "layout(binding = 0, std140) uniform MaterialConstantBuffer {\n"                                                   \
+    "    uint fogenable;\n"                                                                                            \
+    "    float fogcolr;\n"                                                                                             \
+    "    float fogcolg;\n"                                                                                             \
+    "    float fogcolb;\n"                                                                                             \
+    "    uint alphatestenable;\n"                                                                                      \
+    "    float alpharef;\n"                                                                                            \
+    "    float pad0;\n"                                                                                                \
+    "    float pad1;\n"                                                                                                \
+    "};\n"                                                                                                             \
+    "out vec4 lx_Target;\n"                                                                                            \
+    "vec4 lx_Finish(vec4 colour, float fog)\n"                                                                         \
+    "{\n"                                                                                                              \
+    "    if (alphatestenable != 0u && !(colour.a > alpharef))\n"                                                       \
+    "        discard;\n"                                                                                               \
+    "    if (fogenable != 0u)\n"                                                                                       \
+    "        colour.rgb = mix(colour.rgb, vec3(fogcolr, fogcolg, fogcolb), fog);\n"                                    \
+    "    return colour;\n"                                                                                             \
     "}\n"
 
 const char* const g_BuiltinVSPlain = LX_VS_HEADER R"(
@@ -154,14 +154,14 @@ void main()
 }
 )";
 
-#define LX_PS_TEXTURED_BODY                                                     \
-    "layout(binding = 0) uniform sampler2D simpleTexture;\n"                     \
-    "in vec4 lx_Colour;\n"                                                       \
-    "in vec2 lx_UV;\n"                                                           \
-    "in float lx_FogAmount;\n"                                                   \
-    "void main()\n"                                                              \
-    "{\n"                                                                        \
-    "    lx_Target = lx_Finish(texture(simpleTexture, lx_UV) * lx_Colour, lx_FogAmount);\n" \
+#define LX_PS_TEXTURED_BODY                                                                                            \
+    "layout(binding = 0) uniform sampler2D simpleTexture;\n"                                                           \
+    "in vec4 lx_Colour;\n"                                                                                             \
+    "in vec2 lx_UV;\n"                                                                                                 \
+    "in float lx_FogAmount;\n"                                                                                         \
+    "void main()\n"                                                                                                    \
+    "{\n"                                                                                                              \
+    "    lx_Target = lx_Finish(texture(simpleTexture, lx_UV) * lx_Colour, lx_FogAmount);\n"                            \
     "}\n"
 
 const char* const g_BuiltinPSTextured = LX_PS_HEADER LX_PS_TEXTURED_BODY;

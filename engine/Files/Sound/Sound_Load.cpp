@@ -15,11 +15,11 @@ bool AudioGroup_Load(uint8_t*, uint32_t, uint8_t*)
     return true;
 }
 
-void Audio_Init() {}
+void Audio_Init() { }
 
 bool Audio_IsOn()
 {
     return false;
 }
 
-void AudioGroup_Prepare() {}
+void AudioGroup_Prepare() { }

@@ -45,7 +45,7 @@ public:
     float originX = 0.0f, originY = 0.0f;
     int32_t vertexCount = 0;
     std::vector<float> positions;  // x, y per vertex
-    std::vector<float> uvs;        // u, v per vertex
+    std::vector<float> uvs;  // u, v per vertex
 };
 
 // Makes the object an instance of the script class "NineSlice".

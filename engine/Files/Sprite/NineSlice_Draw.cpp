@@ -320,10 +320,10 @@ void CNineSliceData::BuildGeometry(float drawWidth, float drawHeight, int32_t fr
             }
             if (region.mode != NINESLICE_REPEAT && region.mode != NINESLICE_MIRROR && region.mode != NINESLICE_ONCE)
                 continue;
-            const std::vector<TileSpan> columns =
-                TileSpans(region.mode, region.sl, region.sr, region.tl, region.tr, source.trimLeft, source.trimRight);
-            const std::vector<TileSpan> rows =
-                TileSpans(region.mode, region.st, region.sb, region.tt, region.tb, source.trimTop, source.trimBottom);
+            const std::vector<TileSpan> columns = TileSpans(region.mode, region.sl, region.sr, region.tl, region.tr,
+                                                            source.trimLeft, source.trimRight);
+            const std::vector<TileSpan> rows = TileSpans(region.mode, region.st, region.sb, region.tt, region.tb,
+                                                         source.trimTop, source.trimBottom);
             for (const TileSpan& r : rows) {
                 for (const TileSpan& c : columns)
                     addQuad(c.t0, r.t0, c.t1, r.t1, c.s0, r.s0, c.s1, r.s1);
@@ -339,8 +339,8 @@ void CNineSliceData::DrawGeometry(float x, float y, float angle, uint32_t colour
     if (vertexCount == 0 || !ResolveSource(sprite, cachedFrame, &source))
         return;
     const uint32_t word = NineSlice_ColourWord(colour, alpha);
-    const Placement placement =
-        MakePlacement(x, y, originIgnored ? 0.0f : originX, originIgnored ? 0.0f : originY, angle);
+    const Placement placement = MakePlacement(x, y, originIgnored ? 0.0f : originX, originIgnored ? 0.0f : originY,
+                                              angle);
     const int32_t batch = (VertexBuilder_GetMaxVertices() / 3) * 3;
     for (int32_t first = 0; first < vertexCount; first += batch) {
         const int32_t count = std::min(batch, vertexCount - first);

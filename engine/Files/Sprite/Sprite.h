@@ -50,15 +50,14 @@ public:
 
     // Filling. Each but the chunk reader ends with the finishing steps.
     bool LoadFromChunk(const uint8_t* record, void* loaderContext);
-    bool LoadFromFile(const char* path, int32_t frames, bool useMask, bool transparent, bool smooth,
-                      int32_t xorigin, int32_t yorigin, bool direct);
-    bool LoadFromPixels(const uint8_t* pixels, int32_t imageWidth, int32_t imageHeight, int32_t frames,
-                        bool useMask, bool transparent, bool smooth, int32_t xorigin, int32_t yorigin, bool direct);
+    bool LoadFromFile(const char* path, int32_t frames, bool useMask, bool transparent, bool smooth, int32_t xorigin,
+                      int32_t yorigin, bool direct);
+    bool LoadFromPixels(const uint8_t* pixels, int32_t imageWidth, int32_t imageHeight, int32_t frames, bool useMask,
+                        bool transparent, bool smooth, int32_t xorigin, int32_t yorigin, bool direct);
     // As LoadFromPixels, taking ownership of a decoder's pixels (memory
     // manager) so that a large image is not copied on its way in.
-    bool LoadFromOwnedPixels(uint8_t* pixels, int32_t imageWidth, int32_t imageHeight, int32_t frames,
-                             bool useMask, bool transparent, bool smooth, int32_t xorigin, int32_t yorigin,
-                             bool direct);
+    bool LoadFromOwnedPixels(uint8_t* pixels, int32_t imageWidth, int32_t imageHeight, int32_t frames, bool useMask,
+                             bool transparent, bool smooth, int32_t xorigin, int32_t yorigin, bool direct);
     bool LoadFromPNGData(const uint8_t* data, uint32_t size, int32_t frames, bool useMask, bool transparent,
                          bool smooth, int32_t xorigin, int32_t yorigin, bool direct);
     bool LoadFromJPEGData(const uint8_t* data, uint32_t size, int32_t frames, bool useMask, bool transparent,
@@ -113,9 +112,9 @@ public:
                           float angle, const SpriteBox& ellipse) const;
     bool CollisionLine(int32_t frame, const SpriteBox& box, int32_t x, int32_t y, float xscale, float yscale,
                        float angle, int32_t x1, int32_t y1, int32_t x2, int32_t y2) const;
-    bool CollisionSprite(int32_t frame, const SpriteBox& box, float x, float y, float xscale, float yscale,
-                         float angle, const CSprite* other, int32_t otherFrame, const SpriteBox& otherBox,
-                         float otherX, float otherY, float otherXscale, float otherYscale, float otherAngle) const;
+    bool CollisionSprite(int32_t frame, const SpriteBox& box, float x, float y, float xscale, float yscale, float angle,
+                         const CSprite* other, int32_t otherFrame, const SpriteBox& otherBox, float otherX,
+                         float otherY, float otherXscale, float otherYscale, float otherAngle) const;
     bool CollisionSpriteInclusive(int32_t frame, const SpriteBox& box, float x, float y, float xscale, float yscale,
                                   float angle, const CSprite* other, int32_t otherFrame, const SpriteBox& otherBox,
                                   float otherX, float otherY, float otherXscale, float otherYscale,
@@ -132,13 +131,11 @@ public:
     void DrawSimple(float frame, float x, float y) const;
     void DrawPart(int32_t frame, float left, float top, float width, float height, float x, float y, float xscale,
                   float yscale, uint32_t colour, float alpha) const;
-    void DrawGeneral(int32_t frame, float left, float top, float width, float height, float x, float y,
-                     float xscale, float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
-                     float alpha) const;
+    void DrawGeneral(int32_t frame, float left, float top, float width, float height, float x, float y, float xscale,
+                     float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha) const;
     void DrawPos(int32_t frame, float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
                  uint32_t colour, float alpha) const;
-    void DrawStretched(int32_t frame, float x, float y, float width, float height, uint32_t colour,
-                       float alpha) const;
+    void DrawStretched(int32_t frame, float x, float y, float width, float height, uint32_t colour, float alpha) const;
     void DrawTiled(int32_t frame, float x, float y, float xscale, float yscale, bool htiled, bool vtiled,
                    float regionLeft, float regionTop, float regionWidth, float regionHeight, uint32_t colour,
                    float alpha) const;

@@ -32,16 +32,15 @@ bool FileFound(const char* source)
 
 }  // namespace
 
-int32_t Sprite_Add(const char* source, int32_t frames, bool useMask, bool transparent, bool smooth,
-                   int32_t xorigin, int32_t yorigin)
+int32_t Sprite_Add(const char* source, int32_t frames, bool useMask, bool transparent, bool smooth, int32_t xorigin,
+                   int32_t yorigin)
 {
     if (!source)
         return -1;
     const int32_t index = Sprite_AppendSlot();
     // Downloads and vector files need subsystems this runner does not have.
     const bool loaded = !IsUrl(source) && !IsVectorFile(source) && FileFound(source) &&
-                        Sprite_Get(index)->LoadFromFile(source, frames, useMask, transparent, smooth, xorigin,
-                                                        yorigin, !transparent);
+        Sprite_Get(index)->LoadFromFile(source, frames, useMask, transparent, smooth, xorigin, yorigin, !transparent);
     if (!loaded) {
         Sprite_DropLastSlot();
         return -1;
@@ -50,14 +49,14 @@ int32_t Sprite_Add(const char* source, int32_t frames, bool useMask, bool transp
     return index;
 }
 
-bool Sprite_Replace(int32_t index, const char* source, int32_t frames, bool useMask, bool transparent,
-                    bool smooth, int32_t xorigin, int32_t yorigin)
+bool Sprite_Replace(int32_t index, const char* source, int32_t frames, bool useMask, bool transparent, bool smooth,
+                    int32_t xorigin, int32_t yorigin)
 {
     if (!source || index < 0 || index >= Sprite_Count() || IsUrl(source) || !FileFound(source))
         return false;
     CSprite* sprite = Sprite_FillEmptySlot(index);
-    const bool loaded =
-        sprite->LoadFromFile(source, frames, useMask, transparent, smooth, xorigin, yorigin, !transparent);
+    const bool loaded = sprite->LoadFromFile(source, frames, useMask, transparent, smooth, xorigin, yorigin,
+                                             !transparent);
     Sprite_NameSlot(index);
     Sprite_InvalidateInstanceBBoxes(index);
     return loaded;

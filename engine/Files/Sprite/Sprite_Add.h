@@ -7,10 +7,10 @@
 // A new sprite from an image file of the save area or the program's files;
 // -1 (the slot taken back) when the file is in neither place, is not an
 // image or the source is a URL (no networking in this runner).
-int32_t Sprite_Add(const char* source, int32_t frames, bool useMask, bool transparent, bool smooth,
-                   int32_t xorigin, int32_t yorigin);
+int32_t Sprite_Add(const char* source, int32_t frames, bool useMask, bool transparent, bool smooth, int32_t xorigin,
+                   int32_t yorigin);
 // Refills a sprite from a file; false when it cannot be found or loaded.
-bool Sprite_Replace(int32_t index, const char* source, int32_t frames, bool useMask, bool transparent,
-                    bool smooth, int32_t xorigin, int32_t yorigin);
+bool Sprite_Replace(int32_t index, const char* source, int32_t frames, bool useMask, bool transparent, bool smooth,
+                    int32_t xorigin, int32_t yorigin);
 // Fills the sprite with a 64 x 64 disc in the draw colour; -1 without a surface.
 int32_t Sprite_MakePlaceholder(int32_t index);

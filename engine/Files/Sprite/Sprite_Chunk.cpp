@@ -123,8 +123,8 @@ void CSprite::ReadKindBitmap(const uint8_t* data, int32_t frameCount)
     frames.resize(size_t(frameCount));
     for (int32_t i = 0; i < frameCount; ++i) {
         const uint32_t offset = GameData_ReadU32(data + 4 * i);
-        frames[size_t(i)] =
-            offset ? reinterpret_cast<TexturePageEntry*>(GameData_At(offset, 22, "sprite frame entry")) : nullptr;
+        frames[size_t(i)] = offset ? reinterpret_cast<TexturePageEntry*>(GameData_At(offset, 22, "sprite frame entry"))
+                                   : nullptr;
     }
     data += 4 * int64_t(frameCount);
     const int32_t maskCount = GameData_ReadS32(data);

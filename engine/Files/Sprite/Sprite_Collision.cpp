@@ -25,7 +25,7 @@ struct FrameTransform {
 FrameTransform MakeTransform(const CSprite& sprite, int32_t x, int32_t y, float xscale, float yscale, float angle,
                              bool rotated)
 {
-    FrameTransform t{double(x) - 0.5, double(y) - 0.5, 0.0f, 1.0f, xscale, yscale,
+    FrameTransform t{double(x) - 0.5,       double(y) - 0.5,       0.0f,   1.0f, xscale, yscale,
                      float(sprite.xoffset), float(sprite.yoffset), rotated};
     if (rotated) {
         const float a = -angle * kSpriteCollisionPi / 180.0f;
@@ -86,8 +86,8 @@ bool CSprite::CollisionPoint(int32_t frame, const SpriteBox&, int32_t x, int32_t
     return SolidAt(*this, bits, t, px, py);
 }
 
-bool CSprite::CollisionRectangle(int32_t frame, const SpriteBox& box, int32_t x, int32_t y, float xscale,
-                                 float yscale, float angle, const SpriteBox& rect) const
+bool CSprite::CollisionRectangle(int32_t frame, const SpriteBox& box, int32_t x, int32_t y, float xscale, float yscale,
+                                 float angle, const SpriteBox& rect) const
 {
     const uint8_t* bits = GetMaskBits(frame);
     if (!bits)
@@ -113,8 +113,8 @@ bool CSprite::CollisionRectangle(int32_t frame, const SpriteBox& box, int32_t x,
     return false;
 }
 
-bool CSprite::CollisionEllipse(int32_t frame, const SpriteBox& box, int32_t x, int32_t y, float xscale,
-                               float yscale, float angle, const SpriteBox& ellipse) const
+bool CSprite::CollisionEllipse(int32_t frame, const SpriteBox& box, int32_t x, int32_t y, float xscale, float yscale,
+                               float angle, const SpriteBox& ellipse) const
 {
     const uint8_t* bits = GetMaskBits(frame);
     if (!bits)

@@ -161,8 +161,7 @@ bool UnitScale(float scale)
 
 bool CSprite::CollisionSprite(int32_t frame, const SpriteBox& box, float x, float y, float xscale, float yscale,
                               float angle, const CSprite* other, int32_t otherFrame, const SpriteBox& otherBox,
-                              float otherX, float otherY, float otherXscale, float otherYscale,
-                              float otherAngle) const
+                              float otherX, float otherY, float otherXscale, float otherYscale, float otherAngle) const
 {
     if (!other || xscale == 0.0f || yscale == 0.0f || otherXscale == 0.0f || otherYscale == 0.0f)
         return false;

@@ -76,10 +76,10 @@ void CSprite::Draw(float frame, float x, float y, float xscale, float yscale, fl
         return;
     }
     const float radians = angle * kSpriteDrawPi / 180.0f;
-    const bool drawn = HasEntries() ? GR_TPE_DrawExt(GetFrameEntry(f), float(xoffset), float(yoffset), x, y, xscale,
-                                                     yscale, radians, colour, alpha)
-                                    : GR_Texture_DrawExt(GetFramePage(f), float(xoffset), float(yoffset), x, y,
-                                                         xscale, yscale, radians, colour, alpha);
+    const bool drawn = HasEntries()
+        ? GR_TPE_DrawExt(GetFrameEntry(f), float(xoffset), float(yoffset), x, y, xscale, yscale, radians, colour, alpha)
+        : GR_Texture_DrawExt(GetFramePage(f), float(xoffset), float(yoffset), x, y, xscale, yscale, radians, colour,
+                             alpha);
     if (!drawn)
         ReportFailure(name, 0);
 }
@@ -93,8 +93,8 @@ void CSprite::DrawInstance(CInstance* instance) const
         return;
     const int32_t f = WrapFrame(FrameIndex(instance->GetImageIndex()));
     if (NineSliceOn(nineslice)) {
-        nineslice->Draw(x, y, float(width) * xscale, float(height) * yscale, instance->imageAngle,
-                        instance->imageBlend, instance->imageAlpha, f, this, false);
+        nineslice->Draw(x, y, float(width) * xscale, float(height) * yscale, instance->imageAngle, instance->imageBlend,
+                        instance->imageAlpha, f, this, false);
         return;
     }
     const float radians = instance->imageAngle * kSpriteDrawPi / 180.0f;
@@ -169,8 +169,8 @@ void CSprite::DrawPart(int32_t frame, float left, float top, float partWidth, fl
 }
 
 void CSprite::DrawGeneral(int32_t frame, float left, float top, float partWidth, float partHeight, float x, float y,
-                          float xscale, float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3,
-                          uint32_t c4, float alpha) const
+                          float xscale, float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
+                          float alpha) const
 {
     if (num_subimages < 1 || (hasSequence && frame < 0) || type != SPRITE_TYPE_BITMAP)
         return;
@@ -181,7 +181,7 @@ void CSprite::DrawGeneral(int32_t frame, float left, float top, float partWidth,
     const float cx = x + (c * partWidth * 0.5f + s * partHeight * 0.5f) * m;
     const float cy = y - (s * partWidth * 0.5f - c * partHeight * 0.5f) * m;
     const float radius = std::sqrt(partWidth * partWidth + partHeight * partHeight) * 0.5f *
-                         std::max(std::fabs(xscale), std::fabs(yscale));
+        std::max(std::fabs(xscale), std::fabs(yscale));
     if (Culled(cx, cy, radius))
         return;
     if (NineSliceOn(nineslice)) {
@@ -191,8 +191,8 @@ void CSprite::DrawGeneral(int32_t frame, float left, float top, float partWidth,
     const int32_t f = WrapFrame(frame);
     const float angleRadians = float(radians);
     if (HasEntries()) {
-        if (!GR_TPE_DrawGeneral(GetFrameEntry(f), left, top, partWidth, partHeight, x, y, xscale, yscale,
-                                angleRadians, c1, c2, c3, c4, alpha))
+        if (!GR_TPE_DrawGeneral(GetFrameEntry(f), left, top, partWidth, partHeight, x, y, xscale, yscale, angleRadians,
+                                c1, c2, c3, c4, alpha))
             ReportFailure(name, 14);
     } else if (!GR_Texture_DrawGeneral(GetFramePage(f), left, top, partWidth, partHeight, x, y, xscale, yscale,
                                        angleRadians, c1, c2, c3, c4, alpha)) {
@@ -249,8 +249,8 @@ void CSprite::DrawTiled(int32_t frame, float x, float y, float xscale, float ysc
     const int32_t f = WrapFrame(frame);
     // The entry drawer takes no region: it tiles across the visible area.
     if (HasEntries()) {
-        if (!GR_TPE_DrawTiled(GetFrameEntry(f), float(xoffset), float(yoffset), x, y, xscale, yscale, htiled,
-                              vtiled, colour, alpha))
+        if (!GR_TPE_DrawTiled(GetFrameEntry(f), float(xoffset), float(yoffset), x, y, xscale, yscale, htiled, vtiled,
+                              colour, alpha))
             ReportFailure(name, 16);
     } else if (!GR_Texture_DrawTiled(GetFramePage(f), float(xoffset), float(yoffset), x, y, xscale, yscale, htiled,
                                      vtiled, regionLeft, regionTop, regionWidth, regionHeight, colour, alpha)) {

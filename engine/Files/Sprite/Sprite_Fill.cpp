@@ -37,8 +37,8 @@ uint8_t* ReadImageFile(const char* path, int32_t* size)
 
 }  // namespace
 
-bool CSprite::LoadFromFile(const char* path, int32_t frameCount, bool useMask, bool transparentImage,
-                           bool smoothImage, int32_t xorigin, int32_t yorigin, bool direct)
+bool CSprite::LoadFromFile(const char* path, int32_t frameCount, bool useMask, bool transparentImage, bool smoothImage,
+                           int32_t xorigin, int32_t yorigin, bool direct)
 {
     if (!path)
         return false;
@@ -58,8 +58,8 @@ bool CSprite::LoadFromFile(const char* path, int32_t frameCount, bool useMask, b
         loaded = LoadFromPNGData(bytes, length, frameCount, useMask, transparentImage, smoothImage, xorigin, yorigin,
                                  direct);
     else if (length >= 3 && memcmp(bytes, "\xFF\xD8\xFF", 3) == 0)
-        loaded = LoadFromJPEGData(bytes, length, frameCount, useMask, transparentImage, smoothImage, xorigin,
-                                  yorigin, direct);
+        loaded = LoadFromJPEGData(bytes, length, frameCount, useMask, transparentImage, smoothImage, xorigin, yorigin,
+                                  direct);
     MemoryManager_Free(data);
     return loaded;
 }

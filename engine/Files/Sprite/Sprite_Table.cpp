@@ -195,8 +195,8 @@ void Sprite_InvalidateInstanceBBoxes(int32_t index)
 {
     InstanceIterator it;
     InstanceIterator_Begin(&it, TARGET_ALL, nullptr, nullptr, true);
-    for (VXObjectBase* object = InstanceIterator_Get(&it); object; InstanceIterator_Next(&it),
-                      object = InstanceIterator_Get(&it)) {
+    for (VXObjectBase* object = InstanceIterator_Get(&it); object;
+         InstanceIterator_Next(&it), object = InstanceIterator_Get(&it)) {
         auto* instance = static_cast<CInstance*>(object);
         if (instance->spriteIndex == index || instance->maskIndex == index)
             instance->instanceFlags |= INSTANCE_FLAG_BBOX_DIRTY;

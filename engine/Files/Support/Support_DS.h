@@ -60,8 +60,14 @@ void* DsTable_Get(const DsTable* table, int32_t index);
 void* DsTable_GetOrReport(const DsTable* table, int32_t index);
 void DS_ReportMissing();
 
-inline CDS_Map* DS_Map(int32_t index) { return static_cast<CDS_Map*>(DsTable_Get(&g_DsTables[DS_KIND_MAP], index)); }
-inline CDS_List* DS_List(int32_t index) { return static_cast<CDS_List*>(DsTable_Get(&g_DsTables[DS_KIND_LIST], index)); }
+inline CDS_Map* DS_Map(int32_t index)
+{
+    return static_cast<CDS_Map*>(DsTable_Get(&g_DsTables[DS_KIND_MAP], index));
+}
+inline CDS_List* DS_List(int32_t index)
+{
+    return static_cast<CDS_List*>(DsTable_Get(&g_DsTables[DS_KIND_LIST], index));
+}
 
 // Map-table slot under the DsMutex; list-table slot without it. The caller stores the structure.
 int32_t DsMap_NewIndex();

@@ -17,7 +17,7 @@ bool IsIllegalKey(const RValue* key)
 {
     const uint32_t kind = RValue_Kind(key);
     return kind == VALUE_VEC3 || kind == VALUE_VEC4 || kind == VALUE_VEC44 || kind == VALUE_ACCESSOR ||
-           kind == VALUE_NULL || kind == VALUE_ITERATOR || kind > VALUE_REF;
+        kind == VALUE_NULL || kind == VALUE_ITERATOR || kind > VALUE_REF;
 }
 
 // Equal hashes first: keys of different hashes are different keys even

@@ -21,8 +21,8 @@ bool Push(int32_t kind, void* structure)
 {
     if (g_PendingCount == g_PendingCapacity) {
         const int32_t capacity = g_PendingCapacity ? g_PendingCapacity * 2 : 16;
-        auto* grown =
-            static_cast<DSNestedPending*>(LX_REALLOC(g_Pending, uint64_t(capacity) * sizeof(DSNestedPending)));
+        auto* grown = static_cast<DSNestedPending*>(
+            LX_REALLOC(g_Pending, uint64_t(capacity) * sizeof(DSNestedPending)));
         if (!grown)
             return false;
         g_Pending = grown;

@@ -139,10 +139,22 @@ int32_t DsGrid_Create(int32_t width, int32_t height)
     return index;
 }
 
-CDS_Grid** DS_GetGridTable(int32_t* count) { return Slots<CDS_Grid>(DS_KIND_GRID, count); }
-CDS_Priority** DS_GetPriorityTable(int32_t* count) { return Slots<CDS_Priority>(DS_KIND_PRIORITY, count); }
-CDS_Queue** DS_GetQueueTable(int32_t* count) { return Slots<CDS_Queue>(DS_KIND_QUEUE, count); }
-CDS_Stack** DS_GetStackTable(int32_t* count) { return Slots<CDS_Stack>(DS_KIND_STACK, count); }
+CDS_Grid** DS_GetGridTable(int32_t* count)
+{
+    return Slots<CDS_Grid>(DS_KIND_GRID, count);
+}
+CDS_Priority** DS_GetPriorityTable(int32_t* count)
+{
+    return Slots<CDS_Priority>(DS_KIND_PRIORITY, count);
+}
+CDS_Queue** DS_GetQueueTable(int32_t* count)
+{
+    return Slots<CDS_Queue>(DS_KIND_QUEUE, count);
+}
+CDS_Stack** DS_GetStackTable(int32_t* count)
+{
+    return Slots<CDS_Stack>(DS_KIND_STACK, count);
+}
 
 int32_t DS_Usage(int32_t kind, int32_t* lastIndex, int32_t* count)
 {
@@ -159,12 +171,30 @@ int32_t DS_Usage(int32_t kind, int32_t* lastIndex, int32_t* count)
     return used;
 }
 
-int32_t DS_MapUsage(int32_t* lastIndex, int32_t* count) { return DS_Usage(DS_KIND_MAP, lastIndex, count); }
-int32_t DS_ListUsage(int32_t* lastIndex, int32_t* count) { return DS_Usage(DS_KIND_LIST, lastIndex, count); }
-int32_t DS_StackUsage(int32_t* lastIndex, int32_t* count) { return DS_Usage(DS_KIND_STACK, lastIndex, count); }
-int32_t DS_QueueUsage(int32_t* lastIndex, int32_t* count) { return DS_Usage(DS_KIND_QUEUE, lastIndex, count); }
-int32_t DS_GridUsage(int32_t* lastIndex, int32_t* count) { return DS_Usage(DS_KIND_GRID, lastIndex, count); }
-int32_t DS_PriorityUsage(int32_t* lastIndex, int32_t* count) { return DS_Usage(DS_KIND_PRIORITY, lastIndex, count); }
+int32_t DS_MapUsage(int32_t* lastIndex, int32_t* count)
+{
+    return DS_Usage(DS_KIND_MAP, lastIndex, count);
+}
+int32_t DS_ListUsage(int32_t* lastIndex, int32_t* count)
+{
+    return DS_Usage(DS_KIND_LIST, lastIndex, count);
+}
+int32_t DS_StackUsage(int32_t* lastIndex, int32_t* count)
+{
+    return DS_Usage(DS_KIND_STACK, lastIndex, count);
+}
+int32_t DS_QueueUsage(int32_t* lastIndex, int32_t* count)
+{
+    return DS_Usage(DS_KIND_QUEUE, lastIndex, count);
+}
+int32_t DS_GridUsage(int32_t* lastIndex, int32_t* count)
+{
+    return DS_Usage(DS_KIND_GRID, lastIndex, count);
+}
+int32_t DS_PriorityUsage(int32_t* lastIndex, int32_t* count)
+{
+    return DS_Usage(DS_KIND_PRIORITY, lastIndex, count);
+}
 
 void DS_DeleteStructure(int32_t kind, void* structure)
 {

@@ -247,15 +247,15 @@ json_value* json_tokener_parse_ex(json_tokener* tok, const char* text, int32_t l
     tok->error = json_tokener_success;
 
 #define LEVEL (tok->stack[tok->depth])
-#define FAIL(code)          \
-    do {                    \
-        tok->error = (code); \
-        goto out;           \
+#define FAIL(code)                                                                                                     \
+    do {                                                                                                               \
+        tok->error = (code);                                                                                           \
+        goto out;                                                                                                      \
     } while (0)
-#define MADE(value)                                  \
-    do {                                             \
-        if (!((LEVEL.current = (value))))            \
-            FAIL(json_tokener_error_memory);         \
+#define MADE(value)                                                                                                    \
+    do {                                                                                                               \
+        if (!((LEVEL.current = (value))))                                                                              \
+            FAIL(json_tokener_error_memory);                                                                           \
     } while (0)
 // Moves past the code point; false when the text ends there.
 #define ADVANCE() (tok->offset += size, p += size, !(end && p >= end) && c != 0)
@@ -454,11 +454,26 @@ json_value* json_tokener_parse_ex(json_tokener* tok, const char* text, int32_t l
                 LEVEL.state = LEVEL.savedState;
                 break;
             }
-            case 'b': json_textbuf_append(tok->text, "\b", 1); LEVEL.state = LEVEL.savedState; break;
-            case 'f': json_textbuf_append(tok->text, "\f", 1); LEVEL.state = LEVEL.savedState; break;
-            case 'n': json_textbuf_append(tok->text, "\n", 1); LEVEL.state = LEVEL.savedState; break;
-            case 'r': json_textbuf_append(tok->text, "\r", 1); LEVEL.state = LEVEL.savedState; break;
-            case 't': json_textbuf_append(tok->text, "\t", 1); LEVEL.state = LEVEL.savedState; break;
+            case 'b':
+                json_textbuf_append(tok->text, "\b", 1);
+                LEVEL.state = LEVEL.savedState;
+                break;
+            case 'f':
+                json_textbuf_append(tok->text, "\f", 1);
+                LEVEL.state = LEVEL.savedState;
+                break;
+            case 'n':
+                json_textbuf_append(tok->text, "\n", 1);
+                LEVEL.state = LEVEL.savedState;
+                break;
+            case 'r':
+                json_textbuf_append(tok->text, "\r", 1);
+                LEVEL.state = LEVEL.savedState;
+                break;
+            case 't':
+                json_textbuf_append(tok->text, "\t", 1);
+                LEVEL.state = LEVEL.savedState;
+                break;
             case 'u':
                 tok->codePoint = 0;
                 tok->counter = 0;
@@ -601,8 +616,8 @@ out:
         tok->error = json_tokener_error_parse_eof;
     if (tok->error == json_tokener_success && end && p >= end && !(LEVEL.state == Finish && tok->depth == 0))
         tok->error = LEVEL.savedState == Finish && LEVEL.state == EatWhitespace && tok->depth == 0
-                         ? json_tokener_success
-                         : json_tokener_continue;
+            ? json_tokener_success
+            : json_tokener_continue;
     if (tok->error == json_tokener_success)
         return json_value_get(LEVEL.current);
     g_pOutputConsole->Output("json_tokener_parse_ex: error %s at offset %d\n", json_tokener_error_text(tok->error),

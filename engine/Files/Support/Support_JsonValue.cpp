@@ -98,8 +98,8 @@ int DoubleToText(json_value* value, json_textbuf* text)
         return JsonValue_Append(text, d < 0 ? "\"-infinity\"" : "\"infinity\"");
     // As "%.32g" prints it, with '.' whatever the locale.
     char digits[64];
-    const std::to_chars_result printed =
-        std::to_chars(digits, digits + sizeof(digits) - 3, d, std::chars_format::general, 32);
+    const std::to_chars_result printed = std::to_chars(digits, digits + sizeof(digits) - 3, d,
+                                                       std::chars_format::general, 32);
     if (printed.ec != std::errc())
         return -1;
     int32_t length = int32_t(printed.ptr - digits);
@@ -126,13 +126,27 @@ int EscapeString(const char* s, json_textbuf* text)
         char escape[7] = {'\\', 0, 0, 0, 0, 0, 0};
         int32_t length = 2;
         switch (c) {
-        case '\b': escape[1] = 'b'; break;
-        case '\t': escape[1] = 't'; break;
-        case '\n': escape[1] = 'n'; break;
-        case '\r': escape[1] = 'r'; break;
-        case '"': escape[1] = '"'; break;
-        case '/': escape[1] = '/'; break;
-        case '\\': escape[1] = '\\'; break;
+        case '\b':
+            escape[1] = 'b';
+            break;
+        case '\t':
+            escape[1] = 't';
+            break;
+        case '\n':
+            escape[1] = 'n';
+            break;
+        case '\r':
+            escape[1] = 'r';
+            break;
+        case '"':
+            escape[1] = '"';
+            break;
+        case '/':
+            escape[1] = '/';
+            break;
+        case '\\':
+            escape[1] = '\\';
+            break;
         default:
             memcpy(escape + 1, "u00", 3);
             escape[4] = kHex[c >> 4];
@@ -529,32 +543,42 @@ json_type json_value_get_type(const json_value* value)
 bool json_value_get_boolean(const json_value* value)
 {
     switch (json_value_get_type(value)) {
-    case json_type_boolean: return value->o.boolean != 0;
-    case json_type_double: return value->o.number != 0.0;
-    case json_type_int: return value->o.integer != 0;
-    case json_type_string: return value->o.string[0] != '\0';
-    default: return false;
+    case json_type_boolean:
+        return value->o.boolean != 0;
+    case json_type_double:
+        return value->o.number != 0.0;
+    case json_type_int:
+        return value->o.integer != 0;
+    case json_type_string:
+        return value->o.string[0] != '\0';
+    default:
+        return false;
     }
 }
 
 double json_value_get_double(const json_value* value)
 {
     switch (json_value_get_type(value)) {
-    case json_type_boolean: return value->o.boolean;
-    case json_type_double: return value->o.number;
-    case json_type_int: return value->o.integer;
+    case json_type_boolean:
+        return value->o.boolean;
+    case json_type_double:
+        return value->o.number;
+    case json_type_int:
+        return value->o.integer;
     case json_type_string: {
         double d = 0.0;
         return sscanf(value->o.string, "%lg", &d) == 1 ? d : 0.0;
     }
-    default: return 0.0;
+    default:
+        return 0.0;
     }
 }
 
 int32_t json_value_get_int(const json_value* value)
 {
     switch (json_value_get_type(value)) {
-    case json_type_boolean: return value->o.boolean;
+    case json_type_boolean:
+        return value->o.boolean;
     case json_type_double: {
         // Truncated toward zero; values past the int range stop at its ends.
         const double d = value->o.number;
@@ -566,12 +590,14 @@ int32_t json_value_get_int(const json_value* value)
             return INT32_MIN;
         return int32_t(d);
     }
-    case json_type_int: return value->o.integer;
+    case json_type_int:
+        return value->o.integer;
     case json_type_string: {
         int32_t i = 0;
         return sscanf(value->o.string, "%d", &i) == 1 ? i : 0;
     }
-    default: return 0;
+    default:
+        return 0;
     }
 }
 

@@ -112,7 +112,8 @@ bool TagManager_LoadChunk(const uint8_t* chunk, uint32_t size)
     const uint32_t assetCount = GameData_ChunkU32(chunk, size, assetsAt, "tagged asset count");
     GameData_CheckInChunk(chunk, size, chunk + assetsAt + 4, assetCount, 4, "tagged assets");
     for (uint32_t a = 0; a < assetCount; ++a) {
-        const uint8_t* record = GameData_At(GameData_ReadU32(chunk + assetsAt + 4 + 4 * uint64_t(a)), 8, "asset record");
+        const uint8_t* record = GameData_At(GameData_ReadU32(chunk + assetsAt + 4 + 4 * uint64_t(a)), 8,
+                                            "asset record");
         const int32_t key = GameData_ReadS32(record);
         const int32_t count = GameData_ReadS32(record + 4);
         if (count < 0)

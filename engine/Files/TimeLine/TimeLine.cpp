@@ -28,10 +28,7 @@ void ReleaseEntry(TimeLineMoment entry)
 
 }  // namespace
 
-CTimeLine::CTimeLine()
-    : self(this)
-{
-}
+CTimeLine::CTimeLine() : self(this) { }
 
 CTimeLine::~CTimeLine()
 {

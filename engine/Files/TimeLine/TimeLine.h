@@ -52,8 +52,8 @@ public:
     // Removes the moment's event and moves the later ones down; the arrays keep
     // their length, so the last moment keeps its time with no event.
     void ClearMoment(int32_t time);
-    // Reads the moments of a TMLN record (its name is the table's). Fails the load when the record runs outside the game data; false when
-    // the moments cannot be allocated.
+    // Reads the moments of a TMLN record (its name is the table's). Fails the load when the record runs outside the
+    // game data; false when the moments cannot be allocated.
     bool LoadFromRecord(const uint8_t* record);
     bool Prepare();
 

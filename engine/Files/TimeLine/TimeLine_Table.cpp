@@ -117,7 +117,8 @@ bool TimeLine_Delete(int32_t index)
     const char* name = table.names.data[index];
     table.timeLines.ClearElement(uint64_t(index));
     const int32_t last = table.names.length - 1;
-    memmove(table.timeLines.data + index, table.timeLines.data + index + 1, sizeof(CTimeLine*) * uint64_t(last - index));
+    memmove(table.timeLines.data + index, table.timeLines.data + index + 1,
+            sizeof(CTimeLine*) * uint64_t(last - index));
     memmove(table.names.data + index, table.names.data + index + 1, sizeof(const char*) * uint64_t(last - index));
     table.timeLines.data[last] = nullptr;
     table.names.data[last] = nullptr;

@@ -46,7 +46,9 @@ bool Variable_GetBackgroundSize(VXObjectBase*, int32_t arrayIndex, RValue* out)
         return true;
     }
     const int32_t index = slot->index;
-    const int32_t size = !Background_Exists(index) ? 0 : Width ? Background_GetWidth(index) : Background_GetHeight(index);
+    const int32_t size = !Background_Exists(index) ? 0
+        : Width                                    ? Background_GetWidth(index)
+                                                   : Background_GetHeight(index);
     RValue_SetReal(out, size);
     return true;
 }

@@ -35,10 +35,22 @@ bool Variable_SetInput(VXObjectBase*, int32_t, const RValue* value)
     return true;
 }
 
-int32_t MouseButton() { return IO_GetMouseButton(0); }
-int32_t MouseLastButton() { return IO_GetMouseLastButton(0); }
-void SetMouseButton(int32_t button) { IO_SetMouseButton(button, 0); }
-void SetMouseLastButton(int32_t button) { IO_SetMouseLastButton(button, 0); }
+int32_t MouseButton()
+{
+    return IO_GetMouseButton(0);
+}
+int32_t MouseLastButton()
+{
+    return IO_GetMouseLastButton(0);
+}
+void SetMouseButton(int32_t button)
+{
+    IO_SetMouseButton(button, 0);
+}
+void SetMouseLastButton(int32_t button)
+{
+    IO_SetMouseLastButton(button, 0);
+}
 
 bool Variable_Get_keyboard_lastchar(VXObjectBase*, int32_t, RValue* out)
 {

@@ -86,8 +86,8 @@ bool Variable_Set_depth(CInstance* instance, int32_t, const RValue* value)
 bool Variable_Get_layer(CInstance* instance, int32_t, RValue* out)
 {
     const CLayer* layer = (instance->instanceFlags & INSTANCE_FLAG_ON_LAYER) && Room_Current
-                              ? Layer_FindByID(Room_Current, instance->layerId)
-                              : nullptr;
+        ? Layer_FindByID(Room_Current, instance->layerId)
+        : nullptr;
     RValue_SetReal(out, layer && !layer->managed ? instance->layerId : -1);
     return true;
 }

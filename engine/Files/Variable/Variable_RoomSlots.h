@@ -31,9 +31,18 @@ inline RoomView* Variable_RoomSlot<RoomView>(int32_t arrayIndex)
 }
 
 // How each kind of field is written: floats as float, integers rounded, flags rounded above 0.5.
-inline void Variable_StoreField(float* field, double x) { *field = float(x); }
-inline void Variable_StoreField(int32_t* field, double x) { *field = Variable_Round(x); }
-inline void Variable_StoreField(bool* field, double x) { *field = Variable_RoundedFlag(x); }
+inline void Variable_StoreField(float* field, double x)
+{
+    *field = float(x);
+}
+inline void Variable_StoreField(int32_t* field, double x)
+{
+    *field = Variable_Round(x);
+}
+inline void Variable_StoreField(bool* field, double x)
+{
+    *field = Variable_RoundedFlag(x);
+}
 
 template <typename Slot, typename T, T Slot::*Field>
 bool Variable_GetSlotField(VXObjectBase*, int32_t arrayIndex, RValue* out)

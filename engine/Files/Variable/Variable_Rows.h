@@ -31,7 +31,8 @@ constexpr BuiltinVariableRows RowsOf(const BuiltinVariableRow (&rows)[N])
 }
 
 // Adds the named rows in the order of the names.
-void Variable_RegisterRows(const char* const* names, int32_t count, std::initializer_list<BuiltinVariableRows> families);
+void Variable_RegisterRows(const char* const* names, int32_t count,
+                           std::initializer_list<BuiltinVariableRows> families);
 
 // A setter's value as a real (converted, and reported when it has no number).
 double Variable_Real(const RValue* value);

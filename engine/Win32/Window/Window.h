@@ -13,13 +13,13 @@ enum class SystemCursor : int32_t;
 // line. Start-up defaults until the owners of those fill it in before
 // "Create Window".
 struct WindowSettings {
-    uint32_t headerFlags = 0;          // the game header's flags word (GAME_FLAG_*)
-    uint64_t featureFlags = 0;         // the game header's feature flags
-    const char* displayName = "";      // the game header's display name: the first caption
-    bool showCursor = true;            // option: show the cursor
-    bool altEnterFullscreen = true;    // option: Alt+Enter switches fullscreen
-    bool noDirectInput = false;        // "-nodirectinput"
-    bool offscreen = false;            // an offscreen window even with a display ("-headless" implies it)
+    uint32_t headerFlags = 0;  // the game header's flags word (GAME_FLAG_*)
+    uint64_t featureFlags = 0;  // the game header's feature flags
+    const char* displayName = "";  // the game header's display name: the first caption
+    bool showCursor = true;  // option: show the cursor
+    bool altEnterFullscreen = true;  // option: Alt+Enter switches fullscreen
+    bool noDirectInput = false;  // "-nodirectinput"
+    bool offscreen = false;  // an offscreen window even with a display ("-headless" implies it)
 };
 extern WindowSettings g_WindowSettings;
 
@@ -54,10 +54,10 @@ extern WindowState g_Window;
 // The 16 bytes the window shares with the display code. Process-local: the
 // window of one running copy is no business of another.
 struct WindowSharedFlags {
-    uint8_t focus = 1;       // the game window has the keyboard focus
+    uint8_t focus = 1;  // the game window has the keyboard focus
     uint8_t fullscreen = 0;  // written by the display code
     uint8_t unused[6] = {};
-    uint64_t word = 0;       // cleared when the window is destroyed
+    uint64_t word = 0;  // cleared when the window is destroyed
 };
 extern WindowSharedFlags Window_SharedFlags;
 

@@ -1,3 +1,3 @@
 #include "Win32/Window/WindowHooks.h"
 
-void Platform_RegisterPause() {}
+void Platform_RegisterPause() { }

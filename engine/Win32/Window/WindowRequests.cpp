@@ -39,13 +39,13 @@ struct CursorRow {
 
 // The cursor constants and the system cursors they show.
 const CursorRow kCursors[] = {
-    {0, host::SystemCursor::Arrow},     {-2, host::SystemCursor::Arrow},     {-1, host::SystemCursor::None},
-    {-5, host::SystemCursor::None},     {-3, host::SystemCursor::Cross},     {-4, host::SystemCursor::IBeam},
-    {-6, host::SystemCursor::SizeNESW}, {-7, host::SystemCursor::SizeNS},    {-8, host::SystemCursor::SizeNWSE},
-    {-9, host::SystemCursor::SizeWE},   {-10, host::SystemCursor::UpArrow},  {-11, host::SystemCursor::Wait},
-    {-12, host::SystemCursor::Hand},    {-21, host::SystemCursor::Hand},     {-13, host::SystemCursor::No},
-    {-14, host::SystemCursor::No},      {-15, host::SystemCursor::No},       {-16, host::SystemCursor::No},
-    {-17, host::SystemCursor::No},      {-18, host::SystemCursor::No},       {-19, host::SystemCursor::AppStarting},
+    {0, host::SystemCursor::Arrow},     {-2, host::SystemCursor::Arrow},    {-1, host::SystemCursor::None},
+    {-5, host::SystemCursor::None},     {-3, host::SystemCursor::Cross},    {-4, host::SystemCursor::IBeam},
+    {-6, host::SystemCursor::SizeNESW}, {-7, host::SystemCursor::SizeNS},   {-8, host::SystemCursor::SizeNWSE},
+    {-9, host::SystemCursor::SizeWE},   {-10, host::SystemCursor::UpArrow}, {-11, host::SystemCursor::Wait},
+    {-12, host::SystemCursor::Hand},    {-21, host::SystemCursor::Hand},    {-13, host::SystemCursor::No},
+    {-14, host::SystemCursor::No},      {-15, host::SystemCursor::No},      {-16, host::SystemCursor::No},
+    {-17, host::SystemCursor::No},      {-18, host::SystemCursor::No},      {-19, host::SystemCursor::AppStarting},
     {-22, host::SystemCursor::SizeAll},
 };
 

@@ -22,12 +22,18 @@ constexpr GLenum kNoMode = 0xFFFFFFFF;  // GL_POINTS is 0
 GLenum Topology_Mode(D3D11_PRIMITIVE_TOPOLOGY topology)
 {
     switch (topology) {
-    case D3D11_PRIMITIVE_TOPOLOGY_POINTLIST: return GL_POINTS;
-    case D3D11_PRIMITIVE_TOPOLOGY_LINELIST: return GL_LINES;
-    case D3D11_PRIMITIVE_TOPOLOGY_LINESTRIP: return GL_LINE_STRIP;
-    case D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST: return GL_TRIANGLES;
-    case D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP: return GL_TRIANGLE_STRIP;
-    default: return kNoMode;
+    case D3D11_PRIMITIVE_TOPOLOGY_POINTLIST:
+        return GL_POINTS;
+    case D3D11_PRIMITIVE_TOPOLOGY_LINELIST:
+        return GL_LINES;
+    case D3D11_PRIMITIVE_TOPOLOGY_LINESTRIP:
+        return GL_LINE_STRIP;
+    case D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST:
+        return GL_TRIANGLES;
+    case D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP:
+        return GL_TRIANGLE_STRIP;
+    default:
+        return kNoMode;
     }
 }
 
@@ -175,7 +181,10 @@ void GLDeviceContext::PSSetSamplers(uint32_t start, uint32_t count, ID3D11Sample
     }
 }
 
-void GLDeviceContext::IASetInputLayout(ID3D11InputLayout* layout) { Bind(layout_, layout); }
+void GLDeviceContext::IASetInputLayout(ID3D11InputLayout* layout)
+{
+    Bind(layout_, layout);
+}
 
 void GLDeviceContext::IASetVertexBuffers(uint32_t start, uint32_t count, ID3D11Buffer* const* buffers,
                                          const uint32_t* strides, const uint32_t* offsets)
@@ -187,7 +196,10 @@ void GLDeviceContext::IASetVertexBuffers(uint32_t start, uint32_t count, ID3D11B
     offset_ = offsets ? offsets[0] : 0;
 }
 
-void GLDeviceContext::IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY topology) { mode_ = Topology_Mode(topology); }
+void GLDeviceContext::IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY topology)
+{
+    mode_ = Topology_Mode(topology);
+}
 
 void GLDeviceContext::OMSetBlendState(ID3D11BlendState* state, const float factor[4], uint32_t sampleMask)
 {
@@ -374,8 +386,8 @@ void GLDeviceContext::CopySubresourceRegion(ID3D11Resource* destination, uint32_
     device_->Use();
     GLTexture2D* to = Resource_Texture(destination);
     GLTexture2D* from = Resource_Texture(source);
-    if (!to || !from || to->Desc().Format != from->Desc().Format || to->IsMultisampled() ||
-        from->IsMultisampled() || to->Format().depthStencil || sourceSubresource >= from->Desc().MipLevels ||
+    if (!to || !from || to->Desc().Format != from->Desc().Format || to->IsMultisampled() || from->IsMultisampled() ||
+        to->Format().depthStencil || sourceSubresource >= from->Desc().MipLevels ||
         destinationSubresource >= to->Desc().MipLevels)
         return;
     D3D11_BOX region;
@@ -390,9 +402,9 @@ void GLDeviceContext::CopySubresourceRegion(ID3D11Resource* destination, uint32_
     const uint32_t bpp = from->Format().bytesPerPixel;
 
     if (!to->IsStaging() && !from->IsStaging()) {
-        glCopyImageSubData(from->Name(), GL_TEXTURE_2D, GLint(sourceSubresource), GLint(region.left),
-                           GLint(region.top), 0, to->Name(), GL_TEXTURE_2D, GLint(destinationSubresource), GLint(x),
-                           GLint(y), 0, GLsizei(width), GLsizei(height), 1);
+        glCopyImageSubData(from->Name(), GL_TEXTURE_2D, GLint(sourceSubresource), GLint(region.left), GLint(region.top),
+                           0, to->Name(), GL_TEXTURE_2D, GLint(destinationSubresource), GLint(x), GLint(y), 0,
+                           GLsizei(width), GLsizei(height), 1);
         return;
     }
     if (to->IsStaging() && !from->IsStaging()) {
@@ -402,8 +414,7 @@ void GLDeviceContext::CopySubresourceRegion(ID3D11Resource* destination, uint32_
         return;
     }
     const uint32_t pitch = from->StagingPitch(sourceSubresource);
-    const uint8_t* at =
-        from->StagingLevel(sourceSubresource) + size_t(region.top) * pitch + size_t(region.left) * bpp;
+    const uint8_t* at = from->StagingLevel(sourceSubresource) + size_t(region.top) * pitch + size_t(region.left) * bpp;
     if (!to->IsStaging()) {
         to->Upload(destinationSubresource, x, y, width, height, at, pitch);
         return;
@@ -420,8 +431,8 @@ void GLDeviceContext::ResolveSubresource(ID3D11Resource* destination, uint32_t d
     device_->Use();
     GLTexture2D* to = Resource_Texture(destination);
     GLTexture2D* from = Resource_Texture(source);
-    if (!to || !from || !from->IsMultisampled() || to->IsMultisampled() || to->IsStaging() ||
-        sourceSubresource != 0 || destinationSubresource >= to->Desc().MipLevels || from->Format().depthStencil ||
+    if (!to || !from || !from->IsMultisampled() || to->IsMultisampled() || to->IsStaging() || sourceSubresource != 0 ||
+        destinationSubresource >= to->Desc().MipLevels || from->Format().depthStencil ||
         format != from->Desc().Format || format != to->Desc().Format)
         return;
     const uint32_t width = to->LevelWidth(destinationSubresource);
@@ -431,8 +442,8 @@ void GLDeviceContext::ResolveSubresource(ID3D11Resource* destination, uint32_t d
     glNamedFramebufferTexture(readFramebuffer_, GL_COLOR_ATTACHMENT0, from->Name(), 0);
     glNamedFramebufferTexture(writeFramebuffer_, GL_COLOR_ATTACHMENT0, to->Name(), GLint(destinationSubresource));
     BeginRawWrite();
-    glBlitNamedFramebuffer(readFramebuffer_, writeFramebuffer_, 0, 0, GLint(width), GLint(height), 0, 0,
-                           GLint(width), GLint(height), GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBlitNamedFramebuffer(readFramebuffer_, writeFramebuffer_, 0, 0, GLint(width), GLint(height), 0, 0, GLint(width),
+                           GLint(height), GL_COLOR_BUFFER_BIT, GL_NEAREST);
     EndRawWrite();
     glNamedFramebufferTexture(readFramebuffer_, GL_COLOR_ATTACHMENT0, 0, 0);
     glNamedFramebufferTexture(writeFramebuffer_, GL_COLOR_ATTACHMENT0, 0, 0);
@@ -477,8 +488,7 @@ void GLDeviceContext::ClearRenderTargetView(ID3D11RenderTargetView* view, const 
     EndRawWrite();
 }
 
-void GLDeviceContext::ClearDepthStencilView(ID3D11DepthStencilView* view, uint32_t flags, float depth,
-                                            uint8_t stencil)
+void GLDeviceContext::ClearDepthStencilView(ID3D11DepthStencilView* view, uint32_t flags, float depth, uint8_t stencil)
 {
     device_->Use();
     if (!view)

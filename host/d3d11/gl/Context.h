@@ -2,8 +2,8 @@
 // applied to GL as it is set; draws only resolve the vertex array.
 #pragma once
 
-#include "host/d3d11/gl/Buffer.h"
 #include "host/d3d11/Ref.h"
+#include "host/d3d11/gl/Buffer.h"
 #include "host/d3d11/gl/Shaders.h"
 #include "host/d3d11/gl/States.h"
 #include "host/d3d11/gl/Views.h"

@@ -48,7 +48,7 @@ GLDevice::GLDevice(GLContext* external, std::unique_ptr<GLContext> owned, D3D_FE
 {
     renderer_ = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     anisotropy_ = HasGLExtension("GL_ARB_texture_filter_anisotropic") ||
-                  HasGLExtension("GL_EXT_texture_filter_anisotropic");
+        HasGLExtension("GL_EXT_texture_filter_anisotropic");
     immediate_ = std::make_unique<GLDeviceContext>(this);
 }
 
@@ -59,7 +59,10 @@ GLDevice::~GLDevice()
     glFinish();
 }
 
-uint32_t GLDevice::AddRef() { return ++refs_; }
+uint32_t GLDevice::AddRef()
+{
+    return ++refs_;
+}
 
 uint32_t GLDevice::Release()
 {
@@ -97,8 +100,7 @@ void GLDevice::RememberSignature(const std::string& source, const ShaderSignatur
     signatures_[source] = signature;
 }
 
-HRESULT GLDevice::CreateBuffer(const D3D11_BUFFER_DESC* desc, const D3D11_SUBRESOURCE_DATA* data,
-                               ID3D11Buffer** buffer)
+HRESULT GLDevice::CreateBuffer(const D3D11_BUFFER_DESC* desc, const D3D11_SUBRESOURCE_DATA* data, ID3D11Buffer** buffer)
 {
     Use();
     if (!desc)
@@ -155,8 +157,14 @@ HRESULT GLDevice::CreateInputLayout(const D3D11_INPUT_ELEMENT_DESC* elements, ui
     return FAILED(result) ? result : Device_Hand(created, layout);
 }
 
-HRESULT GLDevice::CreateVertexShader(const void*, size_t, ID3D11VertexShader**) { return E_FAIL; }
-HRESULT GLDevice::CreatePixelShader(const void*, size_t, ID3D11PixelShader**) { return E_FAIL; }
+HRESULT GLDevice::CreateVertexShader(const void*, size_t, ID3D11VertexShader**)
+{
+    return E_FAIL;
+}
+HRESULT GLDevice::CreatePixelShader(const void*, size_t, ID3D11PixelShader**)
+{
+    return E_FAIL;
+}
 
 HRESULT GLDevice::CreateVertexShaderFromGLSL(const char* source, ID3D11VertexShader** shader)
 {

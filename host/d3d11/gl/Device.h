@@ -58,8 +58,7 @@ public:
     HRESULT CreateDepthStencilState(const D3D11_DEPTH_STENCIL_DESC* desc, ID3D11DepthStencilState** state) override;
     HRESULT CreateRasterizerState(const D3D11_RASTERIZER_DESC* desc, ID3D11RasterizerState** state) override;
     HRESULT CreateSamplerState(const D3D11_SAMPLER_DESC* desc, ID3D11SamplerState** state) override;
-    HRESULT CheckMultisampleQualityLevels(DXGI_FORMAT format, uint32_t sampleCount,
-                                          uint32_t* qualityLevels) override;
+    HRESULT CheckMultisampleQualityLevels(DXGI_FORMAT format, uint32_t sampleCount, uint32_t* qualityLevels) override;
     D3D_FEATURE_LEVEL GetFeatureLevel() override { return level_; }
     HRESULT GetDeviceRemovedReason() override { return S_OK; }
     void GetImmediateContext(ID3D11DeviceContext** context) override;

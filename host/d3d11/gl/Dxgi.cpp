@@ -66,8 +66,7 @@ HRESULT DxgiOutput::GetDesc(DXGI_OUTPUT_DESC* desc)
     return S_OK;
 }
 
-HRESULT DxgiFactory::CreateSwapChain(ID3D11Device* device, const DXGI_SWAP_CHAIN_DESC* desc,
-                                     IDXGISwapChain** swapChain)
+HRESULT DxgiFactory::CreateSwapChain(ID3D11Device* device, const DXGI_SWAP_CHAIN_DESC* desc, IDXGISwapChain** swapChain)
 {
     if (!device || !desc || !swapChain)
         return DXGI_ERROR_INVALID_CALL;

@@ -13,7 +13,7 @@ namespace {
 
 class OffscreenContext final : public GLContext {
 public:
-    OffscreenContext(EGLDisplay display, EGLContext context) : display_(display), context_(context) {}
+    OffscreenContext(EGLDisplay display, EGLContext context) : display_(display), context_(context) { }
 
     ~OffscreenContext() override
     {
@@ -31,7 +31,7 @@ public:
         *height = 0;
     }
 
-    void SwapBuffers(uint32_t) override {}
+    void SwapBuffers(uint32_t) override { }
     bool SetFullscreen(bool) override { return true; }
     bool GetDesktopRect(RECT*) override { return false; }
 
@@ -62,8 +62,7 @@ EGLDeviceEXT FindDevice(bool software)
     if (!HasExtension(client, "EGL_EXT_device_enumeration") || !HasExtension(client, "EGL_EXT_platform_device"))
         return EGL_NO_DEVICE_EXT;
     auto queryDevices = reinterpret_cast<PFNEGLQUERYDEVICESEXTPROC>(eglGetProcAddress("eglQueryDevicesEXT"));
-    auto queryString =
-        reinterpret_cast<PFNEGLQUERYDEVICESTRINGEXTPROC>(eglGetProcAddress("eglQueryDeviceStringEXT"));
+    auto queryString = reinterpret_cast<PFNEGLQUERYDEVICESTRINGEXTPROC>(eglGetProcAddress("eglQueryDeviceStringEXT"));
     if (!queryDevices || !queryString)
         return EGL_NO_DEVICE_EXT;
     EGLDeviceEXT devices[16];
@@ -101,8 +100,9 @@ std::unique_ptr<GLContext> GL_CreateOffscreenContext(bool software)
     if (!HasExtension(extensions, "EGL_KHR_no_config_context") ||
         !HasExtension(extensions, "EGL_KHR_surfaceless_context") || !eglBindAPI(EGL_OPENGL_API))
         return nullptr;
-    const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 4, EGL_CONTEXT_MINOR_VERSION, 5,
-                                 EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
+    const EGLint attributes[] = {
+        EGL_CONTEXT_MAJOR_VERSION,           4,       EGL_CONTEXT_MINOR_VERSION, 5, EGL_CONTEXT_OPENGL_PROFILE_MASK,
+        EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
     EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
     if (context == EGL_NO_CONTEXT)
         return nullptr;

@@ -35,8 +35,7 @@ GLuint Shader_Compile(GLenum stage, const char* source)
         return program;
     char log[2048] = {};
     glGetProgramInfoLog(program, sizeof(log), nullptr, log);
-    fprintf(stderr, "d3d11: %s shader does not compile:\n%s\n", stage == GL_VERTEX_SHADER ? "vertex" : "pixel",
-            log);
+    fprintf(stderr, "d3d11: %s shader does not compile:\n%s\n", stage == GL_VERTEX_SHADER ? "vertex" : "pixel", log);
     glDeleteProgram(program);
     return 0;
 }
@@ -44,8 +43,14 @@ GLuint Shader_Compile(GLenum stage, const char* source)
 bool IsIntegerType(GLenum type)
 {
     switch (type) {
-    case GL_INT: case GL_INT_VEC2: case GL_INT_VEC3: case GL_INT_VEC4:
-    case GL_UNSIGNED_INT: case GL_UNSIGNED_INT_VEC2: case GL_UNSIGNED_INT_VEC3: case GL_UNSIGNED_INT_VEC4:
+    case GL_INT:
+    case GL_INT_VEC2:
+    case GL_INT_VEC3:
+    case GL_INT_VEC4:
+    case GL_UNSIGNED_INT:
+    case GL_UNSIGNED_INT_VEC2:
+    case GL_UNSIGNED_INT_VEC3:
+    case GL_UNSIGNED_INT_VEC4:
         return true;
     default:
         return false;
@@ -92,8 +97,7 @@ bool IsBytecode(const void* data, size_t size)
 
 GLVertexShader::GLVertexShader(GLDevice* device, GLuint program, ShaderSignature inputs)
     : DeviceChild(device), program_(program), id_(g_nextShaderId++), inputs_(std::move(inputs))
-{
-}
+{ }
 
 HRESULT GLVertexShader::Create(GLDevice* device, const char* source, GLVertexShader** shader)
 {
@@ -130,8 +134,7 @@ HRESULT GLPixelShader::Create(GLDevice* device, const char* source, GLPixelShade
 HRESULT GLInputLayout::Create(GLDevice* device, const D3D11_INPUT_ELEMENT_DESC* descs, uint32_t count,
                               const void* signature, size_t signatureSize, GLInputLayout** layout)
 {
-    if (!descs || count == 0 || count > 32 || !signature || signatureSize == 0 ||
-        IsBytecode(signature, signatureSize))
+    if (!descs || count == 0 || count > 32 || !signature || signatureSize == 0 || IsBytecode(signature, signatureSize))
         return E_INVALIDARG;
     std::string source(static_cast<const char*>(signature), signatureSize);
     while (!source.empty() && source.back() == '\0')

@@ -37,7 +37,7 @@ public:
     GLuint Program() const { return program_; }
 
 private:
-    GLPixelShader(GLDevice* device, GLuint program) : DeviceChild(device), program_(program) {}
+    GLPixelShader(GLDevice* device, GLuint program) : DeviceChild(device), program_(program) { }
     ~GLPixelShader() override { glDeleteProgram(program_); }
 
     GLuint program_;
@@ -60,7 +60,8 @@ public:
 
 private:
     GLInputLayout(GLDevice* device, std::vector<LayoutElement> elements)
-        : DeviceChild(device), elements_(std::move(elements)) {}
+        : DeviceChild(device), elements_(std::move(elements))
+    { }
     ~GLInputLayout() override;
 
     struct ShaderArray {

@@ -10,19 +10,32 @@ constexpr GLenum kInvalid = 0xFFFFFFFF;
 GLenum BlendFactor(D3D11_BLEND factor)
 {
     switch (factor) {
-    case D3D11_BLEND_ZERO: return GL_ZERO;
-    case D3D11_BLEND_ONE: return GL_ONE;
-    case D3D11_BLEND_SRC_COLOR: return GL_SRC_COLOR;
-    case D3D11_BLEND_INV_SRC_COLOR: return GL_ONE_MINUS_SRC_COLOR;
-    case D3D11_BLEND_SRC_ALPHA: return GL_SRC_ALPHA;
-    case D3D11_BLEND_INV_SRC_ALPHA: return GL_ONE_MINUS_SRC_ALPHA;
-    case D3D11_BLEND_DEST_ALPHA: return GL_DST_ALPHA;
-    case D3D11_BLEND_INV_DEST_ALPHA: return GL_ONE_MINUS_DST_ALPHA;
-    case D3D11_BLEND_DEST_COLOR: return GL_DST_COLOR;
-    case D3D11_BLEND_INV_DEST_COLOR: return GL_ONE_MINUS_DST_COLOR;
-    case D3D11_BLEND_SRC_ALPHA_SAT: return GL_SRC_ALPHA_SATURATE;
-    case D3D11_BLEND_BLEND_FACTOR: return GL_CONSTANT_COLOR;
-    case D3D11_BLEND_INV_BLEND_FACTOR: return GL_ONE_MINUS_CONSTANT_COLOR;
+    case D3D11_BLEND_ZERO:
+        return GL_ZERO;
+    case D3D11_BLEND_ONE:
+        return GL_ONE;
+    case D3D11_BLEND_SRC_COLOR:
+        return GL_SRC_COLOR;
+    case D3D11_BLEND_INV_SRC_COLOR:
+        return GL_ONE_MINUS_SRC_COLOR;
+    case D3D11_BLEND_SRC_ALPHA:
+        return GL_SRC_ALPHA;
+    case D3D11_BLEND_INV_SRC_ALPHA:
+        return GL_ONE_MINUS_SRC_ALPHA;
+    case D3D11_BLEND_DEST_ALPHA:
+        return GL_DST_ALPHA;
+    case D3D11_BLEND_INV_DEST_ALPHA:
+        return GL_ONE_MINUS_DST_ALPHA;
+    case D3D11_BLEND_DEST_COLOR:
+        return GL_DST_COLOR;
+    case D3D11_BLEND_INV_DEST_COLOR:
+        return GL_ONE_MINUS_DST_COLOR;
+    case D3D11_BLEND_SRC_ALPHA_SAT:
+        return GL_SRC_ALPHA_SATURATE;
+    case D3D11_BLEND_BLEND_FACTOR:
+        return GL_CONSTANT_COLOR;
+    case D3D11_BLEND_INV_BLEND_FACTOR:
+        return GL_ONE_MINUS_CONSTANT_COLOR;
     }
     return kInvalid;
 }
@@ -30,11 +43,16 @@ GLenum BlendFactor(D3D11_BLEND factor)
 GLenum BlendOperation(D3D11_BLEND_OP operation)
 {
     switch (operation) {
-    case D3D11_BLEND_OP_ADD: return GL_FUNC_ADD;
-    case D3D11_BLEND_OP_SUBTRACT: return GL_FUNC_SUBTRACT;
-    case D3D11_BLEND_OP_REV_SUBTRACT: return GL_FUNC_REVERSE_SUBTRACT;
-    case D3D11_BLEND_OP_MIN: return GL_MIN;
-    case D3D11_BLEND_OP_MAX: return GL_MAX;
+    case D3D11_BLEND_OP_ADD:
+        return GL_FUNC_ADD;
+    case D3D11_BLEND_OP_SUBTRACT:
+        return GL_FUNC_SUBTRACT;
+    case D3D11_BLEND_OP_REV_SUBTRACT:
+        return GL_FUNC_REVERSE_SUBTRACT;
+    case D3D11_BLEND_OP_MIN:
+        return GL_MIN;
+    case D3D11_BLEND_OP_MAX:
+        return GL_MAX;
     }
     return kInvalid;
 }
@@ -42,14 +60,22 @@ GLenum BlendOperation(D3D11_BLEND_OP operation)
 GLenum Comparison(D3D11_COMPARISON_FUNC function)
 {
     switch (function) {
-    case D3D11_COMPARISON_NEVER: return GL_NEVER;
-    case D3D11_COMPARISON_LESS: return GL_LESS;
-    case D3D11_COMPARISON_EQUAL: return GL_EQUAL;
-    case D3D11_COMPARISON_LESS_EQUAL: return GL_LEQUAL;
-    case D3D11_COMPARISON_GREATER: return GL_GREATER;
-    case D3D11_COMPARISON_NOT_EQUAL: return GL_NOTEQUAL;
-    case D3D11_COMPARISON_GREATER_EQUAL: return GL_GEQUAL;
-    case D3D11_COMPARISON_ALWAYS: return GL_ALWAYS;
+    case D3D11_COMPARISON_NEVER:
+        return GL_NEVER;
+    case D3D11_COMPARISON_LESS:
+        return GL_LESS;
+    case D3D11_COMPARISON_EQUAL:
+        return GL_EQUAL;
+    case D3D11_COMPARISON_LESS_EQUAL:
+        return GL_LEQUAL;
+    case D3D11_COMPARISON_GREATER:
+        return GL_GREATER;
+    case D3D11_COMPARISON_NOT_EQUAL:
+        return GL_NOTEQUAL;
+    case D3D11_COMPARISON_GREATER_EQUAL:
+        return GL_GEQUAL;
+    case D3D11_COMPARISON_ALWAYS:
+        return GL_ALWAYS;
     }
     return kInvalid;
 }
@@ -57,14 +83,22 @@ GLenum Comparison(D3D11_COMPARISON_FUNC function)
 GLenum StencilOperation(D3D11_STENCIL_OP operation)
 {
     switch (operation) {
-    case D3D11_STENCIL_OP_KEEP: return GL_KEEP;
-    case D3D11_STENCIL_OP_ZERO: return GL_ZERO;
-    case D3D11_STENCIL_OP_REPLACE: return GL_REPLACE;
-    case D3D11_STENCIL_OP_INCR_SAT: return GL_INCR;
-    case D3D11_STENCIL_OP_DECR_SAT: return GL_DECR;
-    case D3D11_STENCIL_OP_INVERT: return GL_INVERT;
-    case D3D11_STENCIL_OP_INCR: return GL_INCR_WRAP;
-    case D3D11_STENCIL_OP_DECR: return GL_DECR_WRAP;
+    case D3D11_STENCIL_OP_KEEP:
+        return GL_KEEP;
+    case D3D11_STENCIL_OP_ZERO:
+        return GL_ZERO;
+    case D3D11_STENCIL_OP_REPLACE:
+        return GL_REPLACE;
+    case D3D11_STENCIL_OP_INCR_SAT:
+        return GL_INCR;
+    case D3D11_STENCIL_OP_DECR_SAT:
+        return GL_DECR;
+    case D3D11_STENCIL_OP_INVERT:
+        return GL_INVERT;
+    case D3D11_STENCIL_OP_INCR:
+        return GL_INCR_WRAP;
+    case D3D11_STENCIL_OP_DECR:
+        return GL_DECR_WRAP;
     }
     return kInvalid;
 }
@@ -76,17 +110,22 @@ bool StencilFace(const D3D11_DEPTH_STENCILOP_DESC& desc, GLStencilFace* face)
     face->pass = StencilOperation(desc.StencilPassOp);
     face->function = Comparison(desc.StencilFunc);
     return face->fail != kInvalid && face->depthFail != kInvalid && face->pass != kInvalid &&
-           face->function != kInvalid;
+        face->function != kInvalid;
 }
 
 GLenum AddressMode(D3D11_TEXTURE_ADDRESS_MODE mode)
 {
     switch (mode) {
-    case D3D11_TEXTURE_ADDRESS_WRAP: return GL_REPEAT;
-    case D3D11_TEXTURE_ADDRESS_MIRROR: return GL_MIRRORED_REPEAT;
-    case D3D11_TEXTURE_ADDRESS_CLAMP: return GL_CLAMP_TO_EDGE;
-    case D3D11_TEXTURE_ADDRESS_BORDER: return GL_CLAMP_TO_BORDER;
-    case D3D11_TEXTURE_ADDRESS_MIRROR_ONCE: return GL_MIRROR_CLAMP_TO_EDGE;
+    case D3D11_TEXTURE_ADDRESS_WRAP:
+        return GL_REPEAT;
+    case D3D11_TEXTURE_ADDRESS_MIRROR:
+        return GL_MIRRORED_REPEAT;
+    case D3D11_TEXTURE_ADDRESS_CLAMP:
+        return GL_CLAMP_TO_EDGE;
+    case D3D11_TEXTURE_ADDRESS_BORDER:
+        return GL_CLAMP_TO_BORDER;
+    case D3D11_TEXTURE_ADDRESS_MIRROR_ONCE:
+        return GL_MIRROR_CLAMP_TO_EDGE;
     }
     return kInvalid;
 }
@@ -109,7 +148,7 @@ HRESULT GLBlendState::Create(GLDevice* device, const D3D11_BLEND_DESC& desc, GLB
         values.sourceAlpha = BlendFactor(target.SrcBlendAlpha);
         values.destinationAlpha = BlendFactor(target.DestBlendAlpha);
         values.operationAlpha = BlendOperation(target.BlendOpAlpha);
-        const GLenum all[] = {values.source, values.destination, values.operation,
+        const GLenum all[] = {values.source,      values.destination,      values.operation,
                               values.sourceAlpha, values.destinationAlpha, values.operationAlpha};
         if (std::find(std::begin(all), std::end(all), kInvalid) != std::end(all))
             return E_INVALIDARG;
@@ -118,8 +157,7 @@ HRESULT GLBlendState::Create(GLDevice* device, const D3D11_BLEND_DESC& desc, GLB
     return S_OK;
 }
 
-HRESULT GLDepthStencilState::Create(GLDevice* device, const D3D11_DEPTH_STENCIL_DESC& desc,
-                                    GLDepthStencilState** state)
+HRESULT GLDepthStencilState::Create(GLDevice* device, const D3D11_DEPTH_STENCIL_DESC& desc, GLDepthStencilState** state)
 {
     GLDepthStencilValues values;
     values.depthTest = desc.DepthEnable;
@@ -130,7 +168,8 @@ HRESULT GLDepthStencilState::Create(GLDevice* device, const D3D11_DEPTH_STENCIL_
     values.writeMask = desc.StencilWriteMask;
     if (desc.DepthWriteMask > D3D11_DEPTH_WRITE_MASK_ALL || values.depthFunction == kInvalid)
         return E_INVALIDARG;
-    if (desc.StencilEnable && (!StencilFace(desc.FrontFace, &values.front) || !StencilFace(desc.BackFace, &values.back)))
+    if (desc.StencilEnable &&
+        (!StencilFace(desc.FrontFace, &values.front) || !StencilFace(desc.BackFace, &values.back)))
         return E_INVALIDARG;
     *state = new GLDepthStencilState(device, desc, values);
     return S_OK;
@@ -144,10 +183,17 @@ HRESULT GLRasterizerState::Create(GLDevice* device, const D3D11_RASTERIZER_DESC&
     else if (desc.FillMode != D3D11_FILL_SOLID)
         return E_INVALIDARG;
     switch (desc.CullMode) {
-    case D3D11_CULL_NONE: values.cull = false; break;
-    case D3D11_CULL_FRONT: values.cullFace = GL_FRONT; break;
-    case D3D11_CULL_BACK: values.cullFace = GL_BACK; break;
-    default: return E_INVALIDARG;
+    case D3D11_CULL_NONE:
+        values.cull = false;
+        break;
+    case D3D11_CULL_FRONT:
+        values.cullFace = GL_FRONT;
+        break;
+    case D3D11_CULL_BACK:
+        values.cullFace = GL_BACK;
+        break;
+    default:
+        return E_INVALIDARG;
     }
     if (desc.DepthBias != 0 || desc.DepthBiasClamp != 0.0f || desc.SlopeScaledDepthBias != 0.0f)
         return E_INVALIDARG;
@@ -199,7 +245,8 @@ GLuint Sampler_Make(const D3D11_SAMPLER_DESC& desc, bool anisotropy)
     glSamplerParameterf(name, GL_TEXTURE_MAX_LOD, desc.MaxLOD);
     glSamplerParameterfv(name, GL_TEXTURE_BORDER_COLOR, desc.BorderColor);
     if (anisotropy)
-        glSamplerParameterf(name, GL_TEXTURE_MAX_ANISOTROPY, anisotropic ? float(std::max(1u, desc.MaxAnisotropy)) : 1.0f);
+        glSamplerParameterf(name, GL_TEXTURE_MAX_ANISOTROPY,
+                            anisotropic ? float(std::max(1u, desc.MaxAnisotropy)) : 1.0f);
     return name;
 }
 

@@ -44,7 +44,8 @@ public:
 
 private:
     GLBlendState(GLDevice* device, const D3D11_BLEND_DESC& desc, const GLBlendValues& values)
-        : DeviceChild(device), desc_(desc), values_(values) {}
+        : DeviceChild(device), desc_(desc), values_(values)
+    { }
     D3D11_BLEND_DESC desc_;
     GLBlendValues values_;
 };
@@ -57,7 +58,8 @@ public:
 
 private:
     GLDepthStencilState(GLDevice* device, const D3D11_DEPTH_STENCIL_DESC& desc, const GLDepthStencilValues& values)
-        : DeviceChild(device), desc_(desc), values_(values) {}
+        : DeviceChild(device), desc_(desc), values_(values)
+    { }
     D3D11_DEPTH_STENCIL_DESC desc_;
     GLDepthStencilValues values_;
 };
@@ -70,7 +72,8 @@ public:
 
 private:
     GLRasterizerState(GLDevice* device, const D3D11_RASTERIZER_DESC& desc, const GLRasterizerValues& values)
-        : DeviceChild(device), desc_(desc), values_(values) {}
+        : DeviceChild(device), desc_(desc), values_(values)
+    { }
     D3D11_RASTERIZER_DESC desc_;
     GLRasterizerValues values_;
 };
@@ -83,7 +86,8 @@ public:
 
 private:
     GLSamplerState(GLDevice* device, const D3D11_SAMPLER_DESC& desc, GLuint name)
-        : DeviceChild(device), desc_(desc), name_(name) {}
+        : DeviceChild(device), desc_(desc), name_(name)
+    { }
     ~GLSamplerState() override { glDeleteSamplers(1, &name_); }
     D3D11_SAMPLER_DESC desc_;
     GLuint name_;

@@ -29,11 +29,10 @@ bool ValidUsage(const D3D11_TEXTURE2D_DESC& desc, const TextureFormat& format, c
         return desc.CPUAccessFlags == 0;
     case D3D11_USAGE_IMMUTABLE:
         return desc.CPUAccessFlags == 0 && data && data->pSysMem &&
-               (desc.BindFlags & (D3D11_BIND_RENDER_TARGET | D3D11_BIND_DEPTH_STENCIL)) == 0;
+            (desc.BindFlags & (D3D11_BIND_RENDER_TARGET | D3D11_BIND_DEPTH_STENCIL)) == 0;
     case D3D11_USAGE_STAGING:
         return desc.BindFlags == 0 && desc.CPUAccessFlags != 0 &&
-               (desc.CPUAccessFlags & ~(D3D11_CPU_ACCESS_READ | D3D11_CPU_ACCESS_WRITE)) == 0 &&
-               !format.depthStencil;
+            (desc.CPUAccessFlags & ~(D3D11_CPU_ACCESS_READ | D3D11_CPU_ACCESS_WRITE)) == 0 && !format.depthStencil;
     default:
         return false;
     }
@@ -43,8 +42,7 @@ bool ValidUsage(const D3D11_TEXTURE2D_DESC& desc, const TextureFormat& format, c
 
 GLTexture2D::GLTexture2D(GLDevice* device, const D3D11_TEXTURE2D_DESC& desc, const TextureFormat& format)
     : DeviceChild(device), desc_(desc), format_(&format)
-{
-}
+{ }
 
 GLTexture2D::~GLTexture2D()
 {
@@ -52,8 +50,14 @@ GLTexture2D::~GLTexture2D()
         glDeleteTextures(1, &name_);
 }
 
-uint32_t GLTexture2D::LevelWidth(uint32_t level) const { return std::max(1u, desc_.Width >> level); }
-uint32_t GLTexture2D::LevelHeight(uint32_t level) const { return std::max(1u, desc_.Height >> level); }
+uint32_t GLTexture2D::LevelWidth(uint32_t level) const
+{
+    return std::max(1u, desc_.Width >> level);
+}
+uint32_t GLTexture2D::LevelHeight(uint32_t level) const
+{
+    return std::max(1u, desc_.Height >> level);
+}
 
 HRESULT GLTexture2D::Create(GLDevice* device, const D3D11_TEXTURE2D_DESC& in, const D3D11_SUBRESOURCE_DATA* data,
                             GLTexture2D** texture)
@@ -125,9 +129,8 @@ void GLTexture2D::Upload(uint32_t level, uint32_t x, uint32_t y, uint32_t width,
     }
     // Rows that do not start on a texel boundary go one by one.
     for (uint32_t row = 0; row < height; ++row)
-        glTextureSubImage2D(name_, GLint(level), GLint(x), GLint(y + row), GLsizei(width), 1,
-                            format_->pixelFormat, format_->pixelType,
-                            static_cast<const uint8_t*>(data) + size_t(row) * rowPitch);
+        glTextureSubImage2D(name_, GLint(level), GLint(x), GLint(y + row), GLsizei(width), 1, format_->pixelFormat,
+                            format_->pixelType, static_cast<const uint8_t*>(data) + size_t(row) * rowPitch);
 }
 
 void GLTexture2D::Download(uint32_t level, uint32_t x, uint32_t y, uint32_t width, uint32_t height, void* data,

@@ -50,7 +50,10 @@ GLRenderTargetView::GLRenderTargetView(GLDevice* device, GLTexture2D* texture, u
     glNamedFramebufferTexture(framebuffer_, GL_COLOR_ATTACHMENT0, texture->Name(), GLint(level));
 }
 
-GLRenderTargetView::~GLRenderTargetView() { glDeleteFramebuffers(1, &framebuffer_); }
+GLRenderTargetView::~GLRenderTargetView()
+{
+    glDeleteFramebuffers(1, &framebuffer_);
+}
 
 HRESULT GLRenderTargetView::Create(GLDevice* device, ID3D11Resource* resource,
                                    const D3D11_RENDER_TARGET_VIEW_DESC* desc, GLRenderTargetView** view)
@@ -80,7 +83,10 @@ GLDepthStencilView::GLDepthStencilView(GLDevice* device, GLTexture2D* texture, u
     glNamedFramebufferDrawBuffer(framebuffer_, GL_NONE);
 }
 
-GLDepthStencilView::~GLDepthStencilView() { glDeleteFramebuffers(1, &framebuffer_); }
+GLDepthStencilView::~GLDepthStencilView()
+{
+    glDeleteFramebuffers(1, &framebuffer_);
+}
 
 HRESULT GLDepthStencilView::Create(GLDevice* device, ID3D11Resource* resource,
                                    const D3D11_DEPTH_STENCIL_VIEW_DESC* desc, GLDepthStencilView** view)
@@ -90,8 +96,9 @@ HRESULT GLDepthStencilView::Create(GLDevice* device, ID3D11Resource* resource,
         return E_INVALIDARG;
     uint32_t level = 0;
     if (desc) {
-        if (desc->Flags != 0 || !MatchesTexture(*texture, desc->Format, desc->ViewDimension,
-                                                D3D11_DSV_DIMENSION_TEXTURE2D, D3D11_DSV_DIMENSION_TEXTURE2DMS))
+        if (desc->Flags != 0 ||
+            !MatchesTexture(*texture, desc->Format, desc->ViewDimension, D3D11_DSV_DIMENSION_TEXTURE2D,
+                            D3D11_DSV_DIMENSION_TEXTURE2DMS))
             return E_INVALIDARG;
         if (!texture->IsMultisampled())
             level = desc->Texture2D.MipSlice;

@@ -10,7 +10,7 @@ namespace host::d3d11 {
 template <typename Interface>
 class TextureView : public DeviceChild<Interface> {
 public:
-    TextureView(GLDevice* device, GLTexture2D* texture) : DeviceChild<Interface>(device), texture_(texture) {}
+    TextureView(GLDevice* device, GLTexture2D* texture) : DeviceChild<Interface>(device), texture_(texture) { }
 
     void GetResource(ID3D11Resource** resource) override
     {

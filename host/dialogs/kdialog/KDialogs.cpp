@@ -49,8 +49,9 @@ int KDialogs::ShowErrorDialog(const char* caption, const char* text, bool canIgn
         Program_Run(kKDialog, {Option("--title", caption), Option("--error", text)});
         return kErrorDialogAbort;
     }
-    const int code = Program_Run(kKDialog, {Option("--title", caption), Option("--warningyesno", text),
-                                            "--yes-label=Abort", "--no-label=Ignore"});
+    const int code = Program_Run(
+        kKDialog,
+        {Option("--title", caption), Option("--warningyesno", text), "--yes-label=Abort", "--no-label=Ignore"});
     return code == 1 ? kErrorDialogIgnore : kErrorDialogAbort;
 }
 

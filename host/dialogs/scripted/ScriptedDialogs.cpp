@@ -11,8 +11,8 @@ namespace {
 
 void ReportWrongAnswer(const std::string& answer, const char* caption, const char* expected, const char* taken)
 {
-    fprintf(stderr, "LX_DIALOG_ANSWERS: \"%s\" does not answer the dialog \"%s\" (%s); taking %s\n",
-            answer.c_str(), caption, expected, taken);
+    fprintf(stderr, "LX_DIALOG_ANSWERS: \"%s\" does not answer the dialog \"%s\" (%s); taking %s\n", answer.c_str(),
+            caption, expected, taken);
 }
 
 }  // namespace
@@ -73,8 +73,7 @@ bool ScriptedDialogs::AskString(const char* caption, const char*, const char*, s
     return Take(caption, answer);
 }
 
-bool ScriptedDialogs::AskLogin(const char* caption, const char*, const char*, std::string* user,
-                               std::string* password)
+bool ScriptedDialogs::AskLogin(const char* caption, const char*, const char*, std::string* user, std::string* password)
 {
     std::string answer;
     if (!Take(caption, &answer))

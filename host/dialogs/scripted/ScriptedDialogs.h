@@ -8,7 +8,7 @@ namespace host {
 
 class ScriptedDialogs : public DialogProvider {
 public:
-    explicit ScriptedDialogs(const char* path) : m_answers(path) {}
+    explicit ScriptedDialogs(const char* path) : m_answers(path) { }
 
     void ShowMessage(const char* caption, const char* text) override;
     int ShowErrorDialog(const char* caption, const char* text, bool canIgnore) override;

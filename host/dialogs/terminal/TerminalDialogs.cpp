@@ -103,8 +103,7 @@ bool TerminalDialogs::AskQuestion(const char* caption, const char* text)
     }
 }
 
-bool TerminalDialogs::AskString(const char* caption, const char* prompt, const char* defaultText,
-                                std::string* answer)
+bool TerminalDialogs::AskString(const char* caption, const char* prompt, const char* defaultText, std::string* answer)
 {
     fprintf(m_output, "\n== %s ==\n%s\n", caption, prompt);
     if (*defaultText)

@@ -11,7 +11,7 @@ namespace host {
 
 class TerminalDialogs : public DialogProvider {
 public:
-    TerminalDialogs(FILE* input, FILE* output) : m_input(input), m_output(output) {}
+    TerminalDialogs(FILE* input, FILE* output) : m_input(input), m_output(output) { }
 
     void ShowMessage(const char* caption, const char* text) override;
     int ShowErrorDialog(const char* caption, const char* text, bool canIgnore) override;

@@ -47,9 +47,8 @@ int ZenityDialogs::ShowErrorDialog(const char* caption, const char* text, bool c
         return kErrorDialogAbort;
     }
     // Ignore is the cancel button, so closing the window also goes on.
-    const int code =
-        Program_Run(kZenity, {"--question", "--no-markup", Title(caption), body, "--ok-label=Abort",
-                              "--cancel-label=Ignore"});
+    const int code = Program_Run(
+        kZenity, {"--question", "--no-markup", Title(caption), body, "--ok-label=Abort", "--cancel-label=Ignore"});
     return code == 1 ? kErrorDialogIgnore : kErrorDialogAbort;
 }
 
@@ -83,17 +82,15 @@ bool ZenityDialogs::AskQuestion(const char* caption, const char* text)
     return Program_Run(kZenity, {"--question", "--no-markup", Title(caption), std::string("--text=") + text}) == 0;
 }
 
-bool ZenityDialogs::AskString(const char* caption, const char* prompt, const char* defaultText,
-                              std::string* answer)
+bool ZenityDialogs::AskString(const char* caption, const char* prompt, const char* defaultText, std::string* answer)
 {
-    return Program_RunForLine(kZenity,
-                              {"--entry", Title(caption), std::string("--text=") + prompt,
-                               std::string("--entry-text=") + defaultText},
-                              answer, true);
+    return Program_RunForLine(
+        kZenity,
+        {"--entry", Title(caption), std::string("--text=") + prompt, std::string("--entry-text=") + defaultText},
+        answer, true);
 }
 
-bool ZenityDialogs::AskLogin(const char* caption, const char*, const char*, std::string* user,
-                             std::string* password)
+bool ZenityDialogs::AskLogin(const char* caption, const char*, const char*, std::string* user, std::string* password)
 {
     // zenity prints "user|password"; a user name holds no "|" here.
     std::string line;

@@ -28,7 +28,7 @@ int AtomicFileCreateBeside(int folder, const std::string& target, std::string* t
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
     for (int attempt = 0; attempt < 100; ++attempt) {
         *temporary = prefix + "." + name.substr(0, 128) + "." + std::to_string(getpid()) + "." +
-                     std::to_string(g_AtomicFileCounter++) + ".tmp";
+            std::to_string(g_AtomicFileCounter++) + ".tmp";
         const int fd = openat(folder, temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
             return fd;
@@ -122,8 +122,8 @@ bool AtomicFile_CommitBeneath(FILE* file, const char* folder, const char* tempor
     BeneathName from;
     BeneathName to;
     const bool ok = AtomicFileFinish(file, written) && Beneath_Walk(folder, temporary, BeneathWalk::ToName, &from) &&
-                    Beneath_Walk(folder, target, BeneathWalk::ToName, &to) && !to.name.empty() &&
-                    renameat(from.folder, from.name.c_str(), to.folder, to.name.c_str()) == 0;
+        Beneath_Walk(folder, target, BeneathWalk::ToName, &to) && !to.name.empty() &&
+        renameat(from.folder, from.name.c_str(), to.folder, to.name.c_str()) == 0;
     if (!ok)
         Beneath_Remove(folder, temporary);
     return ok;

@@ -83,7 +83,7 @@ bool Beneath_Remove(const char* folder, const char* path)
 {
     BeneathName at;
     return Beneath_Walk(folder, path, BeneathWalk::ToName, &at) && !at.name.empty() &&
-           unlinkat(at.folder, at.name.c_str(), 0) == 0;
+        unlinkat(at.folder, at.name.c_str(), 0) == 0;
 }
 
 bool Beneath_CreateFolders(const char* folder, const char* path)
@@ -95,7 +95,7 @@ bool Beneath_CreateFolders(const char* folder, const char* path)
         return true;
     struct stat info;
     return errno == EEXIST && fstatat(at.folder, at.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-           S_ISDIR(info.st_mode);
+        S_ISDIR(info.st_mode);
 }
 
 bool Beneath_RemoveTree(const char* folder, const char* path)
@@ -110,9 +110,9 @@ bool Beneath_RenameNoReplace(const char* fromFolder, const char* from, const cha
 {
     BeneathName fromAt;
     BeneathName toAt;
-    return BeneathLocate(fromFolder, from, &fromAt) && BeneathLocate(toFolder, to, &toAt) &&
-           !fromAt.name.empty() && !toAt.name.empty() &&
-           Path_RenameNoReplaceAt(fromAt.folder, fromAt.name.c_str(), toAt.folder, toAt.name.c_str());
+    return BeneathLocate(fromFolder, from, &fromAt) && BeneathLocate(toFolder, to, &toAt) && !fromAt.name.empty() &&
+        !toAt.name.empty() &&
+        Path_RenameNoReplaceAt(fromAt.folder, fromAt.name.c_str(), toAt.folder, toAt.name.c_str());
 }
 
 }  // namespace host

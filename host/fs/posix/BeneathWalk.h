@@ -18,8 +18,8 @@ struct BeneathName {
 };
 
 enum class BeneathWalk {
-    ToTarget,       // a link at the end is followed to what it leads to
-    ToName,         // the last name itself, though a link there must lead inside too
+    ToTarget,  // a link at the end is followed to what it leads to
+    ToName,  // the last name itself, though a link there must lead inside too
     MakingFolders,  // as ToTarget, making missing folders on the way
 };
 

@@ -2,13 +2,11 @@
 
 #include <algorithm>
 
-
 namespace host {
 
 OffscreenWindow::OffscreenWindow(const WindowCreateInfo& info)
     : Window(info.procedure), m_x(info.x), m_y(info.y), m_width(info.width), m_height(info.height)
-{
-}
+{ }
 
 void OffscreenWindow::SetTitle(const char* utf8)
 {

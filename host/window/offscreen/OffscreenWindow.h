@@ -21,7 +21,7 @@ public:
     void GetClientPosition(int32_t* x, int32_t* y) const override;
     void Show(int32_t command) override;
     bool IsVisible() const override { return m_visible; }
-    void BringToTop() override {}
+    void BringToTop() override { }
     void SetForeground() override;
     void SetTopmost(bool topmost) override { m_topmost = topmost; }
     void SetFocus() override;
@@ -33,7 +33,7 @@ public:
     void GetCursorScreenPosition(int32_t* x, int32_t* y) const override;
     void SetCursorScreenPosition(int32_t x, int32_t y) override;
     void MoveTo(int32_t x, int32_t y) override;
-    void PumpEvents() override {}
+    void PumpEvents() override { }
 
     // The user drags the frame until the client area is width x height, as
     // far as the procedure's size limits allow.

@@ -7,7 +7,7 @@ namespace {
 
 class SdlGLContext final : public d3d11::GLContext {
 public:
-    SdlGLContext(SDL_Window* window, SDL_GLContext context) : window_(window), context_(context) {}
+    SdlGLContext(SDL_Window* window, SDL_GLContext context) : window_(window), context_(context) { }
     ~SdlGLContext() override
     {
         if (SDL_GL_GetCurrentContext() == context_)

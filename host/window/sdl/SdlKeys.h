@@ -8,7 +8,7 @@
 namespace host {
 
 struct VirtualKey {
-    uint8_t vk;     // 0 for a key the engine has no code for
+    uint8_t vk;  // 0 for a key the engine has no code for
     bool extended;  // the extended-key bit of the key messages
 };
 

@@ -70,8 +70,14 @@ uint32_t WindowId(const SDL_Event& event)
 // be named in a suppression: the leak check looks away while the window is made.
 struct DriverLoadLeakPause {
 #if defined(__SANITIZE_ADDRESS__)
-    DriverLoadLeakPause() { __lsan_disable(); }
-    ~DriverLoadLeakPause() { __lsan_enable(); }
+    DriverLoadLeakPause()
+    {
+        __lsan_disable();
+    }
+    ~DriverLoadLeakPause()
+    {
+        __lsan_enable();
+    }
 #endif
 };
 
@@ -106,7 +112,7 @@ Window* SdlWindow::Create(const WindowCreateInfo& info)
     return created;
 }
 
-SdlWindow::SdlWindow(WindowProc procedure, SDL_Window* window) : Window(procedure), m_window(window) {}
+SdlWindow::SdlWindow(WindowProc procedure, SDL_Window* window) : Window(procedure), m_window(window) { }
 
 SdlWindow::~SdlWindow()
 {
@@ -222,9 +228,8 @@ void SdlWindow::SetCursor(SystemCursor cursor)
 
 void SdlWindow::SetIcon(const Icon& icon)
 {
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(icon.pixels), icon.width,
-                                                              icon.height, 32, icon.width * 4,
-                                                              SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<uint32_t*>(icon.pixels), icon.width, icon.height, 32, icon.width * 4, SDL_PIXELFORMAT_ARGB8888);
     if (!surface)
         return;
     SDL_SetWindowIcon(m_window, surface);

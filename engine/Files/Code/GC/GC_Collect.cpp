@@ -98,7 +98,8 @@ int32_t MinimumWork(int32_t liveCount)
 {
     int32_t work = 0;
     if (g_GCSettings.previousLiveCount >= 0) {
-        const int32_t grown = liveCount > g_GCSettings.previousLiveCount ? liveCount - g_GCSettings.previousLiveCount : 0;
+        const int32_t grown = liveCount > g_GCSettings.previousLiveCount ? liveCount - g_GCSettings.previousLiveCount
+                                                                         : 0;
         const float smoothing = g_GCSettings.budgetSmoothing;
         g_GC.workBudget = float(grown) * g_GCSettings.budgetGrowth * smoothing + (1.0f - smoothing) * g_GC.workBudget;
         work = int32_t(g_GC.workBudget);

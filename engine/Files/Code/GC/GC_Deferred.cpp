@@ -15,7 +15,7 @@ GCDeferredQueue g_Queue;
 bool IsRecycledKind(int32_t kind)
 {
     return kind == OBJECT_KIND_STRUCT || kind == OBJECT_KIND_ACCESSOR_PAIR || kind == OBJECT_KIND_METHOD ||
-           kind == OBJECT_KIND_PROPERTY;
+        kind == OBJECT_KIND_PROPERTY;
 }
 
 void PushRecycled(GCRecycledList* list, VXObjectBase* object)

@@ -34,7 +34,8 @@ bool NeedsGray(const VXObjectBase* child)
 bool GrowTable(int32_t newCapacity)
 {
     GCObjectTable& table = g_GC.table;
-    auto* objects = static_cast<VXObjectBase**>(LX_REALLOC(table.objects, sizeof(VXObjectBase*) * uint64_t(newCapacity)));
+    auto* objects = static_cast<VXObjectBase**>(
+        LX_REALLOC(table.objects, sizeof(VXObjectBase*) * uint64_t(newCapacity)));
     if (!objects)
         return false;
     table.objects = objects;

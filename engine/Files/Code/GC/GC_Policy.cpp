@@ -48,7 +48,7 @@ void GCPolicy_Run(int32_t generation)
     g_GC.lastCollected = generation;
     GCGeneration& record = g_GC.generations[generation];
     const bool small = record.touched <= g_GCSettings.touchedThreshold &&
-                       record.traversalTime <= g_GCSettings.traversalThreshold;
+        record.traversalTime <= g_GCSettings.traversalThreshold;
     int32_t next = 0;
     if (record.referenceTouched != 0 && !small && ShouldEscalate(generation, record))
         next = generation + 1;

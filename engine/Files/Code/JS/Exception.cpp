@@ -159,7 +159,7 @@ VXLXLException::VXLXLException(const RValue* thrown)
     RValue_Copy(&value, thrown);
 }
 
-VXLXLException::VXLXLException(const VXLXLException& other) : VXLXLException(&other.value) {}
+VXLXLException::VXLXLException(const VXLXLException& other) : VXLXLException(&other.value) { }
 
 VXLXLException::VXLXLException(VXLXLException&& other) noexcept : value(other.value)
 {
@@ -188,8 +188,8 @@ VXLXLException::~VXLXLException()
     RValue_Free(&value);
 }
 
-void Exception_Create(RValue* result, const char* message, const char* longMessage, const char* script,
-                      int32_t line, char** stackTexts, int32_t stackCount)
+void Exception_Create(RValue* result, const char* message, const char* longMessage, const char* script, int32_t line,
+                      char** stackTexts, int32_t stackCount)
 {
     RValue holder;
     JS_NewPlainObject(&holder);

@@ -32,8 +32,8 @@ extern RValue g_UnhandledHandler;
 
 // Builds a "VXLXLException" struct into result (overwritten, not released).
 // Frees each stack text and leaves the array itself to the caller.
-void Exception_Create(RValue* result, const char* message, const char* longMessage, const char* script,
-                      int32_t line, char** stackTexts, int32_t stackCount);
+void Exception_Create(RValue* result, const char* message, const char* longMessage, const char* script, int32_t line,
+                      char** stackTexts, int32_t stackCount);
 
 // Finds a handler for g_ExceptionValue. Without one, an exception struct is
 // thrown natively and any other value is reported through Error_Print;

@@ -74,8 +74,7 @@ bool JS_IsIndexName(const char* name)
     return true;
 }
 
-void JS_CreateArgumentsObject(RValue* out, VXObjectBase* callee, int32_t count, const RValue* values,
-                              bool noCallee)
+void JS_CreateArgumentsObject(RValue* out, VXObjectBase* callee, int32_t count, const RValue* values, bool noCallee)
 {
     if (count < 0)
         count = 0;

@@ -10,8 +10,7 @@
 // A plain object of class "Arguments": "length" = count, the elements
 // copies of the values padded with undefined to the callee's "length", and
 // "callee" = the callee unless noCallee is set.
-void JS_CreateArgumentsObject(RValue* out, VXObjectBase* callee, int32_t count, const RValue* values,
-                              bool noCallee);
+void JS_CreateArgumentsObject(RValue* out, VXObjectBase* callee, int32_t count, const RValue* values, bool noCallee);
 
 // The get hook of "Arguments" objects: the element a name of decimal digits
 // addresses below the element count, else the default hook.

@@ -285,8 +285,7 @@ int JS_DefineOwnPropertyDefault(VXObjectBase* obj, const char* name, RValue* val
     if (IsUnset(value) || (JS_SameValue(&current, value) && current.flags == newFlags))
         return 1;
     const bool configurable = (current.flags & FLAG_CONFIGURABLE) != 0;
-    if (!configurable &&
-        ((newFlags & FLAG_CONFIGURABLE) || ((newFlags ^ current.flags) & FLAG_ENUMERABLE)))
+    if (!configurable && ((newFlags & FLAG_CONFIGURABLE) || ((newFlags ^ current.flags) & FLAG_ENUMERABLE)))
         return refused;
     const bool currentAccessor = IsAccessorPair(&current);
     const bool newAccessor = IsAccessorPair(value);

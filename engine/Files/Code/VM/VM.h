@@ -118,8 +118,8 @@ extern bool g_VMIgnoreBadReferences;
 // Runs the bytecode of a code object. result receives the value left on top;
 // locals null makes a new locals object. The argument area is copied back
 // into args afterwards unless the run ended by an exception.
-void VM_Exec(CCode* code, VXObjectBase* self, VXObjectBase* other, RValue* result, VXObjectBase* locals,
-             int32_t argc, RValue* args);
+void VM_Exec(CCode* code, VXObjectBase* self, VXObjectBase* other, RValue* result, VXObjectBase* locals, int32_t argc,
+             RValue* args);
 
 uint8_t* VM_CallScript(CScript* script, int32_t argc, uint8_t* sp, VMState* state, VXObjectBase* locals);
 uint8_t* VM_PopFrame(uint8_t* sp, VMState* state);
@@ -138,7 +138,10 @@ VMFrame* VM_CheckFrame(VMFrame* frame);
 // The caller's frame of a frame record, or null.
 VMFrame* VM_CallerFrame(const VMState* state, const VMFrame* frame);
 // The end of the state's stack block.
-inline uint8_t* VM_StackEnd(const VMState* state) { return state->stackBase + state->stackSize; }
+inline uint8_t* VM_StackEnd(const VMState* state)
+{
+    return state->stackBase + state->stackSize;
+}
 
 // Sets pc and the instruction index to a target.
 void VM_Jump(VMState* state, int32_t pc);

@@ -1,9 +1,9 @@
 // The two-operand computing opcodes in their typed form: add, sub, mul,
 // div, rem, mod, and, or, xor, shl and shr.
 #include <cmath>
-#include <initializer_list>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "Files/Code/VM/VM_Instruction.h"
 #include "Files/Code/VM/VM_JSModes.h"
@@ -15,7 +15,7 @@
 namespace {
 
 struct OpNames {
-    const char* name;       // "DoAdd"
+    const char* name;  // "DoAdd"
     const char* execution;  // the unsupported-pair error
 };
 
@@ -377,14 +377,47 @@ uint8_t* Binary(uint32_t word, uint8_t* sp, VMState* state, uint32_t opcode)
 
 }  // namespace
 
-uint8_t* VM_DoMul(uint32_t word, uint8_t* sp, const uint8_t*, VMState* state) { return Binary(word, sp, state, OP_MUL); }
-uint8_t* VM_DoDiv(uint32_t word, uint8_t* sp, const uint8_t*, VMState* state) { return Binary(word, sp, state, OP_DIV); }
-uint8_t* VM_DoRem(uint32_t word, uint8_t* sp, const uint8_t*, VMState* state) { return Binary(word, sp, state, OP_REM); }
-uint8_t* VM_DoMod(uint32_t word, uint8_t* sp, const uint8_t*, VMState* state) { return Binary(word, sp, state, OP_MOD); }
-uint8_t* VM_DoAdd(uint32_t word, uint8_t* sp, const uint8_t*, VMState* state) { return Binary(word, sp, state, OP_ADD); }
-uint8_t* VM_DoSub(uint32_t word, uint8_t* sp, const uint8_t*, VMState* state) { return Binary(word, sp, state, OP_SUB); }
-uint8_t* VM_DoAnd(uint32_t word, uint8_t* sp, const uint8_t*, VMState* state) { return Binary(word, sp, state, OP_AND); }
-uint8_t* VM_DoOr(uint32_t word, uint8_t* sp, const uint8_t*, VMState* state) { return Binary(word, sp, state, OP_OR); }
-uint8_t* VM_DoXor(uint32_t word, uint8_t* sp, const uint8_t*, VMState* state) { return Binary(word, sp, state, OP_XOR); }
-uint8_t* VM_DoShl(uint32_t word, uint8_t* sp, const uint8_t*, VMState* state) { return Binary(word, sp, state, OP_SHL); }
-uint8_t* VM_DoShr(uint32_t word, uint8_t* sp, const uint8_t*, VMState* state) { return Binary(word, sp, state, OP_SHR); }
+uint8_t* VM_DoMul(uint32_t word, uint8_t* sp, const uint8_t*, VMState* state)
+{
+    return Binary(word, sp, state, OP_MUL);
+}
+uint8_t* VM_DoDiv(uint32_t word, uint8_t* sp, const uint8_t*, VMState* state)
+{
+    return Binary(word, sp, state, OP_DIV);
+}
+uint8_t* VM_DoRem(uint32_t word, uint8_t* sp, const uint8_t*, VMState* state)
+{
+    return Binary(word, sp, state, OP_REM);
+}
+uint8_t* VM_DoMod(uint32_t word, uint8_t* sp, const uint8_t*, VMState* state)
+{
+    return Binary(word, sp, state, OP_MOD);
+}
+uint8_t* VM_DoAdd(uint32_t word, uint8_t* sp, const uint8_t*, VMState* state)
+{
+    return Binary(word, sp, state, OP_ADD);
+}
+uint8_t* VM_DoSub(uint32_t word, uint8_t* sp, const uint8_t*, VMState* state)
+{
+    return Binary(word, sp, state, OP_SUB);
+}
+uint8_t* VM_DoAnd(uint32_t word, uint8_t* sp, const uint8_t*, VMState* state)
+{
+    return Binary(word, sp, state, OP_AND);
+}
+uint8_t* VM_DoOr(uint32_t word, uint8_t* sp, const uint8_t*, VMState* state)
+{
+    return Binary(word, sp, state, OP_OR);
+}
+uint8_t* VM_DoXor(uint32_t word, uint8_t* sp, const uint8_t*, VMState* state)
+{
+    return Binary(word, sp, state, OP_XOR);
+}
+uint8_t* VM_DoShl(uint32_t word, uint8_t* sp, const uint8_t*, VMState* state)
+{
+    return Binary(word, sp, state, OP_SHL);
+}
+uint8_t* VM_DoShr(uint32_t word, uint8_t* sp, const uint8_t*, VMState* state)
+{
+    return Binary(word, sp, state, OP_SHR);
+}

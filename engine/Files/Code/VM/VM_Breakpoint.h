@@ -31,8 +31,8 @@ void VMBreakpoint_RestoreAll();
 
 struct CallableTarget {
     VXObjectBase* method;  // a method object, or null
-    int32_t builtin;       // a builtin index, or -1
-    int32_t script;        // a script index, or -1
+    int32_t builtin;  // a builtin index, or -1
+    int32_t script;  // a script index, or -1
 };
 // A method object, a builtin index or a script; false for anything else.
 bool Value_ToCallable(const RValue* value, CallableTarget* target);

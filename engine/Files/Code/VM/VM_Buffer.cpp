@@ -73,8 +73,7 @@ bool Refuse(VMBuffer* buffer, const VMCheckFault& fault)
 
 VMBuffer::VMBuffer(uint8_t* bytes, int32_t byteCount, int32_t locals, int32_t arguments, int32_t entryOffset)
     : size(byteCount), localsCount(locals), argumentWord(arguments), code(bytes), entry(entryOffset)
-{
-}
+{ }
 
 VMBuffer::~VMBuffer()
 {

@@ -42,17 +42,31 @@ int32_t PairKey(uint32_t word)
 int32_t VMCheck_BinaryResult(uint32_t opcode, int32_t pair)
 {
     switch (pair) {
-    case 0x00: case 0x02: case 0x03: case 0x20: case 0x23: case 0x30: case 0x32: case 0x33:
+    case 0x00:
+    case 0x02:
+    case 0x03:
+    case 0x20:
+    case 0x23:
+    case 0x30:
+    case 0x32:
+    case 0x33:
         return 8;
     case 0x22:
         return 4;
-    case 0x05: case 0x25: case 0x35: case 0x50: case 0x52: case 0x53: case 0x55:
+    case 0x05:
+    case 0x25:
+    case 0x35:
+    case 0x50:
+    case 0x52:
+    case 0x53:
+    case 0x55:
         return 16;
     default:
         break;
     }
     const bool add = opcode == OP_ADD;
-    const bool bitwise = opcode == OP_AND || opcode == OP_OR || opcode == OP_XOR || opcode == OP_SHL || opcode == OP_SHR;
+    const bool bitwise = opcode == OP_AND || opcode == OP_OR || opcode == OP_XOR || opcode == OP_SHL ||
+        opcode == OP_SHR;
     if (add && (pair == 0x06 || pair == 0x36 || pair == 0x66))
         return 8;
     if (add && pair == 0x26)
@@ -81,7 +95,7 @@ int32_t PreviousStart(const VMBuffer* buffer, int32_t pc)
 // Reads what instructions do to the stack.
 class EffectReader {
 public:
-    EffectReader(const VMBuffer* buffer, VMCheckFault* fault) : m_buffer(buffer), m_fault(fault) {}
+    EffectReader(const VMBuffer* buffer, VMCheckFault* fault) : m_buffer(buffer), m_fault(fault) { }
 
 protected:
     bool Fail(int32_t pc, const char* reason)
@@ -124,7 +138,7 @@ protected:
         const int32_t id = int32_t(reference & REF_ID_MASK);
         // Argument slots and local numbers are not builtin variables.
         const bool special = scope == SCOPE_ARGUMENT_SCOPE || scope == SCOPE_NONE || scope == SCOPE_NOONE ||
-                             scope == SCOPE_LOCAL || scope == SCOPE_LOCALS_CHAIN;
+            scope == SCOPE_LOCAL || scope == SCOPE_LOCALS_CHAIN;
         if (!special && id < 100000 && id >= g_BuiltinVariableCount)
             return Fail(pc, "variable number out of range");
         *bytes = total;
@@ -191,7 +205,7 @@ protected:
         if (form != VT_INT && form != VT_VAR)
             return Fail(pc, "malformed store");
         const bool typedValue = valueType == VT_DOUBLE || valueType == VT_INT || valueType == VT_LONG ||
-                                valueType == VT_BOOL || valueType == VT_VAR || valueType == VT_STRING;
+            valueType == VT_BOOL || valueType == VT_VAR || valueType == VT_STRING;
         const bool marker = form == VT_VAR && (valueType == VT_DELETE || valueType == VT_UNDEFINED);
         if (!typedValue && !marker)
             return Fail(pc, "malformed store value");
@@ -372,8 +386,18 @@ protected:
             return PopEffect(pc, word, e);
         case OP_CONV:
             return ConvEffect(pc, word, e);
-        case OP_MUL: case OP_DIV: case OP_REM: case OP_MOD: case OP_ADD: case OP_SUB:
-        case OP_AND: case OP_OR: case OP_XOR: case OP_SHL: case OP_SHR: case OP_SET:
+        case OP_MUL:
+        case OP_DIV:
+        case OP_REM:
+        case OP_MOD:
+        case OP_ADD:
+        case OP_SUB:
+        case OP_AND:
+        case OP_OR:
+        case OP_XOR:
+        case OP_SHL:
+        case OP_SHR:
+        case OP_SET:
             return BinaryEffect(pc, word, e);
         case OP_NEG:
         case OP_NOT:

@@ -16,10 +16,10 @@ struct VMCheckFault {
 struct VMEffect {
     int32_t pops = 0;
     int32_t pushes = 0;
-    int32_t needs = 0;         // bytes that must be there (at least pops)
+    int32_t needs = 0;  // bytes that must be there (at least pops)
     bool fallsThrough = true;
     bool branches = false;
-    int32_t envChange = 0;     // +1 opens a with frame, -1 closes one
+    int32_t envChange = 0;  // +1 opens a with frame, -1 closes one
 };
 
 // Whole instructions, none running past the end, the entry on one of them.

@@ -1,9 +1,9 @@
 // conv: the top value converted to another declared type.
 #include <cmath>
 #include <cstdarg>
-#include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "Files/Code/VM/VM_Instruction.h"
 #include "Files/Code/VM/VM_JSModes.h"
@@ -151,9 +151,10 @@ void Convert(const Source& s, uint32_t target, uint8_t* out)
         VM_Store<float>(out, float(isString ? ParseReal(SourceText(s)) : asDouble));
         return;
     case VT_INT:
-        VM_Store<int32_t>(out, isString  ? int32_t(uint32_t(uint64_t(ParseLong(SourceText(s)))))
-                               : integral ? int32_t(uint32_t(uint64_t(s.l)))
-                                          : Truncate32(s.d));
+        VM_Store<int32_t>(out,
+                          isString       ? int32_t(uint32_t(uint64_t(ParseLong(SourceText(s)))))
+                              : integral ? int32_t(uint32_t(uint64_t(s.l)))
+                                         : Truncate32(s.d));
         return;
     case VT_LONG:
         VM_Store<int64_t>(out, isString ? ParseLong(SourceText(s)) : integral ? s.l : Truncate64(s.d));

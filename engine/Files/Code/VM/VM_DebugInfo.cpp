@@ -19,7 +19,10 @@
 namespace {
 
 struct SourceKey {
-    static uint32_t Hash(const char* key) { return uint32_t((reinterpret_cast<uintptr_t>(key) >> 8) + 1) & 0x7FFFFFFFu; }
+    static uint32_t Hash(const char* key)
+    {
+        return uint32_t((reinterpret_cast<uintptr_t>(key) >> 8) + 1) & 0x7FFFFFFFu;
+    }
     static bool Equal(const char* a, const char* b) { return a == b; }
 };
 
@@ -112,47 +115,81 @@ const SourceLine* FindRecord(const SourceLines* lines, int32_t offset)
 const char* Mnemonic(uint32_t word)
 {
     switch (VM_Opcode(word)) {
-    case 0x05: return "popv";
-    case 0x07: return "conv";
-    case 0x08: return "mul";
-    case 0x09: return "div";
-    case 0x0A: return "rem";
-    case 0x0B: return "mod";
-    case 0x0C: return "add";
-    case 0x0D: return "sub";
-    case 0x0E: return "and";
-    case 0x0F: return "or";
-    case 0x10: return "xor";
-    case 0x11: return "neg";
-    case 0x12: return "not";
-    case 0x13: return "shl";
-    case 0x14: return "shr";
-    case 0x15: return "set";
-    case 0x45: return "pop";
-    case 0x80: return "pushv";
-    case 0x84: return "push.i";
-    case 0x86: return "dup";
+    case 0x05:
+        return "popv";
+    case 0x07:
+        return "conv";
+    case 0x08:
+        return "mul";
+    case 0x09:
+        return "div";
+    case 0x0A:
+        return "rem";
+    case 0x0B:
+        return "mod";
+    case 0x0C:
+        return "add";
+    case 0x0D:
+        return "sub";
+    case 0x0E:
+        return "and";
+    case 0x0F:
+        return "or";
+    case 0x10:
+        return "xor";
+    case 0x11:
+        return "neg";
+    case 0x12:
+        return "not";
+    case 0x13:
+        return "shl";
+    case 0x14:
+        return "shr";
+    case 0x15:
+        return "set";
+    case 0x45:
+        return "pop";
+    case 0x80:
+        return "pushv";
+    case 0x84:
+        return "push.i";
+    case 0x86:
+        return "dup";
     case 0x99:
-    case 0xD9: return "call";
-    case 0x9C: return "ret";
-    case 0x9D: return "exit";
-    case 0x9E: return "popz";
-    case 0xB6: return "b";
-    case 0xB7: return "bt";
-    case 0xB8: return "bf";
-    case 0xBA: return "pushenv";
-    case 0xBB: return "popenv";
-    case 0xC0: return "push";
-    case 0xC1: return "push.l";
-    case 0xC2: return "push.g";
-    case 0xC3: return "push.b";
+    case 0xD9:
+        return "call";
+    case 0x9C:
+        return "ret";
+    case 0x9D:
+        return "exit";
+    case 0x9E:
+        return "popz";
+    case 0xB6:
+        return "b";
+    case 0xB7:
+        return "bt";
+    case 0xB8:
+        return "bf";
+    case 0xBA:
+        return "pushenv";
+    case 0xBB:
+        return "popenv";
+    case 0xC0:
+        return "push";
+    case 0xC1:
+        return "push.l";
+    case 0xC2:
+        return "push.g";
+    case 0xC3:
+        return "push.b";
     case 0xFF: {
-        static const char* const kExtended[] = {"chkindex", "pushaf", "popaf", "pushac", "setowner",
+        static const char* const kExtended[] = {"chkindex",   "pushaf",    "popaf",    "pushac",     "setowner",
                                                 "isstaticok", "setstatic", "savearef", "restorearef"};
         const int32_t n = -VM_Short(word);
         return n >= 1 && n <= 9 ? kExtended[n - 1] : "break";
     }
-    default: return "unknown";
+    default:
+        return "unknown";
     }
 }
 

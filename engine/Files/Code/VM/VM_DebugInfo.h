@@ -15,10 +15,10 @@ struct LineEntry {
 };
 
 struct SourceLine {
-    int32_t offset;     // character offset where the line's record starts
+    int32_t offset;  // character offset where the line's record starts
     int32_t line;
-    const char* file;   // the file named by the last "#line" directive, or null
-    int32_t byteOffset; // the same position in bytes
+    const char* file;  // the file named by the last "#line" directive, or null
+    int32_t byteOffset;  // the same position in bytes
 };
 
 struct SourceLines {

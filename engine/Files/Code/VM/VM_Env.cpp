@@ -63,8 +63,8 @@ uint8_t* VM_DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMState* state
         if (RValue_Kind(&target) == VALUE_UNSET)
             RValue_SetUndefined(&target);
     } else if (number == SCOPE_GLOBAL || number == SCOPE_LOCAL) {
-        VM_Error(state, number == SCOPE_GLOBAL ? "Cannot use global in with statement"
-                                               : "Cannot use local in with statement");
+        VM_Error(state,
+                 number == SCOPE_GLOBAL ? "Cannot use global in with statement" : "Cannot use local in with statement");
         RValue_SetUndefined(&target);
     } else {
         target.v64 = 0;

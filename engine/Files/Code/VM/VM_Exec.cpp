@@ -422,8 +422,8 @@ struct RunScope {
 
 }  // namespace
 
-void VM_Exec(CCode* code, VXObjectBase* self, VXObjectBase* other, RValue* result, VXObjectBase* locals,
-             int32_t argc, RValue* args)
+void VM_Exec(CCode* code, VXObjectBase* self, VXObjectBase* other, RValue* result, VXObjectBase* locals, int32_t argc,
+             RValue* args)
 {
     if (!code || !code->bytecode || !VMBuffer_Prepare(code->bytecode))
         return;

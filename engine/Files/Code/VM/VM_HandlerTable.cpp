@@ -5,11 +5,10 @@
 #include "Files/Code/VM/VM_Internal.h"
 
 const VMHandler g_VMSlotHandlers[32] = {
-    VM_Push,     VM_DoPushLocal, VM_DoPushGlobal, VM_DoPushBuiltin, VM_DoPushI,  VM_Pop,     VM_DoDup,
-    VM_DoConv,   VM_DoMul,       VM_DoDiv,        VM_DoRem,         VM_DoMod,    VM_DoAdd,   VM_DoSub,
-    VM_DoAnd,    VM_DoOr,        VM_DoXor,        VM_DoNeg,         VM_DoNot,    VM_DoShl,   VM_DoShr,
-    VM_DoSet,    VM_DoB,         VM_DoBt,         VM_DoBf,          VM_DoCall,   VM_DoPushEnv, VM_DoPopEnv,
-    VM_DoRet,    VM_DoExit,      VM_DoPopNull,    VM_DoPopNull,
+    VM_Push,  VM_DoPushLocal, VM_DoPushGlobal, VM_DoPushBuiltin, VM_DoPushI, VM_Pop,    VM_DoDup,     VM_DoConv,
+    VM_DoMul, VM_DoDiv,       VM_DoRem,        VM_DoMod,         VM_DoAdd,   VM_DoSub,  VM_DoAnd,     VM_DoOr,
+    VM_DoXor, VM_DoNeg,       VM_DoNot,        VM_DoShl,         VM_DoShr,   VM_DoSet,  VM_DoB,       VM_DoBt,
+    VM_DoBf,  VM_DoCall,      VM_DoPushEnv,    VM_DoPopEnv,      VM_DoRet,   VM_DoExit, VM_DoPopNull, VM_DoPopNull,
 };
 
 VMHandler VM_FastForm(uint32_t word, const uint8_t* operand)

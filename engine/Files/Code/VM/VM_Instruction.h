@@ -103,15 +103,39 @@ constexpr uint32_t REF_SCOPE_IN_WORD = 1u << 29;
 constexpr uint32_t REF_INSTANCE_SCOPE = 1u << 30;
 constexpr uint32_t REF_NO_INDEX = 1u << 31;
 
-inline uint32_t VM_Opcode(uint32_t word) { return word >> 24; }
-inline uint32_t VM_Slot(uint32_t word) { return (word >> 24) & 0x1F; }
-inline uint32_t VM_Type1(uint32_t word) { return (word >> 16) & 0xF; }
-inline uint32_t VM_Type2(uint32_t word) { return (word >> 20) & 0xF; }
-inline uint32_t VM_Mode(uint32_t word) { return (word >> 8) & 0xF; }
-inline int32_t VM_Short(uint32_t word) { return int16_t(word & 0xFFFF); }
+inline uint32_t VM_Opcode(uint32_t word)
+{
+    return word >> 24;
+}
+inline uint32_t VM_Slot(uint32_t word)
+{
+    return (word >> 24) & 0x1F;
+}
+inline uint32_t VM_Type1(uint32_t word)
+{
+    return (word >> 16) & 0xF;
+}
+inline uint32_t VM_Type2(uint32_t word)
+{
+    return (word >> 20) & 0xF;
+}
+inline uint32_t VM_Mode(uint32_t word)
+{
+    return (word >> 8) & 0xF;
+}
+inline int32_t VM_Short(uint32_t word)
+{
+    return int16_t(word & 0xFFFF);
+}
 // The branch displacement in bytes (bits 0-22, a signed count of words).
-inline int32_t VM_BranchBytes(uint32_t word) { return int32_t(word << 9) >> 7; }
-inline bool VM_HasOperand(uint32_t word) { return (word & VM_HAS_OPERAND) != 0; }
+inline int32_t VM_BranchBytes(uint32_t word)
+{
+    return int32_t(word << 9) >> 7;
+}
+inline bool VM_HasOperand(uint32_t word)
+{
+    return (word & VM_HAS_OPERAND) != 0;
+}
 
 // Bytes a value of the type takes on the value stack.
 inline int32_t VM_TypeWidth(uint32_t type)

@@ -12,7 +12,7 @@
 // Where the handler search decided to resume.
 struct VMResume {
     VMState* state;
-    int32_t resumeOffset;    // from the end of the state's stack block
+    int32_t resumeOffset;  // from the end of the state's stack block
     int32_t argumentCount;
     int32_t argumentOffset;  // from the end of the state's stack block
 };
@@ -70,7 +70,10 @@ inline void VM_Store(uint8_t* p, T value)
 {
     memcpy(p, &value, sizeof(T));
 }
-inline RValue* VM_Value(uint8_t* p) { return reinterpret_cast<RValue*>(p); }
+inline RValue* VM_Value(uint8_t* p)
+{
+    return reinterpret_cast<RValue*>(p);
+}
 
 // Takes a value of the declared type off the stack into out (a plain copy,
 // references move with it); returns the stack pointer past it.

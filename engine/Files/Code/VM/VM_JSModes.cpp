@@ -131,8 +131,10 @@ bool AddValues(const RValue* left, const RValue* right, RValue* out, bool primit
 
 const Messages& BinaryMessages(uint32_t opcode, uint32_t mode, uint32_t word)
 {
-    static const Messages kAdd1 = {"could not find variable before '+' operator", "could not find variable after '+' operator", nullptr, nullptr};
-    static const Messages kAdd2 = {"could not find variable before '+'", "could not find variable after '+'", nullptr, nullptr};
+    static const Messages kAdd1 = {"could not find variable before '+' operator",
+                                   "could not find variable after '+' operator", nullptr, nullptr};
+    static const Messages kAdd2 = {"could not find variable before '+'", "could not find variable after '+'", nullptr,
+                                   nullptr};
     static const Messages kSub = {"could not find variable before '-'", "could not find variable after '-'",
                                   "Could not convert left-hand-side of subtraction operator to a number",
                                   "Could not convert right-hand-side of subtraction operator to a number"};
@@ -145,16 +147,21 @@ const Messages& BinaryMessages(uint32_t opcode, uint32_t mode, uint32_t word)
                                   "Could not convert left-hand-side of '%' operator to a number",
                                   "Could not convert right-hand-side of '%' operator to a number"};
     static const Messages kAnd = {"could not find variable before '&'", "could not find variable after '&'",
-                                  "DoAdd - could not convert lhs expr to a number", "DoAdd - could not convert rhs expr to a number"};
+                                  "DoAdd - could not convert lhs expr to a number",
+                                  "DoAdd - could not convert rhs expr to a number"};
     static const Messages kOr = {"could not find variable before '|'", "could not find variable after '|'",
-                                 "DoOr - could not convert lhs expr to a number", "DoOr - could not convert rhs expr to a number"};
+                                 "DoOr - could not convert lhs expr to a number",
+                                 "DoOr - could not convert rhs expr to a number"};
     static const Messages kXor = {"could not find variable before '^'", "could not find variable after '^'",
-                                  "DoXor - could not convert lhs expr to a number", "DoXor - could not convert rhs expr to a number"};
+                                  "DoXor - could not convert lhs expr to a number",
+                                  "DoXor - could not convert rhs expr to a number"};
     static const Messages kShl = {"could not find variable before '<<'", "could not find variable after '<<'",
                                   kOr.failLeft, kOr.failRight};
     static const Messages kShrU = {"could not find variable before '>>'", "could not find variable after '>>'",
-                                   "DoOr - could not convert lhs expr to a number #1", "DoOr - could not convert rhs expr to a number #1"};
-    static const Messages kShrS = {kShrU.unsetLeft, kShrU.unsetRight, "DoOr - could not convert lhs expr to a number #2",
+                                   "DoOr - could not convert lhs expr to a number #1",
+                                   "DoOr - could not convert rhs expr to a number #1"};
+    static const Messages kShrS = {kShrU.unsetLeft, kShrU.unsetRight,
+                                   "DoOr - could not convert lhs expr to a number #2",
                                    "DoOr - could not convert rhs expr to a number #2"};
     switch (opcode) {
     case OP_ADD:
@@ -206,7 +213,10 @@ bool Compute(uint32_t opcode, uint32_t word, const RValue* left, const RValue* r
         double a, b;
         if (!ToNumbers(left, right, &a, &b, m))
             return false;
-        const double value = opcode == OP_SUB ? a - b : opcode == OP_MUL ? a * b : opcode == OP_DIV ? a / b : JSMod(a, b);
+        const double value = opcode == OP_SUB ? a - b
+            : opcode == OP_MUL                ? a * b
+            : opcode == OP_DIV                ? a / b
+                                              : JSMod(a, b);
         RValue_SetReal(out, value);
         return true;
     }
@@ -283,11 +293,11 @@ uint8_t* VM_JSUnary(uint32_t word, uint8_t* sp, VMState*, uint32_t opcode)
         VM_Store<int32_t>(p, 0);
     else
         RValue_SetUndefined(VM_Value(p));
-    const char* unset = opcode == OP_CONV   ? "could not find lhs variable on conv"
-                        : logicalNot        ? "could not find lhs variable in logical not"
-                        : opcode == OP_NOT  ? "could not find lhs variable in binary not"
-                        : mode == 1         ? "could not find lhs variable in unary-"
-                                            : "could not find lhs variable in unary - #2";
+    const char* unset = opcode == OP_CONV ? "could not find lhs variable on conv"
+        : logicalNot                      ? "could not find lhs variable in logical not"
+        : opcode == OP_NOT                ? "could not find lhs variable in binary not"
+        : mode == 1                       ? "could not find lhs variable in unary-"
+                                          : "could not find lhs variable in unary - #2";
     if (RValue_Kind(&operand.value) == VALUE_UNSET) {
         Exception_ThrowReferenceError(unset);
         return p;

@@ -18,11 +18,11 @@ enum ResolvedKind : uint8_t {
 struct VMOperand {
     ResolvedKind kind;
     double d;
-    int64_t l;             // int32 and bool values too
-    const char* text;      // string operands: never null
+    int64_t l;  // int32 and bool values too
+    const char* text;  // string operands: never null
     uint32_t declared;
-    RValue* variable;      // the stack RValue of a variable operand
-    uint8_t* at;           // where it lies on the stack
+    RValue* variable;  // the stack RValue of a variable operand
+    uint8_t* at;  // where it lies on the stack
 };
 
 // Reads the operand of a declared type at p; a variable of a kind no

@@ -18,7 +18,7 @@ enum UnitKind : uint8_t { UNIT_PLAIN, UNIT_VAR, UNIT_STRING, UNIT_ENV };
 struct Unit {
     UnitKind kind;
     uint8_t part;  // 0 at the value's lowest address
-    uint32_t id;   // the value the unit belongs to
+    uint32_t id;  // the value the unit belongs to
 };
 using Layout = std::vector<Unit>;
 
@@ -55,7 +55,7 @@ UnitKind PushedKind(uint32_t word, int32_t pushes)
 
 class LayoutWalker {
 public:
-    explicit LayoutWalker(const VMBuffer* buffer) : m_buffer(buffer), m_states(size_t(buffer->size / 4) + 1) {}
+    explicit LayoutWalker(const VMBuffer* buffer) : m_buffer(buffer), m_states(size_t(buffer->size / 4) + 1) { }
 
     // The layout before the instruction at pc runs; false when no path reaches it.
     bool Find(int32_t pc, Layout* out)

@@ -92,7 +92,7 @@ VXObjectBase* VMVariable_StructOf(const RValue* value)
 bool IsNumberLike(uint32_t kind)
 {
     return kind == VALUE_REAL || kind == VALUE_STRING || kind == VALUE_INT32 || kind == VALUE_INT64 ||
-           kind == VALUE_BOOL || kind == VALUE_REF;
+        kind == VALUE_BOOL || kind == VALUE_REF;
 }
 
 // The member chain of scope -13: depth enclosing links up, then members 0 and 1.
@@ -239,7 +239,7 @@ bool ReadByScope(VMState* state, const Reference& ref, RValue* target, RValue* k
         if (ref.id < g_BuiltinInstanceVariableCount || ref.id >= 10000)
             return Variable_GetOnObject(state->self, ref.id, ref.index, result, ref.forWrite, ref.grow);
         return ref.id < g_BuiltinVariableCount && g_BuiltinVariables[ref.id].getter &&
-               g_BuiltinVariables[ref.id].getter(state->self, ref.index, result);
+            g_BuiltinVariables[ref.id].getter(state->self, ref.index, result);
     case SCOPE_LOCAL:
         return ReadLocal(state, ref, result);
     case SCOPE_SELF_LOCALS_FIRST:
@@ -452,11 +452,11 @@ bool TakeValue(uint32_t form, uint32_t type, uint8_t* p, RValue* value)
 struct VMVariableStore {
     VMState* state;
     Reference ref;
-    RValue* value;    // null in delete mode
+    RValue* value;  // null in delete mode
     RValue target;
     RValue key;
     bool deleting;
-    bool deleted;     // delete mode's answer
+    bool deleted;  // delete mode's answer
 };
 
 bool StoreLocal(VMVariableStore& s)
@@ -485,8 +485,8 @@ bool StoreStackTop(VMVariableStore& s)
         return g_RuntimeServices.setOnTarget(RValue_GetInt32(&s.target), s.ref.id, s.ref.index, s.value);
     if (!g_VMIgnoreBadReferences)
         Error_Print("Variable %s.%s(%d, %d) cannot be resolved.",
-                    g_RuntimeServices.describeTarget(s.state->self, s.state->other, s.ref.scope, s.ref.id), NameOf(s.ref),
-                    s.ref.id, s.ref.index);
+                    g_RuntimeServices.describeTarget(s.state->self, s.state->other, s.ref.scope, s.ref.id),
+                    NameOf(s.ref), s.ref.id, s.ref.index);
     return true;
 }
 
@@ -504,8 +504,8 @@ bool StoreArrayStyle(VMVariableStore& s)
     if (!object) {
         if (!g_VMIgnoreBadReferences)
             Error_Print("Variable %s[%s](%d, %d) cannot be resolved.",
-                        g_RuntimeServices.describeTarget(s.state->self, s.state->other, s.ref.scope, s.ref.id), NameOf(s.ref),
-                        s.ref.id, s.ref.index);
+                        g_RuntimeServices.describeTarget(s.state->self, s.state->other, s.ref.scope, s.ref.id),
+                        NameOf(s.ref), s.ref.id, s.ref.index);
         return true;
     }
     RValue name;
@@ -610,7 +610,7 @@ bool StoreByScope(VMVariableStore& s)
     case SCOPE_SELF:
     case SCOPE_OTHER:
         return s.deleting ||
-               Variable_SetOnObject(ref.scope == SCOPE_SELF ? state->self : state->other, ref.id, ref.index, s.value);
+            Variable_SetOnObject(ref.scope == SCOPE_SELF ? state->self : state->other, ref.id, ref.index, s.value);
     case SCOPE_GLOBAL:
         if (!s.deleting)
             Variable_SetGlobal(ref.id, ref.index, s.value);

@@ -257,8 +257,7 @@ RValue* RValue_GetArrayElementPtr(const RValue* v, int32_t index)
     return &v->arr->items[index];
 }
 
-bool RValue_GetIndexed(RValue* result, RValue* container, VXObjectBase* self, int32_t index, bool forWrite,
-                       bool grow)
+bool RValue_GetIndexed(RValue* result, RValue* container, VXObjectBase* self, int32_t index, bool forWrite, bool grow)
 {
     if (RValue_Kind(container) != VALUE_ARRAY) {
         if (index == ARRAY_INDEX_NO_INDEX || !forWrite) {

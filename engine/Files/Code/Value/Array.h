@@ -41,15 +41,27 @@ extern VXObjectBase* g_pGlobalObject;
 
 RefDynamicArrayOfRValue* Array_Create();
 RefDynamicArrayOfRValue* Array_CopyForOwner(RefDynamicArrayOfRValue* source, VXObjectBase* owner);
-inline void Array_AddRef(RefDynamicArrayOfRValue* array) { ++array->refCount; }
-inline void Array_Release(RefDynamicArrayOfRValue* array) { --array->refCount; }
+inline void Array_AddRef(RefDynamicArrayOfRValue* array)
+{
+    ++array->refCount;
+}
+inline void Array_Release(RefDynamicArrayOfRValue* array)
+{
+    --array->refCount;
+}
 inline void Array_SetOwnerIfNone(RefDynamicArrayOfRValue* array)
 {
     if (!array->owner)
         array->owner = g_pCurrentSelf;
 }
-inline RValue* Array_GetItemPtr(RefDynamicArrayOfRValue* array, int32_t i) { return &array->items[i]; }
-inline int32_t Array_GetLength(const RefDynamicArrayOfRValue* array) { return array->length; }
+inline RValue* Array_GetItemPtr(RefDynamicArrayOfRValue* array, int32_t i)
+{
+    return &array->items[i];
+}
+inline int32_t Array_GetLength(const RefDynamicArrayOfRValue* array)
+{
+    return array->length;
+}
 // Sets the length: the block holds exactly that many values, new ones the real 0,
 // dropped ones released. False for a negative length or a failed allocation.
 bool Array_Resize(RefDynamicArrayOfRValue* array, int32_t length);
@@ -61,8 +73,7 @@ RValue* RValue_GetArrayElementPtr(const RValue* v, int32_t index);
 // a pointer value to the element cell, made into an array for the next index;
 // with grow, the array is copied for the current owner and grown to index + 1.
 // False, with the real 0 and g_ArrayIndexError set, when there is no element.
-bool RValue_GetIndexed(RValue* result, RValue* container, VXObjectBase* self, int32_t index, bool forWrite,
-                       bool grow);
+bool RValue_GetIndexed(RValue* result, RValue* container, VXObjectBase* self, int32_t index, bool forWrite, bool grow);
 // Writes value at index (or into the whole container), copying a shared array
 // that the current owner does not own and growing it to index + 1.
 void RValue_SetIndexed(RValue* container, const RValue* value, VXObjectBase* self, int32_t index);

@@ -29,8 +29,8 @@ void AccessInnerElement(RValue& result, RValue* inner, VXObjectBase* self, int32
 
 }  // namespace
 
-bool Array_Access2D(RValue& result, RValue* container, VXObjectBase* self, int32_t i, int32_t j,
-                    const RValue* value, ArrayAccess2D access)
+bool Array_Access2D(RValue& result, RValue* container, VXObjectBase* self, int32_t i, int32_t j, const RValue* value,
+                    ArrayAccess2D access)
 {
     ArrayOwnerScope owner(container->arr);
     const bool write = access != ArrayAccess2D::Get;

@@ -42,7 +42,10 @@ inline bool Array_GetElement(RValue* result, RValue* container, VXObjectBase* se
 // writes change the array passed instead of a copy.
 class ArrayOwnerScope {
 public:
-    explicit ArrayOwnerScope(RefDynamicArrayOfRValue* array) : m_saved(g_pCurrentSelf) { g_pCurrentSelf = array->owner; }
+    explicit ArrayOwnerScope(RefDynamicArrayOfRValue* array) : m_saved(g_pCurrentSelf)
+    {
+        g_pCurrentSelf = array->owner;
+    }
     ~ArrayOwnerScope() { g_pCurrentSelf = m_saved; }
     ArrayOwnerScope(const ArrayOwnerScope&) = delete;
     ArrayOwnerScope& operator=(const ArrayOwnerScope&) = delete;
@@ -59,5 +62,5 @@ enum class ArrayAccess2D { Get, Set, SetPre, SetPost };
 // element i, a write refers to it as RValue_GetIndexed does for writing.
 // False when element i holds no array; an index outside the inner array
 // leaves its record in g_ArrayIndexError.
-bool Array_Access2D(RValue& result, RValue* container, VXObjectBase* self, int32_t i, int32_t j,
-                    const RValue* value, ArrayAccess2D access);
+bool Array_Access2D(RValue& result, RValue* container, VXObjectBase* self, int32_t i, int32_t j, const RValue* value,
+                    ArrayAccess2D access);

@@ -68,9 +68,8 @@ public:
             MergeSort(m_values, scratch, m_count,
                       [epsilon](const RValue& a, const RValue& b) { return CompareWithEpsilon(&a, &b, epsilon) > 0; });
         } else {
-            MergeSort(m_values, scratch, m_count, [&context](const RValue& a, const RValue& b) {
-                return context.compare(&a, &b, &context) < 0;
-            });
+            MergeSort(m_values, scratch, m_count,
+                      [&context](const RValue& a, const RValue& b) { return context.compare(&a, &b, &context) < 0; });
         }
     }
 

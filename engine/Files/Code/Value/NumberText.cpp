@@ -18,8 +18,8 @@ constexpr uint64_t kSignMask = 0x8000000000000000ull;
 
 // General categories that count as white space in number texts:
 // Mc, Zs, Zl, Zp, Cc, Cf, Cs and Co.
-constexpr uint32_t kWhitespaceCategories =
-    (1u << 7) | (1u << 23) | (1u << 24) | (1u << 25) | (1u << 26) | (1u << 27) | (1u << 28) | (1u << 29);
+constexpr uint32_t kWhitespaceCategories = (1u << 7) | (1u << 23) | (1u << 24) | (1u << 25) | (1u << 26) | (1u << 27) |
+    (1u << 28) | (1u << 29);
 
 uint64_t BitsOf(const double* value)
 {
@@ -67,11 +67,10 @@ void Decimal_FromDouble(Decimal* out, char* scratch, double magnitude, int signi
 {
     if (significantDigits > kMaxSignificantDigits)
         significantDigits = kMaxSignificantDigits;
-    const std::to_chars_result result =
-        significantDigits > 0
-            ? std::to_chars(scratch, scratch + kScratchSize, magnitude, std::chars_format::scientific,
-                            significantDigits - 1)
-            : std::to_chars(scratch, scratch + kScratchSize, magnitude, std::chars_format::scientific);
+    const std::to_chars_result result = significantDigits > 0
+        ? std::to_chars(scratch, scratch + kScratchSize, magnitude, std::chars_format::scientific,
+                        significantDigits - 1)
+        : std::to_chars(scratch, scratch + kScratchSize, magnitude, std::chars_format::scientific);
     const char* end = result.ptr;
     const char* e = end - 3;
     while (*e != 'e')

@@ -74,13 +74,37 @@ struct RValue {
 #pragma pack(pop)
 static_assert(sizeof(RValue) == 16 && alignof(RValue) == 4);
 
-inline uint32_t RValue_Kind(const RValue* v) { return v->kind & KIND_MASK; }
-inline bool RValue_KindOwns(uint32_t kind) { return (KIND_OWNING_MASK >> (kind & 31)) & 1; }
-inline bool RValue_Owns(const RValue* v) { return RValue_KindOwns(v->kind); }
+inline uint32_t RValue_Kind(const RValue* v)
+{
+    return v->kind & KIND_MASK;
+}
+inline bool RValue_KindOwns(uint32_t kind)
+{
+    return (KIND_OWNING_MASK >> (kind & 31)) & 1;
+}
+inline bool RValue_Owns(const RValue* v)
+{
+    return RValue_KindOwns(v->kind);
+}
 
-inline void RValue_SetReal(RValue* v, double d) { v->real = d; v->flags = 0; v->kind = VALUE_REAL; }
-inline void RValue_SetUndefined(RValue* v) { v->v64 = 0; v->flags = 0; v->kind = VALUE_UNDEFINED; }
-inline void RValue_SetUnset(RValue* v) { v->v64 = 0; v->flags = 0; v->kind = VALUE_UNSET; }
+inline void RValue_SetReal(RValue* v, double d)
+{
+    v->real = d;
+    v->flags = 0;
+    v->kind = VALUE_REAL;
+}
+inline void RValue_SetUndefined(RValue* v)
+{
+    v->v64 = 0;
+    v->flags = 0;
+    v->kind = VALUE_UNDEFINED;
+}
+inline void RValue_SetUnset(RValue* v)
+{
+    v->v64 = 0;
+    v->flags = 0;
+    v->kind = VALUE_UNSET;
+}
 
 // Text of a string value; null for a non-string or an empty record.
 inline const char* RValue_Text(const RValue* v)
@@ -112,12 +136,15 @@ void RValue_NewStruct(RValue* v);
 void RValue_NewMethodObject(RValue* v);
 
 // A compiled script body: (self, other, result, argument count, arguments).
-using CompiledScriptFunction = RValue& (*)(VXObjectBase* self, VXObjectBase* other, RValue& result,
-                                            int argc, RValue** args);
+using CompiledScriptFunction = RValue& (*)(VXObjectBase* self, VXObjectBase* other, RValue& result, int argc,
+                                           RValue** args);
 void RValue_NewMethod(RValue* v, CompiledScriptFunction function, VXObjectBase* boundSelf);
 
 void RefString_Release(RefString* record);
-inline void RefString_AddRef(RefString* record) { ++record->refCount; }
+inline void RefString_AddRef(RefString* record)
+{
+    ++record->refCount;
+}
 
 char* String_Duplicate(const char* text);
 char* String_Concat(const char* a, const char* b);

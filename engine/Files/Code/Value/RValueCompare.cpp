@@ -168,23 +168,56 @@ int BoolString(const Operands& o)
     return failed ? 1 : Sign32(Real_ToInt32(o.lhs->real), rhs ? 1 : 0);
 }
 
-int Int32Int32(const Operands& o) { return Sign32(o.lhs->v32, o.rhs->v32); }
-int Int32Int64(const Operands& o) { return Sign64(o.lhs->v32, o.rhs->v64); }
-int Int32Bool(const Operands& o) { return Sign32(o.lhs->v32, Real_ToInt32(o.rhs->real)); }
-int Int64Int32(const Operands& o) { return Sign64(o.lhs->v64, o.rhs->v32); }
-int Int64Int64(const Operands& o) { return Sign64(o.lhs->v64, o.rhs->v64); }
-int Int64Bool(const Operands& o) { return Sign64(o.lhs->v64, Real_ToInt64(o.rhs->real)); }
-int BoolInt32(const Operands& o) { return Sign32(Real_ToInt32(o.lhs->real), o.rhs->v32); }
-int BoolInt64(const Operands& o) { return Sign64(Real_ToInt64(o.lhs->real), o.rhs->v64); }
+int Int32Int32(const Operands& o)
+{
+    return Sign32(o.lhs->v32, o.rhs->v32);
+}
+int Int32Int64(const Operands& o)
+{
+    return Sign64(o.lhs->v32, o.rhs->v64);
+}
+int Int32Bool(const Operands& o)
+{
+    return Sign32(o.lhs->v32, Real_ToInt32(o.rhs->real));
+}
+int Int64Int32(const Operands& o)
+{
+    return Sign64(o.lhs->v64, o.rhs->v32);
+}
+int Int64Int64(const Operands& o)
+{
+    return Sign64(o.lhs->v64, o.rhs->v64);
+}
+int Int64Bool(const Operands& o)
+{
+    return Sign64(o.lhs->v64, Real_ToInt64(o.rhs->real));
+}
+int BoolInt32(const Operands& o)
+{
+    return Sign32(Real_ToInt32(o.lhs->real), o.rhs->v32);
+}
+int BoolInt64(const Operands& o)
+{
+    return Sign64(Real_ToInt64(o.lhs->real), o.rhs->v64);
+}
 
 int ArrayArray(const Operands& o)
 {
     return o.lhs->arr && o.lhs->arr == o.rhs->arr ? 0 : 1;
 }
 
-int ArrayUndefined(const Operands& o) { return o.lhs->arr ? 1 : 0; }
-int UndefinedArray(const Operands& o) { return o.rhs->arr ? 1 : 0; }
-int Equal(const Operands&) { return 0; }
+int ArrayUndefined(const Operands& o)
+{
+    return o.lhs->arr ? 1 : 0;
+}
+int UndefinedArray(const Operands& o)
+{
+    return o.rhs->arr ? 1 : 0;
+}
+int Equal(const Operands&)
+{
+    return 0;
+}
 
 int Address(const Operands& o)
 {
@@ -200,7 +233,10 @@ int IllegalArray(const Operands& o)
     return 1;
 }
 
-int NotComparable(const Operands&) { return -2; }
+int NotComparable(const Operands&)
+{
+    return -2;
+}
 
 int Unset(const Operands&)
 {

@@ -13,8 +13,8 @@
 namespace {
 
 const char* const kKindNames[] = {
-    "number", "string", "array", "ptr", "vec3", "undefined", "struct", "int32",
-    "vec4", "vec44", "int64", "accessor", "null", "bool", "iterator", "ref",
+    "number", "string", "array", "ptr",      "vec3", "undefined", "struct",   "int32",
+    "vec4",   "vec44",  "int64", "accessor", "null", "bool",      "iterator", "ref",
 };
 
 const char* TextOrEmpty(const char* text)

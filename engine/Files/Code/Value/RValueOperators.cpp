@@ -26,11 +26,26 @@ void MakeReal(RValue* v, double d)
 }
 
 // Integer arithmetic that wraps instead of overflowing.
-int32_t Wrap32(int64_t value) { return int32_t(uint32_t(uint64_t(value))); }
-int64_t AddWrap(int64_t a, int64_t b) { return int64_t(uint64_t(a) + uint64_t(b)); }
-int64_t SubWrap(int64_t a, int64_t b) { return int64_t(uint64_t(a) - uint64_t(b)); }
-int64_t MulWrap(int64_t a, int64_t b) { return int64_t(uint64_t(a) * uint64_t(b)); }
-int64_t DivWrap(int64_t a, int64_t b) { return (a == INT64_MIN && b == -1) ? INT64_MIN : a / b; }
+int32_t Wrap32(int64_t value)
+{
+    return int32_t(uint32_t(uint64_t(value)));
+}
+int64_t AddWrap(int64_t a, int64_t b)
+{
+    return int64_t(uint64_t(a) + uint64_t(b));
+}
+int64_t SubWrap(int64_t a, int64_t b)
+{
+    return int64_t(uint64_t(a) - uint64_t(b));
+}
+int64_t MulWrap(int64_t a, int64_t b)
+{
+    return int64_t(uint64_t(a) * uint64_t(b));
+}
+int64_t DivWrap(int64_t a, int64_t b)
+{
+    return (a == INT64_MIN && b == -1) ? INT64_MIN : a / b;
+}
 
 }  // namespace
 
@@ -38,8 +53,8 @@ void RValue_OperatorTypeError(const char* op, const RValue* lhs, const RValue* r
 {
     char* lhsText = RValue_ToNewString(lhs);
     char* rhsText = RValue_ToNewString(rhs);
-    Error_Print("invalid type for %s lhs=%s (type=%d), rhs=%s (type=%d)", op, lhsText, int(RValue_Kind(lhs)),
-                rhsText, int(RValue_Kind(rhs)));
+    Error_Print("invalid type for %s lhs=%s (type=%d), rhs=%s (type=%d)", op, lhsText, int(RValue_Kind(lhs)), rhsText,
+                int(RValue_Kind(rhs)));
     MemoryManager_Free(lhsText);
     MemoryManager_Free(rhsText);
 }

@@ -244,7 +244,8 @@ void AppendValue(char** cursor, char** buffer, int* capacity, const RValue* v)
 int StructVisit_Add(const void* object)
 {
     if (g_VisitedCount == g_VisitedCapacity) {
-        const int capacity = g_VisitedCapacity == 0 ? kVisitedInitialCapacity : g_VisitedCapacity + g_VisitedCapacity / 2;
+        const int capacity = g_VisitedCapacity == 0 ? kVisitedInitialCapacity
+                                                    : g_VisitedCapacity + g_VisitedCapacity / 2;
         g_Visited = static_cast<const void**>(LX_REALLOC(g_Visited, sizeof(*g_Visited) * size_t(capacity)));
         g_VisitedCapacity = capacity;
     }

@@ -142,7 +142,7 @@ RValue& WeakRef_GetRef(VXObjectBase* self, VXObjectBase*, RValue& result, int ar
         return result;
     }
     VXObjectBase* target = self && self->objectKind == OBJECT_KIND_WEAKREF ? static_cast<CWeakRef*>(self)->target
-                                                                             : nullptr;
+                                                                           : nullptr;
     RValue_Free(&result);
     if (target) {
         result.obj = target;
@@ -216,7 +216,8 @@ VXObjectBase* Method_GetPrototype()
     prototype->getOwnProperty = JS_GetOwnPropertyDefault;
     // Set before its "toString" is made: that method's own prototype is this one.
     g_MethodPrototype = prototype;
-    prototype->AddObject("toString", Function_CreateNative(Method_ToString, 0, false), FLAG_CONFIGURABLE | FLAG_WRITABLE);
+    prototype->AddObject("toString", Function_CreateNative(Method_ToString, 0, false),
+                         FLAG_CONFIGURABLE | FLAG_WRITABLE);
     GC_AddRoot(prototype);
     return prototype;
 }

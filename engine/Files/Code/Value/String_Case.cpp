@@ -31,7 +31,7 @@ locale_t CaseLocale()
 // The case locale on this thread for the scope's life.
 class ThreadLocaleScope {
 public:
-    ThreadLocaleScope() : m_previous(CaseLocale() ? uselocale(CaseLocale()) : locale_t(nullptr)) {}
+    ThreadLocaleScope() : m_previous(CaseLocale() ? uselocale(CaseLocale()) : locale_t(nullptr)) { }
     ~ThreadLocaleScope()
     {
         if (m_previous)

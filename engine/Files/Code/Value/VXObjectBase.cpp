@@ -108,8 +108,7 @@ VXObjectBase* TakeRecycled(int32_t kind, int32_t slotCount)
 
 VXObjectBase::VXObjectBase(int32_t initialSlots, uint32_t memberKind)
     : slotCount(initialSlots), slotCapacity(initialSlots), creationEpoch(g_GC.epoch), defaultMemberKind(memberKind)
-{
-}
+{ }
 
 VXObjectBase::~VXObjectBase()
 {
@@ -478,8 +477,7 @@ void VXObjectBase::RegisterWithCollector()
         GCGen_WidenRange(&g_GC.generations[generation], tableIndex);
 }
 
-VXObjectBase* VXObjectBase_Alloc(int32_t slotCount, uint32_t defaultMemberKind, int32_t objectKind,
-                                 bool allocateSlots)
+VXObjectBase* VXObjectBase_Alloc(int32_t slotCount, uint32_t defaultMemberKind, int32_t objectKind, bool allocateSlots)
 {
     if (slotCount < 0)
         slotCount = 0;

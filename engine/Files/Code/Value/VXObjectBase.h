@@ -123,8 +123,7 @@ protected:
     MemberMap* EnsureMembers();
 };
 
-VXObjectBase* VXObjectBase_Alloc(int32_t slotCount, uint32_t defaultMemberKind, int32_t objectKind,
-                                 bool allocateSlots);
+VXObjectBase* VXObjectBase_Alloc(int32_t slotCount, uint32_t defaultMemberKind, int32_t objectKind, bool allocateSlots);
 void VXObjectBase_Release(VXObjectBase* object, bool recycle);
 void VXObjectBase_FreeAllPooled();
 // Deletes recycled objects until the deadline (microseconds) passes.

@@ -33,8 +33,7 @@ CHashMap<const char*, int32_t>* BuiltinNames()
 
 bool IsInstanceBuiltin(const VXObjectBase* object, int32_t id)
 {
-    return id >= 0 && id <= 9999 && object->objectKind == OBJECT_KIND_INSTANCE &&
-           id < g_BuiltinInstanceVariableCount;
+    return id >= 0 && id <= 9999 && object->objectKind == OBJECT_KIND_INSTANCE && id < g_BuiltinInstanceVariableCount;
 }
 
 // The member cell of an id in the object, without creating it.
@@ -111,8 +110,7 @@ void Variable_BuiltIn_Free()
     Variable_FreeGlobalMarks();
 }
 
-bool Variable_GetOnObject(VXObjectBase* object, int32_t id, int32_t arrayIndex, RValue* out, bool forWrite,
-                          bool grow)
+bool Variable_GetOnObject(VXObjectBase* object, int32_t id, int32_t arrayIndex, RValue* out, bool forWrite, bool grow)
 {
     RValue_SetUnset(out);
     if (IsInstanceBuiltin(object, id))

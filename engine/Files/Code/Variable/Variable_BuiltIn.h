@@ -31,8 +31,7 @@ const char* Variable_BuiltIn_GetName(int32_t index);
 bool Variable_BuiltIn_Get(VXObjectBase* self, int32_t index, int32_t arrayIndex, RValue* out);
 void Variable_BuiltIn_Free();
 
-bool Variable_GetOnObject(VXObjectBase* object, int32_t id, int32_t arrayIndex, RValue* out, bool forWrite,
-                          bool grow);
+bool Variable_GetOnObject(VXObjectBase* object, int32_t id, int32_t arrayIndex, RValue* out, bool forWrite, bool grow);
 bool Variable_SetOnObject(VXObjectBase* object, int32_t id, int32_t arrayIndex, const RValue* value);
 
 // Set when a target resolves to no instance.

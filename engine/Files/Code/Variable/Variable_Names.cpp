@@ -205,4 +205,4 @@ int32_t Variable_FindIdForDebugger(const char* name, int32_t scopeKind)
     return -1;
 }
 
-void Variable_FreeNameTables() {}
+void Variable_FreeNameTables() { }

@@ -93,14 +93,10 @@ void F_BufferTell(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* arg
 }
 
 const BuiltinRow kBufferAccessRows[] = {
-    {"buffer_create", F_BufferCreate, 3, 0},
-    {"buffer_delete", F_BufferDelete, 1, 0},
-    {"buffer_write", F_BufferWrite, 3, 0},
-    {"buffer_read", F_BufferRead, 2, 0},
-    {"buffer_poke", F_BufferPoke, 4, 0},
-    {"buffer_peek", F_BufferPeek, 3, 0},
-    {"buffer_seek", F_BufferSeek, 3, 0},
-    {"buffer_tell", F_BufferTell, 1, 0},
+    {"buffer_create", F_BufferCreate, 3, 0}, {"buffer_delete", F_BufferDelete, 1, 0},
+    {"buffer_write", F_BufferWrite, 3, 0},   {"buffer_read", F_BufferRead, 2, 0},
+    {"buffer_poke", F_BufferPoke, 4, 0},     {"buffer_peek", F_BufferPeek, 3, 0},
+    {"buffer_seek", F_BufferSeek, 3, 0},     {"buffer_tell", F_BufferTell, 1, 0},
 };
 
 }  // namespace

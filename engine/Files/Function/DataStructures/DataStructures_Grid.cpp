@@ -22,8 +22,8 @@ RValue* DsGridCellArg(CDS_Grid* grid, const RValue* args)
     const int32_t y = Arg_GetInt32(args, 2);
     if (grid->InBounds(x, y))
         return grid->Cell(x, y);
-    g_pDebugConsole->Output("Grid %d, index out of bounds writing [%d,%d] - size is [%d,%d]\n",
-                            Arg_GetInt32(args, 0), x, y, grid->width, grid->height);
+    g_pDebugConsole->Output("Grid %d, index out of bounds writing [%d,%d] - size is [%d,%d]\n", Arg_GetInt32(args, 0),
+                            x, y, grid->width, grid->height);
     return nullptr;
 }
 

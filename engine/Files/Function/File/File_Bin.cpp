@@ -81,14 +81,10 @@ void F_FileBinWriteByte(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args
 }
 
 const BuiltinRow kFileBinRows[] = {
-    {"file_bin_open", F_FileBinOpen, 2, 0},
-    {"file_bin_rewrite", F_FileBinRewrite, 1, 0},
-    {"file_bin_close", F_FileBinClose, 1, 0},
-    {"file_bin_position", F_FileBinPosition, 1, 0},
-    {"file_bin_size", F_FileBinSize, 1, 0},
-    {"file_bin_seek", F_FileBinSeek, 2, 0},
-    {"file_bin_read_byte", F_FileBinReadByte, 1, 0},
-    {"file_bin_write_byte", F_FileBinWriteByte, 2, 0},
+    {"file_bin_open", F_FileBinOpen, 2, 0},          {"file_bin_rewrite", F_FileBinRewrite, 1, 0},
+    {"file_bin_close", F_FileBinClose, 1, 0},        {"file_bin_position", F_FileBinPosition, 1, 0},
+    {"file_bin_size", F_FileBinSize, 1, 0},          {"file_bin_seek", F_FileBinSeek, 2, 0},
+    {"file_bin_read_byte", F_FileBinReadByte, 1, 0}, {"file_bin_write_byte", F_FileBinWriteByte, 2, 0},
 };
 
 }  // namespace

@@ -39,12 +39,9 @@ void F_FilenameChangeExt(RValue& result, VXObjectBase*, VXObjectBase*, int, RVal
 }
 
 const BuiltinRow kFileNameRows[] = {
-    {"filename_name", F_FilenameName, 1, 0},
-    {"filename_path", F_FilenamePath, 1, 0},
-    {"filename_dir", F_FilenameDir, 1, 0},
-    {"filename_drive", F_FilenameDrive, 1, 0},
-    {"filename_ext", F_FilenameExt, 1, 0},
-    {"filename_change_ext", F_FilenameChangeExt, 2, 0},
+    {"filename_name", F_FilenameName, 1, 0}, {"filename_path", F_FilenamePath, 1, 0},
+    {"filename_dir", F_FilenameDir, 1, 0},   {"filename_drive", F_FilenameDrive, 1, 0},
+    {"filename_ext", F_FilenameExt, 1, 0},   {"filename_change_ext", F_FilenameChangeExt, 2, 0},
 };
 
 }  // namespace

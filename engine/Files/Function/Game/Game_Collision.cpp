@@ -27,8 +27,9 @@ using ShapeQuery = CInstance* (*)(VXObjectBase*, float, float, float, float, int
 // The shape builtins share their arguments after the shape: obj, prec, notme.
 void QueryShape(RValue& result, VXObjectBase* self, const RValue* args, int first, ShapeBox box, ShapeQuery query)
 {
-    Result_SetFoundInstance(result, query(self, box.x1, box.y1, box.x2, box.y2, Arg_GetInt32(args, first),
-                                          Arg_GetBool(args, first + 1), Arg_GetBool(args, first + 2), nullptr));
+    Result_SetFoundInstance(result,
+                            query(self, box.x1, box.y1, box.x2, box.y2, Arg_GetInt32(args, first),
+                                  Arg_GetBool(args, first + 1), Arg_GetBool(args, first + 2), nullptr));
 }
 
 // Then list and ordered; the list is ordered by distance from (rx, ry).
@@ -37,17 +38,17 @@ void QueryShapeList(RValue& result, VXObjectBase* self, const RValue* args, int 
 {
     const int32_t target = Arg_GetInt32(args, first);
     const bool precise = Arg_GetBool(args, first + 1), notme = Arg_GetBool(args, first + 2);
-    Result_SetListQuery(result, Arg_GetInt32(args, first + 3), Arg_GetBool(args, first + 4), rx, ry,
-                        [&](CDS_List* found) {
-                            query(self, box.x1, box.y1, box.x2, box.y2, target, precise, notme, found);
-                        });
+    Result_SetListQuery(
+        result, Arg_GetInt32(args, first + 3), Arg_GetBool(args, first + 4), rx, ry,
+        [&](CDS_List* found) { query(self, box.x1, box.y1, box.x2, box.y2, target, precise, notme, found); });
 }
 
 void F_CollisionPoint(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
-    Result_SetFoundInstance(result, Command_CollisionPoint(self, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1),
-                                                           Arg_GetInt32(args, 2), Arg_GetBool(args, 3),
-                                                           Arg_GetBool(args, 4), nullptr));
+    Result_SetFoundInstance(result,
+                            Command_CollisionPoint(self, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1),
+                                                   Arg_GetInt32(args, 2), Arg_GetBool(args, 3), Arg_GetBool(args, 4),
+                                                   nullptr));
 }
 
 void F_CollisionPointList(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue* args)
@@ -104,16 +105,11 @@ void F_CollisionLineList(RValue& result, VXObjectBase* self, VXObjectBase*, int,
 }
 
 const BuiltinRow kGameCollisionRows[] = {
-    {"collision_point", F_CollisionPoint, 5, 0},
-    {"collision_point_list", F_CollisionPointList, 7, 0},
-    {"collision_rectangle", F_CollisionRectangle, 7, 0},
-    {"collision_rectangle_list", F_CollisionRectangleList, 9, 0},
-    {"collision_circle", F_CollisionCircle, 6, 0},
-    {"collision_circle_list", F_CollisionCircleList, 8, 0},
-    {"collision_ellipse", F_CollisionEllipse, 7, 0},
-    {"collision_ellipse_list", F_CollisionEllipseList, 9, 0},
-    {"collision_line", F_CollisionLine, 7, 0},
-    {"collision_line_list", F_CollisionLineList, 9, 0},
+    {"collision_point", F_CollisionPoint, 5, 0},         {"collision_point_list", F_CollisionPointList, 7, 0},
+    {"collision_rectangle", F_CollisionRectangle, 7, 0}, {"collision_rectangle_list", F_CollisionRectangleList, 9, 0},
+    {"collision_circle", F_CollisionCircle, 6, 0},       {"collision_circle_list", F_CollisionCircleList, 8, 0},
+    {"collision_ellipse", F_CollisionEllipse, 7, 0},     {"collision_ellipse_list", F_CollisionEllipseList, 9, 0},
+    {"collision_line", F_CollisionLine, 7, 0},           {"collision_line_list", F_CollisionLineList, 9, 0},
 };
 
 }  // namespace

@@ -47,8 +47,8 @@ void F_RectangleInRectangle(RValue& result, VXObjectBase*, VXObjectBase*, int, R
 void F_RectangleInTriangle(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const FloatArgs<10> a(args);
-    Result_SetReal(result, Rectangle_InTriangle(a.v[0], a.v[1], a.v[2], a.v[3], a.v[4], a.v[5], a.v[6], a.v[7],
-                                                a.v[8], a.v[9]));
+    Result_SetReal(
+        result, Rectangle_InTriangle(a.v[0], a.v[1], a.v[2], a.v[3], a.v[4], a.v[5], a.v[6], a.v[7], a.v[8], a.v[9]));
 }
 
 void F_RectangleInCircle(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)

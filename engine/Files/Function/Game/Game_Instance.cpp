@@ -42,8 +42,8 @@ void F_InstanceFind(RValue& result, VXObjectBase* self, VXObjectBase* other, int
 
 void F_InstanceExists(RValue& result, VXObjectBase* self, VXObjectBase* other, int, RValue* args)
 {
-    const bool exists =
-        RValue_Kind(&args[0]) != VALUE_UNDEFINED && LXL_instance_exists(self, other, Arg_GetInt32(args, 0));
+    const bool exists = RValue_Kind(&args[0]) != VALUE_UNDEFINED &&
+        LXL_instance_exists(self, other, Arg_GetInt32(args, 0));
     Result_SetReal(result, exists ? 1.0 : 0.0);
 }
 
@@ -88,8 +88,9 @@ void F_InstanceFurthest(RValue& result, VXObjectBase*, VXObjectBase*, int, RValu
 
 void F_InstancePlace(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
-    Result_SetFoundInstance(result, Command_InstancePlace(self, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1),
-                                                          Arg_GetInt32(args, 2), nullptr));
+    Result_SetFoundInstance(
+        result,
+        Command_InstancePlace(self, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetInt32(args, 2), nullptr));
 }
 
 void F_InstancePlaceList(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue* args)
@@ -155,8 +156,8 @@ void F_PositionEmpty(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* 
 
 void F_PositionMeeting(RValue& result, VXObjectBase* self, VXObjectBase* other, int, RValue* args)
 {
-    Result_SetBool(result, LXL_position_meeting(self, other, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1),
-                                                Arg_GetInt32(args, 2)));
+    Result_SetBool(
+        result, LXL_position_meeting(self, other, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetInt32(args, 2)));
 }
 
 void F_PositionDestroy(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)

@@ -220,22 +220,22 @@ constexpr SamplerGetter kGetMaxAniso = {SS_MAXANISOTROPY, -1.0, "gpu_get_texmaxa
 constexpr SamplerGetter kGetMipEnable = {SS_MIPENABLE, -1.0, "gpu_get_texmipenable() - shouldn't take any parameters",
                                          "gpu_get_texmipenable_ext() - should take stage index"};
 
-#define LX_SAMPLER_BUILTINS(Name, Setter, Getter)                                                  \
-    void F_GpuSet##Name(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)      \
-    {                                                                                              \
-        SetSampler(Setter, result, argc, args);                                                    \
-    }                                                                                              \
-    void F_GpuSet##Name##Ext(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args) \
-    {                                                                                              \
-        SetSamplerExt(Setter, result, argc, args);                                                 \
-    }                                                                                              \
-    void F_GpuGet##Name(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue*)           \
-    {                                                                                              \
-        GetSampler(Getter, result, argc);                                                          \
-    }                                                                                              \
-    void F_GpuGet##Name##Ext(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args) \
-    {                                                                                              \
-        GetSamplerExt(Getter, result, argc, args);                                                 \
+#define LX_SAMPLER_BUILTINS(Name, Setter, Getter)                                                                      \
+    void F_GpuSet##Name(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)                          \
+    {                                                                                                                  \
+        SetSampler(Setter, result, argc, args);                                                                        \
+    }                                                                                                                  \
+    void F_GpuSet##Name##Ext(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)                     \
+    {                                                                                                                  \
+        SetSamplerExt(Setter, result, argc, args);                                                                     \
+    }                                                                                                                  \
+    void F_GpuGet##Name(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue*)                               \
+    {                                                                                                                  \
+        GetSampler(Getter, result, argc);                                                                              \
+    }                                                                                                                  \
+    void F_GpuGet##Name##Ext(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)                     \
+    {                                                                                                                  \
+        GetSamplerExt(Getter, result, argc, args);                                                                     \
     }
 
 LX_SAMPLER_BUILTINS(TexFilter, kTexFilter, kGetTexFilter)
@@ -319,9 +319,9 @@ void F_GpuSetBlendModeExt(RValue& result, VXObjectBase*, VXObjectBase*, int argc
 void F_GpuSetBlendModeExtSepAlpha(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 {
     Result_SetReal(result, -1.0);
-    const RValue* values =
-        ValuesOf(argc, args, 4, true, "gpu_set_blendmode_ext_sepalpha() - should be passed four parameters",
-                 "gpu_set_blendmode_ext_sepalpha() - invalid array (must be 4 values)");
+    const RValue* values = ValuesOf(argc, args, 4, true,
+                                    "gpu_set_blendmode_ext_sepalpha() - should be passed four parameters",
+                                    "gpu_set_blendmode_ext_sepalpha() - invalid array (must be 4 values)");
     if (!values)
         return;
     GPUState_SetBlend(ArgWord(values, 0, false), ArgWord(values, 1, false), ArgWord(values, 2, false),
@@ -331,9 +331,9 @@ void F_GpuSetBlendModeExtSepAlpha(RValue& result, VXObjectBase*, VXObjectBase*, 
 void F_GpuSetColourWriteEnable(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 {
     Result_SetReal(result, -1.0);
-    const RValue* values =
-        ValuesOf(argc, args, 4, true, "gpu_set_colourwriteenable() - should be passed four parameters",
-                 "gpu_set_colourwriteenable() - invalid array (must be 4 values)");
+    const RValue* values = ValuesOf(argc, args, 4, true,
+                                    "gpu_set_colourwriteenable() - should be passed four parameters",
+                                    "gpu_set_colourwriteenable() - invalid array (must be 4 values)");
     if (!values)
         return;
     uint32_t mask = 0;
@@ -419,18 +419,20 @@ void F_GpuGetBlendModeExt(RValue& result, VXObjectBase*, VXObjectBase*, int argc
 {
     Result_SetReal(result, -1.0);
     if (NoArguments(argc, "gpu_get_blendmode_ext"))
-        Array_CreateFromReals(result, {double(g_RenderStateManager.GetRenderState(RS_SRCBLEND)),
-                                       double(g_RenderStateManager.GetRenderState(RS_DESTBLEND))});
+        Array_CreateFromReals(result,
+                              {double(g_RenderStateManager.GetRenderState(RS_SRCBLEND)),
+                               double(g_RenderStateManager.GetRenderState(RS_DESTBLEND))});
 }
 
 void F_GpuGetBlendModeExtSepAlpha(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue*)
 {
     Result_SetReal(result, -1.0);
     if (NoArguments(argc, "gpu_get_blendmode_ext_sepalpha"))
-        Array_CreateFromReals(result, {double(g_RenderStateManager.GetRenderState(RS_SRCBLEND)),
-                                       double(g_RenderStateManager.GetRenderState(RS_DESTBLEND)),
-                                       double(g_RenderStateManager.GetRenderState(RS_SRCBLENDALPHA)),
-                                       double(g_RenderStateManager.GetRenderState(RS_DESTBLENDALPHA))});
+        Array_CreateFromReals(result,
+                              {double(g_RenderStateManager.GetRenderState(RS_SRCBLEND)),
+                               double(g_RenderStateManager.GetRenderState(RS_DESTBLEND)),
+                               double(g_RenderStateManager.GetRenderState(RS_SRCBLENDALPHA)),
+                               double(g_RenderStateManager.GetRenderState(RS_DESTBLENDALPHA))});
 }
 
 void F_GpuGetBlendMode(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue*)
@@ -452,10 +454,11 @@ void F_GpuGetColourWriteEnable(RValue& result, VXObjectBase*, VXObjectBase*, int
 
 void F_GpuGetFog(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
 {
-    Array_CreateFromReals(result, {g_RenderStateManager.GetRenderState(RS_FOGENABLE) != 0 ? 1.0 : 0.0,
-                                   double(g_RenderStateManager.GetRenderState(RS_FOGCOLOR)),
-                                   double(StateWordAsFloat(g_RenderStateManager.GetRenderState(RS_FOGSTART))),
-                                   double(StateWordAsFloat(g_RenderStateManager.GetRenderState(RS_FOGEND)))});
+    Array_CreateFromReals(result,
+                          {g_RenderStateManager.GetRenderState(RS_FOGENABLE) != 0 ? 1.0 : 0.0,
+                           double(g_RenderStateManager.GetRenderState(RS_FOGCOLOR)),
+                           double(StateWordAsFloat(g_RenderStateManager.GetRenderState(RS_FOGSTART))),
+                           double(StateWordAsFloat(g_RenderStateManager.GetRenderState(RS_FOGEND)))});
 }
 
 void F_GpuPushState(RValue&, VXObjectBase*, VXObjectBase*, int, RValue*)

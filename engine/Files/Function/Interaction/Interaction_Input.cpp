@@ -167,7 +167,7 @@ void F_MouseWheelDown(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*
 }
 
 // The virtual keyboard of touch devices: there is none.
-void F_KeyboardVirtualNothing(RValue&, VXObjectBase*, VXObjectBase*, int, RValue*) {}
+void F_KeyboardVirtualNothing(RValue&, VXObjectBase*, VXObjectBase*, int, RValue*) { }
 
 void F_KeyboardClear(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
@@ -199,7 +199,7 @@ void F_DeviceMouseDbclickEnable(RValue&, VXObjectBase*, VXObjectBase*, int, RVal
     g_MouseDoubleClickEnabled = Arg_GetBool(args, 0);
 }
 
-void F_BrowserInputCapture(RValue&, VXObjectBase*, VXObjectBase*, int, RValue*) {}
+void F_BrowserInputCapture(RValue&, VXObjectBase*, VXObjectBase*, int, RValue*) { }
 
 const BuiltinRow kInteractionInputRows[] = {
     {"keyboard_get_numlock", F_KeyboardGetNumlock, 0, 0},

@@ -49,7 +49,8 @@ void F_ArrayEquals(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValu
     const bool firstIsArray = RValue_Kind(&args[0]) == VALUE_ARRAY;
     const bool secondIsArray = RValue_Kind(&args[1]) == VALUE_ARRAY;
     if (!firstIsArray || !secondIsArray) {
-        Error_Print(firstIsArray ? "array_equals :: argument 1 is not an array" : "array_equals :: argument 0 is not an array");
+        Error_Print(firstIsArray ? "array_equals :: argument 1 is not an array"
+                                 : "array_equals :: argument 0 is not an array");
         return;
     }
     Result_SetBool(result, Array_Compare(args[0].arr, args[1].arr) == 0);

@@ -40,19 +40,19 @@ struct Messages2D {
 };
 
 constexpr Messages2D kGet2D = {"array_get_2D :: takes 3 arguments", "array_get_2D :: argument 0 is not an array",
-                             "array_get_2D :: first referenced entry is not an array",
-                             "array_get_2d :: variable Index [%d] out of range [%d]"};
+                               "array_get_2D :: first referenced entry is not an array",
+                               "array_get_2d :: variable Index [%d] out of range [%d]"};
 constexpr Messages2D kSet2D = {"array_set_2d :: takes 4 arguments", "array_set_2d :: argument 0 is not an array",
-                             "array_set_2D :: first referenced entry is not an array",
-                             "array_set_2d :: variable Index [%d] out of range [%d]"};
+                               "array_set_2D :: first referenced entry is not an array",
+                               "array_set_2d :: variable Index [%d] out of range [%d]"};
 constexpr Messages2D kSetPre2D = {"array_set_2d_pre :: takes 4 arguments",
-                                "array_set_2d_pre :: argument 0 is not an array",
-                                "array_set_2D_pre :: first referenced entry is not an array",
-                                "array_set_2d_pre :: variable Index [%d] out of range [%d]"};
+                                  "array_set_2d_pre :: argument 0 is not an array",
+                                  "array_set_2D_pre :: first referenced entry is not an array",
+                                  "array_set_2d_pre :: variable Index [%d] out of range [%d]"};
 constexpr Messages2D kSetPost2D = {"array_set_2d_post :: takes 4 arguments",
-                                 "array_set_2d_post :: argument 0 is not an array",
-                                 "array_set_2D_post :: first referenced entry is not an array",
-                                 "array_set_2d_post :: variable Index [%d] out of range [%d]"};
+                                   "array_set_2d_post :: argument 0 is not an array",
+                                   "array_set_2D_post :: first referenced entry is not an array",
+                                   "array_set_2d_post :: variable Index [%d] out of range [%d]"};
 
 // Element j of the array in element i, with the messages of a failed access.
 void Access2DElement(RValue& result, VXObjectBase* self, RValue* container, int32_t i, int32_t j, const RValue* value,
@@ -66,7 +66,7 @@ void Access2DElement(RValue& result, VXObjectBase* self, RValue* container, int3
 
 // The checks of every form but array_set_2D, then the access.
 void CheckedAccess2D(RValue& result, VXObjectBase* self, int argc, RValue* args, ArrayAccess2D access,
-                   const Messages2D& messages)
+                     const Messages2D& messages)
 {
     const int expected = access == ArrayAccess2D::Get ? 3 : 4;
     RValue* container = argc > 0 ? Array_FollowReference(&args[0]) : nullptr;
@@ -126,7 +126,8 @@ void F_ArraySet(RValue&, VXObjectBase* self, VXObjectBase*, int argc, RValue* ar
         Error_Print(passedArray ? "array_set :: takes 3 arguments" : "array_set :: argument 0 is not an array");
         return;
     }
-    WriteArrayElement(container, &args[2], self, Arg_GetInt32(args, 1), "array_set :: variable Index [%d] out of range [%d]");
+    WriteArrayElement(container, &args[2], self, Arg_GetInt32(args, 1),
+                      "array_set :: variable Index [%d] out of range [%d]");
 }
 
 void F_ArraySetPre(RValue& result, VXObjectBase* self, VXObjectBase*, int argc, RValue* args)
@@ -138,7 +139,7 @@ void F_ArraySetPre(RValue& result, VXObjectBase* self, VXObjectBase*, int argc, 
         return;
     }
     if (WriteArrayElement(container, &args[2], self, Arg_GetInt32(args, 1),
-                     "array_set_pre :: variable Index [%d] out of range [%d]"))
+                          "array_set_pre :: variable Index [%d] out of range [%d]"))
         RValue_Copy(&result, &args[2]);
 }
 

@@ -42,7 +42,7 @@ void F_IsNumeric(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args
 {
     const uint32_t kind = RValue_Kind(&args[0]);
     const bool numeric = kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL ||
-                         kind == VALUE_REF;
+        kind == VALUE_REF;
     Result_SetReal(result, numeric ? 1.0 : 0.0);
 }
 

@@ -4,7 +4,6 @@
 #include "Files/Code/Result.h"
 #include "Files/Code/Value/Array.h"
 #include "Files/Function/Misc/Misc_Rows.h"
-#include "Files/Code/Result.h"
 
 namespace {
 

@@ -11,7 +11,6 @@
 #include "Files/Code/Value/Array.h"
 #include "Files/Code/Value/RValueConvert.h"
 #include "Files/Function/Misc/Misc_Rows.h"
-#include "Files/Code/Result.h"
 #include "Lumbrix/CommandLine.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"

@@ -41,10 +41,8 @@ void F_EventPerformObject(RValue&, VXObjectBase* self, VXObjectBase* other, int,
 }
 
 const BuiltinRow kMiscEventRows[] = {
-    {"event_inherited", F_EventInherited, 0, 0},
-    {"event_perform", F_EventPerform, 2, 0},
-    {"event_perform_async", F_EventPerformAsync, 2, 0},
-    {"event_user", F_EventUser, 1, 0},
+    {"event_inherited", F_EventInherited, 0, 0},          {"event_perform", F_EventPerform, 2, 0},
+    {"event_perform_async", F_EventPerformAsync, 2, 0},   {"event_user", F_EventUser, 1, 0},
     {"event_perform_object", F_EventPerformObject, 3, 0},
 };
 

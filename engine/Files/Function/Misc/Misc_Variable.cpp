@@ -58,7 +58,7 @@ void F_VariableGlobalExists(RValue& result, VXObjectBase*, VXObjectBase*, int, R
     if (id >= 0 && g_pGlobalObject) {
         RValue value;
         set = Variable_GetOnObject(g_pGlobalObject, id, ARRAY_INDEX_NO_INDEX, &value, false, false) &&
-              RValue_Kind(&value) != VALUE_UNSET;
+            RValue_Kind(&value) != VALUE_UNSET;
         RValue_Free(&value);
     }
     Result_SetBool(result, set);

@@ -50,8 +50,9 @@ void F_TimeSourceCreate(RValue& result, VXObjectBase*, VXObjectBase*, int argc, 
     if (!ReadSourceConfig(argc, args, "time_source_create", &config))
         return;
     const int32_t parent = Arg_GetInt32(args, 0);
-    Result_SetReal(result, TimeSource_Create(parent, config.period, config.units, config.callback, config.arguments,
-                                             config.repetitions, config.expiry));
+    Result_SetReal(result,
+                   TimeSource_Create(parent, config.period, config.units, config.callback, config.arguments,
+                                     config.repetitions, config.expiry));
 }
 
 void F_TimeSourceDestroy(RValue&, VXObjectBase*, VXObjectBase*, int argc, RValue* args)

@@ -68,8 +68,7 @@ void ClearDirect(const ClearTargets& targets, uint32_t colour, uint32_t flags)
 
 void DrawClearQuad(uint32_t colour, float depth)
 {
-    auto* vertices =
-        static_cast<VertexColour*>(VertexBuilder_Allocate(PRIM_TRIANGLESTRIP, nullptr, VFORMAT_COLOUR, 4));
+    auto* vertices = static_cast<VertexColour*>(VertexBuilder_Allocate(PRIM_TRIANGLESTRIP, nullptr, VFORMAT_COLOUR, 4));
     vertices[0] = {-1.0f, -1.0f, depth, colour};
     vertices[1] = {-1.0f, 1.0f, depth, colour};
     vertices[2] = {1.0f, -1.0f, depth, colour};
@@ -128,16 +127,15 @@ void GR_D3D_Clear(uint32_t colour, float depth, uint32_t flags)
     const ClearTargets targets = CollectTargets();
     const D3D11_VIEWPORT& viewport = g_Display.d3dViewport;
     const bool whole = viewport.TopLeftX == 0.0f && viewport.TopLeftY == 0.0f &&
-                       viewport.Width == float(targets.width) && viewport.Height == float(targets.height);
+        viewport.Width == float(targets.width) && viewport.Height == float(targets.height);
     if (whole)
         ClearDirect(targets, colour, flags);
     else
         ClearWithQuad(targets, colour, depth, flags);
 }
 
-void GR_D3D_CopyTextureToTarget(int32_t targetWidth, int32_t targetHeight, int32_t x, int32_t y,
-                                D3DTexture* texture, int32_t sourceX, int32_t sourceY, int32_t width,
-                                int32_t height)
+void GR_D3D_CopyTextureToTarget(int32_t targetWidth, int32_t targetHeight, int32_t x, int32_t y, D3DTexture* texture,
+                                int32_t sourceX, int32_t sourceY, int32_t width, int32_t height)
 {
     VertexBuilder_Flush();
     Matrix view, projection, world;

@@ -48,10 +48,9 @@ GLContext* WindowContext(host::Window* window)
 
 bool CreateDeviceAndContext(host::Window* window)
 {
-    static constexpr D3D_FEATURE_LEVEL kLevels[] = {D3D_FEATURE_LEVEL_11_1, D3D_FEATURE_LEVEL_11_0,
-                                                    D3D_FEATURE_LEVEL_10_1, D3D_FEATURE_LEVEL_10_0,
-                                                    D3D_FEATURE_LEVEL_9_3,  D3D_FEATURE_LEVEL_9_2,
-                                                    D3D_FEATURE_LEVEL_9_1};
+    static constexpr D3D_FEATURE_LEVEL kLevels[] = {
+        D3D_FEATURE_LEVEL_11_1, D3D_FEATURE_LEVEL_11_0, D3D_FEATURE_LEVEL_10_1, D3D_FEATURE_LEVEL_10_0,
+        D3D_FEATURE_LEVEL_9_3,  D3D_FEATURE_LEVEL_9_2,  D3D_FEATURE_LEVEL_9_1};
     g_D3D.deviceLost = false;
     GLContext* context = WindowContext(window);
     HRESULT result = E_FAIL;
@@ -95,8 +94,7 @@ void ReadAdapter()
     GR_D3D_Release(dxgiDevice);
 }
 
-const char* const kOccluded =
-    "Couldn't set app to fullscreen as it's occluded by something. Will try again later...\n";
+const char* const kOccluded = "Couldn't set app to fullscreen as it's occluded by something. Will try again later...\n";
 
 void CreateNewSwapChain(host::Window* window, int32_t width, int32_t height)
 {
@@ -144,8 +142,8 @@ bool ResizeSwapChain(int32_t width, int32_t height)
     g_D3D.context->OMSetRenderTargets(0, nullptr, nullptr);
     GR_D3D_Release(g_D3D.backBufferView);
     GR_D3D_Release(g_D3D.backBuffer);
-    HRESULT result =
-        g_D3D.swapChain->ResizeBuffers(2, uint32_t(width), uint32_t(height), DXGI_FORMAT_B8G8R8A8_UNORM, 0);
+    HRESULT result = g_D3D.swapChain->ResizeBuffers(2, uint32_t(width), uint32_t(height), DXGI_FORMAT_B8G8R8A8_UNORM,
+                                                    0);
     if (SUCCEEDED(result)) {
         if (g_D3D.fullscreenRequested) {
             const HRESULT switched = g_D3D.swapChain->SetFullscreenState(true, nullptr);
@@ -351,9 +349,9 @@ void GR_D3D_Shutdown()
 void GR_D3D_SetAALevel(int32_t samples)
 {
     g_D3D.aaLevel = samples != 0 && (g_D3D.aaMask & uint32_t(samples)) == uint32_t(samples) &&
-                            (samples == 2 || samples == 4 || samples == 8 || samples == 16)
-                        ? samples
-                        : 0;
+            (samples == 2 || samples == 4 || samples == 8 || samples == 16)
+        ? samples
+        : 0;
 }
 
 void GR_D3D_SetVSync(bool vsync)
@@ -366,8 +364,8 @@ bool GR_D3D_ShadersSupported()
     return true;
 }
 
-void GR_D3D_PrepareForDialog() {}
+void GR_D3D_PrepareForDialog() { }
 
-void GR_D3D_AfterGraphicsInit() {}
+void GR_D3D_AfterGraphicsInit() { }
 
-void GR_D3D_BeforeShutdown() {}
+void GR_D3D_BeforeShutdown() { }

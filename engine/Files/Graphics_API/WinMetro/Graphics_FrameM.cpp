@@ -213,8 +213,8 @@ void GR_D3D_DrawScreenToBackBuffer()
     GR_D3D_SetRenderState(RS_CULLMODE, 0);
     GR_D3D_SetRenderState(RS_ZENABLE, 0);
     GR_D3D_SetViewport(0, 0, g_D3D.backBufferWidth, g_D3D.backBufferHeight);
-    auto* vertices =
-        static_cast<VertexTextured*>(VertexBuilder_Allocate(PRIM_TRIANGLESTRIP, g_ScreenTexture, VFORMAT_TEXTURED, 4));
+    auto* vertices = static_cast<VertexTextured*>(
+        VertexBuilder_Allocate(PRIM_TRIANGLESTRIP, g_ScreenTexture, VFORMAT_TEXTURED, 4));
     vertices[0] = {0.0f, 1.0f, 0xFFFFFFFF, -1.0f, -1.0f, 0.0f};
     vertices[1] = {0.0f, 0.0f, 0xFFFFFFFF, -1.0f, 1.0f, 0.0f};
     vertices[2] = {1.0f, 1.0f, 0xFFFFFFFF, 1.0f, -1.0f, 0.0f};

@@ -43,8 +43,16 @@ uint8_t* GR_D3D_ReadPixels(D3DTexture* texture, int32_t x, int32_t y, int32_t wi
     const Clip clip = ClipToTexture(texture, x, y, width, height);
     if (Clip_Empty(clip))
         return nullptr;
-    D3D11_TEXTURE2D_DESC desc = {uint32_t(width), uint32_t(height), 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0},
-                                 D3D11_USAGE_STAGING, 0, D3D11_CPU_ACCESS_READ, 0};
+    D3D11_TEXTURE2D_DESC desc = {uint32_t(width),
+                                 uint32_t(height),
+                                 1,
+                                 1,
+                                 DXGI_FORMAT_R8G8B8A8_UNORM,
+                                 {1, 0},
+                                 D3D11_USAGE_STAGING,
+                                 0,
+                                 D3D11_CPU_ACCESS_READ,
+                                 0};
     ID3D11Texture2D* staging = nullptr;
     GR_D3D_CHECK(g_D3D.device->CreateTexture2D(&desc, nullptr, &staging), "GR_D3D_Device->CreateTexture2D");
     if (!staging)
@@ -54,8 +62,8 @@ uint8_t* GR_D3D_ReadPixels(D3DTexture* texture, int32_t x, int32_t y, int32_t wi
         staging->Release();
         return nullptr;
     }
-    const D3D11_BOX box = {uint32_t(clip.x0), uint32_t(clip.y0), 0, uint32_t(clip.x0 + clip.width),
-                           uint32_t(clip.y0 + clip.height), 1};
+    const D3D11_BOX box = {
+        uint32_t(clip.x0), uint32_t(clip.y0), 0, uint32_t(clip.x0 + clip.width), uint32_t(clip.y0 + clip.height), 1};
     g_D3D.context->CopySubresourceRegion(staging, 0, 0, 0, 0, texture->objects->texture, 0, &box);
     D3D11_MAPPED_SUBRESOURCE mapped;
     const HRESULT result = g_D3D.context->Map(staging, 0, D3D11_MAP_READ, 0, &mapped);
@@ -98,8 +106,7 @@ uint32_t GR_D3D_GetScreenPixel(int32_t x, int32_t y)
     return pixel;
 }
 
-void GR_D3D_WritePixels(const uint8_t* pixels, D3DTexture* texture, int32_t x, int32_t y, int32_t width,
-                        int32_t height)
+void GR_D3D_WritePixels(const uint8_t* pixels, D3DTexture* texture, int32_t x, int32_t y, int32_t width, int32_t height)
 {
     VertexBuilder_Flush();
     if (!pixels || !texture || !GR_D3D_HasDevice() || width <= 0 || height <= 0)
@@ -121,8 +128,8 @@ void GR_D3D_WritePixels(const uint8_t* pixels, D3DTexture* texture, int32_t x, i
     const int32_t top = -std::min(y, 0);
     for (int32_t row = 0; row < clip.height; ++row) {
         const uint32_t destinationRow = uint32_t(clip.y0 + row);
-        const D3D11_BOX box = {uint32_t(clip.x0), destinationRow, 0, uint32_t(clip.x0 + clip.width),
-                               destinationRow + 1, 1};
+        const D3D11_BOX box = {
+            uint32_t(clip.x0), destinationRow, 0, uint32_t(clip.x0 + clip.width), destinationRow + 1, 1};
         g_D3D.context->UpdateSubresource(destination, 0, &box, pixels + size_t(row + top) * pitch + left, pitch, 0);
     }
 }

@@ -27,8 +27,8 @@ int32_t g_MaxTextureSize = GR_MAX_TEXTURE_SIDE;
 
 namespace {
 
-constexpr uint32_t kMagicRaw = 0x20574152;   // "RAW "
-constexpr uint32_t kMagicPng = 0x474E5089;   // 0x89 "PNG"
+constexpr uint32_t kMagicRaw = 0x20574152;  // "RAW "
+constexpr uint32_t kMagicPng = 0x474E5089;  // 0x89 "PNG"
 constexpr uint32_t kMagicFioq = 0x716F6966;  // "fioq"
 constexpr uint32_t kMagic2zoq = 0x716F7A32;  // "2zoq"
 
@@ -81,9 +81,9 @@ struct PixelSource {
     const uint8_t* pixels = nullptr;
     int32_t width = 0;
     int32_t height = 0;
-    bool failed = false;     // a blob that did not decode
-    bool fromPng = false;    // the PNG decoder keeps them
-    bool decoded = false;    // a buffer of the decoder's to free
+    bool failed = false;  // a blob that did not decode
+    bool fromPng = false;  // the PNG decoder keeps them
+    bool decoded = false;  // a buffer of the decoder's to free
 };
 
 PixelSource Source_Read(const D3DTexture* texture)
@@ -240,7 +240,7 @@ void List_Unlink(D3DTexture* texture)
 bool BlobIsOwned(const D3DTexture* texture)
 {
     return texture->blob && !GameData_Contains(texture->blob, uint64_t(texture->blobSize)) &&
-           !GR_BuiltinImage_Contains(texture->blob);
+        !GR_BuiltinImage_Contains(texture->blob);
 }
 
 }  // namespace
@@ -297,8 +297,8 @@ D3DTexture* GR_D3D_CreateTexture(int32_t width, int32_t height, int32_t mipLimit
     if (flags & TEXCREATE_KEEP)
         texture->flags |= TEXFLAG_KEEP;
     if (!target)
-        texture->pixels =
-            static_cast<uint8_t*>(LX_ALLOC(size_t(texture->width) * size_t(texture->height) * 4 + 16, false));
+        texture->pixels = static_cast<uint8_t*>(
+            LX_ALLOC(size_t(texture->width) * size_t(texture->height) * 4 + 16, false));
     return texture;
 }
 
@@ -311,8 +311,7 @@ D3DTexture* GR_D3D_CreateTextureFromRGBA(const uint8_t* pixels, int32_t width, i
     return texture;
 }
 
-D3DTexture* GR_D3D_CreateTextureFromImage(const uint8_t* blob, int32_t size, D3DTextureInfo* info,
-                                          bool allowDownscale)
+D3DTexture* GR_D3D_CreateTextureFromImage(const uint8_t* blob, int32_t size, D3DTextureInfo* info, bool allowDownscale)
 {
     if (!blob || size < 4)
         return nullptr;
@@ -386,8 +385,8 @@ void SetupD3DTexture(D3DTexture* texture, int32_t mipMode)
     }
     auto* objects = static_cast<D3DTextureObjects*>(LX_ALLOC(sizeof(D3DTextureObjects), true));
     D3D11_TEXTURE2D_DESC& desc = objects->desc;
-    desc = {uint32_t(width), uint32_t(height), 1, 1, Format_D3D(texture->format), {1, 0}, D3D11_USAGE_DEFAULT,
-            D3D11_BIND_SHADER_RESOURCE, 0, 0};
+    desc = {uint32_t(width),     uint32_t(height),           1, 1, Format_D3D(texture->format), {1, 0},
+            D3D11_USAGE_DEFAULT, D3D11_BIND_SHADER_RESOURCE, 0, 0};
     if (source.pixels && texture->format == TEXFMT_RGBA8)
         objects->state |= TEXSTATE_CAN_MIPMAP;
     desc.MipLevels = uint32_t(LevelCount(texture, objects, mipMode));
@@ -417,7 +416,7 @@ void GR_D3D_PrepareTexture(D3DTexture* texture, bool resolve, int32_t mipMode)
         const bool hasMips = (objects->state & TEXSTATE_HAS_MIPMAPS) != 0;
         const bool marked = (texture->flags & TEXFLAG_MIPMAPS) != 0;
         const bool rebuild = (mipMode == TEXMIP_ALL && canMip && !hasMips) ||
-                             (mipMode == TEXMIP_MARKED && marked != hasMips) || (mipMode == TEXMIP_NONE && hasMips);
+            (mipMode == TEXMIP_MARKED && marked != hasMips) || (mipMode == TEXMIP_NONE && hasMips);
         if (rebuild) {
             GR_D3D_ReleaseTextureObjects(texture);
             SetupD3DTexture(texture, mipMode);
@@ -482,8 +481,7 @@ void GR_D3D_FreeTexture(D3DTexture* texture)
     MemoryManager_Free(texture);
 }
 
-void GR_D3D_UpdateTexturePixels(D3DTexture* texture, int32_t sourceWidth, int32_t sourceHeight,
-                                const uint8_t* pixels)
+void GR_D3D_UpdateTexturePixels(D3DTexture* texture, int32_t sourceWidth, int32_t sourceHeight, const uint8_t* pixels)
 {
     if (!texture || !pixels || texture->width <= 0 || texture->height <= 0 || sourceWidth <= 0 || sourceHeight <= 0)
         return;
@@ -546,8 +544,8 @@ void GR_D3D_CreateScreenTexture()
 {
     const int32_t width = std::max(1, g_Display.maxWidth);
     const int32_t height = std::max(1, g_Display.maxHeight);
-    g_ScreenTexture =
-        GR_D3D_CreateTexture(width, height, 0, TEXCREATE_TARGET | TEXCREATE_DEPTH | TEXCREATE_KEEP, TEXFMT_RGBA8);
+    g_ScreenTexture = GR_D3D_CreateTexture(width, height, 0, TEXCREATE_TARGET | TEXCREATE_DEPTH | TEXCREATE_KEEP,
+                                           TEXFMT_RGBA8);
     SetupD3DTexture(g_ScreenTexture, TEXMIP_NONE);
 }
 

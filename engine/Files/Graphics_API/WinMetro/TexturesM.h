@@ -23,7 +23,7 @@ constexpr uint32_t TEXFLAG_DEPTH = 0x200;
 
 // Creation flags of GR_D3D_CreateTexture.
 constexpr uint32_t TEXCREATE_TARGET = 0x2;  // exact size, render target
-constexpr uint32_t TEXCREATE_DEPTH = 0x4;   // with TEXCREATE_TARGET
+constexpr uint32_t TEXCREATE_DEPTH = 0x4;  // with TEXCREATE_TARGET
 constexpr uint32_t TEXCREATE_MIPMAPS = 0x20;
 constexpr uint32_t TEXCREATE_KEEP = 0x40;
 
@@ -83,16 +83,14 @@ extern int32_t g_MaxTextureSize;
 D3DTexture* GR_D3D_CreateTexture(int32_t width, int32_t height, int32_t mipLimit, uint32_t flags, int32_t format);
 D3DTexture* GR_D3D_CreateTextureFromRGBA(const uint8_t* pixels, int32_t width, int32_t height, D3DTextureInfo* info);
 // Keeps the blob and reads only its size; null for a blob that is no image.
-D3DTexture* GR_D3D_CreateTextureFromImage(const uint8_t* blob, int32_t size, D3DTextureInfo* info,
-                                          bool allowDownscale);
+D3DTexture* GR_D3D_CreateTextureFromImage(const uint8_t* blob, int32_t size, D3DTextureInfo* info, bool allowDownscale);
 void SetupD3DTexture(D3DTexture* texture, int32_t mipMode);
 void GR_D3D_PrepareTexture(D3DTexture* texture, bool resolve, int32_t mipMode);
 void GR_D3D_PrefetchTexture(D3DTexture* texture);
 void GR_D3D_FlushTexture(D3DTexture* texture);
 void GR_D3D_ReleaseTextureObjects(D3DTexture* texture);
 void GR_D3D_FreeTexture(D3DTexture* texture);
-void GR_D3D_UpdateTexturePixels(D3DTexture* texture, int32_t sourceWidth, int32_t sourceHeight,
-                                const uint8_t* pixels);
+void GR_D3D_UpdateTexturePixels(D3DTexture* texture, int32_t sourceWidth, int32_t sourceHeight, const uint8_t* pixels);
 bool GR_D3D_UpdateTextureRegion(D3DTexture* texture, int32_t x, int32_t y, int32_t width, int32_t height);
 void GR_D3D_CreateWhiteTexture();
 void GR_D3D_CreateScreenTexture();

@@ -21,9 +21,9 @@ constexpr int32_t PRIM_TRIANGLESTRIP = 5;
 constexpr int32_t PRIM_TRIANGLEFAN = 6;
 
 // Built-in vertex formats, named by their stride.
-constexpr uint32_t VFORMAT_COLOUR = 16;    // x, y, z; colour
+constexpr uint32_t VFORMAT_COLOUR = 16;  // x, y, z; colour
 constexpr uint32_t VFORMAT_TEXTURED = 24;  // u, v; colour; x, y, z
-constexpr uint32_t VFORMAT_3D = 36;        // x, y, z; normal; colour; u, v
+constexpr uint32_t VFORMAT_3D = 36;  // x, y, z; normal; colour; u, v
 constexpr uint32_t VFORMAT_CUSTOM = 0x1000000;
 
 constexpr int32_t VERTEX_MAX_RESERVE = 16384;

@@ -49,8 +49,8 @@ bool FileAtomic_Commit(FileAtomicWriter* writer)
         return false;
     const bool written = !writer->failed;
     const bool ok = writer->folder
-                        ? host::AtomicFile_CommitBeneath(writer->file, writer->folder, writer->temporary, writer->target, written)
-                        : host::AtomicFile_Commit(writer->file, writer->temporary, writer->target, written);
+        ? host::AtomicFile_CommitBeneath(writer->file, writer->folder, writer->temporary, writer->target, written)
+        : host::AtomicFile_Commit(writer->file, writer->temporary, writer->target, written);
     writer->file = nullptr;
     Release(writer);
     return ok;

@@ -5,10 +5,10 @@
 #include <cstdint>
 
 constexpr int32_t FILE_ATTR_READONLY = 0x01;  // the owner may not write it
-constexpr int32_t FILE_ATTR_HIDDEN = 0x02;    // the name starts with "."
-constexpr int32_t FILE_ATTR_SYSTEM = 0x04;    // never set on Linux
+constexpr int32_t FILE_ATTR_HIDDEN = 0x02;  // the name starts with "."
+constexpr int32_t FILE_ATTR_SYSTEM = 0x04;  // never set on Linux
 constexpr int32_t FILE_ATTR_DIRECTORY = 0x10;
-constexpr int32_t FILE_ATTR_ARCHIVE = 0x20;   // a regular file
+constexpr int32_t FILE_ATTR_ARCHIVE = 0x20;  // a regular file
 constexpr int32_t FILE_ATTR_MASK = 0x37;
 
 bool File_IsRegularFile(const char* path);

@@ -50,8 +50,7 @@ bool FileSandbox_IsUnderListedDir(const FileSandboxList* list, const char* path)
 bool FileSandbox_IsPathListed(const FileSandboxList* list, const char* path)
 {
     for (const FileSandboxEntry* entry = list->head.load(std::memory_order_acquire); entry; entry = entry->next) {
-        if (entry->isDirectory ? Path_IsUnder(path, entry->path, nullptr)
-                               : strcmp(path, entry->path) == 0)
+        if (entry->isDirectory ? Path_IsUnder(path, entry->path, nullptr) : strcmp(path, entry->path) == 0)
             return true;
     }
     return false;

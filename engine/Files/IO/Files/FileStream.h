@@ -10,9 +10,9 @@ class Buffer_Standard;
 
 struct FileStream {
     Buffer_Standard* buffer;
-    bool text;       // the mode had 't'
+    bool text;  // the mode had 't'
     char* fileName;  // where the close saves; only for writing streams
-    int writing;     // the mode had 'w', 'a' or '+'
+    int writing;  // the mode had 'w', 'a' or '+'
 };
 
 // The mode's letters: 'r' and 'a' read the old content (from the game's

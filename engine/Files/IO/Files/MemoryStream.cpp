@@ -102,7 +102,10 @@ voidpf Zlib_Alloc(voidpf, uInt count, uInt size)
     return LX_ALLOC(uint64_t(count) * size, true);
 }
 
-void Zlib_Free(voidpf, voidpf address) { MemoryManager_Free(address); }
+void Zlib_Free(voidpf, voidpf address)
+{
+    MemoryManager_Free(address);
+}
 
 }  // namespace
 
@@ -128,7 +131,10 @@ void MemoryStream_Free(MemoryStream* stream)
     stream->capacity = 0;
 }
 
-int MemoryStream_GetSize(const MemoryStream* stream) { return int(stream->capacity); }
+int MemoryStream_GetSize(const MemoryStream* stream)
+{
+    return int(stream->capacity);
+}
 
 int MemoryStream_Seek(MemoryStream* stream, int offset, int origin)
 {
@@ -163,9 +169,15 @@ int MemoryStream_Write(MemoryStream* stream, const void* data, int length)
     return length;
 }
 
-void MemoryStream_WriteInt32(MemoryStream* stream, int32_t value) { Stream_WriteLE(stream, uint32_t(value), 4); }
+void MemoryStream_WriteInt32(MemoryStream* stream, int32_t value)
+{
+    Stream_WriteLE(stream, uint32_t(value), 4);
+}
 
-void MemoryStream_WriteInt64(MemoryStream* stream, int64_t value) { Stream_WriteLE(stream, uint64_t(value), 8); }
+void MemoryStream_WriteInt64(MemoryStream* stream, int64_t value)
+{
+    Stream_WriteLE(stream, uint64_t(value), 8);
+}
 
 void MemoryStream_WriteReal(MemoryStream* stream, double value)
 {
@@ -186,9 +198,15 @@ void MemoryStream_WriteString(MemoryStream* stream, const char* text)
         MemoryStream_Write(stream, text, int(length));
 }
 
-int32_t MemoryStream_ReadInt32(MemoryStream* stream) { return int32_t(uint32_t(Stream_ReadLE(stream, 4))); }
+int32_t MemoryStream_ReadInt32(MemoryStream* stream)
+{
+    return int32_t(uint32_t(Stream_ReadLE(stream, 4)));
+}
 
-int64_t MemoryStream_ReadInt64(MemoryStream* stream) { return int64_t(Stream_ReadLE(stream, 8)); }
+int64_t MemoryStream_ReadInt64(MemoryStream* stream)
+{
+    return int64_t(Stream_ReadLE(stream, 8));
+}
 
 double MemoryStream_ReadReal(MemoryStream* stream)
 {

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 struct MemoryStream {
-    int64_t foreign;   // non-zero: data belongs to someone else and is never freed or grown in place
+    int64_t foreign;  // non-zero: data belongs to someone else and is never freed or grown in place
     int64_t capacity;  // size of the block and end of the readable content
     int64_t position;
     uint8_t* data;

@@ -157,7 +157,7 @@ void IO_Shutdown()
     IO_VirtualKeyFreeSlots();
 }
 
-void IO_GameLoadHook(void*) {}
+void IO_GameLoadHook(void*) { }
 
 void IO_CopyTouchSnapshot()
 {

@@ -23,16 +23,19 @@ struct RawField {
     size_t size;
 };
 
-#define LX_RAW_FIELD(member) RawField{offsetof(IOFrameInput, member), sizeof(IOFrameInput::member)}
+#define LX_RAW_FIELD(member)                                                                                           \
+    RawField                                                                                                           \
+    {                                                                                                                  \
+        offsetof(IOFrameInput, member), sizeof(IOFrameInput::member)                                                   \
+    }
 
 // The record's fields in their order.
 constexpr RawField kRawFields[] = {
-    LX_RAW_FIELD(lastChar),       LX_RAW_FIELD(keyboardString), LX_RAW_FIELD(lastKey),
-    LX_RAW_FIELD(currentKey),     LX_RAW_FIELD(keyHeld),        LX_RAW_FIELD(keyReleased),
-    LX_RAW_FIELD(keyPressed),     LX_RAW_FIELD(mouseLastButton), LX_RAW_FIELD(mouseButton),
-    LX_RAW_FIELD(mouseHeld),      LX_RAW_FIELD(mouseReleased),  LX_RAW_FIELD(mousePressed),
-    LX_RAW_FIELD(wheelUp),        LX_RAW_FIELD(wheelDown),      LX_RAW_FIELD(cursorScreenX),
-    LX_RAW_FIELD(cursorScreenY),  LX_RAW_FIELD(mouseX),         LX_RAW_FIELD(mouseY),
+    LX_RAW_FIELD(lastChar),    LX_RAW_FIELD(keyboardString), LX_RAW_FIELD(lastKey),       LX_RAW_FIELD(currentKey),
+    LX_RAW_FIELD(keyHeld),     LX_RAW_FIELD(keyReleased),    LX_RAW_FIELD(keyPressed),    LX_RAW_FIELD(mouseLastButton),
+    LX_RAW_FIELD(mouseButton), LX_RAW_FIELD(mouseHeld),      LX_RAW_FIELD(mouseReleased), LX_RAW_FIELD(mousePressed),
+    LX_RAW_FIELD(wheelUp),     LX_RAW_FIELD(wheelDown),      LX_RAW_FIELD(cursorScreenX), LX_RAW_FIELD(cursorScreenY),
+    LX_RAW_FIELD(mouseX),      LX_RAW_FIELD(mouseY),
 };
 
 #undef LX_RAW_FIELD

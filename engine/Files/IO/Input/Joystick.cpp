@@ -1,3 +1,3 @@
 #include "Files/IO/Input/Joystick.h"
 
-void Joystick_Enumerate() {}
+void Joystick_Enumerate() { }

@@ -1,7 +1,7 @@
 #include "Files/IO/Input/VirtualKeys.h"
 
-void IO_VirtualKeyCreateSlots() {}
+void IO_VirtualKeyCreateSlots() { }
 
-void IO_VirtualKeyFreeSlots() {}
+void IO_VirtualKeyFreeSlots() { }
 
-void IO_VirtualKeyUpdate() {}
+void IO_VirtualKeyUpdate() { }

@@ -25,8 +25,8 @@
 #include "Files/Support/Support_DS.h"
 #include "Files/Support/Support_DSMap.h"
 #include "Lumbrix/GamePaths.h"
-#include "tests/ds/DsTestSupport.h"
-#include "tests/instances/InstancesTestSupport.h"
+#include "tests/datastructures/DsTestSupport.h"
+#include "tests/object/InstancesTestSupport.h"
 
 namespace buffertest {
 

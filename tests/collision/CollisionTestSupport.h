@@ -2,8 +2,8 @@
 // start them, with the game-control family in the builtin table.
 #pragma once
 
-#include "tests/gamefns/GameFnsTestSupport.h"
-#include "tests/instances/InstancesTestSupport.h"
+#include "tests/game/GameFnsTestSupport.h"
+#include "tests/object/InstancesTestSupport.h"
 
 // An opaque red pixel of a run-time sprite (RGBA words).
 constexpr uint32_t kSolid = 0xFF0000FFu;

@@ -8,7 +8,7 @@
 #include "Files/Graphics_API/Image_Codec.h"
 #include "Platform/ErrorPrint.h"
 #include "Platform/MemoryManager.h"
-#include "tests/script/ScriptTestSupport.h"
+#include "tests/code/ScriptTestSupport.h"
 #include "tests/support/GraphicsTestSupport.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/Sprite_Table.h"
 #include "Lumbrix/GameHeader.h"
-#include "tests/builtins/BuiltinsTestSupport.h"
+#include "tests/math/BuiltinsTestSupport.h"
 #include "tests/support/GraphicsTestSupport.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "Files/Graphics/RenderStateManager.h"
 #include "Files/Graphics_API/Image_Codec.h"
 #include "Files/Room/DrawStage.h"
-#include "tests/builtins/BuiltinsTestSupport.h"
+#include "tests/math/BuiltinsTestSupport.h"
 #include "tests/support/GraphicsTestSupport.h"
 
 namespace {

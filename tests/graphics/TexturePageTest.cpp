@@ -14,7 +14,7 @@
 #include "Files/Sprite/Sprite_Atlas.h"
 #include "Lumbrix/GameData.h"
 #include "Platform/MemoryManager.h"
-#include "tests/script/ScriptTestSupport.h"
+#include "tests/code/ScriptTestSupport.h"
 #include "tests/support/GraphicsTestSupport.h"
 #include "tools/gamedata/Chunks.h"
 #include "tools/gamedata/GameDataFile.h"

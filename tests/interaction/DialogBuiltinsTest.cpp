@@ -11,7 +11,7 @@
 #include "Files/IO/Input/IO_State.h"
 #include "Files/Support/Support_DSMap.h"
 #include "InteractionTestSupport.h"
-#include "tests/script/ScriptTestSupport.h"
+#include "tests/code/ScriptTestSupport.h"
 
 namespace {
 

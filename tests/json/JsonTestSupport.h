@@ -6,7 +6,7 @@
 
 #include "Files/Function/File/File_Register.h"
 #include "Files/Support/Support_Json.h"
-#include "tests/ds/DsTestSupport.h"
+#include "tests/datastructures/DsTestSupport.h"
 
 namespace jsontest {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tests/instances/InstancesTestSupport.h"
+#include "tests/object/InstancesTestSupport.h"
 
 namespace drawtest {
 

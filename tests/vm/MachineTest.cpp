@@ -13,7 +13,7 @@
 #include "Files/Script/Script.h"
 #include "Lumbrix/CommandLine.h"
 #include "Platform/ErrorPrint.h"
-#include "tests/script/ScriptTestSupport.h"
+#include "tests/code/ScriptTestSupport.h"
 #include "tests/vm/VMTestSupport.h"
 
 int32_t VMTest_AddReentrant(CCode* code);

@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "Files/Code/Arguments.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Value/RValueConvert.h"
+#include "ScriptTestSupport.h"
+#include "tests/code/ScriptValues.h"
+
+namespace {
+
+using namespace scripttest;
+
+RValue Undefined()
+{
+    RValue v;
+    RValue_SetUndefined(&v);
+    return v;
+}
+RValue BoolHolding(double d)
+{
+    RValue v;
+    v.real = d;
+    v.flags = 0;
+    v.kind = VALUE_BOOL;
+    return v;
+}
+
+// Runs a getter as the builtin "probe" would, so that messages name it.
+template <typename F>
+auto AsBuiltin(F read)
+{
+    static RFunction row = {"probe", nullptr, 1, -1};
+    RFunction* saved = g_pCurrentBuiltin;
+    g_pCurrentBuiltin = &row;
+    auto value = read();
+    g_pCurrentBuiltin = saved;
+    return value;
+}
+
+TEST(Arguments, NumbersConvertAsTheGettersSay)
+{
+    RValue args[] = {Real(3000000000.0), Real(-1.7), Real(-1), Real(4294967295.0), Real(NAN)};
+    EXPECT_EQ(Arg_GetInt32(args, 0), -1294967296);
+    EXPECT_EQ(Arg_GetInt32(args, 1), -1);
+    EXPECT_EQ(Arg_GetUInt32(args, 2), 4294967295u);
+    EXPECT_EQ(Arg_GetUInt32(args, 3), 4294967295u);
+    EXPECT_EQ(Arg_GetInt64(args, 4), INT64_MIN);
+    EXPECT_EQ(Arg_GetPointer(args, 0), 3000000000);
+}
+
+TEST(Arguments, WrongKindsNameTheBuiltinAndFallBack)
+{
+    ErrorCapture errors;
+    RValue args[] = {Str("-5"), Undefined(), Str("yes"), Str("12"), BoolHolding(NAN)};
+    EXPECT_EQ(AsBuiltin([&] { return Arg_GetReal(args, 0); }), 0.0);
+    EXPECT_EQ(errors.Last(), "probe argument 1 incorrect type (string) expecting a Number (VXGR)");
+    EXPECT_EQ(AsBuiltin([&] { return Arg_GetFloat(args, 0); }), -5.0f);
+    EXPECT_EQ(AsBuiltin([&] { return Arg_GetReal(args, 3); }), 12.0);
+    errors.Clear();
+    EXPECT_FALSE(AsBuiltin([&] { return Arg_GetBool(args, 1); }));
+    EXPECT_TRUE(errors.Messages().empty());
+    EXPECT_FALSE(AsBuiltin([&] { return Arg_GetBool(args, 2); }));
+    EXPECT_EQ(errors.Last(), "probe argument 3 incorrect type (string) expecting a Boolean (VXGB)");
+    EXPECT_TRUE(Arg_GetBool(args, 4));
+    EXPECT_EQ(AsBuiltin([&] { return Arg_GetInt32(args, 1); }), 0);
+    EXPECT_EQ(errors.Last(), "probe argument 2 incorrect type (undefined) expecting a Number (VXGI32)");
+    EXPECT_EQ(AsBuiltin([&] { return Arg_GetPointer(args, 2); }), -1);
+    EXPECT_EQ(errors.Last(), "probe argument 3 incorrect type (string) expecting a Number or Pointer");
+    EXPECT_EQ(AsBuiltin([&] { return Arg_GetPointerStrict(args, 3); }), nullptr);
+    EXPECT_EQ(errors.Last(), "probe argument 4 incorrect type (string) expecting a Pointer");
+    EXPECT_STREQ(AsBuiltin([&] { return Arg_GetString(args, 1); }), "");
+    EXPECT_EQ(errors.Last(), "probe argument 2 incorrect type (undefined) expecting a String (VXGS)");
+    for (RValue& arg : args)
+        RValue_Free(&arg);
+}
+
+TEST(Arguments, TextsOfOneCallStayValidUntilTheReset)
+{
+    Arg_ResetScratch();
+    RValue args[] = {Real(2.5), Real(7)};
+    const char* first = Arg_GetString(args, 0);
+    std::vector<const char*> more;
+    for (int i = 0; i < 200; ++i)
+        more.push_back(Arg_GetString(args, 1));
+    EXPECT_STREQ(first, "2.50");
+    for (const char* text : more)
+        ASSERT_STREQ(text, "7");
+    Arg_ResetScratch();
+}
+
+int g_GetterCalls = 0;
+RFunction* g_SeenRow = nullptr;
+
+void Echo(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
+{
+    ++g_GetterCalls;
+    g_SeenRow = g_pCurrentBuiltin;
+    EXPECT_EQ(RValue_Kind(&result), VALUE_UNDEFINED);
+    if (argc > 0)
+        RValue_Assign(&result, &args[argc - 1]);
+}
+
+TEST(BuiltinTable, RowsAreFoundByNameAndCalledByIndex)
+{
+    const int32_t before = g_FunctionCount;
+    Function_Add("test_echo", Echo, -1, false);
+    Function_Add("test_echo", nullptr, 0, false);
+    int32_t id = -1;
+    ASSERT_TRUE(Function_Find("test_echo", &id));
+    EXPECT_EQ(id, before);
+    EXPECT_FALSE(Function_Find("", &id));
+    EXPECT_EQ(id, -1);
+    EXPECT_FALSE(Function_Find("test_missing", &id));
+
+    RValue a = Real(1);
+    RValue b = Str("last");
+    RValue* argv[] = {&a, &b};
+    RValue result = Real(9);
+    g_GetterCalls = 0;
+    Builtin_Call(nullptr, nullptr, &result, 2, before, argv);
+    EXPECT_EQ(g_GetterCalls, 1);
+    EXPECT_EQ(g_SeenRow, &g_Functions[before]);
+    EXPECT_EQ(g_pCurrentBuiltin, nullptr);
+    EXPECT_STREQ(RValue_Text(&result), "last");
+    EXPECT_EQ(b.str->refCount, 2);
+    RValue_Free(&result);
+    RValue_Free(&b);
+}
+
+TEST(BuiltinTable, AnIndexOutsideTheTableIsReportedNotCalled)
+{
+    ErrorCapture errors;
+    RValue result = Real(1);
+    Builtin_Call(nullptr, nullptr, &result, 0, g_FunctionCount + 5, nullptr);
+    EXPECT_EQ(RValue_Kind(&result), VALUE_UNDEFINED);
+    EXPECT_FALSE(errors.Messages().empty());
+}
+
+}  // namespace

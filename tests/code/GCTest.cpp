@@ -1,0 +1,701 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "Files/Code/GC/GC.h"
+#include "Files/Code/GC/GC_Internal.h"
+#include "Files/Code/VM/RunState.h"
+#include "Files/Code/Value/Array.h"
+#include "Files/Code/Value/ScriptRef.h"
+#include "Files/Code/Value/VXObjectBase.h"
+#include "Files/Code/Variable/Variable_Names.h"
+#include "Platform/Bucket.h"
+#include "Platform/Console.h"
+#include "tests/code/ScriptValues.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+namespace {
+
+using namespace scripttest;
+
+constexpr int kFillerCount = 2000;
+
+bool InTable(const VXObjectBase* object)
+{
+    for (int32_t i = 0; i < g_GC.table.capacity; ++i) {
+        if (g_GC.table.objects[i] == object)
+            return true;
+    }
+    return false;
+}
+
+std::unordered_set<const VXObjectBase*> TableObjects()
+{
+    std::unordered_set<const VXObjectBase*> objects;
+    for (int32_t i = 0; i < g_GC.table.capacity; ++i) {
+        if (g_GC.table.objects[i])
+            objects.insert(g_GC.table.objects[i]);
+    }
+    return objects;
+}
+
+// Remembered-set entries left by other tests' objects that no longer exist.
+void ForgetStaleRememberedEntries()
+{
+    const auto live = TableObjects();
+    for (GCGeneration& record : g_GC.generations) {
+        std::vector<VXObjectBase*> stale;
+        for (auto& entry : *record.remembered) {
+            if (!live.count(entry.key))
+                stale.push_back(entry.key);
+        }
+        for (VXObjectBase* object : stale)
+            record.remembered->Remove(object);
+    }
+}
+
+// What start-up makes while the game data loads: the global object and the
+// global container in generation 4, the global object remembered for good.
+void InstallGlobalObject()
+{
+    if (!g_pGlobalObject) {
+        g_GC.allocationGeneration = GC_LOAD_GENERATION;
+        g_pGlobalObject = VXObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+        g_GC.allocationGeneration = 0;
+        g_pGlobalContainer->generation = GC_LOAD_GENERATION;
+        GCGen_WidenRange(&g_GC.generations[GC_LOAD_GENERATION], g_pGlobalContainer->tableIndex);
+        g_pGlobalObject->AddObject("ObjectContainer", g_pGlobalContainer, 0);
+        for (auto& entry : *g_pGlobalContainer->set)
+            GC_WriteBarrier(g_pGlobalContainer, entry.key);
+    }
+    GCGen_Remember(&g_GC.generations[GC_LOAD_GENERATION], g_pGlobalObject);
+}
+
+// After GC_Reset emptied the remembered sets, the objects made before it
+// stay safe from collections of their generations.
+void RememberEveryObject()
+{
+    for (int32_t i = 0; i < g_GC.table.capacity; ++i) {
+        if (VXObjectBase* object = g_GC.table.objects[i])
+            GC_WriteBarrier(g_pGlobalObject, object);
+    }
+    InstallGlobalObject();
+}
+
+VXObjectBase* NewStruct()
+{
+    VXObjectBase* object = VXObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+    object->SetupAsStruct();
+    return object;
+}
+
+VXObjectBase* NewMethod(CompiledScriptFunction function)
+{
+    RValue value;
+    RValue_NewMethod(&value, function, nullptr);
+    return value.obj;
+}
+
+RValue StringValue(const char* text)
+{
+    RValue value;
+    RValue_SetUndefined(&value);
+    RValue_SetString(&value, text);
+    return value;
+}
+
+RValue RealValue(double real)
+{
+    RValue value;
+    RValue_SetReal(&value, real);
+    return value;
+}
+
+// A value that owns one reference to the array, as StringValue owns its string.
+RValue ArrayValue(RefDynamicArrayOfRValue* array)
+{
+    Array_AddRef(array);
+    RValue value;
+    value.arr = array;
+    value.flags = 0;
+    value.kind = VALUE_ARRAY;
+    return value;
+}
+
+// Stores an owning copy of the value as a member and drops the value's own reference.
+void SetMember(VXObjectBase* object, const char* name, RValue value)
+{
+    object->AddRValue(name, &value, 0);
+    RValue_Free(&value);
+}
+
+void Append(RefDynamicArrayOfRValue* array, RValue value)
+{
+    const int32_t at = array->length;
+    Array_Resize(array, at + 1);
+    GCRootScope root(array);
+    RValue_CopyIntoObject(&array->items[at], &value);
+    RValue_Free(&value);
+}
+
+// An array without references: those of the values made from it count.
+RefDynamicArrayOfRValue* NewArray()
+{
+    RefDynamicArrayOfRValue* array = Array_Create();
+    Array_Release(array);
+    return array;
+}
+
+const RValue* WeakTarget(CWeakRef* weakRef)
+{
+    return weakRef->GetMemberForRead(Variable_FindOrAllocSlot(nullptr, "ref"));
+}
+
+// Collects until the running cycle is over.
+void FinishCycle()
+{
+    for (int step = 0; step < 100000 && g_GC.cycleInProgress; ++step)
+        GC_Collect(-1);
+}
+
+// Collections start from a clean table: what earlier tests left is collected
+// first, and what a test keeps goes into members of the global object.
+class GCTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_MainLoopRunning = false;
+        GC_SetStressMode(GC_STRESS_OFF);
+        GC_Enable(true);
+        GC_SetTargetFrameTime(100);
+        GC_SetThreadedFreeing(true);
+        ForgetStaleRememberedEntries();
+        InstallGlobalObject();
+        Collect(GC_LOAD_GENERATION);
+        g_GC.nextGeneration = 0;
+    }
+
+    void TearDown() override
+    {
+        for (const std::string& name : m_kept)
+            g_pGlobalObject->AddReal(name.c_str(), 0, 0);
+        GC_SetEngineRoot(GC_ROOT_DEBUGGER_WATCH, nullptr);
+        GC_SetStressMode(GC_STRESS_OFF);
+        GC_SetTargetFrameTime(100);
+        g_MainLoopRunning = false;
+        if (g_GC.cycleInProgress)
+            Collect(0);
+        GC_WaitForThread();
+    }
+
+    // A collection of the generation to completion, its freeing finished.
+    static void Collect(int32_t generation)
+    {
+        GC_Collect(generation);
+        GC_WaitForThread();
+    }
+
+    // Reachable from the global object until the test ends.
+    void Keep(VXObjectBase* object)
+    {
+        m_kept.push_back("kept" + std::to_string(m_kept.size()));
+        g_pGlobalObject->AddObject(m_kept.back().c_str(), object, 0);
+    }
+
+    // A struct kept alive that reaches kFillerCount more, so that marking
+    // takes many steps under a small budget.
+    void KeepFillers()
+    {
+        VXObjectBase* holder = NewStruct();
+        RefDynamicArrayOfRValue* fillers = NewArray();
+        for (int i = 0; i < kFillerCount; ++i)
+            Append(fillers, ObjectValue(NewStruct()));
+        SetMember(holder, "fillers", ArrayValue(fillers));
+        Keep(holder);
+    }
+
+    std::vector<std::string> m_kept;
+};
+
+// How dead objects are freed: on this thread, by the collector thread, or
+// handed over with no thread running (freed here when the batch is awaited).
+enum class Freeing { Here, Thread, ThreadNotStarted };
+
+class GCFreeingTest : public GCTest, public testing::WithParamInterface<Freeing> {
+protected:
+    void SetUp() override
+    {
+        GCTest::SetUp();
+        GC_SetThreadedFreeing(GetParam() != Freeing::Here);
+        if (GetParam() == Freeing::Thread)
+            GC_StartThread();
+    }
+
+    void TearDown() override
+    {
+        GCTest::TearDown();
+        GC_StopThread();
+        GC_SetThreadedFreeing(true);
+    }
+};
+
+RValue& NoOp(VXObjectBase*, VXObjectBase*, RValue& result, int, RValue**)
+{
+    return result;
+}
+
+TEST_P(GCFreeingTest, UnreachableObjectsAreFreedAndReachableOnesSurvive)
+{
+    VXObjectBase* kept = NewStruct();
+    RefDynamicArrayOfRValue* keptArray = NewArray();
+    VXObjectBase* element = NewStruct();
+    RefDynamicArrayOfRValue* nested = NewArray();
+    Append(nested, StringValue("nested"));
+    Append(keptArray, ObjectValue(element));
+    Append(keptArray, StringValue("kept"));
+    Append(keptArray, ArrayValue(nested));
+    SetMember(kept, "array", ArrayValue(keptArray));
+    VXObjectBase* method = NewMethod(NoOp);
+    SetMember(kept, "method", ObjectValue(method));
+    CWeakRef* liveWeak = WeakRef_Create(element);
+    SetMember(kept, "liveWeak", ObjectValue(liveWeak));
+    Keep(kept);
+
+    // Dead: a cycle of two structs holding strings, arrays and a method, a
+    // weak reference and a container of their own; a kept weak reference
+    // watches the first.
+    VXObjectBase* dead = NewStruct();
+    VXObjectBase* partner = NewStruct();
+    RefDynamicArrayOfRValue* deadArray = NewArray();
+    RefDynamicArrayOfRValue* deadInner = NewArray();
+    Append(deadInner, StringValue("inner"));
+    Append(deadInner, ObjectValue(dead));
+    Append(deadArray, ArrayValue(deadInner));
+    Append(deadArray, StringValue("element"));
+    SetMember(dead, "text", StringValue("member"));
+    SetMember(dead, "array", ArrayValue(deadArray));
+    SetMember(dead, "partner", ObjectValue(partner));
+    SetMember(partner, "back", ObjectValue(dead));
+    SetMember(partner, "shared", ArrayValue(deadInner));
+    SetMember(partner, "keptArray", ArrayValue(keptArray));
+    VXObjectBase* deadMethod = NewMethod(NoOp);
+    SetMember(dead, "method", ObjectValue(deadMethod));
+    CWeakRef* deadWeak = WeakRef_Create(partner);
+    SetMember(dead, "weak", ObjectValue(deadWeak));
+    auto* container = new GCObjectContainer();
+    container->set->Insert(dead, dead);
+    CWeakRef* watcher = WeakRef_Create(dead);
+    SetMember(kept, "watcher", ObjectValue(watcher));
+    const int32_t keptArrayRefs = keptArray->refCount;
+
+    Collect(0);
+
+    for (const VXObjectBase* survivor :
+         {kept, static_cast<VXObjectBase*>(keptArray), element, static_cast<VXObjectBase*>(nested), method,
+          static_cast<VXObjectBase*>(liveWeak), static_cast<VXObjectBase*>(watcher)})
+        EXPECT_TRUE(InTable(survivor));
+    for (const VXObjectBase* freed :
+         {dead, partner, static_cast<VXObjectBase*>(deadArray), static_cast<VXObjectBase*>(deadInner), deadMethod,
+          static_cast<VXObjectBase*>(deadWeak), static_cast<VXObjectBase*>(container)})
+        EXPECT_FALSE(InTable(freed));
+    EXPECT_EQ(liveWeak->target, element);
+    EXPECT_EQ(watcher->target, nullptr);
+    EXPECT_EQ(keptArray->refCount, keptArrayRefs - 1);
+    ASSERT_EQ(keptArray->length, 3);
+    EXPECT_STREQ(RValue_Text(&keptArray->items[1]), "kept");
+    EXPECT_STREQ(RValue_Text(&nested->items[0]), "nested");
+}
+
+TEST_P(GCFreeingTest, FreedObjectsAreRecycledAndTheirCellsReturned)
+{
+    std::vector<VXObjectBase*> dead;
+    for (int i = 0; i < 50; ++i) {
+        dead.push_back(NewStruct());
+        SetMember(dead.back(), "text", StringValue("member"));
+        SetMember(dead.back(), "number", RealValue(i));
+    }
+    const int64_t freeBytes = RValuePool_GetFreeBytes();
+
+    Collect(0);
+
+    EXPECT_GE(RValuePool_GetFreeBytes(), freeBytes + 50 * 2 * 16);
+    const std::unordered_set<const VXObjectBase*> freed(dead.begin(), dead.end());
+    VXObjectBase* reused = VXObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+    EXPECT_TRUE(freed.count(reused));
+    EXPECT_EQ(reused->className, nullptr);
+    EXPECT_EQ(reused->prototype, nullptr);
+    EXPECT_EQ(reused->members ? reused->members->count : 0, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Freeing, GCFreeingTest,
+                         testing::Values(Freeing::Here, Freeing::Thread, Freeing::ThreadNotStarted),
+                         [](const testing::TestParamInfo<Freeing>& paramInfo) {
+                             switch (paramInfo.param) {
+                             case Freeing::Here:
+                                 return "Here";
+                             case Freeing::Thread:
+                                 return "Thread";
+                             default:
+                                 return "ThreadNotStarted";
+                             }
+                         });
+
+TEST_F(GCTest, WeakReferenceReadsUndefinedOnceItsTargetIsCollected)
+{
+    VXObjectBase* target = NewStruct();
+    CWeakRef* weakRef = WeakRef_Create(target);
+    Keep(weakRef);
+    ASSERT_EQ(RValue_Kind(WeakTarget(weakRef)), VALUE_OBJECT);
+    EXPECT_EQ(WeakTarget(weakRef)->obj, target);
+
+    Collect(0);
+
+    EXPECT_EQ(RValue_Kind(WeakTarget(weakRef)), VALUE_UNDEFINED);
+    EXPECT_TRUE(InTable(weakRef));
+}
+
+TEST_F(GCTest, RememberedObjectsSurviveYoungCollectionsUntilTheirParentsGenerationIsCollected)
+{
+    // A young struct held only by a generation-1 object.
+    g_GC.allocationGeneration = 1;
+    VXObjectBase* parent = NewStruct();
+    g_GC.allocationGeneration = 0;
+    Keep(parent);
+    VXObjectBase* young = NewStruct();
+    parent->AddObject("child", young, 0);
+    Collect(0);
+    Collect(0);
+    EXPECT_TRUE(InTable(young));
+    // Its remembered entry keeps it through young collections until the
+    // parent's generation is collected.
+    parent->AddReal("child", 0, 0);
+    Collect(0);
+    EXPECT_TRUE(InTable(young));
+    Collect(1);
+    EXPECT_FALSE(InTable(young));
+    EXPECT_EQ(g_GC.generations[0].remembered->Find(young), nullptr);
+
+    // Held by a generation-3 object, it moves up with its remembered entry.
+    g_GC.allocationGeneration = 3;
+    VXObjectBase* old = NewStruct();
+    g_GC.allocationGeneration = 0;
+    Keep(old);
+    VXObjectBase* promoted = NewStruct();
+    old->AddObject("child", promoted, 0);
+    Collect(2);
+    ASSERT_TRUE(InTable(promoted));
+    EXPECT_EQ(promoted->generation, 1);
+    EXPECT_NE(g_GC.generations[1].remembered->Find(promoted), nullptr);
+    Collect(1);
+    EXPECT_TRUE(InTable(promoted));
+    old->AddReal("child", 0, 0);
+    Collect(3);
+    EXPECT_FALSE(InTable(promoted));
+    EXPECT_TRUE(InTable(old));
+}
+
+TEST_F(GCTest, StoringIntoAMarkedObjectDuringIncrementalMarkingKeepsTheChild)
+{
+    KeepFillers();
+    VXObjectBase* parent = NewStruct();
+    GC_SetEngineRoot(GC_ROOT_DEBUGGER_WATCH, parent);
+    VXObjectBase* child = NewStruct();
+    VXObjectBase* garbage = NewStruct();
+    GC_SetTargetFrameTime(0);
+
+    GC_Collect(-1);
+    ASSERT_TRUE(g_GC.cycleInProgress);
+    ASSERT_EQ(parent->markEpoch, g_GC.epoch);
+    ASSERT_NE(child->markEpoch, g_GC.epoch);
+    parent->AddObject("child", child, 0);
+    FinishCycle();
+    GC_WaitForThread();
+
+    EXPECT_TRUE(g_GC.cycleFinished);
+    EXPECT_TRUE(InTable(child));
+    EXPECT_FALSE(InTable(garbage));
+}
+
+// What the dispose methods of the tests saw, and where one keeps its self.
+struct DisposeCalls {
+    int count;
+    VXObjectBase* self;
+    VXObjectBase* rescuer;
+};
+DisposeCalls g_Dispose;
+
+RValue& Dispose(VXObjectBase* self, VXObjectBase*, RValue& result, int, RValue**)
+{
+    ++g_Dispose.count;
+    g_Dispose.self = self;
+    if (g_Dispose.rescuer)
+        g_Dispose.rescuer->AddObject("rescued", self, 0);
+    return result;
+}
+
+TEST_F(GCTest, DisposeRunsOnceAndTheObjectIsFreedByTheNextCycle)
+{
+    g_MainLoopRunning = true;
+    g_Dispose = {};
+    VXObjectBase* disposable = NewStruct();
+    SetMember(disposable, "@@Dispose@@", ObjectValue(NewMethod(Dispose)));
+    VXObjectBase* plain = NewStruct();
+
+    Collect(0);
+    EXPECT_EQ(g_Dispose.count, 1);
+    EXPECT_EQ(g_Dispose.self, disposable);
+    // The cycle that ran a dispose method frees nothing.
+    EXPECT_TRUE(InTable(disposable));
+    EXPECT_TRUE(InTable(plain));
+    EXPECT_TRUE(disposable->flags & OBJECT_FLAG_DISPOSED);
+
+    Collect(0);
+    EXPECT_EQ(g_Dispose.count, 1);
+    EXPECT_FALSE(InTable(disposable));
+    EXPECT_FALSE(InTable(plain));
+}
+
+TEST_F(GCTest, ADisposeMethodThatMakesItsObjectReachableAgainKeepsIt)
+{
+    g_MainLoopRunning = true;
+    VXObjectBase* rescuer = NewStruct();
+    Keep(rescuer);
+    g_Dispose = {0, nullptr, rescuer};
+    VXObjectBase* disposable = NewStruct();
+    SetMember(disposable, "@@Dispose@@", ObjectValue(NewMethod(Dispose)));
+
+    Collect(0);
+    Collect(0);
+
+    EXPECT_EQ(g_Dispose.count, 1);
+    EXPECT_TRUE(InTable(disposable));
+    EXPECT_FALSE(disposable->flags & OBJECT_FLAG_DISPOSED);
+    g_Dispose = {};
+}
+
+// Swaps two objects' table slots when needed so that first lies below second.
+void PlaceBefore(VXObjectBase* first, VXObjectBase* second)
+{
+    if (first->tableIndex < second->tableIndex)
+        return;
+    std::swap(first->tableIndex, second->tableIndex);
+    g_GC.table.objects[first->tableIndex] = first;
+    g_GC.table.objects[second->tableIndex] = second;
+}
+
+// Freed on this thread, dead objects must not touch each other after one of
+// them is gone, whatever their order in the table: arrays held by a struct
+// and by each other, and a method called by the "dispose" member of the
+// struct holding it.
+TEST_F(GCTest, FreeingHereReleasesWhatDeadObjectsHoldBeforeDeletingAny)
+{
+    GC_SetThreadedFreeing(false);
+    for (const bool heldFirst : {true, false}) {
+        SCOPED_TRACE(heldFirst);
+        g_Dispose = {};
+        RefDynamicArrayOfRValue* inner = NewArray();
+        Append(inner, StringValue("inner"));
+        RefDynamicArrayOfRValue* outer = NewArray();
+        Append(outer, ArrayValue(inner));
+        VXObjectBase* method = NewMethod(Dispose);
+        VXObjectBase* holder = NewStruct();
+        SetMember(holder, "array", ArrayValue(outer));
+        SetMember(holder, "dispose", ObjectValue(method));
+        if (heldFirst) {
+            PlaceBefore(inner, outer);
+            PlaceBefore(outer, holder);
+            PlaceBefore(method, holder);
+        } else {
+            PlaceBefore(holder, outer);
+            PlaceBefore(outer, inner);
+            PlaceBefore(holder, method);
+        }
+
+        Collect(0);
+
+        EXPECT_EQ(g_Dispose.count, 1);
+        EXPECT_EQ(g_Dispose.self, holder);
+        for (const VXObjectBase* freed :
+             {static_cast<VXObjectBase*>(inner), static_cast<VXObjectBase*>(outer), method, holder})
+            EXPECT_FALSE(InTable(freed));
+    }
+    GC_SetThreadedFreeing(true);
+}
+
+TEST_F(GCTest, CollectionsPromoteSurvivorsAndCompactTheTable)
+{
+    struct Case {
+        int32_t collected;
+        int32_t after[4];
+    };
+    const Case cases[] = {
+        {0, {0, 1, 2, 3}}, {1, {0, 1, 2, 3}}, {2, {1, 1, 2, 3}}, {3, {1, 2, 2, 3}}, {4, {1, 2, 3, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.collected);
+        VXObjectBase* survivors[4];
+        for (int32_t g = 0; g < 4; ++g) {
+            NewStruct();  // a hole to compact away
+            g_GC.allocationGeneration = g;
+            survivors[g] = NewStruct();
+            g_GC.allocationGeneration = 0;
+            Keep(survivors[g]);
+        }
+        int32_t first = 0x7FFFFFFF;
+        int32_t last = -1;
+        for (int32_t g = 0; g <= c.collected; ++g) {
+            first = std::min(first, g_GC.generations[g].lowestIndex);
+            last = std::max(last, g_GC.generations[g].highestIndex);
+        }
+        Collect(c.collected);
+        for (int32_t g = 0; g < 4; ++g)
+            EXPECT_EQ(survivors[g]->generation, c.after[g]);
+        for (int32_t i = 0; i < g_GC.table.capacity; ++i) {
+            const VXObjectBase* object = g_GC.table.objects[i];
+            ASSERT_TRUE(!object || object->tableIndex == i) << i;
+        }
+        // Compaction leaves the collected generations' slots without holes.
+        bool gap = false;
+        for (int32_t i = first; c.collected >= 2 && i <= last; ++i) {
+            const bool occupied = g_GC.table.objects[i] != nullptr;
+            EXPECT_FALSE(gap && occupied) << "an object after a free slot, at " << i;
+            gap = gap || !occupied;
+        }
+    }
+}
+
+TEST_F(GCTest, TheGcStateControlsTheFramesCollections)
+{
+    VXObjectBase* garbage = NewStruct();
+    GC_Enable(false);
+    GC_Collect(-1);
+    EXPECT_FALSE(g_GC.cycleFinished);
+    EXPECT_TRUE(InTable(garbage));
+    EXPECT_FALSE(GC_IsEnabled());
+
+    // gc_collect still runs one collection of generations 0 to 3, to completion.
+    GC_RequestCollect();
+    GC_Collect(-1);
+    GC_WaitForThread();
+    EXPECT_TRUE(g_GC.cycleFinished);
+    EXPECT_EQ(g_GC.lastCollected, 3);
+    EXPECT_FALSE(InTable(garbage));
+    GC_Enable(true);
+
+    GC_SetTargetFrameTime(-5);
+    EXPECT_EQ(GC_GetTargetFrameTime(), 0);
+    GC_SetTargetFrameTime(250);
+    EXPECT_EQ(GC_GetTargetFrameTime(), 250);
+
+    GCStats stats;
+    GC_GetStats(&stats);
+    EXPECT_EQ(stats.numGenerations, 5);
+    EXPECT_EQ(stats.gcFrame, g_GC.frameCounter);
+    EXPECT_EQ(stats.generationCollected, 3);
+    EXPECT_EQ(stats.objectsTouched, g_GC.generations[3].touched);
+    int32_t counted = 0;
+    for (int32_t count : stats.objectsInGeneration)
+        counted += count;
+    EXPECT_EQ(counted, g_GC.table.liveCount);
+}
+
+TEST_F(GCTest, ResetRestartsAtGenerationZeroAndFrameZero)
+{
+    Collect(2);
+    Collect(1);
+    ASSERT_GT(g_GC.frameCounter, 0);
+    g_GC.nextGeneration = 2;
+    GC_Reset();
+    RememberEveryObject();
+    EXPECT_EQ(g_GC.frameCounter, 0);
+    EXPECT_EQ(g_GC.generations[1].lastFrame, -1);
+
+    GC_Collect(-1);
+    FinishCycle();
+    EXPECT_TRUE(g_GC.cycleFinished);
+    EXPECT_EQ(g_GC.lastCollected, 0);
+    EXPECT_EQ(g_GC.frameCounter, 1);
+}
+
+TEST_F(GCTest, StressModesCollectAtSafePoints)
+{
+    VXObjectBase* garbage = NewStruct();
+    GC_SafePoint();
+    EXPECT_TRUE(InTable(garbage));
+
+    GC_SetStressMode(GC_STRESS_FULL);
+    GC_SafePoint();
+    GC_WaitForThread();
+    EXPECT_FALSE(InTable(garbage));
+
+    // A tiny budget spreads one cycle over many safe points.
+    KeepFillers();
+    VXObjectBase* late = NewStruct();
+    GC_SetStressMode(GC_STRESS_TINY_BUDGET);
+    int steps = 0;
+    do {
+        GC_SafePoint();
+        ++steps;
+    } while (g_GC.cycleInProgress && steps < 100000);
+    GC_WaitForThread();
+    EXPECT_GT(steps, 2);
+    EXPECT_FALSE(InTable(late));
+}
+
+TEST_F(GCTest, DeferredEntriesThatCannotBeReleasedAreReportedAndSkipped)
+{
+    GCDeferredQueue* queue = GCDeferred_Queue();
+    RValue number = RealValue(3);
+    ASSERT_TRUE(PtrList_Append(&queue->values, &number, 0));
+    ASSERT_TRUE(PtrList_Append(&queue->arrays, static_cast<RefDynamicArrayOfRValue*>(nullptr)));
+    ErrorConsoleCapture errors;
+
+    GC_ProcessDeferred();
+
+    EXPECT_EQ(errors.Take(), "Invalid rval found in decref list\nNULL array found in free list\n");
+    EXPECT_EQ(RValue_Kind(&number), VALUE_UNSET);
+    EXPECT_EQ(queue->values.count, 0u);
+    EXPECT_EQ(queue->arrays.count, 0u);
+}
+
+TEST_F(GCTest, GameEndCollectionLeavesNothingBehind)
+{
+    GC_StartThread();
+    for (int i = 0; i < 20; ++i) {
+        VXObjectBase* dead = NewStruct();
+        RefDynamicArrayOfRValue* array = NewArray();
+        Append(array, StringValue("element"));
+        Append(array, ArrayValue(NewArray()));
+        SetMember(dead, "array", ArrayValue(array));
+        SetMember(dead, "text", StringValue("member"));
+        SetMember(dead, "method", ObjectValue(NewMethod(NoOp)));
+        SetMember(dead, "weak", ObjectValue(WeakRef_Create(dead)));
+        auto* container = new GCObjectContainer();
+        container->set->Insert(dead, dead);
+        SetMember(dead, "container", ObjectValue(container));
+    }
+    const int32_t garbage = g_GC.table.liveCount;
+
+    GC_Collect(GC_LOAD_GENERATION);
+    GC_Shutdown();
+    GC_StopThread();
+    VXObjectBase_FreeAllPooled();
+
+    // Each round made a struct, two arrays, a method, a weak reference with
+    // its "ref" property, and a container.
+    EXPECT_EQ(g_GC.table.liveCount, garbage - 20 * 7);
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#endif
+}
+
+}  // namespace

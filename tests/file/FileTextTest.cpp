@@ -1,0 +1,166 @@
+// Text files through the builtins, as compiled code calls them.
+#include <utility>
+#include <vector>
+
+#include "Files/IO/Files/FileSandbox.h"
+#include "tests/file/FilesTestSupport.h"
+
+namespace {
+
+using namespace filestest;
+using FileText = FileTest;
+
+TEST_F(FileText, LinesAreWrittenWithCrLfAndOnlyOnClose)
+{
+    const Value file = Call("file_text_open_write", {"out/lines.txt"});
+    ASSERT_GE(file.Real(), 1);
+    Call("file_text_write_string", {file, "a\nb"});
+    Call("file_text_writeln", {file});
+    Call("file_text_write_string", {file, "kept\r\n"});
+    Call("file_text_write_real", {file, 2.5});
+    Call("file_text_write_real", {file, 1e20});
+    EXPECT_FALSE(fs::exists(SavePath("out/lines.txt"))) << "nothing reaches the disk before the close";
+    Call("file_text_close", {file});
+    EXPECT_EQ(ReadFile(SavePath("out/lines.txt")), "a\r\nb\r\nkept\r\n2.5 1e+20 ");
+    EXPECT_TRUE(errors.Messages().empty());
+}
+
+TEST_F(FileText, NumbersAreReadAcrossBlanksAndLines)
+{
+    WriteFile(ProgramPath("numbers.txt"), "12 34\r\n5\n-1.5e2 0x10 nan");
+    const Value file = Call("file_text_open_read", {"numbers.txt"});
+    for (double expected : {12.0, 34.0, 5.0, -150.0, 16.0})
+        EXPECT_EQ(Call("file_text_read_real", {file}).Real(), expected);
+    EXPECT_TRUE(std::isnan(Call("file_text_read_real", {file}).Real()));
+    EXPECT_EQ(Call("file_text_eof", {file}).Real(), 1);
+    Call("file_text_close", {file});
+}
+
+TEST_F(FileText, AWordIsNoNumberAndStaysToBeRead)
+{
+    const Value file = Call("file_text_open_from_string", {"  word 7"});
+    EXPECT_EQ(Call("file_text_read_real", {file}).Real(), 0);
+    EXPECT_EQ(Call("file_text_read_string", {file}).Text(), "word 7");
+    Call("file_text_close", {file});
+}
+
+TEST_F(FileText, ReadStringStopsBeforeTheLineEndAndReadlnTakesIt)
+{
+    WriteFile(ProgramPath("lines.txt"),
+              "\xEF\xBB\xBF"
+              "abc\r\ndef");
+    const Value file = Call("file_text_open_read", {"lines.txt"});
+    EXPECT_EQ(Call("file_text_read_string", {file}).Text(), "abc") << "without the byte-order mark";
+    EXPECT_EQ(Call("file_text_eoln", {file}).Real(), 1);
+    EXPECT_EQ(Call("file_text_readln", {file}).Text(), "\r\n");
+    EXPECT_EQ(Call("file_text_eoln", {file}).Real(), 0);
+    EXPECT_EQ(Call("file_text_read_string", {file}).Text(), "def");
+    EXPECT_EQ(Call("file_text_eof", {file}).Real(), 1);
+    EXPECT_EQ(Call("file_text_readln", {file}).Text(), "");
+    EXPECT_EQ(Call("file_text_read_string", {file}).Text(), "");
+    Call("file_text_close", {file});
+}
+
+TEST_F(FileText, ReadsPreferTheSaveAreaAndFallBackToTheProgramFolder)
+{
+    WriteFile(ProgramPath("both.txt"), "program");
+    WriteFile(SavePath("both.txt"), "save");
+    WriteFile(ProgramPath("own.txt"), "own");
+    for (const auto& [name, text] : {std::pair{"both.txt", "save"}, std::pair{"own.txt", "own"}}) {
+        const Value file = Call("file_text_open_read", {name});
+        EXPECT_EQ(Call("file_text_read_string", {file}).Text(), text) << name;
+        Call("file_text_close", {file});
+    }
+    EXPECT_EQ(Call("file_text_open_read", {"missing.txt"}).Real(), -1);
+    EXPECT_EQ(console.text, "ERROR!!! :: Failed to open file: missing.txt\n");
+}
+
+TEST_F(FileText, AppendingToAGameFileAppendsToACopyInTheSaveArea)
+{
+    WriteFile(ProgramPath("log.txt"), "first\r\n");
+    const Value file = Call("file_text_open_append", {"log.txt"});
+    Call("file_text_write_string", {file, "second"});
+    Call("file_text_close", {file});
+    EXPECT_EQ(ReadFile(SavePath("log.txt")), "first\r\nsecond");
+    EXPECT_EQ(ReadFile(ProgramPath("log.txt")), "first\r\n");
+    const Value again = Call("file_text_open_append", {"log.txt"});
+    Call("file_text_writeln", {again});
+    Call("file_text_close", {again});
+    EXPECT_EQ(ReadFile(SavePath("log.txt")), "first\r\nsecond\r\n");
+}
+
+TEST_F(FileText, AStringOpensAsAFileButOnlyAString)
+{
+    const Value file = Call("file_text_open_from_string", {"x\ny"});
+    EXPECT_EQ(Call("file_text_readln", {file}).Text(), "x\n");
+    EXPECT_EQ(Call("file_text_read_string", {file}).Text(), "y");
+    Call("file_text_close", {file});
+    EXPECT_EQ(Call("file_text_open_from_string", {3.0}).Real(), -1);
+    EXPECT_EQ(console.text, "ERROR!!! :: wrong type for filename\n");
+}
+
+TEST_F(FileText, HandlesAreCheckedForWhatTheyAreOpenFor)
+{
+    const Value reading = Call("file_text_open_from_string", {"text"});
+    const Value writing = Call("file_text_open_write", {"w.txt"});
+    const struct {
+        const char* builtin;
+        Value handle;
+        const char* message;
+    } cases[] = {
+        {"file_text_read_string", writing, "File is not opened for reading."},
+        {"file_text_eof", 0.0, "File is not opened for reading."},
+        {"file_text_readln", 32.0, "File is not opened for reading."},
+        {"file_text_writeln", reading, "File not opened for writing."},
+        {"file_text_writeln", 0.0, "File not opened for writing."},
+        {"file_text_close", 0.0, "Trying to close text file that has not been opened."},
+        {"file_text_close", 32.0, "Trying to close text file that has not been opened."},
+    };
+    for (const auto& c : cases) {
+        errors.Clear();
+        Call(c.builtin, {c.handle});
+        EXPECT_EQ(errors.Last(), c.message) << c.builtin << " " << c.handle.Real();
+    }
+    Call("file_text_close", {reading});
+    Call("file_text_close", {writing});
+}
+
+TEST_F(FileText, The32ndOpenFileIsRefused)
+{
+    WriteFile(ProgramPath("a.txt"), "a");
+    std::vector<Value> open;
+    for (int i = 0; i < 31; ++i)
+        open.push_back(Call("file_text_open_read", {"a.txt"}));
+    EXPECT_EQ(open.front().Real(), 1);
+    EXPECT_EQ(open.back().Real(), 31);
+    EXPECT_TRUE(errors.Messages().empty());
+    EXPECT_EQ(Call("file_text_open_read", {"a.txt"}).Real(), -1);
+    EXPECT_EQ(errors.Last(), "Cannot open another file (maximum exceeded).");
+    for (const Value& file : open)
+        Call("file_text_close", {file});
+    EXPECT_EQ(Call("file_text_open_from_string", {""}).Real(), 1) << "closed handles are free again";
+    Call("file_text_close", {1.0});
+}
+
+TEST_F(FileText, AWriteTheSandboxRefusesOpensButSavesNothing)
+{
+    const std::string file = (outside / "x.txt").string();
+    const Value handle = Call("file_text_open_write", {file});
+    EXPECT_GE(handle.Real(), 1);
+    Call("file_text_write_string", {handle, "x"});
+    Call("file_text_close", {handle});
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(console.text, "Error! not allowing file operation with filename '" + file + "'.\n");
+}
+
+TEST_F(FileText, AFileChosenInADialogIsWrittenWhereChosen)
+{
+    const std::string file = (outside / "CollisionMask.txt").string();
+    FileSandbox_AddPath(&g_FileSandboxWrite, file.c_str(), false);
+    const Value handle = Call("file_text_open_write", {file});
+    Call("file_text_write_string", {handle, "[0,1,2]"});
+    Call("file_text_close", {handle});
+    EXPECT_EQ(ReadFile(file), "[0,1,2]");
+}
+
+}  // namespace

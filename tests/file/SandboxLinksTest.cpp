@@ -1,0 +1,187 @@
+// Links planted in the save area: the file builtins never reach through one
+// to a place outside the save area, while links that stay inside still work.
+#include <functional>
+#include <map>
+
+#include "tests/file/FilesTestSupport.h"
+
+namespace {
+
+// Every path below a folder with the text of its files ("<folder>" for
+// folders, "-> target" for links), to see that nothing there changed.
+std::map<std::string, std::string> Snapshot(const fs::path& folder)
+{
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string name = fs::relative(entry.path(), folder).string();
+        if (entry.is_symlink())
+            entries[name] = "-> " + fs::read_symlink(entry.path()).string();
+        else if (entry.is_directory())
+            entries[name] = "<folder>";
+        else
+            entries[name] = ReadFile(entry.path());
+    }
+    return entries;
+}
+
+std::string ReadText(const char* name)
+{
+    const Value file = Call("file_text_open_read", {name});
+    if (file.Real() < 0)
+        return "<refused>";
+    const std::string text = Call("file_text_read_string", {file}).Text();
+    Call("file_text_close", {file});
+    return text;
+}
+
+void WriteText(const char* open, const char* name)
+{
+    const Value file = Call(open, {name});
+    if (file.Real() < 0)
+        return;
+    Call("file_text_write_string", {file, "written"});
+    Call("file_text_close", {file});
+}
+
+std::string ReadBinary(const char* name)
+{
+    const Value file = Call("file_bin_open", {name, 0.0});
+    if (file.Real() < 0)
+        return "<refused>";
+    std::string bytes;
+    const double size = Call("file_bin_size", {file}).Real();
+    for (double i = 0; i < size; ++i)
+        bytes += char(Call("file_bin_read_byte", {file}).Real());
+    Call("file_bin_close", {file});
+    return bytes;
+}
+
+void WriteBinary(const char* name, double mode)
+{
+    const Value file = Call("file_bin_open", {name, mode});
+    if (file.Real() < 0)
+        return;
+    Call("file_bin_write_byte", {file, 65.0});
+    Call("file_bin_close", {file});
+}
+
+// The save area holds links that lead out: to a file outside, to a folder
+// outside, and a relative one that climbs out; and one file of its own.
+class SandboxLinks : public FileTest {
+protected:
+    void SetUp() override
+    {
+        FileTest::SetUp();
+        WriteFile(outside / "secret.txt", "secret");
+        WriteFile(outside / "folder/inner.txt", "inner");
+        WriteFile(SavePath("mine.txt"), "mine");
+        fs::create_symlink(outside / "secret.txt", save / "file.lnk");
+        fs::create_symlink(outside, save / "folder.lnk");
+        fs::create_symlink("../../outside/secret.txt", save / "climb.lnk");
+        m_outsideBefore = Snapshot(outside);
+        m_saveBefore = Snapshot(save);
+    }
+
+    // Nothing outside changed and every planted link is still a link.
+    void ExpectUntouched()
+    {
+        EXPECT_EQ(Snapshot(outside), m_outsideBefore);
+        for (const char* link : {"file.lnk", "folder.lnk", "climb.lnk"})
+            EXPECT_TRUE(fs::is_symlink(save / link)) << link;
+    }
+
+    std::map<std::string, std::string> m_outsideBefore;
+    std::map<std::string, std::string> m_saveBefore;
+};
+
+// Names that reach outside through a planted link.
+const char* const kOutsideNames[] = {"file.lnk", "climb.lnk", "folder.lnk/secret.txt", "folder.lnk/folder/inner.txt"};
+
+TEST_F(SandboxLinks, ReadsThroughALinkOutAreRefused)
+{
+    for (const char* name : kOutsideNames) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(Call("file_exists", {name}).Real(), 0);
+        EXPECT_EQ(ReadText(name), "<refused>");
+        EXPECT_EQ(ReadBinary(name), "<refused>");
+    }
+    EXPECT_EQ(Call("file_copy", {"file.lnk", "copy.txt"}).Real(), -1);
+    EXPECT_FALSE(fs::exists(SavePath("copy.txt")));
+    ExpectUntouched();
+}
+
+TEST_F(SandboxLinks, WritesThroughALinkOutAreRefused)
+{
+    const char* const names[] = {"file.lnk", "climb.lnk", "folder.lnk/secret.txt", "folder.lnk/new.txt",
+                                 "folder.lnk/new/deeper.txt"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        WriteText("file_text_open_write", name);
+        WriteText("file_text_open_append", name);
+        WriteBinary(name, 1);
+        WriteBinary(name, 2);
+        EXPECT_EQ(Call("file_copy", {"mine.txt", name}).Real(), -1);
+        EXPECT_EQ(Call("file_rename", {"mine.txt", name}).Real(), 0);
+    }
+    EXPECT_EQ(Call("directory_create", {"folder.lnk/made"}).Real(), 0);
+    EXPECT_EQ(ReadFile(SavePath("mine.txt")), "mine");
+    ExpectUntouched();
+}
+
+TEST_F(SandboxLinks, DeletesThroughALinkOutAreRefused)
+{
+    for (const char* name : kOutsideNames) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(Call("file_delete", {name}).Real(), 0);
+        Call("file_rename", {name, "taken.txt"});
+    }
+    Call("directory_destroy", {"folder.lnk/folder"});
+    EXPECT_FALSE(fs::exists(SavePath("taken.txt")));
+    ExpectUntouched();
+    EXPECT_EQ(Snapshot(save), m_saveBefore);
+}
+
+TEST_F(SandboxLinks, LinksThatStayInsideTheSaveAreaStillWork)
+{
+    WriteFile(SavePath("real.txt"), "real");
+    WriteFile(SavePath("sub/x.txt"), "x");
+    fs::create_symlink("real.txt", save / "relative.lnk");
+    fs::create_symlink(save / "real.txt", save / "absolute.lnk");
+    fs::create_symlink("sub/../sub", save / "inner.lnk");
+    fs::create_symlink("relative.lnk", save / "chain.lnk");
+    for (const char* name : {"relative.lnk", "absolute.lnk", "chain.lnk"}) {
+        EXPECT_EQ(ReadText(name), "real") << name;
+        EXPECT_EQ(ReadBinary(name), "real") << name;
+    }
+    EXPECT_EQ(ReadText("inner.lnk/x.txt"), "x");
+    EXPECT_EQ(Call("file_exists", {"inner.lnk/x.txt"}).Real(), 1);
+    WriteText("file_text_open_write", "inner.lnk/made/new.txt");
+    EXPECT_EQ(ReadFile(SavePath("sub/made/new.txt")), "written");
+    EXPECT_EQ(Call("file_delete", {"inner.lnk/x.txt"}).Real(), 1);
+    EXPECT_FALSE(fs::exists(SavePath("sub/x.txt")));
+    EXPECT_EQ(Call("file_delete", {"chain.lnk"}).Real(), 1) << "the link goes, not its file";
+    EXPECT_FALSE(fs::is_symlink(save / "chain.lnk"));
+    EXPECT_EQ(ReadFile(SavePath("real.txt")), "real");
+    ExpectUntouched();
+}
+
+TEST_F(SandboxLinks, ASaveAreaReachedThroughALinkIsStillTheSaveArea)
+{
+    fs::create_symlink(root / "data", root / "linked");
+    setenv("XDG_DATA_HOME", (root / "linked").c_str(), 1);
+    GetSavePrePend_Reset();
+    WriteText("file_text_open_write", "through.txt");
+    EXPECT_EQ(ReadFile(SavePath("through.txt")), "written");
+    EXPECT_EQ(ReadText("mine.txt"), "mine");
+    EXPECT_EQ(Call("file_delete", {"through.txt"}).Real(), 1);
+    EXPECT_EQ(ReadText("file.lnk"), "<refused>");
+}
+
+TEST_F(SandboxLinks, WithTheSandboxOffLinksAreFollowed)
+{
+    SandboxOff();
+    EXPECT_EQ(ReadText("file.lnk"), "secret");
+    EXPECT_EQ(ReadText("folder.lnk/folder/inner.txt"), "inner");
+}
+
+}  // namespace

@@ -1,0 +1,289 @@
+// Fonts from font files: where font_add finds the file, the glyph records
+// and kerning made from the face, and the glyph cache's cells.
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <set>
+
+#include "Files/Graphics_API/WinMetro/TexturesM.h"
+#include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
+#include "Files/Variable/Variable_GameState.h"
+#include "Lumbrix/FrameState.h"
+#include "tests/font/FontTestSupport.h"
+#include "tests/support/GraphicsTestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using fonttest::FontTest;
+using fonttest::kDejaVuMono;
+
+constexpr const char* kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+class FontFiles : public FontTest {
+protected:
+    void SetUp() override
+    {
+        FontTest::SetUp();
+        area.emplace();
+        Font_SetAddAntialias(true);
+        g_GameState.fontTexturePageSize = 1024;
+    }
+    void TearDown() override
+    {
+        Font_SetAddAntialias(true);
+        g_GameState.fontTexturePageSize = 1024;
+        area.reset();
+        FontTest::TearDown();
+    }
+
+    // The kept texels of a glyph's cell, cellWidth x cellHeight from its top-left.
+    static std::vector<uint32_t> CellTexels(const CFontLX* font, const FontGlyph* glyph)
+    {
+        const auto* pixels = reinterpret_cast<const uint32_t*>(font->cache.texture->pixels);
+        std::vector<uint32_t> texels;
+        for (int32_t y = 0; y < font->cache.cellHeight; ++y)
+            for (int32_t x = 0; x < font->cache.cellWidth; ++x)
+                texels.push_back(pixels[(glyph->y + y) * font->cache.textureWidth + glyph->x + x]);
+        return texels;
+    }
+
+    // Made after the loader state is reset, which forgets the game name.
+    std::optional<gfxtest::TempSaveArea> area;
+};
+
+// FreeType's own rendering of a character, for comparison with the cache.
+struct Rendered {
+    int32_t top = 0;
+    int32_t width = 0;
+    int32_t rows = 0;
+    std::vector<uint8_t> alpha;
+};
+
+Rendered RenderDirectly(const char* path, float size, uint32_t character, FT_Render_Mode mode)
+{
+    FT_Library library;
+    FT_Init_FreeType(&library);
+    FT_Face face;
+    FT_New_Face(library, path, 0, &face);
+    FT_Set_Char_Size(face, 0, FT_F26Dot6(size * 64), 96, 96);
+    FT_Load_Glyph(face, FT_Get_Char_Index(face, character), FT_LOAD_DEFAULT);
+    FT_Render_Glyph(face->glyph, mode);
+    Rendered out;
+    const FT_Bitmap& bitmap = face->glyph->bitmap;
+    out.top = std::max<int32_t>(0,
+                                int32_t((face->size->metrics.ascender - face->glyph->metrics.horiBearingY + 63) >> 6));
+    out.width = int32_t(bitmap.width);
+    out.rows = int32_t(bitmap.rows);
+    for (int32_t y = 0; y < out.rows; ++y)
+        for (int32_t x = 0; x < out.width; ++x) {
+            const uint8_t* row = bitmap.buffer + y * bitmap.pitch;
+            out.alpha.push_back(mode == FT_RENDER_MODE_MONO ? ((row[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0) : row[x]);
+        }
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    return out;
+}
+
+TEST_F(FontFiles, TheSaveAreaComesFirstThenTheBundleThenTheFontFolders)
+{
+    fs::copy_file(kDejaVuSans, area->Path("mine.ttf"));
+    fs::copy_file(kDejaVuMono, area->root / "program" / "mine.ttf");
+    fs::copy_file(kDejaVuMono, area->root / "program" / "bundled.ttf");
+    fs::create_directories(area->root / "data" / "fonts" / "nested");
+    fs::copy_file(kDejaVuMono, area->root / "data" / "fonts" / "nested" / "UserFace.ttf");
+    struct Case {
+        const char* name;
+        intmax_t size;  // of the file that should be read; 0: none
+    };
+    const intmax_t sans = intmax_t(fs::file_size(kDejaVuSans));
+    const intmax_t mono = intmax_t(fs::file_size(kDejaVuMono));
+    const Case cases[] = {
+        {"mine.ttf", sans},  // the save area before the bundle
+        {"bundled.ttf", mono},  // the program's files
+        {"DejaVuSansMono", mono},  // a system folder, with ".ttf" added
+        {"DejaVuSans.ttf", sans},  // a system folder, as given
+        {"UserFace", mono},  // the user's font folder
+        {"truetype/dejavu/DejaVuSans.ttf", 0},  // a separator never searches the folders
+        {"../fonts/DejaVuSans.ttf", 0},
+        {"NoSuchFace", 0},
+    };
+    for (const Case& c : cases) {
+        consoles.debug.text.clear();
+        const int32_t index = Font_Add(c.name, 10.0f, false, false, 32, 127);
+        if (c.size == 0) {
+            EXPECT_EQ(index, -1) << c.name;
+            EXPECT_EQ(consoles.debug.text, std::string("FreeType :: unable to find font file ") + c.name + "\n");
+            continue;
+        }
+        ASSERT_GE(index, 0) << c.name << ": " << consoles.debug.text;
+        EXPECT_EQ(Font_Get(index)->fileSize, c.size) << c.name;
+        EXPECT_STREQ(Font_GetName(index), ("__newfont" + std::to_string(index)).c_str());
+        EXPECT_STREQ(Font_Get(index)->faceName, c.name);
+    }
+    EXPECT_EQ(Font_SlotCount(), 5) << "failed adds give their slot back";
+}
+
+TEST_F(FontFiles, AFileThatIsNoFontIsReportedAndGivesNoFont)
+{
+    std::ofstream(area->Path("broken.ttf"), std::ios::binary) << std::string(64, '\x07');
+    consoles.debug.text.clear();
+    EXPECT_EQ(Font_Add("broken.ttf", 10.0f, false, false, 32, 127), -1);
+    EXPECT_NE(consoles.debug.text.find("FreeType :: error = 000000"), std::string::npos) << consoles.debug.text;
+    EXPECT_NE(consoles.debug.text.find(") :: Unable to open font file broken.ttf\n"), std::string::npos);
+    EXPECT_EQ(Font_SlotCount(), 0);
+}
+
+TEST_F(FontFiles, EveryCharacterBelowTheSixteenBitLimitGetsARecordAndASpaceComesFirst)
+{
+    const int32_t index = Font_Add("DejaVuSansMono", 12.0f, true, false, -5, 1000);
+    ASSERT_GE(index, 0);
+    CFontLX* font = Font_Get(index);
+    EXPECT_EQ(font->first, 0u) << "negative first becomes 0";
+    EXPECT_EQ(font->last, 255) << "kerning never reaches past 255";
+    EXPECT_EQ(font->antialias, 3);
+    EXPECT_EQ(font->texelPad, 0.0f);
+    EXPECT_EQ(font->entry, nullptr);
+    EXPECT_GE(font->page, 0);
+    EXPECT_EQ(font->GetTexture(), font->page);
+
+    FT_Library library;
+    FT_Init_FreeType(&library);
+    FT_Face face;
+    FT_New_Face(library, kDejaVuMono, 0, &face);
+    FT_Set_Char_Size(face, 0, 12 * 64, 96, 96);
+    int32_t below = 0;
+    FT_UInt glyphIndex;
+    for (FT_ULong c = FT_Get_First_Char(face, &glyphIndex); glyphIndex; c = FT_Get_Next_Char(face, c, &glyphIndex))
+        below += c < 0x10000 ? 1 : 0;
+    EXPECT_EQ(font->glyphCount, below + 1) << "one record per character and the leading space";
+    EXPECT_EQ(font->lineHeight, int32_t((face->size->metrics.height + 63) >> 6));
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+
+    for (int32_t i = 1; i < font->glyphCount; ++i)
+        EXPECT_LE(font->glyphs[i - 1]->character, font->glyphs[i]->character);
+    int32_t spaces = 0;
+    for (int32_t i = 0; i < font->glyphCount; ++i)
+        spaces += font->glyphs[i]->character == 32 ? 1 : 0;
+    EXPECT_EQ(spaces, 2) << "the set-up space and the face's own";
+    const FontGlyph* a = font->GetGlyph('A');
+    EXPECT_EQ(font->GetAdvance(' '), a->advance) << "a monospaced face";
+}
+
+TEST_F(FontFiles, KerningPairsComeFromTheFaceWithinFirstAndLast)
+{
+    const int32_t index = Font_Add("DejaVuSans", 24.0f, false, false, 'A', 'Z');
+    ASSERT_GE(index, 0);
+    CFontLX* font = Font_Get(index);
+    FT_Library library;
+    FT_Init_FreeType(&library);
+    FT_Face face;
+    FT_New_Face(library, kDejaVuSans, 0, &face);
+    FT_Set_Char_Size(face, 0, 24 * 64, 96, 96);
+    ASSERT_TRUE(FT_HAS_KERNING(face)) << "the test needs a face with a kerning table";
+    FT_Vector kerning;
+    FT_Get_Kerning(face, FT_Get_Char_Index(face, 'A'), FT_Get_Char_Index(face, 'V'), FT_KERNING_DEFAULT, &kerning);
+    ASSERT_NE(kerning.x, 0);
+    const FontKerningPair* pair = font->GetKerning(font->GetGlyph('V'), 'A');
+    ASSERT_NE(pair, nullptr);
+    EXPECT_EQ(pair->amount, int16_t((kerning.x + 63) >> 6));
+    FT_Get_Kerning(face, FT_Get_Char_Index(face, 'A'), FT_Get_Char_Index(face, 'v'), FT_KERNING_DEFAULT, &kerning);
+    EXPECT_EQ(font->GetGlyph('v')->pairCount, 0) << "v is past last";
+    EXPECT_EQ(font->GetKerning(font->GetGlyph('V'), 'a'), nullptr) << "a is past last";
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+}
+
+TEST_F(FontFiles, TheCachePageShrinksByHalvesToFourCellsPerCharacter)
+{
+    g_GameState.fontTexturePageSize = 8192;
+    const int32_t index = Font_Add("DejaVuSansMono", 10.0f, false, false, 32, 127);
+    ASSERT_GE(index, 0);
+    const CFontGlyphCache& cache = Font_Get(index)->cache;
+    const int64_t cellArea = int64_t(cache.cellWidth + 4) * ((Font_Get(index)->lineHeight) + 4);
+    const int64_t characters = Font_Get(index)->glyphCount;  // all of DejaVu's map lies below U+10000
+    const int64_t side = cache.textureWidth;
+    EXPECT_EQ(cache.textureHeight, side);
+    EXPECT_LT(side, 8192);
+    EXPECT_EQ(8192 % side, 0);
+    EXPECT_LE(side * side / cellArea, 4 * characters);
+    EXPECT_GT(4 * side * side / cellArea, 4 * characters) << "one halving fewer would hold too many";
+}
+
+TEST_F(FontFiles, ACachedGlyphHoldsFreeTypesBitmapBelowTheLineTop)
+{
+    const int32_t index = Font_Add("DejaVuSansMono", 14.0f, false, false, 32, 127);
+    ASSERT_GE(index, 0);
+    CFontLX* font = Font_Get(index);
+    const FontGlyph* glyph = font->GetGlyph('g');
+    ASSERT_GE(glyph->x, 0);
+    const Rendered expected = RenderDirectly(kDejaVuMono, 14.0f, 'g', FT_RENDER_MODE_NORMAL);
+    EXPECT_EQ(glyph->width, expected.width);
+    EXPECT_EQ(glyph->height, expected.top + expected.rows);
+    const std::vector<uint32_t> texels = CellTexels(font, glyph);
+    for (int32_t y = 0; y < font->cache.cellHeight; ++y)
+        for (int32_t x = 0; x < font->cache.cellWidth; ++x) {
+            const int32_t row = y - expected.top;
+            const bool inside = row >= 0 && row < expected.rows && x < expected.width;
+            const uint32_t alpha = inside ? expected.alpha[row * expected.width + x] : 0;
+            ASSERT_EQ(texels[y * font->cache.cellWidth + x], 0x00FFFFFFu | (alpha << 24)) << x << "," << y;
+        }
+}
+
+TEST_F(FontFiles, AMonochromeFontHasOnlyClearAndSolidTexels)
+{
+    Font_SetAddAntialias(false);
+    const int32_t index = Font_Add("DejaVuSansMono", 14.0f, false, false, 32, 127);
+    ASSERT_GE(index, 0);
+    CFontLX* font = Font_Get(index);
+    EXPECT_EQ(font->antialias, 0);
+    const std::vector<uint32_t> texels = CellTexels(font, font->GetGlyph('@'));
+    std::set<uint32_t> alphas;
+    for (uint32_t texel : texels)
+        alphas.insert(texel >> 24);
+    EXPECT_EQ(alphas, (std::set<uint32_t>{0, 255}));
+    const Rendered expected = RenderDirectly(kDejaVuMono, 14.0f, '@', FT_RENDER_MODE_MONO);
+    EXPECT_EQ(font->GetGlyph('@')->width, expected.width);
+}
+
+TEST_F(FontFiles, CellsAreReusedOldestFirstAndAGlyphDrawnThisFrameFlushesTheBatch)
+{
+    g_GameState.fontTexturePageSize = 32;
+    const int32_t index = Font_Add("DejaVuSansMono", 10.0f, false, false, 32, 127);
+    ASSERT_GE(index, 0);
+    CFontLX* font = Font_Get(index);
+    ASSERT_EQ(font->cache.textureWidth, 32);
+    ASSERT_EQ(font->cache.cellCount, 2) << "two cells of a 10-point face fit a 32 x 32 page";
+    g_Frame.roomFrameCounter = 7;
+    FontGlyph* a = font->GetGlyph('a');
+    FontGlyph* b = font->GetGlyph('b');
+    const int16_t ax = a->x;
+    const int16_t ay = a->y;
+    EXPECT_NE(ax, b->x);
+
+    // Vertices of this frame that sample the page: evicting a's cell sends them first.
+    VertexBuilder_Allocate(PRIM_TRIANGLELIST, font->cache.texture, VFORMAT_TEXTURED, 6);
+    EXPECT_EQ(g_VertexBatch.count, 6);
+    FontGlyph* c = font->GetGlyph('c');
+    EXPECT_EQ(g_VertexBatch.count, 0) << "flushed before a's cell was redrawn";
+    EXPECT_EQ(a->x, -1);
+    EXPECT_EQ(a->y, -1);
+    EXPECT_EQ(c->x, ax);
+    EXPECT_EQ(c->y, ay);
+
+    // In a later frame the glyph that goes was not drawn in it: no flush.
+    g_Frame.roomFrameCounter = 8;
+    VertexBuilder_Allocate(PRIM_TRIANGLELIST, font->cache.texture, VFORMAT_TEXTURED, 6);
+    font->GetGlyph('a');
+    EXPECT_EQ(g_VertexBatch.count, 6);
+    EXPECT_EQ(b->x, -1) << "b's cell was the oldest";
+    EXPECT_GE(a->x, 0) << "an evicted glyph is rendered again on its next lookup";
+    VertexBuilder_Flush();
+    g_Frame.roomFrameCounter = 0;
+}
+
+}  // namespace

@@ -1,0 +1,294 @@
+// Drawing text: where each line and glyph lands in the batch, with the
+// alignments, kerning, fallback, colours and texel pad; and a string drawn
+// offscreen and read back against the glyph cache's bitmaps.
+#include <optional>
+
+#include "Files/Font/Font_Load.h"
+#include "Files/Font/Text.h"
+#include "Files/Graphics/Graphics_Draw.h"
+#include "Files/Graphics/Graphics_Surface.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics_API/WinMetro/TexturesM.h"
+#include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
+#include "Files/Variable/Variable_GameState.h"
+#include "tests/font/FontTestSupport.h"
+#include "tests/support/GraphicsTestSupport.h"
+
+namespace {
+
+using namespace fonttest;
+using gfxtest::BatchVertices;
+
+class TextDraw : public FontTest {
+protected:
+    void SetUp() override
+    {
+        FontTest::SetUp();
+        GR_Text_Reset();
+        lxdata::FontDesc withBox = SmallFont("with_box");
+        withBox.glyphs = {Glyph(' ', 4),         Glyph('a', 10), Glyph('b', 12, {{'a', -2}}),
+                          Glyph('e', 5, {}, 13), Glyph('q', 0),  Glyph(0x25AF, 7)};
+        lxdata::FontsDesc fonts;
+        fonts.fonts = {SmallFont("plain"), withBox};
+        ASSERT_TRUE(LoadFonts(fonts));
+        GR_Text_SetFont(1);
+    }
+    void TearDown() override
+    {
+        GR_Text_Shutdown();
+        FontTest::TearDown();
+    }
+
+    // The top-left corner of each glyph quad in the batch.
+    static std::vector<std::pair<float, float>> QuadCorners()
+    {
+        std::vector<std::pair<float, float>> corners;
+        const std::vector<VertexTextured> vertices = BatchVertices<VertexTextured>();
+        for (size_t i = 0; i + 5 < vertices.size(); i += 6)
+            corners.emplace_back(vertices[i].x, vertices[i].y);
+        return corners;
+    }
+};
+
+using Corners = std::vector<std::pair<float, float>>;
+
+// Glyphs have offset 1 and the data file's pad 0.5: a quad starts at pen + 1 - 1 - 0.5.
+TEST_F(TextDraw, VerticalAlignmentMovesTheFirstLineUpByHalfTheBlock)
+{
+    GR_Text_SetVAlign(1);
+    GR_Text_Draw(100, 100, "a\na\na", 20, -1);
+    EXPECT_EQ(QuadCorners(),
+              (Corners{{99.5f, 100 - 6 - 20 - 1.5f}, {99.5f, 100 - 6 - 1.5f}, {99.5f, 100 - 6 + 20 - 1.5f}}))
+        << "m = 13: y - 13 / 2 - 2 x 20 / 2";
+    VertexBuilder_Flush();
+    GR_Text_SetVAlign(2);
+    GR_Text_Draw(100, 100, "a\na", -1, -1);
+    EXPECT_EQ(QuadCorners(), (Corners{{99.5f, 100 - 13 - 13 - 1.5f}, {99.5f, 100 - 13 - 1.5f}}));
+}
+
+TEST_F(TextDraw, HorizontalAlignmentUsesEachLinesTruncatedWidth)
+{
+    GR_Text_SetHAlign(1);
+    GR_Text_Draw(100, 50, "ae\nb", -1, -1);
+    EXPECT_EQ(QuadCorners(), (Corners{{100 - 7 - 0.5f, 48.5f}, {100 - 7 + 10 - 0.5f, 48.5f}, {100 - 6 - 0.5f, 61.5f}}))
+        << "15 wide: x - 7; 12 wide: x - 6";
+    VertexBuilder_Flush();
+    GR_Text_SetHAlign(2);
+    GR_Text_Draw(100, 50, "ae", -1, -1);
+    EXPECT_EQ(QuadCorners().front().first, 100 - 15 - 0.5f);
+}
+
+TEST_F(TextDraw, ASeparationOfZeroStacksColouredLinesButNotPlainOnes)
+{
+    GR_Text_DrawColour(0, 0, "a\na", 0, -1, 0xFF, 0xFF, 0xFF, 0xFF, 1.0f);
+    const Corners coloured = QuadCorners();
+    ASSERT_EQ(coloured.size(), 2u);
+    EXPECT_EQ(coloured[0].second, coloured[1].second);
+    VertexBuilder_Flush();
+    GR_Text_Draw(0, 0, "a\na", 0, -1);
+    const Corners plain = QuadCorners();
+    ASSERT_EQ(plain.size(), 2u);
+    EXPECT_EQ(plain[1].second - plain[0].second, 13.0f);
+}
+
+TEST_F(TextDraw, KerningMovesTheGlyphAfterItsPairAndAMissingGlyphBreaksTheChain)
+{
+    GR_Text_SetFont(0);
+    GR_Text_Draw(0, 0, "ab", -1, -1);
+    EXPECT_EQ(QuadCorners()[1].first, 10 - 2 - 0.5f) << "b after a moves by -2";
+    VertexBuilder_Flush();
+    GR_Text_Draw(0, 0, "azb", -1, -1);
+    ASSERT_EQ(QuadCorners().size(), 2u) << "z has no glyph and no fallback";
+    EXPECT_EQ(QuadCorners()[1].first, 10 - 0.5f) << "no kerning across the missing glyph";
+}
+
+TEST_F(TextDraw, AMissingGlyphDrawsTheBoxGlyphWhenTheFontHasOne)
+{
+    GR_Text_Draw(0, 0, "za", -1, -1);
+    const std::vector<VertexTextured> vertices = BatchVertices<VertexTextured>();
+    ASSERT_EQ(vertices.size(), 12u);
+    const float boxU = (float(2 + (0x25AF % 8) * 8) - 1.0f - 0.5f) / 64.0f;
+    EXPECT_FLOAT_EQ(vertices[0].u, boxU);
+    EXPECT_EQ(vertices[6].x, 7 - 0.5f) << "the box's advance";
+}
+
+TEST_F(TextDraw, TheAlphaByteIsTruncatedAndClamped)
+{
+    CFontLX* font = Font_Get(1);
+    const uint32_t a[] = {'a', 0};
+    struct Case {
+        float alpha;
+        uint32_t byte;
+    };
+    for (const Case& c : {Case{1.5f, 255}, Case{-0.5f, 0}, Case{0.5f, 127}}) {
+        font->DrawText(0, 0, a, 0x123456, c.alpha);
+        EXPECT_EQ(BatchVertices<VertexTextured>().back().colour, 0x123456u | (c.byte << 24)) << c.alpha;
+        VertexBuilder_Flush();
+    }
+}
+
+TEST_F(TextDraw, AGlyphQuadIsOnePixelAndThePadLargerThanItsImage)
+{
+    CFontLX* font = Font_Get(1);
+    const uint32_t a[] = {'a', 0};
+    font->DrawText(10, 20, a, 0, 1.0f);
+    const std::vector<VertexTextured> v = BatchVertices<VertexTextured>();
+    ASSERT_EQ(v.size(), 6u);
+    EXPECT_EQ(v[0].x, 10 + 1 - 1.5f);
+    EXPECT_EQ(v[1].x - v[0].x, 6 + 2 + 1.0f) << "width 6, a pixel and half a texel on each side";
+    EXPECT_EQ(v[2].y - v[0].y, 12 + 2 + 1.0f);
+    EXPECT_FLOAT_EQ(v[0].u * 64.0f, float(2 + ('a' % 8) * 8) - 1.5f);
+    EXPECT_FLOAT_EQ(v[1].u * 64.0f, float(2 + ('a' % 8) * 8) + 6 + 1.5f);
+}
+
+TEST_F(TextDraw, ANearlyZeroAngleTakesTheUnrotatedPath)
+{
+    CFontLX* font = Font_Get(1);
+    const uint32_t a[] = {'a', 0};
+    font->DrawTextTransformed(10, 20, a, 2.0f, 3.0f, 0.0005f, 0, 1.0f);
+    const std::vector<VertexTextured> v = BatchVertices<VertexTextured>();
+    ASSERT_EQ(v.size(), 6u);
+    EXPECT_EQ(v[0].x, (1 - 1) * 2.0f + 10 - 0.5f);
+    EXPECT_EQ(v[0].y, 20 - 3.0f - 0.5f);
+    EXPECT_EQ(v[1].x - v[0].x, 0.5f + (6 + 2) * 2.0f + 0.5f);
+    EXPECT_EQ(v[1].y, v[0].y) << "not rotated at all";
+}
+
+TEST_F(TextDraw, ARotatedLineStepsAlongItsAngle)
+{
+    CFontLX* font = Font_Get(1);
+    const uint32_t ab[] = {'a', 'b', 0};
+    font->DrawTextTransformed(10, 20, ab, 1.0f, 1.0f, 90.0f, 0, 1.0f);
+    const std::vector<VertexTextured> v = BatchVertices<VertexTextured>();
+    ASSERT_EQ(v.size(), 12u);
+    // At 90 degrees a glyph's width runs up the screen and its height to the right.
+    EXPECT_NEAR(v[0].x, 10 - 1 - 0.5f, 1e-4);
+    EXPECT_NEAR(v[0].y, 20 - (1 - 1) - 0.5f, 1e-4);
+    EXPECT_NEAR(v[1].x, v[0].x, 1e-4);
+    EXPECT_NEAR(v[1].y, v[0].y - (6 + 2), 1e-4);
+    EXPECT_NEAR(v[4].x, v[0].x + (12 + 2) + 1, 1e-4) << "bottom-left, a pad further on each axis";
+    EXPECT_NEAR(v[6].y, v[0].y - 10 + 2, 1e-4) << "b: a's advance up the screen, then -2 of kerning back";
+}
+
+TEST_F(TextDraw, TextItemLinesTakeCharacterSpacingAndSpaceExtra)
+{
+    TStringList list;
+    float width = 0.0f;
+    float height = 0.0f;
+    GR_Text_SelectFont();
+    GR_Text_LayoutBox("a a", &list, 100.0f, 0.0f, 0, false, 3.0f, 0.0f, 0.0f, &width, &height);
+    list.head->spaceExtra = 4.0f;
+    GR_Text_DrawLines(50, 60, &list, 3.0f);
+    ASSERT_EQ(QuadCorners().size(), 3u);
+    EXPECT_EQ(QuadCorners()[0], (std::pair{50 - 0.5f, 60 + 13 - 1.5f})) << "a line height down, less the ascender";
+    EXPECT_EQ(QuadCorners()[1].first, 50 + 10 + 3 - 0.5f) << "an advance and the spacing";
+    EXPECT_EQ(QuadCorners()[2].first, 50 + 10 + 3 + 4 + 3 + 4 - 0.5f) << "the space also adds the extra";
+}
+
+TEST_F(TextDraw, ColouredLinesBlendAcrossTheLineAndALineOfNoWidthTakesTheFirstColours)
+{
+    CFontLX* font = Font_Get(1);
+    const uint32_t ab[] = {'a', 'b', 0};
+    font->DrawTextColour(0, 0, ab, 0x0000FF, 0xFF0000, 0xFF0000, 0x0000FF, 1.0f);
+    std::vector<VertexTextured> v = BatchVertices<VertexTextured>();
+    ASSERT_EQ(v.size(), 12u);
+    EXPECT_EQ(v[0].colour & 0xFFFFFF, 0x0000FFu) << "the left edge of the line";
+    EXPECT_EQ(v[7].colour & 0xFFFFFF, 0xFF0000u) << "the right edge of the line";
+    VertexBuilder_Flush();
+    const uint32_t q[] = {'q', 0};
+    font->DrawTextColour(0, 0, q, 0x0000FF, 0xFF0000, 0xFF0000, 0x0000FF, 1.0f);
+    v = BatchVertices<VertexTextured>();
+    ASSERT_EQ(v.size(), 6u);
+    for (const VertexTextured& vertex : v)
+        EXPECT_EQ(vertex.colour & 0xFFFFFF, 0x0000FFu);
+}
+
+// --- offscreen ---
+
+class TextOffscreen : public gfxtest::DeviceTest {
+protected:
+    void SetUp() override
+    {
+        gfxtest::DeviceTest::SetUp();
+        if (IsSkipped())
+            return;
+        area.emplace();
+        Font_Init();
+        GR_Text_Reset();
+    }
+    void TearDown() override
+    {
+        GR_Text_Shutdown();
+        Font_FreeAll();
+        Font_SetAddAntialias(true);
+        area.reset();
+        gfxtest::DeviceTest::TearDown();
+    }
+    std::optional<gfxtest::TempSaveArea> area;
+};
+
+TEST_F(TextOffscreen, AStringReadsBackAsItsGlyphBitmapsAtTheirPenPositions)
+{
+    Font_SetAddAntialias(false);
+    const int32_t index = Font_Add("DejaVuSansMono", 12.0f, false, false, 32, 127);
+    ASSERT_GE(index, 0);
+    GR_Text_SetFont(index);
+    const int32_t surface = Surface_Create(64, 32, -1);
+    ASSERT_TRUE(Surface_SetTarget(0, surface));
+    GR_Draw_ClearAlpha(0, 0.0f);
+    GR_Draw_SetColour(0xFFFFFF);
+    const char* text = "Ag{7";
+    GR_Text_Draw(3, 5, text, -1, -1);
+    ASSERT_TRUE(Surface_ResetTarget());
+    const std::vector<uint32_t> pixels = SurfacePixels(surface);
+
+    // What each pixel should be: the texels of each glyph's cell where its quad lies.
+    CFontLX* font = Font_Get(index);
+    const auto* texels = reinterpret_cast<const uint32_t*>(font->cache.texture->pixels);
+    std::vector<uint32_t> expected(64 * 32, 0);
+    int32_t pen = 3;
+    for (const char* c = text; *c; ++c) {
+        const FontGlyph* glyph = font->GetGlyph(uint32_t(*c));
+        for (int32_t y = 0; y < glyph->height; ++y)
+            for (int32_t x = 0; x < glyph->width; ++x) {
+                const uint32_t alpha = texels[(glyph->y + y) * font->cache.textureWidth + glyph->x + x] >> 24;
+                if (alpha)
+                    expected[size_t(5 + y) * 64 + size_t(pen + glyph->offset + x)] = 0xFFFFFFFFu;
+            }
+        pen += glyph->advance;
+    }
+    int32_t lit = 0;
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        lit += expected[i] ? 1 : 0;
+        ASSERT_EQ(pixels[i], expected[i]) << "pixel " << i % 64 << "," << i / 64;
+    }
+    EXPECT_GT(lit, 40);
+}
+
+TEST_F(TextOffscreen, MoreGlyphsThanCellsInOneFrameStillDrawEveryGlyph)
+{
+    Font_SetAddAntialias(false);
+    const char* text = "abcdefgh";
+    auto drawn = [&](int32_t pageSize) {
+        g_GameState.fontTexturePageSize = pageSize;
+        const int32_t index = Font_Add("DejaVuSansMono", 12.0f, false, false, 32, 127);
+        EXPECT_GE(index, 0);
+        GR_Text_SetFont(index);
+        const int32_t surface = Surface_Create(96, 24, -1);
+        EXPECT_TRUE(Surface_SetTarget(0, surface));
+        GR_Draw_ClearAlpha(0, 0.0f);
+        GR_Draw_SetColour(0xFFFFFF);
+        GR_Text_Draw(2, 2, text, -1, -1);
+        EXPECT_TRUE(Surface_ResetTarget());
+        if (pageSize == 32) {
+            EXPECT_EQ(Font_Get(index)->cache.cellCount, 2);
+        }
+        return SurfacePixels(surface);
+    };
+    const std::vector<uint32_t> roomy = drawn(1024);
+    const std::vector<uint32_t> cramped = drawn(32);
+    g_GameState.fontTexturePageSize = 1024;
+    EXPECT_EQ(cramped, roomy) << "each cell reused within the frame flushed the glyphs drawn from it first";
+}
+
+}  // namespace

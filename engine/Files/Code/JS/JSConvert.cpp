@@ -75,13 +75,6 @@ void SetKind(RValue* out, uint32_t kind, int64_t payload)
     out->kind = kind;
 }
 
-void JSConvert_SetReal(RValue* out, double d)
-{
-    out->real = d;
-    out->flags = 0;
-    out->kind = VALUE_REAL;
-}
-
 void SetText(RValue* out, const char* text)
 {
     RValue_CreateString(out, text);
@@ -188,7 +181,7 @@ void HexToNumber(RValue* out, const char* p, const char* end, bool int64)
     else if (asInt64)
         SetKind(out, VALUE_INT64, int64_t(value));
     else
-        JSConvert_SetReal(out, double(value));
+        RValue_SetReal(out, double(value));
 }
 
 bool SliceEquals(const char* start, const char* end, const char* text)
@@ -214,7 +207,7 @@ void TextToNumber(RValue* out, const char* text, bool int64)
         end = at;
     }
     if (start == end) {
-        JSConvert_SetReal(out, 0.0);
+        RValue_SetReal(out, 0.0);
         return;
     }
     if (end - start >= 2 && start[0] == '0' && (start[1] == 'x' || start[1] == 'X')) {
@@ -222,11 +215,11 @@ void TextToNumber(RValue* out, const char* text, bool int64)
         return;
     }
     if (SliceEquals(start, end, "Infinity") || SliceEquals(start, end, "+Infinity")) {
-        JSConvert_SetReal(out, std::numeric_limits<double>::infinity());
+        RValue_SetReal(out, std::numeric_limits<double>::infinity());
         return;
     }
     if (SliceEquals(start, end, "-Infinity")) {
-        JSConvert_SetReal(out, -std::numeric_limits<double>::infinity());
+        RValue_SetReal(out, -std::numeric_limits<double>::infinity());
         return;
     }
     const char c = *start;
@@ -240,7 +233,7 @@ void TextToNumber(RValue* out, const char* text, bool int64)
     if (parsed != end)
         SetNaN(out, false);
     else
-        JSConvert_SetReal(out, d);
+        RValue_SetReal(out, d);
 }
 
 // A code point of the comparison's own decoding: the lead byte alone decides
@@ -375,7 +368,7 @@ int LooseEqualsStep(Operand* x, Operand* y, bool* equal)
     if (kx == VALUE_BOOL || ky == VALUE_BOOL) {
         JSConvertScopedValue number;
         Operand* side = kx == VALUE_BOOL ? x : y;
-        JSConvert_SetReal(&number.value, side->value->real);
+        RValue_SetReal(&number.value, side->value->real);
         side->Replace(&number);
         return -1;
     }
@@ -418,19 +411,19 @@ void NumberLessThan(RValue* out, double a, double b)
         less = true;
     else
         less = a < b;
-    JSConvert_SetReal(out, less ? 1.0 : 0.0);
+    RValue_SetReal(out, less ? 1.0 : 0.0);
 }
 
 int PrimitivesLessThan(RValue* out, const RValue* a, const RValue* b)
 {
     if (RValue_Kind(a) == VALUE_STRING && RValue_Kind(b) == VALUE_STRING) {
-        JSConvert_SetReal(out, StringLessThan(TextOf(a), TextOf(b)) ? 1.0 : 0.0);
+        RValue_SetReal(out, StringLessThan(TextOf(a), TextOf(b)) ? 1.0 : 0.0);
         return 0;
     }
     RValue na;
     RValue nb;
-    JSConvert_SetReal(&na, 0.0);
-    JSConvert_SetReal(&nb, 0.0);
+    RValue_SetReal(&na, 0.0);
+    RValue_SetReal(&nb, 0.0);
     int result = JS_ToNumber(&na, a, false);
     if (result == 0)
         result = JS_ToNumber(&nb, b, false);
@@ -444,7 +437,7 @@ int PrimitivesLessThan(RValue* out, const RValue* a, const RValue* b)
 int ToInt32Common(RValue* out, const RValue* value, bool isSigned)
 {
     RValue number;
-    JSConvert_SetReal(&number, 0.0);
+    RValue_SetReal(&number, 0.0);
     const int result = JS_ToNumber(&number, value, false);
     if (result != 0)
         return result;
@@ -454,7 +447,7 @@ int ToInt32Common(RValue* out, const RValue* value, bool isSigned)
     } else {
         const double d = NumberOf(&number);
         if (std::isnan(d) || std::isinf(d) || d == 0.0) {
-            JSConvert_SetReal(out, 0.0);
+            RValue_SetReal(out, 0.0);
             return 0;
         }
         wrapped = std::fmod(std::trunc(d), kTwo32);
@@ -463,7 +456,7 @@ int ToInt32Common(RValue* out, const RValue* value, bool isSigned)
     }
     if (isSigned && wrapped >= kTwo31)
         wrapped -= kTwo32;
-    JSConvert_SetReal(out, wrapped + 0.0);
+    RValue_SetReal(out, wrapped + 0.0);
     return 0;
 }
 
@@ -511,20 +504,20 @@ int JS_ToNumber(RValue* out, const RValue* value, bool int64)
     switch (RValue_Kind(value)) {
     case VALUE_REAL:
     case VALUE_BOOL:
-        JSConvert_SetReal(out, value->real);
+        RValue_SetReal(out, value->real);
         return 0;
     case VALUE_INT32:
     case VALUE_REF:
-        JSConvert_SetReal(out, double(value->v32));
+        RValue_SetReal(out, double(value->v32));
         return 0;
     case VALUE_INT64:
-        JSConvert_SetReal(out, double(value->v64));
+        RValue_SetReal(out, double(value->v64));
         return 0;
     case VALUE_UNDEFINED:
-        JSConvert_SetReal(out, std::numeric_limits<double>::quiet_NaN());
+        RValue_SetReal(out, std::numeric_limits<double>::quiet_NaN());
         return 0;
     case VALUE_NULL:
-        JSConvert_SetReal(out, 0.0);
+        RValue_SetReal(out, 0.0);
         return 0;
     case VALUE_STRING:
         TextToNumber(out, TextOf(value), int64);
@@ -532,7 +525,7 @@ int JS_ToNumber(RValue* out, const RValue* value, bool int64)
     case VALUE_OBJECT: {
         const int32_t instanceId = g_RuntimeServices.instanceId(value->obj);
         if (instanceId >= 0) {
-            JSConvert_SetReal(out, instanceId);
+            RValue_SetReal(out, instanceId);
             return 0;
         }
         JSConvertScopedValue primitive;
@@ -647,7 +640,7 @@ int JS_LooseEquals(RValue* out, const RValue* a, const RValue* b)
     int result;
     while ((result = LooseEqualsStep(&x, &y, &equal)) < 0) {
     }
-    JSConvert_SetReal(out, equal ? 1.0 : 0.0);
+    RValue_SetReal(out, equal ? 1.0 : 0.0);
     return result;
 }
 

@@ -4,13 +4,12 @@
 #include <cstring>
 #include <string>
 
-#include "Files/Code/Value/RValue.h"
+#include "Files/Extension/Extension_PreGraphics.h"
 #include "Files/Option/Options_Ini.h"
 #include "Files/Support/IniFile.h"
 #include "Lumbrix/CommandLine.h"
 #include "Lumbrix/Options.h"
 #include "Platform/Console.h"
-#include "Platform/MemoryManager.h"
 #include "Platform/Support_Various.h"
 #include "Win32/Window/MessagePump.h"
 #include "host/fs/FileStat.h"
@@ -45,23 +44,25 @@ void ReadOrientation(IniFile* ini, const char* key, bool* setting)
         *setting = OptionsIni_Decimal(value) != 0;
 }
 
-void Replace(char** slot, const char* text)
+const char* SectionValue(const IniSection* section, const char* key)
 {
-    MemoryManager_Free(*slot);
-    *slot = text ? String_Duplicate(text) : nullptr;
+    for (const IniKey* entry = section->keys; entry; entry = entry->next) {
+        if (strcmp(entry->name, key) == 0)
+            return entry->value;
+    }
+    return nullptr;
 }
 
-// The first section (in list order) that names an extension to run before the graphics start.
+// Every section that names an extension to run before the graphics start,
+// in list order: the last section of the file first.
 void ReadPreGraphicsInit(IniFile* ini)
 {
     for (const IniSection* section = ini->sections; section; section = section->next) {
-        const char* file = Value(ini, section->name, "PreGraphicsInitFile");
+        const char* file = SectionValue(section, "PreGraphicsInitFile");
         if (!file)
             continue;
-        const char* argument = Value(ini, section->name, "PreGraphicsInitArg");
-        Replace(&g_IniOptions.preGraphicsInitFile, file);
-        Replace(&g_IniOptions.preGraphicsInitArg, argument ? argument : "");
-        return;
+        const char* argument = SectionValue(section, "PreGraphicsInitArg");
+        Extension_PreGraphicsInit(file, EXTENSION_PREGRAPHICS_EXPORT, argument ? argument : "");
     }
 }
 
@@ -131,8 +132,4 @@ void Options_FreeIni()
 {
     delete g_pOptionsIni;
     g_pOptionsIni = nullptr;
-    MemoryManager_Free(g_IniOptions.preGraphicsInitFile);
-    MemoryManager_Free(g_IniOptions.preGraphicsInitArg);
-    g_IniOptions.preGraphicsInitFile = nullptr;
-    g_IniOptions.preGraphicsInitArg = nullptr;
 }

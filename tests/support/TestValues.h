@@ -34,8 +34,9 @@ struct Val {
     }
     ~Val() { RValue_Free(&v); }
 
-    uint32_t Kind() const { return RValue_Kind(&v); }
-    bool IsUndefined() const { return Kind() == VALUE_UNDEFINED; }
+    // The kind word as stored, with the ds marks of nested structures.
+    uint32_t Kind() const { return v.kind; }
+    bool IsUndefined() const { return v.kind == VALUE_UNDEFINED; }
 };
 
 // Calls a builtin by name with argument values of any count.

@@ -120,7 +120,8 @@ TEST_F(HighScoreTest, LoadsStopAtTheFirstRecordThatDoesNotFit)
         std::string expected;
     };
     const Case cases[] = {
-        {"a whole table", File(two + Record("", 0) + std::string(7 * 8, '\0')), "first=9 second=8 =0 =0 =0 =0 =0 =0 =0 =0 "},
+        {"a whole table", File(two + Record("", 0) + std::string(7 * 8, '\0')),
+         "first=9 second=8 =0 =0 =0 =0 =0 =0 =0 =0 "},
         {"a first length of 300", File(Record(std::string(300, 'x'), 5)), Defaults()},
         {"a wrong magic", "HISX" + File(two).substr(4), Defaults()},
         {"fewer bytes than stored", File(two, 4096), Defaults()},

@@ -50,10 +50,8 @@ void F_DrawHighScore(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 }
 
 const BuiltinRow kInteractionHighScoreRows[] = {
-    {"highscore_clear", F_HighScoreClear, 0, 0},
-    {"highscore_add", F_HighScoreAdd, 2, 0},
-    {"highscore_value", F_HighScoreValue, 1, 0},
-    {"highscore_name", F_HighScoreName, 1, 0},
+    {"highscore_clear", F_HighScoreClear, 0, 0}, {"highscore_add", F_HighScoreAdd, 2, 0},
+    {"highscore_value", F_HighScoreValue, 1, 0}, {"highscore_name", F_HighScoreName, 1, 0},
     {"draw_highscore", F_DrawHighScore, 4, 0},
 };
 

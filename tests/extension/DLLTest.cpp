@@ -1,6 +1,8 @@
 // DLL functions: definitions with their limits, the library found under its
 // candidate names and only inside the program's or the game's folder, calls
 // of every shape with their marshalling, the "-ext" switch and unloading.
+#include <dlfcn.h>
+
 #include <cerrno>
 
 #include "Files/IO/AsyncRequest.h"
@@ -174,6 +176,19 @@ TEST_F(DLLTest, ADllNameFindsTheSharedObjectBesideIt)
     EXPECT_EQ(Number(CallId(id, {Real(2), Real(3)})), 5.0);
     // The record keeps the name as resolved, by which it is freed.
     EXPECT_STREQ(DLL_GetFunction(id)->path, "windows.dll");
+}
+
+TEST_F(DLLTest, ANameTheGameDoesNotHoldIsLookedForInTheGamesFolder)
+{
+    Install(program / "libwindows.so");
+    Install(outside / "libwindows.so");
+    fs::current_path(outside);
+    const int32_t id = Define("add", {0, 0}, DLL_KIND_NUMBER, "windows.dll");
+    ASSERT_GE(id, 0);
+    const fs::path loaded = program / "libwindows.so";
+    Dl_info info;
+    ASSERT_NE(dladdr(DLL_GetFunction(id)->entry, &info), 0);
+    EXPECT_EQ(fs::canonical(info.dli_fname), fs::canonical(loaded));
 }
 
 TEST_F(DLLTest, LibrariesOutsideTheProgramAndGameFoldersAreRefused)

@@ -116,7 +116,11 @@ std::string DLL_ResolvePath(const char* file)
 
 void* DLL_LoadLibrary(const char* resolvedPath)
 {
-    const std::string absolute = host::NormalAbsolutePath(resolvedPath);
+    // A name the game's folder does not hold is still looked for there, not
+    // in whatever folder the runner was started from.
+    const std::string inGameFolder = resolvedPath[0] == '/' ? resolvedPath
+                                                            : std::string(GetProgramDirectory()) + resolvedPath;
+    const std::string absolute = host::NormalAbsolutePath(inGameFolder.c_str());
     const std::vector<std::string> roots = Roots();
     LoadAttempt attempt;
     if (!absolute.empty()) {

@@ -1,5 +1,6 @@
-// Finding and loading the library of a file: the resolved path, the same
-// with ".so" for ".dll", then the usual library names in its folder. Only
+// Finding and loading the library of a file: the resolved path (a relative
+// one taken in the game's folder), the same with ".so" for ".dll", then the
+// usual library names in its folder. Only
 // regular files inside the program's folder or the game's folder load: files
 // the game wrote (the save area) and the system's library search are never
 // used.

@@ -1,6 +1,7 @@
 // Contact records and collision events: what the library reports during the
 // sub-steps of one update is merged by fixture pair and dispatched at its
 // end, last reported first, both ways.
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -32,8 +33,7 @@ protected:
     static EventHandler LogPair()
     {
         return [](CInstance* self, VXObjectBase* other) {
-            g_TestEvents.log.push_back(std::to_string(self->id) + ">" +
-                                       std::to_string(Instance_FromObject(other)->id));
+            g_TestEvents.log.push_back(std::to_string(self->id) + ">" + std::to_string(Instance_FromObject(other)->id));
         };
     }
 
@@ -71,7 +71,9 @@ TEST_F(Contacts, ASensorReportsOnceWhenTheOverlapBegins)
     Attach(Instance_FindById(100001), b2_dynamicBody, circle, 1.0f, true);
     Attach(Instance_FindById(100002), b2_dynamicBody, box);
     PhysicsWorldUpdate(World(), 60, false);
-    EXPECT_EQ(g_TestEvents.log, (std::vector<std::string>{"100001>100002", "100002>100001"}));
+    std::vector<std::string> log = g_TestEvents.log;
+    std::sort(log.begin(), log.end());
+    EXPECT_EQ(log, (std::vector<std::string>{"100001>100002", "100002>100001"})) << "the library picks fixture A";
     PhysicsWorldUpdate(World(), 60, false);
     PhysicsWorldUpdate(World(), 60, false);
     EXPECT_EQ(g_TestEvents.log.size(), 2u) << "still overlapping, but reported only as it began";
@@ -166,6 +168,7 @@ TEST_F(Contacts, TheNinthReportOfAPairIsDroppedWithAWarning)
 {
     StartWithBoxes(LogPair(), LogPair());
     TestContact ab(FixtureOf(Instance_FindById(100001)), FixtureOf(Instance_FindById(100002)));
+    consoles.debug.text.clear();
     for (int i = 0; i < 9; ++i)
         PhysicsContactStack_Push(&World()->contactStack, &ab);
     EXPECT_EQ(World()->contactStack.records[0].manifoldCount, 8);

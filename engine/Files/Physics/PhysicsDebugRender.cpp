@@ -30,8 +30,8 @@ float CPhysicsDebugRender::PixelsPerMetre() const
 void CPhysicsDebugRender::Ellipse(const b2Vec2& centre, float radius, bool outline) const
 {
     const float k = PixelsPerMetre();
-    GR_Draw_Ellipse((centre.x - radius) * k, (centre.y - radius) * k, (centre.x + radius) * k,
-                    (centre.y + radius) * k, outline);
+    GR_Draw_Ellipse((centre.x - radius) * k, (centre.y - radius) * k, (centre.x + radius) * k, (centre.y + radius) * k,
+                    outline);
 }
 
 void CPhysicsDebugRender::DrawPolygon(const b2Vec2* vertices, int32_t count, const b2Color& colour)

@@ -74,9 +74,10 @@ int32_t CPhysicsWorld::AssignCollisionCategory(int32_t objectIndex)
         }
     }
     if (slot < 0) {
-        Error_Print("Unable to assign a collision category for object %s.\nConsider using parenting to reduce collision "
-                    "overheads where possible.",
-                    Object_GetName(owner));
+        Error_Print(
+            "Unable to assign a collision category for object %s.\nConsider using parenting to reduce collision "
+            "overheads where possible.",
+            Object_GetName(owner));
         return -1;
     }
     PhysicsCollisionCategory& own = categories[slot];

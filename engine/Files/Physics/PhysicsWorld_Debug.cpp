@@ -11,11 +11,8 @@ struct PhysicsDebugBit {
 };
 
 constexpr PhysicsDebugBit kPhysicsDebugBits[] = {
-    {1, b2Draw::e_shapeBit},
-    {2, b2Draw::e_jointBit},
-    {4, b2Draw::e_centerOfMassBit},
-    {8, b2Draw::e_aabbBit},
-    {64, b2Draw::e_pairBit},
+    {1, b2Draw::e_shapeBit}, {2, b2Draw::e_jointBit}, {4, b2Draw::e_centerOfMassBit},
+    {8, b2Draw::e_aabbBit},  {64, b2Draw::e_pairBit},
 };
 
 }  // namespace

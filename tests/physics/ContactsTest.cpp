@@ -164,6 +164,35 @@ TEST_F(Contacts, TheEleventhPairGrowsTheStackByTenAndKeepsTheRecords)
     EXPECT_EQ(World()->contactStack.capacity, 20) << "the stack never shrinks";
 }
 
+TEST_F(Contacts, EveryPairFindsItsOwnRecordAmongManyAndAForgottenOneNoLonger)
+{
+    StartWithBoxes(LogPair(), LogPair());
+    std::vector<b2Fixture*> fixtures;
+    b2BodyDef def;
+    for (int i = 0; i < 40; ++i)
+        fixtures.push_back(Physics_CreateBody(World()->world, def)->CreateFixture(&box, 0.0f));
+    std::vector<std::unique_ptr<TestContact>> contacts;
+    auto push = [&](b2Fixture* a, b2Fixture* b) {
+        contacts.push_back(std::make_unique<TestContact>(a, b));
+        PhysicsContactStack_Push(&World()->contactStack, contacts.back().get());
+    };
+    for (size_t i = 1; i < fixtures.size(); ++i)
+        push(fixtures[0], fixtures[i]);
+    for (size_t i = fixtures.size() - 1; i >= 1; --i)
+        push(fixtures[i], fixtures[0]);
+    const PhysicsContactStack& stack = World()->contactStack;
+    ASSERT_EQ(stack.count, 39);
+    for (int32_t i = 0; i < stack.count; ++i) {
+        EXPECT_EQ(stack.records[i].fixtureB, fixtures[size_t(i) + 1]) << "records keep their first report's order";
+        EXPECT_EQ(stack.records[i].manifoldCount, 2) << i;
+    }
+    PhysicsContactStack_ForgetFixture(&World()->contactStack, fixtures[5]);
+    push(fixtures[0], fixtures[5]);
+    EXPECT_EQ(stack.count, 40) << "a new record: the old one no longer names the fixture";
+    EXPECT_EQ(stack.records[39].manifoldCount, 1);
+    DispatchOnly();
+}
+
 TEST_F(Contacts, TheNinthReportOfAPairIsDroppedWithAWarning)
 {
     StartWithBoxes(LogPair(), LogPair());

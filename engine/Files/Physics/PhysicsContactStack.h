@@ -16,6 +16,12 @@ struct PhysicsContactStack {
     PhysicsContact* records;
     int32_t count;
     int32_t capacity;
+    // The records by fixture pair, so that a report finds its pair's record
+    // without a search: open addressing over record indexes (-1 empty),
+    // emptied whenever the stack is.
+    int32_t* pairIndex;
+    int32_t pairIndexSize;
+    int32_t pairIndexUsed;
 };
 
 // Empty, with room for 10 zeroed records.

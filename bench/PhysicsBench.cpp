@@ -96,7 +96,7 @@ void BM_PhysicsWorldUpdate(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["time_per_frame"] = benchmark::Counter(double(state.iterations()) * kFrames,
-                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_PhysicsWorldUpdate)->Unit(benchmark::kMillisecond);
 
@@ -114,7 +114,7 @@ void BM_BareStep(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["time_per_frame"] = benchmark::Counter(double(state.iterations()) * kFrames,
-                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_BareStep)->Unit(benchmark::kMillisecond);
 

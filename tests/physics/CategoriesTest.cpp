@@ -79,8 +79,9 @@ TEST_F(Categories, TheThirtyThirdOwnerIsRefusedWithAMessage)
     }
     errors.Clear();
     EXPECT_EQ(World()->AssignCollisionCategory(PHYSICS_CATEGORIES), -1);
-    EXPECT_EQ(errors.Last(), "Unable to assign a collision category for object obj32.\nConsider using parenting to "
-                             "reduce collision overheads where possible.");
+    EXPECT_EQ(errors.Last(),
+              "Unable to assign a collision category for object obj32.\nConsider using parenting to "
+              "reduce collision overheads where possible.");
 }
 
 }  // namespace

@@ -107,7 +107,7 @@ TEST_F(LibraryLayer, RejectedBodyValuesReachTheHookAndTheNearestAcceptedValueIsU
 
 TEST_F(LibraryLayer, WithoutTheHandlerRejectedValuesAreReplacedSilently)
 {
-    g_PhysicsAssertHook = [](bool, const wchar_t*) { };
+    g_PhysicsAssertHook = [](bool, const wchar_t*) {};
     b2BodyDef def;
     def.linearDamping = -1.0f;
     b2Body* body = Physics_CreateBody(&world, def);

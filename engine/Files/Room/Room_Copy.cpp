@@ -60,8 +60,7 @@ void CRoom::CopyFrom(const CRoom* source, bool clearFirst, bool instantiate)
     gravityX = source->gravityX;
     gravityY = source->gravityY;
     pixelsToMetres = source->pixelsToMetres;
-    if (source->physicsWorld)
-        SetPhysicsWorld(CPhysicsWorld::CopySettings(*source->physicsWorld));
+    SetPhysicsWorld(source->physicsWorld ? CPhysicsWorld::CopySettings(*source->physicsWorld) : nullptr);
     memcpy(backgrounds, source->backgrounds, sizeof(backgrounds));
     viewsEnabled = source->viewsEnabled;
     clearWindow = source->clearWindow;

@@ -6,6 +6,7 @@
 
 #include "Files/Extension/Extension_PreGraphics.h"
 #include "Files/Option/Options_Ini.h"
+#include "Files/Physics/Physics_Assert.h"
 #include "Files/Support/IniFile.h"
 #include "Lumbrix/CommandLine.h"
 #include "Lumbrix/Options.h"
@@ -105,8 +106,10 @@ void Options_ReadIni(IniFile* ini)
     ReadOrientation(ini, "OrientLandscapeFlipped", &g_IniOptions.orientLandscapeFlipped);
     ReadOrientation(ini, "OrientPortrait", &g_IniOptions.orientPortrait);
     ReadOrientation(ini, "OrientPortraitFlipped", &g_IniOptions.orientPortraitFlipped);
-    if (const char* debug = Value(ini, "DEFAULT", "Debug"); debug && OptionsIni_Decimal(debug) != 0)
+    if (const char* debug = Value(ini, "DEFAULT", "Debug"); debug && OptionsIni_Decimal(debug) != 0) {
         g_CommandLine.debugOverlayFlags = 2;
+        Physics_SetAssertHandler();
+    }
     if (const char* trace = Value(ini, "DEFAULT", "Trace"))
         g_CommandLine.trace = OptionsIni_Decimal(trace) != 0;
 }

@@ -80,8 +80,7 @@ TEST_F(SpatialTest, EachSourceAttenuatesByItsOwnModel)
         {"inverse fade reaches 0 at max distance", AL_INVERSE_DISTANCE_CLAMPED_FADE, 1, 10, 1, 10, 0.0f},
         {"inverse fade beyond max distance", AL_INVERSE_DISTANCE_CLAMPED_FADE, 1, 10, 1, 50, 0.0f},
         {"exponent fade reaches 0 at max distance", AL_EXPONENT_DISTANCE_CLAMPED_FADE, 1, 10, 1, 10, 0.0f},
-        {"inverse fade half way", AL_INVERSE_DISTANCE_CLAMPED_FADE, 1, 9, 1, 5,
-         float(std::pow(0.5, 5.0 / 9.0) * 0.2)},
+        {"inverse fade half way", AL_INVERSE_DISTANCE_CLAMPED_FADE, 1, 9, 1, 5, float(std::pow(0.5, 5.0 / 9.0) * 0.2)},
         {"no model", AL_NONE, 1, 10, 1, 5, 1.0f},
         {"a value that is no model", 0x1234, 1, 10, 1, 5, 1.0f},
     };

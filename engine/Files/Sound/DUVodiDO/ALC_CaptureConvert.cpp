@@ -35,7 +35,8 @@ uint32_t Capture_PieceFrames(int32_t rate)
 {
     if (rate >= kALCaptureRate)
         return kALCaptureScratchFrames;
-    const uint32_t frames = uint32_t(uint64_t(kALCaptureScratchFrames) * uint32_t(rate > 0 ? rate : 0) / kALCaptureRate);
+    const uint32_t frames = uint32_t(uint64_t(kALCaptureScratchFrames) * uint32_t(rate > 0 ? rate : 0) /
+                                     kALCaptureRate);
     return frames > 0 ? frames : 1;
 }
 
@@ -51,8 +52,8 @@ uint32_t Capture_Walk(ALCcaptureState* state, uint32_t frames, bool stereo)
             return 0;
         const uint64_t frame = position >> kCaptureFractionBits;
         if (stereo)
-            state->converted[written++] =
-                Capture_ToShort((input[frame * 2] * 32767.0f + input[frame * 2 + 1] * 32767.0f) * 0.5f);
+            state->converted[written++] = Capture_ToShort(
+                (input[frame * 2] * 32767.0f + input[frame * 2 + 1] * 32767.0f) * 0.5f);
         else
             state->converted[written++] = Capture_ToShort(input[frame] * 32767.0f);
     }

@@ -77,9 +77,9 @@ uint32_t SourceProperty_SetFloat(VXALSource* source, uint32_t key, float value)
     case AL_MAX_DISTANCE:
         if (!SourceProperty_NotNegative(value))
             return AL_INVALID_VALUE;
-        (key == AL_REFERENCE_DISTANCE ? source->referenceDistance
-         : key == AL_ROLLOFF_FACTOR   ? source->rolloffFactor
-                                      : source->maxDistance) = value;
+        (key == AL_REFERENCE_DISTANCE   ? source->referenceDistance
+             : key == AL_ROLLOFF_FACTOR ? source->rolloffFactor
+                                        : source->maxDistance) = value;
         return AL_NO_ERROR;
     case AL_SEC_OFFSET:
         if (!SourceProperty_NotNegative(value))
@@ -275,10 +275,10 @@ void alSource3f(uint32_t name, uint32_t key, float x, float y, float z)
     VXALSource* source = AL_FindSource(locked.Context(), name);
     if (!source)
         return;
-    float* vector = key == AL_POSITION    ? source->position
-                    : key == AL_DIRECTION ? source->direction
-                    : key == AL_VELOCITY  ? source->velocity
-                                          : nullptr;
+    float* vector = key == AL_POSITION ? source->position
+        : key == AL_DIRECTION          ? source->direction
+        : key == AL_VELOCITY           ? source->velocity
+                                       : nullptr;
     if (!vector) {
         AL_SetError(locked.Context(), AL_INVALID_ENUM);
         return;

@@ -1,8 +1,8 @@
 // Moving the playing sources by the frames just mixed: on through loops and
 // queues, to the stop at the end of their data.
+#include "Files/Sound/DUVodiDO/AL.h"
 #include "Files/Sound/DUVodiDO/ALCdevice.h"
 #include "Files/Sound/DUVodiDO/AL_Context.h"
-#include "Files/Sound/DUVodiDO/AL.h"
 #include "Files/Sound/DUVodiDO/ALu.h"
 
 namespace {
@@ -16,7 +16,8 @@ void Advance_Stop(VXALSource* source)
 void Advance_Source(VXALSource* source, const ALCdevice_struct* device, uint32_t frames)
 {
     const uint32_t mixed = source->framesToMix >= 1 ? uint32_t(source->framesToMix) : frames;
-    const uint64_t total = uint64_t(source->fraction) + uint64_t(mixed) * ALu_SourceStep(source, source->currentBuffer, device);
+    const uint64_t total = uint64_t(source->fraction) +
+        uint64_t(mixed) * ALu_SourceStep(source, source->currentBuffer, device);
     uint64_t position = uint64_t(source->positionInBuffer) + (total >> kALuFractionBits);
     source->fraction = uint32_t(total & kALuFractionMask);
     while (position >= source->currentBuffer->frameCount) {

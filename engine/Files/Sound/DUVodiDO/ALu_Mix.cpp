@@ -2,10 +2,10 @@
 // the mix area, then converted into the device's samples.
 #include <cstring>
 
+#include "Files/Sound/DUVodiDO/AL.h"
 #include "Files/Sound/DUVodiDO/ALCdevice.h"
 #include "Files/Sound/DUVodiDO/AL_Clock.h"
 #include "Files/Sound/DUVodiDO/AL_Context.h"
-#include "Files/Sound/DUVodiDO/AL.h"
 #include "Files/Sound/DUVodiDO/ALu.h"
 #include "Files/Sound/DUVodiDO/ALu_Panning.h"
 #include "Platform/ErrorPrint.h"

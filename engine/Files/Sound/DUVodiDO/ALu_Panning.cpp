@@ -34,8 +34,9 @@ constexpr PanningSet kPanning51 = {
 // but never written.
 constexpr PanningSet kPanning61 = {
     6, 7, 7, {{7, -90}, {0, -30}, {2, 0}, {1, 30}, {8, 90}, {6, 180}, {3, 0}}, false, {0, 1, 2, 3, 7, 8, 6}};
-constexpr PanningSet kPanning71 = {
-    8, 7, 8, {{4, -150}, {7, -90}, {0, -30}, {2, 0}, {1, 30}, {8, 90}, {5, 150}, {3, 0}}, false, {0, 1, 2, 3, 7, 8, 4, 5}};
+constexpr PanningSet kPanning71 = {8,     7,
+                                   8,     {{4, -150}, {7, -90}, {0, -30}, {2, 0}, {1, 30}, {8, 90}, {5, 150}, {3, 0}},
+                                   false, {0, 1, 2, 3, 7, 8, 4, 5}};
 
 const PanningSet* Panning_SetFor(uint32_t format)
 {

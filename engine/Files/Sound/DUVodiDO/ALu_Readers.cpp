@@ -54,7 +54,8 @@ bool Reader_Settle(const VXALSource* source, const VXALBuffer** buffer, uint64_t
         if (source->looping) {
             if (current->startOffset >= current->frameCount)
                 return false;
-            *frame = current->startOffset + (*frame - current->frameCount) % (current->frameCount - current->startOffset);
+            *frame = current->startOffset +
+                (*frame - current->frameCount) % (current->frameCount - current->startOffset);
             return true;
         }
         const VXALBuffer* next = Reader_Successor(source, current);
@@ -101,8 +102,7 @@ uint32_t Reader_Run(float* out, uint32_t frames, const VXALBuffer* buffer, const
     for (uint32_t i = 0; i < frames; ++i) {
         const float t = float(fraction) * (1.0f / float(kALuFractionOne));
         for (int c = 0; c < Channels; ++c)
-            out[i * Channels + c] =
-                (1.0f - t) * Reader_Load<Sample>(current, c) + t * Reader_Load<Sample>(next, c);
+            out[i * Channels + c] = (1.0f - t) * Reader_Load<Sample>(current, c) + t * Reader_Load<Sample>(next, c);
         const uint64_t total = uint64_t(fraction) + step;
         frame += total >> kALuFractionBits;
         fraction = uint32_t(total & kALuFractionMask);

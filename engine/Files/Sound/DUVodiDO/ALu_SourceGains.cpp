@@ -193,7 +193,8 @@ void ALu_CalcSourceGains(const VXALSource* source, const VXALContext* context, c
         frame.up = SourceGains_Normalise(SourceGains_Load(context->listenerUp));
         frame.right = SourceGains_Normalise(SourceGains_Cross(frame.at, frame.up));
         const float* listener = context->listenerPosition;
-        position = SourceGains_Map(frame, {position.x - listener[0], position.y - listener[1], position.z - listener[2]});
+        position = SourceGains_Map(frame,
+                                   {position.x - listener[0], position.y - listener[1], position.z - listener[2]});
         direction = SourceGains_Map(frame, direction);
         sourceVelocity = SourceGains_Map(frame, sourceVelocity);
         listenerVelocity = SourceGains_Map(frame, SourceGains_Load(context->listenerVelocity));

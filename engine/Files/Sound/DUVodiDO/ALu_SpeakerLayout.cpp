@@ -19,10 +19,10 @@ struct SpeakerLayoutName {
 };
 
 constexpr SpeakerLayoutName kSpeakerLayoutNames[] = {
-    {"front-left", "fl", kALChannelFrontLeft},   {"front-right", "fr", kALChannelFrontRight},
+    {"front-left", "fl", kALChannelFrontLeft},     {"front-right", "fr", kALChannelFrontRight},
     {"front-center", "fc", kALChannelFrontCenter}, {"back-left", "bl", kALChannelBackLeft},
-    {"back-right", "br", kALChannelBackRight},   {"back-center", "bc", kALChannelBackCenter},
-    {"side-left", "sl", kALChannelSideLeft},     {"side-right", "sr", kALChannelSideRight},
+    {"back-right", "br", kALChannelBackRight},     {"back-center", "bc", kALChannelBackCenter},
+    {"side-left", "sl", kALChannelSideLeft},       {"side-right", "sr", kALChannelSideRight},
 };
 
 // -1 for a name that is no speaker.

@@ -10,11 +10,11 @@ namespace {
 constexpr int32_t kHostOutputFrequency = 48000;
 constexpr int32_t kHostOutputChannels = 2;
 
-// Channel counts the float formats describe with a mixing layout; a
-// six-channel-and-one layout would be mixed as six channels into seven.
+// Channel counts the float formats describe; any other would be taken for
+// mono and mixed as mono frames into wider ones.
 bool HostOutput_Describable(int32_t channels)
 {
-    return channels == 1 || channels == 2 || channels == 4 || channels == 6 || channels == 8;
+    return channels == 1 || channels == 2 || channels == 4 || channels == 6 || channels == 7 || channels == 8;
 }
 
 uint32_t HostOutput_FloatFormat(int32_t channels)
@@ -26,6 +26,8 @@ uint32_t HostOutput_FloatFormat(int32_t channels)
         return AL_FORMAT_QUAD32;
     case 6:
         return AL_FORMAT_51CHN32;
+    case 7:
+        return AL_FORMAT_61CHN32;
     case 8:
         return AL_FORMAT_71CHN32;
     default:

@@ -11,6 +11,7 @@ ALCdevice_null::ALCdevice_null()
 
 ALCdevice_null::~ALCdevice_null()
 {
+    StopMixingThread();
     if (m_threadStarted)
         Thread_Join(&m_thread);
     MemoryManager_Free(m_block);

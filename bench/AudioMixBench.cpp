@@ -80,8 +80,8 @@ void BM_EngineMixer(benchmark::State& state)
         ALu_AdvanceSources(&device, kPeriodFrames);
         benchmark::DoNotOptimize(out.data());
     }
-    state.counters["source_frames"] =
-        benchmark::Counter(double(state.iterations()) * kSources * kPeriodFrames, benchmark::Counter::kIsRate);
+    state.counters["source_frames"] = benchmark::Counter(double(state.iterations()) * kSources * kPeriodFrames,
+                                                         benchmark::Counter::kIsRate);
     alcMakeContextCurrent(nullptr);
     alcDestroyContext(context);
 }
@@ -106,8 +106,8 @@ void BM_SdlMixAudioFormat(benchmark::State& state)
         position += kPeriodFrames;
         benchmark::DoNotOptimize(out.data());
     }
-    state.counters["source_frames"] =
-        benchmark::Counter(double(state.iterations()) * kSources * kPeriodFrames, benchmark::Counter::kIsRate);
+    state.counters["source_frames"] = benchmark::Counter(double(state.iterations()) * kSources * kPeriodFrames,
+                                                         benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SdlMixAudioFormat)->Unit(benchmark::kMicrosecond);
 

@@ -51,11 +51,12 @@ ALuReader ALu_FindReader(uint32_t channels, uint32_t bytes);
 
 // How much of source channel j goes into output position k.
 float ALu_ChannelMapGain(int32_t sourceChannels, int32_t outputChannels, int32_t j, int32_t k);
-// Adds frames frames of the source area into output (its first frame),
-// ramping each position from its start gain to its end gain over rampLength
-// frames (none below 1). A start gain whose ramp ran is left at the gain reached.
+// Adds frames frames of the source area into output from its frame
+// firstFrame on, ramping each position from its start gain to its end gain
+// over rampLength frames (none below 1). A start gain whose ramp ran is left
+// at the gain reached.
 void ALu_MixToOutput(int32_t sourceChannels, const float* source, int32_t outputChannels, float* output,
-                     float* startGains, const float* endGains, int32_t rampLength, int32_t frames);
+                     float* startGains, const float* endGains, int32_t rampLength, int32_t firstFrame, int32_t frames);
 
 // The buffer after this one in the source's own queue; null at its end.
 inline VXALBuffer* ALu_QueueSuccessor(const VXALSource* source, const VXALBuffer* buffer)

@@ -81,9 +81,9 @@ void Mix_Source(const MixPeriod& period, VXALSource* source)
     }
     const uint32_t made = reader(period.sourceArea, frames, buffer, source, period.device);
     float* startGains = period.panning ? source->lastGains.gains : gains.gains;
-    ALu_MixToOutput(int32_t(channels), period.sourceArea, period.outputChannels,
-                    period.mixArea + uint64_t(outputStart) * uint32_t(period.outputChannels), startGains, gains.gains,
-                    started ? 0 : int32_t(frames), int32_t(made < frames ? made : frames));
+    ALu_MixToOutput(int32_t(channels), period.sourceArea, period.outputChannels, period.mixArea, startGains,
+                    gains.gains, started ? 0 : int32_t(frames), int32_t(outputStart),
+                    int32_t(made < frames ? made : frames));
     source->lastGains = gains;
     source->appliedGain = source->gain;
 }

@@ -66,8 +66,9 @@ float ALu_ChannelMapGain(int32_t sourceChannels, int32_t outputChannels, int32_t
 }
 
 void ALu_MixToOutput(int32_t sourceChannels, const float* source, int32_t outputChannels, float* output,
-                     float* startGains, const float* endGains, int32_t rampLength, int32_t frames)
+                     float* startGains, const float* endGains, int32_t rampLength, int32_t firstFrame, int32_t frames)
 {
+    output += int64_t(firstFrame) * outputChannels;
     for (int32_t j = 0; j < sourceChannels; ++j) {
         for (int32_t k = 0; k < outputChannels; ++k) {
             const float map = ALu_ChannelMapGain(sourceChannels, outputChannels, j, k);

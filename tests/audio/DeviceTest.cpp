@@ -316,7 +316,8 @@ protected:
     std::vector<int16_t> Drain()
     {
         std::vector<int16_t> samples(RingBuffer_Available(&state.ring) / 2);
-        RingBuffer_Read(&state.ring, samples.data(), samples.size() * 2);
+        if (!samples.empty())
+            RingBuffer_Read(&state.ring, samples.data(), samples.size() * 2);
         return samples;
     }
 

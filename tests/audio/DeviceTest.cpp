@@ -117,7 +117,7 @@ int32_t DeviceTest_State(uint32_t source)
     return state;
 }
 
-TEST(DeviceTest, WithoutAnOutputTheSilentDeviceStandsIn)
+TEST(AudioDeviceTest, WithoutAnOutputTheSilentDeviceStandsIn)
 {
     AudioDriverScope driver("lx-no-such-driver");
     AudioConsoleCapture console;
@@ -131,7 +131,7 @@ TEST(DeviceTest, WithoutAnOutputTheSilentDeviceStandsIn)
     EXPECT_TRUE(alcCloseDevice(device));
 }
 
-TEST(DeviceTest, OneSecondOnTheSilentDeviceStopsAfterThirtyUpdates)
+TEST(AudioDeviceTest, OneSecondOnTheSilentDeviceStopsAfterThirtyUpdates)
 {
     AudioDriverScope driver("lx-no-such-driver");
     AudioConsoleCapture console;
@@ -190,7 +190,7 @@ bool DeviceTest_AllStopped()
     return DeviceTest_State(1) == int32_t(AL_STOPPED) && DeviceTest_State(2) == int32_t(AL_STOPPED);
 }
 
-TEST(DeviceTest, TheDiskDriversFileEqualsARenderOnMemory)
+TEST(AudioDeviceTest, TheDiskDriversFileEqualsARenderOnMemory)
 {
     std::vector<int16_t> mono(6000);
     for (size_t i = 0; i < mono.size(); ++i)
@@ -250,7 +250,7 @@ TEST(DeviceTest, TheDiskDriversFileEqualsARenderOnMemory)
         ASSERT_EQ(written[i], 0.0f) << i;
 }
 
-TEST(DeviceTest, ARawInputFileReachesTheRingBuffer)
+TEST(AudioDeviceTest, ARawInputFileReachesTheRingBuffer)
 {
     AudioDriverScope driver("disk");
     std::vector<float> input(3000);
@@ -278,7 +278,7 @@ TEST(DeviceTest, ARawInputFileReachesTheRingBuffer)
     EXPECT_TRUE(alcCaptureCloseDevice(device));
 }
 
-TEST(DeviceTest, AnUnknownCaptureNameOpensNothing)
+TEST(AudioDeviceTest, AnUnknownCaptureNameOpensNothing)
 {
     AudioDriverScope driver("disk");
     AudioConsoleCapture console;
@@ -287,7 +287,7 @@ TEST(DeviceTest, AnUnknownCaptureNameOpensNothing)
     EXPECT_EQ(console.Text(), "could not find device No Such Microphone\n");
 }
 
-TEST(DeviceTest, StartupBringsTheBackEndUpOnce)
+TEST(AudioDeviceTest, StartupBringsTheBackEndUpOnce)
 {
     AudioDriverScope driver("lx-no-such-driver");
     AudioConsoleCapture console;

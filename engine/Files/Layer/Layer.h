@@ -104,19 +104,6 @@ struct CLayerInstanceElement : CLayerElement {
     CInstance* instance = nullptr;
 };
 
-// A legacy tile while its room runs.
-struct RoomTile {
-    float x, y;
-    int32_t spriteIndex;
-    int32_t left, top, width, height;
-    float depth;
-    int32_t id;
-    float xscale, yscale;
-    int32_t blend;
-    float alpha;
-    bool visible;
-};
-
 constexpr int32_t TILE_BLOCK_TILES = 32;
 
 struct TileBlock {

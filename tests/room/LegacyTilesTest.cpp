@@ -78,7 +78,8 @@ TEST_F(LegacyTiles, BackgroundsTilesAndInstancesDrawByDepthATileAtAnInstancesDep
     // Deeper than the instance (under it), at its depth (over it), in front and scaled.
     room.tiles = {LegacyTile(2, 2, 4, 0), LegacyTile(6, 6, 0, 10), LegacyTile(10, 10, 0, -5, 0.5f)};
     room.tiles[2].width = room.tiles[2].height = 8;
-    StartGame(HeaderOfSize(16, 16, 1), {square}, {room}, {}, {SolidBackground(4, 4, kLegacyGreen), RedBlueBackground(), SolidBackground(2, 2, kLegacyYellow)});
+    StartGame(HeaderOfSize(16, 16, 1), {square}, {room}, {},
+              {SolidBackground(4, 4, kLegacyGreen), RedBlueBackground(), SolidBackground(2, 2, kLegacyYellow)});
     ASSERT_EQ(Room_Current->layerCount, 0);
     ASSERT_EQ(Room_Current->runningTiles.length, 3);
 

@@ -78,7 +78,8 @@ TEST_F(Backgrounds, SlotsHoldTheirBackgroundsAndNamesAndAnEmptySlotHasNone)
 
 TEST_F(Backgrounds, FindComparesNamesExactlyAndTakesTheLowestIndex)
 {
-    ASSERT_TRUE(Load(BackgroundGame({std::nullopt, PlainBackground("Grass"), PlainBackground("grass"), PlainBackground("Grass")})));
+    ASSERT_TRUE(Load(
+        BackgroundGame({std::nullopt, PlainBackground("Grass"), PlainBackground("grass"), PlainBackground("Grass")})));
     EXPECT_EQ(Background_Find("Grass"), 1);
     EXPECT_EQ(Background_Find("grass"), 2);
     EXPECT_EQ(Background_Find("GRASS"), -1);
@@ -94,9 +95,9 @@ struct TileFieldCase {
 };
 
 const TileFieldCase kTileFieldCases[] = {
-    {"SecondVersionTileSet", 2, 2, [](BackgroundDesc&) { }, true},
-    {"FirstVersionGameIgnoresTheFields", 1, 2, [](BackgroundDesc&) { }, false},
-    {"FirstVersionRecordIsAPlainImage", 2, 1, [](BackgroundDesc&) { }, false},
+    {"SecondVersionTileSet", 2, 2, [](BackgroundDesc&) {}, true},
+    {"FirstVersionGameIgnoresTheFields", 1, 2, [](BackgroundDesc&) {}, false},
+    {"FirstVersionRecordIsAPlainImage", 2, 1, [](BackgroundDesc&) {}, false},
     {"ZeroTileWidthIsAPlainImage", 2, 2, [](BackgroundDesc& b) { b.tileWidth = 0; }, false},
     {"ZeroTileHeightIsAPlainImage", 2, 2, [](BackgroundDesc& b) { b.tileHeight = -3; }, false},
     {"ZeroColumnsIsAPlainImage", 2, 2, [](BackgroundDesc& b) { b.columns = 0; }, false},

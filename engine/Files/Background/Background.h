@@ -57,8 +57,8 @@ public:
                   float yscale, uint32_t colour, float alpha) const;
     bool DrawGeneral(float left, float top, float partWidth, float partHeight, float x, float y, float xscale,
                      float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha) const;
-    bool DrawTiled(float x, float y, float xscale, float yscale, bool htiled, bool vtiled, float regionX,
-                   float regionY, float regionWidth, float regionHeight, uint32_t colour, float alpha) const;
+    bool DrawTiled(float x, float y, float xscale, float yscale, bool htiled, bool vtiled, float regionX, float regionY,
+                   float regionWidth, float regionHeight, uint32_t colour, float alpha) const;
 
     int32_t width = 0;
     int32_t height = 0;

@@ -27,8 +27,7 @@ RoomTile RoomTile_FromDefinition(const RoomTileDefinition& d)
     return tile;
 }
 
-bool RoomTile_BoxMeets(const GR_Area& rect, float x, float y, int32_t width, int32_t height, float xscale,
-                       float yscale)
+bool RoomTile_BoxMeets(const GR_Area& rect, float x, float y, int32_t width, int32_t height, float xscale, float yscale)
 {
     const float x2 = x + float(width) * xscale;
     const float y2 = y + float(height) * yscale;

@@ -230,6 +230,9 @@ void Room_ClearLayers(CRoom* room);
 // Links a layer after the layers of smaller or equal depth and enters it in the layer map.
 void Layer_LinkByDepth(CRoom* room, CLayer* layer);
 CRoom* Layer_GetTargetRoomObj();
+// The element of that id in the target room when it is of that kind; null
+// otherwise and when no room is running.
+CLayerElement* Layer_FindTargetElement(int32_t elementId, int32_t kind);
 void Layer_SetDataLastId(int32_t id);
 
 // Script and effect values.

@@ -123,6 +123,6 @@ void Tilemap_Animate(CLayerTilemapElement* tilemap, double fps)
     if (!tileSet || tileSet->tiles.frameTime <= 0 || fps == 0.0 || tileSet->tiles.framesPerTile < 1)
         return;
     const double step = 1000000.0 / double(tileSet->tiles.frameTime) / fps;
-    tilemap->animationFrame =
-        float(std::fmod(double(tilemap->animationFrame) + step, double(tileSet->tiles.framesPerTile)));
+    tilemap->animationFrame = float(
+        std::fmod(double(tilemap->animationFrame) + step, double(tileSet->tiles.framesPerTile)));
 }

@@ -82,16 +82,11 @@ void F_TileGetRotate(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RVa
 }
 
 const BuiltinRow kLayerTileRows[] = {
-    {"tile_set_empty", F_TileSetEmpty, 1, 0},
-    {"tile_set_index", F_TileSetIndex, 2, 0},
-    {"tile_set_flip", F_TileSetFlip, 2, 0},
-    {"tile_set_mirror", F_TileSetMirror, 2, 0},
-    {"tile_set_rotate", F_TileSetRotate, 2, 0},
-    {"tile_get_empty", F_TileGetEmpty, 1, 0},
-    {"tile_get_index", F_TileGetIndex, 1, 0},
-    {"tile_get_flip", F_TileGetFlip, 1, 0},
-    {"tile_get_mirror", F_TileGetMirror, 1, 0},
-    {"tile_get_rotate", F_TileGetRotate, 1, 0},
+    {"tile_set_empty", F_TileSetEmpty, 1, 0},   {"tile_set_index", F_TileSetIndex, 2, 0},
+    {"tile_set_flip", F_TileSetFlip, 2, 0},     {"tile_set_mirror", F_TileSetMirror, 2, 0},
+    {"tile_set_rotate", F_TileSetRotate, 2, 0}, {"tile_get_empty", F_TileGetEmpty, 1, 0},
+    {"tile_get_index", F_TileGetIndex, 1, 0},   {"tile_get_flip", F_TileGetFlip, 1, 0},
+    {"tile_get_mirror", F_TileGetMirror, 1, 0}, {"tile_get_rotate", F_TileGetRotate, 1, 0},
 };
 
 }  // namespace

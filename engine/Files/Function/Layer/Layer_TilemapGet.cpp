@@ -33,8 +33,8 @@ void F_TilemapGetTileWidth(RValue& result, VXObjectBase*, VXObjectBase*, int arg
     const CLayerTilemapElement* tilemap = LayerArgs_Tilemap(args, 0);
     if (!tilemap)
         return;
-    if (const CBackground* tileSet =
-            TilemapGet_TileSet(tilemap, "tilemap_get_tile_width() - could not find tileset for this map"))
+    if (const CBackground* tileSet = TilemapGet_TileSet(
+            tilemap, "tilemap_get_tile_width() - could not find tileset for this map"))
         Result_SetReal(result, tileSet->tiles.tileWidth);
 }
 
@@ -45,8 +45,8 @@ void F_TilemapGetTileHeight(RValue& result, VXObjectBase*, VXObjectBase*, int ar
     const CLayerTilemapElement* tilemap = LayerArgs_Tilemap(args, 0);
     if (!tilemap)
         return;
-    if (const CBackground* tileSet =
-            TilemapGet_TileSet(tilemap, "tilemap_get_tile_height() - could not find tileset for this map"))
+    if (const CBackground* tileSet = TilemapGet_TileSet(
+            tilemap, "tilemap_get_tile_height() - could not find tileset for this map"))
         Result_SetReal(result, tileSet->tiles.tileHeight);
 }
 
@@ -119,8 +119,8 @@ void F_TilemapGet(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue
 
 // The cell under the point of arguments 1 and 2; false when the tilemap
 // cannot be used or the point lies outside it.
-bool TilemapGet_CellAtPixel(RValue* args, const TilemapPixelMessages& messages,
-                            const CLayerTilemapElement** tilemapOut, int32_t* x, int32_t* y)
+bool TilemapGet_CellAtPixel(RValue* args, const TilemapPixelMessages& messages, const CLayerTilemapElement** tilemapOut,
+                            int32_t* x, int32_t* y)
 {
     const CBackground* tileSet = nullptr;
     const CLayerTilemapElement* tilemap = LayerArgs_PixelTilemap(args, messages, &tileSet);

@@ -71,12 +71,12 @@ void F_TilemapSetAtPixel(RValue& result, VXObjectBase*, VXObjectBase*, int argc,
         return;
     }
     const CBackground* tileSet = nullptr;
-    CLayerTilemapElement* tilemap =
-        LayerArgs_PixelTilemap(args,
-                               {"tilemap_set_at_pixel() - couldn't find specified tilemap\n",
-                                "tilemap_set_at_pixel() - tilemap element corrupted\n",
-                                "tilemap_set_at_pixel() - could not find tileset for this map\n"},
-                               &tileSet);
+    CLayerTilemapElement* tilemap = LayerArgs_PixelTilemap(
+        args,
+        {"tilemap_set_at_pixel() - couldn't find specified tilemap\n",
+         "tilemap_set_at_pixel() - tilemap element corrupted\n",
+         "tilemap_set_at_pixel() - could not find tileset for this map\n"},
+        &tileSet);
     if (!tilemap)
         return;
     const uint32_t tile = LayerArgs_Tile(args, 1);

@@ -3,6 +3,7 @@
 #include "Files/Background/Background.h"
 #include "Files/Background/Background_Table.h"
 #include "tests/world/WorldTestSupport.h"
+#include "tools/gamedata/Samples.h"
 
 namespace {
 
@@ -181,6 +182,18 @@ TEST_P(CorruptBackground, EndsTheLoadNamingTheBackground)
     EXPECT_TRUE(ended);
     EXPECT_NE(consoles.error.text.find(std::string("Corrupt game data ") + c.message), std::string::npos)
         << consoles.error.text;
+}
+
+TEST_F(Backgrounds, TheSampleGameLoadsItsTileSetPlainImagesAndTilemapRoom)
+{
+    image = std::make_unique<LoadedImage>(BackgroundsGame());
+    ASSERT_TRUE(LoadImage(*image));
+    ASSERT_EQ(Background_Count(), 4);
+    EXPECT_EQ(Background_Get(0)->tiles.tileCount, 3);
+    EXPECT_FALSE(Background_Exists(1));
+    EXPECT_EQ(Background_Get(2)->tiles.tileCount, 0);
+    EXPECT_EQ(Background_Get(3)->tiles.tileCount, 0) << "a first-version record is a plain image";
+    EXPECT_EQ(Background_Find("bg_sky"), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CorruptBackground, ::testing::ValuesIn(kCorruptCases),

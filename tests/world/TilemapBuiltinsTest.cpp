@@ -319,6 +319,57 @@ TEST_P(TilemapCalls, GiveTheirResultAndExactlyTheirMessages)
 INSTANTIATE_TEST_SUITE_P(Table, TilemapCalls, ::testing::ValuesIn(kTilemapCallCases),
                          [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
+// The registered counts in the family's order; the layer, tile-set and
+// tile-drawing rows of the family stand between some of these runs.
+const std::pair<const char*, int32_t> kTilemapRows[] = {
+    {"tilemap_tileset", 2},
+    {"tilemap_x", 2},
+    {"tilemap_y", 2},
+    {"tilemap_set", 4},
+    {"tilemap_set_at_pixel", 4},
+    {"tilemap_get_tileset", 1},
+    {"tilemap_get_tile_width", 1},
+    {"tilemap_get_tile_height", 1},
+    {"tilemap_get_width", 1},
+    {"tilemap_get_height", 1},
+    {"tilemap_set_width", 2},
+    {"tilemap_set_height", 2},
+    {"tilemap_get_x", 1},
+    {"tilemap_get_y", 1},
+    {"tilemap_get", 3},
+    {"tilemap_get_at_pixel", 3},
+    {"tilemap_get_cell_x_at_pixel", 3},
+    {"tilemap_get_cell_y_at_pixel", 3},
+    {"tilemap_clear", 2},
+    {"tilemap_set_global_mask", 1},
+    {"tilemap_get_global_mask", 0},
+    {"tilemap_set_mask", 2},
+    {"tilemap_get_mask", 1},
+    {"tilemap_get_frame", 1},
+    {"tile_set_empty", 1},
+    {"tile_set_index", 2},
+    {"tile_set_flip", 2},
+    {"tile_set_mirror", 2},
+    {"tile_set_rotate", 2},
+    {"tile_get_empty", 1},
+    {"tile_get_index", 1},
+    {"tile_get_flip", 1},
+    {"tile_get_mirror", 1},
+    {"tile_get_rotate", 1},
+};
+
+TEST_F(TilemapBuiltins, AreRegisteredWithTheirCountsInTheFamilysOrder)
+{
+    int32_t previous = -1;
+    for (const auto& [name, argc] : kTilemapRows) {
+        int32_t row = -1;
+        ASSERT_TRUE(Function_Find(name, &row)) << name;
+        EXPECT_EQ(g_Functions[row].argc, argc) << name;
+        EXPECT_GT(row, previous) << name;
+        previous = row;
+    }
+}
+
 TEST_F(TilemapBuiltins, WritesReachTheCellsAndStoreTheWordUnmasked)
 {
     Tilemap_GlobalMask = 0x3F;

@@ -1,13 +1,16 @@
 // A 512 x 512 tilemap of 16 x 16 tiles scrolled across a 1280 x 720 target,
 // offscreen: through the engine's tilemap draw (visible-cell culling, quads
 // written into the vertex batch, the batch's state flush and built-in
-// shaders), and through a hand-written GL loop that writes the same quads
+// shaders); the same quads written by hand into the vertex batch (the
+// renderer's share); and a hand-written GL loop that writes the same quads
 // itself and draws them in one call. Both blend with source alpha and end
 // each frame by reading one pixel back, so the frame's drawing is finished
-// inside the timing. Visible tiles per second are counted, and the ratio of
-// the frame times is printed at the end (goal: within 1.3 times the loop).
+// inside the timing. Visible tiles per second are counted, and the ratios of
+// the frame times, over all runs and of the fastest runs, are printed at the
+// end (goal: within 1.3 times the loop).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +23,7 @@
 #include "Files/Graphics_API/WinMetro/ClearM.h"
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
 #include "Files/Graphics_API/WinMetro/PixelsM.h"
+#include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
 #include "Files/Layer/Layer.h"
 #include "Files/Layer/Tilemap.h"
 #include "Files/Layer/Tilemap_Draw.h"
@@ -46,13 +50,26 @@ struct Vertex {
     float x, y, z;
 };
 
+// Every run of a benchmark together, and its fastest run (the least
+// disturbed by other load on the machine).
 struct FrameTimes {
     double seconds = 0;
     int64_t frames = 0;
     int64_t tiles = 0;
+    double best = 0;
     double PerFrame() const { return frames ? seconds / double(frames) : 0; }
+    void Add(double runSeconds, int64_t runFrames, int64_t runTiles)
+    {
+        seconds += runSeconds;
+        frames += runFrames;
+        tiles += runTiles;
+        const double perFrame = runSeconds / double(runFrames);
+        if (best == 0 || perFrame < best)
+            best = perFrame;
+    }
 };
 FrameTimes g_engine;
+FrameTimes g_quads;
 FrameTimes g_raw;
 
 double Now()
@@ -101,25 +118,111 @@ int64_t VisibleTiles(float x, float y)
     return int64_t(endColumn - firstColumn) * (endRow - firstRow);
 }
 
-void SetCounters(benchmark::State& state, const FrameTimes& times)
+// Where quads are written: pixels for the engine, clip space for GL.
+struct QuadSpace {
+    float scaleX, offsetX, scaleY, offsetY;
+};
+constexpr QuadSpace kPixels = {1.0f, 0.0f, 1.0f, 0.0f};
+constexpr QuadSpace kClip = {2.0f / kWidth, -1.0f, -2.0f / kHeight, 1.0f};
+
+// The visible cells' quads, row by row, as the tilemap draw writes them; the count of vertices written.
+size_t WriteQuads(const std::vector<uint32_t>& cells, float x, float y, const QuadSpace& space, Vertex* out)
 {
-    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["tiles_per_second"] = benchmark::Counter(double(times.tiles), benchmark::Counter::kIsRate);
+    int32_t firstColumn, endColumn, firstRow, endRow;
+    VisibleRange(x, y, &firstColumn, &endColumn, &firstRow, &endRow);
+    const float ox = float(int32_t(x)), oy = float(int32_t(y));
+    const float toU = 1.0f / kImage, sizeX = kTile * space.scaleX, sizeY = kTile * space.scaleY;
+    Vertex* at = out;
+    for (int32_t row = firstRow; row < endRow; ++row) {
+        const float y0 = (oy + float(row * kTile)) * space.scaleY + space.offsetY;
+        for (int32_t column = firstColumn; column < endColumn; ++column) {
+            const uint32_t t = cells[size_t(row) * kCells + size_t(column)];
+            const float u0 = float(t % kImageColumns * kTile) * toU, v0 = float(t / kImageColumns * kTile) * toU;
+            const float u1 = u0 + kTile * toU, v1 = v0 + kTile * toU;
+            const float x0 = (ox + float(column * kTile)) * space.scaleX + space.offsetX;
+            const Vertex a{u0, v0, 0xFFFFFFFF, x0, y0, 0}, b{u1, v0, 0xFFFFFFFF, x0 + sizeX, y0, 0};
+            const Vertex c{u0, v1, 0xFFFFFFFF, x0, y0 + sizeY, 0}, d{u1, v1, 0xFFFFFFFF, x0 + sizeX, y0 + sizeY, 0};
+            at[0] = a, at[1] = b, at[2] = c, at[3] = c, at[4] = b, at[5] = d;
+            at += 6;
+        }
+    }
+    return size_t(at - out);
 }
 
-void BM_EngineTilemap(benchmark::State& state)
+std::vector<uint32_t> MakeCells()
+{
+    std::vector<uint32_t> cells(size_t(kCells) * kCells);
+    for (int32_t y = 0; y < kCells; ++y)
+        for (int32_t x = 0; x < kCells; ++x)
+            cells[size_t(y) * kCells + size_t(x)] = CellWord(x, y);
+    return cells;
+}
+
+std::vector<Vertex> QuadSpaceFor()
+{
+    return std::vector<Vertex>(size_t(kWidth / kTile + 2) * (kHeight / kTile + 2) * 6);
+}
+
+void SetCounters(benchmark::State& state, int64_t tiles)
+{
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["tiles_per_second"] = benchmark::Counter(double(tiles), benchmark::Counter::kIsRate);
+}
+
+// The device and the tile set's texture page; -1 without a device.
+int32_t OpenDevice(benchmark::State& state)
 {
     MemoryManager_Init();
     static DummyConsole quiet;
     g_pDebugConsole = &quiet;
     if (!GR_D3D_Init(nullptr, kWidth, kHeight, 0)) {
         state.SkipWithError("no software OpenGL 4.5 core device");
-        return;
+        return -1;
     }
     const std::vector<uint32_t> texels = MakeTexels();
-    const int32_t page = GR_Texture_CreateFromData(kImage, kImage, reinterpret_cast<const uint8_t*>(texels.data()),
-                                                   kImage * kImage * 4);
-    static std::vector<uint32_t> frameTable;
+    return GR_Texture_CreateFromData(kImage, kImage, reinterpret_cast<const uint8_t*>(texels.data()),
+                                     kImage * kImage * 4);
+}
+
+// The renderer's share: the same quads written straight into the vertex
+// batch, in reservations of at most the batch's capacity.
+void BM_EngineQuads(benchmark::State& state)
+{
+    const int32_t page = OpenDevice(state);
+    if (page < 0)
+        return;
+    D3DTexture* texture = GR_Texture_GetPage(page)->texture;
+    const std::vector<uint32_t> cells = MakeCells();
+    std::vector<Vertex> vertices = QuadSpaceFor();
+    const size_t reservation = size_t(VertexBuilder_GetMaxVertices() / 6 * 6);
+    int64_t frame = 0, tiles = 0;
+    const double start = Now();
+    for (auto _ : state) {
+        float x, y;
+        Scroll(frame++, &x, &y);
+        tiles += VisibleTiles(x, y);
+        Start_Frame();
+        GR_D3D_Clear(0xFF000000, 1.0f, GR_CLEAR_COLOUR);
+        const size_t count = WriteQuads(cells, x, y, kPixels, vertices.data());
+        for (size_t first = 0; first < count; first += reservation) {
+            const size_t part = std::min(count - first, reservation);
+            void* at = VertexBuilder_Allocate(PRIM_TRIANGLELIST, texture, VFORMAT_TEXTURED, int32_t(part));
+            memcpy(at, &vertices[first], part * sizeof(Vertex));
+        }
+        End_Frame(false);
+        benchmark::DoNotOptimize(GR_D3D_GetScreenPixel(0, 0));
+    }
+    g_quads.Add(Now() - start, int64_t(state.iterations()), tiles);
+    SetCounters(state, tiles);
+    GR_D3D_Shutdown();
+}
+
+void BM_EngineTilemap(benchmark::State& state)
+{
+    const int32_t page = OpenDevice(state);
+    if (page < 0)
+        return;
+    std::vector<uint32_t> frameTable;
     for (uint32_t t = 0; t < kTileCount; ++t)
         frameTable.push_back(t);
     TileSetLayout layout;
@@ -153,8 +256,8 @@ void BM_EngineTilemap(benchmark::State& state)
         End_Frame(false);
         benchmark::DoNotOptimize(GR_D3D_GetScreenPixel(0, 0));
     }
-    g_engine = {Now() - start, int64_t(state.iterations()), tiles};
-    SetCounters(state, g_engine);
+    g_engine.Add(Now() - start, int64_t(state.iterations()), tiles);
+    SetCounters(state, tiles);
     MemoryManager_Free(tilemap.tileData);
     Background_FreeAll();
     GR_D3D_Shutdown();
@@ -193,30 +296,6 @@ GLuint Program_Make(GLenum stage, const char* source)
     return linked ? program : 0;
 }
 
-// The visible cells' quads in clip space, row by row; the count written.
-size_t WriteQuads(const std::vector<uint32_t>& cells, float x, float y, Vertex* out)
-{
-    int32_t firstColumn, endColumn, firstRow, endRow;
-    VisibleRange(x, y, &firstColumn, &endColumn, &firstRow, &endRow);
-    const float ox = float(int32_t(x)), oy = float(int32_t(y));
-    const float toU = 1.0f / kImage, sizeX = 2.0f * kTile / kWidth, sizeY = 2.0f * kTile / kHeight;
-    Vertex* at = out;
-    for (int32_t row = firstRow; row < endRow; ++row) {
-        const float y0 = 1.0f - (oy + float(row * kTile)) * 2.0f / kHeight;
-        for (int32_t column = firstColumn; column < endColumn; ++column) {
-            const uint32_t t = cells[size_t(row) * kCells + size_t(column)];
-            const float u0 = float(t % kImageColumns * kTile) * toU, v0 = float(t / kImageColumns * kTile) * toU;
-            const float u1 = u0 + kTile * toU, v1 = v0 + kTile * toU;
-            const float x0 = (ox + float(column * kTile)) * 2.0f / kWidth - 1.0f;
-            const Vertex a{u0, v0, 0xFFFFFFFF, x0, y0, 0}, b{u1, v0, 0xFFFFFFFF, x0 + sizeX, y0, 0};
-            const Vertex c{u0, v1, 0xFFFFFFFF, x0, y0 - sizeY, 0}, d{u1, v1, 0xFFFFFFFF, x0 + sizeX, y0 - sizeY, 0};
-            at[0] = a, at[1] = b, at[2] = c, at[3] = c, at[4] = b, at[5] = d;
-            at += 6;
-        }
-    }
-    return size_t(at - out);
-}
-
 void BM_RawGLTilemap(benchmark::State& state)
 {
     std::unique_ptr<GLContext> glContext = GL_CreateOffscreenContext(true);
@@ -225,11 +304,8 @@ void BM_RawGLTilemap(benchmark::State& state)
         return;
     }
     const std::vector<uint32_t> texels = MakeTexels();
-    std::vector<uint32_t> cells(size_t(kCells) * kCells);
-    for (int32_t y = 0; y < kCells; ++y)
-        for (int32_t x = 0; x < kCells; ++x)
-            cells[size_t(y) * kCells + size_t(x)] = CellWord(x, y);
-    std::vector<Vertex> vertices(size_t(kWidth / kTile + 2) * (kHeight / kTile + 2) * 6);
+    const std::vector<uint32_t> cells = MakeCells();
+    std::vector<Vertex> vertices = QuadSpaceFor();
 
     GLuint target = 0, texture = 0, framebuffer = 0, buffer = 0, array = 0, pipeline = 0, sampler = 0;
     glCreateTextures(GL_TEXTURE_2D, 1, &target);
@@ -285,14 +361,14 @@ void BM_RawGLTilemap(benchmark::State& state)
         Scroll(frame++, &x, &y);
         tiles += VisibleTiles(x, y);
         glClearNamedFramebufferfv(framebuffer, GL_COLOR, 0, black);
-        const size_t count = WriteQuads(cells, x, y, vertices.data());
+        const size_t count = WriteQuads(cells, x, y, kClip, vertices.data());
         glNamedBufferData(buffer, GLsizeiptr(count * sizeof(Vertex)), vertices.data(), GL_STREAM_DRAW);
         glDrawArrays(GL_TRIANGLES, 0, GLsizei(count));
         glGetTextureSubImage(target, 0, 0, 0, 0, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, 4, &pixel);
         benchmark::DoNotOptimize(pixel);
     }
-    g_raw = {Now() - start, int64_t(state.iterations()), tiles};
-    SetCounters(state, g_raw);
+    g_raw.Add(Now() - start, int64_t(state.iterations()), tiles);
+    SetCounters(state, tiles);
 
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glBindVertexArray(0);
@@ -309,6 +385,7 @@ void BM_RawGLTilemap(benchmark::State& state)
 }
 
 BENCHMARK(BM_EngineTilemap)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EngineQuads)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawGLTilemap)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
@@ -321,9 +398,15 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (g_engine.frames && g_raw.frames)
-        printf("tilemap %.2f ms/frame (%.0f tiles/s), hand-written GL %.2f ms/frame (%.0f tiles/s): ratio %.3f "
-               "(goal <= 1.3)\n",
+        printf("tilemap %.2f ms/frame (%.0f tiles/s), hand-written GL %.2f ms/frame (%.0f tiles/s): ratio %.3f, "
+               "fastest runs %.2f and %.2f ms/frame: ratio %.3f (goal <= 1.3)\n",
                g_engine.PerFrame() * 1000, double(g_engine.tiles) / g_engine.seconds, g_raw.PerFrame() * 1000,
-               double(g_raw.tiles) / g_raw.seconds, g_engine.PerFrame() / g_raw.PerFrame());
+               double(g_raw.tiles) / g_raw.seconds, g_engine.PerFrame() / g_raw.PerFrame(), g_engine.best * 1000,
+               g_raw.best * 1000, g_engine.best / g_raw.best);
+    if (g_quads.frames && g_raw.frames)
+        printf("the same quads straight into the vertex batch %.2f ms/frame: ratio %.3f, fastest run %.2f ms/frame: "
+               "ratio %.3f\n",
+               g_quads.PerFrame() * 1000, g_quads.PerFrame() / g_raw.PerFrame(), g_quads.best * 1000,
+               g_quads.best / g_raw.best);
     return 0;
 }

@@ -164,6 +164,8 @@ struct TextureDesc {
 ChunkBody BuildTextures(const std::vector<TextureDesc>& textures);
 // A "RAW " image blob of 32-bit pixels (R, G, B, A bytes).
 std::vector<uint8_t> RawImage(uint32_t width, uint32_t height, uint32_t rgba);
+// A "RAW " blob of these pixels, rows from the top (width x height of them).
+std::vector<uint8_t> RawPixels(uint32_t width, uint32_t height, const std::vector<uint32_t>& rgba);
 
 // TGIN: texture groups, each a name and five lists of indexes.
 struct TextureGroupDesc {
@@ -398,6 +400,26 @@ struct TimeLineDesc {
 };
 // An empty slot writes offset 0.
 ChunkBody BuildTimeLines(const std::vector<std::optional<TimeLineDesc>>& timeLines);
+
+// BGND. Every record carries the tile-set fields and its frame table unless
+// told not to; the runner reads them only from tile-set version 2 on in a
+// game of the second format version.
+struct BackgroundDesc {
+    std::optional<std::string> name;
+    bool transparent = false, smooth = false, preload = false;
+    std::string entry;  // a TPAG entry's label (empty: none)
+    int32_t tileSetVersion = 2;
+    bool tileFields = true;
+    int32_t tileWidth = 16, tileHeight = 16;
+    int32_t borderX = 0, borderY = 0;
+    int32_t columns = 1;
+    int32_t framesPerTile = 1;
+    int32_t tileCount = 0;
+    int64_t frameTime = 0;  // microseconds per animation frame
+    std::vector<uint32_t> frameTable;  // written as it stands, whatever the count says
+};
+// An empty slot writes offset 0.
+ChunkBody BuildBackgrounds(const std::vector<std::optional<BackgroundDesc>>& backgrounds);
 
 // FONT. The record is laid out by format version: a float size and the
 // ascender fields from 17 on, an integer size before. Glyphs are written in

@@ -8,6 +8,7 @@
 #include "Files/Function/Graphics/Graphics_Register.h"
 #include "Files/Function/Graphics3D/Graphics3D_Register.h"
 #include "Files/Function/Interaction/Interaction_Register.h"
+#include "Files/Function/Layer/Layer_Register.h"
 #include "Files/Function/Math/Math_Register.h"
 #include "Files/Function/Misc/Misc_Register.h"
 #include "Files/Function/Resource/Resource_Register.h"
@@ -45,7 +46,7 @@ const Registrar kFamilies[] = {
     {"Buffers..", {Buffer_Init}},
     {"Networking..", {}},
     {"Shaders..", {}},
-    {"Vexa..", {}},
+    {"Vexa..", {nullptr, LayerFunctions_Init}},
     {"Multiplayer..", {}},
 };
 

@@ -1,7 +1,5 @@
 #include "Files/Layer/Layer_DrawElements.h"
 
-#include <algorithm>
-
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Matrix.h"
 #include "Files/Graphics/RenderStateManager.h"
@@ -13,20 +11,11 @@
 
 namespace {
 
-// Whether a tile's box (its own position and scaled size) meets the visible area.
-bool TileMeets(const GR_Area& rect, float x, float y, int32_t width, int32_t height, float xscale, float yscale)
-{
-    const float x2 = x + float(width) * xscale;
-    const float y2 = y + float(height) * yscale;
-    return std::max(x, x2) >= rect.left && std::min(x, x2) <= rect.right && std::max(y, y2) >= rect.top &&
-        std::min(y, y2) <= rect.bottom;
-}
-
 void DrawTilePart(const GR_Area& rect, const CLayer* layer, int32_t spriteIndex, float x, float y, int32_t left,
                   int32_t top, int32_t width, int32_t height, float xscale, float yscale, int32_t blend, float alpha)
 {
     const CSprite* sprite = Sprite_Get(spriteIndex);
-    if (!sprite || !TileMeets(rect, x, y, width, height, xscale, yscale))
+    if (!sprite || !RoomTile_BoxMeets(rect, x, y, width, height, xscale, yscale))
         return;
     sprite->DrawPart(0, float(left), float(top), float(width), float(height), x + layer->x, y + layer->y, xscale,
                      yscale, uint32_t(blend), alpha);
@@ -107,7 +96,7 @@ void DrawOldTilesElement(const GR_Area& rect, CLayer* layer, CLayerOldTilesEleme
         for (int32_t i = 0; i < block->used; ++i) {
             const RoomTile& tile = block->tiles[i];
             if (tile.visible)
-                DrawTilePart(rect, layer, tile.spriteIndex, tile.x, tile.y, tile.left, tile.top, tile.width,
-                             tile.height, tile.xscale, tile.yscale, tile.blend, tile.alpha);
+                DrawTilePart(rect, layer, tile.image, tile.x, tile.y, tile.left, tile.top, tile.width, tile.height,
+                             tile.xscale, tile.yscale, tile.blend, tile.alpha);
         }
 }

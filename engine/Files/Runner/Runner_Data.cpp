@@ -4,6 +4,7 @@
 
 #include "Files/AnimCurve/AnimCurve_Load.h"
 #include "Files/Background/Background_Load.h"
+#include "Files/Background/Background_Table.h"
 #include "Files/Camera/Camera_Load.h"
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/GameLink.h"

@@ -162,7 +162,8 @@ TEST_F(ShaderLoad, TheExtensionWordsAreKeptAndTheKindLosesItsFlag)
 TEST_F(ShaderLoad, TheEngineFindsItsNamesWithOrWithoutTheirPrefixes)
 {
     lxdata::ShaderDesc desc = Shader("lit", PassVertexStage(true), BaseTexturePixelStage(3));
-    desc.vertex->buffers.push_back({"lx_Lights", 1,
+    desc.vertex->buffers.push_back({"lx_Lights",
+                                    1,
                                     {Member("lx_Lights_Direction", 4, 1, 8), Member("lx_Lights_Colour", 4, 1, 8),
                                      Member("_lx_AmbientColour", 4), Member("_foo", 2)},
                                     {}});
@@ -207,9 +208,9 @@ TEST_F(ShaderLoad, ConstantsOutsideTheirBufferAreLeftOut)
 TEST(ShaderSemantics, UsageCodesIgnoreCaseAndDefaultToTextureCoordinates)
 {
     const std::pair<const char*, int32_t> cases[] = {
-        {"POSITION", 1}, {"color", 2},    {"Normal", 3}, {"TEXCOORD", 4},  {"BLENDWEIGHT", 5},
-        {"blendindices", 6}, {"PSIZE", 7}, {"TANGENT", 8}, {"BINORMAL", 9}, {"TESSFACTOR", 10},
-        {"POSITIONT", 11}, {"FOG", 12},  {"SV_VertexID", 4}, {"", 4},
+        {"POSITION", 1},     {"color", 2}, {"Normal", 3},      {"TEXCOORD", 4}, {"BLENDWEIGHT", 5},
+        {"blendindices", 6}, {"PSIZE", 7}, {"TANGENT", 8},     {"BINORMAL", 9}, {"TESSFACTOR", 10},
+        {"POSITIONT", 11},   {"FOG", 12},  {"SV_VertexID", 4}, {"", 4},
     };
     for (const auto& [semantic, usage] : cases)
         EXPECT_EQ(Shader_UsageOfSemantic(semantic), usage) << semantic;

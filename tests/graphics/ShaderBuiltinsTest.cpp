@@ -38,10 +38,7 @@ protected:
     }
 
     // Reserves one vertex of a plain batch, so that a flush shows.
-    static void PendingVertex()
-    {
-        VertexBuilder_Allocate(PRIM_TRIANGLELIST, nullptr, VFORMAT_COLOUR, 3);
-    }
+    static void PendingVertex() { VertexBuilder_Allocate(PRIM_TRIANGLELIST, nullptr, VFORMAT_COLOUR, 3); }
 
     double Uniform(int32_t shader, const char* name)
     {
@@ -56,8 +53,8 @@ lxdata::ShaderDesc Members(const std::string& name, uint32_t kind = 4)
     lxdata::ShaderMemberDesc columnMatrix = Member("columnMatrix", 4, 4);
     columnMatrix.classCode = 5;
     return ShaderWithPixelMembers(name,
-                                  {Member("pair", 2, 1, 2), Member("after", 4), Member("vector", 4),
-                                   Member("count", 1), columnMatrix, Member("rowMatrix", 4, 4)},
+                                  {Member("pair", 2, 1, 2), Member("after", 4), Member("vector", 4), Member("count", 1),
+                                   columnMatrix, Member("rowMatrix", 4, 4)},
                                   kind);
 }
 
@@ -198,8 +195,9 @@ TEST_F(ShaderBuiltins, ArrayElementsTakeARegisterEachAndNeverPassTheConstant)
     const float six[] = {1, 1, 1, 1, 1, 1};
     EXPECT_TRUE(Shader_SetUniformF(int32_t(pair), 6, six));
     EXPECT_TRUE(Shader_SetUniformF(int32_t(pair), 1, six));
-    EXPECT_EQ(messages.Text(), "Trying to set too much data for shader uniform pair...\n"
-                               "Trying to set too little data for shader uniform pair...\n");
+    EXPECT_EQ(messages.Text(),
+              "Trying to set too much data for shader uniform pair...\n"
+              "Trying to set too little data for shader uniform pair...\n");
     EXPECT_EQ(ConstantFloats(0, "pair"), (std::vector<float>{10, 11, 0, 0, 12, 13}));
 }
 
@@ -249,11 +247,12 @@ TEST_F(ShaderBuiltins, SettersNeedACurrentShaderWithTheConstant)
 TEST_F(ShaderBuiltins, ApplyingUploadsTheEngineConstants)
 {
     lxdata::ShaderDesc lit = Members("lit");
-    lit.vertex->buffers.push_back({"lx_Lights", 1,
-                                   {Member("lx_Lights_Direction", 4, 1, 8), Member("lx_Lights_PosRange", 4, 1, 8),
-                                    Member("lx_Lights_Colour", 4, 1, 8), Member("lx_AmbientColour", 4),
-                                    Member("lx_LightingEnabled", 1)},
-                                   {}});
+    lit.vertex->buffers.push_back(
+        {"lx_Lights",
+         1,
+         {Member("lx_Lights_Direction", 4, 1, 8), Member("lx_Lights_PosRange", 4, 1, 8),
+          Member("lx_Lights_Colour", 4, 1, 8), Member("lx_AmbientColour", 4), Member("lx_LightingEnabled", 1)},
+         {}});
     lit.vertex->buffers[1].members.back().integer = true;
     LoadedShaders shaders({lit});
     for (int32_t i = 0; i < 8; ++i) {
@@ -295,7 +294,8 @@ TEST_F(ShaderBuiltins, ApplyingUploadsTheEngineConstants)
 TEST_F(ShaderBuiltins, TextureValuesNameAPageOrNone)
 {
     const uint32_t white[8 * 4] = {};
-    const int32_t page = GR_Texture_CreateFromData(8, 4, reinterpret_cast<const uint8_t*>(white), int32_t(sizeof(white)));
+    const int32_t page = GR_Texture_CreateFromData(8, 4, reinterpret_cast<const uint8_t*>(white),
+                                                   int32_t(sizeof(white)));
     ASSERT_GE(page, 0);
     EXPECT_DOUBLE_EQ(Number(Call("texture_get_texel_width", {Real(page)})), 1.0 / 8);
     EXPECT_DOUBLE_EQ(Number(Call("texture_get_texel_height", {Real(page)})), 1.0 / 4);

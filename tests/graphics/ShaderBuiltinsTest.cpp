@@ -10,9 +10,9 @@
 #include "Files/Graphics_API/WinMetro/TextureStagesM.h"
 #include "Files/Shader/Shader_Uniform.h"
 #include "Files/Shader/Shader_Use.h"
-#include "tests/graphics/ShaderTestSupport.h"
 #include "tests/math/BuiltinsTestSupport.h"
 #include "tests/support/GraphicsTestSupport.h"
+#include "tests/support/ShaderTestSupport.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
 #include "Files/Shader/Shader_Use.h"
-#include "tests/graphics/ShaderTestSupport.h"
 #include "tests/math/BuiltinsTestSupport.h"
 #include "tests/support/GraphicsTestSupport.h"
+#include "tests/support/ShaderTestSupport.h"
 
 namespace {
 

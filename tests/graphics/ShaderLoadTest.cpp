@@ -9,8 +9,8 @@
 #include "Files/Shader/Shader_Uniform.h"
 #include "Lumbrix/GameData.h"
 #include "Platform/MemoryManager.h"
-#include "tests/graphics/ShaderTestSupport.h"
 #include "tests/support/GraphicsTestSupport.h"
+#include "tests/support/ShaderTestSupport.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tests/graphics/ShaderTestSupport.h"
+#include "tests/support/ShaderTestSupport.h"
 
 #include <cstring>
 
@@ -34,7 +34,7 @@ std::vector<uint8_t> ShaderFileBytes(const ShaderList& shaders)
     return file.Build();
 }
 
-LoadedShaders::LoadedShaders(const ShaderList& shaders)
+LoadedShaders::LoadedShaders(const ShaderList& shaders) : savedImage_(g_pWadData), savedSize_(g_WadSize)
 {
     const std::vector<uint8_t> bytes = ShaderFileBytes(shaders);
     image_ = static_cast<uint8_t*>(LX_ALLOC(bytes.size() + 1, false));
@@ -47,7 +47,7 @@ LoadedShaders::LoadedShaders(const ShaderList& shaders)
 LoadedShaders::~LoadedShaders()
 {
     Shader_FreeAll();
-    GameData_SetImage(nullptr, 0);
+    GameData_SetImage(savedImage_, savedSize_);
     MemoryManager_Free(image_);
 }
 

@@ -14,8 +14,8 @@ namespace shadertest {
 
 using ShaderList = std::vector<std::optional<lxdata::ShaderDesc>>;
 
-// A file holding the chunk, loaded while alive; the shader table and the
-// file go with it.
+// A file holding the chunk, loaded while alive (the file the checked reads
+// see until then); the shader table and the file go with it.
 class LoadedShaders {
 public:
     explicit LoadedShaders(const ShaderList& shaders);
@@ -25,6 +25,8 @@ public:
 
 private:
     uint8_t* image_ = nullptr;
+    uint8_t* savedImage_;
+    uint32_t savedSize_;
 };
 
 uint32_t FileWord(const std::vector<uint8_t>& bytes, uint32_t at);

@@ -2,8 +2,8 @@
 // without a device: the shader records and their precompiled records must
 // end a corrupt file with a message or leave the shader invalid, never read
 // outside the file.
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "Files/Shader/Shader.h"

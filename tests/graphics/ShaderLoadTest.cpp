@@ -159,6 +159,31 @@ TEST_F(ShaderLoad, TheExtensionWordsAreKeptAndTheKindLosesItsFlag)
     EXPECT_EQ(record->extensionMore[0][0], 9);
 }
 
+TEST_F(ShaderLoad, AnExtensionProgramOutsideTheFileIsKeptAsNone)
+{
+    lxdata::ShaderDesc desc = Plain("extended");
+    lxdata::ShaderExtensionDesc extension;
+    extension.programs[1] = {1, 2, 3};
+    desc.extension = extension;
+    std::vector<uint8_t> bytes = ShaderFileBytes({desc});
+    const uint32_t chunk = ShaderChunkAt(bytes);
+    const uint32_t record = FileWord(bytes, chunk + 12);
+    // Without attributes, word 15 is the size of the second extension program.
+    ASSERT_EQ(FileWord(bytes, record + 15 * 4), 3u);
+    const uint32_t size = 0x7FFFFFF0;
+    memcpy(bytes.data() + record + 15 * 4, &size, 4);
+    auto* image = static_cast<uint8_t*>(LX_ALLOC(bytes.size(), false));
+    memcpy(image, bytes.data(), bytes.size());
+    GameData_SetImage(image, uint32_t(bytes.size()));
+    EXPECT_TRUE(Shader_LoadChunk(image + chunk + 8, FileWord(bytes, chunk + 4), image));
+    ASSERT_EQ(g_ShaderCount, 1);
+    EXPECT_EQ(Shader_Get(0)->extensionPrograms[1], nullptr);
+    EXPECT_EQ(Shader_Get(0)->errorText, nullptr);
+    Shader_FreeAll();
+    GameData_SetImage(nullptr, 0);
+    MemoryManager_Free(image);
+}
+
 TEST_F(ShaderLoad, TheEngineFindsItsNamesWithOrWithoutTheirPrefixes)
 {
     lxdata::ShaderDesc desc = Shader("lit", PassVertexStage(true), BaseTexturePixelStage(3));

@@ -12,10 +12,12 @@ namespace {
 constexpr uint32_t kExtensionFlag = 0x80000000u;
 constexpr uint32_t kFixedWords = 11;
 
-// A range of the file the extension words name; null for offset 0.
+// A range of the file the extension words name; null for offset 0 and for a
+// range outside the file, which is never read.
 const uint8_t* ExtensionRange(uint32_t offset, uint32_t size)
 {
-    return offset ? GameData_At(offset, size, "shader program") : nullptr;
+    const bool inside = g_pWadData && uint64_t(offset) + size <= g_WadSize;
+    return offset && inside ? g_pWadData + offset : nullptr;
 }
 
 void ReadExtension(const uint8_t* words, ShaderRecord* record)
@@ -30,7 +32,7 @@ void ReadExtension(const uint8_t* words, ShaderRecord* record)
     }
     if (record->extensionVersion < 2)
         return;
-    GameData_Check(words, 4 * 13, "shader extension");
+    GameData_Check(words, 4 * 12, "shader extension");
     record->extensionMore[0] = ExtensionRange(GameData_ReadU32(words + 36), 0);
     record->extensionMore[1] = ExtensionRange(GameData_ReadU32(words + 44), 0);
 }

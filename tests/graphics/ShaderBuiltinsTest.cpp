@@ -8,6 +8,7 @@
 #include "Files/Graphics/Graphics_Matrix.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/WinMetro/TextureStagesM.h"
+#include "Files/Shader/Shader_Services.h"
 #include "Files/Shader/Shader_Uniform.h"
 #include "Files/Shader/Shader_Use.h"
 #include "tests/math/BuiltinsTestSupport.h"
@@ -104,13 +105,24 @@ TEST_F(ShaderBuiltins, ChoosingTheShaderAppliesOnlyAChange)
     EXPECT_TRUE(errors.Messages().empty());
 }
 
+struct ReportedContext {
+    bool fragment = false;
+    std::string name;
+};
+ReportedContext g_ReportedContext;
+
 TEST_F(ShaderBuiltins, ApplyingAShaderThatCannotBeMadeReportsItsText)
 {
     lxdata::ShaderDesc broken = Members("broken");
-    broken.vertex->bytecode = lxdata::ShaderDirect3DBytecode();
+    broken.pixel->bytecode = lxdata::ShaderDirect3DBytecode();
     LoadedShaders shaders({broken});
+    const ShaderServices saved = g_ShaderServices;
+    g_ShaderServices.setErrorContext = [](bool fragment, const char* name) { g_ReportedContext = {fragment, name}; };
     Call("shader_set", {Real(0)});
-    EXPECT_EQ(errors.Last(), "Vertex shader not compatible with this device");
+    g_ShaderServices = saved;
+    EXPECT_EQ(errors.Last(), "Pixel shader not compatible with this device");
+    EXPECT_TRUE(g_ReportedContext.fragment);
+    EXPECT_EQ(g_ReportedContext.name, "broken");
     EXPECT_EQ(Shader_GetCurrent(), Shader_Get(0));
     EXPECT_EQ(Number(Call("shader_is_compiled", {Real(0)})), 0);
     EXPECT_EQ(Number(Call("shader_get_uniform", {Real(0), Str("pair")})), -1);

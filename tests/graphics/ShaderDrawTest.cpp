@@ -1,5 +1,6 @@
 // Drawing through game shaders on an offscreen device, read back from a surface.
 #include "Files/Function/Shader/Shader_Register.h"
+#include "Files/Graphics/Graphics_Display.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics/Graphics_Texture.h"
@@ -100,6 +101,27 @@ TEST_F(ShaderDraw, AUniformColoursAQuadAndSurvivesADeviceRebuild)
     surface = Target();
     GR_Draw_Rectangle(0, 0, kSize, kSize, false);
     EXPECT_EQ(Finish(surface), std::vector<uint32_t>(kSize * kSize, Rgba(255, 0, 0))) << "the built-in shaders";
+}
+
+TEST_F(ShaderDraw, AClearOfPartOfTheTargetIgnoresTheGameShader)
+{
+    LoadedShaders shaders({Shader("colour", PassVertexStage(false), ColourPixelStage())});
+    Call("shader_set", {Real(0)});
+    Call("shader_set_uniform_f",
+         {Call("shader_get_uniform", {Real(0), Str("u_colour")}), Real(0), Real(1), Real(0), Real(1)});
+    const int32_t surface = Target();
+    GR_D3D_SetViewport(0, 0, kSize / 2, kSize);
+    GR_Draw_Clear(Rgba(255, 0, 0));
+    EXPECT_EQ(Shader_GetCurrent(), Shader_Get(0)) << "the shader is current again after the clear";
+    GR_D3D_SetViewport(0, 0, kSize, kSize);
+    GR_Draw_SetColour(Rgba(0, 0, 255));
+    GR_Draw_Rectangle(kSize / 2, 0, kSize, kSize, false);
+    const std::vector<uint32_t> pixels = Finish(surface);
+    for (int32_t y = 0; y < kSize; ++y) {
+        for (int32_t x = 0; x < kSize; ++x)
+            EXPECT_EQ(pixels[size_t(y * kSize + x)], x < kSize / 2 ? Rgba(255, 0, 0) : Rgba(0, 255, 0))
+                << x << "," << y;
+    }
 }
 
 }  // namespace

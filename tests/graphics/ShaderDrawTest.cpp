@@ -60,6 +60,17 @@ protected:
         v[3] = {1.0f, 1.0f, colour, size, size, 0.0f};
     }
 
+    // Position and colour only: no texture coordinates.
+    static void ColourQuad(uint32_t colour)
+    {
+        auto* v = static_cast<VertexColour*>(VertexBuilder_Allocate(PRIM_TRIANGLESTRIP, nullptr, VFORMAT_COLOUR, 4));
+        const float size = float(kSize);
+        v[0] = {0.0f, 0.0f, 0.0f, colour};
+        v[1] = {size, 0.0f, 0.0f, colour};
+        v[2] = {0.0f, size, 0.0f, colour};
+        v[3] = {size, size, 0.0f, colour};
+    }
+
     ErrorCapture errors;
 };
 
@@ -101,6 +112,43 @@ TEST_F(ShaderDraw, AUniformColoursAQuadAndSurvivesADeviceRebuild)
     surface = Target();
     GR_Draw_Rectangle(0, 0, kSize, kSize, false);
     EXPECT_EQ(Finish(surface), std::vector<uint32_t>(kSize * kSize, Rgba(255, 0, 0))) << "the built-in shaders";
+}
+
+size_t Occurrences(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+TEST_F(ShaderDraw, ColourVerticesFeedAShaderWithoutTextureCoordinates)
+{
+    LoadedShaders shaders({Shader("plain", PassVertexStage(false), ColourPixelStage())});
+    Call("shader_set", {Real(0)});
+    Call("shader_set_uniform_f",
+         {Call("shader_get_uniform", {Real(0), Str("u_colour")}), Real(0), Real(0), Real(1), Real(1)});
+    const int32_t surface = Target();
+    ColourQuad(Rgba(255, 0, 0));
+    EXPECT_EQ(Finish(surface), std::vector<uint32_t>(kSize * kSize, Rgba(0, 0, 255))) << log.Text();
+}
+
+TEST_F(ShaderDraw, AFormatThatCannotFeedTheShaderIsTriedOnce)
+{
+    LoadedShaders shaders({Shader("textured", PassVertexStage(true), BaseTexturePixelStage(0))});
+    Call("shader_set", {Real(0)});
+    const int32_t surface = Target();
+    for (int32_t i = 0; i < 2; ++i) {
+        ColourQuad(Rgba(255, 0, 0));
+        VertexBuilder_Flush();
+    }
+    EXPECT_EQ(Finish(surface), std::vector<uint32_t>(kSize * kSize, Rgba(0, 0, 0)));
+    EXPECT_EQ(Occurrences(log.Text(),
+                          "Could not generate input layout (is there a mismatch between your shader and "
+                          "vertex format?)\n"),
+              1u)
+        << log.Text();
+    EXPECT_EQ(Occurrences(log.Text(), "Draw failed due to invalid input layout\n"), 2u) << log.Text();
 }
 
 TEST_F(ShaderDraw, AClearOfPartOfTheTargetIgnoresTheGameShader)

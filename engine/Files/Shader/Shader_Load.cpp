@@ -9,18 +9,18 @@
 
 namespace {
 
-constexpr uint32_t kExtensionFlag = 0x80000000u;
-constexpr uint32_t kFixedWords = 11;
+constexpr uint32_t kLoadExtensionFlag = 0x80000000u;
+constexpr uint32_t kLoadFixedWords = 11;
 
 // A range of the file the extension words name; null for offset 0 and for a
 // range outside the file, which is never read.
-const uint8_t* ExtensionRange(uint32_t offset, uint32_t size)
+const uint8_t* LoadExtensionRange(uint32_t offset, uint32_t size)
 {
     const bool inside = g_pWadData && uint64_t(offset) + size <= g_WadSize;
     return offset && inside ? g_pWadData + offset : nullptr;
 }
 
-void ReadExtension(const uint8_t* words, ShaderRecord* record)
+void LoadReadExtension(const uint8_t* words, ShaderRecord* record)
 {
     record->extensionVersion = GameData_ReadU32(words);
     if (record->extensionVersion == 0)
@@ -28,28 +28,29 @@ void ReadExtension(const uint8_t* words, ShaderRecord* record)
     GameData_Check(words, 4 * 9, "shader extension");
     for (int32_t i = 0; i < 4; ++i) {
         record->extensionSizes[i] = GameData_ReadU32(words + 8 + 8 * i);
-        record->extensionPrograms[i] = ExtensionRange(GameData_ReadU32(words + 4 + 8 * i), record->extensionSizes[i]);
+        record->extensionPrograms[i] = LoadExtensionRange(GameData_ReadU32(words + 4 + 8 * i),
+                                                          record->extensionSizes[i]);
     }
     if (record->extensionVersion < 2)
         return;
     GameData_Check(words, 4 * 12, "shader extension");
-    record->extensionMore[0] = ExtensionRange(GameData_ReadU32(words + 36), 0);
-    record->extensionMore[1] = ExtensionRange(GameData_ReadU32(words + 44), 0);
+    record->extensionMore[0] = LoadExtensionRange(GameData_ReadU32(words + 36), 0);
+    record->extensionMore[1] = LoadExtensionRange(GameData_ReadU32(words + 44), 0);
 }
 
 // The record goes into the table before its words are read, so that a
 // corrupt file that ends the load leaves nothing behind.
-ShaderRecord* ReadRecord(uint32_t offset)
+ShaderRecord* LoadReadRecord(uint32_t offset)
 {
     auto* record = static_cast<ShaderRecord*>(LX_ALLOC(sizeof(ShaderRecord), true));
     record->d3dShader = -1;
     Shader_Append(record);
-    const uint8_t* words = GameData_At(offset, 4 * kFixedWords, "shader");
+    const uint8_t* words = GameData_At(offset, 4 * kLoadFixedWords, "shader");
     const uint32_t attributeCount = GameData_ReadU32(words + 40);
-    GameData_Check(words, 4 * (uint64_t(kFixedWords) + attributeCount), "shader attributes");
+    GameData_Check(words, 4 * (uint64_t(kLoadFixedWords) + attributeCount), "shader attributes");
     record->name = GameData_String(GameData_ReadU32(words), "shader name");
     const uint32_t kind = GameData_ReadU32(words + 4);
-    record->kind = kind & ~kExtensionFlag;
+    record->kind = kind & ~kLoadExtensionFlag;
     for (int32_t i = 0; i < 6; ++i)
         record->sources[i] = GameData_String(GameData_ReadU32(words + 8 + 4 * i), "shader source");
     record->programOffsets[0] = GameData_ReadU32(words + 32);
@@ -58,10 +59,10 @@ ShaderRecord* ReadRecord(uint32_t offset)
     record->attributes = static_cast<const char**>(LX_ALLOC(sizeof(char*) * (uint64_t(attributeCount) + 1), true));
     for (uint32_t i = 0; i < attributeCount; ++i)
         record->attributes[i] = GameData_String(GameData_ReadU32(words + 44 + 4ull * i), "shader attribute");
-    if (kind & kExtensionFlag) {
+    if (kind & kLoadExtensionFlag) {
         const uint8_t* extension = words + 44 + 4ull * attributeCount;
         GameData_Check(extension, 4, "shader extension");
-        ReadExtension(extension, record);
+        LoadReadExtension(extension, record);
     }
     return record;
 }
@@ -77,7 +78,7 @@ bool Shader_LoadChunk(uint8_t* chunk, uint32_t size, uint8_t*)
         const uint32_t offset = GameData_ReadU32(chunk + 4 + 4ull * i);
         if (offset == 0)
             continue;
-        ShaderRecord* record = ReadRecord(offset);
+        ShaderRecord* record = LoadReadRecord(offset);
         if (Shader_CreateObjects(record) || record->errorText)
             continue;
         g_pDebugConsole->Output("Invalid shader (is it marked as incompatible type for this target?) \"%s\":\n",

@@ -8,10 +8,10 @@
 namespace {
 
 constexpr uint32_t kProgramHeaderBytes = 52;
-constexpr uint32_t kBufferEntryBytes = 20;
-constexpr uint32_t kConstantEntryBytes = 32;
-constexpr uint32_t kSamplerEntryBytes = 12;
-constexpr uint32_t kInputEntryBytes = 20;
+constexpr uint32_t kProgramBufferEntryBytes = 20;
+constexpr uint32_t kProgramConstantEntryBytes = 32;
+constexpr uint32_t kProgramSamplerEntryBytes = 12;
+constexpr uint32_t kProgramInputEntryBytes = 20;
 
 bool ProgramInFile(uint64_t offset, uint64_t length)
 {
@@ -58,13 +58,13 @@ Entry* ProgramEntries(uint32_t count)
     return static_cast<Entry*>(LX_ALLOC(sizeof(Entry) * (uint64_t(count) + 1), true));
 }
 
-bool ReadBuffers(uint64_t record, ShaderProgram* program)
+bool ProgramReadBuffers(uint64_t record, ShaderProgram* program)
 {
     uint64_t at = 0;
-    if (!ProgramTable(record, 7, program->bufferCount, kBufferEntryBytes, &at))
+    if (!ProgramTable(record, 7, program->bufferCount, kProgramBufferEntryBytes, &at))
         return false;
     program->buffers = ProgramEntries<ShaderBufferInfo>(program->bufferCount);
-    for (uint32_t i = 0; i < program->bufferCount; ++i, at += kBufferEntryBytes) {
+    for (uint32_t i = 0; i < program->bufferCount; ++i, at += kProgramBufferEntryBytes) {
         ShaderBufferInfo& buffer = program->buffers[i];
         buffer.name = ProgramName(record, ProgramWord(at));
         buffer.slot = ProgramWord(at + 4);
@@ -75,13 +75,13 @@ bool ReadBuffers(uint64_t record, ShaderProgram* program)
     return true;
 }
 
-bool ReadConstants(uint64_t record, ShaderProgram* program)
+bool ProgramReadConstants(uint64_t record, ShaderProgram* program)
 {
     uint64_t at = 0;
-    if (!ProgramTable(record, 8, program->constantCount, kConstantEntryBytes, &at))
+    if (!ProgramTable(record, 8, program->constantCount, kProgramConstantEntryBytes, &at))
         return false;
     program->constants = ProgramEntries<ShaderConstantInfo>(program->constantCount);
-    for (uint32_t i = 0; i < program->constantCount; ++i, at += kConstantEntryBytes) {
+    for (uint32_t i = 0; i < program->constantCount; ++i, at += kProgramConstantEntryBytes) {
         ShaderConstantInfo& constant = program->constants[i];
         constant = {ProgramName(record, ProgramWord(at)),
                     ProgramWord(at + 4),
@@ -97,13 +97,13 @@ bool ReadConstants(uint64_t record, ShaderProgram* program)
     return true;
 }
 
-bool ReadSamplers(uint64_t record, ShaderProgram* program)
+bool ProgramReadSamplers(uint64_t record, ShaderProgram* program)
 {
     uint64_t at = 0;
-    if (!ProgramTable(record, 9, program->samplerCount, kSamplerEntryBytes, &at))
+    if (!ProgramTable(record, 9, program->samplerCount, kProgramSamplerEntryBytes, &at))
         return false;
     program->samplers = ProgramEntries<ShaderSamplerInfo>(program->samplerCount);
-    for (uint32_t i = 0; i < program->samplerCount; ++i, at += kSamplerEntryBytes) {
+    for (uint32_t i = 0; i < program->samplerCount; ++i, at += kProgramSamplerEntryBytes) {
         program->samplers[i] = {ProgramName(record, ProgramWord(at)), ProgramWord(at + 4)};
         if (!program->samplers[i].name)
             return false;
@@ -111,13 +111,13 @@ bool ReadSamplers(uint64_t record, ShaderProgram* program)
     return true;
 }
 
-bool ReadInputs(uint64_t record, ShaderProgram* program)
+bool ProgramReadInputs(uint64_t record, ShaderProgram* program)
 {
     uint64_t at = 0;
-    if (!ProgramTable(record, 11, program->inputCount, kInputEntryBytes, &at))
+    if (!ProgramTable(record, 11, program->inputCount, kProgramInputEntryBytes, &at))
         return false;
     program->inputs = ProgramEntries<ShaderInputInfo>(program->inputCount);
-    for (uint32_t i = 0; i < program->inputCount; ++i, at += kInputEntryBytes) {
+    for (uint32_t i = 0; i < program->inputCount; ++i, at += kProgramInputEntryBytes) {
         program->inputs[i] = {ProgramName(record, ProgramWord(at)), ProgramWord(at + 4)};
         if (!program->inputs[i].semantic)
             return false;
@@ -125,7 +125,7 @@ bool ReadInputs(uint64_t record, ShaderProgram* program)
     return true;
 }
 
-bool ReadBytecode(uint64_t record, ShaderProgram* program)
+bool ProgramReadBytecode(uint64_t record, ShaderProgram* program)
 {
     const uint32_t offset = ProgramWord(record + 48);
     const uint64_t at = record + offset;
@@ -149,8 +149,9 @@ bool ShaderProgram_Parse(uint32_t offset, ShaderProgram* program)
     program->samplerCount = ProgramWord(offset + 12ull);
     program->inputCount = ProgramWord(offset + 20ull);
     program->bytecodeSize = ProgramWord(offset + 24ull);
-    const bool read = ReadBuffers(offset, program) && ReadConstants(offset, program) && ReadSamplers(offset, program) &&
-        ReadInputs(offset, program) && ReadBytecode(offset, program);
+    const bool read = ProgramReadBuffers(offset, program) && ProgramReadConstants(offset, program) &&
+        ProgramReadSamplers(offset, program) && ProgramReadInputs(offset, program) &&
+        ProgramReadBytecode(offset, program);
     if (!read)
         ShaderProgram_Free(program);
     return read;

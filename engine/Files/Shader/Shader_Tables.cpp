@@ -6,12 +6,12 @@
 
 namespace {
 
-struct SemanticUsage {
+struct TablesSemanticUsage {
     const char* semantic;
     int32_t usage;
 };
 
-const SemanticUsage kSemanticUsages[] = {
+const TablesSemanticUsage kTablesSemanticUsages[] = {
     {"POSITION", VERTEX_USAGE_POSITION},
     {"COLOR", VERTEX_USAGE_COLOUR},
     {"NORMAL", VERTEX_USAGE_NORMAL},
@@ -27,12 +27,12 @@ const SemanticUsage kSemanticUsages[] = {
 };
 
 template <typename Entry>
-Entry* TableEntries(uint64_t count)
+Entry* TablesEntries(uint64_t count)
 {
     return static_cast<Entry*>(LX_ALLOC(sizeof(Entry) * (count + 1), true));
 }
 
-void AddBuffers(D3DShader* shader, const ShaderProgram& program, int32_t stage)
+void TablesAddBuffers(D3DShader* shader, const ShaderProgram& program, int32_t stage)
 {
     for (uint32_t i = 0; i < program.bufferCount; ++i) {
         const ShaderBufferInfo& info = program.buffers[i];
@@ -41,14 +41,14 @@ void AddBuffers(D3DShader* shader, const ShaderProgram& program, int32_t stage)
     }
 }
 
-void AddSamplers(D3DShader* shader, const ShaderProgram& program, int32_t stage)
+void TablesAddSamplers(D3DShader* shader, const ShaderProgram& program, int32_t stage)
 {
     for (uint32_t i = 0; i < program.samplerCount; ++i)
         shader->samplers[shader->samplerCount++] = {program.samplers[i].name, program.samplers[i].slot, stage};
 }
 
 // firstBuffer: the merged index of the stage's first buffer.
-void AddConstants(D3DShader* shader, const ShaderProgram& program, int32_t firstBuffer)
+void TablesAddConstants(D3DShader* shader, const ShaderProgram& program, int32_t firstBuffer)
 {
     for (uint32_t i = 0; i < program.constantCount; ++i) {
         const ShaderConstantInfo& info = program.constants[i];
@@ -70,7 +70,7 @@ void AddConstants(D3DShader* shader, const ShaderProgram& program, int32_t first
 
 int32_t Shader_UsageOfSemantic(const char* semantic)
 {
-    for (const SemanticUsage& entry : kSemanticUsages) {
+    for (const TablesSemanticUsage& entry : kTablesSemanticUsages) {
         if (UTF8_CompareNoCase(entry.semantic, semantic) == 0)
             return entry.usage;
     }
@@ -79,11 +79,11 @@ int32_t Shader_UsageOfSemantic(const char* semantic)
 
 void ShaderTables_MakeBuffers(D3DShader* shader)
 {
-    shader->buffers = TableEntries<ShaderConstantBuffer>(uint64_t(shader->vertex.bufferCount) +
-                                                         shader->pixel.bufferCount);
+    shader->buffers = TablesEntries<ShaderConstantBuffer>(uint64_t(shader->vertex.bufferCount) +
+                                                          shader->pixel.bufferCount);
     shader->bufferCount = 0;
-    AddBuffers(shader, shader->vertex, SHADER_STAGE_VERTEX);
-    AddBuffers(shader, shader->pixel, SHADER_STAGE_PIXEL);
+    TablesAddBuffers(shader, shader->vertex, SHADER_STAGE_VERTEX);
+    TablesAddBuffers(shader, shader->pixel, SHADER_STAGE_PIXEL);
 }
 
 void ShaderTables_Build(D3DShader* shader)
@@ -91,13 +91,13 @@ void ShaderTables_Build(D3DShader* shader)
     ShaderTables_Clear(shader);
     const ShaderProgram& vertex = shader->vertex;
     const ShaderProgram& pixel = shader->pixel;
-    shader->samplers = TableEntries<ShaderSampler>(uint64_t(vertex.samplerCount) + pixel.samplerCount);
-    AddSamplers(shader, vertex, SHADER_STAGE_VERTEX);
-    AddSamplers(shader, pixel, SHADER_STAGE_PIXEL);
-    shader->constants = TableEntries<ShaderConstant>(uint64_t(vertex.constantCount) + pixel.constantCount);
-    AddConstants(shader, vertex, 0);
-    AddConstants(shader, pixel, int32_t(vertex.bufferCount));
-    shader->inputs = TableEntries<VertexInputUsage>(vertex.inputCount);
+    shader->samplers = TablesEntries<ShaderSampler>(uint64_t(vertex.samplerCount) + pixel.samplerCount);
+    TablesAddSamplers(shader, vertex, SHADER_STAGE_VERTEX);
+    TablesAddSamplers(shader, pixel, SHADER_STAGE_PIXEL);
+    shader->constants = TablesEntries<ShaderConstant>(uint64_t(vertex.constantCount) + pixel.constantCount);
+    TablesAddConstants(shader, vertex, 0);
+    TablesAddConstants(shader, pixel, int32_t(vertex.bufferCount));
+    shader->inputs = TablesEntries<VertexInputUsage>(vertex.inputCount);
     for (uint32_t i = 0; i < vertex.inputCount; ++i)
         shader->inputs[shader->inputCount++] = {Shader_UsageOfSemantic(vertex.inputs[i].semantic),
                                                 vertex.inputs[i].index};

@@ -9,13 +9,13 @@
 
 namespace {
 
-constexpr uint32_t kRegisterBytes = 16;
-constexpr uint32_t kMatrixBytes = 64;
-constexpr uint32_t kTransposedShaderKind = 1;
-constexpr uint32_t kTransposedClass = 5;
+constexpr uint32_t kConstantRegisterBytes = 16;
+constexpr uint32_t kConstantMatrixBytes = 64;
+constexpr uint32_t kConstantTransposedKind = 1;
+constexpr uint32_t kConstantTransposedClass = 5;
 
 // name itself, or prefix followed by name.
-bool NameMatches(const char* entry, const char* name, const char* prefix)
+bool ConstantNameMatches(const char* entry, const char* name, const char* prefix)
 {
     if (strcmp(entry, name) == 0)
         return true;
@@ -24,7 +24,7 @@ bool NameMatches(const char* entry, const char* name, const char* prefix)
 }
 
 // The current shader's Direct3D side when the handle names one of its constants.
-D3DShader* TargetOf(int32_t handle)
+D3DShader* ConstantTarget(int32_t handle)
 {
     if (handle < 0)
         return nullptr;
@@ -32,7 +32,7 @@ D3DShader* TargetOf(int32_t handle)
     return shader && handle < shader->constantCount ? shader : nullptr;
 }
 
-void SetArrayElements(const ShaderConstant& constant, const uint8_t* data, uint32_t bytes)
+void ConstantSetArrayElements(const ShaderConstant& constant, const uint8_t* data, uint32_t bytes)
 {
     const uint64_t elementBytes = uint64_t(constant.columns) * 4;
     const uint64_t elements = bytes / elementBytes;
@@ -40,30 +40,30 @@ void SetArrayElements(const ShaderConstant& constant, const uint8_t* data, uint3
         g_pDebugConsole->Output("Trying to set too little data for shader uniform %s...\n", constant.name);
         return;
     }
-    if (uint64_t(constant.size) < elements * kRegisterBytes + elementBytes - kRegisterBytes) {
+    if (uint64_t(constant.size) < elements * kConstantRegisterBytes + elementBytes - kConstantRegisterBytes) {
         g_pDebugConsole->Output("Trying to set too much data for shader uniform %s...\n", constant.name);
         return;
     }
     for (uint64_t i = 0; i < elements; ++i)
-        memcpy(constant.data + i * kRegisterBytes, data + i * elementBytes, size_t(elementBytes));
+        memcpy(constant.data + i * kConstantRegisterBytes, data + i * elementBytes, size_t(elementBytes));
     const uint64_t left = bytes - elements * elementBytes;
-    const uint64_t at = elements * kRegisterBytes;
+    const uint64_t at = elements * kConstantRegisterBytes;
     if (left && at < constant.size)
         memcpy(constant.data + at, data + elements * elementBytes,
                size_t(std::min<uint64_t>(left, constant.size - at)));
 }
 
-void SetTransposed(const ShaderConstant& constant, const uint8_t* data, uint32_t bytes)
+void ConstantSetTransposed(const ShaderConstant& constant, const uint8_t* data, uint32_t bytes)
 {
-    const uint32_t matrices = std::min(bytes, constant.size) / kMatrixBytes;
+    const uint32_t matrices = std::min(bytes, constant.size) / kConstantMatrixBytes;
     for (uint32_t m = 0; m < matrices; ++m) {
         float source[16];
-        memcpy(source, data + m * kMatrixBytes, kMatrixBytes);
+        memcpy(source, data + m * kConstantMatrixBytes, kConstantMatrixBytes);
         float transposed[16];
         for (int32_t r = 0; r < 4; ++r)
             for (int32_t k = 0; k < 4; ++k)
                 transposed[k * 4 + r] = source[r * 4 + k];
-        memcpy(constant.data + m * kMatrixBytes, transposed, kMatrixBytes);
+        memcpy(constant.data + m * kConstantMatrixBytes, transposed, kConstantMatrixBytes);
     }
 }
 
@@ -73,7 +73,7 @@ int32_t Shader_GetSamplerIndex(const ShaderRecord* record, const char* name)
 {
     const D3DShader* shader = Shader_GetD3D(record);
     for (int32_t i = 0; shader && name && i < shader->samplerCount; ++i) {
-        if (NameMatches(shader->samplers[i].name, name, "sampler__"))
+        if (ConstantNameMatches(shader->samplers[i].name, name, "sampler__"))
             return int32_t(shader->samplers[i].slot);
     }
     return -1;
@@ -83,7 +83,7 @@ int32_t Shader_GetUniform(const ShaderRecord* record, const char* name)
 {
     const D3DShader* shader = Shader_GetD3D(record);
     for (int32_t i = 0; shader && name && i < shader->constantCount; ++i) {
-        if (NameMatches(shader->constants[i].name, name, "_"))
+        if (ConstantNameMatches(shader->constants[i].name, name, "_"))
             return i;
     }
     return -1;
@@ -94,10 +94,10 @@ void Shader_SetConstantData(D3DShader* shader, int32_t handle, const void* data,
     const ShaderConstant& constant = shader->constants[handle];
     const auto* source = static_cast<const uint8_t*>(data);
     if (constant.columns != 4 && constant.columns != 0 && constant.elements != 0 && constant.rows == 1)
-        SetArrayElements(constant, source, bytes);
-    else if (shader->shaderKind == kTransposedShaderKind && constant.columns == 4 && constant.rows == 4 &&
-             constant.classCode == kTransposedClass)
-        SetTransposed(constant, source, bytes);
+        ConstantSetArrayElements(constant, source, bytes);
+    else if (shader->shaderKind == kConstantTransposedKind && constant.columns == 4 && constant.rows == 4 &&
+             constant.classCode == kConstantTransposedClass)
+        ConstantSetTransposed(constant, source, bytes);
     else
         memcpy(constant.data, source, std::min(bytes, constant.size));
     shader->buffers[constant.buffer].dirty = true;
@@ -105,7 +105,7 @@ void Shader_SetConstantData(D3DShader* shader, int32_t handle, const void* data,
 
 bool Shader_SetUniformI(int32_t handle, int32_t count, const int32_t values[4])
 {
-    D3DShader* shader = TargetOf(handle);
+    D3DShader* shader = ConstantTarget(handle);
     if (!shader)
         return false;
     Shader_SetConstantData(shader, handle, values, uint32_t(std::clamp(count, 0, 4)) * 4);
@@ -114,7 +114,7 @@ bool Shader_SetUniformI(int32_t handle, int32_t count, const int32_t values[4])
 
 bool Shader_SetUniformFValues(int32_t handle, int32_t count, const float values[4])
 {
-    D3DShader* shader = TargetOf(handle);
+    D3DShader* shader = ConstantTarget(handle);
     if (!shader)
         return false;
     Shader_SetConstantData(shader, handle, values, uint32_t(std::clamp(count, 0, 4)) * 4);
@@ -123,7 +123,7 @@ bool Shader_SetUniformFValues(int32_t handle, int32_t count, const float values[
 
 bool Shader_SetUniformF(int32_t handle, int32_t count, const void* values)
 {
-    D3DShader* shader = TargetOf(handle);
+    D3DShader* shader = ConstantTarget(handle);
     if (!shader || count < 0)
         return false;
     Shader_SetConstantData(shader, handle, values, uint32_t(count) * 4);
@@ -132,9 +132,9 @@ bool Shader_SetUniformF(int32_t handle, int32_t count, const void* values)
 
 bool Shader_SetUniformMatrix(int32_t handle, int32_t count, const float* matrices)
 {
-    D3DShader* shader = TargetOf(handle);
+    D3DShader* shader = ConstantTarget(handle);
     if (!shader || count < 0)
         return false;
-    Shader_SetConstantData(shader, handle, matrices, uint32_t(count) * kMatrixBytes);
+    Shader_SetConstantData(shader, handle, matrices, uint32_t(count) * kConstantMatrixBytes);
     return true;
 }

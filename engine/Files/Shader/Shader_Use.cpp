@@ -13,14 +13,14 @@ ShaderServices g_ShaderServices = {nullptr};
 
 namespace {
 
-constexpr int32_t kLightCount = 8;
-constexpr float kByteToUnit = 1.0f / 255.0f;
+constexpr int32_t kUseLightCount = 8;
+constexpr float kUseByteToUnit = 1.0f / 255.0f;
 
 ShaderRecord* g_PendingShader = nullptr;
 ShaderRecord* g_CurrentShader = nullptr;
 bool g_ShaderChanged = false;
 
-void UploadMatrices(const ShaderRecord& record)
+void UseUploadMatrices(const ShaderRecord& record)
 {
     Matrix slots[MATRIX_SLOT_COUNT];
     for (int32_t i = 0; i < MATRIX_SLOT_COUNT; ++i)
@@ -28,16 +28,17 @@ void UploadMatrices(const ShaderRecord& record)
     Shader_SetUniformMatrix(record.engineConstants[SHADER_LX_MATRICES], MATRIX_SLOT_COUNT, &slots[0].m[0][0]);
 }
 
-void UploadLights(const ShaderRecord& record)
+void UseUploadLights(const ShaderRecord& record)
 {
     const uint32_t ambient = LightTable.ambient;
-    const float ambientColour[4] = {float(ambient & 0xFF) * kByteToUnit, float((ambient >> 8) & 0xFF) * kByteToUnit,
-                                    float((ambient >> 16) & 0xFF) * kByteToUnit, float(ambient >> 24) * kByteToUnit};
+    const float ambientColour[4] = {
+        float(ambient & 0xFF) * kUseByteToUnit, float((ambient >> 8) & 0xFF) * kUseByteToUnit,
+        float((ambient >> 16) & 0xFF) * kUseByteToUnit, float(ambient >> 24) * kUseByteToUnit};
     Shader_SetUniformF(record.engineConstants[SHADER_LX_AMBIENT_COLOUR], 4, ambientColour);
-    float directions[kLightCount * 4];
-    float colours[kLightCount * 4];
-    float positions[kLightCount * 4];
-    for (int32_t i = 0; i < kLightCount; ++i) {
+    float directions[kUseLightCount * 4];
+    float colours[kUseLightCount * 4];
+    float positions[kUseLightCount * 4];
+    for (int32_t i = 0; i < kUseLightCount; ++i) {
         const ScriptLight& light = LightTable.lights[i];
         for (int32_t c = 0; c < 4; ++c) {
             directions[i * 4 + c] = light.direction[c];
@@ -45,9 +46,9 @@ void UploadLights(const ShaderRecord& record)
             positions[i * 4 + c] = light.positionRange[c];
         }
     }
-    Shader_SetUniformF(record.engineConstants[SHADER_LX_LIGHTS_DIRECTION], kLightCount * 4, directions);
-    Shader_SetUniformF(record.engineConstants[SHADER_LX_LIGHTS_COLOUR], kLightCount * 4, colours);
-    Shader_SetUniformF(record.engineConstants[SHADER_LX_LIGHTS_POSRANGE], kLightCount * 4, positions);
+    Shader_SetUniformF(record.engineConstants[SHADER_LX_LIGHTS_DIRECTION], kUseLightCount * 4, directions);
+    Shader_SetUniformF(record.engineConstants[SHADER_LX_LIGHTS_COLOUR], kUseLightCount * 4, colours);
+    Shader_SetUniformF(record.engineConstants[SHADER_LX_LIGHTS_POSRANGE], kUseLightCount * 4, positions);
     const int32_t lighting[4] = {LightTable.lighting ? 1 : 0, 0, 0, 0};
     Shader_SetUniformI(record.engineConstants[SHADER_LX_LIGHTING_ENABLED], 1, lighting);
 }
@@ -95,8 +96,8 @@ void Shader_Apply()
         return;
     }
     g_BaseTextureStage = g_CurrentShader->baseTextureSlot;
-    UploadMatrices(*g_CurrentShader);
-    UploadLights(*g_CurrentShader);
+    UseUploadMatrices(*g_CurrentShader);
+    UseUploadLights(*g_CurrentShader);
 }
 
 void Shader_ReportError(const ShaderRecord* record)

@@ -10,51 +10,51 @@ using namespace host::d3d11;
 
 namespace {
 
-constexpr int32_t kMaxLayoutElements = 32;
+constexpr int32_t kLayoutMaxElements = 32;
 
-const char* const kUsageNames[] = {"INVALID",     "POSITION",     "COLOR", "NORMAL",  "TEXCOORD",
-                                   "BLENDWEIGHT", "BLENDINDICES", "PSIZE", "TANGENT", "BINORMAL",
-                                   "TESSFACTOR",  "POSITIONT",    "FOG",   "DEPTH",   "SAMPLE"};
+const char* const kLayoutUsageNames[] = {"INVALID",     "POSITION",     "COLOR", "NORMAL",  "TEXCOORD",
+                                         "BLENDWEIGHT", "BLENDINDICES", "PSIZE", "TANGENT", "BINORMAL",
+                                         "TESSFACTOR",  "POSITIONT",    "FOG",   "DEPTH",   "SAMPLE"};
 
-struct ElementPlace {
+struct LayoutElementPlace {
     int32_t usage;
     DXGI_FORMAT format;
     uint32_t offset;
 };
 
 // Where each usage lies in a built-in format; other usages are left out.
-constexpr ElementPlace kColourPlaces[] = {
+constexpr LayoutElementPlace kLayoutColourPlaces[] = {
     {VERTEX_USAGE_POSITION, DXGI_FORMAT_R32G32B32_FLOAT, 0},
     {VERTEX_USAGE_COLOUR, DXGI_FORMAT_R8G8B8A8_UNORM, 12},
 };
-constexpr ElementPlace kTexturedPlaces[] = {
+constexpr LayoutElementPlace kLayoutTexturedPlaces[] = {
     {VERTEX_USAGE_POSITION, DXGI_FORMAT_R32G32B32_FLOAT, 12},
     {VERTEX_USAGE_COLOUR, DXGI_FORMAT_R8G8B8A8_UNORM, 8},
     {VERTEX_USAGE_TEXCOORD, DXGI_FORMAT_R32G32_FLOAT, 0},
 };
-constexpr ElementPlace k3DPlaces[] = {
+constexpr LayoutElementPlace kLayout3DPlaces[] = {
     {VERTEX_USAGE_POSITION, DXGI_FORMAT_R32G32B32_FLOAT, 0},
     {VERTEX_USAGE_NORMAL, DXGI_FORMAT_R32G32B32_FLOAT, 12},
     {VERTEX_USAGE_COLOUR, DXGI_FORMAT_R8G8B8A8_UNORM, 24},
     {VERTEX_USAGE_TEXCOORD, DXGI_FORMAT_R32G32_FLOAT, 28},
 };
 
-struct FormatPlaces {
-    const ElementPlace* places;
+struct LayoutFormatPlaces {
+    const LayoutElementPlace* places;
     int32_t count;
 };
 
 // Custom formats bring their own elements with the vertex format table;
 // until then they have none.
-FormatPlaces PlacesOf(uint32_t format)
+LayoutFormatPlaces LayoutPlacesOf(uint32_t format)
 {
     switch (format) {
     case VFORMAT_COLOUR:
-        return {kColourPlaces, 2};
+        return {kLayoutColourPlaces, 2};
     case VFORMAT_TEXTURED:
-        return {kTexturedPlaces, 3};
+        return {kLayoutTexturedPlaces, 3};
     case VFORMAT_3D:
-        return {k3DPlaces, 4};
+        return {kLayout3DPlaces, 4};
     default:
         return {nullptr, 0};
     }
@@ -62,17 +62,17 @@ FormatPlaces PlacesOf(uint32_t format)
 
 // One element per shader input that the format has, in the shader's order;
 // -1 when there are more than a layout takes.
-int32_t BuildElements(uint32_t format, const VertexInputUsage* inputs, int32_t inputCount,
-                      D3D11_INPUT_ELEMENT_DESC* elements)
+int32_t LayoutBuildElements(uint32_t format, const VertexInputUsage* inputs, int32_t inputCount,
+                            D3D11_INPUT_ELEMENT_DESC* elements)
 {
-    const FormatPlaces places = PlacesOf(format);
+    const LayoutFormatPlaces places = LayoutPlacesOf(format);
     int32_t count = 0;
     for (int32_t i = 0; i < inputCount; ++i) {
         for (int32_t p = 0; p < places.count; ++p) {
-            const ElementPlace& place = places.places[p];
+            const LayoutElementPlace& place = places.places[p];
             if (place.usage != inputs[i].usage)
                 continue;
-            if (count == kMaxLayoutElements)
+            if (count == kLayoutMaxElements)
                 return -1;
             elements[count++] = {VertexUsage_Name(place.usage),
                                  inputs[i].index,
@@ -86,11 +86,11 @@ int32_t BuildElements(uint32_t format, const VertexInputUsage* inputs, int32_t i
     return count;
 }
 
-ID3D11InputLayout* MakeLayout(uint32_t format, const VertexInputUsage* inputs, int32_t inputCount,
+ID3D11InputLayout* LayoutMake(uint32_t format, const VertexInputUsage* inputs, int32_t inputCount,
                               const void* signature, size_t signatureSize)
 {
-    D3D11_INPUT_ELEMENT_DESC elements[kMaxLayoutElements];
-    const int32_t count = BuildElements(format, inputs, inputCount, elements);
+    D3D11_INPUT_ELEMENT_DESC elements[kLayoutMaxElements];
+    const int32_t count = LayoutBuildElements(format, inputs, inputCount, elements);
     if (count == 0)
         return nullptr;
     ID3D11InputLayout* layout = nullptr;
@@ -101,7 +101,7 @@ ID3D11InputLayout* MakeLayout(uint32_t format, const VertexInputUsage* inputs, i
     return layout;
 }
 
-void Cache_Append(InputLayoutCache* cache, uint32_t format, ID3D11InputLayout* layout)
+void LayoutCacheAppend(InputLayoutCache* cache, uint32_t format, ID3D11InputLayout* layout)
 {
     if (cache->count == cache->capacity) {
         cache->capacity = cache->capacity ? cache->capacity * 2 : 4;
@@ -115,7 +115,7 @@ void Cache_Append(InputLayoutCache* cache, uint32_t format, ID3D11InputLayout* l
 
 const char* VertexUsage_Name(int32_t usage)
 {
-    return usage >= 0 && usage <= VERTEX_USAGE_SAMPLE ? kUsageNames[usage] : kUsageNames[0];
+    return usage >= 0 && usage <= VERTEX_USAGE_SAMPLE ? kLayoutUsageNames[usage] : kLayoutUsageNames[0];
 }
 
 ID3D11InputLayout* GR_D3D_GetInputLayout(uint32_t format, InputLayoutCache* cache, const VertexInputUsage* inputs,
@@ -129,8 +129,8 @@ ID3D11InputLayout* GR_D3D_GetInputLayout(uint32_t format, InputLayoutCache* cach
             return cache->entries[i].layout;
         }
     }
-    ID3D11InputLayout* layout = MakeLayout(format, inputs, inputCount, signature, signatureSize);
-    Cache_Append(cache, format, layout);
+    ID3D11InputLayout* layout = LayoutMake(format, inputs, inputCount, signature, signatureSize);
+    LayoutCacheAppend(cache, format, layout);
     return layout;
 }
 

@@ -16,17 +16,17 @@ int32_t g_D3DShaderCount = 0;
 
 namespace {
 
-constexpr int32_t kVertexRefused = -1;
-constexpr int32_t kPixelRefused = -2;
+constexpr int32_t kObjectsVertexRefused = -1;
+constexpr int32_t kObjectsPixelRefused = -2;
 
 int32_t g_D3DShaderCapacity = 0;
 
-const char* const kEngineConstantNames[SHADER_ENGINE_CONSTANT_COUNT] = {"lx_Matrices",        "lx_Lights_Direction",
-                                                                        "lx_Lights_PosRange", "lx_Lights_Colour",
-                                                                        "lx_AmbientColour",   "lx_LightingEnabled"};
+const char* const kObjectsEngineConstantNames[SHADER_ENGINE_CONSTANT_COUNT] = {
+    "lx_Matrices",      "lx_Lights_Direction", "lx_Lights_PosRange",
+    "lx_Lights_Colour", "lx_AmbientColour",    "lx_LightingEnabled"};
 
 // A failed compile leaves the compiler's log on the debug console.
-bool Compiled(HRESULT result, bool fromSource)
+bool ObjectsCompiled(HRESULT result, bool fromSource)
 {
     if (SUCCEEDED(result))
         return true;
@@ -36,31 +36,31 @@ bool Compiled(HRESULT result, bool fromSource)
 }
 
 // 0, or which stage the device refused.
-int32_t CreatePrograms(D3DShader* shader)
+int32_t ObjectsCreatePrograms(D3DShader* shader)
 {
     if (!GR_D3D_HasDevice())
-        return kVertexRefused;
+        return kObjectsVertexRefused;
     ID3D11Device* device = g_D3D.device;
     const ShaderProgram& vertex = shader->vertex;
     const char* vertexSource = ShaderProgram_GLSL(vertex);
     const HRESULT vertexResult = vertexSource
         ? device->CreateVertexShaderFromGLSL(vertexSource, &shader->vertexShader)
         : device->CreateVertexShader(vertex.bytecode, vertex.bytecodeSize, &shader->vertexShader);
-    if (!Compiled(vertexResult, vertexSource != nullptr))
-        return kVertexRefused;
+    if (!ObjectsCompiled(vertexResult, vertexSource != nullptr))
+        return kObjectsVertexRefused;
     const ShaderProgram& pixel = shader->pixel;
     const char* pixelSource = ShaderProgram_GLSL(pixel);
     const HRESULT pixelResult = pixelSource
         ? device->CreatePixelShaderFromGLSL(pixelSource, &shader->pixelShader)
         : device->CreatePixelShader(pixel.bytecode, pixel.bytecodeSize, &shader->pixelShader);
-    if (!Compiled(pixelResult, pixelSource != nullptr)) {
+    if (!ObjectsCompiled(pixelResult, pixelSource != nullptr)) {
         GR_D3D_Release(shader->vertexShader);
-        return kPixelRefused;
+        return kObjectsPixelRefused;
     }
     return 0;
 }
 
-void CreateGPUBuffers(D3DShader* shader)
+void ObjectsCreateBuffers(D3DShader* shader)
 {
     for (int32_t i = 0; i < shader->bufferCount; ++i) {
         ShaderConstantBuffer& buffer = shader->buffers[i];
@@ -70,7 +70,7 @@ void CreateGPUBuffers(D3DShader* shader)
     }
 }
 
-void ReleaseGPU(D3DShader* shader)
+void ObjectsRelease(D3DShader* shader)
 {
     GR_D3D_Release(shader->vertexShader);
     GR_D3D_Release(shader->pixelShader);
@@ -80,14 +80,14 @@ void ReleaseGPU(D3DShader* shader)
     ShaderTables_Clear(shader);
 }
 
-void Destroy(D3DShader* shader)
+void ObjectsDestroy(D3DShader* shader)
 {
-    ReleaseGPU(shader);
+    ObjectsRelease(shader);
     ShaderTables_Free(shader);
     MemoryManager_Free(shader);
 }
 
-int32_t Append(D3DShader* shader)
+int32_t ObjectsAppend(D3DShader* shader)
 {
     if (g_D3DShaderCount == g_D3DShaderCapacity) {
         g_D3DShaderCapacity = g_D3DShaderCapacity ? g_D3DShaderCapacity * 2 : 16;
@@ -97,48 +97,48 @@ int32_t Append(D3DShader* shader)
     return g_D3DShaderCount++;
 }
 
-void SetError(ShaderRecord* record, const char* text, int32_t stage)
+void ObjectsSetError(ShaderRecord* record, const char* text, int32_t stage)
 {
     MemoryManager_Free(record->errorText);
     record->errorText = String_Duplicate(text);
     record->errorStage = stage;
 }
 
-bool CreateFromPrograms(ShaderRecord* record)
+bool ObjectsCreateFromPrograms(ShaderRecord* record)
 {
     auto* shader = static_cast<D3DShader*>(LX_ALLOC(sizeof(D3DShader), true));
     shader->shaderKind = record->kind;
     if (!ShaderProgram_Parse(record->programOffsets[0], &shader->vertex) ||
         !ShaderProgram_Parse(record->programOffsets[1], &shader->pixel)) {
-        Destroy(shader);
+        ObjectsDestroy(shader);
         return false;
     }
-    const int32_t result = CreatePrograms(shader);
-    if (result == kVertexRefused || result == kPixelRefused) {
-        const bool vertex = result == kVertexRefused;
-        SetError(record,
-                 vertex ? "Vertex shader not compatible with this device"
-                        : "Pixel shader not compatible with this device",
-                 vertex ? SHADER_STAGE_VERTEX : SHADER_STAGE_PIXEL);
-        Destroy(shader);
+    const int32_t result = ObjectsCreatePrograms(shader);
+    if (result == kObjectsVertexRefused || result == kObjectsPixelRefused) {
+        const bool vertex = result == kObjectsVertexRefused;
+        ObjectsSetError(record,
+                        vertex ? "Vertex shader not compatible with this device"
+                               : "Pixel shader not compatible with this device",
+                        vertex ? SHADER_STAGE_VERTEX : SHADER_STAGE_PIXEL);
+        ObjectsDestroy(shader);
         return false;
     }
     ShaderTables_MakeBuffers(shader);
-    CreateGPUBuffers(shader);
+    ObjectsCreateBuffers(shader);
     ShaderTables_Build(shader);
-    record->d3dShader = Append(shader);
+    record->d3dShader = ObjectsAppend(shader);
     record->baseTextureSlot = Shader_GetSamplerIndex(record, "lx_BaseTexture");
     for (int32_t i = 0; i < SHADER_ENGINE_CONSTANT_COUNT; ++i)
-        record->engineConstants[i] = Shader_GetUniform(record, kEngineConstantNames[i]);
+        record->engineConstants[i] = Shader_GetUniform(record, kObjectsEngineConstantNames[i]);
     return true;
 }
 
 // Only one stage word set: it is the offset of the stage's error text.
-bool KeepStageText(ShaderRecord* record, int32_t stage)
+bool ObjectsKeepStageText(ShaderRecord* record, int32_t stage)
 {
     const char* text = ShaderText_At(record->programOffsets[stage]);
     if (text)
-        SetError(record, text, stage);
+        ObjectsSetError(record, text, stage);
     return false;
 }
 
@@ -153,11 +153,11 @@ bool Shader_CreateObjects(ShaderRecord* record)
     const bool vertex = record->programOffsets[SHADER_STAGE_VERTEX] != 0;
     const bool pixel = record->programOffsets[SHADER_STAGE_PIXEL] != 0;
     if (vertex && pixel)
-        return CreateFromPrograms(record);
+        return ObjectsCreateFromPrograms(record);
     if (vertex)
-        return KeepStageText(record, SHADER_STAGE_VERTEX);
+        return ObjectsKeepStageText(record, SHADER_STAGE_VERTEX);
     if (pixel)
-        return KeepStageText(record, SHADER_STAGE_PIXEL);
+        return ObjectsKeepStageText(record, SHADER_STAGE_PIXEL);
     return false;
 }
 
@@ -165,9 +165,9 @@ void Shader_CreateAllObjects()
 {
     for (int32_t i = 0; i < g_D3DShaderCount; ++i) {
         D3DShader* shader = g_D3DShaders[i];
-        if (CreatePrograms(shader) != 0)
+        if (ObjectsCreatePrograms(shader) != 0)
             continue;
-        CreateGPUBuffers(shader);
+        ObjectsCreateBuffers(shader);
         ShaderTables_Build(shader);
     }
 }
@@ -175,7 +175,7 @@ void Shader_CreateAllObjects()
 void Shader_ReleaseAllObjects()
 {
     for (int32_t i = 0; i < g_D3DShaderCount; ++i)
-        ReleaseGPU(g_D3DShaders[i]);
+        ObjectsRelease(g_D3DShaders[i]);
 }
 
 void Shader_ApplyConstantBuffers(D3DShader* shader)
@@ -196,7 +196,7 @@ void Shader_ApplyConstantBuffers(D3DShader* shader)
 void D3DShader_FreeAll()
 {
     for (int32_t i = 0; i < g_D3DShaderCount; ++i)
-        Destroy(g_D3DShaders[i]);
+        ObjectsDestroy(g_D3DShaders[i]);
     MemoryManager_Free(g_D3DShaders);
     g_D3DShaders = nullptr;
     g_D3DShaderCount = 0;

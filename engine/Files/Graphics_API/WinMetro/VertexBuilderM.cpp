@@ -157,7 +157,7 @@ void Batch_Draw()
     ++batch.drawCalls;
 }
 
-struct DrawPipeline {
+struct BatchPipeline {
     ID3D11VertexShader* vertex;
     ID3D11PixelShader* pixel;
     ID3D11InputLayout* layout;
@@ -168,7 +168,7 @@ struct DrawPipeline {
 // bound, and its layout for the format; the built-in buffers are marked to
 // go up again at the next built-in draw. No vertex shader when no game
 // shader with Direct3D objects is current.
-DrawPipeline GameShaderPipeline(uint32_t format)
+BatchPipeline BatchGameShaderPipeline(uint32_t format)
 {
     D3DShader* shader = Shader_GetD3D(Shader_GetCurrent());
     if (!shader || !shader->vertexShader)
@@ -184,7 +184,7 @@ DrawPipeline GameShaderPipeline(uint32_t format)
 }
 
 // The built-in pair of a format.
-DrawPipeline BuiltinPipeline(uint32_t format)
+BatchPipeline BatchBuiltinPipeline(uint32_t format)
 {
     const BuiltinShaders& shaders = g_BuiltinShaders;
     int32_t pair = BUILTIN_PLAIN;
@@ -285,9 +285,9 @@ void GR_D3D_CreateBuiltinShaders()
 void GR_D3D_Draw(int32_t kind, uint32_t count, uint32_t offset, uint32_t format, ID3D11Buffer* buffer)
 {
     const uint32_t stride = FormatStride(format);
-    DrawPipeline pipeline = GameShaderPipeline(format);
+    BatchPipeline pipeline = BatchGameShaderPipeline(format);
     if (!pipeline.vertex)
-        pipeline = BuiltinPipeline(format);
+        pipeline = BatchBuiltinPipeline(format);
     if (!pipeline.layout) {
         g_pDebugConsole->Output("Draw failed due to invalid input layout\n");
         return;

@@ -81,28 +81,47 @@ std::vector<uint32_t> MakeTexels()
     return texels;
 }
 
+lxdata::ShaderMemberDesc BenchMember(const char* name, uint32_t columns, bool integer = false, uint32_t rows = 1,
+                                     uint32_t elements = 0)
+{
+    lxdata::ShaderMemberDesc member;
+    member.name = name;
+    member.columns = columns;
+    member.rows = rows;
+    member.elements = elements;
+    member.integer = integer;
+    return member;
+}
+
 // The built-in textured pair's work: the world-view-projection transform,
-// the vertex colour times the texture, the alpha test against a reference.
+// linear fog in view depth, the vertex colour times the texture, the alpha
+// test and the fog colour.
 lxdata::ShaderDesc TexturedCopy()
 {
-    lxdata::ShaderMemberDesc matrices;
-    matrices.name = "lx_Matrices";
-    matrices.columns = matrices.rows = 4;
-    matrices.elements = 5;
     lxdata::ShaderStageDesc vertex;
-    vertex.buffers = {{"lx_VSBuffer", 0, {matrices}, {}}};
+    vertex.buffers = {{"lx_VSBuffer",
+                       0,
+                       {BenchMember("lx_Matrices", 4, false, 4, 5), BenchMember("fogenable", 1, true),
+                        BenchMember("fogstart", 1), BenchMember("rcpfogrange", 1)},
+                       {}}};
     vertex.inputs = {{"POSITION", 0, "vec3"}, {"COLOR", 0, "vec4"}, {"TEXCOORD", 0, "vec2"}};
-    vertex.body = "out vec4 v_colour;\nout vec2 v_uv;\nvoid main()\n{\n"
-                  "    gl_Position = lx_Matrices(4) * vec4(POSITION0, 1.0);\n"
-                  "    v_colour = COLOR0;\n    v_uv = TEXCOORD0;\n}\n";
-    lxdata::ShaderMemberDesc alphaRef;
-    alphaRef.name = "alpharef";
+    vertex.body = "out vec4 v_colour;\nout vec2 v_uv;\nout float v_fog;\nvoid main()\n{\n"
+                  "    vec4 position = vec4(POSITION0, 1.0);\n"
+                  "    gl_Position = lx_Matrices(4) * position;\n"
+                  "    v_colour = COLOR0;\n    v_uv = TEXCOORD0;\n"
+                  "    v_fog = fogenable == 0 ? 0.0\n"
+                  "        : clamp(((lx_Matrices(3) * position).z - fogstart) * rcpfogrange, 0.0, 1.0);\n}\n";
     lxdata::ShaderStageDesc pixel;
-    pixel.buffers = {{"lx_PSBuffer", 0, {alphaRef}, {}}};
+    pixel.buffers = {{"lx_PSBuffer",
+                      0,
+                      {BenchMember("fogenable", 1, true), BenchMember("fogcol", 3),
+                       BenchMember("alphatestenable", 1, true), BenchMember("alpharef", 1)},
+                      {}}};
     pixel.samplers = {{"sampler__lx_BaseTexture", 0}};
-    pixel.body = "in vec4 v_colour;\nin vec2 v_uv;\nout vec4 target;\nvoid main()\n{\n"
+    pixel.body = "in vec4 v_colour;\nin vec2 v_uv;\nin float v_fog;\nout vec4 target;\nvoid main()\n{\n"
                  "    vec4 colour = texture(sampler__lx_BaseTexture, v_uv) * v_colour;\n"
-                 "    if (alpharef < 0.0 && !(colour.a > -alpharef))\n        discard;\n"
+                 "    if (alphatestenable != 0 && !(colour.a > alpharef))\n        discard;\n"
+                 "    if (fogenable != 0)\n        colour.rgb = mix(colour.rgb, fogcol, v_fog);\n"
                  "    target = colour;\n}\n";
     lxdata::ShaderDesc shader;
     shader.name = "textured";

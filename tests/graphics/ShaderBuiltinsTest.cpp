@@ -55,8 +55,43 @@ lxdata::ShaderDesc Members(const std::string& name, uint32_t kind = 4)
     columnMatrix.classCode = 5;
     return ShaderWithPixelMembers(name,
                                   {Member("pair", 2, 1, 2), Member("after", 4), Member("vector", 4), Member("count", 1),
-                                   columnMatrix, Member("rowMatrix", 4, 4)},
+                                   columnMatrix, Member("rowMatrix", 4, 4), Member("tail", 4)},
                                   kind);
+}
+
+TEST_F(ShaderBuiltins, TheFamilyRegistersItsNamesInOrder)
+{
+    const std::pair<const char*, int32_t> rows[] = {
+        {"shader_set", 1},
+        {"shader_reset", 1},
+        {"shader_current", 0},
+        {"shader_get_name", 1},
+        {"shader_get_uniform", 2},
+        {"shader_get_sampler_index", 2},
+        {"shader_is_compiled", 1},
+        {"shaders_are_supported", 0},
+        {"shader_set_uniform_f", -1},
+        {"shader_set_uniform_i", -1},
+        {"shader_set_uniform_f_array", 2},
+        {"shader_set_uniform_i_array", 2},
+        {"shader_set_uniform_matrix", 1},
+        {"shader_set_uniform_matrix_array", 2},
+        {"texture_set_stage", 2},
+        {"texture_get_texel_width", 1},
+        {"texture_get_texel_height", 1},
+    };
+    int32_t first = -1;
+    ASSERT_TRUE(Function_Find("shader_set", &first));
+    for (int32_t i = 0; i < int32_t(std::size(rows)); ++i) {
+        int32_t id = -1;
+        EXPECT_TRUE(Function_Find(rows[i].first, &id)) << rows[i].first;
+        EXPECT_EQ(id, first + i) << rows[i].first;
+        RFunction* record = nullptr;
+        BuiltinFunction function = nullptr;
+        int32_t argc = 0;
+        ASSERT_TRUE(Function_GetInfo(id, &record, &function, &argc));
+        EXPECT_EQ(argc, rows[i].second) << rows[i].first;
+    }
 }
 
 TEST_F(ShaderBuiltins, IllegalHandlesAreReported)
@@ -240,7 +275,10 @@ TEST_F(ShaderBuiltins, Kind1ShadersTakeClass5MatricesTransposed)
         two.insert(two.end(), matrix.begin(), matrix.end());
         EXPECT_TRUE(Shader_SetUniformMatrix(int32_t(Uniform(0, c.constant)), 2, two.data()));
         EXPECT_EQ(ConstantFloats(0, c.constant), c.stored) << c.kind << " " << c.constant;
-        EXPECT_EQ(ConstantFloats(0, "vector"), std::vector<float>(4, 0.0f)) << "one matrix fits, no more";
+        EXPECT_EQ(ConstantFloats(0, "tail"), std::vector<float>(4, 0.0f)) << "one matrix fits, no more";
+        if (std::string(c.constant) == "columnMatrix") {
+            EXPECT_EQ(ConstantFloats(0, "rowMatrix"), std::vector<float>(16, 0.0f)) << "one matrix fits, no more";
+        }
         Call("shader_reset", {Real(0)});
     }
 }

@@ -357,6 +357,12 @@ TEST_F(ShaderBuiltins, TextureValuesNameAPageOrNone)
     Call("texture_set_stage", {Real(8), Real(page)});
     Call("texture_set_stage", {Real(2), Real(-1)});
     EXPECT_EQ(g_StageTextures[2], nullptr);
+    // A number past the pages that is no known page entry names no page.
+    const double stranger = 123456789;
+    EXPECT_EQ(Number(Call("texture_get_texel_width", {Real(stranger)})), 1);
+    Call("texture_set_stage", {Real(2), Real(page)});
+    Call("texture_set_stage", {Real(2), Real(stranger)});
+    EXPECT_EQ(g_StageTextures[2], nullptr);
     EXPECT_TRUE(errors.Messages().empty());
 }
 

@@ -12,6 +12,7 @@
 #include "Files/Function/Math/Math_Register.h"
 #include "Files/Function/Misc/Misc_Register.h"
 #include "Files/Function/Resource/Resource_Register.h"
+#include "Files/Function/Shader/Shader_Register.h"
 #include "Files/Function/Time/Time_Register.h"
 #include "Files/Run/Run_Score.h"
 #include "Files/Support/Support_DS.h"
@@ -45,7 +46,7 @@ const Registrar kFamilies[] = {
     {"Gamepad..", {}},
     {"Buffers..", {Buffer_Init}},
     {"Networking..", {}},
-    {"Shaders..", {}},
+    {"Shaders..", {InitShaderFunctions}},
     {"Vexa..", {nullptr, LayerFunctions_Init}},
     {"Multiplayer..", {}},
 };

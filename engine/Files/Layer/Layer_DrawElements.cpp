@@ -2,10 +2,13 @@
 
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Matrix.h"
+#include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/RenderStateManager.h"
+#include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
 #include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
 #include "Files/Layer/Layer.h"
 #include "Files/Room/Room.h"
+#include "Files/Shader/Shader_Use.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/Sprite_Table.h"
 
@@ -19,6 +22,27 @@ void DrawTilePart(const GR_Area& rect, const CLayer* layer, int32_t spriteIndex,
         return;
     sprite->DrawPart(0, float(left), float(top), float(width), float(height), x + layer->x, y + layer->y, xscale,
                      yscale, uint32_t(blend), alpha);
+}
+
+// The quad of FillTarget: under a game shader textured with the white page,
+// so that a shader sampling its base texture sees white.
+void FillTargetQuad(uint32_t colour)
+{
+    const TexturePage* white = g_D3D.whitePageRecord;
+    if (!Shader_GetCurrent() || !white) {
+        auto* v = static_cast<VertexColour*>(VertexBuilder_Allocate(PRIM_TRIANGLESTRIP, nullptr, VFORMAT_COLOUR, 4));
+        v[0] = {-1.0f, -1.0f, 1.0f, colour};
+        v[1] = {-1.0f, 1.0f, 1.0f, colour};
+        v[2] = {1.0f, -1.0f, 1.0f, colour};
+        v[3] = {1.0f, 1.0f, 1.0f, colour};
+        return;
+    }
+    auto* v = static_cast<VertexTextured*>(
+        VertexBuilder_Allocate(PRIM_TRIANGLESTRIP, white->texture, VFORMAT_TEXTURED, 4));
+    v[0] = {0.0f, 1.0f, colour, -1.0f, -1.0f, 1.0f};
+    v[1] = {0.0f, 0.0f, colour, -1.0f, 1.0f, 1.0f};
+    v[2] = {1.0f, 1.0f, colour, 1.0f, -1.0f, 1.0f};
+    v[3] = {1.0f, 0.0f, colour, 1.0f, 1.0f, 1.0f};
 }
 
 // One quad over the whole of clip space, at the far depth, with the matrices and states set aside.
@@ -35,11 +59,7 @@ void FillTarget(uint32_t colour)
     g_RenderStateManager.PushState();
     g_RenderStateManager.SetRenderState(RS_CULLMODE, 0);
     g_RenderStateManager.SetRenderState(RS_FOGENABLE, 0);
-    auto* v = static_cast<VertexColour*>(VertexBuilder_Allocate(PRIM_TRIANGLESTRIP, nullptr, VFORMAT_COLOUR, 4));
-    v[0] = {-1.0f, -1.0f, 1.0f, colour};
-    v[1] = {-1.0f, 1.0f, 1.0f, colour};
-    v[2] = {1.0f, -1.0f, 1.0f, colour};
-    v[3] = {1.0f, 1.0f, 1.0f, colour};
+    FillTargetQuad(colour);
     VertexBuilder_Flush();
     Matrix_SetViewProjection(&world, &view, &projection);
     g_RenderStateManager.PopState();

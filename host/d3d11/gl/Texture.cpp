@@ -139,6 +139,9 @@ void GLTexture2D::Download(uint32_t level, uint32_t x, uint32_t y, uint32_t widt
     const uint32_t bpp = format_->bytesPerPixel;
     const GLsizei extent = GLsizei(size_t(height - 1) * rowPitch + size_t(width) * bpp);
     glPixelStorei(GL_PACK_ROW_LENGTH, GLint(rowPitch / bpp));
+    // The software driver's rasteriser threads may still be drawing into the
+    // texture, and the read does not always wait for them.
+    glFinish();
     glGetTextureSubImage(name_, GLint(level), GLint(x), GLint(y), 0, GLsizei(width), GLsizei(height), 1,
                          format_->pixelFormat, format_->pixelType, extent, data);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);

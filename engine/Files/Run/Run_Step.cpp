@@ -6,6 +6,7 @@
 #include "Files/Object/Instance_Lists.h"
 #include "Files/Object/Instance_Motion.h"
 #include "Files/Object/Instance_Resources.h"
+#include "Files/Particle/ParticleSystem.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Scroll.h"
 #include "Files/Run/IO_Events.h"
@@ -138,5 +139,7 @@ void Run_Step()
     if (UpdateAndStop())
         return;
     HandleStep(EVENT_STEP_END);
-    UpdateActiveLists();
+    if (UpdateAndStop())
+        return;
+    ParticleSystem_UpdateAll();
 }

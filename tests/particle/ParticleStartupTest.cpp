@@ -49,12 +49,14 @@ TEST_F(ParticleStartup, TheShapeTexturesAreBuiltInImagesOneToFourteen)
 TEST_F(ParticleStartup, EmbeddedImagesReplaceShapesWhoseNameTheyContain)
 {
     lxdata::GameDataFile file = GameWith();
-    file.Add("TPAG", lxdata::BuildTexturePages({{"disk", 0, 0, 64, 64, 0, 0, 64, 64, 64, 64, 0},
-                                                {"snow", 0, 0, 64, 64, 0, 0, 64, 64, 64, 64, 0}}));
-    file.Add("EMBI", lxdata::BuildEmbeddedImages({{"my_pt_shape_disk_big", "disk"},
-                                                  {"pt_shape_snow", "snow"},
-                                                  {"pt_shape_disk", "snow"},
-                                                  {"shape_star", "snow"}}));
+    file.Add("TPAG",
+             lxdata::BuildTexturePages(
+                 {{"disk", 0, 0, 64, 64, 0, 0, 64, 64, 64, 64, 0}, {"snow", 0, 0, 64, 64, 0, 0, 64, 64, 64, 64, 0}}));
+    file.Add("EMBI",
+             lxdata::BuildEmbeddedImages({{"my_pt_shape_disk_big", "disk"},
+                                          {"pt_shape_snow", "snow"},
+                                          {"pt_shape_disk", "snow"},
+                                          {"shape_star", "snow"}}));
     ConsoleCapture consoles;
     LoadedImage image(file.Build());
     ASSERT_TRUE(LoadImage(image));

@@ -93,11 +93,12 @@ TEST_F(ParticleSystems, BadSystemsTypesAndEmittersPrintTheirConsoleLines)
     ParticleSystem_CreateParticlesColour(ps, 0.0f, 0.0f, -1, 0, 0);
     ParticleEmitter_SetStream(3, emitter, 0, 1);
     ParticleEmitter_SetStream(ps, emitter + 1, 0, 1);
-    EXPECT_EQ(console.text, "part_particles_create :: particle system does not exist!\n"
-                            "part_particles_create :: particle type does not exist!\n"
-                            "part_particles_create :: particle type does not exist!\n"
-                            "part_emitter_stream :: particle system does not exist!\n"
-                            "part_emitter_stream :: specified emitter does not exist\n");
+    EXPECT_EQ(console.text,
+              "part_particles_create :: particle system does not exist!\n"
+              "part_particles_create :: particle type does not exist!\n"
+              "part_particles_create :: particle type does not exist!\n"
+              "part_emitter_stream :: particle system does not exist!\n"
+              "part_emitter_stream :: specified emitter does not exist\n");
     EXPECT_EQ(ParticleSystem_CountParticles(ps), 0);
     ParticleEmitter_Destroy(ps, emitter);
     console.text.clear();
@@ -195,7 +196,9 @@ TEST_F(ParticleSystems, TypesSpawningEachOtherInARingEndThePass)
     EXPECT_EQ(At(ps, 1).type, b);
     EXPECT_EQ(At(ps, 1).age, 1) << "a spawn is aged and spawns in the pass it is born in";
     EXPECT_EQ(At(ps, 2).type, a);
-    EXPECT_EQ(At(ps, 2).age, 0) << "its own spawn waits for the next pass";
+    EXPECT_EQ(At(ps, 2).age, 1) << "its own spawn is aged, and spawns in the next pass";
+    ParticleSystem_Update(ps);
+    EXPECT_EQ(ParticleSystem_CountParticles(ps), 9) << "three particles, their spawns and the spawns of those";
 }
 
 void ThrowingReport(const char*)
@@ -383,8 +386,9 @@ TEST_F(ParticleSystems, ABurstGrowsTheArrayOnceToWhatItNeeds)
     EXPECT_EQ(ParticleSystem_CountParticles(ps), 251);
     console.text.clear();
     ParticleEmitter_Burst(ps, emitter, 42, 2);
-    EXPECT_EQ(console.text, "part_particles_create :: particle type does not exist!\n"
-                            "part_particles_create :: particle type does not exist!\n");
+    EXPECT_EQ(console.text,
+              "part_particles_create :: particle type does not exist!\n"
+              "part_particles_create :: particle type does not exist!\n");
 }
 
 TEST_F(ParticleSystems, BurstsFillTheirRegionsShape)

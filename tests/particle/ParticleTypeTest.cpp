@@ -245,11 +245,16 @@ TEST_F(ParticleTypes, TwoAndThreeColoursBlendAlongTheLife)
         int32_t expected;
     };
     const Case cases[] = {
-        {PARTICLE_COLOUR_THREE, 0, 100, red},  {PARTICLE_COLOUR_THREE, 50, 100, green},
-        {PARTICLE_COLOUR_THREE, 100, 100, blue}, {PARTICLE_COLOUR_THREE, 25, 100, int32_t(Colour_Merge(red, green, 0.5))},
-        {PARTICLE_COLOUR_THREE, 500, 100, blue}, {PARTICLE_COLOUR_TWO, 0, 10, red},
-        {PARTICLE_COLOUR_TWO, 5, 10, int32_t(Colour_Merge(red, green, 0.5))}, {PARTICLE_COLOUR_TWO, 90, 10, green},
-        {PARTICLE_COLOUR_ONE, 5, 10, 1234},    {PARTICLE_COLOUR_TWO, 5, 0, red},
+        {PARTICLE_COLOUR_THREE, 0, 100, red},
+        {PARTICLE_COLOUR_THREE, 50, 100, green},
+        {PARTICLE_COLOUR_THREE, 100, 100, blue},
+        {PARTICLE_COLOUR_THREE, 25, 100, int32_t(Colour_Merge(red, green, 0.5))},
+        {PARTICLE_COLOUR_THREE, 500, 100, blue},
+        {PARTICLE_COLOUR_TWO, 0, 10, red},
+        {PARTICLE_COLOUR_TWO, 5, 10, int32_t(Colour_Merge(red, green, 0.5))},
+        {PARTICLE_COLOUR_TWO, 90, 10, green},
+        {PARTICLE_COLOUR_ONE, 5, 10, 1234},
+        {PARTICLE_COLOUR_TWO, 5, 0, red},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.mode << " at " << c.age << " of " << c.life);

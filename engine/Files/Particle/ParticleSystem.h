@@ -72,8 +72,7 @@ void ParticleSystem_UpdateAll();
 
 // count particles of the type at (x, y).
 void ParticleSystem_CreateParticles(int32_t index, float x, float y, int32_t type, int32_t count);
-void ParticleSystem_CreateParticlesColour(int32_t index, float x, float y, int32_t type, int32_t colour,
-                                          int32_t count);
+void ParticleSystem_CreateParticlesColour(int32_t index, float x, float y, int32_t type, int32_t colour, int32_t count);
 void ParticleSystem_ClearParticles(int32_t index);
 int32_t ParticleSystem_CountParticles(int32_t index);
 // Makes the particle array hold at least capacity records.

@@ -41,8 +41,7 @@ void ParticleSystem_CreateParticles(int32_t index, float x, float y, int32_t typ
     }
 }
 
-void ParticleSystem_CreateParticlesColour(int32_t index, float x, float y, int32_t type, int32_t colour,
-                                          int32_t count)
+void ParticleSystem_CreateParticlesColour(int32_t index, float x, float y, int32_t type, int32_t colour, int32_t count)
 {
     ParticleSystem* system = ParticleSystem_Get(index);
     const int32_t first = system ? system->particleCount : 0;

@@ -64,11 +64,14 @@ int32_t ParticleColour_WithAge(const ParticleType& type, const Particle& particl
 
 void Particle_ComputeColour(Particle* particle)
 {
-    const ParticleType* type = ParticleType_Get(particle->type);
-    if (!type)
-        return;
+    if (const ParticleType* type = ParticleType_Get(particle->type))
+        Particle_ComputeColourOfType(particle, *type);
+}
+
+void Particle_ComputeColourOfType(Particle* particle, const ParticleType& type)
+{
     if (particle->age >= 1 && particle->life >= 1)
-        particle->colour = ParticleColour_WithAge(*type, *particle);
+        particle->colour = ParticleColour_WithAge(type, *particle);
     else
-        particle->colour = ParticleColour_AtBirth(*type, particle->colour);
+        particle->colour = ParticleColour_AtBirth(type, particle->colour);
 }

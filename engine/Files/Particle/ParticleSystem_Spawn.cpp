@@ -49,13 +49,14 @@ struct ParticleSpawn_Pass {
     }
 };
 
-// Ages particles first to last-1, dying and spawning. Spawns may grow the
+// Ages particles first to last-1, dying and spawning. Spawns may move the
 // array, so each particle is looked up afresh after one.
 void ParticleSpawn_AgeAndSpawn(ParticleSpawn_Pass* pass, int32_t first, int32_t last)
 {
     const int32_t index = pass->index;
+    const ParticleSystem* system = ParticleSystem_Get(index);
     for (int32_t i = first; i < last; ++i) {
-        Particle* particle = &ParticleSystem_Get(index)->particles[i];
+        Particle* particle = &system->particles[i];
         ++particle->age;
         const ParticleType* type = ParticleType_Get(particle->type);
         if (particle->age >= particle->life) {
@@ -64,7 +65,7 @@ void ParticleSpawn_AgeAndSpawn(ParticleSpawn_Pass* pass, int32_t first, int32_t 
             if (type)
                 ParticleSpawn_Make(index, *particle, type->deathType, type->deathCount);
         }
-        particle = &ParticleSystem_Get(index)->particles[i];
+        particle = &system->particles[i];
         if (!particle->alive || !type)
             continue;
         const int32_t n = ParticleSpawn_Count(type->stepCount);

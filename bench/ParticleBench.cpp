@@ -38,8 +38,8 @@ void BM_ParticleSystemUpdate(benchmark::State& state)
         ParticleSystem_Update(system);
         benchmark::DoNotOptimize(ParticleSystem_Get(system)->particles);
     }
-    state.counters["ns_per_particle"] = benchmark::Counter(
-        double(state.iterations()) * kParticles, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_particle"] = benchmark::Counter(double(state.iterations()) * kParticles,
+                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     Particle_DestroyAll();
 }
 BENCHMARK(BM_ParticleSystemUpdate)->Unit(benchmark::kMillisecond);

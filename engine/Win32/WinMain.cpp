@@ -28,6 +28,7 @@
 #include "Files/Layer/Layer.h"
 #include "Files/Networking/Network_Shutdown.h"
 #include "Files/Object/Object.h"
+#include "Files/Particle/ParticleShapes.h"
 #include "Files/Particle/Particle_Startup.h"
 #include "Files/Path/Path_Load.h"
 #include "Files/Room/Room_Table.h"
@@ -172,7 +173,7 @@ bool Runner_EarlyInit()
         TempDir_Init();
         Graphics_InitCircleTable();
         View_ResetTable();
-        Particle_EarlyInit();
+        Particle_DestroyAll();
         Run_InitGlobals();
         Variable_BuiltIn_Init();
         Path_FreeAll();
@@ -214,7 +215,7 @@ void Runner_StartUp()
         WinMain_Step("Start Frame");
         Graphics_StartFrame();
         WinMain_Step("Part Create Textures");
-        Particle_CreateTextures();
+        ParticleShapes_CreateTextures();
         WinMain_Step("Debug Init Remote Interface");
         WinMain_Step("VM Init");
         WinMain_Step("Create Load Form");
@@ -249,6 +250,7 @@ void Runner_Shutdown()
 {
     try {
         Network_Shutdown();
+        Particle_Shutdown();
         Buffer_FreeAll();
         HighScore_Free();
         Function_FreeTable();

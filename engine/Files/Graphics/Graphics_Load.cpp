@@ -4,8 +4,6 @@
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
 #include "Win32/Window/Window.h"
 
-void Particle_InitShapeTextures() { }
-
 bool GR_D3D_Init(int32_t width, int32_t height, uint32_t flags)
 {
     return GR_D3D_Init(Window_Handle(), width, height, flags);

@@ -15,7 +15,6 @@ bool TextureGroup_LoadChunk(uint8_t* chunk, uint32_t size, uint8_t* data, Skelet
 // Maps the texture-group page lists from texture record numbers to page ids.
 void TextureGroup_MapPages(const int32_t* pageIds, int32_t count);
 bool EmbeddedImage_Load(uint8_t* chunk, uint32_t size, uint8_t* data);
-void Particle_InitShapeTextures();
 // The graphics start-up on the game window (offscreen when there is none).
 bool GR_D3D_Init(int32_t width, int32_t height, uint32_t flags);
 // The initial render states, pushed once the game is prepared.

@@ -1,4 +1,4 @@
-// No particle systems exist yet: nothing draws and no depth is taken.
+// Particle systems are not drawn yet: nothing draws and no depth is taken.
 #include "Files/Particle/ParticleSystem_Draw.h"
 
 void ParticleSystem_DrawOne(int32_t) { }

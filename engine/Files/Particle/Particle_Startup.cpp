@@ -1,5 +1,18 @@
 #include "Files/Particle/Particle_Startup.h"
 
-void Particle_EarlyInit() { }
+#include "Files/Particle/ParticleShapes.h"
+#include "Files/Particle/ParticleSystem.h"
+#include "Files/Particle/ParticleType.h"
 
-void Particle_CreateTextures() { }
+void Particle_DestroyAll()
+{
+    ParticleType_DestroyAll();
+    ParticleSystem_DestroyAll();
+}
+
+void Particle_Shutdown()
+{
+    ParticleType_DestroyAll();
+    ParticleSystem_DestroyAll();
+    ParticleShapes_Free();
+}

@@ -1,6 +1,8 @@
-// The particle subsystem's steps in the runner's start-up.
+// The particle subsystem's part in the runner's start-up and shutdown.
 #pragma once
 
-void Particle_EarlyInit();
-// Makes the textures of the built-in particle shapes.
-void Particle_CreateTextures();
+// Empties the type and system tables (early initialisation).
+void Particle_DestroyAll();
+// Frees every system, type and built-in shape texture (shutdown, before the
+// graphics device goes).
+void Particle_Shutdown();

@@ -6,6 +6,7 @@
 #include "Files/Object/Instance_Lists.h"
 #include "Files/Object/Instance_Motion.h"
 #include "Files/Object/Instance_Resources.h"
+#include "Files/Particle/ParticleSystem.h"
 #include "Files/Physics/PhysicsWorld.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Scroll.h"
@@ -162,5 +163,7 @@ void Run_Step()
             return;
     }
     HandleStep(EVENT_STEP_END);
-    UpdateActiveLists();
+    if (UpdateAndStop())
+        return;
+    ParticleSystem_UpdateAll();
 }

@@ -22,6 +22,7 @@
 #include "Files/Object/Object_Load.h"
 #include "Files/Option/Option_Chunk.h"
 #include "Files/Option/Options_Ini.h"
+#include "Files/Particle/ParticleShapes.h"
 #include "Files/Path/Path_Load.h"
 #include "Files/Room/Room_Load.h"
 #include "Files/Runner/ChunkWalk.h"
@@ -88,7 +89,7 @@ const ChunkOwner kOwners[] = {
     {"EMBI",
      [](uint8_t* c, uint32_t s, uint8_t* d) {
          EmbeddedImage_Load(c, s, d);
-         Particle_InitShapeTextures();
+         ParticleShapes_FindImages();
      }},
     {"EXTN", [](uint8_t* c, uint32_t s, uint8_t* d) { Extension_Load(c, s, d); }},
     {"FEAT", [](uint8_t* c, uint32_t s, uint8_t*) { Feature_LoadChunk(c, s); }},

@@ -1,0 +1,87 @@
+// Particle systems: the live particles and the emitters that make them, in
+// one table by slot index. Every function taking a system ignores an index
+// outside the table or an empty slot (answering false, 0 or -1).
+#pragma once
+
+#include <cstdint>
+
+#include "Files/Particle/Particle.h"
+
+struct CLayerParticleElement;
+
+// Emitter region shapes.
+enum ParticleEmitterShape : int32_t {
+    PARTICLE_REGION_RECTANGLE = 0,
+    PARTICLE_REGION_ELLIPSE = 1,
+    PARTICLE_REGION_DIAMOND = 2,
+    PARTICLE_REGION_LINE = 3,
+};
+
+struct ParticleEmitter {
+    bool inUse;
+    int32_t streamCount;  // every step; -n: one particle with chance 1/n
+    float xMin;
+    float xMax;
+    float yMin;
+    float yMax;
+    int32_t distribution;
+    int32_t shape;
+    int32_t streamType;
+};
+
+struct ParticleSystem {
+    int32_t particleCapacity;
+    Particle* particles;  // 0 to count-1 live, oldest first
+    int32_t particleCount;
+    int32_t emitterCount;  // slots of the emitter array
+    ParticleEmitter* emitters;
+    bool oldToNew;  // draw order
+    float depth;
+    float x;  // added to every particle's position when drawing
+    float y;
+    bool automaticUpdate;
+    bool automaticDraw;
+    int32_t layerElement;  // the system's element on a layer, -1 for none
+    bool destroyAtRoomEnd;
+};
+
+// The system in a slot, or null.
+ParticleSystem* ParticleSystem_Get(int32_t index);
+// A new system in the lowest empty slot; -1 when the layer it is asked for
+// cannot be found (games with layers).
+int32_t ParticleSystem_Create(int32_t layerId, bool persistent);
+void ParticleSystem_Destroy(int32_t index);
+void ParticleSystem_DestroyAll();
+bool ParticleSystem_Exists(int32_t index);
+// Frees the particles and emitters and restores the defaults; with moveElement
+// the system's layer element moves as the script's clear moves it.
+void ParticleSystem_Clear(int32_t index, bool moveElement);
+void ParticleSystem_SetDrawOrder(int32_t index, bool oldToNew);
+void ParticleSystem_SetPosition(int32_t index, float x, float y);
+void ParticleSystem_SetAutomaticUpdate(int32_t index, bool automatic);
+void ParticleSystem_SetAutomaticDraw(int32_t index, bool automatic);
+// The number of slots, empty or not.
+int32_t ParticleSystem_TableLength();
+// The number of systems; the highest index in use (-1 for none) and the table length.
+int32_t ParticleSystem_GetCounts(int32_t* lastIndex, int32_t* length);
+
+// One step: ageing with the step and death spawns, motion, appearance, streams.
+void ParticleSystem_Update(int32_t index);
+// One step of every system updated automatically, in table order.
+void ParticleSystem_UpdateAll();
+
+// count particles of the type at (x, y).
+void ParticleSystem_CreateParticles(int32_t index, float x, float y, int32_t type, int32_t count);
+void ParticleSystem_CreateParticlesColour(int32_t index, float x, float y, int32_t type, int32_t colour, int32_t count);
+void ParticleSystem_ClearParticles(int32_t index);
+int32_t ParticleSystem_CountParticles(int32_t index);
+// Makes the particle array hold at least capacity records.
+void ParticleSystem_Reserve(ParticleSystem* system, int32_t capacity);
+
+// The layer element of a system in games with layers: made before the system
+// takes its slot (false refuses the create), attached once it has one, moved
+// to a layer of depth 0 by the script's clear, deleted with the system.
+bool ParticleSystem_NewElement(int32_t layerId, CLayerParticleElement** element);
+void ParticleSystem_AttachElement(int32_t index, CLayerParticleElement* element, int32_t layerId, bool persistent);
+void ParticleSystem_MoveElement(int32_t index);
+void ParticleSystem_DeleteElement(int32_t index);

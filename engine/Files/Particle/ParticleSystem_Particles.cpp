@@ -1,0 +1,70 @@
+// Making and removing a system's particles. The records live by value in
+// the system's array; single additions grow it by 100 at a time.
+#include <cstring>
+
+#include "Files/Particle/ParticleSystem.h"
+#include "Files/Particle/ParticleType.h"
+#include "Platform/Console.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+constexpr int32_t kParticleGrowth = 100;
+
+}  // namespace
+
+void ParticleSystem_Reserve(ParticleSystem* system, int32_t capacity)
+{
+    if (capacity <= system->particleCapacity)
+        return;
+    system->particles = MemoryManager_GrowArray(system->particles, uint64_t(capacity), __FILE__, __LINE__);
+    system->particleCapacity = capacity;
+}
+
+void ParticleSystem_CreateParticles(int32_t index, float x, float y, int32_t type, int32_t count)
+{
+    ParticleSystem* system = ParticleSystem_Get(index);
+    if (!system) {
+        g_pDebugConsole->Output("part_particles_create :: particle system does not exist!\n");
+        return;
+    }
+    if (!ParticleType_Exists(type)) {
+        g_pDebugConsole->Output("part_particles_create :: particle type does not exist!\n");
+        return;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        if (system->particleCount >= system->particleCapacity)
+            ParticleSystem_Reserve(system, system->particleCount + kParticleGrowth);
+        Particle* particle = &system->particles[system->particleCount++];
+        memset(particle, 0, sizeof(Particle));
+        Particle_Init(x, y, type, particle);
+    }
+}
+
+void ParticleSystem_CreateParticlesColour(int32_t index, float x, float y, int32_t type, int32_t colour, int32_t count)
+{
+    ParticleSystem* system = ParticleSystem_Get(index);
+    const int32_t first = system ? system->particleCount : 0;
+    ParticleSystem_CreateParticles(index, x, y, type, count);
+    if (!system)
+        return;
+    for (int32_t i = first; i < system->particleCount; ++i)
+        system->particles[i].colour = colour;
+}
+
+void ParticleSystem_ClearParticles(int32_t index)
+{
+    ParticleSystem* system = ParticleSystem_Get(index);
+    if (!system)
+        return;
+    MemoryManager_Free(system->particles);
+    system->particles = nullptr;
+    system->particleCapacity = 0;
+    system->particleCount = 0;
+}
+
+int32_t ParticleSystem_CountParticles(int32_t index)
+{
+    const ParticleSystem* system = ParticleSystem_Get(index);
+    return system ? system->particleCount : 0;
+}

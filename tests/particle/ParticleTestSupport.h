@@ -1,0 +1,99 @@
+// Shared fixtures of the particle tests: empty tables and a seeded generator
+// for every test, the debug console and the error print collected, and a
+// count of the generator's draws.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Files/Base/Random.h"
+#include "Files/Particle/ParticleEmitter.h"
+#include "Files/Particle/ParticleSystem.h"
+#include "Files/Particle/ParticleType.h"
+#include "Files/Particle/Particle_Startup.h"
+#include "Platform/Console.h"
+#include "Platform/ErrorPrint.h"
+
+namespace particletest {
+
+class CollectingConsole : public tagIConsole {
+public:
+    void OutputV(const char* format, va_list args) override
+    {
+        char line[1024];
+        vsnprintf(line, sizeof(line), format, args);
+        text += line;
+    }
+    std::string text;
+};
+
+inline std::vector<std::string> g_Errors;
+
+inline void CollectError(const char* message)
+{
+    g_Errors.emplace_back(message);
+}
+
+// How many times the generator moves while body runs.
+template <typename Body>
+int CountDraws(Body body)
+{
+    RandomState before;
+    RandomState after;
+    Random_SaveState(&before);
+    body();
+    Random_SaveState(&after);
+    RandomState now = before;
+    Random_RestoreState(&before);
+    for (int draws = 0; draws < 10000; ++draws) {
+        Random_SaveState(&now);
+        if (memcmp(&now, &after, sizeof(RandomState)) == 0) {
+            Random_RestoreState(&after);
+            return draws;
+        }
+        Random_Next();
+    }
+    Random_RestoreState(&after);
+    return -1;
+}
+
+class ParticleTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Particle_DestroyAll();
+        Random_SetSeed(20240611);
+        g_Errors.clear();
+        Error_SetReportFunction(CollectError);
+        savedConsole_ = g_pDebugConsole;
+        g_pDebugConsole = &console;
+    }
+    void TearDown() override
+    {
+        Particle_DestroyAll();
+        g_pDebugConsole = savedConsole_;
+        Error_SetReportFunction(nullptr);
+    }
+
+    // A type that lives long and stands still, white.
+    static int32_t StillType(int32_t life = 1000)
+    {
+        const int32_t type = ParticleType_Create();
+        ParticleType_SetLife(type, life, life);
+        return type;
+    }
+    static ParticleSystem& System(int32_t index) { return *ParticleSystem_Get(index); }
+    static const Particle& At(int32_t system, int32_t i) { return ParticleSystem_Get(system)->particles[i]; }
+
+    CollectingConsole console;
+
+private:
+    tagIConsole* savedConsole_ = nullptr;
+};
+
+}  // namespace particletest

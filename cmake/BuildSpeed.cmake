@@ -10,16 +10,15 @@ if(NOT DEFINED CMAKE_UNITY_BUILD_BATCH_SIZE)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE 16)
 endif()
 
-# mold (scripts/install-deps installs it) or lld links the large test and tool
-# executables several times faster than the default linker.
+# lld (scripts/install-deps installs it) links the large test and tool
+# executables several times faster than the default linker. Not mold: its
+# release in this distribution sometimes starts the read-only-after-relocation
+# segment inside the last page of code, and the loader then refuses the binary.
 include(CheckLinkerFlag)
-foreach(linker IN ITEMS mold lld)
-  check_linker_flag(CXX -fuse-ld=${linker} LX_LINKER_${linker})
-  if(LX_LINKER_${linker})
-    add_link_options(-fuse-ld=${linker})
-    break()
-  endif()
-endforeach()
+check_linker_flag(CXX -fuse-ld=lld LX_LINKER_LLD)
+if(LX_LINKER_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
 
 # full: -g as the build type gives it; lines: line tables only (backtraces
 # with file and line at a fraction of the cost); none: no debug info.

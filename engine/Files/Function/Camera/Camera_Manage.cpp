@@ -76,12 +76,9 @@ void F_CameraSetDefault(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args
 }
 
 const BuiltinRow kCameraManageRows[] = {
-    {"camera_create", F_CameraCreate, 0, 0},
-    {"camera_create_view", F_CameraCreateView, 4, 0},
-    {"camera_destroy", F_CameraDestroy, 1, 0},
-    {"camera_apply", F_CameraApply, 1, 0},
-    {"camera_get_active", F_CameraGetActive, 0, 0},
-    {"camera_get_default", F_CameraGetDefault, 0, 0},
+    {"camera_create", F_CameraCreate, 0, 0},          {"camera_create_view", F_CameraCreateView, 4, 0},
+    {"camera_destroy", F_CameraDestroy, 1, 0},        {"camera_apply", F_CameraApply, 1, 0},
+    {"camera_get_active", F_CameraGetActive, 0, 0},   {"camera_get_default", F_CameraGetDefault, 0, 0},
     {"camera_set_default", F_CameraSetDefault, 1, 0},
 };
 

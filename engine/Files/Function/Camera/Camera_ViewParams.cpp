@@ -116,12 +116,9 @@ void F_CameraGetViewTarget(RValue& result, VXObjectBase*, VXObjectBase*, int arg
 }
 
 const BuiltinRow kCameraViewSetRows[] = {
-    {"camera_set_view_pos", F_CameraSetViewPos, 3, 0},
-    {"camera_set_view_size", F_CameraSetViewSize, 3, 0},
-    {"camera_set_view_speed", F_CameraSetViewSpeed, 3, 0},
-    {"camera_set_view_border", F_CameraSetViewBorder, 3, 0},
-    {"camera_set_view_angle", F_CameraSetViewAngle, 2, 0},
-    {"camera_set_view_target", F_CameraSetViewTarget, 2, 0},
+    {"camera_set_view_pos", F_CameraSetViewPos, 3, 0},     {"camera_set_view_size", F_CameraSetViewSize, 3, 0},
+    {"camera_set_view_speed", F_CameraSetViewSpeed, 3, 0}, {"camera_set_view_border", F_CameraSetViewBorder, 3, 0},
+    {"camera_set_view_angle", F_CameraSetViewAngle, 2, 0}, {"camera_set_view_target", F_CameraSetViewTarget, 2, 0},
 };
 
 const BuiltinRow kCameraViewGetRows[] = {

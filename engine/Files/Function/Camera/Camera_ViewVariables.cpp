@@ -49,20 +49,13 @@ constexpr char kViewHport[] = "view_hport";
 constexpr char kViewSurfaceId[] = "view_surface_id";
 
 const BuiltinRow kCameraViewVariableRows[] = {
-    {"view_get_camera", F_ViewGet<kViewCamera>, 1, 0},
-    {"view_get_visible", F_ViewGet<kViewVisible>, 1, 0},
-    {"view_get_xport", F_ViewGet<kViewXport>, 1, 0},
-    {"view_get_yport", F_ViewGet<kViewYport>, 1, 0},
-    {"view_get_wport", F_ViewGet<kViewWport>, 1, 0},
-    {"view_get_hport", F_ViewGet<kViewHport>, 1, 0},
-    {"view_get_surface_id", F_ViewGet<kViewSurfaceId>, 1, 0},
-    {"view_set_camera", F_ViewSet<kViewCamera>, 2, 0},
-    {"view_set_visible", F_ViewSet<kViewVisible>, 2, 0},
-    {"view_set_xport", F_ViewSet<kViewXport>, 2, 0},
-    {"view_set_yport", F_ViewSet<kViewYport>, 2, 0},
-    {"view_set_wport", F_ViewSet<kViewWport>, 2, 0},
-    {"view_set_hport", F_ViewSet<kViewHport>, 2, 0},
-    {"view_set_surface_id", F_ViewSet<kViewSurfaceId>, 2, 0},
+    {"view_get_camera", F_ViewGet<kViewCamera>, 1, 0},        {"view_get_visible", F_ViewGet<kViewVisible>, 1, 0},
+    {"view_get_xport", F_ViewGet<kViewXport>, 1, 0},          {"view_get_yport", F_ViewGet<kViewYport>, 1, 0},
+    {"view_get_wport", F_ViewGet<kViewWport>, 1, 0},          {"view_get_hport", F_ViewGet<kViewHport>, 1, 0},
+    {"view_get_surface_id", F_ViewGet<kViewSurfaceId>, 1, 0}, {"view_set_camera", F_ViewSet<kViewCamera>, 2, 0},
+    {"view_set_visible", F_ViewSet<kViewVisible>, 2, 0},      {"view_set_xport", F_ViewSet<kViewXport>, 2, 0},
+    {"view_set_yport", F_ViewSet<kViewYport>, 2, 0},          {"view_set_wport", F_ViewSet<kViewWport>, 2, 0},
+    {"view_set_hport", F_ViewSet<kViewHport>, 2, 0},          {"view_set_surface_id", F_ViewSet<kViewSurfaceId>, 2, 0},
 };
 
 }  // namespace

@@ -1,9 +1,9 @@
 // The display: its size and refresh rate, the display reset, the mouse on
 // the desktop, and the frame timing method and sleep margin.
+#include "Files/Graphics/Graphics_Display.h"
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Result.h"
 #include "Files/Function/Graphics/Graphics_Rows.h"
-#include "Files/Graphics/Graphics_Display.h"
 #include "Files/Run/FramePacing.h"
 #include "Platform/Support_Various.h"
 

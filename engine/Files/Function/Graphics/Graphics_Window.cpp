@@ -101,8 +101,7 @@ void F_WindowSetSize(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 
 void F_WindowSetRectangle(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    Window_SetRectangle(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2),
-                        Arg_GetInt32(args, 3));
+    Window_SetRectangle(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), Arg_GetInt32(args, 3));
 }
 
 void F_WindowCenter(RValue&, VXObjectBase*, VXObjectBase*, int, RValue*)

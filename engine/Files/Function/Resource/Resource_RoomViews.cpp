@@ -36,8 +36,9 @@ void F_RoomGetViewport(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue
         Array_CreateFromReals(result, {0.0, 0.0, 0.0, 0.0, 0.0});
         return;
     }
-    Array_CreateFromReals(result, {view->visible ? 1.0 : 0.0, double(view->xport), double(view->yport),
-                                   double(view->wport), double(view->hport)});
+    Array_CreateFromReals(result,
+                          {view->visible ? 1.0 : 0.0, double(view->xport), double(view->yport), double(view->wport),
+                           double(view->hport)});
 }
 
 void F_RoomSetViewEnabled(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)

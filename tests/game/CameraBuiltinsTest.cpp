@@ -52,11 +52,11 @@ TEST_F(CameraBuiltinsTest, EdgeCasesOfTheCameraBuiltins)
     ASSERT_GE(camera, 0);
 
     // The projection comes back flipped vertically: its second column negated.
-    Fn("camera_set_proj_mat", {Real(camera), ArrayOf({Real(1), Real(2), Real(3), Real(4), Real(5), Real(6), Real(7),
-                                                      Real(8), Real(9), Real(10), Real(11), Real(12), Real(13),
-                                                      Real(14), Real(15), Real(16)})});
-    EXPECT_EQ(Show(Fn("camera_get_proj_mat", {Real(camera)})),
-              "[ 1,-2,3,4,5,-6,7,8,9,-10,11,12,13,-14,15,16 ]");
+    Fn("camera_set_proj_mat",
+       {Real(camera),
+        ArrayOf({Real(1), Real(2), Real(3), Real(4), Real(5), Real(6), Real(7), Real(8), Real(9), Real(10), Real(11),
+                 Real(12), Real(13), Real(14), Real(15), Real(16)})});
+    EXPECT_EQ(Show(Fn("camera_get_proj_mat", {Real(camera)})), "[ 1,-2,3,4,5,-6,7,8,9,-10,11,12,13,-14,15,16 ]");
 
     const double view = Number(Fn("camera_create_view", {Real(10), Real(20), Real(320), Real(240)}));
     const double made = Create();
@@ -135,12 +135,18 @@ TEST_F(CameraBuiltinsTest, MisuseIsReportedAndLeavesTheDefaultResult)
         {"camera_destroy", {Real(camera), Real(1)}, "camera_destroy() - wrong number of arguments"},
         {"camera_create", {Real(1)}, "camera_create() - doesn't take any arguments"},
         {"camera_create_view", {Real(0), Real(0), Real(10)}, "camera_create_view() - must have at least 4 arguments"},
-        {"camera_set_view_mat", {Real(camera), Real(3)},
+        {"camera_set_view_mat",
+         {Real(camera), Real(3)},
          "camera_set_view_mat() - array invalid (has it been created properly?)"},
-        {"camera_set_proj_mat", {Real(camera), Real(3)},
+        {"camera_set_proj_mat",
+         {Real(camera), Real(3)},
          "camera_set_proj_mat() - array invalid (has it been created properly?)"},
-        {"camera_set_view_mat", {Real(camera), ArrayOf({Real(1)})}, "camera_set_view_mat() - must be 16 entries in array"},
-        {"camera_set_proj_mat", {Real(camera), ArrayOf({Real(1)})}, "camera_set_proj_mat() - must be 16 entries in array"},
+        {"camera_set_view_mat",
+         {Real(camera), ArrayOf({Real(1)})},
+         "camera_set_view_mat() - must be 16 entries in array"},
+        {"camera_set_proj_mat",
+         {Real(camera), ArrayOf({Real(1)})},
+         "camera_set_proj_mat() - must be 16 entries in array"},
         {"camera_set_proj_mat", {Real(camera)}, "camera_set_proj_mat() - wrong number of arguments"},
     };
     for (const Case& c : cases) {

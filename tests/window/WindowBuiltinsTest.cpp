@@ -137,8 +137,8 @@ TEST_F(WindowBuiltins, ADisplayResetKeepsOnlyASupportedAntialiasingLevel)
 
 TEST_F(WindowBuiltins, TheSleepMarginComesFromOptionsIni)
 {
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("lx_sleep_margin_" + std::to_string(getpid()));
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+        ("lx_sleep_margin_" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "options.ini") << "[Windows]\nSleepMargin=4\n";
     Options_LoadIniBeside((folder / "data.win").c_str());
@@ -162,6 +162,36 @@ TEST_F(WindowBuiltins, TheMouseMovesOnlyWhileTheApplicationIsActive)
     CallWith("display_mouse_set", {Real(50), Real(60)});
     EXPECT_EQ(Get("display_mouse_get_x"), 50);
     EXPECT_EQ(Get("display_mouse_get_y"), 60);
+}
+
+TEST_F(WindowBuiltins, PacingWatchesTheMonitorHoldingTheWindow)
+{
+    OpenWindow(320, 200);
+    const GR_D3D_State savedDevice = g_D3D;
+    const GR_D3D_Pacing savedPacing = g_D3DPacing;
+    g_D3DPacing.monitor = 3;
+    g_D3DPacing.revertedToSleep = true;
+    g_D3DPacing.longWaits = 5;
+    g_D3DPacing.writePos = 7;
+    g_D3D.refreshRate = 75.0f;
+    GR_D3D_TrackMonitor();
+    EXPECT_EQ(g_D3DPacing.monitor, 0);
+    EXPECT_FALSE(g_D3DPacing.revertedToSleep) << "a new monitor gives vertical-blank pacing a new try";
+    EXPECT_EQ(g_D3DPacing.longWaits, 0);
+    EXPECT_EQ(g_D3DPacing.writePos, 0);
+    EXPECT_EQ(g_D3D.refreshRate, 60.0f) << "the offscreen display's rate";
+
+    g_D3DPacing.revertedToSleep = true;
+    g_D3D.refreshRate = 60.5f;
+    GR_D3D_TrackMonitor();
+    EXPECT_TRUE(g_D3DPacing.revertedToSleep) << "the same monitor";
+    EXPECT_EQ(g_D3D.refreshRate, 60.5f) << "within 1% of the mode's frequency";
+    int32_t width = 0, height = 0;
+    GR_D3D_GetMonitorSize(&width, &height);
+    EXPECT_EQ(width, 1920);
+    EXPECT_EQ(height, 1080);
+    g_D3D = savedDevice;
+    g_D3DPacing = savedPacing;
 }
 
 class WindowBuiltinsXvfb : public WindowBuiltins {
@@ -255,8 +285,8 @@ TEST_F(WindowBuiltinsXvfb, TheVisibleRectanglesListEveryDisplay)
 {
     if (!OpenRealWindow())
         GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/install-deps installs xvfb and xdotool)";
-    const std::vector<double> rects =
-        Reals(CallWith("window_get_visible_rects", {Real(-10), Real(-10), Real(5000), Real(700)}));
+    const std::vector<double> rects = Reals(
+        CallWith("window_get_visible_rects", {Real(-10), Real(-10), Real(5000), Real(700)}));
     ASSERT_EQ(rects.size(), 16u) << "two screens, eight values each";
     EXPECT_EQ(std::vector<double>(rects.begin(), rects.begin() + 8),
               (std::vector<double>{0, 0, 1024, 700, 0, 0, 1024, 768}));

@@ -61,7 +61,7 @@ void F_WindowGetCursor(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue
 
 void F_WindowSetColour(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    Window_SetColour(Arg_GetUInt32(args, 0));
+    Window_SetColour(uint32_t(Arg_GetInt32(args, 0)));
 }
 
 void F_WindowGetColour(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)

@@ -1,6 +1,8 @@
 // The camera and view builtins on a running version-2 room: defaults of the
 // made cameras, the flipped projection, count and array messages, view
 // indexes, and cameras whose scripts destroy them or are only held by them.
+#include <algorithm>
+
 #include "Files/Camera/CameraManager.h"
 #include "Files/Code/GC/GC.h"
 #include "Files/Function/Camera/Camera_Register.h"
@@ -198,9 +200,6 @@ TEST_F(CameraBuiltinsTest, ACameraDestroyedByItsOwnScriptGoesWhenTheScriptReturn
 
 TEST_F(CameraBuiltinsTest, AStoredMethodOutlivesAFullCollection)
 {
-    // Ends the collection cycle earlier tests may have left half done.
-    GC_Collect(GC_LOAD_GENERATION);
-    GC_WaitForThread();
     const double camera = Create();
     {
         Val method;
@@ -209,11 +208,13 @@ TEST_F(CameraBuiltinsTest, AStoredMethodOutlivesAFullCollection)
     }
     CCamera* record = g_CameraManager.GetCamera(int32_t(camera));
     VXObjectBase* method = record->updateScript.obj;
-    const int32_t slot = method->tableIndex;
     for (int pass = 0; pass < 2; ++pass)
         GC_Collect(GC_LOAD_GENERATION);
     GC_WaitForThread();
-    ASSERT_EQ(g_GC.table.objects[slot], method) << "collected while the camera holds it";
+    // A full collection may move the method to another slot of the table.
+    ASSERT_NE(std::find(g_GC.table.objects, g_GC.table.objects + g_GC.table.capacity, method),
+              g_GC.table.objects + g_GC.table.capacity)
+        << "collected while the camera holds it";
     record->Update();
     EXPECT_EQ(g_ScriptCalls, 1);
     const Val stored = Fn("camera_get_update_script", {Real(camera)});

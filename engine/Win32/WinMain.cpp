@@ -18,6 +18,7 @@
 #include "Files/Code/Variable/Variable_Global.h"
 #include "Files/Font/Font_Table.h"
 #include "Files/Font/Text.h"
+#include "Files/Function/Camera/Camera_Register.h"
 #include "Files/Graphics/Graphics_Startup.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_TextureGroup.h"
@@ -178,6 +179,7 @@ bool Runner_EarlyInit()
         Variable_BuiltIn_Init();
         Path_FreeAll();
         HighScore_Init();
+        Camera_RegisterBuiltins();
         ProcessMessages();
         return true;
     } catch (const VXLXLException& exception) {

@@ -275,6 +275,16 @@ ScreenMetrics GetScreenMetrics(bool offscreen)
     return OffscreenWindow_ScreenMetrics();
 }
 
+int32_t GetDisplays(bool offscreen, DisplayInfo* displays, int32_t capacity)
+{
+    if (!offscreen) {
+        const int32_t count = SdlWindow_Displays(displays, capacity);
+        if (count > 0)
+            return count;
+    }
+    return OffscreenWindow_Displays(displays, capacity);
+}
+
 void AdjustWindowRect(uint32_t style, bool offscreen, int32_t* left, int32_t* top, int32_t* right, int32_t* bottom)
 {
     const ScreenMetrics metrics = GetScreenMetrics(offscreen);

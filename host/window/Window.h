@@ -65,6 +65,16 @@ struct WindowCreateInfo {
     bool openGL = false;  // an OpenGL 4.5 core capable window (for the renderer)
 };
 
+// One display: its rectangle on the desktop and the refresh rate of its
+// current mode (0 when unknown).
+struct DisplayInfo {
+    int32_t left;
+    int32_t top;
+    int32_t width;
+    int32_t height;
+    int32_t refreshRate;
+};
+
 // What the window code needs to know of the screen before a window exists.
 struct ScreenMetrics {
     int32_t width;
@@ -106,6 +116,8 @@ public:
     virtual void MoveTo(int32_t x, int32_t y) = 0;
     // Moves pending device input into the message queue.
     virtual void PumpEvents() = 0;
+    // The index (in GetDisplays' order) of the display that holds the window; -1 when unknown.
+    virtual int32_t DisplayIndex() const = 0;
 
     WindowProc Procedure() const { return m_procedure; }
 
@@ -158,6 +170,9 @@ void DestroyWindow(Window* window);
 bool IsWindow(const Window* window);
 
 ScreenMetrics GetScreenMetrics(bool offscreen);
+// The displays in SDL2's order, at most capacity of them; their count.
+// Offscreen: one display, the offscreen window's screen, at 60 Hz.
+int32_t GetDisplays(bool offscreen, DisplayInfo* displays, int32_t capacity);
 // Grows a client rectangle to the outer rectangle of a window of this style.
 void AdjustWindowRect(uint32_t style, bool offscreen, int32_t* left, int32_t* top, int32_t* right, int32_t* bottom);
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Files/Camera/Camera_GCProxy.h"
+#include "Files/Code/GC/GC.h"
 #include "Files/Code/Value/VXObjectBase.h"
 #include "Files/Room/Room.h"
 #include "Platform/ErrorPrint.h"
@@ -43,13 +45,6 @@ float LimitSpeed(float old, float wanted, float speed)
     return wanted;
 }
 
-// Stored before the check: a bad value is kept even when the report raises.
-void StoreScript(RValue* slot, const RValue* value, const char* builtinName)
-{
-    RValue_Assign(slot, value);
-    ScriptRef_Check(slot, builtinName);
-}
-
 }  // namespace
 
 bool ScriptRef_Check(const RValue* value, const char* builtinName)
@@ -84,6 +79,8 @@ CCamera::CCamera()
 
 CCamera::~CCamera()
 {
+    if (gcProxy)
+        Camera_GCProxy_Release(gcProxy);
     RValue_Free(&beginScript);
     RValue_Free(&endScript);
     RValue_Free(&updateScript);
@@ -182,6 +179,23 @@ void CCamera::CopyStateFrom(const CCamera& other)
     viewWidth = other.viewWidth;
     viewHeight = other.viewHeight;
     angle = other.angle;
+}
+
+// Stored before the check: a bad value is kept even when the report raises.
+// A method is kept alive by the proxy, which is a root while the value changes.
+void CCamera::StoreScript(RValue* slot, const RValue* value, const char* builtinName)
+{
+    if (RValue_Kind(value) == VALUE_OBJECT && !gcProxy)
+        gcProxy = Camera_GCProxy_Create(this);
+    if (gcProxy) {
+        GCRootScope root(gcProxy);
+        RValue_Assign(slot, value);
+        if (RValue_Kind(value) == VALUE_OBJECT && value->obj)
+            GC_WriteBarrier(gcProxy, value->obj);
+    } else {
+        RValue_Assign(slot, value);
+    }
+    ScriptRef_Check(slot, builtinName);
 }
 
 void CCamera::SetBeginScript(const RValue* value)

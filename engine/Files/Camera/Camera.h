@@ -12,6 +12,8 @@
 constexpr float CAMERA_EYE_Z = -16000.0f;
 constexpr float CAMERA_FAR_Z = 32000.0f;
 
+class Camera_GCProxy;
+
 class CCamera {
 public:
     CCamera();
@@ -26,6 +28,8 @@ public:
     void GetProjMat(Matrix* out) const { *out = projectionMatrix; }
     void GetViewProjMat(Matrix* out) const { *out = viewProjectionMatrix; }
     void GetInvViewProjMat(Matrix* out) const { *out = inverseViewProjection; }
+    // The projection as Apply draws with it: flipped vertically.
+    void GetAppliedProjMat(Matrix* out) const;
 
     float GetViewX() const { return viewX; }
     float GetViewY() const { return viewY; }
@@ -53,9 +57,11 @@ public:
     // borders, the room's edges and the speed limits, then the view rebuilt.
     void Follow(float instanceX, float instanceY);
     // Once a frame: the update script when it runs, else the target followed; then a dirty view rebuilt.
+    // The camera may be gone afterwards: its script may have destroyed it.
     void Update();
-    void RunBeginScript();
-    void RunEndScript();
+    // False when the script destroyed the camera, which is then gone.
+    bool RunBeginScript();
+    bool RunEndScript();
     // Copies the six matrices and the view rectangle and angle.
     void CopyStateFrom(const CCamera& other);
 
@@ -80,6 +86,11 @@ public:
     RValue beginScript;
     RValue endScript;
     RValue updateScript;
+    // Made when a method is first stored in a script; keeps the methods alive.
+    Camera_GCProxy* gcProxy = nullptr;
+    // Scripts of this camera running now; a destroy meanwhile waits for them.
+    int32_t scriptDepth = 0;
+    bool destroyPending = false;
     bool is2D = true;
     bool viewDirty = false;
     bool roomOwned = false;  // a running room's copy, destroyed at room end
@@ -87,8 +98,10 @@ public:
 
 private:
     void RecomputeProducts();
-    // True when a script ran (a method, or any index but -1).
-    bool RunScript(const RValue* script);
+    void StoreScript(RValue* slot, const RValue* value, const char* builtinName);
+    // True when a script ran (a method, or any index but -1). When the script
+    // destroyed the camera, *destroyed is set and the camera is gone.
+    bool RunScript(const RValue* script, bool* destroyed);
 };
 
 // The area the last applied camera shows, in room coordinates.

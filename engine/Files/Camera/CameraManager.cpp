@@ -152,6 +152,11 @@ void CCameraManager::DestroyCamera(int32_t id)
     if (slot < 0)
         return;
     CCamera* camera = slots[slot];
+    // Destroyed from its own script: done when that script returns.
+    if (camera->scriptDepth > 0) {
+        camera->destroyPending = true;
+        return;
+    }
     if (activeCamera == camera)
         activeCamera = nullptr;
     for (CCamera*& entry : viewCameras) {

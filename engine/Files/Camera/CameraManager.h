@@ -31,6 +31,7 @@ public:
     CCamera* CloneCamera(int32_t id);
     // Places a read camera at a slot (-1: as CreateCamera does); a camera there is destroyed first.
     void AddCamera(CCamera* camera, int32_t index);
+    // A camera whose script is running is destroyed when the script returns.
     void DestroyCamera(int32_t id);
     // The default camera and the current room's view cameras; nothing without a room.
     void RefreshViewCameras();

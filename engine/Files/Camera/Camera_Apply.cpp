@@ -66,11 +66,16 @@ void CCamera::Apply()
     }
     const CameraViewArea& area = g_CameraViewArea;
     Graphics_SetViewBounds(area.x, area.y, area.width, area.height, area.angle);
-    // Room y grows downwards on the screen.
+    Matrix projection;
+    GetAppliedProjMat(&projection);
+    Matrix_SetViewProjection(nullptr, &viewMatrix, &projection);
+}
+
+// Room y grows downwards on the screen.
+void CCamera::GetAppliedProjMat(Matrix* out) const
+{
     Matrix flip;
     Matrix_Identity(&flip);
     flip.m[1][1] = -1.0f;
-    Matrix projection;
-    Matrix_Multiply(&projection, projectionMatrix, flip);
-    Matrix_SetViewProjection(nullptr, &viewMatrix, &projection);
+    Matrix_Multiply(out, projectionMatrix, flip);
 }

@@ -1,10 +1,13 @@
 // The camera's per-frame update and its scripts, which run with the
 // manager's scratch instance as self and other.
 #include <cmath>
+#include <exception>
 
 #include "Files/Camera/Camera.h"
 #include "Files/Camera/CameraManager.h"
+#include "Files/Code/GC/GC.h"
 #include "Files/Code/JS/JSObject.h"
+#include "Files/Code/Result.h"
 #include "Files/Code/Value/RValueConvert.h"
 #include "Files/Object/Event_Context.h"
 #include "Files/Object/Instance.h"
@@ -32,42 +35,88 @@ CInstance* FindTarget(int32_t target)
     return nullptr;
 }
 
+// After the camera's outermost script: a destroy it asked for is done now. True when it was.
+bool CameraScript_FinishPendingDestroy(CCamera* camera)
+{
+    if (camera->scriptDepth > 0 || !camera->destroyPending)
+        return false;
+    g_CameraManager.DestroyCamera(camera->id);
+    return true;
+}
+
+// Counts a running script of the camera. When a script exception leaves
+// it, a destroy the script asked for is done before the exception goes on.
+class CameraScriptDepth {
+public:
+    explicit CameraScriptDepth(CCamera* camera) : m_camera(camera), m_exceptions(std::uncaught_exceptions())
+    {
+        ++camera->scriptDepth;
+    }
+    ~CameraScriptDepth()
+    {
+        --m_camera->scriptDepth;
+        if (std::uncaught_exceptions() > m_exceptions)
+            CameraScript_FinishPendingDestroy(m_camera);
+    }
+    CameraScriptDepth(const CameraScriptDepth&) = delete;
+    CameraScriptDepth& operator=(const CameraScriptDepth&) = delete;
+
+private:
+    CCamera* m_camera;
+    int m_exceptions;
+};
+
 }  // namespace
 
-bool CCamera::RunScript(const RValue* script)
+// The script runs on its own copy of the value, so that replacing the
+// script from inside it frees nothing in use; a destroy of this camera from
+// inside it waits until it returns.
+bool CCamera::RunScript(const RValue* script, bool* destroyed)
 {
     const int32_t savedResource = Run_CurrentResourceId;
     Run_CurrentResourceId = id;
     CInstance* self = g_CameraManager.scratchInstance;
-    RValue result;
-    RValue_SetUndefined(&result);
-    bool ran = true;
-    if (RValue_Kind(script) == VALUE_OBJECT && script->obj && script->obj->IsMethod()) {
-        Method_CallIfMethod(self, &result, script, 0, nullptr);
-    } else {
-        const int32_t index = RValue_GetInt32(script);
-        ran = index != -1;
-        if (ran && self)
-            Script_Execute(index, self, self, 0, &result, nullptr);
+    ScopedRValue held;
+    RValue_Assign(&held.value, script);
+    const bool isMethod = RValue_Kind(&held.value) == VALUE_OBJECT && held.value.obj && held.value.obj->IsMethod();
+    const int32_t index = isMethod ? 0 : RValue_GetInt32(&held.value);
+    const bool ran = isMethod || index != -1;
+    if (ran) {
+        ScopedRValue result;
+        CameraScriptDepth depth(this);
+        if (isMethod) {
+            GCRootScope root(held.value.obj);
+            Method_CallIfMethod(self, &result.value, &held.value, 0, nullptr);
+        } else if (self) {
+            Script_Execute(index, self, self, 0, &result.value, nullptr);
+        }
     }
-    RValue_Free(&result);
     Run_CurrentResourceId = savedResource;
+    *destroyed = CameraScript_FinishPendingDestroy(this);
     return ran;
 }
 
-void CCamera::RunBeginScript()
+bool CCamera::RunBeginScript()
 {
-    RunScript(&beginScript);
+    bool destroyed = false;
+    RunScript(&beginScript, &destroyed);
+    return !destroyed;
 }
 
-void CCamera::RunEndScript()
+bool CCamera::RunEndScript()
 {
-    RunScript(&endScript);
+    bool destroyed = false;
+    RunScript(&endScript, &destroyed);
+    return !destroyed;
 }
 
 void CCamera::Update()
 {
-    if (!RunScript(&updateScript) && target >= 0) {
+    bool destroyed = false;
+    const bool ran = RunScript(&updateScript, &destroyed);
+    if (destroyed)
+        return;
+    if (!ran && target >= 0) {
         if (CInstance* instance = FindTarget(target)) {
             if (instance->instanceFlags & INSTANCE_FLAG_BBOX_DIRTY)
                 Compute_BoundingBox(instance, true);

@@ -102,16 +102,6 @@ void ResetFullscreen(bool keep)
 
 }  // namespace
 
-void GR_D3D_GetMonitorSize(int32_t* width, int32_t* height)
-{
-    host::Window* window = g_D3D.window ? g_D3D.window : Window_Handle();
-    const host::ScreenMetrics metrics = host::GetScreenMetrics(!window || window->IsOffscreen());
-    g_Display.monitorWidth = metrics.width;
-    g_Display.monitorHeight = metrics.height;
-    *width = metrics.width;
-    *height = metrics.height;
-}
-
 int32_t GR_D3D_GetDesktopWidth()
 {
     return g_Display.desktopWidth;
@@ -248,4 +238,19 @@ int32_t GR_D3D_GetCursorY()
     if (host::Window* window = Window_Handle())
         window->GetCursorScreenPosition(&x, &y);
     return y;
+}
+
+void GR_D3D_SetCursorPos(int32_t x, int32_t y)
+{
+    host::Window* window = Window_Handle();
+    if (window && Window_SharedFlags.focus)
+        window->SetCursorScreenPosition(x, y);
+}
+
+void Graphics_RequestDisplayReset(int32_t aaLevel, bool vsync)
+{
+    const int32_t level = aaLevel & 0xFF;
+    g_D3D.aaLevel = level != 0 && (uint32_t(level) & g_D3D.aaMask) != 0 ? level : 0;
+    GR_D3D_SetVSync(vsync);
+    g_WindowDisplay.resetCountdown = 1;
 }

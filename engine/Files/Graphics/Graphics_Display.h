@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "Files/Graphics/Graphics_Monitor.h"
 #include "host/d3d11/D3D11.h"
 
 struct GR_DisplaySizes {
@@ -34,7 +35,6 @@ struct GR_DisplaySizes {
 };
 extern GR_DisplaySizes g_Display;
 
-void GR_D3D_GetMonitorSize(int32_t* width, int32_t* height);
 int32_t GR_D3D_GetDesktopWidth();
 int32_t GR_D3D_GetDesktopHeight();
 int32_t GR_D3D_GetMaxDisplayWidth();
@@ -48,3 +48,9 @@ void Graphics_SetViewport(int32_t x, int32_t y, int32_t width, int32_t height);
 void GR_D3D_SetViewport(int32_t x, int32_t y, int32_t width, int32_t height);
 int32_t GR_D3D_GetCursorX();
 int32_t GR_D3D_GetCursorY();
+// Moves the mouse to a desktop position, only while the application is active.
+void GR_D3D_SetCursorPos(int32_t x, int32_t y);
+// display_reset: the antialiasing level (low 8 bits) is kept only when it is
+// not 0 and shares a bit with the supported levels, else 0; the vsync switch
+// is set and a full reset of the display is requested.
+void Graphics_RequestDisplayReset(int32_t aaLevel, bool vsync);

@@ -164,6 +164,24 @@ void RoomEntryList_Free(RoomEntryList* list)
     *list = {};
 }
 
+void RoomEntryList_Append(RoomEntryList* list, const void* record, uint32_t entrySize)
+{
+    if (!list->owned || list->count == list->capacity) {
+        const int32_t capacity = list->count < 4 ? 8 : list->count * 2;
+        auto* owned = static_cast<uint8_t*>(LX_ALLOC(uint64_t(entrySize) * uint64_t(capacity), false));
+        auto** entries = static_cast<uint8_t**>(LX_ALLOC(sizeof(uint8_t*) * uint64_t(capacity), false));
+        for (int32_t i = 0; i < capacity; ++i)
+            entries[i] = owned + uint64_t(entrySize) * uint64_t(i);
+        for (int32_t i = 0; i < list->count; ++i)
+            memcpy(entries[i], list->entries[i], entrySize);
+        const int32_t count = list->count;
+        RoomEntryList_Free(list);
+        *list = {count, entries, owned, capacity};
+    }
+    memcpy(list->entries[list->count], record, entrySize);
+    ++list->count;
+}
+
 void RoomEntryList_Copy(RoomEntryList* list, const RoomEntryList& source, uint32_t entrySize, bool copyRecords)
 {
     RoomEntryList_Free(list);
@@ -171,8 +189,10 @@ void RoomEntryList_Copy(RoomEntryList* list, const RoomEntryList& source, uint32
     if (source.count == 0)
         return;
     list->entries = static_cast<uint8_t**>(LX_ALLOC(sizeof(uint8_t*) * uint64_t(source.count), false));
-    if (copyRecords)
+    if (copyRecords) {
         list->owned = static_cast<uint8_t*>(LX_ALLOC(uint64_t(entrySize) * uint64_t(source.count), false));
+        list->capacity = source.count;
+    }
     for (int32_t i = 0; i < source.count; ++i) {
         if (!copyRecords) {
             list->entries[i] = source.entries[i];

@@ -98,11 +98,13 @@ bool RoomTile_BoxMeets(const GR_Area& rect, float x, float y, int32_t width, int
 
 // Entries of a room's instance or tile list. They point into the game data,
 // or into `owned` (one block of copied records) for a duplicated room. Read
-// them with memcpy: the game data does not align them.
+// them with memcpy: the game data does not align them. `capacity` is the
+// number of records `owned` and `entries` have room for (0 when not owned).
 struct RoomEntryList {
     int32_t count;
     uint8_t** entries;
     uint8_t* owned;
+    int32_t capacity;
 };
 
 using LayerMap = CHashMap<int32_t, CLayer*>;
@@ -161,6 +163,8 @@ public:
     void ReleaseInstancesOnDelete();
     // Appends a placed-instance definition (room_instance_add); its new id.
     int32_t AddInstanceDefinition(int32_t x, int32_t y, int32_t objectIndex);
+    // room_instance_clear: the stored instances stay, and the room still creates them.
+    void ClearStoredInstances() { }
 
     void AddSequenceElementId(int32_t elementId);
     void RemoveSequenceElementId(int32_t elementId);
@@ -243,6 +247,9 @@ void RoomEntryList_Load(RoomEntryList* list, uint32_t listOffset, uint32_t entry
 // The same entries as another list; with copyRecords, pointing at own copies of its records.
 void RoomEntryList_Copy(RoomEntryList* list, const RoomEntryList& source, uint32_t entrySize, bool copyRecords);
 void RoomEntryList_Free(RoomEntryList* list);
+// Appends a copy of a record; the list first takes own copies of its records,
+// with room to spare, when it has none or is full.
+void RoomEntryList_Append(RoomEntryList* list, const void* record, uint32_t entrySize);
 
 // The running room, null before the first room starts.
 extern CRoom* Room_Current;

@@ -128,8 +128,8 @@ void DrawView(const RoomView& view)
 {
     if (g_GameVersion2) {
         if (CCamera* camera = g_CameraManager.SetActiveCamera(view.camera)) {
-            camera->RunBeginScript();
-            camera->Apply();
+            if (camera->RunBeginScript())
+                camera->Apply();
         }
     } else {
         Graphics_SetView(view.xview, view.yview, view.wview, view.hview, view.angle);

@@ -276,16 +276,7 @@ int32_t CRoom::AddInstanceDefinition(int32_t x, int32_t y, int32_t objectIndex)
     entry.imageSpeed = 1.0f;
     entry.colour = 0xFFFFFFFF;
     entry.preCreateCode = -1;
-    const int32_t count = instances.count + 1;
-    auto* owned = static_cast<uint8_t*>(LX_ALLOC(uint64_t(ROOM_INSTANCE_ENTRY_SIZE) * uint64_t(count), false));
-    auto** entries = static_cast<uint8_t**>(LX_ALLOC(sizeof(uint8_t*) * uint64_t(count), false));
-    for (int32_t i = 0; i < count; ++i)
-        entries[i] = owned + uint64_t(ROOM_INSTANCE_ENTRY_SIZE) * uint64_t(i);
-    for (int32_t i = 0; i < instances.count; ++i)
-        memcpy(entries[i], instances.entries[i], ROOM_INSTANCE_ENTRY_SIZE);
-    memcpy(entries[count - 1], &entry, ROOM_INSTANCE_ENTRY_SIZE);
-    RoomEntryList_Free(&instances);
-    instances = {count, entries, owned};
+    RoomEntryList_Append(&instances, &entry, ROOM_INSTANCE_ENTRY_SIZE);
     return id;
 }
 

@@ -242,8 +242,10 @@ bool Room_Assign(int32_t index, int32_t source)
     const CRoom* from = Room_Get(source);
     if (!Room_Exists(index) || !from)
         return false;
+    // The definitions only, as own copies: instances made here would be made again at the room's start.
     auto* room = new CRoom();
-    room->CopyFrom(from, false, true);
+    room->duplicated = true;
+    room->CopyFrom(from, false, false);
     MemoryManager_Free(room->name);
     room->name = g_Rooms.rooms[index]->name ? String_Duplicate(g_Rooms.rooms[index]->name) : nullptr;
     delete g_Rooms.rooms[index];

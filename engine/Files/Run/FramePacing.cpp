@@ -98,3 +98,14 @@ void Run_FrameTiming()
     if (wait > 0)
         g_FrameClock.sleep(wait, true);
 }
+
+void Frame_SetTimingMethod(int32_t method)
+{
+    if (method == 0 || method == 1)
+        g_FrameTiming.sleepTiming = method == 0;
+}
+
+int32_t Frame_GetTimingMethod()
+{
+    return g_FrameTiming.sleepTiming ? 0 : 1;
+}

@@ -35,3 +35,8 @@ FramePace Frame_Pace(int64_t wait, FrameRate rate, bool vsync, double refreshRat
 void Run_FrameTiming();
 // Counts the frame into the frames of its second; publishes fps each new second.
 void Run_CountFrame(int64_t now);
+
+// display_set_timing_method: 0 sleep-based timing, 1 vertical-blank pacing
+// (the method at start); other methods are ignored.
+void Frame_SetTimingMethod(int32_t method);
+int32_t Frame_GetTimingMethod();

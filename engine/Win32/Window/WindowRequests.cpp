@@ -13,6 +13,8 @@
 
 namespace {
 
+constexpr int32_t kMaxDisplays = 16;
+
 int32_t g_Cursor = 0;
 bool g_RectangleSet = false;
 
@@ -200,23 +202,34 @@ int32_t Window_GetCursor()
     return g_Cursor;
 }
 
-// One screen: the one the window code measures.
-int32_t Window_GetVisibleRects(int32_t x1, int32_t y1, int32_t x2, int32_t y2, double** rects)
+int32_t Window_GetVisibleRects(double x1, double y1, double x2, double y2, double** rects)
 {
     host::Window* window = Window_Handle();
-    const host::ScreenMetrics screen = host::GetScreenMetrics(!window || window->IsOffscreen());
-    auto* out = static_cast<double*>(LX_ALLOC(8 * sizeof(double), true));
-    const int32_t left = 0, top = 0, right = screen.width, bottom = screen.height;
-    out[4] = left;
-    out[5] = top;
-    out[6] = right;
-    out[7] = bottom;
-    if (x2 > left && x1 < right && y2 > top && y1 < bottom) {
-        out[0] = std::max(x1, left);
-        out[1] = std::max(y1, top);
-        out[2] = std::min(x2, right);
-        out[3] = std::min(y2, bottom);
+    host::DisplayInfo displays[kMaxDisplays];
+    const int32_t count = host::GetDisplays(!window || window->IsOffscreen(), displays, kMaxDisplays);
+    auto* out = static_cast<double*>(LX_ALLOC(8 * sizeof(double) * uint64_t(std::max(count, 1)), true));
+    for (int32_t i = 0; i < count; ++i) {
+        const host::DisplayInfo& display = displays[i];
+        const double left = display.left, top = display.top;
+        const double right = left + display.width, bottom = top + display.height;
+        double* rect = out + 8 * i;
+        rect[4] = left;
+        rect[5] = top;
+        rect[6] = right;
+        rect[7] = bottom;
+        if (x2 > left && x1 < right && y2 > top && y1 < bottom) {
+            rect[0] = std::max(x1, left);
+            rect[1] = std::max(y1, top);
+            rect[2] = std::min(x2, right);
+            rect[3] = std::min(y2, bottom);
+        }
     }
     *rects = out;
-    return 1;
+    return count;
+}
+
+bool Window_IsVisible()
+{
+    host::Window* window = Window_Handle();
+    return window && window->IsVisible();
 }

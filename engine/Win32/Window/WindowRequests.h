@@ -34,6 +34,8 @@ void Window_SetMaxHeight(int32_t value);
 // A cursor constant (0, -1 .. -22); unknown ones are remembered and change nothing.
 void Window_SetCursor(int32_t cursor);
 int32_t Window_GetCursor();
-// Per screen, 8 doubles: the part of the rectangle on it (0s when none) and
+// Per display, in SDL2's order, 8 doubles: the part of the rectangle on it (0s when none) and
 // the screen's rectangle. The caller frees the array (MemoryManager_Free).
-int32_t Window_GetVisibleRects(int32_t x1, int32_t y1, int32_t x2, int32_t y2, double** rects);
+int32_t Window_GetVisibleRects(double x1, double y1, double x2, double y2, double** rects);
+// The window is shown (window_get_visible; the frame's mouse events need it).
+bool Window_IsVisible();

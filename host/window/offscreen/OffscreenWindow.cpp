@@ -84,9 +84,24 @@ void OffscreenWindow::Resize(int32_t width, int32_t height)
     InputSized(SIZE_RESTORED);
 }
 
+namespace {
+
+constexpr int32_t kOffscreenRefreshRate = 60;
+
+}  // namespace
+
 ScreenMetrics OffscreenWindow_ScreenMetrics()
 {
     return ScreenMetrics{1920, 1080, 0, 0};
+}
+
+int32_t OffscreenWindow_Displays(DisplayInfo* displays, int32_t capacity)
+{
+    if (capacity < 1)
+        return 0;
+    const ScreenMetrics screen = OffscreenWindow_ScreenMetrics();
+    displays[0] = DisplayInfo{0, 0, screen.width, screen.height, kOffscreenRefreshRate};
+    return 1;
 }
 
 }  // namespace host

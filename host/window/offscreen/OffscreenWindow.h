@@ -34,6 +34,7 @@ public:
     void SetCursorScreenPosition(int32_t x, int32_t y) override;
     void MoveTo(int32_t x, int32_t y) override;
     void PumpEvents() override { }
+    int32_t DisplayIndex() const override { return 0; }
 
     // The user drags the frame until the client area is width x height, as
     // far as the procedure's size limits allow.
@@ -57,5 +58,7 @@ private:
 
 // The screen an offscreen window lives on: 1920 x 1080 without decorations.
 ScreenMetrics OffscreenWindow_ScreenMetrics();
+// That screen as the one display, at 60 Hz.
+int32_t OffscreenWindow_Displays(DisplayInfo* displays, int32_t capacity);
 
 }  // namespace host

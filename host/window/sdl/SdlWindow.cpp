@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
 #endif
@@ -351,6 +353,29 @@ void SdlWindow::TranslateWindowEvent(uint8_t event)
     default:
         break;
     }
+}
+
+int32_t SdlWindow::DisplayIndex() const
+{
+    return SDL_GetWindowDisplayIndex(m_window);
+}
+
+int32_t SdlWindow_Displays(DisplayInfo* displays, int32_t capacity)
+{
+    if (!SdlVideo_Acquire())
+        return 0;
+    const int32_t count = std::max(0, SDL_GetNumVideoDisplays());
+    int32_t filled = 0;
+    for (int32_t i = 0; i < count && filled < capacity; ++i) {
+        SDL_Rect bounds{};
+        if (SDL_GetDisplayBounds(i, &bounds) != 0)
+            continue;
+        SDL_DisplayMode mode{};
+        const int32_t rate = SDL_GetCurrentDisplayMode(i, &mode) == 0 ? mode.refresh_rate : 0;
+        displays[filled++] = DisplayInfo{bounds.x, bounds.y, bounds.w, bounds.h, rate};
+    }
+    SdlVideo_Release();
+    return filled;
 }
 
 bool SdlWindow_ScreenMetrics(ScreenMetrics* metrics)

@@ -38,6 +38,7 @@ public:
     void SetCursorScreenPosition(int32_t x, int32_t y) override;
     void MoveTo(int32_t x, int32_t y) override;
     void PumpEvents() override;
+    int32_t DisplayIndex() const override;
 
     // The SDL window, for the renderer's OpenGL context.
     SDL_Window* Handle() const { return m_window; }
@@ -59,5 +60,7 @@ private:
 
 // The primary display's size; false when no display is available.
 bool SdlWindow_ScreenMetrics(ScreenMetrics* metrics);
+// The displays in SDL2's order (at most capacity); 0 when no display is available.
+int32_t SdlWindow_Displays(DisplayInfo* displays, int32_t capacity);
 
 }  // namespace host

@@ -75,17 +75,16 @@ void F_DrawGetAlpha(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
 
 }  // namespace
 
-const BuiltinRow kGraphicsDrawStateRows[] = {
+const BuiltinRow kGraphicsDrawEventRows[] = {
     {"draw_enable_drawevent", F_DrawEnableDrawEvent, 1, 0},
-    {"screen_save", F_ScreenSave, 1, 0},
-    {"screen_save_part", F_ScreenSavePart, 5, 0},
-    {"draw_getpixel", F_DrawGetPixel, 2, 0},
-    {"draw_getpixel_ext", F_DrawGetPixelExt, 2, 0},
-    {"draw_set_color", F_DrawSetColour, 1, 0},
-    {"draw_set_colour", F_DrawSetColour, 1, 0},
-    {"draw_set_alpha", F_DrawSetAlpha, 1, 0},
-    {"draw_get_color", F_DrawGetColour, 0, 0},
-    {"draw_get_colour", F_DrawGetColour, 0, 0},
-    {"draw_get_alpha", F_DrawGetAlpha, 0, 0},
 };
+
+const BuiltinRow kGraphicsDrawStateRows[] = {
+    {"screen_save", F_ScreenSave, 1, 0},        {"screen_save_part", F_ScreenSavePart, 5, 0},
+    {"draw_getpixel", F_DrawGetPixel, 2, 0},    {"draw_getpixel_ext", F_DrawGetPixelExt, 2, 0},
+    {"draw_set_color", F_DrawSetColour, 1, 0},  {"draw_set_colour", F_DrawSetColour, 1, 0},
+    {"draw_set_alpha", F_DrawSetAlpha, 1, 0},   {"draw_get_color", F_DrawGetColour, 0, 0},
+    {"draw_get_colour", F_DrawGetColour, 0, 0}, {"draw_get_alpha", F_DrawGetAlpha, 0, 0},
+};
+const std::span<const BuiltinRow> g_GraphicsDrawEventRows = kGraphicsDrawEventRows;
 const std::span<const BuiltinRow> g_GraphicsDrawStateRows = kGraphicsDrawStateRows;

@@ -7,6 +7,10 @@
 
 void InitGraphicFunctions()
 {
+    Function_AddRows(g_GraphicsDisplayRows);
+    Function_AddRows(g_GraphicsDrawEventRows);
+    Function_AddRows(g_GraphicsDisplayTimingRows);
+    Function_AddRows(g_GraphicsWindowRows);
     Function_AddRows(g_GraphicsDrawStateRows);
     Function_AddRows(g_GraphicsColourRows);
     Function_AddRows(g_GraphicsShapesRows);

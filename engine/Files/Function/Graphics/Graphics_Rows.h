@@ -6,6 +6,10 @@
 
 #include "Files/Code/Builtin.h"
 
+extern const std::span<const BuiltinRow> g_GraphicsDisplayRows;
+extern const std::span<const BuiltinRow> g_GraphicsDrawEventRows;
+extern const std::span<const BuiltinRow> g_GraphicsDisplayTimingRows;
+extern const std::span<const BuiltinRow> g_GraphicsWindowRows;
 extern const std::span<const BuiltinRow> g_GraphicsDrawStateRows;
 extern const std::span<const BuiltinRow> g_GraphicsColourRows;
 extern const std::span<const BuiltinRow> g_GraphicsShapesRows;

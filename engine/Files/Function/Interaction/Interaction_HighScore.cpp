@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int32_t kTextDefault = -1;
+constexpr int32_t kHighScoreTextDefault = -1;
 
 void F_HighScoreClear(RValue&, VXObjectBase*, VXObjectBase*, int, RValue*)
 {
@@ -41,11 +41,11 @@ void F_DrawHighScore(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
     const int32_t step = (y2 - y1) / HIGHSCORE_ENTRIES;
     for (int32_t place = 1; place <= HIGHSCORE_ENTRIES; ++place) {
         const float y = float(y1 + (place - 1) * step);
-        GR_Text_Draw(float(x1), y, HighScore_GetName(place), kTextDefault, kTextDefault);
+        GR_Text_Draw(float(x1), y, HighScore_GetName(place), kHighScoreTextDefault, kHighScoreTextDefault);
         char score[16];
         snprintf(score, sizeof(score), "%d", HighScore_GetValue(place));
-        const int32_t width = GR_Text_Width(score, kTextDefault);
-        GR_Text_Draw(float(x2 - width), y, score, kTextDefault, kTextDefault);
+        const int32_t width = GR_Text_Width(score, kHighScoreTextDefault);
+        GR_Text_Draw(float(x2 - width), y, score, kHighScoreTextDefault, kHighScoreTextDefault);
     }
 }
 

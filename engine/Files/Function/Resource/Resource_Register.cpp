@@ -15,4 +15,11 @@ void InitResourceFunctions()
     if (g_GameVersion2)
         Function_AddRows(g_ResourceSpriteSpeedRows);
     Function_AddRows(g_ResourceNineSliceRows);
+    Function_AddRows(g_ResourceRoomRows);
+    if (g_GameVersion2)
+        Function_AddRows(g_ResourceRoomViewportRows);
+    Function_AddRows(g_ResourceRoomViewEnabledRows);
+    Function_AddRows(g_ResourceRoomCopyRows);
+    if (g_GameVersion2)
+        Function_AddRows(g_ResourceRoomCameraRows);
 }

@@ -13,3 +13,10 @@ extern const std::span<const BuiltinRow> g_ResourceSpriteTextureRows;
 // Registered for version 2 game data only.
 extern const std::span<const BuiltinRow> g_ResourceSpriteSpeedRows;
 extern const std::span<const BuiltinRow> g_ResourceNineSliceRows;
+extern const std::span<const BuiltinRow> g_ResourceRoomRows;
+// Registered for version 2 game data only.
+extern const std::span<const BuiltinRow> g_ResourceRoomViewportRows;
+extern const std::span<const BuiltinRow> g_ResourceRoomViewEnabledRows;
+extern const std::span<const BuiltinRow> g_ResourceRoomCopyRows;
+// Registered for version 2 game data only.
+extern const std::span<const BuiltinRow> g_ResourceRoomCameraRows;

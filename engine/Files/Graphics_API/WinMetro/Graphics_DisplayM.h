@@ -68,6 +68,8 @@ struct GR_D3D_Pacing {
     int32_t writePos = 0;
     int32_t readPos = 0;
     int32_t longWaits = 0;
+    // The index of the monitor last seen holding the window; -1 before the first present.
+    int32_t monitor = -1;
     bool revertedToSleep = false;
 };
 extern GR_D3D_Pacing g_D3DPacing;

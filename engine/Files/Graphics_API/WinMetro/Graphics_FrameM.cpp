@@ -163,6 +163,7 @@ bool GR_D3D_Present()
     } else {
         GR_D3D_CHECK(result, "");
     }
+    GR_D3D_TrackMonitor();
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Files/Function/Function_Families.h"
 #include "Files/Graphics/Graphics_SurfaceBuffer.h"
+#include "Files/Physics/PhysicsObject.h"
 #include "Files/Room/World_Services.h"
 #include "Files/Runner/Runner_Data.h"
 #include "Win32/Window/Window_Services.h"
@@ -10,6 +11,7 @@ void Runner_InstallServices()
 {
     Window_InstallServices();
     World_InstallServices();
+    PhysicsObject_InstallServices();
     Graphics_InstallBufferServices();
     Runner_SetBuiltinRegistrar(InitLXLFunctions);
 }

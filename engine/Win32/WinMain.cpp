@@ -29,6 +29,7 @@
 #include "Files/Object/Object.h"
 #include "Files/Particle/Particle_Startup.h"
 #include "Files/Path/Path_Load.h"
+#include "Files/Physics/PhysicsFixture.h"
 #include "Files/Room/Room_Table.h"
 #include "Files/Run/ErrorReport.h"
 #include "Files/Run/Run_Main.h"
@@ -252,6 +253,7 @@ void Runner_Shutdown()
         HighScore_Free();
         Function_FreeTable();
         Room_FreeAll();
+        PhysicsFixture_FreeAll();
         Object_FreeAll();
         TimeSource_FreeAll();
         TextureGroup_FreeAll();

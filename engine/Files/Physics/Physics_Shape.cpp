@@ -21,9 +21,8 @@ int32_t PhysicsShape_HullCorners(const b2Vec2* points, int32_t count)
     std::vector<b2Vec2> kept;
     const float weld = 0.5f * b2_linearSlop;
     for (int32_t i = 0; i < count; ++i) {
-        const bool near = std::any_of(kept.begin(), kept.end(), [&](b2Vec2 k) {
-            return b2DistanceSquared(points[i], k) < weld * weld;
-        });
+        const bool near = std::any_of(kept.begin(), kept.end(),
+                                      [&](b2Vec2 k) { return b2DistanceSquared(points[i], k) < weld * weld; });
         if (!near)
             kept.push_back(points[i]);
     }

@@ -35,7 +35,10 @@ protected:
 // Restores the silent assertion hook after a test installs the handler.
 struct AssertHandlerInstalled {
     AssertHandlerInstalled() { Physics_SetAssertHandler(); }
-    ~AssertHandlerInstalled() { g_PhysicsAssertHook = [](bool, const wchar_t*) { }; }
+    ~AssertHandlerInstalled()
+    {
+        g_PhysicsAssertHook = [](bool, const wchar_t*) {};
+    }
     AssertHandlerInstalled(const AssertHandlerInstalled&) = delete;
     AssertHandlerInstalled& operator=(const AssertHandlerInstalled&) = delete;
 };
@@ -127,7 +130,8 @@ TEST_F(Fixtures, PolygonPointsRunClockwiseOnScreenAndNoMoreThanEight)
     EXPECT_TRUE(anticlockwise->AddPoint(1.0f, 1.0f));
     errors.Clear();
     EXPECT_FALSE(anticlockwise->AddPoint(1.0f, 0.0f));
-    EXPECT_EQ(errors.Last(), "ERROR: The polygon shape for fixture " + std::to_string(anticlockwise->id) +
+    EXPECT_EQ(errors.Last(),
+              "ERROR: The polygon shape for fixture " + std::to_string(anticlockwise->id) +
                   " is concave or ordered anti-clockwise");
     EXPECT_EQ(anticlockwise->pointCount, 3) << "the refused point stays stored";
 

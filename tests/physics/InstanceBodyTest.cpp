@@ -12,7 +12,7 @@ protected:
     void SetUp() override
     {
         PhysicsTest::SetUp();
-        sprites = {PhysicsSprite()};
+        startSprites = {PhysicsSprite()};
     }
 
     // The object's instance 100001 at (100, 50) in a physics room.
@@ -57,7 +57,8 @@ TEST_F(InstanceBodies, ACircleTakesTheScaleAndOffsetsTheBodyFromTheInstance)
     errors.Clear();
     Rebuild(ball);
     EXPECT_EQ(ball->physicsObject, nullptr);
-    EXPECT_EQ(errors.Last(), "Image scale for physics object using circle collision should not vary across axes: ball\n");
+    EXPECT_EQ(errors.Last(),
+              "Image scale for physics object using circle collision should not vary across axes: ball\n");
 }
 
 TEST_F(InstanceBodies, AMirroredPolygonAddsItsPointsInReverse)

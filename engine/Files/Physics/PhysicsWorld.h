@@ -69,6 +69,9 @@ public:
     float scale;  // metres per pixel
     bool paused = false;
     PhysicsCollisionCategory categories[PHYSICS_CATEGORIES];
+    // The slots as the fixtures' filters last took them: while the slots
+    // are unchanged every fixture of the world already holds its slot's bits.
+    PhysicsCollisionCategory filteredCategories[PHYSICS_CATEGORIES];
 
 private:
     void Init();

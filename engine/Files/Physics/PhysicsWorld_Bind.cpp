@@ -1,6 +1,7 @@
 // Binding a template to an instance: the body on the first bind, a fixture
 // on every bind, and the filters of the world's fixtures after a new body.
 #include <cmath>
+#include <cstring>
 
 #include "Files/Object/Instance.h"
 #include "Files/Object/Object.h"
@@ -36,10 +37,16 @@ b2Fixture* Bind_CreateFixture(b2Body* body, CPhysicsFixture* fixture, b2Vec2 shi
     return made;
 }
 
-// Masks widened since a fixture was made reach it; a fixture whose filter
-// already holds its slot's bits is left alone, sparing the library a refilter.
+// Masks widened since a fixture was made reach it. Slots change only when
+// an object takes one, and every fixture is made with its slot's bits of
+// the moment, so with the slots as at the last refresh there is nothing to
+// do; a fixture whose filter already holds its slot's bits is left alone,
+// sparing the library a refilter.
 void Bind_RefreshFilters(CPhysicsWorld* world)
 {
+    if (memcmp(world->categories, world->filteredCategories, sizeof(world->categories)) == 0)
+        return;
+    memcpy(world->filteredCategories, world->categories, sizeof(world->categories));
     for (b2Body* body = world->world->GetBodyList(); body; body = body->GetNext()) {
         const CInstance* instance = Physics_BodyInstance(body);
         const CPhysicsObject* object = instance ? instance->physicsObject : nullptr;

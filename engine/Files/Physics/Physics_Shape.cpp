@@ -2,7 +2,6 @@
 // assertions would reject are reported and never reach it.
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 #include "Files/Physics/Physics_Assert.h"
 #include "Files/Physics/Physics_Library.h"
@@ -15,33 +14,41 @@ float PhysicsShape_Cross(b2Vec2 o, b2Vec2 a, b2Vec2 b)
 }
 
 // The corners of the points' hull after the library's welding, collinear
-// points not counted.
+// points not counted; at most 8 points.
 int32_t PhysicsShape_HullCorners(const b2Vec2* points, int32_t count)
 {
-    std::vector<b2Vec2> kept;
+    b2Vec2 kept[b2_maxPolygonVertices];
+    int32_t n = 0;
     const float weld = 0.5f * b2_linearSlop;
     for (int32_t i = 0; i < count; ++i) {
-        const bool near = std::any_of(kept.begin(), kept.end(),
+        const bool near = std::any_of(kept, kept + n,
                                       [&](b2Vec2 k) { return b2DistanceSquared(points[i], k) < weld * weld; });
         if (!near)
-            kept.push_back(points[i]);
+            kept[n++] = points[i];
     }
-    if (kept.size() < 3)
-        return int32_t(kept.size());
-    std::sort(kept.begin(), kept.end(), [](b2Vec2 a, b2Vec2 b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
-    std::vector<b2Vec2> hull(kept.size() * 2);
-    size_t k = 0;
-    for (size_t i = 0; i < kept.size(); ++i) {
+    if (n < 3)
+        return n;
+    // By x, then y: an insertion sort of at most 8 points.
+    for (int32_t i = 1; i < n; ++i) {
+        const b2Vec2 p = kept[i];
+        int32_t j = i;
+        for (; j > 0 && (kept[j - 1].x > p.x || (kept[j - 1].x == p.x && kept[j - 1].y > p.y)); --j)
+            kept[j] = kept[j - 1];
+        kept[j] = p;
+    }
+    b2Vec2 hull[2 * b2_maxPolygonVertices];
+    int32_t k = 0;
+    for (int32_t i = 0; i < n; ++i) {
         while (k >= 2 && PhysicsShape_Cross(hull[k - 2], hull[k - 1], kept[i]) <= 0.0f)
             --k;
         hull[k++] = kept[i];
     }
-    for (size_t i = kept.size() - 1, lower = k + 1; i-- > 0;) {
+    for (int32_t i = n - 2, lower = k + 1; i >= 0; --i) {
         while (k >= lower && PhysicsShape_Cross(hull[k - 2], hull[k - 1], kept[i]) <= 0.0f)
             --k;
         hull[k++] = kept[i];
     }
-    return int32_t(k - 1);
+    return k - 1;
 }
 
 bool PhysicsShape_NeighboursApart(const b2Vec2* points, int32_t count)

@@ -125,5 +125,24 @@ TEST_F(InstanceBodies, AnInstanceCreatedOrChangedInThePhysicsRoomGetsItsBody)
     EXPECT_EQ(World()->world->GetBodyCount(), 0);
 }
 
+TEST_F(InstanceBodies, ACarriedInstanceGetsANewBodyInTheNextRoomsWorld)
+{
+    lxdata::ObjectDesc keeper = PhysicsObjectNamed("keeper", 0, {{0, 0}, {8, 0}});
+    keeper.persistent = true;
+    lxdata::RoomDesc second = PhysicsRoom({Placed(1, 100005)});
+    second.name = "second";
+    Start({keeper, PhysicsObjectNamed("plain", 0, {{0, 0}, {8, 0}})},
+          {PhysicsRoom({Placed(0, 100001, 30, 40), Placed(1, 100002)}), second});
+    CInstance* kept = Instance_FindById(100001);
+    ASSERT_NE(kept->physicsObject, nullptr);
+    Run_EndRoom(false);
+    EXPECT_EQ(kept->physicsObject, nullptr) << "the body goes with the room";
+    Run_StartRoom(1, false);
+    ASSERT_NE(kept->physicsObject, nullptr);
+    EXPECT_EQ(kept->physicsObject->body->GetWorld(), World()->world);
+    EXPECT_EQ(kept->physicsObject->body->GetPosition(), b2Vec2(3.0f, 4.0f));
+    EXPECT_EQ(World()->world->GetBodyCount(), 2);
+}
+
 }  // namespace
 }  // namespace physicstest

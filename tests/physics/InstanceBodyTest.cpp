@@ -53,6 +53,12 @@ TEST_F(InstanceBodies, ACircleTakesTheScaleAndOffsetsTheBodyFromTheInstance)
     EXPECT_FLOAT_EQ(FixtureOf(ball)->GetShape()->m_radius, 1.6f);
     EXPECT_FLOAT_EQ(ball->physicsObject->body->GetPosition().x, (100.0f - 64.0f) * kScale);
 
+    ball->imageXScale = -2.0f;
+    ball->imageYScale = -2.0f;
+    Rebuild(ball);
+    EXPECT_FLOAT_EQ(FixtureOf(ball)->GetShape()->m_radius, 1.6f) << "a mirrored circle";
+    EXPECT_FLOAT_EQ(ball->physicsObject->body->GetPosition().x, (100.0f + 64.0f) * kScale);
+
     ball->imageYScale = 1.0f;
     errors.Clear();
     Rebuild(ball);

@@ -34,7 +34,8 @@ bool PhysicsBody_SetCircle(const CInstance* instance, const CObject* object, CPh
         return false;
     }
     const ObjectShapePoint* points = object->shapePoints;
-    fixture->SetCircleShape(scale * points[1].x * sx);
+    // A mirrored circle (both scales negative) keeps a positive radius.
+    fixture->SetCircleShape(scale * points[1].x * std::fabs(sx));
     offset->Set(-points[0].x * sx, -points[0].y * sx);
     return true;
 }

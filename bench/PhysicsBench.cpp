@@ -6,7 +6,18 @@
 //   instances following their bodies, collision-event dispatch);
 // - BM_BareStep: b2World::Step per frame on a world without listener or filter.
 // Goal: PhysicsWorldUpdate within 1.2x of the bare step.
+// Creating 1,000 instances of an object that uses physics (a 16 x 16 box
+// polygon) in a room with a world, each getting its body from the object's
+// shape, against making the same bodies and fixtures with bare library calls:
+// - BM_CreatePhysicsInstances: instance creation with the body bind and the
+//   filter refresh after each new body;
+// - BM_CreatePlainInstances: the same instances of an object without physics,
+//   what instance creation costs by itself;
+// - BM_BareCreateBodies: b2World::CreateBody and b2Body::CreateFixture.
+// Goal: BM_CreatePhysicsInstances within 3x of the bare calls.
 #include <benchmark/benchmark.h>
+
+#include <cstring>
 
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/Variable/Variable_Global.h"
@@ -17,6 +28,7 @@
 #include "Files/Physics/PhysicsWorld.h"
 #include "Files/Physics/Physics_Library.h"
 #include "Files/Room/Room.h"
+#include "Files/Sprite/Sprite_Table.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -117,6 +129,97 @@ void BM_BareStep(benchmark::State& state)
                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_BareStep)->Unit(benchmark::kMillisecond);
+
+constexpr int kBodies = 1000;
+const ObjectShapePoint kBoxPoints[] = {{0.0f, 0.0f}, {16.0f, 0.0f}, {16.0f, 16.0f}, {0.0f, 16.0f}};
+
+// The object that uses physics, with its sprite.
+int32_t PhysicsObjectIndex()
+{
+    static int32_t index = -1;
+    if (index >= 0)
+        return index;
+    Instances();
+    PhysicsObject_InstallServices();
+    index = Object_AddInternal();
+    CObject* object = Object_Find(index);
+    object->spriteIndex = Sprite_AddEmpty();
+    object->usesPhysics = true;
+    object->collisionShape = 1;
+    object->density = 1.0f;
+    object->friction = 0.5f;
+    object->awake = true;
+    object->shapePointCount = 4;
+    object->shapePoints = static_cast<ObjectShapePoint*>(LX_ALLOC(sizeof(kBoxPoints), false));
+    memcpy(object->shapePoints, kBoxPoints, sizeof(kBoxPoints));
+    return index;
+}
+
+// A fresh current room with a world, the earlier one freed with its instances.
+void FreshPhysicsRoom()
+{
+    delete Room_Current;
+    Room_Current = new CRoom();
+    Room_Current->physicsWorld = new CPhysicsWorld(kScale, 60);
+}
+
+// 1,000 instances of the object made in a fresh room with a world each iteration.
+void CreateInstances(benchmark::State& state, int32_t object)
+{
+    CRoom* start = Room_Current;
+    Room_Current = nullptr;
+    for (auto _ : state) {
+        state.PauseTiming();
+        FreshPhysicsRoom();
+        state.ResumeTiming();
+        for (int i = 0; i < kBodies; ++i)
+            Command_CreateInstanceDepth(object, float(i % 40) * 20.0f, float(i / 40) * 20.0f, 0, nullptr, nullptr);
+    }
+    delete Room_Current;
+    Room_Current = start;
+}
+
+void BM_CreatePhysicsInstances(benchmark::State& state)
+{
+    CreateInstances(state, PhysicsObjectIndex());
+}
+BENCHMARK(BM_CreatePhysicsInstances)->Unit(benchmark::kMillisecond);
+
+void BM_CreatePlainInstances(benchmark::State& state)
+{
+    PhysicsObjectIndex();
+    static const int32_t plain = Object_AddInternal();
+    CreateInstances(state, plain);
+}
+BENCHMARK(BM_CreatePlainInstances)->Unit(benchmark::kMillisecond);
+
+void BM_BareCreateBodies(benchmark::State& state)
+{
+    b2Vec2 points[4];
+    for (int i = 0; i < 4; ++i)
+        points[i].Set(kBoxPoints[i].x * kScale, kBoxPoints[i].y * kScale);
+    b2PolygonShape shape;
+    shape.Set(points, 4);
+    b2FixtureDef fixture;
+    fixture.shape = &shape;
+    fixture.density = 1.0f;
+    fixture.friction = 0.5f;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto* world = new b2World(b2Vec2(0.0f, 10.0f));
+        state.ResumeTiming();
+        for (int i = 0; i < kBodies; ++i) {
+            b2BodyDef def;
+            def.type = b2_dynamicBody;
+            def.position.Set(float(i % 40) * 20.0f * kScale, float(i / 40) * 20.0f * kScale);
+            world->CreateBody(&def)->CreateFixture(&fixture);
+        }
+        state.PauseTiming();
+        delete world;
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_BareCreateBodies)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

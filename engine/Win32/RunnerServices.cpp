@@ -2,6 +2,7 @@
 
 #include "Files/Function/Function_Families.h"
 #include "Files/Graphics/Graphics_SurfaceBuffer.h"
+#include "Files/Physics/PhysicsObject.h"
 #include "Files/Room/World_Services.h"
 #include "Files/Run/ErrorReport.h"
 #include "Files/Runner/Runner_Data.h"
@@ -12,6 +13,7 @@ void Runner_InstallServices()
 {
     Window_InstallServices();
     World_InstallServices();
+    PhysicsObject_InstallServices();
     Graphics_InstallBufferServices();
     g_ShaderServices.setErrorContext = ErrorContext_Shader;
     Runner_SetBuiltinRegistrar(InitLXLFunctions);

@@ -32,6 +32,7 @@
 #include "Files/Particle/ParticleShapes.h"
 #include "Files/Particle/Particle_Startup.h"
 #include "Files/Path/Path_Load.h"
+#include "Files/Physics/PhysicsFixture.h"
 #include "Files/Room/Room_Table.h"
 #include "Files/Run/ErrorReport.h"
 #include "Files/Run/Run_Main.h"
@@ -257,6 +258,7 @@ void Runner_Shutdown()
         HighScore_Free();
         Function_FreeTable();
         Room_FreeAll();
+        PhysicsFixture_FreeAll();
         Object_FreeAll();
         TimeSource_FreeAll();
         TextureGroup_FreeAll();

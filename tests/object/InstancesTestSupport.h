@@ -143,6 +143,8 @@ protected:
         lxdata::GameDataFile file = GameWith(header);
         if (!timeLines.empty())
             file.Add("TMLN", lxdata::BuildTimeLines(timeLines));
+        if (!startSprites.empty())
+            file.Add("SPRT", lxdata::BuildSprites(startSprites));
         lxdata::ObjectsDesc desc;
         desc.objects = std::move(objects);
         file.Add("OBJT", lxdata::BuildObjects(desc));
@@ -195,6 +197,8 @@ protected:
 
     // The game header's feature flags for the next Start.
     uint64_t featureFlags = 0;
+    // The sprites of the next Start; none writes no SPRT chunk.
+    std::vector<std::optional<lxdata::SpriteDesc>> startSprites;
     ConsoleCapture consoles;
     ErrorCapture errors;
     LinkCode rows[kTestRows];

@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "Files/Physics/PhysicsContact.h"
+#include "Files/Physics/PhysicsFixture.h"
 #include "Files/Physics/PhysicsObject.h"
 #include "Files/Physics/PhysicsWorld.h"
 #include "Files/Physics/Physics_Library.h"
+#include "Files/Sprite/Sprite_Table.h"
 #include "tests/object/InstancesTestSupport.h"
 
 namespace physicstest {
@@ -28,6 +30,32 @@ inline lxdata::RoomDesc PhysicsRoom(std::vector<lxdata::RoomInstanceDesc> instan
     room.pixelsToMetres = kScale;
     room.instances = std::move(instances);
     return room;
+}
+
+// A 16 x 16 sprite without frames: objects that use physics need one.
+inline lxdata::SpriteDesc PhysicsSprite()
+{
+    lxdata::SpriteDesc sprite;
+    sprite.name = "spr_body";
+    sprite.width = 16;
+    sprite.height = 16;
+    sprite.bboxRight = 15;
+    sprite.bboxBottom = 15;
+    return sprite;
+}
+
+// An object that uses physics with sprite 0: shape 0 circle, 1 box, 2
+// polygon, with its points in pixels; dynamic (density 0.5) unless told.
+inline lxdata::ObjectDesc PhysicsObjectNamed(const char* name, int32_t shape,
+                                             std::vector<std::pair<float, float>> points, float density = 0.5f)
+{
+    lxdata::ObjectDesc object = ObjectNamed(name);
+    object.sprite = 0;
+    object.physics = true;
+    object.shape = shape;
+    object.points = std::move(points);
+    object.density = density;
+    return object;
 }
 
 // The time steps of the library steps the layer made.
@@ -85,6 +113,28 @@ protected:
     {
         InstancesTest::SetUp();
         featureFlags = kPairsFeature;
+    }
+
+    void TearDown() override
+    {
+        InstancesTest::TearDown();
+        PhysicsFixture_FreeAll();
+        Sprite_FreeAll();
+    }
+
+    // A template of a circle of radius r metres.
+    static CPhysicsFixture* CircleTemplate(float radius, float density = 0.0f)
+    {
+        CPhysicsFixture* fixture = PhysicsFixture_Create();
+        fixture->SetCircleShape(radius);
+        fixture->definition.density = density;
+        return fixture;
+    }
+
+    // Binds the template with the shape offset, as the bind builtins do.
+    int32_t Bind(CPhysicsFixture* fixture, CInstance* instance, float offsetX = 0.0f, float offsetY = 0.0f)
+    {
+        return World()->BindFixture(fixture, instance, offsetX, offsetY, false);
     }
 
     CPhysicsWorld* World() const { return Room_Current->physicsWorld; }

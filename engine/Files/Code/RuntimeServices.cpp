@@ -76,10 +76,13 @@ int MessageBox(const char* text)
 
 void ProcessMessages() { }
 
+void ReleaseInstanceBody(VXObjectBase*) { }
+
 }  // namespace
 
 RuntimeServices g_RuntimeServices = {
     FirstOfTarget,         InstanceId,     BeginWith,  GetOnTarget,
     SetOnTarget,           DescribeTarget, ObjectName, FindExtensionFunction,
     CallExtensionFunction, ShowError,      MessageBox, ProcessMessages,
+    ReleaseInstanceBody,
 };

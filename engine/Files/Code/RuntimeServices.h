@@ -38,6 +38,8 @@ struct RuntimeServices {
     int (*messageBox)(const char* text);
     // Drains the window's messages while code runs long.
     void (*processMessages)();
+    // Destroys the physics body an instance leaving the roots still has.
+    void (*releaseInstanceBody)(VXObjectBase* object);
 };
 
 extern RuntimeServices g_RuntimeServices;

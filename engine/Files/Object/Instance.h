@@ -124,7 +124,11 @@ public:
     float GetImageIndex();
     float GetImageNumber() const;
     int32_t GetAlarm(int32_t index) const;
+    // The body is destroyed and, when the object uses physics, made anew in the room's world.
     void RefreshPhysicsBody(CRoom* room);
+    // A body with one fixture from the object's physics shape, when the
+    // object uses physics, has a sprite and the room has a world.
+    void CreatePhysicsBody(CRoom* room);
     // The skeletal animation state; none until skeleton sprites exist.
     void* GetSkeleton() const { return skeletonInstance; }
 

@@ -6,6 +6,8 @@
 #include "Files/Object/Instance_Lists.h"
 #include "Files/Object/Instance_Resources.h"
 #include "Files/Object/Object.h"
+#include "Files/Physics/PhysicsObject.h"
+#include "Files/Physics/PhysicsWorld.h"
 #include "Files/Room/Room.h"
 #include "Lumbrix/GameHeader.h"
 #include "Platform/MemoryManager.h"
@@ -102,10 +104,15 @@ void CInstance::ApplyObjectChange()
 
 void CInstance::RefreshPhysicsBody(CRoom* room)
 {
-    if (physicsObject)
-        InstancePhysics_DestroyBody(this, room);
+    if (physicsObject) {
+        // Without a room (its end) the body goes from the current room's world.
+        const CRoom* owner = room ? room : Room_Current;
+        CPhysicsWorld_DestroyBody(owner ? owner->physicsWorld : nullptr, physicsObject);
+        CPhysicsObject_Free(physicsObject);
+        physicsObject = nullptr;
+    }
     if (object && object->usesPhysics)
-        InstancePhysics_CreateBody(this, room);
+        CreatePhysicsBody(room);
 }
 
 void Instance_CopyFrom(CInstance* destination, const CInstance* source, bool addToObjectLists)

@@ -1,5 +1,5 @@
-// Sprites answer from the sprite table; paths and physics bodies are
-// stand-ins until the path table and the physics world exist.
+// Sprites answer from the sprite table; paths are stand-ins until the path
+// table exists.
 #include "Files/Object/Instance_Resources.h"
 
 #include "Files/Sprite/Sprite.h"
@@ -39,7 +39,3 @@ bool InstancePath_GetPosition(int32_t, float, InstancePathPoint*, float*)
 {
     return false;
 }
-
-void InstancePhysics_CreateBody(CInstance*, CRoom*) { }
-
-void InstancePhysics_DestroyBody(CInstance*, CRoom*) { }

@@ -1,12 +1,8 @@
-// What an instance needs of sprites, paths and physics bodies. The sprite
-// table answers for sprites; the path table and the physics world answer
-// here once they exist, until then there is no path and no body.
+// What an instance needs of sprites and paths. The sprite table answers for
+// sprites; the path table answers here once it exists, until then there is no path.
 #pragma once
 
 #include <cstdint>
-
-class CInstance;
-class CRoom;
 
 // A sprite's collision box in its own pixels, its origin and precise flag.
 struct InstanceMask {
@@ -36,8 +32,3 @@ bool InstancePath_Get(int32_t path, float* length, InstancePathPoint* start, Ins
 // False when there is no such path; else its point at t in [0, 1] and the
 // point's speed factor in percent.
 bool InstancePath_GetPosition(int32_t path, float t, InstancePathPoint* point, float* speedFactor);
-
-// The instance's physics body in the room's world: made when the object uses
-// physics and the room has a world, destroyed with the instance's record.
-void InstancePhysics_CreateBody(CInstance* instance, CRoom* room);
-void InstancePhysics_DestroyBody(CInstance* instance, CRoom* room);

@@ -15,6 +15,7 @@ class CInstance;
 class CPhysicsDebugRender;
 class CRunnerContactListener;
 struct PhysicsContact;
+struct CPhysicsFixture;
 struct CPhysicsObject;
 
 constexpr int32_t PHYSICS_CATEGORIES = 32;
@@ -47,6 +48,12 @@ public:
     int32_t AssignCollisionCategory(int32_t objectIndex);
     // The slot's bits; 0 and 0 for -1, so that the fixture collides with nothing.
     void GetCategoryBits(int32_t slot, uint32_t* category, uint32_t* mask) const;
+    // Binds a library fixture made from the template to the instance's body,
+    // making the body on the first bind; the fixture's per-body id, or -1
+    // when the template has no shape the library takes. Offsets in pixels:
+    // with offsetBody the body sits away from the instance, else the shape
+    // moves on the body.
+    int32_t BindFixture(CPhysicsFixture* fixture, CInstance* instance, float offsetX, float offsetY, bool offsetBody);
     // Draws the world through the debug renderer: script bits 1 shapes,
     // 2 joints, 4 centres of mass, 8 bounding boxes, 64 broad-phase pairs.
     void DrawDebug(int32_t scriptFlags);
@@ -62,6 +69,9 @@ public:
     float scale;  // metres per pixel
     bool paused = false;
     PhysicsCollisionCategory categories[PHYSICS_CATEGORIES];
+    // The slots as the fixtures' filters last took them: while the slots
+    // are unchanged every fixture of the world already holds its slot's bits.
+    PhysicsCollisionCategory filteredCategories[PHYSICS_CATEGORIES];
 
 private:
     void Init();
@@ -83,5 +93,7 @@ bool CPhysicsWorld_GetCollisionNormal(const CPhysicsWorld* world, const CInstanc
                                       float* y);
 
 // The library destroys the record's body with its fixtures, contacts and
-// joints; the caller clears the instance's pointer and does not use the record again.
+// joints, the world's contact records (when a world is given) forgetting its
+// fixtures first; the caller clears the instance's pointer and does not use
+// the record again.
 void CPhysicsWorld_DestroyBody(CPhysicsWorld* world, CPhysicsObject* object);

@@ -52,6 +52,8 @@ void CPhysicsWorld::Init()
     world->SetContactFilter(Physics_ContactFilter());
     for (PhysicsCollisionCategory& category : categories)
         category = {-1, 0, 0};
+    for (PhysicsCollisionCategory& category : filteredCategories)
+        category = {-1, 0, 0};
     debugRender = new CPhysicsDebugRender(this);
     debugRender->SetFlags(0);
     world->SetDebugDraw(debugRender);

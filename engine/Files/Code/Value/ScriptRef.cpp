@@ -1,6 +1,7 @@
 #include "Files/Code/Value/ScriptRef.h"
 
 #include "Files/Code/JS/JSObject.h"
+#include "Files/Code/RuntimeServices.h"
 #include "Files/Code/Value/Array.h"
 #include "Files/Code/Value/VXObjectBase.h"
 #include "Files/Code/Variable/Variable_Names.h"
@@ -199,7 +200,11 @@ void GC_AddRoot(VXObjectBase* object)
 
 void GC_RemoveRoot(VXObjectBase* object)
 {
-    if (!g_pGlobalContainer || !object)
+    if (!object)
+        return;
+    if (object->objectKind == OBJECT_KIND_INSTANCE)
+        g_RuntimeServices.releaseInstanceBody(object);
+    if (!g_pGlobalContainer)
         return;
     GCPointerSet* set = g_pGlobalContainer->set;
     set->Remove(object);

@@ -1,0 +1,100 @@
+// The body setters, forces and impulses behind the builtins and the phy_* variables.
+#include "Files/Physics/PhysicsObject.h"
+#include "Files/Physics/PhysicsWorld.h"
+#include "Files/Physics/Physics_Library.h"
+
+namespace {
+
+float BodySetter_Radians(float degrees)
+{
+    return degrees * PHYSICS_PI / 180.0f;
+}
+
+// The dynamic body, woken; null for any other.
+b2Body* BodySetter_Dynamic(CPhysicsObject* object)
+{
+    b2Body* body = object->body;
+    if (body->GetType() != b2_dynamicBody)
+        return nullptr;
+    body->SetAwake(true);
+    return body;
+}
+
+}  // namespace
+
+void CPhysicsObject_SetPosition(CPhysicsObject* object, float x, float y)
+{
+    b2Body* body = object->body;
+    body->SetTransform(b2Vec2(x, y), body->GetAngle());
+    body->SetAwake(true);
+}
+
+void CPhysicsObject_SetRotation(CPhysicsObject* object, float degrees)
+{
+    b2Body* body = object->body;
+    body->SetTransform(body->GetPosition(), BodySetter_Radians(degrees));
+    body->SetAwake(true);
+}
+
+void CPhysicsObject_SetLinearVelocity(CPhysicsObject* object, float x, float y)
+{
+    b2Body* body = object->body;
+    if (x * x + y * y > 0.0f && body->GetType() == b2_staticBody)
+        body->SetType(b2_kinematicBody);
+    if (body->GetType() != b2_staticBody)
+        body->SetLinearVelocity(b2Vec2(x, y));
+    body->SetAwake(true);
+}
+
+void CPhysicsObject_SetAngularVelocity(CPhysicsObject* object, float degrees)
+{
+    b2Body* body = object->body;
+    if (body->GetType() != b2_staticBody)
+        body->SetAngularVelocity(BodySetter_Radians(degrees));
+    body->SetAwake(true);
+}
+
+void CPhysicsObject_SetMassProperties(CPhysicsObject* object, float mass, float centreX, float centreY, float inertia)
+{
+    b2MassData data;
+    data.mass = mass;
+    data.center.Set(centreX, centreY);
+    data.I = inertia;
+    Physics_SetMassData(object->body, data);
+}
+
+void CPhysicsObject_ApplyForce(CPhysicsObject* object, float px, float py, float fx, float fy)
+{
+    if (b2Body* body = BodySetter_Dynamic(object))
+        body->ApplyForce(b2Vec2(fx, fy), b2Vec2(px, py), true);
+}
+
+void CPhysicsObject_ApplyImpulse(CPhysicsObject* object, float px, float py, float jx, float jy)
+{
+    if (b2Body* body = BodySetter_Dynamic(object))
+        body->ApplyLinearImpulse(b2Vec2(jx, jy), b2Vec2(px, py), true);
+}
+
+void CPhysicsObject_ApplyLocalForce(CPhysicsObject* object, float px, float py, float fx, float fy)
+{
+    if (b2Body* body = BodySetter_Dynamic(object))
+        body->ApplyForce(body->GetWorldVector(b2Vec2(fx, fy)), body->GetWorldPoint(b2Vec2(px, py)), true);
+}
+
+void CPhysicsObject_ApplyLocalImpulse(CPhysicsObject* object, float px, float py, float jx, float jy)
+{
+    if (b2Body* body = BodySetter_Dynamic(object))
+        body->ApplyLinearImpulse(body->GetWorldVector(b2Vec2(jx, jy)), body->GetWorldPoint(b2Vec2(px, py)), true);
+}
+
+void CPhysicsObject_ApplyTorque(CPhysicsObject* object, float torque)
+{
+    if (b2Body* body = BodySetter_Dynamic(object))
+        body->ApplyTorque(torque, true);
+}
+
+void CPhysicsObject_ApplyAngularImpulse(CPhysicsObject* object, float impulse)
+{
+    if (b2Body* body = BodySetter_Dynamic(object))
+        body->ApplyAngularImpulse(impulse, true);
+}

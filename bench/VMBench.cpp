@@ -447,8 +447,13 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                m_times[run.run_name.function_name].push_back(run.GetAdjustedCPUTime());
+            if (run.error_occurred)
+                continue;
+            const std::string& name = run.run_name.function_name;
+            if (run.run_type == Run::RT_Iteration)
+                m_times[name].push_back(run.GetAdjustedCPUTime());
+            else if (run.aggregate_name == "median")
+                m_medians[name] = run.GetAdjustedCPUTime();
         }
     }
 
@@ -466,8 +471,11 @@ public:
     }
 
 private:
+    // The reported median of repetitions, else the median of the runs.
     double Median(const std::string& name) const
     {
+        if (const auto reported = m_medians.find(name); reported != m_medians.end())
+            return reported->second;
         const auto found = m_times.find(name);
         if (found == m_times.end() || found->second.empty())
             return NAN;
@@ -478,6 +486,7 @@ private:
     }
 
     std::map<std::string, std::vector<double>> m_times;
+    std::map<std::string, double> m_medians;
 };
 
 }  // namespace

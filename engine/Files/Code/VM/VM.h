@@ -36,6 +36,9 @@ public:
     // The stack depth of each try target the checker found (-1 elsewhere);
     // shared like the index map.
     int32_t* handlerDepth = nullptr;
+    // The inline form of each instruction the fast loop may run without its
+    // handler (a VMFastOp), shared like the handler array.
+    uint8_t* fastOps = nullptr;
 };
 
 // Builds or shares the handler array and index map; false (with a message
@@ -96,6 +99,7 @@ struct VMState {
     int32_t currentPc;
     VMHandler* handlers;
     int32_t* indexMap;
+    const uint8_t* fastOps;
     // Set by a ret at depth 0: the value on top is the run's result.
     bool returned;
 };
@@ -109,6 +113,8 @@ constexpr int32_t VM_STACK_MARGIN = 1024;
 extern VMState* g_pCurrentVMState;
 // The debugger stand-in: while set the debug loop runs (tests only).
 extern bool g_VMDebugLoop;
+// Clear: the fast loop runs every instruction through its handler (tests only).
+extern bool g_VMFastPaths;
 // "-trace": each run and script call writes its name to the error console.
 extern bool g_VMTrace;
 // debug_event("VMBadRefsIgnore"): reads through bad targets give undefined

@@ -11,6 +11,7 @@
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/JS/Exception.h"
 #include "Files/Code/VM/VM.h"
+#include "Files/Code/VM/VM_FastOps.h"
 #include "Files/Code/VM/VM_Instruction.h"
 #include "Files/Code/VM/VM_Internal.h"
 #include "Files/Code/Value/Array.h"
@@ -71,6 +72,7 @@ void LoadTables(VMState* state)
 {
     VMBuffer* buffer = state->buffer;
     state->handlers = buffer->handlers;
+    state->fastOps = buffer->fastOps;
     state->indexMap = buffer->indexMap;
     state->bytecode = buffer->code;
     state->codeSize = buffer->size;
@@ -324,13 +326,19 @@ uint8_t* VM_PopFrame(uint8_t*, VMState* state)
 
 namespace {
 
-// The dispatch loop; the debug form fetches break words by slot.
+// The dispatch loop; the debug form fetches break words by slot, the fast
+// form runs the inline forms between handlers.
 template <bool Debug>
 uint8_t* Dispatch(VMState* state, uint8_t* sp)
 {
     g_pCurrentVMState = state;
     for (;;) {
         while (state->pc < state->codeSize) {
+            if constexpr (!Debug) {
+                sp = VMFast_Run(state, sp);
+                if (state->pc >= state->codeSize)
+                    break;
+            }
             if (sp - state->stackBase < VM_STACK_MARGIN)
                 sp = VMStack_Grow(sp, state, 0);
             const int32_t pc = state->pc;

@@ -90,7 +90,7 @@ VMFastOp FormOf(uint32_t word, const uint8_t* operand)
         return VM_Mode(word) == 0 ? PairForm(word, FASTOP_ARITH_VV, FASTOP_ARITH_DV, FASTOP_ARITH_VD) : FASTOP_NONE;
     case OP_SET:
         return VM_Mode(word) >= 1 && VM_Mode(word) <= 6 ? PairForm(word, FASTOP_SET_VV, FASTOP_SET_DV, FASTOP_SET_VD)
-                                                         : FASTOP_NONE;
+                                                        : FASTOP_NONE;
     case OP_B:
         return FASTOP_B;
     case OP_BT:

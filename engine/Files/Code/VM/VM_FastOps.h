@@ -11,10 +11,10 @@
 
 #include "Files/Code/VM/VM_Instruction.h"
 #include "Files/Code/VM/VM_Internal.h"
-#include "Files/Code/Variable/Variable_BuiltIn.h"
 #include "Files/Code/Value/Array.h"
 #include "Files/Code/Value/RValueConvert.h"
 #include "Files/Code/Value/VXObjectBase.h"
+#include "Files/Code/Variable/Variable_BuiltIn.h"
 
 enum VMFastOp : uint8_t {
     FASTOP_NONE,
@@ -120,9 +120,9 @@ static_assert(sizeof(kVMFastOpLength) == FASTOP_BF + 1);
 inline uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
 {
     static void* const kForms[] = {
-        &&stop,      &&push8,    &&push4,    &&pushShort, &&convDV, &&convIV, &&pushLocal,
-        &&popLocal,  &&pushArgument, &&popz, &&arithVV,   &&arithDV, &&arithVD, &&setVV,
-        &&setDV,     &&setVD,    &&branch,   &&branchTrue, &&branchFalse,
+        &&stop,     &&push8,        &&push4,  &&pushShort,  &&convDV,      &&convIV,  &&pushLocal,
+        &&popLocal, &&pushArgument, &&popz,   &&arithVV,    &&arithDV,     &&arithVD, &&setVV,
+        &&setDV,    &&setVD,        &&branch, &&branchTrue, &&branchFalse,
     };
     static_assert(sizeof(kForms) / sizeof(kForms[0]) == FASTOP_BF + 1);
     const uint8_t* ops = state->fastOps;
@@ -141,20 +141,20 @@ inline uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
     bool outcome;
 
 // Takes the instruction at pc to its form.
-#define VMFAST_DISPATCH()                        \
-    do {                                         \
-        if (pc >= size || sp < limit)            \
-            goto stop;                           \
-        word = VM_Load<uint32_t>(code + pc);     \
-        operand = code + pc + 4;                 \
-        goto* kForms[ops[index]];                \
+#define VMFAST_DISPATCH()                                                                                              \
+    do {                                                                                                               \
+        if (pc >= size || sp < limit)                                                                                  \
+            goto stop;                                                                                                 \
+        word = VM_Load<uint32_t>(code + pc);                                                                           \
+        operand = code + pc + 4;                                                                                       \
+        goto* kForms[ops[index]];                                                                                      \
     } while (0)
 // Ends a form that goes on with the following instruction.
-#define VMFAST_NEXT()                            \
-    do {                                         \
-        pc += kVMFastOpLength[ops[index]];       \
-        ++index;                                 \
-        VMFAST_DISPATCH();                       \
+#define VMFAST_NEXT()                                                                                                  \
+    do {                                                                                                               \
+        pc += kVMFastOpLength[ops[index]];                                                                             \
+        ++index;                                                                                                       \
+        VMFAST_DISPATCH();                                                                                             \
     } while (0)
 
     VMFAST_DISPATCH();
@@ -180,7 +180,7 @@ convIV:
     sp -= 12;
     RValue_SetReal(VM_Value(sp), a);
     VMFAST_NEXT();
-pushLocal: {
+pushLocal : {
     const RValue* slot = VMFast_LocalSlot(state, operand);
     if (!slot || !VMFast_Plain(slot))
         goto stop;
@@ -188,7 +188,7 @@ pushLocal: {
     memcpy(sp, slot, 16);
     VMFAST_NEXT();
 }
-popLocal: {
+popLocal : {
     RValue* slot = VMFast_LocalSlot(state, operand);
     if (!slot || RValue_KindOwns(slot->kind) || !VMFast_Plain(VM_Value(sp)))
         goto stop;
@@ -196,7 +196,7 @@ popLocal: {
     sp += 16;
     VMFAST_NEXT();
 }
-pushArgument: {
+pushArgument : {
     const int32_t slot = int32_t(VM_Load<uint32_t>(operand) & 0xFF);
     if (slot >= state->argumentCount || !VMFast_Plain(&state->arguments[slot]))
         goto stop;

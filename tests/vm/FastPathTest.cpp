@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Files/Code/VM/VM_FastOps.h"
+#include "Files/Code/VM/VM_Instruction.h"
 #include "Files/Code/Value/RValueConvert.h"
 #include "Files/Code/Value/VXObjectBase.h"
 #include "tests/vm/VMTestSupport.h"
@@ -128,6 +129,32 @@ const TwinCase kCases[] = {
         ret.v
     )",
      "real 12497500"},
+    {"the same loop on locals of the slot array", R"(
+        push.d 0
+        conv.d.v
+        pop.v.v -7 1
+        push.d 0
+        conv.d.v
+        pop.v.v -7 2
+    loop:
+        pushl 2
+        push.d 50000
+        set.d.v 1
+        bf done
+        pushl 1
+        pushl 2
+        add.v.v
+        pop.v.v -7 1
+        pushl 2
+        push.d 1
+        add.d.v
+        pop.v.v -7 2
+        b loop
+    done:
+        pushl 1
+        ret.v
+    )",
+     "real 1249975000"},
     {"a string local is left to the handlers", R"(
         push.s "a"
         conv.s.v
@@ -152,8 +179,7 @@ const TwinCase kCases[] = {
         ret.v
     )",
      "real 3"},
-    {"int64 variables are added by the handler", "push.l 7\nconv.l.v\npush.l 8\nconv.l.v\nadd.v.v\nret.v",
-     "int64 15"},
+    {"int64 variables are added by the handler", "push.l 7\nconv.l.v\npush.l 8\nconv.l.v\nadd.v.v\nret.v", "int64 15"},
     {"a real and an int32 variable", "push.d 1.5\nconv.d.v\npush.i 2\nconv.i.v\nsub.v.v\nret.v", "real -0.5"},
     {"a double below a variable", "push.d 10\npush.d 4\nconv.d.v\nsub.v.d\nret.v", "real 6"},
     {"a double on top of a variable", "push.d 10\nconv.d.v\npush.d 4\nmul.d.v\nret.v", "real 40"},

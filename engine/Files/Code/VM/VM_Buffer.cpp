@@ -63,6 +63,7 @@ void BuildTables(VMBuffer* buffer)
         buffer->fastOps[n] = VM_FastOpOf(word, operand);
         at += VM_InstructionLength(word);
     }
+    VM_FastJoin(buffer, buffer->fastOps);
 }
 
 bool Refuse(VMBuffer* buffer, const VMCheckFault& fault)

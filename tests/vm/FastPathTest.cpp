@@ -265,6 +265,7 @@ TEST_F(FastPathTest, EveryProgramEndsAlikeInAllThreeLoops)
 // their inline forms: all of fib's do but its calls and returns.
 TEST_F(FastPathTest, FibRunsInlineButForItsCallsAndReturns)
 {
+    VMTest_SetScripts({VMTest_MakeCode(kFastFib, 1)});
     std::unique_ptr<CCode> code(VMTest_MakeCode(kFastFib, 1));
     ASSERT_TRUE(VMBuffer_Prepare(code->bytecode));
     const VMBuffer* buffer = code->bytecode;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Files/Code/GC/GC.h"
 #include "Files/Code/VM/VM_Instruction.h"
 #include "Files/Code/Value/Array.h"
 #include "Files/Code/Value/RValueConvert.h"
@@ -41,6 +42,28 @@ RValue* VMFast_LocalSlot(const VMState* state, const uint8_t* operand)
     if (!locals || !locals->slots || id >= locals->slotCount)
         return nullptr;
     return &locals->slots[id];
+}
+
+// A local that a store does not simply overwrite: an array (a store without
+// an index keeps its owner) or an accessor.
+bool VMFast_StoresThrough(const RValue* slot)
+{
+    const uint32_t kind = RValue_Kind(slot);
+    return kind == VALUE_ARRAY || (kind == VALUE_OBJECT && slot->obj && slot->obj->objectKind == OBJECT_KIND_PROPERTY);
+}
+
+// Moves the value into the local slot as the store handler does: an owning
+// value is copied with the locals object as the collector's parent, and the
+// stack's value is released.
+void VMFast_StoreLocal(VXObjectBase* locals, RValue* slot, RValue* value)
+{
+    if (RValue_Owns(slot) || RValue_Owns(value)) {
+        GCRootScope root(locals);
+        RValue_Assign(slot, value);
+    } else {
+        *slot = *value;
+    }
+    RValue_Free(value);
 }
 
 double VMFast_Arith(uint32_t opcode, double a, double b)
@@ -328,10 +351,11 @@ convIV:
     VMFAST_NEXT();
 pushLocal : {
     const RValue* slot = VMFast_LocalSlot(state, operand);
-    if (!slot || !VMFast_Plain(slot))
+    if (!slot || RValue_Kind(slot) == VALUE_UNSET)
         goto stop;
     sp -= 16;
-    memcpy(sp, slot, 16);
+    RValue_SetUndefined(VM_Value(sp));
+    RValue_Copy(VM_Value(sp), slot);
     // One instruction, also where it begins a four-instruction form.
     pc += 8;
     ++index;
@@ -339,9 +363,9 @@ pushLocal : {
 }
 popLocal : {
     RValue* slot = VMFast_LocalSlot(state, operand);
-    if (!slot || RValue_KindOwns(slot->kind) || !VMFast_Plain(VM_Value(sp)))
+    if (!slot || VMFast_StoresThrough(slot))
         goto stop;
-    memcpy(slot, sp, 16);
+    VMFast_StoreLocal(state->locals, slot, VM_Value(sp));
     sp += 16;
     VMFAST_NEXT();
 }

@@ -155,7 +155,7 @@ const TwinCase kCases[] = {
         ret.v
     )",
      "real 1249975000"},
-    {"a string local is left to the handlers", R"(
+    {"string locals loaded and stored", R"(
         push.s "a"
         conv.s.v
         pop.v.v -7 100001
@@ -179,6 +179,25 @@ const TwinCase kCases[] = {
         ret.v
     )",
      "real 3"},
+    {"a struct in a local, loaded twice and compared", R"(
+        call @@NewObject@@ 0
+        pop.v.v -7 1
+        pushl 1
+        pushl 1
+        set.v.v 3
+        ret.b
+    )",
+     "bool 1"},
+    {"a store over an array local is left to the handler", R"(
+        call @@NewLXLArray@@ 0
+        pop.v.v -7 1
+        push.d 5
+        conv.d.v
+        pop.v.v -7 1
+        pushl 1
+        ret.v
+    )",
+     "real 5"},
     {"int64 variables are added by the handler", "push.l 7\nconv.l.v\npush.l 8\nconv.l.v\nadd.v.v\nret.v", "int64 15"},
     {"a real and an int32 variable", "push.d 1.5\nconv.d.v\npush.i 2\nconv.i.v\nsub.v.v\nret.v", "real -0.5"},
     {"a double below a variable", "push.d 10\npush.d 4\nconv.d.v\nsub.v.d\nret.v", "real 6"},

@@ -18,13 +18,13 @@ namespace {
 
 // Kinds a value can have and still be copied and dropped as bytes: neither an
 // owning kind nor a pointer that may own its object, nor unset.
-bool VMFast_Plain(const RValue* v)
+[[gnu::always_inline]] inline bool VMFast_Plain(const RValue* v)
 {
     const uint32_t kind = RValue_Kind(v);
     return !RValue_KindOwns(kind) && kind != VALUE_PTR && kind != VALUE_UNSET;
 }
 
-bool VMFast_Real(const uint8_t* p, double* out)
+[[gnu::always_inline]] inline bool VMFast_Real(const uint8_t* p, double* out)
 {
     const RValue* v = reinterpret_cast<const RValue*>(p);
     if (RValue_Kind(v) != VALUE_REAL)
@@ -35,7 +35,7 @@ bool VMFast_Real(const uint8_t* p, double* out)
 
 // The local slot a reference names, when the locals object has it in its
 // slot array; null otherwise.
-RValue* VMFast_LocalSlot(const VMState* state, const uint8_t* operand)
+[[gnu::always_inline]] inline RValue* VMFast_LocalSlot(const VMState* state, const uint8_t* operand)
 {
     const VXObjectBase* locals = state->locals;
     const int32_t id = int32_t(VM_Load<uint32_t>(operand) & REF_ID_MASK);
@@ -66,14 +66,14 @@ void VMFast_StoreLocal(VXObjectBase* locals, RValue* slot, RValue* value)
     RValue_Free(value);
 }
 
-double VMFast_Arith(uint32_t opcode, double a, double b)
+[[gnu::always_inline]] inline double VMFast_Arith(uint32_t opcode, double a, double b)
 {
     return opcode == OP_ADD ? a + b : opcode == OP_SUB ? a - b : a * b;
 }
 
 // The typed comparison of two reals; false when the difference is not a
 // number, which the handler settles.
-bool VMFast_Compare(uint32_t kind, double a, double b, bool* outcome)
+[[gnu::always_inline]] inline bool VMFast_Compare(uint32_t kind, double a, double b, bool* outcome)
 {
     const double d = a - b;
     if (std::isnan(d))

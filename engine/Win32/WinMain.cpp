@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "Files/Background/Background_Table.h"
 #include "Files/Base/Checksum.h"
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Camera/Camera_Load.h"
@@ -37,6 +38,7 @@
 #include "Files/Runner/Runner_Data.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Script/Script.h"
+#include "Files/Support/Win32/DLL_Function.h"
 #include "Files/Variable/Variable_Rows.h"
 #include "Lumbrix/CommandLine.h"
 #include "Lumbrix/GameHeader.h"
@@ -256,8 +258,10 @@ void Runner_Shutdown()
         TextureGroup_FreeAll();
         GR_Text_Shutdown();
         Font_FreeAll();
+        Background_Free();
         GR_Texture_FreeAll();
         Script_Free();
+        DLL_FreeTable();
         Variable_BuiltIn_Free();
         GameData_Free();
         RunnerLoadGame_Free();

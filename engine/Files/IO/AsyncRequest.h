@@ -53,6 +53,8 @@ struct HTTP_REQ_CONTEXT {
 
 // The head of the list; guarded by "HttpMutex".
 extern HTTP_REQ_CONTEXT* g_pHttpRequests;
+// The id the next request takes (under "HttpMutex"); never reset.
+extern int32_t g_AsyncNextId;
 // "HttpMutex", made on first use.
 Mutex* Async_HttpMutex();
 

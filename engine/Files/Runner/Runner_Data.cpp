@@ -4,12 +4,14 @@
 
 #include "Files/AnimCurve/AnimCurve_Load.h"
 #include "Files/Background/Background_Load.h"
+#include "Files/Background/Background_Table.h"
 #include "Files/Camera/Camera_Load.h"
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/GameLink.h"
 #include "Files/Code/Value/RValue.h"
 #include "Files/Code/Variable/Variable_Global.h"
 #include "Files/Code/Variable/Variable_Names.h"
+#include "Files/Extension/Extension.h"
 #include "Files/Extension/Extension_Load.h"
 #include "Files/Font/Font_Load.h"
 #include "Files/Graphics/Graphics_Load.h"
@@ -27,6 +29,7 @@
 #include "Files/Runner/Runner_Link.h"
 #include "Files/Script/Script.h"
 #include "Files/Sequence/Sequence_Load.h"
+#include "Files/Shader/Shader.h"
 #include "Files/Shader/Shader_Load.h"
 #include "Files/Sound/Sound_Load.h"
 #include "Files/Sprite/Sprite_Atlas.h"
@@ -146,6 +149,7 @@ void ResetTables()
     CameraManager_FreeAll();
     Camera_CreateDefault();
     Option_SetDefaults();
+    Shader_FreeAll();
     if (g_GameVersion2)
         LayerManager_Reset();
 }
@@ -213,6 +217,7 @@ bool LoadGameData()
 
 void GameData_Free()
 {
+    Extension_Free();
     Path_FreeAll();
     TimeLine_FreeAll();
     GameLink_Free();

@@ -3,7 +3,6 @@
 // off (every instruction through its handler), and all three must leave the
 // same value or raise the same error. The programs reach each inline form
 // both with values it takes and with values it leaves to the handler.
-#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -103,7 +102,7 @@ struct TwinCase {
 };
 
 const TwinCase kCases[] = {
-    {"a loop summing reals in locals, past 4096 branches", R"(
+    {"a loop over locals past the slot array, 5000 times", R"(
         push.d 0
         conv.d.v
         pop.v.v -7 100001
@@ -129,7 +128,7 @@ const TwinCase kCases[] = {
         ret.v
     )",
      "real 12497500"},
-    {"the same loop on locals of the slot array", R"(
+    {"the same loop on locals of the slot array, 50000 times", R"(
         push.d 0
         conv.d.v
         pop.v.v -7 1
@@ -299,8 +298,8 @@ TEST_F(FastPathTest, FibRunsInlineButForItsCallsAndReturns)
     EXPECT_EQ(handled, 4);
 }
 
-// A frame whose code never names a local makes no locals object, and one
-// that does still finds its locals after calls that made none.
+// A frame finds its locals again after calls whose frames made no locals
+// object of their own.
 TEST_F(FastPathTest, LocalsSurviveCallsThatMakeNone)
 {
     VMTest_SetScripts({VMTest_MakeCode(kFastFib, 1), VMTest_MakeCode(kFastTwice, 1)});

@@ -53,7 +53,6 @@ struct PageRange {
 
 // Biased towards the main thread, which makes nearly every allocation.
 constinit host::BiasedLock g_Lock;
-constinit host::BiasedLock g_StringLock;
 bool g_LocksBiased = false;
 bool g_BucketsOn = false;
 bool g_BucketsReady = false;
@@ -278,7 +277,6 @@ void MemoryManager_Init()
     if (!g_LocksBiased) {
         g_LocksBiased = true;
         g_Lock.BiasToCurrentThread();
-        g_StringLock.BiasToCurrentThread();
     }
     LockGuard guard(g_Lock);
     g_BucketsOn = LX_MEMORY_BUCKETS != 0;
@@ -494,16 +492,6 @@ int64_t MemoryManager_DumpUsage(MemoryManager_UsageCallback callback, void* user
 void MemoryManager_TraceEvent(const char*, ...) { }
 void MemoryManager_TagBegin(const char*) { }
 void MemoryManager_TagEnd() { }
-
-void MemoryManager_Lock()
-{
-    g_StringLock.Lock();
-}
-
-void MemoryManager_Unlock()
-{
-    g_StringLock.Unlock();
-}
 
 void* MemAlloc_Malloc(size_t size)
 {

@@ -39,10 +39,6 @@ void MemoryManager_TraceEvent(const char* format, ...);
 void MemoryManager_TagBegin(const char* label);
 void MemoryManager_TagEnd();
 
-// The string reference-count lock: a second lock, apart from the allocator's.
-void MemoryManager_Lock();
-void MemoryManager_Unlock();
-
 // Allocation hooks for the JSON reader and writer.
 void* MemAlloc_Malloc(size_t size);
 void* MemAlloc_Calloc(size_t count, size_t size);

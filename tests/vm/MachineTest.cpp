@@ -162,6 +162,43 @@ TEST_F(MachineTest, LocalsAndALoopSum)
     EXPECT_EQ(result.v.real, 499500);
 }
 
+// s = ""; s += "x" 1000 times; return s. The caller gets the only reference
+// to the string (the sanitizer run sees one released twice or kept).
+TEST_F(MachineTest, AStringBuiltInALoopIsReturnedOwnedOnce)
+{
+    const char* program = R"(
+        push.s ""
+        conv.s.v
+        pop.v.v -7 100001
+        push.d 0
+        conv.d.v
+        pop.v.v -7 100002
+    loop:
+        pushl 100002
+        push.d 1000
+        set.d.v 1
+        bf done
+        pushl 100001
+        push.s "x"
+        conv.s.v
+        add.v.v
+        pop.v.v -7 100001
+        pushl 100002
+        push.d 1
+        add.d.v
+        pop.v.v -7 100002
+        b loop
+    done:
+        pushl 100001
+        ret.v
+    )";
+    Owned result;
+    Run(program, &result.v);
+    ASSERT_EQ(result.Kind(), uint32_t(VALUE_STRING));
+    EXPECT_EQ(result.Text(), std::string(1000, 'x'));
+    EXPECT_EQ(result.v.str->refCount, 1);
+}
+
 TEST_F(MachineTest, BuiltinCallsPopTheirArgumentsAndPushTheResult)
 {
     Owned result;

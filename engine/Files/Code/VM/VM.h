@@ -36,6 +36,9 @@ public:
     // The stack depth of each try target the checker found (-1 elsewhere);
     // shared like the index map.
     int32_t* handlerDepth = nullptr;
+    // The inline form of each instruction the fast loop may run without its
+    // handler (a VMFastOp), shared like the handler array.
+    uint8_t* fastOps = nullptr;
 };
 
 // Builds or shares the handler array and index map; false (with a message
@@ -49,7 +52,7 @@ bool VMBuffer_Prepare(VMBuffer* buffer);
 struct VMFrame {
     uint32_t marker;
     int32_t callerPc;
-    int32_t unused0;
+    int32_t callerLocalsDue;
     int32_t callerArgumentCount;
     int32_t callerFrameOffset;
     int32_t callerLocalsGiven;
@@ -96,6 +99,10 @@ struct VMState {
     int32_t currentPc;
     VMHandler* handlers;
     int32_t* indexMap;
+    const uint8_t* fastOps;
+    // The slot count of the locals object the running frame makes on first
+    // use (locals is null until then); 0 when none is due.
+    int32_t localsDue;
     // Set by a ret at depth 0: the value on top is the run's result.
     bool returned;
 };
@@ -109,6 +116,8 @@ constexpr int32_t VM_STACK_MARGIN = 1024;
 extern VMState* g_pCurrentVMState;
 // The debugger stand-in: while set the debug loop runs (tests only).
 extern bool g_VMDebugLoop;
+// Clear: the fast loop runs every instruction through its handler (tests only).
+extern bool g_VMFastPaths;
 // "-trace": each run and script call writes its name to the error console.
 extern bool g_VMTrace;
 // debug_event("VMBadRefsIgnore"): reads through bad targets give undefined
@@ -131,6 +140,8 @@ uint8_t* VM_Extended(uint32_t word, int32_t shortField, uint8_t* sp, const uint8
 // in which case the running code just ends.
 void VM_Error(VMState* state, const char* format, ...) __attribute__((format(printf, 2, 3)));
 VXObjectBase* VM_NewLocals(int32_t slotCount);
+// The locals object of the running frame, made now when it is due.
+VXObjectBase* VM_Locals(VMState* state);
 void VM_FreeLocals(VXObjectBase* locals);
 
 // The frame record of a state, checked; an unmarked record stops the program.

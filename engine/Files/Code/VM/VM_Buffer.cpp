@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Files/Code/VM/VM_Check.h"
+#include "Files/Code/VM/VM_FastOps.h"
 #include "Files/Code/VM/VM_Instruction.h"
 #include "Files/Code/VM/VM_Internal.h"
 #include "Lumbrix/GameData.h"
@@ -44,6 +45,7 @@ void BuildTables(VMBuffer* buffer)
     for (int32_t at = 0; at < buffer->size; ++count)
         at += VM_InstructionLength(VM_Load<uint32_t>(buffer->code + at));
     buffer->handlers = static_cast<VMHandler*>(LX_ALLOC(sizeof(VMHandler) * (uint64_t(count) + 1), true));
+    buffer->fastOps = static_cast<uint8_t*>(LX_ALLOC(uint64_t(count) + 1, true));
     const int32_t words = buffer->size / 4;
     buffer->indexMap = static_cast<int32_t*>(LX_ALLOC(sizeof(int32_t) * (uint64_t(words) + 1), false));
     buffer->handlerDepth = static_cast<int32_t*>(LX_ALLOC(sizeof(int32_t) * (uint64_t(words) + 1), false));
@@ -58,8 +60,10 @@ void BuildTables(VMBuffer* buffer)
         const uint8_t* operand = buffer->code + at + 4;
         VMHandler fast = VM_FastForm(word, operand);
         buffer->handlers[n] = fast ? fast : g_VMSlotHandlers[VM_Slot(word)];
+        buffer->fastOps[n] = VM_FastOpOf(word, operand);
         at += VM_InstructionLength(word);
     }
+    VM_FastJoin(buffer, buffer->fastOps);
 }
 
 bool Refuse(VMBuffer* buffer, const VMCheckFault& fault)
@@ -79,6 +83,7 @@ VMBuffer::~VMBuffer()
 {
     if (IsRegistered(this)) {
         MemoryManager_Free(handlers);
+        MemoryManager_Free(fastOps);
         MemoryManager_Free(indexMap);
         MemoryManager_Free(handlerDepth);
         g_Prepared->Remove(code);
@@ -98,6 +103,7 @@ bool VMBuffer_Prepare(VMBuffer* buffer)
     if (auto* shared = map->Find(buffer->code)) {
         VMBuffer* owner = shared->value;
         buffer->handlers = owner->handlers;
+        buffer->fastOps = owner->fastOps;
         buffer->indexMap = owner->indexMap;
         buffer->handlerDepth = owner->handlerDepth;
     } else {

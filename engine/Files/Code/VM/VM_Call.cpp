@@ -258,11 +258,12 @@ uint8_t* CallScriptMethod(CScriptRef* method, int32_t count, uint8_t* args, VMSt
 {
     CScript* script = method->script;
     CCode* code = script->GetCode();
+    // A method with an enclosing scope gets its locals now, linked to the
+    // scope; any other makes them on first use.
     VXObjectBase* locals = nullptr;
-    if (code && !(code->codeFlags & 4)) {
+    if (code && !(code->codeFlags & 4) && RValue_Kind(&method->scope) == VALUE_OBJECT) {
         locals = VM_NewLocals(g_VarMaxLocals);
-        if (RValue_Kind(&method->scope) == VALUE_OBJECT)
-            locals->prev = method->scope.obj;
+        locals->prev = method->scope.obj;
     }
     const int32_t length = DeclaredLength(method);
     if (length > count && length <= 0x1FFF) {
@@ -270,8 +271,11 @@ uint8_t* CallScriptMethod(CScriptRef* method, int32_t count, uint8_t* args, VMSt
         count = length;
     }
     uint8_t* sp = VM_CallScriptAs(script, count, args, state, locals, self);
-    if (locals && code && !(code->codeFlags & 2) && state->code == code)
-        state->localsGiven = 0;
+    if (code && !(code->codeFlags & 4) && state->code == code) {
+        if (!locals)
+            state->localsDue = g_VarMaxLocals;
+        state->localsGiven = code->codeFlags & 2 ? 1 : 0;
+    }
     return sp;
 }
 

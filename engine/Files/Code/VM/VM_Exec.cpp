@@ -11,6 +11,7 @@
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/JS/Exception.h"
 #include "Files/Code/VM/VM.h"
+#include "Files/Code/VM/VM_FastOps.h"
 #include "Files/Code/VM/VM_Instruction.h"
 #include "Files/Code/VM/VM_Internal.h"
 #include "Files/Code/Value/Array.h"
@@ -71,6 +72,7 @@ void LoadTables(VMState* state)
 {
     VMBuffer* buffer = state->buffer;
     state->handlers = buffer->handlers;
+    state->fastOps = buffer->fastOps;
     state->indexMap = buffer->indexMap;
     state->bytecode = buffer->code;
     state->codeSize = buffer->size;
@@ -148,6 +150,15 @@ VXObjectBase* VM_NewLocals(int32_t slotCount)
     return locals;
 }
 
+VXObjectBase* VM_Locals(VMState* state)
+{
+    if (!state->locals && state->localsDue > 0) {
+        state->locals = VM_NewLocals(state->localsDue);
+        state->localsDue = 0;
+    }
+    return state->locals;
+}
+
 void VM_FreeLocals(VXObjectBase* locals)
 {
     if (!locals)
@@ -221,6 +232,7 @@ uint8_t* VM_CallScriptAs(CScript* script, int32_t argc, uint8_t* sp, VMState* st
     }
     if (Tracing())
         Console_Printf("script call = %s\n", script->name ? script->name : "");
+    const uint32_t flags = CodeFlags(code);
     const int32_t declared = DeclaredArguments(code);
     const int32_t missing = declared > argc ? declared - argc : 0;
     sp = VMStack_Grow(sp, state, int32_t(sizeof(VMFrame)) + missing * 16);
@@ -234,7 +246,7 @@ uint8_t* VM_CallScriptAs(CScript* script, int32_t argc, uint8_t* sp, VMState* st
     uint8_t* end = VM_StackEnd(state);
     frame->marker = VM_FRAME_MARKER;
     frame->callerPc = state->pc;
-    frame->unused0 = 0;
+    frame->callerLocalsDue = state->localsDue;
     frame->callerArgumentCount = state->argumentCount;
     frame->callerFrameOffset = state->frame ? int32_t(end - reinterpret_cast<uint8_t*>(state->frame)) : -1;
     frame->callerLocalsGiven = state->localsGiven;
@@ -264,22 +276,15 @@ uint8_t* VM_CallScriptAs(CScript* script, int32_t argc, uint8_t* sp, VMState* st
     state->argumentCount = argc;
     g_pScriptArguments = state->arguments;
     g_ScriptArgumentCount = argc;
-    if ((CodeFlags(code) & CODE_INDEX_CONSTRUCTOR) && state->self) {
+    if ((flags & CODE_INDEX_CONSTRUCTOR) && state->self) {
         state->self->prototype = code->GetStaticStruct();
         GC_WriteBarrier(state->self, state->self->prototype);
     }
     LoadTables(state);
     g_pCurrentSelf = state->self;
-    if (CodeFlags(code) & 4) {
-        state->locals = nullptr;
-        state->localsGiven = 1;
-    } else if (locals) {
-        state->locals = locals;
-        state->localsGiven = 1;
-    } else {
-        state->locals = VM_NewLocals(code->localsCount > 0 ? code->localsCount : g_VarMaxLocals);
-        state->localsGiven = 0;
-    }
+    state->locals = flags & 4 ? nullptr : locals;
+    state->localsGiven = state->locals || (flags & 4) ? 1 : 0;
+    state->localsDue = state->localsGiven ? 0 : code->localsCount > 0 ? code->localsCount : g_VarMaxLocals;
     ++state->depth;
     return reinterpret_cast<uint8_t*>(frame);
 }
@@ -308,6 +313,7 @@ uint8_t* VM_PopFrame(uint8_t*, VMState* state)
     state->frame = frame->callerFrameOffset < 0 ? nullptr : reinterpret_cast<VMFrame*>(end - frame->callerFrameOffset);
     state->locals = frame->callerLocals;
     state->localsGiven = frame->callerLocalsGiven;
+    state->localsDue = frame->callerLocalsDue;
     LoadTables(state);
     VMTry_DeleteAll(frame);
     for (int32_t i = 0; i < poppedCount; ++i) {
@@ -324,13 +330,19 @@ uint8_t* VM_PopFrame(uint8_t*, VMState* state)
 
 namespace {
 
-// The dispatch loop; the debug form fetches break words by slot.
+// The dispatch loop; the debug form fetches break words by slot, the fast
+// form runs the inline forms between handlers.
 template <bool Debug>
 uint8_t* Dispatch(VMState* state, uint8_t* sp)
 {
     g_pCurrentVMState = state;
     for (;;) {
         while (state->pc < state->codeSize) {
+            if constexpr (!Debug) {
+                sp = VMFast_Run(state, sp);
+                if (state->pc >= state->codeSize)
+                    break;
+            }
             if (sp - state->stackBase < VM_STACK_MARGIN)
                 sp = VMStack_Grow(sp, state, 0);
             const int32_t pc = state->pc;
@@ -473,13 +485,9 @@ void VM_Exec(CCode* code, VXObjectBase* self, VXObjectBase* other, RValue* resul
     if (state.previous)
         state.previous->next = &state;
     LoadTables(&state);
-    if (locals) {
-        state.locals = locals;
-        state.localsGiven = 1;
-    } else {
-        state.locals = VM_NewLocals(g_VarMaxLocals);
-        state.localsGiven = 0;
-    }
+    state.locals = locals;
+    state.localsGiven = locals ? 1 : 0;
+    state.localsDue = locals ? 0 : g_VarMaxLocals;
 
     uint8_t* sp = VM_Run(&state, reinterpret_cast<uint8_t*>(frame));
     if (!g_ExceptionUnwinding)

@@ -3,6 +3,7 @@
 
 #include "Files/Code/JS/Exception.h"
 #include "Files/Code/RuntimeServices.h"
+#include "Files/Code/VM/VM_FastOps.h"
 #include "Files/Code/VM/VM_Instruction.h"
 #include "Files/Code/VM/VM_Internal.h"
 #include "Platform/ErrorPrint.h"
@@ -13,15 +14,14 @@ const uint8_t* g_StringFileBase = nullptr;
 const uint8_t* g_StringOffsets = nullptr;
 int32_t g_StringCount = 0;
 
-int32_t g_BranchCount = 0;
 int32_t g_ReturnCount = 0;
 
 // Counts a branch; every 4096th drains the window messages.
 void CountBranch()
 {
-    if ((g_BranchCount & 0xFFF) == 0xFFF)
+    if ((g_VMBranchCount & 0xFFF) == 0xFFF)
         g_RuntimeServices.processMessages();
-    ++g_BranchCount;
+    ++g_VMBranchCount;
 }
 
 uint8_t* Branch(uint32_t word, uint8_t* sp, VMState* state)
@@ -31,6 +31,8 @@ uint8_t* Branch(uint32_t word, uint8_t* sp, VMState* state)
 }
 
 }  // namespace
+
+int32_t g_VMBranchCount = 0;
 
 void VM_SetStringTable(const uint8_t* fileBase, const uint8_t* offsets, int32_t count)
 {

@@ -98,7 +98,7 @@ bool IsNumberLike(uint32_t kind)
 // The member chain of scope -13: depth enclosing links up, then members 0 and 1.
 VXObjectBase* ArgumentScopeObject(VMState* state, int32_t depth)
 {
-    VXObjectBase* scope = state->locals;
+    VXObjectBase* scope = VM_Locals(state);
     for (int32_t i = 0; i < depth && scope; ++i)
         scope = scope->prev;
     if (!scope)
@@ -171,7 +171,7 @@ bool ReadArrayStyle(VMState* state, const Reference& ref, RValue* target, RValue
 
 bool ReadLocal(VMState* state, const Reference& ref, RValue* result)
 {
-    VXObjectBase* locals = state->locals;
+    VXObjectBase* locals = VM_Locals(state);
     if (!locals || locals->slotCount <= 0)
         return false;
     RValue* member = locals->GetSlot(ref.id);
@@ -188,7 +188,7 @@ bool ReadLocal(VMState* state, const Reference& ref, RValue* result)
 
 bool ReadLocalsChain(VMState* state, const Reference& ref, RValue* result)
 {
-    for (VXObjectBase* scope = state->locals; scope; scope = scope->prev) {
+    for (VXObjectBase* scope = VM_Locals(state); scope; scope = scope->prev) {
         if (scope->slotCount > ref.id - VARIABLE_ID_BASE && scope->slotCount > 0) {
             RValue* member = scope->FindMember(ref.id);
             if (member && RValue_Kind(member) != VALUE_UNSET)
@@ -243,8 +243,8 @@ bool ReadByScope(VMState* state, const Reference& ref, RValue* target, RValue* k
     case SCOPE_LOCAL:
         return ReadLocal(state, ref, result);
     case SCOPE_SELF_LOCALS_FIRST:
-        if (ref.id >= VARIABLE_ID_BASE && state->locals &&
-            RValue_GetIndexed(result, state->locals->GetSlot(ref.id), state->locals, ref.index, ref.forWrite, ref.grow))
+        if (VXObjectBase* locals = ref.id >= VARIABLE_ID_BASE ? VM_Locals(state) : nullptr;
+            locals && RValue_GetIndexed(result, locals->GetSlot(ref.id), locals, ref.index, ref.forWrite, ref.grow))
             return true;
         return Variable_GetOnObject(state->self, ref.id, ref.index, result, ref.forWrite, ref.grow);
     case SCOPE_STACKTOP:
@@ -354,7 +354,7 @@ uint8_t* VM_DoPushLocal(uint32_t, uint8_t* sp, const uint8_t* operand, VMState* 
     sp -= 16;
     RValue* out = VM_Value(sp);
     RValue_SetUndefined(out);
-    VXObjectBase* locals = state->locals;
+    VXObjectBase* locals = VM_Locals(state);
     const RValue* member = nullptr;
     if (locals)
         member = locals->slots && id < locals->slotCount ? &locals->slots[id] : locals->FindMember(id);
@@ -461,7 +461,7 @@ struct VMVariableStore {
 
 bool StoreLocal(VMVariableStore& s)
 {
-    VXObjectBase* locals = s.state->locals;
+    VXObjectBase* locals = VM_Locals(s.state);
     if (!locals || locals->slotCount <= 0)
         return true;
     if (s.deleting) {
@@ -536,7 +536,7 @@ bool StoreArrayStyle(VMVariableStore& s)
 
 bool StoreLocalsChain(VMVariableStore& s)
 {
-    for (VXObjectBase* scope = s.state->locals; scope; scope = scope->prev) {
+    for (VXObjectBase* scope = VM_Locals(s.state); scope; scope = scope->prev) {
         if (scope->slotCount <= 0 || scope->slotCount <= s.ref.id - VARIABLE_ID_BASE)
             continue;
         RValue* member = scope->FindMember(s.ref.id);
@@ -734,9 +734,10 @@ uint8_t* VM_Pop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMState* sta
         }
     } release{s, value};
     if (type == VT_UNDEFINED && form == VT_VAR) {
-        if (s.ref.scope == SCOPE_LOCALS_CHAIN && s.ref.id != VARIABLE_ID_BASE && state->locals &&
-            state->locals->slotCount > 0)
-            RValue_SetIndexed(state->locals->GetSlot(s.ref.id), &value, state->locals, s.ref.index);
+        VXObjectBase* locals = s.ref.scope == SCOPE_LOCALS_CHAIN && s.ref.id != VARIABLE_ID_BASE ? VM_Locals(state)
+                                                                                                 : nullptr;
+        if (locals && locals->slotCount > 0)
+            RValue_SetIndexed(locals->GetSlot(s.ref.id), &value, locals, s.ref.index);
         return p;
     }
     if (!taken && !s.deleting) {
@@ -780,7 +781,7 @@ uint8_t* VM_FastPopLocal(uint32_t, uint8_t* sp, const uint8_t* operand, VMState*
     if (!(reference & REF_SCOPE_IN_WORD))
         sp += 4;
     RValue* value = VM_Value(sp);
-    VXObjectBase* locals = state->locals;
+    VXObjectBase* locals = VM_Locals(state);
     if (locals && locals->slotCount > 0) {
         GCRootScope root(locals);
         RValue_SetIndexed(locals->GetSlot(int32_t(reference & REF_ID_MASK)), value, locals, index);

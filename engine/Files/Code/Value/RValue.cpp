@@ -45,14 +45,12 @@ RefString* RefString::Adopt(char* text, int32_t length)
 
 void RefString_Release(RefString* record)
 {
-    MemoryManager_Lock();
-    if (--record->refCount == 0) {
-        MemoryManager_Free(record->text);
-        record->text = nullptr;
-        record->length = 0;
-        delete record;
-    }
-    MemoryManager_Unlock();
+    if (std::atomic_ref<int32_t>(record->refCount).fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    MemoryManager_Free(record->text);
+    record->text = nullptr;
+    record->length = 0;
+    delete record;
 }
 
 void RValue_FreeOwned(RValue* v)
@@ -104,10 +102,8 @@ void RValue_CopyPayload(RValue* dst, const RValue* src)
     }
 }
 
-RValue* RValue_Assign(RValue* dst, const RValue* src)
+RValue* RValue_AssignOwning(RValue* dst, const RValue* src)
 {
-    if (dst == src)
-        return dst;
     const RValue held = *src;
     RefDynamicArrayOfRValue* guard = RValue_Kind(&held) == VALUE_ARRAY ? held.arr : nullptr;
     if (guard)
@@ -130,7 +126,7 @@ void* RValue_AssignFrom(RValue* dst, const RValue* src)
     return &RValue_Assign(dst, src)->v64;
 }
 
-void RValue_Copy(RValue* dst, const RValue* src)
+void RValue_CopyOwning(RValue* dst, const RValue* src)
 {
     if (RValue_Owns(dst))
         RValue_FreeOwned(dst);

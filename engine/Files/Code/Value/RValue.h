@@ -3,6 +3,7 @@
 // array, struct/method) are managed by the explicit operations below.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -122,9 +123,28 @@ inline void RValue_Free(RValue* v)
 }
 
 void RValue_CopyPayload(RValue* dst, const RValue* src);
-RValue* RValue_Assign(RValue* dst, const RValue* src);
+// The assignment and the copy where either side owns a reference; values
+// that own nothing are copied inline by RValue_Assign and RValue_Copy.
+RValue* RValue_AssignOwning(RValue* dst, const RValue* src);
+void RValue_CopyOwning(RValue* dst, const RValue* src);
+inline RValue* RValue_Assign(RValue* dst, const RValue* src)
+{
+    if (dst == src)
+        return dst;
+    if (RValue_Owns(dst) || RValue_Owns(src))
+        return RValue_AssignOwning(dst, src);
+    *dst = *src;
+    return dst;
+}
 void* RValue_AssignFrom(RValue* dst, const RValue* src);
-void RValue_Copy(RValue* dst, const RValue* src);
+inline void RValue_Copy(RValue* dst, const RValue* src)
+{
+    if (RValue_Owns(dst) || RValue_Owns(src)) {
+        RValue_CopyOwning(dst, src);
+        return;
+    }
+    *dst = *src;
+}
 
 void RValue_SetString(RValue* v, const char* text);
 void RValue_CreateString(RValue* v, const char* text);
@@ -140,10 +160,12 @@ using CompiledScriptFunction = RValue& (*)(VXObjectBase* self, VXObjectBase* oth
                                            RValue** args);
 void RValue_NewMethod(RValue* v, CompiledScriptFunction function, VXObjectBase* boundSelf);
 
+// The count changes atomically: the collector's thread may release a
+// record while the main thread copies it.
 void RefString_Release(RefString* record);
 inline void RefString_AddRef(RefString* record)
 {
-    ++record->refCount;
+    std::atomic_ref<int32_t>(record->refCount).fetch_add(1, std::memory_order_relaxed);
 }
 
 char* String_Duplicate(const char* text);

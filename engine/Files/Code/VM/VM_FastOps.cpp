@@ -1,0 +1,488 @@
+// Which instructions the fast loop runs inline, decided once when a buffer
+// is prepared from the checked bytes.
+#include "Files/Code/VM/VM_FastOps.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "Files/Code/GC/GC.h"
+#include "Files/Code/VM/VM_Instruction.h"
+#include "Files/Code/Value/Array.h"
+#include "Files/Code/Value/RValueConvert.h"
+#include "Files/Code/Value/VXObjectBase.h"
+#include "Files/Code/Variable/Variable_BuiltIn.h"
+
+bool g_VMFastPaths = true;
+
+namespace {
+
+// Kinds a value can have and still be copied and dropped as bytes: neither an
+// owning kind nor a pointer that may own its object, nor unset.
+[[gnu::always_inline]] inline bool VMFast_Plain(const RValue* v)
+{
+    const uint32_t kind = RValue_Kind(v);
+    return !RValue_KindOwns(kind) && kind != VALUE_PTR && kind != VALUE_UNSET;
+}
+
+[[gnu::always_inline]] inline bool VMFast_Real(const uint8_t* p, double* out)
+{
+    const RValue* v = reinterpret_cast<const RValue*>(p);
+    if (RValue_Kind(v) != VALUE_REAL)
+        return false;
+    *out = v->real;
+    return true;
+}
+
+// The local slot a reference names, when the locals object has it in its
+// slot array; null otherwise.
+[[gnu::always_inline]] inline RValue* VMFast_LocalSlot(const VMState* state, const uint8_t* operand)
+{
+    const VXObjectBase* locals = state->locals;
+    const int32_t id = int32_t(VM_Load<uint32_t>(operand) & REF_ID_MASK);
+    if (!locals || !locals->slots || id >= locals->slotCount)
+        return nullptr;
+    return &locals->slots[id];
+}
+
+// A local that a store does not simply overwrite: an array (a store without
+// an index keeps its owner) or an accessor.
+bool VMFast_StoresThrough(const RValue* slot)
+{
+    const uint32_t kind = RValue_Kind(slot);
+    return kind == VALUE_ARRAY || (kind == VALUE_OBJECT && slot->obj && slot->obj->objectKind == OBJECT_KIND_PROPERTY);
+}
+
+// Moves the value into the local slot as the store handler does: an owning
+// value is copied with the locals object as the collector's parent, and the
+// stack's value is released.
+void VMFast_StoreLocal(VXObjectBase* locals, RValue* slot, RValue* value)
+{
+    if (RValue_Owns(slot) || RValue_Owns(value)) {
+        GCRootScope root(locals);
+        RValue_Assign(slot, value);
+    } else {
+        *slot = *value;
+    }
+    RValue_Free(value);
+}
+
+[[gnu::always_inline]] inline double VMFast_Arith(uint32_t opcode, double a, double b)
+{
+    return opcode == OP_ADD ? a + b : opcode == OP_SUB ? a - b : a * b;
+}
+
+// The typed comparison of two reals; false when the difference is not a
+// number, which the handler settles.
+[[gnu::always_inline]] inline bool VMFast_Compare(uint32_t kind, double a, double b, bool* outcome)
+{
+    const double d = a - b;
+    if (std::isnan(d))
+        return false;
+    const double e = g_MathEpsilon;
+    switch (kind) {
+    case 1:
+        *outcome = d < -e;
+        break;
+    case 2:
+        *outcome = d <= e;
+        break;
+    case 3:
+        *outcome = d >= -e && d <= e;
+        break;
+    case 4:
+        *outcome = d < -e || d > e;
+        break;
+    case 5:
+        *outcome = d >= -e;
+        break;
+    default:
+        *outcome = d > e;
+        break;
+    }
+    return true;
+}
+
+// Bytes each inline form takes in the code: the forms with an operand are
+// bound only where it is there, the others only where it is not.
+constexpr uint8_t kVMFastOpLength[] = {0, 12, 8, 4, 4, 4, 8, 8, 8, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 28, 32, 28};
+static_assert(sizeof(kVMFastOpLength) == FASTOP_LOCALS_ARITH + 1);
+// Instructions each form stands for.
+int32_t VM_FastOpCount(uint8_t op)
+{
+    return op >= FASTOP_LOCAL_COMPARE_BRANCH ? 4 : 1;
+}
+
+bool IsVar(uint32_t type)
+{
+    return type == VT_VAR;
+}
+
+// The form of a two-operand instruction by its operand types, or FASTOP_NONE.
+VMFastOp PairForm(uint32_t word, VMFastOp vv, VMFastOp dv, VMFastOp vd)
+{
+    const uint32_t right = VM_Type1(word);
+    const uint32_t left = VM_Type2(word);
+    if (IsVar(right) && IsVar(left))
+        return vv;
+    if (right == VT_DOUBLE && IsVar(left))
+        return dv;
+    if (IsVar(right) && left == VT_DOUBLE)
+        return vd;
+    return FASTOP_NONE;
+}
+
+// push.v of an argument of the running frame: scope -13 in the word, depth
+// 0, no index and no write.
+bool IsArgumentPush(uint32_t word, const uint8_t* operand)
+{
+    if (!VM_HasOperand(word) || VM_Short(word) != SCOPE_ARGUMENT_SCOPE)
+        return false;
+    const uint32_t reference = VM_Load<uint32_t>(operand);
+    const uint32_t flags = REF_SCOPE_IN_WORD | REF_NO_INDEX | REF_INSTANCE_SCOPE | REF_FOR_WRITE;
+    return (reference & flags) == (REF_SCOPE_IN_WORD | REF_NO_INDEX) && ((reference & REF_ID_MASK) >> 8) == 0;
+}
+
+VMFastOp PushForm(uint32_t word, const uint8_t* operand)
+{
+    const uint32_t type = VM_Type1(word);
+    if (type == VT_SHORT)
+        return FASTOP_PUSH_SHORT;
+    if (!VM_HasOperand(word))
+        return FASTOP_NONE;
+    if (type == VT_DOUBLE || type == VT_LONG)
+        return FASTOP_PUSH8;
+    if (type == VT_INT || type == VT_FLOAT || type == VT_BOOL)
+        return FASTOP_PUSH4;
+    if (type == VT_VAR && IsArgumentPush(word, operand))
+        return FASTOP_PUSH_ARGUMENT;
+    return FASTOP_NONE;
+}
+
+VMFastOp ConvForm(uint32_t word)
+{
+    if (VM_Mode(word) != 0 || !IsVar(VM_Type2(word)))
+        return FASTOP_NONE;
+    if (VM_Type1(word) == VT_DOUBLE)
+        return FASTOP_CONV_D_V;
+    return VM_Type1(word) == VT_INT ? FASTOP_CONV_I_V : FASTOP_NONE;
+}
+
+// The local store the handler table binds to its fast form, without an index.
+VMFastOp PopForm(uint32_t word, const uint8_t* operand)
+{
+    if (!VM_HasOperand(word) || VM_FastForm(word, operand) != VM_FastPopLocal)
+        return FASTOP_NONE;
+    return (VM_Load<uint32_t>(operand) & REF_NO_INDEX) ? FASTOP_POP_LOCAL : FASTOP_NONE;
+}
+
+VMFastOp FormOf(uint32_t word, const uint8_t* operand)
+{
+    switch (VM_Opcode(word)) {
+    case OP_PUSH:
+        return PushForm(word, operand);
+    case OP_PUSHI:
+        return FASTOP_PUSH_SHORT;
+    case OP_PUSHLOC:
+        return VM_HasOperand(word) ? FASTOP_PUSH_LOCAL : FASTOP_NONE;
+    case OP_POP:
+        return PopForm(word, operand);
+    case OP_POPZ:
+        return IsVar(VM_Type1(word)) ? FASTOP_POPZ_V : FASTOP_NONE;
+    case OP_CONV:
+        return ConvForm(word);
+    case OP_ADD:
+    case OP_SUB:
+    case OP_MUL:
+        return VM_Mode(word) == 0 ? PairForm(word, FASTOP_ARITH_VV, FASTOP_ARITH_DV, FASTOP_ARITH_VD) : FASTOP_NONE;
+    case OP_SET:
+        return VM_Mode(word) >= 1 && VM_Mode(word) <= 6 ? PairForm(word, FASTOP_SET_VV, FASTOP_SET_DV, FASTOP_SET_VD)
+                                                        : FASTOP_NONE;
+    case OP_B:
+        return FASTOP_B;
+    case OP_BT:
+        return FASTOP_BT;
+    case OP_BF:
+        return FASTOP_BF;
+    default:
+        return FASTOP_NONE;
+    }
+}
+
+}  // namespace
+
+VMFastOp VM_FastOpOf(uint32_t word, const uint8_t* operand)
+{
+    // The loop steps by the form's own length.
+    const VMFastOp form = FormOf(word, operand);
+    return kVMFastOpLength[form] == VM_InstructionLength(word) ? form : FASTOP_NONE;
+}
+
+namespace {
+
+// A run of instructions that a four-instruction form joins.
+struct JoinSlice {
+    const uint8_t* at[4];
+    uint8_t op[4];
+};
+
+bool IsDoublePush(const JoinSlice& s, int i)
+{
+    return s.op[i] == FASTOP_PUSH8 && VM_Type1(VM_Load<uint32_t>(s.at[i])) == VT_DOUBLE;
+}
+
+VMFastOp JoinedForm(const JoinSlice& s)
+{
+    if (s.op[0] != FASTOP_PUSH_LOCAL)
+        return FASTOP_NONE;
+    if (IsDoublePush(s, 1) && s.op[2] == FASTOP_SET_DV && (s.op[3] == FASTOP_BT || s.op[3] == FASTOP_BF))
+        return FASTOP_LOCAL_COMPARE_BRANCH;
+    if (IsDoublePush(s, 1) && s.op[2] == FASTOP_ARITH_DV && s.op[3] == FASTOP_POP_LOCAL)
+        return FASTOP_LOCAL_ARITH_CONSTANT;
+    if (s.op[1] == FASTOP_PUSH_LOCAL && s.op[2] == FASTOP_ARITH_VV && s.op[3] == FASTOP_POP_LOCAL)
+        return FASTOP_LOCALS_ARITH;
+    return FASTOP_NONE;
+}
+
+}  // namespace
+
+void VM_FastJoin(const VMBuffer* buffer, uint8_t* ops)
+{
+    JoinSlice slice{};
+    int32_t filled = 0;
+    for (int32_t at = 0, n = 0; at < buffer->size; ++n) {
+        // Slide the window of the last four instructions.
+        for (int i = 0; i < 3; ++i) {
+            slice.at[i] = slice.at[i + 1];
+            slice.op[i] = slice.op[i + 1];
+        }
+        slice.at[3] = buffer->code + at;
+        slice.op[3] = ops[n];
+        at += VM_InstructionLength(VM_Load<uint32_t>(buffer->code + at));
+        if (++filled < 4)
+            continue;
+        const VMFastOp joined = JoinedForm(slice);
+        if (joined != FASTOP_NONE)
+            ops[n - 3] = joined;
+    }
+}
+
+// Each form jumps straight to the next.
+uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
+{
+    static void* const kForms[] = {
+        &&stop,
+        &&push8,
+        &&push4,
+        &&pushShort,
+        &&convDV,
+        &&convIV,
+        &&pushLocal,
+        &&popLocal,
+        &&pushArgument,
+        &&popz,
+        &&arithVV,
+        &&arithDV,
+        &&arithVD,
+        &&setVV,
+        &&setDV,
+        &&setVD,
+        &&branch,
+        &&branchTrue,
+        &&branchFalse,
+        &&localCompareBranch,
+        &&localArithConstant,
+        &&localsArith,
+    };
+    static_assert(sizeof(kForms) / sizeof(kForms[0]) == FASTOP_LOCALS_ARITH + 1);
+    const uint8_t* ops = state->fastOps;
+    if (!ops || !g_VMFastPaths)
+        return sp;
+    const uint8_t* code = state->bytecode;
+    const int32_t size = state->codeSize;
+    const uint8_t* limit = state->stackBase + VM_STACK_MARGIN;
+    int32_t pc = state->pc;
+    int32_t index = state->instructionIndex;
+    uint32_t word;
+    const uint8_t* operand;
+    bool taken;
+    double a;
+    double b;
+    bool outcome;
+
+// Takes the instruction at pc to its form.
+#define VMFAST_DISPATCH()                                                                                              \
+    do {                                                                                                               \
+        if (pc >= size || sp < limit)                                                                                  \
+            goto stop;                                                                                                 \
+        word = VM_Load<uint32_t>(code + pc);                                                                           \
+        operand = code + pc + 4;                                                                                       \
+        goto* kForms[ops[index]];                                                                                      \
+    } while (0)
+// Ends a form that goes on with the following instruction.
+#define VMFAST_NEXT()                                                                                                  \
+    do {                                                                                                               \
+        pc += kVMFastOpLength[ops[index]];                                                                             \
+        index += VM_FastOpCount(ops[index]);                                                                           \
+        VMFAST_DISPATCH();                                                                                             \
+    } while (0)
+
+    VMFAST_DISPATCH();
+push8:
+    sp -= 8;
+    memcpy(sp, operand, 8);
+    VMFAST_NEXT();
+push4:
+    sp -= 4;
+    memcpy(sp, operand, 4);
+    VMFAST_NEXT();
+pushShort:
+    sp -= 4;
+    VM_Store<int32_t>(sp, VM_Short(word));
+    VMFAST_NEXT();
+convDV:
+    a = VM_Load<double>(sp);
+    sp -= 8;
+    RValue_SetReal(VM_Value(sp), a);
+    VMFAST_NEXT();
+convIV:
+    a = double(VM_Load<int32_t>(sp));
+    sp -= 12;
+    RValue_SetReal(VM_Value(sp), a);
+    VMFAST_NEXT();
+pushLocal : {
+    const RValue* slot = VMFast_LocalSlot(state, operand);
+    if (!slot || RValue_Kind(slot) == VALUE_UNSET)
+        goto stop;
+    sp -= 16;
+    RValue_SetUndefined(VM_Value(sp));
+    RValue_Copy(VM_Value(sp), slot);
+    // One instruction, also where it begins a four-instruction form.
+    pc += 8;
+    ++index;
+    VMFAST_DISPATCH();
+}
+popLocal : {
+    RValue* slot = VMFast_LocalSlot(state, operand);
+    if (!slot || VMFast_StoresThrough(slot))
+        goto stop;
+    VMFast_StoreLocal(state->locals, slot, VM_Value(sp));
+    sp += 16;
+    VMFAST_NEXT();
+}
+pushArgument : {
+    const int32_t slot = int32_t(VM_Load<uint32_t>(operand) & 0xFF);
+    if (slot >= state->argumentCount || !VMFast_Plain(&state->arguments[slot]))
+        goto stop;
+    g_VariableNotFound = false;
+    g_ArrayIndexError.failed = false;
+    sp -= 16;
+    memcpy(sp, &state->arguments[slot], 16);
+    VMFAST_NEXT();
+}
+popz:
+    if (!VMFast_Plain(VM_Value(sp)))
+        goto stop;
+    sp += 16;
+    VMFAST_NEXT();
+arithVV:
+    if (!VMFast_Real(sp + 16, &a) || !VMFast_Real(sp, &b))
+        goto stop;
+    sp += 16;
+    RValue_SetReal(VM_Value(sp), VMFast_Arith(VM_Opcode(word), a, b));
+    VMFAST_NEXT();
+arithDV:
+    if (!VMFast_Real(sp + 8, &a))
+        goto stop;
+    b = VM_Load<double>(sp);
+    sp += 8;
+    RValue_SetReal(VM_Value(sp), VMFast_Arith(VM_Opcode(word), a, b));
+    VMFAST_NEXT();
+arithVD:
+    if (!VMFast_Real(sp, &b))
+        goto stop;
+    a = VM_Load<double>(sp + 16);
+    sp += 8;
+    RValue_SetReal(VM_Value(sp), VMFast_Arith(VM_Opcode(word), a, b));
+    VMFAST_NEXT();
+setVV:
+    if (!VMFast_Real(sp + 16, &a) || !VMFast_Real(sp, &b) || !VMFast_Compare(VM_Mode(word), a, b, &outcome))
+        goto stop;
+    sp += 28;
+    VM_Store<int32_t>(sp, outcome ? 1 : 0);
+    VMFAST_NEXT();
+setDV:
+    if (!VMFast_Real(sp + 8, &a) || !VMFast_Compare(VM_Mode(word), a, VM_Load<double>(sp), &outcome))
+        goto stop;
+    sp += 20;
+    VM_Store<int32_t>(sp, outcome ? 1 : 0);
+    VMFAST_NEXT();
+setVD:
+    if (!VMFast_Real(sp, &b) || !VMFast_Compare(VM_Mode(word), VM_Load<double>(sp + 16), b, &outcome))
+        goto stop;
+    sp += 20;
+    VM_Store<int32_t>(sp, outcome ? 1 : 0);
+    VMFAST_NEXT();
+branch:
+    taken = true;
+    goto countBranch;
+branchTrue:
+    taken = VM_Load<int32_t>(sp) != 0;
+    goto countBranch;
+branchFalse:
+    taken = VM_Load<int32_t>(sp) == 0;
+countBranch:
+    // The handler takes the branch that drains the messages.
+    if ((g_VMBranchCount & 0xFFF) == 0xFFF)
+        goto stop;
+    ++g_VMBranchCount;
+    if (ops[index] != FASTOP_B)
+        sp += 4;
+    if (!taken)
+        VMFAST_NEXT();
+    pc += VM_BranchBytes(word);
+    index = pc < size ? state->indexMap[pc / 4] : 0;
+    VMFAST_DISPATCH();
+localCompareBranch : {
+    // pushl X; push.d C; set.d.v K; bt or bf.
+    const RValue* slot = VMFast_LocalSlot(state, operand);
+    const uint32_t branchWord = VM_Load<uint32_t>(code + pc + 24);
+    if (!slot || !VMFast_Real(reinterpret_cast<const uint8_t*>(slot), &a) ||
+        !VMFast_Compare(VM_Mode(VM_Load<uint32_t>(code + pc + 20)), a, VM_Load<double>(code + pc + 12), &outcome) ||
+        (g_VMBranchCount & 0xFFF) == 0xFFF)
+        goto pushLocal;
+    ++g_VMBranchCount;
+    if (outcome != (VM_Opcode(branchWord) == OP_BT))
+        VMFAST_NEXT();
+    pc += 24 + VM_BranchBytes(branchWord);
+    index = pc < size ? state->indexMap[pc / 4] : 0;
+    VMFAST_DISPATCH();
+}
+localArithConstant : {
+    // pushl X; push.d C; add, sub or mul.d.v; pop.v.v -7 Y.
+    const RValue* slot = VMFast_LocalSlot(state, operand);
+    RValue* target = VMFast_LocalSlot(state, code + pc + 28);
+    if (!slot || !target || RValue_KindOwns(target->kind) || !VMFast_Real(reinterpret_cast<const uint8_t*>(slot), &a))
+        goto pushLocal;
+    RValue_SetReal(target,
+                   VMFast_Arith(VM_Opcode(VM_Load<uint32_t>(code + pc + 20)), a, VM_Load<double>(code + pc + 12)));
+    VMFAST_NEXT();
+}
+localsArith : {
+    // pushl X; pushl Y; add, sub or mul.v.v; pop.v.v -7 Z.
+    const RValue* left = VMFast_LocalSlot(state, operand);
+    const RValue* right = VMFast_LocalSlot(state, code + pc + 12);
+    RValue* target = VMFast_LocalSlot(state, code + pc + 24);
+    if (!left || !right || !target || RValue_KindOwns(target->kind) ||
+        !VMFast_Real(reinterpret_cast<const uint8_t*>(left), &a) ||
+        !VMFast_Real(reinterpret_cast<const uint8_t*>(right), &b))
+        goto pushLocal;
+    RValue_SetReal(target, VMFast_Arith(VM_Opcode(VM_Load<uint32_t>(code + pc + 16)), a, b));
+    VMFAST_NEXT();
+}
+stop:
+    state->pc = pc;
+    state->instructionIndex = index;
+    return sp;
+#undef VMFAST_NEXT
+#undef VMFAST_DISPATCH
+}

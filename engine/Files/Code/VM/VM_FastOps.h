@@ -1,0 +1,56 @@
+// The fast loop's inline forms: the common instructions run in the loop
+// itself, with pc and the stack pointer in registers, while their values
+// are of kinds that own nothing. Any other value, and every other
+// instruction, leaves the instruction to its handler, which does the same
+// work in the general way.
+#pragma once
+
+#include <cstdint>
+
+#include "Files/Code/VM/VM_Internal.h"
+
+enum VMFastOp : uint8_t {
+    FASTOP_NONE,
+    FASTOP_PUSH8,  // push of a double or int64 constant
+    FASTOP_PUSH4,  // push of an int32, float or bool constant
+    FASTOP_PUSH_SHORT,  // pushi, or push of a short: the short field as int32
+    FASTOP_CONV_D_V,
+    FASTOP_CONV_I_V,
+    FASTOP_PUSH_LOCAL,  // pushl
+    FASTOP_POP_LOCAL,  // pop.v.v into a local, without an index
+    FASTOP_PUSH_ARGUMENT,  // push.v of an argument of the running frame
+    FASTOP_POPZ_V,
+    FASTOP_ARITH_VV,  // add, sub or mul, mode 0, of two variables
+    FASTOP_ARITH_DV,  // the same with a double on top
+    FASTOP_ARITH_VD,  // the same with a double below
+    FASTOP_SET_VV,  // set of kinds 1-6 on two variables
+    FASTOP_SET_DV,
+    FASTOP_SET_VD,
+    FASTOP_B,
+    FASTOP_BT,
+    FASTOP_BF,
+    // Four instructions as one, each beginning with a pushl that runs alone
+    // when the values do not suit the whole: a local compared with a double
+    // constant and a bt or bf on the outcome,
+    FASTOP_LOCAL_COMPARE_BRANCH,
+    // a local and a double constant added, subtracted or multiplied into a
+    // local,
+    FASTOP_LOCAL_ARITH_CONSTANT,
+    // two locals added, subtracted or multiplied into a local.
+    FASTOP_LOCALS_ARITH,
+};
+
+// The inline form of the instruction (word and its operand), or FASTOP_NONE.
+VMFastOp VM_FastOpOf(uint32_t word, const uint8_t* operand);
+// Puts the four-instruction forms over the first of each run of forms they
+// join, in the forms of a buffer's instructions.
+void VM_FastJoin(const VMBuffer* buffer, uint8_t* ops);
+
+// Branches taken; every 4096th drains the window messages in the handler.
+extern int32_t g_VMBranchCount;
+
+// Runs the instructions from the state's pc while each has an inline form
+// that applies to the values at hand; stops at the first that needs its
+// handler (or at the end of the code, or when the stack needs room) with
+// pc and the instruction index on it.
+uint8_t* VMFast_Run(VMState* state, uint8_t* sp);

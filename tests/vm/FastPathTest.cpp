@@ -1,0 +1,321 @@
+// The fast loop's inline forms against their twins: each program runs in the
+// fast loop, in the debug loop and in the fast loop with the inline forms
+// off (every instruction through its handler), and all three must leave the
+// same value or raise the same error. The programs reach each inline form
+// both with values it takes and with values it leaves to the handler.
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "Files/Code/VM/VM_FastOps.h"
+#include "Files/Code/VM/VM_Instruction.h"
+#include "Files/Code/Value/RValueConvert.h"
+#include "Files/Code/Value/VXObjectBase.h"
+#include "tests/vm/VMTestSupport.h"
+
+namespace {
+
+// A run's outcome as text: the value's kind and contents, or the error.
+std::string FastPath_Describe(const RValue& v)
+{
+    char text[128];
+    switch (RValue_Kind(&v)) {
+    case VALUE_REAL:
+        snprintf(text, sizeof(text), "real %.17g", v.real);
+        return text;
+    case VALUE_INT32:
+        return "int32 " + std::to_string(v.v32);
+    case VALUE_INT64:
+        return "int64 " + std::to_string(v.v64);
+    case VALUE_BOOL:
+        snprintf(text, sizeof(text), "bool %g", v.real);
+        return text;
+    case VALUE_STRING:
+        return "string " + std::string(RValue_Text(&v) ? RValue_Text(&v) : "");
+    default:
+        return "kind " + std::to_string(RValue_Kind(&v));
+    }
+}
+
+enum class Loop { Fast, Debug, Generic };
+
+class FastPathTest : public VMTest {
+protected:
+    void TearDown() override
+    {
+        g_VMDebugLoop = false;
+        g_VMFastPaths = true;
+        VMTest::TearDown();
+    }
+
+    std::string Outcome(const char* program, Loop loop)
+    {
+        g_VMDebugLoop = loop == Loop::Debug;
+        g_VMFastPaths = loop != Loop::Generic;
+        Owned result;
+        const std::string thrown = VMTest_Thrown([&] { Run(program, &result.v); });
+        g_VMDebugLoop = false;
+        g_VMFastPaths = true;
+        return thrown.empty() ? FastPath_Describe(result.v) : "error " + thrown;
+    }
+};
+
+// s0(n): fib(n), its argument read by the argument form.
+const char* kFastFib = R"(
+    push.v -13 0
+    push.d 2
+    set.d.v 1
+    bf recurse
+    push.v -13 0
+    ret.v
+recurse:
+    push.v -13 0
+    push.d 1
+    sub.d.v
+    call 100000 1
+    push.v -13 0
+    push.d 2
+    sub.d.v
+    call 100000 1
+    add.v.v
+    ret.v
+)";
+
+// s1(x): x * 2 + 1 for any argument the handlers take (a string argument
+// leaves the argument form to its handler).
+const char* kFastTwice = R"(
+    push.v -13 0
+    push.d 2
+    mul.d.v
+    push.d 1
+    add.d.v
+    ret.v
+)";
+
+// s2(x): x.
+const char* kFastEcho = "push.v -13 0\nret.v";
+
+struct TwinCase {
+    const char* name;
+    const char* program;
+    const char* expected;
+};
+
+const TwinCase kCases[] = {
+    {"a loop over locals past the slot array, 5000 times", R"(
+        push.d 0
+        conv.d.v
+        pop.v.v -7 100001
+        push.d 0
+        conv.d.v
+        pop.v.v -7 100002
+    loop:
+        pushl 100002
+        push.d 5000
+        set.d.v 1
+        bf done
+        pushl 100001
+        pushl 100002
+        add.v.v
+        pop.v.v -7 100001
+        pushl 100002
+        push.d 1
+        add.d.v
+        pop.v.v -7 100002
+        b loop
+    done:
+        pushl 100001
+        ret.v
+    )",
+     "real 12497500"},
+    {"the same loop on locals of the slot array, 50000 times", R"(
+        push.d 0
+        conv.d.v
+        pop.v.v -7 1
+        push.d 0
+        conv.d.v
+        pop.v.v -7 2
+    loop:
+        pushl 2
+        push.d 50000
+        set.d.v 1
+        bf done
+        pushl 1
+        pushl 2
+        add.v.v
+        pop.v.v -7 1
+        pushl 2
+        push.d 1
+        add.d.v
+        pop.v.v -7 2
+        b loop
+    done:
+        pushl 1
+        ret.v
+    )",
+     "real 1249975000"},
+    {"string locals loaded and stored", R"(
+        push.s "a"
+        conv.s.v
+        pop.v.v -7 100001
+        pushl 100001
+        push.s "b"
+        conv.s.v
+        add.v.v
+        pop.v.v -7 100001
+        pushl 100001
+        ret.v
+    )",
+     "string ab"},
+    {"a real stored over a string local", R"(
+        push.s "a"
+        conv.s.v
+        pop.v.v -7 100001
+        push.d 3
+        conv.d.v
+        pop.v.v -7 100001
+        pushl 100001
+        ret.v
+    )",
+     "real 3"},
+    {"a struct in a local, loaded twice and compared", R"(
+        call @@NewObject@@ 0
+        pop.v.v -7 1
+        pushl 1
+        pushl 1
+        set.v.v 3
+        ret.b
+    )",
+     "bool 1"},
+    {"a store over an array local is left to the handler", R"(
+        call @@NewLXLArray@@ 0
+        pop.v.v -7 1
+        push.d 5
+        conv.d.v
+        pop.v.v -7 1
+        pushl 1
+        ret.v
+    )",
+     "real 5"},
+    {"int64 variables are added by the handler", "push.l 7\nconv.l.v\npush.l 8\nconv.l.v\nadd.v.v\nret.v", "int64 15"},
+    {"a real and an int32 variable", "push.d 1.5\nconv.d.v\npush.i 2\nconv.i.v\nsub.v.v\nret.v", "real -0.5"},
+    {"a double below a variable", "push.d 10\npush.d 4\nconv.d.v\nsub.v.d\nret.v", "real 6"},
+    {"a double on top of a variable", "push.d 10\nconv.d.v\npush.d 4\nmul.d.v\nret.v", "real 40"},
+    {"a string variable plus a double", "push.s \"2\"\nconv.s.v\npush.d 3\nadd.d.v\nret.v",
+     "error DoAdd :: Execution Error"},
+    {"undefined plus a double", "pop.v.u -12 100001\npushl 100001\npush.d 1\nadd.d.v\nret.v",
+     "error DoAdd :2: undefined value"},
+    {"reading an unset local", "pushl 100003\nret.v",
+     "error local variable message(100003) not set before reading it."},
+    {"set 1 on two variables", "push.d 1\nconv.d.v\npush.d 2\nconv.d.v\nset.v.v 1\nret.b", "bool 1"},
+    {"set 2 with a double on top", "push.d 2\nconv.d.v\npush.d 2\nset.d.v 2\nret.b", "bool 1"},
+    {"set 3 within the epsilon, a double below", "push.d 2\npush.d 2.000001\nconv.d.v\nset.v.d 3\nret.b", "bool 1"},
+    {"set 3 beyond the epsilon", "push.d 2\npush.d 2.1\nconv.d.v\nset.v.d 3\nret.b", "bool 0"},
+    {"set 4 on two variables", "push.d 1\nconv.d.v\npush.d 2\nconv.d.v\nset.v.v 4\nret.b", "bool 1"},
+    {"set 5 with a double on top", "push.d 1\nconv.d.v\npush.d 2\nset.d.v 5\nret.b", "bool 0"},
+    {"set 6 with a double on top", "push.d 3\nconv.d.v\npush.d 2\nset.d.v 6\nret.b", "bool 1"},
+    {"a NaN difference is settled by the handler", R"(
+        push.d 0
+        push.d 0
+        div.d.d
+        conv.d.v
+        push.d 1
+        set.d.v 4
+        ret.b
+    )",
+     "bool 0"},
+    {"infinities compare equal through the handler", R"(
+        push.d 1
+        push.d 0
+        div.d.d
+        conv.d.v
+        push.d 1
+        push.d 0
+        div.d.d
+        set.d.v 3
+        ret.b
+    )",
+     "bool 1"},
+    {"a string compared with a real", "push.s \"5\"\nconv.s.v\npush.d 5\nset.d.v 3\nret.b", "bool 1"},
+    {"bt and bf on int32 constants", R"(
+        push.i 0
+        bt wrong
+        pushi 1
+        bf wrong
+        push.d 1
+        conv.d.v
+        ret.v
+    wrong:
+        push.d 0
+        conv.d.v
+        ret.v
+    )",
+     "real 1"},
+    {"popz of a real and of a string", R"(
+        push.d 1
+        conv.d.v
+        popz.v
+        push.s "x"
+        conv.s.v
+        popz.v
+        push.b 1
+        ret.b
+    )",
+     "bool 1"},
+    {"argument reads in recursive calls", "push.d 15\nconv.d.v\ncall 100000 1\nret.v", "real 610"},
+    {"a real argument", "push.d 20\nconv.d.v\ncall 100001 1\nret.v", "real 41"},
+    {"a string argument is left to the handler", "push.s \"4\"\nconv.s.v\ncall 100002 1\nret.v", "string 4"},
+    {"a missing argument is undefined", "call 100001 0\nret.v", "error undefined value"},
+};
+
+TEST_F(FastPathTest, EveryProgramEndsAlikeInAllThreeLoops)
+{
+    VMTest_SetScripts({VMTest_MakeCode(kFastFib, 1), VMTest_MakeCode(kFastTwice, 1), VMTest_MakeCode(kFastEcho, 1)});
+    for (const TwinCase& c : kCases) {
+        const std::string fast = Outcome(c.program, Loop::Fast);
+        EXPECT_EQ(fast, c.expected) << c.name;
+        EXPECT_EQ(Outcome(c.program, Loop::Debug), fast) << c.name;
+        EXPECT_EQ(Outcome(c.program, Loop::Generic), fast) << c.name;
+    }
+}
+
+// The twins above test something only while the loop's instructions have
+// their inline forms: all of fib's do but its calls and returns.
+TEST_F(FastPathTest, FibRunsInlineButForItsCallsAndReturns)
+{
+    VMTest_SetScripts({VMTest_MakeCode(kFastFib, 1)});
+    std::unique_ptr<CCode> code(VMTest_MakeCode(kFastFib, 1));
+    ASSERT_TRUE(VMBuffer_Prepare(code->bytecode));
+    const VMBuffer* buffer = code->bytecode;
+    int32_t handled = 0;
+    for (int32_t at = 0, n = 0; at < buffer->size; ++n) {
+        const uint32_t word = VM_Load<uint32_t>(buffer->code + at);
+        const bool callOrReturn = VM_Opcode(word) == OP_CALL || VM_Opcode(word) == OP_RET;
+        EXPECT_EQ(buffer->fastOps[n] == FASTOP_NONE, callOrReturn) << "instruction " << n;
+        handled += callOrReturn;
+        at += VM_InstructionLength(word);
+    }
+    EXPECT_EQ(handled, 4);
+}
+
+// A frame finds its locals again after calls whose frames made no locals
+// object of their own.
+TEST_F(FastPathTest, LocalsSurviveCallsThatMakeNone)
+{
+    VMTest_SetScripts({VMTest_MakeCode(kFastFib, 1), VMTest_MakeCode(kFastTwice, 1)});
+    const char* program = R"(
+        push.d 5
+        conv.d.v
+        pop.v.v -7 100001
+        push.d 10
+        conv.d.v
+        call 100000 1
+        pushl 100001
+        add.v.v
+        ret.v
+    )";
+    for (const Loop loop : {Loop::Fast, Loop::Debug, Loop::Generic})
+        EXPECT_EQ(Outcome(program, loop), "real 60");
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Code/Value/RValue.h"
+#include "Files/IO/Http/Http_Threads.h"
 #include "Files/Support/Support_DS.h"
 #include "Files/Support/Support_DSMap.h"
 #include "Platform/MemoryManager.h"
@@ -85,6 +86,12 @@ HTTP_REQ_CONTEXT::~HTTP_REQ_CONTEXT()
     }
 }
 
+int32_t Async_NextRequestId()
+{
+    MutexGuard http(Async_HttpMutex());
+    return g_AsyncNextId;
+}
+
 HTTP_REQ_CONTEXT* Async_PostMapEvent(int32_t map, int32_t eventType)
 {
     return Post(map, -1, eventType);
@@ -117,6 +124,8 @@ void Async_MapEventFinalize(HTTP_REQ_CONTEXT* record)
 
 void Async_FreeAll()
 {
+    // No worker may write into a record once it is gone.
+    HTTP_AbortAll();
     MutexGuard http(Async_HttpMutex());
     while (HTTP_REQ_CONTEXT* record = g_pHttpRequests) {
         g_pHttpRequests = record->next;
@@ -125,5 +134,3 @@ void Async_FreeAll()
         delete record;
     }
 }
-
-void HTTP_PollThreads() { }

@@ -1,0 +1,131 @@
+// Requests a second of 200 small GETs to a server on the loopback interface:
+// through http_get with the request list walked in a loop as frames walk it,
+// one at a time and all at once (eight transfers run together, the rest
+// queue), next to libcurl's easy interface called directly on one handle.
+// Goals: serial at least half the direct rate; all at once at least twice
+// our serial rate.
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+
+#include <sched.h>
+
+#include <string>
+
+#include "Files/Code/Code_Function.h"
+#include "Files/Function/File/File_Register.h"
+#include "Files/IO/AsyncRequest.h"
+#include "Files/Run/Run_Handlers.h"
+#include "Platform/Console.h"
+#include "Platform/MemoryManager.h"
+#include "tests/support/net/LoopbackServer.h"
+
+namespace {
+
+constexpr int kRequests = 200;
+
+nettest::LoopbackServer& Server()
+{
+    static nettest::LoopbackServer server([](const nettest::RequestSeen&, nettest::Reply& reply) {
+        reply.Send(nettest::Response(200, "small response body"));
+    });
+    return server;
+}
+
+void Prepare()
+{
+    static const bool ready = [] {
+        MemoryManager_Init();
+        static DummyConsole quiet;
+        g_pDebugConsole = &quiet;
+        g_pErrorConsole = &quiet;
+        g_pOutputConsole = &quiet;
+        File_Init();
+        return true;
+    }();
+    (void)ready;
+}
+
+void HttpGet(int32_t function, const std::string& url)
+{
+    RValue argument;
+    RValue_SetUndefined(&argument);
+    RValue_SetString(&argument, url.c_str());
+    RValue* argv[] = {&argument};
+    RValue result;
+    RValue_SetUndefined(&result);
+    Builtin_Call(nullptr, nullptr, &result, 1, function, argv);
+    RValue_Free(&argument);
+    RValue_Free(&result);
+}
+
+// Walks the request list until every request has had its event.
+void WalkUntilDone()
+{
+    while (g_pHttpRequests) {
+        HandleAsyncEvents();
+        sched_yield();
+    }
+}
+
+void BM_HttpGetSerial(benchmark::State& state)
+{
+    Prepare();
+    int32_t function = -1;
+    Function_Find("http_get", &function);
+    const std::string url = Server().Url("/small");
+    for (auto _ : state) {
+        for (int i = 0; i < kRequests; ++i) {
+            HttpGet(function, url);
+            WalkUntilDone();
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kRequests);
+}
+
+void BM_HttpGetAllAtOnce(benchmark::State& state)
+{
+    Prepare();
+    int32_t function = -1;
+    Function_Find("http_get", &function);
+    const std::string url = Server().Url("/small");
+    for (auto _ : state) {
+        for (int i = 0; i < kRequests; ++i)
+            HttpGet(function, url);
+        WalkUntilDone();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kRequests);
+}
+
+size_t Collect(char* data, size_t size, size_t count, void* user)
+{
+    static_cast<std::string*>(user)->append(data, size * count);
+    return size * count;
+}
+
+void BM_CurlEasyDirect(benchmark::State& state)
+{
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    CURL* curl = curl_easy_init();
+    const std::string url = Server().Url("/small");
+    std::string body;
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    for (auto _ : state) {
+        for (int i = 0; i < kRequests; ++i) {
+            body.clear();
+            if (curl_easy_perform(curl) != CURLE_OK)
+                state.SkipWithError("transfer failed");
+        }
+    }
+    curl_easy_cleanup(curl);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kRequests);
+}
+
+BENCHMARK(BM_CurlEasyDirect)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HttpGetSerial)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HttpGetAllAtOnce)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -175,7 +175,7 @@ bool Runner_EarlyInit()
         Run_InitGlobals();
         Variable_BuiltIn_Init();
         Path_FreeAll();
-        HighScore_InitTable();
+        HighScore_Init();
         ProcessMessages();
         return true;
     } catch (const VXLXLException& exception) {

@@ -12,6 +12,7 @@
 #include "Files/Function/Misc/Misc_Register.h"
 #include "Files/Function/Resource/Resource_Register.h"
 #include "Files/Function/Time/Time_Register.h"
+#include "Files/Run/Run_Score.h"
 #include "Files/Support/Support_DS.h"
 #include "Platform/Console.h"
 
@@ -25,7 +26,7 @@ struct Registrar {
 };
 
 const Registrar kFamilies[] = {
-    {"HighScore..", {}},
+    {"HighScore..", {HighScore_Load}},
     {"Game..", {InitGameFunctions}},
     {"Math..", {InitMathFunctions}},
     {"Graphic..", {InitGraphicFunctions}},

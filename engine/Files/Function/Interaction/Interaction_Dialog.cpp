@@ -109,13 +109,16 @@ const BuiltinRow kInteractionDialogRows[] = {
     {"show_error", F_ShowError, 2, 0},
     {"show_info", F_ShowInfo, 0, 0},
     {"load_info", F_LoadInfo, 1, 0},
-    {"get_integer", F_GetInteger, 2, 0},
-    {"get_integer_async", F_GetStringAsync, 2, 0},
-    {"get_string", F_GetString, 2, 0},
-    {"get_string_async", F_GetStringAsync, 2, 0},
+};
+
+// After the high-score rows, which the family's order puts between.
+const BuiltinRow kInteractionDialogQueryRows[] = {
+    {"get_integer", F_GetInteger, 2, 0},        {"get_integer_async", F_GetStringAsync, 2, 0},
+    {"get_string", F_GetString, 2, 0},          {"get_string_async", F_GetStringAsync, 2, 0},
     {"get_login_async", F_GetLoginAsync, 2, 0},
 };
 
 }  // namespace
 
 const std::span<const BuiltinRow> g_InteractionDialogRows = kInteractionDialogRows;
+const std::span<const BuiltinRow> g_InteractionDialogQueryRows = kInteractionDialogQueryRows;

@@ -9,6 +9,8 @@ void InitInteractionFunctions()
 {
     Dialog_SetDefaultCaption(g_GameHeader.displayName);
     Function_AddRows(g_InteractionDialogRows);
+    Function_AddRows(g_InteractionHighScoreRows);
+    Function_AddRows(g_InteractionDialogQueryRows);
     Function_AddRows(g_InteractionFileDialogRows);
     Function_AddRows(g_InteractionInputRows);
 }

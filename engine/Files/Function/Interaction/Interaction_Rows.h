@@ -7,5 +7,7 @@
 #include "Files/Code/Builtin.h"
 
 extern const std::span<const BuiltinRow> g_InteractionDialogRows;
+extern const std::span<const BuiltinRow> g_InteractionHighScoreRows;
+extern const std::span<const BuiltinRow> g_InteractionDialogQueryRows;
 extern const std::span<const BuiltinRow> g_InteractionFileDialogRows;
 extern const std::span<const BuiltinRow> g_InteractionInputRows;

@@ -46,14 +46,13 @@ TEST_F(HttpTest, ANinthRequestWaitsForOneOfEightRunningOnesToEnd)
 
 TEST_F(HttpTest, ATextBodyIsCutToTheContentLengthHeaderAndSentWithIt)
 {
-    nettest::LoopbackServer server([](const RequestSeen& request, Reply& reply) {
-        reply.Send(Response(201, "got " + request.body));
-    });
+    nettest::LoopbackServer server(
+        [](const RequestSeen& request, Reply& reply) { reply.Send(Response(201, "got " + request.body)); });
     const double map = Number(Call("ds_map_create"));
     Call("ds_map_add", {Real(map), Str("Content-Length"), Str("4")});
     Call("ds_map_add", {Real(map), Str("X-Kind"), Str("test")});
-    const double id =
-        Number(Call("http_request", {Str(server.Url("/put").c_str()), Str("PUT"), Real(map), Str("0123456789")}));
+    const double id = Number(
+        Call("http_request", {Str(server.Url("/put").c_str()), Str("PUT"), Real(map), Str("0123456789")}));
     const HttpEvent event = FinalEvent(id);
     ASSERT_FALSE(event.map.empty());
     EXPECT_EQ(event.map.at("result"), "got 0123");
@@ -71,7 +70,8 @@ TEST_F(HttpTest, AnEmptyBufferAsBodyReceivesTheResponseAtItsPosition)
     nettest::LoopbackServer server([](const RequestSeen&, Reply& reply) { reply.Send(Response(200, "hello")); });
     const double buffer = buffertest::NewBuffer(1, BUFFER_GROW);
     const double map = Number(Call("ds_map_create"));
-    const double id = Number(Call("http_request", {Str(server.Url("/b").c_str()), Str("GET"), Real(map), Real(buffer)}));
+    const double id = Number(
+        Call("http_request", {Str(server.Url("/b").c_str()), Str("GET"), Real(map), Real(buffer)}));
     EXPECT_EQ(Buffer_Get(int32_t(buffer))->refCount, 1) << "held while the request runs";
     const HttpEvent event = FinalEvent(id);
     ASSERT_FALSE(event.map.empty());
@@ -92,7 +92,8 @@ TEST_F(HttpTest, ABufferWithDataIsSentAsTheBodyAndAPostBodyAsAForm)
     Call("buffer_write", {Real(buffer), Real(BUFFER_U8), Real('x')});
     Call("buffer_write", {Real(buffer), Real(BUFFER_U8), Real('y')});
     const double map = Number(Call("ds_map_create"));
-    const double sent = Number(Call("http_request", {Str(server.Url("/").c_str()), Str("POST"), Real(map), Real(buffer)}));
+    const double sent = Number(
+        Call("http_request", {Str(server.Url("/").c_str()), Str("POST"), Real(map), Real(buffer)}));
     const double form = Number(Call("http_post_string", {Str(server.Url("/").c_str()), Str("a=1&b=2")}));
     EXPECT_EQ(FinalEvent(sent).map.at("result"), "POST:xy:");
     EXPECT_EQ(FinalEvent(form).map.at("result"), "POST:a=1&b=2:application/x-www-form-urlencoded");
@@ -198,8 +199,7 @@ TEST_F(HttpTest, CookiesAreKeptForLaterRequestsUnlessARequestBringsItsOwn)
     });
     // The store lives as long as the process: earlier tests may have left cookies for this host.
     FinalEvent(Number(Call("http_get", {Str(server.Url("/set").c_str())})));
-    const std::string shown =
-        FinalEvent(Number(Call("http_get", {Str(server.Url("/show").c_str())}))).map.at("result");
+    const std::string shown = FinalEvent(Number(Call("http_get", {Str(server.Url("/show").c_str())}))).map.at("result");
     EXPECT_NE(shown.find("kept=1"), std::string::npos) << shown;
     const double map = Number(Call("ds_map_create"));
     Call("ds_map_add", {Real(map), Str("cookie"), Str("mine=3")});

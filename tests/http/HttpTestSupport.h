@@ -7,8 +7,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <map>
-#include <optional>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -90,8 +90,8 @@ protected:
         int32_t id;
         if (!Function_Find("http_get", &id))
             File_Init();
-        lxdata::ObjectDesc listener = ObjectNamed("listener", {On(EVENT_OTHER, ASYNC_EVENT_HTTP, [this](CInstance*,
-                                                                                                     VXObjectBase*) {
+        lxdata::ObjectDesc listener = ObjectNamed("listener",
+                                                  {On(EVENT_OTHER, ASYNC_EVENT_HTTP, [this](CInstance*, VXObjectBase*) {
                                                       HttpEvent event{MapText(g_AsyncLoad), {}};
                                                       const auto headers = event.map.find("response_headers");
                                                       if (headers != event.map.end())

@@ -1,11 +1,11 @@
 // Sprites from URLs: sprite_add gives a named empty sprite at once; its
 // image is downloaded from a server in the test process and decoded when
 // the image-loaded event 60 reaches the game.
+#include "Files/Code/Value/RValueConvert.h"
 #include "Files/IO/AsyncRequest.h"
 #include "Files/Run/Run_Handlers.h"
 #include "Files/Sprite/Sprite_Add.h"
 #include "Files/Sprite/Sprite_Download.h"
-#include "Files/Code/Value/RValueConvert.h"
 #include "Files/Support/Support_DS.h"
 #include "Files/Support/Support_DSMap.h"
 #include "tests/object/InstancesTestSupport.h"
@@ -33,16 +33,16 @@ protected:
         InstancesTest::SetUp();
         if (!g_pGlobalContainer)
             g_pGlobalContainer = new GCObjectContainer();
-        lxdata::ObjectDesc listener =
-            ObjectNamed("listener", {On(EVENT_OTHER, ASYNC_EVENT_IMAGE_LOADED, [this](CInstance*, VXObjectBase*) {
-                            EventMap map;
-                            DsMap_Get(g_AsyncLoad)->ForEach([&map](const DsMapNode* node) {
-                                char* value = RValue_ToNewString(&node->value);
-                                map[RValue_Text(&node->key)] = value;
-                                MemoryManager_Free(value);
-                            });
-                            seen.push_back(map);
-                        })});
+        lxdata::ObjectDesc listener = ObjectNamed(
+            "listener", {On(EVENT_OTHER, ASYNC_EVENT_IMAGE_LOADED, [this](CInstance*, VXObjectBase*) {
+                EventMap map;
+                DsMap_Get(g_AsyncLoad)->ForEach([&map](const DsMapNode* node) {
+                    char* value = RValue_ToNewString(&node->value);
+                    map[RValue_Text(&node->key)] = value;
+                    MemoryManager_Free(value);
+                });
+                seen.push_back(map);
+            })});
         Start({listener}, {RoomWith({Placed(0, 100001)})});
     }
     void TearDown() override
@@ -87,8 +87,8 @@ TEST_F(SpriteUrl, AURLSpriteIsThereAtOnceAndGetsItsImageWithTheEvent)
     EXPECT_EQ(Sprite_Get(index)->num_subimages, 0) << "empty until the download has arrived";
 
     ASSERT_TRUE(NextEvent());
-    EXPECT_EQ(seen.back(), (EventMap{{"filename", url}, {"id", std::to_string(index)}, {"http_status", "200"},
-                                     {"status", "0"}}));
+    EXPECT_EQ(seen.back(),
+              (EventMap{{"filename", url}, {"id", std::to_string(index)}, {"http_status", "200"}, {"status", "0"}}));
     const CSprite* sprite = Sprite_Get(index);
     EXPECT_EQ(sprite->num_subimages, 1);
     EXPECT_EQ(sprite->width, 3);

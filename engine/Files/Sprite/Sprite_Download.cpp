@@ -46,8 +46,7 @@ bool Sprite_IsUrl(const char* source)
     return strncmp(source, "http://", 7) == 0 || strncmp(source, "https://", 8) == 0;
 }
 
-SpriteDownload* Sprite_AddAsyncRequest(int32_t* index, int32_t xorigin, int32_t yorigin, int32_t frames,
-                                       int32_t flags)
+SpriteDownload* Sprite_AddAsyncRequest(int32_t* index, int32_t xorigin, int32_t yorigin, int32_t frames, int32_t flags)
 {
     *index = Sprite_AddEmpty();
     return new SpriteDownload{*index, frames, xorigin, yorigin, flags};

@@ -26,8 +26,7 @@ struct SpriteDownload {
 bool Sprite_IsUrl(const char* source);
 // Appends a named empty sprite (its index goes to index) and a new download
 // request for it; Sprite_FreeAsyncRequest frees the request.
-SpriteDownload* Sprite_AddAsyncRequest(int32_t* index, int32_t xorigin, int32_t yorigin, int32_t frames,
-                                       int32_t flags);
+SpriteDownload* Sprite_AddAsyncRequest(int32_t* index, int32_t xorigin, int32_t yorigin, int32_t frames, int32_t flags);
 // Starts the GET of the URL; the request belongs to it from now on.
 void Sprite_StartDownload(const char* url, SpriteDownload* request);
 // Event 60's map: "filename" (the URL), "id" (the sprite), "http_status",

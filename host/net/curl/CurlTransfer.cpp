@@ -128,8 +128,8 @@ bool ReachingServer(CURLcode code)
 
 std::string UrlOf(const HttpTransfer& transfer)
 {
-    return std::string(transfer.secure ? "https://" : "http://") + transfer.host + ":" +
-        std::to_string(transfer.port) + (transfer.path.empty() ? "/" : transfer.path);
+    return std::string(transfer.secure ? "https://" : "http://") + transfer.host + ":" + std::to_string(transfer.port) +
+        (transfer.path.empty() ? "/" : transfer.path);
 }
 
 struct HeaderList {
@@ -197,7 +197,8 @@ bool SetOptions(CURL* curl, const HttpTransfer& transfer, Exchange* exchange, co
     }
     if (transfer.hasBody) {
         ok = ok && curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(transfer.bodyLength)) == CURLE_OK;
-        ok = ok && curl_easy_setopt(curl, CURLOPT_COPYPOSTFIELDS, transfer.body ? transfer.body : (const uint8_t*)"") ==
+        ok = ok &&
+            curl_easy_setopt(curl, CURLOPT_COPYPOSTFIELDS, transfer.body ? transfer.body : (const uint8_t*)"") ==
                 CURLE_OK;
     }
     if (transfer.method == "HEAD")

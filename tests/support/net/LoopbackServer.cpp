@@ -82,13 +82,13 @@ public:
         while (lineEnd != std::string::npos) {
             const size_t start = lineEnd + 2;
             lineEnd = head.find("\r\n", start);
-            const std::string line = head.substr(start, lineEnd == std::string::npos ? std::string::npos : lineEnd - start);
+            const std::string line = head.substr(start,
+                                                 lineEnd == std::string::npos ? std::string::npos : lineEnd - start);
             const size_t colon = line.find(':');
             if (colon == std::string::npos)
                 continue;
             const size_t value = line.find_first_not_of(' ', colon + 1);
-            request->headers.emplace_back(line.substr(0, colon),
-                                          value == std::string::npos ? "" : line.substr(value));
+            request->headers.emplace_back(line.substr(0, colon), value == std::string::npos ? "" : line.substr(value));
         }
         const size_t length = size_t(atol(request->Header("Content-Length").c_str()));
         while (pending.size() < length) {

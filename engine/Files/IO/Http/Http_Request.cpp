@@ -26,9 +26,9 @@ HTTP_REQ_CONTEXT_FULL::HTTP_REQ_CONTEXT_FULL(const char* address, const char* re
                                              AsyncRecordCallback finalize, void* user, bool withoutCookies)
     : HTTP_REQ_CONTEXT_WIN32(address, body, length, result, finalize, user),
       method(String_Duplicate(requestMethod ? requestMethod : "")),
-      headerText(String_Duplicate(headers ? headers : "")), noCookies(withoutCookies)
-{
-}
+      headerText(String_Duplicate(headers ? headers : "")),
+      noCookies(withoutCookies)
+{ }
 
 HTTP_REQ_CONTEXT_FULL::~HTTP_REQ_CONTEXT_FULL()
 {

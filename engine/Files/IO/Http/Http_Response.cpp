@@ -4,8 +4,8 @@
 #include <climits>
 #include <cstring>
 
-#include "Files/IO/Http/Http_Request.h"
 #include "Files/Code/Value/RValue.h"
+#include "Files/IO/Http/Http_Request.h"
 #include "Platform/MemoryManager.h"
 
 void HttpWin32_ReadResponse::Headers(const std::string& raw, int status, int64_t contentLength)

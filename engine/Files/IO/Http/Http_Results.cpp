@@ -71,9 +71,9 @@ int32_t Http_BufferResult(HTTP_REQ_CONTEXT* record, void* user, int32_t* asyncLo
     int32_t position = 0;
     IBuffer* buffer = Buffer_GetIfGeneration(target->handle, target->generation);
     if (buffer && record->bytesReceived > 0) {
-        const int32_t end =
-            IBuffer::CopyMemoryToBuffer(buffer, record->resultBuffer, record->bytesReceived, 0, record->bytesReceived,
-                                        buffer->cursor, buffer->type == BUFFER_GROW, buffer->type == BUFFER_WRAP, false);
+        const int32_t end = IBuffer::CopyMemoryToBuffer(
+            buffer, record->resultBuffer, record->bytesReceived, 0, record->bytesReceived, buffer->cursor,
+            buffer->type == BUFFER_GROW, buffer->type == BUFFER_WRAP, false);
         position = end < 0 ? buffer->cursor : end;
     }
     if (buffer)

@@ -63,7 +63,6 @@ void LoadSave_HttpRequest(const char* url, const char* method, const char* heade
         bodyLength = TextLength(reinterpret_cast<const char*>(body));
     if (!body)
         bodyLength = 0;
-    auto* record =
-        new HTTP_REQ_CONTEXT_FULL(url, method, headers, body, bodyLength, result, finalize, user, noCookies);
+    auto* record = new HTTP_REQ_CONTEXT_FULL(url, method, headers, body, bodyLength, result, finalize, user, noCookies);
     Start(record, HttpWin32_RequestThread, ASYNC_STATUS_WAITING_REQUEST);
 }

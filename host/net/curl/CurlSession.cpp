@@ -21,10 +21,12 @@ struct Session {
     std::vector<CURL*> kept;
 };
 
+// Never destroyed, as the session is never closed: the kept handles stay
+// reachable until the process ends.
 Session& TheSession()
 {
-    static Session session;
-    return session;
+    static Session* const session = new Session;
+    return *session;
 }
 
 void LockShared(CURL*, curl_lock_data data, curl_lock_access, void*)

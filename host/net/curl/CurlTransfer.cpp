@@ -248,6 +248,9 @@ bool HttpPerform(const HttpTransfer& transfer, HttpReceiver* receiver, HttpFailu
     // A kept handle must not point at this call's locals.
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
+    // The handle's list of cookie files outlives a reset; the shared cookies stay.
+    if (transfer.cookies)
+        curl_easy_setopt(curl, CURLOPT_COOKIEFILE, nullptr);
     CurlReturnHandle(curl, transfer.cookies);
     if (code == CURLE_OK)
         return true;

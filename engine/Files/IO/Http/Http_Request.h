@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "Files/IO/AsyncRequest.h"
 
@@ -27,8 +28,9 @@ struct HTTP_REQ_CONTEXT_WIN32 : HTTP_REQ_CONTEXT {
     char* errorText = nullptr;
     // Set to stop a running transfer.
     std::atomic<bool> cancelled{false};
-    // The final response's header lines, for the header map once the thread has ended.
-    char* rawHeaders = nullptr;
+    // The final response's header lines, for the header map once the thread
+    // has ended; kept outside the memory manager, whose lock favours the main thread.
+    std::string rawHeaders;
 };
 
 struct HTTP_REQ_CONTEXT_FULL : HTTP_REQ_CONTEXT_WIN32 {

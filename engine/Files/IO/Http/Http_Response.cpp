@@ -4,14 +4,13 @@
 #include <climits>
 #include <cstring>
 
-#include "Files/Code/Value/RValue.h"
 #include "Files/IO/Http/Http_Request.h"
 #include "Platform/MemoryManager.h"
 
 void HttpWin32_ReadResponse::Headers(const std::string& raw, int status, int64_t contentLength)
 {
     m_record->httpStatus = status;
-    m_record->rawHeaders = String_Duplicate(raw.c_str());
+    m_record->rawHeaders = raw;
     m_record->contentLength = int32_t(std::min<int64_t>(contentLength, INT32_MAX));
     if (contentLength > m_record->bufferCapacity)
         Grow(std::min<int64_t>(contentLength + 1, HTTP_PRESIZE_LIMIT));

@@ -107,7 +107,7 @@ void Reap(HttpWorkerSlot* slot)
     if (record->errorText && HTTP_LogErrors)
         Console_Printf("HttpError:%s\n", record->errorText);
     // Parsed here rather than on the worker, which so takes no lock of the engine.
-    HttpRequest_ParseHeaders(record, record->rawHeaders);
+    HttpRequest_ParseHeaders(record, record->rawHeaders.data());
     record->status = ASYNC_STATUS_FINISHED;
 }
 

@@ -1,7 +1,5 @@
 #include "Files/IO/AsyncRequest.h"
 
-#include <cstring>
-
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Code/Value/RValue.h"
 #include "Files/IO/Http/Http_Threads.h"
@@ -62,8 +60,9 @@ HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT(const char* address, int32_t bufferSize, Asyn
 {
     MutexGuard http(Async_HttpMutex());
     if (bufferSize > 0) {
+        // Left unfilled: only received bytes are ever read, and untouched pages
+        // of a large block cost nothing.
         resultBuffer = static_cast<uint8_t*>(LX_ALLOC(uint64_t(bufferSize), false));
-        memset(resultBuffer, 0xFF, size_t(bufferSize));
         bufferCapacity = bufferSize;
     }
     Link(this, append);

@@ -28,7 +28,7 @@ constexpr int32_t ASYNC_STATUS_WAITING_GET = 9;
 constexpr int32_t ASYNC_STATUS_WAITING_REQUEST = 10;
 
 struct HTTP_REQ_CONTEXT {
-    // Under "HttpMutex": a result buffer of bufferSize bytes filled with 0xFF
+    // Under "HttpMutex": a result buffer of bufferSize bytes, not filled
     // (none for 0), the next id, and a new empty ds_map for the response
     // headers; linked at the tail with append (and a list that is not
     // empty), else at the head.

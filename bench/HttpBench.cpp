@@ -1,15 +1,18 @@
 // Requests a second of 200 small GETs to a server on the loopback interface:
 // through http_get with the request list walked in a loop as frames walk it,
 // one at a time and all at once (eight transfers run together, the rest
-// queue), next to libcurl's easy interface called directly on one handle.
-// Goals: serial at least half the direct rate; all at once at least twice
-// our serial rate.
+// queue), next to libcurl's easy interface called directly: on one handle,
+// and on eight handles with a thread each, the most eight at once can give
+// against this server. Goals: serial at least half the direct rate; all at
+// once at least twice our serial rate.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
 #include <sched.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "Files/Code/Code_Function.h"
 #include "Files/Function/File/File_Register.h"
@@ -122,7 +125,40 @@ void BM_CurlEasyDirect(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kRequests);
 }
 
+constexpr int kDirectThreads = 8;
+
+void BM_CurlEasyDirectEightThreads(benchmark::State& state)
+{
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    const std::string url = Server().Url("/small");
+    std::vector<CURL*> handles(kDirectThreads);
+    std::vector<std::string> bodies(kDirectThreads);
+    for (int t = 0; t < kDirectThreads; ++t) {
+        handles[t] = curl_easy_init();
+        curl_easy_setopt(handles[t], CURLOPT_URL, url.c_str());
+        curl_easy_setopt(handles[t], CURLOPT_WRITEFUNCTION, Collect);
+        curl_easy_setopt(handles[t], CURLOPT_WRITEDATA, &bodies[t]);
+    }
+    for (auto _ : state) {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kDirectThreads; ++t) {
+            threads.emplace_back([&handles, &bodies, t] {
+                for (int i = 0; i < kRequests / kDirectThreads; ++i) {
+                    bodies[t].clear();
+                    curl_easy_perform(handles[t]);
+                }
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+    }
+    for (CURL* handle : handles)
+        curl_easy_cleanup(handle);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kRequests);
+}
+
 BENCHMARK(BM_CurlEasyDirect)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CurlEasyDirectEightThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HttpGetSerial)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HttpGetAllAtOnce)->Unit(benchmark::kMillisecond)->UseRealTime();
 

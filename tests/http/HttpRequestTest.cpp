@@ -65,6 +65,22 @@ TEST_F(HttpTest, ATextBodyIsCutToTheContentLengthHeaderAndSentWithIt)
     EXPECT_FALSE(seen.Has("Content-Type")) << "a general request sends only its own headers";
 }
 
+TEST_F(HttpTest, AMethodThatIsNoTokenSendsNothingAndNoMethodMeansGet)
+{
+    nettest::LoopbackServer server(
+        [](const RequestSeen& request, Reply& reply) { reply.Send(Response(200, request.method)); });
+    const double map = Number(Call("ds_map_create"));
+    for (const char* method : {"GET /other HTTP/1.1\r\nX-Injected: 1\r\n\r\nGET", "GET X", "DELETE\n"}) {
+        SCOPED_TRACE(method);
+        const double id = Number(Call("http_request", {Str(server.Url("/").c_str()), Str(method), Real(map), Str("")}));
+        EXPECT_EQ(FinalEvent(id).map.at("status"), "-1");
+    }
+    EXPECT_TRUE(server.Requests().empty());
+    EXPECT_NE(consoles.error.text.find("HttpError:HttpOpenRequest: "), std::string::npos) << consoles.error.text;
+    const double id = Number(Call("http_request", {Str(server.Url("/").c_str()), Str(""), Real(map), Str("")}));
+    EXPECT_EQ(FinalEvent(id).map.at("result"), "GET");
+}
+
 TEST_F(HttpTest, AnEmptyBufferAsBodyReceivesTheResponseAtItsPosition)
 {
     nettest::LoopbackServer server([](const RequestSeen&, Reply& reply) { reply.Send(Response(200, "hello")); });

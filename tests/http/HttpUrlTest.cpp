@@ -34,6 +34,7 @@ TEST(HttpUrl, URLsSplitIntoTheirCanonicalParts)
         {"http://me:p%40ss@example.test/", true, "example.test", 80, "/", "me", "p@ss", false},
         {"ftp://example.test/file", false, "", 0, "", "", "", false},
         {"http://", false, "", 0, "", "", "", false},
+        {"http://example.test/a\r\nX-Injected: 1", false, "", 0, "", "", "", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);

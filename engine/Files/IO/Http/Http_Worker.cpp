@@ -1,5 +1,6 @@
 #include "Files/IO/Http/Http_Worker.h"
 
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -51,6 +52,18 @@ std::vector<std::string> HeaderLines(const char* text)
     return lines;
 }
 
+// A method that is an HTTP token; a blank, a line break or another separator
+// would change the request line.
+bool IsToken(const char* text)
+{
+    static constexpr const char* kMarks = "!#$%&'*+-.^_`|~";
+    for (const char* c = text; *c; ++c) {
+        if (!isalnum(static_cast<unsigned char>(*c)) && !strchr(kMarks, *c))
+            return false;
+    }
+    return true;
+}
+
 // The method, headers and body of the request, and the status it reaches once sent.
 void DescribeRequest(WorkerKind kind, HTTP_REQ_CONTEXT_WIN32* record, host::HttpTransfer* transfer)
 {
@@ -69,14 +82,15 @@ void DescribeRequest(WorkerKind kind, HTTP_REQ_CONTEXT_WIN32* record, host::Http
         return;
     }
     auto* full = static_cast<HTTP_REQ_CONTEXT_FULL*>(record);
-    transfer->method = full->method;
+    // No method means GET.
+    transfer->method = *full->method ? full->method : "GET";
     transfer->headers = HeaderLines(full->headerText);
     transfer->cookies = !full->noCookies;
     // A request without a body sends none, except a POST, which announces its empty body.
     transfer->hasBody = record->bodyLength > 0 || transfer->method == "POST";
-    if (transfer->method == "POST")
+    if (strcmp(full->method, "POST") == 0)
         record->status = ASYNC_STATUS_SENT_POST;
-    else if (transfer->method == "GET")
+    else if (strcmp(full->method, "GET") == 0)
         record->status = ASYNC_STATUS_SENT;
 }
 
@@ -87,6 +101,11 @@ int RunWorker(Thread* thread, WorkerKind kind)
     std::string reason;
     if (!HttpWin32_CrackUrl(record->url, &components, &reason)) {
         HttpWin32_FormatError(reason.c_str(), "InternetCanonicalizeUrl", record);
+        return kWorkerFailed;
+    }
+    const auto* full = kind == WorkerKind::Request ? static_cast<HTTP_REQ_CONTEXT_FULL*>(record) : nullptr;
+    if (full && !IsToken(full->method)) {
+        HttpWin32_FormatError("the method is not an HTTP token", "HttpOpenRequest", record);
         return kWorkerFailed;
     }
     host::HttpTransfer transfer;

@@ -47,3 +47,16 @@ void Console_Printf(const char* format, ...)
     va_end(args);
     g_pErrorConsole->Output("%s", text);
 }
+
+int DebugConsole_Printf(const char* format, ...)
+{
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    const int length = vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    if (length < 0)
+        return -1;
+    g_pDebugConsole->Output("%s", text);
+    return length < int(sizeof(text)) ? length : int(sizeof(text)) - 1;
+}

@@ -16,6 +16,9 @@ void Error_SetReportFunction(ErrorReportFunction report);
 
 // Formats into a 1024-byte buffer and writes it to the error console.
 void Console_Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Formats into a 1024-byte buffer, cutting longer text, and writes it to the
+// debug console; the number of bytes written, or -1 for a bad format.
+int DebugConsole_Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Saves both flags, suppresses errors, and restores both on scope exit.
 class ErrorSuppressScope {

@@ -6,6 +6,7 @@
 #include "Files/Code/Code.h"
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/Value/RValue.h"
+#include "Files/Physics/Physics_Assert.h"
 #include "Lumbrix/CommandLine.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
@@ -68,8 +69,10 @@ bool ApplyOption(const char* option, const char* text, const char** position)
 {
     CommandLineSettings& s = g_CommandLine;
     if (!strcmp(option, "-debug")) {
-        if (!g_GameFilePath)
+        if (!g_GameFilePath) {
             s.debugOverlayFlags = 2;
+            Physics_SetAssertHandler();
+        }
     } else if (!strcmp(option, "-trace")) {
         s.trace = true;
     } else if (!strcmp(option, "-vmtrace")) {

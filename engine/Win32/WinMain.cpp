@@ -38,6 +38,7 @@
 #include "Files/Runner/Runner_Data.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Script/Script.h"
+#include "Files/Support/Win32/DLL_Function.h"
 #include "Files/Variable/Variable_Rows.h"
 #include "Lumbrix/CommandLine.h"
 #include "Lumbrix/GameHeader.h"
@@ -261,6 +262,7 @@ void Runner_Shutdown()
         Font_FreeAll();
         GR_Texture_FreeAll();
         Script_Free();
+        DLL_FreeTable();
         Variable_BuiltIn_Free();
         GameData_Free();
         RunnerLoadGame_Free();

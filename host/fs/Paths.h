@@ -12,5 +12,8 @@ std::string ExecutableDirectoryFile(const char* name);
 std::string AbsolutePath(const char* path);
 // The absolute form with "." and ".." folded, links not followed; empty on failure.
 std::string NormalAbsolutePath(const char* path);
+// The absolute form with every link followed; empty (the system's error
+// number in error) when the path or a folder on it is missing.
+std::string RealPath(const char* path, int* error);
 
 }  // namespace host

@@ -136,6 +136,7 @@ protected:
         lxdata::GameHeaderDesc header;
         header.majorVersion = majorVersion;
         header.lastInstanceId = 100100;
+        header.featureFlags = featureFlags;
         header.roomOrder.clear();
         for (size_t i = 0; i < rooms.size(); ++i)
             header.roomOrder.push_back(int32_t(i));
@@ -192,6 +193,8 @@ protected:
         return ids;
     }
 
+    // The game header's feature flags for the next Start.
+    uint64_t featureFlags = 0;
     ConsoleCapture consoles;
     ErrorCapture errors;
     LinkCode rows[kTestRows];

@@ -181,8 +181,9 @@ TEST_F(OptionsIni, KeysApplyUnlessTheCommandLineGaveThem)
     EXPECT_FALSE(g_IniOptions.orientLandscape);
     EXPECT_EQ(g_CommandLine.debugOverlayFlags, 2);
     EXPECT_TRUE(g_CommandLine.trace);
-    EXPECT_STREQ(g_IniOptions.preGraphicsInitFile, "libpre.so");
-    EXPECT_STREQ(g_IniOptions.preGraphicsInitArg, "go");
+    // The game has no such library.
+    EXPECT_NE(consoles.debug.text.find("Failed to initialized extension, tried files: libpre.so.\n"),
+              std::string::npos);
     EXPECT_NE(consoles.debug.text.find("INIFile " + (m_dir / "options.ini").string() + " Exists, loading....\n"),
               std::string::npos);
 

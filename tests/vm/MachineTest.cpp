@@ -7,6 +7,7 @@
 
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/JS/JSArguments.h"
+#include "Files/Code/RuntimeServices.h"
 #include "Files/Code/Value/ScriptRef.h"
 #include "Files/Code/Value/VXObjectBase.h"
 #include "Files/Code/Variable/Variable_BuiltIn.h"
@@ -169,6 +170,52 @@ TEST_F(MachineTest, BuiltinCallsPopTheirArgumentsAndPushTheResult)
     Owned none;
     Run("call test_sum 0\nret.v", &none.v);
     EXPECT_EQ(none.v.real, 0);
+}
+
+// What the extension call service last received.
+struct ExtensionCallSeen {
+    int32_t id = -1;
+    int32_t argc = -1;
+    double first = 0;
+};
+ExtensionCallSeen g_ExtensionCallSeen;
+
+// Calls of ids below 10 answer with the id; others cannot be made.
+bool SeeExtensionCall(VXObjectBase*, VXObjectBase*, int32_t id, int32_t argc, RValue* args, RValue* result)
+{
+    g_ExtensionCallSeen = {id, argc, argc > 0 ? args[0].real : 0};
+    if (id >= 10)
+        return false;
+    RValue_SetReal(result, id);
+    return true;
+}
+
+TEST_F(MachineTest, NumbersFrom500000CallExtensionFunctions)
+{
+    const auto saved = g_RuntimeServices.callExtensionFunction;
+    g_RuntimeServices.callExtensionFunction = SeeExtensionCall;
+    const struct {
+        const char* program;
+        int32_t id;
+        uint32_t kind;
+    } cases[] = {
+        {"push.d 4\nconv.d.v\ncall 500000 1\nret.v", 0, VALUE_REAL},
+        {"push.d 4\nconv.d.v\ncall 500003 1\nret.v", 3, VALUE_REAL},
+        {"push.d 4\nconv.d.v\ncall 500012 1\nret.v", 12, VALUE_UNDEFINED},
+    };
+    for (const auto& c : cases) {
+        g_ExtensionCallSeen = {};
+        Owned result;
+        Run(c.program, &result.v);
+        EXPECT_EQ(g_ExtensionCallSeen.id, c.id) << c.program;
+        EXPECT_EQ(g_ExtensionCallSeen.argc, 1);
+        EXPECT_EQ(g_ExtensionCallSeen.first, 4);
+        ASSERT_EQ(result.Kind(), c.kind) << c.program;
+        if (c.kind == VALUE_REAL) {
+            EXPECT_EQ(result.v.real, c.id);
+        }
+    }
+    g_RuntimeServices.callExtensionFunction = saved;
 }
 
 TEST_F(MachineTest, DupAndSwap)

@@ -434,4 +434,36 @@ struct FontsDesc {
 };
 ChunkBody BuildFonts(const FontsDesc& desc);
 
+// EXTN: packages of library or script files with their functions, and named
+// options. An empty slot writes offset 0; a missing text writes 0.
+struct ExtensionFunctionDesc {
+    std::optional<std::string> name;
+    int32_t id = 0;
+    int32_t kind = 12;  // the declared calling convention
+    int32_t returnType = 2;  // 1 string, else real
+    std::optional<std::string> externalName;
+    std::vector<int32_t> argumentTypes;  // 1 string, else real
+    std::optional<int32_t> argumentCount;  // written in place of the types' count
+};
+struct ExtensionFileDesc {
+    std::optional<std::string> fileName;
+    std::optional<std::string> finalFunction;
+    std::optional<std::string> initFunction;
+    int32_t kind = 1;
+    std::vector<std::optional<ExtensionFunctionDesc>> functions;
+};
+struct ExtensionOptionDesc {
+    std::optional<std::string> name;
+    std::optional<std::string> value;
+    int32_t kind = 0;  // 0 bool, 1 number, 2 string
+};
+struct ExtensionPackageDesc {
+    std::optional<std::string> label;
+    std::optional<std::string> name;
+    std::optional<std::string> thirdString;
+    std::vector<std::optional<ExtensionFileDesc>> files;
+    std::vector<std::optional<ExtensionOptionDesc>> options;
+};
+ChunkBody BuildExtensions(const std::vector<std::optional<ExtensionPackageDesc>>& packages);
+
 }  // namespace lxdata

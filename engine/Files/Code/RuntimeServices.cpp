@@ -58,6 +58,11 @@ int32_t FindExtensionFunction(const char*)
     return -1;
 }
 
+bool CallExtensionFunction(VXObjectBase*, VXObjectBase*, int32_t, int32_t, RValue*, RValue*)
+{
+    return false;
+}
+
 void ShowError(const char* text, bool)
 {
     g_pErrorConsole->Output("ERROR!!! :: %s\n", text);
@@ -74,6 +79,7 @@ void ProcessMessages() { }
 }  // namespace
 
 RuntimeServices g_RuntimeServices = {
-    FirstOfTarget,         InstanceId, BeginWith,  GetOnTarget,     SetOnTarget, DescribeTarget, ObjectName,
-    FindExtensionFunction, ShowError,  MessageBox, ProcessMessages,
+    FirstOfTarget,         InstanceId,     BeginWith,  GetOnTarget,
+    SetOnTarget,           DescribeTarget, ObjectName, FindExtensionFunction,
+    CallExtensionFunction, ShowError,      MessageBox, ProcessMessages,
 };

@@ -28,6 +28,10 @@ struct RuntimeServices {
     const char* (*objectName)(int32_t objectIndex);
     // The index of an extension function, or -1.
     int32_t (*findExtensionFunction)(const char* name);
+    // Calls extension function id with the arguments into result; false
+    // (result untouched) when the id names no callable function.
+    bool (*callExtensionFunction)(VXObjectBase* self, VXObjectBase* other, int32_t id, int32_t argc, RValue* args,
+                                  RValue* result);
     // Records and shows a runtime error; a fatal one ends the game.
     void (*showError)(const char* text, bool fatal);
     // A message box for errors that stop start-up or a registration.

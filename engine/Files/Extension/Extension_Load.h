@@ -1,8 +1,7 @@
-// The extensions' part in loading and preparing the game: EXTN's reader and
-// the packages' preparation. Nothing is read until extensions are built.
+// The EXTN chunk: the extension packages of the game data, read into the
+// package table. Offsets outside the file fail the load.
 #pragma once
 
 #include <cstdint>
 
 bool Extension_Load(uint8_t* chunk, uint32_t size, uint8_t* data);
-bool Extension_Prepare();

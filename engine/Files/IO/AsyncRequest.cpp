@@ -9,12 +9,11 @@
 #include "Platform/Thread.h"
 
 HTTP_REQ_CONTEXT* g_pHttpRequests = nullptr;
+int32_t g_AsyncNextId = 0;
 
 namespace {
 
 Mutex g_HttpMutex;
-// Ids handed to script code; never reset.
-int32_t g_AsyncNextId = 0;
 
 // What a posted event carries. The buffer's generation tells it from a new
 // buffer that took its slot after script code deleted it.

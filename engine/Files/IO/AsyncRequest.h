@@ -64,6 +64,8 @@ int32_t Async_NextRequestId();
 
 // The head of the list; guarded by "HttpMutex".
 extern HTTP_REQ_CONTEXT* g_pHttpRequests;
+// The id the next request takes (under "HttpMutex"); never reset.
+extern int32_t g_AsyncNextId;
 // "HttpMutex", made on first use.
 Mutex* Async_HttpMutex();
 

@@ -178,3 +178,13 @@ int32_t Event_CollisionPairCount()
 {
     return g_CollisionPairs ? g_CollisionPairs->count : 0;
 }
+
+void Event_ForEachCollisionPair(CollisionPairVisit visit, void* context)
+{
+    if (!g_CollisionPairs)
+        return;
+    for (const auto& entry : *g_CollisionPairs) {
+        const uint64_t key = uint64_t(entry.key);
+        visit(int32_t(uint32_t(key >> 32)), int32_t(uint32_t(key)), context);
+    }
+}

@@ -20,3 +20,6 @@ const int32_t* Event_ListObjects(int32_t type, int32_t subtype);
 // True when the two objects form a colliding pair (pairs mode only).
 bool Event_IsCollisionPair(int32_t a, int32_t b);
 int32_t Event_CollisionPairCount();
+// Visits every colliding pair in the set's order, as (lower index, higher index).
+using CollisionPairVisit = void (*)(int32_t first, int32_t second, void* context);
+void Event_ForEachCollisionPair(CollisionPairVisit visit, void* context);

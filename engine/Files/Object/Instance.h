@@ -13,6 +13,7 @@ class IBuffer;
 class CInstance;
 class CObject;
 class CRoom;
+struct CPhysicsObject;
 
 // The instance flags word.
 constexpr uint32_t INSTANCE_FLAG_DELETED = 0x1;
@@ -151,7 +152,7 @@ public:
 
     int64_t creationStamp;
     CObject* object = nullptr;
-    void* physicsObject = nullptr;
+    CPhysicsObject* physicsObject = nullptr;
     void* skeletonInstance = nullptr;
     VXObjectBase* sequenceInstance = nullptr;
     uint32_t instanceFlags = INSTANCE_FLAG_DRAWN_BY_SEQUENCE;

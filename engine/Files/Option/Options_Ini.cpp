@@ -4,13 +4,13 @@
 #include <cstring>
 #include <string>
 
-#include "Files/Code/Value/RValue.h"
+#include "Files/Extension/Extension_PreGraphics.h"
 #include "Files/Option/Options_Ini.h"
+#include "Files/Physics/Physics_Assert.h"
 #include "Files/Support/IniFile.h"
 #include "Lumbrix/CommandLine.h"
 #include "Lumbrix/Options.h"
 #include "Platform/Console.h"
-#include "Platform/MemoryManager.h"
 #include "Platform/Support_Various.h"
 #include "Win32/Window/MessagePump.h"
 #include "host/fs/FileStat.h"
@@ -45,23 +45,25 @@ void ReadOrientation(IniFile* ini, const char* key, bool* setting)
         *setting = OptionsIni_Decimal(value) != 0;
 }
 
-void Replace(char** slot, const char* text)
+const char* SectionValue(const IniSection* section, const char* key)
 {
-    MemoryManager_Free(*slot);
-    *slot = text ? String_Duplicate(text) : nullptr;
+    for (const IniKey* entry = section->keys; entry; entry = entry->next) {
+        if (strcmp(entry->name, key) == 0)
+            return entry->value;
+    }
+    return nullptr;
 }
 
-// The first section (in list order) that names an extension to run before the graphics start.
+// Every section that names an extension to run before the graphics start,
+// in list order: the last section of the file first.
 void ReadPreGraphicsInit(IniFile* ini)
 {
     for (const IniSection* section = ini->sections; section; section = section->next) {
-        const char* file = Value(ini, section->name, "PreGraphicsInitFile");
+        const char* file = SectionValue(section, "PreGraphicsInitFile");
         if (!file)
             continue;
-        const char* argument = Value(ini, section->name, "PreGraphicsInitArg");
-        Replace(&g_IniOptions.preGraphicsInitFile, file);
-        Replace(&g_IniOptions.preGraphicsInitArg, argument ? argument : "");
-        return;
+        const char* argument = SectionValue(section, "PreGraphicsInitArg");
+        Extension_PreGraphicsInit(file, EXTENSION_PREGRAPHICS_EXPORT, argument ? argument : "");
     }
 }
 
@@ -104,8 +106,10 @@ void Options_ReadIni(IniFile* ini)
     ReadOrientation(ini, "OrientLandscapeFlipped", &g_IniOptions.orientLandscapeFlipped);
     ReadOrientation(ini, "OrientPortrait", &g_IniOptions.orientPortrait);
     ReadOrientation(ini, "OrientPortraitFlipped", &g_IniOptions.orientPortraitFlipped);
-    if (const char* debug = Value(ini, "DEFAULT", "Debug"); debug && OptionsIni_Decimal(debug) != 0)
+    if (const char* debug = Value(ini, "DEFAULT", "Debug"); debug && OptionsIni_Decimal(debug) != 0) {
         g_CommandLine.debugOverlayFlags = 2;
+        Physics_SetAssertHandler();
+    }
     if (const char* trace = Value(ini, "DEFAULT", "Trace"))
         g_CommandLine.trace = OptionsIni_Decimal(trace) != 0;
 }
@@ -131,8 +135,4 @@ void Options_FreeIni()
 {
     delete g_pOptionsIni;
     g_pOptionsIni = nullptr;
-    MemoryManager_Free(g_IniOptions.preGraphicsInitFile);
-    MemoryManager_Free(g_IniOptions.preGraphicsInitArg);
-    g_IniOptions.preGraphicsInitFile = nullptr;
-    g_IniOptions.preGraphicsInitArg = nullptr;
 }

@@ -5,8 +5,6 @@ class IniFile;
 
 // What "options.ini" asked for.
 struct IniOptions {
-    char* preGraphicsInitFile;
-    char* preGraphicsInitArg;
     bool orientLandscape;
     bool orientLandscapeFlipped;
     bool orientPortrait;
@@ -20,5 +18,5 @@ void Options_ReadIni(IniFile* ini);
 void Options_ReadIniWindows(IniFile* ini);
 // Reads "options.ini" beside the game file, when there is one.
 void Options_LoadIniBeside(const char* gamePath);
-// Frees the parsed "options.ini" and the texts taken from it.
+// Frees the parsed "options.ini".
 void Options_FreeIni();

@@ -4,6 +4,7 @@
 
 #include "Files/Collision/CollisionTree.h"
 #include "Files/Layer/Layer.h"
+#include "Files/Physics/PhysicsWorld.h"
 #include "Lumbrix/GameHeader.h"
 #include "Platform/MemoryManager.h"
 
@@ -56,10 +57,17 @@ CRoom::~CRoom()
     ReleaseInstancesOnDelete();
     FreeDefinitions();
     Clear();
+    SetPhysicsWorld(nullptr);
     MemoryManager_Free(name);
     MemoryManager_Free(sequenceElementIds.ids);
     MemoryManager_Free(newInstanceIds.ids);
     FreeMaps();
+}
+
+void CRoom::SetPhysicsWorld(CPhysicsWorld* world)
+{
+    delete physicsWorld;
+    physicsWorld = world;
 }
 
 void CRoom::SetDefaults()

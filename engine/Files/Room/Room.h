@@ -9,6 +9,7 @@
 
 class CCode;
 class CInstance;
+class CPhysicsWorld;
 struct CLayer;
 struct CLayerElement;
 struct CLayerInstanceElement;
@@ -162,6 +163,7 @@ public:
     bool physicsEnabled = false;
     int32_t gravityX = 0, gravityY = 0;
     float pixelsToMetres = 0.0f;
+    CPhysicsWorld* physicsWorld = nullptr;  // owned; null when physics is off
     const uint8_t* record = nullptr;  // the ROOM record, in the game data or `ownRecord`
     uint32_t recordSize = 0;
     uint8_t* ownRecord = nullptr;  // a record made in memory (added or duplicated rooms)
@@ -205,6 +207,7 @@ private:
     void LoadInstances(uint8_t* record);
     void LoadSequences(uint32_t listOffset);
     void CopyDefinitions(const CRoom* source);
+    void SetPhysicsWorld(CPhysicsWorld* world);
 };
 
 // Builds a room's entry list from a list in the game data: a count and that

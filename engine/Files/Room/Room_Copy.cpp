@@ -4,6 +4,7 @@
 
 #include "Files/Camera/CameraManager.h"
 #include "Files/Layer/Layer.h"
+#include "Files/Physics/PhysicsWorld.h"
 #include "Files/Room/Room.h"
 #include "Lumbrix/GameHeader.h"
 #include "Platform/MemoryManager.h"
@@ -59,6 +60,7 @@ void CRoom::CopyFrom(const CRoom* source, bool clearFirst, bool instantiate)
     gravityX = source->gravityX;
     gravityY = source->gravityY;
     pixelsToMetres = source->pixelsToMetres;
+    SetPhysicsWorld(source->physicsWorld ? CPhysicsWorld::CopySettings(*source->physicsWorld) : nullptr);
     memcpy(backgrounds, source->backgrounds, sizeof(backgrounds));
     viewsEnabled = source->viewsEnabled;
     clearWindow = source->clearWindow;

@@ -8,10 +8,12 @@
 #include "Files/Code/Value/RValueConvert.h"
 #include "Files/Layer/Layer.h"
 #include "Files/Object/Object_Event.h"
+#include "Files/Physics/PhysicsWorld.h"
 #include "Files/Room/Room.h"
 #include "Files/Sequence/Sequence_Load.h"
 #include "Lumbrix/GameData.h"
 #include "Lumbrix/GameHeader.h"
+#include "Lumbrix/GameSpeed.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -42,6 +44,12 @@ int32_t RoomRecord_ReadCount(const uint8_t* p, const char* what)
     if (count < 0)
         GameData_Fail("%s: negative count %d", what, count);
     return count;
+}
+
+// Steps per second of the room's world: in layer mode the game speed, else the room speed.
+int32_t RoomRecord_PhysicsSpeed(int32_t roomSpeed)
+{
+    return g_GameVersion2 ? int32_t(GameSpeed_GetFPS()) : roomSpeed;
 }
 
 // A code id of the record as a position in the creation-code table.
@@ -125,6 +133,9 @@ bool CRoom::LoadFromChunk(uint32_t recordOffset)
         gravityY = Real_ToInt32(RoomRecord_ReadF32(r + 80));
         pixelsToMetres = RoomRecord_ReadF32(r + 84);
     }
+    SetPhysicsWorld(physicsEnabled ? new CPhysicsWorld(pixelsToMetres, RoomRecord_PhysicsSpeed(speed)) : nullptr);
+    if (physicsWorld)
+        physicsWorld->SetGravity(float(gravityX), float(gravityY));
 
     ReadFixedEntries(GameData_ReadU32(r + 40), ROOM_BACKGROUNDS, ROOM_BACKGROUND_ENTRY_SIZE, "room backgrounds",
                      [this](int32_t i, const uint8_t* e) { LoadBackground(i, e); });

@@ -6,6 +6,7 @@
 #include "Files/Camera/Camera_View.h"
 #include "Files/Code/RuntimeServices.h"
 #include "Files/Extension/Extension.h"
+#include "Files/Extension/Extension_Start.h"
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics/Graphics_ViewServices.h"
 #include "Files/Object/Instance.h"
@@ -73,7 +74,8 @@ void World_InstallServices()
     s.setOnTarget = Variable_SetOnTarget;
     s.describeTarget = Variable_DescribeTarget;
     s.objectName = Object_GetName;
-    s.findExtensionFunction = Extension_FindFunction;
+    s.findExtensionFunction = Extension_FindFunctionId;
+    s.callExtensionFunction = Extension_CallFunction;
     GraphicsViewServices& v = g_GraphicsViewServices;
     v.saveCameraView = SaveCameraView;
     v.setCameraView = Camera_SetDefaultView;

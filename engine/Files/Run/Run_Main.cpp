@@ -3,6 +3,7 @@
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/JS/Exception.h"
 #include "Files/Collision/CollisionTree.h"
+#include "Files/Extension/Extension_Start.h"
 #include "Files/Font/Text.h"
 #include "Files/Graphics/Graphics_RenderState.h"
 #include "Files/IO/Files/FileBinSlots.h"
@@ -22,6 +23,8 @@
 void Run_StartGame()
 {
     Object_CreateEventLists();
+    if (!Extension_CallInitFunctions())
+        return;
     Run_FreeCarriedInstances();
     if (g_PendingRoom == PENDING_ROOM_NONE || g_PendingRoom == PENDING_ROOM_RESTART)
         g_PendingRoom = Room_First();
@@ -44,6 +47,8 @@ void Run_EndGame()
     try {
         Run_EndRoom(true);
         Run_FreeRoomCopies();
+        if (!Extension_CallFinalFunctions())
+            return;
         Graphics_ResetRenderState();
         GR_Text_Reset();
         DrawStage_Reset();

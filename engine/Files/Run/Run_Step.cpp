@@ -6,6 +6,7 @@
 #include "Files/Object/Instance_Lists.h"
 #include "Files/Object/Instance_Motion.h"
 #include "Files/Object/Instance_Resources.h"
+#include "Files/Physics/PhysicsWorld.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Scroll.h"
 #include "Files/Run/IO_Events.h"
@@ -27,23 +28,31 @@ bool UpdateAndStop()
     return g_PendingRoom != PENDING_ROOM_NONE;
 }
 
-// Returns whether any instance runs a time line.
-bool PrepareInstances(CRoom* room)
-{
+// What preparing the instances noted: whether any runs a time line, and
+// whether any is on a path.
+struct PreparedInstances {
     bool timelineRunning = false;
+    bool onPath = false;
+};
+
+PreparedInstances PrepareInstances(CRoom* room)
+{
+    PreparedInstances noted;
     for (CInstance* instance = room->activeHead; instance;) {
         CInstance* next = instance->nextInstance;
         if (!(instance->instanceFlags & INSTANCE_FLAG_DELETED)) {
             instance->xprevious = instance->x;
             instance->yprevious = instance->y;
-            if (InstancePathState* path = instance->pathState)
+            if (InstancePathState* path = instance->pathState) {
                 path->pathPositionPrevious = path->pathPosition;
-            timelineRunning |= (instance->instanceFlags & INSTANCE_FLAG_TIMELINE_RUNNING) != 0;
+                noted.onPath |= path->pathIndex >= 0;
+            }
+            noted.timelineRunning |= (instance->instanceFlags & INSTANCE_FLAG_TIMELINE_RUNNING) != 0;
             CInstance_AnimateImage(instance);
         }
         instance = next;
     }
-    return timelineRunning;
+    return noted;
 }
 
 void MoveInstances(CRoom* room)
@@ -59,6 +68,18 @@ void MoveInstances(CRoom* room)
         }
         instance = next;
     }
+}
+
+// The room's world steps in place of the ordinary movement, at the game
+// speed in layer mode, else at the room speed.
+void MoveOrStepWorld(CRoom* room, bool onPath)
+{
+    if (!room->physicsWorld) {
+        MoveInstances(room);
+        return;
+    }
+    const int32_t frameRate = g_GameVersion2 ? int32_t(GameSpeed_GetFPS()) : room->speed;
+    PhysicsWorldUpdate(room->physicsWorld, frameRate, onPath);
 }
 
 // The image moves by the sprite's own speed, per game frame or per second.
@@ -97,12 +118,12 @@ void Run_Step()
     CRoom* room = Room_Current;
     if (!room)
         return;
-    const bool timelineRunning = PrepareInstances(room);
+    const PreparedInstances noted = PrepareInstances(room);
     Room_UpdateLayers(room);
     HandleStep(EVENT_STEP_BEGIN);
     if (UpdateAndStop())
         return;
-    if (timelineRunning) {
+    if (noted.timelineRunning) {
         HandleTimelines();
         if (UpdateAndStop())
             return;
@@ -125,7 +146,7 @@ void Run_Step()
     HandleStep(EVENT_STEP_NORMAL);
     if (UpdateAndStop())
         return;
-    MoveInstances(room);
+    MoveOrStepWorld(room, noted.onPath);
     if (UpdateAndStop())
         return;
     HandleOther();
@@ -134,9 +155,12 @@ void Run_Step()
     HandleAsyncEvents();
     if (UpdateAndStop())
         return;
-    HandleCollision();
-    if (UpdateAndStop())
-        return;
+    // A world fires its collision events while it steps.
+    if (!room->physicsWorld) {
+        HandleCollision();
+        if (UpdateAndStop())
+            return;
+    }
     HandleStep(EVENT_STEP_END);
     UpdateActiveLists();
 }

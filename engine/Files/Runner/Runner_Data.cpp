@@ -10,6 +10,7 @@
 #include "Files/Code/Value/RValue.h"
 #include "Files/Code/Variable/Variable_Global.h"
 #include "Files/Code/Variable/Variable_Names.h"
+#include "Files/Extension/Extension.h"
 #include "Files/Extension/Extension_Load.h"
 #include "Files/Font/Font_Load.h"
 #include "Files/Graphics/Graphics_Load.h"
@@ -213,6 +214,7 @@ bool LoadGameData()
 
 void GameData_Free()
 {
+    Extension_Free();
     Path_FreeAll();
     TimeLine_FreeAll();
     GameLink_Free();

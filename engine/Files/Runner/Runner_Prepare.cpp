@@ -1,7 +1,7 @@
 // After the chunks: each owner finishes its set-up, and the graphics start.
 #include "Files/Background/Background_Load.h"
 #include "Files/Code/Value/Array.h"
-#include "Files/Extension/Extension_Load.h"
+#include "Files/Extension/Extension_Start.h"
 #include "Files/Graphics/Graphics_Load.h"
 #include "Files/Object/Object_Load.h"
 #include "Files/Room/Room_Load.h"

@@ -48,13 +48,15 @@ bool Sprite_IsUrl(const char* source)
 
 SpriteDownload* Sprite_AddAsyncRequest(int32_t* index, int32_t xorigin, int32_t yorigin, int32_t frames, int32_t flags)
 {
-    *index = Sprite_AddEmpty();
-    return new SpriteDownload{*index, frames, xorigin, yorigin, flags};
+    const int32_t added = Sprite_AddEmpty();
+    if (index)
+        *index = added;
+    return new SpriteDownload{added, frames, xorigin, yorigin, flags};
 }
 
 void Sprite_StartDownload(const char* url, SpriteDownload* request)
 {
-    LoadSave_HttpGet(url, 0, Sprite_Add_OnHttpResult, Sprite_FreeAsyncRequest, request);
+    LoadSave_HttpGet(url, 0, Sprite_Add_OnHttpResult, Sprite_Add_HttpCleanup, request);
 }
 
 int32_t Sprite_Add_OnHttpResult(HTTP_REQ_CONTEXT* record, void* user, int32_t* asyncLoad)
@@ -75,7 +77,7 @@ int32_t Sprite_Add_OnHttpResult(HTTP_REQ_CONTEXT* record, void* user, int32_t* a
     return ASYNC_EVENT_IMAGE_LOADED;
 }
 
-void Sprite_FreeAsyncRequest(HTTP_REQ_CONTEXT* record)
+void Sprite_Add_HttpCleanup(HTTP_REQ_CONTEXT* record)
 {
     delete static_cast<SpriteDownload*>(record->userData);
     record->userData = nullptr;

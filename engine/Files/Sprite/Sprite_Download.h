@@ -22,10 +22,12 @@ struct SpriteDownload {
     int32_t yorigin;
     int32_t flags;
 };
+// Extensions make and fill such requests through the runner interface table.
+static_assert(sizeof(SpriteDownload) == 20);
 
 bool Sprite_IsUrl(const char* source);
 // Appends a named empty sprite (its index goes to index) and a new download
-// request for it; Sprite_FreeAsyncRequest frees the request.
+// request for it; Sprite_Add_HttpCleanup frees the request.
 SpriteDownload* Sprite_AddAsyncRequest(int32_t* index, int32_t xorigin, int32_t yorigin, int32_t frames, int32_t flags);
 // Starts the GET of the URL; the request belongs to it from now on.
 void Sprite_StartDownload(const char* url, SpriteDownload* request);
@@ -35,4 +37,4 @@ void Sprite_StartDownload(const char* url, SpriteDownload* request);
 // as JPEG, GIF or PNG; data that decodes as none of them is logged.
 int32_t Sprite_Add_OnHttpResult(HTTP_REQ_CONTEXT* record, void* request, int32_t* asyncLoad);
 // The clean-up of a download: frees its request.
-void Sprite_FreeAsyncRequest(HTTP_REQ_CONTEXT* record);
+void Sprite_Add_HttpCleanup(HTTP_REQ_CONTEXT* record);

@@ -381,6 +381,19 @@ bool DsMap_AddKeyDouble(int32_t index, const char* key, double value)
     return true;
 }
 
+bool DsMap_AddKeyValue(int32_t index, const char* key, const RValue* value)
+{
+    DsMutexGuard guard;
+    CDS_Map* map = DS_Map(index);
+    if (!key || !map)
+        return false;
+    RValue keyValue;
+    StringValue(&keyValue, key);
+    map->Add(&keyValue, value);
+    RValue_Free(&keyValue);
+    return true;
+}
+
 bool DsMap_AddKeyBool(int32_t index, const char* key, bool value)
 {
     DsMutexGuard guard;

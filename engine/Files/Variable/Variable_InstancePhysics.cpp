@@ -1,6 +1,6 @@
-// The physics variables of an instance. No room has a physics world and no
-// instance a body until the physics subsystem exists, so these are the rows'
-// paths without a body: reads give undefined, writes are refused.
+// The physics variables of an instance. No instance has a body until
+// bodies can be bound, so these are the rows' paths without a body: reads
+// give undefined, writes are refused.
 #include "Files/Object/Object.h"
 #include "Files/Room/Room.h"
 #include "Files/Variable/Variable_InstanceAccess.h"
@@ -23,10 +23,12 @@ bool Variable_SetBodyProperty(CInstance* instance, int32_t, const RValue*)
 }
 
 // A property measured in the room's world: without a room there is nothing to set.
-bool Variable_SetWorldProperty(CInstance*, int32_t, const RValue*)
+bool Variable_SetWorldProperty(CInstance* instance, int32_t index, const RValue* value)
 {
     if (!Room_Current)
         return true;
+    if (Room_Current->physicsWorld)
+        return Variable_SetBodyProperty(instance, index, value);
     Error_Print("Can not set any physics properties as physics has not been in this room.");
     return false;
 }

@@ -1,8 +1,10 @@
 #include "host/fs/Paths.h"
 
 #include <limits.h>
+#include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include "host/fs/WorkingFolder.h"
@@ -38,6 +40,18 @@ std::string NormalAbsolutePath(const char* path)
     if (absolute.empty())
         return {};
     return std::filesystem::path(absolute).lexically_normal().string();
+}
+
+std::string RealPath(const char* path, int* error)
+{
+    char* real = realpath(path, nullptr);
+    if (!real) {
+        *error = errno;
+        return {};
+    }
+    std::string result = real;
+    free(real);
+    return result;
 }
 
 }  // namespace host

@@ -176,6 +176,20 @@ uint8_t* VM_FastCallScript(uint32_t word, uint8_t* sp, const uint8_t* operand, V
 
 namespace {
 
+// An extension function by its index; one that cannot be called leaves undefined.
+uint8_t* CallExtension(int32_t index, int32_t count, uint8_t* sp, VMState* state)
+{
+    RValue result;
+    RValue_SetUndefined(&result);
+    {
+        ArgumentsRelease onError{sp, count, &result};
+        BuiltinCallScope scope(state, g_pCurrentBuiltin);
+        g_RuntimeServices.callExtensionFunction(state->self, state->other, index, count, VM_Value(sp), &result);
+        onError.args = nullptr;
+    }
+    return ReplaceArguments(sp, sp, count, &result);
+}
+
 uint8_t* CallNumber(uint32_t word, uint8_t* sp, const uint8_t* operand, VMState* state)
 {
     int32_t number = VM_Load<int32_t>(operand);
@@ -185,18 +199,15 @@ uint8_t* CallNumber(uint32_t word, uint8_t* sp, const uint8_t* operand, VMState*
         RValue_Free(VM_Value(sp));
         sp += 16;
         --count;
-        if (number < FUNCTION_ID_SCRIPT_BASE || number > FUNCTION_ID_EXTENSION_BASE) {
+        if (number < FUNCTION_ID_SCRIPT_BASE || number >= FUNCTION_ID_EXTENSION_BASE) {
             Error_Print("attempting to call invalid function with script index %d", number);
             return PushUndefinedOver(sp, count);
         }
     }
-    if (number >= FUNCTION_ID_SCRIPT_BASE && number <= FUNCTION_ID_EXTENSION_BASE)
+    if (number >= FUNCTION_ID_EXTENSION_BASE)
+        return CallExtension(number - FUNCTION_ID_EXTENSION_BASE, count, sp, state);
+    if (number >= FUNCTION_ID_SCRIPT_BASE)
         return CallScriptNumber(number, count, sp, state, nullptr);
-    if (number > FUNCTION_ID_EXTENSION_BASE) {
-        // Extension functions are not available in this build.
-        Error_Print("attempting to call invalid function with script index %d", number);
-        return PushUndefinedOver(sp, count);
-    }
     return VMCall_CallBuiltin(&g_Functions[number], count, sp, sp, state, state->self);
 }
 

@@ -350,7 +350,7 @@ protected:
             return Fail(pc, "function number out of range");
         if (n == FUNCTION_ID_EXTENSION_BASE - 1 && count < 1)
             return Fail(pc, "script call without its number");
-        if (n >= FUNCTION_ID_SCRIPT_BASE && n <= FUNCTION_ID_EXTENSION_BASE && n != FUNCTION_ID_EXTENSION_BASE - 1 &&
+        if (n >= FUNCTION_ID_SCRIPT_BASE && n < FUNCTION_ID_EXTENSION_BASE - 1 &&
             !Script_Get(n - FUNCTION_ID_SCRIPT_BASE))
             return Fail(pc, "script number out of range");
         e->pops = 16 * count;

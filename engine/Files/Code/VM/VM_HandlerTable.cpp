@@ -20,7 +20,7 @@ VMHandler VM_FastForm(uint32_t word, const uint8_t* operand)
         const int32_t n = VM_Load<int32_t>(operand);
         if (n >= 0 && n < FUNCTION_ID_SCRIPT_BASE)
             return VM_FastCallBuiltin;
-        if (n >= FUNCTION_ID_SCRIPT_BASE && n <= FUNCTION_ID_EXTENSION_BASE && n != FUNCTION_ID_EXTENSION_BASE - 1)
+        if (n >= FUNCTION_ID_SCRIPT_BASE && n < FUNCTION_ID_EXTENSION_BASE - 1)
             return VM_FastCallScript;
     }
     if (opcode == OP_POP && VM_Type1(word) == VT_VAR && VM_Type2(word) == VT_VAR) {

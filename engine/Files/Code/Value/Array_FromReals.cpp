@@ -10,7 +10,7 @@ void CreateFromReals(RValue& result, const T* values, int32_t count)
 {
     RefDynamicArrayOfRValue* array = Array_Create();
     Array_SetOwnerIfNone(array);
-    Array_Resize(array, count);
+    Array_Resize(array, count > 0 ? count : 0);
     for (int32_t i = 0; i < count; ++i)
         RValue_SetReal(Array_GetItemPtr(array, i), double(values[i]));
     Result_SetArray(result, array);
@@ -24,6 +24,11 @@ void Array_CreateFromReals(RValue& result, std::initializer_list<double> values)
 }
 
 void Array_CreateFromReals(RValue& result, const float* values, int32_t count)
+{
+    CreateFromReals(result, values, count);
+}
+
+void Array_CreateFromReals(RValue& result, const double* values, int32_t count)
 {
     CreateFromReals(result, values, count);
 }

@@ -269,6 +269,11 @@ const char* RValue_KindName(const RValue* v)
     return RValue_KindNameOf(kind, kind == VALUE_OBJECT ? v->obj : nullptr);
 }
 
+int RValue_GetKind(const RValue* v)
+{
+    return int(RValue_Kind(v));
+}
+
 bool String_ToReal(const char* text, double* out)
 {
     text = TextOrEmpty(text);

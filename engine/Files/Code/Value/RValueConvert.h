@@ -18,6 +18,8 @@ bool RValue_GetBool(const RValue* v);
 intptr_t RValue_GetPointer(const RValue* v);
 uint32_t RValue_Hash(const RValue* v);
 const char* RValue_KindName(const RValue* v);
+// The kind word's low 24 bits, for callers that cannot use the inline form.
+int RValue_GetKind(const RValue* v);
 const char* RValue_KindNameOf(uint32_t kind, const VXObjectBase* object);
 
 // Appends the text form of v to a growable buffer (cursor at the terminator,

@@ -1,12 +1,12 @@
 // The command-line parameters and the environment.
 #include "Files/Function/File/File_Parameters.h"
 
-#include <cstdlib>
-
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Result.h"
 #include "Files/Function/File/File_Rows.h"
+#include "Files/Platform/Platform_Env.h"
 #include "Lumbrix/CommandLine.h"
+#include "Platform/MemoryManager.h"
 
 int32_t Parameter_Count()
 {
@@ -33,8 +33,9 @@ void F_ParameterString(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue
 
 void F_EnvironmentGetVariable(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    const char* value = getenv(Arg_GetString(args, 0));
+    char* value = Platform_GetEnv(Arg_GetString(args, 0));
     Result_SetString(result, value ? value : "");
+    MemoryManager_Free(value);
 }
 
 const BuiltinRow kFileParametersRows[] = {

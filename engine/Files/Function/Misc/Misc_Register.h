@@ -1,5 +1,5 @@
-// The miscellaneous family: alarms, events, debug output, variable access,
-// the collector, dates and the game speed.
+// The miscellaneous family: alarms, events, external calls, debug output,
+// variable access, the collector, dates, the game speed and extension options.
 #pragma once
 
 void InitMiscFunctions();

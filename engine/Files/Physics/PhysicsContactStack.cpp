@@ -1,0 +1,176 @@
+#include "Files/Physics/PhysicsContactStack.h"
+
+#include <cstring>
+
+#include "Files/Physics/PhysicsContact.h"
+#include "Platform/Console.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+constexpr int32_t kPairIndexEmpty = -1;
+
+PhysicsContact* PhysicsContactStack_Allocate(int32_t capacity)
+{
+    return static_cast<PhysicsContact*>(LX_ALLOC(sizeof(PhysicsContact) * uint64_t(capacity), true));
+}
+
+bool PhysicsContactStack_SamePair(const PhysicsContact& record, const b2Fixture* a, const b2Fixture* b)
+{
+    return (record.fixtureA == a && record.fixtureB == b) || (record.fixtureA == b && record.fixtureB == a);
+}
+
+// The same slot for the pair in either order.
+int32_t PhysicsContactStack_PairSlot(const PhysicsContactStack* stack, const b2Fixture* a, const b2Fixture* b)
+{
+    const uint64_t low = uint64_t(reinterpret_cast<uintptr_t>(a < b ? a : b));
+    const uint64_t high = uint64_t(reinterpret_cast<uintptr_t>(a < b ? b : a));
+    const uint64_t mixed = (low ^ (high * 0x9E3779B97F4A7C15ull)) * 0xBF58476D1CE4E5B9ull;
+    return int32_t((mixed >> 32) & uint64_t(stack->pairIndexSize - 1));
+}
+
+// The slot that holds the pair's live record, else the empty slot where it would go.
+int32_t PhysicsContactStack_FindSlot(const PhysicsContactStack* stack, const b2Fixture* a, const b2Fixture* b)
+{
+    const int32_t mask = stack->pairIndexSize - 1;
+    for (int32_t slot = PhysicsContactStack_PairSlot(stack, a, b);; slot = (slot + 1) & mask) {
+        const int32_t index = stack->pairIndex[slot];
+        if (index == kPairIndexEmpty)
+            return slot;
+        if (index < stack->count && PhysicsContactStack_SamePair(stack->records[index], a, b))
+            return slot;
+    }
+}
+
+void PhysicsContactStack_ClearIndex(PhysicsContactStack* stack)
+{
+    memset(stack->pairIndex, 0xFF, sizeof(int32_t) * uint64_t(stack->pairIndexSize));
+    stack->pairIndexUsed = 0;
+}
+
+// Sized for the capacity, at most half full, and filled from the live
+// records (a record with a forgotten fixture is found by no report).
+void PhysicsContactStack_RebuildIndex(PhysicsContactStack* stack)
+{
+    int32_t size = 16;
+    while (size < 2 * stack->capacity)
+        size *= 2;
+    if (size != stack->pairIndexSize) {
+        MemoryManager_Free(stack->pairIndex);
+        stack->pairIndex = static_cast<int32_t*>(LX_ALLOC(sizeof(int32_t) * uint64_t(size), false));
+        stack->pairIndexSize = size;
+    }
+    PhysicsContactStack_ClearIndex(stack);
+    for (int32_t i = 0; i < stack->count; ++i) {
+        const PhysicsContact& record = stack->records[i];
+        if (!record.fixtureA || !record.fixtureB)
+            continue;
+        stack->pairIndex[PhysicsContactStack_FindSlot(stack, record.fixtureA, record.fixtureB)] = i;
+        ++stack->pairIndexUsed;
+    }
+}
+
+void PhysicsContactStack_Grow(PhysicsContactStack* stack)
+{
+    const int32_t capacity = stack->capacity + PHYSICS_CONTACT_STACK_GROWTH;
+    PhysicsContact* records = PhysicsContactStack_Allocate(capacity);
+    memcpy(records, stack->records, sizeof(PhysicsContact) * uint64_t(stack->count));
+    MemoryManager_Free(stack->records);
+    stack->records = records;
+    stack->capacity = capacity;
+    PhysicsContactStack_RebuildIndex(stack);
+}
+
+// The report goes into the record's next slot.
+void PhysicsContactStack_Store(PhysicsContact* record, b2Contact* contact)
+{
+    // The library leaves the normal and the points unset for a manifold
+    // without points (a sensor's).
+    b2WorldManifold world;
+    world.normal.SetZero();
+    world.points[0].SetZero();
+    world.points[1].SetZero();
+    contact->GetWorldManifold(&world);
+    const int32_t slot = record->manifoldCount++;
+    record->manifolds[slot] = *contact->GetManifold();
+    record->worldManifolds[slot] = {world.normal.x,    world.normal.y,    world.points[0].x,
+                                    world.points[0].y, world.points[1].x, world.points[1].y};
+}
+
+}  // namespace
+
+void PhysicsContactStack_Init(PhysicsContactStack* stack)
+{
+    stack->records = PhysicsContactStack_Allocate(PHYSICS_CONTACT_STACK_GROWTH);
+    stack->count = 0;
+    stack->capacity = PHYSICS_CONTACT_STACK_GROWTH;
+    stack->pairIndex = nullptr;
+    stack->pairIndexSize = 0;
+    PhysicsContactStack_RebuildIndex(stack);
+}
+
+void PhysicsContactStack_Push(PhysicsContactStack* stack, b2Contact* contact)
+{
+    b2Fixture* a = contact->GetFixtureA();
+    b2Fixture* b = contact->GetFixtureB();
+    const int32_t slot = PhysicsContactStack_FindSlot(stack, a, b);
+    if (stack->pairIndex[slot] != kPairIndexEmpty) {
+        PhysicsContact* record = &stack->records[stack->pairIndex[slot]];
+        if (record->manifoldCount >= PHYSICS_CONTACT_MANIFOLDS) {
+            g_pDebugConsole->Output("WARNING: Too many manifolds in collision\n");
+            return;
+        }
+        PhysicsContactStack_Store(record, contact);
+        return;
+    }
+    if (stack->count == stack->capacity)
+        PhysicsContactStack_Grow(stack);
+    PhysicsContact* record = &stack->records[stack->count];
+    record->manifoldCount = 0;
+    record->fixtureA = a;
+    record->fixtureB = b;
+    PhysicsContactStack_Store(record, contact);
+    ++stack->count;
+    if (2 * (stack->pairIndexUsed + 1) > stack->pairIndexSize) {
+        PhysicsContactStack_RebuildIndex(stack);
+        return;
+    }
+    stack->pairIndex[PhysicsContactStack_FindSlot(stack, a, b)] = stack->count - 1;
+    ++stack->pairIndexUsed;
+}
+
+PhysicsContact* PhysicsContactStack_Pop(PhysicsContactStack* stack)
+{
+    if (stack->count == 0)
+        return nullptr;
+    PhysicsContact* record = &stack->records[--stack->count];
+    if (stack->count == 0)
+        PhysicsContactStack_ClearIndex(stack);
+    return record;
+}
+
+void PhysicsContactStack_ForgetFixture(PhysicsContactStack* stack, const b2Fixture* fixture)
+{
+    // The record popped last is the contact whose events may be running; a
+    // query from them must not reach a destroyed fixture either.
+    const int32_t end = stack->count < stack->capacity ? stack->count + 1 : stack->count;
+    for (int32_t i = 0; i < end; ++i) {
+        PhysicsContact& record = stack->records[i];
+        if (record.fixtureA == fixture)
+            record.fixtureA = nullptr;
+        if (record.fixtureB == fixture)
+            record.fixtureB = nullptr;
+    }
+}
+
+void PhysicsContactStack_Free(PhysicsContactStack* stack)
+{
+    MemoryManager_Free(stack->records);
+    MemoryManager_Free(stack->pairIndex);
+    stack->records = nullptr;
+    stack->pairIndex = nullptr;
+    stack->count = 0;
+    stack->capacity = 0;
+    stack->pairIndexSize = 0;
+    stack->pairIndexUsed = 0;
+}

@@ -1,0 +1,12 @@
+// The joint registry's part in destroying bodies and worlds: the records of
+// joints that are about to go with their body or world are deleted first
+// (destroying the joints), so that no joint number reaches a destroyed joint.
+#pragma once
+
+class b2Body;
+class CPhysicsWorld;
+
+// Deletes the records of the body's joints.
+void PhysicsJoint_DeleteBodyJoints(CPhysicsWorld* world, b2Body* body);
+// Deletes the records of every joint still in the world.
+void PhysicsJoint_DeleteWorldJoints(CPhysicsWorld* world);

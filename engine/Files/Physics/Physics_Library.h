@@ -1,0 +1,43 @@
+// The layer between the engine and Box2D, the only code that includes the
+// library's headers. It adds what the library lacks: 32-bit collision
+// category and mask bits kept with each fixture (in its user data) and
+// applied by the world's contact filter, and the tests of the values the
+// library's assertions would reject, made before each call (Physics_Assert.h).
+#pragma once
+
+#include <box2d/box2d.h>
+
+#include <cstdint>
+
+class CInstance;
+
+// A fixture's filter: 32-bit category and mask bits and the library's
+// 16-bit group index. Two fixtures collide under the library's rule: a
+// common non-zero group index decides (positive: always, negative: never),
+// else each one's mask must share a bit with the other's category.
+void Physics_SetFixtureFilter(b2Fixture* fixture, uint32_t category, uint32_t mask, int16_t group);
+uint32_t Physics_FixtureCategoryBits(b2Fixture* fixture);
+uint32_t Physics_FixtureMaskBits(b2Fixture* fixture);
+bool Physics_ShouldCollide(b2Fixture* a, b2Fixture* b);
+// The contact filter that applies Physics_ShouldCollide; one serves every world.
+b2ContactFilter* Physics_ContactFilter();
+
+// A body; each value of the definition that the library would reject is
+// reported and replaced by the nearest value it takes (a NaN by 0, an
+// infinity by the largest float, a negative damping by 0).
+b2Body* Physics_CreateBody(b2World* world, const b2BodyDef& definition);
+// A fixture from the definition (whose library filter gives the group
+// index) with the 32-bit category and mask bits.
+b2Fixture* Physics_CreateFixture(b2Body* body, const b2FixtureDef& definition, uint32_t category, uint32_t mask);
+
+// One library step, the velocity and position iterations both `iterations`.
+void Physics_Step(b2World* world, float timeStep, int32_t iterations);
+// Sees every step the layer makes (diagnostics); null when unused.
+using PhysicsStepObserver = void (*)(const b2World* world, float timeStep);
+extern PhysicsStepObserver g_PhysicsStepObserver;
+
+// The instance a body belongs to (its user data), null when none.
+inline CInstance* Physics_BodyInstance(b2Body* body)
+{
+    return reinterpret_cast<CInstance*>(body->GetUserData().pointer);
+}

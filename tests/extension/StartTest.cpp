@@ -172,6 +172,7 @@ TEST_F(StartTest, RequestsGoToTheHttpClientAndASpriteSlotWaitsForItsDownload)
     new HTTP_REQ_CONTEXT(nullptr, 0, nullptr, runner.SpriteAddHttpCleanup, request, true);
     Async_FreeAll();
     EXPECT_EQ(g_pHttpRequests, nullptr);
+    Sprite_FreeAll();
 }
 
 TEST_F(StartTest, AllowListsAddWhatIsNotAllowedYet)

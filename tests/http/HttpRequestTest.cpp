@@ -36,8 +36,13 @@ TEST_F(HttpTest, ANinthRequestWaitsForOneOfEightRunningOnesToEnd)
     const HttpEvent fast = FinalEvent(ninth);
     ASSERT_FALSE(fast.map.empty());
     EXPECT_EQ(fast.map.at("result"), "/fast");
-    ASSERT_GE(events.size(), 2u);
-    EXPECT_EQ(events[0].Id(), int(slow[3])) << "the ended one's event comes first";
+    std::vector<int> finals;
+    for (const HttpEvent& event : events) {
+        if (event.Final())
+            finals.push_back(event.Id());
+    }
+    ASSERT_GE(finals.size(), 2u);
+    EXPECT_EQ(finals[0], int(slow[3])) << "the ended one finishes first";
     gates.OpenAll();
     for (double id : slow)
         EXPECT_EQ(FinalEvent(id).map.at("status"), "0");

@@ -3,13 +3,16 @@
 // one at a time and all at once (eight transfers run together, the rest
 // queue), next to libcurl's easy interface called directly: on one handle,
 // and on eight handles with a thread each, the most eight at once can give
-// against this server. Goals: serial at least half the direct rate; all at
-// once at least twice our serial rate.
+// against this server. Ours run twice: against answers sent at once, and
+// against answers sent after a millisecond, as a server across a network
+// answers. Goals: serial at least half the direct rate; all at once at least
+// twice our serial rate.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
 #include <sched.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,10 +28,14 @@
 namespace {
 
 constexpr int kRequests = 200;
+constexpr const char* kAtOncePath = "/small";
+constexpr const char* kLaterPath = "/later";
 
 nettest::LoopbackServer& Server()
 {
-    static nettest::LoopbackServer server([](const nettest::RequestSeen&, nettest::Reply& reply) {
+    static nettest::LoopbackServer server([](const nettest::RequestSeen& request, nettest::Reply& reply) {
+        if (request.target == kLaterPath)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         reply.Send(nettest::Response(200, "small response body"));
     });
     return server;
@@ -70,12 +77,12 @@ void WalkUntilDone()
     }
 }
 
-void BM_HttpGetSerial(benchmark::State& state)
+void BM_HttpGetSerial(benchmark::State& state, const char* path)
 {
     Prepare();
     int32_t function = -1;
     Function_Find("http_get", &function);
-    const std::string url = Server().Url("/small");
+    const std::string url = Server().Url(path);
     for (auto _ : state) {
         for (int i = 0; i < kRequests; ++i) {
             HttpGet(function, url);
@@ -85,12 +92,12 @@ void BM_HttpGetSerial(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kRequests);
 }
 
-void BM_HttpGetAllAtOnce(benchmark::State& state)
+void BM_HttpGetAllAtOnce(benchmark::State& state, const char* path)
 {
     Prepare();
     int32_t function = -1;
     Function_Find("http_get", &function);
-    const std::string url = Server().Url("/small");
+    const std::string url = Server().Url(path);
     for (auto _ : state) {
         for (int i = 0; i < kRequests; ++i)
             HttpGet(function, url);
@@ -109,7 +116,7 @@ void BM_CurlEasyDirect(benchmark::State& state)
 {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     CURL* curl = curl_easy_init();
-    const std::string url = Server().Url("/small");
+    const std::string url = Server().Url(kAtOncePath);
     std::string body;
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
@@ -130,7 +137,7 @@ constexpr int kDirectThreads = 8;
 void BM_CurlEasyDirectEightThreads(benchmark::State& state)
 {
     curl_global_init(CURL_GLOBAL_DEFAULT);
-    const std::string url = Server().Url("/small");
+    const std::string url = Server().Url(kAtOncePath);
     std::vector<CURL*> handles(kDirectThreads);
     std::vector<std::string> bodies(kDirectThreads);
     for (int t = 0; t < kDirectThreads; ++t) {
@@ -159,8 +166,10 @@ void BM_CurlEasyDirectEightThreads(benchmark::State& state)
 
 BENCHMARK(BM_CurlEasyDirect)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CurlEasyDirectEightThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_HttpGetSerial)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_HttpGetAllAtOnce)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_HttpGetSerial, answered_at_once, kAtOncePath)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_HttpGetAllAtOnce, answered_at_once, kAtOncePath)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_HttpGetSerial, answered_after_1ms, kLaterPath)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_HttpGetAllAtOnce, answered_after_1ms, kLaterPath)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -1,7 +1,9 @@
 #include "Files/IO/Http/Http_Threads.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "Files/IO/AsyncRequest.h"
 #include "Files/IO/Http/Http_Error.h"
@@ -34,6 +36,17 @@ struct HttpWorkerSlot {
 // Never freed: the threads wait on them for the whole process. Guarded by "HttpMutex".
 HttpWorkerSlot* const g_HttpSlots = new HttpWorkerSlot[HTTP_MAX_THREADS];
 
+// How long a thread stays awake for the next request once one has ended: a
+// request that follows closely starts without a sleeping thread's wake-up.
+constexpr auto kAwakeAfterRequest = std::chrono::microseconds(200);
+
+void HttpSlot_StayAwake(const HttpWorkerSlot* slot)
+{
+    const auto until = std::chrono::steady_clock::now() + kAwakeAfterRequest;
+    while (!slot->running.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+}
+
 int HttpSlot_Run(Thread* thread)
 {
     auto* slot = static_cast<HttpWorkerSlot*>(thread->userData);
@@ -48,6 +61,9 @@ int HttpSlot_Run(Thread* thread)
         lock.lock();
         slot->worker = nullptr;
         slot->running.store(false, std::memory_order_release);
+        lock.unlock();
+        HttpSlot_StayAwake(slot);
+        lock.lock();
     }
 }
 

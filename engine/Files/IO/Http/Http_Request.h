@@ -28,8 +28,7 @@ struct HTTP_REQ_CONTEXT_WIN32 : HTTP_REQ_CONTEXT {
     char* errorText = nullptr;
     // Set to stop a running transfer.
     std::atomic<bool> cancelled{false};
-    // The final response's header lines, for the header map once the thread
-    // has ended; kept outside the memory manager, whose lock favours the main thread.
+    // The final response's header lines, for the header map once the thread has ended.
     std::string rawHeaders;
 };
 

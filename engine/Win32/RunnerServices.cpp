@@ -3,7 +3,9 @@
 #include "Files/Function/Function_Families.h"
 #include "Files/Graphics/Graphics_SurfaceBuffer.h"
 #include "Files/Room/World_Services.h"
+#include "Files/Run/ErrorReport.h"
 #include "Files/Runner/Runner_Data.h"
+#include "Files/Shader/Shader_Services.h"
 #include "Win32/Window/Window_Services.h"
 
 void Runner_InstallServices()
@@ -11,5 +13,6 @@ void Runner_InstallServices()
     Window_InstallServices();
     World_InstallServices();
     Graphics_InstallBufferServices();
+    g_ShaderServices.setErrorContext = ErrorContext_Shader;
     Runner_SetBuiltinRegistrar(InitLXLFunctions);
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "Files/Background/Background_Table.h"
 #include "Files/Base/Checksum.h"
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Camera/Camera_Load.h"
@@ -260,6 +261,7 @@ void Runner_Shutdown()
         TextureGroup_FreeAll();
         GR_Text_Shutdown();
         Font_FreeAll();
+        Background_Free();
         GR_Texture_FreeAll();
         Script_Free();
         DLL_FreeTable();

@@ -472,10 +472,13 @@ public:
     virtual HRESULT CreateVertexShader(const void* bytecode, size_t size, ID3D11VertexShader** shader) = 0;
     virtual HRESULT CreatePixelShader(const void* bytecode, size_t size, ID3D11PixelShader** shader) = 0;
     // Our own entry points: a stage from GLSL source ("#version 450 core" or
-    // later). E_FAIL when it does not compile; the compiler's log goes to
-    // standard error.
+    // later). E_FAIL when it does not compile; GetShaderCompileLog then gives
+    // the compiler's log.
     virtual HRESULT CreateVertexShaderFromGLSL(const char* source, ID3D11VertexShader** shader) = 0;
     virtual HRESULT CreatePixelShaderFromGLSL(const char* source, ID3D11PixelShader** shader) = 0;
+    // The compiler's log of the last shader made from GLSL: empty after one
+    // that compiled; valid until the next one is made.
+    virtual const char* GetShaderCompileLog() = 0;
     virtual HRESULT CreateBlendState(const D3D11_BLEND_DESC* desc, ID3D11BlendState** state) = 0;
     virtual HRESULT CreateDepthStencilState(const D3D11_DEPTH_STENCIL_DESC* desc, ID3D11DepthStencilState** state) = 0;
     virtual HRESULT CreateRasterizerState(const D3D11_RASTERIZER_DESC* desc, ID3D11RasterizerState** state) = 0;

@@ -1,13 +1,14 @@
-// The image fuzz harnesses' seeds are what the writers make now: PNG files
-// from write_png_file and libpng, "fioq" and "2zoq" blobs, GIF and JPEG
-// files. With LX_WRITE_FUZZ_SEEDS=1 this test writes them into
-// tests/fuzz/corpus/image_*.
+// The image and shader fuzz harnesses' seeds are what the writers make now:
+// PNG files from write_png_file and libpng, "fioq" and "2zoq" blobs, GIF and
+// JPEG files, and a game file of shaders. With LX_WRITE_FUZZ_SEEDS=1 this
+// test writes them into tests/fuzz/corpus/.
 #include <cstdlib>
 #include <fstream>
 #include <map>
 
 #include "Files/Graphics_API/Image_Codec.h"
 #include "tests/support/GraphicsTestSupport.h"
+#include "tests/support/ShaderTestSupport.h"
 
 namespace {
 
@@ -22,6 +23,26 @@ std::vector<uint8_t> WrittenPNG()
                                           Rgba(9, 9, 9, 128), Rgba(255, 255, 255),     Rgba(7, 77, 177, 17)};
     EXPECT_TRUE(write_png_file("seed.png", reinterpret_cast<const uint8_t*>(pixels.data()), 3, 2));
     return ReadBytes(area.Path("seed.png"));
+}
+
+// Shaders of every form the SHDR reader meets.
+std::vector<uint8_t> ShaderSeed()
+{
+    using namespace shadertest;
+    lxdata::ShaderDesc textured = Shader("textured", PassVertexStage(true), BaseTexturePixelStage(1), 1);
+    lxdata::ShaderExtensionDesc extension;
+    extension.version = 2;
+    extension.programs[0] = {1, 2, 3};
+    extension.more[1] = {4};
+    textured.extension = extension;
+    textured.attributes = {"in_Position", "in_Colour", "in_TextureCoord"};
+    lxdata::ShaderDesc direct3D = ShaderWithPixelMembers("direct3D", {Member("pair", 2, 1, 2), Member("m", 4, 4)});
+    direct3D.vertex->bytecode = lxdata::ShaderDirect3DBytecode();
+    lxdata::ShaderDesc text;
+    text.name = "text";
+    text.pixelText = "compiled for another target";
+    const lxdata::ShaderDesc neither;
+    return ShaderFileBytes({textured, std::nullopt, direct3D, text, neither});
 }
 
 Seeds MakeSeeds()
@@ -66,6 +87,7 @@ Seeds MakeSeeds()
           {"ops.2zoq", Pack(Fioq(64, 2, ops))}}},
         {"image_gif", {{"transparent.gif", MakeGIF(gif)}, {"small_frame.gif", MakeGIF(small)}}},
         {"image_jpeg", {{"grey.jpg", MakeGreyJPEG(16, 8, 128)}}},
+        {"shader_load", {{"shaders.win", ShaderSeed()}}},
     };
 }
 

@@ -21,6 +21,18 @@ TEST_F(DeviceTest, DirectXBytecodeIsRefused)
     EXPECT_EQ(device->CreatePixelShaderFromGLSL("#version 450 core\nvoid main() { nonsense; }\n", pixel.Put()), E_FAIL);
 }
 
+TEST_F(DeviceTest, TheCompilerLogIsKeptUntilTheNextShader)
+{
+    Ref<ID3D11PixelShader> pixel;
+    EXPECT_EQ(device->CreatePixelShaderFromGLSL("#version 450 core\nvoid main() { nonsense; }\n", pixel.Put()), E_FAIL);
+    EXPECT_NE(std::string(device->GetShaderCompileLog()).find("nonsense"), std::string::npos)
+        << device->GetShaderCompileLog();
+    EXPECT_EQ(device->CreatePixelShaderFromGLSL("#version 450 core\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n",
+                                                pixel.Put()),
+              S_OK);
+    EXPECT_STREQ(device->GetShaderCompileLog(), "");
+}
+
 TEST_F(DeviceTest, InputLayoutsMustFeedEveryShaderInput)
 {
     const D3D11_INPUT_ELEMENT_DESC full[] = {

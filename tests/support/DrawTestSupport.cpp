@@ -3,6 +3,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "Files/Background/Background_Table.h"
 #include "Files/Graphics/Bitmap.h"
 #include "Files/Graphics/Graphics_Display.h"
 #include "Files/Graphics/Graphics_Draw.h"
@@ -68,6 +69,7 @@ void DrawStageTest::TearDown()
     g_DrawingGUI = false;
     WindowView_ResetAll();
     Sprite_FreeAll();
+    Background_FreeAll();
     InstancesTest::TearDown();
 }
 
@@ -85,12 +87,25 @@ bool DrawStageTest::OpenDevice(int32_t windowWidth, int32_t windowHeight, uint32
 
 namespace {
 
-// SPRT, TPAG and TXTR for the sprites: one texture and one entry per frame.
-void AddSprites(lxdata::GameDataFile& file, const std::vector<SolidSprite>& sprites, bool version2)
-{
-    std::vector<std::optional<lxdata::SpriteDesc>> records;
+// The texture page entries and textures of the sprites and backgrounds.
+struct DrawTestPages {
     std::vector<lxdata::TexturePageEntryDesc> entries;
     std::vector<lxdata::TextureDesc> textures;
+
+    std::string Add(int16_t width, int16_t height, std::vector<uint8_t> blob)
+    {
+        const std::string label = "frame" + std::to_string(entries.size());
+        entries.push_back({label, 0, 0, width, height, 0, 0, width, height, width, height, int16_t(textures.size())});
+        textures.push_back({0, 0, std::move(blob)});
+        return label;
+    }
+};
+
+// SPRT for the sprites: one texture and one entry per frame.
+void AddSprites(lxdata::GameDataFile& file, DrawTestPages& pages, const std::vector<SolidSprite>& sprites,
+                bool version2)
+{
+    std::vector<std::optional<lxdata::SpriteDesc>> records;
     for (size_t i = 0; i < sprites.size(); ++i) {
         const SolidSprite& solid = sprites[i];
         lxdata::SpriteDesc sprite;
@@ -103,33 +118,53 @@ void AddSprites(lxdata::GameDataFile& file, const std::vector<SolidSprite>& spri
         sprite.version2 = version2;
         sprite.newLayout = version2;
         sprite.speedType = 0;
-        for (const uint32_t colour : solid.frames) {
-            const std::string label = "frame" + std::to_string(entries.size());
-            const auto size = int16_t(solid.size);
-            entries.push_back({label, 0, 0, size, size, 0, 0, size, size, size, size, int16_t(textures.size())});
-            textures.push_back({0, 0, lxdata::RawImage(uint32_t(solid.size), uint32_t(solid.size), colour)});
-            sprite.frames.push_back(label);
-        }
+        const auto size = int16_t(solid.size);
+        for (const uint32_t colour : solid.frames)
+            sprite.frames.push_back(pages.Add(size, size, lxdata::RawImage(uint32_t(size), uint32_t(size), colour)));
         records.push_back(sprite);
     }
     file.Add("SPRT", lxdata::BuildSprites(records));
-    file.Add("TPAG", lxdata::BuildTexturePages(entries));
-    file.Add("TXTR", lxdata::BuildTextures(textures));
+}
+
+// BGND for the backgrounds: one texture and one entry each.
+void AddBackgrounds(lxdata::GameDataFile& file, DrawTestPages& pages, const std::vector<ImageBackground>& backgrounds)
+{
+    std::vector<std::optional<lxdata::BackgroundDesc>> records;
+    for (const ImageBackground& image : backgrounds) {
+        lxdata::BackgroundDesc record = image.record;
+        const auto width = int16_t(image.width);
+        const auto height = int16_t(image.height);
+        record.entry = pages.Add(width, height, lxdata::RawPixels(uint32_t(width), uint32_t(height), image.pixels));
+        lxdata::TexturePageEntryDesc& entry = pages.entries.back();
+        entry.xOffset = image.xOffset;
+        entry.yOffset = image.yOffset;
+        entry.originalWidth = image.originalWidth ? image.originalWidth : width;
+        entry.originalHeight = image.originalHeight ? image.originalHeight : height;
+        records.push_back(record);
+    }
+    file.Add("BGND", lxdata::BuildBackgrounds(records));
 }
 
 }  // namespace
 
 void DrawStageTest::StartGame(lxdata::GameHeaderDesc header, std::vector<std::optional<lxdata::ObjectDesc>> objects,
                               std::vector<std::optional<lxdata::RoomDesc>> rooms,
-                              const std::vector<SolidSprite>& sprites)
+                              const std::vector<SolidSprite>& sprites, const std::vector<ImageBackground>& backgrounds)
 {
     header.lastInstanceId = 100100;
     header.roomOrder.clear();
     for (size_t i = 0; i < rooms.size(); ++i)
         header.roomOrder.push_back(int32_t(i));
     lxdata::GameDataFile file = GameWith(header);
+    DrawTestPages pages;
     if (!sprites.empty())
-        AddSprites(file, sprites, header.majorVersion >= 2);
+        AddSprites(file, pages, sprites, header.majorVersion >= 2);
+    if (!backgrounds.empty())
+        AddBackgrounds(file, pages, backgrounds);
+    if (!pages.entries.empty()) {
+        file.Add("TPAG", lxdata::BuildTexturePages(pages.entries));
+        file.Add("TXTR", lxdata::BuildTextures(pages.textures));
+    }
     lxdata::ObjectsDesc desc;
     desc.objects = std::move(objects);
     file.Add("OBJT", lxdata::BuildObjects(desc));

@@ -48,6 +48,18 @@ struct SolidSprite {
     float speed = 0.0f;  // frames a second
 };
 
+// A background whose texture page holds these pixels (RGBA, red in the low
+// byte, rows from the top), and its BGND record, whose entry the fixture
+// fills in. The entry is trimmed when the original size is larger than the
+// pixels or an offset is set.
+struct ImageBackground {
+    int32_t width = 1, height = 1;
+    std::vector<uint32_t> pixels;
+    int16_t xOffset = 0, yOffset = 0;
+    int16_t originalWidth = 0, originalHeight = 0;  // 0: the pixels' size
+    lxdata::BackgroundDesc record;
+};
+
 class DrawStageTest : public InstancesTest {
 protected:
     void TearDown() override;
@@ -57,7 +69,8 @@ protected:
     bool OpenDevice(int32_t windowWidth, int32_t windowHeight, uint32_t flags = 0);
     // Loads the game with this header and starts its first room.
     void StartGame(lxdata::GameHeaderDesc header, std::vector<std::optional<lxdata::ObjectDesc>> objects,
-                   std::vector<std::optional<lxdata::RoomDesc>> rooms, const std::vector<SolidSprite>& sprites = {});
+                   std::vector<std::optional<lxdata::RoomDesc>> rooms, const std::vector<SolidSprite>& sprites = {},
+                   const std::vector<ImageBackground>& backgrounds = {});
 
     Pixels ApplicationSurface();
     Pixels BackBuffer();

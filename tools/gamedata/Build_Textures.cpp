@@ -53,10 +53,15 @@ ChunkBody BuildTextures(const std::vector<TextureDesc>& textures)
 
 std::vector<uint8_t> RawImage(uint32_t width, uint32_t height, uint32_t rgba)
 {
+    return RawPixels(width, height, std::vector<uint32_t>(uint64_t(width) * height, rgba));
+}
+
+std::vector<uint8_t> RawPixels(uint32_t width, uint32_t height, const std::vector<uint32_t>& rgba)
+{
     ChunkBody blob;
     blob.Bytes("RAW ", 4).U32(width).U32(height).U32(0);
-    for (uint64_t i = 0; i < uint64_t(width) * height; ++i)
-        blob.U32(rgba);
+    for (const uint32_t pixel : rgba)
+        blob.U32(pixel);
     return blob.bytes;
 }
 

@@ -164,6 +164,8 @@ struct TextureDesc {
 ChunkBody BuildTextures(const std::vector<TextureDesc>& textures);
 // A "RAW " image blob of 32-bit pixels (R, G, B, A bytes).
 std::vector<uint8_t> RawImage(uint32_t width, uint32_t height, uint32_t rgba);
+// A "RAW " blob of these pixels, rows from the top (width x height of them).
+std::vector<uint8_t> RawPixels(uint32_t width, uint32_t height, const std::vector<uint32_t>& rgba);
 
 // TGIN: texture groups, each a name and five lists of indexes.
 struct TextureGroupDesc {
@@ -399,6 +401,26 @@ struct TimeLineDesc {
 // An empty slot writes offset 0.
 ChunkBody BuildTimeLines(const std::vector<std::optional<TimeLineDesc>>& timeLines);
 
+// BGND. Every record carries the tile-set fields and its frame table unless
+// told not to; the runner reads them only from tile-set version 2 on in a
+// game of the second format version.
+struct BackgroundDesc {
+    std::optional<std::string> name;
+    bool transparent = false, smooth = false, preload = false;
+    std::string entry;  // a TPAG entry's label (empty: none)
+    int32_t tileSetVersion = 2;
+    bool tileFields = true;
+    int32_t tileWidth = 16, tileHeight = 16;
+    int32_t borderX = 0, borderY = 0;
+    int32_t columns = 1;
+    int32_t framesPerTile = 1;
+    int32_t tileCount = 0;
+    int64_t frameTime = 0;  // microseconds per animation frame
+    std::vector<uint32_t> frameTable;  // written as it stands, whatever the count says
+};
+// An empty slot writes offset 0.
+ChunkBody BuildBackgrounds(const std::vector<std::optional<BackgroundDesc>>& backgrounds);
+
 // FONT. The record is laid out by format version: a float size and the
 // ascender fields from 17 on, an integer size before. Glyphs are written in
 // the order given (the runner expects them sorted by character).
@@ -465,5 +487,78 @@ struct ExtensionPackageDesc {
     std::vector<std::optional<ExtensionOptionDesc>> options;
 };
 ChunkBody BuildExtensions(const std::vector<std::optional<ExtensionPackageDesc>>& packages);
+// SHDR. A stage's precompiled record carries the tables of its constant
+// buffers, constants, samplers and inputs, laid out with Direct3D's packing:
+// a buffer is made of 16-byte registers; scalars and vectors are packed
+// without crossing a register; an array, a matrix and every array element
+// start a register of their own; a matrix is stored column by column, one
+// register a column. Its program is the GLSL container: "GLSL", then a
+// source made of declarations matching the tables and the stage's body:
+// - a buffer: "layout(binding = SLOT, std140) uniform lx_BlockSLOT
+//   { vec4 lx_cbSLOT[REGISTERS]; };"
+// - a constant: a macro of its name reading its registers ("name", or
+//   "name(i)" for element i of an array), typed float, vecN, int, ivecN or
+//   matCxR as its columns, rows and kind say;
+// - a sampler: "layout(binding = SLOT) uniform sampler2D NAME;";
+// - a vertex input: "in TYPE SEMANTICINDEX;" ("in vec3 POSITION0;").
+struct ShaderMemberDesc {
+    std::string name;
+    uint32_t columns = 1;  // components of a vector; columns of a matrix
+    uint32_t rows = 1;  // above 1: a matrix
+    uint32_t elements = 0;  // above 0: an array of that many
+    std::optional<uint32_t> classCode;  // default: 0 scalar, 1 vector, 3 matrix
+    bool integer = false;
+    // Written in place of what the packing gives.
+    std::optional<uint32_t> offset, size, bufferIndex;
+};
+struct ShaderBufferDesc {
+    std::string name;
+    uint32_t slot = 0;
+    std::vector<ShaderMemberDesc> members;
+    std::optional<uint32_t> size;  // default: the packed members, in whole registers
+};
+struct ShaderSamplerDesc {
+    std::string name;
+    uint32_t slot = 0;
+};
+struct ShaderInputDesc {
+    std::string semantic;
+    uint32_t index = 0;
+    std::string type = "vec4";  // of the GLSL input
+};
+struct ShaderStageDesc {
+    uint32_t recordKind = 0;
+    std::vector<ShaderBufferDesc> buffers;
+    std::vector<ShaderSamplerDesc> samplers;
+    std::vector<ShaderInputDesc> inputs;  // vertex stage
+    uint32_t textureCount = 0;
+    std::string body;  // GLSL after the declarations: main and what it needs
+    std::optional<std::vector<uint8_t>> bytecode;  // written as it stands in place of the container
+};
+// Further programs of the extension words, written after the record; an
+// empty one writes offset 0 and size 0.
+struct ShaderExtensionDesc {
+    uint32_t version = 1;
+    std::array<std::vector<uint8_t>, 4> programs;
+    std::array<std::vector<uint8_t>, 2> more;  // version 2 and later
+};
+struct ShaderDesc {
+    std::optional<std::string> name;
+    uint32_t kind = 4;
+    std::array<std::optional<std::string>, 6> sources;  // texts for other targets, never compiled
+    // Words 8 and 9: the stage's record, else the text, else 0.
+    std::optional<ShaderStageDesc> vertex, pixel;
+    std::optional<std::string> vertexText, pixelText;
+    std::vector<std::string> attributes;
+    std::optional<ShaderExtensionDesc> extension;  // sets bit 31 of the kind
+};
+// An empty slot writes offset 0.
+ChunkBody BuildShaders(const std::vector<std::optional<ShaderDesc>>& shaders);
+// One precompiled record on its own (offsets from its first byte).
+std::vector<uint8_t> BuildShaderRecord(const ShaderStageDesc& stage, bool vertex);
+// The GLSL source of a stage, as its container carries it.
+std::string ShaderStageGLSL(const ShaderStageDesc& stage, bool vertex);
+// Bytes that open as a Direct3D shader container ("DXBC").
+std::vector<uint8_t> ShaderDirect3DBytecode();
 
 }  // namespace lxdata

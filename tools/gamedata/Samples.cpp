@@ -102,7 +102,8 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> FuzzSeeds()
             {"scripted.win", ScriptedGame()},
             {"old_bytecode.win", OldBytecodeGame()},
             {"cut.win", cut},
-            {"world.win", WorldGame()}};
+            {"world.win", WorldGame()},
+            {"backgrounds.win", BackgroundsGame()}};
 }
 
 }  // namespace lxdata

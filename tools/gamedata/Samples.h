@@ -19,6 +19,9 @@ std::vector<uint8_t> OldBytecodeGame();
 // Objects with parents and events, and a version-2 room with views,
 // placed instances and a layer of every kind.
 std::vector<uint8_t> WorldGame();
+// Backgrounds and tile sets: a tile set, a plain image, a first-version
+// record and an empty slot, and a room whose tilemap layer uses the tile set.
+std::vector<uint8_t> BackgroundsGame();
 // The fuzz harness's seed corpus: (file name, bytes).
 std::vector<std::pair<std::string, std::vector<uint8_t>>> FuzzSeeds();
 

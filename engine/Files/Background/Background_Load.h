@@ -1,16 +1,11 @@
-// The background table's part in loading the game data: BGND's reader, the
-// textures and the table's queries. Nothing is read until backgrounds are
-// built: the table stays empty.
+// The background table's part in loading the game data: the BGND reader
+// and the textures of backgrounds that carry a bitmap of their own.
 #pragma once
 
 #include <cstdint>
 
-void Background_FreeAll();
+// Fails the load with "Corrupt game data (BGND): ..." when a record, its
+// name, its texture page entry or its frame table does not lie in the file.
 bool Background_LoadChunk(uint8_t* chunk, uint32_t size, uint8_t* data);
+// Once the graphics device is up: every background's texture and entry.
 void Background_InitTextures();
-
-// True when the background table holds a background at that index.
-bool Background_Exists(int32_t index);
-// The size of a background's image; 0 when there is none.
-int32_t Background_GetWidth(int32_t index);
-int32_t Background_GetHeight(int32_t index);

@@ -8,9 +8,11 @@
 #include "Files/Function/Graphics/Graphics_Register.h"
 #include "Files/Function/Graphics3D/Graphics3D_Register.h"
 #include "Files/Function/Interaction/Interaction_Register.h"
+#include "Files/Function/Layer/Layer_Register.h"
 #include "Files/Function/Math/Math_Register.h"
 #include "Files/Function/Misc/Misc_Register.h"
 #include "Files/Function/Resource/Resource_Register.h"
+#include "Files/Function/Shader/Shader_Register.h"
 #include "Files/Function/Time/Time_Register.h"
 #include "Files/Run/Run_Score.h"
 #include "Files/Support/Support_DS.h"
@@ -44,8 +46,8 @@ const Registrar kFamilies[] = {
     {"Gamepad..", {}},
     {"Buffers..", {Buffer_Init}},
     {"Networking..", {}},
-    {"Shaders..", {}},
-    {"Vexa..", {}},
+    {"Shaders..", {InitShaderFunctions}},
+    {"Vexa..", {nullptr, LayerFunctions_Init}},
     {"Multiplayer..", {}},
 };
 

@@ -7,6 +7,9 @@
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
 #include "Files/Graphics_API/WinMetro/StateManagerM.h"
 #include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
+#include "Files/Shader/Shader.h"
+#include "Files/Shader/Shader_Uniform.h"
+#include "Files/Shader/Shader_Use.h"
 
 GR_ViewRect g_ViewRect = {};
 GR_Area g_VisibleArea = {};
@@ -45,6 +48,15 @@ void RecomputeWorldViewProjection()
                     g_Slots.slot[MATRIX_PROJECTION]);
 }
 
+// The five slots to the current game shader's "lx_Matrices", if it has one.
+void UploadShaderMatrices()
+{
+    const ShaderRecord* shader = Shader_GetCurrent();
+    if (shader)
+        Shader_SetUniformMatrix(shader->engineConstants[SHADER_LX_MATRICES], MATRIX_SLOT_COUNT,
+                                &g_Slots.slot[0].m[0][0]);
+}
+
 // The view and projection of a 2-D region: looking from z -16000 at its
 // centre, rotated by the angle, with room y growing downwards.
 void Build2DView(float x, float y, float width, float height, float angle, Matrix* view, Matrix* projection)
@@ -73,6 +85,7 @@ void Matrix_Set(int32_t slot, const Matrix& source)
     g_Slots.slot[slot] = source;
     RecomputeWorldView();
     RecomputeWorldViewProjection();
+    UploadShaderMatrices();
     g_D3DStateObjects.dirty |= D3D_DIRTY_MATRICES;
 }
 
@@ -96,6 +109,7 @@ void Matrix_SetViewProjection(const Matrix* world, const Matrix* view, const Mat
     if (world || view)
         RecomputeWorldView();
     RecomputeWorldViewProjection();
+    UploadShaderMatrices();
     g_D3DStateObjects.dirty |= D3D_DIRTY_MATRICES;
 }
 

@@ -58,6 +58,12 @@ int32_t GR_Texture_CreateFromAlpha(int32_t width, int32_t height, const uint8_t*
 class CBitmap32;
 int32_t GR_Texture_CreateFromBitmap32(const CBitmap32* bitmap);
 
+// The page of a script texture value: the number of a page in use is that
+// page; -1, and any number not above the page count, is no page (-1); the
+// address of a texture page entry of the game data names the entry's page,
+// and false is returned when that page is not in use; any other value is no page.
+bool GR_Texture_PageFromValue(int64_t value, int32_t* page);
+
 bool GR_Texture_Exists(int32_t page);
 D3DTexture* GR_Texture_Get(int32_t page);
 TexturePage* GR_Texture_GetPage(int32_t page);

@@ -104,19 +104,6 @@ struct CLayerInstanceElement : CLayerElement {
     CInstance* instance = nullptr;
 };
 
-// A legacy tile while its room runs.
-struct RoomTile {
-    float x, y;
-    int32_t spriteIndex;
-    int32_t left, top, width, height;
-    float depth;
-    int32_t id;
-    float xscale, yscale;
-    int32_t blend;
-    float alpha;
-    bool visible;
-};
-
 constexpr int32_t TILE_BLOCK_TILES = 32;
 
 struct TileBlock {
@@ -243,6 +230,9 @@ void Room_ClearLayers(CRoom* room);
 // Links a layer after the layers of smaller or equal depth and enters it in the layer map.
 void Layer_LinkByDepth(CRoom* room, CLayer* layer);
 CRoom* Layer_GetTargetRoomObj();
+// The element of that id in the target room when it is of that kind; null
+// otherwise and when no room is running.
+CLayerElement* Layer_FindTargetElement(int32_t elementId, int32_t kind);
 void Layer_SetDataLastId(int32_t id);
 
 // Script and effect values.

@@ -1,35 +1,48 @@
 #include "Files/Layer/Layer_DrawElements.h"
 
-#include <algorithm>
-
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Matrix.h"
+#include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/RenderStateManager.h"
+#include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
 #include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
 #include "Files/Layer/Layer.h"
 #include "Files/Room/Room.h"
+#include "Files/Shader/Shader_Use.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/Sprite_Table.h"
 
 namespace {
 
-// Whether a tile's box (its own position and scaled size) meets the visible area.
-bool TileMeets(const GR_Area& rect, float x, float y, int32_t width, int32_t height, float xscale, float yscale)
-{
-    const float x2 = x + float(width) * xscale;
-    const float y2 = y + float(height) * yscale;
-    return std::max(x, x2) >= rect.left && std::min(x, x2) <= rect.right && std::max(y, y2) >= rect.top &&
-        std::min(y, y2) <= rect.bottom;
-}
-
 void DrawTilePart(const GR_Area& rect, const CLayer* layer, int32_t spriteIndex, float x, float y, int32_t left,
                   int32_t top, int32_t width, int32_t height, float xscale, float yscale, int32_t blend, float alpha)
 {
     const CSprite* sprite = Sprite_Get(spriteIndex);
-    if (!sprite || !TileMeets(rect, x, y, width, height, xscale, yscale))
+    if (!sprite || !RoomTile_BoxMeets(rect, x, y, width, height, xscale, yscale))
         return;
     sprite->DrawPart(0, float(left), float(top), float(width), float(height), x + layer->x, y + layer->y, xscale,
                      yscale, uint32_t(blend), alpha);
+}
+
+// The quad of FillTarget: under a game shader textured with the white page,
+// so that a shader sampling its base texture sees white.
+void FillTargetQuad(uint32_t colour)
+{
+    const TexturePage* white = g_D3D.whitePageRecord;
+    if (!Shader_GetCurrent() || !white) {
+        auto* v = static_cast<VertexColour*>(VertexBuilder_Allocate(PRIM_TRIANGLESTRIP, nullptr, VFORMAT_COLOUR, 4));
+        v[0] = {-1.0f, -1.0f, 1.0f, colour};
+        v[1] = {-1.0f, 1.0f, 1.0f, colour};
+        v[2] = {1.0f, -1.0f, 1.0f, colour};
+        v[3] = {1.0f, 1.0f, 1.0f, colour};
+        return;
+    }
+    auto* v = static_cast<VertexTextured*>(
+        VertexBuilder_Allocate(PRIM_TRIANGLESTRIP, white->texture, VFORMAT_TEXTURED, 4));
+    v[0] = {0.0f, 1.0f, colour, -1.0f, -1.0f, 1.0f};
+    v[1] = {0.0f, 0.0f, colour, -1.0f, 1.0f, 1.0f};
+    v[2] = {1.0f, 1.0f, colour, 1.0f, -1.0f, 1.0f};
+    v[3] = {1.0f, 0.0f, colour, 1.0f, 1.0f, 1.0f};
 }
 
 // One quad over the whole of clip space, at the far depth, with the matrices and states set aside.
@@ -46,11 +59,7 @@ void FillTarget(uint32_t colour)
     g_RenderStateManager.PushState();
     g_RenderStateManager.SetRenderState(RS_CULLMODE, 0);
     g_RenderStateManager.SetRenderState(RS_FOGENABLE, 0);
-    auto* v = static_cast<VertexColour*>(VertexBuilder_Allocate(PRIM_TRIANGLESTRIP, nullptr, VFORMAT_COLOUR, 4));
-    v[0] = {-1.0f, -1.0f, 1.0f, colour};
-    v[1] = {-1.0f, 1.0f, 1.0f, colour};
-    v[2] = {1.0f, -1.0f, 1.0f, colour};
-    v[3] = {1.0f, 1.0f, 1.0f, colour};
+    FillTargetQuad(colour);
     VertexBuilder_Flush();
     Matrix_SetViewProjection(&world, &view, &projection);
     g_RenderStateManager.PopState();
@@ -107,7 +116,7 @@ void DrawOldTilesElement(const GR_Area& rect, CLayer* layer, CLayerOldTilesEleme
         for (int32_t i = 0; i < block->used; ++i) {
             const RoomTile& tile = block->tiles[i];
             if (tile.visible)
-                DrawTilePart(rect, layer, tile.spriteIndex, tile.x, tile.y, tile.left, tile.top, tile.width,
-                             tile.height, tile.xscale, tile.yscale, tile.blend, tile.alpha);
+                DrawTilePart(rect, layer, tile.image, tile.x, tile.y, tile.left, tile.top, tile.width, tile.height,
+                             tile.xscale, tile.yscale, tile.blend, tile.alpha);
         }
 }

@@ -189,9 +189,9 @@ CLayer* NewLayer()
 
 void Layer_InitPools()
 {
-    Tilemap_GlobalMask = 0x7FFFFFFF;
     if (Layer_PoolsReady)
         return;
+    Tilemap_GlobalMask = 0x7FFFFFFF;
     g_LayerPool.growCount = 32;
     for (int32_t kind = 1; kind <= LAYER_ELEMENT_KINDS; ++kind)
         g_ElementPools[kind].growCount = kInitialElements[kind];

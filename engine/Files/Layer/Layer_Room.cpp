@@ -306,6 +306,12 @@ CRoom* Layer_GetTargetRoomObj()
     return room ? room : Room_Current;
 }
 
+CLayerElement* Layer_FindTargetElement(int32_t elementId, int32_t kind)
+{
+    CLayerElement* element = Layer_FindElement(Layer_GetTargetRoomObj(), elementId, nullptr);
+    return element && element->kind == kind ? element : nullptr;
+}
+
 void Layer_SetDataLastId(int32_t id)
 {
     Layer_DataLastId = id;

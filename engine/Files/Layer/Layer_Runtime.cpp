@@ -8,26 +8,6 @@
 
 namespace {
 
-RoomTile TileFromDefinition(const RoomTileDefinition& d)
-{
-    RoomTile tile{};
-    tile.x = float(d.x);
-    tile.y = float(d.y);
-    tile.spriteIndex = d.background;
-    tile.left = d.left;
-    tile.top = d.top;
-    tile.width = d.width;
-    tile.height = d.height;
-    tile.depth = float(d.depth);
-    tile.id = d.id;
-    tile.xscale = d.xscale;
-    tile.yscale = d.yscale;
-    tile.blend = int32_t(d.colour & 0xFFFFFF);
-    tile.alpha = float(d.colour >> 24) / 255.0f;
-    tile.visible = true;
-    return tile;
-}
-
 void AppendBlock(CLayerOldTilesElement* element, TileBlock* block)
 {
     block->previous = element->blockTail;
@@ -52,7 +32,7 @@ void LayerTiles_BuildBlocks(CRoom*, CLayer*, CLayerOldTilesElement* element)
             block = TileBlockPool_Take();
             AppendBlock(element, block);
         }
-        block->tiles[i % TILE_BLOCK_TILES] = TileFromDefinition(element->tileList[i]);
+        block->tiles[i % TILE_BLOCK_TILES] = RoomTile_FromDefinition(element->tileList[i]);
         ++block->used;
     }
     element->ready = true;

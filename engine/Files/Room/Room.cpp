@@ -99,6 +99,7 @@ void CRoom::Clear()
     DeleteAllActive();
     DeleteAllInactive();
     newInstanceIds.count = 0;
+    runningTiles.SetLength(0);
     lastTileIndex = -1;
     Room_ClearLayers(this);
     sequenceElementIds.count = 0;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "Files/Platform/cARRAY_STRUCTURE.h"
 #include "Platform/Hash.h"
 
 class CCode;
@@ -13,6 +14,7 @@ class CPhysicsWorld;
 struct CLayer;
 struct CLayerElement;
 struct CLayerInstanceElement;
+struct GR_Area;
 
 constexpr int32_t ROOM_BACKGROUNDS = 8;
 constexpr int32_t ROOM_VIEWS = 8;
@@ -74,6 +76,26 @@ struct RoomTileDefinition {
 };
 static_assert(sizeof(RoomTileDefinition) == ROOM_TILE_ENTRY_SIZE);
 
+// A legacy tile while its room runs: of a room without layers, or of a
+// layer's tile list.
+struct RoomTile {
+    float x, y;
+    int32_t image;  // a background among a room's tiles, a sprite in a layer's list
+    int32_t left, top, width, height;
+    float depth;
+    int32_t id;
+    float xscale, yscale;
+    int32_t blend;
+    float alpha;
+    bool visible;
+};
+
+// Visible, with the blend and alpha of the definition's colour word.
+RoomTile RoomTile_FromDefinition(const RoomTileDefinition& definition);
+// Whether a tile's box, from (x, y) across its scaled size, meets the area.
+bool RoomTile_BoxMeets(const GR_Area& rect, float x, float y, int32_t width, int32_t height, float xscale,
+                       float yscale);
+
 // Entries of a room's instance or tile list. They point into the game data,
 // or into `owned` (one block of copied records) for a duplicated room. Read
 // them with memcpy: the game data does not align them.
@@ -130,6 +152,8 @@ public:
     void CleanUpPersistent();
     // Once a frame after the draw stage: the legacy backgrounds move by their speeds.
     void ScrollBackgrounds();
+    // The running legacy tiles by descending depth, equal depths in their order.
+    void SortTiles();
     void DeleteAllActive();
     void DeleteAllInactive();
     // A room being deleted runs the Clean Up event of its instances that
@@ -168,6 +192,7 @@ public:
     uint32_t recordSize = 0;
     uint8_t* ownRecord = nullptr;  // a record made in memory (added or duplicated rooms)
     int32_t tileCount = 0;  // legacy tiles
+    cARRAY_STRUCTURE<RoomTile> runningTiles;  // the legacy tiles while the room runs
     RoomEntryList instances{};
     RoomEntryList tiles{};
     char* name = nullptr;
@@ -195,6 +220,8 @@ public:
 
 private:
     void InstantiateDefinitions();
+    void BuildRunningTiles();
+    void CopyRunningTiles(const CRoom* source);
     void CopyInstances(const CRoom* source);
     void JoinInstance(CInstance* instance);
     void AppendInactive(CInstance* instance);

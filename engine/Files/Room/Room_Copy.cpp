@@ -78,5 +78,7 @@ void CRoom::CopyFrom(const CRoom* source, bool clearFirst, bool instantiate)
     CopyDefinitions(source);
     if (instantiate)
         InstantiateDefinitions();
+    else if (!duplicated)
+        CopyRunningTiles(source);
     CopyInstances(source);
 }

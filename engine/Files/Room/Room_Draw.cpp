@@ -225,6 +225,8 @@ void DrawIntoApplicationSurface(CRoom* room, bool* deferredClear)
     }
     const bool bound = g_DrawStage.appSurfaceInUse && Surface_SetTarget(0, g_Surfaces.applicationSurface);
     Room_UpdateViews();
+    if (room->layerCount == 0)
+        room->SortTiles();
     g_DrawStage.viewSurfaceSet = false;
     if (room->viewsEnabled)
         DrawViews(room);

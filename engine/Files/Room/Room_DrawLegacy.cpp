@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "Files/Background/Background_Draw.h"
+#include "Files/Background/Background.h"
+#include "Files/Background/Background_Table.h"
 #include "Files/Graphics/Graphics_Matrix.h"
 #include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
 #include "Files/Layer/Layer_Draw.h"
@@ -26,35 +27,77 @@ void DrawBackgrounds(CRoom* room, const GR_Area& rect, bool foreground)
     for (const RoomBackground& background : room->backgrounds) {
         if (!background.visible || background.foreground != foreground)
             continue;
-        if (CBackground* image = Background_Get(background.index))
+        if (const CBackground* image = Background_Get(background.index))
             image->DrawTiled(background.x, background.y, background.xscale, background.yscale, background.htiled,
-                             background.vtiled, rect, uint32_t(background.blend), background.alpha);
+                             background.vtiled, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+                             uint32_t(background.blend), background.alpha);
+    }
+}
+
+void DrawLegacyInstance(CInstance* instance)
+{
+    if ((instance->instanceFlags & kLegacyDrawStateMask) == INSTANCE_FLAG_VISIBLE && instance->object)
+        Instance_Draw(instance);
+}
+
+void DrawLegacyTile(const RoomTile& tile, const GR_Area& rect)
+{
+    const CBackground* background = Background_Get(tile.image);
+    if (!background || !RoomTile_BoxMeets(rect, tile.x, tile.y, tile.width, tile.height, tile.xscale, tile.yscale))
+        return;
+    background->DrawPart(float(tile.left), float(tile.top), float(tile.width), float(tile.height), tile.x, tile.y,
+                         tile.xscale, tile.yscale, uint32_t(tile.blend), tile.alpha);
+}
+
+void SetItemDepth(float depth)
+{
+    GR_SetDrawDepth(std::min(depth, kItemDepthLimit));
+}
+
+// Instances, visible tiles and particle depths, always the deepest next; at
+// equal depths an instance comes first, then particles, then a tile.
+void DrawMerged(CRoom* room, const GR_Area& rect)
+{
+    CInstance* instance = room->activeTail;
+    const RoomTile* tile = room->runningTiles.data;
+    const RoomTile* tilesEnd = tile + room->runningTiles.length;
+    float particleDepth = ParticleSystem_GetMaxDepth();
+    for (;;) {
+        while (tile != tilesEnd && !tile->visible)
+            ++tile;
+        const bool hasTile = tile != tilesEnd;
+        const bool hasParticles = particleDepth > kNoParticleDepth;
+        if (instance && (!hasTile || instance->depth >= tile->depth) &&
+            (!hasParticles || instance->depth >= particleDepth)) {
+            SetItemDepth(instance->depth);
+            DrawLegacyInstance(instance);
+            instance = instance->previousInstance;
+        } else if (hasParticles && (!hasTile || particleDepth >= tile->depth)) {
+            SetItemDepth(particleDepth);
+            ParticleSystem_DrawAtDepth(particleDepth);
+            particleDepth = ParticleSystem_GetNextDepthBelow(particleDepth);
+        } else if (hasTile) {
+            SetItemDepth(tile->depth);
+            DrawLegacyTile(*tile, rect);
+            ++tile;
+        } else {
+            return;
+        }
     }
 }
 
 // The instances from the deepest, with the particle systems of greater depth before each.
-void DrawByDepth(CRoom* room)
+void DrawInstancesAndParticles(CRoom* room)
 {
-    const bool setDepth = room->tileCount > 0 || !room->activeTail;
     float particleDepth = ParticleSystem_GetMaxDepth();
-    auto drawParticlesAbove = [&](float depth, bool all) {
-        while (particleDepth > kNoParticleDepth && (all || particleDepth > depth)) {
-            if (setDepth)
-                GR_SetDrawDepth(std::min(particleDepth, kItemDepthLimit));
-            ParticleSystem_DrawAtDepth(particleDepth);
-            particleDepth = ParticleSystem_GetNextDepthBelow(particleDepth);
-        }
-    };
     for (CInstance* instance = room->activeTail; instance; instance = instance->previousInstance) {
-        drawParticlesAbove(instance->depth, false);
-        if ((instance->instanceFlags & kLegacyDrawStateMask) != INSTANCE_FLAG_VISIBLE || !instance->object)
-            continue;
-        if (setDepth)
-            GR_SetDrawDepth(std::min(instance->depth, kItemDepthLimit));
-        Instance_Draw(instance);
+        for (; particleDepth > kNoParticleDepth && particleDepth > instance->depth;
+             particleDepth = ParticleSystem_GetNextDepthBelow(particleDepth))
+            ParticleSystem_DrawAtDepth(particleDepth);
+        DrawLegacyInstance(instance);
     }
-    drawParticlesAbove(0.0f, true);
-    VertexBuilder_Flush();
+    for (; particleDepth > kNoParticleDepth; particleDepth = ParticleSystem_GetNextDepthBelow(particleDepth))
+        ParticleSystem_DrawAtDepth(particleDepth);
 }
 
 }  // namespace
@@ -63,7 +106,11 @@ void DrawLegacyRoom(CRoom* room, const GR_Area& rect)
 {
     GR_SetDrawDepth(kBackgroundDepth);
     DrawBackgrounds(room, rect, false);
-    DrawByDepth(room);
+    if (room->runningTiles.length > 0 || !room->activeTail)
+        DrawMerged(room, rect);
+    else
+        DrawInstancesAndParticles(room);
+    VertexBuilder_Flush();
     GR_SetDrawDepth(kForegroundDepth);
     DrawBackgrounds(room, rect, true);
     GR_SetDrawDepth(kAfterForegroundDepth);

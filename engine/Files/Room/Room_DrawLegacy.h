@@ -4,6 +4,6 @@
 class CRoom;
 struct GR_Area;
 
-// The legacy backgrounds, the instances and particle systems from the
-// deepest, then the foregrounds.
+// The legacy backgrounds, the instances, tiles and particle systems from
+// the deepest, then the foregrounds.
 void DrawLegacyRoom(CRoom* room, const GR_Area& rect);

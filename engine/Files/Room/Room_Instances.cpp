@@ -316,6 +316,7 @@ void CRoom::InstantiateDefinitions()
         CollisionTree_AddInstance(instance);
         PushId(&newInstanceIds, d.id);
     }
+    BuildRunningTiles();
 }
 
 void CRoom::CopyInstances(const CRoom* source)

@@ -2,7 +2,7 @@
 // and tiles, then the layers and sequences of newer record versions.
 #include <cstring>
 
-#include "Files/Background/Background_Load.h"
+#include "Files/Background/Background_Table.h"
 #include "Files/Camera/CameraManager.h"
 #include "Files/Code/Code.h"
 #include "Files/Code/Value/RValueConvert.h"

@@ -1,6 +1,7 @@
 #include "Files/Room/Room_Scroll.h"
 
 #include "Files/Layer/Layer.h"
+#include "Files/Layer/Tilemap.h"
 #include "Files/Object/Instance.h"
 #include "Files/Room/Room.h"
 #include "Files/Sprite/Sprite.h"
@@ -56,6 +57,9 @@ void AnimateElements(CLayer* layer, double fps)
             break;
         case LAYER_ELEMENT_SPRITE:
             AnimateSprite(static_cast<CLayerSpriteElement*>(element), fps);
+            break;
+        case LAYER_ELEMENT_TILEMAP:
+            Tilemap_Animate(static_cast<CLayerTilemapElement*>(element), fps);
             break;
         case LAYER_ELEMENT_INSTANCE: {
             const CInstance* instance = static_cast<CLayerInstanceElement*>(element)->instance;

@@ -4,6 +4,7 @@
 
 #include "Files/AnimCurve/AnimCurve_Load.h"
 #include "Files/Background/Background_Load.h"
+#include "Files/Background/Background_Table.h"
 #include "Files/Camera/Camera_Load.h"
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/GameLink.h"
@@ -28,6 +29,7 @@
 #include "Files/Runner/Runner_Link.h"
 #include "Files/Script/Script.h"
 #include "Files/Sequence/Sequence_Load.h"
+#include "Files/Shader/Shader.h"
 #include "Files/Shader/Shader_Load.h"
 #include "Files/Sound/Sound_Load.h"
 #include "Files/Sprite/Sprite_Atlas.h"
@@ -147,6 +149,7 @@ void ResetTables()
     CameraManager_FreeAll();
     Camera_CreateDefault();
     Option_SetDefaults();
+    Shader_FreeAll();
     if (g_GameVersion2)
         LayerManager_Reset();
 }

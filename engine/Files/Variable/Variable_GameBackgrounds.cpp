@@ -1,7 +1,7 @@
 // The room's background colour and its eight legacy background slots.
 #include <cmath>
 
-#include "Files/Background/Background_Load.h"
+#include "Files/Background/Background_Table.h"
 #include "Files/Code/Value/RValueConvert.h"
 #include "Files/Variable/Variable_RoomSlots.h"
 

@@ -54,6 +54,7 @@ public:
     HRESULT CreatePixelShader(const void* bytecode, size_t size, ID3D11PixelShader** shader) override;
     HRESULT CreateVertexShaderFromGLSL(const char* source, ID3D11VertexShader** shader) override;
     HRESULT CreatePixelShaderFromGLSL(const char* source, ID3D11PixelShader** shader) override;
+    const char* GetShaderCompileLog() override { return shaderLog_.c_str(); }
     HRESULT CreateBlendState(const D3D11_BLEND_DESC* desc, ID3D11BlendState** state) override;
     HRESULT CreateDepthStencilState(const D3D11_DEPTH_STENCIL_DESC* desc, ID3D11DepthStencilState** state) override;
     HRESULT CreateRasterizerState(const D3D11_RASTERIZER_DESC* desc, ID3D11RasterizerState** state) override;
@@ -80,6 +81,7 @@ public:
     // The inputs of a vertex shader by its GLSL source, reflected once.
     const ShaderSignature* Signature(const std::string& source);
     void RememberSignature(const std::string& source, const ShaderSignature& signature);
+    void SetShaderCompileLog(std::string log) { shaderLog_ = std::move(log); }
 
     void ChildCreated() { ++children_; }
     void ChildDestroyed();
@@ -94,6 +96,7 @@ private:
     std::unique_ptr<GLDeviceContext> immediate_;
     std::unordered_map<std::string, ShaderSignature> signatures_;
     std::string renderer_;
+    std::string shaderLog_;
     bool anisotropy_ = false;
     uint32_t refs_ = 1;
     uint32_t children_ = 0;

@@ -1,7 +1,7 @@
 #include "host/d3d11/gl/Shaders.h"
 
+#include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <cstring>
 
 namespace host::d3d11 {
@@ -26,16 +26,20 @@ std::string VertexSource_Flipped(const char* source)
     return text;
 }
 
-GLuint Shader_Compile(GLenum stage, const char* source)
+// 0 when the source does not compile; the compiler's log goes to log.
+GLuint Shader_Compile(GLenum stage, const char* source, std::string* log)
 {
     const GLuint program = glCreateShaderProgramv(stage, 1, &source);
     GLint linked = GL_FALSE;
     glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    log->clear();
     if (linked)
         return program;
-    char log[2048] = {};
-    glGetProgramInfoLog(program, sizeof(log), nullptr, log);
-    fprintf(stderr, "d3d11: %s shader does not compile:\n%s\n", stage == GL_VERTEX_SHADER ? "vertex" : "pixel", log);
+    GLint length = 0;
+    glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
+    log->resize(size_t(std::max(length, 1)));
+    glGetProgramInfoLog(program, GLsizei(log->size()), nullptr, log->data());
+    log->resize(strlen(log->c_str()));
     glDeleteProgram(program);
     return 0;
 }
@@ -103,7 +107,9 @@ HRESULT GLVertexShader::Create(GLDevice* device, const char* source, GLVertexSha
 {
     if (!source)
         return E_INVALIDARG;
-    const GLuint program = Shader_Compile(GL_VERTEX_SHADER, VertexSource_Flipped(source).c_str());
+    std::string log;
+    const GLuint program = Shader_Compile(GL_VERTEX_SHADER, VertexSource_Flipped(source).c_str(), &log);
+    device->SetShaderCompileLog(std::move(log));
     if (!program)
         return E_FAIL;
     ShaderSignature inputs = Shader_ReflectInputs(program);
@@ -116,7 +122,9 @@ HRESULT GLPixelShader::Create(GLDevice* device, const char* source, GLPixelShade
 {
     if (!source)
         return E_INVALIDARG;
-    const GLuint program = Shader_Compile(GL_FRAGMENT_SHADER, source);
+    std::string log;
+    const GLuint program = Shader_Compile(GL_FRAGMENT_SHADER, source, &log);
+    device->SetShaderCompileLog(std::move(log));
     if (!program)
         return E_FAIL;
     // The shader names its slots; move them past the vertex stage's.
@@ -141,7 +149,8 @@ HRESULT GLInputLayout::Create(GLDevice* device, const D3D11_INPUT_ELEMENT_DESC* 
         source.pop_back();
     const ShaderSignature* inputs = device->Signature(source);
     if (!inputs) {
-        const GLuint program = Shader_Compile(GL_VERTEX_SHADER, source.c_str());
+        std::string log;
+        const GLuint program = Shader_Compile(GL_VERTEX_SHADER, source.c_str(), &log);
         if (!program)
             return E_INVALIDARG;
         device->RememberSignature(source, Shader_ReflectInputs(program));

@@ -5,6 +5,7 @@
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
 #include "Files/Graphics_API/WinMetro/Graphics_FunctionsM.h"
 #include "Files/Shader/BuiltinShaders.h"
+#include "Platform/Console.h"
 
 using namespace host::d3d11;
 
@@ -24,6 +25,14 @@ const ShaderSources kSources[BUILTIN_SHADER_COUNT] = {
     {g_BuiltinVSTextured, g_BuiltinPSTextured},
 };
 
+// A shader that does not compile leaves the compiler's log on the debug console.
+void ReportCompile(HRESULT result)
+{
+    GR_D3D_CHECK(result, "");
+    if (FAILED(result))
+        g_pDebugConsole->Output("%s\n", g_D3D.device->GetShaderCompileLog());
+}
+
 void CreateLayout(const D3D11_INPUT_ELEMENT_DESC* elements, uint32_t count, const char* vertexSource,
                   ID3D11InputLayout** layout)
 {
@@ -38,8 +47,8 @@ void BuiltinShaders_Create()
     BuiltinShaders_Release();
     BuiltinShaders& shaders = g_BuiltinShaders;
     for (int32_t i = 0; i < BUILTIN_SHADER_COUNT; ++i) {
-        GR_D3D_CHECK(g_D3D.device->CreateVertexShaderFromGLSL(kSources[i].vertex, &shaders.vertex[i]), "");
-        GR_D3D_CHECK(g_D3D.device->CreatePixelShaderFromGLSL(kSources[i].pixel, &shaders.pixel[i]), "");
+        ReportCompile(g_D3D.device->CreateVertexShaderFromGLSL(kSources[i].vertex, &shaders.vertex[i]));
+        ReportCompile(g_D3D.device->CreatePixelShaderFromGLSL(kSources[i].pixel, &shaders.pixel[i]));
     }
     const D3D11_INPUT_ELEMENT_DESC elements3D[] = {
         {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},

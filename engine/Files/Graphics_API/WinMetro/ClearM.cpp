@@ -8,6 +8,7 @@
 #include "Files/Graphics_API/WinMetro/TextureStagesM.h"
 #include "Files/Graphics_API/WinMetro/TexturesM.h"
 #include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
+#include "Files/Shader/Shader_Use.h"
 
 using namespace host::d3d11;
 
@@ -105,6 +106,9 @@ void ClearWithQuad(const ClearTargets& targets, uint32_t colour, float depth, ui
     const bool several = targets.count > 1;
     if (several)
         GR_D3D_PushTargets();
+    ShaderRecord* shader = Shader_GetPending();
+    Shader_Set(static_cast<ShaderRecord*>(nullptr));
+    Shader_Apply();
     for (int32_t i = 0; i < targets.count; ++i) {
         if (several)
             GR_D3D_SetRenderTarget(0, targets.textures[i]);
@@ -116,6 +120,8 @@ void ClearWithQuad(const ClearTargets& targets, uint32_t colour, float depth, ui
     Matrix_SetAndMarkView(MATRIX_VIEW, kept[1]);
     Matrix_SetAndMarkView(MATRIX_PROJECTION, kept[2]);
     GR_D3D_RestoreStateBlock();
+    Shader_Set(shader);
+    Shader_Apply();
 }
 
 }  // namespace

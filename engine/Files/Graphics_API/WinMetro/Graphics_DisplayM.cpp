@@ -11,6 +11,7 @@
 #include "Files/Graphics/RenderStateManager.h"
 #include "Files/Graphics_API/WinMetro/ClearM.h"
 #include "Files/Graphics_API/WinMetro/Graphics_FunctionsM.h"
+#include "Files/Graphics_API/WinMetro/ShaderM.h"
 #include "Files/Graphics_API/WinMetro/StateManagerM.h"
 #include "Files/Graphics_API/WinMetro/TextureStagesM.h"
 #include "Files/Graphics_API/WinMetro/TexturesM.h"
@@ -204,6 +205,7 @@ void CreateDeviceObjects()
     GR_D3D_GetMaxTextureSize();
     GR_D3D_RecreateSpecialTextures();
     GR_D3D_CreateBuiltinShaders();
+    Shader_CreateAllObjects();
     g_D3DStateObjects.dirty = kAllDirtyBits;
     g_D3D.ready = true;
     GR_D3D_UnbindAllTextures();
@@ -213,6 +215,7 @@ void ReleaseDeviceObjects()
 {
     GR_D3D_FreeSpecialTextures();
     VertexBuilder_Shutdown();
+    Shader_ReleaseAllObjects();
     GR_Texture_FlushAll(true);
     GR_D3D_ReleaseStateObjects();
 }
@@ -257,6 +260,7 @@ bool GR_D3D_Init(host::Window* window, int32_t width, int32_t height, uint32_t f
     if (g_D3D.whitePage < 0) {
         const uint32_t white = 0xFFFFFFFF;
         g_D3D.whitePage = GR_Texture_CreateFromData(1, 1, reinterpret_cast<const uint8_t*>(&white), 4);
+        g_D3D.whitePageRecord = GR_Texture_GetPage(g_D3D.whitePage);
     }
     return created;
 }

@@ -6,8 +6,11 @@
 #include "Files/Graphics_API/WinMetro/BuiltinShadersM.h"
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
 #include "Files/Graphics_API/WinMetro/Graphics_FunctionsM.h"
+#include "Files/Graphics_API/WinMetro/ShaderM.h"
 #include "Files/Graphics_API/WinMetro/StateManagerM.h"
 #include "Files/Graphics_API/WinMetro/TextureStagesM.h"
+#include "Files/Shader/Shader.h"
+#include "Files/Shader/Shader_Use.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
 
@@ -154,6 +157,49 @@ void Batch_Draw()
     ++batch.drawCalls;
 }
 
+struct BatchPipeline {
+    ID3D11VertexShader* vertex;
+    ID3D11PixelShader* pixel;
+    ID3D11InputLayout* layout;
+    bool gameShader;
+};
+
+// The current game shader's programs, with its constant buffers uploaded and
+// bound, and its layout for the format; the built-in buffers are marked to
+// go up again at the next built-in draw. No vertex shader when no game
+// shader with Direct3D objects is current.
+BatchPipeline BatchGameShaderPipeline(uint32_t format)
+{
+    D3DShader* shader = Shader_GetD3D(Shader_GetCurrent());
+    if (!shader || !shader->vertexShader)
+        return {};
+    Shader_ApplyConstantBuffers(shader);
+    const char* source = ShaderProgram_GLSL(shader->vertex);
+    const void* signature = source ? static_cast<const void*>(source) : shader->vertex.bytecode;
+    const size_t signatureSize = source ? strlen(source) : shader->vertex.bytecodeSize;
+    ID3D11InputLayout* layout = GR_D3D_GetInputLayout(format, &shader->layouts, shader->inputs, shader->inputCount,
+                                                      signature, signatureSize);
+    g_D3DStateObjects.dirty |= D3D_DIRTY_BUFFERS;
+    return {shader->vertexShader, shader->pixelShader, layout, true};
+}
+
+// The built-in pair of a format.
+BatchPipeline BatchBuiltinPipeline(uint32_t format)
+{
+    const BuiltinShaders& shaders = g_BuiltinShaders;
+    int32_t pair = BUILTIN_PLAIN;
+    ID3D11InputLayout* layout = shaders.layout3D;
+    if (format == VFORMAT_COLOUR) {
+        layout = shaders.layoutColour;
+    } else if (format == VFORMAT_TEXTURED) {
+        pair = BUILTIN_TEXTURED;
+        layout = shaders.layoutTextured;
+    } else if (format == VFORMAT_3D) {
+        pair = g_D3DStateBlock.lightingEnable ? BUILTIN_LIT_3D : BUILTIN_UNLIT_3D;
+    }
+    return {shaders.vertex[pair], shaders.pixel[pair], layout, false};
+}
+
 }  // namespace
 
 void* VertexBuilder_Allocate(int32_t kind, D3DTexture* texture, uint32_t format, int32_t count)
@@ -239,27 +285,19 @@ void GR_D3D_CreateBuiltinShaders()
 void GR_D3D_Draw(int32_t kind, uint32_t count, uint32_t offset, uint32_t format, ID3D11Buffer* buffer)
 {
     const uint32_t stride = FormatStride(format);
-    const BuiltinShaders& shaders = g_BuiltinShaders;
-    int32_t pair = BUILTIN_PLAIN;
-    ID3D11InputLayout* layout = shaders.layout3D;
-    if (format == VFORMAT_COLOUR) {
-        layout = shaders.layoutColour;
-    } else if (format == VFORMAT_TEXTURED) {
-        pair = BUILTIN_TEXTURED;
-        layout = shaders.layoutTextured;
-    } else if (format == VFORMAT_3D) {
-        pair = g_D3DStateBlock.lightingEnable ? BUILTIN_LIT_3D : BUILTIN_UNLIT_3D;
-    }
-    if (!layout) {
+    BatchPipeline pipeline = BatchGameShaderPipeline(format);
+    if (!pipeline.vertex)
+        pipeline = BatchBuiltinPipeline(format);
+    if (!pipeline.layout) {
         g_pDebugConsole->Output("Draw failed due to invalid input layout\n");
         return;
     }
     ID3D11DeviceContext* context = g_D3D.context;
     context->IASetVertexBuffers(0, 1, &buffer, &stride, &offset);
     context->IASetPrimitiveTopology(Topology(kind));
-    context->IASetInputLayout(layout);
-    context->VSSetShader(shaders.vertex[pair]);
-    context->PSSetShader(shaders.pixel[pair]);
-    GR_D3D_ApplyState(true);
+    context->IASetInputLayout(pipeline.layout);
+    context->VSSetShader(pipeline.vertex);
+    context->PSSetShader(pipeline.pixel);
+    GR_D3D_ApplyState(!pipeline.gameShader);
     context->Draw(count, 0);
 }

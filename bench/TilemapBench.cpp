@@ -1,0 +1,412 @@
+// A 512 x 512 tilemap of 16 x 16 tiles scrolled across a 1280 x 720 target,
+// offscreen: through the engine's tilemap draw (visible-cell culling, quads
+// written into the vertex batch, the batch's state flush and built-in
+// shaders); the same quads written by hand into the vertex batch (the
+// renderer's share); and a hand-written GL loop that writes the same quads
+// itself and draws them in one call. Both blend with source alpha and end
+// each frame by reading one pixel back, so the frame's drawing is finished
+// inside the timing. Visible tiles per second are counted, and the ratios of
+// the frame times, over all runs and of the fastest runs, are printed at the
+// end (goal: within 1.3 times the loop).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "Files/Background/Background.h"
+#include "Files/Background/Background_Table.h"
+#include "Files/Graphics/Graphics_Matrix.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics_API/WinMetro/ClearM.h"
+#include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
+#include "Files/Graphics_API/WinMetro/PixelsM.h"
+#include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
+#include "Files/Layer/Layer.h"
+#include "Files/Layer/Tilemap.h"
+#include "Files/Layer/Tilemap_Draw.h"
+#include "Platform/Console.h"
+#include "Platform/MemoryManager.h"
+#include "host/d3d11/gl/GL.h"
+#include "host/d3d11/gl/GLContext.h"
+
+namespace {
+
+using namespace host::d3d11;
+
+constexpr int32_t kWidth = 1280;
+constexpr int32_t kHeight = 720;
+constexpr int32_t kCells = 512;
+constexpr int32_t kTile = 16;
+constexpr int32_t kImage = 256;  // 16 x 16 tiles
+constexpr int32_t kImageColumns = kImage / kTile;
+constexpr int32_t kTileCount = kImageColumns * kImageColumns;
+
+struct Vertex {
+    float u, v;
+    uint32_t colour;
+    float x, y, z;
+};
+
+// Every run of a benchmark together, and its fastest run (the least
+// disturbed by other load on the machine).
+struct FrameTimes {
+    double seconds = 0;
+    int64_t frames = 0;
+    int64_t tiles = 0;
+    double best = 0;
+    double PerFrame() const { return frames ? seconds / double(frames) : 0; }
+    void Add(double runSeconds, int64_t runFrames, int64_t runTiles)
+    {
+        seconds += runSeconds;
+        frames += runFrames;
+        tiles += runTiles;
+        const double perFrame = runSeconds / double(runFrames);
+        if (best == 0 || perFrame < best)
+            best = perFrame;
+    }
+};
+FrameTimes g_engine;
+FrameTimes g_quads;
+FrameTimes g_raw;
+
+double Now()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Every tile a different mix of colours, half of them half transparent.
+std::vector<uint32_t> MakeTexels()
+{
+    std::vector<uint32_t> texels(size_t(kImage) * kImage);
+    for (int32_t y = 0; y < kImage; ++y)
+        for (int32_t x = 0; x < kImage; ++x)
+            texels[size_t(y) * kImage + size_t(x)] = uint32_t(x) | uint32_t(y) << 8 | uint32_t((x ^ y) & 0xFF) << 16 |
+                uint32_t((x / kTile + y / kTile) % 2 ? 255 : 128) << 24;
+    return texels;
+}
+
+// Tile words 1 .. 255: no cell is empty.
+uint32_t CellWord(int32_t x, int32_t y)
+{
+    return uint32_t(1 + (x * 31 + y * 17) % (kTileCount - 1));
+}
+
+// Where the tilemap stands in the frame: it scrolls diagonally and wraps.
+void Scroll(int64_t frame, float* x, float* y)
+{
+    *x = -float((frame * 7) % (kCells * kTile - kWidth));
+    *y = -float((frame * 3) % (kCells * kTile - kHeight));
+}
+
+// The visible cells of a tilemap at (x, y), whole pixels as the engine truncates them.
+void VisibleRange(float x, float y, int32_t* firstColumn, int32_t* endColumn, int32_t* firstRow, int32_t* endRow)
+{
+    const int32_t ox = int32_t(x), oy = int32_t(y);
+    *firstColumn = -ox / kTile;
+    *endColumn = std::min(kCells, (kWidth - ox + kTile) / kTile);
+    *firstRow = -oy / kTile;
+    *endRow = std::min(kCells, (kHeight - oy + kTile) / kTile);
+}
+
+int64_t VisibleTiles(float x, float y)
+{
+    int32_t firstColumn, endColumn, firstRow, endRow;
+    VisibleRange(x, y, &firstColumn, &endColumn, &firstRow, &endRow);
+    return int64_t(endColumn - firstColumn) * (endRow - firstRow);
+}
+
+// Where quads are written: pixels for the engine, clip space for GL.
+struct QuadSpace {
+    float scaleX, offsetX, scaleY, offsetY;
+};
+constexpr QuadSpace kPixels = {1.0f, 0.0f, 1.0f, 0.0f};
+constexpr QuadSpace kClip = {2.0f / kWidth, -1.0f, -2.0f / kHeight, 1.0f};
+
+// The visible cells' quads, row by row, as the tilemap draw writes them; the count of vertices written.
+size_t WriteQuads(const std::vector<uint32_t>& cells, float x, float y, const QuadSpace& space, Vertex* out)
+{
+    int32_t firstColumn, endColumn, firstRow, endRow;
+    VisibleRange(x, y, &firstColumn, &endColumn, &firstRow, &endRow);
+    const float ox = float(int32_t(x)), oy = float(int32_t(y));
+    const float toU = 1.0f / kImage, sizeX = kTile * space.scaleX, sizeY = kTile * space.scaleY;
+    Vertex* at = out;
+    for (int32_t row = firstRow; row < endRow; ++row) {
+        const float y0 = (oy + float(row * kTile)) * space.scaleY + space.offsetY;
+        for (int32_t column = firstColumn; column < endColumn; ++column) {
+            const uint32_t t = cells[size_t(row) * kCells + size_t(column)];
+            const float u0 = float(t % kImageColumns * kTile) * toU, v0 = float(t / kImageColumns * kTile) * toU;
+            const float u1 = u0 + kTile * toU, v1 = v0 + kTile * toU;
+            const float x0 = (ox + float(column * kTile)) * space.scaleX + space.offsetX;
+            const Vertex a{u0, v0, 0xFFFFFFFF, x0, y0, 0}, b{u1, v0, 0xFFFFFFFF, x0 + sizeX, y0, 0};
+            const Vertex c{u0, v1, 0xFFFFFFFF, x0, y0 + sizeY, 0}, d{u1, v1, 0xFFFFFFFF, x0 + sizeX, y0 + sizeY, 0};
+            at[0] = a, at[1] = b, at[2] = c, at[3] = c, at[4] = b, at[5] = d;
+            at += 6;
+        }
+    }
+    return size_t(at - out);
+}
+
+std::vector<uint32_t> MakeCells()
+{
+    std::vector<uint32_t> cells(size_t(kCells) * kCells);
+    for (int32_t y = 0; y < kCells; ++y)
+        for (int32_t x = 0; x < kCells; ++x)
+            cells[size_t(y) * kCells + size_t(x)] = CellWord(x, y);
+    return cells;
+}
+
+std::vector<Vertex> QuadSpaceFor()
+{
+    return std::vector<Vertex>(size_t(kWidth / kTile + 2) * (kHeight / kTile + 2) * 6);
+}
+
+void SetCounters(benchmark::State& state, int64_t tiles)
+{
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["tiles_per_second"] = benchmark::Counter(double(tiles), benchmark::Counter::kIsRate);
+}
+
+// The device and the tile set's texture page; -1 without a device.
+int32_t OpenDevice(benchmark::State& state)
+{
+    MemoryManager_Init();
+    static DummyConsole quiet;
+    g_pDebugConsole = &quiet;
+    if (!GR_D3D_Init(nullptr, kWidth, kHeight, 0)) {
+        state.SkipWithError("no software OpenGL 4.5 core device");
+        return -1;
+    }
+    const std::vector<uint32_t> texels = MakeTexels();
+    return GR_Texture_CreateFromData(kImage, kImage, reinterpret_cast<const uint8_t*>(texels.data()),
+                                     kImage * kImage * 4);
+}
+
+// The renderer's share: the same quads written straight into the vertex
+// batch, in reservations of at most the batch's capacity.
+void BM_EngineQuads(benchmark::State& state)
+{
+    const int32_t page = OpenDevice(state);
+    if (page < 0)
+        return;
+    D3DTexture* texture = GR_Texture_GetPage(page)->texture;
+    const std::vector<uint32_t> cells = MakeCells();
+    std::vector<Vertex> vertices = QuadSpaceFor();
+    const size_t reservation = size_t(VertexBuilder_GetMaxVertices() / 6 * 6);
+    int64_t frame = 0, tiles = 0;
+    const double start = Now();
+    for (auto _ : state) {
+        float x, y;
+        Scroll(frame++, &x, &y);
+        tiles += VisibleTiles(x, y);
+        Start_Frame();
+        GR_D3D_Clear(0xFF000000, 1.0f, GR_CLEAR_COLOUR);
+        const size_t count = WriteQuads(cells, x, y, kPixels, vertices.data());
+        for (size_t first = 0; first < count; first += reservation) {
+            const size_t part = std::min(count - first, reservation);
+            void* at = VertexBuilder_Allocate(PRIM_TRIANGLELIST, texture, VFORMAT_TEXTURED, int32_t(part));
+            memcpy(at, &vertices[first], part * sizeof(Vertex));
+        }
+        End_Frame(false);
+        benchmark::DoNotOptimize(GR_D3D_GetScreenPixel(0, 0));
+    }
+    g_quads.Add(Now() - start, int64_t(state.iterations()), tiles);
+    SetCounters(state, tiles);
+    GR_D3D_Shutdown();
+}
+
+void BM_EngineTilemap(benchmark::State& state)
+{
+    const int32_t page = OpenDevice(state);
+    if (page < 0)
+        return;
+    std::vector<uint32_t> frameTable;
+    for (uint32_t t = 0; t < kTileCount; ++t)
+        frameTable.push_back(t);
+    TileSetLayout layout;
+    layout.tileWidth = layout.tileHeight = kTile;
+    layout.columns = kImageColumns;
+    layout.framesPerTile = 1;
+    layout.tileCount = kTileCount;
+    layout.frameTable = reinterpret_cast<const uint8_t*>(frameTable.data());
+    auto* tileSet = new CBackground;
+    tileSet->textureId = page;
+    tileSet->SetTileSet(layout);
+    Background_SetCount(1);
+    Background_SetSlot(0, tileSet, nullptr);
+    CLayerTilemapElement tilemap;
+    tilemap.tileSet = 0;
+    Tilemap_Resize(&tilemap, kCells, kCells);
+    for (int32_t y = 0; y < kCells; ++y)
+        for (int32_t x = 0; x < kCells; ++x)
+            Tilemap_SetCell(&tilemap, x, y, CellWord(x, y));
+
+    const GR_Area view = {0, 0, float(kWidth), float(kHeight)};
+    int64_t frame = 0, tiles = 0;
+    const double start = Now();
+    for (auto _ : state) {
+        float x, y;
+        Scroll(frame++, &x, &y);
+        tiles += VisibleTiles(x, y);
+        Start_Frame();
+        GR_D3D_Clear(0xFF000000, 1.0f, GR_CLEAR_COLOUR);
+        DrawTilemapElement(view, nullptr, &tilemap, x, y, 0.0f);
+        End_Frame(false);
+        benchmark::DoNotOptimize(GR_D3D_GetScreenPixel(0, 0));
+    }
+    g_engine.Add(Now() - start, int64_t(state.iterations()), tiles);
+    SetCounters(state, tiles);
+    MemoryManager_Free(tilemap.tileData);
+    Background_FreeAll();
+    GR_D3D_Shutdown();
+}
+
+const char* const kRawVertexShader = R"(#version 450 core
+layout(location = 0) in vec2 TEXCOORD0;
+layout(location = 1) in vec4 COLOR0;
+layout(location = 2) in vec3 POSITION0;
+out vec4 colour;
+out vec2 uv;
+void main()
+{
+    gl_Position = vec4(POSITION0, 1.0);
+    colour = COLOR0;
+    uv = TEXCOORD0;
+}
+)";
+
+const char* const kPixelShader = R"(#version 450 core
+layout(binding = 0) uniform sampler2D base;
+in vec4 colour;
+in vec2 uv;
+out vec4 target;
+void main()
+{
+    target = texture(base, uv) * colour;
+}
+)";
+
+GLuint Program_Make(GLenum stage, const char* source)
+{
+    const GLuint program = glCreateShaderProgramv(stage, 1, &source);
+    GLint linked = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    return linked ? program : 0;
+}
+
+void BM_RawGLTilemap(benchmark::State& state)
+{
+    std::unique_ptr<GLContext> glContext = GL_CreateOffscreenContext(true);
+    if (!glContext) {
+        state.SkipWithError("no software OpenGL 4.5 core context");
+        return;
+    }
+    const std::vector<uint32_t> texels = MakeTexels();
+    const std::vector<uint32_t> cells = MakeCells();
+    std::vector<Vertex> vertices = QuadSpaceFor();
+
+    GLuint target = 0, texture = 0, framebuffer = 0, buffer = 0, array = 0, pipeline = 0, sampler = 0;
+    glCreateTextures(GL_TEXTURE_2D, 1, &target);
+    glTextureStorage2D(target, 1, GL_RGBA8, kWidth, kHeight);
+    glCreateFramebuffers(1, &framebuffer);
+    glNamedFramebufferTexture(framebuffer, GL_COLOR_ATTACHMENT0, target, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glCreateTextures(GL_TEXTURE_2D, 1, &texture);
+    glTextureStorage2D(texture, 1, GL_RGBA8, kImage, kImage);
+    glTextureSubImage2D(texture, 0, 0, 0, kImage, kImage, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    glBindTextureUnit(0, texture);
+    glCreateSamplers(1, &sampler);
+    glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glBindSampler(0, sampler);
+    const GLuint vertexProgram = Program_Make(GL_VERTEX_SHADER, kRawVertexShader);
+    const GLuint pixelProgram = Program_Make(GL_FRAGMENT_SHADER, kPixelShader);
+    glCreateProgramPipelines(1, &pipeline);
+    glUseProgramStages(pipeline, GL_VERTEX_SHADER_BIT, vertexProgram);
+    glUseProgramStages(pipeline, GL_FRAGMENT_SHADER_BIT, pixelProgram);
+    glBindProgramPipeline(pipeline);
+    glCreateBuffers(1, &buffer);
+    glCreateVertexArrays(1, &array);
+    glVertexArrayVertexBuffer(array, 0, buffer, 0, sizeof(Vertex));
+    const struct {
+        GLint size;
+        GLenum type;
+        GLboolean normalized;
+        GLuint offset;
+    } attributes[] = {{2, GL_FLOAT, GL_FALSE, 0}, {4, GL_UNSIGNED_BYTE, GL_TRUE, 8}, {3, GL_FLOAT, GL_FALSE, 12}};
+    for (GLuint i = 0; i < 3; ++i) {
+        glEnableVertexArrayAttrib(array, i);
+        glVertexArrayAttribFormat(array, i, attributes[i].size, attributes[i].type, attributes[i].normalized,
+                                  attributes[i].offset);
+        glVertexArrayAttribBinding(array, i, 0);
+    }
+    glBindVertexArray(array);
+    glViewport(0, 0, kWidth, kHeight);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_DITHER);
+    if (!vertexProgram || !pixelProgram) {
+        state.SkipWithError("raw GL set-up failed");
+        return;
+    }
+
+    const float black[4] = {0, 0, 0, 1};
+    uint32_t pixel = 0;
+    int64_t frame = 0, tiles = 0;
+    const double start = Now();
+    for (auto _ : state) {
+        float x, y;
+        Scroll(frame++, &x, &y);
+        tiles += VisibleTiles(x, y);
+        glClearNamedFramebufferfv(framebuffer, GL_COLOR, 0, black);
+        const size_t count = WriteQuads(cells, x, y, kClip, vertices.data());
+        glNamedBufferData(buffer, GLsizeiptr(count * sizeof(Vertex)), vertices.data(), GL_STREAM_DRAW);
+        glDrawArrays(GL_TRIANGLES, 0, GLsizei(count));
+        glGetTextureSubImage(target, 0, 0, 0, 0, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, 4, &pixel);
+        benchmark::DoNotOptimize(pixel);
+    }
+    g_raw.Add(Now() - start, int64_t(state.iterations()), tiles);
+    SetCounters(state, tiles);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindVertexArray(0);
+    glBindProgramPipeline(0);
+    glDeleteProgramPipelines(1, &pipeline);
+    glDeleteProgram(vertexProgram);
+    glDeleteProgram(pixelProgram);
+    glDeleteVertexArrays(1, &array);
+    glDeleteBuffers(1, &buffer);
+    glDeleteSamplers(1, &sampler);
+    glDeleteFramebuffers(1, &framebuffer);
+    glDeleteTextures(1, &texture);
+    glDeleteTextures(1, &target);
+}
+
+BENCHMARK(BM_EngineTilemap)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EngineQuads)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawGLTilemap)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (g_engine.frames && g_raw.frames)
+        printf("tilemap %.2f ms/frame (%.0f tiles/s), hand-written GL %.2f ms/frame (%.0f tiles/s): ratio %.3f, "
+               "fastest runs %.2f and %.2f ms/frame: ratio %.3f (goal <= 1.3)\n",
+               g_engine.PerFrame() * 1000, double(g_engine.tiles) / g_engine.seconds, g_raw.PerFrame() * 1000,
+               double(g_raw.tiles) / g_raw.seconds, g_engine.PerFrame() / g_raw.PerFrame(), g_engine.best * 1000,
+               g_raw.best * 1000, g_engine.best / g_raw.best);
+    if (g_quads.frames && g_raw.frames)
+        printf("the same quads straight into the vertex batch %.2f ms/frame: ratio %.3f, fastest run %.2f ms/frame: "
+               "ratio %.3f\n",
+               g_quads.PerFrame() * 1000, g_quads.PerFrame() / g_raw.PerFrame(), g_quads.best * 1000,
+               g_quads.best / g_raw.best);
+    return 0;
+}

@@ -1,0 +1,85 @@
+#include "Files/Background/Background.h"
+
+#include <cstring>
+
+#include "Files/Graphics/Bitmap32.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Lumbrix/GameData.h"
+#include "Platform/MemoryManager.h"
+
+CBackground::~CBackground()
+{
+    Clear();
+}
+
+void CBackground::LoadFromRecord(const uint8_t* record, TexturePageEntry* pageEntry)
+{
+    Clear();
+    entry = pageEntry;
+    if (entry) {
+        width = entry->original_width;
+        height = entry->original_height;
+    }
+    transparent = GameData_ReadU32(record + 4) != 0;
+    smooth = GameData_ReadU32(record + 8) != 0;
+    preload = GameData_ReadU32(record + 12) != 0;
+}
+
+void CBackground::SetTileSet(const TileSetLayout& layout)
+{
+    tiles = layout;
+}
+
+void CBackground::CreateTexture()
+{
+    FreeTexture();
+    textureId = GR_Texture_CreateFromBitmap32(bitmap);
+    if (preload && textureId != -1)
+        GR_Texture_Preload(textureId);
+}
+
+void CBackground::MakeOwnEntry()
+{
+    if ((entry && !ownsEntry) || !bitmap)
+        return;
+    if (ownsEntry)
+        MemoryManager_Free(entry);
+    entry = static_cast<TexturePageEntry*>(LX_ALLOC(sizeof(TexturePageEntry), true));
+    const auto w = int16_t(bitmap->GetWidth());
+    const auto h = int16_t(bitmap->GetHeight());
+    *entry = {0, 0, w, h, 0, 0, w, h, w, h, int16_t(textureId)};
+    ownsEntry = true;
+}
+
+void CBackground::FreeTexture()
+{
+    if (textureId != -1)
+        GR_Texture_Free(textureId);
+    textureId = -1;
+}
+
+void CBackground::Clear()
+{
+    delete bitmap;
+    bitmap = nullptr;
+    width = height = 0;
+    transparent = smooth = preload = false;
+    if (ownsEntry)
+        MemoryManager_Free(entry);
+    ownsEntry = false;
+    FreeTexture();
+    entry = nullptr;
+    tiles = TileSetLayout{};
+}
+
+intptr_t CBackground::GetTexture() const
+{
+    return entry ? reinterpret_cast<intptr_t>(entry) : intptr_t(textureId);
+}
+
+uint32_t CBackground::GetTileFrame(int32_t tile, int32_t frame) const
+{
+    uint32_t word;
+    memcpy(&word, tiles.frameTable + 4 * (int64_t(tile) * tiles.framesPerTile + frame), 4);
+    return word;
+}

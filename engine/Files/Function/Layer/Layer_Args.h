@@ -1,0 +1,62 @@
+// The rules every layer builtin follows: a start value, an exact argument
+// count reported through the error print, and elements found by id in the
+// target room and checked for their kind.
+#pragma once
+
+#include "Files/Background/Background_Table.h"
+#include "Files/Code/Arguments.h"
+#include "Files/Code/Result.h"
+#include "Files/Layer/Layer.h"
+#include "Platform/Console.h"
+#include "Platform/ErrorPrint.h"
+
+// Sets the start value -1; false, after reporting the message, when the count is not the expected one.
+inline bool LayerArgs_Begin(RValue& result, int argc, int expected, const char* countMessage)
+{
+    Result_SetReal(result, -1.0);
+    if (argc == expected)
+        return true;
+    Error_Print("%s", countMessage);
+    return false;
+}
+
+// The tilemap element the argument names; null when there is none.
+inline CLayerTilemapElement* LayerArgs_Tilemap(const RValue* args, int index)
+{
+    return static_cast<CLayerTilemapElement*>(
+        Layer_FindTargetElement(Arg_GetInt32(args, index), LAYER_ELEMENT_TILEMAP));
+}
+
+// A tile word: a number read as a 32-bit integer.
+inline uint32_t LayerArgs_Tile(const RValue* args, int index)
+{
+    return uint32_t(Arg_GetInt32(args, index));
+}
+
+// What a pixel builtin reports when its tilemap cannot be used.
+struct TilemapPixelMessages {
+    const char* notFound;  // on the console
+    const char* corrupted;  // the others through the error print
+    const char* noTileSet;
+};
+
+// The tilemap of a pixel builtin: on a layer, with its words and its tile
+// set; null after reporting what is missing.
+inline CLayerTilemapElement* LayerArgs_PixelTilemap(const RValue* args, const TilemapPixelMessages& messages,
+                                                    const CBackground** tileSet)
+{
+    CLayerTilemapElement* tilemap = LayerArgs_Tilemap(args, 0);
+    if (!tilemap || !tilemap->layer) {
+        g_pDebugConsole->Output("%s", messages.notFound);
+        return nullptr;
+    }
+    if (!tilemap->tileData) {
+        Error_Print("%s", messages.corrupted);
+        return nullptr;
+    }
+    *tileSet = Background_Get(tilemap->tileSet);
+    if (*tileSet)
+        return tilemap;
+    Error_Print("%s", messages.noTileSet);
+    return nullptr;
+}

@@ -1,0 +1,4 @@
+// The layer family of builtins: layers, their elements, tilemaps and tile words.
+#pragma once
+
+void LayerFunctions_Init();

@@ -1,0 +1,34 @@
+#include "Files/Sound/DUVodiDO/AL_Clock.h"
+
+#include <atomic>
+
+#include "Platform/Support_Various.h"
+#include "Platform/Thread.h"
+
+namespace {
+
+std::atomic<ALClockNow> g_ALClockNow{nullptr};
+std::atomic<ALClockSleep> g_ALClockSleep{nullptr};
+
+}  // namespace
+
+int64_t AL_ClockNow()
+{
+    const ALClockNow now = g_ALClockNow.load();
+    return now ? now() : Timing_Microseconds();
+}
+
+void AL_ClockSleep(int32_t milliseconds)
+{
+    const ALClockSleep sleep = g_ALClockSleep.load();
+    if (sleep)
+        sleep(milliseconds);
+    else
+        Thread_Sleep(milliseconds);
+}
+
+void AL_SetClock(ALClockNow now, ALClockSleep sleep)
+{
+    g_ALClockNow = now;
+    g_ALClockSleep = sleep;
+}

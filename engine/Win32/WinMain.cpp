@@ -23,6 +23,7 @@
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_TextureGroup.h"
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
+#include "Files/IO/AsyncRequest.h"
 #include "Files/IO/Files/TempDir.h"
 #include "Files/IO/Input/IO_Main.h"
 #include "Files/IO/Input/InputRecording.h"
@@ -252,6 +253,8 @@ void Runner_FinishFrames()
 void Runner_Shutdown()
 {
     try {
+        // Running HTTP transfers end before the records, maps and buffers they fill.
+        Async_FreeAll();
         Network_Shutdown();
         Particle_Shutdown();
         Buffer_FreeAll();

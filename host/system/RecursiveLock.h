@@ -10,7 +10,10 @@ namespace host {
 // An address unique to the calling thread while it lives.
 inline uintptr_t CurrentThreadToken()
 {
-    static thread_local char token;
+    // Initialised, so that it is laid out with the loaded data: mold 1.10 put a
+    // lone one-byte zero-filled thread-local before the data, its read-only
+    // relocation range then starting in an unmapped page the loader cannot protect.
+    static thread_local char token = 1;
     return reinterpret_cast<uintptr_t>(&token);
 }
 

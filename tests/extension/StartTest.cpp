@@ -11,6 +11,9 @@
 #include "Files/Extension/VXRunnerInterface.h"
 #include "Files/IO/AsyncRequest.h"
 #include "Files/IO/Files/FileSandbox.h"
+#include "Files/IO/Http/LoadSave_Http.h"
+#include "Files/Sprite/Sprite_Download.h"
+#include "Files/Sprite/Sprite_Table.h"
 #include "Platform/ErrorPrint.h"
 #include "tests/extension/ExtensionTestSupport.h"
 
@@ -147,16 +150,29 @@ TEST_F(StartTest, ValueAndStructServices)
     runner.MutexDestroy(nullptr);
 }
 
-TEST_F(StartTest, RequestsAndSpritesFromUrlsStartNothing)
+TEST_F(StartTest, RequestsGoToTheHttpClientAndASpriteSlotWaitsForItsDownload)
 {
     Prepare();
     const VXRunnerInterface& runner = Table();
-    EXPECT_EQ(runner.HttpGet("http://localhost/", 0, nullptr, nullptr, nullptr), -1);
-    EXPECT_EQ(runner.HttpPost("http://localhost/", "body", nullptr, nullptr, nullptr), -1);
-    EXPECT_EQ(runner.HttpRequest("http://localhost/", "PUT", "", "", nullptr, nullptr, nullptr, 0), -1);
-    int32_t sprite = 5;
-    EXPECT_EQ(runner.SpriteAddSlot(&sprite, 0, 0, 1, 0), nullptr);
-    EXPECT_EQ(sprite, -1);
+    EXPECT_EQ(runner.HttpGet, &LoadSave_HttpGet);
+    EXPECT_EQ(runner.HttpPost, &LoadSave_HttpPost);
+    EXPECT_EQ(runner.HttpRequest, &RunnerInterface_HttpRequest);
+    EXPECT_EQ(runner.SpriteAddHttpProcess, &Sprite_Add_OnHttpResult);
+    int32_t sprite = -1;
+    SpriteDownload* request = runner.SpriteAddSlot(&sprite, 3, 4, 2, SPRITE_DOWNLOAD_SMOOTH);
+    ASSERT_NE(request, nullptr);
+    EXPECT_TRUE(Sprite_Exists(sprite));
+    EXPECT_EQ(std::string(Sprite_GetName(sprite)), "__newsprite" + std::to_string(sprite));
+    EXPECT_EQ(request->index, sprite);
+    EXPECT_EQ(request->frames, 2);
+    EXPECT_EQ(request->xorigin, 3);
+    EXPECT_EQ(request->yorigin, 4);
+    EXPECT_EQ(request->flags, SPRITE_DOWNLOAD_SMOOTH);
+    // The clean-up frees the request when the record that carries it goes.
+    new HTTP_REQ_CONTEXT(nullptr, 0, nullptr, runner.SpriteAddHttpCleanup, request, true);
+    Async_FreeAll();
+    EXPECT_EQ(g_pHttpRequests, nullptr);
+    Sprite_FreeAll();
 }
 
 TEST_F(StartTest, AllowListsAddWhatIsNotAllowedYet)

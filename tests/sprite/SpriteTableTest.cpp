@@ -65,8 +65,7 @@ TEST_F(SpriteTable, AddedSpritesFollowTheTableAndAFailureGivesItsSlotBack)
     const struct {
         const char* source;
         int32_t index;
-    } cases[] = {{"missing.png", -1}, {"junk.png", -1}, {"http://example.com/a.png", -1},
-                 {"shape.vxs", -1},   {"a.png", 3},     {"a.png", 4}};
+    } cases[] = {{"missing.png", -1}, {"junk.png", -1}, {"shape.vxs", -1}, {"a.png", 3}, {"a.png", 4}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source);
         EXPECT_EQ(Sprite_Add(c.source, 1, false, false, false, 0, 0), c.index);

@@ -15,9 +15,10 @@ void RunnerInterface_OutputPrint(const char* format, ...) __attribute__((format(
 Mutex* RunnerInterface_MutexCreate(const char* name);
 // Null is ignored.
 void RunnerInterface_MutexDestroy(Mutex* mutex);
-int32_t RunnerInterface_HttpRequest(const char* url, const char* method, const char* headers, const void* body,
-                                    AsyncResultCallback process, AsyncRecordCallback cleanup, void* userData,
-                                    int32_t bodyLength);
+// A request that sends and stores cookies.
+void RunnerInterface_HttpRequest(const char* url, const char* method, const char* headers, const void* body,
+                                 AsyncResultCallback process, AsyncRecordCallback cleanup, void* userData,
+                                 int32_t bodyLength);
 
 // Values, arrays and structs.
 double RunnerInterface_ValueReal(const RValue* value);

@@ -6,9 +6,9 @@
 #include "Files/Extension/VXRunnerInterface.h"
 #include "Files/IO/Files/Directory.h"
 #include "Files/IO/Files/LoadSave.h"
-#include "Files/IO/LoadSave_Http.h"
+#include "Files/IO/Http/LoadSave_Http.h"
 #include "Files/Script/Script.h"
-#include "Files/Sprite/Sprite_Url.h"
+#include "Files/Sprite/Sprite_Download.h"
 #include "Files/Support/Support_DSList.h"
 #include "Files/Support/Support_DSMap.h"
 #include "Lumbrix/GamePaths.h"
@@ -65,7 +65,7 @@ void RunnerInterface_Fill(VXRunnerInterface* table)
         RunnerInterface_HttpRequest,
         Sprite_Add_OnHttpResult,
         Sprite_Add_HttpCleanup,
-        Sprite_AddEmptyForUrl,
+        Sprite_AddAsyncRequest,
         Timing_Microseconds,
         Timing_Sleep,
         RunnerInterface_MutexCreate,

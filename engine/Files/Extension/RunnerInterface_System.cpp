@@ -3,7 +3,7 @@
 
 #include "Files/Code/Value/RValue.h"
 #include "Files/Extension/RunnerInterface_Adapters.h"
-#include "Files/IO/LoadSave_Http.h"
+#include "Files/IO/Http/LoadSave_Http.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Thread.h"
@@ -41,9 +41,10 @@ void RunnerInterface_MutexDestroy(Mutex* mutex)
     MemoryManager_Free(mutex);
 }
 
-int32_t RunnerInterface_HttpRequest(const char* url, const char* method, const char* headers, const void* body,
-                                    AsyncResultCallback process, AsyncRecordCallback cleanup, void* userData,
-                                    int32_t bodyLength)
+void RunnerInterface_HttpRequest(const char* url, const char* method, const char* headers, const void* body,
+                                 AsyncResultCallback process, AsyncRecordCallback cleanup, void* userData,
+                                 int32_t bodyLength)
 {
-    return LoadSave_HttpRequest(url, method, headers, body, process, cleanup, userData, bodyLength, 0);
+    LoadSave_HttpRequest(url, method, headers, static_cast<const uint8_t*>(body), process, cleanup, userData,
+                         bodyLength, false);
 }

@@ -12,7 +12,7 @@
 #include "Files/IO/AsyncRequest.h"
 
 struct Mutex;
-struct SpriteUrlRecord;
+struct SpriteDownload;
 
 struct VXRunnerInterface {
     int (*DebugPrint)(const char* format, ...);
@@ -48,17 +48,16 @@ struct VXRunnerInterface {
     int32_t (*ScriptFind)(const char* name);
     void* unused31;
     bool (*FunctionFind)(const char* name, int32_t* id);
-    int32_t (*HttpGet)(const char* url, int32_t unused, AsyncResultCallback process, AsyncRecordCallback cleanup,
-                       void* userData);
-    int32_t (*HttpPost)(const char* url, const char* body, AsyncResultCallback process, AsyncRecordCallback cleanup,
-                        void* userData);
-    int32_t (*HttpRequest)(const char* url, const char* method, const char* headers, const void* body,
-                           AsyncResultCallback process, AsyncRecordCallback cleanup, void* userData,
-                           int32_t bodyLength);
+    void (*HttpGet)(const char* url, int32_t unused, AsyncResultCallback process, AsyncRecordCallback cleanup,
+                    void* userData);
+    void (*HttpPost)(const char* url, const char* body, AsyncResultCallback process, AsyncRecordCallback cleanup,
+                     void* userData);
+    void (*HttpRequest)(const char* url, const char* method, const char* headers, const void* body,
+                        AsyncResultCallback process, AsyncRecordCallback cleanup, void* userData, int32_t bodyLength);
     int32_t (*SpriteAddHttpProcess)(HTTP_REQ_CONTEXT* request, void* record, int32_t* asyncLoad);
     void (*SpriteAddHttpCleanup)(HTTP_REQ_CONTEXT* request);
-    SpriteUrlRecord* (*SpriteAddSlot)(int32_t* index, int32_t xorigin, int32_t yorigin, int32_t imageCount,
-                                      int32_t flags);
+    SpriteDownload* (*SpriteAddSlot)(int32_t* index, int32_t xorigin, int32_t yorigin, int32_t imageCount,
+                                     int32_t flags);
     int64_t (*Microseconds)();
     void (*SleepMicroseconds)(int64_t microseconds, bool precise);
     Mutex* (*MutexCreate)(const char* name);

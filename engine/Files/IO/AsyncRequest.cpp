@@ -1,9 +1,8 @@
 #include "Files/IO/AsyncRequest.h"
 
-#include <cstring>
-
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Code/Value/RValue.h"
+#include "Files/IO/Http/Http_Threads.h"
 #include "Files/Support/Support_DS.h"
 #include "Files/Support/Support_DSMap.h"
 #include "Platform/MemoryManager.h"
@@ -60,8 +59,9 @@ HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT(const char* address, int32_t bufferSize, Asyn
 {
     MutexGuard http(Async_HttpMutex());
     if (bufferSize > 0) {
+        // Left unfilled: only received bytes are ever read, and untouched pages
+        // of a large block cost nothing.
         resultBuffer = static_cast<uint8_t*>(LX_ALLOC(uint64_t(bufferSize), false));
-        memset(resultBuffer, 0xFF, size_t(bufferSize));
         bufferCapacity = bufferSize;
     }
     Link(this, append);
@@ -82,6 +82,12 @@ HTTP_REQ_CONTEXT::~HTTP_REQ_CONTEXT()
         DsMutexGuard ds;
         DS_DestroyIndex(DS_KIND_MAP, headerMap);
     }
+}
+
+int32_t Async_NextRequestId()
+{
+    MutexGuard http(Async_HttpMutex());
+    return g_AsyncNextId;
 }
 
 HTTP_REQ_CONTEXT* Async_PostMapEvent(int32_t map, int32_t eventType)
@@ -116,6 +122,8 @@ void Async_MapEventFinalize(HTTP_REQ_CONTEXT* record)
 
 void Async_FreeAll()
 {
+    // No worker may write into a record once it is gone.
+    HTTP_AbortAll();
     MutexGuard http(Async_HttpMutex());
     while (HTTP_REQ_CONTEXT* record = g_pHttpRequests) {
         g_pHttpRequests = record->next;
@@ -124,5 +132,3 @@ void Async_FreeAll()
         delete record;
     }
 }
-
-void HTTP_PollThreads() { }

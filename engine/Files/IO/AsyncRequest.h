@@ -18,10 +18,17 @@ using AsyncRecordCallback = void (*)(HTTP_REQ_CONTEXT* record);
 
 constexpr int32_t ASYNC_STATUS_MADE = 1;
 constexpr int32_t ASYNC_STATUS_PROGRESS = 3;
+// An HTTP request sent: a GET, a form POST or a general GET; a general POST.
+constexpr int32_t ASYNC_STATUS_SENT = 5;
+constexpr int32_t ASYNC_STATUS_SENT_POST = 6;
 constexpr int32_t ASYNC_STATUS_FINISHED = 7;
+// HTTP requests waiting for a free thread: a form POST, a GET, a general request.
+constexpr int32_t ASYNC_STATUS_WAITING_POST = 8;
+constexpr int32_t ASYNC_STATUS_WAITING_GET = 9;
+constexpr int32_t ASYNC_STATUS_WAITING_REQUEST = 10;
 
 struct HTTP_REQ_CONTEXT {
-    // Under "HttpMutex": a result buffer of bufferSize bytes filled with 0xFF
+    // Under "HttpMutex": a result buffer of bufferSize bytes, not filled
     // (none for 0), the next id, and a new empty ds_map for the response
     // headers; linked at the tail with append (and a list that is not
     // empty), else at the head.
@@ -44,12 +51,16 @@ struct HTTP_REQ_CONTEXT {
     // Written by worker threads, read by the walk.
     std::atomic<int32_t> status{ASYNC_STATUS_MADE};
     int32_t id = 0;
-    int32_t httpStatus = 200;
+    std::atomic<int32_t> httpStatus{200};
     int32_t headerMap = -1;
+    // The worker's own until the record is finished.
     int32_t bufferCapacity = 0;
-    int32_t bytesReceived = 0;
-    int32_t contentLength = -1;
+    std::atomic<int32_t> bytesReceived{0};
+    std::atomic<int32_t> contentLength{-1};
 };
+
+// The id the next record takes; the counter itself moves only when a record is made.
+int32_t Async_NextRequestId();
 
 // The head of the list; guarded by "HttpMutex".
 extern HTTP_REQ_CONTEXT* g_pHttpRequests;
@@ -66,8 +77,14 @@ void Async_PostMapBufferEvent(int32_t map, int32_t buffer, int32_t eventType);
 int32_t Async_MapEventResult(HTTP_REQ_CONTEXT* record, void* userData, int32_t* asyncLoad);
 void Async_MapEventFinalize(HTTP_REQ_CONTEXT* record);
 
-// Game end: every record is deleted without its event (its finalize step runs).
+// Game end: running HTTP transfers are stopped and their threads joined,
+// then every record is deleted without its event (its finalize step runs).
 void Async_FreeAll();
 
 // Reaps finished HTTP threads and starts queued requests.
 void HTTP_PollThreads();
+
+// Adds the response's header lines ("Name: value", split at CR and LF) to the
+// record's header map, the first value of a name kept; other lines, such as
+// the status line, are skipped. The text is cut up in place; null does nothing.
+void HttpRequest_ParseHeaders(HTTP_REQ_CONTEXT* record, char* text);

@@ -8,16 +8,12 @@
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/IO/Files/LoadSave.h"
 #include "Files/Sprite/Sprite.h"
+#include "Files/Sprite/Sprite_Download.h"
 #include "Files/Sprite/Sprite_Table.h"
 
 namespace {
 
 constexpr int32_t kPlaceholderSize = 64;
-
-bool IsUrl(const char* source)
-{
-    return strncmp(source, "http://", 7) == 0 || strncmp(source, "https://", 8) == 0;
-}
 
 bool IsVectorFile(const char* source)
 {
@@ -30,6 +26,12 @@ bool FileFound(const char* source)
     return LoadSave_SaveFileExists(source) || LoadSave_FileExistsInBundle(source);
 }
 
+int32_t DownloadFlags(bool useMask, bool transparent, bool smooth)
+{
+    return (useMask ? SPRITE_DOWNLOAD_USE_MASK : 0) | (transparent ? SPRITE_DOWNLOAD_TRANSPARENT : 0) |
+        (smooth ? SPRITE_DOWNLOAD_SMOOTH : 0);
+}
+
 }  // namespace
 
 int32_t Sprite_Add(const char* source, int32_t frames, bool useMask, bool transparent, bool smooth, int32_t xorigin,
@@ -37,9 +39,16 @@ int32_t Sprite_Add(const char* source, int32_t frames, bool useMask, bool transp
 {
     if (!source)
         return -1;
+    if (Sprite_IsUrl(source)) {
+        int32_t index;
+        SpriteDownload* request = Sprite_AddAsyncRequest(&index, xorigin, yorigin, frames,
+                                                         DownloadFlags(useMask, transparent, smooth));
+        Sprite_StartDownload(source, request);
+        return index;
+    }
     const int32_t index = Sprite_AppendSlot();
-    // Downloads and vector files need subsystems this runner does not have.
-    const bool loaded = !IsUrl(source) && !IsVectorFile(source) && FileFound(source) &&
+    // Vector files need a subsystem this runner does not have.
+    const bool loaded = !IsVectorFile(source) && FileFound(source) &&
         Sprite_Get(index)->LoadFromFile(source, frames, useMask, transparent, smooth, xorigin, yorigin, !transparent);
     if (!loaded) {
         Sprite_DropLastSlot();
@@ -52,7 +61,15 @@ int32_t Sprite_Add(const char* source, int32_t frames, bool useMask, bool transp
 bool Sprite_Replace(int32_t index, const char* source, int32_t frames, bool useMask, bool transparent, bool smooth,
                     int32_t xorigin, int32_t yorigin)
 {
-    if (!source || index < 0 || index >= Sprite_Count() || IsUrl(source) || !FileFound(source))
+    if (!source || index < 0 || index >= Sprite_Count())
+        return false;
+    if (Sprite_IsUrl(source)) {
+        Sprite_FillEmptySlot(index);
+        Sprite_StartDownload(
+            source, new SpriteDownload{index, frames, xorigin, yorigin, DownloadFlags(useMask, transparent, smooth)});
+        return false;
+    }
+    if (!FileFound(source))
         return false;
     CSprite* sprite = Sprite_FillEmptySlot(index);
     const bool loaded = sprite->LoadFromFile(source, frames, useMask, transparent, smooth, xorigin, yorigin,

@@ -1,15 +1,17 @@
-// Sprites made while the game runs: from image files, replacing a sprite's
-// images, and the placeholder image.
+// Sprites made while the game runs: from image files or URLs, replacing a
+// sprite's images, and the placeholder image.
 #pragma once
 
 #include <cstdint>
 
 // A new sprite from an image file of the save area or the program's files;
-// -1 (the slot taken back) when the file is in neither place, is not an
-// image or the source is a URL (no networking in this runner).
+// -1 (the slot taken back) when the file is in neither place or is not an
+// image. A URL gives a new empty sprite at once, filled when its download
+// has arrived (Files/Sprite/Sprite_Download.h).
 int32_t Sprite_Add(const char* source, int32_t frames, bool useMask, bool transparent, bool smooth, int32_t xorigin,
                    int32_t yorigin);
-// Refills a sprite from a file; false when it cannot be found or loaded.
+// Refills a sprite from a file; false when it cannot be found or loaded. A
+// URL starts a download into the sprite and gives false.
 bool Sprite_Replace(int32_t index, const char* source, int32_t frames, bool useMask, bool transparent, bool smooth,
                     int32_t xorigin, int32_t yorigin);
 // Fills the sprite with a 64 x 64 disc in the draw colour; -1 without a surface.

@@ -16,6 +16,7 @@ void File_Init()
     Function_AddRows(g_FileNameRows);
     Function_AddRows(g_FileParametersRows);
     Function_AddRows(g_FileIniRows);
+    Function_AddRows(g_FileHttpRows);
     Function_AddRows(g_FileJsonRows);
     Function_AddRows(g_FileZipRows);
     Function_AddRows(g_FileCsvRows);

@@ -13,6 +13,7 @@ extern const std::span<const BuiltinRow> g_FileFindRows;
 extern const std::span<const BuiltinRow> g_FileNameRows;
 extern const std::span<const BuiltinRow> g_FileParametersRows;
 extern const std::span<const BuiltinRow> g_FileIniRows;
+extern const std::span<const BuiltinRow> g_FileHttpRows;
 extern const std::span<const BuiltinRow> g_FileJsonRows;
 extern const std::span<const BuiltinRow> g_FileZipRows;
 extern const std::span<const BuiltinRow> g_FileCsvRows;

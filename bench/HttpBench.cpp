@@ -1,0 +1,176 @@
+// Requests a second of 200 small GETs to a server on the loopback interface:
+// through http_get with the request list walked in a loop as frames walk it,
+// one at a time and all at once (eight transfers run together, the rest
+// queue), next to libcurl's easy interface called directly: on one handle,
+// and on eight handles with a thread each, the most eight at once can give
+// against this server. Ours run twice: against answers sent at once, and
+// against answers sent after a millisecond, as a server across a network
+// answers. Goals: serial at least half the direct rate; all at once at least
+// twice our serial rate.
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+
+#include <sched.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Files/Code/Code_Function.h"
+#include "Files/Function/File/File_Register.h"
+#include "Files/IO/AsyncRequest.h"
+#include "Files/Run/Run_Handlers.h"
+#include "Platform/Console.h"
+#include "Platform/MemoryManager.h"
+#include "tests/support/net/LoopbackServer.h"
+
+namespace {
+
+constexpr int kRequests = 200;
+constexpr const char* kAtOncePath = "/small";
+constexpr const char* kLaterPath = "/later";
+
+nettest::LoopbackServer& Server()
+{
+    static nettest::LoopbackServer server([](const nettest::RequestSeen& request, nettest::Reply& reply) {
+        if (request.target == kLaterPath)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        reply.Send(nettest::Response(200, "small response body"));
+    });
+    return server;
+}
+
+void Prepare()
+{
+    static const bool ready = [] {
+        MemoryManager_Init();
+        static DummyConsole quiet;
+        g_pDebugConsole = &quiet;
+        g_pErrorConsole = &quiet;
+        g_pOutputConsole = &quiet;
+        File_Init();
+        return true;
+    }();
+    (void)ready;
+}
+
+void HttpGet(int32_t function, const std::string& url)
+{
+    RValue argument;
+    RValue_SetUndefined(&argument);
+    RValue_SetString(&argument, url.c_str());
+    RValue* argv[] = {&argument};
+    RValue result;
+    RValue_SetUndefined(&result);
+    Builtin_Call(nullptr, nullptr, &result, 1, function, argv);
+    RValue_Free(&argument);
+    RValue_Free(&result);
+}
+
+// Walks the request list until every request has had its event.
+void WalkUntilDone()
+{
+    while (g_pHttpRequests) {
+        HandleAsyncEvents();
+        sched_yield();
+    }
+}
+
+void BM_HttpGetSerial(benchmark::State& state, const char* path)
+{
+    Prepare();
+    int32_t function = -1;
+    Function_Find("http_get", &function);
+    const std::string url = Server().Url(path);
+    for (auto _ : state) {
+        for (int i = 0; i < kRequests; ++i) {
+            HttpGet(function, url);
+            WalkUntilDone();
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kRequests);
+}
+
+void BM_HttpGetAllAtOnce(benchmark::State& state, const char* path)
+{
+    Prepare();
+    int32_t function = -1;
+    Function_Find("http_get", &function);
+    const std::string url = Server().Url(path);
+    for (auto _ : state) {
+        for (int i = 0; i < kRequests; ++i)
+            HttpGet(function, url);
+        WalkUntilDone();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kRequests);
+}
+
+size_t Collect(char* data, size_t size, size_t count, void* user)
+{
+    static_cast<std::string*>(user)->append(data, size * count);
+    return size * count;
+}
+
+void BM_CurlEasyDirect(benchmark::State& state)
+{
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    CURL* curl = curl_easy_init();
+    const std::string url = Server().Url(kAtOncePath);
+    std::string body;
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    for (auto _ : state) {
+        for (int i = 0; i < kRequests; ++i) {
+            body.clear();
+            if (curl_easy_perform(curl) != CURLE_OK)
+                state.SkipWithError("transfer failed");
+        }
+    }
+    curl_easy_cleanup(curl);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kRequests);
+}
+
+constexpr int kDirectThreads = 8;
+
+void BM_CurlEasyDirectEightThreads(benchmark::State& state)
+{
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    const std::string url = Server().Url(kAtOncePath);
+    std::vector<CURL*> handles(kDirectThreads);
+    std::vector<std::string> bodies(kDirectThreads);
+    for (int t = 0; t < kDirectThreads; ++t) {
+        handles[t] = curl_easy_init();
+        curl_easy_setopt(handles[t], CURLOPT_URL, url.c_str());
+        curl_easy_setopt(handles[t], CURLOPT_WRITEFUNCTION, Collect);
+        curl_easy_setopt(handles[t], CURLOPT_WRITEDATA, &bodies[t]);
+    }
+    for (auto _ : state) {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kDirectThreads; ++t) {
+            threads.emplace_back([&handles, &bodies, t] {
+                for (int i = 0; i < kRequests / kDirectThreads; ++i) {
+                    bodies[t].clear();
+                    curl_easy_perform(handles[t]);
+                }
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+    }
+    for (CURL* handle : handles)
+        curl_easy_cleanup(handle);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kRequests);
+}
+
+BENCHMARK(BM_CurlEasyDirect)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CurlEasyDirectEightThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_HttpGetSerial, answered_at_once, kAtOncePath)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_HttpGetAllAtOnce, answered_at_once, kAtOncePath)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_HttpGetSerial, answered_after_1ms, kLaterPath)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_HttpGetAllAtOnce, answered_after_1ms, kLaterPath)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,48 @@
+// The records of HTTP requests: a GET or form POST, and a general request
+// with its method, header text and cookie choice. A worker thread fills the
+// record while it runs; the main thread reads the result once the thread has
+// ended.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "Files/IO/AsyncRequest.h"
+
+// The first result buffer of a request; a longer body replaces it with one of its size.
+constexpr int32_t HTTP_RESULT_BUFFER_SIZE = 0x20000;
+// The error text's block.
+constexpr int32_t HTTP_ERROR_TEXT_SIZE = 512;
+
+struct HTTP_REQ_CONTEXT_WIN32 : HTTP_REQ_CONTEXT {
+    // Made at the head of the request list; the body (bodyLength bytes) is
+    // copied into the result buffer, which grows to hold it.
+    HTTP_REQ_CONTEXT_WIN32(const char* address, const uint8_t* body, int32_t length, AsyncResultCallback result,
+                           AsyncRecordCallback finalize, void* user);
+    ~HTTP_REQ_CONTEXT_WIN32() override;
+
+    // Bytes of the request body at the start of the result buffer.
+    int32_t bodyLength = 0;
+    // "Step: message\n" of the transfer's last failure; null while there is none.
+    char* errorText = nullptr;
+    // Set to stop a running transfer.
+    std::atomic<bool> cancelled{false};
+    // The final response's header lines, for the header map once the thread has ended.
+    std::string rawHeaders;
+};
+
+struct HTTP_REQ_CONTEXT_FULL : HTTP_REQ_CONTEXT_WIN32 {
+    HTTP_REQ_CONTEXT_FULL(const char* address, const char* requestMethod, const char* headers, const uint8_t* body,
+                          int32_t length, AsyncResultCallback result, AsyncRecordCallback finalize, void* user,
+                          bool withoutCookies);
+    ~HTTP_REQ_CONTEXT_FULL() override;
+
+    char* method = nullptr;
+    char* headerText = nullptr;
+    // The request brings its own Cookie header: no cookies are sent or stored for it.
+    bool noCookies = false;
+};
+
+// True when the record is an HTTP request whose transfer ended in a failure.
+bool HttpRequest_Failed(const HTTP_REQ_CONTEXT* record);

@@ -1,0 +1,30 @@
+// Reading a response into its request record, on the worker's thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "host/net/Http.h"
+
+struct HTTP_REQ_CONTEXT_WIN32;
+
+// The most a response's announced length makes the result buffer grow to before bytes arrive.
+constexpr int32_t HTTP_PRESIZE_LIMIT = 64 << 20;
+
+class HttpWin32_ReadResponse : public host::HttpReceiver {
+public:
+    explicit HttpWin32_ReadResponse(HTTP_REQ_CONTEXT_WIN32* request) : m_record(request) { }
+
+    // Status code, header lines and announced length; the record then receives (status 3).
+    void Headers(const std::string& raw, int status, int64_t contentLength) override;
+    // Appends to the result buffer, growing it by half (or to what the bytes
+    // need); a body past INT32_MAX bytes stops the transfer.
+    bool Body(const uint8_t* bytes, size_t count, std::string* reason) override;
+    bool Cancelled() override;
+
+private:
+    bool Grow(int64_t capacity);
+
+    HTTP_REQ_CONTEXT_WIN32* m_record;
+};

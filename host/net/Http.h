@@ -1,0 +1,85 @@
+// HTTP and HTTPS transfers. One transfer runs on the calling thread from its
+// start to its end; any number of threads may run one each. Only http and
+// https are spoken, as HTTP/1.1 with the agent "Lumbrix HTTP". TLS always
+// verifies the server's chain and host name; redirects are followed (at most
+// 10, to http and https only); credentials answer an authentication
+// challenge only and never go to another host. Cookies live in one store in
+// memory, shared by every transfer of the process and never written out.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace host {
+
+// The parts of an http or https URL once it is canonicalised. The path
+// carries the query; user and password are decoded.
+struct HttpUrlParts {
+    std::string scheme;
+    std::string host;
+    std::string user;
+    std::string password;
+    std::string path;
+    uint16_t port = 0;
+};
+
+// False with the reason when the URL does not parse as an http or https URL.
+bool HttpSplitUrl(const char* url, HttpUrlParts* parts, std::string* reason);
+
+// The process-wide state behind every transfer, made on the first call;
+// false with the reason when it cannot be made.
+bool HttpOpenSession(std::string* reason);
+
+// The certificate authorities that verify servers, as a PEM file; empty (the
+// start) means the system's store.
+void HttpSetTrustedCaFile(const std::string& path);
+
+struct HttpTransfer {
+    // Chooses TLS by its scheme.
+    bool secure = false;
+    std::string host;
+    uint16_t port = 0;
+    std::string path;
+    std::string user;
+    std::string password;
+    std::string method = "GET";
+    // "Name: value" lines sent as they are.
+    std::vector<std::string> headers;
+    // Sent when hasBody is set; copied when the transfer starts.
+    bool hasBody = false;
+    const uint8_t* body = nullptr;
+    size_t bodyLength = 0;
+    // Without it the transfer neither sends nor stores cookies.
+    bool cookies = true;
+};
+
+// Where a transfer's response goes, on the transfer's thread.
+class HttpReceiver {
+public:
+    virtual ~HttpReceiver() = default;
+    // The final response's status line and header lines, each ended by CR LF,
+    // its status code and its announced length (-1 when none); interim and
+    // redirect responses never come here.
+    virtual void Headers(const std::string& raw, int status, int64_t contentLength) = 0;
+    // A piece of the body; false stops the transfer with the reason.
+    virtual bool Body(const uint8_t* bytes, size_t count, std::string* reason) = 0;
+    // Asked now and then: true stops the transfer.
+    virtual bool Cancelled() = 0;
+};
+
+// The step a failed transfer was in: reaching the server (name resolution,
+// connection, TLS), before the final response's headers, or after them.
+enum class HttpStep { Open, Connect, Send, Read };
+
+struct HttpFailure {
+    HttpStep step = HttpStep::Open;
+    std::string message;
+};
+
+// Runs the transfer; false with the failure when it did not end well (also
+// when the receiver stopped it).
+bool HttpPerform(const HttpTransfer& transfer, HttpReceiver* receiver, HttpFailure* failure);
+
+}  // namespace host

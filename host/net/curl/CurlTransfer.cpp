@@ -1,0 +1,265 @@
+#include <curl/curl.h>
+#include <strings.h>
+
+#include <cstdlib>
+#include <string_view>
+
+#include "host/net/Http.h"
+#include "host/net/curl/CurlSession.h"
+
+namespace host {
+
+namespace {
+
+constexpr long kMaxRedirects = 10;
+
+// The header blocks of one transfer: each response (interim, redirect,
+// challenge or final) starts a new one at its status line.
+struct Exchange {
+    explicit Exchange(HttpReceiver* to) : receiver(to) { }
+
+    HttpReceiver* receiver;
+    std::string block;
+    int status = 0;
+    bool blockEnded = false;
+    bool delivered = false;
+    std::string stopReason;
+};
+
+int StatusOf(std::string_view statusLine)
+{
+    const size_t space = statusLine.find(' ');
+    return space == std::string_view::npos ? 0 : atoi(std::string(statusLine.substr(space + 1, 3)).c_str());
+}
+
+int64_t ContentLengthOf(const std::string& block)
+{
+    static constexpr std::string_view kName = "content-length:";
+    for (size_t start = 0; start < block.size();) {
+        size_t end = block.find('\n', start);
+        if (end == std::string::npos)
+            end = block.size();
+        const std::string line = block.substr(start, end - start);
+        if (line.size() > kName.size() && strncasecmp(line.c_str(), kName.data(), kName.size()) == 0) {
+            char* after = nullptr;
+            const long long length = strtoll(line.c_str() + kName.size(), &after, 10);
+            return after == line.c_str() + kName.size() || length < 0 ? -1 : length;
+        }
+        start = end + 1;
+    }
+    return -1;
+}
+
+// Whether a response whose headers just ended may still be followed by
+// another: an interim one, a redirect or an authentication challenge.
+bool MayBeFollowed(int status)
+{
+    return status < 200 || (status >= 300 && status < 400) || status == 401 || status == 407;
+}
+
+void Deliver(Exchange* exchange)
+{
+    exchange->delivered = true;
+    exchange->receiver->Headers(exchange->block, exchange->status, ContentLengthOf(exchange->block));
+}
+
+size_t OnHeaderLine(char* data, size_t size, size_t count, void* user)
+{
+    auto* exchange = static_cast<Exchange*>(user);
+    const size_t length = size * count;
+    // Trailers of a chunked body come after the final headers.
+    if (exchange->delivered)
+        return length;
+    const std::string_view line(data, length);
+    if (line.starts_with("HTTP/")) {
+        exchange->block.clear();
+        exchange->status = StatusOf(line);
+        exchange->blockEnded = false;
+    }
+    if (line == "\r\n" || line == "\n") {
+        exchange->blockEnded = true;
+        if (!MayBeFollowed(exchange->status))
+            Deliver(exchange);
+        return length;
+    }
+    exchange->block.append(line);
+    return length;
+}
+
+// Only the final response's body reaches here: the bodies of followed responses are skipped.
+size_t OnBody(char* data, size_t size, size_t count, void* user)
+{
+    auto* exchange = static_cast<Exchange*>(user);
+    if (!exchange->delivered)
+        Deliver(exchange);
+    const size_t length = size * count;
+    if (!exchange->receiver->Body(reinterpret_cast<const uint8_t*>(data), length, &exchange->stopReason))
+        return length == 0 ? 1 : 0;
+    return length;
+}
+
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<Exchange*>(user)->receiver->Cancelled() ? 1 : 0;
+}
+
+bool ReachingServer(CURLcode code)
+{
+    switch (code) {
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::string UrlOf(const HttpTransfer& transfer)
+{
+    return std::string(transfer.secure ? "https://" : "http://") + transfer.host + ":" + std::to_string(transfer.port) +
+        (transfer.path.empty() ? "/" : transfer.path);
+}
+
+struct HeaderList {
+    curl_slist* list = nullptr;
+    ~HeaderList() { curl_slist_free_all(list); }
+    bool Add(const std::string& line)
+    {
+        curl_slist* grown = curl_slist_append(list, line.c_str());
+        if (grown)
+            list = grown;
+        return grown != nullptr;
+    }
+};
+
+bool HasHeader(const HttpTransfer& transfer, std::string_view name)
+{
+    for (const std::string& line : transfer.headers) {
+        if (line.size() > name.size() && line[name.size()] == ':' &&
+            strncasecmp(line.c_str(), name.data(), name.size()) == 0)
+            return true;
+    }
+    return false;
+}
+
+// The request's own lines; libcurl adds no Content-Type, Expect or Accept of its own beyond them.
+bool FillHeaders(const HttpTransfer& transfer, HeaderList* headers)
+{
+    for (const std::string& line : transfer.headers) {
+        if (!headers->Add(line))
+            return false;
+    }
+    if (transfer.hasBody && !HasHeader(transfer, "Content-Type") && !headers->Add("Content-Type:"))
+        return false;
+    if (transfer.method == "GET" && !transfer.hasBody && !HasHeader(transfer, "Accept") && !headers->Add("Accept:"))
+        return false;
+    return headers->Add("Expect:");
+}
+
+bool SetOptions(CURL* curl, const HttpTransfer& transfer, Exchange* exchange, const std::string& url,
+                curl_slist* headers, char* errorText)
+{
+    bool ok = curl_easy_setopt(curl, CURLOPT_URL, url.c_str()) == CURLE_OK;
+    ok = ok && curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText) == CURLE_OK;
+    ok = ok && curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
+    ok = ok && curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
+    ok = ok && curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK;
+    ok = ok && curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
+    ok = ok && curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects) == CURLE_OK;
+    ok = ok && curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1)) == CURLE_OK;
+    ok = ok && curl_easy_setopt(curl, CURLOPT_USERAGENT, "Lumbrix HTTP") == CURLE_OK;
+    ok = ok && curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK;
+    ok = ok && curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK;
+    const std::string caFile = CurlTrustedCaFile();
+    if (!caFile.empty())
+        ok = ok && curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str()) == CURLE_OK;
+    if (transfer.cookies) {
+        ok = ok && curl_easy_setopt(curl, CURLOPT_SHARE, CurlSharedStore()) == CURLE_OK;
+        ok = ok && curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "") == CURLE_OK;
+    }
+    if (!transfer.user.empty() || !transfer.password.empty()) {
+        // More than one method: the credentials wait for the server's challenge.
+        ok = ok && curl_easy_setopt(curl, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC | CURLAUTH_DIGEST)) == CURLE_OK;
+        ok = ok && curl_easy_setopt(curl, CURLOPT_USERNAME, transfer.user.c_str()) == CURLE_OK;
+        ok = ok && curl_easy_setopt(curl, CURLOPT_PASSWORD, transfer.password.c_str()) == CURLE_OK;
+    }
+    if (transfer.hasBody) {
+        ok = ok && curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(transfer.bodyLength)) == CURLE_OK;
+        ok = ok &&
+            curl_easy_setopt(curl, CURLOPT_COPYPOSTFIELDS, transfer.body ? transfer.body : (const uint8_t*)"") ==
+                CURLE_OK;
+    }
+    if (transfer.method == "HEAD")
+        ok = ok && curl_easy_setopt(curl, CURLOPT_NOBODY, 1L) == CURLE_OK;
+    else if (transfer.method != (transfer.hasBody ? "POST" : "GET"))
+        ok = ok && curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, transfer.method.c_str()) == CURLE_OK;
+    ok = ok && curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers) == CURLE_OK;
+    ok = ok && curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeaderLine) == CURLE_OK;
+    ok = ok && curl_easy_setopt(curl, CURLOPT_HEADERDATA, exchange) == CURLE_OK;
+    ok = ok && curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody) == CURLE_OK;
+    ok = ok && curl_easy_setopt(curl, CURLOPT_WRITEDATA, exchange) == CURLE_OK;
+    ok = ok && curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress) == CURLE_OK;
+    ok = ok && curl_easy_setopt(curl, CURLOPT_XFERINFODATA, exchange) == CURLE_OK;
+    ok = ok && curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L) == CURLE_OK;
+    return ok;
+}
+
+HttpStep StepOf(CURLcode code, const Exchange& exchange)
+{
+    if (exchange.delivered)
+        return HttpStep::Read;
+    return ReachingServer(code) ? HttpStep::Connect : HttpStep::Send;
+}
+
+}  // namespace
+
+bool HttpPerform(const HttpTransfer& transfer, HttpReceiver* receiver, HttpFailure* failure)
+{
+    CURL* curl = CurlTakeHandle(transfer.cookies);
+    if (!curl) {
+        *failure = {HttpStep::Open, "a transfer handle cannot be made"};
+        return false;
+    }
+    Exchange exchange(receiver);
+    HeaderList headers;
+    char errorText[CURL_ERROR_SIZE] = "";
+    const std::string url = UrlOf(transfer);
+    if (!FillHeaders(transfer, &headers) || !SetOptions(curl, transfer, &exchange, url, headers.list, errorText)) {
+        curl_easy_cleanup(curl);
+        *failure = {HttpStep::Open, "the transfer cannot be set up"};
+        return false;
+    }
+    const CURLcode code = curl_easy_perform(curl);
+    // A body-less final response (or one a redirect or challenge could have followed) ends here.
+    if (code == CURLE_OK && !exchange.delivered && exchange.blockEnded)
+        Deliver(&exchange);
+    // A kept handle must not point at this call's locals.
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
+    // The handle's list of cookie files outlives a reset; the shared cookies stay.
+    if (transfer.cookies)
+        curl_easy_setopt(curl, CURLOPT_COOKIEFILE, nullptr);
+    CurlReturnHandle(curl, transfer.cookies);
+    if (code == CURLE_OK)
+        return true;
+    failure->step = StepOf(code, exchange);
+    if (!exchange.stopReason.empty())
+        failure->message = exchange.stopReason;
+    else
+        failure->message = errorText[0] ? errorText : curl_easy_strerror(code);
+    return false;
+}
+
+}  // namespace host

@@ -1,0 +1,93 @@
+// Response headers into the header map, and request headers from a ds_map.
+#include <cstring>
+
+#include "Files/IO/Http/Http_Headers.h"
+#include "tests/http/HttpTestSupport.h"
+
+namespace {
+
+using namespace httptest;
+using dstest::Call;
+using dstest::Number;
+using dstest::Real;
+using dstest::Str;
+using nettest::Reply;
+using nettest::RequestSeen;
+using nettest::Response;
+
+TEST_F(HttpTest, RawHeaderLinesWithABlankAfterTheColonFillTheMapFirstValueKept)
+{
+    const struct {
+        const char* raw;
+        TextMap expected;
+    } cases[] = {
+        {"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nSet-Cookie: a=1\r\nSet-Cookie: b=2\r\n",
+         {{"Content-Type", "text/plain"}, {"Set-Cookie", "a=1"}}},
+        {"Name:value\r\nSpaced: a: b\r\n\r\n\nlower: x \r\n", {{"Spaced", "a: b"}, {"lower", "x "}}},
+        {"", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.raw);
+        // The list owns the record: the game end deletes it.
+        auto* record = new HTTP_REQ_CONTEXT(nullptr, 0, nullptr, nullptr, nullptr, true);
+        std::string text = c.raw;
+        HttpRequest_ParseHeaders(record, text.data());
+        HttpRequest_ParseHeaders(record, nullptr);
+        EXPECT_EQ(MapText(record->headerMap), c.expected);
+        Async_FreeAll();
+    }
+}
+
+TEST_F(HttpTest, TheFinalResponsesHeadersReachTheEventMap)
+{
+    nettest::LoopbackServer server([](const RequestSeen&, Reply& reply) {
+        reply.Send("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nSet-Cookie: a=1\r\nSet-Cookie: b=2\r\n"
+                   "Tight:value\r\nContent-Length: 2\r\n\r\nok");
+    });
+    const HttpEvent event = FinalEvent(Number(Call("http_get", {Str(server.Url("/h").c_str())})));
+    ASSERT_FALSE(event.map.empty());
+    EXPECT_EQ(event.headers, (TextMap{{"Content-Type", "text/plain"}, {"Set-Cookie", "a=1"}, {"Content-Length", "2"}}));
+    EXPECT_EQ(DsMap_Get(std::stoi(event.map.at("response_headers"))), nullptr) << "gone with its record";
+}
+
+TEST_F(HttpTest, RequestHeadersComeFromTheMapWithoutLineBreaks)
+{
+    nettest::LoopbackServer server([](const RequestSeen&, Reply& reply) { reply.Send(Response(200, "")); });
+    const double map = Number(Call("ds_map_create"));
+    Call("ds_map_add", {Real(map), Str("X-Good"), Str("1")});
+    Call("ds_map_add", {Real(map), Str("X-Bad"), Str("a\r\nInjected: 1")});
+    Call("ds_map_add", {Real(map), Str("X-Number"), Real(7)});
+    const double id = Number(Call("http_request", {Str(server.Url("/").c_str()), Str("GET"), Real(map), Str("")}));
+    FinalEvent(id);
+    const RequestSeen seen = server.Requests().at(0);
+    EXPECT_EQ(seen.Header("X-Good"), "1");
+    EXPECT_EQ(seen.Header("X-Number"), "7");
+    EXPECT_FALSE(seen.Has("X-Bad"));
+    EXPECT_FALSE(seen.Has("Injected"));
+    EXPECT_NE(consoles.error.text.find("http_request: a header is left out: its name or value holds a line break\n"),
+              std::string::npos);
+}
+
+TEST_F(HttpTest, TheContentLengthHeaderOnlyLowersTheLengthAndCookieIsSeenInAnyCase)
+{
+    const double map = Number(Call("ds_map_create"));
+    Call("ds_map_add", {Real(map), Str("content-length"), Str("4")});
+    Call("ds_map_add", {Real(map), Str("COOKIE"), Str("a=1")});
+    const struct {
+        int32_t given;
+        int32_t expected;
+    } cases[] = {{-1, 4}, {10, 4}, {2, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        int32_t length = c.given;
+        bool cookie = false;
+        ScopedText text(HTTP_BuildHeaders(int32_t(map), &length, &cookie));
+        EXPECT_EQ(length, c.expected);
+        EXPECT_TRUE(cookie);
+        EXPECT_NE(strstr(text.text, ("content-length: " + std::to_string(c.expected) + "\r\n").c_str()), nullptr);
+    }
+    ScopedText none(HTTP_BuildHeaders(12345, nullptr, nullptr));
+    EXPECT_STREQ(none.text, "");
+}
+
+}  // namespace

@@ -1,0 +1,239 @@
+// Requests through the http builtins against a server in the test process:
+// the queue of at most eight transfers, request bodies and where responses
+// go, transfers that fail after bytes arrived, and the end of the game.
+#include "Files/IO/Http/Http_Threads.h"
+#include "tests/http/HttpTestSupport.h"
+
+namespace {
+
+using namespace httptest;
+using dstest::Call;
+using dstest::Number;
+using dstest::Real;
+using dstest::Str;
+using nettest::Reply;
+using nettest::RequestSeen;
+using nettest::Response;
+
+TEST_F(HttpTest, ANinthRequestWaitsForOneOfEightRunningOnesToEnd)
+{
+    nettest::LoopbackServer server([this](const RequestSeen& request, Reply& reply) {
+        if (request.target.starts_with("/slow"))
+            gates.Wait(request.target, reply);
+        reply.Send(Response(200, request.target));
+    });
+    std::vector<double> slow;
+    for (int i = 0; i < 8; ++i)
+        slow.push_back(Number(Call("http_get", {Str(server.Url("/slow" + std::to_string(i)).c_str())})));
+    const double ninth = Number(Call("http_get", {Str(server.Url("/fast").c_str())}));
+    EXPECT_EQ(ninth, slow[0] + 8) << "the id comes at once";
+    ASSERT_TRUE(PumpUntil([&] { return server.Requests().size() == 8; }));
+    PumpFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(server.Requests().size(), 8u) << "the ninth is not sent while eight run";
+    EXPECT_TRUE(events.empty());
+
+    gates.Open("/slow3");
+    const HttpEvent fast = FinalEvent(ninth);
+    ASSERT_FALSE(fast.map.empty());
+    EXPECT_EQ(fast.map.at("result"), "/fast");
+    std::vector<int> finals;
+    for (const HttpEvent& event : events) {
+        if (event.Final())
+            finals.push_back(event.Id());
+    }
+    ASSERT_GE(finals.size(), 2u);
+    EXPECT_EQ(finals[0], int(slow[3])) << "the ended one finishes first";
+    gates.OpenAll();
+    for (double id : slow)
+        EXPECT_EQ(FinalEvent(id).map.at("status"), "0");
+    EXPECT_EQ(g_pHttpRequests, nullptr);
+}
+
+TEST_F(HttpTest, ATextBodyIsCutToTheContentLengthHeaderAndSentWithIt)
+{
+    nettest::LoopbackServer server(
+        [](const RequestSeen& request, Reply& reply) { reply.Send(Response(201, "got " + request.body)); });
+    const double map = Number(Call("ds_map_create"));
+    Call("ds_map_add", {Real(map), Str("Content-Length"), Str("4")});
+    Call("ds_map_add", {Real(map), Str("X-Kind"), Str("test")});
+    const double id = Number(
+        Call("http_request", {Str(server.Url("/put").c_str()), Str("PUT"), Real(map), Str("0123456789")}));
+    const HttpEvent event = FinalEvent(id);
+    ASSERT_FALSE(event.map.empty());
+    EXPECT_EQ(event.map.at("result"), "got 0123");
+    EXPECT_EQ(event.map.at("http_status"), "201");
+    const RequestSeen seen = server.Requests().at(0);
+    EXPECT_EQ(seen.method, "PUT");
+    EXPECT_EQ(seen.body, "0123");
+    EXPECT_EQ(seen.Header("Content-Length"), "4");
+    EXPECT_EQ(seen.Header("X-Kind"), "test");
+    EXPECT_FALSE(seen.Has("Content-Type")) << "a general request sends only its own headers";
+}
+
+TEST_F(HttpTest, AMethodThatIsNoTokenSendsNothingAndNoMethodMeansGet)
+{
+    nettest::LoopbackServer server(
+        [](const RequestSeen& request, Reply& reply) { reply.Send(Response(200, request.method)); });
+    const double map = Number(Call("ds_map_create"));
+    for (const char* method : {"GET /other HTTP/1.1\r\nX-Injected: 1\r\n\r\nGET", "GET X", "DELETE\n"}) {
+        SCOPED_TRACE(method);
+        const double id = Number(Call("http_request", {Str(server.Url("/").c_str()), Str(method), Real(map), Str("")}));
+        EXPECT_EQ(FinalEvent(id).map.at("status"), "-1");
+    }
+    EXPECT_TRUE(server.Requests().empty());
+    EXPECT_NE(consoles.error.text.find("HttpError:HttpOpenRequest: "), std::string::npos) << consoles.error.text;
+    const double id = Number(Call("http_request", {Str(server.Url("/").c_str()), Str(""), Real(map), Str("")}));
+    EXPECT_EQ(FinalEvent(id).map.at("result"), "GET");
+}
+
+TEST_F(HttpTest, AnEmptyBufferAsBodyReceivesTheResponseAtItsPosition)
+{
+    nettest::LoopbackServer server([](const RequestSeen&, Reply& reply) { reply.Send(Response(200, "hello")); });
+    const double buffer = buffertest::NewBuffer(1, BUFFER_GROW);
+    const double map = Number(Call("ds_map_create"));
+    const double id = Number(
+        Call("http_request", {Str(server.Url("/b").c_str()), Str("GET"), Real(map), Real(buffer)}));
+    EXPECT_EQ(Buffer_Get(int32_t(buffer))->refCount, 1) << "held while the request runs";
+    const HttpEvent event = FinalEvent(id);
+    ASSERT_FALSE(event.map.empty());
+    EXPECT_EQ(event.map.at("result"), "5");
+    EXPECT_EQ(event.map.at("sizeDownloaded"), "5");
+    EXPECT_EQ(event.map.at("status"), "0");
+    const IBuffer* target = Buffer_Get(int32_t(buffer));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(target->data), 5), "hello");
+    EXPECT_EQ(target->refCount, 0);
+}
+
+TEST_F(HttpTest, ABufferWithDataIsSentAsTheBodyAndAPostBodyAsAForm)
+{
+    nettest::LoopbackServer server([](const RequestSeen& request, Reply& reply) {
+        reply.Send(Response(200, request.method + ":" + request.body + ":" + request.Header("Content-Type")));
+    });
+    const double buffer = buffertest::NewBuffer(3, BUFFER_FIXED);
+    Call("buffer_write", {Real(buffer), Real(BUFFER_U8), Real('x')});
+    Call("buffer_write", {Real(buffer), Real(BUFFER_U8), Real('y')});
+    const double map = Number(Call("ds_map_create"));
+    const double sent = Number(
+        Call("http_request", {Str(server.Url("/").c_str()), Str("POST"), Real(map), Real(buffer)}));
+    const double form = Number(Call("http_post_string", {Str(server.Url("/").c_str()), Str("a=1&b=2")}));
+    EXPECT_EQ(FinalEvent(sent).map.at("result"), "POST:xy:");
+    EXPECT_EQ(FinalEvent(form).map.at("result"), "POST:a=1&b=2:application/x-www-form-urlencoded");
+}
+
+TEST_F(HttpTest, OnlyAResponseThatArrivedWholeWithBytesCountsAsReceived)
+{
+    nettest::LoopbackServer server([](const RequestSeen& request, Reply& reply) {
+        if (request.target == "/empty") {
+            reply.Send("HTTP/1.1 204 No Content\r\n\r\n");
+        } else if (request.target == "/cut") {
+            reply.Send("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n0123456789");
+            reply.Close();
+        } else if (request.target == "/huge") {
+            reply.Send("HTTP/1.1 200 OK\r\nContent-Length: 3000000000\r\n\r\n0123456789");
+            reply.Close();
+        } else {
+            reply.Send(Response(200, "whole"));
+        }
+    });
+    const struct {
+        const char* path;
+        const char* status;
+        const char* httpStatus;
+    } cases[] = {{"/whole", "0", "200"}, {"/empty", "-1", "204"}, {"/cut", "-1", "200"}, {"/huge", "-1", "200"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const double id = Number(Call("http_get", {Str(server.Url(c.path).c_str())}));
+        const HttpEvent event = FinalEvent(id);
+        ASSERT_FALSE(event.map.empty());
+        EXPECT_EQ(event.map.at("status"), c.status);
+        EXPECT_EQ(event.map.at("http_status"), c.httpStatus);
+    }
+    EXPECT_NE(consoles.error.text.find("HttpError:InternetReadFile: "), std::string::npos) << consoles.error.text;
+}
+
+TEST_F(HttpTest, ADownloadLandsInTheSaveAreaOnlyWhenItArrivedWhole)
+{
+    nettest::LoopbackServer server([](const RequestSeen& request, Reply& reply) {
+        if (request.target == "/cut") {
+            reply.Send("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\npartial");
+            reply.Close();
+            return;
+        }
+        reply.Send(Response(200, "file body"));
+    });
+    const double whole = Number(Call("http_get_file", {Str(server.Url("/whole").c_str()), Str("dl/whole.txt")}));
+    const HttpEvent written = FinalEvent(whole);
+    ASSERT_FALSE(written.map.empty());
+    EXPECT_EQ(written.map.at("status"), "0");
+    EXPECT_EQ(written.map.at("result"), (save / "dl" / "whole.txt").string());
+    EXPECT_EQ(buffertest::ReadFile(save / "dl" / "whole.txt"), "file body");
+
+    const double cut = Number(Call("http_get_file", {Str(server.Url("/cut").c_str()), Str("cut.txt")}));
+    EXPECT_EQ(FinalEvent(cut).map.at("status"), "-1");
+    EXPECT_FALSE(fs::exists(save / "cut.txt"));
+}
+
+TEST_F(HttpTest, ASlowChunkedBodyReportsItsProgress)
+{
+    nettest::LoopbackServer server([this](const RequestSeen&, Reply& reply) {
+        reply.Send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nfirst\r\n");
+        gates.Wait("rest", reply);
+        reply.Send("6\r\nsecond\r\n0\r\n\r\n");
+    });
+    const double id = Number(Call("http_get", {Str(server.Url("/chunks").c_str())}));
+    ASSERT_TRUE(PumpUntil([&] { return !events.empty(); }));
+    gates.Open("rest");
+    const HttpEvent last = FinalEvent(id);
+    ASSERT_FALSE(last.map.empty());
+    const HttpEvent& progress = events.front();
+    EXPECT_EQ(progress.map.at("status"), "1");
+    EXPECT_EQ(progress.map.at("sizeDownloaded"), "5");
+    EXPECT_EQ(progress.map.at("contentLength"), "-1");
+    EXPECT_EQ(progress.map.at("url"), server.Url("/chunks"));
+    EXPECT_EQ(last.map.at("result"), "firstsecond");
+}
+
+TEST_F(HttpTest, TheGameEndStopsRunningTransfersWithoutAnEvent)
+{
+    nettest::LoopbackServer server([this](const RequestSeen&, Reply& reply) {
+        reply.Send("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n01234");
+        gates.Wait("never", reply);
+    });
+    Call("http_get", {Str(server.Url("/stalled").c_str())});
+    ASSERT_TRUE(PumpUntil([&] { return !events.empty(); })) << "the body is arriving";
+    const size_t seen = events.size();
+    Async_FreeAll();
+    EXPECT_EQ(g_pHttpRequests, nullptr);
+    HandleAsyncEvents();
+    EXPECT_EQ(events.size(), seen);
+}
+
+TEST_F(HttpTest, CookiesAreKeptForLaterRequestsUnlessARequestBringsItsOwn)
+{
+    nettest::LoopbackServer server([](const RequestSeen& request, Reply& reply) {
+        if (request.target == "/set")
+            reply.Send(Response(200, "", {"Set-Cookie: kept=1; Path=/"}));
+        else if (request.target == "/own")
+            reply.Send(Response(200, request.Header("Cookie"), {"Set-Cookie: other=2; Path=/"}));
+        else
+            reply.Send(Response(200, request.Header("Cookie")));
+    });
+    // The store lives as long as the process: earlier tests may have left cookies for this host.
+    FinalEvent(Number(Call("http_get", {Str(server.Url("/set").c_str())})));
+    const std::string shown = FinalEvent(Number(Call("http_get", {Str(server.Url("/show").c_str())}))).map.at("result");
+    EXPECT_NE(shown.find("kept=1"), std::string::npos) << shown;
+    const double map = Number(Call("ds_map_create"));
+    Call("ds_map_add", {Real(map), Str("cookie"), Str("mine=3")});
+    const double own = Number(Call("http_request", {Str(server.Url("/own").c_str()), Str("GET"), Real(map), Str("")}));
+    EXPECT_EQ(FinalEvent(own).map.at("result"), "mine=3");
+    EXPECT_EQ(FinalEvent(Number(Call("http_get", {Str(server.Url("/show").c_str())}))).map.at("result"), shown)
+        << "what a request with its own cookies was sent is not stored";
+}
+
+TEST_F(HttpTest, TheCrossOriginBuiltinsAnswerAndDoNothing)
+{
+    EXPECT_EQ(dstest::Text(Call("http_get_request_crossorigin")), "");
+    EXPECT_TRUE(Call("http_set_request_crossorigin", {Str("use-credentials")}).IsUndefined());
+}
+
+}  // namespace

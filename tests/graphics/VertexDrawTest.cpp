@@ -70,7 +70,7 @@ protected:
         const struct {
             float x, y;
             uint32_t colour;
-        } corners[] = {{0, 0, 0xFF0000FF}, {size, 0, 0xFF00FF00}, {0, size, 0xFFFF0000},
+        } corners[] = {{0, 0, 0xFF0000FF},    {size, 0, 0xFF00FF00},    {0, size, 0xFFFF0000},
                        {size, 0, 0xFF00FF00}, {size, size, 0xFFFFFFFF}, {0, size, 0xFFFF0000}};
         for (const auto& corner : corners) {
             for (const char* e = elements; *e; ++e) {
@@ -135,8 +135,7 @@ TEST_F(VertexDraw, AFrozenBufferDrawsTheSamePixelsAsItsCopyInTheBatch)
 
 TEST_F(VertexDraw, AFrozenBufferRefusesFansAndDrawsNothingOnceItsGPUCopyIsGone)
 {
-    const int32_t buffer =
-        Quad(MakeFormat({"vertex_format_add_position", "vertex_format_add_colour"}), "pc");
+    const int32_t buffer = Quad(MakeFormat({"vertex_format_add_position", "vertex_format_add_colour"}), "pc");
     ASSERT_EQ(Number(Call("vertex_freeze", {Real(buffer)})), 0);
     Call("vertex_submit", {Real(buffer), Real(PRIM_TRIANGLEFAN), Real(-1)});
     EXPECT_EQ(errors.Last(), "vertex_submit: Primitive type error.");
@@ -203,8 +202,9 @@ TEST_F(VertexDraw, AFormatTheShaderCannotTakeDrawsNothingAndSaysSoOnce)
     Call("shader_set", {Real(0)});
     EXPECT_EQ(Draw(buffer, -1), std::vector<uint32_t>(kDrawSize * kDrawSize, Rgba(0, 0, 0)));
     Draw(buffer, -1);
-    EXPECT_EQ(DrawOccurrences(log.Text(), "Could not generate input layout (is there a mismatch between your shader and "
-                                      "vertex format?)\n"),
+    EXPECT_EQ(DrawOccurrences(log.Text(),
+                              "Could not generate input layout (is there a mismatch between your shader and "
+                              "vertex format?)\n"),
               1u)
         << log.Text();
     EXPECT_TRUE(errors.Messages().empty()) << errors.Last();

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "Files/Buffer/Vertex/VertexFormat.h"
+
 struct D3DVertexBuffer;
 class IBuffer;
 
@@ -26,8 +28,18 @@ struct VertexBuffer {
     D3DVertexBuffer* gpu;  // set by freezing
 };
 
+// Slots of the buffers; empty slots are null.
+struct VertexBufferTable {
+    VertexBuffer** slots = nullptr;
+    int32_t capacity = 0;
+};
+extern VertexBufferTable g_VertexBuffers;
+
 // The buffer in that slot, or null.
-VertexBuffer* VertexBuffer_Get(int32_t index);
+inline VertexBuffer* VertexBuffer_Get(int32_t index)
+{
+    return index >= 0 && index < g_VertexBuffers.capacity ? g_VertexBuffers.slots[index] : nullptr;
+}
 // A new buffer of size zeroed bytes; its slot, or -1 when it cannot be made.
 int32_t VertexBuffer_Create(uint64_t size);
 // Frees the buffer and empties its slot; false when there is none.
@@ -51,8 +63,25 @@ void VertexBuffer_End(int32_t index);
 uint8_t* VertexBuffer_CheckedElement(int32_t index, const char* builtin, int32_t usage, int32_t type);
 // Where an unchecked writer's value of size bytes goes: the next bytes, in
 // declaration order. Null when the buffer or its building format does not
-// exist.
-uint8_t* VertexBuffer_NextElement(int32_t index, uint32_t size);
+// exist, or the data cannot grow.
+inline uint8_t* VertexBuffer_NextElement(int32_t index, uint32_t size)
+{
+    VertexBuffer* buffer = VertexBuffer_Get(index);
+    const VertexFormat* format = buffer ? VertexFormat_Find(buffer->buildingFormat) : nullptr;
+    if (!format)
+        return nullptr;
+    const uint32_t stride = uint32_t(format->stride);
+    const uint64_t end = uint64_t(buffer->position) + (stride > size ? stride : size);
+    if (end > buffer->capacity && !VertexBuffer_Grow(buffer, stride, end)) [[unlikely]]
+        return nullptr;
+    uint8_t* at = buffer->data + buffer->position;
+    buffer->position += size;
+    if (++buffer->elementIndex >= buffer->elementsPerVertex) {
+        ++buffer->vertexCount;
+        buffer->elementIndex = 0;
+    }
+    return at;
+}
 
 // 0 when frozen, -1 when not.
 int32_t VertexBuffer_Freeze(int32_t index, bool checked);

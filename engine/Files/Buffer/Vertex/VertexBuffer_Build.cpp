@@ -1,5 +1,3 @@
-#include <algorithm>
-
 #include "Files/Buffer/Vertex/VertexBuffer.h"
 #include "Files/Buffer/Vertex/VertexFormat.h"
 #include "Platform/Console.h"
@@ -104,25 +102,6 @@ uint8_t* VertexBuffer_CheckedElement(int32_t index, const char* builtin, int32_t
         buffer->writtenMask = 0;
         ++buffer->vertexCount;
         buffer->position += stride;
-    }
-    return at;
-}
-
-uint8_t* VertexBuffer_NextElement(int32_t index, uint32_t size)
-{
-    VertexBuffer* buffer = VertexBuffer_Get(index);
-    const VertexFormat* format = buffer ? VertexFormat_Find(buffer->buildingFormat) : nullptr;
-    if (!format)
-        return nullptr;
-    const uint32_t stride = uint32_t(format->stride);
-    const uint64_t end = uint64_t(buffer->position) + std::max(stride, size);
-    if (end > buffer->capacity && !VertexBuffer_Grow(buffer, stride, end))
-        return nullptr;
-    uint8_t* at = buffer->data + buffer->position;
-    buffer->position += size;
-    if (++buffer->elementIndex >= buffer->elementsPerVertex) {
-        ++buffer->vertexCount;
-        buffer->elementIndex = 0;
     }
     return at;
 }

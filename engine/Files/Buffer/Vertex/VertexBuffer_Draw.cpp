@@ -7,7 +7,6 @@
 #include "Files/Buffer/Vertex/VertexBuffer.h"
 #include "Files/Buffer/Vertex/VertexFormat.h"
 #include "Files/Graphics/Graphics_Texture.h"
-#include "Files/Graphics_API/WinMetro/InputLayoutM.h"
 #include "Files/Graphics_API/WinMetro/VertexBufferM.h"
 #include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
 #include "Files/Shader/Shader_Use.h"
@@ -16,8 +15,6 @@
 #include "Platform/MemoryManager.h"
 
 namespace {
-
-constexpr int32_t kDrawFixedMask = (1 << VERTEX_USAGE_POSITION) | (1 << VERTEX_USAGE_COLOUR);
 
 D3DTexture* DrawTexture(int64_t value)
 {
@@ -161,7 +158,7 @@ void VertexBuffer_Submit(int32_t index, int32_t kind, int64_t textureValue, bool
             Error_Print("vertex_submit: vertex format invalid");
         return;
     }
-    if (checked && !Shader_GetCurrent() && (format->usageMask & kDrawFixedMask) != kDrawFixedMask) {
+    if (checked && !Shader_GetCurrent() && !VertexFormat_HasPositionAndColour(format->usageMask)) {
         Error_Print("vertex_submit: vertex format not supported by fixed function emulation (at a minimum you need "
                     "position and colour)");
         return;

@@ -6,16 +6,11 @@
 #include "Platform/ErrorPrint.h"
 #include "Platform/MemoryManager.h"
 
+VertexBufferTable g_VertexBuffers;
+
 namespace {
 
 constexpr int32_t kTableFirstCapacity = 32;
-
-struct VertexBufferTable {
-    VertexBuffer** slots = nullptr;
-    int32_t capacity = 0;
-};
-
-VertexBufferTable g_VertexBuffers;
 
 // The first empty slot; the table doubles when there is none. -1 when it cannot grow.
 int32_t TableFreeSlot()
@@ -46,12 +41,6 @@ void TableReleaseGPU(VertexBuffer* buffer)
 }
 
 }  // namespace
-
-VertexBuffer* VertexBuffer_Get(int32_t index)
-{
-    const VertexBufferTable& table = g_VertexBuffers;
-    return index >= 0 && index < table.capacity ? table.slots[index] : nullptr;
-}
 
 int32_t VertexBuffer_Create(uint64_t size)
 {

@@ -6,6 +6,8 @@
 #include "Platform/Hash.h"
 #include "Platform/MemoryManager.h"
 
+VertexFormat* g_VertexFormatCache = nullptr;
+
 namespace {
 
 constexpr int32_t kFormatBuckets = 128;
@@ -18,7 +20,6 @@ struct FormatBuilder {
 
 FormatBuilder g_FormatBuilder;
 int32_t g_FormatCounter = 0;
-VertexFormat* g_FormatCache = nullptr;
 
 CHash<VertexFormat>& FormatTable()
 {
@@ -67,12 +68,10 @@ int32_t VertexFormat_TypeSize(int32_t type)
     }
 }
 
-VertexFormat* VertexFormat_Find(int32_t id)
+VertexFormat* VertexFormat_FindInTable(int32_t id)
 {
-    if (g_FormatCache && g_FormatCache->id == id)
-        return g_FormatCache;
-    g_FormatCache = FormatTable().Find(id);
-    return g_FormatCache;
+    g_VertexFormatCache = FormatTable().Find(id);
+    return g_VertexFormatCache;
 }
 
 void VertexFormat_FreeAll()
@@ -83,7 +82,7 @@ void VertexFormat_FreeAll()
         for (CHash<VertexFormat>::Node* node = table.buckets[b].first; node; node = node->next)
             FormatFree(node->value);
     table.Clear(false);
-    g_FormatCache = nullptr;
+    g_VertexFormatCache = nullptr;
     // A format left unfinished goes with the game too.
     if (g_FormatBuilder.format)
         MemoryManager_Free(g_FormatBuilder.format->elements);
@@ -151,8 +150,8 @@ void VertexFormat_Delete(int32_t id)
     VertexFormat* format = FormatTable().Find(id);
     if (!format)
         return;
-    if (g_FormatCache == format)
-        g_FormatCache = nullptr;
+    if (g_VertexFormatCache == format)
+        g_VertexFormatCache = nullptr;
     FormatTable().Remove(id, false);
     FormatFree(format);
 }

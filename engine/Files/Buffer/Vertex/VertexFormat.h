@@ -40,8 +40,16 @@ struct VertexFormat {
 // 0 for a type outside 1..6.
 int32_t VertexFormat_TypeSize(int32_t type);
 
+// The format found last, or null.
+extern VertexFormat* g_VertexFormatCache;
+// Searches the table and remembers the result (null too).
+VertexFormat* VertexFormat_FindInTable(int32_t id);
 // The format with that id, or null.
-VertexFormat* VertexFormat_Find(int32_t id);
+inline VertexFormat* VertexFormat_Find(int32_t id)
+{
+    VertexFormat* cached = g_VertexFormatCache;
+    return cached && cached->id == id ? cached : VertexFormat_FindInTable(id);
+}
 // Flushes the vertex batch and frees every format (the game's end).
 void VertexFormat_FreeAll();
 

@@ -2,7 +2,6 @@
 // buffers. The checked forms validate every write against the format; the
 // unchecked forms, bound in their place by VertexBuffer_SetChecked(false),
 // append values in declaration order.
-#include <cmath>
 #include <cstring>
 
 #include "Files/Buffer/Vertex/VertexBuffer.h"
@@ -17,11 +16,29 @@
 
 namespace {
 
-// (colour & 0xFFFFFF) with the alpha byte on top.
+// Reals, the usual kind, are read in place; the rest as the getters read them.
+float WriteFloatArg(const RValue* args, int index)
+{
+    return RValue_Kind(&args[index]) == VALUE_REAL ? float(args[index].real) : Arg_GetFloat(args, index);
+}
+
+// The buffer index: a real inside the 32-bit range truncates as the getter
+// truncates it.
+int32_t WriteBufferArg(const RValue* args)
+{
+    const double value = args[0].real;
+    if (RValue_Kind(&args[0]) == VALUE_REAL && value > -2147483649.0 && value < 2147483648.0)
+        return int32_t(value);
+    return Arg_GetInt32(args, 0);
+}
+
+// (colour & 0xFFFFFF) with the alpha byte on top, alpha x 255 truncated
+// and kept within 0..255.
 uint32_t WriteColour(const RValue* args)
 {
-    const double alpha = std::trunc(Arg_GetReal(args, 2) * 255.0);
-    const uint32_t a = alpha > 255.0 ? 255u : (alpha < 0.0 ? 0u : uint32_t(alpha));
+    const double alpha = RValue_Kind(&args[2]) == VALUE_REAL ? args[2].real : Arg_GetReal(args, 2);
+    const double scaled = alpha * 255.0;
+    const uint32_t a = scaled >= 255.0 ? 255u : (scaled > 0.0 ? uint32_t(scaled) : 0u);
     return (uint32_t(Arg_GetInt32(args, 1)) & 0xFFFFFFu) | (a << 24);
 }
 
@@ -37,14 +54,14 @@ template <int Count>
 void WriteReadFloats(const RValue* args, float* values)
 {
     for (int i = 0; i < Count; ++i)
-        values[i] = Arg_GetFloat(args, i + 1);
+        values[i] = WriteFloatArg(args, i + 1);
 }
 
 // The checked write of size bytes of value: the argument count, then the
 // element the builtin's usage (0: any) and type choose.
 void WriteChecked(const RValue* args, const char* builtin, int32_t usage, int32_t type, const void* value, size_t size)
 {
-    if (uint8_t* at = VertexBuffer_CheckedElement(Arg_GetInt32(args, 0), builtin, usage, type))
+    if (uint8_t* at = VertexBuffer_CheckedElement(WriteBufferArg(args), builtin, usage, type))
         memcpy(at, value, size);
 }
 
@@ -58,7 +75,7 @@ bool WriteArgc(int argc, int expected)
 
 void WriteFast(const RValue* args, const void* value, uint32_t size)
 {
-    if (uint8_t* at = VertexBuffer_NextElement(Arg_GetInt32(args, 0), size))
+    if (uint8_t* at = VertexBuffer_NextElement(WriteBufferArg(args), size))
         memcpy(at, value, size);
 }
 

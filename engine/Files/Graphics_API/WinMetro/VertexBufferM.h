@@ -29,6 +29,11 @@ void VertexBuilder_UploadBuffer(D3DVertexBuffer* object, const void* data, uint3
 void VertexBuilder_DrawBuffer(int32_t kind, uint32_t count, uint32_t offset, uint32_t format, D3DTexture* texture,
                               const D3DVertexBuffer* object);
 void VertexBuilder_ReleaseBuffer(D3DVertexBuffer* object);
+// Whether a custom format's usage mask has what the built-in shaders need.
+inline bool VertexFormat_HasPositionAndColour(int32_t usageMask)
+{
+    return (usageMask & 6) == 6;
+}
 // A fan cannot be drawn from a buffer.
 inline bool VertexBuilder_CanDrawFromBuffer(int32_t kind)
 {

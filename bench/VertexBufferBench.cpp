@@ -97,8 +97,8 @@ int32_t MakeFormat(std::initializer_list<const char*> adds)
 void Fill(benchmark::State& state, bool checked, double* perElement)
 {
     VertexBuffer_SetChecked(checked);
-    const int32_t format =
-        MakeFormat({"vertex_format_add_position", "vertex_format_add_colour", "vertex_format_add_texcoord"});
+    const int32_t format = MakeFormat(
+        {"vertex_format_add_position", "vertex_format_add_colour", "vertex_format_add_texcoord"});
     const int32_t buffer = VertexBuffer_Create(uint64_t(kFillVertices) * 20);
     RValue result;
     RValue_SetUndefined(&result);

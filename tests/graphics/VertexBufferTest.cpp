@@ -368,8 +368,15 @@ TEST_F(VertexBuffers, ByteBuffersRoundTripThroughVertexBuffers)
     ASSERT_GE(part, 0) << errors.Last();
     EXPECT_EQ(BufferBytes(part), std::vector<uint8_t>(original.begin() + 40, original.begin() + 80));
     EXPECT_EQ(Number(Call("vertex_get_buffer_size", {Real(part)})), 40);
+    const Val grow = Call("buffer_create", {Real(4), Real(1 /* grow */), Real(1)});
+    Call("buffer_copy_from_vertex_buffer", {Real(buffer), Real(3), Real(5), grow, Real(4)});
+    const IBuffer* copied = Buffer_Get(int32_t(Number(grow)));
+    ASSERT_EQ(copied->size, 44) << "the count is cut to the vertices after the first";
+    EXPECT_EQ(std::vector<uint8_t>(copied->data + 4, copied->data + 44),
+              std::vector<uint8_t>(original.begin() + 60, original.end()));
     EXPECT_TRUE(errors.Messages().empty());
     Call("buffer_delete", {bytes});
+    Call("buffer_delete", {grow});
 }
 
 TEST_F(VertexBuffers, APartOfAWrapBufferWrapsToItsStart)

@@ -143,6 +143,8 @@ TEST_F(VertexDraw, AFrozenBufferRefusesFansAndDrawsNothingOnceItsGPUCopyIsGone)
     EXPECT_EQ(errors.Last(), "Illegal vertex buffer specified");
     Call("vertex_freeze", {Real(buffer)});
     EXPECT_EQ(errors.Last(), "vertex_freeze: Illegal vertex buffer specified.");
+    Call("buffer_create_from_vertex_buffer", {Real(buffer), Real(1), Real(1)});
+    EXPECT_EQ(errors.Last(), "buffer_create_from_vertex_buffer: Can't create buffer from frozen vertex buffer.");
 
     End_Frame(false);
     GR_D3D_RecreateDevice();

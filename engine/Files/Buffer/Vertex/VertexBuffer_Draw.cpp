@@ -125,7 +125,7 @@ int32_t VertexBuffer_Freeze(int32_t index, bool checked)
     if (!buffer || buffer->frozen || !VertexFormat_Find(buffer->format))
         return -1;
     auto* gpu = static_cast<D3DVertexBuffer*>(LX_ALLOC(sizeof(D3DVertexBuffer), true));
-    const bool made = VertexBuilder_CreateBuffer(gpu, uint32_t(buffer->format), uint32_t(buffer->vertexCount), 0,
+    const bool made = VertexBuilder_CreateBuffer(gpu, uint32_t(buffer->format), uint32_t(buffer->vertexCount),
                                                  buffer->data);
     if (!made) {
         VertexBuilder_ReleaseBuffer(gpu);

@@ -1,7 +1,5 @@
 #include "Files/Graphics_API/WinMetro/VertexBufferM.h"
 
-#include <cstring>
-
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
 #include "Files/Graphics_API/WinMetro/Graphics_FunctionsM.h"
 #include "Files/Graphics_API/WinMetro/TextureStagesM.h"
@@ -9,48 +7,19 @@
 
 using namespace host::d3d11;
 
-bool VertexBuilder_CreateBuffer(D3DVertexBuffer* object, uint32_t format, uint32_t count, uint32_t flags,
-                                const void* data)
+bool VertexBuilder_CreateBuffer(D3DVertexBuffer* object, uint32_t format, uint32_t count, const void* data)
 {
     object->format = format;
     object->stride = VertexBuilder_FormatStride(format);
     const uint64_t size = uint64_t(count) * object->stride;
-    if (size == 0 || size > UINT32_MAX || !GR_D3D_HasDevice())
+    if (size == 0 || size > UINT32_MAX || !data || !GR_D3D_HasDevice())
         return false;
     object->size = uint32_t(size);
-    D3D11_BUFFER_DESC desc = {object->size, D3D11_USAGE_DEFAULT, D3D11_BIND_VERTEX_BUFFER, 0, 0, 0};
+    const D3D11_BUFFER_DESC desc = {object->size, D3D11_USAGE_IMMUTABLE, D3D11_BIND_VERTEX_BUFFER, 0, 0, 0};
     const D3D11_SUBRESOURCE_DATA initial = {data, 0, 0};
-    if (flags & VBUFFER_DYNAMIC) {
-        desc.Usage = D3D11_USAGE_DYNAMIC;
-        desc.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
-    } else if (data) {
-        desc.Usage = D3D11_USAGE_IMMUTABLE;
-    }
-    const HRESULT result = g_D3D.device->CreateBuffer(
-        &desc, desc.Usage == D3D11_USAGE_DYNAMIC ? nullptr : (data ? &initial : nullptr), &object->buffer);
+    const HRESULT result = g_D3D.device->CreateBuffer(&desc, &initial, &object->buffer);
     GR_D3D_CHECK(result, "GR_D3D_Device->CreateBuffer");
     return SUCCEEDED(result) && object->buffer;
-}
-
-void VertexBuilder_UploadBuffer(D3DVertexBuffer* object, const void* data, uint32_t bytes)
-{
-    if (!object || !object->buffer)
-        return;
-    const uint32_t size = bytes < object->size ? bytes : object->size;
-    D3D11_BUFFER_DESC desc;
-    object->buffer->GetDesc(&desc);
-    if (desc.Usage != D3D11_USAGE_DYNAMIC) {
-        const D3D11_BOX box = {0, 0, 0, size, 1, 1};
-        g_D3D.context->UpdateSubresource(object->buffer, 0, &box, data, 0, 0);
-        return;
-    }
-    D3D11_MAPPED_SUBRESOURCE mapped;
-    const HRESULT result = g_D3D.context->Map(object->buffer, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped);
-    GR_D3D_CHECK(result, "GR_D3D_Context->Map");
-    if (FAILED(result))
-        return;
-    memcpy(mapped.pData, data, size);
-    g_D3D.context->Unmap(object->buffer, 0);
 }
 
 void VertexBuilder_DrawBuffer(int32_t kind, uint32_t count, uint32_t offset, uint32_t format, D3DTexture* texture,

@@ -8,9 +8,6 @@
 
 struct D3DTexture;
 
-// Flag of VertexBuilder_CreateBuffer: a dynamic buffer the CPU writes.
-constexpr uint32_t VBUFFER_DYNAMIC = 4;
-
 struct D3DVertexBuffer {
     host::d3d11::ID3D11Buffer* buffer;
     uint32_t format;
@@ -18,13 +15,9 @@ struct D3DVertexBuffer {
     uint32_t size;  // bytes
 };
 
-// Records the format and its stride and makes the Direct3D buffer of
-// count vertices: dynamic with VBUFFER_DYNAMIC, else immutable from data
-// when data is given, else default usage. False when it cannot be made.
-bool VertexBuilder_CreateBuffer(D3DVertexBuffer* object, uint32_t format, uint32_t count, uint32_t flags,
-                                const void* data);
-// Copies min(bytes, the buffer's size) bytes to its start in one update.
-void VertexBuilder_UploadBuffer(D3DVertexBuffer* object, const void* data, uint32_t bytes);
+// Records the format and its stride and makes an immutable Direct3D buffer
+// of count vertices from data. False when it cannot be made.
+bool VertexBuilder_CreateBuffer(D3DVertexBuffer* object, uint32_t format, uint32_t count, const void* data);
 // Flushes the batch and draws count vertices from offset with the texture.
 void VertexBuilder_DrawBuffer(int32_t kind, uint32_t count, uint32_t offset, uint32_t format, D3DTexture* texture,
                               const D3DVertexBuffer* object);

@@ -14,6 +14,7 @@
 #include "Files/Function/Resource/Resource_Register.h"
 #include "Files/Function/Shader/Shader_Register.h"
 #include "Files/Function/Time/Time_Register.h"
+#include "Files/Function/Vertex/Vertex_Register.h"
 #include "Files/Run/Run_Score.h"
 #include "Files/Support/Support_DS.h"
 #include "Platform/Console.h"
@@ -44,9 +45,9 @@ const Registrar kFamilies[] = {
     {"Sound..", {}},
     {"Physics..", {}},
     {"Gamepad..", {}},
-    {"Buffers..", {Buffer_Init}},
+    {"Buffers..", {Buffer_Init, InitVertexBufferFunctions}},
     {"Networking..", {}},
-    {"Shaders..", {InitShaderFunctions}},
+    {"Shaders..", {InitShaderFunctions, InitVertexFormatFunctions}},
     {"Vexa..", {nullptr, LayerFunctions_Init}},
     {"Multiplayer..", {}},
 };

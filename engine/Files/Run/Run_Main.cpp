@@ -1,5 +1,6 @@
 #include "Files/Run/Run_Main.h"
 
+#include "Files/Buffer/Vertex/VertexFormat.h"
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/JS/Exception.h"
 #include "Files/Collision/CollisionTree.h"
@@ -50,6 +51,7 @@ void Run_EndGame()
         if (!Extension_CallFinalFunctions())
             return;
         Graphics_ResetRenderState();
+        VertexFormat_FreeAll();
         GR_Text_Reset();
         DrawStage_Reset();
         CollisionTree_Reset();

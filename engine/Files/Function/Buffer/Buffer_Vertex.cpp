@@ -4,6 +4,8 @@
 
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Buffer/Buffer_Standard.h"
+#include "Files/Buffer/Vertex/VertexBuffer.h"
+#include "Files/Buffer/Vertex/VertexFormat.h"
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Result.h"
 #include "Files/Function/Buffer/Buffer_Rows.h"
@@ -19,10 +21,15 @@ struct BufferVertexView {
     bool frozen;
 };
 
-// This runner has no vertex buffers yet: every index names none.
-bool BufferVertexFind(int32_t, BufferVertexView*)
+// False when no vertex buffer has that index.
+bool BufferVertexFind(int32_t index, BufferVertexView* view)
 {
-    return false;
+    const VertexBuffer* buffer = VertexBuffer_Get(index);
+    if (!buffer)
+        return false;
+    const VertexFormat* format = VertexFormat_Find(buffer->format);
+    *view = {buffer->data, buffer->vertexCount, format ? format->stride : 0, buffer->frozen};
+    return true;
 }
 
 // The checks the two create builtins share; false after the message.

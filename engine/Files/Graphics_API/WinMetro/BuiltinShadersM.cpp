@@ -25,6 +25,25 @@ const ShaderSources kSources[BUILTIN_SHADER_COUNT] = {
     {g_BuiltinVSTextured, g_BuiltinPSTextured},
 };
 
+// The inputs of each vertex shader, in its order.
+constexpr VertexInputUsage kInputs3D[] = {
+    {VERTEX_USAGE_POSITION, 0}, {VERTEX_USAGE_NORMAL, 0}, {VERTEX_USAGE_COLOUR, 0}, {VERTEX_USAGE_TEXCOORD, 0}};
+constexpr VertexInputUsage kInputsPlain[] = {{VERTEX_USAGE_POSITION, 0}, {VERTEX_USAGE_COLOUR, 0}};
+constexpr VertexInputUsage kInputsTextured[] = {
+    {VERTEX_USAGE_POSITION, 0}, {VERTEX_USAGE_COLOUR, 0}, {VERTEX_USAGE_TEXCOORD, 0}};
+
+struct ShaderInputs {
+    const VertexInputUsage* inputs;
+    int32_t count;
+};
+
+const ShaderInputs kShaderInputs[BUILTIN_SHADER_COUNT] = {
+    {kInputs3D, 4},
+    {kInputs3D, 4},
+    {kInputsPlain, 2},
+    {kInputsTextured, 3},
+};
+
 // A shader that does not compile leaves the compiler's log on the debug console.
 void ReportCompile(HRESULT result)
 {
@@ -80,4 +99,13 @@ void BuiltinShaders_Release()
     GR_D3D_Release(shaders.layout3D);
     GR_D3D_Release(shaders.layoutColour);
     GR_D3D_Release(shaders.layoutTextured);
+    for (InputLayoutCache& cache : shaders.customLayouts)
+        InputLayoutCache_Release(&cache);
+}
+
+ID3D11InputLayout* BuiltinShaders_CustomLayout(int32_t shader, uint32_t format)
+{
+    const char* source = kSources[shader].vertex;
+    return GR_D3D_GetInputLayout(format, &g_BuiltinShaders.customLayouts[shader], kShaderInputs[shader].inputs,
+                                 kShaderInputs[shader].count, source, strlen(source));
 }

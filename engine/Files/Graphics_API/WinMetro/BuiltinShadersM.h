@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "Files/Graphics_API/WinMetro/InputLayoutM.h"
 #include "host/d3d11/D3D11.h"
 
 enum BuiltinShader : int32_t {
@@ -19,9 +20,13 @@ struct BuiltinShaders {
     host::d3d11::ID3D11InputLayout* layout3D;
     host::d3d11::ID3D11InputLayout* layoutColour;
     host::d3d11::ID3D11InputLayout* layoutTextured;
+    // Layouts of custom formats, one cache per vertex shader.
+    InputLayoutCache customLayouts[BUILTIN_SHADER_COUNT];
 };
 extern BuiltinShaders g_BuiltinShaders;
 
 // Creates the eight shaders and three layouts (releasing any there were).
 void BuiltinShaders_Create();
 void BuiltinShaders_Release();
+// A custom format's layout against a built-in vertex shader, from its cache.
+host::d3d11::ID3D11InputLayout* BuiltinShaders_CustomLayout(int32_t shader, uint32_t format);

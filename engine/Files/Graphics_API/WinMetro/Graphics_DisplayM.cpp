@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "Files/Buffer/Vertex/VertexBuffer.h"
 #include "Files/Graphics/Graphics_Display.h"
 #include "Files/Graphics/Graphics_Matrix.h"
 #include "Files/Graphics/Graphics_RenderState.h"
@@ -215,6 +216,7 @@ void ReleaseDeviceObjects()
 {
     GR_D3D_FreeSpecialTextures();
     VertexBuilder_Shutdown();
+    VertexBuffer_ReleaseAllGPU();
     Shader_ReleaseAllObjects();
     GR_Texture_FlushAll(true);
     GR_D3D_ReleaseStateObjects();

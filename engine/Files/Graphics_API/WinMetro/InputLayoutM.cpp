@@ -1,5 +1,7 @@
 #include "Files/Graphics_API/WinMetro/InputLayoutM.h"
 
+#include "Files/Buffer/Vertex/VertexFormat.h"
+
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
 #include "Files/Graphics_API/WinMetro/Graphics_FunctionsM.h"
 #include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
@@ -44,8 +46,6 @@ struct LayoutFormatPlaces {
     int32_t count;
 };
 
-// Custom formats bring their own elements with the vertex format table;
-// until then they have none.
 LayoutFormatPlaces LayoutPlacesOf(uint32_t format)
 {
     switch (format) {
@@ -60,11 +60,59 @@ LayoutFormatPlaces LayoutPlacesOf(uint32_t format)
     }
 }
 
+DXGI_FORMAT LayoutElementFormat(int32_t type)
+{
+    switch (type) {
+    case VERTEX_TYPE_FLOAT1:
+        return DXGI_FORMAT_R32_FLOAT;
+    case VERTEX_TYPE_FLOAT2:
+        return DXGI_FORMAT_R32G32_FLOAT;
+    case VERTEX_TYPE_FLOAT3:
+        return DXGI_FORMAT_R32G32B32_FLOAT;
+    case VERTEX_TYPE_COLOUR:
+        return DXGI_FORMAT_R8G8B8A8_UNORM;
+    case VERTEX_TYPE_UBYTE4:
+        return DXGI_FORMAT_R8G8B8A8_UINT;
+    default:
+        return DXGI_FORMAT_R32G32B32A32_FLOAT;
+    }
+}
+
+// A custom format's element for each shader input with the same usage and
+// index, in the shader's order; -1 when there are more than a layout takes.
+int32_t LayoutBuildCustomElements(const VertexFormat& format, const VertexInputUsage* inputs, int32_t inputCount,
+                                  D3D11_INPUT_ELEMENT_DESC* elements)
+{
+    int32_t count = 0;
+    for (int32_t i = 0; i < inputCount; ++i) {
+        for (int32_t e = 0; e < format.elementCount; ++e) {
+            const VertexInputElement& element = format.inputElements[e];
+            if (element.usage != inputs[i].usage || element.index != inputs[i].index)
+                continue;
+            if (count == kLayoutMaxElements)
+                return -1;
+            elements[count++] = {VertexUsage_Name(element.usage),
+                                 element.index,
+                                 element.format,
+                                 0,
+                                 element.offset,
+                                 D3D11_INPUT_PER_VERTEX_DATA,
+                                 0};
+            break;
+        }
+    }
+    return count;
+}
+
 // One element per shader input that the format has, in the shader's order;
 // -1 when there are more than a layout takes.
 int32_t LayoutBuildElements(uint32_t format, const VertexInputUsage* inputs, int32_t inputCount,
                             D3D11_INPUT_ELEMENT_DESC* elements)
 {
+    if (format & VFORMAT_CUSTOM) {
+        const VertexFormat* custom = VertexFormat_Find(int32_t(format));
+        return custom && custom->inputElements ? LayoutBuildCustomElements(*custom, inputs, inputCount, elements) : 0;
+    }
     const LayoutFormatPlaces places = LayoutPlacesOf(format);
     int32_t count = 0;
     for (int32_t i = 0; i < inputCount; ++i) {
@@ -112,6 +160,26 @@ void LayoutCacheAppend(InputLayoutCache* cache, uint32_t format, ID3D11InputLayo
 }
 
 }  // namespace
+
+void VertexFormat_BuildElements(VertexFormat* format)
+{
+    VertexFormat_FreeElements(format);
+    format->inputElements = MemoryManager_AllocArray<VertexInputElement>(uint64_t(format->elementCount), __FILE__,
+                                                                         __LINE__);
+    for (int32_t e = 0; e < format->elementCount; ++e) {
+        const VertexFormatElement& element = format->elements[e];
+        uint32_t index = 0;
+        for (int32_t before = 0; before < e; ++before)
+            index += format->elements[before].usage == element.usage ? 1 : 0;
+        format->inputElements[e] = {element.usage, index, LayoutElementFormat(element.type), uint32_t(element.offset)};
+    }
+}
+
+void VertexFormat_FreeElements(VertexFormat* format)
+{
+    MemoryManager_Free(format->inputElements);
+    format->inputElements = nullptr;
+}
 
 const char* VertexUsage_Name(int32_t usage)
 {

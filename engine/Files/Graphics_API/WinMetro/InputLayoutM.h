@@ -35,6 +35,20 @@ struct VertexInputUsage {
     uint32_t index;
 };
 
+// One element of a custom vertex format as a layout takes it: the usage
+// code stands for the semantic name until a layout is made.
+struct VertexInputElement {
+    int32_t usage;
+    uint32_t index;  // how many earlier elements have the same usage
+    host::d3d11::DXGI_FORMAT format;
+    uint32_t offset;
+};
+
+struct VertexFormat;
+// Builds and frees a custom format's element list.
+void VertexFormat_BuildElements(VertexFormat* format);
+void VertexFormat_FreeElements(VertexFormat* format);
+
 struct InputLayoutEntry {
     uint32_t format;
     host::d3d11::ID3D11InputLayout* layout;  // null: the format cannot feed the shader

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Files/Buffer/Vertex/VertexFormat.h"
 #include "Files/Graphics/RenderStateManager.h"
 #include "Files/Graphics_API/WinMetro/BuiltinShadersM.h"
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
@@ -25,15 +26,19 @@ bool IsBuiltinFormat(uint32_t format)
     return format == VFORMAT_COLOUR || format == VFORMAT_TEXTURED || format == VFORMAT_3D;
 }
 
-// Custom formats come with the vertex format table; until then every custom
-// id is unknown.
-uint32_t FormatStride(uint32_t format)
+}  // namespace
+
+uint32_t VertexBuilder_FormatStride(uint32_t format)
 {
     if (IsBuiltinFormat(format))
         return format;
+    if (const VertexFormat* custom = (format & VFORMAT_CUSTOM) ? VertexFormat_Find(int32_t(format)) : nullptr)
+        return custom->stride > 0 ? uint32_t(custom->stride) : 1;
     g_pDebugConsole->Output("Invalid vertex format: 0x%x\n", format);
     return 1;
 }
+
+namespace {
 
 uint32_t NextPowerOfTwo64(uint64_t n)
 {
@@ -183,19 +188,47 @@ BatchPipeline BatchGameShaderPipeline(uint32_t format)
     return {shader->vertexShader, shader->pixelShader, layout, true};
 }
 
+// Usage masks of the custom formats that have a built-in pair.
+constexpr int32_t kMaskPlain = (1 << VERTEX_USAGE_POSITION) | (1 << VERTEX_USAGE_COLOUR);
+constexpr int32_t kMaskTextured = kMaskPlain | (1 << VERTEX_USAGE_TEXCOORD);
+constexpr int32_t kMask3D = kMaskTextured | (1 << VERTEX_USAGE_NORMAL);
+
+int32_t Batch3DPair()
+{
+    return g_D3DStateBlock.lightingEnable ? BUILTIN_LIT_3D : BUILTIN_UNLIT_3D;
+}
+
+// The pair a custom format's usage mask chooses, or -1 for the plain pair
+// over the 3-D layout.
+int32_t BatchCustomPair(const VertexFormat* custom)
+{
+    const int32_t mask = custom ? custom->usageMask : 0;
+    if (mask == kMaskPlain)
+        return BUILTIN_PLAIN;
+    if (mask == kMaskTextured)
+        return BUILTIN_TEXTURED;
+    if (mask == kMask3D)
+        return Batch3DPair();
+    return -1;
+}
+
 // The built-in pair of a format.
 BatchPipeline BatchBuiltinPipeline(uint32_t format)
 {
     const BuiltinShaders& shaders = g_BuiltinShaders;
     int32_t pair = BUILTIN_PLAIN;
     ID3D11InputLayout* layout = shaders.layout3D;
-    if (format == VFORMAT_COLOUR) {
+    const int32_t custom = (format & VFORMAT_CUSTOM) ? BatchCustomPair(VertexFormat_Find(int32_t(format))) : -1;
+    if (custom >= 0) {
+        pair = custom;
+        layout = BuiltinShaders_CustomLayout(pair, format);
+    } else if (format == VFORMAT_COLOUR) {
         layout = shaders.layoutColour;
     } else if (format == VFORMAT_TEXTURED) {
         pair = BUILTIN_TEXTURED;
         layout = shaders.layoutTextured;
     } else if (format == VFORMAT_3D) {
-        pair = g_D3DStateBlock.lightingEnable ? BUILTIN_LIT_3D : BUILTIN_UNLIT_3D;
+        pair = Batch3DPair();
     }
     return {shaders.vertex[pair], shaders.pixel[pair], layout, false};
 }
@@ -214,7 +247,7 @@ void* VertexBuilder_Allocate(int32_t kind, D3DTexture* texture, uint32_t format,
         batch.kind = kind;
         batch.texture = texture;
         batch.format = format;
-        batch.stride = FormatStride(format);
+        batch.stride = VertexBuilder_FormatStride(format);
         batch.newBatch = kind == PRIM_LINESTRIP || kind == PRIM_TRIANGLESTRIP || kind == PRIM_TRIANGLEFAN;
         extra = old + count > batch.capacity ? old : 0;
         if (extra + count > VERTEX_MAX_RESERVE)
@@ -284,7 +317,7 @@ void GR_D3D_CreateBuiltinShaders()
 
 void GR_D3D_Draw(int32_t kind, uint32_t count, uint32_t offset, uint32_t format, ID3D11Buffer* buffer)
 {
-    const uint32_t stride = FormatStride(format);
+    const uint32_t stride = VertexBuilder_FormatStride(format);
     BatchPipeline pipeline = BatchGameShaderPipeline(format);
     if (!pipeline.vertex)
         pipeline = BatchBuiltinPipeline(format);

@@ -87,6 +87,9 @@ inline uint32_t VertexBuilder_GetMinBufferBytes()
     return VERTEX_MIN_BUFFER_BYTES;
 }
 void VertexBuilder_EndFrame();
+// Bytes per vertex: a built-in format's value or a custom format's stride
+// (at least 1); an unknown custom id is logged and gives 1.
+uint32_t VertexBuilder_FormatStride(uint32_t format);
 void VertexBuilder_Shutdown();
 // The batch drops its texture when that texture is flushed or freed.
 void VertexBuilder_ForgetTexture(const D3DTexture* texture);

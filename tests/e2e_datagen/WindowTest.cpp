@@ -155,7 +155,7 @@ protected:
         if (access("/usr/bin/Xvfb", X_OK) != 0 || access("/usr/bin/xdotool", X_OK) != 0)
             GTEST_SKIP() << "Xvfb and xdotool are not installed";
         xvfb = std::make_unique<Child>(std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0",
-                                                                "800x600x24", "-nolisten", "tcp"},
+                                                                "800x600x24", "-nolisten", "tcp", "-noreset"},
                                        std::vector<std::string>{kPath}, folder.Path(), folder.File("xvfb.txt"), 3,
                                        folder.File("display.txt"));
         display = WaitForDisplay(folder.File("display.txt"));

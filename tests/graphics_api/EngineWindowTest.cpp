@@ -87,8 +87,8 @@ private:
         posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
         const std::string display = ":" + std::to_string(number);
-        const char* args[] = {"Xvfb", display.c_str(), "-displayfd", "1",   "-screen",
-                              "0",    "640x480x24",    "-nolisten",  "tcp", nullptr};
+        const char* args[] = {"Xvfb",       display.c_str(), "-displayfd", "1",        "-screen", "0",
+                              "640x480x24", "-nolisten",     "tcp",        "-noreset", nullptr};
         if (posix_spawnp(&m_pid, "Xvfb", &actions, nullptr, const_cast<char**>(args), environ) != 0)
             m_pid = -1;
         posix_spawn_file_actions_destroy(&actions);

@@ -96,6 +96,10 @@ public:
         }
         command.push_back("-nolisten");
         command.push_back("tcp");
+        // Without it the server resets when its last client leaves, and a
+        // client that connects during the reset (SDL2 opens, closes and opens
+        // again) is dropped.
+        command.push_back("-noreset");
         m_pid = Spawn(command, &output);
         if (m_pid < 0)
             return;

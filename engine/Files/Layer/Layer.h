@@ -54,6 +54,9 @@ struct CLayer {
     bool managed = false;
     bool nameOwned = false;  // otherwise the name lies in the game data or is null
     char* name = nullptr;
+    // A hash of the name without regard to ASCII case, and the name it was made from.
+    uint32_t nameKey = 0;
+    const char* nameKeyOf = nullptr;
     RValue beginScript{};
     RValue endScript{};
     bool effectActive = true;

@@ -1,8 +1,8 @@
 #include "Files/Layer/Layer_GCProxy.h"
 
 #include "Files/Code/GC/GC.h"
-#include "Files/Layer/Layer.h"
 #include "Files/Code/Value/ScriptRef.h"
+#include "Files/Layer/Layer.h"
 
 Layer_GCProxy::Layer_GCProxy(CLayer* owner) : VXObjectBase(0, VALUE_UNSET), layer(owner)
 {

@@ -26,10 +26,28 @@ char AsciiLower(char c)
 bool EqualsIgnoringAsciiCase(const char* a, const char* b)
 {
     for (; *a && *b; ++a, ++b) {
-        if (AsciiLower(*a) != AsciiLower(*b))
+        if (*a != *b && AsciiLower(*a) != AsciiLower(*b))
             return false;
     }
     return *a == *b;
+}
+
+uint32_t NameKey(const char* name)
+{
+    uint32_t key = 2166136261u;
+    for (; *name; ++name)
+        key = (key ^ uint8_t(AsciiLower(*name))) * 16777619u;
+    return key;
+}
+
+// Names never change in place, so the key stays good while the name pointer does.
+uint32_t LayerNameKey(CLayer* layer)
+{
+    if (layer->nameKeyOf != layer->name) {
+        layer->nameKey = NameKey(layer->name);
+        layer->nameKeyOf = layer->name;
+    }
+    return layer->nameKey;
 }
 
 void LayerRoom_UnlinkLayer(CRoom* room, CLayer* layer)
@@ -193,8 +211,9 @@ CLayer* Layer_FindByName(const CRoom* room, const char* name)
 {
     if (!room || !name)
         return nullptr;
+    const uint32_t key = NameKey(name);
     for (CLayer* layer = room->layerHead; layer; layer = layer->next) {
-        if (layer->name && EqualsIgnoringAsciiCase(layer->name, name))
+        if (layer->name && LayerNameKey(layer) == key && EqualsIgnoringAsciiCase(layer->name, name))
             return layer;
     }
     return nullptr;

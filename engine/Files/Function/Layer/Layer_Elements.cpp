@@ -119,8 +119,7 @@ void F_LayerHasInstance(RValue& result, VXObjectBase*, VXObjectBase*, int argc, 
 
 void F_LayerGetAllElements(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 {
-    if (!LayerArgs_Begin(result, argc, 1, "layer_get_all_elements() - takes one argument") ||
-        !Layer_GetTargetRoomObj())
+    if (!LayerArgs_Begin(result, argc, 1, "layer_get_all_elements() - takes one argument") || !Layer_GetTargetRoomObj())
         return;
     const CLayer* layer = LayerArgs_Layer(args, 0);
     if (!layer) {
@@ -205,12 +204,9 @@ void F_LayerElementMove(RValue& result, VXObjectBase*, VXObjectBase*, int argc, 
 }
 
 const BuiltinRow kLayerElementsRows[] = {
-    {"layer_destroy_instances", F_LayerDestroyInstances, 1, 0},
-    {"layer_add_instance", F_LayerAddInstance, 2, 0},
-    {"layer_has_instance", F_LayerHasInstance, 2, 0},
-    {"layer_get_all_elements", F_LayerGetAllElements, 1, 0},
-    {"layer_get_element_layer", F_LayerGetElementLayer, 1, 0},
-    {"layer_get_element_type", F_LayerGetElementType, 1, 0},
+    {"layer_destroy_instances", F_LayerDestroyInstances, 1, 0}, {"layer_add_instance", F_LayerAddInstance, 2, 0},
+    {"layer_has_instance", F_LayerHasInstance, 2, 0},           {"layer_get_all_elements", F_LayerGetAllElements, 1, 0},
+    {"layer_get_element_layer", F_LayerGetElementLayer, 1, 0},  {"layer_get_element_type", F_LayerGetElementType, 1, 0},
     {"layer_element_move", F_LayerElementMove, 2, 0},
 };
 

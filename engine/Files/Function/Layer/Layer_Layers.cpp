@@ -84,10 +84,8 @@ void F_LayerDestroy(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RVal
 }
 
 const BuiltinRow kLayerLayersRows[] = {
-    {"layer_get_id", F_LayerGetId, 1, 0},
-    {"layer_get_id_at_depth", F_LayerGetIdAtDepth, 1, 0},
-    {"layer_get_depth", F_LayerGetDepth, 1, 0},
-    {"layer_create", F_LayerCreate, 2, 0},
+    {"layer_get_id", F_LayerGetId, 1, 0},       {"layer_get_id_at_depth", F_LayerGetIdAtDepth, 1, 0},
+    {"layer_get_depth", F_LayerGetDepth, 1, 0}, {"layer_create", F_LayerCreate, 2, 0},
     {"layer_destroy", F_LayerDestroy, 1, 0},
 };
 

@@ -129,7 +129,12 @@ const LayerCallCase kLayerCallCases[] = {
     {"GetXCount", "layer_get_x", {}, 0, "layer_get_x() - wrong number of arguments\n", ""},
     {"ShaderStartsAtMinusOne", "layer_get_shader", {Real(26)}, -1, "", ""},
     {"ScriptBeginStartsAtMinusOne", "layer_get_script_begin", {Real(26)}, -1, "", ""},
-    {"DepthOfAMissingLayer", "layer_depth", {Real(99), Real(5)}, -1, "", "layer_depth() - can't find specified layer\n"},
+    {"DepthOfAMissingLayer",
+     "layer_depth",
+     {Real(99), Real(5)},
+     -1,
+     "",
+     "layer_depth() - can't find specified layer\n"},
     {"DepthCount", "layer_depth", {Real(26)}, -1, "layer_depth() - wrong number of parameters\n", ""},
     {"TargetRoomBeforeAnyIsSet", "layer_get_target_room", {}, -1, "", ""},
     {"GetAllCount", "layer_get_all", {Real(1)}, -1, "layer_get_all() - doesn't take any arguments\n", ""},
@@ -145,7 +150,12 @@ const LayerCallCase kLayerCallCases[] = {
      -1,
      "",
      "layer_get_all_elements() - can't find specified layer\n"},
-    {"MoveToAMissingLayer", "layer_element_move", {Real(12345), Real(26)}, -1, "", "layer_element_move() - can't find specified element\n"},
+    {"MoveToAMissingLayer",
+     "layer_element_move",
+     {Real(12345), Real(26)},
+     -1,
+     "",
+     "layer_element_move() - can't find specified element\n"},
     {"AddInstanceToAMissingLayer",
      "layer_add_instance",
      {Real(99), Real(100001)},
@@ -196,7 +206,12 @@ const LayerCallCase kLayerCallCases[] = {
      -1,
      "",
      "draw_tile() - couldn't find specified tilemap\n"},
-    {"SequenceExistsCount", "sequence_instance_exists", {Real(0), Real(1)}, 0, "sequence_instance_exists() - wrong number of arguments\n", ""},
+    {"SequenceExistsCount",
+     "sequence_instance_exists",
+     {Real(0), Real(1)},
+     0,
+     "sequence_instance_exists() - wrong number of arguments\n",
+     ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, LayerCalls, ::testing::ValuesIn(kLayerCallCases),
@@ -341,8 +356,8 @@ TEST_F(LayerBuiltins, ElementsAreListedTypedAndMoved)
     EXPECT_EQ(LayerBuiltins_Numbers(Call("layer_get_all_elements", {Real(from)})), std::vector<int32_t>{});
     CInstance* a = Made(0);
     Call("layer_add_instance", {Real(from), Real(a->id)});
-    const int32_t tilemap =
-        int32_t(Number(Call("layer_tilemap_create", {Real(from), Real(1), Real(2), Real(0), Real(10), Real(5)})));
+    const int32_t tilemap = int32_t(
+        Number(Call("layer_tilemap_create", {Real(from), Real(1), Real(2), Real(0), Real(10), Real(5)})));
     const int32_t element = Room_Current->instanceMap->Find(a->id)->value->id;
     EXPECT_EQ(LayerBuiltins_Numbers(Call("layer_get_all_elements", {Real(from)})),
               (std::vector<int32_t>{element, tilemap}));
@@ -433,8 +448,8 @@ TEST_F(LayerBuiltins, DestroyingInstancesLeavesOtherElementsAndRunsDestroyEvents
     CInstance* b = Made(0);
     Call("layer_add_instance", {Real(layer), Real(a->id)});
     Call("layer_add_instance", {Real(layer), Real(b->id)});
-    const int32_t tilemap =
-        int32_t(Number(Call("layer_tilemap_create", {Real(layer), Real(0), Real(0), Real(0), Real(2), Real(2)})));
+    const int32_t tilemap = int32_t(
+        Number(Call("layer_tilemap_create", {Real(layer), Real(0), Real(0), Real(0), Real(2), Real(2)})));
     auto* sprite = static_cast<CLayerSpriteElement*>(ElementPool_Take(LAYER_ELEMENT_SPRITE));
     const int32_t spriteId = Layer_AddElement(Room_Current, Layer(layer), sprite, true);
     g_TestEvents.log.clear();
@@ -469,28 +484,88 @@ TEST_F(LayerBuiltins, SequenceInstanceExistsLooksAtThePlacedSequences)
 
 // Every builtin of the family so far, in its order, with its count.
 const std::pair<const char*, int32_t> kLayerFamilyRows[] = {
-    {"layer_get_id", 1}, {"layer_get_id_at_depth", 1}, {"layer_get_depth", 1}, {"layer_create", 2},
-    {"layer_destroy", 1}, {"layer_destroy_instances", 1}, {"layer_add_instance", 2}, {"layer_has_instance", 2},
-    {"layer_get_all_elements", 1}, {"layer_get_element_layer", 1}, {"layer_get_element_type", 1},
-    {"layer_element_move", 2}, {"layer_set_visible", 2}, {"layer_get_visible", 1}, {"layer_exists", 1},
-    {"layer_x", 2}, {"layer_y", 2}, {"layer_get_x", 1}, {"layer_get_y", 1}, {"layer_hspeed", 2},
-    {"layer_vspeed", 2}, {"layer_get_hspeed", 1}, {"layer_get_vspeed", 1}, {"layer_script_begin", 2},
-    {"layer_script_end", 2}, {"layer_shader", 2}, {"layer_get_script_begin", 1}, {"layer_get_script_end", 1},
-    {"layer_get_shader", 1}, {"layer_set_target_room", 1}, {"layer_get_target_room", 0},
-    {"layer_reset_target_room", 0}, {"layer_get_all", 0}, {"layer_get_name", 1}, {"layer_depth", 2},
-    {"layer_force_draw_depth", 2}, {"layer_is_draw_depth_forced", 0}, {"layer_get_forced_depth", 0},
-    {"instance_activate_layer", 1}, {"instance_deactivate_layer", 1}, {"layer_tilemap_get_id", 1},
-    {"layer_tilemap_exists", 2}, {"layer_tilemap_create", 6}, {"layer_tilemap_destroy", 1},
-    {"tilemap_tileset", 2}, {"tilemap_x", 2}, {"tilemap_y", 2}, {"tilemap_set", 4}, {"tilemap_set_at_pixel", 4},
-    {"tilemap_get_tileset", 1}, {"tilemap_get_tile_width", 1}, {"tilemap_get_tile_height", 1},
-    {"tilemap_get_width", 1}, {"tilemap_get_height", 1}, {"tilemap_set_width", 2}, {"tilemap_set_height", 2},
-    {"tilemap_get_x", 1}, {"tilemap_get_y", 1}, {"tilemap_get", 3}, {"tilemap_get_at_pixel", 3},
-    {"tilemap_get_cell_x_at_pixel", 3}, {"tilemap_get_cell_y_at_pixel", 3}, {"tilemap_clear", 2},
-    {"draw_tilemap", 3}, {"draw_tile", 5}, {"tilemap_set_global_mask", 1}, {"tilemap_get_global_mask", 0},
-    {"tilemap_set_mask", 2}, {"tilemap_get_mask", 1}, {"tilemap_get_frame", 1}, {"tile_set_empty", 1},
-    {"tile_set_index", 2}, {"tile_set_flip", 2}, {"tile_set_mirror", 2}, {"tile_set_rotate", 2},
-    {"tile_get_empty", 1}, {"tile_get_index", 1}, {"tile_get_flip", 1}, {"tile_get_mirror", 1},
-    {"tile_get_rotate", 1}, {"layer_instance_get_instance", 1}, {"sequence_instance_exists", 1},
+    {"layer_get_id", 1},
+    {"layer_get_id_at_depth", 1},
+    {"layer_get_depth", 1},
+    {"layer_create", 2},
+    {"layer_destroy", 1},
+    {"layer_destroy_instances", 1},
+    {"layer_add_instance", 2},
+    {"layer_has_instance", 2},
+    {"layer_get_all_elements", 1},
+    {"layer_get_element_layer", 1},
+    {"layer_get_element_type", 1},
+    {"layer_element_move", 2},
+    {"layer_set_visible", 2},
+    {"layer_get_visible", 1},
+    {"layer_exists", 1},
+    {"layer_x", 2},
+    {"layer_y", 2},
+    {"layer_get_x", 1},
+    {"layer_get_y", 1},
+    {"layer_hspeed", 2},
+    {"layer_vspeed", 2},
+    {"layer_get_hspeed", 1},
+    {"layer_get_vspeed", 1},
+    {"layer_script_begin", 2},
+    {"layer_script_end", 2},
+    {"layer_shader", 2},
+    {"layer_get_script_begin", 1},
+    {"layer_get_script_end", 1},
+    {"layer_get_shader", 1},
+    {"layer_set_target_room", 1},
+    {"layer_get_target_room", 0},
+    {"layer_reset_target_room", 0},
+    {"layer_get_all", 0},
+    {"layer_get_name", 1},
+    {"layer_depth", 2},
+    {"layer_force_draw_depth", 2},
+    {"layer_is_draw_depth_forced", 0},
+    {"layer_get_forced_depth", 0},
+    {"instance_activate_layer", 1},
+    {"instance_deactivate_layer", 1},
+    {"layer_tilemap_get_id", 1},
+    {"layer_tilemap_exists", 2},
+    {"layer_tilemap_create", 6},
+    {"layer_tilemap_destroy", 1},
+    {"tilemap_tileset", 2},
+    {"tilemap_x", 2},
+    {"tilemap_y", 2},
+    {"tilemap_set", 4},
+    {"tilemap_set_at_pixel", 4},
+    {"tilemap_get_tileset", 1},
+    {"tilemap_get_tile_width", 1},
+    {"tilemap_get_tile_height", 1},
+    {"tilemap_get_width", 1},
+    {"tilemap_get_height", 1},
+    {"tilemap_set_width", 2},
+    {"tilemap_set_height", 2},
+    {"tilemap_get_x", 1},
+    {"tilemap_get_y", 1},
+    {"tilemap_get", 3},
+    {"tilemap_get_at_pixel", 3},
+    {"tilemap_get_cell_x_at_pixel", 3},
+    {"tilemap_get_cell_y_at_pixel", 3},
+    {"tilemap_clear", 2},
+    {"draw_tilemap", 3},
+    {"draw_tile", 5},
+    {"tilemap_set_global_mask", 1},
+    {"tilemap_get_global_mask", 0},
+    {"tilemap_set_mask", 2},
+    {"tilemap_get_mask", 1},
+    {"tilemap_get_frame", 1},
+    {"tile_set_empty", 1},
+    {"tile_set_index", 2},
+    {"tile_set_flip", 2},
+    {"tile_set_mirror", 2},
+    {"tile_set_rotate", 2},
+    {"tile_get_empty", 1},
+    {"tile_get_index", 1},
+    {"tile_get_flip", 1},
+    {"tile_get_mirror", 1},
+    {"tile_get_rotate", 1},
+    {"layer_instance_get_instance", 1},
+    {"sequence_instance_exists", 1},
 };
 
 TEST_F(LayerBuiltins, EveryNameIsRegisteredWithItsCountInTheFamilysOrder)
@@ -533,9 +608,9 @@ protected:
 TEST_F(LayerWalks, ADrawEventDestroyingItsOwnLayerEndsThatLayer)
 {
     StartRooms({ObjectNamed("killer", {On(EVENT_DRAW, 0, [](CInstance* self, VXObjectBase*) {
-                                           Logged(self);
-                                           Call("layer_destroy", {Real(self->layerId)});
-                                       })})});
+                                Logged(self);
+                                Call("layer_destroy", {Real(self->layerId)});
+                            })})});
     const int32_t layer = Create(0, "doomed");
     CInstance* a = Made(0);
     CInstance* b = Made(0);
@@ -546,7 +621,8 @@ TEST_F(LayerWalks, ADrawEventDestroyingItsOwnLayerEndsThatLayer)
     OnLayer(other, {c});
     g_TestEvents.log.clear();
     Draw();
-    EXPECT_EQ(g_TestEvents.log, (std::vector<std::string>{"draw:" + std::to_string(c->id), "draw:" + std::to_string(a->id)}));
+    EXPECT_EQ(g_TestEvents.log,
+              (std::vector<std::string>{"draw:" + std::to_string(c->id), "draw:" + std::to_string(a->id)}));
     EXPECT_EQ(Number(Call("layer_exists", {Real(layer)})), 0);
     EXPECT_FALSE(a->IsLive());
     EXPECT_FALSE(b->IsLive());
@@ -558,11 +634,11 @@ TEST_F(LayerWalks, ADrawEventRemovingTheNextElementSkipsIt)
 {
     static int32_t s_victim = -1;
     StartRooms({ObjectNamed("a", {On(EVENT_DRAW, 0, [](CInstance* self, VXObjectBase*) {
-                                      Logged(self);
-                                      if (s_victim >= 0)
-                                          Call("layer_tilemap_destroy", {Real(s_victim)});
-                                      s_victim = -1;
-                                  })})});
+                                Logged(self);
+                                if (s_victim >= 0)
+                                    Call("layer_tilemap_destroy", {Real(s_victim)});
+                                s_victim = -1;
+                            })})});
     const int32_t layer = Create(0, "l");
     CInstance* first = Made(0);
     CInstance* second = Made(0);

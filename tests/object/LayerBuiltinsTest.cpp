@@ -258,6 +258,15 @@ TEST_F(LayerBuiltins, TheTargetRoomChangesWhichLayersTheBuiltinsSee)
     Call("layer_add_instance", {Real(stored), Real(100777)});
     EXPECT_EQ(LayerBuiltins_Errors(errors), "");
     EXPECT_EQ(Layer_GetInstanceLayerId(Room_Get(1), 100777), stored);
+    Call("layer_add_instance", {Real(stored), Real(100777)});
+    EXPECT_EQ(Layer_FindByID(Room_Get(1), stored)->elementCount, 1);
+    EXPECT_EQ(consoles.debug.text, "");
+    const int32_t second = Create(5, "second");
+    Call("layer_add_instance", {Real(second), Real(100777)});
+    EXPECT_EQ(consoles.debug.text,
+              "Layer system integrity compromised, instance 100777 not on layer " + std::to_string(stored) + "\n");
+    EXPECT_EQ(Layer_FindByID(Room_Get(1), stored)->elementCount, 1);
+    EXPECT_EQ(Layer_GetInstanceLayerId(Room_Get(1), 100777), second);
     Call("layer_set_target_room", {Real(99)});
     EXPECT_EQ(LayerBuiltins_Numbers(Call("layer_get_all")), (std::vector<int32_t>{running}));
     Call("layer_reset_target_room");

@@ -9,10 +9,12 @@
 
 #include "Files/Background/Background.h"
 #include "Files/Background/Background_Table.h"
+#include "Files/Function/Function_Families.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Matrix.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Layer/Layer.h"
+#include "Files/Layer/Layer_Draw.h"
 #include "Files/Layer/Tilemap.h"
 #include "Files/Layer/Tilemap_Draw.h"
 #include "Files/Room/Room_Draw.h"
@@ -21,6 +23,7 @@
 #include "Platform/MemoryManager.h"
 #include "tests/support/DrawTestSupport.h"
 #include "tests/support/GraphicsTestSupport.h"
+#include "tests/support/TestValues.h"
 
 namespace {
 
@@ -350,6 +353,59 @@ TEST_F(TilemapVertices, TheGlobalMaskAppliesToDrawTileOnlyOnThePerTilePath)
     Cells cells(kWholeTexture, 1, 1, {5});
     DrawTilemapElement(kEverywhere, nullptr, &cells.tilemap, 0, 0, 0);
     EXPECT_EQ(Points(kWholeTexture)[0].py, 1.0f) << "a tilemap masks on every path";
+}
+
+// draw_tile and draw_tilemap through the builtin table, over the visible area.
+class TileDrawBuiltins : public TilemapVertices {
+protected:
+    void SetUp() override
+    {
+        TilemapVertices::SetUp();
+        InitLXLFunctions();
+        g_VisibleArea = kEverywhere;
+        consoles.debug.text.clear();
+    }
+    void TearDown() override
+    {
+        Layer_ForceDrawDepth = false;
+        Layer_ForcedDepth = 0.0f;
+        TilemapVertices::TearDown();
+    }
+
+    static Val DrawTile(double tile)
+    {
+        return CallWith("draw_tile", {Real(kWholeTexture), Real(tile), Real(0), Real(0), Real(0)});
+    }
+
+    ConsoleCapture consoles;
+};
+
+TEST_F(TileDrawBuiltins, DrawTileRefusesIndexesPastTheTileSetAndDrawsNothingForTileZero)
+{
+    EXPECT_EQ(Number(DrawTile(8)), -1);
+    EXPECT_EQ(consoles.debug.text, "draw_tile() - tile index outside tile set count\n");
+    consoles.debug.text.clear();
+    DrawTile(0);
+    EXPECT_EQ(BatchVertices<VertexTextured>().size(), 0u);
+    DrawTile(TILE_MIRROR | TILE_FLIP | TILE_ROTATE | 7);
+    EXPECT_EQ(BatchVertices<VertexTextured>().size(), 6u);
+    EXPECT_EQ(consoles.debug.text, "");
+}
+
+TEST_F(TileDrawBuiltins, TilesDrawAtTheForcedDepthElseAtTheCallersClampedDepth)
+{
+    g_DrawDepth = 20000.7f;
+    DrawTile(3);
+    std::vector<VertexTextured> vertices = BatchVertices<VertexTextured>();
+    ASSERT_EQ(vertices.size(), 6u);
+    EXPECT_EQ(vertices[0].z, 16000.0f);
+    VertexBuilder_Flush();
+    Layer_ForceDrawDepth = true;
+    Layer_ForcedDepth = -12.0f;
+    DrawTile(3);
+    vertices = BatchVertices<VertexTextured>();
+    ASSERT_EQ(vertices.size(), 6u);
+    EXPECT_EQ(vertices[0].z, -12.0f);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "Files/Room/Room.h"
 
 class CInstance;
+class Layer_GCProxy;
 
 enum LayerElementKind : int32_t {
     LAYER_ELEMENT_BACKGROUND = 1,
@@ -53,6 +54,9 @@ struct CLayer {
     bool managed = false;
     bool nameOwned = false;  // otherwise the name lies in the game data or is null
     char* name = nullptr;
+    // A hash of the name without regard to ASCII case, and the name it was made from.
+    uint32_t nameKey = 0;
+    const char* nameKeyOf = nullptr;
     RValue beginScript{};
     RValue endScript{};
     bool effectActive = true;
@@ -60,6 +64,7 @@ struct CLayer {
     RValue effect{};
     LayerEffectInfo* effectInfo = nullptr;
     int32_t shader = -1;
+    Layer_GCProxy* gcProxy = nullptr;  // made when a struct or method is stored
     CLayerElement* elementHead = nullptr;
     CLayerElement* elementTail = nullptr;
     int32_t elementCount = 0;
@@ -71,6 +76,7 @@ struct CLayerElement {
     int32_t kind;
     int32_t id = -1;
     bool ready = false;  // the run-time data exists
+    bool released = false;  // out of its layer, back to its pool when the walks end
     const char* name = nullptr;  // not owned
     CLayer* layer = nullptr;
     CLayerElement* next = nullptr;
@@ -196,6 +202,30 @@ extern uint32_t Tilemap_GlobalMask;
 // Set for games of the second format version: instances stand on layers.
 bool Layers_Enabled();
 
+// Walks over layers and elements that run game code. While one runs, the
+// records released are unlinked at once but kept (their links to the next
+// records with them) until the outermost walk ends, so that a walk never
+// steps onto a reused record.
+void Layer_BeginWalk();
+void Layer_EndWalk();
+bool Layer_InWalk();
+// Keeps a released record until the walks end.
+void Layer_DeferRelease(CLayer* layer);
+void Layer_DeferRelease(CLayerElement* element);
+class LayerWalkScope {
+public:
+    LayerWalkScope() { Layer_BeginWalk(); }
+    ~LayerWalkScope() { Layer_EndWalk(); }
+    LayerWalkScope(const LayerWalkScope&) = delete;
+    LayerWalkScope& operator=(const LayerWalkScope&) = delete;
+};
+// The element a walk of the layer goes on to after this one: released
+// records are passed over; null at the end of the list, when the layer is
+// being destroyed and when the element now stands on another layer.
+CLayerElement* LayerWalk_Next(const CLayer* layer, const CLayerElement* element);
+// The first element of the layer for a walk (released ones passed over).
+CLayerElement* LayerWalk_First(const CLayer* layer);
+
 // Pools.
 void Layer_InitPools();
 // Returns every pooled record to the memory manager (program exit).
@@ -217,7 +247,11 @@ CLayer* Layer_CreateManaged(CRoom* room, int32_t depth);
 CLayer* Layer_FindByID(const CRoom* room, int32_t id);
 // ASCII case is ignored; the first in depth order wins.
 CLayer* Layer_FindByName(const CRoom* room, const char* name);
+// Names of layers and elements compare without regard to ASCII case.
+bool Layer_NameEquals(const char* a, const char* b);
 CLayerElement* Layer_FindElement(CRoom* room, int32_t elementId, CLayer** outLayer);
+// Takes the element out of its layer's list only (maps and record stay).
+void Layer_UnlinkElement(CLayer* layer, CLayerElement* element);
 // The element must carry its id already.
 void Layer_InsertElement(CRoom* room, CLayer* layer, CLayerElement* element, bool append);
 int32_t Layer_AddElement(CRoom* room, CLayer* layer, CLayerElement* element, bool makeRuntime);

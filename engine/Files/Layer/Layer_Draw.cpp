@@ -149,6 +149,25 @@ bool DrawElement(const GR_Area& rect, CLayer* layer, CLayerElement* element)
     }
 }
 
+// The walks go from the deepest layer up; a layer destroyed on the way is
+// passed over through its old link.
+CLayer* SkipDestroyed(CLayer* layer)
+{
+    while (layer && layer->beingDestroyed)
+        layer = layer->previous;
+    return layer;
+}
+
+CLayer* LastLayer(const CRoom* room)
+{
+    return SkipDestroyed(room->layerTail);
+}
+
+CLayer* PreviousLayer(const CLayer* layer)
+{
+    return SkipDestroyed(layer->previous);
+}
+
 // One of the event walks: the event, the optional clear before the first
 // event that runs, and whether layers set the draw depth.
 struct EventWalk {
@@ -185,8 +204,8 @@ void WalkLayer(CLayer* layer, EventWalk& walk)
     EnterLayer(layer, walk.type, walk.subtype);
     if (walk.setsDepth)
         SetLayerDrawDepth(layer);
-    for (CLayerElement* element = layer->elementHead; element && element->kind == LAYER_ELEMENT_INSTANCE;
-         element = element->next) {
+    for (CLayerElement* element = LayerWalk_First(layer); element && element->kind == LAYER_ELEMENT_INSTANCE;
+         element = LayerWalk_Next(layer, element)) {
         CInstance* instance = static_cast<CLayerInstanceElement*>(element)->instance;
         if (!instance)
             continue;
@@ -200,7 +219,7 @@ void WalkLayer(CLayer* layer, EventWalk& walk)
 
 void WalkAllLayers(CRoom* room, EventWalk& walk)
 {
-    for (CLayer* layer = room->layerTail; layer; layer = layer->previous)
+    for (CLayer* layer = LastLayer(room); layer; layer = PreviousLayer(layer))
         if (layer->visible)
             WalkLayer(layer, walk);
 }
@@ -227,6 +246,7 @@ CInstance* FirstInstance(const CObject* object)
 
 void PerformWalk(const GR_Area& rect, EventWalk& walk)
 {
+    LayerWalkScope scope;
     g_VisibleArea = rect;
     Graphics_MarkViewChanged();
     CRoom* room = Room_Current;
@@ -278,13 +298,14 @@ void Instance_Draw(CInstance* instance)
 
 void DrawLayers(const GR_Area& rect)
 {
+    LayerWalkScope scope;
     CRoom* room = Room_Current;
-    for (CLayer* layer = room ? room->layerTail : nullptr; layer; layer = layer->previous) {
+    for (CLayer* layer = room ? LastLayer(room) : nullptr; layer; layer = PreviousLayer(layer)) {
         if (!layer->visible)
             continue;
         SetLayerDrawDepth(layer);
         EnterLayer(layer, EVENT_DRAW, 0);
-        for (CLayerElement* element = layer->elementHead; element; element = element->next)
+        for (CLayerElement* element = LayerWalk_First(layer); element; element = LayerWalk_Next(layer, element))
             if (!DrawElement(rect, layer, element))
                 break;
         LeaveLayer(layer, EVENT_DRAW, 0);

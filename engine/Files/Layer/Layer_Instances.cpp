@@ -253,7 +253,9 @@ void Layer_SetDepth(CRoom* room, CLayer* layer, int32_t depth, bool merge)
                 return;
             }
         }
-        MoveLayer(room, layer, room->layerHead);
+        // Already the head, the layer stays where it is.
+        if (room->layerHead != layer)
+            MoveLayer(room, layer, room->layerHead);
         return;
     }
     for (CLayer* walk = layer->next; walk; walk = walk->next) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Files/Layer/Layer.h"
+#include "Files/Layer/Layer_GCProxy.h"
 #include "Platform/MemoryManager.h"
 
 int32_t Layer_LastId = 0;
@@ -218,6 +219,11 @@ void LayerPool_Release(CLayer* layer)
 {
     if (!layer)
         return;
+    if (Layer_InWalk()) {
+        Layer_DeferRelease(layer);
+        return;
+    }
+    Layer_GCProxy_Detach(layer);
     if (layer->nameOwned)
         MemoryManager_Free(layer->name);
     LayerEffectInfo_Free(layer->effectInfo);
@@ -238,8 +244,12 @@ CLayerElement* ElementPool_Take(int32_t kind)
 
 void ElementPool_Release(CLayerElement* element)
 {
-    if (!element)
+    if (!element || element->released)
         return;
+    if (Layer_InWalk()) {
+        Layer_DeferRelease(element);
+        return;
+    }
     FreeOwnedAndReset(element);
     g_ElementPools[element->kind].Push(element);
 }

@@ -2,11 +2,15 @@
 // a layer: active instances first, then other elements, then deactivated instances.
 #include "Files/Layer/Layer.h"
 #include "Files/Object/Instance.h"
+#include "Files/Object/Instance_Destroy.h"
 #include "Files/Room/Room_Table.h"
 #include "Lumbrix/GameHeader.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
+
+// An instance id that names no instance to destroy.
+constexpr int32_t kNoDestroy = -14;
 
 void EnsureMaps(CRoom* room)
 {
@@ -22,10 +26,28 @@ char AsciiLower(char c)
 bool EqualsIgnoringAsciiCase(const char* a, const char* b)
 {
     for (; *a && *b; ++a, ++b) {
-        if (AsciiLower(*a) != AsciiLower(*b))
+        if (*a != *b && AsciiLower(*a) != AsciiLower(*b))
             return false;
     }
     return *a == *b;
+}
+
+uint32_t NameKey(const char* name)
+{
+    uint32_t key = 2166136261u;
+    for (; *name; ++name)
+        key = (key ^ uint8_t(AsciiLower(*name))) * 16777619u;
+    return key;
+}
+
+// Names never change in place, so the key stays good while the name pointer does.
+uint32_t LayerNameKey(CLayer* layer)
+{
+    if (layer->nameKeyOf != layer->name) {
+        layer->nameKey = NameKey(layer->name);
+        layer->nameKeyOf = layer->name;
+    }
+    return layer->nameKey;
 }
 
 void LayerRoom_UnlinkLayer(CRoom* room, CLayer* layer)
@@ -38,7 +60,9 @@ void LayerRoom_UnlinkLayer(CRoom* room, CLayer* layer)
         layer->next->previous = layer->previous;
     else
         room->layerTail = layer->previous;
-    layer->next = layer->previous = nullptr;
+    // A walk standing on the layer goes on through its old links.
+    if (!Layer_InWalk())
+        layer->next = layer->previous = nullptr;
     --room->layerCount;
 }
 
@@ -88,8 +112,21 @@ void LayerRoom_UnlinkElement(CLayer* layer, CLayerElement* element)
         element->next->previous = element->previous;
     else
         layer->elementTail = element->previous;
-    element->next = element->previous = nullptr;
+    // A walk standing on the element goes on through its old links.
+    if (!Layer_InWalk())
+        element->next = element->previous = nullptr;
     --layer->elementCount;
+}
+
+// The instance leaves the layer; with destroy it is destroyed after the element is gone.
+void TakeInstanceOff(CRoom* room, CLayerInstanceElement* element, CInstance* instance)
+{
+    if (room->instanceMap)
+        room->instanceMap->Remove(element->instanceId);
+    if (instance) {
+        instance->instanceFlags &= ~INSTANCE_FLAG_ON_LAYER;
+        instance->layerId = -1;
+    }
 }
 
 bool IsActiveInstanceElement(const CLayerElement* element)
@@ -111,6 +148,11 @@ CLayer* LayerRoom_NewLayer(int32_t depth, bool managed)
 }
 
 }  // namespace
+
+bool Layer_NameEquals(const char* a, const char* b)
+{
+    return EqualsIgnoringAsciiCase(a, b);
+}
 
 bool Layers_Enabled()
 {
@@ -169,8 +211,9 @@ CLayer* Layer_FindByName(const CRoom* room, const char* name)
 {
     if (!room || !name)
         return nullptr;
+    const uint32_t key = NameKey(name);
     for (CLayer* layer = room->layerHead; layer; layer = layer->next) {
-        if (layer->name && EqualsIgnoringAsciiCase(layer->name, name))
+        if (layer->name && LayerNameKey(layer) == key && EqualsIgnoringAsciiCase(layer->name, name))
             return layer;
     }
     return nullptr;
@@ -191,6 +234,12 @@ CLayerElement* Layer_FindElement(CRoom* room, int32_t elementId, CLayer** outLay
     if (outLayer)
         *outLayer = element->layer;
     return element;
+}
+
+void Layer_UnlinkElement(CLayer* layer, CLayerElement* element)
+{
+    if (layer && element)
+        LayerRoom_UnlinkElement(layer, element);
 }
 
 void Layer_InsertElement(CRoom* room, CLayer* layer, CLayerElement* element, bool append)
@@ -243,7 +292,7 @@ int32_t Layer_AddElementAtDepth(CRoom* room, int32_t depth, CLayerElement* eleme
     return Layer_AddElement(room, layer, element, makeRuntime);
 }
 
-void Layer_FreeElement(CRoom* room, CLayer* layer, CLayerElement* element, bool)
+void Layer_FreeElement(CRoom* room, CLayer* layer, CLayerElement* element, bool destroyInstance)
 {
     if (!room || !layer || !element)
         return;
@@ -251,13 +300,22 @@ void Layer_FreeElement(CRoom* room, CLayer* layer, CLayerElement* element, bool)
         room->elementMap->Remove(element->id);
     if (room->lastFoundElement == element)
         room->lastFoundElement = nullptr;
+    auto* instanceElement = element->kind == LAYER_ELEMENT_INSTANCE ? static_cast<CLayerInstanceElement*>(element)
+                                                                    : nullptr;
+    CInstance* instance = instanceElement ? instanceElement->instance : nullptr;
     if (element->ready)
         LayerElement_Release(room, element);
-    // The instance itself (its layer flag, its destroy) is the instances' business.
-    if (element->kind == LAYER_ELEMENT_INSTANCE && room->instanceMap)
-        room->instanceMap->Remove(static_cast<CLayerInstanceElement*>(element)->instanceId);
+    int32_t destroyId = kNoDestroy;
+    if (instanceElement) {
+        TakeInstanceOff(room, instanceElement, instance);
+        if (destroyInstance)
+            destroyId = instanceElement->instanceId;
+    }
     LayerRoom_UnlinkElement(layer, element);
     ElementPool_Release(element);
+    // Last: the destroy event may change the layer, the element is gone by then.
+    if (destroyId != kNoDestroy)
+        Instance_Destroy(nullptr, nullptr, destroyId, true, false);
 }
 
 void Layer_DeleteElement(CRoom* room, int32_t elementId, bool removeEmptyManagedLayer, bool destroyInstance)

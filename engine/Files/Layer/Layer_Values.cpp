@@ -2,10 +2,12 @@
 #include <cstring>
 
 #include "Files/Camera/Camera.h"
+#include "Files/Code/GC/GC.h"
 #include "Files/Code/Value/RValueConvert.h"
 #include "Files/Code/Value/VXObjectBase.h"
 #include "Files/Layer/Layer.h"
 #include "Files/Layer/Layer_Draw.h"
+#include "Files/Layer/Layer_GCProxy.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -33,10 +35,24 @@ bool HasScript(const RValue* value)
     return IsMethod(value) || (LayerValues_IsNumber(value) && RValue_GetInt32(value) >= 0);
 }
 
-// Stored before the check: a bad value is kept even when the report raises.
-void LayerValues_StoreScript(RValue* slot, const RValue* value, const char* builtinName)
+// A struct or method stored gets the layer its proxy first; the store runs
+// with the proxy on the root stack so that the write barrier sees it.
+void LayerValues_Store(CLayer* layer, RValue* slot, const RValue* value)
 {
+    if (Layer_GCProxy_Needed(value))
+        Layer_GCProxy_Ensure(layer);
+    if (!layer->gcProxy) {
+        RValue_Assign(slot, value);
+        return;
+    }
+    GCRootScope root(layer->gcProxy);
     RValue_Assign(slot, value);
+}
+
+// Stored before the check: a bad value is kept even when the report raises.
+void LayerValues_StoreScript(CLayer* layer, RValue* slot, const RValue* value, const char* builtinName)
+{
+    LayerValues_Store(layer, slot, value);
     ScriptRef_Check(slot, builtinName);
 }
 
@@ -58,7 +74,7 @@ void Layer_SetBeginScript(CLayer* layer, const RValue* value)
 {
     if (!layer)
         return;
-    LayerValues_StoreScript(&layer->beginScript, value, "layer_script_begin");
+    LayerValues_StoreScript(layer, &layer->beginScript, value, "layer_script_begin");
     if (Layer_HasBeginScript(layer))
         Layer_EnsureScriptInstance();
 }
@@ -67,7 +83,7 @@ void Layer_SetEndScript(CLayer* layer, const RValue* value)
 {
     if (!layer)
         return;
-    LayerValues_StoreScript(&layer->endScript, value, "layer_script_end");
+    LayerValues_StoreScript(layer, &layer->endScript, value, "layer_script_end");
     if (Layer_HasEndScript(layer))
         Layer_EnsureScriptInstance();
 }
@@ -75,7 +91,7 @@ void Layer_SetEndScript(CLayer* layer, const RValue* value)
 void Layer_SetEffect(CLayer* layer, const RValue* value)
 {
     if (layer)
-        RValue_Assign(&layer->effect, value);
+        LayerValues_Store(layer, &layer->effect, value);
 }
 
 bool Layer_HasBeginScript(const CLayer* layer)

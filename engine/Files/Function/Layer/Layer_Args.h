@@ -3,12 +3,25 @@
 // target room and checked for their kind.
 #pragma once
 
+#include <vector>
+
 #include "Files/Background/Background_Table.h"
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Result.h"
+#include "Files/Code/Value/Array.h"
 #include "Files/Layer/Layer.h"
 #include "Platform/Console.h"
 #include "Platform/ErrorPrint.h"
+
+// Sets the start value; false, after reporting the message, when the count is not the expected one.
+inline bool LayerArgs_BeginWith(RValue& result, double start, int argc, int expected, const char* countMessage)
+{
+    Result_SetReal(result, start);
+    if (argc == expected)
+        return true;
+    Error_Print("%s", countMessage);
+    return false;
+}
 
 // Sets the start value -1; false, after reporting the message, when the count is not the expected one.
 inline bool LayerArgs_Begin(RValue& result, int argc, int expected, const char* countMessage)
@@ -18,6 +31,24 @@ inline bool LayerArgs_Begin(RValue& result, int argc, int expected, const char* 
         return true;
     Error_Print("%s", countMessage);
     return false;
+}
+
+// The layer the argument names in the target room: a string is a name
+// (ASCII case ignored, the first in depth order), anything else an id.
+inline CLayer* LayerArgs_Layer(const RValue* args, int index)
+{
+    CRoom* room = Layer_GetTargetRoomObj();
+    if (RValue_Kind(&args[index]) == VALUE_STRING)
+        return Layer_FindByName(room, Arg_GetString(args, index));
+    const int32_t id = Arg_GetInt32(args, index);
+    return room ? Layer_FindByID(room, id) : nullptr;
+}
+
+// The element of any kind the argument names in the target room; null when there is none.
+inline CLayerElement* LayerArgs_Element(const RValue* args, int index)
+{
+    const int32_t id = Arg_GetInt32(args, index);
+    return Layer_FindElement(Layer_GetTargetRoomObj(), id, nullptr);
 }
 
 // The tilemap element the argument names; null when there is none.
@@ -59,4 +90,15 @@ inline CLayerTilemapElement* LayerArgs_PixelTilemap(const RValue* args, const Ti
         return tilemap;
     Error_Print("%s", messages.noTileSet);
     return nullptr;
+}
+
+// The result becomes a new array of the ids as reals.
+inline void LayerArgs_SetIdArray(RValue& result, const std::vector<int32_t>& ids)
+{
+    RefDynamicArrayOfRValue* array = Array_Create();
+    Array_SetOwnerIfNone(array);
+    Result_SetArray(result, array);
+    Array_Resize(array, int32_t(ids.size()));
+    for (size_t i = 0; i < ids.size(); ++i)
+        RValue_SetReal(&array->items[i], ids[i]);
 }

@@ -6,11 +6,32 @@
 
 #include "Files/Code/Builtin.h"
 
+// layer_get_id to layer_destroy: finding, making and destroying layers.
+extern const std::span<const BuiltinRow> g_LayerLayersRows;
+// The elements of a layer whatever their kind, and the instances on layers.
+extern const std::span<const BuiltinRow> g_LayerElementsRows;
+// layer_set_visible to layer_get_vspeed: visibility, offsets and speeds.
+extern const std::span<const BuiltinRow> g_LayerPropertiesRows;
+// layer_script_begin to layer_get_shader: a layer's hooks.
+extern const std::span<const BuiltinRow> g_LayerHooksRows;
+// layer_set_target_room to layer_get_forced_depth: the target room, the
+// list of layers, names, depths and the forced draw depth.
+extern const std::span<const BuiltinRow> g_LayerTargetRows;
+// instance_activate_layer and instance_deactivate_layer.
+extern const std::span<const BuiltinRow> g_LayerActivationRows;
+// The four layer_tilemap_* builtins.
+extern const std::span<const BuiltinRow> g_LayerTilemapElementRows;
 // tilemap_tileset to tilemap_set_at_pixel: a tilemap's tile set, place and cells.
 extern const std::span<const BuiltinRow> g_LayerTilemapSetRows;
 // tilemap_get_tileset to tilemap_clear: a tilemap's properties, size, cells and pixels.
 extern const std::span<const BuiltinRow> g_LayerTilemapGetRows;
+// draw_tilemap and draw_tile.
+extern const std::span<const BuiltinRow> g_LayerTileDrawRows;
 // The global and the tilemaps' tile masks, and the animation frame.
 extern const std::span<const BuiltinRow> g_LayerTilemapMaskRows;
 // tile_set_* and tile_get_*: arithmetic on tile words.
 extern const std::span<const BuiltinRow> g_LayerTileRows;
+// layer_instance_get_instance.
+extern const std::span<const BuiltinRow> g_LayerInstanceRefRows;
+// sequence_instance_exists.
+extern const std::span<const BuiltinRow> g_LayerSequenceExistsRows;

@@ -1,0 +1,112 @@
+// The layer builtins in a room of 200 layers holding 10,000 elements, called
+// through the builtin table as compiled code calls them:
+// - layer_get_id by name, for the first, a middle and the last layer in
+//   depth order (the name walk compares each layer's name; goal under 2 us);
+// - layer_get_element_type by element id, once for the same id (the
+//   last-found cache) and once for ids that change every call (the element
+//   map; goal under 100 ns).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Value/ScriptRef.h"
+#include "Files/Function/Layer/Layer_Register.h"
+#include "Files/Layer/Layer.h"
+#include "Files/Room/Room.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+constexpr int32_t kLayers = 200;
+constexpr int32_t kElements = 10000;
+
+// The room, made once and left to the end of the run.
+struct LayerBenchRoom {
+    CRoom room;
+    std::vector<std::string> names;
+    std::vector<int32_t> elementIds;
+
+    LayerBenchRoom()
+    {
+        MemoryManager_Init();
+        g_pGlobalContainer = new GCObjectContainer();
+        LayerFunctions_Init();
+        for (int32_t i = 0; i < kLayers; ++i) {
+            names.push_back("Layer_Number_" + std::to_string(i));
+            CLayer* layer = Layer_Create(&room, i * 10, names.back().c_str());
+            for (int32_t e = 0; e < kElements / kLayers; ++e)
+                elementIds.push_back(Layer_AddElement(&room, layer, ElementPool_Take(LAYER_ELEMENT_SPRITE), false));
+        }
+        Room_Current = &room;
+    }
+};
+
+LayerBenchRoom& Room()
+{
+    static LayerBenchRoom* room = new LayerBenchRoom();
+    return *room;
+}
+
+int32_t BuiltinId(const char* name)
+{
+    Room();
+    int32_t id = -1;
+    Function_Find(name, &id);
+    return id;
+}
+
+void Call(int32_t id, RValue* result, RValue* argument)
+{
+    RValue* args[] = {argument};
+    Builtin_Call(nullptr, nullptr, result, 1, id, args);
+    RValue_Free(result);
+}
+
+void BM_LayerGetIdByName(benchmark::State& state)
+{
+    const int32_t id = BuiltinId("layer_get_id");
+    RValue name;
+    RValue_SetString(&name, Room().names[size_t(state.range(0))].c_str());
+    RValue result;
+    RValue_SetUndefined(&result);
+    for (auto _ : state)
+        Call(id, &result, &name);
+    RValue_Free(&name);
+}
+BENCHMARK(BM_LayerGetIdByName)->Arg(0)->Arg(kLayers / 2)->Arg(kLayers - 1);
+
+void BM_LayerGetElementTypeSameId(benchmark::State& state)
+{
+    const int32_t id = BuiltinId("layer_get_element_type");
+    RValue element;
+    RValue_SetReal(&element, Room().elementIds[kElements / 2]);
+    RValue result;
+    RValue_SetUndefined(&result);
+    for (auto _ : state)
+        Call(id, &result, &element);
+}
+BENCHMARK(BM_LayerGetElementTypeSameId);
+
+void BM_LayerGetElementTypeChangingIds(benchmark::State& state)
+{
+    const int32_t id = BuiltinId("layer_get_element_type");
+    std::vector<RValue> elements(static_cast<size_t>(kElements));
+    // A stride through the ids, so that the cache never holds the next one.
+    for (int32_t i = 0; i < kElements; ++i)
+        RValue_SetReal(&elements[size_t(i)], Room().elementIds[size_t((i * 7919) % kElements)]);
+    RValue result;
+    RValue_SetUndefined(&result);
+    size_t next = 0;
+    for (auto _ : state) {
+        Call(id, &result, &elements[next]);
+        next = next + 1 == elements.size() ? 0 : next + 1;
+    }
+}
+BENCHMARK(BM_LayerGetElementTypeChangingIds);
+
+}  // namespace
+
+BENCHMARK_MAIN();

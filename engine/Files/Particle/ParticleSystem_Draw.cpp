@@ -42,7 +42,8 @@ bool ParticleDraw_FindImage(const ParticleType& type, ParticleDraw_Image* image)
     }
     if (type.shape < 0 || type.shape >= PARTICLE_SHAPE_COUNT)
         return false;
-    if (const EmbeddedImage* embedded = g_ParticleShapeImages[type.shape])
+    const EmbeddedImage* embedded = g_ParticleShapeImages[type.shape];
+    if (embedded && embedded->entry)
         image->entry = embedded->entry;
     else
         image->texture = g_ParticleShapeTextures[type.shape];

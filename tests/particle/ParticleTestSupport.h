@@ -12,10 +12,13 @@
 #include <vector>
 
 #include "Files/Base/Random.h"
+#include "Files/Graphics/Graphics_RenderState.h"
+#include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
 #include "Files/Particle/ParticleEmitter.h"
 #include "Files/Particle/ParticleSystem.h"
 #include "Files/Particle/ParticleType.h"
 #include "Files/Particle/Particle_Startup.h"
+#include "Lumbrix/GameHeader.h"
 #include "Platform/Console.h"
 #include "Platform/ErrorPrint.h"
 
@@ -62,10 +65,22 @@ int CountDraws(Body body)
     return -1;
 }
 
+// An empty vertex batch with room for a thousand quads and normal blending,
+// so that what a drawing writes stays in it: without a device a flush drops
+// the vertices.
+inline void EmptyBatch()
+{
+    Graphics_SetBlendMode(BLEND_NORMAL);
+    VertexBuilder_Allocate(PRIM_TRIANGLELIST, nullptr, VFORMAT_TEXTURED, 6000);
+    VertexBuilder_Flush();
+}
+
 class ParticleTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // Systems of a game without layers own no layer element.
+        g_GameVersion2 = false;
         Particle_DestroyAll();
         Random_SetSeed(20240611);
         g_Errors.clear();

@@ -136,7 +136,7 @@ bool DrawElement(const GR_Area& rect, CLayer* layer, CLayerElement* element)
         DrawTilemapElement(rect, layer, static_cast<CLayerTilemapElement*>(element), 0.0f, 0.0f, 0.0f);
         return true;
     case LAYER_ELEMENT_PARTICLE:
-        ParticleSystem_DrawOne(static_cast<CLayerParticleElement*>(element)->systemId);
+        ParticleSystem_DrawIfAutomatic(static_cast<CLayerParticleElement*>(element)->systemId);
         return true;
     case LAYER_ELEMENT_TILE:
         DrawTileElement(rect, layer, static_cast<CLayerTileElement*>(element));

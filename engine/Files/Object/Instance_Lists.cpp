@@ -2,6 +2,7 @@
 
 #include "Files/Layer/Layer.h"
 #include "Files/Object/Instance.h"
+#include "Files/Particle/ParticleSystem.h"
 #include "Files/Room/Room.h"
 #include "Lumbrix/GameHeader.h"
 #include "Platform/MemoryManager.h"
@@ -131,7 +132,8 @@ void UpdateActiveLists()
     Empty(&changed, INSTANCE_PENDING_OBJECT);
     if (g_DepthChangeList.count > 0)
         Run_ApplyDepthChanges();
-    // The particle systems' layer elements follow their depth once particles exist.
+    for (int32_t i = 0; i < g_ParticleDepthList.count; ++i)
+        ParticleSystem_ApplyDepthChange(g_ParticleDepthList.items[i]);
     g_ParticleDepthList.count = 0;
 }
 

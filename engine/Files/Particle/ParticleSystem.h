@@ -78,10 +78,30 @@ int32_t ParticleSystem_CountParticles(int32_t index);
 // Makes the particle array hold at least capacity records.
 void ParticleSystem_Reserve(ParticleSystem* system, int32_t capacity);
 
-// The layer element of a system in games with layers: made before the system
-// takes its slot (false refuses the create), attached once it has one, moved
-// to a layer of depth 0 by the script's clear, deleted with the system.
+// The layer element of a system in games with layers, always in the current
+// room: made before the system takes its slot (false refuses the create),
+// attached once it has one, moved to a layer of depth 0 by the script's
+// clear, deleted with the system.
 bool ParticleSystem_NewElement(int32_t layerId, CLayerParticleElement** element);
 void ParticleSystem_AttachElement(int32_t index, CLayerParticleElement* element, int32_t layerId, bool persistent);
 void ParticleSystem_MoveElement(int32_t index);
 void ParticleSystem_DeleteElement(int32_t index);
+// Sets the depth; the element follows at the next update of the active lists.
+void ParticleSystem_SetDepth(int32_t index, float depth);
+// Gives the system a new element on a managed layer at its depth (games with layers).
+void ParticleSystem_ApplyDepthChange(int32_t index);
+// Moves the system's element to the layer of that id (games with layers); a
+// layer of another room or a missing one leaves it on a managed layer of the
+// current room at the system's depth.
+void ParticleSystem_SetLayer(int32_t index, int32_t layerId);
+// The id of the layer holding the system's element in the current room, -1 for none.
+int32_t ParticleSystem_GetLayer(int32_t index);
+// Room changes in games with layers: the end takes every system off its
+// layer, destroys the systems that are not persistent and keeps the names of
+// the named layers the others stood on; the start puts each of those on the
+// layer of its name (made when missing), the rest on a managed layer at
+// their depth.
+void ParticleSystem_RoomEnd();
+void ParticleSystem_RoomStart();
+// Frees the layer names kept between a room's end and the next room's start.
+void ParticleSystem_ForgetLayerNames();

@@ -8,11 +8,13 @@ void Particle_DestroyAll()
 {
     ParticleType_DestroyAll();
     ParticleSystem_DestroyAll();
+    ParticleSystem_ForgetLayerNames();
 }
 
 void Particle_Shutdown()
 {
     ParticleType_DestroyAll();
     ParticleSystem_DestroyAll();
+    ParticleSystem_ForgetLayerNames();
     ParticleShapes_Free();
 }

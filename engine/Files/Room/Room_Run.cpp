@@ -13,6 +13,7 @@
 #include "Files/Object/Instance.h"
 #include "Files/Object/Instance_Lists.h"
 #include "Files/Object/Object.h"
+#include "Files/Particle/ParticleSystem.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Draw.h"
 #include "Files/Room/Room_Load.h"
@@ -306,6 +307,7 @@ void Run_StartRoom(int32_t roomIndex, bool gameStart)
     if (!CollisionTree_Find())
         CollisionTree_Rebuild(true);
     Room_InitLayerRuntime(room);
+    ParticleSystem_RoomStart();
     Room_UpdateWindowSize(room);
     for (int32_t i = 0; i < g_Carried.count; ++i)
         PlaceCarried(room, g_Carried.instances[i], g_Carried.layerNames[i]);
@@ -339,6 +341,7 @@ void Run_EndRoom(bool gameEnd)
         UpdateAndPurge(room, true);
     }
     g_PendingRoom = pending;
+    ParticleSystem_RoomEnd();
     Run_ClearPendingLists();
     CollectPersistent(room);
     if (room->persistent) {

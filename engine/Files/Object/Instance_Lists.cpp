@@ -3,6 +3,7 @@
 #include "Files/Layer/Layer.h"
 #include "Files/Object/Instance.h"
 #include "Files/Room/Room.h"
+#include "Files/Sound/Audio_Tick.h"
 #include "Lumbrix/GameHeader.h"
 #include "Platform/MemoryManager.h"
 
@@ -133,6 +134,7 @@ void UpdateActiveLists()
         Run_ApplyDepthChanges();
     // The particle systems' layer elements follow their depth once particles exist.
     g_ParticleDepthList.count = 0;
+    Audio_PollOgg();
 }
 
 void InstanceLists_Free()

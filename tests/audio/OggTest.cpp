@@ -162,7 +162,8 @@ TEST_F(OggDecodeTest, ALoopingChannelGivesTheFileTwiceWithoutAGap)
     EXPECT_EQ(streamed, twice);
 
     // Without the loop the channel ends.
-    while (OggChannel_Decode(&channel, false, 0, false) > 0) { }
+    while (OggChannel_Decode(&channel, false, 0, false) > 0) {
+    }
     EXPECT_EQ(OggChannel_Decode(&channel, false, 0, false), 0);
 }
 
@@ -276,9 +277,8 @@ TEST_F(OggStreamTest, AFileSoundWithoutAPathIsRefused)
     StartWithFixture(100);
     CNoise* voice = MakeVoice(0, 0);
     EXPECT_EQ(g_OggAudio.PlaySound(Audio_GetSound(0), voice, -1), -1);
-    EXPECT_NE(
-        consoles.error.text.find("COggAudio::PlaySound- could not find audio file for sound snd_stream.wav\n"),
-        std::string::npos)
+    EXPECT_NE(consoles.error.text.find("COggAudio::PlaySound- could not find audio file for sound snd_stream.wav\n"),
+              std::string::npos)
         << consoles.error.text;
 }
 

@@ -49,9 +49,9 @@ TEST_F(SoundManagerTest, KindCodesGiveTheStreamedCompressedAndDecodeFlags)
         int32_t kind;
         bool streamed, compressed, decompressOnLoad;
     };
-    const Case cases[] = {{0, false, false, false},    {5, true, true, false},      {-3, false, false, false},
-                          {100, true, true, false},    {101, false, false, false},  {102, false, true, false},
-                          {103, false, false, true},   {104, false, false, false},  {250, false, false, false}};
+    const Case cases[] = {{0, false, false, false},  {5, true, true, false},     {-3, false, false, false},
+                          {100, true, true, false},  {101, false, false, false}, {102, false, true, false},
+                          {103, false, false, true}, {104, false, false, false}, {250, false, false, false}};
     std::vector<std::optional<lxdata::SoundDesc>> sounds;
     for (const Case& c : cases)
         sounds.push_back(Sound("snd_" + std::to_string(c.kind), c.kind, 0));

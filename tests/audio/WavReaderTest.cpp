@@ -29,8 +29,8 @@ TEST_F(WavReaderTest, TheChunkWalkTakesPcmOnly)
     const Case cases[] = {
         {"mono 16", Riff({{"fmt ", FormatChunk(1, 1, 22050, 16)}, {"data", Bytes(10)}}), 10, 16, 1, 22050},
         {"stereo 8", Riff({{"fmt ", FormatChunk(1, 2, 11025, 8)}, {"data", Bytes(6)}}), 6, 8, 2, 11025},
-        {"LIST before fmt",
-         Riff({{"LIST", Bytes(12, 'x')}, {"fmt ", FormatChunk(1, 1, 8000, 16)}, {"data", Bytes(4)}}), 4, 16, 1, 8000},
+        {"LIST before fmt", Riff({{"LIST", Bytes(12, 'x')}, {"fmt ", FormatChunk(1, 1, 8000, 16)}, {"data", Bytes(4)}}),
+         4, 16, 1, 8000},
         {"odd chunk then its pad byte",
          Riff({{"junk", Bytes(3)}, {"fmt ", FormatChunk(1, 1, 8000, 8)}, {"data", Bytes(5)}}), 5, 8, 1, 8000},
         {"format chunk longer than 16", Riff({{"fmt ", longFormat}, {"data", Bytes(8)}}), 8, 16, 2, 44100},

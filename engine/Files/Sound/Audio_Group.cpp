@@ -72,8 +72,8 @@ void Group_FinishLoad(AudioGroup* group)
     if (group->threadStarted)
         Thread_Join(group->thread);
     group->threadStarted = false;
-    const int32_t map =
-        DsMap_CreateFromPairs(2, "type", 0.0, "audiogroup_load", "group_id", double(group->index), nullptr);
+    const int32_t map = DsMap_CreateFromPairs(2, "type", 0.0, "audiogroup_load", "group_id", double(group->index),
+                                              nullptr);
     Async_PostMapEvent(map, ASYNC_EVENT_SAVE_LOAD);
 }
 

@@ -150,7 +150,6 @@ public:
     void Tick(CNoise* const* voices, uint64_t voiceCount);
     void Shutdown();
 
-    OggStreamThread* StreamThread(int32_t index) { return index >= 0 && index < m_threadCount ? &m_threads[index] : nullptr; }
     OggSyncGroup* SyncGroup(int32_t group);
 
 private:

@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "Files/IO/Files/LoadSave.h"
+#include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Audio_Ogg.h"
 #include "Files/Sound/Audio_Records.h"
 #include "Files/Sound/DUVodiDO/AL.h"
 #include "Files/Sound/DUVodiDO/AL_Format.h"
-#include "Files/Sound/Audio_Main.h"
 #include "Platform/Console.h"
 #include "Platform/ErrorPrint.h"
 #include "Platform/MemoryManager.h"
@@ -209,7 +209,8 @@ uint32_t DecompressOgg(cAudio_Sound* sound)
     auto* block = expected > 0 && expected <= INT32_MAX ? static_cast<uint8_t*>(LX_ALLOC(uint64_t(expected), false))
                                                         : nullptr;
     if (!block) {
-        Console_Printf("ERROR: failed to allocate buffer of %d bytes for sound %s\n", int(expected), Decode_Name(sound));
+        Console_Printf("ERROR: failed to allocate buffer of %d bytes for sound %s\n", int(expected),
+                       Decode_Name(sound));
         ov_clear(&decoder);
         return 0;
     }

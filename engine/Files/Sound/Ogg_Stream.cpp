@@ -171,10 +171,11 @@ bool COggAudio::StartThread(OggStreamThread* thread)
     thread->commands = new uint32_t[OGG_CHANNELS_PER_THREAD]();
     thread->quit = false;
     thread->started = true;
-    thread->threadRunning =
-        !g_OggThreadsDisabled && Thread_Start(&thread->thread, Stream_ThreadMain, thread, "OggThread", 2);
+    thread->threadRunning = !g_OggThreadsDisabled &&
+        Thread_Start(&thread->thread, Stream_ThreadMain, thread, "OggThread", 2);
     if (!thread->threadRunning) {
-        Console_Printf("Error %d creating ogg thread, swapping to main thread polling\n", int(thread->thread.lastError));
+        Console_Printf("Error %d creating ogg thread, swapping to main thread polling\n",
+                       int(thread->thread.lastError));
         g_OggMainThreadPolling = true;
     }
     return true;

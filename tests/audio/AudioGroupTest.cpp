@@ -76,8 +76,12 @@ protected:
             RValue_SetString(&key, "group_id");
             const DsMapNode* id = found->Find(&key);
             RValue_Free(&key);
-            if (type && id && RValue_Text(&type->value) == std::string("audiogroup_load"))
-                ids.push_back(id->value.real);
+            if (!type || !id || RValue_Text(&type->value) != std::string("audiogroup_load"))
+                continue;
+            // Map nodes may sit on 4-byte boundaries.
+            double value;
+            memcpy(&value, reinterpret_cast<const uint8_t*>(&id->value) + offsetof(RValue, real), sizeof(value));
+            ids.push_back(value);
         }
         return ids;
     }

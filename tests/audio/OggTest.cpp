@@ -320,4 +320,25 @@ TEST_F(OggStreamTest, ASyncGroupTakesThirtyTwoSoundsAndIgnoresASecondPlay)
     EXPECT_EQ(g_OggAudio.SyncGroup(group), nullptr);
 }
 
+TEST_F(OggStreamTest, ANewPoolRestartsTheStreamsOnItsSources)
+{
+    g_OggThreadsDisabled = true;
+    StartWithFixture();
+    const uint32_t oldSource = g_AudioSources[0];
+    Audio_CreateSources(16);
+    EXPECT_EQ(g_AudioSourceCount, 16);
+    EXPECT_EQ(g_AudioVoiceLimit, 16);
+    EXPECT_EQ(alGetError(), AL_NO_ERROR);
+    int32_t state = 0;
+    alGetSourcei(oldSource, AL_SOURCE_STATE, &state);
+    EXPECT_EQ(alGetError(), AL_INVALID_NAME) << "the old pool is gone";
+    CNoise* voice = MakeVoice(0, 0);
+    EXPECT_EQ(g_OggAudio.PlaySound(Audio_GetSound(0), voice, -1), -1)
+        << "a thread's 32 channels do not fit in 16 sources";
+    Audio_CreateSources(128);
+    EXPECT_EQ(g_OggAudio.PlaySound(Audio_GetSound(0), voice, -1), 0);
+    PollLater();
+    EXPECT_EQ(SourceState(0), int32_t(AL_PLAYING));
+}
+
 }  // namespace

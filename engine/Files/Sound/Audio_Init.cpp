@@ -82,6 +82,10 @@ void Audio_Init()
 
 void Audio_CreateSources(int32_t count)
 {
+    // The old pool's channels go first: they play on its sources.
+    g_OggAudio.Shutdown();
+    if (g_AudioSources)
+        alDeleteSources(g_AudioSourceCount, g_AudioSources);
     g_AudioSourceCount = count;
     g_AudioVoiceLimit = count - 1;
     MemoryManager_Free(g_AudioSources);

@@ -129,6 +129,7 @@ struct OggSyncGroup;
 
 class COggAudio {
 public:
+    // Threads are made on first use; a manager that ran is shut down first.
     void Init(int32_t threads, int32_t channels);
     int32_t PlaySound(cAudio_Sound* sound, CNoise* voice, int32_t group);
     void PauseStream(int32_t slot);

@@ -19,7 +19,6 @@ constexpr int64_t kManagerPollMicroseconds = 15000;
 
 void COggAudio::Init(int32_t threads, int32_t channels)
 {
-    Shutdown();
     m_threadCount = threads < 1 ? 1 : threads > OGG_STREAM_THREADS ? OGG_STREAM_THREADS : threads;
     m_channelCount = channels - channels % m_threadCount;
     for (int32_t i = 0; i < m_threadCount; ++i)

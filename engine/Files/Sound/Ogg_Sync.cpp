@@ -193,8 +193,8 @@ SyncRequests Sync_TakeRequests(OggSyncGroup* group)
                              group->quitRequest};
     group->stopRequest = group->pauseRequest = group->resumeRequest = group->playRequest = false;
     for (int32_t i = 0; i < group->memberCount; ++i) {
+        // Every member with a sound starts with the group: its command is spent.
         SOggChannel* member = &group->members[i];
-        group->commands[i] = member->command;
         member->command = 0;
         member->sound = member->pendingSound;
     }

@@ -9,7 +9,6 @@
 
 struct OggSyncGroup {
     SOggChannel members[OGG_CHANNELS_PER_THREAD];
-    uint32_t commands[OGG_CHANNELS_PER_THREAD] = {};
     int32_t memberCount = 0;
     // Members taking part in the mix since the last play.
     int32_t mixing = 0;

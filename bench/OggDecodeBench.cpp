@@ -22,6 +22,8 @@ extern "C" {
 
 namespace {
 
+constexpr int32_t kBenchFrames = 60 * 44100;
+
 const std::vector<uint8_t>& OggBytes()
 {
     static const std::vector<uint8_t> bytes = [] {
@@ -63,6 +65,10 @@ void BM_DecompressOgg(benchmark::State& state)
         samples += size / 4;
         alBufferOwnData(buffer);
         alDeleteBuffers(1, &buffer);
+        if (size != kBenchFrames * 4) {
+            state.SkipWithError("the decode is not the whole minute");
+            return;
+        }
     }
     state.counters["samples_per_second"] = benchmark::Counter(double(samples), benchmark::Counter::kIsRate);
 }

@@ -15,7 +15,7 @@ constexpr int64_t kSyncPassMicroseconds = 16000;
 constexpr uint32_t kSyncBlockBytes = 2 * OGG_HALF_BYTES + 127;
 
 struct SyncRequests {
-    bool stop, pause, resume, play, quit;
+    bool stop, pause, resume, play, quit, failed;
 };
 
 int32_t Sync_SourceState(const OggSyncGroup* group)
@@ -189,8 +189,8 @@ void Sync_End(OggSyncGroup* group)
 SyncRequests Sync_TakeRequests(OggSyncGroup* group)
 {
     MutexGuard guard(&group->mutex);
-    const SyncRequests taken{group->stopRequest, group->pauseRequest, group->resumeRequest, group->playRequest,
-                             group->quitRequest};
+    const SyncRequests taken{group->stopRequest, group->pauseRequest, group->resumeRequest,
+                             group->playRequest, group->quitRequest,  group->errors.flag};
     group->stopRequest = group->pauseRequest = group->resumeRequest = group->playRequest = false;
     for (int32_t i = 0; i < group->memberCount; ++i) {
         // Every member with a sound starts with the group: its command is spent.
@@ -207,7 +207,7 @@ bool Sync_Pass(OggSyncGroup* group, bool* next)
 {
     *next = false;
     const SyncRequests requests = Sync_TakeRequests(group);
-    if (group->errors.flag || requests.quit) {
+    if (requests.failed || requests.quit) {
         Sync_End(group);
         return false;
     }

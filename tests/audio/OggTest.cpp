@@ -6,6 +6,7 @@
 
 #include "Files/Sound/DUVodiDO/AL.h"
 #include "Files/Sound/DUVodiDO/AL_Context.h"
+#include "Files/Sound/DUVodiDO/AL_Format.h"
 #include "Files/Sound/Ogg_Sync.h"
 #include "Platform/MemoryManager.h"
 #include "tests/audio/AudioTestSupport.h"
@@ -318,6 +319,37 @@ TEST_F(OggStreamTest, ASyncGroupTakesThirtyTwoSoundsAndIgnoresASecondPlay)
     EXPECT_EQ(g_OggAudio.GetSyncGroupPosition(group + 1), -1.0);
     g_OggAudio.DestroySyncGroup(group);
     EXPECT_EQ(g_OggAudio.SyncGroup(group), nullptr);
+}
+
+TEST_F(OggStreamTest, SyncMembersAreMixedSampleAlignedAtTheirGains)
+{
+    StartWithFixture();
+    cAudio_Sound* sound = Audio_GetSound(0);
+    sound->gain = 0.25f;
+    const int32_t group = g_OggAudio.CreateSyncGroup(false);
+    ASSERT_GE(group, 0);
+    ASSERT_EQ(g_OggAudio.PlaySound(sound, nullptr, group), 0);
+    ASSERT_EQ(g_OggAudio.PlaySound(sound, nullptr, group), 1);
+    g_OggAudio.PlaySyncGroup(group);
+    OggSyncGroup* found = g_OggAudio.SyncGroup(group);
+    int32_t state = 0;
+    for (int i = 0; i < 500 && state != int32_t(AL_PLAYING); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        alGetSourcei(found->source, AL_SOURCE_STATE, &state);
+    }
+    // The thread stands still while the first block is read.
+    g_AudioGlobalPause = 1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    ASSERT_EQ(state, int32_t(AL_PLAYING));
+    const std::vector<int16_t> first = BufferSamples(found->buffers[0]);
+    g_AudioGlobalPause = 0;
+    ASSERT_EQ(first.size(), size_t(OGG_HALF_BYTES / 2));
+    int32_t largest = 0;
+    for (size_t i = 0; i < first.size(); ++i)
+        largest = std::max(largest, std::abs(int32_t(first[i]) - int32_t(std::lround(reference[i] * 0.5))));
+    EXPECT_LE(largest, 2) << "two members at a quarter each, each sum cut to a whole sample";
+    EXPECT_EQ(found->format, AL_FORMAT_MONO16);
+    EXPECT_EQ(found->rate, 22050);
 }
 
 TEST_F(OggStreamTest, ANewPoolRestartsTheStreamsOnItsSources)

@@ -99,6 +99,12 @@ TEST_F(SoundManagerTest, NamesAreFoundExactlyAndEmptySlotsHaveNone)
     EXPECT_EQ(Audio_FindSoundByName("snd_b"), 2);
     EXPECT_EQ(Audio_FindSoundByName("SND_B"), -1);
     EXPECT_EQ(Audio_FindSoundByName(nullptr), -1);
+    EXPECT_TRUE(Audio_AssetExists(0));
+    EXPECT_FALSE(Audio_AssetExists(1));
+    EXPECT_FALSE(Audio_AssetExists(4));
+    g_CommandLine.noAudio = true;
+    EXPECT_FALSE(Audio_AssetExists(0));
+    g_CommandLine.noAudio = false;
 
     CNoise* voice = MakeVoice(0, 2);
     voice->active = true;

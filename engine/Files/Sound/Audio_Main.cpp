@@ -107,6 +107,11 @@ const char* Audio_GetSoundName(int32_t index)
     return g_AudioSoundNames.data[index];
 }
 
+bool Audio_AssetExists(int32_t index)
+{
+    return !g_CommandLine.noAudio && Main_Slot(g_AudioSounds, index) != nullptr;
+}
+
 int32_t Audio_FindSoundByName(const char* name)
 {
     int32_t found = -1;

@@ -44,6 +44,8 @@ CNoise* Audio_FindVoiceBySound(int32_t id);
 const char* Audio_GetName(int32_t id);
 // Null outside the name table.
 const char* Audio_GetSoundName(int32_t index);
+// True for a filled asset slot; false with "-noaudio".
+bool Audio_AssetExists(int32_t index);
 // The last asset of exactly that name, else -1.
 int32_t Audio_FindSoundByName(const char* name);
 // Reads and clears the AL error, logging it with the tag; returns the code.

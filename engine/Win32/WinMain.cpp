@@ -42,6 +42,7 @@
 #include "Files/Runner/Runner_Data.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Script/Script.h"
+#include "Files/Sound/Sound_Load.h"
 #include "Files/Support/Win32/DLL_Function.h"
 #include "Files/Variable/Variable_Rows.h"
 #include "Lumbrix/CommandLine.h"
@@ -257,6 +258,7 @@ void Runner_Shutdown()
         Async_FreeAll();
         Network_Shutdown();
         Particle_Shutdown();
+        Audio_Shutdown();
         Buffer_FreeAll();
         HighScore_Free();
         Function_FreeTable();

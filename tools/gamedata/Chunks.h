@@ -561,4 +561,28 @@ std::string ShaderStageGLSL(const ShaderStageDesc& stage, bool vertex);
 // Bytes that open as a Direct3D shader container ("DXBC").
 std::vector<uint8_t> ShaderDirect3DBytecode();
 
+// SOND: an empty slot is written as offset 0. Words the runner does not
+// read are written as 0.
+struct SoundDesc {
+    std::string name;
+    int32_t kind = 0;
+    std::string fileName;
+    float volume = 1.0f;
+    int32_t group = 0;
+    uint32_t audioIndex = 0;
+};
+ChunkBody BuildSounds(const std::vector<std::optional<SoundDesc>>& sounds);
+
+// AUDO of the game data file: each entry's byte count and bytes, 4-aligned;
+// an empty entry is written as offset 0.
+using AudioEntry = std::optional<std::vector<uint8_t>>;
+ChunkBody BuildAudio(const std::vector<AudioEntry>& entries);
+
+// AGRP: one record per group, holding its name.
+ChunkBody BuildAudioGroups(const std::vector<std::string>& names);
+
+// An "audiogroup%d.dat" file: an eight-byte header, "AUDO", the chunk size
+// and the chunk, its offsets counted from the start of the file.
+std::vector<uint8_t> BuildAudioGroupFile(const std::vector<AudioEntry>& entries);
+
 }  // namespace lxdata

@@ -4,6 +4,7 @@
 #include "Files/Object/Instance.h"
 #include "Files/Particle/ParticleSystem.h"
 #include "Files/Room/Room.h"
+#include "Files/Sound/Audio_Tick.h"
 #include "Lumbrix/GameHeader.h"
 #include "Platform/MemoryManager.h"
 
@@ -135,6 +136,7 @@ void UpdateActiveLists()
     for (int32_t i = 0; i < g_ParticleDepthList.count; ++i)
         ParticleSystem_ApplyDepthChange(g_ParticleDepthList.items[i]);
     g_ParticleDepthList.count = 0;
+    Audio_PollOgg();
 }
 
 void InstanceLists_Free()

@@ -15,6 +15,7 @@
 #include "Files/Run/FramePacing.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Step.h"
+#include "Files/Sound/Audio_Tick.h"
 #include "Lumbrix/FrameState.h"
 #include "Lumbrix/GameHeader.h"
 #include "Lumbrix/GameSpeed.h"
@@ -104,6 +105,7 @@ bool LockedFrame()
         bool* held;
         ~Release() { GlobalLock_Release(held); }
     } release{&held};
+    Audio_Tick();
     if (g_Frame.paused)
         return true;
     CountDownDisplayReset();

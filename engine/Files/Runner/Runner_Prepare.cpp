@@ -9,12 +9,12 @@
 #include "Files/Runner/Runner_Data.h"
 #include "Files/Script/Script.h"
 #include "Files/Sequence/Sequence_Load.h"
+#include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Sound_Load.h"
 #include "Files/Sprite/Sprite_Load.h"
 #include "Files/TimeLine/TimeLine_Load.h"
 #include "Lumbrix/FrameState.h"
 #include "Lumbrix/GameHeader.h"
-#include "Lumbrix/Options.h"
 #include "Platform/Console.h"
 #include "Win32/Window/MessageBox.h"
 
@@ -48,8 +48,8 @@ bool PrepareGame()
         !Step("Object_Prepare() \n", Object_Prepare, "Failed to compile the actions in the objects.") ||
         !Step("Room_Prepare() \n", Room_Prepare, "") || !Step(nullptr, Sequence_Prepare, "Failed to prepare Sequences"))
         return false;
-    if (Audio_IsOn() && Option_Is(OPTION_AUDIO_GROUPS))
-        AudioGroup_Prepare();
+    if (Audio_IsOn())
+        Audio_Prepare();
     g_pDebugConsole->Output("InitGraphics() \n");
     RenderState_PushInitial();
     g_pDebugConsole->Output("Finished PrepareGame() \n");

@@ -1,0 +1,257 @@
+// Opening Ogg Vorbis data from memory or from a file, whole decodes and the
+// information of a sound.
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "Files/IO/Files/LoadSave.h"
+#include "Files/Sound/Audio_Main.h"
+#include "Files/Sound/Audio_Ogg.h"
+#include "Files/Sound/Audio_Records.h"
+#include "Files/Sound/DUVodiDO/AL.h"
+#include "Files/Sound/DUVodiDO/AL_Format.h"
+#include "Platform/Console.h"
+#include "Platform/ErrorPrint.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+constexpr int kDecodePathBytes = 1024;
+
+size_t Decode_Read(void* destination, size_t size, size_t count, void* source)
+{
+    auto* memory = static_cast<OggMemorySource*>(source);
+    const uint64_t wanted = uint64_t(size) * count;
+    const uint64_t remaining = memory->size - memory->position;
+    const uint64_t bytes = wanted < remaining ? wanted : remaining;
+    memcpy(destination, memory->data + memory->position, bytes);
+    memory->position += uint32_t(bytes);
+    return size_t(bytes);
+}
+
+int Decode_Seek(void* source, ogg_int64_t offset, int whence)
+{
+    auto* memory = static_cast<OggMemorySource*>(source);
+    int64_t position;
+    if (whence == SEEK_SET)
+        position = offset;
+    else if (whence == SEEK_CUR)
+        position = int64_t(memory->position) + offset;
+    else if (whence == SEEK_END)
+        position = int64_t(memory->size) + offset;
+    else
+        return -1;
+    if (position < 0 || position > int64_t(memory->size)) {
+        memory->position = memory->size;
+        return -1;
+    }
+    memory->position = uint32_t(position);
+    return 0;
+}
+
+int Decode_Close(void*)
+{
+    return 0;
+}
+
+long Decode_Tell(void* source)
+{
+    return long(static_cast<OggMemorySource*>(source)->position);
+}
+
+uint32_t Decode_Format(int channels)
+{
+    return channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
+}
+
+const char* Decode_Name(const cAudio_Sound* sound)
+{
+    return sound->fileName ? sound->fileName : "";
+}
+
+// The whole decode into block; the bytes decoded.
+int32_t Decode_All(OggVorbis_File* decoder, uint8_t* block, int32_t size)
+{
+    int32_t filled = 0;
+    int bitstream = 0;
+    while (filled < size) {
+        const long got = ov_read(decoder, reinterpret_cast<char*>(block + filled), size - filled, &bitstream);
+        if (got < 0)
+            Console_Printf("ov_read error: %d\n", int(got));
+        if (got <= 0)
+            break;
+        filled += int32_t(got);
+    }
+    return filled;
+}
+
+// The sound's resolved file, stored on it; false when the file is missing.
+bool Decode_ResolvePath(cAudio_Sound* sound)
+{
+    char path[kDecodePathBytes];
+    LoadSave_ResolveReadPath(path, sizeof(path), Decode_Name(sound));
+    if (!LoadSave_FileExists(path)) {
+        Console_Printf("can't find file for %s at %s\n", Decode_Name(sound), path);
+        return false;
+    }
+    MemoryManager_Free(sound->resolvedPath);
+    sound->resolvedPath = MemAlloc_StrDup(path);
+    return true;
+}
+
+// A worker's line joins the text the main thread prints; without a text
+// (a decode on the main thread) it goes to the console at once.
+void Decode_Record(OggErrorText* errors, const char* line, bool failure)
+{
+    if (!errors || !errors->mutex) {
+        Console_Printf("%s", line);
+        return;
+    }
+    MutexGuard guard(errors->mutex);
+    const size_t used = strlen(errors->text);
+    snprintf(errors->text + used, sizeof(errors->text) - used, "%s", line);
+    errors->flag = errors->flag || failure;
+}
+
+}  // namespace
+
+const ov_callbacks g_OggMemoryCallbacks = {Decode_Read, Decode_Seek, Decode_Close, Decode_Tell};
+
+void OggError_Append(OggErrorText* errors, const char* format, ...)
+{
+    char line[256];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(line, sizeof(line), format, args);
+    va_end(args);
+    Decode_Record(errors, line, true);
+}
+
+void OggError_Note(OggErrorText* errors, const char* format, ...)
+{
+    char line[256];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(line, sizeof(line), format, args);
+    va_end(args);
+    Decode_Record(errors, line, false);
+}
+
+void OggError_Print(OggErrorText* errors, int32_t index)
+{
+    MutexGuard guard(errors->mutex);
+    if (errors->text[0]) {
+        g_pErrorConsole->Output("ThreadIndex:(%d): ", int(index));
+        g_pErrorConsole->Output("%s", errors->text);
+    }
+    errors->text[0] = '\0';
+    errors->flag = false;
+}
+
+bool Ogg_OpenFile(const char* path, SOggChannel* channel, OggErrorText* errors)
+{
+    FILE* file = LoadSave_OpenFile(path, "rb");
+    if (!file) {
+        OggError_Append(errors, "Could not open Ogg file %s\n", path);
+        return false;
+    }
+    const int result = ov_open(file, &channel->decoder, nullptr, 0);
+    if (result != 0) {
+        OggError_Append(errors, "ov_open error %d\n", result);
+        fclose(file);
+        return false;
+    }
+    channel->decoderOpen = true;
+    channel->state = OGG_STATE_OPENED;
+    return true;
+}
+
+bool OggChannel_OpenSound(SOggChannel* channel, OggErrorText* errors)
+{
+    cAudio_Sound* sound = channel->sound;
+    if (sound->streamed)
+        return sound->resolvedPath && Ogg_OpenFile(sound->resolvedPath, channel, errors);
+    channel->memory = {sound->compressedData, sound->compressedSize, 0};
+    const int result = ov_open_callbacks(&channel->memory, &channel->decoder, nullptr, 0, g_OggMemoryCallbacks);
+    if (result != 0) {
+        OggError_Append(errors, "ov_open_callbacks error %d\n", result);
+        return false;
+    }
+    channel->decoderOpen = true;
+    channel->state = OGG_STATE_OPENED;
+    return true;
+}
+
+void OggChannel_CloseDecoder(SOggChannel* channel)
+{
+    if (channel->decoderOpen)
+        ov_clear(&channel->decoder);
+    channel->decoderOpen = false;
+    channel->info = nullptr;
+}
+
+uint32_t DecompressOgg(cAudio_Sound* sound)
+{
+    if (!sound || !sound->compressedData)
+        return 0;
+    Console_Printf("Decoding ogg %s ...\n", Decode_Name(sound));
+    OggMemorySource memory{sound->compressedData, sound->compressedSize, 0};
+    OggVorbis_File decoder;
+    const int result = ov_open_callbacks(&memory, &decoder, nullptr, 0, g_OggMemoryCallbacks);
+    if (result != 0) {
+        Console_Printf("Error %d opening ogg stream for %s\n", result, Decode_Name(sound));
+        return 0;
+    }
+    const vorbis_info* info = ov_info(&decoder, -1);
+    const int channels = info ? info->channels : 1;
+    const int64_t total = ov_pcm_total(&decoder, -1);
+    const int64_t expected = total * (channels == 1 ? 2 : 4);
+    auto* block = expected > 0 && expected <= INT32_MAX ? static_cast<uint8_t*>(LX_ALLOC(uint64_t(expected), false))
+                                                        : nullptr;
+    if (!block) {
+        Console_Printf("ERROR: failed to allocate buffer of %d bytes for sound %s\n", int(expected),
+                       Decode_Name(sound));
+        ov_clear(&decoder);
+        return 0;
+    }
+    const int32_t decoded = Decode_All(&decoder, block, int32_t(expected));
+    if (decoded != expected)
+        Console_Printf("Ogg unexpected decompressed size: %d (expected: %d)\n", int(decoded), int(expected));
+    const int32_t rate = info ? int32_t(info->rate) : 0;
+    ov_clear(&decoder);
+    if (decoded <= 0) {
+        MemoryManager_Free(block);
+        return 0;
+    }
+    uint32_t buffer = 0;
+    alGenBuffers(1, &buffer);
+    alBufferData(buffer, Decode_Format(channels), block, decoded, rate);
+    if (Audio_CheckALError("DecompressOgg: alBufferData") != AL_NO_ERROR) {
+        alDeleteBuffers(1, &buffer);
+        MemoryManager_Free(block);
+        return 0;
+    }
+    return buffer;
+}
+
+void Ogg_ReadInfo(cAudio_Sound* sound)
+{
+    SOggChannel channel;
+    channel.sound = sound;
+    if (sound->streamed && !Decode_ResolvePath(sound))
+        return;
+    if (!OggChannel_OpenSound(&channel, nullptr))
+        return;
+    const vorbis_info* info = ov_info(&channel.decoder, -1);
+    const int64_t total = ov_pcm_total(&channel.decoder, -1);
+    sound->sampleRate = info ? int32_t(info->rate) : 0;
+    sound->channels = info ? info->channels : 1;
+    sound->totalSamples = total == OV_EINVAL ? 0 : total;
+    sound->length = total == OV_EINVAL || sound->sampleRate == 0 ? 0.0f : float(total) / float(sound->sampleRate);
+}
+
+void Ogg_ResolveAndReadInfo(cAudio_Sound* sound)
+{
+    if (sound && (sound->sampleRate == 0 || sound->totalSamples == 0))
+        Ogg_ReadInfo(sound);
+}

@@ -1,0 +1,211 @@
+// The Ogg manager's life: start-up, the main thread's tick, sync groups by
+// index and shutdown.
+#include "Files/Sound/Audio_Main.h"
+#include "Files/Sound/Audio_Ogg.h"
+#include "Files/Sound/Audio_Voice.h"
+#include "Files/Sound/DUVodiDO/AL.h"
+#include "Files/Sound/Ogg_Sync.h"
+#include "Platform/MemoryManager.h"
+#include "Platform/Support_Various.h"
+
+COggAudio g_OggAudio;
+
+namespace {
+
+constexpr int32_t kManagerGroupGrowth = 8;
+constexpr int64_t kManagerPollMicroseconds = 15000;
+
+}  // namespace
+
+void COggAudio::Init(int32_t threads, int32_t channels)
+{
+    m_threadCount = threads < 1 ? 1 : threads > OGG_STREAM_THREADS ? OGG_STREAM_THREADS : threads;
+    m_channelCount = channels - channels % m_threadCount;
+    for (int32_t i = 0; i < m_threadCount; ++i)
+        m_threads[i].firstSlot = i;
+}
+
+OggSyncGroup* COggAudio::SyncGroup(int32_t group)
+{
+    if (group < 0 || group >= m_groupSlots)
+        return nullptr;
+    return m_groups[group];
+}
+
+SOggChannel* COggAudio::SyncGroupMember(int32_t group, int32_t slot)
+{
+    OggSyncGroup* found = SyncGroup(group);
+    if (!found || slot < 0 || slot >= found->memberCount)
+        return nullptr;
+    return &found->members[slot];
+}
+
+int32_t COggAudio::AddToSyncGroup(cAudio_Sound* sound, int32_t group)
+{
+    OggSyncGroup* found = SyncGroup(group);
+    return found ? OggSync_AddMember(found, sound) : -1;
+}
+
+int32_t COggAudio::CreateSyncGroup(bool loop)
+{
+    int32_t slot = 0;
+    while (slot < m_groupSlots && m_groups[slot])
+        ++slot;
+    if (slot == m_groupSlots) {
+        const int32_t grown = m_groupSlots + kManagerGroupGrowth;
+        auto* groups = static_cast<OggSyncGroup**>(LX_REALLOC(m_groups, sizeof(OggSyncGroup*) * grown));
+        if (!groups)
+            return -1;
+        for (int32_t i = m_groupSlots; i < grown; ++i)
+            groups[i] = nullptr;
+        m_groups = groups;
+        m_groupSlots = grown;
+    }
+    m_groups[slot] = OggSync_Create(loop);
+    return m_groups[slot] ? slot : -1;
+}
+
+void COggAudio::DestroySyncGroup(int32_t group)
+{
+    OggSyncGroup* found = SyncGroup(group);
+    if (!found)
+        return;
+    m_groups[group] = nullptr;
+    if (m_debugGroup == group)
+        m_debugGroup = -1;
+    OggSync_Destroy(found, group);
+}
+
+void COggAudio::PlaySyncGroup(int32_t group)
+{
+    OggSyncGroup* found = SyncGroup(group);
+    if (!found)
+        return;
+    MutexGuard guard(&found->mutex);
+    if (found->memberCount == 0)
+        return;
+    found->playRequest = true;
+    found->playing = true;
+}
+
+void COggAudio::StopSyncGroup(int32_t group)
+{
+    OggSyncGroup* found = SyncGroup(group);
+    if (!found)
+        return;
+    MutexGuard guard(&found->mutex);
+    found->stopRequest = true;
+    found->playing = false;
+}
+
+void COggAudio::PauseSyncGroup(int32_t group)
+{
+    if (OggSyncGroup* found = SyncGroup(group)) {
+        MutexGuard guard(&found->mutex);
+        found->pauseRequest = true;
+    }
+}
+
+void COggAudio::ResumeSyncGroup(int32_t group)
+{
+    if (OggSyncGroup* found = SyncGroup(group)) {
+        MutexGuard guard(&found->mutex);
+        found->resumeRequest = true;
+    }
+}
+
+bool COggAudio::IsSyncGroupPlaying(int32_t group)
+{
+    const OggSyncGroup* found = SyncGroup(group);
+    return found && found->playing;
+}
+
+double COggAudio::GetSyncGroupPosition(int32_t group)
+{
+    OggSyncGroup* found = SyncGroup(group);
+    if (!found)
+        return -1.0;
+    int32_t rate = 44100;
+    if (cAudio_Sound* sound = found->memberCount > 0 ? found->members[0].pendingSound : nullptr) {
+        Ogg_ResolveAndReadInfo(sound);
+        rate = sound->sampleRate > 0 ? sound->sampleRate : rate;
+    }
+    int32_t offset = 0;
+    alGetSourcei(found->source, AL_SAMPLE_OFFSET, &offset);
+    return double(found->position + offset) / rate;
+}
+
+bool COggAudio::StreamPlays(const cAudio_Sound* sound)
+{
+    for (int32_t t = 0; t < m_threadCount; ++t) {
+        OggStreamThread* thread = &m_threads[t];
+        if (!thread->started)
+            continue;
+        MutexGuard guard(&thread->mutex);
+        for (int32_t i = 0; i < thread->channelCount; ++i) {
+            const SOggChannel* channel = &thread->channels[i];
+            if (channel->state != OGG_STATE_IDLE && (channel->sound == sound || channel->pendingSound == sound))
+                return true;
+        }
+    }
+    return false;
+}
+
+void COggAudio::FreeDestroyedStreams()
+{
+    for (uint64_t i = g_AudioStreams.length; i-- > 0;) {
+        const cAudio_Sound* stream = g_AudioStreams.data[i];
+        if (stream && stream->destroyed && !StreamPlays(stream))
+            g_AudioStreams.ClearElement(i);
+    }
+}
+
+void COggAudio::Tick(CNoise* const* voices, uint64_t voiceCount)
+{
+    const int64_t now = Timing_Microseconds();
+    for (int32_t t = 0; t < m_threadCount; ++t) {
+        OggStreamThread* thread = &m_threads[t];
+        if (!thread->started)
+            continue;
+        OggError_Print(&thread->errors, t);
+        if (g_OggMainThreadPolling && !thread->threadRunning && now - thread->lastPoll > kManagerPollMicroseconds) {
+            thread->lastPoll = now;
+            OggStream_Poll(thread);
+        }
+        for (int32_t i = 0; i < thread->channelCount; ++i) {
+            const uint64_t slot = uint64_t(thread->firstSlot) + uint64_t(m_threadCount) * i;
+            CNoise* voice = slot < voiceCount ? voices[slot] : nullptr;
+            if (voice && voice->active && voice->compressed && !thread->channels[i].active)
+                Audio_ReleaseVoice(voice);
+        }
+    }
+    FreeDestroyedStreams();
+    for (int32_t g = 0; g < m_groupSlots; ++g) {
+        OggSyncGroup* group = m_groups[g];
+        if (!group)
+            continue;
+        bool failed;
+        {
+            MutexGuard guard(&group->mutex);
+            failed = group->errors.flag;
+        }
+        if (failed)
+            DestroySyncGroup(g);
+        else
+            OggError_Print(&group->errors, g);
+    }
+}
+
+void COggAudio::Shutdown()
+{
+    for (int32_t t = 0; t < m_threadCount; ++t)
+        StopThread(&m_threads[t]);
+    for (int32_t g = 0; g < m_groupSlots; ++g)
+        DestroySyncGroup(g);
+    MemoryManager_Free(m_groups);
+    m_groups = nullptr;
+    m_groupSlots = 0;
+    m_threadCount = 0;
+    m_channelCount = 0;
+    g_OggMainThreadPolling = false;
+}

@@ -1,0 +1,340 @@
+#include "Files/Sound/Ogg_Sync.h"
+
+#include <cstring>
+
+#include "Files/Sound/Audio_Records.h"
+#include "Files/Sound/DUVodiDO/AL.h"
+#include "Files/Sound/DUVodiDO/AL_Format.h"
+#include "Platform/ErrorPrint.h"
+#include "Platform/MemoryManager.h"
+#include "Platform/Support_Various.h"
+
+namespace {
+
+constexpr int64_t kSyncPassMicroseconds = 16000;
+constexpr uint32_t kSyncBlockBytes = 2 * OGG_HALF_BYTES + 127;
+
+struct SyncRequests {
+    bool stop, pause, resume, play, quit, failed;
+};
+
+int32_t Sync_SourceState(const OggSyncGroup* group)
+{
+    int32_t state = 0;
+    alGetSourcei(group->source, AL_SOURCE_STATE, &state);
+    return state;
+}
+
+void Sync_UnqueueAll(const OggSyncGroup* group)
+{
+    int32_t queued = 0;
+    alGetSourcei(group->source, AL_BUFFERS_QUEUED, &queued);
+    for (int32_t i = 0; i < queued; ++i) {
+        uint32_t buffer = 0;
+        alSourceUnqueueBuffers(group->source, 1, &buffer);
+    }
+}
+
+void Sync_CloseMember(SOggChannel* member)
+{
+    OggChannel_CloseDecoder(member);
+    member->state = OGG_STATE_IDLE;
+    member->active = false;
+}
+
+void Sync_UpdatePlaying(OggSyncGroup* group)
+{
+    bool any = false;
+    for (int32_t i = 0; i < group->mixing; ++i)
+        any = any || group->members[i].active;
+    group->playing = any;
+}
+
+// Adds the member's decoded samples into the group's current half, its gain
+// ramped from the last block's gain to the sound's gain now.
+void Sync_AddWithRamp(OggSyncGroup* group, SOggChannel* member, const uint8_t* samples, int32_t bytes)
+{
+    auto* out = reinterpret_cast<int16_t*>(group->halves[group->half]);
+    const int32_t count = bytes / 2;
+    const float last = member->lastGain;
+    const float now = member->sound ? member->sound->gain : last;
+    for (int32_t i = 0; i < count; ++i) {
+        int16_t sample;
+        memcpy(&sample, samples + 2 * i, 2);
+        const float gain = last + (now - last) * float(i) / float(count);
+        const float sum = float(out[i]) + float(sample) * gain;
+        out[i] = int16_t(sum > 32767.0f ? 32767.0f : sum < -32767.0f ? -32767.0f : sum);
+    }
+    member->lastGain = now;
+}
+
+int32_t Sync_DecodeMember(OggSyncGroup* group, SOggChannel* member)
+{
+    const uint8_t* samples = member->block + member->half * OGG_HALF_BYTES;
+    const bool loop = member->state == OGG_STATE_LOOPING;
+    const int32_t bytes = OggChannel_Decode(member, loop, 0, true);
+    if (bytes == 0)
+        return 0;
+    Sync_AddWithRamp(group, member, samples, bytes);
+    const int32_t channels = member->info ? member->info->channels : 1;
+    member->syncPosition += bytes / (channels * 2);
+    if (loop && member->loopLength > 0)
+        member->syncPosition %= member->loopLength;
+    return bytes;
+}
+
+void Sync_MixBlock(OggSyncGroup* group)
+{
+    int64_t largestPosition = 0;
+    int64_t largestLength = 0;
+    for (int32_t i = 0; i < group->mixing; ++i) {
+        SOggChannel* member = &group->members[i];
+        if (!member->active || member->state == OGG_STATE_IDLE)
+            continue;
+        ++member->buffersPlayed;
+        if (ov_pcm_tell(&member->decoder) != member->syncPosition && member->syncPosition < member->loopLength)
+            ov_pcm_seek(&member->decoder, member->syncPosition);
+        if (Sync_DecodeMember(group, member) == 0)
+            member->state = OGG_STATE_ENDED;
+        if (member->state == OGG_STATE_ENDED)
+            Sync_CloseMember(member);
+        largestPosition = member->syncPosition > largestPosition ? member->syncPosition : largestPosition;
+        largestLength = member->loopLength > largestLength ? member->loopLength : largestLength;
+    }
+    group->position = largestPosition < largestLength ? largestPosition : largestLength;
+    Sync_UpdatePlaying(group);
+    if (group->playing)
+        return;
+    MutexGuard guard(&group->mutex);
+    group->stopRequest = true;
+}
+
+void Sync_Refill(OggSyncGroup* group)
+{
+    int32_t processed = 0;
+    alGetSourcei(group->source, AL_BUFFERS_PROCESSED, &processed);
+    for (int32_t i = 0; i < processed; ++i) {
+        uint32_t buffer = 0;
+        alSourceUnqueueBuffers(group->source, 1, &buffer);
+        memset(group->halves[group->half], 0, OGG_HALF_BYTES);
+        Sync_MixBlock(group);
+        alBufferData(buffer, group->format, group->halves[group->half], OGG_HALF_BYTES, group->rate);
+        group->half ^= 1;
+        alSourceQueueBuffers(group->source, 1, &buffer);
+    }
+}
+
+bool Sync_OpenMember(OggSyncGroup* group, SOggChannel* member)
+{
+    member->syncPosition = 0;
+    if (!member->sound)
+        return true;
+    if (!OggChannel_OpenSound(member, &group->errors))
+        return false;
+    member->info = ov_info(&member->decoder, -1);
+    member->active = true;
+    member->lastGain = member->sound->gain;
+    member->state = group->loop ? OGG_STATE_LOOPING : OGG_STATE_PLAYING;
+    member->loopLength = ov_pcm_total(&member->decoder, -1);
+    member->half = 0;
+    if (Sync_DecodeMember(group, member) == 0)
+        Sync_CloseMember(member);
+    return true;
+}
+
+// The play request: every member opened and its first block mixed, both
+// buffers queued and the source started. False when a member cannot be opened.
+bool Sync_Start(OggSyncGroup* group)
+{
+    memset(group->halves[0], 0, 2 * OGG_HALF_BYTES);
+    group->mixing = 0;
+    for (int32_t i = 0; i < group->memberCount; ++i) {
+        if (group->members[i].sound)
+            group->mixing = i + 1;
+    }
+    group->position = 0;
+    group->half = 0;
+    for (int32_t i = 0; i < group->mixing; ++i) {
+        if (!Sync_OpenMember(group, &group->members[i])) {
+            OggError_Append(&group->errors, "failed to open stream file!");
+            return false;
+        }
+    }
+    const SOggChannel* first = &group->members[0];
+    group->format = first->info && first->info->channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
+    group->rate = first->info ? int32_t(first->info->rate) : 44100;
+    Sync_UpdatePlaying(group);
+    alBufferData(group->buffers[0], group->format, group->halves[0], OGG_HALF_BYTES, group->rate);
+    group->half = 1;
+    Sync_MixBlock(group);
+    alBufferData(group->buffers[1], group->format, group->halves[1], OGG_HALF_BYTES, group->rate);
+    alSourceQueueBuffers(group->source, 2, group->buffers);
+    alSourcePlay(group->source);
+    alSourcef(group->source, AL_GAIN, 1.0f);
+    group->half = 0;
+    return true;
+}
+
+void Sync_End(OggSyncGroup* group)
+{
+    alSourceStop(group->source);
+    Sync_UnqueueAll(group);
+    for (int32_t i = 0; i < OGG_CHANNELS_PER_THREAD; ++i) {
+        if (group->members[i].decoderOpen)
+            Sync_CloseMember(&group->members[i]);
+    }
+    Sync_UpdatePlaying(group);
+}
+
+SyncRequests Sync_TakeRequests(OggSyncGroup* group)
+{
+    MutexGuard guard(&group->mutex);
+    const SyncRequests taken{group->stopRequest, group->pauseRequest, group->resumeRequest,
+                             group->playRequest, group->quitRequest,  group->errors.flag};
+    group->stopRequest = group->pauseRequest = group->resumeRequest = group->playRequest = false;
+    for (int32_t i = 0; i < group->memberCount; ++i) {
+        // Every member with a sound starts with the group: its command is spent.
+        SOggChannel* member = &group->members[i];
+        member->command = 0;
+        member->sound = member->pendingSound;
+    }
+    return taken;
+}
+
+// One pass; false when the thread ends, and through next whether the next
+// pass starts at once.
+bool Sync_Pass(OggSyncGroup* group, bool* next)
+{
+    *next = false;
+    const SyncRequests requests = Sync_TakeRequests(group);
+    if (requests.failed || requests.quit) {
+        Sync_End(group);
+        return false;
+    }
+    if (requests.play) {
+        if (Sync_SourceState(group) == AL_PLAYING) {
+            OggError_Note(&group->errors, "OggSyncThread already playing, ignoring new play request\n");
+            *next = true;
+            return true;
+        }
+        if (!Sync_Start(group)) {
+            *next = true;
+            return true;
+        }
+    }
+    const int32_t state = Sync_SourceState(group);
+    bool starved = false;
+    if (requests.stop) {
+        alSourceStop(group->source);
+        Sync_UnqueueAll(group);
+        group->mixing = 0;
+    } else if (group->mixing > 0 && state == AL_STOPPED) {
+        starved = true;
+    }
+    if (state == AL_PLAYING || starved)
+        Sync_Refill(group);
+    if (starved) {
+        alSourcePlay(group->source);
+        ++group->underruns;
+    }
+    if (requests.pause && state == AL_PLAYING)
+        alSourcePause(group->source);
+    if (requests.resume && state == AL_PAUSED)
+        alSourcePlay(group->source);
+    return true;
+}
+
+bool Sync_QuitRequested(OggSyncGroup* group)
+{
+    MutexGuard guard(&group->mutex);
+    return group->quitRequest;
+}
+
+int Sync_ThreadMain(Thread* record)
+{
+    auto* group = static_cast<OggSyncGroup*>(record->userData);
+    for (;;) {
+        const int64_t start = Timing_Microseconds();
+        bool next = false;
+        // While the sound system is paused only a quit is taken.
+        if ((!g_AudioGlobalPause || Sync_QuitRequested(group)) && !Sync_Pass(group, &next))
+            return 0;
+        if (next)
+            continue;
+        const int64_t rest = kSyncPassMicroseconds - (Timing_Microseconds() - start);
+        if (rest > 0)
+            Thread_Sleep(int(rest / 1000));
+    }
+}
+
+void Sync_FreeAL(OggSyncGroup* group)
+{
+    if (!group->alMade)
+        return;
+    alDeleteBuffers(2, group->buffers);
+    alDeleteSources(1, &group->source);
+    group->alMade = false;
+}
+
+}  // namespace
+
+OggSyncGroup* OggSync_Create(bool loop)
+{
+    auto* group = new OggSyncGroup();
+    group->loop = loop;
+    Mutex_Init(&group->mutex, "OggMutex");
+    group->errors.mutex = &group->mutex;
+    for (SOggChannel& member : group->members)
+        member.Init(-1, &group->errors);
+    group->block = static_cast<uint8_t*>(LX_ALLOC(kSyncBlockBytes, true));
+    group->halves[0] = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(group->block) + 127) & ~uintptr_t(127));
+    group->halves[1] = group->halves[0] + OGG_HALF_BYTES;
+    alGenSources(1, &group->source);
+    alSourcef(group->source, AL_GAIN, 0.0f);
+    alSourcei(group->source, AL_SOURCE_DISTANCE_MODEL, 0);
+    alSourcei(group->source, AL_SOURCE_FLAT, 1);
+    alGenBuffers(2, group->buffers);
+    group->alMade = true;
+    group->started = Thread_Start(&group->thread, Sync_ThreadMain, group, "Ogg Sync Thread", 0);
+    if (!group->started) {
+        Console_Printf("Error %d creating ogg thread\n", int(group->thread.lastError));
+        OggSync_Destroy(group, -1);
+        return nullptr;
+    }
+    return group;
+}
+
+void OggSync_Destroy(OggSyncGroup* group, int32_t index)
+{
+    if (!group)
+        return;
+    if (group->started) {
+        {
+            MutexGuard guard(&group->mutex);
+            group->quitRequest = true;
+        }
+        Thread_Join(&group->thread);
+    }
+    OggError_Print(&group->errors, index);
+    Sync_FreeAL(group);
+    MemoryManager_Free(group->block);
+    Mutex_Destroy(&group->mutex);
+    delete group;
+}
+
+int32_t OggSync_AddMember(OggSyncGroup* group, cAudio_Sound* sound)
+{
+    MutexGuard guard(&group->mutex);
+    if (group->memberCount >= OGG_CHANNELS_PER_THREAD) {
+        Console_Printf("Too many sounds added to sync group, not adding this one.\n");
+        return group->memberCount;
+    }
+    const int32_t index = group->memberCount++;
+    SOggChannel* member = &group->members[index];
+    member->active = true;
+    member->command = OGG_COMMAND_PLAY;
+    member->seekSeconds = 0.0f;
+    member->mask = 1;
+    member->pendingSound = sound;
+    return index;
+}

@@ -1,0 +1,44 @@
+// A sync group: up to 32 streams mixed sample-aligned into one AL source by
+// a thread of its own, "Ogg Sync Thread".
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "Files/Sound/Audio_Ogg.h"
+
+struct OggSyncGroup {
+    SOggChannel members[OGG_CHANNELS_PER_THREAD];
+    int32_t memberCount = 0;
+    // Members taking part in the mix since the last play.
+    int32_t mixing = 0;
+    bool loop = false;
+    uint32_t source = 0;
+    uint32_t buffers[2] = {};
+    bool alMade = false;
+    uint8_t* block = nullptr;
+    uint8_t* halves[2] = {};
+    int32_t half = 0;
+    uint32_t format = 0;
+    int32_t rate = 0;
+    Mutex mutex{};
+    Thread thread{};
+    OggErrorText errors;
+    bool stopRequest = false;
+    bool pauseRequest = false;
+    bool resumeRequest = false;
+    bool playRequest = false;
+    bool quitRequest = false;
+    std::atomic<bool> playing{false};
+    std::atomic<int64_t> position{0};
+    int32_t underruns = 0;
+    bool started = false;
+};
+
+// The group with its members, source, buffers and thread; null when the
+// thread cannot be made.
+OggSyncGroup* OggSync_Create(bool loop);
+// Ends the thread, prints a pending text under the index and frees everything.
+void OggSync_Destroy(OggSyncGroup* group, int32_t index);
+// Adds the sound as the next member; its index, or the member count when full.
+int32_t OggSync_AddMember(OggSyncGroup* group, cAudio_Sound* sound);

@@ -1,0 +1,184 @@
+// Shared by the sound manager's tests: writer-made games loaded with their
+// sounds on the silent device, WAVE images, the Ogg fixtures and voices made
+// by hand.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Files/Sound/Audio_Group.h"
+#include "Files/Sound/Audio_Main.h"
+#include "Files/Sound/Audio_Ogg.h"
+#include "Files/Sound/Audio_Tick.h"
+#include "Files/Sound/Sound_Load.h"
+#include "Lumbrix/CommandLine.h"
+#include "Lumbrix/GameData.h"
+#include "tests/support/DataFileTestSupport.h"
+
+namespace soundtest {
+
+struct LoadEnded { };
+
+[[noreturn]] inline void ThrowInsteadOfExit(int)
+{
+    throw LoadEnded{};
+}
+
+inline std::vector<uint8_t> ReadFixture(const std::string& name)
+{
+    std::ifstream in(std::string(LX_OGG_FIXTURES) + "/" + name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline std::vector<int16_t> ReadSamples(const std::string& name)
+{
+    const std::vector<uint8_t> bytes = ReadFixture(name);
+    std::vector<int16_t> samples(bytes.size() / 2);
+    memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    return samples;
+}
+
+// A RIFF/WAVE image of the given chunks (name and body each).
+inline std::vector<uint8_t> Riff(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& chunks)
+{
+    std::vector<uint8_t> out = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+    for (const auto& [name, body] : chunks) {
+        out.insert(out.end(), name.begin(), name.end());
+        const auto size = uint32_t(body.size());
+        out.insert(out.end(), reinterpret_cast<const uint8_t*>(&size), reinterpret_cast<const uint8_t*>(&size) + 4);
+        out.insert(out.end(), body.begin(), body.end());
+        if (body.size() & 1)
+            out.push_back(0);
+    }
+    const auto riffSize = uint32_t(out.size() - 8);
+    memcpy(out.data() + 4, &riffSize, 4);
+    return out;
+}
+
+inline std::vector<uint8_t> FormatChunk(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits)
+{
+    std::vector<uint8_t> body(16);
+    const uint16_t align = uint16_t(channels * bits / 8);
+    const uint32_t byteRate = rate * align;
+    memcpy(body.data(), &tag, 2);
+    memcpy(body.data() + 2, &channels, 2);
+    memcpy(body.data() + 4, &rate, 4);
+    memcpy(body.data() + 8, &byteRate, 4);
+    memcpy(body.data() + 12, &align, 2);
+    memcpy(body.data() + 14, &bits, 2);
+    return body;
+}
+
+// A 16-bit mono WAVE of n samples counting up from 1.
+inline std::vector<uint8_t> SmallWave(int n = 100, uint32_t rate = 22050)
+{
+    std::vector<uint8_t> data(size_t(n) * 2);
+    for (int i = 0; i < n; ++i) {
+        const auto sample = int16_t(i + 1);
+        memcpy(data.data() + 2 * i, &sample, 2);
+    }
+    return Riff({{"fmt ", FormatChunk(1, 1, rate, 16)}, {"data", data}});
+}
+
+// The game, its sounds and the audio back end, with the consoles collected
+// and the silent device standing in for an output.
+class SoundTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("SDL_AUDIODRIVER", "lx-no-such-driver", 1);
+        ResetLoaderState();
+        GameData_SetExitFunction(ThrowInsteadOfExit);
+        g_CommandLine.noAudio = false;
+    }
+
+    void TearDown() override
+    {
+        Audio_Shutdown();
+        g_OggThreadsDisabled = false;
+        image.reset();
+        ResetLoaderState();
+        GameData_SetExitFunction(nullptr);
+        g_CommandLine.noAudio = false;
+        unsetenv("SDL_AUDIODRIVER");
+    }
+
+    // A game of these sounds and entries, and groups, which switch the
+    // audio-group option on.
+    static std::vector<uint8_t> BuildGame(const std::vector<std::optional<lxdata::SoundDesc>>& sounds,
+                                          const std::vector<lxdata::AudioEntry>& entries,
+                                          const std::vector<std::string>& groups = {})
+    {
+        lxdata::GameDataFile file = GameWith();
+        if (!groups.empty()) {
+            lxdata::OptionsDesc options;
+            options.flags |= 4;
+            file.Add("OPTN", lxdata::BuildOptions(options));
+            file.Add("AGRP", lxdata::BuildAudioGroups(groups));
+        }
+        file.Add("SOND", lxdata::BuildSounds(sounds));
+        file.Add("AUDO", lxdata::BuildAudio(entries));
+        return file.Build();
+    }
+
+    // False when the load failed.
+    bool LoadGame(const std::vector<std::optional<lxdata::SoundDesc>>& sounds,
+                  const std::vector<lxdata::AudioEntry>& entries, const std::vector<std::string>& groups = {})
+    {
+        return LoadBytes(BuildGame(sounds, entries, groups));
+    }
+
+    bool LoadBytes(const std::vector<uint8_t>& bytes)
+    {
+        image = std::make_unique<LoadedImage>(bytes);
+        try {
+            return LoadImage(*image);
+        } catch (const LoadEnded&) {
+            return false;
+        }
+    }
+
+    void Start()
+    {
+        Audio_Init();
+        Audio_Prepare();
+    }
+
+    // A voice in slot i of the voice table, as playing a sound makes it.
+    CNoise* MakeVoice(int32_t slot, int32_t soundId)
+    {
+        if (g_AudioVoices.length <= uint64_t(slot))
+            g_AudioVoices.SetLength(uint64_t(slot) + 1);
+        g_AudioVoices.ClearElement(uint64_t(slot));
+        auto* voice = new CNoise();
+        voice->sourceIndex = slot;
+        voice->soundId = soundId;
+        voice->instanceId = Audio_NewInstanceId();
+        g_AudioVoices.data[slot] = voice;
+        return voice;
+    }
+
+    ConsoleCapture consoles;
+    std::unique_ptr<LoadedImage> image;
+};
+
+inline lxdata::SoundDesc Sound(const std::string& name, int32_t kind, uint32_t audioIndex, int32_t group = 0)
+{
+    lxdata::SoundDesc sound;
+    sound.name = name;
+    sound.kind = kind;
+    sound.fileName = name + ".wav";
+    sound.group = group;
+    sound.audioIndex = audioIndex;
+    return sound;
+}
+
+}  // namespace soundtest

@@ -153,19 +153,22 @@ TEST_F(SpriteVector, MalformedPayloadsAreRefusedWhole)
         {"fill edge offset index", [](VectorPayloadDesc& p) { p.items[0].subshapes[0].meshes[0].fillEdges[3][1] = 9; }},
         {"display entry item", [](VectorPayloadDesc& p) { p.frames[0].entries[0].item = 1; }},
         {"negative display entry item", [](VectorPayloadDesc& p) { p.frames[0].entries[0].item = -1; }},
-        {"gradient entry index", [](VectorPayloadDesc& p) {
+        {"gradient entry index",
+         [](VectorPayloadDesc& p) {
              p.version = 8;
              p.items[0].subshapes[0].fills[0].kind = 2;
              p.items[0].subshapes[0].fills[0].entryIndex = 0;
          }},
-        {"bitmap entry index", [](VectorPayloadDesc& p) {
+        {"bitmap entry index",
+         [](VectorPayloadDesc& p) {
              p.version = 8;
              lxdata::VectorItemDesc bitmap;
              bitmap.kind = 2;
              bitmap.entryIndex = 3;
              p.items.push_back(bitmap);
          }},
-        {"negative mask size", [](VectorPayloadDesc& p) {
+        {"negative mask size",
+         [](VectorPayloadDesc& p) {
              p.masks = {{0x89}};
              p.maskWidth = -4;
          }},
@@ -275,7 +278,7 @@ TEST_F(SpriteVectorGame, AMalformedPayloadFailsTheLoadNamingTheSprite)
     record.kindData = BuildVectorPayload(payload);
     EXPECT_FALSE(Load(SpriteGame({record})));
     EXPECT_NE(consoles.error.text.find("Corrupt game data (SPRT): sprite spr_broken: vector data: display entry item "
-                                      "index out of range"),
+                                       "index out of range"),
               std::string::npos)
         << consoles.error.text;
 }

@@ -245,8 +245,13 @@ void CSprite::DrawVectorShape(const VectorItem& item, const Matrix& combined, fl
                     } else if (style.kind == VECTOR_STYLE_BITMAP && style.bitmapItem >= 0 &&
                                vector_shapes[size_t(style.bitmapItem)].kind == VECTOR_ITEM_BITMAP) {
                         const VectorItem& bitmap = vector_shapes[size_t(style.bitmapItem)];
-                        uv = {false, 0, 0, style.matrix, float(std::max(bitmap.width, 1)),
-                              float(std::max(bitmap.height, 1)), 0.0f};
+                        uv = {false,
+                              0,
+                              0,
+                              style.matrix,
+                              float(std::max(bitmap.width, 1)),
+                              float(std::max(bitmap.height, 1)),
+                              0.0f};
                         if (bitmap.entryIndex >= 0)
                             drawn = VectorDraw_MapToEntry(frames[size_t(bitmap.entryIndex)], 0.0f, &uv, &texture);
                         else
@@ -262,8 +267,8 @@ void CSprite::DrawVectorShape(const VectorItem& item, const Matrix& combined, fl
                         if (withFringe)
                             VectorDraw_Fringe(combined, g_VectorFillPoints, mesh.fillEdges, mesh.fillOffsets,
                                               fringeScale, g_VectorFillFringe);
-                        const VectorMeshPart part{&mesh.points, g_VectorFillPoints, &mesh.triangles,
-                                                  &mesh.fillEdges,  &mesh.fillOffsets, g_VectorFillFringe};
+                        const VectorMeshPart part{&mesh.points,    g_VectorFillPoints, &mesh.triangles,
+                                                  &mesh.fillEdges, &mesh.fillOffsets,  g_VectorFillFringe};
                         if (withFringe)
                             VectorDraw_EmitFringe(texture, part, uv, fringeScale, innerColour, outerColour);
                         VectorDraw_EmitTriangles(texture, part, uv, innerColour);
@@ -275,8 +280,8 @@ void CSprite::DrawVectorShape(const VectorItem& item, const Matrix& combined, fl
                 continue;
             const uint32_t lineColour = subshape.lineColours[size_t(mesh.lineStyle)];
             const uint32_t lineInner = VectorDraw_Colour(&lineColour, state.colour, state.multiplier, state.addend);
-            const uint32_t lineOuter =
-                VectorDraw_Colour(&lineColour, state.colourClear, state.multiplier, state.fringeAddend);
+            const uint32_t lineOuter = VectorDraw_Colour(&lineColour, state.colourClear, state.multiplier,
+                                                         state.fringeAddend);
             const VectorUV uv{true, state.solidU, state.solidV};
             VectorDraw_Transform(combined, mesh.linePoints, g_VectorLinePoints);
             const bool withFringe = fringe && !mesh.lineEdges.empty();
@@ -348,8 +353,8 @@ void CSprite::DrawVector(int32_t frame, float xorigin, float yorigin, float x, f
     RenderStateManager& rs = g_RenderStateManager;
     const uint32_t savedAddressU = rs.GetSamplerState(0, SS_ADDRESSU);
     const uint32_t savedAddressV = rs.GetSamplerState(0, SS_ADDRESSV);
-    const int32_t savedStates[] = {RS_STENCILREF, RS_STENCILENABLE, RS_STENCILFUNC, RS_STENCILPASS,
-                                   RS_COLORWRITEENABLE, RS_ZWRITEENABLE};
+    const int32_t savedStates[] = {RS_STENCILREF,  RS_STENCILENABLE,    RS_STENCILFUNC,
+                                   RS_STENCILPASS, RS_COLORWRITEENABLE, RS_ZWRITEENABLE};
     uint32_t saved[6];
     for (int i = 0; i < 6; ++i)
         saved[i] = rs.GetRenderState(savedStates[i]);
@@ -429,8 +434,8 @@ void CSprite::DrawVector(int32_t frame, float xorigin, float yorigin, float x, f
 }
 
 void CSprite::DrawVectorTiled(int32_t frame, float x, float y, float xscale, float yscale, bool htiled, bool vtiled,
-                              float regionLeft, float regionTop, float regionWidth, float regionHeight,
-                              uint32_t colour, float alpha) const
+                              float regionLeft, float regionTop, float regionWidth, float regionHeight, uint32_t colour,
+                              float alpha) const
 {
     if (xscale == 0.0f || yscale == 0.0f)
         return;

@@ -332,7 +332,8 @@ bool CSprite::ParseVectorData(const uint8_t* data, size_t size, int32_t xorigin,
     const int32_t maskCount = in.Count(4, "mask count past the data");
     const int32_t maskWidth = in.S32();
     const int32_t maskHeight = in.S32();
-    if (!in.error && maskCount > 0 && (maskWidth < 0 || maskHeight < 0 || !VectorMask_SizeAllowed(maskWidth, maskHeight)))
+    if (!in.error && maskCount > 0 &&
+        (maskWidth < 0 || maskHeight < 0 || !VectorMask_SizeAllowed(maskWidth, maskHeight)))
         in.Fail("mask size out of range");
     table->frames.resize(size_t(frameCount));
     for (VectorFrame& frame : table->frames) {

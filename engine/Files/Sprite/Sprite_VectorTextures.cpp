@@ -128,7 +128,8 @@ uint32_t SpriteVector_SampleGradient(const std::vector<VectorGradientEntry>& ent
             return entries[0].colour;
         const int64_t span = int64_t(entries[i].position) - entries[i - 1].position;
         const int64_t t = span == 0 ? 0 : (int64_t(p) - entries[i - 1].position) * 256 / span;
-        return VectorTextures_Blend(entries[i - 1].colour, entries[i].colour, int32_t(std::clamp<int64_t>(t, -1024, 1024)));
+        return VectorTextures_Blend(entries[i - 1].colour, entries[i].colour,
+                                    int32_t(std::clamp<int64_t>(t, -1024, 1024)));
     }
     return entries.back().colour;
 }
@@ -169,15 +170,15 @@ std::vector<uint8_t> VectorTextures_DecodeBitmap(int32_t format, int32_t width, 
         if (shared.data) {
             std::vector<uint8_t> joined(shared.data, shared.data + shared.length);
             joined.insert(joined.end(), a.data, a.data + a.length);
-            return VectorTextures_Take(ReadJPEG(joined.data(), uint32_t(joined.size()), outWidth, outHeight),
-                                       *outWidth, *outHeight);
+            return VectorTextures_Take(ReadJPEG(joined.data(), uint32_t(joined.size()), outWidth, outHeight), *outWidth,
+                                       *outHeight);
         }
         return VectorTextures_Take(ReadJPEG(a.data, length, outWidth, outHeight), *outWidth, *outHeight);
     case 1:
         return VectorTextures_Take(ReadJPEG(a.data, length, outWidth, outHeight), *outWidth, *outHeight);
     case 2: {
-        std::vector<uint8_t> pixels =
-            VectorTextures_Take(ReadJPEG(a.data, length, outWidth, outHeight), *outWidth, *outHeight);
+        std::vector<uint8_t> pixels = VectorTextures_Take(ReadJPEG(a.data, length, outWidth, outHeight), *outWidth,
+                                                          *outHeight);
         VectorTextures_ReplaceAlpha(&pixels, blocks[1]);
         return pixels;
     }
@@ -209,8 +210,8 @@ void VectorTextures_Make(int32_t version, const VectorBlock& shared, const std::
         VectorItem& item = (*items)[i];
         if (item.kind == VECTOR_ITEM_BITMAP && version < 8) {
             int32_t w = 0, h = 0;
-            const std::vector<uint8_t> pixels =
-                VectorTextures_DecodeBitmap(item.format, item.width, item.height, shared, &bitmapBlocks[3 * i], &w, &h);
+            const std::vector<uint8_t> pixels = VectorTextures_DecodeBitmap(item.format, item.width, item.height,
+                                                                            shared, &bitmapBlocks[3 * i], &w, &h);
             if (!pixels.empty()) {
                 item.texture = GR_Texture_CreateFromData(w, h, pixels.data(), int32_t(pixels.size()));
                 item.width = w, item.height = h;
@@ -227,11 +228,11 @@ void VectorTextures_Make(int32_t version, const VectorBlock& shared, const std::
 
 bool VectorMask_SizeAllowed(int32_t width, int32_t height)
 {
-    return width >= 0 && height >= 0 && (width == 0 || height == 0 || Image_SizeAllowed(uint32_t(width), uint32_t(height)));
+    return width >= 0 && height >= 0 &&
+        (width == 0 || height == 0 || Image_SizeAllowed(uint32_t(width), uint32_t(height)));
 }
 
-std::vector<std::vector<uint8_t>> VectorMask_Decode(const std::vector<VectorBlock>& runs, int32_t width,
-                                                    int32_t height)
+std::vector<std::vector<uint8_t>> VectorMask_Decode(const std::vector<VectorBlock>& runs, int32_t width, int32_t height)
 {
     const size_t stride = (size_t(width) + 7) / 8;
     const size_t total = size_t(width) * size_t(height);
@@ -244,8 +245,8 @@ std::vector<std::vector<uint8_t>> VectorMask_Decode(const std::vector<VectorBloc
             const size_t count = std::min(size_t(run & 0x7F) + 1, total - pixel);
             for (size_t k = 0; k < count; ++k, ++pixel) {
                 if (run & 0x80)
-                    mask[(pixel / size_t(width)) * stride + (pixel % size_t(width)) / 8] |=
-                        uint8_t(0x80 >> ((pixel % size_t(width)) % 8));
+                    mask[(pixel / size_t(width)) * stride + (pixel % size_t(width)) / 8] |= uint8_t(
+                        0x80 >> ((pixel % size_t(width)) % 8));
             }
         }
         masks.push_back(std::move(mask));

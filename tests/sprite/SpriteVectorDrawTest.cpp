@@ -144,14 +144,15 @@ TEST_F(VectorBatch, InvisibleEntriesAndFramesWrapAsTheFrameTableSays)
     payload.frames[1].entries[1].visible = 0;
     payload.frames.push_back(lxdata::VectorFrameOf({0, 0}, payload.bounds));
     auto sprite = VectorSprite(payload);
+    // One allocation per entry drawn: the batch may flush as it grows.
     const struct {
         int32_t frame;
-        size_t vertices;
-    } cases[] = {{0, 6}, {1, 6}, {2, 12}, {-1, 12}, {4, 6}};
+        int64_t entries;
+    } cases[] = {{0, 1}, {1, 1}, {2, 2}, {-1, 2}, {4, 1}};
     for (const auto& c : cases) {
-        VertexBuilder_Flush();
+        const int64_t before = g_VertexBatch.allocations;
         sprite->DrawVector(c.frame, 0, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1);
-        EXPECT_EQ(g_VertexBatch.count, int32_t(c.vertices)) << "frame " << c.frame;
+        EXPECT_EQ(g_VertexBatch.allocations - before, c.entries) << "frame " << c.frame;
     }
 }
 

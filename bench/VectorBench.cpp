@@ -1,10 +1,9 @@
-// Vector sprites. Parsing: a payload of about 10 MB of shape meshes (1,200
-// meshes of 500 triangles), in
-// MB/s (goal: at least 200). Drawing: 1,000 instances of a 500-triangle
-// shape per frame into a 1280 x 720 target offscreen, in triangles per
-// second, through the engine's vector drawer and through a minimal
-// hand-written GL loop drawing the same transformed triangles (goal: the
-// engine within 1.5 times the loop). Both end each frame by reading one
+// Vector sprites. Parsing: a payload of about 10 MB (1,200 meshes of 500
+// triangles), in MB/s (goal: at least 200). Drawing: 1,000 instances of a
+// 500-triangle shape per frame into a 1280 x 720 target offscreen, in
+// triangles per second, through the engine's vector drawer and through a
+// minimal hand-written GL loop drawing the same transformed triangles (goal:
+// the engine within 1.5 times the loop). Both end each frame by reading one
 // pixel back. The figures are printed at the end.
 #include <benchmark/benchmark.h>
 
@@ -129,8 +128,8 @@ void BM_VectorDrawEngine(benchmark::State& state)
         benchmark::DoNotOptimize(GR_D3D_GetScreenPixel(0, 0));
     }
     g_engine = {Now() - start, int64_t(state.iterations())};
-    state.counters["triangles/s"] =
-        benchmark::Counter(double(kTriangles) * kInstances * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["triangles/s"] = benchmark::Counter(double(kTriangles) * kInstances * double(state.iterations()),
+                                                       benchmark::Counter::kIsRate);
     sprite.Free();
     GR_D3D_Shutdown();
 }
@@ -236,8 +235,8 @@ void BM_VectorDrawRawGL(benchmark::State& state)
         benchmark::DoNotOptimize(pixel);
     }
     g_raw = {Now() - start, int64_t(state.iterations())};
-    state.counters["triangles/s"] =
-        benchmark::Counter(double(kTriangles) * kInstances * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["triangles/s"] = benchmark::Counter(double(kTriangles) * kInstances * double(state.iterations()),
+                                                       benchmark::Counter::kIsRate);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glBindVertexArray(0);
     glBindProgramPipeline(0);

@@ -26,7 +26,8 @@ VectorPayloadDesc VectorSeed_Styles()
     bitmap.format = 5;
     bitmap.width = 2;
     bitmap.height = 2;
-    bitmap.blocks = {std::vector<uint8_t>{0, 1, 0, 0, 1, 0, 0, 0}, {}, std::vector<uint8_t>{1, 2, 3, 255, 4, 5, 6, 255}};
+    bitmap.blocks = {
+        std::vector<uint8_t>{0, 1, 0, 0, 1, 0, 0, 0}, {}, std::vector<uint8_t>{1, 2, 3, 255, 4, 5, 6, 255}};
     payload.items.insert(payload.items.begin(), bitmap);
     VectorSubshapeDesc& subshape = payload.items[1].subshapes[0];
     VectorFillDesc gradient;

@@ -6,7 +6,6 @@
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/IO/Files/LoadSave.h"
 #include "Files/Sprite/Sprite.h"
-#include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -41,10 +40,8 @@ bool CSprite::LoadVectorFile(const char* path, int32_t xorigin, int32_t yorigin)
     const char* error = nullptr;
     const bool loaded = ParseVectorData(data, size_t(std::max(size, 0)), xorigin, yorigin, &error);
     MemoryManager_Free(data);
-    if (!loaded) {
-        g_pDebugConsole->Output("sprite_add: %s: %s\n", path, error);
+    if (!loaded)
         return false;
-    }
     type = SPRITE_TYPE_VECTOR;
     return true;
 }

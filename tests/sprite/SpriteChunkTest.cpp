@@ -1,7 +1,7 @@
 // SPRT records from the writer: both layouts, the record versions, masks,
 // the culling radius, nine-slice settings, and records the runner cannot
-// hold (skeletons take their failure path; vector data and a sprite's own
-// sequence end the load naming the sprite).
+// hold (skeletons take their failure path; a sprite's own sequence and
+// vector data that fail their checks end the load naming the sprite).
 #include "Files/Sprite/NineSlice.h"
 #include "Files/Sprite/Sprite_Load.h"
 #include "tests/sprite/SpriteTestSupport.h"
@@ -204,7 +204,7 @@ TEST_F(SpriteChunk, RecordsNeedingAMissingSubsystemEndTheLoadNamingTheSprite)
     vector.kind = 1;
     vector.kindData = {7, 0, 0, 0};
     EXPECT_FALSE(Load(SpriteGame({vector})));
-    EXPECT_NE(consoles.error.text.find("Sprite spr_vector: vector data"), std::string::npos) << consoles.error.text;
+    EXPECT_NE(consoles.error.text.find("sprite spr_vector: vector data"), std::string::npos) << consoles.error.text;
 
     SpriteDesc sequenced = Sprite("spr_sequenced");
     sequenced.recordVersion = 2;

@@ -27,6 +27,21 @@ void WriteBitmapData(ChunkBody& body, const SpriteDesc& sprite)
     body.Align(4);
 }
 
+void WriteVectorData(ChunkBody& body, const SpriteDesc& sprite)
+{
+    body.S32(sprite.vectorVersion);
+    if (sprite.vectorVersion >= 8) {
+        body.S32(int32_t(sprite.frames.size()));
+        for (const std::string& frame : sprite.frames) {
+            if (frame.empty())
+                body.U32(0);
+            else
+                body.OffsetOf(frame);
+        }
+    }
+    body.Bytes(sprite.kindData.data(), sprite.kindData.size()).Align(4);
+}
+
 void WriteSprite(ChunkBody& body, const SpriteDesc& sprite)
 {
     body.OptStr(sprite.name ? &*sprite.name : nullptr).S32(sprite.width).S32(sprite.height);
@@ -49,6 +64,8 @@ void WriteSprite(ChunkBody& body, const SpriteDesc& sprite)
     }
     if (sprite.kind == 0)
         WriteBitmapData(body, sprite);
+    else if (sprite.kind == 1 && sprite.vectorVersion >= 0)
+        WriteVectorData(body, sprite);
     else
         body.Bytes(sprite.kindData.data(), sprite.kindData.size()).Align(4);
     if (sequenceAt && !sprite.sequence.empty()) {

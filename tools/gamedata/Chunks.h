@@ -382,6 +382,9 @@ struct SpriteDesc {
     std::vector<uint8_t> sequence;  // non-empty: written after the record, its offset in the record
     std::optional<std::array<int32_t, 10>> nineSlice;  // left, top, right, bottom, enabled, five tile modes
     std::vector<uint8_t> kindData;  // kinds other than 0: the kind's data as it stands
+    // Kind 1 with a version of 0 or more: the version word, from version 8
+    // the frame count and `frames`, then kindData as the vector payload.
+    int32_t vectorVersion = -1;
 };
 // An empty slot writes offset 0.
 ChunkBody BuildSprites(const std::vector<std::optional<SpriteDesc>>& sprites);

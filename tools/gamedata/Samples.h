@@ -24,5 +24,7 @@ std::vector<uint8_t> WorldGame();
 std::vector<uint8_t> BackgroundsGame();
 // The fuzz harness's seed corpus: (file name, bytes).
 std::vector<std::pair<std::string, std::vector<uint8_t>>> FuzzSeeds();
+// The vector payload fuzz harness's seed corpus: (file name, bytes).
+std::vector<std::pair<std::string, std::vector<uint8_t>>> VectorFuzzSeeds();
 
 }  // namespace lxdata

@@ -2,6 +2,7 @@
 //   sampledata minimal FILE     a minimal valid game (GEN8, OPTN, STRG)
 //   sampledata scripted FILE    every chunk the loader reads itself
 //   sampledata seeds DIRECTORY  the loader fuzz harness's seed corpus
+//   sampledata vector-seeds DIRECTORY  the vector payload harness's seeds
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -13,7 +14,7 @@ namespace {
 
 int Usage()
 {
-    fprintf(stderr, "usage: sampledata minimal FILE | scripted FILE | seeds DIRECTORY\n");
+    fprintf(stderr, "usage: sampledata minimal FILE | scripted FILE | seeds DIRECTORY | vector-seeds DIRECTORY\n");
     return 2;
 }
 
@@ -36,9 +37,10 @@ int main(int argc, char** argv)
         return Write(argv[2], lxdata::MinimalGame());
     if (command == "scripted")
         return Write(argv[2], lxdata::ScriptedGame());
-    if (command != "seeds")
+    if (command != "seeds" && command != "vector-seeds")
         return Usage();
-    for (const auto& [name, bytes] : lxdata::FuzzSeeds()) {
+    const auto seeds = command == "seeds" ? lxdata::FuzzSeeds() : lxdata::VectorFuzzSeeds();
+    for (const auto& [name, bytes] : seeds) {
         if (const int failed = Write(std::string(argv[2]) + "/" + name, bytes))
             return failed;
     }

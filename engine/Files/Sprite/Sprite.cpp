@@ -43,6 +43,8 @@ void CSprite::FreeTextures()
 
 void CSprite::Free()
 {
+    FreeVectorData();
+    vector = false;
     FreeOwnEntries();
     bitmaps.clear();
     hasSequence = false;
@@ -126,7 +128,16 @@ void CSprite::ComputeBoundingBox()
     }
     if (num_subimages == 0)
         bbox_left = bbox_top = bbox_right = bbox_bottom = 0.0f;
-    if (type == SPRITE_TYPE_VECTOR || bbox_mode != SPRITE_BBOX_AUTOMATIC)
+    if (type == SPRITE_TYPE_VECTOR) {
+        if (vector_frames) {
+            bbox_left = vector_frames->left;
+            bbox_top = vector_frames->top;
+            bbox_right = vector_frames->right;
+            bbox_bottom = vector_frames->bottom;
+        }
+        return;
+    }
+    if (bbox_mode != SPRITE_BBOX_AUTOMATIC)
         return;
     const bool readBack = bitmaps.empty() && ReadBitmapsFromTextures();
     if (!bitmaps.empty()) {
@@ -255,6 +266,13 @@ SpriteBox CSprite::GetFrameRect(int32_t frame) const
     SpriteBox rect{0.0f, 0.0f, 0.0f, 0.0f};
     if (frame < 0 || frame >= num_subimages)
         return rect;
+    if (type == SPRITE_TYPE_VECTOR) {
+        if (vector_frames && size_t(frame) < vector_frames->frames.size()) {
+            const VectorFrame& f = vector_frames->frames[size_t(frame)];
+            rect = {f.left, f.top, f.right, f.bottom};
+        }
+        return rect;
+    }
     if (!frames.empty()) {
         const TexturePageEntry* entry = size_t(frame) < frames.size() ? frames[size_t(frame)] : nullptr;
         if (entry)

@@ -9,11 +9,14 @@
 
 #include "Files/Graphics/Bitmap32.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Sprite/Sprite_Vector.h"
 
 class CInstance;
 class CNineSliceData;
 class Sprite_GCProxy;
 class IBitmap;
+struct Matrix;
+struct VectorDrawState;
 
 constexpr int32_t SPRITE_TYPE_BITMAP = 0;
 constexpr int32_t SPRITE_TYPE_VECTOR = 1;
@@ -65,6 +68,12 @@ public:
     bool LoadFromGIFData(const uint8_t* data, uint32_t size, int32_t frames, bool useMask, bool transparent,
                          bool smooth, int32_t xorigin, int32_t yorigin, bool direct);
     // The whole image as decoded, or null when there is none.
+    // A ".vxs" file parsed as vector data; type becomes vector on success.
+    bool LoadVectorFile(const char* path, int32_t xorigin, int32_t yorigin);
+    // Parses a vector payload of `size` bytes. A payload that fails a check
+    // is refused whole: *error says why and the sprite keeps its old data.
+    bool ParseVectorData(const uint8_t* data, size_t size, int32_t xorigin, int32_t yorigin, const char** error);
+    void FreeVectorData();
     void LoadStrip(std::unique_ptr<CBitmap32> image, bool transparent, bool smooth, int32_t frames, bool direct);
     void CreateFromBitmap(IBitmap* image, bool useMask, bool transparent, bool smooth, bool preloadTextures,
                           int32_t xorigin, int32_t yorigin, bool direct);
@@ -140,6 +149,15 @@ public:
                    float regionLeft, float regionTop, float regionWidth, float regionHeight, uint32_t colour,
                    float alpha) const;
 
+    void DrawVector(int32_t frame, float xorigin, float yorigin, float x, float y, float xscale, float yscale,
+                    float angle, uint32_t colour, float alpha) const;
+    void DrawVectorTiled(int32_t frame, float x, float y, float xscale, float yscale, bool htiled, bool vtiled,
+                         float regionLeft, float regionTop, float regionWidth, float regionHeight, uint32_t colour,
+                         float alpha) const;
+
+    // Vector data: the item table and the frames; null frames when none.
+    std::vector<VectorItem> vector_shapes;
+    std::unique_ptr<VectorFrameTable> vector_frames;
     // Run-time masks, one per frame when built.
     std::vector<std::vector<uint8_t>> masks;
     // One bitmap per frame for sprites built at run time.
@@ -180,6 +198,12 @@ private:
     void Finish();
     void ReadKindBitmap(const uint8_t* data, int32_t frameCount);
     void ReadKindSkeleton(const uint8_t* data, const char* recordName);
+    void ReadKindVector(const uint8_t* data, const char* recordName);
+    void FinishVectorData(bool hasMasks, int32_t xorigin, int32_t yorigin);
+    void DrawVectorEntry(const VectorDisplayEntry& entry, const Matrix& transform, bool fringe,
+                         const VectorDrawState& state) const;
+    void DrawVectorShape(const VectorItem& item, const Matrix& combined, float fringeScale, bool fringe,
+                         const VectorDrawState& state) const;
 };
 
 // Frame wrapping of sprites, layers and sequences: a when b <= 0.

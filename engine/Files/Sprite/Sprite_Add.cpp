@@ -47,9 +47,11 @@ int32_t Sprite_Add(const char* source, int32_t frames, bool useMask, bool transp
         return index;
     }
     const int32_t index = Sprite_AppendSlot();
-    // Vector files need a subsystem this runner does not have.
-    const bool loaded = !IsVectorFile(source) && FileFound(source) &&
-        Sprite_Get(index)->LoadFromFile(source, frames, useMask, transparent, smooth, xorigin, yorigin, !transparent);
+    CSprite* sprite = Sprite_Get(index);
+    const bool loaded = FileFound(source) &&
+        (IsVectorFile(source)
+             ? sprite->LoadVectorFile(source, xorigin, yorigin)
+             : sprite->LoadFromFile(source, frames, useMask, transparent, smooth, xorigin, yorigin, !transparent));
     if (!loaded) {
         Sprite_DropLastSlot();
         return -1;

@@ -87,7 +87,7 @@ bool CSprite::LoadFromChunk(const uint8_t* record, void*)
     if (type == SPRITE_TYPE_BITMAP)
         ReadKindBitmap(record + at, frameCount == -1 ? 0 : frameCount);
     else if (type == SPRITE_TYPE_VECTOR)
-        Unsupported(recordName, "vector data");
+        ReadKindVector(record + at, recordName);
     else if (type == SPRITE_TYPE_SKELETON)
         ReadKindSkeleton(record + at, recordName);
 
@@ -139,6 +139,34 @@ void CSprite::ReadKindBitmap(const uint8_t* data, int32_t frameCount)
                        "sprite masks");
     }
     ComputeCullRadius();
+}
+
+void CSprite::ReadKindVector(const uint8_t* data, const char* recordName)
+{
+    const char* shown = recordName ? recordName : "<unnamed>";
+    GameData_Check(data, 4, "vector data");
+    const int32_t version = GameData_ReadS32(data);
+    data += 4;
+    if (version >= 8) {
+        GameData_Check(data, 4, "vector frames");
+        const int32_t count = GameData_ReadS32(data);
+        if (count < 0)
+            GameData_Fail("sprite %s: vector frame count %d", shown, count);
+        GameData_Check(data, 4 * uint64_t(count) + 4, "vector frames");
+        frames.resize(size_t(count));
+        for (int32_t i = 0; i < count; ++i) {
+            const uint32_t offset = GameData_ReadU32(data + 4 + 4 * i);
+            frames[size_t(i)] = offset
+                ? reinterpret_cast<TexturePageEntry*>(GameData_At(offset, 22, "vector frame entry"))
+                : nullptr;
+        }
+        data += 4 + 4 * int64_t(count);
+    }
+    vector = true;
+    const char* error = nullptr;
+    const size_t size = GameData_Contains(data, 1) ? size_t(g_pWadEnd - data) : 0;
+    if (!ParseVectorData(data, size, xoffset, yoffset, &error))
+        GameData_Fail("sprite %s: vector data: %s", shown, error);
 }
 
 void CSprite::ReadKindSkeleton(const uint8_t* data, const char* recordName)

@@ -1,8 +1,8 @@
 // Drawing a sprite: the frame is chosen and wrapped, the draw culled
 // against the visible area where it culls, and the frame handed to the
 // texture page entry drawers (or the whole-page drawers for a sprite
-// without entries) or to the nine-slice drawer. Skeleton and vector sprites
-// never load in this runner, so they draw nothing.
+// without entries), to the nine-slice drawer or to the vector drawer.
+// Skeleton sprites never load in this runner, so they draw nothing.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -21,6 +21,8 @@ namespace {
 
 constexpr float kSpriteDrawPi = 3.1415927f;
 constexpr uint32_t kSpriteDrawWhite = 0xFFFFFF;
+// The vector drawer's colour argument of the plain draws: -1.
+constexpr uint32_t kSpriteDrawVectorWhite = 0xFFFFFFFF;
 constexpr const char* kNineSliceRefusal =
     "This function can't be used to draw sprites that have nine-slice drawing enabled";
 
@@ -65,12 +67,16 @@ bool NineSliceOn(const CNineSliceData* data)
 void CSprite::Draw(float frame, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
                    float alpha) const
 {
-    if (num_subimages < 1 || (hasSequence && frame < 0.0f) || type != SPRITE_TYPE_BITMAP)
+    if (num_subimages < 1 || (hasSequence && frame < 0.0f) || type == SPRITE_TYPE_SKELETON)
         return;
     const int32_t f = WrapFrame(FrameIndex(std::floor(frame)));
     const float radius = std::max(std::fabs(float(cull_radius) * xscale), std::fabs(float(cull_radius) * yscale));
     if (Culled(x, y, radius))
         return;
+    if (type == SPRITE_TYPE_VECTOR) {
+        DrawVector(f, float(xoffset), float(yoffset), x, y, xscale, yscale, angle, colour, alpha);
+        return;
+    }
     if (NineSliceOn(nineslice)) {
         nineslice->Draw(x, y, float(width) * xscale, float(height) * yscale, angle, colour, alpha, f, this, false);
         return;
@@ -89,9 +95,14 @@ void CSprite::DrawInstance(CInstance* instance) const
     const float x = instance->x, y = instance->y;
     const float xscale = instance->imageXScale, yscale = instance->imageYScale;
     const float radius = std::max(std::fabs(float(cull_radius) * xscale), std::fabs(float(cull_radius) * yscale));
-    if (Culled(x, y, radius) || num_subimages < 1 || type != SPRITE_TYPE_BITMAP)
+    if (Culled(x, y, radius) || num_subimages < 1 || type == SPRITE_TYPE_SKELETON)
         return;
     const int32_t f = WrapFrame(FrameIndex(instance->GetImageIndex()));
+    if (type == SPRITE_TYPE_VECTOR) {
+        DrawVector(f, float(xoffset), float(yoffset), x, y, xscale, yscale, instance->imageAngle, instance->imageBlend,
+                   instance->imageAlpha);
+        return;
+    }
     if (NineSliceOn(nineslice)) {
         nineslice->Draw(x, y, float(width) * xscale, float(height) * yscale, instance->imageAngle, instance->imageBlend,
                         instance->imageAlpha, f, this, false);
@@ -111,9 +122,14 @@ void CSprite::DrawInstance(CInstance* instance) const
 void CSprite::DrawInstanceSimple(CInstance* instance) const
 {
     const float x = instance->x, y = instance->y;
-    if (Culled(x, y, float(cull_radius)) || num_subimages < 1 || type != SPRITE_TYPE_BITMAP)
+    if (Culled(x, y, float(cull_radius)) || num_subimages < 1 || type == SPRITE_TYPE_SKELETON)
         return;
     const float imageIndex = instance->GetImageIndex();
+    if (type == SPRITE_TYPE_VECTOR) {
+        DrawVector(WrapFrame(FrameIndex(imageIndex)), float(xoffset), float(yoffset), x, y, 1.0f, 1.0f, 0.0f,
+                   kSpriteDrawVectorWhite, 1.0f);
+        return;
+    }
     if (NineSliceOn(nineslice)) {
         const int32_t f = FrameIndex(Math_FModPositive(imageIndex, float(num_subimages)));
         nineslice->Draw(x, y, float(width), float(height), 0.0f, kSpriteDrawWhite, 1.0f, f, this, false);
@@ -130,11 +146,16 @@ void CSprite::DrawInstanceSimple(CInstance* instance) const
 
 void CSprite::DrawSimple(float frame, float x, float y) const
 {
-    if (num_subimages < 1 || (hasSequence && frame < 0.0f) || type != SPRITE_TYPE_BITMAP)
+    if (num_subimages < 1 || (hasSequence && frame < 0.0f) || type == SPRITE_TYPE_SKELETON)
         return;
     const int32_t truncated = FrameIndex(frame);
     if (Culled(x, y, float(cull_radius)))
         return;
+    if (type == SPRITE_TYPE_VECTOR) {
+        DrawVector(WrapFrame(truncated), float(xoffset), float(yoffset), x, y, 1.0f, 1.0f, 0.0f, kSpriteDrawVectorWhite,
+                   1.0f);
+        return;
+    }
     if (NineSliceOn(nineslice)) {
         nineslice->Draw(x, y, float(width), float(height), 0.0f, kSpriteDrawWhite, 1.0f, truncated, this, false);
         return;
@@ -219,10 +240,14 @@ void CSprite::DrawStretched(int32_t frame, float x, float y, float drawWidth, fl
                             float alpha) const
 {
     if (num_subimages < 1 || drawWidth <= 0.0f || drawHeight <= 0.0f || width < 1 || height < 1 ||
-        (hasSequence && frame < 0) || type != SPRITE_TYPE_BITMAP)
+        (hasSequence && frame < 0) || type == SPRITE_TYPE_SKELETON)
         return;
     const float xscale = drawWidth / float(width);
     const float yscale = drawHeight / float(height);
+    if (type == SPRITE_TYPE_VECTOR) {
+        DrawVector(WrapFrame(frame), 0.0f, 0.0f, x, y, xscale, yscale, 0.0f, colour, alpha);
+        return;
+    }
     if (NineSliceOn(nineslice)) {
         nineslice->Draw(x, y, drawWidth, drawHeight, 0.0f, colour, alpha, frame, this, true);
         return;
@@ -240,8 +265,13 @@ void CSprite::DrawTiled(int32_t frame, float x, float y, float xscale, float ysc
                         float regionLeft, float regionTop, float regionWidth, float regionHeight, uint32_t colour,
                         float alpha) const
 {
-    if (num_subimages < 1 || (hasSequence && frame < 0) || type != SPRITE_TYPE_BITMAP)
+    if (num_subimages < 1 || (hasSequence && frame < 0) || type == SPRITE_TYPE_SKELETON)
         return;
+    if (type == SPRITE_TYPE_VECTOR) {
+        DrawVectorTiled(frame, x, y, xscale, yscale, htiled, vtiled, regionLeft, regionTop, regionWidth, regionHeight,
+                        colour, alpha);
+        return;
+    }
     if (NineSliceOn(nineslice)) {
         Error_Print(kNineSliceRefusal);
         return;

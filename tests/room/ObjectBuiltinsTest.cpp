@@ -110,8 +110,8 @@ TEST_F(ObjectBuiltins, CallsInTurnGiveTheirResultsAndMessages)
             EXPECT_EQ(result.Kind(), VALUE_UNDEFINED) << c.name;
         else
             EXPECT_EQ(Number(result), c.result) << c.name << " " << Number(c.args[0]);
-        const std::vector<std::string> expected =
-            c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{};
+        const std::vector<std::string> expected = c.message ? std::vector<std::string>{c.message}
+                                                            : std::vector<std::string>{};
         EXPECT_EQ(errors.Messages(), expected) << c.name;
     }
     EXPECT_NE(consoles.debug.text.find("object_event_add :: deprecated function\n"), std::string::npos);

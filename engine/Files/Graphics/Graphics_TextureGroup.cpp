@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstring>
+#include <map>
 
 #include "Files/Graphics/Graphics_Load.h"
 #include "Files/Graphics/Graphics_Texture.h"
@@ -159,10 +160,47 @@ void TextureGroup_FreeAll()
     g_EmbeddedImageCount = 0;
 }
 
+namespace {
+
+// Runs of entries the runtime made, by address of the first: the address one past the last.
+std::map<uintptr_t, uintptr_t>& RuntimeEntries()
+{
+    static std::map<uintptr_t, uintptr_t> runs;
+    return runs;
+}
+
+bool TextureEntries_IsRuntime(const TexturePageEntry* entry)
+{
+    const auto address = reinterpret_cast<uintptr_t>(entry);
+    const std::map<uintptr_t, uintptr_t>& runs = RuntimeEntries();
+    auto run = runs.upper_bound(address);
+    if (run == runs.begin())
+        return false;
+    --run;
+    return address < run->second && (address - run->first) % sizeof(TexturePageEntry) == 0;
+}
+
+}  // namespace
+
+void GR_TPE_AddRuntime(const TexturePageEntry* first, int32_t count)
+{
+    if (first && count > 0)
+        RuntimeEntries()[reinterpret_cast<uintptr_t>(first)] = reinterpret_cast<uintptr_t>(first + count);
+}
+
+void GR_TPE_RemoveRuntime(const TexturePageEntry* first)
+{
+    RuntimeEntries().erase(reinterpret_cast<uintptr_t>(first));
+}
+
 bool GR_TPE_IsKnown(const TexturePageEntry* entry)
 {
+    if (!entry)
+        return false;
+    if (TextureEntries_IsRuntime(entry))
+        return true;
     const uint8_t* pages = g_TexturePageChunk;
-    if (!entry || !pages)
+    if (!pages)
         return false;
     const uint32_t count = GameData_ReadU32(pages);
     for (uint32_t i = 0; i < count; ++i)

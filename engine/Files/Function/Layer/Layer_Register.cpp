@@ -11,6 +11,7 @@
 void LayerFunctions_Init()
 {
     Function_AddRows(g_LayerTilemapSetRows);
+    Function_AddRows(g_LayerTileSetRows);
     Function_AddRows(g_LayerTilemapGetRows);
     Function_AddRows(g_LayerTilemapMaskRows);
     Function_AddRows(g_LayerTileRows);

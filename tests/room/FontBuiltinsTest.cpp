@@ -57,9 +57,9 @@ protected:
 TEST_F(FontBuiltins, AnUnknownFontReadsAsTheDefaults)
 {
     StartGame(HeaderOfSize(16, 16), {ObjectNamed("plain")}, {RoomWith({})});
-    const std::pair<const char*, double> numbers[] = {
-        {"font_exists", 0},    {"font_get_size", 0}, {"font_get_bold", 0},
-        {"font_get_italic", 0}, {"font_get_first", -1}, {"font_get_last", -1}};
+    const std::pair<const char*, double> numbers[] = {{"font_exists", 0},     {"font_get_size", 0},
+                                                      {"font_get_bold", 0},   {"font_get_italic", 0},
+                                                      {"font_get_first", -1}, {"font_get_last", -1}};
     for (const auto& [name, expected] : numbers)
         EXPECT_EQ(Number(Call(name, {Real(3)})), expected) << name;
     EXPECT_EQ(Text(Call("font_get_fontname", {Real(3)})), "");

@@ -5,12 +5,12 @@
 // group, and the console lines about texture traffic.
 #include "Files/Code/Code_Function.h"
 #include "Files/Function/Graphics/Graphics_Register.h"
+#include "Files/Function/Layer/Layer_Register.h"
 #include "Files/Function/Resource/Resource_Register.h"
 #include "Files/Function/Resource/Resource_Rows.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_TextureLog.h"
 #include "Files/Graphics_API/Image_Codec.h"
-#include "Files/Function/Layer/Layer_Register.h"
 #include "Files/Object/Instance.h"
 #include "Lumbrix/GameHeader.h"
 #include "tests/math/BuiltinsTestSupport.h"
@@ -42,15 +42,18 @@ protected:
         lxdata::GameHeaderDesc header;
         header.majorVersion = 2;
         lxdata::GameDataFile file = GameWith(header);
-        file.Add("TPAG", lxdata::BuildTexturePages({{"page", 16, 8, 32, 16, 0, 0, 32, 16, 32, 16, 0},
-                                                    {"f0", 0, 0, 4, 4, 0, 0, 4, 4, 4, 4, 1},
-                                                    {"f1", 4, 0, 4, 4, 0, 0, 4, 4, 4, 4, 1},
-                                                    {"f2", 8, 0, 3, 4, 1, 0, 3, 4, 6, 4, 1},
-                                                    {"ts", 0, 0, 8, 8, 0, 0, 8, 8, 8, 8, 2}}));
-        file.Add("TGIN", lxdata::BuildTextureGroups({{"Default", {0}, {0}, {}, {}, {0}}, {"Level", {1}, {}, {}, {3}, {}}}));
-        file.Add("TXTR", lxdata::BuildTextures({{0, 0, lxdata::RawImage(64, 32, 0xFFFFFFFF)},
-                                                {0, 0, lxdata::RawImage(16, 4, 0xFF0000FF)},
-                                                {0, 0, lxdata::RawImage(8, 8, 0xFF00FF00)}}));
+        file.Add("TPAG",
+                 lxdata::BuildTexturePages({{"page", 16, 8, 32, 16, 0, 0, 32, 16, 32, 16, 0},
+                                            {"f0", 0, 0, 4, 4, 0, 0, 4, 4, 4, 4, 1},
+                                            {"f1", 4, 0, 4, 4, 0, 0, 4, 4, 4, 4, 1},
+                                            {"f2", 8, 0, 3, 4, 1, 0, 3, 4, 6, 4, 1},
+                                            {"ts", 0, 0, 8, 8, 0, 0, 8, 8, 8, 8, 2}}));
+        file.Add("TGIN",
+                 lxdata::BuildTextureGroups({{"Default", {0}, {0}, {}, {}, {0}}, {"Level", {1}, {}, {}, {3}, {}}}));
+        file.Add("TXTR",
+                 lxdata::BuildTextures({{0, 0, lxdata::RawImage(64, 32, 0xFFFFFFFF)},
+                                        {0, 0, lxdata::RawImage(16, 4, 0xFF0000FF)},
+                                        {0, 0, lxdata::RawImage(8, 8, 0xFF00FF00)}}));
         lxdata::SpriteDesc three;
         three.name = "spr_three";
         three.width = 6;
@@ -128,9 +131,10 @@ TEST_F(TextureBuiltins, SpriteInfoDescribesTheSpriteAndEachFramesEntry)
     Load();
     const Val info = Call("sprite_get_info", {Real(0)});
     ASSERT_EQ(info.Kind(), VALUE_OBJECT);
-    for (const char* name : {"width", "height", "xoffset", "yoffset", "transparent", "smooth", "preload", "type",
-                             "bbox_left", "bbox_top", "bbox_right", "bbox_bottom", "name", "num_subimages",
-                             "frame_speed", "frame_type", "use_mask", "num_masks", "frames", "nineslice"})
+    for (const char* name :
+         {"width",       "height",     "xoffset",  "yoffset",    "transparent", "smooth",   "preload",
+          "type",        "bbox_left",  "bbox_top", "bbox_right", "bbox_bottom", "name",     "num_subimages",
+          "frame_speed", "frame_type", "use_mask", "num_masks",  "frames",      "nineslice"})
         EXPECT_NE(Member(info, name), nullptr) << name;
     for (const char* name : {"messages", "frame_info", "num_atlas"})
         EXPECT_EQ(Member(info, name), nullptr) << name;
@@ -146,9 +150,17 @@ TEST_F(TextureBuiltins, SpriteInfoDescribesTheSpriteAndEachFramesEntry)
         const char* name;
         double value;
     };
-    const Field last[] = {{"x", 8},          {"y", 0},           {"w", 3},           {"h", 4},
-                          {"x_offset", 1},    {"y_offset", 0},     {"crop_width", 3},  {"crop_height", 4},
-                          {"original_width", 6}, {"original_height", 4}, {"texture", 1}};
+    const Field last[] = {{"x", 8},
+                          {"y", 0},
+                          {"w", 3},
+                          {"h", 4},
+                          {"x_offset", 1},
+                          {"y_offset", 0},
+                          {"crop_width", 3},
+                          {"crop_height", 4},
+                          {"original_width", 6},
+                          {"original_height", 4},
+                          {"texture", 1}};
     Val frame;
     RValue_Copy(&frame.v, Array_GetItemPtr(frames.v.arr, 2));
     for (const Field& field : last)
@@ -222,8 +234,9 @@ TEST_F(TextureBuiltins, TileSetsHandOutTheirEntryAndReportAnEmptySlot)
     errors.Clear();
     Call("sprite_get_uvs", {Real(9), Real(0)});
     Call("sprite_get_texture", {Real(9), Real(0)});
-    EXPECT_EQ(errors.Messages(), (std::vector<std::string>{"Trying to get texture from non-existing sprite.",
-                                                           "Trying to get texture from non-existing sprite."}));
+    EXPECT_EQ(errors.Messages(),
+              (std::vector<std::string>{"Trying to get texture from non-existing sprite.",
+                                        "Trying to get texture from non-existing sprite."}));
 }
 
 TEST_F(TextureBuiltins, OnlyAPositivePowerOfTwoBecomesTheGlobalScale)
@@ -261,9 +274,10 @@ TEST_F(TextureBuiltins, GroupsAreSetUpReleasedAndAskedAboutPageByPage)
     EXPECT_EQ(Number(Call("texture_is_ready", {Str("Nope")})), 0);
     EXPECT_EQ(Number(Call("texture_prefetch", {Str("Nope")})), -1);
     EXPECT_EQ(Number(Call("texture_flush", {Str("Nope")})), -1);
-    EXPECT_EQ(consoles.debug.text, "texture_is_ready(): Texture group Nope not found\n"
-                                   "texture_prefetch(): Texture group Nope not found\n"
-                                   "texture_flush(): Texture group Nope not found\n");
+    EXPECT_EQ(consoles.debug.text,
+              "texture_is_ready(): Texture group Nope not found\n"
+              "texture_prefetch(): Texture group Nope not found\n"
+              "texture_flush(): Texture group Nope not found\n");
 }
 
 TEST_F(TextureBuiltins, DebugLevelsNameGroupPagesFromOneAndEveryPageFromTwo)
@@ -279,16 +293,17 @@ TEST_F(TextureBuiltins, DebugLevelsNameGroupPagesFromOneAndEveryPageFromTwo)
     EXPECT_EQ(Number(Call("texture_debug_messages", {Real(1)})), -1);
     Call("texture_flush", {Real(loose)});
     Call("texture_flush", {Real(level)});
-    EXPECT_EQ(consoles.output.text, "Texture flushed - Group: \"Level\", Texture ID: " + std::to_string(level) +
-                                        ", Width: 16, Height 4\n");
+    EXPECT_EQ(consoles.output.text,
+              "Texture flushed - Group: \"Level\", Texture ID: " + std::to_string(level) + ", Width: 16, Height 4\n");
 
     consoles.output.text.clear();
     Call("texture_debug_messages", {Real(2)});
     Call("texture_prefetch", {Real(loose)});
     Call("texture_flush", {Real(loose)});
     const std::string id = std::to_string(loose);
-    EXPECT_EQ(consoles.output.text, "Texture unpacked - Group: None, Texture ID: " + id + ", Width: 8, Height 8\n" +
-                                        "Texture flushed - Group: None, Texture ID: " + id + ", Width: 8, Height 8\n");
+    EXPECT_EQ(consoles.output.text,
+              "Texture unpacked - Group: None, Texture ID: " + id + ", Width: 8, Height 8\n" +
+                  "Texture flushed - Group: None, Texture ID: " + id + ", Width: 8, Height 8\n");
 
     consoles.output.text.clear();
     Call("texture_debug_messages", {Real(0)});

@@ -58,11 +58,8 @@ void F_TextureGetUVs(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* 
 }  // namespace
 
 const BuiltinRow kGraphicsTextureInfoRows[] = {
-    {"texture_get_width", F_TextureGetWidth, 1, 0},
-    {"texture_get_height", F_TextureGetHeight, 1, 0},
-    {"texture_preload", F_TexturePreload, 1, 0},
-    {"texture_set_priority", F_TextureSetPriority, 2, 0},
-    {"texture_global_scale", F_TextureGlobalScale, 1, 0},
-    {"texture_get_uvs", F_TextureGetUVs, 1, 0},
+    {"texture_get_width", F_TextureGetWidth, 1, 0},       {"texture_get_height", F_TextureGetHeight, 1, 0},
+    {"texture_preload", F_TexturePreload, 1, 0},          {"texture_set_priority", F_TextureSetPriority, 2, 0},
+    {"texture_global_scale", F_TextureGlobalScale, 1, 0}, {"texture_get_uvs", F_TextureGetUVs, 1, 0},
 };
 const std::span<const BuiltinRow> g_GraphicsTextureInfoRows = kGraphicsTextureInfoRows;

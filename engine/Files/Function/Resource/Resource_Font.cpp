@@ -99,8 +99,8 @@ void F_FontAddSprite(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* 
     const int32_t sprite = Arg_GetInt32(args, 0);
     Result_SetReal(result, -1.0);
     if (FontSpriteExists(sprite, "Trying to create font from non-existing sprite."))
-        Result_SetReal(result, Font_AddSprite(sprite, Arg_GetInt32(args, 1), Arg_GetBool(args, 2),
-                                              Arg_GetInt32(args, 3)));
+        Result_SetReal(result,
+                       Font_AddSprite(sprite, Arg_GetInt32(args, 1), Arg_GetBool(args, 2), Arg_GetInt32(args, 3)));
 }
 
 void F_FontAddSpriteExt(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -108,8 +108,8 @@ void F_FontAddSpriteExt(RValue& result, VXObjectBase*, VXObjectBase*, int, RValu
     const int32_t sprite = Arg_GetInt32(args, 0);
     Result_SetReal(result, -1.0);
     if (FontSpriteExists(sprite, "Trying to create font from non-existing sprite."))
-        Result_SetReal(result, Font_AddSpriteExt(sprite, Arg_GetString(args, 1), Arg_GetBool(args, 2),
-                                                 Arg_GetInt32(args, 3)));
+        Result_SetReal(result,
+                       Font_AddSpriteExt(sprite, Arg_GetString(args, 1), Arg_GetBool(args, 2), Arg_GetInt32(args, 3)));
 }
 
 // An empty slot is reported and, while reports are suppressed, filled.

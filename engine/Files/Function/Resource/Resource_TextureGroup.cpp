@@ -104,8 +104,9 @@ void F_TextureGroupGetTextures(RValue& result, VXObjectBase*, VXObjectBase*, int
 
 void F_TextureGroupGetSprites(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 {
-    TextureGroup_GetList(result, argc, args, "texturegroup_get_sprites() - needs the name of the texture group",
-                         [](const TextureGroup& group) { return TextureGroup_ReadList(group.sprites, group.spriteCount); });
+    TextureGroup_GetList(
+        result, argc, args, "texturegroup_get_sprites() - needs the name of the texture group",
+        [](const TextureGroup& group) { return TextureGroup_ReadList(group.sprites, group.spriteCount); });
 }
 
 void F_TextureGroupGetFonts(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)

@@ -11,7 +11,10 @@
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_TextureLog.h"
 #include "Files/Graphics_API/Image_Codec.h"
+#include "Files/Graphics_API/WinMetro/TexturesM.h"
 #include "Files/Object/Instance.h"
+#include "Files/Sprite/Sprite.h"
+#include "Files/Sprite/Sprite_Table.h"
 #include "Lumbrix/GameHeader.h"
 #include "tests/math/BuiltinsTestSupport.h"
 #include "tests/support/DrawTestSupport.h"
@@ -216,6 +219,27 @@ TEST_F(TextureBuiltins, ANegativeFrameIsTheCallersImageIndex)
     const Val frame2 = Call("sprite_get_texture", {Real(0), Real(2)});
     EXPECT_EQ(Show(result), Show(Call("texture_get_uvs", {frame2})));
     EXPECT_NE(Show(Call("sprite_get_texture", {Real(0), Real(1)})), Show(frame2));
+}
+
+// A copied sprite's frames are entries of its own: read while it lives.
+TEST_F(TextureBuiltins, EntriesTheRuntimeMadeAreKnownUntilFreed)
+{
+    if (!OpenDevice(16, 16))
+        GTEST_SKIP() << "no software OpenGL 4.5 core device (EGL with Mesa's llvmpipe)";
+    Load();
+    const auto copy = int32_t(Number(Call("sprite_duplicate", {Real(0)})));
+    ASSERT_GE(copy, 0);
+    const CSprite* sprite = Sprite_Get(copy);
+    ASSERT_TRUE(sprite->owns_frames);
+    const TexturePageEntry* last = sprite->frames[2];
+    EXPECT_TRUE(GR_TPE_IsKnown(last));
+    const Val texture = Call("sprite_get_texture", {Real(copy), Real(2)});
+    EXPECT_EQ(texture.v.v64, int64_t(reinterpret_cast<uintptr_t>(last)));
+    const double right = double(float(last->x + last->crop_width) / float(GR_Texture_Get(last->texture)->width));
+    EXPECT_EQ(Number(Call("array_get", {Call("texture_get_uvs", {texture}), Real(2)})), right);
+    EXPECT_TRUE(GR_TPE_IsKnown(Sprite_Get(0)->frames[2]));
+    Call("sprite_delete", {Real(copy)});
+    EXPECT_FALSE(GR_TPE_IsKnown(last));
 }
 
 TEST_F(TextureBuiltins, TileSetsHandOutTheirEntryAndReportAnEmptySlot)

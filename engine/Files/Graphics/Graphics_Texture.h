@@ -38,6 +38,8 @@ constexpr uint32_t TEXEXTRA_KEEP = 8;
 
 // The game data's TPAG chunk: its entry count, then the entries' file offsets.
 extern const uint8_t* g_TexturePageChunk;
+// Sets the chunk (null: none) and indexes its entries for GR_TPE_IsKnown.
+void GR_TPE_SetChunk(const uint8_t* chunk);
 // True for an entry of the game data's TPAG chunk or one the runtime made
 // and has not given back: only those are read through a script's texture value.
 bool GR_TPE_IsKnown(const TexturePageEntry* entry);

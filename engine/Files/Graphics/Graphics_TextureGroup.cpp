@@ -1,8 +1,10 @@
 #include "Files/Graphics/Graphics_TextureGroup.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <map>
+#include <vector>
 
 #include "Files/Graphics/Graphics_Load.h"
 #include "Files/Graphics/Graphics_Texture.h"
@@ -169,6 +171,13 @@ std::map<uintptr_t, uintptr_t>& RuntimeEntries()
     return runs;
 }
 
+// The addresses of the TPAG chunk's entries, sorted.
+std::vector<uintptr_t>& ChunkEntries()
+{
+    static std::vector<uintptr_t> entries;
+    return entries;
+}
+
 bool TextureEntries_IsRuntime(const TexturePageEntry* entry)
 {
     const auto address = reinterpret_cast<uintptr_t>(entry);
@@ -193,18 +202,28 @@ void GR_TPE_RemoveRuntime(const TexturePageEntry* first)
     RuntimeEntries().erase(reinterpret_cast<uintptr_t>(first));
 }
 
+void GR_TPE_SetChunk(const uint8_t* chunk)
+{
+    g_TexturePageChunk = chunk;
+    std::vector<uintptr_t>& sorted = ChunkEntries();
+    sorted.clear();
+    if (!chunk)
+        return;
+    const uint32_t count = GameData_ReadU32(chunk);
+    sorted.reserve(count);
+    for (uint32_t i = 0; i < count; ++i)
+        sorted.push_back(reinterpret_cast<uintptr_t>(g_pWadData + GameData_ReadU32(chunk + 4 + 4 * uint64_t(i))));
+    std::sort(sorted.begin(), sorted.end());
+}
+
 bool GR_TPE_IsKnown(const TexturePageEntry* entry)
 {
     if (!entry)
         return false;
     if (TextureEntries_IsRuntime(entry))
         return true;
-    const uint8_t* pages = g_TexturePageChunk;
-    if (!pages)
+    if (!g_TexturePageChunk)
         return false;
-    const uint32_t count = GameData_ReadU32(pages);
-    for (uint32_t i = 0; i < count; ++i)
-        if (reinterpret_cast<const uint8_t*>(entry) == g_pWadData + GameData_ReadU32(pages + 4 + 4 * uint64_t(i)))
-            return true;
-    return false;
+    const std::vector<uintptr_t>& sorted = ChunkEntries();
+    return std::binary_search(sorted.begin(), sorted.end(), reinterpret_cast<uintptr_t>(entry));
 }

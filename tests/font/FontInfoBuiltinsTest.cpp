@@ -224,9 +224,21 @@ TEST_F(FontInfoBuiltins, AFontFilesGlyphIsCachedOnItsOwnPage)
 // Name lookup finds a name's first row, so the rows keep the family's order.
 TEST_F(FontInfoBuiltins, TheFontRowsSitBetweenTheVertexAndTheFontStateRows)
 {
-    const std::pair<const char*, int32_t> rows[] = {
-        {"draw_vertex_texture_colour", 6}, {"font_get_uvs", 2},     {"font_get_info", 1},
-        {"font_cache_glyph", 2},           {"font_get_texture", 1}, {"draw_get_font", 0}};
+    const std::pair<const char*, int32_t> rows[] = {{"draw_vertex_texture_colour", 6},
+                                                    {"sprite_get_uvs", 2},
+                                                    {"font_get_uvs", 2},
+                                                    {"font_get_info", 1},
+                                                    {"font_cache_glyph", 2},
+                                                    {"sprite_get_texture", 2},
+                                                    {"sprite_get_info", 1},
+                                                    {"font_get_texture", 1},
+                                                    {"texture_get_width", 1},
+                                                    {"texture_get_height", 1},
+                                                    {"texture_preload", 1},
+                                                    {"texture_set_priority", 2},
+                                                    {"texture_global_scale", 1},
+                                                    {"texture_get_uvs", 1},
+                                                    {"draw_get_font", 0}};
     int32_t first = -1;
     ASSERT_TRUE(Function_Find(rows[0].first, &first));
     for (int32_t i = 0; i < int32_t(std::size(rows)); ++i) {

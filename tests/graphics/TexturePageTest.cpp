@@ -234,7 +234,7 @@ protected:
     void TearDown() override
     {
         TextureGroup_FreeAll();
-        g_TexturePageChunk = nullptr;
+        GR_TPE_SetChunk(nullptr);
         MemoryManager_Free(g_Chunks.texturePageIds);
         g_Chunks.texturePageIds = nullptr;
         BatchTest::TearDown();

@@ -42,12 +42,15 @@ void CBackground::MakeOwnEntry()
 {
     if ((entry && !ownsEntry) || !bitmap)
         return;
-    if (ownsEntry)
+    if (ownsEntry) {
+        GR_TPE_RemoveRuntime(entry);
         MemoryManager_Free(entry);
+    }
     entry = static_cast<TexturePageEntry*>(LX_ALLOC(sizeof(TexturePageEntry), true));
     const auto w = int16_t(bitmap->GetWidth());
     const auto h = int16_t(bitmap->GetHeight());
     *entry = {0, 0, w, h, 0, 0, w, h, w, h, int16_t(textureId)};
+    GR_TPE_AddRuntime(entry, 1);
     ownsEntry = true;
 }
 
@@ -64,8 +67,10 @@ void CBackground::Clear()
     bitmap = nullptr;
     width = height = 0;
     transparent = smooth = preload = false;
-    if (ownsEntry)
+    if (ownsEntry) {
+        GR_TPE_RemoveRuntime(entry);
         MemoryManager_Free(entry);
+    }
     ownsEntry = false;
     FreeTexture();
     entry = nullptr;

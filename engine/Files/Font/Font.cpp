@@ -22,8 +22,10 @@ CFontLX::~CFontLX()
     }
     MemoryManager_Free(glyphs);
     MemoryManager_Free(cells);
-    if (ownsEntry)
+    if (ownsEntry) {
+        GR_TPE_RemoveRuntime(entry);
         MemoryManager_Free(entry);
+    }
     FreeCachePage();
     cache.Clear();
 }

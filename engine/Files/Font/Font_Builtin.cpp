@@ -35,6 +35,7 @@ TexturePageEntry* WholePageEntry(int32_t page, int16_t width, int16_t height)
 {
     auto* entry = static_cast<TexturePageEntry*>(LX_ALLOC(sizeof(TexturePageEntry), true));
     *entry = {0, 0, width, height, 0, 0, width, height, width, height, int16_t(page)};
+    GR_TPE_AddRuntime(entry, 1);
     return entry;
 }
 

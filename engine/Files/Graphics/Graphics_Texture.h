@@ -38,8 +38,14 @@ constexpr uint32_t TEXEXTRA_KEEP = 8;
 
 // The game data's TPAG chunk: its entry count, then the entries' file offsets.
 extern const uint8_t* g_TexturePageChunk;
-// True for an entry of the game data's TPAG chunk.
+// Sets the chunk (null: none) and indexes its entries for GR_TPE_IsKnown.
+void GR_TPE_SetChunk(const uint8_t* chunk);
+// True for an entry of the game data's TPAG chunk or one the runtime made
+// and has not given back: only those are read through a script's texture value.
 bool GR_TPE_IsKnown(const TexturePageEntry* entry);
+// Entries the runtime made, `count` in a row from `first`, known until removed.
+void GR_TPE_AddRuntime(const TexturePageEntry* first, int32_t count);
+void GR_TPE_RemoveRuntime(const TexturePageEntry* first);
 
 extern TexturePage** g_TexturePages;
 extern int32_t g_TexturePageCount;
@@ -63,6 +69,13 @@ int32_t GR_Texture_CreateFromBitmap32(const CBitmap32* bitmap);
 // address of a texture page entry of the game data names the entry's page,
 // and false is returned when that page is not in use; any other value is no page.
 bool GR_Texture_PageFromValue(int64_t value, int32_t* page);
+// The texture coordinates of a script texture value: left, top, right,
+// bottom, x offset, y offset, width ratio, height ratio. A known entry on a
+// page in use gives its place on the page; anything else the whole page
+// [0, 0, 1, 1, 0, 0, 1, 1].
+void GR_Texture_ValueUVs(int64_t value, double uvs[8]);
+// The same for an entry known to be one.
+void GR_TPE_UVs(const TexturePageEntry* entry, double uvs[8]);
 
 bool GR_Texture_Exists(int32_t page);
 D3DTexture* GR_Texture_Get(int32_t page);

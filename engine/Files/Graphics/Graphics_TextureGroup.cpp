@@ -1,7 +1,10 @@
 #include "Files/Graphics/Graphics_TextureGroup.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
+#include <map>
+#include <vector>
 
 #include "Files/Graphics/Graphics_Load.h"
 #include "Files/Graphics/Graphics_Texture.h"
@@ -159,14 +162,68 @@ void TextureGroup_FreeAll()
     g_EmbeddedImageCount = 0;
 }
 
+namespace {
+
+// Runs of entries the runtime made, by address of the first: the address one past the last.
+std::map<uintptr_t, uintptr_t>& RuntimeEntries()
+{
+    static std::map<uintptr_t, uintptr_t> runs;
+    return runs;
+}
+
+// The addresses of the TPAG chunk's entries, sorted.
+std::vector<uintptr_t>& ChunkEntries()
+{
+    static std::vector<uintptr_t> entries;
+    return entries;
+}
+
+bool TextureEntries_IsRuntime(const TexturePageEntry* entry)
+{
+    const auto address = reinterpret_cast<uintptr_t>(entry);
+    const std::map<uintptr_t, uintptr_t>& runs = RuntimeEntries();
+    auto run = runs.upper_bound(address);
+    if (run == runs.begin())
+        return false;
+    --run;
+    return address < run->second && (address - run->first) % sizeof(TexturePageEntry) == 0;
+}
+
+}  // namespace
+
+void GR_TPE_AddRuntime(const TexturePageEntry* first, int32_t count)
+{
+    if (first && count > 0)
+        RuntimeEntries()[reinterpret_cast<uintptr_t>(first)] = reinterpret_cast<uintptr_t>(first + count);
+}
+
+void GR_TPE_RemoveRuntime(const TexturePageEntry* first)
+{
+    RuntimeEntries().erase(reinterpret_cast<uintptr_t>(first));
+}
+
+void GR_TPE_SetChunk(const uint8_t* chunk)
+{
+    g_TexturePageChunk = chunk;
+    std::vector<uintptr_t>& sorted = ChunkEntries();
+    sorted.clear();
+    if (!chunk)
+        return;
+    const uint32_t count = GameData_ReadU32(chunk);
+    sorted.reserve(count);
+    for (uint32_t i = 0; i < count; ++i)
+        sorted.push_back(reinterpret_cast<uintptr_t>(g_pWadData + GameData_ReadU32(chunk + 4 + 4 * uint64_t(i))));
+    std::sort(sorted.begin(), sorted.end());
+}
+
 bool GR_TPE_IsKnown(const TexturePageEntry* entry)
 {
-    const uint8_t* pages = g_TexturePageChunk;
-    if (!entry || !pages)
+    if (!entry)
         return false;
-    const uint32_t count = GameData_ReadU32(pages);
-    for (uint32_t i = 0; i < count; ++i)
-        if (reinterpret_cast<const uint8_t*>(entry) == g_pWadData + GameData_ReadU32(pages + 4 + 4 * uint64_t(i)))
-            return true;
-    return false;
+    if (TextureEntries_IsRuntime(entry))
+        return true;
+    if (!g_TexturePageChunk)
+        return false;
+    const std::vector<uintptr_t>& sorted = ChunkEntries();
+    return std::binary_search(sorted.begin(), sorted.end(), reinterpret_cast<uintptr_t>(entry));
 }

@@ -243,6 +243,10 @@ void Instance_CopyFrom(CInstance* destination, const CInstance* source, bool add
 // Takes the instance out of the run lists, the collision tree and its
 // object's lists; the object record is cleared.
 void CInstance_Unlink(CInstance* instance);
+// The object record is going: an instance bound to it (or leaving it in a
+// pending object change) keeps its object_index and runs as an instance of
+// no object. The object's lists go with the record.
+void Instance_ForgetObject(CInstance* instance, const CObject* gone);
 // Shutdown: deletes every instance of the id map and empties it.
 void Instance_FreeAll();
 

@@ -63,6 +63,14 @@ void CInstance::SetObjectIndex(int32_t newObject, bool addToObjectLists)
     MarkBoundingBoxDirty();
 }
 
+void Instance_ForgetObject(CInstance* instance, const CObject* gone)
+{
+    if (instance->previousObject == gone)
+        instance->previousObject = nullptr;
+    if (instance->object == gone)
+        instance->object = nullptr;
+}
+
 void CInstance::ChangeObject(int32_t newObject)
 {
     InstanceList_AddOnce(&g_ObjectChangeList, this, INSTANCE_PENDING_OBJECT);

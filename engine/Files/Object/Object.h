@@ -29,6 +29,9 @@ constexpr int32_t EVENT_COLLISION = 4;
 struct CEvent {
     CCode* code;
     int32_t owner;
+
+    // Clearing keeps the code: a cleared event stays in place and runs.
+    void Clear() { }
 };
 
 inline int64_t Event_Key(int32_t type, int32_t subtype)
@@ -136,9 +139,20 @@ int32_t Object_FindByName(const char* name);
 bool Object_HasAncestor(const CObject* object, int32_t index);
 void Object_AddInstance(CObject* object, CInstance* instance);
 void Object_RemoveInstance(CObject* object, CInstance* instance);
+// The instances of the object and its descendants leave, or join, the
+// all-instances lists of the object's ancestors (around a parent change).
+void Object_DetachFromAncestors(CObject* object);
+void Object_AttachToAncestors(CObject* object);
 // A new object without events or parent: "__VXInternalObject__" and its index.
 int32_t Object_AddInternal();
-void Object_Delete(int32_t index);
+// Removes the object. Its instances, active or deactivated, keep their
+// object_index and run as instances of no object; false for no such object.
+bool Object_Delete(int32_t index);
+// Moves the object under a new parent (negative: none) and inherits again.
+// A parent that is missing or a descendant of the object is refused: the old
+// parent stays.
+enum class ObjectParentResult { Changed, MissingParent, Cycle };
+ObjectParentResult Object_SetParent(CObject* object, int32_t parent);
 void Object_ClearAllInstanceLists();
 // Links parents and resolves the inheritance of events.
 void Object_Link();

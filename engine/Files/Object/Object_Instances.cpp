@@ -56,3 +56,17 @@ void Object_RemoveInstance(CObject* object, CInstance* instance)
     for (CObject* o = object; o; o = o->parent)
         RemoveFirst(&o->allInstances, instance);
 }
+
+void Object_DetachFromAncestors(CObject* object)
+{
+    for (ObjectInstanceNode* node = object->allInstances.head; node; node = node->next)
+        for (CObject* o = object->parent; o; o = o->parent)
+            RemoveFirst(&o->allInstances, node->instance);
+}
+
+void Object_AttachToAncestors(CObject* object)
+{
+    for (ObjectInstanceNode* node = object->allInstances.head; node; node = node->next)
+        for (CObject* o = object->parent; o; o = o->parent)
+            ObjectInstances_Append(&o->allInstances, node->instance);
+}

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "Files/Code/Value/RValue.h"
+#include "Files/Object/Event_Lists.h"
+#include "Files/Object/Instance.h"
 #include "Files/Object/Object.h"
 #include "Files/Object/Object_Event.h"
 
@@ -89,17 +91,22 @@ int32_t Object_AddInternal()
     return index;
 }
 
-// Its children and its parent forget it, so that no parent pointer dangles.
-void Object_Delete(int32_t index)
+// Its instances, children and parent forget it, so that no pointer to the
+// record outlives it.
+bool Object_Delete(int32_t index)
 {
     CObject* object = Object_Find(index);
     if (!object)
-        return;
+        return false;
+    Object_DetachFromAncestors(object);
+    Instance_ForEachInMap([object](CInstance* instance) { Instance_ForgetObject(instance, object); });
     if (object->parent)
         object->parent->children.Remove(index);
     for (ChildMap::Entry& child : object->children)
         child.value->parent = nullptr;
     g_ObjectMap->Remove(index, true);
+    Object_CreateEventLists();
+    return true;
 }
 
 void Object_ClearAllInstanceLists()

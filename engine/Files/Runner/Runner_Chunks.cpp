@@ -125,7 +125,7 @@ void TexturePage_LoadChunk(uint8_t* chunk, uint32_t size)
     GameData_CheckInChunk(chunk, size, chunk + 4, count, 4, "texture page entries");
     for (uint32_t i = 0; i < count; ++i)
         GameData_At(GameData_ReadU32(chunk + 4 + 4 * uint64_t(i)), kTexturePageEntrySize, "texture page entry");
-    g_TexturePageChunk = chunk;
+    GR_TPE_SetChunk(chunk);
 }
 
 void Code_ConvertOldBytecode(uint8_t* chunk, uint32_t size)

@@ -162,7 +162,7 @@ void FreeLoadedChunks()
     MemoryManager_Free(g_Chunks.features);
     MemoryManager_Free(g_Chunks.texturePageIds);
     g_Chunks = LoadedChunks{};
-    g_TexturePageChunk = nullptr;
+    GR_TPE_SetChunk(nullptr);
 }
 
 }  // namespace

@@ -20,6 +20,8 @@ CSprite::~CSprite()
 
 void CSprite::FreeOwnEntries()
 {
+    if (!ownEntries.empty())
+        GR_TPE_RemoveRuntime(ownEntries.data());
     if (owns_frames)
         frames.clear();
     ownEntries.clear();
@@ -113,6 +115,7 @@ void CSprite::BuildOwnEntries()
         ownEntries[i] = TexturePageEntry{0, 0, w, h, 0, 0, w, h, w, h, int16_t(page & 0xFFFF)};
         frames[i] = &ownEntries[i];
     }
+    GR_TPE_AddRuntime(ownEntries.data(), int32_t(ownEntries.size()));
     owns_frames = true;
 }
 

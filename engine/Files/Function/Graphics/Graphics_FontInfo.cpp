@@ -56,6 +56,10 @@ const BuiltinRow kGraphicsFontInfoRows[] = {
     {"font_get_uvs", F_FontGetUVs, 2, 0},
     {"font_get_info", F_FontGetInfo, 1, 0},
     {"font_cache_glyph", F_FontCacheGlyph, 2, 0},
-    {"font_get_texture", F_FontGetTexture, 1, 0},
 };
 const std::span<const BuiltinRow> g_GraphicsFontInfoRows = kGraphicsFontInfoRows;
+
+const BuiltinRow kGraphicsFontTextureRows[] = {
+    {"font_get_texture", F_FontGetTexture, 1, 0},
+};
+const std::span<const BuiltinRow> g_GraphicsFontTextureRows = kGraphicsFontTextureRows;

@@ -15,7 +15,11 @@ void InitGraphicFunctions()
     Function_AddRows(g_GraphicsColourRows);
     Function_AddRows(g_GraphicsShapesRows);
     Function_AddRows(g_GraphicsPrimitiveRows);
+    Function_AddRows(g_GraphicsSpriteUVsRows);
     Function_AddRows(g_GraphicsFontInfoRows);
+    Function_AddRows(g_GraphicsSpriteInfoRows);
+    Function_AddRows(g_GraphicsFontTextureRows);
+    Function_AddRows(g_GraphicsTextureInfoRows);
     Function_AddRows(g_GraphicsTextRows);
     Function_AddRows(g_GraphicsSpriteDrawRows);
     Function_AddRows(g_GraphicsSurfaceRows);

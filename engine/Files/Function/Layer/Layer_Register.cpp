@@ -17,6 +17,7 @@ void LayerFunctions_Init()
     Function_AddRows(g_LayerActivationRows);
     Function_AddRows(g_LayerTilemapElementRows);
     Function_AddRows(g_LayerTilemapSetRows);
+    Function_AddRows(g_LayerTileSetRows);
     Function_AddRows(g_LayerTilemapGetRows);
     Function_AddRows(g_LayerTileDrawRows);
     Function_AddRows(g_LayerTilemapMaskRows);

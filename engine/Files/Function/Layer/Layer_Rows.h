@@ -23,6 +23,8 @@ extern const std::span<const BuiltinRow> g_LayerActivationRows;
 extern const std::span<const BuiltinRow> g_LayerTilemapElementRows;
 // tilemap_tileset to tilemap_set_at_pixel: a tilemap's tile set, place and cells.
 extern const std::span<const BuiltinRow> g_LayerTilemapSetRows;
+// tileset_get_texture and tileset_get_uvs: a tile set's texture value and its coordinates.
+extern const std::span<const BuiltinRow> g_LayerTileSetRows;
 // tilemap_get_tileset to tilemap_clear: a tilemap's properties, size, cells and pixels.
 extern const std::span<const BuiltinRow> g_LayerTilemapGetRows;
 // draw_tilemap and draw_tile.

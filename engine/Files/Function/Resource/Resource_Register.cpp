@@ -15,6 +15,10 @@ void InitResourceFunctions()
     if (g_GameVersion2)
         Function_AddRows(g_ResourceSpriteSpeedRows);
     Function_AddRows(g_ResourceNineSliceRows);
+    if (g_GameVersion2)
+        Function_AddRows(g_ResourceTextureGroupRows);
+    Function_AddRows(g_ResourceFontRows);
+    Function_AddRows(g_ResourceObjectRows);
     Function_AddRows(g_ResourceRoomRows);
     if (g_GameVersion2)
         Function_AddRows(g_ResourceRoomViewportRows);

@@ -13,6 +13,10 @@ extern const std::span<const BuiltinRow> g_ResourceSpriteTextureRows;
 // Registered for version 2 game data only.
 extern const std::span<const BuiltinRow> g_ResourceSpriteSpeedRows;
 extern const std::span<const BuiltinRow> g_ResourceNineSliceRows;
+// Registered for version 2 game data only.
+extern const std::span<const BuiltinRow> g_ResourceTextureGroupRows;
+extern const std::span<const BuiltinRow> g_ResourceFontRows;
+extern const std::span<const BuiltinRow> g_ResourceObjectRows;
 extern const std::span<const BuiltinRow> g_ResourceRoomRows;
 // Registered for version 2 game data only.
 extern const std::span<const BuiltinRow> g_ResourceRoomViewportRows;

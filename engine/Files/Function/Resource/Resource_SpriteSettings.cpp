@@ -84,6 +84,7 @@ const BuiltinRow kResourceSpriteSettingsRows[] = {
     {"sprite_collision_mask", F_SpriteCollisionMask, 9, 0},
     {"sprite_set_cache_size", F_SpriteZero, 2, 0},
     {"sprite_set_cache_size_ext", F_SpriteZero, 3, 0},
+    {"font_set_cache_size", F_SpriteZero, 2, 0},
     {"sprite_get_tpe", F_SpriteZero, 2, 0},
     {"sprite_set_offset", F_SpriteSetOffset, 3, 0},
     {"sprite_set_bbox_mode", F_SpriteSetBBoxMode, 2, 0},

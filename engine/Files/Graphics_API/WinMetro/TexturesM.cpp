@@ -6,6 +6,7 @@
 
 #include "Files/Graphics/Graphics_Display.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Graphics_TextureLog.h"
 #include "Files/Graphics/RenderStateManager.h"
 #include "Files/Graphics_API/Image_Codec.h"
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
@@ -405,6 +406,8 @@ void SetupD3DTexture(D3DTexture* texture, int32_t mipMode)
     }
     Source_Free(source);
     texture->flags |= TEXFLAG_SET_UP;
+    if (g_TextureDebugLevel != 0)
+        Texture_LogUnpacked(texture);
 }
 
 void GR_D3D_PrepareTexture(D3DTexture* texture, bool resolve, int32_t mipMode)
@@ -460,6 +463,8 @@ void GR_D3D_ReleaseTextureObjects(D3DTexture* texture)
     MemoryManager_Free(objects);
     texture->objects = nullptr;
     texture->flags &= ~TEXFLAG_SET_UP;
+    if (g_TextureDebugLevel != 0)
+        Texture_LogFlushed(texture);
 }
 
 void GR_D3D_FreeTexture(D3DTexture* texture)

@@ -15,6 +15,7 @@ void InitResourceFunctions()
     if (g_GameVersion2)
         Function_AddRows(g_ResourceSpriteSpeedRows);
     Function_AddRows(g_ResourceNineSliceRows);
+    Function_AddRows(g_ResourcePathRows);
     Function_AddRows(g_ResourceRoomRows);
     if (g_GameVersion2)
         Function_AddRows(g_ResourceRoomViewportRows);

@@ -13,6 +13,7 @@ extern const std::span<const BuiltinRow> g_ResourceSpriteTextureRows;
 // Registered for version 2 game data only.
 extern const std::span<const BuiltinRow> g_ResourceSpriteSpeedRows;
 extern const std::span<const BuiltinRow> g_ResourceNineSliceRows;
+extern const std::span<const BuiltinRow> g_ResourcePathRows;
 extern const std::span<const BuiltinRow> g_ResourceRoomRows;
 // Registered for version 2 game data only.
 extern const std::span<const BuiltinRow> g_ResourceRoomViewportRows;

@@ -47,9 +47,11 @@ void Grid_SetRectangle(int32_t id, int32_t x1, int32_t y1, int32_t x2, int32_t y
         return;
     // Integer division toward zero, so a little left of the grid is column 0.
     const int64_t h0 = std::max<int64_t>(0, (int64_t(std::min(x1, x2)) - grid->left) / grid->cellWidth);
-    const int64_t h1 = std::min<int64_t>(grid->hcellCount - 1, (int64_t(std::max(x1, x2)) - grid->left) / grid->cellWidth);
+    const int64_t h1 = std::min<int64_t>(grid->hcellCount - 1,
+                                         (int64_t(std::max(x1, x2)) - grid->left) / grid->cellWidth);
     const int64_t v0 = std::max<int64_t>(0, (int64_t(std::min(y1, y2)) - grid->top) / grid->cellHeight);
-    const int64_t v1 = std::min<int64_t>(grid->vcellCount - 1, (int64_t(std::max(y1, y2)) - grid->top) / grid->cellHeight);
+    const int64_t v1 = std::min<int64_t>(grid->vcellCount - 1,
+                                         (int64_t(std::max(y1, y2)) - grid->top) / grid->cellHeight);
     for (int64_t h = h0; h <= h1; ++h) {
         for (int64_t v = v0; v <= v1; ++v)
             grid->Cell(int32_t(h), int32_t(v)) = value;
@@ -78,8 +80,7 @@ CGrid::CGrid(int32_t gridLeft, int32_t gridTop, int32_t hcells, int32_t vcells, 
       hcellCount(hcells),
       vcellCount(vcells),
       cells(size_t(hcells) * size_t(vcells), MP_CELL_FREE)
-{
-}
+{ }
 
 void CGrid::AddInstance(CInstance* instance, bool precise)
 {
@@ -89,11 +90,11 @@ void CGrid::AddInstance(CInstance* instance, bool precise)
     if (instance->instanceFlags & INSTANCE_FLAG_BBOX_DIRTY)
         Compute_BoundingBox(instance, true);
     const int32_t h0 = std::max(0, int32_t((instance->bboxLeft + margin - float(left)) / float(cellWidth)));
-    const int32_t h1 =
-        std::min(hcellCount - 1, int32_t((instance->bboxRight - margin - float(left)) / float(cellWidth)));
+    const int32_t h1 = std::min(hcellCount - 1,
+                                int32_t((instance->bboxRight - margin - float(left)) / float(cellWidth)));
     const int32_t v0 = std::max(0, int32_t((instance->bboxTop + margin - float(top)) / float(cellHeight)));
-    const int32_t v1 =
-        std::min(vcellCount - 1, int32_t((instance->bboxBottom - margin - float(top)) / float(cellHeight)));
+    const int32_t v1 = std::min(vcellCount - 1,
+                                int32_t((instance->bboxBottom - margin - float(top)) / float(cellHeight)));
     const bool byBox = Grid_BlocksByBox(instance, precise);
     for (int32_t h = h0; h <= h1; ++h) {
         for (int32_t v = v0; v <= v1; ++v) {
@@ -112,8 +113,7 @@ void CGrid::AddInstance(CInstance* instance, bool precise)
     }
 }
 
-int32_t MP_GridCreate(int32_t left, int32_t top, int32_t hcells, int32_t vcells, int32_t cellWidth,
-                      int32_t cellHeight)
+int32_t MP_GridCreate(int32_t left, int32_t top, int32_t hcells, int32_t vcells, int32_t cellWidth, int32_t cellHeight)
 {
     if (hcells < 1 || vcells < 1 || cellWidth < 1 || cellHeight < 1 || int64_t(hcells) * vcells > kGridMaxCells)
         return -1;

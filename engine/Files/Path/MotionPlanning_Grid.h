@@ -31,8 +31,7 @@ public:
 };
 
 // -1 with fewer than 1 cell either way, a cell size below 1 or more than 2^26 cells.
-int32_t MP_GridCreate(int32_t left, int32_t top, int32_t hcells, int32_t vcells, int32_t cellWidth,
-                      int32_t cellHeight);
+int32_t MP_GridCreate(int32_t left, int32_t top, int32_t hcells, int32_t vcells, int32_t cellWidth, int32_t cellHeight);
 void MP_GridDestroy(int32_t id);
 void MP_GridFreeAll();
 // The grid in a slot; none for a bad id.

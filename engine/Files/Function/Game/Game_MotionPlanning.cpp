@@ -34,16 +34,18 @@ void F_MpLinearStep(RValue& result, VXObjectBase* self, VXObjectBase*, int, RVal
 {
     SetFlag(result, false);
     if (CInstance* instance = Instance_FromObject(self))
-        SetFlag(result, MP_LinearStep(instance, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2),
-                                      TARGET_ALL, Arg_GetBool(args, 3)));
+        SetFlag(result,
+                MP_LinearStep(instance, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), TARGET_ALL,
+                              Arg_GetBool(args, 3)));
 }
 
 void F_MpLinearStepObject(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
     SetFlag(result, false);
     if (CInstance* instance = Instance_FromObject(self))
-        SetFlag(result, MP_LinearStep(instance, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2),
-                                      Arg_GetInt32(args, 3), true));
+        SetFlag(result,
+                MP_LinearStep(instance, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2),
+                              Arg_GetInt32(args, 3), true));
 }
 
 void LinearPath(RValue& result, VXObjectBase* self, RValue* args, int32_t object, bool checkAll)
@@ -53,8 +55,9 @@ void LinearPath(RValue& result, VXObjectBase* self, RValue* args, int32_t object
         return;
     SetFlag(result, false);
     if (CInstance* instance = Instance_FromObject(self))
-        SetFlag(result, MP_LinearPath(instance, path, Arg_GetFloat(args, 1), Arg_GetFloat(args, 2),
-                                      Arg_GetFloat(args, 3), object, checkAll));
+        SetFlag(result,
+                MP_LinearPath(instance, path, Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3),
+                              object, checkAll));
 }
 
 void F_MpLinearPath(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue* args)
@@ -76,16 +79,18 @@ void F_MpPotentialStep(RValue& result, VXObjectBase* self, VXObjectBase*, int, R
 {
     SetFlag(result, false);
     if (CInstance* instance = Instance_FromObject(self))
-        SetFlag(result, MP_PotentialStep(instance, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1),
-                                         Arg_GetFloat(args, 2), TARGET_ALL, Arg_GetBool(args, 3)));
+        SetFlag(result,
+                MP_PotentialStep(instance, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2),
+                                 TARGET_ALL, Arg_GetBool(args, 3)));
 }
 
 void F_MpPotentialStepObject(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
     SetFlag(result, false);
     if (CInstance* instance = Instance_FromObject(self))
-        SetFlag(result, MP_PotentialStep(instance, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1),
-                                         Arg_GetFloat(args, 2), Arg_GetInt32(args, 3), true));
+        SetFlag(result,
+                MP_PotentialStep(instance, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2),
+                                 Arg_GetInt32(args, 3), true));
 }
 
 void PotentialPath(RValue& result, VXObjectBase* self, RValue* args, int32_t object, bool checkAll)
@@ -95,8 +100,9 @@ void PotentialPath(RValue& result, VXObjectBase* self, RValue* args, int32_t obj
         return;
     SetFlag(result, false);
     if (CInstance* instance = Instance_FromObject(self))
-        SetFlag(result, MP_PotentialPath(instance, path, Arg_GetFloat(args, 1), Arg_GetFloat(args, 2),
-                                         Arg_GetFloat(args, 3), Arg_GetFloat(args, 4), object, checkAll));
+        SetFlag(result,
+                MP_PotentialPath(instance, path, Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3),
+                                 Arg_GetFloat(args, 4), object, checkAll));
 }
 
 void F_MpPotentialPath(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue* args)
@@ -111,8 +117,9 @@ void F_MpPotentialPathObject(RValue& result, VXObjectBase* self, VXObjectBase*, 
 
 void F_MpGridCreate(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    Result_SetReal(result, MP_GridCreate(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2),
-                                         Arg_GetInt32(args, 3), Arg_GetInt32(args, 4), Arg_GetInt32(args, 5)));
+    Result_SetReal(result,
+                   MP_GridCreate(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2),
+                                 Arg_GetInt32(args, 3), Arg_GetInt32(args, 4), Arg_GetInt32(args, 5)));
 }
 
 void F_MpGridDestroy(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -170,8 +177,9 @@ void F_MpGridPath(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* arg
     CPath* path = PlannedPath(args, 1);
     if (!path)
         return;
-    SetFlag(result, MP_GridPathByIndex(Arg_GetInt32(args, 0), path, Arg_GetInt32(args, 2), Arg_GetInt32(args, 3),
-                                       Arg_GetInt32(args, 4), Arg_GetInt32(args, 5), Arg_GetBool(args, 6)));
+    SetFlag(result,
+            MP_GridPathByIndex(Arg_GetInt32(args, 0), path, Arg_GetInt32(args, 2), Arg_GetInt32(args, 3),
+                               Arg_GetInt32(args, 4), Arg_GetInt32(args, 5), Arg_GetBool(args, 6)));
 }
 
 void F_MpGridDraw(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)

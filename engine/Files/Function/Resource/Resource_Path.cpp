@@ -170,15 +170,13 @@ void F_PathAddPoint(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 void F_PathInsertPoint(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     if (CPath* path = PathArg(args))
-        path->InsertPoint(Arg_GetInt32(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3),
-                          Arg_GetFloat(args, 4));
+        path->InsertPoint(Arg_GetInt32(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3), Arg_GetFloat(args, 4));
 }
 
 void F_PathChangePoint(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     if (CPath* path = PathArg(args))
-        path->ChangePoint(Arg_GetInt32(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3),
-                          Arg_GetFloat(args, 4));
+        path->ChangePoint(Arg_GetInt32(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3), Arg_GetFloat(args, 4));
 }
 
 void F_PathDeletePoint(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)

@@ -15,7 +15,7 @@ namespace {
 
 using namespace lxdata;
 
-constexpr float kNear = 1e-4f;
+constexpr float kPathNear = 1e-4f;
 
 struct Point {
     float x, y;
@@ -55,8 +55,8 @@ void ExpectPoints(const std::vector<std::vector<float>>& actual, const std::vect
 {
     ASSERT_EQ(actual.size(), expected.size());
     for (size_t i = 0; i < actual.size(); ++i) {
-        EXPECT_NEAR(actual[i][0], expected[i][0], kNear) << "point " << i;
-        EXPECT_NEAR(actual[i][1], expected[i][1], kNear) << "point " << i;
+        EXPECT_NEAR(actual[i][0], expected[i][0], kPathNear) << "point " << i;
+        EXPECT_NEAR(actual[i][1], expected[i][1], kPathNear) << "point " << i;
     }
 }
 
@@ -77,7 +77,7 @@ TEST_P(ComputedPaths, GiveTheirPolylineAndLength)
     const ComputeCase& c = GetParam();
     const CPath path = MakePath(c.controls, c.kind, c.closed, c.precision);
     ExpectPoints(Computed(path), c.computed);
-    EXPECT_NEAR(path.GetLength(), c.length, kNear);
+    EXPECT_NEAR(path.GetLength(), c.length, kPathNear);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -107,9 +107,9 @@ TEST(PathTest, TheSmoothCornerLengthIsTheSumOfItsSegments)
         const PathComputedPoint& a = path.GetComputedPoint(i - 1);
         const PathComputedPoint& b = path.GetComputedPoint(i);
         length += std::hypot(b.x - a.x, b.y - a.y);
-        EXPECT_NEAR(b.l, length, kNear);
+        EXPECT_NEAR(b.l, length, kPathNear);
     }
-    EXPECT_NEAR(path.GetLength(), length, kNear);
+    EXPECT_NEAR(path.GetLength(), length, kPathNear);
 }
 
 TEST(PathTest, ShortCornerLegsAreNotRefined)
@@ -124,8 +124,8 @@ TEST(PathTest, PositionsAlongThePath)
     CPath path = MakePath({{0, 0}, {100, 0}}, PATH_KIND_STRAIGHT, false);
     path.ChangePoint(1, 100, 0, 50);
     const PathPoint middle = path.GetPosition(0.25f);
-    EXPECT_NEAR(middle.x, 25, kNear);
-    EXPECT_NEAR(middle.speed, 87.5f, kNear);
+    EXPECT_NEAR(middle.x, 25, kPathNear);
+    EXPECT_NEAR(middle.speed, 87.5f, kPathNear);
     EXPECT_EQ(path.GetX(-1), 0.0f) << "clamped";
     EXPECT_EQ(path.GetX(2), 100.0f);
 
@@ -143,9 +143,9 @@ TEST(PathTest, PositionsAlongThePath)
 
     // Closed square: half way round is the opposite corner.
     const CPath square = MakePath({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
-    EXPECT_NEAR(square.GetX(0.5f), 10, kNear);
-    EXPECT_NEAR(square.GetY(0.5f), 10, kNear);
-    EXPECT_NEAR(square.GetY(0.875f), 5, kNear);
+    EXPECT_NEAR(square.GetX(0.5f), 10, kPathNear);
+    EXPECT_NEAR(square.GetY(0.5f), 10, kPathNear);
+    EXPECT_NEAR(square.GetY(0.875f), 5, kPathNear);
 }
 
 TEST(PathTest, PrecisionBySetterIsClampedAndByRecordKept)
@@ -316,7 +316,7 @@ TEST_F(PathTableTest, PathsAreReadFromTheDataFile)
     EXPECT_EQ(route->GetKind(), PATH_KIND_SMOOTH);
     EXPECT_FALSE(route->GetClosed());
     EXPECT_EQ(route->GetControlPoint(1).speed, 50.0f);
-    EXPECT_NEAR(Path_Get(2)->GetLength(), 20, kNear);
+    EXPECT_NEAR(Path_Get(2)->GetLength(), 20, kPathNear);
     EXPECT_EQ(Path_Add(), 3);
 }
 

@@ -63,8 +63,8 @@ protected:
         Start({ObjectNamed("mover"), wall, ObjectNamed("post")}, {RoomWith(placed)});
         std::vector<uint32_t> pixels(16, kOpaque);
         const int32_t block = Sprite_AddEmpty();
-        Sprite_Get(block)->LoadFromPixels(reinterpret_cast<const uint8_t*>(pixels.data()), 4, 4, 1, false, true,
-                                          false, 0, 0, true);
+        Sprite_Get(block)->LoadFromPixels(reinterpret_cast<const uint8_t*>(pixels.data()), 4, 4, 1, false, true, false,
+                                          0, 0, true);
         for (const RoomInstanceDesc& p : placed)
             Instance_FindById(p.id)->SetSpriteIndex(block);
         Path_Init();
@@ -165,9 +165,9 @@ TEST_F(Planners, APotentialPathGoesAroundAWall)
 {
     CInstance* mover = StartRoom({Placed(0, 100001, 0, 0), Placed(1, 100002, 20, 0)});
     const int32_t path = Path_Add();
-    EXPECT_EQ(Number(CallOn(mover, nullptr, "mp_potential_path",
-                            {Real(path), Real(60), Real(0), Real(2), Real(4), Real(0)})),
-              1);
+    EXPECT_EQ(
+        Number(CallOn(mover, nullptr, "mp_potential_path", {Real(path), Real(60), Real(0), Real(2), Real(4), Real(0)})),
+        1);
     const CPath& route = *Path_Get(path);
     EXPECT_EQ(route.GetControlPoint(route.GetCount() - 1).x, 60.0f);
     EXPECT_EQ(mover->x, 0.0f);
@@ -206,7 +206,8 @@ TEST_F(Planners, AMissingPathIsReportedAndGivesUndefined)
 TEST_F(Planners, InstancesBlockTheCellsTheyCover)
 {
     StartRoom({Placed(1, 100002, 20, 0), Placed(1, 100003, 38, 18)});
-    const int32_t grid = int32_t(Number(Fn("mp_grid_create", {Real(0), Real(0), Real(5), Real(5), Real(10), Real(10)})));
+    const int32_t grid = int32_t(
+        Number(Fn("mp_grid_create", {Real(0), Real(0), Real(5), Real(5), Real(10), Real(10)})));
     Fn("mp_grid_add_instances", {Real(grid), Real(1), Real(0)});
     std::vector<std::pair<int32_t, int32_t>> blocked;
     for (int32_t h = 0; h < 5; ++h)
@@ -231,8 +232,13 @@ TEST_F(Grids, CreateRefusesEmptyAndHugeGrids)
     struct Case {
         int32_t hcells, vcells, width, height;
     };
-    for (const Case& c : std::vector<Case>{
-             {0, 1, 1, 1}, {1, 0, 1, 1}, {1, 1, 0, 1}, {1, 1, 1, 0}, {-3, 1, 1, 1}, {8193, 8193, 1, 1}, {65536, 65536, 1, 1}})
+    for (const Case& c : std::vector<Case>{{0, 1, 1, 1},
+                                           {1, 0, 1, 1},
+                                           {1, 1, 0, 1},
+                                           {1, 1, 1, 0},
+                                           {-3, 1, 1, 1},
+                                           {8193, 8193, 1, 1},
+                                           {65536, 65536, 1, 1}})
         EXPECT_EQ(MP_GridCreate(0, 0, c.hcells, c.vcells, c.width, c.height), -1)
             << c.hcells << " x " << c.vcells << " cells of " << c.width << " x " << c.height;
     EXPECT_EQ(MP_GridCreate(0, 0, 1, 1, 1, 1), 0);
@@ -282,8 +288,9 @@ TEST_F(Grids, CopyingIntoADsGridOfAnotherSizeIsReported)
     const int32_t right = DsGrid_Create(2, 3);
     MP_GridToDsGrid(grid, wrong);
     MP_GridToDsGrid(grid, 999);
-    EXPECT_EQ(errors.Messages(), (std::vector<std::string>{"Error, grid sizes do not match (mp_grid_to_ds_grid) ",
-                                                           "Invalid source or destination grid"}));
+    EXPECT_EQ(errors.Messages(),
+              (std::vector<std::string>{"Error, grid sizes do not match (mp_grid_to_ds_grid) ",
+                                        "Invalid source or destination grid"}));
     int32_t count = 0;
     CDS_Grid* ds = DS_GetGridTable(&count)[right];
     MP_GridToDsGrid(grid, right);
@@ -380,8 +387,8 @@ void ExpectLegalMoves(const CPath& route, const std::vector<std::string>& rows, 
 // walk back takes the one whose sides are free.
 TEST_F(Grids, TheWalkBackNeverCutsACorner)
 {
-    const std::vector<std::string> rows = {"....#..", "....#.#", ".#.#...", ".#....#", "....#..", "#......", "...#.#.",
-                                           "#..#...", ".#...#.", "###..#.", "....#.#", ".#....#"};
+    const std::vector<std::string> rows = {"....#..", "....#.#", ".#.#...", ".#....#", "....#..", "#......",
+                                           "...#.#.", "#..#...", ".#...#.", "###..#.", "....#.#", ".#....#"};
     const int32_t grid = GridFrom(rows, 8);
     const int32_t path = Path_Add();
     ASSERT_TRUE(MP_GridPathByIndex(grid, Path_Get(path), 6 * 8 + 1, 2, 3 * 8 + 5, 9 * 8 + 6, true));

@@ -10,6 +10,7 @@
 #include "Files/Path/Path_Load.h"
 #include "Files/Path/Path_Table.h"
 #include "tests/object/InstancesTestSupport.h"
+#include "tools/gamedata/Samples.h"
 
 namespace {
 
@@ -318,6 +319,18 @@ TEST_F(PathTableTest, PathsAreReadFromTheDataFile)
     EXPECT_EQ(route->GetControlPoint(1).speed, 50.0f);
     EXPECT_NEAR(Path_Get(2)->GetLength(), 20, kPathNear);
     EXPECT_EQ(Path_Add(), 3);
+}
+
+TEST_F(PathTableTest, TheSampleGameLoadsItsPaths)
+{
+    image = std::make_unique<LoadedImage>(PathsGame());
+    ASSERT_TRUE(LoadImage(*image));
+    ASSERT_EQ(Path_Count(), 4);
+    EXPECT_EQ(Path_Get(0)->GetPrecision(), 9);
+    EXPECT_NEAR(Path_Get(1)->GetLength(), 120, kPathNear);
+    EXPECT_FALSE(Path_Exists(2));
+    EXPECT_EQ(Path_Get(3)->GetLength(), 0.0f);
+    EXPECT_STREQ(Path_GetName(3), "pth_empty");
 }
 
 struct CorruptPathCase {

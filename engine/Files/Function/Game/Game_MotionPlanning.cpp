@@ -15,7 +15,7 @@
 namespace {
 
 // The path a planner fills; reported and null when it does not exist.
-CPath* PlannedPath(const RValue* args, int index)
+CPath* MpPlannedPath(const RValue* args, int index)
 {
     const int32_t path = Arg_GetInt32(args, index);
     if (!Path_Exists(path)) {
@@ -25,49 +25,49 @@ CPath* PlannedPath(const RValue* args, int index)
     return Path_Get(path);
 }
 
-void SetFlag(RValue& result, bool value)
+void MpResultFlag(RValue& result, bool value)
 {
     Result_SetReal(result, value ? 1.0 : 0.0);
 }
 
 void F_MpLinearStep(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
-    SetFlag(result, false);
+    MpResultFlag(result, false);
     if (CInstance* instance = Instance_FromObject(self))
-        SetFlag(result,
-                MP_LinearStep(instance, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), TARGET_ALL,
-                              Arg_GetBool(args, 3)));
+        MpResultFlag(result,
+                     MP_LinearStep(instance, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2),
+                                   TARGET_ALL, Arg_GetBool(args, 3)));
 }
 
 void F_MpLinearStepObject(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
-    SetFlag(result, false);
+    MpResultFlag(result, false);
     if (CInstance* instance = Instance_FromObject(self))
-        SetFlag(result,
-                MP_LinearStep(instance, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2),
-                              Arg_GetInt32(args, 3), true));
+        MpResultFlag(result,
+                     MP_LinearStep(instance, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2),
+                                   Arg_GetInt32(args, 3), true));
 }
 
-void LinearPath(RValue& result, VXObjectBase* self, RValue* args, int32_t object, bool checkAll)
+void MpLinearPath(RValue& result, VXObjectBase* self, RValue* args, int32_t object, bool checkAll)
 {
-    CPath* path = PlannedPath(args, 0);
+    CPath* path = MpPlannedPath(args, 0);
     if (!path)
         return;
-    SetFlag(result, false);
+    MpResultFlag(result, false);
     if (CInstance* instance = Instance_FromObject(self))
-        SetFlag(result,
-                MP_LinearPath(instance, path, Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3),
-                              object, checkAll));
+        MpResultFlag(result,
+                     MP_LinearPath(instance, path, Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3),
+                                   object, checkAll));
 }
 
 void F_MpLinearPath(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
-    LinearPath(result, self, args, TARGET_ALL, Arg_GetBool(args, 4));
+    MpLinearPath(result, self, args, TARGET_ALL, Arg_GetBool(args, 4));
 }
 
 void F_MpLinearPathObject(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
-    LinearPath(result, self, args, Arg_GetInt32(args, 4), true);
+    MpLinearPath(result, self, args, Arg_GetInt32(args, 4), true);
 }
 
 void F_MpPotentialSettings(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -77,42 +77,42 @@ void F_MpPotentialSettings(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* a
 
 void F_MpPotentialStep(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
-    SetFlag(result, false);
+    MpResultFlag(result, false);
     if (CInstance* instance = Instance_FromObject(self))
-        SetFlag(result,
-                MP_PotentialStep(instance, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2),
-                                 TARGET_ALL, Arg_GetBool(args, 3)));
+        MpResultFlag(result,
+                     MP_PotentialStep(instance, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2),
+                                      TARGET_ALL, Arg_GetBool(args, 3)));
 }
 
 void F_MpPotentialStepObject(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
-    SetFlag(result, false);
+    MpResultFlag(result, false);
     if (CInstance* instance = Instance_FromObject(self))
-        SetFlag(result,
-                MP_PotentialStep(instance, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2),
-                                 Arg_GetInt32(args, 3), true));
+        MpResultFlag(result,
+                     MP_PotentialStep(instance, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2),
+                                      Arg_GetInt32(args, 3), true));
 }
 
-void PotentialPath(RValue& result, VXObjectBase* self, RValue* args, int32_t object, bool checkAll)
+void MpPotentialPath(RValue& result, VXObjectBase* self, RValue* args, int32_t object, bool checkAll)
 {
-    CPath* path = PlannedPath(args, 0);
+    CPath* path = MpPlannedPath(args, 0);
     if (!path)
         return;
-    SetFlag(result, false);
+    MpResultFlag(result, false);
     if (CInstance* instance = Instance_FromObject(self))
-        SetFlag(result,
-                MP_PotentialPath(instance, path, Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3),
-                                 Arg_GetFloat(args, 4), object, checkAll));
+        MpResultFlag(result,
+                     MP_PotentialPath(instance, path, Arg_GetFloat(args, 1), Arg_GetFloat(args, 2),
+                                      Arg_GetFloat(args, 3), Arg_GetFloat(args, 4), object, checkAll));
 }
 
 void F_MpPotentialPath(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
-    PotentialPath(result, self, args, TARGET_ALL, Arg_GetBool(args, 5));
+    MpPotentialPath(result, self, args, TARGET_ALL, Arg_GetBool(args, 5));
 }
 
 void F_MpPotentialPathObject(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
-    PotentialPath(result, self, args, Arg_GetInt32(args, 5), true);
+    MpPotentialPath(result, self, args, Arg_GetInt32(args, 5), true);
 }
 
 void F_MpGridCreate(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -174,12 +174,12 @@ void F_MpGridAddInstances(RValue&, VXObjectBase* self, VXObjectBase* other, int,
 
 void F_MpGridPath(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    CPath* path = PlannedPath(args, 1);
+    CPath* path = MpPlannedPath(args, 1);
     if (!path)
         return;
-    SetFlag(result,
-            MP_GridPathByIndex(Arg_GetInt32(args, 0), path, Arg_GetInt32(args, 2), Arg_GetInt32(args, 3),
-                               Arg_GetInt32(args, 4), Arg_GetInt32(args, 5), Arg_GetBool(args, 6)));
+    MpResultFlag(result,
+                 MP_GridPathByIndex(Arg_GetInt32(args, 0), path, Arg_GetInt32(args, 2), Arg_GetInt32(args, 3),
+                                    Arg_GetInt32(args, 4), Arg_GetInt32(args, 5), Arg_GetBool(args, 6)));
 }
 
 void F_MpGridDraw(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)

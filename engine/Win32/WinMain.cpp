@@ -32,7 +32,8 @@
 #include "Files/Object/Object.h"
 #include "Files/Particle/ParticleShapes.h"
 #include "Files/Particle/Particle_Startup.h"
-#include "Files/Path/Path_Load.h"
+#include "Files/Path/MotionPlanning_Grid.h"
+#include "Files/Path/Path_Table.h"
 #include "Files/Physics/PhysicsFixture.h"
 #include "Files/Room/Room_Table.h"
 #include "Files/Run/ErrorReport.h"
@@ -180,7 +181,7 @@ bool Runner_EarlyInit()
         Particle_DestroyAll();
         Run_InitGlobals();
         Variable_BuiltIn_Init();
-        Path_FreeAll();
+        Path_Init();
         HighScore_Init();
         Camera_RegisterBuiltins();
         ProcessMessages();
@@ -270,6 +271,7 @@ void Runner_Shutdown()
         GR_Text_Shutdown();
         Font_FreeAll();
         Background_Free();
+        MP_GridFreeAll();
         GR_Texture_FreeAll();
         Script_Free();
         DLL_FreeTable();

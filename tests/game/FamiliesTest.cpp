@@ -66,32 +66,8 @@ constexpr const char kGameFamily[] =
     "point_in_rectangle 6, point_in_triangle 8, point_in_circle 5, rectangle_in_rectangle 8, "
     "rectangle_in_triangle 10, rectangle_in_circle 7";
 
-// Rows of the family whose bodies need motion planning or game saving.
-constexpr const char* kGameLater[] = {"mp_linear_step",
-                                      "mp_linear_path",
-                                      "mp_linear_step_object",
-                                      "mp_linear_path_object",
-                                      "mp_potential_settings",
-                                      "mp_potential_step",
-                                      "mp_potential_path",
-                                      "mp_potential_step_object",
-                                      "mp_potential_path_object",
-                                      "mp_grid_create",
-                                      "mp_grid_destroy",
-                                      "mp_grid_clear_all",
-                                      "mp_grid_clear_cell",
-                                      "mp_grid_clear_rectangle",
-                                      "mp_grid_add_cell",
-                                      "mp_grid_get_cell",
-                                      "mp_grid_add_rectangle",
-                                      "mp_grid_add_instances",
-                                      "mp_grid_path",
-                                      "mp_grid_draw",
-                                      "mp_grid_to_ds_grid",
-                                      "game_load",
-                                      "game_save",
-                                      "game_save_buffer",
-                                      "game_load_buffer"};
+// Rows of the family whose bodies need game saving.
+constexpr const char* kGameLater[] = {"game_load", "game_save", "game_save_buffer", "game_load_buffer"};
 
 std::vector<FamilyRow> Without(std::vector<FamilyRow> rows, const std::vector<std::string>& later)
 {

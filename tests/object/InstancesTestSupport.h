@@ -145,6 +145,8 @@ protected:
             file.Add("TMLN", lxdata::BuildTimeLines(timeLines));
         if (!startSprites.empty())
             file.Add("SPRT", lxdata::BuildSprites(startSprites));
+        if (!startPaths.empty())
+            file.Add("PATH", lxdata::BuildPaths(startPaths));
         lxdata::ObjectsDesc desc;
         desc.objects = std::move(objects);
         file.Add("OBJT", lxdata::BuildObjects(desc));
@@ -199,6 +201,8 @@ protected:
     uint64_t featureFlags = 0;
     // The sprites of the next Start; none writes no SPRT chunk.
     std::vector<std::optional<lxdata::SpriteDesc>> startSprites;
+    // The paths of the next Start; none writes no PATH chunk.
+    std::vector<std::optional<lxdata::PathDesc>> startPaths;
     ConsoleCapture consoles;
     ErrorCapture errors;
     LinkCode rows[kTestRows];

@@ -165,6 +165,8 @@ void DrawStageTest::StartGame(lxdata::GameHeaderDesc header, std::vector<std::op
         file.Add("TPAG", lxdata::BuildTexturePages(pages.entries));
         file.Add("TXTR", lxdata::BuildTextures(pages.textures));
     }
+    if (!startPaths.empty())
+        file.Add("PATH", lxdata::BuildPaths(startPaths));
     lxdata::ObjectsDesc desc;
     desc.objects = std::move(objects);
     file.Add("OBJT", lxdata::BuildObjects(desc));

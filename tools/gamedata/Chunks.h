@@ -404,6 +404,18 @@ struct TimeLineDesc {
 // An empty slot writes offset 0.
 ChunkBody BuildTimeLines(const std::vector<std::optional<TimeLineDesc>>& timeLines);
 
+struct PathPointDesc {
+    float x = 0, y = 0, speed = 100;
+};
+struct PathDesc {
+    std::optional<std::string> name;
+    uint32_t kind = 0;  // 1 smooth
+    uint32_t closed = 1;
+    uint32_t precision = 4;
+    std::vector<PathPointDesc> points;
+};
+ChunkBody BuildPaths(const std::vector<std::optional<PathDesc>>& paths);
+
 // BGND. Every record carries the tile-set fields and its frame table unless
 // told not to; the runner reads them only from tile-set version 2 on in a
 // game of the second format version.

@@ -103,7 +103,8 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> FuzzSeeds()
             {"old_bytecode.win", OldBytecodeGame()},
             {"cut.win", cut},
             {"world.win", WorldGame()},
-            {"backgrounds.win", BackgroundsGame()}};
+            {"backgrounds.win", BackgroundsGame()},
+            {"paths.win", PathsGame()}};
 }
 
 }  // namespace lxdata

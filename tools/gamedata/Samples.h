@@ -22,6 +22,9 @@ std::vector<uint8_t> WorldGame();
 // Backgrounds and tile sets: a tile set, a plain image, a first-version
 // record and an empty slot, and a room whose tilemap layer uses the tile set.
 std::vector<uint8_t> BackgroundsGame();
+// Paths: smooth and open at precision 9, closed and straight, an empty slot
+// and a path without points.
+std::vector<uint8_t> PathsGame();
 // The fuzz harness's seed corpus: (file name, bytes).
 std::vector<std::pair<std::string, std::vector<uint8_t>>> FuzzSeeds();
 // The vector payload fuzz harness's seed corpus: (file name, bytes).

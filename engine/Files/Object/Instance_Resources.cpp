@@ -1,7 +1,8 @@
-// Sprites answer from the sprite table; paths are stand-ins until the path
-// table exists.
+// Sprites answer from the sprite table, paths from the path table.
 #include "Files/Object/Instance_Resources.h"
 
+#include "Files/Path/Path.h"
+#include "Files/Path/Path_Table.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/Sprite_Table.h"
 
@@ -30,12 +31,26 @@ bool InstanceSprite_GetPlayback(int32_t sprite, InstanceSpritePlayback* out)
     return true;
 }
 
-bool InstancePath_Get(int32_t, float*, InstancePathPoint*, InstancePathPoint*)
+bool InstancePath_Get(int32_t path, float* length, InstancePathPoint* start, InstancePathPoint* end)
 {
-    return false;
+    const CPath* found = Path_Get(path);
+    if (!found)
+        return false;
+    *length = found->GetLength();
+    const PathPoint first = found->GetPosition(0.0f);
+    const PathPoint last = found->GetPosition(1.0f);
+    *start = {first.x, first.y};
+    *end = {last.x, last.y};
+    return true;
 }
 
-bool InstancePath_GetPosition(int32_t, float, InstancePathPoint*, float*)
+bool InstancePath_GetPosition(int32_t path, float t, InstancePathPoint* point, float* speedFactor)
 {
-    return false;
+    const CPath* found = Path_Get(path);
+    if (!found)
+        return false;
+    const PathPoint at = found->GetPosition(t);
+    *point = {at.x, at.y};
+    *speedFactor = at.speed;
+    return true;
 }

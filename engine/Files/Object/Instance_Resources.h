@@ -1,5 +1,4 @@
-// What an instance needs of sprites and paths. The sprite table answers for
-// sprites; the path table answers here once it exists, until then there is no path.
+// What an instance needs of sprites and paths, answered by the sprite and path tables.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,4 @@
-// The motion planning rows join at their places, and game_load, game_save
-// and their buffer forms with game saving.
+// game_load, game_save and their buffer forms join at their place with game saving.
 #include "Files/Function/Game/Game_Register.h"
 
 #include "Files/Code/Code_Function.h"
@@ -8,6 +7,7 @@
 void InitGameFunctions()
 {
     Function_AddRows(g_GameMovementRows);
+    Function_AddRows(g_GameMotionPlanningRows);
     Function_AddRows(g_GameCollisionRows);
     Function_AddRows(g_GameInstanceRows);
     Function_AddRows(g_GameActivationRows);

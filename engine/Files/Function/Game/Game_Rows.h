@@ -7,6 +7,7 @@
 #include "Files/Code/Builtin.h"
 
 extern const std::span<const BuiltinRow> g_GameMovementRows;
+extern const std::span<const BuiltinRow> g_GameMotionPlanningRows;
 extern const std::span<const BuiltinRow> g_GameCollisionRows;
 extern const std::span<const BuiltinRow> g_GameInstanceRows;
 extern const std::span<const BuiltinRow> g_GameActivationRows;

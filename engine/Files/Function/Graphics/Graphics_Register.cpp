@@ -14,6 +14,8 @@ void InitGraphicFunctions()
     Function_AddRows(g_GraphicsDrawStateRows);
     Function_AddRows(g_GraphicsColourRows);
     Function_AddRows(g_GraphicsShapesRows);
+    Function_AddRows(g_GraphicsPathRows);
+    Function_AddRows(g_GraphicsShapesColourRows);
     Function_AddRows(g_GraphicsPrimitiveRows);
     Function_AddRows(g_GraphicsSpriteUVsRows);
     Function_AddRows(g_GraphicsFontInfoRows);

@@ -13,6 +13,8 @@ extern const std::span<const BuiltinRow> g_GraphicsWindowRows;
 extern const std::span<const BuiltinRow> g_GraphicsDrawStateRows;
 extern const std::span<const BuiltinRow> g_GraphicsColourRows;
 extern const std::span<const BuiltinRow> g_GraphicsShapesRows;
+extern const std::span<const BuiltinRow> g_GraphicsPathRows;
+extern const std::span<const BuiltinRow> g_GraphicsShapesColourRows;
 extern const std::span<const BuiltinRow> g_GraphicsPrimitiveRows;
 extern const std::span<const BuiltinRow> g_GraphicsSpriteUVsRows;
 extern const std::span<const BuiltinRow> g_GraphicsFontInfoRows;

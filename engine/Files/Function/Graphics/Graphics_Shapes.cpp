@@ -153,20 +153,17 @@ void F_DrawSetCirclePrecision(RValue&, VXObjectBase*, VXObjectBase*, int, RValue
 }  // namespace
 
 const BuiltinRow kGraphicsShapesRows[] = {
-    {"draw_clear", F_DrawClear, 1, 0},
-    {"draw_clear_alpha", F_DrawClearAlpha, 2, 0},
-    {"draw_point", F_DrawPoint, 2, 0},
-    {"draw_line", F_DrawLine, 4, 0},
-    {"draw_line_width", F_DrawLineWidth, 5, 0},
-    {"draw_rectangle", F_DrawRectangle, 5, 0},
-    {"draw_roundrect", F_DrawRoundrect, 5, 0},
-    {"draw_roundrect_ext", F_DrawRoundrectExt, 7, 0},
-    {"draw_triangle", F_DrawTriangle, 7, 0},
-    {"draw_circle", F_DrawCircle, 4, 0},
-    {"draw_ellipse", F_DrawEllipse, 5, 0},
-    {"draw_arrow", F_DrawArrow, 5, 0},
-    {"draw_button", F_DrawButton, 5, 0},
-    {"draw_healthbar", F_DrawHealthbar, 11, 0},
+    {"draw_clear", F_DrawClear, 1, 0},          {"draw_clear_alpha", F_DrawClearAlpha, 2, 0},
+    {"draw_point", F_DrawPoint, 2, 0},          {"draw_line", F_DrawLine, 4, 0},
+    {"draw_line_width", F_DrawLineWidth, 5, 0}, {"draw_rectangle", F_DrawRectangle, 5, 0},
+    {"draw_roundrect", F_DrawRoundrect, 5, 0},  {"draw_roundrect_ext", F_DrawRoundrectExt, 7, 0},
+    {"draw_triangle", F_DrawTriangle, 7, 0},    {"draw_circle", F_DrawCircle, 4, 0},
+    {"draw_ellipse", F_DrawEllipse, 5, 0},      {"draw_arrow", F_DrawArrow, 5, 0},
+    {"draw_button", F_DrawButton, 5, 0},        {"draw_healthbar", F_DrawHealthbar, 11, 0},
+};
+const std::span<const BuiltinRow> g_GraphicsShapesRows = kGraphicsShapesRows;
+
+const BuiltinRow kGraphicsShapesColourRows[] = {
     {"draw_point_color", F_DrawPointColour, 3, 0},
     {"draw_point_colour", F_DrawPointColour, 3, 0},
     {"draw_line_color", F_DrawLineColour, 6, 0},
@@ -188,4 +185,4 @@ const BuiltinRow kGraphicsShapesRows[] = {
     {"draw_get_circle_precision", F_DrawGetCirclePrecision, 0, 0},
     {"draw_set_circle_precision", F_DrawSetCirclePrecision, 1, 0},
 };
-const std::span<const BuiltinRow> g_GraphicsShapesRows = kGraphicsShapesRows;
+const std::span<const BuiltinRow> g_GraphicsShapesColourRows = kGraphicsShapesColourRows;

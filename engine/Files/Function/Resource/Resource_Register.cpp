@@ -18,6 +18,7 @@ void InitResourceFunctions()
     if (g_GameVersion2)
         Function_AddRows(g_ResourceTextureGroupRows);
     Function_AddRows(g_ResourceFontRows);
+    Function_AddRows(g_ResourcePathRows);
     Function_AddRows(g_ResourceObjectRows);
     Function_AddRows(g_ResourceRoomRows);
     if (g_GameVersion2)

@@ -16,6 +16,7 @@ extern const std::span<const BuiltinRow> g_ResourceNineSliceRows;
 // Registered for version 2 game data only.
 extern const std::span<const BuiltinRow> g_ResourceTextureGroupRows;
 extern const std::span<const BuiltinRow> g_ResourceFontRows;
+extern const std::span<const BuiltinRow> g_ResourcePathRows;
 extern const std::span<const BuiltinRow> g_ResourceObjectRows;
 extern const std::span<const BuiltinRow> g_ResourceRoomRows;
 // Registered for version 2 game data only.

@@ -1,0 +1,129 @@
+// The grid search on a 1000 x 1000 grid with 30% blocked cells, corner to
+// corner with diagonals, next to a breadth-first search of the Boost Graph
+// Library over the same 8-connected grid graph (built once, outside the
+// timed loop); and positions along a long smooth path.
+#include <benchmark/benchmark.h>
+
+#include <boost/graph/breadth_first_search.hpp>
+#include <boost/graph/compressed_sparse_row_graph.hpp>
+#include <boost/graph/visitors.hpp>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "Files/Path/MotionPlanning_Grid.h"
+#include "Files/Path/Path.h"
+
+namespace {
+
+constexpr int32_t kSide = 1000;
+constexpr int32_t kCell = 4;
+
+// Blocked cells at random, the two corners and their neighbours kept free.
+std::vector<bool> BlockedCells()
+{
+    std::mt19937 random(20261213);
+    std::vector<bool> blocked(size_t(kSide) * kSide);
+    for (size_t i = 0; i < blocked.size(); ++i)
+        blocked[i] = random() % 100 < 30;
+    for (int32_t h : {0, 1, kSide - 2, kSide - 1})
+        for (int32_t v : {0, 1, kSide - 2, kSide - 1})
+            blocked[size_t(h) * kSide + size_t(v)] = false;
+    return blocked;
+}
+
+int32_t MakeGrid(const std::vector<bool>& blocked)
+{
+    const int32_t grid = MP_GridCreate(0, 0, kSide, kSide, kCell, kCell);
+    for (int32_t h = 0; h < kSide; ++h)
+        for (int32_t v = 0; v < kSide; ++v)
+            if (blocked[size_t(h) * kSide + size_t(v)])
+                MP_GridAddCell(grid, h, v);
+    return grid;
+}
+
+void BM_GridPath(benchmark::State& state)
+{
+    const int32_t grid = MakeGrid(BlockedCells());
+    CPath path;
+    const int32_t far = kSide * kCell - 1;
+    for (auto _ : state) {
+        const bool found = MP_GridPathByIndex(grid, &path, 1, 1, far, far, true);
+        benchmark::DoNotOptimize(found);
+        if (!found)
+            state.SkipWithError("no route");
+    }
+    state.counters["points"] = path.GetCount();
+    MP_GridFreeAll();
+}
+BENCHMARK(BM_GridPath)->Unit(benchmark::kMillisecond);
+
+using GridGraph = boost::compressed_sparse_row_graph<boost::directedS>;
+
+// The moves the grid search allows: to a free side, and diagonally past two free sides.
+GridGraph MakeGraph(const std::vector<bool>& blocked)
+{
+    auto free = [&](int32_t h, int32_t v) {
+        return h >= 0 && v >= 0 && h < kSide && v < kSide && !blocked[size_t(h) * kSide + size_t(v)];
+    };
+    std::vector<std::pair<int32_t, int32_t>> edges;
+    for (int32_t h = 0; h < kSide; ++h) {
+        for (int32_t v = 0; v < kSide; ++v) {
+            if (!free(h, v))
+                continue;
+            const int32_t from = h * kSide + v;
+            for (int32_t dh = -1; dh <= 1; ++dh) {
+                for (int32_t dv = -1; dv <= 1; ++dv) {
+                    if ((dh == 0 && dv == 0) || !free(h + dh, v + dv))
+                        continue;
+                    if (dh != 0 && dv != 0 && (!free(h + dh, v) || !free(h, v + dv)))
+                        continue;
+                    edges.emplace_back(from, (h + dh) * kSide + v + dv);
+                }
+            }
+        }
+    }
+    return GridGraph(boost::edges_are_sorted, edges.begin(), edges.end(), size_t(kSide) * kSide);
+}
+
+void BM_BoostBreadthFirstSearch(benchmark::State& state)
+{
+    const GridGraph graph = MakeGraph(BlockedCells());
+    const size_t vertices = size_t(kSide) * kSide;
+    std::vector<size_t> predecessors(vertices);
+    std::vector<boost::default_color_type> colours(vertices);
+    const size_t goal = vertices - 1;
+    for (auto _ : state) {
+        boost::breadth_first_search(graph, 0,
+                                    boost::visitor(boost::make_bfs_visitor(boost::record_predecessors(
+                                                       predecessors.data(), boost::on_tree_edge())))
+                                        .color_map(colours.data()));
+        size_t steps = 0;
+        for (size_t at = goal; at != 0; at = predecessors[at])
+            ++steps;
+        benchmark::DoNotOptimize(steps);
+    }
+}
+BENCHMARK(BM_BoostBreadthFirstSearch)->Unit(benchmark::kMillisecond);
+
+void BM_PathGetPosition(benchmark::State& state)
+{
+    CPath path;
+    path.SetKind(PATH_KIND_SMOOTH);
+    std::mt19937 random(7);
+    for (int32_t i = 0; i < 1000; ++i)
+        path.AddPoint(float(random() % 4000), float(random() % 4000), 100.0f);
+    float t = 0.0f;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(path.GetPosition(t));
+        t += 0.000123f;
+        if (t > 1.0f)
+            t -= 1.0f;
+    }
+    state.counters["computed"] = path.GetComputedCount();
+}
+BENCHMARK(BM_PathGetPosition);
+
+}  // namespace
+
+BENCHMARK_MAIN();

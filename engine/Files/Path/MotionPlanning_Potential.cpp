@@ -1,0 +1,134 @@
+// The potential-field planner: the free heading closest to the goal
+// direction within the turning limit, free for some steps ahead.
+#include <algorithm>
+#include <cmath>
+
+#include "Files/Object/Instance.h"
+#include "Files/Path/MotionPlanning.h"
+#include "Files/Path/MotionPlanning_Internal.h"
+#include "Files/Path/Path.h"
+
+namespace {
+
+constexpr float kPotentialPi = 3.1415927f;
+constexpr int32_t kPotentialMaxStalled = 100;
+
+MPPotentialSettings g_PotentialSettings = {30.0f, 10.0f, 3.0f, true};
+
+bool Potential_TryHeading(float heading, CInstance* instance, float stepSize, int32_t object, bool checkAll)
+{
+    float h = heading;
+    while (h <= 0.0f)
+        h += 360.0f;
+    while (h >= 360.0f)
+        h -= 360.0f;
+    float current = instance->direction;
+    while (current < 0.0f)
+        current += 360.0f;
+    while (current >= 360.0f)
+        current -= 360.0f;
+    float difference = std::fabs(h - current);
+    if (difference > 180.0f)
+        difference = 360.0f - difference;
+    if (difference > g_PotentialSettings.maxRotation)
+        return false;
+    const float a = heading * kPotentialPi / 180.0f;
+    const float c = std::cos(a), s = std::sin(a);
+    const float ahead = stepSize * g_PotentialSettings.ahead;
+    if (!MPPlanner_Free(instance, instance->x + c * ahead, instance->y - s * ahead, object, checkAll))
+        return false;
+    const float x = instance->x + c * stepSize;
+    const float y = instance->y - s * stepSize;
+    if (!MPPlanner_Free(instance, x, y, object, checkAll))
+        return false;
+    MPPlanner_Move(instance, x, y, heading);
+    return true;
+}
+
+// Steps 3 and 4 of a potential step: the closest free heading, else the turn on the spot.
+void Potential_Turn(CInstance* instance, float goalX, float goalY, float stepSize, int32_t object, bool checkAll)
+{
+    const float g = PointDirection(instance->x, instance->y, goalX, goalY);
+    for (float m = 0.0f; m < 180.0f; m += g_PotentialSettings.rotationStep) {
+        if (Potential_TryHeading(g - m, instance, stepSize, object, checkAll) ||
+            Potential_TryHeading(g + m, instance, stepSize, object, checkAll))
+            return;
+    }
+    if (g_PotentialSettings.onSpot)
+        instance->SetDirection(instance->direction + g_PotentialSettings.maxRotation);
+}
+
+bool Potential_AtGoal(const CInstance* instance, float goalX, float goalY)
+{
+    return instance->x == goalX && instance->y == goalY;
+}
+
+void Potential_MoveToGoal(CInstance* instance, float goalX, float goalY, int32_t object, bool checkAll)
+{
+    if (MPPlanner_Free(instance, goalX, goalY, object, checkAll))
+        MPPlanner_Move(instance, goalX, goalY, PointDirection(instance->x, instance->y, goalX, goalY));
+}
+
+}  // namespace
+
+void MP_PotentialSettings(float maxRotation, float rotationStep, float ahead, bool onSpot)
+{
+    g_PotentialSettings = {std::max(maxRotation, 1.0f), std::max(rotationStep, 1.0f), std::max(ahead, 1.0f), onSpot};
+}
+
+MPPotentialSettings MP_GetPotentialSettings()
+{
+    return g_PotentialSettings;
+}
+
+bool MP_PotentialStep(CInstance* instance, float goalX, float goalY, float stepSize, int32_t object, bool checkAll)
+{
+    if (Potential_AtGoal(instance, goalX, goalY))
+        return true;
+    if (stepSize >= MPPlanner_Distance(instance, goalX, goalY)) {
+        Potential_MoveToGoal(instance, goalX, goalY, object, checkAll);
+        return true;
+    }
+    Potential_Turn(instance, goalX, goalY, stepSize, object, checkAll);
+    return false;
+}
+
+bool MP_PotentialPath(CInstance* instance, CPath* path, float goalX, float goalY, float stepSize, float factor,
+                      int32_t object, bool checkAll)
+{
+    if (!path || factor < 1.0f || stepSize <= 0.0f)
+        return false;
+    const MPSaved saved = MPPlanner_Save(instance);
+    const float maxLength = MPPlanner_Distance(instance, goalX, goalY) * factor;
+    MPPlanner_StartPath(path, instance);
+    int32_t stalled = 0;
+    float lastLength = 0.0f;
+    bool success = false;
+    for (;;) {
+        if (Potential_AtGoal(instance, goalX, goalY)) {
+            path->AddPoint(goalX, goalY, 100.0f);
+            success = true;
+            break;
+        }
+        if (stepSize >= MPPlanner_Distance(instance, goalX, goalY)) {
+            Potential_MoveToGoal(instance, goalX, goalY, object, checkAll);
+            path->AddPoint(goalX, goalY, 100.0f);
+            success = true;
+            break;
+        }
+        Potential_Turn(instance, goalX, goalY, stepSize, object, checkAll);
+        path->AddPoint(instance->x, instance->y, 100.0f);
+        const float length = path->GetLength();
+        if (length > maxLength)
+            break;
+        if (length != lastLength) {
+            lastLength = length;
+            stalled = 0;
+            continue;
+        }
+        if (++stalled > kPotentialMaxStalled)
+            break;
+    }
+    MPPlanner_Restore(instance, saved);
+    return success;
+}

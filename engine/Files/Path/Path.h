@@ -1,0 +1,86 @@
+// A path: control points (position and speed in percent) and the polyline
+// computed from them, straight or smoothed by corner cutting, open or
+// closed, with the distance along it at every computed point.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+struct PathPoint {
+    float x, y, speed;
+};
+
+struct PathComputedPoint {
+    float x, y, speed, l;
+};
+
+constexpr int32_t PATH_KIND_STRAIGHT = 0;
+constexpr int32_t PATH_KIND_SMOOTH = 1;
+constexpr int32_t PATH_PRECISION_DEFAULT = 4;
+constexpr int32_t PATH_PRECISION_MAX = 8;
+
+class CPath {
+public:
+    int32_t AddPoint(float x, float y, float speed);
+    void InsertPoint(int32_t index, float x, float y, float speed);
+    void ChangePoint(int32_t index, float x, float y, float speed);
+    void DeletePoint(int32_t index);
+    void Clear();
+    void Append(const CPath* other);
+    void Assign(const CPath* other);
+
+    void SetKind(int32_t kind);
+    void SetClosed(bool value);
+    void SetPrecision(int32_t value);
+    int32_t GetKind() const { return kind; }
+    bool GetClosed() const { return closed; }
+    int32_t GetPrecision() const { return precision; }
+    int32_t GetCount() const { return int32_t(control.size()); }
+    float GetLength() const { return length; }
+    // A shared point of zeros outside the control points.
+    const PathPoint& GetControlPoint(int32_t index) const;
+    int32_t GetComputedCount() const { return int32_t(computed.size()); }
+    const PathComputedPoint& GetComputedPoint(int32_t index) const { return computed[size_t(index)]; }
+
+    // The point at t in [0, 1] along the polyline; (0, 0) at speed 100 on an empty path.
+    PathPoint GetPosition(float t) const;
+    float GetX(float t) const { return GetPosition(t).x; }
+    float GetY(float t) const { return GetPosition(t).y; }
+    float GetSpeed(float t) const { return GetPosition(t).speed; }
+
+    // The middle of the control points' bounding box; (0, 0) without points.
+    void GetCentre(float* x, float* y) const;
+    void Shift(float dx, float dy);
+    void Rotate(float degrees);
+    void Scale(float xscale, float yscale);
+    void Mirror();
+    void Flip();
+    void Reverse();
+
+    // A line strip of one vertex per 4 pixels of length, in the draw colour.
+    void Draw(float x, float y, bool absolute) const;
+
+    // Kind, closed, precision (as given) and the control points of a PATH record.
+    void LoadFromRecord(int32_t recordKind, bool recordClosed, int32_t recordPrecision, const PathPoint* points,
+                        int32_t count);
+
+    void Recompute();
+
+private:
+    void ComputeStraight();
+    void ComputeSmooth();
+    void Subdivide(int32_t depth, const PathPoint& s, const PathPoint& m, const PathPoint& e);
+    void AddComputed(const PathPoint& point);
+    void ComputeLengths();
+    // Applies a map to every control point about the centre, then recomputes.
+    template <typename Map>
+    void TransformAboutCentre(Map map);
+
+    std::vector<PathPoint> control;
+    std::vector<PathComputedPoint> computed;
+    int32_t kind = PATH_KIND_STRAIGHT;
+    bool closed = true;
+    int32_t precision = PATH_PRECISION_DEFAULT;
+    float length = 0.0f;
+};

@@ -1,0 +1,437 @@
+// The planners in writer-made rooms with solid and non-solid instances, the
+// grids and their search (against a breadth-first search written here), and
+// the mp_ builtins.
+#include <deque>
+#include <random>
+
+#include "Files/Function/Resource/Resource_Register.h"
+#include "Files/Object/InstanceTarget.h"
+#include "Files/Path/MotionPlanning.h"
+#include "Files/Path/MotionPlanning_Grid.h"
+#include "Files/Path/Path.h"
+#include "Files/Path/Path_Load.h"
+#include "Files/Path/Path_Table.h"
+#include "Files/Sprite/Sprite.h"
+#include "Files/Sprite/Sprite_Table.h"
+#include "Files/Support/Support_DS.h"
+#include "Files/Support/Support_DSGrid.h"
+#include "tests/game/GameFnsTestSupport.h"
+#include "tests/object/InstancesTestSupport.h"
+
+namespace {
+
+using namespace lxdata;
+
+constexpr float kPlanNear = 1e-3f;
+constexpr uint32_t kOpaque = 0xFF0000FFu;
+
+std::vector<std::vector<float>> PathPoints(const CPath& path)
+{
+    std::vector<std::vector<float>> points;
+    for (int32_t i = 0; i < path.GetCount(); ++i)
+        points.push_back({path.GetControlPoint(i).x, path.GetControlPoint(i).y});
+    return points;
+}
+
+// Object 0 the mover, 1 a solid wall, 2 a non-solid post; all 4 x 4 blocks.
+class Planners : public InstancesTest {
+protected:
+    void SetUp() override
+    {
+        InstancesTest::SetUp();
+        RegisterGameFamilies();
+        int32_t id;
+        if (!Function_Find("path_exists", &id))
+            InitResourceFunctions();
+        MP_PotentialSettings(30, 10, 3, true);
+    }
+
+    void TearDown() override
+    {
+        MP_SetFreeTest(nullptr);
+        MP_PotentialSettings(30, 10, 3, true);
+        MP_GridFreeAll();
+        Path_FreeAll();
+        InstancesTest::TearDown();
+        Sprite_FreeAll();
+    }
+
+    CInstance* StartRoom(std::vector<RoomInstanceDesc> placed)
+    {
+        ObjectDesc wall = ObjectNamed("wall");
+        wall.solid = true;
+        Start({ObjectNamed("mover"), wall, ObjectNamed("post")}, {RoomWith(placed)});
+        std::vector<uint32_t> pixels(16, kOpaque);
+        const int32_t block = Sprite_AddEmpty();
+        Sprite_Get(block)->LoadFromPixels(reinterpret_cast<const uint8_t*>(pixels.data()), 4, 4, 1, false, true, false,
+                                          0, 0, true);
+        for (const RoomInstanceDesc& p : placed)
+            Instance_FindById(p.id)->SetSpriteIndex(block);
+        Path_Init();
+        return Instance_FindById(100001);
+    }
+};
+
+TEST_F(Planners, PointDirectionRunsCounterClockwiseWithYDown)
+{
+    EXPECT_EQ(PointDirection(0, 0, 0, 5), 270.0f);
+    EXPECT_EQ(PointDirection(0, 0, 0, -5), 90.0f);
+    EXPECT_EQ(PointDirection(3, 3, 3, 3), 0.0f);
+    EXPECT_NEAR(PointDirection(0, 0, 5, -5), 45.0f, kPlanNear);
+    EXPECT_NEAR(PointDirection(0, 0, -5, 5), 225.0f, kPlanNear);
+    EXPECT_NEAR(PointDirection(0, 0, -5, 0), 180.0f, kPlanNear);
+}
+
+TEST_F(Planners, AnOccupiedGoalWithinAStepIsReachedWithoutMoving)
+{
+    CInstance* mover = StartRoom({Placed(0, 100001, 0, 0), Placed(1, 100002, 20, 0)});
+    EXPECT_EQ(Number(CallOn(mover, nullptr, "mp_linear_step", {Real(20), Real(0), Real(30), Real(0)})), 1);
+    EXPECT_EQ(mover->x, 0.0f);
+
+    const int32_t path = Path_Add();
+    EXPECT_EQ(Number(CallOn(mover, nullptr, "mp_linear_path", {Real(path), Real(20), Real(0), Real(8), Real(0)})), 1);
+    const std::vector<std::vector<float>> expected = {{0, 0}, {8, 0}, {16, 0}, {20, 0}};
+    EXPECT_EQ(PathPoints(*Path_Get(path)), expected);
+    EXPECT_EQ(mover->x, 0.0f) << "the planner puts the instance back";
+    EXPECT_FALSE(Path_Get(path)->GetClosed());
+
+    EXPECT_EQ(Number(CallOn(mover, nullptr, "mp_potential_step", {Real(20), Real(0), Real(30), Real(0)})), 1);
+    EXPECT_EQ(mover->x, 0.0f);
+}
+
+TEST_F(Planners, NonSolidInstancesBlockOnlyWithCheckAllOrAsTheObject)
+{
+    CInstance* mover = StartRoom({Placed(0, 100001, 0, 0), Placed(2, 100002, 10, 0)});
+    EXPECT_EQ(Number(CallOn(mover, nullptr, "mp_linear_step_object", {Real(40), Real(0), Real(8), Real(2)})), 0);
+    EXPECT_EQ(mover->x, 0.0f);
+    CallOn(mover, nullptr, "mp_linear_step", {Real(40), Real(0), Real(8), Real(1)});
+    EXPECT_EQ(mover->x, 0.0f) << "check-all";
+    CallOn(mover, nullptr, "mp_linear_step", {Real(40), Real(0), Real(8), Real(0)});
+    EXPECT_EQ(mover->x, 8.0f) << "only solid instances block";
+    EXPECT_EQ(mover->direction, 0.0f);
+}
+
+TEST_F(Planners, ALinearPathStopsAtAWall)
+{
+    CInstance* mover = StartRoom({Placed(0, 100001, 0, 0), Placed(1, 100002, 10, 0)});
+    const int32_t path = Path_Add();
+    EXPECT_EQ(Number(CallOn(mover, nullptr, "mp_linear_path", {Real(path), Real(40), Real(0), Real(4), Real(0)})), 0);
+    const std::vector<std::vector<float>> expected = {{0, 0}, {4, 0}};
+    EXPECT_EQ(PathPoints(*Path_Get(path)), expected) << "the partial route stays";
+    EXPECT_EQ(mover->x, 0.0f);
+}
+
+std::vector<std::pair<float, float>> g_Tried;
+
+bool RecordingFreeTest(CInstance*, float x, float y, int32_t, bool)
+{
+    g_Tried.emplace_back(x, y);
+    return false;
+}
+
+TEST_F(Planners, ThePotentialStepTriesHeadingsOnBothSidesButNeverBehind)
+{
+    CInstance* mover = StartRoom({Placed(0, 100001, 100, 100)});
+    MP_PotentialSettings(180, 10, 1, false);
+    g_Tried.clear();
+    MP_SetFreeTest(RecordingFreeTest);
+    EXPECT_FALSE(MP_PotentialStep(mover, 200, 100, 10, TARGET_ALL, false));
+    std::vector<float> expected = {0, 0};
+    for (int32_t m = 10; m < 180; m += 10) {
+        expected.push_back(float(360 - m));
+        expected.push_back(float(m));
+    }
+    ASSERT_EQ(g_Tried.size(), expected.size()) << "one test of the point ahead per heading";
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_NEAR(PointDirection(100, 100, g_Tried[i].first, g_Tried[i].second), expected[i], kPlanNear) << i;
+    EXPECT_EQ(mover->x, 100.0f);
+    EXPECT_EQ(mover->direction, 0.0f) << "no turn on the spot";
+}
+
+TEST_F(Planners, ThePotentialStepTurnsWithinItsLimit)
+{
+    CInstance* mover = StartRoom({Placed(0, 100001, 100, 100), Placed(1, 100002, 104, 100)});
+    // The goal lies straight up; the instance faces right, so only 30 degrees of turn are allowed.
+    EXPECT_FALSE(MP_PotentialStep(mover, 100, 0, 2, TARGET_ALL, false));
+    EXPECT_NEAR(mover->direction, 30.0f, kPlanNear) << "blocked ahead: a turn on the spot";
+    EXPECT_EQ(mover->x, 100.0f);
+    mover->SetDirection(90);
+    EXPECT_FALSE(MP_PotentialStep(mover, 100, 0, 2, TARGET_ALL, false));
+    EXPECT_NEAR(mover->y, 98.0f, kPlanNear);
+    EXPECT_NEAR(mover->direction, 90.0f, kPlanNear);
+}
+
+TEST_F(Planners, APotentialPathGoesAroundAWall)
+{
+    CInstance* mover = StartRoom({Placed(0, 100001, 0, 0), Placed(1, 100002, 20, 0)});
+    const int32_t path = Path_Add();
+    EXPECT_EQ(
+        Number(CallOn(mover, nullptr, "mp_potential_path", {Real(path), Real(60), Real(0), Real(2), Real(4), Real(0)})),
+        1);
+    const CPath& route = *Path_Get(path);
+    EXPECT_EQ(route.GetControlPoint(route.GetCount() - 1).x, 60.0f);
+    EXPECT_EQ(mover->x, 0.0f);
+    EXPECT_EQ(Number(CallOn(mover, nullptr, "mp_potential_path",
+                            {Real(path), Real(60), Real(0), Real(2), Real(0.5), Real(0)})),
+              0)
+        << "a factor below 1";
+}
+
+TEST_F(Planners, SettingsAreRaisedToOne)
+{
+    StartRoom({});
+    Fn("mp_potential_settings", {Real(0), Real(0), Real(0), Real(0)});
+    const MPPotentialSettings s = MP_GetPotentialSettings();
+    EXPECT_EQ(s.maxRotation, 1.0f);
+    EXPECT_EQ(s.rotationStep, 1.0f);
+    EXPECT_EQ(s.ahead, 1.0f);
+    EXPECT_FALSE(s.onSpot);
+}
+
+TEST_F(Planners, AMissingPathIsReportedAndGivesUndefined)
+{
+    CInstance* mover = StartRoom({Placed(0, 100001, 0, 0)});
+    const int32_t path = Path_Add();
+    Path_Delete(path);
+    const int32_t grid = MP_GridCreate(0, 0, 4, 4, 10, 10);
+    for (const char* name : {"mp_linear_path", "mp_potential_path"}) {
+        const Val result = CallOn(mover, nullptr, name, {Real(path), Real(5), Real(5), Real(1), Real(2), Real(0)});
+        EXPECT_EQ(result.Kind(), VALUE_UNDEFINED) << name;
+    }
+    const Val result = Fn("mp_grid_path", {Real(grid), Real(path), Real(1), Real(1), Real(5), Real(5), Real(0)});
+    EXPECT_EQ(result.Kind(), VALUE_UNDEFINED);
+    EXPECT_EQ(errors.Messages(), std::vector<std::string>(3, "Trying to assign to a non-existing path."));
+}
+
+TEST_F(Planners, InstancesBlockTheCellsTheyCover)
+{
+    StartRoom({Placed(1, 100002, 20, 0), Placed(1, 100003, 38, 18)});
+    const int32_t grid = int32_t(
+        Number(Fn("mp_grid_create", {Real(0), Real(0), Real(5), Real(5), Real(10), Real(10)})));
+    Fn("mp_grid_add_instances", {Real(grid), Real(1), Real(0)});
+    std::vector<std::pair<int32_t, int32_t>> blocked;
+    for (int32_t h = 0; h < 5; ++h)
+        for (int32_t v = 0; v < 5; ++v)
+            if (MP_GridGetCell(grid, h, v) == MP_CELL_BLOCKED)
+                blocked.emplace_back(h, v);
+    const std::vector<std::pair<int32_t, int32_t>> expected = {{2, 0}, {3, 1}, {3, 2}, {4, 1}, {4, 2}};
+    EXPECT_EQ(blocked, expected);
+}
+
+class Grids : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        MP_GridFreeAll();
+        Path_FreeAll();
+    }
+};
+
+TEST_F(Grids, CreateRefusesEmptyAndHugeGrids)
+{
+    struct Case {
+        int32_t hcells, vcells, width, height;
+    };
+    for (const Case& c : std::vector<Case>{{0, 1, 1, 1},
+                                           {1, 0, 1, 1},
+                                           {1, 1, 0, 1},
+                                           {1, 1, 1, 0},
+                                           {-3, 1, 1, 1},
+                                           {8193, 8193, 1, 1},
+                                           {65536, 65536, 1, 1}})
+        EXPECT_EQ(MP_GridCreate(0, 0, c.hcells, c.vcells, c.width, c.height), -1)
+            << c.hcells << " x " << c.vcells << " cells of " << c.width << " x " << c.height;
+    EXPECT_EQ(MP_GridCreate(0, 0, 1, 1, 1, 1), 0);
+}
+
+TEST_F(Grids, DestroyedSlotsAreReused)
+{
+    EXPECT_EQ(MP_GridCreate(0, 0, 2, 2, 8, 8), 0);
+    EXPECT_EQ(MP_GridCreate(0, 0, 2, 2, 8, 8), 1);
+    EXPECT_EQ(MP_GridCreate(0, 0, 2, 2, 8, 8), 2);
+    MP_GridDestroy(1);
+    MP_GridDestroy(2);
+    int32_t last = 0, table = 0;
+    EXPECT_EQ(MP_GridCount(&last, &table), 1);
+    EXPECT_EQ(last, 0);
+    EXPECT_EQ(table, 3);
+    EXPECT_EQ(MP_GridCreate(0, 0, 2, 2, 8, 8), 1);
+    EXPECT_EQ(MP_GridGetCell(7, 0, 0), -1);
+    EXPECT_EQ(MP_GridGetCell(1, 2, 0), -1);
+    EXPECT_EQ(MP_GridGetCell(1, 1, 1), 0);
+}
+
+TEST_F(Grids, RectanglesDivideTowardZero)
+{
+    RegisterGameFamilies();
+    const int32_t grid = MP_GridCreate(0, 0, 4, 4, 11, 11);
+    MP_GridAddRectangle(grid, -5, 0, -1, 0);
+    EXPECT_EQ(MP_GridGetCell(grid, 0, 0), -1) << "just left of the grid is column 0";
+    MP_GridClearAll(grid);
+    Fn("mp_grid_add_rectangle", {Real(grid), Real(10.9), Real(12), Real(10.9), Real(12)});
+    EXPECT_EQ(MP_GridGetCell(grid, 0, 1), -1) << "10.9 is read as 10";
+    EXPECT_EQ(MP_GridGetCell(grid, 1, 1), 0);
+    MP_GridAddRectangle(grid, 100, 100, -100, -100);
+    for (int32_t h = 0; h < 4; ++h)
+        EXPECT_EQ(MP_GridGetCell(grid, h, 3), -1);
+    MP_GridClearRectangle(grid, 0, 0, 11, 0);
+    EXPECT_EQ(MP_GridGetCell(grid, 1, 0), 0);
+    EXPECT_EQ(MP_GridGetCell(grid, 2, 0), -1);
+}
+
+TEST_F(Grids, CopyingIntoADsGridOfAnotherSizeIsReported)
+{
+    ErrorCapture errors;
+    const int32_t grid = MP_GridCreate(0, 0, 2, 3, 8, 8);
+    MP_GridAddCell(grid, 1, 2);
+    const int32_t wrong = DsGrid_Create(3, 2);
+    const int32_t right = DsGrid_Create(2, 3);
+    MP_GridToDsGrid(grid, wrong);
+    MP_GridToDsGrid(grid, 999);
+    EXPECT_EQ(errors.Messages(),
+              (std::vector<std::string>{"Error, grid sizes do not match (mp_grid_to_ds_grid) ",
+                                        "Invalid source or destination grid"}));
+    int32_t count = 0;
+    CDS_Grid* ds = DS_GetGridTable(&count)[right];
+    MP_GridToDsGrid(grid, right);
+    EXPECT_EQ(ds->Cell(1, 2)->real, -1.0);
+    EXPECT_EQ(ds->Cell(0, 2)->real, 0.0);
+}
+
+TEST_F(Grids, SameCellPathIsTheTwoExactPoints)
+{
+    const int32_t grid = MP_GridCreate(0, 0, 4, 4, 10, 10);
+    const int32_t path = Path_Add();
+    EXPECT_TRUE(MP_GridPathByIndex(grid, Path_Get(path), 1, 2, 8, 9, true));
+    const std::vector<std::vector<float>> expected = {{1, 2}, {8, 9}};
+    EXPECT_EQ(PathPoints(*Path_Get(path)), expected);
+    EXPECT_FALSE(MP_GridPathByIndex(grid + 1, Path_Get(path), 1, 2, 8, 9, true));
+    EXPECT_FALSE(MP_GridPathByIndex(grid, Path_Get(path), 1, 2, 40, 9, true)) << "goal outside";
+}
+
+TEST_F(Grids, DiagonalsNeverCutABlockedCorner)
+{
+    // . #
+    // . .   from the top-left to the bottom-right goes down first.
+    const int32_t grid = MP_GridCreate(0, 0, 2, 2, 10, 10);
+    MP_GridAddCell(grid, 1, 0);
+    const int32_t path = Path_Add();
+    ASSERT_TRUE(MP_GridPathByIndex(grid, Path_Get(path), 2, 2, 17, 17, true));
+    const std::vector<std::vector<float>> expected = {{2, 2}, {5, 15}, {17, 17}};
+    EXPECT_EQ(PathPoints(*Path_Get(path)), expected);
+    MP_GridClearAll(grid);
+    ASSERT_TRUE(MP_GridPathByIndex(grid, Path_Get(path), 2, 2, 17, 17, true));
+    EXPECT_EQ(Path_Get(path)->GetCount(), 2) << "one diagonal step";
+    ASSERT_TRUE(MP_GridPathByIndex(grid, Path_Get(path), 2, 2, 17, 17, false));
+    EXPECT_EQ(Path_Get(path)->GetCount(), 3);
+}
+
+// A grid from text rows: '#' blocked.
+int32_t GridFrom(const std::vector<std::string>& rows, int32_t cell)
+{
+    const int32_t grid = MP_GridCreate(0, 0, int32_t(rows[0].size()), int32_t(rows.size()), cell, cell);
+    for (size_t v = 0; v < rows.size(); ++v)
+        for (size_t h = 0; h < rows[v].size(); ++h)
+            if (rows[v][h] == '#')
+                MP_GridAddCell(grid, int32_t(h), int32_t(v));
+    return grid;
+}
+
+// Fewest 4-connected steps between two cells, -1 when none.
+int32_t ShortestSteps(const CGrid& grid, int32_t a, int32_t b, int32_t c, int32_t d)
+{
+    std::vector<int32_t> distance(grid.cells.size(), -1);
+    std::deque<std::pair<int32_t, int32_t>> queue{{a, b}};
+    distance[size_t(a * grid.vcellCount + b)] = 0;
+    while (!queue.empty()) {
+        const auto [h, v] = queue.front();
+        queue.pop_front();
+        const int32_t here = distance[size_t(h * grid.vcellCount + v)];
+        if (h == c && v == d)
+            return here;
+        for (const auto& [dh, dv] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}}) {
+            const int32_t nh = h + dh, nv = v + dv;
+            if (nh < 0 || nv < 0 || nh >= grid.hcellCount || nv >= grid.vcellCount)
+                continue;
+            const size_t at = size_t(nh * grid.vcellCount + nv);
+            if (grid.cells[at] == -1 || distance[at] >= 0)
+                continue;
+            distance[at] = here + 1;
+            queue.emplace_back(nh, nv);
+        }
+    }
+    return -1;
+}
+
+// Each move goes to a free neighbour, and a diagonal only past two free sides.
+void ExpectLegalMoves(const CPath& route, const std::vector<std::string>& rows, int32_t cell, bool diagonal,
+                      int32_t round)
+{
+    for (int32_t i = 1; i < route.GetCount(); ++i) {
+        const int32_t h0 = int32_t(route.GetControlPoint(i - 1).x) / cell;
+        const int32_t v0 = int32_t(route.GetControlPoint(i - 1).y) / cell;
+        const int32_t h1 = int32_t(route.GetControlPoint(i).x) / cell;
+        const int32_t v1 = int32_t(route.GetControlPoint(i).y) / cell;
+        ASSERT_LE(std::abs(h1 - h0) + std::abs(v1 - v0), diagonal ? 2 : 1) << "round " << round;
+        ASSERT_LE(std::abs(h1 - h0), 1);
+        ASSERT_LE(std::abs(v1 - v0), 1);
+        ASSERT_NE(rows[size_t(v1)][size_t(h1)], '#');
+        if (h0 != h1 && v0 != v1) {
+            EXPECT_NE(rows[size_t(v0)][size_t(h1)], '#') << "round " << round << ", move " << i;
+            EXPECT_NE(rows[size_t(v1)][size_t(h0)], '#') << "round " << round << ", move " << i;
+        }
+    }
+}
+
+// Two cells of the wave before the goal's lie diagonally next to it; the
+// walk back takes the one whose sides are free.
+TEST_F(Grids, TheWalkBackNeverCutsACorner)
+{
+    const std::vector<std::string> rows = {"....#..", "....#.#", ".#.#...", ".#....#", "....#..", "#......",
+                                           "...#.#.", "#..#...", ".#...#.", "###..#.", "....#.#", ".#....#"};
+    const int32_t grid = GridFrom(rows, 8);
+    const int32_t path = Path_Add();
+    ASSERT_TRUE(MP_GridPathByIndex(grid, Path_Get(path), 6 * 8 + 1, 2, 3 * 8 + 5, 9 * 8 + 6, true));
+    ExpectLegalMoves(*Path_Get(path), rows, 8, true, 0);
+}
+
+TEST_F(Grids, SearchesOnRandomGridsAgreeWithABreadthFirstSearch)
+{
+    constexpr int32_t kCell = 8;
+    std::mt19937 random(1234);
+    const int32_t path = Path_Add();
+    for (int32_t round = 0; round < 300; ++round) {
+        const int32_t w = 1 + int32_t(random() % 12), h = 1 + int32_t(random() % 12);
+        std::vector<std::string> rows(size_t(h), std::string(size_t(w), '.'));
+        for (auto& row : rows)
+            for (char& cell : row)
+                cell = random() % 100 < 30 ? '#' : '.';
+        const int32_t grid = GridFrom(rows, kCell);
+        const CGrid& g = *MP_GridGet(grid);
+        const int32_t a = int32_t(random() % uint32_t(w)), b = int32_t(random() % uint32_t(h));
+        const int32_t c = int32_t(random() % uint32_t(w)), d = int32_t(random() % uint32_t(h));
+        const std::vector<int32_t> before = g.cells;
+        const int32_t steps = ShortestSteps(g, a, b, c, d);
+        const bool diagonal = round % 2 == 1;
+        const int32_t sx = a * kCell + 1, sy = b * kCell + 2, gx = c * kCell + 5, gy = d * kCell + 6;
+        const bool found = MP_GridPath(MP_GridGet(grid), Path_Get(path), sx, sy, gx, gy, diagonal);
+        EXPECT_EQ(g.cells, before) << "cells reset after the search, round " << round;
+        const bool blocked = rows[size_t(b)][size_t(a)] == '#' || rows[size_t(d)][size_t(c)] == '#';
+        ASSERT_EQ(found, !blocked && steps >= 0) << "round " << round;
+        if (!found) {
+            MP_GridDestroy(grid);
+            continue;
+        }
+        const CPath& route = *Path_Get(path);
+        const int32_t points = route.GetCount();
+        EXPECT_EQ(route.GetControlPoint(0).x, float(sx));
+        EXPECT_EQ(route.GetControlPoint(points - 1).y, float(gy));
+        if (!diagonal && steps > 0) {
+            EXPECT_EQ(points, steps + 1) << "round " << round;
+        }
+        ExpectLegalMoves(route, rows, kCell, diagonal, round);
+        MP_GridDestroy(grid);
+    }
+}
+
+}  // namespace

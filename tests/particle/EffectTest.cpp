@@ -1,8 +1,8 @@
 // The built-in effects through the builtin table, in writer-made games with
 // and without layers: the time factor, what each effect makes, the effect
 // systems and types made and remade, and the room start emptying them.
-#include "Files/Base/Random.h"
 #include "Files/Particle/Effect.h"
+#include "Files/Base/Random.h"
 #include "Files/Particle/ParticleSystem.h"
 #include "Files/Particle/ParticleType.h"
 #include "Files/Particle/Particle_Startup.h"
@@ -74,9 +74,8 @@ struct TimeFactorCase {
 TEST_F(Effects, TheTimeFactorSetsTheGameSpeedAgainstTheMeasuredRate)
 {
     const TimeFactorCase cases[] = {
-        {1, 30, 30, 1.0f},  {1, 20, 60, 1.0f},  {1, 60, 60, 0.5f}, {1, 60, 40, 0.75f},
-        {1, 60, 30, 1.0f},  {1, 60, 55, 0.5f},  {2, 60, 60, 0.5f}, {2, 60, 40, 0.75f},
-        {2, 30, 60, 1.0f},  {2, 90, 80, 1.0f / 3.0f},
+        {1, 30, 30, 1.0f}, {1, 20, 60, 1.0f}, {1, 60, 60, 0.5f},  {1, 60, 40, 0.75f}, {1, 60, 30, 1.0f},
+        {1, 60, 55, 0.5f}, {2, 60, 60, 0.5f}, {2, 60, 40, 0.75f}, {2, 30, 60, 1.0f},  {2, 90, 80, 1.0f / 3.0f},
     };
     for (const TimeFactorCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.majorVersion << " " << c.speed << " " << c.measured);

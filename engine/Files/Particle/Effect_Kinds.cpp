@@ -1,8 +1,8 @@
 // The builders of effect kinds 0 to 9: each sets its type for the size
 // variant, scaled by the time factor, and makes its particles.
+#include "Files/Particle/Effect_Kinds.h"
 #include "Files/Base/Random.h"
 #include "Files/Particle/Effect.h"
-#include "Files/Particle/Effect_Kinds.h"
 #include "Files/Particle/ParticleSystem.h"
 
 namespace {

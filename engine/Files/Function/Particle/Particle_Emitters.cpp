@@ -33,7 +33,9 @@ void F_PartEmitterClear(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args
 
 void F_PartEmitterRegion(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    ParticleEmitter_SetRegion(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3), Arg_GetFloat(args, 4), Arg_GetFloat(args, 5), Arg_GetInt32(args, 6), Arg_GetInt32(args, 7));
+    ParticleEmitter_SetRegion(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetFloat(args, 2),
+                              Arg_GetFloat(args, 3), Arg_GetFloat(args, 4), Arg_GetFloat(args, 5),
+                              Arg_GetInt32(args, 6), Arg_GetInt32(args, 7));
 }
 
 void F_PartEmitterBurst(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -43,7 +45,8 @@ void F_PartEmitterBurst(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args
 
 void F_PartEmitterStream(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    ParticleEmitter_SetStream(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), Arg_GetInt32(args, 3));
+    ParticleEmitter_SetStream(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2),
+                              Arg_GetInt32(args, 3));
 }
 
 const BuiltinRow kParticleEmittersRows[] = {

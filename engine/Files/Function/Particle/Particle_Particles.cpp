@@ -8,12 +8,14 @@ namespace {
 
 void F_PartParticlesCreate(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    ParticleSystem_CreateParticles(Arg_GetInt32(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetInt32(args, 3), Arg_GetInt32(args, 4));
+    ParticleSystem_CreateParticles(Arg_GetInt32(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2),
+                                   Arg_GetInt32(args, 3), Arg_GetInt32(args, 4));
 }
 
 void F_PartParticlesCreateColor(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    ParticleSystem_CreateParticlesColour(Arg_GetInt32(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetInt32(args, 3), Arg_GetInt32(args, 4), Arg_GetInt32(args, 5));
+    ParticleSystem_CreateParticlesColour(Arg_GetInt32(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2),
+                                         Arg_GetInt32(args, 3), Arg_GetInt32(args, 4), Arg_GetInt32(args, 5));
 }
 
 void F_PartParticlesClear(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)

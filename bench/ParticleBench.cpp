@@ -9,7 +9,9 @@
 // with source alpha and end each frame by reading one pixel back, so the
 // frame's drawing is finished inside the timing. The ratio of their frame
 // times, over all runs and of the fastest runs, is printed at the end
-// (goal: within 1.5 times the loop).
+// (goal: within 1.5 times the loop). And effect_create_above of a large
+// explosion (21 particles) through the builtin table, 1,000 calls per frame,
+// in µs per call (goal: under 25 µs).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -18,10 +20,13 @@
 #include <vector>
 
 #include "Files/Base/Random.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Function/Particle/Particle_Register.h"
 #include "Files/Graphics_API/WinMetro/ClearM.h"
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
 #include "Files/Graphics_API/WinMetro/PixelsM.h"
 #include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
+#include "Files/Particle/Effect.h"
 #include "Files/Particle/ParticleShapes.h"
 #include "Files/Particle/ParticleSystem.h"
 #include "Files/Particle/ParticleSystem_Draw.h"
@@ -67,6 +72,44 @@ void BM_ParticleSystemUpdate(benchmark::State& state)
     Particle_DestroyAll();
 }
 BENCHMARK(BM_ParticleSystemUpdate)->Unit(benchmark::kMillisecond);
+
+constexpr int32_t kEffectCallsPerFrame = 1000;
+
+// Each frame starts with the effect systems emptied, as a room start leaves them.
+void BM_EffectCreateAbove(benchmark::State& state)
+{
+    MemoryManager_Init();
+    Particle_DestroyAll();
+    Random_SetSeed(1);
+    InitParticleFunctions();
+    int32_t id = -1;
+    if (!Function_Find("effect_create_above", &id)) {
+        state.SkipWithError("effect_create_above is not registered");
+        return;
+    }
+    RValue values[5];
+    const double arguments[5] = {0.0, 320.0, 240.0, 2.0, 0xFF8000};
+    RValue* argv[5];
+    for (int32_t i = 0; i < 5; ++i) {
+        RValue_SetReal(&values[i], arguments[i]);
+        argv[i] = &values[i];
+    }
+    RValue result;
+    RValue_SetUndefined(&result);
+    for (auto _ : state) {
+        for (int32_t call = 0; call < kEffectCallsPerFrame; ++call)
+            Builtin_Call(nullptr, nullptr, &result, 5, id, argv);
+        state.PauseTiming();
+        Effect_Clear();
+        state.ResumeTiming();
+    }
+    // Seconds per call, printed with an SI prefix (u: µs).
+    state.counters["per_call"] = benchmark::Counter(double(state.iterations()) * kEffectCallsPerFrame,
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    Particle_DestroyAll();
+    Function_FreeTable();
+}
+BENCHMARK(BM_EffectCreateAbove)->Unit(benchmark::kMillisecond);
 
 constexpr int32_t kWidth = 1280;
 constexpr int32_t kHeight = 720;

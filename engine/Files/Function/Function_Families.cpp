@@ -11,6 +11,7 @@
 #include "Files/Function/Layer/Layer_Register.h"
 #include "Files/Function/Math/Math_Register.h"
 #include "Files/Function/Misc/Misc_Register.h"
+#include "Files/Function/Particle/Particle_Register.h"
 #include "Files/Function/Resource/Resource_Register.h"
 #include "Files/Function/Shader/Shader_Register.h"
 #include "Files/Function/Time/Time_Register.h"
@@ -38,7 +39,7 @@ const Registrar kFamilies[] = {
     {"Resource..", {InitResourceFunctions}},
     {"Interaction..", {InitInteractionFunctions}},
     {"3D..", {Graphics3D_Init}},
-    {"Particle..", {}},
+    {"Particle..", {InitParticleFunctions}},
     {"Misc..", {InitMiscFunctions}},
     {"Time..", {InitTimeFunctions}},
     {"DS..", {DS_Init}},

@@ -13,6 +13,7 @@
 #include "Files/Object/Instance.h"
 #include "Files/Object/Instance_Lists.h"
 #include "Files/Object/Object.h"
+#include "Files/Particle/Effect.h"
 #include "Files/Particle/ParticleSystem.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Draw.h"
@@ -288,6 +289,7 @@ bool Run_IsCarriedId(int32_t id)
 
 void Run_StartRoom(int32_t roomIndex, bool gameStart)
 {
+    Effect_Clear();
     g_PendingRoom = PENDING_ROOM_NONE;
     if (gameStart)
         IO_Clear();

@@ -458,12 +458,15 @@ TEST_F(ElementBuiltins, ElementsMadeInAStoredRoomWaitForItsStart)
 {
     StartRooms();
     Call("layer_set_target_room", {Real(1)});
-    const int32_t stored = int32_t(Number(Call("layer_create", {Real(0), Str("Stored")})));
-    const int32_t sprite = int32_t(Number(Call("layer_sprite_create", {Real(stored), Real(1), Real(2), Real(0)})));
-    const CLayerElement* record = Layer_FindElement(Room_Get(1), sprite, nullptr);
-    ASSERT_NE(record, nullptr);
-    EXPECT_FALSE(record->ready);
-    EXPECT_EQ(Number(Call("layer_sprite_get_x", {Real(sprite)})), 1);
+    layer = int32_t(Number(Call("layer_create", {Real(0), Str("Stored")})));
+    for (Kind kind : {Kind::Background, Kind::Sprite, Kind::Tile}) {
+        const CLayerElement* record = Layer_FindElement(Room_Get(1), Make(kind), nullptr);
+        ASSERT_NE(record, nullptr);
+        EXPECT_FALSE(record->ready) << record->kind;
+        EXPECT_EQ(Layer_FindElement(Room_Current, record->id, nullptr), nullptr);
+    }
+    const int32_t sprite = Make(Kind::Sprite);
+    EXPECT_EQ(Number(Call("layer_sprite_get_x", {Real(sprite)})), 7);
     Call("layer_reset_target_room");
     EXPECT_EQ(Number(Call("layer_sprite_get_x", {Real(sprite)})), 0) << "not in the running room";
 }

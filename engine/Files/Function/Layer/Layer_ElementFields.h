@@ -24,6 +24,7 @@ struct ElementField {
     double setStart = -1.0;
 };
 
+// The record a member pointer belongs to.
 template <typename Record, typename Type>
 Record ElementField_RecordOf(Type Record::*);
 

@@ -49,17 +49,12 @@ public:
     int32_t AssignCollisionCategory(int32_t objectIndex);
     // The slot's bits; 0 and 0 for -1, so that the fixture collides with nothing.
     void GetCategoryBits(int32_t slot, uint32_t* category, uint32_t* mask) const;
-    // Binds a library fixture made from the template to the instance's body,
-    // making the body on the first bind; the fixture's per-body id, or -1
-    // when the template has no shape the library takes. Offsets in pixels:
-    // with offsetBody the body sits away from the instance, else the shape
-    // moves on the body.
-    int32_t BindFixture(CPhysicsFixture* fixture, CInstance* instance, float offsetX, float offsetY, bool offsetBody);
     // Joints between the bodies of two physics records of this world (body A
     // from the first), each waking both bodies first; the new joint's number,
     // or -1 when none is made (a missing body, a body of another world, a body
-    // joined to itself). Positions and lengths in pixels, angles in degrees;
-    // axes, forces, torques, speeds, frequencies and ratios as the library takes them.
+    // joined to itself, a ratio of 0). Positions and lengths in pixels, angles
+    // in degrees; axes, forces, torques, speeds, frequencies and ratios as the
+    // library takes them.
     int32_t CreateDistanceJoint(CPhysicsObject* a, CPhysicsObject* b, float x1, float y1, float x2, float y2,
                                 bool collide);
     int32_t CreateRopeJoint(CPhysicsObject* a, CPhysicsObject* b, float x1, float y1, float x2, float y2,
@@ -86,6 +81,12 @@ public:
                                 bool collide);
     // False when no joint has the number.
     bool DeleteJoint(int32_t id);
+    // Binds a library fixture made from the template to the instance's body,
+    // making the body on the first bind; the fixture's per-body id, or -1
+    // when the template has no shape the library takes. Offsets in pixels:
+    // with offsetBody the body sits away from the instance, else the shape
+    // moves on the body.
+    int32_t BindFixture(CPhysicsFixture* fixture, CInstance* instance, float offsetX, float offsetY, bool offsetBody);
     // Draws the world through the debug renderer: script bits 1 shapes,
     // 2 joints, 4 centres of mass, 8 bounding boxes, 64 broad-phase pairs.
     void DrawDebug(int32_t scriptFlags);

@@ -3,6 +3,7 @@
 #include "Files/Code/Arguments.h"
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/JS/Exception.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Graphics/Graphics_Display.h"
 #include "Files/Graphics/RenderStateManager.h"
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
@@ -96,6 +97,26 @@ int32_t FrameRateUsed()
     return Room_Current->speed;
 }
 
+// The rendered frame and the room change it asked for; false when the main loop must end.
+bool RenderedFrame()
+{
+    CountDownDisplayReset();
+    {
+        ProfilerScope section(PROFILE_START_FRAME);
+        Start_Frame();
+    }
+    if (g_Profiling)
+        g_Profiler.BeginStep();
+    Run_FrameBody();
+    if (g_Profiling)
+        g_Profiler.EndStep();
+    {
+        ProfilerScope section(PROFILE_END_FRAME);
+        End_Frame(g_PendingRoom < 0 && Draw_EventsEnabled);
+    }
+    return !Run_ProcessPendingRoom();
+}
+
 // Steps 9 to 13 of a frame; false when the main loop must end.
 bool LockedFrame()
 {
@@ -106,13 +127,10 @@ bool LockedFrame()
         ~Release() { GlobalLock_Release(held); }
     } release{&held};
     Audio_Tick();
-    if (g_Frame.paused)
-        return true;
-    CountDownDisplayReset();
-    Start_Frame();
-    Run_FrameBody();
-    End_Frame(g_PendingRoom < 0 && Draw_EventsEnabled);
-    return !Run_ProcessPendingRoom();
+    if (!g_Frame.paused && !RenderedFrame())
+        return false;
+    g_Profiler.EndFrame();
+    return true;
 }
 
 }  // namespace
@@ -121,9 +139,12 @@ int32_t Run_Frame()
 {
     try {
         Arg_ResetScratch();
+        g_Profiler.BeginFrame();
         Run_FrameTiming();
-        if (g_RunFlag == 0)
+        if (g_RunFlag == 0) {
+            g_Profiler.EndFrame();
             return kIdleRate;
+        }
         Run_CountFrame(g_FrameClock.now());
         if (!LockedFrame())
             return kIdleRate;

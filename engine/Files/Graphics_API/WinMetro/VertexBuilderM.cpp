@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Files/Buffer/Vertex/VertexFormat.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Graphics/RenderStateManager.h"
 #include "Files/Graphics_API/WinMetro/BuiltinShadersM.h"
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
@@ -267,6 +268,7 @@ void* VertexBuilder_Allocate(int32_t kind, D3DTexture* texture, uint32_t format,
 
 void VertexBuilder_Flush()
 {
+    ProfilerScope section(PROFILE_GRAPHICS_FLUSH);
     VertexBatch& batch = g_VertexBatch;
     if (batch.kind != PRIM_NONE)
         Batch_Draw();

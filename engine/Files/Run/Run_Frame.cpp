@@ -3,6 +3,8 @@
 #include "Files/Code/Arguments.h"
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/JS/Exception.h"
+#include "Files/Debug/Overlay/DebugOverlay.h"
+#include "Files/Debug/Overlay/VirtualKeys_Draw.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Graphics/Graphics_Display.h"
 #include "Files/Graphics/RenderStateManager.h"
@@ -39,11 +41,14 @@ void BodyStart()
     const int64_t now = g_FrameClock.now();
     g_Frame.deltaTime = now - g_Frame.lastBodyTime;
     g_Frame.lastBodyTime = now;
+    DebugOverlay_BeginMarker(BAR_GARBAGE_COLLECTOR, "Garbage Collector");
+    DebugOverlay_EndMarker();
     g_RenderStateManager.FlushAll();
 }
 
 void BodyInput()
 {
+    OverlayMarker bar(BAR_IO, "IO&Vexa");
     IO_Update();
 }
 
@@ -58,11 +63,13 @@ void BodyDraw()
         return;
     Room_Current->DeleteMarkedInstances(false);
     if (Draw_EventsEnabled) {
+        OverlayMarker bar(BAR_DRAW, "Draw");
         DrawRoom();
         UpdateActiveLists();
     }
     if (!Room_Current)
         return;
+    OverlayMarker bar(BAR_SCROLL, "Scroll");
     Room_Current->ScrollBackgrounds();
     UpdateActiveLists();
     ++g_Frame.roomFrameCounter;
@@ -110,6 +117,7 @@ bool RenderedFrame()
     Run_FrameBody();
     if (g_Profiling)
         g_Profiler.EndStep();
+    IO_DrawVirtualKeys();
     {
         ProfilerScope section(PROFILE_END_FRAME);
         End_Frame(g_PendingRoom < 0 && Draw_EventsEnabled);
@@ -165,7 +173,10 @@ void Run_FrameBody()
     BodyInput();
     if (FrozenWhileInactive())
         return;
-    Run_Step();
+    {
+        OverlayMarker bar(BAR_UPDATE, "Update");
+        Run_Step();
+    }
     BodyDraw();
     BodyCollect();
 }

@@ -19,6 +19,7 @@
 using namespace host::d3d11;
 
 VertexBatch g_VertexBatch;
+GR_FrameCounters g_FrameCounters;
 
 namespace {
 
@@ -161,6 +162,7 @@ void Batch_Draw()
     GR_D3D_Draw(fan ? PRIM_TRIANGLELIST : batch.kind, uint32_t(drawCount), ring->used, batch.format, ring->buffer);
     ring->used += bytes;
     ++batch.drawCalls;
+    ++g_FrameCounters.draws;
 }
 
 struct BatchPipeline {

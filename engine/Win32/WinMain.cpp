@@ -16,6 +16,7 @@
 #include "Files/Code/RuntimeGlobals.h"
 #include "Files/Code/Variable/Variable_BuiltIn.h"
 #include "Files/Code/Variable/Variable_Global.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Font/Font_Table.h"
 #include "Files/Font/Text.h"
 #include "Files/Function/Camera/Camera_Register.h"
@@ -250,6 +251,7 @@ void Runner_StartUp()
 void Runner_FinishFrames()
 {
     IO_FinishRecording();
+    g_Profiler.DumpIfRequested();
 }
 
 void Runner_Shutdown()
@@ -277,6 +279,7 @@ void Runner_Shutdown()
         DLL_FreeTable();
         Variable_BuiltIn_Free();
         GameData_Free();
+        g_Profiler.Shutdown();
         RunnerLoadGame_Free();
         CameraManager_FreeAll();
         Layer_FreePools();

@@ -7,6 +7,7 @@
 #include "Files/Code/Value/ScriptRef.h"
 #include "Files/Code/Value/VXObjectBase.h"
 #include "Files/Code/Variable/Variable_Arguments.h"
+#include "Files/Debug/Profiler.h"
 #include "Lumbrix/GameData.h"
 #include "Lumbrix/GameHeader.h"
 #include "Platform/ErrorPrint.h"
@@ -141,8 +142,10 @@ bool Code_Execute(VXObjectBase* self, VXObjectBase* other, CCode* code, RValue* 
     g_ErrorPending = false;
     if (code->kind == CODE_KIND_ORDINARY || code->kind == CODE_KIND_SECOND) {
         if (!code->compiled) {
-            if (code->bytecode && code->bytecode->size > 0)
+            if (code->bytecode && code->bytecode->size > 0) {
+                ProfilerScope section(PROFILE_CODE, code->index);
                 VM_Exec(code, self, other, result, nullptr, g_ScriptArgumentCount, g_pScriptArguments);
+            }
             return true;
         }
         if (code->scriptCall)

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Files/Code/RuntimeServices.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Script/Script.h"
 #include "Platform/ErrorPrint.h"
 #include "Platform/MemoryManager.h"
@@ -134,6 +135,7 @@ RValue* Builtin_Call(VXObjectBase* self, VXObjectBase* other, RValue* result, in
                 MemoryManager_Free(args);
         }
     } freeArgs{args, inlineArgs};
+    ProfilerScope section(PROFILE_BUILTIN, id);
     Builtin_CallRow(&g_Functions[id], *result, self, other, argc, args);
     return result;
 }

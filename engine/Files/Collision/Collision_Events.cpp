@@ -6,6 +6,7 @@
 #include "Files/Collision/Collision_Sprite.h"
 #include "Files/Collision/InstanceWorkList.h"
 #include "Files/Collision/RTree.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Object/Event_Dispatch.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Instance_Collision.h"
@@ -118,6 +119,7 @@ void HandleCollision_Pair(CInstance* s, CInstance* t)
 
 void HandleCollision()
 {
+    ProfilerScope section(PROFILE_HANDLE_COLLISION);
     g_Pairs.count = 0;
     WorkList_Clear(&g_Requery);
     if (!CollisionTree_Find())

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Files/Debug/Overlay/DebugOverlay.h"
 #include "Files/Font/Font.h"
 #include "Files/Font/Font_Builtin.h"
 #include "Files/Font/Font_Table.h"
@@ -129,6 +130,7 @@ void GR_Text_Shutdown()
 
 void GR_Text_Draw(float x, float y, const char* text, int32_t separation, int32_t width)
 {
+    OverlayMarker bar(BAR_TEXT, "Text");
     TStringList lines;
     CFontLX* font = SplitForDrawing(text, width, &lines);
     if (!font)
@@ -151,6 +153,7 @@ void GR_Text_Draw(float x, float y, const char* text, int32_t separation, int32_
 void GR_Text_DrawColour(float x, float y, const char* text, int32_t separation, int32_t width, uint32_t c1, uint32_t c2,
                         uint32_t c3, uint32_t c4, float alpha)
 {
+    OverlayMarker bar(BAR_TEXT, "Text");
     TStringList lines;
     CFontLX* font = SplitForDrawing(text, width, &lines);
     if (!font)
@@ -177,6 +180,7 @@ template <typename DrawLine>
 void DrawTransformed(float x, float y, const char* text, int32_t separation, int32_t width, float xscale, float yscale,
                      float angle, DrawLine drawLine)
 {
+    OverlayMarker bar(BAR_TEXT, "Text");
     TStringList lines;
     CFontLX* font = SplitForDrawing(text, width, &lines);
     if (!font)

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "Files/Collision/CollisionTree.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Object/Instance.h"
 #include "Lumbrix/Options.h"
 
@@ -77,6 +78,7 @@ InstanceBox BoundingBox_FromMask(const InstanceMask& mask, float x, float y, flo
 
 void Compute_BoundingBox(CInstance* instance, bool updateTree)
 {
+    ProfilerScope section(PROFILE_COMPUTE_BOUNDING_BOX);
     const InstanceBox old{instance->bboxLeft, instance->bboxTop, instance->bboxRight, instance->bboxBottom};
     const int32_t sprite = instance->maskIndex >= 0 ? instance->maskIndex : instance->spriteIndex;
     InstanceMask mask;

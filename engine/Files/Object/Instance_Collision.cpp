@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "Files/Collision/Collision_Sprite.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Instance_BoundingBox.h"
 #include "Lumbrix/Options.h"
@@ -202,6 +203,7 @@ bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool pr
 
 bool Collision_Instance(CInstance* a, CInstance* b, bool refreshBoxes)
 {
+    ProfilerScope section(PROFILE_COLLISION_INSTANCE);
     if (a == b || (a->instanceFlags & kNeverCollides) || (b->instanceFlags & kNeverCollides))
         return false;
     if (refreshBoxes) {
@@ -221,8 +223,10 @@ bool Collision_Instance(CInstance* a, CInstance* b, bool refreshBoxes)
         !OrientedBox_Overlaps(Instance_GetOrientedBox(a, sa), Instance_GetOrientedBox(b, sb)))
         return false;
     const bool integerMode = Collision_IntegerMode();
-    if (sa.precise || sb.precise)
+    if (sa.precise || sb.precise) {
+        ProfilerScope precise(PROFILE_PRECISE_COLLISION);
         return CollisionSprite_Instances(sa, a, sb, b, integerMode);
+    }
     if (integerMode)
         return true;
     return SurvivesRounding(std::max(a->bboxLeft, b->bboxLeft), std::max(a->bboxTop, b->bboxTop),

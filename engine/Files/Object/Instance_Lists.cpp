@@ -1,5 +1,6 @@
 #include "Files/Object/Instance_Lists.h"
 
+#include "Files/Debug/Profiler.h"
 #include "Files/Layer/Layer.h"
 #include "Files/Object/Instance.h"
 #include "Files/Particle/ParticleSystem.h"
@@ -124,6 +125,7 @@ void Run_ApplyDepthChanges()
 
 void UpdateActiveLists()
 {
+    ProfilerScope section(PROFILE_UPDATE_ACTIVE_LISTS);
     Run_ClearPendingLists();
     InstanceList& changed = g_ObjectChangeList;
     for (int32_t i = 0; i < changed.count; ++i) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Files/Code/Value/RValueConvert.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Particle/ParticleEmitter.h"
 #include "Files/Particle/ParticleSystem.h"
 #include "Files/Particle/ParticleSystem_Spawn.h"
@@ -136,6 +137,7 @@ void ParticleSystem_Update(int32_t index)
 
 void ParticleSystem_UpdateAll()
 {
+    ProfilerScope section(PROFILE_PARTICLE_SYSTEM_UPDATE_ALL);
     for (int32_t i = 0; i < ParticleSystem_TableLength(); ++i) {
         const ParticleSystem* system = ParticleSystem_Get(i);
         if (system && system->automaticUpdate)

@@ -1,6 +1,7 @@
 // The world's part of the frame (PhysicsWorldUpdate).
 #include <cmath>
 
+#include "Files/Debug/Profiler.h"
 #include "Files/Object/Event_Dispatch.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Instance_Motion.h"
@@ -111,6 +112,7 @@ void PhysicsUpdate_DispatchContacts(CPhysicsWorld* world)
 
 void PhysicsWorldUpdate(CPhysicsWorld* world, int32_t frameRate, bool paths)
 {
+    ProfilerScope section(PROFILE_PHYSICS_WORLD_UPDATE);
     if (frameRate <= 0)
         return;
     if (paths && Room_Current)

@@ -5,6 +5,7 @@
 #include "Files/Camera/Camera.h"
 #include "Files/Camera/CameraManager.h"
 #include "Files/Camera/Camera_View.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Graphics/Graphics_Display.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Matrix.h"
@@ -243,6 +244,7 @@ void DrawIntoApplicationSurface(CRoom* room, bool* deferredClear)
 
 void DrawRoom()
 {
+    ProfilerScope section(PROFILE_DRAW_ROOM);
     CRoom* room = Room_Current;
     if (!room)
         return;
@@ -275,6 +277,7 @@ void DrawRoom()
 
 void DrawTheRoom(const GR_Area& rect)
 {
+    ProfilerScope section(PROFILE_DRAW_THE_ROOM);
     g_VisibleArea = rect;
     Graphics_MarkViewChanged();
     CRoom* room = Room_Current;

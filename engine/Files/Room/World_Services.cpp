@@ -5,6 +5,7 @@
 #include "Files/Camera/CameraManager.h"
 #include "Files/Camera/Camera_View.h"
 #include "Files/Code/RuntimeServices.h"
+#include "Files/Debug/Overlay/DebugOverlay.h"
 #include "Files/Extension/Extension.h"
 #include "Files/Extension/Extension_Start.h"
 #include "Files/Graphics/Graphics_Surface.h"
@@ -14,6 +15,8 @@
 #include "Files/Object/Instance_With.h"
 #include "Files/Object/Object.h"
 #include "Files/Room/GUI_View.h"
+#include "Files/Room/Room.h"
+#include "Files/Sound/Audio_Debug.h"
 #include "Files/Variable/Variable_Target.h"
 
 namespace {
@@ -62,6 +65,24 @@ void AfterLastTargetReset()
         GUI_SetupForDrawing();
 }
 
+// The room's size, or view 0's port when the room shows views and view 0 is visible.
+bool OverlayRoomSize(int32_t* width, int32_t* height)
+{
+    const CRoom* room = Room_Current;
+    if (!room)
+        return false;
+    const RoomView& view = room->views[0];
+    const bool port = room->viewsEnabled && view.visible;
+    *width = port ? view.wport : room->width;
+    *height = port ? view.hport : room->height;
+    return true;
+}
+
+bool ObjectMarker()
+{
+    return g_ObjectSpriteMarker != 0;
+}
+
 }  // namespace
 
 void World_InstallServices()
@@ -82,4 +103,9 @@ void World_InstallServices()
     v.restoreCameraView = RestoreCameraView;
     v.cameraIsNot2D = CameraIsNot2D;
     v.afterLastTargetReset = AfterLastTargetReset;
+    DebugOverlayServices& o = g_DebugOverlayServices;
+    o.roomSize = OverlayRoomSize;
+    o.objectMarker = ObjectMarker;
+    o.drawAudioPanel = AudioDebug_Draw;
+    o.drawSyncGroupPanel = AudioDebug_DrawSyncGroup;
 }

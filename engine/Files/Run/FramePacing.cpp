@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "Files/Code/Value/VXObjectBase.h"
+#include "Files/Debug/Overlay/DebugOverlay.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
 #include "Files/Room/Room.h"
 #include "Files/Run/TimeSources.h"
@@ -93,6 +95,8 @@ void Run_FrameTiming()
         frame.swapInterval = pace.swapInterval;
         g_FrameTiming.vsyncFrames = pace.swapInterval;
     }
+    OverlayMarker bar(BAR_TIMING_WAIT, "TimingWait");
+    ProfilerScope section(PROFILE_ROOM_SPEED_SYNC);
     if (wait > 0)
         wait = VXObjectBase_FreePooledWithin(wait);
     if (wait > 0)

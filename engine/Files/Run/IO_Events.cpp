@@ -2,6 +2,7 @@
 // the frame's input state.
 #include "Files/Run/IO_Events.h"
 
+#include "Files/Debug/Profiler.h"
 #include "Files/IO/Input/IO_Main.h"
 #include "Files/IO/Input/IO_State.h"
 #include "Files/Object/Event_Dispatch.h"
@@ -152,6 +153,7 @@ void HandleJoystick() { }
 
 void HandleMouse()
 {
+    ProfilerScope section(PROFILE_HANDLE_MOUSE);
     if (!WindowVisible())
         return;
     Gesture_Update();

@@ -3,6 +3,9 @@
 #include "Files/Code/Arguments.h"
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/JS/Exception.h"
+#include "Files/Debug/Overlay/DebugOverlay.h"
+#include "Files/Debug/Overlay/VirtualKeys_Draw.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Graphics/Graphics_Display.h"
 #include "Files/Graphics/RenderStateManager.h"
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
@@ -38,11 +41,14 @@ void BodyStart()
     const int64_t now = g_FrameClock.now();
     g_Frame.deltaTime = now - g_Frame.lastBodyTime;
     g_Frame.lastBodyTime = now;
+    DebugOverlay_BeginMarker(BAR_GARBAGE_COLLECTOR, "Garbage Collector");
+    DebugOverlay_EndMarker();
     g_RenderStateManager.FlushAll();
 }
 
 void BodyInput()
 {
+    OverlayMarker bar(BAR_IO, "IO&Vexa");
     IO_Update();
 }
 
@@ -57,11 +63,13 @@ void BodyDraw()
         return;
     Room_Current->DeleteMarkedInstances(false);
     if (Draw_EventsEnabled) {
+        OverlayMarker bar(BAR_DRAW, "Draw");
         DrawRoom();
         UpdateActiveLists();
     }
     if (!Room_Current)
         return;
+    OverlayMarker bar(BAR_SCROLL, "Scroll");
     Room_Current->ScrollBackgrounds();
     UpdateActiveLists();
     ++g_Frame.roomFrameCounter;
@@ -96,6 +104,27 @@ int32_t FrameRateUsed()
     return Room_Current->speed;
 }
 
+// The rendered frame and the room change it asked for; false when the main loop must end.
+bool RenderedFrame()
+{
+    CountDownDisplayReset();
+    {
+        ProfilerScope section(PROFILE_START_FRAME);
+        Start_Frame();
+    }
+    if (g_Profiling)
+        g_Profiler.BeginStep();
+    Run_FrameBody();
+    if (g_Profiling)
+        g_Profiler.EndStep();
+    IO_DrawVirtualKeys();
+    {
+        ProfilerScope section(PROFILE_END_FRAME);
+        End_Frame(g_PendingRoom < 0 && Draw_EventsEnabled);
+    }
+    return !Run_ProcessPendingRoom();
+}
+
 // Steps 9 to 13 of a frame; false when the main loop must end.
 bool LockedFrame()
 {
@@ -106,13 +135,10 @@ bool LockedFrame()
         ~Release() { GlobalLock_Release(held); }
     } release{&held};
     Audio_Tick();
-    if (g_Frame.paused)
-        return true;
-    CountDownDisplayReset();
-    Start_Frame();
-    Run_FrameBody();
-    End_Frame(g_PendingRoom < 0 && Draw_EventsEnabled);
-    return !Run_ProcessPendingRoom();
+    if (!g_Frame.paused && !RenderedFrame())
+        return false;
+    g_Profiler.EndFrame();
+    return true;
 }
 
 }  // namespace
@@ -121,9 +147,12 @@ int32_t Run_Frame()
 {
     try {
         Arg_ResetScratch();
+        g_Profiler.BeginFrame();
         Run_FrameTiming();
-        if (g_RunFlag == 0)
+        if (g_RunFlag == 0) {
+            g_Profiler.EndFrame();
             return kIdleRate;
+        }
         Run_CountFrame(g_FrameClock.now());
         if (!LockedFrame())
             return kIdleRate;
@@ -144,7 +173,10 @@ void Run_FrameBody()
     BodyInput();
     if (FrozenWhileInactive())
         return;
-    Run_Step();
+    {
+        OverlayMarker bar(BAR_UPDATE, "Update");
+        Run_Step();
+    }
     BodyDraw();
     BodyCollect();
 }

@@ -1,6 +1,7 @@
 #include "Files/Run/Run_Handlers.h"
 
 #include "Files/Code/Value/RValue.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Object/Event_Context.h"
 #include "Files/Object/Event_Dispatch.h"
 #include "Files/Room/Room.h"
@@ -58,12 +59,14 @@ void StepTimeline(CInstance* instance, InstancePathState* state, const CTimeLine
 
 void HandleStep(int32_t subtype)
 {
+    ProfilerScope section(PROFILE_HANDLE_STEP);
     Event_ForEachEligible(Event_TakeStamp(), EVENT_STEP, subtype,
                           [subtype](CInstance* instance) { PerformOwnEvent(instance, instance, EVENT_STEP, subtype); });
 }
 
 void HandleAlarm()
 {
+    ProfilerScope section(PROFILE_HANDLE_ALARM);
     const int64_t stamp = Event_TakeStamp();
     for (int32_t a = 0; a < INSTANCE_ALARMS; ++a) {
         Event_ForEachEligible(stamp, EVENT_ALARM, a, [a](CInstance* instance) {

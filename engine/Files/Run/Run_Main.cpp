@@ -4,6 +4,7 @@
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/JS/Exception.h"
 #include "Files/Collision/CollisionTree.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Extension/Extension_Start.h"
 #include "Files/Font/Text.h"
 #include "Files/Graphics/Graphics_RenderState.h"
@@ -14,7 +15,9 @@
 #include "Files/Room/Room_Table.h"
 #include "Files/Run/FramePacing.h"
 #include "Files/Support/Support_DS.h"
+#include "Lumbrix/CommandLine.h"
 #include "Lumbrix/FrameState.h"
+#include "Lumbrix/GameHeader.h"
 #include "Lumbrix/PendingRoom.h"
 #include "Lumbrix/RunnerState.h"
 #include "Platform/Console.h"
@@ -81,4 +84,6 @@ void Run_Start()
     g_pOutputConsole->Output("Entering main loop.\n");
     g_pOutputConsole->Output("**********************************.\n");
     g_Frame.lastBodyTime = g_FrameClock.now();
+    if (g_GameHeader.debug == 0)
+        g_Profiler.Init(g_CommandLine.profileDumpFile, g_CommandLine.profileDumpInterval);
 }

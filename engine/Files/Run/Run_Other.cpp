@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Files/Camera/CameraManager.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Object/Event_Dispatch.h"
 #include "Files/Object/Instance_BoundingBox.h"
 #include "Files/Object/Instance_Resources.h"
@@ -278,6 +279,7 @@ void HandleViews(CRoom* room)
 
 void HandleOther()
 {
+    ProfilerScope section(PROFILE_HANDLE_OTHER);
     CRoom* room = Room_Current;
     if (!room)
         return;

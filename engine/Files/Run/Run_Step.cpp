@@ -1,6 +1,7 @@
 #include "Files/Run/Run_Step.h"
 
 #include "Files/Collision/Collision_Events.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Object/Event_Dispatch.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Instance_Lists.h"
@@ -76,6 +77,7 @@ void MoveInstances(CRoom* room)
 void MoveOrStepWorld(CRoom* room, bool onPath)
 {
     if (!room->physicsWorld) {
+        ProfilerScope section(PROFILE_HANDLE_INSTANCE_MOVEMENT);
         MoveInstances(room);
         return;
     }

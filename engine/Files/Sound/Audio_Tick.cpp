@@ -1,5 +1,6 @@
 #include "Files/Sound/Audio_Tick.h"
 
+#include "Files/Debug/Profiler.h"
 #include "Files/Sound/Audio_Group.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Audio_Ogg.h"
@@ -59,6 +60,7 @@ void Tick_Voice(CNoise* voice, int64_t now)
 
 void Audio_Tick()
 {
+    ProfilerScope section(PROFILE_SOUND_TICK);
     if (!Audio_IsOn())
         return;
     const int64_t now = AL_ClockNow();

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "Files/Camera/CameraManager.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Graphics/Graphics_Matrix.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Object/Instance.h"
@@ -67,6 +68,7 @@ bool NineSliceOn(const CNineSliceData* data)
 void CSprite::Draw(float frame, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
                    float alpha) const
 {
+    ProfilerScope section(PROFILE_SPRITE_DRAW);
     if (num_subimages < 1 || (hasSequence && frame < 0.0f) || type == SPRITE_TYPE_SKELETON)
         return;
     const int32_t f = WrapFrame(FrameIndex(std::floor(frame)));
@@ -146,6 +148,7 @@ void CSprite::DrawInstanceSimple(CInstance* instance) const
 
 void CSprite::DrawSimple(float frame, float x, float y) const
 {
+    ProfilerScope section(PROFILE_SPRITE_DRAW_SIMPLE);
     if (num_subimages < 1 || (hasSequence && frame < 0.0f) || type == SPRITE_TYPE_SKELETON)
         return;
     const int32_t truncated = FrameIndex(frame);

@@ -2,6 +2,7 @@
 #include <ctime>
 
 #include "Files/Base/Date_Time.h"
+#include "Files/Debug/Overlay/DebugOverlay.h"
 #include "Files/Object/Event_Context.h"
 #include "Files/Variable/Variable_Rows.h"
 #include "Lumbrix/FrameState.h"
@@ -15,10 +16,10 @@ bool Variable_Get_fps(VXObjectBase*, int32_t, RValue* out)
     return true;
 }
 
-// The debug overlay measures the instantaneous rate; until it exists the rate is its start value.
+// The rate of the last frame's work, as the debug overlay measures it every frame.
 bool Variable_Get_fps_real(VXObjectBase*, int32_t, RValue* out)
 {
-    RValue_SetReal(out, 0.0);
+    RValue_SetReal(out, double(DebugOverlay_FrameRate()));
     return true;
 }
 

@@ -1,10 +1,12 @@
 #include "Win32/Window/MessagePump.h"
 
+#include "Files/Debug/Profiler.h"
 #include "Lumbrix/RunnerState.h"
 #include "host/window/MessageQueue.h"
 
 void ProcessMessages()
 {
+    ProfilerScope section(PROFILE_PROCESS_MESSAGES);
     if (!Runner_IsMainThread())
         return;
     host::Message message;

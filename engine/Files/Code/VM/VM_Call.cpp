@@ -16,6 +16,7 @@
 #include "Files/Code/Value/RValueConvert.h"
 #include "Files/Code/Value/ScriptRef.h"
 #include "Files/Code/Variable/Variable_Names.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Script/Script.h"
 #include "Platform/ErrorPrint.h"
 
@@ -98,6 +99,7 @@ uint8_t* VMCall_CallBuiltin(RFunction* row, int32_t count, uint8_t* sp, uint8_t*
     RValue_SetUndefined(&result);
     {
         ArgumentsRelease onError{args, count, &result};
+        ProfilerScope section(PROFILE_BUILTIN, int32_t(row - g_Functions));
         BuiltinCallScope scope(state, row);
         row->function(result, self, state->other, count, VM_Value(args));
         onError.args = nullptr;

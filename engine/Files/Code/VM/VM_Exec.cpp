@@ -17,6 +17,7 @@
 #include "Files/Code/Value/Array.h"
 #include "Files/Code/Variable/Variable_Arguments.h"
 #include "Files/Code/Variable/Variable_Names.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Script/Script.h"
 #include "Lumbrix/CommandLine.h"
 #include "Platform/Bucket.h"
@@ -286,11 +287,14 @@ uint8_t* VM_CallScriptAs(CScript* script, int32_t argc, uint8_t* sp, VMState* st
     state->localsGiven = state->locals || (flags & 4) ? 1 : 0;
     state->localsDue = state->localsGiven ? 0 : code->localsCount > 0 ? code->localsCount : g_VarMaxLocals;
     ++state->depth;
+    if (g_Profiling)
+        g_Profiler.Push(PROFILE_CODE, code->index);
     return reinterpret_cast<uint8_t*>(frame);
 }
 
 uint8_t* VM_PopFrame(uint8_t*, VMState* state)
 {
+    Profiler_PopIfEnabled();
     VMFrame* frame = VM_CheckFrame(state->frame);
     --state->depth;
     // The caller's instruction in progress is the call before its pc.

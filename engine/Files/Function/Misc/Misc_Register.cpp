@@ -1,5 +1,5 @@
-// The window handles, GIF writer and clipboard join the family at their
-// places when their bodies exist.
+// The window handles and clipboard join the family at their places when
+// their bodies exist.
 #include "Files/Function/Misc/Misc_Register.h"
 
 #include "Files/Code/Code_Function.h"
@@ -13,6 +13,7 @@ void InitMiscFunctions()
     if (!g_GameHeader.restricted)
         Function_AddRows(g_MiscExternalRows);
     Function_AddRows(g_MiscDebugRows);
+    Function_AddRows(g_MiscGifRows);
     Function_AddRows(g_MiscAlarmRows);
     Function_AddRows(g_MiscVariableRows);
     Function_AddRows(g_MiscCollectorRows);

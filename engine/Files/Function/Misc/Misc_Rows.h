@@ -9,6 +9,7 @@
 extern const std::span<const BuiltinRow> g_MiscEventRows;
 extern const std::span<const BuiltinRow> g_MiscExternalRows;
 extern const std::span<const BuiltinRow> g_MiscDebugRows;
+extern const std::span<const BuiltinRow> g_MiscGifRows;
 extern const std::span<const BuiltinRow> g_MiscAlarmRows;
 extern const std::span<const BuiltinRow> g_MiscVariableRows;
 extern const std::span<const BuiltinRow> g_MiscCollectorRows;

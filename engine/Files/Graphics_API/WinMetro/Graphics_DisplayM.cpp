@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "Files/Buffer/Vertex/VertexBuffer.h"
+#include "Files/Debug/Overlay/DebugOverlay.h"
 #include "Files/Graphics/Graphics_Display.h"
 #include "Files/Graphics/Graphics_Matrix.h"
 #include "Files/Graphics/Graphics_RenderState.h"
@@ -264,6 +265,7 @@ bool GR_D3D_Init(host::Window* window, int32_t width, int32_t height, uint32_t f
         g_D3D.whitePage = GR_Texture_CreateFromData(1, 1, reinterpret_cast<const uint8_t*>(&white), 4);
         g_D3D.whitePageRecord = GR_Texture_GetPage(g_D3D.whitePage);
     }
+    DebugOverlay_Init();
     return created;
 }
 
@@ -344,6 +346,7 @@ void GR_D3D_Shutdown()
     g_D3D.whitePage = -1;
     g_D3D.whitePageRecord = nullptr;
     Surface_FreeAll();
+    DebugOverlay_ReleaseFont();
     GR_D3D_DestroyDevice();
     g_WindowContext.reset();
     g_WindowContextOwner = nullptr;

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "Files/Code/Value/VXObjectBase.h"
+#include "Files/Debug/Overlay/DebugOverlay.h"
 #include "Files/Graphics/Graphics_Display.h"
 #include "Files/Graphics/Graphics_Matrix.h"
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
@@ -98,6 +99,7 @@ bool Start_Frame()
     if (!GR_D3D_HasDevice())
         return false;
     GR_D3D_BeginScene();
+    DebugOverlay_StartFrame();
     return true;
 }
 
@@ -105,6 +107,8 @@ bool End_Frame(bool present)
 {
     if (!GR_D3D_HasDevice())
         return false;
+    if (g_D3D.inScene)
+        DebugOverlay_Draw();
     GR_D3D_EndScene();
     g_PacingWait = 0;
     if (present) {
@@ -123,6 +127,7 @@ void GR_D3D_BeginScene()
     if (g_D3D.inScene || !GR_D3D_HasDevice())
         return;
     GR_D3D_UnbindAllTextures();
+    ++g_FrameCounters.stageSetups;
     GR_D3D_SetRenderTarget(0, g_ScreenTexture);
     g_D3D.inScene = true;
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Files/Buffer/Vertex/VertexFormat.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Graphics/RenderStateManager.h"
 #include "Files/Graphics_API/WinMetro/BuiltinShadersM.h"
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
@@ -18,6 +19,7 @@
 using namespace host::d3d11;
 
 VertexBatch g_VertexBatch;
+GR_FrameCounters g_FrameCounters;
 
 namespace {
 
@@ -160,6 +162,7 @@ void Batch_Draw()
     GR_D3D_Draw(fan ? PRIM_TRIANGLELIST : batch.kind, uint32_t(drawCount), ring->used, batch.format, ring->buffer);
     ring->used += bytes;
     ++batch.drawCalls;
+    ++g_FrameCounters.draws;
 }
 
 struct BatchPipeline {
@@ -267,6 +270,7 @@ void* VertexBuilder_Allocate(int32_t kind, D3DTexture* texture, uint32_t format,
 
 void VertexBuilder_Flush()
 {
+    ProfilerScope section(PROFILE_GRAPHICS_FLUSH);
     VertexBatch& batch = g_VertexBatch;
     if (batch.kind != PRIM_NONE)
         Batch_Draw();

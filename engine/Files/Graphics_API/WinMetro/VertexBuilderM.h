@@ -75,6 +75,14 @@ struct VertexBatch {
 };
 extern VertexBatch g_VertexBatch;
 
+// Two per-frame counters the debug overlay resets and shows: the
+// texture-stage set-ups at the frame start and the batched draws.
+struct GR_FrameCounters {
+    int32_t stageSetups = 0;
+    int32_t draws = 0;
+};
+extern GR_FrameCounters g_FrameCounters;
+
 void* VertexBuilder_Allocate(int32_t kind, D3DTexture* texture, uint32_t format, int32_t count);
 void VertexBuilder_Flush();
 void VertexBuilder_Unreserve(int32_t count);

@@ -1,0 +1,213 @@
+#include "Files/Debug/Profiler.h"
+
+#include "Lumbrix/GameHeader.h"
+#include "Platform/Support_Various.h"
+
+CProfiler g_Profiler;
+bool g_Profiling = false;
+void (*g_ProfilerDump)() = nullptr;
+
+namespace {
+
+constexpr size_t kStackStart = 10;
+constexpr size_t kNodesStart = 128;
+constexpr int32_t kKindFactor = 100000;
+
+const char* const kMarkerNames[PROFILE_MARKER_COUNT] = {
+    "HandleCollision",
+    "Collision_Instance",
+    "Compute_BoundingBox",
+    "PreciseCollision",
+    "HandleStep",
+    "HandleInstanceMovement",
+    "PhysicsWorldUpdate",
+    "UpdateActiveLists",
+    "HandleAlarm",
+    "HandleMouse",
+    "HandleOther",
+    "ParticleSystem_UpdateAll",
+    "DrawRoom",
+    "DrawTheRoom",
+    "GraphicsFlush",
+    "SpriteDraw",
+    "SpriteDrawSimple",
+    "SoundTick",
+    "ProcessMessages",
+    "Mainloop_Process",
+    "RoomSpeedSync",
+    "DoAStep",
+    "RoundTrip",
+    "ProfileCode",
+    "TickDebugger",
+    "Start_Frame",
+    "End_Frame",
+};
+
+const char* const kPlatformNames[] = {
+    "Win32", "MacOSX", "PSP",    "iOS",  "Android", "Symbian", "Linux", "WindowsPhone", "Tizen",       "Windows8Native",
+    "WiiU",  "3DS",    "PSVita", "BB10", "PS4",     "XboxOne", "PS3",   "Xbox360",      "Windows UWP",
+};
+
+uint32_t KeyOf(int32_t kind, int32_t id)
+{
+    return (uint32_t(kind) << 28) | (uint32_t(id) & 0x0FFFFFFFu);
+}
+
+}  // namespace
+
+const char* Profiler_MarkerName(int32_t marker)
+{
+    return marker >= 0 && marker < PROFILE_MARKER_COUNT ? kMarkerNames[marker] : nullptr;
+}
+
+const char* Profiler_PlatformName(int32_t platformCode)
+{
+    constexpr int32_t count = int32_t(sizeof(kPlatformNames) / sizeof(kPlatformNames[0]));
+    return platformCode >= 0 && platformCode < count ? kPlatformNames[platformCode] : "?";
+}
+
+uint64_t CProfiler::Now() const
+{
+    return uint64_t(clock ? clock() : Timing_Microseconds());
+}
+
+void CProfiler::ResetTree()
+{
+    stack.clear();
+    stack.reserve(kStackStart);
+    nodes.clear();
+    nodes.reserve(kNodesStart);
+    nodes.push_back({0, 0, 0, -1, -1, 0});
+    current = 0;
+}
+
+void CProfiler::SetEnabled(bool on)
+{
+    enabled = on;
+    if (!on)
+        g_Profiling = false;
+}
+
+void CProfiler::SetPaused(bool pause)
+{
+    paused = pause;
+    if (pause)
+        g_Profiling = false;
+}
+
+void CProfiler::BeginFrame()
+{
+    if (!enabled || paused) {
+        g_Profiling = false;
+        frameStart = 0;
+        return;
+    }
+    g_Profiling = true;
+    inFrame = true;
+    overhead = 0;
+    stack.clear();
+    current = 0;
+    const uint64_t t = Now();
+    if (frameStart != 0)
+        totalWallTime += t - frameStart;
+    frameStart = t;
+}
+
+void CProfiler::Push(int32_t kind, int32_t id)
+{
+    const uint64_t t0 = Now();
+    const uint32_t key = KeyOf(kind, id);
+    int32_t last = -1;
+    int32_t found = nodes[size_t(current)].firstChild;
+    while (found != -1 && nodes[size_t(found)].key != key) {
+        last = found;
+        found = nodes[size_t(found)].nextSibling;
+    }
+    if (found == -1) {
+        found = int32_t(nodes.size());
+        nodes.push_back({key, 0, 0, -1, -1, 0});
+        if (last == -1)
+            nodes[size_t(current)].firstChild = found;
+        else
+            nodes[size_t(last)].nextSibling = found;
+    }
+    current = found;
+    stack.push_back({kind, id, found, t0 - overhead});
+    overhead += Now() - t0;
+}
+
+void CProfiler::Pop()
+{
+    // Unbalanced sections (an error that skipped a push) leave the stack empty.
+    if (stack.empty())
+        return;
+    const ProfilerSection entry = stack.back();
+    stack.pop_back();
+    const uint32_t elapsed = uint32_t(Now() - overhead - entry.start);
+    ProfilerNode& node = nodes[size_t(entry.node)];
+    ++node.calls;
+    node.total += elapsed;
+    node.frameTime += int32_t(elapsed);
+    current = stack.empty() ? 0 : stack.back().node;
+}
+
+void CProfiler::BeginStep()
+{
+    Push(PROFILE_MARKER, PROFILE_DO_A_STEP);
+    stepStart = Now() - overhead;
+}
+
+void CProfiler::EndStep()
+{
+    Pop();
+    lastStepTime = Now() - overhead - stepStart;
+    totalStepTime += lastStepTime;
+}
+
+void CProfiler::RecordSamples(uint64_t frameTime)
+{
+    samples.reserve(samples.size() + 3 + 3 * nodes.size());
+    samples.push_back(int32_t(frameTime));
+    samples.push_back(int32_t(lastStepTime));
+    samples.push_back(int32_t(nodes.size()));
+    if (nodes.size() <= 1)
+        return;
+    for (ProfilerNode& node : nodes) {
+        const int32_t kind = int32_t(node.key >> 28);
+        const int32_t id = int32_t(node.key & 0x0FFFFFFFu);
+        samples.push_back(id + kind * kKindFactor);
+        samples.push_back(node.frameTime);
+        node.frameTime = 0;
+        samples.push_back(int32_t((uint32_t(node.nextSibling & 0xFFFF) << 16) | uint32_t(node.firstChild & 0xFFFF)));
+    }
+}
+
+void CProfiler::EndFrame()
+{
+    inFrame = false;
+    if (!g_Profiling)
+        return;
+    ++frameCount;
+    const uint64_t frame = Now() - overhead - frameStart;
+    totalFrameTime += frame;
+    if (sampleRecording)
+        RecordSamples(frame);
+    if (!dumpToFile || dumpInterval < 1)
+        return;
+    const uint64_t now = Now();
+    if (lastDump == 0) {
+        lastDump = now;
+        return;
+    }
+    if (now - lastDump > uint64_t(dumpInterval) * 1000000u) {
+        if (g_ProfilerDump)
+            g_ProfilerDump();
+        lastDump = now;
+    }
+}
+
+void CProfiler::Shutdown()
+{
+    g_Profiling = false;
+    *this = CProfiler{};
+}

@@ -1,0 +1,157 @@
+// The profiler: nested sections around scripts, builtins and engine stages,
+// accumulated per frame into a call tree with the profiler's own cost taken
+// out, reported to a file every few seconds or handed to the debugger.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class IBuffer;
+
+enum ProfilerKind : int32_t {
+    PROFILE_BUILTIN = 0,
+    PROFILE_CODE = 1,
+    PROFILE_MARKER = 6,
+};
+
+// Engine markers, numbered as the reports and the debugger know them.
+enum ProfilerMarker : int32_t {
+    PROFILE_HANDLE_COLLISION,
+    PROFILE_COLLISION_INSTANCE,
+    PROFILE_COMPUTE_BOUNDING_BOX,
+    PROFILE_PRECISE_COLLISION,
+    PROFILE_HANDLE_STEP,
+    PROFILE_HANDLE_INSTANCE_MOVEMENT,
+    PROFILE_PHYSICS_WORLD_UPDATE,
+    PROFILE_UPDATE_ACTIVE_LISTS,
+    PROFILE_HANDLE_ALARM,
+    PROFILE_HANDLE_MOUSE,
+    PROFILE_HANDLE_OTHER,
+    PROFILE_PARTICLE_SYSTEM_UPDATE_ALL,
+    PROFILE_DRAW_ROOM,
+    PROFILE_DRAW_THE_ROOM,
+    PROFILE_GRAPHICS_FLUSH,
+    PROFILE_SPRITE_DRAW,
+    PROFILE_SPRITE_DRAW_SIMPLE,
+    PROFILE_SOUND_TICK,
+    PROFILE_PROCESS_MESSAGES,
+    PROFILE_MAINLOOP_PROCESS,
+    PROFILE_ROOM_SPEED_SYNC,
+    PROFILE_DO_A_STEP,
+    PROFILE_ROUND_TRIP,
+    PROFILE_PROFILE_CODE,
+    PROFILE_TICK_DEBUGGER,
+    PROFILE_START_FRAME,
+    PROFILE_END_FRAME,
+    PROFILE_MARKER_COUNT
+};
+
+const char* Profiler_MarkerName(int32_t marker);
+const char* Profiler_PlatformName(int32_t platformCode);
+
+struct ProfilerNode {
+    uint32_t key;
+    uint64_t calls;
+    uint64_t total;  // µs
+    int32_t firstChild;
+    int32_t nextSibling;
+    int32_t frameTime;  // µs, this frame
+};
+
+struct ProfilerSection {
+    int32_t kind;
+    int32_t id;
+    int32_t node;
+    uint64_t start;  // entry time less the overhead at entry
+};
+
+class CProfiler {
+public:
+    // Prepares the tables; a dump file (null: none) switches profiling on and
+    // is written every interval seconds. A name without a folder lies in the
+    // save area.
+    void Init(const char* dumpFile, int32_t intervalSeconds);
+    void SetEnabled(bool on);
+    void SetPaused(bool paused);
+    void BeginFrame();
+    void EndFrame();
+    void BeginStep();
+    void EndStep();
+    void Push(int32_t kind, int32_t id);
+    void Pop();
+    // The report file, written whole or not at all.
+    void Dump();
+    void DumpIfRequested();
+    void WriteDebugPacket(IBuffer* buffer);
+    void Shutdown();
+
+    // The report's text for the current tree.
+    std::string Report();
+
+    int64_t (*clock)() = nullptr;
+    bool initialised = false;
+    bool enabled = false;
+    bool paused = false;
+    bool inFrame = false;
+    bool sampleRecording = false;
+    bool dumpToFile = false;
+    std::string dumpFile;
+    int32_t dumpInterval = 0;
+    uint64_t lastDump = 0;
+    std::vector<const char*> codeNames;
+    int32_t frameCount = 0;
+    uint64_t overhead = 0;
+    uint64_t frameStart = 0;
+    uint64_t totalFrameTime = 0;
+    uint64_t totalWallTime = 0;
+    uint64_t stepStart = 0;
+    uint64_t totalStepTime = 0;
+    uint64_t lastStepTime = 0;
+    int32_t current = 0;
+    std::vector<ProfilerSection> stack;
+    std::vector<ProfilerNode> nodes;
+    std::vector<int32_t> samples;
+
+private:
+    uint64_t Now() const;
+    void ResetTree();
+    void RecordSamples(uint64_t frameTime);
+};
+
+extern CProfiler g_Profiler;
+// Set while a frame is being profiled: every instrumented site tests it first.
+extern bool g_Profiling;
+// Runs the profiler's dump; the file layer installs it at start-up.
+extern void (*g_ProfilerDump)();
+
+// Opens an engine marker's section when profiling.
+inline void Profiler_PushMarker(int32_t marker)
+{
+    if (g_Profiling)
+        g_Profiler.Push(PROFILE_MARKER, marker);
+}
+
+inline void Profiler_PopIfEnabled()
+{
+    if (g_Profiling)
+        g_Profiler.Pop();
+}
+
+// A section from here to the end of the scope.
+struct ProfilerScope {
+    bool open;
+    ProfilerScope(int32_t kind, int32_t id) : open(g_Profiling)
+    {
+        if (open)
+            g_Profiler.Push(kind, id);
+    }
+    explicit ProfilerScope(int32_t marker) : ProfilerScope(PROFILE_MARKER, marker) { }
+    ~ProfilerScope()
+    {
+        if (open)
+            Profiler_PopIfEnabled();
+    }
+    ProfilerScope(const ProfilerScope&) = delete;
+    ProfilerScope& operator=(const ProfilerScope&) = delete;
+};

@@ -1,0 +1,264 @@
+// The profiler on a fake microsecond clock: the call tree the interpreter
+// builds, the overhead taken out, the report, the dumps and the debugger's
+// packet.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "Files/Buffer/Buffer_Manager.h"
+#include "Files/Buffer/Buffer_Standard.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Debug/Profiler.h"
+#include "Lumbrix/GameHeader.h"
+#include "tests/vm/VMTestSupport.h"
+
+namespace {
+
+int64_t g_Now = 0;
+int64_t g_Tick = 0;
+
+// Every read costs g_Tick microseconds.
+int64_t FakeClock()
+{
+    const int64_t now = g_Now;
+    g_Now += g_Tick;
+    return now;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class ProfilerTest : public VMTest {
+protected:
+    void SetUp() override
+    {
+        VMTest::SetUp();
+        g_Now = 1000;
+        g_Tick = 0;
+        g_Profiler.clock = FakeClock;
+        g_Profiler.Init(nullptr, 0);
+        g_Profiler.SetEnabled(true);
+        savedName = g_GameHeader.gameName;
+        g_GameHeader.gameName = name;
+        snprintf(folder, sizeof(folder), "/tmp/lx_profiler_XXXXXX");
+        ASSERT_NE(mkdtemp(folder), nullptr);
+    }
+    void TearDown() override
+    {
+        g_Profiler.Shutdown();
+        g_GameHeader.gameName = savedName;
+        std::remove(Path().c_str());
+        rmdir(folder);
+        VMTest::TearDown();
+    }
+    std::string Path() const { return std::string(folder) + "/profile.txt"; }
+    // One frame: code objects 910 and 911 each call test_sum, then a drawn marker.
+    void TwoScriptsFrame(int64_t firstCall, int64_t secondCall, int64_t draw)
+    {
+        const int32_t sum = VMTest_Builtin("test_sum");
+        g_Profiler.BeginFrame();
+        g_Profiler.BeginStep();
+        g_Profiler.Push(PROFILE_CODE, 910);
+        g_Profiler.Push(PROFILE_BUILTIN, sum);
+        g_Now += firstCall;
+        g_Profiler.Pop();
+        g_Profiler.Pop();
+        g_Profiler.Push(PROFILE_CODE, 911);
+        g_Profiler.Push(PROFILE_BUILTIN, sum);
+        g_Now += secondCall;
+        g_Profiler.Pop();
+        g_Profiler.Pop();
+        g_Profiler.EndStep();
+        g_Profiler.Push(PROFILE_MARKER, PROFILE_DRAW_ROOM);
+        g_Now += draw;
+        g_Profiler.Pop();
+        g_Profiler.EndFrame();
+    }
+
+    char name[8] = "probe";
+    char* savedName = nullptr;
+    char folder[64] = {};
+};
+
+const char* kCaller = R"(
+    push.d 1
+    conv.d.v
+    push.d 2
+    conv.d.v
+    call test_sum 2
+    ret.v
+)";
+
+TEST_F(ProfilerTest, TheInterpreterOpensScriptAndBuiltinSections)
+{
+    std::unique_ptr<CCode> main(
+        VMTest_MakeCode("call 100000 0\npopz.v\ncall 100001 0\npopz.v\npush.d 0\nconv.d.v\nret.v"));
+    CCode* s0 = VMTest_MakeCode(kCaller);
+    CCode* s1 = VMTest_MakeCode(kCaller);
+    s0->index = 900;
+    s1->index = 901;
+    VMTest_SetScripts({s0, s1});
+    g_Profiler.BeginFrame();
+    Owned result;
+    VMTest_Run(main.get(), &result.v);
+    g_Profiler.EndFrame();
+
+    // root -> s0 -> test_sum, root -> s1 -> test_sum: the builtin's node under each script.
+    const uint32_t sum = uint32_t(VMTest_Builtin("test_sum"));
+    ASSERT_EQ(g_Profiler.nodes.size(), 5u);
+    EXPECT_EQ(g_Profiler.nodes[1].key, (1u << 28) | 900u);
+    EXPECT_EQ(g_Profiler.nodes[2].key, sum);
+    EXPECT_EQ(g_Profiler.nodes[3].key, (1u << 28) | 901u);
+    EXPECT_EQ(g_Profiler.nodes[4].key, sum);
+    EXPECT_EQ(g_Profiler.nodes[1].nextSibling, 3);
+    EXPECT_EQ(g_Profiler.nodes[3].firstChild, 4);
+    for (size_t i = 1; i < 5; ++i)
+        EXPECT_EQ(g_Profiler.nodes[i].calls, 1u) << i;
+    EXPECT_TRUE(g_Profiler.stack.empty());
+}
+
+TEST_F(ProfilerTest, OffRecordsNothing)
+{
+    g_Profiler.SetEnabled(false);
+    g_Profiler.BeginFrame();
+    EXPECT_FALSE(g_Profiling);
+    Owned result;
+    Run(kCaller, &result.v);
+    g_Profiler.EndFrame();
+    EXPECT_EQ(g_Profiler.nodes.size(), 1u);
+    EXPECT_EQ(g_Profiler.frameCount, 0);
+}
+
+TEST_F(ProfilerTest, TimesAreNetOfThePushOverhead)
+{
+    g_Profiler.BeginFrame();
+    g_Tick = 10;
+    g_Profiler.Push(PROFILE_CODE, 900);  // reads 1000 and 1010: overhead 10
+    g_Profiler.Push(PROFILE_BUILTIN, 0);  // reads 1020 and 1030: overhead 20
+    g_Tick = 0;
+    g_Now += 100;  // the builtin's own work, at 1140
+    g_Profiler.Pop();
+    g_Profiler.Pop();
+    // Raw, the script took 140 and the builtin 120 (from their first reads).
+    EXPECT_EQ(g_Profiler.nodes[2].total, 1140u - 20u - (1020u - 10u));
+    EXPECT_EQ(g_Profiler.nodes[1].total, 1140u - 20u - 1000u);
+    g_Profiler.Pop();  // an empty stack: nothing happens
+    EXPECT_EQ(g_Profiler.current, 0);
+}
+
+TEST_F(ProfilerTest, TheReportMergesSectionsDearestFirst)
+{
+    CCode first(910, 0);
+    first.name = "first_code";
+    TwoScriptsFrame(300, 100, 600);
+    TwoScriptsFrame(300, 100, 600);
+    // Code object 911 does not exist: its name is unknown.
+    EXPECT_EQ(g_Profiler.Report(),
+              "probe (Win32)\n"
+              "\n"
+              "Frame Count:                   2\n"
+              "Frame total ms:                2\n"
+              "Average frame time(ms):        1.00\n"
+              "Average step time(ms):         0.40\n"
+              "\n"
+              "CALL                                               MS/FRAME     MS/CALL      CALLS/FRAME\n"
+              "[DrawRoom]                                         0.600        0.600        1.000\n"
+              "[DoAStep]                                          0.400        0.400        1.000\n"
+              "test_sum                                           0.400        0.200        2.000\n"
+              "first_code                                         0.300        0.300        1.000\n"
+              "<?>                                                0.100        0.100        1.000\n");
+}
+
+TEST_F(ProfilerTest, DumpsEveryIntervalAndOnceAtTheEnd)
+{
+    g_Profiler.Init(Path().c_str(), 5);
+    EXPECT_TRUE(g_Profiler.enabled);
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_NE(access(Path().c_str(), F_OK), 0) << i;
+        TwoScriptsFrame(300, 100, 600);
+        g_Now += 999000;  // a frame a second
+    }
+    // The first frame starts the interval; the seventh ends more than 5 s after it.
+    const std::string dumped = ReadFile(Path());
+    EXPECT_NE(dumped.find("Frame Count:                   7\n"), std::string::npos) << dumped;
+    TwoScriptsFrame(300, 100, 600);
+    EXPECT_EQ(ReadFile(Path()), dumped);
+    g_Profiler.DumpIfRequested();
+    EXPECT_NE(ReadFile(Path()).find("Frame Count:                   8\n"), std::string::npos);
+}
+
+TEST_F(ProfilerTest, AnUnwritableDumpLeavesNoFile)
+{
+    const std::string missing = std::string(folder) + "/absent/profile.txt";
+    g_Profiler.Init(missing.c_str(), 0);
+    TwoScriptsFrame(300, 100, 600);
+    g_Profiler.DumpIfRequested();
+    EXPECT_NE(access(missing.c_str(), F_OK), 0);
+}
+
+TEST_F(ProfilerTest, PausingStopsAtOnce)
+{
+    g_Profiler.BeginFrame();
+    EXPECT_TRUE(g_Profiling);
+    g_Profiler.SetPaused(true);
+    EXPECT_FALSE(g_Profiling);
+    g_Profiler.EndFrame();
+    g_Profiler.BeginFrame();
+    EXPECT_FALSE(g_Profiling);
+    EXPECT_EQ(g_Profiler.frameCount, 0);
+    g_Profiler.SetPaused(false);
+    g_Profiler.BeginFrame();
+    EXPECT_TRUE(g_Profiling);
+}
+
+TEST_F(ProfilerTest, TheDebuggerPacket)
+{
+    const int32_t handle = Buffer_Create(16, BUFFER_GROW, 1);
+    IBuffer* buffer = Buffer_Get(handle);
+    g_Profiler.WriteDebugPacket(buffer);
+    EXPECT_EQ(buffer->cursor, 4);
+    int32_t word = -1;
+    memcpy(&word, buffer->data, 4);
+    EXPECT_EQ(word, 0);
+
+    TwoScriptsFrame(300, 100, 600);
+    g_Profiler.WriteDebugPacket(buffer);
+    const uint8_t* at = buffer->data + 4;
+    int32_t frames = 0, nodes = 0;
+    float frameMs = 0, stepMs = 0;
+    memcpy(&frames, at, 4);
+    memcpy(&frameMs, at + 4, 4);
+    memcpy(&stepMs, at + 8, 4);
+    memcpy(&nodes, at + 16, 4);
+    EXPECT_EQ(frames, 1);
+    EXPECT_FLOAT_EQ(frameMs, 1.0f);
+    EXPECT_FLOAT_EQ(stepMs, 0.4f);
+    ASSERT_EQ(nodes, 7);
+    // Node 1 is the step marker: id 21 + kind 6 x 100000, one call of 400 µs.
+    uint32_t node[3];
+    memcpy(node, at + 20 + 20, 12);
+    EXPECT_EQ(node[0], 600021u);
+    EXPECT_EQ(node[1], 1u);
+    EXPECT_EQ(node[2], 400u);
+    // Sample recording is on without a dump file: flag 1, then the frame's samples.
+    uint32_t sampled = 0;
+    memcpy(&sampled, at + 20 + 7 * 20, 4);
+    EXPECT_EQ(sampled, 1u);
+    EXPECT_EQ(buffer->cursor, 4 + 20 + 7 * 20 + 4 + 4 * (3 + 3 * 7));
+    // Everything was handed over: the next packet is empty again.
+    EXPECT_EQ(g_Profiler.nodes.size(), 1u);
+    EXPECT_EQ(g_Profiler.frameCount, 0);
+    Buffer_Free(handle);
+}
+
+}  // namespace

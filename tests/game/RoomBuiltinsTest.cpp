@@ -143,7 +143,7 @@ TEST(RoomBuiltinRegistration, TheViewportAndCameraRowsNeedVersion2Data)
         const char* next = version2 ? "room_set_viewport" : "room_set_view_enabled";
         EXPECT_STREQ(g_Functions[id + 1].name, next);
         ASSERT_TRUE(Function_Find("room_instance_clear", &id));
-        EXPECT_STREQ(id + 1 < g_FunctionCount ? g_Functions[id + 1].name : "", version2 ? "room_get_camera" : "");
+        EXPECT_STREQ(g_Functions[id + 1].name, version2 ? "room_get_camera" : "asset_get_index");
     }
     // The other tests of the process register their families again.
     Function_FreeTable();

@@ -24,6 +24,7 @@
 #include "Files/Room/Room_Run.h"
 #include "Files/Room/Room_Table.h"
 #include "Files/Run/ErrorReport.h"
+#include "Files/Script/Script.h"
 #include "Lumbrix/PendingRoom.h"
 #include "tests/code/ScriptTestSupport.h"
 #include "tests/support/DataFileTestSupport.h"
@@ -147,17 +148,28 @@ protected:
             file.Add("SPRT", lxdata::BuildSprites(startSprites));
         if (!startPaths.empty())
             file.Add("PATH", lxdata::BuildPaths(startPaths));
+        if (!startBackgrounds.empty())
+            file.Add("BGND", lxdata::BuildBackgrounds(startBackgrounds));
+        if (!startScripts.empty())
+            file.Add("SCPT", lxdata::BuildScripts(ScriptRecords()));
         lxdata::ObjectsDesc desc;
         desc.objects = std::move(objects);
         file.Add("OBJT", lxdata::BuildObjects(desc));
         file.Add("ROOM", lxdata::BuildRooms(rooms));
         auto* link = static_cast<GameLinkRecord*>(LX_ALLOC(sizeof(GameLinkRecord), true));
         FillRows(rows, std::make_integer_sequence<int, kTestRows>{});
+        for (size_t i = 0; i < startScripts.size(); ++i)
+            rows[ScriptRow(i)] = LinkCode{"lxl_Script_test", reinterpret_cast<void (*)()>(startScripts[i].function),
+                                          nullptr};
         link->codeCount = kTestRows;
         link->code = rows;
         g_pGameLink = link;
         image = std::make_unique<LoadedImage>(file.Build());
         ASSERT_TRUE(LoadImage(*image));
+        // Scripts take their compiled functions as the game is prepared.
+        if (!startScripts.empty()) {
+            ASSERT_TRUE(Script_Prepare(nullptr, 0, g_pGlobalObject));
+        }
         Object_CreateEventLists();
         Run_StartRoom(0, true);
     }
@@ -197,12 +209,32 @@ protected:
         return ids;
     }
 
+    // The scripts of the next Start take the last rows of the link table.
+    static int32_t ScriptRow(size_t i) { return kTestRows - 1 - int32_t(i); }
+
+    std::vector<lxdata::ScriptDesc> ScriptRecords() const
+    {
+        std::vector<lxdata::ScriptDesc> records;
+        for (size_t i = 0; i < startScripts.size(); ++i)
+            records.push_back({startScripts[i].name, ScriptRow(i), false});
+        return records;
+    }
+
+    struct TestScript {
+        std::string name;
+        CompiledScriptFunction function;
+    };
+
     // The game header's feature flags for the next Start.
     uint64_t featureFlags = 0;
     // The sprites of the next Start; none writes no SPRT chunk.
     std::vector<std::optional<lxdata::SpriteDesc>> startSprites;
     // The paths of the next Start; none writes no PATH chunk.
     std::vector<std::optional<lxdata::PathDesc>> startPaths;
+    // The backgrounds of the next Start; none writes no BGND chunk.
+    std::vector<std::optional<lxdata::BackgroundDesc>> startBackgrounds;
+    // The scripts of the next Start, in script order; none writes no SCPT chunk.
+    std::vector<TestScript> startScripts;
     ConsoleCapture consoles;
     ErrorCapture errors;
     LinkCode rows[kTestRows];

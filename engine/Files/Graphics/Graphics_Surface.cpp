@@ -150,6 +150,13 @@ Surface* Surface_Get(int32_t id)
     return Map().Find(id);
 }
 
+int32_t Surface_CountUsed()
+{
+    int32_t used = 0;
+    ForEachSurface([&used](Surface*) { ++used; });
+    return used;
+}
+
 int32_t Surface_GetWidth(int32_t id)
 {
     if (id == g_Surfaces.applicationSurface)

@@ -50,6 +50,8 @@ extern bool g_SurfaceDepth;
 int32_t Surface_Create(int32_t width, int32_t height, int32_t id);
 bool Surface_Exists(int32_t id);
 Surface* Surface_Get(int32_t id);
+// The surfaces that exist, the application surface among them.
+int32_t Surface_CountUsed();
 // -1 for none; the application surface answers from its stored size.
 int32_t Surface_GetWidth(int32_t id);
 int32_t Surface_GetHeight(int32_t id);

@@ -14,6 +14,13 @@ float Audio_EmitterGain(const CEmitter*)
     return 1.0f;
 }
 
+int32_t Audio_EmitterCounts(int32_t* lastIndex, int32_t* length)
+{
+    *lastIndex = -1;
+    *length = 0;
+    return 0;
+}
+
 bool Audio_GroupIsIdle(int32_t group)
 {
     for (uint64_t i = 0; i < g_AudioVoices.length; ++i) {

@@ -15,6 +15,9 @@ void Audio_ReleaseVoice(CNoise* voice);
 void Audio_StopGroupVoices(int32_t group);
 // The emitter's factor in a voice's gain, 1 without an emitter: emitters fill it.
 float Audio_EmitterGain(const CEmitter* emitter);
+// The emitters in use, the highest index in use (-1 for none) and the table
+// length: no emitter table is kept, so 0, -1 and 0.
+int32_t Audio_EmitterCounts(int32_t* lastIndex, int32_t* length);
 
 // True when no active voice plays a sound of the group.
 bool Audio_GroupIsIdle(int32_t group);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Files/Code/Value/RValue.h"
+#include "Files/Tags/Asset.h"
 #include "Lumbrix/GameData.h"
 #include "Platform/Console.h"
 #include "Platform/Hash.h"
@@ -243,6 +244,29 @@ int32_t* TagManager_GetAssetIds(const char** texts, int32_t count, int32_t type,
         ids[(*n)++] = entry.key & 0xFFFFFF;
     }
     return ids;
+}
+
+const char** TagManager_GetAssetNames(const char** texts, int32_t count, int32_t* n)
+{
+    *n = 0;
+    const int32_t resolved = TagManager_Resolve(texts, count, false);
+    if (resolved == 0)
+        return nullptr;
+    int32_t capacity = kFirstResultCapacity;
+    auto* names = static_cast<const char**>(LX_ALLOC(sizeof(char*) * uint64_t(capacity), false));
+    for (const auto& entry : *g_Tags.assets) {
+        if (!AnyHeld(entry.value, texts, resolved))
+            continue;
+        const char* name = Asset_GetName(entry.key & 0xFFFFFF, int32_t(uint32_t(entry.key) >> 24));
+        if (!name)
+            continue;
+        if (*n == capacity) {
+            capacity *= 2;
+            names = static_cast<const char**>(LX_REALLOC(names, sizeof(char*) * uint64_t(capacity)));
+        }
+        names[(*n)++] = name;
+    }
+    return names;
 }
 
 void TagManager_Free()

@@ -31,6 +31,10 @@ const TagList* TagManager_GetTags(int32_t index, int32_t type);
 // The indexes of the assets of a type (-1: any) that hold any of the tags;
 // the caller frees the array. Null with n = 0 when no tag resolves.
 int32_t* TagManager_GetAssetIds(const char** texts, int32_t count, int32_t type, int32_t* n);
+// The names of the assets that hold any of the tags, each asset once; assets
+// without a name (a deleted one) are left out. The caller frees the array,
+// not the names. Null with n = 0 when no tag resolves.
+const char** TagManager_GetAssetNames(const char** texts, int32_t count, int32_t* n);
 // Writes the canonical pointers of the known texts back into texts, from its
 // start; with create, unknown non-empty texts are added. The number written.
 int32_t TagManager_Resolve(const char** texts, int32_t count, bool create);

@@ -1,4 +1,4 @@
-// Tile-set texture builtins: a tile set's texture value and its coordinates.
+// Tile-set builtins: a tile set's texture value, its coordinates and its name.
 #include "Files/Background/Background.h"
 #include "Files/Background/Background_Table.h"
 #include "Files/Code/Arguments.h"
@@ -37,10 +37,16 @@ void F_TilesetGetUVs(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* 
     Array_CreateFromReals(result, uvs, 8);
 }
 
+void F_TilesetGetName(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    Result_SetString(result, Background_GetName(Arg_GetInt32(args, 0)));
+}
+
 }  // namespace
 
 const BuiltinRow kLayerTileSetRows[] = {
     {"tileset_get_texture", F_TilesetGetTexture, 1, 0},
     {"tileset_get_uvs", F_TilesetGetUVs, 1, 0},
+    {"tileset_get_name", F_TilesetGetName, 1, 0},
 };
 const std::span<const BuiltinRow> g_LayerTileSetRows = kLayerTileSetRows;

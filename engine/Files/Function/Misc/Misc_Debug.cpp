@@ -10,6 +10,7 @@
 #include "Files/Code/VM/VM_DebugInfo.h"
 #include "Files/Code/Value/Array.h"
 #include "Files/Code/Value/RValueConvert.h"
+#include "Files/Function/Misc/Misc_ResourceCounts.h"
 #include "Files/Function/Misc/Misc_Rows.h"
 #include "Lumbrix/CommandLine.h"
 #include "Platform/Console.h"
@@ -47,6 +48,7 @@ const DebugCommand kDebugCommands[] = {
     {"OutputDebugOn", 0, [](VXObjectBase*, bool) { g_ConsoleSettings.outputDebugString = true; }},
     {"OutputDebugOff", 0, [](VXObjectBase*, bool) { g_ConsoleSettings.outputDebugString = false; }},
     {"BreakOnError", 0, [](VXObjectBase*, bool) { Debug_SetBreakOnError(true); }},
+    {"ResourceCounts", 0, Debug_ResourceCounts},
 };
 
 const DebugCommand* FindCommand(const char* name)

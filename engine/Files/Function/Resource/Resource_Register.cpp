@@ -18,7 +18,9 @@ void InitResourceFunctions()
     if (g_GameVersion2)
         Function_AddRows(g_ResourceTextureGroupRows);
     Function_AddRows(g_ResourceFontRows);
+    Function_AddRows(g_ResourceScriptRows);
     Function_AddRows(g_ResourcePathRows);
+    Function_AddRows(g_ResourceTimeLineRows);
     Function_AddRows(g_ResourceObjectRows);
     Function_AddRows(g_ResourceRoomRows);
     if (g_GameVersion2)
@@ -27,4 +29,6 @@ void InitResourceFunctions()
     Function_AddRows(g_ResourceRoomCopyRows);
     if (g_GameVersion2)
         Function_AddRows(g_ResourceRoomCameraRows);
+    Function_AddRows(g_ResourceAssetRows);
+    Function_AddRows(g_ResourceTagRows);
 }

@@ -16,7 +16,9 @@ extern const std::span<const BuiltinRow> g_ResourceNineSliceRows;
 // Registered for version 2 game data only.
 extern const std::span<const BuiltinRow> g_ResourceTextureGroupRows;
 extern const std::span<const BuiltinRow> g_ResourceFontRows;
+extern const std::span<const BuiltinRow> g_ResourceScriptRows;
 extern const std::span<const BuiltinRow> g_ResourcePathRows;
+extern const std::span<const BuiltinRow> g_ResourceTimeLineRows;
 extern const std::span<const BuiltinRow> g_ResourceObjectRows;
 extern const std::span<const BuiltinRow> g_ResourceRoomRows;
 // Registered for version 2 game data only.
@@ -25,3 +27,5 @@ extern const std::span<const BuiltinRow> g_ResourceRoomViewEnabledRows;
 extern const std::span<const BuiltinRow> g_ResourceRoomCopyRows;
 // Registered for version 2 game data only.
 extern const std::span<const BuiltinRow> g_ResourceRoomCameraRows;
+extern const std::span<const BuiltinRow> g_ResourceAssetRows;
+extern const std::span<const BuiltinRow> g_ResourceTagRows;

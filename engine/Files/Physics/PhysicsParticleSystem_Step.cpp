@@ -41,7 +41,7 @@ void PhysicsParticleSystem_AddContact(PhysicsParticleSystem* system, int32_t a, 
 {
     const b2Vec2 d = system->positions[size_t(b)] - system->positions[size_t(a)];
     const float distanceSquared = b2Dot(d, d);
-    if (distanceSquared >= diameter * diameter)
+    if (!(distanceSquared < diameter * diameter))
         return;
     const float distance = std::sqrt(distanceSquared);
     const b2Vec2 normal = distance > 0.0f ? (1.0f / distance) * d : b2Vec2(0.0f, 0.0f);
@@ -97,6 +97,8 @@ void PhysicsParticleSystem_Gravity(PhysicsParticleSystem* system, b2Vec2 gravity
 // Each particle's pressure from how crowded it is, pushing neighbours apart.
 void PhysicsParticleSystem_Pressure(PhysicsParticleSystem* system, float dt)
 {
+    if (!(system->density > 0.0f))
+        return;
     const float diameter = 2.0f * system->radius;
     const float criticalVelocity = diameter / dt;
     const float criticalPressure = system->density * criticalVelocity * criticalVelocity;
@@ -109,8 +111,6 @@ void PhysicsParticleSystem_Pressure(PhysicsParticleSystem* system, float dt)
     for (float& w : weights)
         w = std::min(kPressureStrength * criticalPressure * std::max(0.0f, w - kMinWeight),
                      kMaxPressure * criticalPressure);
-    if (!(system->density > 0.0f))
-        return;
     const float velocityPerPressure = dt / (system->density * diameter);
     for (const PhysicsParticleContact& c : system->contacts) {
         const float h = weights[size_t(c.a)] + weights[size_t(c.b)];
@@ -132,8 +132,9 @@ void PhysicsParticleSystem_DampingAndViscosity(PhysicsParticleSystem* system, fl
         const float closing = b2Dot(relative, c.normal);
         b2Vec2 change = (kViscousStrength * c.weight) * relative;
         if (closing < 0.0f) {
-            const float damping = std::max(system->damping * c.weight,
-                                           std::min(-closing * inverseCriticalVelocity, kMaxDamping));
+            // At most all of it each, which turns the closing round but never makes it faster.
+            const float damping = std::min(
+                std::max(system->damping * c.weight, std::min(-closing * inverseCriticalVelocity, kMaxDamping)), 1.0f);
             change += (damping * closing) * c.normal;
         }
         va += change;

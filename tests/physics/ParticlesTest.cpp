@@ -327,6 +327,45 @@ TEST_F(Particles, WithoutGravityOrVelocityNothingMoves)
     }
 }
 
+TEST_F(Particles, TheParticlesFollowEveryLibraryStepWithItsTimeStep)
+{
+    struct Case {
+        int32_t updateSpeed;
+        int32_t frameRate;
+        bool paused;
+        float moved;  // pixels, at 60 pixels a second
+    };
+    // 100 / 30: steps of 0.01 s three times and 1 / 300 s, a thirtieth of a second in all.
+    const Case cases[] = {{60, 60, false, 1.0f}, {120, 60, false, 1.0f}, {100, 30, false, 2.0f}, {60, 60, true, 0.0f}};
+    for (const Case& c : cases) {
+        PhysicsParticleSystem_Clear(&System());
+        world.CreateParticle(0, 0.0f, 0.0f, 60.0f, 0.0f, 0, 1.0f, 0);
+        world.updateSpeed = c.updateSpeed;
+        world.paused = c.paused;
+        PhysicsWorldUpdate(&world, c.frameRate, false);
+        EXPECT_NEAR(System().positions[0].x / kScale, c.moved, 1e-4f) << c.updateSpeed << (c.paused ? " paused" : "");
+    }
+}
+
+TEST_F(Particles, SettingsPassThroughTheScaleWhereTheyAreLengths)
+{
+    world.SetParticleRadius(5.0f);
+    EXPECT_FLOAT_EQ(System().radius, 0.5f);
+    EXPECT_FLOAT_EQ(world.GetParticleRadius(), 5.0f);
+    world.SetParticleDensity(2.0f);
+    world.SetParticleDamping(0.5f);
+    world.SetParticleGravityScale(-1.0f);
+    EXPECT_FLOAT_EQ(world.GetParticleDensity(), 2.0f);
+    EXPECT_FLOAT_EQ(world.GetParticleDamping(), 0.5f);
+    EXPECT_FLOAT_EQ(world.GetParticleGravityScale(), -1.0f);
+    world.SetParticleMaxCount(2);
+    EXPECT_EQ(world.GetParticleMaxCount(), 2);
+    EXPECT_EQ(Make(0.0f, 0.0f, 0), 0);
+    EXPECT_EQ(Make(0.0f, 0.0f, 0), 1);
+    EXPECT_EQ(Make(0.0f, 0.0f, 0), -1) << "no room left";
+    EXPECT_EQ(world.GetParticleGroupCount(BoxGroup(0.0f, 0.0f, 50.0f, 50.0f, 0)), 0);
+}
+
 TEST_F(Particles, PouredParticlesComeToRestAboveAStaticBox)
 {
     world.SetGravity(0.0f, 10.0f);

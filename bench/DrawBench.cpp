@@ -7,7 +7,6 @@
 // loop, the reference for the sprites' share.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -27,6 +26,7 @@
 #include "Lumbrix/PendingRoom.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
+#include "bench/support/FrameTimes.h"
 #include "tools/gamedata/Chunks.h"
 #include "tools/gamedata/GameDataFile.h"
 
@@ -37,18 +37,8 @@ constexpr int32_t kHeight = 720;
 constexpr int32_t kInstances = 5000;
 constexpr int32_t kSpriteSize = 32;
 
-struct Timing {
-    double seconds = 0;
-    int64_t frames = 0;
-    double PerFrame() const { return seconds / double(frames); }
-};
-Timing g_stage;
-Timing g_hidden;
-
-double Now()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+FrameTimes g_stage;
+FrameTimes g_hidden;
 
 struct Position {
     int32_t x, y;
@@ -151,14 +141,14 @@ void BM_DrawRoom(benchmark::State& state)
         state.SkipWithError("no software OpenGL 4.5 core device, or the game did not load");
         return;
     }
-    const double start = Now();
+    const double start = Bench_Now();
     for (auto _ : state) {
         Start_Frame();
         DrawRoom();
         End_Frame(false);
         benchmark::DoNotOptimize(GR_D3D_GetScreenPixel(0, 0));
     }
-    g_stage = {Now() - start, int64_t(state.iterations())};
+    g_stage.Add(Bench_Now() - start, int64_t(state.iterations()));
     SetCounters(state);
 }
 
@@ -173,14 +163,14 @@ void BM_DrawRoomHidden(benchmark::State& state)
     }
     for (CInstance* instance = Room_Current->activeHead; instance; instance = instance->nextInstance)
         instance->instanceFlags &= ~INSTANCE_FLAG_VISIBLE;
-    const double start = Now();
+    const double start = Bench_Now();
     for (auto _ : state) {
         Start_Frame();
         DrawRoom();
         End_Frame(false);
         benchmark::DoNotOptimize(GR_D3D_GetScreenPixel(0, 0));
     }
-    g_hidden = {Now() - start, int64_t(state.iterations())};
+    g_hidden.Add(Bench_Now() - start, int64_t(state.iterations()));
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     for (CInstance* instance = Room_Current->activeHead; instance; instance = instance->nextInstance)
         instance->instanceFlags |= INSTANCE_FLAG_VISIBLE;
@@ -193,11 +183,8 @@ BENCHMARK(BM_DrawRoomHidden)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!Bench_RunSelected(&argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
     if (g_stage.frames && g_hidden.frames)
         printf("draw stage %.2f ms/frame (%.1f fps) with %d sprites, %.2f ms/frame with none drawn "
                "(RenderBench gives the renderer's quads over hand-written GL)\n",

@@ -14,7 +14,6 @@
 // in µs per call (goal: under 25 µs).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <random>
 #include <vector>
@@ -33,8 +32,8 @@
 #include "Files/Particle/ParticleType.h"
 #include "Files/Particle/Particle_Startup.h"
 #include "Platform/MemoryManager.h"
-#include "host/d3d11/gl/GL.h"
-#include "host/d3d11/gl/GLContext.h"
+#include "bench/support/FrameTimes.h"
+#include "bench/support/RawGL.h"
 
 namespace {
 
@@ -124,29 +123,8 @@ struct Vertex {
     float x, y, z;
 };
 
-// Every run of a benchmark together, and its fastest run (the least
-// disturbed by other load on the machine).
-struct FrameTimes {
-    double seconds = 0;
-    int64_t frames = 0;
-    double best = 0;
-    double PerFrame() const { return frames ? seconds / double(frames) : 0; }
-    void Add(double runSeconds, int64_t runFrames)
-    {
-        seconds += runSeconds;
-        frames += runFrames;
-        const double perFrame = runSeconds / double(runFrames);
-        if (best == 0 || perFrame < best)
-            best = perFrame;
-    }
-};
 FrameTimes g_engine;
 FrameTimes g_raw;
-
-double Now()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 // Where the particles stand, whole pixels, and their colours.
 struct Placed {
@@ -190,7 +168,7 @@ void BM_EngineParticles(benchmark::State& state)
     }
     ParticleShapes_CreateTextures();
     const int32_t system = DrawnSystem(Places());
-    const double start = Now();
+    const double start = Bench_Now();
     for (auto _ : state) {
         Start_Frame();
         GR_D3D_Clear(0xFF000000, 1.0f, GR_CLEAR_COLOUR);
@@ -198,7 +176,7 @@ void BM_EngineParticles(benchmark::State& state)
         End_Frame(false);
         benchmark::DoNotOptimize(GR_D3D_GetScreenPixel(0, 0));
     }
-    g_engine.Add(Now() - start, int64_t(state.iterations()));
+    g_engine.Add(Bench_Now() - start, int64_t(state.iterations()));
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     Particle_DestroyAll();
     ParticleShapes_Free();
@@ -234,121 +212,26 @@ std::vector<uint32_t> ShapeTexels()
     return texels;
 }
 
-const char* const kRawVertexShader = R"(#version 450 core
-layout(location = 0) in vec2 TEXCOORD0;
-layout(location = 1) in vec4 COLOR0;
-layout(location = 2) in vec3 POSITION0;
-out vec4 colour;
-out vec2 uv;
-void main()
-{
-    gl_Position = vec4(POSITION0, 1.0);
-    colour = COLOR0;
-    uv = TEXCOORD0;
-}
-)";
-
-const char* const kRawPixelShader = R"(#version 450 core
-layout(binding = 0) uniform sampler2D base;
-in vec4 colour;
-in vec2 uv;
-out vec4 target;
-void main()
-{
-    target = texture(base, uv) * colour;
-}
-)";
-
-GLuint Program_Make(GLenum stage, const char* source)
-{
-    const GLuint program = glCreateShaderProgramv(stage, 1, &source);
-    GLint linked = GL_FALSE;
-    glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    return linked ? program : 0;
-}
-
 void BM_RawGLParticles(benchmark::State& state)
 {
-    std::unique_ptr<GLContext> glContext = GL_CreateOffscreenContext(true);
-    if (!glContext) {
-        state.SkipWithError("no software OpenGL 4.5 core context");
+    std::unique_ptr<RawGLScene> scene = RawGLScene::Create(state, kWidth, kHeight, kRawGLTexturedVertexShader,
+                                                           kRawGLTexturedPixelShader, kRawGLTexturedLayout,
+                                                           sizeof(Vertex));
+    if (!scene)
         return;
-    }
     const std::vector<Vertex> vertices = ClipQuads(Places());
     const std::vector<uint32_t> texels = ShapeTexels();
+    scene->SetTexture(kShapeSide, kShapeSide, texels.data());
 
-    GLuint target = 0, texture = 0, framebuffer = 0, buffer = 0, array = 0, pipeline = 0, sampler = 0;
-    glCreateTextures(GL_TEXTURE_2D, 1, &target);
-    glTextureStorage2D(target, 1, GL_RGBA8, kWidth, kHeight);
-    glCreateFramebuffers(1, &framebuffer);
-    glNamedFramebufferTexture(framebuffer, GL_COLOR_ATTACHMENT0, target, 0);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glCreateTextures(GL_TEXTURE_2D, 1, &texture);
-    glTextureStorage2D(texture, 1, GL_RGBA8, kShapeSide, kShapeSide);
-    glTextureSubImage2D(texture, 0, 0, 0, kShapeSide, kShapeSide, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
-    glBindTextureUnit(0, texture);
-    glCreateSamplers(1, &sampler);
-    glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glBindSampler(0, sampler);
-    const GLuint vertexProgram = Program_Make(GL_VERTEX_SHADER, kRawVertexShader);
-    const GLuint pixelProgram = Program_Make(GL_FRAGMENT_SHADER, kRawPixelShader);
-    glCreateProgramPipelines(1, &pipeline);
-    glUseProgramStages(pipeline, GL_VERTEX_SHADER_BIT, vertexProgram);
-    glUseProgramStages(pipeline, GL_FRAGMENT_SHADER_BIT, pixelProgram);
-    glBindProgramPipeline(pipeline);
-    const GLsizeiptr bytes = GLsizeiptr(vertices.size() * sizeof(Vertex));
-    glCreateBuffers(1, &buffer);
-    glNamedBufferData(buffer, bytes, nullptr, GL_STREAM_DRAW);
-    glCreateVertexArrays(1, &array);
-    glVertexArrayVertexBuffer(array, 0, buffer, 0, sizeof(Vertex));
-    const struct {
-        GLint size;
-        GLenum type;
-        GLboolean normalized;
-        GLuint offset;
-    } attributes[] = {{2, GL_FLOAT, GL_FALSE, 0}, {4, GL_UNSIGNED_BYTE, GL_TRUE, 8}, {3, GL_FLOAT, GL_FALSE, 12}};
-    for (GLuint i = 0; i < 3; ++i) {
-        glEnableVertexArrayAttrib(array, i);
-        glVertexArrayAttribFormat(array, i, attributes[i].size, attributes[i].type, attributes[i].normalized,
-                                  attributes[i].offset);
-        glVertexArrayAttribBinding(array, i, 0);
-    }
-    glBindVertexArray(array);
-    glViewport(0, 0, kWidth, kHeight);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glDisable(GL_DITHER);
-    if (!vertexProgram || !pixelProgram) {
-        state.SkipWithError("raw GL set-up failed");
-        return;
-    }
-
-    const float black[4] = {0, 0, 0, 1};
-    uint32_t pixel = 0;
-    const double start = Now();
+    const double start = Bench_Now();
     for (auto _ : state) {
-        glClearNamedFramebufferfv(framebuffer, GL_COLOR, 0, black);
-        glNamedBufferData(buffer, bytes, vertices.data(), GL_STREAM_DRAW);
-        glDrawArrays(GL_TRIANGLES, 0, GLsizei(vertices.size()));
-        glGetTextureSubImage(target, 0, 0, 0, 0, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, 4, &pixel);
-        benchmark::DoNotOptimize(pixel);
+        scene->Clear();
+        scene->StreamVertices(vertices.data(), vertices.size() * sizeof(Vertex));
+        scene->Draw(vertices.size());
+        benchmark::DoNotOptimize(scene->FinishFrame());
     }
-    g_raw.Add(Now() - start, int64_t(state.iterations()));
+    g_raw.Add(Bench_Now() - start, int64_t(state.iterations()));
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glBindVertexArray(0);
-    glBindProgramPipeline(0);
-    glDeleteProgramPipelines(1, &pipeline);
-    glDeleteProgram(vertexProgram);
-    glDeleteProgram(pixelProgram);
-    glDeleteVertexArrays(1, &array);
-    glDeleteBuffers(1, &buffer);
-    glDeleteSamplers(1, &sampler);
-    glDeleteFramebuffers(1, &framebuffer);
-    glDeleteTextures(1, &texture);
-    glDeleteTextures(1, &target);
 }
 
 BENCHMARK(BM_EngineParticles)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -358,11 +241,8 @@ BENCHMARK(BM_RawGLParticles)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!Bench_RunSelected(&argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
     if (g_engine.frames && g_raw.frames)
         printf("particles %.2f ms/frame, hand-written GL %.2f ms/frame: ratio %.3f, fastest runs %.2f and %.2f "
                "ms/frame: ratio %.3f (goal <= 1.5)\n",

@@ -6,7 +6,6 @@
 // with one quad pending (goal: under 300 ns).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -26,6 +25,7 @@
 #include "Files/Shader/Shader_Use.h"
 #include "Lumbrix/GameData.h"
 #include "Platform/MemoryManager.h"
+#include "bench/support/FrameTimes.h"
 #include "tools/gamedata/Chunks.h"
 #include "tools/gamedata/GameDataFile.h"
 
@@ -36,20 +36,10 @@ constexpr int kHeight = 720;
 constexpr int kQuads = 50000;
 constexpr int kQuadSize = 32;
 
-struct Timing {
-    double seconds = 0;
-    int64_t frames = 0;
-    double PerFrame() const { return seconds / double(frames); }
-};
-Timing g_builtin;
-Timing g_game;
+FrameTimes g_builtin;
+FrameTimes g_game;
 double g_uniformIdle = 0;
 double g_uniformPending = 0;
-
-double Now()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 std::vector<VertexTextured> MakeQuads()
 {
@@ -165,7 +155,7 @@ void SetFrameRate(benchmark::State& state)
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-void DrawFrames(benchmark::State& state, bool gameShader, Timing* timing)
+void DrawFrames(benchmark::State& state, bool gameShader, FrameTimes* timing)
 {
     if (!GR_D3D_Init(nullptr, kWidth, kHeight, 0)) {
         state.SkipWithError("no software OpenGL 4.5 core device");
@@ -181,7 +171,7 @@ void DrawFrames(benchmark::State& state, bool gameShader, Timing* timing)
     D3DTexture* texture = GR_D3D_CreateTextureFromRGBA(reinterpret_cast<const uint8_t*>(texels.data()), kQuadSize,
                                                        kQuadSize, nullptr);
     const std::vector<VertexTextured> vertices = MakeQuads();
-    const double start = Now();
+    const double start = Bench_Now();
     for (auto _ : state) {
         Start_Frame();
         if (gameShader) {
@@ -196,7 +186,7 @@ void DrawFrames(benchmark::State& state, bool gameShader, Timing* timing)
         End_Frame(false);
         benchmark::DoNotOptimize(GR_D3D_GetScreenPixel(0, 0));
     }
-    *timing = {Now() - start, int64_t(state.iterations())};
+    timing->Add(Bench_Now() - start, int64_t(state.iterations()));
     SetFrameRate(state);
     GR_D3D_FreeTexture(texture);
     GR_D3D_Shutdown();
@@ -234,13 +224,13 @@ void SetUniforms(benchmark::State& state, bool pending, double* perCall)
     RValue* argv[5] = {&values[0], &values[1], &values[2], &values[3], &values[4]};
     RValue result;
     RValue_SetUndefined(&result);
-    const double start = Now();
+    const double start = Bench_Now();
     for (auto _ : state) {
         if (pending)
             VertexBuilder_Allocate(PRIM_TRIANGLELIST, nullptr, VFORMAT_COLOUR, 6);
         Builtin_Call(nullptr, nullptr, &result, 5, id, argv);
     }
-    *perCall = (Now() - start) / double(state.iterations());
+    *perCall = (Bench_Now() - start) / double(state.iterations());
     Shader_Reset();
     End_Frame(false);
     GR_D3D_Shutdown();
@@ -266,11 +256,8 @@ BENCHMARK(BM_SetUniformFWithAPendingDraw);
 int main(int argc, char** argv)
 {
     MemoryManager_Init();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!Bench_RunSelected(&argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
     if (g_builtin.frames && g_game.frames)
         printf("game shader %.2f ms/frame, built-in pair %.2f ms/frame: ratio %.3f (goal <= 1.1)\n",
                g_game.PerFrame() * 1000, g_builtin.PerFrame() * 1000, g_game.PerFrame() / g_builtin.PerFrame());

@@ -11,7 +11,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -29,12 +28,10 @@
 #include "Files/Layer/Tilemap_Draw.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
-#include "host/d3d11/gl/GL.h"
-#include "host/d3d11/gl/GLContext.h"
+#include "bench/support/FrameTimes.h"
+#include "bench/support/RawGL.h"
 
 namespace {
-
-using namespace host::d3d11;
 
 constexpr int32_t kWidth = 1280;
 constexpr int32_t kHeight = 720;
@@ -50,32 +47,18 @@ struct Vertex {
     float x, y, z;
 };
 
-// Every run of a benchmark together, and its fastest run (the least
-// disturbed by other load on the machine).
-struct FrameTimes {
-    double seconds = 0;
-    int64_t frames = 0;
+// Frame times with the visible tiles the frames drew.
+struct TileTimes : FrameTimes {
     int64_t tiles = 0;
-    double best = 0;
-    double PerFrame() const { return frames ? seconds / double(frames) : 0; }
     void Add(double runSeconds, int64_t runFrames, int64_t runTiles)
     {
-        seconds += runSeconds;
-        frames += runFrames;
+        FrameTimes::Add(runSeconds, runFrames);
         tiles += runTiles;
-        const double perFrame = runSeconds / double(runFrames);
-        if (best == 0 || perFrame < best)
-            best = perFrame;
     }
 };
-FrameTimes g_engine;
-FrameTimes g_quads;
-FrameTimes g_raw;
-
-double Now()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+TileTimes g_engine;
+TileTimes g_quads;
+TileTimes g_raw;
 
 // Every tile a different mix of colours, half of them half transparent.
 std::vector<uint32_t> MakeTexels()
@@ -196,7 +179,7 @@ void BM_EngineQuads(benchmark::State& state)
     std::vector<Vertex> vertices = QuadSpaceFor();
     const size_t reservation = size_t(VertexBuilder_GetMaxVertices() / 6 * 6);
     int64_t frame = 0, tiles = 0;
-    const double start = Now();
+    const double start = Bench_Now();
     for (auto _ : state) {
         float x, y;
         Scroll(frame++, &x, &y);
@@ -212,7 +195,7 @@ void BM_EngineQuads(benchmark::State& state)
         End_Frame(false);
         benchmark::DoNotOptimize(GR_D3D_GetScreenPixel(0, 0));
     }
-    g_quads.Add(Now() - start, int64_t(state.iterations()), tiles);
+    g_quads.Add(Bench_Now() - start, int64_t(state.iterations()), tiles);
     SetCounters(state, tiles);
     GR_D3D_Shutdown();
 }
@@ -245,7 +228,7 @@ void BM_EngineTilemap(benchmark::State& state)
 
     const GR_Area view = {0, 0, float(kWidth), float(kHeight)};
     int64_t frame = 0, tiles = 0;
-    const double start = Now();
+    const double start = Bench_Now();
     for (auto _ : state) {
         float x, y;
         Scroll(frame++, &x, &y);
@@ -256,132 +239,39 @@ void BM_EngineTilemap(benchmark::State& state)
         End_Frame(false);
         benchmark::DoNotOptimize(GR_D3D_GetScreenPixel(0, 0));
     }
-    g_engine.Add(Now() - start, int64_t(state.iterations()), tiles);
+    g_engine.Add(Bench_Now() - start, int64_t(state.iterations()), tiles);
     SetCounters(state, tiles);
     MemoryManager_Free(tilemap.tileData);
     Background_FreeAll();
     GR_D3D_Shutdown();
 }
 
-const char* const kRawVertexShader = R"(#version 450 core
-layout(location = 0) in vec2 TEXCOORD0;
-layout(location = 1) in vec4 COLOR0;
-layout(location = 2) in vec3 POSITION0;
-out vec4 colour;
-out vec2 uv;
-void main()
-{
-    gl_Position = vec4(POSITION0, 1.0);
-    colour = COLOR0;
-    uv = TEXCOORD0;
-}
-)";
-
-const char* const kPixelShader = R"(#version 450 core
-layout(binding = 0) uniform sampler2D base;
-in vec4 colour;
-in vec2 uv;
-out vec4 target;
-void main()
-{
-    target = texture(base, uv) * colour;
-}
-)";
-
-GLuint Program_Make(GLenum stage, const char* source)
-{
-    const GLuint program = glCreateShaderProgramv(stage, 1, &source);
-    GLint linked = GL_FALSE;
-    glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    return linked ? program : 0;
-}
-
 void BM_RawGLTilemap(benchmark::State& state)
 {
-    std::unique_ptr<GLContext> glContext = GL_CreateOffscreenContext(true);
-    if (!glContext) {
-        state.SkipWithError("no software OpenGL 4.5 core context");
+    std::unique_ptr<RawGLScene> scene = RawGLScene::Create(state, kWidth, kHeight, kRawGLTexturedVertexShader,
+                                                           kRawGLTexturedPixelShader, kRawGLTexturedLayout,
+                                                           sizeof(Vertex));
+    if (!scene)
         return;
-    }
     const std::vector<uint32_t> texels = MakeTexels();
     const std::vector<uint32_t> cells = MakeCells();
     std::vector<Vertex> vertices = QuadSpaceFor();
+    scene->SetTexture(kImage, kImage, texels.data());
 
-    GLuint target = 0, texture = 0, framebuffer = 0, buffer = 0, array = 0, pipeline = 0, sampler = 0;
-    glCreateTextures(GL_TEXTURE_2D, 1, &target);
-    glTextureStorage2D(target, 1, GL_RGBA8, kWidth, kHeight);
-    glCreateFramebuffers(1, &framebuffer);
-    glNamedFramebufferTexture(framebuffer, GL_COLOR_ATTACHMENT0, target, 0);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glCreateTextures(GL_TEXTURE_2D, 1, &texture);
-    glTextureStorage2D(texture, 1, GL_RGBA8, kImage, kImage);
-    glTextureSubImage2D(texture, 0, 0, 0, kImage, kImage, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
-    glBindTextureUnit(0, texture);
-    glCreateSamplers(1, &sampler);
-    glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glBindSampler(0, sampler);
-    const GLuint vertexProgram = Program_Make(GL_VERTEX_SHADER, kRawVertexShader);
-    const GLuint pixelProgram = Program_Make(GL_FRAGMENT_SHADER, kPixelShader);
-    glCreateProgramPipelines(1, &pipeline);
-    glUseProgramStages(pipeline, GL_VERTEX_SHADER_BIT, vertexProgram);
-    glUseProgramStages(pipeline, GL_FRAGMENT_SHADER_BIT, pixelProgram);
-    glBindProgramPipeline(pipeline);
-    glCreateBuffers(1, &buffer);
-    glCreateVertexArrays(1, &array);
-    glVertexArrayVertexBuffer(array, 0, buffer, 0, sizeof(Vertex));
-    const struct {
-        GLint size;
-        GLenum type;
-        GLboolean normalized;
-        GLuint offset;
-    } attributes[] = {{2, GL_FLOAT, GL_FALSE, 0}, {4, GL_UNSIGNED_BYTE, GL_TRUE, 8}, {3, GL_FLOAT, GL_FALSE, 12}};
-    for (GLuint i = 0; i < 3; ++i) {
-        glEnableVertexArrayAttrib(array, i);
-        glVertexArrayAttribFormat(array, i, attributes[i].size, attributes[i].type, attributes[i].normalized,
-                                  attributes[i].offset);
-        glVertexArrayAttribBinding(array, i, 0);
-    }
-    glBindVertexArray(array);
-    glViewport(0, 0, kWidth, kHeight);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glDisable(GL_DITHER);
-    if (!vertexProgram || !pixelProgram) {
-        state.SkipWithError("raw GL set-up failed");
-        return;
-    }
-
-    const float black[4] = {0, 0, 0, 1};
-    uint32_t pixel = 0;
     int64_t frame = 0, tiles = 0;
-    const double start = Now();
+    const double start = Bench_Now();
     for (auto _ : state) {
         float x, y;
         Scroll(frame++, &x, &y);
         tiles += VisibleTiles(x, y);
-        glClearNamedFramebufferfv(framebuffer, GL_COLOR, 0, black);
+        scene->Clear();
         const size_t count = WriteQuads(cells, x, y, kClip, vertices.data());
-        glNamedBufferData(buffer, GLsizeiptr(count * sizeof(Vertex)), vertices.data(), GL_STREAM_DRAW);
-        glDrawArrays(GL_TRIANGLES, 0, GLsizei(count));
-        glGetTextureSubImage(target, 0, 0, 0, 0, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, 4, &pixel);
-        benchmark::DoNotOptimize(pixel);
+        scene->StreamVertices(vertices.data(), count * sizeof(Vertex));
+        scene->Draw(count);
+        benchmark::DoNotOptimize(scene->FinishFrame());
     }
-    g_raw.Add(Now() - start, int64_t(state.iterations()), tiles);
+    g_raw.Add(Bench_Now() - start, int64_t(state.iterations()), tiles);
     SetCounters(state, tiles);
-
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glBindVertexArray(0);
-    glBindProgramPipeline(0);
-    glDeleteProgramPipelines(1, &pipeline);
-    glDeleteProgram(vertexProgram);
-    glDeleteProgram(pixelProgram);
-    glDeleteVertexArrays(1, &array);
-    glDeleteBuffers(1, &buffer);
-    glDeleteSamplers(1, &sampler);
-    glDeleteFramebuffers(1, &framebuffer);
-    glDeleteTextures(1, &texture);
-    glDeleteTextures(1, &target);
 }
 
 BENCHMARK(BM_EngineTilemap)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -392,11 +282,8 @@ BENCHMARK(BM_RawGLTilemap)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!Bench_RunSelected(&argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
     if (g_engine.frames && g_raw.frames)
         printf("tilemap %.2f ms/frame (%.0f tiles/s), hand-written GL %.2f ms/frame (%.0f tiles/s): ratio %.3f, "
                "fastest runs %.2f and %.2f ms/frame: ratio %.3f (goal <= 1.3)\n",

@@ -7,7 +7,6 @@
 // pixel back. The figures are printed at the end.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -18,14 +17,11 @@
 #include "Files/Graphics_API/WinMetro/PixelsM.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/Sprite_DrawOptions.h"
-#include "host/d3d11/gl/GL.h"
-#include "host/d3d11/gl/GLContext.h"
+#include "bench/support/FrameTimes.h"
+#include "bench/support/RawGL.h"
 #include "tools/gamedata/VectorPayload.h"
 
 namespace {
-
-using host::d3d11::GL_CreateOffscreenContext;
-using host::d3d11::GLContext;
 
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
@@ -78,30 +74,20 @@ std::vector<Placement> Placements()
     return out;
 }
 
-struct FrameTimes {
-    double seconds = 0;
-    int64_t frames = 0;
-    double PerFrame() const { return frames ? seconds / double(frames) : 0; }
-};
 FrameTimes g_engine;
 FrameTimes g_raw;
 double g_parseBytesPerSecond = 0;
 
-double Now()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 void BM_VectorParse(benchmark::State& state)
 {
     const std::vector<uint8_t> bytes = lxdata::BuildVectorPayload(GridPayload(1200));
-    const double start = Now();
+    const double start = Bench_Now();
     for (auto _ : state) {
         CSprite sprite;
         const char* error = nullptr;
         benchmark::DoNotOptimize(sprite.ParseVectorData(bytes.data(), bytes.size(), 0, 0, &error));
     }
-    g_parseBytesPerSecond = double(bytes.size()) * double(state.iterations()) / (Now() - start);
+    g_parseBytesPerSecond = double(bytes.size()) * double(state.iterations()) / (Bench_Now() - start);
     state.SetBytesProcessed(int64_t(bytes.size()) * int64_t(state.iterations()));
 }
 
@@ -118,7 +104,7 @@ void BM_VectorDrawEngine(benchmark::State& state)
     sprite.ParseVectorData(bytes.data(), bytes.size(), 0, 0, &error);
     sprite.type = SPRITE_TYPE_VECTOR;
     const std::vector<Placement> placements = Placements();
-    const double start = Now();
+    const double start = Bench_Now();
     for (auto _ : state) {
         Start_Frame();
         GR_D3D_Clear(0xFF000000, 1.0f, GR_CLEAR_COLOUR);
@@ -127,7 +113,7 @@ void BM_VectorDrawEngine(benchmark::State& state)
         End_Frame(false);
         benchmark::DoNotOptimize(GR_D3D_GetScreenPixel(0, 0));
     }
-    g_engine = {Now() - start, int64_t(state.iterations())};
+    g_engine.Add(Bench_Now() - start, int64_t(state.iterations()));
     state.counters["triangles/s"] = benchmark::Counter(double(kTriangles) * kInstances * double(state.iterations()),
                                                        benchmark::Counter::kIsRate);
     sprite.Free();
@@ -177,76 +163,23 @@ void main()
 }
 )";
 
-GLuint VectorBench_Program(GLenum stage, const char* source)
-{
-    const GLuint program = glCreateShaderProgramv(stage, 1, &source);
-    GLint linked = GL_FALSE;
-    glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    return linked ? program : 0;
-}
-
 void BM_VectorDrawRawGL(benchmark::State& state)
 {
-    std::unique_ptr<GLContext> glContext = GL_CreateOffscreenContext(true);
-    if (!glContext) {
-        state.SkipWithError("no software OpenGL 4.5 core context");
+    std::unique_ptr<RawGLScene> scene = RawGLScene::Create(
+        state, kWidth, kHeight, kVectorRawVertexShader, kVectorRawPixelShader, kRawGLColouredLayout, sizeof(RawVertex));
+    if (!scene)
         return;
-    }
     const std::vector<RawVertex> vertices = TransformedTriangles();
-    GLuint target = 0, framebuffer = 0, buffer = 0, array = 0, pipeline = 0;
-    glCreateTextures(GL_TEXTURE_2D, 1, &target);
-    glTextureStorage2D(target, 1, GL_RGBA8, kWidth, kHeight);
-    glCreateFramebuffers(1, &framebuffer);
-    glNamedFramebufferTexture(framebuffer, GL_COLOR_ATTACHMENT0, target, 0);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    const GLuint vertexProgram = VectorBench_Program(GL_VERTEX_SHADER, kVectorRawVertexShader);
-    const GLuint pixelProgram = VectorBench_Program(GL_FRAGMENT_SHADER, kVectorRawPixelShader);
-    glCreateProgramPipelines(1, &pipeline);
-    glUseProgramStages(pipeline, GL_VERTEX_SHADER_BIT, vertexProgram);
-    glUseProgramStages(pipeline, GL_FRAGMENT_SHADER_BIT, pixelProgram);
-    glBindProgramPipeline(pipeline);
-    const auto bytes = GLsizeiptr(vertices.size() * sizeof(RawVertex));
-    glCreateBuffers(1, &buffer);
-    glNamedBufferData(buffer, bytes, nullptr, GL_STREAM_DRAW);
-    glCreateVertexArrays(1, &array);
-    glVertexArrayVertexBuffer(array, 0, buffer, 0, sizeof(RawVertex));
-    glEnableVertexArrayAttrib(array, 0);
-    glVertexArrayAttribFormat(array, 0, 2, GL_FLOAT, GL_FALSE, 0);
-    glVertexArrayAttribBinding(array, 0, 0);
-    glEnableVertexArrayAttrib(array, 1);
-    glVertexArrayAttribFormat(array, 1, 4, GL_UNSIGNED_BYTE, GL_TRUE, 8);
-    glVertexArrayAttribBinding(array, 1, 0);
-    glBindVertexArray(array);
-    glViewport(0, 0, kWidth, kHeight);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    if (!vertexProgram || !pixelProgram) {
-        state.SkipWithError("raw GL set-up failed");
-        return;
-    }
-    const float black[4] = {0, 0, 0, 1};
-    uint32_t pixel = 0;
-    const double start = Now();
+    const double start = Bench_Now();
     for (auto _ : state) {
-        glClearNamedFramebufferfv(framebuffer, GL_COLOR, 0, black);
-        glNamedBufferData(buffer, bytes, vertices.data(), GL_STREAM_DRAW);
-        glDrawArrays(GL_TRIANGLES, 0, GLsizei(vertices.size()));
-        glGetTextureSubImage(target, 0, 0, 0, 0, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, 4, &pixel);
-        benchmark::DoNotOptimize(pixel);
+        scene->Clear();
+        scene->StreamVertices(vertices.data(), vertices.size() * sizeof(RawVertex));
+        scene->Draw(vertices.size());
+        benchmark::DoNotOptimize(scene->FinishFrame());
     }
-    g_raw = {Now() - start, int64_t(state.iterations())};
+    g_raw.Add(Bench_Now() - start, int64_t(state.iterations()));
     state.counters["triangles/s"] = benchmark::Counter(double(kTriangles) * kInstances * double(state.iterations()),
                                                        benchmark::Counter::kIsRate);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glBindVertexArray(0);
-    glBindProgramPipeline(0);
-    glDeleteProgramPipelines(1, &pipeline);
-    glDeleteProgram(vertexProgram);
-    glDeleteProgram(pixelProgram);
-    glDeleteVertexArrays(1, &array);
-    glDeleteBuffers(1, &buffer);
-    glDeleteFramebuffers(1, &framebuffer);
-    glDeleteTextures(1, &target);
 }
 
 BENCHMARK(BM_VectorParse)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -257,11 +190,8 @@ BENCHMARK(BM_VectorDrawRawGL)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!Bench_RunSelected(&argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
     if (g_parseBytesPerSecond > 0)
         printf("parse %.1f MB/s (goal >= 200)\n", g_parseBytesPerSecond / 1e6);
     if (g_engine.frames && g_raw.frames) {

@@ -9,7 +9,6 @@
 // Both blend with source alpha and read one pixel back each frame.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -25,12 +24,10 @@
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
 #include "Files/Graphics_API/WinMetro/PixelsM.h"
 #include "Platform/MemoryManager.h"
-#include "host/d3d11/gl/GL.h"
-#include "host/d3d11/gl/GLContext.h"
+#include "bench/support/FrameTimes.h"
+#include "bench/support/RawGL.h"
 
 namespace {
-
-using namespace host::d3d11;
 
 constexpr int32_t kFillVertices = 1000000;
 constexpr int kWidth = 1280;
@@ -38,20 +35,10 @@ constexpr int kHeight = 720;
 constexpr int kTriangles = 100000;
 constexpr float kTriangleSize = 12;
 
-struct Timing {
-    double seconds = 0;
-    int64_t frames = 0;
-    double PerFrame() const { return frames ? seconds / double(frames) : 0; }
-};
 double g_checkedPerElement = 0;
 double g_uncheckedPerElement = 0;
-Timing g_frozen;
-Timing g_raw;
-
-double Now()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+FrameTimes g_frozen;
+FrameTimes g_raw;
 
 int32_t BuiltinId(const char* name)
 {
@@ -107,7 +94,7 @@ void Fill(benchmark::State& state, bool checked, double* perElement)
     BenchCall position("vertex_position", {double(buffer), 10.5, 20.25});
     BenchCall colour("vertex_colour", {double(buffer), 0x336699, 0.5});
     BenchCall texcoord("vertex_texcoord", {double(buffer), 0.25, 0.75});
-    const double start = Now();
+    const double start = Bench_Now();
     for (auto _ : state) {
         begin.Run(&result);
         for (int32_t i = 0; i < kFillVertices; ++i) {
@@ -117,7 +104,7 @@ void Fill(benchmark::State& state, bool checked, double* perElement)
         }
         end.Run(&result);
     }
-    *perElement = (Now() - start) / double(state.iterations()) / (3.0 * kFillVertices);
+    *perElement = (Bench_Now() - start) / double(state.iterations()) / (3.0 * kFillVertices);
     state.counters["ns/element"] = *perElement * 1e9;
     benchmark::DoNotOptimize(VertexBuffer_Get(buffer)->data[100]);
     VertexBuffer_Delete(buffer);
@@ -184,7 +171,7 @@ void BM_FrozenSubmit(benchmark::State& state)
         return;
     }
     BenchCall submit("vertex_submit", {double(buffer), 4, -1});
-    const double start = Now();
+    const double start = Bench_Now();
     for (auto _ : state) {
         Start_Frame();
         GR_D3D_Clear(0xFF000000, 1.0f, GR_CLEAR_COLOUR);
@@ -192,7 +179,7 @@ void BM_FrozenSubmit(benchmark::State& state)
         End_Frame(false);
         benchmark::DoNotOptimize(GR_D3D_GetScreenPixel(0, 0));
     }
-    g_frozen = {Now() - start, int64_t(state.iterations())};
+    g_frozen.Add(Bench_Now() - start, int64_t(state.iterations()));
     VertexBuffer_Delete(buffer);
     VertexFormat_FreeAll();
     GR_D3D_Shutdown();
@@ -261,51 +248,20 @@ struct RawMaterial {
     float fogColour[4];
 };
 
-GLuint Program_Make(GLenum stage, const char* source)
-{
-    const GLuint program = glCreateShaderProgramv(stage, 1, &source);
-    GLint linked = GL_FALSE;
-    glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    return linked ? program : 0;
-}
-
 void BM_RawGL(benchmark::State& state)
 {
-    std::unique_ptr<GLContext> glContext = GL_CreateOffscreenContext(true);
-    if (!glContext) {
-        state.SkipWithError("no software OpenGL 4.5 core context");
+    std::unique_ptr<RawGLScene> scene = RawGLScene::Create(state, kWidth, kHeight, kRawVertexShader, kRawPixelShader,
+                                                           kRawGLColouredLayout, sizeof(BenchVertex));
+    if (!scene)
         return;
-    }
     const std::vector<BenchVertex> vertices = MakeTriangles();
-    GLuint target = 0, framebuffer = 0, buffer = 0, array = 0, pipeline = 0;
-    glCreateTextures(GL_TEXTURE_2D, 1, &target);
-    glTextureStorage2D(target, 1, GL_RGBA8, kWidth, kHeight);
-    glCreateFramebuffers(1, &framebuffer);
-    glNamedFramebufferTexture(framebuffer, GL_COLOR_ATTACHMENT0, target, 0);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    const GLuint vertexProgram = Program_Make(GL_VERTEX_SHADER, kRawVertexShader);
-    const GLuint pixelProgram = Program_Make(GL_FRAGMENT_SHADER, kRawPixelShader);
-    glCreateProgramPipelines(1, &pipeline);
-    glUseProgramStages(pipeline, GL_VERTEX_SHADER_BIT, vertexProgram);
-    glUseProgramStages(pipeline, GL_FRAGMENT_SHADER_BIT, pixelProgram);
-    glBindProgramPipeline(pipeline);
-    glCreateBuffers(1, &buffer);
-    glNamedBufferStorage(buffer, GLsizeiptr(vertices.size() * sizeof(BenchVertex)), vertices.data(), 0);
-    glCreateVertexArrays(1, &array);
-    glVertexArrayVertexBuffer(array, 0, buffer, 0, sizeof(BenchVertex));
-    glEnableVertexArrayAttrib(array, 0);
-    glVertexArrayAttribFormat(array, 0, 2, GL_FLOAT, GL_FALSE, 0);
-    glVertexArrayAttribBinding(array, 0, 0);
-    glEnableVertexArrayAttrib(array, 1);
-    glVertexArrayAttribFormat(array, 1, 4, GL_UNSIGNED_BYTE, GL_TRUE, 8);
-    glVertexArrayAttribBinding(array, 1, 0);
-    glBindVertexArray(array);
-    RawUniforms uniforms = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
-                            {2.0f / kWidth, 0, 0, 0, 0, -2.0f / kHeight, 0, 0, 0, 0, 1, 0, -1, 1, 0, 1},
-                            0,
-                            0,
-                            1,
-                            0};
+    scene->SetStaticVertices(vertices.data(), vertices.size() * sizeof(BenchVertex));
+    const RawUniforms uniforms = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
+                                  {2.0f / kWidth, 0, 0, 0, 0, -2.0f / kHeight, 0, 0, 0, 0, 1, 0, -1, 1, 0, 1},
+                                  0,
+                                  0,
+                                  1,
+                                  0};
     const RawMaterial material = {0, 0, 0, 0, {0, 0, 0, 1}};
     GLuint uniformBuffers[2] = {0, 0};
     glCreateBuffers(2, uniformBuffers);
@@ -313,35 +269,15 @@ void BM_RawGL(benchmark::State& state)
     glNamedBufferStorage(uniformBuffers[1], sizeof(material), &material, 0);
     glBindBufferBase(GL_UNIFORM_BUFFER, 0, uniformBuffers[0]);
     glBindBufferBase(GL_UNIFORM_BUFFER, 1, uniformBuffers[1]);
-    glViewport(0, 0, kWidth, kHeight);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glDisable(GL_DITHER);
-    if (!vertexProgram || !pixelProgram) {
-        state.SkipWithError("raw GL set-up failed");
-        return;
-    }
-    const float black[4] = {0, 0, 0, 1};
-    uint32_t pixel = 0;
-    const double start = Now();
+
+    const double start = Bench_Now();
     for (auto _ : state) {
-        glClearNamedFramebufferfv(framebuffer, GL_COLOR, 0, black);
-        glDrawArrays(GL_TRIANGLES, 0, GLsizei(vertices.size()));
-        glGetTextureSubImage(target, 0, 0, 0, 0, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, 4, &pixel);
-        benchmark::DoNotOptimize(pixel);
+        scene->Clear();
+        scene->Draw(vertices.size());
+        benchmark::DoNotOptimize(scene->FinishFrame());
     }
-    g_raw = {Now() - start, int64_t(state.iterations())};
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glBindVertexArray(0);
-    glBindProgramPipeline(0);
-    glDeleteProgramPipelines(1, &pipeline);
-    glDeleteProgram(vertexProgram);
-    glDeleteProgram(pixelProgram);
-    glDeleteVertexArrays(1, &array);
-    glDeleteBuffers(1, &buffer);
+    g_raw.Add(Bench_Now() - start, int64_t(state.iterations()));
     glDeleteBuffers(2, uniformBuffers);
-    glDeleteFramebuffers(1, &framebuffer);
-    glDeleteTextures(1, &target);
 }
 
 BENCHMARK(BM_FillChecked)->Unit(benchmark::kMillisecond);
@@ -354,11 +290,8 @@ BENCHMARK(BM_RawGL)->Unit(benchmark::kMillisecond)->UseRealTime();
 int main(int argc, char** argv)
 {
     MemoryManager_Init();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!Bench_RunSelected(&argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
     if (g_checkedPerElement > 0)
         printf("checked writers %.1f ns an element (goal < 25 ns)\n", g_checkedPerElement * 1e9);
     if (g_uncheckedPerElement > 0)

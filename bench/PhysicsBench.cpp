@@ -17,7 +17,6 @@
 // Goal: BM_CreatePhysicsInstances within 3x of the bare calls.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -40,8 +39,8 @@
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/Sprite_Table.h"
 #include "Platform/MemoryManager.h"
-#include "host/d3d11/gl/GL.h"
-#include "host/d3d11/gl/GLContext.h"
+#include "bench/support/FrameTimes.h"
+#include "bench/support/RawGL.h"
 
 namespace {
 
@@ -284,17 +283,19 @@ BENCHMARK(BM_ParticleStep)->Unit(benchmark::kMillisecond);
 // DrawParticles of 10,000 particles, each a 32 x 32 sprite frame at a random
 // place of a 1280 x 720 target, offscreen: a frame is clear, draw, end of
 // frame and one pixel read back, so that the drawing is finished inside the
-// timing. Beside it the same quads through a minimal hand-written GL loop
-// (one upload, one draw), as the rendering device's benchmark has it.
-// - BM_ParticleQuadsRawGL: the loop; run first;
-// - BM_DrawParticles: the engine; its counter ratio_to_raw is its frame time
-//   over the loop's. Goal: within 1.5x.
+// timing. Beside it the same quads through the hand-written OpenGL reference
+// scene the renderer benchmarks share.
+// - BM_ParticleQuadsRawGL: the reference; run first;
+// - BM_DrawParticles: the engine; its counter ratio_to_raw is its fastest
+//   run's frame time over the reference's. Goal: within 1.5x.
 constexpr int kDrawWidth = 1280;
 constexpr int kDrawHeight = 720;
 constexpr int kDrawParticles = 10000;
 constexpr int kFrameSize = 32;
-double g_RawQuadFrame = 0.0;
+FrameTimes g_ParticleQuadsRaw;
+FrameTimes g_ParticleQuadsEngine;
 
+// The engine's textured vertex: u, v, colour, x, y, z.
 struct QuadVertex {
     float u, v;
     uint32_t colour;
@@ -323,10 +324,45 @@ std::vector<uint32_t> FrameTexels()
     return texels;
 }
 
-double Seconds()
+// The particles' quads in clip space, corners in the order the drawing writes them.
+std::vector<QuadVertex> QuadVertices()
 {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    std::vector<QuadVertex> vertices;
+    vertices.reserve(size_t(kDrawParticles) * 6);
+    const float sx = 2.0f / kDrawWidth;
+    const float sy = 2.0f / kDrawHeight;
+    for (const b2Vec2& corner : QuadCorners()) {
+        const float x0 = corner.x * sx - 1.0f;
+        const float y0 = 1.0f - corner.y * sy;
+        const float x1 = x0 + kFrameSize * sx;
+        const float y1 = y0 - kFrameSize * sy;
+        const QuadVertex tl{0, 0, ~0u, x0, y0, 0}, tr{1, 0, ~0u, x1, y0, 0};
+        const QuadVertex br{1, 1, ~0u, x1, y1, 0}, bl{0, 1, ~0u, x0, y1, 0};
+        vertices.insert(vertices.end(), {tl, tr, br, br, bl, tl});
+    }
+    return vertices;
 }
+
+void BM_ParticleQuadsRawGL(benchmark::State& state)
+{
+    std::unique_ptr<RawGLScene> scene = RawGLScene::Create(state, kDrawWidth, kDrawHeight, kRawGLTexturedVertexShader,
+                                                           kRawGLTexturedPixelShader, kRawGLTexturedLayout,
+                                                           sizeof(QuadVertex));
+    if (!scene)
+        return;
+    const std::vector<QuadVertex> vertices = QuadVertices();
+    const std::vector<uint32_t> texels = FrameTexels();
+    scene->SetTexture(kFrameSize, kFrameSize, texels.data());
+    const double start = Bench_Now();
+    for (auto _ : state) {
+        scene->Clear();
+        scene->StreamVertices(vertices.data(), vertices.size() * sizeof(QuadVertex));
+        scene->Draw(vertices.size());
+        benchmark::DoNotOptimize(scene->FinishFrame());
+    }
+    g_ParticleQuadsRaw.Add(Bench_Now() - start, int64_t(state.iterations()));
+}
+BENCHMARK(BM_ParticleQuadsRawGL)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_DrawParticles(benchmark::State& state)
 {
@@ -346,159 +382,23 @@ void BM_DrawParticles(benchmark::State& state)
     auto* world = new CPhysicsWorld(kScale, 60);
     for (const b2Vec2& corner : QuadCorners())
         world->CreateParticle(0, corner.x, corner.y, 0.0f, 0.0f, 0xFFFFFF, 1.0f, 0);
-    const auto frame = [&] {
+    const double start = Bench_Now();
+    for (auto _ : state) {
         Start_Frame();
         GR_D3D_Clear(0xFF000000, 1.0f, GR_CLEAR_COLOUR);
         world->DrawParticles(0, 0, sprite, 0);
         End_Frame(false);
         benchmark::DoNotOptimize(GR_D3D_GetScreenPixel(0, 0));
-    };
-    frame();  // shaders and buffers made outside the timing
-    const double start = Seconds();
-    for (auto _ : state)
-        frame();
-    const double perFrame = (Seconds() - start) / double(state.iterations());
-    if (g_RawQuadFrame > 0.0)
-        state.counters["ratio_to_raw"] = perFrame / g_RawQuadFrame;
+    }
+    g_ParticleQuadsEngine.Add(Bench_Now() - start, int64_t(state.iterations()));
+    if (g_ParticleQuadsRaw.best > 0.0)
+        state.counters["ratio_to_raw"] = g_ParticleQuadsEngine.best / g_ParticleQuadsRaw.best;
     delete world;
     Sprite_Get(sprite)->frames.clear();
     GR_Texture_FreeAll();
     GR_D3D_Shutdown();
 }
-
-const char* const kQuadVertexShader = R"(#version 450 core
-layout(location = 0) in vec2 TEXCOORD0;
-layout(location = 1) in vec4 COLOR0;
-layout(location = 2) in vec3 POSITION0;
-out vec4 colour;
-out vec2 uv;
-void main()
-{
-    gl_Position = vec4(POSITION0, 1.0);
-    colour = COLOR0;
-    uv = TEXCOORD0;
-}
-)";
-
-const char* const kQuadPixelShader = R"(#version 450 core
-layout(binding = 0) uniform sampler2D base;
-in vec4 colour;
-in vec2 uv;
-out vec4 target;
-void main()
-{
-    target = texture(base, uv) * colour;
-}
-)";
-
-GLuint QuadProgram(GLenum stage, const char* source)
-{
-    const GLuint program = glCreateShaderProgramv(stage, 1, &source);
-    GLint linked = GL_FALSE;
-    glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    return linked ? program : 0;
-}
-
-// The quads in clip space, six vertices each, as the particles' quads.
-std::vector<QuadVertex> QuadVertices()
-{
-    std::vector<QuadVertex> vertices;
-    vertices.reserve(size_t(kDrawParticles) * 6);
-    const float sx = 2.0f / kDrawWidth;
-    const float sy = 2.0f / kDrawHeight;
-    for (const b2Vec2& corner : QuadCorners()) {
-        const float x0 = corner.x * sx - 1.0f;
-        const float y0 = 1.0f - corner.y * sy;
-        const float x1 = x0 + kFrameSize * sx;
-        const float y1 = y0 - kFrameSize * sy;
-        const QuadVertex a{0, 0, ~0u, x0, y0, 0}, b{1, 0, ~0u, x1, y0, 0};
-        const QuadVertex c{1, 1, ~0u, x1, y1, 0}, d{0, 1, ~0u, x0, y1, 0};
-        vertices.insert(vertices.end(), {a, b, c, c, d, a});
-    }
-    return vertices;
-}
-
-void BM_ParticleQuadsRawGL(benchmark::State& state)
-{
-    std::unique_ptr<host::d3d11::GLContext> context = host::d3d11::GL_CreateOffscreenContext(true);
-    if (!context) {
-        state.SkipWithError("no software OpenGL 4.5 core context");
-        return;
-    }
-    const std::vector<QuadVertex> vertices = QuadVertices();
-    const std::vector<uint32_t> texels = FrameTexels();
-    GLuint target = 0, texture = 0, framebuffer = 0, buffer = 0, array = 0, pipeline = 0, sampler = 0;
-    glCreateTextures(GL_TEXTURE_2D, 1, &target);
-    glTextureStorage2D(target, 1, GL_RGBA8, kDrawWidth, kDrawHeight);
-    glCreateFramebuffers(1, &framebuffer);
-    glNamedFramebufferTexture(framebuffer, GL_COLOR_ATTACHMENT0, target, 0);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glCreateTextures(GL_TEXTURE_2D, 1, &texture);
-    glTextureStorage2D(texture, 1, GL_RGBA8, kFrameSize, kFrameSize);
-    glTextureSubImage2D(texture, 0, 0, 0, kFrameSize, kFrameSize, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
-    glBindTextureUnit(0, texture);
-    glCreateSamplers(1, &sampler);
-    glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glBindSampler(0, sampler);
-    const GLuint vertexProgram = QuadProgram(GL_VERTEX_SHADER, kQuadVertexShader);
-    const GLuint pixelProgram = QuadProgram(GL_FRAGMENT_SHADER, kQuadPixelShader);
-    glCreateProgramPipelines(1, &pipeline);
-    glUseProgramStages(pipeline, GL_VERTEX_SHADER_BIT, vertexProgram);
-    glUseProgramStages(pipeline, GL_FRAGMENT_SHADER_BIT, pixelProgram);
-    glBindProgramPipeline(pipeline);
-    const GLsizeiptr bytes = GLsizeiptr(vertices.size() * sizeof(QuadVertex));
-    glCreateBuffers(1, &buffer);
-    glNamedBufferData(buffer, bytes, nullptr, GL_STREAM_DRAW);
-    glCreateVertexArrays(1, &array);
-    glVertexArrayVertexBuffer(array, 0, buffer, 0, sizeof(QuadVertex));
-    const struct {
-        GLint size;
-        GLenum type;
-        GLboolean normalized;
-        GLuint offset;
-    } attributes[] = {{2, GL_FLOAT, GL_FALSE, 0}, {4, GL_UNSIGNED_BYTE, GL_TRUE, 8}, {3, GL_FLOAT, GL_FALSE, 12}};
-    for (GLuint i = 0; i < 3; ++i) {
-        glEnableVertexArrayAttrib(array, i);
-        glVertexArrayAttribFormat(array, i, attributes[i].size, attributes[i].type, attributes[i].normalized,
-                                  attributes[i].offset);
-        glVertexArrayAttribBinding(array, i, 0);
-    }
-    glBindVertexArray(array);
-    glViewport(0, 0, kDrawWidth, kDrawHeight);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glDisable(GL_DITHER);
-    const float black[4] = {0, 0, 0, 1};
-    uint32_t pixel = 0;
-    const auto frame = [&] {
-        glClearNamedFramebufferfv(framebuffer, GL_COLOR, 0, black);
-        glNamedBufferData(buffer, bytes, vertices.data(), GL_STREAM_DRAW);
-        glDrawArrays(GL_TRIANGLES, 0, GLsizei(vertices.size()));
-        glGetTextureSubImage(target, 0, 0, 0, 0, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, 4, &pixel);
-        benchmark::DoNotOptimize(pixel);
-    };
-    frame();
-    const double start = Seconds();
-    for (auto _ : state)
-        frame();
-    g_RawQuadFrame = (Seconds() - start) / double(state.iterations());
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glBindVertexArray(0);
-    glBindProgramPipeline(0);
-    glDeleteProgramPipelines(1, &pipeline);
-    glDeleteProgram(vertexProgram);
-    glDeleteProgram(pixelProgram);
-    glDeleteVertexArrays(1, &array);
-    glDeleteBuffers(1, &buffer);
-    glDeleteSamplers(1, &sampler);
-    glDeleteFramebuffers(1, &framebuffer);
-    glDeleteTextures(1, &texture);
-    glDeleteTextures(1, &target);
-}
-BENCHMARK(BM_ParticleQuadsRawGL)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DrawParticles)->Unit(benchmark::kMillisecond)->UseRealTime();
-
 }  // namespace
 
 BENCHMARK_MAIN();

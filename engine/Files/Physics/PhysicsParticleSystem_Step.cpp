@@ -9,24 +9,24 @@
 namespace {
 
 // Shares of the critical pressure (density x (diameter / dt)^2).
-constexpr float kPressureStrength = 0.05f;
-constexpr float kMaxPressure = 0.25f;
+constexpr float kParticlePressureStrength = 0.05f;
+constexpr float kParticleMaxPressure = 0.25f;
 // Neighbour weight at which a particle starts to feel pressure: four
 // neighbours on the grid the groups are filled on.
-constexpr float kMinWeight = 1.0f;
-constexpr float kViscousStrength = 0.25f;
-constexpr float kMaxDamping = 0.5f;
+constexpr float kParticleMinWeight = 1.0f;
+constexpr float kParticleViscousStrength = 0.25f;
+constexpr float kParticleMaxDamping = 0.5f;
 // Grid cells far beyond any world stay apart without overflowing.
-constexpr float kCellLimit = 1.0e9f;
+constexpr float kParticleCellLimit = 1.0e9f;
 // A point's box for the fixture query, in metres.
-constexpr float kPointBox = 1.0e-4f;
+constexpr float kParticlePointBox = 1.0e-4f;
 
 int32_t PhysicsParticleGrid_Cell(float value, float inverseSize)
 {
     const float cell = std::floor(value * inverseSize);
     if (!(cell == cell))
         return 0;
-    return int32_t(std::clamp(cell, -kCellLimit, kCellLimit));
+    return int32_t(std::clamp(cell, -kParticleCellLimit, kParticleCellLimit));
 }
 
 // Cells ordered by row, then column.
@@ -109,8 +109,8 @@ void PhysicsParticleSystem_Pressure(PhysicsParticleSystem* system, float dt)
         weights[size_t(c.b)] += c.weight;
     }
     for (float& w : weights)
-        w = std::min(kPressureStrength * criticalPressure * std::max(0.0f, w - kMinWeight),
-                     kMaxPressure * criticalPressure);
+        w = std::min(kParticlePressureStrength * criticalPressure * std::max(0.0f, w - kParticleMinWeight),
+                     kParticleMaxPressure * criticalPressure);
     const float velocityPerPressure = dt / (system->density * diameter);
     for (const PhysicsParticleContact& c : system->contacts) {
         const float h = weights[size_t(c.a)] + weights[size_t(c.b)];
@@ -130,11 +130,12 @@ void PhysicsParticleSystem_DampingAndViscosity(PhysicsParticleSystem* system, fl
         b2Vec2& vb = system->velocities[size_t(c.b)];
         const b2Vec2 relative = vb - va;
         const float closing = b2Dot(relative, c.normal);
-        b2Vec2 change = (kViscousStrength * c.weight) * relative;
+        b2Vec2 change = (kParticleViscousStrength * c.weight) * relative;
         if (closing < 0.0f) {
             // At most all of it each, which turns the closing round but never makes it faster.
             const float damping = std::min(
-                std::max(system->damping * c.weight, std::min(-closing * inverseCriticalVelocity, kMaxDamping)), 1.0f);
+                std::max(system->damping * c.weight, std::min(-closing * inverseCriticalVelocity, kParticleMaxDamping)),
+                1.0f);
             change += (damping * closing) * c.normal;
         }
         va += change;
@@ -195,8 +196,8 @@ b2Fixture* PhysicsParticle_Entered(b2World* world, b2Vec2 from, b2Vec2 to)
 {
     PhysicsParticleEntry entry(from, to);
     b2AABB box;
-    box.lowerBound = to - b2Vec2(kPointBox, kPointBox);
-    box.upperBound = to + b2Vec2(kPointBox, kPointBox);
+    box.lowerBound = to - b2Vec2(kParticlePointBox, kParticlePointBox);
+    box.upperBound = to + b2Vec2(kParticlePointBox, kParticlePointBox);
     world->QueryAABB(&entry, box);
     return entry.entered;
 }

@@ -5,11 +5,11 @@
 
 namespace {
 
-constexpr uint32_t kFieldFlags = 1;
-constexpr uint32_t kFieldPosition = 2;
-constexpr uint32_t kFieldVelocity = 4;
-constexpr uint32_t kFieldColour = 8;
-constexpr uint32_t kFieldCategory = 16;
+constexpr uint32_t kParticleFieldFlags = 1;
+constexpr uint32_t kParticleFieldPosition = 2;
+constexpr uint32_t kParticleFieldVelocity = 4;
+constexpr uint32_t kParticleFieldColour = 8;
+constexpr uint32_t kParticleFieldCategory = 16;
 
 void PhysicsParticleData_Write(IBuffer* buffer, int32_t type, double value)
 {
@@ -39,15 +39,15 @@ void CPhysicsWorld::WriteParticleData(IBuffer* buffer, uint32_t fields, int32_t 
         return;
     const int32_t start = buffer->cursor;
     for (size_t i = size_t(first); i < size_t(end); ++i) {
-        if (fields & kFieldFlags)
+        if (fields & kParticleFieldFlags)
             PhysicsParticleData_Write(buffer, BUFFER_U32, system.flags[i]);
-        if (fields & kFieldPosition)
+        if (fields & kParticleFieldPosition)
             PhysicsParticleData_WritePair(buffer, system.positions[i], scale);
-        if (fields & kFieldVelocity)
+        if (fields & kParticleFieldVelocity)
             PhysicsParticleData_WritePair(buffer, system.velocities[i], scale);
-        if (fields & kFieldColour)
+        if (fields & kParticleFieldColour)
             PhysicsParticleData_Write(buffer, BUFFER_U32, PhysicsParticleData_Colour(system.colours[i]));
-        if (fields & kFieldCategory)
+        if (fields & kParticleFieldCategory)
             PhysicsParticleData_Write(buffer, BUFFER_S32, system.categories[i]);
     }
     buffer->Seek(BUFFER_SEEK_START, start);

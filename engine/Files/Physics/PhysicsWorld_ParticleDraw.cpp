@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr float kNoRotation = 0.001f;
+constexpr float kParticleNoRotation = 0.001f;
 
 // The frame's page, texture coordinates and box about the particle
 // (frame offset less sprite origin, crop size with 0 taken as 1).
@@ -120,7 +120,7 @@ void CPhysicsWorld::DrawParticlesExt(uint32_t typeMask, int32_t category, int32_
     const float ox1 = ox0 + frame.width * xScale;
     const float oy1 = oy0 + frame.height * yScale;
     b2Vec2 offsets[4] = {{ox0, oy0}, {ox1, oy0}, {ox1, oy1}, {ox0, oy1}};
-    if (std::fabs(angle) >= kNoRotation) {
+    if (std::fabs(angle) >= kParticleNoRotation) {
         const float c = std::cos(angle);
         const float s = std::sin(angle);
         for (b2Vec2& o : offsets)

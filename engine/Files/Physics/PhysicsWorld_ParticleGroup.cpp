@@ -44,7 +44,7 @@ PhysicsParticleGroupStats PhysicsParticleGroup_Stats(const CPhysicsWorld* world,
     return found ? PhysicsParticleSystem_GroupStats(&world->particles->system, found) : PhysicsParticleGroupStats();
 }
 
-constexpr float kDegreesPerRadian = 180.0f / PHYSICS_PI;
+constexpr float kParticleDegreesPerRadian = 180.0f / PHYSICS_PI;
 
 }  // namespace
 
@@ -171,7 +171,7 @@ float CPhysicsWorld::GetParticleGroupVelY(int32_t group) const
 
 float CPhysicsWorld::GetParticleGroupAngularVelocity(int32_t group) const
 {
-    return PhysicsParticleGroup_Stats(this, group).angularVelocity * kDegreesPerRadian;
+    return PhysicsParticleGroup_Stats(this, group).angularVelocity * kParticleDegreesPerRadian;
 }
 
 float CPhysicsWorld::GetParticleGroupX(int32_t group) const
@@ -189,5 +189,5 @@ float CPhysicsWorld::GetParticleGroupY(int32_t group) const
 float CPhysicsWorld::GetParticleGroupAngle(int32_t group) const
 {
     const PhysicsParticleGroup* found = PhysicsParticles_Group(this, group);
-    return found ? found->transform.q.GetAngle() * kDegreesPerRadian : 0.0f;
+    return found ? found->transform.q.GetAngle() * kParticleDegreesPerRadian : 0.0f;
 }

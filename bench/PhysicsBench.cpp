@@ -26,9 +26,17 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <memory>
+#include <random>
+#include <vector>
 
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/Variable/Variable_Global.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics_API/WinMetro/ClearM.h"
+#include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
+#include "Files/Graphics_API/WinMetro/PixelsM.h"
+#include "Files/Graphics_API/WinMetro/TexturesM.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Instance_Commands.h"
 #include "Files/Object/Object.h"
@@ -37,8 +45,11 @@
 #include "Files/Physics/PhysicsWorld.h"
 #include "Files/Physics/Physics_Library.h"
 #include "Files/Room/Room.h"
+#include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/Sprite_Table.h"
 #include "Platform/MemoryManager.h"
+#include "bench/support/FrameTimes.h"
+#include "bench/support/RawGL.h"
 
 namespace {
 
@@ -396,6 +407,173 @@ void BM_BareCreateDestroyRevoluteJoints(benchmark::State& state)
 }
 BENCHMARK(BM_BareCreateDestroyRevoluteJoints)->Unit(benchmark::kMicrosecond);
 
+// 10,000 particles (a 300 x 300 pixel block of water, radius 2 pixels)
+// poured into a static box 600 pixels wide, stepped through the first 120
+// frames of their settling, one step of 1/60 s a frame, with the bodies.
+// Goal: under 4 ms a step on one core.
+constexpr int kParticleFrames = 120;
+
+CPhysicsWorld* ParticleScene()
+{
+    auto* world = new CPhysicsWorld(kScale, 60);
+    b2BodyDef def;
+    b2Body* box = Physics_CreateBody(world->world, def);
+    const float sides[3][4] = {{30.0f, 81.0f, 31.0f, 1.0f}, {-1.0f, 50.0f, 1.0f, 31.0f}, {61.0f, 50.0f, 1.0f, 31.0f}};
+    for (const float* side : sides) {
+        b2PolygonShape shape;
+        shape.SetAsBox(side[2], side[3], b2Vec2(side[0], side[1]), 0.0f);
+        b2FixtureDef fixture;
+        fixture.shape = &shape;
+        Physics_CreateFixture(box, fixture, 1, ~0u);
+    }
+    world->SetParticleRadius(2.0f);
+    // 100 x 100 on the fill grid of groups: 0.75 x the diameter apart.
+    for (int i = 0; i < 10000; ++i)
+        world->CreateParticle(0, 150.0f + float(i % 100) * 3.0f, 450.0f + float(i / 100) * 3.0f, 0.0f, 0.0f, 0xFFFFFF,
+                              1.0f, 0);
+    return world;
+}
+
+void BM_ParticleStep(benchmark::State& state)
+{
+    Instances();
+    int32_t particles = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        CPhysicsWorld* world = ParticleScene();
+        particles = world->GetParticleCount();
+        state.ResumeTiming();
+        for (int frame = 0; frame < kParticleFrames; ++frame)
+            PhysicsWorldUpdate(world, 60, false);
+        state.PauseTiming();
+        delete world;
+        state.ResumeTiming();
+    }
+    state.counters["particles"] = particles;
+    state.counters["time_per_step"] = benchmark::Counter(double(state.iterations()) * kParticleFrames,
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ParticleStep)->Unit(benchmark::kMillisecond);
+
+// DrawParticles of 10,000 particles, each a 32 x 32 sprite frame at a random
+// place of a 1280 x 720 target, offscreen: a frame is clear, draw, end of
+// frame and one pixel read back, so that the drawing is finished inside the
+// timing. Beside it the same quads through the hand-written OpenGL reference
+// scene the renderer benchmarks share.
+// - BM_ParticleQuadsRawGL: the reference; run first;
+// - BM_DrawParticles: the engine; its counter ratio_to_raw is its fastest
+//   run's frame time over the reference's. Goal: within 1.5x.
+constexpr int kDrawWidth = 1280;
+constexpr int kDrawHeight = 720;
+constexpr int kDrawParticles = 10000;
+constexpr int kFrameSize = 32;
+FrameTimes g_ParticleQuadsRaw;
+FrameTimes g_ParticleQuadsEngine;
+
+// The engine's textured vertex: u, v, colour, x, y, z.
+struct QuadVertex {
+    float u, v;
+    uint32_t colour;
+    float x, y, z;
+};
+
+// Top-left corners of the quads in pixels.
+std::vector<b2Vec2> QuadCorners()
+{
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> across(0, kDrawWidth - kFrameSize);
+    std::uniform_int_distribution<int> down(0, kDrawHeight - kFrameSize);
+    std::vector<b2Vec2> corners(kDrawParticles);
+    for (b2Vec2& corner : corners)
+        corner.Set(float(across(random)), float(down(random)));
+    return corners;
+}
+
+std::vector<uint32_t> FrameTexels()
+{
+    std::vector<uint32_t> texels(kFrameSize * kFrameSize);
+    for (int y = 0; y < kFrameSize; ++y)
+        for (int x = 0; x < kFrameSize; ++x)
+            texels[size_t(y) * kFrameSize + size_t(x)] = uint32_t(x * 8) | uint32_t(y * 8) << 8 | 0x800000u |
+                uint32_t((x + y) % 2 ? 255 : 128) << 24;
+    return texels;
+}
+
+// The particles' quads in clip space, corners in the order the drawing writes them.
+std::vector<QuadVertex> QuadVertices()
+{
+    std::vector<QuadVertex> vertices;
+    vertices.reserve(size_t(kDrawParticles) * 6);
+    const float sx = 2.0f / kDrawWidth;
+    const float sy = 2.0f / kDrawHeight;
+    for (const b2Vec2& corner : QuadCorners()) {
+        const float x0 = corner.x * sx - 1.0f;
+        const float y0 = 1.0f - corner.y * sy;
+        const float x1 = x0 + kFrameSize * sx;
+        const float y1 = y0 - kFrameSize * sy;
+        const QuadVertex tl{0, 0, ~0u, x0, y0, 0}, tr{1, 0, ~0u, x1, y0, 0};
+        const QuadVertex br{1, 1, ~0u, x1, y1, 0}, bl{0, 1, ~0u, x0, y1, 0};
+        vertices.insert(vertices.end(), {tl, tr, br, br, bl, tl});
+    }
+    return vertices;
+}
+
+void BM_ParticleQuadsRawGL(benchmark::State& state)
+{
+    std::unique_ptr<RawGLScene> scene = RawGLScene::Create(state, kDrawWidth, kDrawHeight, kRawGLTexturedVertexShader,
+                                                           kRawGLTexturedPixelShader, kRawGLTexturedLayout,
+                                                           sizeof(QuadVertex));
+    if (!scene)
+        return;
+    const std::vector<QuadVertex> vertices = QuadVertices();
+    const std::vector<uint32_t> texels = FrameTexels();
+    scene->SetTexture(kFrameSize, kFrameSize, texels.data());
+    const double start = Bench_Now();
+    for (auto _ : state) {
+        scene->Clear();
+        scene->StreamVertices(vertices.data(), vertices.size() * sizeof(QuadVertex));
+        scene->Draw(vertices.size());
+        benchmark::DoNotOptimize(scene->FinishFrame());
+    }
+    g_ParticleQuadsRaw.Add(Bench_Now() - start, int64_t(state.iterations()));
+}
+BENCHMARK(BM_ParticleQuadsRawGL)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_DrawParticles(benchmark::State& state)
+{
+    Instances();
+    if (!GR_D3D_Init(nullptr, kDrawWidth, kDrawHeight, 0)) {
+        state.SkipWithError("no software OpenGL 4.5 core device");
+        return;
+    }
+    const std::vector<uint32_t> texels = FrameTexels();
+    const int32_t page = GR_Texture_CreateFromData(
+        kFrameSize, kFrameSize, reinterpret_cast<const uint8_t*>(texels.data()), kFrameSize * kFrameSize * 4);
+    static TexturePageEntry entry;
+    entry = {0, 0, kFrameSize, kFrameSize, 0, 0, kFrameSize, kFrameSize, kFrameSize, kFrameSize, int16_t(page)};
+    const int32_t sprite = Sprite_AddEmpty();
+    Sprite_Get(sprite)->frames = {&entry};
+    Sprite_Get(sprite)->num_subimages = 1;
+    auto* world = new CPhysicsWorld(kScale, 60);
+    for (const b2Vec2& corner : QuadCorners())
+        world->CreateParticle(0, corner.x, corner.y, 0.0f, 0.0f, 0xFFFFFF, 1.0f, 0);
+    const double start = Bench_Now();
+    for (auto _ : state) {
+        Start_Frame();
+        GR_D3D_Clear(0xFF000000, 1.0f, GR_CLEAR_COLOUR);
+        world->DrawParticles(0, 0, sprite, 0);
+        End_Frame(false);
+        benchmark::DoNotOptimize(GR_D3D_GetScreenPixel(0, 0));
+    }
+    g_ParticleQuadsEngine.Add(Bench_Now() - start, int64_t(state.iterations()));
+    if (g_ParticleQuadsRaw.best > 0.0)
+        state.counters["ratio_to_raw"] = g_ParticleQuadsEngine.best / g_ParticleQuadsRaw.best;
+    delete world;
+    Sprite_Get(sprite)->frames.clear();
+    GR_Texture_FreeAll();
+    GR_D3D_Shutdown();
+}
+BENCHMARK(BM_DrawParticles)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace
 
 BENCHMARK_MAIN();

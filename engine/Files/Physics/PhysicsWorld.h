@@ -12,12 +12,14 @@
 
 class b2World;
 class CInstance;
+class IBuffer;
 class CPhysicsDebugRender;
 class CRunnerContactListener;
 struct PhysicsContact;
 struct CPhysicsFixture;
 struct CPhysicsJoint;
 struct CPhysicsObject;
+struct PhysicsWorldParticles;
 
 constexpr int32_t PHYSICS_CATEGORIES = 32;
 constexpr float PHYSICS_PI = 3.1415927f;
@@ -105,6 +107,74 @@ public:
     // The slots as the fixtures' filters last took them: while the slots
     // are unchanged every fixture of the world already holds its slot's bits.
     PhysicsCollisionCategory filteredCategories[PHYSICS_CATEGORIES];
+    PhysicsWorldParticles* particles = nullptr;
+
+    // The particles, in pixels and degrees unless told; particle and group
+    // numbers that name nothing are ignored (queries give 0).
+    // Colour bytes from the 24-bit colour and int(alpha x 255); the index.
+    int32_t CreateParticle(uint32_t flags, float x, float y, float xVelocity, float yVelocity, uint32_t colour,
+                           float alpha, int32_t category);
+    // Marked now, gone at the next step, the later indices moving down.
+    void DeleteParticle(int32_t index);
+    void DeleteParticlesInBox(float x, float y, float halfWidth, float halfHeight);
+    void DeleteParticlesInCircle(float x, float y, float radius);
+    // points: x, y pairs; the first 8 are used, fewer than 3 delete nothing.
+    void DeleteParticlesInPolygon(const float* points, int32_t count);
+    void SetParticleFlags(int32_t index, uint32_t flags);
+    // Category 0: every particle.
+    void SetCategoryFlags(int32_t category, uint32_t flags);
+    void SetGroupFlags(int32_t group, uint32_t flags);
+    uint32_t GetGroupFlags(int32_t group) const;
+    // The pending group: its definition, then its shape, then the group.
+    void BeginParticleGroup(uint32_t flags, uint32_t groupFlags, float x, float y, float angle, float xVelocity,
+                            float yVelocity, float angularVelocity, uint32_t colour, float alpha, float strength,
+                            int32_t category);
+    void SetParticleGroupCircle(float radius);
+    // A half extent of 0 is taken as 1.
+    void SetParticleGroupBox(float halfWidth, float halfHeight);
+    void SetParticleGroupPolygon();
+    // Up to 8 points.
+    void AddParticleGroupPoint(float x, float y);
+    // The group's slot in the table, which grows to (count x 3 + 3) / 2 when full.
+    int32_t EndParticleGroup();
+    void DeleteParticleGroup(int32_t group);
+    // b joins a; a group is not joined with itself.
+    void JoinParticleGroups(int32_t a, int32_t b);
+    int32_t GetParticleGroupCount(int32_t group) const;
+    float GetParticleGroupMass(int32_t group) const;
+    float GetParticleGroupInertia(int32_t group) const;
+    float GetParticleGroupCentreX(int32_t group) const;
+    float GetParticleGroupCentreY(int32_t group) const;
+    float GetParticleGroupVelX(int32_t group) const;
+    float GetParticleGroupVelY(int32_t group) const;
+    float GetParticleGroupAngularVelocity(int32_t group) const;
+    float GetParticleGroupX(int32_t group) const;
+    float GetParticleGroupY(int32_t group) const;
+    float GetParticleGroupAngle(int32_t group) const;
+    // Fields 1 flags, 2 position, 4 velocity, 8 colour, 16 category of
+    // particles [first, end) through the buffer's typed writes; the
+    // buffer's position is put back afterwards.
+    void WriteParticleData(IBuffer* buffer, uint32_t fields, int32_t first, int32_t end);
+    void WriteAllParticleData(IBuffer* buffer, uint32_t fields);
+    void WriteGroupParticleData(int32_t group, IBuffer* buffer, uint32_t fields);
+    void WriteOneParticleData(int32_t index, IBuffer* buffer, uint32_t fields);
+    // A quad of the sprite's frame per particle whose flags are 0 or meet
+    // the type mask and whose category matches (0: any).
+    void DrawParticles(uint32_t typeMask, int32_t category, int32_t sprite, int32_t subimage);
+    // Scaled, turned (radians) and in one colour and alpha.
+    void DrawParticlesExt(uint32_t typeMask, int32_t category, int32_t sprite, int32_t subimage, float xScale,
+                          float yScale, float angle, uint32_t colour, float alpha);
+    int32_t GetParticleCount() const;
+    int32_t GetParticleMaxCount() const;
+    void SetParticleMaxCount(int32_t count);
+    float GetParticleRadius() const;
+    void SetParticleRadius(float radius);
+    float GetParticleDensity() const;
+    void SetParticleDensity(float density);
+    float GetParticleDamping() const;
+    void SetParticleDamping(float damping);
+    float GetParticleGravityScale() const;
+    void SetParticleGravityScale(float gravityScale);
 
 private:
     void Init();

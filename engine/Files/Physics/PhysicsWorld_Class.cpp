@@ -4,6 +4,7 @@
 #include "Files/Physics/PhysicsDebugRender.h"
 #include "Files/Physics/PhysicsJoint_Registry.h"
 #include "Files/Physics/PhysicsObject.h"
+#include "Files/Physics/PhysicsParticles.h"
 #include "Files/Physics/PhysicsWorld.h"
 #include "Files/Physics/Physics_Library.h"
 
@@ -47,6 +48,7 @@ void CPhysicsWorld::Init()
 {
     paused = false;
     currentContact = nullptr;
+    particles = PhysicsParticles_Create();
     contactListener = new CRunnerContactListener(this);
     world->SetContactListener(contactListener);
     world->SetContactFilter(Physics_ContactFilter());
@@ -61,6 +63,7 @@ void CPhysicsWorld::Init()
 
 CPhysicsWorld::~CPhysicsWorld()
 {
+    PhysicsParticles_Free(this);
     if (world) {
         world->SetContactListener(nullptr);
         delete contactListener;

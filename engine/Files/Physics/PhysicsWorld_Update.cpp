@@ -8,6 +8,7 @@
 #include "Files/Object/Object.h"
 #include "Files/Physics/PhysicsContact.h"
 #include "Files/Physics/PhysicsObject.h"
+#include "Files/Physics/PhysicsParticles.h"
 #include "Files/Physics/PhysicsWorld.h"
 #include "Files/Room/Room.h"
 
@@ -54,13 +55,15 @@ void PhysicsUpdate_RemoveDeleted(CPhysicsWorld* world)
 }
 
 // update speed / frame rate steps of 1 / update speed, the last one
-// shortened to the fractional remainder.
+// shortened to the fractional remainder; the particles follow each step.
 void PhysicsUpdate_Step(CPhysicsWorld* world, int32_t frameRate)
 {
     float remaining = float(world->updateSpeed) / float(frameRate);
     const float timeStep = 1.0f / float(world->updateSpeed);
     while (remaining > 0.0f) {
-        Physics_Step(world->world, remaining > 1.0f ? timeStep : remaining * timeStep, world->iterations);
+        const float dt = remaining > 1.0f ? timeStep : remaining * timeStep;
+        Physics_Step(world->world, dt, world->iterations);
+        PhysicsParticles_Step(world, dt);
         remaining -= 1.0f;
     }
 }

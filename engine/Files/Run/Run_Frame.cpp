@@ -25,6 +25,7 @@
 #include "Platform/GlobalLock.h"
 #include "Win32/Window/Window.h"
 #include "Win32/Window/WindowDisplay.h"
+#include "Win32/Window/WindowPause.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ void BodyStart()
 void BodyInput()
 {
     IO_Update();
+    VexaFunctions_Tick();
 }
 
 bool FrozenWhileInactive()

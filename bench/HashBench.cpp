@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -45,31 +46,41 @@ Fixture& Shared()
     return fixture;
 }
 
-std::string CallText(const char* name, const char* argument)
-{
-    int32_t id = -1;
-    Function_Find(name, &id);
-    RValue arg;
-    RValue_SetString(&arg, argument);
-    RValue* argv[] = {&arg};
-    RValue result;
-    RValue_SetUndefined(&result);
-    Builtin_Call(nullptr, nullptr, &result, 1, id, argv);
-    const char* text = RValue_Text(&result);
-    std::string out = text ? text : "";
-    RValue_Free(&result);
-    RValue_Free(&arg);
-    return out;
-}
+// The builtin's text result for one argument made before the timing.
+class Caller {
+public:
+    Caller(const char* name, const char* argument)
+    {
+        Function_Find(name, &m_id);
+        RValue_SetString(&m_argument, argument);
+    }
+    ~Caller() { RValue_Free(&m_argument); }
+    Caller(const Caller&) = delete;
+    Caller& operator=(const Caller&) = delete;
+
+    size_t Call()
+    {
+        RValue* argv[] = {&m_argument};
+        RValue result;
+        RValue_SetUndefined(&result);
+        Builtin_Call(nullptr, nullptr, &result, 1, m_id, argv);
+        const char* text = RValue_Text(&result);
+        const size_t length = text ? strlen(text) : 0;
+        RValue_Free(&result);
+        return length;
+    }
+
+private:
+    int32_t m_id = -1;
+    RValue m_argument;
+};
 
 void BM_FileBuiltin(benchmark::State& state, const char* name)
 {
-    const std::string& path = Shared().path;
+    Caller caller(name, Shared().path.c_str());
     for (auto _ : state) {
-        const std::string digest = CallText(name, path.c_str());
-        if (digest.empty())
+        if (caller.Call() == 0)
             state.SkipWithError("the builtin found no file");
-        benchmark::DoNotOptimize(digest);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kFileBytes));
 }
@@ -107,9 +118,9 @@ std::string Text()
 void BM_Base64Builtin(benchmark::State& state)
 {
     Shared();
-    const std::string text = Text();
+    Caller caller("base64_encode", Text().c_str());
     for (auto _ : state)
-        benchmark::DoNotOptimize(CallText("base64_encode", text.c_str()));
+        benchmark::DoNotOptimize(caller.Call());
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kTextBytes));
 }
 

@@ -30,9 +30,7 @@ constexpr const char kMiscFamily[] =
     "extension_get_option_count 1, extension_get_option_names 1, extension_get_option_value 2";
 
 // Rows of the family whose bodies belong to parts of the runner not built yet.
-constexpr const char* kMiscLater[] = {"window_handle",      "window_device",      "gif_add_surface",
-                                      "gif_save",           "gif_save_buffer",    "gif_open",
-                                      "clipboard_has_text", "clipboard_set_text", "clipboard_get_text"};
+constexpr const char* kMiscLater[] = {"gif_add_surface", "gif_save", "gif_save_buffer", "gif_open"};
 
 constexpr const char kTimeFamily[] =
     "time_source_create -1, time_source_destroy -1, time_source_start 1, time_source_stop 1, "

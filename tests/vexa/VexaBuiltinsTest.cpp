@@ -131,6 +131,14 @@ TEST_F(GuiSettingsTest, SwitchingTheApplicationSurfaceOffKeepsItsSizeForItsRetur
     EXPECT_FALSE(g_DrawStage.appSurfaceAutoDraw);
 }
 
+TEST_F(VexaTest, ReleaseModeSwitchesTheGridChecksOff)
+{
+    Call("lxl_release_mode", {Real(1)});
+    EXPECT_FALSE(g_DsGridChecks);
+    Call("lxl_release_mode", {Real(0.4)});
+    EXPECT_TRUE(g_DsGridChecks);
+}
+
 TEST_F(VexaTest, NetworkModesGiveABooleanAndAnUnknownModeIsReported)
 {
     DebugLines lines;

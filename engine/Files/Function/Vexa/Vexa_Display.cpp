@@ -80,7 +80,7 @@ void F_DisplaySetGuiMaximise(RValue&, VXObjectBase*, VXObjectBase*, int argc, RV
 
 void F_LxlReleaseMode(RValue&, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 {
-    Runner_SetCheckedBuiltins(argc > 0 && Arg_GetReal(args, 0) < 0.5);
+    Runner_SetCheckedBuiltins((argc > 0 ? Arg_GetReal(args, 0) : 0.0) < 0.5);
 }
 
 void F_ApplicationSurfaceDrawEnable(RValue&, VXObjectBase*, VXObjectBase*, int argc, RValue* args)

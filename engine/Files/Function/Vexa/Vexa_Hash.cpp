@@ -1,9 +1,11 @@
 // MD5 and SHA-1 digests of texts and files as hexadecimal text, and base64.
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Files/Base/Checksum.h"
 #include "Files/Base/UTF8.h"
@@ -17,8 +19,7 @@ namespace {
 
 constexpr int kDigestPathCapacity = 2048;
 constexpr size_t kDigestChunk = 2048;
-// stdio's own buffer for the chunked reads: fewer system calls on large files.
-constexpr size_t kFileBuffer = 1 << 16;
+constexpr size_t kReadBlock = size_t(1) << 16;
 
 // A digest being taken; nothing when OpenSSL has no context to give.
 class Digest {
@@ -74,7 +75,8 @@ std::string UnicodeBytes(const char* text)
     return bytes;
 }
 
-// The save-area copy in chunks; false when it cannot be opened.
+// The save-area copy, fed to the digest in chunks of at most 2048 bytes;
+// false when it cannot be opened.
 bool DigestSaveFile(const char* name, Digest* digest)
 {
     char path[kDigestPathCapacity];
@@ -82,16 +84,17 @@ bool DigestSaveFile(const char* name, Digest* digest)
     FILE* file = path[0] ? LoadSave_OpenFile(path, "rb") : nullptr;
     if (!file)
         return false;
-    setvbuf(file, nullptr, _IOFBF, kFileBuffer);
     fseek(file, 0, SEEK_END);
     long left = ftell(file);
     fseek(file, 0, SEEK_SET);
-    char chunk[kDigestChunk];
+    // Large reads go straight from the system into the block.
+    std::vector<char> block(kReadBlock);
     while (left > 0) {
-        const size_t read = fread(chunk, 1, left < long(kDigestChunk) ? size_t(left) : kDigestChunk, file);
+        const size_t read = fread(block.data(), 1, left < long(kReadBlock) ? size_t(left) : kReadBlock, file);
         if (read == 0)
             break;
-        digest->Update(chunk, read);
+        for (size_t at = 0; at < read; at += kDigestChunk)
+            digest->Update(block.data() + at, std::min(kDigestChunk, read - at));
         left -= long(read);
     }
     fclose(file);
@@ -154,21 +157,22 @@ void F_File(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args
 
 void F_Base64Encode(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 {
-    const std::string text = TextArg(argc, args);
-    const uint64_t capacity = 4 * uint64_t(text.size()) / 3 + 4;
-    ScopedText encoded(static_cast<char*>(LX_ALLOC(capacity, true)));
-    base64_encode(text.data(), int(text.size()), encoded.text, capacity);
-    Result_SetString(result, encoded.text);
+    const char* text = TextArg(argc, args);
+    const size_t length = strlen(text);
+    const uint64_t capacity = 4 * uint64_t(length) / 3 + 4;
+    char* encoded = static_cast<char*>(LX_ALLOC(capacity, false));
+    base64_encode(text, int(length), encoded, capacity);
+    Result_SetText(result, encoded);
 }
 
 void F_Base64Decode(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 {
     const char* text = TextArg(argc, args);
     const uint64_t capacity = 3 * uint64_t(strlen(text)) / 4 + 4;
-    ScopedText decoded(static_cast<char*>(LX_ALLOC(capacity, true)));
+    char* decoded = static_cast<char*>(LX_ALLOC(capacity, true));
     // The last byte stays 0 whatever the text holds.
-    base64_decode(text, capacity - 1, decoded.text, false);
-    Result_SetString(result, decoded.text);
+    base64_decode(text, capacity - 1, decoded, false);
+    Result_SetText(result, decoded);
 }
 
 const BuiltinRow kVexaHashRows[] = {

@@ -20,6 +20,7 @@
 #include "Files/Font/Font_Table.h"
 #include "Files/Font/Text.h"
 #include "Files/Function/Camera/Camera_Register.h"
+#include "Files/Function/Vexa/Vexa_Register.h"
 #include "Files/Graphics/Graphics_Startup.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_TextureGroup.h"
@@ -178,6 +179,7 @@ bool Runner_EarlyInit()
         MemoryManager_Init();
         TempDir_Init();
         Graphics_InitCircleTable();
+        VexaFunctions_EarlyInit();
         View_ResetTable();
         Particle_DestroyAll();
         Run_InitGlobals();
@@ -284,6 +286,7 @@ void Runner_Shutdown()
         CameraManager_FreeAll();
         Layer_FreePools();
         IO_Shutdown();
+        VexaFunctions_Shutdown();
         GR_D3D_Shutdown();
         if (host::Window* window = Window_Handle())
             Win32_DestroyWindow(window);

@@ -285,6 +285,15 @@ int32_t GetDisplays(bool offscreen, DisplayInfo* displays, int32_t capacity)
     return OffscreenWindow_Displays(displays, capacity);
 }
 
+void GetDisplayDpi(const Window* window, float* x, float* y)
+{
+    constexpr float kDefaultDpi = 96.0f;
+    if (!window || window->IsOffscreen() || !SdlWindow_DisplayDpi(window->DisplayIndex(), x, y)) {
+        *x = kDefaultDpi;
+        *y = kDefaultDpi;
+    }
+}
+
 void AdjustWindowRect(uint32_t style, bool offscreen, int32_t* left, int32_t* top, int32_t* right, int32_t* bottom)
 {
     const ScreenMetrics metrics = GetScreenMetrics(offscreen);

@@ -173,6 +173,9 @@ ScreenMetrics GetScreenMetrics(bool offscreen);
 // The displays in SDL2's order, at most capacity of them; their count.
 // Offscreen: one display, the offscreen window's screen, at 60 Hz.
 int32_t GetDisplays(bool offscreen, DisplayInfo* displays, int32_t capacity);
+// The horizontal and vertical dots per inch of the display that shows the
+// window; 96 for an offscreen window, none, or a display that does not say.
+void GetDisplayDpi(const Window* window, float* x, float* y);
 // Grows a client rectangle to the outer rectangle of a window of this style.
 void AdjustWindowRect(uint32_t style, bool offscreen, int32_t* left, int32_t* top, int32_t* right, int32_t* bottom);
 

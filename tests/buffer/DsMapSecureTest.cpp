@@ -1,7 +1,14 @@
 // ds_map secure save and load: the saved form is this machine's header and
 // the base64 of the map's JSON text; another machine's file gives no map.
+#include <openssl/evp.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+
 #include "Files/Platform/OS_MachineId.h"
 #include "Files/Support/Support_DSSecure.h"
+#include "host/system/MachineId.h"
 #include "tests/buffer/BufferTestSupport.h"
 
 namespace {
@@ -82,6 +89,39 @@ TEST_F(BufferTest, ASecureBufferIsReadFromItsCursor)
     Call("buffer_seek", {Real(buffer), Real(BUFFER_SEEK_START), Real(1)});
     ExpectSameEntries(Number(Call("ds_map_secure_load_buffer", {Real(buffer)})));
     EXPECT_EQ(Number(Call("ds_map_secure_load_buffer", {Real(99)})), -1);
+}
+
+std::string Sha1Hex(const std::string& text)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha1(), nullptr);
+    std::string hex;
+    char pair[3];
+    for (unsigned int i = 0; i < length; ++i) {
+        snprintf(pair, sizeof(pair), "%02x", digest[i]);
+        hex += pair;
+    }
+    return hex;
+}
+
+// Files saved with the header of two salted SHA-1 digests of the raw machine
+// identifier keep loading on that machine.
+TEST_F(BufferTest, AFileWithTheSaltedDigestsOfTheRawIdLoads)
+{
+    StartWithListener();
+    const std::string idPath = (root / "machine-id").string();
+    std::ofstream(idPath) << "0f1e2d3c4b5a69788796a5b4c3d2e1f0\n";
+    host::MachineId_SetPaths({idPath});
+    const std::string raw = "0f1e2d3c4b5a69788796a5b4c3d2e1f0";
+    const std::string json = "{ \"name\": \"ada\", \"n\": 3.0 }";
+    std::string body(4 * (json.size() + 1 + 2) / 3 + 1, '\0');
+    body.resize(size_t(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(body.data()),
+                                       reinterpret_cast<const unsigned char*>(json.c_str()), int(json.size() + 1))));
+    WriteFile(save / "earlier.dat", Sha1Hex("lx-ds-map-secure-0:" + raw) + Sha1Hex("lx-ds-map-secure-1:" + raw) + body);
+    const double map = Number(Call("ds_map_secure_load", {Str("earlier.dat")}));
+    host::MachineId_SetPaths({});
+    ExpectSameEntries(map);
 }
 
 }  // namespace

@@ -124,7 +124,7 @@ TEST_F(ExternalBuiltinsTest, ARestrictedGameHasNoExternalCalls)
     EXPECT_FALSE(Function_Find("external_free", &id));
     EXPECT_TRUE(Function_Find("extension_exists", &id));
     ASSERT_TRUE(Function_Find("event_perform_object", &id));
-    EXPECT_STREQ(g_Functions[id + 1].name, "show_debug_message");
+    EXPECT_STREQ(g_Functions[id + 1].name, "window_handle");
     // The next test registers the families again.
     Function_FreeTable();
     g_GameHeader.restricted = false;

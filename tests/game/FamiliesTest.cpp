@@ -29,10 +29,6 @@ constexpr const char kMiscFamily[] =
     "game_set_speed 2, game_get_speed 2, extension_exists 1, extension_get_options 1, "
     "extension_get_option_count 1, extension_get_option_names 1, extension_get_option_value 2";
 
-// Rows of the family whose bodies belong to parts of the runner not built yet.
-constexpr const char* kMiscLater[] = {"window_handle", "window_device", "clipboard_has_text", "clipboard_set_text",
-                                      "clipboard_get_text"};
-
 constexpr const char kTimeFamily[] =
     "time_source_create -1, time_source_destroy -1, time_source_start 1, time_source_stop 1, "
     "time_source_pause 1, time_source_resume 1, time_source_reset 1, time_source_reconfigure -1, "
@@ -93,7 +89,7 @@ TEST(FamiliesTest, MiscellaneousRowsFollowTheFamilyOrder)
 {
     const std::vector<FamilyRow> all = ParseRows(kMiscFamily);
     ASSERT_EQ(all.size(), 95u);
-    ExpectRows(Without(all, {std::begin(kMiscLater), std::end(kMiscLater)}));
+    ExpectRows(all);
 }
 
 TEST(FamiliesTest, GameControlRowsFollowTheFamilyOrder)

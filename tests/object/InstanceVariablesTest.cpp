@@ -36,19 +36,22 @@ const std::set<std::string> kReadOnly = {
     "working_directory", "temp_directory", "program_directory", "instance_count", "instance_id", "background_width",
     "background_height", "view_current", "mouse_x", "mouse_y", "fps", "fps_real", "current_time", "current_year",
     "current_month", "current_day", "current_weekday", "current_hour", "current_minute", "current_second", "event_type",
-    "event_number", "event_object", "event_action", "application_surface"};
+    "event_number", "event_object", "event_action", "application_surface", "os_type", "os_device", "os_version",
+    "os_browser", "browser_width", "browser_height"};
 
 TEST_F(InstanceVariables, InstanceVariablesComeFirstAndEveryRowIsWritableUnlessReadOnly)
 {
     EXPECT_EQ(g_BuiltinInstanceVariableCount, 90);
-    EXPECT_EQ(g_BuiltinVariableCount, 90 + 118);
+    EXPECT_EQ(g_BuiltinVariableCount, 90 + 124);
     const std::pair<const char*, int32_t> anchors[] = {{"x", 0},
                                                        {"alarm", 16},
                                                        {"phy_rotation", 55},
                                                        {"drawn_by_sequence", 89},
                                                        {"argument_relative", 90},
                                                        {"argument15", 107},
-                                                       {"font_texture_page_size", 207}};
+                                                       {"font_texture_page_size", 207},
+                                                       {"os_type", 208},
+                                                       {"browser_height", 213}};
     for (const auto& [name, index] : anchors)
         EXPECT_EQ(Variable_BuiltIn_Find(name), index) << name;
     for (int32_t i = 0; i < g_BuiltinVariableCount; ++i) {

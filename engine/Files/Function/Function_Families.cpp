@@ -16,6 +16,7 @@
 #include "Files/Function/Shader/Shader_Register.h"
 #include "Files/Function/Time/Time_Register.h"
 #include "Files/Function/Vertex/Vertex_Register.h"
+#include "Files/Function/Vexa/Vexa_Register.h"
 #include "Files/Run/Run_Score.h"
 #include "Files/Support/Support_DS.h"
 #include "Platform/Console.h"
@@ -49,7 +50,7 @@ const Registrar kFamilies[] = {
     {"Buffers..", {Buffer_Init, InitVertexBufferFunctions}},
     {"Networking..", {}},
     {"Shaders..", {InitShaderFunctions, InitVertexFormatFunctions}},
-    {"Vexa..", {nullptr, LayerFunctions_Init}},
+    {"Vexa..", {VexaFunctions_Init, LayerFunctions_Init, Win8Functions_Init}},
     {"Multiplayer..", {}},
 };
 

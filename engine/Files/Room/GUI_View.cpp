@@ -101,3 +101,10 @@ void GUI_UpdateProjection()
     Matrix_Set(MATRIX_VIEW, gui.view);
     Graphics_MarkViewChanged();
 }
+
+void GUI_WindowToGui(float x, float y, float* guiX, float* guiY)
+{
+    const Matrix& m = g_DrawStage.windowToGui;
+    *guiX = x * m.m[0][0] + y * m.m[1][0] + m.m[3][0];
+    *guiY = x * m.m[0][1] + y * m.m[1][1] + m.m[3][1];
+}

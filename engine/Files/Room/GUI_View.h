@@ -24,3 +24,5 @@ GUITransform GUI_BuildMatrices();
 void GUI_SetupForDrawing();
 // After a GUI setting changes: the view matrix and the GUI rectangle again.
 void GUI_UpdateProjection();
+// One window point in GUI coordinates through the window-to-GUI matrix, unrounded.
+void GUI_WindowToGui(float x, float y, float* guiX, float* guiY);

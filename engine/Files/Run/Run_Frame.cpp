@@ -28,6 +28,7 @@
 #include "Platform/GlobalLock.h"
 #include "Win32/Window/Window.h"
 #include "Win32/Window/WindowDisplay.h"
+#include "Win32/Window/WindowPause.h"
 
 namespace {
 
@@ -50,6 +51,7 @@ void BodyInput()
 {
     OverlayMarker bar(BAR_IO, "IO&Vexa");
     IO_Update();
+    VexaFunctions_Tick();
 }
 
 bool FrozenWhileInactive()

@@ -1,8 +1,5 @@
 #include "Files/Support/Support_DSSecure.h"
 
-#include <openssl/evp.h>
-
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -20,15 +17,6 @@ namespace {
 constexpr int kDSSecurePathCapacity = 1024;
 // Two digests of the identifier, each under its own salt, make the 40 bytes of the header.
 const char* const kSalts[] = {"lx-ds-map-secure-0:", "lx-ds-map-secure-1:"};
-
-void HexDigest(const std::string& text, char* out)
-{
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha1(), nullptr);
-    for (unsigned int i = 0; i < length; ++i)
-        snprintf(out + 2 * i, 3, "%02x", digest[i]);
-}
 
 // The header followed by the base64 of the map's JSON text with its
 // terminator; false when the map nests too deeply to be written.
@@ -66,9 +54,8 @@ int32_t MapFromSaved(const char* saved, int64_t size)
 
 void DsMap_SecureHeader(char header[DS_SECURE_HEADER_LENGTH + 1])
 {
-    ScopedText id(OS_GetMachineId());
     for (int i = 0; i < 2; ++i)
-        HexDigest(std::string(kSalts[i]) + id.text, header + 40 * i);
+        memcpy(header + 40 * i, OS_MachineIdDigest(kSalts[i]).data(), 40);
     header[DS_SECURE_HEADER_LENGTH] = '\0';
 }
 

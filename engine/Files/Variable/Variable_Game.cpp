@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "Files/Variable/Variable_Rows.h"
+#include "Files/Variable/Variable_System.h"
 
 namespace {
 
@@ -136,4 +137,5 @@ void Variable_BuiltIn_RegisterGame()
                           {VariableRows_GameArguments(), VariableRows_GameInfo(), VariableRows_GameRoom(),
                            VariableRows_GameScore(), VariableRows_GameBackgrounds(), VariableRows_GameViews(),
                            VariableRows_GameInput(), VariableRows_GameClock()});
+    VexaFunctions_InitVariables();
 }

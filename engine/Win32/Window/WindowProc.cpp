@@ -6,7 +6,7 @@
 #include "Platform/Console.h"
 #include "Win32/Window/Window.h"
 #include "Win32/Window/WindowDisplay.h"
-#include "Win32/Window/WindowHooks.h"
+#include "Win32/Window/WindowPause.h"
 #include "host/window/MessageQueue.h"
 #include "host/window/Window.h"
 
@@ -53,7 +53,7 @@ void OnActivate(Window* window, uintptr_t wParam, intptr_t lParam)
 {
     const bool active = LoWord(wParam) != WA_INACTIVE;
     if (!active && lParam == 0)
-        Platform_RegisterPause();
+        VexaFunctions_RegisterPause();
     if (Window_GetFullscreen())
         window->Show(active ? SW_RESTORE : SW_MINIMIZE);
 }

@@ -393,4 +393,19 @@ bool SdlWindow_ScreenMetrics(ScreenMetrics* metrics)
     return true;
 }
 
+bool SdlWindow_DisplayDpi(int32_t display, float* x, float* y)
+{
+    if (!SdlVideo_Acquire())
+        return false;
+    float horizontal = 0.0f;
+    float vertical = 0.0f;
+    const bool known = SDL_GetDisplayDPI(display, nullptr, &horizontal, &vertical) == 0;
+    SdlVideo_Release();
+    if (!known || horizontal <= 0.0f || vertical <= 0.0f)
+        return false;
+    *x = horizontal;
+    *y = vertical;
+    return true;
+}
+
 }  // namespace host

@@ -62,5 +62,7 @@ private:
 bool SdlWindow_ScreenMetrics(ScreenMetrics* metrics);
 // The displays in SDL2's order (at most capacity); 0 when no display is available.
 int32_t SdlWindow_Displays(DisplayInfo* displays, int32_t capacity);
+// The display's horizontal and vertical dots per inch; false when SDL2 cannot tell.
+bool SdlWindow_DisplayDpi(int32_t display, float* x, float* y);
 
 }  // namespace host

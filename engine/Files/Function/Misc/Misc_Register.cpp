@@ -1,5 +1,3 @@
-// The window handles and clipboard join the family at their places when
-// their bodies exist.
 #include "Files/Function/Misc/Misc_Register.h"
 
 #include "Files/Code/Code_Function.h"
@@ -12,11 +10,13 @@ void InitMiscFunctions()
     // A restricted game may not reach native code of its own.
     if (!g_GameHeader.restricted)
         Function_AddRows(g_MiscExternalRows);
+    Function_AddRows(g_MiscWindowRows);
     Function_AddRows(g_MiscDebugRows);
     Function_AddRows(g_MiscGifRows);
     Function_AddRows(g_MiscAlarmRows);
     Function_AddRows(g_MiscVariableRows);
     Function_AddRows(g_MiscCollectorRows);
+    Function_AddRows(g_MiscClipboardRows);
     Function_AddRows(g_MiscDateRows);
     Function_AddRows(g_MiscGameSpeedRows);
     Function_AddRows(g_MiscExtensionRows);

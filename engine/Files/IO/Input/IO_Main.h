@@ -41,6 +41,9 @@ uint8_t IO_MouseButtonPressed(int32_t button, int32_t device);
 uint8_t IO_MouseButtonReleased(int32_t button, int32_t device);
 uint8_t IO_WheelUp(int32_t device);
 uint8_t IO_WheelDown(int32_t device);
+// The raw window position of mouse device 0..9; 0 for any other device.
+int32_t IO_DeviceRawX(int32_t device);
+int32_t IO_DeviceRawY(int32_t device);
 // The mapped code; a code outside 0..255 comes back unchanged.
 int32_t IO_GetKeyMap(int32_t code);
 

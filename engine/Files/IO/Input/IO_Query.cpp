@@ -79,6 +79,16 @@ uint8_t IO_WheelDown(int32_t device)
     return ValidDevice(device) ? g_IOFrame.wheelDown[device] : 0;
 }
 
+int32_t IO_DeviceRawX(int32_t device)
+{
+    return ValidDevice(device) ? g_IOFrame.deviceX[device] : 0;
+}
+
+int32_t IO_DeviceRawY(int32_t device)
+{
+    return ValidDevice(device) ? g_IOFrame.deviceY[device] : 0;
+}
+
 int32_t IO_GetKeyMap(int32_t code)
 {
     return ValidKey(code) ? g_IOKeyMap[code] : code;

@@ -1,3 +1,0 @@
-#include "Win32/Window/WindowHooks.h"
-
-void Platform_RegisterPause() { }

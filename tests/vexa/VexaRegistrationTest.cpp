@@ -1,0 +1,136 @@
+// The platform family's names in registration order with their argument
+// counts, the stub blocks between them, and what the stubs return.
+#include <sstream>
+#include <vector>
+
+#include "Files/Function/Vexa/Vexa_Stubs.h"
+#include "tests/vexa/VexaTestSupport.h"
+
+namespace {
+
+using namespace vexatest;
+
+// A run of rows: named ones ("name count, ...") or a stub block of a size
+// with its first and last name.
+struct Segment {
+    const char* names;
+    int32_t stubs = 0;
+    BuiltinFunction body = nullptr;
+    const char* first = nullptr;
+    const char* last = nullptr;
+};
+
+const Segment kFamily[] = {
+    {nullptr, 25, extension_stubfunc_real, "push_local_notification", "achievement_show_challenge_notifications"},
+    {nullptr, 7, extension_stubfunc_real, "clickable_add", "clickable_set_style"},
+    {"shop_leave_rating 4, Vexa_GetTimer 0, Vexa_GetPlatform 0, Vexa_GetDevice 0, Vexa_GetCPUDetails 0, "
+     "Vexa_GetConfig 0, get_timer 0, os_get_config 0, os_get_info 0, os_get_language 0, os_get_region 0, "
+     "os_request_permission 1, os_check_permission 1, code_is_compiled 0, display_get_dpi_x 0, "
+     "display_get_dpi_y 0, display_set_gui_size 2, display_get_gui_width 0, display_get_gui_height 0, "
+     "display_set_gui_maximise 2, display_set_gui_maximize 2"},
+    {nullptr, 1, extension_stubfunc_real, "achievement_login_status", "achievement_login_status"},
+    {"Vexa_MouseCheckButton 2, Vexa_MouseCheckButtonPressed 2, Vexa_MouseCheckButtonReleased 2, Vexa_MouseX 1, "
+     "Vexa_MouseY 1, Vexa_MouseXRaw 1, Vexa_MouseYRaw 1, Vexa_GetTiltX 0, Vexa_GetTiltY 0, Vexa_GetTiltZ 0, "
+     "Vexa_IsKeypadOpen 0, device_mouse_check_button 2, device_mouse_check_button_pressed 2, "
+     "device_mouse_check_button_released 2, device_mouse_x 1, device_mouse_y 1, device_mouse_raw_x 1, "
+     "device_mouse_raw_y 1, device_mouse_x_to_gui 1, device_mouse_y_to_gui 1, device_get_tilt_x 0, "
+     "device_get_tilt_y 0, device_get_tilt_z 0, device_is_keypad_open 0, os_is_paused 0, window_has_focus 0, "
+     "base64_encode 1, base64_decode 1, md5_string_unicode 1, md5_string_utf8 1, md5_file 1, "
+     "sha1_string_unicode 1, sha1_string_utf8 1, sha1_file 1, os_is_network_connected 0, os_powersave_enable 1, "
+     "os_lock_orientation 1, os_set_orientation_lock 2"},
+    {nullptr, 17, extension_stubfunc_real, "winphone_tile_title", "winphone_tile_small_background_image"},
+    {"lxl_release_mode 1, application_surface_draw_enable 1, application_get_position 0, "
+     "application_surface_enable 1, application_surface_is_enabled 0"},
+    {nullptr, 1, extension_stubfunc_real, "extension_stubfunc_real", "extension_stubfunc_real"},
+    {nullptr, 1, extension_stubfunc_string, "extension_stubfunc_string", "extension_stubfunc_string"},
+    {nullptr, 208, Platform_UnsupportedMinusOne, "ps4_share_screenshot_enable", "qnc_resume_movie_recording"},
+    {nullptr, 14, Platform_UnsupportedMinusOne, "ps5_share_features_enable", "switch_get_operation_mode"},
+    {nullptr, 138, Platform_UnsupportedMinusOne, "switch_get_performance_mode", "switch_mask_profanity"},
+    {nullptr, 33, Win8_Unsupported, "win8_livetile_tile_notification", "win8_livetile_notification_end"},
+    {nullptr, 21, UWP_Unsupported, "uwp_livetile_tile_clear", "uwp_device_touchscreen_available"},
+};
+
+int32_t IndexOf(const char* name)
+{
+    int32_t id = -1;
+    EXPECT_TRUE(Function_Find(name, &id)) << name;
+    return id;
+}
+
+TEST_F(VexaTest, EveryNameInItsOrderWithItsCount)
+{
+    int32_t index = IndexOf("push_local_notification");
+    for (const Segment& segment : kFamily) {
+        if (!segment.names) {
+            ASSERT_LE(index + segment.stubs, g_FunctionCount);
+            EXPECT_STREQ(g_Functions[index].name, segment.first);
+            EXPECT_STREQ(g_Functions[index + segment.stubs - 1].name, segment.last);
+            for (int32_t i = 0; i < segment.stubs; ++i)
+                EXPECT_EQ(g_Functions[index + i].function, segment.body) << g_Functions[index + i].name;
+            index += segment.stubs;
+            continue;
+        }
+        std::stringstream rows(segment.names);
+        for (std::string row; std::getline(rows, row, ',');) {
+            std::stringstream fields(row);
+            std::string name;
+            int32_t argc = -9;
+            fields >> name >> argc;
+            ASSERT_LT(index, g_FunctionCount);
+            EXPECT_EQ(g_Functions[index].name, name);
+            EXPECT_EQ(g_Functions[index].argc, argc) << name;
+            ++index;
+        }
+    }
+    EXPECT_EQ(index, g_FunctionCount) << "nothing registered after the stubs of the other Windows targets";
+}
+
+TEST_F(VexaTest, AliasesShareTheirBodyAndTheFirstRecordOfANameWins)
+{
+    const char* const pairs[][2] = {
+        {"Vexa_GetTimer", "get_timer"},
+        {"Vexa_GetConfig", "os_get_config"},
+        {"Vexa_MouseXRaw", "device_mouse_raw_x"},
+        {"Vexa_MouseCheckButton", "device_mouse_check_button"},
+        {"display_set_gui_maximise", "display_set_gui_maximize"},
+    };
+    for (const auto& pair : pairs)
+        EXPECT_EQ(g_Functions[IndexOf(pair[0])].function, g_Functions[IndexOf(pair[1])].function) << pair[1];
+    // The last slot of the -1 blocks repeats the last name: lookups find the first.
+    const int32_t last = IndexOf("switch_mask_profanity");
+    EXPECT_STREQ(g_Functions[last + 1].name, "switch_mask_profanity");
+    EXPECT_EQ(IndexOf("switch_check_profanity"), last - 1);
+}
+
+TEST_F(VexaTest, StubCountsAreTheListedOnes)
+{
+    const std::pair<const char*, int32_t> counts[] = {
+        {"switch_controller_support_set_all", 8},
+        {"xboxone_stats_get_social_leaderboard", 7},
+        {"xboxlive_matchmaking_create", -1},
+        {"achievement_send_challenge", 5},
+        {"win8_secondarytile_pin", 8},
+        {"uwp_appbar_add_element", 7},
+        {"extension_stubfunc_real", 0},
+        {"switch_controller_get_default joycon_assignment", 0},
+    };
+    for (const auto& [name, argc] : counts)
+        EXPECT_EQ(g_Functions[IndexOf(name)].argc, argc) << name;
+}
+
+TEST_F(VexaTest, StubsReturnTheirValueWhateverTheArguments)
+{
+    EXPECT_EQ(RealOf(Call("psn_tick")), -1);
+    EXPECT_EQ(RealOf(Call("psn_tick", {Str("x"), Real(3)})), -1);
+    EXPECT_EQ(RealOf(Call("switch_controller_get_default joycon_assignment")), -1);
+    EXPECT_EQ(RealOf(Call("achievement_login")), 0);
+    EXPECT_EQ(RealOf(Call("extension_stubfunc_real", {Real(1)})), 0);
+    EXPECT_EQ(Text(Call("extension_stubfunc_string")), "");
+    DebugLines lines;
+    EXPECT_EQ(RealOf(Call("win8_search_enable", {Real(1)})), 0);
+    EXPECT_EQ(lines.text, "Windows8 functionality not supported\n");
+    EXPECT_EQ(RealOf(Call("uwp_appbar_enable", {Real(1)})), 0);
+    EXPECT_EQ(lines.text, "Windows8 functionality not supported\nWindows UWP functionality not supported\n");
+}
+
+}  // namespace

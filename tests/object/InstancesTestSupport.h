@@ -147,6 +147,10 @@ protected:
             file.Add("SPRT", lxdata::BuildSprites(startSprites));
         if (!startPaths.empty())
             file.Add("PATH", lxdata::BuildPaths(startPaths));
+        if (!startShaders.empty())
+            file.Add("SHDR", lxdata::BuildShaders(startShaders));
+        if (!startEffects.empty())
+            file.Add("FEDS", lxdata::BuildEffects(startEffects));
         lxdata::ObjectsDesc desc;
         desc.objects = std::move(objects);
         file.Add("OBJT", lxdata::BuildObjects(desc));
@@ -203,6 +207,9 @@ protected:
     std::vector<std::optional<lxdata::SpriteDesc>> startSprites;
     // The paths of the next Start; none writes no PATH chunk.
     std::vector<std::optional<lxdata::PathDesc>> startPaths;
+    // The game shaders and effect descriptions of the next Start; none writes no chunk.
+    std::vector<std::optional<lxdata::ShaderDesc>> startShaders;
+    std::vector<lxdata::EffectDesc> startEffects;
     ConsoleCapture consoles;
     ErrorCapture errors;
     LinkCode rows[kTestRows];

@@ -9,6 +9,7 @@
 #include "Files/Extension/Extension_Start.h"
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics/Graphics_ViewServices.h"
+#include "Files/Layer/Layer_Effects.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/InstanceTarget.h"
 #include "Files/Object/Instance_With.h"
@@ -82,4 +83,5 @@ void World_InstallServices()
     v.restoreCameraView = RestoreCameraView;
     v.cameraIsNot2D = CameraIsNot2D;
     v.afterLastTargetReset = AfterLastTargetReset;
+    Layer_InstallEffectServices();
 }

@@ -1,6 +1,7 @@
 #include "Files/Run/Run_Step.h"
 
 #include "Files/Collision/Collision_Events.h"
+#include "Files/Layer/Layer_Effects.h"
 #include "Files/Object/Event_Dispatch.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Instance_Lists.h"
@@ -121,6 +122,7 @@ void Run_Step()
         return;
     const PreparedInstances noted = PrepareInstances(room);
     Room_UpdateLayers(room);
+    EffectsManager_Step(room);
     HandleStep(EVENT_STEP_BEGIN);
     if (UpdateAndStop())
         return;

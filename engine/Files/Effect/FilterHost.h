@@ -41,6 +41,11 @@ void FilterHost_LayerBegin(FilterHost* host, int32_t layerId);
 // Composites the pooled surface, or filters the whole current target.
 void FilterHost_LayerEnd(FilterHost* host, int32_t layerId);
 
+// The built-in constants for a target of that size and camera offset, and
+// each parameter member: constants, or a sampler's sprite texture with its
+// stage's addressing and filtering. Acts on the current shader.
+void FilterHost_SetConstants(FilterHost* host, int32_t width, int32_t height, float camX, float camY);
+
 // Calls the member of that name on the struct a layer's effect value holds
 // (an effect instance's struct, or the struct itself) when it is a method.
 void FilterHost_CallMethod(const RValue* host, const char* name, int count, RValue* args);

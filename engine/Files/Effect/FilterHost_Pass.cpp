@@ -159,7 +159,9 @@ void SetParameter(const FilterHost* host, int32_t i, const RValue* value)
     Shader_SetUniformI(handle, 1, number);
 }
 
-void SetConstants(FilterHost* host, int32_t width, int32_t height, float camX, float camY)
+}  // namespace
+
+void FilterHost_SetConstants(FilterHost* host, int32_t width, int32_t height, float camX, float camY)
 {
     const float seconds[4] = {float(double(host->elapsed) / 1000000.0)};
     const float dimensions[4] = {float(width), float(height)};
@@ -182,6 +184,8 @@ void SetConstants(FilterHost* host, int32_t width, int32_t height, float camX, f
             SetParameter(host, i, value);
     }
 }
+
+namespace {
 
 struct SavedState {
     ShaderRecord* shader;
@@ -277,7 +281,7 @@ void FilterHost_LayerEnd(FilterHost* host, int32_t)
     if (!single)
         Surface_SetTarget(0, copy);
     StartPass(host);
-    SetConstants(host, width, height, area[0], area[1]);
+    FilterHost_SetConstants(host, width, height, area[0], area[1]);
     if (single) {
         SetRenderState(RS_ALPHABLENDENABLE, 1);
         SetRenderState(RS_SEPARATEALPHABLENDENABLE, 0);

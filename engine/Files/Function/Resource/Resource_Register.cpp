@@ -27,4 +27,6 @@ void InitResourceFunctions()
     Function_AddRows(g_ResourceRoomCopyRows);
     if (g_GameVersion2)
         Function_AddRows(g_ResourceRoomCameraRows);
+    if (g_GameVersion2)
+        Function_AddRows(g_ResourceEffectRows);
 }

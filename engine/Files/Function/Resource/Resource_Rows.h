@@ -25,3 +25,5 @@ extern const std::span<const BuiltinRow> g_ResourceRoomViewEnabledRows;
 extern const std::span<const BuiltinRow> g_ResourceRoomCopyRows;
 // Registered for version 2 game data only.
 extern const std::span<const BuiltinRow> g_ResourceRoomCameraRows;
+// Registered for version 2 game data only.
+extern const std::span<const BuiltinRow> g_ResourceEffectRows;

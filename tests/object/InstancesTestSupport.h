@@ -152,6 +152,10 @@ protected:
             file.Add("BGND", lxdata::BuildBackgrounds(startBackgrounds));
         if (!startScripts.empty())
             file.Add("SCPT", lxdata::BuildScripts(ScriptRecords()));
+        if (!startShaders.empty())
+            file.Add("SHDR", lxdata::BuildShaders(startShaders));
+        if (!startEffects.empty())
+            file.Add("FEDS", lxdata::BuildEffects(startEffects));
         lxdata::ObjectsDesc desc;
         desc.objects = std::move(objects);
         file.Add("OBJT", lxdata::BuildObjects(desc));
@@ -235,6 +239,9 @@ protected:
     std::vector<std::optional<lxdata::BackgroundDesc>> startBackgrounds;
     // The scripts of the next Start, in script order; none writes no SCPT chunk.
     std::vector<TestScript> startScripts;
+    // The game shaders and effect descriptions of the next Start; none writes no chunk.
+    std::vector<std::optional<lxdata::ShaderDesc>> startShaders;
+    std::vector<lxdata::EffectDesc> startEffects;
     ConsoleCapture consoles;
     ErrorCapture errors;
     LinkCode rows[kTestRows];

@@ -569,6 +569,13 @@ struct ShaderDesc {
 };
 // An empty slot writes offset 0.
 ChunkBody BuildShaders(const std::vector<std::optional<ShaderDesc>>& shaders);
+
+// FEDS: effect descriptions, each a type name and its JSON text.
+struct EffectDesc {
+    std::string name;
+    std::string json;
+};
+ChunkBody BuildEffects(const std::vector<EffectDesc>& effects);
 // One precompiled record on its own (offsets from its first byte).
 std::vector<uint8_t> BuildShaderRecord(const ShaderStageDesc& stage, bool vertex);
 // The GLSL source of a stage, as its container carries it.

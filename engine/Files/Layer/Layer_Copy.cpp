@@ -203,4 +203,7 @@ void Room_CopyLayers(CRoom* room, const CRoom* stored)
             Layer_InsertElement(room, layer, copy, false);
         }
     }
+    room->ClearEffectLayerIds();
+    for (int32_t i = 0; i < stored->effectLayerIds.count; ++i)
+        room->AddEffectLayer(stored->effectLayerIds.ids[i]);
 }

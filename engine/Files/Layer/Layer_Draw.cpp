@@ -77,7 +77,7 @@ private:
 
 bool HasEffect(const CLayer* layer)
 {
-    return RValue_Kind(&layer->effect) == VALUE_OBJECT && layer->effect.obj;
+    return layer->effectActive && RValue_Kind(&layer->effect) == VALUE_OBJECT && layer->effect.obj;
 }
 
 void SetLayerDrawDepth(const CLayer* layer)

@@ -373,11 +373,6 @@ void LayerManager_Reset()
     Layer_InitPools();
 }
 
-bool EffectsManager_LoadChunk(uint8_t*, uint32_t, uint8_t*)
-{
-    return true;
-}
-
 void Layer_LoadRoomLayers(CRoom* room, uint32_t listOffset)
 {
     if (!room || listOffset == 0)

@@ -60,6 +60,7 @@ CRoom::~CRoom()
     SetPhysicsWorld(nullptr);
     MemoryManager_Free(name);
     MemoryManager_Free(sequenceElementIds.ids);
+    MemoryManager_Free(effectLayerIds.ids);
     MemoryManager_Free(newInstanceIds.ids);
     FreeMaps();
 }
@@ -103,6 +104,7 @@ void CRoom::Clear()
     lastTileIndex = -1;
     Room_ClearLayers(this);
     sequenceElementIds.count = 0;
+    effectLayerIds.count = 0;
     CollisionTree_Rebuild(true);
     CollisionTree_AllObjects = false;
 }
@@ -136,25 +138,58 @@ void CRoom::FreeMaps()
     instanceMap = nullptr;
 }
 
-void CRoom::AddSequenceElementId(int32_t elementId)
+namespace {
+
+void IdList_Append(RoomIdList& list, int32_t id)
 {
-    RoomIdList& list = sequenceElementIds;
     if (list.count == list.capacity) {
         list.capacity = list.capacity ? list.capacity * 2 : 1;
         list.ids = static_cast<int32_t*>(LX_REALLOC(list.ids, sizeof(int32_t) * uint64_t(list.capacity)));
     }
-    list.ids[list.count++] = elementId;
+    list.ids[list.count++] = id;
 }
 
-void CRoom::RemoveSequenceElementId(int32_t elementId)
+bool IdList_Contains(const RoomIdList& list, int32_t id)
 {
-    RoomIdList& list = sequenceElementIds;
     for (int32_t i = 0; i < list.count; ++i) {
-        if (list.ids[i] == elementId) {
+        if (list.ids[i] == id)
+            return true;
+    }
+    return false;
+}
+
+// The last id takes the place of the one removed.
+void IdList_Remove(RoomIdList& list, int32_t id)
+{
+    for (int32_t i = 0; i < list.count; ++i) {
+        if (list.ids[i] == id) {
             list.ids[i] = list.ids[--list.count];
             return;
         }
     }
+}
+
+}  // namespace
+
+void CRoom::AddSequenceElementId(int32_t elementId)
+{
+    IdList_Append(sequenceElementIds, elementId);
+}
+
+void CRoom::RemoveSequenceElementId(int32_t elementId)
+{
+    IdList_Remove(sequenceElementIds, elementId);
+}
+
+void CRoom::AddEffectLayer(int32_t layerId)
+{
+    if (!IdList_Contains(effectLayerIds, layerId))
+        IdList_Append(effectLayerIds, layerId);
+}
+
+void CRoom::RemoveEffectLayer(int32_t layerId)
+{
+    IdList_Remove(effectLayerIds, layerId);
 }
 
 void RoomEntryList_Free(RoomEntryList* list)

@@ -168,6 +168,10 @@ public:
 
     void AddSequenceElementId(int32_t elementId);
     void RemoveSequenceElementId(int32_t elementId);
+    // The layers that carry an effect, each id once.
+    void AddEffectLayer(int32_t layerId);
+    void RemoveEffectLayer(int32_t layerId);
+    void ClearEffectLayerIds() { effectLayerIds.count = 0; }
 
     // (Re)creates the layer, element and instance maps at their initial capacity.
     void InitMaps();
@@ -210,6 +214,7 @@ public:
     InstanceElementMap* instanceMap = nullptr;
     CLayerElement* lastFoundElement = nullptr;
     RoomIdList sequenceElementIds{};
+    RoomIdList effectLayerIds{};
 
     // The active list in ascending depth (the head is the front-most end),
     // the deactivated list in the order of deactivation, and the ids of the

@@ -8,6 +8,7 @@
 #include "Files/Collision/CollisionTree.h"
 #include "Files/IO/Input/IO_Main.h"
 #include "Files/Layer/Layer.h"
+#include "Files/Layer/Layer_Effects.h"
 #include "Files/Object/Event_Context.h"
 #include "Files/Object/Event_Dispatch.h"
 #include "Files/Object/Instance.h"
@@ -294,6 +295,8 @@ void Run_StartRoom(int32_t roomIndex, bool gameStart)
     if (gameStart)
         IO_Clear();
     EnsureRoomCopies(roomIndex + 1);
+    // Before the room is copied, so that the copy carries the effects of its stored room.
+    EffectsManager_Init();
     g_CurrentRoomIndex = roomIndex;
     CRoom* room = g_RoomCopies.rooms[roomIndex];
     const bool firstVisit = room == nullptr;
@@ -325,6 +328,7 @@ void Run_StartRoom(int32_t roomIndex, bool gameStart)
         RunRoomCreationCode(room);
     PerformEventForAll(EVENT_OTHER, EVENT_OTHER_ROOM_START);
     UpdateAndPurge(room, false);
+    FilterHost_BroadcastEvent(room, "room_start", false);
 }
 
 void Run_EndRoom(bool gameEnd)
@@ -343,6 +347,7 @@ void Run_EndRoom(bool gameEnd)
         UpdateAndPurge(room, true);
     }
     g_PendingRoom = pending;
+    FilterHost_BroadcastEvent(room, "room_end", false);
     ParticleSystem_RoomEnd();
     Run_ClearPendingLists();
     CollectPersistent(room);

@@ -6,6 +6,7 @@
 #include "Files/Camera/CameraManager.h"
 #include "Files/Code/Code.h"
 #include "Files/Layer/Layer_Draw.h"
+#include "Files/Layer/Layer_Effects.h"
 #include "Files/Room/DrawStage.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Load.h"
@@ -258,8 +259,10 @@ void Room_FreeAll()
     Run_FreeRoomCopies();
     Run_FreeCarriedInstances();
     Room_Current = nullptr;
-    // The hidden instances that layer and camera scripts run in go with the game.
+    // The hidden instances that layer and camera scripts run in go with the
+    // game, and so do the effects of the stored rooms.
     Layer_ReleaseScriptInstance();
+    EffectsManager_Reset();
     g_CameraManager.ReleaseScratchInstance();
     FreeTable();
     Code_FreeTable();

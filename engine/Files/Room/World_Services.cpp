@@ -10,6 +10,7 @@
 #include "Files/Extension/Extension_Start.h"
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics/Graphics_ViewServices.h"
+#include "Files/Layer/Layer_Effects.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/InstanceTarget.h"
 #include "Files/Object/Instance_With.h"
@@ -108,4 +109,5 @@ void World_InstallServices()
     o.objectMarker = ObjectMarker;
     o.drawAudioPanel = AudioDebug_Draw;
     o.drawSyncGroupPanel = AudioDebug_DrawSyncGroup;
+    Layer_InstallEffectServices();
 }

@@ -9,6 +9,7 @@
 #include "Files/Font/Text.h"
 #include "Files/Graphics/Graphics_RenderState.h"
 #include "Files/IO/Files/FileBinSlots.h"
+#include "Files/Layer/Layer_Effects.h"
 #include "Files/Object/Event_Lists.h"
 #include "Files/Room/DrawStage.h"
 #include "Files/Room/Room_Run.h"
@@ -26,6 +27,7 @@
 
 void Run_StartGame()
 {
+    EffectsManager_Reset();
     Object_CreateEventLists();
     if (!Extension_CallInitFunctions())
         return;

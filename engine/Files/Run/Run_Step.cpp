@@ -2,6 +2,7 @@
 
 #include "Files/Collision/Collision_Events.h"
 #include "Files/Debug/Profiler.h"
+#include "Files/Layer/Layer_Effects.h"
 #include "Files/Object/Event_Dispatch.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Instance_Lists.h"
@@ -123,6 +124,7 @@ void Run_Step()
         return;
     const PreparedInstances noted = PrepareInstances(room);
     Room_UpdateLayers(room);
+    EffectsManager_Step(room);
     HandleStep(EVENT_STEP_BEGIN);
     if (UpdateAndStop())
         return;

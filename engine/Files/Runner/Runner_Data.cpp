@@ -30,6 +30,7 @@
 #include "Files/Runner/Runner_Link.h"
 #include "Files/Script/Script.h"
 #include "Files/Sequence/Sequence_Load.h"
+#include "Files/Shader/EffectsManager.h"
 #include "Files/Shader/Shader.h"
 #include "Files/Shader/Shader_Load.h"
 #include "Files/Sound/Sound_Load.h"
@@ -151,6 +152,7 @@ void ResetTables()
     Camera_CreateDefault();
     Option_SetDefaults();
     Shader_FreeAll();
+    EffectsManager_FreeInfos();
     if (g_GameVersion2)
         LayerManager_Reset();
 }

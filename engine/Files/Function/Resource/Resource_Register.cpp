@@ -30,5 +30,7 @@ void InitResourceFunctions()
     if (g_GameVersion2)
         Function_AddRows(g_ResourceRoomCameraRows);
     Function_AddRows(g_ResourceAssetRows);
+    if (g_GameVersion2)
+        Function_AddRows(g_ResourceEffectRows);
     Function_AddRows(g_ResourceTagRows);
 }

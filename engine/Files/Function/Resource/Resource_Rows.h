@@ -29,3 +29,5 @@ extern const std::span<const BuiltinRow> g_ResourceRoomCopyRows;
 extern const std::span<const BuiltinRow> g_ResourceRoomCameraRows;
 extern const std::span<const BuiltinRow> g_ResourceAssetRows;
 extern const std::span<const BuiltinRow> g_ResourceTagRows;
+// Registered for version 2 game data only.
+extern const std::span<const BuiltinRow> g_ResourceEffectRows;

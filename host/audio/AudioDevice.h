@@ -20,7 +20,7 @@ struct AudioSpec {
     uint32_t periodFrames;
 };
 
-// Fills `frames` frames of the output's spec; memory holds silence on entry.
+// Fills `frames` frames of the output's format; memory holds silence on entry.
 using AudioOutputFill = void (*)(void* user, void* memory, uint32_t frames);
 // Takes `frames` captured frames; silent when the device marks them as silence.
 using AudioCapturePacket = void (*)(void* user, const void* data, uint32_t frames, int32_t channels,

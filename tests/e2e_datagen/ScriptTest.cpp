@@ -179,10 +179,21 @@ TEST_F(DatagenTest, ScriptReportsAWriteTheSandboxRedirected)
     EXPECT_FALSE(FileExists(LX_BUILD_DIR "/" + name));
 }
 
+// A /proc file of a process that may end while it is read (the read then
+// fails with ESRCH, which the stream throws): empty once the process is gone.
+std::string ReadProcText(const std::string& path)
+{
+    try {
+        return ReadText(path);
+    } catch (const std::ios_base::failure&) {
+        return {};
+    }
+}
+
 // The state letter of a process (R, S, Z...), or 0 once it is gone.
 char ProcessState(pid_t pid)
 {
-    const std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat = ReadProcText("/proc/" + std::to_string(pid) + "/stat");
     const size_t end = stat.rfind(')');
     return end == std::string::npos || end + 2 >= stat.size() ? 0 : stat[end + 2];
 }
@@ -194,7 +205,7 @@ pid_t ChildNamed(pid_t parent, const std::string& name)
         const std::string id = entry.path().filename().string();
         if (id.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        const std::string stat = ReadText(entry.path().string() + "/stat");
+        const std::string stat = ReadProcText(entry.path().string() + "/stat");
         const size_t open = stat.find('('), close = stat.rfind(')');
         if (open == std::string::npos || close == std::string::npos || close + 4 >= stat.size())
             continue;

@@ -37,13 +37,13 @@ void SdlAudio_Release()
 
 AudioSpec SdlAudio_Spec(const SDL_AudioSpec& obtained)
 {
-    AudioSpec spec;
-    spec.frequency = obtained.freq;
-    spec.channels = obtained.channels;
-    spec.bitsPerSample = int32_t(SDL_AUDIO_BITSIZE(obtained.format));
-    spec.isFloat = SDL_AUDIO_ISFLOAT(obtained.format);
-    spec.periodFrames = obtained.samples;
-    return spec;
+    AudioSpec format;
+    format.frequency = obtained.freq;
+    format.channels = obtained.channels;
+    format.bitsPerSample = int32_t(SDL_AUDIO_BITSIZE(obtained.format));
+    format.isFloat = SDL_AUDIO_ISFLOAT(obtained.format);
+    format.periodFrames = obtained.samples;
+    return format;
 }
 
 }  // namespace host

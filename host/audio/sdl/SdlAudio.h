@@ -12,7 +12,7 @@ namespace host {
 bool SdlAudio_Acquire();
 void SdlAudio_Release();
 
-// The spec SDL2 obtained, as the device's callers see it.
+// The format SDL2 obtained, as the device's callers see it.
 AudioSpec SdlAudio_Spec(const SDL_AudioSpec& obtained);
 
 }  // namespace host

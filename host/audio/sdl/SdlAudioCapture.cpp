@@ -48,9 +48,9 @@ private:
     static void Callback(void* userdata, Uint8* stream, int length)
     {
         auto* capture = static_cast<SdlAudioCapture*>(userdata);
-        const AudioSpec& spec = capture->m_spec;
-        capture->m_packet(capture->m_user, stream, uint32_t(length) / capture->m_frameBytes, spec.channels,
-                          spec.bitsPerSample, false);
+        const AudioSpec& format = capture->m_spec;
+        capture->m_packet(capture->m_user, stream, uint32_t(length) / capture->m_frameBytes, format.channels,
+                          format.bitsPerSample, false);
     }
 
     AudioCapturePacket m_packet;

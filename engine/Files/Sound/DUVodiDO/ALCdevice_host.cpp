@@ -54,12 +54,12 @@ void ALCdevice_host::OpenOutput(const char*)
         AL_SetError(nullptr, AL_INVALID_VALUE);
         return;
     }
-    const host::AudioSpec& spec = m_output->Spec();
-    frequency = spec.frequency;
-    outputChannels = spec.channels;
+    const host::AudioSpec& output = m_output->Spec();
+    frequency = output.frequency;
+    outputChannels = output.channels;
     updateCount = 1;
-    updateSize = spec.periodFrames;
-    format = HostOutput_FloatFormat(spec.channels);
+    updateSize = output.periodFrames;
+    format = HostOutput_FloatFormat(output.channels);
 }
 
 void ALCdevice_host::StopOutput()

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 constexpr int32_t GAMEPAD_BINDING_NONE = 0;
 constexpr int32_t GAMEPAD_BINDING_AXIS = 1;
@@ -64,3 +65,9 @@ GamepadMapping* GamepadMapping_Find(const uint8_t guid[16]);
 GamepadMapping* GamepadMapping_Head();
 // The 16 bytes as 32 lowercase hexadecimal digits and a NUL.
 void GamepadMapping_GuidText(const uint8_t guid[16], char text[33]);
+
+// The built-in text: the Windows comment and F710 lines, then SDL2's mappings.
+std::string GamepadMapping_BuiltinText();
+// The start-up sources in order: the built-in text, "gamecontrollerdb.txt",
+// and SDL_GAMECONTROLLERCONFIG as one mapping string.
+void GamepadMapping_AddStartupSources();

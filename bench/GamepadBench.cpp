@@ -29,7 +29,16 @@ const std::string& SdlMappings()
         g_pDebugConsole = &quiet;
         g_pOutputConsole = &quiet;
         host::Input_Start();
-        return host::Input_ControllerMappings();
+        // SDL2 adds only lines that name its platform: every line names it.
+        const std::string lines = host::Input_ControllerMappings();
+        std::string withPlatform;
+        size_t start = 0;
+        for (size_t end = lines.find('\n'); end != std::string::npos; end = lines.find('\n', start)) {
+            withPlatform += lines.substr(start, end - start);
+            withPlatform += withPlatform.back() == ',' ? "platform:Linux,\n" : ",platform:Linux,\n";
+            start = end + 1;
+        }
+        return withPlatform;
     }();
     return text;
 }

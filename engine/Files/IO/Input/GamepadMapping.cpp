@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,10 +30,18 @@ char* CopyText(const char* text, size_t length)
     return copy;
 }
 
+// Lengths first: most keys differ in length, and a line has twenty of them.
 int32_t KeyIndex(const char* key)
 {
+    static const auto lengths = [] {
+        std::array<size_t, GAMEPAD_BINDING_COUNT> out{};
+        for (int32_t i = 0; i < GAMEPAD_BINDING_COUNT; ++i)
+            out[size_t(i)] = strlen(g_GamepadMappingKeys[i]);
+        return out;
+    }();
+    const size_t length = strlen(key);
     for (int32_t i = 0; i < GAMEPAD_BINDING_COUNT; ++i) {
-        if (strcasecmp(key, g_GamepadMappingKeys[i]) == 0)
+        if (lengths[size_t(i)] == length && strcasecmp(key, g_GamepadMappingKeys[i]) == 0)
             return i;
     }
     return -1;

@@ -72,6 +72,8 @@ bool Input_Start()
 {
     if (g_started)
         return true;
+    // The runner handles its own signals; SDL2's would turn SIGINT and SIGTERM into events.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // Raw pads are read while another window has the focus too.
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
@@ -127,6 +129,7 @@ bool Input_TakeDeviceChanges()
 std::string Input_ControllerMappings()
 {
     // The mappings belong to the game-controller subsystem: up while they are read.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
         return {};
     std::string text;

@@ -169,11 +169,26 @@ void AppendBinding(std::string* out, const char* key, const GamepadBinding& bind
 }
 
 // Parses one line of a text; logs it when it gives no mapping.
-int32_t ParseLine(const char* line)
+// A mapping from text the parser may cut up; null without two commas (the
+// text is then left as it was).
+GamepadMapping* ParseInPlace(char* text)
+{
+    char* first = strchr(text, ',');
+    char* second = first ? strchr(first + 1, ',') : nullptr;
+    if (!second)
+        return nullptr;
+    auto* mapping = new GamepadMapping;
+    mapping->guid = CopyText(text, size_t(first - text));
+    mapping->name = CopyText(first + 1, size_t(second - first - 1));
+    ParseFields(mapping, second + 1);
+    return mapping;
+}
+
+int32_t ParseLine(char* line)
 {
     if (line[0] == '#')
         return 0;
-    GamepadMapping* mapping = GamepadMapping_Parse(line);
+    GamepadMapping* mapping = ParseInPlace(line);
     if (!mapping) {
         g_pDebugConsole->Output("Unable to parse mapping string - %s\n", line);
         return 0;
@@ -188,16 +203,9 @@ GamepadMapping* GamepadMapping_Parse(const char* text)
 {
     if (!text)
         return nullptr;
-    const char* first = strchr(text, ',');
-    const char* second = first ? strchr(first + 1, ',') : nullptr;
-    if (!second)
-        return nullptr;
-    auto* mapping = new GamepadMapping;
-    mapping->guid = CopyText(text, size_t(first - text));
-    mapping->name = CopyText(first + 1, size_t(second - first - 1));
-    char* fields = CopyText(second + 1, strlen(second + 1));
-    ParseFields(mapping, fields);
-    MemoryManager_Free(fields);
+    char* copy = CopyText(text, strlen(text));
+    GamepadMapping* mapping = ParseInPlace(copy);
+    MemoryManager_Free(copy);
     return mapping;
 }
 

@@ -54,6 +54,9 @@ inline constexpr uint32_t WM_DEVICECHANGE = 0x0219;
 inline constexpr uint32_t WM_EXITSIZEMOVE = 0x0232;
 inline constexpr uint32_t WM_IME_NOTIFY = 0x0282;
 
+// WM_DEVICECHANGE: devices were added or removed.
+inline constexpr uintptr_t DBT_DEVNODES_CHANGED = 0x0007;
+
 // WM_SIZE kinds.
 inline constexpr uintptr_t SIZE_RESTORED = 0;
 inline constexpr uintptr_t SIZE_MINIMIZED = 1;

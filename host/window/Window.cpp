@@ -177,6 +177,11 @@ void Window::InputWheel(int32_t delta)
     PostMessage(this, WM_MOUSEWHEEL, wParam, MakeLParam(x, y));
 }
 
+void Window::InputDeviceChange()
+{
+    PostMessage(this, WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
+}
+
 void Window::InputActivate(bool active)
 {
     m_active = active;

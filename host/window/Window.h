@@ -134,6 +134,10 @@ public:
     // delta in WHEEL_DELTA units, positive away from the user.
     void InputWheel(int32_t delta);
     void InputActivate(bool active);
+    // Game controllers came or went: WM_DEVICECHANGE.
+    void InputDeviceChange();
+    // The window has the keyboard focus (the active window).
+    bool IsActive() const { return m_active; }
     // The close button of the frame.
     void InputClose();
     // The window's size changed (kind: SIZE_*).

@@ -94,8 +94,8 @@ TEST_F(WindowTest, StyleCaptionAndCursorComeFromTheHeaderAndOptions)
 
 TEST_F(WindowTest, CloseButtonEndsTheLoopWithTheGameEndLine)
 {
-    OutputCapture output;
     host::OffscreenWindow* window = OpenWindow();
+    OutputCapture output;
     window->InputClose();
     ProcessMessages();
     EXPECT_EQ(g_RunFlag, 0);
@@ -107,8 +107,8 @@ TEST_F(WindowTest, CloseButtonEndsTheLoopWithTheGameEndLine)
 
 TEST_F(WindowTest, AltF4ClosesLikeTheCloseButtonAndIsNoKey)
 {
-    OutputCapture output;
     host::OffscreenWindow* window = OpenWindow();
+    OutputCapture output;
     IO_Init();
     IO_Update();
     window->InputKey(host::VK_LMENU, true);

@@ -5,6 +5,7 @@
 #include "Files/Function/DataStructures/DataStructures_Register.h"
 #include "Files/Function/File/File_Register.h"
 #include "Files/Function/Game/Game_Register.h"
+#include "Files/Function/Gamepad/Gamepad_Register.h"
 #include "Files/Function/Graphics/Graphics_Register.h"
 #include "Files/Function/Graphics3D/Graphics3D_Register.h"
 #include "Files/Function/Interaction/Interaction_Register.h"
@@ -46,7 +47,7 @@ const Registrar kFamilies[] = {
     {"DS..", {DS_Init}},
     {"Sound..", {}},
     {"Physics..", {}},
-    {"Gamepad..", {}},
+    {"Gamepad..", {Gamepad_RegisterFunctions}},
     {"Buffers..", {Buffer_Init, InitVertexBufferFunctions}},
     {"Networking..", {}},
     {"Shaders..", {InitShaderFunctions, InitVertexFormatFunctions}},

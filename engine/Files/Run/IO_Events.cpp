@@ -65,10 +65,14 @@ bool UnderMouse(CInstance* instance)
     return instance->CollisionPoint(float(g_MouseRoomX), float(g_MouseRoomY), true);
 }
 
+}  // namespace
+
 void Mouse_RunEventAll(int32_t subtype)
 {
     Event_RunForAll(EVENT_MOUSE, subtype);
 }
+
+namespace {
 
 // Only the instances whose shape holds the mouse.
 void Mouse_RunEventAtPointer(int32_t subtype)
@@ -149,7 +153,10 @@ void HandleKeyboard()
     Keyboard_RunReleaseEvent(anyReleased ? kAnyKeySubtype : kNoKeySubtype);
 }
 
-void HandleJoystick() { }
+void HandleJoystick()
+{
+    Joystick_Poll();
+}
 
 void HandleMouse()
 {

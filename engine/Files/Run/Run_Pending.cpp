@@ -1,5 +1,6 @@
 // Acting on the pending-room code after the frame body: switching rooms,
 // restarting or ending the game.
+#include "Files/IO/Input/GamepadDevice.h"
 #include "Files/IO/Input/IO_Main.h"
 #include "Files/Room/Room_Run.h"
 #include "Files/Room/Room_Table.h"
@@ -33,6 +34,8 @@ bool Run_ProcessPendingRoom()
         return false;
     case PENDING_ROOM_RESTART:
         Run_EndGame();
+        // The restarted game learns the pads again.
+        Gamepad_RepostDiscovered();
         Run_StartGame();
         return false;
     default:

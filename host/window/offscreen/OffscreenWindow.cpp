@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "host/input/Input.h"
+
 namespace host {
 
 OffscreenWindow::OffscreenWindow(const WindowCreateInfo& info)
@@ -102,6 +104,12 @@ int32_t OffscreenWindow_Displays(DisplayInfo* displays, int32_t capacity)
     const ScreenMetrics screen = OffscreenWindow_ScreenMetrics();
     displays[0] = DisplayInfo{0, 0, screen.width, screen.height, kOffscreenRefreshRate};
     return 1;
+}
+
+void OffscreenWindow::PumpEvents()
+{
+    if (Input_TakeDeviceChanges())
+        InputDeviceChange();
 }
 
 }  // namespace host

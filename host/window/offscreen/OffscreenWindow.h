@@ -33,7 +33,8 @@ public:
     void GetCursorScreenPosition(int32_t* x, int32_t* y) const override;
     void SetCursorScreenPosition(int32_t x, int32_t y) override;
     void MoveTo(int32_t x, int32_t y) override;
-    void PumpEvents() override { }
+    // Only game controllers come from the system here.
+    void PumpEvents() override;
     int32_t DisplayIndex() const override { return 0; }
 
     // The user drags the frame until the client area is width x height, as

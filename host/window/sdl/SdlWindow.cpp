@@ -8,6 +8,8 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include "host/input/Input.h"
+#include "host/input/sdl/SdlDevices.h"
 #include "host/window/KeyState.h"
 #include "host/window/sdl/SdlKeys.h"
 #include "host/window/sdl/SdlVideo.h"
@@ -270,12 +272,19 @@ void SdlWindow::SetClientRect(int32_t x, int32_t y, int32_t width, int32_t heigh
 void SdlWindow::PumpEvents()
 {
     ApplyTrackingLimits();
+    bool devicesChanged = Input_TakeDeviceChanges();
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
+        if (SdlInput_IsDeviceEvent(event)) {
+            devicesChanged = true;
+            continue;
+        }
         SdlWindow* target = WindowOf(WindowId(event));
         if (target)
             target->Translate(event);
     }
+    if (devicesChanged)
+        InputDeviceChange();
 }
 
 // Limits can change at any time (window_set_min_width and friends); SDL

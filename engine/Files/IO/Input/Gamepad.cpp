@@ -1,16 +1,47 @@
 #include "Files/IO/Input/Gamepad.h"
 
-void Gamepad_Update() { }
+#include <algorithm>
 
-void Gamepad_Shutdown() { }
+#include "Files/IO/Input/GamepadDevice.h"
+#include "Win32/Window/Window.h"
+#include "host/input/Input.h"
 
-void DInput_CreatePads() { }
+namespace {
 
-int32_t DInput_Init()
+bool DirectInputOff()
 {
-    return -1;
+    return g_WindowSettings.noDirectInput;
 }
 
-void XInput_Rescan() { }
+}  // namespace
 
-void DInput_Rescan() { }
+void Gamepad_Init(int32_t n)
+{
+    Gamepad_SetCount(n + GAMEPAD_XINPUT_SLOTS);
+    for (int32_t slot = 0; slot < GAMEPAD_XINPUT_SLOTS; ++slot) {
+        delete g_Gamepads[size_t(slot)];
+        g_Gamepads[size_t(slot)] = new GamepadDevice(16, 4);
+    }
+    if (!DirectInputOff())
+        DInput_FillSlots(n);
+    if (XInput_IsEnabled())
+        XInput_Rescan();
+}
+
+void Gamepad_Update()
+{
+    host::Input_Update();
+    if (!DirectInputOff())
+        DInput_Poll();
+    XInput_Poll();
+}
+
+void Gamepad_Shutdown()
+{
+    for (size_t slot = 0; slot < std::min<size_t>(g_Gamepads.size(), GAMEPAD_XINPUT_SLOTS); ++slot)
+        delete g_Gamepads[slot];
+    Gamepad_SetCount(0);
+    if (!DirectInputOff())
+        DInput_Shutdown();
+    DInput_DestroyPads();
+}

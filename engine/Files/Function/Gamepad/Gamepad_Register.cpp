@@ -1,0 +1,13 @@
+#include "Files/Function/Gamepad/Gamepad_Register.h"
+
+#include "Files/Code/Code_Function.h"
+#include "Files/Function/Gamepad/Gamepad_Rows.h"
+#include "Files/IO/Input/Gamepad.h"
+#include "Files/IO/Input/GamepadMapping.h"
+
+void Gamepad_RegisterFunctions()
+{
+    Function_AddRows(g_GamepadRows);
+    GamepadMapping_AddStartupSources();
+    XInput_Load();
+}

@@ -15,6 +15,14 @@
 //   what instance creation costs by itself;
 // - BM_BareCreateBodies: b2World::CreateBody and b2Body::CreateFixture.
 // Goal: BM_CreatePhysicsInstances within 3x of the bare calls.
+// Joints, on 1,001 bodies in a line with a joint between each neighbour:
+// - BM_JointGetValue, BM_JointSetValue: CPhysicsJoint::GetValue and
+//   SetValue over a mix of kinds and properties on 1,000 joints, ns per
+//   call; goal under 50 ns;
+// - BM_CreateDeleteRevoluteJoints: 1,000 revolute joints made through the
+//   world and deleted by number, against BM_BareCreateDestroyRevoluteJoints,
+//   the same definitions through b2World::CreateJoint and DestroyJoint;
+//   time per pair; goal within 1.5x of the bare calls.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -32,6 +40,7 @@
 #include "Files/Object/Instance.h"
 #include "Files/Object/Instance_Commands.h"
 #include "Files/Object/Object.h"
+#include "Files/Physics/PhysicsJoint.h"
 #include "Files/Physics/PhysicsObject.h"
 #include "Files/Physics/PhysicsWorld.h"
 #include "Files/Physics/Physics_Library.h"
@@ -399,6 +408,172 @@ void BM_DrawParticles(benchmark::State& state)
     GR_D3D_Shutdown();
 }
 BENCHMARK(BM_DrawParticles)->Unit(benchmark::kMillisecond)->UseRealTime();
+constexpr int kJoints = 1000;
+
+// A current room whose world holds a line of 1,001 dynamic bodies with their records.
+struct JointScene {
+    JointScene()
+    {
+        Instances();
+        saved = Room_Current;
+        Room_Current = new CRoom();
+        world = new CPhysicsWorld(kScale, 60);
+        Room_Current->physicsWorld = world;
+        b2CircleShape circle;
+        circle.m_radius = 0.5f;
+        b2FixtureDef fixture;
+        fixture.shape = &circle;
+        fixture.density = 1.0f;
+        for (int i = 0; i <= kJoints; ++i) {
+            b2BodyDef def;
+            def.type = b2_dynamicBody;
+            def.position.Set(float(i) * 2.0f, 0.0f);
+            b2Body* body = Physics_CreateBody(world->world, def);
+            Physics_CreateFixture(body, fixture, 1, ~0u);
+            auto* object = new CPhysicsObject;
+            object->body = body;
+            bodies.push_back(object);
+        }
+    }
+    ~JointScene()
+    {
+        delete Room_Current;
+        Room_Current = saved;
+        for (CPhysicsObject* object : bodies)
+            delete object;
+    }
+    JointScene(const JointScene&) = delete;
+    JointScene& operator=(const JointScene&) = delete;
+
+    // Pixels of body i's position, plus dx.
+    float X(int i, float dx = 0.0f) const { return float(i) * 2.0f / kScale + dx; }
+
+    // A joint of each kind in turn between bodies i and i + 1.
+    CPhysicsJoint* Make(int i)
+    {
+        CPhysicsObject* a = bodies[size_t(i)];
+        CPhysicsObject* b = bodies[size_t(i) + 1];
+        int32_t id = -1;
+        switch (i % 8) {
+        case 0:
+            id = world->CreateRevoluteJoint(a, b, X(i, 10.0f), 0.0f, -45.0f, 45.0f, true, 1.0f, 1.0f, true, false);
+            break;
+        case 1:
+            id = world->CreatePrismaticJoint(a, b, X(i), 0.0f, 1.0f, 0.0f, -5.0f, 5.0f, true, 1.0f, 1.0f, true, false);
+            break;
+        case 2:
+            id = world->CreateDistanceJoint(a, b, X(i), 0.0f, X(i + 1), 0.0f, false);
+            break;
+        case 3:
+            id = world->CreateWheelJoint(a, b, X(i + 1), 0.0f, 0.0f, 1.0f, true, 1.0f, 1.0f, 4.0f, 0.5f, false);
+            break;
+        case 4:
+            id = world->CreateWeldJoint(a, b, X(i, 10.0f), 0.0f, 0.0f, 2.0f, 0.3f, false);
+            break;
+        case 5:
+            id = world->CreateFrictionJoint(a, b, X(i, 10.0f), 0.0f, 1.0f, 1.0f, false);
+            break;
+        case 6:
+            id = world->CreateRopeJoint(a, b, X(i), 0.0f, X(i + 1), 0.0f, 30.0f, false);
+            break;
+        default:
+            id = world->CreatePulleyJoint(a, b, X(i), -50.0f, X(i + 1), -50.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, false);
+            break;
+        }
+        return PhysicsJoint_Find(id);
+    }
+
+    CRoom* saved = nullptr;
+    CPhysicsWorld* world = nullptr;
+    std::vector<CPhysicsObject*> bodies;
+};
+
+// Readable on every kind, or on some, or on none: 0 to 24 and beyond.
+const int32_t kReadProperties[] = {0, 4, 6, 7, 8, 9, 11, 12, 13, 15, 16, 17, 18, 19, 21, 22, 23, 25};
+const int32_t kWriteProperties[] = {7, 10, 14, 15, 17, 18, 19, 20, 21, 22, 23, 24};
+
+template <size_t N>
+void JointValues(benchmark::State& state, const int32_t (&properties)[N], bool write)
+{
+    JointScene scene;
+    std::vector<CPhysicsJoint*> joints;
+    for (int i = 0; i < kJoints; ++i)
+        joints.push_back(scene.Make(i));
+    Physics_Step(scene.world->world, kTimeStep, kIterations);
+    size_t turn = 0;
+    for (auto _ : state) {
+        float sum = 0.0f;
+        const float value = float(1 + (turn & 1));
+        for (size_t j = 0; j < joints.size(); ++j) {
+            const int32_t property = properties[(j + turn) % N];
+            if (write)
+                joints[j]->SetValue(property, value);
+            else
+                sum += joints[j]->GetValue(property);
+        }
+        benchmark::DoNotOptimize(sum);
+        ++turn;
+    }
+    state.counters["ns_per_call"] = benchmark::Counter(double(state.iterations()) * kJoints,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_JointGetValue(benchmark::State& state)
+{
+    JointValues(state, kReadProperties, false);
+}
+BENCHMARK(BM_JointGetValue)->Unit(benchmark::kMicrosecond);
+
+// Writes 1 and 2 in turn.
+void BM_JointSetValue(benchmark::State& state)
+{
+    JointValues(state, kWriteProperties, true);
+}
+BENCHMARK(BM_JointSetValue)->Unit(benchmark::kMicrosecond);
+
+void BM_CreateDeleteRevoluteJoints(benchmark::State& state)
+{
+    JointScene scene;
+    std::vector<int32_t> ids(kJoints);
+    for (auto _ : state) {
+        for (int i = 0; i < kJoints; ++i)
+            ids[size_t(i)] = scene.world->CreateRevoluteJoint(scene.bodies[size_t(i)], scene.bodies[size_t(i) + 1],
+                                                              scene.X(i, 10.0f), 0.0f, -45.0f, 45.0f, true, 0.0f, 0.0f,
+                                                              false, false);
+        for (int32_t id : ids)
+            scene.world->DeleteJoint(id);
+    }
+    state.counters["time_per_pair"] = benchmark::Counter(double(state.iterations()) * kJoints,
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_CreateDeleteRevoluteJoints)->Unit(benchmark::kMicrosecond);
+
+void BM_BareCreateDestroyRevoluteJoints(benchmark::State& state)
+{
+    JointScene scene;
+    b2World* world = scene.world->world;
+    std::vector<b2Joint*> joints(kJoints);
+    for (auto _ : state) {
+        for (int i = 0; i < kJoints; ++i) {
+            b2Body* a = scene.bodies[size_t(i)]->body;
+            b2Body* b = scene.bodies[size_t(i) + 1]->body;
+            a->SetAwake(true);
+            b->SetAwake(true);
+            b2RevoluteJointDef def;
+            def.Initialize(a, b, b2Vec2(scene.X(i, 10.0f) * kScale, 0.0f));
+            def.enableLimit = true;
+            def.lowerAngle = -45.0f * 3.1415927f / 180.0f;
+            def.upperAngle = 45.0f * 3.1415927f / 180.0f;
+            joints[size_t(i)] = world->CreateJoint(&def);
+        }
+        for (b2Joint* joint : joints)
+            world->DestroyJoint(joint);
+    }
+    state.counters["time_per_pair"] = benchmark::Counter(double(state.iterations()) * kJoints,
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_BareCreateDestroyRevoluteJoints)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

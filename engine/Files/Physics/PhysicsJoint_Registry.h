@@ -6,7 +6,7 @@
 class b2Body;
 class CPhysicsWorld;
 
-// Deletes the records of the body's joints.
-void PhysicsJoint_DeleteBodyJoints(CPhysicsWorld* world, b2Body* body);
-// Deletes the records of every joint still in the world.
-void PhysicsJoint_DeleteWorldJoints(CPhysicsWorld* world);
+// Deletes the records of the body's joints, each found by its joint.
+void PhysicsJoint_DeleteBodyJoints(b2Body* body);
+// Deletes the records of every joint made in the world.
+void PhysicsJoint_DeleteWorldJoints(const CPhysicsWorld* world);

@@ -128,7 +128,7 @@ void CPhysicsWorld_DestroyBody(CPhysicsWorld* world, CPhysicsObject* object)
         for (const b2Fixture* fixture = body->GetFixtureList(); fixture; fixture = fixture->GetNext())
             PhysicsContactStack_ForgetFixture(&world->contactStack, fixture);
     }
-    PhysicsJoint_DeleteBodyJoints(world, body);
+    PhysicsJoint_DeleteBodyJoints(body);
     // In the world that holds it: a carried instance's body may belong to another room's world.
     body->GetWorld()->DestroyBody(body);
     object->body = nullptr;

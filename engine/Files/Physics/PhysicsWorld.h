@@ -17,6 +17,7 @@ class CPhysicsDebugRender;
 class CRunnerContactListener;
 struct PhysicsContact;
 struct CPhysicsFixture;
+struct CPhysicsJoint;
 struct CPhysicsObject;
 struct PhysicsWorldParticles;
 
@@ -50,6 +51,38 @@ public:
     int32_t AssignCollisionCategory(int32_t objectIndex);
     // The slot's bits; 0 and 0 for -1, so that the fixture collides with nothing.
     void GetCategoryBits(int32_t slot, uint32_t* category, uint32_t* mask) const;
+    // Joints between the bodies of two physics records of this world (body A
+    // from the first), each waking both bodies first; the new joint's number,
+    // or -1 when none is made (a missing body, a body of another world, a body
+    // joined to itself, a ratio of 0). Positions and lengths in pixels, angles
+    // in degrees; axes, forces, torques, speeds, frequencies and ratios as the
+    // library takes them.
+    int32_t CreateDistanceJoint(CPhysicsObject* a, CPhysicsObject* b, float x1, float y1, float x2, float y2,
+                                bool collide);
+    int32_t CreateRopeJoint(CPhysicsObject* a, CPhysicsObject* b, float x1, float y1, float x2, float y2,
+                            float maxLength, bool collide);
+    int32_t CreateRevoluteJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y, float lowerAngle,
+                                float upperAngle, bool limit, float maxMotorTorque, float motorSpeed, bool motor,
+                                bool collide);
+    int32_t CreatePrismaticJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y, float axisX, float axisY,
+                                 float lowerTranslation, float upperTranslation, bool limit, float maxMotorForce,
+                                 float motorSpeed, bool motor, bool collide);
+    // Local anchors in metres in each body's frame.
+    int32_t CreatePulleyJoint(CPhysicsObject* a, CPhysicsObject* b, float groundX1, float groundY1, float groundX2,
+                              float groundY2, float localX1, float localY1, float localX2, float localY2, float ratio,
+                              bool collide);
+    int32_t CreateWheelJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y, float axisX, float axisY,
+                             bool motor, float maxMotorTorque, float motorSpeed, float frequency, float dampingRatio,
+                             bool collide);
+    // -1 also unless both joints are revolute or prismatic joints of this world.
+    int32_t CreateGearJoint(CPhysicsObject* a, CPhysicsObject* b, CPhysicsJoint* joint1, CPhysicsJoint* joint2,
+                            float ratio);
+    int32_t CreateWeldJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y, float referenceAngle,
+                            float frequency, float dampingRatio, bool collide);
+    int32_t CreateFrictionJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y, float maxForce, float maxTorque,
+                                bool collide);
+    // False when no joint has the number.
+    bool DeleteJoint(int32_t id);
     // Binds a library fixture made from the template to the instance's body,
     // making the body on the first bind; the fixture's per-body id, or -1
     // when the template has no shape the library takes. Offsets in pixels:

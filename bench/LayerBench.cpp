@@ -4,11 +4,15 @@
 //   depth order (the name walk compares each layer's name; goal under 2 us);
 // - layer_get_element_type by element id, once for the same id (the
 //   last-found cache) and once for ids that change every call (the element
-//   map; goal under 100 ns).
+//   map; goal under 100 ns);
+// - layer_sprite_x and layer_sprite_get_x by element id, ids changing every
+//   call, next to a plain function that finds the same element in a
+//   std::unordered_map and stores or reads the field (goal: within 1.5x of it).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Files/Code/Code_Function.h"
@@ -28,6 +32,7 @@ struct LayerBenchRoom {
     CRoom room;
     std::vector<std::string> names;
     std::vector<int32_t> elementIds;
+    std::unordered_map<int32_t, CLayerSpriteElement*> plainMap;
 
     LayerBenchRoom()
     {
@@ -37,8 +42,11 @@ struct LayerBenchRoom {
         for (int32_t i = 0; i < kLayers; ++i) {
             names.push_back("Layer_Number_" + std::to_string(i));
             CLayer* layer = Layer_Create(&room, i * 10, names.back().c_str());
-            for (int32_t e = 0; e < kElements / kLayers; ++e)
-                elementIds.push_back(Layer_AddElement(&room, layer, ElementPool_Take(LAYER_ELEMENT_SPRITE), false));
+            for (int32_t e = 0; e < kElements / kLayers; ++e) {
+                auto* sprite = static_cast<CLayerSpriteElement*>(ElementPool_Take(LAYER_ELEMENT_SPRITE));
+                elementIds.push_back(Layer_AddElement(&room, layer, sprite, false));
+                plainMap.emplace(elementIds.back(), sprite);
+            }
         }
         Room_Current = &room;
     }
@@ -106,6 +114,88 @@ void BM_LayerGetElementTypeChangingIds(benchmark::State& state)
     }
 }
 BENCHMARK(BM_LayerGetElementTypeChangingIds);
+
+// Every element id once, in a stride through them, so that no cache holds the next one.
+std::vector<int32_t> StridedIds()
+{
+    std::vector<int32_t> ids(static_cast<size_t>(kElements));
+    for (int32_t i = 0; i < kElements; ++i)
+        ids[size_t(i)] = Room().elementIds[size_t((i * 7919) % kElements)];
+    return ids;
+}
+
+void BM_LayerSpriteX(benchmark::State& state)
+{
+    const int32_t id = BuiltinId("layer_sprite_x");
+    std::vector<RValue> elements(static_cast<size_t>(kElements));
+    const std::vector<int32_t> ids = StridedIds();
+    for (size_t i = 0; i < ids.size(); ++i)
+        RValue_SetReal(&elements[i], ids[i]);
+    RValue x;
+    RValue_SetReal(&x, 12.5);
+    RValue result;
+    RValue_SetUndefined(&result);
+    size_t next = 0;
+    for (auto _ : state) {
+        RValue* args[] = {&elements[next], &x};
+        Builtin_Call(nullptr, nullptr, &result, 2, id, args);
+        next = next + 1 == elements.size() ? 0 : next + 1;
+    }
+}
+BENCHMARK(BM_LayerSpriteX);
+
+void BM_LayerSpriteGetX(benchmark::State& state)
+{
+    const int32_t id = BuiltinId("layer_sprite_get_x");
+    std::vector<RValue> elements(static_cast<size_t>(kElements));
+    const std::vector<int32_t> ids = StridedIds();
+    for (size_t i = 0; i < ids.size(); ++i)
+        RValue_SetReal(&elements[i], ids[i]);
+    RValue result;
+    RValue_SetUndefined(&result);
+    size_t next = 0;
+    for (auto _ : state) {
+        Call(id, &result, &elements[next]);
+        next = next + 1 == elements.size() ? 0 : next + 1;
+    }
+}
+BENCHMARK(BM_LayerSpriteGetX);
+
+// The baseline of the two above: the element by id in a std::unordered_map, its x stored or read.
+__attribute__((noinline)) void PlainSpriteX(int32_t id, float x)
+{
+    const auto found = Room().plainMap.find(id);
+    if (found != Room().plainMap.end())
+        found->second->x = x;
+}
+
+__attribute__((noinline)) double PlainSpriteGetX(int32_t id)
+{
+    const auto found = Room().plainMap.find(id);
+    return found != Room().plainMap.end() ? found->second->x : 0.0;
+}
+
+void BM_PlainMapSpriteX(benchmark::State& state)
+{
+    const std::vector<int32_t> ids = StridedIds();
+    size_t next = 0;
+    for (auto _ : state) {
+        PlainSpriteX(ids[next], 12.5f);
+        next = next + 1 == ids.size() ? 0 : next + 1;
+    }
+}
+BENCHMARK(BM_PlainMapSpriteX);
+
+void BM_PlainMapSpriteGetX(benchmark::State& state)
+{
+    const std::vector<int32_t> ids = StridedIds();
+    size_t next = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(PlainSpriteGetX(ids[next]));
+        next = next + 1 == ids.size() ? 0 : next + 1;
+    }
+}
+BENCHMARK(BM_PlainMapSpriteGetX);
 
 }  // namespace
 

@@ -217,6 +217,23 @@ void* HeapAlloc(uint64_t size, bool clear)
     return reinterpret_cast<char*>(header) + kHeaderBytes;
 }
 
+// A heap block resized where it stands when the system allocator can extend
+// it, else moved by it; as with a fresh block, the grown tail reads as zeros.
+void* HeapReAlloc(void* p, uint64_t oldSize, uint64_t size)
+{
+    if (size > UINT64_MAX - kHeaderBytes)
+        return nullptr;
+    auto* header = static_cast<HeapHeader*>(realloc(HeaderOf(p), size + kHeaderBytes));
+    if (!header)
+        return nullptr;
+    header->sizeLow = int32_t(uint32_t(size));
+    header->sizeHigh = uint32_t(size >> 32);
+    char* block = reinterpret_cast<char*>(header) + kHeaderBytes;
+    if (size > oldSize)
+        memset(block + oldSize, 0, size - oldSize);
+    return block;
+}
+
 int64_t BucketPoolFreeBytes()
 {
     return int64_t(g_RValuePool.FreeCount()) * 16;
@@ -235,6 +252,20 @@ void PrintUsage(int64_t used)
     const float megabytes = float(bytes) * (1.0f / 1024.0f) * (1.0f / 1024.0f);
     g_pOutputConsole->Output("Total memory used = %lld(0x%08llx) bytes %.2fMB\n", (long long)bytes,
                              (unsigned long long)bytes, double(megabytes));
+}
+
+void ReportAllocFailure(uint64_t size)
+{
+    if (!g_FailureCallback)
+        return;
+    {
+        LockGuard guard(g_Lock);
+        PrintUsage(UsedBytes());
+    }
+    char message[1024];
+    snprintf(message, sizeof(message), "Memory allocation failed: Attempting to allocate %llu bytes\n",
+             (unsigned long long)size);
+    g_FailureCallback(message, true);
 }
 
 }  // namespace
@@ -369,16 +400,8 @@ void* MemoryManager_Alloc(uint64_t size, const char* file, int line, bool clear)
     if (size == 0)
         return nullptr;
     void* p = MemoryManager_AllocRaw(size, file, line, clear);
-    if (!p && g_FailureCallback) {
-        {
-            LockGuard guard(g_Lock);
-            PrintUsage(UsedBytes());
-        }
-        char message[1024];
-        snprintf(message, sizeof(message), "Memory allocation failed: Attempting to allocate %llu bytes\n",
-                 (unsigned long long)size);
-        g_FailureCallback(message, true);
-    }
+    if (!p)
+        ReportAllocFailure(size);
     return p;
 }
 
@@ -433,20 +456,23 @@ void* MemoryManager_ReAlloc(void* p, uint64_t size, const char* file, int line)
     if (!p)
         return MemoryManager_Alloc(size, file, line, true);
     LockGuard guard(g_Lock);
-    uint64_t oldSize;
-    if (CBucketBase* bucket = FindBucket(p)) {
-        oldSize = uint64_t(bucket->GetSize());
-    } else if (HasHeapHeader(p)) {
-        oldSize = HeapBlockSize(p);
-    } else {
+    CBucketBase* bucket = FindBucket(p);
+    if (!bucket && !HasHeapHeader(p)) {
         g_pErrorConsole->Output("Why are we reallocing a block that we didn't alloc?!\n");
         abort();
     }
+    const uint64_t oldSize = bucket ? uint64_t(bucket->GetSize()) : HeapBlockSize(p);
     if (size == oldSize)
         return p;
     if (size == 0) {
         MemoryManager_Free(p);
         return nullptr;
+    }
+    if (!bucket) {
+        void* resized = HeapReAlloc(p, oldSize, size);
+        if (!resized)
+            ReportAllocFailure(size);
+        return resized;
     }
     void* grown = MemoryManager_Alloc(size, file, line, true);
     if (!grown)

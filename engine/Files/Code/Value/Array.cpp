@@ -1,5 +1,6 @@
 #include "Files/Code/Value/Array.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Files/Code/GC/GC.h"
@@ -208,6 +209,7 @@ RefDynamicArrayOfRValue* Array_CopyForOwner(RefDynamicArrayOfRValue* source, VXO
         if (copy->items) {
             memcpy(copy->items, source->items, uint64_t(length) * sizeof(RValue));
             copy->length = length;
+            copy->capacity = length;
             GCRootScope root(copy);
             for (int32_t i = 0; i < length; ++i) {
                 if (RValue_Owns(&copy->items[i]))
@@ -218,6 +220,26 @@ RefDynamicArrayOfRValue* Array_CopyForOwner(RefDynamicArrayOfRValue* source, VXO
     Array_Release(source);
     return copy;
 }
+
+namespace {
+
+// Room for at least length cells. Appending one value at a time grows the
+// block by half each time, so a loop of appends copies each value a few times
+// in all instead of once per append.
+bool Array_Reserve(RefDynamicArrayOfRValue* array, int32_t length)
+{
+    const bool appendingOne = length - array->length == 1;
+    const int64_t grown = std::max<int64_t>(length, int64_t(array->capacity) + array->capacity / 2);
+    const auto capacity = int32_t(appendingOne ? std::min<int64_t>(grown, INT32_MAX) : length);
+    auto* items = static_cast<RValue*>(LX_REALLOC(array->items, uint64_t(capacity) * sizeof(RValue)));
+    if (!items)
+        return false;
+    array->items = items;
+    array->capacity = capacity;
+    return true;
+}
+
+}  // namespace
 
 bool Array_Resize(RefDynamicArrayOfRValue* array, int32_t length)
 {
@@ -232,18 +254,16 @@ bool Array_Resize(RefDynamicArrayOfRValue* array, int32_t length)
         MemoryManager_Free(array->items);
         array->items = nullptr;
         array->length = 0;
+        array->capacity = 0;
         return true;
     }
-    auto* items = static_cast<RValue*>(LX_REALLOC(array->items, uint64_t(length) * sizeof(RValue)));
-    if (!items) {
-        // The old block stays; only the released tail is gone.
-        if (length < oldLength)
-            array->length = length;
-        return false;
+    if (length < oldLength) {
+        memset(array->items + length, 0, uint64_t(oldLength - length) * sizeof(RValue));
+        array->length = length;
+        return true;
     }
-    if (length > oldLength)
-        memset(items + oldLength, 0, uint64_t(length - oldLength) * sizeof(RValue));
-    array->items = items;
+    if (length > array->capacity && !Array_Reserve(array, length))
+        return false;
     array->length = length;
     return true;
 }

@@ -22,6 +22,9 @@ public:
     RValue* items = nullptr;
     VXObjectBase* owner = nullptr;
     int32_t length = 0;
+    // Cells the block holds; those past length are kept zeroed, so that
+    // growing into them is a store.
+    int32_t capacity = 0;
 };
 
 // The record a failed indexed access leaves for its caller's message.

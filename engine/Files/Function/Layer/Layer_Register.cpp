@@ -1,7 +1,7 @@
 // The registrar of the layer family. The order is behaviour: a name looked
 // up finds its first row, and compiled code calls rows by index. The rows
-// of the background, sprite, tile-set, tile and sequence elements take their
-// places around these as their binding files join the family.
+// of the tile-set names and of the sequence elements take their places
+// around these as their binding files join the family.
 #include "Files/Function/Layer/Layer_Register.h"
 
 #include "Files/Code/Code_Function.h"
@@ -14,6 +14,8 @@ void LayerFunctions_Init()
     Function_AddRows(g_LayerPropertiesRows);
     Function_AddRows(g_LayerHooksRows);
     Function_AddRows(g_LayerTargetRows);
+    Function_AddRows(g_LayerBackgroundElementRows);
+    Function_AddRows(g_LayerSpriteElementRows);
     Function_AddRows(g_LayerActivationRows);
     Function_AddRows(g_LayerTilemapElementRows);
     Function_AddRows(g_LayerTilemapSetRows);
@@ -22,6 +24,7 @@ void LayerFunctions_Init()
     Function_AddRows(g_LayerTileDrawRows);
     Function_AddRows(g_LayerTilemapMaskRows);
     Function_AddRows(g_LayerTileRows);
+    Function_AddRows(g_LayerTileElementRows);
     Function_AddRows(g_LayerInstanceRefRows);
     Function_AddRows(g_LayerSequenceExistsRows);
 }

@@ -17,6 +17,10 @@ extern const std::span<const BuiltinRow> g_LayerHooksRows;
 // layer_set_target_room to layer_get_forced_depth: the target room, the
 // list of layers, names, depths and the forced draw depth.
 extern const std::span<const BuiltinRow> g_LayerTargetRows;
+// The layer_background_* builtins: background elements.
+extern const std::span<const BuiltinRow> g_LayerBackgroundElementRows;
+// The layer_sprite_* builtins: sprite elements.
+extern const std::span<const BuiltinRow> g_LayerSpriteElementRows;
 // instance_activate_layer and instance_deactivate_layer.
 extern const std::span<const BuiltinRow> g_LayerActivationRows;
 // The four layer_tilemap_* builtins.
@@ -33,6 +37,8 @@ extern const std::span<const BuiltinRow> g_LayerTileDrawRows;
 extern const std::span<const BuiltinRow> g_LayerTilemapMaskRows;
 // tile_set_* and tile_get_*: arithmetic on tile words.
 extern const std::span<const BuiltinRow> g_LayerTileRows;
+// The layer_tile_* builtins: free-standing tile elements.
+extern const std::span<const BuiltinRow> g_LayerTileElementRows;
 // layer_instance_get_instance.
 extern const std::span<const BuiltinRow> g_LayerInstanceRefRows;
 // sequence_instance_exists.

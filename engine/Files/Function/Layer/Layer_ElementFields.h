@@ -1,0 +1,113 @@
+// The setters and getters of the element families as rows of a table: each
+// field is described once (its two builtins, how an argument reaches it and
+// how it comes back, the answer when there is no such element, the two
+// count messages), and one setter body and one getter body serve every row.
+#pragma once
+
+#include <cstdint>
+
+#include "Files/Function/Layer/Layer_Args.h"
+
+// One field of an element family's record.
+template <typename Record>
+struct ElementField {
+    const char* setName;
+    const char* getName;
+    // Reads the setter's arguments after the element id into the field.
+    void (*store)(Record& record, const RValue* args);
+    // Sets the getter's result from the field.
+    void (*load)(const Record& record, RValue& result);
+    double notFound;
+    const char* setMessage;
+    const char* getMessage;
+    int32_t setArgc = 2;
+    double setStart = -1.0;
+};
+
+// The record a member pointer belongs to.
+template <typename Record, typename Type>
+Record ElementField_RecordOf(Type Record::*);
+
+template <auto Member>
+using ElementFieldRecord = decltype(ElementField_RecordOf(Member));
+
+// The field takes the second argument as Read converts it.
+template <auto Member, auto Read>
+void ElementField_Store(ElementFieldRecord<Member>& record, const RValue* args)
+{
+    record.*Member = Read(args, 1);
+}
+
+// The field as a real: a flag as 1 or 0.
+template <auto Member>
+void ElementField_Load(const ElementFieldRecord<Member>& record, RValue& result)
+{
+    Result_SetReal(result, double(record.*Member));
+}
+
+// A colour read back as an unsigned 32-bit number.
+template <auto Member>
+void ElementField_LoadColour(const ElementFieldRecord<Member>& record, RValue& result)
+{
+    Result_SetReal(result, double(uint32_t(record.*Member)));
+}
+
+// A Family gives its table of fields, kFields, and Find: the record of the
+// element that the first argument names, null when there is no element of
+// the family's kind.
+
+// The setter of field Index: the start value stays as the result.
+template <typename Family, int Index>
+void ElementField_SetRow(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
+{
+    const auto& field = Family::kFields[Index];
+    if (!LayerArgs_BeginWith(result, field.setStart, argc, field.setArgc, field.setMessage))
+        return;
+    if (auto* record = Family::Find(args))
+        field.store(*record, args);
+}
+
+// The getter of field Index: the not-found value once the count is right.
+template <typename Family, int Index>
+void ElementField_GetRow(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
+{
+    const auto& field = Family::kFields[Index];
+    if (!LayerArgs_Begin(result, argc, 1, field.getMessage))
+        return;
+    Result_SetReal(result, field.notFound);
+    if (const auto* record = Family::Find(args))
+        field.load(*record, result);
+}
+
+template <typename Family, int Index>
+constexpr BuiltinRow ElementField_Setter()
+{
+    const auto& field = Family::kFields[Index];
+    return {field.setName, ElementField_SetRow<Family, Index>, field.setArgc, 0};
+}
+
+template <typename Family, int Index>
+constexpr BuiltinRow ElementField_Getter()
+{
+    return {Family::kFields[Index].getName, ElementField_GetRow<Family, Index>, 1, 0};
+}
+
+// The element of that kind with the id of the argument, when it stands on the layer.
+inline bool LayerArgs_LayerHolds(const CLayer* layer, const RValue* args, int index, int32_t kind)
+{
+    const CLayerElement* element = LayerArgs_Element(args, index);
+    return element && element->layer == layer && element->kind == kind;
+}
+
+// The id of the layer's first element of that name when it is of that
+// kind; -1 when it is another kind or none has the name.
+inline int32_t LayerArgs_NamedElementId(const CLayer* layer, const char* name, int32_t kind)
+{
+    if (!name)
+        return -1;
+    for (const CLayerElement* element = layer->elementHead; element; element = element->next) {
+        if (element->name && Layer_NameEquals(element->name, name))
+            return element->kind == kind ? element->id : -1;
+    }
+    return -1;
+}

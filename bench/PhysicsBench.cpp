@@ -23,6 +23,10 @@
 //   world and deleted by number, against BM_BareCreateDestroyRevoluteJoints,
 //   the same definitions through b2World::CreateJoint and DestroyJoint;
 //   time per pair; goal within 1.5x of the bare calls.
+// Builtins through Builtin_Call, on the same joint scene, ns per call; goal
+// under 150 ns each:
+// - BM_BuiltinApplyForce: physics_apply_force on self's body;
+// - BM_BuiltinJointGetValue: physics_joint_get_value over the joints' kinds.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -30,8 +34,10 @@
 #include <random>
 #include <vector>
 
+#include "Files/Code/Code_Function.h"
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/Variable/Variable_Global.h"
+#include "Files/Function/Physics/Physics_Register.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/WinMetro/ClearM.h"
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
@@ -573,6 +579,72 @@ void BM_BareCreateDestroyRevoluteJoints(benchmark::State& state)
                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_BareCreateDestroyRevoluteJoints)->Unit(benchmark::kMicrosecond);
+
+// The row of a physics builtin, the family registered once.
+int32_t PhysicsBuiltinId(const char* name)
+{
+    static const bool registered = (InitPhysicsFunctions(), true);
+    (void)registered;
+    int32_t id = -1;
+    Function_Find(name, &id);
+    return id;
+}
+
+// Calls the row kJoints times a round with the arguments, as self.
+void CallBuiltin(benchmark::State& state, const char* name, VXObjectBase* self, std::vector<RValue>& args,
+                 const std::vector<int32_t>& firstArguments)
+{
+    const int32_t id = PhysicsBuiltinId(name);
+    std::vector<RValue*> argv;
+    for (RValue& arg : args)
+        argv.push_back(&arg);
+    for (auto _ : state) {
+        for (int i = 0; i < kJoints; ++i) {
+            if (!firstArguments.empty())
+                RValue_SetReal(&args[0], firstArguments[size_t(i)]);
+            RValue result;
+            RValue_SetUndefined(&result);
+            Builtin_Call(self, self, &result, int32_t(argv.size()), id, argv.data());
+            benchmark::DoNotOptimize(result.real);
+        }
+    }
+    state.counters["ns_per_call"] = benchmark::Counter(double(state.iterations()) * kJoints,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+std::vector<RValue> Reals(std::initializer_list<double> values)
+{
+    std::vector<RValue> args;
+    for (double value : values) {
+        RValue v;
+        RValue_SetReal(&v, value);
+        args.push_back(v);
+    }
+    return args;
+}
+
+void BM_BuiltinApplyForce(benchmark::State& state)
+{
+    JointScene scene;
+    CInstance* self = Instances()[0];
+    self->physicsObject = scene.bodies[0];
+    std::vector<RValue> args = Reals({10.0, 5.0, 0.001, -0.001});
+    CallBuiltin(state, "physics_apply_force", self, args, {});
+    self->physicsObject = nullptr;
+}
+BENCHMARK(BM_BuiltinApplyForce)->Unit(benchmark::kMicrosecond);
+
+void BM_BuiltinJointGetValue(benchmark::State& state)
+{
+    JointScene scene;
+    std::vector<int32_t> ids;
+    for (int i = 0; i < kJoints; ++i)
+        ids.push_back(scene.Make(i)->id);
+    Physics_Step(scene.world->world, kTimeStep, kIterations);
+    std::vector<RValue> args = Reals({0.0, double(PHYSICS_JOINT_ANCHOR_A_X)});
+    CallBuiltin(state, "physics_joint_get_value", Instances()[0], args, ids);
+}
+BENCHMARK(BM_BuiltinJointGetValue)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -23,6 +23,10 @@
 //   world and deleted by number, against BM_BareCreateDestroyRevoluteJoints,
 //   the same definitions through b2World::CreateJoint and DestroyJoint;
 //   time per pair; goal within 1.5x of the bare calls.
+// Builtins through Builtin_Call, on the same joint scene, ns per call; goal
+// under 150 ns each:
+// - BM_BuiltinApplyForce: physics_apply_force on self's body;
+// - BM_BuiltinJointGetValue: physics_joint_get_value over the joints' kinds.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -30,8 +34,10 @@
 #include <random>
 #include <vector>
 
+#include "Files/Code/Code_Function.h"
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/Variable/Variable_Global.h"
+#include "Files/Function/Physics/Physics_Register.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/WinMetro/ClearM.h"
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
@@ -241,172 +247,6 @@ void BM_BareCreateBodies(benchmark::State& state)
 }
 BENCHMARK(BM_BareCreateBodies)->Unit(benchmark::kMillisecond);
 
-constexpr int kJoints = 1000;
-
-// A current room whose world holds a line of 1,001 dynamic bodies with their records.
-struct JointScene {
-    JointScene()
-    {
-        Instances();
-        saved = Room_Current;
-        Room_Current = new CRoom();
-        world = new CPhysicsWorld(kScale, 60);
-        Room_Current->physicsWorld = world;
-        b2CircleShape circle;
-        circle.m_radius = 0.5f;
-        b2FixtureDef fixture;
-        fixture.shape = &circle;
-        fixture.density = 1.0f;
-        for (int i = 0; i <= kJoints; ++i) {
-            b2BodyDef def;
-            def.type = b2_dynamicBody;
-            def.position.Set(float(i) * 2.0f, 0.0f);
-            b2Body* body = Physics_CreateBody(world->world, def);
-            Physics_CreateFixture(body, fixture, 1, ~0u);
-            auto* object = new CPhysicsObject;
-            object->body = body;
-            bodies.push_back(object);
-        }
-    }
-    ~JointScene()
-    {
-        delete Room_Current;
-        Room_Current = saved;
-        for (CPhysicsObject* object : bodies)
-            delete object;
-    }
-    JointScene(const JointScene&) = delete;
-    JointScene& operator=(const JointScene&) = delete;
-
-    // Pixels of body i's position, plus dx.
-    float X(int i, float dx = 0.0f) const { return float(i) * 2.0f / kScale + dx; }
-
-    // A joint of each kind in turn between bodies i and i + 1.
-    CPhysicsJoint* Make(int i)
-    {
-        CPhysicsObject* a = bodies[size_t(i)];
-        CPhysicsObject* b = bodies[size_t(i) + 1];
-        int32_t id = -1;
-        switch (i % 8) {
-        case 0:
-            id = world->CreateRevoluteJoint(a, b, X(i, 10.0f), 0.0f, -45.0f, 45.0f, true, 1.0f, 1.0f, true, false);
-            break;
-        case 1:
-            id = world->CreatePrismaticJoint(a, b, X(i), 0.0f, 1.0f, 0.0f, -5.0f, 5.0f, true, 1.0f, 1.0f, true, false);
-            break;
-        case 2:
-            id = world->CreateDistanceJoint(a, b, X(i), 0.0f, X(i + 1), 0.0f, false);
-            break;
-        case 3:
-            id = world->CreateWheelJoint(a, b, X(i + 1), 0.0f, 0.0f, 1.0f, true, 1.0f, 1.0f, 4.0f, 0.5f, false);
-            break;
-        case 4:
-            id = world->CreateWeldJoint(a, b, X(i, 10.0f), 0.0f, 0.0f, 2.0f, 0.3f, false);
-            break;
-        case 5:
-            id = world->CreateFrictionJoint(a, b, X(i, 10.0f), 0.0f, 1.0f, 1.0f, false);
-            break;
-        case 6:
-            id = world->CreateRopeJoint(a, b, X(i), 0.0f, X(i + 1), 0.0f, 30.0f, false);
-            break;
-        default:
-            id = world->CreatePulleyJoint(a, b, X(i), -50.0f, X(i + 1), -50.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, false);
-            break;
-        }
-        return PhysicsJoint_Find(id);
-    }
-
-    CRoom* saved = nullptr;
-    CPhysicsWorld* world = nullptr;
-    std::vector<CPhysicsObject*> bodies;
-};
-
-// Readable on every kind, or on some, or on none: 0 to 24 and beyond.
-const int32_t kReadProperties[] = {0, 4, 6, 7, 8, 9, 11, 12, 13, 15, 16, 17, 18, 19, 21, 22, 23, 25};
-const int32_t kWriteProperties[] = {7, 10, 14, 15, 17, 18, 19, 20, 21, 22, 23, 24};
-
-template <size_t N>
-void JointValues(benchmark::State& state, const int32_t (&properties)[N], bool write)
-{
-    JointScene scene;
-    std::vector<CPhysicsJoint*> joints;
-    for (int i = 0; i < kJoints; ++i)
-        joints.push_back(scene.Make(i));
-    Physics_Step(scene.world->world, kTimeStep, kIterations);
-    size_t turn = 0;
-    for (auto _ : state) {
-        float sum = 0.0f;
-        const float value = float(1 + (turn & 1));
-        for (size_t j = 0; j < joints.size(); ++j) {
-            const int32_t property = properties[(j + turn) % N];
-            if (write)
-                joints[j]->SetValue(property, value);
-            else
-                sum += joints[j]->GetValue(property);
-        }
-        benchmark::DoNotOptimize(sum);
-        ++turn;
-    }
-    state.counters["ns_per_call"] = benchmark::Counter(double(state.iterations()) * kJoints,
-                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-
-void BM_JointGetValue(benchmark::State& state)
-{
-    JointValues(state, kReadProperties, false);
-}
-BENCHMARK(BM_JointGetValue)->Unit(benchmark::kMicrosecond);
-
-// Writes 1 and 2 in turn.
-void BM_JointSetValue(benchmark::State& state)
-{
-    JointValues(state, kWriteProperties, true);
-}
-BENCHMARK(BM_JointSetValue)->Unit(benchmark::kMicrosecond);
-
-void BM_CreateDeleteRevoluteJoints(benchmark::State& state)
-{
-    JointScene scene;
-    std::vector<int32_t> ids(kJoints);
-    for (auto _ : state) {
-        for (int i = 0; i < kJoints; ++i)
-            ids[size_t(i)] = scene.world->CreateRevoluteJoint(scene.bodies[size_t(i)], scene.bodies[size_t(i) + 1],
-                                                              scene.X(i, 10.0f), 0.0f, -45.0f, 45.0f, true, 0.0f, 0.0f,
-                                                              false, false);
-        for (int32_t id : ids)
-            scene.world->DeleteJoint(id);
-    }
-    state.counters["time_per_pair"] = benchmark::Counter(double(state.iterations()) * kJoints,
-                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-BENCHMARK(BM_CreateDeleteRevoluteJoints)->Unit(benchmark::kMicrosecond);
-
-void BM_BareCreateDestroyRevoluteJoints(benchmark::State& state)
-{
-    JointScene scene;
-    b2World* world = scene.world->world;
-    std::vector<b2Joint*> joints(kJoints);
-    for (auto _ : state) {
-        for (int i = 0; i < kJoints; ++i) {
-            b2Body* a = scene.bodies[size_t(i)]->body;
-            b2Body* b = scene.bodies[size_t(i) + 1]->body;
-            a->SetAwake(true);
-            b->SetAwake(true);
-            b2RevoluteJointDef def;
-            def.Initialize(a, b, b2Vec2(scene.X(i, 10.0f) * kScale, 0.0f));
-            def.enableLimit = true;
-            def.lowerAngle = -45.0f * 3.1415927f / 180.0f;
-            def.upperAngle = 45.0f * 3.1415927f / 180.0f;
-            joints[size_t(i)] = world->CreateJoint(&def);
-        }
-        for (b2Joint* joint : joints)
-            world->DestroyJoint(joint);
-    }
-    state.counters["time_per_pair"] = benchmark::Counter(double(state.iterations()) * kJoints,
-                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-BENCHMARK(BM_BareCreateDestroyRevoluteJoints)->Unit(benchmark::kMicrosecond);
-
 // 10,000 particles (a 300 x 300 pixel block of water, radius 2 pixels)
 // poured into a static box 600 pixels wide, stepped through the first 120
 // frames of their settling, one step of 1/60 s a frame, with the bodies.
@@ -574,6 +414,238 @@ void BM_DrawParticles(benchmark::State& state)
     GR_D3D_Shutdown();
 }
 BENCHMARK(BM_DrawParticles)->Unit(benchmark::kMillisecond)->UseRealTime();
+constexpr int kJoints = 1000;
+
+// A current room whose world holds a line of 1,001 dynamic bodies with their records.
+struct JointScene {
+    JointScene()
+    {
+        Instances();
+        saved = Room_Current;
+        Room_Current = new CRoom();
+        world = new CPhysicsWorld(kScale, 60);
+        Room_Current->physicsWorld = world;
+        b2CircleShape circle;
+        circle.m_radius = 0.5f;
+        b2FixtureDef fixture;
+        fixture.shape = &circle;
+        fixture.density = 1.0f;
+        for (int i = 0; i <= kJoints; ++i) {
+            b2BodyDef def;
+            def.type = b2_dynamicBody;
+            def.position.Set(float(i) * 2.0f, 0.0f);
+            b2Body* body = Physics_CreateBody(world->world, def);
+            Physics_CreateFixture(body, fixture, 1, ~0u);
+            auto* object = new CPhysicsObject;
+            object->body = body;
+            bodies.push_back(object);
+        }
+    }
+    ~JointScene()
+    {
+        delete Room_Current;
+        Room_Current = saved;
+        for (CPhysicsObject* object : bodies)
+            delete object;
+    }
+    JointScene(const JointScene&) = delete;
+    JointScene& operator=(const JointScene&) = delete;
+
+    // Pixels of body i's position, plus dx.
+    float X(int i, float dx = 0.0f) const { return float(i) * 2.0f / kScale + dx; }
+
+    // A joint of each kind in turn between bodies i and i + 1.
+    CPhysicsJoint* Make(int i)
+    {
+        CPhysicsObject* a = bodies[size_t(i)];
+        CPhysicsObject* b = bodies[size_t(i) + 1];
+        int32_t id = -1;
+        switch (i % 8) {
+        case 0:
+            id = world->CreateRevoluteJoint(a, b, X(i, 10.0f), 0.0f, -45.0f, 45.0f, true, 1.0f, 1.0f, true, false);
+            break;
+        case 1:
+            id = world->CreatePrismaticJoint(a, b, X(i), 0.0f, 1.0f, 0.0f, -5.0f, 5.0f, true, 1.0f, 1.0f, true, false);
+            break;
+        case 2:
+            id = world->CreateDistanceJoint(a, b, X(i), 0.0f, X(i + 1), 0.0f, false);
+            break;
+        case 3:
+            id = world->CreateWheelJoint(a, b, X(i + 1), 0.0f, 0.0f, 1.0f, true, 1.0f, 1.0f, 4.0f, 0.5f, false);
+            break;
+        case 4:
+            id = world->CreateWeldJoint(a, b, X(i, 10.0f), 0.0f, 0.0f, 2.0f, 0.3f, false);
+            break;
+        case 5:
+            id = world->CreateFrictionJoint(a, b, X(i, 10.0f), 0.0f, 1.0f, 1.0f, false);
+            break;
+        case 6:
+            id = world->CreateRopeJoint(a, b, X(i), 0.0f, X(i + 1), 0.0f, 30.0f, false);
+            break;
+        default:
+            id = world->CreatePulleyJoint(a, b, X(i), -50.0f, X(i + 1), -50.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, false);
+            break;
+        }
+        return PhysicsJoint_Find(id);
+    }
+
+    CRoom* saved = nullptr;
+    CPhysicsWorld* world = nullptr;
+    std::vector<CPhysicsObject*> bodies;
+};
+
+// Readable on every kind, or on some, or on none: 0 to 24 and beyond.
+const int32_t kReadProperties[] = {0, 4, 6, 7, 8, 9, 11, 12, 13, 15, 16, 17, 18, 19, 21, 22, 23, 25};
+const int32_t kWriteProperties[] = {7, 10, 14, 15, 17, 18, 19, 20, 21, 22, 23, 24};
+
+template <size_t N>
+void JointValues(benchmark::State& state, const int32_t (&properties)[N], bool write)
+{
+    JointScene scene;
+    std::vector<CPhysicsJoint*> joints;
+    for (int i = 0; i < kJoints; ++i)
+        joints.push_back(scene.Make(i));
+    Physics_Step(scene.world->world, kTimeStep, kIterations);
+    size_t turn = 0;
+    for (auto _ : state) {
+        float sum = 0.0f;
+        const float value = float(1 + (turn & 1));
+        for (size_t j = 0; j < joints.size(); ++j) {
+            const int32_t property = properties[(j + turn) % N];
+            if (write)
+                joints[j]->SetValue(property, value);
+            else
+                sum += joints[j]->GetValue(property);
+        }
+        benchmark::DoNotOptimize(sum);
+        ++turn;
+    }
+    state.counters["ns_per_call"] = benchmark::Counter(double(state.iterations()) * kJoints,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_JointGetValue(benchmark::State& state)
+{
+    JointValues(state, kReadProperties, false);
+}
+BENCHMARK(BM_JointGetValue)->Unit(benchmark::kMicrosecond);
+
+// Writes 1 and 2 in turn.
+void BM_JointSetValue(benchmark::State& state)
+{
+    JointValues(state, kWriteProperties, true);
+}
+BENCHMARK(BM_JointSetValue)->Unit(benchmark::kMicrosecond);
+
+void BM_CreateDeleteRevoluteJoints(benchmark::State& state)
+{
+    JointScene scene;
+    std::vector<int32_t> ids(kJoints);
+    for (auto _ : state) {
+        for (int i = 0; i < kJoints; ++i)
+            ids[size_t(i)] = scene.world->CreateRevoluteJoint(scene.bodies[size_t(i)], scene.bodies[size_t(i) + 1],
+                                                              scene.X(i, 10.0f), 0.0f, -45.0f, 45.0f, true, 0.0f, 0.0f,
+                                                              false, false);
+        for (int32_t id : ids)
+            scene.world->DeleteJoint(id);
+    }
+    state.counters["time_per_pair"] = benchmark::Counter(double(state.iterations()) * kJoints,
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_CreateDeleteRevoluteJoints)->Unit(benchmark::kMicrosecond);
+
+void BM_BareCreateDestroyRevoluteJoints(benchmark::State& state)
+{
+    JointScene scene;
+    b2World* world = scene.world->world;
+    std::vector<b2Joint*> joints(kJoints);
+    for (auto _ : state) {
+        for (int i = 0; i < kJoints; ++i) {
+            b2Body* a = scene.bodies[size_t(i)]->body;
+            b2Body* b = scene.bodies[size_t(i) + 1]->body;
+            a->SetAwake(true);
+            b->SetAwake(true);
+            b2RevoluteJointDef def;
+            def.Initialize(a, b, b2Vec2(scene.X(i, 10.0f) * kScale, 0.0f));
+            def.enableLimit = true;
+            def.lowerAngle = -45.0f * 3.1415927f / 180.0f;
+            def.upperAngle = 45.0f * 3.1415927f / 180.0f;
+            joints[size_t(i)] = world->CreateJoint(&def);
+        }
+        for (b2Joint* joint : joints)
+            world->DestroyJoint(joint);
+    }
+    state.counters["time_per_pair"] = benchmark::Counter(double(state.iterations()) * kJoints,
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_BareCreateDestroyRevoluteJoints)->Unit(benchmark::kMicrosecond);
+
+// The row of a physics builtin, the family registered once.
+int32_t PhysicsBuiltinId(const char* name)
+{
+    static const bool registered = (InitPhysicsFunctions(), true);
+    (void)registered;
+    int32_t id = -1;
+    Function_Find(name, &id);
+    return id;
+}
+
+// Calls the row kJoints times a round with the arguments, as self.
+void CallBuiltin(benchmark::State& state, const char* name, VXObjectBase* self, std::vector<RValue>& args,
+                 const std::vector<int32_t>& firstArguments)
+{
+    const int32_t id = PhysicsBuiltinId(name);
+    std::vector<RValue*> argv;
+    for (RValue& arg : args)
+        argv.push_back(&arg);
+    for (auto _ : state) {
+        for (int i = 0; i < kJoints; ++i) {
+            if (!firstArguments.empty())
+                RValue_SetReal(&args[0], firstArguments[size_t(i)]);
+            RValue result;
+            RValue_SetUndefined(&result);
+            Builtin_Call(self, self, &result, int32_t(argv.size()), id, argv.data());
+            benchmark::DoNotOptimize(result.real);
+        }
+    }
+    state.counters["ns_per_call"] = benchmark::Counter(double(state.iterations()) * kJoints,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+std::vector<RValue> Reals(std::initializer_list<double> values)
+{
+    std::vector<RValue> args;
+    for (double value : values) {
+        RValue v;
+        RValue_SetReal(&v, value);
+        args.push_back(v);
+    }
+    return args;
+}
+
+void BM_BuiltinApplyForce(benchmark::State& state)
+{
+    JointScene scene;
+    CInstance* self = Instances()[0];
+    self->physicsObject = scene.bodies[0];
+    std::vector<RValue> args = Reals({10.0, 5.0, 0.001, -0.001});
+    CallBuiltin(state, "physics_apply_force", self, args, {});
+    self->physicsObject = nullptr;
+}
+BENCHMARK(BM_BuiltinApplyForce)->Unit(benchmark::kMicrosecond);
+
+void BM_BuiltinJointGetValue(benchmark::State& state)
+{
+    JointScene scene;
+    std::vector<int32_t> ids;
+    for (int i = 0; i < kJoints; ++i)
+        ids.push_back(scene.Make(i)->id);
+    Physics_Step(scene.world->world, kTimeStep, kIterations);
+    std::vector<RValue> args = Reals({0.0, double(PHYSICS_JOINT_ANCHOR_A_X)});
+    CallBuiltin(state, "physics_joint_get_value", Instances()[0], args, ids);
+}
+BENCHMARK(BM_BuiltinJointGetValue)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -13,6 +13,7 @@
 #include "Files/Function/Math/Math_Register.h"
 #include "Files/Function/Misc/Misc_Register.h"
 #include "Files/Function/Particle/Particle_Register.h"
+#include "Files/Function/Physics/Physics_Register.h"
 #include "Files/Function/Resource/Resource_Register.h"
 #include "Files/Function/Shader/Shader_Register.h"
 #include "Files/Function/Time/Time_Register.h"
@@ -46,7 +47,7 @@ const Registrar kFamilies[] = {
     {"Time..", {InitTimeFunctions}},
     {"DS..", {DS_Init}},
     {"Sound..", {}},
-    {"Physics..", {}},
+    {"Physics..", {InitPhysicsFunctions}},
     {"Gamepad..", {Gamepad_RegisterFunctions}},
     {"Buffers..", {Buffer_Init, InitVertexBufferFunctions}},
     {"Networking..", {}},

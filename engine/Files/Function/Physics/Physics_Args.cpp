@@ -1,0 +1,125 @@
+#include "Files/Function/Physics/Physics_Args.h"
+
+#include <cstdio>
+
+#include "Files/Buffer/Buffer_Manager.h"
+#include "Files/Object/Object.h"
+#include "Files/Physics/PhysicsFixture.h"
+#include "Files/Physics/PhysicsJoint.h"
+#include "Files/Room/Room.h"
+#include "Platform/ErrorPrint.h"
+
+namespace {
+
+constexpr int32_t kTargetSelf = -1;
+constexpr int32_t kTargetOther = -2;
+constexpr int32_t kFirstInstanceId = 100000;
+
+const char kNoWorld[] = "The current room does not have a physics world representation";
+
+}  // namespace
+
+CPhysicsWorld* PhysicsArg_CurrentWorld()
+{
+    return Room_Current ? Room_Current->physicsWorld : nullptr;
+}
+
+CPhysicsWorld* PhysicsArg_World()
+{
+    CPhysicsWorld* world = PhysicsArg_CurrentWorld();
+    if (!world)
+        Error_Print("%s", kNoWorld);
+    return world;
+}
+
+CPhysicsWorld* PhysicsArg_RoomWorld()
+{
+    if (!Room_Current) {
+        Error_Print("No room is available to create a physics world for");
+        return nullptr;
+    }
+    return PhysicsArg_World();
+}
+
+CPhysicsWorld* PhysicsArg_BindWorld()
+{
+    CPhysicsWorld* world = PhysicsArg_CurrentWorld();
+    if (!world)
+        Error_Print("Cannot bind a fixture if no physics world exists for the current room");
+    return world;
+}
+
+CPhysicsWorld* PhysicsArg_ParticleWorld(const char* name)
+{
+    CPhysicsWorld* world = PhysicsArg_CurrentWorld();
+    if (!world)
+        Error_Print("%s() %s", name, kNoWorld);
+    return world;
+}
+
+CPhysicsObject* PhysicsArg_SelfObject(VXObjectBase* self)
+{
+    CInstance* instance = Instance_FromObject(self);
+    CPhysicsObject* object = instance ? instance->physicsObject : nullptr;
+    if (!object)
+        Error_Print("The instance does not have an associated physics representation");
+    return object;
+}
+
+CPhysicsFixture* PhysicsArg_Fixture(const RValue* args, int index)
+{
+    CPhysicsFixture* fixture = PhysicsFixture_Find(Arg_GetInt32(args, index));
+    if (!fixture)
+        Error_Print("The physics fixture does not exist");
+    return fixture;
+}
+
+CPhysicsJoint* PhysicsArg_Joint(const RValue* args, int index)
+{
+    CPhysicsJoint* joint = PhysicsJoint_Find(Arg_GetInt32(args, index));
+    if (!joint)
+        Error_Print("A joint does not exist");
+    return joint;
+}
+
+namespace {
+
+CInstance* FirstInstanceOf(int32_t objectIndex)
+{
+    const CObject* object = Object_Find(objectIndex);
+    const ObjectInstanceNode* node = object ? object->ownInstances.head : nullptr;
+    return node ? node->instance : nullptr;
+}
+
+CInstance* JointInstance(int32_t value, VXObjectBase* self, VXObjectBase* other)
+{
+    if (value == kTargetSelf)
+        return Instance_FromObject(self);
+    if (value == kTargetOther)
+        return Instance_FromObject(other);
+    if (value < kFirstInstanceId)
+        return FirstInstanceOf(value);
+    return Instance_FindById(value);
+}
+
+}  // namespace
+
+CInstance* PhysicsArg_JointInstance(const RValue* args, int index, VXObjectBase* self, VXObjectBase* other)
+{
+    const int32_t value = Arg_GetInt32(args, index);
+    CInstance* instance = JointInstance(value, self, other);
+    if (!instance) {
+        char message[256];
+        snprintf(message, sizeof(message), "Unable to find instance: %d", value);
+        Error_Print("%s", message);
+    }
+    return instance;
+}
+
+IBuffer* PhysicsArg_Buffer(const RValue* args, int index)
+{
+    IBuffer* buffer = Buffer_Get(Arg_GetInt32(args, index));
+    if (!buffer)
+        Error_Print("Illegal Buffer Index");
+    return buffer;
+}

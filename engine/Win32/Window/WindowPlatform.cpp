@@ -9,7 +9,7 @@
 
 namespace {
 
-void ClientSize(int32_t* width, int32_t* height)
+void PlatformClientSize(int32_t* width, int32_t* height)
 {
     *width = g_Window.clientWidth;
     *height = g_Window.clientHeight;
@@ -36,14 +36,14 @@ float Display_GetDPIY()
 double Display_GetBrowserWidth()
 {
     int32_t width = 0, height = 0;
-    ClientSize(&width, &height);
+    PlatformClientSize(&width, &height);
     return double(width);
 }
 
 double Display_GetBrowserHeight()
 {
     int32_t width = 0, height = 0;
-    ClientSize(&width, &height);
+    PlatformClientSize(&width, &height);
     return double(height);
 }
 

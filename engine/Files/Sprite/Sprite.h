@@ -90,6 +90,8 @@ public:
     // Finishing steps.
     void CreateTextures();
     void BuildOwnEntries();
+    // The pages Finish left to be made on first use; nothing once made.
+    void MakePendingTextures();
     void ComputeBoundingBox();
     void BuildPreciseMasks();
     void FreeTextures();
@@ -191,6 +193,8 @@ public:
     bool transparent = true, smooth = false, preload = true;
     bool per_frame_masks = true;
     bool owns_frames = false;
+    // Frames whose pages are not made yet; their entries name no page.
+    bool textures_pending = false;
 
 private:
     void FreeOwnEntries();

@@ -53,6 +53,13 @@ bool RegisterPage(void* page, uint64_t bytes, CBucketBase* owner);
 void FreePage(void* page);
 [[noreturn]] void VerifyFailed();
 extern uint64_t g_CheckedCells;
+// New pages are marked so that a read of a cell never written shows; a
+// release build spares the page-sized write.
+#if !defined(NDEBUG) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kMarkNewPages = true;
+#else
+constexpr bool kMarkNewPages = false;
+#endif
 }  // namespace bucket_detail
 
 template <int Size, int PageBytes, int Trusted>
@@ -112,7 +119,8 @@ public:
         }
         *reinterpret_cast<void**>(page) = m_pages;
         m_pages = page;
-        memset(page + kPageHeader, 0x78, PageBytes + Size);
+        if (bucket_detail::kMarkNewPages)
+            memset(page + kPageHeader, 0x78, PageBytes + Size);
         uintptr_t first = (reinterpret_cast<uintptr_t>(page) + kPageHeader + Size) / Size * Size;
         for (int i = 0; i < kCellsPerPage; ++i) {
             void* cell = reinterpret_cast<void*>(first + uintptr_t(i) * Size);

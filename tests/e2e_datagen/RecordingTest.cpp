@@ -53,5 +53,14 @@ TEST_F(DatagenTest, ARecordingFromStepsPlaysBackFrameByFrame)
     EXPECT_EQ(PointerLines(run.output), expected) << run.output;
 }
 
+// The pointer arrives with the press: the click's last two frames alone.
+TEST_F(DatagenTest, AQuickClickIsAClickWithoutItsMoveFrame)
+{
+    const std::vector<uint8_t> click = Recording_Build(Steps_Click(50, 60));
+    const std::vector<uint8_t> quick = Recording_Build(Steps_QuickClick(50, 60));
+    ASSERT_EQ(click.size(), size_t(IO_RAW_RECORD_SIZE) * 3);
+    EXPECT_EQ(quick, std::vector<uint8_t>(click.begin() + IO_RAW_RECORD_SIZE, click.end()));
+}
+
 }  // namespace
 }  // namespace datagentest

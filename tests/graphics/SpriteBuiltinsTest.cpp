@@ -5,7 +5,9 @@
 #include "Files/Function/Graphics/Graphics_Register.h"
 #include "Files/Function/Graphics3D/Graphics3D_Register.h"
 #include "Files/Function/Resource/Resource_Register.h"
+#include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/Image_Codec.h"
+#include "Files/Graphics_API/WinMetro/TexturesM.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/Sprite_Table.h"
 #include "Lumbrix/GameHeader.h"
@@ -247,6 +249,51 @@ TEST_F(SpriteBuiltins, DrawingRefusesMissingSpritesAndKinds)
     errors.Clear();
     Call("draw_sprite_tiled", {Real(index), Real(0), Real(0), Real(0)});
     EXPECT_TRUE(errors.Messages().empty()) << "no room: nothing at all";
+}
+
+int32_t TextureCount()
+{
+    int32_t count = 0;
+    for (const D3DTexture* texture = g_AllTextures; texture; texture = texture->next)
+        ++count;
+    return count;
+}
+
+// Adding a sprite makes no texture; the first draw makes it from the
+// pixels as they were added, and flushing an unmade page releases nothing.
+TEST_F(SpriteBuiltins, ASpriteNeverDrawnMakesItsTextureOnFirstDrawWithItsPixels)
+{
+    const std::vector<uint32_t> pixels = {Rgba(1, 2, 3),    Rgba(250, 0, 9),     Rgba(7, 8, 9, 128),
+                                          Rgba(0, 0, 0, 0), Rgba(255, 255, 255), Rgba(40, 50, 60, 1)};
+    WritePNG("later.png", 3, 2, pixels);
+    WritePNG("other.png", 1, 1, {Rgba(9, 9, 9)});
+    const int32_t before = TextureCount();
+    const double later = Number(
+        Call("sprite_add", {Str("later.png"), Real(1), Bool(false), Bool(false), Real(0), Real(0)}));
+    const double other = Number(
+        Call("sprite_add", {Str("other.png"), Real(1), Bool(false), Bool(false), Real(0), Real(0)}));
+    EXPECT_EQ(TextureCount(), before) << "no texture before a draw";
+    EXPECT_EQ(Number(Call("sprite_flush", {Real(later)})), 0);
+    EXPECT_EQ(TextureCount(), before);
+
+    const double surface = Number(Call("surface_create", {Real(3), Real(2)}));
+    Call("surface_set_target", {Real(surface)});
+    Call("draw_clear_alpha", {Real(0x123456), Real(0.5)});
+    Call("draw_sprite", {Real(other), Real(0), Real(0), Real(0)});
+    Call("gpu_set_blendenable", {Bool(false)});
+    Call("draw_sprite", {Real(later), Real(0), Real(0), Real(0)});
+    Call("gpu_set_blendenable", {Bool(true)});
+    Call("surface_reset_target");
+    EXPECT_EQ(SurfacePixels(int32_t(surface)), pixels);
+
+    const double prefetched = Number(
+        Call("sprite_add", {Str("other.png"), Real(1), Bool(false), Bool(false), Real(0), Real(0)}));
+    const int32_t drawn = TextureCount();
+    EXPECT_EQ(Number(Call("sprite_prefetch", {Real(prefetched)})), 0);
+    EXPECT_EQ(TextureCount(), drawn + 1) << "a prefetch makes the page";
+    const TexturePage* page = GR_Texture_GetPage(Sprite_Get(int32_t(prefetched))->GetFramePage(0));
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->texture->flags & TEXFLAG_SET_UP);
 }
 
 }  // namespace

@@ -93,7 +93,8 @@ TEST_F(SpriteTable, AddKeepsTheImageAlphaWithoutBackgroundRemoval)
     ASSERT_EQ(sprite->bitmaps.size(), 1u);
     EXPECT_EQ(sprite->bitmaps[0]->pixels[1] >> 24, 0u) << "a clear pixel stays clear";
     ASSERT_TRUE(sprite->owns_frames);
-    EXPECT_GE(sprite->frames[0]->texture, 0);
+    EXPECT_EQ(sprite->frames[0]->texture, -1) << "no page before one is asked for";
+    EXPECT_GE(sprite->GetFrameEntry(0)->texture, 0);
 }
 
 TEST_F(SpriteTable, AFileChosenInTheOpenDialogLoadsWithoutAnErrorLine)

@@ -35,10 +35,12 @@ std::vector<Step> Steps_Job(JobMode mode)
     const auto add = [&steps](const std::vector<Step>& more) { steps.insert(steps.end(), more.begin(), more.end()); };
     // The room's first frames run before any click.
     add({Step_Wait(2)});
-    add(Steps_Click(Point_Centre(mode == JobMode::Hmp ? kModeHmp : kModeDist)));
-    add(Steps_Click(Point_Centre(kLoad)));
-    add(Steps_Click(Point_Centre(kFile)));
-    add(Steps_Click(Point_ListEntry(kFile, 1)));
+    // Each button reads the pointer and the press in the same frame.
+    const auto click = [](Point point) { return Steps_QuickClick(point.x, point.y); };
+    add(click(Point_Centre(mode == JobMode::Hmp ? kModeHmp : kModeDist)));
+    add(click(Point_Centre(kLoad)));
+    add(click(Point_Centre(kFile)));
+    add(click(Point_ListEntry(kFile, 1)));
     add({Step_Wait(30)});
     return steps;
 }

@@ -66,6 +66,11 @@ Step Step_Move(int32_t x, int32_t y)
     return Step{StepKind::Move, x, y, 1};
 }
 
+Step Step_Place(int32_t x, int32_t y)
+{
+    return Step{StepKind::Move, x, y, 0};
+}
+
 Step Step_Press()
 {
     return Step{StepKind::Press, 0, 0, 1};
@@ -86,6 +91,11 @@ std::vector<Step> Steps_Click(int32_t x, int32_t y)
     return {Step_Move(x, y), Step_Press(), Step_Release()};
 }
 
+std::vector<Step> Steps_QuickClick(int32_t x, int32_t y)
+{
+    return {Step_Place(x, y), Step_Press(), Step_Release()};
+}
+
 std::vector<uint8_t> Recording_Build(const std::vector<Step>& steps)
 {
     std::vector<uint8_t> records;
@@ -98,6 +108,7 @@ std::vector<uint8_t> Recording_Build(const std::vector<Step>& steps)
         case StepKind::Move:
             state.x = step.x;
             state.y = step.y;
+            frames = step.frames;
             break;
         case StepKind::Press:
             state.pressed = !state.held;

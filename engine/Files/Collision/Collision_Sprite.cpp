@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Files/Collision/Collision_Round.h"
 #include "Files/Object/Instance.h"
 #include "Files/Sprite/NineSlice.h"
 #include "Files/Sprite/Sprite.h"
@@ -17,11 +18,6 @@ SpriteBox BoxOf(const CInstance* instance)
 int32_t FrameOf(const CInstance* instance)
 {
     return int32_t(instance->imageIndex);
-}
-
-int32_t Rounded(float value)
-{
-    return int32_t(std::nearbyint(value));
 }
 
 }  // namespace
@@ -58,29 +54,31 @@ void CollisionSprite_LocalBox(const CollisionMaskSprite& mask, float xscale, flo
 
 bool CollisionSprite_Point(const CollisionMaskSprite& mask, const CInstance* i, int32_t px, int32_t py)
 {
-    return mask.sprite->CollisionPoint(FrameOf(i), BoxOf(i), Rounded(i->x), Rounded(i->y), i->imageXScale,
-                                       i->imageYScale, i->imageAngle, px, py);
+    return mask.sprite->CollisionPoint(FrameOf(i), BoxOf(i), Collision_RoundToInt(i->x), Collision_RoundToInt(i->y),
+                                       i->imageXScale, i->imageYScale, i->imageAngle, px, py);
 }
 
 bool CollisionSprite_Rectangle(const CollisionMaskSprite& mask, const CInstance* i, float left, float top, float right,
                                float bottom)
 {
-    return mask.sprite->CollisionRectangle(FrameOf(i), BoxOf(i), Rounded(i->x), Rounded(i->y), i->imageXScale,
-                                           i->imageYScale, i->imageAngle, SpriteBox{left, top, right, bottom});
+    return mask.sprite->CollisionRectangle(FrameOf(i), BoxOf(i), Collision_RoundToInt(i->x), Collision_RoundToInt(i->y),
+                                           i->imageXScale, i->imageYScale, i->imageAngle,
+                                           SpriteBox{left, top, right, bottom});
 }
 
 bool CollisionSprite_Ellipse(const CollisionMaskSprite& mask, const CInstance* i, float left, float top, float right,
                              float bottom)
 {
-    return mask.sprite->CollisionEllipse(FrameOf(i), BoxOf(i), Rounded(i->x), Rounded(i->y), i->imageXScale,
-                                         i->imageYScale, i->imageAngle, SpriteBox{left, top, right, bottom});
+    return mask.sprite->CollisionEllipse(FrameOf(i), BoxOf(i), Collision_RoundToInt(i->x), Collision_RoundToInt(i->y),
+                                         i->imageXScale, i->imageYScale, i->imageAngle,
+                                         SpriteBox{left, top, right, bottom});
 }
 
 bool CollisionSprite_Line(const CollisionMaskSprite& mask, const CInstance* i, int32_t x1, int32_t y1, int32_t x2,
                           int32_t y2)
 {
-    return mask.sprite->CollisionLine(FrameOf(i), BoxOf(i), Rounded(i->x), Rounded(i->y), i->imageXScale,
-                                      i->imageYScale, i->imageAngle, x1, y1, x2, y2);
+    return mask.sprite->CollisionLine(FrameOf(i), BoxOf(i), Collision_RoundToInt(i->x), Collision_RoundToInt(i->y),
+                                      i->imageXScale, i->imageYScale, i->imageAngle, x1, y1, x2, y2);
 }
 
 bool CollisionSprite_Instances(const CollisionMaskSprite& a, const CInstance* ia, const CollisionMaskSprite& b,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 struct MemoryStream;
 
@@ -42,6 +43,10 @@ uint8_t* PNG_Load(const uint8_t* blob, uint32_t size, bool downscale, int32_t* w
 // Image_FreePixels, instead of copying them; PNG_FreeDecoder must follow.
 uint8_t* PNG_TakePixels();
 void PNG_FreeDecoder();
+// The same decode read from an open file at its start, which is never held
+// whole in memory. The caller owns the pixels (Image_FreePixels); null when
+// it fails. Leaves the decoder of PNG_Load alone.
+uint8_t* PNG_ReadFile(FILE* file, int32_t* width, int32_t* height);
 
 // 2 x 2 box filter from a source at least twice the destination's size;
 // destination and source may be the same block.

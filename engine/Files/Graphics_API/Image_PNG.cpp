@@ -5,6 +5,7 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <cstdio>
 #include <cstring>
 
 #include "Files/Graphics_API/Image_Codec.h"
@@ -27,6 +28,9 @@ struct PNGSlot {
     png_infop endInfo;
     uint8_t* pixels;
     png_bytep* rows;
+    // Read past the signature when set; blob then holds the signature only.
+    FILE* file;
+    uint8_t signature[8];
 };
 
 PNGSlot* g_Slot = nullptr;
@@ -34,6 +38,11 @@ PNGSlot* g_Slot = nullptr;
 void ReadFromBlob(png_structp png, png_bytep out, png_size_t length)
 {
     auto* slot = static_cast<PNGSlot*>(png_get_io_ptr(png));
+    if (slot->file) {
+        if (fread(out, 1, length, slot->file) != length)
+            png_error(png, "read past the end of the image");
+        return;
+    }
     if (length > slot->size - slot->at)
         png_error(png, "read past the end of the image");
     memcpy(out, slot->blob + slot->at, length);
@@ -199,6 +208,23 @@ uint8_t* PNG_Load(const uint8_t* blob, uint32_t size, bool downscale, int32_t* w
     *width = g_Slot->width;
     *height = g_Slot->height;
     return g_Slot->pixels;
+}
+
+uint8_t* PNG_ReadFile(FILE* file, int32_t* width, int32_t* height)
+{
+    PNGSlot* slot = Slot_Make(nullptr, 0);
+    slot->file = file;
+    slot->size = uint32_t(fread(slot->signature, 1, kSignatureSize, file));
+    slot->blob = slot->signature;
+    uint8_t* pixels = nullptr;
+    if (ReadPNG(slot)) {
+        pixels = slot->pixels;
+        slot->pixels = nullptr;
+    }
+    *width = pixels ? slot->width : -1;
+    *height = pixels ? slot->height : -1;
+    Slot_Free(slot);
+    return pixels;
 }
 
 uint8_t* PNG_TakePixels()

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "Files/Collision/Collision_Round.h"
 #include "Files/Collision/Collision_Sprite.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Object/Instance.h"
@@ -42,16 +43,6 @@ bool OutsideBox(const CInstance* i, float minX, float minY, float maxX, float ma
 bool MaskSprite(const CInstance* instance, CollisionMaskSprite* sprite)
 {
     return CollisionSprite_OfInstance(instance, sprite) && sprite->frames > 0;
-}
-
-int32_t RoundToInt(float value)
-{
-    return int32_t(std::nearbyint(value));
-}
-
-float Round(float value)
-{
-    return std::nearbyint(value);
 }
 
 // The overlap must survive rounding outside integer mode.
@@ -98,7 +89,7 @@ bool CInstance::CollisionPoint(float px, float py, bool precise)
     if (sprite.rotatedRect && !OrientedBox_ContainsPoint(Instance_GetOrientedBox(this, sprite), {px, py}))
         return false;
     if (precise && sprite.precise)
-        return CollisionSprite_Point(sprite, this, RoundToInt(px), RoundToInt(py));
+        return CollisionSprite_Point(sprite, this, Collision_RoundToInt(px), Collision_RoundToInt(py));
     return true;
 }
 
@@ -120,10 +111,10 @@ bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool 
     const bool integerMode = Collision_IntegerMode();
     if (precise && (instanceFlags & INSTANCE_FLAG_PRECISE)) {
         if (integerMode) {
-            minX = Round(minX);
-            minY = Round(minY);
-            maxX = Round(maxX);
-            maxY = Round(maxY);
+            minX = Collision_RoundEven(minX);
+            minY = Collision_RoundEven(minY);
+            maxX = Collision_RoundEven(maxX);
+            maxY = Collision_RoundEven(maxY);
         }
         return CollisionSprite_Rectangle(sprite, this, minX, minY, maxX, maxY);
     }
@@ -163,7 +154,8 @@ bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool preci
     if (sprite.rotatedRect && !OrientedBox_OverlapsSegment(Instance_GetOrientedBox(this, sprite), {x1, y1}, {x2, y2}))
         return false;
     if (precise && (instanceFlags & INSTANCE_FLAG_PRECISE))
-        return CollisionSprite_Line(sprite, this, RoundToInt(x1), RoundToInt(y1), RoundToInt(x2), RoundToInt(y2));
+        return CollisionSprite_Line(sprite, this, Collision_RoundToInt(x1), Collision_RoundToInt(y1),
+                                    Collision_RoundToInt(x2), Collision_RoundToInt(y2));
     return true;
 }
 
@@ -174,10 +166,10 @@ bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool pr
         return false;
     if (instanceFlags & kNeverCollides)
         return false;
-    if (Round(x1) == Round(x2) || Round(y1) == Round(y2))
+    if (Collision_RoundEven(x1) == Collision_RoundEven(x2) || Collision_RoundEven(y1) == Collision_RoundEven(y2))
         return CollisionRectangle(x1, y1, x2, y2, precise);
-    const float l = Round(std::min(x1, x2)), t = Round(std::min(y1, y2));
-    const float r = Round(std::max(x1, x2)), b = Round(std::max(y1, y2));
+    const float l = Collision_RoundEven(std::min(x1, x2)), t = Collision_RoundEven(std::min(y1, y2));
+    const float r = Collision_RoundEven(std::max(x1, x2)), b = Collision_RoundEven(std::max(y1, y2));
     const float cx = (x1 + x2) * 0.5f, cy = (y1 + y2) * 0.5f;
     const bool centreAcross = (bboxLeft <= cx && cx <= bboxRight) || (bboxTop <= cy && cy <= bboxBottom);
     if (!centreAcross) {

@@ -59,6 +59,7 @@ void CSprite::Free()
     nineslice = nullptr;
     FreeTextures();
     textures.clear();
+    textures_pending = false;
     num_subimages = 0;
     bbox_left = bbox_top = bbox_right = bbox_bottom = 0.0f;
     width = height = 1;
@@ -78,9 +79,14 @@ void CSprite::Free()
     type = SPRITE_TYPE_BITMAP;
 }
 
+// Pages of a sprite built at run time are made when first asked for: a
+// sprite only read for its pixels or mask never copies them to a texture.
 void CSprite::Finish()
 {
-    CreateTextures();
+    FreeTextures();
+    textures_pending = frames.empty() || owns_frames;
+    if (textures_pending)
+        textures.assign(size_t(std::max(num_subimages, 0)), -1);
     BuildOwnEntries();
     ComputeBoundingBox();
     BuildPreciseMasks();
@@ -89,6 +95,7 @@ void CSprite::Finish()
 void CSprite::CreateTextures()
 {
     FreeTextures();
+    textures_pending = false;
     if (!frames.empty() && !owns_frames)
         return;
     textures.assign(size_t(std::max(num_subimages, 0)), -1);
@@ -99,6 +106,15 @@ void CSprite::CreateTextures()
         if (preload && textures[i] >= 0)
             GR_Texture_Preload(textures[i]);
     }
+}
+
+void CSprite::MakePendingTextures()
+{
+    if (!textures_pending)
+        return;
+    CreateTextures();
+    for (size_t i = 0; i < ownEntries.size() && i < textures.size(); ++i)
+        ownEntries[i].texture = int16_t(textures[i] & 0xFFFF);
 }
 
 void CSprite::BuildOwnEntries()
@@ -231,6 +247,7 @@ int32_t CSprite::WrapFrame(int32_t frame) const
 
 TexturePageEntry* CSprite::GetFrameEntry(int32_t frame) const
 {
+    const_cast<CSprite*>(this)->MakePendingTextures();
     if (frames.empty() || num_subimages <= 0)
         return nullptr;
     const size_t f = size_t(WrapFrame(frame));
@@ -239,6 +256,7 @@ TexturePageEntry* CSprite::GetFrameEntry(int32_t frame) const
 
 int32_t CSprite::GetFramePage(int32_t frame) const
 {
+    const_cast<CSprite*>(this)->MakePendingTextures();
     if (textures.empty() || num_subimages <= 0)
         return -1;
     const size_t f = size_t(WrapFrame(frame));

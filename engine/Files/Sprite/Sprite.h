@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -61,6 +62,8 @@ public:
     // manager) so that a large image is not copied on its way in.
     bool LoadFromOwnedPixels(uint8_t* pixels, int32_t imageWidth, int32_t imageHeight, int32_t frames, bool useMask,
                              bool transparent, bool smooth, int32_t xorigin, int32_t yorigin, bool direct);
+    bool LoadFromPNGFile(FILE* file, int32_t frames, bool useMask, bool transparent, bool smooth, int32_t xorigin,
+                         int32_t yorigin, bool direct);
     bool LoadFromPNGData(const uint8_t* data, uint32_t size, int32_t frames, bool useMask, bool transparent,
                          bool smooth, int32_t xorigin, int32_t yorigin, bool direct);
     bool LoadFromJPEGData(const uint8_t* data, uint32_t size, int32_t frames, bool useMask, bool transparent,
@@ -90,6 +93,8 @@ public:
     // Finishing steps.
     void CreateTextures();
     void BuildOwnEntries();
+    // The pages Finish left to be made on first use; nothing once made.
+    void MakePendingTextures();
     void ComputeBoundingBox();
     void BuildPreciseMasks();
     void FreeTextures();
@@ -191,6 +196,8 @@ public:
     bool transparent = true, smooth = false, preload = true;
     bool per_frame_masks = true;
     bool owns_frames = false;
+    // Frames whose pages are not made yet; their entries name no page.
+    bool textures_pending = false;
 
 private:
     void FreeOwnEntries();

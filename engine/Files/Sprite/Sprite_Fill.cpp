@@ -35,7 +35,30 @@ uint8_t* ReadImageFile(const char* path, int32_t* size)
     return nullptr;
 }
 
+// Leaves the file at its start.
+bool StartsAsPNG(FILE* file)
+{
+    uint8_t head[4];
+    const bool png = fread(head, 1, 4, file) == 4 && memcmp(head, "\x89PNG", 4) == 0;
+    rewind(file);
+    return png;
+}
+
 }  // namespace
+
+// PNG files are decoded as they are read: a large image never has its
+// compressed bytes held whole beside its pixels. Closes the file.
+bool CSprite::LoadFromPNGFile(FILE* file, int32_t frameCount, bool useMask, bool transparentImage, bool smoothImage,
+                              int32_t xorigin, int32_t yorigin, bool direct)
+{
+    int32_t w = 0, h = 0;
+    uint8_t* pixels = PNG_ReadFile(file, &w, &h);
+    fclose(file);
+    if (!pixels)
+        return false;
+    return LoadFromOwnedPixels(pixels, w, h, frameCount, useMask, transparentImage, smoothImage, xorigin, yorigin,
+                               direct);
+}
 
 bool CSprite::LoadFromFile(const char* path, int32_t frameCount, bool useMask, bool transparentImage, bool smoothImage,
                            int32_t xorigin, int32_t yorigin, bool direct)
@@ -44,6 +67,12 @@ bool CSprite::LoadFromFile(const char* path, int32_t frameCount, bool useMask, b
         return false;
     // No skeleton runtime is linked in: a ".json" skeleton never loads, and
     // the file is read as any other.
+    FILE* file = LoadSave_OpenSaveOrBundleFile(path);
+    if (!file)
+        return false;
+    if (StartsAsPNG(file))
+        return LoadFromPNGFile(file, frameCount, useMask, transparentImage, smoothImage, xorigin, yorigin, direct);
+    fclose(file);
     int32_t size = 0;
     uint8_t* data = ReadImageFile(path, &size);
     if (!data)

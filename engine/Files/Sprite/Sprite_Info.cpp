@@ -38,7 +38,7 @@ VXObjectBase* SpriteInfo_FrameStruct(const TexturePageEntry& entry)
 // A frame without a page entry is described by its own page.
 TexturePageEntry SpriteInfo_FrameEntry(const CSprite& sprite, int32_t frame)
 {
-    if (const TexturePageEntry* entry = sprite.frames.empty() ? nullptr : sprite.frames[size_t(frame)])
+    if (const TexturePageEntry* entry = sprite.GetFrameEntry(frame))
         return *entry;
     const auto w = int16_t(sprite.width);
     const auto h = int16_t(sprite.height);

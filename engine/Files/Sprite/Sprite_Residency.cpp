@@ -6,6 +6,9 @@
 
 void Sprite_SetFramesResident(const CSprite& sprite, bool resident)
 {
+    // Pages not made yet hold nothing on the GPU to release.
+    if (!resident && sprite.textures_pending)
+        return;
     for (int32_t frame = 0; frame < sprite.num_subimages; ++frame) {
         const TexturePage* page = GR_Texture_GetPage(sprite.GetFramePage(frame));
         D3DTexture* texture = page ? page->texture : nullptr;

@@ -53,6 +53,9 @@ bool LoadSave_FileExistsInBundle(const char* name);
 bool LoadSave_SaveFileExists(const char* name);
 uint8_t* LoadSave_ReadBundleFile(const char* name, int32_t* size);
 uint8_t* LoadSave_ReadSaveFile(const char* name, int32_t* size);
+// The file of the save area, else of the program's files, open for reading;
+// null when neither has it.
+FILE* LoadSave_OpenSaveOrBundleFile(const char* name);
 // Writes the whole file, making its folder first. The old file stays as it
 // was unless every byte was written: false then.
 bool LoadSave_WriteFile(const char* name, const void* bytes, int32_t length);

@@ -21,6 +21,18 @@ FILE* OpenForReading(const char* path)
 
 }  // namespace
 
+FILE* LoadSave_OpenSaveOrBundleFile(const char* name)
+{
+    char path[kLoadSaveFilesPathBytes];
+    if (LoadSave_SaveFileExists(name))
+        LoadSave_ResolveSavePath(path, sizeof(path), name);
+    else if (LoadSave_FileExistsInBundle(name))
+        LoadSave_ResolveReadPath(path, sizeof(path), name);
+    else
+        return nullptr;
+    return OpenForReading(path);
+}
+
 bool LoadSave_FileExists(const char* path)
 {
     if (!path || !*path)

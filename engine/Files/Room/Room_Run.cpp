@@ -7,6 +7,7 @@
 #include "Files/Code/Value/ScriptRef.h"
 #include "Files/Collision/CollisionTree.h"
 #include "Files/IO/Input/IO_Main.h"
+#include "Files/IO/Input/VirtualKeys.h"
 #include "Files/Layer/Layer.h"
 #include "Files/Object/Event_Context.h"
 #include "Files/Object/Event_Dispatch.h"
@@ -344,6 +345,7 @@ void Run_EndRoom(bool gameEnd)
     }
     g_PendingRoom = pending;
     ParticleSystem_RoomEnd();
+    IO_VirtualKeyClearAll();
     Run_ClearPendingLists();
     CollectPersistent(room);
     if (room->persistent) {

@@ -41,6 +41,7 @@
 #include "Files/Room/GUI_View.h"
 #include "Files/Room/Room_Table.h"
 #include "Files/Run/ErrorReport.h"
+#include "Files/Run/Gesture.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Score.h"
 #include "Files/Run/TimeSources.h"
@@ -262,6 +263,7 @@ void Runner_FinishFrames()
 void Runner_Shutdown()
 {
     try {
+        Gesture_Shutdown();
         // Running HTTP transfers end before the records, maps and buffers they fill.
         Async_FreeAll();
         Network_Shutdown();

@@ -13,6 +13,11 @@ constexpr uint32_t kDown = 0x80000000u;
 
 class VirtualKeysTest : public InputFixture {
 protected:
+    void SetUp() override
+    {
+        InputFixture::SetUp();
+        g_VirtualKeys.previousHits = 0;
+    }
     void TearDown() override
     {
         IO_VirtualKeyFreeSlots();

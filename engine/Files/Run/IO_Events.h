@@ -4,5 +4,3 @@
 void HandleKeyboard();
 void HandleJoystick();
 void HandleMouse();
-// Touch gestures; none are recognised yet.
-void Gesture_Update();

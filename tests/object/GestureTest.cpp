@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Files/Function/Interaction/Interaction_Register.h"
 #include "Files/Graphics/Graphics_Display.h"
 #include "Files/IO/Input/IO_State.h"
 #include "Files/Object/Instance_Commands.h"
@@ -19,6 +20,7 @@
 #include "Win32/Window/WindowDisplay.h"
 #include "host/window/Window.h"
 #include "tests/object/InstancesTestSupport.h"
+#include "tests/support/TestValues.h"
 
 namespace {
 
@@ -317,6 +319,50 @@ TEST_F(GestureEventsTest, AnInstanceMadeByTheEventMissesItsGlobalEvent)
     const Lines log = Frame({});
     EXPECT_EQ(log, (Lines{"tap:100001", "globalTap:100001 tapcount=1", "globalTap:100002 tapcount=1"}));
     EXPECT_EQ(g_EventData, -1) << "outside the events";
+}
+
+}  // namespace
+
+namespace {
+
+class GestureSettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        int32_t id = -1;
+        if (!Function_Find("gesture_get_tap_count", &id))
+            Gesture_RegisterFunctions();
+        g_Gestures.settings = GestureSettings{};
+    }
+    void TearDown() override { g_Gestures.settings = GestureSettings{}; }
+
+    static double Get(const char* name) { return Call(name).v.real; }
+};
+
+TEST_F(GestureSettingsTest, TimesAreKeptInWholeMicroseconds)
+{
+    Call("gesture_drag_time", {Real(0.25)});
+    EXPECT_EQ(g_Gestures.settings.dragTime, 250000);
+    EXPECT_EQ(Get("gesture_get_drag_time"), 0.25);
+    Call("gesture_double_tap_time", {Real(0.0000004)});
+    EXPECT_EQ(g_Gestures.settings.doubleTapTime, 0);
+    Call("gesture_rotate_time", {Real(1e300)});
+    EXPECT_GT(g_Gestures.settings.rotateTime, 0) << "held inside 64 bits";
+    Call("gesture_rotate_time", {Real(-1e300)});
+    EXPECT_LT(g_Gestures.settings.rotateTime, 0);
+}
+
+TEST_F(GestureSettingsTest, DefaultsAndTheOtherSettersRoundTrip)
+{
+    EXPECT_NEAR(Get("gesture_get_drag_distance"), 0.1, 1e-7);
+    EXPECT_EQ(Get("gesture_get_flick_speed"), 2.0);
+    EXPECT_EQ(Get("gesture_get_tap_count"), 1.0);
+    Call("gesture_tap_count", {Real(0)});
+    EXPECT_EQ(Get("gesture_get_tap_count"), 0.0);
+    Call("gesture_pinch_angle_away", {Real(30)});
+    EXPECT_EQ(Get("gesture_get_pinch_angle_away"), 30.0);
+    Call("gesture_rotate_angle", {Real(12.5)});
+    EXPECT_EQ(Get("gesture_get_rotate_angle"), 12.5);
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "Files/IO/Files/TempDir.h"
 #include "Files/IO/Input/IO_Main.h"
 #include "Files/IO/Input/InputRecording.h"
+#include "Files/IO/Input/VirtualKeys.h"
 #include "Files/Layer/Layer.h"
 #include "Files/Networking/Network_Shutdown.h"
 #include "Files/Object/Object.h"
@@ -37,8 +38,10 @@
 #include "Files/Path/MotionPlanning_Grid.h"
 #include "Files/Path/Path_Table.h"
 #include "Files/Physics/PhysicsFixture.h"
+#include "Files/Room/GUI_View.h"
 #include "Files/Room/Room_Table.h"
 #include "Files/Run/ErrorReport.h"
+#include "Files/Run/Gesture.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Score.h"
 #include "Files/Run/TimeSources.h"
@@ -217,6 +220,7 @@ void Runner_StartUp()
             return;
         WinMain_Step("IO Init");
         IO_Init();
+        g_VirtualKeys.windowToGui = GUI_WindowToGui;
         WinMain_Step("Process Messages");
         ProcessMessages();
         WinMain_Step("Splash!");
@@ -259,6 +263,7 @@ void Runner_FinishFrames()
 void Runner_Shutdown()
 {
     try {
+        Gesture_Shutdown();
         // Running HTTP transfers end before the records, maps and buffers they fill.
         Async_FreeAll();
         Network_Shutdown();

@@ -47,11 +47,12 @@ TEST_F(MouseTest, PositionAndTheMouseTouchPoint)
     window->InputMouseButton(1, true, 100, -5);
     ProcessMessages();
     IO_CopyTouchSnapshot();
+    EXPECT_EQ(g_IOTouchFrame[0].flags, 0x80000003u);
     IO_Update();
     EXPECT_EQ(g_IOFrame.deviceX[0], 100);
     EXPECT_EQ(g_IOFrame.deviceY[0], -5);
     EXPECT_EQ(g_IOFrame.mouseX, 100);
-    EXPECT_EQ(g_IOTouchFrame[0].flags, 0x80000003u);
+    EXPECT_EQ(g_IOTouchFrame[0].flags, 0u) << "the virtual keys use each touch once";
     EXPECT_EQ(g_IOTouchFrame[0].x, 100);
     EXPECT_EQ(g_IOTouchFrame[0].y, -5);
 

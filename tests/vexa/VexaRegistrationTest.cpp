@@ -21,6 +21,8 @@ struct Segment {
 };
 
 const Segment kFamily[] = {
+    {"Vexa_AddVirtualKey 5, Vexa_DeleteVirtualKey 1, Vexa_ShowVirtualKey 1, Vexa_HideVirtualKey 1, "
+     "virtual_key_add 5, virtual_key_delete 1, virtual_key_show 1, virtual_key_hide 1"},
     {nullptr, 25, extension_stubfunc_real, "push_local_notification", "achievement_show_challenge_notifications"},
     {nullptr, 7, extension_stubfunc_real, "clickable_add", "clickable_set_style"},
     {"shop_leave_rating 4, Vexa_GetTimer 0, Vexa_GetPlatform 0, Vexa_GetDevice 0, Vexa_GetCPUDetails 0, "
@@ -44,6 +46,7 @@ const Segment kFamily[] = {
     {nullptr, 1, extension_stubfunc_real, "extension_stubfunc_real", "extension_stubfunc_real"},
     {nullptr, 1, extension_stubfunc_string, "extension_stubfunc_string", "extension_stubfunc_string"},
     {nullptr, 208, Platform_UnsupportedMinusOne, "ps4_share_screenshot_enable", "qnc_resume_movie_recording"},
+    {"qnc_record_input_playback 1, qnc_save_input_playback 1, qnc_input_playback 1"},
     {nullptr, 14, Platform_UnsupportedMinusOne, "ps5_share_features_enable", "switch_get_operation_mode"},
     {nullptr, 138, Platform_UnsupportedMinusOne, "switch_get_performance_mode", "switch_mask_profanity"},
     {nullptr, 33, Win8_Unsupported, "win8_livetile_tile_notification", "win8_livetile_notification_end"},
@@ -59,7 +62,7 @@ int32_t IndexOf(const char* name)
 
 TEST_F(VexaTest, EveryNameInItsOrderWithItsCount)
 {
-    int32_t index = IndexOf("push_local_notification");
+    int32_t index = IndexOf("Vexa_AddVirtualKey");
     for (const Segment& segment : kFamily) {
         if (!segment.names) {
             ASSERT_LE(index + segment.stubs, g_FunctionCount);

@@ -7,6 +7,7 @@
 #include "Files/Code/Value/ScriptRef.h"
 #include "Files/Collision/CollisionTree.h"
 #include "Files/IO/Input/IO_Main.h"
+#include "Files/IO/Input/VirtualKeys.h"
 #include "Files/Layer/Layer.h"
 #include "Files/Layer/Layer_Effects.h"
 #include "Files/Object/Event_Context.h"
@@ -349,6 +350,7 @@ void Run_EndRoom(bool gameEnd)
     g_PendingRoom = pending;
     FilterHost_BroadcastEvent(room, "room_end", false);
     ParticleSystem_RoomEnd();
+    IO_VirtualKeyClearAll();
     Run_ClearPendingLists();
     CollectPersistent(room);
     if (room->persistent) {

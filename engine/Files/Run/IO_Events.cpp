@@ -7,6 +7,7 @@
 #include "Files/IO/Input/IO_State.h"
 #include "Files/Object/Event_Dispatch.h"
 #include "Files/Room/WindowView.h"
+#include "Files/Run/Gesture.h"
 #include "Files/Run/Run_Eligible.h"
 #include "Lumbrix/GameHeader.h"
 #include "Win32/Window/Window.h"
@@ -190,5 +191,3 @@ void HandleMouse()
     if (IO_WheelDown(0))
         Mouse_RunEventAll(kMouseWheelDown);
 }
-
-void Gesture_Update() { }

@@ -10,5 +10,3 @@ void Joystick_Poll();
 // Mouse event subtype on every eligible instance of the objects that have it.
 void Mouse_RunEventAll(int32_t subtype);
 void HandleMouse();
-// Touch gestures; none are recognised yet.
-void Gesture_Update();

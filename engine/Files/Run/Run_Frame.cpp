@@ -4,7 +4,6 @@
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/JS/Exception.h"
 #include "Files/Debug/Overlay/DebugOverlay.h"
-#include "Files/Debug/Overlay/VirtualKeys_Draw.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Graphics/Graphics_Display.h"
 #include "Files/Graphics/RenderStateManager.h"
@@ -15,6 +14,7 @@
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Draw.h"
 #include "Files/Room/Room_Run.h"
+#include "Files/Room/VirtualKeys_Draw.h"
 #include "Files/Run/FramePacing.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Step.h"
@@ -119,7 +119,7 @@ bool RenderedFrame()
     Run_FrameBody();
     if (g_Profiling)
         g_Profiler.EndStep();
-    IO_DrawVirtualKeys();
+    IO_VirtualKeyDraw();
     {
         ProfilerScope section(PROFILE_END_FRAME);
         End_Frame(g_PendingRoom < 0 && Draw_EventsEnabled);

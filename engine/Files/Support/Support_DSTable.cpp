@@ -9,6 +9,7 @@
 #include "Files/Support/Support_DSPriority.h"
 #include "Files/Support/Support_DSQueue.h"
 #include "Files/Support/Support_DSStack.h"
+#include "Files/Support/Support_EventData.h"
 #include "Platform/ErrorPrint.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Thread.h"
@@ -17,6 +18,7 @@ DsTable g_DsTables[DS_KIND_COUNT];
 double g_DsPrecision = 1e-08;
 bool g_DsGridChecks = true;
 int32_t g_AsyncLoad = -1;
+int32_t g_EventData = -1;
 
 namespace {
 

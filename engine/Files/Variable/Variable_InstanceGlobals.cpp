@@ -2,6 +2,7 @@
 // instance, but only instances reach them (on a struct they are members).
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
 #include "Files/Support/Support_DS.h"
+#include "Files/Support/Support_EventData.h"
 #include "Files/Variable/Variable_Rows.h"
 #include "Lumbrix/FrameState.h"
 
@@ -13,10 +14,9 @@ bool Variable_Get_async_load(VXObjectBase*, int32_t, RValue* out)
     return true;
 }
 
-// Sequence and skeletal events set the map; neither exists yet.
 bool Variable_Get_event_data(VXObjectBase*, int32_t, RValue* out)
 {
-    RValue_SetReal(out, -1.0);
+    RValue_SetReal(out, g_EventData);
     return true;
 }
 

@@ -13,4 +13,5 @@ void InitInteractionFunctions()
     Function_AddRows(g_InteractionDialogQueryRows);
     Function_AddRows(g_InteractionFileDialogRows);
     Function_AddRows(g_InteractionInputRows);
+    Gesture_RegisterFunctions();
 }

@@ -4,3 +4,5 @@
 
 // Takes the game's display name as the dialog caption and registers the family.
 void InitInteractionFunctions();
+// The 22 gesture-setting builtins, at the end of the family.
+void Gesture_RegisterFunctions();

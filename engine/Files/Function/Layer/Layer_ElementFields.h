@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "Files/Code/Builtin.h"
 #include "Files/Function/Layer/Layer_Args.h"
 
 // One field of an element family's record.

@@ -7,6 +7,7 @@
 void VexaFunctions_Init()
 {
     Platform_RegisterHook();
+    Function_AddRows(g_VexaVirtualKeyRows);
     Function_AddRows(g_VexaRealStubRows[0]);
     Function_AddRows(g_VexaRealStubRows[1]);
     Function_AddRows(g_VexaSystemRows);
@@ -20,8 +21,10 @@ void VexaFunctions_Init()
     Function_AddRows(g_VexaSurfaceRows);
     Function_AddRows(g_VexaRealStubRows[4]);
     Function_AddRows(g_VexaStringStubRows);
-    for (const std::span<const BuiltinRow> block : g_VexaMinusOneStubRows)
-        Function_AddRows(block);
+    Function_AddRows(g_VexaMinusOneStubRows[0]);
+    Function_AddRows(g_VexaPlaybackRows);
+    Function_AddRows(g_VexaMinusOneStubRows[1]);
+    Function_AddRows(g_VexaMinusOneStubRows[2]);
 }
 
 void Win8Functions_Init()

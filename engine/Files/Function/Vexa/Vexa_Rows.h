@@ -6,6 +6,7 @@
 
 #include "Files/Code/Builtin.h"
 
+extern const std::span<const BuiltinRow> g_VexaVirtualKeyRows;
 extern const std::span<const BuiltinRow> g_VexaSystemRows;
 extern const std::span<const BuiltinRow> g_VexaDisplayRows;
 extern const std::span<const BuiltinRow> g_VexaDeviceRows;
@@ -13,6 +14,7 @@ extern const std::span<const BuiltinRow> g_VexaPauseRows;
 extern const std::span<const BuiltinRow> g_VexaHashRows;
 extern const std::span<const BuiltinRow> g_VexaNetworkRows;
 extern const std::span<const BuiltinRow> g_VexaSurfaceRows;
+extern const std::span<const BuiltinRow> g_VexaPlaybackRows;
 
 // The stub blocks between them: five of results 0, three of results -1.
 extern const std::span<const BuiltinRow> g_VexaRealStubRows[5];

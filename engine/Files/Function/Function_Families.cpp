@@ -14,6 +14,7 @@
 #include "Files/Function/Particle/Particle_Register.h"
 #include "Files/Function/Resource/Resource_Register.h"
 #include "Files/Function/Shader/Shader_Register.h"
+#include "Files/Function/Sound/Sound_Register.h"
 #include "Files/Function/Time/Time_Register.h"
 #include "Files/Function/Vertex/Vertex_Register.h"
 #include "Files/Function/Vexa/Vexa_Register.h"
@@ -44,7 +45,7 @@ const Registrar kFamilies[] = {
     {"Misc..", {InitMiscFunctions}},
     {"Time..", {InitTimeFunctions}},
     {"DS..", {DS_Init}},
-    {"Sound..", {}},
+    {"Sound..", {Audio_InitBuiltins}},
     {"Physics..", {}},
     {"Gamepad..", {}},
     {"Buffers..", {Buffer_Init, InitVertexBufferFunctions}},

@@ -1,0 +1,4 @@
+// The sound family.
+#pragma once
+
+void Audio_InitBuiltins();

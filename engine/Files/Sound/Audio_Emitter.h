@@ -34,3 +34,19 @@ float Audio_EmitterPitch(const CEmitter* emitter);
 int32_t Audio_GetEmitterStats(int32_t* lastIndex, int32_t* length);
 // The AL distance model of a falloff model number, -1 for an unknown number.
 int32_t Audio_FalloffALModel(int32_t model);
+
+// The first inactive slot (an empty one on the way filled), else the table
+// grows by 8; -1 with sound off.
+int32_t Audio_CreateEmitter();
+void Audio_FreeEmitter(int32_t id);
+bool Audio_EmitterExists(int32_t id);
+void Audio_EmitterSetPosition(int32_t id, float x, float y, float z);
+void Audio_EmitterSetVelocity(int32_t id, float vx, float vy, float vz);
+void Audio_EmitterSetFalloff(int32_t id, float reference, float maximum, float factor);
+void Audio_EmitterSetGain(int32_t id, float gain);
+void Audio_EmitterSetPitch(int32_t id, float pitch);
+void Audio_EmitterSetListenerMask(int32_t id, uint32_t mask);
+// Stores the number; an unknown one is logged and leaves the AL model.
+void Audio_SetFalloffModel(int32_t model);
+// Drops the voices that no longer play and moves the others with their emitter.
+void Audio_TickEmitters();

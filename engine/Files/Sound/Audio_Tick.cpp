@@ -1,6 +1,7 @@
 #include "Files/Sound/Audio_Tick.h"
 
 #include "Files/Debug/Profiler.h"
+#include "Files/Sound/Audio_Emitter.h"
 #include "Files/Sound/Audio_Group.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Audio_Ogg.h"
@@ -87,11 +88,10 @@ void Audio_PollOgg()
     g_OggAudio.Tick(g_AudioVoices.data, g_AudioVoices.length);
 }
 
-void Audio_CreateListener() { }
-
-void Audio_ApplyListener() { }
-
-void Audio_UpdateEmitters() { }
+void Audio_UpdateEmitters()
+{
+    Audio_TickEmitters();
+}
 
 void Audio_DeliverRecordings() { }
 

@@ -8,7 +8,7 @@ void Audio_Tick();
 void Audio_PollOgg();
 
 // The listener record, the emitters, the recorders and the play queues:
-// emitters, recording and play queues fill them.
+// recording and play queues fill the last two.
 void Audio_CreateListener();
 void Audio_ApplyListener();
 void Audio_UpdateEmitters();

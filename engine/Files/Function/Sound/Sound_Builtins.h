@@ -82,3 +82,17 @@ void F_AudioGroupLoadProgress(RValue& result, VXObjectBase* self, VXObjectBase* 
 void F_AudioGroupName(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
 void F_AudioGroupStopAll(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
 void F_AudioDebug(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+void F_AudioCreateBufferSound(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+void F_AudioFreeBufferSound(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+void F_AudioCreateSyncGroup(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+void F_AudioDestroySyncGroup(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+void F_AudioPlayInSyncGroup(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+void F_AudioStartSyncGroup(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+void F_AudioPauseSyncGroup(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+void F_AudioResumeSyncGroup(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+void F_AudioStopSyncGroup(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+void F_AudioSyncGroupGetTrackPos(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+void F_AudioSyncGroupDebug(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+void F_AudioSyncGroupIsPlaying(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+void F_AudioCreateStream(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+void F_AudioDestroyStream(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);

@@ -94,5 +94,3 @@ void Audio_UpdateEmitters()
 }
 
 void Audio_DeliverRecordings() { }
-
-void Audio_ProcessQueues() { }

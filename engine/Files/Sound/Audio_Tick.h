@@ -8,7 +8,7 @@ void Audio_Tick();
 void Audio_PollOgg();
 
 // The listener record, the emitters, the recorders and the play queues:
-// recording and play queues fill the last two.
+// recording fills the recorders' step.
 void Audio_CreateListener();
 void Audio_ApplyListener();
 void Audio_UpdateEmitters();

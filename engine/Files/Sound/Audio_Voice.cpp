@@ -4,6 +4,7 @@
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Audio_Ogg.h"
 #include "Files/Sound/Audio_Play.h"
+#include "Files/Sound/Audio_Queue.h"
 #include "Files/Sound/DUVodiDO/AL.h"
 #include "Platform/ErrorPrint.h"
 
@@ -74,6 +75,10 @@ void Audio_ReleaseVoice(CNoise* voice)
     voice->stopCountdown = 0;
     voice->hardStopped = false;
     Audio_EmitterRemoveVoice(voice);
+    // Only a queue's source holds queued buffers; a static source's buffer
+    // may belong to a buffer sound that is still wanted.
+    if (Voice_IsQueueId(voice->soundId))
+        Audio_ProcessQueueBuffers(voice, voice->soundId, true);
     if (Voice_HasSource(voice))
         alSourcei(g_AudioSources[voice->sourceIndex], AL_BUFFER, 0);
 }

@@ -96,3 +96,6 @@ void F_AudioSyncGroupDebug(RValue& result, VXObjectBase* self, VXObjectBase* oth
 void F_AudioSyncGroupIsPlaying(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
 void F_AudioCreateStream(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
 void F_AudioDestroyStream(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+void F_AudioCreatePlayQueue(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+void F_AudioFreePlayQueue(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+void F_AudioQueueSound(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);

@@ -1,9 +1,10 @@
-// The builtins of sync groups, streams and buffer sounds.
+// The builtins of sync groups, streams, buffer sounds and play queues.
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Result.h"
 #include "Files/Function/Sound/Sound_Builtins.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Audio_Ogg.h"
+#include "Files/Sound/Audio_Queue.h"
 #include "Files/Sound/Audio_Runtime.h"
 #include "Lumbrix/CommandLine.h"
 
@@ -101,4 +102,25 @@ void F_AudioDestroyStream(RValue& result, VXObjectBase*, VXObjectBase*, int, RVa
 {
     if (!SoundBuiltin_NoAudio())
         Result_SetReal(result, Audio_DestroyStream(Arg_GetInt32(args, 0)));
+}
+
+void F_AudioCreatePlayQueue(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    if (!SoundBuiltin_NoAudio())
+        Result_SetReal(result,
+                       Audio_CreatePlayQueue(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2)));
+}
+
+void F_AudioFreePlayQueue(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    if (!SoundBuiltin_NoAudio())
+        Result_SetReal(result, Audio_FreePlayQueue(Arg_GetInt32(args, 0)));
+}
+
+void F_AudioQueueSound(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    if (!SoundBuiltin_NoAudio())
+        Result_SetReal(result,
+                       Audio_QueueSound(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2),
+                                        Arg_GetInt32(args, 3)));
 }

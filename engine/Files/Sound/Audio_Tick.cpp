@@ -92,5 +92,3 @@ void Audio_UpdateEmitters()
 {
     Audio_TickEmitters();
 }
-
-void Audio_DeliverRecordings() { }

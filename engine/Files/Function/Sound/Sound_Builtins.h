@@ -99,3 +99,7 @@ void F_AudioDestroyStream(RValue& result, VXObjectBase* self, VXObjectBase* othe
 void F_AudioCreatePlayQueue(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
 void F_AudioFreePlayQueue(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
 void F_AudioQueueSound(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+void F_AudioStartRecording(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+void F_AudioStopRecording(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+void F_AudioGetRecorderCount(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
+void F_AudioGetRecorderInfo(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);

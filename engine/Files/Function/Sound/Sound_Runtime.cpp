@@ -1,10 +1,11 @@
-// The builtins of sync groups, streams, buffer sounds and play queues.
+// The builtins of sync groups, streams, buffer sounds, play queues and recording.
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Result.h"
 #include "Files/Function/Sound/Sound_Builtins.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Audio_Ogg.h"
 #include "Files/Sound/Audio_Queue.h"
+#include "Files/Sound/Audio_Record.h"
 #include "Files/Sound/Audio_Runtime.h"
 #include "Lumbrix/CommandLine.h"
 
@@ -123,4 +124,27 @@ void F_AudioQueueSound(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue
         Result_SetReal(result,
                        Audio_QueueSound(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2),
                                         Arg_GetInt32(args, 3)));
+}
+
+void F_AudioStartRecording(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    if (!SoundBuiltin_NoAudio())
+        Result_SetReal(result, Audio_StartRecording(Arg_GetInt32(args, 0)));
+}
+
+void F_AudioStopRecording(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    Result_SetReal(result, Audio_StopRecording(Arg_GetInt32(args, 0)));
+}
+
+void F_AudioGetRecorderCount(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
+{
+    if (!SoundBuiltin_NoAudio())
+        Result_SetReal(result, Audio_EnumerateRecordingDevices());
+}
+
+void F_AudioGetRecorderInfo(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    if (!SoundBuiltin_NoAudio())
+        Result_SetReal(result, Audio_GetRecorderInfo(Arg_GetInt32(args, 0)));
 }

@@ -20,6 +20,7 @@
 #include "Files/Font/Font_Table.h"
 #include "Files/Font/Text.h"
 #include "Files/Function/Camera/Camera_Register.h"
+#include "Files/Function/Sound/Sound_Register.h"
 #include "Files/Function/Vexa/Vexa_Register.h"
 #include "Files/Graphics/Graphics_Startup.h"
 #include "Files/Graphics/Graphics_Texture.h"
@@ -249,6 +250,7 @@ void Runner_StartUp()
             return;
         WinMain_Step("Run_Start");
         Run_Start();
+        Audio_PostSystemStatusEvent();
     } catch (const VXLXLException& exception) {
         Exception_ReportUnhandled(&exception.value);
     }

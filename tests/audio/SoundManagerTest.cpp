@@ -247,11 +247,13 @@ TEST_F(SoundManagerTest, AVoiceFadesAndASoftStopCountsThreeTicks)
         ASSERT_NE(source, nullptr);
         EXPECT_FLOAT_EQ(source->gain, 0.25f) << "voice gain times sound gain";
     }
-    const int32_t expected[] = {2, 3, 0, 0};
+    // The second tick stops it hard, and the release clears the countdown.
+    const int32_t expected[] = {2, 0, 0};
     for (int32_t count : expected) {
         EXPECT_EQ(stopping->stopCountdown, count);
         Audio_Tick();
     }
+    EXPECT_FALSE(stopping->active);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "Files/Function/Physics/Physics_Register.h"
 #include "Files/Function/Resource/Resource_Register.h"
 #include "Files/Function/Shader/Shader_Register.h"
+#include "Files/Function/Sound/Sound_Register.h"
 #include "Files/Function/Time/Time_Register.h"
 #include "Files/Function/Vertex/Vertex_Register.h"
 #include "Files/Function/Vexa/Vexa_Register.h"
@@ -46,7 +47,7 @@ const Registrar kFamilies[] = {
     {"Misc..", {InitMiscFunctions}},
     {"Time..", {InitTimeFunctions}},
     {"DS..", {DS_Init}},
-    {"Sound..", {}},
+    {"Sound..", {Audio_InitBuiltins}},
     {"Physics..", {InitPhysicsFunctions}},
     {"Gamepad..", {Gamepad_RegisterFunctions}},
     {"Buffers..", {Buffer_Init, InitVertexBufferFunctions}},

@@ -15,6 +15,7 @@
 #include "Files/Room/Room_Run.h"
 #include "Files/Room/Room_Table.h"
 #include "Files/Run/FramePacing.h"
+#include "Files/Sound/Audio_Play.h"
 #include "Files/Support/Support_DS.h"
 #include "Lumbrix/CommandLine.h"
 #include "Lumbrix/FrameState.h"
@@ -55,6 +56,7 @@ void Run_EndGame()
         Run_FreeRoomCopies();
         if (!Extension_CallFinalFunctions())
             return;
+        Audio_StopAll(true);
         Graphics_ResetRenderState();
         VertexFormat_FreeAll();
         GR_Text_Reset();

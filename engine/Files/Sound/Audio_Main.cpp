@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "Files/Sound/Audio_Emitter.h"
+#include "Files/Sound/Audio_Listener.h"
+#include "Files/Sound/Audio_Record.h"
 #include "Files/Sound/DUVodiDO/AL.h"
 #include "Lumbrix/CommandLine.h"
 #include "Platform/ErrorPrint.h"
@@ -137,6 +140,11 @@ uint32_t Audio_CheckALError(const char* tag)
 void Audio_ResetTables()
 {
     g_AudioVoices.SetLength(0);
+    g_AudioEmitters.SetLength(0);
+    Audio_FreeListener();
+    Audio_FreeRecordings();
+    g_AudioFalloffModel = 0;
+    g_AudioDefaultListenerMask = 1;
     g_AudioStreams.SetLength(0);
     g_AudioQueues.SetLength(0);
     g_AudioBufferSounds.SetLength(0);

@@ -1,9 +1,11 @@
 #include "Files/Sound/Audio_Tick.h"
 
 #include "Files/Debug/Profiler.h"
+#include "Files/Sound/Audio_Emitter.h"
 #include "Files/Sound/Audio_Group.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Audio_Ogg.h"
+#include "Files/Sound/Audio_Play.h"
 #include "Files/Sound/Audio_Voice.h"
 #include "Files/Sound/DUVodiDO/AL.h"
 #include "Files/Sound/DUVodiDO/AL_Clock.h"
@@ -36,12 +38,6 @@ void Tick_FadeSounds(cOwningArrayDelete<cAudio_Sound*>& table, int64_t now)
     }
 }
 
-float Tick_EffectiveGain(const CNoise* voice)
-{
-    const cAudio_Sound* sound = Audio_GetSound(voice->soundId);
-    return voice->gain * (sound ? sound->gain : 1.0f) * Audio_EmitterGain(voice->emitter);
-}
-
 void Tick_Voice(CNoise* voice, int64_t now)
 {
     if (voice->stopCountdown != 0) {
@@ -53,7 +49,7 @@ void Tick_Voice(CNoise* voice, int64_t now)
     }
     Tick_Fade(voice, &voice->gain, now);
     if (voice->sourceIndex >= 0 && voice->sourceIndex < g_AudioSourceCount)
-        alSourcef(g_AudioSources[voice->sourceIndex], AL_GAIN, Tick_EffectiveGain(voice));
+        alSourcef(g_AudioSources[voice->sourceIndex], AL_GAIN, Audio_VoiceEffectiveGain(voice));
 }
 
 }  // namespace
@@ -92,12 +88,7 @@ void Audio_PollOgg()
     g_OggAudio.Tick(g_AudioVoices.data, g_AudioVoices.length);
 }
 
-void Audio_CreateListener() { }
-
-void Audio_ApplyListener() { }
-
-void Audio_UpdateEmitters() { }
-
-void Audio_DeliverRecordings() { }
-
-void Audio_ProcessQueues() { }
+void Audio_UpdateEmitters()
+{
+    Audio_TickEmitters();
+}

@@ -7,8 +7,7 @@ void Audio_Tick();
 // when their threads could not be made.
 void Audio_PollOgg();
 
-// The listener record, the emitters, the recorders and the play queues:
-// emitters, recording and play queues fill them.
+// The listener record, the emitters, the recorders and the play queues.
 void Audio_CreateListener();
 void Audio_ApplyListener();
 void Audio_UpdateEmitters();

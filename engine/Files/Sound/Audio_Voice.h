@@ -9,15 +9,12 @@ struct CNoise;
 struct cAudio_Sound;
 
 // Stopping and releasing voices, and the stop of a group's voices at its
-// unload: the playing of sounds fills them.
+// unload.
 void Audio_StopVoice(CNoise* voice, bool hard);
 void Audio_ReleaseVoice(CNoise* voice);
 void Audio_StopGroupVoices(int32_t group);
-// The emitter's factor in a voice's gain, 1 without an emitter: emitters fill it.
+// The emitter's factor in a voice's gain, 1 without an emitter.
 float Audio_EmitterGain(const CEmitter* emitter);
-// The emitters in use, the highest index in use (-1 for none) and the table
-// length: no emitter table is kept, so 0, -1 and 0.
-int32_t Audio_EmitterCounts(int32_t* lastIndex, int32_t* length);
 
 // True when no active voice plays a sound of the group.
 bool Audio_GroupIsIdle(int32_t group);

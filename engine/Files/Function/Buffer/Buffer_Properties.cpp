@@ -92,8 +92,15 @@ void F_BufferFill(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 
 void F_BufferResize(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    if (IBuffer* buffer = Buffer_Arg(args, 0))
-        buffer->Resize(Arg_GetInt32(args, 1));
+    IBuffer* buffer = Buffer_Arg(args, 0);
+    if (!buffer)
+        return;
+    // A buffer sound's AL buffer plays straight from the buffer's bytes.
+    if (buffer->refCount > 0) {
+        Error_Print("Cannot resize buffer, it's in use by %d others", buffer->refCount);
+        return;
+    }
+    buffer->Resize(Arg_GetInt32(args, 1));
 }
 
 void F_BufferSetUsedSize(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)

@@ -16,7 +16,7 @@
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Table.h"
 #include "Files/Run/TimeSources.h"
-#include "Files/Sound/Audio_Voice.h"
+#include "Files/Sound/Audio_Emitter.h"
 #include "Files/Sprite/Sprite_Table.h"
 #include "Files/Support/Support_DS.h"
 #include "Files/TimeLine/TimeLine.h"
@@ -76,7 +76,7 @@ void Debug_ResourceCounts(VXObjectBase* result, bool quiet)
     for (const HandleTable& table : kDsTables)
         counts.AddTable(table.member, table.line, table.usage);
     counts.Add("surfaceCount", "Surfaces: %d\n", Surface_CountUsed());
-    counts.AddTable("audioEmitter", "Audio Emitters: %d\n", Audio_EmitterCounts);
+    counts.AddTable("audioEmitter", "Audio Emitters: %d\n", Audio_GetEmitterStats);
     counts.AddTable("partSystem", "Particle Systems: %d\n", ParticleSystem_GetCounts);
     counts.Add("partEmitterCount", "Particle Emitters: %d\n", ParticleEmitter_GetCount());
     counts.AddTable("partType", "Particle Types: %d\n", ParticleType_GetCounts);

@@ -1,0 +1,251 @@
+// The builtins of emitters, the listener, listener masks and falloff.
+#include "Files/Code/Arguments.h"
+#include "Files/Code/Result.h"
+#include "Files/Function/Sound/Sound_Builtins.h"
+#include "Files/Sound/Audio_Emitter.h"
+#include "Files/Sound/Audio_Listener.h"
+#include "Files/Sound/Audio_Main.h"
+#include "Files/Sound/Audio_Play.h"
+#include "Files/Sound/DUVodiDO/AL.h"
+
+namespace {
+
+// Null for a bad id, an empty slot or with sound off.
+const CEmitter* Emitter_Read(const RValue* args)
+{
+    return Audio_IsOn() ? Audio_GetEmitter(Arg_GetInt32(args, 0)) : nullptr;
+}
+
+void Emitter_Get(RValue& result, const RValue* args, float CEmitter::*field, double neutral)
+{
+    if (SoundBuiltin_NoAudio())
+        return;
+    const CEmitter* emitter = Emitter_Read(args);
+    Result_SetReal(result, emitter ? double(emitter->*field) : neutral);
+}
+
+}  // namespace
+
+void F_AudioListenerPosition(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    if (!SoundBuiltin_NoAudio())
+        Audio_ListenerSetPosition(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2));
+}
+
+void F_AudioListenerVelocity(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    if (!SoundBuiltin_NoAudio())
+        Audio_ListenerSetVelocity(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2));
+}
+
+void F_AudioListenerOrientation(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    if (SoundBuiltin_NoAudio())
+        return;
+    float orientation[6];
+    for (int i = 0; i < 6; ++i)
+        orientation[i] = Arg_GetFloat(args, i);
+    Audio_ListenerSetOrientation(orientation);
+}
+
+void F_AudioEmitterPosition(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    if (!SoundBuiltin_NoAudio())
+        Audio_EmitterSetPosition(Arg_GetInt32(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2),
+                                 Arg_GetFloat(args, 3));
+}
+
+void F_AudioEmitterVelocity(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    if (!SoundBuiltin_NoAudio())
+        Audio_EmitterSetVelocity(Arg_GetInt32(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2),
+                                 Arg_GetFloat(args, 3));
+}
+
+void F_AudioEmitterCreate(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
+{
+    if (!SoundBuiltin_NoAudio())
+        Result_SetReal(result, Audio_CreateEmitter());
+}
+
+void F_AudioEmitterFree(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    if (!SoundBuiltin_NoAudio())
+        Audio_FreeEmitter(Arg_GetInt32(args, 0));
+}
+
+void F_AudioFalloffSetModel(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    if (!SoundBuiltin_NoAudio())
+        Audio_SetFalloffModel(Arg_GetInt32(args, 0));
+}
+
+void F_AudioMasterGain(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    if (!SoundBuiltin_NoAudio())
+        Audio_SetMasterGain(Arg_GetFloat(args, 0));
+}
+
+void F_AudioEmitterExists(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    if (!SoundBuiltin_NoAudio())
+        Result_SetReal(result, Audio_EmitterExists(Arg_GetInt32(args, 0)) ? 1.0 : 0.0);
+}
+
+void F_AudioEmitterGain(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    if (!SoundBuiltin_NoAudio())
+        Audio_EmitterSetGain(Arg_GetInt32(args, 0), Arg_GetFloat(args, 1));
+}
+
+void F_AudioEmitterPitch(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    if (!SoundBuiltin_NoAudio())
+        Audio_EmitterSetPitch(Arg_GetInt32(args, 0), Arg_GetFloat(args, 1));
+}
+
+void F_AudioEmitterFalloff(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    if (!SoundBuiltin_NoAudio())
+        Audio_EmitterSetFalloff(Arg_GetInt32(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2),
+                                Arg_GetFloat(args, 3));
+}
+
+void F_AudioEmitterGetGain(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    Emitter_Get(result, args, &CEmitter::gain, 0.0);
+}
+
+void F_AudioEmitterGetPitch(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    Emitter_Get(result, args, &CEmitter::pitch, 1.0);
+}
+
+void F_AudioEmitterGetX(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    Emitter_Get(result, args, &CEmitter::x, 0.0);
+}
+
+void F_AudioEmitterGetY(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    Emitter_Get(result, args, &CEmitter::y, 0.0);
+}
+
+void F_AudioEmitterGetZ(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    Emitter_Get(result, args, &CEmitter::z, 0.0);
+}
+
+void F_AudioEmitterGetVx(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    Emitter_Get(result, args, &CEmitter::vx, 0.0);
+}
+
+void F_AudioEmitterGetVy(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    Emitter_Get(result, args, &CEmitter::vy, 0.0);
+}
+
+void F_AudioEmitterGetVz(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    Emitter_Get(result, args, &CEmitter::vz, 0.0);
+}
+
+void F_AudioListenerSetPosition(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    if (!SoundBuiltin_NoAudio() && Arg_GetInt32(args, 0) == 0)
+        Audio_ListenerSetPosition(Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3));
+}
+
+void F_AudioListenerSetVelocity(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    if (!SoundBuiltin_NoAudio() && Arg_GetInt32(args, 0) == 0)
+        Audio_ListenerSetVelocity(Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3));
+}
+
+void F_AudioListenerSetOrientation(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    if (SoundBuiltin_NoAudio() || Arg_GetInt32(args, 0) != 0)
+        return;
+    float orientation[6];
+    for (int i = 0; i < 6; ++i)
+        orientation[i] = Arg_GetFloat(args, i + 1);
+    Audio_ListenerSetOrientation(orientation);
+}
+
+void F_AudioListenerGetData(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    if (!SoundBuiltin_NoAudio())
+        Result_SetReal(result, Arg_GetInt32(args, 0) == 0 ? Audio_ListenerGetData() : -1);
+}
+
+void F_AudioSetMasterGain(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    if (!SoundBuiltin_NoAudio() && Arg_GetInt32(args, 0) == 0)
+        Audio_SetMasterGain(Arg_GetFloat(args, 1));
+}
+
+void F_AudioGetMasterGain(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    if (!SoundBuiltin_NoAudio())
+        Result_SetReal(result, Arg_GetInt32(args, 0) == 0 ? Audio_GetMasterGain() : 0.0);
+}
+
+void F_AudioSoundGetListenerMask(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    if (SoundBuiltin_NoAudio())
+        return;
+    const CNoise* voice = Audio_IsOn() ? Audio_FindVoice(Arg_GetInt32(args, 0)) : nullptr;
+    Result_SetReal(result, voice ? double(uint32_t(voice->listenerMask)) : 1.0);
+}
+
+void F_AudioSoundSetListenerMask(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    if (SoundBuiltin_NoAudio() || !Audio_IsOn())
+        return;
+    CNoise* voice = Audio_FindVoice(Arg_GetInt32(args, 0));
+    if (!voice)
+        return;
+    const uint32_t mask = Arg_GetUInt32(args, 1);
+    voice->listenerMask = int32_t(mask);
+    if (voice->sourceIndex >= 0 && voice->sourceIndex < g_AudioSourceCount)
+        alSourceMask(g_AudioSources[voice->sourceIndex], mask);
+}
+
+void F_AudioEmitterGetListenerMask(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    if (SoundBuiltin_NoAudio())
+        return;
+    const CEmitter* emitter = Emitter_Read(args);
+    Result_SetReal(result, emitter ? double(uint32_t(emitter->listenerMask)) : 1.0);
+}
+
+void F_AudioEmitterSetListenerMask(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    if (!SoundBuiltin_NoAudio())
+        Audio_EmitterSetListenerMask(Arg_GetInt32(args, 0), Arg_GetUInt32(args, 1));
+}
+
+void F_AudioGetListenerMask(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
+{
+    if (!SoundBuiltin_NoAudio())
+        Result_SetReal(result, double(uint32_t(g_AudioDefaultListenerMask)));
+}
+
+void F_AudioSetListenerMask(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    if (!SoundBuiltin_NoAudio() && Audio_IsOn())
+        g_AudioDefaultListenerMask = int32_t(Arg_GetUInt32(args, 0));
+}
+
+void F_AudioGetListenerInfo(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    if (!SoundBuiltin_NoAudio())
+        Result_SetReal(result, Arg_GetInt32(args, 0) == 0 ? Audio_ListenerGetInfo() : -1);
+}
+
+void F_AudioGetListenerCount(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
+{
+    if (!SoundBuiltin_NoAudio())
+        Result_SetReal(result, 1.0);
+}

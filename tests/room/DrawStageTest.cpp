@@ -6,9 +6,11 @@
 #include "Files/Graphics/Graphics_Matrix.h"
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
+#include "Files/IO/Input/VirtualKeys.h"
 #include "Files/Layer/Layer.h"
 #include "Files/Layer/Layer_Draw.h"
 #include "Files/Room/Room_Draw.h"
+#include "Files/Room/VirtualKeys_Draw.h"
 #include "Files/Run/Run_Frame.h"
 #include "tests/math/BuiltinsTestSupport.h"
 #include "tests/support/DrawTestSupport.h"
@@ -339,6 +341,30 @@ TEST_F(LayerWalks, ALayerScriptMakesTheHiddenScriptInstance)
     ASSERT_NE(Layer_GetScriptInstance(), nullptr);
     EXPECT_EQ(Layer_GetScriptInstance()->id, 0);
     EXPECT_EQ(Layer_GetScriptInstance()->objectIndex, g_InternalObjectIndex);
+}
+
+TEST_F(DrawStage, AShownVirtualKeyIsDrawnWhiteOverTheFrameAtItsRectangle)
+{
+    if (!OpenDevice(32, 16))
+        GTEST_SKIP() << "no software OpenGL 4.5 core device (EGL with Mesa's llvmpipe)";
+    StartGame(HeaderOfSize(32, 16), {ObjectNamed("none")}, {ColouredRoom(32, 16, kGreen)});
+    IO_VirtualKeyCreateSlots();
+    const auto place = [](int16_t flags, int32_t left, int32_t top) {
+        VirtualKey* key = IO_VirtualKeyFindFree();
+        *key = {};
+        key->flags = flags;
+        key->left = left, key->top = top, key->width = 8, key->height = 6;
+        key->right = left + 8, key->bottom = top + 6;
+    };
+    place(VIRTUAL_KEY_IN_USE | VIRTUAL_KEY_SHOWN, 4, 2);
+    place(VIRTUAL_KEY_IN_USE, 20, 8);
+
+    DrawRoom();
+    IO_VirtualKeyDraw();
+
+    const Expected expected{Rgba(0, 255, 0), {{4, 2, 11, 7, Rgba(255, 255, 255)}}};
+    EXPECT_EQ(Differences(BackBuffer(), expected), "") << "the hidden key draws nothing";
+    IO_VirtualKeyFreeSlots();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The effect builtins through the builtin table: their reports, the
 // parameters of an effect instance, effects on layers and their lifetime.
 #include "Files/Code/GC/GC_Internal.h"
+#include "Files/Code/JS/JSObject.h"
 #include "Files/Effect/EffectInstance.h"
 #include "Files/Effect/FilterHost.h"
 #include "Files/Layer/Layer.h"
@@ -23,6 +24,24 @@ bool EffectBuiltins_InTable(const VXObjectBase* object)
     return false;
 }
 
+// The game's constructor of the "effect_ping" type: it records the struct it
+// makes and gives it a cleanup method that counts its calls.
+VXObjectBase* g_PingMade = nullptr;
+int g_PingCleanups = 0;
+
+void EffectBuiltins_PingCleanup(RValue&, VXObjectBase*, VXObjectBase*, int, RValue*)
+{
+    ++g_PingCleanups;
+}
+
+RValue& EffectBuiltins_PingConstructor(VXObjectBase* self, VXObjectBase*, RValue& result, int, RValue**)
+{
+    g_PingMade = self;
+    self->AddObject("cleanup", Function_CreateNative(EffectBuiltins_PingCleanup, 0, false),
+                    FLAG_CONFIGURABLE | FLAG_WRITABLE);
+    return result;
+}
+
 class EffectBuiltins : public InstancesTest {
 protected:
     void SetUp() override
@@ -32,6 +51,9 @@ protected:
         shader.name = "fx_glow_shader";
         startShaders = {shader};
         startEffects = {{"fx_glow", kGlowJson}};
+        startScripts = {{"effect_ping", EffectBuiltins_PingConstructor, true}};
+        g_PingMade = nullptr;
+        g_PingCleanups = 0;
         lxdata::RoomDesc room = RoomWith({});
         lxdata::LayerDesc layer;
         layer.name = "Glowing";
@@ -173,6 +195,16 @@ TEST_F(EffectBuiltins, TheFilterHostsDisposeHookForgetsItsSurface)
     host->tempSurface = 5;
     FilterHost_CallMethod(&effect.v, "@@Dispose@@", 0, nullptr);
     EXPECT_EQ(host->tempSurface, -1);
+}
+
+TEST_F(EffectBuiltins, AnEffectTypeIsMadeByTheGamesConstructorOfItsNameAndDisposedThroughCleanup)
+{
+    const Val effect = Call("fx_create", {Str("effect_ping")});
+    VXObjectBase* made = EffectInstance_FromRValue(&effect.v);
+    ASSERT_NE(made, nullptr) << errors.Last();
+    EXPECT_EQ(made, g_PingMade);
+    FilterHost_CallMethod(&effect.v, "@@Dispose@@", 0, nullptr);
+    EXPECT_EQ(g_PingCleanups, 1);
 }
 
 }  // namespace

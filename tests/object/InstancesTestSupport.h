@@ -220,13 +220,14 @@ protected:
     {
         std::vector<lxdata::ScriptDesc> records;
         for (size_t i = 0; i < startScripts.size(); ++i)
-            records.push_back({startScripts[i].name, ScriptRow(i), false});
+            records.push_back({startScripts[i].name, ScriptRow(i), startScripts[i].constructor});
         return records;
     }
 
     struct TestScript {
         std::string name;
         CompiledScriptFunction function;
+        bool constructor = false;
     };
 
     // The game header's feature flags for the next Start.

@@ -72,9 +72,11 @@ TEST_F(EmitterTest, MasterGainActsOnlyForListenerZeroAndIsClamped)
     EXPECT_DOUBLE_EQ(Number(Call("audio_get_master_gain", {Real(0)})), 0.0);
     EXPECT_DOUBLE_EQ(Number(Call("audio_get_master_gain", {Real(1)})), 0.0);
     EXPECT_DOUBLE_EQ(Number(Call("audio_get_listener_info", {Real(1)})), -1.0);
-    const CDS_Map* info = DsMap_Get(int32_t(Number(Call("audio_get_listener_info", {Real(0)}))));
+    const auto map = int32_t(Number(Call("audio_get_listener_info", {Real(0)})));
+    const CDS_Map* info = DsMap_Get(map);
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->count, 3);
+    DsMap_Destroy(map);
 }
 
 TEST_F(EmitterTest, AnUnknownFalloffIsLoggedAndSoIsTheNextPositionedPlay)

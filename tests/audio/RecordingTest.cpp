@@ -1,5 +1,8 @@
 // Recording through SDL2's disk driver: the device list, starting and
 // stopping, and event 73 with the captured samples.
+#include <cstddef>
+#include <cstring>
+
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -56,7 +59,9 @@ TEST_F(RecordingTest, DeviceIndicesOutsideTheListAreRefused)
     Start();
     const int32_t count = int32_t(Number(Call("audio_get_recorder_count")));
     ASSERT_GE(count, 1);
-    EXPECT_GE(Number(Call("audio_get_recorder_info", {Real(0)})), 0.0);
+    const double info = Number(Call("audio_get_recorder_info", {Real(0)}));
+    EXPECT_GE(info, 0.0);
+    DsMap_Destroy(int32_t(info));
     EXPECT_DOUBLE_EQ(Number(Call("audio_get_recorder_info", {Real(count)})), -1.0);
     EXPECT_DOUBLE_EQ(Number(Call("audio_get_recorder_info", {Real(count + 1)})), -1.0);
     const std::string attached = "audio_get_recorder_info: device " + std::to_string(count) + " no longer attached\n";
@@ -89,7 +94,10 @@ TEST_F(RecordingTest, HalfASecondOfSamplesArrivesAsEvent73)
     const DsMapNode* node = found->Find(&key);
     RValue_Free(&key);
     ASSERT_NE(node, nullptr);
-    EXPECT_GT(node->value.real, 1600 * 2);
+    // Map nodes are packed: the value is read by copy.
+    double length = 0;
+    memcpy(&length, reinterpret_cast<const uint8_t*>(&node->value) + offsetof(RValue, real), sizeof(length));
+    EXPECT_GT(length, 1600 * 2);
     EXPECT_DOUBLE_EQ(Number(Call("audio_stop_recording", {Real(channel)})), 0.0);
 }
 

@@ -268,6 +268,7 @@ TEST_F(MethodTest, IsCallableOnlyForMethodsAndReportsOddKinds)
     auto* method = new CScriptRef(2, VALUE_UNSET);
     VXObjectBase* plain = NewStruct();
     RValue text;
+    RValue_SetUndefined(&text);
     RValue_SetString(&text, "f");
     RValue array;
     array.arr = nullptr;

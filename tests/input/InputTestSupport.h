@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Files/IO/Input/Gamepad.h"
 #include "Files/IO/Input/IO_Main.h"
 #include "Files/IO/Input/IO_State.h"
 #include "Lumbrix/RunnerState.h"
@@ -37,6 +38,8 @@ protected:
     {
         if (Window_Handle())
             Win32_DestroyWindow(Window_Handle());
+        // Making the window made the gamepads.
+        Gamepad_Shutdown();
         host::MessageQueue_Clear();
         host::KeyState_Clear();
         g_RunFlag = 0;

@@ -7,6 +7,7 @@
 
 #include "Files/Function/Interaction/Interaction_Register.h"
 #include "Files/Graphics/Graphics_Display.h"
+#include "Files/IO/Input/Gamepad.h"
 #include "Files/IO/Input/IO_State.h"
 #include "Files/Object/Instance_Commands.h"
 #include "Files/Run/Gesture.h"
@@ -75,6 +76,8 @@ protected:
         ResetGestures();
         g_Display = GR_DisplaySizes{};
         Win32_DestroyWindow(Window_Handle());
+        // Making the window made the gamepads.
+        Gamepad_Shutdown();
         memset(&g_IOFrame, 0, sizeof(g_IOFrame));
         InstancesTest::TearDown();
         Sprite_FreeAll();

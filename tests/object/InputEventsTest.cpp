@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Files/Graphics/Graphics_Display.h"
+#include "Files/IO/Input/Gamepad.h"
 #include "Files/IO/Input/IO_State.h"
 #include "Files/Run/IO_Events.h"
 #include "Files/Sprite/Sprite.h"
@@ -108,6 +109,8 @@ protected:
     void TearDown() override
     {
         Win32_DestroyWindow(Window_Handle());
+        // Making the window made the gamepads.
+        Gamepad_Shutdown();
         InputEventsTest::TearDown();
     }
 

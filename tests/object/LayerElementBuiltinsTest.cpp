@@ -5,6 +5,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Layer/Layer.h"
 #include "Files/Sprite/Sprite_FramesTrack.h"
+#include "Files/Sprite/Sprite_Table.h"
 #include "tests/object/InstancesTestSupport.h"
 #include "tests/support/TestValues.h"
 
@@ -42,6 +43,7 @@ protected:
     {
         Layer_TargetRoom = -1;
         g_SpriteFramesLookup = nullptr;
+        Sprite_FreeAll();
         InstancesTest::TearDown();
     }
 

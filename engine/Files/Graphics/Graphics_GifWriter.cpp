@@ -152,6 +152,16 @@ bool AddBlocks(SavedImage* frame, int32_t delay)
                              controlBytes) == GIF_OK;
 }
 
+// giflib's writer closes the file without freeing the frames it copied or
+// the screen's colour map.
+void FreeFrames(SavedImage* frames, int count)
+{
+    GifFileType owner = {};
+    owner.SavedImages = frames;
+    owner.ImageCount = count;
+    GifFreeSavedImages(&owner);
+}
+
 void Close(int32_t handle)
 {
     delete g_Gifs[size_t(handle)];
@@ -223,12 +233,17 @@ int32_t Gif_Finish(int32_t handle)
     if (!record)
         return -1;
     const int32_t buffer = record->buffer;
+    SavedImage* frames = record->gif->SavedImages;
+    const int frameCount = record->gif->ImageCount;
+    ColorMapObject* screenMap = record->gif->SColorMap;
     const bool written = EGifSpew(record->gif) == GIF_OK;
     // A failed spew stops before closing the writer.
     if (!written) {
         int error = 0;
         EGifCloseFile(record->gif, &error);
     }
+    FreeFrames(frames, frameCount);
+    GifFreeMapObject(screenMap);
     const bool complete = written && !record->writeFailed;
     Close(handle);
     if (complete)

@@ -1,6 +1,7 @@
 // DirectInput pads: every controller that is not XInput-class, in slots 4 to
 // 11, through the mapping database.
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,8 +31,16 @@ struct DInputDevice {
 
 DInputDevice* g_DInputDevices = nullptr;
 // The eight pads in creation order, and the free ones: the top (back) is handed out next.
-std::vector<GamepadDevice*> g_DInputPads;
+// Owned here, so that pads never shut down go with the process.
+std::vector<std::unique_ptr<GamepadDevice>> g_DInputPads;
 std::vector<GamepadDevice*> g_FreeSlots;
+
+void ResetFreeSlots()
+{
+    g_FreeSlots.clear();
+    for (auto pad = g_DInputPads.rbegin(); pad != g_DInputPads.rend(); ++pad)
+        g_FreeSlots.push_back(pad->get());
+}
 
 // Raw values of one poll, in the device's counts.
 struct RawValues {
@@ -200,8 +209,8 @@ void DInput_CreatePads()
     if (!g_DInputPads.empty())
         return;
     for (int32_t i = 0; i < kDInputPads; ++i)
-        g_DInputPads.push_back(new GamepadDevice(128, 40));
-    g_FreeSlots.assign(g_DInputPads.rbegin(), g_DInputPads.rend());
+        g_DInputPads.push_back(std::make_unique<GamepadDevice>(128, 40));
+    ResetFreeSlots();
 }
 
 int32_t DInput_Init()
@@ -211,7 +220,7 @@ int32_t DInput_Init()
         return -1;
     }
     ReleaseDevices();
-    g_FreeSlots.assign(g_DInputPads.rbegin(), g_DInputPads.rend());
+    ResetFreeSlots();
     if (!host::Input_Start()) {
         Gamepad_Init(kDInputPads);
         return -1;
@@ -233,7 +242,7 @@ void DInput_FillSlots(int32_t n)
     for (DInputDevice* record = g_DInputDevices; record && given < n; record = record->next, ++given)
         GiveSlot(record);
     for (int32_t i = 0; i < n && size_t(i) < g_DInputPads.size(); ++i)
-        g_Gamepads[size_t(4 + i)] = g_DInputPads[size_t(i)];
+        g_Gamepads[size_t(4 + i)] = g_DInputPads[size_t(i)].get();
 }
 
 void DInput_Poll()
@@ -282,8 +291,6 @@ void DInput_Shutdown()
 
 void DInput_DestroyPads()
 {
-    for (GamepadDevice* pad : g_DInputPads)
-        delete pad;
     g_DInputPads.clear();
     g_FreeSlots.clear();
 }

@@ -41,12 +41,25 @@ function(lx_add_test name)
   endif()
   # Fixtures are found from the source tree, whatever paths the compiler was given.
   target_compile_definitions(${name} PRIVATE LX_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  set(properties LABELS unit)
-  if(ARG_LOCK)
-    list(APPEND properties RESOURCE_LOCK ${ARG_LOCK})
-  endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${properties})
+  lx_add_suites(${name} LABELS unit LOCK "${ARG_LOCK}")
   lx_add_to_unit_tests(${name})
+endfunction()
+
+# lx_add_suites(target LABELS label... [LOCK resource])
+# One CTest test per GoogleTest suite of target, found when ctest runs. The
+# tests of a suite share one process: what every process pays first (loading,
+# the OpenGL driver and its shaders) is paid once a suite, not once a test.
+function(lx_add_suites target)
+  cmake_parse_arguments(ARG "" "LOCK" "LABELS" ${ARGN})
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
+  file(GENERATE OUTPUT "${include_file}" CONTENT "set(lx_target \"${target}\")
+set(lx_executable \"$<TARGET_FILE:${target}>\")
+set(lx_workdir \"${CMAKE_CURRENT_BINARY_DIR}\")
+set(lx_labels \"${ARG_LABELS}\")
+set(lx_lock \"${ARG_LOCK}\")
+include(\"${PROJECT_SOURCE_DIR}/cmake/SuiteTests.cmake\")
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
 
 # lx_add_fuzz(name SOURCE file DEPS target...)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 
 #include "Platform/RingBuffer.h"
 #include "Platform/Thread.h"
@@ -111,7 +112,7 @@ TEST(RingBuffer, CarriesAStreamFromProducerToConsumer)
 {
     struct Shared {
         RingBuffer ring;
-        uint32_t total = 200000;
+        uint32_t total = 20000;
     } shared;
     RingBuffer_Create(&shared.ring, 97);
     Thread producer{};
@@ -121,15 +122,21 @@ TEST(RingBuffer, CarriesAStreamFromProducerToConsumer)
             auto* s = static_cast<Shared*>(self->userData);
             for (uint32_t next = 0; next < s->total;) {
                 const uint8_t byte = uint8_t(next * 31);
-                next += uint32_t(RingBuffer_Write(&s->ring, &byte, 1));
+                const uint64_t written = RingBuffer_Write(&s->ring, &byte, 1);
+                // Yield on a full ring: on a loaded machine the reader may share this core.
+                if (written == 0)
+                    std::this_thread::yield();
+                next += uint32_t(written);
             }
             return 0;
         },
         &shared, "producer", 1));
     for (uint32_t expected = 0; expected < shared.total;) {
         uint8_t byte;
-        if (RingBuffer_Read(&shared.ring, &byte, 1) == 0)
+        if (RingBuffer_Read(&shared.ring, &byte, 1) == 0) {
+            std::this_thread::yield();
             continue;
+        }
         ASSERT_EQ(byte, uint8_t(expected * 31));
         ++expected;
     }

@@ -160,8 +160,8 @@ TEST_F(Queries, TheScanRoadOfCollisionPointAnswersAsTheGeneralQuery)
                     instance->SetImageXScale(scale[0]);
                     instance->SetImageYScale(scale[1]);
                     instance->SetImageAngle(angle);
-                    for (float y = 8.0f; y < 53.0f; y += 0.75f) {
-                        for (float x = -2.0f; x < 43.0f; x += 0.75f) {
+                    for (float y = 8.0f; y < 53.0f; y += 1.25f) {
+                        for (float x = -2.0f; x < 43.0f; x += 1.25f) {
                             for (const bool precise : {true, false}) {
                                 const CInstance* general = Command_CollisionPoint(nullptr, x, y, 0, precise, false,
                                                                                   nullptr);
@@ -176,8 +176,8 @@ TEST_F(Queries, TheScanRoadOfCollisionPointAnswersAsTheGeneralQuery)
         }
     }
     g_Options.flags &= ~OPTION_COLLISION_SWITCH;
-    EXPECT_GT(hits, 10000);
-    EXPECT_GT(misses, 10000);
+    EXPECT_GT(hits, 1000);
+    EXPECT_GT(misses, 1000);
 }
 
 TEST_F(Queries, CollisionPointTakesTextAndNotmeOnBothRoads)

@@ -1,9 +1,10 @@
 #include "Files/Collision/Collision_PointQuery.h"
 
+#include <xmmintrin.h>
+
 #include <cmath>
 
 #include "Files/Collision/Collision_Query.h"
-#include "Files/Collision/Collision_Round.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Instance_BoundingBox.h"
 #include "Files/Object/Object.h"
@@ -36,6 +37,14 @@ const CObject* PointQuery_Object(int32_t target)
     return cache.object;
 }
 
+// Collision_RoundToInt in one conversion: the processor's rounds halves to
+// even as the default rounding mode does, and gives INT32_MIN for NaN and
+// for values beyond the int32 range, as the truncation there does.
+int32_t PointQuery_Round(float value)
+{
+    return _mm_cvtss_si32(_mm_set_ss(value));
+}
+
 // Below this size every step of the unscaled mapping is exact in floats.
 constexpr int64_t kPointExact = int64_t(1) << 21;
 
@@ -62,9 +71,8 @@ int32_t PointQuery_Pixel(int32_t p, int32_t origin, float scale, int32_t offset,
 
 bool PointQuery_MaskSolid(const CSprite& sprite, const CInstance* c, int32_t px, int32_t py)
 {
-    const int32_t column = PointQuery_Pixel(px, Collision_RoundToInt(c->x), c->imageXScale, sprite.xoffset,
-                                            sprite.width);
-    const int32_t row = PointQuery_Pixel(py, Collision_RoundToInt(c->y), c->imageYScale, sprite.yoffset, sprite.height);
+    const int32_t column = PointQuery_Pixel(px, PointQuery_Round(c->x), c->imageXScale, sprite.xoffset, sprite.width);
+    const int32_t row = PointQuery_Pixel(py, PointQuery_Round(c->y), c->imageYScale, sprite.yoffset, sprite.height);
     if (column < 0 || row < 0)
         return false;
     const uint8_t* bits = sprite.GetMaskBits(int32_t(c->imageIndex));
@@ -89,7 +97,7 @@ bool PointQuery_Hits(CInstance* c, float px, float py, bool precise, float margi
         return c->CollisionPoint(px, py, precise);
     if (!precise || !sprite->use_mask)
         return true;
-    return PointQuery_MaskSolid(*sprite, c, Collision_RoundToInt(px), Collision_RoundToInt(py));
+    return PointQuery_MaskSolid(*sprite, c, PointQuery_Round(px), PointQuery_Round(py));
 }
 
 }  // namespace

@@ -52,21 +52,21 @@ void F_CollisionPoint(RValue& result, VXObjectBase* self, VXObjectBase*, int, RV
                                                    nullptr));
 }
 
-bool IsNumberKind(const RValue* v)
+bool PointArg_IsNumber(const RValue* v)
 {
     const uint32_t kind = RValue_Kind(v);
     return kind == VALUE_REAL || kind == VALUE_BOOL;
 }
 
 // Arg_GetInt32 and Arg_GetBool of a real or bool.
-int32_t NumberToInt32(const RValue* v)
+int32_t PointArg_Int32(const RValue* v)
 {
     const double d = v->real;
     const int64_t whole = d >= -9223372036854775808.0 && d < 9223372036854775808.0 ? int64_t(d) : INT64_MIN;
     return int32_t(uint32_t(uint64_t(whole)));
 }
 
-bool NumberToBool(const RValue* v)
+bool PointArg_Bool(const RValue* v)
 {
     return RValue_Kind(v) == VALUE_BOOL ? v->real != 0.0 : v->real > 0.5;
 }
@@ -74,12 +74,13 @@ bool NumberToBool(const RValue* v)
 // The scan's road: five numbers, read where the caller keeps them.
 bool F_CollisionPointInPlace(RValue& result, VXObjectBase* self, VXObjectBase*, int argc, RValue** argv)
 {
-    if (argc != 5 || !IsNumberKind(argv[0]) || !IsNumberKind(argv[1]) || !IsNumberKind(argv[2]) ||
-        !IsNumberKind(argv[3]) || !IsNumberKind(argv[4]))
+    if (argc != 5 || !PointArg_IsNumber(argv[0]) || !PointArg_IsNumber(argv[1]) || !PointArg_IsNumber(argv[2]) ||
+        !PointArg_IsNumber(argv[3]) || !PointArg_IsNumber(argv[4]))
         return false;
     Result_SetFoundInstance(result,
                             Collision_PointFirst(self, float(argv[0]->real), float(argv[1]->real),
-                                                 NumberToInt32(argv[2]), NumberToBool(argv[3]), NumberToBool(argv[4])));
+                                                 PointArg_Int32(argv[2]), PointArg_Bool(argv[3]),
+                                                 PointArg_Bool(argv[4])));
     return true;
 }
 

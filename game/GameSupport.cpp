@@ -70,7 +70,7 @@ void Game_ReadLocalElement0(RValue* out, const RValue* local)
     RValue_Assign(out, Array_GetItemPtr(local->arr, 0));
 }
 
-void Game_Increment(RValue* counter)
+void Game_IncrementByKind(RValue* counter)
 {
     switch (RValue_Kind(counter)) {
     case VALUE_REAL:
@@ -97,7 +97,7 @@ void Game_Increment(RValue* counter)
     }
 }
 
-bool Game_Below(const RValue* i, const RValue* n)
+bool Game_BelowByKind(const RValue* i, const RValue* n)
 {
     const int order = RValue_Compare(i, n, g_MathEpsilon, true);
     return order < 0 && order != -2;

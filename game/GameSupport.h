@@ -7,6 +7,7 @@
 
 #include "Files/Code/CallStack.h"
 #include "Files/Code/GameLink.h"
+#include "Files/Code/Value/RValueConvert.h"
 #include "Files/Code/Value/VXObjectBase.h"
 
 // A temporary: starts unset, frees what it owns on every way out.
@@ -65,11 +66,29 @@ void Game_WriteOnObject(int32_t object, int32_t id, const RValue* value);
 // Element 0 of a local value, with the array checks reported by the runtime.
 void Game_ReadLocalElement0(RValue* out, const RValue* local);
 
-// The loop counter's ++ by kind.
-void Game_Increment(RValue* counter);
+// The loop counter's ++ by kind; a real counter inline.
+void Game_IncrementByKind(RValue* counter);
+inline void Game_Increment(RValue* counter)
+{
+    if (RValue_Kind(counter) == VALUE_REAL) {
+        RValue_SetReal(counter, counter->real + 1.0);
+        return;
+    }
+    Game_IncrementByKind(counter);
+}
 
 // The counted loop's test: i below n (not when the two cannot be ordered).
-bool Game_Below(const RValue* i, const RValue* n);
+// Two reals compare inline as RValue_Compare does, within the epsilon.
+bool Game_BelowByKind(const RValue* i, const RValue* n);
+inline bool Game_Below(const RValue* i, const RValue* n)
+{
+    if (RValue_Kind(i) == VALUE_REAL && RValue_Kind(n) == VALUE_REAL) {
+        const double d = i->real - n->real;
+        if (d == d)
+            return d < 0.0 && !(-d <= g_MathEpsilon);
+    }
+    return Game_BelowByKind(i, n);
+}
 bool Game_Equal(const RValue* a, const RValue* b);
 
 // mod on the doubles truncated to an integer, div truncating toward zero.

@@ -130,6 +130,51 @@ TEST(BuiltinTable, RowsAreFoundByNameAndCalledByIndex)
     RValue_Free(&b);
 }
 
+int g_InPlaceCalls = 0;
+
+// Doubles one real where the caller keeps it; declines anything else.
+bool DoubleInPlace(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue** argv)
+{
+    ++g_InPlaceCalls;
+    g_SeenRow = g_pCurrentBuiltin;
+    if (argc != 1 || RValue_Kind(argv[0]) != VALUE_REAL)
+        return false;
+    RValue_SetReal(&result, argv[0]->real * 2);
+    return true;
+}
+
+TEST(BuiltinTable, AnInPlaceBodyRunsFirstAndLeavesWhatItDeclinesToTheRow)
+{
+    const int32_t id = g_FunctionCount;
+    Function_Add("test_in_place", Echo, -1, false);
+    const BuiltinArgvRow forms[] = {{"test_in_place", DoubleInPlace}, {"test_in_place_missing", DoubleInPlace}};
+    Function_AddArgvRows(forms);
+    RValue number = Real(4);
+    RValue text = Str("text");
+    RValue* numberArgs[] = {&number};
+    RValue* textArgs[] = {&text};
+    RValue result = Real(9);
+    g_GetterCalls = 0;
+    g_InPlaceCalls = 0;
+    Builtin_Call(nullptr, nullptr, &result, 1, id, numberArgs);
+    EXPECT_EQ(result.real, 8.0);
+    EXPECT_EQ(g_GetterCalls, 0);
+    EXPECT_EQ(g_SeenRow, &g_Functions[id]);
+    EXPECT_EQ(g_pCurrentBuiltin, nullptr);
+
+    Builtin_Call(nullptr, nullptr, &result, 1, id, textArgs);
+    EXPECT_EQ(g_InPlaceCalls, 2);
+    EXPECT_EQ(g_GetterCalls, 1) << "declined: the row's body on copied arguments";
+    EXPECT_STREQ(RValue_Text(&result), "text");
+
+    Function_Replace("test_in_place", Echo);
+    Builtin_Call(nullptr, nullptr, &result, 1, id, numberArgs);
+    EXPECT_EQ(g_InPlaceCalls, 2) << "a replaced row loses its in-place body";
+    EXPECT_EQ(result.real, 4.0);
+    RValue_Free(&result);
+    RValue_Free(&text);
+}
+
 TEST(BuiltinTable, AnIndexOutsideTheTableIsReportedNotCalled)
 {
     ErrorCapture errors;

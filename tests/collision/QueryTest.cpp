@@ -2,9 +2,13 @@
 // run-time sprites, and the move cores built on the place tests.
 #include "Files/Collision/CollisionTree.h"
 #include "Files/Collision/Collision_Move.h"
+#include "Files/Collision/Collision_PointQuery.h"
+#include "Files/Collision/Collision_Query.h"
+#include "Files/Object/Instance_Commands.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/Sprite_Table.h"
 #include "Files/Support/Support_DSList.h"
+#include "Lumbrix/Options.h"
 #include "tests/collision/CollisionTestSupport.h"
 
 namespace {
@@ -107,6 +111,86 @@ TEST_F(Queries, ListFormsAppendAndCountOnlyTheirOwnEntriesNearestFirst)
     for (int32_t i = 1; i < 4; ++i)
         order.push_back(int32_t(entries->Get(i)->v64 & 0xFFFFFFFF));
     EXPECT_EQ(order, (std::vector<int32_t>{100002, 100003, 100001})) << "by distance to the centre (15, 2)";
+}
+
+// Two frames of 9 x 7 with holes, origin (4, 3), under each mask kind.
+int32_t MaskedSprite(int32_t kind, bool rotatedRect)
+{
+    std::vector<uint32_t> pixels;
+    for (int32_t y = 0; y < 7; ++y)
+        for (int32_t x = 0; x < 18; ++x)
+            pixels.push_back((x * 3 + y * 5) % 4 != 0 ? kSolid : 0u);
+    const int32_t index = Sprite_AddEmpty();
+    CSprite* sprite = Sprite_Get(index);
+    sprite->LoadFromPixels(reinterpret_cast<const uint8_t*>(pixels.data()), 18, 7, 2, true, true, false, 4, 3, true);
+    sprite->SetCollisionMask(true, SPRITE_BBOX_AUTOMATIC, {}, kind, 0);
+    sprite->use_mask = kind == SPRITE_MASK_PRECISE && !rotatedRect;
+    sprite->rotated_rect = rotatedRect;
+    return index;
+}
+
+TEST_F(Queries, TheScanRoadOfCollisionPointAnswersAsTheGeneralQuery)
+{
+    Start({ObjectNamed("box"), ObjectNamed("wall")}, {RoomWith({Placed(0, 100001, 0, 0)})});
+    CInstance* instance = Instance_FindById(100001);
+    const struct {
+        const char* name;
+        int32_t kind;
+        bool rotatedRect;
+    } masks[] = {{"precise", SPRITE_MASK_PRECISE, false},
+                 {"rectangle", SPRITE_MASK_RECTANGLE, false},
+                 {"ellipse", SPRITE_MASK_ELLIPSE, false},
+                 {"diamond", SPRITE_MASK_DIAMOND, false},
+                 {"rotated rectangle", SPRITE_MASK_RECTANGLE, true}};
+    const float scales[][2] = {{1.0f, 1.0f}, {2.0f, 0.5f}, {-1.0f, 1.0f}, {1.5f, -3.0f}};
+    const float angles[] = {0.0f, 0.00005f, 30.0f, 90.0f, -135.0f};
+    int64_t hits = 0, misses = 0;
+    for (const auto& mask : masks) {
+        instance->SetSpriteIndex(MaskedSprite(mask.kind, mask.rotatedRect));
+        instance->imageIndex = 3.0f;
+        for (const bool integerMode : {false, true}) {
+            g_Options.flags = integerMode ? g_Options.flags | OPTION_COLLISION_SWITCH
+                                          : g_Options.flags & ~OPTION_COLLISION_SWITCH;
+            for (const auto& scale : scales) {
+                for (const float angle : angles) {
+                    SCOPED_TRACE(std::string(mask.name) + (integerMode ? ", integer mode" : "") + ", scale " +
+                                 std::to_string(scale[0]) + " x " + std::to_string(scale[1]) + ", angle " +
+                                 std::to_string(angle));
+                    instance->SetPosition(20.5f, 30.25f);
+                    instance->SetImageXScale(scale[0]);
+                    instance->SetImageYScale(scale[1]);
+                    instance->SetImageAngle(angle);
+                    for (float y = 8.0f; y < 53.0f; y += 1.25f) {
+                        for (float x = -2.0f; x < 43.0f; x += 1.25f) {
+                            for (const bool precise : {true, false}) {
+                                const CInstance* general = Command_CollisionPoint(nullptr, x, y, 0, precise, false,
+                                                                                  nullptr);
+                                const CInstance* fast = Collision_PointFirst(nullptr, x, y, 0, precise, false);
+                                ASSERT_EQ(fast, general) << "at (" << x << ", " << y << "), precise " << precise;
+                                ++(general ? hits : misses);
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+    g_Options.flags &= ~OPTION_COLLISION_SWITCH;
+    EXPECT_GT(hits, 1000);
+    EXPECT_GT(misses, 1000);
+}
+
+TEST_F(Queries, CollisionPointTakesTextAndNotmeOnBothRoads)
+{
+    StartWith({Placed(0, 100001, 0, 0), Placed(0, 100002, 0, 0)}, [] { return Block(8); });
+    CInstance* first = Instance_FindById(100001);
+    EXPECT_EQ(RefId(Call(first, "collision_point", {Real(2), Real(2), Real(0), Real(0), Real(1)})), 100002);
+    EXPECT_EQ(RefId(Call(first, "collision_point", {Str("2"), Real(2), Real(0), Real(0), Real(1)})), 100002);
+    EXPECT_EQ(RefId(Call(first, "collision_point", {Real(2), Real(2), Real(100001), Real(0), Real(1)})), -4);
+    Instance_FindById(100002)->SetPosition(50.0f, 50.0f);
+    EXPECT_EQ(RefId(Call(first, "collision_point", {Real(52), Real(52), Real(0), Real(0), Real(0)})), 100002);
+    Command_DestroyInstance(Instance_FindById(100002));
+    EXPECT_EQ(RefId(Call(first, "collision_point", {Real(52), Real(52), Real(0), Real(0), Real(0)})), -4);
 }
 
 TEST_F(Queries, PositionMeetingIsABoolAndPlaceMeetingAReal)

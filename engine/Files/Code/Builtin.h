@@ -8,6 +8,11 @@
 
 using BuiltinFunction = void (*)(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args);
 
+// A second body for a builtin on a hot road of compiled code: it reads the
+// caller's argument pointers in place, and returns false, having done
+// nothing, for arguments it leaves to the row's own body.
+using BuiltinArgvFunction = bool (*)(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue** argv);
+
 constexpr int32_t BUILTIN_ANY_ARGUMENTS = -1;
 
 // A builtin as its family registers it; the rows of a binding file close it.
@@ -16,4 +21,10 @@ struct BuiltinRow {
     BuiltinFunction function;
     int32_t argc;  // BUILTIN_ANY_ARGUMENTS: any number
     uint32_t flags;
+};
+
+// The in-place body of a registered row, named as the row is.
+struct BuiltinArgvRow {
+    const char* name;
+    BuiltinArgvFunction function;
 };

@@ -18,6 +18,8 @@ constexpr int32_t kGrowth = 500;
 constexpr int32_t kMaxInlineArguments = 16;
 
 int32_t g_FunctionCapacity = 0;
+// Beside each row: its in-place body, or null.
+BuiltinArgvFunction* g_FunctionArgvForms = nullptr;
 
 RFunction* FindRow(const char* name)
 {
@@ -26,6 +28,19 @@ RFunction* FindRow(const char* name)
             return &g_Functions[i];
     }
     return nullptr;
+}
+
+// The in-place body under the same bookkeeping as the row's own.
+bool CallArgvForm(BuiltinArgvFunction form, int32_t id, VXObjectBase* self, VXObjectBase* other, RValue* result,
+                  int32_t argc, RValue** argv)
+{
+    RFunction* saved = g_pCurrentBuiltin;
+    g_pCurrentBuiltin = &g_Functions[id];
+    struct Restore {
+        RFunction* saved;
+        ~Restore() { g_pCurrentBuiltin = saved; }
+    } restore{saved};
+    return form(*result, self, other, argc, argv);
 }
 
 }  // namespace
@@ -38,8 +53,14 @@ void Function_Add(const char* name, BuiltinFunction function, int32_t argc, bool
         if (!rows)
             return;
         g_Functions = rows;
+        auto* forms = static_cast<BuiltinArgvFunction*>(
+            LX_REALLOC(g_FunctionArgvForms, sizeof(BuiltinArgvFunction) * uint64_t(capacity)));
+        if (!forms)
+            return;
+        g_FunctionArgvForms = forms;
         g_FunctionCapacity = capacity;
     }
+    g_FunctionArgvForms[g_FunctionCount] = nullptr;
     RFunction& row = g_Functions[g_FunctionCount++];
     memset(row.name, 0, sizeof(row.name));
     strncpy(row.name, name, sizeof(row.name) - 1);
@@ -56,8 +77,18 @@ void Function_AddRows(std::span<const BuiltinRow> rows)
 
 void Function_Replace(const char* name, BuiltinFunction function)
 {
-    if (RFunction* row = FindRow(name))
+    if (RFunction* row = FindRow(name)) {
         row->function = function;
+        g_FunctionArgvForms[row - g_Functions] = nullptr;
+    }
+}
+
+void Function_AddArgvRows(std::span<const BuiltinArgvRow> rows)
+{
+    for (const BuiltinArgvRow& form : rows) {
+        if (RFunction* row = FindRow(form.name))
+            g_FunctionArgvForms[row - g_Functions] = form.function;
+    }
 }
 
 bool Function_Find(const char* name, int32_t* id)
@@ -95,7 +126,9 @@ bool Function_GetInfo(int32_t id, RFunction** record, BuiltinFunction* function,
 void Function_FreeTable()
 {
     MemoryManager_Free(g_Functions);
+    MemoryManager_Free(g_FunctionArgvForms);
     g_Functions = nullptr;
+    g_FunctionArgvForms = nullptr;
     g_FunctionCount = 0;
     g_FunctionCapacity = 0;
 }
@@ -121,6 +154,10 @@ RValue* Builtin_Call(VXObjectBase* self, VXObjectBase* other, RValue* result, in
         Error_Print("attempting to call invalid builtin function %d", id);
         return result;
     }
+    ProfilerScope section(PROFILE_BUILTIN, id);
+    if (BuiltinArgvFunction form = g_FunctionArgvForms[id];
+        form && CallArgvForm(form, id, self, other, result, argc, argv))
+        return result;
     RValue inlineArgs[kMaxInlineArguments];
     RValue* args = argc <= kMaxInlineArguments ? inlineArgs
                                                : static_cast<RValue*>(LX_ALLOC(sizeof(RValue) * uint64_t(argc), false));
@@ -135,7 +172,6 @@ RValue* Builtin_Call(VXObjectBase* self, VXObjectBase* other, RValue* result, in
                 MemoryManager_Free(args);
         }
     } freeArgs{args, inlineArgs};
-    ProfilerScope section(PROFILE_BUILTIN, id);
     Builtin_CallRow(&g_Functions[id], *result, self, other, argc, args);
     return result;
 }

@@ -27,7 +27,10 @@ void Function_Add(const char* name, BuiltinFunction function, int32_t argc, bool
 // Registers the rows in their order: a name looked up finds its first row,
 // and compiled code calls rows by index.
 void Function_AddRows(std::span<const BuiltinRow> rows);
+// A replaced row loses its in-place body.
 void Function_Replace(const char* name, BuiltinFunction function);
+// Gives registered rows their in-place bodies, which Builtin_Call tries first.
+void Function_AddArgvRows(std::span<const BuiltinArgvRow> rows);
 bool Function_Find(const char* name, int32_t* id);
 bool Function_GetInfo(int32_t id, RFunction** record, BuiltinFunction* function, int32_t* argc);
 void Function_FreeTable();

@@ -16,7 +16,10 @@ void FreeNodes(ObjectInstanceList* list)
 
 }  // namespace
 
-CObject::CObject(int32_t objectIndex) : index(objectIndex) { }
+CObject::CObject(int32_t objectIndex) : index(objectIndex)
+{
+    ++g_ObjectInstanceListsChange;
+}
 
 void CObject::Reset()
 {
@@ -46,6 +49,7 @@ void CObject::Free()
 
 void CObject::FreeInstanceLists()
 {
+    ++g_ObjectInstanceListsChange;
     FreeNodes(&ownInstances);
     FreeNodes(&allInstances);
 }

@@ -128,6 +128,9 @@ extern int32_t g_InternalObjectIndex;
 extern bool g_AnyObjectManaged;
 // Bit 31 of the sprite fields that carried it.
 extern uint32_t g_ObjectSpriteMarker;
+// Counts the changes of objects and of their instance lists: a lookup kept
+// beside its count holds while the count is the same.
+extern uint64_t g_ObjectInstanceListsChange;
 
 bool Object_Exists(int32_t index);
 CObject* Object_Find(int32_t index);

@@ -10,6 +10,7 @@ void ObjectInstances_Append(ObjectInstanceList* list, CInstance* instance)
     auto* node = static_cast<ObjectInstanceNode*>(LX_ALLOC(sizeof(ObjectInstanceNode), true));
     node->instance = instance;
     node->previous = list->tail;
+    ++g_ObjectInstanceListsChange;
     if (list->tail)
         list->tail->next = node;
     else
@@ -20,6 +21,7 @@ void ObjectInstances_Append(ObjectInstanceList* list, CInstance* instance)
 
 void RemoveFirst(ObjectInstanceList* list, const CInstance* instance)
 {
+    ++g_ObjectInstanceListsChange;
     for (ObjectInstanceNode* node = list->head; node; node = node->next) {
         if (node->instance != instance)
             continue;

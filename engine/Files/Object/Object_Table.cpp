@@ -13,6 +13,7 @@ int32_t g_ObjectCount = 0;
 int32_t g_InternalObjectIndex = -1;
 bool g_AnyObjectManaged = false;
 uint32_t g_ObjectSpriteMarker = 0;
+uint64_t g_ObjectInstanceListsChange = 0;
 
 namespace {
 

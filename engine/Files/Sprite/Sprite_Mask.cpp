@@ -12,6 +12,9 @@ namespace {
 
 int32_t WrapIndex(int32_t frame, int32_t count)
 {
+    // Most tests name a frame in range: no division for them.
+    if (uint32_t(frame) < uint32_t(count))
+        return frame;
     int32_t i = frame % count;
     return i < 0 ? i + count : i;
 }

@@ -1,6 +1,7 @@
 // The collision query builtins and their list forms: a point, rectangle,
 // circle, ellipse or line against the instances of a target.
 #include "Files/Code/Arguments.h"
+#include "Files/Collision/Collision_PointQuery.h"
 #include "Files/Collision/Collision_Query.h"
 #include "Files/Function/Game/Game_InstanceResult.h"
 #include "Files/Function/Game/Game_Rows.h"
@@ -49,6 +50,38 @@ void F_CollisionPoint(RValue& result, VXObjectBase* self, VXObjectBase*, int, RV
                             Command_CollisionPoint(self, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1),
                                                    Arg_GetInt32(args, 2), Arg_GetBool(args, 3), Arg_GetBool(args, 4),
                                                    nullptr));
+}
+
+bool PointArg_IsNumber(const RValue* v)
+{
+    const uint32_t kind = RValue_Kind(v);
+    return kind == VALUE_REAL || kind == VALUE_BOOL;
+}
+
+// Arg_GetInt32 and Arg_GetBool of a real or bool.
+int32_t PointArg_Int32(const RValue* v)
+{
+    const double d = v->real;
+    const int64_t whole = d >= -9223372036854775808.0 && d < 9223372036854775808.0 ? int64_t(d) : INT64_MIN;
+    return int32_t(uint32_t(uint64_t(whole)));
+}
+
+bool PointArg_Bool(const RValue* v)
+{
+    return RValue_Kind(v) == VALUE_BOOL ? v->real != 0.0 : v->real > 0.5;
+}
+
+// The scan's road: five numbers, read where the caller keeps them.
+bool F_CollisionPointInPlace(RValue& result, VXObjectBase* self, VXObjectBase*, int argc, RValue** argv)
+{
+    if (argc != 5 || !PointArg_IsNumber(argv[0]) || !PointArg_IsNumber(argv[1]) || !PointArg_IsNumber(argv[2]) ||
+        !PointArg_IsNumber(argv[3]) || !PointArg_IsNumber(argv[4]))
+        return false;
+    Result_SetFoundInstance(result,
+                            Collision_PointFirst(self, float(argv[0]->real), float(argv[1]->real),
+                                                 PointArg_Int32(argv[2]), PointArg_Bool(argv[3]),
+                                                 PointArg_Bool(argv[4])));
+    return true;
 }
 
 void F_CollisionPointList(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue* args)
@@ -112,6 +145,11 @@ const BuiltinRow kGameCollisionRows[] = {
     {"collision_line", F_CollisionLine, 7, 0},           {"collision_line_list", F_CollisionLineList, 9, 0},
 };
 
+const BuiltinArgvRow kGameCollisionArgvRows[] = {
+    {"collision_point", F_CollisionPointInPlace},
+};
+
 }  // namespace
 
 const std::span<const BuiltinRow> g_GameCollisionRows = kGameCollisionRows;
+const std::span<const BuiltinArgvRow> g_GameCollisionArgvRows = kGameCollisionArgvRows;

@@ -9,6 +9,7 @@ void InitGameFunctions()
     Function_AddRows(g_GameMovementRows);
     Function_AddRows(g_GameMotionPlanningRows);
     Function_AddRows(g_GameCollisionRows);
+    Function_AddArgvRows(g_GameCollisionArgvRows);
     Function_AddRows(g_GameInstanceRows);
     Function_AddRows(g_GameActivationRows);
     Function_AddRows(g_GameControlRows);

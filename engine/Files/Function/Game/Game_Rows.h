@@ -9,6 +9,7 @@
 extern const std::span<const BuiltinRow> g_GameMovementRows;
 extern const std::span<const BuiltinRow> g_GameMotionPlanningRows;
 extern const std::span<const BuiltinRow> g_GameCollisionRows;
+extern const std::span<const BuiltinArgvRow> g_GameCollisionArgvRows;
 extern const std::span<const BuiltinRow> g_GameInstanceRows;
 extern const std::span<const BuiltinRow> g_GameActivationRows;
 extern const std::span<const BuiltinRow> g_GameControlRows;

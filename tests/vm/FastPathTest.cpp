@@ -96,6 +96,31 @@ const char* kFastTwice = R"(
 // s2(x): x.
 const char* kFastEcho = "push.v -13 0\nret.v";
 
+// s3(n): n when n < 1, else s3(n - 1) + 1, deep enough to grow the stack.
+const char* kFastDepth = R"(
+    push.v -13 0
+    push.d 1
+    set.d.v 1
+    bf deeper
+    push.v -13 0
+    ret.v
+deeper:
+    push.v -13 0
+    push.d 1
+    sub.d.v
+    call 100003 1
+    push.d 1
+    add.d.v
+    ret.v
+)";
+
+// Scripts 0 to 4 of the table's programs.
+void SetTableScripts()
+{
+    VMTest_SetScripts({VMTest_MakeCode(kFastFib, 1), VMTest_MakeCode(kFastTwice, 1), VMTest_MakeCode(kFastEcho, 1),
+                       VMTest_MakeCode(kFastDepth, 1), VMTest_MakeCode("push.d 5\npopz.d", 0)});
+}
+
 struct TwinCase {
     const char* name;
     const char* program;
@@ -267,6 +292,8 @@ const TwinCase kCases[] = {
     {"a real argument", "push.d 20\nconv.d.v\ncall 100001 1\nret.v", "real 41"},
     {"a string argument is left to the handler", "push.s \"4\"\nconv.s.v\ncall 100002 1\nret.v", "string 4"},
     {"a missing argument is undefined", "call 100001 0\nret.v", "error undefined value"},
+    {"recursion that grows the stack", "push.d 3000\nconv.d.v\ncall 100003 1\nret.v", "real 3000"},
+    {"a script that runs off its end returns 0", "call 100004 0\npush.d 1\nadd.d.v\nret.v", "real 1"},
     {"conv.v.i truncates reals towards zero", R"(
         push.d 3.7
         conv.d.v
@@ -405,7 +432,7 @@ const TwinCase kCases[] = {
 
 TEST_F(FastPathTest, EveryProgramEndsAlikeInAllThreeLoops)
 {
-    VMTest_SetScripts({VMTest_MakeCode(kFastFib, 1), VMTest_MakeCode(kFastTwice, 1), VMTest_MakeCode(kFastEcho, 1)});
+    SetTableScripts();
     for (const TwinCase& c : kCases) {
         const std::string fast = Outcome(c.program, Loop::Fast);
         EXPECT_EQ(fast, c.expected) << c.name;
@@ -418,8 +445,9 @@ TEST_F(FastPathTest, EveryProgramEndsAlikeInAllThreeLoops)
 // the table.
 TEST_F(FastPathTest, EveryInlineFormIsBoundByAProgramOfTheTable)
 {
-    bool bound[FASTOP_PUSH_LOCAL_ELEMENT + 1] = {};
-    std::vector<const char*> programs = {kFastFib, kFastTwice, kFastEcho};
+    SetTableScripts();
+    bool bound[FASTOP_RET_V + 1] = {};
+    std::vector<const char*> programs = {kFastFib, kFastTwice, kFastEcho, kFastDepth};
     for (const TwinCase& c : kCases)
         programs.push_back(c.program);
     for (const char* program : programs) {
@@ -431,27 +459,22 @@ TEST_F(FastPathTest, EveryInlineFormIsBoundByAProgramOfTheTable)
             at += VM_InstructionLength(VM_Load<uint32_t>(buffer->code + at));
         }
     }
-    for (int op = FASTOP_PUSH8; op <= FASTOP_PUSH_LOCAL_ELEMENT; ++op)
+    for (int op = FASTOP_PUSH8; op <= FASTOP_RET_V; ++op)
         EXPECT_TRUE(bound[op]) << "form " << op;
 }
 
-// The twins above test something only while the loop's instructions have
-// their inline forms: all of fib's do but its calls and returns.
-TEST_F(FastPathTest, FibRunsInlineButForItsCallsAndReturns)
+// The fib twins above test the fast loop alone only while every one of
+// fib's instructions has an inline form, its calls and returns too.
+TEST_F(FastPathTest, FibRunsInlineThroughout)
 {
     VMTest_SetScripts({VMTest_MakeCode(kFastFib, 1)});
     std::unique_ptr<CCode> code(VMTest_MakeCode(kFastFib, 1));
     ASSERT_TRUE(VMBuffer_Prepare(code->bytecode));
     const VMBuffer* buffer = code->bytecode;
-    int32_t handled = 0;
     for (int32_t at = 0, n = 0; at < buffer->size; ++n) {
-        const uint32_t word = VM_Load<uint32_t>(buffer->code + at);
-        const bool callOrReturn = VM_Opcode(word) == OP_CALL || VM_Opcode(word) == OP_RET;
-        EXPECT_EQ(buffer->fastOps[n] == FASTOP_NONE, callOrReturn) << "instruction " << n;
-        handled += callOrReturn;
-        at += VM_InstructionLength(word);
+        EXPECT_NE(buffer->fastOps[n], FASTOP_NONE) << "instruction " << n;
+        at += VM_InstructionLength(VM_Load<uint32_t>(buffer->code + at));
     }
-    EXPECT_EQ(handled, 4);
 }
 
 // A frame finds its locals again after calls whose frames made no locals

@@ -5,12 +5,15 @@
 #include <cmath>
 #include <cstring>
 
+#include "Files/Code/Code.h"
+#include "Files/Code/Code_Function.h"
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/VM/VM_Instruction.h"
 #include "Files/Code/Value/Array.h"
 #include "Files/Code/Value/RValueConvert.h"
 #include "Files/Code/Value/VXObjectBase.h"
 #include "Files/Code/Variable/Variable_BuiltIn.h"
+#include "Files/Script/Script.h"
 
 bool g_VMFastPaths = true;
 
@@ -106,6 +109,16 @@ void VMFast_ReadDone()
     g_ArrayIndexError.failed = false;
 }
 
+// The script a call names when its code is bytecode already prepared, so
+// that the call can neither fail nor take the compiled path; null otherwise.
+CScript* VMFast_BytecodeScript(const uint8_t* operand)
+{
+    CScript* script = Script_Get(VM_Load<int32_t>(operand) - FUNCTION_ID_SCRIPT_BASE);
+    const CCode* code = script ? script->GetCode() : nullptr;
+    const VMBuffer* buffer = code ? code->bytecode : nullptr;
+    return buffer && buffer->handlers && !buffer->invalid && buffer->size > 0 ? script : nullptr;
+}
+
 [[gnu::always_inline]] inline double VMFast_Arith(uint32_t opcode, double a, double b)
 {
     return opcode == OP_ADD ? a + b : opcode == OP_SUB ? a - b : a * b;
@@ -144,9 +157,9 @@ void VMFast_ReadDone()
 
 // Bytes each inline form takes in the code: the forms with an operand are
 // bound only where it is there, the others only where it is not.
-constexpr uint8_t kVMFastOpLength[] = {0, 12, 8, 4, 4, 4,  8,  8,  8, 4, 4, 4, 4, 4,
-                                       4, 4,  4, 4, 4, 28, 32, 28, 4, 8, 8, 8, 8};
-static_assert(sizeof(kVMFastOpLength) == FASTOP_PUSH_LOCAL_ELEMENT + 1);
+constexpr uint8_t kVMFastOpLength[] = {0, 12, 8, 4, 4,  4,  8,  8, 8, 4, 4, 4, 4, 4, 4,
+                                       4, 4,  4, 4, 28, 32, 28, 4, 8, 8, 8, 8, 8, 4};
+static_assert(sizeof(kVMFastOpLength) == FASTOP_RET_V + 1);
 // Instructions each form stands for.
 int32_t VM_FastOpCount(uint8_t op)
 {
@@ -267,6 +280,10 @@ VMFastOp FormOf(uint32_t word, const uint8_t* operand)
     case OP_SET:
         return VM_Mode(word) >= 1 && VM_Mode(word) <= 6 ? PairForm(word, FASTOP_SET_VV, FASTOP_SET_DV, FASTOP_SET_VD)
                                                         : FASTOP_NONE;
+    case OP_CALL:
+        return VM_FastForm(word, operand) == VM_FastCallScript ? FASTOP_CALL_SCRIPT : FASTOP_NONE;
+    case OP_RET:
+        return IsVar(VM_Type1(word)) ? FASTOP_RET_V : FASTOP_NONE;
     case OP_B:
         return FASTOP_B;
     case OP_BT:
@@ -367,13 +384,15 @@ uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
         &&pushSelfMember,
         &&popSelfMember,
         &&pushLocalElement,
+        &&callScript,
+        &&returnValue,
     };
-    static_assert(sizeof(kForms) / sizeof(kForms[0]) == FASTOP_PUSH_LOCAL_ELEMENT + 1);
+    static_assert(sizeof(kForms) / sizeof(kForms[0]) == FASTOP_RET_V + 1);
     const uint8_t* ops = state->fastOps;
     if (!ops || !g_VMFastPaths)
         return sp;
     const uint8_t* code = state->bytecode;
-    const int32_t size = state->codeSize;
+    int32_t size = state->codeSize;
     const uint8_t* limit = state->stackBase + VM_STACK_MARGIN;
     int32_t pc = state->pc;
     int32_t index = state->instructionIndex;
@@ -392,6 +411,19 @@ uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
         word = VM_Load<uint32_t>(code + pc);                                                                           \
         operand = code + pc + 4;                                                                                       \
         goto* kForms[ops[index]];                                                                                      \
+    } while (0)
+// Goes on in the code the state now runs, after a call or a return.
+#define VMFAST_RELOAD()                                                                                                \
+    do {                                                                                                               \
+        ops = state->fastOps;                                                                                          \
+        code = state->bytecode;                                                                                        \
+        size = state->codeSize;                                                                                        \
+        limit = state->stackBase + VM_STACK_MARGIN;                                                                    \
+        pc = state->pc;                                                                                                \
+        index = state->instructionIndex;                                                                               \
+        if (!ops)                                                                                                      \
+            return sp;                                                                                                 \
+        VMFAST_DISPATCH();                                                                                             \
     } while (0)
 // Ends a form that goes on with the following instruction.
 #define VMFAST_NEXT()                                                                                                  \
@@ -604,10 +636,33 @@ pushLocalElement : {
     VMFast_ReadDone();
     VMFAST_NEXT();
 }
+callScript : {
+    // The call handler's work, with the state where the handler finds it.
+    CScript* script = VMFast_BytecodeScript(operand);
+    if (!script)
+        goto stop;
+    state->currentPc = pc;
+    state->pc = pc + 8;
+    state->instructionIndex = index + 1;
+    sp = VM_CallScript(script, int32_t(word & 0xFFFF), sp, state, nullptr);
+    VMFAST_RELOAD();
+}
+returnValue : {
+    // A return from the run itself ends it in the handler.
+    if (state->depth <= 0)
+        goto stop;
+    RValue value;
+    memcpy(&value, sp, sizeof(RValue));
+    state->currentPc = pc;
+    sp = VM_PopFrame(sp + 16, state) - 16;
+    memcpy(sp, &value, sizeof(RValue));
+    VMFAST_RELOAD();
+}
 stop:
     state->pc = pc;
     state->instructionIndex = index;
     return sp;
 #undef VMFAST_NEXT
+#undef VMFAST_RELOAD
 #undef VMFAST_DISPATCH
 }

@@ -43,6 +43,8 @@ enum VMFastOp : uint8_t {
     FASTOP_PUSH_SELF_MEMBER,  // push.v of a member of self, a struct, without an index
     FASTOP_POP_SELF_MEMBER,  // pop.v.v into a member of self, a struct, without an index
     FASTOP_PUSH_LOCAL_ELEMENT,  // push.v of an element of a local array
+    FASTOP_CALL_SCRIPT,  // call of a script by its number
+    FASTOP_RET_V,  // ret.v from a script call
 };
 
 // The inline form of the instruction (word and its operand), or FASTOP_NONE.

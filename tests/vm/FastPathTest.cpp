@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Files/Code/VM/VM_FastOps.h"
 #include "Files/Code/VM/VM_Instruction.h"
@@ -94,6 +95,31 @@ const char* kFastTwice = R"(
 
 // s2(x): x.
 const char* kFastEcho = "push.v -13 0\nret.v";
+
+// s3(n): n when n < 1, else s3(n - 1) + 1, deep enough to grow the stack.
+const char* kFastDepth = R"(
+    push.v -13 0
+    push.d 1
+    set.d.v 1
+    bf deeper
+    push.v -13 0
+    ret.v
+deeper:
+    push.v -13 0
+    push.d 1
+    sub.d.v
+    call 100003 1
+    push.d 1
+    add.d.v
+    ret.v
+)";
+
+// Scripts 0 to 4 of the table's programs.
+void SetTableScripts()
+{
+    VMTest_SetScripts({VMTest_MakeCode(kFastFib, 1), VMTest_MakeCode(kFastTwice, 1), VMTest_MakeCode(kFastEcho, 1),
+                       VMTest_MakeCode(kFastDepth, 1), VMTest_MakeCode("push.d 5\npopz.d", 0)});
+}
 
 struct TwinCase {
     const char* name;
@@ -266,11 +292,147 @@ const TwinCase kCases[] = {
     {"a real argument", "push.d 20\nconv.d.v\ncall 100001 1\nret.v", "real 41"},
     {"a string argument is left to the handler", "push.s \"4\"\nconv.s.v\ncall 100002 1\nret.v", "string 4"},
     {"a missing argument is undefined", "call 100001 0\nret.v", "error undefined value"},
+    {"recursion that grows the stack", "push.d 3000\nconv.d.v\ncall 100003 1\nret.v", "real 3000"},
+    {"a script that runs off its end returns 0", "call 100004 0\npush.d 1\nadd.d.v\nret.v", "real 1"},
+    {"conv.v.i truncates reals towards zero", R"(
+        push.d 3.7
+        conv.d.v
+        conv.v.i
+        push.d -2.7
+        conv.d.v
+        conv.v.i
+        add.i.i
+        conv.i.v
+        ret.v
+    )",
+     "real 1"},
+    {"conv.v.i leaves large reals and strings to the handler", R"(
+        push.d 3000000000.5
+        conv.d.v
+        conv.v.i
+        push.s "12"
+        conv.s.v
+        conv.v.i
+        add.i.i
+        conv.i.v
+        ret.v
+    )",
+     "real -1294967284"},
+    {"members of a struct on top read twice", R"(
+        call @@NewObject@@ 0
+        pop.v.v -7 1
+        push.d 3
+        conv.d.v
+        pushl 1
+        pop.v.v -9 100012
+        pushl 1
+        push.v -9 100012
+        pushl 1
+        push.v -9 100012
+        add.v.v
+        ret.v
+    )",
+     "real 6"},
+    {"a string member read from a struct on top", R"(
+        call @@NewObject@@ 0
+        pop.v.v -7 1
+        push.s "ab"
+        conv.s.v
+        pushl 1
+        pop.v.v -9 100013
+        pushl 1
+        push.v -9 100013
+        pushl 1
+        push.v -9 100013
+        add.v.v
+        ret.v
+    )",
+     "string abab"},
+    {"a member the struct lacks is left to the handler", R"(
+        call @@NewObject@@ 0
+        pop.v.v -7 1
+        pushl 1
+        push.v -9 100012
+        ret.v
+    )",
+     "error Push :: Execution Error - Variable Get -9.<unknown variable>(100012, -2147483648)"},
+    {"a member of a real on top is left to the handler", R"(
+        push.d 2
+        conv.d.v
+        push.v -9 100012
+        ret.v
+    )",
+     "error Unable to find instance for object index 2"},
+    {"self's members stored over and read", R"(
+        push.d 5
+        conv.d.v
+        pop.v.v -1 100014
+        push.v -1 100014
+        push.d 1
+        add.d.v
+        pop.v.v -1 100014
+        push.s "z"
+        conv.s.v
+        pop.v.v -1 100015
+        push.v -1 100015
+        pop.v.v -1 100015
+        push.v -1 100015
+        push.v -1 100014
+        conv.v.s
+        add.s.v
+        ret.v
+    )",
+     "string z6"},
+    {"an unset member of self is left to the handler", "push.v -1 100016\nret.v",
+     "error Push :: Execution Error - Variable Get -1.<unknown variable>(100016, -2147483648)"},
+    {"elements of a local array read, in and out of range", R"(
+        call @@NewLXLArray@@ 0
+        pop.v.v -7 1
+        push.d 7
+        conv.d.v
+        push.i 0
+        pop.v.v -7 1 idx
+        push.s "s"
+        conv.s.v
+        push.i 1
+        pop.v.v -7 1 idx
+        push.i 0
+        push.v -7 1 idx
+        push.i 0
+        push.v -7 1 idx
+        add.v.v
+        push.i 1
+        push.v -7 1 idx
+        popz.v
+        ret.v
+    )",
+     "real 14"},
+    {"an element past a local array's end is left to the handler", R"(
+        call @@NewLXLArray@@ 0
+        pop.v.v -7 1
+        push.d 7
+        conv.d.v
+        push.i 0
+        pop.v.v -7 1 idx
+        push.i 5
+        push.v -7 1 idx
+        ret.v
+    )",
+     "error Push :: Execution Error - Variable Index [5] out of range [1] - -7.y(1,5)"},
+    {"an element of a real local is left to the handler", R"(
+        push.d 7
+        conv.d.v
+        pop.v.v -7 1
+        push.i 0
+        push.v -7 1 idx
+        ret.v
+    )",
+     "error trying to index a variable which is not an array"},
 };
 
 TEST_F(FastPathTest, EveryProgramEndsAlikeInAllThreeLoops)
 {
-    VMTest_SetScripts({VMTest_MakeCode(kFastFib, 1), VMTest_MakeCode(kFastTwice, 1), VMTest_MakeCode(kFastEcho, 1)});
+    SetTableScripts();
     for (const TwinCase& c : kCases) {
         const std::string fast = Outcome(c.program, Loop::Fast);
         EXPECT_EQ(fast, c.expected) << c.name;
@@ -279,23 +441,40 @@ TEST_F(FastPathTest, EveryProgramEndsAlikeInAllThreeLoops)
     }
 }
 
-// The twins above test something only while the loop's instructions have
-// their inline forms: all of fib's do but its calls and returns.
-TEST_F(FastPathTest, FibRunsInlineButForItsCallsAndReturns)
+// The twins above test every inline form: each is bound by some program of
+// the table.
+TEST_F(FastPathTest, EveryInlineFormIsBoundByAProgramOfTheTable)
+{
+    SetTableScripts();
+    bool bound[FASTOP_RET_V + 1] = {};
+    std::vector<const char*> programs = {kFastFib, kFastTwice, kFastEcho, kFastDepth};
+    for (const TwinCase& c : kCases)
+        programs.push_back(c.program);
+    for (const char* program : programs) {
+        std::unique_ptr<CCode> code(VMTest_MakeCode(program));
+        ASSERT_TRUE(VMBuffer_Prepare(code->bytecode)) << program;
+        const VMBuffer* buffer = code->bytecode;
+        for (int32_t at = 0, n = 0; at < buffer->size; ++n) {
+            bound[buffer->fastOps[n]] = true;
+            at += VM_InstructionLength(VM_Load<uint32_t>(buffer->code + at));
+        }
+    }
+    for (int op = FASTOP_PUSH8; op <= FASTOP_RET_V; ++op)
+        EXPECT_TRUE(bound[op]) << "form " << op;
+}
+
+// The fib twins above test the fast loop alone only while every one of
+// fib's instructions has an inline form, its calls and returns too.
+TEST_F(FastPathTest, FibRunsInlineThroughout)
 {
     VMTest_SetScripts({VMTest_MakeCode(kFastFib, 1)});
     std::unique_ptr<CCode> code(VMTest_MakeCode(kFastFib, 1));
     ASSERT_TRUE(VMBuffer_Prepare(code->bytecode));
     const VMBuffer* buffer = code->bytecode;
-    int32_t handled = 0;
     for (int32_t at = 0, n = 0; at < buffer->size; ++n) {
-        const uint32_t word = VM_Load<uint32_t>(buffer->code + at);
-        const bool callOrReturn = VM_Opcode(word) == OP_CALL || VM_Opcode(word) == OP_RET;
-        EXPECT_EQ(buffer->fastOps[n] == FASTOP_NONE, callOrReturn) << "instruction " << n;
-        handled += callOrReturn;
-        at += VM_InstructionLength(word);
+        EXPECT_NE(buffer->fastOps[n], FASTOP_NONE) << "instruction " << n;
+        at += VM_InstructionLength(VM_Load<uint32_t>(buffer->code + at));
     }
-    EXPECT_EQ(handled, 4);
 }
 
 // A frame finds its locals again after calls whose frames made no locals

@@ -5,12 +5,15 @@
 #include <cmath>
 #include <cstring>
 
+#include "Files/Code/Code.h"
+#include "Files/Code/Code_Function.h"
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/VM/VM_Instruction.h"
 #include "Files/Code/Value/Array.h"
 #include "Files/Code/Value/RValueConvert.h"
 #include "Files/Code/Value/VXObjectBase.h"
 #include "Files/Code/Variable/Variable_BuiltIn.h"
+#include "Files/Script/Script.h"
 
 bool g_VMFastPaths = true;
 
@@ -66,6 +69,56 @@ void VMFast_StoreLocal(VXObjectBase* locals, RValue* slot, RValue* value)
     RValue_Free(value);
 }
 
+// The member cell of a struct that a read or a store without an index may
+// use as it stands, as the variable handlers find it; null where they would
+// look further (an instance, the prototype, a member not there yet).
+RValue* VMFast_MemberCell(VXObjectBase* object, const uint8_t* operand)
+{
+    if (!object || object->objectKind != OBJECT_KIND_STRUCT)
+        return nullptr;
+    const int32_t id = int32_t(VM_Load<uint32_t>(operand) & REF_ID_MASK);
+    if (object->slots)
+        return id < object->slotCount ? &object->slots[id] : nullptr;
+    return object->FindMember(id);
+}
+
+// A cell a read copies as it stands: set, and neither an array (whose owner
+// a read may change) nor an accessor.
+bool VMFast_Readable(const RValue* cell)
+{
+    const uint32_t kind = RValue_Kind(cell);
+    if (kind == VALUE_UNSET || kind == VALUE_ARRAY || kind == VALUE_PTR)
+        return false;
+    return kind != VALUE_OBJECT || !cell->obj || cell->obj->objectKind != OBJECT_KIND_PROPERTY;
+}
+
+// The read's copy onto the stack: the collector's parent of a stack value is
+// none, so only a string's count changes.
+void VMFast_CopyOut(uint8_t* place, const RValue* cell)
+{
+    RValue* out = VM_Value(place);
+    *out = *cell;
+    if (RValue_Kind(out) == VALUE_STRING && out->str)
+        RefString_AddRef(out->str);
+}
+
+// What a variable read leaves behind it.
+void VMFast_ReadDone()
+{
+    g_VariableNotFound = false;
+    g_ArrayIndexError.failed = false;
+}
+
+// The script a call names when its code is bytecode already prepared, so
+// that the call can neither fail nor take the compiled path; null otherwise.
+CScript* VMFast_BytecodeScript(const uint8_t* operand)
+{
+    CScript* script = Script_Get(VM_Load<int32_t>(operand) - FUNCTION_ID_SCRIPT_BASE);
+    const CCode* code = script ? script->GetCode() : nullptr;
+    const VMBuffer* buffer = code ? code->bytecode : nullptr;
+    return buffer && buffer->handlers && !buffer->invalid && buffer->size > 0 ? script : nullptr;
+}
+
 [[gnu::always_inline]] inline double VMFast_Arith(uint32_t opcode, double a, double b)
 {
     return opcode == OP_ADD ? a + b : opcode == OP_SUB ? a - b : a * b;
@@ -104,12 +157,13 @@ void VMFast_StoreLocal(VXObjectBase* locals, RValue* slot, RValue* value)
 
 // Bytes each inline form takes in the code: the forms with an operand are
 // bound only where it is there, the others only where it is not.
-constexpr uint8_t kVMFastOpLength[] = {0, 12, 8, 4, 4, 4, 8, 8, 8, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 28, 32, 28};
-static_assert(sizeof(kVMFastOpLength) == FASTOP_LOCALS_ARITH + 1);
+constexpr uint8_t kVMFastOpLength[] = {0, 12, 8, 4, 4,  4,  8,  8, 8, 4, 4, 4, 4, 4, 4,
+                                       4, 4,  4, 4, 28, 32, 28, 4, 8, 8, 8, 8, 8, 4};
+static_assert(sizeof(kVMFastOpLength) == FASTOP_RET_V + 1);
 // Instructions each form stands for.
 int32_t VM_FastOpCount(uint8_t op)
 {
-    return op >= FASTOP_LOCAL_COMPARE_BRANCH ? 4 : 1;
+    return op >= FASTOP_LOCAL_COMPARE_BRANCH && op <= FASTOP_LOCALS_ARITH ? 4 : 1;
 }
 
 bool IsVar(uint32_t type)
@@ -142,6 +196,26 @@ bool IsArgumentPush(uint32_t word, const uint8_t* operand)
     return (reference & flags) == (REF_SCOPE_IN_WORD | REF_NO_INDEX) && ((reference & REF_ID_MASK) >> 8) == 0;
 }
 
+// A reference word with its scope in the word, neither for writing nor of
+// an instance scope; with or without an index as asked.
+bool IsPlainReference(const uint8_t* operand, bool indexed)
+{
+    const uint32_t reference = VM_Load<uint32_t>(operand);
+    const uint32_t flags = REF_SCOPE_IN_WORD | REF_NO_INDEX | REF_INSTANCE_SCOPE | REF_FOR_WRITE;
+    return (reference & flags) == (indexed ? REF_SCOPE_IN_WORD : REF_SCOPE_IN_WORD | REF_NO_INDEX);
+}
+
+// push.v of a struct member or of a local array's element.
+VMFastOp VariablePushForm(uint32_t word, const uint8_t* operand)
+{
+    const int32_t scope = VM_Short(word);
+    if ((scope == SCOPE_STACKTOP || scope == SCOPE_SELF) && IsPlainReference(operand, false))
+        return scope == SCOPE_SELF ? FASTOP_PUSH_SELF_MEMBER : FASTOP_PUSH_MEMBER;
+    if (scope == SCOPE_LOCAL && IsPlainReference(operand, true))
+        return FASTOP_PUSH_LOCAL_ELEMENT;
+    return FASTOP_NONE;
+}
+
 VMFastOp PushForm(uint32_t word, const uint8_t* operand)
 {
     const uint32_t type = VM_Type1(word);
@@ -155,12 +229,16 @@ VMFastOp PushForm(uint32_t word, const uint8_t* operand)
         return FASTOP_PUSH4;
     if (type == VT_VAR && IsArgumentPush(word, operand))
         return FASTOP_PUSH_ARGUMENT;
-    return FASTOP_NONE;
+    return type == VT_VAR ? VariablePushForm(word, operand) : FASTOP_NONE;
 }
 
 VMFastOp ConvForm(uint32_t word)
 {
-    if (VM_Mode(word) != 0 || !IsVar(VM_Type2(word)))
+    if (VM_Mode(word) != 0)
+        return FASTOP_NONE;
+    if (IsVar(VM_Type1(word)) && VM_Type2(word) == VT_INT)
+        return FASTOP_CONV_V_I;
+    if (!IsVar(VM_Type2(word)))
         return FASTOP_NONE;
     if (VM_Type1(word) == VT_DOUBLE)
         return FASTOP_CONV_D_V;
@@ -170,7 +248,12 @@ VMFastOp ConvForm(uint32_t word)
 // The local store the handler table binds to its fast form, without an index.
 VMFastOp PopForm(uint32_t word, const uint8_t* operand)
 {
-    if (!VM_HasOperand(word) || VM_FastForm(word, operand) != VM_FastPopLocal)
+    if (!VM_HasOperand(word))
+        return FASTOP_NONE;
+    if (IsVar(VM_Type1(word)) && IsVar(VM_Type2(word)) && VM_Short(word) == SCOPE_SELF &&
+        IsPlainReference(operand, false))
+        return FASTOP_POP_SELF_MEMBER;
+    if (VM_FastForm(word, operand) != VM_FastPopLocal)
         return FASTOP_NONE;
     return (VM_Load<uint32_t>(operand) & REF_NO_INDEX) ? FASTOP_POP_LOCAL : FASTOP_NONE;
 }
@@ -197,6 +280,10 @@ VMFastOp FormOf(uint32_t word, const uint8_t* operand)
     case OP_SET:
         return VM_Mode(word) >= 1 && VM_Mode(word) <= 6 ? PairForm(word, FASTOP_SET_VV, FASTOP_SET_DV, FASTOP_SET_VD)
                                                         : FASTOP_NONE;
+    case OP_CALL:
+        return VM_FastForm(word, operand) == VM_FastCallScript ? FASTOP_CALL_SCRIPT : FASTOP_NONE;
+    case OP_RET:
+        return IsVar(VM_Type1(word)) ? FASTOP_RET_V : FASTOP_NONE;
     case OP_B:
         return FASTOP_B;
     case OP_BT:
@@ -292,13 +379,20 @@ uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
         &&localCompareBranch,
         &&localArithConstant,
         &&localsArith,
+        &&convVI,
+        &&pushMember,
+        &&pushSelfMember,
+        &&popSelfMember,
+        &&pushLocalElement,
+        &&callScript,
+        &&returnValue,
     };
-    static_assert(sizeof(kForms) / sizeof(kForms[0]) == FASTOP_LOCALS_ARITH + 1);
+    static_assert(sizeof(kForms) / sizeof(kForms[0]) == FASTOP_RET_V + 1);
     const uint8_t* ops = state->fastOps;
     if (!ops || !g_VMFastPaths)
         return sp;
     const uint8_t* code = state->bytecode;
-    const int32_t size = state->codeSize;
+    int32_t size = state->codeSize;
     const uint8_t* limit = state->stackBase + VM_STACK_MARGIN;
     int32_t pc = state->pc;
     int32_t index = state->instructionIndex;
@@ -317,6 +411,19 @@ uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
         word = VM_Load<uint32_t>(code + pc);                                                                           \
         operand = code + pc + 4;                                                                                       \
         goto* kForms[ops[index]];                                                                                      \
+    } while (0)
+// Goes on in the code the state now runs, after a call or a return.
+#define VMFAST_RELOAD()                                                                                                \
+    do {                                                                                                               \
+        ops = state->fastOps;                                                                                          \
+        code = state->bytecode;                                                                                        \
+        size = state->codeSize;                                                                                        \
+        limit = state->stackBase + VM_STACK_MARGIN;                                                                    \
+        pc = state->pc;                                                                                                \
+        index = state->instructionIndex;                                                                               \
+        if (!ops)                                                                                                      \
+            return sp;                                                                                                 \
+        VMFAST_DISPATCH();                                                                                             \
     } while (0)
 // Ends a form that goes on with the following instruction.
 #define VMFAST_NEXT()                                                                                                  \
@@ -479,10 +586,83 @@ localsArith : {
     RValue_SetReal(target, VMFast_Arith(VM_Opcode(VM_Load<uint32_t>(code + pc + 16)), a, b));
     VMFAST_NEXT();
 }
+convVI:
+    // Reals within the int32 range truncate alike in the handler.
+    if (!VMFast_Real(sp, &a) || !(a > -2147483649.0 && a < 2147483648.0))
+        goto stop;
+    sp += 12;
+    VM_Store<int32_t>(sp, int32_t(a));
+    VMFAST_NEXT();
+pushMember : {
+    // The struct's own value on the stack owns nothing to release.
+    const RValue* target = VM_Value(sp);
+    const RValue* cell = RValue_Kind(target) == VALUE_OBJECT ? VMFast_MemberCell(target->obj, operand) : nullptr;
+    if (!cell || !VMFast_Readable(cell))
+        goto stop;
+    VMFast_CopyOut(sp, cell);
+    g_pCurrentVariableContainer = nullptr;
+    VMFast_ReadDone();
+    VMFAST_NEXT();
+}
+pushSelfMember : {
+    const RValue* cell = VMFast_MemberCell(state->self, operand);
+    if (!cell || !VMFast_Readable(cell))
+        goto stop;
+    sp -= 16;
+    VMFast_CopyOut(sp, cell);
+    g_pCurrentVariableContainer = nullptr;
+    VMFast_ReadDone();
+    VMFAST_NEXT();
+}
+popSelfMember : {
+    RValue* cell = VMFast_MemberCell(state->self, operand);
+    if (!cell || VMFast_StoresThrough(cell))
+        goto stop;
+    g_ArrayIndexError.failed = false;
+    VMFast_StoreLocal(state->self, cell, VM_Value(sp));
+    sp += 16;
+    VMFAST_NEXT();
+}
+pushLocalElement : {
+    const RValue* slot = VMFast_LocalSlot(state, operand);
+    const int32_t at = VM_Load<int32_t>(sp);
+    RefDynamicArrayOfRValue* array = slot && RValue_Kind(slot) == VALUE_ARRAY ? slot->arr : nullptr;
+    if (!array || at < 0 || at >= array->length || !VMFast_Readable(&array->items[at]))
+        goto stop;
+    Array_SetOwnerIfNone(array);
+    sp -= 12;
+    VMFast_CopyOut(sp, &array->items[at]);
+    g_pCurrentArrayContainer = nullptr;
+    VMFast_ReadDone();
+    VMFAST_NEXT();
+}
+callScript : {
+    // The call handler's work, with the state where the handler finds it.
+    CScript* script = VMFast_BytecodeScript(operand);
+    if (!script)
+        goto stop;
+    state->currentPc = pc;
+    state->pc = pc + 8;
+    state->instructionIndex = index + 1;
+    sp = VM_CallScript(script, int32_t(word & 0xFFFF), sp, state, nullptr);
+    VMFAST_RELOAD();
+}
+returnValue : {
+    // A return from the run itself ends it in the handler.
+    if (state->depth <= 0)
+        goto stop;
+    RValue value;
+    memcpy(&value, sp, sizeof(RValue));
+    state->currentPc = pc;
+    sp = VM_PopFrame(sp + 16, state) - 16;
+    memcpy(sp, &value, sizeof(RValue));
+    VMFAST_RELOAD();
+}
 stop:
     state->pc = pc;
     state->instructionIndex = index;
     return sp;
 #undef VMFAST_NEXT
+#undef VMFAST_RELOAD
 #undef VMFAST_DISPATCH
 }

@@ -38,6 +38,13 @@ enum VMFastOp : uint8_t {
     FASTOP_LOCAL_ARITH_CONSTANT,
     // two locals added, subtracted or multiplied into a local.
     FASTOP_LOCALS_ARITH,
+    FASTOP_CONV_V_I,  // conv.v.i of a real
+    FASTOP_PUSH_MEMBER,  // push.v of a member of the struct on top, without an index
+    FASTOP_PUSH_SELF_MEMBER,  // push.v of a member of self, a struct, without an index
+    FASTOP_POP_SELF_MEMBER,  // pop.v.v into a member of self, a struct, without an index
+    FASTOP_PUSH_LOCAL_ELEMENT,  // push.v of an element of a local array
+    FASTOP_CALL_SCRIPT,  // call of a script by its number
+    FASTOP_RET_V,  // ret.v from a script call
 };
 
 // The inline form of the instruction (word and its operand), or FASTOP_NONE.

@@ -52,6 +52,7 @@ protected:
     void SetUp() override
     {
         SoundTest::SetUp();
+        g_QueueSleeps = 0;
         AL_SetClock(QueueNow, QueueSleep);
     }
 

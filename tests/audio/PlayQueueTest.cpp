@@ -1,8 +1,13 @@
 // Play queues: their voice, their buffer sounds and event 74.
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Buffer/Buffer_Standard.h"
 #include "Files/IO/AsyncRequest.h"
 #include "Files/Sound/DUVodiDO/AL.h"
+#include "Files/Sound/DUVodiDO/AL_Clock.h"
 #include "Files/Support/Support_DSMap.h"
 #include "tests/audio/SoundTestSupport.h"
 #include "tests/support/TestValues.h"
@@ -26,12 +31,52 @@ double MapNumber(int32_t map, const char* key)
     return node ? node->value.real : -999.0;
 }
 
+// The silent device mixes only as far as this clock has gone.
+std::atomic<int64_t> g_QueueNow{1000000};
+// The device's thread sleeps only once it has read its start time.
+std::atomic<int64_t> g_QueueSleeps{0};
+
+int64_t QueueNow()
+{
+    return g_QueueNow;
+}
+
+void QueueSleep(int32_t)
+{
+    ++g_QueueSleeps;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 class PlayQueueTest : public SoundTest {
 protected:
+    void SetUp() override
+    {
+        SoundTest::SetUp();
+        g_QueueSleeps = 0;
+        AL_SetClock(QueueNow, QueueSleep);
+    }
+
     void TearDown() override
     {
         Async_FreeAll();
         SoundTest::TearDown();
+        AL_SetClock(nullptr, nullptr);
+    }
+
+    // Moves the clock on, once the device's thread runs, and waits until it
+    // has mixed the source that far.
+    static int32_t PlayFor(int64_t microseconds, uint32_t source, int32_t processed)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (g_QueueSleeps == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        g_QueueNow += microseconds;
+        int32_t done = 0;
+        while (done < processed && std::chrono::steady_clock::now() < deadline) {
+            alGetSourcei(source, AL_BUFFERS_PROCESSED, &done);
+            std::this_thread::yield();
+        }
+        return done;
     }
 
     static std::vector<QueueEvent> Events()
@@ -93,6 +138,38 @@ TEST_F(PlayQueueTest, EachPlayedBufferRaisesOneEventAtTheTick)
     EXPECT_EQ(events[0].shutdown, 0.0);
     EXPECT_EQ(events[1].bufferId, buffer);
     EXPECT_EQ(Buffer_Get(buffer)->refCount, 0);
+}
+
+TEST_F(PlayQueueTest, APlayedThroughBufferArrivesAsEvent74AtTheNextTick)
+{
+    ASSERT_TRUE(LoadGame({Sound("snd_wave", 0, 0)}, {SmallWave()}));
+    Start();
+    const int32_t queue = int32_t(Number(Call("audio_create_play_queue", {Real(4), Real(8000), Real(0)})));
+    // 400 samples each: 50 ms at 8000 Hz, and the device mixes 1600 frames at 48000 Hz a period.
+    const int32_t first = int32_t(Number(Call("buffer_create", {Real(800), Real(0), Real(1)})));
+    const int32_t second = int32_t(Number(Call("buffer_create", {Real(800), Real(0), Real(1)})));
+    Call("audio_queue_sound", {Real(queue), Real(first), Real(0), Real(0)});
+    Call("audio_queue_sound", {Real(queue), Real(second), Real(0), Real(0)});
+    ASSERT_NE(Number(Call("audio_play_sound", {Real(queue), Real(1), Real(0)})), -1.0);
+    const CNoise* voice = Audio_FindVoiceBySound(queue);
+    ASSERT_NE(voice, nullptr);
+    const uint32_t source = g_AudioSources[voice->sourceIndex];
+    Audio_Tick();
+    EXPECT_TRUE(Events().empty()) << "nothing played yet";
+
+    // Two periods play 533 of the 800 queued samples: the first buffer is through.
+    ASSERT_EQ(PlayFor(66667, source, 1), 1);
+    Audio_Tick();
+    const std::vector<QueueEvent> events = Events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].type, 74);
+    EXPECT_EQ(events[0].queueId, queue);
+    EXPECT_EQ(events[0].bufferId, first);
+    EXPECT_EQ(events[0].shutdown, 0.0);
+    EXPECT_EQ(Buffer_Get(first)->refCount, 0) << "its buffer sound is freed";
+    EXPECT_EQ(Buffer_Get(second)->refCount, 1);
+    Audio_Tick();
+    EXPECT_EQ(Events().size(), 1u) << "handed back once";
 }
 
 TEST_F(PlayQueueTest, BadQueuesAreRefused)

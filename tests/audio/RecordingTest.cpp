@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <thread>
 
+#include "Files/Buffer/Buffer_Manager.h"
+#include "Files/Buffer/Buffer_Standard.h"
 #include "Files/IO/AsyncRequest.h"
 #include "Files/Sound/Audio_Record.h"
 #include "Files/Sound/DUVodiDO/ALC.h"
@@ -18,6 +20,19 @@ namespace {
 
 using namespace soundtest;
 namespace fs = std::filesystem;
+
+// Map nodes are packed: a value is read by copy.
+double MapReal(const CDS_Map* map, const char* name)
+{
+    RValue key;
+    RValue_SetString(&key, name);
+    const DsMapNode* node = map->Find(&key);
+    RValue_Free(&key);
+    double value = -999.0;
+    if (node)
+        memcpy(&value, reinterpret_cast<const uint8_t*>(&node->value) + offsetof(RValue, real), sizeof(value));
+    return value;
+}
 
 class RecordingTest : public SoundTest {
 protected:
@@ -89,15 +104,17 @@ TEST_F(RecordingTest, HalfASecondOfSamplesArrivesAsEvent73)
     EXPECT_EQ(Async_MapEventResult(g_pHttpRequests, g_pHttpRequests->userData, &map), 73);
     const CDS_Map* found = DsMap_Get(map);
     ASSERT_NE(found, nullptr);
-    RValue key;
-    RValue_SetString(&key, "data_len");
-    const DsMapNode* node = found->Find(&key);
-    RValue_Free(&key);
-    ASSERT_NE(node, nullptr);
-    // Map nodes are packed: the value is read by copy.
-    double length = 0;
-    memcpy(&length, reinterpret_cast<const uint8_t*>(&node->value) + offsetof(RValue, real), sizeof(length));
-    EXPECT_GT(length, 1600 * 2);
+    const double length = MapReal(found, "data_len");
+    EXPECT_GT(length, 1600 * 2) << "more than a tenth of a second";
+    EXPECT_EQ(MapReal(found, "channel_index"), channel);
+    // The samples themselves: the input's 0.25 as 16-bit, then silence once the file ends.
+    const IBuffer* buffer = Buffer_Get(int32_t(MapReal(found, "buffer_id")));
+    ASSERT_NE(buffer, nullptr);
+    ASSERT_EQ(buffer->usedSize, int32_t(length));
+    const auto* samples = reinterpret_cast<const int16_t*>(buffer->data);
+    const int32_t count = int32_t(length) / 2;
+    for (int32_t i = 0; i < count; ++i)
+        ASSERT_EQ(samples[i], i < 8000 ? 8191 : 0) << "sample " << i;
     EXPECT_DOUBLE_EQ(Number(Call("audio_stop_recording", {Real(channel)})), 0.0);
 }
 

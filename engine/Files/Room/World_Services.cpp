@@ -18,6 +18,7 @@
 #include "Files/Room/GUI_View.h"
 #include "Files/Room/Room.h"
 #include "Files/Sound/Audio_Debug.h"
+#include "Files/Sound/Audio_Ogg.h"
 #include "Files/Variable/Variable_Target.h"
 
 namespace {
@@ -108,6 +109,6 @@ void World_InstallServices()
     o.roomSize = OverlayRoomSize;
     o.objectMarker = ObjectMarker;
     o.drawAudioPanel = AudioDebug_Draw;
-    o.drawSyncGroupPanel = AudioDebug_DrawSyncGroup;
+    o.drawSyncGroupPanel = [] { g_OggAudio.DrawSyncGroupDebug(); };
     Layer_InstallEffectServices();
 }

@@ -147,6 +147,8 @@ public:
     bool IsSyncGroupPlaying(int32_t group);
     double GetSyncGroupPosition(int32_t group);
     void SetDebugSyncGroup(int32_t group) { m_debugGroup = group; }
+    // The overlay's sync-group panel for the chosen group.
+    void DrawSyncGroupDebug();
 
     void Tick(CNoise* const* voices, uint64_t voiceCount);
     void Shutdown();

@@ -21,6 +21,8 @@ enum json_type : int32_t {
 };
 
 struct json_value;
+// Where the reader's values live (Support_JsonArena.h); null for the heap.
+struct JsonArena;
 
 // A growable text, always NUL-terminated.
 struct json_textbuf {
@@ -54,6 +56,7 @@ struct lh_table {
     lh_entry_free_fn free_fn;
     lh_hash_fn hash_fn;
     lh_equal_fn equal_fn;
+    JsonArena* arena;
 };
 
 struct json_array_list {
@@ -61,6 +64,7 @@ struct json_array_list {
     int32_t length;
     int32_t capacity;
     json_release_fn free_fn;
+    JsonArena* arena;
 };
 
 struct json_value {
@@ -69,6 +73,7 @@ struct json_value {
     json_to_text_fn to_text;
     int32_t refCount;
     json_textbuf* text;
+    JsonArena* arena;
     union {
         uint8_t boolean;
         double number;

@@ -10,6 +10,7 @@
 #include <strings.h>
 
 #include "Files/Support/Support_Json.h"
+#include "Files/Support/Support_JsonArena.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
 
@@ -69,7 +70,7 @@ const char* const kErrorTexts[] = {
 
 bool IsNumberChar(uint32_t c)
 {
-    return c < 128 && c != 0 && strchr("0123456789.+-eE", int(c));
+    return (c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-' || c == 'e' || c == 'E';
 }
 
 int HexValue(uint32_t c)
@@ -87,6 +88,8 @@ int HexValue(uint32_t c)
 
 struct json_tokener {
     json_textbuf* text;
+    // Where the values and keys are made; the tokener's hold goes with it.
+    JsonArena* arena;
     int32_t depth;
     bool isDouble;
     int32_t counter;
@@ -107,7 +110,7 @@ void ResetLevel(json_tokener* tok, int32_t depth)
     level.savedState = Start;
     json_value_put(level.current);
     level.current = nullptr;
-    MemAlloc_Free(level.key);
+    // The key is the arena's.
     level.key = nullptr;
 }
 
@@ -171,7 +174,8 @@ json_value* ConvertNumber(const json_tokener* tok, bool* failed)
         int64_t i = 0;
         const std::from_chars_result read = std::from_chars(first, last, i);
         if (read.ec == std::errc())
-            return i >= INT32_MIN && i <= INT32_MAX ? json_value_new_int(int32_t(i)) : json_value_new_double(double(i));
+            return i >= INT32_MIN && i <= INT32_MAX ? JsonValue_NewIntIn(tok->arena, int32_t(i))
+                                                    : JsonValue_NewDoubleIn(tok->arena, double(i));
         if (read.ec != std::errc::result_out_of_range) {
             *failed = true;
             return nullptr;
@@ -186,7 +190,26 @@ json_value* ConvertNumber(const json_tokener* tok, bool* failed)
     // Past the double range: infinity or zero with the sign, as the C reader gives.
     if (read.ec == std::errc::result_out_of_range)
         d = strtod(first, nullptr);
-    return json_value_new_double(d);
+    return JsonValue_NewDoubleIn(tok->arena, d);
+}
+
+// Moves past the ASCII bytes of a string that only pass into it (not the
+// quote, a backslash or a NUL), short of the text's last byte: stepping
+// through them one by one would do no more.
+const char* SkipPlain(json_tokener* tok, const char* p, const char* end)
+{
+    const char* q = p;
+    const auto quote = char(tok->quote);
+    for (;;) {
+        if (end && q + 1 >= end)
+            break;
+        const auto b = static_cast<unsigned char>(*q);
+        if (b == 0 || b >= 0x80 || b == '\\' || char(b) == quote)
+            break;
+        ++q;
+    }
+    tok->offset += int32_t(q - p);
+    return q;
 }
 
 // Appends the code point's bytes as they stand in the text.
@@ -210,7 +233,11 @@ json_tokener* json_tokener_new()
     if (!tok)
         return nullptr;
     tok->text = json_textbuf_new();
-    if (!tok->text) {
+    tok->arena = JsonArena_New();
+    if (!tok->text || !tok->arena) {
+        json_textbuf_free(tok->text);
+        if (tok->arena)
+            JsonArena_Drop(tok->arena);
         MemAlloc_Free(tok);
         return nullptr;
     }
@@ -225,6 +252,7 @@ void json_tokener_free(json_tokener* tok)
     for (int32_t depth = tok->depth; depth >= 0; --depth)
         ResetLevel(tok, depth);
     json_textbuf_free(tok->text);
+    JsonArena_Drop(tok->arena);
     MemAlloc_Free(tok);
 }
 
@@ -278,12 +306,12 @@ json_value* json_tokener_parse_ex(json_tokener* tok, const char* text, int32_t l
         case Start:
             switch (c) {
             case '{':
-                MADE(json_value_new_object());
+                MADE(JsonValue_NewObjectIn(tok->arena));
                 LEVEL.state = EatWhitespace;
                 LEVEL.savedState = ObjectFieldStart;
                 break;
             case '[':
-                MADE(json_value_new_array());
+                MADE(JsonValue_NewArrayIn(tok->arena));
                 LEVEL.state = EatWhitespace;
                 LEVEL.savedState = Array;
                 break;
@@ -347,14 +375,14 @@ json_value* json_tokener_parse_ex(json_tokener* tok, const char* text, int32_t l
             const size_t falseLength = size_t(tok->counter + 1 < 5 ? tok->counter + 1 : 5);
             if (strncasecmp("true", tok->text->buf, trueLength) == 0) {
                 if (tok->counter == 4) {
-                    MADE(json_value_new_boolean(1));
+                    MADE(JsonValue_NewBooleanIn(tok->arena, 1));
                     LEVEL.savedState = Finish;
                     LEVEL.state = EatWhitespace;
                     goto redo;
                 }
             } else if (strncasecmp("false", tok->text->buf, falseLength) == 0) {
                 if (tok->counter == 5) {
-                    MADE(json_value_new_boolean(0));
+                    MADE(JsonValue_NewBooleanIn(tok->arena, 0));
                     LEVEL.savedState = Finish;
                     LEVEL.state = EatWhitespace;
                     goto redo;
@@ -418,10 +446,10 @@ json_value* json_tokener_parse_ex(json_tokener* tok, const char* text, int32_t l
                     if (AppendRaw(tok->text, run, p) < 0)
                         FAIL(json_tokener_error_memory);
                     if (LEVEL.state == String) {
-                        MADE(json_value_new_string(tok->text->buf));
+                        MADE(JsonValue_NewStringIn(tok->arena, tok->text->buf, tok->text->used));
                         LEVEL.savedState = Finish;
                     } else {
-                        if (!(LEVEL.key = MemAlloc_StrDup(tok->text->buf)))
+                        if (!(LEVEL.key = JsonArena_StrDup(tok->arena, tok->text->buf, strlen(tok->text->buf))))
                             FAIL(json_tokener_error_memory);
                         LEVEL.savedState = ObjectFieldEnd;
                     }
@@ -439,6 +467,7 @@ json_value* json_tokener_parse_ex(json_tokener* tok, const char* text, int32_t l
                     AppendRaw(tok->text, run, p);
                     goto out;
                 }
+                p = SkipPlain(tok, p, end);
                 c = JsonTokener_Decode(p, end, &size);
             }
             break;
@@ -584,9 +613,8 @@ json_value* json_tokener_parse_ex(json_tokener* tok, const char* text, int32_t l
             goto redo;
 
         case ObjectValueAdd: {
-            const int added = json_value_object_add(LEVEL.current, LEVEL.key, finished);
+            const int added = JsonValue_ObjectPut(LEVEL.current, LEVEL.key, finished);
             finished = nullptr;
-            MemAlloc_Free(LEVEL.key);
             LEVEL.key = nullptr;
             if (added < 0)
                 FAIL(json_tokener_error_memory);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Files/Support/Support_Json.h"
+#include "Files/Support/Support_JsonArena.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -14,7 +15,7 @@ const void* const kEmptyKey = reinterpret_cast<const void*>(intptr_t(-1));
 const void* const kFreedKey = reinterpret_cast<const void*>(intptr_t(-2));
 
 constexpr int32_t kObjectSlots = 16;
-constexpr int32_t kArrayCapacity = 32;
+constexpr int32_t kArrayCapacity = 8;
 constexpr int32_t kTextCapacity = 32;
 
 // --- the text buffer -------------------------------------------------------
@@ -39,7 +40,22 @@ int JsonValue_Grow(json_textbuf* text, int64_t needed)
 void ReleaseCommon(json_value* value)
 {
     json_textbuf_free(value->text);
-    MemAlloc_Free(value);
+    if (value->arena)
+        JsonArena_Drop(value->arena);
+    else
+        MemAlloc_Free(value);
+}
+
+// A block of the arena, or of the heap without one.
+void* JsonValue_Alloc(JsonArena* arena, size_t size)
+{
+    return arena ? JsonArena_Alloc(arena, size) : MemAlloc_Malloc(size);
+}
+
+void JsonValue_Free(JsonArena* arena, void* block)
+{
+    if (!arena)
+        MemAlloc_Free(block);
 }
 
 void ReleasePlain(json_value* value)
@@ -47,29 +63,27 @@ void ReleasePlain(json_value* value)
     ReleaseCommon(value);
 }
 
-void ReleaseString(json_value* value)
-{
-    MemAlloc_Free(value->o.string);
-    ReleaseCommon(value);
-}
+// A string, an object's table and an array's list share the value's block.
+void LhTable_FreeEntries(lh_table* table);
 
 void JsonValue_ReleaseObject(json_value* value)
 {
-    lh_table_free(value->o.object);
+    LhTable_FreeEntries(value->o.object);
     ReleaseCommon(value);
 }
 
-void ArrayList_Free(json_array_list* list);
+void ArrayList_FreeElements(json_array_list* list);
 
 void ReleaseArray(json_value* value)
 {
-    ArrayList_Free(value->o.array);
+    ArrayList_FreeElements(value->o.array);
     ReleaseCommon(value);
 }
 
-int JsonValue_Append(json_textbuf* text, const char* literal)
+template <size_t N>
+int JsonValue_Append(json_textbuf* text, const char (&literal)[N])
 {
-    return json_textbuf_append(text, literal, int32_t(strlen(literal)));
+    return json_textbuf_append(text, literal, int32_t(N - 1));
 }
 
 int NullToText(json_value*, json_textbuf* text)
@@ -79,14 +93,14 @@ int NullToText(json_value*, json_textbuf* text)
 
 int BooleanToText(json_value* value, json_textbuf* text)
 {
-    return JsonValue_Append(text, value->o.boolean ? "true" : "false");
+    return value->o.boolean ? JsonValue_Append(text, "true") : JsonValue_Append(text, "false");
 }
 
 int IntToText(json_value* value, json_textbuf* text)
 {
     char digits[16];
-    const int length = snprintf(digits, sizeof(digits), "%d", value->o.integer);
-    return json_textbuf_append(text, digits, length);
+    const std::to_chars_result printed = std::to_chars(digits, digits + sizeof(digits), value->o.integer);
+    return json_textbuf_append(text, digits, int32_t(printed.ptr - digits));
 }
 
 int DoubleToText(json_value* value, json_textbuf* text)
@@ -95,7 +109,7 @@ int DoubleToText(json_value* value, json_textbuf* text)
     if (d != d)
         return JsonValue_Append(text, "\"nan\"");
     if (d - d != 0.0)
-        return JsonValue_Append(text, d < 0 ? "\"-infinity\"" : "\"infinity\"");
+        return d < 0 ? JsonValue_Append(text, "\"-infinity\"") : JsonValue_Append(text, "\"infinity\"");
     // As "%.32g" prints it, with '.' whatever the locale.
     char digits[64];
     const std::to_chars_result printed = std::to_chars(digits, digits + sizeof(digits) - 3, d,
@@ -173,7 +187,8 @@ int ArrayToText(json_value* value, json_textbuf* text)
         return -1;
     const json_array_list* list = value->o.array;
     for (int32_t i = 0; i < list->length; ++i) {
-        if (JsonValue_Append(text, i == 0 ? " " : ", ") < 0 || json_value_write(list->array[i], text) < 0)
+        const int separated = i == 0 ? JsonValue_Append(text, " ") : JsonValue_Append(text, ", ");
+        if (separated < 0 || json_value_write(list->array[i], text) < 0)
             return -1;
     }
     return JsonValue_Append(text, " ]");
@@ -196,11 +211,18 @@ int ObjectToText(json_value* value, json_textbuf* text)
     return JsonValue_Append(text, " }");
 }
 
-json_value* NewValue(json_type type, json_release_fn release, json_to_text_fn toText)
+// The value with extra bytes after it for its payload.
+json_value* NewValue(JsonArena* arena, json_type type, json_release_fn release, json_to_text_fn toText,
+                     size_t extra = 0)
 {
-    auto* value = static_cast<json_value*>(MemAlloc_Calloc(1, sizeof(json_value)));
+    auto* value = static_cast<json_value*>(JsonValue_Alloc(arena, sizeof(json_value) + extra));
     if (!value)
         return nullptr;
+    memset(value, 0, sizeof(json_value));
+    if (arena) {
+        JsonArena_Hold(arena);
+        value->arena = arena;
+    }
     value->type = type;
     value->release = release;
     value->to_text = toText;
@@ -215,27 +237,23 @@ void PutElement(json_value* value)
     json_value_put(value);
 }
 
-json_array_list* ArrayList_New()
+bool ArrayList_Init(json_array_list* list, JsonArena* arena)
 {
-    auto* list = static_cast<json_array_list*>(MemAlloc_Calloc(1, sizeof(json_array_list)));
-    if (!list)
-        return nullptr;
-    list->array = static_cast<json_value**>(MemAlloc_Calloc(kArrayCapacity, sizeof(json_value*)));
-    if (!list->array) {
-        MemAlloc_Free(list);
-        return nullptr;
-    }
+    list->arena = arena;
+    list->array = static_cast<json_value**>(JsonValue_Alloc(arena, kArrayCapacity * sizeof(json_value*)));
+    if (list->array)
+        memset(list->array, 0, kArrayCapacity * sizeof(json_value*));
+    list->length = 0;
     list->capacity = kArrayCapacity;
     list->free_fn = PutElement;
-    return list;
+    return list->array != nullptr;
 }
 
-void ArrayList_Free(json_array_list* list)
+void ArrayList_FreeElements(json_array_list* list)
 {
     for (int32_t i = 0; i < list->length; ++i)
         list->free_fn(list->array[i]);
-    MemAlloc_Free(list->array);
-    MemAlloc_Free(list);
+    JsonValue_Free(list->arena, list->array);
 }
 
 int ArrayList_Put(json_array_list* list, int32_t index, json_value* value)
@@ -246,7 +264,15 @@ int ArrayList_Put(json_array_list* list, int32_t index, json_value* value)
             capacity = index;
         if (capacity >= INT32_MAX / int64_t(sizeof(json_value*)))
             return -1;
-        auto* grown = static_cast<json_value**>(MemAlloc_Realloc(list->array, size_t(capacity) * sizeof(json_value*)));
+        json_value** grown;
+        if (list->arena) {
+            // The arena's old block stays where it is until the arena goes.
+            grown = static_cast<json_value**>(JsonArena_Alloc(list->arena, size_t(capacity) * sizeof(json_value*)));
+            if (grown)
+                memcpy(grown, list->array, size_t(list->capacity) * sizeof(json_value*));
+        } else {
+            grown = static_cast<json_value**>(MemAlloc_Realloc(list->array, size_t(capacity) * sizeof(json_value*)));
+        }
         if (!grown)
             return -1;
         memset(grown + list->capacity, 0, size_t(capacity - list->capacity) * sizeof(json_value*));
@@ -269,6 +295,12 @@ void FreeObjectEntry(lh_entry* entry)
     json_value_put(static_cast<json_value*>(const_cast<void*>(entry->value)));
 }
 
+// The keys of an object in an arena are the arena's.
+void FreeArenaObjectEntry(lh_entry* entry)
+{
+    json_value_put(static_cast<json_value*>(const_cast<void*>(entry->value)));
+}
+
 bool StringEquals(const void* a, const void* b)
 {
     return strcmp(static_cast<const char*>(a), static_cast<const char*>(b)) == 0;
@@ -282,9 +314,8 @@ bool IsLive(const lh_entry* entry)
 // The key hash's low bits barely change between keys that differ only in
 // their last characters (as "k1", "k2", ...), which packs such keys into one
 // run of slots; the finishing mix of MurmurHash3 spreads them first.
-uint32_t SlotOf(const lh_table* table, const void* key)
+uint32_t SlotOf(const lh_table* table, uint32_t h)
 {
-    uint32_t h = table->hash_fn(key);
     h ^= h >> 16;
     h *= 0x85EBCA6Bu;
     h ^= h >> 13;
@@ -293,23 +324,118 @@ uint32_t SlotOf(const lh_table* table, const void* key)
     return h % uint32_t(table->size);
 }
 
+bool LhTable_Init(lh_table* table, int32_t size, lh_entry_free_fn free_fn, lh_hash_fn hash_fn, lh_equal_fn equal_fn,
+                  JsonArena* arena)
+{
+    table->arena = arena;
+    table->table = static_cast<lh_entry*>(JsonValue_Alloc(arena, size_t(size) * sizeof(lh_entry)));
+    if (!table->table)
+        return false;
+    table->size = size;
+    table->count = 0;
+    table->head = table->tail = nullptr;
+    for (int32_t i = 0; i < size; ++i)
+        table->table[i].key = kEmptyKey;
+    table->free_fn = free_fn;
+    table->hash_fn = hash_fn;
+    table->equal_fn = equal_fn;
+    return true;
+}
+
+void LhTable_FreeEntries(lh_table* table)
+{
+    if (table->free_fn) {
+        for (lh_entry* entry = table->head; entry; entry = entry->next)
+            table->free_fn(entry);
+    }
+    JsonValue_Free(table->arena, table->table);
+}
+
+lh_entry* LhTable_LookupHashed(const lh_table* table, const void* key, uint32_t hash)
+{
+    uint32_t slot = SlotOf(table, hash);
+    for (int32_t probes = 0; probes < table->size; ++probes) {
+        lh_entry* entry = &table->table[slot];
+        if (entry->key == kEmptyKey)
+            return nullptr;
+        if (entry->key != kFreedKey && table->equal_fn(entry->key, key))
+            return entry;
+        slot = (slot + 1) % uint32_t(table->size);
+    }
+    return nullptr;
+}
+
+void LhTable_DeleteEntry(lh_table* table, lh_entry* entry)
+{
+    --table->count;
+    if (table->free_fn)
+        table->free_fn(entry);
+    if (entry->prev)
+        entry->prev->next = entry->next;
+    else
+        table->head = entry->next;
+    if (entry->next)
+        entry->next->prev = entry->prev;
+    else
+        table->tail = entry->prev;
+    entry->key = kFreedKey;
+    entry->value = nullptr;
+    entry->next = entry->prev = nullptr;
+}
+
+int JsonValue_Resize(lh_table* table, int32_t newSize);
+
+int LhTable_InsertHashed(lh_table* table, const void* key, const void* value, uint32_t hash)
+{
+    if (table->count > table->size * 0.66 && JsonValue_Resize(table, table->size * 2) < 0)
+        return -1;
+    uint32_t slot = SlotOf(table, hash);
+    while (IsLive(&table->table[slot]))
+        slot = (slot + 1) % uint32_t(table->size);
+    lh_entry* entry = &table->table[slot];
+    entry->key = key;
+    entry->value = value;
+    entry->next = nullptr;
+    entry->prev = table->tail;
+    if (table->tail)
+        table->tail->next = entry;
+    else
+        table->head = entry;
+    table->tail = entry;
+    ++table->count;
+    return 0;
+}
+
 int JsonValue_Resize(lh_table* table, int32_t newSize)
 {
-    lh_table* grown = lh_table_new(newSize, nullptr, table->hash_fn, table->equal_fn);
-    if (!grown)
+    lh_table grown;
+    if (!LhTable_Init(&grown, newSize, nullptr, table->hash_fn, table->equal_fn, table->arena))
         return -1;
     for (lh_entry* entry = table->head; entry; entry = entry->next)
-        lh_table_insert(grown, entry->key, entry->value);
-    MemAlloc_Free(table->table);
-    table->size = grown->size;
-    table->table = grown->table;
-    table->head = grown->head;
-    table->tail = grown->tail;
-    MemAlloc_Free(grown);
+        LhTable_InsertHashed(&grown, entry->key, entry->value, table->hash_fn(entry->key));
+    JsonValue_Free(table->arena, table->table);
+    table->size = grown.size;
+    table->table = grown.table;
+    table->head = grown.head;
+    table->tail = grown.tail;
     return 0;
 }
 
 }  // namespace
+
+int JsonValue_ObjectPut(json_value* object, char* key, json_value* value)
+{
+    lh_table* table = object->o.object;
+    const uint32_t hash = table->hash_fn(key);
+    if (lh_entry* old = LhTable_LookupHashed(table, key, hash))
+        LhTable_DeleteEntry(table, old);
+    if (LhTable_InsertHashed(table, key, value, hash) < 0) {
+        JsonValue_Free(table->arena, key);
+        json_value_put(value);
+        return -1;
+    }
+    return 0;
+}
 
 // --- text buffers -----------------------------------------------------------
 
@@ -365,21 +491,14 @@ uint32_t lh_char_hash(const void* key)
 
 lh_table* lh_table_new(int32_t size, lh_entry_free_fn free_fn, lh_hash_fn hash_fn, lh_equal_fn equal_fn)
 {
-    auto* table = static_cast<lh_table*>(MemAlloc_Calloc(1, sizeof(lh_table)));
+    auto* table = static_cast<lh_table*>(MemAlloc_Malloc(sizeof(lh_table)));
     if (!table)
         return nullptr;
-    table->table = static_cast<lh_entry*>(MemAlloc_Calloc(size_t(size), sizeof(lh_entry)));
-    if (!table->table) {
+    if (!LhTable_Init(table, size, free_fn, hash_fn, equal_fn, nullptr)) {
         // Memory is short: the caller turns this into a failed value, never an exit.
         MemAlloc_Free(table);
         return nullptr;
     }
-    table->size = size;
-    for (int32_t i = 0; i < size; ++i)
-        table->table[i].key = kEmptyKey;
-    table->free_fn = free_fn;
-    table->hash_fn = hash_fn;
-    table->equal_fn = equal_fn;
     return table;
 }
 
@@ -387,47 +506,17 @@ void lh_table_free(lh_table* table)
 {
     if (!table)
         return;
-    if (table->free_fn) {
-        for (lh_entry* entry = table->head; entry; entry = entry->next)
-            table->free_fn(entry);
-    }
-    MemAlloc_Free(table->table);
+    LhTable_FreeEntries(table);
     MemAlloc_Free(table);
 }
 
 int lh_table_insert(lh_table* table, const void* key, const void* value)
 {
-    if (table->count > table->size * 0.66 && JsonValue_Resize(table, table->size * 2) < 0)
-        return -1;
-    uint32_t slot = SlotOf(table, key);
-    while (IsLive(&table->table[slot]))
-        slot = (slot + 1) % uint32_t(table->size);
-    lh_entry* entry = &table->table[slot];
-    entry->key = key;
-    entry->value = value;
-    entry->next = nullptr;
-    entry->prev = table->tail;
-    if (table->tail)
-        table->tail->next = entry;
-    else
-        table->head = entry;
-    table->tail = entry;
-    ++table->count;
-    return 0;
+    return LhTable_InsertHashed(table, key, value, table->hash_fn(key));
 }
-
 lh_entry* lh_table_lookup_entry(const lh_table* table, const void* key)
 {
-    uint32_t slot = SlotOf(table, key);
-    for (int32_t probes = 0; probes < table->size; ++probes) {
-        lh_entry* entry = &table->table[slot];
-        if (entry->key == kEmptyKey)
-            return nullptr;
-        if (entry->key != kFreedKey && table->equal_fn(entry->key, key))
-            return entry;
-        slot = (slot + 1) % uint32_t(table->size);
-    }
-    return nullptr;
+    return LhTable_LookupHashed(table, key, table->hash_fn(key));
 }
 
 int lh_table_delete(lh_table* table, const void* key)
@@ -435,91 +524,109 @@ int lh_table_delete(lh_table* table, const void* key)
     lh_entry* entry = lh_table_lookup_entry(table, key);
     if (!entry)
         return -1;
-    --table->count;
-    if (table->free_fn)
-        table->free_fn(entry);
-    if (entry->prev)
-        entry->prev->next = entry->next;
-    else
-        table->head = entry->next;
-    if (entry->next)
-        entry->next->prev = entry->prev;
-    else
-        table->tail = entry->prev;
-    entry->key = kFreedKey;
-    entry->value = nullptr;
-    entry->next = entry->prev = nullptr;
+    LhTable_DeleteEntry(table, entry);
     return 0;
 }
 
 // --- values -----------------------------------------------------------------
 
-json_value* json_value_new_null()
+json_value* JsonValue_NewBooleanIn(JsonArena* arena, uint8_t b)
 {
-    return NewValue(json_type_null, ReleasePlain, NullToText);
-}
-
-json_value* json_value_new_boolean(uint8_t b)
-{
-    json_value* value = NewValue(json_type_boolean, ReleasePlain, BooleanToText);
+    json_value* value = NewValue(arena, json_type_boolean, ReleasePlain, BooleanToText);
     if (value)
         value->o.boolean = b ? 1 : 0;
     return value;
 }
 
-json_value* json_value_new_double(double d)
+json_value* JsonValue_NewDoubleIn(JsonArena* arena, double d)
 {
-    json_value* value = NewValue(json_type_double, ReleasePlain, DoubleToText);
+    json_value* value = NewValue(arena, json_type_double, ReleasePlain, DoubleToText);
     if (value)
         value->o.number = d;
     return value;
 }
 
-json_value* json_value_new_int(int32_t i)
+json_value* JsonValue_NewIntIn(JsonArena* arena, int32_t i)
 {
-    json_value* value = NewValue(json_type_int, ReleasePlain, IntToText);
+    json_value* value = NewValue(arena, json_type_int, ReleasePlain, IntToText);
     if (value)
         value->o.integer = i;
     return value;
 }
 
-json_value* json_value_new_string(const char* text)
+json_value* JsonValue_NewStringIn(JsonArena* arena, const char* text, int32_t length)
 {
-    json_value* value = NewValue(json_type_string, ReleaseString, StringToText);
+    json_value* value = NewValue(arena, json_type_string, ReleasePlain, StringToText, size_t(length) + 1);
     if (!value)
         return nullptr;
-    value->o.string = MemAlloc_StrDup(text ? text : "");
-    if (!value->o.string) {
+    value->o.string = reinterpret_cast<char*>(value + 1);
+    memcpy(value->o.string, text, size_t(length));
+    value->o.string[length] = '\0';
+    return value;
+}
+
+json_value* JsonValue_NewArrayIn(JsonArena* arena)
+{
+    json_value* value = NewValue(arena, json_type_array, ReleaseArray, ArrayToText, sizeof(json_array_list));
+    if (!value)
+        return nullptr;
+    value->o.array = reinterpret_cast<json_array_list*>(value + 1);
+    if (!ArrayList_Init(value->o.array, arena)) {
         ReleaseCommon(value);
         return nullptr;
     }
     return value;
+}
+
+json_value* JsonValue_NewObjectIn(JsonArena* arena)
+{
+    json_value* value = NewValue(arena, json_type_object, JsonValue_ReleaseObject, ObjectToText, sizeof(lh_table));
+    if (!value)
+        return nullptr;
+    value->o.object = reinterpret_cast<lh_table*>(value + 1);
+    if (!LhTable_Init(value->o.object, kObjectSlots, arena ? FreeArenaObjectEntry : FreeObjectEntry, lh_char_hash,
+                      StringEquals, arena)) {
+        ReleaseCommon(value);
+        return nullptr;
+    }
+    return value;
+}
+
+json_value* json_value_new_null()
+{
+    return NewValue(nullptr, json_type_null, ReleasePlain, NullToText);
+}
+
+json_value* json_value_new_boolean(uint8_t b)
+{
+    return JsonValue_NewBooleanIn(nullptr, b);
+}
+
+json_value* json_value_new_double(double d)
+{
+    return JsonValue_NewDoubleIn(nullptr, d);
+}
+
+json_value* json_value_new_int(int32_t i)
+{
+    return JsonValue_NewIntIn(nullptr, i);
+}
+
+json_value* json_value_new_string(const char* text)
+{
+    if (!text)
+        text = "";
+    return JsonValue_NewStringIn(nullptr, text, int32_t(strlen(text)));
 }
 
 json_value* json_value_new_array()
 {
-    json_value* value = NewValue(json_type_array, ReleaseArray, ArrayToText);
-    if (!value)
-        return nullptr;
-    value->o.array = ArrayList_New();
-    if (!value->o.array) {
-        ReleaseCommon(value);
-        return nullptr;
-    }
-    return value;
+    return JsonValue_NewArrayIn(nullptr);
 }
 
 json_value* json_value_new_object()
 {
-    json_value* value = NewValue(json_type_object, JsonValue_ReleaseObject, ObjectToText);
-    if (!value)
-        return nullptr;
-    value->o.object = lh_table_new(kObjectSlots, FreeObjectEntry, lh_char_hash, StringEquals);
-    if (!value->o.object) {
-        ReleaseCommon(value);
-        return nullptr;
-    }
-    return value;
+    return JsonValue_NewObjectIn(nullptr);
 }
 
 json_value* json_value_get(json_value* value)
@@ -639,15 +746,13 @@ json_value* json_value_array_get(const json_value* array, int32_t index)
 
 int json_value_object_add(json_value* object, const char* key, json_value* value)
 {
-    lh_table* table = object->o.object;
-    lh_table_delete(table, key);
-    char* copy = MemAlloc_StrDup(key);
-    if (!copy || lh_table_insert(table, copy, value) < 0) {
-        MemAlloc_Free(copy);
+    JsonArena* arena = object->o.object->arena;
+    char* copy = arena ? JsonArena_StrDup(arena, key, strlen(key)) : MemAlloc_StrDup(key);
+    if (!copy) {
         json_value_put(value);
         return -1;
     }
-    return 0;
+    return JsonValue_ObjectPut(object, copy, value);
 }
 
 json_value* json_value_object_get(const json_value* object, const char* key)

@@ -25,6 +25,11 @@ protected:
     {
         MemoryManager_Free(g_GameFilePath);
         g_GameFilePath = nullptr;
+        // The parser owns the copies it made for the previous test's settings.
+        for (char* text : {g_CommandLine.debugOutputFile, g_CommandLine.dir, g_CommandLine.exitGame,
+                           g_CommandLine.inputFile, g_CommandLine.minidumpDir, g_CommandLine.outputFile,
+                           g_CommandLine.profileDumpFile, g_CommandLine.vxdebugPath})
+            MemoryManager_Free(text);
         g_CommandLine = {};
     }
 };

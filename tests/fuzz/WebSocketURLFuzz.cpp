@@ -3,15 +3,15 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <string_view>
 
-#include "Files/Networking/WebSocket_URLText.h"
+#include "Files/Networking/WebSocketClient.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    auto text = std::make_unique<char[]>(size);
+    auto text = std::make_unique<char[]>(size + 1);
     memcpy(text.get(), data, size);
-    WebSocketURLParts parts;
-    WebSocketURL_Split(std::string_view(text.get(), size), size % 2 == 1, &parts);
+    text[size] = '\0';
+    WebSocketURL url;
+    WebSocketURL::Parse(text.get(), size % 2 == 1, &url);
     return 0;
 }

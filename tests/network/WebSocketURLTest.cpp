@@ -1,7 +1,7 @@
 // Taking ws and wss URLs apart.
 #include <gtest/gtest.h>
 
-#include "Files/Networking/WebSocket_URLText.h"
+#include "Files/Networking/WebSocketClient.h"
 
 namespace {
 
@@ -28,8 +28,8 @@ TEST(WebSocketURL, SplitsSchemeHostPortAndPath)
     };
     for (const URLCase& c : cases) {
         SCOPED_TRACE(c.text);
-        WebSocketURLParts parts;
-        ASSERT_TRUE(WebSocketURL_Split(c.text, c.secureByDefault, &parts));
+        WebSocketURL parts;
+        ASSERT_TRUE(WebSocketURL::Parse(c.text, c.secureByDefault, &parts));
         EXPECT_EQ(parts.scheme, c.scheme);
         EXPECT_EQ(parts.host, c.host);
         EXPECT_EQ(parts.port, c.port);
@@ -42,8 +42,8 @@ TEST(WebSocketURL, RefusesOtherSchemesPortsAndEmptyHosts)
     for (const char* text : {"ws://host:99999/", "ws://host:655350", "http://host/", "WS://host/", "ws://host:/",
                              "ws://host:80x", "ws://", "ws:///", "ws://:80/", "", "/path"}) {
         SCOPED_TRACE(text);
-        WebSocketURLParts parts;
-        EXPECT_FALSE(WebSocketURL_Split(text, false, &parts));
+        WebSocketURL parts;
+        EXPECT_FALSE(WebSocketURL::Parse(text, false, &parts));
     }
 }
 

@@ -1,12 +1,18 @@
 #include "Files/Networking/Network_ServerHooks.h"
 
-// No server can be made, so no slot holds one and no socket has an owner.
+#include "Files/Networking/vxServer.h"
 
-vxSocket* Server_ListeningSocket(vxServer*)
+vxSocket* Server_ListeningSocket(vxServer* server)
 {
-    return nullptr;
+    return server->listening;
 }
 
-void Server_Poll(vxServer*) { }
+void Server_Poll(vxServer* server)
+{
+    server->Poll();
+}
 
-void Server_Receive(vxServer*, vxSocket*, uint8_t*, int32_t, int32_t) { }
+void Server_Receive(vxServer* server, vxSocket* client, uint8_t* block, int32_t length, int32_t messageType)
+{
+    server->Receive(client, block, length, messageType);
+}

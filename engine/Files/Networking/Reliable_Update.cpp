@@ -1,4 +1,9 @@
 #include "Files/Networking/Reliable_Update.h"
 
-// Stands for the acknowledgements and resends of reliable datagrams; none are sent yet.
-void Reliable_Update() { }
+#include "Files/Networking/Reliable.h"
+
+void Reliable_Update()
+{
+    Reliable_SendDueAcks();
+    Reliable_ResendDue();
+}

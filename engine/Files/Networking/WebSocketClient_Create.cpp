@@ -1,7 +1,7 @@
 #include "Files/Networking/WebSocketClient.h"
+#include "Files/Networking/WebSocketClient_Stream.h"
 
-// No WebSocket client exists to make.
-WebSocketClient* WebSocketClient_Create(int32_t, const WebSocketURL&, const char*)
+WebSocketClient* WebSocketClient_Create(int32_t socketId, const WebSocketURL& url, const char* subProtocol)
 {
-    return nullptr;
+    return new StreamWebSocketClient(socketId, url, subProtocol);
 }

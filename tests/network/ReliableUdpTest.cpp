@@ -202,4 +202,28 @@ TEST_F(ReliableUdpTest, ADamagedDatagramIsDroppedWithItsLine)
     EXPECT_NE(Log().find("(unknown type).  discarding!\n"), std::string::npos) << Log();
 }
 
+TEST_F(ReliableUdpTest, ADatagramNeverAcknowledgedIsGivenUpAfterTwentyResends)
+{
+    relay->copies = [](const Seen&) { return 0; };
+    SendFromA("nobody hears");
+    for (int resend = 0; resend < 22; ++resend) {
+        g_FakeNow += 3100000;
+        Settle();
+    }
+    EXPECT_EQ(relay->Count(true, RELIABLE_DATA), 21) << "the first send and twenty resends";
+    EXPECT_NE(Log().find("after 20 resends\n"), std::string::npos) << Log();
+}
+
+TEST_F(ReliableUdpTest, WithTheSendersFullTheLongestIdleIsForgotten)
+{
+    for (int port = 1; port <= kReliableMaxPeers; ++port) {
+        g_FakeNow += 1;
+        ASSERT_TRUE(Reliable_RecordReceipt(int32_t(b), "10.0.0.1", port, 7));
+    }
+    EXPECT_FALSE(Reliable_RecordReceipt(int32_t(b), "10.0.0.1", 1, 7)) << "still known: a duplicate";
+    g_FakeNow += 1;
+    ASSERT_TRUE(Reliable_RecordReceipt(int32_t(b), "10.0.0.2", 1, 7));
+    EXPECT_TRUE(Reliable_RecordReceipt(int32_t(b), "10.0.0.1", 2, 7)) << "port 2 was the longest idle";
+}
+
 }  // namespace

@@ -273,8 +273,6 @@ void vxServer::Receive(vxSocket* client, uint8_t* block, int32_t length, int32_t
     }
     if (client->state != kSocketStateConnected && !Socket_IsDatagramKind(type))
         return;
-    if (client->state == kSocketStateClosed && Socket_IsDatagramKind(type) && client != listening)
-        return;
     if (client->debugger && length >= 12 && ReadWord(block) == kDebuggerMagic &&
         ReadWord(block + 4) == kDebuggerHeaderSize) {
         client->debuggerBuffer->Seek(0, 0);

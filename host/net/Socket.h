@@ -82,6 +82,9 @@ int SocketPeerName(SocketHandle socket, SocketAddressV4* peer);
 
 int SocketReceive(SocketHandle socket, void* buffer, int size, int flags);
 int SocketSend(SocketHandle socket, const void* bytes, int length, int flags);
+// One send of the two blocks, one after the other.
+int SocketSendJoined(SocketHandle socket, const void* first, int firstLength, const void* second, int secondLength,
+                     int flags);
 int SocketReceiveFrom(SocketHandle socket, void* buffer, int size, int flags, SocketAddressV4* sender);
 int SocketSendTo(SocketHandle socket, const void* bytes, int length, int flags, const SocketAddressV4& to);
 

@@ -34,8 +34,8 @@ using Bytes = std::vector<uint8_t>;
 inline const uint8_t kLoopback[4] = {127, 0, 0, 1};
 inline const uint8_t kLoopbackBroadcast[4] = {127, 255, 255, 255};
 
-// Every entry of a live map as text, and the keys in the map's own order.
-inline TextMap MapText(int32_t index, std::vector<std::string>* keys = nullptr)
+// Every entry of a live map as text.
+inline TextMap MapText(int32_t index)
 {
     TextMap entries;
     const CDS_Map* map = DsMap_Get(index);
@@ -45,8 +45,6 @@ inline TextMap MapText(int32_t index, std::vector<std::string>* keys = nullptr)
         char* key = RValue_ToNewString(&node->key);
         char* value = RValue_ToNewString(&node->value);
         entries[key] = value;
-        if (keys)
-            keys->push_back(key);
         MemoryManager_Free(key);
         MemoryManager_Free(value);
     });
@@ -177,8 +175,7 @@ protected:
         BufferTest::SetUp();
         lxdata::ObjectDesc listener = ObjectNamed(
             "listener", {On(EVENT_OTHER, kNetworkingEvent, [this](CInstance*, VXObjectBase*) {
-                std::vector<std::string> keys;
-                TextMap event = MapText(g_AsyncLoad, &keys);
+                TextMap event = MapText(g_AsyncLoad);
                 const auto buffer = event.find("buffer");
                 if (buffer != event.end()) {
                     const IBuffer* bytes = Buffer_Get(std::stoi(buffer->second));
@@ -187,7 +184,6 @@ protected:
                         : "(none)";
                 }
                 events.push_back(event);
-                eventKeys.push_back(keys);
             })});
         Start({listener}, {RoomWith({Placed(0, 100001)})});
         savedConsole = g_pDebugConsole;
@@ -245,7 +241,6 @@ protected:
     LogCapture log;
     tagIConsole* savedConsole = nullptr;
     std::vector<TextMap> events;
-    std::vector<std::vector<std::string>> eventKeys;
     std::vector<int> plain;
 };
 

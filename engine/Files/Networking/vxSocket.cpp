@@ -40,8 +40,8 @@ void vxSocket::Reset(int32_t socketKind)
     handshakeStep = 0;
     stepStart = connectStart = 0;
     debuggerBuffer = nullptr;
-    receiveBuffer = writeBuffer = deliveryBuffer = messageBuffer = nullptr;
-    receiveSize = writeSize = deliverySize = messageCapacity = messageUsed = 0;
+    receiveBuffer = writeBuffer = messageBuffer = nullptr;
+    receiveSize = writeSize = messageCapacity = messageUsed = 0;
     messageIsText = false;
     webSocket = nullptr;
     subProtocol = nullptr;
@@ -67,11 +67,11 @@ void vxSocket::DeleteWebSocketClient()
 void vxSocket::FreeBuffers()
 {
     DeleteWebSocketClient();
-    for (uint8_t** buffer : {&receiveBuffer, &writeBuffer, &deliveryBuffer, &messageBuffer}) {
+    for (uint8_t** buffer : {&receiveBuffer, &writeBuffer, &messageBuffer}) {
         MemoryManager_Free(*buffer);
         *buffer = nullptr;
     }
-    receiveSize = writeSize = deliverySize = messageCapacity = messageUsed = 0;
+    receiveSize = writeSize = messageCapacity = messageUsed = 0;
     MemoryManager_Free(subProtocol);
     subProtocol = nullptr;
     delete debuggerBuffer;

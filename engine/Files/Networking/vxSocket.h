@@ -134,8 +134,6 @@ public:
     int32_t receiveSize = 0;
     uint8_t* writeBuffer = nullptr;
     int32_t writeSize = 0;
-    uint8_t* deliveryBuffer = nullptr;
-    int32_t deliverySize = 0;
     ByteStore pendingPackets;
     ByteStore pendingFrames;
     int32_t id = -1;

@@ -30,6 +30,17 @@ int32_t PayloadOffset(const uint8_t* block, int32_t length, int32_t* payloadLeng
     return int32_t(kFramedHeaderSize);
 }
 
+// A fixed buffer of the bytes, as buffer_create makes one, filled without
+// being cleared first. Its block holds the alignment's byte beyond the size,
+// as the buffer counts on.
+int32_t NewFixedBuffer(const uint8_t* bytes, int32_t size)
+{
+    auto* block = static_cast<uint8_t*>(LX_ALLOC(uint64_t(size) + 1, false));
+    if (size > 0)
+        std::memcpy(block, bytes, size_t(size));
+    return Buffer_CreateFromMemory(block, size, true, kBufferFixed, 1);
+}
+
 }  // namespace
 
 void vxSocket::Deliver(int32_t length, const uint8_t* block, int32_t messageType)
@@ -39,14 +50,7 @@ void vxSocket::Deliver(int32_t length, const uint8_t* block, int32_t messageType
         g_pDebugConsole->Output("RCV : ");
         Console_HexDump(source, length);
     }
-    if (deliverySize < length) {
-        deliveryBuffer = static_cast<uint8_t*>(LX_REALLOC(deliveryBuffer, uint64_t(length)));
-        deliverySize = length;
-    }
-    if (length > 0)
-        std::memmove(deliveryBuffer, source, size_t(length));
     int32_t payloadLength = 0;
-    const int32_t offset = PayloadOffset(deliveryBuffer, length, &payloadLength);
-    const int32_t buffer = Buffer_CreateFromBytes(deliveryBuffer + offset, payloadLength, kBufferFixed, 1);
-    Network_PostDataEvent(id, buffer, payloadLength, messageType);
+    const int32_t offset = PayloadOffset(source, length, &payloadLength);
+    Network_PostDataEvent(id, NewFixedBuffer(source + offset, payloadLength), payloadLength, messageType);
 }

@@ -29,12 +29,10 @@ int32_t vxSocket::WritePacket(const uint8_t* payload, int32_t n)
         g_pDebugConsole->Output("WRI : ");
         Console_HexDump(payload, n);
     }
-    const int32_t length = n + int32_t(kFramedHeaderSize);
-    GrowWriteBuffer(length);
-    PutHeader(writeBuffer, n);
-    if (n > 0)
-        std::memcpy(writeBuffer + kFramedHeaderSize, payload, size_t(n));
-    return Write(writeBuffer, length);
+    // The header and the payload go out in one send, without joining them first.
+    uint8_t header[kFramedHeaderSize];
+    PutHeader(header, n);
+    return host::SocketSendJoined(handle, header, int32_t(kFramedHeaderSize), payload, n, ioFlags);
 }
 
 int32_t vxSocket::SendToPacket(const char* hostName, int32_t toPort, const uint8_t* payload, int32_t n, bool withHeader)

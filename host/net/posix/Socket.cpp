@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -239,6 +240,17 @@ int SocketReceive(SocketHandle socket, void* buffer, int size, int flags)
 int SocketSend(SocketHandle socket, const void* bytes, int length, int flags)
 {
     return static_cast<int>(Retried([&] { return send(socket, bytes, size_t(length), flags | MSG_NOSIGNAL); }));
+}
+
+int SocketSendJoined(SocketHandle socket, const void* first, int firstLength, const void* second, int secondLength,
+                     int flags)
+{
+    iovec parts[2] = {{const_cast<void*>(first), size_t(firstLength)},
+                      {const_cast<void*>(second), size_t(secondLength)}};
+    msghdr message{};
+    message.msg_iov = parts;
+    message.msg_iovlen = 2;
+    return static_cast<int>(Retried([&] { return sendmsg(socket, &message, flags | MSG_NOSIGNAL); }));
 }
 
 int SocketReceiveFrom(SocketHandle socket, void* buffer, int size, int flags, SocketAddressV4* sender)

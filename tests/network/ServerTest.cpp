@@ -116,4 +116,39 @@ TEST_F(ServerTest, DestroyingAServerFreesItsClientsIds)
     EXPECT_EQ(CallNumber("network_create_socket", {Real(0)}), 2);
 }
 
+TEST_F(ServerTest, AFailedUpgradeClosesTheClientWithItsReason)
+{
+    port = srvtest::FreePort();
+    ASSERT_GE(CallNumber("network_create_server", {Real(6), Real(port), Real(4)}), 0);
+    Peer peer(port);
+    peer.Send("GET / HTTP/1.1\r\nUpgrade: webSocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: k\r\n\r\n");
+    EXPECT_EQ(Receive(peer, 1), "") << "no answer";
+    EXPECT_TRUE(peer.closed);
+    EXPECT_NE(Log().find("WS handshake failed ('Upgrade' is not 'websocket').\n"), std::string::npos) << Log();
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(ServerTest, ADatagramServerDeliversWithTheSendersAddress)
+{
+    port = srvtest::FreePort(SOCK_DGRAM);
+    const double server = CallNumber("network_create_server", {Real(1), Real(port), Real(4)});
+    ASSERT_GE(server, 0);
+    const int out = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(uint16_t(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sendto(out, "ping", 4, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    sockaddr_in from{};
+    socklen_t length = sizeof from;
+    getsockname(out, reinterpret_cast<sockaddr*>(&from), &length);
+    ASSERT_TRUE(PumpUntil([&] { return !EventsOf(kNetworkEventData).empty(); }));
+    close(out);
+    const srvtest::NetEvent data = EventsOf(kNetworkEventData)[0];
+    EXPECT_EQ(data.Number("id"), int(server));
+    EXPECT_EQ(data.data, "ping");
+    EXPECT_EQ(data.map.at("ip"), "127.0.0.1");
+    EXPECT_EQ(data.Number("port"), ntohs(from.sin_port));
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include "Files/Function/Layer/Layer_Register.h"
 #include "Files/Function/Math/Math_Register.h"
 #include "Files/Function/Misc/Misc_Register.h"
+#include "Files/Function/Network/Network_Register.h"
 #include "Files/Function/Particle/Particle_Register.h"
 #include "Files/Function/Physics/Physics_Register.h"
 #include "Files/Function/Resource/Resource_Register.h"
@@ -51,7 +52,7 @@ const Registrar kFamilies[] = {
     {"Physics..", {InitPhysicsFunctions}},
     {"Gamepad..", {Gamepad_RegisterFunctions}},
     {"Buffers..", {Buffer_Init, InitVertexBufferFunctions}},
-    {"Networking..", {}},
+    {"Networking..", {Network_Init}},
     {"Shaders..", {InitShaderFunctions, InitVertexFormatFunctions}},
     {"Vexa..", {VexaFunctions_Init, LayerFunctions_Init, Win8Functions_Init}},
     {"Multiplayer..", {}},

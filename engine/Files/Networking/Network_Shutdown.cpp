@@ -1,3 +1,9 @@
 #include "Files/Networking/Network_Shutdown.h"
 
-void Network_Shutdown() { }
+#include "Files/Networking/Network_Sockets.h"
+
+void Network_Shutdown()
+{
+    for (int32_t id = 0; id < kSocketSlotCount; ++id)
+        FreeSocket(id);
+}

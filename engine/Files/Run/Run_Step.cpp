@@ -3,6 +3,7 @@
 #include "Files/Collision/Collision_Events.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Layer/Layer_Effects.h"
+#include "Files/Networking/Network_Update.h"
 #include "Files/Object/Event_Dispatch.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Instance_Lists.h"
@@ -128,6 +129,7 @@ void Run_Step()
     HandleStep(EVENT_STEP_BEGIN);
     if (UpdateAndStop())
         return;
+    Network_Update();
     if (noted.timelineRunning) {
         HandleTimelines();
         if (UpdateAndStop())

@@ -6,7 +6,7 @@
 #include "Files/Code/Result.h"
 #include "Files/Function/Vexa/Vexa_InfoMap.h"
 #include "Files/Function/Vexa/Vexa_Rows.h"
-#include "Files/Platform/Net_Connected.h"
+#include "Files/Networking/Network_ConnectionStatus.h"
 #include "Files/Platform/OS_Language.h"
 #include "Files/Platform/OS_MachineId.h"
 #include "Files/Platform/OS_System.h"
@@ -102,10 +102,10 @@ void F_WindowHasFocus(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*
     Result_SetReal(result, Window_HasFocus() ? 1.0 : 0.0);
 }
 
-// Modes: 0 quiet, 1 (or none) the usual status, 2 trying to connect; each
-// asks whether the machine is on a network.
+// Modes: 0 quiet, 1 (or none) the usual status, 2 trying to connect.
 void F_OsIsNetworkConnected(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 {
+    static int32_t (*const kStatus[])() = {Net_StatusQuiet, Net_Status, Net_StatusTryConnect};
     const int32_t mode = argc > 0 ? Arg_GetInt32(args, 0) : 1;
     if (mode < 0 || mode > 2) {
         g_pDebugConsole->Output("os_is_network_connected called with unsupported attempt_connection parameter (%d)\n",
@@ -113,7 +113,7 @@ void F_OsIsNetworkConnected(RValue& result, VXObjectBase*, VXObjectBase*, int ar
         Result_SetBool(result, false);
         return;
     }
-    Result_SetBool(result, Net_IsConnected());
+    Result_SetBool(result, kStatus[mode]() == 2);
 }
 
 void F_OsPowersaveEnable(RValue&, VXObjectBase*, VXObjectBase*, int argc, RValue* args)

@@ -1,0 +1,10 @@
+// Where one packet ends in a run of received bytes.
+#pragma once
+
+#include <cstdint>
+
+// The length of the packet a framed or debugger header at the start of the
+// run announces (header included); -1 when the run starts with neither, or
+// with one whose length cannot be a packet (the run is then a raw block).
+// Needs at least 12 bytes.
+int32_t Network_AnnouncedLength(const uint8_t* run);

@@ -1,0 +1,16 @@
+// Datagrams to a host and port from the socket of a table slot.
+#pragma once
+
+#include <cstdint>
+
+// framed: the framed header goes in front, or, on a socket with reliable
+// on, the bytes go out as a reliable datagram kept until acknowledged (the
+// result then counts the payload only: -4 when no more than the header went
+// out). Otherwise the datagram's length sent, or a negative code; -1 for a
+// slot without a socket.
+int32_t Network_SendUDP(int32_t socketId, const char* host, int32_t port, const uint8_t* bytes, int32_t size,
+                        bool framed);
+// The buffer's bytes from its start, unframed: -1 without the buffer or for
+// a negative size other than -1, which means the buffer's used size; a size
+// past the buffer's end is cut to it.
+int32_t Network_SendBufferRaw(int32_t socketId, const char* host, int32_t port, int32_t buffer, int32_t size);

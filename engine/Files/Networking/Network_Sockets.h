@@ -1,0 +1,40 @@
+// The socket table: 1024 slots whose index is the id the game knows a
+// socket or server by, and the SocketMutex that guards it.
+#pragma once
+
+#include <cstdint>
+
+class vxSocket;
+class vxServer;
+
+constexpr int32_t kSocketSlotCount = 1024;
+
+struct SocketSlot {
+    bool inUse = false;
+    bool serverClient = false;
+    vxSocket* socket = nullptr;
+    vxServer* server = nullptr;
+};
+
+extern SocketSlot g_SocketSlots[kSocketSlotCount];
+
+// The engine's re-entrant mutex "SocketMutex", made on first use.
+void SocketMutex_Lock();
+void SocketMutex_Unlock();
+
+class SocketMutexGuard {
+public:
+    SocketMutexGuard() { SocketMutex_Lock(); }
+    ~SocketMutexGuard() { SocketMutex_Unlock(); }
+    SocketMutexGuard(const SocketMutexGuard&) = delete;
+    SocketMutexGuard& operator=(const SocketMutexGuard&) = delete;
+};
+
+// The first free slot, now in use; -1 when all are taken.
+int32_t Socket_AllocSlot();
+// Frees the slot and destroys what it holds.
+void FreeSocket(int32_t id);
+// As FreeSocket for the slot that holds the socket; -1 when none does.
+int32_t FreeSocketByPointer(vxSocket* socket);
+// The socket of a slot in use (a server slot gives its listening socket); none otherwise.
+vxSocket* Socket_Get(int32_t id);

@@ -1,0 +1,46 @@
+#include "Files/Networking/Network_Update.h"
+
+#include "Files/Networking/Network_ServerHooks.h"
+#include "Files/Networking/Network_Sockets.h"
+#include "Files/Networking/Reliable_Update.h"
+#include "Files/Networking/vxSocket.h"
+
+namespace {
+
+void UpdateSocket(const SocketSlot& slot)
+{
+    vxSocket* socket = slot.socket;
+    socket->UpdateConnection();
+    if (!socket->receiveBuffer || slot.serverClient || socket->connecting || socket->webSocketConnecting ||
+        socket->handshaking)
+        return;
+    if (Socket_IsStreamKind(socket->kind))
+        socket->ReadStream(nullptr);
+    else if (Socket_IsDatagramKind(socket->kind))
+        socket->ReadDatagrams();
+}
+
+}  // namespace
+
+void Network_Update()
+{
+    SocketMutexGuard guard;
+    for (const SocketSlot& slot : g_SocketSlots) {
+        if (!slot.inUse)
+            continue;
+        if (slot.server)
+            Server_Poll(slot.server);
+        else if (slot.socket)
+            UpdateSocket(slot);
+    }
+    Reliable_Update();
+}
+
+void Network_PollServers()
+{
+    SocketMutexGuard guard;
+    for (const SocketSlot& slot : g_SocketSlots) {
+        if (slot.inUse && slot.server)
+            Server_Poll(slot.server);
+    }
+}

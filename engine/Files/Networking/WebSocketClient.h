@@ -1,0 +1,37 @@
+// The client end of a WebSocket connection that sockets of kinds 6 and 7
+// talk through, and the address it connects to.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct WebSocketURL {
+    // 0 ws, 1 wss.
+    int32_t scheme = 0;
+    std::string host;
+    uint16_t port = 0;
+    std::string path;
+
+    // False when the text is no ws or wss URL; the scheme defaults to wss
+    // when secureByDefault is set, else to ws.
+    static bool Parse(const char* text, bool secureByDefault, WebSocketURL* url);
+};
+
+class WebSocketClient {
+public:
+    virtual ~WebSocketClient() = default;
+    // 0 still opening, 1 open, 2 failed.
+    virtual int32_t PollConnectState() = 0;
+    // As PollConnectState, after waiting at most the milliseconds given for
+    // the opening to end (below 0: without limit).
+    virtual int32_t Wait(int32_t milliseconds) = 0;
+    virtual bool Send(const uint8_t* bytes, int32_t length, bool text) = 0;
+    // Starts pending sends and receives; true with one whole message, whose
+    // bytes stay valid until the next call.
+    virtual bool Update(const uint8_t** bytes, int32_t* length, bool* isText) = 0;
+    // True once the server has closed the connection.
+    virtual bool IsClosed() = 0;
+};
+
+// A client that starts opening at once; none when it cannot be made.
+WebSocketClient* WebSocketClient_Create(int32_t socketId, const WebSocketURL& url, const char* subProtocol);

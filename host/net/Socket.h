@@ -1,0 +1,103 @@
+// IPv4 sockets for the engine's network code. Failures give -1 (or an
+// invalid handle) and leave their cause for SocketLastError, as the codes the
+// engine's error texts are keyed by. Sends never raise SIGPIPE, and calls
+// interrupted by a signal are made again.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace host {
+
+using SocketHandle = int;
+constexpr SocketHandle kInvalidSocket = -1;
+
+// The codes of SocketLastError.
+constexpr int kSocketErrorInterrupted = 10004;
+constexpr int kSocketErrorBadHandle = 10009;
+constexpr int kSocketErrorAccess = 10013;
+constexpr int kSocketErrorFault = 10014;
+constexpr int kSocketErrorInvalid = 10022;
+constexpr int kSocketErrorTooManyFiles = 10024;
+constexpr int kSocketErrorWouldBlock = 10035;
+constexpr int kSocketErrorInProgress = 10036;
+constexpr int kSocketErrorAlready = 10037;
+constexpr int kSocketErrorNotSocket = 10038;
+constexpr int kSocketErrorNoDestination = 10039;
+constexpr int kSocketErrorWrongProtocol = 10041;
+constexpr int kSocketErrorNoProtocol = 10043;
+constexpr int kSocketErrorNotSupported = 10045;
+constexpr int kSocketErrorTimedOut = 10060;
+constexpr int kSocketErrorRefused = 10061;
+constexpr int kSocketErrorNoService = 10108;
+// A cause outside the table above.
+constexpr int kSocketErrorOther = 10000;
+
+constexpr uint16_t kAddressFamilyIPv4 = 2;
+
+// A 16-byte IPv4 address: family, port in network order, the four address
+// bytes, eight zero bytes.
+struct SocketAddressV4 {
+    uint16_t family = kAddressFamilyIPv4;
+    uint16_t port = 0;
+    uint8_t address[4] = {};
+    uint8_t zero[8] = {};
+};
+static_assert(sizeof(SocketAddressV4) == 16);
+
+uint16_t PortToNetwork(uint16_t port);
+uint16_t PortFromNetwork(uint16_t port);
+
+// The code of the last failed call on this thread (0 when it was none).
+int SocketLastError();
+
+SocketHandle SocketOpenStream();
+SocketHandle SocketOpenDatagram();
+// Nothing for an invalid handle.
+void SocketClose(SocketHandle socket);
+
+enum class SocketOption { NoDelay, ReuseAddress, Broadcast };
+int SocketSetOption(SocketHandle socket, SocketOption option, int value);
+int SocketSetLinger(SocketHandle socket, bool on, int seconds);
+int SocketSetNonBlocking(SocketHandle socket, bool on);
+int SocketSetReceiveTimeout(SocketHandle socket, int milliseconds);
+int SocketSetSendTimeout(SocketHandle socket, int milliseconds);
+
+int SocketBind(SocketHandle socket, const SocketAddressV4& address);
+int SocketListen(SocketHandle socket, int backlog);
+SocketHandle SocketAccept(SocketHandle socket, SocketAddressV4* peer);
+// 0 connected; -1 with kSocketErrorWouldBlock when a non-blocking connect is under way.
+int SocketConnect(SocketHandle socket, const SocketAddressV4& address);
+// Waits until the socket can be read or written, at most the milliseconds
+// given (0 does not wait): 1 ready, 0 not yet, -1 the wait failed.
+int SocketWaitReady(SocketHandle socket, int milliseconds);
+// As SocketWaitReady, for writing only or reading only, without waiting.
+int SocketPollWritable(SocketHandle socket);
+int SocketPollReadable(SocketHandle socket);
+// The pending error of the socket (SO_ERROR) as a code; -1 when it cannot be read.
+int SocketPendingError(SocketHandle socket);
+// Bytes waiting to be read; -1 when that cannot be told.
+int SocketBytesAvailable(SocketHandle socket);
+int SocketPeerName(SocketHandle socket, SocketAddressV4* peer);
+
+int SocketReceive(SocketHandle socket, void* buffer, int size, int flags);
+int SocketSend(SocketHandle socket, const void* bytes, int length, int flags);
+// One send of the two blocks, one after the other.
+int SocketSendJoined(SocketHandle socket, const void* first, int firstLength, const void* second, int secondLength,
+                     int flags);
+int SocketReceiveFrom(SocketHandle socket, void* buffer, int size, int flags, SocketAddressV4* sender);
+int SocketSendTo(SocketHandle socket, const void* bytes, int length, int flags, const SocketAddressV4& to);
+
+// Dotted text, the only form taken without a name lookup (as inet_addr).
+bool SocketParseDotted(const char* text, uint8_t address[4]);
+// The first IPv4 address of a host name: 0, or the lookup's failure code.
+int SocketLookUp(const char* host, uint8_t address[4]);
+
+// Where the engine binds its sockets (every local address at first) and
+// where broadcasts go (255.255.255.255 at first); tests keep both on loopback.
+void SocketSetBindAddress(const uint8_t address[4]);
+SocketAddressV4 SocketBindAddress(uint16_t port);
+void SocketSetBroadcastAddress(const uint8_t address[4]);
+SocketAddressV4 SocketBroadcastAddress(uint16_t port);
+
+}  // namespace host

@@ -1,0 +1,319 @@
+// IPv4 sockets on POSIX.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include "host/net/Socket.h"
+#include "host/net/posix/SocketErrors.h"
+
+namespace host {
+
+namespace {
+
+std::atomic<uint32_t> g_bindAddress{INADDR_ANY};
+std::atomic<uint32_t> g_broadcastAddress{INADDR_BROADCAST};
+
+sockaddr_in ToSystem(const SocketAddressV4& address)
+{
+    sockaddr_in system{};
+    system.sin_family = AF_INET;
+    system.sin_port = address.port;
+    std::memcpy(&system.sin_addr, address.address, 4);
+    return system;
+}
+
+void FromSystem(const sockaddr_in& system, SocketAddressV4* address)
+{
+    *address = SocketAddressV4{};
+    address->port = system.sin_port;
+    std::memcpy(address->address, &system.sin_addr, 4);
+}
+
+SocketAddressV4 AddressAt(uint32_t hostOrder, uint16_t port)
+{
+    SocketAddressV4 address;
+    address.port = PortToNetwork(port);
+    const uint32_t network = htonl(hostOrder);
+    std::memcpy(address.address, &network, 4);
+    return address;
+}
+
+uint32_t HostOrder(const uint8_t address[4])
+{
+    uint32_t network;
+    std::memcpy(&network, address, 4);
+    return ntohl(network);
+}
+
+int SetInt(SocketHandle socket, int level, int name, int value)
+{
+    return setsockopt(socket, level, name, &value, sizeof value);
+}
+
+int SetTimeout(SocketHandle socket, int name, int milliseconds)
+{
+    timeval time{};
+    time.tv_sec = milliseconds / 1000;
+    time.tv_usec = (milliseconds % 1000) * 1000;
+    return setsockopt(socket, SOL_SOCKET, name, &time, sizeof time);
+}
+
+// Runs a call again while a signal interrupts it.
+template <typename Call>
+auto Retried(Call call)
+{
+    for (;;) {
+        const auto result = call();
+        if (result >= 0 || errno != EINTR)
+            return result;
+    }
+}
+
+int PollNow(SocketHandle socket, short events)
+{
+    pollfd entry{socket, events, 0};
+    const int result = Retried([&] { return poll(&entry, 1, 0); });
+    return result < 0 ? -1 : result;
+}
+
+}  // namespace
+
+uint16_t PortToNetwork(uint16_t port)
+{
+    return htons(port);
+}
+
+uint16_t PortFromNetwork(uint16_t port)
+{
+    return ntohs(port);
+}
+
+SocketHandle SocketOpenStream()
+{
+    return socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+}
+
+SocketHandle SocketOpenDatagram()
+{
+    return socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
+}
+
+void SocketClose(SocketHandle socket)
+{
+    if (socket != kInvalidSocket)
+        close(socket);
+}
+
+int SocketSetOption(SocketHandle socket, SocketOption option, int value)
+{
+    switch (option) {
+    case SocketOption::NoDelay:
+        return SetInt(socket, IPPROTO_TCP, TCP_NODELAY, value);
+    case SocketOption::ReuseAddress:
+        return SetInt(socket, SOL_SOCKET, SO_REUSEADDR, value);
+    case SocketOption::Broadcast:
+        return SetInt(socket, SOL_SOCKET, SO_BROADCAST, value);
+    }
+    errno = EINVAL;
+    return -1;
+}
+
+int SocketSetLinger(SocketHandle socket, bool on, int seconds)
+{
+    linger value{};
+    value.l_onoff = on ? 1 : 0;
+    value.l_linger = seconds;
+    return setsockopt(socket, SOL_SOCKET, SO_LINGER, &value, sizeof value);
+}
+
+int SocketSetNonBlocking(SocketHandle socket, bool on)
+{
+    const int flags = fcntl(socket, F_GETFL);
+    if (flags < 0)
+        return -1;
+    return fcntl(socket, F_SETFL, on ? flags | O_NONBLOCK : flags & ~O_NONBLOCK) < 0 ? -1 : 0;
+}
+
+int SocketSetReceiveTimeout(SocketHandle socket, int milliseconds)
+{
+    return SetTimeout(socket, SO_RCVTIMEO, milliseconds);
+}
+
+int SocketSetSendTimeout(SocketHandle socket, int milliseconds)
+{
+    return SetTimeout(socket, SO_SNDTIMEO, milliseconds);
+}
+
+int SocketBind(SocketHandle socket, const SocketAddressV4& address)
+{
+    const sockaddr_in system = ToSystem(address);
+    return bind(socket, reinterpret_cast<const sockaddr*>(&system), sizeof system);
+}
+
+int SocketListen(SocketHandle socket, int backlog)
+{
+    return listen(socket, backlog);
+}
+
+SocketHandle SocketAccept(SocketHandle socket, SocketAddressV4* peer)
+{
+    sockaddr_in system{};
+    socklen_t length = sizeof system;
+    const SocketHandle accepted = Retried(
+        [&] { return accept4(socket, reinterpret_cast<sockaddr*>(&system), &length, SOCK_CLOEXEC); });
+    if (accepted >= 0 && peer)
+        FromSystem(system, peer);
+    return accepted;
+}
+
+int SocketConnect(SocketHandle socket, const SocketAddressV4& address)
+{
+    const sockaddr_in system = ToSystem(address);
+    // An interrupted connect goes on in the background, as a non-blocking one does.
+    if (connect(socket, reinterpret_cast<const sockaddr*>(&system), sizeof system) == 0)
+        return 0;
+    if (errno == EINTR)
+        errno = EINPROGRESS;
+    return -1;
+}
+
+int SocketWaitReady(SocketHandle socket, int milliseconds)
+{
+    pollfd entry{socket, POLLIN | POLLOUT, 0};
+    const int result = Retried([&] { return poll(&entry, 1, milliseconds); });
+    return result < 0 ? -1 : result;
+}
+
+int SocketPollWritable(SocketHandle socket)
+{
+    return PollNow(socket, POLLOUT);
+}
+
+int SocketPollReadable(SocketHandle socket)
+{
+    return PollNow(socket, POLLIN);
+}
+
+int SocketPendingError(SocketHandle socket)
+{
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
+        return -1;
+    return SocketErrorCode(error);
+}
+
+int SocketBytesAvailable(SocketHandle socket)
+{
+    int count = 0;
+    if (ioctl(socket, FIONREAD, &count) != 0)
+        return -1;
+    return count;
+}
+
+int SocketPeerName(SocketHandle socket, SocketAddressV4* peer)
+{
+    sockaddr_in system{};
+    socklen_t length = sizeof system;
+    if (getpeername(socket, reinterpret_cast<sockaddr*>(&system), &length) != 0)
+        return -1;
+    FromSystem(system, peer);
+    return 0;
+}
+
+int SocketReceive(SocketHandle socket, void* buffer, int size, int flags)
+{
+    return static_cast<int>(Retried([&] { return recv(socket, buffer, size_t(size), flags); }));
+}
+
+int SocketSend(SocketHandle socket, const void* bytes, int length, int flags)
+{
+    return static_cast<int>(Retried([&] { return send(socket, bytes, size_t(length), flags | MSG_NOSIGNAL); }));
+}
+
+int SocketSendJoined(SocketHandle socket, const void* first, int firstLength, const void* second, int secondLength,
+                     int flags)
+{
+    iovec parts[2] = {{const_cast<void*>(first), size_t(firstLength)},
+                      {const_cast<void*>(second), size_t(secondLength)}};
+    msghdr message{};
+    message.msg_iov = parts;
+    message.msg_iovlen = 2;
+    return static_cast<int>(Retried([&] { return sendmsg(socket, &message, flags | MSG_NOSIGNAL); }));
+}
+
+int SocketReceiveFrom(SocketHandle socket, void* buffer, int size, int flags, SocketAddressV4* sender)
+{
+    sockaddr_in system{};
+    socklen_t length = sizeof system;
+    const int result = static_cast<int>(Retried(
+        [&] { return recvfrom(socket, buffer, size_t(size), flags, reinterpret_cast<sockaddr*>(&system), &length); }));
+    if (result >= 0 && sender)
+        FromSystem(system, sender);
+    return result;
+}
+
+int SocketSendTo(SocketHandle socket, const void* bytes, int length, int flags, const SocketAddressV4& to)
+{
+    const sockaddr_in system = ToSystem(to);
+    return static_cast<int>(Retried([&] {
+        return sendto(socket, bytes, size_t(length), flags | MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&system),
+                      sizeof system);
+    }));
+}
+
+bool SocketParseDotted(const char* text, uint8_t address[4])
+{
+    const in_addr_t parsed = inet_addr(text);
+    if (parsed == INADDR_NONE)
+        return false;
+    std::memcpy(address, &parsed, 4);
+    return true;
+}
+
+int SocketLookUp(const char* host, uint8_t address[4])
+{
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    addrinfo* found = nullptr;
+    const int result = getaddrinfo(host, nullptr, &hints, &found);
+    if (result != 0)
+        return result;
+    const auto* first = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
+    std::memcpy(address, &first->sin_addr, 4);
+    freeaddrinfo(found);
+    return 0;
+}
+
+void SocketSetBindAddress(const uint8_t address[4])
+{
+    g_bindAddress = HostOrder(address);
+}
+
+SocketAddressV4 SocketBindAddress(uint16_t port)
+{
+    return AddressAt(g_bindAddress, port);
+}
+
+void SocketSetBroadcastAddress(const uint8_t address[4])
+{
+    g_broadcastAddress = HostOrder(address);
+}
+
+SocketAddressV4 SocketBroadcastAddress(uint16_t port)
+{
+    return AddressAt(g_broadcastAddress, port);
+}
+
+}  // namespace host

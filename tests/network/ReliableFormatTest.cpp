@@ -1,0 +1,120 @@
+// The datagrams of reliable UDP and a sender's ring of received numbers.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "Files/Base/Checksum.h"
+#include "Files/Networking/Reliable_Datagram.h"
+#include "Files/Networking/Reliable_Ring.h"
+
+namespace {
+
+class ReliableFormat : public testing::Test {
+protected:
+    void SetUp() override { CRC32_InitTable(); }
+
+    static std::vector<uint8_t> Sealed(ReliableType type, int32_t sequence, std::vector<uint8_t> rest)
+    {
+        std::vector<uint8_t> datagram(RELIABLE_HEADER_SIZE);
+        Reliable_WriteHeader(datagram.data(), type, sequence);
+        datagram.insert(datagram.end(), rest.begin(), rest.end());
+        Reliable_Seal(datagram.data(), int32_t(datagram.size()));
+        return datagram;
+    }
+};
+
+TEST_F(ReliableFormat, DataCarriesItsNumberAndPayload)
+{
+    const std::vector<uint8_t> datagram = Sealed(RELIABLE_DATA, 0x01020304, {'h', 'i'});
+    EXPECT_EQ(datagram[4], 1);
+    EXPECT_EQ(datagram[8], 0x04) << "little-endian";
+    uint32_t crc;
+    memcpy(&crc, datagram.data(), 4);
+    EXPECT_EQ(crc, CRC32_Update(datagram.data() + 4, int32_t(datagram.size()) - 4));
+    const ReliableDatagram read = Reliable_Read(datagram.data(), int32_t(datagram.size()));
+    EXPECT_EQ(read.verdict, ReliableVerdict::Data);
+    EXPECT_EQ(read.sequence, 0x01020304);
+    ASSERT_EQ(read.payloadLength, 2);
+    EXPECT_EQ(memcmp(read.payload, "hi", 2), 0);
+}
+
+TEST_F(ReliableFormat, PlainPayloadStartsAtEight)
+{
+    std::vector<uint8_t> datagram = {0, 0, 0, 0, RELIABLE_PLAIN, 0, 0, 0, 'a', 'b', 'c'};
+    Reliable_Seal(datagram.data(), int32_t(datagram.size()));
+    const ReliableDatagram read = Reliable_Read(datagram.data(), int32_t(datagram.size()));
+    EXPECT_EQ(read.verdict, ReliableVerdict::Plain);
+    EXPECT_EQ(read.payloadLength, 3);
+    EXPECT_EQ(read.payload, datagram.data() + 8);
+}
+
+TEST_F(ReliableFormat, AnAcknowledgementListsWholeNumbers)
+{
+    const std::vector<uint8_t> datagram = Sealed(RELIABLE_ACK, 9, {7, 0, 0, 0, 8, 0, 0, 0});
+    const ReliableDatagram read = Reliable_Read(datagram.data(), int32_t(datagram.size()));
+    ASSERT_EQ(read.verdict, ReliableVerdict::Ack);
+    EXPECT_EQ(read.sequence, 9);
+    ASSERT_EQ(read.ackCount, 2);
+    EXPECT_EQ(Reliable_AckAt(datagram.data(), 0), 7);
+    EXPECT_EQ(Reliable_AckAt(datagram.data(), 1), 8);
+}
+
+TEST_F(ReliableFormat, DamagedShortOrUnknownDatagramsAreRefused)
+{
+    std::vector<uint8_t> flipped = Sealed(RELIABLE_DATA, 1, {1, 2, 3});
+    flipped[13] ^= 0x40;
+    std::vector<uint8_t> shortData = {0, 0, 0, 0, RELIABLE_DATA, 0, 0, 0, 1, 0};
+    Reliable_Seal(shortData.data(), int32_t(shortData.size()));
+    std::vector<uint8_t> unknown = {0, 0, 0, 0, 3, 0, 0, 0, 1, 0, 0, 0};
+    Reliable_Seal(unknown.data(), int32_t(unknown.size()));
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        ReliableVerdict verdict;
+    } cases[] = {
+        {"flipped bit", flipped, ReliableVerdict::BadCrc},
+        {"under the plain header", {1, 2, 3, 4, 0, 0, 0}, ReliableVerdict::Malformed},
+        {"data under its header", shortData, ReliableVerdict::Malformed},
+        {"ack list of 3 bytes", Sealed(RELIABLE_ACK, 2, {1, 2, 3}), ReliableVerdict::Malformed},
+        {"unknown type", unknown, ReliableVerdict::Malformed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Reliable_Read(c.bytes.data(), int32_t(c.bytes.size())).verdict, c.verdict);
+    }
+}
+
+TEST(ReliableRing, FiltersDuplicatesAndHandsOutWaitingNumbersInOrder)
+{
+    ReliableRing ring{};
+    EXPECT_TRUE(ReliableRing_Record(&ring, 5));
+    EXPECT_TRUE(ReliableRing_Record(&ring, 6));
+    EXPECT_FALSE(ReliableRing_Record(&ring, 5));
+    EXPECT_EQ(ReliableRing_Waiting(ring), 2);
+    int32_t numbers[RELIABLE_RING_SIZE];
+    ASSERT_EQ(ReliableRing_Take(&ring, numbers), 2);
+    EXPECT_EQ(numbers[0], 5);
+    EXPECT_EQ(numbers[1], 6);
+    EXPECT_EQ(ReliableRing_Waiting(ring), 0);
+    EXPECT_FALSE(ReliableRing_Record(&ring, 6)) << "acknowledged numbers still filter";
+}
+
+TEST(ReliableRing, WrapsAroundAndForgetsTheOldest)
+{
+    ReliableRing ring{};
+    for (int32_t sequence = 1; sequence <= 200; ++sequence)
+        ReliableRing_Record(&ring, sequence);
+    int32_t numbers[RELIABLE_RING_SIZE];
+    ReliableRing_Take(&ring, numbers);
+    for (int32_t sequence = 201; sequence <= 454; ++sequence)
+        ASSERT_TRUE(ReliableRing_Record(&ring, sequence));
+    EXPECT_EQ(ReliableRing_Waiting(ring), 254);
+    ASSERT_EQ(ReliableRing_Take(&ring, numbers), 254);
+    EXPECT_EQ(numbers[0], 201);
+    EXPECT_EQ(numbers[253], 454);
+    EXPECT_TRUE(ReliableRing_Record(&ring, 1)) << "255 later numbers pushed 1 out";
+    EXPECT_FALSE(ReliableRing_Record(&ring, 454));
+}
+
+}  // namespace

@@ -119,7 +119,8 @@ TEST_F(HandshakeTest, EachStepTimesOut)
         {"no greeting", {}, "Socket(0): Handshake step 1 timed out"},
         {"no confirmation", kGreeting, "Socket(0): Handshake step 2 timed out"},
     };
-    g_network_connect_timeout = 50;
+    // Long enough for the greeting to arrive on a busy machine.
+    g_network_connect_timeout = 500;
     for (const TimeoutCase& test : cases) {
         SCOPED_TRACE(test.rule);
         log.text.clear();

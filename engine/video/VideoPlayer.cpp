@@ -170,6 +170,17 @@ void Video_Close()
         g_pVideoPlayer->state = VIDEO_ENDING;
 }
 
+void Video_Shutdown()
+{
+    if (!g_pVideoPlayer)
+        return;
+    delete g_pVideoPlayer->session;
+    g_pVideoPlayer->session = nullptr;
+    FreeCallback(g_pVideoPlayer);
+    delete g_pVideoPlayer;
+    g_pVideoPlayer = nullptr;
+}
+
 void Video_Pause()
 {
     if (g_pVideoPlayer && g_pVideoPlayer->session)

@@ -50,6 +50,8 @@ void Video_Open(const char* path);
 // through to its end.
 void Video_Tick();
 void Video_Close();
+// Game end: the session stopped at once, without events, and the player freed.
+void Video_Shutdown();
 void Video_Pause();
 void Video_Resume();
 void Video_SeekTo(double milliseconds);

@@ -1,5 +1,7 @@
 // video_draw on an offscreen device: nothing before an open, a surface and a
 // buffer kept at the video's frame size, the frame's pixels in the surface.
+#include <regex>
+
 #include "Files/Graphics/Graphics_Surface.h"
 #include "tests/video/VideoTestSupport.h"
 #include "video/Video_Convert.h"
@@ -63,11 +65,10 @@ TEST_F(VideoDrawTest, TheSurfaceFollowsTheFrameSizeAndHoldsTheFrame)
     // The pictures start at half a second: the first draws come before them.
     Call("video_open", {Str(video->Write("late.mkv", {.frames = 10, .firstFrame = 5}).c_str())});
     EXPECT_EQ(Draw(), kNothing);
-    const std::string made = log.Text();
-    EXPECT_NE(made.find("Surface Created!!! "), std::string::npos);
-    EXPECT_NE(made.find("CreateBuffer!!! "), std::string::npos);
-    EXPECT_NE(made.find("; W: 32 H: 16\n"), std::string::npos);
-    EXPECT_NE(made.find("; size: 2048\n"), std::string::npos);
+    // A 1 x 1 surface and a 4-byte buffer first, then both at the frame size.
+    const std::regex made("Surface Created!!! \\d+CreateBuffer!!! \\d+Surface FreeBuffer delete"
+                          "Surface Created!!! \\d+; W: 32 H: 16\nCreateBuffer!!! \\d+; size: 2048\n");
+    EXPECT_TRUE(std::regex_search(log.Text(), made)) << log.Text();
 
     std::vector<double> drawn;
     ASSERT_TRUE(video->TickUntil([&] { return (drawn = Draw())[0] == 0; }));

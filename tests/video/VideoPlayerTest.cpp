@@ -115,6 +115,16 @@ TEST_F(VideoPlayerTest, TheStatusIsZeroWhileClosing)
     EXPECT_EQ(video.Count("video_end"), 1);
 }
 
+TEST_F(VideoPlayerTest, TheGameEndStopsAPlayingVideoWithoutEvents)
+{
+    Call("video_open", {Str(video.Write("clip.mkv").c_str())});
+    ASSERT_TRUE(video.TickUntil([&] { return video.Status() == 2; }));
+    Video_Shutdown();
+    EXPECT_EQ(g_pVideoPlayer, nullptr);
+    video.Collect();
+    EXPECT_EQ(video.events, std::vector<std::string>{"video_start"});
+}
+
 TEST_F(VideoPlayerTest, PathsOutsideTheSandboxOrNotLocalFilesAreRefused)
 {
     const std::string clip = video.Write("clip.mkv");

@@ -67,22 +67,28 @@ public:
         return name;
     }
 
-    // The types of the video events posted since the last call, in order.
+    // Takes the events the player posted: the types of the video events, in
+    // order. A record still being posted is left to the next call.
     void Collect()
     {
-        {
-            MutexGuard http(Async_HttpMutex());
-            for (HTTP_REQ_CONTEXT* record = g_pHttpRequests; record; record = record->next) {
-                int32_t map = -1;
-                if (record->resultCallback(record, record->userData, &map) != ASYNC_EVENT_VIDEO)
-                    continue;
+        MutexGuard http(Async_HttpMutex());
+        for (HTTP_REQ_CONTEXT** link = &g_pHttpRequests; *link;) {
+            HTTP_REQ_CONTEXT* record = *link;
+            if (record->status != ASYNC_STATUS_FINISHED) {
+                link = &record->next;
+                continue;
+            }
+            *link = record->next;
+            int32_t map = -1;
+            if (record->resultCallback(record, record->userData, &map) == ASYNC_EVENT_VIDEO) {
                 Val key = Str("type");
                 const DsMapNode* node = DsMap_Get(map)->Find(&key.v);
                 const char* text = node ? RValue_Text(&node->value) : nullptr;
                 events.push_back(text ? text : "?");
             }
+            record->finalizeCallback(record);
+            delete record;
         }
-        Async_FreeAll();
     }
 
     int64_t Count(const char* type) const { return std::count(events.begin(), events.end(), type); }

@@ -20,8 +20,8 @@ TEST_F(VideoPlayerTest, StartPauseAndResume)
     Call("video_open", {Str(video.Write("clip.mkv").c_str())});
     ASSERT_NE(g_pVideoPlayer, nullptr);
     EXPECT_NEAR(Number(Call("video_get_duration")), 2000, 50);
-    ASSERT_TRUE(video.TickUntil([&] { return video.Status() == 2; }));
-    EXPECT_EQ(video.Count("video_start"), 1);
+    ASSERT_TRUE(video.TickUntil([&] { return video.Count("video_start") == 1; }));
+    EXPECT_EQ(video.Status(), 2);
 
     Call("video_pause");
     ASSERT_TRUE(video.TickUntil([&] { return video.Status() == 3; }));
@@ -81,8 +81,8 @@ TEST_F(VideoPlayerTest, ASecondOpenWhileOneIsOpenKeepsTheFirst)
     Call("video_open", {Str(second.c_str())});
     EXPECT_NE(log.Text().find("Please close video player before attempting to play a new one\n"), std::string::npos);
     EXPECT_EQ(Video_GetWidth(), 32);
-    ASSERT_TRUE(video.TickUntil([&] { return video.Status() == 2; }));
-    EXPECT_EQ(video.Count("video_start"), 1);
+    ASSERT_TRUE(video.TickUntil([&] { return video.Count("video_start") == 1; }));
+    EXPECT_EQ(video.Status(), 2);
 }
 
 TEST_F(VideoPlayerTest, AVolumeSetBeforeTheFirstTickIsAppliedByIt)

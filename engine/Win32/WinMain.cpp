@@ -73,6 +73,7 @@
 #include "Win32/Window/Window.h"
 #include "host/fs/Paths.h"
 #include "host/window/Window.h"
+#include "video/VideoPlayer.h"
 
 namespace {
 
@@ -266,7 +267,9 @@ void Runner_Shutdown()
 {
     try {
         Gesture_Shutdown();
-        // Running HTTP transfers end before the records, maps and buffers they fill.
+        // The video's thread and running HTTP transfers end before the
+        // records, maps and buffers they fill.
+        Video_Shutdown();
         Async_FreeAll();
         Network_Shutdown();
         Particle_Shutdown();

@@ -74,7 +74,8 @@ public:
 };
 
 // Calls a builtin as compiled code does: by the id Function_Find gives.
-inline Value Call(const char* name, std::initializer_list<Value> arguments = {})
+template <typename Arguments>
+inline Value CallWith(const char* name, const Arguments& arguments)
 {
     int32_t id = -1;
     EXPECT_TRUE(Function_Find(name, &id)) << name;
@@ -85,6 +86,11 @@ inline Value Call(const char* name, std::initializer_list<Value> arguments = {})
     Value result;
     Builtin_Call(nullptr, nullptr, &result.v, argc, id, argv);
     return result;
+}
+
+inline Value Call(const char* name, std::initializer_list<Value> arguments = {})
+{
+    return CallWith(name, arguments);
 }
 
 inline std::string ReadFile(const fs::path& path)

@@ -64,6 +64,9 @@ class ScriptBuiltinsTest : public InstancesTest {
 protected:
     void SetUp() override
     {
+        // Every load of the process registers the builtins again; a fresh
+        // table keeps builtin indexes below the first script id.
+        Function_FreeTable();
         InstancesTest::SetUp();
         g_Seen = Seen{};
         startScripts = {{"lxl_Script_record", ScriptRecord}, {"ping", ScriptPing}, {"lxl_Script_pong", ScriptPong}};

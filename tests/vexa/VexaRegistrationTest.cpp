@@ -24,6 +24,8 @@ const Segment kFamily[] = {
     {"Vexa_AddVirtualKey 5, Vexa_DeleteVirtualKey 1, Vexa_ShowVirtualKey 1, Vexa_HideVirtualKey 1, "
      "virtual_key_add 5, virtual_key_delete 1, virtual_key_show 1, virtual_key_hide 1"},
     {nullptr, 25, extension_stubfunc_real, "push_local_notification", "achievement_show_challenge_notifications"},
+    {"cloud_file_save 2, cloud_string_save 2, cloud_synchronise 0, Vexa_OpenURL 1, Vexa_OpenURL_ext 2, "
+     "Vexa_OpenURL_full 3, url_open 1, url_open_ext 2, url_open_full 3, url_get_domain 1"},
     {nullptr, 7, extension_stubfunc_real, "clickable_add", "clickable_set_style"},
     {"shop_leave_rating 4, Vexa_GetTimer 0, Vexa_GetPlatform 0, Vexa_GetDevice 0, Vexa_GetCPUDetails 0, "
      "Vexa_GetConfig 0, get_timer 0, os_get_config 0, os_get_info 0, os_get_language 0, os_get_region 0, "
@@ -39,7 +41,7 @@ const Segment kFamily[] = {
      "device_get_tilt_y 0, device_get_tilt_z 0, device_is_keypad_open 0, os_is_paused 0, window_has_focus 0, "
      "base64_encode 1, base64_decode 1, md5_string_unicode 1, md5_string_utf8 1, md5_file 1, "
      "sha1_string_unicode 1, sha1_string_utf8 1, sha1_file 1, os_is_network_connected 0, os_powersave_enable 1, "
-     "os_lock_orientation 1, os_set_orientation_lock 2"},
+     "os_lock_orientation 1, os_set_orientation_lock 2, analytics_event 1, analytics_event_ext -1"},
     {nullptr, 17, extension_stubfunc_real, "winphone_tile_title", "winphone_tile_small_background_image"},
     {"lxl_release_mode 1, application_surface_draw_enable 1, application_get_position 0, "
      "application_surface_enable 1, application_surface_is_enabled 0"},
@@ -48,6 +50,9 @@ const Segment kFamily[] = {
     {nullptr, 208, Platform_UnsupportedMinusOne, "ps4_share_screenshot_enable", "qnc_resume_movie_recording"},
     {"qnc_record_input_playback 1, qnc_save_input_playback 1, qnc_input_playback 1"},
     {nullptr, 14, Platform_UnsupportedMinusOne, "ps5_share_features_enable", "switch_get_operation_mode"},
+    {"video_open 1, video_close 0, video_draw 0, video_set_volume 1, video_pause 0, video_resume 0, "
+     "video_enable_loop 1, video_seek_to 1, video_get_duration 0, video_get_position 0, video_get_status 0, "
+     "video_get_format 0, video_is_looping 0, video_get_volume 0"},
     {nullptr, 138, Platform_UnsupportedMinusOne, "switch_get_performance_mode", "switch_mask_profanity"},
     {nullptr, 33, Win8_Unsupported, "win8_livetile_tile_notification", "win8_livetile_notification_end"},
     {nullptr, 21, UWP_Unsupported, "uwp_livetile_tile_clear", "uwp_device_touchscreen_available"},
@@ -91,6 +96,8 @@ TEST_F(VexaTest, EveryNameInItsOrderWithItsCount)
 TEST_F(VexaTest, AliasesShareTheirBodyAndTheFirstRecordOfANameWins)
 {
     const char* const pairs[][2] = {
+        {"Vexa_OpenURL", "url_open"},
+        {"Vexa_OpenURL_full", "url_open_ext"},
         {"Vexa_GetTimer", "get_timer"},
         {"Vexa_GetConfig", "os_get_config"},
         {"Vexa_MouseXRaw", "device_mouse_raw_x"},

@@ -19,3 +19,11 @@ int Shop_LeaveRating(const char*, const char*, const char*, const char*)
 {
     return 0;
 }
+
+void Cloud_Save(const char*, const char*, CloudCallback) { }
+
+void Cloud_Synchronise(CloudCallback) { }
+
+void Analytics_Event(const char*) { }
+
+void Analytics_EventExt(const char*, int32_t, const AnalyticsPair*) { }

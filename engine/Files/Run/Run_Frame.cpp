@@ -29,6 +29,7 @@
 #include "Win32/Window/Window.h"
 #include "Win32/Window/WindowDisplay.h"
 #include "Win32/Window/WindowPause.h"
+#include "video/VideoPlayer.h"
 
 namespace {
 
@@ -73,6 +74,7 @@ void BodyDraw()
         return;
     OverlayMarker bar(BAR_SCROLL, "Scroll");
     Room_Current->ScrollBackgrounds();
+    Video_Tick();
     UpdateActiveLists();
     ++g_Frame.roomFrameCounter;
 }

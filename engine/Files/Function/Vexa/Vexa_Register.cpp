@@ -9,6 +9,8 @@ void VexaFunctions_Init()
     Platform_RegisterHook();
     Function_AddRows(g_VexaVirtualKeyRows);
     Function_AddRows(g_VexaRealStubRows[0]);
+    Function_AddRows(g_VexaCloudRows);
+    Function_AddRows(g_VexaUrlRows);
     Function_AddRows(g_VexaRealStubRows[1]);
     Function_AddRows(g_VexaSystemRows);
     Function_AddRows(g_VexaDisplayRows);
@@ -17,6 +19,7 @@ void VexaFunctions_Init()
     Function_AddRows(g_VexaPauseRows);
     Function_AddRows(g_VexaHashRows);
     Function_AddRows(g_VexaNetworkRows);
+    Function_AddRows(g_VexaAnalyticsRows);
     Function_AddRows(g_VexaRealStubRows[3]);
     Function_AddRows(g_VexaSurfaceRows);
     Function_AddRows(g_VexaRealStubRows[4]);
@@ -24,6 +27,7 @@ void VexaFunctions_Init()
     Function_AddRows(g_VexaMinusOneStubRows[0]);
     Function_AddRows(g_VexaPlaybackRows);
     Function_AddRows(g_VexaMinusOneStubRows[1]);
+    Function_AddRows(g_VexaVideoRows);
     Function_AddRows(g_VexaMinusOneStubRows[2]);
 }
 

@@ -15,6 +15,10 @@ extern const std::span<const BuiltinRow> g_VexaHashRows;
 extern const std::span<const BuiltinRow> g_VexaNetworkRows;
 extern const std::span<const BuiltinRow> g_VexaSurfaceRows;
 extern const std::span<const BuiltinRow> g_VexaPlaybackRows;
+extern const std::span<const BuiltinRow> g_VexaCloudRows;
+extern const std::span<const BuiltinRow> g_VexaUrlRows;
+extern const std::span<const BuiltinRow> g_VexaAnalyticsRows;
+extern const std::span<const BuiltinRow> g_VexaVideoRows;
 
 // The stub blocks between them: five of results 0, three of results -1.
 extern const std::span<const BuiltinRow> g_VexaRealStubRows[5];

@@ -1,0 +1,304 @@
+#include "video/VideoPlayer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "Files/IO/AsyncRequest.h"
+#include "Files/IO/Files/LoadSave.h"
+#include "Files/Support/Support_DSMap.h"
+#include "Platform/Console.h"
+#include "Platform/Thread.h"
+#include "host/fs/Paths.h"
+#include "host/video/MediaSession.h"
+#include "video/Video_Convert.h"
+
+VideoPlayer* g_pVideoPlayer = nullptr;
+
+namespace {
+
+constexpr int32_t kPathCapacity = 1024;
+constexpr double kUnitsPerMillisecond = 10000.0;
+
+Mutex g_VideoMutex;
+
+Mutex* VideoMutex()
+{
+    static Mutex* const mutex = Mutex_Create(&g_VideoMutex, "VIDEOMutex");
+    return mutex;
+}
+
+void PostVideoEvent(const char* type)
+{
+    const int32_t map = DsMap_CreateFromPairs(1, "type", 0.0, type);
+    Async_PostMapEvent(map, ASYNC_EVENT_VIDEO);
+}
+
+// On the session's thread.
+void OnEvent(void* user, host::MediaEvent event)
+{
+    VideoPlayer* player = static_cast<VideoPlayer*>(user);
+    switch (event) {
+    case host::MediaEvent::Started:
+        player->state = VIDEO_PLAYING;
+        PostVideoEvent("video_start");
+        break;
+    case host::MediaEvent::Paused:
+        player->state = VIDEO_PAUSED;
+        break;
+    case host::MediaEvent::Ended:
+        if (player->loop)
+            player->session->Start(0);
+        else
+            player->state = VIDEO_ENDING;
+        break;
+    case host::MediaEvent::Error:
+        player->state = VIDEO_ENDING;
+        break;
+    case host::MediaEvent::Closed:
+        player->state = VIDEO_CLOSED;
+        break;
+    }
+}
+
+void OnSample(void* user, const uint8_t* bytes, size_t length)
+{
+    Video_OnSample(static_cast<VideoPlayer*>(user), bytes, length);
+}
+
+void FreeCallback(VideoPlayer* player)
+{
+    MutexGuard guard(VideoMutex());
+    if (!player->callback)
+        return;
+    delete[] player->callback->frameBuffer;
+    delete player->callback;
+    player->callback = nullptr;
+}
+
+void FreePlayer()
+{
+    g_pDebugConsole->Output("Video player being freed\n");
+    delete g_pVideoPlayer->session;
+    FreeCallback(g_pVideoPlayer);
+    delete g_pVideoPlayer;
+    g_pVideoPlayer = nullptr;
+}
+
+// The path through the read sandbox, made absolute; empty when refused.
+std::string ResolvePath(const char* path)
+{
+    char resolved[kPathCapacity];
+    LoadSave_ResolveReadPath(resolved, kPathCapacity, path);
+    return resolved[0] ? host::AbsolutePath(resolved) : std::string();
+}
+
+bool OpenSession(VideoPlayer* player, const char* path)
+{
+    if (!player->callback)
+        player->callback = new SampleGrabberCallback;
+    const std::string resolved = ResolvePath(path);
+    if (resolved.empty())
+        return false;
+    player->session = host::OpenMediaSession(resolved.c_str(), {OnEvent, OnSample, player});
+    if (!player->session)
+        return false;
+    player->duration = player->session->Duration();
+    const host::MediaVideoInfo video = player->session->Video();
+    if (video.present) {
+        player->height = video.height;
+        player->width = Video_FrameWidth(video.width, video.h264);
+        player->stride = 2 * player->width;
+        player->session->SetFrameWidth(player->width);
+    }
+    // Set before the start so that its report cannot be overwritten.
+    player->state = VIDEO_OPENING;
+    player->session->Start(host::kMediaCurrentPosition);
+    return true;
+}
+
+bool HasVolumeService(const VideoPlayer* player)
+{
+    return player->session && player->session->AudioChannels() > 0;
+}
+
+void ApplyVolume(VideoPlayer* player, double volume)
+{
+    player->appliedVolume = volume;
+    for (int32_t channel = 0; channel < player->session->AudioChannels(); ++channel)
+        player->session->SetChannelVolume(channel, float(volume));
+}
+
+}  // namespace
+
+void Video_Open(const char* path)
+{
+    if (g_pVideoPlayer && g_pVideoPlayer->state != VIDEO_FINISHED) {
+        g_pDebugConsole->Output("Please close video player before attempting to play a new one\n");
+        return;
+    }
+    if (!g_pVideoPlayer)
+        g_pVideoPlayer = new VideoPlayer;
+    g_pVideoPlayer->appliedVolume = -1.0;
+    g_pVideoPlayer->requestedVolume = 1.0;
+    if (!OpenSession(g_pVideoPlayer, path))
+        FreePlayer();
+}
+
+void Video_Tick()
+{
+    VideoPlayer* player = g_pVideoPlayer;
+    if (!player)
+        return;
+    if (player->requestedVolume != player->appliedVolume && HasVolumeService(player))
+        ApplyVolume(player, player->requestedVolume);
+    if (player->state == VIDEO_ENDING) {
+        player->state = VIDEO_CLOSING;
+        player->session->Close();
+    } else if (player->state == VIDEO_CLOSED) {
+        player->state = VIDEO_FINISHED;
+        delete player->session;
+        player->session = nullptr;
+        FreeCallback(player);
+        PostVideoEvent("video_end");
+    }
+}
+
+void Video_Close()
+{
+    if (g_pVideoPlayer && g_pVideoPlayer->session)
+        g_pVideoPlayer->state = VIDEO_ENDING;
+}
+
+void Video_Shutdown()
+{
+    if (!g_pVideoPlayer)
+        return;
+    delete g_pVideoPlayer->session;
+    g_pVideoPlayer->session = nullptr;
+    FreeCallback(g_pVideoPlayer);
+    delete g_pVideoPlayer;
+    g_pVideoPlayer = nullptr;
+}
+
+void Video_Pause()
+{
+    if (g_pVideoPlayer && g_pVideoPlayer->session)
+        g_pVideoPlayer->session->Pause();
+}
+
+void Video_Resume()
+{
+    if (g_pVideoPlayer && g_pVideoPlayer->session)
+        g_pVideoPlayer->session->Start(host::kMediaCurrentPosition);
+}
+
+void Video_SeekTo(double milliseconds)
+{
+    if (g_pVideoPlayer && g_pVideoPlayer->session)
+        g_pVideoPlayer->session->Start(std::max<int64_t>(0, int64_t(milliseconds * kUnitsPerMillisecond)));
+}
+
+void Video_SetVolume(double volume)
+{
+    VideoPlayer* player = g_pVideoPlayer;
+    if (!player || volume == player->appliedVolume)
+        return;
+    player->requestedVolume = volume;
+    if (HasVolumeService(player))
+        ApplyVolume(player, volume);
+}
+
+double Video_GetVolume()
+{
+    if (!g_pVideoPlayer || !HasVolumeService(g_pVideoPlayer))
+        return 1.0;
+    return g_pVideoPlayer->session->ChannelVolume(0);
+}
+
+void Video_SetLoop(bool loop)
+{
+    if (g_pVideoPlayer)
+        g_pVideoPlayer->loop = loop;
+}
+
+bool Video_IsLooping()
+{
+    return g_pVideoPlayer && g_pVideoPlayer->loop;
+}
+
+double Video_GetDuration()
+{
+    return g_pVideoPlayer ? double(g_pVideoPlayer->duration / 10000) : 0.0;
+}
+
+double Video_GetPosition()
+{
+    if (!g_pVideoPlayer || !g_pVideoPlayer->session)
+        return 0.0;
+    return double(g_pVideoPlayer->session->Position() / 10000);
+}
+
+int32_t Video_GetStatus()
+{
+    if (!g_pVideoPlayer)
+        return 0;
+    switch (g_pVideoPlayer->state) {
+    case VIDEO_OPENING:
+        return 1;
+    case VIDEO_PLAYING:
+        return 2;
+    case VIDEO_PAUSED:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
+int32_t Video_GetFormat()
+{
+    return 0;
+}
+
+int32_t Video_GetPlayState()
+{
+    return !g_pVideoPlayer || g_pVideoPlayer->state == VIDEO_FINISHED ? -1 : 0;
+}
+
+int32_t Video_GetWidth()
+{
+    return g_pVideoPlayer ? g_pVideoPlayer->width : 0;
+}
+
+int32_t Video_GetHeight()
+{
+    return g_pVideoPlayer ? g_pVideoPlayer->height : 0;
+}
+
+bool Video_CopyFrame(uint8_t* destination, int32_t width, int32_t height)
+{
+    if (!g_pVideoPlayer)
+        return false;
+    MutexGuard guard(VideoMutex());
+    const SampleGrabberCallback* callback = g_pVideoPlayer->callback;
+    if (!callback || !callback->frameBuffer)
+        return false;
+    const int64_t wanted = int64_t(width) * height * 4;
+    memcpy(destination, callback->frameBuffer, size_t(std::min<int64_t>(wanted, callback->frameBufferSize)));
+    return true;
+}
+
+void Video_OnSample(VideoPlayer* player, const uint8_t* bytes, size_t length)
+{
+    MutexGuard guard(VideoMutex());
+    SampleGrabberCallback* callback = player->callback;
+    if (!callback)
+        return;
+    const int32_t size = player->height * player->width * 4;
+    if (size != callback->frameBufferSize) {
+        delete[] callback->frameBuffer;
+        callback->frameBuffer = new uint8_t[size_t(size)]();
+        callback->frameBufferSize = size;
+    }
+    Video_ConvertYUY2(bytes, length, player->width, player->height, player->stride, callback->frameBuffer);
+}

@@ -1,0 +1,72 @@
+// A media file played on a thread of its own: the first video stream decoded
+// and handed over frame by frame as YUY2 at its presentation time, the audio
+// streams played on the default output. Only local files are opened.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace host {
+
+// What a session reports, each from its own thread.
+enum class MediaEvent {
+    Started,  // also after a resume, a seek or a restart at the end
+    Paused,
+    Ended,  // the last frame was handed over; Start plays again
+    Error,
+    Closed,  // the last event; nothing is handed over afterwards
+};
+
+// Start's position for "where it is now".
+constexpr int64_t kMediaCurrentPosition = -1;
+
+struct MediaCallbacks {
+    void (*event)(void* user, MediaEvent event);
+    // One frame: rows of 2 x the frame width bytes (see SetFrameWidth).
+    void (*sample)(void* user, const uint8_t* bytes, size_t length);
+    void* user;
+};
+
+struct MediaVideoInfo {
+    bool present;
+    int32_t width;
+    int32_t height;
+    bool h264;
+};
+
+class MediaSession {
+public:
+    virtual ~MediaSession() = default;
+    MediaSession(const MediaSession&) = delete;
+    MediaSession& operator=(const MediaSession&) = delete;
+
+    // In 100-nanosecond units.
+    virtual int64_t Duration() const = 0;
+    virtual MediaVideoInfo Video() const = 0;
+    // The channels of the audio stream; 0 without one.
+    virtual int32_t AudioChannels() const = 0;
+    // The width of the frames handed over (not below the video's, set
+    // before the first Start); the columns past the video's are black.
+    virtual void SetFrameWidth(int32_t width) = 0;
+
+    // Plays from a position in 100-nanosecond units, or on from where it is.
+    virtual void Start(int64_t position) = 0;
+    virtual void Pause() = 0;
+    // Stops and reports Closed.
+    virtual void Close() = 0;
+    // The presentation time in 100-nanosecond units.
+    virtual int64_t Position() const = 0;
+
+    virtual float ChannelVolume(int32_t channel) const = 0;
+    virtual void SetChannelVolume(int32_t channel, float volume) = 0;
+
+protected:
+    MediaSession() = default;
+};
+
+// The file at an absolute path, ready to start; null when it cannot be
+// opened or holds neither video nor audio. The callbacks never run once the
+// session is deleted.
+MediaSession* OpenMediaSession(const char* path, const MediaCallbacks& callbacks);
+
+}  // namespace host

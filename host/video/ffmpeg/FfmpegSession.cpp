@@ -1,0 +1,502 @@
+// The media session on FFmpeg: libavformat reads the file (through its "file"
+// protocol only), libavcodec decodes, libswscale repacks each picture as
+// YUY2 and libswresample turns the audio into the output's float samples. One
+// thread does all of it and waits on the steady clock for each frame's time.
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/audio/AudioDevice.h"
+#include "host/video/MediaSession.h"
+
+namespace host {
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr AVRational kUnits = {1, 10000000};
+constexpr int32_t kMaxChannels = 8;
+// Audio is decoded this far ahead of the clock when nothing else paces it.
+constexpr int64_t kAudioLead = 5000000;
+
+int64_t NowUnits()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now().time_since_epoch()).count() / 100;
+}
+
+struct Decoder {
+    AVCodecContext* context = nullptr;
+    int stream = -1;
+    int64_t frameUnits = 0;
+
+    ~Decoder() { avcodec_free_context(&context); }
+    AVRational TimeBase(const AVFormatContext* format) const { return format->streams[stream]->time_base; }
+};
+
+bool OpenDecoder(AVFormatContext* format, AVMediaType type, Decoder* decoder)
+{
+    const AVCodec* codec = nullptr;
+    const int stream = av_find_best_stream(format, type, -1, -1, &codec, 0);
+    if (stream < 0 || !codec)
+        return false;
+    AVCodecContext* context = avcodec_alloc_context3(codec);
+    if (!context)
+        return false;
+    if (avcodec_parameters_to_context(context, format->streams[stream]->codecpar) < 0 ||
+        avcodec_open2(context, codec, nullptr) < 0) {
+        avcodec_free_context(&context);
+        return false;
+    }
+    decoder->context = context;
+    decoder->stream = stream;
+    const AVRational rate = av_guess_frame_rate(format, format->streams[stream], nullptr);
+    if (rate.num > 0 && rate.den > 0)
+        decoder->frameUnits = av_rescale_q(1, av_inv_q(rate), kUnits);
+    return true;
+}
+
+// Decoded samples on their way to the output, with a volume per channel.
+class AudioFeed {
+public:
+    AudioFeed()
+    {
+        for (std::atomic<float>& volume : volumes)
+            volume = 1.0f;
+    }
+
+    void Push(const float* samples, size_t count)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_samples.insert(m_samples.end(), samples, samples + count);
+    }
+
+    void Clear()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_samples.clear();
+    }
+
+    static void Fill(void* user, void* memory, uint32_t frames)
+    {
+        static_cast<AudioFeed*>(user)->FillFrames(static_cast<float*>(memory), frames);
+    }
+
+    int32_t channels = 0;
+    std::atomic<float> volumes[kMaxChannels];
+
+private:
+    void FillFrames(float* out, uint32_t frames)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const size_t count = std::min(m_samples.size(), size_t(frames) * size_t(channels));
+        for (size_t i = 0; i < count; ++i)
+            out[i] = m_samples[i] * volumes[i % size_t(channels)].load(std::memory_order_relaxed);
+        m_samples.erase(m_samples.begin(), m_samples.begin() + std::ptrdiff_t(count));
+    }
+
+    std::mutex m_mutex;
+    std::deque<float> m_samples;
+};
+
+class FfmpegSession final : public MediaSession {
+public:
+    explicit FfmpegSession(const MediaCallbacks& callbacks) : m_callbacks(callbacks) { }
+
+    ~FfmpegSession() override
+    {
+        m_silent = true;
+        Post({Command::kClose, 0});
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_output)
+            m_output->Stop();
+        delete m_output;
+        sws_freeContext(m_scaler);
+        swr_free(&m_resampler);
+        av_frame_free(&m_frame);
+        av_packet_free(&m_packet);
+        avformat_close_input(&m_format);
+    }
+
+    bool Open(const char* path)
+    {
+        AVDictionary* options = nullptr;
+        av_dict_set(&options, "protocol_whitelist", "file", 0);
+        const std::string url = std::string("file:") + path;
+        const int opened = avformat_open_input(&m_format, url.c_str(), nullptr, &options);
+        av_dict_free(&options);
+        if (opened < 0 || avformat_find_stream_info(m_format, nullptr) < 0)
+            return false;
+        const bool video = OpenDecoder(m_format, AVMEDIA_TYPE_VIDEO, &m_video);
+        const bool audio = OpenDecoder(m_format, AVMEDIA_TYPE_AUDIO, &m_audio);
+        m_frame = av_frame_alloc();
+        m_packet = av_packet_alloc();
+        if ((!video && !audio) || !m_frame || !m_packet)
+            return false;
+        if (m_format->duration != AV_NOPTS_VALUE)
+            m_duration = av_rescale_q(m_format->duration, AV_TIME_BASE_Q, kUnits);
+        if (video) {
+            const AVCodecParameters* parameters = m_format->streams[m_video.stream]->codecpar;
+            m_info = {true, parameters->width, parameters->height, parameters->codec_id == AV_CODEC_ID_H264};
+            m_frameWidth = m_info.width;
+        }
+        if (audio)
+            OpenAudioOutputFor(m_audio.context);
+        m_thread = std::thread(&FfmpegSession::Run, this);
+        return true;
+    }
+
+    int64_t Duration() const override { return m_duration; }
+    MediaVideoInfo Video() const override { return m_info; }
+    int32_t AudioChannels() const override { return m_audio.context ? m_feed.channels : 0; }
+
+    void SetFrameWidth(int32_t width) override { m_frameWidth = std::max(width, m_info.width); }
+
+    void Start(int64_t position) override { Post({Command::kStart, position}); }
+    void Pause() override { Post({Command::kPause, 0}); }
+    void Close() override { Post({Command::kClose, 0}); }
+
+    int64_t Position() const override
+    {
+        std::lock_guard<std::mutex> lock(m_clockMutex);
+        return m_running ? m_anchorPosition + (NowUnits() - m_anchorTime) : m_anchorPosition;
+    }
+
+    float ChannelVolume(int32_t channel) const override
+    {
+        return channel >= 0 && channel < m_feed.channels ? m_feed.volumes[channel].load() : 0.0f;
+    }
+
+    void SetChannelVolume(int32_t channel, float volume) override
+    {
+        if (channel >= 0 && channel < m_feed.channels)
+            m_feed.volumes[channel] = volume;
+    }
+
+private:
+    struct Command {
+        enum Kind { kStart, kPause, kClose } kind;
+        int64_t position;
+    };
+
+    void OpenAudioOutputFor(AVCodecContext* context)
+    {
+        m_feed.channels = std::clamp(context->ch_layout.nb_channels, 1, kMaxChannels);
+        if (context->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+            av_channel_layout_default(&context->ch_layout, context->ch_layout.nb_channels);
+        // Without an output the audio is dropped; its volumes are still kept.
+        m_output = OpenAudioOutput(context->sample_rate, m_feed.channels, false, AudioFeed::Fill, &m_feed);
+        if (!m_output)
+            return;
+        AVChannelLayout layout;
+        av_channel_layout_default(&layout, m_feed.channels);
+        const int made = swr_alloc_set_opts2(&m_resampler, &layout, AV_SAMPLE_FMT_FLT, m_output->Spec().frequency,
+                                             &context->ch_layout, context->sample_fmt, context->sample_rate, 0,
+                                             nullptr);
+        if (made < 0 || swr_init(m_resampler) < 0) {
+            swr_free(&m_resampler);
+            delete m_output;
+            m_output = nullptr;
+        }
+    }
+
+    void Post(const Command& command)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_commandMutex);
+            m_commands.push_back(command);
+        }
+        m_wake.notify_one();
+    }
+
+    void Report(MediaEvent event)
+    {
+        if (!m_silent)
+            m_callbacks.event(m_callbacks.user, event);
+    }
+
+    // The next command; waits for one while nothing plays.
+    bool NextCommand(Command* command)
+    {
+        std::unique_lock<std::mutex> lock(m_commandMutex);
+        if (!m_playing)
+            m_wake.wait(lock, [this] { return !m_commands.empty(); });
+        if (m_commands.empty())
+            return false;
+        *command = m_commands.front();
+        m_commands.pop_front();
+        return true;
+    }
+
+    // False when a command came first.
+    bool WaitFor(int64_t position)
+    {
+        int64_t due;
+        {
+            std::lock_guard<std::mutex> lock(m_clockMutex);
+            due = m_anchorTime + (position - m_anchorPosition);
+        }
+        const auto deadline = SteadyClock::time_point(std::chrono::nanoseconds(due * 100));
+        std::unique_lock<std::mutex> lock(m_commandMutex);
+        return !m_wake.wait_until(lock, deadline, [this] { return !m_commands.empty(); });
+    }
+
+    void SetClock(int64_t position, bool running)
+    {
+        std::lock_guard<std::mutex> lock(m_clockMutex);
+        m_anchorPosition = position;
+        m_anchorTime = NowUnits();
+        m_running = running;
+    }
+
+    void Run()
+    {
+        for (;;) {
+            Command command;
+            if (NextCommand(&command)) {
+                if (!Handle(command))
+                    return;
+                continue;
+            }
+            if (!Step())
+                End();
+        }
+    }
+
+    // False after Close.
+    bool Handle(const Command& command)
+    {
+        switch (command.kind) {
+        case Command::kStart:
+            if (command.position >= 0)
+                Seek(command.position);
+            SetClock(command.position >= 0 ? command.position : Position(), true);
+            m_playing = !m_ended;
+            if (m_output)
+                m_output->Start();
+            Report(MediaEvent::Started);
+            return true;
+        case Command::kPause:
+            SetClock(Position(), false);
+            m_playing = false;
+            if (m_output)
+                m_output->Stop();
+            Report(MediaEvent::Paused);
+            return true;
+        case Command::kClose:
+            SetClock(Position(), false);
+            m_playing = false;
+            if (m_output)
+                m_output->Stop();
+            Report(MediaEvent::Closed);
+            return false;
+        }
+        return true;
+    }
+
+    void Seek(int64_t position)
+    {
+        av_seek_frame(m_format, -1, av_rescale_q(position, kUnits, AV_TIME_BASE_Q), AVSEEK_FLAG_BACKWARD);
+        for (Decoder* decoder : {&m_video, &m_audio}) {
+            if (decoder->context)
+                avcodec_flush_buffers(decoder->context);
+        }
+        m_feed.Clear();
+        m_skipBefore = position;
+        m_framePending = false;
+        m_endOfInput = false;
+        m_ended = false;
+    }
+
+    void End()
+    {
+        SetClock(std::min(Position(), std::max(m_duration, m_lastPosition)), false);
+        m_playing = false;
+        m_ended = true;
+        Report(MediaEvent::Ended);
+    }
+
+    // One piece of work at its time; false at the end of every stream.
+    bool Step()
+    {
+        if (m_framePending) {
+            if (WaitFor(m_framePosition)) {
+                m_framePending = false;
+                m_callbacks.sample(m_callbacks.user, m_yuy2.data(), m_yuy2.size());
+            }
+            return true;
+        }
+        for (;;) {
+            if (m_video.context && ReceiveVideo())
+                return true;
+            if (m_audio.context && !DrainAudio())
+                return true;
+            if (m_endOfInput)
+                return !WaitFor(std::max(m_duration, m_lastPosition));
+            ReadPacket();
+        }
+    }
+
+    void ReadPacket()
+    {
+        const int read = av_read_frame(m_format, m_packet);
+        if (read < 0) {
+            if (read != AVERROR_EOF)
+                Report(MediaEvent::Error);
+            m_endOfInput = true;
+            for (Decoder* decoder : {&m_video, &m_audio}) {
+                if (decoder->context)
+                    avcodec_send_packet(decoder->context, nullptr);
+            }
+            return;
+        }
+        if (m_packet->stream_index == m_video.stream)
+            avcodec_send_packet(m_video.context, m_packet);
+        else if (m_packet->stream_index == m_audio.stream && m_resampler)
+            avcodec_send_packet(m_audio.context, m_packet);
+        av_packet_unref(m_packet);
+    }
+
+    int64_t FramePosition(const Decoder& decoder) const
+    {
+        const int64_t stamp = m_frame->best_effort_timestamp;
+        if (stamp == AV_NOPTS_VALUE)
+            return m_lastPosition;
+        return av_rescale_q(stamp, decoder.TimeBase(m_format), kUnits);
+    }
+
+    // True when a picture waits for its time.
+    bool ReceiveVideo()
+    {
+        while (avcodec_receive_frame(m_video.context, m_frame) == 0) {
+            const int64_t position = FramePosition(m_video);
+            const bool early = position + m_video.frameUnits <= m_skipBefore;
+            if (!early && Convert()) {
+                m_framePosition = position;
+                m_lastPosition = std::max(m_lastPosition, position + m_video.frameUnits);
+                m_framePending = true;
+            }
+            av_frame_unref(m_frame);
+            if (m_framePending)
+                return true;
+        }
+        return false;
+    }
+
+    bool Convert()
+    {
+        const int32_t width = m_info.width;
+        const int32_t height = m_info.height;
+        m_scaler = sws_getCachedContext(m_scaler, m_frame->width, m_frame->height, AVPixelFormat(m_frame->format),
+                                        width, height, AV_PIX_FMT_YUYV422, SWS_POINT | SWS_BITEXACT, nullptr, nullptr,
+                                        nullptr);
+        if (!m_scaler)
+            return false;
+        const size_t rowBytes = size_t(m_frameWidth) * 2;
+        if (m_yuy2.size() != rowBytes * size_t(height)) {
+            // Black in the columns the picture leaves.
+            static const uint8_t black[4] = {16, 128, 16, 128};
+            m_yuy2.resize(rowBytes * size_t(height));
+            for (size_t i = 0; i < m_yuy2.size(); ++i)
+                m_yuy2[i] = black[i % 4];
+        }
+        uint8_t* planes[4] = {m_yuy2.data(), nullptr, nullptr, nullptr};
+        const int strides[4] = {int(rowBytes), 0, 0, 0};
+        return sws_scale(m_scaler, m_frame->data, m_frame->linesize, 0, m_frame->height, planes, strides) > 0;
+    }
+
+    // False when the audio ran ahead and a command came while it waited.
+    bool DrainAudio()
+    {
+        int64_t ahead = INT64_MIN;
+        while (avcodec_receive_frame(m_audio.context, m_frame) == 0) {
+            const int64_t position = FramePosition(m_audio);
+            const int rate = m_frame->sample_rate > 0 ? m_frame->sample_rate : m_audio.context->sample_rate;
+            const int64_t length = rate > 0 ? av_rescale_q(m_frame->nb_samples, {1, rate}, kUnits) : 0;
+            m_lastPosition = std::max(m_lastPosition, position + length);
+            if (position + length > m_skipBefore)
+                PushAudio();
+            ahead = std::max(ahead, position);
+            av_frame_unref(m_frame);
+        }
+        return m_video.context || ahead == INT64_MIN || WaitFor(ahead - kAudioLead);
+    }
+
+    void PushAudio()
+    {
+        const int capacity = swr_get_out_samples(m_resampler, m_frame->nb_samples);
+        if (capacity <= 0)
+            return;
+        m_samples.resize(size_t(capacity) * size_t(m_feed.channels));
+        uint8_t* out = reinterpret_cast<uint8_t*>(m_samples.data());
+        const int made = swr_convert(m_resampler, &out, capacity, const_cast<const uint8_t**>(m_frame->extended_data),
+                                     m_frame->nb_samples);
+        if (made > 0)
+            m_feed.Push(m_samples.data(), size_t(made) * size_t(m_feed.channels));
+    }
+
+    MediaCallbacks m_callbacks;
+    std::atomic<bool> m_silent{false};
+    AVFormatContext* m_format = nullptr;
+    Decoder m_video;
+    Decoder m_audio;
+    AVFrame* m_frame = nullptr;
+    AVPacket* m_packet = nullptr;
+    SwsContext* m_scaler = nullptr;
+    SwrContext* m_resampler = nullptr;
+    AudioOutput* m_output = nullptr;
+    AudioFeed m_feed;
+    std::vector<float> m_samples;
+    MediaVideoInfo m_info{};
+    std::atomic<int32_t> m_frameWidth{0};
+    int64_t m_duration = 0;
+
+    // The thread's own.
+    std::vector<uint8_t> m_yuy2;
+    bool m_framePending = false;
+    int64_t m_framePosition = 0;
+    int64_t m_lastPosition = 0;
+    int64_t m_skipBefore = INT64_MIN;
+    bool m_endOfInput = false;
+    bool m_ended = false;
+    bool m_playing = false;
+
+    std::mutex m_commandMutex;
+    std::condition_variable m_wake;
+    std::deque<Command> m_commands;
+
+    mutable std::mutex m_clockMutex;
+    int64_t m_anchorPosition = 0;
+    int64_t m_anchorTime = 0;
+    bool m_running = false;
+
+    std::thread m_thread;
+};
+
+}  // namespace
+
+MediaSession* OpenMediaSession(const char* path, const MediaCallbacks& callbacks)
+{
+    FfmpegSession* session = new FfmpegSession(callbacks);
+    if (session->Open(path))
+        return session;
+    delete session;
+    return nullptr;
+}
+
+}  // namespace host

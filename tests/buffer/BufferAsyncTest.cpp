@@ -1,6 +1,8 @@
 // Asynchronous saves and loads: the files land in a folder of the save area
 // named after the group, the result reaches instances as event 72 through
 // async_load, and a load never writes into a buffer other than its own.
+#include <thread>
+
 #include "Files/IO/Files/FileSandbox.h"
 #include "tests/buffer/BufferTestSupport.h"
 
@@ -170,6 +172,22 @@ TEST_F(BufferTest, RecordsTakeIdsInTurnAndCarryAHeaderMapForTheirLife)
     EXPECT_NE(DsMap_Get(headers), nullptr);
     Async_FreeAll();
     EXPECT_EQ(DsMap_Get(headers), nullptr);
+    EXPECT_EQ(g_pHttpRequests, nullptr);
+}
+
+// Game end may free the list while another thread posts: a record is never
+// seen, and so never freed, before it is whole (the thread checker and the
+// address checker both watch this one).
+TEST_F(BufferTest, EventsPostedFromAnotherThreadAreWholeWhenGameEndFreesTheList)
+{
+    std::thread poster([] {
+        for (int i = 0; i < 500; ++i)
+            Async_PostMapEvent(-1, 0);
+    });
+    for (int i = 0; i < 500; ++i)
+        Async_FreeAll();
+    poster.join();
+    Async_FreeAll();
     EXPECT_EQ(g_pHttpRequests, nullptr);
 }
 

@@ -39,6 +39,9 @@ void Link(HTTP_REQ_CONTEXT* record, bool append)
 
 HTTP_REQ_CONTEXT* Post(int32_t map, int32_t buffer, int32_t eventType)
 {
+    // Held until the record is finished: posted from another thread, it is
+    // linked by its constructor, where game end could free it half made.
+    MutexGuard http(Async_HttpMutex());
     auto* posted = new PostedEvent{map, eventType, buffer, Buffer_Generation(buffer)};
     auto* record = new HTTP_REQ_CONTEXT(nullptr, 0, Async_MapEventResult, Async_MapEventFinalize, posted, true);
     record->status = ASYNC_STATUS_FINISHED;

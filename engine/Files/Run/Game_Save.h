@@ -22,7 +22,7 @@ bool Game_LoadBuffer(int32_t bufferIndex);
 // The frame body, before the input update: applies a queued stream. True
 // when every section was applied.
 bool Game_ProcessQueuedLoad();
-// Forgets a queued load (a new game), freeing the buffer a file was read into.
+// Forgets a queued load, freeing the buffer a file was read into.
 void Game_ClearQueuedLoad();
 
 // The stream's sections, in order.

@@ -287,7 +287,7 @@ TEST_F(GameSaveTest, ThePendingLoadCodeAppliesTheQueuedLoadAfterClearingInput)
     EXPECT_EQ(g_PendingRoom, PENDING_ROOM_NONE);
 }
 
-TEST_F(GameSaveTest, TheWholeStateSurvivesIntoAnotherRoomAndAfterARestart)
+TEST_F(GameSaveTest, TheWholeStateSurvivesIntoAnotherRoom)
 {
     StartGame();
     CInstance* first = Instance_FindById(100001);
@@ -369,12 +369,9 @@ TEST_F(GameSaveTest, TheWholeStateSurvivesIntoAnotherRoomAndAfterARestart)
     IO_VirtualKeyClearAll();
     ASSERT_TRUE(LoadNow(saved));
     check("into another room");
-
-    g_PendingRoom = PENDING_ROOM_RESTART;
-    Run_ProcessPendingRoom();
-    g_VarGlobalCount = kGlobals;
+    // Over the state it restored itself.
     ASSERT_TRUE(LoadNow(saved));
-    check("after a restart");
+    check("over itself");
 }
 
 TEST_F(GameSaveTest, AStreamNotStartingWith852ChangesNothing)

@@ -61,16 +61,6 @@ constexpr const char kGameFamily[] =
     "point_in_rectangle 6, point_in_triangle 8, point_in_circle 5, rectangle_in_rectangle 8, "
     "rectangle_in_triangle 10, rectangle_in_circle 7";
 
-// Rows of the family whose bodies need game saving.
-constexpr const char* kGameLater[] = {"game_load", "game_save", "game_save_buffer", "game_load_buffer"};
-
-std::vector<FamilyRow> Without(std::vector<FamilyRow> rows, const std::vector<std::string>& later)
-{
-    std::erase_if(rows,
-                  [&](const FamilyRow& row) { return std::find(later.begin(), later.end(), row.name) != later.end(); });
-    return rows;
-}
-
 void ExpectRows(const std::vector<FamilyRow>& expected)
 {
     ASSERT_FALSE(expected.empty());
@@ -96,7 +86,7 @@ TEST(FamiliesTest, GameControlRowsFollowTheFamilyOrder)
 {
     const std::vector<FamilyRow> all = ParseRows(kGameFamily);
     ASSERT_EQ(all.size(), 99u);
-    ExpectRows(Without(all, {std::begin(kGameLater), std::end(kGameLater)}));
+    ExpectRows(all);
 }
 
 TEST(FamiliesTest, TimeSourceRowsFollowTheFamilyOrder)

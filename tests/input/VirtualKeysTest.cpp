@@ -174,16 +174,19 @@ TEST_F(VirtualKeysStateTest, LoadChecksTheMarkAndHoldsTheCount)
 {
     WriteS32(851);
     EXPECT_FALSE(IO_LoadVirtualKeys(buffer));
+    // 44 bytes a slot; the buffer holds 300 of them after the two words.
+    buffer->Resize(8 + 300 * 44);
     const struct {
         int32_t saved;
+        bool loads;
         int32_t kept;
-    } cases[] = {{300, VIRTUAL_KEY_SLOTS}, {-1, 0}, {2, 2}};
+    } cases[] = {{300, true, VIRTUAL_KEY_SLOTS}, {2, true, 2}, {-1, false, 2}, {301, false, 2}};
     for (const auto& c : cases) {
         buffer->Seek(BUFFER_SEEK_START, 0);
         WriteS32(VIRTUAL_KEY_SAVE_MARK);
         WriteS32(c.saved);
         buffer->Seek(BUFFER_SEEK_START, 0);
-        EXPECT_TRUE(IO_LoadVirtualKeys(buffer)) << c.saved;
+        EXPECT_EQ(IO_LoadVirtualKeys(buffer), c.loads) << c.saved;
         EXPECT_EQ(g_VirtualKeys.count, c.kept) << c.saved;
     }
 }

@@ -13,6 +13,7 @@ constexpr float CAMERA_EYE_Z = -16000.0f;
 constexpr float CAMERA_FAR_Z = 32000.0f;
 
 class Camera_GCProxy;
+class IBuffer;
 
 class CCamera {
 public:
@@ -69,6 +70,12 @@ public:
     void SetBeginScript(const RValue* value);
     void SetEndScript(const RValue* value);
     void SetUpdateScript(const RValue* value);
+
+    // The saved form: id, the six matrices, the view values, the target,
+    // the scripts (-1 for a method) and the two flags.
+    void Write(IBuffer* buffer) const;
+    // The matrices as read; the scripts come back as script numbers.
+    bool Read(IBuffer* buffer);
 
     Matrix projectionMatrix;
     Matrix viewMatrix;

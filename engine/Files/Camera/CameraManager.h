@@ -7,6 +7,7 @@
 #include "Files/Camera/Camera.h"
 
 class CInstance;
+class IBuffer;
 class CRoom;
 struct RoomView;
 
@@ -45,6 +46,11 @@ public:
     // room-owned cameras that are not kept are destroyed.
     void RoomEnd(const CRoom* endingRoom);
     // Later cameras take slots after those made so far (the rooms' view cameras).
+    // Every slot in the saved game state: 0 for an empty one, else 1 and the camera.
+    void Serialise(IBuffer* buffer) const;
+    // Destroys every camera and places the read ones at their ids; false,
+    // changing nothing, when the section is not whole.
+    bool Deserialise(IBuffer* buffer);
     void FreezeCreatedSlots() { searchStart = cachedIndex > 0 ? cachedIndex : 0; }
 
     CCamera* activeCamera = nullptr;

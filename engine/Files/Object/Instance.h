@@ -238,6 +238,9 @@ void Instance_MapInsert(CInstance* instance);
 // Removes the map's entry for this instance, when it has one.
 void Instance_MapRemove(CInstance* instance);
 
+// Passes over one instance record; false when it is not whole.
+bool CInstance_SkipSerialised(IBuffer* buffer);
+
 // Copies instance state into another (instance_copy, room copies).
 void Instance_CopyFrom(CInstance* destination, const CInstance* source, bool addToObjectLists);
 // Takes the instance out of the run lists, the collision tree and its

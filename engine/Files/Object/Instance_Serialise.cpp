@@ -256,3 +256,9 @@ bool CInstance::Deserialise(IBuffer* buffer, bool addToObjectLists)
     ReadVariables(this, buffer);
     return true;
 }
+
+bool CInstance_SkipSerialised(IBuffer* buffer)
+{
+    InstanceFields fields;
+    return ReadFields(buffer, &fields) && VariablesWhole(buffer);
+}

@@ -9,6 +9,7 @@
 #include "Platform/Hash.h"
 
 class CCode;
+class IBuffer;
 class CInstance;
 class CPhysicsWorld;
 struct CLayer;
@@ -166,6 +167,17 @@ public:
     // room_instance_clear: the stored instances stay, and the room still creates them.
     void ClearStoredInstances() { }
 
+    // The legacy tile adder: the tile joins the running tiles with the next
+    // tile id, which is returned; it becomes the room's last tile.
+    int32_t AddTile(const RoomTile& tile);
+
+    // The room's state in the saved game state: settings, backgrounds,
+    // views, running legacy tiles, layers and instances.
+    void Serialise(IBuffer* buffer);
+    // Reads it back. With registerInstances, the instances join the id map
+    // and their layers; a room section that is not whole gives false.
+    bool Deserialise(IBuffer* buffer, bool registerInstances);
+
     void AddSequenceElementId(int32_t elementId);
     void RemoveSequenceElementId(int32_t elementId);
     // The layers that carry an effect, each id once.
@@ -255,6 +267,9 @@ void RoomEntryList_Free(RoomEntryList* list);
 // Appends a copy of a record; the list first takes own copies of its records,
 // with room to spare, when it has none or is full.
 void RoomEntryList_Append(RoomEntryList* list, const void* record, uint32_t entrySize);
+
+// Passes over one room record of the saved game state; false when it is not whole.
+bool Room_SkipSerialised(IBuffer* buffer);
 
 // The running room, null before the first room starts.
 extern CRoom* Room_Current;

@@ -411,3 +411,48 @@ void Run_FreeRoomCopies()
     g_CurrentRoomIndex = -1;
     Room_Current = nullptr;
 }
+
+int32_t Run_RoomCopyCount()
+{
+    return g_RoomCopies.count;
+}
+
+CRoom* Run_GetRoomCopy(int32_t index)
+{
+    return index >= 0 && index < g_RoomCopies.count ? g_RoomCopies.rooms[index] : nullptr;
+}
+
+void Run_SetRoomCopyCount(int32_t count)
+{
+    for (int32_t i = count; i < g_RoomCopies.count; ++i)
+        Run_DeleteRoomCopy(i);
+    if (count < g_RoomCopies.count) {
+        g_RoomCopies.count = count;
+        return;
+    }
+    EnsureRoomCopies(count);
+}
+
+void Run_DeleteRoomCopy(int32_t index)
+{
+    CRoom* room = Run_GetRoomCopy(index);
+    if (!room)
+        return;
+    if (g_GameVersion2) {
+        for (RoomView& view : room->views)
+            view.camera = -1;
+    }
+    DeleteRoomCopy(index);
+}
+
+void Run_SetRoomCopy(int32_t index, CRoom* room)
+{
+    EnsureRoomCopies(index + 1);
+    g_RoomCopies.rooms[index] = room;
+}
+
+void Run_SetCurrentRoom(int32_t index)
+{
+    g_CurrentRoomIndex = index;
+    Room_Current = Run_GetRoomCopy(index);
+}

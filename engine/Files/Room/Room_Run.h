@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class CInstance;
+class CRoom;
 
 // Starts the room: its running copy (made on the first visit, kept while
 // persistent), the carried instances, the creation events and code, Game
@@ -25,3 +26,17 @@ void Run_FreeCarriedInstances();
 bool Run_IsCarriedId(int32_t id);
 // True when the instance is being carried into the next room.
 bool Run_IsCarried(const CInstance* instance);
+
+// The running copies by room index, as a saved game keeps and restores them.
+int32_t Run_RoomCopyCount();
+// Null outside the table or for a room without a running copy.
+CRoom* Run_GetRoomCopy(int32_t index);
+// Deletes the copies beyond count (each with itself as the current room);
+// new slots are empty.
+void Run_SetRoomCopyCount(int32_t count);
+// Deletes a copy; in a version-2 game its views let go of their cameras first.
+void Run_DeleteRoomCopy(int32_t index);
+// Puts a copy into an empty slot.
+void Run_SetRoomCopy(int32_t index, CRoom* room);
+// The copy at index becomes the current room (none when it has none).
+void Run_SetCurrentRoom(int32_t index);

@@ -16,6 +16,7 @@
 #include "Files/Room/Room_Run.h"
 #include "Files/Room/VirtualKeys_Draw.h"
 #include "Files/Run/FramePacing.h"
+#include "Files/Run/Game_Save.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Step.h"
 #include "Files/Sound/Audio_Tick.h"
@@ -174,6 +175,7 @@ void Run_FrameBody()
         return;
     }
     BodyStart();
+    Game_ProcessQueuedLoad();
     BodyInput();
     if (FrozenWhileInactive())
         return;

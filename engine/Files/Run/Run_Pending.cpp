@@ -4,6 +4,7 @@
 #include "Files/IO/Input/IO_Main.h"
 #include "Files/Room/Room_Run.h"
 #include "Files/Room/Room_Table.h"
+#include "Files/Run/Game_Save.h"
 #include "Files/Run/Run_Frame.h"
 #include "Files/Run/Run_Main.h"
 #include "Lumbrix/PendingRoom.h"
@@ -31,6 +32,7 @@ bool Run_ProcessPendingRoom()
     case PENDING_ROOM_LOAD:
         g_PendingRoom = PENDING_ROOM_NONE;
         IO_Clear();
+        Game_ProcessQueuedLoad();
         return false;
     case PENDING_ROOM_RESTART:
         Run_EndGame();

@@ -9,6 +9,7 @@
 #include "Files/Room/Room_Run.h"
 #include "Files/Room/Room_Table.h"
 #include "Files/Run/Game_Commands.h"
+#include "Files/Run/Game_Save.h"
 #include "Platform/Support_Various.h"
 #include "Platform/Timer.h"
 
@@ -58,6 +59,26 @@ void F_GameRestart(RValue&, VXObjectBase*, VXObjectBase*, int, RValue*)
     Command_RestartGame();
 }
 
+void F_GameLoad(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    Game_Load(Arg_GetString(args, 0));
+}
+
+void F_GameSave(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    Game_Save(Arg_GetString(args, 0));
+}
+
+void F_GameSaveBuffer(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    Game_SaveBuffer(Arg_GetInt32(args, 0));
+}
+
+void F_GameLoadBuffer(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    Game_LoadBuffer(Arg_GetInt32(args, 0));
+}
+
 void F_TransitionDefine(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
 {
     Result_SetReal(result, -1.0);
@@ -101,6 +122,10 @@ const BuiltinRow kGameControlRows[] = {
     {"room_restart", F_RoomRestart, 0, 0},
     {"game_end", F_GameEnd, BUILTIN_ANY_ARGUMENTS, 0},
     {"game_restart", F_GameRestart, 0, 0},
+    {"game_load", F_GameLoad, 1, 0},
+    {"game_save", F_GameSave, 1, 0},
+    {"game_save_buffer", F_GameSaveBuffer, 1, 0},
+    {"game_load_buffer", F_GameLoadBuffer, 1, 0},
     {"transition_define", F_TransitionDefine, 2, 0},
     {"transition_exists", F_TransitionExists, 1, 0},
     {"sleep", F_Sleep, 1, 0},

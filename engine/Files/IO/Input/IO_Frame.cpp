@@ -157,8 +157,6 @@ void IO_Shutdown()
     IO_VirtualKeyFreeSlots();
 }
 
-void IO_GameLoadHook(void*) { }
-
 void IO_CopyTouchSnapshot()
 {
     memcpy(g_IOTouchFrame, g_IOTouchMessage, sizeof(g_IOTouchFrame));

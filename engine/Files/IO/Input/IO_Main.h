@@ -26,7 +26,6 @@ void IO_Init();
 void IO_Update();
 void IO_StartFrame();
 void IO_Shutdown();
-void IO_GameLoadHook(void* data);
 // The main loop, before each frame: the touch table's message side becomes its frame side.
 void IO_CopyTouchSnapshot();
 // Early initialisation: the message side of the touch table is emptied.

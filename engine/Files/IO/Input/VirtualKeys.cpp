@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Files/Buffer/Buffer_Items.h"
 #include "Files/Buffer/Buffer_Standard.h"
 #include "Files/Code/Value/RValueConvert.h"
 #include "Files/IO/Input/IO_State.h"
@@ -84,15 +85,6 @@ void VirtualKey_WriteWord(IBuffer* buffer, int32_t type, int32_t value)
     buffer->Write(type, &v);
 }
 
-int32_t VirtualKey_ReadWord(IBuffer* buffer, int32_t type)
-{
-    RValue v;
-    RValue_SetUndefined(&v);
-    const int32_t value = buffer->Read(type, &v) == BUFFER_OK ? RValue_GetInt32(&v) : 0;
-    RValue_Free(&v);
-    return value;
-}
-
 }  // namespace
 
 void IO_VirtualKeyCreateSlots()
@@ -168,19 +160,28 @@ void IO_SaveVirtualKeys(IBuffer* buffer)
 
 bool IO_LoadVirtualKeys(IBuffer* buffer)
 {
-    if (VirtualKey_ReadWord(buffer, BUFFER_S32) != VIRTUAL_KEY_SAVE_MARK)
+    BufferItemReader in{buffer};
+    if (in.S32() != VIRTUAL_KEY_SAVE_MARK || !in.whole)
         return false;
-    const int32_t count = std::clamp(VirtualKey_ReadWord(buffer, BUFFER_S32), 0, VIRTUAL_KEY_SLOTS);
-    if (!g_VirtualKeys.slots)
-        IO_VirtualKeyCreateSlots();
-    g_VirtualKeys.count = count;
-    for (int32_t i = 0; i < count; ++i) {
-        VirtualKey& key = g_VirtualKeys.slots[i];
-        key.flags = int16_t(VirtualKey_ReadWord(buffer, BUFFER_S16));
-        key.id = int16_t(VirtualKey_ReadWord(buffer, BUFFER_S16));
+    // Two 16-bit and ten 32-bit words a slot; the table has no more slots than it has.
+    const int32_t saved = in.Count(2 * 2 + 10 * 4);
+    VirtualKey keys[VIRTUAL_KEY_SLOTS] = {};
+    for (int32_t i = 0; i < saved; ++i) {
+        VirtualKey key{};
+        key.flags = in.S16();
+        key.id = in.S16();
         for (int32_t* word : {&key.left, &key.top, &key.right, &key.bottom, &key.width, &key.height, &key.reserved[0],
                               &key.reserved[1], &key.key, &key.button})
-            *word = VirtualKey_ReadWord(buffer, BUFFER_S32);
+            *word = in.S32();
+        if (i < VIRTUAL_KEY_SLOTS)
+            keys[i] = key;
     }
+    if (!in.whole)
+        return false;
+    if (!g_VirtualKeys.slots)
+        IO_VirtualKeyCreateSlots();
+    g_VirtualKeys.count = std::min(saved, VIRTUAL_KEY_SLOTS);
+    for (int32_t i = 0; i < g_VirtualKeys.count; ++i)
+        g_VirtualKeys.slots[i] = keys[i];
     return true;
 }

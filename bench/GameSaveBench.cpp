@@ -1,0 +1,140 @@
+// Saved games at scale on a writer-made game: a room of 10,000 instances,
+// each with ten variables. game_save_buffer writes the whole stream; the
+// queued load reads it back, rebuilding the room. Milliseconds and MB/s each
+// way (goal: under 20 ms each way on one core).
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Files/Buffer/Buffer_Manager.h"
+#include "Files/Buffer/Buffer_Standard.h"
+#include "Files/Code/GameLink.h"
+#include "Files/Code/Value/ScriptRef.h"
+#include "Files/Code/Variable/Variable_Names.h"
+#include "Files/Function/Function_Families.h"
+#include "Files/Object/Instance.h"
+#include "Files/Room/DrawStage.h"
+#include "Files/Room/Room.h"
+#include "Files/Run/Game_Save.h"
+#include "Files/Run/Run_Main.h"
+#include "Files/Runner/Runner_Data.h"
+#include "Lumbrix/PendingRoom.h"
+#include "Platform/Console.h"
+#include "Platform/MemoryManager.h"
+#include "tools/gamedata/Chunks.h"
+#include "tools/gamedata/GameDataFile.h"
+
+namespace {
+
+constexpr int32_t kInstances = 10000;
+constexpr int32_t kVariables = 10;
+
+std::vector<uint8_t> SaveGame()
+{
+    lxdata::ObjectDesc object;
+    object.name = "saved";
+    lxdata::ObjectsDesc objects;
+    objects.objects = {object};
+    lxdata::RoomDesc room;
+    room.name = "crowded";
+    lxdata::LayerDesc layer;
+    layer.name = "Instances";
+    layer.id = 1;
+    for (int32_t i = 0; i < kInstances; ++i) {
+        lxdata::RoomInstanceDesc instance;
+        instance.id = 100001 + i;
+        instance.x = (i % 100) * 6;
+        instance.y = (i / 100) * 4;
+        room.instances.push_back(instance);
+        layer.instances.push_back(instance.id);
+    }
+    room.layers = {layer};
+    lxdata::GameHeaderDesc header;
+    header.lastInstanceId = 100000 + kInstances;
+    header.roomOrder = {0};
+    lxdata::GameDataFile file;
+    file.Add("GEN8", lxdata::BuildGameHeader(header)).Add("OPTN", lxdata::BuildOptions({}));
+    file.Add("OBJT", lxdata::BuildObjects(objects)).Add("ROOM", lxdata::BuildRooms({room}));
+    file.AddStringTable();
+    return file.Build();
+}
+
+// Loads the game once and gives every instance its ten variables.
+void EnterGame()
+{
+    static bool entered = false;
+    if (entered)
+        return;
+    entered = true;
+    MemoryManager_Init();
+    static DummyConsole quiet;
+    g_pDebugConsole = &quiet;
+    g_pErrorConsole = &quiet;
+    g_pOutputConsole = &quiet;
+    g_pGlobalContainer = new GCObjectContainer();
+    static GameLinkRecord link{};
+    g_pGameLink = &link;
+    const std::vector<uint8_t> bytes = SaveGame();
+    auto* data = static_cast<uint8_t*>(LX_ALLOC(bytes.size(), false));
+    memcpy(data, bytes.data(), bytes.size());
+    Runner_SetBuiltinRegistrar(InitLXLFunctions);
+    GameData_PreScan(data, uint32_t(bytes.size()));
+    if (!LoadGameData())
+        abort();
+    Draw_EventsEnabled = false;
+    Run_StartGame();
+    g_PendingRoom = PENDING_ROOM_NONE;
+    int32_t ids[kVariables];
+    for (int32_t v = 0; v < kVariables; ++v)
+        ids[v] = Variable_FindOrAllocSlot(nullptr, ("field" + std::to_string(v)).c_str());
+    for (CInstance* instance = Room_Current->activeHead; instance; instance = instance->nextInstance) {
+        for (int32_t v = 0; v < kVariables; ++v)
+            RValue_SetReal(instance->FindOrAllocMember(ids[v]), instance->id * 0.5 + v);
+    }
+}
+
+int32_t SavedStream()
+{
+    const int32_t handle = Buffer_Create(1 << 20, BUFFER_GROW, 1);
+    Game_SaveBuffer(handle);
+    return handle;
+}
+
+void SetCounters(benchmark::State& state, int32_t handle)
+{
+    state.SetBytesProcessed(int64_t(state.iterations()) * Buffer_Get(handle)->usedSize);
+}
+
+void BM_GameSaveBuffer(benchmark::State& state)
+{
+    EnterGame();
+    const int32_t handle = Buffer_Create(1 << 20, BUFFER_GROW, 1);
+    IBuffer* buffer = Buffer_Get(handle);
+    for (auto _ : state) {
+        buffer->Seek(BUFFER_SEEK_START, 0);
+        Game_SaveBuffer(handle);
+    }
+    SetCounters(state, handle);
+    Buffer_Free(handle);
+}
+BENCHMARK(BM_GameSaveBuffer)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+void BM_QueuedLoad(benchmark::State& state)
+{
+    EnterGame();
+    const int32_t handle = SavedStream();
+    for (auto _ : state) {
+        Game_LoadBuffer(handle);
+        if (!Game_ProcessQueuedLoad())
+            state.SkipWithError("the load failed");
+    }
+    SetCounters(state, handle);
+    Buffer_Free(handle);
+}
+BENCHMARK(BM_QueuedLoad)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

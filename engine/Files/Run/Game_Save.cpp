@@ -1,0 +1,145 @@
+// game_save and game_load: the stream written at once, a load queued for the
+// start of the next frame. A queued buffer is held by its handle and slot
+// generation, so a buffer deleted in the meantime is never read.
+#include "Files/Run/Game_Save.h"
+
+#include "Files/Buffer/Buffer_Manager.h"
+#include "Files/Buffer/Buffer_Standard.h"
+#include "Files/Camera/CameraManager.h"
+#include "Files/IO/Files/LoadSave.h"
+#include "Files/IO/Input/IO_DeviceState.h"
+#include "Files/Variable/Variable_SaveGlobals.h"
+#include "Platform/Console.h"
+
+namespace {
+
+constexpr int32_t kFileBufferSize = 0x20000;
+constexpr int kPathCapacity = 1024;
+
+struct QueuedLoad {
+    int32_t handle = -1;
+    uint32_t generation = 0;
+    // The buffer a game_load read its file into; -1 when no game_load is queued.
+    int32_t handleToFree = -1;
+};
+
+QueuedLoad g_QueuedLoad;
+
+void Queue(int32_t handle)
+{
+    g_QueuedLoad.handle = handle;
+    g_QueuedLoad.generation = Buffer_Generation(handle);
+}
+
+bool AlreadyQueued()
+{
+    if (g_QueuedLoad.handleToFree == -1)
+        return false;
+    g_pErrorConsole->Output("WARNING: Load game being ignored due to load game already queued\n");
+    return true;
+}
+
+bool ApplySections(IBuffer* buffer)
+{
+    return Run_LoadState(buffer) && Variable_LoadGlobals(buffer) && g_CameraManager.Deserialise(buffer) &&
+        Run_LoadRooms(buffer) && IO_LoadDeviceState(buffer);
+}
+
+}  // namespace
+
+void Game_WriteState(IBuffer* buffer)
+{
+    Run_SaveState(buffer);
+    Variable_SaveGlobals(buffer);
+    g_CameraManager.Serialise(buffer);
+    Run_SaveRooms(buffer);
+    IO_SaveDeviceState(buffer);
+}
+
+bool Game_SaveBuffer(int32_t bufferIndex)
+{
+    IBuffer* buffer = Buffer_Get(bufferIndex);
+    if (!buffer)
+        return false;
+    Game_WriteState(buffer);
+    return true;
+}
+
+bool Game_Save(const char* fileName)
+{
+    if (!fileName)
+        return false;
+    const int32_t handle = Buffer_Create(kFileBufferSize, BUFFER_GROW, 1);
+    IBuffer* buffer = Buffer_Get(handle);
+    if (!buffer)
+        return false;
+    Game_WriteState(buffer);
+    const bool written = LoadSave_WriteFile(fileName, buffer->data, buffer->cursor);
+    Buffer_Free(handle);
+    return written;
+}
+
+void Game_Load(const char* fileName)
+{
+    if (!fileName) {
+        g_pErrorConsole->Output("WARNING: Game load failed, null filename passed\n");
+        return;
+    }
+    char path[kPathCapacity];
+    int32_t size = 0;
+    uint8_t* bytes = nullptr;
+    if (LoadSave_ResolveExisting(path, kPathCapacity, fileName))
+        bytes = LoadSave_ReadWholeFile(path, &size);
+    else
+        LoadSave_ResolveReadPath(path, kPathCapacity, fileName);
+    if (!bytes) {
+        g_pErrorConsole->Output("WARNING: Game load failed, %s not found\n", path);
+        return;
+    }
+    const int32_t handle = Buffer_CreateFromMemory(bytes, size, true, BUFFER_GROW, 1);
+    if (AlreadyQueued()) {
+        Buffer_Free(handle);
+        return;
+    }
+    if (handle < 0) {
+        g_pErrorConsole->Output("WARNING: No buffer available for %d\n", handle);
+        return;
+    }
+    Queue(handle);
+    g_QueuedLoad.handleToFree = handle;
+}
+
+bool Game_LoadBuffer(int32_t bufferIndex)
+{
+    if (AlreadyQueued())
+        return false;
+    if (!Buffer_Get(bufferIndex)) {
+        g_pErrorConsole->Output("WARNING: No buffer available for %d\n", bufferIndex);
+        return false;
+    }
+    Queue(bufferIndex);
+    return true;
+}
+
+bool Game_ProcessQueuedLoad()
+{
+    if (g_QueuedLoad.handle < 0)
+        return false;
+    IBuffer* buffer = Buffer_GetIfGeneration(g_QueuedLoad.handle, g_QueuedLoad.generation);
+    g_QueuedLoad.handle = -1;
+    bool applied = false;
+    if (buffer) {
+        if (buffer->cursor != 0)
+            buffer->Seek(BUFFER_SEEK_START, 0);
+        applied = ApplySections(buffer);
+    }
+    Game_ClearQueuedLoad();
+    return applied;
+}
+
+void Game_ClearQueuedLoad()
+{
+    if (g_QueuedLoad.handleToFree != -1)
+        Buffer_Free(g_QueuedLoad.handleToFree);
+    g_QueuedLoad = QueuedLoad{};
+}

@@ -1,0 +1,38 @@
+// Saved games: the whole running state of the game in one stream (the
+// game values, the globals, the cameras, the rooms with their instances and
+// the virtual keys), written at once and read back at the start of the next
+// frame.
+#pragma once
+
+#include <cstdint>
+
+class IBuffer;
+
+// The value the stream starts with.
+constexpr int32_t GAME_STATE_FORMAT = 852;
+
+// Writes the stream to a file of the save area, whole or not at all.
+bool Game_Save(const char* fileName);
+// Writes the stream into the buffer at its position; false for no buffer.
+bool Game_SaveBuffer(int32_t bufferIndex);
+// Queues the file's stream for the next frame (one file at a time).
+void Game_Load(const char* fileName);
+// Queues the buffer's stream, read from its start; true when queued.
+bool Game_LoadBuffer(int32_t bufferIndex);
+// The frame body, before the input update: applies a queued stream. True
+// when every section was applied.
+bool Game_ProcessQueuedLoad();
+// Forgets a queued load, freeing the buffer a file was read into.
+void Game_ClearQueuedLoad();
+
+// The stream's sections, in order.
+void Game_WriteState(IBuffer* buffer);
+// Fields 1 to 18: the format value and the game values.
+void Run_SaveState(IBuffer* buffer);
+// False, reading nothing more, when the format value is not 852; false,
+// changing nothing, when the fields are not whole.
+bool Run_LoadState(IBuffer* buffer);
+// The room count, the last instance and tile ids and every running room.
+void Run_SaveRooms(IBuffer* buffer);
+// Rebuilds the rooms from the stream; a section that is not whole changes nothing.
+bool Run_LoadRooms(IBuffer* buffer);

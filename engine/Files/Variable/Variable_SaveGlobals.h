@@ -1,0 +1,10 @@
+// The global variables and the global marks in the saved game state.
+#pragma once
+
+class IBuffer;
+
+// The count of the game's global variables, their values and the marks.
+void Variable_SaveGlobals(IBuffer* buffer);
+// False ("Save game format has changed") when the count is not the game's;
+// false too when the section is not whole. Either way nothing changes.
+bool Variable_LoadGlobals(IBuffer* buffer);

@@ -9,6 +9,17 @@
 
 #include "host/d3d11/gl/GLContext.h"
 
+#if defined(__SANITIZE_THREAD__)
+// Mesa's software rasteriser hands work and fences between its own threads
+// through code the thread checker does not see into; its reports are about
+// the driver's insides, not ours to fix. The only suppression of the thread
+// checks, beside the driver's loading.
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "race:swrast_dri.so\n";
+}
+#endif
+
 namespace host::d3d11 {
 namespace {
 

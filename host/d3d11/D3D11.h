@@ -504,5 +504,11 @@ public:
 HRESULT D3D11CreateDevice(GLContext* context, D3D_DRIVER_TYPE driverType, uint32_t flags,
                           const D3D_FEATURE_LEVEL* levels, uint32_t levelCount, ID3D11Device** device,
                           D3D_FEATURE_LEVEL* level, ID3D11DeviceContext** immediateContext);
+// Starts making the EGL context of a device without a window's context on a
+// thread of its own, while the caller does other work; the next
+// D3D11CreateDevice without a context takes it over on the caller's thread.
+void D3D11_PrepareOffscreenDevice();
+// Frees a prepared context no device took.
+void D3D11_DropPreparedDevice();
 
 }  // namespace host::d3d11

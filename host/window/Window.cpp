@@ -252,6 +252,11 @@ Window* CreateWindow(const WindowCreateInfo& info)
     return window;
 }
 
+bool DisplayNamed()
+{
+    return SdlVideo_DisplayNamed();
+}
+
 const char* DisplayError()
 {
     return SdlVideo_Error();

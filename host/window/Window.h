@@ -165,6 +165,8 @@ private:
 // Creates a window: SDL2 when a display is available and info.offscreen is
 // not set, else offscreen. Null only when the procedure is missing.
 Window* CreateWindow(const WindowCreateInfo& info);
+// True when windows would open on a display; false when they are offscreen.
+bool DisplayNamed();
 // Why the last window that could have used the display is offscreen: the
 // display's refusal; empty when no display was named.
 const char* DisplayError();

@@ -296,4 +296,39 @@ TEST_F(SpriteBuiltins, ASpriteNeverDrawnMakesItsTextureOnFirstDrawWithItsPixels)
     EXPECT_TRUE(page->texture->flags & TEXFLAG_SET_UP);
 }
 
+// A duplicate and a sprite given another's grey as alpha make no texture
+// either, and draw exactly the pixels they were made with.
+TEST_F(SpriteBuiltins, DuplicatedAndAlphaSetSpritesMakeTheirTexturesOnFirstDraw)
+{
+    const std::vector<uint32_t> pixels = {Rgba(1, 2, 3),    Rgba(250, 0, 9),     Rgba(7, 8, 9, 128),
+                                          Rgba(10, 20, 30), Rgba(255, 255, 255), Rgba(40, 50, 60, 1)};
+    const std::vector<uint32_t> greys = {Rgba(90, 90, 90),    Rgba(255, 255, 255), Rgba(200, 200, 200),
+                                         Rgba(30, 60, 90, 7), Rgba(0, 0, 0),       Rgba(3, 3, 3)};
+    const std::vector<uint32_t> masked = {Rgba(1, 2, 3, 90),    Rgba(250, 0, 9),        Rgba(7, 8, 9, 128),
+                                          Rgba(10, 20, 30, 60), Rgba(255, 255, 255, 0), Rgba(40, 50, 60, 1)};
+    WritePNG("source.png", 3, 2, pixels);
+    WritePNG("grey.png", 3, 2, greys);
+    const double source = Number(
+        Call("sprite_add", {Str("source.png"), Real(1), Bool(false), Bool(false), Real(0), Real(0)}));
+    const double grey = Number(
+        Call("sprite_add", {Str("grey.png"), Real(1), Bool(false), Bool(false), Real(0), Real(0)}));
+    const int32_t before = TextureCount();
+    const double copy = Number(Call("sprite_duplicate", {Real(source)}));
+    const double alphaSet = Number(Call("sprite_duplicate", {Real(source)}));
+    Call("sprite_set_alpha_from_sprite", {Real(alphaSet), Real(grey)});
+    EXPECT_EQ(TextureCount(), before) << "no texture before a draw";
+
+    const double surface = Number(Call("surface_create", {Real(3), Real(2)}));
+    for (const auto& [sprite, expected] : {std::pair{copy, pixels}, std::pair{alphaSet, masked}}) {
+        Call("surface_set_target", {Real(surface)});
+        Call("draw_clear_alpha", {Real(0x123456), Real(0.5)});
+        Call("gpu_set_blendenable", {Bool(false)});
+        Call("draw_sprite", {Real(sprite), Real(0), Real(0), Real(0)});
+        Call("gpu_set_blendenable", {Bool(true)});
+        Call("surface_reset_target");
+        EXPECT_EQ(SurfacePixels(int32_t(surface)), expected);
+    }
+    EXPECT_EQ(TextureCount(), before + 3) << "one page for each sprite drawn, and the surface";
+}
+
 }  // namespace

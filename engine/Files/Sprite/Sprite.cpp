@@ -83,10 +83,7 @@ void CSprite::Free()
 // sprite only read for its pixels or mask never copies them to a texture.
 void CSprite::Finish()
 {
-    FreeTextures();
-    textures_pending = frames.empty() || owns_frames;
-    if (textures_pending)
-        textures.assign(size_t(std::max(num_subimages, 0)), -1);
+    DeferTextures();
     BuildOwnEntries();
     ComputeBoundingBox();
     BuildPreciseMasks();
@@ -106,6 +103,14 @@ void CSprite::CreateTextures()
         if (preload && textures[i] >= 0)
             GR_Texture_Preload(textures[i]);
     }
+}
+
+void CSprite::DeferTextures()
+{
+    FreeTextures();
+    textures_pending = frames.empty() || owns_frames;
+    if (textures_pending)
+        textures.assign(size_t(std::max(num_subimages, 0)), -1);
 }
 
 void CSprite::MakePendingTextures()

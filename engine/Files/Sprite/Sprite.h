@@ -92,6 +92,8 @@ public:
 
     // Finishing steps.
     void CreateTextures();
+    // Frees the pages and leaves them to be made on first use.
+    void DeferTextures();
     void BuildOwnEntries();
     // The pages Finish left to be made on first use; nothing once made.
     void MakePendingTextures();

@@ -283,7 +283,7 @@ void CSprite::Assign(const CSprite* source)
             copy->ConstructCopy(*bitmap);
         bitmaps.push_back(std::move(copy));
     }
-    CreateTextures();
+    DeferTextures();
     if (!shared)
         BuildOwnEntries();
     BuildPreciseMasks();
@@ -316,7 +316,7 @@ void CSprite::SetAlphaFromSprite(const CSprite* source)
         if (bitmaps[i] && alpha)
             bitmaps[i]->SetAlphaFromGrey(alpha);
     }
-    CreateTextures();
+    DeferTextures();
     BuildOwnEntries();
 }
 

@@ -175,7 +175,7 @@ int32_t Sprite_Duplicate(int32_t index)
             kept.push_back(entry ? *entry : TexturePageEntry{});
         if (!copy->owns_frames)
             copy->frames.clear();
-        copy->CreateTextures();
+        copy->DeferTextures();
         copy->BuildOwnEntries();
         for (size_t i = 0; i < kept.size() && i < copy->frames.size(); ++i) {
             const TexturePageEntry& old = kept[i];

@@ -85,6 +85,11 @@ host::Window* Window_Handle()
     return g_Window.handle;
 }
 
+bool Window_WillBeOffscreen()
+{
+    return g_WindowSettings.offscreen || g_CommandLine.headless || !host::DisplayNamed();
+}
+
 void Win32_CreateMainWindow(int32_t width, int32_t height)
 {
     const uint32_t flags = g_WindowSettings.headerFlags;

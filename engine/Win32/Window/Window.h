@@ -66,6 +66,8 @@ host::Window* Window_Handle();
 
 // Creates the game window with the header's window size (client area).
 void Win32_CreateMainWindow(int32_t width, int32_t height);
+// True when the main window will be offscreen: asked for, or no display named.
+bool Window_WillBeOffscreen();
 void Win32_DestroyWindow(host::Window* window);
 // Restores and raises the window and gives it the focus (the remote debugger's call).
 void Win32_BringWindowToFront();

@@ -296,4 +296,14 @@ HRESULT D3D11CreateDevice(GLContext* context, D3D_DRIVER_TYPE driverType, uint32
     return Device_Hand(created, device);
 }
 
+void D3D11_PrepareOffscreenDevice()
+{
+    GL_PrepareOffscreenContext();
+}
+
+void D3D11_DropPreparedDevice()
+{
+    GL_DropPreparedContext();
+}
+
 }  // namespace host::d3d11

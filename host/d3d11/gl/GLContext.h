@@ -32,7 +32,13 @@ public:
 };
 
 // An EGL context without any surface: a GPU render node for hardware, Mesa's
-// software device for software. Null when that kind cannot be made.
+// software device for software. Null when that kind cannot be made. A
+// prepared context of that kind is taken over.
 std::unique_ptr<GLContext> GL_CreateOffscreenContext(bool software);
+// Starts making the offscreen context on a thread of its own: starting the
+// driver is most of a program's start, and other work can run meanwhile.
+void GL_PrepareOffscreenContext();
+// Frees a prepared context nobody took, once its thread has ended.
+void GL_DropPreparedContext();
 
 }  // namespace host::d3d11

@@ -5,8 +5,20 @@
 #include <EGL/eglext.h>
 
 #include <cstring>
+#include <thread>
 
 #include "host/d3d11/gl/GLContext.h"
+
+#if defined(__SANITIZE_THREAD__)
+// Mesa's software rasteriser hands work and fences between its own threads
+// through code the thread checker does not see into; its reports are about
+// the driver's insides, not ours to fix. The only suppression of the thread
+// checks, beside the driver's loading.
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "race:swrast_dri.so\n";
+}
+#endif
 
 namespace host::d3d11 {
 namespace {
@@ -17,7 +29,9 @@ public:
 
     ~OffscreenContext() override
     {
-        eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        // Another context current on this thread stays current.
+        if (IsCurrent())
+            eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         eglDestroyContext(display_, context_);
     }
 
@@ -81,9 +95,8 @@ EGLDeviceEXT FindDevice(bool software)
     return EGL_NO_DEVICE_EXT;
 }
 
-}  // namespace
-
-std::unique_ptr<GLContext> GL_CreateOffscreenContext(bool software)
+// A context of that kind, current on the calling thread.
+std::unique_ptr<GLContext> MakeContext(bool software)
 {
     EGLDeviceEXT device = FindDevice(software);
     if (device == EGL_NO_DEVICE_EXT)
@@ -110,6 +123,76 @@ std::unique_ptr<GLContext> GL_CreateOffscreenContext(bool software)
     if (!result->MakeCurrent())
         return nullptr;
     return result;
+}
+
+// A context made on a thread of its own. Only the thread that starts the
+// maker reads or changes this, and only once the maker has ended.
+struct PreparedContext {
+    std::thread maker;
+    std::unique_ptr<GLContext> context;
+    bool software = false;
+
+    ~PreparedContext()
+    {
+        if (maker.joinable())
+            maker.join();
+    }
+};
+
+PreparedContext g_Prepared;
+
+// Hardware first, then software, as a device asks for them; the context is
+// left current on no thread.
+void MakePreparedContext()
+{
+    for (const bool software : {false, true}) {
+        g_Prepared.context = MakeContext(software);
+        g_Prepared.software = software;
+        if (g_Prepared.context)
+            break;
+    }
+    eglReleaseThread();
+}
+
+// The prepared context when it is of that kind. A prepared software context
+// also answers a hardware request: the maker found no hardware one.
+std::unique_ptr<GLContext> TakePreparedContext(bool software, bool* answered)
+{
+    if (g_Prepared.maker.joinable())
+        g_Prepared.maker.join();
+    *answered = false;
+    if (!g_Prepared.context)
+        return nullptr;
+    if (g_Prepared.software != software) {
+        *answered = !software;
+        return nullptr;
+    }
+    *answered = true;
+    std::unique_ptr<GLContext> taken = std::move(g_Prepared.context);
+    return taken->MakeCurrent() ? std::move(taken) : nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<GLContext> GL_CreateOffscreenContext(bool software)
+{
+    bool answered = false;
+    std::unique_ptr<GLContext> prepared = TakePreparedContext(software, &answered);
+    return answered ? std::move(prepared) : MakeContext(software);
+}
+
+void GL_PrepareOffscreenContext()
+{
+    if (g_Prepared.maker.joinable() || g_Prepared.context)
+        return;
+    g_Prepared.maker = std::thread(MakePreparedContext);
+}
+
+void GL_DropPreparedContext()
+{
+    if (g_Prepared.maker.joinable())
+        g_Prepared.maker.join();
+    g_Prepared.context.reset();
 }
 
 }  // namespace host::d3d11

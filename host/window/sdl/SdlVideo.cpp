@@ -14,18 +14,6 @@ int g_Users = 0;
 std::string g_Error;
 SDL_Cursor* g_Cursors[int(SystemCursor::Count)];
 
-// Without a display server SDL2 could pick a console driver; the offscreen
-// window serves that case. An explicit SDL_VIDEODRIVER is the user's choice.
-bool DisplayNamed()
-{
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
-        const char* value = getenv(name);
-        if (value && *value)
-            return true;
-    }
-    return false;
-}
-
 // SDL2 has no up-arrow or help cursor: they show as the arrow.
 SDL_SystemCursor SdlSystemCursor(SystemCursor cursor)
 {
@@ -68,6 +56,18 @@ void FreeCursors()
 
 }  // namespace
 
+// Without a display server SDL2 could pick a console driver; the offscreen
+// window serves that case. An explicit SDL_VIDEODRIVER is the user's choice.
+bool SdlVideo_DisplayNamed()
+{
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+        const char* value = getenv(name);
+        if (value && *value)
+            return true;
+    }
+    return false;
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 // SDL2's video start loads libdbus, whose process-wide blocks are freed only by
 // dbus_shutdown, which a library must not call. Not ours to fix; the only
@@ -81,7 +81,7 @@ extern "C" const char* __lsan_default_suppressions()
 bool SdlVideo_Acquire()
 {
     if (g_Users == 0) {
-        if (!DisplayNamed())
+        if (!SdlVideo_DisplayNamed())
             return false;
         // The runner's own crash handler owns the signals; closing the window
         // is the window procedure's business, not a quit of the whole program.

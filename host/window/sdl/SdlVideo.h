@@ -9,6 +9,8 @@
 
 namespace host {
 
+// True when the environment names a display (or a video driver) to open.
+bool SdlVideo_DisplayNamed();
 // True when a display is there and SDL2's video started; pair with SdlVideo_Release.
 bool SdlVideo_Acquire();
 void SdlVideo_Release();

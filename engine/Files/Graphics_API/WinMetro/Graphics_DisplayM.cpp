@@ -239,6 +239,12 @@ void ReleaseDevice()
 
 }  // namespace
 
+void GR_D3D_PrepareDevice(bool offscreen)
+{
+    if (offscreen)
+        D3D11_PrepareOffscreenDevice();
+}
+
 bool GR_D3D_Init(host::Window* window, int32_t width, int32_t height, uint32_t flags)
 {
     if (g_Display.maxWidth <= 0 || g_Display.maxHeight <= 0)
@@ -248,6 +254,8 @@ bool GR_D3D_Init(host::Window* window, int32_t width, int32_t height, uint32_t f
     g_Display.screenWidth = width;
     g_Display.screenHeight = height;
     const bool created = GR_D3D_CreateDevice(window, width, height, flags);
+    // A window that got a context of its own leaves the prepared one unused.
+    D3D11_DropPreparedDevice();
     Matrix identity;
     Matrix_Identity(&identity);
     Matrix_Set(MATRIX_WORLD, identity);
@@ -348,6 +356,7 @@ void GR_D3D_Shutdown()
     Surface_FreeAll();
     DebugOverlay_ReleaseFont();
     GR_D3D_DestroyDevice();
+    D3D11_DropPreparedDevice();
     g_WindowContext.reset();
     g_WindowContextOwner = nullptr;
     // A restart starts afresh, on the window it is given then.

@@ -87,6 +87,9 @@ struct GR_FrameTiming {
 };
 extern GR_FrameTiming g_FrameTiming;
 
+// Starts the offscreen device's driver on a thread of its own when the game
+// window will have no context of its own; GR_D3D_Init takes it over.
+void GR_D3D_PrepareDevice(bool offscreen);
 // Start-up: device, render states, clear, view and the white page.
 bool GR_D3D_Init(host::Window* window, int32_t width, int32_t height, uint32_t flags);
 bool GR_D3D_CreateDevice(host::Window* window, int32_t width, int32_t height, uint32_t flags);

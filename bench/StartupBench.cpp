@@ -1,0 +1,140 @@
+// Start-up of the runner beside the floor the software driver sets. Each
+// round starts, one after the other, the minimal EGL program (context, clear,
+// one pixel read back) and the runner with an offscreen window on its
+// data.win, and times each from the start of the process to the line that
+// says it got there: the pixel, or "Entering main loop.". Rounds interleave so
+// that a machine shared with other work disturbs both alike; the medians and
+// their ratio are printed at the end (goal: the runner within 1.1 times).
+#include <benchmark/benchmark.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bench/support/FrameTimes.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int kRounds = 15;
+
+// The environment without a display, so that the runner's window and the
+// driver's context are the offscreen ones whatever the caller's session is.
+std::vector<char*> OffscreenEnvironment()
+{
+    std::vector<char*> kept;
+    for (char** entry = environ; *entry; ++entry) {
+        const bool display = !strncmp(*entry, "DISPLAY=", 8) || !strncmp(*entry, "WAYLAND_DISPLAY=", 16) ||
+            !strncmp(*entry, "SDL_VIDEODRIVER=", 16);
+        if (!display)
+            kept.push_back(*entry);
+    }
+    kept.push_back(nullptr);
+    return kept;
+}
+
+// Seconds from starting the program to the first output line holding the
+// marker; the program is stopped there. Negative when it never says it.
+double SecondsToLine(std::vector<const char*> argv, const char* folder, const char* marker)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addchdir_np(&actions, folder);
+    std::vector<char*> environment = OffscreenEnvironment();
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const double start = Bench_Now();
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv.data()),
+                                    environment.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (spawned != 0) {
+        close(fds[0]);
+        return -1;
+    }
+    FILE* output = fdopen(fds[0], "r");
+    double seconds = -1;
+    char line[4096];
+    while (fgets(line, sizeof(line), output)) {
+        if (strstr(line, marker)) {
+            seconds = Bench_Now() - start;
+            break;
+        }
+    }
+    kill(pid, SIGKILL);
+    fclose(output);
+    waitpid(pid, nullptr, 0);
+    return seconds;
+}
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+std::vector<double> g_floor;
+std::vector<double> g_runner;
+
+void BM_StartupBesideMinimalEGL(benchmark::State& state)
+{
+    char folder[] = "/tmp/startup-bench.XXXXXX";
+    if (!mkdtemp(folder)) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const std::string recording = std::string(folder) + "/idle.rec";
+    const std::string record = std::string(LX_BENCH_LXRECORD) + " " + recording + " wait 1";
+    if (system(record.c_str()) != 0) {
+        state.SkipWithError("lxrecord failed");
+        return;
+    }
+    for (auto _ : state) {
+        for (int round = 0; round < kRounds; ++round) {
+            const double floor = SecondsToLine({LX_BENCH_MINIMAL_EGL}, folder, "pixel");
+            const double runner = SecondsToLine({LX_BENCH_RUNNER, "-playback", recording.c_str()}, folder,
+                                                "Entering main loop.");
+            if (floor < 0 || runner < 0) {
+                state.SkipWithError("a program did not reach its line");
+                break;
+            }
+            g_floor.push_back(floor);
+            g_runner.push_back(runner);
+        }
+    }
+    state.counters["floor_ms"] = Median(g_floor) * 1000;
+    state.counters["runner_ms"] = Median(g_runner) * 1000;
+    unlink(recording.c_str());
+    rmdir(folder);
+}
+
+BENCHMARK(BM_StartupBesideMinimalEGL)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (!Bench_RunSelected(&argc, argv))
+        return 1;
+    if (!g_floor.empty() && !g_runner.empty())
+        printf("minimal EGL program %.0f ms, runner to its main loop %.0f ms (medians of %zu rounds): ratio %.3f "
+               "(goal <= 1.1)\n",
+               Median(g_floor) * 1000, Median(g_runner) * 1000, g_runner.size(), Median(g_runner) / Median(g_floor));
+    return 0;
+}

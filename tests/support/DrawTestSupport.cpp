@@ -62,6 +62,10 @@ void DrawStageTest::TearDown()
         g_RenderStateManager.SetDefaults();
         g_RenderStateManager.depth = 0;
         GR_Draw_SetAlpha(1.0f);
+    } else {
+        // Pages the loader made without a device point into the game image,
+        // which the base fixture frees next.
+        GR_Texture_FreeAll();
     }
     g_Surfaces = SurfaceState{};
     g_DrawStage = DrawStageState{};

@@ -18,14 +18,14 @@ const PairColour kPairs[] = {
     {16, 128, 235, 128}, {81, 90, 81, 240}, {145, 54, 145, 34}, {41, 240, 41, 110}, {120, 10, 200, 250},
 };
 
-void Configure(AVCodecContext* context, const FixtureSpec& spec, bool video)
+void Configure(AVCodecContext* context, const FixtureShape& shape, bool video)
 {
     if (video) {
-        context->width = spec.width;
-        context->height = spec.height;
+        context->width = shape.width;
+        context->height = shape.height;
         context->pix_fmt = AV_PIX_FMT_YUV422P;
-        context->time_base = {1, spec.fps};
-        context->framerate = {spec.fps, 1};
+        context->time_base = {1, shape.fps};
+        context->framerate = {shape.fps, 1};
         context->gop_size = 1;
         return;
     }
@@ -41,7 +41,7 @@ struct Encoder {
     ~Encoder() { avcodec_free_context(&context); }
 };
 
-bool OpenEncoder(AVFormatContext* format, AVCodecID id, Encoder* encoder, const FixtureSpec& spec)
+bool OpenEncoder(AVFormatContext* format, AVCodecID id, Encoder* encoder, const FixtureShape& shape)
 {
     const AVCodec* codec = avcodec_find_encoder(id);
     if (!codec)
@@ -50,7 +50,7 @@ bool OpenEncoder(AVFormatContext* format, AVCodecID id, Encoder* encoder, const 
     encoder->stream = avformat_new_stream(format, nullptr);
     if (!encoder->context || !encoder->stream)
         return false;
-    Configure(encoder->context, spec, id != AV_CODEC_ID_PCM_S16LE);
+    Configure(encoder->context, shape, id != AV_CODEC_ID_PCM_S16LE);
     if (format->oformat->flags & AVFMT_GLOBALHEADER)
         encoder->context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (avcodec_open2(encoder->context, codec, nullptr) < 0)
@@ -88,28 +88,28 @@ void FillPicture(AVFrame* frame)
     }
 }
 
-bool WriteFrames(AVFormatContext* format, Encoder& video, Encoder* audio, const FixtureSpec& spec)
+bool WriteFrames(AVFormatContext* format, Encoder& video, Encoder* audio, const FixtureShape& shape)
 {
     AVFrame* picture = av_frame_alloc();
     picture->format = AV_PIX_FMT_YUV422P;
-    picture->width = spec.width;
-    picture->height = spec.height;
+    picture->width = shape.width;
+    picture->height = shape.height;
     AVFrame* sound = av_frame_alloc();
     sound->format = AV_SAMPLE_FMT_S16;
     sound->sample_rate = kSampleRate;
-    sound->nb_samples = kSampleRate / spec.fps;
+    sound->nb_samples = kSampleRate / shape.fps;
     av_channel_layout_default(&sound->ch_layout, 1);
     bool ok = av_frame_get_buffer(picture, 0) >= 0 && av_frame_get_buffer(sound, 0) >= 0;
-    for (int32_t i = 0; ok && i < spec.frames; ++i) {
+    for (int32_t i = 0; ok && i < shape.frames; ++i) {
         ok = av_frame_make_writable(picture) >= 0 && av_frame_make_writable(sound) >= 0;
         FillPicture(picture);
-        picture->pts = spec.firstFrame + i;
+        picture->pts = shape.firstFrame + i;
         ok = ok && Encode(format, video, picture);
         if (audio) {
             auto* samples = reinterpret_cast<int16_t*>(sound->data[0]);
             for (int32_t s = 0; s < sound->nb_samples; ++s)
                 samples[s] = int16_t((s % 40) * 400 - 8000);
-            sound->pts = int64_t(spec.firstFrame + i) * sound->nb_samples;
+            sound->pts = int64_t(shape.firstFrame + i) * sound->nb_samples;
             ok = ok && Encode(format, *audio, sound);
         }
     }
@@ -126,7 +126,7 @@ PairColour FixturePair(int32_t pair)
     return kPairs[pair % int32_t(std::size(kPairs))];
 }
 
-bool WriteVideoFixture(const std::string& path, const FixtureSpec& spec)
+bool WriteVideoFixture(const std::string& path, const FixtureShape& shape)
 {
     AVFormatContext* format = nullptr;
     if (avformat_alloc_output_context2(&format, nullptr, "matroska", path.c_str()) < 0) {
@@ -137,10 +137,10 @@ bool WriteVideoFixture(const std::string& path, const FixtureSpec& spec)
     {
         Encoder video;
         Encoder audio;
-        ok = OpenEncoder(format, AV_CODEC_ID_FFV1, &video, spec) &&
-            (!spec.audio || OpenEncoder(format, AV_CODEC_ID_PCM_S16LE, &audio, spec)) &&
+        ok = OpenEncoder(format, AV_CODEC_ID_FFV1, &video, shape) &&
+            (!shape.audio || OpenEncoder(format, AV_CODEC_ID_PCM_S16LE, &audio, shape)) &&
             avio_open(&format->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(format, nullptr) >= 0;
-        ok = ok && WriteFrames(format, video, spec.audio ? &audio : nullptr, spec) && av_write_trailer(format) >= 0;
+        ok = ok && WriteFrames(format, video, shape.audio ? &audio : nullptr, shape) && av_write_trailer(format) >= 0;
     }
     avio_closep(&format->pb);
     avformat_free_context(format);

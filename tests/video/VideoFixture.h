@@ -7,7 +7,7 @@
 
 namespace videotest {
 
-struct FixtureSpec {
+struct FixtureShape {
     int32_t width = 32;
     int32_t height = 16;
     int32_t fps = 10;
@@ -24,6 +24,6 @@ struct PairColour {
 PairColour FixturePair(int32_t pair);
 
 // False (after a test failure) when the file could not be written.
-bool WriteVideoFixture(const std::string& path, const FixtureSpec& spec);
+bool WriteVideoFixture(const std::string& path, const FixtureShape& shape);
 
 }  // namespace videotest

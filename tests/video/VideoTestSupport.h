@@ -61,9 +61,9 @@ public:
     VideoSession(const VideoSession&) = delete;
     VideoSession& operator=(const VideoSession&) = delete;
 
-    std::string Write(const std::string& name, const FixtureSpec& spec = {})
+    std::string Write(const std::string& name, const FixtureShape& shape = {})
     {
-        WriteVideoFixture((area.root / "program" / name).string(), spec);
+        WriteVideoFixture((area.root / "program" / name).string(), shape);
         return name;
     }
 

@@ -299,8 +299,10 @@ TEST_F(DatagenTest, ScriptRefusesAnOutputItWouldDestroy)
 TEST_F(DatagenTest, AKilledScriptEndsItsRunnerAndTheNextRunClearsWhatItLeft)
 {
     ASSERT_TRUE(Image_WritePNG(File("in.png"), Image_Make(2, 2, [](int32_t, int32_t) { return true; })));
+    // 6,000 idle frames keep the runner waiting for 100 s, far past the moment
+    // it is killed, without a recording so large that writing it takes long.
     const pid_t script = StartScript(folder, {"--mode", "hmp", File("in.png"), File("out.txt")},
-                                     IdleTree(folder, 100000));
+                                     IdleTree(folder, 6000));
     ASSERT_NE(script, 0);
     pid_t runner = 0;
     ASSERT_TRUE(WaitFor([&] { return (runner = ChildNamed(script, "runner")) != 0; }));

@@ -53,7 +53,6 @@ protected:
             Buffer_Free(handle);
         IO_VirtualKeyFreeSlots();
         Variable_FreeGlobalMarks();
-        g_VarGlobalCount = m_globalCount;
         InstancesTest::TearDown();
         unsetenv("XDG_DATA_HOME");
         GetSavePrePend_Reset();
@@ -112,9 +111,9 @@ protected:
         instances.instances = {100001, 100002};
         first.layers = {background, tiles, assets, instances};
         // Collisions with itself keep the object's instances in the collision tree.
+        startGlobals = {"g0", "g1", "g2"};
         Start({ObjectNamed("a", {Log(EVENT_COLLISION, 0, "hit")})}, {first, RoomWith({})});
-        m_globalCount = g_VarGlobalCount;
-        g_VarGlobalCount = kGlobals;
+        ASSERT_EQ(g_VarGlobalCount, kGlobals);
         Variable_InitGlobalMarks();
         for (int32_t i = 0; i < kGlobals; ++i)
             SetGlobal(i, 10.0 + i);
@@ -204,7 +203,6 @@ protected:
 
     std::vector<int32_t> m_buffers;
     fs::path m_root;
-    int32_t m_globalCount = 0;
 };
 
 TEST_F(GameSaveTest, ALoadTakesEffectAtTheNextFrameAndOnlyFromTheStreamsStart)
@@ -287,7 +285,7 @@ TEST_F(GameSaveTest, ThePendingLoadCodeAppliesTheQueuedLoadAfterClearingInput)
     EXPECT_EQ(g_PendingRoom, PENDING_ROOM_NONE);
 }
 
-TEST_F(GameSaveTest, TheWholeStateSurvivesIntoAnotherRoom)
+TEST_F(GameSaveTest, TheWholeStateSurvivesIntoAnotherRoomOverItselfAndAfterARestart)
 {
     StartGame();
     CInstance* first = Instance_FindById(100001);
@@ -362,16 +360,27 @@ TEST_F(GameSaveTest, TheWholeStateSurvivesIntoAnotherRoom)
         EXPECT_EQ(g_VirtualKeys.slots[0].key, 65);
     };
 
+    const auto disturb = [] {
+        SetGlobal(0, -1.0);
+        g_GlobalMarks[3] = 0;
+        IO_VirtualKeyClearAll();
+    };
     Run_EndRoom(false);
     Run_StartRoom(1, false);
-    SetGlobal(0, -1.0);
-    g_GlobalMarks[3] = 0;
-    IO_VirtualKeyClearAll();
+    disturb();
     ASSERT_TRUE(LoadNow(saved));
     check("into another room");
     // Over the state it restored itself.
     ASSERT_TRUE(LoadNow(saved));
     check("over itself");
+
+    Fn("game_restart");
+    EXPECT_FALSE(Run_ProcessPendingRoom());
+    ASSERT_EQ(Run_GetCurrentRoomIndex(), 0);
+    EXPECT_EQ(ActiveIds(), (std::vector<int32_t>{100001, 100002}));
+    disturb();
+    ASSERT_TRUE(LoadNow(saved));
+    check("after a restart");
 }
 
 TEST_F(GameSaveTest, AStreamNotStartingWith852ChangesNothing)

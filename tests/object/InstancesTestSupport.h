@@ -167,6 +167,7 @@ protected:
                                           nullptr};
         link->codeCount = kTestRows;
         link->code = rows;
+        NameGlobals(link);
         g_pGameLink = link;
         image = std::make_unique<LoadedImage>(file.Build());
         ASSERT_TRUE(LoadImage(*image));
@@ -213,6 +214,20 @@ protected:
         return ids;
     }
 
+    // The game's globals are the link table's own variables, named before
+    // anything else takes a variable id.
+    void NameGlobals(GameLinkRecord* link)
+    {
+        globalVariables.resize(startGlobals.size());
+        globalList.assign(startGlobals.size() + 1, nullptr);
+        for (size_t i = 0; i < startGlobals.size(); ++i) {
+            globalVariables[i] = LinkVariable{startGlobals[i].c_str(), -1};
+            globalList[i] = &globalVariables[i];
+        }
+        link->ownVariableCount = int32_t(startGlobals.size());
+        link->variables = globalList.data();
+    }
+
     // The scripts of the next Start take the last rows of the link table.
     static int32_t ScriptRow(size_t i) { return kTestRows - 1 - int32_t(i); }
 
@@ -243,6 +258,10 @@ protected:
     // The game shaders and effect descriptions of the next Start; none writes no chunk.
     std::vector<std::optional<lxdata::ShaderDesc>> startShaders;
     std::vector<lxdata::EffectDesc> startEffects;
+    // The global variables of the next Start, by name.
+    std::vector<std::string> startGlobals;
+    std::vector<LinkVariable> globalVariables;
+    std::vector<LinkVariable*> globalList;
     ConsoleCapture consoles;
     ErrorCapture errors;
     LinkCode rows[kTestRows];

@@ -1,7 +1,9 @@
 // Saved games at scale on a writer-made game: a room of 10,000 instances,
 // each with ten variables. game_save_buffer writes the whole stream; the
 // queued load reads it back, rebuilding the room. Milliseconds and MB/s each
-// way (goal: under 20 ms each way on one core).
+// way (goal: under 20 ms each way on one core). The instances a load drops
+// are the collector's to free, as in the frames after a load: between loads
+// the collector runs untimed, and its work on them is timed on its own.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -10,6 +12,7 @@
 
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Buffer/Buffer_Standard.h"
+#include "Files/Code/GC/GC.h"
 #include "Files/Code/GameLink.h"
 #include "Files/Code/Value/ScriptRef.h"
 #include "Files/Code/Variable/Variable_Names.h"
@@ -121,6 +124,13 @@ void BM_GameSaveBuffer(benchmark::State& state)
 }
 BENCHMARK(BM_GameSaveBuffer)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
+// Frees what the previous load dropped.
+void Collect()
+{
+    GC_Collect(GC_LOAD_GENERATION);
+    GC_WaitForThread();
+}
+
 void BM_QueuedLoad(benchmark::State& state)
 {
     EnterGame();
@@ -129,11 +139,30 @@ void BM_QueuedLoad(benchmark::State& state)
         Game_LoadBuffer(handle);
         if (!Game_ProcessQueuedLoad())
             state.SkipWithError("the load failed");
+        state.PauseTiming();
+        Collect();
+        state.ResumeTiming();
     }
     SetCounters(state, handle);
     Buffer_Free(handle);
 }
 BENCHMARK(BM_QueuedLoad)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+void BM_CollectDroppedInstances(benchmark::State& state)
+{
+    EnterGame();
+    const int32_t handle = SavedStream();
+    for (auto _ : state) {
+        state.PauseTiming();
+        Game_LoadBuffer(handle);
+        if (!Game_ProcessQueuedLoad())
+            state.SkipWithError("the load failed");
+        state.ResumeTiming();
+        Collect();
+    }
+    Buffer_Free(handle);
+}
+BENCHMARK(BM_CollectDroppedInstances)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Buffer/Buffer_Standard.h"
 #include "Files/Camera/CameraManager.h"
+#include "Files/Code/GC/GC.h"
 #include "Files/Code/Variable/Variable_Global.h"
 #include "Files/Code/Variable/Variable_Names.h"
 #include "Files/Collision/CollisionTree.h"
@@ -370,6 +371,10 @@ TEST_F(GameSaveTest, TheWholeStateSurvivesIntoAnotherRoomOverItselfAndAfterARest
     disturb();
     ASSERT_TRUE(LoadNow(saved));
     check("into another room");
+    // The instances the load dropped go with the collector, the loaded ones stay.
+    GC_Collect(GC_LOAD_GENERATION);
+    GC_WaitForThread();
+    check("after a collection");
     // Over the state it restored itself.
     ASSERT_TRUE(LoadNow(saved));
     check("over itself");
@@ -381,6 +386,41 @@ TEST_F(GameSaveTest, TheWholeStateSurvivesIntoAnotherRoomOverItselfAndAfterARest
     disturb();
     ASSERT_TRUE(LoadNow(saved));
     check("after a restart");
+}
+
+// Fixed and grow buffers are read straight from their bytes, wrap buffers
+// through their typed reads; at any alignment each gives the same game.
+TEST_F(GameSaveTest, EveryBufferKindAndAlignmentLoadsTheSameState)
+{
+    StartGame();
+    CInstance* first = Instance_FindById(100001);
+    ASSERT_NE(first, nullptr);
+    const Val text = Str("words");
+    const Val list = ArrayOf({Real(1), Str("two"), ArrayOf({Real(3)})});
+    RValue_CopyIntoObject(first->FindOrAllocMember(Variable_FindOrAllocSlot(nullptr, "name")), &text.v);
+    RValue_CopyIntoObject(first->FindOrAllocMember(Variable_FindOrAllocSlot(nullptr, "list")), &list.v);
+    g_GameState.captionLives = new RefString("Lives: ");
+    const int32_t reference = SavedBuffer();
+    const IBuffer* expected = Buffer_Get(reference);
+    const std::vector<uint8_t> bytes(expected->data, expected->data + expected->usedSize);
+
+    struct Kind {
+        int32_t type;
+        int32_t alignment;
+    };
+    for (const Kind kind : {Kind{BUFFER_FIXED, 1}, Kind{BUFFER_GROW, 4}, Kind{BUFFER_FIXED, 8}, Kind{BUFFER_WRAP, 1},
+                            Kind{BUFFER_WRAP, 4}}) {
+        SCOPED_TRACE(testing::Message() << "type " << kind.type << ", alignment " << kind.alignment);
+        const int32_t handle = Buffer_Create(int32_t(bytes.size()) * 3, kind.type, kind.alignment);
+        m_buffers.push_back(handle);
+        ASSERT_TRUE(Game_SaveBuffer(handle));
+        Run_EndRoom(false);
+        Run_StartRoom(1, false);
+        g_GameState.score = -1;
+        ASSERT_TRUE(LoadNow(handle));
+        IBuffer* again = Buffer_Get(SavedBuffer());
+        EXPECT_EQ(std::vector<uint8_t>(again->data, again->data + again->usedSize), bytes);
+    }
 }
 
 TEST_F(GameSaveTest, AStreamNotStartingWith852ChangesNothing)

@@ -3,7 +3,9 @@
 // whose first item that does not lie in the buffer spoils every later one.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "Files/Buffer/Buffer_Standard.h"
 #include "Platform/MemoryManager.h"
@@ -32,9 +34,17 @@ inline int64_t BufferItems_Left(const IBuffer* buffer)
     return buffer->cursor < buffer->size ? int64_t(buffer->size) - buffer->cursor : 0;
 }
 
+// Reads typed items at the buffer's alignment. A fixed or grow buffer is
+// read straight from its bytes; the others (a wrap buffer goes on at its
+// start, a byte stream refuses wider types) through their typed reads.
 struct BufferItemReader {
     IBuffer* buffer;
     bool whole = true;
+    bool plain;
+
+    explicit BufferItemReader(IBuffer* b, bool wholeSoFar = true)
+        : buffer(b), whole(wholeSoFar), plain(b->type == BUFFER_FIXED || b->type == BUFFER_GROW)
+    { }
 
     double Item(int32_t type)
     {
@@ -51,11 +61,47 @@ struct BufferItemReader {
         RValue_Free(&item);
         return value;
     }
-    int32_t S32() { return int32_t(Item(BUFFER_S32)); }
-    uint32_t U32() { return uint32_t(Item(BUFFER_U32)); }
-    int16_t S16() { return int16_t(Item(BUFFER_S16)); }
-    float F32() { return float(Item(BUFFER_F32)); }
-    double F64() { return Item(BUFFER_F64); }
+    // The cursor moved up to the alignment, as a typed read moves it.
+    int64_t Aligned() const
+    {
+        const int64_t a = buffer->alignment;
+        return ((int64_t(buffer->cursor) + buffer->wrapPhase + a - 1) & ~(a - 1)) - buffer->wrapPhase;
+    }
+    template <typename T>
+    T Raw(int32_t type)
+    {
+        if (!plain)
+            return T(Item(type));
+        if (!whole)
+            return T();
+        const int64_t at = Aligned();
+        if (at + int64_t(sizeof(T)) > buffer->size) {
+            buffer->cursor = int32_t(std::min<int64_t>(at, BUFFER_MAX_SIZE));
+            whole = false;
+            return T();
+        }
+        T value;
+        memcpy(&value, buffer->data + at, sizeof(T));
+        buffer->cursor = int32_t(at + int64_t(sizeof(T)));
+        return value;
+    }
+    int32_t S32() { return Raw<int32_t>(BUFFER_S32); }
+    uint32_t U32() { return Raw<uint32_t>(BUFFER_U32); }
+    int16_t S16() { return Raw<int16_t>(BUFFER_S16); }
+    float F32() { return Raw<float>(BUFFER_F32); }
+    double F64() { return Raw<double>(BUFFER_F64); }
+    uint64_t U64()
+    {
+        if (plain)
+            return Raw<uint64_t>(BUFFER_U64);
+        RValue item;
+        RValue_SetUndefined(&item);
+        if (!whole || buffer->Read(BUFFER_U64, &item) != BUFFER_OK) {
+            whole = false;
+            return 0;
+        }
+        return uint64_t(item.v64);
+    }
     bool Flag() { return S32() != 0; }
     // A count that the bytes left can hold at itemSize bytes an item; a
     // negative or larger count spoils the reader.
@@ -66,14 +112,70 @@ struct BufferItemReader {
             whole = false;
         return whole ? count : 0;
     }
+    // A type-11 string: the bytes up to a zero or the end of the buffer. Its
+    // start and length, or null once the reader is spoilt.
+    const char* Text(int32_t* length)
+    {
+        if (!whole)
+            return nullptr;
+        const int64_t at = Aligned();
+        if (at >= buffer->size) {
+            buffer->cursor = int32_t(std::min<int64_t>(at, BUFFER_MAX_SIZE));
+            whole = false;
+            return nullptr;
+        }
+        const char* start = reinterpret_cast<const char*>(buffer->data + at);
+        const size_t left = size_t(buffer->size - at);
+        const auto* zero = static_cast<const char*>(memchr(start, 0, left));
+        *length = int32_t(zero ? zero - start : int64_t(left));
+        buffer->cursor = int32_t(at + *length + 1);
+        return start;
+    }
+    // A type-11 string as a new string value in out, which holds nothing
+    // yet; false once spoilt.
+    bool StringValue(RValue* out)
+    {
+        RValue_SetUndefined(out);
+        if (!plain) {
+            whole = whole && buffer->Read(BUFFER_STRING, out) == BUFFER_OK;
+            return whole;
+        }
+        int32_t length = 0;
+        const char* text = Text(&length);
+        if (!text)
+            return false;
+        char* copy = static_cast<char*>(LX_ALLOC(uint64_t(length) + 1, false));
+        memcpy(copy, text, size_t(length));
+        copy[length] = '\0';
+        RValue_SetStringAdopt(out, copy);
+        return true;
+    }
     // A new copy (MemoryManager_Free), or null once the reader is spoilt.
     char* String()
     {
         if (!whole)
             return nullptr;
-        char* text = buffer->ReadString();
-        whole = text != nullptr;
-        return text;
+        if (!plain) {
+            char* text = buffer->ReadString();
+            whole = text != nullptr;
+            return text;
+        }
+        int32_t length = 0;
+        const char* text = Text(&length);
+        if (!text)
+            return nullptr;
+        char* copy = static_cast<char*>(LX_ALLOC(uint64_t(length) + 1, false));
+        memcpy(copy, text, size_t(length));
+        copy[length] = '\0';
+        return copy;
     }
-    void SkipString() { MemoryManager_Free(String()); }
+    void SkipString()
+    {
+        if (!plain) {
+            MemoryManager_Free(String());
+            return;
+        }
+        int32_t length = 0;
+        Text(&length);
+    }
 };

@@ -1,5 +1,6 @@
 #include "Files/Buffer/RValueSerialise.h"
 
+#include "Files/Buffer/Buffer_Items.h"
 #include "Files/Buffer/Buffer_Standard.h"
 #include "Files/Code/Value/Array.h"
 
@@ -26,22 +27,6 @@ void Write64(IBuffer* buffer, int64_t payload)
     buffer->Write(BUFFER_U64, &value);
 }
 
-// Reads one item of a buffer type; false when it does not lie in the buffer.
-bool ReadItem(IBuffer* buffer, int32_t type, RValue* out)
-{
-    RValue_SetUndefined(out);
-    return buffer->Read(type, out) == BUFFER_OK;
-}
-
-bool ReadInt32(IBuffer* buffer, int32_t* out)
-{
-    RValue item;
-    if (!ReadItem(buffer, BUFFER_S32, &item))
-        return false;
-    *out = item.v32;
-    return true;
-}
-
 // The items a value may still hold: each takes at least a kind word of the
 // bytes that were left when the read began (a wrap buffer never runs out).
 struct ItemBudget {
@@ -60,69 +45,75 @@ bool KeepsKindWithoutPayload(uint32_t kind)
 }
 
 // Reads one value; with a null out it only checks that the value is whole.
-bool ReadSerialisedValue(IBuffer* buffer, RValue* out, int depth, ItemBudget* budget)
+// out holds nothing on entry and always holds a value it owns on return, so
+// a value cut short is released whole.
+bool ReadSerialisedValue(BufferItemReader& in, RValue* out, int depth, ItemBudget* budget)
 {
     if (--budget->items < 0)
         return false;
-    int32_t kind;
-    if (!ReadInt32(buffer, &kind))
+    const int32_t kind = in.S32();
+    if (!in.whole)
         return false;
-    RValue item;
-    switch (uint32_t(kind) & KIND_MASK) {
+    const uint32_t base = uint32_t(kind) & KIND_MASK;
+    switch (base) {
     case VALUE_REAL:
-    case VALUE_BOOL:
-        if (!ReadItem(buffer, BUFFER_F64, &item))
-            return false;
-        if (out)
-            out->real = item.real;
-        break;
-    case VALUE_STRING:
-        if (!ReadItem(buffer, BUFFER_STRING, &item))
-            return false;
-        if (out)
-            out->str = item.str;
-        else
-            RValue_Free(&item);
-        break;
+    case VALUE_BOOL: {
+        const double real = in.F64();
+        if (out) {
+            out->real = real;
+            out->kind = base;
+        }
+        return in.whole;
+    }
+    case VALUE_STRING: {
+        if (!out) {
+            in.SkipString();
+            return in.whole;
+        }
+        return in.StringValue(out);
+    }
     case VALUE_ARRAY: {
-        int32_t length;
-        if (!ReadInt32(buffer, &length) || length < 0 || length > budget->items || depth >= kMaxDepth)
+        const int32_t length = in.S32();
+        if (!in.whole || length < 0 || length > budget->items || depth >= kMaxDepth)
             return false;
         RefDynamicArrayOfRValue* array = nullptr;
         if (out) {
             array = Array_Create();
             Array_Resize(array, length);
             out->arr = array;
+            out->kind = VALUE_ARRAY;
         }
         for (int32_t i = 0; i < length; ++i) {
-            if (!ReadSerialisedValue(buffer, array ? Array_GetItemPtr(array, i) : nullptr, depth + 1, budget))
+            RValue* item = array ? Array_GetItemPtr(array, i) : nullptr;
+            if (!ReadSerialisedValue(in, item, depth + 1, budget))
                 return false;
         }
-        break;
+        return true;
     }
     case VALUE_PTR:
     case VALUE_INT64:
-    case VALUE_REF:
-        if (!ReadItem(buffer, BUFFER_U64, &item))
-            return false;
-        if (out)
-            out->v64 = item.v64;
-        break;
-    case VALUE_INT32:
-        if (!ReadItem(buffer, BUFFER_S32, &item))
-            return false;
-        if (out)
-            out->v32 = item.v32;
-        break;
+    case VALUE_REF: {
+        const uint64_t payload = in.U64();
+        if (out && in.whole) {
+            out->v64 = int64_t(payload);
+            out->kind = base;
+        }
+        return in.whole;
+    }
+    case VALUE_INT32: {
+        const int32_t payload = in.S32();
+        if (out && in.whole) {
+            out->v32 = payload;
+            out->kind = base;
+        }
+        return in.whole;
+    }
     default:
         // A struct, method or other object without its pointer would crash whoever used it.
-        if (out && !KeepsKindWithoutPayload(uint32_t(kind) & KIND_MASK))
-            kind = VALUE_UNDEFINED;
-        break;
+        if (out)
+            out->kind = KeepsKindWithoutPayload(base) ? base : VALUE_UNDEFINED;
+        return true;
     }
-    if (out)
-        out->kind = uint32_t(kind) & KIND_MASK;
-    return true;
 }
 
 }  // namespace
@@ -163,21 +154,23 @@ bool RValue_Deserialise(RValue* v, IBuffer* buffer)
     const int32_t cursor = buffer->cursor;
     const int32_t phase = buffer->wrapPhase;
     ItemBudget budget = BudgetOf(buffer);
-    const bool whole = ReadSerialisedValue(buffer, nullptr, 0, &budget);
-    buffer->cursor = cursor;
-    buffer->wrapPhase = phase;
-    if (!whole)
+    BufferItemReader in{buffer};
+    RValue read;
+    RValue_SetUndefined(&read);
+    if (!ReadSerialisedValue(in, &read, 0, &budget)) {
+        RValue_Free(&read);
+        buffer->cursor = cursor;
+        buffer->wrapPhase = phase;
         return false;
+    }
     RValue_Free(v);
-    v->v64 = 0;
-    v->flags = 0;
-    budget = BudgetOf(buffer);
-    ReadSerialisedValue(buffer, v, 0, &budget);
+    *v = read;
     return true;
 }
 
 bool RValue_SkipSerialised(IBuffer* buffer)
 {
     ItemBudget budget = BudgetOf(buffer);
-    return ReadSerialisedValue(buffer, nullptr, 0, &budget);
+    BufferItemReader in{buffer};
+    return ReadSerialisedValue(in, nullptr, 0, &budget);
 }

@@ -110,7 +110,8 @@ CInstance* Instance_FindById(int32_t id)
 
 void Instance_MapInsert(CInstance* instance)
 {
-    Instance_IdMap().Insert(instance->id, instance);
+    if (Instance_IdMap().Insert(instance->id, instance))
+        ++instance->idMapEntries;
 }
 
 // Another instance may carry the same id for a moment (a persistent
@@ -118,6 +119,8 @@ void Instance_MapInsert(CInstance* instance)
 // instance's entry goes.
 void Instance_MapRemove(CInstance* instance)
 {
+    if (instance->idMapEntries == 0)
+        return;
     CHash<CInstance>& map = Instance_IdMap();
     auto& bucket = map.buckets[instance->id & map.mask];
     for (auto* node = bucket.first; node; node = node->next) {
@@ -133,6 +136,7 @@ void Instance_MapRemove(CInstance* instance)
             bucket.last = node->prev;
         MemoryManager_Free(node);
         --map.count;
+        --instance->idMapEntries;
         return;
     }
 }

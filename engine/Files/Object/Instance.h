@@ -210,6 +210,9 @@ public:
     uint16_t mouseOver = 2;
     // The enter/leave pass that last updated mouseOver.
     int64_t mouseOverStamp = -1;
+    // The id-map entries made for this instance (Instance_MapInsert) and not
+    // yet removed (Instance_MapRemove): a removal when there are none walks no bucket.
+    int32_t idMapEntries = 0;
 
 private:
     // The engine records the instance holds: pending lists, object lists,

@@ -2,7 +2,10 @@
 // buffer's alignment: the instance's own fields, its path and time-line
 // state when it has one, its layer and its variables.
 #include <cstring>
+#include <utility>
+#include <vector>
 
+#include "Files/Buffer/Buffer_Items.h"
 #include "Files/Buffer/Buffer_Standard.h"
 #include "Files/Buffer/RValueSerialise.h"
 #include "Files/Code/GC/GC.h"
@@ -38,29 +41,8 @@ void Put(IBuffer* buffer, int32_t type, double value)
     buffer->Write(type, &item);
 }
 
-// Reads typed items one after another; the first that does not lie in the buffer spoils the rest.
-struct ItemReader {
-    IBuffer* buffer;
-    bool whole = true;
-
-    double Item(int32_t type)
-    {
-        RValue item;
-        RValue_SetUndefined(&item);
-        if (!whole || buffer->Read(type, &item) != BUFFER_OK) {
-            whole = false;
-            return 0;
-        }
-        return RValue_Kind(&item) == VALUE_REAL ? item.real : double(item.kind == VALUE_INT64 ? item.v64 : item.v32);
-    }
-    int32_t S32() { return int32_t(Item(BUFFER_S32)); }
-    uint32_t U32() { return uint32_t(Item(BUFFER_U32)); }
-    float F32() { return float(Item(BUFFER_F32)); }
-};
-
-bool ReadFields(IBuffer* buffer, InstanceFields* f)
+bool ReadFields(BufferItemReader& in, InstanceFields* f)
 {
-    ItemReader in{buffer};
     f->id = in.S32();
     f->flags = in.U32();
     f->objectIndex = in.S32();
@@ -96,27 +78,56 @@ bool ReadFields(IBuffer* buffer, InstanceFields* f)
     return in.whole;
 }
 
-// The variable count, checked against the bytes left (an id and a kind word each).
-bool InstanceSerialise_ReadCount(IBuffer* buffer, int32_t* count)
-{
-    ItemReader in{buffer};
-    *count = in.S32();
-    const int64_t left = buffer->cursor < buffer->size ? buffer->size - buffer->cursor : 0;
-    return in.whole && *count >= 0 && *count <= left / 8;
-}
+// The variables of a record, read whole before any is kept: an id and a
+// value each. One list serves every record read, so a room of instances
+// does not make and free one each.
+struct SavedVariables {
+    std::vector<std::pair<int32_t, RValue>>& values;
 
-bool VariablesWhole(IBuffer* buffer)
-{
-    int32_t count;
-    if (!InstanceSerialise_ReadCount(buffer, &count))
-        return false;
-    for (int32_t i = 0; i < count; ++i) {
-        ItemReader in{buffer};
-        in.S32();
-        if (!in.whole || !RValue_SkipSerialised(buffer))
-            return false;
+    SavedVariables() : values(Scratch()) { values.clear(); }
+    SavedVariables(const SavedVariables&) = delete;
+    SavedVariables& operator=(const SavedVariables&) = delete;
+    ~SavedVariables()
+    {
+        for (auto& entry : values)
+            RValue_Free(&entry.second);
+        values.clear();
     }
-    return true;
+
+    static std::vector<std::pair<int32_t, RValue>>& Scratch()
+    {
+        static std::vector<std::pair<int32_t, RValue>> scratch;
+        return scratch;
+    }
+
+    // The count is checked against the bytes left (an id and a kind word each).
+    bool Read(BufferItemReader& in)
+    {
+        const int32_t count = in.Count(8);
+        if (!in.whole)
+            return false;
+        for (int32_t i = 0; i < count; ++i) {
+            const int32_t id = in.S32();
+            if (!in.whole)
+                return false;
+            RValue value;
+            RValue_SetUndefined(&value);
+            if (!RValue_Deserialise(&value, in.buffer))
+                return false;
+            values.emplace_back(id, value);
+        }
+        return true;
+    }
+};
+
+bool VariablesWhole(BufferItemReader& in)
+{
+    const int32_t count = in.Count(8);
+    for (int32_t i = 0; in.whole && i < count; ++i) {
+        in.S32();
+        in.whole = in.whole && RValue_SkipSerialised(in.buffer);
+    }
+    return in.whole;
 }
 
 float* MotionField(CInstance* instance, int index)
@@ -174,21 +185,15 @@ void ApplyFields(CInstance* instance, const InstanceFields& f, bool addToObjectL
     instance->layerId = f.layerId;
 }
 
-void ReadVariables(CInstance* instance, IBuffer* buffer)
+// A member map made here is made large enough for all the values at once.
+void ApplyVariables(CInstance* instance, const SavedVariables& saved)
 {
-    int32_t count;
-    InstanceSerialise_ReadCount(buffer, &count);
-    GCRootScope root(instance);
-    for (int32_t i = 0; i < count; ++i) {
-        ItemReader in{buffer};
-        const int32_t id = in.S32();
-        RValue value;
-        RValue_SetUndefined(&value);
-        RValue_Deserialise(&value, buffer);
+    if (!instance->members && !saved.values.empty())
+        instance->members = new MemberMap(int32_t(saved.values.size() + saved.values.size() * 2 / 3));
+    for (const auto& [id, value] : saved.values) {
         RValue* cell = instance->FindOrAllocMember(id);
         RValue_Free(cell);
         RValue_CopyIntoObject(cell, &value);
-        RValue_Free(&value);
     }
 }
 
@@ -241,24 +246,23 @@ bool CInstance::Deserialise(IBuffer* buffer, bool addToObjectLists)
 {
     const int32_t start = buffer->cursor;
     const int32_t phase = buffer->wrapPhase;
+    BufferItemReader in{buffer};
     InstanceFields fields;
-    const bool whole = ReadFields(buffer, &fields);
-    const int32_t variables = buffer->cursor;
-    const int32_t variablesPhase = buffer->wrapPhase;
-    if (!whole || !VariablesWhole(buffer)) {
+    SavedVariables variables;
+    if (!ReadFields(in, &fields) || !variables.Read(in)) {
         buffer->cursor = start;
         buffer->wrapPhase = phase;
         return false;
     }
     ApplyFields(this, fields, addToObjectLists);
-    buffer->cursor = variables;
-    buffer->wrapPhase = variablesPhase;
-    ReadVariables(this, buffer);
+    GCRootScope root(this);
+    ApplyVariables(this, variables);
     return true;
 }
 
 bool CInstance_SkipSerialised(IBuffer* buffer)
 {
+    BufferItemReader in{buffer};
     InstanceFields fields;
-    return ReadFields(buffer, &fields) && VariablesWhole(buffer);
+    return ReadFields(in, &fields) && VariablesWhole(in);
 }

@@ -3,7 +3,6 @@
 // whose first item that does not lie in the buffer spoils every later one.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -46,25 +45,14 @@ struct BufferItemReader {
         : buffer(b), whole(wholeSoFar), plain(b->type == BUFFER_FIXED || b->type == BUFFER_GROW)
     { }
 
-    double Item(int32_t type)
-    {
-        RValue item;
-        RValue_SetUndefined(&item);
-        if (!whole || buffer->Read(type, &item) != BUFFER_OK) {
-            RValue_Free(&item);
-            whole = false;
-            return 0;
-        }
-        if (RValue_Kind(&item) == VALUE_REAL)
-            return item.real;
-        const double value = item.kind == VALUE_INT64 ? double(item.v64) : double(item.v32);
-        RValue_Free(&item);
-        return value;
-    }
+    // One item through the buffer's typed read, as a real.
+    double Item(int32_t type);
     // The cursor moved up to the alignment, as a typed read moves it.
     int64_t Aligned() const
     {
         const int64_t a = buffer->alignment;
+        if (a == 1)
+            return buffer->cursor;
         return ((int64_t(buffer->cursor) + buffer->wrapPhase + a - 1) & ~(a - 1)) - buffer->wrapPhase;
     }
     template <typename T>
@@ -72,36 +60,22 @@ struct BufferItemReader {
     {
         if (!plain)
             return T(Item(type));
-        if (!whole)
-            return T();
         const int64_t at = Aligned();
-        if (at + int64_t(sizeof(T)) > buffer->size) {
-            buffer->cursor = int32_t(std::min<int64_t>(at, BUFFER_MAX_SIZE));
-            whole = false;
-            return T();
-        }
+        if (!whole || at + int64_t(sizeof(T)) > buffer->size)
+            return T(Spoil(at));
         T value;
         memcpy(&value, buffer->data + at, sizeof(T));
         buffer->cursor = int32_t(at + int64_t(sizeof(T)));
         return value;
     }
+    // Spoils the reader at a read that does not lie in the buffer; 0.
+    int32_t Spoil(int64_t at);
     int32_t S32() { return Raw<int32_t>(BUFFER_S32); }
     uint32_t U32() { return Raw<uint32_t>(BUFFER_U32); }
     int16_t S16() { return Raw<int16_t>(BUFFER_S16); }
     float F32() { return Raw<float>(BUFFER_F32); }
     double F64() { return Raw<double>(BUFFER_F64); }
-    uint64_t U64()
-    {
-        if (plain)
-            return Raw<uint64_t>(BUFFER_U64);
-        RValue item;
-        RValue_SetUndefined(&item);
-        if (!whole || buffer->Read(BUFFER_U64, &item) != BUFFER_OK) {
-            whole = false;
-            return 0;
-        }
-        return uint64_t(item.v64);
-    }
+    uint64_t U64();
     bool Flag() { return S32() != 0; }
     // A count that the bytes left can hold at itemSize bytes an item; a
     // negative or larger count spoils the reader.
@@ -112,70 +86,15 @@ struct BufferItemReader {
             whole = false;
         return whole ? count : 0;
     }
-    // A type-11 string: the bytes up to a zero or the end of the buffer. Its
-    // start and length, or null once the reader is spoilt.
-    const char* Text(int32_t* length)
-    {
-        if (!whole)
-            return nullptr;
-        const int64_t at = Aligned();
-        if (at >= buffer->size) {
-            buffer->cursor = int32_t(std::min<int64_t>(at, BUFFER_MAX_SIZE));
-            whole = false;
-            return nullptr;
-        }
-        const char* start = reinterpret_cast<const char*>(buffer->data + at);
-        const size_t left = size_t(buffer->size - at);
-        const auto* zero = static_cast<const char*>(memchr(start, 0, left));
-        *length = int32_t(zero ? zero - start : int64_t(left));
-        buffer->cursor = int32_t(at + *length + 1);
-        return start;
-    }
     // A type-11 string as a new string value in out, which holds nothing
     // yet; false once spoilt.
-    bool StringValue(RValue* out)
-    {
-        RValue_SetUndefined(out);
-        if (!plain) {
-            whole = whole && buffer->Read(BUFFER_STRING, out) == BUFFER_OK;
-            return whole;
-        }
-        int32_t length = 0;
-        const char* text = Text(&length);
-        if (!text)
-            return false;
-        char* copy = static_cast<char*>(LX_ALLOC(uint64_t(length) + 1, false));
-        memcpy(copy, text, size_t(length));
-        copy[length] = '\0';
-        RValue_SetStringAdopt(out, copy);
-        return true;
-    }
+    bool StringValue(RValue* out);
     // A new copy (MemoryManager_Free), or null once the reader is spoilt.
-    char* String()
-    {
-        if (!whole)
-            return nullptr;
-        if (!plain) {
-            char* text = buffer->ReadString();
-            whole = text != nullptr;
-            return text;
-        }
-        int32_t length = 0;
-        const char* text = Text(&length);
-        if (!text)
-            return nullptr;
-        char* copy = static_cast<char*>(LX_ALLOC(uint64_t(length) + 1, false));
-        memcpy(copy, text, size_t(length));
-        copy[length] = '\0';
-        return copy;
-    }
-    void SkipString()
-    {
-        if (!plain) {
-            MemoryManager_Free(String());
-            return;
-        }
-        int32_t length = 0;
-        Text(&length);
-    }
+    char* String();
+    void SkipString();
+
+private:
+    // A plain buffer's type-11 string: the bytes up to a zero or the end of
+    // the buffer. Its start and length, or null once the reader is spoilt.
+    const char* Text(int32_t* length);
 };

@@ -399,7 +399,10 @@ TEST_F(GameSaveTest, EveryBufferKindAndAlignmentLoadsTheSameState)
     const Val list = ArrayOf({Real(1), Str("two"), ArrayOf({Real(3)})});
     RValue_CopyIntoObject(first->FindOrAllocMember(Variable_FindOrAllocSlot(nullptr, "name")), &text.v);
     RValue_CopyIntoObject(first->FindOrAllocMember(Variable_FindOrAllocSlot(nullptr, "list")), &list.v);
-    g_GameState.captionLives = new RefString("Lives: ");
+    RefString* lives = new RefString("Lives: ");
+    std::swap(g_GameState.captionLives, lives);
+    if (lives)
+        RefString_Release(lives);
     const int32_t reference = SavedBuffer();
     const IBuffer* expected = Buffer_Get(reference);
     const std::vector<uint8_t> bytes(expected->data, expected->data + expected->usedSize);

@@ -52,7 +52,8 @@ constexpr int64_t kPointExact = int64_t(1) << 21;
 // the rounded position origin, as CSprite::CollisionPoint maps it, or -1
 // outside the frame. Unscaled and small, (p - (origin - 0.5)) + offset is
 // exact: the pixel is p - origin + offset, found without floats.
-int32_t PointQuery_Pixel(int32_t p, int32_t origin, float scale, int32_t offset, int32_t size)
+[[gnu::always_inline]] inline int32_t PointQuery_Pixel(int32_t p, int32_t origin, float scale, int32_t offset,
+                                                       int32_t size)
 {
     const int64_t distance = int64_t(p) - origin;
     if (scale == 1.0f && distance > -kPointExact && distance < kPointExact && offset > -kPointExact &&
@@ -69,7 +70,8 @@ int32_t PointQuery_Pixel(int32_t p, int32_t origin, float scale, int32_t offset,
     return pixel < size ? pixel : -1;
 }
 
-bool PointQuery_MaskSolid(const CSprite& sprite, const CInstance* c, int32_t px, int32_t py)
+[[gnu::always_inline]] inline bool PointQuery_MaskSolid(const CSprite& sprite, const CInstance* c, int32_t px,
+                                                        int32_t py)
 {
     const int32_t column = PointQuery_Pixel(px, PointQuery_Round(c->x), c->imageXScale, sprite.xoffset, sprite.width);
     const int32_t row = PointQuery_Pixel(py, PointQuery_Round(c->y), c->imageYScale, sprite.yoffset, sprite.height);

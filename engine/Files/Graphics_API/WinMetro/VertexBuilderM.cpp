@@ -316,7 +316,7 @@ BatchPipeline BatchBuiltinPipeline(uint32_t format)
     } else if (format == VFORMAT_3D) {
         pair = Batch3DPair();
     }
-    return {shaders.vertex[pair], shaders.pixel[pair], layout, false};
+    return {shaders.vertex[pair], BuiltinShaders_Pixel(pair), layout, false};
 }
 
 }  // namespace

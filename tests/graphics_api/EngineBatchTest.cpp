@@ -1,7 +1,11 @@
 // The vertex batch: what breaks a batch and what reaches the GPU.
 #include "EngineTestSupport.h"
+
+#include <algorithm>
+
 #include "Files/Graphics/Graphics_RenderState.h"
 #include "Files/Graphics_API/WinMetro/ClearM.h"
+#include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
 #include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
 
 namespace engine_render_test {
@@ -79,6 +83,90 @@ TEST_F(EngineBatchTest, AFanOfFiveIsDrawnAsNineListVertices)
             const bool inside = x >= 4 && x < 20 && y >= 4 && y < 20;
             ASSERT_EQ(pixels[size_t(y) * kWidth + size_t(x)], inside ? colour : Rgba(0, 0, 0)) << x << "," << y;
         }
+}
+
+// Where batches are written and how big new ring buffers are, restored
+// when the test ends.
+class BatchWriting {
+public:
+    BatchWriting(bool toRing, uint32_t ringBytes)
+    {
+        g_VertexBatch.writeToRing = toRing;
+        g_VertexBatch.ringBytes = ringBytes;
+    }
+    ~BatchWriting()
+    {
+        g_VertexBatch.writeToRing = true;
+        g_VertexBatch.ringBytes = VERTEX_RING_BYTES;
+    }
+};
+
+int32_t RingBuffers()
+{
+    int32_t count = 0;
+    for (const VertexRingBuffer* record = g_VertexBatch.ringHead; record; record = record->next)
+        ++count;
+    return count;
+}
+
+uint32_t QuadColour(int32_t i)
+{
+    return Rgba(uint32_t(i) & 0xFF, uint32_t(i >> 8) & 0xFF, uint32_t(i * 7) & 0xFF);
+}
+
+// Quads one smallest ring buffer holds, and a frame's worth of more than
+// three such buffers.
+constexpr int32_t kQuadsPerBuffer = int32_t(VERTEX_MIN_BUFFER_BYTES / (6 * VFORMAT_TEXTURED));
+constexpr int32_t kQuadsPerFrame = 3 * kQuadsPerBuffer + 500;
+
+// One-pixel quads, each pixel drawn over a dozen times: the last quad on a
+// pixel decides its colour, so a lost, misplaced or overwritten vertex shows.
+TEST_F(EngineBatchTest, RingWrapsKeepEveryQuadInOrder)
+{
+    D3DTexture* white = MakeTexture(1, 1, {0xFFFFFFFF});
+    const int32_t pixels = kWidth * kHeight;
+    for (const bool toRing : {true, false}) {
+        SCOPED_TRACE(toRing ? "written into the ring" : "copied from memory");
+        BatchWriting writing(toRing, VERTEX_MIN_BUFFER_BYTES);
+        GR_D3D_CreateBuiltinShaders();  // starts an empty ring
+        int32_t buffers = 0;
+        for (int32_t frame = 0; frame < 3; ++frame) {
+            SCOPED_TRACE(frame);
+            const int32_t first = frame * 1000;
+            for (int32_t i = 0; i < kQuadsPerFrame; ++i) {
+                const float x = float(i % kWidth), y = float(i / kWidth % kHeight);
+                DrawQuad(white, x, y, x + 1, y + 1, QuadColour(first + i));
+            }
+            VertexBuilder_Flush();
+            const std::vector<uint32_t> screen = ReadScreen();
+            for (int32_t p = 0; p < pixels; ++p) {
+                const int32_t last = (kQuadsPerFrame - 1 - p) / pixels * pixels + p;
+                ASSERT_EQ(screen[size_t(p)], QuadColour(first + last)) << "pixel " << p;
+            }
+            // Buffers mapped this frame are never rewound in it; later
+            // frames rewind them and make no more.
+            if (frame == 0)
+                buffers = RingBuffers();
+            EXPECT_GE(buffers, 4);
+            EXPECT_EQ(RingBuffers(), buffers);
+            // Vertices still pending at the frame's end are dropped.
+            VertexBuilder_Allocate(PRIM_TRIANGLELIST, white, VFORMAT_TEXTURED, 6);
+            VertexBuilder_EndFrame();
+        }
+    }
+}
+
+TEST_F(EngineBatchTest, AnOpenBatchOutlivesTheRingBeingRebuilt)
+{
+    D3DTexture* white = MakeTexture(1, 1, {0xFFFFFFFF});
+    GR_D3D_Clear(Rgba(0, 0, 0), 1.0f, GR_CLEAR_COLOUR);
+    VertexBuilder_Flush();
+    DrawQuad(white, 0, 0, 16, 32, Rgba(200, 0, 0));
+    GR_D3D_CreateBuiltinShaders();
+    DrawQuad(white, 16, 0, 32, 32, Rgba(200, 0, 0));
+    VertexBuilder_Flush();
+    const std::vector<uint32_t> pixels = ReadScreen();
+    EXPECT_EQ(std::count(pixels.begin(), pixels.end(), Rgba(200, 0, 0)), kWidth * kHeight);
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
 // Drawing through the engine's calls, read back pixel for pixel.
 #include "EngineTestSupport.h"
+
+#include <bit>
+
 #include "Files/Graphics/Graphics_Display.h"
 #include "Files/Graphics/Graphics_RenderState.h"
 #include "Files/Graphics/RenderStateManager.h"
+#include "Files/Graphics_API/WinMetro/BuiltinShadersM.h"
 #include "Files/Graphics_API/WinMetro/ClearM.h"
 #include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
 
@@ -77,6 +81,59 @@ TEST_F(EngineDrawTest, HalfAlphaBlendsAsLlvmpipeRoundsIt)
     DrawQuad(white, 0, 0, 4, 4, Rgba(255, 0, 0, 128));
     VertexBuilder_Flush();
     EXPECT_EQ(ReadScreen()[0], Rgba(128, 0, 127, 191));
+}
+
+// Overlapping, tinted, part-transparent quads, textured and plain.
+void DrawOverlaps(D3DTexture* texture)
+{
+    for (int32_t i = 0; i < 12; ++i) {
+        const float x = float(i * 2), y = float(i);
+        const uint32_t tint = Rgba(255 - uint32_t(i) * 20, uint32_t(i) * 21, 128, 60 + uint32_t(i) * 16);
+        auto* v = static_cast<VertexTextured*>(VertexBuilder_Allocate(PRIM_TRIANGLELIST, texture, VFORMAT_TEXTURED, 3));
+        v[0] = {0, 0, tint, x, y, 0};
+        v[1] = {1, 0, tint, x + 9, y, 0};
+        v[2] = {0, 1, tint, x, y + 11, 0};
+        auto* c = static_cast<VertexColour*>(VertexBuilder_Allocate(PRIM_TRIANGLELIST, nullptr, VFORMAT_COLOUR, 3));
+        c[0] = {x + 9, y, 0, tint};
+        c[1] = {x + 9, y + 11, 0, Rgba(0, 90, 255, 130)};
+        c[2] = {x, y + 11, 0, tint};
+    }
+    VertexBuilder_Flush();
+}
+
+// The pixel shaders without fog and alpha test stand in for the full ones
+// only while both are off.
+TEST_F(EngineDrawTest, PixelShadersWithoutFogAndAlphaTestDrawWhatTheFullOnesDraw)
+{
+    D3DTexture* texture = MakeTexture(
+        2, 2, {Rgba(255, 255, 255), Rgba(10, 200, 30, 128), Rgba(0, 0, 0, 0), Rgba(90, 80, 70, 3)});
+    std::vector<uint32_t> images[2];
+    for (const bool unfinished : {false, true}) {
+        g_BuiltinShaders.useUnfinished = unfinished;
+        GR_D3D_Clear(Rgba(20, 40, 60), 1.0f, GR_CLEAR_COLOUR);
+        DrawOverlaps(texture);
+        images[unfinished] = ReadScreen();
+    }
+    EXPECT_EQ(images[1], images[0]);
+
+    // Alpha test on: a quad below the reference leaves the clear colour.
+    GR_D3D_Clear(Rgba(20, 40, 60), 1.0f, GR_CLEAR_COLOUR);
+    g_RenderStateManager.SetRenderState(RS_ALPHATESTENABLE, 1);
+    g_RenderStateManager.SetRenderState(RS_ALPHAREF, 128);
+    DrawQuad(nullptr, 0, 0, 4, 4, Rgba(255, 0, 0, 100));
+    VertexBuilder_Flush();
+    EXPECT_EQ(ReadScreen()[0], Rgba(20, 40, 60));
+    g_RenderStateManager.SetRenderState(RS_ALPHATESTENABLE, 0);
+
+    // Fog on, everything beyond its end: the fog colour.
+    const float start = -2.0f, end = -1.0f;
+    g_RenderStateManager.SetRenderState(RS_FOGENABLE, 1);
+    g_RenderStateManager.SetRenderState(RS_FOGCOLOR, Rgba(0, 255, 0));
+    g_RenderStateManager.SetRenderState(RS_FOGSTART, std::bit_cast<uint32_t>(start));
+    g_RenderStateManager.SetRenderState(RS_FOGEND, std::bit_cast<uint32_t>(end));
+    DrawQuad(nullptr, 0, 0, 4, 4, Rgba(255, 0, 0));
+    VertexBuilder_Flush();
+    EXPECT_EQ(ReadScreen()[0], Rgba(0, 255, 0));
 }
 
 }  // namespace

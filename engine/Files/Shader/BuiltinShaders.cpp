@@ -165,6 +165,31 @@ void main()
     "}\n"
 
 const char* const g_BuiltinPSTextured = LX_PS_HEADER LX_PS_TEXTURED_BODY;
+
+// With fog and the alpha test both off the finishing step changes nothing;
+// without it the software rasteriser shades a pixel markedly faster. The
+// inputs stay those of the full shaders, so that the stages match exactly.
+const char* const g_BuiltinPSPlainUnfinished = R"(#version 450 core
+in vec4 lx_Colour;
+in float lx_FogAmount;
+out vec4 lx_Target;
+void main()
+{
+    lx_Target = lx_Colour;
+}
+)";
+
+const char* const g_BuiltinPSTexturedUnfinished = R"(#version 450 core
+layout(binding = 0) uniform sampler2D simpleTexture;
+in vec4 lx_Colour;
+in vec2 lx_UV;
+in float lx_FogAmount;
+out vec4 lx_Target;
+void main()
+{
+    lx_Target = texture(simpleTexture, lx_UV) * lx_Colour;
+}
+)";
 const char* const g_BuiltinPSUnlit3D = LX_PS_HEADER LX_PS_TEXTURED_BODY;
 const char* const g_BuiltinPSLit3D = LX_PS_HEADER LX_PS_TEXTURED_BODY;
 

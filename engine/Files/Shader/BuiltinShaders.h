@@ -13,3 +13,7 @@ extern const char* const g_BuiltinPSPlain;
 extern const char* const g_BuiltinPSTextured;
 extern const char* const g_BuiltinPSUnlit3D;
 extern const char* const g_BuiltinPSLit3D;
+// The plain and textured pixel shaders without fog and alpha test, for
+// draws that have both off.
+extern const char* const g_BuiltinPSPlainUnfinished;
+extern const char* const g_BuiltinPSTexturedUnfinished;

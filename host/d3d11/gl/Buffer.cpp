@@ -9,9 +9,58 @@ GLBuffer::GLBuffer(GLDevice* device, const D3D11_BUFFER_DESC& desc) : DeviceChil
 
 GLBuffer::~GLBuffer()
 {
-    if (mapped_)
+    if (mapped_ && !Persistent())
         glUnmapNamedBuffer(name_);
     glDeleteBuffers(1, &name_);
+    for (const Storage& spare : spares_) {
+        glDeleteSync(spare.fence);
+        glDeleteBuffers(1, &spare.name);
+    }
+}
+
+namespace {
+
+// At most this many stores wait for the GPU before a discard waits too.
+constexpr size_t kMaxSpares = 4;
+
+constexpr GLbitfield kPersistentAccess = GL_MAP_READ_BIT | GL_MAP_WRITE_BIT | GL_MAP_PERSISTENT_BIT |
+    GL_MAP_COHERENT_BIT;
+
+bool Fence_Passed(GLsync fence, GLuint64 timeout)
+{
+    const GLenum status = glClientWaitSync(fence, timeout ? GL_SYNC_FLUSH_COMMANDS_BIT : 0, timeout);
+    return status == GL_ALREADY_SIGNALED || status == GL_CONDITION_SATISFIED;
+}
+
+}  // namespace
+
+bool GLBuffer::Storage_Make(const void* data)
+{
+    glNamedBufferStorage(name_, desc_.ByteWidth, data, kPersistentAccess);
+    persistent_ = static_cast<uint8_t*>(glMapNamedBufferRange(name_, 0, desc_.ByteWidth, kPersistentAccess));
+    drawn_ = false;
+    return persistent_ != nullptr;
+}
+
+bool GLBuffer::Storage_Rename()
+{
+    spares_.push_back({name_, persistent_, glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0)});
+    auto done = spares_.end();
+    for (auto spare = spares_.begin(); spare != spares_.end() && done == spares_.end(); ++spare)
+        if (Fence_Passed(spare->fence, 0))
+            done = spare;
+    if (done == spares_.end() && spares_.size() > kMaxSpares && Fence_Passed(spares_.front().fence, ~GLuint64(0)))
+        done = spares_.begin();
+    if (done != spares_.end()) {
+        glDeleteSync(done->fence);
+        name_ = done->name;
+        persistent_ = done->data;
+        drawn_ = false;
+        spares_.erase(done);
+        return true;
+    }
+    glCreateBuffers(1, &name_);
+    return Storage_Make(nullptr);
 }
 
 HRESULT GLBuffer::Create(GLDevice* device, const D3D11_BUFFER_DESC& desc, const D3D11_SUBRESOURCE_DATA* data,
@@ -43,7 +92,17 @@ HRESULT GLBuffer::Create(GLDevice* device, const D3D11_BUFFER_DESC& desc, const 
         return E_INVALIDARG;
     }
     GLBuffer* created = new GLBuffer(device, desc);
-    glNamedBufferData(created->name_, desc.ByteWidth, data ? data->pSysMem : nullptr, hint);
+    // Buffer storage is core from GL 4.4, below what the layer asks of a
+    // context, so every dynamic vertex buffer stays mapped; constant buffers
+    // keep plain data stores.
+    if (desc.Usage == D3D11_USAGE_DYNAMIC && desc.BindFlags == D3D11_BIND_VERTEX_BUFFER) {
+        if (!created->Storage_Make(data ? data->pSysMem : nullptr)) {
+            created->Release();
+            return E_OUTOFMEMORY;
+        }
+    } else {
+        glNamedBufferData(created->name_, desc.ByteWidth, data ? data->pSysMem : nullptr, hint);
+    }
     *buffer = created;
     return S_OK;
 }
@@ -59,6 +118,16 @@ HRESULT GLBuffer::Map(D3D11_MAP type, D3D11_MAPPED_SUBRESOURCE* mapped)
         access |= GL_MAP_UNSYNCHRONIZED_BIT;
     else
         return E_INVALIDARG;
+    if (Persistent()) {
+        // A discard must not hand out memory a draw may still read.
+        if (type == D3D11_MAP_WRITE_DISCARD && drawn_ && !Storage_Rename())
+            return E_OUTOFMEMORY;
+        mapped_ = true;
+        mapped->pData = persistent_;
+        mapped->RowPitch = desc_.ByteWidth;
+        mapped->DepthPitch = desc_.ByteWidth;
+        return S_OK;
+    }
     void* data = glMapNamedBufferRange(name_, 0, desc_.ByteWidth, access);
     if (!data)
         return E_OUTOFMEMORY;
@@ -73,7 +142,8 @@ void GLBuffer::Unmap()
 {
     if (!mapped_)
         return;
-    glUnmapNamedBuffer(name_);
+    if (!Persistent())
+        glUnmapNamedBuffer(name_);
     mapped_ = false;
 }
 

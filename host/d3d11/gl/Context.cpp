@@ -318,8 +318,12 @@ void GLDeviceContext::Draw(uint32_t vertexCount, uint32_t startVertex)
         glBindVertexArray(array);
         boundArray_ = array;
     }
-    if (layout_)
-        glVertexArrayVertexBuffer(array, 0, vertexBuffer_ ? vertexBuffer_->Name() : 0, offset_, GLsizei(stride_));
+    if (layout_ && vertexBuffer_) {
+        vertexBuffer_->MarkDrawn();
+        glVertexArrayVertexBuffer(array, 0, vertexBuffer_->Name(), offset_, GLsizei(stride_));
+    } else if (layout_) {
+        glVertexArrayVertexBuffer(array, 0, 0, offset_, GLsizei(stride_));
+    }
     glDrawArrays(mode_, GLint(startVertex), GLsizei(vertexCount));
 }
 

@@ -4,6 +4,7 @@
 
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
 #include "Files/Graphics_API/WinMetro/Graphics_FunctionsM.h"
+#include "Files/Graphics_API/WinMetro/StateManagerM.h"
 #include "Files/Shader/BuiltinShaders.h"
 #include "Platform/Console.h"
 
@@ -16,13 +17,14 @@ namespace {
 struct ShaderSources {
     const char* vertex;
     const char* pixel;
+    const char* pixelUnfinished;
 };
 
 const ShaderSources kSources[BUILTIN_SHADER_COUNT] = {
-    {g_BuiltinVSUnlit3D, g_BuiltinPSUnlit3D},
-    {g_BuiltinVSLit3D, g_BuiltinPSLit3D},
-    {g_BuiltinVSPlain, g_BuiltinPSPlain},
-    {g_BuiltinVSTextured, g_BuiltinPSTextured},
+    {g_BuiltinVSUnlit3D, g_BuiltinPSUnlit3D, g_BuiltinPSTexturedUnfinished},
+    {g_BuiltinVSLit3D, g_BuiltinPSLit3D, g_BuiltinPSTexturedUnfinished},
+    {g_BuiltinVSPlain, g_BuiltinPSPlain, g_BuiltinPSPlainUnfinished},
+    {g_BuiltinVSTextured, g_BuiltinPSTextured, g_BuiltinPSTexturedUnfinished},
 };
 
 // The inputs of each vertex shader, in its order.
@@ -68,6 +70,8 @@ void BuiltinShaders_Create()
     for (int32_t i = 0; i < BUILTIN_SHADER_COUNT; ++i) {
         ReportCompile(g_D3D.device->CreateVertexShaderFromGLSL(kSources[i].vertex, &shaders.vertex[i]));
         ReportCompile(g_D3D.device->CreatePixelShaderFromGLSL(kSources[i].pixel, &shaders.pixel[i]));
+        ReportCompile(
+            g_D3D.device->CreatePixelShaderFromGLSL(kSources[i].pixelUnfinished, &shaders.pixelUnfinished[i]));
     }
     const D3D11_INPUT_ELEMENT_DESC elements3D[] = {
         {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
@@ -95,12 +99,23 @@ void BuiltinShaders_Release()
     for (int32_t i = 0; i < BUILTIN_SHADER_COUNT; ++i) {
         GR_D3D_Release(shaders.vertex[i]);
         GR_D3D_Release(shaders.pixel[i]);
+        GR_D3D_Release(shaders.pixelUnfinished[i]);
     }
     GR_D3D_Release(shaders.layout3D);
     GR_D3D_Release(shaders.layoutColour);
     GR_D3D_Release(shaders.layoutTextured);
     for (InputLayoutCache& cache : shaders.customLayouts)
         InputLayoutCache_Release(&cache);
+}
+
+ID3D11PixelShader* BuiltinShaders_Pixel(int32_t shader)
+{
+    const BuiltinShaders& shaders = g_BuiltinShaders;
+    const D3DStateBlock& block = g_D3DStateBlock;
+    const bool finishes = block.fogEnable || block.alphaTestEnable;
+    if (finishes || !shaders.useUnfinished || !shaders.pixelUnfinished[shader])
+        return shaders.pixel[shader];
+    return shaders.pixelUnfinished[shader];
 }
 
 ID3D11InputLayout* BuiltinShaders_CustomLayout(int32_t shader, uint32_t format)

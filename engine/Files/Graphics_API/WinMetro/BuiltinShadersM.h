@@ -17,6 +17,9 @@ enum BuiltinShader : int32_t {
 struct BuiltinShaders {
     host::d3d11::ID3D11VertexShader* vertex[BUILTIN_SHADER_COUNT];
     host::d3d11::ID3D11PixelShader* pixel[BUILTIN_SHADER_COUNT];
+    // The same colour without fog and alpha test, for draws with both off.
+    host::d3d11::ID3D11PixelShader* pixelUnfinished[BUILTIN_SHADER_COUNT];
+    bool useUnfinished = true;
     host::d3d11::ID3D11InputLayout* layout3D;
     host::d3d11::ID3D11InputLayout* layoutColour;
     host::d3d11::ID3D11InputLayout* layoutTextured;
@@ -25,8 +28,11 @@ struct BuiltinShaders {
 };
 extern BuiltinShaders g_BuiltinShaders;
 
-// Creates the eight shaders and three layouts (releasing any there were).
+// Creates the eight shaders, their unfinished pixel shaders and the three
+// layouts (releasing any there were).
 void BuiltinShaders_Create();
+// The pixel shader of a pair for the state block's fog and alpha test.
+host::d3d11::ID3D11PixelShader* BuiltinShaders_Pixel(int32_t shader);
 void BuiltinShaders_Release();
 // A custom format's layout against a built-in vertex shader, from its cache.
 host::d3d11::ID3D11InputLayout* BuiltinShaders_CustomLayout(int32_t shader, uint32_t format);

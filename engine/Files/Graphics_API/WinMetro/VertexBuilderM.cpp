@@ -84,7 +84,8 @@ VertexRingBuffer* Ring_FindRewindable(uint32_t bytes)
 VertexRingBuffer* Ring_Create(uint32_t bytes)
 {
     VertexBatch& batch = g_VertexBatch;
-    uint32_t size = bytes > VERTEX_MIN_BUFFER_BYTES ? bytes : VERTEX_MIN_BUFFER_BYTES;
+    const uint32_t least = batch.ringBytes > VERTEX_MIN_BUFFER_BYTES ? batch.ringBytes : VERTEX_MIN_BUFFER_BYTES;
+    uint32_t size = bytes > least ? bytes : least;
     size -= size % batch.stride;
     const D3D11_BUFFER_DESC desc = {size, D3D11_USAGE_DYNAMIC, D3D11_BIND_VERTEX_BUFFER, D3D11_CPU_ACCESS_WRITE, 0, 0};
     ID3D11Buffer* buffer = nullptr;
@@ -122,6 +123,20 @@ VertexRingBuffer* Ring_Take(uint32_t bytes)
     return created;
 }
 
+// Maps a ring buffer for writing at its used bytes: discarding when it
+// starts over, else without overwriting what earlier draws read.
+uint8_t* Ring_Map(VertexRingBuffer* ring)
+{
+    D3D11_MAPPED_SUBRESOURCE mapped;
+    const D3D11_MAP mode = ring->used ? D3D11_MAP_WRITE_NO_OVERWRITE : D3D11_MAP_WRITE_DISCARD;
+    const HRESULT result = g_D3D.context->Map(ring->buffer, 0, mode, 0, &mapped);
+    GR_D3D_CHECK(result, "GR_D3D_Context->Map");
+    if (FAILED(result))
+        return nullptr;
+    ring->lastFrame = g_VertexBatch.frame;
+    return static_cast<uint8_t*>(mapped.pData) + ring->used;
+}
+
 // A fan is written as the triangles (0, i, i + 1).
 void Ring_Write(uint8_t* destination)
 {
@@ -138,25 +153,93 @@ void Ring_Write(uint8_t* destination)
     }
 }
 
+// The memory buffer holds at least this many vertices of the batch's stride
+// (grown to a power of two of bytes, keeping its contents).
+void Batch_Reserve(int32_t vertices)
+{
+    VertexBatch& batch = g_VertexBatch;
+    const uint64_t needed = uint64_t(vertices) * batch.stride;
+    if (needed <= batch.bytes)
+        return;
+    const uint32_t bytes = NextPowerOfTwo64(needed);
+    batch.memory = static_cast<uint8_t*>(LX_REALLOC(batch.memory, bytes));
+    batch.bytes = bytes;
+    batch.capacity = int32_t(bytes / batch.stride);
+}
+
+// Opens the new batch in the memory buffer; old is the count of the batch
+// before, whose size the buffer grows to when it did not fit.
+void Batch_OpenInMemory(int32_t old, int32_t count)
+{
+    VertexBatch& batch = g_VertexBatch;
+    int32_t extra = old + count > batch.capacity ? old : 0;
+    if (extra + count > VERTEX_MAX_RESERVE)
+        extra = 0;
+    Batch_Reserve(extra + count);
+    batch.vertices = batch.memory;
+    batch.room = batch.capacity;
+}
+
+// Opens the new batch straight in the ring, with room for at least count
+// vertices; false where the batch stays in memory: fans (drawn as lists),
+// no device, or a ring buffer that cannot be had.
+bool Batch_OpenInRing(int32_t count)
+{
+    VertexBatch& batch = g_VertexBatch;
+    if (!batch.writeToRing || batch.kind == PRIM_TRIANGLEFAN || !GR_D3D_HasDevice())
+        return false;
+    VertexRingBuffer* ring = Ring_Take(uint32_t(count) * batch.stride);
+    uint8_t* at = ring ? Ring_Map(ring) : nullptr;
+    if (!at)
+        return false;
+    batch.writing = ring;
+    batch.vertices = at;
+    batch.room = int32_t((ring->size - ring->used) / batch.stride);
+    return true;
+}
+
+// Ends writing into the ring: unmaps the buffer and forgets it.
+void Batch_CloseRing()
+{
+    VertexBatch& batch = g_VertexBatch;
+    if (g_D3D.context)
+        g_D3D.context->Unmap(batch.writing->buffer, 0);
+    batch.writing = nullptr;
+    batch.vertices = batch.memory;
+}
+
+// A batch written into the ring is already where the draw reads it.
+void Batch_DrawFromRing()
+{
+    VertexBatch& batch = g_VertexBatch;
+    VertexRingBuffer* ring = batch.writing;
+    Batch_CloseRing();
+    if (batch.count <= 0)
+        return;
+    GR_D3D_SetTexture(g_BaseTextureStage, batch.texture);
+    GR_D3D_Draw(batch.kind, uint32_t(batch.count), ring->used, batch.format, ring->buffer);
+    ring->used += uint32_t(batch.count) * batch.stride;
+    ++batch.drawCalls;
+    ++g_FrameCounters.draws;
+}
+
 void Batch_Draw()
 {
     VertexBatch& batch = g_VertexBatch;
+    if (batch.writing) {
+        Batch_DrawFromRing();
+        return;
+    }
     const bool fan = batch.kind == PRIM_TRIANGLEFAN;
     const int32_t drawCount = fan ? (batch.count >= 3 ? 3 * (batch.count - 2) : 0) : batch.count;
     if (drawCount <= 0 || !GR_D3D_HasDevice())
         return;
     const uint32_t bytes = uint32_t(drawCount) * batch.stride;
     VertexRingBuffer* ring = Ring_Take(bytes);
-    if (!ring)
+    uint8_t* at = ring ? Ring_Map(ring) : nullptr;
+    if (!at)
         return;
-    D3D11_MAPPED_SUBRESOURCE mapped;
-    const D3D11_MAP mode = ring->used ? D3D11_MAP_WRITE_NO_OVERWRITE : D3D11_MAP_WRITE_DISCARD;
-    const HRESULT result = g_D3D.context->Map(ring->buffer, 0, mode, 0, &mapped);
-    GR_D3D_CHECK(result, "GR_D3D_Context->Map");
-    if (FAILED(result))
-        return;
-    ring->lastFrame = batch.frame;
-    Ring_Write(static_cast<uint8_t*>(mapped.pData) + ring->used);
+    Ring_Write(at);
     g_D3D.context->Unmap(ring->buffer, 0);
     GR_D3D_SetTexture(g_BaseTextureStage, batch.texture);
     GR_D3D_Draw(fan ? PRIM_TRIANGLELIST : batch.kind, uint32_t(drawCount), ring->used, batch.format, ring->buffer);
@@ -233,7 +316,7 @@ BatchPipeline BatchBuiltinPipeline(uint32_t format)
     } else if (format == VFORMAT_3D) {
         pair = Batch3DPair();
     }
-    return {shaders.vertex[pair], shaders.pixel[pair], layout, false};
+    return {shaders.vertex[pair], BuiltinShaders_Pixel(pair), layout, false};
 }
 
 }  // namespace
@@ -243,25 +326,20 @@ void* VertexBuilder_Allocate(int32_t kind, D3DTexture* texture, uint32_t format,
     VertexBatch& batch = g_VertexBatch;
     ++batch.allocations;
     const int32_t old = batch.count;
-    int32_t extra = old;
     const bool same = texture == batch.texture && kind == batch.kind && format == batch.format;
-    if (!same || g_RenderStateManager.anyDirty || batch.newBatch || old + count > batch.capacity) {
+    if (!same || g_RenderStateManager.anyDirty || batch.newBatch || old + count > batch.room) {
         VertexBuilder_Flush();
         batch.kind = kind;
         batch.texture = texture;
         batch.format = format;
         batch.stride = VertexBuilder_FormatStride(format);
         batch.newBatch = kind == PRIM_LINESTRIP || kind == PRIM_TRIANGLESTRIP || kind == PRIM_TRIANGLEFAN;
-        extra = old + count > batch.capacity ? old : 0;
-        if (extra + count > VERTEX_MAX_RESERVE)
-            extra = 0;
-    }
-    const uint64_t needed = uint64_t(extra + count) * batch.stride;
-    if (needed > batch.bytes) {
-        const uint32_t bytes = NextPowerOfTwo64(needed);
-        batch.vertices = static_cast<uint8_t*>(LX_REALLOC(batch.vertices, bytes));
-        batch.bytes = bytes;
-        batch.capacity = int32_t(bytes / batch.stride);
+        if (!Batch_OpenInRing(count))
+            Batch_OpenInMemory(old, count);
+    } else if (!batch.writing) {
+        Batch_Reserve(old + count);
+        batch.vertices = batch.memory;
+        batch.room = batch.capacity;
     }
     void* at = batch.vertices + size_t(batch.count) * batch.stride;
     batch.count += count;
@@ -288,6 +366,8 @@ void VertexBuilder_Unreserve(int32_t count)
 void VertexBuilder_EndFrame()
 {
     VertexBatch& batch = g_VertexBatch;
+    if (batch.writing)
+        Batch_CloseRing();
     ++batch.frame;
     batch.kind = PRIM_NONE;
     batch.count = 0;
@@ -296,6 +376,14 @@ void VertexBuilder_EndFrame()
 void VertexBuilder_Shutdown()
 {
     VertexBatch& batch = g_VertexBatch;
+    // A batch open in the ring moves to memory, as if it had been kept there.
+    if (batch.writing) {
+        const uint8_t* written = batch.vertices;
+        Batch_Reserve(batch.count);
+        memcpy(batch.memory, written, size_t(batch.count) * batch.stride);
+        Batch_CloseRing();
+        batch.room = batch.capacity;
+    }
     for (VertexRingBuffer* record = batch.ringHead; record;) {
         VertexRingBuffer* next = record->next;
         GR_D3D_Release(record->buffer);

@@ -2,7 +2,9 @@
 // and write them in place; the batch is drawn in one call when something
 // forces it out: another primitive kind, texture or vertex format, a pending
 // render-state change, or a flush. Pending vertices go through a ring of
-// large dynamic vertex buffers.
+// large dynamic vertex buffers: written straight into the mapped ring, or,
+// for fans (drawn as lists) and without a device, kept in memory and copied
+// there when the batch is drawn.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +30,9 @@ constexpr uint32_t VFORMAT_CUSTOM = 0x1000000;
 
 constexpr int32_t VERTEX_MAX_RESERVE = 16384;
 constexpr uint32_t VERTEX_MIN_BUFFER_BYTES = 0x90000;
+// New ring buffers: large enough that a busy frame's sprites go out in a
+// few draws.
+constexpr uint32_t VERTEX_RING_BYTES = 0x400000;
 
 struct VertexColour {
     float x, y, z;
@@ -63,10 +68,18 @@ struct VertexBatch {
     uint32_t format = 0;
     uint32_t stride = 1;
     int32_t count = 0;
+    // Where the open batch's vertices are: the memory buffer, or the mapped
+    // ring buffer `writing` (null while the batch is in memory).
     uint8_t* vertices = nullptr;
+    VertexRingBuffer* writing = nullptr;
+    int32_t room = 0;  // most vertices the open batch holds
+    // The memory buffer; capacity in vertices at its last growth.
+    uint8_t* memory = nullptr;
     uint32_t bytes = 0;
     int32_t capacity = 0;
     bool newBatch = true;
+    bool writeToRing = true;
+    uint32_t ringBytes = VERTEX_RING_BYTES;  // size of new ring buffers, at least VERTEX_MIN_BUFFER_BYTES
     int64_t frame = 0;
     int64_t allocations = 0;
     int64_t drawCalls = 0;

@@ -291,6 +291,10 @@ const TwinCase kCases[] = {
     {"argument reads in recursive calls", "push.d 15\nconv.d.v\ncall 100000 1\nret.v", "real 610"},
     {"a real argument", "push.d 20\nconv.d.v\ncall 100001 1\nret.v", "real 41"},
     {"a string argument is left to the handler", "push.s \"4\"\nconv.s.v\ncall 100002 1\nret.v", "string 4"},
+    {"a string argument compared and returned by the handlers", "push.s \"1\"\nconv.s.v\ncall 100000 1\nret.v",
+     "string 1"},
+    {"a string argument multiplied by the handlers", "push.s \"4\"\nconv.s.v\ncall 100001 1\nret.v",
+     "error DoMul :: Execution Error"},
     {"a missing argument is undefined", "call 100001 0\nret.v", "error undefined value"},
     {"recursion that grows the stack", "push.d 3000\nconv.d.v\ncall 100003 1\nret.v", "real 3000"},
     {"a script that runs off its end returns 0", "call 100004 0\npush.d 1\nadd.d.v\nret.v", "real 1"},
@@ -446,7 +450,7 @@ TEST_F(FastPathTest, EveryProgramEndsAlikeInAllThreeLoops)
 TEST_F(FastPathTest, EveryInlineFormIsBoundByAProgramOfTheTable)
 {
     SetTableScripts();
-    bool bound[FASTOP_RET_V + 1] = {};
+    bool bound[FASTOP_COUNT] = {};
     std::vector<const char*> programs = {kFastFib, kFastTwice, kFastEcho, kFastDepth};
     for (const TwinCase& c : kCases)
         programs.push_back(c.program);
@@ -459,7 +463,7 @@ TEST_F(FastPathTest, EveryInlineFormIsBoundByAProgramOfTheTable)
             at += VM_InstructionLength(VM_Load<uint32_t>(buffer->code + at));
         }
     }
-    for (int op = FASTOP_PUSH8; op <= FASTOP_RET_V; ++op)
+    for (int op = FASTOP_PUSH8; op < FASTOP_COUNT; ++op)
         EXPECT_TRUE(bound[op]) << "form " << op;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "Files/Code/Code.h"
 #include "Files/Code/Code_Function.h"
@@ -103,10 +104,18 @@ void VMFast_CopyOut(uint8_t* place, const RValue* cell)
 }
 
 // What a variable read leaves behind it.
-void VMFast_ReadDone()
+[[gnu::always_inline]] inline void VMFast_ReadDone()
 {
     g_VariableNotFound = false;
     g_ArrayIndexError.failed = false;
+}
+
+// The argument of the running frame that a push.v -13 names, or null past
+// the frame's count.
+[[gnu::always_inline]] inline const RValue* VMFast_Argument(const VMState* state, const uint8_t* operand)
+{
+    const int32_t slot = int32_t(VM_Load<uint32_t>(operand) & 0xFF);
+    return slot < state->argumentCount ? &state->arguments[slot] : nullptr;
 }
 
 // The script a call names when its code is bytecode already prepared, so
@@ -157,13 +166,17 @@ CScript* VMFast_BytecodeScript(const uint8_t* operand)
 
 // Bytes each inline form takes in the code: the forms with an operand are
 // bound only where it is there, the others only where it is not.
-constexpr uint8_t kVMFastOpLength[] = {0, 12, 8, 4, 4,  4,  8,  8, 8, 4, 4, 4, 4, 4, 4,
-                                       4, 4,  4, 4, 28, 32, 28, 4, 8, 8, 8, 8, 8, 4};
-static_assert(sizeof(kVMFastOpLength) == FASTOP_RET_V + 1);
+constexpr uint8_t kVMFastOpLength[] = {0, 12, 8, 4,  4,  4,  8, 8, 8, 4, 4, 4, 4, 4,  4, 4,
+                                       4, 4,  4, 28, 32, 28, 4, 8, 8, 8, 8, 8, 4, 28, 24};
+static_assert(sizeof(kVMFastOpLength) == FASTOP_COUNT);
 // Instructions each form stands for.
-int32_t VM_FastOpCount(uint8_t op)
+constexpr int32_t VM_FastOpCount(uint8_t op)
 {
-    return op >= FASTOP_LOCAL_COMPARE_BRANCH && op <= FASTOP_LOCALS_ARITH ? 4 : 1;
+    if (op >= FASTOP_LOCAL_COMPARE_BRANCH && op <= FASTOP_LOCALS_ARITH)
+        return 4;
+    if (op == FASTOP_ARGUMENT_COMPARE_BRANCH)
+        return 4;
+    return op == FASTOP_ARGUMENT_ARITH_CONSTANT ? 3 : 1;
 }
 
 bool IsVar(uint32_t type)
@@ -306,10 +319,11 @@ VMFastOp VM_FastOpOf(uint32_t word, const uint8_t* operand)
 
 namespace {
 
-// A run of instructions that a four-instruction form joins.
+// The instructions from the n-th of a buffer's starts that a form may join.
 struct JoinSlice {
     const uint8_t* at[4];
     uint8_t op[4];
+    int32_t count;
 };
 
 bool IsDoublePush(const JoinSlice& s, int i)
@@ -317,11 +331,16 @@ bool IsDoublePush(const JoinSlice& s, int i)
     return s.op[i] == FASTOP_PUSH8 && VM_Type1(VM_Load<uint32_t>(s.at[i])) == VT_DOUBLE;
 }
 
-VMFastOp JoinedForm(const JoinSlice& s)
+bool IsBranchOnOutcome(uint8_t op)
 {
-    if (s.op[0] != FASTOP_PUSH_LOCAL)
+    return op == FASTOP_BT || op == FASTOP_BF;
+}
+
+VMFastOp LocalJoin(const JoinSlice& s)
+{
+    if (s.count < 4)
         return FASTOP_NONE;
-    if (IsDoublePush(s, 1) && s.op[2] == FASTOP_SET_DV && (s.op[3] == FASTOP_BT || s.op[3] == FASTOP_BF))
+    if (IsDoublePush(s, 1) && s.op[2] == FASTOP_SET_DV && IsBranchOnOutcome(s.op[3]))
         return FASTOP_LOCAL_COMPARE_BRANCH;
     if (IsDoublePush(s, 1) && s.op[2] == FASTOP_ARITH_DV && s.op[3] == FASTOP_POP_LOCAL)
         return FASTOP_LOCAL_ARITH_CONSTANT;
@@ -330,26 +349,40 @@ VMFastOp JoinedForm(const JoinSlice& s)
     return FASTOP_NONE;
 }
 
+VMFastOp ArgumentJoin(const JoinSlice& s)
+{
+    if (s.count < 3 || !IsDoublePush(s, 1))
+        return FASTOP_NONE;
+    if (s.count == 4 && s.op[2] == FASTOP_SET_DV && IsBranchOnOutcome(s.op[3]))
+        return FASTOP_ARGUMENT_COMPARE_BRANCH;
+    return s.op[2] == FASTOP_ARITH_DV ? FASTOP_ARGUMENT_ARITH_CONSTANT : FASTOP_NONE;
+}
+
+VMFastOp JoinedForm(const JoinSlice& s)
+{
+    if (s.op[0] == FASTOP_PUSH_LOCAL)
+        return LocalJoin(s);
+    return s.op[0] == FASTOP_PUSH_ARGUMENT ? ArgumentJoin(s) : FASTOP_NONE;
+}
+
 }  // namespace
 
 void VM_FastJoin(const VMBuffer* buffer, uint8_t* ops)
 {
-    JoinSlice slice{};
-    int32_t filled = 0;
-    for (int32_t at = 0, n = 0; at < buffer->size; ++n) {
-        // Slide the window of the last four instructions.
-        for (int i = 0; i < 3; ++i) {
-            slice.at[i] = slice.at[i + 1];
-            slice.op[i] = slice.op[i + 1];
+    std::vector<const uint8_t*> starts;
+    for (int32_t at = 0; at < buffer->size; at += VM_InstructionLength(VM_Load<uint32_t>(buffer->code + at)))
+        starts.push_back(buffer->code + at);
+    const auto total = int32_t(starts.size());
+    for (int32_t n = 0; n < total; ++n) {
+        JoinSlice slice{};
+        slice.count = total - n < 4 ? total - n : 4;
+        for (int32_t i = 0; i < slice.count; ++i) {
+            slice.at[i] = starts[size_t(n + i)];
+            slice.op[i] = ops[n + i];
         }
-        slice.at[3] = buffer->code + at;
-        slice.op[3] = ops[n];
-        at += VM_InstructionLength(VM_Load<uint32_t>(buffer->code + at));
-        if (++filled < 4)
-            continue;
         const VMFastOp joined = JoinedForm(slice);
         if (joined != FASTOP_NONE)
-            ops[n - 3] = joined;
+            ops[n] = joined;
     }
 }
 
@@ -386,8 +419,10 @@ uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
         &&pushLocalElement,
         &&callScript,
         &&returnValue,
+        &&argumentCompareBranch,
+        &&argumentArithConstant,
     };
-    static_assert(sizeof(kForms) / sizeof(kForms[0]) == FASTOP_RET_V + 1);
+    static_assert(sizeof(kForms) / sizeof(kForms[0]) == FASTOP_COUNT);
     const uint8_t* ops = state->fastOps;
     if (!ops || !g_VMFastPaths)
         return sp;
@@ -425,11 +460,11 @@ uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
             return sp;                                                                                                 \
         VMFAST_DISPATCH();                                                                                             \
     } while (0)
-// Ends a form that goes on with the following instruction.
-#define VMFAST_NEXT()                                                                                                  \
+// Ends a form that goes on with the instruction after those it stands for.
+#define VMFAST_STEP(op)                                                                                                \
     do {                                                                                                               \
-        pc += kVMFastOpLength[ops[index]];                                                                             \
-        index += VM_FastOpCount(ops[index]);                                                                           \
+        pc += kVMFastOpLength[op];                                                                                     \
+        index += VM_FastOpCount(op);                                                                                   \
         VMFAST_DISPATCH();                                                                                             \
     } while (0)
 
@@ -437,25 +472,25 @@ uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
 push8:
     sp -= 8;
     memcpy(sp, operand, 8);
-    VMFAST_NEXT();
+    VMFAST_STEP(FASTOP_PUSH8);
 push4:
     sp -= 4;
     memcpy(sp, operand, 4);
-    VMFAST_NEXT();
+    VMFAST_STEP(FASTOP_PUSH4);
 pushShort:
     sp -= 4;
     VM_Store<int32_t>(sp, VM_Short(word));
-    VMFAST_NEXT();
+    VMFAST_STEP(FASTOP_PUSH_SHORT);
 convDV:
     a = VM_Load<double>(sp);
     sp -= 8;
     RValue_SetReal(VM_Value(sp), a);
-    VMFAST_NEXT();
+    VMFAST_STEP(FASTOP_CONV_D_V);
 convIV:
     a = double(VM_Load<int32_t>(sp));
     sp -= 12;
     RValue_SetReal(VM_Value(sp), a);
-    VMFAST_NEXT();
+    VMFAST_STEP(FASTOP_CONV_I_V);
 pushLocal : {
     const RValue* slot = VMFast_LocalSlot(state, operand);
     if (!slot || RValue_Kind(slot) == VALUE_UNSET)
@@ -474,61 +509,63 @@ popLocal : {
         goto stop;
     VMFast_StoreLocal(state->locals, slot, VM_Value(sp));
     sp += 16;
-    VMFAST_NEXT();
+    VMFAST_STEP(FASTOP_POP_LOCAL);
 }
 pushArgument : {
-    const int32_t slot = int32_t(VM_Load<uint32_t>(operand) & 0xFF);
-    if (slot >= state->argumentCount || !VMFast_Plain(&state->arguments[slot]))
+    const RValue* argument = VMFast_Argument(state, operand);
+    if (!argument || !VMFast_Plain(argument))
         goto stop;
-    g_VariableNotFound = false;
-    g_ArrayIndexError.failed = false;
+    VMFast_ReadDone();
     sp -= 16;
-    memcpy(sp, &state->arguments[slot], 16);
-    VMFAST_NEXT();
+    memcpy(sp, argument, 16);
+    // One instruction, also where it begins a longer form.
+    pc += 8;
+    ++index;
+    VMFAST_DISPATCH();
 }
 popz:
     if (!VMFast_Plain(VM_Value(sp)))
         goto stop;
     sp += 16;
-    VMFAST_NEXT();
+    VMFAST_STEP(FASTOP_POPZ_V);
 arithVV:
     if (!VMFast_Real(sp + 16, &a) || !VMFast_Real(sp, &b))
         goto stop;
     sp += 16;
     RValue_SetReal(VM_Value(sp), VMFast_Arith(VM_Opcode(word), a, b));
-    VMFAST_NEXT();
+    VMFAST_STEP(FASTOP_ARITH_VV);
 arithDV:
     if (!VMFast_Real(sp + 8, &a))
         goto stop;
     b = VM_Load<double>(sp);
     sp += 8;
     RValue_SetReal(VM_Value(sp), VMFast_Arith(VM_Opcode(word), a, b));
-    VMFAST_NEXT();
+    VMFAST_STEP(FASTOP_ARITH_DV);
 arithVD:
     if (!VMFast_Real(sp, &b))
         goto stop;
     a = VM_Load<double>(sp + 16);
     sp += 8;
     RValue_SetReal(VM_Value(sp), VMFast_Arith(VM_Opcode(word), a, b));
-    VMFAST_NEXT();
+    VMFAST_STEP(FASTOP_ARITH_VD);
 setVV:
     if (!VMFast_Real(sp + 16, &a) || !VMFast_Real(sp, &b) || !VMFast_Compare(VM_Mode(word), a, b, &outcome))
         goto stop;
     sp += 28;
     VM_Store<int32_t>(sp, outcome ? 1 : 0);
-    VMFAST_NEXT();
+    VMFAST_STEP(FASTOP_SET_VV);
 setDV:
     if (!VMFast_Real(sp + 8, &a) || !VMFast_Compare(VM_Mode(word), a, VM_Load<double>(sp), &outcome))
         goto stop;
     sp += 20;
     VM_Store<int32_t>(sp, outcome ? 1 : 0);
-    VMFAST_NEXT();
+    VMFAST_STEP(FASTOP_SET_DV);
 setVD:
     if (!VMFast_Real(sp, &b) || !VMFast_Compare(VM_Mode(word), VM_Load<double>(sp + 16), b, &outcome))
         goto stop;
     sp += 20;
     VM_Store<int32_t>(sp, outcome ? 1 : 0);
-    VMFAST_NEXT();
+    VMFAST_STEP(FASTOP_SET_VD);
 branch:
     taken = true;
     goto countBranch;
@@ -545,7 +582,7 @@ countBranch:
     if (ops[index] != FASTOP_B)
         sp += 4;
     if (!taken)
-        VMFAST_NEXT();
+        VMFAST_STEP(FASTOP_BT);
     pc += VM_BranchBytes(word);
     index = pc < size ? state->indexMap[pc / 4] : 0;
     VMFAST_DISPATCH();
@@ -559,7 +596,7 @@ localCompareBranch : {
         goto pushLocal;
     ++g_VMBranchCount;
     if (outcome != (VM_Opcode(branchWord) == OP_BT))
-        VMFAST_NEXT();
+        VMFAST_STEP(FASTOP_LOCAL_COMPARE_BRANCH);
     pc += 24 + VM_BranchBytes(branchWord);
     index = pc < size ? state->indexMap[pc / 4] : 0;
     VMFAST_DISPATCH();
@@ -572,7 +609,7 @@ localArithConstant : {
         goto pushLocal;
     RValue_SetReal(target,
                    VMFast_Arith(VM_Opcode(VM_Load<uint32_t>(code + pc + 20)), a, VM_Load<double>(code + pc + 12)));
-    VMFAST_NEXT();
+    VMFAST_STEP(FASTOP_LOCAL_ARITH_CONSTANT);
 }
 localsArith : {
     // pushl X; pushl Y; add, sub or mul.v.v; pop.v.v -7 Z.
@@ -584,7 +621,7 @@ localsArith : {
         !VMFast_Real(reinterpret_cast<const uint8_t*>(right), &b))
         goto pushLocal;
     RValue_SetReal(target, VMFast_Arith(VM_Opcode(VM_Load<uint32_t>(code + pc + 16)), a, b));
-    VMFAST_NEXT();
+    VMFAST_STEP(FASTOP_LOCALS_ARITH);
 }
 convVI:
     // Reals within the int32 range truncate alike in the handler.
@@ -592,7 +629,7 @@ convVI:
         goto stop;
     sp += 12;
     VM_Store<int32_t>(sp, int32_t(a));
-    VMFAST_NEXT();
+    VMFAST_STEP(FASTOP_CONV_V_I);
 pushMember : {
     // The struct's own value on the stack owns nothing to release.
     const RValue* target = VM_Value(sp);
@@ -602,7 +639,7 @@ pushMember : {
     VMFast_CopyOut(sp, cell);
     g_pCurrentVariableContainer = nullptr;
     VMFast_ReadDone();
-    VMFAST_NEXT();
+    VMFAST_STEP(FASTOP_PUSH_MEMBER);
 }
 pushSelfMember : {
     const RValue* cell = VMFast_MemberCell(state->self, operand);
@@ -612,7 +649,7 @@ pushSelfMember : {
     VMFast_CopyOut(sp, cell);
     g_pCurrentVariableContainer = nullptr;
     VMFast_ReadDone();
-    VMFAST_NEXT();
+    VMFAST_STEP(FASTOP_PUSH_SELF_MEMBER);
 }
 popSelfMember : {
     RValue* cell = VMFast_MemberCell(state->self, operand);
@@ -621,7 +658,7 @@ popSelfMember : {
     g_ArrayIndexError.failed = false;
     VMFast_StoreLocal(state->self, cell, VM_Value(sp));
     sp += 16;
-    VMFAST_NEXT();
+    VMFAST_STEP(FASTOP_POP_SELF_MEMBER);
 }
 pushLocalElement : {
     const RValue* slot = VMFast_LocalSlot(state, operand);
@@ -634,7 +671,7 @@ pushLocalElement : {
     VMFast_CopyOut(sp, &array->items[at]);
     g_pCurrentArrayContainer = nullptr;
     VMFast_ReadDone();
-    VMFAST_NEXT();
+    VMFAST_STEP(FASTOP_PUSH_LOCAL_ELEMENT);
 }
 callScript : {
     // The call handler's work, with the state where the handler finds it.
@@ -658,11 +695,38 @@ returnValue : {
     memcpy(sp, &value, sizeof(RValue));
     VMFAST_RELOAD();
 }
+argumentCompareBranch : {
+    // push.v -13 N; push.d C; set.d.v K; bt or bf.
+    const RValue* argument = VMFast_Argument(state, operand);
+    const uint32_t branchWord = VM_Load<uint32_t>(code + pc + 24);
+    if (!argument || !VMFast_Real(reinterpret_cast<const uint8_t*>(argument), &a) ||
+        !VMFast_Compare(VM_Mode(VM_Load<uint32_t>(code + pc + 20)), a, VM_Load<double>(code + pc + 12), &outcome) ||
+        (g_VMBranchCount & 0xFFF) == 0xFFF)
+        goto pushArgument;
+    VMFast_ReadDone();
+    ++g_VMBranchCount;
+    if (outcome != (VM_Opcode(branchWord) == OP_BT))
+        VMFAST_STEP(FASTOP_ARGUMENT_COMPARE_BRANCH);
+    pc += 24 + VM_BranchBytes(branchWord);
+    index = pc < size ? state->indexMap[pc / 4] : 0;
+    VMFAST_DISPATCH();
+}
+argumentArithConstant : {
+    // push.v -13 N; push.d C; add, sub or mul.d.v.
+    const RValue* argument = VMFast_Argument(state, operand);
+    if (!argument || !VMFast_Real(reinterpret_cast<const uint8_t*>(argument), &a))
+        goto pushArgument;
+    VMFast_ReadDone();
+    sp -= 16;
+    RValue_SetReal(VM_Value(sp),
+                   VMFast_Arith(VM_Opcode(VM_Load<uint32_t>(code + pc + 20)), a, VM_Load<double>(code + pc + 12)));
+    VMFAST_STEP(FASTOP_ARGUMENT_ARITH_CONSTANT);
+}
 stop:
     state->pc = pc;
     state->instructionIndex = index;
     return sp;
-#undef VMFAST_NEXT
+#undef VMFAST_STEP
 #undef VMFAST_RELOAD
 #undef VMFAST_DISPATCH
 }

@@ -45,6 +45,14 @@ enum VMFastOp : uint8_t {
     FASTOP_PUSH_LOCAL_ELEMENT,  // push.v of an element of a local array
     FASTOP_CALL_SCRIPT,  // call of a script by its number
     FASTOP_RET_V,  // ret.v from a script call
+    // An argument compared with a double constant and a bt or bf on the
+    // outcome, four instructions beginning with an argument push that runs
+    // alone when the values do not suit the whole,
+    FASTOP_ARGUMENT_COMPARE_BRANCH,
+    // and an argument with a double constant added, subtracted or
+    // multiplied onto the stack, three instructions.
+    FASTOP_ARGUMENT_ARITH_CONSTANT,
+    FASTOP_COUNT
 };
 
 // The inline form of the instruction (word and its operand), or FASTOP_NONE.

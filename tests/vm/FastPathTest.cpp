@@ -10,6 +10,7 @@
 
 #include "Files/Code/VM/VM_FastOps.h"
 #include "Files/Code/VM/VM_Instruction.h"
+#include "Files/Code/Value/Method.h"
 #include "Files/Code/Value/RValueConvert.h"
 #include "Files/Code/Value/VXObjectBase.h"
 #include "tests/vm/VMTestSupport.h"
@@ -114,11 +115,37 @@ deeper:
     ret.v
 )";
 
-// Scripts 0 to 4 of the table's programs.
+// s5(): self's member 100012.
+const char* kFastSelfMember = "push.v -1 100012\nret.v";
+
+// Stores into self's member id a method over a script, bound to self when
+// asked, with a "length" when length is not negative.
+void SetSelfMethod(int32_t id, int32_t script, bool bound, double length)
+{
+    RValue number;
+    RValue_SetReal(&number, 100000 + script);
+    RValue method;
+    RValue_SetUndefined(&method);
+    Method_Create(method, &number, bound ? VMTest_Self() : nullptr);
+    if (length >= 0)
+        method.obj->AddReal("length", length, 0);
+    RValue* cell = VMTest_Self()->GetSlot(id);
+    RValue_Assign(cell, &method);
+    RValue_Free(&method);
+}
+
+// Scripts 0 to 5 of the table's programs, and the methods on self: 100020
+// over s1, 100021 the same bound to self, 100022 with a length of 3, 100023
+// over s5.
 void SetTableScripts()
 {
     VMTest_SetScripts({VMTest_MakeCode(kFastFib, 1), VMTest_MakeCode(kFastTwice, 1), VMTest_MakeCode(kFastEcho, 1),
-                       VMTest_MakeCode(kFastDepth, 1), VMTest_MakeCode("push.d 5\npopz.d", 0)});
+                       VMTest_MakeCode(kFastDepth, 1), VMTest_MakeCode("push.d 5\npopz.d", 0),
+                       VMTest_MakeCode(kFastSelfMember, 0)});
+    SetSelfMethod(100020, 1, false, -1);
+    SetSelfMethod(100021, 1, true, -1);
+    SetSelfMethod(100022, 1, false, 3);
+    SetSelfMethod(100023, 5, false, -1);
 }
 
 struct TwinCase {
@@ -298,6 +325,76 @@ const TwinCase kCases[] = {
     {"a missing argument is undefined", "call 100001 0\nret.v", "error undefined value"},
     {"recursion that grows the stack", "push.d 3000\nconv.d.v\ncall 100003 1\nret.v", "real 3000"},
     {"a script that runs off its end returns 0", "call 100004 0\npush.d 1\nadd.d.v\nret.v", "real 1"},
+    {"a method called on a struct", R"(
+        push.d 20
+        conv.d.v
+        call @@NewObject@@ 0
+        push.v -1 100020
+        callv 1
+        ret.v
+    )",
+     "real 41"},
+    {"a method runs with the struct it is called on as self, and the caller's locals stay", R"(
+        call @@NewObject@@ 0
+        pop.v.v -7 1
+        push.d 9
+        conv.d.v
+        pushl 1
+        pop.v.v -9 100012
+        pushl 1
+        push.v -1 100023
+        callv 0
+        pushl 1
+        push.v -9 100012
+        add.v.v
+        ret.v
+    )",
+     "real 18"},
+    {"a method bound to self is left to the handler", R"(
+        push.d 20
+        conv.d.v
+        call @@NewObject@@ 0
+        push.v -1 100021
+        callv 1
+        ret.v
+    )",
+     "real 41"},
+    {"a method with a length is left to the handler, which pads the arguments", R"(
+        push.d 20
+        conv.d.v
+        call @@NewObject@@ 0
+        push.v -1 100022
+        callv 1
+        ret.v
+    )",
+     "real 41"},
+    {"a method called on a number is left to the handler", R"(
+        push.d 20
+        conv.d.v
+        push.d 5
+        conv.d.v
+        push.v -1 100020
+        callv 1
+        ret.v
+    )",
+     "real 41"},
+    {"a script number as the function is left to the handler", R"(
+        push.d 20
+        conv.d.v
+        call @@NewObject@@ 0
+        push.d 100001
+        conv.d.v
+        callv 1
+        ret.v
+    )",
+     "real 41"},
+    {"a method called without its argument", R"(
+        call @@NewObject@@ 0
+        push.v -1 100020
+        callv 0
+        ret.v
+    )",
+     "error undefined value"},
     {"conv.v.i truncates reals towards zero", R"(
         push.d 3.7
         conv.d.v
@@ -451,7 +548,7 @@ TEST_F(FastPathTest, EveryInlineFormIsBoundByAProgramOfTheTable)
 {
     SetTableScripts();
     bool bound[FASTOP_COUNT] = {};
-    std::vector<const char*> programs = {kFastFib, kFastTwice, kFastEcho, kFastDepth};
+    std::vector<const char*> programs = {kFastFib, kFastTwice, kFastEcho, kFastDepth, kFastSelfMember};
     for (const TwinCase& c : kCases)
         programs.push_back(c.program);
     for (const char* program : programs) {

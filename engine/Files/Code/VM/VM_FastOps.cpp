@@ -9,9 +9,11 @@
 #include "Files/Code/Code.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/GC/GC.h"
+#include "Files/Code/VM/VM_Frame.h"
 #include "Files/Code/VM/VM_Instruction.h"
 #include "Files/Code/Value/Array.h"
 #include "Files/Code/Value/RValueConvert.h"
+#include "Files/Code/Value/ScriptRef.h"
 #include "Files/Code/Value/VXObjectBase.h"
 #include "Files/Code/Variable/Variable_BuiltIn.h"
 #include "Files/Script/Script.h"
@@ -128,6 +130,37 @@ CScript* VMFast_BytecodeScript(const uint8_t* operand)
     return buffer && buffer->handlers && !buffer->invalid && buffer->size > 0 ? script : nullptr;
 }
 
+// The prepared code a callv runs in the way of a script call, with the self
+// value as self: a method over a script of prepared bytecode, bound to no
+// self, with no enclosing scope to link locals to and no members of its own
+// (a "length" among them pads the arguments), called on an object. Null
+// where the handler has more to do.
+CCode* VMFast_MethodCode(const RValue* function, const RValue* selfValue)
+{
+    if (RValue_Kind(function) != VALUE_OBJECT || !function->obj || function->obj->objectKind != OBJECT_KIND_METHOD)
+        return nullptr;
+    const auto* method = static_cast<const CScriptRef*>(function->obj);
+    if (method->members || !method->script || RValue_Kind(&method->boundSelf) == VALUE_OBJECT)
+        return nullptr;
+    if (RValue_Kind(selfValue) != VALUE_OBJECT || !selfValue->obj)
+        return nullptr;
+    CCode* code = method->script->GetCode();
+    const VMBuffer* buffer = code ? code->bytecode : nullptr;
+    if (!buffer || !buffer->handlers || buffer->invalid || buffer->size <= 0)
+        return nullptr;
+    return (code->codeFlags & 4) || RValue_Kind(&method->scope) != VALUE_OBJECT ? code : nullptr;
+}
+
+// Whether a call of prepared code with argc arguments at sp may enter its
+// frame at once: nothing to trace, no missing arguments to add and room for
+// the frame record.
+[[gnu::always_inline]] inline bool VMFast_EntersInline(const CCode* code, int32_t argc, const uint8_t* sp,
+                                                       const VMState* state)
+{
+    return !VM_Tracing() && argc >= (code->bytecode->argumentWord & 0x1FFF) &&
+        sp - state->stackBase >= VM_STACK_MARGIN + int32_t(sizeof(VMFrame));
+}
+
 [[gnu::always_inline]] inline double VMFast_Arith(uint32_t opcode, double a, double b)
 {
     return opcode == OP_ADD ? a + b : opcode == OP_SUB ? a - b : a * b;
@@ -166,8 +199,8 @@ CScript* VMFast_BytecodeScript(const uint8_t* operand)
 
 // Bytes each inline form takes in the code: the forms with an operand are
 // bound only where it is there, the others only where it is not.
-constexpr uint8_t kVMFastOpLength[] = {0, 12, 8, 4,  4,  4,  8, 8, 8, 4, 4, 4, 4, 4,  4, 4,
-                                       4, 4,  4, 28, 32, 28, 4, 8, 8, 8, 8, 8, 4, 28, 24};
+constexpr uint8_t kVMFastOpLength[] = {0, 12, 8, 4,  4,  4,  8, 8, 8, 4, 4, 4, 4, 4,  4,  4,
+                                       4, 4,  4, 28, 32, 28, 4, 8, 8, 8, 8, 8, 4, 28, 24, 4};
 static_assert(sizeof(kVMFastOpLength) == FASTOP_COUNT);
 // Instructions each form stands for.
 constexpr int32_t VM_FastOpCount(uint8_t op)
@@ -297,6 +330,8 @@ VMFastOp FormOf(uint32_t word, const uint8_t* operand)
         return VM_FastForm(word, operand) == VM_FastCallScript ? FASTOP_CALL_SCRIPT : FASTOP_NONE;
     case OP_RET:
         return IsVar(VM_Type1(word)) ? FASTOP_RET_V : FASTOP_NONE;
+    case OP_CALLV:
+        return IsVar(VM_Type1(word)) ? FASTOP_CALLV : FASTOP_NONE;
     case OP_B:
         return FASTOP_B;
     case OP_BT:
@@ -421,6 +456,7 @@ uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
         &&returnValue,
         &&argumentCompareBranch,
         &&argumentArithConstant,
+        &&callValue,
     };
     static_assert(sizeof(kForms) / sizeof(kForms[0]) == FASTOP_COUNT);
     const uint8_t* ops = state->fastOps;
@@ -674,14 +710,20 @@ pushLocalElement : {
     VMFAST_STEP(FASTOP_PUSH_LOCAL_ELEMENT);
 }
 callScript : {
-    // The call handler's work, with the state where the handler finds it.
+    // The call handler's work, with the state where the handler finds it;
+    // the frame is entered here unless the handler has more to do.
     CScript* script = VMFast_BytecodeScript(operand);
     if (!script)
         goto stop;
+    const int32_t argc = int32_t(word & 0xFFFF);
+    CCode* callee = script->GetCode();
     state->currentPc = pc;
     state->pc = pc + 8;
     state->instructionIndex = index + 1;
-    sp = VM_CallScript(script, int32_t(word & 0xFFFF), sp, state, nullptr);
+    if (VMFast_EntersInline(callee, argc, sp, state))
+        sp = VM_EnterFrame(callee, argc, sp, state, nullptr, state->self);
+    else
+        sp = VM_CallScript(script, argc, sp, state, nullptr);
     VMFAST_RELOAD();
 }
 returnValue : {
@@ -691,7 +733,7 @@ returnValue : {
     RValue value;
     memcpy(&value, sp, sizeof(RValue));
     state->currentPc = pc;
-    sp = VM_PopFrame(sp + 16, state) - 16;
+    sp = VM_LeaveFrame(state) - 16;
     memcpy(sp, &value, sizeof(RValue));
     VMFAST_RELOAD();
 }
@@ -721,6 +763,23 @@ argumentArithConstant : {
     RValue_SetReal(VM_Value(sp),
                    VMFast_Arith(VM_Opcode(VM_Load<uint32_t>(code + pc + 20)), a, VM_Load<double>(code + pc + 12)));
     VMFAST_STEP(FASTOP_ARGUMENT_ARITH_CONSTANT);
+}
+callValue : {
+    // function on top, then the self value, then the arguments.
+    const int32_t argc = int32_t(word & 0xFFFF);
+    CCode* callee = VMFast_MethodCode(VM_Value(sp), VM_Value(sp + 16));
+    if (!callee || !VMFast_EntersInline(callee, argc, sp + 32, state))
+        goto stop;
+    state->currentPc = pc;
+    state->pc = pc + 4;
+    state->instructionIndex = index + 1;
+    // The function and self values own nothing to release: both are objects.
+    sp = VM_EnterFrame(callee, argc, sp + 32, state, nullptr, VM_Value(sp + 16)->obj);
+    if (!(callee->codeFlags & 4)) {
+        state->localsDue = g_VarMaxLocals;
+        state->localsGiven = callee->codeFlags & 2 ? 1 : 0;
+    }
+    VMFAST_RELOAD();
 }
 stop:
     state->pc = pc;

@@ -52,6 +52,7 @@ enum VMFastOp : uint8_t {
     // and an argument with a double constant added, subtracted or
     // multiplied onto the stack, three instructions.
     FASTOP_ARGUMENT_ARITH_CONSTANT,
+    FASTOP_CALLV,  // callv of a method over prepared code
     FASTOP_COUNT
 };
 

@@ -240,6 +240,30 @@ const TwinCase kCases[] = {
         ret.b
     )",
      "bool 1"},
+    {"structs stored over a string local, over a struct local and twice into self", R"(
+        push.s "a"
+        conv.s.v
+        pop.v.v -7 1
+        call @@NewObject@@ 0
+        pop.v.v -7 1
+        call @@NewObject@@ 0
+        pop.v.v -7 1
+        push.d 4
+        conv.d.v
+        pushl 1
+        pop.v.v -9 100012
+        pushl 1
+        pop.v.v -1 100017
+        pushl 1
+        pop.v.v -1 100017
+        push.s "b"
+        conv.s.v
+        pop.v.v -7 1
+        push.v -1 100017
+        push.v -9 100012
+        ret.v
+    )",
+     "real 4"},
     {"a store over an array local is left to the handler", R"(
         call @@NewLXLArray@@ 0
         pop.v.v -7 1
@@ -576,6 +600,38 @@ TEST_F(FastPathTest, FibRunsInlineThroughout)
         EXPECT_NE(buffer->fastOps[n], FASTOP_NONE) << "instruction " << n;
         at += VM_InstructionLength(VM_Load<uint32_t>(buffer->code + at));
     }
+}
+
+// A body deeper than the stack's margin, run at the bottom of a stack that
+// recursion has grown: its frame's room is made before it runs.
+TEST_F(FastPathTest, ABodyDeeperThanTheMarginRunsAlikeOnAGrownStack)
+{
+    std::string deep;
+    for (int i = 0; i < 70; ++i)
+        deep += "push.d 1\nconv.d.v\n";
+    for (int i = 0; i < 69; ++i)
+        deep += "add.v.v\n";
+    deep += "ret.v";
+    // s0(n): s1() when n < 1, else s0(n - 1) + 1.
+    const char* recurse = R"(
+        push.v -13 0
+        push.d 1
+        set.d.v 1
+        bf deeper
+        call 100001 0
+        ret.v
+    deeper:
+        push.v -13 0
+        push.d 1
+        sub.d.v
+        call 100000 1
+        push.d 1
+        add.d.v
+        ret.v
+    )";
+    VMTest_SetScripts({VMTest_MakeCode(recurse, 1), VMTest_MakeCode(deep)});
+    for (const Loop loop : {Loop::Fast, Loop::Debug, Loop::Generic})
+        EXPECT_EQ(Outcome("push.d 300\nconv.d.v\ncall 100000 1\nret.v", loop), "real 370");
 }
 
 // A frame finds its locals again after calls whose frames made no locals

@@ -63,6 +63,15 @@ bool VMFast_StoresThrough(const RValue* slot)
 // stack's value is released.
 void VMFast_StoreLocal(VXObjectBase* locals, RValue* slot, RValue* value)
 {
+    // An object over a cell without a string or array: releasing either
+    // object value does nothing, so only the barrier is left to do.
+    const uint32_t slotKind = RValue_Kind(slot);
+    if (RValue_Kind(value) == VALUE_OBJECT && (slotKind == VALUE_OBJECT || !RValue_KindOwns(slotKind))) {
+        *slot = *value;
+        if (slot->obj)
+            GC_WriteBarrier(locals, slot->obj);
+        return;
+    }
     if (RValue_Owns(slot) || RValue_Owns(value)) {
         GCRootScope root(locals);
         RValue_Assign(slot, value);
@@ -75,14 +84,15 @@ void VMFast_StoreLocal(VXObjectBase* locals, RValue* slot, RValue* value)
 // The member cell of a struct that a read or a store without an index may
 // use as it stands, as the variable handlers find it; null where they would
 // look further (an instance, the prototype, a member not there yet).
-RValue* VMFast_MemberCell(VXObjectBase* object, const uint8_t* operand)
+[[gnu::always_inline]] inline RValue* VMFast_MemberCell(VXObjectBase* object, const uint8_t* operand)
 {
     if (!object || object->objectKind != OBJECT_KIND_STRUCT)
         return nullptr;
     const int32_t id = int32_t(VM_Load<uint32_t>(operand) & REF_ID_MASK);
     if (object->slots)
         return id < object->slotCount ? &object->slots[id] : nullptr;
-    return object->FindMember(id);
+    const MemberMap::Entry* entry = object->members ? object->members->Find(id) : nullptr;
+    return entry ? entry->value : nullptr;
 }
 
 // A cell a read copies as it stands: set, and neither an array (whose owner
@@ -149,6 +159,17 @@ CCode* VMFast_MethodCode(const RValue* function, const RValue* selfValue)
     if (!buffer || !buffer->handlers || buffer->invalid || buffer->size <= 0)
         return nullptr;
     return (code->codeFlags & 4) || RValue_Kind(&method->scope) != VALUE_OBJECT ? code : nullptr;
+}
+
+// Makes room below the running frame for the deepest stack its code
+// reaches, once per frame, so that no form has to look; returns the stack
+// pointer, moved when the stack grew.
+[[gnu::always_inline]] inline uint8_t* VMFast_Room(VMState* state, uint8_t* sp)
+{
+    const int32_t depth = state->buffer->maxDepth;
+    if (reinterpret_cast<uint8_t*>(state->frame) - depth - state->stackBase >= VM_STACK_MARGIN)
+        return sp;
+    return VMStack_Grow(sp, state, depth);
 }
 
 // Whether a call of prepared code with argc arguments at sp may enter its
@@ -462,9 +483,11 @@ uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
     const uint8_t* ops = state->fastOps;
     if (!ops || !g_VMFastPaths)
         return sp;
+    if (state->buffer->maxDepth < 0)
+        return sp;
+    sp = VMFast_Room(state, sp);
     const uint8_t* code = state->bytecode;
     int32_t size = state->codeSize;
-    const uint8_t* limit = state->stackBase + VM_STACK_MARGIN;
     int32_t pc = state->pc;
     int32_t index = state->instructionIndex;
     uint32_t word;
@@ -477,7 +500,7 @@ uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
 // Takes the instruction at pc to its form.
 #define VMFAST_DISPATCH()                                                                                              \
     do {                                                                                                               \
-        if (pc >= size || sp < limit)                                                                                  \
+        if (pc >= size)                                                                                                \
             goto stop;                                                                                                 \
         word = VM_Load<uint32_t>(code + pc);                                                                           \
         operand = code + pc + 4;                                                                                       \
@@ -489,11 +512,11 @@ uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
         ops = state->fastOps;                                                                                          \
         code = state->bytecode;                                                                                        \
         size = state->codeSize;                                                                                        \
-        limit = state->stackBase + VM_STACK_MARGIN;                                                                    \
         pc = state->pc;                                                                                                \
         index = state->instructionIndex;                                                                               \
-        if (!ops)                                                                                                      \
+        if (!ops || state->buffer->maxDepth < 0)                                                                       \
             return sp;                                                                                                 \
+        sp = VMFast_Room(state, sp);                                                                                   \
         VMFAST_DISPATCH();                                                                                             \
     } while (0)
 // Ends a form that goes on with the instruction after those it stands for.

@@ -67,6 +67,7 @@ extern int32_t g_VMBranchCount;
 
 // Runs the instructions from the state's pc while each has an inline form
 // that applies to the values at hand; stops at the first that needs its
-// handler (or at the end of the code, or when the stack needs room) with
-// pc and the instruction index on it.
+// handler (or at the end of the code) with pc and the instruction index on
+// it. Each frame it enters gets the room its code's deepest stack needs
+// first, from the checker's depth.
 uint8_t* VMFast_Run(VMState* state, uint8_t* sp);

@@ -473,6 +473,33 @@ const TwinCase kCases[] = {
         ret.v
     )",
      "string abab"},
+    {"a member of a member, the inner struct read from the stack", R"(
+        call @@NewObject@@ 0
+        pop.v.v -7 1
+        call @@NewObject@@ 0
+        pop.v.v -7 2
+        push.d 6
+        conv.d.v
+        pushl 2
+        pop.v.v -9 100013
+        pushl 2
+        pushl 1
+        pop.v.v -9 100012
+        pushl 1
+        push.v -9 100012
+        push.v -9 100013
+        ret.v
+    )",
+     "real 6"},
+    {"a member of a real local is left to the handler", R"(
+        push.d 2
+        conv.d.v
+        pop.v.v -7 1
+        pushl 1
+        push.v -9 100012
+        ret.v
+    )",
+     "error Unable to find instance for object index 2"},
     {"a member the struct lacks is left to the handler", R"(
         call @@NewObject@@ 0
         pop.v.v -7 1

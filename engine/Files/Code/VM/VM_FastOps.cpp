@@ -220,8 +220,8 @@ CCode* VMFast_MethodCode(const RValue* function, const RValue* selfValue)
 
 // Bytes each inline form takes in the code: the forms with an operand are
 // bound only where it is there, the others only where it is not.
-constexpr uint8_t kVMFastOpLength[] = {0, 12, 8, 4,  4,  4,  8, 8, 8, 4, 4, 4, 4, 4,  4,  4,
-                                       4, 4,  4, 28, 32, 28, 4, 8, 8, 8, 8, 8, 4, 28, 24, 4};
+constexpr uint8_t kVMFastOpLength[] = {0, 12, 8,  4,  4,  4, 8, 8, 8, 4, 4, 4, 4,  4,  4, 4, 4,
+                                       4, 4,  28, 32, 28, 4, 8, 8, 8, 8, 8, 4, 28, 24, 4, 16};
 static_assert(sizeof(kVMFastOpLength) == FASTOP_COUNT);
 // Instructions each form stands for.
 constexpr int32_t VM_FastOpCount(uint8_t op)
@@ -230,6 +230,8 @@ constexpr int32_t VM_FastOpCount(uint8_t op)
         return 4;
     if (op == FASTOP_ARGUMENT_COMPARE_BRANCH)
         return 4;
+    if (op == FASTOP_LOCAL_MEMBER)
+        return 2;
     return op == FASTOP_ARGUMENT_ARITH_CONSTANT ? 3 : 1;
 }
 
@@ -394,6 +396,8 @@ bool IsBranchOnOutcome(uint8_t op)
 
 VMFastOp LocalJoin(const JoinSlice& s)
 {
+    if (s.count >= 2 && s.op[1] == FASTOP_PUSH_MEMBER)
+        return FASTOP_LOCAL_MEMBER;
     if (s.count < 4)
         return FASTOP_NONE;
     if (IsDoublePush(s, 1) && s.op[2] == FASTOP_SET_DV && IsBranchOnOutcome(s.op[3]))
@@ -478,6 +482,7 @@ uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
         &&argumentCompareBranch,
         &&argumentArithConstant,
         &&callValue,
+        &&localMember,
     };
     static_assert(sizeof(kForms) / sizeof(kForms[0]) == FASTOP_COUNT);
     const uint8_t* ops = state->fastOps;
@@ -555,9 +560,16 @@ pushLocal : {
     if (!slot || RValue_Kind(slot) == VALUE_UNSET)
         goto stop;
     sp -= 16;
-    RValue_SetUndefined(VM_Value(sp));
-    RValue_Copy(VM_Value(sp), slot);
-    // One instruction, also where it begins a four-instruction form.
+    if (RValue_Kind(slot) == VALUE_OBJECT) {
+        // The copy of an object: its barrier from the root stack's top.
+        *VM_Value(sp) = *slot;
+        if (slot->obj)
+            GC_WriteBarrier(GCRoot_Top(), slot->obj);
+    } else {
+        RValue_SetUndefined(VM_Value(sp));
+        RValue_Copy(VM_Value(sp), slot);
+    }
+    // One instruction, also where it begins a longer form.
     pc += 8;
     ++index;
     VMFAST_DISPATCH();
@@ -803,6 +815,20 @@ callValue : {
         state->localsGiven = callee->codeFlags & 2 ? 1 : 0;
     }
     VMFAST_RELOAD();
+}
+localMember : {
+    // pushl X; push.v -9 N: the struct's copy on the stack would own nothing
+    // and go at once.
+    const RValue* slot = VMFast_LocalSlot(state, operand);
+    const RValue* cell = slot && RValue_Kind(slot) == VALUE_OBJECT ? VMFast_MemberCell(slot->obj, code + pc + 12)
+                                                                   : nullptr;
+    if (!cell || !VMFast_Readable(cell))
+        goto pushLocal;
+    sp -= 16;
+    VMFast_CopyOut(sp, cell);
+    g_pCurrentVariableContainer = nullptr;
+    VMFast_ReadDone();
+    VMFAST_STEP(FASTOP_LOCAL_MEMBER);
 }
 stop:
     state->pc = pc;

@@ -53,6 +53,9 @@ enum VMFastOp : uint8_t {
     // multiplied onto the stack, three instructions.
     FASTOP_ARGUMENT_ARITH_CONSTANT,
     FASTOP_CALLV,  // callv of a method over prepared code
+    // A pushl and a push.v of a member of the struct it pushed, without an
+    // index: the member read from the local's struct, or the pushl alone.
+    FASTOP_LOCAL_MEMBER,
     FASTOP_COUNT
 };
 

@@ -10,6 +10,7 @@
 
 #include "Files/Code/VM/VM_FastOps.h"
 #include "Files/Code/VM/VM_Instruction.h"
+#include "Files/Code/Value/Method.h"
 #include "Files/Code/Value/RValueConvert.h"
 #include "Files/Code/Value/VXObjectBase.h"
 #include "tests/vm/VMTestSupport.h"
@@ -114,11 +115,37 @@ deeper:
     ret.v
 )";
 
-// Scripts 0 to 4 of the table's programs.
+// s5(): self's member 100012.
+const char* kFastSelfMember = "push.v -1 100012\nret.v";
+
+// Stores into self's member id a method over a script, bound to self when
+// asked, with a "length" when length is not negative.
+void SetSelfMethod(int32_t id, int32_t script, bool bound, double length)
+{
+    RValue number;
+    RValue_SetReal(&number, 100000 + script);
+    RValue method;
+    RValue_SetUndefined(&method);
+    Method_Create(method, &number, bound ? VMTest_Self() : nullptr);
+    if (length >= 0)
+        method.obj->AddReal("length", length, 0);
+    RValue* cell = VMTest_Self()->GetSlot(id);
+    RValue_Assign(cell, &method);
+    RValue_Free(&method);
+}
+
+// Scripts 0 to 5 of the table's programs, and the methods on self: 100020
+// over s1, 100021 the same bound to self, 100022 with a length of 3, 100023
+// over s5.
 void SetTableScripts()
 {
     VMTest_SetScripts({VMTest_MakeCode(kFastFib, 1), VMTest_MakeCode(kFastTwice, 1), VMTest_MakeCode(kFastEcho, 1),
-                       VMTest_MakeCode(kFastDepth, 1), VMTest_MakeCode("push.d 5\npopz.d", 0)});
+                       VMTest_MakeCode(kFastDepth, 1), VMTest_MakeCode("push.d 5\npopz.d", 0),
+                       VMTest_MakeCode(kFastSelfMember, 0)});
+    SetSelfMethod(100020, 1, false, -1);
+    SetSelfMethod(100021, 1, true, -1);
+    SetSelfMethod(100022, 1, false, 3);
+    SetSelfMethod(100023, 5, false, -1);
 }
 
 struct TwinCase {
@@ -213,6 +240,30 @@ const TwinCase kCases[] = {
         ret.b
     )",
      "bool 1"},
+    {"structs stored over a string local, over a struct local and twice into self", R"(
+        push.s "a"
+        conv.s.v
+        pop.v.v -7 1
+        call @@NewObject@@ 0
+        pop.v.v -7 1
+        call @@NewObject@@ 0
+        pop.v.v -7 1
+        push.d 4
+        conv.d.v
+        pushl 1
+        pop.v.v -9 100012
+        pushl 1
+        pop.v.v -1 100017
+        pushl 1
+        pop.v.v -1 100017
+        push.s "b"
+        conv.s.v
+        pop.v.v -7 1
+        push.v -1 100017
+        push.v -9 100012
+        ret.v
+    )",
+     "real 4"},
     {"a store over an array local is left to the handler", R"(
         call @@NewLXLArray@@ 0
         pop.v.v -7 1
@@ -291,9 +342,83 @@ const TwinCase kCases[] = {
     {"argument reads in recursive calls", "push.d 15\nconv.d.v\ncall 100000 1\nret.v", "real 610"},
     {"a real argument", "push.d 20\nconv.d.v\ncall 100001 1\nret.v", "real 41"},
     {"a string argument is left to the handler", "push.s \"4\"\nconv.s.v\ncall 100002 1\nret.v", "string 4"},
+    {"a string argument compared and returned by the handlers", "push.s \"1\"\nconv.s.v\ncall 100000 1\nret.v",
+     "string 1"},
+    {"a string argument multiplied by the handlers", "push.s \"4\"\nconv.s.v\ncall 100001 1\nret.v",
+     "error DoMul :: Execution Error"},
     {"a missing argument is undefined", "call 100001 0\nret.v", "error undefined value"},
     {"recursion that grows the stack", "push.d 3000\nconv.d.v\ncall 100003 1\nret.v", "real 3000"},
     {"a script that runs off its end returns 0", "call 100004 0\npush.d 1\nadd.d.v\nret.v", "real 1"},
+    {"a method called on a struct", R"(
+        push.d 20
+        conv.d.v
+        call @@NewObject@@ 0
+        push.v -1 100020
+        callv 1
+        ret.v
+    )",
+     "real 41"},
+    {"a method runs with the struct it is called on as self, and the caller's locals stay", R"(
+        call @@NewObject@@ 0
+        pop.v.v -7 1
+        push.d 9
+        conv.d.v
+        pushl 1
+        pop.v.v -9 100012
+        pushl 1
+        push.v -1 100023
+        callv 0
+        pushl 1
+        push.v -9 100012
+        add.v.v
+        ret.v
+    )",
+     "real 18"},
+    {"a method bound to self is left to the handler", R"(
+        push.d 20
+        conv.d.v
+        call @@NewObject@@ 0
+        push.v -1 100021
+        callv 1
+        ret.v
+    )",
+     "real 41"},
+    {"a method with a length is left to the handler, which pads the arguments", R"(
+        push.d 20
+        conv.d.v
+        call @@NewObject@@ 0
+        push.v -1 100022
+        callv 1
+        ret.v
+    )",
+     "real 41"},
+    {"a method called on a number is left to the handler", R"(
+        push.d 20
+        conv.d.v
+        push.d 5
+        conv.d.v
+        push.v -1 100020
+        callv 1
+        ret.v
+    )",
+     "real 41"},
+    {"a script number as the function is left to the handler", R"(
+        push.d 20
+        conv.d.v
+        call @@NewObject@@ 0
+        push.d 100001
+        conv.d.v
+        callv 1
+        ret.v
+    )",
+     "real 41"},
+    {"a method called without its argument", R"(
+        call @@NewObject@@ 0
+        push.v -1 100020
+        callv 0
+        ret.v
+    )",
+     "error undefined value"},
     {"conv.v.i truncates reals towards zero", R"(
         push.d 3.7
         conv.d.v
@@ -348,6 +473,33 @@ const TwinCase kCases[] = {
         ret.v
     )",
      "string abab"},
+    {"a member of a member, the inner struct read from the stack", R"(
+        call @@NewObject@@ 0
+        pop.v.v -7 1
+        call @@NewObject@@ 0
+        pop.v.v -7 2
+        push.d 6
+        conv.d.v
+        pushl 2
+        pop.v.v -9 100013
+        pushl 2
+        pushl 1
+        pop.v.v -9 100012
+        pushl 1
+        push.v -9 100012
+        push.v -9 100013
+        ret.v
+    )",
+     "real 6"},
+    {"a member of a real local is left to the handler", R"(
+        push.d 2
+        conv.d.v
+        pop.v.v -7 1
+        pushl 1
+        push.v -9 100012
+        ret.v
+    )",
+     "error Unable to find instance for object index 2"},
     {"a member the struct lacks is left to the handler", R"(
         call @@NewObject@@ 0
         pop.v.v -7 1
@@ -446,8 +598,8 @@ TEST_F(FastPathTest, EveryProgramEndsAlikeInAllThreeLoops)
 TEST_F(FastPathTest, EveryInlineFormIsBoundByAProgramOfTheTable)
 {
     SetTableScripts();
-    bool bound[FASTOP_RET_V + 1] = {};
-    std::vector<const char*> programs = {kFastFib, kFastTwice, kFastEcho, kFastDepth};
+    bool bound[FASTOP_COUNT] = {};
+    std::vector<const char*> programs = {kFastFib, kFastTwice, kFastEcho, kFastDepth, kFastSelfMember};
     for (const TwinCase& c : kCases)
         programs.push_back(c.program);
     for (const char* program : programs) {
@@ -459,7 +611,7 @@ TEST_F(FastPathTest, EveryInlineFormIsBoundByAProgramOfTheTable)
             at += VM_InstructionLength(VM_Load<uint32_t>(buffer->code + at));
         }
     }
-    for (int op = FASTOP_PUSH8; op <= FASTOP_RET_V; ++op)
+    for (int op = FASTOP_PUSH8; op < FASTOP_COUNT; ++op)
         EXPECT_TRUE(bound[op]) << "form " << op;
 }
 
@@ -475,6 +627,38 @@ TEST_F(FastPathTest, FibRunsInlineThroughout)
         EXPECT_NE(buffer->fastOps[n], FASTOP_NONE) << "instruction " << n;
         at += VM_InstructionLength(VM_Load<uint32_t>(buffer->code + at));
     }
+}
+
+// A body deeper than the stack's margin, run at the bottom of a stack that
+// recursion has grown: its frame's room is made before it runs.
+TEST_F(FastPathTest, ABodyDeeperThanTheMarginRunsAlikeOnAGrownStack)
+{
+    std::string deep;
+    for (int i = 0; i < 70; ++i)
+        deep += "push.d 1\nconv.d.v\n";
+    for (int i = 0; i < 69; ++i)
+        deep += "add.v.v\n";
+    deep += "ret.v";
+    // s0(n): s1() when n < 1, else s0(n - 1) + 1.
+    const char* recurse = R"(
+        push.v -13 0
+        push.d 1
+        set.d.v 1
+        bf deeper
+        call 100001 0
+        ret.v
+    deeper:
+        push.v -13 0
+        push.d 1
+        sub.d.v
+        call 100000 1
+        push.d 1
+        add.d.v
+        ret.v
+    )";
+    VMTest_SetScripts({VMTest_MakeCode(recurse, 1), VMTest_MakeCode(deep)});
+    for (const Loop loop : {Loop::Fast, Loop::Debug, Loop::Generic})
+        EXPECT_EQ(Outcome("push.d 300\nconv.d.v\ncall 100000 1\nret.v", loop), "real 370");
 }
 
 // A frame finds its locals again after calls whose frames made no locals

@@ -420,6 +420,29 @@ TEST_F(MachineTest, MalformedBodiesNeverRun)
         EXPECT_EQ(ThrownBy(c.program), c.fault) << c.name;
 }
 
+// The fast loop makes a frame's room from this depth alone.
+TEST_F(MachineTest, TheCheckerFindsTheDeepestStackOfEveryPath)
+{
+    const struct {
+        const char* name;
+        const char* program;
+        int32_t depth;
+    } cases[] = {
+        {"a value pushed and dropped", "pushi 1\npopz.i\nexit", 4},
+        {"two variables added", "push.d 1\nconv.d.v\npush.d 2\nconv.d.v\nadd.v.v\nret.v", 32},
+        {"the deeper of two branches",
+         "pushi 1\nbt deep\npush.d 1\npopz.d\nexit\ndeep:\npush.d 1\npush.d 2\n"
+         "popz.d\npopz.d\nexit",
+         16},
+        {"values left at the end of the code", "push.d 1\npush.d 2", 16},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<CCode> code(VMTest_MakeCode(c.program));
+        ASSERT_TRUE(VMBuffer_Prepare(code->bytecode)) << c.name;
+        EXPECT_EQ(code->bytecode->maxDepth, c.depth) << c.name;
+    }
+}
+
 TEST_F(MachineTest, ChkindexBounds)
 {
     EXPECT_EQ(ThrownBy("push.i 31999\nchkindex\npopz.i\nexit"), "");

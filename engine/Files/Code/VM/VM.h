@@ -39,6 +39,9 @@ public:
     // The inline form of each instruction the fast loop may run without its
     // handler (a VMFastOp), shared like the handler array.
     uint8_t* fastOps = nullptr;
+    // The deepest the stack goes below the frame's start, in bytes, on any
+    // path the checker found from the entry; -1 until checked.
+    int32_t maxDepth = -1;
 };
 
 // Builds or shares the handler array and index map; false (with a message

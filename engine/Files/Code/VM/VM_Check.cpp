@@ -517,12 +517,15 @@ public:
             if (!Step(pc))
                 return false;
         }
+        m_target->maxDepth = m_maxDepth;
         return true;
     }
 
 private:
     bool Reach(int32_t pc, const State& state, int32_t from)
     {
+        if (state.depth > m_maxDepth)
+            m_maxDepth = state.depth;
         if (pc == m_buffer->size)
             return true;
         if (!IsStart(pc))
@@ -598,6 +601,7 @@ private:
     };
 
     VMBuffer* m_target;
+    int32_t m_maxDepth = 0;
     std::vector<Slot> m_states;
     std::vector<int32_t> m_work;
 };

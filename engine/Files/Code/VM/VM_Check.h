@@ -26,7 +26,8 @@ struct VMEffect {
 bool VMCheck_Layout(const VMBuffer* buffer, VMCheckFault* fault);
 // Walks every path from the buffer's entry (and from the try targets it
 // finds) and checks each instruction; records the stack depth of each try
-// target in the buffer's handler depths. Needs the index map.
+// target in the buffer's handler depths and the deepest depth of all in its
+// maxDepth. Needs the index map.
 bool VMCheck_Body(VMBuffer* buffer, VMCheckFault* fault);
 
 // The effect of the instruction at pc of a checked body.

@@ -12,6 +12,7 @@
 #include "Files/Code/JS/Exception.h"
 #include "Files/Code/VM/VM.h"
 #include "Files/Code/VM/VM_FastOps.h"
+#include "Files/Code/VM/VM_Frame.h"
 #include "Files/Code/VM/VM_Instruction.h"
 #include "Files/Code/VM/VM_Internal.h"
 #include "Files/Code/Value/Array.h"
@@ -30,12 +31,6 @@ bool g_VMDebugLoop = false;
 bool g_VMTrace = false;
 
 namespace {
-
-// "-trace" on the command line or the debug_event switch.
-bool Tracing()
-{
-    return g_VMTrace || g_CommandLine.trace;
-}
 
 uint8_t* StackBlock_Take()
 {
@@ -56,28 +51,10 @@ int32_t DeclaredArguments(const CCode* code)
     return code->bytecode ? code->bytecode->argumentWord & 0x1FFF : 0;
 }
 
-// The code flags of a buffer's argument word (bits 0-2), with the constructor bit.
-uint32_t CodeFlags(const CCode* code)
-{
-    return code->codeFlags;
-}
-
 void SetUndefinedRange(RValue* first, int32_t count)
 {
     for (int32_t i = 0; i < count; ++i)
         RValue_SetUndefined(&first[i]);
-}
-
-// Takes the tables of the state's buffer and the instruction index at its pc.
-void LoadTables(VMState* state)
-{
-    VMBuffer* buffer = state->buffer;
-    state->handlers = buffer->handlers;
-    state->fastOps = buffer->fastOps;
-    state->indexMap = buffer->indexMap;
-    state->bytecode = buffer->code;
-    state->codeSize = buffer->size;
-    state->instructionIndex = state->pc < state->codeSize ? state->indexMap[state->pc / 4] : 0;
 }
 
 void ResumeAtHandler(VMState* state, uint8_t*& sp)
@@ -231,9 +208,8 @@ uint8_t* VM_CallScriptAs(CScript* script, int32_t argc, uint8_t* sp, VMState* st
         RValue_SetUndefined(reinterpret_cast<RValue*>(sp));
         return sp;
     }
-    if (Tracing())
+    if (VM_Tracing())
         Console_Printf("script call = %s\n", script->name ? script->name : "");
-    const uint32_t flags = CodeFlags(code);
     const int32_t declared = DeclaredArguments(code);
     const int32_t missing = declared > argc ? declared - argc : 0;
     sp = VMStack_Grow(sp, state, int32_t(sizeof(VMFrame)) + missing * 16);
@@ -243,93 +219,12 @@ uint8_t* VM_CallScriptAs(CScript* script, int32_t argc, uint8_t* sp, VMState* st
         SetUndefinedRange(reinterpret_cast<RValue*>(sp) + argc, missing);
         argc = declared;
     }
-    auto* frame = reinterpret_cast<VMFrame*>(sp - sizeof(VMFrame));
-    uint8_t* end = VM_StackEnd(state);
-    frame->marker = VM_FRAME_MARKER;
-    frame->callerPc = state->pc;
-    frame->callerLocalsDue = state->localsDue;
-    frame->callerArgumentCount = state->argumentCount;
-    frame->callerFrameOffset = state->frame ? int32_t(end - reinterpret_cast<uint8_t*>(state->frame)) : -1;
-    frame->callerLocalsGiven = state->localsGiven;
-    frame->callerArgumentOffset = int32_t(end - reinterpret_cast<uint8_t*>(state->arguments));
-    frame->unused1 = 0;
-    frame->callerSelf = state->self;
-    frame->callerOther = state->other;
-    frame->callerCode = state->code;
-    frame->callerBuffer = state->buffer;
-    frame->callerLineTable = state->lineTable;
-    frame->callerSource = state->source;
-    frame->callerName = state->name;
-    frame->tryRecord = nullptr;
-    frame->callerLocals = state->locals;
-    frame->unused2 = nullptr;
-    frame->selfPrototype = self ? self->prototype : nullptr;
-    state->self = self;
-
-    state->code = code;
-    state->buffer = code->bytecode;
-    state->lineTable = code->lineTable;
-    state->source = code->source;
-    state->name = code->name;
-    state->pc = code->bytecode->entry;
-    state->frame = frame;
-    state->arguments = reinterpret_cast<RValue*>(sp);
-    state->argumentCount = argc;
-    g_pScriptArguments = state->arguments;
-    g_ScriptArgumentCount = argc;
-    if ((flags & CODE_INDEX_CONSTRUCTOR) && state->self) {
-        state->self->prototype = code->GetStaticStruct();
-        GC_WriteBarrier(state->self, state->self->prototype);
-    }
-    LoadTables(state);
-    g_pCurrentSelf = state->self;
-    state->locals = flags & 4 ? nullptr : locals;
-    state->localsGiven = state->locals || (flags & 4) ? 1 : 0;
-    state->localsDue = state->localsGiven ? 0 : code->localsCount > 0 ? code->localsCount : g_VarMaxLocals;
-    ++state->depth;
-    if (g_Profiling)
-        g_Profiler.Push(PROFILE_CODE, code->index);
-    return reinterpret_cast<uint8_t*>(frame);
+    return VM_EnterFrame(code, argc, sp, state, locals, self);
 }
 
 uint8_t* VM_PopFrame(uint8_t*, VMState* state)
 {
-    Profiler_PopIfEnabled();
-    VMFrame* frame = VM_CheckFrame(state->frame);
-    --state->depth;
-    // The caller's instruction in progress is the call before its pc.
-    state->currentPc = -1;
-    if ((CodeFlags(state->code) & CODE_INDEX_CONSTRUCTOR) && frame->callerSelf)
-        frame->callerSelf->prototype = frame->selfPrototype;
-    RValue* poppedArgs = state->arguments;
-    const int32_t poppedCount = state->argumentCount;
-    if (!state->localsGiven)
-        VM_FreeLocals(state->locals);
-    uint8_t* end = VM_StackEnd(state);
-    state->self = frame->callerSelf;
-    state->other = frame->callerOther;
-    state->code = frame->callerCode;
-    state->pc = frame->callerPc;
-    state->buffer = frame->callerBuffer;
-    state->lineTable = frame->callerLineTable;
-    state->source = frame->callerSource;
-    state->name = frame->callerName;
-    state->frame = frame->callerFrameOffset < 0 ? nullptr : reinterpret_cast<VMFrame*>(end - frame->callerFrameOffset);
-    state->locals = frame->callerLocals;
-    state->localsGiven = frame->callerLocalsGiven;
-    state->localsDue = frame->callerLocalsDue;
-    LoadTables(state);
-    VMTry_DeleteAll(frame);
-    for (int32_t i = 0; i < poppedCount; ++i) {
-        RValue_Free(&poppedArgs[i]);
-        RValue_SetUndefined(&poppedArgs[i]);
-    }
-    state->arguments = reinterpret_cast<RValue*>(end - frame->callerArgumentOffset);
-    state->argumentCount = frame->callerArgumentCount;
-    g_pScriptArguments = state->arguments;
-    g_ScriptArgumentCount = state->argumentCount;
-    g_pCurrentSelf = state->self;
-    return reinterpret_cast<uint8_t*>(frame) + sizeof(VMFrame) + int64_t(poppedCount) * 16;
+    return VM_LeaveFrame(state);
 }
 
 namespace {
@@ -444,7 +339,7 @@ void VM_Exec(CCode* code, VXObjectBase* self, VXObjectBase* other, RValue* resul
     if (!code || !code->bytecode || !VMBuffer_Prepare(code->bytecode))
         return;
     VMStack_CheckNativeHeadroom(code->name);
-    if (Tracing())
+    if (VM_Tracing())
         Console_Printf("script = %s\n", code->name ? code->name : "");
     VMBuffer* buffer = code->bytecode;
     const int32_t count = argc > DeclaredArguments(code) ? argc : DeclaredArguments(code);
@@ -488,7 +383,7 @@ void VM_Exec(CCode* code, VXObjectBase* self, VXObjectBase* other, RValue* resul
     state.previous = g_pCurrentVMState;
     if (state.previous)
         state.previous->next = &state;
-    LoadTables(&state);
+    VM_LoadTables(&state);
     state.locals = locals;
     state.localsGiven = locals ? 1 : 0;
     state.localsDue = locals ? 0 : g_VarMaxLocals;

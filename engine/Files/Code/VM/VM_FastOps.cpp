@@ -4,13 +4,16 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "Files/Code/Code.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/GC/GC.h"
+#include "Files/Code/VM/VM_Frame.h"
 #include "Files/Code/VM/VM_Instruction.h"
 #include "Files/Code/Value/Array.h"
 #include "Files/Code/Value/RValueConvert.h"
+#include "Files/Code/Value/ScriptRef.h"
 #include "Files/Code/Value/VXObjectBase.h"
 #include "Files/Code/Variable/Variable_BuiltIn.h"
 #include "Files/Script/Script.h"
@@ -60,6 +63,15 @@ bool VMFast_StoresThrough(const RValue* slot)
 // stack's value is released.
 void VMFast_StoreLocal(VXObjectBase* locals, RValue* slot, RValue* value)
 {
+    // An object over a cell without a string or array: releasing either
+    // object value does nothing, so only the barrier is left to do.
+    const uint32_t slotKind = RValue_Kind(slot);
+    if (RValue_Kind(value) == VALUE_OBJECT && (slotKind == VALUE_OBJECT || !RValue_KindOwns(slotKind))) {
+        *slot = *value;
+        if (slot->obj)
+            GC_WriteBarrier(locals, slot->obj);
+        return;
+    }
     if (RValue_Owns(slot) || RValue_Owns(value)) {
         GCRootScope root(locals);
         RValue_Assign(slot, value);
@@ -72,14 +84,15 @@ void VMFast_StoreLocal(VXObjectBase* locals, RValue* slot, RValue* value)
 // The member cell of a struct that a read or a store without an index may
 // use as it stands, as the variable handlers find it; null where they would
 // look further (an instance, the prototype, a member not there yet).
-RValue* VMFast_MemberCell(VXObjectBase* object, const uint8_t* operand)
+[[gnu::always_inline]] inline RValue* VMFast_MemberCell(VXObjectBase* object, const uint8_t* operand)
 {
     if (!object || object->objectKind != OBJECT_KIND_STRUCT)
         return nullptr;
     const int32_t id = int32_t(VM_Load<uint32_t>(operand) & REF_ID_MASK);
     if (object->slots)
         return id < object->slotCount ? &object->slots[id] : nullptr;
-    return object->FindMember(id);
+    const MemberMap::Entry* entry = object->members ? object->members->Find(id) : nullptr;
+    return entry ? entry->value : nullptr;
 }
 
 // A cell a read copies as it stands: set, and neither an array (whose owner
@@ -103,10 +116,18 @@ void VMFast_CopyOut(uint8_t* place, const RValue* cell)
 }
 
 // What a variable read leaves behind it.
-void VMFast_ReadDone()
+[[gnu::always_inline]] inline void VMFast_ReadDone()
 {
     g_VariableNotFound = false;
     g_ArrayIndexError.failed = false;
+}
+
+// The argument of the running frame that a push.v -13 names, or null past
+// the frame's count.
+[[gnu::always_inline]] inline const RValue* VMFast_Argument(const VMState* state, const uint8_t* operand)
+{
+    const int32_t slot = int32_t(VM_Load<uint32_t>(operand) & 0xFF);
+    return slot < state->argumentCount ? &state->arguments[slot] : nullptr;
 }
 
 // The script a call names when its code is bytecode already prepared, so
@@ -117,6 +138,48 @@ CScript* VMFast_BytecodeScript(const uint8_t* operand)
     const CCode* code = script ? script->GetCode() : nullptr;
     const VMBuffer* buffer = code ? code->bytecode : nullptr;
     return buffer && buffer->handlers && !buffer->invalid && buffer->size > 0 ? script : nullptr;
+}
+
+// The prepared code a callv runs in the way of a script call, with the self
+// value as self: a method over a script of prepared bytecode, bound to no
+// self, with no enclosing scope to link locals to and no members of its own
+// (a "length" among them pads the arguments), called on an object. Null
+// where the handler has more to do.
+CCode* VMFast_MethodCode(const RValue* function, const RValue* selfValue)
+{
+    if (RValue_Kind(function) != VALUE_OBJECT || !function->obj || function->obj->objectKind != OBJECT_KIND_METHOD)
+        return nullptr;
+    const auto* method = static_cast<const CScriptRef*>(function->obj);
+    if (method->members || !method->script || RValue_Kind(&method->boundSelf) == VALUE_OBJECT)
+        return nullptr;
+    if (RValue_Kind(selfValue) != VALUE_OBJECT || !selfValue->obj)
+        return nullptr;
+    CCode* code = method->script->GetCode();
+    const VMBuffer* buffer = code ? code->bytecode : nullptr;
+    if (!buffer || !buffer->handlers || buffer->invalid || buffer->size <= 0)
+        return nullptr;
+    return (code->codeFlags & 4) || RValue_Kind(&method->scope) != VALUE_OBJECT ? code : nullptr;
+}
+
+// Makes room below the running frame for the deepest stack its code
+// reaches, once per frame, so that no form has to look; returns the stack
+// pointer, moved when the stack grew.
+[[gnu::always_inline]] inline uint8_t* VMFast_Room(VMState* state, uint8_t* sp)
+{
+    const int32_t depth = state->buffer->maxDepth;
+    if (reinterpret_cast<uint8_t*>(state->frame) - depth - state->stackBase >= VM_STACK_MARGIN)
+        return sp;
+    return VMStack_Grow(sp, state, depth);
+}
+
+// Whether a call of prepared code with argc arguments at sp may enter its
+// frame at once: nothing to trace, no missing arguments to add and room for
+// the frame record.
+[[gnu::always_inline]] inline bool VMFast_EntersInline(const CCode* code, int32_t argc, const uint8_t* sp,
+                                                       const VMState* state)
+{
+    return !VM_Tracing() && argc >= (code->bytecode->argumentWord & 0x1FFF) &&
+        sp - state->stackBase >= VM_STACK_MARGIN + int32_t(sizeof(VMFrame));
 }
 
 [[gnu::always_inline]] inline double VMFast_Arith(uint32_t opcode, double a, double b)
@@ -157,13 +220,19 @@ CScript* VMFast_BytecodeScript(const uint8_t* operand)
 
 // Bytes each inline form takes in the code: the forms with an operand are
 // bound only where it is there, the others only where it is not.
-constexpr uint8_t kVMFastOpLength[] = {0, 12, 8, 4, 4,  4,  8,  8, 8, 4, 4, 4, 4, 4, 4,
-                                       4, 4,  4, 4, 28, 32, 28, 4, 8, 8, 8, 8, 8, 4};
-static_assert(sizeof(kVMFastOpLength) == FASTOP_RET_V + 1);
+constexpr uint8_t kVMFastOpLength[] = {0, 12, 8,  4,  4,  4, 8, 8, 8, 4, 4, 4, 4,  4,  4, 4, 4,
+                                       4, 4,  28, 32, 28, 4, 8, 8, 8, 8, 8, 4, 28, 24, 4, 16};
+static_assert(sizeof(kVMFastOpLength) == FASTOP_COUNT);
 // Instructions each form stands for.
-int32_t VM_FastOpCount(uint8_t op)
+constexpr int32_t VM_FastOpCount(uint8_t op)
 {
-    return op >= FASTOP_LOCAL_COMPARE_BRANCH && op <= FASTOP_LOCALS_ARITH ? 4 : 1;
+    if (op >= FASTOP_LOCAL_COMPARE_BRANCH && op <= FASTOP_LOCALS_ARITH)
+        return 4;
+    if (op == FASTOP_ARGUMENT_COMPARE_BRANCH)
+        return 4;
+    if (op == FASTOP_LOCAL_MEMBER)
+        return 2;
+    return op == FASTOP_ARGUMENT_ARITH_CONSTANT ? 3 : 1;
 }
 
 bool IsVar(uint32_t type)
@@ -284,6 +353,8 @@ VMFastOp FormOf(uint32_t word, const uint8_t* operand)
         return VM_FastForm(word, operand) == VM_FastCallScript ? FASTOP_CALL_SCRIPT : FASTOP_NONE;
     case OP_RET:
         return IsVar(VM_Type1(word)) ? FASTOP_RET_V : FASTOP_NONE;
+    case OP_CALLV:
+        return IsVar(VM_Type1(word)) ? FASTOP_CALLV : FASTOP_NONE;
     case OP_B:
         return FASTOP_B;
     case OP_BT:
@@ -306,10 +377,11 @@ VMFastOp VM_FastOpOf(uint32_t word, const uint8_t* operand)
 
 namespace {
 
-// A run of instructions that a four-instruction form joins.
+// The instructions from the n-th of a buffer's starts that a form may join.
 struct JoinSlice {
     const uint8_t* at[4];
     uint8_t op[4];
+    int32_t count;
 };
 
 bool IsDoublePush(const JoinSlice& s, int i)
@@ -317,11 +389,18 @@ bool IsDoublePush(const JoinSlice& s, int i)
     return s.op[i] == FASTOP_PUSH8 && VM_Type1(VM_Load<uint32_t>(s.at[i])) == VT_DOUBLE;
 }
 
-VMFastOp JoinedForm(const JoinSlice& s)
+bool IsBranchOnOutcome(uint8_t op)
 {
-    if (s.op[0] != FASTOP_PUSH_LOCAL)
+    return op == FASTOP_BT || op == FASTOP_BF;
+}
+
+VMFastOp LocalJoin(const JoinSlice& s)
+{
+    if (s.count >= 2 && s.op[1] == FASTOP_PUSH_MEMBER)
+        return FASTOP_LOCAL_MEMBER;
+    if (s.count < 4)
         return FASTOP_NONE;
-    if (IsDoublePush(s, 1) && s.op[2] == FASTOP_SET_DV && (s.op[3] == FASTOP_BT || s.op[3] == FASTOP_BF))
+    if (IsDoublePush(s, 1) && s.op[2] == FASTOP_SET_DV && IsBranchOnOutcome(s.op[3]))
         return FASTOP_LOCAL_COMPARE_BRANCH;
     if (IsDoublePush(s, 1) && s.op[2] == FASTOP_ARITH_DV && s.op[3] == FASTOP_POP_LOCAL)
         return FASTOP_LOCAL_ARITH_CONSTANT;
@@ -330,26 +409,40 @@ VMFastOp JoinedForm(const JoinSlice& s)
     return FASTOP_NONE;
 }
 
+VMFastOp ArgumentJoin(const JoinSlice& s)
+{
+    if (s.count < 3 || !IsDoublePush(s, 1))
+        return FASTOP_NONE;
+    if (s.count == 4 && s.op[2] == FASTOP_SET_DV && IsBranchOnOutcome(s.op[3]))
+        return FASTOP_ARGUMENT_COMPARE_BRANCH;
+    return s.op[2] == FASTOP_ARITH_DV ? FASTOP_ARGUMENT_ARITH_CONSTANT : FASTOP_NONE;
+}
+
+VMFastOp JoinedForm(const JoinSlice& s)
+{
+    if (s.op[0] == FASTOP_PUSH_LOCAL)
+        return LocalJoin(s);
+    return s.op[0] == FASTOP_PUSH_ARGUMENT ? ArgumentJoin(s) : FASTOP_NONE;
+}
+
 }  // namespace
 
 void VM_FastJoin(const VMBuffer* buffer, uint8_t* ops)
 {
-    JoinSlice slice{};
-    int32_t filled = 0;
-    for (int32_t at = 0, n = 0; at < buffer->size; ++n) {
-        // Slide the window of the last four instructions.
-        for (int i = 0; i < 3; ++i) {
-            slice.at[i] = slice.at[i + 1];
-            slice.op[i] = slice.op[i + 1];
+    std::vector<const uint8_t*> starts;
+    for (int32_t at = 0; at < buffer->size; at += VM_InstructionLength(VM_Load<uint32_t>(buffer->code + at)))
+        starts.push_back(buffer->code + at);
+    const auto total = int32_t(starts.size());
+    for (int32_t n = 0; n < total; ++n) {
+        JoinSlice slice{};
+        slice.count = total - n < 4 ? total - n : 4;
+        for (int32_t i = 0; i < slice.count; ++i) {
+            slice.at[i] = starts[size_t(n + i)];
+            slice.op[i] = ops[n + i];
         }
-        slice.at[3] = buffer->code + at;
-        slice.op[3] = ops[n];
-        at += VM_InstructionLength(VM_Load<uint32_t>(buffer->code + at));
-        if (++filled < 4)
-            continue;
         const VMFastOp joined = JoinedForm(slice);
         if (joined != FASTOP_NONE)
-            ops[n - 3] = joined;
+            ops[n] = joined;
     }
 }
 
@@ -386,14 +479,20 @@ uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
         &&pushLocalElement,
         &&callScript,
         &&returnValue,
+        &&argumentCompareBranch,
+        &&argumentArithConstant,
+        &&callValue,
+        &&localMember,
     };
-    static_assert(sizeof(kForms) / sizeof(kForms[0]) == FASTOP_RET_V + 1);
+    static_assert(sizeof(kForms) / sizeof(kForms[0]) == FASTOP_COUNT);
     const uint8_t* ops = state->fastOps;
     if (!ops || !g_VMFastPaths)
         return sp;
+    if (state->buffer->maxDepth < 0)
+        return sp;
+    sp = VMFast_Room(state, sp);
     const uint8_t* code = state->bytecode;
     int32_t size = state->codeSize;
-    const uint8_t* limit = state->stackBase + VM_STACK_MARGIN;
     int32_t pc = state->pc;
     int32_t index = state->instructionIndex;
     uint32_t word;
@@ -406,7 +505,7 @@ uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
 // Takes the instruction at pc to its form.
 #define VMFAST_DISPATCH()                                                                                              \
     do {                                                                                                               \
-        if (pc >= size || sp < limit)                                                                                  \
+        if (pc >= size)                                                                                                \
             goto stop;                                                                                                 \
         word = VM_Load<uint32_t>(code + pc);                                                                           \
         operand = code + pc + 4;                                                                                       \
@@ -418,18 +517,18 @@ uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
         ops = state->fastOps;                                                                                          \
         code = state->bytecode;                                                                                        \
         size = state->codeSize;                                                                                        \
-        limit = state->stackBase + VM_STACK_MARGIN;                                                                    \
         pc = state->pc;                                                                                                \
         index = state->instructionIndex;                                                                               \
-        if (!ops)                                                                                                      \
+        if (!ops || state->buffer->maxDepth < 0)                                                                       \
             return sp;                                                                                                 \
+        sp = VMFast_Room(state, sp);                                                                                   \
         VMFAST_DISPATCH();                                                                                             \
     } while (0)
-// Ends a form that goes on with the following instruction.
-#define VMFAST_NEXT()                                                                                                  \
+// Ends a form that goes on with the instruction after those it stands for.
+#define VMFAST_STEP(op)                                                                                                \
     do {                                                                                                               \
-        pc += kVMFastOpLength[ops[index]];                                                                             \
-        index += VM_FastOpCount(ops[index]);                                                                           \
+        pc += kVMFastOpLength[op];                                                                                     \
+        index += VM_FastOpCount(op);                                                                                   \
         VMFAST_DISPATCH();                                                                                             \
     } while (0)
 
@@ -437,33 +536,40 @@ uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
 push8:
     sp -= 8;
     memcpy(sp, operand, 8);
-    VMFAST_NEXT();
+    VMFAST_STEP(FASTOP_PUSH8);
 push4:
     sp -= 4;
     memcpy(sp, operand, 4);
-    VMFAST_NEXT();
+    VMFAST_STEP(FASTOP_PUSH4);
 pushShort:
     sp -= 4;
     VM_Store<int32_t>(sp, VM_Short(word));
-    VMFAST_NEXT();
+    VMFAST_STEP(FASTOP_PUSH_SHORT);
 convDV:
     a = VM_Load<double>(sp);
     sp -= 8;
     RValue_SetReal(VM_Value(sp), a);
-    VMFAST_NEXT();
+    VMFAST_STEP(FASTOP_CONV_D_V);
 convIV:
     a = double(VM_Load<int32_t>(sp));
     sp -= 12;
     RValue_SetReal(VM_Value(sp), a);
-    VMFAST_NEXT();
+    VMFAST_STEP(FASTOP_CONV_I_V);
 pushLocal : {
     const RValue* slot = VMFast_LocalSlot(state, operand);
     if (!slot || RValue_Kind(slot) == VALUE_UNSET)
         goto stop;
     sp -= 16;
-    RValue_SetUndefined(VM_Value(sp));
-    RValue_Copy(VM_Value(sp), slot);
-    // One instruction, also where it begins a four-instruction form.
+    if (RValue_Kind(slot) == VALUE_OBJECT) {
+        // The copy of an object: its barrier from the root stack's top.
+        *VM_Value(sp) = *slot;
+        if (slot->obj)
+            GC_WriteBarrier(GCRoot_Top(), slot->obj);
+    } else {
+        RValue_SetUndefined(VM_Value(sp));
+        RValue_Copy(VM_Value(sp), slot);
+    }
+    // One instruction, also where it begins a longer form.
     pc += 8;
     ++index;
     VMFAST_DISPATCH();
@@ -474,61 +580,63 @@ popLocal : {
         goto stop;
     VMFast_StoreLocal(state->locals, slot, VM_Value(sp));
     sp += 16;
-    VMFAST_NEXT();
+    VMFAST_STEP(FASTOP_POP_LOCAL);
 }
 pushArgument : {
-    const int32_t slot = int32_t(VM_Load<uint32_t>(operand) & 0xFF);
-    if (slot >= state->argumentCount || !VMFast_Plain(&state->arguments[slot]))
+    const RValue* argument = VMFast_Argument(state, operand);
+    if (!argument || !VMFast_Plain(argument))
         goto stop;
-    g_VariableNotFound = false;
-    g_ArrayIndexError.failed = false;
+    VMFast_ReadDone();
     sp -= 16;
-    memcpy(sp, &state->arguments[slot], 16);
-    VMFAST_NEXT();
+    memcpy(sp, argument, 16);
+    // One instruction, also where it begins a longer form.
+    pc += 8;
+    ++index;
+    VMFAST_DISPATCH();
 }
 popz:
     if (!VMFast_Plain(VM_Value(sp)))
         goto stop;
     sp += 16;
-    VMFAST_NEXT();
+    VMFAST_STEP(FASTOP_POPZ_V);
 arithVV:
     if (!VMFast_Real(sp + 16, &a) || !VMFast_Real(sp, &b))
         goto stop;
     sp += 16;
     RValue_SetReal(VM_Value(sp), VMFast_Arith(VM_Opcode(word), a, b));
-    VMFAST_NEXT();
+    VMFAST_STEP(FASTOP_ARITH_VV);
 arithDV:
     if (!VMFast_Real(sp + 8, &a))
         goto stop;
     b = VM_Load<double>(sp);
     sp += 8;
     RValue_SetReal(VM_Value(sp), VMFast_Arith(VM_Opcode(word), a, b));
-    VMFAST_NEXT();
+    VMFAST_STEP(FASTOP_ARITH_DV);
 arithVD:
     if (!VMFast_Real(sp, &b))
         goto stop;
     a = VM_Load<double>(sp + 16);
     sp += 8;
     RValue_SetReal(VM_Value(sp), VMFast_Arith(VM_Opcode(word), a, b));
-    VMFAST_NEXT();
+    VMFAST_STEP(FASTOP_ARITH_VD);
 setVV:
     if (!VMFast_Real(sp + 16, &a) || !VMFast_Real(sp, &b) || !VMFast_Compare(VM_Mode(word), a, b, &outcome))
         goto stop;
     sp += 28;
     VM_Store<int32_t>(sp, outcome ? 1 : 0);
-    VMFAST_NEXT();
+    VMFAST_STEP(FASTOP_SET_VV);
 setDV:
     if (!VMFast_Real(sp + 8, &a) || !VMFast_Compare(VM_Mode(word), a, VM_Load<double>(sp), &outcome))
         goto stop;
     sp += 20;
     VM_Store<int32_t>(sp, outcome ? 1 : 0);
-    VMFAST_NEXT();
+    VMFAST_STEP(FASTOP_SET_DV);
 setVD:
     if (!VMFast_Real(sp, &b) || !VMFast_Compare(VM_Mode(word), VM_Load<double>(sp + 16), b, &outcome))
         goto stop;
     sp += 20;
     VM_Store<int32_t>(sp, outcome ? 1 : 0);
-    VMFAST_NEXT();
+    VMFAST_STEP(FASTOP_SET_VD);
 branch:
     taken = true;
     goto countBranch;
@@ -545,7 +653,7 @@ countBranch:
     if (ops[index] != FASTOP_B)
         sp += 4;
     if (!taken)
-        VMFAST_NEXT();
+        VMFAST_STEP(FASTOP_BT);
     pc += VM_BranchBytes(word);
     index = pc < size ? state->indexMap[pc / 4] : 0;
     VMFAST_DISPATCH();
@@ -559,7 +667,7 @@ localCompareBranch : {
         goto pushLocal;
     ++g_VMBranchCount;
     if (outcome != (VM_Opcode(branchWord) == OP_BT))
-        VMFAST_NEXT();
+        VMFAST_STEP(FASTOP_LOCAL_COMPARE_BRANCH);
     pc += 24 + VM_BranchBytes(branchWord);
     index = pc < size ? state->indexMap[pc / 4] : 0;
     VMFAST_DISPATCH();
@@ -572,7 +680,7 @@ localArithConstant : {
         goto pushLocal;
     RValue_SetReal(target,
                    VMFast_Arith(VM_Opcode(VM_Load<uint32_t>(code + pc + 20)), a, VM_Load<double>(code + pc + 12)));
-    VMFAST_NEXT();
+    VMFAST_STEP(FASTOP_LOCAL_ARITH_CONSTANT);
 }
 localsArith : {
     // pushl X; pushl Y; add, sub or mul.v.v; pop.v.v -7 Z.
@@ -584,7 +692,7 @@ localsArith : {
         !VMFast_Real(reinterpret_cast<const uint8_t*>(right), &b))
         goto pushLocal;
     RValue_SetReal(target, VMFast_Arith(VM_Opcode(VM_Load<uint32_t>(code + pc + 16)), a, b));
-    VMFAST_NEXT();
+    VMFAST_STEP(FASTOP_LOCALS_ARITH);
 }
 convVI:
     // Reals within the int32 range truncate alike in the handler.
@@ -592,7 +700,7 @@ convVI:
         goto stop;
     sp += 12;
     VM_Store<int32_t>(sp, int32_t(a));
-    VMFAST_NEXT();
+    VMFAST_STEP(FASTOP_CONV_V_I);
 pushMember : {
     // The struct's own value on the stack owns nothing to release.
     const RValue* target = VM_Value(sp);
@@ -602,7 +710,7 @@ pushMember : {
     VMFast_CopyOut(sp, cell);
     g_pCurrentVariableContainer = nullptr;
     VMFast_ReadDone();
-    VMFAST_NEXT();
+    VMFAST_STEP(FASTOP_PUSH_MEMBER);
 }
 pushSelfMember : {
     const RValue* cell = VMFast_MemberCell(state->self, operand);
@@ -612,7 +720,7 @@ pushSelfMember : {
     VMFast_CopyOut(sp, cell);
     g_pCurrentVariableContainer = nullptr;
     VMFast_ReadDone();
-    VMFAST_NEXT();
+    VMFAST_STEP(FASTOP_PUSH_SELF_MEMBER);
 }
 popSelfMember : {
     RValue* cell = VMFast_MemberCell(state->self, operand);
@@ -621,7 +729,7 @@ popSelfMember : {
     g_ArrayIndexError.failed = false;
     VMFast_StoreLocal(state->self, cell, VM_Value(sp));
     sp += 16;
-    VMFAST_NEXT();
+    VMFAST_STEP(FASTOP_POP_SELF_MEMBER);
 }
 pushLocalElement : {
     const RValue* slot = VMFast_LocalSlot(state, operand);
@@ -634,17 +742,23 @@ pushLocalElement : {
     VMFast_CopyOut(sp, &array->items[at]);
     g_pCurrentArrayContainer = nullptr;
     VMFast_ReadDone();
-    VMFAST_NEXT();
+    VMFAST_STEP(FASTOP_PUSH_LOCAL_ELEMENT);
 }
 callScript : {
-    // The call handler's work, with the state where the handler finds it.
+    // The call handler's work, with the state where the handler finds it;
+    // the frame is entered here unless the handler has more to do.
     CScript* script = VMFast_BytecodeScript(operand);
     if (!script)
         goto stop;
+    const int32_t argc = int32_t(word & 0xFFFF);
+    CCode* callee = script->GetCode();
     state->currentPc = pc;
     state->pc = pc + 8;
     state->instructionIndex = index + 1;
-    sp = VM_CallScript(script, int32_t(word & 0xFFFF), sp, state, nullptr);
+    if (VMFast_EntersInline(callee, argc, sp, state))
+        sp = VM_EnterFrame(callee, argc, sp, state, nullptr, state->self);
+    else
+        sp = VM_CallScript(script, argc, sp, state, nullptr);
     VMFAST_RELOAD();
 }
 returnValue : {
@@ -654,15 +768,73 @@ returnValue : {
     RValue value;
     memcpy(&value, sp, sizeof(RValue));
     state->currentPc = pc;
-    sp = VM_PopFrame(sp + 16, state) - 16;
+    sp = VM_LeaveFrame(state) - 16;
     memcpy(sp, &value, sizeof(RValue));
     VMFAST_RELOAD();
+}
+argumentCompareBranch : {
+    // push.v -13 N; push.d C; set.d.v K; bt or bf.
+    const RValue* argument = VMFast_Argument(state, operand);
+    const uint32_t branchWord = VM_Load<uint32_t>(code + pc + 24);
+    if (!argument || !VMFast_Real(reinterpret_cast<const uint8_t*>(argument), &a) ||
+        !VMFast_Compare(VM_Mode(VM_Load<uint32_t>(code + pc + 20)), a, VM_Load<double>(code + pc + 12), &outcome) ||
+        (g_VMBranchCount & 0xFFF) == 0xFFF)
+        goto pushArgument;
+    VMFast_ReadDone();
+    ++g_VMBranchCount;
+    if (outcome != (VM_Opcode(branchWord) == OP_BT))
+        VMFAST_STEP(FASTOP_ARGUMENT_COMPARE_BRANCH);
+    pc += 24 + VM_BranchBytes(branchWord);
+    index = pc < size ? state->indexMap[pc / 4] : 0;
+    VMFAST_DISPATCH();
+}
+argumentArithConstant : {
+    // push.v -13 N; push.d C; add, sub or mul.d.v.
+    const RValue* argument = VMFast_Argument(state, operand);
+    if (!argument || !VMFast_Real(reinterpret_cast<const uint8_t*>(argument), &a))
+        goto pushArgument;
+    VMFast_ReadDone();
+    sp -= 16;
+    RValue_SetReal(VM_Value(sp),
+                   VMFast_Arith(VM_Opcode(VM_Load<uint32_t>(code + pc + 20)), a, VM_Load<double>(code + pc + 12)));
+    VMFAST_STEP(FASTOP_ARGUMENT_ARITH_CONSTANT);
+}
+callValue : {
+    // function on top, then the self value, then the arguments.
+    const int32_t argc = int32_t(word & 0xFFFF);
+    CCode* callee = VMFast_MethodCode(VM_Value(sp), VM_Value(sp + 16));
+    if (!callee || !VMFast_EntersInline(callee, argc, sp + 32, state))
+        goto stop;
+    state->currentPc = pc;
+    state->pc = pc + 4;
+    state->instructionIndex = index + 1;
+    // The function and self values own nothing to release: both are objects.
+    sp = VM_EnterFrame(callee, argc, sp + 32, state, nullptr, VM_Value(sp + 16)->obj);
+    if (!(callee->codeFlags & 4)) {
+        state->localsDue = g_VarMaxLocals;
+        state->localsGiven = callee->codeFlags & 2 ? 1 : 0;
+    }
+    VMFAST_RELOAD();
+}
+localMember : {
+    // pushl X; push.v -9 N: the struct's copy on the stack would own nothing
+    // and go at once.
+    const RValue* slot = VMFast_LocalSlot(state, operand);
+    const RValue* cell = slot && RValue_Kind(slot) == VALUE_OBJECT ? VMFast_MemberCell(slot->obj, code + pc + 12)
+                                                                   : nullptr;
+    if (!cell || !VMFast_Readable(cell))
+        goto pushLocal;
+    sp -= 16;
+    VMFast_CopyOut(sp, cell);
+    g_pCurrentVariableContainer = nullptr;
+    VMFast_ReadDone();
+    VMFAST_STEP(FASTOP_LOCAL_MEMBER);
 }
 stop:
     state->pc = pc;
     state->instructionIndex = index;
     return sp;
-#undef VMFAST_NEXT
+#undef VMFAST_STEP
 #undef VMFAST_RELOAD
 #undef VMFAST_DISPATCH
 }

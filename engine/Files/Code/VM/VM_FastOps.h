@@ -45,6 +45,18 @@ enum VMFastOp : uint8_t {
     FASTOP_PUSH_LOCAL_ELEMENT,  // push.v of an element of a local array
     FASTOP_CALL_SCRIPT,  // call of a script by its number
     FASTOP_RET_V,  // ret.v from a script call
+    // An argument compared with a double constant and a bt or bf on the
+    // outcome, four instructions beginning with an argument push that runs
+    // alone when the values do not suit the whole,
+    FASTOP_ARGUMENT_COMPARE_BRANCH,
+    // and an argument with a double constant added, subtracted or
+    // multiplied onto the stack, three instructions.
+    FASTOP_ARGUMENT_ARITH_CONSTANT,
+    FASTOP_CALLV,  // callv of a method over prepared code
+    // A pushl and a push.v of a member of the struct it pushed, without an
+    // index: the member read from the local's struct, or the pushl alone.
+    FASTOP_LOCAL_MEMBER,
+    FASTOP_COUNT
 };
 
 // The inline form of the instruction (word and its operand), or FASTOP_NONE.
@@ -58,6 +70,7 @@ extern int32_t g_VMBranchCount;
 
 // Runs the instructions from the state's pc while each has an inline form
 // that applies to the values at hand; stops at the first that needs its
-// handler (or at the end of the code, or when the stack needs room) with
-// pc and the instruction index on it.
+// handler (or at the end of the code) with pc and the instruction index on
+// it. Each frame it enters gets the room its code's deepest stack needs
+// first, from the checker's depth.
 uint8_t* VMFast_Run(VMState* state, uint8_t* sp);

@@ -1,0 +1,132 @@
+// Entering and leaving the frame of a script call: the frame record below
+// the arguments and the interpreter state switched to the callee and back.
+// Both the call handlers and the fast loop run them, the loop inline.
+#pragma once
+
+#include <cstdint>
+
+#include "Files/Code/Code.h"
+#include "Files/Code/GC/GC.h"
+#include "Files/Code/VM/VM_Internal.h"
+#include "Files/Code/Variable/Variable_Arguments.h"
+#include "Files/Code/Variable/Variable_Names.h"
+#include "Files/Debug/Profiler.h"
+#include "Lumbrix/CommandLine.h"
+
+// "-trace" on the command line or the debug_event switch.
+inline bool VM_Tracing()
+{
+    return g_VMTrace || g_CommandLine.trace;
+}
+
+// Takes the tables of the state's buffer and the instruction index at its pc.
+[[gnu::always_inline]] inline void VM_LoadTables(VMState* state)
+{
+    VMBuffer* buffer = state->buffer;
+    state->handlers = buffer->handlers;
+    state->fastOps = buffer->fastOps;
+    state->indexMap = buffer->indexMap;
+    state->bytecode = buffer->code;
+    state->codeSize = buffer->size;
+    state->instructionIndex = state->pc < state->codeSize ? state->indexMap[state->pc / 4] : 0;
+}
+
+// Pushes the frame record of a call to code (its buffer prepared) below the
+// argc arguments at sp, which are at least the declared ones and leave room
+// for the record below them, and switches the state to the callee with that
+// self; returns the callee's stack pointer.
+[[gnu::always_inline]] inline uint8_t* VM_EnterFrame(CCode* code, int32_t argc, uint8_t* sp, VMState* state,
+                                                     VXObjectBase* locals, VXObjectBase* self)
+{
+    const uint32_t flags = code->codeFlags;
+    auto* frame = reinterpret_cast<VMFrame*>(sp - sizeof(VMFrame));
+    uint8_t* end = VM_StackEnd(state);
+    frame->marker = VM_FRAME_MARKER;
+    frame->callerPc = state->pc;
+    frame->callerLocalsDue = state->localsDue;
+    frame->callerArgumentCount = state->argumentCount;
+    frame->callerFrameOffset = state->frame ? int32_t(end - reinterpret_cast<uint8_t*>(state->frame)) : -1;
+    frame->callerLocalsGiven = state->localsGiven;
+    frame->callerArgumentOffset = int32_t(end - reinterpret_cast<uint8_t*>(state->arguments));
+    frame->unused1 = 0;
+    frame->callerSelf = state->self;
+    frame->callerOther = state->other;
+    frame->callerCode = state->code;
+    frame->callerBuffer = state->buffer;
+    frame->callerLineTable = state->lineTable;
+    frame->callerSource = state->source;
+    frame->callerName = state->name;
+    frame->tryRecord = nullptr;
+    frame->callerLocals = state->locals;
+    frame->unused2 = nullptr;
+    frame->selfPrototype = self ? self->prototype : nullptr;
+    state->self = self;
+
+    state->code = code;
+    state->buffer = code->bytecode;
+    state->lineTable = code->lineTable;
+    state->source = code->source;
+    state->name = code->name;
+    state->pc = code->bytecode->entry;
+    state->frame = frame;
+    state->arguments = reinterpret_cast<RValue*>(sp);
+    state->argumentCount = argc;
+    g_pScriptArguments = state->arguments;
+    g_ScriptArgumentCount = argc;
+    if ((flags & CODE_INDEX_CONSTRUCTOR) && state->self) {
+        state->self->prototype = code->GetStaticStruct();
+        GC_WriteBarrier(state->self, state->self->prototype);
+    }
+    VM_LoadTables(state);
+    g_pCurrentSelf = state->self;
+    state->locals = flags & 4 ? nullptr : locals;
+    state->localsGiven = state->locals || (flags & 4) ? 1 : 0;
+    state->localsDue = state->localsGiven ? 0 : code->localsCount > 0 ? code->localsCount : g_VarMaxLocals;
+    ++state->depth;
+    if (g_Profiling)
+        g_Profiler.Push(PROFILE_CODE, code->index);
+    return reinterpret_cast<uint8_t*>(frame);
+}
+
+// Undoes VM_EnterFrame for the running frame: its locals, try records and
+// arguments go; returns the stack pointer just above its arguments.
+[[gnu::always_inline]] inline uint8_t* VM_LeaveFrame(VMState* state)
+{
+    Profiler_PopIfEnabled();
+    VMFrame* frame = VM_CheckFrame(state->frame);
+    --state->depth;
+    // The caller's instruction in progress is the call before its pc.
+    state->currentPc = -1;
+    if ((state->code->codeFlags & CODE_INDEX_CONSTRUCTOR) && frame->callerSelf)
+        frame->callerSelf->prototype = frame->selfPrototype;
+    RValue* poppedArgs = state->arguments;
+    const int32_t poppedCount = state->argumentCount;
+    if (!state->localsGiven && state->locals)
+        VM_FreeLocals(state->locals);
+    uint8_t* end = VM_StackEnd(state);
+    state->self = frame->callerSelf;
+    state->other = frame->callerOther;
+    state->code = frame->callerCode;
+    state->pc = frame->callerPc;
+    state->buffer = frame->callerBuffer;
+    state->lineTable = frame->callerLineTable;
+    state->source = frame->callerSource;
+    state->name = frame->callerName;
+    state->frame = frame->callerFrameOffset < 0 ? nullptr : reinterpret_cast<VMFrame*>(end - frame->callerFrameOffset);
+    state->locals = frame->callerLocals;
+    state->localsGiven = frame->callerLocalsGiven;
+    state->localsDue = frame->callerLocalsDue;
+    VM_LoadTables(state);
+    if (frame->tryRecord)
+        VMTry_DeleteAll(frame);
+    for (int32_t i = 0; i < poppedCount; ++i) {
+        RValue_Free(&poppedArgs[i]);
+        RValue_SetUndefined(&poppedArgs[i]);
+    }
+    state->arguments = reinterpret_cast<RValue*>(end - frame->callerArgumentOffset);
+    state->argumentCount = frame->callerArgumentCount;
+    g_pScriptArguments = state->arguments;
+    g_ScriptArgumentCount = state->argumentCount;
+    g_pCurrentSelf = state->self;
+    return reinterpret_cast<uint8_t*>(frame) + sizeof(VMFrame) + int64_t(poppedCount) * 16;
+}

@@ -2,9 +2,13 @@
 // which error, and the exact text the writer gives back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Files/Support/Support_Json.h"
 #include "tests/json/JsonTestSupport.h"
@@ -169,6 +173,82 @@ TEST_F(JsonTest, AnObjectTableGrowsAtItsTwelfthKeyAndKeepsItsOrder)
         lh_table_delete(json_value_get_object(object.value), ("k" + std::to_string(i)).c_str());
     EXPECT_EQ(json_value_get_int(json_value_object_get(object.value, "k39")), 39);
     EXPECT_EQ(json_value_object_get(object.value, "k38"), nullptr);
+}
+
+// A read tree's memory goes at once, when the last reference held from
+// outside goes; what it holds from elsewhere is put then, or when replaced.
+TEST_F(JsonTest, AReadTreeLivesWhileAnyOfItsValuesIsHeldAndPutsWhatItHolds)
+{
+    int32_t error = 0;
+    json_value* root = json_tokener_parse("{\"a\":[1,{\"b\":\"x\"}],\"c\":2}", &error);
+    json_value* list = json_value_get(json_value_object_get(root, "a"));
+    json_value* inner = json_value_array_get(list, 1);
+    json_value* kept = json_value_new_string("kept");
+    json_value* replaced = json_value_new_string("replaced");
+    json_value_get(kept);
+    json_value_get(replaced);
+    json_value_put(root);
+
+    json_value_array_add(list, kept);
+    json_value_object_add(inner, "r", replaced);
+    json_value_object_add(inner, "self", json_value_get(json_value_array_get(list, 0)));
+    EXPECT_STREQ(json_value_to_text(inner), "{ \"b\": \"x\", \"r\": \"replaced\", \"self\": 1 }");
+    json_value_object_add(inner, "r", json_value_new_int(3));
+    EXPECT_EQ(replaced->refCount, 1) << "a replaced value is put at once";
+
+    Json outside(json_value_new_object());
+    json_value_object_add(outside.value, "list", json_value_get(list));
+    json_value_put(list);
+    EXPECT_EQ(outside.Text(), "{ \"list\": [ 1, { \"b\": \"x\", \"self\": 1, \"r\": 3 }, \"kept\" ] }");
+    EXPECT_EQ(kept->refCount, 2);
+    json_value_put(outside.value);
+    outside.value = nullptr;
+    EXPECT_EQ(kept->refCount, 1) << "the tree's values from elsewhere are put with it";
+    json_value_put(kept);
+    json_value_put(replaced);
+}
+
+// Adds, replacements and deletes on a few keys and on many, on a made object
+// and on a read one: lookups and the written order match a plain list.
+TEST_F(JsonTest, ObjectsSmallAndIndexedAgreeWithAnOrderedList)
+{
+    std::mt19937 random(3);
+    for (const int pool : {5, 9, 40}) {
+        for (const bool read : {false, true}) {
+            Json object(read ? Parsed("{\"k0\":0,\"k1\":1,\"k0\":2}") : Json(json_value_new_object()));
+            std::vector<std::pair<std::string, int>> model;
+            if (read)
+                model = {{"k1", 1}, {"k0", 2}};
+            for (int step = 0; step < 400; ++step) {
+                const std::string key = "k" + std::to_string(random() % unsigned(pool));
+                const auto at = std::find_if(model.begin(), model.end(), [&](const auto& e) { return e.first == key; });
+                const bool present = at != model.end();
+                if (present)
+                    model.erase(at);
+                if (random() % 4 == 0) {
+                    EXPECT_EQ(lh_table_delete(json_value_get_object(object.value), key.c_str()), present ? 0 : -1);
+                } else {
+                    json_value_object_add(object.value, key.c_str(), json_value_new_int(step));
+                    model.emplace_back(key, step);
+                }
+                std::string expected = "{";
+                for (size_t i = 0; i < model.size(); ++i)
+                    expected += std::string(i ? "," : "") + " \"" + model[i].first +
+                        "\": " + std::to_string(model[i].second);
+                ASSERT_EQ(object.Text(), expected + " }") << "pool " << pool << " step " << step;
+                for (int k = 0; k < pool; ++k) {
+                    const std::string probe = "k" + std::to_string(k);
+                    const auto found = std::find_if(model.begin(), model.end(),
+                                                    [&](const auto& e) { return e.first == probe; });
+                    json_value* value = json_value_object_get(object.value, probe.c_str());
+                    ASSERT_EQ(value != nullptr, found != model.end()) << probe;
+                    if (value) {
+                        EXPECT_EQ(json_value_get_int(value), found->second);
+                    }
+                }
+            }
+        }
+    }
 }
 
 TEST_F(JsonTest, AccessorsConvertBetweenTypes)

@@ -108,9 +108,8 @@ void ResetLevel(json_tokener* tok, int32_t depth)
     JsonTokenerLevel& level = tok->stack[depth];
     level.state = EatWhitespace;
     level.savedState = Start;
-    json_value_put(level.current);
+    // The value and the key are the arena's.
     level.current = nullptr;
-    // The key is the arena's.
     level.key = nullptr;
 }
 
@@ -349,7 +348,7 @@ json_value* json_tokener_parse_ex(json_tokener* tok, const char* text, int32_t l
         case Finish:
             if (tok->depth == 0)
                 goto out;
-            finished = json_value_get(LEVEL.current);
+            finished = LEVEL.current;
             ResetLevel(tok, tok->depth);
             --tok->depth;
             goto redo;
@@ -563,10 +562,8 @@ json_value* json_tokener_parse_ex(json_tokener* tok, const char* text, int32_t l
             goto redo;
 
         case ArrayAdd:
-            if (json_value_array_add(LEVEL.current, finished) < 0) {
-                finished = nullptr;
+            if (JsonValue_ArrayPush(LEVEL.current, finished) < 0)
                 FAIL(json_tokener_error_memory);
-            }
             finished = nullptr;
             LEVEL.savedState = ArraySep;
             LEVEL.state = EatWhitespace;

@@ -6,12 +6,12 @@
 
 #include "Files/Support/Support_Json.h"
 #include "Files/Support/Support_JsonArena.h"
+#include "Files/Support/Support_JsonNumber.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
 
-// Slot markers; no real key is ever at these addresses.
-const void* const kEmptyKey = reinterpret_cast<const void*>(intptr_t(-1));
+// Marks a deleted entry; no real key is ever at this address.
 const void* const kFreedKey = reinterpret_cast<const void*>(intptr_t(-2));
 
 constexpr int32_t kObjectSlots = 16;
@@ -37,13 +37,12 @@ int JsonValue_Grow(json_textbuf* text, int64_t needed)
 
 // --- release and text routines of each type ---------------------------------
 
+// Values of an arena are never released one by one: their memory and text
+// buffers go with the arena.
 void ReleaseCommon(json_value* value)
 {
     json_textbuf_free(value->text);
-    if (value->arena)
-        JsonArena_Drop(value->arena);
-    else
-        MemAlloc_Free(value);
+    MemAlloc_Free(value);
 }
 
 // A block of the arena, or of the heap without one.
@@ -110,15 +109,10 @@ int DoubleToText(json_value* value, json_textbuf* text)
         return JsonValue_Append(text, "\"nan\"");
     if (d - d != 0.0)
         return d < 0 ? JsonValue_Append(text, "\"-infinity\"") : JsonValue_Append(text, "\"infinity\"");
-    // As "%.32g" prints it, with '.' whatever the locale.
-    char digits[64];
-    const std::to_chars_result printed = std::to_chars(digits, digits + sizeof(digits) - 3, d,
-                                                       std::chars_format::general, 32);
-    if (printed.ec != std::errc())
-        return -1;
-    int32_t length = int32_t(printed.ptr - digits);
+    char digits[JSON_NUMBER_TEXT_MAX];
+    int32_t length = JsonNumber_Print(d, digits);
     if (!memchr(digits, '.', size_t(length))) {
-        memcpy(digits + length, ".0", 3);
+        memcpy(digits + length, ".0", 2);
         length += 2;
     }
     return json_textbuf_append(text, digits, length);
@@ -218,16 +212,41 @@ json_value* NewValue(JsonArena* arena, json_type type, json_release_fn release, 
     auto* value = static_cast<json_value*>(JsonValue_Alloc(arena, sizeof(json_value) + extra));
     if (!value)
         return nullptr;
-    memset(value, 0, sizeof(json_value));
-    if (arena) {
-        JsonArena_Hold(arena);
-        value->arena = arena;
-    }
     value->type = type;
+    value->refCount = 1;
     value->release = release;
     value->to_text = toText;
-    value->refCount = 1;
+    value->text = nullptr;
+    value->arena = arena;
+    value->o.number = 0.0;
     return value;
+}
+
+// A container lets go of a child: within one arena there is nothing to let
+// go of, a child from elsewhere is put.
+void JsonValue_LetGo(const JsonArena* arena, json_value* child)
+{
+    if (child && (!arena || child->arena != arena))
+        json_value_put(child);
+}
+
+// The container takes the caller's reference to the child: within one arena
+// the hold becomes a link; a child from elsewhere is put when the arena goes.
+// -1 when memory is short (nothing taken).
+int JsonValue_Adopt(json_value* container, json_value* child)
+{
+    JsonArena* arena = container->arena;
+    if (!arena || !child || child->arena == arena)
+        return 0;
+    return JsonArena_NoteHost(arena, container) ? 0 : -1;
+}
+
+// After the link: the caller's hold of a child of the container's own arena
+// is given up (the container's holder keeps the arena).
+void JsonValue_Adopted(const json_value* container, json_value* child)
+{
+    if (container->arena && child && child->arena == container->arena)
+        JsonArena_Drop(container->arena);
 }
 
 // --- the array list ---------------------------------------------------------
@@ -279,8 +298,12 @@ int ArrayList_Put(json_array_list* list, int32_t index, json_value* value)
         list->array = grown;
         list->capacity = int32_t(capacity);
     }
-    if (list->array[index])
-        list->free_fn(list->array[index]);
+    if (list->array[index]) {
+        if (list->arena)
+            JsonValue_LetGo(list->arena, list->array[index]);
+        else
+            list->free_fn(list->array[index]);
+    }
     list->array[index] = value;
     if (list->length <= index)
         list->length = index + 1;
@@ -295,51 +318,41 @@ void FreeObjectEntry(lh_entry* entry)
     json_value_put(static_cast<json_value*>(const_cast<void*>(entry->value)));
 }
 
-// The keys of an object in an arena are the arena's.
-void FreeArenaObjectEntry(lh_entry* entry)
-{
-    json_value_put(static_cast<json_value*>(const_cast<void*>(entry->value)));
-}
-
 bool StringEquals(const void* a, const void* b)
 {
     return strcmp(static_cast<const char*>(a), static_cast<const char*>(b)) == 0;
 }
 
-bool IsLive(const lh_entry* entry)
-{
-    return entry->key != kEmptyKey && entry->key != kFreedKey;
-}
+// A table holds this many keys before it gets an index: up to then a lookup
+// compares the keys in order, which costs less than hashing them.
+constexpr int32_t kIndexedPast = 8;
+constexpr int32_t kFirstEntries = 4;
+// Index slots hold entry numbers plus one; these mark the others.
+constexpr int32_t kSlotEmpty = 0;
+constexpr int32_t kSlotFreed = -1;
 
 // The key hash's low bits barely change between keys that differ only in
 // their last characters (as "k1", "k2", ...), which packs such keys into one
 // run of slots; the finishing mix of MurmurHash3 spreads them first.
-uint32_t SlotOf(const lh_table* table, uint32_t h)
+uint32_t SlotOf(int32_t size, uint32_t h)
 {
     h ^= h >> 16;
     h *= 0x85EBCA6Bu;
     h ^= h >> 13;
     h *= 0xC2B2AE35u;
     h ^= h >> 16;
-    return h % uint32_t(table->size);
+    return h % uint32_t(size);
 }
 
-bool LhTable_Init(lh_table* table, int32_t size, lh_entry_free_fn free_fn, lh_hash_fn hash_fn, lh_equal_fn equal_fn,
+void LhTable_Init(lh_table* table, int32_t size, lh_entry_free_fn free_fn, lh_hash_fn hash_fn, lh_equal_fn equal_fn,
                   JsonArena* arena)
 {
-    table->arena = arena;
-    table->table = static_cast<lh_entry*>(JsonValue_Alloc(arena, size_t(size) * sizeof(lh_entry)));
-    if (!table->table)
-        return false;
+    *table = {};
     table->size = size;
-    table->count = 0;
-    table->head = table->tail = nullptr;
-    for (int32_t i = 0; i < size; ++i)
-        table->table[i].key = kEmptyKey;
     table->free_fn = free_fn;
     table->hash_fn = hash_fn;
     table->equal_fn = equal_fn;
-    return true;
+    table->arena = arena;
 }
 
 void LhTable_FreeEntries(lh_table* table)
@@ -349,26 +362,99 @@ void LhTable_FreeEntries(lh_table* table)
             table->free_fn(entry);
     }
     JsonValue_Free(table->arena, table->table);
+    JsonValue_Free(table->arena, table->index);
+}
+
+void Index_Place(int32_t* index, int32_t size, uint32_t hash, int32_t number)
+{
+    uint32_t slot = SlotOf(size, hash);
+    while (index[slot] > 0)
+        slot = (slot + 1) % uint32_t(size);
+    index[slot] = number + 1;
+}
+
+// Moves the live entries, in order, to a block of the given capacity, and
+// indexes them in the given number of slots when indexed. Nothing changes
+// when memory is short.
+int LhTable_Rebuild(lh_table* table, int32_t capacity, int32_t size, bool indexed)
+{
+    auto* entries = static_cast<lh_entry*>(JsonValue_Alloc(table->arena, size_t(capacity) * sizeof(lh_entry)));
+    int32_t* index = nullptr;
+    if (entries && indexed) {
+        index = static_cast<int32_t*>(JsonValue_Alloc(table->arena, size_t(size) * sizeof(int32_t)));
+        if (index)
+            memset(index, 0, size_t(size) * sizeof(int32_t));
+    }
+    if (!entries || (indexed && !index)) {
+        JsonValue_Free(table->arena, entries);
+        return -1;
+    }
+    int32_t used = 0;
+    lh_entry* previous = nullptr;
+    for (lh_entry* entry = table->head; entry; entry = entry->next, ++used) {
+        lh_entry* moved = &entries[used];
+        moved->key = entry->key;
+        moved->value = entry->value;
+        moved->prev = previous;
+        moved->next = nullptr;
+        if (previous)
+            previous->next = moved;
+        previous = moved;
+        if (index)
+            Index_Place(index, size, table->hash_fn(moved->key), used);
+    }
+    JsonValue_Free(table->arena, table->table);
+    JsonValue_Free(table->arena, table->index);
+    table->table = entries;
+    table->index = index;
+    table->used = used;
+    table->capacity = capacity;
+    table->size = size;
+    table->head = used ? &entries[0] : nullptr;
+    table->tail = previous;
+    return 0;
+}
+
+// The index slot that holds the entry's number.
+uint32_t Index_SlotOf(const lh_table* table, const lh_entry* entry, uint32_t hash)
+{
+    const int32_t number = int32_t(entry - table->table) + 1;
+    uint32_t slot = SlotOf(table->size, hash);
+    while (table->index[slot] != number)
+        slot = (slot + 1) % uint32_t(table->size);
+    return slot;
 }
 
 lh_entry* LhTable_LookupHashed(const lh_table* table, const void* key, uint32_t hash)
 {
-    uint32_t slot = SlotOf(table, hash);
+    if (!table->index) {
+        for (int32_t i = 0; i < table->used; ++i) {
+            lh_entry* entry = &table->table[i];
+            if (entry->key != kFreedKey && table->equal_fn(entry->key, key))
+                return entry;
+        }
+        return nullptr;
+    }
+    uint32_t slot = SlotOf(table->size, hash);
     for (int32_t probes = 0; probes < table->size; ++probes) {
-        lh_entry* entry = &table->table[slot];
-        if (entry->key == kEmptyKey)
+        const int32_t number = table->index[slot];
+        if (number == kSlotEmpty)
             return nullptr;
-        if (entry->key != kFreedKey && table->equal_fn(entry->key, key))
-            return entry;
+        if (number > 0 && table->equal_fn(table->table[number - 1].key, key))
+            return &table->table[number - 1];
         slot = (slot + 1) % uint32_t(table->size);
     }
     return nullptr;
 }
 
-void LhTable_DeleteEntry(lh_table* table, lh_entry* entry)
+void LhTable_DeleteEntry(lh_table* table, lh_entry* entry, uint32_t hash)
 {
+    if (table->index)
+        table->index[Index_SlotOf(table, entry, hash)] = kSlotFreed;
     --table->count;
-    if (table->free_fn)
+    if (table->arena)
+        JsonValue_LetGo(table->arena, static_cast<json_value*>(const_cast<void*>(entry->value)));
+    else if (table->free_fn)
         table->free_fn(entry);
     if (entry->prev)
         entry->prev->next = entry->next;
@@ -383,16 +469,37 @@ void LhTable_DeleteEntry(lh_table* table, lh_entry* entry)
     entry->next = entry->prev = nullptr;
 }
 
-int JsonValue_Resize(lh_table* table, int32_t newSize);
+// Room for one more entry: the slot count doubles past two thirds full, the
+// entries grow when their block is full (dropping deleted ones), and the
+// index is made when the table passes a few keys.
+int LhTable_MakeRoom(lh_table* table)
+{
+    int32_t size = table->size;
+    if (table->count > size * 0.66) {
+        if (size > INT32_MAX / 2)
+            return -1;
+        size *= 2;
+    }
+    const bool indexed = table->index || table->count + 1 > kIndexedPast;
+    int32_t capacity = table->capacity;
+    const bool full = table->used == capacity;
+    if (full) {
+        const int64_t wanted = table->count < capacity / 2 ? int64_t(capacity) : int64_t(capacity) * 2;
+        if (wanted > INT32_MAX / int64_t(sizeof(lh_entry)))
+            return -1;
+        capacity = wanted < kFirstEntries ? kFirstEntries : int32_t(wanted);
+    }
+    if (!full && size == table->size && indexed == (table->index != nullptr))
+        return 0;
+    return LhTable_Rebuild(table, capacity, size, indexed);
+}
 
 int LhTable_InsertHashed(lh_table* table, const void* key, const void* value, uint32_t hash)
 {
-    if (table->count > table->size * 0.66 && JsonValue_Resize(table, table->size * 2) < 0)
+    if (LhTable_MakeRoom(table) < 0)
         return -1;
-    uint32_t slot = SlotOf(table, hash);
-    while (IsLive(&table->table[slot]))
-        slot = (slot + 1) % uint32_t(table->size);
-    lh_entry* entry = &table->table[slot];
+    const int32_t number = table->used++;
+    lh_entry* entry = &table->table[number];
     entry->key = key;
     entry->value = value;
     entry->next = nullptr;
@@ -403,21 +510,27 @@ int LhTable_InsertHashed(lh_table* table, const void* key, const void* value, ui
         table->head = entry;
     table->tail = entry;
     ++table->count;
+    if (table->index)
+        Index_Place(table->index, table->size, hash, number);
     return 0;
 }
 
-int JsonValue_Resize(lh_table* table, int32_t newSize)
+}  // namespace
+
+namespace {
+
+// Links the value under the key, which the table keeps; an equal key's entry
+// goes first. -1 when memory is short (the key freed, the value untouched).
+int JsonValue_Link(json_value* object, char* key, json_value* value)
 {
-    lh_table grown;
-    if (!LhTable_Init(&grown, newSize, nullptr, table->hash_fn, table->equal_fn, table->arena))
+    lh_table* table = object->o.object;
+    const uint32_t hash = table->hash_fn(key);
+    if (lh_entry* old = LhTable_LookupHashed(table, key, hash))
+        LhTable_DeleteEntry(table, old, hash);
+    if (LhTable_InsertHashed(table, key, value, hash) < 0) {
+        JsonValue_Free(table->arena, key);
         return -1;
-    for (lh_entry* entry = table->head; entry; entry = entry->next)
-        LhTable_InsertHashed(&grown, entry->key, entry->value, table->hash_fn(entry->key));
-    JsonValue_Free(table->arena, table->table);
-    table->size = grown.size;
-    table->table = grown.table;
-    table->head = grown.head;
-    table->tail = grown.tail;
+    }
     return 0;
 }
 
@@ -425,16 +538,25 @@ int JsonValue_Resize(lh_table* table, int32_t newSize)
 
 int JsonValue_ObjectPut(json_value* object, char* key, json_value* value)
 {
-    lh_table* table = object->o.object;
-    const uint32_t hash = table->hash_fn(key);
-    if (lh_entry* old = LhTable_LookupHashed(table, key, hash))
-        LhTable_DeleteEntry(table, old);
-    if (LhTable_InsertHashed(table, key, value, hash) < 0) {
-        JsonValue_Free(table->arena, key);
-        json_value_put(value);
-        return -1;
+    return JsonValue_Link(object, key, value);
+}
+
+int JsonValue_ArrayPush(json_value* array, json_value* element)
+{
+    json_array_list* list = array->o.array;
+    return ArrayList_Put(list, list->length, element);
+}
+
+void JsonValue_PutForeign(json_value* container)
+{
+    if (container->type == json_type_object) {
+        for (lh_entry* entry = container->o.object->head; entry; entry = entry->next)
+            JsonValue_LetGo(container->arena, static_cast<json_value*>(const_cast<void*>(entry->value)));
+        return;
     }
-    return 0;
+    const json_array_list* list = container->o.array;
+    for (int32_t i = 0; i < list->length; ++i)
+        JsonValue_LetGo(container->arena, list->array[i]);
 }
 
 // --- text buffers -----------------------------------------------------------
@@ -494,11 +616,7 @@ lh_table* lh_table_new(int32_t size, lh_entry_free_fn free_fn, lh_hash_fn hash_f
     auto* table = static_cast<lh_table*>(MemAlloc_Malloc(sizeof(lh_table)));
     if (!table)
         return nullptr;
-    if (!LhTable_Init(table, size, free_fn, hash_fn, equal_fn, nullptr)) {
-        // Memory is short: the caller turns this into a failed value, never an exit.
-        MemAlloc_Free(table);
-        return nullptr;
-    }
+    LhTable_Init(table, size, free_fn, hash_fn, equal_fn, nullptr);
     return table;
 }
 
@@ -521,10 +639,11 @@ lh_entry* lh_table_lookup_entry(const lh_table* table, const void* key)
 
 int lh_table_delete(lh_table* table, const void* key)
 {
-    lh_entry* entry = lh_table_lookup_entry(table, key);
+    const uint32_t hash = table->hash_fn(key);
+    lh_entry* entry = LhTable_LookupHashed(table, key, hash);
     if (!entry)
         return -1;
-    LhTable_DeleteEntry(table, entry);
+    LhTable_DeleteEntry(table, entry, hash);
     return 0;
 }
 
@@ -584,11 +703,7 @@ json_value* JsonValue_NewObjectIn(JsonArena* arena)
     if (!value)
         return nullptr;
     value->o.object = reinterpret_cast<lh_table*>(value + 1);
-    if (!LhTable_Init(value->o.object, kObjectSlots, arena ? FreeArenaObjectEntry : FreeObjectEntry, lh_char_hash,
-                      StringEquals, arena)) {
-        ReleaseCommon(value);
-        return nullptr;
-    }
+    LhTable_Init(value->o.object, kObjectSlots, arena ? nullptr : FreeObjectEntry, lh_char_hash, StringEquals, arena);
     return value;
 }
 
@@ -631,14 +746,22 @@ json_value* json_value_new_object()
 
 json_value* json_value_get(json_value* value)
 {
-    if (value)
-        ++value->refCount;
+    if (!value)
+        return nullptr;
+    ++value->refCount;
+    if (value->arena)
+        JsonArena_Hold(value->arena);
     return value;
 }
 
 void json_value_put(json_value* value)
 {
-    if (value && --value->refCount == 0)
+    if (!value)
+        return;
+    --value->refCount;
+    if (value->arena)
+        JsonArena_Drop(value->arena);
+    else if (value->refCount == 0)
         value->release(value);
 }
 
@@ -724,11 +847,11 @@ lh_table* json_value_get_object(const json_value* value)
 
 int json_value_array_add(json_value* array, json_value* element)
 {
-    json_array_list* list = array->o.array;
-    if (ArrayList_Put(list, list->length, element) < 0) {
+    if (JsonValue_Adopt(array, element) < 0 || JsonValue_ArrayPush(array, element) < 0) {
         json_value_put(element);
         return -1;
     }
+    JsonValue_Adopted(array, element);
     return 0;
 }
 
@@ -748,11 +871,17 @@ int json_value_object_add(json_value* object, const char* key, json_value* value
 {
     JsonArena* arena = object->o.object->arena;
     char* copy = arena ? JsonArena_StrDup(arena, key, strlen(key)) : MemAlloc_StrDup(key);
-    if (!copy) {
+    if (!copy || JsonValue_Adopt(object, value) < 0) {
+        JsonValue_Free(arena, copy);
         json_value_put(value);
         return -1;
     }
-    return JsonValue_ObjectPut(object, copy, value);
+    if (JsonValue_Link(object, copy, value) < 0) {
+        json_value_put(value);
+        return -1;
+    }
+    JsonValue_Adopted(object, value);
+    return 0;
 }
 
 json_value* json_value_object_get(const json_value* object, const char* key)
@@ -771,8 +900,16 @@ const char* json_value_to_text(json_value* value)
 {
     if (!value)
         return "null";
-    if (!value->text && !(value->text = json_textbuf_new()))
-        return nullptr;
+    if (!value->text) {
+        json_textbuf* text = json_textbuf_new();
+        if (!text)
+            return nullptr;
+        if (value->arena && !JsonArena_NoteText(value->arena, value)) {
+            json_textbuf_free(text);
+            return nullptr;
+        }
+        value->text = text;
+    }
     json_textbuf_reset(value->text);
     if (value->to_text(value, value->text) < 0)
         return nullptr;

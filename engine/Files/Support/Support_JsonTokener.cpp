@@ -3,11 +3,9 @@
 // keys between apostrophes, comments, a comma before a closing bracket or
 // brace, and the literals in any letter case; it stops after the first
 // complete value.
-#include <cctype>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #include "Files/Support/Support_Json.h"
 #include "Files/Support/Support_JsonArena.h"
@@ -68,6 +66,22 @@ const char* const kErrorTexts[] = {
     "out of memory",
 };
 
+// White space as the C library counts it in its own locale.
+bool IsSpace(uint32_t c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// Whether the code point at position `at` of a literal spelt in any letter
+// case goes on matching it; past its end everything does.
+bool LiteralGoesOn(const char* literal, int32_t at, uint32_t c)
+{
+    if (literal[at] == '\0')
+        return true;
+    const uint32_t lower = c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
+    return lower == uint32_t(static_cast<unsigned char>(literal[at]));
+}
+
 bool IsNumberChar(uint32_t c)
 {
     return (c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-' || c == 'e' || c == 'E';
@@ -93,6 +107,8 @@ struct json_tokener {
     int32_t depth;
     bool isDouble;
     int32_t counter;
+    // The boolean being read is spelt "true" (else "false").
+    bool literalTrue;
     int32_t offset;
     int32_t error;
     uint32_t codePoint;
@@ -164,10 +180,8 @@ int AppendUtf8(json_textbuf* text, uint32_t c)
 // The token text as a number: an integer in the int range becomes an int,
 // any other a double of its value; a double is read as one. The longest valid
 // prefix counts. Integers past the 64-bit range are read as doubles.
-json_value* ConvertNumber(const json_tokener* tok, bool* failed)
+json_value* ConvertNumber(const json_tokener* tok, const char* first, const char* last, bool* failed)
 {
-    const char* first = tok->text->buf;
-    const char* last = first + tok->text->used;
     *failed = false;
     if (!tok->isDouble) {
         int64_t i = 0;
@@ -292,7 +306,7 @@ json_value* json_tokener_parse_ex(json_tokener* tok, const char* text, int32_t l
     redo:
         switch (LEVEL.state) {
         case EatWhitespace:
-            if (c < 128 && c != 0 && isspace(int(c)))
+            if (IsSpace(c))
                 break;
             if (c == '/') {
                 json_textbuf_append(tok->text, "/", 1);
@@ -354,9 +368,7 @@ json_value* json_tokener_parse_ex(json_tokener* tok, const char* text, int32_t l
             goto redo;
 
         case Null: {
-            AppendRaw(tok->text, p, p + size);
-            const size_t compared = size_t(tok->counter + 1 < 4 ? tok->counter + 1 : 4);
-            if (strncasecmp("null", tok->text->buf, compared) != 0)
+            if (!LiteralGoesOn("null", tok->counter, c))
                 FAIL(json_tokener_error_parse_null);
             if (tok->counter == 4) {
                 LEVEL.current = nullptr;
@@ -369,17 +381,17 @@ json_value* json_tokener_parse_ex(json_tokener* tok, const char* text, int32_t l
         }
 
         case Boolean: {
-            AppendRaw(tok->text, p, p + size);
-            const size_t trueLength = size_t(tok->counter + 1 < 4 ? tok->counter + 1 : 4);
-            const size_t falseLength = size_t(tok->counter + 1 < 5 ? tok->counter + 1 : 5);
-            if (strncasecmp("true", tok->text->buf, trueLength) == 0) {
+            // The first letter chose the word: "true" and "false" differ there.
+            const bool isTrue = tok->counter == 0 ? (c == 't' || c == 'T') : tok->literalTrue;
+            tok->literalTrue = isTrue;
+            if (isTrue && LiteralGoesOn("true", tok->counter, c)) {
                 if (tok->counter == 4) {
                     MADE(JsonValue_NewBooleanIn(tok->arena, 1));
                     LEVEL.savedState = Finish;
                     LEVEL.state = EatWhitespace;
                     goto redo;
                 }
-            } else if (strncasecmp("false", tok->text->buf, falseLength) == 0) {
+            } else if (!isTrue && LiteralGoesOn("false", tok->counter, c)) {
                 if (tok->counter == 5) {
                     MADE(JsonValue_NewBooleanIn(tok->arena, 0));
                     LEVEL.savedState = Finish;
@@ -442,13 +454,20 @@ json_value* json_tokener_parse_ex(json_tokener* tok, const char* text, int32_t l
             const char* run = p;
             for (;;) {
                 if (c == tok->quote) {
-                    if (AppendRaw(tok->text, run, p) < 0)
-                        FAIL(json_tokener_error_memory);
+                    // Without an escape the text is the run itself, which holds no NUL.
+                    const char* first = run;
+                    size_t bytes = size_t(p - run);
+                    if (tok->text->used > 0) {
+                        if (AppendRaw(tok->text, run, p) < 0)
+                            FAIL(json_tokener_error_memory);
+                        first = tok->text->buf;
+                        bytes = size_t(tok->text->used);
+                    }
                     if (LEVEL.state == String) {
-                        MADE(JsonValue_NewStringIn(tok->arena, tok->text->buf, tok->text->used));
+                        MADE(JsonValue_NewStringIn(tok->arena, first, int32_t(bytes)));
                         LEVEL.savedState = Finish;
                     } else {
-                        if (!(LEVEL.key = JsonArena_StrDup(tok->arena, tok->text->buf, strlen(tok->text->buf))))
+                        if (!(LEVEL.key = JsonArena_StrDup(tok->arena, first, strnlen(first, bytes))))
                             FAIL(json_tokener_error_memory);
                         LEVEL.savedState = ObjectFieldEnd;
                     }
@@ -536,10 +555,16 @@ json_value* json_tokener_parse_ex(json_tokener* tok, const char* text, int32_t l
                 }
                 c = JsonTokener_Decode(p, end, &size);
             }
-            if (AppendRaw(tok->text, run, p) < 0)
-                FAIL(json_tokener_error_memory);
+            const char* first = run;
+            const char* last = p;
+            if (tok->text->used > 0) {
+                if (AppendRaw(tok->text, run, p) < 0)
+                    FAIL(json_tokener_error_memory);
+                first = tok->text->buf;
+                last = first + tok->text->used;
+            }
             bool failed;
-            json_value* number = ConvertNumber(tok, &failed);
+            json_value* number = ConvertNumber(tok, first, last, &failed);
             if (failed)
                 FAIL(json_tokener_error_parse_number);
             MADE(number);

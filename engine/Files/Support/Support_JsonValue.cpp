@@ -260,8 +260,6 @@ bool ArrayList_Init(json_array_list* list, JsonArena* arena)
 {
     list->arena = arena;
     list->array = static_cast<json_value**>(JsonValue_Alloc(arena, kArrayCapacity * sizeof(json_value*)));
-    if (list->array)
-        memset(list->array, 0, kArrayCapacity * sizeof(json_value*));
     list->length = 0;
     list->capacity = kArrayCapacity;
     list->free_fn = PutElement;
@@ -275,12 +273,10 @@ void ArrayList_FreeElements(json_array_list* list)
     JsonValue_Free(list->arena, list->array);
 }
 
-int ArrayList_Put(json_array_list* list, int32_t index, json_value* value)
+int ArrayList_Append(json_array_list* list, json_value* value)
 {
-    if (index >= list->capacity) {
-        int64_t capacity = int64_t(list->capacity) * 2;
-        if (capacity < index)
-            capacity = index;
+    if (list->length == list->capacity) {
+        const int64_t capacity = int64_t(list->capacity) * 2;
         if (capacity >= INT32_MAX / int64_t(sizeof(json_value*)))
             return -1;
         json_value** grown;
@@ -288,25 +284,16 @@ int ArrayList_Put(json_array_list* list, int32_t index, json_value* value)
             // The arena's old block stays where it is until the arena goes.
             grown = static_cast<json_value**>(JsonArena_Alloc(list->arena, size_t(capacity) * sizeof(json_value*)));
             if (grown)
-                memcpy(grown, list->array, size_t(list->capacity) * sizeof(json_value*));
+                memcpy(grown, list->array, size_t(list->length) * sizeof(json_value*));
         } else {
             grown = static_cast<json_value**>(MemAlloc_Realloc(list->array, size_t(capacity) * sizeof(json_value*)));
         }
         if (!grown)
             return -1;
-        memset(grown + list->capacity, 0, size_t(capacity - list->capacity) * sizeof(json_value*));
         list->array = grown;
         list->capacity = int32_t(capacity);
     }
-    if (list->array[index]) {
-        if (list->arena)
-            JsonValue_LetGo(list->arena, list->array[index]);
-        else
-            list->free_fn(list->array[index]);
-    }
-    list->array[index] = value;
-    if (list->length <= index)
-        list->length = index + 1;
+    list->array[list->length++] = value;
     return 0;
 }
 
@@ -416,26 +403,42 @@ int LhTable_Rebuild(lh_table* table, int32_t capacity, int32_t size, bool indexe
 }
 
 // The index slot that holds the entry's number.
-uint32_t Index_SlotOf(const lh_table* table, const lh_entry* entry, uint32_t hash)
+uint32_t Index_SlotOf(const lh_table* table, const lh_entry* entry)
 {
     const int32_t number = int32_t(entry - table->table) + 1;
-    uint32_t slot = SlotOf(table->size, hash);
+    uint32_t slot = SlotOf(table->size, table->hash_fn(entry->key));
     while (table->index[slot] != number)
         slot = (slot + 1) % uint32_t(table->size);
     return slot;
 }
 
-lh_entry* LhTable_LookupHashed(const lh_table* table, const void* key, uint32_t hash)
+// Without an index: the entries in order, text keys told apart by their
+// first byte before they are compared.
+lh_entry* LhTable_Scan(const lh_table* table, const void* key)
 {
-    if (!table->index) {
+    if (table->equal_fn == StringEquals) {
+        const char first = *static_cast<const char*>(key);
         for (int32_t i = 0; i < table->used; ++i) {
             lh_entry* entry = &table->table[i];
-            if (entry->key != kFreedKey && table->equal_fn(entry->key, key))
+            if (entry->key != kFreedKey && *static_cast<const char*>(entry->key) == first &&
+                StringEquals(entry->key, key))
                 return entry;
         }
         return nullptr;
     }
-    uint32_t slot = SlotOf(table->size, hash);
+    for (int32_t i = 0; i < table->used; ++i) {
+        lh_entry* entry = &table->table[i];
+        if (entry->key != kFreedKey && table->equal_fn(entry->key, key))
+            return entry;
+    }
+    return nullptr;
+}
+
+lh_entry* LhTable_Lookup(const lh_table* table, const void* key)
+{
+    if (!table->index)
+        return LhTable_Scan(table, key);
+    uint32_t slot = SlotOf(table->size, table->hash_fn(key));
     for (int32_t probes = 0; probes < table->size; ++probes) {
         const int32_t number = table->index[slot];
         if (number == kSlotEmpty)
@@ -447,10 +450,10 @@ lh_entry* LhTable_LookupHashed(const lh_table* table, const void* key, uint32_t 
     return nullptr;
 }
 
-void LhTable_DeleteEntry(lh_table* table, lh_entry* entry, uint32_t hash)
+void LhTable_DeleteEntry(lh_table* table, lh_entry* entry)
 {
     if (table->index)
-        table->index[Index_SlotOf(table, entry, hash)] = kSlotFreed;
+        table->index[Index_SlotOf(table, entry)] = kSlotFreed;
     --table->count;
     if (table->arena)
         JsonValue_LetGo(table->arena, static_cast<json_value*>(const_cast<void*>(entry->value)));
@@ -494,7 +497,7 @@ int LhTable_MakeRoom(lh_table* table)
     return LhTable_Rebuild(table, capacity, size, indexed);
 }
 
-int LhTable_InsertHashed(lh_table* table, const void* key, const void* value, uint32_t hash)
+int LhTable_Insert(lh_table* table, const void* key, const void* value)
 {
     if (LhTable_MakeRoom(table) < 0)
         return -1;
@@ -511,7 +514,7 @@ int LhTable_InsertHashed(lh_table* table, const void* key, const void* value, ui
     table->tail = entry;
     ++table->count;
     if (table->index)
-        Index_Place(table->index, table->size, hash, number);
+        Index_Place(table->index, table->size, table->hash_fn(key), number);
     return 0;
 }
 
@@ -524,10 +527,9 @@ namespace {
 int JsonValue_Link(json_value* object, char* key, json_value* value)
 {
     lh_table* table = object->o.object;
-    const uint32_t hash = table->hash_fn(key);
-    if (lh_entry* old = LhTable_LookupHashed(table, key, hash))
-        LhTable_DeleteEntry(table, old, hash);
-    if (LhTable_InsertHashed(table, key, value, hash) < 0) {
+    if (lh_entry* old = LhTable_Lookup(table, key))
+        LhTable_DeleteEntry(table, old);
+    if (LhTable_Insert(table, key, value) < 0) {
         JsonValue_Free(table->arena, key);
         return -1;
     }
@@ -543,8 +545,7 @@ int JsonValue_ObjectPut(json_value* object, char* key, json_value* value)
 
 int JsonValue_ArrayPush(json_value* array, json_value* element)
 {
-    json_array_list* list = array->o.array;
-    return ArrayList_Put(list, list->length, element);
+    return ArrayList_Append(array->o.array, element);
 }
 
 void JsonValue_PutForeign(json_value* container)
@@ -630,20 +631,19 @@ void lh_table_free(lh_table* table)
 
 int lh_table_insert(lh_table* table, const void* key, const void* value)
 {
-    return LhTable_InsertHashed(table, key, value, table->hash_fn(key));
+    return LhTable_Insert(table, key, value);
 }
 lh_entry* lh_table_lookup_entry(const lh_table* table, const void* key)
 {
-    return LhTable_LookupHashed(table, key, table->hash_fn(key));
+    return LhTable_Lookup(table, key);
 }
 
 int lh_table_delete(lh_table* table, const void* key)
 {
-    const uint32_t hash = table->hash_fn(key);
-    lh_entry* entry = LhTable_LookupHashed(table, key, hash);
+    lh_entry* entry = LhTable_Lookup(table, key);
     if (!entry)
         return -1;
-    LhTable_DeleteEntry(table, entry, hash);
+    LhTable_DeleteEntry(table, entry);
     return 0;
 }
 

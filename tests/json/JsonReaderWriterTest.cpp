@@ -43,6 +43,8 @@ TEST_F(JsonTest, TheReaderAcceptsAndRefusesAsItsStateMachineSays)
         {"/* c */ [1, // to the end\n 2 /**/]", "[ 1, 2 ]"},
         {"True", "true"},
         {"[NULL, FALSE]", "[ null, false ]"},
+        {"[nUlL, tRuE, fAlSe]", "[ null, true, false ]"},
+        {"{\"a\\u0000b\":1,\"k\\n\":'x\\/y'}", "{ \"a\": 1, \"k\\n\": \"x\\/y\" }"},
         {"true false", "true"},
         {"nullx", "null"},
         {"1-2", "1"},
@@ -69,6 +71,10 @@ TEST_F(JsonTest, TheReaderAcceptsAndRefusesAsItsStateMachineSays)
         {"NaN", "error 5"},
         {"infinity", "error 4"},
         {"tx", "error 6"},
+        {"[tru]", "error 6"},
+        {"[fals\xc3\xa9]", "error 6"},
+        {"[nul1]", "error 5"},
+        {"[t", "error 3"},
         {"[-]", "error 7"},
         {"\"\\x\"", "error 12"},
         {"'\\''", "error 12"},
@@ -149,8 +155,8 @@ TEST_F(JsonTest, ContainersAndStringsAreWrittenWithTheirBlanksAndEscapes)
     json_value_object_add(object.value, "a", json_value_new_int(3));
     EXPECT_EQ(object.Text(), "{ \"b\": 2, \"a\": 3 }") << "a key added again moves to the end with its last value";
 
-    Json text(json_value_new_string("\t\x01/\\\"\b\n\r\x7f"));
-    EXPECT_EQ(text.Text(), "\"\\t\\u0001\\/\\\\\\\"\\b\\n\\r\x7f\"");
+    Json text(json_value_new_string("\t\x01/\\\"\b\n\r\x7f\x1f\xc3\xa9"));
+    EXPECT_EQ(text.Text(), "\"\\t\\u0001\\/\\\\\\\"\\b\\n\\r\x7f\\u001f\xc3\xa9\"");
 }
 
 TEST_F(JsonTest, AnObjectTableGrowsAtItsTwelfthKeyAndKeepsItsOrder)

@@ -1,4 +1,5 @@
 // JSON values, the object table, the array list and the text buffer.
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,8 @@ constexpr int32_t kTextCapacity = 32;
 
 // --- the text buffer -------------------------------------------------------
 
+// Doubles the room (or more when needed). The text so far is copied by hand:
+// a reallocation would clear the new room, which the writer fills anyway.
 int JsonValue_Grow(json_textbuf* text, int64_t needed)
 {
     int64_t capacity = int64_t(text->capacity) * 2;
@@ -27,12 +30,25 @@ int JsonValue_Grow(json_textbuf* text, int64_t needed)
         capacity = needed;
     if (capacity > INT32_MAX)
         return -1;
-    auto* grown = static_cast<char*>(MemAlloc_Realloc(text->buf, size_t(capacity)));
+    auto* grown = static_cast<char*>(MemAlloc_Malloc(size_t(capacity)));
     if (!grown)
         return -1;
+    memcpy(grown, text->buf, size_t(text->used));
+    MemAlloc_Free(text->buf);
     text->buf = grown;
     text->capacity = int32_t(capacity);
     return 0;
+}
+
+// Appends without the closing NUL, which json_value_write and
+// json_value_to_text put after the last piece; room for it stays.
+inline int JsonValue_Emit(json_textbuf* text, const char* bytes, int32_t count)
+{
+    if (text->capacity - text->used <= count && JsonValue_Grow(text, int64_t(text->used) + count + 1) < 0)
+        return -1;
+    memcpy(text->buf + text->used, bytes, size_t(count));
+    text->used += count;
+    return count;
 }
 
 // --- release and text routines of each type ---------------------------------
@@ -82,7 +98,7 @@ void ReleaseArray(json_value* value)
 template <size_t N>
 int JsonValue_Append(json_textbuf* text, const char (&literal)[N])
 {
-    return json_textbuf_append(text, literal, int32_t(N - 1));
+    return JsonValue_Emit(text, literal, int32_t(N - 1));
 }
 
 int NullToText(json_value*, json_textbuf* text)
@@ -99,7 +115,7 @@ int IntToText(json_value* value, json_textbuf* text)
 {
     char digits[16];
     const std::to_chars_result printed = std::to_chars(digits, digits + sizeof(digits), value->o.integer);
-    return json_textbuf_append(text, digits, int32_t(printed.ptr - digits));
+    return JsonValue_Emit(text, digits, int32_t(printed.ptr - digits));
 }
 
 int DoubleToText(json_value* value, json_textbuf* text)
@@ -115,56 +131,42 @@ int DoubleToText(json_value* value, json_textbuf* text)
         memcpy(digits + length, ".0", 2);
         length += 2;
     }
-    return json_textbuf_append(text, digits, length);
+    return JsonValue_Emit(text, digits, length);
 }
+
+// For each byte, the letter after its backslash ('u' for the \u00 form), or
+// 0 when it is copied as it stands; the NUL ends the text.
+constexpr std::array<char, 256> kEscapes = [] {
+    std::array<char, 256> escapes{};
+    for (int c = 1; c < 32; ++c)
+        escapes[size_t(c)] = 'u';
+    escapes[0] = '0';
+    escapes['\b'] = 'b';
+    escapes['\t'] = 't';
+    escapes['\n'] = 'n';
+    escapes['\r'] = 'r';
+    escapes['"'] = '"';
+    escapes['/'] = '/';
+    escapes['\\'] = '\\';
+    return escapes;
+}();
 
 // Escapes up to the NUL, copying runs of ordinary bytes at once.
 int EscapeString(const char* s, json_textbuf* text)
 {
     static const char kHex[] = "0123456789abcdef";
-    const char* run = s;
-    for (const char* p = s;; ++p) {
-        const unsigned char c = static_cast<unsigned char>(*p);
-        if (c >= 32 && c != '"' && c != '/' && c != '\\')
-            continue;
-        if (p > run && json_textbuf_append(text, run, int32_t(p - run)) < 0)
+    for (;;) {
+        const char* run = s;
+        while (!kEscapes[static_cast<unsigned char>(*s)])
+            ++s;
+        if (s > run && JsonValue_Emit(text, run, int32_t(s - run)) < 0)
             return -1;
+        const auto c = static_cast<unsigned char>(*s++);
         if (c == 0)
             return 0;
-        char escape[7] = {'\\', 0, 0, 0, 0, 0, 0};
-        int32_t length = 2;
-        switch (c) {
-        case '\b':
-            escape[1] = 'b';
-            break;
-        case '\t':
-            escape[1] = 't';
-            break;
-        case '\n':
-            escape[1] = 'n';
-            break;
-        case '\r':
-            escape[1] = 'r';
-            break;
-        case '"':
-            escape[1] = '"';
-            break;
-        case '/':
-            escape[1] = '/';
-            break;
-        case '\\':
-            escape[1] = '\\';
-            break;
-        default:
-            memcpy(escape + 1, "u00", 3);
-            escape[4] = kHex[c >> 4];
-            escape[5] = kHex[c & 15];
-            length = 6;
-            break;
-        }
-        if (json_textbuf_append(text, escape, length) < 0)
+        char escape[6] = {'\\', kEscapes[c], '0', '0', kHex[c >> 4], kHex[c & 15]};
+        if (JsonValue_Emit(text, escape, escape[1] == 'u' ? 6 : 2) < 0)
             return -1;
-        run = p + 1;
     }
 }
 
@@ -175,6 +177,11 @@ int StringToText(json_value* value, json_textbuf* text)
     return JsonValue_Append(text, "\"");
 }
 
+int WriteChild(json_value* value, json_textbuf* text)
+{
+    return value ? value->to_text(value, text) : JsonValue_Append(text, "null");
+}
+
 int ArrayToText(json_value* value, json_textbuf* text)
 {
     if (JsonValue_Append(text, "[") < 0)
@@ -182,7 +189,7 @@ int ArrayToText(json_value* value, json_textbuf* text)
     const json_array_list* list = value->o.array;
     for (int32_t i = 0; i < list->length; ++i) {
         const int separated = i == 0 ? JsonValue_Append(text, " ") : JsonValue_Append(text, ", ");
-        if (separated < 0 || json_value_write(list->array[i], text) < 0)
+        if (separated < 0 || WriteChild(list->array[i], text) < 0)
             return -1;
     }
     return JsonValue_Append(text, " ]");
@@ -192,14 +199,12 @@ int ObjectToText(json_value* value, json_textbuf* text)
 {
     if (JsonValue_Append(text, "{") < 0)
         return -1;
-    bool first = true;
     for (lh_entry* entry = value->o.object->head; entry; entry = entry->next) {
-        if (!first && JsonValue_Append(text, ",") < 0)
-            return -1;
-        first = false;
-        if (JsonValue_Append(text, " \"") < 0 || EscapeString(static_cast<const char*>(entry->key), text) < 0 ||
+        const int opened = entry == value->o.object->head ? JsonValue_Append(text, " \"")
+                                                          : JsonValue_Append(text, ", \"");
+        if (opened < 0 || EscapeString(static_cast<const char*>(entry->key), text) < 0 ||
             JsonValue_Append(text, "\": ") < 0 ||
-            json_value_write(static_cast<json_value*>(const_cast<void*>(entry->value)), text) < 0)
+            WriteChild(static_cast<json_value*>(const_cast<void*>(entry->value)), text) < 0)
             return -1;
     }
     return JsonValue_Append(text, " }");
@@ -893,7 +898,10 @@ json_value* json_value_object_get(const json_value* object, const char* key)
 
 int json_value_write(json_value* value, json_textbuf* text)
 {
-    return value ? value->to_text(value, text) : JsonValue_Append(text, "null");
+    if (WriteChild(value, text) < 0)
+        return -1;
+    text->buf[text->used] = '\0';
+    return 0;
 }
 
 const char* json_value_to_text(json_value* value)
@@ -911,7 +919,7 @@ const char* json_value_to_text(json_value* value)
         value->text = text;
     }
     json_textbuf_reset(value->text);
-    if (value->to_text(value, value->text) < 0)
+    if (json_value_write(value, value->text) < 0)
         return nullptr;
     return value->text->buf;
 }

@@ -157,6 +157,17 @@ uint32_t JsonTokener_Decode(const char* p, const char* end, int32_t* length)
     return c;
 }
 
+// ASCII without a call.
+inline uint32_t DecodeAt(const char* p, const char* end, int32_t* length)
+{
+    const auto lead = static_cast<unsigned char>(*p);
+    if (lead < 0x80) {
+        *length = 1;
+        return lead;
+    }
+    return JsonTokener_Decode(p, end, length);
+}
+
 int AppendUtf8(json_textbuf* text, uint32_t c)
 {
     char bytes[3];
@@ -300,9 +311,45 @@ json_value* json_tokener_parse_ex(json_tokener* tok, const char* text, int32_t l
     } while (0)
 // Moves past the code point; false when the text ends there.
 #define ADVANCE() (tok->offset += size, p += size, !(end && p >= end) && c != 0)
+#define DECODE() DecodeAt(p, end, &size)
+// The moves below do what the white-space state would do, without going
+// through it when no white space or comment follows: each names the state
+// and jumps to its code.
+// With the same code point: white space, then the next state.
+#define REDO_AFTER_SPACE(next, label)                                                                                  \
+    do {                                                                                                               \
+        LEVEL.savedState = (next);                                                                                     \
+        if (IsSpace(c) || c == '/') {                                                                                  \
+            LEVEL.state = EatWhitespace;                                                                               \
+            goto redo;                                                                                                 \
+        }                                                                                                              \
+        LEVEL.state = (next);                                                                                          \
+        goto label;                                                                                                    \
+    } while (0)
+// Past the code point: white space, then the next state.
+#define STEP_AFTER_SPACE(next, label)                                                                                  \
+    do {                                                                                                               \
+        LEVEL.savedState = (next);                                                                                     \
+        LEVEL.state = EatWhitespace;                                                                                   \
+        if (!ADVANCE())                                                                                                \
+            goto out;                                                                                                  \
+        c = DECODE();                                                                                                  \
+        if (IsSpace(c) || c == '/')                                                                                    \
+            goto redo;                                                                                                 \
+        LEVEL.state = (next);                                                                                          \
+        goto label;                                                                                                    \
+    } while (0)
+// Past the code point, in the state already set.
+#define STEP_TO(label)                                                                                                 \
+    do {                                                                                                               \
+        if (!ADVANCE())                                                                                                \
+            goto out;                                                                                                  \
+        c = DECODE();                                                                                                  \
+        goto label;                                                                                                    \
+    } while (0)
 
     while (!(end && p >= end)) {
-        c = JsonTokener_Decode(p, end, &size);
+        c = DECODE();
     redo:
         switch (LEVEL.state) {
         case EatWhitespace:
@@ -317,29 +364,26 @@ json_value* json_tokener_parse_ex(json_tokener* tok, const char* text, int32_t l
             goto redo;
 
         case Start:
+        start:
             switch (c) {
             case '{':
                 MADE(JsonValue_NewObjectIn(tok->arena));
-                LEVEL.state = EatWhitespace;
-                LEVEL.savedState = ObjectFieldStart;
-                break;
+                STEP_AFTER_SPACE(ObjectFieldStart, objectFieldStart);
             case '[':
                 MADE(JsonValue_NewArrayIn(tok->arena));
-                LEVEL.state = EatWhitespace;
-                LEVEL.savedState = Array;
-                break;
+                STEP_AFTER_SPACE(Array, array);
             case 'n':
             case 'N':
                 json_textbuf_reset(tok->text);
                 tok->counter = 0;
                 LEVEL.state = Null;
-                goto redo;
+                goto null;
             case '"':
             case '\'':
                 json_textbuf_reset(tok->text);
                 tok->quote = c;
                 LEVEL.state = String;
-                break;
+                STEP_TO(string);
             case 't':
             case 'T':
             case 'f':
@@ -347,56 +391,57 @@ json_value* json_tokener_parse_ex(json_tokener* tok, const char* text, int32_t l
                 json_textbuf_reset(tok->text);
                 tok->counter = 0;
                 LEVEL.state = Boolean;
-                goto redo;
+                goto boolean;
             default:
                 if (c == '-' || (c >= '0' && c <= '9')) {
                     json_textbuf_reset(tok->text);
                     tok->isDouble = false;
                     LEVEL.state = Number;
-                    goto redo;
+                    goto number;
                 }
                 FAIL(json_tokener_error_parse_unexpected);
             }
             break;
 
         case Finish:
+        finish:
             if (tok->depth == 0)
                 goto out;
             finished = LEVEL.current;
             ResetLevel(tok, tok->depth);
             --tok->depth;
+            if (LEVEL.state == ArrayAdd)
+                goto arrayAdd;
+            if (LEVEL.state == ObjectValueAdd)
+                goto objectValueAdd;
             goto redo;
 
-        case Null: {
+        case Null:
+        null : {
             if (!LiteralGoesOn("null", tok->counter, c))
                 FAIL(json_tokener_error_parse_null);
             if (tok->counter == 4) {
                 LEVEL.current = nullptr;
-                LEVEL.savedState = Finish;
-                LEVEL.state = EatWhitespace;
-                goto redo;
+                REDO_AFTER_SPACE(Finish, finish);
             }
             ++tok->counter;
             break;
         }
 
-        case Boolean: {
+        case Boolean:
+        boolean : {
             // The first letter chose the word: "true" and "false" differ there.
             const bool isTrue = tok->counter == 0 ? (c == 't' || c == 'T') : tok->literalTrue;
             tok->literalTrue = isTrue;
             if (isTrue && LiteralGoesOn("true", tok->counter, c)) {
                 if (tok->counter == 4) {
                     MADE(JsonValue_NewBooleanIn(tok->arena, 1));
-                    LEVEL.savedState = Finish;
-                    LEVEL.state = EatWhitespace;
-                    goto redo;
+                    REDO_AFTER_SPACE(Finish, finish);
                 }
             } else if (!isTrue && LiteralGoesOn("false", tok->counter, c)) {
                 if (tok->counter == 5) {
                     MADE(JsonValue_NewBooleanIn(tok->arena, 0));
-                    LEVEL.savedState = Finish;
-                    LEVEL.state = EatWhitespace;
-                    goto redo;
+                    REDO_AFTER_SPACE(Finish, finish);
                 }
             } else {
                 FAIL(json_tokener_error_parse_boolean);
@@ -423,7 +468,7 @@ json_value* json_tokener_parse_ex(json_tokener* tok, const char* text, int32_t l
                     AppendRaw(tok->text, run, p);
                     goto out;
                 }
-                c = JsonTokener_Decode(p, end, &size);
+                c = DECODE();
             }
             AppendRaw(tok->text, run, p + size);
             LEVEL.state = CommentEnd;
@@ -437,7 +482,7 @@ json_value* json_tokener_parse_ex(json_tokener* tok, const char* text, int32_t l
                     AppendRaw(tok->text, run, p);
                     goto out;
                 }
-                c = JsonTokener_Decode(p, end, &size);
+                c = DECODE();
             }
             AppendRaw(tok->text, run, p + size);
             LEVEL.state = EatWhitespace;
@@ -450,7 +495,8 @@ json_value* json_tokener_parse_ex(json_tokener* tok, const char* text, int32_t l
             break;
 
         case String:
-        case ObjectField: {
+        case ObjectField:
+        string : {
             const char* run = p;
             for (;;) {
                 if (c == tok->quote) {
@@ -465,14 +511,11 @@ json_value* json_tokener_parse_ex(json_tokener* tok, const char* text, int32_t l
                     }
                     if (LEVEL.state == String) {
                         MADE(JsonValue_NewStringIn(tok->arena, first, int32_t(bytes)));
-                        LEVEL.savedState = Finish;
-                    } else {
-                        if (!(LEVEL.key = JsonArena_StrDup(tok->arena, first, strnlen(first, bytes))))
-                            FAIL(json_tokener_error_memory);
-                        LEVEL.savedState = ObjectFieldEnd;
+                        STEP_AFTER_SPACE(Finish, finish);
                     }
-                    LEVEL.state = EatWhitespace;
-                    break;
+                    if (!(LEVEL.key = JsonArena_StrDup(tok->arena, first, strnlen(first, bytes))))
+                        FAIL(json_tokener_error_memory);
+                    STEP_AFTER_SPACE(ObjectFieldEnd, objectFieldEnd);
                 }
                 if (c == '\\') {
                     if (AppendRaw(tok->text, run, p) < 0)
@@ -486,7 +529,7 @@ json_value* json_tokener_parse_ex(json_tokener* tok, const char* text, int32_t l
                     goto out;
                 }
                 p = SkipPlain(tok, p, end);
-                c = JsonTokener_Decode(p, end, &size);
+                c = DECODE();
             }
             break;
         }
@@ -544,7 +587,8 @@ json_value* json_tokener_parse_ex(json_tokener* tok, const char* text, int32_t l
             break;
         }
 
-        case Number: {
+        case Number:
+        number : {
             const char* run = p;
             while (IsNumberChar(c)) {
                 if (c == '.' || c == 'e' || c == 'E')
@@ -553,7 +597,7 @@ json_value* json_tokener_parse_ex(json_tokener* tok, const char* text, int32_t l
                     AppendRaw(tok->text, run, p);
                     goto out;
                 }
-                c = JsonTokener_Decode(p, end, &size);
+                c = DECODE();
             }
             const char* first = run;
             const char* last = p;
@@ -568,94 +612,79 @@ json_value* json_tokener_parse_ex(json_tokener* tok, const char* text, int32_t l
             if (failed)
                 FAIL(json_tokener_error_parse_number);
             MADE(number);
-            LEVEL.savedState = Finish;
-            LEVEL.state = EatWhitespace;
-            goto redo;
+            REDO_AFTER_SPACE(Finish, finish);
         }
 
         case Array:
-            if (c == ']') {
-                LEVEL.savedState = Finish;
-                LEVEL.state = EatWhitespace;
-                break;
-            }
+        array:
+            if (c == ']')
+                STEP_AFTER_SPACE(Finish, finish);
             if (tok->depth >= JSON_TOKENER_MAX_DEPTH - 1)
                 FAIL(json_tokener_error_depth);
             LEVEL.state = ArrayAdd;
             ++tok->depth;
             ResetLevel(tok, tok->depth);
-            goto redo;
+            REDO_AFTER_SPACE(Start, start);
 
         case ArrayAdd:
+        arrayAdd:
             if (JsonValue_ArrayPush(LEVEL.current, finished) < 0)
                 FAIL(json_tokener_error_memory);
             finished = nullptr;
-            LEVEL.savedState = ArraySep;
-            LEVEL.state = EatWhitespace;
-            goto redo;
+            REDO_AFTER_SPACE(ArraySep, arraySep);
 
         case ArraySep:
-            if (c == ']') {
-                LEVEL.savedState = Finish;
-                LEVEL.state = EatWhitespace;
-            } else if (c == ',') {
-                LEVEL.savedState = Array;
-                LEVEL.state = EatWhitespace;
-            } else {
-                FAIL(json_tokener_error_parse_array);
-            }
-            break;
+        arraySep:
+            if (c == ']')
+                STEP_AFTER_SPACE(Finish, finish);
+            if (c == ',')
+                STEP_AFTER_SPACE(Array, array);
+            FAIL(json_tokener_error_parse_array);
 
         case ObjectFieldStart:
+        objectFieldStart:
             if (c == '"' || c == '\'') {
                 tok->quote = c;
                 json_textbuf_reset(tok->text);
                 LEVEL.state = ObjectField;
-            } else if (c == '}') {
-                LEVEL.savedState = Finish;
-                LEVEL.state = EatWhitespace;
-            } else {
-                FAIL(json_tokener_error_parse_object_key_name);
+                STEP_TO(string);
             }
-            break;
+            if (c == '}')
+                STEP_AFTER_SPACE(Finish, finish);
+            FAIL(json_tokener_error_parse_object_key_name);
 
         case ObjectFieldEnd:
+        objectFieldEnd:
             if (c != ':')
                 FAIL(json_tokener_error_parse_object_key_sep);
-            LEVEL.savedState = ObjectValue;
-            LEVEL.state = EatWhitespace;
-            break;
+            STEP_AFTER_SPACE(ObjectValue, objectValue);
 
         case ObjectValue:
+        objectValue:
             if (tok->depth >= JSON_TOKENER_MAX_DEPTH - 1)
                 FAIL(json_tokener_error_depth);
             LEVEL.state = ObjectValueAdd;
             ++tok->depth;
             ResetLevel(tok, tok->depth);
-            goto redo;
+            REDO_AFTER_SPACE(Start, start);
 
-        case ObjectValueAdd: {
+        case ObjectValueAdd:
+        objectValueAdd : {
             const int added = JsonValue_ObjectPut(LEVEL.current, LEVEL.key, finished);
             finished = nullptr;
             LEVEL.key = nullptr;
             if (added < 0)
                 FAIL(json_tokener_error_memory);
-            LEVEL.savedState = ObjectSep;
-            LEVEL.state = EatWhitespace;
-            goto redo;
+            REDO_AFTER_SPACE(ObjectSep, objectSep);
         }
 
         case ObjectSep:
-            if (c == '}') {
-                LEVEL.savedState = Finish;
-                LEVEL.state = EatWhitespace;
-            } else if (c == ',') {
-                LEVEL.savedState = ObjectFieldStart;
-                LEVEL.state = EatWhitespace;
-            } else {
-                FAIL(json_tokener_error_parse_object_value_sep);
-            }
-            break;
+        objectSep:
+            if (c == '}')
+                STEP_AFTER_SPACE(Finish, finish);
+            if (c == ',')
+                STEP_AFTER_SPACE(ObjectFieldStart, objectFieldStart);
+            FAIL(json_tokener_error_parse_object_value_sep);
         }
         if (!ADVANCE())
             goto out;
@@ -674,6 +703,10 @@ out:
                              tok->offset);
     return nullptr;
 
+#undef STEP_TO
+#undef STEP_AFTER_SPACE
+#undef REDO_AFTER_SPACE
+#undef DECODE
 #undef ADVANCE
 #undef MADE
 #undef FAIL

@@ -181,6 +181,36 @@ TEST_F(JsonTest, AnObjectTableGrowsAtItsTwelfthKeyAndKeepsItsOrder)
     EXPECT_EQ(json_value_object_get(object.value, "k38"), nullptr);
 }
 
+// The reader goes straight from one token to the next when nothing stands
+// between them, takes plain strings, keys and numbers from the text itself,
+// and resumes a value cut anywhere: all of it reads as the spaced text does.
+TEST_F(JsonTest, TextReadWholeSpacedOrInTwoPiecesGivesTheSameTree)
+{
+    const char* tokens[] = {"{",          "\"id\"",    ":",     "12",    ",",     "\"name\"", ":",      "\"r\\u00e9c\"",
+                            ",",          "\"k\\\"\"", ":",     "[",     "\"a\"", ",",        "'b'",    ",",
+                            "true",       ",",         "FALSE", ",",     "null",  ",",        "-1.5e3", ",",
+                            "2147483648", "]",         ",",     "\"o\"", ":",     "{",        "\"x\"",  ":",
+                            "0",          ",",         "\"y\"", ":",     "{",     "}",        "}",      ",",
+                            "\"e\"",      ":",         "[",     "]",     "}"};
+    std::string compact, spaced;
+    for (const char* token : tokens) {
+        compact += token;
+        spaced += std::string(token) + " /* c */\n\t// line\n ";
+    }
+    const std::string whole = RoundTrip(spaced);
+    EXPECT_EQ(whole,
+              "{ \"id\": 12, \"name\": \"r\xC3\xA9\x63\", \"k\\\"\": [ \"a\", \"b\", true, false, null, -1500.0, "
+              "2147483648.0 ], \"o\": { \"x\": 0, \"y\": { } }, \"e\": [ ] }");
+    EXPECT_EQ(RoundTrip(compact), whole);
+    for (size_t cut = 1; cut < compact.size(); ++cut) {
+        json_tokener* tokener = json_tokener_new();
+        EXPECT_EQ(json_tokener_parse_ex(tokener, compact.c_str(), int32_t(cut)), nullptr);
+        Json rest(json_tokener_parse_ex(tokener, compact.c_str() + cut, int32_t(compact.size() - cut)));
+        EXPECT_EQ(rest.Text(), whole) << "cut at " << cut;
+        json_tokener_free(tokener);
+    }
+}
+
 // A read tree's memory goes at once, when the last reference held from
 // outside goes; what it holds from elsewhere is put then, or when replaced.
 TEST_F(JsonTest, AReadTreeLivesWhileAnyOfItsValuesIsHeldAndPutsWhatItHolds)

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <random>
 #include <string>
@@ -92,6 +94,52 @@ TEST_F(JsonTest, NumbersKeepTheirKindThroughAWriteAndRead)
     EXPECT_EQ(Parsed("-2147483648").Type(), json_type_int);
     EXPECT_EQ(Parsed("99999999999999999999").Type(), json_type_double);
     EXPECT_EQ(json_value_get_double(Parsed("99999999999999999999").value), 1e20);
+}
+
+// Short plain numbers are read without the full reader; every one must come
+// out as the C reader reads it, with the same kind.
+TEST_F(JsonTest, PlainNumbersReadAsTheCReaderReadsThem)
+{
+    std::vector<std::string> texts = {"0.1",
+                                      "-0.0",
+                                      "-0",
+                                      "123456789012345",
+                                      "1234567890123456",
+                                      "999999999999999.5",
+                                      "0.000000000000001",
+                                      "2147483647",
+                                      "2147483648",
+                                      "-2147483648",
+                                      "-2147483649",
+                                      "9007199254740993",
+                                      "0.30000000000000004",
+                                      "1.7976931348623157",
+                                      "007.50"};
+    std::mt19937 random(11);
+    for (int i = 0; i < 20000; ++i) {
+        std::string text = random() % 2 ? "-" : "";
+        for (unsigned n = 1 + random() % 12; n > 0; --n)
+            text += char('0' + random() % 10);
+        if (random() % 3) {
+            text += '.';
+            for (unsigned n = 1 + random() % 9; n > 0; --n)
+                text += char('0' + random() % 10);
+        }
+        texts.push_back(text);
+    }
+    for (const std::string& text : texts) {
+        const Json read = Parsed(("[" + text + "]").c_str());
+        json_value* number = json_value_array_get(read.value, 0);
+        const double expected = strtod(text.c_str(), nullptr);
+        const bool isInt = text.find('.') == std::string::npos && expected >= INT32_MIN && expected <= INT32_MAX;
+        ASSERT_EQ(json_value_get_type(number), isInt ? json_type_int : json_type_double) << text;
+        if (!isInt) {
+            EXPECT_EQ(std::bit_cast<uint64_t>(json_value_get_double(number)), std::bit_cast<uint64_t>(expected))
+                << text;
+        } else {
+            EXPECT_EQ(json_value_get_int(number), int32_t(expected)) << text;
+        }
+    }
 }
 
 TEST_F(JsonTest, ContainersNestTo128LevelsWhenTheInnermostIsEmpty)

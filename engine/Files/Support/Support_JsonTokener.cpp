@@ -191,9 +191,47 @@ int AppendUtf8(json_textbuf* text, uint32_t c)
 // The token text as a number: an integer in the int range becomes an int,
 // any other a double of its value; a double is read as one. The longest valid
 // prefix counts. Integers past the 64-bit range are read as doubles.
+// A run that is all of -digits or -digits.digits, short enough to be read
+// exactly: at most 15 digits (below 2^53) and, with a fraction, their
+// integer divided by a power of ten, which one division rounds
+// as the full reader would. False for any other run.
+bool ReadPlainNumber(const char* first, const char* last, double* d)
+{
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const bool negative = first < last && *first == '-';
+    const char* p = negative ? first + 1 : first;
+    uint64_t digits = 0;
+    int count = 0;
+    int fraction = -1;
+    for (; p < last; ++p) {
+        if (*p == '.' && fraction < 0 && count > 0) {
+            fraction = 0;
+            continue;
+        }
+        if (*p < '0' || *p > '9' || count == 15)
+            return false;
+        digits = digits * 10 + uint64_t(*p - '0');
+        ++count;
+        if (fraction >= 0)
+            ++fraction;
+    }
+    if (count == 0 || fraction == 0)
+        return false;
+    const double value = fraction > 0 ? double(digits) / kPowers[fraction] : double(digits);
+    *d = negative ? -value : value;
+    return true;
+}
+
 json_value* ConvertNumber(const json_tokener* tok, const char* first, const char* last, bool* failed)
 {
     *failed = false;
+    double plain;
+    if (ReadPlainNumber(first, last, &plain)) {
+        if (!tok->isDouble && plain >= INT32_MIN && plain <= INT32_MAX)
+            return JsonValue_NewIntIn(tok->arena, int32_t(plain));
+        return JsonValue_NewDoubleIn(tok->arena, plain);
+    }
     if (!tok->isDouble) {
         int64_t i = 0;
         const std::from_chars_result read = std::from_chars(first, last, i);
@@ -513,7 +551,10 @@ json_value* json_tokener_parse_ex(json_tokener* tok, const char* text, int32_t l
                         MADE(JsonValue_NewStringIn(tok->arena, first, int32_t(bytes)));
                         STEP_AFTER_SPACE(Finish, finish);
                     }
-                    if (!(LEVEL.key = JsonArena_StrDup(tok->arena, first, strnlen(first, bytes))))
+                    // An escaped NUL ends the key.
+                    if (tok->text->used > 0)
+                        bytes = strnlen(first, bytes);
+                    if (!(LEVEL.key = JsonArena_StrDup(tok->arena, first, bytes)))
                         FAIL(json_tokener_error_memory);
                     STEP_AFTER_SPACE(ObjectFieldEnd, objectFieldEnd);
                 }

@@ -188,13 +188,10 @@ int AppendUtf8(json_textbuf* text, uint32_t c)
     return json_textbuf_append(text, bytes, n);
 }
 
-// The token text as a number: an integer in the int range becomes an int,
-// any other a double of its value; a double is read as one. The longest valid
-// prefix counts. Integers past the 64-bit range are read as doubles.
 // A run that is all of -digits or -digits.digits, short enough to be read
 // exactly: at most 15 digits (below 2^53) and, with a fraction, their
-// integer divided by a power of ten, which one division rounds
-// as the full reader would. False for any other run.
+// integer divided by a power of ten, which one division rounds as the full
+// reader would. False for any other run.
 bool ReadPlainNumber(const char* first, const char* last, double* d)
 {
     static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
@@ -223,6 +220,9 @@ bool ReadPlainNumber(const char* first, const char* last, double* d)
     return true;
 }
 
+// The number's text as a number: an integer in the int range becomes an
+// int, any other a double of its value; a double is read as one. The longest
+// valid prefix counts. Integers past the 64-bit range are read as doubles.
 json_value* ConvertNumber(const json_tokener* tok, const char* first, const char* last, bool* failed)
 {
     *failed = false;

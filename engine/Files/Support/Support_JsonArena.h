@@ -35,11 +35,15 @@ json_value* JsonValue_NewStringIn(JsonArena* arena, const char* text, int32_t le
 json_value* JsonValue_NewIntIn(JsonArena* arena, int32_t i);
 json_value* JsonValue_NewDoubleIn(JsonArena* arena, double d);
 json_value* JsonValue_NewBooleanIn(JsonArena* arena, uint8_t b);
-// The reader's links of a finished value (of the object's or array's own
-// arena, held by nothing) into its container. ObjectPut appends the key with
-// the value, an equal key's entry going first; the key belongs to the arena.
-// -1 when memory is short (nothing linked).
-int JsonValue_ObjectPut(json_value* object, char* key, json_value* value);
+// The reader's links of finished values (of the container's own arena,
+// held by nothing) into their container. An object takes its members once it
+// is closed, in order, each key (the arena's) replacing an equal one before
+// it. -1 when memory is short.
+struct JsonMember {
+    char* key;
+    json_value* value;
+};
+int JsonValue_ObjectTake(json_value* object, const JsonMember* members, int32_t count);
 int JsonValue_ArrayPush(json_value* array, json_value* element);
 // Puts the children of a container of the arena that come from elsewhere.
 void JsonValue_PutForeign(json_value* container);

@@ -44,6 +44,8 @@ struct JsonTokenerLevel {
     JsonTokenerState savedState;
     json_value* current;
     char* key;
+    // An object's first member among the tokener's pending ones.
+    int32_t firstMember;
 };
 
 namespace {
@@ -113,6 +115,11 @@ struct json_tokener {
     int32_t error;
     uint32_t codePoint;
     uint32_t quote;
+    // The members of the objects being read, innermost last: each object
+    // takes its own when it closes, in one block of the size it needs.
+    JsonMember* members;
+    int32_t memberCount;
+    int32_t memberCapacity;
     JsonTokenerLevel stack[JSON_TOKENER_MAX_DEPTH];
 };
 
@@ -274,6 +281,32 @@ const char* SkipPlain(json_tokener* tok, const char* p, const char* end)
     return q;
 }
 
+// -1 when memory is short.
+int AddMember(json_tokener* tok, char* key, json_value* value)
+{
+    if (tok->memberCount == tok->memberCapacity) {
+        const int64_t capacity = tok->memberCapacity ? int64_t(tok->memberCapacity) * 2 : 64;
+        if (capacity > INT32_MAX / int64_t(sizeof(JsonMember)))
+            return -1;
+        auto* grown = static_cast<JsonMember*>(MemAlloc_Realloc(tok->members, size_t(capacity) * sizeof(JsonMember)));
+        if (!grown)
+            return -1;
+        tok->members = grown;
+        tok->memberCapacity = int32_t(capacity);
+    }
+    tok->members[tok->memberCount++] = {key, value};
+    return 0;
+}
+
+// The closing object takes its pending members.
+int CloseObject(json_tokener* tok, JsonTokenerLevel* level)
+{
+    const int32_t first = level->firstMember;
+    const int taken = JsonValue_ObjectTake(level->current, tok->members + first, tok->memberCount - first);
+    tok->memberCount = first;
+    return taken;
+}
+
 // Appends the code point's bytes as they stand in the text.
 int AppendRaw(json_textbuf* text, const char* run, const char* end)
 {
@@ -315,6 +348,7 @@ void json_tokener_free(json_tokener* tok)
         ResetLevel(tok, depth);
     json_textbuf_free(tok->text);
     JsonArena_Drop(tok->arena);
+    MemAlloc_Free(tok->members);
     MemAlloc_Free(tok);
 }
 
@@ -406,6 +440,10 @@ json_value* json_tokener_parse_ex(json_tokener* tok, const char* text, int32_t l
             switch (c) {
             case '{':
                 MADE(JsonValue_NewObjectIn(tok->arena));
+                // Members left by a text that failed are no one's.
+                if (tok->depth == 0)
+                    tok->memberCount = 0;
+                LEVEL.firstMember = tok->memberCount;
                 STEP_AFTER_SPACE(ObjectFieldStart, objectFieldStart);
             case '[':
                 MADE(JsonValue_NewArrayIn(tok->arena));
@@ -690,8 +728,11 @@ json_value* json_tokener_parse_ex(json_tokener* tok, const char* text, int32_t l
                 LEVEL.state = ObjectField;
                 STEP_TO(string);
             }
-            if (c == '}')
+            if (c == '}') {
+                if (CloseObject(tok, &LEVEL) < 0)
+                    FAIL(json_tokener_error_memory);
                 STEP_AFTER_SPACE(Finish, finish);
+            }
             FAIL(json_tokener_error_parse_object_key_name);
 
         case ObjectFieldEnd:
@@ -711,7 +752,7 @@ json_value* json_tokener_parse_ex(json_tokener* tok, const char* text, int32_t l
 
         case ObjectValueAdd:
         objectValueAdd : {
-            const int added = JsonValue_ObjectPut(LEVEL.current, LEVEL.key, finished);
+            const int added = AddMember(tok, LEVEL.key, finished);
             finished = nullptr;
             LEVEL.key = nullptr;
             if (added < 0)
@@ -721,8 +762,11 @@ json_value* json_tokener_parse_ex(json_tokener* tok, const char* text, int32_t l
 
         case ObjectSep:
         objectSep:
-            if (c == '}')
+            if (c == '}') {
+                if (CloseObject(tok, &LEVEL) < 0)
+                    FAIL(json_tokener_error_memory);
                 STEP_AFTER_SPACE(Finish, finish);
+            }
             if (c == ',')
                 STEP_AFTER_SPACE(ObjectFieldStart, objectFieldStart);
             FAIL(json_tokener_error_parse_object_value_sep);

@@ -365,18 +365,43 @@ void Index_Place(int32_t* index, int32_t size, uint32_t hash, int32_t number)
     index[slot] = number + 1;
 }
 
+// A cleared index of the given number of slots; null when memory is short.
+int32_t* Index_New(const lh_table* table, int32_t size)
+{
+    auto* index = static_cast<int32_t*>(JsonValue_Alloc(table->arena, size_t(size) * sizeof(int32_t)));
+    if (index)
+        memset(index, 0, size_t(size) * sizeof(int32_t));
+    return index;
+}
+
+void Index_Fill(lh_table* table, int32_t* index, int32_t size)
+{
+    for (int32_t i = 0; i < table->used; ++i) {
+        if (table->table[i].key != kFreedKey)
+            Index_Place(index, size, table->hash_fn(table->table[i].key), i);
+    }
+}
+
+// Indexes the entries where they stand in the given number of slots.
+int LhTable_Reindex(lh_table* table, int32_t size)
+{
+    int32_t* index = Index_New(table, size);
+    if (!index)
+        return -1;
+    Index_Fill(table, index, size);
+    JsonValue_Free(table->arena, table->index);
+    table->index = index;
+    table->size = size;
+    return 0;
+}
+
 // Moves the live entries, in order, to a block of the given capacity, and
 // indexes them in the given number of slots when indexed. Nothing changes
 // when memory is short.
 int LhTable_Rebuild(lh_table* table, int32_t capacity, int32_t size, bool indexed)
 {
     auto* entries = static_cast<lh_entry*>(JsonValue_Alloc(table->arena, size_t(capacity) * sizeof(lh_entry)));
-    int32_t* index = nullptr;
-    if (entries && indexed) {
-        index = static_cast<int32_t*>(JsonValue_Alloc(table->arena, size_t(size) * sizeof(int32_t)));
-        if (index)
-            memset(index, 0, size_t(size) * sizeof(int32_t));
-    }
+    int32_t* index = entries && indexed ? Index_New(table, size) : nullptr;
     if (!entries || (indexed && !index)) {
         JsonValue_Free(table->arena, entries);
         return -1;
@@ -392,8 +417,6 @@ int LhTable_Rebuild(lh_table* table, int32_t capacity, int32_t size, bool indexe
         if (previous)
             previous->next = moved;
         previous = moved;
-        if (index)
-            Index_Place(index, size, table->hash_fn(moved->key), used);
     }
     JsonValue_Free(table->arena, table->table);
     JsonValue_Free(table->arena, table->index);
@@ -404,6 +427,8 @@ int LhTable_Rebuild(lh_table* table, int32_t capacity, int32_t size, bool indexe
     table->size = size;
     table->head = used ? &entries[0] : nullptr;
     table->tail = previous;
+    if (index)
+        Index_Fill(table, index, size);
     return 0;
 }
 
@@ -497,9 +522,11 @@ int LhTable_MakeRoom(lh_table* table)
             return -1;
         capacity = wanted < kFirstEntries ? kFirstEntries : int32_t(wanted);
     }
-    if (!full && size == table->size && indexed == (table->index != nullptr))
-        return 0;
-    return LhTable_Rebuild(table, capacity, size, indexed);
+    if (full)
+        return LhTable_Rebuild(table, capacity, size, indexed);
+    if (size != table->size || indexed != (table->index != nullptr))
+        return LhTable_Reindex(table, size);
+    return 0;
 }
 
 int LhTable_Insert(lh_table* table, const void* key, const void* value)
@@ -543,9 +570,17 @@ int JsonValue_Link(json_value* object, char* key, json_value* value)
 
 }  // namespace
 
-int JsonValue_ObjectPut(json_value* object, char* key, json_value* value)
+int JsonValue_ObjectTake(json_value* object, const JsonMember* members, int32_t count)
 {
-    return JsonValue_Link(object, key, value);
+    lh_table* table = object->o.object;
+    if (table->capacity - table->used < count &&
+        LhTable_Rebuild(table, table->count + count, table->size, table->index != nullptr) < 0)
+        return -1;
+    for (int32_t i = 0; i < count; ++i) {
+        if (JsonValue_Link(object, members[i].key, members[i].value) < 0)
+            return -1;
+    }
+    return 0;
 }
 
 int JsonValue_ArrayPush(json_value* array, json_value* element)

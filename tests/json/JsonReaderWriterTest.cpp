@@ -205,6 +205,12 @@ TEST_F(JsonTest, ContainersAndStringsAreWrittenWithTheirBlanksAndEscapes)
 
     Json text(json_value_new_string("\t\x01/\\\"\b\n\r\x7f\x1f\xc3\xa9"));
     EXPECT_EQ(text.Text(), "\"\\t\\u0001\\/\\\\\\\"\\b\\n\\r\x7f\\u001f\xc3\xa9\"");
+    const std::string letters = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJ";
+    for (size_t length = 0; length <= letters.size(); ++length) {
+        const std::string piece = letters.substr(0, length);
+        Json plain(json_value_new_string(piece.c_str()));
+        EXPECT_EQ(plain.Text(), "\"" + piece + "\"") << "pieces of every length are copied whole";
+    }
 }
 
 TEST_F(JsonTest, AnObjectTableGrowsAtItsTwelfthKeyAndKeepsItsOrder)

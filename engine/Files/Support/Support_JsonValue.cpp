@@ -21,8 +21,7 @@ constexpr int32_t kTextCapacity = 32;
 
 // --- the text buffer -------------------------------------------------------
 
-// Doubles the room (or more when needed). The text so far is copied by hand:
-// a reallocation would clear the new room, which the writer fills anyway.
+// Doubles the room (or more when needed).
 int JsonValue_Grow(json_textbuf* text, int64_t needed)
 {
     int64_t capacity = int64_t(text->capacity) * 2;
@@ -30,23 +29,64 @@ int JsonValue_Grow(json_textbuf* text, int64_t needed)
         capacity = needed;
     if (capacity > INT32_MAX)
         return -1;
-    auto* grown = static_cast<char*>(MemAlloc_Malloc(size_t(capacity)));
+    auto* grown = static_cast<char*>(MemAlloc_Realloc(text->buf, size_t(capacity)));
     if (!grown)
         return -1;
-    memcpy(grown, text->buf, size_t(text->used));
-    MemAlloc_Free(text->buf);
     text->buf = grown;
     text->capacity = int32_t(capacity);
     return 0;
+}
+
+// The writer's pieces are mostly a few bytes long: up to 16 are copied with
+// two loads and two stores that may overlap, reading only the piece, instead
+// of a call.
+inline void CopyShort(char* to, const char* from, int32_t count)
+{
+    if (count >= 8) {
+        uint64_t head, tail;
+        memcpy(&head, from, 8);
+        memcpy(&tail, from + count - 8, 8);
+        memcpy(to, &head, 8);
+        memcpy(to + count - 8, &tail, 8);
+    } else if (count >= 4) {
+        uint32_t head, tail;
+        memcpy(&head, from, 4);
+        memcpy(&tail, from + count - 4, 4);
+        memcpy(to, &head, 4);
+        memcpy(to + count - 4, &tail, 4);
+    } else if (count > 0 && count < 4) {
+        to[0] = from[0];
+        to[count / 2] = from[count / 2];
+        to[count - 1] = from[count - 1];
+    }
+}
+
+// Room for the piece and the NUL after it; -1 when memory is short.
+inline int JsonValue_Room(json_textbuf* text, int32_t count)
+{
+    return text->capacity - text->used <= count ? JsonValue_Grow(text, int64_t(text->used) + count + 1) : 0;
 }
 
 // Appends without the closing NUL, which json_value_write and
 // json_value_to_text put after the last piece; room for it stays.
 inline int JsonValue_Emit(json_textbuf* text, const char* bytes, int32_t count)
 {
-    if (text->capacity - text->used <= count && JsonValue_Grow(text, int64_t(text->used) + count + 1) < 0)
+    if (JsonValue_Room(text, count) < 0)
         return -1;
-    memcpy(text->buf + text->used, bytes, size_t(count));
+    if (count > 16)
+        memcpy(text->buf + text->used, bytes, size_t(count));
+    else
+        CopyShort(text->buf + text->used, bytes, count);
+    text->used += count;
+    return count;
+}
+
+// A piece of at most 16 bytes.
+inline int JsonValue_EmitShort(json_textbuf* text, const char* bytes, int32_t count)
+{
+    if (JsonValue_Room(text, count) < 0)
+        return -1;
+    CopyShort(text->buf + text->used, bytes, count);
     text->used += count;
     return count;
 }
@@ -115,7 +155,7 @@ int IntToText(json_value* value, json_textbuf* text)
 {
     char digits[16];
     const std::to_chars_result printed = std::to_chars(digits, digits + sizeof(digits), value->o.integer);
-    return JsonValue_Emit(text, digits, int32_t(printed.ptr - digits));
+    return JsonValue_EmitShort(text, digits, int32_t(printed.ptr - digits));
 }
 
 int DoubleToText(json_value* value, json_textbuf* text)

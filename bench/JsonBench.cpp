@@ -4,14 +4,20 @@
 // the same text in the same binary. Then objects of 10k, 100k and 1M keys,
 // in time per key: json_parse (text to a struct) and the ds_map that
 // json_decode and ds_map_secure_load build, next to RapidJSON's DOM reader.
+// Goal: the 10 MB parse and write each within 2x of RapidJSON's time.
+// Last, the writer's number text ("%.32g") next to snprintf's, per number.
 #include <benchmark/benchmark.h>
 
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/GC/GC.h"
@@ -21,6 +27,7 @@
 #include "Files/Support/Support_DS.h"
 #include "Files/Support/Support_Json.h"
 #include "Files/Support/Support_JsonConvert.h"
+#include "Files/Support/Support_JsonNumber.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -172,6 +179,40 @@ void BM_RapidJsonParseKeys(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
 }
 
+// Scores and coordinates as a game keeps them, and a few of every magnitude.
+const std::vector<double>& Numbers()
+{
+    static const std::vector<double> numbers = [] {
+        std::vector<double> out;
+        std::mt19937_64 random(5);
+        std::uniform_real_distribution<double> unit(0.0, 1.0);
+        for (int i = 0; i < 100000; ++i)
+            out.push_back(i % 10 == 0 ? unit(random) * std::pow(10.0, int(random() % 40) - 20) : i * 0.37);
+        return out;
+    }();
+    return numbers;
+}
+
+void BM_EngineNumberText(benchmark::State& state)
+{
+    char text[JSON_NUMBER_TEXT_MAX];
+    for (auto _ : state) {
+        for (double d : Numbers())
+            benchmark::DoNotOptimize(JsonNumber_Print(d, text));
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(Numbers().size()));
+}
+
+void BM_PrintfNumberText(benchmark::State& state)
+{
+    char text[64];
+    for (auto _ : state) {
+        for (double d : Numbers())
+            benchmark::DoNotOptimize(snprintf(text, sizeof(text), "%.32g", d));
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(Numbers().size()));
+}
+
 BENCHMARK(BM_EngineParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RapidJsonParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineWrite)->Unit(benchmark::kMillisecond);
@@ -179,6 +220,8 @@ BENCHMARK(BM_RapidJsonWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JsonParseKeys)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JsonToDsMapKeys)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RapidJsonParseKeys)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineNumberText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PrintfNumberText)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

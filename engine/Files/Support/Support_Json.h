@@ -46,13 +46,21 @@ using lh_entry_free_fn = void (*)(lh_entry* entry);
 using lh_hash_fn = uint32_t (*)(const void* key);
 using lh_equal_fn = bool (*)(const void* a, const void* b);
 
-// Open addressing with linear probing, kept in insertion order.
+// The entries sit in insertion order in one block, with the order list
+// through the live ones. Past a few keys an index of `size` slots (open
+// addressing, linear probing) finds them; below that they are compared in
+// order. `size` doubles when the table passes two thirds of it either way.
 struct lh_table {
     int32_t size;
     int32_t count;
     lh_entry* head;
     lh_entry* tail;
+    // Entries taken (live and deleted) and room, in `table`.
     lh_entry* table;
+    int32_t used;
+    int32_t capacity;
+    // Entry numbers plus one; null until the table passes a few keys.
+    int32_t* index;
     lh_entry_free_fn free_fn;
     lh_hash_fn hash_fn;
     lh_equal_fn equal_fn;
@@ -69,9 +77,9 @@ struct json_array_list {
 
 struct json_value {
     json_type type;
+    int32_t refCount;
     json_release_fn release;
     json_to_text_fn to_text;
-    int32_t refCount;
     json_textbuf* text;
     JsonArena* arena;
     union {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Files/Support/Support_Json.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -16,11 +17,18 @@ struct JsonArenaBlock {
     JsonArenaBlock* next;
 };
 
+struct JsonArenaNote {
+    JsonArenaNote* next;
+    json_value* value;
+};
+
 struct JsonArena {
     JsonArenaBlock* blocks;
     char* cursor;
     char* limit;
     int64_t holds;
+    JsonArenaNote* texts;
+    JsonArenaNote* hosts;
 };
 
 JsonArena* JsonArena_New()
@@ -28,7 +36,7 @@ JsonArena* JsonArena_New()
     auto* arena = static_cast<JsonArena*>(MemAlloc_Malloc(sizeof(JsonArena)));
     if (!arena)
         return nullptr;
-    *arena = {nullptr, nullptr, nullptr, 1};
+    *arena = {nullptr, nullptr, nullptr, 1, nullptr, nullptr};
     return arena;
 }
 
@@ -69,9 +77,41 @@ void JsonArena_Drop(JsonArena* arena)
 {
     if (--arena->holds > 0)
         return;
+    for (JsonArenaNote* note = arena->hosts; note; note = note->next)
+        JsonValue_PutForeign(note->value);
+    for (JsonArenaNote* note = arena->texts; note; note = note->next)
+        json_textbuf_free(note->value->text);
     while (JsonArenaBlock* block = arena->blocks) {
         arena->blocks = block->next;
         MemAlloc_Free(block);
     }
     MemAlloc_Free(arena);
+}
+
+namespace {
+
+bool JsonArena_Note(JsonArena* arena, JsonArenaNote** list, json_value* value)
+{
+    auto* note = static_cast<JsonArenaNote*>(JsonArena_Alloc(arena, sizeof(JsonArenaNote)));
+    if (!note)
+        return false;
+    *note = {*list, value};
+    *list = note;
+    return true;
+}
+
+}  // namespace
+
+bool JsonArena_NoteText(JsonArena* arena, json_value* value)
+{
+    return JsonArena_Note(arena, &arena->texts, value);
+}
+
+bool JsonArena_NoteHost(JsonArena* arena, json_value* container)
+{
+    for (const JsonArenaNote* note = arena->hosts; note; note = note->next) {
+        if (note->value == container)
+            return true;
+    }
+    return JsonArena_Note(arena, &arena->hosts, container);
 }

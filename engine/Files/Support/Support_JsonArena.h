@@ -1,7 +1,9 @@
 // Memory for the values of one parse: handed out by moving a pointer through
-// large blocks, and given back all at once when the reader and the last of
-// those values have let go of it. Values made this way, with their strings,
-// keys and tables, are never freed one by one. Not shared between threads.
+// large blocks, and given back all at once. Values made this way, with their
+// strings, keys and tables, are never freed one by one: a reference held
+// from outside (the reader's result, json_value_get) holds the whole arena,
+// while a container of the arena links its children of the same arena
+// without holding anything. Not shared between threads.
 #pragma once
 
 #include <cstddef>
@@ -16,8 +18,15 @@ JsonArena* JsonArena_New();
 void* JsonArena_Alloc(JsonArena* arena, size_t size);
 char* JsonArena_StrDup(JsonArena* arena, const char* text, size_t length);
 void JsonArena_Hold(JsonArena* arena);
-// Frees every block with the last hold.
+// With the last hold: puts the children from elsewhere of the noted
+// containers, frees the noted text buffers and every block.
 void JsonArena_Drop(JsonArena* arena);
+// A value of the arena whose cached text buffer goes with the arena; false
+// when memory is short.
+bool JsonArena_NoteText(JsonArena* arena, json_value* value);
+// A container of the arena that holds a child from elsewhere (the heap or
+// another arena), noted once; false when memory is short.
+bool JsonArena_NoteHost(JsonArena* arena, json_value* container);
 
 // The reader's makers: values in the arena (or on the heap without one).
 json_value* JsonValue_NewObjectIn(JsonArena* arena);
@@ -26,8 +35,15 @@ json_value* JsonValue_NewStringIn(JsonArena* arena, const char* text, int32_t le
 json_value* JsonValue_NewIntIn(JsonArena* arena, int32_t i);
 json_value* JsonValue_NewDoubleIn(JsonArena* arena, double d);
 json_value* JsonValue_NewBooleanIn(JsonArena* arena, uint8_t b);
-// Appends the key with the value, an equal key's entry going first. The key
-// belongs to the object's arena (or to MemAlloc without one) and the object
-// keeps it; the caller's reference to the value is taken. -1 when memory is
-// short (value put).
-int JsonValue_ObjectPut(json_value* object, char* key, json_value* value);
+// The reader's links of finished values (of the container's own arena,
+// held by nothing) into their container. An object takes its members once it
+// is closed, in order, each key (the arena's) replacing an equal one before
+// it. -1 when memory is short.
+struct JsonMember {
+    char* key;
+    json_value* value;
+};
+int JsonValue_ObjectTake(json_value* object, const JsonMember* members, int32_t count);
+int JsonValue_ArrayPush(json_value* array, json_value* element);
+// Puts the children of a container of the arena that come from elsewhere.
+void JsonValue_PutForeign(json_value* container);

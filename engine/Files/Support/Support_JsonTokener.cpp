@@ -3,11 +3,9 @@
 // keys between apostrophes, comments, a comma before a closing bracket or
 // brace, and the literals in any letter case; it stops after the first
 // complete value.
-#include <cctype>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #include "Files/Support/Support_Json.h"
 #include "Files/Support/Support_JsonArena.h"
@@ -46,6 +44,8 @@ struct JsonTokenerLevel {
     JsonTokenerState savedState;
     json_value* current;
     char* key;
+    // An object's first member among the tokener's pending ones.
+    int32_t firstMember;
 };
 
 namespace {
@@ -67,6 +67,22 @@ const char* const kErrorTexts[] = {
     "expected comment",
     "out of memory",
 };
+
+// White space as the C library counts it in its own locale.
+bool IsSpace(uint32_t c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// Whether the code point at position `at` of a literal spelt in any letter
+// case goes on matching it; past its end everything does.
+bool LiteralGoesOn(const char* literal, int32_t at, uint32_t c)
+{
+    if (literal[at] == '\0')
+        return true;
+    const uint32_t lower = c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
+    return lower == uint32_t(static_cast<unsigned char>(literal[at]));
+}
 
 bool IsNumberChar(uint32_t c)
 {
@@ -93,10 +109,17 @@ struct json_tokener {
     int32_t depth;
     bool isDouble;
     int32_t counter;
+    // The boolean being read is spelt "true" (else "false").
+    bool literalTrue;
     int32_t offset;
     int32_t error;
     uint32_t codePoint;
     uint32_t quote;
+    // The members of the objects being read, innermost last: each object
+    // takes its own when it closes, in one block of the size it needs.
+    JsonMember* members;
+    int32_t memberCount;
+    int32_t memberCapacity;
     JsonTokenerLevel stack[JSON_TOKENER_MAX_DEPTH];
 };
 
@@ -108,9 +131,8 @@ void ResetLevel(json_tokener* tok, int32_t depth)
     JsonTokenerLevel& level = tok->stack[depth];
     level.state = EatWhitespace;
     level.savedState = Start;
-    json_value_put(level.current);
+    // The value and the key are the arena's.
     level.current = nullptr;
-    // The key is the arena's.
     level.key = nullptr;
 }
 
@@ -142,6 +164,17 @@ uint32_t JsonTokener_Decode(const char* p, const char* end, int32_t* length)
     return c;
 }
 
+// ASCII without a call.
+inline uint32_t DecodeAt(const char* p, const char* end, int32_t* length)
+{
+    const auto lead = static_cast<unsigned char>(*p);
+    if (lead < 0x80) {
+        *length = 1;
+        return lead;
+    }
+    return JsonTokener_Decode(p, end, length);
+}
+
 int AppendUtf8(json_textbuf* text, uint32_t c)
 {
     char bytes[3];
@@ -162,14 +195,50 @@ int AppendUtf8(json_textbuf* text, uint32_t c)
     return json_textbuf_append(text, bytes, n);
 }
 
-// The token text as a number: an integer in the int range becomes an int,
-// any other a double of its value; a double is read as one. The longest valid
-// prefix counts. Integers past the 64-bit range are read as doubles.
-json_value* ConvertNumber(const json_tokener* tok, bool* failed)
+// A run that is all of -digits or -digits.digits, short enough to be read
+// exactly: at most 15 digits (below 2^53) and, with a fraction, their
+// integer divided by a power of ten, which one division rounds as the full
+// reader would. False for any other run.
+bool ReadPlainNumber(const char* first, const char* last, double* d)
 {
-    const char* first = tok->text->buf;
-    const char* last = first + tok->text->used;
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const bool negative = first < last && *first == '-';
+    const char* p = negative ? first + 1 : first;
+    uint64_t digits = 0;
+    int count = 0;
+    int fraction = -1;
+    for (; p < last; ++p) {
+        if (*p == '.' && fraction < 0 && count > 0) {
+            fraction = 0;
+            continue;
+        }
+        if (*p < '0' || *p > '9' || count == 15)
+            return false;
+        digits = digits * 10 + uint64_t(*p - '0');
+        ++count;
+        if (fraction >= 0)
+            ++fraction;
+    }
+    if (count == 0 || fraction == 0)
+        return false;
+    const double value = fraction > 0 ? double(digits) / kPowers[fraction] : double(digits);
+    *d = negative ? -value : value;
+    return true;
+}
+
+// The number's text as a number: an integer in the int range becomes an
+// int, any other a double of its value; a double is read as one. The longest
+// valid prefix counts. Integers past the 64-bit range are read as doubles.
+json_value* ConvertNumber(const json_tokener* tok, const char* first, const char* last, bool* failed)
+{
     *failed = false;
+    double plain;
+    if (ReadPlainNumber(first, last, &plain)) {
+        if (!tok->isDouble && plain >= INT32_MIN && plain <= INT32_MAX)
+            return JsonValue_NewIntIn(tok->arena, int32_t(plain));
+        return JsonValue_NewDoubleIn(tok->arena, plain);
+    }
     if (!tok->isDouble) {
         int64_t i = 0;
         const std::from_chars_result read = std::from_chars(first, last, i);
@@ -210,6 +279,32 @@ const char* SkipPlain(json_tokener* tok, const char* p, const char* end)
     }
     tok->offset += int32_t(q - p);
     return q;
+}
+
+// -1 when memory is short.
+int AddMember(json_tokener* tok, char* key, json_value* value)
+{
+    if (tok->memberCount == tok->memberCapacity) {
+        const int64_t capacity = tok->memberCapacity ? int64_t(tok->memberCapacity) * 2 : 64;
+        if (capacity > INT32_MAX / int64_t(sizeof(JsonMember)))
+            return -1;
+        auto* grown = static_cast<JsonMember*>(MemAlloc_Realloc(tok->members, size_t(capacity) * sizeof(JsonMember)));
+        if (!grown)
+            return -1;
+        tok->members = grown;
+        tok->memberCapacity = int32_t(capacity);
+    }
+    tok->members[tok->memberCount++] = {key, value};
+    return 0;
+}
+
+// The closing object takes its pending members.
+int CloseObject(json_tokener* tok, JsonTokenerLevel* level)
+{
+    const int32_t first = level->firstMember;
+    const int taken = JsonValue_ObjectTake(level->current, tok->members + first, tok->memberCount - first);
+    tok->memberCount = first;
+    return taken;
 }
 
 // Appends the code point's bytes as they stand in the text.
@@ -253,6 +348,7 @@ void json_tokener_free(json_tokener* tok)
         ResetLevel(tok, depth);
     json_textbuf_free(tok->text);
     JsonArena_Drop(tok->arena);
+    MemAlloc_Free(tok->members);
     MemAlloc_Free(tok);
 }
 
@@ -287,13 +383,49 @@ json_value* json_tokener_parse_ex(json_tokener* tok, const char* text, int32_t l
     } while (0)
 // Moves past the code point; false when the text ends there.
 #define ADVANCE() (tok->offset += size, p += size, !(end && p >= end) && c != 0)
+#define DECODE() DecodeAt(p, end, &size)
+// The moves below do what the white-space state would do, without going
+// through it when no white space or comment follows: each names the state
+// and jumps to its code.
+// With the same code point: white space, then the next state.
+#define REDO_AFTER_SPACE(next, label)                                                                                  \
+    do {                                                                                                               \
+        LEVEL.savedState = (next);                                                                                     \
+        if (IsSpace(c) || c == '/') {                                                                                  \
+            LEVEL.state = EatWhitespace;                                                                               \
+            goto redo;                                                                                                 \
+        }                                                                                                              \
+        LEVEL.state = (next);                                                                                          \
+        goto label;                                                                                                    \
+    } while (0)
+// Past the code point: white space, then the next state.
+#define STEP_AFTER_SPACE(next, label)                                                                                  \
+    do {                                                                                                               \
+        LEVEL.savedState = (next);                                                                                     \
+        LEVEL.state = EatWhitespace;                                                                                   \
+        if (!ADVANCE())                                                                                                \
+            goto out;                                                                                                  \
+        c = DECODE();                                                                                                  \
+        if (IsSpace(c) || c == '/')                                                                                    \
+            goto redo;                                                                                                 \
+        LEVEL.state = (next);                                                                                          \
+        goto label;                                                                                                    \
+    } while (0)
+// Past the code point, in the state already set.
+#define STEP_TO(label)                                                                                                 \
+    do {                                                                                                               \
+        if (!ADVANCE())                                                                                                \
+            goto out;                                                                                                  \
+        c = DECODE();                                                                                                  \
+        goto label;                                                                                                    \
+    } while (0)
 
     while (!(end && p >= end)) {
-        c = JsonTokener_Decode(p, end, &size);
+        c = DECODE();
     redo:
         switch (LEVEL.state) {
         case EatWhitespace:
-            if (c < 128 && c != 0 && isspace(int(c)))
+            if (IsSpace(c))
                 break;
             if (c == '/') {
                 json_textbuf_append(tok->text, "/", 1);
@@ -304,29 +436,30 @@ json_value* json_tokener_parse_ex(json_tokener* tok, const char* text, int32_t l
             goto redo;
 
         case Start:
+        start:
             switch (c) {
             case '{':
                 MADE(JsonValue_NewObjectIn(tok->arena));
-                LEVEL.state = EatWhitespace;
-                LEVEL.savedState = ObjectFieldStart;
-                break;
+                // Members left by a text that failed are no one's.
+                if (tok->depth == 0)
+                    tok->memberCount = 0;
+                LEVEL.firstMember = tok->memberCount;
+                STEP_AFTER_SPACE(ObjectFieldStart, objectFieldStart);
             case '[':
                 MADE(JsonValue_NewArrayIn(tok->arena));
-                LEVEL.state = EatWhitespace;
-                LEVEL.savedState = Array;
-                break;
+                STEP_AFTER_SPACE(Array, array);
             case 'n':
             case 'N':
                 json_textbuf_reset(tok->text);
                 tok->counter = 0;
                 LEVEL.state = Null;
-                goto redo;
+                goto null;
             case '"':
             case '\'':
                 json_textbuf_reset(tok->text);
                 tok->quote = c;
                 LEVEL.state = String;
-                break;
+                STEP_TO(string);
             case 't':
             case 'T':
             case 'f':
@@ -334,58 +467,57 @@ json_value* json_tokener_parse_ex(json_tokener* tok, const char* text, int32_t l
                 json_textbuf_reset(tok->text);
                 tok->counter = 0;
                 LEVEL.state = Boolean;
-                goto redo;
+                goto boolean;
             default:
                 if (c == '-' || (c >= '0' && c <= '9')) {
                     json_textbuf_reset(tok->text);
                     tok->isDouble = false;
                     LEVEL.state = Number;
-                    goto redo;
+                    goto number;
                 }
                 FAIL(json_tokener_error_parse_unexpected);
             }
             break;
 
         case Finish:
+        finish:
             if (tok->depth == 0)
                 goto out;
-            finished = json_value_get(LEVEL.current);
+            finished = LEVEL.current;
             ResetLevel(tok, tok->depth);
             --tok->depth;
+            if (LEVEL.state == ArrayAdd)
+                goto arrayAdd;
+            if (LEVEL.state == ObjectValueAdd)
+                goto objectValueAdd;
             goto redo;
 
-        case Null: {
-            AppendRaw(tok->text, p, p + size);
-            const size_t compared = size_t(tok->counter + 1 < 4 ? tok->counter + 1 : 4);
-            if (strncasecmp("null", tok->text->buf, compared) != 0)
+        case Null:
+        null : {
+            if (!LiteralGoesOn("null", tok->counter, c))
                 FAIL(json_tokener_error_parse_null);
             if (tok->counter == 4) {
                 LEVEL.current = nullptr;
-                LEVEL.savedState = Finish;
-                LEVEL.state = EatWhitespace;
-                goto redo;
+                REDO_AFTER_SPACE(Finish, finish);
             }
             ++tok->counter;
             break;
         }
 
-        case Boolean: {
-            AppendRaw(tok->text, p, p + size);
-            const size_t trueLength = size_t(tok->counter + 1 < 4 ? tok->counter + 1 : 4);
-            const size_t falseLength = size_t(tok->counter + 1 < 5 ? tok->counter + 1 : 5);
-            if (strncasecmp("true", tok->text->buf, trueLength) == 0) {
+        case Boolean:
+        boolean : {
+            // The first letter chose the word: "true" and "false" differ there.
+            const bool isTrue = tok->counter == 0 ? (c == 't' || c == 'T') : tok->literalTrue;
+            tok->literalTrue = isTrue;
+            if (isTrue && LiteralGoesOn("true", tok->counter, c)) {
                 if (tok->counter == 4) {
                     MADE(JsonValue_NewBooleanIn(tok->arena, 1));
-                    LEVEL.savedState = Finish;
-                    LEVEL.state = EatWhitespace;
-                    goto redo;
+                    REDO_AFTER_SPACE(Finish, finish);
                 }
-            } else if (strncasecmp("false", tok->text->buf, falseLength) == 0) {
+            } else if (!isTrue && LiteralGoesOn("false", tok->counter, c)) {
                 if (tok->counter == 5) {
                     MADE(JsonValue_NewBooleanIn(tok->arena, 0));
-                    LEVEL.savedState = Finish;
-                    LEVEL.state = EatWhitespace;
-                    goto redo;
+                    REDO_AFTER_SPACE(Finish, finish);
                 }
             } else {
                 FAIL(json_tokener_error_parse_boolean);
@@ -412,7 +544,7 @@ json_value* json_tokener_parse_ex(json_tokener* tok, const char* text, int32_t l
                     AppendRaw(tok->text, run, p);
                     goto out;
                 }
-                c = JsonTokener_Decode(p, end, &size);
+                c = DECODE();
             }
             AppendRaw(tok->text, run, p + size);
             LEVEL.state = CommentEnd;
@@ -426,7 +558,7 @@ json_value* json_tokener_parse_ex(json_tokener* tok, const char* text, int32_t l
                     AppendRaw(tok->text, run, p);
                     goto out;
                 }
-                c = JsonTokener_Decode(p, end, &size);
+                c = DECODE();
             }
             AppendRaw(tok->text, run, p + size);
             LEVEL.state = EatWhitespace;
@@ -439,22 +571,30 @@ json_value* json_tokener_parse_ex(json_tokener* tok, const char* text, int32_t l
             break;
 
         case String:
-        case ObjectField: {
+        case ObjectField:
+        string : {
             const char* run = p;
             for (;;) {
                 if (c == tok->quote) {
-                    if (AppendRaw(tok->text, run, p) < 0)
-                        FAIL(json_tokener_error_memory);
-                    if (LEVEL.state == String) {
-                        MADE(JsonValue_NewStringIn(tok->arena, tok->text->buf, tok->text->used));
-                        LEVEL.savedState = Finish;
-                    } else {
-                        if (!(LEVEL.key = JsonArena_StrDup(tok->arena, tok->text->buf, strlen(tok->text->buf))))
+                    // Without an escape the text is the run itself, which holds no NUL.
+                    const char* first = run;
+                    size_t bytes = size_t(p - run);
+                    if (tok->text->used > 0) {
+                        if (AppendRaw(tok->text, run, p) < 0)
                             FAIL(json_tokener_error_memory);
-                        LEVEL.savedState = ObjectFieldEnd;
+                        first = tok->text->buf;
+                        bytes = size_t(tok->text->used);
                     }
-                    LEVEL.state = EatWhitespace;
-                    break;
+                    if (LEVEL.state == String) {
+                        MADE(JsonValue_NewStringIn(tok->arena, first, int32_t(bytes)));
+                        STEP_AFTER_SPACE(Finish, finish);
+                    }
+                    // An escaped NUL ends the key.
+                    if (tok->text->used > 0)
+                        bytes = strnlen(first, bytes);
+                    if (!(LEVEL.key = JsonArena_StrDup(tok->arena, first, bytes)))
+                        FAIL(json_tokener_error_memory);
+                    STEP_AFTER_SPACE(ObjectFieldEnd, objectFieldEnd);
                 }
                 if (c == '\\') {
                     if (AppendRaw(tok->text, run, p) < 0)
@@ -468,7 +608,7 @@ json_value* json_tokener_parse_ex(json_tokener* tok, const char* text, int32_t l
                     goto out;
                 }
                 p = SkipPlain(tok, p, end);
-                c = JsonTokener_Decode(p, end, &size);
+                c = DECODE();
             }
             break;
         }
@@ -526,7 +666,8 @@ json_value* json_tokener_parse_ex(json_tokener* tok, const char* text, int32_t l
             break;
         }
 
-        case Number: {
+        case Number:
+        number : {
             const char* run = p;
             while (IsNumberChar(c)) {
                 if (c == '.' || c == 'e' || c == 'E')
@@ -535,105 +676,100 @@ json_value* json_tokener_parse_ex(json_tokener* tok, const char* text, int32_t l
                     AppendRaw(tok->text, run, p);
                     goto out;
                 }
-                c = JsonTokener_Decode(p, end, &size);
+                c = DECODE();
             }
-            if (AppendRaw(tok->text, run, p) < 0)
-                FAIL(json_tokener_error_memory);
+            const char* first = run;
+            const char* last = p;
+            if (tok->text->used > 0) {
+                if (AppendRaw(tok->text, run, p) < 0)
+                    FAIL(json_tokener_error_memory);
+                first = tok->text->buf;
+                last = first + tok->text->used;
+            }
             bool failed;
-            json_value* number = ConvertNumber(tok, &failed);
+            json_value* number = ConvertNumber(tok, first, last, &failed);
             if (failed)
                 FAIL(json_tokener_error_parse_number);
             MADE(number);
-            LEVEL.savedState = Finish;
-            LEVEL.state = EatWhitespace;
-            goto redo;
+            REDO_AFTER_SPACE(Finish, finish);
         }
 
         case Array:
-            if (c == ']') {
-                LEVEL.savedState = Finish;
-                LEVEL.state = EatWhitespace;
-                break;
-            }
+        array:
+            if (c == ']')
+                STEP_AFTER_SPACE(Finish, finish);
             if (tok->depth >= JSON_TOKENER_MAX_DEPTH - 1)
                 FAIL(json_tokener_error_depth);
             LEVEL.state = ArrayAdd;
             ++tok->depth;
             ResetLevel(tok, tok->depth);
-            goto redo;
+            REDO_AFTER_SPACE(Start, start);
 
         case ArrayAdd:
-            if (json_value_array_add(LEVEL.current, finished) < 0) {
-                finished = nullptr;
+        arrayAdd:
+            if (JsonValue_ArrayPush(LEVEL.current, finished) < 0)
                 FAIL(json_tokener_error_memory);
-            }
             finished = nullptr;
-            LEVEL.savedState = ArraySep;
-            LEVEL.state = EatWhitespace;
-            goto redo;
+            REDO_AFTER_SPACE(ArraySep, arraySep);
 
         case ArraySep:
-            if (c == ']') {
-                LEVEL.savedState = Finish;
-                LEVEL.state = EatWhitespace;
-            } else if (c == ',') {
-                LEVEL.savedState = Array;
-                LEVEL.state = EatWhitespace;
-            } else {
-                FAIL(json_tokener_error_parse_array);
-            }
-            break;
+        arraySep:
+            if (c == ']')
+                STEP_AFTER_SPACE(Finish, finish);
+            if (c == ',')
+                STEP_AFTER_SPACE(Array, array);
+            FAIL(json_tokener_error_parse_array);
 
         case ObjectFieldStart:
+        objectFieldStart:
             if (c == '"' || c == '\'') {
                 tok->quote = c;
                 json_textbuf_reset(tok->text);
                 LEVEL.state = ObjectField;
-            } else if (c == '}') {
-                LEVEL.savedState = Finish;
-                LEVEL.state = EatWhitespace;
-            } else {
-                FAIL(json_tokener_error_parse_object_key_name);
+                STEP_TO(string);
             }
-            break;
+            if (c == '}') {
+                if (CloseObject(tok, &LEVEL) < 0)
+                    FAIL(json_tokener_error_memory);
+                STEP_AFTER_SPACE(Finish, finish);
+            }
+            FAIL(json_tokener_error_parse_object_key_name);
 
         case ObjectFieldEnd:
+        objectFieldEnd:
             if (c != ':')
                 FAIL(json_tokener_error_parse_object_key_sep);
-            LEVEL.savedState = ObjectValue;
-            LEVEL.state = EatWhitespace;
-            break;
+            STEP_AFTER_SPACE(ObjectValue, objectValue);
 
         case ObjectValue:
+        objectValue:
             if (tok->depth >= JSON_TOKENER_MAX_DEPTH - 1)
                 FAIL(json_tokener_error_depth);
             LEVEL.state = ObjectValueAdd;
             ++tok->depth;
             ResetLevel(tok, tok->depth);
-            goto redo;
+            REDO_AFTER_SPACE(Start, start);
 
-        case ObjectValueAdd: {
-            const int added = JsonValue_ObjectPut(LEVEL.current, LEVEL.key, finished);
+        case ObjectValueAdd:
+        objectValueAdd : {
+            const int added = AddMember(tok, LEVEL.key, finished);
             finished = nullptr;
             LEVEL.key = nullptr;
             if (added < 0)
                 FAIL(json_tokener_error_memory);
-            LEVEL.savedState = ObjectSep;
-            LEVEL.state = EatWhitespace;
-            goto redo;
+            REDO_AFTER_SPACE(ObjectSep, objectSep);
         }
 
         case ObjectSep:
+        objectSep:
             if (c == '}') {
-                LEVEL.savedState = Finish;
-                LEVEL.state = EatWhitespace;
-            } else if (c == ',') {
-                LEVEL.savedState = ObjectFieldStart;
-                LEVEL.state = EatWhitespace;
-            } else {
-                FAIL(json_tokener_error_parse_object_value_sep);
+                if (CloseObject(tok, &LEVEL) < 0)
+                    FAIL(json_tokener_error_memory);
+                STEP_AFTER_SPACE(Finish, finish);
             }
-            break;
+            if (c == ',')
+                STEP_AFTER_SPACE(ObjectFieldStart, objectFieldStart);
+            FAIL(json_tokener_error_parse_object_value_sep);
         }
         if (!ADVANCE())
             goto out;
@@ -652,6 +788,10 @@ out:
                              tok->offset);
     return nullptr;
 
+#undef STEP_TO
+#undef STEP_AFTER_SPACE
+#undef REDO_AFTER_SPACE
+#undef DECODE
 #undef ADVANCE
 #undef MADE
 #undef FAIL

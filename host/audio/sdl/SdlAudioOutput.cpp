@@ -161,6 +161,8 @@ void PrepareAudioOutput(int32_t frequency, int32_t channels, bool allowChannelCh
     g_Prepared.allowChannelChange = allowChannelChange;
     g_Prepared.opener = std::thread([frequency, channels, allowChannelChange] {
         g_Prepared.output = OpenDefaultOutput(frequency, channels, allowChannelChange);
+        // SDL2 frees its per-thread error text only on threads it made itself.
+        SDL_TLSCleanup();
     });
 }
 

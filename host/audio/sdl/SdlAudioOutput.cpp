@@ -2,7 +2,9 @@
 // converts nothing but the rate and channel count it was allowed to keep.
 #include <SDL.h>
 
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "host/audio/sdl/SdlAudio.h"
@@ -72,38 +74,64 @@ private:
 };
 
 // The default output, opened and not yet bound; null when it cannot be opened.
-SdlAudioOutput* OpenDefaultOutput(int32_t frequency, int32_t channels, bool allowChannelChange)
+// When asked for, a failed open's output (whose deletion stops SDL2's audio
+// again) goes to *failed instead, for the caller to delete when it suits.
+SdlAudioOutput* OpenDefaultOutput(int32_t frequency, int32_t channels, bool allowChannelChange,
+                                  SdlAudioOutput** failed = nullptr)
 {
     if (!SdlAudio_Acquire())
         return nullptr;
     auto* output = new SdlAudioOutput();
     if (output->Open(frequency, channels, allowChannelChange))
         return output;
-    delete output;
+    if (failed)
+        *failed = output;
+    else
+        delete output;
     return nullptr;
 }
 
-// An output opened on a thread of its own. Only the thread that starts the
-// opener reads or changes this, and only once the opener has ended.
+// An output opened on a thread of its own. The opener answers under the lock
+// and may run on after it: stopping SDL2's audio after a failed open can wait
+// a tenth of a second for a driver's device watcher, which nobody needs to
+// wait for. The request and `pending` belong to the thread that starts the
+// opener.
 struct PreparedOutput {
     std::thread opener;
+    std::mutex lock;
+    std::condition_variable answered;
+    bool ready = false;
+    SdlAudioOutput* output = nullptr;
     bool pending = false;
     int32_t frequency = 0;
     int32_t channels = 0;
     bool allowChannelChange = false;
-    SdlAudioOutput* output = nullptr;
 
-    void Finish()
+    void Answer(SdlAudioOutput* opened)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        output = opened;
+        ready = true;
+        answered.notify_all();
+    }
+
+    SdlAudioOutput* Take()
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        answered.wait(guard, [this] { return ready; });
+        SdlAudioOutput* taken = output;
+        output = nullptr;
+        return taken;
+    }
+
+    // Waits for the opener to end, then closes what nobody took.
+    void Drop()
     {
         if (opener.joinable())
             opener.join();
-    }
-
-    void Drop()
-    {
-        Finish();
         delete output;
         output = nullptr;
+        ready = false;
         pending = false;
     }
 
@@ -116,7 +144,6 @@ PreparedOutput g_Prepared;
 // the same request; a prepared output of another request is closed.
 SdlAudioOutput* TakePreparedOutput(int32_t frequency, int32_t channels, bool allowChannelChange, bool* answered)
 {
-    g_Prepared.Finish();
     const bool same = g_Prepared.frequency == frequency && g_Prepared.channels == channels &&
         g_Prepared.allowChannelChange == allowChannelChange;
     *answered = g_Prepared.pending && same;
@@ -124,10 +151,8 @@ SdlAudioOutput* TakePreparedOutput(int32_t frequency, int32_t channels, bool all
         g_Prepared.Drop();
         return nullptr;
     }
-    SdlAudioOutput* taken = g_Prepared.output;
-    g_Prepared.output = nullptr;
     g_Prepared.pending = false;
-    return taken;
+    return g_Prepared.Take();
 }
 
 }  // namespace
@@ -148,8 +173,9 @@ AudioOutput* OpenAudioOutput(int32_t frequency, int32_t channels, bool allowChan
 
 void PrepareAudioOutput(int32_t frequency, int32_t channels, bool allowChannelChange)
 {
-    if (g_Prepared.opener.joinable() || g_Prepared.pending)
+    if (g_Prepared.pending)
         return;
+    g_Prepared.Drop();
     {
         // Set here so that the opener writes no hint while this thread reads them.
         std::lock_guard<std::mutex> sdl(Sdl_Lock());
@@ -160,7 +186,9 @@ void PrepareAudioOutput(int32_t frequency, int32_t channels, bool allowChannelCh
     g_Prepared.channels = channels;
     g_Prepared.allowChannelChange = allowChannelChange;
     g_Prepared.opener = std::thread([frequency, channels, allowChannelChange] {
-        g_Prepared.output = OpenDefaultOutput(frequency, channels, allowChannelChange);
+        SdlAudioOutput* failed = nullptr;
+        g_Prepared.Answer(OpenDefaultOutput(frequency, channels, allowChannelChange, &failed));
+        delete failed;
         // SDL2 frees its per-thread error text only on threads it made itself.
         SDL_TLSCleanup();
     });

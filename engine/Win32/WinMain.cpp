@@ -146,8 +146,9 @@ void RunPass()
     if (g_CrashDumpSettings.enabled || g_CommandLine.headless)
         CrashHandler_Install();
     MakeGamePathAbsolute();
-    // The driver starts while the game file loads.
+    // The graphics driver starts, and the sound system is probed, while the game file loads.
     GR_D3D_PrepareDevice(Window_WillBeOffscreen());
+    Audio_PrepareDevice();
     if (!Runner_EarlyInit())
         return;
     Timer_SetResolution(int32_t(Timer_GetCaps().minPeriod));

@@ -63,6 +63,14 @@ protected:
 AudioOutput* OpenAudioOutput(int32_t frequency, int32_t channels, bool allowChannelChange, AudioOutputFill fill,
                              void* user);
 
+// Opens the default output as OpenAudioOutput would, on a thread of its own,
+// so that a slow probe of the sound system runs beside other work. The next
+// OpenAudioOutput with the same request takes it, or its failure, once the
+// thread has ended; a call with another request closes it and opens afresh.
+void PrepareAudioOutput(int32_t frequency, int32_t channels, bool allowChannelChange);
+// Closes a prepared output that nobody took.
+void DropPreparedAudioOutput();
+
 // The names of the capture devices, in the system's order.
 std::vector<std::string> AudioCaptureDeviceNames();
 

@@ -1,8 +1,10 @@
 // The devices: the fallback to the silent device, the silent device's pace
-// on a stepped clock, output and capture through SDL2's disk driver, and the
-// capture conversion on memory.
+// on a stepped clock, output and capture through SDL2's disk driver, the
+// output opened ahead on a thread of its own, and the capture conversion on
+// memory.
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -15,8 +17,10 @@
 
 #include "AudioTestSupport.h"
 #include "Files/Sound/DUVodiDO/ALC_CaptureConvert.h"
+#include "Files/Sound/DUVodiDO/ALCdevice_host.h"
 #include "Files/Sound/DUVodiDO/AL_Context.h"
 #include "Files/Sound/DUVodiDO/AL_Startup.h"
+#include "host/audio/AudioDevice.h"
 
 namespace fs = std::filesystem;
 
@@ -117,18 +121,26 @@ int32_t DeviceTest_State(uint32_t source)
     return state;
 }
 
+// Opening a device with its output opened ahead on the opener's thread, or not.
+constexpr bool kOpenedAhead[] = {false, true};
+
 TEST(AudioDeviceTest, WithoutAnOutputTheSilentDeviceStandsIn)
 {
-    AudioDriverScope driver("lx-no-such-driver");
-    AudioConsoleCapture console;
-    ALCdevice_struct* device = alcOpenDevice(nullptr);
-    ASSERT_NE(device, nullptr);
-    EXPECT_EQ(console.Text(), kFallbackLine);
-    EXPECT_STREQ(alcGetString(device, ALC_DEVICE_SPECIFIER), "DUVodiDO Device");
-    EXPECT_EQ(device->format, AL_FORMAT_STEREO16);
-    EXPECT_EQ(device->frequency, 48000);
-    EXPECT_EQ(device->outputChannels, 2);
-    EXPECT_TRUE(alcCloseDevice(device));
+    for (const bool ahead : kOpenedAhead) {
+        SCOPED_TRACE(ahead ? "opened ahead" : "opened in place");
+        AudioDriverScope driver("lx-no-such-driver");
+        AudioConsoleCapture console;
+        if (ahead)
+            ALC_PrepareOutput();
+        ALCdevice_struct* device = alcOpenDevice(nullptr);
+        ASSERT_NE(device, nullptr);
+        EXPECT_EQ(console.Text(), kFallbackLine);
+        EXPECT_STREQ(alcGetString(device, ALC_DEVICE_SPECIFIER), "DUVodiDO Device");
+        EXPECT_EQ(device->format, AL_FORMAT_STEREO16);
+        EXPECT_EQ(device->frequency, 48000);
+        EXPECT_EQ(device->outputChannels, 2);
+        EXPECT_TRUE(alcCloseDevice(device));
+    }
 }
 
 TEST(AudioDeviceTest, OneSecondOnTheSilentDeviceStopsAfterThirtyUpdates)
@@ -190,7 +202,9 @@ bool DeviceTest_AllStopped()
     return DeviceTest_State(1) == int32_t(AL_STOPPED) && DeviceTest_State(2) == int32_t(AL_STOPPED);
 }
 
-TEST(AudioDeviceTest, TheDiskDriversFileEqualsARenderOnMemory)
+// The disk driver's file of two sources played to their end, compared with a
+// render of the same sources on memory.
+void DeviceTest_DiskFileEqualsARenderOnMemory(bool openedAhead)
 {
     std::vector<int16_t> mono(6000);
     for (size_t i = 0; i < mono.size(); ++i)
@@ -201,6 +215,8 @@ TEST(AudioDeviceTest, TheDiskDriversFileEqualsARenderOnMemory)
 
     AudioDriverScope driver("disk");
     AudioConsoleCapture console;
+    if (openedAhead)
+        ALC_PrepareOutput();
     ALCdevice_struct* device = alcOpenDevice(nullptr);
     ASSERT_EQ(console.Text(), "");
     ASSERT_EQ(device->format, AL_FORMAT_STEREO_FLOAT32);
@@ -248,6 +264,54 @@ TEST(AudioDeviceTest, TheDiskDriversFileEqualsARenderOnMemory)
     EXPECT_EQ(memcmp(written.data() + first, render.data(), render.size() * sizeof(float)), 0);
     for (size_t i = first + render.size(); i < written.size(); ++i)
         ASSERT_EQ(written[i], 0.0f) << i;
+}
+
+TEST(AudioDeviceTest, TheDiskDriversFileEqualsARenderOnMemory)
+{
+    for (const bool ahead : kOpenedAhead) {
+        SCOPED_TRACE(ahead ? "opened ahead" : "opened in place");
+        DeviceTest_DiskFileEqualsARenderOnMemory(ahead);
+    }
+}
+
+void DeviceTest_Fill(void* user, void*, uint32_t)
+{
+    static_cast<std::atomic<int>*>(user)->fetch_add(1);
+}
+
+// An output opened ahead for one request is not handed to another: that one
+// opens as asked, and the next open of the first request opens afresh too.
+TEST(AudioDeviceTest, AnOutputOpenedAheadAnswersOnlyItsOwnRequest)
+{
+    AudioDriverScope driver("disk");
+    host::PrepareAudioOutput(48000, 2, true);
+    std::atomic<int> fills{0};
+    host::AudioOutput* other = host::OpenAudioOutput(22050, 1, false, DeviceTest_Fill, &fills);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->Spec().frequency, 22050);
+    EXPECT_EQ(other->Spec().channels, 1);
+    host::AudioOutput* first = host::OpenAudioOutput(48000, 2, true, DeviceTest_Fill, &fills);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->Spec().frequency, 48000);
+    first->Start();
+    EXPECT_TRUE(DeviceTest_WaitFor([&] { return fills.load() > 0; }));
+    first->Stop();
+    delete first;
+    delete other;
+}
+
+// One opened ahead and never taken is closed on request; the next one opens.
+TEST(AudioDeviceTest, AnUntakenOutputIsDroppedAndTheNextOneOpens)
+{
+    AudioDriverScope driver("disk");
+    ALC_PrepareOutput();
+    ALC_DropPreparedOutput();
+    AudioConsoleCapture console;
+    ALCdevice_struct* device = alcOpenDevice(nullptr);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(console.Text(), "");
+    EXPECT_EQ(device->format, AL_FORMAT_STEREO_FLOAT32);
+    EXPECT_TRUE(alcCloseDevice(device));
 }
 
 TEST(AudioDeviceTest, ARawInputFileReachesTheRingBuffer)

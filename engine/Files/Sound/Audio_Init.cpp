@@ -8,6 +8,7 @@
 #include "Files/Sound/Audio_Tick.h"
 #include "Files/Sound/DUVodiDO/AL.h"
 #include "Files/Sound/DUVodiDO/ALC.h"
+#include "Files/Sound/DUVodiDO/ALCdevice_host.h"
 #include "Files/Sound/DUVodiDO/AL_Startup.h"
 #include "Files/Sound/Sound_Load.h"
 #include "Lumbrix/CommandLine.h"
@@ -60,6 +61,12 @@ int SoundHardware_Init()
     if (code != AL_NO_ERROR)
         Console_Printf("AL Error : %08x(%d)\n", code, int(code));
     return 0;
+}
+
+void Audio_PrepareDevice()
+{
+    if (!g_CommandLine.noAudio)
+        ALC_PrepareOutput();
 }
 
 void Audio_Init()
@@ -121,6 +128,7 @@ void Audio_LoadGroupSounds(int32_t group)
 
 void Audio_Shutdown()
 {
+    ALC_DropPreparedOutput();
     g_OggAudio.Shutdown();
     AudioGroupSet_Free();
     if (ALCdevice_struct* device = AL_GetDevice())

@@ -12,6 +12,9 @@ bool Audio_WAVs(uint8_t* chunk, uint32_t size, uint8_t* data, int32_t group);
 // give no data.
 void Audio_WAVsInFile(const uint8_t* chunk, uint32_t size, uint8_t* data, uint64_t fileSize, int32_t group);
 bool AudioGroup_Load(uint8_t* chunk, uint32_t size, uint8_t* data);
+// Opens the output device on a thread of its own (unless "-noaudio" was
+// given); Audio_Init takes it, and messages its outcome, as it would its own.
+void Audio_PrepareDevice();
 void Audio_Init();
 void Audio_Prepare();
 // Stops every audio thread and the device, then frees the sounds.

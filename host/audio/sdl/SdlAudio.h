@@ -10,6 +10,8 @@ namespace host {
 
 // True when SDL2's audio started; pair with SdlAudio_Release.
 bool SdlAudio_Acquire();
+// The hints audio relies on; called with the SDL lock held.
+void SdlAudio_SetHints();
 void SdlAudio_Release();
 
 // The format SDL2 obtained, as the device's callers see it.

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include "host/audio/sdl/SdlAudio.h"
+#include "host/sdl/SdlLock.h"
 
 namespace host {
 
@@ -31,6 +32,7 @@ public:
         wanted.callback = Callback;
         wanted.userdata = this;
         SDL_AudioSpec obtained{};
+        std::lock_guard<std::mutex> sdl(Sdl_Lock());
         m_device = SDL_OpenAudioDevice(name, 1, &wanted, &obtained,
                                        SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
         if (m_device == 0)

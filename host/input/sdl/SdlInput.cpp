@@ -1,5 +1,6 @@
 #include "host/input/Input.h"
 #include "host/input/sdl/SdlDevices.h"
+#include "host/sdl/SdlLock.h"
 
 namespace host {
 
@@ -72,6 +73,7 @@ bool Input_Start()
 {
     if (g_started)
         return true;
+    std::lock_guard<std::mutex> sdl(Sdl_Lock());
     // The runner handles its own signals; SDL2's would turn SIGINT and SIGTERM into events.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // Raw pads are read while another window has the focus too.
@@ -97,6 +99,7 @@ void Input_Stop()
     SdlXInput_CloseAll();
     SdlRawPads_CloseAll();
     SdlJoysticks_CloseAll();
+    std::lock_guard<std::mutex> sdl(Sdl_Lock());
     SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     g_started = false;
 }
@@ -129,6 +132,7 @@ bool Input_TakeDeviceChanges()
 std::string Input_ControllerMappings()
 {
     // The mappings belong to the game-controller subsystem: up while they are read.
+    std::lock_guard<std::mutex> sdl(Sdl_Lock());
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
         return {};

@@ -63,6 +63,10 @@ bool HttpOpenSession(std::string* reason)
     std::lock_guard guard(session.settings);
     if (session.open)
         return true;
+    if (!Curl_Load()) {
+        *reason = "libcurl cannot be loaded";
+        return false;
+    }
     const CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT);
     if (code != CURLE_OK) {
         *reason = curl_easy_strerror(code);
@@ -110,7 +114,7 @@ CURL* CurlTakeHandle(bool shared)
             return handle;
         }
     }
-    return curl_easy_init();
+    return Curl_Load() ? curl_easy_init() : nullptr;
 }
 
 void CurlReturnHandle(CURL* handle, bool shared)

@@ -3,9 +3,9 @@
 // easy handles kept for reuse with their open connections.
 #pragma once
 
-#include <curl/curl.h>
-
 #include <string>
+
+#include "host/net/curl/CurlLibrary.h"
 
 namespace host {
 

@@ -1,10 +1,10 @@
-#include <curl/curl.h>
 #include <strings.h>
 
 #include <cstdlib>
 #include <string_view>
 
 #include "host/net/Http.h"
+#include "host/net/curl/CurlLibrary.h"
 #include "host/net/curl/CurlSession.h"
 
 namespace host {

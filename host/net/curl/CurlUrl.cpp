@@ -1,9 +1,9 @@
-#include <curl/curl.h>
 
 #include <cstdlib>
 #include <memory>
 
 #include "host/net/Http.h"
+#include "host/net/curl/CurlLibrary.h"
 
 namespace host {
 
@@ -28,6 +28,10 @@ std::string Part(CURLU* url, CURLUPart part, unsigned int flags)
 
 bool HttpSplitUrl(const char* text, HttpUrlParts* parts, std::string* reason)
 {
+    if (!Curl_Load()) {
+        *reason = "libcurl cannot be loaded";
+        return false;
+    }
     std::unique_ptr<CURLU, UrlHandleFree> url(curl_url());
     if (!url) {
         *reason = "out of memory";

@@ -2,14 +2,6 @@
 // protocol only), libavcodec decodes, libswscale repacks each picture as
 // YUY2 and libswresample turns the audio into the output's float samples. One
 // thread does all of it and waits on the steady clock for each frame's time.
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
-}
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -22,6 +14,7 @@ extern "C" {
 
 #include "host/audio/AudioDevice.h"
 #include "host/video/MediaSession.h"
+#include "host/video/ffmpeg/FfmpegLibrary.h"
 
 namespace host {
 
@@ -492,6 +485,8 @@ private:
 
 MediaSession* OpenMediaSession(const char* path, const MediaCallbacks& callbacks)
 {
+    if (!Ffmpeg_Load())
+        return nullptr;
     FfmpegSession* session = new FfmpegSession(callbacks);
     if (session->Open(path))
         return session;

@@ -6,6 +6,8 @@
 #include <initializer_list>
 #include <string>
 
+#include "host/sdl/SdlLock.h"
+
 namespace host {
 
 namespace {
@@ -83,6 +85,7 @@ bool SdlVideo_Acquire()
     if (g_Users == 0) {
         if (!SdlVideo_DisplayNamed())
             return false;
+        std::lock_guard<std::mutex> sdl(Sdl_Lock());
         // The runner's own crash handler owns the signals; closing the window
         // is the window procedure's business, not a quit of the whole program.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -114,6 +117,7 @@ void SdlVideo_Release()
     if (g_Users == 0 || --g_Users > 0)
         return;
     FreeCursors();
+    std::lock_guard<std::mutex> sdl(Sdl_Lock());
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 

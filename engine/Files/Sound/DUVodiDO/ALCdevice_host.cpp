@@ -93,3 +93,13 @@ void ALCdevice_host::Fill(void* user, void* memory, uint32_t frames)
     ALu_MixData(device, memory, frames, true);
     ALu_AdvanceSources(device, frames);
 }
+
+void ALC_PrepareOutput()
+{
+    host::PrepareAudioOutput(kHostOutputFrequency, kHostOutputChannels, true);
+}
+
+void ALC_DropPreparedOutput()
+{
+    host::DropPreparedAudioOutput();
+}

@@ -29,3 +29,9 @@ private:
     host::AudioOutput* m_output = nullptr;
     std::atomic<bool> m_mixing{false};
 };
+
+// Opens the host's output for the next host device on a thread of its own,
+// so that probing the sound system overlaps other start-up work.
+void ALC_PrepareOutput();
+// Closes a prepared output no device took.
+void ALC_DropPreparedOutput();

@@ -1,0 +1,49 @@
+#include "host/net/curl/CurlLibrary.h"
+
+#include <dlfcn.h>
+
+#include <mutex>
+
+namespace host {
+
+#define LX_CURL_POINTER(name) decltype(&::name) name = nullptr;
+LX_CURL_FUNCTIONS(LX_CURL_POINTER)
+#undef LX_CURL_POINTER
+
+namespace {
+
+// libcurl's name to the loader; it has not changed since its version 7.16.
+constexpr const char* kCurlSoname = "libcurl.so.4";
+
+// Every function or none: a half-filled table would crash later, far from
+// its cause. The library stays loaded for the rest of the run.
+bool Resolve()
+{
+    void* library = dlopen(kCurlSoname, RTLD_NOW | RTLD_LOCAL);
+    if (!library)
+        return false;
+    bool complete = true;
+#define LX_CURL_RESOLVE(name)                                                                                          \
+    name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name));                                                 \
+    complete = complete && name;
+    LX_CURL_FUNCTIONS(LX_CURL_RESOLVE)
+#undef LX_CURL_RESOLVE
+    if (complete)
+        return true;
+#define LX_CURL_CLEAR(name) name = nullptr;
+    LX_CURL_FUNCTIONS(LX_CURL_CLEAR)
+#undef LX_CURL_CLEAR
+    return false;
+}
+
+}  // namespace
+
+bool Curl_Load()
+{
+    static std::once_flag once;
+    static bool loaded = false;
+    std::call_once(once, [] { loaded = Resolve(); });
+    return loaded;
+}
+
+}  // namespace host

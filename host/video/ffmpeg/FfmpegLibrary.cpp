@@ -1,0 +1,57 @@
+#include "host/video/ffmpeg/FfmpegLibrary.h"
+
+#include <dlfcn.h>
+
+#include <mutex>
+
+namespace host {
+
+#define LX_FFMPEG_POINTER(library, name) decltype(&::name) name = nullptr;
+LX_FFMPEG_FUNCTIONS(LX_FFMPEG_POINTER)
+#undef LX_FFMPEG_POINTER
+
+namespace {
+
+#define LX_STRING(x) #x
+#define LX_SONAME(library, major) "lib" library ".so." LX_STRING(major)
+
+// The versions the program was built against, by the names the system's
+// loader would have used.
+struct Libraries {
+    void* avutil = dlopen(LX_SONAME("avutil", LIBAVUTIL_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
+    void* swresample = dlopen(LX_SONAME("swresample", LIBSWRESAMPLE_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
+    void* swscale = dlopen(LX_SONAME("swscale", LIBSWSCALE_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
+    void* avcodec = dlopen(LX_SONAME("avcodec", LIBAVCODEC_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
+    void* avformat = dlopen(LX_SONAME("avformat", LIBAVFORMAT_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
+};
+
+// Every function or none: a half-filled table would crash later, far from
+// its cause. The libraries stay loaded for the rest of the run.
+bool Resolve()
+{
+    static const Libraries libraries;
+    bool complete = true;
+#define LX_FFMPEG_RESOLVE(library, name)                                                                               \
+    name = libraries.library ? reinterpret_cast<decltype(&::name)>(dlsym(libraries.library, #name)) : nullptr;         \
+    complete = complete && name;
+    LX_FFMPEG_FUNCTIONS(LX_FFMPEG_RESOLVE)
+#undef LX_FFMPEG_RESOLVE
+    if (complete)
+        return true;
+#define LX_FFMPEG_CLEAR(library, name) name = nullptr;
+    LX_FFMPEG_FUNCTIONS(LX_FFMPEG_CLEAR)
+#undef LX_FFMPEG_CLEAR
+    return false;
+}
+
+}  // namespace
+
+bool Ffmpeg_Load()
+{
+    static std::once_flag once;
+    static bool loaded = false;
+    std::call_once(once, [] { loaded = Resolve(); });
+    return loaded;
+}
+
+}  // namespace host

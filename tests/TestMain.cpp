@@ -5,6 +5,17 @@
 
 #include "Platform/MemoryManager.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// With the drivers and SDL loading libraries that have thread-local data at
+// run time, the leak checker's record of the main thread's dynamic
+// thread-local blocks goes stale and crashes its tracer at exit: it scans the
+// static thread-local blocks and the threads' stacks only.
+extern "C" const char* __asan_default_options()
+{
+    return "intercept_tls_get_addr=0";
+}
+#endif
+
 int main(int argc, char** argv)
 {
     // The software rasteriser draws on the calling thread: test targets are

@@ -12,8 +12,9 @@ struct LibraryError {
     std::string text;
 };
 
-// Loads the library at an absolute path with every symbol bound at once and
-// none made visible to later libraries; null (with the error) on failure.
+// Loads the library at a path, or by a name the system's loader searches for,
+// with every symbol bound at once and none made visible to later libraries;
+// null (with the error, when asked for) on failure.
 void* Library_Open(const char* path, LibraryError* error);
 // The address of an exported symbol, or null.
 void* Library_Symbol(void* library, const char* name);

@@ -1,8 +1,8 @@
 #include "host/net/curl/CurlLibrary.h"
 
-#include <dlfcn.h>
-
 #include <mutex>
+
+#include "host/system/Library.h"
 
 namespace host {
 
@@ -19,12 +19,12 @@ constexpr const char* kCurlSoname = "libcurl.so.4";
 // its cause. The library stays loaded for the rest of the run.
 bool Resolve()
 {
-    void* library = dlopen(kCurlSoname, RTLD_NOW | RTLD_LOCAL);
+    void* library = Library_Open(kCurlSoname, nullptr);
     if (!library)
         return false;
     bool complete = true;
 #define LX_CURL_RESOLVE(name)                                                                                          \
-    name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name));                                                 \
+    name = reinterpret_cast<decltype(&::name)>(Library_Symbol(library, #name));                                        \
     complete = complete && name;
     LX_CURL_FUNCTIONS(LX_CURL_RESOLVE)
 #undef LX_CURL_RESOLVE

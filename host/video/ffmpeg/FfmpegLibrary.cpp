@@ -1,8 +1,8 @@
 #include "host/video/ffmpeg/FfmpegLibrary.h"
 
-#include <dlfcn.h>
-
 #include <mutex>
+
+#include "host/system/Library.h"
 
 namespace host {
 
@@ -18,11 +18,11 @@ namespace {
 // The versions the program was built against, by the names the system's
 // loader would have used.
 struct Libraries {
-    void* avutil = dlopen(LX_SONAME("avutil", LIBAVUTIL_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
-    void* swresample = dlopen(LX_SONAME("swresample", LIBSWRESAMPLE_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
-    void* swscale = dlopen(LX_SONAME("swscale", LIBSWSCALE_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
-    void* avcodec = dlopen(LX_SONAME("avcodec", LIBAVCODEC_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
-    void* avformat = dlopen(LX_SONAME("avformat", LIBAVFORMAT_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
+    void* avutil = Library_Open(LX_SONAME("avutil", LIBAVUTIL_VERSION_MAJOR), nullptr);
+    void* swresample = Library_Open(LX_SONAME("swresample", LIBSWRESAMPLE_VERSION_MAJOR), nullptr);
+    void* swscale = Library_Open(LX_SONAME("swscale", LIBSWSCALE_VERSION_MAJOR), nullptr);
+    void* avcodec = Library_Open(LX_SONAME("avcodec", LIBAVCODEC_VERSION_MAJOR), nullptr);
+    void* avformat = Library_Open(LX_SONAME("avformat", LIBAVFORMAT_VERSION_MAJOR), nullptr);
 };
 
 // Every function or none: a half-filled table would crash later, far from
@@ -32,7 +32,8 @@ bool Resolve()
     static const Libraries libraries;
     bool complete = true;
 #define LX_FFMPEG_RESOLVE(library, name)                                                                               \
-    name = libraries.library ? reinterpret_cast<decltype(&::name)>(dlsym(libraries.library, #name)) : nullptr;         \
+    name = libraries.library ? reinterpret_cast<decltype(&::name)>(Library_Symbol(libraries.library, #name))           \
+                             : nullptr;                                                                                \
     complete = complete && name;
     LX_FFMPEG_FUNCTIONS(LX_FFMPEG_RESOLVE)
 #undef LX_FFMPEG_RESOLVE

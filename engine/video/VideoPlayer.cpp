@@ -34,26 +34,40 @@ void PostVideoEvent(const char* type)
     Async_PostMapEvent(map, ASYNC_EVENT_VIDEO);
 }
 
+bool IsClosing(int32_t state)
+{
+    return state == VIDEO_ENDING || state == VIDEO_CLOSING;
+}
+
+// A report from the session arrives late: once the main thread has begun
+// closing, only the session's own "closed" may move the player on.
+void SetReportedState(VideoPlayer* player, int32_t next)
+{
+    int32_t current = player->state.load();
+    while (!IsClosing(current) && !player->state.compare_exchange_weak(current, next)) {
+    }
+}
+
 // On the session's thread.
 void OnEvent(void* user, host::MediaEvent event)
 {
     VideoPlayer* player = static_cast<VideoPlayer*>(user);
     switch (event) {
     case host::MediaEvent::Started:
-        player->state = VIDEO_PLAYING;
+        SetReportedState(player, VIDEO_PLAYING);
         PostVideoEvent("video_start");
         break;
     case host::MediaEvent::Paused:
-        player->state = VIDEO_PAUSED;
+        SetReportedState(player, VIDEO_PAUSED);
         break;
     case host::MediaEvent::Ended:
         if (player->loop)
             player->session->Start(0);
         else
-            player->state = VIDEO_ENDING;
+            SetReportedState(player, VIDEO_ENDING);
         break;
     case host::MediaEvent::Error:
-        player->state = VIDEO_ENDING;
+        SetReportedState(player, VIDEO_ENDING);
         break;
     case host::MediaEvent::Closed:
         player->state = VIDEO_CLOSED;

@@ -115,6 +115,22 @@ TEST_F(VideoPlayerTest, TheStatusIsZeroWhileClosing)
     EXPECT_EQ(video.Count("video_end"), 1);
 }
 
+// The session reports on its own thread; a report that arrives after the
+// close must not bring the player back.
+TEST_F(VideoPlayerTest, ACloseRightAfterAnOpenOrAPauseStillEnds)
+{
+    Call("video_open", {Str(video.Write("clip.mkv").c_str())});
+    Call("video_close");
+    ASSERT_TRUE(video.TickUntil([] { return Video_GetPlayState() == -1; }, 1.0));
+
+    Call("video_open", {Str(video.Write("clip.mkv").c_str())});
+    ASSERT_TRUE(video.TickUntil([&] { return video.Status() == 2; }));
+    Call("video_pause");
+    Call("video_close");
+    ASSERT_TRUE(video.TickUntil([] { return Video_GetPlayState() == -1; }, 1.0));
+    EXPECT_EQ(video.Count("video_end"), 2);
+}
+
 TEST_F(VideoPlayerTest, TheGameEndStopsAPlayingVideoWithoutEvents)
 {
     Call("video_open", {Str(video.Write("clip.mkv").c_str())});

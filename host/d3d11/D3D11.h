@@ -452,6 +452,12 @@ public:
     virtual void Flush() = 0;
 };
 
+// A GLSL source and the stage it is for.
+struct GLSLStage {
+    bool pixel;
+    const char* source;
+};
+
 class ID3D11Device : public IUnknown {
 public:
     virtual HRESULT CreateBuffer(const D3D11_BUFFER_DESC* desc, const D3D11_SUBRESOURCE_DATA* data,
@@ -476,6 +482,13 @@ public:
     // the compiler's log.
     virtual HRESULT CreateVertexShaderFromGLSL(const char* source, ID3D11VertexShader** shader) = 0;
     virtual HRESULT CreatePixelShaderFromGLSL(const char* source, ID3D11PixelShader** shader) = 0;
+    // Starts compiling these stages on a thread of its own, on a context that
+    // shares the device's objects, while the caller goes on; the next
+    // Create*ShaderFromGLSL of one of these sources takes its result (the same
+    // shader or the same failure and log), waiting for the thread when it has
+    // not finished. Stages asked for before and not taken are dropped. Does
+    // nothing where the device's context cannot be shared.
+    virtual void CompileGLSLAhead(const GLSLStage* stages, uint32_t count) = 0;
     // The compiler's log of the last shader made from GLSL: empty after one
     // that compiled; valid until the next one is made.
     virtual const char* GetShaderCompileLog() = 0;

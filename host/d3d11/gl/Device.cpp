@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "host/d3d11/gl/AheadCompiler.h"
 #include "host/d3d11/gl/Buffer.h"
 #include "host/d3d11/gl/Context.h"
 #include "host/d3d11/gl/Dxgi.h"
@@ -55,6 +56,7 @@ GLDevice::GLDevice(GLContext* external, std::unique_ptr<GLContext> owned, D3D_FE
 GLDevice::~GLDevice()
 {
     Use();
+    ahead_.reset();
     immediate_.reset();
     glFinish();
 }
@@ -180,6 +182,25 @@ HRESULT GLDevice::CreatePixelShaderFromGLSL(const char* source, ID3D11PixelShade
     GLPixelShader* created = nullptr;
     const HRESULT result = GLPixelShader::Create(this, source, &created);
     return FAILED(result) ? result : Device_Hand(created, shader);
+}
+
+void GLDevice::CompileGLSLAhead(const GLSLStage* stages, uint32_t count)
+{
+    Use();
+    ahead_.reset();
+    if (!stages || count == 0)
+        return;
+    std::unique_ptr<GLContext> shared = Context().CreateShared();
+    if (shared)
+        ahead_ = std::make_unique<AheadCompiler>(std::move(shared), stages, count);
+}
+
+StageProgram GLDevice::MakeStage(GLenum stage, const char* source)
+{
+    StageProgram made;
+    if (ahead_ && ahead_->Take(stage, source, &made))
+        return made;
+    return Shader_MakeStage(stage, source);
 }
 
 HRESULT GLDevice::CreateBlendState(const D3D11_BLEND_DESC* desc, ID3D11BlendState** state)

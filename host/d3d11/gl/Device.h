@@ -30,6 +30,16 @@ struct ShaderInput {
 };
 using ShaderSignature = std::vector<ShaderInput>;
 
+// One stage compiled into a separable program: 0 and the compiler's log when
+// it did not compile; a vertex stage's inputs.
+struct StageProgram {
+    GLuint program = 0;
+    std::string log;
+    ShaderSignature inputs;
+};
+
+class AheadCompiler;
+
 class GLDevice final : public ID3D11Device {
 public:
     // external: a window's context (kept by its owner); otherwise owned.
@@ -54,6 +64,7 @@ public:
     HRESULT CreatePixelShader(const void* bytecode, size_t size, ID3D11PixelShader** shader) override;
     HRESULT CreateVertexShaderFromGLSL(const char* source, ID3D11VertexShader** shader) override;
     HRESULT CreatePixelShaderFromGLSL(const char* source, ID3D11PixelShader** shader) override;
+    void CompileGLSLAhead(const GLSLStage* stages, uint32_t count) override;
     const char* GetShaderCompileLog() override { return shaderLog_.c_str(); }
     HRESULT CreateBlendState(const D3D11_BLEND_DESC* desc, ID3D11BlendState** state) override;
     HRESULT CreateDepthStencilState(const D3D11_DEPTH_STENCIL_DESC* desc, ID3D11DepthStencilState** state) override;
@@ -82,6 +93,8 @@ public:
     const ShaderSignature* Signature(const std::string& source);
     void RememberSignature(const std::string& source, const ShaderSignature& signature);
     void SetShaderCompileLog(std::string log) { shaderLog_ = std::move(log); }
+    // The stage compiled ahead when it was asked for, else compiled now.
+    StageProgram MakeStage(GLenum stage, const char* source);
 
     void ChildCreated() { ++children_; }
     void ChildDestroyed();
@@ -94,6 +107,7 @@ private:
     std::unique_ptr<GLContext> owned_;
     D3D_FEATURE_LEVEL level_;
     std::unique_ptr<GLDeviceContext> immediate_;
+    std::unique_ptr<AheadCompiler> ahead_;
     std::unordered_map<std::string, ShaderSignature> signatures_;
     std::string renderer_;
     std::string shaderLog_;

@@ -29,6 +29,9 @@ public:
     virtual bool SetFullscreen(bool fullscreen) = 0;
     // The desktop the window is on; false when there is none.
     virtual bool GetDesktopRect(RECT* rect) = 0;
+    // A context sharing this one's objects, current on no thread; null where
+    // none can be made.
+    virtual std::unique_ptr<GLContext> CreateShared() { return nullptr; }
 };
 
 // An EGL context without any surface: a GPU render node for hardware, Mesa's
@@ -40,5 +43,7 @@ std::unique_ptr<GLContext> GL_CreateOffscreenContext(bool software);
 void GL_PrepareOffscreenContext();
 // Frees a prepared context nobody took, once its thread has ended.
 void GL_DropPreparedContext();
+// Frees the calling thread's EGL state; no context may be current on it.
+void GL_ReleaseThread();
 
 }  // namespace host::d3d11

@@ -48,11 +48,24 @@ public:
     void SwapBuffers(uint32_t) override { }
     bool SetFullscreen(bool) override { return true; }
     bool GetDesktopRect(RECT*) override { return false; }
+    std::unique_ptr<GLContext> CreateShared() override;
 
 private:
     EGLDisplay display_;
     EGLContext context_;
 };
+
+const EGLint kContextAttributes[] = {
+    EGL_CONTEXT_MAJOR_VERSION,           4,       EGL_CONTEXT_MINOR_VERSION, 5, EGL_CONTEXT_OPENGL_PROFILE_MASK,
+    EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
+
+std::unique_ptr<GLContext> OffscreenContext::CreateShared()
+{
+    EGLContext shared = eglCreateContext(display_, EGL_NO_CONFIG_KHR, context_, kContextAttributes);
+    if (shared == EGL_NO_CONTEXT)
+        return nullptr;
+    return std::make_unique<OffscreenContext>(display_, shared);
+}
 
 bool HasExtension(const char* list, const char* name)
 {
@@ -113,10 +126,7 @@ std::unique_ptr<GLContext> MakeContext(bool software)
     if (!HasExtension(extensions, "EGL_KHR_no_config_context") ||
         !HasExtension(extensions, "EGL_KHR_surfaceless_context") || !eglBindAPI(EGL_OPENGL_API))
         return nullptr;
-    const EGLint attributes[] = {
-        EGL_CONTEXT_MAJOR_VERSION,           4,       EGL_CONTEXT_MINOR_VERSION, 5, EGL_CONTEXT_OPENGL_PROFILE_MASK,
-        EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
-    EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
+    EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, kContextAttributes);
     if (context == EGL_NO_CONTEXT)
         return nullptr;
     auto result = std::make_unique<OffscreenContext>(display, context);
@@ -151,7 +161,7 @@ void MakePreparedContext()
         if (g_Prepared.context)
             break;
     }
-    eglReleaseThread();
+    GL_ReleaseThread();
 }
 
 // The prepared context when it is of that kind. A prepared software context
@@ -186,6 +196,11 @@ void GL_PrepareOffscreenContext()
     if (g_Prepared.maker.joinable() || g_Prepared.context)
         return;
     g_Prepared.maker = std::thread(MakePreparedContext);
+}
+
+void GL_ReleaseThread()
+{
+    eglReleaseThread();
 }
 
 void GL_DropPreparedContext()

@@ -99,6 +99,28 @@ bool IsBytecode(const void* data, size_t size)
 
 }  // namespace
 
+StageProgram Shader_MakeStage(GLenum stage, const char* source)
+{
+    StageProgram made;
+    if (stage == GL_VERTEX_SHADER) {
+        made.program = Shader_Compile(stage, VertexSource_Flipped(source).c_str(), &made.log);
+        if (made.program)
+            made.inputs = Shader_ReflectInputs(made.program);
+        return made;
+    }
+    made.program = Shader_Compile(stage, source, &made.log);
+    // The shader names its slots; move them past the vertex stage's.
+    GLint blocks = 0;
+    if (made.program)
+        glGetProgramiv(made.program, GL_ACTIVE_UNIFORM_BLOCKS, &blocks);
+    for (GLint i = 0; i < blocks; ++i) {
+        GLint binding = 0;
+        glGetActiveUniformBlockiv(made.program, GLuint(i), GL_UNIFORM_BLOCK_BINDING, &binding);
+        glUniformBlockBinding(made.program, GLuint(i), kPixelConstantBase + GLuint(binding));
+    }
+    return made;
+}
+
 GLVertexShader::GLVertexShader(GLDevice* device, GLuint program, ShaderSignature inputs)
     : DeviceChild(device), program_(program), id_(g_nextShaderId++), inputs_(std::move(inputs))
 { }
@@ -107,14 +129,12 @@ HRESULT GLVertexShader::Create(GLDevice* device, const char* source, GLVertexSha
 {
     if (!source)
         return E_INVALIDARG;
-    std::string log;
-    const GLuint program = Shader_Compile(GL_VERTEX_SHADER, VertexSource_Flipped(source).c_str(), &log);
-    device->SetShaderCompileLog(std::move(log));
-    if (!program)
+    StageProgram made = device->MakeStage(GL_VERTEX_SHADER, source);
+    device->SetShaderCompileLog(std::move(made.log));
+    if (!made.program)
         return E_FAIL;
-    ShaderSignature inputs = Shader_ReflectInputs(program);
-    device->RememberSignature(source, inputs);
-    *shader = new GLVertexShader(device, program, std::move(inputs));
+    device->RememberSignature(source, made.inputs);
+    *shader = new GLVertexShader(device, made.program, std::move(made.inputs));
     return S_OK;
 }
 
@@ -122,20 +142,11 @@ HRESULT GLPixelShader::Create(GLDevice* device, const char* source, GLPixelShade
 {
     if (!source)
         return E_INVALIDARG;
-    std::string log;
-    const GLuint program = Shader_Compile(GL_FRAGMENT_SHADER, source, &log);
-    device->SetShaderCompileLog(std::move(log));
-    if (!program)
+    StageProgram made = device->MakeStage(GL_FRAGMENT_SHADER, source);
+    device->SetShaderCompileLog(std::move(made.log));
+    if (!made.program)
         return E_FAIL;
-    // The shader names its slots; move them past the vertex stage's.
-    GLint blocks = 0;
-    glGetProgramiv(program, GL_ACTIVE_UNIFORM_BLOCKS, &blocks);
-    for (GLint i = 0; i < blocks; ++i) {
-        GLint binding = 0;
-        glGetActiveUniformBlockiv(program, GLuint(i), GL_UNIFORM_BLOCK_BINDING, &binding);
-        glUniformBlockBinding(program, GLuint(i), kPixelConstantBase + GLuint(binding));
-    }
-    *shader = new GLPixelShader(device, program);
+    *shader = new GLPixelShader(device, made.program);
     return S_OK;
 }
 

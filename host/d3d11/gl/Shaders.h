@@ -13,6 +13,11 @@ namespace host::d3d11 {
 // kPixelConstantBase + N; vertex-stage slots are bindings 0 to 13.
 constexpr GLuint kPixelConstantBase = 16;
 
+// A vertex or fragment stage as a separable program on the current context:
+// a vertex stage turned upside down and reflected, a pixel stage's constant
+// blocks moved to its slots.
+StageProgram Shader_MakeStage(GLenum stage, const char* source);
+
 class GLVertexShader final : public DeviceChild<ID3D11VertexShader> {
 public:
     static HRESULT Create(GLDevice* device, const char* source, GLVertexShader** shader);

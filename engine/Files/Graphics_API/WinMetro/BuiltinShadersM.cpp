@@ -66,7 +66,22 @@ void CreateLayout(const D3D11_INPUT_ELEMENT_DESC* elements, uint32_t count, cons
 void BuiltinShaders_Create()
 {
     BuiltinShaders_Release();
+    GLSLStage stages[BUILTIN_SHADER_COUNT * 3];
+    uint32_t count = 0;
+    for (const ShaderSources& sources : kSources) {
+        stages[count++] = {false, sources.vertex};
+        stages[count++] = {true, sources.pixel};
+        stages[count++] = {true, sources.pixelUnfinished};
+    }
+    g_D3D.device->CompileGLSLAhead(stages, count);
+}
+
+void BuiltinShaders_Ensure()
+{
     BuiltinShaders& shaders = g_BuiltinShaders;
+    if (shaders.created)
+        return;
+    shaders.created = true;
     for (int32_t i = 0; i < BUILTIN_SHADER_COUNT; ++i) {
         ReportCompile(g_D3D.device->CreateVertexShaderFromGLSL(kSources[i].vertex, &shaders.vertex[i]));
         ReportCompile(g_D3D.device->CreatePixelShaderFromGLSL(kSources[i].pixel, &shaders.pixel[i]));
@@ -106,6 +121,7 @@ void BuiltinShaders_Release()
     GR_D3D_Release(shaders.layoutTextured);
     for (InputLayoutCache& cache : shaders.customLayouts)
         InputLayoutCache_Release(&cache);
+    shaders.created = false;
 }
 
 ID3D11PixelShader* BuiltinShaders_Pixel(int32_t shader)

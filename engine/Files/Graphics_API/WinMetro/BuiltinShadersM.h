@@ -25,12 +25,17 @@ struct BuiltinShaders {
     host::d3d11::ID3D11InputLayout* layoutTextured;
     // Layouts of custom formats, one cache per vertex shader.
     InputLayoutCache customLayouts[BUILTIN_SHADER_COUNT];
+    // The shaders and layouts above are made at the first draw that needs them.
+    bool created;
 };
 extern BuiltinShaders g_BuiltinShaders;
 
-// Creates the eight shaders, their unfinished pixel shaders and the three
-// layouts (releasing any there were).
+// Releases the shaders and layouts there were and has the device compile
+// the new ones ahead, while start-up goes on.
 void BuiltinShaders_Create();
+// Makes the eight shaders, their unfinished pixel shaders and the three
+// layouts when they are not made yet.
+void BuiltinShaders_Ensure();
 // The pixel shader of a pair for the state block's fog and alpha test.
 host::d3d11::ID3D11PixelShader* BuiltinShaders_Pixel(int32_t shader);
 void BuiltinShaders_Release();

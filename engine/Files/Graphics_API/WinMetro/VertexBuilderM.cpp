@@ -301,6 +301,7 @@ int32_t BatchCustomPair(const VertexFormat* custom)
 // The built-in pair of a format.
 BatchPipeline BatchBuiltinPipeline(uint32_t format)
 {
+    BuiltinShaders_Ensure();
     const BuiltinShaders& shaders = g_BuiltinShaders;
     int32_t pair = BUILTIN_PLAIN;
     ID3D11InputLayout* layout = shaders.layout3D;

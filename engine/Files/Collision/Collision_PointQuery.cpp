@@ -126,7 +126,14 @@ CInstance* Collision_PointFirst(VXObjectBase* self, float x, float y, int32_t ta
     const float margin = (g_Options.flags & OPTION_COLLISION_SWITCH) ? 1.0f : -0.00001f;
     for (const ObjectInstanceNode* node = object->allInstances.head; node; node = node->next) {
         CInstance* candidate = node->instance;
-        if (candidate->IsLive() && candidate != me && PointQuery_Hits(candidate, x, y, precise, margin))
+        if (!candidate->IsLive() || candidate == me)
+            continue;
+        const bool hit = PointQuery_Hits(candidate, x, y, precise, margin);
+        // The last candidate's answer is selected rather than branched on:
+        // over random alpha that branch would miss half the time.
+        if (!node->next)
+            return reinterpret_cast<CInstance*>(reinterpret_cast<uintptr_t>(candidate) & (uintptr_t(0) - hit));
+        if (hit)
             return candidate;
     }
     return nullptr;

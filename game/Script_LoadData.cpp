@@ -126,7 +126,16 @@ void RunDist(CallStackScope& frame, VXObjectBase* self, VXObjectBase* other, RVa
             frame.SetLine(35);
             for (RValue_Assign(&x, &g_Zero); Game_Below(&x, &width); Game_Increment(&x)) {
                 frame.SetLine(37);
-                if (!Solid(self, other, &x, &r))
+                const bool solid = Solid(self, other, &x, &r);
+                if (RValue_Kind(&s) == VALUE_REAL && RValue_Kind(&x) == VALUE_REAL &&
+                    RValue_Kind(&half) == VALUE_REAL) {
+                    // Line 39 on reals cannot fail: its step is taken without a
+                    // branch on the answer, which random alpha mispredicts.
+                    // Subtracting +0 keeps s exactly, -0 included.
+                    s.real -= double(int32_t(solid) * (Game_Below(&x, &half) ? 1 : -1));
+                    continue;
+                }
+                if (!solid)
                     continue;
                 frame.SetLine(39);
                 if (Game_Below(&x, &half))

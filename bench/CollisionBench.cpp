@@ -1,6 +1,7 @@
 // Collision queries at scale:
-// - collision_point through the builtin table on every pixel of a precise
-//   4096 x 4096 sprite with one instance in the room (16.7M calls);
+// - collision_point through the builtin table and through the compiled
+//   game's direct entry on every pixel of a precise 4096 x 4096 sprite with
+//   one instance in the room (16.7M calls);
 // - position_meeting, collision_rectangle and place_meeting through the
 //   collision tree among 10k instances, in ns per query;
 // - a collision pass over 10k moving instances with collision events.
@@ -14,6 +15,7 @@
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/Variable/Variable_Global.h"
 #include "Files/Collision/Collision_Events.h"
+#include "Files/Function/Game/Game_DirectCalls.h"
 #include "Files/Function/Game/Game_Register.h"
 #include "Files/Object/Event_Dispatch.h"
 #include "Files/Object/Instance.h"
@@ -133,6 +135,31 @@ void BM_CollisionPointScan(benchmark::State& state)
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_CollisionPointScan)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same scan on the compiled game's road: the direct entry, its
+// arguments read from the loop's counters.
+void BM_CollisionPointScanDirect(benchmark::State& state)
+{
+    const int32_t object = World();
+    ClearRoom();
+    CInstance* instance = Command_CreateInstanceDepth(object, 0.0f, 0.0f, 0, nullptr, nullptr);
+    instance->SetSpriteIndex(PreciseImage());
+    RValue x = Real(0), y = Real(0);
+    int64_t found = 0;
+    for (auto _ : state) {
+        for (y.real = 0; y.real < kImage; y.real += 1) {
+            for (x.real = 0; x.real < kImage; x.real += 1) {
+                found += LXL_collision_point(nullptr, nullptr, float(x.real), float(y.real), object, true, false) ? 1
+                                                                                                                  : 0;
+                benchmark::ClobberMemory();
+            }
+        }
+    }
+    benchmark::DoNotOptimize(found);
+    state.counters["ns_per_call"] = benchmark::Counter(double(state.iterations()) * kImage * kImage,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_CollisionPointScanDirect)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // 10k instances of 16 x 16 boxes scattered over a 4000 x 4000 room.
 std::vector<CInstance*> Crowd(int32_t object)

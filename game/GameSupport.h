@@ -77,6 +77,31 @@ inline void Game_Increment(RValue* counter)
     Game_IncrementByKind(counter);
 }
 
+// A number argument of a direct call; a real read inline.
+inline float Game_Float(const RValue* v)
+{
+    return float(RValue_Kind(v) == VALUE_REAL ? v->real : RValue_GetReal(v));
+}
+
+// The counters' += n and -= n; a real inline.
+inline void Game_AddInt(RValue* v, int64_t n)
+{
+    if (RValue_Kind(v) == VALUE_REAL) {
+        v->real += double(n);
+        return;
+    }
+    RValue_AddIntAssign(v, n);
+}
+
+inline void Game_SubInt(RValue* v, int64_t n)
+{
+    if (RValue_Kind(v) == VALUE_REAL) {
+        v->real -= double(n);
+        return;
+    }
+    RValue_SubInt(v, v, n);
+}
+
 // The counted loop's test: i below n (not when the two cannot be ordered).
 // Two reals compare inline as RValue_Compare does, within the epsilon.
 bool Game_BelowByKind(const RValue* i, const RValue* n);

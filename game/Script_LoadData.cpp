@@ -7,6 +7,7 @@
 #include "Files/Code/Value/RValueConvert.h"
 #include "Files/Code/Value/VXObjectBase.h"
 #include "Files/Code/Variable/Variable_BuiltIn.h"
+#include "Files/Function/Game/Game_DirectCalls.h"
 #include "Files/Function/Graphics/Graphics_Entries.h"
 #include "Files/Function/Math/Math_Direct.h"
 #include "Files/Object/Instance.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-RValue g_PixelSprite = Game_Real(zandrel::kSprPixel);
 RValue g_ControllerSprite = Game_Real(zandrel::kSprController);
 RValue g_LoadObject = Game_Real(zandrel::kObjLoad);
 RValue g_MaxRows = Game_Real(4096.0);
@@ -38,11 +38,9 @@ RValue g_Close;
 
 // The controller stands at (0, 0) unscaled: room point (x, y) is pixel
 // (x, y) of the loaded image.
-bool Solid(VXObjectBase* self, VXObjectBase* other, RValue* x, RValue* y, RValue* hit)
+bool Solid(VXObjectBase* self, VXObjectBase* other, const RValue* x, const RValue* y)
 {
-    RValue* args[] = {x, y, &g_PixelSprite, &g_True, &g_False};
-    Builtin_Call(self, other, hit, 5, g_Fn_collision_point.index, args);
-    return RValue_GetBool(hit);
+    return LXL_collision_point(self, other, Game_Float(x), Game_Float(y), zandrel::kSprPixel, true, false) != nullptr;
 }
 
 void WriteText(VXObjectBase* self, VXObjectBase* other, RValue* file, RValue* text, RValue* scratch)
@@ -75,7 +73,6 @@ void RunDist(CallStackScope& frame, VXObjectBase* self, VXObjectBase* other, RVa
     GameTemp r;
     GameTemp s;
     GameTemp half;
-    GameTemp hit;
     frame.SetLine(12);
     RValue* addArgs[] = {file, &g_Zero, &g_False, &g_False, &g_Zero, &g_Zero};
     Builtin_Call(self, other, &sprite, 6, g_Fn_sprite_add.index, addArgs);
@@ -129,13 +126,22 @@ void RunDist(CallStackScope& frame, VXObjectBase* self, VXObjectBase* other, RVa
             frame.SetLine(35);
             for (RValue_Assign(&x, &g_Zero); Game_Below(&x, &width); Game_Increment(&x)) {
                 frame.SetLine(37);
-                if (!Solid(self, other, &x, &r, &hit))
+                const bool solid = Solid(self, other, &x, &r);
+                if (RValue_Kind(&s) == VALUE_REAL && RValue_Kind(&x) == VALUE_REAL &&
+                    RValue_Kind(&half) == VALUE_REAL) {
+                    // Line 39 on reals cannot fail: its step is taken without a
+                    // branch on the answer, which random alpha mispredicts.
+                    // Subtracting +0 keeps s exactly, -0 included.
+                    s.real -= double(int32_t(solid) * (Game_Below(&x, &half) ? 1 : -1));
+                    continue;
+                }
+                if (!solid)
                     continue;
                 frame.SetLine(39);
                 if (Game_Below(&x, &half))
-                    RValue_SubInt(&s, &s, 1);
+                    Game_SubInt(&s, 1);
                 else
-                    RValue_AddIntAssign(&s, 1);
+                    Game_AddInt(&s, 1);
             }
             frame.SetLine(44);
             if (Game_Equal(&s, &g_Zero))
@@ -178,7 +184,6 @@ void RunHmp(CallStackScope& frame, VXObjectBase* self, VXObjectBase* other, RVal
     GameTemp f;
     GameTemp x;
     GameTemp y;
-    GameTemp hit;
     GameTemp columnHeight;
     GameTemp text;
     GameTemp lastColumn;
@@ -219,9 +224,9 @@ void RunHmp(CallStackScope& frame, VXObjectBase* self, VXObjectBase* other, RVal
             frame.SetLine(81);
             RValue_Assign(&y, &g_Zero);
             frame.SetLine(82);
-            while (Game_Below(&y, &height) && !Solid(self, other, &x, &y, &hit)) {
+            while (Game_Below(&y, &height) && !Solid(self, other, &x, &y)) {
                 frame.SetLine(83);
-                RValue_AddIntAssign(&y, 1);
+                Game_AddInt(&y, 1);
             }
             frame.SetLine(85);
             RValue_Assign(&columnHeight, &height);

@@ -4,6 +4,7 @@
 #include "Files/Collision/Collision_Move.h"
 #include "Files/Collision/Collision_PointQuery.h"
 #include "Files/Collision/Collision_Query.h"
+#include "Files/Function/Game/Game_DirectCalls.h"
 #include "Files/Object/Instance_Commands.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/Sprite_Table.h"
@@ -167,6 +168,7 @@ TEST_F(Queries, TheScanRoadOfCollisionPointAnswersAsTheGeneralQuery)
                                                                                   nullptr);
                                 const CInstance* fast = Collision_PointFirst(nullptr, x, y, 0, precise, false);
                                 ASSERT_EQ(fast, general) << "at (" << x << ", " << y << "), precise " << precise;
+                                ASSERT_EQ(LXL_collision_point(nullptr, nullptr, x, y, 0, precise, false), general);
                                 ++(general ? hits : misses);
                             }
                         }

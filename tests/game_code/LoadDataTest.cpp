@@ -118,7 +118,8 @@ TEST_F(LoadData, HmpWritesTheHeightOfEachColumnsHighestSolidPixel)
 
 TEST_F(LoadData, DistWritesTheBalanceOfEachRowUnderAHeaderOfTheHeight)
 {
-    const fs::path input = Image("in.png", 4, 1, {{0, 0}, {1, 0}});
+    // Rows: two solid on the left, one more on the right than the left, even.
+    const fs::path input = Image("in.png", 4, 3, {{0, 0}, {1, 0}, {1, 1}, {2, 1}, {3, 1}, {0, 2}, {3, 2}});
     const fs::path output = area->root / "wave_mask.png";
     Run(0, {input.string(), output.string()});
     ASSERT_EQ(shown.size(), 2u);
@@ -132,8 +133,9 @@ TEST_F(LoadData, DistWritesTheBalanceOfEachRowUnderAHeaderOfTheHeight)
     const uint8_t* pixels = PNG_Load(bytes.data(), uint32_t(bytes.size()), false, &width, &height);
     ASSERT_NE(pixels, nullptr);
     ASSERT_EQ(width, 1);
-    ASSERT_EQ(height, 2);
-    EXPECT_EQ(std::vector<uint8_t>(pixels, pixels + 8), (std::vector<uint8_t>{1, 0, 0, 255, 2, 0, 3, 255}));
+    ASSERT_EQ(height, 4);
+    EXPECT_EQ(std::vector<uint8_t>(pixels, pixels + 16),
+              (std::vector<uint8_t>{3, 0, 0, 255, 2, 0, 3, 255, 1, 0, 1, 255, 0, 0, 0, 255}));
     PNG_FreeDecoder();
     ExpectCleanedUp();
 }

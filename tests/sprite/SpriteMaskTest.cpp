@@ -1,6 +1,9 @@
 // Collision masks of run-time sprites: the bit layout, which mask a frame
 // uses, SetCollisionMask's modes, kinds and tolerance, and the own entries
 // it trims.
+#include <algorithm>
+#include <random>
+
 #include "Files/Sprite/NineSlice.h"
 #include "tests/sprite/SpriteTestSupport.h"
 
@@ -45,6 +48,43 @@ TEST_F(SpriteMask, PreciseMasksFollowTheAlphaOfEveryFrame)
     EXPECT_EQ(MaskRows(*sprite, 2), (std::vector<std::string>{".#", ".."}));
     EXPECT_EQ(sprite->GetMaskBits(-1), sprite->GetMaskBits(2)) << "frame -1 of 3 uses mask 2";
     EXPECT_EQ(sprite->GetMaskBits(4), sprite->GetMaskBits(1));
+}
+
+// Every pixel's mask bit and the automatic box against the alpha itself,
+// on widths around whole bytes and on sparse, dense and empty images.
+TEST_F(SpriteMask, PreciseMaskAndAutomaticBoxFollowRandomAlphaExactly)
+{
+    std::mt19937 rng(11);
+    const uint32_t alphas[] = {0u, 1u, 0x80u, 0xFFu};
+    const int32_t sizes[][2] = {{1, 1}, {7, 3}, {8, 2}, {9, 5}, {16, 4}, {23, 17}, {70, 6}};
+    for (const auto& size : sizes) {
+        for (const uint32_t percent : {0u, 2u, 50u, 100u}) {
+            const int32_t width = size[0], height = size[1];
+            SCOPED_TRACE(testing::Message() << width << " x " << height << ", " << percent << "% opaque");
+            std::vector<uint32_t> pixels(size_t(width) * size_t(height));
+            int32_t left = width - 1, top = height - 1, right = 0, bottom = 0;
+            std::vector<std::string> expected(size_t(height), std::string(size_t(width), '.'));
+            for (int32_t y = 0; y < height; ++y) {
+                for (int32_t x = 0; x < width; ++x) {
+                    const uint32_t alpha = rng() % 100 < percent ? alphas[1 + rng() % 3] : 0u;
+                    pixels[size_t(y) * size_t(width) + size_t(x)] = (alpha << 24) | (rng() & 0xFFFFFFu);
+                    if (alpha == 0)
+                        continue;
+                    expected[size_t(y)][size_t(x)] = '#';
+                    left = std::min(left, x);
+                    top = std::min(top, y);
+                    right = std::max(right, x);
+                    bottom = std::max(bottom, y);
+                }
+            }
+            CSprite sprite;
+            sprite.LoadFromPixels(reinterpret_cast<const uint8_t*>(pixels.data()), width, height, 1, true, true, false,
+                                  0, 0, true);
+            EXPECT_EQ(MaskRows(sprite, 0), expected);
+            EXPECT_EQ((std::vector<float>{sprite.bbox_left, sprite.bbox_top, sprite.bbox_right, sprite.bbox_bottom}),
+                      (std::vector<float>{float(left), float(top), float(right), float(bottom)}));
+        }
+    }
 }
 
 TEST_F(SpriteMask, NoMasksWithoutPreciseCollisionOrTransparency)

@@ -70,6 +70,15 @@ constexpr int64_t kPointExact = int64_t(1) << 21;
     return pixel < size ? pixel : -1;
 }
 
+// CSprite::GetMaskBits with frame 0 of built masks read inline: frame 0
+// is the first mask whether or not the frames have masks of their own.
+[[gnu::always_inline]] inline const uint8_t* PointQuery_MaskBits(const CSprite& sprite, int32_t frame)
+{
+    if (frame == 0 && sprite.masks_built && !sprite.masks.empty())
+        return sprite.masks.front().data();
+    return sprite.GetMaskBits(frame);
+}
+
 [[gnu::always_inline]] inline bool PointQuery_MaskSolid(const CSprite& sprite, const CInstance* c, int32_t px,
                                                         int32_t py)
 {
@@ -77,7 +86,7 @@ constexpr int64_t kPointExact = int64_t(1) << 21;
     const int32_t row = PointQuery_Pixel(py, PointQuery_Round(c->y), c->imageYScale, sprite.yoffset, sprite.height);
     if (column < 0 || row < 0)
         return false;
-    const uint8_t* bits = sprite.GetMaskBits(int32_t(c->imageIndex));
+    const uint8_t* bits = PointQuery_MaskBits(sprite, int32_t(c->imageIndex));
     if (!bits)
         return true;
     return (bits[int64_t(row) * Sprite_MaskStride(sprite.width) + (column >> 3)] & (0x80 >> (column & 7))) != 0;
@@ -117,7 +126,14 @@ CInstance* Collision_PointFirst(VXObjectBase* self, float x, float y, int32_t ta
     const float margin = (g_Options.flags & OPTION_COLLISION_SWITCH) ? 1.0f : -0.00001f;
     for (const ObjectInstanceNode* node = object->allInstances.head; node; node = node->next) {
         CInstance* candidate = node->instance;
-        if (candidate->IsLive() && candidate != me && PointQuery_Hits(candidate, x, y, precise, margin))
+        if (!candidate->IsLive() || candidate == me)
+            continue;
+        const bool hit = PointQuery_Hits(candidate, x, y, precise, margin);
+        // The last candidate's answer is selected rather than branched on:
+        // over random alpha that branch would miss half the time.
+        if (!node->next)
+            return reinterpret_cast<CInstance*>(reinterpret_cast<uintptr_t>(candidate) & (uintptr_t(0) - hit));
+        if (hit)
             return candidate;
     }
     return nullptr;

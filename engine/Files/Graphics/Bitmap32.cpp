@@ -174,15 +174,22 @@ float* CBitmap32::GetOpaqueBounds() const
     int32_t top = height - 1;
     int32_t right = 0;
     int32_t bottom = 0;
+    // Per row only its first and last opaque pixels count: the scans stop
+    // there instead of testing every pixel between.
     for (int32_t y = 0; y < height; ++y) {
-        for (int32_t x = 0; x < width; ++x) {
-            if (AlphaOf(pixels[int64_t(y) * width + x]) == 0)
-                continue;
-            left = std::min(left, x);
-            top = std::min(top, y);
-            right = std::max(right, x);
-            bottom = std::max(bottom, y);
-        }
+        const uint32_t* row = pixels + int64_t(y) * width;
+        int32_t first = 0;
+        while (first < width && AlphaOf(row[first]) == 0)
+            ++first;
+        if (first == width)
+            continue;
+        int32_t last = width - 1;
+        while (AlphaOf(row[last]) == 0)
+            --last;
+        left = std::min(left, first);
+        top = std::min(top, y);
+        right = std::max(right, last);
+        bottom = std::max(bottom, y);
     }
     bounds[0] = float(left);
     bounds[1] = float(top);

@@ -78,7 +78,16 @@ void CSprite::BuildMask(const uint8_t* combine, uint8_t* target, int32_t targetS
         for (int32_t y = 0; y < rows; ++y) {
             const uint32_t* pixels = bitmap->pixels + int64_t(y) * bitmap->width;
             uint8_t* row = target + int64_t(y) * stride;
-            for (int32_t x = 0; x < columns; ++x) {
+            // Eight pixels a byte without a branch per pixel: random alpha
+            // would mispredict every other one.
+            int32_t x = 0;
+            for (; x + 8 <= columns; x += 8) {
+                uint32_t bits = 0;
+                for (int32_t k = 0; k < 8; ++k)
+                    bits |= uint32_t((pixels[x + k] >> 24) != 0) << (7 - k);
+                row[x >> 3] = uint8_t(bits);
+            }
+            for (; x < columns; ++x) {
                 if ((pixels[x] >> 24) != 0)
                     row[x >> 3] |= uint8_t(0x80 >> (x & 7));
             }

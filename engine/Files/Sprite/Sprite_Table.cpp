@@ -13,10 +13,11 @@
 #include "Files/Object/InstanceTarget.h"
 #include "Files/Sprite/Sprite.h"
 
+std::vector<CSprite*> g_SpriteSlots;
+
 namespace {
 
 struct SpriteTable {
-    std::vector<CSprite*> sprites;
     std::vector<std::string*> names;  // null for an empty slot
     std::unordered_map<std::string, int32_t> nameMap;
 };
@@ -45,13 +46,6 @@ void RemoveName(int32_t index)
 
 }  // namespace
 
-CSprite* Sprite_Get(int32_t index)
-{
-    if (index < 0 || size_t(index) >= g_Sprites.sprites.size())
-        return nullptr;
-    return g_Sprites.sprites[size_t(index)];
-}
-
 bool Sprite_Exists(int32_t index)
 {
     return Sprite_Get(index) != nullptr;
@@ -74,13 +68,13 @@ int32_t Sprite_Find(const char* name)
 
 int32_t Sprite_Count()
 {
-    return int32_t(g_Sprites.sprites.size());
+    return int32_t(g_SpriteSlots.size());
 }
 
 int32_t Sprite_CountUsed()
 {
     int32_t used = 0;
-    for (const CSprite* sprite : g_Sprites.sprites)
+    for (const CSprite* sprite : g_SpriteSlots)
         used += sprite ? 1 : 0;
     return used;
 }
@@ -90,19 +84,19 @@ int32_t Sprite_AppendSlot()
     const int32_t index = Sprite_Count();
     char name[256];
     snprintf(name, sizeof(name), "__newsprite%d", index);
-    g_Sprites.sprites.push_back(new CSprite());
+    g_SpriteSlots.push_back(new CSprite());
     g_Sprites.names.push_back(new std::string(name));
     return index;
 }
 
 void Sprite_DropLastSlot()
 {
-    if (g_Sprites.sprites.empty())
+    if (g_SpriteSlots.empty())
         return;
     RemoveName(Sprite_Count() - 1);
-    delete g_Sprites.sprites.back();
+    delete g_SpriteSlots.back();
     delete g_Sprites.names.back();
-    g_Sprites.sprites.pop_back();
+    g_SpriteSlots.pop_back();
     g_Sprites.names.pop_back();
 }
 
@@ -120,7 +114,7 @@ CSprite* Sprite_FillEmptySlot(int32_t index)
 {
     if (index < 0 || index >= Sprite_Count())
         return nullptr;
-    CSprite*& slot = g_Sprites.sprites[size_t(index)];
+    CSprite*& slot = g_SpriteSlots[size_t(index)];
     if (!slot)
         slot = new CSprite();
     if (!g_Sprites.names[size_t(index)]) {
@@ -143,8 +137,8 @@ bool Sprite_Delete(int32_t index)
     if (!Sprite_Exists(index))
         return false;
     RemoveName(index);
-    delete g_Sprites.sprites[size_t(index)];
-    g_Sprites.sprites[size_t(index)] = nullptr;
+    delete g_SpriteSlots[size_t(index)];
+    g_SpriteSlots[size_t(index)] = nullptr;
     delete g_Sprites.names[size_t(index)];
     g_Sprites.names[size_t(index)] = nullptr;
     return true;
@@ -206,7 +200,7 @@ void Sprite_InvalidateInstanceBBoxes(int32_t index)
 void Sprite_SetCount(int32_t count)
 {
     Sprite_FreeAll();
-    g_Sprites.sprites.assign(size_t(count), nullptr);
+    g_SpriteSlots.assign(size_t(count), nullptr);
     g_Sprites.names.assign(size_t(count), nullptr);
 }
 
@@ -215,9 +209,9 @@ void Sprite_SetSlot(int32_t index, CSprite* sprite, const char* name)
     if (index < 0 || index >= Sprite_Count())
         return;
     RemoveName(index);
-    delete g_Sprites.sprites[size_t(index)];
+    delete g_SpriteSlots[size_t(index)];
     delete g_Sprites.names[size_t(index)];
-    g_Sprites.sprites[size_t(index)] = sprite;
+    g_SpriteSlots[size_t(index)] = sprite;
     g_Sprites.names[size_t(index)] = sprite ? new std::string(name ? name : "") : nullptr;
     Sprite_NameSlot(index);
 }
@@ -226,13 +220,13 @@ void Sprite_FreeAll()
 {
     for (std::string* name : g_Sprites.names)
         delete name;
-    for (CSprite* sprite : g_Sprites.sprites) {
+    for (CSprite* sprite : g_SpriteSlots) {
         if (sprite)
             sprite->FreeTextures();
     }
-    for (CSprite* sprite : g_Sprites.sprites)
+    for (CSprite* sprite : g_SpriteSlots)
         delete sprite;
-    g_Sprites.sprites.clear();
+    g_SpriteSlots.clear();
     g_Sprites.names.clear();
     g_Sprites.nameMap.clear();
 }

@@ -3,12 +3,24 @@
 // appended and named "__newsprite%d" with their index.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class CSprite;
 
+// The sprites by index, null for an empty slot; read through Sprite_Get,
+// which the per-point collision tests call inline.
+extern std::vector<CSprite*> g_SpriteSlots;
+
 // Null outside the table and for an empty slot.
-CSprite* Sprite_Get(int32_t index);
+inline CSprite* Sprite_Get(int32_t index)
+{
+    if (index < 0 || size_t(index) >= g_SpriteSlots.size())
+        return nullptr;
+    return g_SpriteSlots[size_t(index)];
+}
+
 bool Sprite_Exists(int32_t index);
 // "<undefined>" outside the table and for an empty slot.
 const char* Sprite_GetName(int32_t index);

@@ -3,6 +3,7 @@
 #include "Files/Code/Arguments.h"
 #include "Files/Collision/Collision_PointQuery.h"
 #include "Files/Collision/Collision_Query.h"
+#include "Files/Function/Game/Game_DirectCalls.h"
 #include "Files/Function/Game/Game_InstanceResult.h"
 #include "Files/Function/Game/Game_Rows.h"
 
@@ -150,6 +151,11 @@ const BuiltinArgvRow kGameCollisionArgvRows[] = {
 };
 
 }  // namespace
+
+CInstance* LXL_collision_point(VXObjectBase* self, VXObjectBase*, float x, float y, int32_t obj, bool prec, bool notme)
+{
+    return Collision_PointFirst(self, x, y, obj, prec, notme);
+}
 
 const std::span<const BuiltinRow> g_GameCollisionRows = kGameCollisionRows;
 const std::span<const BuiltinArgvRow> g_GameCollisionArgvRows = kGameCollisionArgvRows;

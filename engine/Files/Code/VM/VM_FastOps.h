@@ -56,6 +56,9 @@ enum VMFastOp : uint8_t {
     // A pushl and a push.v of a member of the struct it pushed, without an
     // index: the member read from the local's struct, or the pushl alone.
     FASTOP_LOCAL_MEMBER,
+    // pop.v.v into a member of the struct on top, without an index; the
+    // member is made when the struct and its prototype lack it.
+    FASTOP_POP_MEMBER,
     FASTOP_COUNT
 };
 

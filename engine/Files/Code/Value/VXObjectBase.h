@@ -38,7 +38,8 @@ using GetOwnPropertyHook = void (*)(VXObjectBase* obj, RValue* out, const char* 
 using DeletePropertyHook = void (*)(VXObjectBase* obj, RValue* out, const char* name, bool strict);
 using DefineOwnPropertyHook = int (*)(VXObjectBase* obj, const char* name, RValue* value, bool throwOnFail);
 
-using MemberMap = CHashMap<int32_t, RValue*>;
+// Most structs have a few members: their slots come with the map.
+using MemberMap = CHashMap<int32_t, RValue*, CHashKeyDefault<int32_t>, 8>;
 
 class CInstanceBase {
 public:

@@ -91,6 +91,10 @@ void VMFast_StoreOwning(VXObjectBase* locals, RValue* slot, RValue* value)
         VMFast_Barrier(locals, slot->obj);
         return;
     }
+    if (VMFast_Plain(value) && VMFast_Plain(slot)) {
+        *slot = *value;
+        return;
+    }
     VMFast_StoreOwning(locals, slot, value);
 }
 

@@ -619,6 +619,54 @@ const TwinCase kCases[] = {
         ret.v
     )",
      "real 14"},
+    {"elements of a local array read at a local's value, a string one and a fraction", R"(
+        call @@NewLXLArray@@ 0
+        pop.v.v -7 1
+        push.d 7
+        conv.d.v
+        push.i 0
+        pop.v.v -7 1 idx
+        push.s "s"
+        conv.s.v
+        push.i 1
+        pop.v.v -7 1 idx
+        push.d 1
+        conv.d.v
+        pop.v.v -7 2
+        pushl 2
+        conv.v.i
+        push.v -7 1 idx
+        push.d 0.5
+        conv.d.v
+        pop.v.v -7 2
+        pushl 2
+        conv.v.i
+        push.v -7 1 idx
+        pushl 2
+        conv.v.i
+        push.v -7 1 idx
+        add.v.v
+        conv.v.s
+        add.s.v
+        ret.v
+    )",
+     "string s14"},
+    {"an element at a local's value past the end is left to the handler", R"(
+        call @@NewLXLArray@@ 0
+        pop.v.v -7 1
+        push.d 7
+        conv.d.v
+        push.i 0
+        pop.v.v -7 1 idx
+        push.d 3
+        conv.d.v
+        pop.v.v -7 2
+        pushl 2
+        conv.v.i
+        push.v -7 1 idx
+        ret.v
+    )",
+     "error Push :: Execution Error - Variable Index [3] out of range [1] - -7.y(1,3)"},
     {"an element past a local array's end is left to the handler", R"(
         call @@NewLXLArray@@ 0
         pop.v.v -7 1

@@ -254,8 +254,8 @@ CCode* VMFast_MethodCode(const RValue* function, const RValue* selfValue)
 
 // Bytes each inline form takes in the code: the forms with an operand are
 // bound only where it is there, the others only where it is not.
-constexpr uint8_t kVMFastOpLength[] = {0, 12, 8,  4,  4,  4, 8, 8, 8, 4, 4, 4, 4,  4,  4, 4,  4,
-                                       4, 4,  28, 32, 28, 4, 8, 8, 8, 8, 8, 4, 28, 24, 4, 16, 8};
+constexpr uint8_t kVMFastOpLength[] = {0, 12, 8,  4,  4, 4, 8, 8, 8, 4, 4, 4,  4,  4, 4,  4, 4,  4,
+                                       4, 28, 32, 28, 4, 8, 8, 8, 8, 8, 4, 28, 24, 4, 16, 8, 20, 20};
 static_assert(sizeof(kVMFastOpLength) == FASTOP_COUNT);
 // Instructions each form stands for.
 constexpr int32_t VM_FastOpCount(uint8_t op)
@@ -266,6 +266,8 @@ constexpr int32_t VM_FastOpCount(uint8_t op)
         return 4;
     if (op == FASTOP_LOCAL_MEMBER)
         return 2;
+    if (op == FASTOP_LOCAL_MEMBER_ARITH || op == FASTOP_LOCAL_ELEMENT_AT_LOCAL)
+        return 3;
     return op == FASTOP_ARGUMENT_ARITH_CONSTANT ? 3 : 1;
 }
 
@@ -431,6 +433,10 @@ bool IsBranchOnOutcome(uint8_t op)
 
 VMFastOp LocalJoin(const JoinSlice& s)
 {
+    if (s.count >= 3 && s.op[1] == FASTOP_CONV_V_I && s.op[2] == FASTOP_PUSH_LOCAL_ELEMENT)
+        return FASTOP_LOCAL_ELEMENT_AT_LOCAL;
+    if (s.count >= 3 && s.op[1] == FASTOP_PUSH_MEMBER && s.op[2] == FASTOP_ARITH_VV)
+        return FASTOP_LOCAL_MEMBER_ARITH;
     if (s.count >= 2 && s.op[1] == FASTOP_PUSH_MEMBER)
         return FASTOP_LOCAL_MEMBER;
     if (s.count < 4)
@@ -519,6 +525,8 @@ uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
         &&callValue,
         &&localMember,
         &&popMember,
+        &&localMemberArith,
+        &&localElementAtLocal,
     };
     static_assert(sizeof(kForms) / sizeof(kForms[0]) == FASTOP_COUNT);
     const uint8_t* ops = state->fastOps;
@@ -877,6 +885,38 @@ popMember : {
     VMFast_StoreLocal(target->obj, cell, VM_Value(sp + 16));
     sp += 32;
     VMFAST_STEP(FASTOP_POP_MEMBER);
+}
+localMemberArith : {
+    // pushl X; push.v -9 N; add, sub or mul.v.v: the member's copy on the
+    // stack would own nothing and go at once.
+    const RValue* slot = VMFast_LocalSlot(state, operand);
+    const RValue* cell = slot && RValue_Kind(slot) == VALUE_OBJECT ? VMFast_MemberCell(slot->obj, code + pc + 12)
+                                                                   : nullptr;
+    if (!cell || !VMFast_Real(reinterpret_cast<const uint8_t*>(cell), &b) || !VMFast_Real(sp, &a))
+        goto localMember;
+    g_pCurrentVariableContainer = nullptr;
+    VMFast_ReadDone();
+    RValue_SetReal(VM_Value(sp), VMFast_Arith(VM_Opcode(VM_Load<uint32_t>(code + pc + 16)), a, b));
+    VMFAST_STEP(FASTOP_LOCAL_MEMBER_ARITH);
+}
+localElementAtLocal : {
+    // pushl X; conv.v.i; push.v -7 A idx: the index, a real within the int32
+    // range, would be copied and truncated on the stack and go at once.
+    const RValue* position = VMFast_LocalSlot(state, operand);
+    const RValue* slot = VMFast_LocalSlot(state, code + pc + 16);
+    if (!position || !VMFast_Real(reinterpret_cast<const uint8_t*>(position), &a) ||
+        !(a > -2147483649.0 && a < 2147483648.0))
+        goto pushLocal;
+    const int32_t at = int32_t(a);
+    RefDynamicArrayOfRValue* array = slot && RValue_Kind(slot) == VALUE_ARRAY ? slot->arr : nullptr;
+    if (!array || at < 0 || at >= array->length || !VMFast_Readable(&array->items[at]))
+        goto pushLocal;
+    Array_SetOwnerIfNone(array);
+    sp -= 16;
+    VMFast_CopyOut(sp, &array->items[at]);
+    g_pCurrentArrayContainer = nullptr;
+    VMFast_ReadDone();
+    VMFAST_STEP(FASTOP_LOCAL_ELEMENT_AT_LOCAL);
 }
 stop:
     state->pc = pc;

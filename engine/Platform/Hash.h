@@ -6,6 +6,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 #include <utility>
 
@@ -56,7 +57,20 @@ struct CHashMapEntry {
     int32_t hash;  // 0: empty slot; live hashes are positive
 };
 
-template <typename Key, typename Value, typename Traits = CHashKeyDefault<Key>>
+// Room for a map's first slots inside the map itself, so that a small map is
+// one allocation and its slots lie beside its header.
+template <typename Entry, int32_t Slots>
+struct CHashMapInlineSlots {
+    Entry* Get() { return slots; }
+    Entry slots[Slots];
+};
+
+template <typename Entry>
+struct CHashMapInlineSlots<Entry, 0> {
+    Entry* Get() { return nullptr; }
+};
+
+template <typename Key, typename Value, typename Traits = CHashKeyDefault<Key>, int32_t InlineSlots = 0>
 class CHashMap {
     static_assert(std::is_trivially_copyable_v<Key> && std::is_trivially_copyable_v<Value>,
                   "slots are zero-filled and moved bytewise");
@@ -238,6 +252,8 @@ private:
     // that is never written, with a threshold that makes the next insert grow.
     static inline Entry s_noEntries{};
 
+    [[no_unique_address]] CHashMapInlineSlots<Entry, InlineSlots> m_inline;
+
     static int32_t RoundUpCapacity(int32_t wanted)
     {
         if (wanted <= 1)
@@ -247,14 +263,20 @@ private:
         return int32_t(std::bit_ceil(uint32_t(wanted)));
     }
 
-    static Entry* AllocEntries(int32_t slots)
+    // The inline slots while the map does not use them, else the heap.
+    Entry* AllocEntries(int32_t slots)
     {
+        Entry* own = m_inline.Get();
+        if (own && slots <= InlineSlots && entries != own) {
+            memset(static_cast<void*>(own), 0, sizeof(Entry) * size_t(slots));
+            return own;
+        }
         return static_cast<Entry*>(LX_ALLOC(uint64_t(slots) * sizeof(Entry), true));
     }
 
-    static void FreeEntries(Entry* slots)
+    void FreeEntries(Entry* slots)
     {
-        if (slots != &s_noEntries)
+        if (slots != &s_noEntries && slots != m_inline.Get())
             MemoryManager_Free(slots);
     }
 

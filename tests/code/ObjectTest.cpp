@@ -126,12 +126,9 @@ TEST_F(ObjectTest, AddRValueOfTheMemberItselfKeepsItsString)
 
 TEST_F(ObjectTest, RecycledStructComesBackEmptyWithItsSmallMap)
 {
-    struct Case {
-        int members;
-        bool keepsMap;
-    };
-    for (const Case c : {Case{3, true}, Case{20, false}}) {
-        SCOPED_TRACE(c.members);
+    // A map grown past its own slots gives them back and starts small again.
+    for (const int members : {3, 20}) {
+        SCOPED_TRACE(members);
         VXObjectBase* object = VXObjectBase_Alloc(2, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
         object->prototype = NewStruct();
         object->className = "Used";
@@ -139,7 +136,7 @@ TEST_F(ObjectTest, RecycledStructComesBackEmptyWithItsSmallMap)
         object->getOwnProperty = JS_GetOwnPropertyDefault;
         object->deleteProperty = JS_DeletePropertyDefault;
         object->defineOwnProperty = JS_DefineOwnPropertyDefault;
-        for (int i = 0; i < c.members; ++i)
+        for (int i = 0; i < members; ++i)
             object->AddString(("recycled" + std::to_string(i)).c_str(), "member", 0);
         VXObjectBase_Release(object, true);
         EXPECT_EQ(object->tableIndex, -1);
@@ -155,13 +152,9 @@ TEST_F(ObjectTest, RecycledStructComesBackEmptyWithItsSmallMap)
         EXPECT_EQ(reused->defineOwnProperty, nullptr);
         ASSERT_GE(reused->tableIndex, 0);
         EXPECT_EQ(g_GC.table.objects[reused->tableIndex], reused);
-        if (c.keepsMap) {
-            ASSERT_NE(reused->members, nullptr);
-            EXPECT_EQ(reused->members->capacity, 8);
-            EXPECT_EQ(reused->members->count, 0);
-        } else {
-            EXPECT_EQ(reused->members, nullptr);
-        }
+        ASSERT_NE(reused->members, nullptr);
+        EXPECT_EQ(reused->members->capacity, 8);
+        EXPECT_EQ(reused->members->count, 0);
     }
 }
 

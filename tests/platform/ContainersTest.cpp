@@ -260,6 +260,67 @@ TYPED_TEST(CHashMapRandomized, AgreesWithUnorderedMap)
     EXPECT_EQ(visited, model.size());
 }
 
+template <typename T, typename Map>
+bool Inside(const T* at, const Map* map)
+{
+    const auto* p = reinterpret_cast<const char*>(at);
+    const auto* begin = reinterpret_cast<const char*>(map);
+    return p >= begin && p < begin + sizeof(Map);
+}
+
+// A map with slots of its own lays its entries out as a map without: the
+// same slots in the same order through growth, removal, shrinking and
+// clearing, in its own slots while they are big enough.
+TEST(CHashMap, InlineSlotsHoldTheSameLayoutAsHeapSlots)
+{
+    CHashMap<int32_t, int32_t> heap(8);
+    auto* own = new CHashMap<int32_t, int32_t, CHashKeyDefault<int32_t>, 8>(8);
+    EXPECT_TRUE(Inside(own->entries, own));
+    std::mt19937 random(5);
+    for (int step = 0; step < 4000; ++step) {
+        const auto key = int32_t(random() % (step < 2000 ? 40 : 6));
+        switch (random() % 5) {
+        case 0:
+        case 1:
+            heap.Insert(key, step);
+            own->Insert(key, step);
+            break;
+        case 2:
+            heap.Remove(key);
+            own->Remove(key);
+            break;
+        case 3:
+            heap.ShrinkAsRootContainer();
+            own->ShrinkAsRootContainer();
+            break;
+        default:
+            if (step % 50 == 0) {
+                heap.Clear();
+                own->Clear();
+            }
+            break;
+        }
+        ASSERT_EQ(own->capacity, heap.capacity);
+        ASSERT_EQ(own->count, heap.count);
+        ASSERT_TRUE(own->capacity <= 8 || !Inside(own->entries, own)) << step;
+        for (int32_t i = 0; i < heap.capacity; ++i) {
+            ASSERT_EQ(own->entries[i].hash, heap.entries[i].hash);
+            if (heap.entries[i].hash > 0) {
+                ASSERT_EQ(own->entries[i].key, heap.entries[i].key);
+                ASSERT_EQ(own->entries[i].value, heap.entries[i].value);
+            }
+        }
+    }
+    for (int32_t key = 0; key < 20; ++key)
+        own->Insert(key, key);
+    for (int32_t key = 0; key < 18; ++key)
+        own->Remove(key);
+    ASSERT_TRUE(own->Shrink(8));
+    EXPECT_TRUE(Inside(own->entries, own));
+    EXPECT_EQ(own->Find(19)->value, 19);
+    delete own;
+}
+
 IntMap* MapWith(int32_t capacity, int32_t count)
 {
     IntMap* map = new IntMap(capacity, RecordDeleted);

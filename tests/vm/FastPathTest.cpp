@@ -491,6 +491,66 @@ const TwinCase kCases[] = {
         ret.v
     )",
      "real 6"},
+    {"members made on a struct on top, stored over with a string, a struct and a real", R"(
+        call @@NewObject@@ 0
+        pop.v.v -7 1
+        call @@NewObject@@ 0
+        pop.v.v -7 2
+        push.d 4
+        conv.d.v
+        pushl 1
+        pop.v.v -9 100012
+        push.s "s"
+        conv.s.v
+        pushl 1
+        pop.v.v -9 100012
+        pushl 2
+        pushl 1
+        pop.v.v -9 100012
+        push.d 5
+        conv.d.v
+        pushl 1
+        pop.v.v -9 100013
+        pushl 1
+        push.v -9 100013
+        pushl 1
+        push.v -9 100012
+        pop.v.v -7 3
+        push.d 1
+        conv.d.v
+        pushl 1
+        pop.v.v -9 100012
+        pushl 1
+        push.v -9 100012
+        add.v.v
+        ret.v
+    )",
+     "real 6"},
+    {"a member holding an array is stored over by the handler", R"(
+        call @@NewObject@@ 0
+        pop.v.v -7 1
+        call @@NewLXLArray@@ 0
+        pushl 1
+        pop.v.v -9 100012
+        push.d 2
+        conv.d.v
+        pushl 1
+        pop.v.v -9 100012
+        pushl 1
+        push.v -9 100012
+        ret.v
+    )",
+     "real 2"},
+    {"a member stored on a real on top is left to the handler", R"(
+        push.d 1
+        conv.d.v
+        push.d 2
+        conv.d.v
+        pop.v.v -9 100012
+        push.d 3
+        ret.d
+    )",
+     "error Pop :: Execution Error - Variable set failed <unknown variable> - read only variable?"},
     {"a member of a real local is left to the handler", R"(
         push.d 2
         conv.d.v
@@ -559,6 +619,54 @@ const TwinCase kCases[] = {
         ret.v
     )",
      "real 14"},
+    {"elements of a local array read at a local's value, a string one and a fraction", R"(
+        call @@NewLXLArray@@ 0
+        pop.v.v -7 1
+        push.d 7
+        conv.d.v
+        push.i 0
+        pop.v.v -7 1 idx
+        push.s "s"
+        conv.s.v
+        push.i 1
+        pop.v.v -7 1 idx
+        push.d 1
+        conv.d.v
+        pop.v.v -7 2
+        pushl 2
+        conv.v.i
+        push.v -7 1 idx
+        push.d 0.5
+        conv.d.v
+        pop.v.v -7 2
+        pushl 2
+        conv.v.i
+        push.v -7 1 idx
+        pushl 2
+        conv.v.i
+        push.v -7 1 idx
+        add.v.v
+        conv.v.s
+        add.s.v
+        ret.v
+    )",
+     "string s14"},
+    {"an element at a local's value past the end is left to the handler", R"(
+        call @@NewLXLArray@@ 0
+        pop.v.v -7 1
+        push.d 7
+        conv.d.v
+        push.i 0
+        pop.v.v -7 1 idx
+        push.d 3
+        conv.d.v
+        pop.v.v -7 2
+        pushl 2
+        conv.v.i
+        push.v -7 1 idx
+        ret.v
+    )",
+     "error Push :: Execution Error - Variable Index [3] out of range [1] - -7.y(1,3)"},
     {"an element past a local array's end is left to the handler", R"(
         call @@NewLXLArray@@ 0
         pop.v.v -7 1

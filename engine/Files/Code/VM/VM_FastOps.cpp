@@ -58,20 +58,17 @@ bool VMFast_StoresThrough(const RValue* slot)
     return kind == VALUE_ARRAY || (kind == VALUE_OBJECT && slot->obj && slot->obj->objectKind == OBJECT_KIND_PROPERTY);
 }
 
-// Moves the value into the local slot as the store handler does: an owning
-// value is copied with the locals object as the collector's parent, and the
-// stack's value is released.
-void VMFast_StoreLocal(VXObjectBase* locals, RValue* slot, RValue* value)
+// The barrier's work outside a collection cycle is only to remember a child
+// younger than its parent: the store of an object no younger skips the call.
+[[gnu::always_inline]] inline void VMFast_Barrier(VXObjectBase* parent, VXObjectBase* child)
 {
-    // An object over a cell without a string or array: releasing either
-    // object value does nothing, so only the barrier is left to do.
-    const uint32_t slotKind = RValue_Kind(slot);
-    if (RValue_Kind(value) == VALUE_OBJECT && (slotKind == VALUE_OBJECT || !RValue_KindOwns(slotKind))) {
-        *slot = *value;
-        if (slot->obj)
-            GC_WriteBarrier(locals, slot->obj);
+    if (!child || (!g_GC.cycleInProgress && child->generation >= parent->generation))
         return;
-    }
+    GC_WriteBarrier(parent, child);
+}
+
+void VMFast_StoreOwning(VXObjectBase* locals, RValue* slot, RValue* value)
+{
     if (RValue_Owns(slot) || RValue_Owns(value)) {
         GCRootScope root(locals);
         RValue_Assign(slot, value);
@@ -79,6 +76,26 @@ void VMFast_StoreLocal(VXObjectBase* locals, RValue* slot, RValue* value)
         *slot = *value;
     }
     RValue_Free(value);
+}
+
+// Moves the value into the local slot as the store handler does: an owning
+// value is copied with the locals object as the collector's parent, and the
+// stack's value is released.
+[[gnu::always_inline]] inline void VMFast_StoreLocal(VXObjectBase* locals, RValue* slot, RValue* value)
+{
+    // An object over a cell without a string or array: releasing either
+    // object value does nothing, so only the barrier is left to do.
+    const uint32_t slotKind = RValue_Kind(slot);
+    if (RValue_Kind(value) == VALUE_OBJECT && (slotKind == VALUE_OBJECT || !RValue_KindOwns(slotKind))) {
+        *slot = *value;
+        VMFast_Barrier(locals, slot->obj);
+        return;
+    }
+    if (VMFast_Plain(value) && VMFast_Plain(slot)) {
+        *slot = *value;
+        return;
+    }
+    VMFast_StoreOwning(locals, slot, value);
 }
 
 // The member cell of a struct that a read or a store without an index may
@@ -93,6 +110,23 @@ void VMFast_StoreLocal(VXObjectBase* locals, RValue* slot, RValue* value)
         return id < object->slotCount ? &object->slots[id] : nullptr;
     const MemberMap::Entry* entry = object->members ? object->members->Find(id) : nullptr;
     return entry ? entry->value : nullptr;
+}
+
+// The member cell a store without an index writes on a struct, as the
+// store handler finds or makes it; null where it would look further (an
+// instance, a slot array, a prototype with a cell of that id, which may be
+// an accessor that takes the store).
+RValue* VMFast_MemberCellForStore(VXObjectBase* object, const uint8_t* operand)
+{
+    if (RValue* cell = VMFast_MemberCell(object, operand))
+        return cell;
+    if (!object || object->objectKind != OBJECT_KIND_STRUCT || object->slots)
+        return nullptr;
+    const int32_t id = int32_t(VM_Load<uint32_t>(operand) & REF_ID_MASK);
+    const VXObjectBase* prototype = object->prototype;
+    if (prototype && (prototype->slots || (prototype->members && prototype->members->Find(id))))
+        return nullptr;
+    return object->FindOrAllocMember(id);
 }
 
 // A cell a read copies as it stands: set, and neither an array (whose owner
@@ -220,8 +254,8 @@ CCode* VMFast_MethodCode(const RValue* function, const RValue* selfValue)
 
 // Bytes each inline form takes in the code: the forms with an operand are
 // bound only where it is there, the others only where it is not.
-constexpr uint8_t kVMFastOpLength[] = {0, 12, 8,  4,  4,  4, 8, 8, 8, 4, 4, 4, 4,  4,  4, 4, 4,
-                                       4, 4,  28, 32, 28, 4, 8, 8, 8, 8, 8, 4, 28, 24, 4, 16};
+constexpr uint8_t kVMFastOpLength[] = {0, 12, 8,  4,  4, 4, 8, 8, 8, 4, 4, 4,  4,  4, 4,  4, 4,  4,
+                                       4, 28, 32, 28, 4, 8, 8, 8, 8, 8, 4, 28, 24, 4, 16, 8, 20, 20};
 static_assert(sizeof(kVMFastOpLength) == FASTOP_COUNT);
 // Instructions each form stands for.
 constexpr int32_t VM_FastOpCount(uint8_t op)
@@ -232,6 +266,8 @@ constexpr int32_t VM_FastOpCount(uint8_t op)
         return 4;
     if (op == FASTOP_LOCAL_MEMBER)
         return 2;
+    if (op == FASTOP_LOCAL_MEMBER_ARITH || op == FASTOP_LOCAL_ELEMENT_AT_LOCAL)
+        return 3;
     return op == FASTOP_ARGUMENT_ARITH_CONSTANT ? 3 : 1;
 }
 
@@ -319,9 +355,10 @@ VMFastOp PopForm(uint32_t word, const uint8_t* operand)
 {
     if (!VM_HasOperand(word))
         return FASTOP_NONE;
-    if (IsVar(VM_Type1(word)) && IsVar(VM_Type2(word)) && VM_Short(word) == SCOPE_SELF &&
+    const int32_t scope = VM_Short(word);
+    if (IsVar(VM_Type1(word)) && IsVar(VM_Type2(word)) && (scope == SCOPE_SELF || scope == SCOPE_STACKTOP) &&
         IsPlainReference(operand, false))
-        return FASTOP_POP_SELF_MEMBER;
+        return scope == SCOPE_SELF ? FASTOP_POP_SELF_MEMBER : FASTOP_POP_MEMBER;
     if (VM_FastForm(word, operand) != VM_FastPopLocal)
         return FASTOP_NONE;
     return (VM_Load<uint32_t>(operand) & REF_NO_INDEX) ? FASTOP_POP_LOCAL : FASTOP_NONE;
@@ -396,6 +433,10 @@ bool IsBranchOnOutcome(uint8_t op)
 
 VMFastOp LocalJoin(const JoinSlice& s)
 {
+    if (s.count >= 3 && s.op[1] == FASTOP_CONV_V_I && s.op[2] == FASTOP_PUSH_LOCAL_ELEMENT)
+        return FASTOP_LOCAL_ELEMENT_AT_LOCAL;
+    if (s.count >= 3 && s.op[1] == FASTOP_PUSH_MEMBER && s.op[2] == FASTOP_ARITH_VV)
+        return FASTOP_LOCAL_MEMBER_ARITH;
     if (s.count >= 2 && s.op[1] == FASTOP_PUSH_MEMBER)
         return FASTOP_LOCAL_MEMBER;
     if (s.count < 4)
@@ -483,6 +524,9 @@ uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
         &&argumentArithConstant,
         &&callValue,
         &&localMember,
+        &&popMember,
+        &&localMemberArith,
+        &&localElementAtLocal,
     };
     static_assert(sizeof(kForms) / sizeof(kForms[0]) == FASTOP_COUNT);
     const uint8_t* ops = state->fastOps;
@@ -829,6 +873,50 @@ localMember : {
     g_pCurrentVariableContainer = nullptr;
     VMFast_ReadDone();
     VMFAST_STEP(FASTOP_LOCAL_MEMBER);
+}
+popMember : {
+    // The struct on top, the value below it; the struct's own value owns
+    // nothing to release.
+    const RValue* target = VM_Value(sp);
+    RValue* cell = RValue_Kind(target) == VALUE_OBJECT ? VMFast_MemberCellForStore(target->obj, operand) : nullptr;
+    if (!cell || VMFast_StoresThrough(cell))
+        goto stop;
+    g_ArrayIndexError.failed = false;
+    VMFast_StoreLocal(target->obj, cell, VM_Value(sp + 16));
+    sp += 32;
+    VMFAST_STEP(FASTOP_POP_MEMBER);
+}
+localMemberArith : {
+    // pushl X; push.v -9 N; add, sub or mul.v.v: the member's copy on the
+    // stack would own nothing and go at once.
+    const RValue* slot = VMFast_LocalSlot(state, operand);
+    const RValue* cell = slot && RValue_Kind(slot) == VALUE_OBJECT ? VMFast_MemberCell(slot->obj, code + pc + 12)
+                                                                   : nullptr;
+    if (!cell || !VMFast_Real(reinterpret_cast<const uint8_t*>(cell), &b) || !VMFast_Real(sp, &a))
+        goto localMember;
+    g_pCurrentVariableContainer = nullptr;
+    VMFast_ReadDone();
+    RValue_SetReal(VM_Value(sp), VMFast_Arith(VM_Opcode(VM_Load<uint32_t>(code + pc + 16)), a, b));
+    VMFAST_STEP(FASTOP_LOCAL_MEMBER_ARITH);
+}
+localElementAtLocal : {
+    // pushl X; conv.v.i; push.v -7 A idx: the index, a real within the int32
+    // range, would be copied and truncated on the stack and go at once.
+    const RValue* position = VMFast_LocalSlot(state, operand);
+    const RValue* slot = VMFast_LocalSlot(state, code + pc + 16);
+    if (!position || !VMFast_Real(reinterpret_cast<const uint8_t*>(position), &a) ||
+        !(a > -2147483649.0 && a < 2147483648.0))
+        goto pushLocal;
+    const int32_t at = int32_t(a);
+    RefDynamicArrayOfRValue* array = slot && RValue_Kind(slot) == VALUE_ARRAY ? slot->arr : nullptr;
+    if (!array || at < 0 || at >= array->length || !VMFast_Readable(&array->items[at]))
+        goto pushLocal;
+    Array_SetOwnerIfNone(array);
+    sp -= 16;
+    VMFast_CopyOut(sp, &array->items[at]);
+    g_pCurrentArrayContainer = nullptr;
+    VMFast_ReadDone();
+    VMFAST_STEP(FASTOP_LOCAL_ELEMENT_AT_LOCAL);
 }
 stop:
     state->pc = pc;

@@ -56,6 +56,16 @@ enum VMFastOp : uint8_t {
     // A pushl and a push.v of a member of the struct it pushed, without an
     // index: the member read from the local's struct, or the pushl alone.
     FASTOP_LOCAL_MEMBER,
+    // pop.v.v into a member of the struct on top, without an index; the
+    // member is made when the struct and its prototype lack it.
+    FASTOP_POP_MEMBER,
+    // A pushl, a push.v of a member of its struct and an add, sub or mul of
+    // two variables: a real member and the real below it as one, or the
+    // member read alone.
+    FASTOP_LOCAL_MEMBER_ARITH,
+    // A pushl, a conv.v.i and a push.v of a local array's element: the
+    // element at a real local's value, or the pushl alone.
+    FASTOP_LOCAL_ELEMENT_AT_LOCAL,
     FASTOP_COUNT
 };
 

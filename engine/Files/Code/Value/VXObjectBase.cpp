@@ -1,6 +1,7 @@
 #include "Files/Code/Value/VXObjectBase.h"
 
 #include <algorithm>
+#include <new>
 
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/GC/GC_Internal.h"
@@ -104,6 +105,20 @@ VXObjectBase* TakeRecycled(int32_t kind, int32_t slotCount)
     return object;
 }
 
+// A struct made without a slot array, with its member map in the same
+// block: one allocation, and a member read finds the map beside the header.
+class VXStructObject final : public VXObjectBase {
+public:
+    VXStructObject(int32_t initialSlots, uint32_t memberKind) : VXObjectBase(initialSlots, memberKind)
+    {
+        members = new (m_memberStorage) MemberMap(kMemberMapCapacity);
+        membersInline = true;
+    }
+
+private:
+    alignas(MemberMap) unsigned char m_memberStorage[sizeof(MemberMap)];
+};
+
 }  // namespace
 
 VXObjectBase::VXObjectBase(int32_t initialSlots, uint32_t memberKind)
@@ -125,7 +140,10 @@ VXObjectBase::~VXObjectBase()
             RValue_SetUndefined(entry.value);
             RValuePool_ReturnCell(entry.value, nullptr);
         }
-        delete members;
+        if (membersInline)
+            members->~MemberMap();
+        else
+            delete members;
         members = nullptr;
     }
     FreeSlotArray(this);
@@ -134,6 +152,17 @@ VXObjectBase::~VXObjectBase()
     weakRefCount = 0;
     slotCount = 0;
     prototype = nullptr;
+}
+
+void VXObjectBase::DropMembers()
+{
+    if (!membersInline) {
+        delete members;
+        members = nullptr;
+        return;
+    }
+    members->~MemberMap();
+    members = new (members) MemberMap(kMemberMapCapacity);
 }
 
 MemberMap* VXObjectBase::EnsureMembers()
@@ -457,12 +486,10 @@ void VXObjectBase::FreeMembers(bool recycle, GCDeferredQueue* queue)
             RValue_SetUndefined(cell);
             RValuePool_ReturnCell(cell, queue);
         }
-        if (recycle && members->capacity == kMemberMapCapacity) {
+        if (recycle && members->capacity == kMemberMapCapacity)
             members->Clear();
-        } else {
-            delete members;
-            members = nullptr;
-        }
+        else
+            DropMembers();
     }
     prototype = nullptr;
 }
@@ -494,6 +521,8 @@ VXObjectBase* VXObjectBase_Alloc(int32_t slotCount, uint32_t defaultMemberKind, 
         object->getOwnProperty = nullptr;
         object->deleteProperty = nullptr;
         object->defineOwnProperty = nullptr;
+    } else if (objectKind == OBJECT_KIND_STRUCT && !allocateSlots) {
+        object = new VXStructObject(slotCount, defaultMemberKind);
     } else {
         object = new VXObjectBase(slotCount, defaultMemberKind);
     }

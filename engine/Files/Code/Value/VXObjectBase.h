@@ -38,7 +38,8 @@ using GetOwnPropertyHook = void (*)(VXObjectBase* obj, RValue* out, const char* 
 using DeletePropertyHook = void (*)(VXObjectBase* obj, RValue* out, const char* name, bool strict);
 using DefineOwnPropertyHook = int (*)(VXObjectBase* obj, const char* name, RValue* value, bool throwOnFail);
 
-using MemberMap = CHashMap<int32_t, RValue*>;
+// Most structs have a few members: their slots come with the map.
+using MemberMap = CHashMap<int32_t, RValue*, CHashKeyDefault<int32_t>, 8>;
 
 class CInstanceBase {
 public:
@@ -98,29 +99,36 @@ public:
     void SetupPrototype(VXObjectBase** holder, const char* className, const char* prototypeClassName,
                         const NativeVariable* records, int recordCount);
 
+    // What a member read looks at comes first, within one cache line.
     RValue* slots = nullptr;
+    MemberMap* members = nullptr;
+    int32_t objectKind = OBJECT_KIND_STRUCT;
+    int32_t slotCount;
+    int32_t generation = 0;
+    uint32_t flags = OBJECT_FLAG_EXTENSIBLE;
+    VXObjectBase* prototype = nullptr;
     VXObjectBase* next = nullptr;
     VXObjectBase* prev = nullptr;
-    VXObjectBase* prototype = nullptr;
     const char* className = nullptr;
     GetOwnPropertyHook getOwnProperty = nullptr;
     DeletePropertyHook deleteProperty = nullptr;
     DefineOwnPropertyHook defineOwnProperty = nullptr;
-    MemberMap* members = nullptr;
     CWeakRef** weakRefs = nullptr;
     int32_t weakRefCount = 0;
-    int32_t slotCount;
-    uint32_t flags = OBJECT_FLAG_EXTENSIBLE;
     int32_t slotCapacity;
     uint32_t markEpoch = 0;
-    int32_t generation = 0;
     uint32_t creationEpoch;
     int32_t tableIndex = -1;
-    int32_t objectKind = OBJECT_KIND_STRUCT;
     uint32_t defaultMemberKind;
+    // The member map lives in the object's own block (a struct made without
+    // a slot array) and is never deleted on its own.
+    bool membersInline = false;
 
 protected:
     MemberMap* EnsureMembers();
+    // Drops every slot of the member map: a map of the object's own block
+    // starts again empty and small, any other is deleted.
+    void DropMembers();
 };
 
 VXObjectBase* VXObjectBase_Alloc(int32_t slotCount, uint32_t defaultMemberKind, int32_t objectKind, bool allocateSlots);

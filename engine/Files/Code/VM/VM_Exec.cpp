@@ -97,14 +97,11 @@ void TakeResult(VMState* state, uint8_t* sp, RValue* result)
 
 VMResume g_VMResume = {};
 
-VMFrame* VM_CheckFrame(VMFrame* frame)
+void VM_FrameCorrupt()
 {
-    if (!frame || frame->marker != VM_FRAME_MARKER) {
-        fprintf(stderr, "VM stack corrupt: frame record without its marker\n");
-        fflush(stderr);
-        abort();
-    }
-    return frame;
+    fprintf(stderr, "VM stack corrupt: frame record without its marker\n");
+    fflush(stderr);
+    abort();
 }
 
 VMFrame* VM_CallerFrame(const VMState* state, const VMFrame* frame)

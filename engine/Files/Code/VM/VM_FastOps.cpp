@@ -220,19 +220,16 @@ CCode* VMFast_MethodCode(const RValue* function, const RValue* selfValue)
 
 // Bytes each inline form takes in the code: the forms with an operand are
 // bound only where it is there, the others only where it is not.
-constexpr uint8_t kVMFastOpLength[] = {0, 12, 8,  4,  4,  4, 8, 8, 8, 4, 4, 4, 4,  4,  4, 4, 4,
-                                       4, 4,  28, 32, 28, 4, 8, 8, 8, 8, 8, 4, 28, 24, 4, 16};
+constexpr uint8_t kVMFastOpLength[] = {0,  12, 8,  4, 4, 4, 8, 8, 8, 4, 4,  4,  4, 4,  4,  4, 4,  4, 4,
+                                       28, 32, 28, 4, 8, 8, 8, 8, 8, 4, 28, 24, 4, 16, 12, 8, 12, 28};
 static_assert(sizeof(kVMFastOpLength) == FASTOP_COUNT);
 // Instructions each form stands for.
+constexpr uint8_t kVMFastOpCount[] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+                                      4, 4, 4, 1, 1, 1, 1, 1, 1, 1, 4, 3, 1, 2, 2, 2, 2, 4};
+static_assert(sizeof(kVMFastOpCount) == FASTOP_COUNT);
 constexpr int32_t VM_FastOpCount(uint8_t op)
 {
-    if (op >= FASTOP_LOCAL_COMPARE_BRANCH && op <= FASTOP_LOCALS_ARITH)
-        return 4;
-    if (op == FASTOP_ARGUMENT_COMPARE_BRANCH)
-        return 4;
-    if (op == FASTOP_LOCAL_MEMBER)
-        return 2;
-    return op == FASTOP_ARGUMENT_ARITH_CONSTANT ? 3 : 1;
+    return kVMFastOpCount[op];
 }
 
 bool IsVar(uint32_t type)
@@ -411,6 +408,8 @@ VMFastOp LocalJoin(const JoinSlice& s)
 
 VMFastOp ArgumentJoin(const JoinSlice& s)
 {
+    if (s.count >= 2 && s.op[1] == FASTOP_RET_V)
+        return FASTOP_ARGUMENT_RETURN;
     if (s.count < 3 || !IsDoublePush(s, 1))
         return FASTOP_NONE;
     if (s.count == 4 && s.op[2] == FASTOP_SET_DV && IsBranchOnOutcome(s.op[3]))
@@ -418,11 +417,35 @@ VMFastOp ArgumentJoin(const JoinSlice& s)
     return s.op[2] == FASTOP_ARITH_DV ? FASTOP_ARGUMENT_ARITH_CONSTANT : FASTOP_NONE;
 }
 
+bool SameReference(const JoinSlice& s, int i, int j)
+{
+    return ((VM_Load<uint32_t>(s.at[i] + 4) ^ VM_Load<uint32_t>(s.at[j] + 4)) & REF_ID_MASK) == 0;
+}
+
+VMFastOp SelfMemberJoin(const JoinSlice& s)
+{
+    if (s.count >= 2 && s.op[1] == FASTOP_RET_V)
+        return FASTOP_SELF_MEMBER_RETURN;
+    if (s.count == 4 && s.op[1] == FASTOP_PUSH_ARGUMENT && s.op[2] == FASTOP_ARITH_VV &&
+        s.op[3] == FASTOP_POP_SELF_MEMBER && SameReference(s, 0, 3))
+        return FASTOP_SELF_MEMBER_UPDATE;
+    return FASTOP_NONE;
+}
+
 VMFastOp JoinedForm(const JoinSlice& s)
 {
-    if (s.op[0] == FASTOP_PUSH_LOCAL)
+    switch (s.op[0]) {
+    case FASTOP_PUSH_LOCAL:
         return LocalJoin(s);
-    return s.op[0] == FASTOP_PUSH_ARGUMENT ? ArgumentJoin(s) : FASTOP_NONE;
+    case FASTOP_PUSH_ARGUMENT:
+        return ArgumentJoin(s);
+    case FASTOP_PUSH_SELF_MEMBER:
+        return SelfMemberJoin(s);
+    case FASTOP_ARITH_VV:
+        return s.count >= 2 && s.op[1] == FASTOP_RET_V ? FASTOP_ARITH_RETURN : FASTOP_NONE;
+    default:
+        return FASTOP_NONE;
+    }
 }
 
 }  // namespace
@@ -445,6 +468,25 @@ void VM_FastJoin(const VMBuffer* buffer, uint8_t* ops)
             ops[n] = joined;
     }
 }
+
+namespace {
+
+// Where a frame the loop entered goes on when it returns: the caller's code
+// and position as the loop held them, so that the return jumps to the
+// caller's next form without reading them back through the frame record.
+struct VMFastReturnPoint {
+    const uint8_t* ops;
+    const uint8_t* code;
+    int32_t size;
+    int32_t pc;
+    int32_t index;
+    int32_t depth;
+};
+
+// Frames a run of the loop remembers; deeper ones return the long way.
+constexpr int32_t kVMFastReturnPoints = 64;
+
+}  // namespace
 
 // Each form jumps straight to the next.
 uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
@@ -483,6 +525,10 @@ uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
         &&argumentArithConstant,
         &&callValue,
         &&localMember,
+        &&argumentReturn,
+        &&arithReturn,
+        &&selfMemberReturn,
+        &&selfMemberUpdate,
     };
     static_assert(sizeof(kForms) / sizeof(kForms[0]) == FASTOP_COUNT);
     const uint8_t* ops = state->fastOps;
@@ -501,6 +547,13 @@ uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
     double a;
     double b;
     bool outcome;
+    // The value a return takes to its caller.
+    RValue returned;
+    // Frames entered by this run and not yet left, and the return points of
+    // the outermost of them; a run ends at the first frame change it does
+    // not make itself, so they stay exact.
+    VMFastReturnPoint returns[kVMFastReturnPoints];
+    int32_t entered = 0;
 
 // Takes the instruction at pc to its form.
 #define VMFAST_DISPATCH()                                                                                              \
@@ -523,6 +576,13 @@ uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
             return sp;                                                                                                 \
         sp = VMFast_Room(state, sp);                                                                                   \
         VMFAST_DISPATCH();                                                                                             \
+    } while (0)
+// Keeps where the caller goes on, before a call enters its frame.
+#define VMFAST_REMEMBER(nextPc)                                                                                        \
+    do {                                                                                                               \
+        if (entered < kVMFastReturnPoints)                                                                             \
+            returns[entered] = {ops, code, size, nextPc, index + 1, state->depth};                                     \
+        ++entered;                                                                                                     \
     } while (0)
 // Ends a form that goes on with the instruction after those it stands for.
 #define VMFAST_STEP(op)                                                                                                \
@@ -755,6 +815,7 @@ callScript : {
     state->currentPc = pc;
     state->pc = pc + 8;
     state->instructionIndex = index + 1;
+    VMFAST_REMEMBER(pc + 8);
     if (VMFast_EntersInline(callee, argc, sp, state))
         sp = VM_EnterFrame(callee, argc, sp, state, nullptr, state->self);
     else
@@ -765,11 +826,24 @@ returnValue : {
     // A return from the run itself ends it in the handler.
     if (state->depth <= 0)
         goto stop;
-    RValue value;
-    memcpy(&value, sp, sizeof(RValue));
+    memcpy(&returned, sp, sizeof(RValue));
+}
+returnTaken : {
+    // The value's forms hand it over here in registers rather than through
+    // the stack slot they would fill.
     state->currentPc = pc;
     sp = VM_LeaveFrame(state) - 16;
-    memcpy(sp, &value, sizeof(RValue));
+    memcpy(sp, &returned, sizeof(RValue));
+    if (entered > 0 && --entered < kVMFastReturnPoints && returns[entered].depth == state->depth) {
+        // The caller's room was made when it began to run here.
+        const VMFastReturnPoint& back = returns[entered];
+        ops = back.ops;
+        code = back.code;
+        size = back.size;
+        pc = back.pc;
+        index = back.index;
+        VMFAST_DISPATCH();
+    }
     VMFAST_RELOAD();
 }
 argumentCompareBranch : {
@@ -808,6 +882,7 @@ callValue : {
     state->currentPc = pc;
     state->pc = pc + 4;
     state->instructionIndex = index + 1;
+    VMFAST_REMEMBER(pc + 4);
     // The function and self values own nothing to release: both are objects.
     sp = VM_EnterFrame(callee, argc, sp + 32, state, nullptr, VM_Value(sp + 16)->obj);
     if (!(callee->codeFlags & 4)) {
@@ -830,11 +905,56 @@ localMember : {
     VMFast_ReadDone();
     VMFAST_STEP(FASTOP_LOCAL_MEMBER);
 }
+argumentReturn : {
+    // At the run's own depth the ret is left to the handler.
+    const RValue* argument = VMFast_Argument(state, operand);
+    if (state->depth <= 0 || !argument || !VMFast_Plain(argument))
+        goto pushArgument;
+    VMFast_ReadDone();
+    memcpy(&returned, argument, sizeof(RValue));
+    sp -= 16;
+    pc += 8;
+    ++index;
+    goto returnTaken;
+}
+arithReturn:
+    if (state->depth <= 0 || !VMFast_Real(sp + 16, &a) || !VMFast_Real(sp, &b))
+        goto arithVV;
+    RValue_SetReal(&returned, VMFast_Arith(VM_Opcode(word), a, b));
+    sp += 16;
+    pc += 4;
+    ++index;
+    goto returnTaken;
+selfMemberReturn : {
+    const RValue* cell = VMFast_MemberCell(state->self, operand);
+    if (state->depth <= 0 || !cell || !VMFast_Readable(cell))
+        goto pushSelfMember;
+    VMFast_CopyOut(reinterpret_cast<uint8_t*>(&returned), cell);
+    g_pCurrentVariableContainer = nullptr;
+    VMFast_ReadDone();
+    sp -= 16;
+    pc += 8;
+    ++index;
+    goto returnTaken;
+}
+selfMemberUpdate : {
+    // The member's cell is the one the store finds: the read made none.
+    RValue* cell = VMFast_MemberCell(state->self, operand);
+    const RValue* argument = VMFast_Argument(state, code + pc + 12);
+    if (!cell || !argument || !VMFast_Real(reinterpret_cast<const uint8_t*>(cell), &a) ||
+        !VMFast_Real(reinterpret_cast<const uint8_t*>(argument), &b))
+        goto pushSelfMember;
+    RValue_SetReal(cell, VMFast_Arith(VM_Opcode(VM_Load<uint32_t>(code + pc + 16)), a, b));
+    g_pCurrentVariableContainer = nullptr;
+    VMFast_ReadDone();
+    VMFAST_STEP(FASTOP_SELF_MEMBER_UPDATE);
+}
 stop:
     state->pc = pc;
     state->instructionIndex = index;
     return sp;
 #undef VMFAST_STEP
+#undef VMFAST_REMEMBER
 #undef VMFAST_RELOAD
 #undef VMFAST_DISPATCH
 }

@@ -56,6 +56,17 @@ enum VMFastOp : uint8_t {
     // A pushl and a push.v of a member of the struct it pushed, without an
     // index: the member read from the local's struct, or the pushl alone.
     FASTOP_LOCAL_MEMBER,
+    // A value and the ret.v after it, the value's form running alone when
+    // it refuses: an argument pushed,
+    FASTOP_ARGUMENT_RETURN,
+    // two variables added, subtracted or multiplied,
+    FASTOP_ARITH_RETURN,
+    // a member of self pushed.
+    FASTOP_SELF_MEMBER_RETURN,
+    // push.v -1 X; push.v -13 N; add, sub or mul.v.v; pop.v.v -1 X: a real
+    // member of self and a real argument combined into that member, or the
+    // member push alone.
+    FASTOP_SELF_MEMBER_UPDATE,
     FASTOP_COUNT
 };
 

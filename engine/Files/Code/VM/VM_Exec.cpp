@@ -114,7 +114,7 @@ VMFrame* VM_CallerFrame(const VMState* state, const VMFrame* frame)
 void VM_Jump(VMState* state, int32_t pc)
 {
     state->pc = pc;
-    state->instructionIndex = pc < state->codeSize ? state->indexMap[pc / 4] : 0;
+    state->instructionIndex = VM_IndexAt(state->indexMap, pc, state->codeSize);
 }
 
 VXObjectBase* VM_NewLocals(int32_t slotCount)

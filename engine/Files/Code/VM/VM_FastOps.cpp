@@ -469,25 +469,6 @@ void VM_FastJoin(const VMBuffer* buffer, uint8_t* ops)
     }
 }
 
-namespace {
-
-// Where a frame the loop entered goes on when it returns: the caller's code
-// and position as the loop held them, so that the return jumps to the
-// caller's next form without reading them back through the frame record.
-struct VMFastReturnPoint {
-    const uint8_t* ops;
-    const uint8_t* code;
-    int32_t size;
-    int32_t pc;
-    int32_t index;
-    int32_t depth;
-};
-
-// Frames a run of the loop remembers; deeper ones return the long way.
-constexpr int32_t kVMFastReturnPoints = 64;
-
-}  // namespace
-
 // Each form jumps straight to the next.
 uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
 {
@@ -549,11 +530,6 @@ uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
     bool outcome;
     // The value a return takes to its caller.
     RValue returned;
-    // Frames entered by this run and not yet left, and the return points of
-    // the outermost of them; a run ends at the first frame change it does
-    // not make itself, so they stay exact.
-    VMFastReturnPoint returns[kVMFastReturnPoints];
-    int32_t entered = 0;
 
 // Takes the instruction at pc to its form.
 #define VMFAST_DISPATCH()                                                                                              \
@@ -576,13 +552,6 @@ uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
             return sp;                                                                                                 \
         sp = VMFast_Room(state, sp);                                                                                   \
         VMFAST_DISPATCH();                                                                                             \
-    } while (0)
-// Keeps where the caller goes on, before a call enters its frame.
-#define VMFAST_REMEMBER(nextPc)                                                                                        \
-    do {                                                                                                               \
-        if (entered < kVMFastReturnPoints)                                                                             \
-            returns[entered] = {ops, code, size, nextPc, index + 1, state->depth};                                     \
-        ++entered;                                                                                                     \
     } while (0)
 // Ends a form that goes on with the instruction after those it stands for.
 #define VMFAST_STEP(op)                                                                                                \
@@ -715,7 +684,7 @@ countBranch:
     if (!taken)
         VMFAST_STEP(FASTOP_BT);
     pc += VM_BranchBytes(word);
-    index = pc < size ? state->indexMap[pc / 4] : 0;
+    index = VM_IndexAt(state->indexMap, pc, size);
     VMFAST_DISPATCH();
 localCompareBranch : {
     // pushl X; push.d C; set.d.v K; bt or bf.
@@ -729,7 +698,7 @@ localCompareBranch : {
     if (outcome != (VM_Opcode(branchWord) == OP_BT))
         VMFAST_STEP(FASTOP_LOCAL_COMPARE_BRANCH);
     pc += 24 + VM_BranchBytes(branchWord);
-    index = pc < size ? state->indexMap[pc / 4] : 0;
+    index = VM_IndexAt(state->indexMap, pc, size);
     VMFAST_DISPATCH();
 }
 localArithConstant : {
@@ -815,7 +784,6 @@ callScript : {
     state->currentPc = pc;
     state->pc = pc + 8;
     state->instructionIndex = index + 1;
-    VMFAST_REMEMBER(pc + 8);
     if (VMFast_EntersInline(callee, argc, sp, state))
         sp = VM_EnterFrame(callee, argc, sp, state, nullptr, state->self);
     else
@@ -834,16 +802,6 @@ returnTaken : {
     state->currentPc = pc;
     sp = VM_LeaveFrame(state) - 16;
     memcpy(sp, &returned, sizeof(RValue));
-    if (entered > 0 && --entered < kVMFastReturnPoints && returns[entered].depth == state->depth) {
-        // The caller's room was made when it began to run here.
-        const VMFastReturnPoint& back = returns[entered];
-        ops = back.ops;
-        code = back.code;
-        size = back.size;
-        pc = back.pc;
-        index = back.index;
-        VMFAST_DISPATCH();
-    }
     VMFAST_RELOAD();
 }
 argumentCompareBranch : {
@@ -859,7 +817,7 @@ argumentCompareBranch : {
     if (outcome != (VM_Opcode(branchWord) == OP_BT))
         VMFAST_STEP(FASTOP_ARGUMENT_COMPARE_BRANCH);
     pc += 24 + VM_BranchBytes(branchWord);
-    index = pc < size ? state->indexMap[pc / 4] : 0;
+    index = VM_IndexAt(state->indexMap, pc, size);
     VMFAST_DISPATCH();
 }
 argumentArithConstant : {
@@ -882,7 +840,6 @@ callValue : {
     state->currentPc = pc;
     state->pc = pc + 4;
     state->instructionIndex = index + 1;
-    VMFAST_REMEMBER(pc + 4);
     // The function and self values own nothing to release: both are objects.
     sp = VM_EnterFrame(callee, argc, sp + 32, state, nullptr, VM_Value(sp + 16)->obj);
     if (!(callee->codeFlags & 4)) {
@@ -954,7 +911,6 @@ stop:
     state->instructionIndex = index;
     return sp;
 #undef VMFAST_STEP
-#undef VMFAST_REMEMBER
 #undef VMFAST_RELOAD
 #undef VMFAST_DISPATCH
 }

@@ -485,6 +485,31 @@ const TwinCase kCases[] = {
         ret.v
     )",
      "error unable to convert string \"b\" to float"},
+    {"call results dropped at once, a string among them", R"(
+        push.d 2
+        conv.d.v
+        call 100001 1
+        popz.v
+        push.s "x"
+        conv.s.v
+        call 100002 1
+        popz.v
+        call @@NewObject@@ 0
+        pop.v.v -7 1
+        push.s "s"
+        conv.s.v
+        pushl 1
+        pop.v.v -9 100012
+        pushl 1
+        push.v -1 100023
+        callv 0
+        popz.v
+        push.d 3
+        conv.d.v
+        call 100002 1
+        ret.v
+    )",
+     "real 3"},
     {"a difference of two arguments returned", "push.d 9\nconv.d.v\npush.d 4\nconv.d.v\ncall 100007 2\nret.v",
      "real -5"},
     {"conv.v.i truncates reals towards zero", R"(

@@ -800,8 +800,16 @@ returnTaken : {
     // The value's forms hand it over here in registers rather than through
     // the stack slot they would fill.
     state->currentPc = pc;
-    sp = VM_LeaveFrame(state) - 16;
-    memcpy(sp, &returned, sizeof(RValue));
+    sp = VM_LeaveFrame(state);
+    // A value the caller's next form would drop at once is dropped here.
+    if (state->fastOps && state->pc < state->codeSize && state->fastOps[state->instructionIndex] == FASTOP_POPZ_V &&
+        VMFast_Plain(&returned)) {
+        state->pc += 4;
+        ++state->instructionIndex;
+    } else {
+        sp -= 16;
+        memcpy(sp, &returned, sizeof(RValue));
+    }
     VMFAST_RELOAD();
 }
 argumentCompareBranch : {

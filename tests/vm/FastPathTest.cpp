@@ -297,6 +297,8 @@ const TwinCase kCases[] = {
      "error DoAdd :: Execution Error"},
     {"undefined plus a double", "pop.v.u -12 100001\npushl 100001\npush.d 1\nadd.d.v\nret.v",
      "error DoAdd :2: undefined value"},
+    {"a set local and an unset one pushed together", "pop.v.u -12 100001\npushl 100001\npushl 100003\nadd.v.v\nret.v",
+     "error local variable message(100003) not set before reading it."},
     {"reading an unset local", "pushl 100003\nret.v",
      "error local variable message(100003) not set before reading it."},
     {"set 1 on two variables", "push.d 1\nconv.d.v\npush.d 2\nconv.d.v\nset.v.v 1\nret.b", "bool 1"},

@@ -115,6 +115,20 @@ void VMFast_CopyOut(uint8_t* place, const RValue* cell)
         RefString_AddRef(out->str);
 }
 
+// A set local's copy onto the stack.
+[[gnu::always_inline]] inline void VMFast_PushLocal(uint8_t* place, const RValue* slot)
+{
+    if (RValue_Kind(slot) == VALUE_OBJECT) {
+        // The copy of an object: its barrier from the root stack's top.
+        *VM_Value(place) = *slot;
+        if (slot->obj)
+            GC_WriteBarrier(GCRoot_Top(), slot->obj);
+        return;
+    }
+    RValue_SetUndefined(VM_Value(place));
+    RValue_Copy(VM_Value(place), slot);
+}
+
 // What a variable read leaves behind it.
 [[gnu::always_inline]] inline void VMFast_ReadDone()
 {
@@ -220,12 +234,12 @@ CCode* VMFast_MethodCode(const RValue* function, const RValue* selfValue)
 
 // Bytes each inline form takes in the code: the forms with an operand are
 // bound only where it is there, the others only where it is not.
-constexpr uint8_t kVMFastOpLength[] = {0,  12, 8,  4, 4, 4, 8, 8, 8, 4, 4,  4,  4, 4,  4,  4, 4,  4, 4,
-                                       28, 32, 28, 4, 8, 8, 8, 8, 8, 4, 28, 24, 4, 16, 12, 8, 12, 28};
+constexpr uint8_t kVMFastOpLength[] = {0,  12, 8,  4, 4, 4, 8, 8, 8, 4, 4,  4,  4, 4,  4,  4, 4,  4,  4,
+                                       28, 32, 28, 4, 8, 8, 8, 8, 8, 4, 28, 24, 4, 16, 12, 8, 12, 28, 16};
 static_assert(sizeof(kVMFastOpLength) == FASTOP_COUNT);
 // Instructions each form stands for.
 constexpr uint8_t kVMFastOpCount[] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
-                                      4, 4, 4, 1, 1, 1, 1, 1, 1, 1, 4, 3, 1, 2, 2, 2, 2, 4};
+                                      4, 4, 4, 1, 1, 1, 1, 1, 1, 1, 4, 3, 1, 2, 2, 2, 2, 4, 2};
 static_assert(sizeof(kVMFastOpCount) == FASTOP_COUNT);
 constexpr int32_t VM_FastOpCount(uint8_t op)
 {
@@ -396,14 +410,15 @@ VMFastOp LocalJoin(const JoinSlice& s)
     if (s.count >= 2 && s.op[1] == FASTOP_PUSH_MEMBER)
         return FASTOP_LOCAL_MEMBER;
     if (s.count < 4)
-        return FASTOP_NONE;
+        return s.count == 2 && s.op[1] == FASTOP_PUSH_LOCAL ? FASTOP_LOCALS_PUSH : FASTOP_NONE;
     if (IsDoublePush(s, 1) && s.op[2] == FASTOP_SET_DV && IsBranchOnOutcome(s.op[3]))
         return FASTOP_LOCAL_COMPARE_BRANCH;
     if (IsDoublePush(s, 1) && s.op[2] == FASTOP_ARITH_DV && s.op[3] == FASTOP_POP_LOCAL)
         return FASTOP_LOCAL_ARITH_CONSTANT;
     if (s.op[1] == FASTOP_PUSH_LOCAL && s.op[2] == FASTOP_ARITH_VV && s.op[3] == FASTOP_POP_LOCAL)
         return FASTOP_LOCALS_ARITH;
-    return FASTOP_NONE;
+    // A second pushl whose member read follows joins with that read instead.
+    return s.op[1] == FASTOP_PUSH_LOCAL && s.op[2] != FASTOP_PUSH_MEMBER ? FASTOP_LOCALS_PUSH : FASTOP_NONE;
 }
 
 VMFastOp ArgumentJoin(const JoinSlice& s)
@@ -510,6 +525,7 @@ uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
         &&arithReturn,
         &&selfMemberReturn,
         &&selfMemberUpdate,
+        &&localsPush,
     };
     static_assert(sizeof(kForms) / sizeof(kForms[0]) == FASTOP_COUNT);
     const uint8_t* ops = state->fastOps;
@@ -589,15 +605,7 @@ pushLocal : {
     if (!slot || RValue_Kind(slot) == VALUE_UNSET)
         goto stop;
     sp -= 16;
-    if (RValue_Kind(slot) == VALUE_OBJECT) {
-        // The copy of an object: its barrier from the root stack's top.
-        *VM_Value(sp) = *slot;
-        if (slot->obj)
-            GC_WriteBarrier(GCRoot_Top(), slot->obj);
-    } else {
-        RValue_SetUndefined(VM_Value(sp));
-        RValue_Copy(VM_Value(sp), slot);
-    }
+    VMFast_PushLocal(sp, slot);
     // One instruction, also where it begins a longer form.
     pc += 8;
     ++index;
@@ -913,6 +921,17 @@ selfMemberUpdate : {
     g_pCurrentVariableContainer = nullptr;
     VMFast_ReadDone();
     VMFAST_STEP(FASTOP_SELF_MEMBER_UPDATE);
+}
+localsPush : {
+    // pushl X; pushl Y.
+    const RValue* first = VMFast_LocalSlot(state, operand);
+    const RValue* second = VMFast_LocalSlot(state, code + pc + 12);
+    if (!first || !second || RValue_Kind(first) == VALUE_UNSET || RValue_Kind(second) == VALUE_UNSET)
+        goto pushLocal;
+    VMFast_PushLocal(sp - 16, first);
+    VMFast_PushLocal(sp - 32, second);
+    sp -= 32;
+    VMFAST_STEP(FASTOP_LOCALS_PUSH);
 }
 stop:
     state->pc = pc;

@@ -67,6 +67,8 @@ enum VMFastOp : uint8_t {
     // member of self and a real argument combined into that member, or the
     // member push alone.
     FASTOP_SELF_MEMBER_UPDATE,
+    // Two pushl: both locals, or the first alone.
+    FASTOP_LOCALS_PUSH,
     FASTOP_COUNT
 };
 

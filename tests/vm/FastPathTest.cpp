@@ -118,6 +118,19 @@ deeper:
 // s5(): self's member 100012.
 const char* kFastSelfMember = "push.v -1 100012\nret.v";
 
+// s6(n): self's member 100012 plus n, kept in the member and returned.
+const char* kFastSelfAdd = R"(
+    push.v -1 100012
+    push.v -13 0
+    add.v.v
+    pop.v.v -1 100012
+    push.v -1 100012
+    ret.v
+)";
+
+// s7(x, y): x - y, each argument pushed alone.
+const char* kFastDifference = "push.v -13 0\npush.v -13 1\nsub.v.v\nret.v";
+
 // Stores into self's member id a method over a script, bound to self when
 // asked, with a "length" when length is not negative.
 void SetSelfMethod(int32_t id, int32_t script, bool bound, double length)
@@ -134,18 +147,20 @@ void SetSelfMethod(int32_t id, int32_t script, bool bound, double length)
     RValue_Free(&method);
 }
 
-// Scripts 0 to 5 of the table's programs, and the methods on self: 100020
+// Scripts 0 to 7 of the table's programs, and the methods on self: 100020
 // over s1, 100021 the same bound to self, 100022 with a length of 3, 100023
-// over s5.
+// over s5, 100024 over s6.
 void SetTableScripts()
 {
     VMTest_SetScripts({VMTest_MakeCode(kFastFib, 1), VMTest_MakeCode(kFastTwice, 1), VMTest_MakeCode(kFastEcho, 1),
                        VMTest_MakeCode(kFastDepth, 1), VMTest_MakeCode("push.d 5\npopz.d", 0),
-                       VMTest_MakeCode(kFastSelfMember, 0)});
+                       VMTest_MakeCode(kFastSelfMember, 0), VMTest_MakeCode(kFastSelfAdd, 1),
+                       VMTest_MakeCode(kFastDifference, 2)});
     SetSelfMethod(100020, 1, false, -1);
     SetSelfMethod(100021, 1, true, -1);
     SetSelfMethod(100022, 1, false, 3);
     SetSelfMethod(100023, 5, false, -1);
+    SetSelfMethod(100024, 6, false, -1);
 }
 
 struct TwinCase {
@@ -282,6 +297,8 @@ const TwinCase kCases[] = {
      "error DoAdd :: Execution Error"},
     {"undefined plus a double", "pop.v.u -12 100001\npushl 100001\npush.d 1\nadd.d.v\nret.v",
      "error DoAdd :2: undefined value"},
+    {"a set local and an unset one pushed together", "pop.v.u -12 100001\npushl 100001\npushl 100003\nadd.v.v\nret.v",
+     "error local variable message(100003) not set before reading it."},
     {"reading an unset local", "pushl 100003\nret.v",
      "error local variable message(100003) not set before reading it."},
     {"set 1 on two variables", "push.d 1\nconv.d.v\npush.d 2\nconv.d.v\nset.v.v 1\nret.b", "bool 1"},
@@ -419,6 +436,84 @@ const TwinCase kCases[] = {
         ret.v
     )",
      "error undefined value"},
+    {"a method adds its argument into a real member of its self, twice", R"(
+        call @@NewObject@@ 0
+        pop.v.v -7 1
+        push.d 4
+        conv.d.v
+        pushl 1
+        pop.v.v -9 100012
+        push.d 3
+        conv.d.v
+        pushl 1
+        push.v -1 100024
+        callv 1
+        popz.v
+        push.d 5
+        conv.d.v
+        pushl 1
+        push.v -1 100024
+        callv 1
+        ret.v
+    )",
+     "real 12"},
+    {"a string member and a string argument are added by the handlers", R"(
+        call @@NewObject@@ 0
+        pop.v.v -7 1
+        push.s "a"
+        conv.s.v
+        pushl 1
+        pop.v.v -9 100012
+        push.s "b"
+        conv.s.v
+        pushl 1
+        push.v -1 100024
+        callv 1
+        ret.v
+    )",
+     "string ab"},
+    {"a real member and a string argument are left to the handlers", R"(
+        call @@NewObject@@ 0
+        pop.v.v -7 1
+        push.d 4
+        conv.d.v
+        pushl 1
+        pop.v.v -9 100012
+        push.s "b"
+        conv.s.v
+        pushl 1
+        push.v -1 100024
+        callv 1
+        ret.v
+    )",
+     "error unable to convert string \"b\" to float"},
+    {"call results dropped at once, a string among them", R"(
+        push.d 2
+        conv.d.v
+        call 100001 1
+        popz.v
+        push.s "x"
+        conv.s.v
+        call 100002 1
+        popz.v
+        call @@NewObject@@ 0
+        pop.v.v -7 1
+        push.s "s"
+        conv.s.v
+        pushl 1
+        pop.v.v -9 100012
+        pushl 1
+        push.v -1 100023
+        callv 0
+        popz.v
+        push.d 3
+        conv.d.v
+        call 100002 1
+        ret.v
+    )",
+     "real 3"},
+    {"a difference of two arguments returned", "push.d 9\nconv.d.v\npush.d 4\nconv.d.v\ncall 100007 2\nret.v",
+     "real -5"},
     {"conv.v.i truncates reals towards zero", R"(
         push.d 3.7
         conv.d.v
@@ -707,7 +802,8 @@ TEST_F(FastPathTest, EveryInlineFormIsBoundByAProgramOfTheTable)
 {
     SetTableScripts();
     bool bound[FASTOP_COUNT] = {};
-    std::vector<const char*> programs = {kFastFib, kFastTwice, kFastEcho, kFastDepth, kFastSelfMember};
+    std::vector<const char*> programs = {kFastFib,        kFastTwice,   kFastEcho,      kFastDepth,
+                                         kFastSelfMember, kFastSelfAdd, kFastDifference};
     for (const TwinCase& c : kCases)
         programs.push_back(c.program);
     for (const char* program : programs) {

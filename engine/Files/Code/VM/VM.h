@@ -147,8 +147,15 @@ VXObjectBase* VM_NewLocals(int32_t slotCount);
 VXObjectBase* VM_Locals(VMState* state);
 void VM_FreeLocals(VXObjectBase* locals);
 
+// Stops the program on a frame record without its marker.
+[[noreturn]] void VM_FrameCorrupt();
 // The frame record of a state, checked; an unmarked record stops the program.
-VMFrame* VM_CheckFrame(VMFrame* frame);
+inline VMFrame* VM_CheckFrame(VMFrame* frame)
+{
+    if (!frame || frame->marker != VM_FRAME_MARKER) [[unlikely]]
+        VM_FrameCorrupt();
+    return frame;
+}
 // The caller's frame of a frame record, or null.
 VMFrame* VM_CallerFrame(const VMState* state, const VMFrame* frame);
 // The end of the state's stack block.

@@ -97,14 +97,11 @@ void TakeResult(VMState* state, uint8_t* sp, RValue* result)
 
 VMResume g_VMResume = {};
 
-VMFrame* VM_CheckFrame(VMFrame* frame)
+void VM_FrameCorrupt()
 {
-    if (!frame || frame->marker != VM_FRAME_MARKER) {
-        fprintf(stderr, "VM stack corrupt: frame record without its marker\n");
-        fflush(stderr);
-        abort();
-    }
-    return frame;
+    fprintf(stderr, "VM stack corrupt: frame record without its marker\n");
+    fflush(stderr);
+    abort();
 }
 
 VMFrame* VM_CallerFrame(const VMState* state, const VMFrame* frame)
@@ -117,7 +114,7 @@ VMFrame* VM_CallerFrame(const VMState* state, const VMFrame* frame)
 void VM_Jump(VMState* state, int32_t pc)
 {
     state->pc = pc;
-    state->instructionIndex = pc < state->codeSize ? state->indexMap[pc / 4] : 0;
+    state->instructionIndex = VM_IndexAt(state->indexMap, pc, state->codeSize);
 }
 
 VXObjectBase* VM_NewLocals(int32_t slotCount)

@@ -149,6 +149,20 @@ void VMFast_CopyOut(uint8_t* place, const RValue* cell)
         RefString_AddRef(out->str);
 }
 
+// A set local's copy onto the stack.
+[[gnu::always_inline]] inline void VMFast_PushLocal(uint8_t* place, const RValue* slot)
+{
+    if (RValue_Kind(slot) == VALUE_OBJECT) {
+        // The copy of an object: its barrier from the root stack's top.
+        *VM_Value(place) = *slot;
+        if (slot->obj)
+            GC_WriteBarrier(GCRoot_Top(), slot->obj);
+        return;
+    }
+    RValue_SetUndefined(VM_Value(place));
+    RValue_Copy(VM_Value(place), slot);
+}
+
 // What a variable read leaves behind it.
 [[gnu::always_inline]] inline void VMFast_ReadDone()
 {
@@ -254,21 +268,16 @@ CCode* VMFast_MethodCode(const RValue* function, const RValue* selfValue)
 
 // Bytes each inline form takes in the code: the forms with an operand are
 // bound only where it is there, the others only where it is not.
-constexpr uint8_t kVMFastOpLength[] = {0, 12, 8,  4,  4, 4, 8, 8, 8, 4, 4, 4,  4,  4, 4,  4, 4,  4,
-                                       4, 28, 32, 28, 4, 8, 8, 8, 8, 8, 4, 28, 24, 4, 16, 8, 20, 20};
+constexpr uint8_t kVMFastOpLength[] = {0,  12, 8, 4, 4, 4, 8, 8, 8,  4,  4, 4,  4, 4,  4,  4,  4, 4,  4,  28, 32,
+                                       28, 4,  8, 8, 8, 8, 8, 4, 28, 24, 4, 16, 8, 20, 20, 12, 8, 12, 28, 16};
 static_assert(sizeof(kVMFastOpLength) == FASTOP_COUNT);
 // Instructions each form stands for.
+constexpr uint8_t kVMFastOpCount[] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 4, 4,
+                                      4, 1, 1, 1, 1, 1, 1, 1, 4, 3, 1, 2, 1, 3, 3, 2, 2, 2, 4, 2};
+static_assert(sizeof(kVMFastOpCount) == FASTOP_COUNT);
 constexpr int32_t VM_FastOpCount(uint8_t op)
 {
-    if (op >= FASTOP_LOCAL_COMPARE_BRANCH && op <= FASTOP_LOCALS_ARITH)
-        return 4;
-    if (op == FASTOP_ARGUMENT_COMPARE_BRANCH)
-        return 4;
-    if (op == FASTOP_LOCAL_MEMBER)
-        return 2;
-    if (op == FASTOP_LOCAL_MEMBER_ARITH || op == FASTOP_LOCAL_ELEMENT_AT_LOCAL)
-        return 3;
-    return op == FASTOP_ARGUMENT_ARITH_CONSTANT ? 3 : 1;
+    return kVMFastOpCount[op];
 }
 
 bool IsVar(uint32_t type)
@@ -431,6 +440,14 @@ bool IsBranchOnOutcome(uint8_t op)
     return op == FASTOP_BT || op == FASTOP_BF;
 }
 
+// A pushl whose member or element read follows joins with that read instead.
+bool TwoLocalsPushed(const JoinSlice& s)
+{
+    if (s.count < 2 || s.op[1] != FASTOP_PUSH_LOCAL)
+        return false;
+    return s.count == 2 || (s.op[2] != FASTOP_PUSH_MEMBER && s.op[2] != FASTOP_CONV_V_I);
+}
+
 VMFastOp LocalJoin(const JoinSlice& s)
 {
     if (s.count >= 3 && s.op[1] == FASTOP_CONV_V_I && s.op[2] == FASTOP_PUSH_LOCAL_ELEMENT)
@@ -440,18 +457,20 @@ VMFastOp LocalJoin(const JoinSlice& s)
     if (s.count >= 2 && s.op[1] == FASTOP_PUSH_MEMBER)
         return FASTOP_LOCAL_MEMBER;
     if (s.count < 4)
-        return FASTOP_NONE;
+        return TwoLocalsPushed(s) ? FASTOP_LOCALS_PUSH : FASTOP_NONE;
     if (IsDoublePush(s, 1) && s.op[2] == FASTOP_SET_DV && IsBranchOnOutcome(s.op[3]))
         return FASTOP_LOCAL_COMPARE_BRANCH;
     if (IsDoublePush(s, 1) && s.op[2] == FASTOP_ARITH_DV && s.op[3] == FASTOP_POP_LOCAL)
         return FASTOP_LOCAL_ARITH_CONSTANT;
     if (s.op[1] == FASTOP_PUSH_LOCAL && s.op[2] == FASTOP_ARITH_VV && s.op[3] == FASTOP_POP_LOCAL)
         return FASTOP_LOCALS_ARITH;
-    return FASTOP_NONE;
+    return TwoLocalsPushed(s) ? FASTOP_LOCALS_PUSH : FASTOP_NONE;
 }
 
 VMFastOp ArgumentJoin(const JoinSlice& s)
 {
+    if (s.count >= 2 && s.op[1] == FASTOP_RET_V)
+        return FASTOP_ARGUMENT_RETURN;
     if (s.count < 3 || !IsDoublePush(s, 1))
         return FASTOP_NONE;
     if (s.count == 4 && s.op[2] == FASTOP_SET_DV && IsBranchOnOutcome(s.op[3]))
@@ -459,11 +478,35 @@ VMFastOp ArgumentJoin(const JoinSlice& s)
     return s.op[2] == FASTOP_ARITH_DV ? FASTOP_ARGUMENT_ARITH_CONSTANT : FASTOP_NONE;
 }
 
+bool SameReference(const JoinSlice& s, int i, int j)
+{
+    return ((VM_Load<uint32_t>(s.at[i] + 4) ^ VM_Load<uint32_t>(s.at[j] + 4)) & REF_ID_MASK) == 0;
+}
+
+VMFastOp SelfMemberJoin(const JoinSlice& s)
+{
+    if (s.count >= 2 && s.op[1] == FASTOP_RET_V)
+        return FASTOP_SELF_MEMBER_RETURN;
+    if (s.count == 4 && s.op[1] == FASTOP_PUSH_ARGUMENT && s.op[2] == FASTOP_ARITH_VV &&
+        s.op[3] == FASTOP_POP_SELF_MEMBER && SameReference(s, 0, 3))
+        return FASTOP_SELF_MEMBER_UPDATE;
+    return FASTOP_NONE;
+}
+
 VMFastOp JoinedForm(const JoinSlice& s)
 {
-    if (s.op[0] == FASTOP_PUSH_LOCAL)
+    switch (s.op[0]) {
+    case FASTOP_PUSH_LOCAL:
         return LocalJoin(s);
-    return s.op[0] == FASTOP_PUSH_ARGUMENT ? ArgumentJoin(s) : FASTOP_NONE;
+    case FASTOP_PUSH_ARGUMENT:
+        return ArgumentJoin(s);
+    case FASTOP_PUSH_SELF_MEMBER:
+        return SelfMemberJoin(s);
+    case FASTOP_ARITH_VV:
+        return s.count >= 2 && s.op[1] == FASTOP_RET_V ? FASTOP_ARITH_RETURN : FASTOP_NONE;
+    default:
+        return FASTOP_NONE;
+    }
 }
 
 }  // namespace
@@ -527,6 +570,11 @@ uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
         &&popMember,
         &&localMemberArith,
         &&localElementAtLocal,
+        &&argumentReturn,
+        &&arithReturn,
+        &&selfMemberReturn,
+        &&selfMemberUpdate,
+        &&localsPush,
     };
     static_assert(sizeof(kForms) / sizeof(kForms[0]) == FASTOP_COUNT);
     const uint8_t* ops = state->fastOps;
@@ -545,6 +593,8 @@ uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
     double a;
     double b;
     bool outcome;
+    // The value a return takes to its caller.
+    RValue returned;
 
 // Takes the instruction at pc to its form.
 #define VMFAST_DISPATCH()                                                                                              \
@@ -604,15 +654,7 @@ pushLocal : {
     if (!slot || RValue_Kind(slot) == VALUE_UNSET)
         goto stop;
     sp -= 16;
-    if (RValue_Kind(slot) == VALUE_OBJECT) {
-        // The copy of an object: its barrier from the root stack's top.
-        *VM_Value(sp) = *slot;
-        if (slot->obj)
-            GC_WriteBarrier(GCRoot_Top(), slot->obj);
-    } else {
-        RValue_SetUndefined(VM_Value(sp));
-        RValue_Copy(VM_Value(sp), slot);
-    }
+    VMFast_PushLocal(sp, slot);
     // One instruction, also where it begins a longer form.
     pc += 8;
     ++index;
@@ -699,7 +741,7 @@ countBranch:
     if (!taken)
         VMFAST_STEP(FASTOP_BT);
     pc += VM_BranchBytes(word);
-    index = pc < size ? state->indexMap[pc / 4] : 0;
+    index = VM_IndexAt(state->indexMap, pc, size);
     VMFAST_DISPATCH();
 localCompareBranch : {
     // pushl X; push.d C; set.d.v K; bt or bf.
@@ -713,7 +755,7 @@ localCompareBranch : {
     if (outcome != (VM_Opcode(branchWord) == OP_BT))
         VMFAST_STEP(FASTOP_LOCAL_COMPARE_BRANCH);
     pc += 24 + VM_BranchBytes(branchWord);
-    index = pc < size ? state->indexMap[pc / 4] : 0;
+    index = VM_IndexAt(state->indexMap, pc, size);
     VMFAST_DISPATCH();
 }
 localArithConstant : {
@@ -809,11 +851,22 @@ returnValue : {
     // A return from the run itself ends it in the handler.
     if (state->depth <= 0)
         goto stop;
-    RValue value;
-    memcpy(&value, sp, sizeof(RValue));
+    memcpy(&returned, sp, sizeof(RValue));
+}
+returnTaken : {
+    // The value's forms hand it over here in registers rather than through
+    // the stack slot they would fill.
     state->currentPc = pc;
-    sp = VM_LeaveFrame(state) - 16;
-    memcpy(sp, &value, sizeof(RValue));
+    sp = VM_LeaveFrame(state);
+    // A value the caller's next form would drop at once is dropped here.
+    if (state->fastOps && state->pc < state->codeSize && state->fastOps[state->instructionIndex] == FASTOP_POPZ_V &&
+        VMFast_Plain(&returned)) {
+        state->pc += 4;
+        ++state->instructionIndex;
+    } else {
+        sp -= 16;
+        memcpy(sp, &returned, sizeof(RValue));
+    }
     VMFAST_RELOAD();
 }
 argumentCompareBranch : {
@@ -829,7 +882,7 @@ argumentCompareBranch : {
     if (outcome != (VM_Opcode(branchWord) == OP_BT))
         VMFAST_STEP(FASTOP_ARGUMENT_COMPARE_BRANCH);
     pc += 24 + VM_BranchBytes(branchWord);
-    index = pc < size ? state->indexMap[pc / 4] : 0;
+    index = VM_IndexAt(state->indexMap, pc, size);
     VMFAST_DISPATCH();
 }
 argumentArithConstant : {
@@ -917,6 +970,61 @@ localElementAtLocal : {
     g_pCurrentArrayContainer = nullptr;
     VMFast_ReadDone();
     VMFAST_STEP(FASTOP_LOCAL_ELEMENT_AT_LOCAL);
+}
+argumentReturn : {
+    // At the run's own depth the ret is left to the handler.
+    const RValue* argument = VMFast_Argument(state, operand);
+    if (state->depth <= 0 || !argument || !VMFast_Plain(argument))
+        goto pushArgument;
+    VMFast_ReadDone();
+    memcpy(&returned, argument, sizeof(RValue));
+    sp -= 16;
+    pc += 8;
+    ++index;
+    goto returnTaken;
+}
+arithReturn:
+    if (state->depth <= 0 || !VMFast_Real(sp + 16, &a) || !VMFast_Real(sp, &b))
+        goto arithVV;
+    RValue_SetReal(&returned, VMFast_Arith(VM_Opcode(word), a, b));
+    sp += 16;
+    pc += 4;
+    ++index;
+    goto returnTaken;
+selfMemberReturn : {
+    const RValue* cell = VMFast_MemberCell(state->self, operand);
+    if (state->depth <= 0 || !cell || !VMFast_Readable(cell))
+        goto pushSelfMember;
+    VMFast_CopyOut(reinterpret_cast<uint8_t*>(&returned), cell);
+    g_pCurrentVariableContainer = nullptr;
+    VMFast_ReadDone();
+    sp -= 16;
+    pc += 8;
+    ++index;
+    goto returnTaken;
+}
+selfMemberUpdate : {
+    // The member's cell is the one the store finds: the read made none.
+    RValue* cell = VMFast_MemberCell(state->self, operand);
+    const RValue* argument = VMFast_Argument(state, code + pc + 12);
+    if (!cell || !argument || !VMFast_Real(reinterpret_cast<const uint8_t*>(cell), &a) ||
+        !VMFast_Real(reinterpret_cast<const uint8_t*>(argument), &b))
+        goto pushSelfMember;
+    RValue_SetReal(cell, VMFast_Arith(VM_Opcode(VM_Load<uint32_t>(code + pc + 16)), a, b));
+    g_pCurrentVariableContainer = nullptr;
+    VMFast_ReadDone();
+    VMFAST_STEP(FASTOP_SELF_MEMBER_UPDATE);
+}
+localsPush : {
+    // pushl X; pushl Y.
+    const RValue* first = VMFast_LocalSlot(state, operand);
+    const RValue* second = VMFast_LocalSlot(state, code + pc + 12);
+    if (!first || !second || RValue_Kind(first) == VALUE_UNSET || RValue_Kind(second) == VALUE_UNSET)
+        goto pushLocal;
+    VMFast_PushLocal(sp - 16, first);
+    VMFast_PushLocal(sp - 32, second);
+    sp -= 32;
+    VMFAST_STEP(FASTOP_LOCALS_PUSH);
 }
 stop:
     state->pc = pc;

@@ -66,6 +66,19 @@ enum VMFastOp : uint8_t {
     // A pushl, a conv.v.i and a push.v of a local array's element: the
     // element at a real local's value, or the pushl alone.
     FASTOP_LOCAL_ELEMENT_AT_LOCAL,
+    // A value and the ret.v after it, the value's form running alone when
+    // it refuses: an argument pushed,
+    FASTOP_ARGUMENT_RETURN,
+    // two variables added, subtracted or multiplied,
+    FASTOP_ARITH_RETURN,
+    // a member of self pushed.
+    FASTOP_SELF_MEMBER_RETURN,
+    // push.v -1 X; push.v -13 N; add, sub or mul.v.v; pop.v.v -1 X: a real
+    // member of self and a real argument combined into that member, or the
+    // member push alone.
+    FASTOP_SELF_MEMBER_UPDATE,
+    // Two pushl: both locals, or the first alone.
+    FASTOP_LOCALS_PUSH,
     FASTOP_COUNT
 };
 

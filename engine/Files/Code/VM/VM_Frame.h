@@ -19,6 +19,13 @@ inline bool VM_Tracing()
     return g_VMTrace || g_CommandLine.trace;
 }
 
+// The instruction number of an instruction's start pc, 0 at the end; pc is
+// never negative, and a shift spares the division a signed quarter costs.
+[[gnu::always_inline]] inline int32_t VM_IndexAt(const int32_t* indexMap, int32_t pc, int32_t size)
+{
+    return pc < size ? indexMap[uint32_t(pc) >> 2] : 0;
+}
+
 // Takes the tables of the state's buffer and the instruction index at its pc.
 [[gnu::always_inline]] inline void VM_LoadTables(VMState* state)
 {
@@ -28,7 +35,7 @@ inline bool VM_Tracing()
     state->indexMap = buffer->indexMap;
     state->bytecode = buffer->code;
     state->codeSize = buffer->size;
-    state->instructionIndex = state->pc < state->codeSize ? state->indexMap[state->pc / 4] : 0;
+    state->instructionIndex = VM_IndexAt(state->indexMap, state->pc, state->codeSize);
 }
 
 // Pushes the frame record of a call to code (its buffer prepared) below the

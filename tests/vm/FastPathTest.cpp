@@ -13,6 +13,7 @@
 #include "Files/Code/Value/Method.h"
 #include "Files/Code/Value/RValueConvert.h"
 #include "Files/Code/Value/VXObjectBase.h"
+#include "Files/Script/Script.h"
 #include "tests/vm/VMTestSupport.h"
 
 namespace {
@@ -364,6 +365,33 @@ const TwinCase kCases[] = {
     {"a string argument multiplied by the handlers", "push.s \"4\"\nconv.s.v\ncall 100001 1\nret.v",
      "error DoMul :: Execution Error"},
     {"a missing argument is undefined", "call 100001 0\nret.v", "error undefined value"},
+    {"one call site run 300 times in a loop", R"(
+        push.d 0
+        conv.d.v
+        pop.v.v -7 1
+        push.d 0
+        conv.d.v
+        pop.v.v -7 2
+    loop:
+        pushl 2
+        push.d 300
+        set.d.v 1
+        bf done
+        pushl 1
+        pushl 2
+        call 100001 1
+        add.v.v
+        pop.v.v -7 1
+        pushl 2
+        push.d 1
+        add.d.v
+        pop.v.v -7 2
+        b loop
+    done:
+        pushl 1
+        ret.v
+    )",
+     "real 90000"},
     {"recursion that grows the stack", "push.d 3000\nconv.d.v\ncall 100003 1\nret.v", "real 3000"},
     {"a script that runs off its end returns 0", "call 100004 0\npush.d 1\nadd.d.v\nret.v", "real 1"},
     {"a method called on a struct", R"(
@@ -863,6 +891,35 @@ TEST_F(FastPathTest, ABodyDeeperThanTheMarginRunsAlikeOnAGrownStack)
     VMTest_SetScripts({VMTest_MakeCode(recurse, 1), VMTest_MakeCode(deep)});
     for (const Loop loop : {Loop::Fast, Loop::Debug, Loop::Generic})
         EXPECT_EQ(Outcome("push.d 300\nconv.d.v\ncall 100000 1\nret.v", loop), "real 370");
+}
+
+// A call site that has run goes to the script's code of the moment: after
+// the script's code is swapped, its bytes prepared anew and the script
+// table loaded again, in each loop.
+TEST_F(FastPathTest, ACallFollowsItsScriptThroughEveryChange)
+{
+    const char* caller = "push.d 4\nconv.d.v\ncall 100000 1\nret.v";
+    for (const Loop loop : {Loop::Fast, Loop::Debug, Loop::Generic}) {
+        g_VMDebugLoop = loop == Loop::Debug;
+        g_VMFastPaths = loop != Loop::Generic;
+        VMTest_SetScripts({VMTest_MakeCode(kFastTwice, 1), VMTest_MakeCode(kFastEcho, 1)});
+        std::unique_ptr<CCode> code(VMTest_MakeCode(caller));
+        const auto outcome = [&] {
+            Owned result;
+            const std::string thrown = VMTest_Thrown([&] { VMTest_Run(code.get(), &result.v); });
+            return thrown.empty() ? FastPath_Describe(result.v) : "error " + thrown;
+        };
+        EXPECT_EQ(outcome(), "real 9");
+        EXPECT_EQ(outcome(), "real 9");
+        std::swap(Script_Get(0)->code, Script_Get(1)->code);
+        EXPECT_EQ(outcome(), "real 4");
+        std::unique_ptr<CCode> fib(VMTest_MakeCode(kFastFib, 1));
+        std::swap(Script_Get(0)->code->bytecode, fib->bytecode);
+        EXPECT_EQ(outcome(), "real 3");
+        std::swap(Script_Get(0)->code->bytecode, fib->bytecode);
+        VMTest_SetScripts({VMTest_MakeCode("push.d 7\nconv.d.v\nret.v", 1)});
+        EXPECT_EQ(outcome(), "real 7");
+    }
 }
 
 // A frame finds its locals again after calls whose frames made no locals

@@ -45,6 +45,7 @@ void FreeScripts()
     MemoryManager_Free(g_Scripts.scripts);
     MemoryManager_Free(g_Scripts.names);
     g_Scripts = {};
+    VM_CodeChanged();
 }
 
 const char* StringAt(const uint8_t* fileBase, uint32_t offset)

@@ -8,11 +8,32 @@
 
 class CCode;
 class CScript;
+class VMBuffer;
 struct VMState;
 struct VMTryRecord;
 
 // (instruction word, stack pointer, operand, state) -> new stack pointer.
 using VMHandler = uint8_t* (*)(uint32_t word, uint8_t* sp, const uint8_t* operand, VMState* state);
+
+// What a call of a script by its number found the last time it ran: the
+// script, its code and prepared buffer, and the instruction number of the
+// buffer's entry. Good while the epoch is the current one and the script
+// still holds that code.
+struct VMCallCache {
+    uint32_t epoch;
+    int32_t entryIndex;
+    CScript* script;
+    CCode* code;
+    VMBuffer* buffer;
+};
+
+// Moves on whenever the script table, a script's code or a prepared buffer
+// changes, so that every call cache filled before goes stale.
+extern uint32_t g_VMCodeEpoch;
+inline void VM_CodeChanged()
+{
+    ++g_VMCodeEpoch;
+}
 
 // A code buffer and its prepared form. The handler array and the index map
 // depend only on the bytes and are shared by every buffer over one code pointer.
@@ -39,6 +60,9 @@ public:
     // The inline form of each instruction the fast loop may run without its
     // handler (a VMFastOp), shared like the handler array.
     uint8_t* fastOps = nullptr;
+    // A call cache for each instruction, where the code has a call the fast
+    // loop runs; null otherwise. Shared like the handler array.
+    VMCallCache* callCache = nullptr;
     // The deepest the stack goes below the frame's start, in bytes, on any
     // path the checker found from the entry; -1 until checked.
     int32_t maxDepth = -1;

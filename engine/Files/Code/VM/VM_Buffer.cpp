@@ -14,6 +14,8 @@
 #include "Platform/Hash.h"
 #include "Platform/MemoryManager.h"
 
+uint32_t g_VMCodeEpoch = 1;
+
 namespace {
 
 struct CodePointerKey {
@@ -23,6 +25,15 @@ struct CodePointerKey {
 
 using PreparedMap = CHashMap<uint8_t*, VMBuffer*, CodePointerKey>;
 PreparedMap* g_Prepared = nullptr;
+
+bool HasScriptCall(const uint8_t* ops, int32_t count)
+{
+    for (int32_t n = 0; n < count; ++n) {
+        if (ops[n] == FASTOP_CALL_SCRIPT)
+            return true;
+    }
+    return false;
+}
 
 PreparedMap* Prepared()
 {
@@ -64,11 +75,14 @@ void BuildTables(VMBuffer* buffer)
         at += VM_InstructionLength(word);
     }
     VM_FastJoin(buffer, buffer->fastOps);
+    if (HasScriptCall(buffer->fastOps, count))
+        buffer->callCache = static_cast<VMCallCache*>(LX_ALLOC(sizeof(VMCallCache) * uint64_t(count), true));
 }
 
 bool Refuse(VMBuffer* buffer, const VMCheckFault& fault)
 {
     buffer->invalid = true;
+    VM_CodeChanged();
     Error_Print("Malformed bytecode at offset %d: %s", fault.pc, fault.reason);
     return false;
 }
@@ -77,15 +91,19 @@ bool Refuse(VMBuffer* buffer, const VMCheckFault& fault)
 
 VMBuffer::VMBuffer(uint8_t* bytes, int32_t byteCount, int32_t locals, int32_t arguments, int32_t entryOffset)
     : size(byteCount), localsCount(locals), argumentWord(arguments), code(bytes), entry(entryOffset)
-{ }
+{
+    VM_CodeChanged();
+}
 
 VMBuffer::~VMBuffer()
 {
+    VM_CodeChanged();
     if (IsRegistered(this)) {
         MemoryManager_Free(handlers);
         MemoryManager_Free(fastOps);
         MemoryManager_Free(indexMap);
         MemoryManager_Free(handlerDepth);
+        MemoryManager_Free(callCache);
         g_Prepared->Remove(code);
     }
     if (ownsCode && !GameData_Contains(code, 1))
@@ -106,6 +124,7 @@ bool VMBuffer_Prepare(VMBuffer* buffer)
         buffer->fastOps = owner->fastOps;
         buffer->indexMap = owner->indexMap;
         buffer->handlerDepth = owner->handlerDepth;
+        buffer->callCache = owner->callCache;
     } else {
         if (!VMCheck_Layout(buffer, &fault))
             return Refuse(buffer, fault);

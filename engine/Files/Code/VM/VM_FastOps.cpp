@@ -220,14 +220,39 @@ CCode* VMFast_MethodCode(const RValue* function, const RValue* selfValue)
     return VMStack_Grow(sp, state, depth);
 }
 
+// Whether a frame record fits below sp and nothing is traced: the rest of
+// what a call needs to enter its frame inline.
+[[gnu::always_inline]] inline bool VMFast_Roomy(const uint8_t* sp, const VMState* state)
+{
+    return !VM_Tracing() && sp - state->stackBase >= VM_STACK_MARGIN + int32_t(sizeof(VMFrame));
+}
+
 // Whether a call of prepared code with argc arguments at sp may enter its
 // frame at once: nothing to trace, no missing arguments to add and room for
 // the frame record.
 [[gnu::always_inline]] inline bool VMFast_EntersInline(const CCode* code, int32_t argc, const uint8_t* sp,
                                                        const VMState* state)
 {
-    return !VM_Tracing() && argc >= (code->bytecode->argumentWord & 0x1FFF) &&
-        sp - state->stackBase >= VM_STACK_MARGIN + int32_t(sizeof(VMFrame));
+    return argc >= (code->bytecode->argumentWord & 0x1FFF) && VMFast_Roomy(sp, state);
+}
+
+// A call cache entry that still holds: filled in this epoch, its script
+// still over the same code. Its call has at least the declared arguments.
+[[gnu::always_inline]] inline bool VMFast_CallCached(const VMCallCache& entry)
+{
+    return entry.epoch == g_VMCodeEpoch && entry.script->code == entry.code;
+}
+
+// Records the script a call entered inline, with its code, buffer and the
+// instruction number of its entry.
+void VMFast_FillCallCache(VMCallCache* entry, CScript* script)
+{
+    VMBuffer* buffer = script->code->bytecode;
+    entry->script = script;
+    entry->code = script->code;
+    entry->buffer = buffer;
+    entry->entryIndex = VM_IndexAt(buffer->indexMap, buffer->entry, buffer->size);
+    entry->epoch = g_VMCodeEpoch;
 }
 
 [[gnu::always_inline]] inline double VMFast_Arith(uint32_t opcode, double a, double b)
@@ -833,18 +858,30 @@ pushLocalElement : {
 callScript : {
     // The call handler's work, with the state where the handler finds it;
     // the frame is entered here unless the handler has more to do.
+    const int32_t argc = int32_t(word & 0xFFFF);
+    VMCallCache* cache = state->buffer->callCache;
+    if (cache && VMFast_CallCached(cache[index]) && VMFast_Roomy(sp, state)) {
+        const VMCallCache& hit = cache[index];
+        state->currentPc = pc;
+        state->pc = pc + 8;
+        state->instructionIndex = index + 1;
+        sp = VM_EnterFrameAt(hit.code, hit.buffer, hit.entryIndex, argc, sp, state, nullptr, state->self);
+        VMFAST_RELOAD();
+    }
     CScript* script = VMFast_BytecodeScript(operand);
     if (!script)
         goto stop;
-    const int32_t argc = int32_t(word & 0xFFFF);
     CCode* callee = script->GetCode();
     state->currentPc = pc;
     state->pc = pc + 8;
     state->instructionIndex = index + 1;
-    if (VMFast_EntersInline(callee, argc, sp, state))
+    if (VMFast_EntersInline(callee, argc, sp, state)) {
+        if (cache)
+            VMFast_FillCallCache(&cache[index], script);
         sp = VM_EnterFrame(callee, argc, sp, state, nullptr, state->self);
-    else
+    } else {
         sp = VM_CallScript(script, argc, sp, state, nullptr);
+    }
     VMFAST_RELOAD();
 }
 returnValue : {

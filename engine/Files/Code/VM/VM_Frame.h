@@ -26,24 +26,31 @@ inline bool VM_Tracing()
     return pc < size ? indexMap[uint32_t(pc) >> 2] : 0;
 }
 
-// Takes the tables of the state's buffer and the instruction index at its pc.
-[[gnu::always_inline]] inline void VM_LoadTables(VMState* state)
+// Takes the tables of the buffer the state runs.
+[[gnu::always_inline]] inline void VM_TakeTables(VMState* state, const VMBuffer* buffer)
 {
-    VMBuffer* buffer = state->buffer;
     state->handlers = buffer->handlers;
     state->fastOps = buffer->fastOps;
     state->indexMap = buffer->indexMap;
     state->bytecode = buffer->code;
     state->codeSize = buffer->size;
+}
+
+// Takes the tables of the state's buffer and the instruction index at its pc.
+[[gnu::always_inline]] inline void VM_LoadTables(VMState* state)
+{
+    VM_TakeTables(state, state->buffer);
     state->instructionIndex = VM_IndexAt(state->indexMap, state->pc, state->codeSize);
 }
 
-// Pushes the frame record of a call to code (its buffer prepared) below the
-// argc arguments at sp, which are at least the declared ones and leave room
-// for the record below them, and switches the state to the callee with that
+// Pushes the frame record of a call to code (its buffer prepared, and
+// entryIndex the instruction number of the buffer's entry) below the argc
+// arguments at sp, which are at least the declared ones and leave room for
+// the record below them, and switches the state to the callee with that
 // self; returns the callee's stack pointer.
-[[gnu::always_inline]] inline uint8_t* VM_EnterFrame(CCode* code, int32_t argc, uint8_t* sp, VMState* state,
-                                                     VXObjectBase* locals, VXObjectBase* self)
+[[gnu::always_inline]] inline uint8_t* VM_EnterFrameAt(CCode* code, VMBuffer* buffer, int32_t entryIndex, int32_t argc,
+                                                       uint8_t* sp, VMState* state, VXObjectBase* locals,
+                                                       VXObjectBase* self)
 {
     const uint32_t flags = code->codeFlags;
     auto* frame = reinterpret_cast<VMFrame*>(sp - sizeof(VMFrame));
@@ -70,11 +77,11 @@ inline bool VM_Tracing()
     state->self = self;
 
     state->code = code;
-    state->buffer = code->bytecode;
+    state->buffer = buffer;
     state->lineTable = code->lineTable;
     state->source = code->source;
     state->name = code->name;
-    state->pc = code->bytecode->entry;
+    state->pc = buffer->entry;
     state->frame = frame;
     state->arguments = reinterpret_cast<RValue*>(sp);
     state->argumentCount = argc;
@@ -84,7 +91,8 @@ inline bool VM_Tracing()
         state->self->prototype = code->GetStaticStruct();
         GC_WriteBarrier(state->self, state->self->prototype);
     }
-    VM_LoadTables(state);
+    VM_TakeTables(state, buffer);
+    state->instructionIndex = entryIndex;
     g_pCurrentSelf = state->self;
     state->locals = flags & 4 ? nullptr : locals;
     state->localsGiven = state->locals || (flags & 4) ? 1 : 0;
@@ -93,6 +101,15 @@ inline bool VM_Tracing()
     if (g_Profiling)
         g_Profiler.Push(PROFILE_CODE, code->index);
     return reinterpret_cast<uint8_t*>(frame);
+}
+
+// VM_EnterFrameAt for code, at its buffer's entry.
+[[gnu::always_inline]] inline uint8_t* VM_EnterFrame(CCode* code, int32_t argc, uint8_t* sp, VMState* state,
+                                                     VXObjectBase* locals, VXObjectBase* self)
+{
+    VMBuffer* buffer = code->bytecode;
+    const int32_t entryIndex = VM_IndexAt(buffer->indexMap, buffer->entry, buffer->size);
+    return VM_EnterFrameAt(code, buffer, entryIndex, argc, sp, state, locals, self);
 }
 
 // Undoes VM_EnterFrame for the running frame: its locals, try records and

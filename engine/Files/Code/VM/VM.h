@@ -39,6 +39,9 @@ public:
     // The inline form of each instruction the fast loop may run without its
     // handler (a VMFastOp), shared like the handler array.
     uint8_t* fastOps = nullptr;
+    // Each instruction's guess at the map slot of the member it reads or
+    // stores, shared like the forms; a guess is checked before it is used.
+    int32_t* memberHints = nullptr;
     // The deepest the stack goes below the frame's start, in bytes, on any
     // path the checker found from the entry; -1 until checked.
     int32_t maxDepth = -1;
@@ -103,6 +106,7 @@ struct VMState {
     VMHandler* handlers;
     int32_t* indexMap;
     const uint8_t* fastOps;
+    int32_t* memberHints;
     // The slot count of the locals object the running frame makes on first
     // use (locals is null until then); 0 when none is due.
     int32_t localsDue;

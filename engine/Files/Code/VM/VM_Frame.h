@@ -32,6 +32,7 @@ inline bool VM_Tracing()
     VMBuffer* buffer = state->buffer;
     state->handlers = buffer->handlers;
     state->fastOps = buffer->fastOps;
+    state->memberHints = buffer->memberHints;
     state->indexMap = buffer->indexMap;
     state->bytecode = buffer->code;
     state->codeSize = buffer->size;

@@ -118,6 +118,23 @@ public:
         }
     }
 
+    // Find, trying first the slot *hint names: a live slot holding the key is
+    // the one Find would reach, keys being unique. A miss looks the key up
+    // and leaves its slot in *hint for the next call.
+    [[gnu::always_inline]] Entry* FindHinted(Key key, int32_t* hint) const
+    {
+        const int32_t at = *hint;
+        if (uint32_t(at) <= uint32_t(mask)) {
+            Entry* slot = &entries[at];
+            if (slot->hash > 0 && Traits::Equal(slot->key, key))
+                return slot;
+        }
+        Entry* found = Find(key);
+        if (found)
+            *hint = int32_t(found - entries);
+        return found;
+    }
+
     // False only when the map had to grow and could not.
     bool Insert(Key key, Value value)
     {

@@ -158,6 +158,35 @@ TEST(CHashMap, RemovingFromADisplacedRunShiftsItBack)
     EXPECT_EQ(g_Deleted.size(), 1u);
 }
 
+// One hint shared by lookups of one key across maps and changes: each finds
+// what Find finds, through removals that shift runs, growth and a map the
+// key is missing from.
+TEST(CHashMap, HintedLookupFindsWhatFindFinds)
+{
+    IntMap small(8);
+    IntMap grown(8);
+    for (int32_t key = 0; key < 40; ++key)
+        grown.Insert(key, Value(key + 1000));
+    small.Insert(3, Value(3));
+    small.Insert(kKeyHashingToZero, Value(4));
+    for (int32_t key = 0; key < 40; key += 3) {
+        int32_t hint = 0;
+        for (int round = 0; round < 3; ++round) {
+            for (IntMap* map : {&small, &grown}) {
+                EXPECT_EQ(map->FindHinted(key, &hint), map->Find(key)) << key << " round " << round;
+                EXPECT_EQ(map->FindHinted(kKeyHashingToZero, &hint), map->Find(kKeyHashingToZero));
+            }
+        }
+        // Removals shift the runs back, so hinted slots may now hold other keys.
+        grown.Remove(key + 1);
+        small.Remove(3);
+        EXPECT_EQ(grown.FindHinted(key + 1, &hint), nullptr);
+        EXPECT_EQ(small.FindHinted(3, &hint), nullptr);
+    }
+    int32_t stale = 1 << 20;
+    EXPECT_EQ(grown.FindHinted(0, &stale), grown.Find(0));
+}
+
 TEST(CHashMap, KeyWhoseHashIsZeroIsStoredLikeAnyOther)
 {
     IntMap map(8);

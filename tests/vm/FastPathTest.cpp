@@ -566,6 +566,105 @@ const TwinCase kCases[] = {
         ret.v
     )",
      "real -1294967284"},
+    {"one member read, method read and update meet structs of two shapes, each growing between", R"(
+        call @@NewObject@@ 0
+        pop.v.v -7 1
+        push.d 1
+        conv.d.v
+        pushl 1
+        pop.v.v -9 100012
+        push.d 2
+        conv.d.v
+        pushl 1
+        pop.v.v -9 100013
+        call @@NewObject@@ 0
+        pop.v.v -7 2
+        push.d 0
+        conv.d.v
+        pushl 2
+        pop.v.v -9 100014
+        push.d 0
+        conv.d.v
+        pushl 2
+        pop.v.v -9 100015
+        push.d 0
+        conv.d.v
+        pushl 2
+        pop.v.v -9 100016
+        push.d 0
+        conv.d.v
+        pushl 2
+        pop.v.v -9 100017
+        push.d 0
+        conv.d.v
+        pushl 2
+        pop.v.v -9 100018
+        push.d 0
+        conv.d.v
+        pushl 2
+        pop.v.v -9 100019
+        push.d 10
+        conv.d.v
+        pushl 2
+        pop.v.v -9 100013
+        push.d 100
+        conv.d.v
+        pushl 2
+        pop.v.v -9 100012
+        push.d 0
+        conv.d.v
+        pop.v.v -7 3
+        push.d 0
+        conv.d.v
+        pop.v.v -7 4
+    loop:
+        pushl 4
+        push.d 6
+        set.d.v 1
+        bf done
+        pushl 3
+        pushl 1
+        push.v -9 100013
+        add.v.v
+        pushl 1
+        push.v -1 100023
+        callv 0
+        add.v.v
+        pop.v.v -7 3
+        push.d 1
+        conv.d.v
+        pushl 1
+        push.v -1 100024
+        callv 1
+        popz.v
+        pushl 4
+        pushl 1
+        pop.v.v -9 100030
+        pushl 4
+        pushl 1
+        pop.v.v -9 100031
+        pushl 4
+        pushl 1
+        pop.v.v -9 100032
+        pushl 4
+        pushl 1
+        pop.v.v -9 100033
+        pushl 1
+        pop.v.v -7 5
+        pushl 2
+        pop.v.v -7 1
+        pushl 5
+        pop.v.v -7 2
+        pushl 4
+        push.d 1
+        add.d.v
+        pop.v.v -7 4
+        b loop
+    done:
+        pushl 3
+        ret.v
+    )",
+     "real 345"},
     {"members of a struct on top read twice", R"(
         call @@NewObject@@ 0
         pop.v.v -7 1

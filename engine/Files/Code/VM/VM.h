@@ -63,6 +63,9 @@ public:
     // A call cache for each instruction, where the code has a call the fast
     // loop runs; null otherwise. Shared like the handler array.
     VMCallCache* callCache = nullptr;
+    // Each instruction's guess at the map slot of the member it reads or
+    // stores, shared like the forms; a guess is checked before it is used.
+    int32_t* memberHints = nullptr;
     // The deepest the stack goes below the frame's start, in bytes, on any
     // path the checker found from the entry; -1 until checked.
     int32_t maxDepth = -1;
@@ -127,6 +130,7 @@ struct VMState {
     VMHandler* handlers;
     int32_t* indexMap;
     const uint8_t* fastOps;
+    int32_t* memberHints;
     // The slot count of the locals object the running frame makes on first
     // use (locals is null until then); 0 when none is due.
     int32_t localsDue;

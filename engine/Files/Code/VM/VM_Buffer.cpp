@@ -57,6 +57,7 @@ void BuildTables(VMBuffer* buffer)
         at += VM_InstructionLength(VM_Load<uint32_t>(buffer->code + at));
     buffer->handlers = static_cast<VMHandler*>(LX_ALLOC(sizeof(VMHandler) * (uint64_t(count) + 1), true));
     buffer->fastOps = static_cast<uint8_t*>(LX_ALLOC(uint64_t(count) + 1, true));
+    buffer->memberHints = static_cast<int32_t*>(LX_ALLOC(sizeof(int32_t) * (uint64_t(count) + 1), true));
     const int32_t words = buffer->size / 4;
     buffer->indexMap = static_cast<int32_t*>(LX_ALLOC(sizeof(int32_t) * (uint64_t(words) + 1), false));
     buffer->handlerDepth = static_cast<int32_t*>(LX_ALLOC(sizeof(int32_t) * (uint64_t(words) + 1), false));
@@ -101,6 +102,7 @@ VMBuffer::~VMBuffer()
     if (IsRegistered(this)) {
         MemoryManager_Free(handlers);
         MemoryManager_Free(fastOps);
+        MemoryManager_Free(memberHints);
         MemoryManager_Free(indexMap);
         MemoryManager_Free(handlerDepth);
         MemoryManager_Free(callCache);
@@ -122,6 +124,7 @@ bool VMBuffer_Prepare(VMBuffer* buffer)
         VMBuffer* owner = shared->value;
         buffer->handlers = owner->handlers;
         buffer->fastOps = owner->fastOps;
+        buffer->memberHints = owner->memberHints;
         buffer->indexMap = owner->indexMap;
         buffer->handlerDepth = owner->handlerDepth;
         buffer->callCache = owner->callCache;

@@ -100,15 +100,17 @@ void VMFast_StoreOwning(VXObjectBase* locals, RValue* slot, RValue* value)
 
 // The member cell of a struct that a read or a store without an index may
 // use as it stands, as the variable handlers find it; null where they would
-// look further (an instance, the prototype, a member not there yet).
-[[gnu::always_inline]] inline RValue* VMFast_MemberCell(VXObjectBase* object, const uint8_t* operand)
+// look further (an instance, the prototype, a member not there yet). The
+// hint is the instruction's guess at the member's slot in the map: structs
+// built alike hold a member in the same slot.
+[[gnu::always_inline]] inline RValue* VMFast_MemberCell(VXObjectBase* object, const uint8_t* operand, int32_t* hint)
 {
     if (!object || object->objectKind != OBJECT_KIND_STRUCT)
         return nullptr;
     const int32_t id = int32_t(VM_Load<uint32_t>(operand) & REF_ID_MASK);
     if (object->slots)
         return id < object->slotCount ? &object->slots[id] : nullptr;
-    const MemberMap::Entry* entry = object->members ? object->members->Find(id) : nullptr;
+    const MemberMap::Entry* entry = object->members ? object->members->FindHinted(id, hint) : nullptr;
     return entry ? entry->value : nullptr;
 }
 
@@ -116,9 +118,9 @@ void VMFast_StoreOwning(VXObjectBase* locals, RValue* slot, RValue* value)
 // store handler finds or makes it; null where it would look further (an
 // instance, a slot array, a prototype with a cell of that id, which may be
 // an accessor that takes the store).
-RValue* VMFast_MemberCellForStore(VXObjectBase* object, const uint8_t* operand)
+RValue* VMFast_MemberCellForStore(VXObjectBase* object, const uint8_t* operand, int32_t* hint)
 {
-    if (RValue* cell = VMFast_MemberCell(object, operand))
+    if (RValue* cell = VMFast_MemberCell(object, operand, hint))
         return cell;
     if (!object || object->objectKind != OBJECT_KIND_STRUCT || object->slots)
         return nullptr;
@@ -815,7 +817,9 @@ convVI:
 pushMember : {
     // The struct's own value on the stack owns nothing to release.
     const RValue* target = VM_Value(sp);
-    const RValue* cell = RValue_Kind(target) == VALUE_OBJECT ? VMFast_MemberCell(target->obj, operand) : nullptr;
+    const RValue* cell = RValue_Kind(target) == VALUE_OBJECT
+        ? VMFast_MemberCell(target->obj, operand, &state->memberHints[index])
+        : nullptr;
     if (!cell || !VMFast_Readable(cell))
         goto stop;
     VMFast_CopyOut(sp, cell);
@@ -824,7 +828,7 @@ pushMember : {
     VMFAST_STEP(FASTOP_PUSH_MEMBER);
 }
 pushSelfMember : {
-    const RValue* cell = VMFast_MemberCell(state->self, operand);
+    const RValue* cell = VMFast_MemberCell(state->self, operand, &state->memberHints[index]);
     if (!cell || !VMFast_Readable(cell))
         goto stop;
     sp -= 16;
@@ -834,7 +838,7 @@ pushSelfMember : {
     VMFAST_STEP(FASTOP_PUSH_SELF_MEMBER);
 }
 popSelfMember : {
-    RValue* cell = VMFast_MemberCell(state->self, operand);
+    RValue* cell = VMFast_MemberCell(state->self, operand, &state->memberHints[index]);
     if (!cell || VMFast_StoresThrough(cell))
         goto stop;
     g_ArrayIndexError.failed = false;
@@ -954,8 +958,9 @@ localMember : {
     // pushl X; push.v -9 N: the struct's copy on the stack would own nothing
     // and go at once.
     const RValue* slot = VMFast_LocalSlot(state, operand);
-    const RValue* cell = slot && RValue_Kind(slot) == VALUE_OBJECT ? VMFast_MemberCell(slot->obj, code + pc + 12)
-                                                                   : nullptr;
+    const RValue* cell = slot && RValue_Kind(slot) == VALUE_OBJECT
+        ? VMFast_MemberCell(slot->obj, code + pc + 12, &state->memberHints[index + 1])
+        : nullptr;
     if (!cell || !VMFast_Readable(cell))
         goto pushLocal;
     sp -= 16;
@@ -968,7 +973,9 @@ popMember : {
     // The struct on top, the value below it; the struct's own value owns
     // nothing to release.
     const RValue* target = VM_Value(sp);
-    RValue* cell = RValue_Kind(target) == VALUE_OBJECT ? VMFast_MemberCellForStore(target->obj, operand) : nullptr;
+    RValue* cell = RValue_Kind(target) == VALUE_OBJECT
+        ? VMFast_MemberCellForStore(target->obj, operand, &state->memberHints[index])
+        : nullptr;
     if (!cell || VMFast_StoresThrough(cell))
         goto stop;
     g_ArrayIndexError.failed = false;
@@ -980,8 +987,9 @@ localMemberArith : {
     // pushl X; push.v -9 N; add, sub or mul.v.v: the member's copy on the
     // stack would own nothing and go at once.
     const RValue* slot = VMFast_LocalSlot(state, operand);
-    const RValue* cell = slot && RValue_Kind(slot) == VALUE_OBJECT ? VMFast_MemberCell(slot->obj, code + pc + 12)
-                                                                   : nullptr;
+    const RValue* cell = slot && RValue_Kind(slot) == VALUE_OBJECT
+        ? VMFast_MemberCell(slot->obj, code + pc + 12, &state->memberHints[index + 1])
+        : nullptr;
     if (!cell || !VMFast_Real(reinterpret_cast<const uint8_t*>(cell), &b) || !VMFast_Real(sp, &a))
         goto localMember;
     g_pCurrentVariableContainer = nullptr;
@@ -1029,7 +1037,7 @@ arithReturn:
     ++index;
     goto returnTaken;
 selfMemberReturn : {
-    const RValue* cell = VMFast_MemberCell(state->self, operand);
+    const RValue* cell = VMFast_MemberCell(state->self, operand, &state->memberHints[index]);
     if (state->depth <= 0 || !cell || !VMFast_Readable(cell))
         goto pushSelfMember;
     VMFast_CopyOut(reinterpret_cast<uint8_t*>(&returned), cell);
@@ -1042,7 +1050,7 @@ selfMemberReturn : {
 }
 selfMemberUpdate : {
     // The member's cell is the one the store finds: the read made none.
-    RValue* cell = VMFast_MemberCell(state->self, operand);
+    RValue* cell = VMFast_MemberCell(state->self, operand, &state->memberHints[index]);
     const RValue* argument = VMFast_Argument(state, code + pc + 12);
     if (!cell || !argument || !VMFast_Real(reinterpret_cast<const uint8_t*>(cell), &a) ||
         !VMFast_Real(reinterpret_cast<const uint8_t*>(argument), &b))

@@ -31,6 +31,7 @@ inline bool VM_Tracing()
 {
     state->handlers = buffer->handlers;
     state->fastOps = buffer->fastOps;
+    state->memberHints = buffer->memberHints;
     state->indexMap = buffer->indexMap;
     state->bytecode = buffer->code;
     state->codeSize = buffer->size;

@@ -118,17 +118,10 @@ HRESULT GLBuffer::Map(D3D11_MAP type, D3D11_MAPPED_SUBRESOURCE* mapped)
         access |= GL_MAP_UNSYNCHRONIZED_BIT;
     else
         return E_INVALIDARG;
-    if (Persistent()) {
-        // A discard must not hand out memory a draw may still read.
-        if (type == D3D11_MAP_WRITE_DISCARD && drawn_ && !Storage_Rename())
-            return E_OUTOFMEMORY;
-        mapped_ = true;
-        mapped->pData = persistent_;
-        mapped->RowPitch = desc_.ByteWidth;
-        mapped->DepthPitch = desc_.ByteWidth;
-        return S_OK;
-    }
-    void* data = glMapNamedBufferRange(name_, 0, desc_.ByteWidth, access);
+    // A discard must not hand out memory a draw may still read.
+    if (Persistent() && type == D3D11_MAP_WRITE_DISCARD && drawn_ && !Storage_Rename())
+        return E_OUTOFMEMORY;
+    void* data = Persistent() ? persistent_ : glMapNamedBufferRange(name_, 0, desc_.ByteWidth, access);
     if (!data)
         return E_OUTOFMEMORY;
     mapped_ = true;

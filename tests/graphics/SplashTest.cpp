@@ -1,6 +1,7 @@
 // The built-in image table and the splash screen's letterbox.
 #include <fstream>
 
+#include "Files/Base/Checksum.h"
 #include "Files/Graphics/Graphics_Display.h"
 #include "Files/Graphics/Graphics_Startup.h"
 #include "Files/Graphics/Graphics_Texture.h"
@@ -41,6 +42,58 @@ TEST(BuiltinImages, EighteenImagesOfTheRightKindsAndSizes)
     EXPECT_EQ(GR_GetBuiltinImageTexture(-1), nullptr);
     const uint8_t outside = 0;
     EXPECT_FALSE(GR_IsBuiltinImageData(&outside));
+}
+
+// A digest of what image `index` shows: its bytes for the raw images, its
+// decoded pixels for the PNG ones (whose bytes depend on the compressor).
+uint32_t ImageDigest(const D3DTexture* texture, int32_t index)
+{
+    if (index < 16)
+        return CRC32_Update(texture->blob, texture->blobSize);
+    int32_t width = 0;
+    int32_t height = 0;
+    const uint8_t* pixels = PNG_Load(texture->blob, uint32_t(texture->blobSize), false, &width, &height);
+    const uint32_t digest = pixels ? CRC32_Update(pixels, width * height * 4) : 0;
+    PNG_FreeDecoder();
+    return digest;
+}
+
+// Each carried image is drawn the first time it is asked for, once, and shows
+// the same picture whatever order the images are asked for in.
+TEST(BuiltinImages, EachImageIsDrawnOnceWithItsFixedPixels)
+{
+    const uint32_t expected[18] = {0xED1681E8, 0x6BE5D37D, 0x6EB6588B, 0xFCEE486D, 0xA5D664A3, 0x11A6203B,
+                                   0x640B938F, 0x90AC4E00, 0xCDF5A043, 0x6332DF95, 0x9A621C6D, 0x36A6E9C7,
+                                   0xC17A152C, 0x50453628, 0x12B3A6AE, 0xD818F583, 0xB8B95F99, 0xD6D29B2B};
+    CRC32_InitTable();
+    Graphics_RegisterBuiltinImages();
+    const uint8_t* blobs[18] = {};
+    for (int32_t index = 17; index >= 0; --index) {
+        D3DTexture* texture = GR_GetBuiltinImageTexture(index);
+        ASSERT_NE(texture, nullptr) << index;
+        EXPECT_TRUE(Graphics_BuiltinImageDrawn(index));
+        blobs[index] = texture->blob;
+        EXPECT_EQ(ImageDigest(texture, index), expected[index]) << index;
+        GR_D3D_FreeTexture(texture);
+    }
+    for (int32_t index = 0; index < 18; ++index) {
+        D3DTexture* texture = GR_GetBuiltinImageTexture(index);
+        EXPECT_EQ(texture->blob, blobs[index]) << index;
+        EXPECT_TRUE(GR_IsBuiltinImageData(texture->blob + texture->blobSize - 1)) << index;
+        GR_D3D_FreeTexture(texture);
+    }
+}
+
+// A suite of its own, so that its process has drawn no image before: what
+// start-up asks for (the particle shapes and the debug font) leaves the white
+// square, the emblem and the splash undrawn.
+TEST(BuiltinImagesAtStartUp, OnlyTheImagesAskedForAreDrawn)
+{
+    Graphics_RegisterBuiltinImages();
+    for (int32_t index = 1; index <= 15; ++index)
+        GR_D3D_FreeTexture(GR_GetBuiltinImageTexture(index));
+    for (int32_t index = 0; index < 18; ++index)
+        EXPECT_EQ(Graphics_BuiltinImageDrawn(index), index >= 1 && index <= 15) << index;
 }
 
 class Splash : public BatchTest {

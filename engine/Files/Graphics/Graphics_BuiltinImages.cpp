@@ -1,9 +1,11 @@
-// The images the runner carries, drawn here once at start-up: image 0 a
-// white square, images 1 to 14 the particle shapes (pixel, disk, square,
-// line, star, circle, ring, sphere, flare, spark, explosion, cloud, smoke,
-// snow) as white with alpha, image 15 the debug font's 256 x 128 page (drawn
-// at build time with the debug font's table), image 16 an emblem and image 17
-// the splash picture, both as PNG files.
+// The images the runner carries, each drawn the first time it is asked for:
+// image 0 a white square, images 1 to 14 the particle shapes (pixel, disk,
+// square, line, star, circle, ring, sphere, flare, spark, explosion, cloud,
+// smoke, snow) as white with alpha, image 15 the debug font's 256 x 128 page
+// (drawn at build time with the debug font's table), image 16 an emblem and
+// image 17 the splash picture, both as PNG files. Start-up asks for the
+// shapes and the font; the emblem, and the splash of a game without it, are
+// never drawn.
 #include <png.h>
 
 #include <algorithm>
@@ -238,32 +240,29 @@ void PNG_Image(ByteBlock* block, int32_t width, int32_t height, Paint paint)
     MemoryManager_Free(pixels);
 }
 
-uint8_t* Table_Build()
+// Image `index` as its blob, drawn now.
+ByteBlock Image_Draw(int32_t index)
 {
-    ByteBlock images[kImageCount];
-    Raw_White(&images[0], -1);
-    for (int32_t shape = 0; shape < 14; ++shape)
-        Raw_White(&images[1 + shape], shape);
-    Raw_WhiteWithAlpha(&images[15], DEBUG_FONT_WIDTH, DEBUG_FONT_HEIGHT, g_DebugFontAlpha);
-    PNG_Image(&images[16], kEmblemSide, kEmblemSide, [](int32_t x, int32_t y) {
-        return EmblemPixel((float(x) + 0.5f) / (kEmblemSide / 2.0f) - 1.0f,
-                           (float(y) + 0.5f) / (kEmblemSide / 2.0f) - 1.0f);
-    });
-    PNG_Image(&images[17], kSplashWidth, kSplashHeight, SplashPixel);
-    ByteBlock table;
-    table.U32(kImageCount);
-    uint32_t offset = 4 + 8 * kImageCount;
-    for (const ByteBlock& image : images) {
-        table.U32(image.size);
-        table.U32(offset);
-        offset += image.size;
-    }
-    for (ByteBlock& image : images) {
-        table.Append(image.bytes, image.size);
-        MemoryManager_Free(image.bytes);
-    }
-    return table.bytes;
+    ByteBlock image;
+    if (index == 0)
+        Raw_White(&image, -1);
+    else if (index <= 14)
+        Raw_White(&image, index - 1);
+    else if (index == 15)
+        Raw_WhiteWithAlpha(&image, DEBUG_FONT_WIDTH, DEBUG_FONT_HEIGHT, g_DebugFontAlpha);
+    else if (index == 16)
+        PNG_Image(&image, kEmblemSide, kEmblemSide, [](int32_t x, int32_t y) {
+            return EmblemPixel((float(x) + 0.5f) / (kEmblemSide / 2.0f) - 1.0f,
+                               (float(y) + 0.5f) / (kEmblemSide / 2.0f) - 1.0f);
+        });
+    else
+        PNG_Image(&image, kSplashWidth, kSplashHeight, SplashPixel);
+    return image;
 }
+
+// The carried images drawn so far; they live as long as the program.
+ByteBlock g_Drawn[kImageCount];
+bool g_Registered = false;
 
 int32_t Table_Count()
 {
@@ -279,17 +278,41 @@ uint32_t Table_Word(int32_t at)
     return value;
 }
 
+// The blob of image `index` of whichever table is registered; null past the end.
+const uint8_t* Image_Blob(int32_t index, int32_t* size)
+{
+    *size = 0;
+    if (g_Table) {
+        if (index < 0 || index >= Table_Count())
+            return nullptr;
+        *size = int32_t(Table_Word(4 + 8 * index));
+        return g_Table + Table_Word(8 + 8 * index);
+    }
+    if (!g_Registered || index < 0 || index >= kImageCount)
+        return nullptr;
+    if (!g_Drawn[index].bytes)
+        g_Drawn[index] = Image_Draw(index);
+    *size = int32_t(g_Drawn[index].size);
+    return g_Drawn[index].bytes;
+}
+
 }  // namespace
 
 void Graphics_RegisterBuiltinImages()
 {
-    static const uint8_t* built = Table_Build();
-    GR_SetBuiltinImageTable(built);
+    GR_SetBuiltinImageTable(nullptr);
+    g_Registered = true;
+}
+
+bool Graphics_BuiltinImageDrawn(int32_t index)
+{
+    return index >= 0 && index < kImageCount && g_Drawn[index].bytes;
 }
 
 void GR_SetBuiltinImageTable(const uint8_t* table)
 {
     g_Table = table;
+    g_Registered = false;
     uint64_t total = 0;
     const int32_t count = table ? Table_Count() : 0;
     for (int32_t i = 0; i < count; ++i)
@@ -300,13 +323,19 @@ void GR_SetBuiltinImageTable(const uint8_t* table)
 
 D3DTexture* GR_GetBuiltinImageTexture(int32_t index)
 {
-    const bool inTable = g_Table && index >= 0 && index < Table_Count();
-    const uint8_t* blob = inTable ? g_Table + Table_Word(8 + 8 * index) : nullptr;
-    const int32_t size = inTable ? int32_t(Table_Word(4 + 8 * index)) : 0;
+    int32_t size = 0;
+    const uint8_t* blob = Image_Blob(index, &size);
     return GR_D3D_CreateTextureFromImage(blob, size, nullptr, false);
 }
 
 bool GR_IsBuiltinImageData(const uint8_t* data)
 {
-    return g_Table && data >= g_Table && data < g_TableEnd;
+    if (g_Table && data >= g_Table && data < g_TableEnd)
+        return true;
+    // Textures made from drawn images may outlive a table registered since.
+    for (const ByteBlock& image : g_Drawn) {
+        if (image.bytes && data >= image.bytes && data < image.bytes + image.size)
+            return true;
+    }
+    return false;
 }

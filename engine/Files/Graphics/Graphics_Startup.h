@@ -1,8 +1,13 @@
 // The rendering subsystem's steps in the runner's start-up.
 #pragma once
 
-// Registers the images the runner carries (particle shapes, splash).
+#include <cstdint>
+
+// Registers the images the runner carries (particle shapes, splash); each is
+// drawn when first asked for.
 void Graphics_RegisterBuiltinImages();
+// True once carried image `index` has been drawn.
+bool Graphics_BuiltinImageDrawn(int32_t index);
 // Fills the sine and cosine table that circles are drawn with.
 void Graphics_InitCircleTable();
 // Marks every view record free.

@@ -247,6 +247,30 @@ const TwinCase kCases[] = {
         ret.v
     )",
      "real 1249975000"},
+    {"a local times a constant stored into another, then read", R"(
+        push.d 2
+        conv.d.v
+        pop.v.v -7 1
+        pushl 1
+        push.d 3
+        mul.d.v
+        pop.v.v -7 2
+        pushl 2
+        ret.v
+    )",
+     "real 6"},
+    {"a string local plus a constant is left to the handlers", R"(
+        push.s "a"
+        conv.s.v
+        pop.v.v -7 1
+        pushl 1
+        push.d 3
+        add.d.v
+        pop.v.v -7 2
+        pushl 2
+        ret.v
+    )",
+     "error DoAdd :: Execution Error"},
     {"string locals loaded and stored", R"(
         push.s "a"
         conv.s.v

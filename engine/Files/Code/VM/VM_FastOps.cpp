@@ -298,12 +298,13 @@ void VMFast_FillCallCache(VMCallCache* entry, CScript* script)
 
 // Bytes each inline form takes in the code: the forms with an operand are
 // bound only where it is there, the others only where it is not.
-constexpr uint8_t kVMFastOpLength[] = {0, 12, 8, 4, 4, 4, 8, 8,  8,  4, 4,  4, 4,  4,  4,  4, 4,  4,  4,  28, 32, 28,
-                                       4, 8,  8, 8, 8, 8, 4, 28, 24, 4, 16, 8, 20, 20, 12, 8, 12, 28, 16, 20, 40, 32};
+constexpr uint8_t kVMFastOpLength[] = {0,  12, 8,  4, 4,  4,  8,  8, 8,  4,  4,  4,  4,  4,  4,
+                                       4,  4,  4,  4, 28, 32, 28, 4, 8,  8,  8,  8,  8,  4,  28,
+                                       24, 4,  16, 8, 20, 20, 12, 8, 12, 28, 16, 20, 40, 32, 36};
 static_assert(sizeof(kVMFastOpLength) == FASTOP_COUNT);
 // Instructions each form stands for.
-constexpr uint8_t kVMFastOpCount[] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 4, 4, 4,
-                                      1, 1, 1, 1, 1, 1, 1, 4, 3, 1, 2, 1, 3, 3, 2, 2, 2, 4, 2, 3, 6, 4};
+constexpr uint8_t kVMFastOpCount[] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 4, 4, 4, 1,
+                                      1, 1, 1, 1, 1, 1, 4, 3, 1, 2, 1, 3, 3, 2, 2, 2, 4, 2, 3, 6, 4, 5};
 static_assert(sizeof(kVMFastOpCount) == FASTOP_COUNT);
 constexpr int32_t VM_FastOpCount(uint8_t op)
 {
@@ -493,7 +494,7 @@ VMFastOp LocalJoin(const JoinSlice& s)
     if (IsDoublePush(s, 1) && s.op[2] == FASTOP_SET_DV && IsBranchOnOutcome(s.op[3]))
         return FASTOP_LOCAL_COMPARE_BRANCH;
     if (IsDoublePush(s, 1) && s.op[2] == FASTOP_ARITH_DV && s.op[3] == FASTOP_POP_LOCAL)
-        return FASTOP_LOCAL_ARITH_CONSTANT;
+        return s.count >= 5 && s.op[4] == FASTOP_B ? FASTOP_LOCAL_ARITH_CONSTANT_BRANCH : FASTOP_LOCAL_ARITH_CONSTANT;
     if (s.op[1] == FASTOP_PUSH_LOCAL && s.op[2] == FASTOP_ARITH_VV && s.op[3] == FASTOP_POP_LOCAL)
         return FASTOP_LOCALS_ARITH;
     return TwoLocalsPushed(s) ? FASTOP_LOCALS_PUSH : FASTOP_NONE;
@@ -614,6 +615,7 @@ uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
         &&localMemberCall,
         &&selfMemberUpdateReturn,
         &&argumentArithCall,
+        &&localArithConstantBranch,
     };
     static_assert(sizeof(kForms) / sizeof(kForms[0]) == FASTOP_COUNT);
     const uint8_t* ops = state->fastOps;
@@ -806,6 +808,19 @@ localArithConstant : {
     RValue_SetReal(target,
                    VMFast_Arith(VM_Opcode(VM_Load<uint32_t>(code + pc + 20)), a, VM_Load<double>(code + pc + 12)));
     VMFAST_STEP(FASTOP_LOCAL_ARITH_CONSTANT);
+}
+localArithConstantBranch : {
+    // The same followed by b: the branch's own form at once.
+    const RValue* slot = VMFast_LocalSlot(state, operand);
+    RValue* target = VMFast_LocalSlot(state, code + pc + 28);
+    if (!slot || !target || RValue_KindOwns(target->kind) || !VMFast_Real(reinterpret_cast<const uint8_t*>(slot), &a))
+        goto pushLocal;
+    RValue_SetReal(target,
+                   VMFast_Arith(VM_Opcode(VM_Load<uint32_t>(code + pc + 20)), a, VM_Load<double>(code + pc + 12)));
+    pc += 32;
+    index += 4;
+    word = VM_Load<uint32_t>(code + pc);
+    goto branch;
 }
 localsArith : {
     // pushl X; pushl Y; add, sub or mul.v.v; pop.v.v -7 Z.

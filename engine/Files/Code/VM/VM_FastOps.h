@@ -90,6 +90,9 @@ enum VMFastOp : uint8_t {
     // and a call of a script by its number: the call's own form after the
     // sum, or the argument push alone.
     FASTOP_ARGUMENT_ARITH_CALL,
+    // FASTOP_LOCAL_ARITH_CONSTANT followed by b: the branch's own form after
+    // the store, or the pushl alone.
+    FASTOP_LOCAL_ARITH_CONSTANT_BRANCH,
     FASTOP_COUNT
 };
 

@@ -98,13 +98,14 @@ const char* kFastTwice = R"(
 // s2(x): x.
 const char* kFastEcho = "push.v -13 0\nret.v";
 
-// s3(n): n when n < 1, else s3(n - 1) + 1, deep enough to grow the stack.
+// s3(n): 0 when n < 1, else s3(n - 1) + 1, deep enough to grow the stack.
 const char* kFastDepth = R"(
     push.v -13 0
     push.d 1
     set.d.v 1
     bf deeper
-    push.v -13 0
+    push.d 0
+    conv.d.v
     ret.v
 deeper:
     push.v -13 0
@@ -145,6 +146,20 @@ const char* kFastSelfAddThen = R"(
     ret.v
 )";
 
+// s10(x, y): y when x < 2, else 0.
+const char* kFastPick = R"(
+    push.v -13 0
+    push.d 2
+    set.d.v 1
+    bf other
+    push.v -13 1
+    ret.v
+other:
+    push.d 0
+    conv.d.v
+    ret.v
+)";
+
 // s9(x): s1(x + 1).
 const char* kFastTwiceNext = R"(
     push.v -13 0
@@ -170,7 +185,7 @@ void SetSelfMethod(int32_t id, int32_t script, bool bound, double length)
     RValue_Free(&method);
 }
 
-// Scripts 0 to 9 of the table's programs, and the methods on self: 100020
+// Scripts 0 to 10 of the table's programs, and the methods on self: 100020
 // over s1, 100021 the same bound to self, 100022 with a length of 3, 100023
 // over s5, 100024 over s6, 100025 over s8.
 void SetTableScripts()
@@ -179,7 +194,7 @@ void SetTableScripts()
                        VMTest_MakeCode(kFastDepth, 1), VMTest_MakeCode("push.d 5\npopz.d", 0),
                        VMTest_MakeCode(kFastSelfMember, 0), VMTest_MakeCode(kFastSelfAdd, 1),
                        VMTest_MakeCode(kFastDifference, 2), VMTest_MakeCode(kFastSelfAddThen, 1),
-                       VMTest_MakeCode(kFastTwiceNext, 1)});
+                       VMTest_MakeCode(kFastTwiceNext, 1), VMTest_MakeCode(kFastPick, 2)});
     SetSelfMethod(100020, 1, false, -1);
     SetSelfMethod(100021, 1, true, -1);
     SetSelfMethod(100022, 1, false, 3);
@@ -652,6 +667,30 @@ const TwinCase kCases[] = {
         ret.v
     )",
      "real 41"},
+    {"the second argument returned after a test on the first, or 0", R"(
+        push.d 5
+        conv.d.v
+        push.d 1
+        conv.d.v
+        call 100010 2
+        push.s "s"
+        conv.s.v
+        push.d 3
+        conv.d.v
+        call 100010 2
+        add.v.v
+        ret.v
+    )",
+     "real 5"},
+    {"a string second argument returned after a test on the first", R"(
+        push.s "s"
+        conv.s.v
+        push.d 1
+        conv.d.v
+        call 100010 2
+        ret.v
+    )",
+     "string s"},
     {"an argument plus one passed on in a call", "push.d 20\nconv.d.v\ncall 100009 1\nret.v", "real 43"},
     {"a string argument plus one is left to the handlers before the call", R"(
         push.s "4"
@@ -1049,9 +1088,9 @@ TEST_F(FastPathTest, EveryInlineFormIsBoundByAProgramOfTheTable)
 {
     SetTableScripts();
     bool bound[FASTOP_COUNT] = {};
-    std::vector<const char*> programs = {kFastFib,        kFastTwice,       kFastEcho,
-                                         kFastDepth,      kFastSelfMember,  kFastSelfAdd,
-                                         kFastDifference, kFastSelfAddThen, kFastTwiceNext};
+    std::vector<const char*> programs = {kFastFib,        kFastTwice,   kFastEcho,       kFastDepth,
+                                         kFastSelfMember, kFastSelfAdd, kFastDifference, kFastSelfAddThen,
+                                         kFastTwiceNext,  kFastPick};
     for (const TwinCase& c : kCases)
         programs.push_back(c.program);
     for (const char* program : programs) {

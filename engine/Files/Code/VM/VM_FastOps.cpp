@@ -298,13 +298,13 @@ void VMFast_FillCallCache(VMCallCache* entry, CScript* script)
 
 // Bytes each inline form takes in the code: the forms with an operand are
 // bound only where it is there, the others only where it is not.
-constexpr uint8_t kVMFastOpLength[] = {0,  12, 8,  4, 4,  4,  8,  8, 8,  4,  4,  4,  4,  4,  4,
-                                       4,  4,  4,  4, 28, 32, 28, 4, 8,  8,  8,  8,  8,  4,  28,
-                                       24, 4,  16, 8, 20, 20, 12, 8, 12, 28, 16, 20, 40, 32, 36};
+constexpr uint8_t kVMFastOpLength[] = {0,  12, 8,  4,  4,  4,  8,  8,  8,  4,  4,  4,  4,  4,  4,  4,
+                                       4,  4,  4,  28, 32, 28, 4,  8,  8,  8,  8,  8,  4,  28, 24, 4,
+                                       16, 8,  20, 20, 12, 8,  12, 28, 16, 20, 40, 32, 36, 44};
 static_assert(sizeof(kVMFastOpLength) == FASTOP_COUNT);
 // Instructions each form stands for.
 constexpr uint8_t kVMFastOpCount[] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 4, 4, 4, 1,
-                                      1, 1, 1, 1, 1, 1, 4, 3, 1, 2, 1, 3, 3, 2, 2, 2, 4, 2, 3, 6, 4, 5};
+                                      1, 1, 1, 1, 1, 1, 4, 3, 1, 2, 1, 3, 3, 2, 2, 2, 4, 2, 3, 6, 4, 5, 6};
 static_assert(sizeof(kVMFastOpCount) == FASTOP_COUNT);
 constexpr int32_t VM_FastOpCount(uint8_t op)
 {
@@ -506,6 +506,9 @@ VMFastOp ArgumentJoin(const JoinSlice& s)
         return FASTOP_ARGUMENT_RETURN;
     if (s.count < 3 || !IsDoublePush(s, 1))
         return FASTOP_NONE;
+    if (s.count == 6 && s.op[2] == FASTOP_SET_DV && IsBranchOnOutcome(s.op[3]) && s.op[4] == FASTOP_PUSH_ARGUMENT &&
+        s.op[5] == FASTOP_RET_V)
+        return FASTOP_ARGUMENT_COMPARE_RETURN;
     if (s.count >= 4 && s.op[2] == FASTOP_SET_DV && IsBranchOnOutcome(s.op[3]))
         return FASTOP_ARGUMENT_COMPARE_BRANCH;
     if (s.count >= 4 && s.op[2] == FASTOP_ARITH_DV && s.op[3] == FASTOP_CALL_SCRIPT)
@@ -616,6 +619,7 @@ uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
         &&selfMemberUpdateReturn,
         &&argumentArithCall,
         &&localArithConstantBranch,
+        &&argumentCompareReturn,
     };
     static_assert(sizeof(kForms) / sizeof(kForms[0]) == FASTOP_COUNT);
     const uint8_t* ops = state->fastOps;
@@ -949,6 +953,28 @@ argumentCompareBranch : {
     ++g_VMBranchCount;
     if (outcome != (VM_Opcode(branchWord) == OP_BT))
         VMFAST_STEP(FASTOP_ARGUMENT_COMPARE_BRANCH);
+    pc += 24 + VM_BranchBytes(branchWord);
+    index = VM_IndexAt(state->indexMap, pc, size);
+    VMFAST_DISPATCH();
+}
+argumentCompareReturn : {
+    // The same followed by push.v -13 M and ret.v: where the branch is not
+    // taken, the argument return's own form at once.
+    const RValue* argument = VMFast_Argument(state, operand);
+    const uint32_t branchWord = VM_Load<uint32_t>(code + pc + 24);
+    if (!argument || !VMFast_Real(reinterpret_cast<const uint8_t*>(argument), &a) ||
+        !VMFast_Compare(VM_Mode(VM_Load<uint32_t>(code + pc + 20)), a, VM_Load<double>(code + pc + 12), &outcome) ||
+        (g_VMBranchCount & 0xFFF) == 0xFFF)
+        goto pushArgument;
+    VMFast_ReadDone();
+    ++g_VMBranchCount;
+    if (outcome != (VM_Opcode(branchWord) == OP_BT)) {
+        pc += 28;
+        index += 4;
+        word = VM_Load<uint32_t>(code + pc);
+        operand = code + pc + 4;
+        goto argumentReturn;
+    }
     pc += 24 + VM_BranchBytes(branchWord);
     index = VM_IndexAt(state->indexMap, pc, size);
     VMFAST_DISPATCH();

@@ -93,6 +93,10 @@ enum VMFastOp : uint8_t {
     // FASTOP_LOCAL_ARITH_CONSTANT followed by b: the branch's own form after
     // the store, or the pushl alone.
     FASTOP_LOCAL_ARITH_CONSTANT_BRANCH,
+    // FASTOP_ARGUMENT_COMPARE_BRANCH followed by push.v -13 M and ret.v: the
+    // argument return's own form where the branch is not taken, or the
+    // argument push alone.
+    FASTOP_ARGUMENT_COMPARE_RETURN,
     FASTOP_COUNT
 };
 

@@ -98,13 +98,14 @@ const char* kFastTwice = R"(
 // s2(x): x.
 const char* kFastEcho = "push.v -13 0\nret.v";
 
-// s3(n): n when n < 1, else s3(n - 1) + 1, deep enough to grow the stack.
+// s3(n): 0 when n < 1, else s3(n - 1) + 1, deep enough to grow the stack.
 const char* kFastDepth = R"(
     push.v -13 0
     push.d 1
     set.d.v 1
     bf deeper
-    push.v -13 0
+    push.d 0
+    conv.d.v
     ret.v
 deeper:
     push.v -13 0
@@ -132,6 +133,42 @@ const char* kFastSelfAdd = R"(
 // s7(x, y): x - y, each argument pushed alone.
 const char* kFastDifference = "push.v -13 0\npush.v -13 1\nsub.v.v\nret.v";
 
+// s8(n): self's member 100012 plus n, kept in the member, and the member
+// plus 0 returned.
+const char* kFastSelfAddThen = R"(
+    push.v -1 100012
+    push.v -13 0
+    add.v.v
+    pop.v.v -1 100012
+    push.v -1 100012
+    push.d 0
+    add.d.v
+    ret.v
+)";
+
+// s10(x, y): y when x < 2, else 0.
+const char* kFastPick = R"(
+    push.v -13 0
+    push.d 2
+    set.d.v 1
+    bf other
+    push.v -13 1
+    ret.v
+other:
+    push.d 0
+    conv.d.v
+    ret.v
+)";
+
+// s9(x): s1(x + 1).
+const char* kFastTwiceNext = R"(
+    push.v -13 0
+    push.d 1
+    add.d.v
+    call 100001 1
+    ret.v
+)";
+
 // Stores into self's member id a method over a script, bound to self when
 // asked, with a "length" when length is not negative.
 void SetSelfMethod(int32_t id, int32_t script, bool bound, double length)
@@ -148,20 +185,22 @@ void SetSelfMethod(int32_t id, int32_t script, bool bound, double length)
     RValue_Free(&method);
 }
 
-// Scripts 0 to 7 of the table's programs, and the methods on self: 100020
+// Scripts 0 to 10 of the table's programs, and the methods on self: 100020
 // over s1, 100021 the same bound to self, 100022 with a length of 3, 100023
-// over s5, 100024 over s6.
+// over s5, 100024 over s6, 100025 over s8.
 void SetTableScripts()
 {
     VMTest_SetScripts({VMTest_MakeCode(kFastFib, 1), VMTest_MakeCode(kFastTwice, 1), VMTest_MakeCode(kFastEcho, 1),
                        VMTest_MakeCode(kFastDepth, 1), VMTest_MakeCode("push.d 5\npopz.d", 0),
                        VMTest_MakeCode(kFastSelfMember, 0), VMTest_MakeCode(kFastSelfAdd, 1),
-                       VMTest_MakeCode(kFastDifference, 2)});
+                       VMTest_MakeCode(kFastDifference, 2), VMTest_MakeCode(kFastSelfAddThen, 1),
+                       VMTest_MakeCode(kFastTwiceNext, 1), VMTest_MakeCode(kFastPick, 2)});
     SetSelfMethod(100020, 1, false, -1);
     SetSelfMethod(100021, 1, true, -1);
     SetSelfMethod(100022, 1, false, 3);
     SetSelfMethod(100023, 5, false, -1);
     SetSelfMethod(100024, 6, false, -1);
+    SetSelfMethod(100025, 8, false, -1);
 }
 
 struct TwinCase {
@@ -223,6 +262,30 @@ const TwinCase kCases[] = {
         ret.v
     )",
      "real 1249975000"},
+    {"a local times a constant stored into another, then read", R"(
+        push.d 2
+        conv.d.v
+        pop.v.v -7 1
+        pushl 1
+        push.d 3
+        mul.d.v
+        pop.v.v -7 2
+        pushl 2
+        ret.v
+    )",
+     "real 6"},
+    {"a string local plus a constant is left to the handlers", R"(
+        push.s "a"
+        conv.s.v
+        pop.v.v -7 1
+        pushl 1
+        push.d 3
+        add.d.v
+        pop.v.v -7 2
+        pushl 2
+        ret.v
+    )",
+     "error DoAdd :: Execution Error"},
     {"string locals loaded and stored", R"(
         push.s "a"
         conv.s.v
@@ -540,6 +603,102 @@ const TwinCase kCases[] = {
         ret.v
     )",
      "real 3"},
+    {"a method adds its argument into a real member and returns the member plus 0", R"(
+        call @@NewObject@@ 0
+        pop.v.v -7 1
+        push.d 4
+        conv.d.v
+        pushl 1
+        pop.v.v -9 100012
+        push.d 3
+        conv.d.v
+        pushl 1
+        push.v -1 100025
+        callv 1
+        pushl 1
+        push.v -9 100012
+        add.v.v
+        ret.v
+    )",
+     "real 14"},
+    {"a method read from a local's struct and called on it, 300 times", R"(
+        call @@NewObject@@ 0
+        pop.v.v -7 1
+        push.v -1 100020
+        pushl 1
+        pop.v.v -9 100018
+        push.d 0
+        conv.d.v
+        pop.v.v -7 2
+    loop:
+        pushl 2
+        push.d 300
+        set.d.v 1
+        bf done
+        pushl 2
+        pushl 1
+        pushl 1
+        push.v -9 100018
+        callv 1
+        pop.v.v -7 3
+        pushl 2
+        push.d 1
+        add.d.v
+        pop.v.v -7 2
+        b loop
+    done:
+        pushl 3
+        ret.v
+    )",
+     "real 599"},
+    {"a script number read from a local's struct is called by the handler", R"(
+        call @@NewObject@@ 0
+        pop.v.v -7 1
+        push.d 100001
+        conv.d.v
+        pushl 1
+        pop.v.v -9 100018
+        push.d 20
+        conv.d.v
+        pushl 1
+        pushl 1
+        push.v -9 100018
+        callv 1
+        ret.v
+    )",
+     "real 41"},
+    {"the second argument returned after a test on the first, or 0", R"(
+        push.d 5
+        conv.d.v
+        push.d 1
+        conv.d.v
+        call 100010 2
+        push.s "s"
+        conv.s.v
+        push.d 3
+        conv.d.v
+        call 100010 2
+        add.v.v
+        ret.v
+    )",
+     "real 5"},
+    {"a string second argument returned after a test on the first", R"(
+        push.s "s"
+        conv.s.v
+        push.d 1
+        conv.d.v
+        call 100010 2
+        ret.v
+    )",
+     "string s"},
+    {"an argument plus one passed on in a call", "push.d 20\nconv.d.v\ncall 100009 1\nret.v", "real 43"},
+    {"a string argument plus one is left to the handlers before the call", R"(
+        push.s "4"
+        conv.s.v
+        call 100009 1
+        ret.v
+    )",
+     "error DoAdd :: Execution Error"},
     {"a difference of two arguments returned", "push.d 9\nconv.d.v\npush.d 4\nconv.d.v\ncall 100007 2\nret.v",
      "real -5"},
     {"conv.v.i truncates reals towards zero", R"(
@@ -929,8 +1088,9 @@ TEST_F(FastPathTest, EveryInlineFormIsBoundByAProgramOfTheTable)
 {
     SetTableScripts();
     bool bound[FASTOP_COUNT] = {};
-    std::vector<const char*> programs = {kFastFib,        kFastTwice,   kFastEcho,      kFastDepth,
-                                         kFastSelfMember, kFastSelfAdd, kFastDifference};
+    std::vector<const char*> programs = {kFastFib,        kFastTwice,   kFastEcho,       kFastDepth,
+                                         kFastSelfMember, kFastSelfAdd, kFastDifference, kFastSelfAddThen,
+                                         kFastTwiceNext,  kFastPick};
     for (const TwinCase& c : kCases)
         programs.push_back(c.program);
     for (const char* program : programs) {

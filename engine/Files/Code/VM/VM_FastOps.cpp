@@ -155,10 +155,13 @@ void VMFast_CopyOut(uint8_t* place, const RValue* cell)
 [[gnu::always_inline]] inline void VMFast_PushLocal(uint8_t* place, const RValue* slot)
 {
     if (RValue_Kind(slot) == VALUE_OBJECT) {
-        // The copy of an object: its barrier from the root stack's top.
+        // The copy of an object: its barrier from the root stack's top, which
+        // has nothing to do without a collector or a top.
         *VM_Value(place) = *slot;
-        if (slot->obj)
-            GC_WriteBarrier(GCRoot_Top(), slot->obj);
+        if (slot->obj && g_GCSettings.active) {
+            if (VXObjectBase* parent = GCRoot_Top())
+                VMFast_Barrier(parent, slot->obj);
+        }
         return;
     }
     RValue_SetUndefined(VM_Value(place));
@@ -295,12 +298,13 @@ void VMFast_FillCallCache(VMCallCache* entry, CScript* script)
 
 // Bytes each inline form takes in the code: the forms with an operand are
 // bound only where it is there, the others only where it is not.
-constexpr uint8_t kVMFastOpLength[] = {0,  12, 8, 4, 4, 4, 8, 8, 8,  4,  4, 4,  4, 4,  4,  4,  4, 4,  4,  28, 32,
-                                       28, 4,  8, 8, 8, 8, 8, 4, 28, 24, 4, 16, 8, 20, 20, 12, 8, 12, 28, 16};
+constexpr uint8_t kVMFastOpLength[] = {0,  12, 8,  4,  4,  4,  8,  8,  8,  4,  4,  4,  4,  4,  4,  4,
+                                       4,  4,  4,  28, 32, 28, 4,  8,  8,  8,  8,  8,  4,  28, 24, 4,
+                                       16, 8,  20, 20, 12, 8,  12, 28, 16, 20, 40, 32, 36, 44};
 static_assert(sizeof(kVMFastOpLength) == FASTOP_COUNT);
 // Instructions each form stands for.
-constexpr uint8_t kVMFastOpCount[] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 4, 4,
-                                      4, 1, 1, 1, 1, 1, 1, 1, 4, 3, 1, 2, 1, 3, 3, 2, 2, 2, 4, 2};
+constexpr uint8_t kVMFastOpCount[] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 4, 4, 4, 1,
+                                      1, 1, 1, 1, 1, 1, 4, 3, 1, 2, 1, 3, 3, 2, 2, 2, 4, 2, 3, 6, 4, 5, 6};
 static_assert(sizeof(kVMFastOpCount) == FASTOP_COUNT);
 constexpr int32_t VM_FastOpCount(uint8_t op)
 {
@@ -452,8 +456,8 @@ namespace {
 
 // The instructions from the n-th of a buffer's starts that a form may join.
 struct JoinSlice {
-    const uint8_t* at[4];
-    uint8_t op[4];
+    const uint8_t* at[6];
+    uint8_t op[6];
     int32_t count;
 };
 
@@ -481,6 +485,8 @@ VMFastOp LocalJoin(const JoinSlice& s)
         return FASTOP_LOCAL_ELEMENT_AT_LOCAL;
     if (s.count >= 3 && s.op[1] == FASTOP_PUSH_MEMBER && s.op[2] == FASTOP_ARITH_VV)
         return FASTOP_LOCAL_MEMBER_ARITH;
+    if (s.count >= 3 && s.op[1] == FASTOP_PUSH_MEMBER && s.op[2] == FASTOP_CALLV)
+        return FASTOP_LOCAL_MEMBER_CALL;
     if (s.count >= 2 && s.op[1] == FASTOP_PUSH_MEMBER)
         return FASTOP_LOCAL_MEMBER;
     if (s.count < 4)
@@ -488,7 +494,7 @@ VMFastOp LocalJoin(const JoinSlice& s)
     if (IsDoublePush(s, 1) && s.op[2] == FASTOP_SET_DV && IsBranchOnOutcome(s.op[3]))
         return FASTOP_LOCAL_COMPARE_BRANCH;
     if (IsDoublePush(s, 1) && s.op[2] == FASTOP_ARITH_DV && s.op[3] == FASTOP_POP_LOCAL)
-        return FASTOP_LOCAL_ARITH_CONSTANT;
+        return s.count >= 5 && s.op[4] == FASTOP_B ? FASTOP_LOCAL_ARITH_CONSTANT_BRANCH : FASTOP_LOCAL_ARITH_CONSTANT;
     if (s.op[1] == FASTOP_PUSH_LOCAL && s.op[2] == FASTOP_ARITH_VV && s.op[3] == FASTOP_POP_LOCAL)
         return FASTOP_LOCALS_ARITH;
     return TwoLocalsPushed(s) ? FASTOP_LOCALS_PUSH : FASTOP_NONE;
@@ -500,8 +506,13 @@ VMFastOp ArgumentJoin(const JoinSlice& s)
         return FASTOP_ARGUMENT_RETURN;
     if (s.count < 3 || !IsDoublePush(s, 1))
         return FASTOP_NONE;
-    if (s.count == 4 && s.op[2] == FASTOP_SET_DV && IsBranchOnOutcome(s.op[3]))
+    if (s.count == 6 && s.op[2] == FASTOP_SET_DV && IsBranchOnOutcome(s.op[3]) && s.op[4] == FASTOP_PUSH_ARGUMENT &&
+        s.op[5] == FASTOP_RET_V)
+        return FASTOP_ARGUMENT_COMPARE_RETURN;
+    if (s.count >= 4 && s.op[2] == FASTOP_SET_DV && IsBranchOnOutcome(s.op[3]))
         return FASTOP_ARGUMENT_COMPARE_BRANCH;
+    if (s.count >= 4 && s.op[2] == FASTOP_ARITH_DV && s.op[3] == FASTOP_CALL_SCRIPT)
+        return FASTOP_ARGUMENT_ARITH_CALL;
     return s.op[2] == FASTOP_ARITH_DV ? FASTOP_ARGUMENT_ARITH_CONSTANT : FASTOP_NONE;
 }
 
@@ -514,10 +525,12 @@ VMFastOp SelfMemberJoin(const JoinSlice& s)
 {
     if (s.count >= 2 && s.op[1] == FASTOP_RET_V)
         return FASTOP_SELF_MEMBER_RETURN;
-    if (s.count == 4 && s.op[1] == FASTOP_PUSH_ARGUMENT && s.op[2] == FASTOP_ARITH_VV &&
-        s.op[3] == FASTOP_POP_SELF_MEMBER && SameReference(s, 0, 3))
-        return FASTOP_SELF_MEMBER_UPDATE;
-    return FASTOP_NONE;
+    if (s.count < 4 || s.op[1] != FASTOP_PUSH_ARGUMENT || s.op[2] != FASTOP_ARITH_VV ||
+        s.op[3] != FASTOP_POP_SELF_MEMBER || !SameReference(s, 0, 3))
+        return FASTOP_NONE;
+    if (s.count == 6 && s.op[4] == FASTOP_PUSH_SELF_MEMBER && s.op[5] == FASTOP_RET_V && SameReference(s, 0, 4))
+        return FASTOP_SELF_MEMBER_UPDATE_RETURN;
+    return FASTOP_SELF_MEMBER_UPDATE;
 }
 
 VMFastOp JoinedForm(const JoinSlice& s)
@@ -546,7 +559,7 @@ void VM_FastJoin(const VMBuffer* buffer, uint8_t* ops)
     const auto total = int32_t(starts.size());
     for (int32_t n = 0; n < total; ++n) {
         JoinSlice slice{};
-        slice.count = total - n < 4 ? total - n : 4;
+        slice.count = total - n < 6 ? total - n : 6;
         for (int32_t i = 0; i < slice.count; ++i) {
             slice.at[i] = starts[size_t(n + i)];
             slice.op[i] = ops[n + i];
@@ -602,6 +615,11 @@ uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
         &&selfMemberReturn,
         &&selfMemberUpdate,
         &&localsPush,
+        &&localMemberCall,
+        &&selfMemberUpdateReturn,
+        &&argumentArithCall,
+        &&localArithConstantBranch,
+        &&argumentCompareReturn,
     };
     static_assert(sizeof(kForms) / sizeof(kForms[0]) == FASTOP_COUNT);
     const uint8_t* ops = state->fastOps;
@@ -795,6 +813,19 @@ localArithConstant : {
                    VMFast_Arith(VM_Opcode(VM_Load<uint32_t>(code + pc + 20)), a, VM_Load<double>(code + pc + 12)));
     VMFAST_STEP(FASTOP_LOCAL_ARITH_CONSTANT);
 }
+localArithConstantBranch : {
+    // The same followed by b: the branch's own form at once.
+    const RValue* slot = VMFast_LocalSlot(state, operand);
+    RValue* target = VMFast_LocalSlot(state, code + pc + 28);
+    if (!slot || !target || RValue_KindOwns(target->kind) || !VMFast_Real(reinterpret_cast<const uint8_t*>(slot), &a))
+        goto pushLocal;
+    RValue_SetReal(target,
+                   VMFast_Arith(VM_Opcode(VM_Load<uint32_t>(code + pc + 20)), a, VM_Load<double>(code + pc + 12)));
+    pc += 32;
+    index += 4;
+    word = VM_Load<uint32_t>(code + pc);
+    goto branch;
+}
 localsArith : {
     // pushl X; pushl Y; add, sub or mul.v.v; pop.v.v -7 Z.
     const RValue* left = VMFast_LocalSlot(state, operand);
@@ -926,6 +957,28 @@ argumentCompareBranch : {
     index = VM_IndexAt(state->indexMap, pc, size);
     VMFAST_DISPATCH();
 }
+argumentCompareReturn : {
+    // The same followed by push.v -13 M and ret.v: where the branch is not
+    // taken, the argument return's own form at once.
+    const RValue* argument = VMFast_Argument(state, operand);
+    const uint32_t branchWord = VM_Load<uint32_t>(code + pc + 24);
+    if (!argument || !VMFast_Real(reinterpret_cast<const uint8_t*>(argument), &a) ||
+        !VMFast_Compare(VM_Mode(VM_Load<uint32_t>(code + pc + 20)), a, VM_Load<double>(code + pc + 12), &outcome) ||
+        (g_VMBranchCount & 0xFFF) == 0xFFF)
+        goto pushArgument;
+    VMFast_ReadDone();
+    ++g_VMBranchCount;
+    if (outcome != (VM_Opcode(branchWord) == OP_BT)) {
+        pc += 28;
+        index += 4;
+        word = VM_Load<uint32_t>(code + pc);
+        operand = code + pc + 4;
+        goto argumentReturn;
+    }
+    pc += 24 + VM_BranchBytes(branchWord);
+    index = VM_IndexAt(state->indexMap, pc, size);
+    VMFAST_DISPATCH();
+}
 argumentArithConstant : {
     // push.v -13 N; push.d C; add, sub or mul.d.v.
     const RValue* argument = VMFast_Argument(state, operand);
@@ -936,6 +989,22 @@ argumentArithConstant : {
     RValue_SetReal(VM_Value(sp),
                    VMFast_Arith(VM_Opcode(VM_Load<uint32_t>(code + pc + 20)), a, VM_Load<double>(code + pc + 12)));
     VMFAST_STEP(FASTOP_ARGUMENT_ARITH_CONSTANT);
+}
+argumentArithCall : {
+    // push.v -13 N; push.d C; add, sub or mul.d.v; call S: the sum onto the
+    // stack, then the call's own form at once.
+    const RValue* argument = VMFast_Argument(state, operand);
+    if (!argument || !VMFast_Real(reinterpret_cast<const uint8_t*>(argument), &a))
+        goto pushArgument;
+    VMFast_ReadDone();
+    sp -= 16;
+    RValue_SetReal(VM_Value(sp),
+                   VMFast_Arith(VM_Opcode(VM_Load<uint32_t>(code + pc + 20)), a, VM_Load<double>(code + pc + 12)));
+    pc += 24;
+    index += 3;
+    word = VM_Load<uint32_t>(code + pc);
+    operand = code + pc + 4;
+    goto callScript;
 }
 callValue : {
     // function on top, then the self value, then the arguments.
@@ -1059,6 +1128,45 @@ selfMemberUpdate : {
     g_pCurrentVariableContainer = nullptr;
     VMFast_ReadDone();
     VMFAST_STEP(FASTOP_SELF_MEMBER_UPDATE);
+}
+selfMemberUpdateReturn : {
+    // push.v -1 X; push.v -13 N; add, sub or mul.v.v; pop.v.v -1 X; push.v
+    // -1 X; ret.v: the update, then the member's new value returned. The
+    // member's cell is the one the store and the read find.
+    RValue* cell = VMFast_MemberCell(state->self, operand, &state->memberHints[index]);
+    const RValue* argument = VMFast_Argument(state, code + pc + 12);
+    if (state->depth <= 0 || !cell || !argument || !VMFast_Real(reinterpret_cast<const uint8_t*>(cell), &a) ||
+        !VMFast_Real(reinterpret_cast<const uint8_t*>(argument), &b))
+        goto selfMemberUpdate;
+    // The value goes to both from registers: reading the cell back would
+    // wait on the stores just made.
+    a = VMFast_Arith(VM_Opcode(VM_Load<uint32_t>(code + pc + 16)), a, b);
+    RValue_SetReal(cell, a);
+    RValue_SetReal(&returned, a);
+    g_pCurrentVariableContainer = nullptr;
+    VMFast_ReadDone();
+    pc += 36;
+    index += 5;
+    goto returnTaken;
+}
+localMemberCall : {
+    // pushl X; push.v -9 N; callv: the member read from the local's struct,
+    // then the call's own form at once.
+    const RValue* slot = VMFast_LocalSlot(state, operand);
+    const RValue* cell = slot && RValue_Kind(slot) == VALUE_OBJECT
+        ? VMFast_MemberCell(slot->obj, code + pc + 12, &state->memberHints[index + 1])
+        : nullptr;
+    if (!cell || !VMFast_Readable(cell))
+        goto pushLocal;
+    sp -= 16;
+    VMFast_CopyOut(sp, cell);
+    g_pCurrentVariableContainer = nullptr;
+    VMFast_ReadDone();
+    pc += 16;
+    index += 2;
+    word = VM_Load<uint32_t>(code + pc);
+    operand = code + pc + 4;
+    goto callValue;
 }
 localsPush : {
     // pushl X; pushl Y.

@@ -79,12 +79,30 @@ enum VMFastOp : uint8_t {
     FASTOP_SELF_MEMBER_UPDATE,
     // Two pushl: both locals, or the first alone.
     FASTOP_LOCALS_PUSH,
+    // A pushl, a push.v of a member of its struct and a callv: the member
+    // read from the local's struct and the callv's own form after it, or the
+    // pushl alone.
+    FASTOP_LOCAL_MEMBER_CALL,
+    // FASTOP_SELF_MEMBER_UPDATE followed by push.v -1 X and ret.v: the
+    // member's new value returned, or the update's form alone.
+    FASTOP_SELF_MEMBER_UPDATE_RETURN,
+    // An argument with a double constant added, subtracted or multiplied
+    // and a call of a script by its number: the call's own form after the
+    // sum, or the argument push alone.
+    FASTOP_ARGUMENT_ARITH_CALL,
+    // FASTOP_LOCAL_ARITH_CONSTANT followed by b: the branch's own form after
+    // the store, or the pushl alone.
+    FASTOP_LOCAL_ARITH_CONSTANT_BRANCH,
+    // FASTOP_ARGUMENT_COMPARE_BRANCH followed by push.v -13 M and ret.v: the
+    // argument return's own form where the branch is not taken, or the
+    // argument push alone.
+    FASTOP_ARGUMENT_COMPARE_RETURN,
     FASTOP_COUNT
 };
 
 // The inline form of the instruction (word and its operand), or FASTOP_NONE.
 VMFastOp VM_FastOpOf(uint32_t word, const uint8_t* operand);
-// Puts the four-instruction forms over the first of each run of forms they
+// Puts the joined forms over the first of each run of forms they
 // join, in the forms of a buffer's instructions.
 void VM_FastJoin(const VMBuffer* buffer, uint8_t* ops);
 

@@ -296,11 +296,11 @@ void VMFast_FillCallCache(VMCallCache* entry, CScript* script)
 // Bytes each inline form takes in the code: the forms with an operand are
 // bound only where it is there, the others only where it is not.
 constexpr uint8_t kVMFastOpLength[] = {0,  12, 8, 4, 4, 4, 8, 8, 8,  4,  4, 4,  4, 4,  4,  4,  4, 4,  4,  28, 32,
-                                       28, 4,  8, 8, 8, 8, 8, 4, 28, 24, 4, 16, 8, 20, 20, 12, 8, 12, 28, 16};
+                                       28, 4,  8, 8, 8, 8, 8, 4, 28, 24, 4, 16, 8, 20, 20, 12, 8, 12, 28, 16, 28};
 static_assert(sizeof(kVMFastOpLength) == FASTOP_COUNT);
 // Instructions each form stands for.
 constexpr uint8_t kVMFastOpCount[] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 4, 4,
-                                      4, 1, 1, 1, 1, 1, 1, 1, 4, 3, 1, 2, 1, 3, 3, 2, 2, 2, 4, 2};
+                                      4, 1, 1, 1, 1, 1, 1, 1, 4, 3, 1, 2, 1, 3, 3, 2, 2, 2, 4, 2, 4};
 static_assert(sizeof(kVMFastOpCount) == FASTOP_COUNT);
 constexpr int32_t VM_FastOpCount(uint8_t op)
 {
@@ -479,6 +479,8 @@ VMFastOp LocalJoin(const JoinSlice& s)
 {
     if (s.count >= 3 && s.op[1] == FASTOP_CONV_V_I && s.op[2] == FASTOP_PUSH_LOCAL_ELEMENT)
         return FASTOP_LOCAL_ELEMENT_AT_LOCAL;
+    if (s.count == 4 && s.op[1] == FASTOP_PUSH_MEMBER && s.op[2] == FASTOP_ARITH_VV && s.op[3] == FASTOP_POP_LOCAL)
+        return FASTOP_LOCAL_MEMBER_ARITH_STORE;
     if (s.count >= 3 && s.op[1] == FASTOP_PUSH_MEMBER && s.op[2] == FASTOP_ARITH_VV)
         return FASTOP_LOCAL_MEMBER_ARITH;
     if (s.count >= 2 && s.op[1] == FASTOP_PUSH_MEMBER)
@@ -602,6 +604,7 @@ uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
         &&selfMemberReturn,
         &&selfMemberUpdate,
         &&localsPush,
+        &&localMemberArithStore,
     };
     static_assert(sizeof(kForms) / sizeof(kForms[0]) == FASTOP_COUNT);
     const uint8_t* ops = state->fastOps;
@@ -996,6 +999,23 @@ localMemberArith : {
     VMFast_ReadDone();
     RValue_SetReal(VM_Value(sp), VMFast_Arith(VM_Opcode(VM_Load<uint32_t>(code + pc + 16)), a, b));
     VMFAST_STEP(FASTOP_LOCAL_MEMBER_ARITH);
+}
+localMemberArithStore : {
+    // The result goes straight to the local: reloaded whole from the stack
+    // it would wait for the separate stores that wrote it there.
+    const RValue* slot = VMFast_LocalSlot(state, operand);
+    RValue* target = VMFast_LocalSlot(state, code + pc + 24);
+    const RValue* cell = slot && RValue_Kind(slot) == VALUE_OBJECT
+        ? VMFast_MemberCell(slot->obj, code + pc + 12, &state->memberHints[index + 1])
+        : nullptr;
+    if (!cell || !target || RValue_KindOwns(target->kind) || VMFast_StoresThrough(target) ||
+        !VMFast_Real(reinterpret_cast<const uint8_t*>(cell), &b) || !VMFast_Real(sp, &a))
+        goto localMemberArith;
+    g_pCurrentVariableContainer = nullptr;
+    VMFast_ReadDone();
+    sp += 16;
+    RValue_SetReal(target, VMFast_Arith(VM_Opcode(VM_Load<uint32_t>(code + pc + 16)), a, b));
+    VMFAST_STEP(FASTOP_LOCAL_MEMBER_ARITH_STORE);
 }
 localElementAtLocal : {
     // pushl X; conv.v.i; push.v -7 A idx: the index, a real within the int32

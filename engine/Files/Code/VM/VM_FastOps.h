@@ -79,6 +79,10 @@ enum VMFastOp : uint8_t {
     FASTOP_SELF_MEMBER_UPDATE,
     // Two pushl: both locals, or the first alone.
     FASTOP_LOCALS_PUSH,
+    // pushl X; push.v -9 N; add, sub or mul.v.v; pop.v.v -7 Y: a real member
+    // of a local's struct and the real below it combined into a local, or
+    // the three before the pop alone.
+    FASTOP_LOCAL_MEMBER_ARITH_STORE,
     FASTOP_COUNT
 };
 

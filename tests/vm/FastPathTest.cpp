@@ -916,6 +916,63 @@ const TwinCase kCases[] = {
         ret.v
     )",
      "string s14"},
+    {"elements at a local's value stored into locals: a struct, a string over it, a real, over the array", R"(
+        call @@NewLXLArray@@ 0
+        pop.v.v -7 1
+        call @@NewObject@@ 0
+        push.i 0
+        pop.v.v -7 1 idx
+        push.s "s"
+        conv.s.v
+        push.i 1
+        pop.v.v -7 1 idx
+        push.d 2
+        conv.d.v
+        push.i 2
+        pop.v.v -7 1 idx
+        push.d 0
+        conv.d.v
+        pop.v.v -7 2
+        pushl 2
+        conv.v.i
+        push.v -7 1 idx
+        pop.v.v -7 3
+        push.d 7
+        conv.d.v
+        pushl 3
+        pop.v.v -9 100012
+        pushl 3
+        push.v -9 100012
+        pop.v.v -7 5
+        push.d 1
+        conv.d.v
+        pop.v.v -7 2
+        pushl 2
+        conv.v.i
+        push.v -7 1 idx
+        pop.v.v -7 3
+        push.d 2
+        conv.d.v
+        pop.v.v -7 2
+        pushl 2
+        conv.v.i
+        push.v -7 1 idx
+        pop.v.v -7 4
+        pushl 2
+        conv.v.i
+        push.v -7 1 idx
+        pop.v.v -7 1
+        pushl 3
+        pushl 1
+        pushl 4
+        add.v.v
+        pushl 5
+        add.v.v
+        conv.v.s
+        add.s.v
+        ret.v
+    )",
+     "string s11"},
     {"an element at a local's value past the end is left to the handler", R"(
         call @@NewLXLArray@@ 0
         pop.v.v -7 1

@@ -295,12 +295,12 @@ void VMFast_FillCallCache(VMCallCache* entry, CScript* script)
 
 // Bytes each inline form takes in the code: the forms with an operand are
 // bound only where it is there, the others only where it is not.
-constexpr uint8_t kVMFastOpLength[] = {0,  12, 8, 4, 4, 4, 8, 8, 8,  4,  4, 4,  4, 4,  4,  4,  4, 4,  4,  28, 32,
-                                       28, 4,  8, 8, 8, 8, 8, 4, 28, 24, 4, 16, 8, 20, 20, 12, 8, 12, 28, 16, 28};
+constexpr uint8_t kVMFastOpLength[] = {0, 12, 8, 4, 4, 4, 8, 8,  8,  4, 4,  4, 4,  4,  4,  4, 4,  4,  4,  28, 32, 28,
+                                       4, 8,  8, 8, 8, 8, 4, 28, 24, 4, 16, 8, 20, 20, 12, 8, 12, 28, 16, 28, 28};
 static_assert(sizeof(kVMFastOpLength) == FASTOP_COUNT);
 // Instructions each form stands for.
-constexpr uint8_t kVMFastOpCount[] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 4, 4,
-                                      4, 1, 1, 1, 1, 1, 1, 1, 4, 3, 1, 2, 1, 3, 3, 2, 2, 2, 4, 2, 4};
+constexpr uint8_t kVMFastOpCount[] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 4, 4, 4,
+                                      1, 1, 1, 1, 1, 1, 1, 4, 3, 1, 2, 1, 3, 3, 2, 2, 2, 4, 2, 4, 4};
 static_assert(sizeof(kVMFastOpCount) == FASTOP_COUNT);
 constexpr int32_t VM_FastOpCount(uint8_t op)
 {
@@ -477,6 +477,9 @@ bool TwoLocalsPushed(const JoinSlice& s)
 
 VMFastOp LocalJoin(const JoinSlice& s)
 {
+    if (s.count == 4 && s.op[1] == FASTOP_CONV_V_I && s.op[2] == FASTOP_PUSH_LOCAL_ELEMENT &&
+        s.op[3] == FASTOP_POP_LOCAL)
+        return FASTOP_LOCAL_ELEMENT_AT_LOCAL_STORE;
     if (s.count >= 3 && s.op[1] == FASTOP_CONV_V_I && s.op[2] == FASTOP_PUSH_LOCAL_ELEMENT)
         return FASTOP_LOCAL_ELEMENT_AT_LOCAL;
     if (s.count == 4 && s.op[1] == FASTOP_PUSH_MEMBER && s.op[2] == FASTOP_ARITH_VV && s.op[3] == FASTOP_POP_LOCAL)
@@ -605,6 +608,7 @@ uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
         &&selfMemberUpdate,
         &&localsPush,
         &&localMemberArithStore,
+        &&localElementAtLocalStore,
     };
     static_assert(sizeof(kForms) / sizeof(kForms[0]) == FASTOP_COUNT);
     const uint8_t* ops = state->fastOps;
@@ -1035,6 +1039,27 @@ localElementAtLocal : {
     g_pCurrentArrayContainer = nullptr;
     VMFast_ReadDone();
     VMFAST_STEP(FASTOP_LOCAL_ELEMENT_AT_LOCAL);
+}
+localElementAtLocalStore : {
+    // The element's copy goes to the local as the pop would take it from
+    // the stack.
+    const RValue* position = VMFast_LocalSlot(state, operand);
+    const RValue* slot = VMFast_LocalSlot(state, code + pc + 16);
+    RValue* target = VMFast_LocalSlot(state, code + pc + 24);
+    if (!position || !target || VMFast_StoresThrough(target) ||
+        !VMFast_Real(reinterpret_cast<const uint8_t*>(position), &a) || !(a > -2147483649.0 && a < 2147483648.0))
+        goto localElementAtLocal;
+    const int32_t at = int32_t(a);
+    RefDynamicArrayOfRValue* array = slot && RValue_Kind(slot) == VALUE_ARRAY ? slot->arr : nullptr;
+    if (!array || at < 0 || at >= array->length || !VMFast_Readable(&array->items[at]))
+        goto localElementAtLocal;
+    Array_SetOwnerIfNone(array);
+    RValue value;
+    VMFast_CopyOut(reinterpret_cast<uint8_t*>(&value), &array->items[at]);
+    g_pCurrentArrayContainer = nullptr;
+    VMFast_ReadDone();
+    VMFast_StoreLocal(state->locals, target, &value);
+    VMFAST_STEP(FASTOP_LOCAL_ELEMENT_AT_LOCAL_STORE);
 }
 argumentReturn : {
     // At the run's own depth the ret is left to the handler.

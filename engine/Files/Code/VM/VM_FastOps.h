@@ -83,6 +83,10 @@ enum VMFastOp : uint8_t {
     // of a local's struct and the real below it combined into a local, or
     // the three before the pop alone.
     FASTOP_LOCAL_MEMBER_ARITH_STORE,
+    // pushl X; conv.v.i; push.v -7 A idx; pop.v.v -7 Y: a local array's
+    // element at a real local's value stored into a local, or the three
+    // before the pop alone.
+    FASTOP_LOCAL_ELEMENT_AT_LOCAL_STORE,
     FASTOP_COUNT
 };
 

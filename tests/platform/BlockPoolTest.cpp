@@ -10,10 +10,13 @@ namespace {
 
 // The sanitizer build gives every block its own heap allocation.
 #if defined(__SANITIZE_ADDRESS__)
-#define REQUIRE_CHUNKS() GTEST_SKIP() << "blocks are single heap allocations in the sanitizer build"
+constexpr bool kChunks = false;
 #else
-#define REQUIRE_CHUNKS() (void)0
+constexpr bool kChunks = true;
 #endif
+#define REQUIRE_CHUNKS()                                                                                               \
+    if (!kChunks)                                                                                                      \
+    GTEST_SKIP() << "blocks are single heap allocations in the sanitizer build"
 
 uintptr_t Address(const void* p)
 {
@@ -36,11 +39,13 @@ TEST(BlockPool, BlocksAreAlignedApartAndFreedOnesServeFirst)
     EXPECT_EQ(seen.size(), 3u);
     for (auto at = seen.begin(); std::next(at) != seen.end(); ++at)
         EXPECT_GE(*std::next(at) - *at, 48u);
-    REQUIRE_CHUNKS();
     pool.Free(blocks[1]);
     pool.Free(blocks[0]);
-    EXPECT_EQ(pool.Alloc(), blocks[0]);
-    EXPECT_EQ(pool.Alloc(), blocks[1]);
+    if (kChunks) {
+        EXPECT_EQ(pool.Alloc(), blocks[0]);
+        EXPECT_EQ(pool.Alloc(), blocks[1]);
+    }
+    pool.Free(blocks[2]);
 }
 
 TEST(BlockPool, FreeBytesCountFreedBlocksAndWhatNoBlockUsesYet)

@@ -860,6 +860,57 @@ const TwinCase kCases[] = {
         ret.v
     )",
      "string xy36"},
+    {"a local and a local struct's member combined: reals, and a string local", R"(
+        call @@NewObject@@ 0
+        pop.v.v -7 1
+        push.d 3
+        conv.d.v
+        pushl 1
+        pop.v.v -9 100012
+        push.s "y"
+        conv.s.v
+        pushl 1
+        pop.v.v -9 100013
+        push.d 10
+        conv.d.v
+        pop.v.v -7 2
+        push.s "x"
+        conv.s.v
+        pop.v.v -7 3
+        pushl 3
+        pushl 1
+        push.v -9 100013
+        add.v.v
+        pop.v.v -7 4
+        pushl 2
+        pushl 1
+        push.v -9 100012
+        sub.v.v
+        pop.v.v -7 5
+        pushl 4
+        pushl 5
+        conv.v.s
+        add.s.v
+        ret.v
+    )",
+     "string xy7"},
+    {"a real local times a string member of a local struct is left to the handlers", R"(
+        call @@NewObject@@ 0
+        pop.v.v -7 1
+        push.s "y"
+        conv.s.v
+        pushl 1
+        pop.v.v -9 100013
+        push.d 10
+        conv.d.v
+        pop.v.v -7 2
+        pushl 2
+        pushl 1
+        push.v -9 100013
+        mul.v.v
+        ret.v
+    )",
+     "string yyyyyyyyyy"},
     {"an unset member of self is left to the handler", "push.v -1 100016\nret.v",
      "error Push :: Execution Error - Variable Get -1.<unknown variable>(100016, -2147483648)"},
     {"elements of a local array read, in and out of range", R"(

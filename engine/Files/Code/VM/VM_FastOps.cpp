@@ -296,11 +296,11 @@ void VMFast_FillCallCache(VMCallCache* entry, CScript* script)
 // Bytes each inline form takes in the code: the forms with an operand are
 // bound only where it is there, the others only where it is not.
 constexpr uint8_t kVMFastOpLength[] = {0, 12, 8, 4, 4, 4, 8, 8,  8,  4, 4,  4, 4,  4,  4,  4, 4,  4,  4,  28, 32, 28,
-                                       4, 8,  8, 8, 8, 8, 4, 28, 24, 4, 16, 8, 20, 20, 12, 8, 12, 28, 16, 28, 28};
+                                       4, 8,  8, 8, 8, 8, 4, 28, 24, 4, 16, 8, 20, 20, 12, 8, 12, 28, 16, 28, 28, 28};
 static_assert(sizeof(kVMFastOpLength) == FASTOP_COUNT);
 // Instructions each form stands for.
 constexpr uint8_t kVMFastOpCount[] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 4, 4, 4,
-                                      1, 1, 1, 1, 1, 1, 1, 4, 3, 1, 2, 1, 3, 3, 2, 2, 2, 4, 2, 4, 4};
+                                      1, 1, 1, 1, 1, 1, 1, 4, 3, 1, 2, 1, 3, 3, 2, 2, 2, 4, 2, 4, 4, 4};
 static_assert(sizeof(kVMFastOpCount) == FASTOP_COUNT);
 constexpr int32_t VM_FastOpCount(uint8_t op)
 {
@@ -477,6 +477,8 @@ bool TwoLocalsPushed(const JoinSlice& s)
 
 VMFastOp LocalJoin(const JoinSlice& s)
 {
+    if (s.count == 4 && s.op[1] == FASTOP_PUSH_LOCAL && s.op[2] == FASTOP_PUSH_MEMBER && s.op[3] == FASTOP_ARITH_VV)
+        return FASTOP_LOCALS_MEMBER_ARITH;
     if (s.count == 4 && s.op[1] == FASTOP_CONV_V_I && s.op[2] == FASTOP_PUSH_LOCAL_ELEMENT &&
         s.op[3] == FASTOP_POP_LOCAL)
         return FASTOP_LOCAL_ELEMENT_AT_LOCAL_STORE;
@@ -609,6 +611,7 @@ uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
         &&localsPush,
         &&localMemberArithStore,
         &&localElementAtLocalStore,
+        &&localsMemberArith,
     };
     static_assert(sizeof(kForms) / sizeof(kForms[0]) == FASTOP_COUNT);
     const uint8_t* ops = state->fastOps;
@@ -1020,6 +1023,22 @@ localMemberArithStore : {
     sp += 16;
     RValue_SetReal(target, VMFast_Arith(VM_Opcode(VM_Load<uint32_t>(code + pc + 16)), a, b));
     VMFAST_STEP(FASTOP_LOCAL_MEMBER_ARITH_STORE);
+}
+localsMemberArith : {
+    // The local's and the member's copies on the stack would go at once.
+    const RValue* left = VMFast_LocalSlot(state, operand);
+    const RValue* slot = VMFast_LocalSlot(state, code + pc + 12);
+    const RValue* cell = slot && RValue_Kind(slot) == VALUE_OBJECT
+        ? VMFast_MemberCell(slot->obj, code + pc + 20, &state->memberHints[index + 2])
+        : nullptr;
+    if (!left || !cell || !VMFast_Real(reinterpret_cast<const uint8_t*>(left), &a) ||
+        !VMFast_Real(reinterpret_cast<const uint8_t*>(cell), &b))
+        goto pushLocal;
+    g_pCurrentVariableContainer = nullptr;
+    VMFast_ReadDone();
+    sp -= 16;
+    RValue_SetReal(VM_Value(sp), VMFast_Arith(VM_Opcode(VM_Load<uint32_t>(code + pc + 24)), a, b));
+    VMFAST_STEP(FASTOP_LOCALS_MEMBER_ARITH);
 }
 localElementAtLocal : {
     // pushl X; conv.v.i; push.v -7 A idx: the index, a real within the int32

@@ -87,6 +87,10 @@ enum VMFastOp : uint8_t {
     // element at a real local's value stored into a local, or the three
     // before the pop alone.
     FASTOP_LOCAL_ELEMENT_AT_LOCAL_STORE,
+    // pushl X; pushl Y; push.v -9 N; add, sub or mul.v.v: a real local and a
+    // real member of another local's struct combined, or the first pushl
+    // alone.
+    FASTOP_LOCALS_MEMBER_ARITH,
     FASTOP_COUNT
 };
 

@@ -26,8 +26,9 @@ bool MemoryManager_BucketsEnabled();
 using MemoryManager_UsageCallback = void (*)(void* user, const char* name, int64_t value);
 int64_t MemoryManager_DumpUsage(MemoryManager_UsageCallback callback, void* user, bool quiet);
 int64_t MemoryManager_GetBucketFreeBytes();
-// The free bytes of the value-cell pool, which the used bytes leave out: its
-// bucket's free cells until the script runtime counts the cells it keeps too.
+// The free bytes of the script runtime's pools, which the used bytes leave
+// out: the value-cell bucket's free cells until the runtime counts the cells
+// and struct blocks it keeps too.
 using MemoryManager_PoolFreeBytes = int64_t (*)();
 void MemoryManager_SetPoolFreeBytes(MemoryManager_PoolFreeBytes count);
 

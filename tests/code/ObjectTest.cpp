@@ -395,6 +395,31 @@ TEST_F(ObjectTest, PooledObjectsAreDeletedEightAtATimeUntilTheDeadline)
     VXObjectBase_FreeAllPooled();
 }
 
+TEST_F(ObjectTest, StructsWithoutSlotArraysLiveInPoolBlocksThatComeBackWhenDeleted)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "struct blocks are single heap allocations in the sanitizer build";
+#endif
+    // From here on the pool has a chunk and a freed block.
+    VXObjectBase_Release(VXObjectBase_Alloc(2, VALUE_UNSET, OBJECT_KIND_STRUCT, false), true);
+    VXObjectBase_FreeAllPooled();
+    const int64_t before = VXObjectBase_StructBlocksFreeBytes();
+    VXObjectBase* object = VXObjectBase_Alloc(2, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+    EXPECT_LT(VXObjectBase_StructBlocksFreeBytes(), before);
+    object->AddReal("x", 4.0, 0);
+    object->AddString("name", "block", 0);
+    EXPECT_EQ(VXObjectBase_GetMemberByName(object, "x")->real, 4.0);
+    EXPECT_STREQ(VXObjectBase_GetMemberByName(object, "name")->str->text, "block");
+    // A struct with a slot array is an object of another size.
+    VXObjectBase* slotted = VXObjectBase_Alloc(2, VALUE_UNSET, OBJECT_KIND_STRUCT, true);
+    const int64_t held = VXObjectBase_StructBlocksFreeBytes();
+    VXObjectBase_Release(slotted, true);
+    VXObjectBase_Release(object, true);
+    EXPECT_EQ(VXObjectBase_StructBlocksFreeBytes(), held);
+    VXObjectBase_FreeAllPooled();
+    EXPECT_EQ(VXObjectBase_StructBlocksFreeBytes(), before);
+}
+
 TEST_F(ObjectTest, MarkStampsOnceAndQueuesWhatTheObjectHolds)
 {
     VXObjectBase* object = NewStruct();

@@ -976,6 +976,100 @@ const TwinCase kCases[] = {
         ret.v
     )",
      "string z6"},
+    {"a local struct's member combined into locals: a real, over a string, a string member, over the struct", R"(
+        call @@NewObject@@ 0
+        pop.v.v -7 1
+        push.d 3
+        conv.d.v
+        pushl 1
+        pop.v.v -9 100012
+        push.s "y"
+        conv.s.v
+        pushl 1
+        pop.v.v -9 100013
+        push.d 10
+        conv.d.v
+        pushl 1
+        push.v -9 100012
+        add.v.v
+        pop.v.v -7 2
+        push.s "a"
+        conv.s.v
+        pop.v.v -7 3
+        pushl 2
+        pushl 1
+        push.v -9 100012
+        mul.v.v
+        pop.v.v -7 3
+        push.s "x"
+        conv.s.v
+        pushl 1
+        push.v -9 100013
+        add.v.v
+        pop.v.v -7 4
+        pushl 3
+        pushl 1
+        push.v -9 100012
+        sub.v.v
+        pop.v.v -7 1
+        pushl 4
+        pushl 1
+        conv.v.s
+        add.s.v
+        ret.v
+    )",
+     "string xy36"},
+    {"a local and a local struct's member combined: reals, and a string local", R"(
+        call @@NewObject@@ 0
+        pop.v.v -7 1
+        push.d 3
+        conv.d.v
+        pushl 1
+        pop.v.v -9 100012
+        push.s "y"
+        conv.s.v
+        pushl 1
+        pop.v.v -9 100013
+        push.d 10
+        conv.d.v
+        pop.v.v -7 2
+        push.s "x"
+        conv.s.v
+        pop.v.v -7 3
+        pushl 3
+        pushl 1
+        push.v -9 100013
+        add.v.v
+        pop.v.v -7 4
+        pushl 2
+        pushl 1
+        push.v -9 100012
+        sub.v.v
+        pop.v.v -7 5
+        pushl 4
+        pushl 5
+        conv.v.s
+        add.s.v
+        ret.v
+    )",
+     "string xy7"},
+    {"a real local times a string member of a local struct is left to the handlers", R"(
+        call @@NewObject@@ 0
+        pop.v.v -7 1
+        push.s "y"
+        conv.s.v
+        pushl 1
+        pop.v.v -9 100013
+        push.d 10
+        conv.d.v
+        pop.v.v -7 2
+        pushl 2
+        pushl 1
+        push.v -9 100013
+        mul.v.v
+        ret.v
+    )",
+     "string yyyyyyyyyy"},
     {"an unset member of self is left to the handler", "push.v -1 100016\nret.v",
      "error Push :: Execution Error - Variable Get -1.<unknown variable>(100016, -2147483648)"},
     {"elements of a local array read, in and out of range", R"(
@@ -1032,6 +1126,63 @@ const TwinCase kCases[] = {
         ret.v
     )",
      "string s14"},
+    {"elements at a local's value stored into locals: a struct, a string over it, a real, over the array", R"(
+        call @@NewLXLArray@@ 0
+        pop.v.v -7 1
+        call @@NewObject@@ 0
+        push.i 0
+        pop.v.v -7 1 idx
+        push.s "s"
+        conv.s.v
+        push.i 1
+        pop.v.v -7 1 idx
+        push.d 2
+        conv.d.v
+        push.i 2
+        pop.v.v -7 1 idx
+        push.d 0
+        conv.d.v
+        pop.v.v -7 2
+        pushl 2
+        conv.v.i
+        push.v -7 1 idx
+        pop.v.v -7 3
+        push.d 7
+        conv.d.v
+        pushl 3
+        pop.v.v -9 100012
+        pushl 3
+        push.v -9 100012
+        pop.v.v -7 5
+        push.d 1
+        conv.d.v
+        pop.v.v -7 2
+        pushl 2
+        conv.v.i
+        push.v -7 1 idx
+        pop.v.v -7 3
+        push.d 2
+        conv.d.v
+        pop.v.v -7 2
+        pushl 2
+        conv.v.i
+        push.v -7 1 idx
+        pop.v.v -7 4
+        pushl 2
+        conv.v.i
+        push.v -7 1 idx
+        pop.v.v -7 1
+        pushl 3
+        pushl 1
+        pushl 4
+        add.v.v
+        pushl 5
+        add.v.v
+        conv.v.s
+        add.s.v
+        ret.v
+    )",
+     "string s11"},
     {"an element at a local's value past the end is left to the handler", R"(
         call @@NewLXLArray@@ 0
         pop.v.v -7 1

@@ -10,11 +10,17 @@ namespace {
 
 constexpr int32_t kNameTableLength = 8;
 
+// What the value-cell and struct-block pools hold free.
+int64_t ScriptPoolsFreeBytes()
+{
+    return RValuePool_GetFreeBytes() + VXObjectBase_StructBlocksFreeBytes();
+}
+
 }  // namespace
 
 void Runtime_InitGlobals()
 {
-    MemoryManager_SetPoolFreeBytes(RValuePool_GetFreeBytes);
+    MemoryManager_SetPoolFreeBytes(ScriptPoolsFreeBytes);
     GC_InitTable();
     GC_InitGenerations();
     Variable_InitNameTables(kNameTableLength, kNameTableLength, 0);

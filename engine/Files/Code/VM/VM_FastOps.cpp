@@ -298,13 +298,13 @@ void VMFast_FillCallCache(VMCallCache* entry, CScript* script)
 
 // Bytes each inline form takes in the code: the forms with an operand are
 // bound only where it is there, the others only where it is not.
-constexpr uint8_t kVMFastOpLength[] = {0,  12, 8,  4,  4,  4,  8,  8,  8,  4,  4,  4,  4,  4,  4,  4,
-                                       4,  4,  4,  28, 32, 28, 4,  8,  8,  8,  8,  8,  4,  28, 24, 4,
-                                       16, 8,  20, 20, 12, 8,  12, 28, 16, 20, 40, 32, 36, 44};
+constexpr uint8_t kVMFastOpLength[] = {0,  12, 8,  4,  4,  4,  8,  8,  8,  4,  4,  4,  4,  4,  4, 4,  4,
+                                       4,  4,  28, 32, 28, 4,  8,  8,  8,  8,  8,  4,  28, 24, 4, 16, 8,
+                                       20, 20, 12, 8,  12, 28, 16, 20, 40, 32, 36, 44, 28, 28, 28};
 static_assert(sizeof(kVMFastOpLength) == FASTOP_COUNT);
 // Instructions each form stands for.
-constexpr uint8_t kVMFastOpCount[] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 4, 4, 4, 1,
-                                      1, 1, 1, 1, 1, 1, 4, 3, 1, 2, 1, 3, 3, 2, 2, 2, 4, 2, 3, 6, 4, 5, 6};
+constexpr uint8_t kVMFastOpCount[] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 4, 4, 4, 1, 1, 1,
+                                      1, 1, 1, 1, 4, 3, 1, 2, 1, 3, 3, 2, 2, 2, 4, 2, 3, 6, 4, 5, 6, 4, 4, 4};
 static_assert(sizeof(kVMFastOpCount) == FASTOP_COUNT);
 constexpr int32_t VM_FastOpCount(uint8_t op)
 {
@@ -481,8 +481,15 @@ bool TwoLocalsPushed(const JoinSlice& s)
 
 VMFastOp LocalJoin(const JoinSlice& s)
 {
+    if (s.count >= 4 && s.op[1] == FASTOP_PUSH_LOCAL && s.op[2] == FASTOP_PUSH_MEMBER && s.op[3] == FASTOP_ARITH_VV)
+        return FASTOP_LOCALS_MEMBER_ARITH;
+    if (s.count >= 4 && s.op[1] == FASTOP_CONV_V_I && s.op[2] == FASTOP_PUSH_LOCAL_ELEMENT &&
+        s.op[3] == FASTOP_POP_LOCAL)
+        return FASTOP_LOCAL_ELEMENT_AT_LOCAL_STORE;
     if (s.count >= 3 && s.op[1] == FASTOP_CONV_V_I && s.op[2] == FASTOP_PUSH_LOCAL_ELEMENT)
         return FASTOP_LOCAL_ELEMENT_AT_LOCAL;
+    if (s.count >= 4 && s.op[1] == FASTOP_PUSH_MEMBER && s.op[2] == FASTOP_ARITH_VV && s.op[3] == FASTOP_POP_LOCAL)
+        return FASTOP_LOCAL_MEMBER_ARITH_STORE;
     if (s.count >= 3 && s.op[1] == FASTOP_PUSH_MEMBER && s.op[2] == FASTOP_ARITH_VV)
         return FASTOP_LOCAL_MEMBER_ARITH;
     if (s.count >= 3 && s.op[1] == FASTOP_PUSH_MEMBER && s.op[2] == FASTOP_CALLV)
@@ -620,6 +627,9 @@ uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
         &&argumentArithCall,
         &&localArithConstantBranch,
         &&argumentCompareReturn,
+        &&localMemberArithStore,
+        &&localElementAtLocalStore,
+        &&localsMemberArith,
     };
     static_assert(sizeof(kForms) / sizeof(kForms[0]) == FASTOP_COUNT);
     const uint8_t* ops = state->fastOps;
@@ -1066,6 +1076,39 @@ localMemberArith : {
     RValue_SetReal(VM_Value(sp), VMFast_Arith(VM_Opcode(VM_Load<uint32_t>(code + pc + 16)), a, b));
     VMFAST_STEP(FASTOP_LOCAL_MEMBER_ARITH);
 }
+localMemberArithStore : {
+    // The result goes straight to the local: reloaded whole from the stack
+    // it would wait for the separate stores that wrote it there.
+    const RValue* slot = VMFast_LocalSlot(state, operand);
+    RValue* target = VMFast_LocalSlot(state, code + pc + 24);
+    const RValue* cell = slot && RValue_Kind(slot) == VALUE_OBJECT
+        ? VMFast_MemberCell(slot->obj, code + pc + 12, &state->memberHints[index + 1])
+        : nullptr;
+    if (!cell || !target || RValue_KindOwns(target->kind) || VMFast_StoresThrough(target) ||
+        !VMFast_Real(reinterpret_cast<const uint8_t*>(cell), &b) || !VMFast_Real(sp, &a))
+        goto localMemberArith;
+    g_pCurrentVariableContainer = nullptr;
+    VMFast_ReadDone();
+    sp += 16;
+    RValue_SetReal(target, VMFast_Arith(VM_Opcode(VM_Load<uint32_t>(code + pc + 16)), a, b));
+    VMFAST_STEP(FASTOP_LOCAL_MEMBER_ARITH_STORE);
+}
+localsMemberArith : {
+    // The local's and the member's copies on the stack would go at once.
+    const RValue* left = VMFast_LocalSlot(state, operand);
+    const RValue* slot = VMFast_LocalSlot(state, code + pc + 12);
+    const RValue* cell = slot && RValue_Kind(slot) == VALUE_OBJECT
+        ? VMFast_MemberCell(slot->obj, code + pc + 20, &state->memberHints[index + 2])
+        : nullptr;
+    if (!left || !cell || !VMFast_Real(reinterpret_cast<const uint8_t*>(left), &a) ||
+        !VMFast_Real(reinterpret_cast<const uint8_t*>(cell), &b))
+        goto pushLocal;
+    g_pCurrentVariableContainer = nullptr;
+    VMFast_ReadDone();
+    sp -= 16;
+    RValue_SetReal(VM_Value(sp), VMFast_Arith(VM_Opcode(VM_Load<uint32_t>(code + pc + 24)), a, b));
+    VMFAST_STEP(FASTOP_LOCALS_MEMBER_ARITH);
+}
 localElementAtLocal : {
     // pushl X; conv.v.i; push.v -7 A idx: the index, a real within the int32
     // range, would be copied and truncated on the stack and go at once.
@@ -1084,6 +1127,27 @@ localElementAtLocal : {
     g_pCurrentArrayContainer = nullptr;
     VMFast_ReadDone();
     VMFAST_STEP(FASTOP_LOCAL_ELEMENT_AT_LOCAL);
+}
+localElementAtLocalStore : {
+    // The element's copy goes to the local as the pop would take it from
+    // the stack.
+    const RValue* position = VMFast_LocalSlot(state, operand);
+    const RValue* slot = VMFast_LocalSlot(state, code + pc + 16);
+    RValue* target = VMFast_LocalSlot(state, code + pc + 24);
+    if (!position || !target || VMFast_StoresThrough(target) ||
+        !VMFast_Real(reinterpret_cast<const uint8_t*>(position), &a) || !(a > -2147483649.0 && a < 2147483648.0))
+        goto localElementAtLocal;
+    const int32_t at = int32_t(a);
+    RefDynamicArrayOfRValue* array = slot && RValue_Kind(slot) == VALUE_ARRAY ? slot->arr : nullptr;
+    if (!array || at < 0 || at >= array->length || !VMFast_Readable(&array->items[at]))
+        goto localElementAtLocal;
+    Array_SetOwnerIfNone(array);
+    RValue value;
+    VMFast_CopyOut(reinterpret_cast<uint8_t*>(&value), &array->items[at]);
+    g_pCurrentArrayContainer = nullptr;
+    VMFast_ReadDone();
+    VMFast_StoreLocal(state->locals, target, &value);
+    VMFAST_STEP(FASTOP_LOCAL_ELEMENT_AT_LOCAL_STORE);
 }
 argumentReturn : {
     // At the run's own depth the ret is left to the handler.

@@ -97,6 +97,18 @@ enum VMFastOp : uint8_t {
     // argument return's own form where the branch is not taken, or the
     // argument push alone.
     FASTOP_ARGUMENT_COMPARE_RETURN,
+    // pushl X; push.v -9 N; add, sub or mul.v.v; pop.v.v -7 Y: a real member
+    // of a local's struct and the real below it combined into a local, or
+    // the three before the pop alone.
+    FASTOP_LOCAL_MEMBER_ARITH_STORE,
+    // pushl X; conv.v.i; push.v -7 A idx; pop.v.v -7 Y: a local array's
+    // element at a real local's value stored into a local, or the three
+    // before the pop alone.
+    FASTOP_LOCAL_ELEMENT_AT_LOCAL_STORE,
+    // pushl X; pushl Y; push.v -9 N; add, sub or mul.v.v: a real local and a
+    // real member of another local's struct combined, or the first pushl
+    // alone.
+    FASTOP_LOCALS_MEMBER_ARITH,
     FASTOP_COUNT
 };
 

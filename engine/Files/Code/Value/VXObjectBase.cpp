@@ -10,6 +10,7 @@
 #include "Files/Code/Value/Array.h"
 #include "Files/Code/Value/ScriptRef.h"
 #include "Files/Code/Variable/Variable_Names.h"
+#include "Platform/BlockPool.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Support_Various.h"
 
@@ -115,9 +116,29 @@ public:
         membersInline = true;
     }
 
+    // Its blocks come from a pool of their own: no heap header per struct,
+    // and a run of new structs lies on few pages.
+    static void* operator new(size_t size);
+    static void operator delete(void* block);
+
 private:
     alignas(MemberMap) unsigned char m_memberStorage[sizeof(MemberMap)];
 };
+
+constinit CBlockPool g_StructBlocks(sizeof(VXStructObject));
+
+void* VXStructObject::operator new(size_t size)
+{
+    void* block = size <= g_StructBlocks.BlockSize() ? g_StructBlocks.Alloc() : nullptr;
+    if (!block)
+        throw std::bad_alloc();
+    return block;
+}
+
+void VXStructObject::operator delete(void* block)
+{
+    g_StructBlocks.Free(block);
+}
 
 }  // namespace
 
@@ -626,6 +647,11 @@ int64_t VXObjectBase_FreePooledWithin(int64_t budget)
     const int64_t start = Timing_Microseconds();
     VXObjectBase_FreePooledUntil(start + budget);
     return std::max<int64_t>(0, budget - (Timing_Microseconds() - start));
+}
+
+int64_t VXObjectBase_StructBlocksFreeBytes()
+{
+    return g_StructBlocks.FreeBytes();
 }
 
 RValue* VXObjectBase_FindMemberByName(VXObjectBase* object, const char* name)

@@ -139,6 +139,9 @@ void VXObjectBase_FreePooledUntil(int64_t deadline);
 // Deletes recycled objects within a budget of microseconds; returns the budget left.
 int64_t VXObjectBase_FreePooledWithin(int64_t budget);
 
+// The struct block pool's free bytes: freed blocks and the uncarved rest.
+int64_t VXObjectBase_StructBlocksFreeBytes();
+
 RValue* VXObjectBase_FindMemberByName(VXObjectBase* object, const char* name);
 RValue* VXObjectBase_GetMemberByName(VXObjectBase* object, const char* name);
 

@@ -81,7 +81,9 @@ void VMFast_StoreOwning(VXObjectBase* locals, RValue* slot, RValue* value)
 // Moves the value into the local slot as the store handler does: an owning
 // value is copied with the locals object as the collector's parent, and the
 // stack's value is released.
-[[gnu::always_inline]] inline void VMFast_StoreLocal(VXObjectBase* locals, RValue* slot, RValue* value)
+// The stores that copy the value and leave it as it is; false where the
+// value's or the slot's ownership takes the general path.
+[[gnu::always_inline]] inline bool VMFast_StoreLocalCopy(VXObjectBase* locals, RValue* slot, const RValue* value)
 {
     // An object over a cell without a string or array: releasing either
     // object value does nothing, so only the barrier is left to do.
@@ -89,13 +91,19 @@ void VMFast_StoreOwning(VXObjectBase* locals, RValue* slot, RValue* value)
     if (RValue_Kind(value) == VALUE_OBJECT && (slotKind == VALUE_OBJECT || !RValue_KindOwns(slotKind))) {
         *slot = *value;
         VMFast_Barrier(locals, slot->obj);
-        return;
+        return true;
     }
     if (VMFast_Plain(value) && VMFast_Plain(slot)) {
         *slot = *value;
-        return;
+        return true;
     }
-    VMFast_StoreOwning(locals, slot, value);
+    return false;
+}
+
+[[gnu::always_inline]] inline void VMFast_StoreLocal(VXObjectBase* locals, RValue* slot, RValue* value)
+{
+    if (!VMFast_StoreLocalCopy(locals, slot, value))
+        VMFast_StoreOwning(locals, slot, value);
 }
 
 // The member cell of a struct that a read or a store without an index may
@@ -133,7 +141,7 @@ RValue* VMFast_MemberCellForStore(VXObjectBase* object, const uint8_t* operand, 
 
 // A cell a read copies as it stands: set, and neither an array (whose owner
 // a read may change) nor an accessor.
-bool VMFast_Readable(const RValue* cell)
+[[gnu::always_inline]] inline bool VMFast_Readable(const RValue* cell)
 {
     const uint32_t kind = RValue_Kind(cell);
     if (kind == VALUE_UNSET || kind == VALUE_ARRAY || kind == VALUE_PTR)
@@ -1142,11 +1150,15 @@ localElementAtLocalStore : {
     if (!array || at < 0 || at >= array->length || !VMFast_Readable(&array->items[at]))
         goto localElementAtLocal;
     Array_SetOwnerIfNone(array);
-    RValue value;
-    VMFast_CopyOut(reinterpret_cast<uint8_t*>(&value), &array->items[at]);
     g_pCurrentArrayContainer = nullptr;
     VMFast_ReadDone();
-    VMFast_StoreLocal(state->locals, target, &value);
+    // Straight from the element where the copy owns nothing: a copy on the
+    // stack read back whole would wait on the stores that made it.
+    if (!VMFast_StoreLocalCopy(state->locals, target, &array->items[at])) {
+        RValue value;
+        VMFast_CopyOut(reinterpret_cast<uint8_t*>(&value), &array->items[at]);
+        VMFast_StoreOwning(state->locals, target, &value);
+    }
     VMFAST_STEP(FASTOP_LOCAL_ELEMENT_AT_LOCAL_STORE);
 }
 argumentReturn : {

@@ -149,6 +149,17 @@ RValue* VMFast_MemberCellForStore(VXObjectBase* object, const uint8_t* operand, 
     return kind != VALUE_OBJECT || !cell->obj || cell->obj->objectKind != OBJECT_KIND_PROPERTY;
 }
 
+// The cell that pushl X; push.v -9 N reads from the local's struct, where a
+// read copies it as it stands; null otherwise.
+[[gnu::always_inline]] inline const RValue* VMFast_LocalMember(const VMState* state, const uint8_t* operand,
+                                                               int32_t* hint)
+{
+    const RValue* slot = VMFast_LocalSlot(state, operand);
+    const RValue* cell = slot && RValue_Kind(slot) == VALUE_OBJECT ? VMFast_MemberCell(slot->obj, operand + 8, hint)
+                                                                   : nullptr;
+    return cell && VMFast_Readable(cell) ? cell : nullptr;
+}
+
 // The read's copy onto the stack: the collector's parent of a stack value is
 // none, so only a string's count changes.
 void VMFast_CopyOut(uint8_t* place, const RValue* cell)
@@ -1044,11 +1055,8 @@ callValue : {
 localMember : {
     // pushl X; push.v -9 N: the struct's copy on the stack would own nothing
     // and go at once.
-    const RValue* slot = VMFast_LocalSlot(state, operand);
-    const RValue* cell = slot && RValue_Kind(slot) == VALUE_OBJECT
-        ? VMFast_MemberCell(slot->obj, code + pc + 12, &state->memberHints[index + 1])
-        : nullptr;
-    if (!cell || !VMFast_Readable(cell))
+    const RValue* cell = VMFast_LocalMember(state, operand, &state->memberHints[index + 1]);
+    if (!cell)
         goto pushLocal;
     sp -= 16;
     VMFast_CopyOut(sp, cell);
@@ -1228,11 +1236,8 @@ selfMemberUpdateReturn : {
 localMemberCall : {
     // pushl X; push.v -9 N; callv: the member read from the local's struct,
     // then the call's own form at once.
-    const RValue* slot = VMFast_LocalSlot(state, operand);
-    const RValue* cell = slot && RValue_Kind(slot) == VALUE_OBJECT
-        ? VMFast_MemberCell(slot->obj, code + pc + 12, &state->memberHints[index + 1])
-        : nullptr;
-    if (!cell || !VMFast_Readable(cell))
+    const RValue* cell = VMFast_LocalMember(state, operand, &state->memberHints[index + 1]);
+    if (!cell)
         goto pushLocal;
     sp -= 16;
     VMFast_CopyOut(sp, cell);

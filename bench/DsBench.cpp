@@ -19,7 +19,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Value/ScriptRef.h"
 #include "Files/Function/DataStructures/DataStructures_Register.h"
-#include "Files/Support/Support_DS.h"
+#include "Files/Support/DS/Support_DS.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

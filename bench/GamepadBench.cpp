@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "Files/IO/Input/Gamepad.h"
-#include "Files/IO/Input/GamepadDevice.h"
-#include "Files/IO/Input/GamepadMapping.h"
+#include "Files/Input/Gamepad.h"
+#include "Files/Input/GamepadDevice.h"
+#include "Files/Input/GamepadMapping.h"
 #include "Lumbrix/RunnerState.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
 #include "Win32/RunnerServices.h"
-#include "Win32/Window/MessagePump.h"
-#include "Win32/Window/Window.h"
+#include "Window/MessagePump.h"
+#include "Window/Window.h"
 #include "host/input/Input.h"
 #include "host/window/Window.h"
 

@@ -6,10 +6,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "Files/IO/Input/IO_State.h"
+#include "Files/Input/IO_State.h"
 #include "Files/Run/Gesture.h"
 #include "Files/Run/Gesture_Recognisers.h"
-#include "Files/Support/Support_DS.h"
+#include "Files/Support/DS/Support_DS.h"
 #include "Lumbrix/GameHeader.h"
 #include "Platform/MemoryManager.h"
 

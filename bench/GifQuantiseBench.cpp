@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "Files/Graphics/Graphics_NeuQuant.h"
+#include "Files/Graphics/Image/Graphics_NeuQuant.h"
 
 namespace {
 

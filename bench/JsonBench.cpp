@@ -24,10 +24,10 @@
 #include "Files/Code/Value/ScriptRef.h"
 #include "Files/Function/DataStructures/DataStructures_Register.h"
 #include "Files/Function/File/File_Register.h"
-#include "Files/Support/Support_DS.h"
-#include "Files/Support/Support_Json.h"
-#include "Files/Support/Support_JsonConvert.h"
-#include "Files/Support/Support_JsonNumber.h"
+#include "Files/Support/DS/Support_DS.h"
+#include "Files/Support/Json/Support_Json.h"
+#include "Files/Support/Json/Support_JsonConvert.h"
+#include "Files/Support/Json/Support_JsonNumber.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

@@ -16,8 +16,8 @@
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/Value/ScriptRef.h"
 #include "Files/IO/AsyncRequest.h"
-#include "Files/Networking/WebSocket_Frame.h"
-#include "Files/Networking/vxSocket.h"
+#include "Files/Networking/Socket/vxSocket.h"
+#include "Files/Networking/WebSocket/WebSocket_Frame.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "BenchPNG.h"
-#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Texture/Graphics_Texture.h"
 #include "Files/Graphics_API/Image_Codec.h"
 #include "Files/IO/Files/FileSandbox.h"
 #include "Files/Sprite/Sprite.h"

@@ -13,7 +13,7 @@
 #include "Files/Code/Value/ScriptRef.h"
 #include "Files/Function/Graphics/Graphics_Register.h"
 #include "Files/Function/Math/Math_Register.h"
-#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Texture/Graphics_Texture.h"
 #include "Files/Graphics_API/WinMetro/TexturesM.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/Sprite_Table.h"

@@ -15,14 +15,14 @@
 #include <random>
 #include <vector>
 
-#include "Files/Buffer/Vertex/VertexBuffer.h"
-#include "Files/Buffer/Vertex/VertexFormat.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Value/RValue.h"
 #include "Files/Function/Vertex/Vertex_Register.h"
 #include "Files/Graphics_API/WinMetro/ClearM.h"
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
 #include "Files/Graphics_API/WinMetro/PixelsM.h"
+#include "Files/VertexBuffer/VertexBuffer.h"
+#include "Files/VertexBuffer/VertexFormat.h"
 #include "Platform/MemoryManager.h"
 #include "bench/support/FrameTimes.h"
 #include "bench/support/RawGL.h"

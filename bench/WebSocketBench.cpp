@@ -25,7 +25,7 @@
 #include "Files/Networking/Network_CreateServer.h"
 #include "Files/Networking/Network_Sockets.h"
 #include "Files/Networking/Network_Update.h"
-#include "Files/Networking/vxSocket.h"
+#include "Files/Networking/Socket/vxSocket.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
 #include "host/net/Socket.h"

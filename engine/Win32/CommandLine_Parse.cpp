@@ -6,13 +6,13 @@
 #include "Files/Code/Code.h"
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/Value/RValue.h"
-#include "Files/Physics/Physics_Assert.h"
+#include "Files/Physics/Box2D/Physics_Assert.h"
 #include "Lumbrix/CommandLine.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Support_Various.h"
 #include "Win32/CrashHandler.h"
-#include "Win32/Window/MessagePump.h"
+#include "Window/MessagePump.h"
 
 namespace {
 

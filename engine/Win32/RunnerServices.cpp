@@ -1,13 +1,13 @@
 #include "Win32/RunnerServices.h"
 
 #include "Files/Function/Function_Families.h"
-#include "Files/Graphics/Graphics_SurfaceBuffer.h"
+#include "Files/Graphics/Surface/Graphics_SurfaceBuffer.h"
 #include "Files/Physics/PhysicsObject.h"
 #include "Files/Room/World_Services.h"
 #include "Files/Run/ErrorReport.h"
 #include "Files/Runner/Runner_Data.h"
 #include "Files/Shader/Shader_Services.h"
-#include "Win32/Window/Window_Services.h"
+#include "Window/Window_Services.h"
 
 void Runner_InstallServices()
 {

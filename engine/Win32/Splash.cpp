@@ -4,7 +4,7 @@
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Matrix.h"
 #include "Files/Graphics/Graphics_RenderState.h"
-#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Texture/Graphics_Texture.h"
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
 #include "Files/Graphics_API/WinMetro/TexturesM.h"
 #include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
@@ -12,7 +12,7 @@
 #include "Lumbrix/CommandLine.h"
 #include "Lumbrix/GameHeader.h"
 #include "Platform/MemoryManager.h"
-#include "Win32/Window/MessagePump.h"
+#include "Window/MessagePump.h"
 #include "host/system/Clock.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "Files/IO/AsyncRequest.h"
 #include "Files/IO/Files/LoadSave.h"
-#include "Files/Support/Support_DSMap.h"
+#include "Files/Support/DS/Support_DSMap.h"
 #include "Platform/Console.h"
 #include "Platform/Thread.h"
 #include "host/fs/Paths.h"

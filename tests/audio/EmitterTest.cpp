@@ -4,7 +4,7 @@
 #include "Files/Sound/Audio_Listener.h"
 #include "Files/Sound/Audio_Play.h"
 #include "Files/Sound/DUVodiDO/AL.h"
-#include "Files/Support/Support_DSMap.h"
+#include "Files/Support/DS/Support_DSMap.h"
 #include "Lumbrix/CommandLine.h"
 #include "tests/audio/SoundTestSupport.h"
 #include "tests/support/TestValues.h"

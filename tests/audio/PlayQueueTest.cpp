@@ -8,7 +8,7 @@
 #include "Files/IO/AsyncRequest.h"
 #include "Files/Sound/DUVodiDO/AL.h"
 #include "Files/Sound/DUVodiDO/AL_Clock.h"
-#include "Files/Support/Support_DSMap.h"
+#include "Files/Support/DS/Support_DSMap.h"
 #include "tests/audio/SoundTestSupport.h"
 #include "tests/support/TestValues.h"
 

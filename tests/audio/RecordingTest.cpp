@@ -12,7 +12,7 @@
 #include "Files/IO/AsyncRequest.h"
 #include "Files/Sound/Audio_Record.h"
 #include "Files/Sound/DUVodiDO/ALC.h"
-#include "Files/Support/Support_DSMap.h"
+#include "Files/Support/DS/Support_DSMap.h"
 #include "tests/audio/SoundTestSupport.h"
 #include "tests/support/TestValues.h"
 

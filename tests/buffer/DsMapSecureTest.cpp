@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "Files/Platform/OS_MachineId.h"
-#include "Files/Support/Support_DSSecure.h"
+#include "Files/Support/DS/Support_DSSecure.h"
 #include "host/system/MachineId.h"
 #include "tests/buffer/BufferTestSupport.h"
 

@@ -8,7 +8,7 @@
 #include "Files/Object/Instance_Commands.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/Sprite_Table.h"
-#include "Files/Support/Support_DSList.h"
+#include "Files/Support/DS/Support_DSList.h"
 #include "Lumbrix/Options.h"
 #include "tests/collision/CollisionTestSupport.h"
 

@@ -1,9 +1,9 @@
 // The collector proxy: what a structure holds survives collections until the
 // structure lets it go.
 #include "Files/Code/GC/GC.h"
-#include "Files/Support/Support_DSList.h"
-#include "Files/Support/Support_DSMap.h"
-#include "Files/Support/Support_DSProxy.h"
+#include "Files/Support/DS/Support_DSList.h"
+#include "Files/Support/DS/Support_DSMap.h"
+#include "Files/Support/DS/Support_DSProxy.h"
 #include "tests/datastructures/DsTestSupport.h"
 
 namespace {

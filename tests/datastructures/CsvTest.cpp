@@ -1,7 +1,7 @@
 // load_csv: lines and fields of a text file into a new grid of strings.
 #include "Files/Function/DataStructures/DataStructures_Register.h"
 #include "Files/Function/File/File_Register.h"
-#include "Files/Support/Support_DS.h"
+#include "Files/Support/DS/Support_DS.h"
 #include "tests/file/FilesTestSupport.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "Files/Code/Value/RValueConvert.h"
 #include "Files/Code/Value/ScriptRef.h"
 #include "Files/Function/DataStructures/DataStructures_Register.h"
-#include "Files/Support/Support_DS.h"
+#include "Files/Support/DS/Support_DS.h"
 #include "Platform/Console.h"
 #include "tests/code/ScriptTestSupport.h"
 #include "tests/support/TestValues.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "Files/Base/Random.h"
-#include "Files/Support/Support_DSGrid.h"
+#include "Files/Support/DS/Support_DSGrid.h"
 #include "tests/datastructures/DsTestSupport.h"
 
 namespace {

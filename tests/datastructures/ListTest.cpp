@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "Files/Base/Random.h"
-#include "Files/Support/Support_DSList.h"
+#include "Files/Support/DS/Support_DSList.h"
 #include "tests/datastructures/DsTestSupport.h"
 
 namespace {

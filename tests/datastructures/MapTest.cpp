@@ -1,5 +1,5 @@
 // ds_map: keys, add/set/replace, traversal, nested marks and the services.
-#include "Files/Support/Support_DSMap.h"
+#include "Files/Support/DS/Support_DSMap.h"
 #include "tests/datastructures/DsTestSupport.h"
 
 namespace {

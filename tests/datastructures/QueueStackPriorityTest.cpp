@@ -1,5 +1,5 @@
 // ds_priority ties and removal order, ds_queue compaction, ds_stack order.
-#include "Files/Support/Support_DSQueue.h"
+#include "Files/Support/DS/Support_DSQueue.h"
 #include "tests/datastructures/DsTestSupport.h"
 
 namespace {

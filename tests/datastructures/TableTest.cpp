@@ -1,7 +1,7 @@
 // The handle tables, ds_exists, the precision, registration and the game-end release.
 #include <cstring>
 
-#include "Files/Support/Support_DSGrid.h"
+#include "Files/Support/DS/Support_DSGrid.h"
 #include "Platform/MemoryManager.h"
 #include "tests/datastructures/DsTestSupport.h"
 

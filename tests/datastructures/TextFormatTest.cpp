@@ -2,7 +2,7 @@
 // map text, round trips of every kind, and texts that must not be trusted.
 #include <string>
 
-#include "Files/Support/Support_DSQueue.h"
+#include "Files/Support/DS/Support_DSQueue.h"
 #include "tests/datastructures/DsTestSupport.h"
 
 namespace {

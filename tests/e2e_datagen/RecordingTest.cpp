@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Files/IO/Input/InputRecording.h"
+#include "Files/Input/InputRecording.h"
 #include "tests/e2e_datagen/DatagenRun.h"
 #include "tests/e2e_game/InputGameData.h"
 #include "tools/gamedata/GameDataFile.h"

@@ -6,7 +6,7 @@
 #include <cerrno>
 
 #include "Files/IO/AsyncRequest.h"
-#include "Files/Support/Support_DSMap.h"
+#include "Files/Support/DS/Support_DSMap.h"
 #include "tests/extension/ExtensionTestSupport.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include "Files/Function/Vexa/Vexa_Cloud.h"
 #include "Files/Function/Vexa/Vexa_Register.h"
 #include "Files/IO/AsyncRequest.h"
-#include "Files/Support/Support_DS.h"
-#include "Files/Support/Support_DSMap.h"
+#include "Files/Support/DS/Support_DS.h"
+#include "Files/Support/DS/Support_DSMap.h"
 #include "tests/file/FilesTestSupport.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "Files/Font/Text.h"
 #include "Files/Graphics/Font_BuiltinData.h"
 #include "Files/Graphics/Graphics_Startup.h"
-#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Texture/Graphics_Texture.h"
 #include "Lumbrix/GameHeader.h"
 #include "tests/font/FontTestSupport.h"
 

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "Files/Function/Graphics/Graphics_Register.h"
-#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Texture/Graphics_Texture.h"
 #include "Files/Sprite/Sprite_Table.h"
 #include "tests/font/FontTestSupport.h"
 #include "tests/math/BuiltinsTestSupport.h"

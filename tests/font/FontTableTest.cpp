@@ -2,7 +2,7 @@
 // slots, glyph lookup with its fallback, kerning and the metric queries.
 #include <cmath>
 
-#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Texture/Graphics_Texture.h"
 #include "tests/font/FontTestSupport.h"
 
 namespace {

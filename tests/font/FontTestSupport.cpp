@@ -3,7 +3,7 @@
 #include "Files/Base/UTF8.h"
 #include "Files/Font/Font_Load.h"
 #include "Files/Graphics/Graphics_Draw.h"
-#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Texture/Graphics_Texture.h"
 #include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
 
 namespace fonttest {

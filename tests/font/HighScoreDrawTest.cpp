@@ -10,7 +10,7 @@
 #include "Files/Font/Text.h"
 #include "Files/Function/Interaction/Interaction_Register.h"
 #include "Files/Graphics/Graphics_Draw.h"
-#include "Files/Graphics/Graphics_Surface.h"
+#include "Files/Graphics/Surface/Graphics_Surface.h"
 #include "Files/Run/Run_Score.h"
 #include "tests/support/GraphicsTestSupport.h"
 

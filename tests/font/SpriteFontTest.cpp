@@ -3,7 +3,7 @@
 // where only non-space glyphs draw their frames.
 #include "Files/Font/Text.h"
 #include "Files/Graphics/Graphics_Matrix.h"
-#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Texture/Graphics_Texture.h"
 #include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
 #include "Files/Sprite/Sprite_Table.h"
 #include "tests/font/FontTestSupport.h"

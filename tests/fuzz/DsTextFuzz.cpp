@@ -5,12 +5,12 @@
 #include <cstring>
 
 #include "Files/Code/GC/GC.h"
-#include "Files/Support/Support_DSGrid.h"
-#include "Files/Support/Support_DSList.h"
-#include "Files/Support/Support_DSMap.h"
-#include "Files/Support/Support_DSPriority.h"
-#include "Files/Support/Support_DSQueue.h"
-#include "Files/Support/Support_DSStack.h"
+#include "Files/Support/DS/Support_DSGrid.h"
+#include "Files/Support/DS/Support_DSList.h"
+#include "Files/Support/DS/Support_DSMap.h"
+#include "Files/Support/DS/Support_DSPriority.h"
+#include "Files/Support/DS/Support_DSQueue.h"
+#include "Files/Support/DS/Support_DSStack.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
 

@@ -12,7 +12,7 @@
 #include "Files/Code/GameLink.h"
 #include "Files/Code/Value/ScriptRef.h"
 #include "Files/Function/Function_Families.h"
-#include "Files/IO/Input/VirtualKeys.h"
+#include "Files/Input/VirtualKeys.h"
 #include "Files/Room/DrawStage.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Run.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "Files/IO/Input/GamepadMapping.h"
+#include "Files/Input/GamepadMapping.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
 

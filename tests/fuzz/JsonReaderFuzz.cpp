@@ -6,9 +6,9 @@
 
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/Variable/Variable_Global.h"
-#include "Files/Support/Support_DS.h"
-#include "Files/Support/Support_Json.h"
-#include "Files/Support/Support_JsonConvert.h"
+#include "Files/Support/DS/Support_DS.h"
+#include "Files/Support/Json/Support_Json.h"
+#include "Files/Support/Json/Support_JsonConvert.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
 

@@ -2,7 +2,7 @@
 // from within the datagram.
 #include <cstdint>
 
-#include "Files/Networking/vxSocket.h"
+#include "Files/Networking/Socket/vxSocket.h"
 #include "tests/fuzz/NetworkFuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Files/Networking/Network_Protocol.h"
-#include "Files/Networking/vxSocket.h"
+#include "Files/Networking/Socket/vxSocket.h"
 #include "tests/fuzz/NetworkFuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

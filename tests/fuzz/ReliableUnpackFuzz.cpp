@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "Files/Base/Checksum.h"
-#include "Files/Networking/Reliable.h"
-#include "Files/Networking/Reliable_Unpack.h"
+#include "Files/Networking/Reliable/Reliable.h"
+#include "Files/Networking/Reliable/Reliable_Unpack.h"
 #include "Platform/Console.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Texture/Graphics_Texture.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/Sprite_DrawOptions.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "Files/Networking/WebSocket_ClientReader.h"
+#include "Files/Networking/WebSocket/WebSocket_ClientReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

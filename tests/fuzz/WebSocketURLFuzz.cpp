@@ -4,7 +4,7 @@
 #include <cstring>
 #include <memory>
 
-#include "Files/Networking/WebSocketClient.h"
+#include "Files/Networking/WebSocket/WebSocketClient.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

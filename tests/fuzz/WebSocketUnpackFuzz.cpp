@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Files/Networking/vxSocket.h"
+#include "Files/Networking/Socket/vxSocket.h"
 #include "tests/fuzz/NetworkFuzzSupport.h"
 
 namespace {

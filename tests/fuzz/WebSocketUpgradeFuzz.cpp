@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "Files/Networking/WebSocket_Upgrade.h"
+#include "Files/Networking/WebSocket/WebSocket_Upgrade.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -14,7 +14,7 @@
 #include "Files/Code/Variable/Variable_Global.h"
 #include "Files/Code/Variable/Variable_Names.h"
 #include "Files/Collision/CollisionTree.h"
-#include "Files/IO/Input/VirtualKeys.h"
+#include "Files/Input/VirtualKeys.h"
 #include "Files/Layer/Layer.h"
 #include "Files/Run/Game_Save.h"
 #include "Files/Run/Run_Frame.h"

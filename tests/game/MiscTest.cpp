@@ -2,12 +2,12 @@
 // debug output, through the builtin table on writer-made games.
 #include "Files/Code/GC/GC.h"
 #include "Files/Run/Run_Handlers.h"
-#include "Files/Support/Support_DS.h"
-#include "Files/Support/Support_DSMap.h"
+#include "Files/Support/DS/Support_DS.h"
+#include "Files/Support/DS/Support_DSMap.h"
 #include "Lumbrix/CommandLine.h"
 #include "Lumbrix/GameSpeed.h"
 #include "Platform/Console.h"
-#include "Win32/Window/ErrorShow.h"
+#include "Window/ErrorShow.h"
 #include "tests/game/GameFnsTestSupport.h"
 #include "tests/object/InstancesTestSupport.h"
 

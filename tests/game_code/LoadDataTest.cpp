@@ -9,7 +9,7 @@
 
 #include "Files/Code/Variable/Variable_BuiltIn.h"
 #include "Files/Graphics_API/Image_Codec.h"
-#include "Files/IO/Input/IO_State.h"
+#include "Files/Input/IO_State.h"
 #include "Files/Object/Instance.h"
 #include "Files/Sprite/Sprite_Table.h"
 #include "game/GameCode.h"

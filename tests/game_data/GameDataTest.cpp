@@ -11,7 +11,7 @@
 #include "Files/Code/Variable/Variable_BuiltIn.h"
 #include "Files/Font/Font.h"
 #include "Files/Font/Font_Table.h"
-#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Texture/Graphics_Texture.h"
 #include "Files/Graphics_API/Image_Codec.h"
 #include "Files/Script/Script.h"
 #include "Files/Sprite/Sprite.h"

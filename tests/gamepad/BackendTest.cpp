@@ -1,7 +1,7 @@
 // The XInput and DirectInput back ends on SDL2's virtual joysticks.
 #include <cstdlib>
 
-#include "Files/IO/Input/GamepadMapping.h"
+#include "Files/Input/GamepadMapping.h"
 #include "VirtualPads.h"
 
 namespace {

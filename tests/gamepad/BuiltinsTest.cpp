@@ -3,7 +3,7 @@
 
 #include "Files/Code/Code_Function.h"
 #include "Files/Function/Gamepad/Gamepad_Register.h"
-#include "Files/IO/Input/GamepadMapping.h"
+#include "Files/Input/GamepadMapping.h"
 #include "VirtualPads.h"
 #include "tests/code/ScriptTestSupport.h"
 

@@ -10,8 +10,8 @@
 
 #include "Files/Code/Value/RValue.h"
 #include "Files/IO/AsyncRequest.h"
-#include "Files/IO/Input/GamepadDevice.h"
-#include "Files/Support/Support_DSMap.h"
+#include "Files/Input/GamepadDevice.h"
+#include "Files/Support/DS/Support_DSMap.h"
 #include "tests/support/DataFileTestSupport.h"
 
 // One posted connection event: its "event_type" and "pad_index".

@@ -1,5 +1,5 @@
 // The legacy joysticks' directions and buttons as mouse events.
-#include "Files/IO/Input/Joystick.h"
+#include "Files/Input/Joystick.h"
 #include "Files/Run/IO_Events.h"
 #include "Lumbrix/CommandLine.h"
 #include "VirtualPads.h"

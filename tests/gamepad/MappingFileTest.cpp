@@ -1,5 +1,5 @@
 // "gamecontrollerdb.txt" and other mapping files: the save area first, then the bundle.
-#include "Files/IO/Input/GamepadMapping.h"
+#include "Files/Input/GamepadMapping.h"
 #include "tests/file/FilesTestSupport.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <cstring>
 #include <memory>
 
-#include "Files/IO/Input/GamepadMapping.h"
+#include "Files/Input/GamepadMapping.h"
 #include "GamepadTestSupport.h"
 
 namespace {

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "Files/IO/Input/Gamepad.h"
-#include "Files/IO/Input/GamepadDevice.h"
+#include "Files/Input/Gamepad.h"
+#include "Files/Input/GamepadDevice.h"
 #include "GamepadTestSupport.h"
 #include "Lumbrix/RunnerState.h"
-#include "Win32/Window/MessagePump.h"
-#include "Win32/Window/Window.h"
-#include "Win32/Window/WindowDisplay.h"
+#include "Window/MessagePump.h"
+#include "Window/Window.h"
+#include "Window/WindowDisplay.h"
 #include "host/window/MessageQueue.h"
 #include "host/window/Window.h"
 

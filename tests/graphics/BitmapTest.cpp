@@ -2,8 +2,8 @@
 // smoothing, resizing, bounds and the loader's frames.
 #include <memory>
 
-#include "Files/Graphics/Bitmap.h"
-#include "Files/Graphics/Bitmap32.h"
+#include "Files/Graphics/Image/Bitmap.h"
+#include "Files/Graphics/Image/Bitmap32.h"
 #include "Platform/MemoryManager.h"
 #include "tests/support/GraphicsTestSupport.h"
 

@@ -1,8 +1,8 @@
 // The debug overlay on a fake microsecond clock: its bars, the frame rate
 // behind fps_real, the text pen and the hidden menu's taps.
-#include "Files/Debug/Overlay/DebugOverlay.h"
+#include "Files/DebugOverlay/DebugOverlay.h"
 #include "Files/Graphics/Graphics_Draw.h"
-#include "Files/Graphics/Graphics_Surface.h"
+#include "Files/Graphics/Surface/Graphics_Surface.h"
 #include "Lumbrix/CommandLine.h"
 #include "tests/support/GraphicsTestSupport.h"
 

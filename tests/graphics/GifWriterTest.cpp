@@ -13,9 +13,9 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Function/Misc/Misc_Register.h"
 #include "Files/Graphics/Graphics_Draw.h"
-#include "Files/Graphics/Graphics_GifWriter.h"
-#include "Files/Graphics/Graphics_Surface.h"
-#include "Files/Graphics/Graphics_SurfaceBuffer.h"
+#include "Files/Graphics/Image/Graphics_GifWriter.h"
+#include "Files/Graphics/Surface/Graphics_Surface.h"
+#include "Files/Graphics/Surface/Graphics_SurfaceBuffer.h"
 #include "Platform/ErrorPrint.h"
 #include "tests/support/GraphicsTestSupport.h"
 

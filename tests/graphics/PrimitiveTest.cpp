@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "Files/Graphics/Graphics_Draw.h"
-#include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics/RenderStateManager.h"
+#include "Files/Graphics/Surface/Graphics_Surface.h"
 #include "tests/support/GraphicsTestSupport.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "Files/Function/Shader/Shader_Register.h"
 #include "Files/Graphics/Graphics_LightTable.h"
 #include "Files/Graphics/Graphics_Matrix.h"
-#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Texture/Graphics_Texture.h"
 #include "Files/Graphics_API/WinMetro/TextureStagesM.h"
 #include "Files/Shader/Shader_Services.h"
 #include "Files/Shader/Shader_Uniform.h"

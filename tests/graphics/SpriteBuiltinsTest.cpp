@@ -5,7 +5,7 @@
 #include "Files/Function/Graphics/Graphics_Register.h"
 #include "Files/Function/Graphics3D/Graphics3D_Register.h"
 #include "Files/Function/Resource/Resource_Register.h"
-#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Texture/Graphics_Texture.h"
 #include "Files/Graphics_API/Image_Codec.h"
 #include "Files/Graphics_API/WinMetro/TexturesM.h"
 #include "Files/Sprite/Sprite.h"

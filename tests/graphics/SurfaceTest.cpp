@@ -1,10 +1,10 @@
 // Surfaces and the target stack on an offscreen device.
-#include "Files/Graphics/Bitmap.h"
 #include "Files/Graphics/Graphics_Display.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Matrix.h"
-#include "Files/Graphics/Graphics_Surface.h"
-#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Image/Bitmap.h"
+#include "Files/Graphics/Surface/Graphics_Surface.h"
+#include "Files/Graphics/Texture/Graphics_Texture.h"
 #include "Files/Graphics_API/Image_Codec.h"
 #include "Files/Graphics_API/WinMetro/TextureStagesM.h"
 #include "Platform/ErrorPrint.h"

@@ -7,8 +7,8 @@
 
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Load.h"
-#include "Files/Graphics/Graphics_Texture.h"
-#include "Files/Graphics/Graphics_TextureGroup.h"
+#include "Files/Graphics/Texture/Graphics_Texture.h"
+#include "Files/Graphics/Texture/Graphics_TextureGroup.h"
 #include "Files/Graphics_API/WinMetro/TexturesM.h"
 #include "Files/Runner/Runner_Data.h"
 #include "Files/Sprite/Sprite_Atlas.h"

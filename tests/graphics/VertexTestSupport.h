@@ -8,10 +8,10 @@
 #include <cstring>
 #include <vector>
 
-#include "Files/Buffer/Vertex/VertexBuffer.h"
-#include "Files/Buffer/Vertex/VertexFormat.h"
 #include "Files/Function/Buffer/Buffer_Register.h"
 #include "Files/Function/Vertex/Vertex_Register.h"
+#include "Files/VertexBuffer/VertexBuffer.h"
+#include "Files/VertexBuffer/VertexFormat.h"
 #include "tests/code/ScriptTestSupport.h"
 #include "tests/support/TestValues.h"
 

@@ -4,7 +4,7 @@
 
 #include "InputTestSupport.h"
 #include "Platform/MemoryManager.h"
-#include "Win32/Window/WindowPlatform.h"
+#include "Window/WindowPlatform.h"
 #include "tests/support/XvfbTestSupport.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "Files/Base/Random.h"
 #include "Files/IO/AsyncRequest.h"
 #include "Files/IO/Files/FileSandbox.h"
-#include "Files/IO/Input/InputRecorder.h"
+#include "Files/Input/InputRecorder.h"
 #include "InputTestSupport.h"
 #include "Platform/Console.h"
 

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "Files/IO/Input/Gamepad.h"
-#include "Files/IO/Input/IO_Main.h"
-#include "Files/IO/Input/IO_State.h"
+#include "Files/Input/Gamepad.h"
+#include "Files/Input/IO_Main.h"
+#include "Files/Input/IO_State.h"
 #include "Lumbrix/RunnerState.h"
-#include "Win32/Window/MessagePump.h"
-#include "Win32/Window/Window.h"
-#include "Win32/Window/WindowDisplay.h"
+#include "Window/MessagePump.h"
+#include "Window/Window.h"
+#include "Window/WindowDisplay.h"
 #include "host/window/KeyState.h"
 #include "host/window/MessageQueue.h"
 #include "host/window/offscreen/OffscreenWindow.h"

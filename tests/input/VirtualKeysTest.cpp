@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "Files/Buffer/Buffer_Standard.h"
-#include "Files/IO/Input/VirtualKeys.h"
+#include "Files/Input/VirtualKeys.h"
 #include "InputTestSupport.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "Lumbrix/Options.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
-#include "Win32/Window/WindowRequests.h"
+#include "Window/WindowRequests.h"
 #include "tests/input/InputTestSupport.h"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include "InputTestSupport.h"
 #include "Platform/Console.h"
-#include "Win32/Window/WindowCaption.h"
-#include "Win32/Window/WindowProc.h"
+#include "Window/WindowCaption.h"
+#include "Window/WindowProc.h"
 
 namespace {
 

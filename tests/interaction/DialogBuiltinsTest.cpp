@@ -7,9 +7,9 @@
 #include "Files/Dialog/InputQuery.h"
 #include "Files/IO/AsyncRequest.h"
 #include "Files/IO/Files/FileSandbox.h"
-#include "Files/IO/Input/IO_Main.h"
-#include "Files/IO/Input/IO_State.h"
-#include "Files/Support/Support_DSMap.h"
+#include "Files/Input/IO_Main.h"
+#include "Files/Input/IO_State.h"
+#include "Files/Support/DS/Support_DSMap.h"
 #include "InteractionTestSupport.h"
 #include "tests/code/ScriptTestSupport.h"
 

@@ -8,9 +8,9 @@
 
 #include "Files/Code/Value/Array.h"
 #include "Files/Code/Value/VXObjectBase.h"
-#include "Files/Support/Support_DSList.h"
-#include "Files/Support/Support_DSMap.h"
-#include "Files/Support/Support_JsonConvert.h"
+#include "Files/Support/DS/Support_DSList.h"
+#include "Files/Support/DS/Support_DSMap.h"
+#include "Files/Support/Json/Support_JsonConvert.h"
 #include "tests/json/JsonTestSupport.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <random>
 #include <string>
 
-#include "Files/Support/Support_JsonNumber.h"
+#include "Files/Support/Json/Support_JsonNumber.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "Files/Support/Support_Json.h"
+#include "Files/Support/Json/Support_Json.h"
 #include "tests/json/JsonTestSupport.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Files/Function/File/File_Register.h"
-#include "Files/Support/Support_Json.h"
+#include "Files/Support/Json/Support_Json.h"
 #include "tests/datastructures/DsTestSupport.h"
 
 namespace jsontest {

@@ -6,7 +6,7 @@
 #include "Files/Function/Graphics3D/Graphics3D_Register.h"
 #include "Files/Graphics/Graphics_LightTable.h"
 #include "Files/Graphics/RenderStateManager.h"
-#include "Files/Support/Support_DSMap.h"
+#include "Files/Support/DS/Support_DSMap.h"
 #include "tests/math/BuiltinsTestSupport.h"
 
 namespace {

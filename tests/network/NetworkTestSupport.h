@@ -22,7 +22,7 @@
 #include "Files/Networking/Network_Shutdown.h"
 #include "Files/Networking/Network_Sockets.h"
 #include "Files/Networking/Network_Update.h"
-#include "Files/Networking/vxSocket.h"
+#include "Files/Networking/Socket/vxSocket.h"
 #include "host/net/Socket.h"
 #include "tests/buffer/BufferTestSupport.h"
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "Files/Base/Checksum.h"
-#include "Files/Networking/Reliable_Datagram.h"
-#include "Files/Networking/Reliable_Ring.h"
+#include "Files/Networking/Reliable/Reliable_Datagram.h"
+#include "Files/Networking/Reliable/Reliable_Ring.h"
 
 namespace {
 

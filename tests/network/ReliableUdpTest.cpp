@@ -2,7 +2,7 @@
 // drop or duplicate datagrams, on a clock the test moves.
 #include <functional>
 
-#include "Files/Networking/Reliable_Datagram.h"
+#include "Files/Networking/Reliable/Reliable_Datagram.h"
 #include "tests/network/ServerTestSupport.h"
 
 namespace {

@@ -22,7 +22,7 @@
 #include "Files/Networking/Network_Shutdown.h"
 #include "Files/Networking/Network_Sockets.h"
 #include "Files/Networking/Network_Update.h"
-#include "Files/Networking/Reliable.h"
+#include "Files/Networking/Reliable/Reliable.h"
 #include "Platform/Support_Various.h"
 #include "host/net/Socket.h"
 #include "tests/buffer/BufferTestSupport.h"

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "Files/Base/Checksum.h"
-#include "Files/Networking/WebSocket_ClientHandshake.h"
-#include "Files/Networking/WebSocket_Upgrade.h"
+#include "Files/Networking/WebSocket/WebSocket_ClientHandshake.h"
+#include "Files/Networking/WebSocket/WebSocket_Upgrade.h"
 
 namespace {
 

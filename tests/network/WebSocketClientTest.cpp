@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Files/Networking/WebSocket_Upgrade.h"
+#include "Files/Networking/WebSocket/WebSocket_Upgrade.h"
 #include "host/net/Http.h"
 #include "tests/network/ServerTestSupport.h"
 #include "tests/support/net/LoopbackServer.h"

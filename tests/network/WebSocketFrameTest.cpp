@@ -1,6 +1,6 @@
 // RFC 6455 frames: the encoder's length forms, and the unpacking of what a
 // WebSocket server's client sends.
-#include "Files/Networking/WebSocket_Frame.h"
+#include "Files/Networking/WebSocket/WebSocket_Frame.h"
 #include "tests/network/NetworkTestSupport.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Taking ws and wss URLs apart.
 #include <gtest/gtest.h>
 
-#include "Files/Networking/WebSocketClient.h"
+#include "Files/Networking/WebSocket/WebSocketClient.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "Files/Networking/WebSocket_Upgrade.h"
+#include "Files/Networking/WebSocket/WebSocket_Upgrade.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "Files/Code/Variable/Variable_Arguments.h"
 #include "Files/Graphics/Graphics_Display.h"
 #include "Files/Graphics/Graphics_Matrix.h"
-#include "Files/IO/Input/IO_State.h"
+#include "Files/Input/IO_State.h"
 #include "Files/Run/Run_Frame.h"
 #include "Lumbrix/CommandLine.h"
 #include "Lumbrix/FrameState.h"

@@ -4,13 +4,13 @@
 #include <cstring>
 
 #include "Files/Graphics/Graphics_Display.h"
-#include "Files/IO/Input/Gamepad.h"
-#include "Files/IO/Input/IO_State.h"
+#include "Files/Input/Gamepad.h"
+#include "Files/Input/IO_State.h"
 #include "Files/Run/IO_Events.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/Sprite_Table.h"
-#include "Win32/Window/Window.h"
-#include "Win32/Window/WindowDisplay.h"
+#include "Window/Window.h"
+#include "Window/WindowDisplay.h"
 #include "host/window/Window.h"
 #include "tests/object/InstancesTestSupport.h"
 

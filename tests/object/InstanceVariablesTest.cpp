@@ -7,7 +7,7 @@
 #include <string>
 
 #include "Files/Layer/Layer.h"
-#include "Files/Support/Support_DS.h"
+#include "Files/Support/DS/Support_DS.h"
 #include "Lumbrix/FrameState.h"
 #include "tests/object/VariablesTestSupport.h"
 

@@ -7,8 +7,8 @@
 #include "Files/Run/Run_Handlers.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Step.h"
-#include "Files/Support/Support_DS.h"
-#include "Files/Support/Support_DSMap.h"
+#include "Files/Support/DS/Support_DS.h"
+#include "Files/Support/DS/Support_DSMap.h"
 #include "Lumbrix/RunnerState.h"
 #include "tests/object/InstancesTestSupport.h"
 

@@ -3,8 +3,8 @@
 // shapes, embedded shape images and sprite frames read back from the
 // application surface of a writer-made room whose layer holds the system.
 #include "Files/Graphics/Graphics_RenderState.h"
-#include "Files/Graphics/Graphics_TextureGroup.h"
 #include "Files/Graphics/RenderStateManager.h"
+#include "Files/Graphics/Texture/Graphics_TextureGroup.h"
 #include "Files/Layer/Layer.h"
 #include "Files/Particle/ParticleShapes.h"
 #include "Files/Particle/ParticleSystem.h"

@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "Files/Graphics/Graphics_Startup.h"
-#include "Files/Graphics/Graphics_Texture.h"
-#include "Files/Graphics/Graphics_TextureGroup.h"
+#include "Files/Graphics/Texture/Graphics_Texture.h"
+#include "Files/Graphics/Texture/Graphics_TextureGroup.h"
 #include "Files/Graphics_API/WinMetro/TexturesM.h"
 #include "Files/Particle/ParticleShapes.h"
 #include "tests/particle/ParticleTestSupport.h"

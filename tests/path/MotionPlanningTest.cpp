@@ -13,8 +13,8 @@
 #include "Files/Path/Path_Table.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/Sprite_Table.h"
-#include "Files/Support/Support_DS.h"
-#include "Files/Support/Support_DSGrid.h"
+#include "Files/Support/DS/Support_DS.h"
+#include "Files/Support/DS/Support_DSGrid.h"
 #include "tests/game/GameFnsTestSupport.h"
 #include "tests/object/InstancesTestSupport.h"
 

@@ -3,7 +3,7 @@
 // and chains.
 #include <cmath>
 
-#include "Files/Physics/Physics_Assert.h"
+#include "Files/Physics/Box2D/Physics_Assert.h"
 #include "tests/physics/PhysicsTestSupport.h"
 
 namespace physicstest {

@@ -6,8 +6,8 @@
 #include <functional>
 
 #include "Files/Object/Instance_Commands.h"
+#include "Files/Physics/Box2D/Physics_Assert.h"
 #include "Files/Physics/PhysicsJoint.h"
-#include "Files/Physics/Physics_Assert.h"
 #include "tests/physics/PhysicsTestSupport.h"
 
 namespace physicstest {

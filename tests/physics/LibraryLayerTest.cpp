@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "Files/Physics/Physics_Assert.h"
+#include "Files/Physics/Box2D/Physics_Assert.h"
 #include "tests/physics/PhysicsTestSupport.h"
 
 namespace physicstest {

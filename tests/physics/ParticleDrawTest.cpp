@@ -4,7 +4,7 @@
 
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Matrix.h"
-#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Texture/Graphics_Texture.h"
 #include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
 #include "Files/Physics/PhysicsParticles.h"
 #include "Files/Sprite/Sprite.h"

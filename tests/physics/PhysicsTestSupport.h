@@ -5,11 +5,11 @@
 
 #include <vector>
 
+#include "Files/Physics/Box2D/Physics_Library.h"
 #include "Files/Physics/PhysicsContact.h"
 #include "Files/Physics/PhysicsFixture.h"
 #include "Files/Physics/PhysicsObject.h"
 #include "Files/Physics/PhysicsWorld.h"
-#include "Files/Physics/Physics_Library.h"
 #include "Files/Sprite/Sprite_Table.h"
 #include "tests/object/InstancesTestSupport.h"
 

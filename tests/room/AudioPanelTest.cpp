@@ -7,12 +7,12 @@
 #include <thread>
 
 #include "Files/Buffer/Buffer_Manager.h"
-#include "Files/Debug/Overlay/DebugOverlay.h"
+#include "Files/DebugOverlay/DebugOverlay.h"
 #include "Files/Function/Sound/Sound_Builtins.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Startup.h"
-#include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics/RenderStateManager.h"
+#include "Files/Graphics/Surface/Graphics_Surface.h"
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
 #include "Files/IO/AsyncRequest.h"
 #include "Files/Sound/Audio_Debug.h"

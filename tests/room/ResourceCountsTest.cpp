@@ -2,9 +2,9 @@
 // motion-planning grid, a buffer, a path and a surface made by script code.
 #include <algorithm>
 
-#include "Files/Graphics/Graphics_Surface.h"
+#include "Files/Graphics/Surface/Graphics_Surface.h"
 #include "Files/Path/Path_Table.h"
-#include "Files/Support/Support_DS.h"
+#include "Files/Support/DS/Support_DS.h"
 #include "tests/math/BuiltinsTestSupport.h"
 #include "tests/support/DrawTestSupport.h"
 

@@ -1,6 +1,6 @@
 // What the draw stage draws with sprites: instances without a Draw event,
 // background, sprite and tile elements, the layer animation and the cursor.
-#include "Files/IO/Input/IO_State.h"
+#include "Files/Input/IO_State.h"
 #include "Files/Layer/Layer.h"
 #include "Files/Room/Room_Draw.h"
 #include "Files/Room/Room_Scroll.h"

@@ -12,7 +12,7 @@
 #include "Files/Function/Function_Families.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Matrix.h"
-#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Texture/Graphics_Texture.h"
 #include "Files/Layer/Layer.h"
 #include "Files/Layer/Layer_Draw.h"
 #include "Files/Layer/Tilemap.h"

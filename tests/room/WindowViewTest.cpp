@@ -3,9 +3,9 @@
 // and mouse_y (device 0) read through them.
 #include "Files/Room/WindowView.h"
 #include "Files/Graphics/Graphics_Display.h"
-#include "Files/Graphics/Graphics_Surface.h"
+#include "Files/Graphics/Surface/Graphics_Surface.h"
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
-#include "Files/IO/Input/IO_State.h"
+#include "Files/Input/IO_State.h"
 #include "Files/Room/DrawStage.h"
 #include "Files/Room/Room_Draw.h"
 #include "tests/support/DrawTestSupport.h"

@@ -3,11 +3,11 @@
 #include <fstream>
 
 #include "Files/Option/Options_Ini.h"
-#include "Files/Support/IniFile.h"
+#include "Files/Support/Ini/IniFile.h"
 #include "Lumbrix/CommandLine.h"
 #include "Lumbrix/Options.h"
 #include "Platform/Support_Various.h"
-#include "Win32/Window/MessagePump.h"
+#include "Window/MessagePump.h"
 #include "tests/support/DataFileTestSupport.h"
 
 namespace {

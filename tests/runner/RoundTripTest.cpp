@@ -11,7 +11,7 @@
 #include "Files/Tags/TagManager.h"
 #include "Lumbrix/Options.h"
 #include "Platform/Support_Various.h"
-#include "Win32/Window/MessagePump.h"
+#include "Window/MessagePump.h"
 #include "tests/support/DataFileTestSupport.h"
 #include "tools/gamedata/Samples.h"
 

@@ -4,7 +4,7 @@
 
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Matrix.h"
-#include "Files/Graphics/Graphics_Surface.h"
+#include "Files/Graphics/Surface/Graphics_Surface.h"
 #include "Files/Sprite/NineSlice.h"
 #include "Files/Sprite/Sprite_Add.h"
 #include "Platform/ErrorPrint.h"

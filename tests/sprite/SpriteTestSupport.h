@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Texture/Graphics_Texture.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/Sprite_Table.h"
 #include "tests/support/DataFileTestSupport.h"

@@ -9,7 +9,7 @@
 #include "Files/Font/Text.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Matrix.h"
-#include "Files/Graphics/Graphics_Surface.h"
+#include "Files/Graphics/Surface/Graphics_Surface.h"
 #include "Files/Sprite/Sprite_Add.h"
 #include "Files/Sprite/Sprite_DrawOptions.h"
 #include "tests/sprite/SpriteTestSupport.h"

@@ -4,12 +4,12 @@
 #include <sstream>
 
 #include "Files/Background/Background_Table.h"
-#include "Files/Graphics/Bitmap.h"
 #include "Files/Graphics/Graphics_Display.h"
 #include "Files/Graphics/Graphics_Draw.h"
-#include "Files/Graphics/Graphics_Surface.h"
-#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Image/Bitmap.h"
 #include "Files/Graphics/RenderStateManager.h"
+#include "Files/Graphics/Surface/Graphics_Surface.h"
+#include "Files/Graphics/Texture/Graphics_Texture.h"
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
 #include "Files/Graphics_API/WinMetro/PixelsM.h"
 #include "Files/Room/DrawStage.h"

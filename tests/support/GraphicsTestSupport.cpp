@@ -11,11 +11,11 @@
 #include <fstream>
 #include <iterator>
 
-#include "Files/Graphics/Bitmap.h"
 #include "Files/Graphics/Graphics_Draw.h"
-#include "Files/Graphics/Graphics_Surface.h"
-#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Image/Bitmap.h"
 #include "Files/Graphics/RenderStateManager.h"
+#include "Files/Graphics/Surface/Graphics_Surface.h"
+#include "Files/Graphics/Texture/Graphics_Texture.h"
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
 #include "Lumbrix/CommandLine.h"
 #include "Lumbrix/GameHeader.h"

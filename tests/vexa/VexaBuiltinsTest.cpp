@@ -2,11 +2,11 @@
 // settings, the platform services, pause detection and the hash builtins.
 #include <cmath>
 
-#include "Files/Graphics/Graphics_Surface.h"
-#include "Files/IO/Input/IO_State.h"
+#include "Files/Graphics/Surface/Graphics_Surface.h"
+#include "Files/Input/IO_State.h"
 #include "Files/Room/DrawStage.h"
-#include "Files/Support/Support_DSMap.h"
-#include "Win32/Window/WindowPause.h"
+#include "Files/Support/DS/Support_DSMap.h"
+#include "Window/WindowPause.h"
 #include "tests/vexa/VexaTestSupport.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "Files/Code/Code_Function.h"
 #include "Files/Function/Vexa/Vexa_Register.h"
-#include "Files/Support/Support_DS.h"
+#include "Files/Support/DS/Support_DS.h"
 #include "Platform/Console.h"
 #include "tests/support/TestValues.h"
 

@@ -5,9 +5,9 @@
 #include "Files/Base/Random.h"
 #include "Files/IO/AsyncRequest.h"
 #include "Files/IO/Files/FileSandbox.h"
-#include "Files/IO/Input/IO_Main.h"
-#include "Files/IO/Input/InputRecorder.h"
-#include "Files/IO/Input/VirtualKeys.h"
+#include "Files/Input/IO_Main.h"
+#include "Files/Input/InputRecorder.h"
+#include "Files/Input/VirtualKeys.h"
 #include "Platform/ErrorPrint.h"
 #include "tests/vexa/VexaTestSupport.h"
 

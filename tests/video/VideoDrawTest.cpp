@@ -2,7 +2,7 @@
 // buffer kept at the video's frame size, the frame's pixels in the surface.
 #include <regex>
 
-#include "Files/Graphics/Graphics_Surface.h"
+#include "Files/Graphics/Surface/Graphics_Surface.h"
 #include "tests/video/VideoTestSupport.h"
 #include "video/Video_Convert.h"
 

@@ -10,7 +10,7 @@
 #include "Platform/Support_Various.h"
 #include "Win32/CommandLine_Parse.h"
 #include "Win32/CrashHandler.h"
-#include "Win32/Window/MessagePump.h"
+#include "Window/MessagePump.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "Lumbrix/PendingRoom.h"
 #include "Platform/ErrorPrint.h"
 #include "Platform/MemoryManager.h"
-#include "Win32/Window/ErrorShow.h"
+#include "Window/ErrorShow.h"
 #include "tests/win32/RunnerTestSupport.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "Files/Object/Event_Context.h"
 #include "Files/Run/ErrorReport.h"
 #include "Platform/ErrorPrint.h"
-#include "Win32/Window/ErrorShow.h"
+#include "Window/ErrorShow.h"
 #include "tests/win32/RunnerTestSupport.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Files/IO/Input/IO_State.h"
-#include "Files/IO/Input/InputRecording.h"
+#include "Files/Input/IO_State.h"
+#include "Files/Input/InputRecording.h"
 
 namespace lxrecord {
 

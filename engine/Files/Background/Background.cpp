@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "Files/Graphics/Bitmap32.h"
-#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Image/Bitmap32.h"
+#include "Files/Graphics/Texture/Graphics_Texture.h"
 #include "Lumbrix/GameData.h"
 #include "Platform/MemoryManager.h"
 

@@ -1,6 +1,6 @@
 // The three draws of a background, through its entry or its texture page.
 #include "Files/Background/Background.h"
-#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Texture/Graphics_Texture.h"
 
 bool CBackground::DrawPart(float left, float top, float partWidth, float partHeight, float x, float y, float xscale,
                            float yscale, uint32_t colour, float alpha) const

@@ -10,7 +10,7 @@
 #include "Files/Background/Background.h"
 #include "Files/Background/Background_Table.h"
 #include "Files/Code/Value/RValue.h"
-#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Texture/Graphics_Texture.h"
 #include "Lumbrix/GameData.h"
 #include "Lumbrix/GameHeader.h"
 #include "Platform/MemoryManager.h"

@@ -10,7 +10,7 @@
 #include "Files/IO/Files/FileSandbox.h"
 #include "Files/IO/Files/LoadSave.h"
 #include "Files/IO/Files/TempDir.h"
-#include "Files/Support/Support_DSMap.h"
+#include "Files/Support/DS/Support_DSMap.h"
 #include "Lumbrix/GamePaths.h"
 #include "Platform/ErrorPrint.h"
 #include "Platform/MemoryManager.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "Files/Object/Instance.h"
-#include "Files/Support/Support_DSList.h"
+#include "Files/Support/DS/Support_DSList.h"
 
 std::vector<int32_t> Collision_ListIds(const CDS_List* found, bool ordered, float x, float y)
 {

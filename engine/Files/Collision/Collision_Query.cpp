@@ -10,7 +10,7 @@
 #include "Files/Object/Instance_Collision.h"
 #include "Files/Object/Object.h"
 #include "Files/Room/Room.h"
-#include "Files/Support/Support_DSList.h"
+#include "Files/Support/DS/Support_DSList.h"
 #include "Lumbrix/FrameState.h"
 #include "Platform/Console.h"
 #include "Platform/ErrorPrint.h"

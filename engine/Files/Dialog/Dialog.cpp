@@ -2,8 +2,8 @@
 
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
 #include "Platform/Console.h"
-#include "Win32/Window/MessageBox.h"
-#include "Win32/Window/WindowCaption.h"
+#include "Window/MessageBox.h"
+#include "Window/WindowCaption.h"
 #include "host/fs/WorkingFolder.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "Files/Dialog/Dialog.h"
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
-#include "Files/Support/Support_DSMap.h"
+#include "Files/Support/DS/Support_DSMap.h"
 #include "Platform/Thread.h"
 #include "host/dialogs/Dialogs.h"
 

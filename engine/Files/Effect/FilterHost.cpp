@@ -5,7 +5,7 @@
 #include "Files/Code/JS/JSObject.h"
 #include "Files/Code/Value/ScriptRef.h"
 #include "Files/Effect/EffectInstance.h"
-#include "Files/Graphics/Graphics_Surface.h"
+#include "Files/Graphics/Surface/Graphics_Surface.h"
 #include "Files/Shader/EffectsManager.h"
 #include "Files/Shader/Shader_Uniform.h"
 #include "Platform/MemoryManager.h"

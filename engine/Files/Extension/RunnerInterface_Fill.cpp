@@ -9,13 +9,13 @@
 #include "Files/IO/Http/LoadSave_Http.h"
 #include "Files/Script/Script.h"
 #include "Files/Sprite/Sprite_Download.h"
-#include "Files/Support/Support_DSList.h"
-#include "Files/Support/Support_DSMap.h"
+#include "Files/Support/DS/Support_DSList.h"
+#include "Files/Support/DS/Support_DSMap.h"
 #include "Lumbrix/GamePaths.h"
 #include "Platform/ErrorPrint.h"
 #include "Platform/Support_Various.h"
 #include "Platform/Thread.h"
-#include "Win32/Window/MessageBox.h"
+#include "Window/MessageBox.h"
 
 namespace {
 

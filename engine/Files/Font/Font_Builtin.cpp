@@ -7,7 +7,7 @@
 #include "Files/Code/Value/RValue.h"
 #include "Files/Font/Font.h"
 #include "Files/Graphics/Font_BuiltinData.h"
-#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Texture/Graphics_Texture.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

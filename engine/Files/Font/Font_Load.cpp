@@ -8,7 +8,7 @@
 #include "Files/Code/Value/RValue.h"
 #include "Files/Font/Font.h"
 #include "Files/Font/Font_Table.h"
-#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Texture/Graphics_Texture.h"
 #include "Lumbrix/GameData.h"
 #include "Lumbrix/GameHeader.h"
 #include "Platform/MemoryManager.h"

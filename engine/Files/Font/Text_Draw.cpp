@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Files/Debug/Overlay/DebugOverlay.h"
+#include "Files/DebugOverlay/DebugOverlay.h"
 #include "Files/Font/Font.h"
 #include "Files/Font/Font_Builtin.h"
 #include "Files/Font/Font_Table.h"

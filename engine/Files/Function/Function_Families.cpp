@@ -22,7 +22,7 @@
 #include "Files/Function/Vertex/Vertex_Register.h"
 #include "Files/Function/Vexa/Vexa_Register.h"
 #include "Files/Run/Run_Score.h"
-#include "Files/Support/Support_DS.h"
+#include "Files/Support/DS/Support_DS.h"
 #include "Platform/Console.h"
 
 namespace {

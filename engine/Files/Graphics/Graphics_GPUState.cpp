@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "Files/Graphics/RenderStateManager.h"
-#include "Files/Support/Support_DS.h"
-#include "Files/Support/Support_DSMap.h"
+#include "Files/Support/DS/Support_DS.h"
+#include "Files/Support/DS/Support_DSMap.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "Files/Graphics/RenderStateManager.h"
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
-#include "Win32/Window/Window.h"
+#include "Window/Window.h"
 
 bool GR_D3D_Init(int32_t width, int32_t height, uint32_t flags)
 {

@@ -4,7 +4,7 @@
 
 #include "Files/Graphics/Graphics_Display.h"
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
-#include "Win32/Window/Window.h"
+#include "Window/Window.h"
 #include "host/window/Window.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "Files/Graphics/Graphics_ViewServices.h"
 
 #include "Files/Graphics/Graphics_Matrix.h"
-#include "Files/Graphics/Graphics_Surface.h"
+#include "Files/Graphics/Surface/Graphics_Surface.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Code/Value/RValue.h"
 #include "Files/IO/Http/Http_Threads.h"
-#include "Files/Support/Support_DS.h"
-#include "Files/Support/Support_DSMap.h"
+#include "Files/Support/DS/Support_DS.h"
+#include "Files/Support/DS/Support_DSMap.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Thread.h"
 

@@ -2,8 +2,8 @@
 
 #include "Files/Code/Result.h"
 #include "Files/IO/AsyncRequest.h"
-#include "Files/Support/Support_DS.h"
-#include "Files/Support/Support_DSMap.h"
+#include "Files/Support/DS/Support_DS.h"
+#include "Files/Support/DS/Support_DSMap.h"
 
 void HttpRequest_ParseHeaders(HTTP_REQ_CONTEXT* record, char* text)
 {

@@ -8,7 +8,7 @@
 #include "Files/Background/Background_Table.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Matrix.h"
-#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Texture/Graphics_Texture.h"
 #include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
 #include "Files/Layer/Layer.h"
 #include "Files/Layer/Tilemap.h"

@@ -1,8 +1,8 @@
 #include "Files/Networking/Network_CreateServer.h"
 
 #include "Files/Networking/Network_Sockets.h"
-#include "Files/Networking/vxServer.h"
-#include "Files/Networking/vxSocket.h"
+#include "Files/Networking/Socket/vxServer.h"
+#include "Files/Networking/Socket/vxSocket.h"
 #include "Platform/ErrorPrint.h"
 
 int32_t Network_CreateServer(int32_t kind, int32_t port, int32_t maxClients, bool raw)

@@ -2,9 +2,9 @@
 
 #include "Files/IO/AsyncRequest.h"
 #include "Files/Networking/Network_Sockets.h"
-#include "Files/Networking/vxSocket.h"
-#include "Files/Support/Support_DS.h"
-#include "Files/Support/Support_DSMap.h"
+#include "Files/Networking/Socket/vxSocket.h"
+#include "Files/Support/DS/Support_DS.h"
+#include "Files/Support/DS/Support_DSMap.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Buffer/Buffer_Standard.h"
 #include "Files/Networking/Network_Sockets.h"
-#include "Files/Networking/Reliable.h"
-#include "Files/Networking/Reliable_Datagram.h"
-#include "Files/Networking/vxSocket.h"
+#include "Files/Networking/Reliable/Reliable.h"
+#include "Files/Networking/Reliable/Reliable_Datagram.h"
+#include "Files/Networking/Socket/vxSocket.h"
 
 int32_t Network_SendUDP(int32_t socketId, const char* host, int32_t port, const uint8_t* bytes, int32_t size,
                         bool framed)

@@ -1,6 +1,6 @@
 #include "Files/Networking/Network_ServerHooks.h"
 
-#include "Files/Networking/vxServer.h"
+#include "Files/Networking/Socket/vxServer.h"
 
 vxSocket* Server_ListeningSocket(vxServer* server)
 {

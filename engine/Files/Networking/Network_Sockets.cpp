@@ -1,7 +1,7 @@
 #include "Files/Networking/Network_Sockets.h"
 
 #include "Files/Networking/Network_ServerHooks.h"
-#include "Files/Networking/vxSocket.h"
+#include "Files/Networking/Socket/vxSocket.h"
 #include "Platform/Console.h"
 #include "Platform/Thread.h"
 

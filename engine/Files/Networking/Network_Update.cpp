@@ -2,8 +2,8 @@
 
 #include "Files/Networking/Network_ServerHooks.h"
 #include "Files/Networking/Network_Sockets.h"
-#include "Files/Networking/Reliable_Update.h"
-#include "Files/Networking/vxSocket.h"
+#include "Files/Networking/Reliable/Reliable_Update.h"
+#include "Files/Networking/Socket/vxSocket.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 
 #include "Files/Extension/Extension_PreGraphics.h"
 #include "Files/Option/Options_Ini.h"
-#include "Files/Physics/Physics_Assert.h"
-#include "Files/Support/IniFile.h"
+#include "Files/Physics/Box2D/Physics_Assert.h"
+#include "Files/Support/Ini/IniFile.h"
 #include "Lumbrix/CommandLine.h"
 #include "Lumbrix/Options.h"
 #include "Platform/Console.h"
 #include "Platform/Support_Various.h"
-#include "Win32/Window/MessagePump.h"
+#include "Window/MessagePump.h"
 #include "host/fs/FileStat.h"
 
 IniOptions g_IniOptions{};

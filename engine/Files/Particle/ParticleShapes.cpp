@@ -1,7 +1,7 @@
 #include "Files/Particle/ParticleShapes.h"
 
-#include "Files/Graphics/Graphics_Texture.h"
-#include "Files/Graphics/Graphics_TextureGroup.h"
+#include "Files/Graphics/Texture/Graphics_Texture.h"
+#include "Files/Graphics/Texture/Graphics_TextureGroup.h"
 #include "Files/Graphics_API/WinMetro/TexturesM.h"
 
 EmbeddedImage* g_ParticleShapeImages[PARTICLE_SHAPE_COUNT] = {};

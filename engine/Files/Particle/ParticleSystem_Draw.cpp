@@ -8,8 +8,8 @@
 
 #include "Files/Graphics/Graphics_Matrix.h"
 #include "Files/Graphics/Graphics_RenderState.h"
-#include "Files/Graphics/Graphics_Texture.h"
-#include "Files/Graphics/Graphics_TextureGroup.h"
+#include "Files/Graphics/Texture/Graphics_Texture.h"
+#include "Files/Graphics/Texture/Graphics_TextureGroup.h"
 #include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
 #include "Files/Particle/ParticleShapes.h"
 #include "Files/Particle/ParticleSystem.h"

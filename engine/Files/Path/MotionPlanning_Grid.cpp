@@ -12,8 +12,8 @@
 #include "Files/Object/Instance_Collision.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/Sprite_Table.h"
-#include "Files/Support/Support_DS.h"
-#include "Files/Support/Support_DSGrid.h"
+#include "Files/Support/DS/Support_DS.h"
+#include "Files/Support/DS/Support_DSGrid.h"
 #include "Platform/ErrorPrint.h"
 
 namespace {

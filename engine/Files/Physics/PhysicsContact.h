@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "Files/Physics/Physics_Library.h"
+#include "Files/Physics/Box2D/Physics_Library.h"
 
 constexpr int32_t PHYSICS_CONTACT_MANIFOLDS = 8;
 

@@ -2,7 +2,7 @@
 // contacts onto the world's contact stack; nothing reaches script code here.
 #pragma once
 
-#include "Files/Physics/Physics_Library.h"
+#include "Files/Physics/Box2D/Physics_Library.h"
 
 class CPhysicsWorld;
 

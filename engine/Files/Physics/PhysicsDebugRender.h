@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "Files/Physics/Physics_Library.h"
+#include "Files/Physics/Box2D/Physics_Library.h"
 
 class CPhysicsWorld;
 

@@ -3,9 +3,9 @@
 
 #include <vector>
 
+#include "Files/Physics/Box2D/Physics_Joint.h"
 #include "Files/Physics/PhysicsJoint.h"
 #include "Files/Physics/PhysicsWorld.h"
-#include "Files/Physics/Physics_Joint.h"
 
 namespace {
 

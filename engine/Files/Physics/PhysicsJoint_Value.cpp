@@ -1,9 +1,9 @@
 // A joint's values by property number, its motor and its spring.
 #include <cfloat>
 
+#include "Files/Physics/Box2D/Physics_Joint.h"
 #include "Files/Physics/PhysicsJoint.h"
 #include "Files/Physics/PhysicsWorld.h"
-#include "Files/Physics/Physics_Joint.h"
 #include "Files/Room/Room.h"
 
 namespace {

@@ -3,9 +3,9 @@
 
 #include "Files/Code/RuntimeServices.h"
 #include "Files/Object/Instance.h"
+#include "Files/Physics/Box2D/Physics_Library.h"
 #include "Files/Physics/PhysicsJoint_Registry.h"
 #include "Files/Physics/PhysicsWorld.h"
-#include "Files/Physics/Physics_Library.h"
 #include "Files/Room/Room.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The body setters, forces and impulses behind the builtins and the phy_* variables.
+#include "Files/Physics/Box2D/Physics_Library.h"
 #include "Files/Physics/PhysicsObject.h"
 #include "Files/Physics/PhysicsWorld.h"
-#include "Files/Physics/Physics_Library.h"
 
 namespace {
 

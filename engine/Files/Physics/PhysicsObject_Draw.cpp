@@ -1,6 +1,6 @@
 #include "Files/Graphics/Graphics_Draw.h"
+#include "Files/Physics/Box2D/Physics_Library.h"
 #include "Files/Physics/PhysicsObject.h"
-#include "Files/Physics/Physics_Library.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Whether two instances' fixtures overlap, the first one placed by hand.
 #include "Files/Object/Instance.h"
+#include "Files/Physics/Box2D/Physics_Library.h"
 #include "Files/Physics/PhysicsObject.h"
-#include "Files/Physics/Physics_Library.h"
 
 bool CPhysicsObject_TestOverlap(const CInstance* a, const CInstance* b, float x, float y, float angle)
 {

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "Files/Physics/Box2D/Physics_Library.h"
 #include "Files/Physics/PhysicsDebugRender.h"
-#include "Files/Physics/Physics_Library.h"
 
 // No system holds more particles than this, whatever its max count.
 constexpr int32_t PHYSICS_PARTICLE_LIMIT = 1 << 22;

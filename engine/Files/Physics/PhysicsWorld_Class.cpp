@@ -1,12 +1,12 @@
 // Making, copying and destroying a world, and its gravity.
 #include "Files/Object/Instance.h"
+#include "Files/Physics/Box2D/Physics_Library.h"
 #include "Files/Physics/PhysicsContactListener.h"
 #include "Files/Physics/PhysicsDebugRender.h"
 #include "Files/Physics/PhysicsJoint_Registry.h"
 #include "Files/Physics/PhysicsObject.h"
 #include "Files/Physics/PhysicsParticles.h"
 #include "Files/Physics/PhysicsWorld.h"
-#include "Files/Physics/Physics_Library.h"
 
 namespace {
 

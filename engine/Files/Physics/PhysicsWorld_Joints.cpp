@@ -1,8 +1,8 @@
 // Joints made between the bodies of two instances, and deleted by number.
+#include "Files/Physics/Box2D/Physics_Joint.h"
 #include "Files/Physics/PhysicsJoint.h"
 #include "Files/Physics/PhysicsObject.h"
 #include "Files/Physics/PhysicsWorld.h"
-#include "Files/Physics/Physics_Joint.h"
 
 namespace {
 

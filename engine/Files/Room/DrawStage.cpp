@@ -1,7 +1,7 @@
 #include "Files/Room/DrawStage.h"
 
 #include "Files/Graphics/Graphics_Display.h"
-#include "Files/Graphics/Graphics_Surface.h"
+#include "Files/Graphics/Surface/Graphics_Surface.h"
 #include "Files/Room/GUI_View.h"
 #include "Lumbrix/Options.h"
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "Files/Graphics/Graphics_Display.h"
-#include "Files/Graphics/Graphics_Surface.h"
+#include "Files/Graphics/Surface/Graphics_Surface.h"
 #include "Files/Room/DrawStage.h"
 #include "Files/Room/WindowView.h"
 

@@ -1,8 +1,8 @@
 #include "Files/Room/VirtualKeys_Draw.h"
 
-#include "Files/Debug/Overlay/DebugOverlay.h"
+#include "Files/DebugOverlay/DebugOverlay.h"
 #include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
-#include "Files/IO/Input/VirtualKeys.h"
+#include "Files/Input/VirtualKeys.h"
 #include "Files/Room/DrawStage.h"
 #include "Files/Room/WindowView.h"
 

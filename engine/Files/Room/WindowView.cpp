@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "Files/Camera/CameraManager.h"
-#include "Files/Graphics/Graphics_Surface.h"
+#include "Files/Graphics/Surface/Graphics_Surface.h"
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
-#include "Files/IO/Input/IO_State.h"
+#include "Files/Input/IO_State.h"
 #include "Files/Room/DrawStage.h"
 #include "Files/Room/Room.h"
 #include "Lumbrix/GameHeader.h"

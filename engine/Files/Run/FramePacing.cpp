@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "Files/Code/Value/VXObjectBase.h"
-#include "Files/Debug/Overlay/DebugOverlay.h"
 #include "Files/Debug/Profiler.h"
+#include "Files/DebugOverlay/DebugOverlay.h"
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
 #include "Files/Room/Room.h"
 #include "Files/Run/TimeSources.h"

@@ -7,7 +7,7 @@
 #include "Files/Buffer/Buffer_Standard.h"
 #include "Files/Camera/CameraManager.h"
 #include "Files/IO/Files/LoadSave.h"
-#include "Files/IO/Input/IO_DeviceState.h"
+#include "Files/Input/IO_DeviceState.h"
 #include "Files/Variable/Variable_SaveGlobals.h"
 #include "Platform/Console.h"
 

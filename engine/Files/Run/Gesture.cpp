@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Files/IO/Input/IO_Main.h"
+#include "Files/Input/IO_Main.h"
 #include "Files/Object/Event_Dispatch.h"
 #include "Files/Object/Event_Lists.h"
 #include "Files/Run/Gesture_Recognisers.h"
 #include "Lumbrix/GameHeader.h"
 #include "Platform/Support_Various.h"
-#include "Win32/Window/WindowPlatform.h"
+#include "Window/WindowPlatform.h"
 
 GestureState g_Gestures;
 

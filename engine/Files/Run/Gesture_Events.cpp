@@ -8,8 +8,8 @@
 #include "Files/Room/WindowView.h"
 #include "Files/Run/Gesture_Recognisers.h"
 #include "Files/Run/Run_Eligible.h"
-#include "Files/Support/Support_DS.h"
-#include "Files/Support/Support_DSMap.h"
+#include "Files/Support/DS/Support_DS.h"
+#include "Files/Support/DS/Support_DSMap.h"
 #include "Files/Support/Support_EventData.h"
 
 namespace {

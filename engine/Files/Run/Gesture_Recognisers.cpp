@@ -6,9 +6,9 @@
 #include <numbers>
 #include <string>
 
-#include "Files/IO/Input/IO_Main.h"
+#include "Files/Input/IO_Main.h"
 #include "Files/Room/WindowView.h"
-#include "Files/Support/Support_DSMap.h"
+#include "Files/Support/DS/Support_DSMap.h"
 
 namespace {
 

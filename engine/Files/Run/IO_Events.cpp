@@ -3,14 +3,14 @@
 #include "Files/Run/IO_Events.h"
 
 #include "Files/Debug/Profiler.h"
-#include "Files/IO/Input/IO_Main.h"
-#include "Files/IO/Input/IO_State.h"
+#include "Files/Input/IO_Main.h"
+#include "Files/Input/IO_State.h"
 #include "Files/Object/Event_Dispatch.h"
 #include "Files/Room/WindowView.h"
 #include "Files/Run/Gesture.h"
 #include "Files/Run/Run_Eligible.h"
 #include "Lumbrix/GameHeader.h"
-#include "Win32/Window/Window.h"
+#include "Window/Window.h"
 #include "host/window/Window.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The legacy joysticks' directions and buttons as mouse events (type 6).
-#include "Files/IO/Input/Joystick.h"
+#include "Files/Input/Joystick.h"
 #include "Files/Object/Event_Dispatch.h"
 #include "Files/Object/Event_Lists.h"
 #include "Files/Run/IO_Events.h"

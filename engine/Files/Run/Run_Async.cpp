@@ -4,8 +4,8 @@
 #include "Files/Object/Event_Dispatch.h"
 #include "Files/Run/Run_Eligible.h"
 #include "Files/Run/Run_Handlers.h"
-#include "Files/Support/Support_DS.h"
-#include "Files/Support/Support_DSMap.h"
+#include "Files/Support/DS/Support_DS.h"
+#include "Files/Support/DS/Support_DSMap.h"
 #include "Platform/Thread.h"
 
 namespace {

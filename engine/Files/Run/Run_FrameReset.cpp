@@ -8,7 +8,7 @@
 #include "Lumbrix/GameHeader.h"
 #include "Lumbrix/GameSpeed.h"
 #include "Lumbrix/Options.h"
-#include "Win32/Window/Window.h"
+#include "Window/Window.h"
 #include "host/window/Window.h"
 
 void Run_ResetFrameState()

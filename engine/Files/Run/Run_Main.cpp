@@ -1,6 +1,5 @@
 #include "Files/Run/Run_Main.h"
 
-#include "Files/Buffer/Vertex/VertexFormat.h"
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/JS/Exception.h"
 #include "Files/Collision/CollisionTree.h"
@@ -16,7 +15,8 @@
 #include "Files/Room/Room_Table.h"
 #include "Files/Run/FramePacing.h"
 #include "Files/Sound/Audio_Play.h"
-#include "Files/Support/Support_DS.h"
+#include "Files/Support/DS/Support_DS.h"
+#include "Files/VertexBuffer/VertexFormat.h"
 #include "Lumbrix/CommandLine.h"
 #include "Lumbrix/FrameState.h"
 #include "Lumbrix/GameHeader.h"
@@ -24,7 +24,7 @@
 #include "Lumbrix/RunnerState.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
-#include "Win32/Window/MessagePump.h"
+#include "Window/MessagePump.h"
 
 void Run_StartGame()
 {

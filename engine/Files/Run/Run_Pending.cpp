@@ -1,7 +1,7 @@
 // Acting on the pending-room code after the frame body: switching rooms,
 // restarting or ending the game.
-#include "Files/IO/Input/GamepadDevice.h"
-#include "Files/IO/Input/IO_Main.h"
+#include "Files/Input/GamepadDevice.h"
+#include "Files/Input/IO_Main.h"
 #include "Files/Room/Room_Run.h"
 #include "Files/Room/Room_Table.h"
 #include "Files/Run/Game_Save.h"

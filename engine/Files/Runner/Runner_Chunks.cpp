@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "Files/Code/Code.h"
-#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Texture/Graphics_Texture.h"
 #include "Files/Runner/Runner_Data.h"
 #include "Lumbrix/GameData.h"
 #include "Lumbrix/GameHeader.h"

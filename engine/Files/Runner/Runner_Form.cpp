@@ -15,7 +15,7 @@
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/RunnerExit.h"
-#include "Win32/Window/MessageBox.h"
+#include "Window/MessageBox.h"
 
 uint8_t* g_GameData = nullptr;
 uint32_t g_GameDataSize = 0;

@@ -16,7 +16,7 @@
 #include "Lumbrix/FrameState.h"
 #include "Lumbrix/GameHeader.h"
 #include "Platform/Console.h"
-#include "Win32/Window/MessageBox.h"
+#include "Window/MessageBox.h"
 
 namespace {
 

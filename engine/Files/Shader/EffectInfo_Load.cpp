@@ -4,7 +4,7 @@
 
 #include "Files/Code/Value/RValue.h"
 #include "Files/Shader/EffectsManager.h"
-#include "Files/Support/Support_Json.h"
+#include "Files/Support/Json/Support_Json.h"
 #include "Lumbrix/GameData.h"
 #include "Platform/Console.h"
 #include "Platform/ErrorPrint.h"

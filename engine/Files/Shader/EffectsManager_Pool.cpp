@@ -1,7 +1,7 @@
 // The temporary surfaces filters draw into, reused across frames by size: a
 // surface released in one step serves the next; one left unused longer is
 // freed.
-#include "Files/Graphics/Graphics_Surface.h"
+#include "Files/Graphics/Surface/Graphics_Surface.h"
 #include "Files/Shader/EffectsManager.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"

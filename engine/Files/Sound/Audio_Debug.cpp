@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Files/Debug/Overlay/DebugOverlay.h"
+#include "Files/DebugOverlay/DebugOverlay.h"
 #include "Files/Graphics/Font_BuiltinData.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/DUVodiDO/AL.h"

@@ -9,7 +9,7 @@
 #include "Files/Sound/Audio_Records.h"
 #include "Files/Sound/Audio_Voice.h"
 #include "Files/Sound/Sound_Load.h"
-#include "Files/Support/Support_DSMap.h"
+#include "Files/Support/DS/Support_DSMap.h"
 #include "Platform/ErrorPrint.h"
 #include "Platform/MemoryManager.h"
 

@@ -9,7 +9,7 @@
 #include "Files/Sound/Audio_Tick.h"
 #include "Files/Sound/Audio_Voice.h"
 #include "Files/Sound/DUVodiDO/AL.h"
-#include "Files/Support/Support_DSMap.h"
+#include "Files/Support/DS/Support_DSMap.h"
 #include "Platform/ErrorPrint.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Audio_Tick.h"
 #include "Files/Sound/DUVodiDO/ALC.h"
-#include "Files/Support/Support_DSMap.h"
+#include "Files/Support/DS/Support_DSMap.h"
 #include "Platform/ErrorPrint.h"
 #include "Platform/MemoryManager.h"
 

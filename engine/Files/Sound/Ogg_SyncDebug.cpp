@@ -1,6 +1,6 @@
 // The sync-group panel of the debug overlay: the chosen group's queue on its
 // source and one line per member.
-#include "Files/Debug/Overlay/DebugOverlay.h"
+#include "Files/DebugOverlay/DebugOverlay.h"
 #include "Files/Sound/Audio_Debug.h"
 #include "Files/Sound/Audio_Ogg.h"
 #include "Files/Sound/Audio_Records.h"

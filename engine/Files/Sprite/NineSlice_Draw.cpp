@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "Files/Graphics/Graphics_Matrix.h"
-#include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Matrix.h"
+#include "Files/Graphics/Texture/Graphics_Texture.h"
 #include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
 #include "Files/Sprite/NineSlice.h"
 #include "Files/Sprite/Sprite.h"

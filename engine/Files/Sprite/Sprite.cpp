@@ -6,9 +6,9 @@
 #include <cmath>
 
 #include "Files/Code/GC/GC.h"
-#include "Files/Graphics/Bitmap.h"
-#include "Files/Graphics/Bitmap32.h"
-#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Image/Bitmap.h"
+#include "Files/Graphics/Image/Bitmap32.h"
+#include "Files/Graphics/Texture/Graphics_Texture.h"
 #include "Files/Sprite/NineSlice.h"
 #include "Files/Sprite/Sprite_GCProxy.h"
 #include "Platform/MemoryManager.h"

@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "Files/Graphics/Bitmap32.h"
-#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Image/Bitmap32.h"
+#include "Files/Graphics/Texture/Graphics_Texture.h"
 #include "Files/Sprite/Sprite_Vector.h"
 
 class CInstance;

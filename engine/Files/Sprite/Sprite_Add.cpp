@@ -3,9 +3,9 @@
 #include <cstring>
 #include <strings.h>
 
-#include "Files/Graphics/Bitmap.h"
 #include "Files/Graphics/Graphics_Draw.h"
-#include "Files/Graphics/Graphics_Surface.h"
+#include "Files/Graphics/Image/Bitmap.h"
+#include "Files/Graphics/Surface/Graphics_Surface.h"
 #include "Files/IO/Files/LoadSave.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/Sprite_Download.h"

@@ -7,7 +7,7 @@
 #include "Files/IO/Http/LoadSave_Http.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/Sprite_Table.h"
-#include "Files/Support/Support_DSMap.h"
+#include "Files/Support/DS/Support_DSMap.h"
 #include "Platform/ErrorPrint.h"
 
 namespace {

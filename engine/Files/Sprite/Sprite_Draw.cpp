@@ -10,7 +10,7 @@
 #include "Files/Camera/CameraManager.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Graphics/Graphics_Matrix.h"
-#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Texture/Graphics_Texture.h"
 #include "Files/Object/Instance.h"
 #include "Files/Sprite/NineSlice.h"
 #include "Files/Sprite/Sprite.h"

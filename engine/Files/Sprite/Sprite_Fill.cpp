@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Files/Graphics/Bitmap.h"
-#include "Files/Graphics/Bitmap32.h"
-#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Image/Bitmap.h"
+#include "Files/Graphics/Image/Bitmap32.h"
+#include "Files/Graphics/Texture/Graphics_Texture.h"
 #include "Files/Graphics_API/Image_Codec.h"
 #include "Files/Graphics_API/WinMetro/PixelsM.h"
 #include "Files/IO/Files/LoadSave.h"

@@ -4,8 +4,8 @@
 #include <cfloat>
 #include <cmath>
 
-#include "Files/Graphics/Bitmap32.h"
-#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Image/Bitmap32.h"
+#include "Files/Graphics/Texture/Graphics_Texture.h"
 #include "Files/Sprite/Sprite.h"
 
 namespace {

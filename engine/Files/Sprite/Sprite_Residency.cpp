@@ -1,6 +1,6 @@
 #include "Files/Sprite/Sprite_Residency.h"
 
-#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Texture/Graphics_Texture.h"
 #include "Files/Graphics_API/WinMetro/TexturesM.h"
 #include "Files/Sprite/Sprite.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Files/Graphics/Bitmap32.h"
+#include "Files/Graphics/Image/Bitmap32.h"
 #include "Files/Graphics_API/Image_Codec.h"
 #include "Files/Sprite/Sprite.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Texture/Graphics_Texture.h"
 #include "Files/IO/Files/LoadSave.h"
 #include "Files/Sprite/Sprite.h"
 #include "Platform/MemoryManager.h"

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Texture/Graphics_Texture.h"
 #include "Files/Graphics_API/Image_Codec.h"
 #include "Files/IO/Files/MemoryStream.h"
 #include "Platform/MemoryManager.h"

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "Files/IO/Files/LoadSave.h"
-#include "Files/Support/Support_DS.h"
-#include "Files/Support/Support_DSGrid.h"
+#include "Files/Support/DS/Support_DS.h"
+#include "Files/Support/DS/Support_DSGrid.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <ctime>
 
 #include "Files/Base/Date_Time.h"
-#include "Files/Debug/Overlay/DebugOverlay.h"
+#include "Files/DebugOverlay/DebugOverlay.h"
 #include "Files/Object/Event_Context.h"
 #include "Files/Variable/Variable_Rows.h"
 #include "Lumbrix/FrameState.h"

@@ -6,14 +6,14 @@
 
 #include "Files/Code/Arguments.h"
 #include "Files/Code/ErrorRecord.h"
-#include "Files/Graphics/Graphics_Surface.h"
+#include "Files/Graphics/Surface/Graphics_Surface.h"
 #include "Files/IO/Files/TempDir.h"
 #include "Files/Variable/Variable_GameState.h"
 #include "Files/Variable/Variable_Rows.h"
 #include "Lumbrix/GameHeader.h"
 #include "Lumbrix/GamePaths.h"
 #include "Platform/MemoryManager.h"
-#include "Win32/Window/ErrorShow.h"
+#include "Window/ErrorShow.h"
 #include "host/fs/Paths.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Mouse 0 and the keyboard, through the input subsystem's frame side.
 #include "Files/Base/UTF8.h"
-#include "Files/IO/Input/IO_Main.h"
-#include "Files/IO/Input/IO_State.h"
+#include "Files/Input/IO_Main.h"
+#include "Files/Input/IO_State.h"
 #include "Files/Room/WindowView.h"
 #include "Files/Variable/Variable_Rows.h"
 

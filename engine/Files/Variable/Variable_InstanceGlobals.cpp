@@ -1,7 +1,7 @@
 // Game-wide values registered among the instance variables: they ignore the
 // instance, but only instances reach them (on a struct they are members).
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
-#include "Files/Support/Support_DS.h"
+#include "Files/Support/DS/Support_DS.h"
 #include "Files/Support/Support_EventData.h"
 #include "Files/Variable/Variable_Rows.h"
 #include "Lumbrix/FrameState.h"

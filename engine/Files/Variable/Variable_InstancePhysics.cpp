@@ -5,9 +5,9 @@
 #include <cmath>
 
 #include "Files/Object/Object.h"
+#include "Files/Physics/Box2D/Physics_Library.h"
 #include "Files/Physics/PhysicsObject.h"
 #include "Files/Physics/PhysicsWorld.h"
-#include "Files/Physics/Physics_Library.h"
 #include "Files/Room/Room.h"
 #include "Files/Variable/Variable_InstanceAccess.h"
 #include "Lumbrix/GameHeader.h"

@@ -2,7 +2,7 @@
 
 #include "Files/Code/Variable/Variable_BuiltIn.h"
 #include "Files/Platform/OS_System.h"
-#include "Win32/Window/WindowPlatform.h"
+#include "Window/WindowPlatform.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Buffer/Buffer_Standard.h"
-#include "Files/Buffer/Vertex/VertexBuffer.h"
-#include "Files/Buffer/Vertex/VertexFormat.h"
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Result.h"
 #include "Files/Function/Buffer/Buffer_Rows.h"
+#include "Files/VertexBuffer/VertexBuffer.h"
+#include "Files/VertexBuffer/VertexFormat.h"
 #include "Platform/ErrorPrint.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Result.h"
-#include "Files/Support/Support_DS.h"
+#include "Files/Support/DS/Support_DS.h"
 #include "Platform/ErrorPrint.h"
 
 // The structure an argument names, or null after "Data structure with index does not exist.".

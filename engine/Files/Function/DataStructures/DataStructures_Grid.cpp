@@ -4,8 +4,8 @@
 #include "Files/Function/DataStructures/DataStructures_Args.h"
 #include "Files/Function/DataStructures/DataStructures_Register.h"
 #include "Files/Function/DataStructures/DataStructures_Rows.h"
-#include "Files/Support/Support_DSGrid.h"
-#include "Files/Support/Support_DSProxy.h"
+#include "Files/Support/DS/Support_DSGrid.h"
+#include "Files/Support/DS/Support_DSProxy.h"
 #include "Platform/Console.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // The ds_list builtins. Only create and clear take the DsMutex.
 #include "Files/Function/DataStructures/DataStructures_Args.h"
 #include "Files/Function/DataStructures/DataStructures_Rows.h"
-#include "Files/Support/Support_DSList.h"
-#include "Files/Support/Support_DSProxy.h"
+#include "Files/Support/DS/Support_DSList.h"
+#include "Files/Support/DS/Support_DSProxy.h"
 #include "Platform/Console.h"
 
 namespace {

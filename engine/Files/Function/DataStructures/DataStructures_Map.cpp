@@ -4,8 +4,8 @@
 #include "Files/Code/Value/RValueConvert.h"
 #include "Files/Function/DataStructures/DataStructures_Args.h"
 #include "Files/Function/DataStructures/DataStructures_Rows.h"
-#include "Files/Support/Support_DSMap.h"
-#include "Files/Support/Support_DSProxy.h"
+#include "Files/Support/DS/Support_DSMap.h"
+#include "Files/Support/DS/Support_DSProxy.h"
 
 namespace {
 

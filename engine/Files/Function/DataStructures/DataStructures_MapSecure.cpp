@@ -2,7 +2,7 @@
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Result.h"
 #include "Files/Function/DataStructures/DataStructures_Rows.h"
-#include "Files/Support/Support_DSSecure.h"
+#include "Files/Support/DS/Support_DSSecure.h"
 
 namespace {
 

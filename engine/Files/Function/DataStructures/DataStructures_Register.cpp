@@ -3,7 +3,7 @@
 #include "Files/Base/Checksum.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Function/DataStructures/DataStructures_Rows.h"
-#include "Files/Support/Support_DS.h"
+#include "Files/Support/DS/Support_DS.h"
 
 void DS_Init()
 {

@@ -1,8 +1,8 @@
 // The ds_stack builtins.
 #include "Files/Function/DataStructures/DataStructures_Args.h"
 #include "Files/Function/DataStructures/DataStructures_Rows.h"
-#include "Files/Support/Support_DSProxy.h"
-#include "Files/Support/Support_DSStack.h"
+#include "Files/Support/DS/Support_DSProxy.h"
+#include "Files/Support/DS/Support_DSStack.h"
 
 namespace {
 

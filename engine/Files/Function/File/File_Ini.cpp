@@ -7,8 +7,8 @@
 #include "Files/Code/Result.h"
 #include "Files/Code/Value/RValueConvert.h"
 #include "Files/Function/File/File_Rows.h"
-#include "Files/Support/IniFile.h"
-#include "Files/Support/IniFile_Open.h"
+#include "Files/Support/Ini/IniFile.h"
+#include "Files/Support/Ini/IniFile_Open.h"
 #include "Platform/ErrorPrint.h"
 
 namespace {

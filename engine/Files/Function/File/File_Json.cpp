@@ -5,8 +5,8 @@
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Result.h"
 #include "Files/Function/File/File_Rows.h"
-#include "Files/Support/Support_Json.h"
-#include "Files/Support/Support_JsonConvert.h"
+#include "Files/Support/Json/Support_Json.h"
+#include "Files/Support/Json/Support_JsonConvert.h"
 #include "Platform/ErrorPrint.h"
 
 namespace {

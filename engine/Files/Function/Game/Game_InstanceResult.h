@@ -8,7 +8,7 @@
 #include "Files/Code/Result.h"
 #include "Files/Collision/Collision_ListOrder.h"
 #include "Files/Object/Instance.h"
-#include "Files/Support/Support_DSList.h"
+#include "Files/Support/DS/Support_DSList.h"
 
 constexpr uint64_t INSTANCE_REF_TAG = uint64_t(0x7FF80000) << 32;
 constexpr int32_t INSTANCE_NOONE = -4;

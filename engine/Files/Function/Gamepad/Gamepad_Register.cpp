@@ -2,8 +2,8 @@
 
 #include "Files/Code/Code_Function.h"
 #include "Files/Function/Gamepad/Gamepad_Rows.h"
-#include "Files/IO/Input/Gamepad.h"
-#include "Files/IO/Input/GamepadMapping.h"
+#include "Files/Input/Gamepad.h"
+#include "Files/Input/GamepadMapping.h"
 
 void Gamepad_RegisterFunctions()
 {

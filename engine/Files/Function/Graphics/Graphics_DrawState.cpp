@@ -5,7 +5,7 @@
 #include "Files/Function/Graphics/Graphics_ArgReaders.h"
 #include "Files/Function/Graphics/Graphics_Rows.h"
 #include "Files/Graphics/Graphics_Draw.h"
-#include "Files/Graphics/Graphics_SurfaceSave.h"
+#include "Files/Graphics/Surface/Graphics_SurfaceSave.h"
 #include "Files/Graphics_API/WinMetro/PixelsM.h"
 #include "Files/Room/DrawStage.h"
 #include "Files/Room/WindowView.h"

@@ -1,14 +1,14 @@
 // Surface builtins: make, free, bind, copy, read back, save and draw
 // off-screen render targets.
-#include "Files/Graphics/Graphics_Surface.h"
+#include "Files/Graphics/Surface/Graphics_Surface.h"
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Result.h"
 #include "Files/Function/Graphics/Graphics_ArgReaders.h"
 #include "Files/Function/Graphics/Graphics_Entries.h"
 #include "Files/Function/Graphics/Graphics_Rows.h"
 #include "Files/Graphics/Graphics_Draw.h"
-#include "Files/Graphics/Graphics_SurfaceCopy.h"
-#include "Files/Graphics/Graphics_SurfaceSave.h"
+#include "Files/Graphics/Surface/Graphics_SurfaceCopy.h"
+#include "Files/Graphics/Surface/Graphics_SurfaceSave.h"
 #include "Files/Room/DrawStage.h"
 #include "Files/Room/Room.h"
 #include "Platform/ErrorPrint.h"

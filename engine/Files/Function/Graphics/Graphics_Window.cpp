@@ -8,9 +8,9 @@
 #include "Files/Room/Room.h"
 #include "Files/Room/WindowView.h"
 #include "Platform/MemoryManager.h"
-#include "Win32/Window/WindowCaption.h"
-#include "Win32/Window/WindowDisplay.h"
-#include "Win32/Window/WindowRequests.h"
+#include "Window/WindowCaption.h"
+#include "Window/WindowDisplay.h"
+#include "Window/WindowRequests.h"
 
 namespace {
 

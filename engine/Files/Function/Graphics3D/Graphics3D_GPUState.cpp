@@ -6,10 +6,10 @@
 #include "Files/Code/Value/Array_FromReals.h"
 #include "Files/Function/Graphics3D/Graphics3D_Rows.h"
 #include "Files/Graphics/Graphics_GPUState.h"
-#include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/RenderStateManager.h"
-#include "Files/Support/Support_DS.h"
-#include "Files/Support/Support_DSMap.h"
+#include "Files/Graphics/Texture/Graphics_Texture.h"
+#include "Files/Support/DS/Support_DS.h"
+#include "Files/Support/DS/Support_DSMap.h"
 #include "Platform/Console.h"
 #include "Platform/ErrorPrint.h"
 

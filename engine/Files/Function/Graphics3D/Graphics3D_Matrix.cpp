@@ -10,7 +10,7 @@
 #include "Files/Function/Graphics3D/Graphics3D_Rows.h"
 #include "Files/Graphics/Graphics_Matrix.h"
 #include "Files/Graphics/Graphics_MatrixStack.h"
-#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Texture/Graphics_Texture.h"
 #include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
 #include "Platform/ErrorPrint.h"
 

@@ -8,7 +8,7 @@
 #include "Files/Dialog/Dialog.h"
 #include "Files/Dialog/InputQuery.h"
 #include "Files/Function/Interaction/Interaction_Rows.h"
-#include "Files/IO/Input/IO_Main.h"
+#include "Files/Input/IO_Main.h"
 #include "Platform/Console.h"
 #include "Platform/ErrorPrint.h"
 

@@ -7,7 +7,7 @@
 #include "Files/Dialog/Dialog.h"
 #include "Files/Function/Interaction/Interaction_Rows.h"
 #include "Files/IO/Files/FileSandbox.h"
-#include "Files/IO/Input/IO_Main.h"
+#include "Files/Input/IO_Main.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "Files/Code/Result.h"
 #include "Files/Code/Value/Array_FromReals.h"
 #include "Files/Function/Layer/Layer_Rows.h"
-#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Texture/Graphics_Texture.h"
 #include "Platform/ErrorPrint.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include "Files/Code/Result.h"
 #include "Files/Function/Misc/Misc_Rows.h"
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
-#include "Win32/Window/Window.h"
-#include "Win32/Window/WindowPlatform.h"
+#include "Window/Window.h"
+#include "Window/WindowPlatform.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "Lumbrix/CommandLine.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
-#include "Win32/Window/ErrorShow.h"
+#include "Window/ErrorShow.h"
 
 namespace {
 

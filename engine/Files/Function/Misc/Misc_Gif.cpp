@@ -5,7 +5,7 @@
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Result.h"
 #include "Files/Function/Misc/Misc_Rows.h"
-#include "Files/Graphics/Graphics_GifWriter.h"
+#include "Files/Graphics/Image/Graphics_GifWriter.h"
 #include "Platform/ErrorPrint.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Code/Value/VXObjectBase.h"
 #include "Files/Font/Font_Table.h"
-#include "Files/Graphics/Graphics_Surface.h"
+#include "Files/Graphics/Surface/Graphics_Surface.h"
 #include "Files/Particle/ParticleEmitter.h"
 #include "Files/Particle/ParticleSystem.h"
 #include "Files/Particle/ParticleType.h"
@@ -18,7 +18,7 @@
 #include "Files/Run/TimeSources.h"
 #include "Files/Sound/Audio_Emitter.h"
 #include "Files/Sprite/Sprite_Table.h"
-#include "Files/Support/Support_DS.h"
+#include "Files/Support/DS/Support_DS.h"
 #include "Files/TimeLine/TimeLine.h"
 #include "Platform/Console.h"
 

@@ -5,7 +5,7 @@
 
 #include "Files/Function/Physics/Physics_Args.h"
 #include "Files/Function/Physics/Physics_Rows.h"
-#include "Files/Support/Support_DSList.h"
+#include "Files/Support/DS/Support_DSList.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Result.h"
 #include "Files/Function/Shader/Shader_Rows.h"
-#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Texture/Graphics_Texture.h"
 #include "Files/Graphics_API/WinMetro/TextureStagesM.h"
 #include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
 

@@ -9,7 +9,7 @@
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Audio_Play.h"
 #include "Files/Sound/Audio_Voice.h"
-#include "Files/Support/Support_DSMap.h"
+#include "Files/Support/DS/Support_DSMap.h"
 #include "Lumbrix/CommandLine.h"
 #include "Platform/ErrorPrint.h"
 

@@ -1,10 +1,10 @@
 // Making and deleting vertex buffers, and beginning and ending their vertices.
 #include <algorithm>
 
-#include "Files/Buffer/Vertex/VertexBuffer.h"
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Result.h"
 #include "Files/Function/Vertex/Vertex_Rows.h"
+#include "Files/VertexBuffer/VertexBuffer.h"
 #include "Platform/ErrorPrint.h"
 
 namespace {

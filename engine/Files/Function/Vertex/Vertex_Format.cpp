@@ -1,9 +1,9 @@
 // Declaring custom vertex formats: begin, add elements in order, end.
-#include "Files/Buffer/Vertex/VertexFormat.h"
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Result.h"
 #include "Files/Function/Vertex/Vertex_Rows.h"
 #include "Files/Graphics_API/WinMetro/InputLayoutM.h"
+#include "Files/VertexBuffer/VertexFormat.h"
 #include "Platform/ErrorPrint.h"
 
 namespace {

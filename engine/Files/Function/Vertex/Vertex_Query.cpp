@@ -1,8 +1,8 @@
 // What a vertex buffer holds, and vertex buffers from byte buffers.
-#include "Files/Buffer/Vertex/VertexBuffer.h"
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Result.h"
 #include "Files/Function/Vertex/Vertex_Rows.h"
+#include "Files/VertexBuffer/VertexBuffer.h"
 #include "Platform/ErrorPrint.h"
 
 namespace {

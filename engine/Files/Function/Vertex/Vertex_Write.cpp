@@ -4,14 +4,14 @@
 // append values in declaration order.
 #include <cstring>
 
-#include "Files/Buffer/Vertex/VertexBuffer.h"
-#include "Files/Buffer/Vertex/VertexFormat.h"
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Result.h"
 #include "Files/Function/Vertex/Vertex_Register.h"
 #include "Files/Function/Vertex/Vertex_Rows.h"
 #include "Files/Graphics_API/WinMetro/InputLayoutM.h"
+#include "Files/VertexBuffer/VertexBuffer.h"
+#include "Files/VertexBuffer/VertexFormat.h"
 #include "Platform/ErrorPrint.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "Files/Function/Vexa/Vexa_Rows.h"
 #include "Files/IO/AsyncRequest.h"
 #include "Files/IO/Files/LoadSave.h"
-#include "Files/Support/Support_DSMap.h"
+#include "Files/Support/DS/Support_DSMap.h"
 #include "Platform/Console.h"
 #include "Platform/ErrorPrint.h"
 

@@ -5,8 +5,8 @@
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Result.h"
 #include "Files/Function/Vexa/Vexa_Rows.h"
-#include "Files/IO/Input/IO_Main.h"
-#include "Files/IO/Input/IO_State.h"
+#include "Files/Input/IO_Main.h"
+#include "Files/Input/IO_State.h"
 #include "Files/Room/GUI_View.h"
 #include "Files/Room/WindowView.h"
 

@@ -5,11 +5,11 @@
 #include "Files/Code/Value/Array_FromReals.h"
 #include "Files/Function/Function_Checked.h"
 #include "Files/Function/Vexa/Vexa_Rows.h"
-#include "Files/Graphics/Graphics_Surface.h"
+#include "Files/Graphics/Surface/Graphics_Surface.h"
 #include "Files/Room/DrawStage.h"
 #include "Files/Room/GUI_View.h"
 #include "Files/Room/WindowView.h"
-#include "Win32/Window/WindowPlatform.h"
+#include "Window/WindowPlatform.h"
 
 namespace {
 

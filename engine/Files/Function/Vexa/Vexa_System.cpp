@@ -11,12 +11,12 @@
 #include "Files/Platform/OS_MachineId.h"
 #include "Files/Platform/OS_System.h"
 #include "Files/Platform/Platform_Hooks.h"
-#include "Files/Support/Support_DSMap.h"
+#include "Files/Support/DS/Support_DSMap.h"
 #include "Lumbrix/GameHeader.h"
 #include "Platform/Console.h"
 #include "Platform/Support_Various.h"
-#include "Win32/Window/WindowPause.h"
-#include "Win32/Window/WindowPlatform.h"
+#include "Window/WindowPause.h"
+#include "Window/WindowPlatform.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "Files/Code/Result.h"
 #include "Files/Code/Value/Array_FromReals.h"
 #include "Files/Function/Vexa/Vexa_Rows.h"
-#include "Files/Graphics/Graphics_Surface.h"
+#include "Files/Graphics/Surface/Graphics_Surface.h"
 #include "Platform/Console.h"
 #include "video/VideoPlayer.h"
 

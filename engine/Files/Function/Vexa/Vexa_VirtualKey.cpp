@@ -3,8 +3,8 @@
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Result.h"
 #include "Files/Function/Vexa/Vexa_Rows.h"
-#include "Files/IO/Input/InputRecorder.h"
-#include "Files/IO/Input/VirtualKeys.h"
+#include "Files/Input/InputRecorder.h"
+#include "Files/Input/VirtualKeys.h"
 #include "Platform/ErrorPrint.h"
 
 namespace {

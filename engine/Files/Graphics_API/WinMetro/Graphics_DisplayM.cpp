@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <memory>
 
-#include "Files/Buffer/Vertex/VertexBuffer.h"
-#include "Files/Debug/Overlay/DebugOverlay.h"
+#include "Files/DebugOverlay/DebugOverlay.h"
 #include "Files/Graphics/Graphics_Display.h"
 #include "Files/Graphics/Graphics_Matrix.h"
 #include "Files/Graphics/Graphics_RenderState.h"
-#include "Files/Graphics/Graphics_Surface.h"
-#include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/RenderStateManager.h"
+#include "Files/Graphics/Surface/Graphics_Surface.h"
+#include "Files/Graphics/Texture/Graphics_Texture.h"
 #include "Files/Graphics_API/WinMetro/ClearM.h"
 #include "Files/Graphics_API/WinMetro/Graphics_FunctionsM.h"
 #include "Files/Graphics_API/WinMetro/ShaderM.h"
@@ -18,8 +17,9 @@
 #include "Files/Graphics_API/WinMetro/TextureStagesM.h"
 #include "Files/Graphics_API/WinMetro/TexturesM.h"
 #include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
+#include "Files/VertexBuffer/VertexBuffer.h"
 #include "Platform/Console.h"
-#include "Win32/Window/Window.h"
+#include "Window/Window.h"
 #include "host/window/WindowGraphics.h"
 
 using namespace host::d3d11;

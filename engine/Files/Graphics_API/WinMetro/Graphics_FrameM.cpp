@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "Files/Code/Value/VXObjectBase.h"
-#include "Files/Debug/Overlay/DebugOverlay.h"
+#include "Files/DebugOverlay/DebugOverlay.h"
 #include "Files/Graphics/Graphics_Display.h"
 #include "Files/Graphics/Graphics_Matrix.h"
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
@@ -13,9 +13,9 @@
 #include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
 #include "Platform/Console.h"
 #include "Platform/Support_Various.h"
-#include "Win32/Window/MessagePump.h"
-#include "Win32/Window/Window.h"
-#include "Win32/Window/WindowDisplay.h"
+#include "Window/MessagePump.h"
+#include "Window/Window.h"
+#include "Window/WindowDisplay.h"
 #include "host/window/Window.h"
 
 using namespace host::d3d11;

@@ -5,7 +5,7 @@
 
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
 #include "Platform/Console.h"
-#include "Win32/Window/MessageBox.h"
+#include "Window/MessageBox.h"
 
 using namespace host::d3d11;
 

@@ -1,6 +1,6 @@
 #include "Files/Graphics_API/WinMetro/InputLayoutM.h"
 
-#include "Files/Buffer/Vertex/VertexFormat.h"
+#include "Files/VertexBuffer/VertexFormat.h"
 
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
 #include "Files/Graphics_API/WinMetro/Graphics_FunctionsM.h"

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "Files/Graphics/Graphics_Display.h"
-#include "Files/Graphics/Graphics_Texture.h"
-#include "Files/Graphics/Graphics_TextureLog.h"
 #include "Files/Graphics/RenderStateManager.h"
+#include "Files/Graphics/Texture/Graphics_Texture.h"
+#include "Files/Graphics/Texture/Graphics_TextureLog.h"
 #include "Files/Graphics_API/Image_Codec.h"
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
 #include "Files/Graphics_API/WinMetro/Graphics_FunctionsM.h"
@@ -17,7 +17,7 @@
 #include "Platform/Console.h"
 #include "Platform/ErrorPrint.h"
 #include "Platform/MemoryManager.h"
-#include "Win32/Window/MessageBox.h"
+#include "Window/MessageBox.h"
 
 using namespace host::d3d11;
 

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "Files/Buffer/Vertex/VertexFormat.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Graphics/RenderStateManager.h"
 #include "Files/Graphics_API/WinMetro/BuiltinShadersM.h"
@@ -13,6 +12,7 @@
 #include "Files/Graphics_API/WinMetro/TextureStagesM.h"
 #include "Files/Shader/Shader.h"
 #include "Files/Shader/Shader_Use.h"
+#include "Files/VertexBuffer/VertexFormat.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
 

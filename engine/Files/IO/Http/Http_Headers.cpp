@@ -9,8 +9,8 @@
 
 #include "Files/Code/Value/RValue.h"
 #include "Files/Code/Value/RValueConvert.h"
-#include "Files/Support/Support_DS.h"
-#include "Files/Support/Support_DSMap.h"
+#include "Files/Support/DS/Support_DS.h"
+#include "Files/Support/DS/Support_DSMap.h"
 #include "Platform/ErrorPrint.h"
 #include "Platform/MemoryManager.h"
 

@@ -6,7 +6,7 @@
 #include "Files/Buffer/Buffer_Standard.h"
 #include "Files/IO/Files/LoadSave.h"
 #include "Files/IO/Http/Http_Request.h"
-#include "Files/Support/Support_DSMap.h"
+#include "Files/Support/DS/Support_DSMap.h"
 #include "Platform/ErrorPrint.h"
 #include "Platform/MemoryManager.h"
 

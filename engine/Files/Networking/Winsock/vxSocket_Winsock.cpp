@@ -2,8 +2,8 @@
 #include <cstring>
 
 #include "Files/Networking/Network_Config.h"
+#include "Files/Networking/Socket/vxSocket.h"
 #include "Files/Networking/Winsock/Winsock.h"
-#include "Files/Networking/vxSocket.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Support_Various.h"

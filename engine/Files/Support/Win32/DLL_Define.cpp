@@ -3,7 +3,7 @@
 #include <string>
 
 #include "Files/IO/AsyncRequest.h"
-#include "Files/Support/Support_DSMap.h"
+#include "Files/Support/DS/Support_DSMap.h"
 #include "Files/Support/Win32/DLL_Library.h"
 #include "Files/Support/Win32/DLL_Table.h"
 #include "Platform/Console.h"

@@ -1,0 +1,295 @@
+#include "Files/Input/GamepadMapping.h"
+
+#include <strings.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "Files/IO/Files/LoadSave.h"
+#include "Platform/Console.h"
+#include "Platform/MemoryManager.h"
+
+const char* const g_GamepadMappingKeys[GAMEPAD_BINDING_COUNT] = {
+    "a",     "b",     "x",         "y",          "leftshoulder", "rightshoulder", "lefttrigger", "righttrigger",
+    "guide", "start", "leftstick", "rightstick", "dpup",         "dpdown",        "dpleft",      "dpright",
+    "leftx", "lefty", "rightx",    "righty",     "back",
+};
+
+namespace {
+
+GamepadMapping* g_Database = nullptr;
+
+char* CopyText(const char* text, size_t length)
+{
+    auto* copy = static_cast<char*>(LX_ALLOC(length + 1, false));
+    memcpy(copy, text, length);
+    copy[length] = '\0';
+    return copy;
+}
+
+// Lengths first: most keys differ in length, and a line has twenty of them.
+int32_t KeyIndex(const char* key)
+{
+    static const auto lengths = [] {
+        std::array<size_t, GAMEPAD_BINDING_COUNT> out{};
+        for (int32_t i = 0; i < GAMEPAD_BINDING_COUNT; ++i)
+            out[size_t(i)] = strlen(g_GamepadMappingKeys[i]);
+        return out;
+    }();
+    const size_t length = strlen(key);
+    for (int32_t i = 0; i < GAMEPAD_BINDING_COUNT; ++i) {
+        if (lengths[size_t(i)] == length && strcasecmp(key, g_GamepadMappingKeys[i]) == 0)
+            return i;
+    }
+    return -1;
+}
+
+int32_t PlatformCode(const char* value)
+{
+    if (strcasecmp(value, "mac os x") == 0)
+        return GAMEPAD_PLATFORM_MACOS;
+    if (strcasecmp(value, "linux") == 0)
+        return GAMEPAD_PLATFORM_LINUX;
+    if (strcasecmp(value, "android") == 0)
+        return GAMEPAD_PLATFORM_ANDROID;
+    return GAMEPAD_PLATFORM_WINDOWS;
+}
+
+const char* PlatformName(int32_t platform)
+{
+    switch (platform) {
+    case GAMEPAD_PLATFORM_MACOS:
+        return "Mac OS X";
+    case GAMEPAD_PLATFORM_ANDROID:
+        return "android";
+    case GAMEPAD_PLATFORM_LINUX:
+        return "linux";
+    default:
+        return "Windows";
+    }
+}
+
+// The value after its sign into the binding; false for a value that names no
+// axis, button or hat (or is too short to hold the numbers an axis or hat needs).
+bool ParseBinding(const char* value, GamepadBinding* binding)
+{
+    GamepadBinding parsed;
+    if (*value == '-') {
+        parsed.modifiers |= GAMEPAD_MODIFIER_MINUS;
+        ++value;
+    } else if (*value == '+') {
+        parsed.modifiers |= GAMEPAD_MODIFIER_PLUS;
+        ++value;
+    }
+    const size_t length = strlen(value);
+    switch (value[0]) {
+    case 'a':
+        if (length < 2)
+            return false;
+        parsed.kind = GAMEPAD_BINDING_AXIS;
+        parsed.index = atoi(value + 1);
+        if (value[2] == '~')
+            parsed.modifiers |= GAMEPAD_MODIFIER_INVERT;
+        break;
+    case 'b':
+        parsed.kind = GAMEPAD_BINDING_BUTTON;
+        parsed.index = atoi(value + 1);
+        break;
+    case 'h':
+        if (length < 3)
+            return false;
+        parsed.kind = GAMEPAD_BINDING_HAT;
+        parsed.index = atoi(value + 1);
+        parsed.hatMask = atoi(value + 3);
+        break;
+    default:
+        return false;
+    }
+    *binding = parsed;
+    return true;
+}
+
+void ParseField(GamepadMapping* mapping, const char* key, const char* value)
+{
+    if (strcasecmp(key, "platform") == 0) {
+        mapping->platform = PlatformCode(value);
+        return;
+    }
+    if (*value == '\0')
+        return;
+    const int32_t index = KeyIndex(key);
+    if (index < 0)
+        return;
+    GamepadBinding* binding = &mapping->bindings[index];
+    if (!ParseBinding(value, binding)) {
+        *binding = GamepadBinding{};
+        g_pOutputConsole->Output("Unable to parse gamepad mapping value - %s", value);
+    }
+}
+
+void ParseFields(GamepadMapping* mapping, char* fields)
+{
+    char* field = fields;
+    while (field) {
+        char* comma = strchr(field, ',');
+        if (comma)
+            *comma = '\0';
+        char* colon = strchr(field, ':');
+        if (!colon)
+            return;
+        *colon = '\0';
+        ParseField(mapping, field, colon + 1);
+        field = comma ? comma + 1 : nullptr;
+    }
+}
+
+void AppendBinding(std::string* out, const char* key, const GamepadBinding& binding)
+{
+    char value[48];
+    switch (binding.kind) {
+    case GAMEPAD_BINDING_AXIS:
+        snprintf(value, sizeof value, "a%d", binding.index);
+        break;
+    case GAMEPAD_BINDING_BUTTON:
+        snprintf(value, sizeof value, "b%d", binding.index);
+        break;
+    case GAMEPAD_BINDING_HAT:
+        snprintf(value, sizeof value, "h%d.%d", binding.index, binding.hatMask);
+        break;
+    default:
+        return;
+    }
+    *out += key;
+    *out += ':';
+    *out += value;
+    *out += ',';
+}
+
+// Parses one line of a text; logs it when it gives no mapping.
+// A mapping from text the parser may cut up; null without two commas (the
+// text is then left as it was).
+GamepadMapping* ParseInPlace(char* text)
+{
+    char* first = strchr(text, ',');
+    char* second = first ? strchr(first + 1, ',') : nullptr;
+    if (!second)
+        return nullptr;
+    auto* mapping = new GamepadMapping;
+    mapping->guid = CopyText(text, size_t(first - text));
+    mapping->name = CopyText(first + 1, size_t(second - first - 1));
+    ParseFields(mapping, second + 1);
+    return mapping;
+}
+
+int32_t ParseLine(char* line)
+{
+    if (line[0] == '#')
+        return 0;
+    GamepadMapping* mapping = ParseInPlace(line);
+    if (!mapping) {
+        g_pDebugConsole->Output("Unable to parse mapping string - %s\n", line);
+        return 0;
+    }
+    GamepadMapping_Add(mapping);
+    return 1;
+}
+
+}  // namespace
+
+GamepadMapping* GamepadMapping_Parse(const char* text)
+{
+    if (!text)
+        return nullptr;
+    char* copy = CopyText(text, strlen(text));
+    GamepadMapping* mapping = ParseInPlace(copy);
+    MemoryManager_Free(copy);
+    return mapping;
+}
+
+void GamepadMapping_Free(GamepadMapping* mapping)
+{
+    if (!mapping)
+        return;
+    MemoryManager_Free(mapping->guid);
+    MemoryManager_Free(mapping->name);
+    delete mapping;
+}
+
+int32_t GamepadMapping_ParseText(const char* text, int32_t length)
+{
+    if (!text || length <= 0)
+        return 0;
+    char* copy = CopyText(text, size_t(length));
+    int32_t added = 0;
+    char* line = copy;
+    char* end = copy + length;
+    while (line < end) {
+        const size_t span = strcspn(line, "\r\n");
+        line[span] = '\0';
+        if (span > 0)
+            added += ParseLine(line);
+        line += span + 1;
+    }
+    MemoryManager_Free(copy);
+    return added;
+}
+
+int32_t GamepadMapping_LoadFile(const char* name)
+{
+    int32_t size = 0;
+    uint8_t* bytes = nullptr;
+    if (LoadSave_SaveFileExists(name))
+        bytes = LoadSave_ReadSaveFile(name, &size);
+    else if (LoadSave_FileExistsInBundle(name))
+        bytes = LoadSave_ReadBundleFile(name, &size);
+    if (!bytes)
+        return 0;
+    const int32_t added = GamepadMapping_ParseText(reinterpret_cast<const char*>(bytes), size);
+    MemoryManager_Free(bytes);
+    return added;
+}
+
+void GamepadMapping_Add(GamepadMapping* mapping)
+{
+    mapping->inDatabase = true;
+    mapping->next = g_Database;
+    g_Database = mapping;
+}
+
+void GamepadMapping_GuidText(const uint8_t guid[16], char text[33])
+{
+    for (int i = 0; i < 16; ++i)
+        snprintf(text + 2 * i, 3, "%02x", guid[i]);
+}
+
+GamepadMapping* GamepadMapping_Find(const uint8_t guid[16])
+{
+    char text[33];
+    GamepadMapping_GuidText(guid, text);
+    for (GamepadMapping* mapping = g_Database; mapping; mapping = mapping->next) {
+        if (mapping->platform == GAMEPAD_PLATFORM_HERE && strcasecmp(mapping->guid, text) == 0)
+            return mapping;
+    }
+    return nullptr;
+}
+
+GamepadMapping* GamepadMapping_Head()
+{
+    return g_Database;
+}
+
+char* GamepadMapping::ToString() const
+{
+    std::string out = guid;
+    out += ',';
+    out += name;
+    out += ",platform:";
+    out += PlatformName(platform);
+    out += ',';
+    for (int32_t i = 0; i < GAMEPAD_BINDING_COUNT; ++i)
+        AppendBinding(&out, g_GamepadMappingKeys[i], bindings[i]);
+    return CopyText(out.data(), out.size());
+}

@@ -1,0 +1,265 @@
+#include "Files/Input/InputRecorder.h"
+
+#include <type_traits>
+
+#include "Files/Base/Random.h"
+#include "Files/Buffer/Buffer_Standard.h"
+#include "Files/Code/Value/RValueConvert.h"
+#include "Files/IO/AsyncRequest.h"
+#include "Files/IO/Files/LoadSave.h"
+#include "Files/Input/IO_State.h"
+#include "Files/Support/DS/Support_DSMap.h"
+#include "Platform/Console.h"
+#include "Platform/MemoryManager.h"
+
+InputRecorder g_InputRecorder;
+
+namespace {
+
+constexpr int32_t kInitialSize = 1024;
+// Playback ends when fewer bytes than this are left.
+constexpr int32_t kEndMargin = 16;
+// The asynchronous system event (other-event subtype).
+constexpr int32_t ASYNC_EVENT_SYSTEM = 75;
+
+void WriteWord(IBuffer* buffer, int32_t type, int64_t value)
+{
+    RValue v;
+    RValue_SetReal(&v, double(value));
+    buffer->Write(type, &v);
+}
+
+int64_t InputRecorder_ReadWord(IBuffer* buffer, int32_t type)
+{
+    RValue v;
+    RValue_SetUndefined(&v);
+    const int64_t value = buffer->Read(type, &v) == BUFFER_OK ? RValue_GetInt64(&v) : 0;
+    RValue_Free(&v);
+    return value;
+}
+
+int32_t DeviceCount(int32_t flags)
+{
+    if (flags & INPUT_RECORD_ALL_MICE)
+        return IO_MOUSE_DEVICES;
+    return (flags & INPUT_RECORD_MOUSE) ? 1 : 0;
+}
+
+// The frame entry's values in their order: the devices, then the keyboard.
+// Writing and reading walk the same list, so they cannot drift apart.
+template <typename Visit>
+void VisitFrameEntry(int32_t flags, Visit visit)
+{
+    IOFrameInput& f = g_IOFrame;
+    for (int32_t device = 0; device < DeviceCount(flags); ++device) {
+        visit(f.deviceX[device]);
+        visit(f.deviceY[device]);
+        visit(f.mouseLastButton[device]);
+        visit(f.mouseButton[device]);
+        for (int32_t button = 0; button < IO_MOUSE_BUTTONS; ++button) {
+            const int32_t index = device * IO_MOUSE_BUTTONS + button;
+            visit(f.mouseHeld[index]);
+            visit(f.mouseReleased[index]);
+            visit(f.mousePressed[index]);
+        }
+        visit(f.wheelUp[device]);
+        visit(f.wheelDown[device]);
+    }
+    if (!(flags & INPUT_RECORD_KEYBOARD))
+        return;
+    visit(f.lastKey);
+    visit(f.currentKey);
+    for (int32_t key = 0; key < IO_KEY_COUNT; ++key) {
+        visit(f.keyHeld[key]);
+        visit(f.keyReleased[key]);
+        visit(f.keyPressed[key]);
+    }
+    for (uint8_t& any : f.anyKey)
+        visit(any);
+}
+
+void FreeBuffer(IBuffer** buffer)
+{
+    delete *buffer;
+    *buffer = nullptr;
+}
+
+}  // namespace
+
+void InputRecorder::Reset()
+{
+    FreeBuffer(&recordBuffer);
+    FreeBuffer(&playBuffer);
+    MemoryManager_Free(text);
+    text = nullptr;
+    frameCount = 0;
+    headerPosition = 0;
+    playbackSize = 0;
+    flags = 0;
+    frameIndex = 0;
+    playing = false;
+    recording = false;
+}
+
+void InputRecorder::StartRecording(int32_t recordFlags)
+{
+    if (playing) {
+        g_pDebugConsole->Output("Input already playing back, can't record\n");
+        return;
+    }
+    if (recording) {
+        g_pDebugConsole->Output("Input already recording, can't record\n");
+        return;
+    }
+    if (recordBuffer) {
+        g_pDebugConsole->Output("Record buffer already set, can't record\n");
+        return;
+    }
+    recordBuffer = new Buffer_Standard(kInitialSize, BUFFER_GROW, 1);
+    recording = true;
+    flags = recordFlags;
+    RandomState random;
+    Random_SaveState(&random);
+    WriteWord(recordBuffer, BUFFER_S32, INPUT_RECORDER_VERSION);
+    WriteWord(recordBuffer, BUFFER_U32, random.seed);
+    WriteWord(recordBuffer, BUFFER_U32, random.index);
+    for (uint32_t word : random.words)
+        WriteWord(recordBuffer, BUFFER_U32, word);
+    WriteWord(recordBuffer, BUFFER_S32, 0);
+    headerPosition = recordBuffer->cursor;
+    WriteWord(recordBuffer, BUFFER_S32, 0);
+    WriteWord(recordBuffer, BUFFER_S32, flags);
+    recordBuffer->WriteString(text);
+    frameCount = 0;
+    frameIndex = 0;
+}
+
+void InputRecorder::RecordFrame()
+{
+    if (!recording) {
+        g_pDebugConsole->Output("Not recording, can't record frame\n");
+        return;
+    }
+    if (!recordBuffer) {
+        g_pDebugConsole->Output("Unable to find RecordBuffer, can't record frame\n");
+        return;
+    }
+    ++frameCount;
+    ++frameIndex;
+    VisitFrameEntry(flags, [this](auto& value) { WriteWord(recordBuffer, BUFFER_S32, value); });
+}
+
+void InputRecorder::SaveRecording(const char* fileName)
+{
+    recording = false;
+    if (!recordBuffer) {
+        g_pDebugConsole->Output("Unable to find RecordBuffer, can't save recording\n");
+        return;
+    }
+    recordBuffer->Seek(BUFFER_SEEK_START, headerPosition);
+    WriteWord(recordBuffer, BUFFER_S32, frameCount);
+    recordBuffer->Seek(BUFFER_SEEK_END, 0);
+    int32_t compressedSize = 0;
+    uint8_t* compressed = recordBuffer->Compress(0, recordBuffer->usedSize, &compressedSize);
+    if (!compressed) {
+        g_pDebugConsole->Output("Unable to Compress buffer\n");
+        return;
+    }
+    LoadSave_WriteFile(fileName, compressed, compressedSize);
+    MemoryManager_Free(compressed);
+    FreeBuffer(&recordBuffer);
+}
+
+void InputRecorder::StopPlayback()
+{
+    FreeBuffer(&playBuffer);
+    playing = false;
+}
+
+void InputRecorder::LoadPlayback(const char* fileName)
+{
+    int32_t size = 0;
+    uint8_t* file = LoadSave_ReadBundleFile(fileName, &size);
+    if (!file)
+        file = LoadSave_ReadSaveFile(fileName, &size);
+    if (!file) {
+        g_pDebugConsole->Output("Unable to load file unable to playback input %s\n", fileName);
+        StopPlayback();
+        return;
+    }
+    Buffer_Standard packed;
+    packed.InitFromMemory(file, size, BUFFER_FIXED, 1, true);
+    packed.usedSize = size;
+    int32_t unpackedSize = 0;
+    uint8_t* unpacked = packed.Decompress(&unpackedSize);
+    if (!unpacked) {
+        StopPlayback();
+        return;
+    }
+    FreeBuffer(&playBuffer);
+    playBuffer = new Buffer_Standard();
+    playBuffer->InitFromMemory(unpacked, unpackedSize, BUFFER_FIXED, 1, true);
+    playBuffer->usedSize = unpackedSize;
+    playbackSize = unpackedSize;
+
+    const int64_t version = InputRecorder_ReadWord(playBuffer, BUFFER_S32);
+    if (version != INPUT_RECORDER_VERSION) {
+        g_pDebugConsole->Output("Version mismatch in input playback %d to %d \n", int32_t(version),
+                                INPUT_RECORDER_VERSION);
+        StopPlayback();
+        return;
+    }
+    RandomState random;
+    random.seed = uint32_t(InputRecorder_ReadWord(playBuffer, BUFFER_U32));
+    random.index = uint32_t(InputRecorder_ReadWord(playBuffer, BUFFER_U32));
+    for (uint32_t& word : random.words)
+        word = uint32_t(InputRecorder_ReadWord(playBuffer, BUFFER_U32));
+    Random_RestoreState(&random);
+    InputRecorder_ReadWord(playBuffer, BUFFER_S32);
+    frameCount = int32_t(InputRecorder_ReadWord(playBuffer, BUFFER_S32));
+    flags = int32_t(InputRecorder_ReadWord(playBuffer, BUFFER_S32));
+    MemoryManager_Free(text);
+    text = playBuffer->ReadString();
+    frameIndex = 0;
+    g_pDebugConsole->Output("Found input playback of %d frames \n", frameCount);
+}
+
+void InputRecorder::StartPlayback()
+{
+    if (playing) {
+        g_pDebugConsole->Output("Input already playing back\n");
+        return;
+    }
+    if (recording) {
+        g_pDebugConsole->Output("Input already recording, can't playback\n");
+        return;
+    }
+    // Nothing loaded, or the load failed: playing would stay on with no data.
+    if (!playBuffer) {
+        g_pDebugConsole->Output("Unable to find PlayBuffer, can't playback\n");
+        return;
+    }
+    playing = true;
+}
+
+void InputRecorder::PlaybackFrame()
+{
+    if (recording) {
+        g_pDebugConsole->Output("Recording, can't playback frame\n");
+        return;
+    }
+    if (!playBuffer) {
+        g_pDebugConsole->Output("Unable to find PlayBuffer, can't playback frame\n");
+        return;
+    }
+    if (playBuffer->cursor >= playbackSize - kEndMargin) {
+        g_pDebugConsole->Output("Ending playback as we have reached the end of the buffer %d\n", playbackSize);
+        playing = false;
+        Async_PostMapEvent(DsMap_CreateFromPairs(1, "type", 0.0, "ReplayPlaybackStopped"), ASYNC_EVENT_SYSTEM);
+        return;
+    }
+    ++frameIndex;
+    VisitFrameEntry(flags, [this](auto& value) {
+        value = static_cast<std::remove_reference_t<decltype(value)>>(InputRecorder_ReadWord(playBuffer, BUFFER_S32));
+    });
+}

@@ -1,9 +1,0 @@
-#include "Files/Networking/Reliable_Update.h"
-
-#include "Files/Networking/Reliable.h"
-
-void Reliable_Update()
-{
-    Reliable_SendDueAcks();
-    Reliable_ResendDue();
-}

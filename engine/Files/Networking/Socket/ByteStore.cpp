@@ -1,0 +1,50 @@
+#include "Files/Networking/Socket/ByteStore.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+void Reserve(ByteStore* store, int32_t length)
+{
+    if (store->capacity >= length)
+        return;
+    store->data = static_cast<uint8_t*>(LX_REALLOC(store->data, uint64_t(length)));
+    store->capacity = length;
+}
+
+}  // namespace
+
+void ByteStore::Assign(const uint8_t* bytes, int32_t length)
+{
+    // The bytes may sit in the block that growing would move.
+    const bool inside = data && bytes >= data && bytes < data + capacity;
+    const ptrdiff_t offset = inside ? bytes - data : 0;
+    Reserve(this, length);
+    if (inside)
+        bytes = data + offset;
+    if (length > 0)
+        std::memmove(data, bytes, size_t(length));
+    used = length;
+}
+
+bool ByteStore::Append(const uint8_t* bytes, int32_t length)
+{
+    if (int64_t(used) + length > INT32_MAX) {
+        used = 0;
+        return false;
+    }
+    Reserve(this, used + length);
+    if (length > 0)
+        std::memcpy(data + used, bytes, size_t(length));
+    used += length;
+    return true;
+}
+
+void ByteStore::Free()
+{
+    MemoryManager_Free(data);
+    *this = ByteStore{};
+}

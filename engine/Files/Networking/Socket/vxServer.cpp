@@ -1,0 +1,345 @@
+#include "Files/Networking/Socket/vxServer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "Files/Buffer/Buffer_Standard.h"
+#include "Files/Debug/Debug_NetworkInterface.h"
+#include "Files/Networking/Network_Events.h"
+#include "Files/Networking/Network_Protocol.h"
+#include "Files/Networking/Network_Sockets.h"
+#include "Files/Networking/Socket/vxSocket.h"
+#include "Files/Networking/WebSocket/WebSocket_Upgrade.h"
+#include "Files/Networking/Winsock/Winsock.h"
+#include "Platform/Console.h"
+#include "Platform/MemoryManager.h"
+#include "host/net/SocketPoll.h"
+
+vxServer::vxServer(bool isRaw) : raw(isRaw)
+{
+    receiveBuffer = static_cast<uint8_t*>(LX_ALLOC(kServerReceiveBufferSize, true));
+    receiveSize = kServerReceiveBufferSize;
+    Winsock_Startup();
+}
+
+vxServer::~vxServer()
+{
+    DestroyListening();
+    delete clients;
+    delete work;
+    MemoryManager_Free(receiveBuffer);
+}
+
+void vxServer::DestroyListening()
+{
+    delete listening;
+    listening = nullptr;
+}
+
+int32_t vxServer::Init(int32_t serverType, int32_t port, int32_t maximum, bool debugger)
+{
+    maxClients = maximum;
+    type = serverType;
+    if (type >= 8 || type == eSocketType_Bluetooth)
+        return -1;
+    DestroyListening();
+    listening = new vxSocket(type);
+    listening->debugger = debugger;
+    listening->OpenServerSocket();
+    if (listening->handle == host::kInvalidSocket) {
+        g_pDebugConsole->Output("Error: Can't open main server socket\n");
+        DestroyListening();
+        return -1;
+    }
+    const int32_t bound = listening->Bind(host::SocketBindAddress(uint16_t(port)));
+    if (bound != 0) {
+        g_pDebugConsole->Output("cannot bind port ");
+        DestroyListening();
+        return bound;
+    }
+    if (Socket_IsStreamKind(type)) {
+        const int32_t listened = listening->Listen(kServerBacklog);
+        if (listened != 0) {
+            g_pDebugConsole->Output("cannot listen on selected port");
+            DestroyListening();
+            return listened;
+        }
+    } else {
+        listening->debuggerBuffer = new Buffer_Standard(debuggerBufferSize, 1, 1);
+    }
+    listening->port = port;
+    clients = new ClientTable;
+    ClientTable_Add(clients, listening);
+    work = new ClientTable;
+    return 0;
+}
+
+void vxServer::SetId(int32_t serverId)
+{
+    id = serverId;
+    if (listening)
+        listening->id = serverId;
+}
+
+void vxServer::Poll()
+{
+    if (!listening)
+        return;
+    if (Socket_IsStreamKind(type))
+        PollStream();
+    else
+        PollDatagrams();
+}
+
+namespace {
+
+// The handles of the work table that can be read now, sorted; none when the wait failed.
+std::vector<host::SocketHandle> ReadyHandles(const ClientTable& work)
+{
+    bool ready[kClientTableCapacity];
+    const int result = host::SocketPollReadableSet(work.handles, work.handleCount, ready);
+    if (result < 0)
+        Winsock_LogLastError();
+    std::vector<host::SocketHandle> handles;
+    for (int i = 0; result > 0 && i < work.handleCount; ++i) {
+        if (ready[i])
+            handles.push_back(work.handles[i]);
+    }
+    std::sort(handles.begin(), handles.end());
+    return handles;
+}
+
+}  // namespace
+
+void vxServer::PollStream()
+{
+    SocketMutexGuard lock;
+    *work = *clients;
+    const std::vector<host::SocketHandle> ready = ReadyHandles(*work);
+    if (ready.empty())
+        return;
+    for (vxSocket* socket : work->sockets) {
+        if (!socket || !std::binary_search(ready.begin(), ready.end(), socket->handle))
+            continue;
+        if (socket == listening)
+            AcceptClient();
+        else
+            ReadClient(socket);
+    }
+}
+
+void vxServer::AcceptClient()
+{
+    const host::SocketHandle handle = listening->Accept();
+    if (handle == host::kInvalidSocket)
+        return;
+    auto* client = new vxSocket(handle, type, true);
+    client->server = this;
+    if (clientCount >= maxClients) {
+        Refuse(client);
+        return;
+    }
+    int32_t slot = -1;
+    if (listening->debugger) {
+        client->debugger = true;
+    } else {
+        slot = Socket_AllocSlot();
+        if (slot < 0) {
+            Refuse(client);
+            return;
+        }
+        g_SocketSlots[slot].serverClient = true;
+        g_SocketSlots[slot].socket = client;
+    }
+    ++clientCount;
+    ClientTable_Add(clients, client);
+    client->GetPeerName();
+    g_pDebugConsole->Output("Client(%d) Connected: %s\n", slot, client->ip);
+    client->port = listening->port;
+    if (!raw && type != eSocketType_ws) {
+        client->state = kSocketStateAwaitingAnswer;
+        if (client->Write(kHandshakeGreeting, kHandshakeGreetingSize) != kHandshakeGreetingSize) {
+            ClientTable_Remove(clients, client);
+            g_pDebugConsole->Output("send error");
+        }
+    }
+    if (client->debugger)
+        client->debuggerBuffer = new Buffer_Standard(debuggerBufferSize, 1, 1);
+    client->id = slot;
+    if (type == eSocketType_ws) {
+        client->state = kSocketStateAwaitingUpgrade;
+    } else if (raw) {
+        client->state = kSocketStateConnected;
+        Network_PostConnectEvent(id, client->id, client->port, client->otherPort, client->ip, kNetworkEventConnect);
+    }
+}
+
+void vxServer::Refuse(vxSocket* client)
+{
+    client->GetPeerName();
+    g_pDebugConsole->Output("Client Refused: %s\n", client->ip);
+    if (client->Write(kHandshakeRefusal, kHandshakeRefusalSize) != kHandshakeRefusalSize)
+        g_pDebugConsole->Output("send error");
+    client->Close();
+    delete client;
+}
+
+void vxServer::ReadClient(vxSocket* client)
+{
+    const bool more = client->ReadStream(this);
+    if (std::find(m_dropped.begin(), m_dropped.end(), client) != m_dropped.end()) {
+        FreeDropped();
+        return;
+    }
+    if (more)
+        return;
+    g_pDebugConsole->Output("Client(%d) Disconnected: %s\n", client->id, client->ip);
+    const int32_t state = client->state;
+    const int32_t clientId = client->id;
+    const int32_t port = client->port;
+    const int32_t otherPort = client->otherPort;
+    const std::string ip = client->ip;
+    if (client->debugger) {
+        Debug_ClearBreakpoints();
+        Debug_SetPaused(false);
+        Debug_SetConnected(false);
+    }
+    RemoveClient(client);
+    client->Close();
+    client->state = kSocketStateClosed;
+    if (client->debugger) {
+        delete client;
+        return;
+    }
+    FreeSocketByPointer(client);
+    if (state == kSocketStateConnected)
+        Network_PostConnectEvent(id, clientId, port, otherPort, ip.c_str(), kNetworkEventDisconnect);
+}
+
+void vxServer::Drop(vxSocket* client)
+{
+    RemoveClient(client);
+    client->state = kSocketStateClosed;
+    m_dropped.push_back(client);
+}
+
+void vxServer::FreeDropped()
+{
+    for (vxSocket* client : m_dropped) {
+        if (client->debugger)
+            delete client;
+        else
+            FreeSocketByPointer(client);
+    }
+    m_dropped.clear();
+}
+
+void vxServer::PollDatagrams()
+{
+    SocketMutexGuard lock;
+    *work = *clients;
+    const std::vector<host::SocketHandle> ready = ReadyHandles(*work);
+    for (vxSocket* socket : work->sockets) {
+        if (!socket || !std::binary_search(ready.begin(), ready.end(), socket->handle))
+            continue;
+        for (int32_t available = socket->BytesAvailable(); available > 0; available = socket->BytesAvailable()) {
+            if (available > receiveSize) {
+                receiveSize += 32768;
+                receiveBuffer = static_cast<uint8_t*>(LX_REALLOC(receiveBuffer, receiveSize));
+            }
+            char sender[16];
+            int32_t senderPort = 0;
+            const int32_t got = socket->ReadFrom(receiveBuffer, receiveSize, 0, sender, &senderPort);
+            if (got < 1)
+                break;
+            snprintf(socket->ip, sizeof socket->ip, "%s", sender);
+            socket->port = senderPort;
+            socket->otherPort = senderPort;
+            Receive(socket, receiveBuffer, got, kMessageTypeNone);
+        }
+    }
+}
+
+void vxServer::Receive(vxSocket* client, uint8_t* block, int32_t length, int32_t messageType)
+{
+    if (client->state == kSocketStateAwaitingUpgrade) {
+        UpgradeWebSocket(client, block, length);
+        return;
+    }
+    if (client->state == kSocketStateAwaitingAnswer) {
+        AnswerHandshake(client, block, length);
+        return;
+    }
+    if (client->state != kSocketStateConnected && !Socket_IsDatagramKind(type))
+        return;
+    if (client->debugger && length >= 12 && ReadWord(block) == kDebuggerMagic &&
+        ReadWord(block + 4) == kDebuggerHeaderSize) {
+        client->debuggerBuffer->Seek(0, 0);
+        ProcessDebugPacket(client, block, length);
+        return;
+    }
+    client->Deliver(length, block, messageType);
+}
+
+void vxServer::AnswerHandshake(vxSocket* client, const uint8_t* block, int32_t length)
+{
+    if (length < 12 || ReadWord(block) != kHandshakeWordA || ReadWord(block + 4) != kHandshakeWordB ||
+        ReadWord(block + 8) != uint32_t(kHandshakeAnswerSize)) {
+        g_pDebugConsole->Output("ERROR: login failed\n");
+        Drop(client);
+        return;
+    }
+    uint8_t confirmation[kHandshakeConfirmationSize];
+    WriteWord(confirmation, kHandshakeWordC);
+    WriteWord(confirmation + 4, kHandshakeWordD);
+    WriteWord(confirmation + 8, uint32_t(kHandshakeConfirmationSize));
+    if (type == eSocketType_ws)
+        client->SendWebSocket(confirmation, kHandshakeConfirmationSize, false, false);
+    else
+        client->Write(confirmation, kHandshakeConfirmationSize);
+    if (client->debugger) {
+        DebuggerDestroyIPSocket();
+        Debug_SetConnected(true);
+    } else {
+        Network_PostConnectEvent(id, client->id, client->port, client->otherPort, client->ip, kNetworkEventConnect);
+    }
+    client->state = kSocketStateConnected;
+}
+
+void vxServer::UpgradeWebSocket(vxSocket* client, uint8_t* block, int32_t length)
+{
+    std::string key;
+    const char* reason = WebSocketUpgrade_Check(reinterpret_cast<const char*>(block), size_t(length), &key);
+    if (reason) {
+        g_pDebugConsole->Output("Socket(%d): WS handshake failed (%s).\n", client->id, reason);
+        if (length < 4 || memcmp(block, "GET", 3) != 0) {
+            g_pDebugConsole->Output("Request data:");
+            for (int32_t i = 0; i < length; ++i) {
+                const auto c = static_cast<signed char>(block[i]);
+                g_pDebugConsole->Output(c > 31 ? " %c" : " %02x", c > 31 ? c : block[i]);
+            }
+            g_pDebugConsole->Output("\n");
+        }
+        Drop(client);
+        return;
+    }
+    const std::string answer = WebSocketUpgrade_Answer(key);
+    client->Write(answer.data(), int32_t(answer.size()));
+    g_pDebugConsole->Output("Socket(%d): WebSocket handshake completed, switching to WS protocol.\n", client->id);
+    if (raw) {
+        client->state = kSocketStateConnected;
+        Network_PostConnectEvent(id, client->id, client->port, client->otherPort, client->ip, kNetworkEventConnect);
+        return;
+    }
+    client->state = kSocketStateAwaitingAnswer;
+    client->SendWebSocket(reinterpret_cast<const uint8_t*>(kHandshakeGreeting), kHandshakeGreetingSize, false, false);
+}
+
+bool vxServer::RemoveClient(vxSocket* client)
+{
+    if (!clients || !ClientTable_Remove(clients, client))
+        return false;
+    --clientCount;
+    return true;
+}

@@ -1,0 +1,62 @@
+// A listening socket and the clients it accepted: TCP servers framed with
+// the connect handshake or raw, UDP servers, and WebSocket servers that
+// upgrade each client before the handshake. Every member runs with
+// SocketMutex held.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "Files/Networking/Socket/ClientTable.h"
+
+class vxSocket;
+
+constexpr int32_t kServerMaxClients = 1014;
+constexpr int32_t kServerReceiveBufferSize = 65536;
+constexpr int32_t kServerDebuggerBufferSize = 131072;
+constexpr int32_t kServerBacklog = 5;
+
+class vxServer {
+public:
+    explicit vxServer(bool raw);
+    ~vxServer();
+    vxServer(const vxServer&) = delete;
+    vxServer& operator=(const vxServer&) = delete;
+
+    // 0, -1 for a kind that cannot serve, or the failing bind or listen result.
+    int32_t Init(int32_t type, int32_t port, int32_t maxClients, bool debugger);
+    void SetId(int32_t id);
+    void Poll();
+    void PollStream();
+    void PollDatagrams();
+    // One packet of a client, by the client's state.
+    void Receive(vxSocket* client, uint8_t* block, int32_t length, int32_t messageType);
+    // The first packet of a WebSocket server's client: its upgrade request.
+    void UpgradeWebSocket(vxSocket* client, uint8_t* block, int32_t length);
+    // False when the client was not in the clients table.
+    bool RemoveClient(vxSocket* client);
+
+    vxSocket* listening = nullptr;
+    ClientTable* clients = nullptr;
+    ClientTable* work = nullptr;
+    uint8_t* receiveBuffer = nullptr;
+    int32_t receiveSize = 0;
+    int32_t debuggerBufferSize = kServerDebuggerBufferSize;
+    int32_t id = -1;
+    bool raw = false;
+    int32_t type = 0;
+    int32_t maxClients = kServerMaxClients;
+    int32_t clientCount = 0;
+
+private:
+    void DestroyListening();
+    void AcceptClient();
+    void Refuse(vxSocket* client);
+    void ReadClient(vxSocket* client);
+    void Drop(vxSocket* client);
+    void FreeDropped();
+    void AnswerHandshake(vxSocket* client, const uint8_t* block, int32_t length);
+
+    // Clients refused while their own bytes were being read: freed once the read is over.
+    std::vector<vxSocket*> m_dropped;
+};

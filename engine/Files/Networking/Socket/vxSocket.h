@@ -1,0 +1,165 @@
+// The socket object of the network builtins: client sockets, the listening
+// socket of a server and the clients it accepts, datagram sockets and
+// WebSocket clients. Every member runs with SocketMutex held by the caller.
+#pragma once
+
+#include <cstdint>
+
+#include "Files/Networking/Socket/ByteStore.h"
+#include "host/net/Socket.h"
+
+class IBuffer;
+class vxServer;
+class WebSocketClient;
+struct WebSocketURL;
+
+constexpr int32_t eSocketType_TCP = 0;
+constexpr int32_t eSocketType_UDP = 1;
+constexpr int32_t eSocketType_Bluetooth = 2;
+constexpr int32_t eSocketType_ws = 6;
+constexpr int32_t eSocketType_wss = 7;
+
+inline bool Socket_IsStreamKind(int32_t kind)
+{
+    return kind >= 0 && kind < 8 && ((0xC9 >> kind) & 1) != 0;
+}
+
+inline bool Socket_IsDatagramKind(int32_t kind)
+{
+    return kind == 1 || kind == 4 || kind == 5;
+}
+
+inline bool Socket_IsWebSocketKind(int32_t kind)
+{
+    return kind == eSocketType_ws || kind == eSocketType_wss;
+}
+
+// States of a server's client.
+constexpr int32_t kSocketStateNew = 0;
+constexpr int32_t kSocketStateAwaitingAnswer = 1;
+constexpr int32_t kSocketStateConnected = 2;
+constexpr int32_t kSocketStateClosed = 3;
+constexpr int32_t kSocketStateAwaitingUpgrade = 4;
+
+// Message types of data that came over a WebSocket; none for other data.
+constexpr int32_t kMessageTypeNone = 0;
+constexpr int32_t kMessageTypeBinary = 1;
+constexpr int32_t kMessageTypeText = 2;
+
+// Results of vxSocket::ReadExact.
+constexpr int32_t kReadExactMismatch = 0;
+constexpr int32_t kReadExactWaiting = 1;
+constexpr int32_t kReadExactDone = 2;
+
+// Results of vxSocket::ProcessLXSHandshake.
+constexpr int32_t kHandshakeFailed = 0;
+constexpr int32_t kHandshakeWaiting = 1;
+constexpr int32_t kHandshakeDone = 2;
+
+constexpr int32_t kSocketReceiveBufferSize = 65536;
+constexpr int32_t kClientReceiveBufferSize = 4096;
+
+class vxSocket {
+public:
+    explicit vxSocket(int32_t kind);
+    // A client a server accepted, around its handle.
+    vxSocket(host::SocketHandle handle, int32_t kind, bool withReceiveBuffer);
+    ~vxSocket();
+    vxSocket(const vxSocket&) = delete;
+    vxSocket& operator=(const vxSocket&) = delete;
+
+    void Reset(int32_t kind);
+    void AllocReceiveBuffer(int32_t size);
+    void FreeBuffers();
+    void DeleteWebSocketClient();
+
+    // The operating system's side (Winsock layer).
+    void Open();
+    int32_t OpenServerSocket();
+    int32_t Bind(const host::SocketAddressV4& address);
+    int32_t Listen(int32_t backlog);
+    host::SocketHandle Accept();
+    int32_t ConnectWrap(const char* hostName, int32_t toPort);
+    int32_t PollConnect();
+    int32_t BytesAvailable();
+    int32_t Read(void* buffer, int32_t size, int32_t flags);
+    int32_t Write(const void* bytes, int32_t length);
+    // The sender's dotted address goes into addressText (16 bytes), its port in host order.
+    int32_t ReadFrom(void* buffer, int32_t size, int32_t flags, char* addressText, int32_t* port);
+    int32_t SendTo(const char* hostName, int32_t toPort, const void* bytes, int32_t length);
+    int32_t SendBroadcast(int32_t port, const void* bytes, int32_t length);
+    int32_t SetTimeouts(int32_t receiveMilliseconds, int32_t sendMilliseconds);
+    int32_t SetLinger();
+    void Close();
+
+    // Connecting and the handshake.
+    int32_t Connect(const char* address, int32_t toPort, bool wantFramed);
+    void UpdateConnection();
+    int32_t ProcessLXSHandshake();
+    int32_t ReadExact(uint8_t* destination, int32_t n);
+    void StartWebSocket();
+
+    // Reading.
+    bool ReadStream(vxServer* owner);
+    // Cuts a run of received bytes into packets for the owner (none: the game).
+    void SplitPackets(vxServer* owner, uint8_t* run, int32_t length, int32_t messageType);
+    void ReadDatagrams();
+    int32_t GetPeerName();
+    void Deliver(int32_t length, const uint8_t* block, int32_t messageType);
+    bool UnpackWebSocket(uint8_t** cursor, uint8_t** end, uint8_t** message, int32_t* length, bool* isText);
+
+    // Sending.
+    int32_t WritePacket(const uint8_t* payload, int32_t n);
+    int32_t SendToPacket(const char* hostName, int32_t toPort, const uint8_t* payload, int32_t n, bool withHeader);
+    int32_t SendWebSocket(const uint8_t* payload, int32_t n, bool withHeader, bool text);
+
+    host::SocketHandle handle = host::kInvalidSocket;
+    host::SocketHandle broadcastHandle = host::kInvalidSocket;
+    int32_t kind = 0;
+    int32_t ioFlags = 0;
+    host::SocketAddressV4 acceptAddress;
+    int32_t state = kSocketStateNew;
+    bool debugger = false;
+    bool connecting = false;
+    bool webSocketConnecting = false;
+    bool framed = false;
+    bool handshakeWanted = false;
+    bool handshaking = false;
+    bool reliable = false;
+    int32_t handshakeStep = 0;
+    int64_t stepStart = 0;
+    int64_t connectStart = 0;
+    IBuffer* debuggerBuffer = nullptr;
+    uint8_t* receiveBuffer = nullptr;
+    int32_t receiveSize = 0;
+    uint8_t* writeBuffer = nullptr;
+    int32_t writeSize = 0;
+    ByteStore pendingPackets;
+    ByteStore pendingFrames;
+    int32_t id = -1;
+    char ip[64] = {};
+    int32_t port = 0;
+    int32_t otherPort = 0;
+    int32_t receiveTimeout = 120;
+    int32_t sendTimeout = 120;
+    char* subProtocol = nullptr;
+    WebSocketURL* url = nullptr;
+    WebSocketClient* webSocket = nullptr;
+    vxServer* server = nullptr;
+    uint8_t* messageBuffer = nullptr;
+    int32_t messageCapacity = 0;
+    int32_t messageUsed = 0;
+    bool messageIsText = false;
+
+private:
+    // A frame that can never be taken (too long, a control frame over 125
+    // bytes) ends the connection as the peer's close would.
+    bool frameError = false;
+
+    void HandOver(vxServer* owner, const uint8_t* packet, int32_t length, int32_t messageType);
+    bool ReadWebSocketMessages(vxServer* owner);
+    bool ReadStreamBytes(int32_t* length);
+    int32_t HandshakeWaiting();
+    void KeepPendingFrame(const uint8_t* frame, int32_t length);
+    void GrowWriteBuffer(int32_t size);
+};

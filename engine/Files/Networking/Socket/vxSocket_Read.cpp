@@ -1,0 +1,164 @@
+// Reading stream and datagram sockets and cutting what arrived into packets.
+#include <algorithm>
+
+#include "Files/Networking/Network_Framing.h"
+#include "Files/Networking/Network_Protocol.h"
+#include "Files/Networking/Network_ServerHooks.h"
+#include "Files/Networking/Reliable/Reliable_Unpack.h"
+#include "Files/Networking/Socket/vxSocket.h"
+#include "Files/Networking/WebSocket/WebSocketClient.h"
+#include "Files/Networking/Winsock/Winsock.h"
+#include "Platform/Console.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+constexpr int32_t kStreamGrowth = 16384;
+constexpr int32_t kDatagramGrowth = 32768;
+
+}  // namespace
+
+void vxSocket::HandOver(vxServer* owner, const uint8_t* packet, int32_t length, int32_t messageType)
+{
+    if (owner)
+        Server_Receive(owner, this, const_cast<uint8_t*>(packet), length, messageType);
+    else
+        Deliver(length, packet, messageType);
+}
+
+void vxSocket::SplitPackets(vxServer* owner, uint8_t* run, int32_t length, int32_t messageType)
+{
+    while (length > 0) {
+        if (pendingPackets.used > 0) {
+            if (pendingPackets.Append(run, length)) {
+                run = pendingPackets.data;
+                length = pendingPackets.used;
+            }
+            pendingPackets.Clear();
+        }
+        int32_t packet = length;
+        if (length >= int32_t(kFramedHeaderSize)) {
+            const int32_t announced = Network_AnnouncedLength(run);
+            if (announced > length) {
+                pendingPackets.Assign(run, length);
+                return;
+            }
+            if (announced > 0)
+                packet = announced;
+        }
+        HandOver(owner, run, packet, messageType);
+        run += packet;
+        length -= packet;
+    }
+}
+
+bool vxSocket::ReadWebSocketMessages(vxServer* owner)
+{
+    const uint8_t* bytes = nullptr;
+    int32_t length = 0;
+    bool isText = false;
+    if (!webSocket || !webSocket->Update(&bytes, &length, &isText))
+        return false;
+    do {
+        const uint8_t* message = bytes;
+        if (pendingPackets.used > 0) {
+            if (pendingPackets.Append(bytes, length)) {
+                message = pendingPackets.data;
+                length = pendingPackets.used;
+            }
+            pendingPackets.Clear();
+        }
+        int32_t packet = length;
+        if (length >= int32_t(kFramedHeaderSize)) {
+            const int32_t announced = Network_AnnouncedLength(message);
+            packet = announced > 0 ? announced : length;
+        }
+        if (length == 0 || packet > length) {
+            if (length > 0)
+                pendingPackets.Assign(message, length);
+            g_pDebugConsole->Output("Got a WebSocket message, but UnpackLXS() didn't like it, dropping!\n");
+            continue;
+        }
+        // Bytes after the message's first packet are not taken.
+        HandOver(owner, message, packet, isText ? kMessageTypeText : kMessageTypeBinary);
+    } while (webSocket->Update(&bytes, &length, &isText));
+    return true;
+}
+
+bool vxSocket::ReadStreamBytes(int32_t* length)
+{
+    int32_t available = BytesAvailable();
+    if (available <= 0 || !receiveBuffer)
+        return false;
+    const int32_t first = available;
+    int32_t got = 0;
+    while (available > 0) {
+        const int32_t room = receiveSize - got;
+        if (available > room)
+            AllocReceiveBuffer(receiveSize + (available - room) + kStreamGrowth);
+        const int32_t read = Read(receiveBuffer + got, std::min(first, receiveSize - got), 0);
+        if (read < 1)
+            break;
+        got += read;
+        if (read == first)
+            break;
+        available = BytesAvailable();
+    }
+    *length = got;
+    return got > 0;
+}
+
+bool vxSocket::ReadStream(vxServer* owner)
+{
+    if (Socket_IsWebSocketKind(kind) && !server)
+        return ReadWebSocketMessages(owner);
+    int32_t length = 0;
+    if (!ReadStreamBytes(&length))
+        return false;
+    if (kind != eSocketType_ws || !server) {
+        SplitPackets(owner, receiveBuffer, length, kMessageTypeNone);
+        return true;
+    }
+    uint8_t* cursor = receiveBuffer;
+    uint8_t* end = receiveBuffer + length;
+    uint8_t* message = nullptr;
+    int32_t messageLength = 0;
+    bool isText = false;
+    while (UnpackWebSocket(&cursor, &end, &message, &messageLength, &isText))
+        SplitPackets(owner, message, messageLength, isText ? kMessageTypeText : kMessageTypeBinary);
+    return !frameError;
+}
+
+void vxSocket::ReadDatagrams()
+{
+    for (;;) {
+        const int32_t count = BytesAvailable();
+        // An empty datagram at the head shows no bytes but must still be taken.
+        if (count <= 0 && host::SocketPollReadable(handle) != 1)
+            return;
+        if (count > receiveSize)
+            AllocReceiveBuffer(receiveSize + kDatagramGrowth);
+        char sender[16];
+        int32_t senderPort = 0;
+        const int32_t length = ReadFrom(receiveBuffer, receiveSize, 0, sender, &senderPort);
+        if (length < 1)
+            return;
+        std::copy(sender, sender + sizeof sender, ip);
+        port = senderPort;
+        uint8_t* payload = receiveBuffer;
+        int32_t payloadLength = length;
+        if (reliable && !Reliable_Unpack(id, receiveBuffer, length, ip, port, &payload, &payloadLength))
+            continue;
+        Deliver(payloadLength, payload, kMessageTypeNone);
+    }
+}
+
+int32_t vxSocket::GetPeerName()
+{
+    host::SocketAddressV4 peer;
+    if (host::SocketPeerName(handle, &peer) != 0)
+        return 0;
+    Winsock_FormatAddress(peer.address, ip);
+    otherPort = host::PortFromNetwork(peer.port);
+    return otherPort;
+}

@@ -1,0 +1,76 @@
+// Sending framed packets, datagrams and WebSocket messages.
+#include <cstring>
+#include <vector>
+
+#include "Files/Networking/Console_HexDump.h"
+#include "Files/Networking/Network_Protocol.h"
+#include "Files/Networking/Socket/vxSocket.h"
+#include "Files/Networking/WebSocket/WebSocketClient.h"
+#include "Files/Networking/WebSocket/WebSocket_Frame.h"
+#include "Lumbrix/CommandLine.h"
+#include "Platform/Console.h"
+
+namespace {
+
+void PutHeader(uint8_t* at, int32_t n)
+{
+    WriteWord(at, kFramedMagic);
+    WriteWord(at + 4, kFramedHeaderSize);
+    WriteWord(at + 8, uint32_t(n));
+}
+
+}  // namespace
+
+int32_t vxSocket::WritePacket(const uint8_t* payload, int32_t n)
+{
+    if (n < 0 || n > kPacketCap)
+        return -1;
+    if (g_CommandLine.networkDebug) {
+        g_pDebugConsole->Output("WRI : ");
+        Console_HexDump(payload, n);
+    }
+    // The header and the payload go out in one send, without joining them first.
+    uint8_t header[kFramedHeaderSize];
+    PutHeader(header, n);
+    return host::SocketSendJoined(handle, header, int32_t(kFramedHeaderSize), payload, n, ioFlags);
+}
+
+int32_t vxSocket::SendToPacket(const char* hostName, int32_t toPort, const uint8_t* payload, int32_t n, bool withHeader)
+{
+    if (n < 0 || n > kPacketCap)
+        return -1;
+    const int32_t headerSize = withHeader ? int32_t(kFramedHeaderSize) : 0;
+    const int32_t length = n + headerSize;
+    GrowWriteBuffer(length);
+    if (withHeader)
+        PutHeader(writeBuffer, n);
+    if (n > 0)
+        std::memcpy(writeBuffer + headerSize, payload, size_t(n));
+    const int32_t result = SendTo(hostName, toPort, writeBuffer, length);
+    return result < 0 ? result : length;
+}
+
+int32_t vxSocket::SendWebSocket(const uint8_t* payload, int32_t n, bool withHeader, bool text)
+{
+    if ((!server && !webSocket) || n < 0 || n > kPacketCap)
+        return -1;
+    std::vector<uint8_t> joined;
+    const uint8_t* bytes = payload;
+    int32_t length = n;
+    if (withHeader) {
+        joined.resize(size_t(n) + kFramedHeaderSize);
+        PutHeader(joined.data(), n);
+        if (n > 0)
+            std::memcpy(joined.data() + kFramedHeaderSize, payload, size_t(n));
+        bytes = joined.data();
+        length = int32_t(joined.size());
+    }
+    if (!server)
+        return webSocket->Send(bytes, length, text) ? n : -1;
+    int32_t capacity = writeSize;
+    if (!WebSocket_EncodeFrame(writeBuffer, &capacity, bytes, length, false, text)) {
+        GrowWriteBuffer(capacity);
+        WebSocket_EncodeFrame(writeBuffer, &capacity, bytes, length, false, text);
+    }
+    return Write(writeBuffer, capacity) == capacity ? n : -1;
+}

@@ -1,0 +1,129 @@
+// Cutting the bytes a WebSocket server's client sent into whole messages.
+#include <cstring>
+
+#include "Files/Networking/Socket/vxSocket.h"
+#include "Files/Networking/WebSocket/WebSocket_Frame.h"
+#include "Platform/Console.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+bool IsDataFrame(uint8_t opcode)
+{
+    return opcode <= kWebSocketOpBinary;
+}
+
+bool IsControlFrame(uint8_t opcode)
+{
+    return opcode == kWebSocketOpClose || opcode == kWebSocketOpPing || opcode == kWebSocketOpPong;
+}
+
+}  // namespace
+
+void vxSocket::KeepPendingFrame(const uint8_t* frame, int32_t length)
+{
+    pendingFrames.Assign(frame, length);
+}
+
+bool vxSocket::UnpackWebSocket(uint8_t** cursor, uint8_t** end, uint8_t** message, int32_t* length, bool* isText)
+{
+    if (kind != eSocketType_ws || state == kSocketStateAwaitingUpgrade) {
+        if (*cursor >= *end)
+            return false;
+        *message = *cursor;
+        *length = int32_t(*end - *cursor);
+        *isText = false;
+        *cursor = *end;
+        return true;
+    }
+    if (pendingFrames.used > 0) {
+        if (pendingFrames.Append(*cursor, int32_t(*end - *cursor))) {
+            *cursor = pendingFrames.data;
+            *end = pendingFrames.data + pendingFrames.used;
+        }
+        pendingFrames.Clear();
+    }
+    while (*cursor < *end) {
+        uint8_t* frame = *cursor;
+        const uint64_t available = uint64_t(*end - frame);
+        WebSocketFrameHeader header;
+        if (WebSocket_ReadFrameHeader(frame, available, &header) == WebSocketHeaderRead::Incomplete) {
+            KeepPendingFrame(frame, int32_t(available));
+            *cursor = *end;
+            return false;
+        }
+        const uint8_t opcode = header.opcode;
+        if (!IsDataFrame(opcode) && !IsControlFrame(opcode)) {
+            g_pDebugConsole->Output("Socket(%d): Unknown WebSocket opcode %d (header is 0x%x, length is %d)\n", id,
+                                    opcode, header.first, int32_t(available));
+            *cursor = *end;
+            return false;
+        }
+        if (header.payloadLength > (IsControlFrame(opcode) ? kWebSocketControlCap : kWebSocketPayloadCap)) {
+            frameError = true;
+            *cursor = *end;
+            return false;
+        }
+        if (available - header.headerLength < header.payloadLength) {
+            KeepPendingFrame(frame, int32_t(available));
+            *cursor = *end;
+            return false;
+        }
+        uint8_t* payload = frame + header.headerLength;
+        const int32_t payloadLength = int32_t(header.payloadLength);
+        if (header.masked)
+            WebSocket_Unmask(payload, header.payloadLength, header.key);
+        *cursor = payload + payloadLength;
+        if (opcode == kWebSocketOpClose) {
+            if (payloadLength >= 2)
+                g_pDebugConsole->Output("Socket(%d): Connection closed, error code %d.\n", id,
+                                        (payload[0] << 8) | payload[1]);
+            else
+                g_pDebugConsole->Output("Socket(%d): Connection closed, no error.\n", id);
+            *cursor = *end;
+            return false;
+        }
+        if (opcode == kWebSocketOpPing) {
+            uint8_t pong[2 + kWebSocketControlCap];
+            pong[0] = 0x80 | kWebSocketOpPong;
+            pong[1] = uint8_t(payloadLength);
+            if (payloadLength > 0)
+                std::memcpy(pong + 2, payload, size_t(payloadLength));
+            Write(pong, 2 + payloadLength);
+            continue;
+        }
+        if (opcode == kWebSocketOpPong)
+            continue;
+        if (opcode != kWebSocketOpContinuation)
+            messageIsText = opcode == kWebSocketOpText;
+        if (header.fin && opcode != kWebSocketOpContinuation) {
+            *message = payload;
+            *length = payloadLength;
+            *isText = messageIsText;
+            messageUsed = 0;
+            return true;
+        }
+        if (opcode != kWebSocketOpContinuation)
+            messageUsed = 0;
+        if (int64_t(messageUsed) + payloadLength > int64_t(kWebSocketPayloadCap)) {
+            frameError = true;
+            *cursor = *end;
+            return false;
+        }
+        if (messageCapacity < messageUsed + payloadLength) {
+            messageCapacity = messageUsed + payloadLength;
+            messageBuffer = static_cast<uint8_t*>(LX_REALLOC(messageBuffer, uint64_t(messageCapacity)));
+        }
+        if (payloadLength > 0)
+            std::memcpy(messageBuffer + messageUsed, payload, size_t(payloadLength));
+        messageUsed += payloadLength;
+        if (header.fin) {
+            *message = messageBuffer;
+            *length = messageUsed;
+            *isText = messageIsText;
+            messageUsed = 0;
+            return true;
+        }
+    }
+    return false;
+}

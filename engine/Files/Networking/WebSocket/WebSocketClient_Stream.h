@@ -1,0 +1,60 @@
+// Our WebSocket client: a state machine on the main thread that opens a TCP
+// connection (TLS for wss), sends the upgrade request, checks the 101
+// answer, and then speaks frames. It advances whenever it is asked
+// anything, and never blocks but in Wait.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Files/Networking/WebSocket/WebSocketClient.h"
+#include "Files/Networking/WebSocket/WebSocket_ClientReader.h"
+#include "host/net/ClientStream.h"
+
+class StreamWebSocketClient final : public WebSocketClient {
+public:
+    StreamWebSocketClient(int32_t socketId, const WebSocketURL& url, const char* subProtocol);
+    ~StreamWebSocketClient() override;
+
+    int32_t PollConnectState() override;
+    int32_t Wait(int32_t milliseconds) override;
+    bool Send(const uint8_t* bytes, int32_t length, bool text) override;
+    bool Update(const uint8_t** bytes, int32_t* length, bool* isText) override;
+    bool IsClosed() override;
+
+private:
+    enum class Stage { Opening, Upgrading, Open, Failed };
+
+    struct Outgoing {
+        uint8_t opcode;
+        std::vector<uint8_t> payload;
+        // Made when the message becomes the one in flight.
+        std::vector<uint8_t> frame;
+        size_t written = 0;
+    };
+
+    void Advance();
+    void Upgrade();
+    void Fail(const std::string& reason);
+    void Lose();
+    void ReadAvailable();
+    void WriteQueued();
+    void Queue(uint8_t opcode, const uint8_t* bytes, size_t length);
+    int32_t ConnectState() const;
+
+    int32_t m_socketId;
+    WebSocketURL m_url;
+    std::unique_ptr<host::ClientStream> m_stream;
+    Stage m_stage = Stage::Opening;
+    std::string m_key;
+    std::string m_request;
+    size_t m_requestSent = 0;
+    std::string m_answer;
+    bool m_closed = false;
+    WebSocketReader m_reader;
+    std::deque<Outgoing> m_queue;
+    std::vector<uint8_t> m_delivered;
+};

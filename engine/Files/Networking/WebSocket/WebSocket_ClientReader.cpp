@@ -1,0 +1,112 @@
+#include "Files/Networking/WebSocket/WebSocket_ClientReader.h"
+
+#include "Files/Networking/WebSocket/WebSocket_Frame.h"
+
+namespace {
+
+bool IsControl(uint8_t opcode)
+{
+    return opcode >= 8;
+}
+
+// Drops what was read once it is most of the store.
+void Compact(WebSocketReader* reader)
+{
+    if (reader->consumed == 0 || reader->consumed < reader->received.size() / 2)
+        return;
+    reader->received.erase(reader->received.begin(), reader->received.begin() + ptrdiff_t(reader->consumed));
+    reader->consumed = 0;
+}
+
+// A data frame's payload added to the message; Message when it completes it.
+WebSocketReaderEvent JoinData(WebSocketReader* reader, const WebSocketFrameHeader& header, const uint8_t* payload)
+{
+    const bool continuation = header.opcode == kWebSocketOpContinuation;
+    if (continuation != reader->inMessage)
+        return WebSocketReaderEvent::Fail;
+    if (!continuation) {
+        reader->fragments.clear();
+        reader->fragmentsAreText = header.opcode == kWebSocketOpText;
+    }
+    if (reader->fragments.size() + header.payloadLength > kWebSocketPayloadCap)
+        return WebSocketReaderEvent::Fail;
+    reader->fragments.insert(reader->fragments.end(), payload, payload + header.payloadLength);
+    reader->inMessage = !header.fin;
+    if (!header.fin)
+        return WebSocketReaderEvent::None;
+    reader->payload.swap(reader->fragments);
+    reader->fragments.clear();
+    reader->isText = reader->fragmentsAreText;
+    return WebSocketReaderEvent::Message;
+}
+
+}  // namespace
+
+void WebSocketReader_Add(WebSocketReader* reader, const uint8_t* bytes, size_t length)
+{
+    Compact(reader);
+    reader->received.insert(reader->received.end(), bytes, bytes + length);
+}
+
+WebSocketReaderEvent WebSocketReader_Next(WebSocketReader* reader)
+{
+    for (;;) {
+        uint8_t* start = reader->received.data() + reader->consumed;
+        const uint64_t available = reader->received.size() - reader->consumed;
+        WebSocketFrameHeader header;
+        if (WebSocket_ReadFrameHeader(start, available, &header) != WebSocketHeaderRead::Complete)
+            return WebSocketReaderEvent::None;
+        const uint8_t opcode = header.opcode;
+        if (header.payloadLength > kWebSocketPayloadCap ||
+            (IsControl(opcode) && (header.payloadLength > kWebSocketControlCap || !header.fin)))
+            return WebSocketReaderEvent::Fail;
+        if (available - header.headerLength < header.payloadLength)
+            return WebSocketReaderEvent::None;
+        uint8_t* payload = start + header.headerLength;
+        if (header.masked)
+            WebSocket_Unmask(payload, header.payloadLength, header.key);
+        reader->consumed += header.headerLength + header.payloadLength;
+        switch (opcode) {
+        case kWebSocketOpContinuation:
+        case kWebSocketOpText:
+        case kWebSocketOpBinary: {
+            const WebSocketReaderEvent event = JoinData(reader, header, payload);
+            if (event != WebSocketReaderEvent::None)
+                return event;
+            break;
+        }
+        case kWebSocketOpPing:
+            reader->payload.assign(payload, payload + header.payloadLength);
+            return WebSocketReaderEvent::Ping;
+        case kWebSocketOpPong:
+            break;
+        case kWebSocketOpClose:
+            return WebSocketReaderEvent::Close;
+        default:
+            return WebSocketReaderEvent::Fail;
+        }
+    }
+}
+
+void WebSocket_EncodeClientFrame(uint8_t opcode, const uint8_t* payload, size_t length, const uint8_t key[4],
+                                 std::vector<uint8_t>* frame)
+{
+    frame->clear();
+    frame->push_back(uint8_t(0x80 | opcode));
+    if (length <= 125) {
+        frame->push_back(uint8_t(0x80 | length));
+    } else if (length < 65536) {
+        frame->push_back(0x80 | 126);
+        frame->push_back(uint8_t(length >> 8));
+        frame->push_back(uint8_t(length));
+    } else {
+        frame->push_back(0x80 | 127);
+        for (int shift = 56; shift >= 0; shift -= 8)
+            frame->push_back(uint8_t(uint64_t(length) >> shift));
+    }
+    frame->insert(frame->end(), key, key + 4);
+    const size_t start = frame->size();
+    frame->insert(frame->end(), payload, payload + length);
+    for (size_t i = 0; i < length; ++i)
+        (*frame)[start + i] ^= key[i % 4];
+}

@@ -1,7 +1,0 @@
-#include "Files/Networking/WebSocketClient.h"
-#include "Files/Networking/WebSocketClient_Stream.h"
-
-WebSocketClient* WebSocketClient_Create(int32_t socketId, const WebSocketURL& url, const char* subProtocol)
-{
-    return new StreamWebSocketClient(socketId, url, subProtocol);
-}

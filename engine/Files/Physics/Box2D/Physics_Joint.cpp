@@ -1,0 +1,51 @@
+// Joints made and changed through the layer.
+#include "Files/Physics/Box2D/Physics_Joint.h"
+
+#include <cfloat>
+#include <cmath>
+
+#include "Files/Physics/Box2D/Physics_Assert.h"
+
+b2Joint* Physics_CreateJoint(b2World* world, const b2JointDef& definition)
+{
+    if (!Physics_Check(definition.bodyA != definition.bodyB, L"def->bodyA != def->bodyB"))
+        return nullptr;
+    return world->CreateJoint(&definition);
+}
+
+void Physics_OrderLimits(float* lower, float* upper)
+{
+    if (Physics_Check(*lower <= *upper, L"lower <= upper"))
+        return;
+    if (std::isnan(*lower))
+        *lower = 0.0f;
+    if (std::isnan(*upper) || *upper < *lower)
+        *upper = *lower;
+}
+
+float Physics_MaxForce(float value)
+{
+    if (Physics_Check(b2IsValid(value) && value >= 0.0f, L"b2IsValid(force) && force >= 0.0f"))
+        return value;
+    return value > 0.0f ? FLT_MAX : 0.0f;
+}
+
+bool Physics_GearRatio(float* ratio)
+{
+    if (Physics_Check(b2IsValid(*ratio) && *ratio != 0.0f, L"b2IsValid(ratio) && ratio != 0.0f"))
+        return true;
+    if (std::isnan(*ratio) || *ratio == 0.0f)
+        return false;
+    *ratio = *ratio > 0.0f ? FLT_MAX : -FLT_MAX;
+    return true;
+}
+
+bool Physics_PulleyRatio(float* ratio)
+{
+    if (Physics_Check(b2IsValid(*ratio) && *ratio > b2_epsilon, L"ratio > b2_epsilon"))
+        return true;
+    if (std::isnan(*ratio) || *ratio == 0.0f)
+        return false;
+    *ratio = *ratio > b2_epsilon ? FLT_MAX : std::nextafter(b2_epsilon, FLT_MAX);
+    return true;
+}

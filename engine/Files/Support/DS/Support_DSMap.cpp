@@ -1,0 +1,444 @@
+#include "Files/Support/DS/Support_DSMap.h"
+
+#include <cstdarg>
+
+#include "Files/Base/Checksum.h"
+#include "Files/Code/GC/GC.h"
+#include "Files/Code/Value/RValueConvert.h"
+#include "Files/Support/DS/Support_DS.h"
+#include "Files/Support/DS/Support_DSNested.h"
+#include "Files/Support/DS/Support_DSProxy.h"
+#include "Platform/ErrorPrint.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+bool IsIllegalKey(const RValue* key)
+{
+    const uint32_t kind = RValue_Kind(key);
+    return kind == VALUE_VEC3 || kind == VALUE_VEC4 || kind == VALUE_VEC44 || kind == VALUE_ACCESSOR ||
+        kind == VALUE_NULL || kind == VALUE_ITERATOR || kind > VALUE_REF;
+}
+
+// Equal hashes first: keys of different hashes are different keys even
+// when they compare equal (the string "1" and the real 1).
+bool IsKey(const DsMapNode* node, const RValue* key, uint32_t hash)
+{
+    return node->hash == hash && RValue_Compare(&node->key, key, g_DsPrecision, false) == 0;
+}
+
+DsMapNode* FindHashed(const CDS_Map* map, const RValue* key, uint32_t hash)
+{
+    for (DsMapNode* node = map->buckets[hash & uint32_t(map->mask)].first; node; node = node->next) {
+        if (IsKey(node, key, hash))
+            return node;
+    }
+    return nullptr;
+}
+
+void FreeNode(DsMapNode* node)
+{
+    RValue_Free(&node->key);
+    RValue_Free(&node->value);
+    MemoryManager_Free(node);
+}
+
+void StringValue(RValue* value, const char* text)
+{
+    RValue_SetUndefined(value);
+    RValue_SetString(value, text);
+}
+
+}  // namespace
+
+uint32_t DsMap_KeyHash(const RValue* key)
+{
+    switch (RValue_Kind(key)) {
+    case VALUE_REAL:
+        return CRC32_Update(&key->real, sizeof(double));
+    case VALUE_STRING:
+        return CRC32_String(key->str ? key->str->text : nullptr);
+    case VALUE_ARRAY:
+    case VALUE_PTR:
+    case VALUE_VEC3:
+    case VALUE_OBJECT:
+    case VALUE_VEC4:
+    case VALUE_VEC44:
+    case VALUE_ACCESSOR:
+        return CRC32_Update(&key->ptr, sizeof(void*));
+    case VALUE_UNDEFINED:
+    case VALUE_UNSET:
+        return 0;
+    default: {
+        // The conversion reports the kinds it cannot take (null, iterator).
+        const double real = RValue_GetReal(key);
+        return CRC32_Update(&real, sizeof(double));
+    }
+    }
+}
+
+CDS_Map::CDS_Map(int32_t bucketCount)
+{
+    if (bucketCount < 1)
+        bucketCount = DS_MAP_DEFAULT_BUCKETS;
+    if (bucketCount > DS_MAX_BUCKETS)
+        bucketCount = DS_MAX_BUCKETS;
+    CRC32_InitTable();
+    buckets = static_cast<DsMapBucket*>(LX_ALLOC(uint64_t(bucketCount) * sizeof(DsMapBucket), true));
+    mask = buckets ? bucketCount - 1 : -1;
+}
+
+CDS_Map::~CDS_Map()
+{
+    Clear();
+    MemoryManager_Free(buckets);
+}
+
+void CDS_Map::NeedProxyFor(const RValue* key, const RValue* value)
+{
+    DSProxy_EnsureFor(&proxy, DS_KIND_MAP, this, key);
+    DSProxy_EnsureFor(&proxy, DS_KIND_MAP, this, value);
+}
+
+void CDS_Map::Append(uint32_t hash, const RValue* key, const RValue* value)
+{
+    if (mask < 0)
+        return;
+    auto* node = static_cast<DsMapNode*>(LX_ALLOC(sizeof(DsMapNode), false));
+    if (!node)
+        return;
+    RValue_SetUndefined(&node->key);
+    RValue_SetUndefined(&node->value);
+    DS_CopyInto(&node->key, key, proxy);
+    DS_CopyInto(&node->value, value, proxy);
+    node->hash = hash;
+    DsMapBucket& bucket = buckets[hash & uint32_t(mask)];
+    node->prev = bucket.last;
+    node->next = nullptr;
+    if (bucket.last)
+        bucket.last->next = node;
+    else
+        bucket.first = node;
+    bucket.last = node;
+    ++count;
+}
+
+bool CDS_Map::Add(const RValue* key, const RValue* value)
+{
+    if (mask < 0)
+        return false;
+    const uint32_t hash = DsMap_KeyHash(key);
+    if (FindHashed(this, key, hash))
+        return false;
+    NeedProxyFor(key, value);
+    Append(hash, key, value);
+    return true;
+}
+
+void CDS_Map::AddAbsent(const RValue* key, const RValue* value)
+{
+    NeedProxyFor(key, value);
+    Append(DsMap_KeyHash(key), key, value);
+}
+
+bool CDS_Map::AddPair(const char* key, double number, const char* text)
+{
+    RValue keyValue;
+    StringValue(&keyValue, key);
+    RValue value;
+    if (text) {
+        StringValue(&value, text);
+    } else {
+        RValue_SetReal(&value, number);
+    }
+    const bool added = Add(&keyValue, &value);
+    RValue_Free(&keyValue);
+    RValue_Free(&value);
+    return added;
+}
+
+void CDS_Map::Set(const RValue* key, const RValue* value, RValue* out)
+{
+    if (IsIllegalKey(key))
+        Error_Print("Illegal key type for ds_map");
+    if (mask < 0)
+        return;
+    NeedProxyFor(key, value);
+    const uint32_t hash = DsMap_KeyHash(key);
+    DsMapNode* node = FindHashed(this, key, hash);
+    if (!node) {
+        if (out)
+            DS_CopyOut(out, value);
+        Append(hash, key, value);
+        return;
+    }
+    if (out)
+        DS_CopyOut(out, &node->value);
+    DS_CopyInto(&node->key, key, proxy);
+    DS_CopyInto(&node->value, value, proxy);
+}
+
+bool CDS_Map::Replace(const RValue* key, const RValue* value)
+{
+    DsMapNode* node = Find(key);
+    if (!node) {
+        Add(key, value);
+        return false;
+    }
+    DS_Store(&node->value, value, &proxy, DS_KIND_MAP, this);
+    return true;
+}
+
+DsMapNode* CDS_Map::Find(const RValue* key) const
+{
+    if (mask < 0)
+        return nullptr;
+    return FindHashed(this, key, DsMap_KeyHash(key));
+}
+
+void CDS_Map::Delete(const RValue* key)
+{
+    DsMapNode* node = Find(key);
+    if (!node)
+        return;
+    DsMapBucket& bucket = buckets[node->hash & uint32_t(mask)];
+    if (node->prev)
+        node->prev->next = node->next;
+    else
+        bucket.first = node->next;
+    if (node->next)
+        node->next->prev = node->prev;
+    else
+        bucket.last = node->prev;
+    FreeNode(node);
+    --count;
+}
+
+void CDS_Map::FreeEntries()
+{
+    for (int32_t b = mask; b >= 0; --b) {
+        DsMapNode* node = buckets[b].first;
+        while (node) {
+            DsMapNode* next = node->next;
+            FreeNode(node);
+            node = next;
+        }
+        buckets[b] = {};
+    }
+    count = 0;
+}
+
+void CDS_Map::Clear()
+{
+    DsMutexGuard guard;
+    DsNestedScope nested(this);
+    ForEach([](DsMapNode* node) { DsNested_Release(&node->value); });
+    FreeEntries();
+    DSProxy_Detach(&proxy);
+}
+
+void CDS_Map::Copy(const CDS_Map* source)
+{
+    FreeEntries();
+    DSProxy_EnsureLike(&proxy, DS_KIND_MAP, this, source->proxy);
+    source->ForEach([this](DsMapNode* node) { Append(DsMap_KeyHash(&node->key), &node->key, &node->value); });
+}
+
+const RValue* CDS_Map::FindFirst() const
+{
+    for (int32_t b = 0; b <= mask; ++b) {
+        if (buckets[b].first)
+            return &buckets[b].first->key;
+    }
+    return nullptr;
+}
+
+const RValue* CDS_Map::FindLast() const
+{
+    for (int32_t b = mask; b >= 0; --b) {
+        if (buckets[b].last)
+            return &buckets[b].last->key;
+    }
+    return nullptr;
+}
+
+const RValue* CDS_Map::FindNext(const RValue* key) const
+{
+    const uint32_t hash = DsMap_KeyHash(key);
+    bool found = false;
+    const RValue* next = nullptr;
+    ForEach([&](DsMapNode* node) {
+        if (next)
+            return;
+        if (found)
+            next = &node->key;
+        else if (IsKey(node, key, hash))
+            found = true;
+    });
+    return next;
+}
+
+const RValue* CDS_Map::FindPrevious(const RValue* key) const
+{
+    const uint32_t hash = DsMap_KeyHash(key);
+    const RValue* previous = nullptr;
+    const RValue* result = nullptr;
+    bool done = false;
+    ForEach([&](DsMapNode* node) {
+        if (done)
+            return;
+        if (IsKey(node, key, hash)) {
+            result = previous;
+            done = true;
+            return;
+        }
+        previous = &node->key;
+    });
+    return result;
+}
+
+void CDS_Map::MarkValues() const
+{
+    ForEach([](DsMapNode* node) {
+        RValue_MarkGray(&node->key);
+        RValue_MarkGray(&node->value);
+    });
+}
+
+int32_t DsMap_CreateFromPairs(int n, ...)
+{
+    auto* map = new CDS_Map();
+    va_list args;
+    va_start(args, n);
+    for (int i = 0; i < n; ++i) {
+        const char* key = va_arg(args, const char*);
+        const double number = va_arg(args, double);
+        const char* text = va_arg(args, const char*);
+        map->AddPair(key, number, text);
+    }
+    va_end(args);
+    DsMutexGuard guard;
+    const int32_t index = DsMap_NewIndex();
+    if (index < 0) {
+        delete map;
+        return -1;
+    }
+    g_DsTables[DS_KIND_MAP].slots[index] = map;
+    return index;
+}
+
+CDS_Map* DsMap_Get(int32_t index)
+{
+    DsMutexGuard guard;
+    return DS_Map(index);
+}
+
+void DsMap_Destroy(int32_t index)
+{
+    DsMutexGuard guard;
+    if (!DS_DestroyIndex(DS_KIND_MAP, index))
+        DS_ReportMissing();
+}
+
+bool DsMap_AddString(int32_t index, const char* key, const char* value)
+{
+    DsMutexGuard guard;
+    CDS_Map* map = DS_Map(index);
+    return map && value && map->AddPair(key, 0.0, value);
+}
+
+bool DsMap_AddDouble(int32_t index, const char* key, double value)
+{
+    DsMutexGuard guard;
+    CDS_Map* map = DS_Map(index);
+    return map && map->AddPair(key, value, nullptr);
+}
+
+bool DsMap_AddInt64(int32_t index, const char* key, int64_t value)
+{
+    DsMutexGuard guard;
+    CDS_Map* map = DS_Map(index);
+    if (!map)
+        return false;
+    RValue keyValue;
+    StringValue(&keyValue, key);
+    RValue number;
+    number.v64 = value;
+    number.flags = 0;
+    number.kind = VALUE_INT64;
+    const bool added = map->Add(&keyValue, &number);
+    RValue_Free(&keyValue);
+    return added;
+}
+
+bool DsMap_AddKeyDouble(int32_t index, const char* key, double value)
+{
+    DsMutexGuard guard;
+    CDS_Map* map = DS_Map(index);
+    if (!key || !map)
+        return false;
+    map->AddPair(key, value, nullptr);
+    return true;
+}
+
+bool DsMap_AddKeyValue(int32_t index, const char* key, const RValue* value)
+{
+    DsMutexGuard guard;
+    CDS_Map* map = DS_Map(index);
+    if (!key || !map)
+        return false;
+    RValue keyValue;
+    StringValue(&keyValue, key);
+    map->Add(&keyValue, value);
+    RValue_Free(&keyValue);
+    return true;
+}
+
+bool DsMap_AddKeyBool(int32_t index, const char* key, bool value)
+{
+    DsMutexGuard guard;
+    CDS_Map* map = DS_Map(index);
+    if (!key || !map)
+        return false;
+    RValue keyValue;
+    StringValue(&keyValue, key);
+    RValue flag;
+    flag.real = value ? 1.0 : 0.0;
+    flag.flags = 0;
+    flag.kind = VALUE_BOOL;
+    map->Add(&keyValue, &flag);
+    RValue_Free(&keyValue);
+    return true;
+}
+
+void DsMap_AddList(int32_t index, const char* key, int32_t list)
+{
+    DsMutexGuard guard;
+    CDS_Map* map = DS_Map(index);
+    if (!map) {
+        DS_ReportMissing();
+        return;
+    }
+    if (!DS_List(list)) {
+        Error_Print("Invalid list index for value");
+        return;
+    }
+    RValue keyValue;
+    StringValue(&keyValue, key);
+    RValue marked;
+    RValue_SetReal(&marked, double(list));
+    marked.kind |= DS_MARK_LIST;
+    map->Add(&keyValue, &marked);
+    RValue_Free(&keyValue);
+}
+
+void DsMap_Clear(int32_t index)
+{
+    DsMutexGuard guard;
+    CDS_Map* map = DS_Map(index);
+    if (!map) {
+        DS_ReportMissing();
+        return;
+    }
+    map->Clear();
+}

@@ -1,0 +1,265 @@
+#include "Files/Support/DS/Support_DSText.h"
+
+#include <algorithm>
+
+#include "Files/Code/GC/GC.h"
+#include "Files/Code/Value/Array.h"
+#include "Platform/Console.h"
+
+namespace {
+
+// The fewest bytes one value takes in a mode: its kind, and in legacy mode a
+// double and a string length beside it.
+int64_t SmallestValue(int32_t mode)
+{
+    return mode == DS_MODE_LEGACY ? 16 : 4;
+}
+
+int64_t BytesLeft(const MemoryStream* stream)
+{
+    return stream->capacity > stream->position ? stream->capacity - stream->position : 0;
+}
+
+int32_t HeldCount(const MemoryStream* stream, int32_t count, int32_t mode)
+{
+    if (count <= 0)
+        return 0;
+    return int32_t(std::min<int64_t>(count, BytesLeft(stream) / SmallestValue(mode)));
+}
+
+void WriteAt(MemoryStream* stream, const RValue* value, int32_t depth)
+{
+    const uint32_t kind = RValue_Kind(value);
+    if (kind == VALUE_ARRAY && depth >= DS_MAX_NESTING) {
+        g_pDebugConsole->Output("WriteValue: arrays nested deeper than %d levels are written as undefined\n",
+                                DS_MAX_NESTING);
+        MemoryStream_WriteInt32(stream, VALUE_UNDEFINED);
+        return;
+    }
+    MemoryStream_WriteInt32(stream, int32_t(kind));
+    switch (kind) {
+    case VALUE_REAL:
+    case VALUE_BOOL:
+        MemoryStream_WriteReal(stream, value->real);
+        break;
+    case VALUE_STRING:
+        MemoryStream_WriteString(stream, RValue_Text(value));
+        break;
+    case VALUE_ARRAY: {
+        const RefDynamicArrayOfRValue* array = value->arr;
+        const int32_t length = array ? array->length : 0;
+        MemoryStream_WriteInt32(stream, length);
+        for (int32_t i = 0; i < length; ++i)
+            WriteAt(stream, &array->items[i], depth + 1);
+        break;
+    }
+    case VALUE_PTR:
+    case VALUE_INT64:
+    case VALUE_REF:
+        MemoryStream_WriteInt64(stream, value->v64);
+        break;
+    case VALUE_UNDEFINED:
+        break;
+    case VALUE_INT32:
+        MemoryStream_WriteInt32(stream, value->v32);
+        break;
+    default:
+        g_pDebugConsole->Output("Attempting to WriteValue for unsupported type %d\n", int32_t(value->kind));
+        break;
+    }
+}
+
+void ReadAt(MemoryStream* stream, RValue* out, int32_t mode, int32_t depth);
+
+void DSText_SetText(RValue* out, char* text)
+{
+    if (text)
+        RValue_SetStringAdopt(out, text);
+    else
+        RValue_SetString(out, "");
+}
+
+void ReadString(MemoryStream* stream, RValue* out)
+{
+    char* text;
+    MemoryStream_ReadString(stream, &text);
+    DSText_SetText(out, text);
+}
+
+// Beyond the nesting bound the rest of the text is given up: every later read gives 0.
+bool TooDeep(MemoryStream* stream, int32_t depth)
+{
+    if (depth < DS_MAX_NESTING)
+        return false;
+    stream->position = stream->capacity;
+    return true;
+}
+
+// An array of count elements read in the mode, each one level deeper.
+void ReadElements(MemoryStream* stream, RValue* out, int32_t count, int32_t mode, int32_t depth)
+{
+    count = HeldCount(stream, count, mode);
+    RefDynamicArrayOfRValue* array = Array_Create();
+    out->arr = array;
+    out->flags = 0;
+    out->kind = VALUE_ARRAY;
+    if (!Array_Resize(array, count))
+        return;
+    GCRootScope root(array);
+    RValue element;
+    RValue_SetUndefined(&element);
+    for (int32_t i = 0; i < count; ++i) {
+        ReadAt(stream, &element, mode, depth + 1);
+        RValue_Assign(&array->items[i], &element);
+    }
+    RValue_Free(&element);
+}
+
+// An array of rows, each an int32 count and that many values.
+void ReadRows(MemoryStream* stream, RValue* out, int32_t rows, int32_t mode, int32_t depth)
+{
+    rows = HeldCount(stream, rows, mode);
+    RefDynamicArrayOfRValue* array = Array_Create();
+    out->arr = array;
+    out->flags = 0;
+    out->kind = VALUE_ARRAY;
+    if (!Array_Resize(array, rows))
+        return;
+    GCRootScope root(array);
+    RValue row;
+    RValue_SetUndefined(&row);
+    for (int32_t i = 0; i < rows; ++i) {
+        RValue_Free(&row);
+        if (TooDeep(stream, depth + 1)) {
+            RValue_SetUndefined(&row);
+        } else {
+            ReadElements(stream, &row, MemoryStream_ReadInt32(stream), mode, depth + 1);
+        }
+        RValue_Assign(&array->items[i], &row);
+    }
+    RValue_Free(&row);
+}
+
+void ReadArray(MemoryStream* stream, RValue* out, int32_t mode, int32_t depth)
+{
+    if (TooDeep(stream, depth))
+        return;
+    const int32_t n = MemoryStream_ReadInt32(stream);
+    if (mode == DS_MODE_FIRST || (mode == DS_MODE_SECOND && n != 1)) {
+        ReadRows(stream, out, n, mode, depth);
+        return;
+    }
+    const int32_t count = mode == DS_MODE_SECOND ? MemoryStream_ReadInt32(stream) : n;
+    ReadElements(stream, out, count, mode, depth);
+}
+
+void ReadFirstVersion(MemoryStream* stream, RValue* out, int32_t kind, int32_t depth)
+{
+    switch (kind) {
+    case VALUE_REAL:
+        RValue_SetReal(out, MemoryStream_ReadReal(stream));
+        break;
+    case VALUE_STRING:
+        ReadString(stream, out);
+        break;
+    case VALUE_ARRAY:
+        ReadArray(stream, out, DS_MODE_FIRST, depth);
+        break;
+    default:
+        break;
+    }
+}
+
+void ReadAt(MemoryStream* stream, RValue* out, int32_t mode, int32_t depth)
+{
+    RValue_Free(out);
+    RValue_SetUndefined(out);
+    const int32_t kind = MemoryStream_ReadInt32(stream);
+    if (mode == DS_MODE_LEGACY) {
+        MemoryStream_ReadReal(stream);
+        ReadString(stream, out);
+        return;
+    }
+    if (mode == DS_MODE_FIRST) {
+        ReadFirstVersion(stream, out, kind, depth);
+        return;
+    }
+    switch (kind) {
+    case VALUE_REAL:
+    case VALUE_BOOL:
+        out->real = MemoryStream_ReadReal(stream);
+        out->kind = uint32_t(kind);
+        break;
+    case VALUE_STRING:
+        ReadString(stream, out);
+        break;
+    case VALUE_ARRAY:
+        ReadArray(stream, out, mode, depth);
+        break;
+    case VALUE_PTR:
+    case VALUE_INT64:
+    case VALUE_REF:
+        out->v64 = MemoryStream_ReadInt64(stream);
+        out->kind = uint32_t(kind);
+        break;
+    case VALUE_UNDEFINED:
+        break;
+    case VALUE_INT32:
+        out->v32 = MemoryStream_ReadInt32(stream);
+        out->kind = VALUE_INT32;
+        break;
+    default:
+        g_pDebugConsole->Output("Attempting to ReadValue for unsupported type %d\n", kind);
+        break;
+    }
+}
+
+}  // namespace
+
+void WriteValue(MemoryStream* stream, const RValue* value)
+{
+    WriteAt(stream, value, 0);
+}
+
+void ReadValue(MemoryStream* stream, RValue* out, int32_t mode)
+{
+    ReadAt(stream, out, mode, 0);
+}
+
+void DsTextWriter_Begin(DsTextWriter* writer, int32_t version)
+{
+    MemoryStream_Init(&writer->stream, 0);
+    MemoryStream_WriteInt32(&writer->stream, version);
+}
+
+char* DsTextWriter_Finish(DsTextWriter* writer)
+{
+    char* text;
+    MemoryStream_ToHex(&writer->stream, &text);
+    MemoryStream_Free(&writer->stream);
+    return text;
+}
+
+bool DsTextReader_Begin(DsTextReader* reader, const char* text, int32_t firstVersion, bool legacy)
+{
+    MemoryStream_Init(&reader->stream, 0);
+    MemoryStream_FromHex(&reader->stream, text);
+    const uint32_t step = uint32_t(MemoryStream_ReadInt32(&reader->stream)) - uint32_t(firstVersion);
+    if (step > 2)
+        return false;
+    static constexpr int32_t kModes[3] = {DS_MODE_FIRST, DS_MODE_SECOND, DS_MODE_CURRENT};
+    reader->mode = legacy ? int32_t(DS_MODE_LEGACY) : kModes[step];
+    return true;
+}
+
+int32_t DsTextReader_Count(DsTextReader* reader, int32_t valuesPerEntry)
+{
+    const int32_t count = MemoryStream_ReadInt32(&reader->stream);
+    return int32_t(std::min<int64_t>(HeldCount(&reader->stream, count, reader->mode),
+                                     DsTextReader_ValuesLeft(reader) / valuesPerEntry));
+}
+
+int64_t DsTextReader_ValuesLeft(const DsTextReader* reader)
+{
+    return BytesLeft(&reader->stream) / SmallestValue(reader->mode);
+}

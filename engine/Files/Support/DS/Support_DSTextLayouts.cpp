@@ -1,0 +1,214 @@
+// The fields each structure kind writes after its version, and the readers
+// that fill a structure from them.
+#include <cstring>
+
+#include "Files/Support/DS/Support_DS.h"
+#include "Files/Support/DS/Support_DSGrid.h"
+#include "Files/Support/DS/Support_DSList.h"
+#include "Files/Support/DS/Support_DSMap.h"
+#include "Files/Support/DS/Support_DSPriority.h"
+#include "Files/Support/DS/Support_DSProxy.h"
+#include "Files/Support/DS/Support_DSQueue.h"
+#include "Files/Support/DS/Support_DSStack.h"
+#include "Files/Support/DS/Support_DSText.h"
+
+namespace {
+
+constexpr int32_t kCurrent = 2;
+
+void WriteValues(DsTextWriter* writer, const RValue* values, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i)
+        WriteValue(&writer->stream, &values[i]);
+}
+
+// Reads count values into cells that hold nothing they own.
+void ReadValues(DsTextReader* reader, RValue* cells, int32_t count, DS_GCProxy** proxy, int32_t kind, void* owner)
+{
+    RValue value;
+    RValue_SetUndefined(&value);
+    for (int32_t i = 0; i < count; ++i) {
+        ReadValue(&reader->stream, &value, reader->mode);
+        DS_Store(&cells[i], &value, proxy, kind, owner);
+    }
+    RValue_Free(&value);
+}
+
+}  // namespace
+
+void CDS_Stack::Write(char** out) const
+{
+    DsTextWriter writer;
+    DsTextWriter_Begin(&writer, DS_VERSION_STACK + kCurrent);
+    MemoryStream_WriteInt32(&writer.stream, count);
+    WriteValues(&writer, items, count);
+    *out = DsTextWriter_Finish(&writer);
+}
+
+bool CDS_Stack::Read(const char* text, bool legacy)
+{
+    DsTextReader reader;
+    if (!DsTextReader_Begin(&reader, text, DS_VERSION_STACK, legacy))
+        return false;
+    const int32_t n = DsTextReader_Count(&reader, 1);
+    Clear();
+    if (!Reserve(n))
+        return false;
+    ReadValues(&reader, items, n, &proxy, DS_KIND_STACK, this);
+    count = n;
+    return true;
+}
+
+void CDS_Queue::Write(char** out) const
+{
+    DsTextWriter writer;
+    DsTextWriter_Begin(&writer, DS_VERSION_QUEUE + kCurrent);
+    MemoryStream_WriteInt32(&writer.stream, end);
+    MemoryStream_WriteInt32(&writer.stream, head);
+    MemoryStream_WriteInt32(&writer.stream, capacity);
+    WriteValues(&writer, items, capacity);
+    *out = DsTextWriter_Finish(&writer);
+}
+
+bool CDS_Queue::Read(const char* text, bool legacy)
+{
+    DsTextReader reader;
+    if (!DsTextReader_Begin(&reader, text, DS_VERSION_QUEUE, legacy))
+        return false;
+    const int32_t newEnd = MemoryStream_ReadInt32(&reader.stream);
+    const int32_t newHead = MemoryStream_ReadInt32(&reader.stream);
+    const int32_t n = DsTextReader_Count(&reader, 1);
+    // The slots read must hold the queue: 0 <= head <= end <= capacity.
+    if (newHead < 0 || newHead > newEnd || newEnd > n)
+        return false;
+    Clear();
+    if (!Reserve(n))
+        return false;
+    ReadValues(&reader, items, n, &proxy, DS_KIND_QUEUE, this);
+    head = newHead;
+    end = newEnd;
+    return true;
+}
+
+void CDS_List::Write(char** out) const
+{
+    DsTextWriter writer;
+    DsTextWriter_Begin(&writer, DS_VERSION_LIST + kCurrent);
+    MemoryStream_WriteInt32(&writer.stream, count);
+    WriteValues(&writer, items, count);
+    *out = DsTextWriter_Finish(&writer);
+}
+
+bool CDS_List::Read(const char* text, bool legacy)
+{
+    DsTextReader reader;
+    if (!DsTextReader_Begin(&reader, text, DS_VERSION_LIST, legacy))
+        return false;
+    const int32_t n = DsTextReader_Count(&reader, 1);
+    Clear();
+    if (!Reserve(n))
+        return false;
+    ReadValues(&reader, items, n, &proxy, DS_KIND_LIST, this);
+    count = n;
+    return true;
+}
+
+void CDS_Map::Write(char** out) const
+{
+    DsTextWriter writer;
+    DsTextWriter_Begin(&writer, DS_VERSION_MAP + kCurrent);
+    MemoryStream_WriteInt32(&writer.stream, count);
+    ForEach([&writer](DsMapNode* node) {
+        WriteValue(&writer.stream, &node->key);
+        WriteValue(&writer.stream, &node->value);
+    });
+    *out = DsTextWriter_Finish(&writer);
+}
+
+bool CDS_Map::Read(const char* text)
+{
+    Clear();
+    if (!text || !text[0] || !text[1])
+        return false;
+    if (DsText_IsLegacyMapText(text))
+        return DsText_ReadLegacyMap(this, text);
+    DsTextReader reader;
+    if (!DsTextReader_Begin(&reader, text, DS_VERSION_MAP, false))
+        return false;
+    const int32_t n = DsTextReader_Count(&reader, 2);
+    RValue key;
+    RValue value;
+    RValue_SetUndefined(&key);
+    RValue_SetUndefined(&value);
+    for (int32_t i = 0; i < n; ++i) {
+        ReadValue(&reader.stream, &key, reader.mode);
+        ReadValue(&reader.stream, &value, reader.mode);
+        Add(&key, &value);
+    }
+    RValue_Free(&key);
+    RValue_Free(&value);
+    return true;
+}
+
+void CDS_Priority::Write(char** out) const
+{
+    DsTextWriter writer;
+    DsTextWriter_Begin(&writer, DS_VERSION_PRIORITY + kCurrent);
+    MemoryStream_WriteInt32(&writer.stream, count);
+    WriteValues(&writer, priorities, count);
+    WriteValues(&writer, values, count);
+    *out = DsTextWriter_Finish(&writer);
+}
+
+bool CDS_Priority::Read(const char* text, bool legacy)
+{
+    DsTextReader reader;
+    if (!DsTextReader_Begin(&reader, text, DS_VERSION_PRIORITY, legacy))
+        return false;
+    const int32_t n = DsTextReader_Count(&reader, 2);
+    Clear();
+    if (!Reserve(n))
+        return false;
+    ReadValues(&reader, priorities, n, &proxy, DS_KIND_PRIORITY, this);
+    ReadValues(&reader, values, n, &proxy, DS_KIND_PRIORITY, this);
+    count = n;
+    return true;
+}
+
+void CDS_Grid::Write(char** out) const
+{
+    DsTextWriter writer;
+    DsTextWriter_Begin(&writer, DS_VERSION_GRID + kCurrent);
+    MemoryStream_WriteInt32(&writer.stream, width);
+    MemoryStream_WriteInt32(&writer.stream, height);
+    if (cells) {
+        for (int32_t x = 0; x < width; ++x) {
+            for (int32_t y = 0; y < height; ++y)
+                WriteValue(&writer.stream, Cell(x, y));
+        }
+    }
+    *out = DsTextWriter_Finish(&writer);
+}
+
+bool CDS_Grid::Read(const char* text, bool legacy)
+{
+    DsTextReader reader;
+    if (!DsTextReader_Begin(&reader, text, DS_VERSION_GRID, legacy))
+        return false;
+    const int32_t newWidth = MemoryStream_ReadInt32(&reader.stream);
+    const int32_t newHeight = MemoryStream_ReadInt32(&reader.stream);
+    const int64_t cellCount = newWidth > 0 && newHeight > 0 ? int64_t(newWidth) * newHeight : 0;
+    // A size the bytes left cannot fill is refused: the grid stays as it was.
+    if (cellCount > DsTextReader_ValuesLeft(&reader) || cellCount > DS_MAX_ITEMS || !Reset(newWidth, newHeight))
+        return false;
+    RValue value;
+    RValue_SetUndefined(&value);
+    for (int32_t x = 0; x < width && cells; ++x) {
+        for (int32_t y = 0; y < height; ++y) {
+            ReadValue(&reader.stream, &value, reader.mode);
+            Store(Cell(x, y), &value);
+        }
+    }
+    RValue_Free(&value);
+    return true;
+}

@@ -79,7 +79,7 @@ TEST_F(RegistrationTest, EveryNameInItsPlaceWithItsArgumentCount)
     }
 }
 
-TEST_F(RegistrationTest, AliasesShareOneFunctionAndTheMethodRowsCallTheirBodies)
+TEST_F(RegistrationTest, AliasesShareOneFunction)
 {
     const char* const aliases[][2] = {{"array_length", "array_length_1d"},
                                       {"randomize", "randomise"},
@@ -88,12 +88,6 @@ TEST_F(RegistrationTest, AliasesShareOneFunctionAndTheMethodRowsCallTheirBodies)
     for (const auto& pair : aliases)
         EXPECT_EQ(Row(pair[0])->function, Row(pair[1])->function) << pair[0];
     EXPECT_NE(Row("min")->function, Row("max")->function);
-    EXPECT_EQ(Row("method")->function, F_Method);
-    EXPECT_EQ(Row("method_get_index")->function, F_MethodGetIndex);
-    EXPECT_EQ(Row("method_get_self")->function, F_MethodGetSelf);
-    EXPECT_EQ(Row("weak_ref_create")->function, F_WeakRefCreate);
-    EXPECT_EQ(Row("weak_ref_alive")->function, F_WeakRefAlive);
-    EXPECT_EQ(Row("weak_ref_any_alive")->function, F_WeakRefAnyAlive);
 }
 
 TEST_F(RegistrationTest, DirectEntryPointsAgreeWithTheirBuiltins)

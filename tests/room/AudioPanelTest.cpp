@@ -7,8 +7,9 @@
 #include <thread>
 
 #include "Files/Buffer/Buffer_Manager.h"
+#include "Files/Code/Code_Function.h"
 #include "Files/DebugOverlay/DebugOverlay.h"
-#include "Files/Function/Sound/Sound_Builtins.h"
+#include "Files/Function/Sound/Sound_Register.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Startup.h"
 #include "Files/Graphics/RenderStateManager.h"
@@ -49,15 +50,20 @@ void PanelClockSleep(int32_t)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
-// A builtin's body with one real argument, as the script calls it.
-void CallBody(void (*body)(RValue&, VXObjectBase*, VXObjectBase*, int, RValue*), double argument)
+// A sound builtin with one real argument, called by name as the script calls it.
+void CallBuiltin(const char* name, double argument)
 {
+    int32_t id = -1;
+    if (!Function_Find(name, &id))
+        Audio_InitBuiltins();
+    ASSERT_TRUE(Function_Find(name, &id)) << name;
     RValue result;
     RValue_SetUndefined(&result);
     RValue arg;
     RValue_SetUndefined(&arg);
     RValue_SetReal(&arg, argument);
-    body(result, nullptr, nullptr, 1, &arg);
+    RValue* argv[] = {&arg};
+    Builtin_Call(nullptr, nullptr, &result, 1, id, argv);
     RValue_Free(&result);
 }
 
@@ -174,7 +180,7 @@ TEST_F(AudioPanelTest, APlayingVoiceShowsItsLineAndOneBoxPerQueuedBuffer)
 {
     const uint32_t source = PlayingQueue();
     ASSERT_NE(source, 0u);
-    CallBody(F_AudioDebug, 1.0);
+    CallBuiltin("audio_debug", 1.0);
     ASSERT_EQ(g_CommandLine.debugOverlayFlags, OVERLAY_AUDIO);
     const std::vector<uint32_t> got = Overlay();
 
@@ -254,7 +260,7 @@ TEST_F(AudioPanelTest, TheSyncGroupPanelListsTheChosenGroupsMembers)
     sound.totalSamples = 22050;
     EXPECT_EQ(g_OggAudio.PlaySound(&sound, nullptr, group), 0);
     EXPECT_EQ(g_OggAudio.PlaySound(&sound, nullptr, group), 1);
-    CallBody(F_AudioSyncGroupDebug, double(group));
+    CallBuiltin("audio_sync_group_debug", double(group));
     ASSERT_EQ(g_CommandLine.debugOverlayFlags, OVERLAY_SYNC_GROUP);
     const std::vector<uint32_t> chosen = Overlay();
     const std::string member = " : snd_music : 22050 bytes 2 channels 44100 hz synclen 0 (9223372036854775807)";

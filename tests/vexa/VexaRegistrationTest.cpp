@@ -3,7 +3,6 @@
 #include <sstream>
 #include <vector>
 
-#include "Files/Function/Vexa/Vexa_Stubs.h"
 #include "tests/vexa/VexaTestSupport.h"
 
 namespace {
@@ -11,11 +10,11 @@ namespace {
 using namespace vexatest;
 
 // A run of rows: named ones ("name count, ...") or a stub block of a size
-// with its first and last name.
+// with its first and last name, whose rows share the body of the row bodyOf.
 struct Segment {
     const char* names;
     int32_t stubs = 0;
-    BuiltinFunction body = nullptr;
+    const char* bodyOf = nullptr;
     const char* first = nullptr;
     const char* last = nullptr;
 };
@@ -23,16 +22,16 @@ struct Segment {
 const Segment kFamily[] = {
     {"Vexa_AddVirtualKey 5, Vexa_DeleteVirtualKey 1, Vexa_ShowVirtualKey 1, Vexa_HideVirtualKey 1, "
      "virtual_key_add 5, virtual_key_delete 1, virtual_key_show 1, virtual_key_hide 1"},
-    {nullptr, 25, extension_stubfunc_real, "push_local_notification", "achievement_show_challenge_notifications"},
+    {nullptr, 25, "extension_stubfunc_real", "push_local_notification", "achievement_show_challenge_notifications"},
     {"cloud_file_save 2, cloud_string_save 2, cloud_synchronise 0, Vexa_OpenURL 1, Vexa_OpenURL_ext 2, "
      "Vexa_OpenURL_full 3, url_open 1, url_open_ext 2, url_open_full 3, url_get_domain 1"},
-    {nullptr, 7, extension_stubfunc_real, "clickable_add", "clickable_set_style"},
+    {nullptr, 7, "extension_stubfunc_real", "clickable_add", "clickable_set_style"},
     {"shop_leave_rating 4, Vexa_GetTimer 0, Vexa_GetPlatform 0, Vexa_GetDevice 0, Vexa_GetCPUDetails 0, "
      "Vexa_GetConfig 0, get_timer 0, os_get_config 0, os_get_info 0, os_get_language 0, os_get_region 0, "
      "os_request_permission 1, os_check_permission 1, code_is_compiled 0, display_get_dpi_x 0, "
      "display_get_dpi_y 0, display_set_gui_size 2, display_get_gui_width 0, display_get_gui_height 0, "
      "display_set_gui_maximise 2, display_set_gui_maximize 2"},
-    {nullptr, 1, extension_stubfunc_real, "achievement_login_status", "achievement_login_status"},
+    {nullptr, 1, "extension_stubfunc_real", "achievement_login_status", "achievement_login_status"},
     {"Vexa_MouseCheckButton 2, Vexa_MouseCheckButtonPressed 2, Vexa_MouseCheckButtonReleased 2, Vexa_MouseX 1, "
      "Vexa_MouseY 1, Vexa_MouseXRaw 1, Vexa_MouseYRaw 1, Vexa_GetTiltX 0, Vexa_GetTiltY 0, Vexa_GetTiltZ 0, "
      "Vexa_IsKeypadOpen 0, device_mouse_check_button 2, device_mouse_check_button_pressed 2, "
@@ -42,20 +41,20 @@ const Segment kFamily[] = {
      "base64_encode 1, base64_decode 1, md5_string_unicode 1, md5_string_utf8 1, md5_file 1, "
      "sha1_string_unicode 1, sha1_string_utf8 1, sha1_file 1, os_is_network_connected 0, os_powersave_enable 1, "
      "os_lock_orientation 1, os_set_orientation_lock 2, analytics_event 1, analytics_event_ext -1"},
-    {nullptr, 17, extension_stubfunc_real, "winphone_tile_title", "winphone_tile_small_background_image"},
+    {nullptr, 17, "extension_stubfunc_real", "winphone_tile_title", "winphone_tile_small_background_image"},
     {"lxl_release_mode 1, application_surface_draw_enable 1, application_get_position 0, "
      "application_surface_enable 1, application_surface_is_enabled 0"},
-    {nullptr, 1, extension_stubfunc_real, "extension_stubfunc_real", "extension_stubfunc_real"},
-    {nullptr, 1, extension_stubfunc_string, "extension_stubfunc_string", "extension_stubfunc_string"},
-    {nullptr, 208, Platform_UnsupportedMinusOne, "ps4_share_screenshot_enable", "qnc_resume_movie_recording"},
+    {nullptr, 1, "extension_stubfunc_real", "extension_stubfunc_real", "extension_stubfunc_real"},
+    {nullptr, 1, "extension_stubfunc_string", "extension_stubfunc_string", "extension_stubfunc_string"},
+    {nullptr, 208, "psn_tick", "ps4_share_screenshot_enable", "qnc_resume_movie_recording"},
     {"qnc_record_input_playback 1, qnc_save_input_playback 1, qnc_input_playback 1"},
-    {nullptr, 14, Platform_UnsupportedMinusOne, "ps5_share_features_enable", "switch_get_operation_mode"},
+    {nullptr, 14, "psn_tick", "ps5_share_features_enable", "switch_get_operation_mode"},
     {"video_open 1, video_close 0, video_draw 0, video_set_volume 1, video_pause 0, video_resume 0, "
      "video_enable_loop 1, video_seek_to 1, video_get_duration 0, video_get_position 0, video_get_status 0, "
      "video_get_format 0, video_is_looping 0, video_get_volume 0"},
-    {nullptr, 138, Platform_UnsupportedMinusOne, "switch_get_performance_mode", "switch_mask_profanity"},
-    {nullptr, 33, Win8_Unsupported, "win8_livetile_tile_notification", "win8_livetile_notification_end"},
-    {nullptr, 21, UWP_Unsupported, "uwp_livetile_tile_clear", "uwp_device_touchscreen_available"},
+    {nullptr, 138, "psn_tick", "switch_get_performance_mode", "switch_mask_profanity"},
+    {nullptr, 33, "win8_search_enable", "win8_livetile_tile_notification", "win8_livetile_notification_end"},
+    {nullptr, 21, "uwp_appbar_enable", "uwp_livetile_tile_clear", "uwp_device_touchscreen_available"},
 };
 
 int32_t IndexOf(const char* name)
@@ -73,8 +72,9 @@ TEST_F(VexaTest, EveryNameInItsOrderWithItsCount)
             ASSERT_LE(index + segment.stubs, g_FunctionCount);
             EXPECT_STREQ(g_Functions[index].name, segment.first);
             EXPECT_STREQ(g_Functions[index + segment.stubs - 1].name, segment.last);
+            const BuiltinFunction body = g_Functions[IndexOf(segment.bodyOf)].function;
             for (int32_t i = 0; i < segment.stubs; ++i)
-                EXPECT_EQ(g_Functions[index + i].function, segment.body) << g_Functions[index + i].name;
+                EXPECT_EQ(g_Functions[index + i].function, body) << g_Functions[index + i].name;
             index += segment.stubs;
             continue;
         }

@@ -3,11 +3,12 @@
 #include <string>
 
 #include "Files/Code/CallStack.h"
+#include "Files/Code/Code_Function.h"
 #include "Files/Code/VM/VM_Breakpoint.h"
 #include "Files/Code/VM/VM_DebugInfo.h"
 #include "Files/Code/Value/Array.h"
 #include "Files/Code/Value/VXObjectBase.h"
-#include "Files/Function/Misc/Misc_Debug.h"
+#include "Files/Function/Misc/Misc_Rows.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
 #include "tests/vm/VMTestSupport.h"
@@ -59,13 +60,17 @@ TEST(VMDebugInfoTest, ListingLines)
 
 TEST(VMDebugInfoTest, CallStackBuiltinTakesAtMostMaxRecords)
 {
+    int32_t id = -1;
+    if (!Function_Find("debug_get_callstack", &id))
+        Function_AddRows(g_MiscDebugRows);
     CallStackScope a("first", 4);
     CallStackScope b("second", -1);
     CallStackScope c("third", 0);
     RValue max;
     RValue_SetReal(&max, 2);
+    RValue* argv[] = {&max};
     Owned result;
-    F_DebugGetCallstack(result.v, nullptr, nullptr, 1, &max);
+    Builtin_Call(nullptr, nullptr, &result.v, 1, VMTest_Builtin("debug_get_callstack"), argv);
     ASSERT_EQ(result.Kind(), uint32_t(VALUE_ARRAY));
     ASSERT_EQ(Array_GetLength(result.v.arr), 3);
     EXPECT_STREQ(RValue_Text(Array_GetItemPtr(result.v.arr, 0)), "third:1");

@@ -368,6 +368,17 @@ void F_GridSort(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
         grid->SortRows(Arg_GetInt32(args, 1), Arg_GetBool(args, 2));
 }
 
+}  // namespace
+
+void DS_SetGridAccess(bool strict)
+{
+    g_DsGridChecks = strict;
+    Function_Replace("ds_grid_set", strict ? F_GridSet : F_GridSetFast);
+    Function_Replace("ds_grid_get", strict ? F_GridGet : F_GridGetFast);
+}
+
+namespace {
+
 const BuiltinRow kDataStructuresGridRows[] = {
     {"ds_grid_create", F_GridCreate, 2, 0},
     {"ds_grid_destroy", F_GridDestroy, 1, 0},
@@ -414,10 +425,3 @@ const BuiltinRow kDataStructuresGridRows[] = {
 }  // namespace
 
 const std::span<const BuiltinRow> g_DataStructuresGridRows = kDataStructuresGridRows;
-
-void DS_SetGridAccess(bool strict)
-{
-    g_DsGridChecks = strict;
-    Function_Replace("ds_grid_set", strict ? F_GridSet : F_GridSetFast);
-    Function_Replace("ds_grid_get", strict ? F_GridGet : F_GridGetFast);
-}

@@ -138,6 +138,15 @@ void F_CollisionLineList(RValue& result, VXObjectBase* self, VXObjectBase*, int,
     QueryShapeList(result, self, args, 4, b, b.x1, b.y1, Command_CollisionLine);
 }
 
+}  // namespace
+
+CInstance* LXL_collision_point(VXObjectBase* self, VXObjectBase*, float x, float y, int32_t obj, bool prec, bool notme)
+{
+    return Collision_PointFirst(self, x, y, obj, prec, notme);
+}
+
+namespace {
+
 const BuiltinRow kGameCollisionRows[] = {
     {"collision_point", F_CollisionPoint, 5, 0},         {"collision_point_list", F_CollisionPointList, 7, 0},
     {"collision_rectangle", F_CollisionRectangle, 7, 0}, {"collision_rectangle_list", F_CollisionRectangleList, 9, 0},
@@ -151,11 +160,6 @@ const BuiltinArgvRow kGameCollisionArgvRows[] = {
 };
 
 }  // namespace
-
-CInstance* LXL_collision_point(VXObjectBase* self, VXObjectBase*, float x, float y, int32_t obj, bool prec, bool notme)
-{
-    return Collision_PointFirst(self, x, y, obj, prec, notme);
-}
 
 const std::span<const BuiltinRow> g_GameCollisionRows = kGameCollisionRows;
 const std::span<const BuiltinArgvRow> g_GameCollisionArgvRows = kGameCollisionArgvRows;

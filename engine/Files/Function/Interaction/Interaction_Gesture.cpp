@@ -3,9 +3,8 @@
 #include <cmath>
 
 #include "Files/Code/Arguments.h"
-#include "Files/Code/Code_Function.h"
 #include "Files/Code/Result.h"
-#include "Files/Function/Interaction/Interaction_Register.h"
+#include "Files/Function/Interaction/Interaction_Rows.h"
 #include "Files/Run/Gesture.h"
 
 namespace {
@@ -68,7 +67,7 @@ void F_GestureGetTapCount(RValue& result, VXObjectBase*, VXObjectBase*, int, RVa
 
 using S = GestureSettings;
 
-const BuiltinRow kGestureRows[] = {
+const BuiltinRow kInteractionGestureRows[] = {
     {"gesture_drag_time", F_SetGestureTime<&S::dragTime>, 1, 0},
     {"gesture_drag_distance", F_SetGestureFloat<&S::dragDistance>, 1, 0},
     {"gesture_flick_speed", F_SetGestureFloat<&S::flickSpeed>, 1, 0},
@@ -92,11 +91,8 @@ const BuiltinRow kGestureRows[] = {
     {"gesture_get_rotate_angle", F_GetGestureFloat<&S::rotateAngle>, 0, 0},
     {"gesture_get_tap_count", F_GestureGetTapCount, 0, 0},
 };
-static_assert(std::size(kGestureRows) == 22);
+static_assert(std::size(kInteractionGestureRows) == 22);
 
 }  // namespace
 
-void Gesture_RegisterFunctions()
-{
-    Function_AddRows(kGestureRows);
-}
+const std::span<const BuiltinRow> g_InteractionGestureRows = kInteractionGestureRows;

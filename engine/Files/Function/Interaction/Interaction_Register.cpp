@@ -15,3 +15,8 @@ void InitInteractionFunctions()
     Function_AddRows(g_InteractionInputRows);
     Gesture_RegisterFunctions();
 }
+
+void Gesture_RegisterFunctions()
+{
+    Function_AddRows(g_InteractionGestureRows);
+}

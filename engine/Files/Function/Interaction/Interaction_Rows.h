@@ -11,3 +11,5 @@ extern const std::span<const BuiltinRow> g_InteractionHighScoreRows;
 extern const std::span<const BuiltinRow> g_InteractionDialogQueryRows;
 extern const std::span<const BuiltinRow> g_InteractionFileDialogRows;
 extern const std::span<const BuiltinRow> g_InteractionInputRows;
+// The 22 gesture settings, at the end of the family.
+extern const std::span<const BuiltinRow> g_InteractionGestureRows;

@@ -9,7 +9,6 @@
 #include "Files/Code/Value/RValueConvert.h"
 #include "Files/Code/Value/RValueType.h"
 #include "Files/Code/Value/VXObjectBase.h"
-#include "Files/Function/Math/Math_Direct.h"
 #include "Files/Function/Math/Math_Rows.h"
 #include "Platform/ErrorPrint.h"
 
@@ -137,8 +136,6 @@ void F_Instanceof(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue
         Result_SetString(result, name);
 }
 
-}  // namespace
-
 void F_Method(RValue& result, VXObjectBase* self, VXObjectBase* other, int, RValue* args)
 {
     VXObjectBase* bound;
@@ -157,8 +154,6 @@ void F_MethodGetSelf(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* 
     if (JS_IsCallable(&args[0]))
         Method_GetSelf(Method_FromValue(&args[0]), result);
 }
-
-namespace {
 
 const BuiltinRow kMathTypeRows[] = {
     {"is_bool", F_IsBool, 1, 0},

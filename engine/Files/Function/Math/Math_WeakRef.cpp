@@ -5,9 +5,10 @@
 #include "Files/Code/Value/Array.h"
 #include "Files/Code/Value/RValueConvert.h"
 #include "Files/Code/Value/ScriptRef.h"
-#include "Files/Function/Math/Math_Direct.h"
 #include "Files/Function/Math/Math_Rows.h"
 #include "Platform/ErrorPrint.h"
+
+namespace {
 
 void F_WeakRefCreate(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 {
@@ -56,8 +57,6 @@ void F_WeakRefAnyAlive(RValue& result, VXObjectBase*, VXObjectBase*, int argc, R
     if (alive)
         Result_SetBool(result, *alive);
 }
-
-namespace {
 
 const BuiltinRow kMathWeakRefRows[] = {
     {"weak_ref_create", F_WeakRefCreate, 1, 0},

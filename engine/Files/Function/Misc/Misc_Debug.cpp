@@ -1,6 +1,4 @@
 // Debug output, the debug_event command channel and the call stack.
-#include "Files/Function/Misc/Misc_Debug.h"
-
 #include <cstring>
 
 #include "Files/Code/Arguments.h"
@@ -97,16 +95,13 @@ void F_DebugEvent(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue
         command->run(object, quiet);
 }
 
-}  // namespace
-
+// The call-stack records, innermost first, at most the first argument's count (100 without one), then 0.
 void F_DebugGetCallstack(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 {
     RefDynamicArrayOfRValue* array = DebugInfo_GetCallStack(argc > 0 ? Arg_GetInt32(args, 0) : kCallStackDefaultMax);
     Result_SetArray(result, array);
     Array_AddRef(array);
 }
-
-namespace {
 
 const BuiltinRow kMiscDebugRows[] = {
     {"show_debug_message", F_ShowDebugMessage, 1, 0},

@@ -1,7 +1,9 @@
-// The builtins of emitters, the listener, listener masks and falloff.
+// The builtins of emitters and the listener: where they are and how they
+// move, falloff, gains and pitches, the master gain, and listener masks.
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Result.h"
-#include "Files/Function/Sound/Sound_Builtins.h"
+#include "Files/Function/Sound/Sound_NoAudio.h"
+#include "Files/Function/Sound/Sound_Rows.h"
 #include "Files/Sound/Audio_Emitter.h"
 #include "Files/Sound/Audio_Listener.h"
 #include "Files/Sound/Audio_Main.h"
@@ -23,8 +25,6 @@ void Emitter_Get(RValue& result, const RValue* args, float CEmitter::*field, dou
     const CEmitter* emitter = Emitter_Read(args);
     Result_SetReal(result, emitter ? double(emitter->*field) : neutral);
 }
-
-}  // namespace
 
 void F_AudioListenerPosition(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
@@ -249,3 +249,69 @@ void F_AudioGetListenerCount(RValue& result, VXObjectBase*, VXObjectBase*, int, 
     if (!SoundBuiltin_NoAudio())
         Result_SetReal(result, 1.0);
 }
+
+const BuiltinRow kSoundPositionRows[] = {
+    {"audio_listener_position", F_AudioListenerPosition, 3, 0},
+    {"audio_listener_velocity", F_AudioListenerVelocity, 3, 0},
+    {"audio_listener_orientation", F_AudioListenerOrientation, 6, 0},
+    {"audio_emitter_position", F_AudioEmitterPosition, 4, 0},
+    {"audio_emitter_velocity", F_AudioEmitterVelocity, 4, 0},
+};
+
+const BuiltinRow kSoundEmitterRows[] = {
+    {"audio_emitter_create", F_AudioEmitterCreate, 0, 0},
+    {"audio_emitter_free", F_AudioEmitterFree, 1, 0},
+};
+
+const BuiltinRow kSoundFalloffRows[] = {
+    {"audio_falloff_set_model", F_AudioFalloffSetModel, 1, 0},
+};
+
+const BuiltinRow kSoundMasterGainRows[] = {
+    {"audio_master_gain", F_AudioMasterGain, 1, 0},
+    {"audio_emitter_exists", F_AudioEmitterExists, 1, 0},
+};
+
+const BuiltinRow kSoundEmitterMixRows[] = {
+    {"audio_emitter_gain", F_AudioEmitterGain, 2, 0},
+    {"audio_emitter_pitch", F_AudioEmitterPitch, 2, 0},
+    {"audio_emitter_falloff", F_AudioEmitterFalloff, 4, 0},
+};
+
+const BuiltinRow kSoundListenerRows[] = {
+    {"audio_emitter_get_gain", F_AudioEmitterGetGain, 1, 0},
+    {"audio_emitter_get_pitch", F_AudioEmitterGetPitch, 1, 0},
+    {"audio_emitter_get_x", F_AudioEmitterGetX, 1, 0},
+    {"audio_emitter_get_y", F_AudioEmitterGetY, 1, 0},
+    {"audio_emitter_get_z", F_AudioEmitterGetZ, 1, 0},
+    {"audio_emitter_get_vx", F_AudioEmitterGetVx, 1, 0},
+    {"audio_emitter_get_vy", F_AudioEmitterGetVy, 1, 0},
+    {"audio_emitter_get_vz", F_AudioEmitterGetVz, 1, 0},
+    {"audio_listener_set_position", F_AudioListenerSetPosition, 4, 0},
+    {"audio_listener_set_velocity", F_AudioListenerSetVelocity, 4, 0},
+    {"audio_listener_set_orientation", F_AudioListenerSetOrientation, 7, 0},
+    {"audio_listener_get_data", F_AudioListenerGetData, 1, 0},
+    {"audio_set_master_gain", F_AudioSetMasterGain, 2, 0},
+    {"audio_get_master_gain", F_AudioGetMasterGain, 1, 0},
+};
+
+const BuiltinRow kSoundListenerMaskRows[] = {
+    {"audio_sound_get_listener_mask", F_AudioSoundGetListenerMask, 1, 0},
+    {"audio_sound_set_listener_mask", F_AudioSoundSetListenerMask, 2, 0},
+    {"audio_emitter_get_listener_mask", F_AudioEmitterGetListenerMask, 1, 0},
+    {"audio_emitter_set_listener_mask", F_AudioEmitterSetListenerMask, 2, 0},
+    {"audio_get_listener_mask", F_AudioGetListenerMask, 0, 0},
+    {"audio_set_listener_mask", F_AudioSetListenerMask, 1, 0},
+    {"audio_get_listener_info", F_AudioGetListenerInfo, 1, 0},
+    {"audio_get_listener_count", F_AudioGetListenerCount, 0, 0},
+};
+
+}  // namespace
+
+const std::span<const BuiltinRow> g_SoundPositionRows = kSoundPositionRows;
+const std::span<const BuiltinRow> g_SoundEmitterRows = kSoundEmitterRows;
+const std::span<const BuiltinRow> g_SoundFalloffRows = kSoundFalloffRows;
+const std::span<const BuiltinRow> g_SoundMasterGainRows = kSoundMasterGainRows;
+const std::span<const BuiltinRow> g_SoundEmitterMixRows = kSoundEmitterMixRows;
+const std::span<const BuiltinRow> g_SoundListenerRows = kSoundListenerRows;
+const std::span<const BuiltinRow> g_SoundListenerMaskRows = kSoundListenerMaskRows;

@@ -1,10 +1,12 @@
 // The builtins of playing sounds: the three play calls and everything that
-// acts on sounds by id.
+// acts on sounds by id: stopping, pausing, gains, pitches, lengths, names and
+// track positions.
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Result.h"
-#include "Files/Function/Sound/Sound_Builtins.h"
+#include "Files/Function/Sound/Sound_NoAudio.h"
+#include "Files/Function/Sound/Sound_Rows.h"
+#include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Audio_Play.h"
-#include "Lumbrix/CommandLine.h"
 #include "Platform/ErrorPrint.h"
 
 namespace {
@@ -27,13 +29,6 @@ void Play_ReadOptions(AudioPlayRequest* request, int argc, RValue* args, int fir
         request->pitch = Arg_GetFloat(args, first + 2);
     if (argc > first + 3)
         request->listenerMask = Arg_GetUInt32(args, first + 3);
-}
-
-}  // namespace
-
-bool SoundBuiltin_NoAudio()
-{
-    return g_CommandLine.noAudio;
 }
 
 void F_AudioPlaySound(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
@@ -184,6 +179,14 @@ void F_AudioSoundGetPitch(RValue& result, VXObjectBase*, VXObjectBase*, int, RVa
         Result_SetReal(result, Audio_SoundGetPitch(Arg_GetInt32(args, 0)));
 }
 
+void F_AudioGetName(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    if (SoundBuiltin_NoAudio())
+        return;
+    const char* name = Audio_GetName(Arg_GetInt32(args, 0));
+    Result_SetString(result, name ? name : "<undefined>");
+}
+
 void F_AudioSoundSetTrackPosition(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     if (!SoundBuiltin_NoAudio())
@@ -196,8 +199,52 @@ void F_AudioSoundGetTrackPosition(RValue& result, VXObjectBase*, VXObjectBase*, 
         Result_SetReal(result, Audio_GetTrackPos(Arg_GetInt32(args, 0)));
 }
 
-void F_AudioGroupSetGain(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
-{
-    if (!SoundBuiltin_NoAudio())
-        Audio_GroupSetGain(Arg_GetInt32(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2));
-}
+const BuiltinRow kSoundPlayRows[] = {
+    {"audio_play_sound", F_AudioPlaySound, BUILTIN_ANY_ARGUMENTS, 0},
+    {"audio_play_sound_on", F_AudioPlaySoundOn, BUILTIN_ANY_ARGUMENTS, 0},
+    {"audio_play_sound_at", F_AudioPlaySoundAt, BUILTIN_ANY_ARGUMENTS, 0},
+};
+
+const BuiltinRow kSoundControlRows[] = {
+    {"audio_stop_sound", F_AudioStopSound, 1, 0},     {"audio_pause_sound", F_AudioPauseSound, 1, 0},
+    {"audio_resume_sound", F_AudioResumeSound, 1, 0}, {"audio_pause_all", F_AudioPauseAll, 0, 0},
+    {"audio_resume_all", F_AudioResumeAll, 0, 0},     {"audio_is_playing", F_AudioIsPlaying, 1, 0},
+    {"audio_is_paused", F_AudioIsPaused, 1, 0},       {"audio_exists", F_AudioExists, 1, 0},
+};
+
+const BuiltinRow kSoundPlayableRows[] = {
+    {"audio_sound_is_playable", F_AudioSoundIsPlayable, 1, 0},
+};
+
+const BuiltinRow kSoundTypeRows[] = {
+    {"audio_get_type", F_AudioGetType, 1, 0},
+};
+
+const BuiltinRow kSoundChannelRows[] = {
+    {"audio_channel_num", F_AudioChannelNum, 1, 0},
+};
+
+const BuiltinRow kSoundGainRows[] = {
+    {"audio_sound_gain", F_AudioSoundGain, 3, 0},
+    {"audio_sound_pitch", F_AudioSoundPitch, 2, 0},
+    {"audio_stop_all", F_AudioStopAll, 0, 0},
+    {"audio_sound_length", F_AudioSoundLength, 1, 0},
+};
+
+const BuiltinRow kSoundTrackRows[] = {
+    {"audio_sound_get_gain", F_AudioSoundGetGain, 1, 0},
+    {"audio_sound_get_pitch", F_AudioSoundGetPitch, 1, 0},
+    {"audio_get_name", F_AudioGetName, 1, 0},
+    {"audio_sound_set_track_position", F_AudioSoundSetTrackPosition, 2, 0},
+    {"audio_sound_get_track_position", F_AudioSoundGetTrackPosition, 1, 0},
+};
+
+}  // namespace
+
+const std::span<const BuiltinRow> g_SoundPlayRows = kSoundPlayRows;
+const std::span<const BuiltinRow> g_SoundControlRows = kSoundControlRows;
+const std::span<const BuiltinRow> g_SoundPlayableRows = kSoundPlayableRows;
+const std::span<const BuiltinRow> g_SoundTypeRows = kSoundTypeRows;
+const std::span<const BuiltinRow> g_SoundChannelRows = kSoundChannelRows;
+const std::span<const BuiltinRow> g_SoundGainRows = kSoundGainRows;
+const std::span<const BuiltinRow> g_SoundTrackRows = kSoundTrackRows;

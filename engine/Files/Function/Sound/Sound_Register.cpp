@@ -1,113 +1,32 @@
+// The registrar of the sound family. The order is behaviour: a name looked
+// up finds its first row, and compiled code calls rows by index.
 #include "Files/Function/Sound/Sound_Register.h"
 
 #include "Files/Code/Code_Function.h"
-#include "Files/Function/Sound/Sound_Builtins.h"
-
-namespace {
-
-// In the order of the sound family's table.
-const BuiltinRow kAudioRows[] = {
-    {"MCI_command", F_MCICommand, 1, 0},
-    {"audio_listener_position", F_AudioListenerPosition, 3, 0},
-    {"audio_listener_velocity", F_AudioListenerVelocity, 3, 0},
-    {"audio_listener_orientation", F_AudioListenerOrientation, 6, 0},
-    {"audio_emitter_position", F_AudioEmitterPosition, 4, 0},
-    {"audio_emitter_velocity", F_AudioEmitterVelocity, 4, 0},
-    {"audio_system", F_AudioSystem, 0, 0},
-    {"audio_emitter_create", F_AudioEmitterCreate, 0, 0},
-    {"audio_emitter_free", F_AudioEmitterFree, 1, 0},
-    {"audio_play_sound", F_AudioPlaySound, BUILTIN_ANY_ARGUMENTS, 0},
-    {"audio_play_sound_on", F_AudioPlaySoundOn, BUILTIN_ANY_ARGUMENTS, 0},
-    {"audio_play_sound_at", F_AudioPlaySoundAt, BUILTIN_ANY_ARGUMENTS, 0},
-    {"audio_falloff_set_model", F_AudioFalloffSetModel, 1, 0},
-    {"audio_stop_sound", F_AudioStopSound, 1, 0},
-    {"audio_pause_sound", F_AudioPauseSound, 1, 0},
-    {"audio_resume_sound", F_AudioResumeSound, 1, 0},
-    {"audio_pause_all", F_AudioPauseAll, 0, 0},
-    {"audio_resume_all", F_AudioResumeAll, 0, 0},
-    {"audio_is_playing", F_AudioIsPlaying, 1, 0},
-    {"audio_is_paused", F_AudioIsPaused, 1, 0},
-    {"audio_exists", F_AudioExists, 1, 0},
-    {"audio_system_is_available", F_AudioSystemIsAvailable, 0, 0},
-    {"audio_sound_is_playable", F_AudioSoundIsPlayable, 1, 0},
-    {"audio_master_gain", F_AudioMasterGain, 1, 0},
-    {"audio_emitter_exists", F_AudioEmitterExists, 1, 0},
-    {"audio_get_type", F_AudioGetType, 1, 0},
-    {"audio_emitter_gain", F_AudioEmitterGain, 2, 0},
-    {"audio_emitter_pitch", F_AudioEmitterPitch, 2, 0},
-    {"audio_emitter_falloff", F_AudioEmitterFalloff, 4, 0},
-    {"audio_channel_num", F_AudioChannelNum, 1, 0},
-    {"audio_play_music", F_AudioPlayMusic, 2, 0},
-    {"audio_stop_music", F_AudioStopMusic, 0, 0},
-    {"audio_pause_music", F_AudioPauseMusic, 0, 0},
-    {"audio_resume_music", F_AudioResumeMusic, 0, 0},
-    {"audio_music_is_playing", F_AudioMusicIsPlaying, 0, 0},
-    {"audio_music_gain", F_AudioMusicGain, 2, 0},
-    {"audio_sound_gain", F_AudioSoundGain, 3, 0},
-    {"audio_sound_pitch", F_AudioSoundPitch, 2, 0},
-    {"audio_stop_all", F_AudioStopAll, 0, 0},
-    {"audio_sound_length", F_AudioSoundLength, 1, 0},
-    {"audio_emitter_get_gain", F_AudioEmitterGetGain, 1, 0},
-    {"audio_emitter_get_pitch", F_AudioEmitterGetPitch, 1, 0},
-    {"audio_emitter_get_x", F_AudioEmitterGetX, 1, 0},
-    {"audio_emitter_get_y", F_AudioEmitterGetY, 1, 0},
-    {"audio_emitter_get_z", F_AudioEmitterGetZ, 1, 0},
-    {"audio_emitter_get_vx", F_AudioEmitterGetVx, 1, 0},
-    {"audio_emitter_get_vy", F_AudioEmitterGetVy, 1, 0},
-    {"audio_emitter_get_vz", F_AudioEmitterGetVz, 1, 0},
-    {"audio_listener_set_position", F_AudioListenerSetPosition, 4, 0},
-    {"audio_listener_set_velocity", F_AudioListenerSetVelocity, 4, 0},
-    {"audio_listener_set_orientation", F_AudioListenerSetOrientation, 7, 0},
-    {"audio_listener_get_data", F_AudioListenerGetData, 1, 0},
-    {"audio_set_master_gain", F_AudioSetMasterGain, 2, 0},
-    {"audio_get_master_gain", F_AudioGetMasterGain, 1, 0},
-    {"audio_sound_get_gain", F_AudioSoundGetGain, 1, 0},
-    {"audio_sound_get_pitch", F_AudioSoundGetPitch, 1, 0},
-    {"audio_get_name", F_AudioGetName, 1, 0},
-    {"audio_sound_set_track_position", F_AudioSoundSetTrackPosition, 2, 0},
-    {"audio_sound_get_track_position", F_AudioSoundGetTrackPosition, 1, 0},
-    {"audio_group_load", F_AudioGroupLoad, 1, 0},
-    {"audio_group_unload", F_AudioGroupUnload, 1, 0},
-    {"audio_group_is_loaded", F_AudioGroupIsLoaded, 1, 0},
-    {"audio_group_load_progress", F_AudioGroupLoadProgress, 1, 0},
-    {"audio_group_name", F_AudioGroupName, 1, 0},
-    {"audio_group_stop_all", F_AudioGroupStopAll, 1, 0},
-    {"audio_group_set_gain", F_AudioGroupSetGain, 3, 0},
-    {"audio_create_buffer_sound", F_AudioCreateBufferSound, 6, 0},
-    {"audio_free_buffer_sound", F_AudioFreeBufferSound, 1, 0},
-    {"audio_create_play_queue", F_AudioCreatePlayQueue, 3, 0},
-    {"audio_free_play_queue", F_AudioFreePlayQueue, 1, 0},
-    {"audio_queue_sound", F_AudioQueueSound, 4, 0},
-    {"audio_start_recording", F_AudioStartRecording, 1, 0},
-    {"audio_stop_recording", F_AudioStopRecording, 1, 0},
-    {"audio_get_recorder_count", F_AudioGetRecorderCount, 0, 0},
-    {"audio_get_recorder_info", F_AudioGetRecorderInfo, 1, 0},
-    {"audio_sound_get_listener_mask", F_AudioSoundGetListenerMask, 1, 0},
-    {"audio_sound_set_listener_mask", F_AudioSoundSetListenerMask, 2, 0},
-    {"audio_emitter_get_listener_mask", F_AudioEmitterGetListenerMask, 1, 0},
-    {"audio_emitter_set_listener_mask", F_AudioEmitterSetListenerMask, 2, 0},
-    {"audio_get_listener_mask", F_AudioGetListenerMask, 0, 0},
-    {"audio_set_listener_mask", F_AudioSetListenerMask, 1, 0},
-    {"audio_get_listener_info", F_AudioGetListenerInfo, 1, 0},
-    {"audio_get_listener_count", F_AudioGetListenerCount, 0, 0},
-    {"audio_create_sync_group", F_AudioCreateSyncGroup, 1, 0},
-    {"audio_destroy_sync_group", F_AudioDestroySyncGroup, 1, 0},
-    {"audio_play_in_sync_group", F_AudioPlayInSyncGroup, 4, 0},
-    {"audio_start_sync_group", F_AudioStartSyncGroup, 1, 0},
-    {"audio_pause_sync_group", F_AudioPauseSyncGroup, 1, 0},
-    {"audio_resume_sync_group", F_AudioResumeSyncGroup, 1, 0},
-    {"audio_stop_sync_group", F_AudioStopSyncGroup, 1, 0},
-    {"audio_sync_group_get_track_pos", F_AudioSyncGroupGetTrackPos, 1, 0},
-    {"audio_sync_group_debug", F_AudioSyncGroupDebug, 1, 0},
-    {"audio_sync_group_is_playing", F_AudioSyncGroupIsPlaying, 1, 0},
-    {"audio_create_stream", F_AudioCreateStream, 1, 0},
-    {"audio_destroy_stream", F_AudioDestroyStream, 1, 0},
-    {"audio_debug", F_AudioDebug, 1, 0},
-};
-
-}  // namespace
+#include "Files/Function/Sound/Sound_Rows.h"
 
 void Audio_InitBuiltins()
 {
-    Function_AddRows(kAudioRows);
+    Function_AddRows(g_SoundMciRows);
+    Function_AddRows(g_SoundPositionRows);
+    Function_AddRows(g_SoundSystemRows);
+    Function_AddRows(g_SoundEmitterRows);
+    Function_AddRows(g_SoundPlayRows);
+    Function_AddRows(g_SoundFalloffRows);
+    Function_AddRows(g_SoundControlRows);
+    Function_AddRows(g_SoundAvailableRows);
+    Function_AddRows(g_SoundPlayableRows);
+    Function_AddRows(g_SoundMasterGainRows);
+    Function_AddRows(g_SoundTypeRows);
+    Function_AddRows(g_SoundEmitterMixRows);
+    Function_AddRows(g_SoundChannelRows);
+    Function_AddRows(g_SoundMusicRows);
+    Function_AddRows(g_SoundGainRows);
+    Function_AddRows(g_SoundListenerRows);
+    Function_AddRows(g_SoundTrackRows);
+    Function_AddRows(g_SoundGroupRows);
+    Function_AddRows(g_SoundBufferRows);
+    Function_AddRows(g_SoundListenerMaskRows);
+    Function_AddRows(g_SoundStreamRows);
+    Function_AddRows(g_SoundDebugRows);
 }

@@ -1,14 +1,13 @@
-// The builtins of the audio system itself: its state, names, audio groups,
-// the debug switch, the deprecated music calls and the MCI command.
+// The builtins of the audio system itself: the MCI command, whether sound is
+// on and available, the deprecated music calls and the debug switch; and the
+// event that tells the game the system is available.
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Result.h"
-#include "Files/Function/Sound/Sound_Builtins.h"
+#include "Files/Function/Sound/Sound_NoAudio.h"
 #include "Files/Function/Sound/Sound_Register.h"
+#include "Files/Function/Sound/Sound_Rows.h"
 #include "Files/IO/AsyncRequest.h"
-#include "Files/Sound/Audio_Group.h"
 #include "Files/Sound/Audio_Main.h"
-#include "Files/Sound/Audio_Play.h"
-#include "Files/Sound/Audio_Voice.h"
 #include "Files/Support/DS/Support_DSMap.h"
 #include "Lumbrix/CommandLine.h"
 #include "Platform/ErrorPrint.h"
@@ -23,8 +22,6 @@ void System_Deprecated(const char* message)
     if (!SoundBuiltin_NoAudio())
         Console_Printf("%s", message);
 }
-
-}  // namespace
 
 void F_MCICommand(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
 {
@@ -76,65 +73,51 @@ void F_AudioMusicGain(RValue&, VXObjectBase*, VXObjectBase*, int, RValue*)
     System_Deprecated("audio_music_gain :: deprecated function\n");
 }
 
-void F_AudioGetName(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
-{
-    if (SoundBuiltin_NoAudio())
-        return;
-    const char* name = Audio_GetName(Arg_GetInt32(args, 0));
-    Result_SetString(result, name ? name : "<undefined>");
-}
-
-void F_AudioGroupLoad(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
-{
-    if (!SoundBuiltin_NoAudio())
-        Result_SetReal(result, AudioGroupSet_Load(Arg_GetInt32(args, 0)) ? 1.0 : 0.0);
-}
-
-void F_AudioGroupUnload(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
-{
-    if (!SoundBuiltin_NoAudio())
-        Result_SetReal(result, AudioGroupSet_Unload(Arg_GetInt32(args, 0)) ? 1.0 : 0.0);
-}
-
-void F_AudioGroupIsLoaded(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
-{
-    if (!SoundBuiltin_NoAudio())
-        Result_SetReal(result, AudioGroupSet_IsLoaded(Arg_GetInt32(args, 0)) ? 1.0 : 0.0);
-}
-
-void F_AudioGroupLoadProgress(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
-{
-    if (!SoundBuiltin_NoAudio())
-        Result_SetReal(result, AudioGroupSet_GetProgress(Arg_GetInt32(args, 0)));
-}
-
-void F_AudioGroupName(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
-{
-    if (!SoundBuiltin_NoAudio())
-        Result_SetString(result, AudioGroupSet_GetName(Arg_GetInt32(args, 0)));
-}
-
-void F_AudioGroupStopAll(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
-{
-    if (SoundBuiltin_NoAudio() || !Audio_IsOn())
-        return;
-    const int32_t group = Arg_GetInt32(args, 0);
-    for (uint64_t i = 0; i < g_AudioVoices.length; ++i) {
-        CNoise* voice = g_AudioVoices.data[i];
-        const cAudio_Sound* sound = voice && voice->active ? Audio_GetSound(voice->soundId) : nullptr;
-        if (sound && sound->group == group)
-            Audio_StopVoice(voice, false);
-    }
-}
-
 void F_AudioDebug(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     if (!SoundBuiltin_NoAudio())
         g_CommandLine.debugOverlayFlags = Arg_GetReal(args, 0) > 0.0 ? kSystemAudioDebugFlag : 0;
 }
 
+}  // namespace
+
 void Audio_PostSystemStatusEvent()
 {
     const int32_t map = DsMap_CreateFromPairs(2, "event_type", 0.0, "audio_system_status", "status", 0.0, "available");
     Async_PostMapEvent(map, kSystemStatusEvent);
 }
+
+namespace {
+
+const BuiltinRow kSoundMciRows[] = {
+    {"MCI_command", F_MCICommand, 1, 0},
+};
+
+const BuiltinRow kSoundSystemRows[] = {
+    {"audio_system", F_AudioSystem, 0, 0},
+};
+
+const BuiltinRow kSoundAvailableRows[] = {
+    {"audio_system_is_available", F_AudioSystemIsAvailable, 0, 0},
+};
+
+const BuiltinRow kSoundMusicRows[] = {
+    {"audio_play_music", F_AudioPlayMusic, 2, 0},
+    {"audio_stop_music", F_AudioStopMusic, 0, 0},
+    {"audio_pause_music", F_AudioPauseMusic, 0, 0},
+    {"audio_resume_music", F_AudioResumeMusic, 0, 0},
+    {"audio_music_is_playing", F_AudioMusicIsPlaying, 0, 0},
+    {"audio_music_gain", F_AudioMusicGain, 2, 0},
+};
+
+const BuiltinRow kSoundDebugRows[] = {
+    {"audio_debug", F_AudioDebug, 1, 0},
+};
+
+}  // namespace
+
+const std::span<const BuiltinRow> g_SoundMciRows = kSoundMciRows;
+const std::span<const BuiltinRow> g_SoundSystemRows = kSoundSystemRows;
+const std::span<const BuiltinRow> g_SoundAvailableRows = kSoundAvailableRows;
+const std::span<const BuiltinRow> g_SoundMusicRows = kSoundMusicRows;
+const std::span<const BuiltinRow> g_SoundDebugRows = kSoundDebugRows;

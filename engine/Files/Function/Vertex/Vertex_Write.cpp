@@ -255,6 +255,16 @@ const WriteForms kWriteForms[] = {
     {"vertex_freeze", F_VertexFreeze, F_VertexFreezeFast},
 };
 
+}  // namespace
+
+void VertexBuffer_SetChecked(bool strict)
+{
+    for (const WriteForms& forms : kWriteForms)
+        Function_Replace(forms.name, strict ? forms.checked : forms.unchecked);
+}
+
+namespace {
+
 const BuiltinRow kVertexWriteRows[] = {
     {"vertex_position", F_VertexPosition, BUILTIN_ANY_ARGUMENTS, 0},
     {"vertex_position_3d", F_VertexPosition3D, BUILTIN_ANY_ARGUMENTS, 0},
@@ -275,9 +285,3 @@ const BuiltinRow kVertexWriteRows[] = {
 }  // namespace
 
 const std::span<const BuiltinRow> g_VertexWriteRows = kVertexWriteRows;
-
-void VertexBuffer_SetChecked(bool strict)
-{
-    for (const WriteForms& forms : kWriteForms)
-        Function_Replace(forms.name, strict ? forms.checked : forms.unchecked);
-}

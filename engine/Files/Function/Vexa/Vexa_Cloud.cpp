@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int kPathCapacity = 1024;
+constexpr int kCloudPathCapacity = 1024;
 
 // Two arguments, not both of them other than strings.
 bool SaveArgumentsValid(int argc, RValue* args)
@@ -64,11 +64,11 @@ void F_CloudFileSave(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RVa
         return;
     const std::string name = Arg_GetString(args, 0);
     const std::string description = Arg_GetString(args, 1);
-    char path[kPathCapacity];
+    char path[kCloudPathCapacity];
     if (LoadSave_SaveFileExists(name.c_str())) {
-        LoadSave_ResolveWritePath(path, kPathCapacity, name.c_str());
+        LoadSave_ResolveWritePath(path, kCloudPathCapacity, name.c_str());
     } else if (LoadSave_FileExistsInBundle(name.c_str())) {
-        LoadSave_ResolveReadPath(path, kPathCapacity, name.c_str());
+        LoadSave_ResolveReadPath(path, kCloudPathCapacity, name.c_str());
     } else {
         FailedToOpen(name.c_str());
         return;
@@ -128,17 +128,6 @@ void F_AnalyticsEventExt(RValue&, VXObjectBase*, VXObjectBase*, int argc, RValue
         Analytics_EventExt(name.c_str(), int32_t(pairs.size()), pairs.data());
 }
 
-const BuiltinRow kVexaCloudRows[] = {
-    {"cloud_file_save", F_CloudFileSave, 2, 0},
-    {"cloud_string_save", F_CloudStringSave, 2, 0},
-    {"cloud_synchronise", F_CloudSynchronise, 0, 0},
-};
-
-const BuiltinRow kVexaAnalyticsRows[] = {
-    {"analytics_event", F_AnalyticsEvent, 1, 0},
-    {"analytics_event_ext", F_AnalyticsEventExt, -1, 0},
-};
-
 }  // namespace
 
 int32_t CloudFuncAsync(const CloudCompletion* completion, void*, int32_t* asyncLoad)
@@ -165,6 +154,21 @@ int32_t CloudFuncAsync(const CloudCompletion* completion, void*, int32_t* asyncL
                                        "description", 0.0, descriptionText);
     return ASYNC_EVENT_CLOUD;
 }
+
+namespace {
+
+const BuiltinRow kVexaCloudRows[] = {
+    {"cloud_file_save", F_CloudFileSave, 2, 0},
+    {"cloud_string_save", F_CloudStringSave, 2, 0},
+    {"cloud_synchronise", F_CloudSynchronise, 0, 0},
+};
+
+const BuiltinRow kVexaAnalyticsRows[] = {
+    {"analytics_event", F_AnalyticsEvent, 1, 0},
+    {"analytics_event_ext", F_AnalyticsEventExt, -1, 0},
+};
+
+}  // namespace
 
 const std::span<const BuiltinRow> g_VexaCloudRows = kVexaCloudRows;
 const std::span<const BuiltinRow> g_VexaAnalyticsRows = kVexaAnalyticsRows;

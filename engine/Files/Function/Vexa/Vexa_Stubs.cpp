@@ -1,26 +1,31 @@
 // The bodies that stand for builtins of other platforms, and the names the
 // platform family registers to them. Code written for those platforms finds
 // every name and runs on.
-#include "Files/Function/Vexa/Vexa_Stubs.h"
 #include "Files/Code/Result.h"
 #include "Files/Function/Vexa/Vexa_Rows.h"
 #include "Platform/Console.h"
 
+namespace {
+
+// The real -1.
 void Platform_UnsupportedMinusOne(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
 {
     Result_SetReal(result, -1.0);
 }
 
+// The real 0.
 void extension_stubfunc_real(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
 {
     Result_SetReal(result, 0.0);
 }
 
+// The empty string.
 void extension_stubfunc_string(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
 {
     Result_SetString(result, "");
 }
 
+// The real 0, with a line on the debug console per call.
 void Win8_Unsupported(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
 {
     g_pDebugConsole->Output("Windows8 functionality not supported\n");
@@ -32,8 +37,6 @@ void UWP_Unsupported(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
     g_pDebugConsole->Output("Windows UWP functionality not supported\n");
     Result_SetReal(result, 0.0);
 }
-
-namespace {
 
 // Results 0, in five blocks between the family's other rows.
 const BuiltinRow kRealStubRows[] = {

@@ -1,34 +1,17 @@
-// The builtins of sync groups, streams, buffer sounds, play queues and recording.
+// The builtins of sync groups and streams: the sounds the Ogg thread
+// decodes as they play.
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Result.h"
-#include "Files/Function/Sound/Sound_Builtins.h"
+#include "Files/Function/Sound/Sound_NoAudio.h"
+#include "Files/Function/Sound/Sound_Rows.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Audio_Ogg.h"
-#include "Files/Sound/Audio_Queue.h"
-#include "Files/Sound/Audio_Record.h"
 #include "Files/Sound/Audio_Runtime.h"
 #include "Lumbrix/CommandLine.h"
 
 namespace {
 
-constexpr int32_t kRuntimeSyncGroupDebugFlag = 32;
-
-}  // namespace
-
-void F_AudioCreateBufferSound(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
-{
-    if (SoundBuiltin_NoAudio())
-        return;
-    Result_SetReal(result,
-                   Audio_CreateBufferSound(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2),
-                                           Arg_GetInt32(args, 3), Arg_GetInt32(args, 4), Arg_GetInt32(args, 5)));
-}
-
-void F_AudioFreeBufferSound(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
-{
-    if (!SoundBuiltin_NoAudio())
-        Result_SetReal(result, Audio_FreeBufferSound(Arg_GetInt32(args, 0)));
-}
+constexpr int32_t kStreamSyncGroupDebugFlag = 32;
 
 void F_AudioCreateSyncGroup(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
@@ -83,7 +66,7 @@ void F_AudioSyncGroupDebug(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* a
     if (SoundBuiltin_NoAudio())
         return;
     const int32_t group = Arg_GetInt32(args, 0);
-    g_CommandLine.debugOverlayFlags = group == -1 ? 0 : kRuntimeSyncGroupDebugFlag;
+    g_CommandLine.debugOverlayFlags = group == -1 ? 0 : kStreamSyncGroupDebugFlag;
     g_OggAudio.SetDebugSyncGroup(group);
 }
 
@@ -105,46 +88,21 @@ void F_AudioDestroyStream(RValue& result, VXObjectBase*, VXObjectBase*, int, RVa
         Result_SetReal(result, Audio_DestroyStream(Arg_GetInt32(args, 0)));
 }
 
-void F_AudioCreatePlayQueue(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
-{
-    if (!SoundBuiltin_NoAudio())
-        Result_SetReal(result,
-                       Audio_CreatePlayQueue(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2)));
-}
+const BuiltinRow kSoundStreamRows[] = {
+    {"audio_create_sync_group", F_AudioCreateSyncGroup, 1, 0},
+    {"audio_destroy_sync_group", F_AudioDestroySyncGroup, 1, 0},
+    {"audio_play_in_sync_group", F_AudioPlayInSyncGroup, 4, 0},
+    {"audio_start_sync_group", F_AudioStartSyncGroup, 1, 0},
+    {"audio_pause_sync_group", F_AudioPauseSyncGroup, 1, 0},
+    {"audio_resume_sync_group", F_AudioResumeSyncGroup, 1, 0},
+    {"audio_stop_sync_group", F_AudioStopSyncGroup, 1, 0},
+    {"audio_sync_group_get_track_pos", F_AudioSyncGroupGetTrackPos, 1, 0},
+    {"audio_sync_group_debug", F_AudioSyncGroupDebug, 1, 0},
+    {"audio_sync_group_is_playing", F_AudioSyncGroupIsPlaying, 1, 0},
+    {"audio_create_stream", F_AudioCreateStream, 1, 0},
+    {"audio_destroy_stream", F_AudioDestroyStream, 1, 0},
+};
 
-void F_AudioFreePlayQueue(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
-{
-    if (!SoundBuiltin_NoAudio())
-        Result_SetReal(result, Audio_FreePlayQueue(Arg_GetInt32(args, 0)));
-}
+}  // namespace
 
-void F_AudioQueueSound(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
-{
-    if (!SoundBuiltin_NoAudio())
-        Result_SetReal(result,
-                       Audio_QueueSound(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2),
-                                        Arg_GetInt32(args, 3)));
-}
-
-void F_AudioStartRecording(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
-{
-    if (!SoundBuiltin_NoAudio())
-        Result_SetReal(result, Audio_StartRecording(Arg_GetInt32(args, 0)));
-}
-
-void F_AudioStopRecording(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
-{
-    Result_SetReal(result, Audio_StopRecording(Arg_GetInt32(args, 0)));
-}
-
-void F_AudioGetRecorderCount(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
-{
-    if (!SoundBuiltin_NoAudio())
-        Result_SetReal(result, Audio_EnumerateRecordingDevices());
-}
-
-void F_AudioGetRecorderInfo(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
-{
-    if (!SoundBuiltin_NoAudio())
-        Result_SetReal(result, Audio_GetRecorderInfo(Arg_GetInt32(args, 0)));
-}
+const std::span<const BuiltinRow> g_SoundStreamRows = kSoundStreamRows;

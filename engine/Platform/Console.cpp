@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Platform/MemoryManager.h"
+#include "host/fs/File.h"
 
 ConsoleSettings g_ConsoleSettings;
 
@@ -21,7 +22,7 @@ TConsole s_OutputStreamConsole(false);
 // Appends to the log file; false when it cannot be opened.
 bool AppendToFile(const char* path, const char* text)
 {
-    FILE* file = fopen(path, "a+");
+    FILE* file = host::File_Open(path, "a+");
     if (!file)
         return false;
     fputs(text, file);

@@ -71,6 +71,7 @@
 #include "Window/ErrorShow.h"
 #include "Window/MessagePump.h"
 #include "Window/Window.h"
+#include "host/fs/File.h"
 #include "host/fs/Paths.h"
 #include "host/window/Window.h"
 #include "video/VideoPlayer.h"
@@ -95,7 +96,7 @@ void ReportAllocationFailure(const char* message, bool)
 void SetDefaultGameFile()
 {
     const std::string beside = host::ExecutableDirectoryFile("data.win");
-    FILE* file = beside.empty() ? nullptr : fopen(beside.c_str(), "rb");
+    FILE* file = beside.empty() ? nullptr : host::File_OpenForReading(beside.c_str());
     if (!file)
         return;
     fclose(file);

@@ -1,5 +1,5 @@
-// Opening a file's contents for reading, and removing a file. The contents
-// are read and written through stdio.
+// Opening a file's contents, and removing a file. The contents are read and
+// written through stdio.
 #pragma once
 
 #include <cstdio>
@@ -9,6 +9,9 @@ namespace host {
 // Null when the path cannot be opened. A pipe without a writer does not make
 // the open wait.
 FILE* File_OpenForReading(const char* path);
+// A stream with an fopen mode ("r", "w" or "a", then "+", "b", "x"); null
+// (errno set) when the path cannot be opened so.
+FILE* File_Open(const char* path, const char* mode);
 // Removes a file or link (never a folder).
 bool File_Remove(const char* path);
 

@@ -1,6 +1,8 @@
 // OPTN in both layouts with its defaults, and "options.ini" beside the game.
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 
 #include "Files/Option/Options_Ini.h"
 #include "Files/Support/Ini/IniFile.h"
@@ -191,6 +193,20 @@ TEST_F(OptionsIni, KeysApplyUnlessTheCommandLineGaveThem)
     g_CommandLine.sleepMarginGiven = true;
     Options_LoadIniBeside(Game().c_str());
     EXPECT_EQ(g_SleepMargin, 12);
+}
+
+TEST_F(OptionsIni, AFileOutsideTheSandboxIsReadAndWrittenBackWhole)
+{
+    Write("[s]\na=1\n");
+    const std::string path = (m_dir / "options.ini").string();
+    IniFile ini(path.c_str(), true);
+    ini.WriteString("s", "b", "two");
+    char* text = ini.Serialise();
+    std::ifstream file(path, std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(written, "[s]\r\nb=\"two\"\r\na=\"1\"\r\n");
+    EXPECT_EQ(written, text);
+    MemoryManager_Free(text);
 }
 
 TEST_F(OptionsIni, PathsWithBackslashesEndInAForwardSlashAndBareNamesAreSkipped)

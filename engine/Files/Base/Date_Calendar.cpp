@@ -1,10 +1,10 @@
 #include "Files/Base/Date_Calendar.h"
 
-#include <clocale>
 #include <cmath>
 #include <ctime>
 
 #include "Files/Base/Date_Time.h"
+#include "host/system/Locale.h"
 
 namespace {
 
@@ -175,9 +175,7 @@ bool Date_Format(double date, const char* format, char* text, size_t size)
     std::tm fields;
     if (!Date_BreakDownInZone(date, &fields))
         return false;
-    setlocale(LC_ALL, "");
-    const size_t length = strftime(text, size, format, &fields);
-    setlocale(LC_ALL, "C");
+    const size_t length = host::Locale_FormatTime(text, size, format, fields);
     text[length] = '\0';
     return true;
 }

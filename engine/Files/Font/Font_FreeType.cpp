@@ -6,7 +6,6 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -20,6 +19,7 @@
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
 #include "host/fs/Tree.h"
+#include "host/system/UserFolder.h"
 
 namespace {
 
@@ -33,12 +33,9 @@ int32_t Round26(FT_Pos value)
 std::vector<std::string> SystemFontFolders()
 {
     std::vector<std::string> folders = {"/usr/share/fonts", "/usr/local/share/fonts"};
-    const char* dataHome = getenv("XDG_DATA_HOME");
-    const char* home = getenv("HOME");
-    if (dataHome && *dataHome)
-        folders.emplace_back(std::string(dataHome) + "/fonts");
-    else if (home && *home)
-        folders.emplace_back(std::string(home) + "/.local/share/fonts");
+    const std::string userData = host::UserFolder_Data();
+    if (!userData.empty())
+        folders.push_back(userData + "/fonts");
     return folders;
 }
 

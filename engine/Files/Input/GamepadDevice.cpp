@@ -1,10 +1,9 @@
 #include "Files/Input/GamepadDevice.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <cstring>
 
+#include "Files/Base/Text_Compare.h"
 #include "Files/IO/AsyncRequest.h"
 #include "Files/Input/GamepadMapping.h"
 #include "Files/Support/DS/Support_DSMap.h"
@@ -159,7 +158,7 @@ GamepadOption* GamepadDevice::FindOption(const char* optionName)
     if (!optionName)
         return nullptr;
     for (GamepadOption& option : options) {
-        if (strcasecmp(option.name, optionName) == 0)
+        if (Text_CompareNoCase(option.name, optionName) == 0)
             return &option;
     }
     return nullptr;

@@ -1,13 +1,12 @@
 #include "Files/Input/GamepadMapping.h"
 
-#include <strings.h>
-
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "Files/Base/Text_Compare.h"
 #include "Files/IO/Files/LoadSave.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
@@ -41,7 +40,7 @@ int32_t KeyIndex(const char* key)
     }();
     const size_t length = strlen(key);
     for (int32_t i = 0; i < GAMEPAD_BINDING_COUNT; ++i) {
-        if (lengths[size_t(i)] == length && strcasecmp(key, g_GamepadMappingKeys[i]) == 0)
+        if (lengths[size_t(i)] == length && Text_CompareNoCase(key, g_GamepadMappingKeys[i]) == 0)
             return i;
     }
     return -1;
@@ -49,11 +48,11 @@ int32_t KeyIndex(const char* key)
 
 int32_t PlatformCode(const char* value)
 {
-    if (strcasecmp(value, "mac os x") == 0)
+    if (Text_CompareNoCase(value, "mac os x") == 0)
         return GAMEPAD_PLATFORM_MACOS;
-    if (strcasecmp(value, "linux") == 0)
+    if (Text_CompareNoCase(value, "linux") == 0)
         return GAMEPAD_PLATFORM_LINUX;
-    if (strcasecmp(value, "android") == 0)
+    if (Text_CompareNoCase(value, "android") == 0)
         return GAMEPAD_PLATFORM_ANDROID;
     return GAMEPAD_PLATFORM_WINDOWS;
 }
@@ -114,7 +113,7 @@ bool ParseBinding(const char* value, GamepadBinding* binding)
 
 void ParseField(GamepadMapping* mapping, const char* key, const char* value)
 {
-    if (strcasecmp(key, "platform") == 0) {
+    if (Text_CompareNoCase(key, "platform") == 0) {
         mapping->platform = PlatformCode(value);
         return;
     }
@@ -270,7 +269,7 @@ GamepadMapping* GamepadMapping_Find(const uint8_t guid[16])
     char text[33];
     GamepadMapping_GuidText(guid, text);
     for (GamepadMapping* mapping = g_Database; mapping; mapping = mapping->next) {
-        if (mapping->platform == GAMEPAD_PLATFORM_HERE && strcasecmp(mapping->guid, text) == 0)
+        if (mapping->platform == GAMEPAD_PLATFORM_HERE && Text_CompareNoCase(mapping->guid, text) == 0)
             return mapping;
     }
     return nullptr;

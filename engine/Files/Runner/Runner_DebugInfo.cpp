@@ -1,14 +1,13 @@
 // The debug-information file beside the game file: where each code object's
 // debug record lies, and the script and instance records.
-#include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "Files/IO/Files/LoadSave.h"
 #include "Files/Runner/Runner_Data.h"
 #include "Lumbrix/GameData.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
-#include "host/fs/FileStat.h"
 
 namespace {
 
@@ -29,26 +28,6 @@ DebugInfo g_Debug;
 uint32_t RunnerDebugInfo_Word(const uint8_t* p)
 {
     return GameData_ReadU32(p);
-}
-
-// The whole file; null when it is missing, unreadable or too large.
-uint8_t* ReadWhole(const std::string& path, uint32_t* size)
-{
-    host::FileStat info;
-    if (!host::FileStat_Get(path.c_str(), &info) || info.kind != host::FileKind::File || info.size > INT32_MAX)
-        return nullptr;
-    FILE* file = fopen(path.c_str(), "rb");
-    if (!file)
-        return nullptr;
-    auto* data = static_cast<uint8_t*>(LX_ALLOC(info.size + 1, false));
-    const size_t read = fread(data, 1, size_t(info.size), file);
-    fclose(file);
-    if (read != size_t(info.size)) {
-        MemoryManager_Free(data);
-        return nullptr;
-    }
-    *size = uint32_t(read);
-    return data;
 }
 
 // Keeps the tables of one chunk; false when they do not fit in it.
@@ -105,10 +84,11 @@ void DebugInfo_LoadBeside(const char* gamePath)
     std::string path = gamePath;
     const size_t dot = path.rfind('.');
     path = (dot == std::string::npos ? path : path.substr(0, dot)) + ".vxdebug";
-    uint32_t size = 0;
-    uint8_t* data = ReadWhole(path, &size);
+    int32_t length = 0;
+    uint8_t* data = LoadSave_ReadWholeFile(path.c_str(), &length);
     if (!data)
         return;
+    const auto size = uint32_t(length);
     g_Debug.data = data;
     g_Debug.size = size;
     if (size < 8 || uint64_t(RunnerDebugInfo_Word(data + 4)) + 8 != size)

@@ -4,11 +4,12 @@
 // "OggMutex" before the AL context's "ALC".
 #pragma once
 
+#include <tremor/ivorbisfile.h>
+
 #include <atomic>
 #include <cstdint>
 
 #include "Platform/Thread.h"
-#include "tremor/ivorbisfile.h"
 
 struct cAudio_Sound;
 struct CNoise;

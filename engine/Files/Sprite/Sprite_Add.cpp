@@ -1,8 +1,8 @@
 #include "Files/Sprite/Sprite_Add.h"
 
 #include <cstring>
-#include <strings.h>
 
+#include "Files/Base/Text_Compare.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Image/Bitmap.h"
 #include "Files/Graphics/Surface/Graphics_Surface.h"
@@ -18,7 +18,7 @@ constexpr int32_t kPlaceholderSize = 64;
 bool IsVectorFile(const char* source)
 {
     const size_t length = strlen(source);
-    return length >= 4 && strcasecmp(source + length - 4, ".vxs") == 0;
+    return length >= 4 && Text_CompareNoCase(source + length - 4, ".vxs") == 0;
 }
 
 bool FileFound(const char* source)

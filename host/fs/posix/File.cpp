@@ -16,6 +16,11 @@ FILE* File_OpenForReading(const char* path)
     return file;
 }
 
+FILE* File_Open(const char* path, const char* mode)
+{
+    return fopen(path, mode);
+}
+
 bool File_Remove(const char* path)
 {
     return unlink(path) == 0;

@@ -2,9 +2,9 @@
 
 #include <climits>
 #include <cstdlib>
-#include <strings.h>
 
 #include "Files/Base/Checksum.h"
+#include "Files/Base/Text_Compare.h"
 #include "Files/Code/JS/JSConvert.h"
 #include "Files/Code/Value/Array.h"
 #include "Files/Code/Value/VXObjectBase.h"
@@ -307,12 +307,12 @@ bool String_ToBool(const char* text, bool* out)
         *out = d > 0.5;
         return true;
     }
-    if (strcasecmp(text, "true") == 0) {
+    if (Text_CompareNoCase(text, "true") == 0) {
         *out = true;
         return true;
     }
     *out = false;
-    return strcasecmp(text, "false") == 0;
+    return Text_CompareNoCase(text, "false") == 0;
 }
 
 double String_ParseReal(const char* text, bool report, bool* failed)

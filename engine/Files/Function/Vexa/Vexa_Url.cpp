@@ -1,11 +1,10 @@
 // URL opening of the platform family: a URL goes to the browser; a bare file
 // name is looked up in the save area and the game's files and opened as a
 // file URL.
-#include <strings.h>
-
 #include <cstring>
 #include <string>
 
+#include "Files/Base/Text_Compare.h"
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Result.h"
 #include "Files/Function/Vexa/Vexa_Rows.h"
@@ -59,7 +58,7 @@ void UrlOpen(RValue& result, int argc, RValue* args)
             return;
         }
     }
-    if (strncasecmp(text, "file:/", 6) == 0) {
+    if (Text_CompareNoCaseN(text, "file:/", 6) == 0) {
         Error_Print("file URI protocol not support.");
         return;
     }

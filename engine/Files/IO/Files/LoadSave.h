@@ -39,6 +39,9 @@ bool LoadSave_FileExists(const char* path);
 // null when it is not a regular file of at most LOADSAVE_MAX_WHOLE_FILE bytes
 // that can be read whole.
 uint8_t* LoadSave_ReadWholeFile(const char* path, int32_t* size);
+// Writes the whole file; the old file stays as it was unless every byte was
+// written: false then.
+bool LoadSave_WriteWholeFile(const char* path, const void* bytes, int32_t length);
 FILE* LoadSave_OpenFile(const char* path, const char* mode);
 // A file at the new path is never replaced.
 bool LoadSave_RenameFile(const char* from, const char* to);

@@ -70,12 +70,21 @@ uint8_t* LoadSave_ReadWholeFile(const char* path, int32_t* size)
     return block;
 }
 
+bool LoadSave_WriteWholeFile(const char* path, const void* bytes, int32_t length)
+{
+    FileAtomicWriter writer;
+    if (length < 0 || !FileAtomic_Open(&writer, path))
+        return false;
+    FileAtomic_Write(&writer, bytes, size_t(length));
+    return FileAtomic_Commit(&writer);
+}
+
 FILE* LoadSave_OpenFile(const char* path, const char* mode)
 {
     if (!path || !*path || !mode)
         return nullptr;
     const LoadSavePlace place = LoadSave_PlaceOf(path);
-    return place.folder ? host::Beneath_Open(place.folder, place.path, mode) : fopen(path, mode);
+    return place.folder ? host::Beneath_Open(place.folder, place.path, mode) : host::File_Open(path, mode);
 }
 
 bool LoadSave_RenameFile(const char* from, const char* to)
@@ -120,11 +129,7 @@ bool LoadSave_WriteFile(const char* name, const void* bytes, int32_t length)
     if (!*path || length < 0)
         return false;
     File_CreateParentDirectory(path);
-    FileAtomicWriter writer;
-    if (!FileAtomic_Open(&writer, path))
-        return false;
-    FileAtomic_Write(&writer, bytes, size_t(length));
-    return FileAtomic_Commit(&writer);
+    return LoadSave_WriteWholeFile(path, bytes, length);
 }
 
 bool LoadSave_DeleteFile(const char* name)

@@ -1,12 +1,11 @@
 #include "Files/IO/Http/Http_Headers.h"
 
-#include <strings.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "Files/Base/Text_Compare.h"
 #include "Files/Code/Value/RValue.h"
 #include "Files/Code/Value/RValueConvert.h"
 #include "Files/Support/DS/Support_DS.h"
@@ -37,7 +36,7 @@ bool HoldsLineBreak(const std::string& text)
 
 bool Named(const HeaderEntry& entry, const char* name)
 {
-    return entry.nameIsString && strcasecmp(entry.name.c_str(), name) == 0;
+    return entry.nameIsString && Text_CompareNoCase(entry.name.c_str(), name) == 0;
 }
 
 }  // namespace

@@ -39,30 +39,6 @@ void FreeSection(IniSection* section)
     delete section;
 }
 
-// The whole file, NUL-terminated; null when it cannot be read.
-char* ReadWholeFile(const char* path, int32_t* length)
-{
-    FILE* file = fopen(path, "rb");
-    if (!file)
-        return nullptr;
-    char* text = nullptr;
-    long size = -1;
-    if (fseek(file, 0, SEEK_END) == 0)
-        size = ftell(file);
-    if (size >= 0 && size < INT32_MAX && fseek(file, 0, SEEK_SET) == 0) {
-        text = static_cast<char*>(LX_ALLOC(uint64_t(size) + 1, false));
-        if (fread(text, 1, size_t(size), file) == size_t(size)) {
-            text[size] = '\0';
-            *length = int32_t(size);
-        } else {
-            MemoryManager_Free(text);
-            text = nullptr;
-        }
-    }
-    fclose(file);
-    return text;
-}
-
 // A value holding '"' is written between apostrophes so that it reads back
 // whole; the reader takes either quote.
 char Quote(const char* value)
@@ -98,7 +74,7 @@ bool IniFile::LoadText()
         return false;
     MemoryManager_Free(text);
     if (!sandboxed)
-        text = ReadWholeFile(fileName, &length);
+        text = reinterpret_cast<char*>(LoadSave_ReadWholeFile(fileName, &length));
     else if (LoadSave_SaveFileExists(fileName))
         text = reinterpret_cast<char*>(LoadSave_ReadSaveFile(fileName, &length));
     else
@@ -320,12 +296,10 @@ char* IniFile::Serialise()
     }
     *at = '\0';
     if (dirty && fileName) {
-        if (sandboxed) {
+        if (sandboxed)
             LoadSave_WriteFile(fileName, out, int32_t(at - out));
-        } else if (FILE* file = fopen(fileName, "wb")) {
-            fwrite(out, 1, size_t(at - out), file);
-            fclose(file);
-        }
+        else
+            LoadSave_WriteWholeFile(fileName, out, int32_t(at - out));
         dirty = 0;
     }
     return out;

@@ -85,27 +85,6 @@ TEST(UTF8Test, CompareN)
     }
 }
 
-TEST(UTF8Test, CompareNoCaseFoldsOnlyAToZ)
-{
-    struct Case {
-        const char* a;
-        const char* b;
-        int sign;
-    };
-    const Case cases[] = {
-        {"Data/File", "data/file", 0},
-        {"abc", "abd", -1},
-        {"abc", "ab", 1},
-        {"\xC3\x89", "\xC3\xA9", -1},  // E acute and e acute differ
-        {"", "", 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.a << " " << c.b);
-        const int32_t result = UTF8_CompareNoCase(c.a, c.b);
-        EXPECT_EQ((result > 0) - (result < 0), c.sign);
-    }
-}
-
 TEST(UTF8Test, FindLastOf)
 {
     const char path[] = "a/b\\c";

@@ -22,11 +22,6 @@ uint32_t PeekChar(const char* p)
     return UTF8_GetChar(&p);
 }
 
-int32_t LowerAscii(uint32_t code)
-{
-    return int32_t(code >= 'A' && code <= 'Z' ? code + ('a' - 'A') : code);
-}
-
 }  // namespace
 
 uint32_t UTF8_GetChar(const char** cursor)
@@ -91,19 +86,6 @@ int32_t UTF8_CompareN(const char* a, const char* b, int32_t n)
     if (compared >= n)
         return 0;
     // One text ended first; an ended text counts as 0.
-    return int32_t(PeekChar(a) - PeekChar(b));
-}
-
-int32_t UTF8_CompareNoCase(const char* a, const char* b)
-{
-    while (*a && *b) {
-        const char* startA = a;
-        const char* startB = b;
-        const uint32_t ca = UTF8_GetChar(&a);
-        const uint32_t cb = UTF8_GetChar(&b);
-        if (LowerAscii(ca) != LowerAscii(cb))
-            return int32_t(PeekChar(startA) - PeekChar(startB));
-    }
     return int32_t(PeekChar(a) - PeekChar(b));
 }
 

@@ -14,7 +14,5 @@ void UTF8_PutChar(char** cursor, uint32_t code);
 int32_t UTF8_Length(const char* text);
 // 0 when the first n code points are equal, else the difference of the first differing ones.
 int32_t UTF8_CompareN(const char* a, const char* b, int32_t n);
-// 0 when the texts are equal ignoring the case of A to Z.
-int32_t UTF8_CompareNoCase(const char* a, const char* b);
 // The last code point equal to c1 or c2 (the terminator included), or null.
 const char* UTF8_FindLastOf(const char* text, int32_t c1, int32_t c2);

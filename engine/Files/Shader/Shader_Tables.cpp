@@ -1,6 +1,6 @@
 #include "Files/Shader/Shader_Tables.h"
 
-#include "Files/Base/UTF8.h"
+#include "Files/Base/Text_Compare.h"
 #include "Files/Shader/Shader.h"
 #include "Platform/MemoryManager.h"
 
@@ -71,7 +71,7 @@ void TablesAddConstants(D3DShader* shader, const ShaderProgram& program, int32_t
 int32_t Shader_UsageOfSemantic(const char* semantic)
 {
     for (const TablesSemanticUsage& entry : kTablesSemanticUsages) {
-        if (UTF8_CompareNoCase(entry.semantic, semantic) == 0)
+        if (Text_CompareNoCase(entry.semantic, semantic) == 0)
             return entry.usage;
     }
     return VERTEX_USAGE_TEXCOORD;

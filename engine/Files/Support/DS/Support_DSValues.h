@@ -25,6 +25,6 @@ bool DsValues_Grow(DsValues* values, int32_t step, int32_t kind);
 void DsValues_Free(DsValues* values, int32_t used);
 // Storage of the source's capacity holding copies of its first copied values,
 // with a proxy when the source has one; false when the storage cannot grow.
-// The owner is the structure the proxy marks.
+// The owner is the whole structure, which the proxy casts back by its kind.
 bool DsValues_CopyFrom(DsValues* values, const DsValues* source, int32_t copied, int32_t kind, void* owner);
 void DsValues_Mark(const DsValues* values, int32_t from, int32_t to);

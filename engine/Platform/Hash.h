@@ -448,14 +448,18 @@ public:
         Node* node = bucket.first;
         while (node && node->key != key)
             node = node->next;
-        if (!node)
-            return false;
-        Unlink(bucket, node);
-        if (deleteValue)
-            delete node->value;
-        MemoryManager_Free(node);
-        --count;
-        return true;
+        return Drop(bucket, node, deleteValue);
+    }
+
+    // Unlinks the node of the key's bucket that holds the value (never
+    // deleted); false when there is none.
+    bool RemoveValue(int32_t key, const T* value)
+    {
+        Bucket& bucket = buckets[key & mask];
+        Node* node = bucket.first;
+        while (node && node->value != value)
+            node = node->next;
+        return Drop(bucket, node, false);
     }
 
     void Clear(bool deleteValues)
@@ -479,6 +483,19 @@ public:
 private:
     // Stands in for the buckets when they could not be allocated; never written.
     static inline Bucket s_noBuckets{};
+
+    // Unlinks and frees the node, deleting its value with deleteValue; false for none.
+    bool Drop(Bucket& bucket, Node* node, bool deleteValue)
+    {
+        if (!node)
+            return false;
+        Unlink(bucket, node);
+        if (deleteValue)
+            delete node->value;
+        MemoryManager_Free(node);
+        --count;
+        return true;
+    }
 
     static void Unlink(Bucket& bucket, Node* node)
     {

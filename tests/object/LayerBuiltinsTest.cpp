@@ -370,6 +370,11 @@ TEST_F(LayerBuiltins, ElementsAreListedTypedAndMoved)
     const int32_t element = Room_Current->instanceMap->Find(a->id)->value->id;
     EXPECT_EQ(LayerBuiltins_Numbers(Call("layer_get_all_elements", {Real(from)})),
               (std::vector<int32_t>{element, tilemap}));
+    // Another goes after the leading instance, before the elements already there.
+    const int32_t sprite = int32_t(Number(Call("layer_sprite_create", {Real(from), Real(0), Real(0), Real(0)})));
+    EXPECT_EQ(LayerBuiltins_Numbers(Call("layer_get_all_elements", {Real(from)})),
+              (std::vector<int32_t>{element, sprite, tilemap}));
+    Call("layer_sprite_destroy", {Real(sprite)});
     EXPECT_EQ(Number(Call("layer_get_element_type", {Real(tilemap)})), LAYER_ELEMENT_TILEMAP);
     EXPECT_EQ(Number(Call("layer_get_element_type", {Real(element)})), LAYER_ELEMENT_INSTANCE);
     EXPECT_EQ(Number(Call("layer_tilemap_exists", {Real(from), Real(tilemap)})), 1);

@@ -109,6 +109,10 @@ TEST_F(Planners, NonSolidInstancesBlockOnlyWithCheckAllOrAsTheObject)
     CallOn(mover, nullptr, "mp_linear_step", {Real(40), Real(0), Real(8), Real(0)});
     EXPECT_EQ(mover->x, 8.0f) << "only solid instances block";
     EXPECT_EQ(mover->direction, 0.0f);
+
+    mover->SetPosition(0.0f, 0.0f);
+    EXPECT_EQ(Number(CallOn(mover, nullptr, "mp_potential_step_object", {Real(40), Real(0), Real(8), Real(2)})), 0);
+    EXPECT_NEAR(mover->direction, 330.0f, kPlanNear) << "the object's post turns the potential step";
 }
 
 TEST_F(Planners, ALinearPathStopsAtAWall)

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "Files/Collision/InstanceWorkList.h"
 #include "Files/Collision/RTree.h"
 #include "Files/Object/Instance.h"
+#include "Files/Object/InstanceLink.h"
 #include "Files/Object/Instance_BoundingBox.h"
 #include "Files/Object/Instance_Resources.h"
 #include "Files/Object/Object.h"
@@ -115,8 +115,8 @@ void CollisionTree_Delete()
 void CollisionTree_Reset()
 {
     CollisionTree_Delete();
-    WorkList_Clear(&g_DirtyList);
-    WorkList_Clear(&g_CheckList);
+    InstanceLink_Clear(&g_DirtyList);
+    InstanceLink_Clear(&g_CheckList);
 }
 
 void CollisionTree_AddInstance(CInstance* instance)
@@ -133,14 +133,14 @@ void CollisionTree_MarkDirty(CInstance* instance)
         return;
     if (!(object->flags & kTreeObjectFlags) && !(instance->instanceFlags & INSTANCE_FLAG_SOLID))
         return;
-    WorkList_PushFront(&g_DirtyList, &instance->dirtyLink);
+    InstanceLink_PushFront(&g_DirtyList, &instance->dirtyLink);
     CollisionTree_AddToCheckList(instance);
 }
 
 void CollisionTree_AddToCheckList(CInstance* instance)
 {
     if (instance->object && (instance->object->flags & OBJECT_COLLISIONS))
-        WorkList_PushFront(&g_CheckList, &instance->checkLink);
+        InstanceLink_PushFront(&g_CheckList, &instance->checkLink);
 }
 
 void CollisionTree_RemoveInstance(CInstance* instance)
@@ -149,10 +149,10 @@ void CollisionTree_RemoveInstance(CInstance* instance)
         RemoveFromTree(instance, CurrentBox(instance));
         instance->instanceFlags &= ~INSTANCE_FLAG_IN_COLLISION_TREE;
     }
-    if (WorkList_IsLinked(&instance->dirtyLink))
-        WorkList_Unlink(&instance->dirtyLink);
-    if (WorkList_IsLinked(&instance->checkLink))
-        WorkList_Unlink(&instance->checkLink);
+    if (InstanceLink_IsLinked(&instance->dirtyLink))
+        InstanceLink_Unlink(&instance->dirtyLink);
+    if (InstanceLink_IsLinked(&instance->checkLink))
+        InstanceLink_Unlink(&instance->checkLink);
 }
 
 void CollisionTree_Update(CInstance* instance, float oldLeft, float oldTop, float oldRight, float oldBottom)
@@ -170,9 +170,9 @@ void CollisionTree_Update(CInstance* instance, float oldLeft, float oldTop, floa
 
 void CollisionTree_UpdateDirty()
 {
-    while (!WorkList_IsEmpty(&g_DirtyList)) {
+    while (!InstanceLink_IsEmpty(&g_DirtyList)) {
         CInstance* instance = OwnerOf(g_DirtyList.next);
-        WorkList_Unlink(&instance->dirtyLink);
+        InstanceLink_Unlink(&instance->dirtyLink);
         if (instance->IsLive())
             Compute_BoundingBox(instance, true);
     }
@@ -193,7 +193,7 @@ void CollisionTree_Rebuild(bool resetObjects)
         if (!object)
             continue;
         if ((object->flags & kTreeObjectFlags) || (instance->instanceFlags & INSTANCE_FLAG_SOLID)) {
-            WorkList_PushFront(&g_DirtyList, &instance->dirtyLink);
+            InstanceLink_PushFront(&g_DirtyList, &instance->dirtyLink);
             CollisionTree_AddToCheckList(instance);
         }
         if (!(instance->instanceFlags & CollisionTree_ExclusionMask) && (object->flags & OBJECT_COLLISION_ENABLED))
@@ -248,16 +248,16 @@ int32_t CollisionTree_PrepareObject(int32_t target, CObject** object)
 
 CInstance* CollisionTree_CheckListFront()
 {
-    return WorkList_IsEmpty(&g_CheckList) ? nullptr : OwnerOf(g_CheckList.next);
+    return InstanceLink_IsEmpty(&g_CheckList) ? nullptr : OwnerOf(g_CheckList.next);
 }
 
 void CollisionTree_CheckListUnlink(CInstance* instance)
 {
-    if (WorkList_IsLinked(&instance->checkLink))
-        WorkList_Unlink(&instance->checkLink);
+    if (InstanceLink_IsLinked(&instance->checkLink))
+        InstanceLink_Unlink(&instance->checkLink);
 }
 
 bool CollisionTree_OnCheckList(const CInstance* instance)
 {
-    return WorkList_IsLinked(&instance->checkLink);
+    return InstanceLink_IsLinked(&instance->checkLink);
 }

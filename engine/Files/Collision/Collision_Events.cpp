@@ -4,11 +4,11 @@
 
 #include "Files/Collision/CollisionTree.h"
 #include "Files/Collision/Collision_Sprite.h"
-#include "Files/Collision/InstanceWorkList.h"
 #include "Files/Collision/RTree.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Object/Event_Dispatch.h"
 #include "Files/Object/Instance.h"
+#include "Files/Object/InstanceLink.h"
 #include "Files/Object/Instance_Collision.h"
 #include "Files/Object/Instance_Motion.h"
 #include "Files/Object/Object.h"
@@ -121,7 +121,7 @@ void HandleCollision()
 {
     ProfilerScope section(PROFILE_HANDLE_COLLISION);
     g_Pairs.count = 0;
-    WorkList_Clear(&g_Requery);
+    InstanceLink_Clear(&g_Requery);
     if (!CollisionTree_Find())
         return;
     CollisionTree_UpdateDirty();
@@ -131,13 +131,13 @@ void HandleCollision()
             continue;
         QueryFrom(self);
         if (HasAnimatedPreciseMask(self))
-            WorkList_PushFront(&g_Requery, &self->checkLink);
+            InstanceLink_PushFront(&g_Requery, &self->checkLink);
         self->collisionStamp = g_PassNumber;
     }
     ++g_PassNumber;
-    while (!WorkList_IsEmpty(&g_Requery)) {
+    while (!InstanceLink_IsEmpty(&g_Requery)) {
         CInstance* instance = g_Requery.next->owner;
-        WorkList_Unlink(&instance->checkLink);
+        InstanceLink_Unlink(&instance->checkLink);
         CollisionTree_AddToCheckList(instance);
     }
     const int32_t count = g_Pairs.count;

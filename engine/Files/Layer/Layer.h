@@ -250,8 +250,15 @@ CLayer* Layer_FindByName(const CRoom* room, const char* name);
 // Names of layers and elements compare without regard to ASCII case.
 bool Layer_NameEquals(const char* a, const char* b);
 CLayerElement* Layer_FindElement(CRoom* room, int32_t elementId, CLayer** outLayer);
+// The room's layer list and each layer's element list. What is unlinked
+// keeps its links while a walk may stand on it, so that the walk goes on.
+void Layer_UnlinkLayer(CRoom* room, CLayer* layer);
+// Links the layer before `before`, or at the tail when it is null.
+void Layer_LinkLayerBefore(CRoom* room, CLayer* before, CLayer* layer);
 // Takes the element out of its layer's list only (maps and record stay).
 void Layer_UnlinkElement(CLayer* layer, CLayerElement* element);
+// Links the element before `before`, or at the tail when it is null.
+void Layer_LinkElementBefore(CLayer* layer, CLayerElement* before, CLayerElement* element);
 // The element must carry its id already.
 void Layer_InsertElement(CRoom* room, CLayer* layer, CLayerElement* element, bool append);
 int32_t Layer_AddElement(CRoom* room, CLayer* layer, CLayerElement* element, bool makeRuntime);

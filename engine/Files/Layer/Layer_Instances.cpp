@@ -10,66 +10,6 @@
 
 namespace {
 
-void UnlinkElement(CLayer* layer, CLayerElement* element)
-{
-    if (element->previous)
-        element->previous->next = element->next;
-    else
-        layer->elementHead = element->next;
-    if (element->next)
-        element->next->previous = element->previous;
-    else
-        layer->elementTail = element->previous;
-    element->next = element->previous = nullptr;
-    --layer->elementCount;
-}
-
-// Links the element before `before`, or at the tail when it is null.
-void LinkBefore(CLayer* layer, CLayerElement* before, CLayerElement* element)
-{
-    element->next = before;
-    element->previous = before ? before->previous : layer->elementTail;
-    if (element->previous)
-        element->previous->next = element;
-    else
-        layer->elementHead = element;
-    if (before)
-        before->previous = element;
-    else
-        layer->elementTail = element;
-    ++layer->elementCount;
-}
-
-void UnlinkLayer(CRoom* room, CLayer* layer)
-{
-    if (layer->previous)
-        layer->previous->next = layer->next;
-    else
-        room->layerHead = layer->next;
-    if (layer->next)
-        layer->next->previous = layer->previous;
-    else
-        room->layerTail = layer->previous;
-    layer->next = layer->previous = nullptr;
-    --room->layerCount;
-}
-
-// Links the layer before `before`, or at the tail when it is null.
-void LinkLayerBefore(CRoom* room, CLayer* before, CLayer* layer)
-{
-    layer->next = before;
-    layer->previous = before ? before->previous : room->layerTail;
-    if (layer->previous)
-        layer->previous->next = layer;
-    else
-        room->layerHead = layer;
-    if (before)
-        before->previous = layer;
-    else
-        room->layerTail = layer;
-    ++room->layerCount;
-}
-
 CInstance* ElementInstance(const CLayerElement* element)
 {
     if (element->kind != LAYER_ELEMENT_INSTANCE)
@@ -110,26 +50,28 @@ void MergeInto(CRoom* room, CLayer* layer, CLayer* target)
     CLayerElement* activeBefore = target->elementHead;
     CLayerElement* otherBefore = lastActive ? lastActive->next : target->elementHead;
     while (CLayerElement* element = layer->elementHead) {
-        UnlinkElement(layer, element);
+        Layer_UnlinkElement(layer, element);
         element->layer = target;
         if (CInstance* instance = ElementInstance(element))
             instance->layerId = target->id;
         if (InDeactivatedList(element))
-            LinkBefore(target, firstDeactivated, element);
+            Layer_LinkElementBefore(target, firstDeactivated, element);
         else if (IsActiveInstance(element))
-            LinkBefore(target, activeBefore, element);
+            Layer_LinkElementBefore(target, activeBefore, element);
         else
-            LinkBefore(target, otherBefore, element);
+            Layer_LinkElementBefore(target, otherBefore, element);
     }
-    UnlinkLayer(room, layer);
+    Layer_UnlinkLayer(room, layer);
+    // Merged away, the layer ends a walk standing on it.
+    layer->next = layer->previous = nullptr;
     room->layerMap->Remove(layer->id);
     LayerPool_Release(layer);
 }
 
 void MoveLayer(CRoom* room, CLayer* layer, CLayer* before)
 {
-    UnlinkLayer(room, layer);
-    LinkLayerBefore(room, before, layer);
+    Layer_UnlinkLayer(room, layer);
+    Layer_LinkLayerBefore(room, before, layer);
 }
 
 }  // namespace
@@ -176,8 +118,8 @@ void Layer_AddInstance(CRoom* room, CLayer* layer, CInstance* instance)
     if (!reused) {
         Layer_InsertElement(room, layer, element, instance->instanceFlags & INSTANCE_FLAG_IN_DEACTIVATED_LIST);
     } else if ((instance->instanceFlags & INSTANCE_FLAG_DEACTIVATED) && element->layer) {
-        UnlinkElement(element->layer, element);
-        LinkBefore(element->layer, nullptr, element);
+        Layer_UnlinkElement(element->layer, element);
+        Layer_LinkElementBefore(element->layer, nullptr, element);
     }
 }
 
@@ -282,8 +224,9 @@ void Layer_SortInstanceElement(CRoom* room, CInstance* instance)
     if (!element || !element->layer)
         return;
     CLayer* layer = element->layer;
-    UnlinkElement(layer, element);
-    LinkBefore(layer, (instance->instanceFlags & INSTANCE_FLAG_DEACTIVATED) ? nullptr : layer->elementHead, element);
+    Layer_UnlinkElement(layer, element);
+    Layer_LinkElementBefore(layer, (instance->instanceFlags & INSTANCE_FLAG_DEACTIVATED) ? nullptr : layer->elementHead,
+                            element);
 }
 
 int32_t Layer_GetInstanceLayerId(const CRoom* room, int32_t instanceId)
@@ -302,7 +245,9 @@ bool LayerElement_BindInstance(CRoom* room, CLayer* layer, CLayerInstanceElement
     if (instance->instanceFlags & INSTANCE_FLAG_ON_LAYER) {
         CLayerInstanceElement* old = FindInstanceElement(room, instance->id);
         if (old && old != element && old->layer) {
-            UnlinkElement(old->layer, old);
+            Layer_UnlinkElement(old->layer, old);
+            // Replaced, the element ends a walk standing on it.
+            old->next = old->previous = nullptr;
             room->elementMap->Remove(old->id);
             ElementPool_Release(old);
             room->instanceMap->Insert(instance->id, element);
@@ -342,8 +287,8 @@ void Room_InitLayerRuntime(CRoom* room)
             CLayerElement* previous = element->previous;
             const CInstance* instance = ElementInstance(element);
             if (instance && (instance->instanceFlags & INSTANCE_FLAG_DEACTIVATED)) {
-                UnlinkElement(layer, element);
-                LinkBefore(layer, nullptr, element);
+                Layer_UnlinkElement(layer, element);
+                Layer_LinkElementBefore(layer, nullptr, element);
             }
             element = previous;
         }

@@ -50,74 +50,6 @@ uint32_t LayerNameKey(CLayer* layer)
     return layer->nameKey;
 }
 
-void LayerRoom_UnlinkLayer(CRoom* room, CLayer* layer)
-{
-    if (layer->previous)
-        layer->previous->next = layer->next;
-    else
-        room->layerHead = layer->next;
-    if (layer->next)
-        layer->next->previous = layer->previous;
-    else
-        room->layerTail = layer->previous;
-    // A walk standing on the layer goes on through its old links.
-    if (!Layer_InWalk())
-        layer->next = layer->previous = nullptr;
-    --room->layerCount;
-}
-
-void PushElementHead(CLayer* layer, CLayerElement* element)
-{
-    element->previous = nullptr;
-    element->next = layer->elementHead;
-    if (layer->elementHead)
-        layer->elementHead->previous = element;
-    else
-        layer->elementTail = element;
-    layer->elementHead = element;
-    ++layer->elementCount;
-}
-
-void PushElementTail(CLayer* layer, CLayerElement* element)
-{
-    element->next = nullptr;
-    element->previous = layer->elementTail;
-    if (layer->elementTail)
-        layer->elementTail->next = element;
-    else
-        layer->elementHead = element;
-    layer->elementTail = element;
-    ++layer->elementCount;
-}
-
-void InsertElementAfter(CLayer* layer, CLayerElement* after, CLayerElement* element)
-{
-    element->previous = after;
-    element->next = after->next;
-    if (after->next)
-        after->next->previous = element;
-    else
-        layer->elementTail = element;
-    after->next = element;
-    ++layer->elementCount;
-}
-
-void LayerRoom_UnlinkElement(CLayer* layer, CLayerElement* element)
-{
-    if (element->previous)
-        element->previous->next = element->next;
-    else
-        layer->elementHead = element->next;
-    if (element->next)
-        element->next->previous = element->previous;
-    else
-        layer->elementTail = element->previous;
-    // A walk standing on the element goes on through its old links.
-    if (!Layer_InWalk())
-        element->next = element->previous = nullptr;
-    --layer->elementCount;
-}
-
 // The instance leaves the layer; with destroy it is destroyed after the element is gone.
 void TakeInstanceOff(CRoom* room, CLayerInstanceElement* element, CInstance* instance)
 {
@@ -165,17 +97,7 @@ void Layer_LinkByDepth(CRoom* room, CLayer* layer)
     CLayer* before = room->layerHead;
     while (before && layer->depth >= before->depth)
         before = before->next;
-    layer->next = before;
-    layer->previous = before ? before->previous : room->layerTail;
-    if (layer->previous)
-        layer->previous->next = layer;
-    else
-        room->layerHead = layer;
-    if (before)
-        before->previous = layer;
-    else
-        room->layerTail = layer;
-    ++room->layerCount;
+    Layer_LinkLayerBefore(room, before, layer);
     room->layerMap->Insert(layer->id, layer);
 }
 
@@ -236,27 +158,21 @@ CLayerElement* Layer_FindElement(CRoom* room, int32_t elementId, CLayer** outLay
     return element;
 }
 
-void Layer_UnlinkElement(CLayer* layer, CLayerElement* element)
-{
-    if (layer && element)
-        LayerRoom_UnlinkElement(layer, element);
-}
-
 void Layer_InsertElement(CRoom* room, CLayer* layer, CLayerElement* element, bool append)
 {
     if (!room || !layer || !element)
         return;
     EnsureMaps(room);
     if (append) {
-        PushElementTail(layer, element);
+        Layer_LinkElementBefore(layer, nullptr, element);
     } else if (element->kind == LAYER_ELEMENT_INSTANCE || !layer->elementHead ||
                !IsActiveInstanceElement(layer->elementHead)) {
-        PushElementHead(layer, element);
+        Layer_LinkElementBefore(layer, layer->elementHead, element);
     } else {
         CLayerElement* last = layer->elementHead;
         while (last->next && IsActiveInstanceElement(last->next))
             last = last->next;
-        InsertElementAfter(layer, last, element);
+        Layer_LinkElementBefore(layer, last->next, element);
     }
     element->layer = layer;
     room->elementMap->Insert(element->id, element);
@@ -311,7 +227,7 @@ void Layer_FreeElement(CRoom* room, CLayer* layer, CLayerElement* element, bool 
         if (destroyInstance)
             destroyId = instanceElement->instanceId;
     }
-    LayerRoom_UnlinkElement(layer, element);
+    Layer_UnlinkElement(layer, element);
     ElementPool_Release(element);
     // Last: the destroy event may change the layer, the element is gone by then.
     if (destroyId != kNoDestroy)
@@ -337,7 +253,7 @@ void Layer_Destroy(CRoom* room, int32_t layerId)
     layer->beingDestroyed = true;
     while (layer->elementHead)
         Layer_FreeElement(room, layer, layer->elementHead, true);
-    LayerRoom_UnlinkLayer(room, layer);
+    Layer_UnlinkLayer(room, layer);
     room->layerMap->Remove(layerId);
     LayerPool_Release(layer);
 }
@@ -349,7 +265,7 @@ void Room_ClearLayers(CRoom* room)
     while (CLayer* layer = room->layerHead) {
         while (layer->elementHead)
             Layer_FreeElement(room, layer, layer->elementHead, false);
-        LayerRoom_UnlinkLayer(room, layer);
+        Layer_UnlinkLayer(room, layer);
         LayerPool_Release(layer);
     }
     room->lastFoundElement = nullptr;

@@ -13,13 +13,6 @@ namespace {
 
 constexpr int32_t kIdMapBuckets = 512;
 
-void MakeEmpty(InstanceLink* link, CInstance* owner)
-{
-    link->next = link;
-    link->previous = link;
-    link->owner = owner;
-}
-
 }  // namespace
 
 CHash<CInstance>& Instance_IdMap()
@@ -44,9 +37,9 @@ CInstance::CInstance(float px, float py, int32_t instanceId, int32_t objectIndex
     className = "[[Instance]]";
     for (int32_t& steps : alarm)
         steps = -1;
-    MakeEmpty(&checkLink, this);
-    MakeEmpty(&dirtyLink, this);
-    MakeEmpty(&withLink, this);
+    InstanceLink_Init(&checkLink, this);
+    InstanceLink_Init(&dirtyLink, this);
+    InstanceLink_Init(&withLink, this);
     SetObjectIndex(objectIndexToBind, joinObjectLists);
 }
 
@@ -119,26 +112,8 @@ void Instance_MapInsert(CInstance* instance)
 // instance's entry goes.
 void Instance_MapRemove(CInstance* instance)
 {
-    if (instance->idMapEntries == 0)
-        return;
-    CHash<CInstance>& map = Instance_IdMap();
-    auto& bucket = map.buckets[instance->id & map.mask];
-    for (auto* node = bucket.first; node; node = node->next) {
-        if (node->value != instance)
-            continue;
-        if (node->prev)
-            node->prev->next = node->next;
-        else
-            bucket.first = node->next;
-        if (node->next)
-            node->next->prev = node->prev;
-        else
-            bucket.last = node->prev;
-        MemoryManager_Free(node);
-        --map.count;
+    if (instance->idMapEntries > 0 && Instance_IdMap().RemoveValue(instance->id, instance))
         --instance->idMapEntries;
-        return;
-    }
 }
 
 void CInstance_Unlink(CInstance* instance)

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Files/Code/Value/VXObjectBase.h"
+#include "Files/Object/InstanceLink.h"
 #include "Platform/Hash.h"
 
 class CCode;
@@ -63,13 +64,6 @@ struct InstancePathState {
     float timelineSpeed;
 };
 static_assert(sizeof(InstancePathState) == 52);
-
-// A link of an intrusive work list; empty when it points to itself.
-struct InstanceLink {
-    InstanceLink* next;
-    InstanceLink* previous;
-    CInstance* owner;
-};
 
 class CInstance : public VXObjectBase {
 public:

@@ -15,28 +15,9 @@ namespace {
 // already in it moves it to the end.
 InstanceLink g_WithList = {&g_WithList, &g_WithList, nullptr};
 
-void WithList_Unlink(InstanceLink* link)
-{
-    link->previous->next = link->next;
-    link->next->previous = link->previous;
-    link->next = link->previous = link;
-}
-
 void WithList_Append(CInstance* instance)
 {
-    InstanceLink* link = &instance->withLink;
-    if (link->next != link)
-        WithList_Unlink(link);
-    link->previous = g_WithList.previous;
-    link->next = &g_WithList;
-    g_WithList.previous->next = link;
-    g_WithList.previous = link;
-}
-
-void WithList_Clear()
-{
-    while (g_WithList.next != &g_WithList)
-        WithList_Unlink(g_WithList.next);
+    InstanceLink_PushBack(&g_WithList, &instance->withLink);
 }
 
 void WithList_AddMatching(const InstanceList& list, int32_t objectIndex)
@@ -88,7 +69,7 @@ int32_t BeginObject(WithIterator* it, VXObjectBase** self, VXObjectBase** other,
     const CObject* object = Object_Find(objectIndex);
     if (!object)
         return 0;
-    WithList_Clear();
+    InstanceLink_Clear(&g_WithList);
     for (const ObjectInstanceNode* node = object->allInstances.head; node; node = node->next) {
         if (node->instance && node->instance->IsLive())
             WithList_Append(node->instance);
@@ -102,7 +83,7 @@ int32_t BeginObject(WithIterator* it, VXObjectBase** self, VXObjectBase** other,
     int32_t count = 0;
     walk([&](CInstance*) { ++count; });
     const int32_t result = BeginMany(it, self, other, count, walk);
-    WithList_Clear();
+    InstanceLink_Clear(&g_WithList);
     return result;
 }
 

@@ -30,22 +30,26 @@ void MpResultFlag(RValue& result, bool value)
     Result_SetReal(result, value ? 1.0 : 0.0);
 }
 
-void F_MpLinearStep(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue* args)
+// A step of self towards the goal: the plain form blocks on all instances
+// (solid ones unless checkall), the object form on the object's instances.
+void MpStep(RValue& result, VXObjectBase* self, const RValue* args,
+            bool (*step)(CInstance*, float, float, float, int32_t, bool), bool objectForm)
 {
     MpResultFlag(result, false);
     if (CInstance* instance = Instance_FromObject(self))
         MpResultFlag(result,
-                     MP_LinearStep(instance, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2),
-                                   TARGET_ALL, Arg_GetBool(args, 3)));
+                     step(instance, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2),
+                          objectForm ? Arg_GetInt32(args, 3) : TARGET_ALL, objectForm || Arg_GetBool(args, 3)));
+}
+
+void F_MpLinearStep(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue* args)
+{
+    MpStep(result, self, args, MP_LinearStep, false);
 }
 
 void F_MpLinearStepObject(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
-    MpResultFlag(result, false);
-    if (CInstance* instance = Instance_FromObject(self))
-        MpResultFlag(result,
-                     MP_LinearStep(instance, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2),
-                                   Arg_GetInt32(args, 3), true));
+    MpStep(result, self, args, MP_LinearStep, true);
 }
 
 void MpLinearPath(RValue& result, VXObjectBase* self, RValue* args, int32_t object, bool checkAll)
@@ -77,20 +81,12 @@ void F_MpPotentialSettings(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* a
 
 void F_MpPotentialStep(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
-    MpResultFlag(result, false);
-    if (CInstance* instance = Instance_FromObject(self))
-        MpResultFlag(result,
-                     MP_PotentialStep(instance, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2),
-                                      TARGET_ALL, Arg_GetBool(args, 3)));
+    MpStep(result, self, args, MP_PotentialStep, false);
 }
 
 void F_MpPotentialStepObject(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
-    MpResultFlag(result, false);
-    if (CInstance* instance = Instance_FromObject(self))
-        MpResultFlag(result,
-                     MP_PotentialStep(instance, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2),
-                                      Arg_GetInt32(args, 3), true));
+    MpStep(result, self, args, MP_PotentialStep, true);
 }
 
 void MpPotentialPath(RValue& result, VXObjectBase* self, RValue* args, int32_t object, bool checkAll)

@@ -8,11 +8,12 @@
 
 namespace {
 
-const char kPulleyNoBody[] =
-    "physics_joint_pulley_create: An instance does not have an associated physics representation";
+// The wheel, weld and friction creators report under the pulley's name.
+const char kPulleyName[] = "physics_joint_pulley_create";
 
 // The two instances' bodies and the world a creator needs, checked in the
-// creators' order; false after the message of the first that fails.
+// creators' order; false after the message of the first that fails, a
+// missing body reported under the creator's name.
 struct PhysicsJointPair {
     CPhysicsObject* a = nullptr;
     CPhysicsObject* b = nullptr;
@@ -20,7 +21,7 @@ struct PhysicsJointPair {
 };
 
 bool PhysicsJointInstances(PhysicsJointPair* pair, const RValue* args, VXObjectBase* self, VXObjectBase* other,
-                           const char* noBody)
+                           const char* name)
 {
     const CInstance* first = PhysicsArg_JointInstance(args, 0, self, other);
     if (!first)
@@ -32,7 +33,7 @@ bool PhysicsJointInstances(PhysicsJointPair* pair, const RValue* args, VXObjectB
     pair->b = second->physicsObject;
     if (!pair->a || !pair->b) {
         if (PhysicsArg_CurrentWorld())
-            Error_Print("%s", noBody);
+            Error_Print("%s: An instance does not have an associated physics representation", name);
         else
             PhysicsArg_World();
         return false;
@@ -41,9 +42,9 @@ bool PhysicsJointInstances(PhysicsJointPair* pair, const RValue* args, VXObjectB
 }
 
 bool PhysicsJointPairOf(PhysicsJointPair* pair, const RValue* args, VXObjectBase* self, VXObjectBase* other,
-                        const char* noBody)
+                        const char* name)
 {
-    if (!PhysicsJointInstances(pair, args, self, other, noBody))
+    if (!PhysicsJointInstances(pair, args, self, other, name))
         return false;
     pair->world = PhysicsArg_World();
     return pair->world != nullptr;
@@ -53,9 +54,7 @@ void F_PhysicsJointDistanceCreate(RValue& result, VXObjectBase* self, VXObjectBa
 {
     Result_SetReal(result, -1.0);
     PhysicsJointPair p;
-    if (!PhysicsJointPairOf(&p, args, self, other,
-                            "physics_joint_distance_create: An instance does not have an associated physics "
-                            "representation"))
+    if (!PhysicsJointPairOf(&p, args, self, other, "physics_joint_distance_create"))
         return;
     Result_SetReal(result,
                    p.world->CreateDistanceJoint(p.a, p.b, Arg_GetFloat(args, 2), Arg_GetFloat(args, 3),
@@ -66,9 +65,7 @@ void F_PhysicsJointRopeCreate(RValue& result, VXObjectBase* self, VXObjectBase* 
 {
     Result_SetReal(result, -1.0);
     PhysicsJointPair p;
-    if (!PhysicsJointPairOf(&p, args, self, other,
-                            "physics_rope_distance_create: An instance does not have an associated physics "
-                            "representation"))
+    if (!PhysicsJointPairOf(&p, args, self, other, "physics_rope_distance_create"))
         return;
     Result_SetReal(result,
                    p.world->CreateRopeJoint(p.a, p.b, Arg_GetFloat(args, 2), Arg_GetFloat(args, 3),
@@ -80,9 +77,7 @@ void F_PhysicsJointRevoluteCreate(RValue& result, VXObjectBase* self, VXObjectBa
 {
     Result_SetReal(result, -1.0);
     PhysicsJointPair p;
-    if (!PhysicsJointPairOf(&p, args, self, other,
-                            "physics_joint_revolute_create: An instance does not have an associated physics "
-                            "representation"))
+    if (!PhysicsJointPairOf(&p, args, self, other, "physics_joint_revolute_create"))
         return;
     Result_SetReal(result,
                    p.world->CreateRevoluteJoint(p.a, p.b, Arg_GetFloat(args, 2), Arg_GetFloat(args, 3),
@@ -95,9 +90,7 @@ void F_PhysicsJointPrismaticCreate(RValue& result, VXObjectBase* self, VXObjectB
 {
     Result_SetReal(result, -1.0);
     PhysicsJointPair p;
-    if (!PhysicsJointPairOf(&p, args, self, other,
-                            "physics_joint_prismatic_create: An instance does not have an associated physics "
-                            "representation"))
+    if (!PhysicsJointPairOf(&p, args, self, other, "physics_joint_prismatic_create"))
         return;
     Result_SetReal(result,
                    p.world->CreatePrismaticJoint(p.a, p.b, Arg_GetFloat(args, 2), Arg_GetFloat(args, 3),
@@ -110,7 +103,7 @@ void F_PhysicsJointPulleyCreate(RValue& result, VXObjectBase* self, VXObjectBase
 {
     Result_SetReal(result, -1.0);
     PhysicsJointPair p;
-    if (!PhysicsJointPairOf(&p, args, self, other, kPulleyNoBody))
+    if (!PhysicsJointPairOf(&p, args, self, other, kPulleyName))
         return;
     Result_SetReal(result,
                    p.world->CreatePulleyJoint(p.a, p.b, Arg_GetFloat(args, 2), Arg_GetFloat(args, 3),
@@ -123,7 +116,7 @@ void F_PhysicsJointWheelCreate(RValue& result, VXObjectBase* self, VXObjectBase*
 {
     Result_SetReal(result, -1.0);
     PhysicsJointPair p;
-    if (!PhysicsJointPairOf(&p, args, self, other, kPulleyNoBody))
+    if (!PhysicsJointPairOf(&p, args, self, other, kPulleyName))
         return;
     Result_SetReal(result,
                    p.world->CreateWheelJoint(p.a, p.b, Arg_GetFloat(args, 2), Arg_GetFloat(args, 3),
@@ -137,9 +130,7 @@ void F_PhysicsJointGearCreate(RValue& result, VXObjectBase* self, VXObjectBase* 
 {
     Result_SetReal(result, -1.0);
     PhysicsJointPair p;
-    if (!PhysicsJointInstances(&p, args, self, other,
-                               "physics_joint_gear_create: An instance does not have an associated physics "
-                               "representation"))
+    if (!PhysicsJointInstances(&p, args, self, other, "physics_joint_gear_create"))
         return;
     CPhysicsJoint* joint1 = PhysicsJoint_Find(Arg_GetInt32(args, 2));
     CPhysicsJoint* joint2 = PhysicsJoint_Find(Arg_GetInt32(args, 3));
@@ -155,7 +146,7 @@ void F_PhysicsJointWeldCreate(RValue& result, VXObjectBase* self, VXObjectBase* 
 {
     Result_SetReal(result, -1.0);
     PhysicsJointPair p;
-    if (!PhysicsJointPairOf(&p, args, self, other, kPulleyNoBody))
+    if (!PhysicsJointPairOf(&p, args, self, other, kPulleyName))
         return;
     Result_SetReal(result,
                    p.world->CreateWeldJoint(p.a, p.b, Arg_GetFloat(args, 2), Arg_GetFloat(args, 3),
@@ -167,7 +158,7 @@ void F_PhysicsJointFrictionCreate(RValue& result, VXObjectBase* self, VXObjectBa
 {
     Result_SetReal(result, -1.0);
     PhysicsJointPair p;
-    if (!PhysicsJointPairOf(&p, args, self, other, kPulleyNoBody))
+    if (!PhysicsJointPairOf(&p, args, self, other, kPulleyName))
         return;
     Result_SetReal(result,
                    p.world->CreateFrictionJoint(p.a, p.b, Arg_GetFloat(args, 2), Arg_GetFloat(args, 3),

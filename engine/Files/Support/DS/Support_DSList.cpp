@@ -1,9 +1,9 @@
 #include "Files/Support/DS/Support_DSList.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Files/Base/Random.h"
-#include "Files/Code/GC/GC.h"
 #include "Files/Code/Value/RValueConvert.h"
 #include "Files/Support/DS/Support_DS.h"
 #include "Files/Support/DS/Support_DSNested.h"
@@ -24,33 +24,11 @@ CDS_List::~CDS_List()
     MemoryManager_Free(items);
 }
 
-bool CDS_List::Reserve(int32_t newCapacity)
-{
-    if (newCapacity == capacity)
-        return true;
-    if (newCapacity <= 0) {
-        MemoryManager_Free(items);
-        items = nullptr;
-        capacity = 0;
-        return true;
-    }
-    auto* grown = static_cast<RValue*>(LX_REALLOC(items, uint64_t(newCapacity) * sizeof(RValue)));
-    if (!grown) {
-        Error_Print("Unable to grow ds_list to %d items", newCapacity);
-        return false;
-    }
-    items = grown;
-    capacity = newCapacity;
-    return true;
-}
-
 void CDS_List::Add(const RValue* value)
 {
-    if (count == capacity) {
-        const int32_t step = capacity / 8 > kDSListGrowth ? capacity / 8 : kDSListGrowth;
-        if (int64_t(count) + step > INT32_MAX || !Reserve(count + step))
-            return;
-    }
+    // Grows by an eighth, at least by 16.
+    if (count == capacity && !DsValues_Grow(this, std::max(capacity / 8, kDSListGrowth), DS_KIND_LIST))
+        return;
     DS_Store(&items[count], value, &proxy, DS_KIND_LIST, this);
     ++count;
 }
@@ -59,7 +37,7 @@ void CDS_List::Insert(int32_t position, const RValue* value)
 {
     if (position < 0 || position > count)
         return;
-    if (count == capacity && (count > INT32_MAX - kDSListGrowth || !Reserve(count + kDSListGrowth)))
+    if (count == capacity && !DsValues_Grow(this, kDSListGrowth, DS_KIND_LIST))
         return;
     memmove(&items[position + 1], &items[position], uint64_t(count - position) * sizeof(RValue));
     RValue_SetUnset(&items[position]);
@@ -95,7 +73,7 @@ bool CDS_List::Set(int32_t position, const RValue* value, RValue* out)
         return false;
     }
     if (position >= count) {
-        if (position + 1 >= capacity && !Reserve(position + 1 + kDSListGrowth))
+        if (position + 1 >= capacity && !DsValues_Reserve(this, position + 1 + kDSListGrowth, DS_KIND_LIST))
             return false;
         count = position + 1;
     }
@@ -171,18 +149,14 @@ void CDS_List::Copy(const CDS_List* source)
         return;
     for (int32_t i = source->capacity; i < capacity; ++i)
         RValue_Free(&items[i]);
-    if (!Reserve(source->capacity))
+    if (!DsValues_CopyFrom(this, source, source->capacity, DS_KIND_LIST, this))
         return;
     count = source->count;
-    DSProxy_EnsureLike(&proxy, DS_KIND_LIST, this, source->proxy);
-    for (int32_t i = 0; i < capacity; ++i)
-        DS_CopyInto(&items[i], &source->items[i], proxy);
 }
 
 void CDS_List::MarkValues() const
 {
-    for (int32_t i = 0; i < count; ++i)
-        RValue_MarkGray(&items[i]);
+    DsValues_Mark(this, 0, count);
 }
 
 CDS_List* DsList_Get(int32_t index)

@@ -5,10 +5,9 @@
 #include <cstdint>
 
 #include "Files/Code/Value/RValue.h"
+#include "Files/Support/DS/Support_DSValues.h"
 
-class DS_GCProxy;
-
-class CDS_List {
+class CDS_List : public DsValues {
 public:
     CDS_List() = default;
     virtual ~CDS_List();
@@ -38,13 +37,8 @@ public:
     bool Read(const char* text, bool legacy);
 
     void MarkValues() const;
-    // Storage of exactly capacity items, added ones real 0; false when it cannot grow.
-    bool Reserve(int32_t newCapacity);
 
     int32_t count = 0;
-    int32_t capacity = 0;
-    RValue* items = nullptr;
-    DS_GCProxy* proxy = nullptr;
 };
 
 // The list at a list-table index; reports "Data structure with index does not exist." when there is none.

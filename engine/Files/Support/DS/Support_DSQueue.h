@@ -4,10 +4,9 @@
 #include <cstdint>
 
 #include "Files/Code/Value/RValue.h"
+#include "Files/Support/DS/Support_DSValues.h"
 
-class DS_GCProxy;
-
-class CDS_Queue {
+class CDS_Queue : public DsValues {
 public:
     CDS_Queue() = default;
     virtual ~CDS_Queue();
@@ -23,7 +22,6 @@ public:
     const RValue* Tail() const { return end > head ? &items[end - 1] : nullptr; }
     void Clear();
     void Copy(const CDS_Queue* source);
-    bool Reserve(int32_t newCapacity);
 
     void Write(char** out) const;
     bool Read(const char* text, bool legacy);
@@ -31,7 +29,4 @@ public:
 
     int32_t end = 0;
     int32_t head = 0;
-    int32_t capacity = 0;
-    RValue* items = nullptr;
-    DS_GCProxy* proxy = nullptr;
 };

@@ -1,10 +1,7 @@
 #include "Files/Support/DS/Support_DSStack.h"
 
-#include "Files/Code/GC/GC.h"
 #include "Files/Support/DS/Support_DS.h"
 #include "Files/Support/DS/Support_DSProxy.h"
-#include "Platform/ErrorPrint.h"
-#include "Platform/MemoryManager.h"
 
 namespace {
 
@@ -17,29 +14,9 @@ CDS_Stack::~CDS_Stack()
     Clear();
 }
 
-bool CDS_Stack::Reserve(int32_t newCapacity)
-{
-    if (newCapacity == capacity)
-        return true;
-    if (newCapacity <= 0) {
-        MemoryManager_Free(items);
-        items = nullptr;
-        capacity = 0;
-        return true;
-    }
-    auto* grown = static_cast<RValue*>(LX_REALLOC(items, uint64_t(newCapacity) * sizeof(RValue)));
-    if (!grown) {
-        Error_Print("Unable to grow ds_stack to %d items", newCapacity);
-        return false;
-    }
-    items = grown;
-    capacity = newCapacity;
-    return true;
-}
-
 void CDS_Stack::Push(const RValue* value)
 {
-    if (count == capacity && (count > INT32_MAX - kDSStackGrowth || !Reserve(count + kDSStackGrowth)))
+    if (count == capacity && !DsValues_Grow(this, kDSStackGrowth, DS_KIND_STACK))
         return;
     DS_Store(&items[count], value, &proxy, DS_KIND_STACK, this);
     ++count;
@@ -58,13 +35,8 @@ bool CDS_Stack::Pop(RValue* out)
 
 void CDS_Stack::Clear()
 {
-    for (int32_t i = 0; i < count; ++i)
-        RValue_Free(&items[i]);
-    MemoryManager_Free(items);
-    items = nullptr;
+    DsValues_Free(this, count);
     count = 0;
-    capacity = 0;
-    DSProxy_Detach(&proxy);
 }
 
 void CDS_Stack::Copy(const CDS_Stack* source)
@@ -72,16 +44,12 @@ void CDS_Stack::Copy(const CDS_Stack* source)
     if (source == this)
         return;
     Clear();
-    if (!Reserve(source->capacity))
+    if (!DsValues_CopyFrom(this, source, source->count, DS_KIND_STACK, this))
         return;
-    DSProxy_EnsureLike(&proxy, DS_KIND_STACK, this, source->proxy);
-    for (int32_t i = 0; i < source->count; ++i)
-        DS_CopyInto(&items[i], &source->items[i], proxy);
     count = source->count;
 }
 
 void CDS_Stack::MarkValues() const
 {
-    for (int32_t i = 0; i < count; ++i)
-        RValue_MarkGray(&items[i]);
+    DsValues_Mark(this, 0, count);
 }

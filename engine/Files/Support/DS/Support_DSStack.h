@@ -4,10 +4,9 @@
 #include <cstdint>
 
 #include "Files/Code/Value/RValue.h"
+#include "Files/Support/DS/Support_DSValues.h"
 
-class DS_GCProxy;
-
-class CDS_Stack {
+class CDS_Stack : public DsValues {
 public:
     CDS_Stack() = default;
     virtual ~CDS_Stack();
@@ -21,14 +20,10 @@ public:
     // Releases the entries and frees the array; detaches the proxy.
     void Clear();
     void Copy(const CDS_Stack* source);
-    bool Reserve(int32_t newCapacity);
 
     void Write(char** out) const;
     bool Read(const char* text, bool legacy);
     void MarkValues() const;
 
     int32_t count = 0;
-    int32_t capacity = 0;
-    RValue* items = nullptr;
-    DS_GCProxy* proxy = nullptr;
 };

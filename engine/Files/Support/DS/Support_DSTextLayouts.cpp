@@ -34,29 +34,50 @@ void ReadValues(DsTextReader* reader, RValue* cells, int32_t count, DS_GCProxy**
     RValue_Free(&value);
 }
 
+// Storage of count values read from the text, into an array that holds
+// nothing it owns; false when it cannot grow.
+bool ReadInto(DsValues* values, DsTextReader* reader, int32_t count, int32_t kind, void* owner)
+{
+    if (!DsValues_Reserve(values, count, kind))
+        return false;
+    ReadValues(reader, values->items, count, &values->proxy, kind, owner);
+    return true;
+}
+
+// The list's and the stack's form: the count, then that many values.
+char* WriteCounted(const DsValues* values, int32_t count, int32_t firstVersion)
+{
+    DsTextWriter writer;
+    DsTextWriter_Begin(&writer, firstVersion + kCurrent);
+    MemoryStream_WriteInt32(&writer.stream, count);
+    WriteValues(&writer, values->items, count);
+    return DsTextWriter_Finish(&writer);
+}
+
+template <typename Counted>
+bool ReadCounted(Counted* structure, const char* text, bool legacy, int32_t firstVersion, int32_t kind)
+{
+    DsTextReader reader;
+    if (!DsTextReader_Begin(&reader, text, firstVersion, legacy))
+        return false;
+    const int32_t n = DsTextReader_Count(&reader, 1);
+    structure->Clear();
+    if (!ReadInto(structure, &reader, n, kind, structure))
+        return false;
+    structure->count = n;
+    return true;
+}
+
 }  // namespace
 
 void CDS_Stack::Write(char** out) const
 {
-    DsTextWriter writer;
-    DsTextWriter_Begin(&writer, DS_VERSION_STACK + kCurrent);
-    MemoryStream_WriteInt32(&writer.stream, count);
-    WriteValues(&writer, items, count);
-    *out = DsTextWriter_Finish(&writer);
+    *out = WriteCounted(this, count, DS_VERSION_STACK);
 }
 
 bool CDS_Stack::Read(const char* text, bool legacy)
 {
-    DsTextReader reader;
-    if (!DsTextReader_Begin(&reader, text, DS_VERSION_STACK, legacy))
-        return false;
-    const int32_t n = DsTextReader_Count(&reader, 1);
-    Clear();
-    if (!Reserve(n))
-        return false;
-    ReadValues(&reader, items, n, &proxy, DS_KIND_STACK, this);
-    count = n;
-    return true;
+    return ReadCounted(this, text, legacy, DS_VERSION_STACK, DS_KIND_STACK);
 }
 
 void CDS_Queue::Write(char** out) const
@@ -82,9 +103,8 @@ bool CDS_Queue::Read(const char* text, bool legacy)
     if (newHead < 0 || newHead > newEnd || newEnd > n)
         return false;
     Clear();
-    if (!Reserve(n))
+    if (!ReadInto(this, &reader, n, DS_KIND_QUEUE, this))
         return false;
-    ReadValues(&reader, items, n, &proxy, DS_KIND_QUEUE, this);
     head = newHead;
     end = newEnd;
     return true;
@@ -92,25 +112,12 @@ bool CDS_Queue::Read(const char* text, bool legacy)
 
 void CDS_List::Write(char** out) const
 {
-    DsTextWriter writer;
-    DsTextWriter_Begin(&writer, DS_VERSION_LIST + kCurrent);
-    MemoryStream_WriteInt32(&writer.stream, count);
-    WriteValues(&writer, items, count);
-    *out = DsTextWriter_Finish(&writer);
+    *out = WriteCounted(this, count, DS_VERSION_LIST);
 }
 
 bool CDS_List::Read(const char* text, bool legacy)
 {
-    DsTextReader reader;
-    if (!DsTextReader_Begin(&reader, text, DS_VERSION_LIST, legacy))
-        return false;
-    const int32_t n = DsTextReader_Count(&reader, 1);
-    Clear();
-    if (!Reserve(n))
-        return false;
-    ReadValues(&reader, items, n, &proxy, DS_KIND_LIST, this);
-    count = n;
-    return true;
+    return ReadCounted(this, text, legacy, DS_VERSION_LIST, DS_KIND_LIST);
 }
 
 void CDS_Map::Write(char** out) const

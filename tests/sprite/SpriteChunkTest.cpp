@@ -192,7 +192,7 @@ TEST_F(SpriteChunk, SkeletonRecordsLogTheSpineErrorAndLoadingGoesOn)
     EXPECT_TRUE(loaded->frames.empty());
     EXPECT_EQ(loaded->GetFrameTexture(0), -1);
     const std::string banner(77, '!');
-    EXPECT_NE(consoles.error.text.find(banner + "\n" + banner + "\nSpine Error Detected: spr_hero - "),
+    EXPECT_NE(consoles.error.text.find(banner + "\n" + banner + "\nSkeleton Error Detected: spr_hero - "),
               std::string::npos)
         << consoles.error.text;
     EXPECT_TRUE(Sprite_Exists(1));

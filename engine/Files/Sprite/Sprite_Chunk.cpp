@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Files/Animation/Skeleton_Error.h"
 #include "Files/Sprite/NineSlice.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/Sprite_Skeleton.h"
@@ -175,7 +176,8 @@ void CSprite::ReadKindSkeleton(const uint8_t* data, const char* recordName)
     const int32_t version = GameData_ReadS32(data);
     if (version >= 0 && version <= 3)
         num_subimages = SPRITE_SKELETON_FRAMES;
-    // No skeleton runtime is linked in: every skeleton takes the failure path.
+    // Skeleton records are not loaded yet: every one takes the failure path.
+    Skeleton_SetLastErrorText("skeleton sprites are not loaded by this runner");
     Skeleton_ReportLoadFailure(recordName);
 }
 

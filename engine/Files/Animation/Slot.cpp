@@ -1,0 +1,6 @@
+#include "Files/Animation/Slot.h"
+
+void Slot_SetAttachment(Slot* slot, Attachment* attachment)
+{
+    slot->attachment = attachment;
+}

@@ -52,7 +52,7 @@ struct VertexAttachment : Attachment {
     float* vertices;
 };
 
-struct BoundingBoxAttachment : VertexAttachment {};
+struct BoundingBoxAttachment : VertexAttachment { };
 
 struct MeshAttachment : VertexAttachment {
     char* path;

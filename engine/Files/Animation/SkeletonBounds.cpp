@@ -139,7 +139,7 @@ BoundingBoxAttachment* SkeletonBounds_ContainsPoint(const SkeletonBounds* bounds
 }
 
 BoundingBoxAttachment* SkeletonBounds_IntersectsSegment(const SkeletonBounds* bounds, float x1, float y1, float x2,
-                                                       float y2)
+                                                        float y2)
 {
     if (bounds->count == 0 || (x1 < bounds->minX && x2 < bounds->minX) || (x1 > bounds->maxX && x2 > bounds->maxX) ||
         (y1 < bounds->minY && y2 < bounds->minY) || (y1 > bounds->maxY && y2 > bounds->maxY))

@@ -34,6 +34,6 @@ void SkeletonBounds_Update(SkeletonBounds* bounds, const Skeleton* skeleton);
 BoundingBoxAttachment* SkeletonBounds_ContainsPoint(const SkeletonBounds* bounds, float x, float y);
 // The first polygon's attachment with an edge that meets the segment, or null.
 BoundingBoxAttachment* SkeletonBounds_IntersectsSegment(const SkeletonBounds* bounds, float x1, float y1, float x2,
-                                                       float y2);
+                                                        float y2);
 bool BoundsPolygon_ContainsPoint(const BoundsPolygon* polygon, float x, float y);
 bool BoundsPolygon_IntersectsSegment(const BoundsPolygon* polygon, float x1, float y1, float x2, float y2);

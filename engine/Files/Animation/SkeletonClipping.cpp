@@ -150,7 +150,7 @@ bool SkeletonClipping_IsClipping(const SkeletonClipping* clipper)
 }
 
 bool SkeletonClipping_ClipTriangles(SkeletonClipping* clipper, const float* vertices, const uint16_t* triangles,
-                                   int32_t indexCount, const float* uvs)
+                                    int32_t indexCount, const float* uvs)
 {
     clipper->clippedVertices.count = 0;
     clipper->clippedUVs.count = 0;

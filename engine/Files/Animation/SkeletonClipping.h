@@ -40,7 +40,7 @@ bool SkeletonClipping_IsClipping(const SkeletonClipping* clipper);
 // into clippedVertices, clippedUVs and clippedTriangles. False when the
 // result would pass 65536 points; it then holds the triangles before.
 bool SkeletonClipping_ClipTriangles(SkeletonClipping* clipper, const float* vertices, const uint16_t* triangles,
-                                   int32_t indexCount, const float* uvs);
+                                    int32_t indexCount, const float* uvs);
 
 // The polygon (x, y pairs, `points` of them) as counter-clockwise convex
 // parts, appended to parts with their ends; `indices` is working space.

@@ -63,7 +63,8 @@ bool ReadBone(SkeletonJsonReader& reader, const json_value* value, const JsonPla
             return SkeletonJson_Fail(place.Key("parent"), "no bone \"%s\" before this one", parent);
     }
     return SkeletonJson_Float(value, place, "length", 0.0f, &bone->length) &&
-        SkeletonJson_Float(value, place, "x", 0.0f, &bone->x) && SkeletonJson_Float(value, place, "y", 0.0f, &bone->y) &&
+        SkeletonJson_Float(value, place, "x", 0.0f, &bone->x) &&
+        SkeletonJson_Float(value, place, "y", 0.0f, &bone->y) &&
         SkeletonJson_Float(value, place, "rotation", 0.0f, &bone->rotation) &&
         SkeletonJson_Float(value, place, "scale_x", 1.0f, &bone->scaleX) &&
         SkeletonJson_Float(value, place, "scale_y", 1.0f, &bone->scaleY);
@@ -258,7 +259,8 @@ json_value* ParseText(const char* text, int32_t length)
     if (error != json_tokener_success) {
         json_value_put(root);
         Skeleton_FormatLastError("skeleton JSON: %s",
-                                 error == json_tokener_continue ? "the text ends early" : json_tokener_error_text(error));
+                                 error == json_tokener_continue ? "the text ends early"
+                                                                : json_tokener_error_text(error));
         return nullptr;
     }
     if (json_value_get_type(root) != json_type_object) {

@@ -34,8 +34,8 @@ bool ReadValues(const json_value* key, const JsonPlace& place, AnimationTimeline
     case TIMELINE_COLOUR:
     case TIMELINE_DARK_COLOUR: {
         const bool dark = timeline.type == TIMELINE_DARK_COLOUR;
-        if (!SkeletonJson_Colour(key, place, dark ? kDarkColourKeys : kColourKeys, dark ? kNoDarkColour : kSkeletonWhite,
-                                 &colour))
+        if (!SkeletonJson_Colour(key, place, dark ? kDarkColourKeys : kColourKeys,
+                                 dark ? kNoDarkColour : kSkeletonWhite, &colour))
             return false;
         values[0] = colour.r;
         values[1] = colour.g;
@@ -72,7 +72,9 @@ bool ReadDrawOrder(const SkeletonJsonReader& reader, const json_value* key, cons
     bool read = slots && seen;
     for (int32_t i = 0; read && i < data->slotCount; ++i) {
         const json_value* name = json_value_array_get(order, i);
-        const char* text = json_value_get_type(name) == json_type_string ? json_value_get_string(const_cast<json_value*>(name)) : nullptr;
+        const char* text = json_value_get_type(name) == json_type_string
+            ? json_value_get_string(const_cast<json_value*>(name))
+            : nullptr;
         const int32_t slot = SkeletonData_FindSlotIndex(data, text);
         if (slot < 0 || seen[slot])
             read = SkeletonJson_Fail(at.At(i), slot < 0 ? "names no slot" : "names a slot a second time");
@@ -107,7 +109,7 @@ bool ReadEventKey(const SkeletonJsonReader& reader, const json_value* key, const
 bool MakeKeys(AnimationTimeline& timeline, int32_t count)
 {
     timeline.keyCount = count;
-    timeline.frames = SKELETON_NEW_ARRAY(float, count * AnimationTimeline_Stride(timeline.type));
+    timeline.frames = SKELETON_NEW_ARRAY(float, count* AnimationTimeline_Stride(timeline.type));
     if (!timeline.frames)
         return false;
     if (timeline.type == TIMELINE_ATTACHMENT)

@@ -134,8 +134,7 @@ bool ReadClipping(const SkeletonJsonReader& reader, const json_value* value, con
     return clipping->endSlot ? true : SkeletonJson_Fail(place.Key("end"), "no slot \"%s\"", end);
 }
 
-bool ReadBody(const SkeletonJsonReader& reader, const json_value* value, const JsonPlace& place,
-              Attachment* attachment)
+bool ReadBody(const SkeletonJsonReader& reader, const json_value* value, const JsonPlace& place, Attachment* attachment)
 {
     switch (attachment->type) {
     case ATTACHMENT_REGION:

@@ -99,8 +99,7 @@ bool SkeletonJson_Float(const json_value* object, const JsonPlace& place, const 
     return true;
 }
 
-bool SkeletonJson_Int(const json_value* object, const JsonPlace& place, const char* key, int32_t fallback,
-                      int32_t* out)
+bool SkeletonJson_Int(const json_value* object, const JsonPlace& place, const char* key, int32_t fallback, int32_t* out)
 {
     const json_value* value = json_value_object_get(object, key);
     if (!value) {

@@ -53,8 +53,9 @@ TEST_F(Atlases, PagesAndRegionsComeFromTheTextWithTheirUvs)
 
 TEST_F(Atlases, TrimmedRegionsKeepTheirFullSizeAndOffsetAndLineEndsMayCarryReturns)
 {
-    const std::string text = "a.png\r\nsize: 32, 32\r\nface\r\n\tposition: 4,6\r\n  size: 10,12\r\n  full_size: 16,16\r\n"
-                             "  offset: 3,2\r\n  future: ignored\r\n";
+    const std::string text =
+        "a.png\r\nsize: 32, 32\r\nface\r\n\tposition: 4,6\r\n  size: 10,12\r\n  full_size: 16,16\r\n"
+        "  offset: 3,2\r\n  future: ignored\r\n";
     Atlas* atlas = ParseAtlas(text);
     ASSERT_NE(atlas, nullptr) << Skeleton_LastErrorText();
     const AtlasRegion* face = Atlas_FindRegion(atlas, "face");

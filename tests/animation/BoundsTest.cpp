@@ -50,7 +50,8 @@ struct PointCase {
 TEST_F(Bounds, PointsInsideThePolygonAreFoundAndOthersAreNot)
 {
     Update();
-    const PointCase points[] = {{0, 30, true}, {9.5f, 59.5f, true}, {20, 30, false}, {0, -1, false}, {-10.5f, 5, false}};
+    const PointCase points[] = {
+        {0, 30, true}, {9.5f, 59.5f, true}, {20, 30, false}, {0, -1, false}, {-10.5f, 5, false}};
     for (const PointCase& point : points) {
         const BoundingBoxAttachment* found = SkeletonBounds_ContainsPoint(bounds, point.x, point.y);
         EXPECT_EQ(found != nullptr, point.inside) << point.x << ", " << point.y;
@@ -67,12 +68,9 @@ TEST_F(Bounds, SegmentsCrossingAnEdgeAreFoundAndOthersAreNot)
 {
     Update();
     const SegmentCase segments[] = {
-        {"across", -20, 30, 20, 30, true},
-        {"into a corner", -20, -10, -10, 0, true},
-        {"one end inside", 0, 30, 0, 100, true},
-        {"below", -20, -5, 20, -5, false},
-        {"beside", 11, 0, 11, 60, false},
-        {"wholly inside, crossing no edge", -5, 10, 5, 10, false},
+        {"across", -20, 30, 20, 30, true},       {"into a corner", -20, -10, -10, 0, true},
+        {"one end inside", 0, 30, 0, 100, true}, {"below", -20, -5, 20, -5, false},
+        {"beside", 11, 0, 11, 60, false},        {"wholly inside, crossing no edge", -5, 10, 5, 10, false},
     };
     for (const SegmentCase& segment : segments) {
         const bool meets = SkeletonBounds_IntersectsSegment(bounds, segment.x1, segment.y1, segment.x2, segment.y2);

@@ -53,10 +53,13 @@ const FailureCase kFailures[] = {
      "skins[0].attachments.torso.torso.path: no region \"nowhere\" in the atlas"},
     {"an unknown attachment type", [](auto& s) { SampleAttachment(s, "hitbox").type = "box"; }, "",
      "skins[0].attachments.hitbox.hitbox.type: no attachment type \"box\""},
-    {"triangle index out of range", [](auto& s) { SampleAttachment(s, "arm").triangles = {0, 1, 4}; }, "",
-     "skins[0].attachments.arm.arm.triangles[2]: must be a point index from 0 to 3"},
-    {"texture coordinates against vertices", [](auto& s) { SampleAttachment(s, "arm").textureCoordinates.resize(6); }, "",
-     "skins[0].attachments.arm.arm.texture_coordinates: needs one u, v pair per point: 8 numbers, not 6"},
+    {"triangle index out of range",
+     [](auto& s) {
+         SampleAttachment(s, "arm").triangles = {0, 1, 4};
+     },
+     "", "skins[0].attachments.arm.arm.triangles[2]: must be a point index from 0 to 3"},
+    {"texture coordinates against vertices", [](auto& s) { SampleAttachment(s, "arm").textureCoordinates.resize(6); },
+     "", "skins[0].attachments.arm.arm.texture_coordinates: needs one u, v pair per point: 8 numbers, not 6"},
     {"an odd vertex count", [](auto& s) { SampleAttachment(s, "hitbox").vertices.push_back(1); }, "",
      "skins[0].attachments.hitbox.hitbox.vertices: needs x, y pairs, not 9 numbers"},
     {"a clipping end that is no slot", [](auto& s) { SampleAttachment(s, "clip").end = "cape"; }, "",

@@ -123,7 +123,8 @@ SkeletonDesc SkeletonSample()
     SkeletonKeyDesc reorder = Key(0.25f, {});
     reorder.order = {"hitbox", "arm", "torso", "clip"};
     walk.drawOrder = {reorder, Key(0.75f, {})};
-    walk.events = {Key(0.5f, {}, {{"name", "step"}}), Key(1, {{"integer", 7}}, {{"name", "shout"}, {"string", "loud"}})};
+    walk.events = {Key(0.5f, {}, {{"name", "step"}}),
+                   Key(1, {{"integer", 7}}, {{"name", "shout"}, {"string", "loud"}})};
     SkeletonAnimationDesc idle;
     idle.name = "idle";
     idle.bones = {Timeline("body", "rotation", {Key(0, {{"rotation", 0}}), Key(2, {{"rotation", 10}})})};
@@ -141,14 +142,16 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> SkeletonAtlasFuzzSeeds
     two.pages.resize(2);
     two.pages[0] = {"a.png", 32, 32, {Region("plain", 0, 0, 8, 8), Region("turned", 8, 0, 4, 8, true)}};
     two.pages[1] = {"sub/b.png", 16, 16, {trimmed}};
-    return {{"sample.atlas", Bytes(SkeletonAtlasText(SkeletonSample()))}, {"two_pages.atlas", Bytes(SkeletonAtlasText(two))}};
+    return {{"sample.atlas", Bytes(SkeletonAtlasText(SkeletonSample()))},
+            {"two_pages.atlas", Bytes(SkeletonAtlasText(two))}};
 }
 
 std::vector<std::pair<std::string, std::vector<uint8_t>>> SkeletonJsonFuzzSeeds()
 {
     SkeletonDesc minimal;
     minimal.bones = {Bone("root")};
-    return {{"sample.json", Bytes(SkeletonJsonText(SkeletonSample()))}, {"minimal.json", Bytes(SkeletonJsonText(minimal))}};
+    return {{"sample.json", Bytes(SkeletonJsonText(SkeletonSample()))},
+            {"minimal.json", Bytes(SkeletonJsonText(minimal))}};
 }
 
 }  // namespace lxdata

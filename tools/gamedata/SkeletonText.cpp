@@ -97,7 +97,11 @@ std::string AttachmentJson(const SkeletonAttachmentDesc& a)
         m.Text("path", a.path);
     const auto reals = [](const std::vector<float>& values) { return List(values, Number); };
     if (a.type == "region") {
-        m.Real("x", a.x).Real("y", a.y).Real("scale_x", a.scaleX).Real("scale_y", a.scaleY).Real("rotation", a.rotation);
+        m.Real("x", a.x)
+            .Real("y", a.y)
+            .Real("scale_x", a.scaleX)
+            .Real("scale_y", a.scaleY)
+            .Real("rotation", a.rotation);
         if (a.width > 0)
             m.Real("width", a.width).Real("height", a.height);
         m.Colour(kColour, a.colour);
@@ -175,7 +179,9 @@ std::string TargetsJson(const std::vector<SkeletonTimelineDesc>& timelines)
 std::string AnimationJson(const SkeletonAnimationDesc& animation)
 {
     Members m;
-    m.Text("name", animation.name).Raw("bones", TargetsJson(animation.bones)).Raw("slots", TargetsJson(animation.slots));
+    m.Text("name", animation.name)
+        .Raw("bones", TargetsJson(animation.bones))
+        .Raw("slots", TargetsJson(animation.slots));
     if (!animation.drawOrder.empty())
         m.Raw("draw_order", List(animation.drawOrder, KeyJson));
     if (!animation.events.empty())

@@ -1,5 +1,7 @@
 #include "Files/Animation/SkeletonData.h"
 
+#include <initializer_list>
+
 #include "Files/Animation/Skeleton_Memory.h"
 #include "Files/Animation/Skeleton_NameIndex.h"
 #include "Files/Animation/Skin.h"

@@ -1,6 +1,7 @@
 #include "Files/Animation/SkeletonJson.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "Files/Animation/Attachment.h"
 #include "Files/Animation/AttachmentLoader.h"

@@ -1,0 +1,154 @@
+// Reading a 2 MB skeleton JSON (200 bones, 50 animations) into skeleton
+// data, next to RapidJSON's DOM reader parsing the same text in the same
+// binary. Goal: the read within 4x of RapidJSON's parse.
+#include <benchmark/benchmark.h>
+
+#include <rapidjson/document.h>
+
+#include <string>
+
+#include "Files/Animation/Atlas.h"
+#include "Files/Animation/SkeletonData.h"
+#include "Files/Animation/SkeletonJson.h"
+#include "Platform/MemoryManager.h"
+#include "tools/gamedata/SkeletonText.h"
+
+namespace {
+
+constexpr int kBones = 200;
+constexpr int kAnimations = 50;
+constexpr int kRegions = 40;
+
+lxdata::SkeletonKeyDesc Key(float time, std::vector<std::pair<std::string, float>> numbers)
+{
+    lxdata::SkeletonKeyDesc key;
+    key.time = time;
+    key.numbers = std::move(numbers);
+    return key;
+}
+
+lxdata::SkeletonTimelineDesc Timeline(const std::string& target, const char* kind,
+                                      std::vector<lxdata::SkeletonKeyDesc> keys)
+{
+    lxdata::SkeletonTimelineDesc timeline;
+    timeline.target = target;
+    timeline.kind = kind;
+    timeline.keys = std::move(keys);
+    return timeline;
+}
+
+// A tree of bones, a slot with a region per bone, and animations keying
+// every bone's rotation, position and scale and every slot's colour.
+lxdata::SkeletonDesc Description()
+{
+    lxdata::SkeletonDesc s;
+    lxdata::SkeletonPageDesc page{"page.png", 512, 512, {}};
+    for (int i = 0; i < kRegions; ++i) {
+        lxdata::SkeletonRegionDesc region;
+        region.name = "image" + std::to_string(i);
+        region.x = (i % 8) * 64;
+        region.y = (i / 8) * 64;
+        region.width = region.height = 60;
+        region.rotated = i % 3 == 0;
+        page.regions.push_back(region);
+    }
+    s.pages = {page};
+    s.skins.resize(1);
+    s.skins[0].name = "default";
+    for (int i = 0; i < kBones; ++i) {
+        lxdata::SkeletonBoneDesc bone;
+        bone.name = "bone" + std::to_string(i);
+        bone.parent = i == 0 ? "" : "bone" + std::to_string((i - 1) / 2);
+        bone.length = 20.5f + float(i % 7);
+        bone.x = float(i % 13) * 1.25f;
+        bone.y = float(i % 5) * -2.5f;
+        bone.rotation = float(i * 37 % 360) - 180.0f;
+        s.bones.push_back(bone);
+        lxdata::SkeletonSlotDesc slot;
+        slot.name = "slot" + std::to_string(i);
+        slot.bone = bone.name;
+        slot.attachment = "picture";
+        s.slots.push_back(slot);
+        lxdata::SkeletonAttachmentDesc picture;
+        picture.slot = slot.name;
+        picture.name = "picture";
+        picture.path = "image" + std::to_string(i % kRegions);
+        picture.x = 10.25f;
+        picture.rotation = float(i % 90);
+        s.skins[0].attachments.push_back(picture);
+    }
+    for (int a = 0; a < kAnimations; ++a) {
+        lxdata::SkeletonAnimationDesc animation;
+        animation.name = "animation" + std::to_string(a);
+        for (int i = 0; i < kBones; ++i) {
+            const std::string bone = "bone" + std::to_string(i);
+            const float turn = float((i * 7 + a * 3) % 90) + 0.125f;
+            animation.bones.push_back(Timeline(bone, "rotation",
+                                               {Key(0, {{"rotation", 0}}), Key(0.6f, {{"rotation", turn}}),
+                                                Key(1.2f, {{"rotation", 0}})}));
+            animation.bones.push_back(
+                Timeline(bone, "position", {Key(0, {{"x", 0}, {"y", 0}}), Key(0.6f, {{"x", 1.5f}, {"y", -2.25f}})}));
+            if (i % 4 == 0)
+                animation.bones.push_back(
+                    Timeline(bone, "scale", {Key(0, {{"scale_x", 1}, {"scale_y", 1}}), Key(1.2f, {{"scale_x", 1.1f}})}));
+        }
+        s.animations.push_back(animation);
+    }
+    return s;
+}
+
+struct Texts {
+    std::string atlas;
+    std::string json;
+};
+
+const Texts& Skeleton()
+{
+    static const Texts texts = [] {
+        MemoryManager_Init();
+        const lxdata::SkeletonDesc description = Description();
+        return Texts{lxdata::SkeletonAtlasText(description), lxdata::SkeletonJsonText(description)};
+    }();
+    return texts;
+}
+
+// One untimed read first: the allocator's pages are then in place, as in a running game.
+void BM_SkeletonRead(benchmark::State& state)
+{
+    const Texts& texts = Skeleton();
+    Atlas* atlas = Atlas_Parse(texts.atlas.data(), int32_t(texts.atlas.size()), "");
+    SkeletonJson* json = SkeletonJson_Create(atlas);
+    SkeletonData_Dispose(SkeletonJson_ReadData(json, texts.json.data(), int32_t(texts.json.size())));
+    for (auto _ : state) {
+        SkeletonData* data = SkeletonJson_ReadData(json, texts.json.data(), int32_t(texts.json.size()));
+        if (!data) {
+            state.SkipWithError(SkeletonJson_GetError(json));
+            break;
+        }
+        benchmark::DoNotOptimize(data->animationCount);
+        SkeletonData_Dispose(data);
+    }
+    SkeletonJson_Dispose(json);
+    Atlas_Dispose(atlas);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(texts.json.size()));
+    state.counters["megabytes"] = double(texts.json.size()) / (1 << 20);
+}
+
+void BM_RapidJsonParse(benchmark::State& state)
+{
+    const std::string& text = Skeleton().json;
+    rapidjson::Document().Parse(text.c_str(), text.size());
+    for (auto _ : state) {
+        rapidjson::Document document;
+        document.Parse(text.c_str(), text.size());
+        benchmark::DoNotOptimize(document.IsObject());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+
+}  // namespace
+
+BENCHMARK(BM_SkeletonRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RapidJsonParse)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

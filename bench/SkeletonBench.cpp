@@ -83,14 +83,14 @@ lxdata::SkeletonDesc Description()
         for (int i = 0; i < kBones; ++i) {
             const std::string bone = "bone" + std::to_string(i);
             const float turn = float((i * 7 + a * 3) % 90) + 0.125f;
-            animation.bones.push_back(Timeline(bone, "rotation",
-                                               {Key(0, {{"rotation", 0}}), Key(0.6f, {{"rotation", turn}}),
-                                                Key(1.2f, {{"rotation", 0}})}));
+            animation.bones.push_back(
+                Timeline(bone, "rotation",
+                         {Key(0, {{"rotation", 0}}), Key(0.6f, {{"rotation", turn}}), Key(1.2f, {{"rotation", 0}})}));
             animation.bones.push_back(
                 Timeline(bone, "position", {Key(0, {{"x", 0}, {"y", 0}}), Key(0.6f, {{"x", 1.5f}, {"y", -2.25f}})}));
             if (i % 4 == 0)
-                animation.bones.push_back(
-                    Timeline(bone, "scale", {Key(0, {{"scale_x", 1}, {"scale_y", 1}}), Key(1.2f, {{"scale_x", 1.1f}})}));
+                animation.bones.push_back(Timeline(
+                    bone, "scale", {Key(0, {{"scale_x", 1}, {"scale_y", 1}}), Key(1.2f, {{"scale_x", 1.1f}})}));
         }
         s.animations.push_back(animation);
     }

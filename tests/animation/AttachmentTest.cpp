@@ -59,14 +59,14 @@ TEST_F(Attachments, ATrimmedRegionPlacesOnlyItsImageInsideItsFullSize)
     AttachmentLoader* loader = AttachmentLoader_Create(trimmed);
     auto* face = static_cast<RegionAttachment*>(AttachmentLoader_NewAttachment(loader, ATTACHMENT_REGION, "f", "face"));
     ASSERT_NE(face, nullptr);
-    RegionAttachment_UpdateOffset(face);
+    face->updateOffset();
     ExpectFloats(face->offset, {-5, -6, -5, 6, 5, 6, 5, -6}, "upright");
     face->scaleX = 2;
     face->scaleY = 2;
     face->rotation = 90;
     face->x = 1;
     face->y = 2;
-    RegionAttachment_UpdateOffset(face);
+    face->updateOffset();
     ExpectFloats(face->offset, {13, -8, -11, -8, -11, 12, 13, 12}, "doubled, turned and moved");
     Attachment_Dispose(face);
     AttachmentLoader_Dispose(loader);

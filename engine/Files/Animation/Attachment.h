@@ -41,9 +41,12 @@ struct RegionAttachment : Attachment {
     float rotation;
     float width;
     float height;
-    // The corners in the bone's space, from RegionAttachment_UpdateOffset.
+    // The corners in the bone's space, from updateOffset.
     float offset[8];
     float uvs[8];
+
+    // Places the corners from size, position, scales, rotation and the region's trim.
+    void updateOffset();
 };
 
 // Points in the bone's space: vertexCount floats, x and y of each point.
@@ -79,8 +82,6 @@ void Attachment_Dispose(Attachment* attachment);
 
 // Takes the region's image: its full size as width and height, and its uvs.
 void RegionAttachment_SetRegion(RegionAttachment* attachment, AtlasRegion* region);
-// Places the corners from size, position, scales, rotation and the region's trim.
-void RegionAttachment_UpdateOffset(RegionAttachment* attachment);
 // The four corners in world space: 8 floats.
 void RegionAttachment_ComputeWorldVertices(const RegionAttachment* attachment, const Bone* bone, float* out);
 

@@ -40,33 +40,33 @@ void RegionAttachment_SetRegion(RegionAttachment* attachment, AtlasRegion* regio
         attachment->uvs[i] = uvs[i];
 }
 
-void RegionAttachment_UpdateOffset(RegionAttachment* attachment)
+void RegionAttachment::updateOffset()
 {
-    const AtlasRegion* region = attachment->region;
+    const AtlasRegion* trim = region;
     // The trimmed image's share of the full one, in the attachment's units.
-    float left = -attachment->width / 2.0f;
-    float top = attachment->height / 2.0f;
+    float left = -width / 2.0f;
+    float top = height / 2.0f;
     float right = -left;
     float bottom = -top;
-    if (region && region->fullWidth > 0 && region->fullHeight > 0) {
-        const float unitX = attachment->width / float(region->fullWidth);
-        const float unitY = attachment->height / float(region->fullHeight);
-        left += float(region->offsetX) * unitX;
-        top -= float(region->offsetY) * unitY;
-        right = left + float(region->width) * unitX;
-        bottom = top - float(region->height) * unitY;
+    if (trim && trim->fullWidth > 0 && trim->fullHeight > 0) {
+        const float unitX = width / float(trim->fullWidth);
+        const float unitY = height / float(trim->fullHeight);
+        left += float(trim->offsetX) * unitX;
+        top -= float(trim->offsetY) * unitY;
+        right = left + float(trim->width) * unitX;
+        bottom = top - float(trim->height) * unitY;
     }
-    left *= attachment->scaleX;
-    right *= attachment->scaleX;
-    top *= attachment->scaleY;
-    bottom *= attachment->scaleY;
-    const float radians = attachment->rotation * float(std::numbers::pi / 180.0);
+    left *= scaleX;
+    right *= scaleX;
+    top *= scaleY;
+    bottom *= scaleY;
+    const float radians = rotation * float(std::numbers::pi / 180.0);
     const float cosine = std::cos(radians);
     const float sine = std::sin(radians);
     const float corners[8] = {left, bottom, left, top, right, top, right, bottom};
     for (int32_t i = 0; i < 8; i += 2) {
-        attachment->offset[i] = corners[i] * cosine - corners[i + 1] * sine + attachment->x;
-        attachment->offset[i + 1] = corners[i] * sine + corners[i + 1] * cosine + attachment->y;
+        offset[i] = corners[i] * cosine - corners[i + 1] * sine + x;
+        offset[i + 1] = corners[i] * sine + corners[i + 1] * cosine + y;
     }
 }
 

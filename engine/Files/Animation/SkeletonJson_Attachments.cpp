@@ -69,7 +69,7 @@ bool ReadRegion(const json_value* value, const JsonPlace& place, RegionAttachmen
         !SkeletonJson_Float(value, place, "height", region->height, &region->height) ||
         !SkeletonJson_Colour(value, place, kColourKeys, kSkeletonWhite, &region->colour))
         return false;
-    RegionAttachment_UpdateOffset(region);
+    region->updateOffset();
     return true;
 }
 

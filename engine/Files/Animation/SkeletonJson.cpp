@@ -17,11 +17,18 @@ namespace {
 
 constexpr JsonPlace kRoot = {nullptr, nullptr, -1};
 
-// Allocates the array of `count` records; the count is set at once so that a
-// failure part way frees what was read.
+using ReadOne = bool (*)(SkeletonJsonReader& reader, const json_value* value, const JsonPlace& place, int32_t index);
+
+// The array under `key` into a table of records, one read each; the count is
+// set at once, so that a failure part way frees what was read.
 template <typename T>
-bool MakeTable(const json_value* array, const JsonPlace& place, T*** items, int32_t* count)
+bool ReadTable(SkeletonJsonReader& reader, const json_value* root, const char* key, T*** items, int32_t* count,
+               ReadOne read)
 {
+    const JsonPlace place = kRoot.Key(key);
+    json_value* array = nullptr;
+    if (!SkeletonJson_Array(root, kRoot, key, &array))
+        return false;
     const int32_t length = json_value_array_length(array);
     if (length == 0)
         return true;
@@ -29,15 +36,12 @@ bool MakeTable(const json_value* array, const JsonPlace& place, T*** items, int3
     if (!*items)
         return SkeletonJson_Fail(place, "out of memory");
     *count = length;
+    for (int32_t i = 0; i < length; ++i) {
+        json_value* element = nullptr;
+        if (!SkeletonJson_Element(array, place, i, &element) || !read(reader, element, place.At(i), i))
+            return false;
+    }
     return true;
-}
-
-// Keeps the name in the index; a second one of the name fails.
-bool Register(NameIndex* index, const JsonPlace& place, const char* what, const char* name, int32_t at)
-{
-    if (NameIndex_Find(index, name) >= 0)
-        return SkeletonJson_Fail(place.Key("name"), "a second %s named \"%s\"", what, name);
-    return NameIndex_Add(index, name, at) ? true : SkeletonJson_Fail(place, "out of memory");
 }
 
 bool ReadBone(SkeletonJsonReader& reader, const json_value* value, const JsonPlace& place, int32_t index)
@@ -52,7 +56,7 @@ bool ReadBone(SkeletonJsonReader& reader, const json_value* value, const JsonPla
         return false;
     bone->index = index;
     bone->name = Skeleton_CopyText(name);
-    if (!Register(data->boneNames, place, "bone", bone->name, index))
+    if (!SkeletonJson_Register(data->boneNames, place, "bone", bone->name, index))
         return false;
     if (index == 0 && parent)
         return SkeletonJson_Fail(place.Key("parent"), "the first bone is the root and has no parent");
@@ -69,24 +73,6 @@ bool ReadBone(SkeletonJsonReader& reader, const json_value* value, const JsonPla
         SkeletonJson_Float(value, place, "rotation", 0.0f, &bone->rotation) &&
         SkeletonJson_Float(value, place, "scale_x", 1.0f, &bone->scaleX) &&
         SkeletonJson_Float(value, place, "scale_y", 1.0f, &bone->scaleY);
-}
-
-bool ReadBones(SkeletonJsonReader& reader, const json_value* root)
-{
-    const JsonPlace place = kRoot.Key("bones");
-    json_value* bones = nullptr;
-    if (!SkeletonJson_Array(root, kRoot, "bones", &bones))
-        return false;
-    if (json_value_array_length(bones) == 0)
-        return SkeletonJson_Fail(place, "a skeleton needs at least one bone");
-    if (!MakeTable(bones, place, &reader.data->bones, &reader.data->boneCount))
-        return false;
-    for (int32_t i = 0; i < reader.data->boneCount; ++i) {
-        json_value* bone = nullptr;
-        if (!SkeletonJson_Element(bones, place, i, &bone) || !ReadBone(reader, bone, place.At(i), i))
-            return false;
-    }
-    return true;
 }
 
 bool ReadSlot(SkeletonJsonReader& reader, const json_value* value, const JsonPlace& place, int32_t index)
@@ -106,7 +92,7 @@ bool ReadSlot(SkeletonJsonReader& reader, const json_value* value, const JsonPla
     slot->index = index;
     slot->name = Skeleton_CopyText(name);
     slot->attachmentName = Skeleton_CopyText(attachment);
-    if (!Register(data->slotNames, place, "slot", slot->name, index))
+    if (!SkeletonJson_Register(data->slotNames, place, "slot", slot->name, index))
         return false;
     if (!bone)
         return SkeletonJson_Fail(place.Key("bone"), "is missing");
@@ -119,21 +105,6 @@ bool ReadSlot(SkeletonJsonReader& reader, const json_value* value, const JsonPla
     slot->hasDarkColour = SkeletonJson_HasAny(value, kDarkColourKeys);
     return SkeletonJson_Colour(value, place, kColourKeys, kSkeletonWhite, &slot->colour) &&
         SkeletonJson_Colour(value, place, kDarkColourKeys, kNoDarkColour, &slot->darkColour);
-}
-
-bool ReadSlots(SkeletonJsonReader& reader, const json_value* root)
-{
-    const JsonPlace place = kRoot.Key("slots");
-    json_value* slots = nullptr;
-    if (!SkeletonJson_Array(root, kRoot, "slots", &slots) ||
-        !MakeTable(slots, place, &reader.data->slots, &reader.data->slotCount))
-        return false;
-    for (int32_t i = 0; i < reader.data->slotCount; ++i) {
-        json_value* slot = nullptr;
-        if (!SkeletonJson_Element(slots, place, i, &slot) || !ReadSlot(reader, slot, place.At(i), i))
-            return false;
-    }
-    return true;
 }
 
 // {attachment name: attachment} of one slot.
@@ -167,7 +138,7 @@ bool ReadSkin(SkeletonJsonReader& reader, const json_value* value, const JsonPla
     Skin* skin = data->skins[index] = Skin_Create(name);
     if (!skin)
         return SkeletonJson_Fail(place, "out of memory");
-    if (!Register(data->skinNames, place, "skin", skin->name, index))
+    if (!SkeletonJson_Register(data->skinNames, place, "skin", skin->name, index))
         return false;
     if (strcmp(name, "default") == 0)
         data->defaultSkin = skin;
@@ -189,21 +160,6 @@ bool ReadSkin(SkeletonJsonReader& reader, const json_value* value, const JsonPla
     return true;
 }
 
-bool ReadSkins(SkeletonJsonReader& reader, const json_value* root)
-{
-    const JsonPlace place = kRoot.Key("skins");
-    json_value* skins = nullptr;
-    if (!SkeletonJson_Array(root, kRoot, "skins", &skins) ||
-        !MakeTable(skins, place, &reader.data->skins, &reader.data->skinCount))
-        return false;
-    for (int32_t i = 0; i < reader.data->skinCount; ++i) {
-        json_value* skin = nullptr;
-        if (!SkeletonJson_Element(skins, place, i, &skin) || !ReadSkin(reader, skin, place.At(i), i))
-            return false;
-    }
-    return true;
-}
-
 bool ReadEvent(SkeletonJsonReader& reader, const json_value* value, const JsonPlace& place, int32_t index)
 {
     SkeletonEventData* event = reader.data->events[index] = SKELETON_NEW(SkeletonEventData);
@@ -215,24 +171,9 @@ bool ReadEvent(SkeletonJsonReader& reader, const json_value* value, const JsonPl
         return false;
     event->name = Skeleton_CopyText(name);
     event->stringValue = Skeleton_CopyText(text);
-    return Register(reader.data->eventNames, place, "event", event->name, index) &&
+    return SkeletonJson_Register(reader.data->eventNames, place, "event", event->name, index) &&
         SkeletonJson_Int(value, place, "integer", 0, &event->intValue) &&
         SkeletonJson_Float(value, place, "float", 0.0f, &event->floatValue);
-}
-
-bool ReadEvents(SkeletonJsonReader& reader, const json_value* root)
-{
-    const JsonPlace place = kRoot.Key("events");
-    json_value* events = nullptr;
-    if (!SkeletonJson_Array(root, kRoot, "events", &events) ||
-        !MakeTable(events, place, &reader.data->events, &reader.data->eventCount))
-        return false;
-    for (int32_t i = 0; i < reader.data->eventCount; ++i) {
-        json_value* event = nullptr;
-        if (!SkeletonJson_Element(events, place, i, &event) || !ReadEvent(reader, event, place.At(i), i))
-            return false;
-    }
-    return true;
 }
 
 bool MakeIndexes(SkeletonData* data)
@@ -281,8 +222,12 @@ SkeletonData* Read(SkeletonJson* json, const json_value* root)
         return nullptr;
     }
     SkeletonJsonReader reader{json->loader, data};
-    if (ReadBones(reader, root) && ReadSlots(reader, root) && ReadSkins(reader, root) && ReadEvents(reader, root) &&
-        SkeletonJson_ReadAnimations(reader, root, kRoot))
+    if (ReadTable(reader, root, "bones", &data->bones, &data->boneCount, ReadBone) &&
+        (data->boneCount > 0 || SkeletonJson_Fail(kRoot.Key("bones"), "a skeleton needs at least one bone")) &&
+        ReadTable(reader, root, "slots", &data->slots, &data->slotCount, ReadSlot) &&
+        ReadTable(reader, root, "skins", &data->skins, &data->skinCount, ReadSkin) &&
+        ReadTable(reader, root, "events", &data->events, &data->eventCount, ReadEvent) &&
+        ReadTable(reader, root, "animations", &data->animations, &data->animationCount, SkeletonJson_ReadAnimation))
         return data;
     SkeletonData_Dispose(data);
     return nullptr;

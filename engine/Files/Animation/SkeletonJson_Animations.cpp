@@ -6,7 +6,6 @@
 #include "Files/Animation/SkeletonData.h"
 #include "Files/Animation/SkeletonJson_Values.h"
 #include "Files/Animation/Skeleton_Memory.h"
-#include "Files/Animation/Skeleton_NameIndex.h"
 #include "Files/Support/Json/Support_Json.h"
 
 namespace {
@@ -203,7 +202,10 @@ bool ReadTargets(const SkeletonJsonReader& reader, const json_value* animation, 
     return true;
 }
 
-bool ReadAnimation(SkeletonJsonReader& reader, const json_value* value, const JsonPlace& place, int32_t index)
+}  // namespace
+
+bool SkeletonJson_ReadAnimation(SkeletonJsonReader& reader, const json_value* value, const JsonPlace& place,
+                                int32_t index)
 {
     SkeletonData* data = reader.data;
     const char* name = nullptr;
@@ -213,10 +215,8 @@ bool ReadAnimation(SkeletonJsonReader& reader, const json_value* value, const Js
     if (!animation)
         return SkeletonJson_Fail(place, "out of memory");
     animation->name = Skeleton_CopyText(name);
-    if (NameIndex_Find(data->animationNames, animation->name) >= 0)
-        return SkeletonJson_Fail(place.Key("name"), "a second animation named \"%s\"", name);
-    if (!NameIndex_Add(data->animationNames, animation->name, index))
-        return SkeletonJson_Fail(place, "out of memory");
+    if (!SkeletonJson_Register(data->animationNames, place, "animation", animation->name, index))
+        return false;
     TimelineList list{};
     float duration = 0.0f;
     const bool read = ReadTargets(reader, value, place, true, kBoneTimelines, list, &duration) &&
@@ -228,28 +228,4 @@ bool ReadAnimation(SkeletonJsonReader& reader, const json_value* value, const Js
     animation->timelineCount = list.count;
     animation->duration = duration;
     return read;
-}
-
-}  // namespace
-
-bool SkeletonJson_ReadAnimations(SkeletonJsonReader& reader, const json_value* root, const JsonPlace& place)
-{
-    json_value* animations = nullptr;
-    if (!SkeletonJson_Array(root, place, "animations", &animations))
-        return false;
-    const JsonPlace at = place.Key("animations");
-    const int32_t count = json_value_array_length(animations);
-    if (count == 0)
-        return true;
-    SkeletonData* data = reader.data;
-    data->animations = SKELETON_NEW_ARRAY(Animation*, count);
-    if (!data->animations)
-        return SkeletonJson_Fail(at, "out of memory");
-    data->animationCount = count;
-    for (int32_t i = 0; i < count; ++i) {
-        json_value* animation = nullptr;
-        if (!SkeletonJson_Element(animations, at, i, &animation) || !ReadAnimation(reader, animation, at.At(i), i))
-            return false;
-    }
-    return true;
 }

@@ -7,6 +7,7 @@
 
 #include "Files/Animation/Skeleton_Error.h"
 #include "Files/Animation/Skeleton_Memory.h"
+#include "Files/Animation/Skeleton_NameIndex.h"
 #include "Files/Support/Json/Support_Json.h"
 
 const char* const kColourKeys[4] = {"red", "green", "blue", "alpha"};
@@ -168,4 +169,11 @@ bool SkeletonJson_Floats(const json_value* array, const JsonPlace& place, float*
     }
     *out = numbers;
     return true;
+}
+
+bool SkeletonJson_Register(NameIndex* index, const JsonPlace& place, const char* what, const char* name, int32_t at)
+{
+    if (NameIndex_Find(index, name) >= 0)
+        return SkeletonJson_Fail(place.Key("name"), "a second %s named \"%s\"", what, name);
+    return NameIndex_Add(index, name, at) ? true : SkeletonJson_Fail(place, "out of memory");
 }

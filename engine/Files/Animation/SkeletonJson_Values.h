@@ -8,6 +8,7 @@
 #include "Files/Animation/SkeletonColour.h"
 
 struct AttachmentLoader;
+struct NameIndex;
 struct SkeletonData;
 struct json_value;
 
@@ -51,6 +52,10 @@ extern const char* const kColourKeys[4];
 extern const char* const kDarkColourKeys[4];
 constexpr SkeletonColour kNoDarkColour = {0.0f, 0.0f, 0.0f, 1.0f};
 
+// Keeps the name in the index under `at`; a second one of the name fails.
+bool SkeletonJson_Register(NameIndex* index, const JsonPlace& place, const char* what, const char* name, int32_t at);
+
 bool SkeletonJson_ReadAttachment(SkeletonJsonReader& reader, const json_value* value, const JsonPlace& place,
                                  const char* name, struct Attachment** out);
-bool SkeletonJson_ReadAnimations(SkeletonJsonReader& reader, const json_value* root, const JsonPlace& place);
+bool SkeletonJson_ReadAnimation(SkeletonJsonReader& reader, const json_value* value, const JsonPlace& place,
+                                int32_t index);

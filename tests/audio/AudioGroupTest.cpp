@@ -131,7 +131,7 @@ TEST_F(AudioGroupTest, OnlyAnUnloadedGroupWithSoundsStartsLoading)
     ASSERT_GT(Audio_GetSound(2)->alBuffer, 0);
     alGetBufferi(uint32_t(Audio_GetSound(2)->alBuffer), AL_SIZE, &size);
     EXPECT_EQ(size, 22050 * 2);
-    const std::string text = consoles.error.text;
+    const std::string text = consoles.error.Text();
     EXPECT_LT(text.find("Audio group 1 -> Loading...\n"), text.find("Audio group 1 -> Loaded\n")) << text;
     EXPECT_NE(text.find("Audio group 1 -> Loaded\n"), std::string::npos) << text;
 
@@ -154,17 +154,17 @@ TEST_F(AudioGroupTest, AGroupFileOfAnotherShapeIsAFormatError)
     memcpy(longChunk.data() + 12, &tooLong, 4);
     const std::vector<uint8_t> shortFile(good.begin(), good.begin() + 10);
     for (const auto& bytes : {badTag, emptyChunk, longChunk, shortFile}) {
-        consoles.error.text.clear();
+        consoles.error.Clear();
         WriteGroupFile(1, bytes);
         EXPECT_FALSE(AudioGroupSet_Load(1));
-        EXPECT_EQ(consoles.error.text, "Format error loading audiogroup1.dat\n");
+        EXPECT_EQ(consoles.error.Text(), "Format error loading audiogroup1.dat\n");
         EXPECT_EQ(AudioGroupSet_Get(1)->state, AUDIO_GROUP_UNLOADED);
         EXPECT_EQ(AudioGroupSet_Get(1)->fileData, nullptr);
     }
     fs::remove(folder / "audiogroup1.dat");
-    consoles.error.text.clear();
+    consoles.error.Clear();
     EXPECT_FALSE(AudioGroupSet_Load(1));
-    EXPECT_EQ(consoles.error.text, "Failed to load audiogroup1.dat\n");
+    EXPECT_EQ(consoles.error.Text(), "Failed to load audiogroup1.dat\n");
     EXPECT_TRUE(LoadEvents().empty());
 }
 
@@ -194,7 +194,7 @@ TEST_F(AudioGroupTest, UnloadingWaitsForTheGroupsVoices)
     EXPECT_EQ(Audio_GetSound(1)->alBuffer, -1);
     EXPECT_FALSE(alIsBuffer(uint32_t(buffer)));
     EXPECT_EQ(AudioGroupSet_Get(1)->fileData, nullptr);
-    EXPECT_NE(consoles.error.text.find("Audio group 1 -> Unloading...\nAudio group 1 -> Unloaded\n"),
+    EXPECT_NE(consoles.error.Text().find("Audio group 1 -> Unloading...\nAudio group 1 -> Unloaded\n"),
               std::string::npos);
 }
 

@@ -1,13 +1,10 @@
 // Shared by the audio tests: a device on memory with the one context made
 // current, sources and buffers made in one call, periods mixed into vectors,
-// and a console that any thread may write to.
+// and the error console collected.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <cstdarg>
-#include <cstdio>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -18,42 +15,7 @@
 #include "Files/Sound/DUVodiDO/AL_Format.h"
 #include "Files/Sound/DUVodiDO/ALu.h"
 #include "Files/Sound/DUVodiDO/ALu_Panning.h"
-#include "Platform/Console.h"
-
-// Collects what the error console receives while alive.
-class AudioConsoleCapture : public tagIConsole {
-public:
-    AudioConsoleCapture() : m_saved(g_pErrorConsole) { g_pErrorConsole = this; }
-    ~AudioConsoleCapture() override { g_pErrorConsole = m_saved; }
-
-    void OutputV(const char* format, va_list args) override
-    {
-        char text[1024];
-        vsnprintf(text, sizeof(text), format, args);
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_text += text;
-    }
-
-    std::string Text()
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        return m_text;
-    }
-
-    int Count(const std::string& line)
-    {
-        const std::string text = Text();
-        int count = 0;
-        for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + line.size()))
-            ++count;
-        return count;
-    }
-
-private:
-    tagIConsole* m_saved;
-    std::mutex m_lock;
-    std::string m_text;
-};
+#include "tests/support/TestConsole.h"
 
 // A device on memory (the base kind, which does nothing itself) in the given
 // format, with its context current for the test.

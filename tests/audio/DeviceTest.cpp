@@ -129,7 +129,7 @@ TEST(AudioDeviceTest, WithoutAnOutputTheSilentDeviceStandsIn)
     for (const bool ahead : kOpenedAhead) {
         SCOPED_TRACE(ahead ? "opened ahead" : "opened in place");
         AudioDriverScope driver("lx-no-such-driver");
-        AudioConsoleCapture console;
+        TestConsole console{g_pErrorConsole};
         if (ahead)
             ALC_PrepareOutput();
         ALCdevice_struct* device = alcOpenDevice(nullptr);
@@ -146,7 +146,7 @@ TEST(AudioDeviceTest, WithoutAnOutputTheSilentDeviceStandsIn)
 TEST(AudioDeviceTest, OneSecondOnTheSilentDeviceStopsAfterThirtyUpdates)
 {
     AudioDriverScope driver("lx-no-such-driver");
-    AudioConsoleCapture console;
+    TestConsole console{g_pErrorConsole};
     AL_SetClock(SteppedClock::Now, SteppedClock::Sleep);
     ALCdevice_struct* device = alcOpenDevice(nullptr);
     VXALContext* context = alcCreateContext(device);
@@ -214,7 +214,7 @@ void DeviceTest_DiskFileEqualsARenderOnMemory(bool openedAhead)
         stereo[i] = 0.25f + 0.5f * float(std::cos(double(i) * 0.013));
 
     AudioDriverScope driver("disk");
-    AudioConsoleCapture console;
+    TestConsole console{g_pErrorConsole};
     if (openedAhead)
         ALC_PrepareOutput();
     ALCdevice_struct* device = alcOpenDevice(nullptr);
@@ -306,7 +306,7 @@ TEST(AudioDeviceTest, AnUntakenOutputIsDroppedAndTheNextOneOpens)
     AudioDriverScope driver("disk");
     ALC_PrepareOutput();
     ALC_DropPreparedOutput();
-    AudioConsoleCapture console;
+    TestConsole console{g_pErrorConsole};
     ALCdevice_struct* device = alcOpenDevice(nullptr);
     ASSERT_NE(device, nullptr);
     EXPECT_EQ(console.Text(), "");
@@ -345,7 +345,7 @@ TEST(AudioDeviceTest, ARawInputFileReachesTheRingBuffer)
 TEST(AudioDeviceTest, AnUnknownCaptureNameOpensNothing)
 {
     AudioDriverScope driver("disk");
-    AudioConsoleCapture console;
+    TestConsole console{g_pErrorConsole};
     alcGetString(nullptr, ALC_CAPTURE_DEVICE_SPECIFIER);
     EXPECT_EQ(alcCaptureOpenDevice("No Such Microphone", 16000, AL_FORMAT_MONO16, 32000), nullptr);
     EXPECT_EQ(console.Text(), "could not find device No Such Microphone\n");
@@ -354,7 +354,7 @@ TEST(AudioDeviceTest, AnUnknownCaptureNameOpensNothing)
 TEST(AudioDeviceTest, StartupBringsTheBackEndUpOnce)
 {
     AudioDriverScope driver("lx-no-such-driver");
-    AudioConsoleCapture console;
+    TestConsole console{g_pErrorConsole};
     ASSERT_TRUE(AL_Startup());
     EXPECT_FALSE(AL_Startup());
     EXPECT_EQ(alcGetCurrentContext(), AL_GetContext());
@@ -433,7 +433,7 @@ TEST_F(CaptureConvertTest, LongPacketsConvertInPiecesAndKeepEverySample)
 
 TEST_F(CaptureConvertTest, SixteenBitMonoIsCopiedAndOtherLayoutsGiveNothing)
 {
-    AudioConsoleCapture console;
+    TestConsole console{g_pErrorConsole};
     const std::vector<int16_t> mono = {1, -2, 3, -4};
     ALCcapture_Packet(&state, mono.data(), 4, 1, 16, false);
     EXPECT_EQ(Drain(), mono);

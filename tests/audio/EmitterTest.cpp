@@ -7,11 +7,111 @@
 #include "Files/Support/DS/Support_DSMap.h"
 #include "Lumbrix/CommandLine.h"
 #include "tests/audio/SoundTestSupport.h"
+#include "tests/support/FamilyOrder.h"
 #include "tests/support/TestValues.h"
 
 namespace {
 
 using namespace soundtest;
+
+const FamilyRow kSoundFamily[] = {
+    {"MCI_command", 1},
+    {"audio_listener_position", 3},
+    {"audio_listener_velocity", 3},
+    {"audio_listener_orientation", 6},
+    {"audio_emitter_position", 4},
+    {"audio_emitter_velocity", 4},
+    {"audio_system", 0},
+    {"audio_emitter_create", 0},
+    {"audio_emitter_free", 1},
+    {"audio_play_sound", -1},
+    {"audio_play_sound_on", -1},
+    {"audio_play_sound_at", -1},
+    {"audio_falloff_set_model", 1},
+    {"audio_stop_sound", 1},
+    {"audio_pause_sound", 1},
+    {"audio_resume_sound", 1},
+    {"audio_pause_all", 0},
+    {"audio_resume_all", 0},
+    {"audio_is_playing", 1},
+    {"audio_is_paused", 1},
+    {"audio_exists", 1},
+    {"audio_system_is_available", 0},
+    {"audio_sound_is_playable", 1},
+    {"audio_master_gain", 1},
+    {"audio_emitter_exists", 1},
+    {"audio_get_type", 1},
+    {"audio_emitter_gain", 2},
+    {"audio_emitter_pitch", 2},
+    {"audio_emitter_falloff", 4},
+    {"audio_channel_num", 1},
+    {"audio_play_music", 2},
+    {"audio_stop_music", 0},
+    {"audio_pause_music", 0},
+    {"audio_resume_music", 0},
+    {"audio_music_is_playing", 0},
+    {"audio_music_gain", 2},
+    {"audio_sound_gain", 3},
+    {"audio_sound_pitch", 2},
+    {"audio_stop_all", 0},
+    {"audio_sound_length", 1},
+    {"audio_emitter_get_gain", 1},
+    {"audio_emitter_get_pitch", 1},
+    {"audio_emitter_get_x", 1},
+    {"audio_emitter_get_y", 1},
+    {"audio_emitter_get_z", 1},
+    {"audio_emitter_get_vx", 1},
+    {"audio_emitter_get_vy", 1},
+    {"audio_emitter_get_vz", 1},
+    {"audio_listener_set_position", 4},
+    {"audio_listener_set_velocity", 4},
+    {"audio_listener_set_orientation", 7},
+    {"audio_listener_get_data", 1},
+    {"audio_set_master_gain", 2},
+    {"audio_get_master_gain", 1},
+    {"audio_sound_get_gain", 1},
+    {"audio_sound_get_pitch", 1},
+    {"audio_get_name", 1},
+    {"audio_sound_set_track_position", 2},
+    {"audio_sound_get_track_position", 1},
+    {"audio_group_load", 1},
+    {"audio_group_unload", 1},
+    {"audio_group_is_loaded", 1},
+    {"audio_group_load_progress", 1},
+    {"audio_group_name", 1},
+    {"audio_group_stop_all", 1},
+    {"audio_group_set_gain", 3},
+    {"audio_create_buffer_sound", 6},
+    {"audio_free_buffer_sound", 1},
+    {"audio_create_play_queue", 3},
+    {"audio_free_play_queue", 1},
+    {"audio_queue_sound", 4},
+    {"audio_start_recording", 1},
+    {"audio_stop_recording", 1},
+    {"audio_get_recorder_count", 0},
+    {"audio_get_recorder_info", 1},
+    {"audio_sound_get_listener_mask", 1},
+    {"audio_sound_set_listener_mask", 2},
+    {"audio_emitter_get_listener_mask", 1},
+    {"audio_emitter_set_listener_mask", 2},
+    {"audio_get_listener_mask", 0},
+    {"audio_set_listener_mask", 1},
+    {"audio_get_listener_info", 1},
+    {"audio_get_listener_count", 0},
+    {"audio_create_sync_group", 1},
+    {"audio_destroy_sync_group", 1},
+    {"audio_play_in_sync_group", 4},
+    {"audio_start_sync_group", 1},
+    {"audio_pause_sync_group", 1},
+    {"audio_resume_sync_group", 1},
+    {"audio_stop_sync_group", 1},
+    {"audio_sync_group_get_track_pos", 1},
+    {"audio_sync_group_debug", 1},
+    {"audio_sync_group_is_playing", 1},
+    {"audio_create_stream", 1},
+    {"audio_destroy_stream", 1},
+    {"audio_debug", 1},
+};
 
 class EmitterTest : public SoundTest {
 protected:
@@ -83,12 +183,12 @@ TEST_F(EmitterTest, AnUnknownFalloffIsLoggedAndSoIsTheNextPositionedPlay)
 {
     StartGame();
     Call("audio_falloff_set_model", {Real(9)});
-    EXPECT_NE(consoles.error.text.find("Attempting to set audio falloff to unknown model\n"), std::string::npos);
-    EXPECT_EQ(consoles.error.text.find("Audio falloff is an unknown model\n"), std::string::npos);
+    EXPECT_NE(consoles.error.Text().find("Attempting to set audio falloff to unknown model\n"), std::string::npos);
+    EXPECT_EQ(consoles.error.Text().find("Audio falloff is an unknown model\n"), std::string::npos);
     const int32_t id = int32_t(Number(Call(
         "audio_play_sound_at", {Real(0), Real(1), Real(2), Real(3), Real(10), Real(100), Real(1), Real(0), Real(1)})));
     EXPECT_NE(id, -1);
-    EXPECT_NE(consoles.error.text.find("Audio falloff is an unknown model\n"), std::string::npos);
+    EXPECT_NE(consoles.error.Text().find("Audio falloff is an unknown model\n"), std::string::npos);
 }
 
 TEST_F(EmitterTest, AFinishedVoiceLeavesItsEmittersListAtTheNextTick)
@@ -111,21 +211,7 @@ TEST_F(EmitterTest, AFinishedVoiceLeavesItsEmittersListAtTheNextTick)
 TEST_F(EmitterTest, TheFamilyRegistersItsTableInOrder)
 {
     StartGame();
-    const std::pair<const char*, int32_t> cases[] = {{"MCI_command", 1},          {"audio_listener_orientation", 6},
-                                                     {"audio_play_sound_at", -1}, {"audio_listener_set_orientation", 7},
-                                                     {"audio_debug", 1},          {"audio_group_set_gain", 3}};
-    for (const auto& [name, count] : cases) {
-        int32_t id = -1, argc = -2;
-        ASSERT_TRUE(Function_Find(name, &id)) << name;
-        RFunction* record = nullptr;
-        BuiltinFunction function = nullptr;
-        ASSERT_TRUE(Function_GetInfo(id, &record, &function, &argc));
-        EXPECT_EQ(argc, count) << name;
-    }
-    int32_t first = -1, second = -1;
-    Function_Find("MCI_command", &first);
-    Function_Find("audio_listener_position", &second);
-    EXPECT_EQ(second, first + 1);
+    EXPECT_TRUE(RegisteredInOrder(kSoundFamily));
     EXPECT_EQ(Text(Call("MCI_command", {Str("")})), "");
 }
 

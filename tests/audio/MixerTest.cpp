@@ -155,7 +155,7 @@ TEST_F(MixerTest, ASourcePlayedAfterTheLastMixStartsLateInTheNextPeriod)
 
 TEST_F(MixerTest, ABufferWithoutAReaderIsSilentYetPlaysToItsEnd)
 {
-    AudioConsoleCapture console;
+    TestConsole console{g_pErrorConsole};
     const std::vector<double> samples(3200, 0.5);
     const uint32_t source = FlatSource(NewBuffer(AL_FORMAT_MONO_DOUBLE_EXT, samples));
     alSourcePlay(source);
@@ -248,7 +248,7 @@ TEST_F(MixerTest, AQueuedBufferOfAnotherFormatIsReadOnlyOnceItIsCurrent)
 
 TEST_F(MixerTest, AnEmptyLoopingBufferStops)
 {
-    AudioConsoleCapture console;
+    TestConsole console{g_pErrorConsole};
     uint32_t empty = 0;
     alGenBuffers(1, &empty);
     const uint32_t source = FlatSource(empty);

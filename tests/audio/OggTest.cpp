@@ -71,7 +71,7 @@ protected:
         sound.fileName = MemAlloc_StrDup("snd_fixture");
     }
 
-    AudioConsoleCapture console;
+    TestConsole console{g_pErrorConsole};
     std::vector<uint8_t> ogg;
     cAudio_Sound sound;
 };
@@ -206,7 +206,7 @@ TEST_F(OggStreamTest, WithoutThreadsTheMainThreadPollsAndAPausedPlayStillStarts)
     voice->active = true;
     ASSERT_EQ(g_OggAudio.PlaySound(Audio_GetSound(0), voice, -1), 1) << "slot 5 is thread 1's channel 1";
     EXPECT_TRUE(g_OggMainThreadPolling);
-    EXPECT_NE(consoles.error.text.find("Error 0 creating ogg thread, swapping to main thread polling\n"),
+    EXPECT_NE(consoles.error.Text().find("Error 0 creating ogg thread, swapping to main thread polling\n"),
               std::string::npos);
     g_OggAudio.PauseStream(5);
     SOggChannel* channel = g_OggAudio.GetChannel(5, -1);
@@ -247,7 +247,7 @@ TEST_F(OggStreamTest, AStreamThreadPlaysTheSoundToItsEnd)
     }
     EXPECT_FALSE(channel->active);
     EXPECT_EQ(channel->state, OGG_STATE_IDLE);
-    EXPECT_EQ(consoles.error.text.find("ThreadIndex"), std::string::npos) << consoles.error.text;
+    EXPECT_EQ(consoles.error.Text().find("ThreadIndex"), std::string::npos) << consoles.error.Text();
 }
 
 TEST_F(OggStreamTest, ASeekRefillsFromTheNewPosition)
@@ -278,9 +278,9 @@ TEST_F(OggStreamTest, AFileSoundWithoutAPathIsRefused)
     StartWithFixture(100);
     CNoise* voice = MakeVoice(0, 0);
     EXPECT_EQ(g_OggAudio.PlaySound(Audio_GetSound(0), voice, -1), -1);
-    EXPECT_NE(consoles.error.text.find("COggAudio::PlaySound- could not find audio file for sound snd_stream.wav\n"),
+    EXPECT_NE(consoles.error.Text().find("COggAudio::PlaySound- could not find audio file for sound snd_stream.wav\n"),
               std::string::npos)
-        << consoles.error.text;
+        << consoles.error.Text();
 }
 
 TEST_F(OggStreamTest, ASyncGroupTakesThirtyTwoSoundsAndIgnoresASecondPlay)
@@ -294,8 +294,8 @@ TEST_F(OggStreamTest, ASyncGroupTakesThirtyTwoSoundsAndIgnoresASecondPlay)
     EXPECT_EQ(g_OggAudio.PlaySound(sound, nullptr, group), 32);
     EXPECT_EQ(g_OggAudio.SyncGroup(group)->memberCount, 32);
     const std::string tooMany = "Too many sounds added to sync group, not adding this one.\n";
-    EXPECT_EQ(consoles.error.text.find(tooMany), consoles.error.text.rfind(tooMany));
-    ASSERT_NE(consoles.error.text.find(tooMany), std::string::npos);
+    EXPECT_EQ(consoles.error.Text().find(tooMany), consoles.error.Text().rfind(tooMany));
+    ASSERT_NE(consoles.error.Text().find(tooMany), std::string::npos);
 
     g_OggAudio.PlaySyncGroup(group);
     EXPECT_TRUE(g_OggAudio.IsSyncGroupPlaying(group));
@@ -308,11 +308,11 @@ TEST_F(OggStreamTest, ASyncGroupTakesThirtyTwoSoundsAndIgnoresASecondPlay)
     ASSERT_EQ(state, int32_t(AL_PLAYING));
     g_OggAudio.PlaySyncGroup(group);
     const std::string ignored = "ThreadIndex:(0): OggSyncThread already playing, ignoring new play request\n";
-    for (int i = 0; i < 500 && consoles.error.text.find(ignored) == std::string::npos; ++i) {
+    for (int i = 0; i < 500 && consoles.error.Text().find(ignored) == std::string::npos; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         Audio_Tick();
     }
-    EXPECT_NE(consoles.error.text.find(ignored), std::string::npos) << consoles.error.text;
+    EXPECT_NE(consoles.error.Text().find(ignored), std::string::npos) << consoles.error.Text();
     EXPECT_EQ(g_OggAudio.SyncGroup(group), found) << "the group lives on";
     EXPECT_TRUE(g_OggAudio.IsSyncGroupPlaying(group));
     EXPECT_GE(g_OggAudio.GetSyncGroupPosition(group), 0.0);

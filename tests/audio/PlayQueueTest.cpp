@@ -98,7 +98,7 @@ TEST_F(PlayQueueTest, FreeingAQueueHandsBackEveryQueuedBuffer)
     Start();
     const int32_t queue = int32_t(Number(Call("audio_create_play_queue", {Real(4), Real(8000), Real(0)})));
     ASSERT_EQ(queue, AUDIO_QUEUE_BASE);
-    EXPECT_NE(consoles.error.text.find("create queue 200000\n"), std::string::npos);
+    EXPECT_NE(consoles.error.Text().find("create queue 200000\n"), std::string::npos);
     EXPECT_DOUBLE_EQ(Number(Call("audio_play_sound", {Real(queue), Real(1), Real(0)})), -1.0) << "nothing queued";
     const int32_t first = int32_t(Number(Call("buffer_create", {Real(800), Real(0), Real(1)})));
     const int32_t second = int32_t(Number(Call("buffer_create", {Real(800), Real(0), Real(1)})));
@@ -179,7 +179,7 @@ TEST_F(PlayQueueTest, BadQueuesAreRefused)
     EXPECT_DOUBLE_EQ(Number(Call("audio_create_play_queue", {Real(4), Real(8000), Real(3)})), -1.0);
     EXPECT_DOUBLE_EQ(Number(Call("audio_create_play_queue", {Real(2), Real(8000), Real(0)})), -1.0);
     EXPECT_DOUBLE_EQ(Number(Call("audio_queue_sound", {Real(200005), Real(0), Real(0), Real(0)})), -1.0);
-    EXPECT_NE(consoles.error.text.find("audio_queue_buffer_sound : Invalid queue id: 200005\n"), std::string::npos);
+    EXPECT_NE(consoles.error.Text().find("audio_queue_buffer_sound : Invalid queue id: 200005\n"), std::string::npos);
 }
 
 }  // namespace

@@ -153,7 +153,7 @@ TEST_F(PlayTest, TheChannelCountIsRaisedAndRoundedItsOwnWay)
         EXPECT_EQ(g_AudioVoiceLimit, pool);
     }
     EXPECT_EQ(g_AudioVoices.length, 0u);
-    EXPECT_NE(consoles.error.text.find("Audio setting channel count to 6\n"), std::string::npos);
+    EXPECT_NE(consoles.error.Text().find("Audio setting channel count to 6\n"), std::string::npos);
 }
 
 TEST_F(PlayTest, APausedVoiceCountsAsPlayingAndResumes)
@@ -173,30 +173,30 @@ TEST_F(PlayTest, OptionalArgumentsAreTakenByTheExactCount)
 {
     StartGame();
     const int32_t undefinedOffset = int32_t(
-        Number(CallWith("audio_play_sound", {Real(0), Real(1), Real(1), Real(0.5), Val(), Real(2)})));
+        Number(Call("audio_play_sound", {Real(0), Real(1), Real(1), Real(0.5), Val(), Real(2)})));
     const CNoise* voice = Audio_FindVoice(undefinedOffset);
     ASSERT_NE(voice, nullptr);
     EXPECT_FLOAT_EQ(voice->gain, 0.5f);
     EXPECT_FLOAT_EQ(voice->startOffset, -1.0f);
     EXPECT_FLOAT_EQ(voice->pitch, 2.0f);
     const int32_t eight = int32_t(Number(
-        CallWith("audio_play_sound", {Real(0), Real(1), Real(1), Real(0.5), Real(0.01), Real(2), Real(2), Real(9)})));
+        Call("audio_play_sound", {Real(0), Real(1), Real(1), Real(0.5), Real(0.01), Real(2), Real(2), Real(9)})));
     voice = Audio_FindVoice(eight);
     ASSERT_NE(voice, nullptr);
     EXPECT_FLOAT_EQ(voice->gain, 1.0f);
     EXPECT_FLOAT_EQ(voice->startOffset, -1.0f);
     EXPECT_EQ(voice->listenerMask, 1);
-    EXPECT_TRUE(CallWith("audio_play_sound", {Real(0), Real(1)}).IsUndefined());
-    EXPECT_NE(consoles.error.text.find("audio_play_sound requires at least 3 arguments"), std::string::npos);
+    EXPECT_TRUE(Call("audio_play_sound", {Real(0), Real(1)}).IsUndefined());
+    EXPECT_NE(consoles.error.Text().find("audio_play_sound requires at least 3 arguments"), std::string::npos);
 }
 
 TEST_F(PlayTest, RefusedRequestsSayWhy)
 {
     StartGame();
     EXPECT_EQ(Play(7, 1), -1);
-    EXPECT_NE(consoles.error.text.find("Error: No sound found for asset index 7\n"), std::string::npos);
+    EXPECT_NE(consoles.error.Text().find("Error: No sound found for asset index 7\n"), std::string::npos);
     EXPECT_EQ(int32_t(Number(Call("audio_play_sound_on", {Real(3), Real(0), Real(0), Real(1)}))), -1);
-    EXPECT_NE(consoles.error.text.find("Error: No emitter found for index 3\n"), std::string::npos);
+    EXPECT_NE(consoles.error.Text().find("Error: No emitter found for index 3\n"), std::string::npos);
 }
 
 TEST_F(PlayTest, ExistsReadsTheTableOfItsIdRange)

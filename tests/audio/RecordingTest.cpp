@@ -81,8 +81,8 @@ TEST_F(RecordingTest, DeviceIndicesOutsideTheListAreRefused)
     EXPECT_DOUBLE_EQ(Number(Call("audio_get_recorder_info", {Real(count + 1)})), -1.0);
     const std::string attached = "audio_get_recorder_info: device " + std::to_string(count) + " no longer attached\n";
     const std::string missing = "audio_get_recorder_info: device " + std::to_string(count + 1) + " not available\n";
-    EXPECT_NE(consoles.error.text.find(attached), std::string::npos);
-    EXPECT_NE(consoles.error.text.find(missing), std::string::npos);
+    EXPECT_NE(consoles.error.Text().find(attached), std::string::npos);
+    EXPECT_NE(consoles.error.Text().find(missing), std::string::npos);
     EXPECT_DOUBLE_EQ(Number(Call("audio_stop_recording", {Real(0)})), -1.0);
 }
 

@@ -78,9 +78,9 @@ TEST_F(RuntimeSourceTest, BadArgumentsFailInTheirOrder)
         {small, kBufferU8, 0, 100, 0, "not enough data in buffer to create sound with offset 100 length 0"},
     };
     for (const Case& c : cases) {
-        consoles.error.text.clear();
+        consoles.error.Clear();
         EXPECT_EQ(MakeSound(c.buffer, c.type, 8000, c.offset, c.length, c.channels), -1) << c.message;
-        EXPECT_NE(consoles.error.text.find(c.message), std::string::npos) << consoles.error.text;
+        EXPECT_NE(consoles.error.Text().find(c.message), std::string::npos) << consoles.error.Text();
     }
     EXPECT_EQ(g_AudioBufferSounds.length, 0u);
 }
@@ -93,7 +93,7 @@ TEST_F(RuntimeSourceTest, ABufferInUseCannotBeResizedUntilItsSoundIsFreed)
     Call("audio_play_sound", {Real(id), Real(1), Real(1)});
     Call("buffer_resize", {Real(buffer), Real(40)});
     EXPECT_EQ(Buffer_Get(buffer)->size, 400);
-    EXPECT_NE(consoles.error.text.find("Cannot resize buffer, it's in use by 1 others"), std::string::npos);
+    EXPECT_NE(consoles.error.Text().find("Cannot resize buffer, it's in use by 1 others"), std::string::npos);
     EXPECT_DOUBLE_EQ(Number(Call("audio_free_buffer_sound", {Real(id)})), 1.0);
     EXPECT_DOUBLE_EQ(Number(Call("audio_free_buffer_sound", {Real(id)})), 0.0);
     EXPECT_FALSE(Number(Call("audio_is_playing", {Real(id)})));
@@ -105,9 +105,10 @@ TEST_F(RuntimeSourceTest, StreamsNeedAFileAndAValidId)
 {
     StartGame();
     EXPECT_DOUBLE_EQ(Number(Call("audio_create_stream", {Str("no_such.ogg")})), -1.0);
-    EXPECT_NE(consoles.error.text.find("audio_create_stream : could not file file 'no_such.ogg'\n"), std::string::npos);
+    EXPECT_NE(consoles.error.Text().find("audio_create_stream : could not file file 'no_such.ogg'\n"),
+              std::string::npos);
     EXPECT_DOUBLE_EQ(Number(Call("audio_destroy_stream", {Real(299999)})), -1.0);
-    EXPECT_NE(consoles.error.text.find("audio_destroy_stream : Invalid stream id: 299999\n"), std::string::npos);
+    EXPECT_NE(consoles.error.Text().find("audio_destroy_stream : Invalid stream id: 299999\n"), std::string::npos);
     const std::string path = std::string(LX_OGG_FIXTURES) + "/mono.ogg";
     const int32_t stream = int32_t(Number(Call("audio_create_stream", {Str(path.c_str())})));
     ASSERT_EQ(stream, AUDIO_STREAM_BASE);

@@ -81,7 +81,7 @@ TEST_F(SoundManagerTest, TheRecordTakesItsVolumeGroupAndFileName)
     EXPECT_EQ(loaded->audioIndex, 7u);
     EXPECT_STREQ(loaded->fileName, "snd_loud.wav");
     EXPECT_EQ(loaded->audioData, nullptr) << "group 2's data is in its own file";
-    EXPECT_EQ(consoles.debug.text.find("Audio_Load()\n") != std::string::npos, true);
+    EXPECT_EQ(consoles.debug.Text().find("Audio_Load()\n") != std::string::npos, true);
 }
 
 TEST_F(SoundManagerTest, NamesAreFoundExactlyAndEmptySlotsHaveNone)
@@ -142,7 +142,7 @@ TEST_F(SoundManagerTest, StartUpMakesThePoolOnTheSilentDevice)
     EXPECT_EQ(g_AudioVoiceLimit, 128);
     EXPECT_EQ(Audio_NewInstanceId(), 400001) << "the first voice";
     EXPECT_EQ(Audio_NewInstanceId(), 400002);
-    EXPECT_EQ(consoles.error.text.find("OpenAL error"), std::string::npos) << consoles.error.text;
+    EXPECT_EQ(consoles.error.Text().find("OpenAL error"), std::string::npos) << consoles.error.Text();
 }
 
 TEST_F(SoundManagerTest, NoAudioOpensNoDeviceAndLeavesSoundOff)
@@ -154,7 +154,7 @@ TEST_F(SoundManagerTest, NoAudioOpensNoDeviceAndLeavesSoundOff)
     EXPECT_FALSE(g_AudioSoundOn);
     EXPECT_EQ(AL_GetDevice(), nullptr);
     EXPECT_EQ(g_AudioSourceCount, 0);
-    EXPECT_EQ(consoles.error.text.find("Falling back"), std::string::npos);
+    EXPECT_EQ(consoles.error.Text().find("Falling back"), std::string::npos);
 }
 
 TEST_F(SoundManagerTest, AGameWithoutGroupsLoadsEverySoundIntoGroupZero)

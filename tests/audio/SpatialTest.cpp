@@ -173,7 +173,7 @@ TEST_F(SpatialTest, EachFormatSetsItsChannelsAndSpeakers)
 
 TEST(SpeakerLayoutTest, EntriesReplaceAnglesAndTheSpeakersSortByAngle)
 {
-    AudioConsoleCapture console;
+    TestConsole console{g_pErrorConsole};
     const float pi = 3.1415927f;
     float angles[3] = {-pi / 2, 0.0f, pi / 2};
     int32_t channels[3] = {kALChannelFrontLeft, kALChannelFrontCenter, kALChannelFrontRight};

@@ -27,6 +27,7 @@
 #include "Lumbrix/GamePaths.h"
 #include "tests/datastructures/DsTestSupport.h"
 #include "tests/object/InstancesTestSupport.h"
+#include "tests/support/TempGameFolder.h"
 
 namespace buffertest {
 
@@ -73,14 +74,6 @@ protected:
             DS_Init();
         if (!Function_Find("buffer_create", &id))
             Buffer_Init();
-        char pattern[] = "/tmp/lx_buffers_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
-        program = root / "program";
-        fs::create_directories(program);
-        setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-        startDirectory = fs::current_path();
-        fs::current_path(program);
     }
 
     void TearDown() override
@@ -88,11 +81,6 @@ protected:
         Async_FreeAll();
         Buffer_FreeAll();
         DS_FreeAll();
-        fs::current_path(startDirectory);
-        GetSavePrePend_Reset();
-        unsetenv("XDG_DATA_HOME");
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
         InstancesTest::TearDown();
     }
 
@@ -114,11 +102,12 @@ protected:
         save = root / "data" / "Game";
     }
 
-    fs::path root, program, save;
+    TempGameFolder gameFolder;
+    const fs::path& root = gameFolder.root;
+    const fs::path& program = gameFolder.program;
+    fs::path save;
     std::vector<int32_t> seenMaps;
     std::function<void()> onEvent;
-    // The current directory before the test moved into the program folder.
-    fs::path startDirectory;
 };
 
 }  // namespace buffertest

@@ -17,11 +17,11 @@ protected:
 TEST_F(Activation, ARegionThatTouchesABoxCountsAsTouchingIt)
 {
     Start({ObjectNamed("thing")}, {RoomWith({Placed(0, 100001, 10, 10), Placed(0, 100002, 30, 30)})});
-    Call(nullptr, "instance_deactivate_region", {Real(0), Real(0), Real(10), Real(10), Real(0), Real(0)});
+    Call("instance_deactivate_region", {Real(0), Real(0), Real(10), Real(10), Real(0), Real(0)});
     EXPECT_FALSE(IsDeactivated(100001)) << "inside false leaves a touching instance";
     EXPECT_TRUE(IsDeactivated(100002));
-    Call(nullptr, "instance_activate_all");
-    Call(nullptr, "instance_deactivate_region", {Real(0), Real(0), Real(10), Real(10), Real(1), Real(0)});
+    Call("instance_activate_all");
+    Call("instance_deactivate_region", {Real(0), Real(0), Real(10), Real(10), Real(1), Real(0)});
     EXPECT_TRUE(IsDeactivated(100001)) << "inside true takes a touching instance";
     EXPECT_FALSE(IsDeactivated(100002));
 }
@@ -31,9 +31,9 @@ TEST_F(Activation, AnInstanceWithoutSpriteIsReactivatedByItsPosition)
     Start({ObjectNamed("thing")}, {RoomWith({Placed(0, 100001, 50, 50)})});
     Instance_FindById(100001)->Deactivate();
     UpdateActiveLists();
-    Call(nullptr, "instance_activate_region", {Real(0), Real(0), Real(40), Real(40), Real(1)});
+    Call("instance_activate_region", {Real(0), Real(0), Real(40), Real(40), Real(1)});
     EXPECT_TRUE(IsDeactivated(100001));
-    Call(nullptr, "instance_activate_region", {Real(40), Real(40), Real(20), Real(20), Real(1)});
+    Call("instance_activate_region", {Real(40), Real(40), Real(20), Real(20), Real(1)});
     EXPECT_FALSE(IsDeactivated(100001));
 }
 
@@ -41,15 +41,15 @@ TEST_F(Activation, DeactivatingAllButSelfAndReactivatingChildrenByTheParent)
 {
     StartFamily({Placed(0, 100001, 0, 0), Placed(1, 100002, 5, 5), Placed(1, 100003, 9, 9)});
     CInstance* self = Instance_FindById(100001);
-    Call(self, "instance_deactivate_all", {Real(1)});
+    CallOn(self, nullptr, "instance_deactivate_all", {Real(1)});
     EXPECT_FALSE(IsDeactivated(100001));
     EXPECT_TRUE(IsDeactivated(100002));
     EXPECT_TRUE(IsDeactivated(100003));
     UpdateActiveLists();
-    Call(self, "instance_activate_object", {Real(0)});
+    CallOn(self, nullptr, "instance_activate_object", {Real(0)});
     EXPECT_FALSE(IsDeactivated(100002)) << "instances of a child object are the parent's too";
     EXPECT_FALSE(IsDeactivated(100003));
-    Call(self, "instance_deactivate_object", {Real(100002)});
+    CallOn(self, nullptr, "instance_deactivate_object", {Real(100002)});
     EXPECT_TRUE(IsDeactivated(100002));
     EXPECT_FALSE(IsDeactivated(100003));
 }
@@ -60,8 +60,8 @@ TEST_F(Activation, ADestroyedInstanceIsNeverReactivated)
     CInstance* instance = Instance_FindById(100001);
     instance->Deactivate();
     instance->instanceFlags |= INSTANCE_FLAG_DELETED;
-    Call(nullptr, "instance_activate_all");
-    Call(nullptr, "instance_activate_object", {Real(100001)});
+    Call("instance_activate_all");
+    Call("instance_activate_object", {Real(100001)});
     EXPECT_TRUE(IsDeactivated(100001));
 }
 

@@ -8,11 +8,6 @@
 // An opaque red pixel of a run-time sprite (RGBA words).
 constexpr uint32_t kSolid = 0xFF0000FFu;
 
-inline Val Call(VXObjectBase* self, const char* name, std::initializer_list<Val> args = {})
-{
-    return CallOn(self, nullptr, name, args);
-}
-
 inline bool IsDeactivated(int32_t id)
 {
     const CInstance* instance = Instance_FindById(id);

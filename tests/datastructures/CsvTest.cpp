@@ -7,7 +7,6 @@
 namespace {
 
 using filestest::FileTest;
-using filestest::Value;
 
 class CsvTest : public FileTest {
 protected:
@@ -31,20 +30,20 @@ protected:
     std::string Load(const std::string& content)
     {
         filestest::WriteFile(program / "table.csv", content);
-        return Rows(filestest::Call("load_csv", {"table.csv"}));
+        return Rows(Call("load_csv", {"table.csv"}));
     }
 
-    std::string Rows(const Value& grid)
+    std::string Rows(const Val& grid)
     {
-        if (grid.Real() < 0)
+        if (Number(grid) < 0)
             return "none";
-        const double width = filestest::Call("ds_grid_width", {grid}).Real();
-        const double height = filestest::Call("ds_grid_height", {grid}).Real();
+        const double width = Number(Call("ds_grid_width", {grid}));
+        const double height = Number(Call("ds_grid_height", {grid}));
         std::string rows;
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
-                const Value cell = filestest::Call("ds_grid_get", {grid, double(x), double(y)});
-                rows += RValue_Kind(&cell.v) == VALUE_STRING ? cell.Text() : "#" + std::to_string(int(cell.Real()));
+                const Val cell = Call("ds_grid_get", {grid, double(x), double(y)});
+                rows += RValue_Kind(&cell.v) == VALUE_STRING ? Text(cell) : "#" + std::to_string(int(Number(cell)));
                 rows += x + 1 < width ? "|" : "";
             }
             rows += "/";
@@ -73,7 +72,7 @@ TEST_F(CsvTest, LinesAndFieldsBecomeRowsAndColumnsOfStrings)
 
 TEST_F(CsvTest, MissingEmptyAndBlankFilesGiveNoGrid)
 {
-    EXPECT_EQ(filestest::Call("load_csv", {"absent.csv"}).Real(), -1);
+    EXPECT_EQ(Number(Call("load_csv", {"absent.csv"})), -1);
     EXPECT_EQ(Load(""), "none");
     EXPECT_EQ(Load("\r\n\n\r"), "none");
     int32_t last;
@@ -85,12 +84,12 @@ TEST_F(CsvTest, TheSaveAreaIsReadFirst)
 {
     filestest::WriteFile(save / "both.csv", "saved\n");
     filestest::WriteFile(program / "both.csv", "shipped\n");
-    EXPECT_EQ(Rows(filestest::Call("load_csv", {"both.csv"})), "saved/");
+    EXPECT_EQ(Rows(Call("load_csv", {"both.csv"})), "saved/");
 }
 
 TEST_F(CsvTest, ANameThatIsNoStringIsAScriptError)
 {
-    EXPECT_EQ(filestest::Call("load_csv", {3.0}).Real(), -1);
+    EXPECT_EQ(Number(Call("load_csv", {3.0})), -1);
     EXPECT_EQ(errors.Last(), "load_csv - parameter should be a filename");
 }
 

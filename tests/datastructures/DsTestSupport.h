@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdarg>
-#include <cstdio>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -17,8 +15,8 @@
 #include "Files/Code/Value/ScriptRef.h"
 #include "Files/Function/DataStructures/DataStructures_Register.h"
 #include "Files/Support/DS/Support_DS.h"
-#include "Platform/Console.h"
 #include "tests/code/ScriptTestSupport.h"
+#include "tests/support/TestConsole.h"
 #include "tests/support/TestValues.h"
 
 namespace dstest {
@@ -36,17 +34,6 @@ using ::Text;
 using ::Typed;
 using ::Val;
 
-class CollectingConsole : public tagIConsole {
-public:
-    void OutputV(const char* format, va_list args) override
-    {
-        char line[4096];
-        vsnprintf(line, sizeof(line), format, args);
-        text += line;
-    }
-    std::string text;
-};
-
 // The ds family registered once, the consoles and errors collected, the
 // precision and grid checks as at start-up, and every structure freed after.
 class DsTest : public testing::Test {
@@ -58,20 +45,13 @@ protected:
         int32_t id;
         if (!Function_Find("ds_exists", &id))
             DS_Init();
-        m_savedDebug = g_pDebugConsole;
-        m_savedOutput = g_pOutputConsole;
-        g_pDebugConsole = &debug;
-        g_pOutputConsole = &output;
+        debug.Install(g_pDebugConsole);
+        output.Install(g_pOutputConsole);
         g_DsPrecision = 1e-08;
         DS_SetGridAccess(true);
     }
 
-    void TearDown() override
-    {
-        DS_FreeAll();
-        g_pDebugConsole = m_savedDebug;
-        g_pOutputConsole = m_savedOutput;
-    }
+    void TearDown() override { DS_FreeAll(); }
 
     // A new structure of each kind by its create builtin.
     static double NewList() { return Number(Call("ds_list_create")); }
@@ -79,12 +59,8 @@ protected:
     static double NewGrid(int w, int h) { return Number(Call("ds_grid_create", {Real(w), Real(h)})); }
 
     ErrorCapture errors;
-    CollectingConsole debug;
-    CollectingConsole output;
-
-private:
-    tagIConsole* m_savedDebug = nullptr;
-    tagIConsole* m_savedOutput = nullptr;
+    TestConsole debug;
+    TestConsole output;
 };
 
 }  // namespace dstest

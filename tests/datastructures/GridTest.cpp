@@ -39,7 +39,7 @@ TEST_F(GridTest, ANewGridHoldsZerosAndReportsCellsOutside)
     const Val grid = Make(3, 2);
     EXPECT_EQ(Picture(grid), "0 0 0/0 0 0/");
     EXPECT_TRUE(Get(grid, 3, 0).IsUndefined());
-    EXPECT_EQ(debug.text, "Grid 0, index out of bounds writing [3,0] - size is [3,2]\n");
+    EXPECT_EQ(debug.Text(), "Grid 0, index out of bounds writing [3,0] - size is [3,2]\n");
     Set(grid, 0, -1, Real(1));
     Call("ds_grid_add", {grid, Real(9), Real(9), Real(1)});
     EXPECT_EQ(Picture(grid), "0 0 0/0 0 0/");
@@ -173,17 +173,17 @@ TEST_F(GridTest, MinAndMaxKeepTheFirstOfEqualValues)
     EXPECT_EQ(Number(Call("ds_grid_get_min", {grid, Real(0), Real(0), Real(2), Real(0)})), 3);
     EXPECT_EQ(Number(Call("ds_grid_get_disk_max", {grid, Real(2), Real(0), Real(0)})), 7.000000001);
     EXPECT_TRUE(Call("ds_grid_get_max", {grid, Real(5), Real(5), Real(6), Real(6)}).IsUndefined());
-    EXPECT_EQ(debug.text, "");
+    EXPECT_EQ(debug.Text(), "");
     Set(grid, 1, 0, Str("s"));
     Call("ds_grid_get_max", {grid, Real(0), Real(0), Real(2), Real(0)});
     Call("ds_grid_get_disk_min", {grid, Real(1), Real(0), Real(1)});
-    EXPECT_EQ(debug.text,
+    EXPECT_EQ(debug.Text(),
               "Warning:: ds_grid_get_max called on grid with mix of strings and numerical values\n"
               "Warning:: ds_grid_get_disk_min called on grid with mix of strings and numerical values\n");
     DS_SetGridAccess(false);
-    debug.text.clear();
+    debug.Clear();
     Call("ds_grid_get_min", {grid, Real(0), Real(0), Real(2), Real(0)});
-    EXPECT_EQ(debug.text, "");
+    EXPECT_EQ(debug.Text(), "");
 }
 
 TEST_F(GridTest, SearchesGiveTheFirstMatchColumnByColumn)

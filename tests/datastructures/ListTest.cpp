@@ -79,7 +79,7 @@ TEST_F(ListTest, NegativeAndHugeSetPositionsChangeNothing)
 {
     Fill({1});
     Call("ds_list_set", {list, Real(-2), Real(5)});
-    EXPECT_EQ(output.text, "LIST 0 index is negative (-2)\n");
+    EXPECT_EQ(output.Text(), "LIST 0 index is negative (-2)\n");
     EXPECT_EQ(Number(Call("ds_list_set_pre", {list, Real(-1), Real(5)})), 5);
     EXPECT_EQ(errors.Last(), "DS_LIST index is negative (-1)\n");
     errors.Clear();

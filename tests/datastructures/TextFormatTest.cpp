@@ -63,10 +63,10 @@ TEST_F(TextFormatTest, UnsupportedKindsAreWrittenAndReadAsNothing)
     const Val list = Real(NewList());
     Call("ds_list_add", {list, NewStruct()});
     EXPECT_EQ(Write("ds_list_write", list), "2F0100000100000006000000");
-    EXPECT_EQ(debug.text, "Attempting to WriteValue for unsupported type 6\n");
-    debug.text.clear();
+    EXPECT_EQ(debug.Text(), "Attempting to WriteValue for unsupported type 6\n");
+    debug.Clear();
     Call("ds_list_read", {list, Str("2F0100000100000006000000")});
-    EXPECT_EQ(debug.text, "Attempting to ReadValue for unsupported type 6\n");
+    EXPECT_EQ(debug.Text(), "Attempting to ReadValue for unsupported type 6\n");
     EXPECT_EQ(Number(Call("ds_list_size", {list})), 1);
     EXPECT_TRUE(Call("ds_list_find_value", {list, Real(0)}).IsUndefined());
 }
@@ -274,7 +274,7 @@ TEST_F(TextFormatTest, EveryKindRoundTrips)
         Call(kind.read, {copy, text});
         EXPECT_EQ(Text(Call(kind.write, {copy})), Text(text)) << kind.create;
     }
-    EXPECT_EQ(debug.text, "");
+    EXPECT_EQ(debug.Text(), "");
 }
 
 TEST_F(TextFormatTest, CountsTheBytesCannotHoldAreCutShort)
@@ -336,7 +336,7 @@ TEST_F(TextFormatTest, DeepNestingIsBoundedBothWays)
     Call("ds_list_clear", {list});
     Call("ds_list_add", {list, cyclic});
     const Val text = Call("ds_list_write", {list});
-    EXPECT_NE(debug.text.find("nested deeper than 128 levels"), std::string::npos);
+    EXPECT_NE(debug.Text().find("nested deeper than 128 levels"), std::string::npos);
     const Val copy = Real(NewList());
     Call("ds_list_read", {copy, text});
     EXPECT_EQ(Number(Call("ds_list_size", {copy})), 1);

@@ -29,37 +29,37 @@ protected:
 TEST_F(CloudTest, RequestsTakeTheNextIdWithoutUsingItUp)
 {
     const double next = Async_NextRequestId();
-    EXPECT_EQ(Call("cloud_string_save", {Value("data"), Value("first")}).Real(), next);
-    EXPECT_EQ(Call("cloud_string_save", {Value("data"), Value("second")}).Real(), next);
-    EXPECT_EQ(Call("cloud_synchronise").Real(), next);
+    EXPECT_EQ(Number(Call("cloud_string_save", {Str("data"), Str("first")})), next);
+    EXPECT_EQ(Number(Call("cloud_string_save", {Str("data"), Str("second")})), next);
+    EXPECT_EQ(Number(Call("cloud_synchronise")), next);
     WriteFile(program / "12", "twelve");
-    EXPECT_EQ(Call("cloud_file_save", {Value(12.0), Value("a number's text names the file")}).Real(), next);
-    EXPECT_EQ(debug.text.find("ERROR"), std::string::npos) << debug.text;
+    EXPECT_EQ(Number(Call("cloud_file_save", {Real(12.0), Str("a number's text names the file")})), next);
+    EXPECT_EQ(debug.Text().find("ERROR"), std::string::npos) << debug.Text();
 }
 
 TEST_F(CloudTest, FileSaveOfAMissingFileLogsAndGivesZero)
 {
-    EXPECT_EQ(Call("cloud_file_save", {Value("missing.txt"), Value("d")}).Real(), 0);
-    EXPECT_TRUE(debug.text.ends_with("\nERROR!!! :: Failed to open file: missing.txt\n")) << debug.text;
+    EXPECT_EQ(Number(Call("cloud_file_save", {Str("missing.txt"), Str("d")})), 0);
+    EXPECT_TRUE(debug.Text().ends_with("\nERROR!!! :: Failed to open file: missing.txt\n")) << debug.Text();
     errors.Clear();
-    EXPECT_EQ(Call("cloud_file_save", {Value(1.0), Value(2.0)}).Real(), 0);
+    EXPECT_EQ(Number(Call("cloud_file_save", {Real(1.0), Real(2.0)})), 0);
     EXPECT_EQ(errors.Last(), "Illegal argument type");
-    EXPECT_EQ(Call("cloud_string_save", {Value("only one")}).Real(), 0);
+    EXPECT_EQ(Number(Call("cloud_string_save", {Str("only one")})), 0);
     EXPECT_EQ(errors.Last(), "Illegal argument count");
 }
 
 TEST_F(CloudTest, AnalyticsPairsAreStringNumberPairs)
 {
-    const std::pair<std::vector<Value>, bool> cases[] = {
-        {{Value("level"), Value("score"), Value(10.0)}, true},
-        {{Value("level"), Value("score"), Value(10.0), Value("trailing")}, true},
-        {{Value("level")}, true},
-        {{Value("level"), Value("score"), Value("10")}, false},
-        {{Value("level"), Value(1.0), Value(2.0)}, false},
+    const std::pair<std::vector<Val>, bool> cases[] = {
+        {{Str("level"), Str("score"), Real(10.0)}, true},
+        {{Str("level"), Str("score"), Real(10.0), Str("trailing")}, true},
+        {{Str("level")}, true},
+        {{Str("level"), Str("score"), Str("10")}, false},
+        {{Str("level"), Real(1.0), Real(2.0)}, false},
     };
     for (const auto& [arguments, accepted] : cases) {
         errors.Clear();
-        CallWith("analytics_event_ext", arguments);
+        Call("analytics_event_ext", arguments);
         EXPECT_EQ(errors.Messages().empty(), accepted) << arguments.size();
         if (!accepted) {
             EXPECT_EQ(errors.Last(), "malformed analytics parameter must be string, number pair");
@@ -72,7 +72,7 @@ std::map<std::string, std::string> Entries(int32_t map)
 {
     std::map<std::string, std::string> entries;
     for (const char* key : {"id", "errorString", "resultString", "status", "description"}) {
-        const Value name(key);
+        const Val name(key);
         const DsMapNode* node = DsMap_Get(map)->Find(&name.v);
         if (!node)
             continue;
@@ -85,9 +85,7 @@ std::map<std::string, std::string> Entries(int32_t map)
 
 TEST_F(CloudTest, AnAnswerSplitsAtItsOffsetByStatus)
 {
-    CollectingConsole output;
-    tagIConsole* saved = g_pOutputConsole;
-    g_pOutputConsole = &output;
+    TestConsole output{g_pOutputConsole};
     const CloudCompletion success = {7, 0, "descpayload", 10, 4};
     int32_t map = -1;
     EXPECT_EQ(CloudFuncAsync(&success, nullptr, &map), 67);
@@ -97,7 +95,7 @@ TEST_F(CloudTest, AnAnswerSplitsAtItsOffsetByStatus)
                                                   {"resultString", "payloa"},
                                                   {"status", "#0"},
                                                   {"description", "desc"}}));
-    EXPECT_EQ(output.text, "CloudFuncAsync. nDownloadBufferSize: 10. nDownloadOffset: 4. Buffer: descpayloa.\n");
+    EXPECT_EQ(output.Text(), "CloudFuncAsync. nDownloadBufferSize: 10. nDownloadOffset: 4. Buffer: descpayloa.\n");
 
     const CloudCompletion failure = {8, -2, "ab:no access", 12, 3};
     EXPECT_EQ(CloudFuncAsync(&failure, nullptr, &map), 67);
@@ -113,7 +111,6 @@ TEST_F(CloudTest, AnAnswerSplitsAtItsOffsetByStatus)
         Entries(map),
         (std::map<std::string, std::string>{
             {"id", "#9"}, {"errorString", "#0"}, {"resultString", "#0"}, {"status", "#1"}, {"description", "abcd"}}));
-    g_pOutputConsole = saved;
 }
 
 }  // namespace

@@ -184,13 +184,13 @@ TEST_F(HighScoreTest, BuiltinsReadPlacesOneToTenAndClear)
     if (!Function_Find("highscore_name", &id))
         InitInteractionFunctions();
     Call("highscore_add", {"ann", 12.0});
-    EXPECT_EQ(Call("highscore_name", {1.0}).Text(), "ann");
-    EXPECT_EQ(Call("highscore_value", {1.0}).Real(), 12.0);
-    EXPECT_EQ(Call("highscore_name", {0.0}).Text(), "");
-    EXPECT_EQ(Call("highscore_value", {11.0}).Real(), 0.0);
+    EXPECT_EQ(Text(Call("highscore_name", {1.0})), "ann");
+    EXPECT_EQ(Number(Call("highscore_value", {1.0})), 12.0);
+    EXPECT_EQ(Text(Call("highscore_name", {0.0})), "");
+    EXPECT_EQ(Number(Call("highscore_value", {11.0})), 0.0);
     Call("highscore_clear");
-    EXPECT_EQ(Call("highscore_name", {1.0}).Text(), "<nobody>");
-    EXPECT_EQ(Call("highscore_value", {1.0}).Real(), 0.0);
+    EXPECT_EQ(Text(Call("highscore_name", {1.0})), "<nobody>");
+    EXPECT_EQ(Number(Call("highscore_value", {1.0})), 0.0);
 }
 
 // The fuzz harness's seeds are what the save path writes. With

@@ -42,9 +42,9 @@ TEST_F(RunnerLoadGameTest, AGameNamedInTheCurrentFolderIsReadFromTheProgramFolde
     ASSERT_EQ(g_GameDataSize, kGame.size());
     EXPECT_EQ(std::string(reinterpret_cast<char*>(g_GameData), g_GameDataSize), kGame);
     EXPECT_TRUE(g_GameFileInBundle);
-    EXPECT_NE(debug.text.find("RunnerLoadGame() - " + ProgramPath("game.win") + "\n"), std::string::npos);
-    EXPECT_NE(debug.text.find("Checking if INIFile exists at " + ProgramPath("options.ini")), std::string::npos);
-    EXPECT_EQ(debug.text.find("not in bundle"), std::string::npos);
+    EXPECT_NE(debug.Text().find("RunnerLoadGame() - " + ProgramPath("game.win") + "\n"), std::string::npos);
+    EXPECT_NE(debug.Text().find("Checking if INIFile exists at " + ProgramPath("options.ini")), std::string::npos);
+    EXPECT_EQ(debug.Text().find("not in bundle"), std::string::npos);
 }
 
 TEST_F(RunnerLoadGameTest, AGameOnlyInTheSaveAreaIsReadFromThere)
@@ -53,8 +53,8 @@ TEST_F(RunnerLoadGameTest, AGameOnlyInTheSaveAreaIsReadFromThere)
     LoadByName("game.win");
     ASSERT_EQ(g_GameDataSize, kGame.size());
     EXPECT_FALSE(g_GameFileInBundle);
-    EXPECT_NE(debug.text.find("not in bundle\nRunnerLoadGame() - " + SavePath("game.win") + "\n"), std::string::npos);
-    EXPECT_NE(debug.text.find("Loaded File " + SavePath("game.win") + "(20)\n"), std::string::npos);
+    EXPECT_NE(debug.Text().find("not in bundle\nRunnerLoadGame() - " + SavePath("game.win") + "\n"), std::string::npos);
+    EXPECT_NE(debug.Text().find("Loaded File " + SavePath("game.win") + "(20)\n"), std::string::npos);
 }
 
 }  // namespace

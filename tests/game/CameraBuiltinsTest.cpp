@@ -24,7 +24,7 @@ RValue& CountScript(VXObjectBase*, VXObjectBase*, RValue& result, int, RValue**)
 RValue& DestroyFromScript(VXObjectBase*, VXObjectBase*, RValue& result, int, RValue**)
 {
     ++g_ScriptCalls;
-    CallWith("camera_destroy", {Real(g_CameraToDestroy)});
+    Call("camera_destroy", {Real(g_CameraToDestroy)});
     // The camera is still there while its script runs.
     EXPECT_NE(g_CameraManager.GetCamera(g_CameraToDestroy), nullptr);
     return result;
@@ -45,7 +45,7 @@ protected:
         Start({}, {RoomWith({})});
     }
 
-    static double Create() { return Number(Fn("camera_create")); }
+    static double Create() { return Number(Call("camera_create")); }
 };
 
 TEST_F(CameraBuiltinsTest, EdgeCasesOfTheCameraBuiltins)
@@ -54,13 +54,13 @@ TEST_F(CameraBuiltinsTest, EdgeCasesOfTheCameraBuiltins)
     ASSERT_GE(camera, 0);
 
     // The projection comes back flipped vertically: its second column negated.
-    Fn("camera_set_proj_mat",
-       {Real(camera),
-        ArrayOf({Real(1), Real(2), Real(3), Real(4), Real(5), Real(6), Real(7), Real(8), Real(9), Real(10), Real(11),
-                 Real(12), Real(13), Real(14), Real(15), Real(16)})});
-    EXPECT_EQ(Show(Fn("camera_get_proj_mat", {Real(camera)})), "[ 1,-2,3,4,5,-6,7,8,9,-10,11,12,13,-14,15,16 ]");
+    Call("camera_set_proj_mat",
+         {Real(camera),
+          ArrayOf({Real(1), Real(2), Real(3), Real(4), Real(5), Real(6), Real(7), Real(8), Real(9), Real(10), Real(11),
+                   Real(12), Real(13), Real(14), Real(15), Real(16)})});
+    EXPECT_EQ(Show(Call("camera_get_proj_mat", {Real(camera)})), "[ 1,-2,3,4,5,-6,7,8,9,-10,11,12,13,-14,15,16 ]");
 
-    const double view = Number(Fn("camera_create_view", {Real(10), Real(20), Real(320), Real(240)}));
+    const double view = Number(Call("camera_create_view", {Real(10), Real(20), Real(320), Real(240)}));
     const double made = Create();
     struct Case {
         const char* getter;
@@ -75,48 +75,48 @@ TEST_F(CameraBuiltinsTest, EdgeCasesOfTheCameraBuiltins)
         {"camera_get_view_target", made, -1},  {"camera_get_view_x", 999, -1},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Number(Fn(c.getter, {Real(c.camera)})), c.expected) << c.getter << " of " << c.camera;
+        EXPECT_EQ(Number(Call(c.getter, {Real(c.camera)})), c.expected) << c.getter << " of " << c.camera;
 
     // A target of 0 or more is a reference; a negative one a real.
-    Fn("camera_set_view_target", {Real(made), Real(-5)});
-    const Val negative = Fn("camera_get_view_target", {Real(made)});
+    Call("camera_set_view_target", {Real(made), Real(-5)});
+    const Val negative = Call("camera_get_view_target", {Real(made)});
     EXPECT_EQ(negative.Kind(), uint32_t(VALUE_REAL));
     EXPECT_EQ(Number(negative), -5);
-    Fn("camera_set_view_target", {Real(made), Real(100005)});
-    const Val target = Fn("camera_get_view_target", {Real(made)});
+    Call("camera_set_view_target", {Real(made), Real(100005)});
+    const Val target = Call("camera_get_view_target", {Real(made)});
     EXPECT_EQ(target.Kind(), uint32_t(VALUE_REF));
     EXPECT_EQ(uint64_t(target.v.v64), 0x7FF8000000000000ull | 100005u);
 
     // An unknown camera leaves the default as it was.
-    Fn("camera_set_default", {Real(view)});
-    Fn("camera_set_default", {Real(999)});
-    EXPECT_EQ(Number(Fn("camera_get_default")), view);
+    Call("camera_set_default", {Real(view)});
+    Call("camera_set_default", {Real(999)});
+    EXPECT_EQ(Number(Call("camera_get_default")), view);
 
     // Any view index outside 0-7 acts on view 0.
-    Fn("view_set_xport", {Real(8), Real(42)});
+    Call("view_set_xport", {Real(8), Real(42)});
     EXPECT_EQ(Room_Current->views[0].xport, 42);
-    EXPECT_EQ(Number(Fn("view_get_xport", {Real(8)})), 42);
-    EXPECT_EQ(Number(Fn("view_get_xport", {Real(-1)})), 42);
-    Fn("view_set_camera", {Real(3), Real(made)});
-    EXPECT_EQ(Number(Fn("view_get_camera", {Real(3)})), made);
+    EXPECT_EQ(Number(Call("view_get_xport", {Real(8)})), 42);
+    EXPECT_EQ(Number(Call("view_get_xport", {Real(-1)})), 42);
+    Call("view_set_camera", {Real(3), Real(made)});
+    EXPECT_EQ(Number(Call("view_get_camera", {Real(3)})), made);
 }
 
 TEST_F(CameraBuiltinsTest, PendingRebuildsComeBeforeTheMatrices)
 {
-    const double camera = Number(Fn("camera_create_view", {Real(0), Real(0), Real(100), Real(50)}));
-    Fn("camera_set_view_pos", {Real(camera), Real(200), Real(100)});
+    const double camera = Number(Call("camera_create_view", {Real(0), Real(0), Real(100), Real(50)}));
+    Call("camera_set_view_pos", {Real(camera), Real(200), Real(100)});
     EXPECT_TRUE(g_CameraManager.GetCamera(int32_t(camera))->IsViewDirty());
     // Centre (250, 125): the view matrix's translation row.
-    const Val view = Fn("camera_get_view_mat", {Real(camera)});
+    const Val view = Call("camera_get_view_mat", {Real(camera)});
     EXPECT_EQ(Number(Val(view.v.arr->items[12])), -250);
     EXPECT_EQ(Number(Val(view.v.arr->items[13])), -125);
     EXPECT_FALSE(g_CameraManager.GetCamera(int32_t(camera))->IsViewDirty());
 
     // A matrix set over a dirty view is not undone by the rebuild it was waiting for.
-    Fn("camera_set_view_angle", {Real(camera), Real(30)});
+    Call("camera_set_view_angle", {Real(camera), Real(30)});
     Val matrix = ArrayOf({Real(1), Real(0), Real(0), Real(0), Real(0), Real(1), Real(0), Real(0), Real(0), Real(0),
                           Real(1), Real(0), Real(7), Real(8), Real(0), Real(1)});
-    Fn("camera_set_view_mat", {Real(camera), matrix});
+    Call("camera_set_view_mat", {Real(camera), matrix});
     CCamera* record = g_CameraManager.GetCamera(int32_t(camera));
     record->Update();
     EXPECT_EQ(record->viewMatrix.m[3][0], 7.0f);
@@ -153,7 +153,7 @@ TEST_F(CameraBuiltinsTest, MisuseIsReportedAndLeavesTheDefaultResult)
     };
     for (const Case& c : cases) {
         errors.Clear();
-        const Val result = CallWith(c.name, c.args);
+        const Val result = Call(c.name, c.args);
         EXPECT_EQ(errors.Last(), c.message);
         EXPECT_EQ(Number(result), -1) << c.name;
     }
@@ -167,10 +167,10 @@ TEST_F(CameraBuiltinsTest, DestroyingTheActiveCameraLeavesNoneActive)
 {
     const double camera = Create();
     g_CameraManager.SetActiveCamera(int32_t(camera));
-    EXPECT_EQ(Number(Fn("camera_get_active")), camera);
-    Fn("camera_destroy", {Real(camera)});
-    EXPECT_EQ(Number(Fn("camera_get_active")), -1);
-    EXPECT_EQ(Number(Fn("camera_get_view_x", {Real(camera)})), -1);
+    EXPECT_EQ(Number(Call("camera_get_active")), camera);
+    Call("camera_destroy", {Real(camera)});
+    EXPECT_EQ(Number(Call("camera_get_active")), -1);
+    EXPECT_EQ(Number(Call("camera_get_view_x", {Real(camera)})), -1);
 }
 
 TEST_F(CameraBuiltinsTest, ACameraDestroyedByItsOwnScriptGoesWhenTheScriptReturns)
@@ -189,7 +189,7 @@ TEST_F(CameraBuiltinsTest, ACameraDestroyedByItsOwnScriptGoesWhenTheScriptReturn
     for (const auto& [setter, run] : cases) {
         const double camera = Create();
         g_CameraToDestroy = int32_t(camera);
-        Fn(setter, {Real(camera), destroy});
+        Call(setter, {Real(camera), destroy});
         g_CameraManager.SetActiveCamera(int32_t(camera));
         run(g_CameraManager.GetCamera(int32_t(camera)));
         EXPECT_EQ(g_CameraManager.GetCamera(int32_t(camera)), nullptr) << setter;
@@ -204,7 +204,7 @@ TEST_F(CameraBuiltinsTest, AStoredMethodOutlivesAFullCollection)
     {
         Val method;
         RValue_NewMethod(&method.v, CountScript, nullptr);
-        Fn("camera_set_update_script", {Real(camera), method});
+        Call("camera_set_update_script", {Real(camera), method});
     }
     CCamera* record = g_CameraManager.GetCamera(int32_t(camera));
     VXObjectBase* method = record->updateScript.obj;
@@ -217,14 +217,14 @@ TEST_F(CameraBuiltinsTest, AStoredMethodOutlivesAFullCollection)
         << "collected while the camera holds it";
     record->Update();
     EXPECT_EQ(g_ScriptCalls, 1);
-    const Val stored = Fn("camera_get_update_script", {Real(camera)});
+    const Val stored = Call("camera_get_update_script", {Real(camera)});
     EXPECT_EQ(stored.Kind(), uint32_t(VALUE_OBJECT));
     EXPECT_TRUE(stored.v.obj->IsMethod());
 
     // Destroyed, the camera lets the method go.
-    Fn("camera_destroy", {Real(camera)});
+    Call("camera_destroy", {Real(camera)});
     GC_Collect(GC_LOAD_GENERATION);
-    EXPECT_EQ(Number(Fn("camera_get_update_script", {Real(camera)})), -1);
+    EXPECT_EQ(Number(Call("camera_get_update_script", {Real(camera)})), -1);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ class DateTest : public testing::Test {
 protected:
     void SetUp() override
     {
+        RegisterGameFamilies();
         const char* zone = getenv("TZ");
         m_hadZone = zone != nullptr;
         if (zone)
@@ -49,7 +50,7 @@ protected:
 
     static double Date(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
     {
-        return Number(Fn("date_create_datetime", {Real(y), Real(mo), Real(d), Real(h), Real(mi), Real(s)}));
+        return Number(Call("date_create_datetime", {Real(y), Real(mo), Real(d), Real(h), Real(mi), Real(s)}));
     }
 
     ErrorCapture m_errors;
@@ -65,7 +66,7 @@ TEST_F(DateTest, CreatedDatesCountDaysSince1899WithinHalfASecond)
     EXPECT_NEAR(Date(2000, 1, 1, 12), 36526.5, 1e-5);
     // Years before 1900 are read as 1900.
     EXPECT_NEAR(Date(1800, 1, 1), Date(1900, 1, 1), 1e-9);
-    EXPECT_NEAR(Number(Fn("date_current_datetime")), Date(2024, 2, 29, 13, 45, 30), 1e-9);
+    EXPECT_NEAR(Number(Call("date_current_datetime")), Date(2024, 2, 29, 13, 45, 30), 1e-9);
 }
 
 TEST_F(DateTest, ValidityFollowsTheCalendar)
@@ -80,8 +81,8 @@ TEST_F(DateTest, ValidityFollowsTheCalendar)
         {2024, 1, 1, 24, 0, 0, 0},     {2024, 1, 1, 0, 60, 0, 0}, {2024, 1, 1, 0, 0, 60, 0}, {2024, 1, 0, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
-        const Val valid = Fn("date_valid_datetime",
-                             {Real(c.y), Real(c.mo), Real(c.d), Real(c.h), Real(c.mi), Real(c.s)});
+        const Val valid = Call("date_valid_datetime",
+                               {Real(c.y), Real(c.mo), Real(c.d), Real(c.h), Real(c.mi), Real(c.s)});
         EXPECT_EQ(Number(valid), c.valid)
             << c.y << "-" << c.mo << "-" << c.d << " " << c.h << ":" << c.mi << ":" << c.s;
     }
@@ -113,7 +114,7 @@ TEST_F(DateTest, PartsOfADate)
         {"date_is_today", 1},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Number(Fn(c.name, {Real(date)})), c.expected) << c.name;
+        EXPECT_EQ(Number(Call(c.name, {Real(date)})), c.expected) << c.name;
 }
 
 TEST_F(DateTest, WeeksAndDaysOfTheYearCountFromTheFirstOfJanuary)
@@ -125,12 +126,12 @@ TEST_F(DateTest, WeeksAndDaysOfTheYearCountFromTheFirstOfJanuary)
     const Case cases[] = {{1, 0, 0, 1, 0}, {1, 5, 0, 1, 5}, {6, 0, 0, 6, 120}, {7, 0, 1, 7, 144}, {14, 0, 2, 14, 312}};
     for (const Case& c : cases) {
         const double date = Date(2023, 1, c.day, c.hour);
-        EXPECT_EQ(Number(Fn("date_get_week", {Real(date)})), c.week) << c.day;
-        EXPECT_EQ(Number(Fn("date_get_day_of_year", {Real(date)})), c.dayOfYear) << c.day;
-        EXPECT_EQ(Number(Fn("date_get_hour_of_year", {Real(date)})), c.hourOfYear) << c.day;
+        EXPECT_EQ(Number(Call("date_get_week", {Real(date)})), c.week) << c.day;
+        EXPECT_EQ(Number(Call("date_get_day_of_year", {Real(date)})), c.dayOfYear) << c.day;
+        EXPECT_EQ(Number(Call("date_get_hour_of_year", {Real(date)})), c.hourOfYear) << c.day;
     }
-    EXPECT_EQ(Number(Fn("date_days_in_year", {Real(Date(2023, 6, 1))})), 365);
-    EXPECT_EQ(Number(Fn("date_is_today", {Real(Date(2024, 2, 28, 13))})), 0);
+    EXPECT_EQ(Number(Call("date_days_in_year", {Real(Date(2023, 6, 1))})), 365);
+    EXPECT_EQ(Number(Call("date_is_today", {Real(Date(2024, 2, 28, 13))})), 0);
 }
 
 TEST_F(DateTest, IncrementsNormaliseOverflowingFields)
@@ -148,7 +149,7 @@ TEST_F(DateTest, IncrementsNormaliseOverflowingFields)
         {"date_inc_second", 1, 2024, 2, 1, 0, 0, 0},
     };
     for (const Case& c : cases) {
-        const double moved = Number(Fn(c.name, {Real(start), Real(c.amount)}));
+        const double moved = Number(Call(c.name, {Real(start), Real(c.amount)}));
         EXPECT_NEAR(moved, Date(c.y, c.mo, c.d, c.h, c.mi, c.s), 1e-9) << c.name;
     }
 }
@@ -159,23 +160,23 @@ TEST_F(DateTest, IncrementsWorkInUtcWhateverTheSetting)
     Zone("EST5EDT,M3.2.0,M11.1.0");
     const double utcStart = Date(2024, 3, 9, 12);
     Date_SetLocal(true);
-    const double nextDay = Number(Fn("date_inc_day", {Real(utcStart), Real(1)}));
+    const double nextDay = Number(Call("date_inc_day", {Real(utcStart), Real(1)}));
     EXPECT_NEAR(nextDay - utcStart, 1.0, 1e-9);
     // Read back in local time the same moment is 08:00 the next day (daylight saving began).
-    EXPECT_EQ(Number(Fn("date_get_hour", {Real(nextDay)})), 8);
-    EXPECT_EQ(Number(Fn("date_get_timezone")), 0);
-    Fn("date_set_timezone", {Real(1)});
-    EXPECT_EQ(Number(Fn("date_get_hour", {Real(nextDay)})), 12);
-    EXPECT_EQ(Number(Fn("date_get_timezone")), 1);
+    EXPECT_EQ(Number(Call("date_get_hour", {Real(nextDay)})), 8);
+    EXPECT_EQ(Number(Call("date_get_timezone")), 0);
+    Call("date_set_timezone", {Real(1)});
+    EXPECT_EQ(Number(Call("date_get_hour", {Real(nextDay)})), 12);
+    EXPECT_EQ(Number(Call("date_get_timezone")), 1);
 }
 
 TEST_F(DateTest, LocalDatesAreReadInTheLocalZone)
 {
     Zone("EST5EDT,M3.2.0,M11.1.0");
-    Fn("date_set_timezone", {Real(0)});
+    Call("date_set_timezone", {Real(0)});
     const double local = Date(2024, 7, 1, 9);
-    Fn("date_set_timezone", {Real(1)});
-    EXPECT_EQ(Number(Fn("date_get_hour", {Real(local)})), 13);
+    Call("date_set_timezone", {Real(1)});
+    EXPECT_EQ(Number(Call("date_get_hour", {Real(local)})), 13);
     EXPECT_NEAR(local - Date(2024, 7, 1, 13), 0.0, 1e-9);
 }
 
@@ -205,20 +206,21 @@ TEST_F(DateTest, SpansAndComparisons)
         {"date_compare_time", 3.5, 9.5, 0},
     };
     for (const Case& c : cases)
-        EXPECT_NEAR(Number(Fn(c.name, {Real(c.a), Real(c.b)})), c.expected, 1e-9) << c.name << " " << c.a << " " << c.b;
-    EXPECT_EQ(Number(Fn("date_date_of", {Real(3.75)})), 3);
-    EXPECT_EQ(Number(Fn("date_time_of", {Real(3.75)})), 0.75);
+        EXPECT_NEAR(Number(Call(c.name, {Real(c.a), Real(c.b)})), c.expected, 1e-9)
+            << c.name << " " << c.a << " " << c.b;
+    EXPECT_EQ(Number(Call("date_date_of", {Real(3.75)})), 3);
+    EXPECT_EQ(Number(Call("date_time_of", {Real(3.75)})), 0.75);
 }
 
 TEST_F(DateTest, StringsUseTheLibraryFormats)
 {
     const double date = Date(2024, 2, 29, 13, 45, 30);
     setenv("LC_ALL", "C", 1);
-    EXPECT_EQ(Text(Fn("date_date_string", {Real(date)})), "02/29/24");
-    EXPECT_EQ(Text(Fn("date_time_string", {Real(date)})), "13:45:30");
-    EXPECT_EQ(Text(Fn("date_datetime_string", {Real(date)})), "Thu Feb 29 13:45:30 2024");
+    EXPECT_EQ(Text(Call("date_date_string", {Real(date)})), "02/29/24");
+    EXPECT_EQ(Text(Call("date_time_string", {Real(date)})), "13:45:30");
+    EXPECT_EQ(Text(Call("date_datetime_string", {Real(date)})), "Thu Feb 29 13:45:30 2024");
     unsetenv("LC_ALL");
-    EXPECT_EQ(Text(Fn("date_time_string", {Real(1e30)})), "invalid time");
+    EXPECT_EQ(Text(Call("date_time_string", {Real(1e30)})), "invalid time");
 }
 
 TEST_F(DateTest, DatesWithoutABrokenDownTimeGiveTheDefaults)
@@ -231,15 +233,15 @@ TEST_F(DateTest, DatesWithoutABrokenDownTimeGiveTheDefaults)
                           {"date_get_hour_of_year", 0}, {"date_days_in_month", 0}, {"date_days_in_year", 365},
                           {"date_leap_year", 0},        {"date_is_today", 0}};
     for (const Case& c : cases)
-        EXPECT_EQ(Number(Fn(c.name, {Real(1e30)})), c.expected) << c.name;
-    EXPECT_EQ(Number(Fn("date_inc_day", {Real(1e30), Real(1)})), -1);
+        EXPECT_EQ(Number(Call(c.name, {Real(1e30)})), c.expected) << c.name;
+    EXPECT_EQ(Number(Call("date_inc_day", {Real(1e30), Real(1)})), -1);
 }
 
 TEST_F(DateTest, TheFirstMomentOf1970ReadsAsThatMoment)
 {
     // Dates next to 25569 convert through their difference to it.
-    EXPECT_EQ(Number(Fn("date_get_year", {Real(25569.00005)})), 1970);
-    EXPECT_EQ(Number(Fn("date_get_second", {Real(25569.00005)})), 4);
+    EXPECT_EQ(Number(Call("date_get_year", {Real(25569.00005)})), 1970);
+    EXPECT_EQ(Number(Call("date_get_second", {Real(25569.00005)})), 4);
 }
 
 TEST_F(DateTest, TheCurrentDateVariablesFollowTheZoneSetting)

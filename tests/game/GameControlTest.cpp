@@ -39,8 +39,8 @@ protected:
         for (int32_t i = 0; i < count; ++i)
             rooms.push_back(RoomWith({}));
         Start(std::move(objects), rooms);
-        consoles.output.text.clear();
-        consoles.error.text.clear();
+        consoles.output.Clear();
+        consoles.error.Clear();
     }
 
     // The game-end code: link-table rows of handlers.
@@ -59,9 +59,9 @@ private:
 TEST_F(GameControlTest, RoomGotoRequestsTheRoomOrAbortsForAMissingOne)
 {
     StartRooms(3);
-    Fn("room_goto", {Real(2)});
+    Call("room_goto", {Real(2)});
     EXPECT_EQ(g_PendingRoom, 2);
-    Fn("room_goto", {Real(7)});
+    Call("room_goto", {Real(7)});
     EXPECT_EQ(errors.Last(), "Unexisting room number: 7");
     EXPECT_EQ(g_PendingRoom, PENDING_ROOM_ABORT);
 }
@@ -77,25 +77,25 @@ TEST_F(GameControlTest, NeighboursInTheRoomOrder)
                           {"room_next", 9, -1},     {"room_next", -1, -1},   {"room_previous", 2, 1},
                           {"room_previous", 0, -1}, {"room_previous", 9, -1}};
     for (const Case& c : cases)
-        EXPECT_EQ(Number(Fn(c.name, {Real(c.room)})), c.expected) << c.name << " " << c.room;
+        EXPECT_EQ(Number(Call(c.name, {Real(c.room)})), c.expected) << c.name << " " << c.room;
 }
 
 TEST_F(GameControlTest, NextAndPreviousRoomStopAtTheEndsOfTheOrder)
 {
     StartRooms(2);
-    Fn("room_goto_previous");
+    Call("room_goto_previous");
     EXPECT_EQ(errors.Last(), "Moving to previous room before the first room.");
     EXPECT_EQ(g_PendingRoom, PENDING_ROOM_ABORT);
 
     g_PendingRoom = PENDING_ROOM_NONE;
-    Fn("room_goto_next");
+    Call("room_goto_next");
     EXPECT_EQ(g_PendingRoom, 1);
     Run_ProcessPendingRoom();
     EXPECT_EQ(Run_GetCurrentRoomIndex(), 1);
-    Fn("room_restart");
+    Call("room_restart");
     EXPECT_EQ(g_PendingRoom, 1);
     g_PendingRoom = PENDING_ROOM_NONE;
-    Fn("room_goto_next");
+    Call("room_goto_next");
     EXPECT_EQ(errors.Last(), "Moving to next room after the last room.");
     EXPECT_EQ(g_PendingRoom, PENDING_ROOM_ABORT);
 }
@@ -107,7 +107,7 @@ TEST_F(GameControlTest, PersistentInstancesComeAlongToTheNextRoom)
     std::vector<std::optional<RoomDesc>> rooms = {RoomWith({Placed(0, 100001), Placed(1, 100002)}),
                                                   RoomWith({Placed(1, 100003)})};
     Start({kept, ObjectNamed("plain")}, rooms);
-    Fn("room_goto", {Real(1)});
+    Call("room_goto", {Real(1)});
     Run_ProcessPendingRoom();
     EXPECT_EQ(Run_GetCurrentRoomIndex(), 1);
     std::vector<int32_t> ids = ActiveIds();
@@ -124,24 +124,24 @@ TEST_F(GameControlTest, GameEndPrintsItsCodeRunsTheEndCodeOnceAndEndsTheGame)
                         seenSelf = other;
                         g_TestEvents.log.push_back("end-code");
                         // game_end from the game-end code does nothing.
-                        Fn("game_end", {Real(9)});
+                        Call("game_end", {Real(9)});
                     }),
                  Log(0, 0, "second")});
-    Fn("game_end", {Real(3)});
-    EXPECT_EQ(consoles.output.text, "###game_end###3\n");
+    Call("game_end", {Real(3)});
+    EXPECT_EQ(consoles.output.Text(), "###game_end###3\n");
     EXPECT_EQ(g_TestEvents.log, (std::vector<std::string>{"end-code", "second:-1"}));
     EXPECT_EQ(seenSelf, g_pGlobalObject);
     EXPECT_EQ(g_PendingRoom, PENDING_ROOM_END);
     EXPECT_EQ(g_ExitCode, 9);
 
     // A room change after the end request only logs.
-    Fn("room_goto", {Real(1)});
-    EXPECT_EQ(consoles.error.text, "Unable to change room when exiting the game\n");
+    Call("room_goto", {Real(1)});
+    EXPECT_EQ(consoles.error.Text(), "Unable to change room when exiting the game\n");
     EXPECT_EQ(g_PendingRoom, PENDING_ROOM_END);
 
-    consoles.output.text.clear();
-    Fn("game_end");
-    EXPECT_EQ(consoles.output.text, "###game_end###9\n");
+    consoles.output.Clear();
+    Call("game_end");
+    EXPECT_EQ(consoles.output.Text(), "###game_end###9\n");
     EXPECT_EQ(g_TestEvents.log.size(), 2u);
 }
 
@@ -149,7 +149,7 @@ TEST_F(GameControlTest, TheDirectEntryEndsTheGameLikeTheBuiltin)
 {
     StartRooms(1);
     LXL_game_end(0, nullptr);
-    EXPECT_EQ(consoles.output.text, "###game_end###0\n");
+    EXPECT_EQ(consoles.output.Text(), "###game_end###0\n");
     EXPECT_EQ(g_PendingRoom, PENDING_ROOM_END);
     EXPECT_EQ(g_ExitCode, 0);
 
@@ -167,21 +167,22 @@ TEST_F(GameControlTest, TheDirectEntryEndsTheGameLikeTheBuiltin)
 TEST_F(GameControlTest, RestartTransitionsAndTheSchedulerResolution)
 {
     StartRooms(1);
-    Fn("game_restart");
+    Call("game_restart");
     EXPECT_EQ(g_PendingRoom, PENDING_ROOM_RESTART);
     g_PendingRoom = PENDING_ROOM_NONE;
 
-    EXPECT_EQ(Number(Fn("transition_define", {Real(1), Str("x")})), -1);
-    EXPECT_EQ(Number(Fn("transition_exists", {Real(1)})), -1);
+    EXPECT_EQ(Number(Call("transition_define", {Real(1), Str("x")})), -1);
+    EXPECT_EQ(Number(Call("transition_exists", {Real(1)})), -1);
 
-    Fn("scheduler_resolution_set", {Real(2)});
-    EXPECT_EQ(Number(Fn("scheduler_resolution_get")), 2);
-    Fn("scheduler_resolution_set", {Real(0)});
-    EXPECT_EQ(Number(Fn("scheduler_resolution_get")), -1);
-    EXPECT_EQ(consoles.error.text, "Setting scheduler resolution to 2\nUnsetting previous scheduler resolution of 2\n");
+    Call("scheduler_resolution_set", {Real(2)});
+    EXPECT_EQ(Number(Call("scheduler_resolution_get")), 2);
+    Call("scheduler_resolution_set", {Real(0)});
+    EXPECT_EQ(Number(Call("scheduler_resolution_get")), -1);
+    EXPECT_EQ(consoles.error.Text(),
+              "Setting scheduler resolution to 2\nUnsetting previous scheduler resolution of 2\n");
 
-    Fn("sleep", {Real(0)});
-    Fn("sleep", {Real(-5)});
+    Call("sleep", {Real(0)});
+    Call("sleep", {Real(-5)});
 }
 
 }  // namespace

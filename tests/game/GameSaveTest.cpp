@@ -25,6 +25,7 @@
 #include "tests/fuzz/GameStateFuzzGame.h"
 #include "tests/game/GameFnsTestSupport.h"
 #include "tests/object/InstancesTestSupport.h"
+#include "tests/support/TempGameFolder.h"
 
 namespace {
 
@@ -39,11 +40,6 @@ protected:
     {
         InstancesTest::SetUp();
         RegisterGameFamilies();
-        char pattern[] = "/tmp/lx_gamesave_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_root = pattern;
-        setenv("XDG_DATA_HOME", m_root.c_str(), 1);
-        GetSavePrePend_Reset();
         IO_VirtualKeyCreateSlots();
     }
 
@@ -55,10 +51,6 @@ protected:
         IO_VirtualKeyFreeSlots();
         Variable_FreeGlobalMarks();
         InstancesTest::TearDown();
-        unsetenv("XDG_DATA_HOME");
-        GetSavePrePend_Reset();
-        std::error_code ignored;
-        fs::remove_all(m_root, ignored);
     }
 
     // Room 0: views with a camera, a legacy tile, background, tilemap,
@@ -118,7 +110,7 @@ protected:
         Variable_InitGlobalMarks();
         for (int32_t i = 0; i < kGlobals; ++i)
             SetGlobal(i, 10.0 + i);
-        consoles.error.text.clear();
+        consoles.error.Clear();
     }
 
     static void SetGlobal(int32_t index, double value)
@@ -144,7 +136,7 @@ protected:
     int32_t SavedBuffer()
     {
         const int32_t handle = NewBuffer();
-        Fn("game_save_buffer", {Real(handle)});
+        Call("game_save_buffer", {Real(handle)});
         return handle;
     }
 
@@ -159,13 +151,13 @@ protected:
 
     bool LoadNow(int32_t handle)
     {
-        Fn("game_load_buffer", {Real(handle)});
+        Call("game_load_buffer", {Real(handle)});
         return Game_ProcessQueuedLoad();
     }
 
     bool SaveFileExists(const char* name) const
     {
-        for (const auto& entry : fs::recursive_directory_iterator(m_root)) {
+        for (const auto& entry : fs::recursive_directory_iterator(gameFolder.root)) {
             if (entry.path().filename() == name)
                 return true;
         }
@@ -203,7 +195,7 @@ protected:
     }
 
     std::vector<int32_t> m_buffers;
-    fs::path m_root;
+    TempGameFolder gameFolder;
 };
 
 TEST_F(GameSaveTest, ALoadTakesEffectAtTheNextFrameAndOnlyFromTheStreamsStart)
@@ -220,7 +212,7 @@ TEST_F(GameSaveTest, ALoadTakesEffectAtTheNextFrameAndOnlyFromTheStreamsStart)
     RefString_Release(g_GameState.captionScore);
     g_GameState.captionScore = new RefString("New: ");
     // The buffer's position is at its end after the save; the load reads from 0.
-    Fn("game_load_buffer", {Real(saved)});
+    Call("game_load_buffer", {Real(saved)});
     EXPECT_EQ(g_GameState.score, 99);
     EXPECT_EQ(Caption(g_GameState.captionScore), "New: ");
     EXPECT_TRUE(Game_ProcessQueuedLoad());
@@ -233,7 +225,7 @@ TEST_F(GameSaveTest, ALoadTakesEffectAtTheNextFrameAndOnlyFromTheStreamsStart)
     RValue byte;
     RValue_SetReal(&byte, 7);
     Buffer_Get(shifted)->Write(BUFFER_U8, &byte);
-    Fn("game_save_buffer", {Real(shifted)});
+    Call("game_save_buffer", {Real(shifted)});
     g_GameState.score = 5;
     EXPECT_FALSE(LoadNow(shifted));
     EXPECT_EQ(g_GameState.score, 5);
@@ -243,16 +235,16 @@ TEST_F(GameSaveTest, OneGameLoadAtATimeAndWarningsForMissingFiles)
 {
     StartGame();
     g_GameState.score = 1;
-    Fn("game_save", {Str("first.sav")});
+    Call("game_save", {Str("first.sav")});
     g_GameState.score = 2;
-    Fn("game_save", {Str("second.sav")});
+    Call("game_save", {Str("second.sav")});
     EXPECT_TRUE(SaveFileExists("first.sav"));
     int32_t lastHandle, capacity;
     const int32_t live = Buffer_Count(&lastHandle, &capacity);
 
-    Fn("game_load", {Str("first.sav")});
-    Fn("game_load", {Str("second.sav")});
-    EXPECT_EQ(consoles.error.text, "WARNING: Load game being ignored due to load game already queued\n");
+    Call("game_load", {Str("first.sav")});
+    Call("game_load", {Str("second.sav")});
+    EXPECT_EQ(consoles.error.Text(), "WARNING: Load game being ignored due to load game already queued\n");
     EXPECT_FALSE(Game_LoadBuffer(NewBuffer()));
     g_GameState.score = 3;
     EXPECT_TRUE(Game_ProcessQueuedLoad());
@@ -260,17 +252,17 @@ TEST_F(GameSaveTest, OneGameLoadAtATimeAndWarningsForMissingFiles)
     // The buffer the file was read into is gone with the load.
     EXPECT_EQ(Buffer_Count(&lastHandle, &capacity), live + 1);
 
-    consoles.error.text.clear();
+    consoles.error.Clear();
     Game_Load(nullptr);
-    EXPECT_EQ(consoles.error.text, "WARNING: Game load failed, null filename passed\n");
-    consoles.error.text.clear();
-    Fn("game_load", {Str("missing.sav")});
-    EXPECT_NE(consoles.error.text.find("WARNING: Game load failed, "), std::string::npos);
-    EXPECT_NE(consoles.error.text.find("missing.sav not found\n"), std::string::npos);
+    EXPECT_EQ(consoles.error.Text(), "WARNING: Game load failed, null filename passed\n");
+    consoles.error.Clear();
+    Call("game_load", {Str("missing.sav")});
+    EXPECT_NE(consoles.error.Text().find("WARNING: Game load failed, "), std::string::npos);
+    EXPECT_NE(consoles.error.Text().find("missing.sav not found\n"), std::string::npos);
     EXPECT_FALSE(Game_ProcessQueuedLoad());
-    consoles.error.text.clear();
+    consoles.error.Clear();
     EXPECT_FALSE(Game_LoadBuffer(4000));
-    EXPECT_EQ(consoles.error.text, "WARNING: No buffer available for 4000\n");
+    EXPECT_EQ(consoles.error.Text(), "WARNING: No buffer available for 4000\n");
 }
 
 TEST_F(GameSaveTest, ThePendingLoadCodeAppliesTheQueuedLoadAfterClearingInput)
@@ -279,7 +271,7 @@ TEST_F(GameSaveTest, ThePendingLoadCodeAppliesTheQueuedLoadAfterClearingInput)
     g_GameState.score = 4;
     const int32_t saved = SavedBuffer();
     g_GameState.score = 8;
-    Fn("game_load_buffer", {Real(saved)});
+    Call("game_load_buffer", {Real(saved)});
     g_PendingRoom = PENDING_ROOM_LOAD;
     EXPECT_FALSE(Run_ProcessPendingRoom());
     EXPECT_EQ(g_GameState.score, 4);
@@ -294,7 +286,7 @@ TEST_F(GameSaveTest, TheWholeStateSurvivesIntoAnotherRoomOverItselfAndAfterARest
     RValue value;
     RValue_SetReal(&value, 42.0);
     RValue_CopyIntoObject(first->FindOrAllocMember(Variable_FindOrAllocSlot(nullptr, "hp")), &value);
-    Fn("instance_deactivate_object", {Real(100002)});
+    Call("instance_deactivate_object", {Real(100002)});
     Room_Current->ProcessActivation();
     ASSERT_EQ(InactiveIds(), std::vector<int32_t>{100002});
     g_GlobalMarks[3] = 1;
@@ -379,7 +371,7 @@ TEST_F(GameSaveTest, TheWholeStateSurvivesIntoAnotherRoomOverItselfAndAfterARest
     ASSERT_TRUE(LoadNow(saved));
     check("over itself");
 
-    Fn("game_restart");
+    Call("game_restart");
     EXPECT_FALSE(Run_ProcessPendingRoom());
     ASSERT_EQ(Run_GetCurrentRoomIndex(), 0);
     EXPECT_EQ(ActiveIds(), (std::vector<int32_t>{100001, 100002}));
@@ -450,7 +442,7 @@ TEST_F(GameSaveTest, AChangedGlobalCountStopsTheLoadAfterTheGameValues)
     Room_Current->CreateInstance(0, 0, 0, 0);
     g_VarGlobalCount = kGlobals + 1;
     EXPECT_FALSE(LoadNow(saved));
-    EXPECT_EQ(consoles.error.text, "Save game format has changed\n");
+    EXPECT_EQ(consoles.error.Text(), "Save game format has changed\n");
     EXPECT_EQ(g_GameState.score, 6);
     EXPECT_EQ(Global(0), 50.0);
     EXPECT_EQ(ActiveIds().size(), 3u);
@@ -485,7 +477,7 @@ TEST_F(GameSaveTest, APhysicsRoomReportsAndIsStillSaved)
 {
     StartGame(true);
     const int32_t saved = SavedBuffer();
-    EXPECT_NE(consoles.error.text.find("ERROR: game_save unavailable for rooms using physics\n"), std::string::npos);
+    EXPECT_NE(consoles.error.Text().find("ERROR: game_save unavailable for rooms using physics\n"), std::string::npos);
     EXPECT_TRUE(LoadNow(saved));
     EXPECT_EQ(ActiveIds(), (std::vector<int32_t>{100001, 100002}));
 }
@@ -507,7 +499,7 @@ TEST_F(GameSaveTest, SeedsOfTheLoaderFuzzHarness)
             .write(reinterpret_cast<const char*>(buffer->data), buffer->usedSize);
     };
     seed("first_room.bin");
-    Fn("instance_deactivate_object", {Real(100002)});
+    Call("instance_deactivate_object", {Real(100002)});
     Room_Current->ProcessActivation();
     g_PendingRoom = 1;
     seed("deactivated_pending.bin");

@@ -56,9 +56,9 @@ protected:
 TEST_F(InstanceBuiltinsTest, CreatingOnALayerByNameOrIdAndAtADepth)
 {
     Start({ObjectNamed("a", {Log(EVENT_CREATE, 0, "create")})}, {LayeredRoom({})});
-    const int32_t byName = RefId(Fn("instance_create_layer", {Real(10), Real(20), Str("Instances"), Real(0)}));
-    const int32_t byId = RefId(Fn("instance_create_layer", {Real(30), Real(40), Real(7), Real(0)}));
-    const int32_t atDepth = RefId(Fn("instance_create_depth", {Real(50), Real(60), Real(-3), Real(0)}));
+    const int32_t byName = RefId(Call("instance_create_layer", {Real(10), Real(20), Str("Instances"), Real(0)}));
+    const int32_t byId = RefId(Call("instance_create_layer", {Real(30), Real(40), Real(7), Real(0)}));
+    const int32_t atDepth = RefId(Call("instance_create_depth", {Real(50), Real(60), Real(-3), Real(0)}));
     for (int32_t id : {byName, byId, atDepth})
         ASSERT_NE(Inst(id), nullptr) << id;
     EXPECT_EQ(Inst(byName)->x, 10);
@@ -80,7 +80,7 @@ TEST_F(InstanceBuiltinsTest, FailedCreationsGiveNoone)
     EXPECT_EQ(errors.Last(), "instance_create_layer :: specified layer \"Nope\" does not exist");
     EXPECT_EQ(RefId(CallOn(caller, caller, "instance_create_layer", {Real(0), Real(0), Real(99), Real(0)})),
               INSTANCE_NOONE);
-    EXPECT_EQ(consoles.error.text, "Specified layer does not exist\n");
+    EXPECT_EQ(consoles.error.Text(), "Specified layer does not exist\n");
 
     // A ref of -1 would read as self below and destroy the caller.
     const Val missing = CallOn(caller, caller, "instance_create_depth", {Real(0), Real(0), Real(0), Real(42)});
@@ -106,13 +106,13 @@ TEST_F(InstanceBuiltinsTest, TheFifthArgumentIsSeenByCreateButNotByPreCreate)
     Val s;
     RValue_NewStruct(&s.v);
     s.v.obj->SetupAsStruct();
-    Fn("variable_struct_set", {s, Str("hp"), Real(8)});
-    Fn("variable_struct_set", {s, Str("x"), Real(70)});
-    const int32_t id = RefId(Fn("instance_create_depth", {Real(1), Real(2), Real(0), Real(0), s}));
+    Call("variable_struct_set", {s, Str("hp"), Real(8)});
+    Call("variable_struct_set", {s, Str("x"), Real(70)});
+    const int32_t id = RefId(Call("instance_create_depth", {Real(1), Real(2), Real(0), Real(0), s}));
     EXPECT_EQ(seen, (std::vector<std::string>{"pre:-", "create:8"}));
     EXPECT_EQ(Inst(id)->x, 70);
 
-    Fn("instance_create_depth", {Real(1), Real(2), Real(0), Real(0), Real(5)});
+    Call("instance_create_depth", {Real(1), Real(2), Real(0), Real(0), Real(5)});
     EXPECT_EQ(errors.Last(), "argument 5 needs to be a struct");
 }
 
@@ -131,19 +131,19 @@ TEST_F(InstanceBuiltinsTest, DestroyingSelfOthersAndInsideEvents)
     EXPECT_FALSE(first->IsLive());
     EXPECT_EQ(Number(CallOn(first, first, "instance_exists", {Real(100001)})), 0);
 
-    Fn("instance_destroy", {Real(100002), Bool(false)});
+    Call("instance_destroy", {Real(100002), Bool(false)});
     EXPECT_EQ(g_TestEvents.log, (std::vector<std::string>{"destroy:100001", "cleanup:100001", "cleanup:100002"}));
 
     CInstance* third = Inst(100003);
     Event_User(third, third, 0);
     EXPECT_FALSE(third->IsLive());
-    EXPECT_EQ(Number(Fn("instance_exists", {Real(0)})), 0);
-    EXPECT_EQ(Number(Fn("instance_exists", {Real(1)})), 1);
-    EXPECT_EQ(Number(Fn("instance_exists", {Undefined()})), 0);
+    EXPECT_EQ(Number(Call("instance_exists", {Real(0)})), 0);
+    EXPECT_EQ(Number(Call("instance_exists", {Real(1)})), 1);
+    EXPECT_EQ(Number(Call("instance_exists", {Undefined()})), 0);
 
     // Destroying again changes nothing.
     const size_t logged = g_TestEvents.log.size();
-    Fn("instance_destroy", {Real(0)});
+    Call("instance_destroy", {Real(0)});
     EXPECT_EQ(g_TestEvents.log.size(), logged);
 }
 
@@ -169,7 +169,7 @@ TEST_F(InstanceBuiltinsTest, FindingTheNthLiveInstance)
 {
     Start({ObjectNamed("a"), ObjectNamed("b", {}, 0)},
           {LayeredRoom({Placed(0, 100001), Placed(1, 100002), Placed(0, 100003)})});
-    Fn("instance_destroy", {Real(100001)});
+    Call("instance_destroy", {Real(100001)});
     struct Case {
         double object, n;
         int32_t expected;
@@ -178,7 +178,7 @@ TEST_F(InstanceBuiltinsTest, FindingTheNthLiveInstance)
     const Case cases[] = {{0, 0, 100002},         {0, 1, 100003},          {0, 2, INSTANCE_NOONE}, {1, 0, 100002},
                           {1, 1, INSTANCE_NOONE}, {0, -1, INSTANCE_NOONE}, {7, 0, INSTANCE_NOONE}};
     for (const Case& c : cases) {
-        const Val found = Fn("instance_find", {Real(c.object), Real(c.n)});
+        const Val found = Call("instance_find", {Real(c.object), Real(c.n)});
         const int32_t id = found.Kind() == VALUE_REF ? RefId(found) : int32_t(Number(found));
         EXPECT_EQ(id, c.expected) << c.object << " " << c.n;
         if (c.expected == INSTANCE_NOONE) {
@@ -207,15 +207,15 @@ TEST_F(InstanceBuiltinsTest, CountsNearestAndFurthest)
     EXPECT_EQ(Number(CallOn(first, third, "instance_number", {Real(-1)})), 1);
     EXPECT_EQ(Number(CallOn(first, nullptr, "instance_number", {Real(-2)})), 0);
 
-    EXPECT_EQ(RefId(Fn("instance_nearest", {Real(30), Real(10), Real(0)})), 100002);
-    EXPECT_EQ(RefId(Fn("instance_furthest", {Real(30), Real(10), Real(-3)})), 100003);
-    const Val none = Fn("instance_nearest", {Real(0), Real(0), Real(100001)});
+    EXPECT_EQ(RefId(Call("instance_nearest", {Real(30), Real(10), Real(0)})), 100002);
+    EXPECT_EQ(RefId(Call("instance_furthest", {Real(30), Real(10), Real(-3)})), 100003);
+    const Val none = Call("instance_nearest", {Real(0), Real(0), Real(100001)});
     EXPECT_EQ(none.Kind(), VALUE_REAL);
     EXPECT_EQ(Number(none), INSTANCE_NOONE);
 
     CallOn(first, first, "instance_destroy");
     EXPECT_EQ(countInDestroy, 1);
-    EXPECT_EQ(Number(Fn("instance_number", {Real(0)})), 1);
+    EXPECT_EQ(Number(Call("instance_number", {Real(0)})), 1);
 }
 
 TEST_F(InstanceBuiltinsTest, CopiesWithAndWithoutTheirEvents)
@@ -236,10 +236,10 @@ TEST_F(InstanceBuiltinsTest, CopiesWithAndWithoutTheirEvents)
         EXPECT_NE(id, 100001);
         EXPECT_EQ(copy->x, 12);
         EXPECT_EQ(copy->y, 34);
-        EXPECT_EQ(Number(Fn("variable_instance_get", {Real(id), Str("hp")})), 5);
+        EXPECT_EQ(Number(Call("variable_instance_get", {Real(id), Str("hp")})), 5);
     }
     EXPECT_EQ(ObjectIds(0).size(), 3u);
-    EXPECT_EQ(Number(Fn("instance_exists", {Real(quiet)})), 1);
+    EXPECT_EQ(Number(Call("instance_exists", {Real(quiet)})), 1);
 
     // A copy of an instance held by the collision tree has no tree entry of its own.
     self->instanceFlags |= INSTANCE_FLAG_IN_COLLISION_TREE;
@@ -259,8 +259,8 @@ TEST_F(InstanceBuiltinsTest, ChangingObjectAndReadingInstanceIds)
     EXPECT_EQ(self->objectIndex, 1);
     EXPECT_EQ(g_TestEvents.log, (std::vector<std::string>{"a-destroy:100001", "b-create:100001"}));
 
-    EXPECT_EQ(Number(Fn("instance_id_get", {Real(0)})), ActiveIds()[0]);
-    EXPECT_EQ(Number(Fn("instance_id_get", {Real(5)})), INSTANCE_NOONE);
+    EXPECT_EQ(Number(Call("instance_id_get", {Real(0)})), ActiveIds()[0]);
+    EXPECT_EQ(Number(Call("instance_id_get", {Real(5)})), INSTANCE_NOONE);
 }
 
 }  // namespace

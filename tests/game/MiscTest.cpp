@@ -6,10 +6,10 @@
 #include "Files/Support/DS/Support_DSMap.h"
 #include "Lumbrix/CommandLine.h"
 #include "Lumbrix/GameSpeed.h"
-#include "Platform/Console.h"
 #include "Window/ErrorShow.h"
 #include "tests/game/GameFnsTestSupport.h"
 #include "tests/object/InstancesTestSupport.h"
+#include "tests/support/TestConsole.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ TEST_F(MiscTest, AlarmsOfSelfWithinTheTwelveSlots)
         EXPECT_EQ(Number(CallOn(self, self, "alarm_get", {Real(c.index)})), c.expected) << c.index;
     EXPECT_EQ(self->GetAlarm(3), 40);
     // Without an instance as self there is no alarm.
-    EXPECT_EQ(Number(Fn("alarm_get", {Real(3)})), -1);
+    EXPECT_EQ(Number(Call("alarm_get", {Real(3)})), -1);
 }
 
 TEST_F(MiscTest, AnAlarmSetByTheBuiltinFiresInItsStep)
@@ -96,7 +96,7 @@ TEST_F(MiscTest, AsynchronousEventsCarryTheirMapOnceInALaterStep)
                                       })});
     Start({listener}, {RoomWith({Placed(0, 100001)})});
     const int32_t map = DsMap_CreateFromPairs(1, "n", 7.0, static_cast<const char*>(nullptr));
-    Fn("event_perform_async", {Real(70), Real(map)});
+    Call("event_perform_async", {Real(70), Real(map)});
     EXPECT_TRUE(seen.empty());
     HandleAsyncEvents();
     EXPECT_EQ(seen, std::vector<std::string>{"100001:7"});
@@ -108,21 +108,21 @@ TEST_F(MiscTest, AsynchronousEventsCarryTheirMapOnceInALaterStep)
 TEST_F(MiscTest, GameSpeedInFramesOrMicroseconds)
 {
     const double saved = g_GameSpeed.fps.load();
-    Fn("game_set_speed", {Real(60), Real(0)});
-    EXPECT_EQ(Number(Fn("game_get_speed", {Real(0)})), 60);
-    EXPECT_NEAR(Number(Fn("game_get_speed", {Real(1)})), 16666.67, 0.01);
-    Fn("game_set_speed", {Real(20000), Real(1)});
-    EXPECT_EQ(Number(Fn("game_get_speed", {Real(0)})), 50);
-    Fn("game_set_speed", {Real(30), Real(7)});
-    EXPECT_EQ(Number(Fn("game_get_speed", {Real(0)})), 50);
+    Call("game_set_speed", {Real(60), Real(0)});
+    EXPECT_EQ(Number(Call("game_get_speed", {Real(0)})), 60);
+    EXPECT_NEAR(Number(Call("game_get_speed", {Real(1)})), 16666.67, 0.01);
+    Call("game_set_speed", {Real(20000), Real(1)});
+    EXPECT_EQ(Number(Call("game_get_speed", {Real(0)})), 50);
+    Call("game_set_speed", {Real(30), Real(7)});
+    EXPECT_EQ(Number(Call("game_get_speed", {Real(0)})), 50);
 
-    Fn("game_set_speed", {Real(-1), Real(0)});
+    Call("game_set_speed", {Real(-1), Real(0)});
     EXPECT_EQ(errors.Last(), "game_set_speed() - game time can't run backwards");
-    EXPECT_EQ(Number(Fn("game_get_speed", {Real(0)})), 50);
+    EXPECT_EQ(Number(Call("game_get_speed", {Real(0)})), 50);
 
-    Fn("game_set_speed", {Real(0), Real(0)});
-    EXPECT_EQ(Number(Fn("game_get_speed", {Real(0)})), 0);
-    EXPECT_EQ(Number(Fn("game_get_speed", {Real(1)})), 0);
+    Call("game_set_speed", {Real(0), Real(0)});
+    EXPECT_EQ(Number(Call("game_get_speed", {Real(0)})), 0);
+    EXPECT_EQ(Number(Call("game_get_speed", {Real(1)})), 0);
     GameSpeed_SetFPS(saved);
 }
 
@@ -130,21 +130,21 @@ TEST_F(MiscTest, CollectorSwitchesAndStatistics)
 {
     const bool enabled = GC_IsEnabled();
     const int64_t target = GC_GetTargetFrameTime();
-    Fn("gc_enable", {Bool(false)});
-    Val is = Fn("gc_is_enabled");
+    Call("gc_enable", {Bool(false)});
+    Val is = Call("gc_is_enabled");
     EXPECT_EQ(is.Kind(), VALUE_REAL);
     EXPECT_EQ(Number(is), 0);
-    Fn("gc_enable", {Real(1)});
-    EXPECT_EQ(Number(Fn("gc_is_enabled")), 1);
+    Call("gc_enable", {Real(1)});
+    EXPECT_EQ(Number(Call("gc_is_enabled")), 1);
 
-    Fn("gc_target_frame_time", {Real(-5)});
-    Val frameTime = Fn("gc_get_target_frame_time", {Undefined()});
+    Call("gc_target_frame_time", {Real(-5)});
+    Val frameTime = Call("gc_get_target_frame_time", {Undefined()});
     ASSERT_EQ(frameTime.Kind(), VALUE_INT64);
     EXPECT_EQ(frameTime.v.v64, 0);
-    Fn("gc_target_frame_time", {Int64(2500)});
-    EXPECT_EQ(Fn("gc_get_target_frame_time").v.v64, 2500);
+    Call("gc_target_frame_time", {Int64(2500)});
+    EXPECT_EQ(Call("gc_get_target_frame_time").v.v64, 2500);
 
-    Val stats = Fn("gc_get_stats");
+    Val stats = Call("gc_get_stats");
     ASSERT_EQ(stats.Kind(), VALUE_OBJECT);
     const RValue* generations = VXObjectBase_FindMemberByName(stats.v.obj, "num_generations");
     ASSERT_NE(generations, nullptr);
@@ -160,81 +160,67 @@ TEST_F(MiscTest, CollectorSwitchesAndStatistics)
 
 TEST_F(MiscTest, LongDebugMessagesAreWrittenInPieces)
 {
-    consoles.output.text.clear();
+    consoles.output.Clear();
     const std::string text(2500, 'x');
-    Fn("show_debug_message", {Str(text.c_str())});
-    EXPECT_EQ(consoles.output.text, text + "\n");
+    Call("show_debug_message", {Str(text.c_str())});
+    EXPECT_EQ(consoles.output.Text(), text + "\n");
 
-    consoles.output.text.clear();
+    consoles.output.Clear();
     const std::string exact(1024, 'y');
-    Fn("show_debug_message", {Str(exact.c_str())});
-    EXPECT_EQ(consoles.output.text, exact + "\n");
+    Call("show_debug_message", {Str(exact.c_str())});
+    EXPECT_EQ(consoles.output.Text(), exact + "\n");
 
-    consoles.output.text.clear();
-    Fn("show_debug_message", {Real(2.5)});
-    Fn("show_debug_message", {Str("100%s")});
-    EXPECT_EQ(consoles.output.text, "2.50\n100%s\n");
+    consoles.output.Clear();
+    Call("show_debug_message", {Real(2.5)});
+    Call("show_debug_message", {Str("100%s")});
+    EXPECT_EQ(consoles.output.Text(), "2.50\n100%s\n");
 }
-
-// The output console, keeping each write apart.
-class PieceConsole : public tagIConsole {
-public:
-    void OutputV(const char* format, va_list args) override
-    {
-        char line[2048];
-        vsnprintf(line, sizeof(line), format, args);
-        pieces.emplace_back(line);
-    }
-    std::vector<std::string> pieces;
-};
 
 TEST_F(MiscTest, PiecesOfALongMessageAre1023CharactersWithoutLineEnds)
 {
-    PieceConsole console;
-    tagIConsole* saved = g_pOutputConsole;
-    g_pOutputConsole = &console;
-    Fn("show_debug_message", {Str(std::string(2500, 'z').c_str())});
-    g_pOutputConsole = saved;
-    ASSERT_EQ(console.pieces.size(), 3u);
-    EXPECT_EQ(console.pieces[0], std::string(1023, 'z'));
-    EXPECT_EQ(console.pieces[1], std::string(1023, 'z'));
-    EXPECT_EQ(console.pieces[2], std::string(454, 'z') + "\n");
+    TestConsole console{g_pOutputConsole};
+    Call("show_debug_message", {Str(std::string(2500, 'z').c_str())});
+    const std::vector<std::string> pieces = console.Writes();
+    ASSERT_EQ(pieces.size(), 3u);
+    EXPECT_EQ(pieces[0], std::string(1023, 'z'));
+    EXPECT_EQ(pieces[1], std::string(1023, 'z'));
+    EXPECT_EQ(pieces[2], std::string(454, 'z') + "\n");
 }
 
 TEST_F(MiscTest, TheDebugOverlayBit)
 {
     const int32_t saved = g_CommandLine.debugOverlayFlags;
     g_CommandLine.debugOverlayFlags = 0x10;
-    Fn("show_debug_overlay", {Bool(true)});
+    Call("show_debug_overlay", {Bool(true)});
     EXPECT_EQ(g_CommandLine.debugOverlayFlags, 0x12);
-    Fn("show_debug_overlay", {Bool(false)});
+    Call("show_debug_overlay", {Bool(false)});
     EXPECT_EQ(g_CommandLine.debugOverlayFlags, 0x10);
     g_CommandLine.debugOverlayFlags = saved;
 }
 
 TEST_F(MiscTest, DebugEventsAlwaysGiveANewStruct)
 {
-    Val dump = Fn("debug_event", {Str("DumpMe"), Bool(true)});
+    Val dump = Call("debug_event", {Str("DumpMe"), Bool(true)});
     ASSERT_EQ(dump.Kind(), VALUE_OBJECT);
     const RValue* used = VXObjectBase_FindMemberByName(dump.v.obj, "totalUsed");
     ASSERT_NE(used, nullptr);
     EXPECT_EQ(RValue_Kind(used), VALUE_INT64);
     EXPECT_GT(used->v64, 0);
 
-    Val unknown = Fn("debug_event", {Str("NoSuchCommand")});
+    Val unknown = Call("debug_event", {Str("NoSuchCommand")});
     ASSERT_EQ(unknown.Kind(), VALUE_OBJECT);
     EXPECT_NE(unknown.v.obj, dump.v.obj);
-    EXPECT_EQ(Number(Fn("variable_struct_names_count", {unknown})), 0);
+    EXPECT_EQ(Number(Call("variable_struct_names_count", {unknown})), 0);
 
     const bool outputDebug = g_ConsoleSettings.outputDebugString;
-    Fn("debug_event", {Str("OutputDebugOn")});
+    Call("debug_event", {Str("OutputDebugOn")});
     EXPECT_TRUE(g_ConsoleSettings.outputDebugString);
-    Fn("debug_event", {Str("OutputDebugOff")});
+    Call("debug_event", {Str("OutputDebugOff")});
     EXPECT_FALSE(g_ConsoleSettings.outputDebugString);
     g_ConsoleSettings.outputDebugString = outputDebug;
 
     EXPECT_FALSE(Debug_BreakOnError());
-    Fn("debug_event", {Str("BreakOnError")});
+    Call("debug_event", {Str("BreakOnError")});
     EXPECT_TRUE(Debug_BreakOnError());
     Debug_SetBreakOnError(false);
 }

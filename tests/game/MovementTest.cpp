@@ -95,7 +95,7 @@ TEST_F(MovementTest, PathsThatDoNotExistEndTheRunningPath)
 
 TEST_F(MovementTest, RandomPlacesStayInTheRoomOnTheSnapGrid)
 {
-    Fn("random_set_seed", {Real(11)});
+    Call("random_set_seed", {Real(11)});
     std::set<std::pair<int, int>> seen;
     for (int i = 0; i < 50; ++i) {
         Move("move_random", {Real(32), Real(20)});
@@ -130,9 +130,9 @@ TEST_F(MovementTest, ContactAndOutsideMovesInAnEmptyRoom)
 
 TEST_F(MovementTest, WithoutAnInstanceAsSelf)
 {
-    Fn("motion_set", {Real(0), Real(1)});
+    Call("motion_set", {Real(0), Real(1)});
     EXPECT_EQ(errors.Last(), "current self is not an instance");
-    EXPECT_EQ(Number(Fn("place_snapped", {Real(1), Real(1)})), 0);
+    EXPECT_EQ(Number(Call("place_snapped", {Real(1), Real(1)})), 0);
 }
 
 }  // namespace

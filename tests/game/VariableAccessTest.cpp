@@ -39,7 +39,7 @@ protected:
 
     static std::string Names(const Val& target)
     {
-        Val names = Fn("variable_struct_get_names", {target});
+        Val names = Call("variable_struct_get_names", {target});
         EXPECT_EQ(names.Kind(), VALUE_ARRAY);
         std::string joined;
         for (int32_t i = 0; names.v.arr && i < names.v.arr->length; ++i)
@@ -50,48 +50,48 @@ protected:
 
 TEST_F(VariableAccessTest, GlobalsByName)
 {
-    EXPECT_EQ(Fn("variable_global_exists", {Str("gf_total")}).v.real, 0);
-    EXPECT_EQ(Fn("variable_global_exists", {Str("gf_total")}).Kind(), VALUE_BOOL);
-    Fn("variable_global_set", {Str("gf_total"), Real(12)});
-    EXPECT_EQ(Fn("variable_global_exists", {Str("gf_total")}).v.real, 1);
-    EXPECT_EQ(Number(Fn("variable_global_get", {Str("gf_total")})), 12);
-    EXPECT_EQ(Fn("variable_global_get", {Str("gf_never_set")}).Kind(), VALUE_UNDEFINED);
+    EXPECT_EQ(Call("variable_global_exists", {Str("gf_total")}).v.real, 0);
+    EXPECT_EQ(Call("variable_global_exists", {Str("gf_total")}).Kind(), VALUE_BOOL);
+    Call("variable_global_set", {Str("gf_total"), Real(12)});
+    EXPECT_EQ(Call("variable_global_exists", {Str("gf_total")}).v.real, 1);
+    EXPECT_EQ(Number(Call("variable_global_get", {Str("gf_total")})), 12);
+    EXPECT_EQ(Call("variable_global_get", {Str("gf_never_set")}).Kind(), VALUE_UNDEFINED);
 
     // An instance's builtin variable is no global; a game builtin is.
-    Fn("variable_global_set", {Str("x"), Real(99)});
-    EXPECT_EQ(Fn("variable_global_get", {Str("x")}).Kind(), VALUE_UNDEFINED);
-    Fn("variable_global_set", {Str("score"), Real(250)});
-    EXPECT_EQ(Number(Fn("variable_global_get", {Str("score")})), 250);
+    Call("variable_global_set", {Str("x"), Real(99)});
+    EXPECT_EQ(Call("variable_global_get", {Str("x")}).Kind(), VALUE_UNDEFINED);
+    Call("variable_global_set", {Str("score"), Real(250)});
+    EXPECT_EQ(Number(Call("variable_global_get", {Str("score")})), 250);
 }
 
 TEST_F(VariableAccessTest, StructMembersWithTheirPrototype)
 {
     Val proto = NewStruct();
-    Fn("variable_struct_set", {proto, Str("kind"), Str("base")});
+    Call("variable_struct_set", {proto, Str("kind"), Str("base")});
     Val s = NewStruct();
     s.v.obj->prototype = proto.v.obj;
-    Fn("variable_struct_set", {s, Str("a"), Real(1)});
-    Fn("variable_struct_set", {s, Str("b"), Real(2)});
+    Call("variable_struct_set", {s, Str("a"), Real(1)});
+    Call("variable_struct_set", {s, Str("b"), Real(2)});
 
     EXPECT_EQ(Names(s), "a,b");
-    EXPECT_EQ(Number(Fn("variable_struct_names_count", {s})), 2);
-    EXPECT_EQ(Text(Fn("variable_struct_get", {s, Str("kind")})), "base");
-    EXPECT_EQ(Fn("variable_struct_exists", {s, Str("kind")}).v.real, 1);
-    EXPECT_EQ(Fn("variable_struct_get", {s, Str("missing")}).Kind(), VALUE_UNDEFINED);
+    EXPECT_EQ(Number(Call("variable_struct_names_count", {s})), 2);
+    EXPECT_EQ(Text(Call("variable_struct_get", {s, Str("kind")})), "base");
+    EXPECT_EQ(Call("variable_struct_exists", {s, Str("kind")}).v.real, 1);
+    EXPECT_EQ(Call("variable_struct_get", {s, Str("missing")}).Kind(), VALUE_UNDEFINED);
     // Reading a missing member leaves no name behind.
     EXPECT_EQ(Names(s), "a,b");
 
-    EXPECT_EQ(Number(Fn("variable_struct_set_pre", {s, Str("a"), Real(5)})), 5);
-    EXPECT_EQ(Number(Fn("variable_struct_set_post", {s, Str("a"), Real(6)})), 5);
-    EXPECT_EQ(Fn("variable_struct_set_post", {s, Str("c"), Real(7)}).Kind(), VALUE_UNDEFINED);
-    EXPECT_EQ(Number(Fn("variable_struct_get", {s, Str("a")})), 6);
+    EXPECT_EQ(Number(Call("variable_struct_set_pre", {s, Str("a"), Real(5)})), 5);
+    EXPECT_EQ(Number(Call("variable_struct_set_post", {s, Str("a"), Real(6)})), 5);
+    EXPECT_EQ(Call("variable_struct_set_post", {s, Str("c"), Real(7)}).Kind(), VALUE_UNDEFINED);
+    EXPECT_EQ(Number(Call("variable_struct_get", {s, Str("a")})), 6);
 
-    Fn("variable_struct_remove", {s, Str("a")});
-    EXPECT_EQ(Fn("variable_struct_exists", {s, Str("a")}).v.real, 0);
-    EXPECT_EQ(Number(Fn("variable_struct_names_count", {s})), 2);
+    Call("variable_struct_remove", {s, Str("a")});
+    EXPECT_EQ(Call("variable_struct_exists", {s, Str("a")}).v.real, 0);
+    EXPECT_EQ(Number(Call("variable_struct_names_count", {s})), 2);
     EXPECT_EQ(Names(s), "b,c");
-    Fn("variable_struct_remove", {s, Str("never")});
-    EXPECT_EQ(Number(Fn("variable_struct_names_count", {s})), 2);
+    Call("variable_struct_remove", {s, Str("never")});
+    EXPECT_EQ(Number(Call("variable_struct_names_count", {s})), 2);
     s.v.obj->prototype = nullptr;
 }
 
@@ -99,12 +99,12 @@ TEST_F(VariableAccessTest, ManyMembersSurviveRemovalsInTheMap)
 {
     Val s = NewStruct();
     for (int i = 0; i < 40; ++i)
-        Fn("variable_struct_set", {s, Str(("m" + std::to_string(i)).c_str()), Real(i)});
+        Call("variable_struct_set", {s, Str(("m" + std::to_string(i)).c_str()), Real(i)});
     for (int i = 0; i < 40; i += 2)
-        Fn("variable_struct_remove", {s, Str(("m" + std::to_string(i)).c_str())});
-    EXPECT_EQ(Number(Fn("variable_struct_names_count", {s})), 20);
+        Call("variable_struct_remove", {s, Str(("m" + std::to_string(i)).c_str())});
+    EXPECT_EQ(Number(Call("variable_struct_names_count", {s})), 20);
     for (int i = 0; i < 40; ++i) {
-        const Val value = Fn("variable_struct_get", {s, Str(("m" + std::to_string(i)).c_str())});
+        const Val value = Call("variable_struct_get", {s, Str(("m" + std::to_string(i)).c_str())});
         if (i % 2)
             EXPECT_EQ(Number(value), i);
         else
@@ -115,7 +115,7 @@ TEST_F(VariableAccessTest, ManyMembersSurviveRemovalsInTheMap)
 TEST_F(VariableAccessTest, InternalNamesAreReported)
 {
     Val s = NewStruct();
-    Fn("variable_struct_set", {s, Str("@@secret"), Real(1)});
+    Call("variable_struct_set", {s, Str("@@secret"), Real(1)});
     EXPECT_EQ(errors.Last(), "illegal to use internal names (names that start with @@)");
 }
 
@@ -123,12 +123,12 @@ TEST_F(VariableAccessTest, InstancesThroughTargets)
 {
     CInstance* self = Instance_FindById(100001);
     CallOn(self, self, "variable_instance_set", {Real(100002), Str("hp"), Real(3)});
-    EXPECT_EQ(Number(Fn("variable_instance_get", {Real(100002), Str("hp")})), 3);
+    EXPECT_EQ(Number(Call("variable_instance_get", {Real(100002), Str("hp")})), 3);
     // An object index reads its first instance, which has no hp.
-    EXPECT_EQ(Fn("variable_instance_get", {Real(0), Str("hp")}).Kind(), VALUE_UNDEFINED);
+    EXPECT_EQ(Call("variable_instance_get", {Real(0), Str("hp")}).Kind(), VALUE_UNDEFINED);
     // Existence asks every live instance of the object.
-    EXPECT_EQ(Fn("variable_instance_exists", {Real(0), Str("hp")}).v.real, 1);
-    EXPECT_EQ(Fn("variable_instance_exists", {Real(1), Str("hp")}).v.real, 0);
+    EXPECT_EQ(Call("variable_instance_exists", {Real(0), Str("hp")}).v.real, 1);
+    EXPECT_EQ(Call("variable_instance_exists", {Real(1), Str("hp")}).v.real, 0);
 
     CallOn(self, self, "variable_instance_set", {Real(-1), Str("x"), Real(40)});
     EXPECT_EQ(self->x, 40);
@@ -140,12 +140,12 @@ TEST_F(VariableAccessTest, InstancesThroughTargets)
 
 TEST_F(VariableAccessTest, TargetsThatNameNothing)
 {
-    EXPECT_EQ(Fn("variable_instance_get", {Real(-4), Str("hp")}).Kind(), VALUE_UNDEFINED);
-    EXPECT_EQ(Fn("variable_instance_exists", {Real(-4), Str("hp")}).v.real, 0);
-    EXPECT_EQ(Show(Fn("variable_instance_get_names", {Real(-4)})), "[  ]");
-    EXPECT_EQ(Number(Fn("variable_instance_names_count", {Real(-4)})), -1);
-    Fn("variable_instance_set", {Real(123456), Str("hp"), Real(1)});
-    EXPECT_EQ(Fn("variable_instance_exists", {Real(0), Str("hp")}).v.real, 0);
+    EXPECT_EQ(Call("variable_instance_get", {Real(-4), Str("hp")}).Kind(), VALUE_UNDEFINED);
+    EXPECT_EQ(Call("variable_instance_exists", {Real(-4), Str("hp")}).v.real, 0);
+    EXPECT_EQ(Show(Call("variable_instance_get_names", {Real(-4)})), "[  ]");
+    EXPECT_EQ(Number(Call("variable_instance_names_count", {Real(-4)})), -1);
+    Call("variable_instance_set", {Real(123456), Str("hp"), Real(1)});
+    EXPECT_EQ(Call("variable_instance_exists", {Real(0), Str("hp")}).v.real, 0);
     EXPECT_TRUE(errors.Messages().empty());
 }
 

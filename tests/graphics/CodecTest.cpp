@@ -10,6 +10,8 @@
 #include "Platform/MemoryManager.h"
 #include "tests/code/ScriptTestSupport.h"
 #include "tests/support/GraphicsTestSupport.h"
+#include "tests/support/TempGameFolder.h"
+#include "tests/support/TestConsole.h"
 
 namespace {
 
@@ -156,7 +158,7 @@ TEST(PNGDecode, BadFilesFailWithTheirMessages)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        LogCapture log;
+        TestConsole log{g_pDebugConsole};
         const Decoded d = LoadPNG(c.blob);
         EXPECT_FALSE(d.ok);
         EXPECT_EQ(d.width, -1);
@@ -181,7 +183,7 @@ TEST(PNGDecode, GetSizeReadsTheHeaderAndLeavesTheLoadedImageAlone)
     EXPECT_EQ(PNG_Load(second.data(), uint32_t(second.size()), false, &w, &h), pixels) << "the slot keeps its image";
     EXPECT_EQ(w, 3);
     PNG_FreeDecoder();
-    LogCapture log;
+    TestConsole log{g_pDebugConsole};
     EXPECT_FALSE(PNG_GetSize(second.data(), 30, &sw, &sh));
     EXPECT_EQ(sw, -1);
     EXPECT_EQ(sh, -1);
@@ -326,7 +328,7 @@ TEST(GIFDecode, ACutFileFailsWithItsMessage)
     layout.indexes.assign(64, 1);
     layout.colours = {0, 0, 0, 9, 9, 9};
     const std::vector<uint8_t> gif = MakeGIF(layout);
-    LogCapture log;
+    TestConsole log{g_pDebugConsole};
     EXPECT_FALSE(Decode(ReadGIF, std::vector<uint8_t>(gif.begin(), gif.begin() + 20)).ok);
     EXPECT_NE(log.Text().find("ReadGIF :: a GIF error occured\n"), std::string::npos);
 }
@@ -348,7 +350,7 @@ TEST(JPEGDecode, ACutStreamEndsInsideTheDataAndGarbageIsReported)
     EXPECT_TRUE(cut.ok) << "the source ends a short stream with an end-of-image marker";
     EXPECT_EQ(cut.width, 64);
     ErrorCapture errors;
-    LogCapture log;
+    TestConsole log{g_pDebugConsole};
     EXPECT_FALSE(Decode(ReadJPEG, {0xFF, 0xD8, 0xFF, 0xC0, 0, 0, 1, 2, 3}).ok);
     EXPECT_NE(log.Text().find("ReadJPEG :: "), std::string::npos) << "libjpeg's message goes to the log";
     EXPECT_FALSE(Decode(ReadJPEG, {1, 2, 3}).ok);
@@ -489,11 +491,11 @@ TEST(ImageBombs, AreRefusedBeforeTheirPixelsAreAllocated)
 
 TEST(WritePNG, AWrittenFileDecodesToTheSamePixels)
 {
-    TempSaveArea area;
+    TempGameFolder area{"GraphicsTest"};
     const std::vector<uint32_t> pixels = {Rgba(1, 2, 3, 4),   Rgba(250, 0, 7, 255), Rgba(0, 0, 0, 0),
                                           Rgba(9, 8, 7, 128), Rgba(100, 100, 100),  Rgba(5, 6, 7, 8)};
     ASSERT_TRUE(write_png_file("shots/out.png", reinterpret_cast<const uint8_t*>(pixels.data()), 3, 2));
-    const Decoded d = LoadPNG(ReadBytes(area.Path("shots/out.png")));
+    const Decoded d = LoadPNG(ReadBytes(area.save / "shots/out.png"));
     EXPECT_EQ(d.width, 3);
     EXPECT_EQ(d.height, 2);
     EXPECT_EQ(d.pixels, pixels);
@@ -501,16 +503,16 @@ TEST(WritePNG, AWrittenFileDecodesToTheSamePixels)
 
 TEST(WritePNG, AFailedWriteLeavesNoFileAndTheOldOneAsItWas)
 {
-    TempSaveArea area;
+    TempGameFolder area{"GraphicsTest"};
     const uint32_t pixel = Rgba(1, 2, 3);
     const auto* bytes = reinterpret_cast<const uint8_t*>(&pixel);
-    std::ofstream(area.Path("blocker")) << "a file where a folder is wanted";
+    std::ofstream(area.save / "blocker") << "a file where a folder is wanted";
     EXPECT_FALSE(write_png_file("blocker/out.png", bytes, 1, 1));
     EXPECT_FALSE(write_png_file("/etc/lx_graphics_test.png", bytes, 1, 1)) << "outside the sandbox";
     EXPECT_FALSE(fs::exists("/etc/lx_graphics_test.png"));
-    fs::create_directories(area.Path("taken.png"));
+    fs::create_directories(area.save / "taken.png");
     EXPECT_FALSE(write_png_file("taken.png", bytes, 1, 1));
-    EXPECT_TRUE(fs::is_directory(area.Path("taken.png")));
+    EXPECT_TRUE(fs::is_directory(area.save / "taken.png"));
     size_t files = 0;
     for (const auto& entry : fs::recursive_directory_iterator(area.save))
         files += entry.is_regular_file();

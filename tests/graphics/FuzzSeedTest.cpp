@@ -9,6 +9,7 @@
 #include "Files/Graphics_API/Image_Codec.h"
 #include "tests/support/GraphicsTestSupport.h"
 #include "tests/support/ShaderTestSupport.h"
+#include "tests/support/TempGameFolder.h"
 
 namespace {
 
@@ -18,11 +19,11 @@ using Seeds = std::map<std::string, std::map<std::string, std::vector<uint8_t>>>
 
 std::vector<uint8_t> WrittenPNG()
 {
-    TempSaveArea area;
+    TempGameFolder area{"GraphicsTest"};
     const std::vector<uint32_t> pixels = {Rgba(1, 2, 3, 4),   Rgba(200, 100, 50, 255), Rgba(0, 0, 0, 0),
                                           Rgba(9, 9, 9, 128), Rgba(255, 255, 255),     Rgba(7, 77, 177, 17)};
     EXPECT_TRUE(write_png_file("seed.png", reinterpret_cast<const uint8_t*>(pixels.data()), 3, 2));
-    return ReadBytes(area.Path("seed.png"));
+    return ReadBytes(area.save / "seed.png");
 }
 
 // Shaders of every form the SHDR reader meets.

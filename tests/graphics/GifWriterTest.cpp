@@ -18,6 +18,8 @@
 #include "Files/Graphics/Surface/Graphics_SurfaceBuffer.h"
 #include "Platform/ErrorPrint.h"
 #include "tests/support/GraphicsTestSupport.h"
+#include "tests/support/TempGameFolder.h"
+#include "tests/support/TestValues.h"
 
 namespace {
 
@@ -220,41 +222,19 @@ TEST_F(GifWriter, TheBuiltinsSaveAFile)
     int32_t id = -1;
     if (!Function_Find("gif_open", &id))
         InitMiscFunctions();
-    TempSaveArea area;
-    const auto call = [](const char* name, std::vector<RValue> args) {
-        int32_t row = -1;
-        EXPECT_TRUE(Function_Find(name, &row)) << name;
-        RValue result;
-        RValue_SetUndefined(&result);
-        Builtin_CallRow(&g_Functions[row], result, nullptr, nullptr, int32_t(args.size()), args.data());
-        return result.real;
-    };
-    const auto real = [](double v) {
-        RValue r;
-        RValue_SetReal(&r, v);
-        return r;
-    };
+    TempGameFolder area{"GraphicsTest"};
     {
         ErrorSuppressScope quiet;
-        EXPECT_EQ(call("gif_open", {real(4)}), -1);
+        EXPECT_EQ(Number(Call("gif_open", {4.0})), -1);
     }
-    const double gif = call("gif_open", {real(32), real(32)});
+    const double gif = Number(Call("gif_open", {32.0, 32.0}));
     ASSERT_GE(gif, 0);
-    EXPECT_EQ(call("gif_add_surface", {real(gif), real(Filled(32, 32, 0xFFFFFFFF)), real(4)}), 0);
-    RValue name;
-    RValue_SetString(&name, "out.gif");
-    std::vector<RValue> args = {real(gif), name};
-    int32_t row = -1;
-    ASSERT_TRUE(Function_Find("gif_save", &row));
-    RValue result;
-    RValue_SetUndefined(&result);
-    Builtin_CallRow(&g_Functions[row], result, nullptr, nullptr, 2, args.data());
-    RValue_Free(&name);
-    EXPECT_EQ(result.real, 0);
-    const std::vector<uint8_t> saved = ReadBytes(area.Path("out.gif"));
+    EXPECT_EQ(Number(Call("gif_add_surface", {gif, double(Filled(32, 32, 0xFFFFFFFF)), 4.0})), 0);
+    EXPECT_EQ(Number(Call("gif_save", {gif, "out.gif"})), 0);
+    const std::vector<uint8_t> saved = ReadBytes(area.save / "out.gif");
     ASSERT_GE(saved.size(), 6u);
     EXPECT_EQ(std::string(saved.begin(), saved.begin() + 6), "GIF89a");
-    EXPECT_EQ(call("gif_save_buffer", {real(gif)}), -1) << "saved: the handle is gone";
+    EXPECT_EQ(Number(Call("gif_save_buffer", {gif})), -1) << "saved: the handle is gone";
 }
 
 }  // namespace

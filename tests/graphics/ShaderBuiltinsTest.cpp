@@ -12,8 +12,10 @@
 #include "Files/Shader/Shader_Uniform.h"
 #include "Files/Shader/Shader_Use.h"
 #include "tests/math/BuiltinsTestSupport.h"
+#include "tests/support/FamilyOrder.h"
 #include "tests/support/GraphicsTestSupport.h"
 #include "tests/support/ShaderTestSupport.h"
+#include "tests/support/TestConsole.h"
 
 namespace {
 
@@ -61,7 +63,7 @@ lxdata::ShaderDesc Members(const std::string& name, uint32_t kind = 4)
 
 TEST_F(ShaderBuiltins, TheFamilyRegistersItsNamesInOrder)
 {
-    const std::pair<const char*, int32_t> rows[] = {
+    const FamilyRow family[] = {
         {"shader_set", 1},
         {"shader_reset", 1},
         {"shader_current", 0},
@@ -80,18 +82,7 @@ TEST_F(ShaderBuiltins, TheFamilyRegistersItsNamesInOrder)
         {"texture_get_texel_width", 1},
         {"texture_get_texel_height", 1},
     };
-    int32_t first = -1;
-    ASSERT_TRUE(Function_Find("shader_set", &first));
-    for (int32_t i = 0; i < int32_t(std::size(rows)); ++i) {
-        int32_t id = -1;
-        EXPECT_TRUE(Function_Find(rows[i].first, &id)) << rows[i].first;
-        EXPECT_EQ(id, first + i) << rows[i].first;
-        RFunction* record = nullptr;
-        BuiltinFunction function = nullptr;
-        int32_t argc = 0;
-        ASSERT_TRUE(Function_GetInfo(id, &record, &function, &argc));
-        EXPECT_EQ(argc, rows[i].second) << rows[i].first;
-    }
+    EXPECT_TRUE(RegisteredInOrder(family));
 }
 
 TEST_F(ShaderBuiltins, IllegalHandlesAreReported)
@@ -238,7 +229,7 @@ TEST_F(ShaderBuiltins, ArrayElementsTakeARegisterEachAndNeverPassTheConstant)
     EXPECT_TRUE(Shader_SetUniformF(int32_t(pair), 5, five));
     EXPECT_EQ(ConstantFloats(0, "pair"), (std::vector<float>{10, 11, 0, 0, 12, 13}));
     EXPECT_EQ(ConstantFloats(0, "after"), (std::vector<float>{7, 7, 7, 7})) << "the neighbour is untouched";
-    LogCapture messages;
+    TestConsole messages{g_pDebugConsole};
     const float six[] = {1, 1, 1, 1, 1, 1};
     EXPECT_TRUE(Shader_SetUniformF(int32_t(pair), 6, six));
     EXPECT_TRUE(Shader_SetUniformF(int32_t(pair), 1, six));

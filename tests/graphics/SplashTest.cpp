@@ -10,6 +10,7 @@
 #include "Lumbrix/GameHeader.h"
 #include "Win32/Splash.h"
 #include "tests/support/GraphicsTestSupport.h"
+#include "tests/support/TempGameFolder.h"
 
 namespace {
 
@@ -142,7 +143,7 @@ TEST_F(Splash, AWideImageInANarrowWindowGetsBarsAboveAndBelow)
 
 TEST_F(Splash, ANarrowSplashFileInAWideWindowGetsBarsLeftAndRight)
 {
-    TempSaveArea area;
+    TempGameFolder area{"GraphicsTest"};
     g_GameHeader.splashMode = 3;
     g_GameHeader.flags &= ~GAME_FLAG_BUILTIN_SPLASH;
     EXPECT_FALSE(Splash_Available());

@@ -13,6 +13,7 @@
 #include "Lumbrix/GameHeader.h"
 #include "tests/math/BuiltinsTestSupport.h"
 #include "tests/support/GraphicsTestSupport.h"
+#include "tests/support/TempGameFolder.h"
 
 namespace {
 
@@ -45,14 +46,14 @@ protected:
     void WritePNG(const char* name, int32_t width, int32_t height, const std::vector<uint32_t>& pixels)
     {
         const std::vector<uint8_t> bytes = MakeRGBAPNG(width, height, pixels);
-        std::ofstream(area.Path(name), std::ios::binary)
+        std::ofstream(area.save / name, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
 
     std::vector<uint32_t> SavedPixels(int32_t surface)
     {
         Call("surface_save", {Real(surface), Str("out.png")});
-        const std::vector<uint8_t> file = ReadBytes(area.Path("out.png"));
+        const std::vector<uint8_t> file = ReadBytes(area.save / "out.png");
         int32_t width = 0;
         int32_t height = 0;
         const uint8_t* decoded = PNG_Load(file.data(), uint32_t(file.size()), false, &width, &height);
@@ -61,7 +62,7 @@ protected:
         return pixels;
     }
 
-    TempSaveArea area;
+    TempGameFolder area{"GraphicsTest"};
     ErrorCapture errors;
 };
 
@@ -182,7 +183,7 @@ TEST_F(SpriteBuiltins, EveryPNGColourTypeLoadsItsPixelsExactly)
     for (const PNGCase& c : EveryColourType()) {
         SCOPED_TRACE(c.name);
         const std::vector<uint8_t> bytes = MakePNG(c.layout);
-        std::ofstream(area.Path("in.png"), std::ios::binary)
+        std::ofstream(area.save / "in.png", std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         const double sprite = Number(
             Call("sprite_add", {Str("in.png"), Real(1), Bool(false), Bool(false), Real(0), Real(0)}));
@@ -191,7 +192,7 @@ TEST_F(SpriteBuiltins, EveryPNGColourTypeLoadsItsPixelsExactly)
         EXPECT_EQ(Number(Call("sprite_get_height", {Real(sprite)})), 2);
 
         Call("sprite_save", {Real(sprite), Real(0), Str("frame.png")});
-        const std::vector<uint8_t> file = ReadBytes(area.Path("frame.png"));
+        const std::vector<uint8_t> file = ReadBytes(area.save / "frame.png");
         int32_t width = 0;
         int32_t height = 0;
         const uint8_t* decoded = PNG_Load(file.data(), uint32_t(file.size()), false, &width, &height);

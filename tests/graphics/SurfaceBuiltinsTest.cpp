@@ -9,6 +9,7 @@
 #include "Files/Room/DrawStage.h"
 #include "tests/math/BuiltinsTestSupport.h"
 #include "tests/support/GraphicsTestSupport.h"
+#include "tests/support/TempGameFolder.h"
 
 namespace {
 
@@ -118,12 +119,12 @@ TEST_F(SurfaceBuiltins, CopyLeavesStateAndTargetsAsTheyWere)
 
 TEST_F(SurfaceBuiltins, SaveWritesTheClearedColourOpaque)
 {
-    TempSaveArea area;
+    TempGameFolder area{"GraphicsTest"};
     const int32_t id = Cleared(3, 2, 0x0A0B0C);
     Call("surface_save", {Real(id), Str("whole.png")});
     Call("surface_save_part", {Real(id), Str("part.png"), Real(1), Real(0), Real(2), Real(1)});
     for (auto [name, w, h] : {std::tuple{"whole.png", 3, 2}, std::tuple{"part.png", 2, 1}}) {
-        const std::vector<uint8_t> file = ReadBytes(area.Path(name));
+        const std::vector<uint8_t> file = ReadBytes(area.save / name);
         int32_t width = 0;
         int32_t height = 0;
         const uint8_t* decoded = PNG_Load(file.data(), uint32_t(file.size()), false, &width, &height);
@@ -158,12 +159,12 @@ TEST_F(SurfaceBuiltins, ResizeBoundsAndTheApplicationSurface)
 
 TEST_F(SurfaceBuiltins, ScreenReadsAndSavesClipToTheWindow)
 {
-    TempSaveArea area;
+    TempGameFolder area{"GraphicsTest"};
     Call("draw_clear", {Real(0x00FF00)});
     EXPECT_EQ(Number(Call("draw_getpixel", {Real(3.4), Real(2.6)})), 0x00FF00);
     EXPECT_EQ(Number(Call("draw_getpixel_ext", {Real(3), Real(3)})), 0xFF00FF00u);
     Call("screen_save_part", {Str("part.png"), Real(-5), Real(-5), Real(20), Real(20)});
-    const std::vector<uint8_t> file = ReadBytes(area.Path("part.png"));
+    const std::vector<uint8_t> file = ReadBytes(area.save / "part.png");
     int32_t width = 0;
     int32_t height = 0;
     const uint8_t* decoded = PNG_Load(file.data(), uint32_t(file.size()), false, &width, &height);
@@ -173,7 +174,7 @@ TEST_F(SurfaceBuiltins, ScreenReadsAndSavesClipToTheWindow)
     EXPECT_EQ(Pixels(decoded, width, height)[0], Rgba(0, 255, 0));
     PNG_FreeDecoder();
     Call("screen_save_part", {Str("none.png"), Real(g_Display.displayWidth), Real(0), Real(4), Real(4)});
-    EXPECT_FALSE(fs::exists(area.Path("none.png")));
+    EXPECT_FALSE(fs::exists(area.save / "none.png"));
 }
 
 TEST_F(SurfaceBuiltins, TextStateAndMeasuresOfAnyValue)

@@ -10,6 +10,7 @@
 #include "Platform/ErrorPrint.h"
 #include "tests/code/ScriptTestSupport.h"
 #include "tests/support/GraphicsTestSupport.h"
+#include "tests/support/TempGameFolder.h"
 
 namespace {
 
@@ -163,7 +164,7 @@ TEST_F(Surfaces, PixelsReadOutsideTheSurfaceAreZero)
 
 TEST_F(Surfaces, SavingWritesAPNGOfTheDrawnPixels)
 {
-    TempSaveArea area;
+    TempGameFolder area{"GraphicsTest"};
     const int32_t id = Surface_Create(6, 4, -1);
     ASSERT_TRUE(Surface_SetTarget(0, id));
     GR_Draw_ClearAlpha(0x123456, 0.5f);
@@ -171,7 +172,7 @@ TEST_F(Surfaces, SavingWritesAPNGOfTheDrawnPixels)
     GR_Draw_Rectangle(1, 1, 2, 2, false);
     ASSERT_TRUE(Surface_ResetTarget());
     ASSERT_TRUE(Surface_Save(id, "surface.png"));
-    const std::vector<uint8_t> file = ReadBytes(area.Path("surface.png"));
+    const std::vector<uint8_t> file = ReadBytes(area.save / "surface.png");
     int32_t w;
     int32_t h;
     const uint8_t* decoded = PNG_Load(file.data(), uint32_t(file.size()), false, &w, &h);
@@ -187,12 +188,12 @@ TEST_F(Surfaces, SavingWritesAPNGOfTheDrawnPixels)
 
 TEST_F(Surfaces, AFailedSaveLeavesNoFile)
 {
-    TempSaveArea area;
+    TempGameFolder area{"GraphicsTest"};
     const int32_t id = Surface_Create(4, 4, -1);
-    fs::create_directories(area.Path("taken.png"));
+    fs::create_directories(area.save / "taken.png");
     EXPECT_FALSE(Surface_Save(id, "taken.png"));
     EXPECT_FALSE(Surface_Save(id + 1, "absent.png"));
-    EXPECT_FALSE(fs::exists(area.Path("absent.png")));
+    EXPECT_FALSE(fs::exists(area.save / "absent.png"));
     size_t entries = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(area.save))
         ++entries;

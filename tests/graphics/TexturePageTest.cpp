@@ -223,12 +223,9 @@ protected:
         imagesLoaded_ = EmbeddedImage_Load(bodies_["EMBI"], GameData_ReadU32(bodies_["EMBI"] - 4), data_);
         // The white page comes first, so page ids are not record numbers.
         SolidPage(1, 1);
-        CollectingConsole errors;
-        tagIConsole* saved = g_pErrorConsole;
-        g_pErrorConsole = &errors;
+        TestConsole errors{g_pErrorConsole};
         Texture_LoadChunk(bodies_["TXTR"], GameData_ReadU32(bodies_["TXTR"] - 4), data_);
-        g_pErrorConsole = saved;
-        log_ = errors.text;
+        log_ = errors.Text();
     }
 
     void TearDown() override

@@ -5,11 +5,11 @@
 #include "Files/Shader/Shader_Use.h"
 #include "tests/graphics/VertexTestSupport.h"
 #include "tests/support/GraphicsTestSupport.h"
+#include "tests/support/TestConsole.h"
 
 namespace {
 
 using namespace vertextest;
-using gfxtest::LogCapture;
 
 class VertexBuffers : public gfxtest::BatchTest {
 protected:
@@ -32,7 +32,7 @@ protected:
 
     VertexScope scope;
     ErrorCapture errors;
-    LogCapture log;
+    TestConsole log{g_pDebugConsole};
     int32_t pct = -1;
 };
 
@@ -124,7 +124,7 @@ TEST_F(VertexBuffers, WriterMisusesAreReportedAndWriteNothing)
         std::vector<Val> args;
         for (double a : c.args)
             args.push_back(Real(a));
-        CallWith(c.builtin, args);
+        Call(c.builtin, args);
         EXPECT_EQ(errors.Last(), c.message) << c.name;
     }
     const VertexBuffer* record = VertexBuffer_Get(buffer);
@@ -275,7 +275,7 @@ TEST_F(VertexBuffers, SubmitMisusesAreReported)
         std::vector<Val> args;
         for (double a : c.args)
             args.push_back(Real(a));
-        EXPECT_EQ(Number(CallWith("vertex_submit", args)), -1) << c.name;
+        EXPECT_EQ(Number(Call("vertex_submit", args)), -1) << c.name;
         EXPECT_EQ(errors.Last(), c.message) << c.name;
     }
     EXPECT_EQ(g_VertexBatch.count, 0);
@@ -443,7 +443,7 @@ TEST_F(VertexBuffers, FromBufferMisusesAreReported)
         std::vector<Val> args;
         for (double a : c.args)
             args.push_back(Real(a));
-        EXPECT_EQ(Number(CallWith(c.builtin, args)), -1) << c.name;
+        EXPECT_EQ(Number(Call(c.builtin, args)), -1) << c.name;
         EXPECT_EQ(errors.Last(), c.message) << c.name;
     }
     Call("buffer_delete", {bytes});

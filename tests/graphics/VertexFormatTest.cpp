@@ -181,7 +181,7 @@ TEST_F(VertexFormatBuiltins, MisusesAreReportedAndChangeNothing)
         std::vector<Val> args;
         for (double a : c.args)
             args.push_back(Real(a));
-        const Val result = CallWith(c.builtin, args);
+        const Val result = Call(c.builtin, args);
         EXPECT_EQ(errors.Last(), c.message) << c.name;
         if (std::string(c.builtin) == "vertex_format_end") {
             EXPECT_TRUE(result.IsUndefined()) << "the result stays at its default";

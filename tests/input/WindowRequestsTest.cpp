@@ -1,32 +1,12 @@
 // Script requests to the game window on an offscreen window: size changes
 // wait for the display reset, the cursor constants, position and screens.
-#include <cstdarg>
-#include <cstdio>
-
-#include "Lumbrix/Options.h"
-#include "Platform/Console.h"
-#include "Platform/MemoryManager.h"
 #include "Window/WindowRequests.h"
+#include "Lumbrix/Options.h"
+#include "Platform/MemoryManager.h"
 #include "tests/input/InputTestSupport.h"
+#include "tests/support/TestConsole.h"
 
 namespace {
-
-// Keeps what the debug console is given while alive.
-class DebugLog : public tagIConsole {
-public:
-    DebugLog() : saved_(g_pDebugConsole) { g_pDebugConsole = this; }
-    ~DebugLog() override { g_pDebugConsole = saved_; }
-    void OutputV(const char* format, va_list args) override
-    {
-        char line[256];
-        vsnprintf(line, sizeof(line), format, args);
-        text += line;
-    }
-    std::string text;
-
-private:
-    tagIConsole* saved_;
-};
 
 class WindowRequests : public WindowFixture {
 protected:
@@ -114,9 +94,9 @@ TEST_F(WindowRequests, VisibleRectsGiveThePartOnTheScreen)
 
 TEST(WindowRequestsWithoutWindow, ClientSizeIsZeroAndLogged)
 {
-    DebugLog log;
+    TestConsole log{g_pDebugConsole};
     EXPECT_EQ(Window_GetClientWidth(), 0);
-    EXPECT_EQ(log.text, "GetClientRect failed (1400)\n");
+    EXPECT_EQ(log.Text(), "GetClientRect failed (1400)\n");
 }
 
 }  // namespace

@@ -4,28 +4,11 @@
 #include <thread>
 
 #include "InputTestSupport.h"
-#include "Platform/Console.h"
 #include "Window/WindowCaption.h"
 #include "Window/WindowProc.h"
+#include "tests/support/TestConsole.h"
 
 namespace {
-
-// Collects one console's text while alive.
-template <tagIConsole** Console>
-class ConsoleCapture {
-public:
-    ConsoleCapture() : m_saved(*Console) { *Console = &m_console; }
-    ~ConsoleCapture() { *Console = m_saved; }
-    ConsoleCapture(const ConsoleCapture&) = delete;
-    ConsoleCapture& operator=(const ConsoleCapture&) = delete;
-    std::string Text() const { return m_console.Text(); }
-
-private:
-    tagIConsole* m_saved;
-    TErrStreamConsole m_console;
-};
-using OutputCapture = ConsoleCapture<&g_pOutputConsole>;
-using ErrorConsoleCapture = ConsoleCapture<&g_pErrorConsole>;
 
 class WindowTest : public WindowFixture {
 protected:
@@ -95,7 +78,7 @@ TEST_F(WindowTest, StyleCaptionAndCursorComeFromTheHeaderAndOptions)
 TEST_F(WindowTest, CloseButtonEndsTheLoopWithTheGameEndLine)
 {
     host::OffscreenWindow* window = OpenWindow();
-    OutputCapture output;
+    TestConsole output{g_pOutputConsole};
     window->InputClose();
     ProcessMessages();
     EXPECT_EQ(g_RunFlag, 0);
@@ -108,7 +91,7 @@ TEST_F(WindowTest, CloseButtonEndsTheLoopWithTheGameEndLine)
 TEST_F(WindowTest, AltF4ClosesLikeTheCloseButtonAndIsNoKey)
 {
     host::OffscreenWindow* window = OpenWindow();
-    OutputCapture output;
+    TestConsole output{g_pOutputConsole};
     IO_Init();
     IO_Update();
     window->InputKey(host::VK_LMENU, true);
@@ -287,7 +270,7 @@ TEST_F(WindowTest, ADisplayThatRefusesGivesAnOffscreenWindowAndSaysWhy)
     environment.Set("DISPLAY", ":65000");
     environment.Set("WAYLAND_DISPLAY", nullptr);
     environment.Set("SDL_VIDEODRIVER", "x11");
-    ErrorConsoleCapture errors;
+    TestConsole errors{g_pErrorConsole};
     g_WindowSettings.offscreen = false;
     host::Window* window = OpenWindow(320, 200);
     ASSERT_NE(window, nullptr);

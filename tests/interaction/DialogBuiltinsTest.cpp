@@ -15,6 +15,10 @@
 
 namespace {
 
+using FileDialogs = InteractionTest;
+using MessageDialogs = InteractionTest;
+using AsyncDialogs = InteractionTest;
+
 bool Listed(const FileSandboxList& list, const std::string& path)
 {
     return FileSandbox_IsPathListed(&list, path.c_str());
@@ -37,7 +41,7 @@ void ExpectInputCleared(const char* after)
     EXPECT_EQ(g_IOFrame.mouseButton[0], 0) << after;
 }
 
-TEST(FileDialogs, ChosenPathsAreAllowedCancelAddsNothingAndTheWorkingDirectoryStays)
+TEST_F(FileDialogs, ChosenPathsAreAllowedCancelAddsNothingAndTheWorkingDirectoryStays)
 {
     const std::string cwd = std::filesystem::current_path().string();
     ScriptedAnswers answers("/pictures/in.png\n"
@@ -46,34 +50,34 @@ TEST(FileDialogs, ChosenPathsAreAllowedCancelAddsNothingAndTheWorkingDirectorySt
                             "relative/CollisionMask.txt\n"
                             "/out/picked.bin\n"
                             "\n");
-    const Value png = Str("Image File|*.png");
-    const Value txt = Str("Text File|*.txt");
-    const Value name = Str("wave_mask.png");
-    const Value dir = Str("/home");
-    const Value title = Str("Choose");
+    const Val png = Str("Image File|*.png");
+    const Val txt = Str("Text File|*.txt");
+    const Val name = Str("wave_mask.png");
+    const Val dir = Str("/home");
+    const Val title = Str("Choose");
 
     HoldInput();
-    EXPECT_EQ(TextOf(Call("get_open_filename_ext", {&png, &name, &dir, &title})), "/pictures/in.png");
+    EXPECT_EQ(Text(Call("get_open_filename_ext", {png, name, dir, title})), "/pictures/in.png");
     ExpectInputCleared("an open dialog");
     EXPECT_TRUE(Listed(g_FileSandboxRead, "/pictures/in.png"));
     EXPECT_FALSE(Listed(g_FileSandboxWrite, "/pictures/in.png"));
 
     HoldInput();
-    EXPECT_EQ(TextOf(Call("get_open_filename", {&png, &name})), "") << "cancelled";
+    EXPECT_EQ(Text(Call("get_open_filename", {png, name})), "") << "cancelled";
     ExpectInputCleared("a cancelled dialog");
 
-    EXPECT_EQ(TextOf(Call("get_save_filename_ext", {&png, &name, &dir, &title})), "/out/mask.png");
+    EXPECT_EQ(Text(Call("get_save_filename_ext", {png, name, dir, title})), "/out/mask.png");
     EXPECT_TRUE(Listed(g_FileSandboxWrite, "/out/mask.png"));
     EXPECT_FALSE(Listed(g_FileSandboxRead, "/out/mask.png"));
-    EXPECT_EQ(TextOf(Call("get_save_filename", {&txt, &name})), cwd + "/relative/CollisionMask.txt");
+    EXPECT_EQ(Text(Call("get_save_filename", {txt, name})), cwd + "/relative/CollisionMask.txt");
     EXPECT_TRUE(Listed(g_FileSandboxWrite, cwd + "/relative/CollisionMask.txt"));
     // A name with an extension keeps it, also when it is another one.
-    EXPECT_EQ(TextOf(Call("get_save_filename", {&txt, &name})), "/out/picked.bin");
-    EXPECT_EQ(TextOf(Call("get_save_filename", {&txt, &name})), "");
+    EXPECT_EQ(Text(Call("get_save_filename", {txt, name})), "/out/picked.bin");
+    EXPECT_EQ(Text(Call("get_save_filename", {txt, name})), "");
     EXPECT_EQ(std::filesystem::current_path().string(), cwd);
 }
 
-TEST(FileDialogs, FiltersAndTheSaveDialogsDefaultExtension)
+TEST_F(FileDialogs, FiltersAndTheSaveDialogsDefaultExtension)
 {
     struct Case {
         const char* filter;
@@ -97,37 +101,37 @@ TEST(FileDialogs, FiltersAndTheSaveDialogsDefaultExtension)
     EXPECT_EQ(images[0].patterns, (std::vector<std::string>{"*.png", "*.jpg"}));
 }
 
-TEST(MessageDialogs, QuestionsAndInputFromTheScriptedList)
+TEST_F(MessageDialogs, QuestionsAndInputFromTheScriptedList)
 {
     ScriptedAnswers answers("yes\nno\nhello world\n\n12abc\n\nabc\n");
-    const Value text = Str("Go on?");
-    const Value prompt = Str("Value?");
-    const Value start = Num(7);
+    const Val text = Str("Go on?");
+    const Val prompt = Str("Value?");
+    const Val start = Real(7);
 
     testing::internal::CaptureStderr();
     HoldInput();
-    EXPECT_TRUE(IsUndefined(Call("show_message", {&text})));
+    EXPECT_TRUE(Call("show_message", {text}).IsUndefined());
     ExpectInputCleared("show_message");
     const std::string logged = testing::internal::GetCapturedStderr();
     EXPECT_NE(logged.find("Go on?"), std::string::npos) << logged;
 
     HoldInput();
-    EXPECT_EQ(NumberOf(Call("show_question", {&text})), 1);
+    EXPECT_EQ(Number(Call("show_question", {text})), 1);
     ExpectInputCleared("show_question");
-    EXPECT_EQ(NumberOf(Call("show_question", {&text})), 0);
-    EXPECT_EQ(TextOf(Call("get_string", {&prompt, &start})), "hello world");
-    EXPECT_EQ(TextOf(Call("get_string", {&prompt, &start})), "") << "cancelled";
-    EXPECT_EQ(NumberOf(Call("get_integer", {&prompt, &start})), 12) << "the leading number";
-    EXPECT_TRUE(IsUndefined(Call("get_integer", {&prompt, &start}))) << "cancel sets no result";
-    EXPECT_EQ(NumberOf(Call("get_integer", {&prompt, &start})), 0) << "no number at all";
+    EXPECT_EQ(Number(Call("show_question", {text})), 0);
+    EXPECT_EQ(Text(Call("get_string", {prompt, start})), "hello world");
+    EXPECT_EQ(Text(Call("get_string", {prompt, start})), "") << "cancelled";
+    EXPECT_EQ(Number(Call("get_integer", {prompt, start})), 12) << "the leading number";
+    EXPECT_TRUE(Call("get_integer", {prompt, start}).IsUndefined()) << "cancel sets no result";
+    EXPECT_EQ(Number(Call("get_integer", {prompt, start})), 0) << "no number at all";
 }
 
-TEST(MessageDialogs, ShowErrorReportsTheTextAsItIs)
+TEST_F(MessageDialogs, ShowErrorReportsTheTextAsItIs)
 {
     ErrorCapture errors;
-    const Value text = Str("100% broken %s");
-    const Value abort = Num(1);
-    Call("show_error", {&text, &abort});
+    const Val text = Str("100% broken %s");
+    const Val abort = Real(1);
+    Call("show_error", {text, abort});
     EXPECT_EQ(errors.Last(), "100% broken %s");
 }
 
@@ -155,7 +159,7 @@ std::map<std::string, std::string> TakeDialogEvent(int32_t id)
     EXPECT_EQ(record->resultCallback(record, record->userData, &map), ASYNC_EVENT_DIALOG);
     std::map<std::string, std::string> entries;
     for (const char* key : {"id", "result", "value", "status", "username", "password"}) {
-        Value name = Str(key);
+        Val name = Str(key);
         const DsMapNode* node = DsMap_Get(map)->Find(&name.v);
         if (!node)
             continue;
@@ -176,18 +180,18 @@ bool Finished(int32_t id)
     return false;
 }
 
-TEST(AsyncDialogs, AnsweredInTheOrderAskedOneAtATime)
+TEST_F(AsyncDialogs, AnsweredInTheOrderAskedOneAtATime)
 {
     ScriptedAnswers answers("12abc\nno\n:secret\n");
-    const Value prompt = Str("Value?");
-    const Value start = Str("1");
-    const Value text = Str("Hello");
-    const Value empty = Str("");
+    const Val prompt = Str("Value?");
+    const Val start = Str("1");
+    const Val text = Str("Hello");
+    const Val empty = Str("");
 
-    const int32_t input = int32_t(NumberOf(Call("get_integer_async", {&prompt, &start})));
-    const int32_t message = int32_t(NumberOf(Call("show_message_async", {&text})));
-    const int32_t question = int32_t(NumberOf(Call("show_question_async", {&text})));
-    const int32_t login = int32_t(NumberOf(Call("get_login_async", {&empty, &empty})));
+    const int32_t input = int32_t(Number(Call("get_integer_async", {prompt, start})));
+    const int32_t message = int32_t(Number(Call("show_message_async", {text})));
+    const int32_t question = int32_t(Number(Call("show_question_async", {text})));
+    const int32_t login = int32_t(Number(Call("get_login_async", {empty, empty})));
     EXPECT_EQ(message, input + 1);
     EXPECT_TRUE(Finished(input)) << "the first dialog is shown at once";
     EXPECT_FALSE(Finished(message)) << "the others wait for it";

@@ -1,5 +1,5 @@
-// Calling the interaction family's builtins by name, with values that
-// release themselves, and dialogs answered from a scripted list.
+// The interaction family in the builtin table, and dialogs answered from a
+// scripted list.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,69 +7,25 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <initializer_list>
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "Files/Code/Code_Function.h"
-#include "Files/Code/Value/RValue.h"
 #include "Files/Function/Interaction/Interaction_Register.h"
 #include "host/dialogs/Dialogs.h"
+#include "tests/support/TestValues.h"
 
-struct Value {
-    RValue v;
-    Value() { RValue_SetUndefined(&v); }
-    ~Value() { RValue_Free(&v); }
-    Value(const Value&) = delete;
-    Value& operator=(const Value&) = delete;
-    Value(Value&& other) noexcept : v(other.v) { RValue_SetUndefined(&other.v); }
-};
-
-inline Value Num(double d)
-{
-    Value value;
-    RValue_SetReal(&value.v, d);
-    return value;
-}
-
-inline Value Str(const char* text)
-{
-    Value value;
-    RValue_SetString(&value.v, text);
-    return value;
-}
-
-// Registers the family once per process, then calls the builtin as compiled code does.
-inline Value Call(const char* name, std::initializer_list<const Value*> args = {})
+// The family once per process, as start-up registers it.
+inline void RegisterInteractionFamily()
 {
     int32_t id = -1;
     if (!Function_Find("mouse_check_button_pressed", &id))
         InitInteractionFunctions();
-    EXPECT_TRUE(Function_Find(name, &id)) << name;
-    std::vector<RValue*> argv;
-    for (const Value* arg : args)
-        argv.push_back(const_cast<RValue*>(&arg->v));
-    Value result;
-    Builtin_Call(nullptr, nullptr, &result.v, int32_t(argv.size()), id, argv.data());
-    return result;
 }
 
-inline double NumberOf(const Value& value)
-{
-    return RValue_Kind(&value.v) == VALUE_REAL ? value.v.real : -12345.0;
-}
-
-inline bool IsUndefined(const Value& value)
-{
-    return RValue_Kind(&value.v) == VALUE_UNDEFINED;
-}
-
-inline std::string TextOf(const Value& value)
-{
-    const char* text = RValue_Text(&value.v);
-    return text ? text : "<not a string>";
-}
+class InteractionTest : public ::testing::Test {
+protected:
+    void SetUp() override { RegisterInteractionFamily(); }
+};
 
 // Every dialog of the test answered from these lines (LX_DIALOG_ANSWERS).
 class ScriptedAnswers {

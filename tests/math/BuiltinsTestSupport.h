@@ -1,6 +1,5 @@
-// Calling builtins as compiled code does (Function_Find + Builtin_Call),
-// with values that release themselves, and a fixture that frees the arrays
-// a test made.
+// The math family in the builtin table, the text string() gives, and a
+// fixture that frees the arrays a test made.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -112,7 +112,7 @@ TEST_F(NestingTest, DeepValuesGiveAnAnswerOrAnErrorNamingTheBuiltin)
     for (const NestingCase& c : kCases) {
         SCOPED_TRACE(std::string(c.builtin) + " of " + c.name);
         m_errors.Clear();
-        const double answer = CallWith(c.builtin, c.arguments()).v.real;
+        const double answer = Call(c.builtin, c.arguments()).v.real;
         DS_FreeAll();
         FreeArraysMade();
         if (c.error) {

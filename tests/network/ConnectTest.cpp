@@ -33,7 +33,7 @@ TEST_F(ConnectTest, ClosedPortFailsAndLeavesNoHandle)
 {
     vxSocket* socket = NewSocket(eSocketType_TCP);
     EXPECT_EQ(socket->Connect("127.0.0.1", ClosedPort(), false), -1);
-    EXPECT_TRUE(log.Has("Socket error connecting\n")) << log.text;
+    EXPECT_TRUE(log.Has("Socket error connecting\n")) << log.Text();
     EXPECT_EQ(socket->handle, host::kInvalidSocket);
 }
 
@@ -46,7 +46,7 @@ TEST_F(ConnectTest, RawConnectToLocalhostReachesTheListener)
     EXPECT_STREQ(socket->ip, "127.0.0.1");
     const int accepted = Track(accept(listening, nullptr, nullptr));
     ASSERT_GE(accepted, 0);
-    const Bytes payload = Text("over the wire");
+    const Bytes payload = BytesOf("over the wire");
     EXPECT_EQ(socket->WritePacket(payload.data(), int32_t(payload.size())), int32_t(payload.size() + 12));
     ASSERT_TRUE(WaitForBytes(accepted, int(payload.size() + 12)));
     EXPECT_EQ(ReceiveSome(accepted, 100), Framed("over the wire"));
@@ -93,7 +93,7 @@ TEST_F(ConnectTest, RebindInTimeWaitRetriesWithReuse)
     vxSocket* socket = NewSocket(eSocketType_TCP);
     socket->Open();
     EXPECT_EQ(socket->Bind(host::SocketBindAddress(port)), 0);
-    EXPECT_TRUE(log.Has("): Can't bind port\n")) << log.text;
+    EXPECT_TRUE(log.Has("): Can't bind port\n")) << log.Text();
     EXPECT_TRUE(log.Has("Setting SO_REUSEADDR and retrying..."));
     EXPECT_FALSE(log.Has("even with SO_REUSEADDR"));
 }
@@ -134,7 +134,7 @@ TEST_F(ConnectTest, AsynchronousConnectThatNeverCompletesFailsAfterTheTimeout)
     ASSERT_EQ(socket->Connect("127.0.0.1", port, false), 0);
     ASSERT_TRUE(FrameUntilEvent());
     EXPECT_EQ(events[0].at("succeeded"), "0");
-    EXPECT_TRUE(log.Has("Socket(0): Socket connection timed out")) << log.text;
+    EXPECT_TRUE(log.Has("Socket(0): Socket connection timed out")) << log.Text();
     EXPECT_EQ(socket->handle, host::kInvalidSocket);
 }
 
@@ -150,7 +150,7 @@ TEST_F(ConnectTest, BroadcastOpensItsSocketOnceAndReachesALoopbackListener)
     getsockname(listening, reinterpret_cast<sockaddr*>(&address), &length);
     port = ntohs(address.sin_port);
     vxSocket* socket = NewSocket(eSocketType_UDP);
-    const Bytes message = Text("anyone?");
+    const Bytes message = BytesOf("anyone?");
     EXPECT_EQ(socket->SendBroadcast(port, message.data(), int32_t(message.size())), 0);
     const host::SocketHandle opened = socket->broadcastHandle;
     EXPECT_NE(opened, host::kInvalidSocket);
@@ -163,7 +163,7 @@ TEST_F(ConnectTest, SendToAHostThatDoesNotResolveIsASendError)
 {
     vxSocket* socket = NewSocket(eSocketType_UDP);
     socket->Open();
-    const Bytes message = Text("x");
+    const Bytes message = BytesOf("x");
     EXPECT_EQ(socket->SendTo("", 9, message.data(), 1), -2);
     EXPECT_EQ(socket->SendToPacket("", 9, message.data(), 1, true), -2);
 }

@@ -17,7 +17,7 @@ TEST_F(EventsTest, MapsHoldTheirKeys)
     socket->port = 6510;
     Network_PostConnectEvent(3, id, 6510, 40000, "10.0.0.8", kNetworkEventConnect);
     Network_PostConnectResultEvent(id, false);
-    const Bytes payload = Text("data");
+    const Bytes payload = BytesOf("data");
     socket->Deliver(int32_t(payload.size()), payload.data(), kMessageTypeText);
     RunEvents();
     ASSERT_EQ(events.size(), 3u);
@@ -54,7 +54,7 @@ TEST_F(EventsTest, DumpShowsRowsOfSixteen)
         block[i] = uint8_t('A' + i);
     block[1] = 0x00;
     Console_HexDump(block, 20);
-    EXPECT_EQ(log.text,
+    EXPECT_EQ(log.Text(),
               "00000000 ::  41 00 43 44 45 46 47 48 49 4a 4b 4c 4d 4e 4f 50\t"
               " A . C D E F G H I J K L M N O P\n"
               "00000010 ::  51 52 53 54\t Q R S T\n");
@@ -64,10 +64,10 @@ TEST_F(EventsTest, NetworkDebugDumpsWhatIsReceived)
 {
     g_CommandLine.networkDebug = true;
     vxSocket* socket = NewSocket(eSocketType_TCP);
-    const Bytes payload = Text("hey");
+    const Bytes payload = BytesOf("hey");
     socket->Deliver(3, payload.data(), kMessageTypeNone);
     g_CommandLine.networkDebug = false;
-    EXPECT_EQ(log.text, "RCV : 00000000 ::  68 65 79\t h e y\n");
+    EXPECT_EQ(log.Text(), "RCV : 00000000 ::  68 65 79\t h e y\n");
 }
 
 }  // namespace

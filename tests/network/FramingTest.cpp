@@ -26,18 +26,18 @@ class FramingTest : public NetworkTest { };
 
 TEST_F(FramingTest, StreamIsCutIntoPackets)
 {
-    const Bytes raw = Text("GET / HTTP/1.1\r\nabc");
-    const Bytes negative = Join({Header(kFramedMagic, 12, -4), Text("abcd")});
-    const Bytes oversize = Join({Header(kFramedMagic, 12, kPacketCap + 1), Text("abcd")});
-    const Bytes debuggerZero = Join({Header(kDebuggerMagic, 44, 0), Text("xyz")});
+    const Bytes raw = BytesOf("GET / HTTP/1.1\r\nabc");
+    const Bytes negative = Join({Header(kFramedMagic, 12, -4), BytesOf("abcd")});
+    const Bytes oversize = Join({Header(kFramedMagic, 12, kPacketCap + 1), BytesOf("abcd")});
+    const Bytes debuggerZero = Join({Header(kDebuggerMagic, 44, 0), BytesOf("xyz")});
     const Bytes framedTwo = Framed("second");
     const std::vector<SplitCase> cases = {
         {"two packets in one read", {Join({Framed("first"), Framed("second")})}, {"first", "second"}},
         {"a packet split over two reads",
          {Bytes(framedTwo.begin(), framedTwo.begin() + 15), Bytes(framedTwo.begin() + 15, framedTwo.end())},
          {"second"}},
-        {"1 trailing byte", {Join({Framed("one"), Text("x")})}, {"one", "x"}},
-        {"11 trailing bytes", {Join({Framed("one"), Text("0123456789a")})}, {"one", "0123456789a"}},
+        {"1 trailing byte", {Join({Framed("one"), BytesOf("x")})}, {"one", "x"}},
+        {"11 trailing bytes", {Join({Framed("one"), BytesOf("0123456789a")})}, {"one", "0123456789a"}},
         {"a raw block", {raw}, {std::string(raw.begin(), raw.end())}},
         {"a negative length", {negative}, {std::string(negative.begin(), negative.end())}},
         {"a length past the cap", {oversize}, {std::string(oversize.begin(), oversize.end())}},
@@ -81,11 +81,11 @@ TEST_F(FramingTest, DatagramHeaderIsTakenOnlyWithinTheDatagram)
         Bytes datagram;
         std::string payload;
     };
-    const Bytes overrun = Join({Header(kFramedMagic, 12, 9), Text("abc")});
+    const Bytes overrun = Join({Header(kFramedMagic, 12, 9), BytesOf("abc")});
     const std::vector<DatagramCase> cases = {
         {"a framed datagram gives its payload", Framed("hello"), "hello"},
         {"a length past the datagram makes it raw", overrun, std::string(overrun.begin(), overrun.end())},
-        {"a raw datagram is whole", Text("plain"), "plain"},
+        {"a raw datagram is whole", BytesOf("plain"), "plain"},
     };
     int32_t id = -1;
     vxSocket* socket = NewSocket(eSocketType_UDP, &id);

@@ -98,11 +98,11 @@ TEST_F(HandshakeTest, BadRecordsFailTheConnect)
     };
     for (const BadCase& test : cases) {
         SCOPED_TRACE(test.rule);
-        log.text.clear();
+        log.Clear();
         HandshakeServer server(test.greeting, test.confirmation);
         vxSocket* socket = NewSocket(eSocketType_TCP);
         EXPECT_EQ(socket->Connect("127.0.0.1", server.port, true), -1);
-        EXPECT_TRUE(log.Has(test.line)) << log.text;
+        EXPECT_TRUE(log.Has(test.line)) << log.Text();
         EXPECT_EQ(socket->handle, host::kInvalidSocket);
         FreeSocketByPointer(socket);
     }
@@ -123,11 +123,11 @@ TEST_F(HandshakeTest, EachStepTimesOut)
     g_network_connect_timeout = 500;
     for (const TimeoutCase& test : cases) {
         SCOPED_TRACE(test.rule);
-        log.text.clear();
+        log.Clear();
         HandshakeServer server(test.greeting, {});
         vxSocket* socket = NewSocket(eSocketType_TCP);
         EXPECT_EQ(socket->Connect("127.0.0.1", server.port, true), -1);
-        EXPECT_TRUE(log.Has(test.line)) << log.text;
+        EXPECT_TRUE(log.Has(test.line)) << log.Text();
         FreeSocketByPointer(socket);
     }
 }

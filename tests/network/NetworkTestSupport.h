@@ -25,6 +25,7 @@
 #include "Files/Networking/Socket/vxSocket.h"
 #include "host/net/Socket.h"
 #include "tests/buffer/BufferTestSupport.h"
+#include "tests/support/TestConsole.h"
 
 namespace nettest {
 
@@ -69,7 +70,7 @@ inline Bytes Join(std::initializer_list<Bytes> parts)
     return joined;
 }
 
-inline Bytes Text(const std::string& text)
+inline Bytes BytesOf(const std::string& text)
 {
     return Bytes(text.begin(), text.end());
 }
@@ -155,19 +156,6 @@ inline Bytes ReceiveSome(int fd, size_t most)
     return bytes;
 }
 
-// Collects the log console.
-class LogCapture : public tagIConsole {
-public:
-    void OutputV(const char* format, va_list args) override
-    {
-        char line[4096];
-        vsnprintf(line, sizeof line, format, args);
-        text += line;
-    }
-    bool Has(const std::string& line) const { return text.find(line) != std::string::npos; }
-    std::string text;
-};
-
 class NetworkTest : public buffertest::BufferTest {
 protected:
     void SetUp() override
@@ -186,8 +174,7 @@ protected:
                 events.push_back(event);
             })});
         Start({listener}, {RoomWith({Placed(0, 100001)})});
-        savedConsole = g_pDebugConsole;
-        g_pDebugConsole = &log;
+        log.Install(g_pDebugConsole);
         host::SocketSetBindAddress(kLoopback);
         host::SocketSetBroadcastAddress(kLoopbackBroadcast);
         g_network_connect_timeout = kDefaultConnectTimeout;
@@ -199,7 +186,6 @@ protected:
         Network_Shutdown();
         for (int fd : plain)
             close(fd);
-        g_pDebugConsole = savedConsole;
         g_network_connect_timeout = kDefaultConnectTimeout;
         g_network_async_connect = false;
         BufferTest::TearDown();
@@ -238,8 +224,7 @@ protected:
     // Runs the asynchronous events posted so far.
     void RunEvents() { HandleAsyncEvents(); }
 
-    LogCapture log;
-    tagIConsole* savedConsole = nullptr;
+    TestConsole log;
     std::vector<TextMap> events;
     std::vector<int> plain;
 };

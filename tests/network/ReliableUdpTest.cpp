@@ -9,7 +9,6 @@ namespace {
 
 using dstest::Real;
 using dstest::Str;
-using srvtest::CallNumber;
 
 int64_t g_FakeNow = 0;
 int64_t FakeClock()
@@ -83,12 +82,12 @@ protected:
         g_ReliableClock = FakeClock;
         portA = srvtest::FreePort(SOCK_DGRAM);
         portB = srvtest::FreePort(SOCK_DGRAM);
-        a = CallNumber("network_create_socket_ext", {Real(1), Real(portA)});
-        b = CallNumber("network_create_socket_ext", {Real(1), Real(portB)});
+        a = Number(Call("network_create_socket_ext", {Real(1), Real(portA)}));
+        b = Number(Call("network_create_socket_ext", {Real(1), Real(portB)}));
         ASSERT_GE(a, 0);
         ASSERT_GE(b, 0);
-        CallNumber("network_set_config", {Real(2), Real(a)});
-        CallNumber("network_set_config", {Real(2), Real(b)});
+        Number(Call("network_set_config", {Real(2), Real(a)}));
+        Number(Call("network_set_config", {Real(2), Real(b)}));
         relay = std::make_unique<Relay>(portA, portB);
     }
 
@@ -96,8 +95,8 @@ protected:
     {
         const double buffer = buffertest::NewBuffer(int(bytes.size()), BUFFER_FIXED);
         memcpy(Buffer_Get(int32_t(buffer))->data, bytes.data(), bytes.size());
-        return CallNumber("network_send_udp",
-                          {Real(a), Str("127.0.0.1"), Real(relay->port), Real(buffer), Real(double(bytes.size()))});
+        return Number(Call("network_send_udp",
+                           {Real(a), Str("127.0.0.1"), Real(relay->port), Real(buffer), Real(double(bytes.size()))}));
     }
 
     // Frames until the relay has nothing more to pass on.

@@ -6,7 +6,6 @@
 namespace {
 
 using dstest::Real;
-using srvtest::CallNumber;
 using srvtest::Peer;
 using srvtest::Words;
 
@@ -19,8 +18,8 @@ protected:
     double Serve(int maxClients, bool raw = false)
     {
         port = srvtest::FreePort();
-        return CallNumber(raw ? "network_create_server_raw" : "network_create_server",
-                          {Real(0), Real(port), Real(maxClients)});
+        return Number(
+            Call(raw ? "network_create_server_raw" : "network_create_server", {Real(0), Real(port), Real(maxClients)}));
     }
 
     std::string Receive(Peer& peer, size_t count, std::chrono::milliseconds wait = std::chrono::milliseconds(2000))
@@ -108,18 +107,18 @@ TEST_F(ServerTest, DestroyingAServerFreesItsClientsIds)
     const double server = Serve(4, true);
     Peer a(port), b(port);
     ASSERT_TRUE(PumpUntil([&] { return EventsOf(kNetworkEventConnect).size() == 2; }));
-    CallNumber("network_destroy", {Real(server)});
+    Number(Call("network_destroy", {Real(server)}));
     EXPECT_EQ(Receive(a, 1), "");
     EXPECT_TRUE(a.closed);
-    EXPECT_EQ(CallNumber("network_create_socket", {Real(0)}), 0);
-    EXPECT_EQ(CallNumber("network_create_socket", {Real(0)}), 1);
-    EXPECT_EQ(CallNumber("network_create_socket", {Real(0)}), 2);
+    EXPECT_EQ(Number(Call("network_create_socket", {Real(0)})), 0);
+    EXPECT_EQ(Number(Call("network_create_socket", {Real(0)})), 1);
+    EXPECT_EQ(Number(Call("network_create_socket", {Real(0)})), 2);
 }
 
 TEST_F(ServerTest, AFailedUpgradeClosesTheClientWithItsReason)
 {
     port = srvtest::FreePort();
-    ASSERT_GE(CallNumber("network_create_server", {Real(6), Real(port), Real(4)}), 0);
+    ASSERT_GE(Number(Call("network_create_server", {Real(6), Real(port), Real(4)})), 0);
     Peer peer(port);
     peer.Send("GET / HTTP/1.1\r\nUpgrade: webSocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: k\r\n\r\n");
     EXPECT_EQ(Receive(peer, 1), "") << "no answer";
@@ -131,7 +130,7 @@ TEST_F(ServerTest, AFailedUpgradeClosesTheClientWithItsReason)
 TEST_F(ServerTest, ADatagramServerDeliversWithTheSendersAddress)
 {
     port = srvtest::FreePort(SOCK_DGRAM);
-    const double server = CallNumber("network_create_server", {Real(1), Real(port), Real(4)});
+    const double server = Number(Call("network_create_server", {Real(1), Real(port), Real(4)}));
     ASSERT_GE(server, 0);
     const int out = socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in to{};

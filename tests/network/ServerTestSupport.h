@@ -197,15 +197,9 @@ protected:
         return found;
     }
 
-    std::string Log() const { return consoles.debug.text; }
+    std::string Log() const { return consoles.debug.Text(); }
 
     std::vector<NetEvent> events;
 };
-
-// A call through the builtin table, its result as a number.
-inline double CallNumber(const char* name, std::initializer_list<dstest::Val> args = {})
-{
-    return dstest::Number(dstest::Call(name, args));
-}
 
 }  // namespace srvtest

@@ -13,7 +13,6 @@ namespace {
 
 using dstest::Real;
 using dstest::Str;
-using srvtest::CallNumber;
 
 class WebSocketClientTest : public srvtest::NetworkTest {
 protected:
@@ -21,11 +20,11 @@ protected:
     void Connect()
     {
         port = srvtest::FreePort();
-        server = CallNumber("network_create_server", {Real(6), Real(port), Real(8)});
+        server = Number(Call("network_create_server", {Real(6), Real(port), Real(8)}));
         ASSERT_GE(server, 0);
-        socket = CallNumber("network_create_socket", {Real(6)});
+        socket = Number(Call("network_create_socket", {Real(6)}));
         const std::string url = "ws://127.0.0.1:" + std::to_string(port) + "/game";
-        ASSERT_EQ(CallNumber("network_connect", {Real(socket), Str(url.c_str()), Real(0)}), 0) << Log();
+        ASSERT_EQ(Number(Call("network_connect", {Real(socket), Str(url.c_str()), Real(0)})), 0) << Log();
         ASSERT_TRUE(PumpUntil([&] { return !EventsOf(kNetworkEventConnect).empty(); }));
         client = EventsOf(kNetworkEventConnect)[0].Number("socket");
     }
@@ -66,8 +65,8 @@ TEST_F(WebSocketClientTest, ALongMessageArrivesOnceWholeBothWays)
     std::string big(10000, '\0');
     for (size_t i = 0; i < big.size(); ++i)
         big[i] = char(i * 7);
-    EXPECT_EQ(CallNumber("network_send_packet", {Real(socket), Real(Bytes(big)), Real(10000)}), 10000);
-    EXPECT_EQ(CallNumber("network_send_packet", {Real(client), Real(Bytes(big)), Real(10000)}), 10000);
+    EXPECT_EQ(Number(Call("network_send_packet", {Real(socket), Real(Bytes(big)), Real(10000)})), 10000);
+    EXPECT_EQ(Number(Call("network_send_packet", {Real(client), Real(Bytes(big)), Real(10000)})), 10000);
     ASSERT_TRUE(PumpUntil([&] { return DataOf(client).size() == 1 && DataOf(socket).size() == 1; }));
     PumpFor(std::chrono::milliseconds(20));
     ASSERT_EQ(DataOf(client).size(), 1u);
@@ -80,9 +79,9 @@ TEST_F(WebSocketClientTest, ALongMessageArrivesOnceWholeBothWays)
 TEST_F(WebSocketClientTest, QueuedSendsKeepTheirType)
 {
     Connect();
-    EXPECT_EQ(CallNumber("network_send_raw", {Real(socket), Real(Bytes("text")), Real(4), Real(2)}), 4);
-    EXPECT_EQ(CallNumber("network_send_raw", {Real(socket), Real(Bytes("bin")), Real(3), Real(1)}), 3);
-    EXPECT_EQ(CallNumber("network_send_raw", {Real(socket), Real(Bytes("both")), Real(4), Real(3)}), 4);
+    EXPECT_EQ(Number(Call("network_send_raw", {Real(socket), Real(Bytes("text")), Real(4), Real(2)})), 4);
+    EXPECT_EQ(Number(Call("network_send_raw", {Real(socket), Real(Bytes("bin")), Real(3), Real(1)})), 3);
+    EXPECT_EQ(Number(Call("network_send_raw", {Real(socket), Real(Bytes("both")), Real(4), Real(3)})), 4);
     EXPECT_NE(errors.Last().find("Invalid combined use of network_send_binary and network_send_text"),
               std::string::npos);
     ASSERT_TRUE(PumpUntil([&] { return DataOf(client).size() == 3; }));
@@ -96,16 +95,16 @@ TEST_F(WebSocketClientTest, QueuedSendsKeepTheirType)
 TEST_F(WebSocketClientTest, ASendAfterTheServerClosedFails)
 {
     Connect();
-    CallNumber("network_destroy", {Real(server)});
+    Number(Call("network_destroy", {Real(server)}));
     ASSERT_TRUE(PumpUntil([&] { return Log().find("Lost connection to 127.0.0.1") != std::string::npos; })) << Log();
-    EXPECT_EQ(CallNumber("network_send_raw", {Real(socket), Real(Bytes("late")), Real(4)}), -1);
+    EXPECT_EQ(Number(Call("network_send_raw", {Real(socket), Real(Bytes("late")), Real(4)})), -1);
     EXPECT_NE(Log().find("Attempted to send packet on closed WebSocket\n"), std::string::npos);
 }
 
 TEST_F(WebSocketClientTest, AnUnparsableUrlFailsTheConnect)
 {
-    socket = CallNumber("network_create_socket", {Real(6)});
-    EXPECT_EQ(CallNumber("network_connect_raw", {Real(socket), Str("http://127.0.0.1/"), Real(0)}), -1);
+    socket = Number(Call("network_create_socket", {Real(6)}));
+    EXPECT_EQ(Number(Call("network_connect_raw", {Real(socket), Str("http://127.0.0.1/"), Real(0)})), -1);
     EXPECT_NE(Log().find("Unable to parse WebSocket URL 'http://127.0.0.1/'"), std::string::npos) << Log();
 }
 
@@ -138,9 +137,9 @@ TEST_F(SecureWebSocketTest, WssVerifiesTheServerAndReceives)
     const nettest::TlsIdentity trusted = nettest::MakeTlsIdentity("Trusted Test CA");
     Trust(trusted);
     nettest::LoopbackServer tls(AnswerAndGreet, &trusted);
-    socket = CallNumber("network_create_socket", {Real(7)});
+    socket = Number(Call("network_create_socket", {Real(7)}));
     const std::string url = "wss://localhost:" + std::to_string(tls.Port()) + "/secure";
-    ASSERT_EQ(CallNumber("network_connect_raw", {Real(socket), Str(url.c_str()), Real(0)}), 0) << Log();
+    ASSERT_EQ(Number(Call("network_connect_raw", {Real(socket), Str(url.c_str()), Real(0)})), 0) << Log();
     ASSERT_TRUE(PumpUntil([&] { return DataOf(socket).size() == 1; }));
     EXPECT_EQ(DataOf(socket)[0].data, "hello");
     EXPECT_EQ(DataOf(socket)[0].Number("message_type"), 2);
@@ -154,9 +153,9 @@ TEST_F(SecureWebSocketTest, AnUntrustedCertificateIsRefused)
     Trust(nettest::MakeTlsIdentity("Trusted Test CA"));
     const nettest::TlsIdentity stranger = nettest::MakeTlsIdentity("Unknown Test CA");
     nettest::LoopbackServer tls(AnswerAndGreet, &stranger);
-    socket = CallNumber("network_create_socket", {Real(7)});
+    socket = Number(Call("network_create_socket", {Real(7)}));
     const std::string url = "wss://localhost:" + std::to_string(tls.Port()) + "/";
-    EXPECT_EQ(CallNumber("network_connect_raw", {Real(socket), Str(url.c_str()), Real(0)}), -1);
+    EXPECT_EQ(Number(Call("network_connect_raw", {Real(socket), Str(url.c_str()), Real(0)})), -1);
     EXPECT_NE(Log().find("WebSocket connection failed"), std::string::npos) << Log();
     EXPECT_TRUE(tls.Requests().empty());
 }

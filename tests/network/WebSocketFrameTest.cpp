@@ -104,7 +104,7 @@ TEST_F(WebSocketFrameTest, MaskedFrameRoundTrips)
 {
     int peer = -1;
     vxSocket* socket = ServerClient(&peer);
-    const Bytes payload = Text("masked hello");
+    const Bytes payload = BytesOf("masked hello");
     int32_t capacity = 64;
     Bytes frame(64);
     ASSERT_TRUE(WebSocket_EncodeFrame(frame.data(), &capacity, payload.data(), int32_t(payload.size()), true, true));
@@ -121,8 +121,8 @@ TEST_F(WebSocketFrameTest, FragmentsMakeOneMessage)
 {
     int peer = -1;
     vxSocket* socket = ServerClient(&peer);
-    const Bytes bytes = Join({Frame(0x02, Text("one "), true), Frame(0x00, Text("two "), true),
-                              Frame(0x80, Text("three"), true), Frame(0x81, Text("next"), false)});
+    const Bytes bytes = Join({Frame(0x02, BytesOf("one "), true), Frame(0x00, BytesOf("two "), true),
+                              Frame(0x80, BytesOf("three"), true), Frame(0x81, BytesOf("next"), false)});
     const auto messages = Unpack(socket, bytes);
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[0], std::make_pair(false, std::string("one two three")));
@@ -133,16 +133,16 @@ TEST_F(WebSocketFrameTest, PingIsAnsweredAndTheNextFrameStillRead)
 {
     int peer = -1;
     vxSocket* socket = ServerClient(&peer);
-    const auto messages = Unpack(socket,
-                                 Join({Frame(0x89, Text("are you there"), true), Frame(0x82, Text("data"), true)}));
+    const auto messages = Unpack(
+        socket, Join({Frame(0x89, BytesOf("are you there"), true), Frame(0x82, BytesOf("data"), true)}));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].second, "data");
-    EXPECT_EQ(ReceiveSome(peer, 64), Frame(0x8A, Text("are you there"), false));
+    EXPECT_EQ(ReceiveSome(peer, 64), Frame(0x8A, BytesOf("are you there"), false));
 }
 
 TEST_F(WebSocketFrameTest, CutFramesWaitForTheNextRead)
 {
-    const Bytes frame = Frame(0x82, Text("a payload long enough"), true);
+    const Bytes frame = Frame(0x82, BytesOf("a payload long enough"), true);
     // Inside the header, inside the mask key, inside the payload.
     for (const long cut : {1L, 4L, 9L}) {
         SCOPED_TRACE(cut);
@@ -160,18 +160,18 @@ TEST_F(WebSocketFrameTest, CloseIsLoggedWithItsCode)
 {
     int peer = -1;
     vxSocket* socket = ServerClient(&peer);
-    EXPECT_TRUE(Unpack(socket, Join({Frame(0x88, {0x03, 0xE8}, true), Frame(0x82, Text("after"), true)})).empty());
-    EXPECT_TRUE(log.Has("Socket(0): Connection closed, error code 1000.\n")) << log.text;
+    EXPECT_TRUE(Unpack(socket, Join({Frame(0x88, {0x03, 0xE8}, true), Frame(0x82, BytesOf("after"), true)})).empty());
+    EXPECT_TRUE(log.Has("Socket(0): Connection closed, error code 1000.\n")) << log.Text();
     EXPECT_TRUE(Unpack(socket, Frame(0x88, {}, true)).empty());
-    EXPECT_TRUE(log.Has("Socket(0): Connection closed, no error.\n")) << log.text;
+    EXPECT_TRUE(log.Has("Socket(0): Connection closed, no error.\n")) << log.Text();
 }
 
 TEST_F(WebSocketFrameTest, UnknownOpcodeIsLoggedAndTheRestDropped)
 {
     int peer = -1;
     vxSocket* socket = ServerClient(&peer);
-    EXPECT_TRUE(Unpack(socket, Join({Frame(0x83, Text("x"), false), Frame(0x82, Text("y"), false)})).empty());
-    EXPECT_TRUE(log.Has("Socket(0): Unknown WebSocket opcode 3 (header is 0x83, length is 6)\n")) << log.text;
+    EXPECT_TRUE(Unpack(socket, Join({Frame(0x83, BytesOf("x"), false), Frame(0x82, BytesOf("y"), false)})).empty());
+    EXPECT_TRUE(log.Has("Socket(0): Unknown WebSocket opcode 3 (header is 0x83, length is 6)\n")) << log.Text();
 }
 
 TEST_F(WebSocketFrameTest, FramesTooLongToTakeEndTheConnection)
@@ -191,7 +191,7 @@ TEST_F(WebSocketFrameTest, ServerClientSendsOneUnmaskedFrame)
 {
     int peer = -1;
     vxSocket* socket = ServerClient(&peer);
-    const Bytes payload = Text("hi");
+    const Bytes payload = BytesOf("hi");
     EXPECT_EQ(socket->SendWebSocket(payload.data(), 2, true, false), 2);
     EXPECT_EQ(ReceiveSome(peer, 64), Frame(0x82, Framed("hi"), false));
     EXPECT_EQ(socket->SendWebSocket(payload.data(), 2, false, true), 2);

@@ -53,7 +53,7 @@ protected:
         lxdata::RoomDesc shared = RoomWith({});
         shared.name = "shared";
         Start({ObjectNamed("shared"), ObjectNamed("obj_b")}, {shared, other}, majorVersion);
-        consoles.debug.text.clear();
+        consoles.debug.Clear();
     }
 
     void TearDown() override
@@ -138,7 +138,7 @@ TEST_F(AssetTagsTest, TagsAreAddedOnceAskedForAndCleared)
     EXPECT_EQ(Texts(Call("asset_get_tags", {Str("scr")})), (std::vector<std::string>{}));
     EXPECT_EQ(Number(Call("asset_clear_tags", {Str("nothing")})), 0);
     EXPECT_TRUE(errors.Messages().empty());
-    EXPECT_EQ(consoles.debug.text, "");
+    EXPECT_EQ(consoles.debug.Text(), "");
 }
 
 TEST_F(AssetTagsTest, ADeletedAssetIsLeftOutOfTheNames)
@@ -179,7 +179,7 @@ TEST_F(AssetTagsTest, WrongCountsAndMissingTypesAreReportedWithTheDefaultResult)
     };
     for (const MisuseCase& c : cases) {
         errors.Clear();
-        const Val result = CallWith(c.builtin, c.args);
+        const Val result = Call(c.builtin, c.args);
         EXPECT_EQ(errors.Last(), c.message) << c.builtin;
         if (c.arrayResult) {
             EXPECT_EQ(Texts(result), (std::vector<std::string>{})) << c.builtin;
@@ -198,7 +198,7 @@ TEST_F(AssetTagsTest, BadTagArgumentsPrintTheirLineAndGiveTheDefault)
     EXPECT_EQ(Number(Call("asset_has_any_tag", {Str("spr"), Real(5)})), 0);
     EXPECT_EQ(Number(Call("asset_add_tags", {Str("spr"), Real(5)})), 0);
     EXPECT_EQ(Texts(Call("tag_get_assets", {ArrayOf({})})), (std::vector<std::string>{}));
-    EXPECT_EQ(consoles.debug.text,
+    EXPECT_EQ(consoles.debug.Text(),
               "asset_has_tag: array parameter 2 invalid\n"
               "asset_has_tag: parameter 2 should be string or array of strings\n"
               "asset_add_tags: parameter 2 should be string or array of strings\n"

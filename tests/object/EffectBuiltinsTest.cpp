@@ -102,7 +102,7 @@ TEST_F(EffectBuiltins, ReportWrongCountsAndValuesThatAreNoEffects)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         errors.Clear();
-        const Val result = CallWith(c.name, c.args);
+        const Val result = Call(c.name, c.args);
         EXPECT_EQ(errors.Last(), c.message);
         EXPECT_EQ(Number(result), -1.0);
     }

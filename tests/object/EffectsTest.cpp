@@ -88,7 +88,7 @@ TEST_F(Effects, TheInfoJsonKeepsItsParametersWithTheirDefaultsAndOptions)
     EXPECT_EQ(info->params[5].defaults, nullptr);
     size_t reports = 0;
     for (size_t at = 0;
-         (at = consoles.debug.text.find("Malformed parameter in filter/effect fx_tint\n", at)) != std::string::npos;
+         (at = consoles.debug.Text().find("Malformed parameter in filter/effect fx_tint\n", at)) != std::string::npos;
          ++at)
         ++reports;
     EXPECT_EQ(reports, 2u);
@@ -139,7 +139,7 @@ TEST_F(Effects, AnInfoGlobalDescribesTheType)
     EXPECT_EQ(info->kind, EFFECT_KIND_EFFECT);
     EXPECT_STREQ(info->shaderName, "fx_wave");
     EXPECT_EQ(info->paramCount, 1);
-    EXPECT_NE(consoles.debug.text.find(std::string("Info string found for filter/effect \"fx_wave\":\n") + json),
+    EXPECT_NE(consoles.debug.Text().find(std::string("Info string found for filter/effect \"fx_wave\":\n") + json),
               std::string::npos);
 }
 

@@ -116,7 +116,7 @@ TEST_F(InstancesTest, EventListsHoldTheObjectsWithEachEventInIndexOrder)
     EXPECT_TRUE(Object_Find(1)->flags & OBJECT_COLLISIONS);
     EXPECT_TRUE(Object_Find(0)->flags & OBJECT_COLLISIONS);
     EXPECT_EQ(Event_CollisionPairCount(), 0);
-    EXPECT_NE(consoles.output.text.find("CreateColPairs took"), std::string::npos);
+    EXPECT_NE(consoles.output.Text().find("CreateColPairs took"), std::string::npos);
 }
 
 }  // namespace

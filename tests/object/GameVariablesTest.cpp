@@ -164,7 +164,7 @@ TEST_F(GameVariables, RoomWritesRequestAChangeThatTheFrameMakes)
     g_PendingRoom = PENDING_ROOM_END;
     WriteReal(nullptr, "room", 1);
     EXPECT_EQ(g_PendingRoom, PENDING_ROOM_END);
-    EXPECT_EQ(consoles.error.text, "Unable to change room when exiting the game\n");
+    EXPECT_EQ(consoles.error.Text(), "Unable to change room when exiting the game\n");
 }
 
 TEST_F(GameVariables, TransitionsAlwaysFallBackToKindZero)
@@ -172,7 +172,8 @@ TEST_F(GameVariables, TransitionsAlwaysFallBackToKindZero)
     StartRooms();
     WriteReal(nullptr, "transition_kind", 4);
     EXPECT_EQ(Real(nullptr, "transition_kind"), 0);
-    EXPECT_NE(consoles.error.text.find("BUG: Room transitions don't function well - setting to 0"), std::string::npos);
+    EXPECT_NE(consoles.error.Text().find("BUG: Room transitions don't function well - setting to 0"),
+              std::string::npos);
     EXPECT_TRUE(WriteReal(nullptr, "transition_steps", 9));
     EXPECT_EQ(Real(nullptr, "transition_steps"), 0);
 }
@@ -375,7 +376,7 @@ TEST_F(GameVariables, TheWorkingDirectoryIsMadeOnceFromTheGameFile)
         Variable_InitWorkingDirectory();
         EXPECT_EQ(Text(nullptr, "working_directory"), directory) << path;
     }
-    EXPECT_NE(consoles.debug.text.find("####!!!!$$$$$$ pwd - /games/tool/\n"), std::string::npos);
+    EXPECT_NE(consoles.debug.Text().find("####!!!!$$$$$$ pwd - /games/tool/\n"), std::string::npos);
     g_GameFilePath = const_cast<char*>("/elsewhere/data.win");
     Variable_InitWorkingDirectory();
     EXPECT_EQ(Text(nullptr, "working_directory"), "/");

@@ -37,7 +37,7 @@ protected:
         Layer_TargetRoom = -1;
         layer = int32_t(Number(Call("layer_create", {Real(0), Str("Things")})));
         errors.Clear();
-        consoles.debug.text.clear();
+        consoles.debug.Clear();
     }
     void TearDown() override
     {
@@ -211,9 +211,9 @@ TEST_P(ElementCalls, GiveTheirResultAndExactlyTheirMessages)
     std::vector<Val> args;
     for (double arg : c.args)
         args.push_back(Real(arg));
-    EXPECT_EQ(Number(CallWith(c.builtin, args)), c.result);
+    EXPECT_EQ(Number(Call(c.builtin, args)), c.result);
     EXPECT_EQ(Errors(), c.error);
-    EXPECT_EQ(consoles.debug.text, c.console);
+    EXPECT_EQ(consoles.debug.Text(), c.console);
 }
 
 const ElementCallCase kElementCallCases[] = {

@@ -192,8 +192,8 @@ TEST_F(InstancesTest, AGameWithoutRoomsStartsNoneOfItsOrder)
     Object_CreateEventLists();
     Run_StartGame();
     EXPECT_EQ(Room_Current, nullptr);
-    EXPECT_NE(consoles.error.text.find("Cannot go to room 2147483647: there is no such room\n"), std::string::npos)
-        << consoles.error.text;
+    EXPECT_NE(consoles.error.Text().find("Cannot go to room 2147483647: there is no such room\n"), std::string::npos)
+        << consoles.error.Text();
 }
 
 }  // namespace

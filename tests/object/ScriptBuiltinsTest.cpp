@@ -71,7 +71,7 @@ protected:
         g_Seen = Seen{};
         startScripts = {{"lxl_Script_record", ScriptRecord}, {"ping", ScriptPing}, {"lxl_Script_pong", ScriptPong}};
         Start({ObjectNamed("runner")}, {RoomWith({Placed(0, 100001)})});
-        consoles.debug.text.clear();
+        consoles.debug.Clear();
         Function_Add("test_record", BuiltinRecord, BUILTIN_ANY_ARGUMENTS, false);
         ASSERT_TRUE(Function_Find("test_record", &recordBuiltin));
     }
@@ -169,7 +169,7 @@ TEST_F(ScriptBuiltinsTest, ExecuteExtTakesTheValuesFromTheArrayWithinItsBounds)
             errors.Clear();
             std::vector<Val> args = {Real(number)};
             args.insert(args.end(), c.args.begin(), c.args.end());
-            const Val result = CallWith("script_execute_ext", args);
+            const Val result = Call("script_execute_ext", args);
             if (c.message) {
                 EXPECT_EQ(errors.Last(), c.message);
                 EXPECT_EQ(g_Seen.argc, -1);
@@ -185,7 +185,7 @@ TEST_F(ScriptBuiltinsTest, ExecuteExtTakesTheValuesFromTheArrayWithinItsBounds)
         }
     }
     errors.Clear();
-    CallWith("script_execute_ext", {Real(100003), Zero5()});
+    Call("script_execute_ext", {Real(100003), Zero5()});
     EXPECT_EQ(errors.Last(), "Trying to execute non-existing script.");
 }
 
@@ -202,7 +202,7 @@ TEST_F(ScriptBuiltinsTest, TimeLineMomentsAndTheirMaximum)
 
     Call("timeline_moment_add", {Real(timeLine), Real(50), Str("code")});
     EXPECT_EQ(Number(Call("timeline_size", {Real(timeLine)})), 2);
-    EXPECT_EQ(consoles.debug.text, "timeline_moment_add :: deprecated function\n");
+    EXPECT_EQ(consoles.debug.Text(), "timeline_moment_add :: deprecated function\n");
 
     Call("timeline_moment_clear", {Real(timeLine), Real(10)});
     EXPECT_EQ(TimeLine_Get(timeLine)->GetMomentTime(0), 30);

@@ -316,7 +316,7 @@ TEST_F(StepStageTest, PendingCodesEndRestartOrSwitchRooms)
     g_PendingRoom = 9;  // no such room: the game stays where it is
     EXPECT_FALSE(Run_ProcessPendingRoom());
     EXPECT_EQ(g_PendingRoom, PENDING_ROOM_NONE);
-    EXPECT_EQ(consoles.error.text, "Cannot go to room 9: there is no such room\n");
+    EXPECT_EQ(consoles.error.Text(), "Cannot go to room 9: there is no such room\n");
     g_PendingRoom = PENDING_ROOM_RESTART;
     EXPECT_FALSE(Run_ProcessPendingRoom());
     EXPECT_NE(Instance_FindById(100001), nullptr);

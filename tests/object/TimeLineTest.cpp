@@ -300,8 +300,8 @@ TEST_P(CorruptTimeLines, EndTheLoadWithTheirMessageAndTheNextLoadStartsClean)
     GetParam().patch(bytes, body, ReadWord(bytes, body + 8));
     image = std::make_unique<LoadedImage>(bytes);
     EXPECT_THROW(LoadImage(*image), std::runtime_error);
-    EXPECT_NE(consoles.error.text.find(std::string("Corrupt game data ") + GetParam().message), std::string::npos)
-        << consoles.error.text;
+    EXPECT_NE(consoles.error.Text().find(std::string("Corrupt game data ") + GetParam().message), std::string::npos)
+        << consoles.error.Text();
 
     // What the corrupt chunk left is gone once the game data is released.
     ResetLoaderState();

@@ -117,7 +117,7 @@ protected:
         return array;
     }
 
-    std::string ErrorText() const { return consoles.error.text; }
+    std::string ErrorText() const { return consoles.error.Text(); }
 
     RValue callback;
 };
@@ -376,7 +376,7 @@ TEST_F(TimeSourcesTest, PeriodsAreClippedOrTruncatedWithAWarning)
         {1e30, kFrames, double(0x7FFFFFFFFFFFFC00), ""},
     };
     for (const PeriodCase& c : cases) {
-        consoles.error.text.clear();
+        consoles.error.Clear();
         const int32_t id = TimeSource_Create(TIME_SOURCE_GLOBAL, c.period, c.units, &callback, nullptr, 1, kAfter);
         EXPECT_EQ(TimeSource_GetPeriod(id), c.stored) << c.period;
         EXPECT_EQ(ErrorText(), c.warning) << c.period;
@@ -460,7 +460,7 @@ TEST_F(TimeSourcesTest, RefusalsLogTheirMessageAndChangeNothing)
          ""},
     };
     for (const RefusalCase& c : cases) {
-        consoles.error.text.clear();
+        consoles.error.Clear();
         c.act(source, parent);
         EXPECT_EQ(ErrorText(), c.message) << c.name;
     }

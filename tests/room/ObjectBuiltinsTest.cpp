@@ -105,7 +105,7 @@ TEST_F(ObjectBuiltins, CallsInTurnGiveTheirResultsAndMessages)
     };
     for (const Case& c : cases) {
         errors.Clear();
-        const Val result = CallWith(c.name, c.args);
+        const Val result = Call(c.name, c.args);
         if (std::isnan(c.result))
             EXPECT_EQ(result.Kind(), VALUE_UNDEFINED) << c.name;
         else
@@ -114,7 +114,7 @@ TEST_F(ObjectBuiltins, CallsInTurnGiveTheirResultsAndMessages)
                                                             : std::vector<std::string>{};
         EXPECT_EQ(errors.Messages(), expected) << c.name;
     }
-    EXPECT_NE(consoles.debug.text.find("object_event_add :: deprecated function\n"), std::string::npos);
+    EXPECT_NE(consoles.debug.Text().find("object_event_add :: deprecated function\n"), std::string::npos);
 }
 
 TEST_F(ObjectBuiltins, AddedObjectsTakeConsecutiveIndicesNamedAfterThem)

@@ -101,7 +101,7 @@ TEST_F(ResourceCounts, MembersInTheirOrderFromEachTablesOwnerAndThePrintedLines)
     const int32_t surfaces = Surface_CountUsed();
     int32_t lastMap = 0, mapLength = 0;
     DS_MapUsage(&lastMap, &mapLength);
-    consoles.output.text.clear();
+    consoles.output.Clear();
 
     const Val counts = Call("debug_event", {Str("ResourceCounts")});
     ASSERT_EQ(counts.Kind(), VALUE_OBJECT);
@@ -135,7 +135,7 @@ TEST_F(ResourceCounts, MembersInTheirOrderFromEachTablesOwnerAndThePrintedLines)
     for (const auto& [name, value] : expected)
         EXPECT_EQ(CountOf(counts, name), value) << name;
     EXPECT_GE(surfaces, 1);
-    EXPECT_EQ(consoles.output.text,
+    EXPECT_EQ(consoles.output.Text(),
               "Resource Counts\nDS Lists: 0\nDS Maps: 2\nDS Queues: 0\nDS Grids: 1\n"
               "DS Priority: 0\nDS Stacks: 0\nMP Grids: 1\nBuffers: 1\nSurfaces: " +
                   std::to_string(surfaces) +
@@ -143,10 +143,10 @@ TEST_F(ResourceCounts, MembersInTheirOrderFromEachTablesOwnerAndThePrintedLines)
                   "Particle Types: 0\nTime Sources: 0\nSprites: 0\nPaths: 1\nFonts: 0\n"
                   "Rooms: 1\nTimelines: 0\nInstances: 2\n");
 
-    consoles.output.text.clear();
+    consoles.output.Clear();
     const Val quiet = Call("debug_event", {Str("ResourceCounts"), Bool(true)});
     EXPECT_EQ(CountOf(quiet, "mapCount"), 2);
-    EXPECT_EQ(consoles.output.text, "");
+    EXPECT_EQ(consoles.output.Text(), "");
     Surface_Free(surface, false);
 }
 

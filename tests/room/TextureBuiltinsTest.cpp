@@ -70,7 +70,7 @@ protected:
         tiles.entry = "ts";
         file.Add("BGND", lxdata::BuildBackgrounds({tiles, std::nullopt}));
         image = std::make_unique<LoadedImage>(file.Build());
-        ASSERT_TRUE(LoadImage(*image)) << consoles.error.text;
+        ASSERT_TRUE(LoadImage(*image)) << consoles.error.Text();
         Register();
     }
 
@@ -210,12 +210,7 @@ TEST_F(TextureBuiltins, ANegativeFrameIsTheCallersImageIndex)
     CInstance* instance = Instance_FindById(100001);
     instance->SetSpriteIndex(0);
     instance->imageIndex = 2.7f;
-    int32_t id = -1;
-    ASSERT_TRUE(Function_Find("sprite_get_uvs", &id));
-    Val args[2] = {Real(0), Real(-1)};
-    RValue* argv[2] = {&args[0].v, &args[1].v};
-    Val result;
-    Builtin_Call(instance, nullptr, &result.v, 2, id, argv);
+    const Val result = CallOn(instance, nullptr, "sprite_get_uvs", {Real(0), Real(-1)});
     const Val frame2 = Call("sprite_get_texture", {Real(0), Real(2)});
     EXPECT_EQ(Show(result), Show(Call("texture_get_uvs", {frame2})));
     EXPECT_NE(Show(Call("sprite_get_texture", {Real(0), Real(1)})), Show(frame2));
@@ -294,11 +289,11 @@ TEST_F(TextureBuiltins, GroupsAreSetUpReleasedAndAskedAboutPageByPage)
     EXPECT_EQ(Number(Call("texture_is_ready", {Str("Level")})), 1);
     EXPECT_EQ(Number(Call("texture_is_ready", {Real(70)})), 0) << "no such page";
 
-    consoles.debug.text.clear();
+    consoles.debug.Clear();
     EXPECT_EQ(Number(Call("texture_is_ready", {Str("Nope")})), 0);
     EXPECT_EQ(Number(Call("texture_prefetch", {Str("Nope")})), -1);
     EXPECT_EQ(Number(Call("texture_flush", {Str("Nope")})), -1);
-    EXPECT_EQ(consoles.debug.text,
+    EXPECT_EQ(consoles.debug.Text(),
               "texture_is_ready(): Texture group Nope not found\n"
               "texture_prefetch(): Texture group Nope not found\n"
               "texture_flush(): Texture group Nope not found\n");
@@ -313,26 +308,26 @@ TEST_F(TextureBuiltins, DebugLevelsNameGroupPagesFromOneAndEveryPageFromTwo)
     const int32_t loose = TileSetPage();
     Call("texture_prefetch", {Real(level)});
     Call("texture_prefetch", {Real(loose)});
-    consoles.output.text.clear();
+    consoles.output.Clear();
     EXPECT_EQ(Number(Call("texture_debug_messages", {Real(1)})), -1);
     Call("texture_flush", {Real(loose)});
     Call("texture_flush", {Real(level)});
-    EXPECT_EQ(consoles.output.text,
+    EXPECT_EQ(consoles.output.Text(),
               "Texture flushed - Group: \"Level\", Texture ID: " + std::to_string(level) + ", Width: 16, Height 4\n");
 
-    consoles.output.text.clear();
+    consoles.output.Clear();
     Call("texture_debug_messages", {Real(2)});
     Call("texture_prefetch", {Real(loose)});
     Call("texture_flush", {Real(loose)});
     const std::string id = std::to_string(loose);
-    EXPECT_EQ(consoles.output.text,
+    EXPECT_EQ(consoles.output.Text(),
               "Texture unpacked - Group: None, Texture ID: " + id + ", Width: 8, Height 8\n" +
                   "Texture flushed - Group: None, Texture ID: " + id + ", Width: 8, Height 8\n");
 
-    consoles.output.text.clear();
+    consoles.output.Clear();
     Call("texture_debug_messages", {Real(0)});
     Call("texture_prefetch", {Real(level)});
-    EXPECT_EQ(consoles.output.text, "");
+    EXPECT_EQ(consoles.output.Text(), "");
 }
 
 TEST_F(TextureBuiltins, GroupListsInTheirOrderAndAnUnknownGroupsEmptyList)
@@ -344,7 +339,7 @@ TEST_F(TextureBuiltins, GroupListsInTheirOrderAndAnUnknownGroupsEmptyList)
     EXPECT_EQ(Show(Call("texturegroup_get_tilesets", {Str("Default")})), "[ 0 ]");
     EXPECT_EQ(Show(Call("texturegroup_get_sprites", {Str("Nope")})), "[  ]");
     errors.Clear();
-    EXPECT_EQ(Number(CallWith("texturegroup_get_fonts", {})), -1);
+    EXPECT_EQ(Number(Call("texturegroup_get_fonts", {})), -1);
     EXPECT_EQ(errors.Messages(),
               std::vector<std::string>{"texturegroup_get_fonts() - needs the name of the texture group"});
 }

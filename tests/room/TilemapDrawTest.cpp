@@ -363,7 +363,7 @@ protected:
         TilemapVertices::SetUp();
         InitLXLFunctions();
         g_VisibleArea = kEverywhere;
-        consoles.debug.text.clear();
+        consoles.debug.Clear();
     }
     void TearDown() override
     {
@@ -374,7 +374,7 @@ protected:
 
     static Val DrawTile(double tile)
     {
-        return CallWith("draw_tile", {Real(kWholeTexture), Real(tile), Real(0), Real(0), Real(0)});
+        return Call("draw_tile", {Real(kWholeTexture), Real(tile), Real(0), Real(0), Real(0)});
     }
 
     ConsoleCapture consoles;
@@ -383,13 +383,13 @@ protected:
 TEST_F(TileDrawBuiltins, DrawTileRefusesIndexesPastTheTileSetAndDrawsNothingForTileZero)
 {
     EXPECT_EQ(Number(DrawTile(8)), -1);
-    EXPECT_EQ(consoles.debug.text, "draw_tile() - tile index outside tile set count\n");
-    consoles.debug.text.clear();
+    EXPECT_EQ(consoles.debug.Text(), "draw_tile() - tile index outside tile set count\n");
+    consoles.debug.Clear();
     DrawTile(0);
     EXPECT_EQ(BatchVertices<VertexTextured>().size(), 0u);
     DrawTile(TILE_MIRROR | TILE_FLIP | TILE_ROTATE | 7);
     EXPECT_EQ(BatchVertices<VertexTextured>().size(), 6u);
-    EXPECT_EQ(consoles.debug.text, "");
+    EXPECT_EQ(consoles.debug.Text(), "");
 }
 
 TEST_F(TileDrawBuiltins, TilesDrawAtTheForcedDepthElseAtTheCallersClampedDepth)

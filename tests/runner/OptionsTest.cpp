@@ -182,9 +182,9 @@ TEST_F(OptionsIni, KeysApplyUnlessTheCommandLineGaveThem)
     EXPECT_EQ(g_CommandLine.debugOverlayFlags, 2);
     EXPECT_TRUE(g_CommandLine.trace);
     // The game has no such library.
-    EXPECT_NE(consoles.debug.text.find("Failed to initialized extension, tried files: libpre.so.\n"),
+    EXPECT_NE(consoles.debug.Text().find("Failed to initialized extension, tried files: libpre.so.\n"),
               std::string::npos);
-    EXPECT_NE(consoles.debug.text.find("INIFile " + (m_dir / "options.ini").string() + " Exists, loading....\n"),
+    EXPECT_NE(consoles.debug.Text().find("INIFile " + (m_dir / "options.ini").string() + " Exists, loading....\n"),
               std::string::npos);
 
     g_SleepMargin = 12;
@@ -196,10 +196,10 @@ TEST_F(OptionsIni, KeysApplyUnlessTheCommandLineGaveThem)
 TEST_F(OptionsIni, PathsWithBackslashesEndInAForwardSlashAndBareNamesAreSkipped)
 {
     Options_LoadIniBeside("C:\\games\\data.win");
-    EXPECT_NE(consoles.debug.text.find("Checking if INIFile exists at C:\\games/options.ini\n"), std::string::npos);
-    consoles.debug.text.clear();
+    EXPECT_NE(consoles.debug.Text().find("Checking if INIFile exists at C:\\games/options.ini\n"), std::string::npos);
+    consoles.debug.Clear();
     Options_LoadIniBeside("data.win");
-    EXPECT_EQ(consoles.debug.text.find("Checking"), std::string::npos);
+    EXPECT_EQ(consoles.debug.Text().find("Checking"), std::string::npos);
 }
 
 }  // namespace

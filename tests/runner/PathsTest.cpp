@@ -47,7 +47,7 @@ TEST_F(DebugInfoFile, FindsTheRecordOfACodeIndexWithinItsTables)
     EXPECT_EQ(DebugInfo_FindCode(3), nullptr) << "a record at offset 0";
     EXPECT_EQ(DebugInfo_FindCode(4), nullptr);
     EXPECT_EQ(DebugInfo_FindCode(-1), nullptr);
-    EXPECT_NE(consoles.debug.text.find("Process Chunk: DBGI   "), std::string::npos);
+    EXPECT_NE(consoles.debug.Text().find("Process Chunk: DBGI   "), std::string::npos);
 }
 
 TEST_F(DebugInfoFile, ADotInADirectoryNameTakesTheExtension)
@@ -73,7 +73,7 @@ TEST_F(DebugInfoFile, TablesThatDoNotFitAreDropped)
     Write("game.vxdebug", bytes);
     DebugInfo_LoadBeside((m_dir / "game.win").c_str());
     EXPECT_EQ(DebugInfo_FindCode(0), nullptr);
-    EXPECT_NE(consoles.error.text.find("Ignoring the corrupt debug file"), std::string::npos);
+    EXPECT_NE(consoles.error.Text().find("Ignoring the corrupt debug file"), std::string::npos);
 }
 
 TEST(ProgramDirectory, IsTheGameFilesFolderOrTheCurrentOne)
@@ -121,7 +121,7 @@ TEST(SavePrePend, FollowsTheRoamingFlagAndIsCached)
     ASSERT_TRUE(LoadImage(image));
     GetSavePrePend_Reset();
     EXPECT_STREQ(GetSavePrePend(), "/tmp/roam/Roamer/");
-    EXPECT_NE(consoles.debug.text.find("SavePrePend = /tmp/roam/Roamer/\n"), std::string::npos);
+    EXPECT_NE(consoles.debug.Text().find("SavePrePend = /tmp/roam/Roamer/\n"), std::string::npos);
     setenv("XDG_CONFIG_HOME", "/tmp/elsewhere", 1);
     EXPECT_STREQ(GetSavePrePend(), "/tmp/roam/Roamer/");
     GetSavePrePend_Reset();

@@ -81,7 +81,7 @@ TEST_F(NineSliceScript, TileModesComeAsAnArrayOrOneByOne)
     Write(slice, "tilemode", value);
     EXPECT_EQ(std::vector<int32_t>(std::begin(slice->tilemode), std::end(slice->tilemode)),
               (std::vector<int32_t>{1, 1, 1, 1, 0}));
-    EXPECT_NE(consoles.debug.text.find(
+    EXPECT_NE(consoles.debug.Text().find(
                   "Invalid mode (5) passed to tilemode property in nineslice, defaulting to stretch mode\n"),
               std::string::npos);
     Write(slice, "tilemode", Real(2), 4);

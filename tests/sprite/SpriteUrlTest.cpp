@@ -125,7 +125,7 @@ TEST_F(SpriteUrl, DataThatIsNoImageLeavesTheSpriteEmptyWithALine)
     const int32_t index = Sprite_Add(url.c_str(), 1, false, true, false, 0, 0);
     ASSERT_TRUE(NextEvent());
     EXPECT_EQ(Sprite_Get(index)->num_subimages, 0);
-    EXPECT_EQ(console.error.text, "Failed to decode data in Sprite_Add " + url + "\n");
+    EXPECT_EQ(console.error.Text(), "Failed to decode data in Sprite_Add " + url + "\n");
 }
 
 }  // namespace

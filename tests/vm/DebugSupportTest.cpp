@@ -64,9 +64,9 @@ TEST(VMDebugInfoTest, CallStackBuiltinTakesAtMostMaxRecords)
     CallStackScope c("third", 0);
     RValue max;
     RValue_SetReal(&max, 2);
-    Owned result;
+    Val result;
     F_DebugGetCallstack(result.v, nullptr, nullptr, 1, &max);
-    ASSERT_EQ(result.Kind(), uint32_t(VALUE_ARRAY));
+    ASSERT_EQ(RValue_Kind(&result.v), uint32_t(VALUE_ARRAY));
     ASSERT_EQ(Array_GetLength(result.v.arr), 3);
     EXPECT_STREQ(RValue_Text(Array_GetItemPtr(result.v.arr, 0)), "third:1");
     EXPECT_STREQ(RValue_Text(Array_GetItemPtr(result.v.arr, 1)), "second");
@@ -110,7 +110,7 @@ TEST(VMBreakpointTest, CallableValues)
     EXPECT_EQ(target.script, 0);
     RValue_SetReal(&value, -1);
     EXPECT_FALSE(Value_ToCallable(&value, &target));
-    Owned text;
+    Val text;
     RValue_SetString(&text.v, "0");
     EXPECT_FALSE(Value_ToCallable(&text.v, &target));
     RValue plain;

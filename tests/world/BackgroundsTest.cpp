@@ -180,8 +180,8 @@ TEST_P(CorruptBackground, EndsTheLoadNamingTheBackground)
         ended = true;
     }
     EXPECT_TRUE(ended);
-    EXPECT_NE(consoles.error.text.find(std::string("Corrupt game data ") + c.message), std::string::npos)
-        << consoles.error.text;
+    EXPECT_NE(consoles.error.Text().find(std::string("Corrupt game data ") + c.message), std::string::npos)
+        << consoles.error.Text();
 }
 
 TEST_F(Backgrounds, TheSampleGameLoadsItsTileSetPlainImagesAndTilemapRoom)

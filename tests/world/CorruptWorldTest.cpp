@@ -259,8 +259,8 @@ TEST_P(CorruptWorld, EndsTheLoadWithItsMessageAndTheNextLoadStartsClean)
         ended = true;
     }
     EXPECT_TRUE(ended);
-    EXPECT_NE(consoles.error.text.find(std::string("Corrupt game data ") + c.message), std::string::npos)
-        << consoles.error.text;
+    EXPECT_NE(consoles.error.Text().find(std::string("Corrupt game data ") + c.message), std::string::npos)
+        << consoles.error.Text();
 
     // A sound file after the corrupt one: the partial objects and rooms are gone.
     GameDataFile file = GameWith();

@@ -90,7 +90,7 @@ TEST_F(Objects, CollisionEventsReachDescendantsOfTheOtherObjectAndChildrenOfTheC
         EXPECT_EQ(e->FindEvent(kCollision, other), a->FindEvent(kCollision, other)) << other;
     EXPECT_EQ(e->FindOwnEvent(kCollision, 1), nullptr);
     EXPECT_TRUE(a->flags & OBJECT_EVENTS_INHERITED);
-    EXPECT_NE(consoles.output.text.find("Collision Event time(microsecs)="), std::string::npos);
+    EXPECT_NE(consoles.output.Text().find("Collision Event time(microsecs)="), std::string::npos);
 }
 
 TEST_F(Objects, RecordLayoutFollowsTheFormatVersion)
@@ -182,7 +182,7 @@ TEST_F(Objects, SlotsFlagsSpriteMarkerAndTheInternalObject)
     EXPECT_EQ(Object_AddInternal(), 9);
     EXPECT_EQ(g_ObjectCount, 10);
     EXPECT_TRUE(Object_Prepare());
-    EXPECT_NE(consoles.debug.text.find("Preparing 10 objects:\n"), std::string::npos);
+    EXPECT_NE(consoles.debug.Text().find("Preparing 10 objects:\n"), std::string::npos);
 }
 
 TEST_F(Objects, InstanceListsOfAnObjectAndItsAncestors)
@@ -241,7 +241,7 @@ TEST_F(Objects, EventCodeIsBoundToItsCompiledRow)
     *g_pGameLink = {nullptr, 0, 0, 0, 3, nullptr, nullptr, code, nullptr};
     objects.objects = {WithEvents(Object("a"), {{kStep, 0, 3}})};
     EXPECT_FALSE(Load(GameWithObjects(objects)));
-    EXPECT_NE(consoles.error.text.find("(OBJT): event code index 3 outside the 3 compiled functions"),
+    EXPECT_NE(consoles.error.Text().find("(OBJT): event code index 3 outside the 3 compiled functions"),
               std::string::npos);
 }
 

@@ -5,6 +5,7 @@
 #include "Files/Background/Background_Table.h"
 #include "Files/Layer/Tilemap.h"
 #include "Platform/MemoryManager.h"
+#include "tests/layer/LayerFamily.h"
 #include "tests/support/TestValues.h"
 #include "tests/world/WorldTestSupport.h"
 
@@ -55,8 +56,8 @@ protected:
         Tilemap_Resize(tilemap, 10, 10);
         id = Layer_AddElement(&room, layer, tilemap, true);
         Tilemap_GlobalMask = 0x7FFFFFFF;
-        consoles.debug.text.clear();
-        consoles.error.text.clear();
+        consoles.debug.Clear();
+        consoles.error.Clear();
     }
     void TearDown() override
     {
@@ -309,65 +310,19 @@ TEST_P(TilemapCalls, GiveTheirResultAndExactlyTheirMessages)
     std::vector<Val> args;
     for (double arg : c.args)
         args.push_back(Real(arg == kTilemapArg ? double(id) : arg));
-    const Val result = CallWith(c.builtin, args);
+    const Val result = Call(c.builtin, args);
     EXPECT_EQ(result.Kind(), c.boolResult ? VALUE_BOOL : VALUE_REAL);
     EXPECT_EQ(result.v.real, c.result);
-    EXPECT_EQ(consoles.error.text, c.error);
-    EXPECT_EQ(consoles.debug.text, c.console);
+    EXPECT_EQ(consoles.error.Text(), c.error);
+    EXPECT_EQ(consoles.debug.Text(), c.console);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TilemapCalls, ::testing::ValuesIn(kTilemapCallCases),
                          [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
-// The registered counts in the family's order; the layer, tile-set and
-// tile-drawing rows of the family stand between some of these runs.
-const std::pair<const char*, int32_t> kTilemapRows[] = {
-    {"tilemap_tileset", 2},
-    {"tilemap_x", 2},
-    {"tilemap_y", 2},
-    {"tilemap_set", 4},
-    {"tilemap_set_at_pixel", 4},
-    {"tilemap_get_tileset", 1},
-    {"tilemap_get_tile_width", 1},
-    {"tilemap_get_tile_height", 1},
-    {"tilemap_get_width", 1},
-    {"tilemap_get_height", 1},
-    {"tilemap_set_width", 2},
-    {"tilemap_set_height", 2},
-    {"tilemap_get_x", 1},
-    {"tilemap_get_y", 1},
-    {"tilemap_get", 3},
-    {"tilemap_get_at_pixel", 3},
-    {"tilemap_get_cell_x_at_pixel", 3},
-    {"tilemap_get_cell_y_at_pixel", 3},
-    {"tilemap_clear", 2},
-    {"tilemap_set_global_mask", 1},
-    {"tilemap_get_global_mask", 0},
-    {"tilemap_set_mask", 2},
-    {"tilemap_get_mask", 1},
-    {"tilemap_get_frame", 1},
-    {"tile_set_empty", 1},
-    {"tile_set_index", 2},
-    {"tile_set_flip", 2},
-    {"tile_set_mirror", 2},
-    {"tile_set_rotate", 2},
-    {"tile_get_empty", 1},
-    {"tile_get_index", 1},
-    {"tile_get_flip", 1},
-    {"tile_get_mirror", 1},
-    {"tile_get_rotate", 1},
-};
-
 TEST_F(TilemapBuiltins, AreRegisteredWithTheirCountsInTheFamilysOrder)
 {
-    int32_t previous = -1;
-    for (const auto& [name, argc] : kTilemapRows) {
-        int32_t row = -1;
-        ASSERT_TRUE(Function_Find(name, &row)) << name;
-        EXPECT_EQ(g_Functions[row].argc, argc) << name;
-        EXPECT_GT(row, previous) << name;
-        previous = row;
-    }
+    EXPECT_TRUE(RegisteredInOrder(FamilyRun(kLayerFamily, "tilemap_tileset", "tile_get_rotate")));
 }
 
 TEST_F(TilemapBuiltins, WritesReachTheCellsAndStoreTheWordUnmasked)
@@ -390,7 +345,7 @@ TEST_F(TilemapBuiltins, WritesReachTheCellsAndStoreTheWordUnmasked)
     EXPECT_EQ(Number(Call("tilemap_get_tileset", {Tm()})), 1);
     EXPECT_EQ(Number(Call("tilemap_get_x", {Tm()})), -2.5);
     EXPECT_EQ(Number(Call("tilemap_get_y", {Tm()})), 7);
-    EXPECT_EQ(consoles.error.text + consoles.debug.text, "");
+    EXPECT_EQ(consoles.error.Text() + consoles.debug.Text(), "");
 }
 
 TEST_F(TilemapBuiltins, AnElementOfAnotherKindOrRoomIsNotATilemap)
@@ -399,7 +354,7 @@ TEST_F(TilemapBuiltins, AnElementOfAnotherKindOrRoomIsNotATilemap)
     EXPECT_EQ(Number(Call("tilemap_get_width", {Real(sprite)})), -1);
     Room_Current = nullptr;
     EXPECT_EQ(Number(Call("tilemap_get_width", {Tm()})), -1) << "no room is running";
-    EXPECT_EQ(consoles.error.text + consoles.debug.text, "");
+    EXPECT_EQ(consoles.error.Text() + consoles.debug.Text(), "");
 }
 
 TEST_F(TilemapBuiltins, ResizingKeepsTheSharedCellsAndBelowOneGivesOne)
@@ -423,7 +378,7 @@ TEST_F(TilemapBuiltins, MoreThanTwoToTheTwentyFourCellsAreRefusedAndLeaveTheTile
 {
     Call("tilemap_set", {Tm(), Real(5), Real(3), Real(3)});
     Call("tilemap_set_width", {Tm(), Real(1 << 24)});
-    EXPECT_EQ(consoles.error.text, "Memory allocation failed: Attempting to allocate 671088640 bytes\n\n");
+    EXPECT_EQ(consoles.error.Text(), "Memory allocation failed: Attempting to allocate 671088640 bytes\n\n");
     EXPECT_EQ(tilemap->width, 10);
     EXPECT_EQ(Number(Call("tilemap_get", {Tm(), Real(3), Real(3)})), 5);
     Call("tilemap_set_height", {Tm(), Real(1)});

@@ -27,7 +27,7 @@ std::string FirstBytes(const IBuffer& buffer, int32_t count)
     return std::string(reinterpret_cast<const char*>(buffer.data), size_t(count));
 }
 
-class FuzzSeedTest : public BufferTest {
+class BufferFuzzSeedTest : public BufferTest {
 protected:
     void SetUp() override
     {
@@ -83,7 +83,7 @@ protected:
     }
 };
 
-TEST_F(FuzzSeedTest, CommittedCorporaMatchTheWriters)
+TEST_F(BufferFuzzSeedTest, CommittedCorporaMatchTheWriters)
 {
     const fs::path corpus = fs::path(LX_SOURCE_DIR) / "tests" / "fuzz" / "corpus";
     const char* write = getenv("LX_WRITE_FUZZ_SEEDS");

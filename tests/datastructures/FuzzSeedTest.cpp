@@ -12,7 +12,7 @@ namespace {
 
 using namespace dstest;
 
-class FuzzSeedTest : public DsTest {
+class DsFuzzSeedTest : public DsTest {
 protected:
     // One structure of each kind holding values of every written kind.
     std::map<std::string, std::string> Seeds()
@@ -48,7 +48,7 @@ protected:
     }
 };
 
-TEST_F(FuzzSeedTest, CommittedCorpusMatchesTheWriters)
+TEST_F(DsFuzzSeedTest, CommittedCorpusMatchesTheWriters)
 {
     const std::filesystem::path corpus = std::filesystem::path(LX_SOURCE_DIR) / "tests" / "fuzz" / "corpus" / "ds_text";
     const char* write = getenv("LX_WRITE_FUZZ_SEEDS");

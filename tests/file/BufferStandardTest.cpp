@@ -9,7 +9,7 @@
 
 namespace {
 
-std::string Bytes(const IBuffer& buffer)
+std::string Contents(const IBuffer& buffer)
 {
     return std::string(reinterpret_cast<const char*>(buffer.data), size_t(buffer.size));
 }
@@ -30,7 +30,7 @@ TEST(BufferStandard, AGrowBufferGrowsToExactlyTheEndWrittenAndZeroFillsGaps)
     EXPECT_EQ(buffer.size, 2);
     buffer.Seek(BUFFER_SEEK_START, 5);
     EXPECT_EQ(buffer.WriteBytes("z", 1, 1), 1);
-    EXPECT_EQ(Bytes(buffer), std::string("ab\0\0\0z", 6));
+    EXPECT_EQ(Contents(buffer), std::string("ab\0\0\0z", 6));
     EXPECT_EQ(buffer.usedSize, 6);
     EXPECT_EQ(buffer.cursor, 6);
     buffer.Seek(BUFFER_SEEK_START, 1);
@@ -44,7 +44,7 @@ TEST(BufferStandard, AGrowBufferOfAlignedMemoryKeepsItsContentWhenItGrows)
     Buffer_Standard buffer(4, BUFFER_GROW, 16);
     buffer.WriteBytes("1234", 1, 4);
     buffer.WriteBytes("5678", 1, 4);
-    EXPECT_EQ(Bytes(buffer), "12345678");
+    EXPECT_EQ(Contents(buffer), "12345678");
     EXPECT_EQ(reinterpret_cast<uintptr_t>(buffer.data) % 16, 0u);
 }
 
@@ -54,7 +54,7 @@ TEST(BufferStandard, AFixedBufferTakesWhatFitsAndNothingAtItsEnd)
     buffer.Seek(BUFFER_SEEK_START, 2);
     EXPECT_EQ(buffer.WriteBytes("xyz", 1, 3), 2);
     EXPECT_EQ(buffer.WriteBytes("w", 1, 1), 0);
-    EXPECT_EQ(Bytes(buffer), std::string("\0\0xy", 4));
+    EXPECT_EQ(Contents(buffer), std::string("\0\0xy", 4));
     EXPECT_EQ(buffer.usedSize, 4);
 }
 
@@ -63,7 +63,7 @@ TEST(BufferStandard, AWrapBufferGoesOnAtItsStart)
     Buffer_Standard buffer(4, BUFFER_WRAP, 1);
     buffer.Seek(BUFFER_SEEK_START, 3);
     EXPECT_EQ(buffer.WriteBytes("abc", 1, 3), 3);
-    EXPECT_EQ(Bytes(buffer), std::string("bc\0a", 4));
+    EXPECT_EQ(Contents(buffer), std::string("bc\0a", 4));
     buffer.Seek(BUFFER_SEEK_START, 3);
     char out[3] = {};
     EXPECT_EQ(buffer.ReadBytes(out, 1, 3), 3);
@@ -89,10 +89,10 @@ TEST(BufferStandard, AResizeKeepsTheSmallerPartAndResetsACursorOutside)
     Buffer_Standard buffer(0, BUFFER_GROW, 1);
     buffer.WriteBytes("abcdef", 1, 6);
     EXPECT_EQ(buffer.Resize(3), 3);
-    EXPECT_EQ(Bytes(buffer), "abc");
+    EXPECT_EQ(Contents(buffer), "abc");
     EXPECT_EQ(buffer.cursor, 0);
     buffer.Resize(5);
-    EXPECT_EQ(Bytes(buffer), std::string("abc\0\0", 5));
+    EXPECT_EQ(Contents(buffer), std::string("abc\0\0", 5));
 }
 
 }  // namespace

@@ -21,7 +21,11 @@
 
 namespace {
 
-using namespace gfxtest;
+using gfxtest::BatchTest;
+using gfxtest::BatchVertices;
+using gfxtest::MakeRGBAPNG;
+using gfxtest::Pixels;
+using gfxtest::Rgba;
 
 int32_t SolidPage(int32_t width, int32_t height)
 {

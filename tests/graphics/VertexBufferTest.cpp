@@ -2,6 +2,7 @@
 // writers, growth, submitting into the batch, and byte buffers.
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Buffer/Buffer_Standard.h"
+#include "Files/Graphics_API/WinMetro/InputLayoutM.h"
 #include "Files/Shader/Shader_Use.h"
 #include "tests/graphics/VertexTestSupport.h"
 #include "tests/support/GraphicsTestSupport.h"

@@ -14,7 +14,7 @@ namespace {
 using namespace drawtest;
 
 constexpr const char* kNoSprite = "Trying to create font from non-existing sprite.";
-constexpr const char* kNoFont = "Trying to replace non-existing font.";
+constexpr const char* kNoFontToReplace = "Trying to replace non-existing font.";
 constexpr const char* kNoReplaceSprite = "Trying to replace font from non-existing sprite.";
 constexpr const char* kNoDelete = "Trying to delete non-existing font.";
 
@@ -80,9 +80,9 @@ TEST_F(FontBuiltins, CallsOnMissingFontsAndSpritesReportAndFail)
     EXPECT_EQ(Reports("font_add_sprite", {Real(9), Real(65), Bool(false), Real(0)}, -1), Messages{kNoSprite});
     EXPECT_EQ(Reports("font_add_sprite_ext", {Real(9), Str("AB"), Bool(false), Real(0)}, -1), Messages{kNoSprite});
     EXPECT_EQ(Reports("font_replace_sprite", {Real(0), Real(9), Real(65), Bool(false), Real(0)}, 0),
-              (Messages{kNoFont, kNoReplaceSprite}));
+              (Messages{kNoFontToReplace, kNoReplaceSprite}));
     EXPECT_EQ(Reports("font_replace_sprite_ext", {Real(0), Real(9), Str("AB"), Bool(false), Real(0)}, 0),
-              (Messages{kNoFont, kNoReplaceSprite}));
+              (Messages{kNoFontToReplace, kNoReplaceSprite}));
     EXPECT_EQ(Reports("font_delete", {Real(7)}, 0), Messages{kNoDelete});
 }
 
@@ -122,7 +122,7 @@ TEST_F(FontBuiltins, ASpriteFontDrawsTheFrameOfEachCharacter)
     using Messages = std::vector<std::string>;
     EXPECT_EQ(Reports("font_replace_sprite", {Real(font), Real(0), Real(97), Bool(true), Real(1)}, 1), Messages{});
     EXPECT_EQ(Reports("font_replace_sprite", {Real(font + 40), Real(0), Real(65), Bool(false), Real(0)}, 0),
-              Messages{kNoFont});
+              Messages{kNoFontToReplace});
     EXPECT_EQ(Reports("font_delete", {Real(font)}, 1), Messages{});
     EXPECT_EQ(Reports("font_delete", {Real(font)}, 0), Messages{kNoDelete});
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Files/Graphics/Surface/Graphics_Surface.h"
+#include "Files/Path/Path_Load.h"
 #include "Files/Path/Path_Table.h"
 #include "Files/Support/DS/Support_DS.h"
 #include "tests/math/BuiltinsTestSupport.h"

@@ -13,32 +13,32 @@
 
 namespace {
 
-struct FakeClock {
+struct PacingClock {
     int64_t now = 1000000;
     std::vector<int64_t> sleeps;
 };
-FakeClock g_Fake;
+PacingClock g_PacingClock;
 
 int64_t FakeNow()
 {
-    return g_Fake.now;
+    return g_PacingClock.now;
 }
 
 void FakeSleep(int64_t microseconds, bool)
 {
-    g_Fake.sleeps.push_back(microseconds);
-    g_Fake.now += microseconds;
+    g_PacingClock.sleeps.push_back(microseconds);
+    g_PacingClock.now += microseconds;
 }
 
 class FramePacingTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        g_Fake = FakeClock();
+        g_PacingClock = PacingClock();
         saved = g_FrameClock;
         g_FrameClock = {FakeNow, FakeSleep};
         g_Frame = FrameState();
-        g_Frame.frameStart = g_Frame.bodyStart = g_Fake.now;
+        g_Frame.frameStart = g_Frame.bodyStart = g_PacingClock.now;
         g_GameVersion2 = false;
         g_D3D.vsync = false;
         g_D3D.refreshRate = 60.0f;
@@ -57,11 +57,11 @@ protected:
     // One frame's wait after a body that worked this long.
     std::vector<int64_t> FrameAfterWork(int64_t work)
     {
-        g_Fake.sleeps.clear();
-        g_Frame.bodyStart = g_Fake.now;
-        g_Fake.now += work;
+        g_PacingClock.sleeps.clear();
+        g_Frame.bodyStart = g_PacingClock.now;
+        g_PacingClock.now += work;
         Run_FrameTiming();
-        return g_Fake.sleeps;
+        return g_PacingClock.sleeps;
     }
 
     FrameClock saved{};

@@ -97,13 +97,13 @@ uint32_t LayerRecord(const std::vector<uint8_t>& bytes, uint32_t i)
     return ReadWord(bytes, ReadWord(bytes, RoomRecord(bytes) + 88) + 4 + 4 * i);
 }
 
-struct CorruptCase {
+struct CorruptWorldCase {
     const char* name;
     std::vector<uint8_t> (*make)();
     const char* message;
 };
 
-const CorruptCase kCases[] = {
+const CorruptWorldCase kCorruptWorldCases[] = {
     {"ObjectCountPastChunk",
      [] {
          auto b = ObjectsFile();
@@ -246,11 +246,11 @@ const CorruptCase kCases[] = {
      "(GEN8): room order entry 0 names room 2147483647, outside the 1 rooms"},
 };
 
-class CorruptWorld : public WorldTest, public ::testing::WithParamInterface<CorruptCase> { };
+class CorruptWorld : public WorldTest, public ::testing::WithParamInterface<CorruptWorldCase> { };
 
 TEST_P(CorruptWorld, EndsTheLoadWithItsMessageAndTheNextLoadStartsClean)
 {
-    const CorruptCase& c = GetParam();
+    const CorruptWorldCase& c = GetParam();
     image = std::make_unique<LoadedImage>(c.make());
     bool ended = false;
     try {
@@ -273,7 +273,7 @@ TEST_P(CorruptWorld, EndsTheLoadWithItsMessageAndTheNextLoadStartsClean)
     EXPECT_EQ(Room_Get(0)->layerCount, 3);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, CorruptWorld, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Table, CorruptWorld, ::testing::ValuesIn(kCorruptWorldCases),
                          [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "Files/IO/Files/FileSandbox.h"
-#include "tests/buffer/BufferTestSupport.h"
+#include "tests/support/BufferTestSupport.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "Files/Buffer/Buffer_Standard.h"
 #include "Platform/MemoryManager.h"
-#include "tests/datastructures/DsTestSupport.h"
+#include "tests/support/DsTestSupport.h"
 
 namespace {
 

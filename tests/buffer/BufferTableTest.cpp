@@ -1,6 +1,6 @@
 // The buffer table and the buffer builtins: handles and their reuse, the
 // messages of misused builtins, and what each builtin gives back.
-#include "tests/buffer/BufferTestSupport.h"
+#include "tests/support/BufferTestSupport.h"
 
 namespace {
 

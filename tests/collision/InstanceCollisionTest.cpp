@@ -13,7 +13,7 @@
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/Sprite_Table.h"
 #include "Lumbrix/Options.h"
-#include "tests/collision/CollisionTestSupport.h"
+#include "tests/support/CollisionTestSupport.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "Files/Sprite/Sprite_Table.h"
 #include "Files/Support/DS/Support_DSList.h"
 #include "Lumbrix/Options.h"
-#include "tests/collision/CollisionTestSupport.h"
+#include "tests/support/CollisionTestSupport.h"
 
 namespace {
 

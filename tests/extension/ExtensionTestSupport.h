@@ -26,7 +26,7 @@
 #include "Lumbrix/GamePaths.h"
 #include "Lumbrix/Options.h"
 #include "host/system/Library.h"
-#include "tests/math/BuiltinsTestSupport.h"
+#include "tests/support/BuiltinsTestSupport.h"
 #include "tests/support/TempGameFolder.h"
 #include "tests/support/TestConsole.h"
 #include "tools/gamedata/Chunks.h"

@@ -3,7 +3,7 @@
 
 #include "Files/Function/File/File_Register.h"
 #include "Files/IO/Files/FileBinSlots.h"
-#include "tests/file/FilesTestSupport.h"
+#include "tests/support/FilesTestSupport.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // File-name strings, command-line parameters and the environment.
 #include "Win32/CommandLine_Parse.h"
-#include "tests/file/FilesTestSupport.h"
+#include "tests/support/FilesTestSupport.h"
 
 namespace {
 

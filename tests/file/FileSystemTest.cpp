@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "tests/file/FilesTestSupport.h"
+#include "tests/support/FilesTestSupport.h"
 
 namespace {
 

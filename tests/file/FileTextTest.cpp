@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "Files/IO/Files/FileSandbox.h"
-#include "tests/file/FilesTestSupport.h"
+#include "tests/support/FilesTestSupport.h"
 
 namespace {
 

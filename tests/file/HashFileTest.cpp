@@ -1,7 +1,7 @@
 // md5_file and sha1_file: the save area's copy of a name before the game's
 // own, and an empty digest for a name found nowhere.
 #include "Files/Function/Vexa/Vexa_Register.h"
-#include "tests/file/FilesTestSupport.h"
+#include "tests/support/FilesTestSupport.h"
 
 namespace {
 

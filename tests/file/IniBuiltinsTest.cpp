@@ -1,6 +1,6 @@
 // The ini builtins over the save area: parsing, the order a file is written
 // back in, the flush command, and the reports without an open INI.
-#include "tests/file/FilesTestSupport.h"
+#include "tests/support/FilesTestSupport.h"
 
 namespace {
 

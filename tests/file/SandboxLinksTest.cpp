@@ -3,7 +3,7 @@
 #include <functional>
 #include <map>
 
-#include "tests/file/FilesTestSupport.h"
+#include "tests/support/FilesTestSupport.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "Files/IO/Files/FileSandbox.h"
 #include "Files/IO/Files/LoadSave.h"
 #include "Lumbrix/GamePaths.h"
-#include "tests/file/FilesTestSupport.h"
+#include "tests/support/FilesTestSupport.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Files/IO/Unzip.h"
-#include "tests/file/FilesTestSupport.h"
+#include "tests/support/FilesTestSupport.h"
 
 namespace {
 

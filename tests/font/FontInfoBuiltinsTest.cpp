@@ -8,7 +8,7 @@
 #include "Files/Graphics/Texture/Graphics_Texture.h"
 #include "Files/Sprite/Sprite_Table.h"
 #include "tests/font/FontTestSupport.h"
-#include "tests/math/BuiltinsTestSupport.h"
+#include "tests/support/BuiltinsTestSupport.h"
 #include "tests/support/FamilyOrder.h"
 #include "tests/support/GraphicsTestSupport.h"
 #include "tests/support/TempGameFolder.h"

@@ -21,7 +21,7 @@
 #include "game/data/Art.h"
 #include "game/data/CodeTable.h"
 #include "game/data/Layout.h"
-#include "tests/world/WorldTestSupport.h"
+#include "tests/support/WorldTestSupport.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "Files/Function/Gamepad/Gamepad_Register.h"
 #include "Files/Input/GamepadMapping.h"
 #include "VirtualPads.h"
-#include "tests/code/ScriptTestSupport.h"
+#include "tests/support/ScriptTestSupport.h"
 #include "tests/support/TestValues.h"
 
 namespace {

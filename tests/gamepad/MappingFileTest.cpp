@@ -1,6 +1,6 @@
 // "gamecontrollerdb.txt" and other mapping files: the save area first, then the bundle.
 #include "Files/Input/GamepadMapping.h"
-#include "tests/file/FilesTestSupport.h"
+#include "tests/support/FilesTestSupport.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "Files/IO/AsyncRequest.h"
 #include "Files/IO/Files/FileSandbox.h"
 #include "Files/Input/InputRecorder.h"
-#include "InputTestSupport.h"
+#include "tests/support/InputTestSupport.h"
 #include "tests/support/TestConsole.h"
 
 namespace {

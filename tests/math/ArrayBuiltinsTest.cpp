@@ -3,10 +3,10 @@
 #include <limits>
 #include <stdexcept>
 
-#include "BuiltinsTestSupport.h"
 #include "Files/Base/Random.h"
 #include "Files/Code/Value/Array_Sort.h"
 #include "Files/Code/Value/Method.h"
+#include "tests/support/BuiltinsTestSupport.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "BuiltinsTestSupport.h"
+#include "tests/support/BuiltinsTestSupport.h"
 
 namespace {
 

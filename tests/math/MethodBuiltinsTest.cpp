@@ -1,6 +1,6 @@
 // The method and weak-reference builtins through their rows: what a method
 // value gives back, and which runs of an array weak_ref_any_alive reads.
-#include "BuiltinsTestSupport.h"
+#include "tests/support/BuiltinsTestSupport.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <cmath>
 
-#include "BuiltinsTestSupport.h"
 #include "Files/Function/Math/Math_Direct.h"
+#include "tests/support/BuiltinsTestSupport.h"
 #include "tests/support/FamilyOrder.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The dispatcher: inherited events, event_inherited, the nesting limit, the
 // pending-room rule and the per-event object lists.
 #include "Files/Object/Event_Context.h"
-#include "tests/object/InstancesTestSupport.h"
+#include "tests/support/InstancesTestSupport.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Creation and destruction: the order of the events, ids, the purge, and
 // instances made and destroyed inside events.
 #include "Files/Object/Instance_Commands.h"
-#include "tests/object/InstancesTestSupport.h"
+#include "tests/support/InstancesTestSupport.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "Files/Particle/ParticleType.h"
 #include "Files/Particle/Particle_Startup.h"
 #include "Lumbrix/GameHeader.h"
-#include "tests/object/InstancesTestSupport.h"
 #include "tests/support/FamilyOrder.h"
+#include "tests/support/InstancesTestSupport.h"
 #include "tests/support/TestValues.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include "Files/Sprite/Sprite_Table.h"
 #include "Files/Support/DS/Support_DS.h"
 #include "Files/Support/DS/Support_DSGrid.h"
-#include "tests/game/GameFnsTestSupport.h"
-#include "tests/object/InstancesTestSupport.h"
+#include "tests/support/GameFnsTestSupport.h"
+#include "tests/support/InstancesTestSupport.h"
 
 namespace {
 

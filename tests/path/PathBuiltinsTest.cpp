@@ -5,8 +5,8 @@
 #include "Files/Path/Path_Load.h"
 #include "Files/Path/Path_Table.h"
 #include "Files/Run/Run_Step.h"
-#include "tests/game/GameFnsTestSupport.h"
-#include "tests/object/InstancesTestSupport.h"
+#include "tests/support/GameFnsTestSupport.h"
+#include "tests/support/InstancesTestSupport.h"
 
 namespace {
 

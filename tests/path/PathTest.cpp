@@ -9,7 +9,7 @@
 #include "Files/Path/Path.h"
 #include "Files/Path/Path_Load.h"
 #include "Files/Path/Path_Table.h"
-#include "tests/object/InstancesTestSupport.h"
+#include "tests/support/InstancesTestSupport.h"
 #include "tools/gamedata/Samples.h"
 
 namespace {

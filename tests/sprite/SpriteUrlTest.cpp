@@ -8,9 +8,9 @@
 #include "Files/Sprite/Sprite_Download.h"
 #include "Files/Support/DS/Support_DS.h"
 #include "Files/Support/DS/Support_DSMap.h"
-#include "tests/object/InstancesTestSupport.h"
 #include "tests/sprite/SpriteTestSupport.h"
 #include "tests/support/GraphicsTestSupport.h"
+#include "tests/support/InstancesTestSupport.h"
 #include "tests/support/net/LoopbackServer.h"
 
 #include <chrono>

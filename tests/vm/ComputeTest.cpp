@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "Platform/ErrorPrint.h"
-#include "tests/code/ScriptTestSupport.h"
+#include "tests/support/ScriptTestSupport.h"
 #include "tests/vm/VMTestSupport.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "Files/Script/Script.h"
 #include "Lumbrix/CommandLine.h"
 #include "Platform/ErrorPrint.h"
-#include "tests/code/ScriptTestSupport.h"
+#include "tests/support/ScriptTestSupport.h"
 #include "tests/vm/VMTestSupport.h"
 
 int32_t VMTest_AddReentrant(CCode* code);

@@ -12,7 +12,7 @@
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
 #include "Files/Option/Options_Ini.h"
 #include "Platform/Support_Various.h"
-#include "tests/input/InputTestSupport.h"
+#include "tests/support/InputTestSupport.h"
 #include "tests/support/TestValues.h"
 #include "tests/support/XvfbTestSupport.h"
 

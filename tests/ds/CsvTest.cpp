@@ -29,7 +29,7 @@ protected:
     // The grid from a file in the program folder, as rows of cells joined by '|'.
     std::string Load(const std::string& content)
     {
-        filestest::WriteFile(program / "table.csv", content);
+        WriteFile(program / "table.csv", content);
         return Rows(Call("load_csv", {"table.csv"}));
     }
 
@@ -82,8 +82,8 @@ TEST_F(CsvTest, MissingEmptyAndBlankFilesGiveNoGrid)
 
 TEST_F(CsvTest, TheSaveAreaIsReadFirst)
 {
-    filestest::WriteFile(save / "both.csv", "saved\n");
-    filestest::WriteFile(program / "both.csv", "shipped\n");
+    WriteFile(save / "both.csv", "saved\n");
+    WriteFile(program / "both.csv", "shipped\n");
     EXPECT_EQ(Rows(Call("load_csv", {"both.csv"})), "saved/");
 }
 

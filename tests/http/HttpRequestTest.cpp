@@ -166,7 +166,7 @@ TEST_F(HttpTest, ADownloadLandsInTheSaveAreaOnlyWhenItArrivedWhole)
     ASSERT_FALSE(written.map.empty());
     EXPECT_EQ(written.map.at("status"), "0");
     EXPECT_EQ(written.map.at("result"), (save / "dl" / "whole.txt").string());
-    EXPECT_EQ(buffertest::ReadFile(save / "dl" / "whole.txt"), "file body");
+    EXPECT_EQ(ReadFile(save / "dl" / "whole.txt"), "file body");
 
     const double cut = Number(Call("http_get_file", {Str(server.Url("/cut").c_str()), Str("cut.txt")}));
     EXPECT_EQ(FinalEvent(cut).map.at("status"), "-1");

@@ -28,23 +28,12 @@
 #include "tests/support/DsTestSupport.h"
 #include "tests/support/InstancesTestSupport.h"
 #include "tests/support/TempGameFolder.h"
+#include "tests/support/TestFiles.h"
 
 namespace buffertest {
 
 namespace fs = std::filesystem;
 using dstest::Val;
-
-inline std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-inline void WriteFile(const fs::path& path, const std::string& bytes)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 // The number under a text key of a live map; NAN when absent.
 inline double MapNumber(int32_t map, const char* key)

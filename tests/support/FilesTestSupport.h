@@ -22,23 +22,12 @@
 #include "tests/support/ScriptTestSupport.h"
 #include "tests/support/TempGameFolder.h"
 #include "tests/support/TestConsole.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestValues.h"
 
 namespace filestest {
 
 namespace fs = std::filesystem;
-
-inline std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-inline void WriteFile(const fs::path& path, const std::string& bytes)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 // The game "FilesTest" in a temporary folder, the file family in the
 // builtin table, the sandbox on, and the error and debug consoles collected.

@@ -1,18 +1,17 @@
-// Shared fixtures of the runner tests: a scratch directory, file reading and
-// a dialog provider that records what it was asked.
+// Shared fixtures of the runner tests: a scratch directory and a dialog
+// provider that records what it was asked.
 #pragma once
 
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "host/dialogs/Dialogs.h"
+#include "tests/support/TestFiles.h"
 
 // A fresh directory under the system's temporary directory, removed at the end.
 class ScratchDir {
@@ -32,19 +31,6 @@ public:
 private:
     std::string m_path;
 };
-
-inline std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-inline void WriteFile(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 struct DialogCall {
     std::string caption;

@@ -180,7 +180,7 @@ TEST_F(SpriteChunk, NineSliceSettingsComeFromTheirTenWords)
               (std::vector<int32_t>{0, 1, 2, 3, 4}));
 }
 
-TEST_F(SpriteChunk, SkeletonRecordsLogTheSpineErrorAndLoadingGoesOn)
+TEST_F(SpriteChunk, SkeletonRecordsLogTheSkeletonErrorAndLoadingGoesOn)
 {
     SpriteDesc skeleton = Sprite("spr_hero");
     skeleton.kind = 2;

@@ -5,6 +5,7 @@
 
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Buffer/Buffer_Standard.h"
+#include "Files/Code/Value/RValueConvert.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/DebugRemote/DebugLink.h"
 #include "Files/Networking/Network_Protocol.h"
@@ -27,12 +28,13 @@ constexpr uint32_t kLastCommand = 21;
 
 DebugCommandHandler g_Commands = nullptr;
 
-double ReadField(IBuffer* request, int32_t type)
+// The field's bits; the read marker -3 past the end.
+int64_t ReadField(IBuffer* request, int32_t type)
 {
     RValue value;
     RValue_SetUndefined(&value);
     request->Read(type, &value);
-    const double number = RValue_Kind(&value) == VALUE_REAL ? value.real : 0.0;
+    const int64_t number = RValue_GetInt64(&value);
     RValue_Free(&value);
     return number;
 }
@@ -102,7 +104,7 @@ void DebugPacket_Process(vxSocket* client, IBuffer* reply, uint8_t* packet, int3
 
 uint32_t Debug_ReadU32(IBuffer* request)
 {
-    return uint32_t(int64_t(ReadField(request, BUFFER_U32)));
+    return uint32_t(ReadField(request, BUFFER_U32));
 }
 
 int32_t Debug_ReadS32(IBuffer* request)

@@ -15,6 +15,12 @@ int32_t TotalDepth(const VMState* state)
     return depth;
 }
 
+// Code with debug information: a line table over its source text.
+bool HasSource(const VMState* state)
+{
+    return state->lineTable && state->source;
+}
+
 int32_t CurrentLine(const VMState* state)
 {
     const LineEntry* entry = DebugInfo_FindLineEntry(state->lineTable, state->currentPc);
@@ -23,7 +29,7 @@ int32_t CurrentLine(const VMState* state)
 
 bool StepReached(const VMState* state)
 {
-    if (g_VMStep.mode < 0 || !state->source)
+    if (g_VMStep.mode < 0 || !HasSource(state))
         return false;
     const bool otherSource = state->source != g_VMStep.source;
     if (!otherSource && CurrentLine(state) == g_VMStep.line)
@@ -49,7 +55,7 @@ void VMStep_Request(int32_t mode)
     if (!state)
         return;
     g_VMStep.source = state->source;
-    g_VMStep.line = state->source ? CurrentLine(state) : -1;
+    g_VMStep.line = HasSource(state) ? CurrentLine(state) : -1;
     g_VMStep.depth = TotalDepth(state);
 }
 

@@ -51,8 +51,7 @@ inline int32_t RunningLine()
     const VMState* state = g_pCurrentVMState;
     if (!state)
         return -1;
-    return DebugInfo_GetLineNumber(DebugInfo_FindLineEntry(state->lineTable, state->currentPc), state->source,
-                                   nullptr);
+    return DebugInfo_GetLineNumber(DebugInfo_FindLineEntry(state->lineTable, state->currentPc), state->source, nullptr);
 }
 
 // Counts its answers, whichever thread gives them.
@@ -130,7 +129,7 @@ public:
     {
         Status status;
         for (int i = 0; i < 20 && !status.paused; ++i)
-            status = AskStatus([] { });
+            status = AskStatus([] {});
         return status;
     }
 
@@ -144,8 +143,8 @@ protected:
         BufferTest::SetUp();
         const uint8_t loopback[4] = {127, 0, 0, 1};
         host::SocketSetBindAddress(loopback);
-        lxdata::ObjectDesc stepper =
-            ObjectNamed("stepper", {On(EVENT_STEP, EVENT_STEP_NORMAL, [this](CInstance*, VXObjectBase*) { ++steps; })});
+        lxdata::ObjectDesc stepper = ObjectNamed(
+            "stepper", {On(EVENT_STEP, EVENT_STEP_NORMAL, [this](CInstance*, VXObjectBase*) { ++steps; })});
         Start({stepper}, {RoomWith({Placed(0, 100001)})});
         VMBreakpoint_ResetAll();
         g_StatusAnswers = 0;

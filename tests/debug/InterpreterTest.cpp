@@ -187,7 +187,7 @@ TEST_F(DebugInterpreterTest, ABreakRequestStopsAtTheNextInstruction)
     ide->Send(kResume);
     g_VMBreakRequest = 1;
     Run(callee.get());
-    const Status status = ide->ReadStatus([] { });
+    const Status status = ide->ReadStatus([] {});
     EXPECT_TRUE(status.paused);
     EXPECT_EQ(status.code, "callee");
     EXPECT_EQ(status.line, 1);
@@ -212,7 +212,7 @@ TEST_F(DebugInterpreterTest, ALongRunAnswersTheIdeThroughItsPoll)
     g_RunFlag = 1;
     ide->Send(kStatus);
     Run(&loop);
-    const Status status = ide->ReadStatus([] { });
+    const Status status = ide->ReadStatus([] {});
     EXPECT_FALSE(status.paused);
     EXPECT_EQ(status.code, "loop") << "answered from inside the run";
     EXPECT_LT(g_LoopTurns, 10000000);

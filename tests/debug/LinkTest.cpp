@@ -20,9 +20,9 @@ TEST_F(DebugLinkTest, TheHandshakeConnectsAndClosesThePingSocket)
     Debug_RemoveServer();
     const int pingPort = srvtest::FreePort(SOCK_DGRAM);
     ASSERT_TRUE(Debug_InstallServer(port, pingPort, false));
-    const int32_t slot = int32_t(std::find_if(std::begin(g_SocketSlots), std::end(g_SocketSlots),
-                                              [](const SocketSlot& s) { return s.inUse; }) -
-                                 std::begin(g_SocketSlots));
+    const int32_t slot = int32_t(
+        std::find_if(std::begin(g_SocketSlots), std::end(g_SocketSlots), [](const SocketSlot& s) { return s.inUse; }) -
+        std::begin(g_SocketSlots));
     ASSERT_LT(slot, kSocketSlotCount) << "the ping socket holds a slot";
     Ide ide(port);
     Connect(ide);
@@ -40,7 +40,10 @@ TEST_F(DebugLinkTest, CommandsOutsideTheTableAreLoggedAndAnswerNothing)
         const std::string line = "ProcessDebugPacket called with unknown command " + std::to_string(command) + "\n";
         ide.Send(command);
         EXPECT_TRUE(PollUntil([&] { return Logged(line); })) << command;
-        EXPECT_EQ(ide.peer.Receive(1, [] { Debug_Poll(); }, std::chrono::milliseconds(50)), "") << command;
+        EXPECT_EQ(ide.peer.Receive(
+                      1, [] { Debug_Poll(); }, std::chrono::milliseconds(50)),
+                  "")
+            << command;
     }
     EXPECT_TRUE(Debug_IsConnected());
 }

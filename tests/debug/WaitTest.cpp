@@ -82,7 +82,7 @@ TEST_F(DebugWaitTest, AnErrorWhileConnectedWaitsPausedAndKeepsItsText)
     ide.Send(kStatus);
     ide.Send(kResume);
     EXPECT_FALSE(Error_ShowDialog("boom\tat\r\nline 2", true)) << "the game goes on";
-    EXPECT_TRUE(ide.ReadStatus([] { }).paused) << "the IDE was answered while the game waited";
+    EXPECT_TRUE(ide.ReadStatus([] {}).paused) << "the IDE was answered while the game waited";
     EXPECT_EQ(dialogs->shown, 0);
     EXPECT_FALSE(Debug_IsPaused());
     const std::string rule = "\r\n" + std::string(43, '_') + "\r\n";

@@ -5,14 +5,7 @@
 //   (goal: at most 5 us per frame).
 // Run the two forms in alternated repetitions on a loaded machine
 // (--benchmark_repetitions=5 --benchmark_enable_random_interleaving=true).
-#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <string>
 
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/Value/ScriptRef.h"
@@ -22,6 +15,7 @@
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
 #include "host/net/Socket.h"
+#include "tests/support/net/LoopbackPeer.h"
 
 namespace {
 
@@ -34,65 +28,21 @@ void Setup()
         g_pDebugConsole = &quiet;
         g_pErrorConsole = &quiet;
         g_pOutputConsole = &quiet;
-        const uint8_t loopback[4] = {127, 0, 0, 1};
-        host::SocketSetBindAddress(loopback);
+        const uint8_t local[4] = {127, 0, 0, 1};
+        host::SocketSetBindAddress(local);
         return true;
     }();
     (void)ready;
 }
 
-int FreePort()
+// The IDE connected through the handshake while the game polls.
+bool ConnectIde(loopback::Peer& ide)
 {
-    const int probe = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    close(probe);
-    return ntohs(address.sin_port);
-}
-
-// Reads count bytes from the IDE's socket while the game polls.
-std::string Receive(int handle, size_t count)
-{
-    std::string got;
-    for (int turns = 0; got.size() < count && turns < 10000; ++turns) {
-        Debug_Poll();
-        pollfd entry{handle, POLLIN, 0};
-        if (poll(&entry, 1, 1) != 1)
-            continue;
-        char chunk[64];
-        const ssize_t n = recv(handle, chunk, count - got.size(), 0);
-        if (n <= 0)
-            break;
-        got.append(chunk, size_t(n));
-    }
-    return got;
-}
-
-// The IDE connected through the handshake; its socket, or -1.
-int ConnectIde(int port)
-{
-    const int handle = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(uint16_t(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(handle, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        Receive(handle, kHandshakeGreetingSize).size() != size_t(kHandshakeGreetingSize)) {
-        close(handle);
-        return -1;
-    }
-    uint8_t answer[16];
-    WriteWord(answer, kHandshakeWordA);
-    WriteWord(answer + 4, kHandshakeWordB);
-    WriteWord(answer + 8, 16);
-    WriteWord(answer + 12, 0);
-    send(handle, answer, sizeof answer, MSG_NOSIGNAL);
-    Receive(handle, kHandshakeConfirmationSize);
-    return handle;
+    const auto poll = [] { Debug_Poll(); };
+    if (!ide.connected || ide.Receive(kHandshakeGreetingSize, poll).size() != size_t(kHandshakeGreetingSize))
+        return false;
+    ide.Send(loopback::Words({kHandshakeWordA, kHandshakeWordB, 16, 0}));
+    return ide.Receive(kHandshakeConfirmationSize, poll).size() == size_t(kHandshakeConfirmationSize);
 }
 
 [[gnu::noinline]] void EmptyFrameHook()
@@ -121,13 +71,13 @@ BENCHMARK(BM_PollWithoutServer)->Unit(benchmark::kNanosecond);
 void BM_PollConnectedIdle(benchmark::State& state)
 {
     Setup();
-    const int port = FreePort();
+    const int port = loopback::FreePort();
     if (!Debug_InstallServer(port, 0, false)) {
         state.SkipWithError("no debug server");
         return;
     }
-    const int ide = ConnectIde(port);
-    if (ide < 0 || !Debug_IsConnected()) {
+    loopback::Peer ide(port);
+    if (!ConnectIde(ide) || !Debug_IsConnected()) {
         state.SkipWithError("the IDE did not connect");
         Debug_RemoveServer();
         return;
@@ -135,7 +85,6 @@ void BM_PollConnectedIdle(benchmark::State& state)
     for (auto _ : state)
         Debug_Poll();
     Debug_RemoveServer();
-    close(ide);
 }
 BENCHMARK(BM_PollConnectedIdle)->Unit(benchmark::kMicrosecond);
 

@@ -3,6 +3,8 @@
 // link gathers for the IDE.
 #include "Files/Function/Misc/Misc_Rows.h"
 #include "Files/Run/FramePacing.h"
+#include "Files/Run/Game_Commands.h"
+#include "Files/Run/Game_Save.h"
 #include "Files/Run/Run_Frame.h"
 #include "Files/Run/Run_Main.h"
 #include "Lumbrix/PendingRoom.h"
@@ -281,6 +283,33 @@ TEST_F(DebugLinkTest, DebugMessagesOfScriptsReachTheIdeOnlyWhileConnected)
     EXPECT_EQ(messages.records[0].kind, kDebugMessageText);
     EXPECT_STREQ(messages.records[0].text, "hello");
     EXPECT_STREQ(messages.records[1].text, "gg_callback");
+}
+
+// Room switches, restarts, saves and loads tell the IDE, in a game whose
+// debug byte is 0.
+TEST_F(DebugLinkTest, TheRunnersOwnMessagesNeedTheGamesDebugByte)
+{
+    Ide ide(port);
+    Connect(ide);
+    const int32_t buffer = Buffer_Create(256, BUFFER_GROW, 1);
+    const auto happen = [buffer] {
+        SwitchRoom(0);
+        Command_RestartGame();
+        g_PendingRoom = PENDING_ROOM_NONE;
+        Game_SaveBuffer(buffer);
+        Game_LoadBuffer(buffer);
+        Game_ClearQueuedLoad();
+    };
+    happen();
+    EXPECT_EQ(Debug_Messages().count, 0);
+    g_GameHeader.debug = 0;
+    happen();
+    std::vector<std::string> texts;
+    for (int32_t i = 0; i < Debug_Messages().count; ++i) {
+        EXPECT_EQ(Debug_Messages().records[i].kind, kDebugMessageGame);
+        texts.push_back(Debug_Messages().records[i].text);
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"Room switch from room to room", "Game restarted", "Save game", "Load game"}));
 }
 
 TEST_F(DebugLinkTest, WithoutAServerEveryEntryReturnsAtOnce)

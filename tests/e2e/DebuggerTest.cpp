@@ -3,14 +3,7 @@
 // resumes it, and ends once the IDE has quit.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
-#include <cstring>
 #include <string>
 #include <thread>
 
@@ -18,6 +11,7 @@
 #include "Files/Object/Event_Dispatch.h"
 #include "RunnerProcess.h"
 #include "tests/e2e_game/DebugGame.h"
+#include "tests/support/net/LoopbackPeer.h"
 #include "tools/gamedata/Chunks.h"
 #include "tools/gamedata/GameDataFile.h"
 
@@ -25,74 +19,19 @@ namespace {
 
 using namespace lxdata;
 
-// A port nothing listens on now.
-int FreePort()
-{
-    const int probe = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    close(probe);
-    return ntohs(address.sin_port);
-}
-
-std::string Words(std::initializer_list<uint32_t> words)
-{
-    std::string bytes;
-    for (uint32_t word : words) {
-        for (int i = 0; i < 4; ++i)
-            bytes.push_back(char(word >> (8 * i)));
-    }
-    return bytes;
-}
+using loopback::FreePort;
+using loopback::Words;
 
 std::string Command(uint32_t command)
 {
     return Words({kDebuggerMagic, kDebuggerHeaderSize, 16, command});
 }
 
-// The IDE's end of the link, with a wait on every read.
-class Ide {
-public:
-    explicit Ide(int port)
-    {
-        m_handle = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(uint16_t(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connected = connect(m_handle, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    }
-    ~Ide() { close(m_handle); }
-    Ide(const Ide&) = delete;
-    Ide& operator=(const Ide&) = delete;
-
-    void Send(const std::string& bytes) { send(m_handle, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
-    std::string Receive(size_t count)
-    {
-        std::string got;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (got.size() < count && std::chrono::steady_clock::now() < until) {
-            pollfd entry{m_handle, POLLIN, 0};
-            if (poll(&entry, 1, 50) != 1)
-                continue;
-            char chunk[256];
-            const ssize_t n = recv(m_handle, chunk, std::min(sizeof chunk, count - got.size()), 0);
-            if (n <= 0)
-                break;
-            got.append(chunk, size_t(n));
-        }
-        return got;
-    }
-
-    bool connected = false;
-
-private:
-    int m_handle = -1;
-};
+// Reads wait for a runner that may start slowly.
+std::string Receive(loopback::Peer& ide, size_t count)
+{
+    return ide.Receive(count, [] { }, std::chrono::seconds(20));
+}
 
 // An unpaced game of one room whose instance ends the game once the debug server is gone.
 std::vector<uint8_t> WaitingGame()
@@ -147,11 +86,11 @@ TEST(Debugger, TheGameWaitsForTheIdeRunsUnderItAndEndsAfterItQuits)
     });
     const bool waiting = WaitForText(folder.File("runner-output.txt"), "Waiting for debugger to connect...\n");
     if (waiting) {
-        Ide ide(port);
+        loopback::Peer ide(port);
         EXPECT_TRUE(ide.connected);
-        EXPECT_EQ(ide.Receive(kHandshakeGreetingSize), std::string(kHandshakeGreeting, kHandshakeGreetingSize));
+        EXPECT_EQ(Receive(ide, kHandshakeGreetingSize), std::string(kHandshakeGreeting, kHandshakeGreetingSize));
         ide.Send(Words({kHandshakeWordA, kHandshakeWordB, 16, 0}));
-        EXPECT_EQ(ide.Receive(kHandshakeConfirmationSize).size(), size_t(kHandshakeConfirmationSize));
+        EXPECT_EQ(Receive(ide, kHandshakeConfirmationSize).size(), size_t(kHandshakeConfirmationSize));
         ide.Send(Command(3));
         ide.Send(Command(4));
         ide.Send(Command(20));

@@ -1,7 +1,5 @@
 #include "Files/DebugRemote/DebugServer.h"
 
-#include <cstdio>
-
 #include "Files/Code/VM/VM_Breakpoint.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/DebugRemote/DebugLink.h"

@@ -309,7 +309,8 @@ TEST_F(DebugLinkTest, TheRunnersOwnMessagesNeedTheGamesDebugByte)
         EXPECT_EQ(Debug_Messages().records[i].kind, kDebugMessageGame);
         texts.push_back(Debug_Messages().records[i].text);
     }
-    EXPECT_EQ(texts, (std::vector<std::string>{"Room switch from room to room", "Game restarted", "Save game", "Load game"}));
+    EXPECT_EQ(texts,
+              (std::vector<std::string>{"Room switch from room to room", "Game restarted", "Save game", "Load game"}));
 }
 
 TEST_F(DebugLinkTest, WithoutAServerEveryEntryReturnsAtOnce)

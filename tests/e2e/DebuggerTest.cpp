@@ -30,7 +30,8 @@ std::string Command(uint32_t command)
 // Reads wait for a runner that may start slowly.
 std::string Receive(loopback::Peer& ide, size_t count)
 {
-    return ide.Receive(count, [] { }, std::chrono::seconds(20));
+    return ide.Receive(
+        count, [] {}, std::chrono::seconds(20));
 }
 
 // An unpaced game of one room whose instance ends the game once the debug server is gone.

@@ -44,6 +44,7 @@ void FreeLines(const char**, LineCache::Entry* entry)
     MemoryManager_Free(lines->records);
     MemoryManager_Free(lines);
 }
+
 char g_LineText[256];
 
 bool VMDebugInfo_IsContinuation(unsigned char c)

@@ -23,7 +23,7 @@
 #include "Files/Networking/Network_Shutdown.h"
 #include "Lumbrix/FrameState.h"
 #include "Lumbrix/RunnerState.h"
-#include "tests/network/ServerTestSupport.h"
+#include "tests/networking/ServerTestSupport.h"
 
 namespace debugtest {
 
@@ -193,7 +193,7 @@ protected:
         return true;
     }
 
-    bool Logged(const std::string& line) const { return consoles.debug.text.find(line) != std::string::npos; }
+    bool Logged(const std::string& line) const { return consoles.debug.Text().find(line) != std::string::npos; }
 
     int port = 0;
     int steps = 0;

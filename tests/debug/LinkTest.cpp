@@ -9,7 +9,7 @@
 #include "Files/Run/Run_Main.h"
 #include "Lumbrix/PendingRoom.h"
 #include "tests/debug/DebugTestSupport.h"
-#include "tests/network/NetworkTestSupport.h"
+#include "tests/networking/NetworkTestSupport.h"
 
 namespace {
 
@@ -93,7 +93,7 @@ TEST_F(DebugFrameTest, APausedGameSkipsTheFrameBodyAndStillServesTheDebugger)
         for (int i = 0; i < 3; ++i)
             Run_Frame();
     };
-    ASSERT_TRUE(PollUntil([] { return Debug_IsPaused(); })) << consoles.debug.text;
+    ASSERT_TRUE(PollUntil([] { return Debug_IsPaused(); })) << consoles.debug.Text();
     const int pausedAt = steps;
     frames();
     EXPECT_EQ(steps, pausedAt);
@@ -189,13 +189,7 @@ TEST_F(DebugLinkTest, ThePingGoesOutOnceEveryHalfSecond)
     ASSERT_TRUE(Debug_InstallServer(port, pingPort, false));
     const std::string ping = Words({kFramedMagic, kFramedHeaderSize, 8}) + "LXS:Ping";
     const std::string line = "PingIP 127.0.0.1 Port:" + std::to_string(pingPort) + "\n";
-    const auto pings = [&] {
-        int count = 0;
-        for (size_t at = consoles.debug.text.find(line); at != std::string::npos;
-             at = consoles.debug.text.find(line, at + 1))
-            ++count;
-        return count;
-    };
+    const auto pings = [&] { return consoles.debug.Count(line); };
     std::vector<int> counted;
     for (int64_t at : {250000, 500000, 500001, 750000, 1000001, 1000002}) {
         g_PingNow = 1000000 + at;
@@ -272,12 +266,12 @@ TEST_F(DebugLinkTest, DebugMessagesOfScriptsReachTheIdeOnlyWhileConnected)
     int32_t id = -1;
     if (!Function_Find("show_debug_message", &id))
         Function_AddRows(g_MiscDebugRows);
-    CallWith("show_debug_message", {Str("before")});
+    Call("show_debug_message", {Str("before")});
     EXPECT_EQ(Debug_Messages().count, 0);
     Ide ide(port);
     Connect(ide);
-    CallWith("show_debug_message", {Str("hello")});
-    CallWith("debug_event", {Str("gg_callback")});
+    Call("show_debug_message", {Str("hello")});
+    Call("debug_event", {Str("gg_callback")});
     const DebugMessageList& messages = Debug_Messages();
     ASSERT_EQ(messages.count, 2);
     EXPECT_EQ(messages.records[0].kind, kDebugMessageText);
@@ -324,7 +318,7 @@ TEST_F(DebugLinkTest, WithoutAServerEveryEntryReturnsAtOnce)
     Debug_Poll();
     Debug_StartThread();
     Debug_StopThread();
-    EXPECT_EQ(consoles.debug.text.find("Debugger"), std::string::npos);
+    EXPECT_EQ(consoles.debug.Text().find("Debugger"), std::string::npos);
 }
 
 TEST_F(DebugLinkTest, TheServerListensOnLoopbackOnly)

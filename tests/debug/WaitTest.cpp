@@ -119,7 +119,7 @@ TEST_F(DebugWaitTest, TheDebuggerThreadAnswersWhileAModalDialogHoldsTheGame)
         Debug_ClearMessages();
         Debug_SetPaused(false);
         dialogs->status = Status{false, -2, ""};
-        CallWith(c.builtin, c.args);
+        Call(c.builtin, c.args);
         EXPECT_TRUE(dialogs->status.paused) << c.builtin;
         EXPECT_TRUE(Debug_IsPaused()) << c.builtin;
         const DebugMessageList& messages = Debug_Messages();

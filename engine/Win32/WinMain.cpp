@@ -14,8 +14,10 @@
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/JS/Exception.h"
 #include "Files/Code/RuntimeGlobals.h"
+#include "Files/Code/VM/VM_Breakpoint.h"
 #include "Files/Code/Variable/Variable_BuiltIn.h"
 #include "Files/Code/Variable/Variable_Global.h"
+#include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Font/Font_Table.h"
 #include "Files/Font/Text.h"
@@ -236,7 +238,9 @@ void Runner_StartUp()
         WinMain_Step("Part Create Textures");
         ParticleShapes_CreateTextures();
         WinMain_Step("Debug Init Remote Interface");
+        Debug_EmptyHook();
         WinMain_Step("VM Init");
+        VMBreakpoint_ResetAll();
         WinMain_Step("Create Load Form");
         WinMain_Step("Do The Work");
         srand(unsigned(g_StartTime));

@@ -6,6 +6,8 @@
 
 #include "Files/Code/ErrorRecord.h"
 #include "Files/Code/Value/RValue.h"
+#include "Files/Debug/Debug_Capture.h"
+#include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Input/IO_Main.h"
 #include "Lumbrix/CommandLine.h"
 #include "Lumbrix/Options.h"
@@ -100,10 +102,18 @@ int ErrorDialog_Show(const char* layout, bool canContinue)
     return host::ShowErrorDialog("Code Error", layout, canContinue);
 }
 
+// A connected IDE shows the error instead of the dialog: the game waits
+// paused until the IDE lets it go on.
 bool Error_ShowDialog(const char* text, bool canContinue)
 {
     char* layout = ErrorDialog_Layout(text);
-    const bool abort = ErrorDialog_Show(layout, canContinue) == host::kErrorDialogAbort;
+    bool abort = false;
+    if (Debug_IsConnected()) {
+        Debug_SetLastError(layout);
+        Debug_WaitWhilePaused();
+    } else {
+        abort = ErrorDialog_Show(layout, canContinue) == host::kErrorDialogAbort;
+    }
     MemoryManager_Free(layout);
     return abort;
 }

@@ -1,13 +1,155 @@
 #include "Files/Debug/Debug_NetworkInterface.h"
 
-// Stand for the remote-debugger link, which nothing in this runner installs.
+#include "Files/Code/VM/VM.h"
+#include "Files/Code/VM/VM_Breakpoint.h"
+#include "Files/Debug/Profiler.h"
+#include "Lumbrix/FrameState.h"
+#include "Platform/Console.h"
+#include "Platform/Support_Various.h"
+#include "host/system/Clock.h"
 
-void ProcessDebugPacket(vxSocket*, const uint8_t*, int32_t) { }
+namespace {
 
-void DebuggerDestroyIPSocket() { }
+const DebugServerEntries* g_Server = nullptr;
+int64_t (*g_Clock)() = Timing_Microseconds;
+bool g_Connected = false;
+bool g_RestartPending = false;
+bool g_WaitForDebugger = false;
 
-void Debug_SetConnected(bool) { }
+constexpr int64_t kConnectWaitMicroseconds = 1000;
 
-void Debug_ClearBreakpoints() { }
+}  // namespace
 
-void Debug_SetPaused(bool) { }
+void Debug_SetServerEntries(const DebugServerEntries* entries)
+{
+    g_Server = entries;
+}
+
+bool Debug_HasServer()
+{
+    return g_Server != nullptr;
+}
+
+int64_t Debug_Clock()
+{
+    return g_Clock();
+}
+
+void Debug_SetClock(int64_t (*clock)())
+{
+    g_Clock = clock ? clock : Timing_Microseconds;
+}
+
+void Debug_Poll()
+{
+    if (g_Server)
+        g_Server->poll();
+}
+
+void ProcessDebugPacket(vxSocket* client, IBuffer* reply, uint8_t* packet, int32_t length)
+{
+    if (g_Server)
+        g_Server->processPacket(client, reply, packet, length);
+}
+
+void DebuggerDestroyIPSocket()
+{
+    if (g_Server)
+        g_Server->destroyIPSocket();
+}
+
+void Debug_SetConnected(bool connected)
+{
+    if (!g_Server)
+        return;
+    g_Connected = connected;
+    g_VMDebugLoop = connected;
+    g_pDebugConsole->Output(connected ? "Debugger connected\n" : "Debugger disconnected\n");
+    if (connected)
+        return;
+    g_Profiler.SetEnabled(false);
+    g_Frame.timingSwitch = 1;
+}
+
+bool Debug_IsConnected()
+{
+    return g_Connected;
+}
+
+// The code gets its own words back first: a word left patched would break
+// where nobody holds the table any more.
+void Debug_ClearBreakpoints()
+{
+    if (!g_Server)
+        return;
+    VMBreakpoint_RestoreAll();
+    VMBreakpoint_ClearAll();
+}
+
+void Debug_SetPaused(bool paused)
+{
+    if (!g_Server)
+        return;
+    g_Profiler.SetPaused(paused);
+    g_Frame.paused = paused ? 1 : 0;
+    VMStep_Clear();
+    if (!paused)
+        g_Server->bringToFront();
+}
+
+bool Debug_IsPaused()
+{
+    return g_Frame.paused != 0;
+}
+
+int32_t Debug_WaitWhilePaused()
+{
+    return g_Server ? g_Server->waitWhilePaused() : 0;
+}
+
+void Debug_StartThread()
+{
+    if (g_Server)
+        g_Server->startThread();
+}
+
+void Debug_StopThread()
+{
+    if (g_Server)
+        g_Server->stopThread();
+}
+
+bool Debug_RestartPending()
+{
+    return g_RestartPending;
+}
+
+void Debug_SetRestartPending(bool pending)
+{
+    g_RestartPending = pending;
+}
+
+void Debug_OnGameRestart()
+{
+    if (g_Server)
+        g_RestartPending = false;
+}
+
+void Debug_SetWaitForDebugger(bool wait)
+{
+    g_WaitForDebugger = wait;
+}
+
+void Debug_WaitForDebugger()
+{
+    if (!g_WaitForDebugger || !g_Server)
+        return;
+    g_pOutputConsole->Output("Waiting for debugger to connect...\n");
+    while (g_Server && !g_Connected) {
+        Debug_Poll();
+        host::SleepMicroseconds(kConnectWaitMicroseconds);
+    }
+    g_WaitForDebugger = false;
+}
+
+void Debug_EmptyHook() { }

@@ -2,6 +2,8 @@
 
 #include "Files/Code/Code.h"
 #include "Files/Code/Value/Array.h"
+#include "Files/Debug/Debug_Capture.h"
+#include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Object/Instance_Commands.h"
 #include "Files/Room/Room_Run.h"
 #include "Files/Room/Room_Table.h"
@@ -69,11 +71,14 @@ void Command_GotoPreviousRoom()
 void Command_RestartGame()
 {
     g_PendingRoom = PENDING_ROOM_RESTART;
+    if (Debug_GameMessagesOn())
+        Debug_AddMessage(kDebugMessageGame, "Game restarted");
 }
 
+// The game-end code does not run for a restart the debugger asked for.
 void Command_EndGame()
 {
-    {
+    if (!Debug_RestartPending()) {
         EndingScope ending;
         RunGameEndCode();
     }

@@ -6,6 +6,7 @@
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Buffer/Buffer_Standard.h"
 #include "Files/Camera/CameraManager.h"
+#include "Files/Debug/Debug_Capture.h"
 #include "Files/IO/Files/LoadSave.h"
 #include "Files/Input/IO_DeviceState.h"
 #include "Files/Variable/Variable_SaveGlobals.h"
@@ -29,6 +30,12 @@ void Queue(int32_t handle)
 {
     g_QueuedLoad.handle = handle;
     g_QueuedLoad.generation = Buffer_Generation(handle);
+}
+
+void TellDebugger(const char* message)
+{
+    if (Debug_GameMessagesOn())
+        Debug_AddMessage(kDebugMessageGame, "%s", message);
 }
 
 bool AlreadyQueued()
@@ -62,6 +69,7 @@ bool Game_SaveBuffer(int32_t bufferIndex)
     if (!buffer)
         return false;
     Game_WriteState(buffer);
+    TellDebugger("Save game");
     return true;
 }
 
@@ -107,6 +115,7 @@ void Game_Load(const char* fileName)
     }
     Queue(handle);
     g_QueuedLoad.handleToFree = handle;
+    TellDebugger("Load game");
 }
 
 bool Game_LoadBuffer(int32_t bufferIndex)
@@ -118,6 +127,7 @@ bool Game_LoadBuffer(int32_t bufferIndex)
         return false;
     }
     Queue(bufferIndex);
+    TellDebugger("Load game");
     return true;
 }
 

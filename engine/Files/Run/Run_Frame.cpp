@@ -3,6 +3,7 @@
 #include "Files/Code/Arguments.h"
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/JS/Exception.h"
+#include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/DebugOverlay/DebugOverlay.h"
 #include "Files/Graphics/Graphics_Display.h"
@@ -130,7 +131,8 @@ bool RenderedFrame()
     return !Run_ProcessPendingRoom();
 }
 
-// Steps 9 to 13 of a frame; false when the main loop must end.
+// Steps 9 to 13 of a frame; false when the main loop must end. The
+// debugger is served also while it holds the game paused.
 bool LockedFrame()
 {
     bool held = true;
@@ -143,6 +145,7 @@ bool LockedFrame()
     if (!g_Frame.paused && !RenderedFrame())
         return false;
     g_Profiler.EndFrame();
+    Debug_Poll();
     return true;
 }
 

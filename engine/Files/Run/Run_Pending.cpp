@@ -1,5 +1,7 @@
 // Acting on the pending-room code after the frame body: switching rooms,
 // restarting or ending the game.
+#include "Files/Debug/Debug_Capture.h"
+#include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Input/GamepadDevice.h"
 #include "Files/Input/IO_Main.h"
 #include "Files/Room/Room_Run.h"
@@ -14,6 +16,9 @@
 
 void SwitchRoom(int32_t roomIndex)
 {
+    if (Debug_GameMessagesOn())
+        Debug_AddMessage(kDebugMessageGame, "Room switch from %s to %s", Room_GetName(Run_GetCurrentRoomIndex()),
+                         Room_GetName(roomIndex));
     MemoryManager_TraceEvent("SwitchRoom to %s", Room_GetName(roomIndex));
     Run_EndRoom(false);
     Run_StartRoom(roomIndex, false);
@@ -39,6 +44,7 @@ bool Run_ProcessPendingRoom()
         // The restarted game learns the pads again.
         Gamepad_RepostDiscovered();
         Run_StartGame();
+        Debug_OnGameRestart();
         return false;
     default:
         break;

@@ -9,6 +9,7 @@
 #include "Files/Code/VM/VM.h"
 #include "Files/Code/Value/VXObjectBase.h"
 #include "Files/Code/Variable/Variable_Arguments.h"
+#include "Files/Debug/Debug_NetworkInterface.h"
 #include "Lumbrix/PendingRoom.h"
 #include "Platform/Console.h"
 #include "Platform/ErrorPrint.h"
@@ -171,6 +172,7 @@ bool Script_Prepare(const int32_t* globalCodeIndexes, int32_t globalCount, VXObj
         Error_Print("%s", message);
         return false;
     }
+    Debug_WaitForDebugger();
     FreeGlobalCode();
     g_GlobalCode = static_cast<CCode**>(LX_ALLOC(sizeof(CCode*) * uint64_t(globalCount ? globalCount : 1), true));
     g_GlobalCodeCount = globalCount;

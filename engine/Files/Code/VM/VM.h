@@ -145,7 +145,7 @@ constexpr int32_t VM_STACK_MARGIN = 1024;
 // The innermost run, and the globals shared with compiled code and builtins.
 // The current arguments are g_pScriptArguments and g_ScriptArgumentCount.
 extern VMState* g_pCurrentVMState;
-// The debugger stand-in: while set the debug loop runs (tests only).
+// Set while a debugger is connected: the debug loop runs.
 extern bool g_VMDebugLoop;
 // Clear: the fast loop runs every instruction through its handler (tests only).
 extern bool g_VMFastPaths;

@@ -11,6 +11,9 @@
 VMBreakpoint g_VMBreakpoints[VM_BREAKPOINT_COUNT];
 uint8_t g_VMBreakpointsOff = 0;
 int32_t g_VMDebugInstructionCount = 0;
+VMStepRequest g_VMStep = {-1, nullptr, -1, 0};
+uint8_t g_VMBreakRequest = 0;
+int64_t g_VMLastPollTime = 0;
 uint32_t* const VM_BREAKPOINT_UNUSED = reinterpret_cast<uint32_t*>(uintptr_t(0xFFFFFFFFu));
 
 void VMBreakpoint_ClearAll()

@@ -22,12 +22,33 @@ extern uint8_t g_VMBreakpointsOff;
 extern int32_t g_VMDebugInstructionCount;
 extern uint32_t* const VM_BREAKPOINT_UNUSED;
 
+// The debugger's step request: the mode (-1 none, 0 into, 1 over, 2 out)
+// and the source, line and total depth of the code where it was asked for.
+struct VMStepRequest {
+    int32_t mode;
+    const char* source;
+    int32_t line;
+    int32_t depth;
+};
+extern VMStepRequest g_VMStep;
+// Set when the debugger asks the running code to stop where it is.
+extern uint8_t g_VMBreakRequest;
+// The debugger link's clock at its last poll.
+extern int64_t g_VMLastPollTime;
+
 void VMBreakpoint_ResetAll();
 void VMBreakpoint_ClearAll();
 void VMBreakpoint_Set(uint32_t* address, int32_t conditionLength, const uint8_t* condition);
 void VMBreakpoint_Remove(uint32_t* address);
 void VMBreakpoint_ApplyAll();
 void VMBreakpoint_RestoreAll();
+
+struct VMState;
+void VMStep_Clear();
+// Asks for a step of the mode from where the current run stands.
+void VMStep_Request(int32_t mode);
+// Before an instruction of the debug loop: whether the code stops there.
+bool VMStep_ShouldBreak(const VMState* state);
 
 struct CallableTarget {
     VXObjectBase* method;  // a method object, or null

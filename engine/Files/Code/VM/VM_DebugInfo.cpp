@@ -28,6 +28,23 @@ struct SourceKey {
 
 using LineCache = CHashMap<const char*, SourceLines*, SourceKey>;
 LineCache* g_LineCache = nullptr;
+
+// A cached text's records and the file names of its directives: each name
+// is shared by the run of records after its directive.
+void FreeLines(const char**, LineCache::Entry* entry)
+{
+    SourceLines* lines = entry->value;
+    const char* freed = nullptr;
+    for (int32_t i = 0; i < lines->count; ++i) {
+        const char* file = lines->records[i].file;
+        if (file && file != freed)
+            MemoryManager_Free(const_cast<char*>(file));
+        freed = file;
+    }
+    MemoryManager_Free(lines->records);
+    MemoryManager_Free(lines);
+}
+
 char g_LineText[256];
 
 bool VMDebugInfo_IsContinuation(unsigned char c)
@@ -266,7 +283,7 @@ const SourceLines* SourceLines_Build(const char* source)
     if (!source)
         return nullptr;
     if (!g_LineCache)
-        g_LineCache = new LineCache(128);
+        g_LineCache = new LineCache(128, FreeLines);
     if (auto* entry = g_LineCache->Find(source))
         return entry->value;
     SourceLines* lines = Build(source);
@@ -276,6 +293,8 @@ const SourceLines* SourceLines_Build(const char* source)
 
 void SourceLines_FreeCache()
 {
+    if (g_LineCache)
+        g_LineCache->Clear();
     delete g_LineCache;
     g_LineCache = nullptr;
 }

@@ -18,9 +18,11 @@
 #include "Files/Code/Value/Array.h"
 #include "Files/Code/Variable/Variable_Arguments.h"
 #include "Files/Code/Variable/Variable_Names.h"
+#include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Script/Script.h"
 #include "Lumbrix/CommandLine.h"
+#include "Lumbrix/RunnerState.h"
 #include "Platform/Bucket.h"
 #include "Platform/Console.h"
 #include "Platform/ErrorPrint.h"
@@ -226,6 +228,30 @@ uint8_t* VM_PopFrame(uint8_t*, VMState* state)
 
 namespace {
 
+// A long run polls the debugger after this many instructions, when the last
+// poll is this many microseconds old.
+constexpr int32_t kDebugPollInstructions = 20000;
+constexpr int64_t kDebugPollInterval = 500000;
+// A break that is not written over the code: extended, short field 0, no operand.
+constexpr uint32_t kDebugBreakWord = 0xFF0F0000u;
+
+// The debug loop's checks before an instruction while a debugger is
+// connected: a long run serves the debugger, and a step that has ended or a
+// break the debugger asked for stops at this instruction.
+uint32_t DebugLoop_Check(const VMState* state, uint32_t word)
+{
+    if (g_RunFlag && ++g_VMDebugInstructionCount > kDebugPollInstructions) {
+        g_VMDebugInstructionCount = 0;
+        if (Debug_Clock() - g_VMLastPollTime > kDebugPollInterval)
+            Debug_Poll();
+    }
+    if (!VMStep_ShouldBreak(state))
+        return word;
+    g_VMBreakRequest = 0;
+    g_VMStep.mode = -1;
+    return kDebugBreakWord;
+}
+
 // The dispatch loop; the debug form fetches break words by slot, the fast
 // form runs the inline forms between handlers.
 template <bool Debug>
@@ -245,6 +271,10 @@ uint8_t* Dispatch(VMState* state, uint8_t* sp)
             state->currentPc = pc;
             uint32_t word;
             memcpy(&word, state->bytecode + pc, 4);
+            if constexpr (Debug) {
+                if (Debug_IsConnected())
+                    word = DebugLoop_Check(state, word);
+            }
             VMHandler handler = Debug ? VM_DebugHandler(state, word) : state->handlers[state->instructionIndex];
             ++state->instructionIndex;
             state->pc = pc + VM_InstructionLength(word);

@@ -8,6 +8,8 @@
 #include "Files/Code/VM/VM_Internal.h"
 #include "Files/Code/Value/Array.h"
 #include "Files/Code/Variable/Variable_Names.h"
+#include "Files/Debug/Debug_NetworkInterface.h"
+#include "Files/Debug/Profiler.h"
 #include "Platform/ErrorPrint.h"
 
 namespace {
@@ -114,12 +116,18 @@ VXObjectBase* StaticStruct(VMState* state)
     return state->code ? state->code->GetStaticStruct() : nullptr;
 }
 
+// A break word: a connected debugger holds the code here (a condition is
+// not evaluated: every break stops), then the real instruction runs with
+// every breakpoint's word put back meanwhile.
 uint8_t* Breakpoint(uint8_t* sp, VMState* state, bool rewind)
 {
     if (rewind)
         state->pc -= 4;
     VMBreakpoint_RestoreAll();
-    // No debugger link in this build: the program goes on at once.
+    if (Debug_IsConnected()) {
+        g_Profiler.SetPaused(true);
+        Debug_WaitWhilePaused();
+    }
     const int32_t pc = state->pc;
     const uint32_t restored = VM_Load<uint32_t>(state->bytecode + pc);
     state->currentPc = pc;

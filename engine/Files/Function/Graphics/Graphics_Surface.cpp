@@ -3,6 +3,7 @@
 #include "Files/Graphics/Surface/Graphics_Surface.h"
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Result.h"
+#include "Files/Debug/Debug_Capture.h"
 #include "Files/Function/Graphics/Graphics_ArgReaders.h"
 #include "Files/Function/Graphics/Graphics_Entries.h"
 #include "Files/Function/Graphics/Graphics_Rows.h"
@@ -57,7 +58,10 @@ void F_SurfaceCreate(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* 
         Result_SetReal(result, 0.0);
         return;
     }
-    Result_SetReal(result, Surface_Create(width, height, -1));
+    const int32_t id = Surface_Create(width, height, -1);
+    Result_SetReal(result, id);
+    if (Debug_GameMessagesOn())
+        Debug_AddMessage(kDebugMessageGraphics, "Create %ix%i surface (id %i)", width, height, id);
 }
 
 void F_SurfaceCreateExt(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
@@ -86,8 +90,11 @@ void F_SurfaceResize(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* 
         Error_Print("Surface does not exist");
         return;
     }
-    if (Surface_Resize(id, width, height))
-        Result_SetReal(result, 1.0);
+    if (!Surface_Resize(id, width, height))
+        return;
+    Result_SetReal(result, 1.0);
+    if (Debug_GameMessagesOn())
+        Debug_AddMessage(kDebugMessageGraphics, "Resize surface to %ix%i (id %i)", width, height, id);
 }
 
 void F_SurfaceFree(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -101,6 +108,8 @@ void F_SurfaceFree(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
         return;
     }
     Surface_Free(id, false);
+    if (Debug_GameMessagesOn())
+        Debug_AddMessage(kDebugMessageGraphics, "Free surface (id %i)", id);
 }
 
 void F_SurfaceExists(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)

@@ -6,6 +6,7 @@
 #include "Files/Code/Value/Array.h"
 #include "Files/Code/Value/Array_FromReals.h"
 #include "Files/Code/Value/RValueConvert.h"
+#include "Files/Debug/Debug_Capture.h"
 #include "Files/Function/Graphics/Graphics_ArgReaders.h"
 #include "Files/Function/Graphics3D/Graphics3D_Rows.h"
 #include "Files/Graphics/Graphics_Matrix.h"
@@ -179,6 +180,8 @@ void F_DrawTextureFlush(RValue& result, VXObjectBase*, VXObjectBase*, int, RValu
 {
     VertexBuilder_Flush();
     GR_Texture_FlushAll(false);
+    if (Debug_GameMessagesOn())
+        Debug_AddMessage(kDebugMessageGraphics, "Flushed all textures");
     Result_SetReal(result, 0.0);
 }
 

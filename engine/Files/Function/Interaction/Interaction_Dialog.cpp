@@ -5,6 +5,8 @@
 
 #include "Files/Code/Result.h"
 #include "Files/Code/Value/RValueConvert.h"
+#include "Files/Debug/Debug_Capture.h"
+#include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Dialog/Dialog.h"
 #include "Files/Dialog/InputQuery.h"
 #include "Files/Function/Interaction/Interaction_Rows.h"
@@ -14,12 +16,40 @@
 
 namespace {
 
+// While a modal dialog holds the main thread, "Debugger Thread" serves a
+// connected IDE; announced, the dialog is also a message to the IDE.
+class DebuggerDuringDialog {
+public:
+    explicit DebuggerDuringDialog(bool announced) : m_connected(Debug_IsConnected())
+    {
+        if (!m_connected)
+            return;
+        if (announced && Debug_GameMessagesOn())
+            Debug_AddMessage(kDebugMessageText, "Show modal dialog");
+        Debug_StartThread();
+    }
+    ~DebuggerDuringDialog()
+    {
+        if (m_connected)
+            Debug_StopThread();
+    }
+    DebuggerDuringDialog(const DebuggerDuringDialog&) = delete;
+    DebuggerDuringDialog& operator=(const DebuggerDuringDialog&) = delete;
+
+private:
+    bool m_connected;
+};
+
 // The modal input box with the argument texts; false on Cancel.
 bool AskInput(RValue* args, std::string* answer)
 {
     ScopedText message(RValue_ToNewString(&args[0]));
     ScopedText start(RValue_ToNewString(&args[1]));
-    const bool ok = Dialog_InputQuery(message.text, start.text, answer);
+    bool ok = false;
+    {
+        DebuggerDuringDialog debugger(false);
+        ok = Dialog_InputQuery(message.text, start.text, answer);
+    }
     IO_Clear();
     return ok;
 }
@@ -27,14 +57,22 @@ bool AskInput(RValue* args, std::string* answer)
 void F_ShowMessage(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     ScopedText text(RValue_ToNewString(&args[0]));
-    Dialog_Message(text.text);
+    {
+        DebuggerDuringDialog debugger(true);
+        Dialog_Message(text.text);
+    }
     IO_Clear();
 }
 
 void F_ShowQuestion(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     ScopedText text(RValue_ToNewString(&args[0]));
-    Result_SetReal(result, Dialog_Question(text.text) ? 1.0 : 0.0);
+    bool yes = false;
+    {
+        DebuggerDuringDialog debugger(true);
+        yes = Dialog_Question(text.text);
+    }
+    Result_SetReal(result, yes ? 1.0 : 0.0);
     IO_Clear();
 }
 

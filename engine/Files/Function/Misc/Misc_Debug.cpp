@@ -8,6 +8,8 @@
 #include "Files/Code/VM/VM_DebugInfo.h"
 #include "Files/Code/Value/Array.h"
 #include "Files/Code/Value/RValueConvert.h"
+#include "Files/Debug/Debug_Capture.h"
+#include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Function/Misc/Misc_ResourceCounts.h"
 #include "Files/Function/Misc/Misc_Rows.h"
 #include "Lumbrix/CommandLine.h"
@@ -65,6 +67,8 @@ void F_ShowDebugMessage(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args
     ScopedText converted(text ? nullptr : RValue_ToNewString(&args[0]));
     if (!text)
         text = converted.text ? converted.text : "";
+    if (Debug_IsConnected())
+        Debug_AddMessage(kDebugMessageText, "%s", text);
     size_t length = strlen(text);
     if (length > 1024) {
         for (size_t pieces = (length - 1) / kDebugPiece; pieces > 0; --pieces) {
@@ -89,6 +93,8 @@ void F_DebugEvent(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue
     const char* name = Arg_GetString(args, 0);
     const bool quiet = argc == 2 && Arg_GetBool(args, 1);
     MemoryManager_TraceEvent("%s", name);
+    if (name && Debug_IsConnected())
+        Debug_AddMessage(kDebugMessageText, "%s", name);
     VXObjectBase* object = Result_SetNewStruct(result);
     const DebugCommand* command = name ? FindCommand(name) : nullptr;
     if (command && command->run)

@@ -157,6 +157,11 @@ int32_t Surface_CountUsed()
     return used;
 }
 
+void Surface_ForEach(void (*visit)(const Surface* surface, void* user), void* user)
+{
+    ForEachSurface([&](const Surface* surface) { visit(surface, user); });
+}
+
 int32_t Surface_GetWidth(int32_t id)
 {
     if (id == g_Surfaces.applicationSurface)

@@ -52,6 +52,8 @@ bool Surface_Exists(int32_t id);
 Surface* Surface_Get(int32_t id);
 // The surfaces that exist, the application surface among them.
 int32_t Surface_CountUsed();
+// Every surface record, in the map's order.
+void Surface_ForEach(void (*visit)(const Surface* surface, void* user), void* user);
 // -1 for none; the application surface answers from its stored size.
 int32_t Surface_GetWidth(int32_t id);
 int32_t Surface_GetHeight(int32_t id);

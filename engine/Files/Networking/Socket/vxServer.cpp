@@ -276,7 +276,7 @@ void vxServer::Receive(vxSocket* client, uint8_t* block, int32_t length, int32_t
     if (client->debugger && length >= 12 && ReadWord(block) == kDebuggerMagic &&
         ReadWord(block + 4) == kDebuggerHeaderSize) {
         client->debuggerBuffer->Seek(0, 0);
-        ProcessDebugPacket(client, block, length);
+        ProcessDebugPacket(client, client->debuggerBuffer, block, length);
         return;
     }
     client->Deliver(length, block, messageType);

@@ -1,0 +1,160 @@
+#include "Files/DebugRemote/DebugPacket.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Files/Buffer/Buffer_Manager.h"
+#include "Files/Buffer/Buffer_Standard.h"
+#include "Files/Code/Value/RValueConvert.h"
+#include "Files/Debug/Debug_NetworkInterface.h"
+#include "Files/DebugRemote/DebugLink.h"
+#include "Files/Networking/Network_Protocol.h"
+#include "Files/Networking/Socket/vxSocket.h"
+#include "Files/Run/Game_Commands.h"
+#include "Platform/Console.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+constexpr int32_t kCommandOffset = 12;
+constexpr int32_t kLengthOffset = 4;
+constexpr uint32_t kCommandPause = 3;
+constexpr uint32_t kCommandResume = 4;
+constexpr uint32_t kCommandNone = 5;
+constexpr uint32_t kCommandStep = 6;
+constexpr uint32_t kCommandRestart = 14;
+constexpr uint32_t kCommandQuit = 20;
+constexpr uint32_t kLastCommand = 21;
+
+DebugCommandHandler g_Commands = nullptr;
+
+// The field's bits; the read marker -3 past the end.
+int64_t ReadField(IBuffer* request, int32_t type)
+{
+    RValue value;
+    RValue_SetUndefined(&value);
+    request->Read(type, &value);
+    const int64_t number = RValue_GetInt64(&value);
+    RValue_Free(&value);
+    return number;
+}
+
+void WriteField(IBuffer* reply, int32_t type, double number)
+{
+    RValue value;
+    RValue_SetReal(&value, number);
+    reply->Write(type, &value);
+}
+
+void Restart()
+{
+    Debug_SetRestartPending(true);
+    Command_RestartGame();
+    if (Debug_IsPaused())
+        Debug_SetPaused(false);
+}
+
+void Dispatch(vxSocket* client, IBuffer* reply, IBuffer* request, uint32_t command)
+{
+    switch (command) {
+    case kCommandPause:
+        Debug_SetPaused(true);
+        return;
+    case kCommandResume:
+        Debug_SetPaused(false);
+        return;
+    case kCommandStep:
+        DebugPause_Step(int32_t(Debug_ReadU32(request)));
+        return;
+    case kCommandRestart:
+        Restart();
+        return;
+    case kCommandQuit:
+        g_pDebugConsole->Output("Got Debugger quit command\n");
+        DebugServer_RequestQuit();
+        return;
+    default:
+        break;
+    }
+    if (command == 0 || command == kCommandNone || command > kLastCommand) {
+        g_pDebugConsole->Output("ProcessDebugPacket called with unknown command %d\n", int32_t(command));
+        return;
+    }
+    if (g_Commands)
+        g_Commands(client, reply, request, command);
+}
+
+}  // namespace
+
+void Debug_SetCommandHandler(DebugCommandHandler handler)
+{
+    g_Commands = handler;
+}
+
+void DebugPacket_Process(vxSocket* client, IBuffer* reply, uint8_t* packet, int32_t length)
+{
+    const int32_t handle = Buffer_CreateFromMemory(packet, std::max(length, 0), false, BUFFER_FIXED, 1);
+    IBuffer* request = Buffer_Get(handle);
+    if (!request)
+        return;
+    request->Seek(BUFFER_SEEK_START, kCommandOffset);
+    Dispatch(client, reply, request, Debug_ReadU32(request));
+    Buffer_Free(handle);
+}
+
+uint32_t Debug_ReadU32(IBuffer* request)
+{
+    return uint32_t(ReadField(request, BUFFER_U32));
+}
+
+int32_t Debug_ReadS32(IBuffer* request)
+{
+    return int32_t(ReadField(request, BUFFER_S32));
+}
+
+char* Debug_ReadString(IBuffer* request)
+{
+    const uint32_t length = Debug_ReadU32(request);
+    const int32_t left = std::max(request->size - request->cursor, 0);
+    const int32_t count = int32_t(std::min<uint32_t>(length, uint32_t(left)));
+    auto* text = static_cast<char*>(LX_ALLOC(uint64_t(count) + 1, false));
+    request->ReadBytes(text, 1, count);
+    text[count] = '\0';
+    return text;
+}
+
+void Debug_WriteU32(IBuffer* reply, uint32_t value)
+{
+    WriteField(reply, BUFFER_U32, double(value));
+}
+
+void Debug_WriteS32(IBuffer* reply, int32_t value)
+{
+    WriteField(reply, BUFFER_S32, double(value));
+}
+
+void Debug_WriteString(IBuffer* reply, const char* text)
+{
+    if (!text)
+        text = "<null>";
+    const size_t length = strlen(text);
+    Debug_WriteU32(reply, uint32_t(length + 1));
+    reply->WriteBytes(text, 1, int32_t(length + 1));
+}
+
+void Debug_BeginReply(IBuffer* reply, uint32_t command)
+{
+    reply->Seek(BUFFER_SEEK_START, 0);
+    Debug_WriteU32(reply, kDebuggerMagic);
+    Debug_WriteU32(reply, 0);
+    Debug_WriteU32(reply, command);
+}
+
+int32_t Debug_SendReply(vxSocket* client, IBuffer* reply)
+{
+    const int32_t length = reply->cursor;
+    reply->Seek(BUFFER_SEEK_START, kLengthOffset);
+    Debug_WriteU32(reply, uint32_t(length));
+    reply->Seek(BUFFER_SEEK_START, length);
+    return client->Write(reply->data, length);
+}

@@ -1,0 +1,38 @@
+// The debugger's packets: requests from the IDE read through a fixed buffer
+// over their bytes, the link's own commands, and the reply frame.
+#pragma once
+
+#include <cstdint>
+
+class IBuffer;
+class vxSocket;
+
+// The debugger commands: every command the link state does not take (status,
+// game data, instances, breakpoints, ...), with the request read up to the
+// command word. None installed: such requests go unanswered.
+using DebugCommandHandler = void (*)(vxSocket* client, IBuffer* reply, IBuffer* request, uint32_t command);
+void Debug_SetCommandHandler(DebugCommandHandler handler);
+
+// One request packet of the IDE, header included: pause 3, resume 4, step 6,
+// restart 14 and quit 20 here, 0, 5 and 22 up unknown, the rest to the
+// debugger commands.
+void DebugPacket_Process(vxSocket* client, IBuffer* reply, uint8_t* packet, int32_t length);
+
+// Fields of a request; a field past its end reads as -3 in the field's type.
+uint32_t Debug_ReadU32(IBuffer* request);
+int32_t Debug_ReadS32(IBuffer* request);
+// A u32 length and that many bytes, as a new text (MemoryManager_Free); a
+// length past the request's end takes what is left.
+char* Debug_ReadString(IBuffer* request);
+
+void Debug_WriteU32(IBuffer* reply, uint32_t value);
+void Debug_WriteS32(IBuffer* reply, int32_t value);
+// u32 length + 1, the text and its zero byte; a null text is "<null>".
+void Debug_WriteString(IBuffer* reply, const char* text);
+
+// The reply header at the start of the buffer: 0xBE11C0DE, the length (0
+// until sent) and the command answered.
+void Debug_BeginReply(IBuffer* reply, uint32_t command);
+// The length goes into the header and the reply out in one raw write; the
+// write's result.
+int32_t Debug_SendReply(vxSocket* client, IBuffer* reply);

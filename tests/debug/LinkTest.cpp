@@ -1,0 +1,334 @@
+// The link itself: the handshake, the link-state commands, the frame while
+// paused, the quit and the loss of the connection, the ping, and what the
+// link gathers for the IDE.
+#include "Files/Function/Misc/Misc_Rows.h"
+#include "Files/Run/FramePacing.h"
+#include "Files/Run/Game_Commands.h"
+#include "Files/Run/Game_Save.h"
+#include "Files/Run/Run_Frame.h"
+#include "Files/Run/Run_Main.h"
+#include "Lumbrix/PendingRoom.h"
+#include "tests/debug/DebugTestSupport.h"
+#include "tests/networking/NetworkTestSupport.h"
+
+namespace {
+
+using namespace debugtest;
+
+class DebugLinkTest : public DebugTest { };
+
+TEST_F(DebugLinkTest, TheHandshakeConnectsAndClosesThePingSocket)
+{
+    Debug_RemoveServer();
+    const int pingPort = srvtest::FreePort(SOCK_DGRAM);
+    ASSERT_TRUE(Debug_InstallServer(port, pingPort, false));
+    const int32_t slot = int32_t(
+        std::find_if(std::begin(g_SocketSlots), std::end(g_SocketSlots), [](const SocketSlot& s) { return s.inUse; }) -
+        std::begin(g_SocketSlots));
+    ASSERT_LT(slot, kSocketSlotCount) << "the ping socket holds a slot";
+    Ide ide(port);
+    Connect(ide);
+    EXPECT_TRUE(Logged("Debugger connected\n"));
+    EXPECT_TRUE(Logged("DebuggerDestroyIPSocket " + std::to_string(slot) + "\n"));
+    EXPECT_FALSE(g_SocketSlots[slot].inUse) << "the ping socket's slot is free again";
+    EXPECT_TRUE(g_VMDebugLoop);
+}
+
+TEST_F(DebugLinkTest, CommandsOutsideTheTableAreLoggedAndAnswerNothing)
+{
+    Ide ide(port);
+    Connect(ide);
+    for (uint32_t command : {0u, 5u, 22u}) {
+        const std::string line = "ProcessDebugPacket called with unknown command " + std::to_string(command) + "\n";
+        ide.Send(command);
+        EXPECT_TRUE(PollUntil([&] { return Logged(line); })) << command;
+        EXPECT_EQ(ide.peer.Receive(
+                      1, [] { Debug_Poll(); }, std::chrono::milliseconds(50)),
+                  "")
+            << command;
+    }
+    EXPECT_TRUE(Debug_IsConnected());
+}
+
+TEST_F(DebugLinkTest, WithoutTheDebuggerCommandsOtherRequestsGoUnanswered)
+{
+    Debug_SetCommandHandler(nullptr);
+    Ide ide(port);
+    Connect(ide);
+    EXPECT_EQ(ide.AskStatus([] { Debug_Poll(); }, std::chrono::milliseconds(50)).line, -2);
+    EXPECT_FALSE(Logged("unknown command"));
+}
+
+// A frame whose clock moves on by itself and that never sleeps.
+int64_t g_FakeNow = 0;
+int64_t FakeNow()
+{
+    return g_FakeNow += 1000;
+}
+void NoSleep(int64_t, bool) { }
+
+class DebugFrameTest : public DebugTest {
+protected:
+    void SetUp() override
+    {
+        DebugTest::SetUp();
+        saved = g_FrameClock;
+        g_FrameClock = {FakeNow, NoSleep};
+        g_RunFlag = 1;
+    }
+    void TearDown() override
+    {
+        g_FrameClock = saved;
+        DebugTest::TearDown();
+    }
+    FrameClock saved{};
+};
+
+TEST_F(DebugFrameTest, APausedGameSkipsTheFrameBodyAndStillServesTheDebugger)
+{
+    Ide ide(port);
+    ASSERT_TRUE(ide.Handshake([] { Run_Frame(); }));
+    ide.Send(kPause);
+    const auto frames = [] {
+        for (int i = 0; i < 3; ++i)
+            Run_Frame();
+    };
+    ASSERT_TRUE(PollUntil([] { return Debug_IsPaused(); })) << consoles.debug.Text();
+    const int pausedAt = steps;
+    frames();
+    EXPECT_EQ(steps, pausedAt);
+    const Status status = ide.AskStatus([] { Run_Frame(); });
+    EXPECT_TRUE(status.paused) << "the paused frame polled the server";
+    ide.Send(kResume);
+    ASSERT_TRUE(PollUntil([] { return !Debug_IsPaused(); }));
+    frames();
+    EXPECT_EQ(steps, pausedAt + 3);
+}
+
+TEST_F(DebugLinkTest, StepMakesTheWaitReturnOneAndResumeZero)
+{
+    Ide ide(port);
+    Connect(ide);
+    ide.Send(kStep, {uint32_t(kStepInto)});
+    EXPECT_EQ(Debug_WaitWhilePaused(), 1);
+    EXPECT_EQ(g_VMStep.mode, kStepInto);
+    EXPECT_FALSE(Debug_IsPaused());
+    ide.Send(kResume);
+    EXPECT_EQ(Debug_WaitWhilePaused(), 0);
+    EXPECT_EQ(g_VMStep.mode, -1);
+    EXPECT_FALSE(Debug_IsPaused());
+}
+
+TEST_F(DebugLinkTest, QuitAndACloseKillTheServer)
+{
+    Ide ide(port);
+    Connect(ide);
+    ide.Send(kQuit);
+    ASSERT_TRUE(PollUntil([this] { return Logged("Got Debugger quit command\n"); }));
+    EXPECT_TRUE(Debug_HasServer()) << "the server stays while the IDE is connected";
+    ide.peer.Close();
+    ASSERT_TRUE(PollUntil([] { return !Debug_HasServer(); }));
+    EXPECT_TRUE(Logged("Debugger disconnected\n"));
+    EXPECT_TRUE(Logged("Killing debug server\n"));
+    Debug_Poll();
+    Ide late(port);
+    EXPECT_FALSE(late.peer.connected) << "nothing listens any more";
+}
+
+TEST_F(DebugLinkTest, ALostConnectionClearsBreakpointsAndResumes)
+{
+    uint32_t code[2] = {0x9D000000u, 0x9D000000u};
+    Ide ide(port);
+    Connect(ide);
+    VMBreakpoint_Set(&code[1], 0, nullptr);
+    VMBreakpoint_ApplyAll();
+    ASSERT_EQ(code[1], 0xFFFF0000u);
+    ide.Send(kPause);
+    ASSERT_TRUE(PollUntil([] { return Debug_IsPaused(); }));
+    ide.peer.Close();
+    ASSERT_TRUE(PollUntil([] { return !Debug_IsConnected(); }));
+    EXPECT_TRUE(Logged("Debugger disconnected\n"));
+    EXPECT_FALSE(Debug_IsPaused());
+    EXPECT_FALSE(g_VMDebugLoop);
+    EXPECT_EQ(code[1], 0x9D000000u) << "the patched word is the code's own again";
+    for (const VMBreakpoint& record : g_VMBreakpoints)
+        EXPECT_EQ(record.address, VM_BREAKPOINT_UNUSED);
+}
+
+TEST_F(DebugLinkTest, RestartRestartsTheGameAndResumes)
+{
+    Ide ide(port);
+    Connect(ide);
+    g_GameHeader.debug = 0;
+    ide.Send(kPause);
+    ide.Send(kRestart);
+    ASSERT_TRUE(PollUntil([] { return Debug_RestartPending(); }));
+    EXPECT_EQ(g_PendingRoom, PENDING_ROOM_RESTART);
+    EXPECT_FALSE(Debug_IsPaused());
+    const DebugMessageList& messages = Debug_Messages();
+    ASSERT_EQ(messages.count, 1);
+    EXPECT_EQ(messages.records[0].kind, kDebugMessageGame);
+    EXPECT_STREQ(messages.records[0].text, "Game restarted");
+    EXPECT_FALSE(Run_ProcessPendingRoom());
+    EXPECT_FALSE(Debug_RestartPending()) << "the restart carried out takes the request";
+}
+
+int64_t g_PingNow = 0;
+int64_t PingClock()
+{
+    return g_PingNow;
+}
+
+TEST_F(DebugLinkTest, ThePingGoesOutOnceEveryHalfSecond)
+{
+    Debug_RemoveServer();
+    uint16_t pingPort = 0;
+    const int listener = nettest::BoundSocket(SOCK_DGRAM, &pingPort);
+    g_PingNow = 1000000;
+    Debug_SetClock(PingClock);
+    ASSERT_TRUE(Debug_InstallServer(port, pingPort, false));
+    const std::string ping = Words({kFramedMagic, kFramedHeaderSize, 8}) + "LXS:Ping";
+    const std::string line = "PingIP 127.0.0.1 Port:" + std::to_string(pingPort) + "\n";
+    const auto pings = [&] { return consoles.debug.Count(line); };
+    std::vector<int> counted;
+    for (int64_t at : {250000, 500000, 500001, 750000, 1000001, 1000002}) {
+        g_PingNow = 1000000 + at;
+        Debug_Poll();
+        counted.push_back(pings());
+    }
+    EXPECT_EQ(counted, (std::vector<int>{0, 0, 1, 1, 1, 2}));
+    std::vector<std::string> received;
+    for (int wait : {2000, 2000, 50}) {
+        pollfd entry{listener, POLLIN, 0};
+        char datagram[64];
+        if (poll(&entry, 1, wait) == 1)
+            received.emplace_back(datagram, size_t(std::max<ssize_t>(recv(listener, datagram, sizeof datagram, 0), 0)));
+    }
+    close(listener);
+    EXPECT_EQ(received, (std::vector<std::string>{ping, ping}));
+    EXPECT_TRUE(Logged("---sent= 20\n"));
+}
+
+TEST_F(DebugLinkTest, FrameTimesAreKeptOneByOneInDebugModeElseSummed)
+{
+    g_Frame.deltaTime = 16000;
+    g_GameHeader.debug = 0;
+    for (int i = 0; i < kDebugFrameTimeCount + 2; ++i)
+        Debug_Poll();
+    EXPECT_EQ(Debug_FrameTimes().count, kDebugFrameTimeCount);
+    EXPECT_EQ(Debug_FrameTimes().times[kDebugFrameTimeCount - 1], 16000.0f);
+    g_GameHeader.debug = 1;
+    Debug_Poll();
+    Debug_Poll();
+    EXPECT_EQ(Debug_FrameTimes().sum, 32000);
+    EXPECT_EQ(Debug_FrameTimes().sumCount, 2);
+}
+
+TEST_F(DebugLinkTest, TheMessageAfterTheLimitIsDroppedWithTheOverflowByte)
+{
+    for (int i = 0; i < kDebugMessageLimit; ++i)
+        Debug_AddMessage(kDebugMessageText, "message %d", i);
+    EXPECT_EQ(Debug_Messages().overflow, 0);
+    Debug_AddMessage(kDebugMessageText, "one too many");
+    const DebugMessageList& messages = Debug_Messages();
+    EXPECT_EQ(messages.count, kDebugMessageLimit);
+    EXPECT_EQ(messages.overflow, 1);
+    EXPECT_STREQ(messages.records[kDebugMessageLimit - 1].text, "message 4095");
+    Debug_ClearMessages();
+    EXPECT_EQ(Debug_Messages().count, 0);
+    EXPECT_EQ(Debug_Messages().overflow, 0);
+}
+
+TEST_F(DebugLinkTest, AMessageIsCutTo511Characters)
+{
+    Debug_AddMessage(kDebugMessageGame, "%s", std::string(600, 'x').c_str());
+    EXPECT_EQ(strlen(Debug_Messages().records[0].text), size_t(kDebugMessageTextSize - 1));
+}
+
+TEST_F(DebugLinkTest, CapturedOutputStopsAt32766Characters)
+{
+    const std::string block(10000, 'a');
+    for (int i = 0; i < 4; ++i)
+        Debug_AppendOutput(block.c_str());
+    EXPECT_EQ(Debug_OutputLength(), 32766);
+    Debug_AppendOutput("more");
+    EXPECT_EQ(Debug_OutputLength(), 32766);
+    char* text = Debug_TakeOutputText();
+    EXPECT_EQ(strlen(text), 32766u);
+    MemoryManager_Free(text);
+    EXPECT_EQ(Debug_OutputLength(), 0);
+    Debug_AppendOutput("again");
+    EXPECT_EQ(Debug_OutputLength(), 5);
+}
+
+TEST_F(DebugLinkTest, DebugMessagesOfScriptsReachTheIdeOnlyWhileConnected)
+{
+    int32_t id = -1;
+    if (!Function_Find("show_debug_message", &id))
+        Function_AddRows(g_MiscDebugRows);
+    Call("show_debug_message", {Str("before")});
+    EXPECT_EQ(Debug_Messages().count, 0);
+    Ide ide(port);
+    Connect(ide);
+    Call("show_debug_message", {Str("hello")});
+    Call("debug_event", {Str("gg_callback")});
+    const DebugMessageList& messages = Debug_Messages();
+    ASSERT_EQ(messages.count, 2);
+    EXPECT_EQ(messages.records[0].kind, kDebugMessageText);
+    EXPECT_STREQ(messages.records[0].text, "hello");
+    EXPECT_STREQ(messages.records[1].text, "gg_callback");
+}
+
+// Room switches, restarts, saves and loads tell the IDE, in a game whose
+// debug byte is 0.
+TEST_F(DebugLinkTest, TheRunnersOwnMessagesNeedTheGamesDebugByte)
+{
+    Ide ide(port);
+    Connect(ide);
+    const int32_t buffer = Buffer_Create(256, BUFFER_GROW, 1);
+    const auto happen = [buffer] {
+        SwitchRoom(0);
+        Command_RestartGame();
+        g_PendingRoom = PENDING_ROOM_NONE;
+        Game_SaveBuffer(buffer);
+        Game_LoadBuffer(buffer);
+        Game_ClearQueuedLoad();
+    };
+    happen();
+    EXPECT_EQ(Debug_Messages().count, 0);
+    g_GameHeader.debug = 0;
+    happen();
+    std::vector<std::string> texts;
+    for (int32_t i = 0; i < Debug_Messages().count; ++i) {
+        EXPECT_EQ(Debug_Messages().records[i].kind, kDebugMessageGame);
+        texts.push_back(Debug_Messages().records[i].text);
+    }
+    EXPECT_EQ(texts,
+              (std::vector<std::string>{"Room switch from room to room", "Game restarted", "Save game", "Load game"}));
+}
+
+TEST_F(DebugLinkTest, WithoutAServerEveryEntryReturnsAtOnce)
+{
+    Debug_RemoveServer();
+    Debug_SetPaused(true);
+    EXPECT_FALSE(Debug_IsPaused());
+    EXPECT_EQ(Debug_WaitWhilePaused(), 0);
+    Debug_SetConnected(true);
+    EXPECT_FALSE(Debug_IsConnected());
+    Debug_Poll();
+    Debug_StartThread();
+    Debug_StopThread();
+    EXPECT_EQ(consoles.debug.Text().find("Debugger"), std::string::npos);
+}
+
+TEST_F(DebugLinkTest, TheServerListensOnLoopbackOnly)
+{
+    Debug_RemoveServer();
+    const uint8_t any[4] = {0, 0, 0, 0};
+    host::SocketSetBindAddress(any);
+    EXPECT_FALSE(Debug_InstallServer(port, 0, false));
+    EXPECT_FALSE(Debug_HasServer());
+    EXPECT_TRUE(Logged("Debug server refused: sockets do not bind to a loopback address\n"));
+}
+
+}  // namespace

@@ -47,8 +47,8 @@ void BM_ChecksumBesideAdler32(benchmark::State& state)
     }
     const double seconds = std::chrono::duration<double>(ours).count();
     state.counters["checksum_GBps"] = double(kStateBytes) * double(state.iterations()) / seconds / 1e9;
-    state.counters["adler32_GBps"] =
-        double(kStateBytes) * double(state.iterations()) / std::chrono::duration<double>(theirs).count() / 1e9;
+    state.counters["adler32_GBps"] = double(kStateBytes) * double(state.iterations()) /
+        std::chrono::duration<double>(theirs).count() / 1e9;
     state.counters["ratio_goal_1.5"] = seconds / std::chrono::duration<double>(theirs).count();
 }
 BENCHMARK(BM_ChecksumBesideAdler32);

@@ -15,20 +15,18 @@ constexpr int32_t kAnalogueBits = std::bit_width(250u);
 constexpr int32_t kAxisBits = std::bit_width(500u);
 constexpr int32_t kWindowBits = std::bit_width(16000u);
 constexpr int32_t kRoomBits = 32;
-constexpr int32_t kMouseDevice = 0;
-constexpr int32_t kPadSlot = 0;
 
 uint32_t PadValue(const GamepadDevice* pad, RollbackInputSource source, int32_t keyCode)
 {
     switch (source) {
     case ROLLBACK_SOURCE_PAD_BUTTON:
-        return Gamepad_ButtonDown(pad, Gamepad_MapButtonConstant(kPadSlot, keyCode)) ? 1 : 0;
+        return Gamepad_ButtonDown(pad, Gamepad_MapButtonConstant(ROLLBACK_PAD_SLOT, keyCode)) ? 1 : 0;
     case ROLLBACK_SOURCE_PAD_ANALOGUE: {
-        const float value = Gamepad_ButtonValue(pad, Gamepad_MapButtonConstant(kPadSlot, keyCode));
+        const float value = Gamepad_ButtonValue(pad, Gamepad_MapButtonConstant(ROLLBACK_PAD_SLOT, keyCode));
         return uint32_t(Real_ToInt32(value * 250.0f));
     }
     default: {
-        const float value = Gamepad_AxisValue(pad, Gamepad_MapAxisConstant(kPadSlot, keyCode));
+        const float value = Gamepad_AxisValue(pad, Gamepad_MapAxisConstant(ROLLBACK_PAD_SLOT, keyCode));
         return uint32_t(Real_ToInt32((value + 1.0f) * 500.0f * 0.5f));
     }
     }
@@ -72,14 +70,14 @@ int32_t Rollback_InputWidth(int32_t keyCode)
 int32_t Rollback_MouseRoomX()
 {
     int32_t x = 0, y = 0;
-    Window_ToRoomPosition(IO_DeviceRawX(kMouseDevice), 0, &x, &y);
+    Window_ToRoomPosition(IO_DeviceRawX(ROLLBACK_MOUSE_DEVICE), 0, &x, &y);
     return x;
 }
 
 int32_t Rollback_MouseRoomY()
 {
     int32_t x = 0, y = 0;
-    Window_ToRoomPosition(0, IO_DeviceRawY(kMouseDevice), &x, &y);
+    Window_ToRoomPosition(0, IO_DeviceRawY(ROLLBACK_MOUSE_DEVICE), &x, &y);
     return y;
 }
 
@@ -88,12 +86,12 @@ bool Rollback_ReadDevice(int32_t keyCode, uint32_t* value)
     const RollbackInputSource source = Rollback_InputSource(keyCode);
     switch (source) {
     case ROLLBACK_SOURCE_MOUSE_BUTTON:
-        *value = IO_MouseButtonDown(keyCode, kMouseDevice) ? 1 : 0;
+        *value = IO_MouseButtonDown(keyCode, ROLLBACK_MOUSE_DEVICE) ? 1 : 0;
         return true;
     case ROLLBACK_SOURCE_PAD_BUTTON:
     case ROLLBACK_SOURCE_PAD_ANALOGUE:
     case ROLLBACK_SOURCE_PAD_AXIS: {
-        const GamepadDevice* pad = Gamepad_Get(kPadSlot);
+        const GamepadDevice* pad = Gamepad_Get(ROLLBACK_PAD_SLOT);
         if (!pad)
             return false;
         *value = PadValue(pad, source, keyCode);
@@ -106,16 +104,16 @@ bool Rollback_ReadDevice(int32_t keyCode, uint32_t* value)
         *value = uint32_t(Rollback_MouseRoomY());
         return true;
     case ROLLBACK_SOURCE_WINDOW_X:
-        *value = uint32_t(IO_DeviceRawX(kMouseDevice));
+        *value = uint32_t(IO_DeviceRawX(ROLLBACK_MOUSE_DEVICE));
         return true;
     case ROLLBACK_SOURCE_WINDOW_Y:
-        *value = uint32_t(IO_DeviceRawY(kMouseDevice));
+        *value = uint32_t(IO_DeviceRawY(ROLLBACK_MOUSE_DEVICE));
         return true;
     case ROLLBACK_SOURCE_WHEEL_UP:
-        *value = IO_WheelUp(kMouseDevice) ? 1 : 0;
+        *value = IO_WheelUp(ROLLBACK_MOUSE_DEVICE) ? 1 : 0;
         return true;
     case ROLLBACK_SOURCE_WHEEL_DOWN:
-        *value = IO_WheelDown(kMouseDevice) ? 1 : 0;
+        *value = IO_WheelDown(ROLLBACK_MOUSE_DEVICE) ? 1 : 0;
         return true;
     default:
         *value = IO_KeyDown(keyCode) ? 1 : 0;

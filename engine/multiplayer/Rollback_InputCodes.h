@@ -5,6 +5,10 @@
 
 #include <cstdint>
 
+// The devices the inputs read: the first mouse and the pad in slot 0.
+constexpr int32_t ROLLBACK_MOUSE_DEVICE = 0;
+constexpr int32_t ROLLBACK_PAD_SLOT = 0;
+
 enum RollbackInputSource : int32_t {
     ROLLBACK_SOURCE_KEY,  // any code not named below
     ROLLBACK_SOURCE_MOUSE_BUTTON,  // 1 to 5

@@ -19,7 +19,7 @@ RollbackInputState g_RollbackInputs;
 namespace {
 
 const InputDefinition kDefaultInputs[] = {
-    {"w", 87}, {"a", 65}, {"s", 83}, {"d", 68}, {"z", 90}, {"x", 88},
+    {"w", 87}, {"a", 65},     {"s", 83},  {"d", 68},    {"z", 90},    {"x", 88},
     {"c", 67}, {"space", 32}, {"up", 38}, {"left", 37}, {"down", 40}, {"right", 39},
 };
 

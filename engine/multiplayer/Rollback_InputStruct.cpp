@@ -14,9 +14,6 @@
 
 namespace {
 
-constexpr int32_t kMouseDevice = 0;
-constexpr int32_t kPadSlot = 0;
-
 // Members written so far and their values: when entries share a label, the
 // first non-zero value stays.
 struct InputMembers {
@@ -58,8 +55,7 @@ void ReadBlock(InputMembers& members, int32_t playerId)
         switch (Rollback_InputSource(entry.keyCode)) {
         case ROLLBACK_SOURCE_ROOM_X:
         case ROLLBACK_SOURCE_ROOM_Y:
-            members.Set(entry.label,
-                        float(int32_t(Rollback_ReadInputBits(current.Data(), &position, entry.keyCode))));
+            members.Set(entry.label, float(int32_t(Rollback_ReadInputBits(current.Data(), &position, entry.keyCode))));
             break;
         case ROLLBACK_SOURCE_WINDOW_X:
         case ROLLBACK_SOURCE_WINDOW_Y:
@@ -89,29 +85,31 @@ void SetBools(VXObjectBase* object, const std::string& label, bool down, bool pr
 
 void ApplyMock(VXObjectBase* object, const InputDefinition& entry)
 {
-    const GamepadDevice* pad = Gamepad_Get(kPadSlot);
+    const GamepadDevice* pad = Gamepad_Get(ROLLBACK_PAD_SLOT);
     const int32_t code = entry.keyCode;
     switch (Rollback_InputSource(code)) {
     case ROLLBACK_SOURCE_MOUSE_BUTTON:
-        SetBools(object, entry.label, IO_MouseButtonDown(code, kMouseDevice),
-                 IO_MouseButtonPressed(code, kMouseDevice), IO_MouseButtonReleased(code, kMouseDevice));
+        SetBools(object, entry.label, IO_MouseButtonDown(code, ROLLBACK_MOUSE_DEVICE),
+                 IO_MouseButtonPressed(code, ROLLBACK_MOUSE_DEVICE),
+                 IO_MouseButtonReleased(code, ROLLBACK_MOUSE_DEVICE));
         return;
     case ROLLBACK_SOURCE_PAD_BUTTON: {
         if (!pad)
             return;
-        const int32_t button = Gamepad_MapButtonConstant(kPadSlot, code);
+        const int32_t button = Gamepad_MapButtonConstant(ROLLBACK_PAD_SLOT, code);
         SetBools(object, entry.label, Gamepad_ButtonDown(pad, button), Gamepad_ButtonPressed(pad, button),
                  Gamepad_ButtonReleased(pad, button));
         return;
     }
     case ROLLBACK_SOURCE_PAD_ANALOGUE:
         if (pad)
-            object->AddReal(entry.label.c_str(), Gamepad_ButtonValue(pad, Gamepad_MapButtonConstant(kPadSlot, code)),
-                            0);
+            object->AddReal(entry.label.c_str(),
+                            Gamepad_ButtonValue(pad, Gamepad_MapButtonConstant(ROLLBACK_PAD_SLOT, code)), 0);
         return;
     case ROLLBACK_SOURCE_PAD_AXIS:
         if (pad)
-            object->AddReal(entry.label.c_str(), Gamepad_AxisValue(pad, Gamepad_MapAxisConstant(kPadSlot, code)), 0);
+            object->AddReal(entry.label.c_str(),
+                            Gamepad_AxisValue(pad, Gamepad_MapAxisConstant(ROLLBACK_PAD_SLOT, code)), 0);
         return;
     case ROLLBACK_SOURCE_ROOM_X:
         object->AddReal(entry.label.c_str(), Rollback_MouseRoomX(), 0);
@@ -120,10 +118,10 @@ void ApplyMock(VXObjectBase* object, const InputDefinition& entry)
         object->AddReal(entry.label.c_str(), Rollback_MouseRoomY(), 0);
         return;
     case ROLLBACK_SOURCE_WINDOW_X:
-        object->AddReal(entry.label.c_str(), IO_DeviceRawX(kMouseDevice), 0);
+        object->AddReal(entry.label.c_str(), IO_DeviceRawX(ROLLBACK_MOUSE_DEVICE), 0);
         return;
     case ROLLBACK_SOURCE_WINDOW_Y:
-        object->AddReal(entry.label.c_str(), IO_DeviceRawY(kMouseDevice), 0);
+        object->AddReal(entry.label.c_str(), IO_DeviceRawY(ROLLBACK_MOUSE_DEVICE), 0);
         return;
     default:
         // Codes above 255, the wheel's among them, read as not held.

@@ -64,7 +64,7 @@ struct DelayCase {
 TEST(InputQueue, FrameDelaySettings)
 {
     const DelayCase cases[] = {
-        {3, true, 4, 3}, {3, true, 5, 3}, {3, true, 12, 8}, {8, true, 0, 3}, {3, true, 1, 3},
+        {3, true, 4, 3},   {3, true, 5, 3},    {3, true, 12, 8}, {8, true, 0, 3},  {3, true, 1, 3},
         {3, false, -3, 5}, {3, false, 25, 20}, {3, false, 0, 1}, {3, false, 4, 4},
     };
     for (const DelayCase& c : cases) {

@@ -31,7 +31,7 @@ inline uint64_t Mix(uint64_t state, const uint8_t* inputs, int32_t size)
 // the Sync gives for it.
 class ToyGame : public SessionListener {
 public:
-    explicit ToyGame(int32_t inputBytes) : inputBytes(inputBytes) { }
+    explicit ToyGame(int32_t bytes) : inputBytes(bytes) { }
     ~ToyGame() override { EXPECT_EQ(liveBlocks, 0) << "every saved block is released"; }
 
     bool SaveGameState(uint8_t** state, int32_t* size, uint8_t** instanceList, int32_t* instanceListSize) override
@@ -71,7 +71,7 @@ public:
     // One frame on the inputs the Sync gives for the current frame.
     void Step()
     {
-        std::vector<uint8_t> inputs(size_t(inputBytes));
+        std::vector<uint8_t> inputs(static_cast<size_t>(inputBytes));
         sync->InputsForCurrentFrame(inputs.data(), inputBytes);
         value = Mix(value, inputs.data(), inputBytes);
         sync->AdvanceFrameCounter();

@@ -214,7 +214,8 @@ TEST_F(RollbackInput, WithoutAPadItsEntriesReadZeroAndMocksStayUnwritten)
     const Val input = Frame(true);
     EXPECT_EQ(RealMember(input, "a"), 0.0);
     EXPECT_EQ(RealMember(input, "t"), 0.0);
-    EXPECT_EQ(Member(input, "pad"), nullptr);
+    const RValue* pad = Member(input, "pad");
+    EXPECT_TRUE(!pad || RValue_Kind(pad) == VALUE_UNSET);
 }
 
 struct ReportCase {
@@ -243,15 +244,25 @@ TEST_F(RollbackInput, DefinitionReports)
 {
     const ReportCase cases[] = {
         {"empty", [] { return NewStruct(); }, {"Empty input definition."}, 1},
-        {"a string", [] { return StructOf({{"b", Str("x")}, {"c", Real(67)}}); },
-         {"Input definition with label b is not a real value or array of reals."}, 1},
+        {"a string",
+         [] {
+             return StructOf({{"b", Str("x")}, {"c", Real(67)}});
+         },
+         {"Input definition with label b is not a real value or array of reals."},
+         1},
         {"an array of a string",
-         [] { return StructOf({{"b", ArrayOf({Str("x")})}}); },
+         [] {
+             return StructOf({{"b", ArrayOf({Str("x")})}});
+         },
          {"Input definition with label b is not a real value or array of reals.",
           "Input definition has 0 bits; it must have 1 to 240."},
          1},
-        {"a constant twice", [] { return StructOf({{"b", Real(65)}, {"c", Real(65)}}); },
-         {"Input definition contains constant 65 twice which is not allowed."}, 1},
+        {"a constant twice",
+         [] {
+             return StructOf({{"b", Real(65)}, {"c", Real(65)}});
+         },
+         {"Input definition contains constant 65 twice which is not allowed."},
+         1},
         {"240 bits", [] { return WideDefinition(96); }, {}, 30},
         {"241 bits", [] { return WideDefinition(97); }, {"Input definition has 241 bits; it must have 1 to 240."}, 1},
     };
@@ -286,10 +297,10 @@ TEST_F(RollbackInput, MockAndPlayerReports)
     Rollback_GetInputStruct(&input.v, 2, false);
     EXPECT_EQ(MemberCount(input), 0);
     Rollback_GetInputStruct(&input.v, -1, false);
-    EXPECT_EQ(g_Errors, (std::vector<std::string>{"Empty mock input definition for player_id 1.",
-                                                   "Mock definition contains non-real value.",
-                                                   "Input player_id 2 is out of range.",
-                                                   "Input player_id -1 is out of range."}));
+    EXPECT_EQ(g_Errors,
+              (std::vector<std::string>{"Empty mock input definition for player_id 1.",
+                                        "Mock definition contains non-real value.",
+                                        "Input player_id 2 is out of range.", "Input player_id -1 is out of range."}));
     EXPECT_NE(console.text.find("Pushing 'w' with keycode '87' to mock input definition for player_id 1.\n"),
               std::string::npos);
 }

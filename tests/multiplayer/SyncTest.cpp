@@ -180,14 +180,13 @@ TEST(Sync, ADisconnectedPlayerGivesZerosAfterItsLastFrame)
 // stored as, and they arrive some ticks later, in order.
 struct Peer {
     int32_t local;
-    int32_t delay;
     ConnectStatus status[2] = {{0, -1, -1}, {0, -1, -1}};
     ToyGame game{2};
     Sync sync{status};
     std::vector<bool> active{true, true};
     std::deque<std::pair<int32_t, GameInput>> inbox;  // arrival tick, input
 
-    Peer(int32_t local, int32_t delay) : local(local), delay(delay)
+    Peer(int32_t player, int32_t delay) : local(player)
     {
         game.sync = &sync;
         SyncConfig config;

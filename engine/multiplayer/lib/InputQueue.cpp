@@ -85,8 +85,8 @@ void InputQueue::AddDelayedInputToQueue(const GameInput& input, int32_t frame_nu
     ROLLBACK_ASSERT(input.size == _prediction.size);
     ROLLBACK_ASSERT(input.generation != _last_added_frame_generation || frame_number == _last_added_frame + 1);
     const int32_t index_last_frame = Slot(frame_number - 1);
-    ROLLBACK_ASSERT(frame_number == 0 || _inputs[index_last_frame].generation != input.generation
-                    || _inputs[index_last_frame].frame == frame_number - 1);
+    ROLLBACK_ASSERT(frame_number == 0 || _inputs[index_last_frame].generation != input.generation ||
+                    _inputs[index_last_frame].frame == frame_number - 1);
 
     GameInput& slot = _inputs[Slot(frame_number)];
     slot = input;
@@ -173,8 +173,7 @@ void InputQueue::ClearPrediction(int32_t frame)
 
 void InputQueue::StartGeneration(int32_t start_frame, int32_t generation)
 {
-    Rollback_Log("Discard frame in queue %d, start_frame: %d, current_generation: %d.\n", _id, start_frame,
-                 generation);
+    Rollback_Log("Discard frame in queue %d, start_frame: %d, current_generation: %d.\n", _id, start_frame, generation);
     for (int32_t frame = start_frame; frame < start_frame + INPUT_QUEUE_LENGTH; ++frame) {
         GameInput& slot = _inputs[Slot(frame)];
         if (frame < start_frame + _frame_delay) {

@@ -5,8 +5,7 @@
 
 #include <cstdint>
 
-#define ROLLBACK_ASSERT(condition) \
-    ((condition) ? void(0) : Rollback_AssertFailed(#condition, __FILE__, __LINE__))
+#define ROLLBACK_ASSERT(condition) ((condition) ? void(0) : Rollback_AssertFailed(#condition, __FILE__, __LINE__))
 
 // Logs "Assertion: <condition> @ <file>:<line> (pid:<id>)", writes it to
 // standard error, shows it, and ends the process.

@@ -80,11 +80,10 @@ public:
     // the instances it holds; both are returned through FreeBuffer.
     virtual bool SaveGameState(uint8_t** state, int32_t* size, uint8_t** instanceList, int32_t* instanceListSize) = 0;
     virtual bool LoadGameState(const uint8_t* state, int32_t size, const uint8_t* instanceList,
-                               int32_t instanceListSize)
-        = 0;
+                               int32_t instanceListSize) = 0;
     virtual bool LogGameState(const char* fileName, const uint8_t* state, int32_t size) = 0;
-    virtual bool CompareGameStates(const uint8_t* first, int32_t firstSize, const uint8_t* second, int32_t secondSize)
-        = 0;
+    virtual bool CompareGameStates(const uint8_t* first, int32_t firstSize, const uint8_t* second,
+                                   int32_t secondSize) = 0;
     virtual void FreeBuffer(void* block) = 0;
     // Simulates one frame.
     virtual bool AdvanceFrame() = 0;

@@ -18,7 +18,7 @@ using rollbacktest::ToyGame;
 
 constexpr int32_t kMaxPrediction = 8;
 
-// A Sync of two players with one byte of input each over a toy game.
+// A Sync of two players with one byte of input each over the toy game.
 struct TwoPlayers {
     ConnectStatus status[2] = {{0, -1, -1}, {0, -1, -1}};
     ToyGame game{2};
@@ -178,25 +178,11 @@ TEST(Sync, ADisconnectedPlayerGivesZerosAfterItsLastFrame)
 
 // Two peers on one Sync each: each sends the frames its local input was
 // stored as, and they arrive some ticks later, in order.
-struct Peer {
+struct Peer : TwoPlayers {
     int32_t local;
-    ConnectStatus status[2] = {{0, -1, -1}, {0, -1, -1}};
-    ToyGame game{2};
-    Sync sync{status};
-    std::vector<bool> active{true, true};
     std::deque<std::pair<int32_t, GameInput>> inbox;  // arrival tick, input
 
-    Peer(int32_t player, int32_t delay) : local(player)
-    {
-        game.sync = &sync;
-        SyncConfig config;
-        config.listener = &game;
-        config.max_prediction_frames = kMaxPrediction;
-        config.num_players = 2;
-        config.input_size = 1;
-        sync.Configure(config);
-        sync.SetFrameDelay(local, delay);
-    }
+    Peer(int32_t player, int32_t delay) : local(player) { sync.SetFrameDelay(local, delay); }
 
     void Receive(int32_t tick)
     {

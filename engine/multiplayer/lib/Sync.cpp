@@ -80,23 +80,20 @@ void Sync::AcceptRemoteInput(int32_t queue, const GameInput& input)
 
 int32_t Sync::InputsForCurrentFrame(uint8_t* values, int32_t size)
 {
-    ROLLBACK_ASSERT(size >= _config.num_players * _config.input_size);
-    memset(values, 0, size_t(size));
-    int32_t disconnect_flags = 0;
-    for (int32_t i = 0; i < _config.num_players; ++i) {
-        const ConnectStatus& status = _local_connect_status[i];
-        if (status.disconnected && _framecount > status.last_frame) {
-            disconnect_flags |= 1 << i;
-            continue;
-        }
-        GameInput input;
-        _input_queues[size_t(i)].InputForFrame(_current_generation, _framecount, &input);
-        memcpy(values + i * _config.input_size, input.bits, size_t(_config.input_size));
-    }
-    return disconnect_flags;
+    return CollectInputs(values, size, _framecount, [this](InputQueue& queue, GameInput* input) {
+        queue.InputForFrame(_current_generation, _framecount, input);
+        return true;
+    });
 }
 
 int32_t Sync::ConfirmedInputsForFrame(uint8_t* values, int32_t size, int32_t frame)
+{
+    return CollectInputs(values, size, frame,
+                         [frame](InputQueue& queue, GameInput* input) { return queue.ConfirmedInput(frame, input); });
+}
+
+template <typename Read>
+int32_t Sync::CollectInputs(uint8_t* values, int32_t size, int32_t frame, Read read)
 {
     ROLLBACK_ASSERT(size >= _config.num_players * _config.input_size);
     memset(values, 0, size_t(size));
@@ -108,7 +105,7 @@ int32_t Sync::ConfirmedInputsForFrame(uint8_t* values, int32_t size, int32_t fra
             continue;
         }
         GameInput input;
-        if (_input_queues[size_t(i)].ConfirmedInput(frame, &input))
+        if (read(_input_queues[size_t(i)], &input))
             memcpy(values + i * _config.input_size, input.bits, size_t(_config.input_size));
     }
     return disconnect_flags;

@@ -95,6 +95,10 @@ public:
 
 private:
     void ReleaseState(SavedGameState& entry);
+    // Each player's bytes as the reader gives them, or zeros for a player
+    // disconnected before the frame or one the reader has no input of.
+    template <typename Read>
+    int32_t CollectInputs(uint8_t* values, int32_t size, int32_t frame, Read read);
 
     SessionListener* _callbacks = nullptr;
     SavedGameState _saved_states[SYNC_SAVED_FRAMES];

@@ -305,4 +305,17 @@ TEST_F(RollbackInput, MockAndPlayerReports)
               std::string::npos);
 }
 
+// The previous frame's blocks of an ended game do not reach the next one.
+TEST_F(RollbackInput, AResetForgetsThePreviousBlocks)
+{
+    Rollback_DefineDefaultInputs();
+    Rollback_SetUpInputBuffers(1);
+    g_IOFrame.keyHeld[87] = 1;
+    Frame();
+    Rollback_ResetInputs();
+    Rollback_DefineDefaultInputs();
+    Rollback_SetUpInputBuffers(1);
+    EXPECT_EQ(RealMember(Frame(), "w_pressed"), 1.0);
+}
+
 }  // namespace

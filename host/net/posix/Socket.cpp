@@ -232,6 +232,16 @@ int SocketPeerName(SocketHandle socket, SocketAddressV4* peer)
     return 0;
 }
 
+int SocketLocalName(SocketHandle socket, SocketAddressV4* local)
+{
+    sockaddr_in system{};
+    socklen_t length = sizeof system;
+    if (getsockname(socket, reinterpret_cast<sockaddr*>(&system), &length) != 0)
+        return -1;
+    FromSystem(system, local);
+    return 0;
+}
+
 int SocketReceive(SocketHandle socket, void* buffer, int size, int flags)
 {
     return static_cast<int>(Retried([&] { return recv(socket, buffer, size_t(size), flags); }));

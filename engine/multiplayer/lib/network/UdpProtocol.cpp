@@ -89,8 +89,8 @@ void UdpProtocol::UpdateFrameAdvantage(int32_t local_frame, int32_t local_frame_
     // its own frame rate (unsigned, as the clock is).
     const uint32_t ran = (uint32_t(half_rtt) + now - _last_input_data_recv_time) * uint32_t(_remote_frame_rate) / 1000;
     const int32_t in_flight = int32_t(int64_t(half_rtt) * 60 / 1000);
-    _local_frame_advantage =
-        int32_t(uint32_t(local_frame) - uint32_t(_last_received_input.frame) - ran + uint32_t(in_flight));
+    _local_frame_advantage = int32_t(uint32_t(local_frame) - uint32_t(_last_received_input.frame) - ran +
+                                     uint32_t(in_flight));
 }
 
 void UdpProtocol::Disconnect()

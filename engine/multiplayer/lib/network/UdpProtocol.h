@@ -67,8 +67,8 @@ public:
 
     // Starts talking to the peer at the address through the socket; input
     // size is the bytes of every input the peer sends (1 to 30).
-    void Attach(Udp* udp, PollList* poll, int32_t queue, const uint8_t address[4], uint16_t port,
-                ConnectStatus* status, uint32_t connection_id, int32_t input_size);
+    void Attach(Udp* udp, PollList* poll, int32_t queue, const uint8_t address[4], uint16_t port, ConnectStatus* status,
+                uint32_t connection_id, int32_t input_size);
     void StartSync();
     bool Accepts(const host::SocketAddressV4& from, const uint8_t* data, int32_t length) const;
     // A datagram Accepts took; dropped, with a log line, unless it is whole

@@ -118,7 +118,8 @@ void UdpProtocol::UpdateNetworkStats(uint32_t now)
     const double packets_per_second = elapsed > 0 ? _packets_sent * 1000.0 / elapsed : 0.0;
     const double overhead = _bytes_sent ? 100.0 * kUdpHeaderSize * _packets_sent / _bytes_sent : 0.0;
     _kbps_sent = int32_t(std::min(bytes_per_second / 1024, double(INT32_MAX)));
-    Rollback_Log("Network Stats -- Bandwidth: %.2f KBps   Packets Sent: %5d (%.2f pps)   KB Sent: %.2f    UDP Overhead: "
-                 "%.2f %%.\n",
-                 double(_kbps_sent), int32_t(_packets_sent), packets_per_second, total / 1024, overhead);
+    Rollback_Log(
+        "Network Stats -- Bandwidth: %.2f KBps   Packets Sent: %5d (%.2f pps)   KB Sent: %.2f    UDP Overhead: "
+        "%.2f %%.\n",
+        double(_kbps_sent), int32_t(_packets_sent), packets_per_second, total / 1024, overhead);
 }

@@ -102,8 +102,7 @@ bool UdpProtocol::OnSyncRequest(const UdpMsg& msg)
         return false;
     }
     if (_remote_magic_number != 0 && msg.hdr.magic != _remote_magic_number) {
-        Rollback_Log("Ignoring sync request from unknown endpoint (%d != %d).\n", msg.hdr.magic,
-                     _remote_magic_number);
+        Rollback_Log("Ignoring sync request from unknown endpoint (%d != %d).\n", msg.hdr.magic, _remote_magic_number);
         return false;
     }
     UdpMsg reply = UdpMsg_Make(UdpMsgType::SyncReply);

@@ -11,13 +11,19 @@ namespace {
 
 constexpr uint8_t kVersion[3] = {1, 7, 0};
 
-// Writes each field that fits in what is left, little-endian.
+// Writes the fields, little-endian, up to the first that does not fit: a
+// later field written in its place would be read as that one.
 struct BoundedWriter {
     uint8_t* out;
     int32_t capacity;
     int32_t position = 0;
+    bool full = false;
 
-    bool Fits(int32_t count) const { return count <= capacity - position; }
+    bool Fits(int32_t count)
+    {
+        full = full || count > capacity - position;
+        return !full;
+    }
     void Bytes(const void* bytes, int32_t count)
     {
         if (!Fits(count))
@@ -39,13 +45,19 @@ struct BoundedWriter {
     }
 };
 
-// Reads each field the datagram still holds; the others keep their values.
+// Reads the fields up to the first the datagram does not hold whole; that
+// one and the rest keep their values.
 struct BoundedReader {
     const uint8_t* data;
     int32_t capacity;
     int32_t position = 0;
+    bool full = false;
 
-    bool Fits(int32_t count) const { return count <= capacity - position; }
+    bool Fits(int32_t count)
+    {
+        full = full || count > capacity - position;
+        return !full;
+    }
     void Bytes(void* bytes, int32_t count)
     {
         if (!Fits(count))

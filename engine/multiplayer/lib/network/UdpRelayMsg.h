@@ -1,7 +1,7 @@
 // The relay's datagrams: the magic "tvrrelay", the version 1.7.0, a type, the
 // sender's message id and a payload by type; integers little-endian, texts
-// fixed-size and NUL-padded. Reading and writing are bounded: a field that
-// does not fit is skipped, read fields keep their place.
+// fixed-size and NUL-padded. Reading and writing are bounded: they stop at
+// the first field that does not fit whole.
 #pragma once
 
 #include <cstddef>
@@ -93,10 +93,11 @@ struct UdpRelayMsg {
 
 // A zeroed message with the magic, the version and the type.
 UdpRelayMsg UdpRelayMsg_Make(UdpRelayMsgType type);
-// Writes the fields that fit in the capacity; the bytes written.
+// Writes the fields that fit in the capacity, in order; the bytes written.
 int32_t UdpRelayMsg_Write(const UdpRelayMsg& msg, uint8_t* out, int32_t capacity);
-// Reads the fields the datagram holds over a message of version 1.7.0 and
-// type 0; a preferences length is cut to the bytes present and to 800.
+// Reads the fields the datagram holds whole over a message of version 1.7.0
+// and type 0; the others stay zero. A preferences length is cut to the bytes
+// present and to 800.
 void UdpRelayMsg_Read(const uint8_t* data, int32_t length, UdpRelayMsg* msg);
 // True for a datagram of more than 7 bytes that begins with the magic.
 bool UdpRelayMsg_IsRelay(const uint8_t* data, int32_t length);

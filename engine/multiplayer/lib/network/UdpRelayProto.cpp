@@ -26,8 +26,7 @@ bool GoesOnce(UdpRelayMsgType type)
 
 UdpRelayProto::UdpRelayProto(Udp* udp, const uint8_t address[4], uint16_t port)
     : _udp(udp), _relay_addr(UdpAddress_Make(address, port))
-{
-}
+{ }
 
 uint32_t UdpRelayProto::DelayFrom(uint32_t now) const
 {

@@ -21,8 +21,8 @@ constexpr uint8_t kReasonHighLatency = 6;
 const char* EventName(UdpRelayEvent::Type type)
 {
     static const char* const names[] = {
-        "kConnected", "kConnectionRejected", "kGameFull", "kStartGame", "kEndGame", "kNotSupportedProtocolVersion",
-        "kChatMsg", "kPlayerPrefs", "kHighLatency",
+        "kConnected", "kConnectionRejected", "kGameFull",    "kStartGame", "kEndGame", "kNotSupportedProtocolVersion",
+        "kChatMsg",   "kPlayerPrefs",        "kHighLatency",
     };
     return names[type];
 }

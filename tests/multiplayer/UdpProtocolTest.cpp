@@ -283,7 +283,9 @@ TEST_F(UdpProtocolTest, MalformedDatagramsAreDropped)
              r.peer.Deliver(bytes);
          }},
         {"num bits past the length",
-         [&](Running& r) { r.peer.Deliver(Patched(r.peer.Bytes(change3), 60, {17, 0})); }},
+         [&](Running& r) {
+             r.peer.Deliver(Patched(r.peer.Bytes(change3), 60, {17, 0}));
+         }},
         {"input size 0", [&](Running& r) { r.peer.Deliver(Patched(r.peer.Bytes(change3), 62, {0})); }},
         {"input size 31", [&](Running& r) { r.peer.Deliver(Patched(r.peer.Bytes(change3), 62, {31})); }},
         {"foreign input size", [&](Running& r) { r.peer.Send(InputMsg(0, 0, 1, {{3}})); }},
@@ -370,8 +372,9 @@ TEST_F(UdpProtocolTest, TwoEndpointsSynchronizeAndExchangeInputs)
     b.AttachTo(a.udp.Port());
     a.endpoint.StartSync();
     b.endpoint.StartSync();
-    for (int32_t i = 0; i < 200 && (a.endpoint.CurrentState() != UdpProtocol::State::Running ||
-                                    b.endpoint.CurrentState() != UdpProtocol::State::Running);
+    for (int32_t i = 0; i < 200 &&
+         (a.endpoint.CurrentState() != UdpProtocol::State::Running ||
+          b.endpoint.CurrentState() != UdpProtocol::State::Running);
          ++i) {
         a.Poll();
         b.Poll();
@@ -405,6 +408,130 @@ TEST_F(UdpProtocolTest, TwoEndpointsSynchronizeAndExchangeInputs)
     UdpNetworkStats stats;
     a.endpoint.NetworkStats(&stats);
     EXPECT_LE(stats.send_queue_len, 1);
+}
+
+TEST_F(UdpProtocolTest, AnOutOfOrderMessageLeavesAfterTheOthers)
+{
+    setenv("rollback_oop_percent", "100", 1);
+    Station station;
+    unsetenv("rollback_oop_percent");
+    ScriptedPeer peer(station);
+    station.AttachTo(peer.socket.port);
+    // Not running: each sends an input message with nothing pending.
+    for (int32_t i = 0; i < 3; ++i)
+        station.endpoint.QueueInput(Input(0, i, {0, 0}));
+    std::vector<uint16_t> sequences;
+    for (const UdpMsg& msg : peer.Read())
+        sequences.push_back(msg.hdr.sequence_number);
+    EXPECT_EQ(sequences, (std::vector<uint16_t>{1, 2}));
+    // Held at most a second.
+    g_Now += 1000;
+    station.endpoint.OnPoll();
+    sequences.clear();
+    for (const UdpMsg& msg : peer.ReadOf(UdpMsgType::Input))
+        sequences.push_back(msg.hdr.sequence_number);
+    EXPECT_EQ(sequences, (std::vector<uint16_t>{0}));
+}
+
+TEST_F(UdpProtocolTest, ReceivedDatagramsWaitForTheSimulatedLatency)
+{
+    setenv("rollback_network_delay", "90", 1);
+    Station station;
+    unsetenv("rollback_network_delay");
+    ScriptedPeer peer(station);
+    station.AttachTo(peer.socket.port);
+    station.endpoint.StartSync();
+    // The request itself leaves late.
+    g_Now += 200;
+    station.Poll();
+    const std::vector<UdpMsg> requests = peer.ReadOf(UdpMsgType::SyncRequest);
+    ASSERT_EQ(requests.size(), 1u);
+    UdpMsg reply = UdpMsg_Make(UdpMsgType::SyncReply);
+    reply.u.sync_reply.random_reply = requests[0].u.sync_request.random_request;
+    const uint32_t arrived = g_Now;
+    peer.Send(reply);
+    while (station.Events().empty() && g_Now - arrived < 200) {
+        ++g_Now;
+        station.Poll();
+    }
+    EXPECT_GE(g_Now - arrived, 60u);
+    EXPECT_LE(g_Now - arrived, 119u);
+}
+
+TEST_F(UdpProtocolTest, ANewGenerationDropsThePendingInputsFromItsFrameOn)
+{
+    Running running;
+    for (int32_t frame = 8; frame <= 11; ++frame)
+        running.station.endpoint.QueueInput(Input(0, frame, {0, 0}));
+    running.station.endpoint.QueueInput(Input(10, 10, {0, 0}));
+    running.station.endpoint.OnNewGeneration(10);
+    // Frames 8 and 9 of the old generation stay, 10 and 11 go, the new one stays.
+    EXPECT_EQ(running.Stats().send_queue_len, 3);
+}
+
+TEST_F(UdpProtocolTest, ThePeersReportsOfThePlayersMerge)
+{
+    Running running;
+    struct Report {
+        bool disconnected;
+        int32_t generation;
+        int32_t last_frame;
+        bool connected;
+        int32_t expected_frame;
+    };
+    // Player 1's reports in turn: an older generation keeps the larger frame,
+    // and a disconnection stays.
+    const Report reports[] = {
+        {false, 5, 40, true, 40},
+        {false, 3, 30, true, 40},
+        {true, 5, 50, false, 50},
+        {false, 7, 20, false, 20},
+    };
+    for (const Report& report : reports) {
+        UdpMsg msg = InputMsg(0, 0, 0, {});
+        msg.u.input.peer_connect_status[1].disconnected = report.disconnected;
+        msg.u.input.peer_connect_status[1].generation = report.generation;
+        msg.u.input.peer_connect_status[1].last_frame = report.last_frame;
+        running.peer.Send(msg);
+        int32_t last_frame = 0;
+        EXPECT_EQ(running.station.endpoint.PeerConnectStatus(1, &last_frame), report.connected);
+        EXPECT_EQ(last_frame, report.expected_frame);
+    }
+}
+
+TEST_F(UdpProtocolTest, DisconnectsAskedOrMade)
+{
+    Running running;
+    UdpMsg request = InputMsg(0, 0, 0, {});
+    request.u.input.disconnect_requested = true;
+    running.peer.Send(request);
+    running.peer.Send(request);
+    const std::vector<UdpProtocolEvent> events = running.station.Events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].type, UdpProtocolEvent::Disconnected);
+
+    running.station.endpoint.Disconnect();
+    running.station.endpoint.QueueInput(Input(0, 0, {0, 0}));
+    const std::vector<UdpMsg> sent = running.peer.ReadOf(UdpMsgType::Input);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_TRUE(sent[0].u.input.disconnect_requested);
+    const uint32_t start = g_Now;
+    g_Now = start + 5000;
+    running.station.Poll();
+    EXPECT_TRUE(running.station.endpoint.IsAttached());
+    g_Now = start + 5001;
+    running.station.Poll();
+    EXPECT_FALSE(running.station.endpoint.IsAttached());
+}
+
+TEST_F(UdpProtocolTest, TheFrameAdvantageCountsWhatThePeerRanSince)
+{
+    Running running;
+    running.peer.Send(InputMsg(0, 0, 2, std::vector<std::vector<int32_t>>(10)));
+    g_Now += 100;
+    // Frame 20 against the peer's frame 9 and 100 ms at 60 frames a second.
+    running.station.endpoint.UpdateFrameAdvantage(20, 2);
+    EXPECT_EQ(running.Stats().local_frame_advantage, 20 - 9 - 6);
 }
 
 }  // namespace

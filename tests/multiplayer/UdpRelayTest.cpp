@@ -408,4 +408,28 @@ TEST_F(UdpRelayTest, OnlyTheRelaysAddressAndVersionCount)
     EXPECT_EQ(link.Events().size(), 1u);
 }
 
+TEST_F(UdpRelayTest, UnderASimulatedLatencyMessagesWaitBothWays)
+{
+    RelayLink link;
+    link.client().SetSimulatedLatency(90);
+    const uint32_t arrived = g_Now;
+    link.Send(Chat(0, 5));
+    uint32_t handled = 0;
+    uint32_t acknowledged = 0;
+    while (!acknowledged && g_Now - arrived < 400) {
+        ++g_Now;
+        link.station.Poll();
+        if (!handled && !link.Events().empty())
+            handled = g_Now - arrived;
+        for (const UdpRelayMsg& msg : link.Read()) {
+            if (msg.type == UdpRelayMsgType::MsgAck && msg.u.msg_ack.message_id == 5)
+                acknowledged = g_Now - arrived;
+        }
+    }
+    EXPECT_GE(handled, 60u);
+    EXPECT_LE(handled, 119u);
+    EXPECT_GE(acknowledged, handled + 60);
+    EXPECT_LE(acknowledged, handled + 119);
+}
+
 }  // namespace

@@ -48,6 +48,11 @@ FILE* Log_Stream(LogState& state)
 
 }  // namespace
 
+bool Rollback_LogEnabled()
+{
+    return Log_State().enabled;
+}
+
 void Rollback_Log(const char* format, ...)
 {
     LogState& state = Log_State();

@@ -5,5 +5,7 @@
 // seconds and milliseconds since the first one ("61.234 : ").
 #pragma once
 
+// Whether lines are written, for callers that would build a text first.
+bool Rollback_LogEnabled();
 // printf-style; the format carries its own line end.
 void Rollback_Log(const char* format, ...) __attribute__((format(printf, 1, 2)));

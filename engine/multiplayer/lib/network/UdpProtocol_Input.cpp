@@ -217,10 +217,12 @@ void UdpProtocol::ReceiveInputs(const UdpInputPayload& input)
         event.u.input = _last_received_input;
         QueueEvent(event);
         _running.last_input_packet_recv_time = now;
-        char description[1024];
-        _last_received_input.Describe(description, sizeof description, false);
-        Rollback_Log("Sending frame (%d, %d) to queue %d (%s).\n", _last_received_input.generation,
-                     _last_received_input.frame, _queue, description);
+        if (Rollback_LogEnabled()) {
+            char description[1024];
+            _last_received_input.Describe(description, sizeof description, false);
+            Rollback_Log("Sending frame (%d, %d) to queue %d (%s).\n", _last_received_input.generation,
+                         _last_received_input.frame, _queue, description);
+        }
         taken = true;
     }
     ROLLBACK_ASSERT(_last_received_input.frame >= last_received_frame_number);

@@ -151,7 +151,8 @@ void UdpRelayProto::SendChat(const char* text, int32_t destination)
     msg.u.chat.source = -1;
     msg.u.chat.destination = destination;
     msg.u.chat.sequence = _send_seq[kChatSendStream]++;
-    strncpy(msg.u.chat.text, text, UDP_RELAY_CHAT_SIZE);
+    // NUL-padded, without a terminator when the text fills the field.
+    memcpy(msg.u.chat.text, text, strnlen(text, UDP_RELAY_CHAT_SIZE));
     SendReliable(msg);
 }
 

@@ -8,22 +8,16 @@
 #include "host/net/Socket.h"
 #include "multiplayer/lib/network/Udp.h"
 #include "multiplayer/lib/network/UdpProtocol.h"
+#include "tests/fuzz/RollbackFuzzSupport.h"
 
 namespace {
 
-constexpr uint8_t kLoopback[4] = {127, 0, 0, 1};
-
-class Ignore : public Udp::Callbacks {
-public:
-    void OnMessage(const host::SocketAddressV4&, const uint8_t*, int32_t) override { }
-};
+using rollbackfuzz::kLoopback;
 
 // The endpoint's socket, and a peer socket that reads what it sends.
-struct Wire {
+struct Wire : rollbackfuzz::LoopbackUdp {
     Wire()
     {
-        host::SocketSetBindAddress(kLoopback);
-        udp.Attach(0, &poll, &ignore);
         peer = host::SocketOpenDatagram();
         host::SocketSetNonBlocking(peer, true);
         host::SocketBind(peer, host::SocketBindAddress(0));
@@ -48,9 +42,6 @@ struct Wire {
         }
     }
 
-    Ignore ignore;
-    PollList poll;
-    Udp udp;
     host::SocketHandle peer;
     uint16_t peerPort = 0;
 };

@@ -4,43 +4,21 @@
 #include <cstring>
 
 #include "host/net/Socket.h"
-#include "multiplayer/lib/network/Udp.h"
 #include "multiplayer/lib/network/UdpRelayMsg.h"
 #include "multiplayer/lib/network/UdpRelayProto.h"
-
-namespace {
-
-constexpr uint8_t kLoopback[4] = {127, 0, 0, 1};
-
-class Ignore : public Udp::Callbacks {
-public:
-    void OnMessage(const host::SocketAddressV4&, const uint8_t*, int32_t) override { }
-};
-
-// A socket for the client's acknowledgements, sent to its own port.
-struct Wire {
-    Wire()
-    {
-        host::SocketSetBindAddress(kLoopback);
-        udp.Attach(0, &poll, &ignore);
-    }
-    Ignore ignore;
-    PollList poll;
-    Udp udp;
-};
-
-}  // namespace
+#include "tests/fuzz/RollbackFuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static Wire wire;
+    static rollbackfuzz::LoopbackUdp wire;
     if (size > 2048)
         return 0;
     UdpRelayMsg msg;
     UdpRelayMsg_Read(data, int32_t(size), &msg);
     UdpRelayMsg_Log("relay-recv", msg);
 
-    UdpRelayProto client(&wire.udp, kLoopback, wire.udp.Port());
+    // The relay is the socket itself, which drops the acknowledgements.
+    UdpRelayProto client(&wire.udp, rollbackfuzz::kLoopback, wire.udp.Port());
     // Inputs of odd first byte find the client waiting for the relay's answer.
     if (size && (data[0] & 1))
         client.SendReliable(UdpRelayMsg_Make(UdpRelayMsgType::RequestInfo));
@@ -55,7 +33,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (event.type == UdpRelayEvent::PlayerPrefs)
             sum = sum + event.u.prefs.length;
     }
-    // Drop the acknowledgements the client sent to its own socket.
     wire.udp.OnPoll();
     return 0;
 }

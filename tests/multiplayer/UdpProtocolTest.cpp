@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,15 @@ UdpMsg InputMsg(int32_t generation, int32_t frame, int32_t size, const std::vect
     }
     input.num_bits = uint16_t(offset);
     return msg;
+}
+
+// A station whose endpoint was made under the setting.
+std::unique_ptr<Station> StationWith(const char* setting, const char* value)
+{
+    setenv(setting, value, 1);
+    auto station = std::make_unique<Station>();
+    unsetenv(setting);
+    return station;
 }
 
 UdpMsg QualityReport(int8_t frame_delay)
@@ -224,9 +234,8 @@ TEST_F(UdpProtocolTest, SilenceInterruptsThenDisconnects)
 
 TEST_F(UdpProtocolTest, ASendLatencyOf90HoldsEachMessage60To119Ms)
 {
-    setenv("rollback_network_delay", "90", 1);
-    Station station;
-    unsetenv("rollback_network_delay");
+    const std::unique_ptr<Station> made = StationWith("rollback_network_delay", "90");
+    Station& station = *made;
     RawSocket peer;
     station.AttachTo(peer.port);
     for (int32_t message = 0; message < 20; ++message) {
@@ -412,9 +421,8 @@ TEST_F(UdpProtocolTest, TwoEndpointsSynchronizeAndExchangeInputs)
 
 TEST_F(UdpProtocolTest, AnOutOfOrderMessageLeavesAfterTheOthers)
 {
-    setenv("rollback_oop_percent", "100", 1);
-    Station station;
-    unsetenv("rollback_oop_percent");
+    const std::unique_ptr<Station> made = StationWith("rollback_oop_percent", "100");
+    Station& station = *made;
     ScriptedPeer peer(station);
     station.AttachTo(peer.socket.port);
     // Not running: each sends an input message with nothing pending.
@@ -435,9 +443,8 @@ TEST_F(UdpProtocolTest, AnOutOfOrderMessageLeavesAfterTheOthers)
 
 TEST_F(UdpProtocolTest, ReceivedDatagramsWaitForTheSimulatedLatency)
 {
-    setenv("rollback_network_delay", "90", 1);
-    Station station;
-    unsetenv("rollback_network_delay");
+    const std::unique_ptr<Station> made = StationWith("rollback_network_delay", "90");
+    Station& station = *made;
     ScriptedPeer peer(station);
     station.AttachTo(peer.socket.port);
     station.endpoint.StartSync();

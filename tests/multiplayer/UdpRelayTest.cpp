@@ -265,6 +265,9 @@ TEST_F(UdpRelayTest, AMessageIsSentAgainUntilItsAcknowledgement)
     EXPECT_EQ(link.ChatsAfter(200), 1u);
     link.Send(Ack(id));
     EXPECT_EQ(link.ChatsAfter(200), 0u);
+    // One message counted, at 832 bytes, however often it went out.
+    EXPECT_EQ(link.client().MessagesSent(), 1u);
+    EXPECT_EQ(link.client().BytesSent(), 832u);
 }
 
 TEST_F(UdpRelayTest, ChatWaitsAHundredMillisecondsAfterTheLast)

@@ -205,13 +205,4 @@ public:
     uint16_t sequence = 0;
 };
 
-inline GameInput Input(int32_t generation, int32_t frame, std::vector<uint8_t> bytes)
-{
-    GameInput input;
-    input.Reset(bytes.data(), int32_t(bytes.size()));
-    input.generation = generation;
-    input.frame = frame;
-    return input;
-}
-
 }  // namespace nettest

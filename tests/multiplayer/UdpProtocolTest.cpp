@@ -10,17 +10,18 @@
 #include <vector>
 
 #include "multiplayer/lib/BitVector.h"
+#include "tests/multiplayer/MultiplayerTestSupport.h"
 #include "tests/multiplayer/NetworkTestSupport.h"
 
 namespace {
 
 using nettest::Datagram;
 using nettest::g_Now;
-using nettest::Input;
 using nettest::NetworkTest;
 using nettest::RawSocket;
 using nettest::ScriptedPeer;
 using nettest::Station;
+using rollbacktest::MakeInput;
 
 using UdpProtocolTest = NetworkTest;
 
@@ -150,7 +151,7 @@ TEST_F(UdpProtocolTest, AnAckDropsThePendingInputsUpToItsFrame)
 {
     Running running;
     for (int32_t frame = 0; frame <= 12; ++frame)
-        running.station.endpoint.QueueInput(Input(0, frame, {uint8_t(frame >= 11 ? 3 : 1), 0}));
+        running.station.endpoint.QueueInput(MakeInput(0, frame, {uint8_t(frame >= 11 ? 3 : 1), 0}));
     // Nothing pending on the peer's side: the message counts for its acknowledgement.
     UdpMsg ack9 = InputMsg(0, 0, 0, {});
     ack9.u.input.ack_generation = 0;
@@ -166,7 +167,7 @@ TEST_F(UdpProtocolTest, AnAckDropsThePendingInputsUpToItsFrame)
 
     // Frame 12 now goes against frame 11, which it equals, as does frame 13.
     running.peer.Read();
-    running.station.endpoint.QueueInput(Input(0, 13, {3, 0}));
+    running.station.endpoint.QueueInput(MakeInput(0, 13, {3, 0}));
     const std::vector<UdpMsg> sent = running.peer.ReadOf(UdpMsgType::Input);
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent.back().u.input.start_frame, 12);
@@ -176,7 +177,7 @@ TEST_F(UdpProtocolTest, AnAckDropsThePendingInputsUpToItsFrame)
 TEST_F(UdpProtocolTest, InputsCostOneBitAndTenPerChangedBit)
 {
     Running running;
-    running.station.endpoint.QueueInput(Input(0, 0, {0, 0}));
+    running.station.endpoint.QueueInput(MakeInput(0, 0, {0, 0}));
     std::vector<UdpMsg> sent = running.peer.ReadOf(UdpMsgType::Input);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].u.input.num_bits, 1);
@@ -184,7 +185,7 @@ TEST_F(UdpProtocolTest, InputsCostOneBitAndTenPerChangedBit)
     UdpMsg ack = UdpMsg_Make(UdpMsgType::InputAck);
     ack.u.input_ack.ack_frame = 0;
     running.peer.Send(ack);
-    running.station.endpoint.QueueInput(Input(0, 1, {0x01, 0x02}));
+    running.station.endpoint.QueueInput(MakeInput(0, 1, {0x01, 0x02}));
     sent = running.peer.ReadOf(UdpMsgType::Input);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].u.input.start_frame, 1);
@@ -240,7 +241,7 @@ TEST_F(UdpProtocolTest, ASendLatencyOf90HoldsEachMessage60To119Ms)
     station.AttachTo(peer.port);
     for (int32_t message = 0; message < 20; ++message) {
         const uint32_t queued = g_Now;
-        station.endpoint.QueueInput(Input(0, 0, {0, 0}));
+        station.endpoint.QueueInput(MakeInput(0, 0, {0, 0}));
         int32_t left = -1;
         while (left < 0 && g_Now - queued < 200) {
             station.Poll();
@@ -356,7 +357,7 @@ TEST_F(UdpProtocolTest, APeerThatNeverAcknowledgesGetsWhatFitsThenTheRest)
     Running running;
     int32_t messages = 0;
     for (int32_t frame = 0; frame < 600; ++frame) {
-        running.station.endpoint.QueueInput(Input(0, frame, {uint8_t(frame * 37), uint8_t(frame * 11)}));
+        running.station.endpoint.QueueInput(MakeInput(0, frame, {uint8_t(frame * 37), uint8_t(frame * 11)}));
         for (const UdpMsg& msg : running.peer.ReadOf(UdpMsgType::Input)) {
             EXPECT_LT(msg.u.input.num_bits, MAX_COMPRESSED_BITS);
             EXPECT_EQ(msg.u.input.start_frame, 0);
@@ -367,7 +368,7 @@ TEST_F(UdpProtocolTest, APeerThatNeverAcknowledgesGetsWhatFitsThenTheRest)
     UdpMsg ack = UdpMsg_Make(UdpMsgType::InputAck);
     ack.u.input_ack.ack_frame = 300;
     running.peer.Send(ack);
-    running.station.endpoint.QueueInput(Input(0, 600, {0, 0}));
+    running.station.endpoint.QueueInput(MakeInput(0, 600, {0, 0}));
     const std::vector<UdpMsg> sent = running.peer.ReadOf(UdpMsgType::Input);
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent.back().u.input.start_frame, 301);
@@ -403,9 +404,9 @@ TEST_F(UdpProtocolTest, TwoEndpointsSynchronizeAndExchangeInputs)
         }
     };
     for (int32_t frame = 0; frame < 40; ++frame) {
-        sent.push_back(Input(0, frame, {uint8_t(frame / 3), uint8_t(frame % 2 ? 0x81 : 0)}));
+        sent.push_back(MakeInput(0, frame, {uint8_t(frame / 3), uint8_t(frame % 2 ? 0x81 : 0)}));
         a.endpoint.QueueInput(sent.back());
-        b.endpoint.QueueInput(Input(0, frame, {0, 0}));
+        b.endpoint.QueueInput(MakeInput(0, frame, {0, 0}));
         nettest::PollUntilReceived(b.poll, b.udp, b.udp.packets_received);
         nettest::PollUntilReceived(a.poll, a.udp, a.udp.packets_received);
         take();
@@ -427,7 +428,7 @@ TEST_F(UdpProtocolTest, AnOutOfOrderMessageLeavesAfterTheOthers)
     station.AttachTo(peer.socket.port);
     // Not running: each sends an input message with nothing pending.
     for (int32_t i = 0; i < 3; ++i)
-        station.endpoint.QueueInput(Input(0, i, {0, 0}));
+        station.endpoint.QueueInput(MakeInput(0, i, {0, 0}));
     std::vector<uint16_t> sequences;
     for (const UdpMsg& msg : peer.Read())
         sequences.push_back(msg.hdr.sequence_number);
@@ -469,8 +470,8 @@ TEST_F(UdpProtocolTest, ANewGenerationDropsThePendingInputsFromItsFrameOn)
 {
     Running running;
     for (int32_t frame = 8; frame <= 11; ++frame)
-        running.station.endpoint.QueueInput(Input(0, frame, {0, 0}));
-    running.station.endpoint.QueueInput(Input(10, 10, {0, 0}));
+        running.station.endpoint.QueueInput(MakeInput(0, frame, {0, 0}));
+    running.station.endpoint.QueueInput(MakeInput(10, 10, {0, 0}));
     running.station.endpoint.OnNewGeneration(10);
     // Frames 8 and 9 of the old generation stay, 10 and 11 go, the new one stays.
     EXPECT_EQ(running.Stats().send_queue_len, 3);
@@ -518,7 +519,7 @@ TEST_F(UdpProtocolTest, DisconnectsAskedOrMade)
     EXPECT_EQ(events[0].type, UdpProtocolEvent::Disconnected);
 
     running.station.endpoint.Disconnect();
-    running.station.endpoint.QueueInput(Input(0, 0, {0, 0}));
+    running.station.endpoint.QueueInput(MakeInput(0, 0, {0, 0}));
     const std::vector<UdpMsg> sent = running.peer.ReadOf(UdpMsgType::Input);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_TRUE(sent[0].u.input.disconnect_requested);

@@ -95,17 +95,6 @@ inline GameInput MakeInput(int32_t generation, int32_t frame, std::vector<uint8_
     return input;
 }
 
-class CollectingConsole : public tagIConsole {
-public:
-    void OutputV(const char* format, va_list args) override
-    {
-        char line[1024];
-        vsnprintf(line, sizeof(line), format, args);
-        text += line;
-    }
-    std::string text;
-};
-
 inline std::vector<std::string> g_Errors;
 
 inline void CollectError(const char* message)

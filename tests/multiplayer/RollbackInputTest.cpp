@@ -12,12 +12,12 @@
 #include "Files/Input/IO_State.h"
 #include "multiplayer/Rollback_Input.h"
 #include "tests/multiplayer/MultiplayerTestSupport.h"
+#include "tests/support/TestConsole.h"
 #include "tests/support/TestValues.h"
 
 namespace {
 
 using rollbacktest::CollectError;
-using rollbacktest::CollectingConsole;
 using rollbacktest::g_Errors;
 
 // A struct of members in the order given; the member table decides the
@@ -38,13 +38,11 @@ protected:
         memset(&g_IOFrame, 0, sizeof(g_IOFrame));
         g_Errors.clear();
         Error_SetReportFunction(CollectError);
-        saved = g_pDebugConsole;
-        g_pDebugConsole = &console;
+        console.Install(g_pDebugConsole);
     }
 
     void TearDown() override
     {
-        g_pDebugConsole = saved;
         Error_SetReportFunction(nullptr);
         for (GamepadDevice*& pad : g_Gamepads) {
             delete pad;
@@ -79,8 +77,7 @@ protected:
         return g_Gamepads[0];
     }
 
-    CollectingConsole console;
-    tagIConsole* saved = nullptr;
+    TestConsole console;
 };
 
 RValue* Member(const Val& s, const char* name)
@@ -119,7 +116,7 @@ TEST_F(RollbackInput, DefaultsGiveThirtySixZeroMembersInTwoBytes)
     const InputBuffer& block = Rollback_PackLocalInput();
     EXPECT_EQ(block.Data()[0], 0xFF);
     EXPECT_EQ(block.Data()[1], 0x0F) << "bits 12 to 15 stay 0";
-    EXPECT_TRUE(console.text.empty()) << "the defaults print nothing";
+    EXPECT_TRUE(console.Text().empty()) << "the defaults print nothing";
 }
 
 TEST_F(RollbackInput, AnalogueButtonsAndAxesAreScaled)
@@ -175,7 +172,7 @@ TEST_F(RollbackInput, PressedAndReleasedFollowTheSynchronisedBlocks)
 TEST_F(RollbackInput, AnArrayLabelIsHeldWhenEitherKeyIs)
 {
     Rollback_DefineInput(StructOf({{"jump", ArrayOf({Real(32), Real(38)})}}).v.obj);
-    EXPECT_EQ(console.text,
+    EXPECT_EQ(console.Text(),
               "Pushing 'jump' with keycode '32' to input definition, size 1 bits.\n"
               "Pushing 'jump' with keycode '38' to input definition, size 2 bits.\n");
     Rollback_SetUpInputBuffers(1);
@@ -202,7 +199,7 @@ TEST_F(RollbackInput, AMockReadsTheDevicesAsBools)
     ASSERT_EQ(RValue_Kind(w), uint32_t(VALUE_BOOL));
     EXPECT_EQ(w->real, 1.0);
     EXPECT_EQ(RValue_Kind(Member(mocked, "w_pressed")), uint32_t(VALUE_BOOL));
-    EXPECT_NE(console.text.find("Pushing 'w' with keycode '87' to mock input definition for player_id 0.\n"),
+    EXPECT_NE(console.Text().find("Pushing 'w' with keycode '87' to mock input definition for player_id 0.\n"),
               std::string::npos);
 }
 
@@ -301,7 +298,7 @@ TEST_F(RollbackInput, MockAndPlayerReports)
               (std::vector<std::string>{"Empty mock input definition for player_id 1.",
                                         "Mock definition contains non-real value.",
                                         "Input player_id 2 is out of range.", "Input player_id -1 is out of range."}));
-    EXPECT_NE(console.text.find("Pushing 'w' with keycode '87' to mock input definition for player_id 1.\n"),
+    EXPECT_NE(console.Text().find("Pushing 'w' with keycode '87' to mock input definition for player_id 1.\n"),
               std::string::npos);
 }
 

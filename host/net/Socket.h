@@ -79,6 +79,8 @@ int SocketPendingError(SocketHandle socket);
 // Bytes waiting to be read; -1 when that cannot be told.
 int SocketBytesAvailable(SocketHandle socket);
 int SocketPeerName(SocketHandle socket, SocketAddressV4* peer);
+// The address the socket is bound to, its port chosen by the system when 0 was asked.
+int SocketLocalName(SocketHandle socket, SocketAddressV4* local);
 
 int SocketReceive(SocketHandle socket, void* buffer, int size, int flags);
 int SocketSend(SocketHandle socket, const void* bytes, int length, int flags);

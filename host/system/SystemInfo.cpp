@@ -5,6 +5,7 @@
 #include <locale.h>
 #include <net/if.h>
 #include <sys/utsname.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -62,6 +63,11 @@ std::string KernelRelease()
     if (uname(&names) != 0)
         return {};
     return names.release;
+}
+
+int32_t ProcessId()
+{
+    return int32_t(getpid());
 }
 
 }  // namespace host

@@ -1,7 +1,8 @@
-// What the system tells about itself: the network, the user's locale and
-// the kernel's release.
+// What the system tells about itself: the network, the user's locale, the
+// kernel's release and this process's id.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace host {
@@ -13,5 +14,7 @@ bool NetworkConnected();
 std::string UserLocaleName();
 // The kernel's release text ("6.1.0-18-amd64"); empty when it cannot be read.
 std::string KernelRelease();
+// The id of this process.
+int32_t ProcessId();
 
 }  // namespace host

@@ -80,6 +80,17 @@ auto Retried(Call call)
     }
 }
 
+// One end's address through getpeername or getsockname.
+int NameOf(int (*get)(int, sockaddr*, socklen_t*), SocketHandle socket, SocketAddressV4* address)
+{
+    sockaddr_in system{};
+    socklen_t length = sizeof system;
+    if (get(socket, reinterpret_cast<sockaddr*>(&system), &length) != 0)
+        return -1;
+    FromSystem(system, address);
+    return 0;
+}
+
 int PollNow(SocketHandle socket, short events)
 {
     pollfd entry{socket, events, 0};
@@ -224,12 +235,12 @@ int SocketBytesAvailable(SocketHandle socket)
 
 int SocketPeerName(SocketHandle socket, SocketAddressV4* peer)
 {
-    sockaddr_in system{};
-    socklen_t length = sizeof system;
-    if (getpeername(socket, reinterpret_cast<sockaddr*>(&system), &length) != 0)
-        return -1;
-    FromSystem(system, peer);
-    return 0;
+    return NameOf(getpeername, socket, peer);
+}
+
+int SocketLocalName(SocketHandle socket, SocketAddressV4* local)
+{
+    return NameOf(getsockname, socket, local);
 }
 
 int SocketReceive(SocketHandle socket, void* buffer, int size, int flags)

@@ -1,0 +1,60 @@
+#include "multiplayer/lib/network/UdpBackend.h"
+
+#include "Files/Networking/Winsock/Winsock.h"
+#include "multiplayer/lib/Rollback_Log.h"
+
+UdpSocket::UdpSocket(uint16_t port)
+{
+    const host::SocketHandle socket = host::SocketOpenDatagram();
+    if (socket == host::kInvalidSocket)
+        return;
+    host::SocketSetOption(socket, host::SocketOption::ReuseAddress, 1);
+    host::SocketSetLinger(socket, false, 0);
+    host::SocketSetNonBlocking(socket, true);
+    if (host::SocketBind(socket, host::SocketBindAddress(port)) != 0) {
+        host::SocketClose(socket);
+        Rollback_Log("UDP could not bind to port %d.\n", port);
+        return;
+    }
+    host::SocketAddressV4 bound;
+    if (host::SocketLocalName(socket, &bound) != 0) {
+        host::SocketClose(socket);
+        Rollback_Log("UDP failed to get sockname\n");
+        return;
+    }
+    _socket = socket;
+    _port = host::PortFromNetwork(bound.port);
+    Rollback_Log("UDP bound to port %d.\n", _port);
+}
+
+UdpSocket::~UdpSocket()
+{
+    host::SocketClose(_socket);
+}
+
+void UdpSocket::Send(const uint8_t* data, int32_t length, int32_t flags, const host::SocketAddressV4& to)
+{
+    const int32_t sent = host::SocketSendTo(_socket, data, length, flags, to);
+    if (sent < 0)
+        Rollback_Log("unknown error in sendto (erro: %d  wsaerr: %d).\n", sent, host::SocketLastError());
+    char dotted[16];
+    Winsock_FormatAddress(to.address, dotted);
+    Rollback_Log("sent packet length %d to %s:%d (ret:%d).\n", length, dotted, host::PortFromNetwork(to.port), sent);
+}
+
+int32_t UdpSocket::Receive(uint8_t* buffer, host::SocketAddressV4* from, int32_t capacity)
+{
+    if (!IsValid())
+        return -1;
+    const int32_t length = host::SocketReceiveFrom(_socket, buffer, capacity, 0, from);
+    if (length < 0) {
+        const int error = host::SocketLastError();
+        if (error != host::kSocketErrorWouldBlock)
+            Rollback_Log("recvfrom WSAGetLastError returned %d (%x).\n", error, error);
+        return -1;
+    }
+    char dotted[16];
+    Winsock_FormatAddress(from->address, dotted);
+    Rollback_Log("recvfrom returned (len:%d  from:%s:%d).\n", length, dotted, host::PortFromNetwork(from->port));
+    return length;
+}

@@ -89,11 +89,15 @@ struct CorruptCase {
 };
 
 const CorruptCase kCorruptCases[] = {
-    {"AnOffsetOf0", [] { return BuildAnimCurves({AnimCurveDesc{}, std::nullopt}); },
+    {"AnOffsetOf0",
+     [] {
+         return BuildAnimCurves({AnimCurveDesc{}, std::nullopt});
+     },
      "(ACRV): curve 1: the record offset is 0"},
     {"ACountPastTheChunk", [] { return BuildAnimCurves({AnimCurveDesc{}}, 1000); },
      "(ACRV): curve records: 1000 entries run past the end of the chunk"},
-    {"ANameOutsideTheFile", NameOutsideTheFile, "(ACRV): curve 0 name: text at 2147483632 does not end inside the file"},
+    {"ANameOutsideTheFile", NameOutsideTheFile,
+     "(ACRV): curve 0 name: text at 2147483632 does not end inside the file"},
     {"PointsRunningPast", PointsRunningPast, "(ACRV): curve 0 channel 0 points outside the file"},
     {"ChannelsRunningPast",
      [] {

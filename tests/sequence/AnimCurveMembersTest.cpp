@@ -70,12 +70,9 @@ TEST_F(AnimCurveMembers, WritesStoreAndTakeANewStamp)
     };
     CAnimCurveChannel* other = curve->channels[1];
     const Case cases[] = {
-        {curve, "name", Str("ac_fade")},
-        {curve, "channels", ArrayOf({Object(other)})},
-        {channel, "name", Str("alpha")},
-        {channel, "type", Real(2)},
-        {channel, "iterations", Real(4)},
-        {channel, "points", ArrayOf({Object(other->points[0])})},
+        {curve, "name", Str("ac_fade")},  {curve, "channels", ArrayOf({Object(other)})},
+        {channel, "name", Str("alpha")},  {channel, "type", Real(2)},
+        {channel, "iterations", Real(4)}, {channel, "points", ArrayOf({Object(other->points[0])})},
     };
     channel->Evaluate(0);
     for (const Case& c : cases) {
@@ -111,8 +108,7 @@ TEST_F(AnimCurveMembers, MisuseReportsItsMessageAndChangesNothing)
          "Trying to access entry 5 in an array with 2 elements"},
         {"PointOutsideTheList", channel, "points", false, -1, Val(),
          "Trying to access entry -1 in an array with 2 elements"},
-        {"ANumberAmongTheChannels", curve, "channels", true, ARRAY_INDEX_NO_INDEX,
-         ArrayOf({Object(channel), Real(3)}),
+        {"ANumberAmongTheChannels", curve, "channels", true, ARRAY_INDEX_NO_INDEX, ArrayOf({Object(channel), Real(3)}),
          "Entry 1 in array passed to channels property is not an animation curve channel"},
         {"AChannelAmongThePoints", channel, "points", true, ARRAY_INDEX_NO_INDEX, ArrayOf({Object(channel)}),
          "Entry 0 in array passed to points property is not a point"},

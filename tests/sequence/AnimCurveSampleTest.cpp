@@ -25,15 +25,27 @@ struct SampleCase {
 
 const SampleCase kSampleCases[] = {
     {"LinearInterpolatesAndClamps", ANIMCURVE_LINEAR, 16, {{0, 0}, {1, 10}}, 2, {{0.25f, 2.5f}, {-1, 0}, {2, 10}}},
-    {"LinearPointsSharingXGiveTheFirstValue", ANIMCURVE_LINEAR, 16, {{0.5f, 3}, {0.5f, 7}}, 2,
+    {"LinearPointsSharingXGiveTheFirstValue",
+     ANIMCURVE_LINEAR,
+     16,
+     {{0.5f, 3}, {0.5f, 7}},
+     2,
      {{0, 3}, {0.5f, 3}, {1, 3}}},
     {"OneLinearPointGivesItsValue", ANIMCURVE_LINEAR, 16, {{0.5f, 4}}, 1, {{0, 4}, {1, 4}}},
     {"NoPointsGiveZero", ANIMCURVE_LINEAR, 16, {}, 0, {{0.5f, 0}}},
     {"AnyOtherTypeIsLinear", 7, 16, {{0, 0}, {1, 10}}, 2, {{0.5f, 5}}},
-    {"SmoothPassesThroughItsPoints", ANIMCURVE_SMOOTH, 16, {{0, 0}, {0.5f, 40}, {1, 0}}, 33,
+    {"SmoothPassesThroughItsPoints",
+     ANIMCURVE_SMOOTH,
+     16,
+     {{0, 0}, {0.5f, 40}, {1, 0}},
+     33,
      {{0, 0}, {0.5f, 40}, {1, 0}}},
     {"SmoothWithoutIterationsKeepsTheLastPoint", ANIMCURVE_SMOOTH, 0, {{0, 0}, {1, 5}}, 1, {{0, 5}}},
-    {"BezierWithoutHandlesFollowsTheLine", ANIMCURVE_BEZIER, 16, {{0, 0}, {1, 10}}, 33,
+    {"BezierWithoutHandlesFollowsTheLine",
+     ANIMCURVE_BEZIER,
+     16,
+     {{0, 0}, {1, 10}},
+     33,
      {{0.3f, 3}, {0.77f, 7.7f}, {1, 10}}},
 };
 
@@ -56,6 +68,14 @@ TEST_P(AnimCurveSampleCases, SampleAndEvaluate)
 
 INSTANTIATE_TEST_SUITE_P(Table, AnimCurveSampleCases, ::testing::ValuesIn(kSampleCases),
                          [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
+
+TEST_F(AnimCurveSamples, PointsOutOfOrderGiveTheSearchOnThatOrder)
+{
+    // The search probes samples 3 and 1 and stops at 0, whose neighbour shares its x.
+    CAnimCurveChannel* channel = NewChannel(
+        ANIMCURVE_LINEAR, 16, {{1, 0}, {1, 10}, {0.25f, 20}, {1, 30}, {0.75f, 40}, {1, 50}, {0.75f, 60}, {1, 70}});
+    EXPECT_EQ(channel->Evaluate(0.5f), 0.0f);
+}
 
 using Point2 = std::pair<double, double>;
 
@@ -108,10 +128,12 @@ TEST_F(AnimCurveSamples, TooFewPointsWriteTheirMessageAtEveryEvaluation)
         int32_t type;
         const char* message;
     };
-    for (const Case& c : {Case{ANIMCURVE_SMOOTH, "Cannot evaluate catmull-rom animation curve, a minimum of 2 points is "
-                                                 "required"},
-                          Case{ANIMCURVE_BEZIER, "Cannot evaluate bezier animation curve, a minimum of 2 points is "
-                                                 "required"}}) {
+    for (const Case& c : {Case{ANIMCURVE_SMOOTH,
+                               "Cannot evaluate catmull-rom animation curve, a minimum of 2 points is "
+                               "required"},
+                          Case{ANIMCURVE_BEZIER,
+                               "Cannot evaluate bezier animation curve, a minimum of 2 points is "
+                               "required"}}) {
         consoles.debug.text.clear();
         CAnimCurveChannel* channel = NewChannel(c.type, 16, {{0.5f, 3}});
         EXPECT_EQ(channel->Evaluate(0.5f), 0.0f);

@@ -201,8 +201,9 @@ TEST_P(SequenceRelease, FreeAllHandsEveryEntryToTheCollector)
     EXPECT_TRUE(curve.Freed());
 }
 
-INSTANTIATE_TEST_SUITE_P(Freeing, SequenceRelease, ::testing::Bool(),
-                         [](const auto& paramInfo) { return paramInfo.param ? "OnTheCollectorThread" : "OnTheMainThread"; });
+INSTANTIATE_TEST_SUITE_P(Freeing, SequenceRelease, ::testing::Bool(), [](const auto& paramInfo) {
+    return paramInfo.param ? "OnTheCollectorThread" : "OnTheMainThread";
+});
 
 TEST_F(SequenceTables, TheStackPopsNothingWhenEmptyAndUnwindsItsScopes)
 {

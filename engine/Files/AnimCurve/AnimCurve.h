@@ -59,8 +59,10 @@ public:
     // Samples per segment (twice this for bezier).
     int32_t iterations = ANIMCURVE_DEFAULT_ITERATIONS;
     std::vector<CCurvePoint*> points;
-    // In ascending x; empty when it must be rebuilt before use.
+    // Empty when it must be rebuilt before use.
     std::vector<CurveSample> cache;
+    // Whether the samples stand in ascending x, as sorted points give them.
+    bool cacheAscending = true;
 };
 
 class CAnimCurve : public CSequenceBaseClass {

@@ -217,8 +217,7 @@ const VXObjectBase::NativeVariable kCurveMembers[] = {
 const VXObjectBase::NativeVariable kChannelMembers[] = {
     {"name", GetChannelName, SetChannelName},
     {"type", GetChannelNumber<&CAnimCurveChannel::type>, SetChannelNumber<&CAnimCurveChannel::type>},
-    {"iterations", GetChannelNumber<&CAnimCurveChannel::iterations>,
-     SetChannelNumber<&CAnimCurveChannel::iterations>},
+    {"iterations", GetChannelNumber<&CAnimCurveChannel::iterations>, SetChannelNumber<&CAnimCurveChannel::iterations>},
     {"points", GetPoints, SetPoints},
 };
 

@@ -72,8 +72,8 @@ void AppendLastPoint(const std::vector<CCurvePoint*>& points, std::vector<CurveS
     cache.push_back({points.back()->posx, points.back()->value});
 }
 
-void SampleSmooth(const std::vector<CCurvePoint*>& points, int32_t iterations, bool closed, bool clampX,
-                  bool normalise, std::vector<CurveSample>& cache)
+void SampleSmooth(const std::vector<CCurvePoint*>& points, int32_t iterations, bool closed, bool clampX, bool normalise,
+                  std::vector<CurveSample>& cache)
 {
     const size_t n = points.size();
     if (n < 2) {
@@ -130,11 +130,54 @@ void SampleBezier(const std::vector<CCurvePoint*>& points, int32_t iterations, s
             const float w1 = 3.0f * u * u * t;
             const float w2 = 3.0f * u * t * t;
             const float w3 = t * t * t;
-            cache.push_back({w0 * p.posx + w1 * c1x + w2 * c2x + w3 * q.posx,
-                             w0 * p.value + w1 * c1y + w2 * c2y + w3 * q.value});
+            cache.push_back(
+                {w0 * p.posx + w1 * c1x + w2 * c2x + w3 * q.posx, w0 * p.value + w1 * c1y + w2 * c2y + w3 * q.value});
         }
     }
     AppendLastPoint(points, cache);
+}
+
+// The sample before x: low = 0, high = count - 1, probe = high / 2, and
+// while the probe differs from low, a sample at or below x moves low, any
+// other high, and the probe goes to the middle. Samples out of x order
+// give the result of this search on that order.
+int32_t FindInOrder(const std::vector<CurveSample>& cache, float x)
+{
+    int32_t low = 0;
+    int32_t high = int32_t(cache.size()) - 1;
+    int32_t probe = high / 2;
+    while (probe != low) {
+        if (cache[size_t(probe)].x <= x)
+            low = probe;
+        else
+            high = probe;
+        probe = (low + high) / 2;
+    }
+    return probe;
+}
+
+// The same answer on samples in ascending x: the last of samples 0 to
+// count - 2 at or below x, or 0. Its steps depend only on the count and
+// its moves are selects, so evaluations in a row overlap.
+int32_t FindAscending(const std::vector<CurveSample>& cache, float x)
+{
+    const CurveSample* base = cache.data();
+    size_t length = cache.size() - 1;
+    while (length > 1) {
+        const size_t half = length / 2;
+        base = base[half].x <= x ? base + half : base;
+        length -= half;
+    }
+    return int32_t(base - cache.data());
+}
+
+bool IsAscending(const std::vector<CurveSample>& cache)
+{
+    for (size_t i = 1; i < cache.size(); ++i) {
+        if (!(cache[i - 1].x <= cache[i].x))
+            return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -170,6 +213,7 @@ void CAnimCurveChannel::RebuildCache(bool closed, bool clampX, bool normalise)
         SampleLinear(points, cache);
         break;
     }
+    cacheAscending = IsAscending(cache);
     for (const CCurvePoint* point : points) {
         if (point->changeStamp > changeStamp)
             changeStamp = point->changeStamp;
@@ -178,6 +222,9 @@ void CAnimCurveChannel::RebuildCache(bool closed, bool clampX, bool normalise)
 
 void CAnimCurveChannel::RefreshCache()
 {
+    // The usual case, without a call: nothing changed since the last look.
+    if (!cache.empty() && syncStamp >= g_SequenceChangeCounter)
+        return;
     if (!NeedsRebuild())
         return;
     RebuildCache(false, true, true);
@@ -187,26 +234,13 @@ void CAnimCurveChannel::RefreshCache()
 float CAnimCurveChannel::Evaluate(float x)
 {
     RefreshCache();
-    if (cache.empty())
-        return 0.0f;
-    if (cache.size() == 1)
-        return cache[0].y;
-    if (x < 0.0f)
-        x = 0.0f;
-    if (x > 1.0f)
-        x = 1.0f;
-    int32_t low = 0;
-    int32_t high = int32_t(cache.size()) - 1;
-    int32_t probe = high / 2;
-    while (probe != low) {
-        if (cache[size_t(probe)].x <= x)
-            low = probe;
-        else
-            high = probe;
-        probe = (low + high) / 2;
-    }
-    const CurveSample& a = cache[size_t(probe)];
-    const CurveSample& b = cache[size_t(probe) + 1];
+    if (cache.size() < 2)
+        return cache.empty() ? 0.0f : cache[0].y;
+    x = x < 0.0f ? 0.0f : x;
+    x = x > 1.0f ? 1.0f : x;
+    const int32_t at = cacheAscending ? FindAscending(cache, x) : FindInOrder(cache, x);
+    const CurveSample& a = cache[size_t(at)];
+    const CurveSample& b = cache[size_t(at) + 1];
     if (a.x == b.x)
         return a.y;
     return a.y + (x - a.x) / (b.x - a.x) * (b.y - a.y);

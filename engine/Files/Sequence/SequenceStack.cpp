@@ -9,8 +9,7 @@ void SequenceStack_Push(VXObjectBase* object)
     SequenceStack& stack = g_SequenceStack;
     if (stack.count == stack.capacity) {
         const int32_t capacity = stack.capacity ? stack.capacity * 2 : 1;
-        stack.items = static_cast<VXObjectBase**>(
-            LX_REALLOC(stack.items, size_t(capacity) * sizeof(VXObjectBase*)));
+        stack.items = static_cast<VXObjectBase**>(LX_REALLOC(stack.items, size_t(capacity) * sizeof(VXObjectBase*)));
         stack.capacity = capacity;
     }
     stack.items[stack.count++] = object;

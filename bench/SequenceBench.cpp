@@ -13,12 +13,11 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/Value/Array.h"
-#include "Files/Code/Value/ScriptRef.h"
 #include "Files/Function/Function_Families.h"
 #include "Files/Runner/Runner_Data.h"
 #include "Files/Sequence/SequenceManager.h"
-#include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
+#include "bench/support/QuietLoad.h"
 #include "tools/gamedata/Chunks.h"
 #include "tools/gamedata/GameDataFile.h"
 
@@ -27,16 +26,6 @@ namespace {
 constexpr int kPoints = 100;
 constexpr int kLookups = 1 << 16;
 constexpr uint32_t kChunkBytes = 10u << 20;
-
-void Quiet()
-{
-    static DummyConsole quiet;
-    g_pDebugConsole = &quiet;
-    g_pErrorConsole = &quiet;
-    g_pOutputConsole = &quiet;
-    if (!g_pGlobalContainer)
-        g_pGlobalContainer = new GCObjectContainer();
-}
 
 std::vector<std::pair<float, float>> WavyPoints()
 {
@@ -50,7 +39,7 @@ std::vector<std::pair<float, float>> WavyPoints()
 CAnimCurveChannel* WarmChannel()
 {
     static CAnimCurveChannel* channel = [] {
-        Quiet();
+        Bench_QuietLoad();
         auto* made = new CAnimCurveChannel();
         GC_AddRoot(made);
         made->type = ANIMCURVE_SMOOTH;
@@ -140,7 +129,7 @@ const std::vector<uint8_t>& CurveGame()
 void BM_LoadAnimCurves(benchmark::State& state)
 {
     Runner_SetBuiltinRegistrar(InitLXLFunctions);
-    Quiet();
+    Bench_QuietLoad();
     const std::vector<uint8_t>& game = CurveGame();
     auto* data = static_cast<uint8_t*>(LX_ALLOC(game.size(), false));
     auto prepare = [&] {

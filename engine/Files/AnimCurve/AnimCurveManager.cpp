@@ -1,7 +1,6 @@
 #include "Files/AnimCurve/AnimCurveManager.h"
 
 #include "Files/AnimCurve/AnimCurve.h"
-#include "Files/Code/Value/ScriptRef.h"
 
 AnimCurveManager g_AnimCurveManager{};
 int32_t g_AnimCurveDataFileCount = 0;
@@ -18,36 +17,19 @@ bool AnimCurveManager_ContainsCurve(const VXObjectBase* object)
 
 CAnimCurve* AnimCurveManager_Create()
 {
-    auto* curve = new CAnimCurve();
-    const int32_t slot = g_AnimCurveManager.Insert(curve);
-    if (slot < 0) {
-        delete curve;
-        return nullptr;
-    }
-    curve->index = slot;
-    GC_AddRoot(curve);
-    return curve;
+    return SlotTable_CreateRooted(g_AnimCurveManager);
 }
 
 void AnimCurveManager_Remove(CAnimCurve* curve)
 {
-    const int32_t slot = curve ? g_AnimCurveManager.Find(curve) : -1;
-    if (slot < 0)
+    if (!curve || !g_AnimCurveManager.Remove(curve))
         return;
-    g_AnimCurveManager.Clear(slot);
-    --g_AnimCurveManager.count;
     curve->index = -1;
     GC_RemoveRoot(curve);
 }
 
 void AnimCurve_FreeAll()
 {
-    for (int32_t i = 0; i < g_AnimCurveManager.capacity; ++i) {
-        if (CAnimCurve* curve = g_AnimCurveManager.items[i]) {
-            curve->index = -1;
-            GC_RemoveRoot(curve);
-        }
-    }
-    g_AnimCurveManager.Free();
+    SlotTable_UnrootAll(g_AnimCurveManager);
     g_AnimCurveDataFileCount = 0;
 }

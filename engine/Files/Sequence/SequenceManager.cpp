@@ -3,25 +3,10 @@
 #include <cstring>
 
 #include "Files/AnimCurve/AnimCurveManager.h"
-#include "Files/Code/Value/ScriptRef.h"
 #include "Files/Sequence/Sequence.h"
 #include "Files/Sequence/SequenceInstance.h"
 
 SequenceManager g_SequenceManager{};
-
-namespace {
-
-template <typename T>
-void UnrootAll(SlotTable<T>& table)
-{
-    for (int32_t i = 0; i < table.capacity; ++i) {
-        if (T* entry = table.items[i])
-            GC_RemoveRoot(entry);
-    }
-    table.Free();
-}
-
-}  // namespace
 
 CSequence* SequenceManager_GetSequence(int32_t index)
 {
@@ -53,35 +38,22 @@ bool SequenceManager_ContainsSequence(const VXObjectBase* object)
 
 CSequence* SequenceManager_CreateSequence()
 {
-    auto* sequence = new CSequence();
-    const int32_t slot = g_SequenceManager.sequences.Insert(sequence);
-    if (slot < 0) {
-        delete sequence;
-        return nullptr;
-    }
-    sequence->index = slot;
-    GC_AddRoot(sequence);
-    return sequence;
+    return SlotTable_CreateRooted(g_SequenceManager.sequences);
 }
 
 void SequenceManager_DestroySequence(CSequence* sequence)
 {
     if (!sequence)
         return;
-    SlotTable<CSequence>& table = g_SequenceManager.sequences;
-    const int32_t slot = table.Find(sequence);
     // Only a sequence that stood in the table lowers the count: a lower count
     // than the slots in use would stop the table from growing.
-    if (slot >= 0) {
-        table.Clear(slot);
-        --table.count;
-    }
+    g_SequenceManager.sequences.Remove(sequence);
     GC_RemoveRoot(sequence);
 }
 
 void Sequence_FreeAll()
 {
-    UnrootAll(g_SequenceManager.sequences);
-    UnrootAll(g_SequenceManager.instances);
+    SlotTable_UnrootAll(g_SequenceManager.sequences);
+    SlotTable_UnrootAll(g_SequenceManager.instances);
     AnimCurve_FreeAll();
 }

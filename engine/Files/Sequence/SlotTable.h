@@ -1,11 +1,13 @@
 // An asset table: pointers indexed by slot, a new entry in the lowest empty
 // slot, growth by doubling only when every slot is taken, and slots of
-// removed entries left empty until reused.
+// removed entries left empty until reused. Entries are collector roots
+// while they stand in the table.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 
+#include "Files/Code/Value/ScriptRef.h"
 #include "Platform/MemoryManager.h"
 
 template <typename T>
@@ -39,8 +41,16 @@ struct SlotTable {
         return slot;
     }
 
-    // Empties the slot; the count is the caller's.
-    void Clear(int32_t slot) { items[slot] = nullptr; }
+    // Empties the item's slot; false when it stands in none.
+    bool Remove(const T* item)
+    {
+        const int32_t slot = Find(item);
+        if (slot < 0)
+            return false;
+        items[slot] = nullptr;
+        --count;
+        return true;
+    }
 
     void Free()
     {
@@ -60,3 +70,30 @@ private:
         capacity = grown;
     }
 };
+
+// A new entry in the lowest empty slot, its index set and rooted; null when
+// no slot was found.
+template <typename T>
+T* SlotTable_CreateRooted(SlotTable<T>& table)
+{
+    auto* item = new T();
+    const int32_t slot = table.Insert(item);
+    if (slot < 0) {
+        delete item;
+        return nullptr;
+    }
+    item->index = slot;
+    GC_AddRoot(item);
+    return item;
+}
+
+// Un-roots every entry and empties the table.
+template <typename T>
+void SlotTable_UnrootAll(SlotTable<T>& table)
+{
+    for (int32_t i = 0; i < table.capacity; ++i) {
+        if (T* item = table.items[i])
+            GC_RemoveRoot(item);
+    }
+    table.Free();
+}

@@ -205,6 +205,16 @@ INSTANTIATE_TEST_SUITE_P(Freeing, SequenceRelease, ::testing::Bool(), [](const a
     return paramInfo.param ? "OnTheCollectorThread" : "OnTheMainThread";
 });
 
+TEST_F(SequenceTables, TrackIdsAreNeverTakenAgainWhenTheMapIsFreed)
+{
+    const int32_t id = (new CSequenceBaseTrack())->trackId;
+    TrackIdMap_Free();
+    EXPECT_EQ(TrackIdMap_Find(id), -1);
+    auto* track = new CSequenceBaseTrack();
+    EXPECT_EQ(track->trackId, id + 1);
+    EXPECT_GE(TrackIdMap_Find(track->trackId), 0);
+}
+
 TEST_F(SequenceTables, TheStackPopsNothingWhenEmptyAndUnwindsItsScopes)
 {
     auto* sequence = new CSequence();

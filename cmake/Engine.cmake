@@ -11,8 +11,9 @@ endfunction()
 
 # lx_add_test(name DIRS dir... DEPS target... [LOCK resource] [GTEST_MAIN]
 #             [ENVIRONMENT runtime|engine])
-# One GoogleTest executable per engine area, registered with CTest. Areas that
-# share a LOCK (a display server, say) never run their tests at the same time.
+# One GoogleTest executable of the test folders (one an engine area) whose
+# tests need the same start-up, registered with CTest. Executables that share
+# a LOCK (a display server, say) never run their tests at the same time.
 # GTEST_MAIN: GoogleTest's own entry, for areas below the engine (whose entry
 # starts the engine's allocator). ENVIRONMENT: what start-up makes first, from
 # tests/support: the roots of the script runtime, or those and every layer's
@@ -22,6 +23,7 @@ function(lx_add_test name)
   set(sources)
   foreach(dir IN LISTS ARG_DIRS)
     file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
+    lx_batch_by_folder(${name} ${dir} ${found})
     list(APPEND sources ${found})
   endforeach()
   if(ARG_ENVIRONMENT STREQUAL "runtime")
@@ -39,10 +41,24 @@ function(lx_add_test name)
     add_executable(${name} ${sources} ${PROJECT_SOURCE_DIR}/tests/TestMain.cpp)
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest)
   endif()
+  set_target_properties(${name} PROPERTIES UNITY_BUILD_MODE GROUP)
   # Fixtures are found from the source tree, whatever paths the compiler was given.
   target_compile_definitions(${name} PRIVATE LX_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   lx_add_suites(${name} LABELS unit LOCK "${ARG_LOCK}")
   lx_add_to_unit_tests(${name})
+endfunction()
+
+# lx_batch_by_folder(target dir source...)
+# Unity batches of one folder's files only: the anonymous namespaces of two
+# areas' tests never meet in one translation unit.
+function(lx_batch_by_folder target dir)
+  set(index 0)
+  foreach(source IN LISTS ARGN)
+    math(EXPR batch "${index} / ${CMAKE_UNITY_BUILD_BATCH_SIZE}")
+    string(MAKE_C_IDENTIFIER "${target}_${dir}_${batch}" group)
+    set_source_files_properties(${source} PROPERTIES UNITY_GROUP ${group})
+    math(EXPR index "${index} + 1")
+  endforeach()
 endfunction()
 
 # lx_add_suites(target LABELS label... [LOCK resource])

@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "Files/IO/Files/FileSandbox.h"
-#include "tests/buffer/BufferTestSupport.h"
+#include "tests/support/BufferTestSupport.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ TEST_F(BufferTest, ASaveReachesAnInstanceAsEvent72AndItsMapIsGoneAfterwards)
     HandleAsyncEvents();
     EXPECT_EQ(g_TestEvents.log.back(), std::to_string(int(loadId)) + "/1/0");
     EXPECT_EQ(std::string(reinterpret_cast<char*>(Buffer_Get(int32_t(target))->data), 4), "abcd");
-    EXPECT_EQ(consoles.error.text, "LOAD: numFiles 1, numBundleFiles 0\n");
+    EXPECT_EQ(consoles.error.Text(), "LOAD: numFiles 1, numBundleFiles 0\n");
 }
 
 TEST_F(BufferTest, ABufferWithAPendingLoadCannotBeDeletedUntilItsEventRan)
@@ -67,8 +67,8 @@ TEST_F(BufferTest, ALoadForAFreedBufferNeverWritesIntoTheBufferThatTookItsSlot)
     const IBuffer* reused = Buffer_Get(int32_t(second));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(reused->data), 3), std::string(3, '\0'));
     EXPECT_EQ(reused->refCount, 0);
-    EXPECT_EQ(consoles.error.text.find("Attempting to dec buffer ref count on buffer that doesn't exist index: 0\n") !=
-                  std::string::npos,
+    EXPECT_EQ(consoles.error.Text().find(
+                  "Attempting to dec buffer ref count on buffer that doesn't exist index: 0\n") != std::string::npos,
               true);
 }
 
@@ -127,7 +127,7 @@ TEST_F(BufferTest, TheTemporaryLocationOpensOnlyTheSaveAreaOrTheTemporaryFolder)
     const fs::path elsewhere = root / "elsewhere";
     Call("buffer_async_group_option", {Str("temprloc"), Str(elsewhere.c_str())});
     EXPECT_FALSE(FileSandbox_IsUnderListedDir(&g_FileSandboxWrite, (elsewhere / "f").c_str()));
-    EXPECT_NE(consoles.error.text.find("refused"), std::string::npos);
+    EXPECT_NE(consoles.error.Text().find("refused"), std::string::npos);
     const std::string sneaky = (save / ".." / ".." / "elsewhere").string();
     Call("buffer_async_group_option", {Str("temprloc"), Str(sneaky.c_str())});
     EXPECT_FALSE(FileSandbox_IsUnderListedDir(&g_FileSandboxWrite, (elsewhere / "f").c_str()));
@@ -137,7 +137,7 @@ TEST_F(BufferTest, TheTemporaryLocationOpensOnlyTheSaveAreaOrTheTemporaryFolder)
     EXPECT_EQ(Number(Call("buffer_async_group_option", {Str("subtitle"), Str("s")})), 1);
     EXPECT_EQ(Number(Call("buffer_async_group_option", {Str("accountindex"), Real(2)})), 0);
     Call("buffer_async_group_option", {Str("colour"), Real(1)});
-    EXPECT_NE(consoles.error.text.find("unknown option colour passed to F_BUFFER_Async_Group_Option\n"),
+    EXPECT_NE(consoles.error.Text().find("unknown option colour passed to F_BUFFER_Async_Group_Option\n"),
               std::string::npos);
 }
 

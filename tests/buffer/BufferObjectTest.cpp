@@ -9,7 +9,7 @@
 
 #include "Files/Buffer/Buffer_Standard.h"
 #include "Platform/MemoryManager.h"
-#include "tests/datastructures/DsTestSupport.h"
+#include "tests/support/DsTestSupport.h"
 
 namespace {
 
@@ -239,13 +239,13 @@ TEST_F(BufferObject, AStreamThatIsNotZlibOrIsTooLargeFailsWhole)
     g_BufferInflateLimit = 10000;
     EXPECT_EQ(holder.Decompress(&size), nullptr);
     g_BufferInflateLimit = limit;
-    EXPECT_NE(output.text.find("inflate failed with error:-5"), std::string::npos) << output.text;
+    EXPECT_NE(output.Text().find("inflate failed with error:-5"), std::string::npos) << output.Text();
 
     Buffer_Standard garbage(0, BUFFER_GROW, 1);
     garbage.WriteBytes("not zlib at all", 1, 15);
-    output.text.clear();
+    output.Clear();
     EXPECT_EQ(garbage.Decompress(&size), nullptr);
-    EXPECT_EQ(output.text.rfind("inflate failed with error:-3 ", 0), 0u) << output.text;
+    EXPECT_EQ(output.Text().rfind("inflate failed with error:-3 ", 0), 0u) << output.Text();
 }
 
 TEST_F(BufferObject, AFastBufferTakesOnlyBytes)

@@ -1,6 +1,6 @@
 // The buffer table and the buffer builtins: handles and their reuse, the
 // messages of misused builtins, and what each builtin gives back.
-#include "tests/buffer/BufferTestSupport.h"
+#include "tests/support/BufferTestSupport.h"
 
 namespace {
 
@@ -226,7 +226,7 @@ TEST_F(BufferTest, LoadAndSaveGoThroughTheSaveAreaAndTheProgramFiles)
     Call("buffer_save_ext", {Real(loaded), Str("part.bin"), Real(2), Real(3)});
     EXPECT_EQ(ReadFile(save / "part.bin"), "cde");
     EXPECT_EQ(Number(Call("buffer_load", {Str("missing.bin")})), -1);
-    EXPECT_EQ(consoles.error.text, "ERROR!!! :: Failed to open file: missing.bin for buffer_load()\n");
+    EXPECT_EQ(consoles.error.Text(), "ERROR!!! :: Failed to open file: missing.bin for buffer_load()\n");
     Call("buffer_load_partial", {Real(loaded), Str("part.bin"), Real(1), Real(2), Real(0)});
     EXPECT_EQ(std::string(reinterpret_cast<char*>(Buffer_Get(int32_t(loaded))->data), 6), "decdef");
 }

@@ -3,7 +3,7 @@
 // in the buffer.
 #include "Files/Buffer/RValueSerialise.h"
 #include "Files/Code/Value/Array.h"
-#include "tests/buffer/BufferTestSupport.h"
+#include "tests/support/BufferTestSupport.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "Files/Code/JS/JSObject.h"
 #include "Files/Code/Value/Array.h"
 #include "Files/Code/Value/VXObjectBase.h"
-#include "tests/code/ScriptTestSupport.h"
 #include "tests/code/ScriptValues.h"
+#include "tests/support/ScriptTestSupport.h"
 
 namespace {
 

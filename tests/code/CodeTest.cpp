@@ -12,7 +12,7 @@
 #include "Files/Code/Value/RValueConvert.h"
 #include "Files/Code/Value/ScriptRef.h"
 #include "Files/Script/Script.h"
-#include "ScriptTestSupport.h"
+#include "tests/support/ScriptTestSupport.h"
 
 namespace {
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <limits>
 #include <stdexcept>
@@ -13,10 +12,10 @@
 
 #include "Files/Base/Checksum.h"
 #include "Files/Code/Value/RValueConvert.h"
-#include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
 #include "tests/code/ConvertTestSupport.h"
 #include "tests/code/ScriptValues.h"
+#include "tests/support/TestConsole.h"
 
 namespace {
 
@@ -450,7 +449,7 @@ TEST(StructVisit, SortedSetFindsEveryMemberAndReportsAWrongRemoval)
     int outside = 0;
     EXPECT_FALSE(StructVisit_Contains(&outside));
 
-    ErrorConsoleCapture console;
+    TestConsole console{g_pErrorConsole};
     StructVisit_Remove(0, &objects[50]);
     EXPECT_EQ(console.Take(), "This should not happen\n");
     EXPECT_FALSE(StructVisit_Contains(&objects[50]));

@@ -15,7 +15,7 @@
 #include "Files/Code/Value/Array.h"
 #include "Files/Code/Value/ScriptRef.h"
 #include "Files/Code/Value/VXObjectBase.h"
-#include "tests/code/ScriptTestSupport.h"
+#include "tests/support/ScriptTestSupport.h"
 
 inline RValue MakeReal(double d)
 {

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdarg>
-#include <cstdio>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -16,8 +14,8 @@
 #include "Files/Code/Value/VXObjectBase.h"
 #include "Files/Code/Variable/Variable_Names.h"
 #include "Platform/Bucket.h"
-#include "Platform/Console.h"
 #include "tests/code/ScriptValues.h"
+#include "tests/support/TestConsole.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -657,7 +655,7 @@ TEST_F(GCTest, DeferredEntriesThatCannotBeReleasedAreReportedAndSkipped)
     RValue number = RealValue(3);
     ASSERT_TRUE(PtrList_Append(&queue->values, &number, 0));
     ASSERT_TRUE(PtrList_Append(&queue->arrays, static_cast<RefDynamicArrayOfRValue*>(nullptr)));
-    ErrorConsoleCapture errors;
+    TestConsole errors{g_pErrorConsole};
 
     GC_ProcessDeferred();
 

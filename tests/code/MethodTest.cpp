@@ -11,8 +11,8 @@
 #include "Files/Code/Value/VXObjectBase.h"
 #include "Files/Code/Variable/Variable_Names.h"
 #include "Files/Script/Script.h"
-#include "tests/code/ScriptTestSupport.h"
 #include "tests/code/ScriptValues.h"
+#include "tests/support/ScriptTestSupport.h"
 
 namespace {
 

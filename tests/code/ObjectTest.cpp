@@ -13,8 +13,8 @@
 #include "Files/Code/Value/VXObjectBase.h"
 #include "Files/Code/Variable/Variable_Names.h"
 #include "Platform/Bucket.h"
-#include "tests/code/ScriptTestSupport.h"
 #include "tests/code/ScriptValues.h"
+#include "tests/support/ScriptTestSupport.h"
 
 namespace {
 

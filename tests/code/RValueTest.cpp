@@ -6,8 +6,8 @@
 
 #include "Files/Code/Value/RValue.h"
 #include "Files/Code/Value/RValueConvert.h"
-#include "ScriptTestSupport.h"
 #include "tests/code/ScriptValues.h"
+#include "tests/support/ScriptTestSupport.h"
 
 namespace {
 

@@ -1,16 +1,12 @@
-// Values and captures the script runtime tests share.
+// Values the script runtime tests share.
 #pragma once
 
-#include <cstdarg>
 #include <cstdint>
-#include <cstdio>
 #include <limits>
 #include <string>
-#include <utility>
 
 #include "Files/Code/Value/RValue.h"
 #include "Files/Code/Variable/Variable_Names.h"
-#include "Platform/Console.h"
 
 namespace scripttest {
 
@@ -54,26 +50,5 @@ inline int32_t Slot(const char* name)
 {
     return Variable_FindOrAllocSlot(nullptr, name);
 }
-
-// Collects what the error console receives while alive.
-class ErrorConsoleCapture : public tagIConsole {
-public:
-    ErrorConsoleCapture() : m_saved(g_pErrorConsole) { g_pErrorConsole = this; }
-    ~ErrorConsoleCapture() override { g_pErrorConsole = m_saved; }
-    ErrorConsoleCapture(const ErrorConsoleCapture&) = delete;
-    ErrorConsoleCapture& operator=(const ErrorConsoleCapture&) = delete;
-
-    void OutputV(const char* format, va_list args) override
-    {
-        char text[256];
-        vsnprintf(text, sizeof(text), format, args);
-        m_text += text;
-    }
-    std::string Take() { return std::exchange(m_text, std::string()); }
-
-private:
-    tagIConsole* m_saved;
-    std::string m_text;
-};
 
 }  // namespace scripttest

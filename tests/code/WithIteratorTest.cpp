@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "Files/Code/VM/WithIterator.h"
-#include "ScriptTestSupport.h"
+#include "tests/support/ScriptTestSupport.h"
 
 namespace {
 

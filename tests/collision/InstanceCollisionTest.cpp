@@ -13,7 +13,7 @@
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/Sprite_Table.h"
 #include "Lumbrix/Options.h"
-#include "tests/collision/CollisionTestSupport.h"
+#include "tests/support/CollisionTestSupport.h"
 
 namespace {
 
@@ -169,7 +169,7 @@ TEST_F(InstanceCollision, APreciseCollisionPointHitsExactlyTheOpaquePixelsOfTheP
             const bool inside = x >= 0 && y >= 0 && x < kWidth && y < kHeight;
             const bool opaque = inside && rgba[(size_t(y) * kWidth + size_t(x)) * 4 + 3] != 0;
             solid += opaque ? 1 : 0;
-            const Val hit = Call(nullptr, "collision_point", {Real(x), Real(y), Real(0), Real(1), Real(0)});
+            const Val hit = Call("collision_point", {Real(x), Real(y), Real(0), Real(1), Real(0)});
             EXPECT_EQ(hit.Kind() == VALUE_REF, opaque) << "pixel " << x << ", " << y;
         }
     }

@@ -10,7 +10,7 @@
 #include "Files/Sprite/Sprite_Table.h"
 #include "Files/Support/DS/Support_DSList.h"
 #include "Lumbrix/Options.h"
-#include "tests/collision/CollisionTestSupport.h"
+#include "tests/support/CollisionTestSupport.h"
 
 namespace {
 
@@ -60,25 +60,26 @@ TEST_F(Queries, ThePreciseFlagDecidesBetweenMaskAndBox)
 {
     Start({ObjectNamed("box"), ObjectNamed("wall")}, {RoomWith({Placed(0, 100001, 0, 0)})});
     Instance_FindById(100001)->SetSpriteIndex(AddRows({"###", "#.#", "###"}, true));
-    EXPECT_EQ(RefId(Call(nullptr, "collision_point", {Real(1), Real(1), Real(0), Real(0), Real(0)})), 100001);
-    EXPECT_EQ(RefId(Call(nullptr, "collision_point", {Real(1), Real(1), Real(0), Real(1), Real(0)})), -4);
-    EXPECT_EQ(RefId(Call(nullptr, "collision_point", {Real(2), Real(1), Real(0), Real(1), Real(0)})), 100001);
-    EXPECT_EQ(RefId(Call(nullptr, "instance_position", {Real(1), Real(1), Real(0)})), -4) << "always precise";
+    EXPECT_EQ(RefId(Call("collision_point", {Real(1), Real(1), Real(0), Real(0), Real(0)})), 100001);
+    EXPECT_EQ(RefId(Call("collision_point", {Real(1), Real(1), Real(0), Real(1), Real(0)})), -4);
+    EXPECT_EQ(RefId(Call("collision_point", {Real(2), Real(1), Real(0), Real(1), Real(0)})), 100001);
+    EXPECT_EQ(RefId(Call("instance_position", {Real(1), Real(1), Real(0)})), -4) << "always precise";
 }
 
 TEST_F(Queries, NotmeNeverReportsTheCallerAndInstancePositionMay)
 {
     StartWith({Placed(0, 100001, 0, 0)}, [] { return Block(8); });
     CInstance* self = Instance_FindById(100001);
-    EXPECT_EQ(RefId(Call(self, "collision_point", {Real(2), Real(2), Real(0), Real(0), Real(1)})), -4);
-    EXPECT_EQ(RefId(Call(self, "collision_point", {Real(2), Real(2), Real(0), Real(0), Real(0)})), 100001);
-    EXPECT_EQ(RefId(Call(self, "instance_position", {Real(2), Real(2), Real(0)})), 100001);
-    EXPECT_EQ(
-        RefId(Call(self, "collision_rectangle", {Real(0), Real(0), Real(8), Real(8), Real(100001), Real(0), Real(1)})),
-        -4);
-    EXPECT_EQ(RefId(Call(self, "collision_line", {Real(-5), Real(-5), Real(20), Real(20), Real(-3), Real(0), Real(0)})),
+    EXPECT_EQ(RefId(CallOn(self, nullptr, "collision_point", {Real(2), Real(2), Real(0), Real(0), Real(1)})), -4);
+    EXPECT_EQ(RefId(CallOn(self, nullptr, "collision_point", {Real(2), Real(2), Real(0), Real(0), Real(0)})), 100001);
+    EXPECT_EQ(RefId(CallOn(self, nullptr, "instance_position", {Real(2), Real(2), Real(0)})), 100001);
+    EXPECT_EQ(RefId(CallOn(self, nullptr, "collision_rectangle",
+                           {Real(0), Real(0), Real(8), Real(8), Real(100001), Real(0), Real(1)})),
+              -4);
+    EXPECT_EQ(RefId(CallOn(self, nullptr, "collision_line",
+                           {Real(-5), Real(-5), Real(20), Real(20), Real(-3), Real(0), Real(0)})),
               100001);
-    EXPECT_EQ(Call(self, "place_meeting", {Real(0), Real(0), Real(100001)}).v.real, 0.0)
+    EXPECT_EQ(CallOn(self, nullptr, "place_meeting", {Real(0), Real(0), Real(100001)}).v.real, 0.0)
         << "an instance never collides with itself";
 }
 
@@ -86,7 +87,7 @@ TEST_F(Queries, ACircleOfRadiusZeroIsItsPointBox)
 {
     StartWith({Placed(0, 100001, 10, 10)}, [] { return AddRows({"####", "####", "####", "####"}, true); });
     auto circle = [](double x, double y, double r, double precise) {
-        return RefId(Call(nullptr, "collision_circle", {Real(x), Real(y), Real(r), Real(0), Real(precise), Real(0)}));
+        return RefId(Call("collision_circle", {Real(x), Real(y), Real(r), Real(0), Real(precise), Real(0)}));
     };
     EXPECT_EQ(circle(11, 11, 0, 1), 100001) << "the mask pixel under the point";
     EXPECT_EQ(circle(11, 11, 0, 0), -4) << "a box of no size does not survive rounding";
@@ -103,7 +104,7 @@ TEST_F(Queries, ListFormsAppendAndCountOnlyTheirOwnEntriesNearestFirst)
     RValue marker;
     RValue_SetReal(&marker, 42);
     entries->Add(&marker);
-    const Val count = Call(nullptr, "collision_rectangle_list",
+    const Val count = Call("collision_rectangle_list",
                            {Real(0), Real(0), Real(30), Real(4), Real(0), Real(0), Real(0), Real(list), Real(1)});
     EXPECT_EQ(count.v.real, 3.0);
     ASSERT_EQ(entries->Size(), 4);
@@ -186,31 +187,32 @@ TEST_F(Queries, CollisionPointTakesTextAndNotmeOnBothRoads)
 {
     StartWith({Placed(0, 100001, 0, 0), Placed(0, 100002, 0, 0)}, [] { return Block(8); });
     CInstance* first = Instance_FindById(100001);
-    EXPECT_EQ(RefId(Call(first, "collision_point", {Real(2), Real(2), Real(0), Real(0), Real(1)})), 100002);
-    EXPECT_EQ(RefId(Call(first, "collision_point", {Str("2"), Real(2), Real(0), Real(0), Real(1)})), 100002);
-    EXPECT_EQ(RefId(Call(first, "collision_point", {Real(2), Real(2), Real(100001), Real(0), Real(1)})), -4);
+    EXPECT_EQ(RefId(CallOn(first, nullptr, "collision_point", {Real(2), Real(2), Real(0), Real(0), Real(1)})), 100002);
+    EXPECT_EQ(RefId(CallOn(first, nullptr, "collision_point", {Str("2"), Real(2), Real(0), Real(0), Real(1)})), 100002);
+    EXPECT_EQ(RefId(CallOn(first, nullptr, "collision_point", {Real(2), Real(2), Real(100001), Real(0), Real(1)})), -4);
     Instance_FindById(100002)->SetPosition(50.0f, 50.0f);
-    EXPECT_EQ(RefId(Call(first, "collision_point", {Real(52), Real(52), Real(0), Real(0), Real(0)})), 100002);
+    EXPECT_EQ(RefId(CallOn(first, nullptr, "collision_point", {Real(52), Real(52), Real(0), Real(0), Real(0)})),
+              100002);
     Command_DestroyInstance(Instance_FindById(100002));
-    EXPECT_EQ(RefId(Call(first, "collision_point", {Real(52), Real(52), Real(0), Real(0), Real(0)})), -4);
+    EXPECT_EQ(RefId(CallOn(first, nullptr, "collision_point", {Real(52), Real(52), Real(0), Real(0), Real(0)})), -4);
 }
 
 TEST_F(Queries, PositionMeetingIsABoolAndPlaceMeetingAReal)
 {
     StartWith({Placed(0, 100001, 0, 0), Placed(1, 100002, 40, 0)}, [] { return Block(8); });
     CInstance* self = Instance_FindById(100001);
-    const Val meeting = Call(self, "position_meeting", {Real(41), Real(1), Real(1)});
+    const Val meeting = CallOn(self, nullptr, "position_meeting", {Real(41), Real(1), Real(1)});
     EXPECT_EQ(meeting.Kind(), uint32_t(VALUE_BOOL));
     EXPECT_EQ(meeting.v.real, 1.0);
-    EXPECT_EQ(Call(self, "position_meeting", {Real(41), Real(1), Real(0)}).v.real, 0.0);
-    EXPECT_EQ(Call(self, "position_meeting", {Real(1), Real(1), Real(-1)}).v.real, 1.0) << "-1 is self";
-    const Val place = Call(self, "place_meeting", {Real(36), Real(0), Real(1)});
+    EXPECT_EQ(CallOn(self, nullptr, "position_meeting", {Real(41), Real(1), Real(0)}).v.real, 0.0);
+    EXPECT_EQ(CallOn(self, nullptr, "position_meeting", {Real(1), Real(1), Real(-1)}).v.real, 1.0) << "-1 is self";
+    const Val place = CallOn(self, nullptr, "place_meeting", {Real(36), Real(0), Real(1)});
     EXPECT_EQ(place.Kind(), uint32_t(VALUE_REAL));
     EXPECT_EQ(place.v.real, 1.0);
-    EXPECT_EQ(Call(self, "place_meeting", {Real(32), Real(0), Real(1)}).v.real, 0.0) << "edges only touch";
+    EXPECT_EQ(CallOn(self, nullptr, "place_meeting", {Real(32), Real(0), Real(1)}).v.real, 0.0) << "edges only touch";
     EXPECT_EQ(self->x, 0.0f) << "self is put back";
-    EXPECT_EQ(RefId(Call(self, "instance_place", {Real(36), Real(0), Real(-3)})), 100002);
-    EXPECT_EQ(Call(self, "position_empty", {Real(20), Real(20)}).v.real, 1.0);
+    EXPECT_EQ(RefId(CallOn(self, nullptr, "instance_place", {Real(36), Real(0), Real(-3)})), 100002);
+    EXPECT_EQ(CallOn(self, nullptr, "position_empty", {Real(20), Real(20)}).v.real, 1.0);
 }
 
 TEST_F(Queries, PlaceFreeSeesOnlySolidsAndMoveContactStopsAtThem)
@@ -219,10 +221,10 @@ TEST_F(Queries, PlaceFreeSeesOnlySolidsAndMoveContactStopsAtThem)
     CInstance* self = Instance_FindById(100001);
     Instance_FindById(100002)->instanceFlags |= INSTANCE_FLAG_SOLID;
     CollisionTree_MarkDirty(Instance_FindById(100002));
-    EXPECT_EQ(Call(self, "place_free", {Real(36), Real(0)}).v.real, 0.0);
-    EXPECT_EQ(Call(self, "place_free", {Real(0), Real(36)}).v.real, 1.0) << "not solid";
-    EXPECT_EQ(Call(self, "place_empty", {Real(0), Real(36)}).v.real, 0.0);
-    EXPECT_EQ(Call(self, "place_empty", {Real(0), Real(36), Real(0)}).v.real, 1.0);
+    EXPECT_EQ(CallOn(self, nullptr, "place_free", {Real(36), Real(0)}).v.real, 0.0);
+    EXPECT_EQ(CallOn(self, nullptr, "place_free", {Real(0), Real(36)}).v.real, 1.0) << "not solid";
+    EXPECT_EQ(CallOn(self, nullptr, "place_empty", {Real(0), Real(36)}).v.real, 0.0);
+    EXPECT_EQ(CallOn(self, nullptr, "place_empty", {Real(0), Real(36), Real(0)}).v.real, 1.0);
     Command_MoveContact(self, 0, 0, false);
     EXPECT_EQ(self->x, 32.0f) << "up to touching the solid";
     Command_MoveContact(self, 270, 0, false);

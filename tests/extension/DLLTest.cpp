@@ -70,9 +70,9 @@ TEST_F(DLLTest, TooManyArgumentsOrStringsPastFourAreRefused)
         std::vector<int32_t> kinds(size_t(c.count), DLL_KIND_NUMBER);
         if (c.stringAt >= 0)
             kinds[size_t(c.stringAt)] = DLL_KIND_STRING;
-        debug.text.clear();
+        debug.Clear();
         EXPECT_EQ(Define("add", kinds), -1);
-        EXPECT_EQ(debug.text, c.message);
+        EXPECT_EQ(debug.Text(), c.message);
     }
     EXPECT_EQ(Define("add", std::vector<int32_t>(16, DLL_KIND_NUMBER)), 0);
 }
@@ -210,9 +210,9 @@ TEST_F(DLLTest, LibrariesOutsideTheProgramAndGameFoldersAreRefused)
         {"real", "LoadLibraryW real failed with error code 2\n"},
     };
     for (const auto& c : refused) {
-        output.text.clear();
+        output.Clear();
         EXPECT_EQ(Define("add", {0, 0}, DLL_KIND_NUMBER, c.file.c_str()), -1) << c.file;
-        EXPECT_NE(output.text.find(c.message), std::string::npos) << output.text;
+        EXPECT_NE(output.Text().find(c.message), std::string::npos) << output.Text();
     }
     EXPECT_EQ(ENOENT, 2);
     EXPECT_EQ(EACCES, 13);

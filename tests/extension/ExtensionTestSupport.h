@@ -7,8 +7,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -27,26 +25,16 @@
 #include "Lumbrix/GameHeader.h"
 #include "Lumbrix/GamePaths.h"
 #include "Lumbrix/Options.h"
-#include "Platform/Console.h"
 #include "host/system/Library.h"
-#include "tests/math/BuiltinsTestSupport.h"
+#include "tests/support/BuiltinsTestSupport.h"
+#include "tests/support/TempGameFolder.h"
+#include "tests/support/TestConsole.h"
 #include "tools/gamedata/Chunks.h"
 #include "tools/gamedata/GameDataFile.h"
 
 namespace exttest {
 
 namespace fs = std::filesystem;
-
-class CollectingConsole : public tagIConsole {
-public:
-    void OutputV(const char* format, va_list args) override
-    {
-        char line[4096];
-        vsnprintf(line, sizeof(line), format, args);
-        text += line;
-    }
-    std::string text;
-};
 
 // Thrown where the loader would end the process.
 struct LoadEnded { };
@@ -122,34 +110,12 @@ protected:
     void SetUp() override
     {
         BuiltinsTest::SetUp();
-        char pattern[] = "/tmp/lx_extension_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
-        program = root / "program";
-        save = root / "data" / "ExtensionTest";
-        outside = root / "outside";
-        for (const fs::path& folder : {program, save, outside, root / "home"})
-            fs::create_directories(folder);
-        const char* home = getenv("HOME");
-        m_savedHome = home ? home : "";
-        setenv("HOME", (root / "home").c_str(), 1);
-        setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-        m_savedCurrent = fs::current_path();
-        fs::current_path(program);
-        m_savedGamePath = g_GameFilePath;
-        m_gamePath = (program / "data.win").string();
-        g_GameFilePath = m_gamePath.data();
-        m_savedGameName = g_GameHeader.gameName;
-        g_GameHeader.gameName = m_gameName;
+        fs::create_directories(outside);
         m_savedFlags = g_Options.flags;
         g_Options.flags &= ~OPTION_SANDBOX_OFF;
-        GetSavePrePend_Reset();
-        m_savedDebug = g_pDebugConsole;
-        m_savedOutput = g_pOutputConsole;
-        m_savedError = g_pErrorConsole;
-        g_pDebugConsole = &debug;
-        g_pOutputConsole = &output;
-        g_pErrorConsole = &error;
+        debug.Install(g_pDebugConsole);
+        output.Install(g_pOutputConsole);
+        error.Install(g_pErrorConsole);
         GameData_SetExitFunction(ThrowInsteadOfExit);
         int32_t id;
         if (!Function_Find("external_define", &id))
@@ -164,18 +130,7 @@ protected:
         GameData_SetExitFunction(nullptr);
         g_GameDataChunkTag[0] = '\0';
         g_CommandLine.extensionsOff = false;
-        g_pDebugConsole = m_savedDebug;
-        g_pOutputConsole = m_savedOutput;
-        g_pErrorConsole = m_savedError;
-        GetSavePrePend_Reset();
         g_Options.flags = m_savedFlags;
-        g_GameHeader.gameName = m_savedGameName;
-        g_GameFilePath = m_savedGamePath;
-        fs::current_path(m_savedCurrent);
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-        setenv("HOME", m_savedHome.c_str(), 1);
-        unsetenv("XDG_DATA_HOME");
         BuiltinsTest::TearDown();
     }
 
@@ -215,23 +170,18 @@ protected:
         return function && function->module ? static_cast<T*>(host::Library_Symbol(function->module, name)) : nullptr;
     }
 
-    fs::path root, program, save, outside;
-    CollectingConsole debug;
-    CollectingConsole output;
-    CollectingConsole error;
+    TempGameFolder gameFolder{"ExtensionTest"};
+    const fs::path& root = gameFolder.root;
+    const fs::path& program = gameFolder.program;
+    const fs::path& save = gameFolder.save;
+    const fs::path outside = gameFolder.root / "outside";
+    TestConsole debug;
+    TestConsole output;
+    TestConsole error;
 
 private:
     std::vector<uint8_t> m_image;
-    fs::path m_savedCurrent;
-    std::string m_savedHome;
-    std::string m_gamePath;
-    char* m_savedGamePath = nullptr;
-    char m_gameName[14] = "ExtensionTest";
-    char* m_savedGameName = nullptr;
     uint32_t m_savedFlags = 0;
-    tagIConsole* m_savedDebug = nullptr;
-    tagIConsole* m_savedOutput = nullptr;
-    tagIConsole* m_savedError = nullptr;
 };
 
 }  // namespace exttest

@@ -1,5 +1,6 @@
 // The external_ and extension_ builtins of the miscellaneous family.
 #include "tests/extension/ExtensionTestSupport.h"
+#include "tests/support/FamilyOrder.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ protected:
                                  Real(count < 0 ? double(types.size()) : count)};
         for (int32_t type : types)
             args.push_back(Real(type));
-        return CallWith("external_define", args);
+        return Call("external_define", args);
     }
 };
 
@@ -27,7 +28,7 @@ TEST_F(ExternalBuiltinsTest, DefinedFunctionsAreCalledById)
 {
     const Val id = Define("join", 1, {1, 0, 0, 1});
     ASSERT_GE(Number(id), 0.0);
-    EXPECT_EQ(Text(CallWith("external_call", {id, Str("a"), Real(1), Real(2), Str("b")})), "a:3:b");
+    EXPECT_EQ(Text(Call("external_call", {id, Str("a"), Real(1), Real(2), Str("b")})), "a:3:b");
     EXPECT_EQ(Number(Call("external_call", {Real(-1)})), -1.0);
     EXPECT_EQ(Number(Call("external_call")), -1.0);
 }
@@ -39,8 +40,7 @@ TEST_F(ExternalBuiltinsTest, DefinitionsThatBreakTheRulesAreReported)
         const char* message;
     } cases[] = {
         {Define("weighted16", 0, std::vector<int32_t>(5, 0), 4), "Wrong number of arguments to external_define()"},
-        {CallWith("external_define", {Str("testext.so"), Str("add")}),
-         "Wrong number of arguments to external_define()"},
+        {Call("external_define", {Str("testext.so"), Str("add")}), "Wrong number of arguments to external_define()"},
         {Define("weighted16", 0, std::vector<int32_t>(17, 0)), "DLL functions can have at most 16 arguments"},
         {Define("weighted16", 0, {0, 0, 0, 0, 1}),
          "DLL functions with more than 4 arguments cannot have string arguments"},
@@ -61,10 +61,10 @@ TEST_F(ExternalBuiltinsTest, FreeTakesTheResolvedPath)
 {
     const Val id = Define("add", 0, {0, 0});
     Call("external_free", {Str("testext.so")});
-    EXPECT_EQ(Number(CallWith("external_call", {id, Real(1), Real(2)})), 3.0);
+    EXPECT_EQ(Number(Call("external_call", {id, Real(1), Real(2)})), 3.0);
     Call("external_free", {Real(3)});
     Call("external_free", {Str((program / "testext.so").c_str())});
-    EXPECT_EQ(Number(CallWith("external_call", {id, Real(1), Real(2)})), 0.0);
+    EXPECT_EQ(Number(Call("external_call", {id, Real(1), Real(2)})), 0.0);
 }
 
 TEST_F(ExternalBuiltinsTest, ExtensionOptionsAsBuiltins)
@@ -114,17 +114,23 @@ TEST_F(ExternalBuiltinsTest, ExtensionBuiltinsCheckTheirArgumentCount)
 
 TEST_F(ExternalBuiltinsTest, ARestrictedGameHasNoExternalCalls)
 {
-    int32_t id = -1;
-    ASSERT_TRUE(Function_Find("event_perform_object", &id));
-    EXPECT_STREQ(g_Functions[id + 1].name, "external_define");
+    const FamilyRow unrestricted[] = {
+        {"event_perform_object", 3},
+        {"external_define", -1},
+    };
+    EXPECT_TRUE(RegisteredInOrder(unrestricted));
     Function_FreeTable();
     g_GameHeader.restricted = true;
     InitMiscFunctions();
+    int32_t id = -1;
     EXPECT_FALSE(Function_Find("external_define", &id));
     EXPECT_FALSE(Function_Find("external_free", &id));
     EXPECT_TRUE(Function_Find("extension_exists", &id));
-    ASSERT_TRUE(Function_Find("event_perform_object", &id));
-    EXPECT_STREQ(g_Functions[id + 1].name, "window_handle");
+    const FamilyRow restricted[] = {
+        {"event_perform_object", 3},
+        {"window_handle", 0},
+    };
+    EXPECT_TRUE(RegisteredInOrder(restricted));
     // The next test registers the families again.
     Function_FreeTable();
     g_GameHeader.restricted = false;

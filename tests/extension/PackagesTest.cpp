@@ -110,10 +110,10 @@ TEST_F(PackagesTest, OffsetsOutsideTheFileFailTheLoad)
     for (const auto& c : cases) {
         std::vector<uint8_t> bytes = valid;
         WriteU32(bytes, c.at, c.value);
-        error.text.clear();
+        error.Clear();
         EXPECT_FALSE(LoadImage(bytes)) << c.what;
-        EXPECT_EQ(error.text.rfind("Corrupt game data (EXTN): ", 0), 0u) << error.text;
-        EXPECT_NE(error.text.find(c.what), std::string::npos) << error.text;
+        EXPECT_EQ(error.Text().rfind("Corrupt game data (EXTN): ", 0), 0u) << error.Text();
+        EXPECT_NE(error.Text().find(c.what), std::string::npos) << error.Text();
     }
 }
 

@@ -47,7 +47,7 @@ TEST_F(PreGraphicsTest, TheFirstFileTheGameHasIsCalledWithTheArgument)
     Install(save / "first.so");
     ReadIni("[Ext]\nPreGraphicsInitFile=first.so|second.so\nPreGraphicsInitArg=go\n");
     EXPECT_EQ(Log("second.so"), "go;");
-    EXPECT_EQ(debug.text.find("Failed to initialized extension"), std::string::npos);
+    EXPECT_EQ(debug.Text().find("Failed to initialized extension"), std::string::npos);
 }
 
 TEST_F(PreGraphicsTest, EmptyNamesBetweenSeparatorsAreSkipped)
@@ -60,7 +60,7 @@ TEST_F(PreGraphicsTest, EmptyNamesBetweenSeparatorsAreSkipped)
 TEST_F(PreGraphicsTest, AListWithoutAnExistingFileIsReported)
 {
     ReadIni("[Ext]\nPreGraphicsInitFile=a.so||b.so\nPreGraphicsInitArg=x\n");
-    EXPECT_NE(debug.text.find("Failed to initialized extension, tried files: a.so||b.so.\n"), std::string::npos);
+    EXPECT_NE(debug.Text().find("Failed to initialized extension, tried files: a.so||b.so.\n"), std::string::npos);
 }
 
 TEST_F(PreGraphicsTest, TheLaterSectionRunsFirst)
@@ -78,7 +78,7 @@ TEST_F(PreGraphicsTest, LoadAndCallNeedsTheLibraryAndTheEntry)
     EXPECT_EQ(Log("lib.so"), "direct;");
     EXPECT_EQ(DLL_LoadAndCall("lib.so", "missing_entry", "x"), -1);
     EXPECT_EQ(DLL_LoadAndCall("absent.so", "PreGraphicsInitialisation", "x"), -1);
-    EXPECT_NE(output.text.find("LoadLibraryW absent.so failed with error code 2\n"), std::string::npos);
+    EXPECT_NE(output.Text().find("LoadLibraryW absent.so failed with error code 2\n"), std::string::npos);
 }
 
 }  // namespace

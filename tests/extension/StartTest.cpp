@@ -139,7 +139,7 @@ TEST_F(StartTest, ValueAndStructServices)
     EXPECT_EQ(text.Kind(), VALUE_UNDEFINED);
 
     runner.OutputPrint("%s has %d", "output", 42);
-    EXPECT_NE(output.text.find("output has 42"), std::string::npos);
+    EXPECT_NE(output.Text().find("output has 42"), std::string::npos);
     EXPECT_EQ(runner.DebugPrint("%s", std::string(2000, 'x').c_str()), 1023);
 
     Mutex* mutex = runner.MutexCreate("ExtensionMutex");

@@ -1,6 +1,6 @@
 // File-name strings, command-line parameters and the environment.
 #include "Win32/CommandLine_Parse.h"
-#include "tests/file/FilesTestSupport.h"
+#include "tests/support/FilesTestSupport.h"
 
 namespace {
 
@@ -31,8 +31,8 @@ TEST_F(FileName, NamesSplitAsScriptsExpect)
         {"filename_drive", "C:\\x", nullptr, ""},
     };
     for (const auto& c : cases) {
-        const Value result = c.extension ? Call(c.builtin, {c.path, c.extension}) : Call(c.builtin, {c.path});
-        EXPECT_EQ(result.Text(), c.expected) << c.builtin << "(" << c.path << ")";
+        const Val result = c.extension ? Call(c.builtin, {c.path, c.extension}) : Call(c.builtin, {c.path});
+        EXPECT_EQ(Text(result), c.expected) << c.builtin << "(" << c.path << ")";
     }
 }
 
@@ -40,24 +40,24 @@ TEST_F(FileName, ABareNameTakesTheFolderWhereTheFileIs)
 {
     WriteFile(SavePath("scores.txt"), "");
     WriteFile(ProgramPath("own.txt"), "");
-    EXPECT_EQ(Call("filename_path", {"scores.txt"}).Text(), save.string() + "/");
-    EXPECT_EQ(Call("filename_dir", {"scores.txt"}).Text(), save.string());
-    EXPECT_EQ(Call("filename_dir", {"own.txt"}).Text(), program.string());
-    EXPECT_EQ(Call("filename_path", {"none.txt"}).Text(), "");
-    EXPECT_EQ(Call("filename_dir", {"none.txt"}).Text(), "");
+    EXPECT_EQ(Text(Call("filename_path", {"scores.txt"})), save.string() + "/");
+    EXPECT_EQ(Text(Call("filename_dir", {"scores.txt"})), save.string());
+    EXPECT_EQ(Text(Call("filename_dir", {"own.txt"})), program.string());
+    EXPECT_EQ(Text(Call("filename_path", {"none.txt"})), "");
+    EXPECT_EQ(Text(Call("filename_dir", {"none.txt"})), "");
 }
 
 TEST_F(FileName, ParametersAndEnvironmentVariables)
 {
     CommandLine_Parse("runner \"my game.win\" last");
-    ASSERT_EQ(Call("parameter_count").Real(), 3);
-    EXPECT_EQ(Call("parameter_string", {1.0}).Text(), "my game.win");
-    EXPECT_EQ(Call("parameter_string", {-1.0}).Text(), "");
-    EXPECT_EQ(Call("parameter_string", {double(g_ArgumentCount)}).Text(), "");
+    ASSERT_EQ(Number(Call("parameter_count")), 3);
+    EXPECT_EQ(Text(Call("parameter_string", {1.0})), "my game.win");
+    EXPECT_EQ(Text(Call("parameter_string", {-1.0})), "");
+    EXPECT_EQ(Text(Call("parameter_string", {double(g_ArgumentCount)})), "");
     setenv("LX_FILES_TEST", "value", 1);
-    EXPECT_EQ(Call("environment_get_variable", {"LX_FILES_TEST"}).Text(), "value");
+    EXPECT_EQ(Text(Call("environment_get_variable", {"LX_FILES_TEST"})), "value");
     unsetenv("LX_FILES_TEST");
-    EXPECT_EQ(Call("environment_get_variable", {"LX_FILES_TEST"}).Text(), "");
+    EXPECT_EQ(Text(Call("environment_get_variable", {"LX_FILES_TEST"})), "");
 }
 
 }  // namespace

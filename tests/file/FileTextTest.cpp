@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "Files/IO/Files/FileSandbox.h"
-#include "tests/file/FilesTestSupport.h"
+#include "tests/support/FilesTestSupport.h"
 
 namespace {
 
@@ -12,8 +12,8 @@ using FileText = FileTest;
 
 TEST_F(FileText, LinesAreWrittenWithCrLfAndOnlyOnClose)
 {
-    const Value file = Call("file_text_open_write", {"out/lines.txt"});
-    ASSERT_GE(file.Real(), 1);
+    const Val file = Call("file_text_open_write", {"out/lines.txt"});
+    ASSERT_GE(Number(file), 1);
     Call("file_text_write_string", {file, "a\nb"});
     Call("file_text_writeln", {file});
     Call("file_text_write_string", {file, "kept\r\n"});
@@ -28,19 +28,19 @@ TEST_F(FileText, LinesAreWrittenWithCrLfAndOnlyOnClose)
 TEST_F(FileText, NumbersAreReadAcrossBlanksAndLines)
 {
     WriteFile(ProgramPath("numbers.txt"), "12 34\r\n5\n-1.5e2 0x10 nan");
-    const Value file = Call("file_text_open_read", {"numbers.txt"});
+    const Val file = Call("file_text_open_read", {"numbers.txt"});
     for (double expected : {12.0, 34.0, 5.0, -150.0, 16.0})
-        EXPECT_EQ(Call("file_text_read_real", {file}).Real(), expected);
-    EXPECT_TRUE(std::isnan(Call("file_text_read_real", {file}).Real()));
-    EXPECT_EQ(Call("file_text_eof", {file}).Real(), 1);
+        EXPECT_EQ(Number(Call("file_text_read_real", {file})), expected);
+    EXPECT_TRUE(std::isnan(Number(Call("file_text_read_real", {file}))));
+    EXPECT_EQ(Number(Call("file_text_eof", {file})), 1);
     Call("file_text_close", {file});
 }
 
 TEST_F(FileText, AWordIsNoNumberAndStaysToBeRead)
 {
-    const Value file = Call("file_text_open_from_string", {"  word 7"});
-    EXPECT_EQ(Call("file_text_read_real", {file}).Real(), 0);
-    EXPECT_EQ(Call("file_text_read_string", {file}).Text(), "word 7");
+    const Val file = Call("file_text_open_from_string", {"  word 7"});
+    EXPECT_EQ(Number(Call("file_text_read_real", {file})), 0);
+    EXPECT_EQ(Text(Call("file_text_read_string", {file})), "word 7");
     Call("file_text_close", {file});
 }
 
@@ -49,15 +49,15 @@ TEST_F(FileText, ReadStringStopsBeforeTheLineEndAndReadlnTakesIt)
     WriteFile(ProgramPath("lines.txt"),
               "\xEF\xBB\xBF"
               "abc\r\ndef");
-    const Value file = Call("file_text_open_read", {"lines.txt"});
-    EXPECT_EQ(Call("file_text_read_string", {file}).Text(), "abc") << "without the byte-order mark";
-    EXPECT_EQ(Call("file_text_eoln", {file}).Real(), 1);
-    EXPECT_EQ(Call("file_text_readln", {file}).Text(), "\r\n");
-    EXPECT_EQ(Call("file_text_eoln", {file}).Real(), 0);
-    EXPECT_EQ(Call("file_text_read_string", {file}).Text(), "def");
-    EXPECT_EQ(Call("file_text_eof", {file}).Real(), 1);
-    EXPECT_EQ(Call("file_text_readln", {file}).Text(), "");
-    EXPECT_EQ(Call("file_text_read_string", {file}).Text(), "");
+    const Val file = Call("file_text_open_read", {"lines.txt"});
+    EXPECT_EQ(Text(Call("file_text_read_string", {file})), "abc") << "without the byte-order mark";
+    EXPECT_EQ(Number(Call("file_text_eoln", {file})), 1);
+    EXPECT_EQ(Text(Call("file_text_readln", {file})), "\r\n");
+    EXPECT_EQ(Number(Call("file_text_eoln", {file})), 0);
+    EXPECT_EQ(Text(Call("file_text_read_string", {file})), "def");
+    EXPECT_EQ(Number(Call("file_text_eof", {file})), 1);
+    EXPECT_EQ(Text(Call("file_text_readln", {file})), "");
+    EXPECT_EQ(Text(Call("file_text_read_string", {file})), "");
     Call("file_text_close", {file});
 }
 
@@ -67,23 +67,23 @@ TEST_F(FileText, ReadsPreferTheSaveAreaAndFallBackToTheProgramFolder)
     WriteFile(SavePath("both.txt"), "save");
     WriteFile(ProgramPath("own.txt"), "own");
     for (const auto& [name, text] : {std::pair{"both.txt", "save"}, std::pair{"own.txt", "own"}}) {
-        const Value file = Call("file_text_open_read", {name});
-        EXPECT_EQ(Call("file_text_read_string", {file}).Text(), text) << name;
+        const Val file = Call("file_text_open_read", {name});
+        EXPECT_EQ(Text(Call("file_text_read_string", {file})), text) << name;
         Call("file_text_close", {file});
     }
-    EXPECT_EQ(Call("file_text_open_read", {"missing.txt"}).Real(), -1);
-    EXPECT_EQ(console.text, "ERROR!!! :: Failed to open file: missing.txt\n");
+    EXPECT_EQ(Number(Call("file_text_open_read", {"missing.txt"})), -1);
+    EXPECT_EQ(console.Text(), "ERROR!!! :: Failed to open file: missing.txt\n");
 }
 
 TEST_F(FileText, AppendingToAGameFileAppendsToACopyInTheSaveArea)
 {
     WriteFile(ProgramPath("log.txt"), "first\r\n");
-    const Value file = Call("file_text_open_append", {"log.txt"});
+    const Val file = Call("file_text_open_append", {"log.txt"});
     Call("file_text_write_string", {file, "second"});
     Call("file_text_close", {file});
     EXPECT_EQ(ReadFile(SavePath("log.txt")), "first\r\nsecond");
     EXPECT_EQ(ReadFile(ProgramPath("log.txt")), "first\r\n");
-    const Value again = Call("file_text_open_append", {"log.txt"});
+    const Val again = Call("file_text_open_append", {"log.txt"});
     Call("file_text_writeln", {again});
     Call("file_text_close", {again});
     EXPECT_EQ(ReadFile(SavePath("log.txt")), "first\r\nsecond\r\n");
@@ -91,21 +91,21 @@ TEST_F(FileText, AppendingToAGameFileAppendsToACopyInTheSaveArea)
 
 TEST_F(FileText, AStringOpensAsAFileButOnlyAString)
 {
-    const Value file = Call("file_text_open_from_string", {"x\ny"});
-    EXPECT_EQ(Call("file_text_readln", {file}).Text(), "x\n");
-    EXPECT_EQ(Call("file_text_read_string", {file}).Text(), "y");
+    const Val file = Call("file_text_open_from_string", {"x\ny"});
+    EXPECT_EQ(Text(Call("file_text_readln", {file})), "x\n");
+    EXPECT_EQ(Text(Call("file_text_read_string", {file})), "y");
     Call("file_text_close", {file});
-    EXPECT_EQ(Call("file_text_open_from_string", {3.0}).Real(), -1);
-    EXPECT_EQ(console.text, "ERROR!!! :: wrong type for filename\n");
+    EXPECT_EQ(Number(Call("file_text_open_from_string", {3.0})), -1);
+    EXPECT_EQ(console.Text(), "ERROR!!! :: wrong type for filename\n");
 }
 
 TEST_F(FileText, HandlesAreCheckedForWhatTheyAreOpenFor)
 {
-    const Value reading = Call("file_text_open_from_string", {"text"});
-    const Value writing = Call("file_text_open_write", {"w.txt"});
+    const Val reading = Call("file_text_open_from_string", {"text"});
+    const Val writing = Call("file_text_open_write", {"w.txt"});
     const struct {
         const char* builtin;
-        Value handle;
+        Val handle;
         const char* message;
     } cases[] = {
         {"file_text_read_string", writing, "File is not opened for reading."},
@@ -119,7 +119,7 @@ TEST_F(FileText, HandlesAreCheckedForWhatTheyAreOpenFor)
     for (const auto& c : cases) {
         errors.Clear();
         Call(c.builtin, {c.handle});
-        EXPECT_EQ(errors.Last(), c.message) << c.builtin << " " << c.handle.Real();
+        EXPECT_EQ(errors.Last(), c.message) << c.builtin << " " << Number(c.handle);
     }
     Call("file_text_close", {reading});
     Call("file_text_close", {writing});
@@ -128,36 +128,36 @@ TEST_F(FileText, HandlesAreCheckedForWhatTheyAreOpenFor)
 TEST_F(FileText, The32ndOpenFileIsRefused)
 {
     WriteFile(ProgramPath("a.txt"), "a");
-    std::vector<Value> open;
+    std::vector<Val> open;
     for (int i = 0; i < 31; ++i)
         open.push_back(Call("file_text_open_read", {"a.txt"}));
-    EXPECT_EQ(open.front().Real(), 1);
-    EXPECT_EQ(open.back().Real(), 31);
+    EXPECT_EQ(Number(open.front()), 1);
+    EXPECT_EQ(Number(open.back()), 31);
     EXPECT_TRUE(errors.Messages().empty());
-    EXPECT_EQ(Call("file_text_open_read", {"a.txt"}).Real(), -1);
+    EXPECT_EQ(Number(Call("file_text_open_read", {"a.txt"})), -1);
     EXPECT_EQ(errors.Last(), "Cannot open another file (maximum exceeded).");
-    for (const Value& file : open)
+    for (const Val& file : open)
         Call("file_text_close", {file});
-    EXPECT_EQ(Call("file_text_open_from_string", {""}).Real(), 1) << "closed handles are free again";
+    EXPECT_EQ(Number(Call("file_text_open_from_string", {""})), 1) << "closed handles are free again";
     Call("file_text_close", {1.0});
 }
 
 TEST_F(FileText, AWriteTheSandboxRefusesOpensButSavesNothing)
 {
     const std::string file = (outside / "x.txt").string();
-    const Value handle = Call("file_text_open_write", {file});
-    EXPECT_GE(handle.Real(), 1);
+    const Val handle = Call("file_text_open_write", {file});
+    EXPECT_GE(Number(handle), 1);
     Call("file_text_write_string", {handle, "x"});
     Call("file_text_close", {handle});
     EXPECT_FALSE(fs::exists(file));
-    EXPECT_EQ(console.text, "Error! not allowing file operation with filename '" + file + "'.\n");
+    EXPECT_EQ(console.Text(), "Error! not allowing file operation with filename '" + file + "'.\n");
 }
 
 TEST_F(FileText, AFileChosenInADialogIsWrittenWhereChosen)
 {
     const std::string file = (outside / "CollisionMask.txt").string();
     FileSandbox_AddPath(&g_FileSandboxWrite, file.c_str(), false);
-    const Value handle = Call("file_text_open_write", {file});
+    const Val handle = Call("file_text_open_write", {file});
     Call("file_text_write_string", {handle, "[0,1,2]"});
     Call("file_text_close", {handle});
     EXPECT_EQ(ReadFile(file), "[0,1,2]");

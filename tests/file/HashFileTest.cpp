@@ -1,7 +1,7 @@
 // md5_file and sha1_file: the save area's copy of a name before the game's
 // own, and an empty digest for a name found nowhere.
 #include "Files/Function/Vexa/Vexa_Register.h"
-#include "tests/file/FilesTestSupport.h"
+#include "tests/support/FilesTestSupport.h"
 
 namespace {
 
@@ -26,17 +26,17 @@ TEST_F(HashFileTest, AFileInBothPlacesHashesTheSaveAreaCopy)
 {
     WriteFile(program / "both.txt", "bundle copy");
     WriteFile(save / "both.txt", "abc");
-    EXPECT_EQ(Call("md5_file", {Value("both.txt")}).Text(), kMd5OfAbc);
-    EXPECT_EQ(Call("sha1_file", {Value("both.txt")}).Text(), kSha1OfAbc);
+    EXPECT_EQ(Text(Call("md5_file", {Str("both.txt")})), kMd5OfAbc);
+    EXPECT_EQ(Text(Call("sha1_file", {Str("both.txt")})), kSha1OfAbc);
 }
 
 TEST_F(HashFileTest, AFileOnlyInTheBundleIsHashedWhole)
 {
     WriteFile(program / "game.txt", "abc");
     WriteFile(program / "empty.txt", "");
-    EXPECT_EQ(Call("md5_file", {Value("game.txt")}).Text(), kMd5OfAbc);
-    EXPECT_EQ(Call("sha1_file", {Value("game.txt")}).Text(), kSha1OfAbc);
-    EXPECT_EQ(Call("md5_file", {Value("empty.txt")}).Text(), kMd5OfEmpty);
+    EXPECT_EQ(Text(Call("md5_file", {Str("game.txt")})), kMd5OfAbc);
+    EXPECT_EQ(Text(Call("sha1_file", {Str("game.txt")})), kSha1OfAbc);
+    EXPECT_EQ(Text(Call("md5_file", {Str("empty.txt")})), kMd5OfEmpty);
 }
 
 TEST_F(HashFileTest, ASaveFileLongerThanOneChunkIsHashedToItsEnd)
@@ -47,15 +47,15 @@ TEST_F(HashFileTest, ASaveFileLongerThanOneChunkIsHashedToItsEnd)
         bytes[i] = char(i * 7);
     WriteFile(save / "long.bin", bytes);
     WriteFile(program / "long2.bin", bytes);
-    EXPECT_EQ(Call("sha1_file", {Value("long.bin")}).Text(), Call("sha1_file", {Value("long2.bin")}).Text());
-    EXPECT_EQ(Call("md5_file", {Value("long.bin")}).Text(), Call("md5_file", {Value("long2.bin")}).Text());
+    EXPECT_EQ(Text(Call("sha1_file", {Str("long.bin")})), Text(Call("sha1_file", {Str("long2.bin")})));
+    EXPECT_EQ(Text(Call("md5_file", {Str("long.bin")})), Text(Call("md5_file", {Str("long2.bin")})));
 }
 
 TEST_F(HashFileTest, ANameFoundNowhereGivesAnEmptyStringWithoutAnError)
 {
-    EXPECT_EQ(Call("md5_file", {Value("missing.txt")}).Text(), "");
-    EXPECT_EQ(Call("sha1_file", {Value("missing.txt")}).Text(), "");
-    EXPECT_EQ(console.text, "");
+    EXPECT_EQ(Text(Call("md5_file", {Str("missing.txt")})), "");
+    EXPECT_EQ(Text(Call("sha1_file", {Str("missing.txt")})), "");
+    EXPECT_EQ(console.Text(), "");
 }
 
 }  // namespace

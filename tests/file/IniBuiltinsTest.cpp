@@ -1,6 +1,6 @@
 // The ini builtins over the save area: parsing, the order a file is written
 // back in, the flush command, and the reports without an open INI.
-#include "tests/file/FilesTestSupport.h"
+#include "tests/support/FilesTestSupport.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ protected:
 
     std::string Read(const char* section, const char* key)
     {
-        return Call("ini_read_string", {section, key, "-"}).Text();
+        return Text(Call("ini_read_string", {section, key, "-"}));
     }
 };
 
@@ -50,9 +50,9 @@ TEST_F(IniTest, ACloseWritesSectionsAndKeysInListOrder)
     Call("ini_open", {"game.ini"});
     Call("ini_write_string", {"s", "c", "3"});
     Call("ini_write_real", {"s", "r", 0.5});
-    Value text = Call("ini_close");
+    Val text = Call("ini_close");
     const std::string expected = "[s]\r\nr=\"0.500000\"\r\nc=\"3\"\r\nb=\"2\"\r\na=\"1\"\r\n";
-    EXPECT_EQ(text.Text(), expected);
+    EXPECT_EQ(Text(text), expected);
     EXPECT_EQ(ReadFile(save / "game.ini"), expected);
 }
 
@@ -75,21 +75,21 @@ TEST_F(IniTest, TheFlushCommandWritesAtOnceAndStoresNothing)
     EXPECT_FALSE(fs::exists(save / "flush.ini"));
     Call("ini_write_string", {"SYSTEM_COMMAND", "INI_FILE_FLUSH", "NOW"});
     EXPECT_EQ(ReadFile(save / "flush.ini"), "[s]\r\nk=\"v\"\r\n");
-    EXPECT_EQ(Call("ini_section_exists", {"SYSTEM_COMMAND"}).Real(), 0.0);
+    EXPECT_EQ(Number(Call("ini_section_exists", {"SYSTEM_COMMAND"})), 0.0);
 }
 
 TEST_F(IniTest, ReadsFallBackToTheDefault)
 {
     Call("ini_open_from_string", {"[s]\nword=abc\nnum= 12.5x\n"});
-    EXPECT_EQ(Call("ini_read_real", {"s", "missing", 7.0}).Real(), 7.0);
-    EXPECT_EQ(Call("ini_read_real", {"s", "word", 7.0}).Real(), 0.0);
-    EXPECT_EQ(Call("ini_read_real", {"s", "num", 7.0}).Real(), 12.5);
-    EXPECT_EQ(Call("ini_read_string", {"s", "missing", 3.0}).Text(), "3");
-    EXPECT_EQ(Call("ini_key_exists", {"s", "word"}).Real(), 1.0);
+    EXPECT_EQ(Number(Call("ini_read_real", {"s", "missing", 7.0})), 7.0);
+    EXPECT_EQ(Number(Call("ini_read_real", {"s", "word", 7.0})), 0.0);
+    EXPECT_EQ(Number(Call("ini_read_real", {"s", "num", 7.0})), 12.5);
+    EXPECT_EQ(Text(Call("ini_read_string", {"s", "missing", 3.0})), "3");
+    EXPECT_EQ(Number(Call("ini_key_exists", {"s", "word"})), 1.0);
     Call("ini_key_delete", {"s", "word"});
-    EXPECT_EQ(Call("ini_key_exists", {"s", "word"}).Real(), 0.0);
+    EXPECT_EQ(Number(Call("ini_key_exists", {"s", "word"})), 0.0);
     Call("ini_section_delete", {"s"});
-    EXPECT_EQ(Call("ini_section_exists", {"s"}).Real(), 0.0);
+    EXPECT_EQ(Number(Call("ini_section_exists", {"s"})), 0.0);
 }
 
 TEST_F(IniTest, AProgramFileIsReadAndTheChangesGoToTheSaveArea)
@@ -106,8 +106,8 @@ TEST_F(IniTest, AProgramFileIsReadAndTheChangesGoToTheSaveArea)
 TEST_F(IniTest, WithoutAnOpenIniEachBuiltinReportsItsKind)
 {
     Call("ini_close");
-    EXPECT_EQ(Call("ini_close").Text(), "");
-    EXPECT_EQ(Call("ini_read_real", {"s", "k", 4.0}).Real(), 4.0);
+    EXPECT_EQ(Text(Call("ini_close")), "");
+    EXPECT_EQ(Number(Call("ini_read_real", {"s", "k", 4.0})), 4.0);
     EXPECT_EQ(errors.Last(), "Trying to read from undefined INI file");
     EXPECT_TRUE(Call("ini_read_string", {"s", "k", "d"}).IsUndefined());
     Call("ini_write_real", {"s", "k", 1.0});
@@ -115,7 +115,7 @@ TEST_F(IniTest, WithoutAnOpenIniEachBuiltinReportsItsKind)
     Call("ini_section_delete", {"s"});
     EXPECT_EQ(errors.Last(), "Trying to change undefined INI file");
     Call("ini_open", {""});
-    EXPECT_EQ(Call("ini_close").Text(), "") << "an empty name opens nothing";
+    EXPECT_EQ(Text(Call("ini_close")), "") << "an empty name opens nothing";
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include "Files/IO/Files/FileAtomic.h"
 #include "Files/IO/Files/LoadSave.h"
 #include "Platform/MemoryManager.h"
-#include "tests/file/FilesTestSupport.h"
+#include "tests/support/FilesTestSupport.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <functional>
 #include <map>
 
-#include "tests/file/FilesTestSupport.h"
+#include "tests/support/FilesTestSupport.h"
 
 namespace {
 
@@ -26,18 +26,18 @@ std::map<std::string, std::string> Snapshot(const fs::path& folder)
 
 std::string ReadText(const char* name)
 {
-    const Value file = Call("file_text_open_read", {name});
-    if (file.Real() < 0)
+    const Val file = Call("file_text_open_read", {name});
+    if (Number(file) < 0)
         return "<refused>";
-    const std::string text = Call("file_text_read_string", {file}).Text();
+    const std::string text = Text(Call("file_text_read_string", {file}));
     Call("file_text_close", {file});
     return text;
 }
 
 void WriteText(const char* open, const char* name)
 {
-    const Value file = Call(open, {name});
-    if (file.Real() < 0)
+    const Val file = Call(open, {name});
+    if (Number(file) < 0)
         return;
     Call("file_text_write_string", {file, "written"});
     Call("file_text_close", {file});
@@ -45,21 +45,21 @@ void WriteText(const char* open, const char* name)
 
 std::string ReadBinary(const char* name)
 {
-    const Value file = Call("file_bin_open", {name, 0.0});
-    if (file.Real() < 0)
+    const Val file = Call("file_bin_open", {name, 0.0});
+    if (Number(file) < 0)
         return "<refused>";
     std::string bytes;
-    const double size = Call("file_bin_size", {file}).Real();
+    const double size = Number(Call("file_bin_size", {file}));
     for (double i = 0; i < size; ++i)
-        bytes += char(Call("file_bin_read_byte", {file}).Real());
+        bytes += char(Number(Call("file_bin_read_byte", {file})));
     Call("file_bin_close", {file});
     return bytes;
 }
 
 void WriteBinary(const char* name, double mode)
 {
-    const Value file = Call("file_bin_open", {name, mode});
-    if (file.Real() < 0)
+    const Val file = Call("file_bin_open", {name, mode});
+    if (Number(file) < 0)
         return;
     Call("file_bin_write_byte", {file, 65.0});
     Call("file_bin_close", {file});
@@ -101,11 +101,11 @@ TEST_F(SandboxLinks, ReadsThroughALinkOutAreRefused)
 {
     for (const char* name : kOutsideNames) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(Call("file_exists", {name}).Real(), 0);
+        EXPECT_EQ(Number(Call("file_exists", {name})), 0);
         EXPECT_EQ(ReadText(name), "<refused>");
         EXPECT_EQ(ReadBinary(name), "<refused>");
     }
-    EXPECT_EQ(Call("file_copy", {"file.lnk", "copy.txt"}).Real(), -1);
+    EXPECT_EQ(Number(Call("file_copy", {"file.lnk", "copy.txt"})), -1);
     EXPECT_FALSE(fs::exists(SavePath("copy.txt")));
     ExpectUntouched();
 }
@@ -120,10 +120,10 @@ TEST_F(SandboxLinks, WritesThroughALinkOutAreRefused)
         WriteText("file_text_open_append", name);
         WriteBinary(name, 1);
         WriteBinary(name, 2);
-        EXPECT_EQ(Call("file_copy", {"mine.txt", name}).Real(), -1);
-        EXPECT_EQ(Call("file_rename", {"mine.txt", name}).Real(), 0);
+        EXPECT_EQ(Number(Call("file_copy", {"mine.txt", name})), -1);
+        EXPECT_EQ(Number(Call("file_rename", {"mine.txt", name})), 0);
     }
-    EXPECT_EQ(Call("directory_create", {"folder.lnk/made"}).Real(), 0);
+    EXPECT_EQ(Number(Call("directory_create", {"folder.lnk/made"})), 0);
     EXPECT_EQ(ReadFile(SavePath("mine.txt")), "mine");
     ExpectUntouched();
 }
@@ -132,7 +132,7 @@ TEST_F(SandboxLinks, DeletesThroughALinkOutAreRefused)
 {
     for (const char* name : kOutsideNames) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(Call("file_delete", {name}).Real(), 0);
+        EXPECT_EQ(Number(Call("file_delete", {name})), 0);
         Call("file_rename", {name, "taken.txt"});
     }
     Call("directory_destroy", {"folder.lnk/folder"});
@@ -154,12 +154,12 @@ TEST_F(SandboxLinks, LinksThatStayInsideTheSaveAreaStillWork)
         EXPECT_EQ(ReadBinary(name), "real") << name;
     }
     EXPECT_EQ(ReadText("inner.lnk/x.txt"), "x");
-    EXPECT_EQ(Call("file_exists", {"inner.lnk/x.txt"}).Real(), 1);
+    EXPECT_EQ(Number(Call("file_exists", {"inner.lnk/x.txt"})), 1);
     WriteText("file_text_open_write", "inner.lnk/made/new.txt");
     EXPECT_EQ(ReadFile(SavePath("sub/made/new.txt")), "written");
-    EXPECT_EQ(Call("file_delete", {"inner.lnk/x.txt"}).Real(), 1);
+    EXPECT_EQ(Number(Call("file_delete", {"inner.lnk/x.txt"})), 1);
     EXPECT_FALSE(fs::exists(SavePath("sub/x.txt")));
-    EXPECT_EQ(Call("file_delete", {"chain.lnk"}).Real(), 1) << "the link goes, not its file";
+    EXPECT_EQ(Number(Call("file_delete", {"chain.lnk"})), 1) << "the link goes, not its file";
     EXPECT_FALSE(fs::is_symlink(save / "chain.lnk"));
     EXPECT_EQ(ReadFile(SavePath("real.txt")), "real");
     ExpectUntouched();
@@ -173,7 +173,7 @@ TEST_F(SandboxLinks, ASaveAreaReachedThroughALinkIsStillTheSaveArea)
     WriteText("file_text_open_write", "through.txt");
     EXPECT_EQ(ReadFile(SavePath("through.txt")), "written");
     EXPECT_EQ(ReadText("mine.txt"), "mine");
-    EXPECT_EQ(Call("file_delete", {"through.txt"}).Real(), 1);
+    EXPECT_EQ(Number(Call("file_delete", {"through.txt"})), 1);
     EXPECT_EQ(ReadText("file.lnk"), "<refused>");
 }
 

@@ -5,7 +5,7 @@
 #include "Files/IO/Files/FileSandbox.h"
 #include "Files/IO/Files/LoadSave.h"
 #include "Lumbrix/GamePaths.h"
-#include "tests/file/FilesTestSupport.h"
+#include "tests/support/FilesTestSupport.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ TEST_F(Sandbox, RelativeNamesAreWrittenToTheSaveAreaAndReadFromTheProgramFolder)
     EXPECT_EQ(ResolveWrite(ProgramPath("levels/a.txt").c_str()), SavePath("levels/a.txt"));
     EXPECT_EQ(ResolveRead(ProgramPath("levels/a.txt").c_str()), ProgramPath("levels/a.txt"));
     EXPECT_EQ(ResolveWrite("."), save.string() + "/") << "the current directory is the save area itself";
-    EXPECT_EQ(console.text, "");
+    EXPECT_EQ(console.Text(), "");
 }
 
 TEST_F(Sandbox, FromAnotherCurrentDirectoryRelativeReadsStillFindTheProgramFolder)
@@ -62,9 +62,9 @@ TEST_F(Sandbox, PathsOutsideAreRefusedAndOnlyWritesSaySo)
 {
     const std::string file = (outside / "file.txt").string();
     EXPECT_EQ(ResolveRead(file.c_str()), "");
-    EXPECT_EQ(console.text, "");
+    EXPECT_EQ(console.Text(), "");
     EXPECT_EQ(ResolveWrite(file.c_str()), "");
-    EXPECT_EQ(console.text, "Error! not allowing file operation with filename '" + file + "'.\n");
+    EXPECT_EQ(console.Text(), "Error! not allowing file operation with filename '" + file + "'.\n");
     // Climbing out of the program folder by ".." is just another outside path.
     EXPECT_EQ(ResolveRead("../outside/file.txt"), "");
     EXPECT_EQ(ResolveRead("../../../../../../etc/passwd"), "");
@@ -78,7 +78,7 @@ TEST_F(Sandbox, PathsChosenInADialogAreAllowedAsChosen)
     EXPECT_EQ(ResolveWrite(file.c_str()), file);
     EXPECT_EQ(ResolveRead((outside / "folder/deep/x.png").c_str()), (outside / "folder/deep/x.png").string());
     EXPECT_EQ(ResolveRead((outside / "folder").c_str()), (outside / "folder").string());
-    EXPECT_EQ(console.text, "");
+    EXPECT_EQ(console.Text(), "");
 }
 
 TEST_F(Sandbox, ListedPathsMatchOnWholeComponentsAndExactNames)
@@ -119,7 +119,7 @@ TEST_F(Sandbox, ADialogPathInsideTheProgramFolderIsStillRedirected)
     const std::string chosen = ProgramPath("export.txt");
     FileSandbox_AddPath(&g_FileSandboxWrite, chosen.c_str(), false);
     EXPECT_EQ(ResolveWrite(chosen.c_str()), SavePath("export.txt"));
-    EXPECT_EQ(console.text, "Warning! Save location - redirected to: '" + SavePath("export.txt") + "'\n");
+    EXPECT_EQ(console.Text(), "Warning! Save location - redirected to: '" + SavePath("export.txt") + "'\n");
 }
 
 TEST_F(Sandbox, WithTheSandboxOffEveryPathGoesAsItIs)
@@ -147,7 +147,7 @@ TEST_F(Sandbox, WithoutASaveAreaWritesAreRefused)
     g_GameHeader.gameName = nullptr;
     GetSavePrePend_Reset();
     EXPECT_EQ(ResolveWrite("x.txt"), "");
-    EXPECT_EQ(console.text, "Error! not allowing file operation with filename '" + ProgramPath("x.txt") + "'.\n");
+    EXPECT_EQ(console.Text(), "Error! not allowing file operation with filename '" + ProgramPath("x.txt") + "'.\n");
     EXPECT_EQ(ResolveRead("x.txt"), ProgramPath("x.txt"));
 }
 
@@ -158,7 +158,7 @@ TEST_F(Sandbox, APathThatDoesNotFitIsRefusedNotCut)
     EXPECT_EQ(ResolveRead("abc.txt", int(path.size())), "");
     const std::string saved = SavePath("abc.txt");
     EXPECT_EQ(ResolveWrite("abc.txt", int(saved.size())), "");
-    EXPECT_EQ(console.text, "Error! not allowing file operation with filename '" + path + "'.\n");
+    EXPECT_EQ(console.Text(), "Error! not allowing file operation with filename '" + path + "'.\n");
 }
 
 }  // namespace

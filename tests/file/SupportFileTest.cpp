@@ -11,7 +11,7 @@
 #include "Files/IO/Files/TempDir.h"
 #include "Platform/MemoryManager.h"
 #include "host/dialogs/Dialogs.h"
-#include "tests/file/FilesTestSupport.h"
+#include "tests/support/FilesTestSupport.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Files/IO/Unzip.h"
-#include "tests/file/FilesTestSupport.h"
+#include "tests/support/FilesTestSupport.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ std::vector<std::string> FilesUnder(const fs::path& folder)
 TEST_F(Unzip, EntriesLandUnderTheDestinationInTheSaveArea)
 {
     WriteArchive(program / "pack.zip", {{"good.txt", "hello"}, {"dir/", ""}, {"sub/a.txt", "deep"}});
-    EXPECT_EQ(Call("zip_unzip", {"pack.zip", "out"}).Real(), 3);
+    EXPECT_EQ(Number(Call("zip_unzip", {"pack.zip", "out"})), 3);
     EXPECT_EQ(ReadFile(save / "out" / "good.txt"), "hello");
     EXPECT_EQ(ReadFile(save / "out" / "sub" / "a.txt"), "deep");
 }
@@ -62,10 +62,10 @@ TEST_F(Unzip, NamesThatClimbOutOrStartAtTheRootUnpackNothing)
                   {"/tmp/lx_unzip_evil.txt", "x"},
                   {"C:/evil.txt", "x"},
                   {"fine.txt", "ok"}});
-    EXPECT_EQ(Call("zip_unzip", {"bad.zip", "out"}).Real(), 1);
+    EXPECT_EQ(Number(Call("zip_unzip", {"bad.zip", "out"})), 1);
     EXPECT_EQ(FilesUnder(root), (std::vector<std::string>{"data/FilesTest/out/fine.txt", "program/bad.zip"}));
     EXPECT_FALSE(fs::exists("/tmp/lx_unzip_evil.txt"));
-    EXPECT_NE(console.text.find("UNZIP: Refused entry name ../evil.txt\n"), std::string::npos);
+    EXPECT_NE(console.Text().find("UNZIP: Refused entry name ../evil.txt\n"), std::string::npos);
 }
 
 TEST_F(Unzip, TheWrittenPathsFillTheNameSlotsAndAMissingArchiveIsLogged)
@@ -75,8 +75,8 @@ TEST_F(Unzip, TheWrittenPathsFillTheNameSlotsAndAMissingArchiveIsLogged)
     EXPECT_EQ(Command_Unzip("pack.zip", "out", 2, 16, &names[0][0]), 3);
     EXPECT_STREQ(names[0], "out/one.txt");
     EXPECT_STREQ(names[1], "out/two.txt");
-    EXPECT_EQ(Call("zip_unzip", {"missing.zip", "out"}).Real(), 0);
-    EXPECT_NE(console.text.find("Unable to open missing.zip for decompression\n"), std::string::npos);
+    EXPECT_EQ(Number(Call("zip_unzip", {"missing.zip", "out"})), 0);
+    EXPECT_NE(console.Text().find("Unable to open missing.zip for decompression\n"), std::string::npos);
 }
 
 // Where the record with this signature for bad.txt starts; its name lies nameAt bytes in.
@@ -140,22 +140,22 @@ TEST_F(Unzip, AnEntryThatFailsItsChecksStopsTheUnpacking)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         WriteFile(program / "pack.zip", Patched(program / "good.zip", c.patch));
-        console.text.clear();
+        console.Clear();
         fs::remove_all(save / "out");
-        EXPECT_EQ(Call("zip_unzip", {"pack.zip", "out"}).Real(), 0);
+        EXPECT_EQ(Number(Call("zip_unzip", {"pack.zip", "out"})), 0);
         EXPECT_EQ(FilesUnder(save / "out"), std::vector<std::string>{"first.txt"});
-        EXPECT_NE(console.text.find("UNZIP: Entry bad.txt is corrupt: "), std::string::npos) << console.text;
+        EXPECT_NE(console.Text().find("UNZIP: Entry bad.txt is corrupt: "), std::string::npos) << console.Text();
     }
 }
 
 TEST_F(Unzip, EntriesNamingAFolderOrNothingAreRefused)
 {
     WriteArchive(program / "dots.zip", {{".", "x"}, {"", "x"}, {"sub/.", "x"}, {"fine.txt", "ok"}});
-    EXPECT_EQ(Call("zip_unzip", {"dots.zip", "out"}).Real(), 1);
+    EXPECT_EQ(Number(Call("zip_unzip", {"dots.zip", "out"})), 1);
     EXPECT_EQ(FilesUnder(save / "out"), std::vector<std::string>{"fine.txt"});
     for (const char* name : {".", "", "sub/."})
-        EXPECT_NE(console.text.find("UNZIP: Refused entry name " + std::string(name) + "\n"), std::string::npos)
-            << console.text;
+        EXPECT_NE(console.Text().find("UNZIP: Refused entry name " + std::string(name) + "\n"), std::string::npos)
+            << console.Text();
 }
 
 }  // namespace

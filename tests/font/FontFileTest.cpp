@@ -14,6 +14,7 @@
 #include "Lumbrix/FrameState.h"
 #include "tests/font/FontTestSupport.h"
 #include "tests/support/GraphicsTestSupport.h"
+#include "tests/support/TempGameFolder.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ protected:
     void SetUp() override
     {
         FontTest::SetUp();
-        area.emplace();
+        area.emplace("GraphicsTest");
         Font_SetAddAntialias(true);
         g_GameState.fontTexturePageSize = 1024;
     }
@@ -52,7 +53,7 @@ protected:
     }
 
     // Made after the loader state is reset, which forgets the game name.
-    std::optional<gfxtest::TempSaveArea> area;
+    std::optional<TempGameFolder> area;
 };
 
 // FreeType's own rendering of a character, for comparison with the cache.
@@ -90,7 +91,7 @@ Rendered RenderDirectly(const char* path, float size, uint32_t character, FT_Ren
 
 TEST_F(FontFiles, TheSaveAreaComesFirstThenTheBundleThenTheFontFolders)
 {
-    fs::copy_file(kDejaVuSans, area->Path("mine.ttf"));
+    fs::copy_file(kDejaVuSans, area->save / "mine.ttf");
     fs::copy_file(kDejaVuMono, area->root / "program" / "mine.ttf");
     fs::copy_file(kDejaVuMono, area->root / "program" / "bundled.ttf");
     fs::create_directories(area->root / "data" / "fonts" / "nested");
@@ -112,14 +113,14 @@ TEST_F(FontFiles, TheSaveAreaComesFirstThenTheBundleThenTheFontFolders)
         {"NoSuchFace", 0},
     };
     for (const Case& c : cases) {
-        consoles.debug.text.clear();
+        consoles.debug.Clear();
         const int32_t index = Font_Add(c.name, 10.0f, false, false, 32, 127);
         if (c.size == 0) {
             EXPECT_EQ(index, -1) << c.name;
-            EXPECT_EQ(consoles.debug.text, std::string("FreeType :: unable to find font file ") + c.name + "\n");
+            EXPECT_EQ(consoles.debug.Text(), std::string("FreeType :: unable to find font file ") + c.name + "\n");
             continue;
         }
-        ASSERT_GE(index, 0) << c.name << ": " << consoles.debug.text;
+        ASSERT_GE(index, 0) << c.name << ": " << consoles.debug.Text();
         EXPECT_EQ(Font_Get(index)->fileSize, c.size) << c.name;
         EXPECT_STREQ(Font_GetName(index), ("__newfont" + std::to_string(index)).c_str());
         EXPECT_STREQ(Font_Get(index)->faceName, c.name);
@@ -129,11 +130,11 @@ TEST_F(FontFiles, TheSaveAreaComesFirstThenTheBundleThenTheFontFolders)
 
 TEST_F(FontFiles, AFileThatIsNoFontIsReportedAndGivesNoFont)
 {
-    std::ofstream(area->Path("broken.ttf"), std::ios::binary) << std::string(64, '\x07');
-    consoles.debug.text.clear();
+    std::ofstream(area->save / "broken.ttf", std::ios::binary) << std::string(64, '\x07');
+    consoles.debug.Clear();
     EXPECT_EQ(Font_Add("broken.ttf", 10.0f, false, false, 32, 127), -1);
-    EXPECT_NE(consoles.debug.text.find("FreeType :: error = 000000"), std::string::npos) << consoles.debug.text;
-    EXPECT_NE(consoles.debug.text.find(") :: Unable to open font file broken.ttf\n"), std::string::npos);
+    EXPECT_NE(consoles.debug.Text().find("FreeType :: error = 000000"), std::string::npos) << consoles.debug.Text();
+    EXPECT_NE(consoles.debug.Text().find(") :: Unable to open font file broken.ttf\n"), std::string::npos);
     EXPECT_EQ(Font_SlotCount(), 0);
 }
 

@@ -8,8 +8,10 @@
 #include "Files/Graphics/Texture/Graphics_Texture.h"
 #include "Files/Sprite/Sprite_Table.h"
 #include "tests/font/FontTestSupport.h"
-#include "tests/math/BuiltinsTestSupport.h"
+#include "tests/support/BuiltinsTestSupport.h"
+#include "tests/support/FamilyOrder.h"
 #include "tests/support/GraphicsTestSupport.h"
+#include "tests/support/TempGameFolder.h"
 
 namespace {
 
@@ -57,7 +59,7 @@ protected:
         desc.fonts = std::move(fonts);
         file.Add("FONT", lxdata::BuildFonts(desc));
         image = std::make_unique<LoadedImage>(file.Build());
-        ASSERT_TRUE(LoadImage(*image)) << consoles.error.text;
+        ASSERT_TRUE(LoadImage(*image)) << consoles.error.Text();
     }
 };
 
@@ -203,7 +205,7 @@ TEST_F(FontInfoBuiltins, ASpriteFontsGlyphsCarryOnlyTheirFrames)
 TEST_F(FontInfoBuiltins, AFontFilesGlyphIsCachedOnItsOwnPage)
 {
     Load({});
-    gfxtest::TempSaveArea area;
+    TempGameFolder area{"GraphicsTest"};
     const int32_t index = Font_Add("DejaVuSansMono", 12.0f, false, false, 32, 127);
     ASSERT_GE(index, 0);
     CFontLX* font = Font_Get(index);
@@ -224,27 +226,24 @@ TEST_F(FontInfoBuiltins, AFontFilesGlyphIsCachedOnItsOwnPage)
 // Name lookup finds a name's first row, so the rows keep the family's order.
 TEST_F(FontInfoBuiltins, TheFontRowsSitBetweenTheVertexAndTheFontStateRows)
 {
-    const std::pair<const char*, int32_t> rows[] = {{"draw_vertex_texture_colour", 6},
-                                                    {"sprite_get_uvs", 2},
-                                                    {"font_get_uvs", 2},
-                                                    {"font_get_info", 1},
-                                                    {"font_cache_glyph", 2},
-                                                    {"sprite_get_texture", 2},
-                                                    {"sprite_get_info", 1},
-                                                    {"font_get_texture", 1},
-                                                    {"texture_get_width", 1},
-                                                    {"texture_get_height", 1},
-                                                    {"texture_preload", 1},
-                                                    {"texture_set_priority", 2},
-                                                    {"texture_global_scale", 1},
-                                                    {"texture_get_uvs", 1},
-                                                    {"draw_get_font", 0}};
-    int32_t first = -1;
-    ASSERT_TRUE(Function_Find(rows[0].first, &first));
-    for (int32_t i = 0; i < int32_t(std::size(rows)); ++i) {
-        EXPECT_STREQ(g_Functions[first + i].name, rows[i].first);
-        EXPECT_EQ(g_Functions[first + i].argc, rows[i].second) << rows[i].first;
-    }
+    const FamilyRow rows[] = {
+        {"draw_vertex_texture_colour", 6},
+        {"sprite_get_uvs", 2},
+        {"font_get_uvs", 2},
+        {"font_get_info", 1},
+        {"font_cache_glyph", 2},
+        {"sprite_get_texture", 2},
+        {"sprite_get_info", 1},
+        {"font_get_texture", 1},
+        {"texture_get_width", 1},
+        {"texture_get_height", 1},
+        {"texture_preload", 1},
+        {"texture_set_priority", 2},
+        {"texture_global_scale", 1},
+        {"texture_get_uvs", 1},
+        {"draw_get_font", 0},
+    };
+    EXPECT_TRUE(RegisteredInOrder(rows));
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ TEST_F(FontTest, BothRecordLayoutsGiveTheSameFont)
         font.ascenderOffset = 3;
         font.ascender = 9;
         fonts.fonts = {font};
-        ASSERT_TRUE(LoadFonts(fonts)) << consoles.error.text;
+        ASSERT_TRUE(LoadFonts(fonts)) << consoles.error.Text();
         CFontLX* loaded = Font_Get(0);
         ASSERT_NE(loaded, nullptr) << int(version);
         EXPECT_STREQ(loaded->faceName, "Small Face");
@@ -138,7 +138,7 @@ TEST_F(FontTest, KerningPairsPastTheFileEndTheLoad)
     file.Add("FONT", std::move(body));
     image = std::make_unique<LoadedImage>(file.Build());
     EXPECT_THROW(LoadImage(*image), LoadEnded);
-    EXPECT_NE(consoles.error.text.find("font kerning pairs"), std::string::npos) << consoles.error.text;
+    EXPECT_NE(consoles.error.Text().find("font kerning pairs"), std::string::npos) << consoles.error.Text();
 }
 
 // The file of one small font, FONT before TPAG as in the game's data file,
@@ -173,13 +173,13 @@ TEST_F(FontTest, AFontsTexturePageEntryMustBeOneOfTPAGs)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         image = std::make_unique<LoadedImage>(FontWithEntryAt(c.offset));
-        consoles.error.text.clear();
+        consoles.error.Clear();
         if (!c.message) {
-            EXPECT_TRUE(LoadImage(*image)) << consoles.error.text;
+            EXPECT_TRUE(LoadImage(*image)) << consoles.error.Text();
             EXPECT_TRUE(GR_TPE_IsKnown(Font_Get(0)->entry));
         } else {
             EXPECT_THROW(LoadImage(*image), LoadEnded);
-            EXPECT_NE(consoles.error.text.find(c.message), std::string::npos) << consoles.error.text;
+            EXPECT_NE(consoles.error.Text().find(c.message), std::string::npos) << consoles.error.Text();
         }
         TearDown();
         SetUp();

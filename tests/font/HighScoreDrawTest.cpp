@@ -13,6 +13,8 @@
 #include "Files/Graphics/Surface/Graphics_Surface.h"
 #include "Files/Run/Run_Score.h"
 #include "tests/support/GraphicsTestSupport.h"
+#include "tests/support/TempGameFolder.h"
+#include "tests/support/TestValues.h"
 
 namespace {
 
@@ -26,7 +28,7 @@ protected:
         gfxtest::DeviceTest::SetUp();
         if (IsSkipped())
             return;
-        area.emplace();
+        area.emplace("GraphicsTest");
         Font_Init();
         GR_Text_Reset();
         Font_SetAddAntialias(false);
@@ -64,21 +66,7 @@ protected:
         return SurfacePixels(surface);
     }
 
-    static void DrawHighScore(double x1, double y1, double x2, double y2)
-    {
-        int32_t id = -1;
-        ASSERT_TRUE(Function_Find("draw_highscore", &id));
-        RValue args[4];
-        RValue* argv[4];
-        const double values[4] = {x1, y1, x2, y2};
-        for (int i = 0; i < 4; ++i) {
-            RValue_SetReal(&args[i], values[i]);
-            argv[i] = &args[i];
-        }
-        RValue result;
-        RValue_SetUndefined(&result);
-        Builtin_Call(nullptr, nullptr, &result, 4, id, argv);
-    }
+    static void DrawHighScore(double x1, double y1, double x2, double y2) { Call("draw_highscore", {x1, y1, x2, y2}); }
 
     // The rows as they should lie: names at x 2, scores ending at x 210.
     void DrawExpectedRows(int32_t step) const
@@ -93,7 +81,7 @@ protected:
         }
     }
 
-    std::optional<gfxtest::TempSaveArea> area;
+    std::optional<TempGameFolder> area;
     int32_t advance = 0;
 };
 

@@ -37,7 +37,7 @@ protected:
         digits.frames = {"f0", "f1", "f2", "f3"};
         file.Add("SPRT", lxdata::BuildSprites({digits}));
         image = std::make_unique<LoadedImage>(file.Build());
-        ASSERT_TRUE(LoadImage(*image)) << consoles.error.text;
+        ASSERT_TRUE(LoadImage(*image)) << consoles.error.Text();
         ASSERT_TRUE(Sprite_Exists(0));
     }
     void TearDown() override

@@ -13,6 +13,7 @@
 #include "Files/Variable/Variable_GameState.h"
 #include "tests/font/FontTestSupport.h"
 #include "tests/support/GraphicsTestSupport.h"
+#include "tests/support/TempGameFolder.h"
 
 namespace {
 
@@ -212,7 +213,7 @@ protected:
         gfxtest::DeviceTest::SetUp();
         if (IsSkipped())
             return;
-        area.emplace();
+        area.emplace("GraphicsTest");
         Font_Init();
         GR_Text_Reset();
     }
@@ -224,7 +225,7 @@ protected:
         area.reset();
         gfxtest::DeviceTest::TearDown();
     }
-    std::optional<gfxtest::TempSaveArea> area;
+    std::optional<TempGameFolder> area;
 };
 
 TEST_F(TextOffscreen, AStringReadsBackAsItsGlyphBitmapsAtTheirPenPositions)

@@ -99,9 +99,9 @@ TEST_F(TextLayout, WrappingBreaksAtTheLastSpaceAndKeepsLongWordsWhole)
 
 TEST_F(TextLayout, ACharacterWiderThanTheWidthEndsSplittingWithAMessage)
 {
-    consoles.debug.text.clear();
+    consoles.debug.Clear();
     EXPECT_EQ(Split("abc", 5), Lines{});
-    EXPECT_EQ(consoles.debug.text, "string \"abc\" with width 5 - unable to fit\ncallstack - \n");
+    EXPECT_EQ(consoles.debug.Text(), "string \"abc\" with width 5 - unable to fit\ncallstack - \n");
     EXPECT_EQ(Split("abcde fghij klmnopq", 50).size(), 3u);
     EXPECT_EQ(Split("e a", 7), Lines{"e"}) << "the lines made before the misfit stay";
 }

@@ -107,7 +107,7 @@ protected:
         g_pGameLink = static_cast<GameLinkRecord*>(LX_ALLOC(sizeof(GameLinkRecord), true));
         Game_FillLinkRecord(g_pGameLink);
         image = std::make_unique<LoadedImage>(bytes);
-        ASSERT_TRUE(LoadImage(*image)) << consoles.error.text;
+        ASSERT_TRUE(LoadImage(*image)) << consoles.error.Text();
         Object_CreateEventLists();
         g_PendingRoom = PENDING_ROOM_NONE;
         Run_StartRoom(0, true);

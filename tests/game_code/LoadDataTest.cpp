@@ -16,6 +16,7 @@
 #include "game/data/Layout.h"
 #include "tests/game_code/GameCodeTestSupport.h"
 #include "tests/support/GraphicsTestSupport.h"
+#include "tests/support/TempGameFolder.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ protected:
     {
         shown.clear();
         gametest::GameCodeTest::SetUp();
-        area.emplace();
+        area.emplace("GraphicsTest");
     }
     void TearDown() override
     {
@@ -89,7 +90,7 @@ protected:
         EXPECT_EQ(Instance(kController)->spriteIndex, kSprController);
     }
 
-    std::optional<gfxtest::TempSaveArea> area;
+    std::optional<TempGameFolder> area;
     // Outlives the fixture with the provider that writes it.
     static inline std::vector<gametest::Shown> shown;
     int32_t spritesBefore = 0;

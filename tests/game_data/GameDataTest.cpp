@@ -21,7 +21,7 @@
 #include "game/data/Art.h"
 #include "game/data/CodeTable.h"
 #include "game/data/Layout.h"
-#include "tests/world/WorldTestSupport.h"
+#include "tests/support/WorldTestSupport.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ protected:
         bytes = BuiltFile();
         ASSERT_FALSE(bytes.empty()) << "no file at " << LX_GAME_DATA_PATH;
         image = std::make_unique<LoadedImage>(bytes);
-        ASSERT_TRUE(LoadImage(*image)) << consoles.error.text;
+        ASSERT_TRUE(LoadImage(*image)) << consoles.error.Text();
     }
 
     // The C string at an offset of the loaded file.
@@ -309,7 +309,7 @@ protected:
 // runs its compiled row, and the script bodies take their scripts' ids.
 TEST_F(GameDataLinked, EveryLinkRowResolvesAgainstTheFile)
 {
-    ASSERT_TRUE(LoadImage(*image)) << consoles.error.text;
+    ASSERT_TRUE(LoadImage(*image)) << consoles.error.Text();
     ASSERT_EQ(g_pGameLink->codeCount, int32_t(kCodeNames.size()));
     for (LinkBuiltin* const* row = g_pGameLink->builtins; *row; ++row) {
         SCOPED_TRACE((*row)->name);

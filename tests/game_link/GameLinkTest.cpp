@@ -117,7 +117,7 @@ TEST_F(GameLink, TheRecordDescribesTheGameAndLeavesTheDataToTheFile)
 
 TEST_F(GameLink, EveryBuiltinNameResolvesToItsRowOnceTheBuiltinsAreRegistered)
 {
-    ASSERT_TRUE(Load()) << consoles.error.text;
+    ASSERT_TRUE(Load()) << consoles.error.Text();
     for (const LinkBuiltin* row : Builtins()) {
         SCOPED_TRACE(row->name);
         ASSERT_GE(row->index, 0);
@@ -128,7 +128,7 @@ TEST_F(GameLink, EveryBuiltinNameResolvesToItsRowOnceTheBuiltinsAreRegistered)
 
 TEST_F(GameLink, OwnNamesTakeTheFirstIdsAndOtherNamesResolveByName)
 {
-    ASSERT_TRUE(Load()) << consoles.error.text;
+    ASSERT_TRUE(Load()) << consoles.error.Text();
     const std::vector<LinkVariable*> rows = Variables();
     for (int32_t i = 0; i < 12; ++i)
         EXPECT_EQ(rows[size_t(i)]->id, 100000 + i) << rows[size_t(i)]->name;
@@ -147,14 +147,14 @@ TEST_F(GameLink, OwnNamesTakeTheFirstIdsAndOtherNamesResolveByName)
 
 TEST_F(GameLink, CodeRowsNotFoundByNameKeepTheirCompiledIds)
 {
-    ASSERT_TRUE(Load()) << consoles.error.text;
+    ASSERT_TRUE(Load()) << consoles.error.Text();
     for (int32_t i = 0; i < kCodeCount; ++i)
         EXPECT_EQ(g_pGameLink->code[i].idRecord->id, 100000 + i) << kCodeNames[i];
 }
 
 TEST_F(GameLink, ASecondFillStartsFromTheCompiledIds)
 {
-    ASSERT_TRUE(Load()) << consoles.error.text;
+    ASSERT_TRUE(Load()) << consoles.error.Text();
     g_pGameLink->code[3].idRecord->id = 7;
     Game_FillLinkRecord(g_pGameLink);
     for (const LinkVariable* row : Variables())
@@ -170,8 +170,8 @@ TEST_F(GameLink, ABuiltinTheRunnerLacksFailsTheLoadNamingIt)
     LinkBuiltin* builtins[] = {&g_Fn_show_message, &missing, nullptr};
     g_pGameLink->builtins = builtins;
     EXPECT_FALSE(Load());
-    EXPECT_NE(consoles.error.text.find("\"no_such_builtin\""), std::string::npos) << consoles.error.text;
-    EXPECT_EQ(consoles.error.text.find("show_message"), std::string::npos) << consoles.error.text;
+    EXPECT_NE(consoles.error.Text().find("\"no_such_builtin\""), std::string::npos) << consoles.error.Text();
+    EXPECT_EQ(consoles.error.Text().find("show_message"), std::string::npos) << consoles.error.Text();
     g_pGameLink->builtins = nullptr;
 }
 
@@ -184,7 +184,7 @@ TEST_F(GameLink, ABuiltinNameThatFindsAScriptFirstFailsTheLoad)
     file.Add("SCPT", lxdata::BuildScripts({{"show_message", 0, false}}));
     LoadedImage image(file.Build());
     EXPECT_FALSE(LoadImage(image));
-    EXPECT_NE(consoles.error.text.find("\"show_message\""), std::string::npos) << consoles.error.text;
+    EXPECT_NE(consoles.error.Text().find("\"show_message\""), std::string::npos) << consoles.error.Text();
     g_pGameLink->builtins = nullptr;
 }
 
@@ -212,7 +212,7 @@ TEST(GameLinkDirectEntries, AreLinkedIntoTheRunner)
 
 TEST_F(GameLink, AScriptThatReturnsEarlyLeavesNoFrameBehind)
 {
-    ASSERT_TRUE(Load()) << consoles.error.text;
+    ASSERT_TRUE(Load()) << consoles.error.Text();
     GameTemp button;
     RValue_NewStruct(&button);
     const RValue closed = Game_Bool(false);
@@ -242,7 +242,7 @@ void RecordStack(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
 
 TEST_F(GameLink, ARunningScriptIsOnTheCallStackAtItsStatementLineAndGoneWhenItReturns)
 {
-    ASSERT_TRUE(Load()) << consoles.error.text;
+    ASSERT_TRUE(Load()) << consoles.error.Text();
     RFunction* row = nullptr;
     BuiltinFunction pressed = nullptr;
     int32_t argc = 0;

@@ -204,7 +204,7 @@ TEST_F(BackendFixture, ADirectInputPadGoneBeforeTheRescanIsLogged)
     TakePadEvents();
     Gamepad_Update();
     EXPECT_EQ(TakePadEvents(), (std::vector<PadEvent>{{"gamepad lost", 4}}));
-    EXPECT_NE(consoles.output.text.find("Lost device -> Virtual Raw Pad - 8007001e\n"), std::string::npos);
+    EXPECT_NE(consoles.output.Text().find("Lost device -> Virtual Raw Pad - 8007001e\n"), std::string::npos);
     Frame();
     EXPECT_EQ(Slot(4)->guid.size(), 32u) << "the slot keeps its last GUID";
 }

@@ -4,7 +4,7 @@
 #include "Lumbrix/CommandLine.h"
 #include "VirtualPads.h"
 #include "host/input/Input.h"
-#include "tests/object/InstancesTestSupport.h"
+#include "tests/support/InstancesTestSupport.h"
 
 namespace {
 

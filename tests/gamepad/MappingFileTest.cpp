@@ -1,6 +1,6 @@
 // "gamecontrollerdb.txt" and other mapping files: the save area first, then the bundle.
 #include "Files/Input/GamepadMapping.h"
-#include "tests/file/FilesTestSupport.h"
+#include "tests/support/FilesTestSupport.h"
 
 namespace {
 
@@ -8,10 +8,10 @@ using GamepadMappingFile = filestest::FileTest;
 
 TEST_F(GamepadMappingFile, TheSaveAreaComesBeforeTheBundleAndAMissingFileAddsNothing)
 {
-    filestest::WriteFile(ProgramPath("gamecontrollerdb.txt"), "b1,Bundle one,a:b1,\r\nb2,Bundle two,a:b2,");
+    WriteFile(ProgramPath("gamecontrollerdb.txt"), "b1,Bundle one,a:b1,\r\nb2,Bundle two,a:b2,");
     EXPECT_EQ(GamepadMapping_LoadFile("gamecontrollerdb.txt"), 2);
     EXPECT_STREQ(GamepadMapping_Head()->name, "Bundle two");
-    filestest::WriteFile(SavePath("gamecontrollerdb.txt"), "s1,Saved,a:b3,\n");
+    WriteFile(SavePath("gamecontrollerdb.txt"), "s1,Saved,a:b3,\n");
     EXPECT_EQ(GamepadMapping_LoadFile("gamecontrollerdb.txt"), 1);
     EXPECT_STREQ(GamepadMapping_Head()->name, "Saved");
     EXPECT_EQ(GamepadMapping_LoadFile("no-such-mappings.txt"), 0);

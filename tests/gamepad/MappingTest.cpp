@@ -93,7 +93,7 @@ TEST(GamepadMappings, CommasNameAndFieldEnds)
     const Mapping last = Parse("guid,name,x:b4,b:b7");
     EXPECT_EQ(last->bindings[1].index, 7) << "the last field runs to the end";
     EXPECT_EQ(last->bindings[2].index, 4);
-    EXPECT_EQ(consoles.output.text, "");
+    EXPECT_EQ(consoles.output.Text(), "");
 }
 
 TEST(GamepadMappings, PlatformNamesInAnyCaseUnknownIsWindows)
@@ -119,7 +119,7 @@ TEST(GamepadMappings, BadOrShortValuesAreReportedAndLeftUnbound)
     EXPECT_EQ(mapping->bindings[3].kind, GAMEPAD_BINDING_HAT);
     EXPECT_EQ(mapping->bindings[3].hatMask, 0);
     EXPECT_EQ(mapping->bindings[9].kind, GAMEPAD_BINDING_NONE);
-    EXPECT_EQ(consoles.output.text,
+    EXPECT_EQ(consoles.output.Text(),
               "Unable to parse gamepad mapping value - q1"
               "Unable to parse gamepad mapping value - a"
               "Unable to parse gamepad mapping value - h0");
@@ -132,7 +132,7 @@ TEST(GamepadMappings, TextLinesCommentsAndLaterLinesWin)
     const std::string text = std::string("# a comment\r\n") + guid + ",First,a:b1,\n\n\r" + "broken line\n" + guid +
         ",Second,a:b2,\r" + guid + ",Windows one,a:b3,platform:Windows";
     EXPECT_EQ(Add(text), 3);
-    EXPECT_EQ(consoles.debug.text, "Unable to parse mapping string - broken line\n");
+    EXPECT_EQ(consoles.debug.Text(), "Unable to parse mapping string - broken line\n");
     EXPECT_STREQ(GamepadMapping_Head()->name, "Windows one") << "a text without a final line break";
     EXPECT_TRUE(GamepadMapping_Head()->inDatabase);
     const std::vector<uint8_t> bytes = GuidBytes(guid);

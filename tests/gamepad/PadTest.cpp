@@ -129,9 +129,9 @@ TEST_F(PadQueries, RepostAnnouncesEveryConnectedPad)
 TEST_F(PadQueries, SetCountToTheSameCountOnlyLogs)
 {
     GamepadDevice* pad = Place(1, 16, 4);
-    consoles.output.text.clear();
+    consoles.output.Clear();
     Gamepad_SetCount(2);
-    EXPECT_EQ(consoles.output.text, "Attempting to set gamepadcount to 2\n");
+    EXPECT_EQ(consoles.output.Text(), "Attempting to set gamepadcount to 2\n");
     ASSERT_EQ(g_Gamepads.size(), 2u);
     EXPECT_EQ(g_Gamepads[1], pad);
     Gamepad_SetCount(4);

@@ -9,7 +9,7 @@
 #include "Files/Graphics_API/WinMetro/TexturesM.h"
 #include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
 #include "Platform/MemoryManager.h"
-#include "tests/code/ScriptTestSupport.h"
+#include "tests/support/ScriptTestSupport.h"
 
 namespace engine_render_test {
 namespace {
@@ -40,16 +40,16 @@ TEST_F(EngineTargetTest, ATargetIsUnboundFromSamplingAndCannotBeSampledWhileDraw
     EXPECT_EQ(g_StageTextures[2], nullptr);
 
     // Colour target 0 is the level's depth texture as well.
-    console.text.clear();
+    console.Clear();
     GR_D3D_SetTexture(0, surface);
     EXPECT_EQ(g_StageTextures[0], nullptr);
-    EXPECT_EQ(console.text, "Trying to set texture that is also bound as depth buffer - bailing...\n");
+    EXPECT_EQ(console.Text(), "Trying to set texture that is also bound as depth buffer - bailing...\n");
     D3DTexture* second = GR_D3D_CreateTexture(8, 8, 0, TEXCREATE_TARGET, TEXFMT_RGBA8);
     ASSERT_TRUE(GR_D3D_SetRenderTarget(1, second));
-    console.text.clear();
+    console.Clear();
     GR_D3D_SetTexture(0, second);
     EXPECT_EQ(g_StageTextures[0], nullptr);
-    EXPECT_EQ(console.text, "Trying to set texture that is also bound as surface - bailing...\n");
+    EXPECT_EQ(console.Text(), "Trying to set texture that is also bound as surface - bailing...\n");
     GR_D3D_SetRenderTarget(1, nullptr);
     GR_D3D_FreeTexture(second);
 

@@ -1,7 +1,5 @@
 #include "EngineTestSupport.h"
 
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
 #include "Files/Graphics/RenderStateManager.h"
@@ -13,17 +11,9 @@
 
 namespace engine_render_test {
 
-void CapturingConsole::OutputV(const char* format, va_list args)
-{
-    char line[1024];
-    vsnprintf(line, sizeof(line), format, args);
-    text += line;
-}
-
 void EngineRenderTest::SetUp()
 {
-    savedDebug_ = g_pDebugConsole;
-    g_pDebugConsole = &console;
+    console.Install(g_pDebugConsole);
     GR_D3D_Init(nullptr, kWidth, kHeight, 0);
     if (!GR_D3D_HasDevice())
         GTEST_SKIP() << "no software OpenGL 4.5 core device (EGL with Mesa's llvmpipe)";
@@ -38,7 +28,6 @@ void EngineRenderTest::TearDown()
     GR_D3D_Shutdown();
     g_RenderStateManager.SetDefaults();
     g_RenderStateManager.depth = 0;
-    g_pDebugConsole = savedDebug_;
 }
 
 std::vector<uint32_t> EngineRenderTest::ReadScreen()

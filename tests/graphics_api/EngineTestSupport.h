@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Platform/Console.h"
+#include "tests/support/TestConsole.h"
 
 struct D3DTexture;
 
@@ -19,13 +19,6 @@ constexpr uint32_t Rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a = 255)
 {
     return r | (g << 8) | (b << 16) | (a << 24);
 }
-
-// Keeps what the debug console is given.
-class CapturingConsole : public tagIConsole {
-public:
-    void OutputV(const char* format, va_list args) override;
-    std::string text;
-};
 
 class EngineRenderTest : public testing::Test {
 protected:
@@ -41,10 +34,9 @@ protected:
     void DrawQuad(D3DTexture* texture, float x0, float y0, float x1, float y1, uint32_t colour);
     D3DTexture* MakeTexture(int32_t width, int32_t height, const std::vector<uint32_t>& pixels);
 
-    CapturingConsole console;
+    TestConsole console;
 
 private:
-    tagIConsole* savedDebug_ = nullptr;
     std::vector<D3DTexture*> textures_;
 };
 

@@ -15,7 +15,7 @@
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
 #include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
 #include "ScreenCapture.h"
-#include "tests/input/InputTestSupport.h"
+#include "tests/support/InputTestSupport.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>

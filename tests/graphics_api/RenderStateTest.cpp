@@ -16,18 +16,12 @@ class RenderStateTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        saved_ = g_pDebugConsole;
-        g_pDebugConsole = &console;
+        console.Install(g_pDebugConsole);
         manager.SetDefaults();
         manager.Flush();
     }
-    void TearDown() override { g_pDebugConsole = saved_; }
-
     RenderStateManager manager;
-    CapturingConsole console;
-
-private:
-    tagIConsole* saved_ = nullptr;
+    TestConsole console;
 };
 
 TEST_F(RenderStateTest, ASetAndRestoreBeforeAFlushLeavesTheStateClean)
@@ -77,10 +71,10 @@ TEST_F(RenderStateTest, TheStackHoldsThirtyOneSetsAndAPopAtTheBottomReappliesIt)
         manager.PushState();
     }
     EXPECT_EQ(manager.depth, 31);
-    EXPECT_EQ(console.text, "");
+    EXPECT_EQ(console.Text(), "");
     manager.SetRenderState(RS_ALPHAREF, 99);
     manager.PushState();
-    EXPECT_EQ(console.text, "GPU state stack has run out of space\n");
+    EXPECT_EQ(console.Text(), "GPU state stack has run out of space\n");
     EXPECT_EQ(manager.depth, 31);
     manager.PopState();
     EXPECT_EQ(manager.GetRenderState(RS_ALPHAREF), 31u);
@@ -89,15 +83,15 @@ TEST_F(RenderStateTest, TheStackHoldsThirtyOneSetsAndAPopAtTheBottomReappliesIt)
     while (manager.depth > 0)
         manager.PopState();
     EXPECT_EQ(manager.GetRenderState(RS_ALPHAREF), 1u);
-    console.text.clear();
+    console.Clear();
     manager.SetRenderState(RS_ALPHAREF, 77);
     manager.PopState();
-    EXPECT_EQ(console.text, "Attempting to drop below bottom of GPU state stack\n");
+    EXPECT_EQ(console.Text(), "Attempting to drop below bottom of GPU state stack\n");
     EXPECT_EQ(manager.GetRenderState(RS_ALPHAREF), 1u);
 
-    console.text.clear();
+    console.Clear();
     EXPECT_EQ(manager.PeekPrevState(RS_ALPHAREF), 0u);
-    EXPECT_EQ(console.text, "RenderStateManager::PeekPrevState() - state stack is empty so nothing to read\n");
+    EXPECT_EQ(console.Text(), "RenderStateManager::PeekPrevState() - state stack is empty so nothing to read\n");
 }
 
 TEST_F(RenderStateTest, BlendModesAndMaskStates)

@@ -64,7 +64,7 @@ TEST_F(HttpTest, RequestHeadersComeFromTheMapWithoutLineBreaks)
     EXPECT_EQ(seen.Header("X-Number"), "7");
     EXPECT_FALSE(seen.Has("X-Bad"));
     EXPECT_FALSE(seen.Has("Injected"));
-    EXPECT_NE(consoles.error.text.find("http_request: a header is left out: its name or value holds a line break\n"),
+    EXPECT_NE(consoles.error.Text().find("http_request: a header is left out: its name or value holds a line break\n"),
               std::string::npos);
 }
 

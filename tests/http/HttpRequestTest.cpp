@@ -81,7 +81,7 @@ TEST_F(HttpTest, AMethodThatIsNoTokenSendsNothingAndNoMethodMeansGet)
         EXPECT_EQ(FinalEvent(id).map.at("status"), "-1");
     }
     EXPECT_TRUE(server.Requests().empty());
-    EXPECT_NE(consoles.error.text.find("HttpError:HttpOpenRequest: "), std::string::npos) << consoles.error.text;
+    EXPECT_NE(consoles.error.Text().find("HttpError:HttpOpenRequest: "), std::string::npos) << consoles.error.Text();
     const double id = Number(Call("http_request", {Str(server.Url("/").c_str()), Str(""), Real(map), Str("")}));
     EXPECT_EQ(FinalEvent(id).map.at("result"), "GET");
 }
@@ -148,7 +148,7 @@ TEST_F(HttpTest, OnlyAResponseThatArrivedWholeWithBytesCountsAsReceived)
         EXPECT_EQ(event.map.at("status"), c.status);
         EXPECT_EQ(event.map.at("http_status"), c.httpStatus);
     }
-    EXPECT_NE(consoles.error.text.find("HttpError:InternetReadFile: "), std::string::npos) << consoles.error.text;
+    EXPECT_NE(consoles.error.Text().find("HttpError:InternetReadFile: "), std::string::npos) << consoles.error.Text();
 }
 
 TEST_F(HttpTest, ADownloadLandsInTheSaveAreaOnlyWhenItArrivedWhole)
@@ -166,7 +166,7 @@ TEST_F(HttpTest, ADownloadLandsInTheSaveAreaOnlyWhenItArrivedWhole)
     ASSERT_FALSE(written.map.empty());
     EXPECT_EQ(written.map.at("status"), "0");
     EXPECT_EQ(written.map.at("result"), (save / "dl" / "whole.txt").string());
-    EXPECT_EQ(buffertest::ReadFile(save / "dl" / "whole.txt"), "file body");
+    EXPECT_EQ(ReadFile(save / "dl" / "whole.txt"), "file body");
 
     const double cut = Number(Call("http_get_file", {Str(server.Url("/cut").c_str()), Str("cut.txt")}));
     EXPECT_EQ(FinalEvent(cut).map.at("status"), "-1");

@@ -17,7 +17,7 @@
 #include "Files/Code/Value/RValueConvert.h"
 #include "Files/Function/File/File_Register.h"
 #include "Files/IO/Http/Http_Results.h"
-#include "tests/buffer/BufferTestSupport.h"
+#include "tests/support/BufferTestSupport.h"
 #include "tests/support/net/LoopbackServer.h"
 
 namespace httptest {

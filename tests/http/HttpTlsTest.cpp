@@ -59,7 +59,7 @@ TEST_F(HttpsTest, AnUntrustedCertificateFailsBeforeAnythingIsSent)
     EXPECT_EQ(event.map.at("status"), "-1");
     EXPECT_EQ(event.map.at("http_status"), "200") << "no response was read";
     EXPECT_TRUE(server.Requests().empty());
-    EXPECT_NE(consoles.error.text.find("HttpError:InternetConnect: "), std::string::npos) << consoles.error.text;
+    EXPECT_NE(consoles.error.Text().find("HttpError:InternetConnect: "), std::string::npos) << consoles.error.Text();
 }
 
 TEST_F(HttpTest, ARedirectIsFollowedAndALoopStopsAfterTenOfThem)
@@ -83,7 +83,7 @@ TEST_F(HttpTest, ARedirectIsFollowedAndALoopStopsAfterTenOfThem)
     ASSERT_FALSE(loop.map.empty());
     EXPECT_EQ(loop.map.at("status"), "-1");
     EXPECT_EQ(server.Requests().size(), 2u + 11u);
-    EXPECT_NE(consoles.error.text.find("HttpError:HttpSendRequest: "), std::string::npos) << consoles.error.text;
+    EXPECT_NE(consoles.error.Text().find("HttpError:HttpSendRequest: "), std::string::npos) << consoles.error.Text();
 
     const HttpEvent away = FinalEvent(Number(Call("http_get", {Str(server.Url("/away").c_str())})));
     ASSERT_FALSE(away.map.empty());

@@ -3,7 +3,6 @@
 // by frame until its end.
 #include <zlib.h>
 
-#include <cstdarg>
 #include <filesystem>
 #include <fstream>
 
@@ -11,29 +10,17 @@
 #include "Files/IO/AsyncRequest.h"
 #include "Files/IO/Files/FileSandbox.h"
 #include "Files/Input/InputRecorder.h"
-#include "InputTestSupport.h"
-#include "Platform/Console.h"
+#include "tests/support/InputTestSupport.h"
+#include "tests/support/TestConsole.h"
 
 namespace {
-
-class LogConsole : public tagIConsole {
-public:
-    void OutputV(const char* format, va_list args) override
-    {
-        char line[1024];
-        vsnprintf(line, sizeof(line), format, args);
-        text += line;
-    }
-    std::string text;
-};
 
 class InputRecorderTest : public InputFixture {
 protected:
     void SetUp() override
     {
         InputFixture::SetUp();
-        m_saved = g_pDebugConsole;
-        g_pDebugConsole = &log;
+        log.Install(g_pDebugConsole);
         std::string pattern = (std::filesystem::temp_directory_path() / "lx_recorder_XXXXXX").string();
         m_dir = mkdtemp(pattern.data());
         file = m_dir + "/input.rec";
@@ -44,7 +31,6 @@ protected:
     void TearDown() override
     {
         g_InputRecorder.Reset();
-        g_pDebugConsole = m_saved;
         std::filesystem::remove_all(m_dir);
         InputFixture::TearDown();
     }
@@ -64,11 +50,10 @@ protected:
         g_InputRecorder.SaveRecording(file.c_str());
     }
 
-    LogConsole log;
+    TestConsole log;
     std::string file;
 
 private:
-    tagIConsole* m_saved = nullptr;
     std::string m_dir;
 };
 
@@ -78,7 +63,7 @@ TEST_F(InputRecorderTest, ARecordingReplaysTheMouseTheKeysAndTheRandomState)
     RandomState before;
     Random_SaveState(&before);
     RecordClickAndKey(INPUT_RECORD_MOUSE | INPUT_RECORD_KEYBOARD);
-    ASSERT_TRUE(std::filesystem::exists(file)) << log.text;
+    ASSERT_TRUE(std::filesystem::exists(file)) << log.Text();
     EXPECT_EQ(g_InputRecorder.recordBuffer, nullptr);
 
     Random_SetSeed(99);
@@ -86,7 +71,7 @@ TEST_F(InputRecorderTest, ARecordingReplaysTheMouseTheKeysAndTheRandomState)
     RandomState after;
     Random_SaveState(&after);
     EXPECT_EQ(memcmp(&before, &after, sizeof(before)), 0) << "the replay draws the same numbers";
-    EXPECT_NE(log.text.find("Found input playback of 3 frames \n"), std::string::npos) << log.text;
+    EXPECT_NE(log.Text().find("Found input playback of 3 frames \n"), std::string::npos) << log.Text();
     g_InputRecorder.StartPlayback();
 
     Frame();
@@ -105,9 +90,9 @@ TEST_F(InputRecorderTest, ARecordingReplaysTheMouseTheKeysAndTheRandomState)
     EXPECT_FALSE(g_InputRecorder.playing);
     Frame();
     const std::string ending = "Ending playback as we have reached the end of the buffer";
-    const size_t first = log.text.find(ending);
-    EXPECT_NE(first, std::string::npos) << log.text;
-    EXPECT_EQ(log.text.find(ending, first + 1), std::string::npos) << "it ends once";
+    const size_t first = log.Text().find(ending);
+    EXPECT_NE(first, std::string::npos) << log.Text();
+    EXPECT_EQ(log.Text().find(ending, first + 1), std::string::npos) << "it ends once";
     EXPECT_NE(g_pHttpRequests, nullptr) << "the end of the playback is posted as a system event";
     Async_FreeAll();
 }
@@ -147,7 +132,7 @@ TEST_F(InputRecorderTest, RefusalsAndBadFilesAreReportedAndChangeNothing)
     g_InputRecorder.StartPlayback();
     g_InputRecorder.PlaybackFrame();
 
-    EXPECT_EQ(log.text,
+    EXPECT_EQ(log.Text(),
               "Input already recording, can't record\n"
               "Input already recording, can't playback\n"
               "Not recording, can't record frame\n"
@@ -183,9 +168,9 @@ TEST_F(InputRecorderTest, AFailedLoadLeavesTheRecorderStopped)
         EXPECT_EQ(g_InputRecorder.playBuffer, nullptr);
         g_InputRecorder.StartPlayback();
         EXPECT_FALSE(g_InputRecorder.playing) << "a start after the failed load plays nothing";
-        log.text.clear();
+        log.Clear();
         Frame();
-        EXPECT_EQ(log.text, "") << "no frame is played";
+        EXPECT_EQ(log.Text(), "") << "no frame is played";
     }
 }
 

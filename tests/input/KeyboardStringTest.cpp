@@ -1,7 +1,7 @@
 // Typed characters: the keyboard string and the last character.
 #include <string>
 
-#include "InputTestSupport.h"
+#include "tests/support/InputTestSupport.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "InputTestSupport.h"
+#include "tests/support/InputTestSupport.h"
 
 using host::VK_LCONTROL;
 using host::VK_LMENU;

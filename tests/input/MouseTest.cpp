@@ -1,7 +1,7 @@
 // Mouse buttons, position and wheel between frames.
 #include <vector>
 
-#include "InputTestSupport.h"
+#include "tests/support/InputTestSupport.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "Files/Buffer/Buffer_Standard.h"
 #include "Files/Input/VirtualKeys.h"
-#include "InputTestSupport.h"
+#include "tests/support/InputTestSupport.h"
 
 namespace {
 

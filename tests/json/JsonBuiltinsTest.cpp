@@ -84,7 +84,7 @@ TEST_F(JsonTest, DecodeWrapsTextThatIsNotAnObject)
     }
     const double marked = Number(Call("json_decode", {Str("\xEF\xBB\xBF {\"a\":\"b\"}")}));
     EXPECT_EQ(Text(MapValue(marked, "a")), "b") << "the byte order mark is skipped";
-    EXPECT_EQ(output.text, "");
+    EXPECT_EQ(output.Text(), "");
 }
 
 TEST_F(JsonTest, DecodeRetriesOnceAsAStringAndOtherwiseGivesMinusOne)

@@ -155,7 +155,7 @@ TEST_F(JsonTest, ContainersNestTo128LevelsWhenTheInnermostIsEmpty)
 TEST_F(JsonTest, AnErrorIsReportedWithItsTextAndOffset)
 {
     EXPECT_EQ(RoundTrip("[1 2]"), "error 8");
-    EXPECT_EQ(output.text, "json_tokener_parse_ex: error array value separator ',' expected at offset 3\n");
+    EXPECT_EQ(output.Text(), "json_tokener_parse_ex: error array value separator ',' expected at offset 3\n");
 }
 
 TEST_F(JsonTest, AMissingTextReadsAsAnEmptyOne)

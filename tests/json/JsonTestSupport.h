@@ -6,7 +6,7 @@
 
 #include "Files/Function/File/File_Register.h"
 #include "Files/Support/Json/Support_Json.h"
-#include "tests/datastructures/DsTestSupport.h"
+#include "tests/support/DsTestSupport.h"
 
 namespace jsontest {
 

@@ -3,10 +3,10 @@
 #include <limits>
 #include <stdexcept>
 
-#include "BuiltinsTestSupport.h"
 #include "Files/Base/Random.h"
 #include "Files/Code/Value/Array_Sort.h"
 #include "Files/Code/Value/Method.h"
+#include "tests/support/BuiltinsTestSupport.h"
 
 namespace {
 
@@ -144,13 +144,7 @@ TEST_F(ArrayBuiltinsTest, TwoDimensionalFormsThroughAReference)
         {"array_set_2D_post", {Str("s"), Real(0), Real(0), Real(0)}, "array_set_2d_post :: argument 0 is not an array"},
     };
     for (const auto& f : failures) {
-        int32_t id;
-        ASSERT_TRUE(Function_Find(f.builtin, &id));
-        std::vector<RValue*> argv;
-        for (const Val& arg : f.args)
-            argv.push_back(const_cast<RValue*>(&arg.v));
-        Val result;
-        Builtin_Call(nullptr, nullptr, &result.v, int32_t(argv.size()), id, argv.data());
+        Call(f.builtin, f.args);
         EXPECT_EQ(m_errors.Last(), f.message) << f.builtin;
     }
 }
@@ -321,13 +315,7 @@ TEST_F(ArrayBuiltinsTest, ResizePushPopInsertDelete)
         {"array_resize", {abc, Real(-1)}, "array_resize :: size -1 cannot be negative"},
     };
     for (const auto& f : failures) {
-        int32_t id;
-        ASSERT_TRUE(Function_Find(f.builtin, &id));
-        std::vector<RValue*> argv;
-        for (const Val& arg : f.args)
-            argv.push_back(const_cast<RValue*>(&arg.v));
-        Val result;
-        Builtin_Call(nullptr, nullptr, &result.v, int32_t(argv.size()), id, argv.data());
+        Call(f.builtin, f.args);
         EXPECT_EQ(m_errors.Last(), f.message) << f.builtin;
     }
     EXPECT_EQ(Show(abc), "[ \"a\",\"b\",\"c\" ]");
@@ -343,13 +331,7 @@ TEST_F(ArrayBuiltinsTest, ImmutableArraysRefuseEveryResize)
                                                  {Str("array_sort"), a, Bool(true)}};
     for (const std::vector<Val>& call : calls) {
         m_errors.Clear();
-        int32_t id;
-        ASSERT_TRUE(Function_Find(Text(call[0]).c_str(), &id));
-        std::vector<RValue*> argv;
-        for (size_t i = 1; i < call.size(); ++i)
-            argv.push_back(const_cast<RValue*>(&call[i].v));
-        Val result;
-        Builtin_Call(nullptr, nullptr, &result.v, int32_t(argv.size()), id, argv.data());
+        Call(Text(call[0]).c_str(), std::span<const Val>(call).subspan(1));
         EXPECT_EQ(m_errors.Last(), "Unable to resize an immutable array") << Text(call[0]);
     }
     EXPECT_EQ(Show(a), "[ 3,1,2 ]");

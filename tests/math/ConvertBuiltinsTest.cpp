@@ -1,7 +1,7 @@
 #include <cmath>
 #include <limits>
 
-#include "BuiltinsTestSupport.h"
+#include "tests/support/BuiltinsTestSupport.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "BuiltinsTestSupport.h"
+#include "tests/support/BuiltinsTestSupport.h"
 
 namespace {
 
@@ -43,17 +43,8 @@ TEST_F(GeometryTest, SinglePrecisionResultsWidenedToReals)
         {"angle_difference", {720, 1}, -1},
     };
     for (const Case& c : cases) {
-        int32_t id;
-        ASSERT_TRUE(Function_Find(c.builtin, &id));
-        std::vector<Val> values;
-        for (double d : c.args)
-            values.push_back(Real(d));
-        std::vector<RValue*> argv;
-        for (Val& v : values)
-            argv.push_back(&v.v);
-        Val result;
-        Builtin_Call(nullptr, nullptr, &result.v, int32_t(argv.size()), id, argv.data());
-        EXPECT_EQ(Number(result), c.expected) << c.builtin << " " << ::testing::PrintToString(c.args);
+        const std::vector<Val> args(c.args.begin(), c.args.end());
+        EXPECT_EQ(Number(Call(c.builtin, args)), c.expected) << c.builtin << " " << ::testing::PrintToString(c.args);
     }
     EXPECT_TRUE(std::isnan(Call("dot_product_normalised", {Real(0), Real(0), Real(1), Real(0)}).v.real));
     EXPECT_EQ(Number(Call("dot_product", {Real(0.1), Real(0), Real(0.2), Real(0)})), 0.1 * 0.2);

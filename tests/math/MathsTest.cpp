@@ -1,8 +1,8 @@
 #include <cmath>
 #include <limits>
 
-#include "BuiltinsTestSupport.h"
 #include "Files/Code/Value/Math_Numeric.h"
+#include "tests/support/BuiltinsTestSupport.h"
 
 namespace {
 

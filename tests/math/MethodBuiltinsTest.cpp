@@ -1,6 +1,6 @@
 // The method and weak-reference builtins through their rows: what a method
 // value gives back, and which runs of an array weak_ref_any_alive reads.
-#include "BuiltinsTestSupport.h"
+#include "tests/support/BuiltinsTestSupport.h"
 
 namespace {
 
@@ -79,7 +79,7 @@ TEST_F(MethodBuiltinsTest, AWeakReferenceTellsWhetherItsTargetLives)
         {{Object(NewStruct()), Real(1)}, "incorrect number of arguments to weak_ref_create"},
     };
     for (const auto& fault : faults) {
-        EXPECT_EQ(CallWith("weak_ref_create", fault.args).Kind(), VALUE_UNDEFINED);
+        EXPECT_EQ(Call("weak_ref_create", fault.args).Kind(), VALUE_UNDEFINED);
         EXPECT_EQ(m_errors.Last(), fault.error);
     }
 }
@@ -103,7 +103,7 @@ TEST_F(MethodBuiltinsTest, AnyAliveReadsTheRunThatStartAndCountName)
         {{ArrayOf({Real(1), WeakRef(true)}), Real(1)}, 1},
     };
     for (size_t i = 0; i < std::size(cases); ++i)
-        EXPECT_EQ(TruthOf(CallWith("weak_ref_any_alive", cases[i].args)), cases[i].truth) << "case " << i;
+        EXPECT_EQ(TruthOf(Call("weak_ref_any_alive", cases[i].args)), cases[i].truth) << "case " << i;
     EXPECT_TRUE(m_errors.Messages().empty());
 
     const struct {
@@ -115,7 +115,7 @@ TEST_F(MethodBuiltinsTest, AnyAliveReadsTheRunThatStartAndCountName)
         {{Typed(VALUE_ARRAY, 0)}, "array passed to weak_ref_any_alive is invalid"},
     };
     for (const auto& fault : faults) {
-        EXPECT_EQ(CallWith("weak_ref_any_alive", fault.args).Kind(), VALUE_UNDEFINED);
+        EXPECT_EQ(Call("weak_ref_any_alive", fault.args).Kind(), VALUE_UNDEFINED);
         EXPECT_EQ(m_errors.Last(), fault.error);
     }
 }

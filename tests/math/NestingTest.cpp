@@ -6,7 +6,7 @@
 #include "Files/Function/DataStructures/DataStructures_Register.h"
 #include "Files/Function/File/File_Register.h"
 #include "Files/Support/DS/Support_DS.h"
-#include "tests/math/BuiltinsTestSupport.h"
+#include "tests/support/BuiltinsTestSupport.h"
 
 namespace {
 
@@ -112,7 +112,7 @@ TEST_F(NestingTest, DeepValuesGiveAnAnswerOrAnErrorNamingTheBuiltin)
     for (const NestingCase& c : kCases) {
         SCOPED_TRACE(std::string(c.builtin) + " of " + c.name);
         m_errors.Clear();
-        const double answer = CallWith(c.builtin, c.arguments()).v.real;
+        const double answer = Call(c.builtin, c.arguments()).v.real;
         DS_FreeAll();
         FreeArraysMade();
         if (c.error) {

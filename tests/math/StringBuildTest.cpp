@@ -1,4 +1,4 @@
-#include "BuiltinsTestSupport.h"
+#include "tests/support/BuiltinsTestSupport.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ void ExpectTexts(const std::vector<BuildCase>& cases)
         std::string shown;
         for (const Val& arg : c.args)
             shown += "[" + Show(arg) + "] ";
-        const Val result = CallWith(c.builtin, c.args);
+        const Val result = Call(c.builtin, c.args);
         EXPECT_EQ(result.Kind(), VALUE_STRING) << c.builtin << " " << shown;
         EXPECT_EQ(Text(result), c.expected) << c.builtin << " " << shown;
     }

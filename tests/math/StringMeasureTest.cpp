@@ -1,4 +1,4 @@
-#include "BuiltinsTestSupport.h"
+#include "tests/support/BuiltinsTestSupport.h"
 
 namespace {
 
@@ -73,14 +73,7 @@ TEST_F(StringMeasureTest, NumbersOfTextsCountCodePoints)
         std::string shown;
         for (const Val& arg : c.args)
             shown += Show(arg) + " ";
-        int32_t id;
-        ASSERT_TRUE(Function_Find(c.builtin, &id));
-        std::vector<RValue*> argv;
-        for (const Val& arg : c.args)
-            argv.push_back(const_cast<RValue*>(&arg.v));
-        Val result;
-        Builtin_Call(nullptr, nullptr, &result.v, int32_t(argv.size()), id, argv.data());
-        EXPECT_EQ(Number(result), c.expected) << c.builtin << " " << shown;
+        EXPECT_EQ(Number(Call(c.builtin, c.args)), c.expected) << c.builtin << " " << shown;
     }
     EXPECT_TRUE(m_errors.Messages().empty());
 }

@@ -1,7 +1,7 @@
 // The dispatcher: inherited events, event_inherited, the nesting limit, the
 // pending-room rule and the per-event object lists.
 #include "Files/Object/Event_Context.h"
-#include "tests/object/InstancesTestSupport.h"
+#include "tests/support/InstancesTestSupport.h"
 
 namespace {
 
@@ -116,7 +116,7 @@ TEST_F(InstancesTest, EventListsHoldTheObjectsWithEachEventInIndexOrder)
     EXPECT_TRUE(Object_Find(1)->flags & OBJECT_COLLISIONS);
     EXPECT_TRUE(Object_Find(0)->flags & OBJECT_COLLISIONS);
     EXPECT_EQ(Event_CollisionPairCount(), 0);
-    EXPECT_NE(consoles.output.text.find("CreateColPairs took"), std::string::npos);
+    EXPECT_NE(consoles.output.Text().find("CreateColPairs took"), std::string::npos);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Creation and destruction: the order of the events, ids, the purge, and
 // instances made and destroyed inside events.
 #include "Files/Object/Instance_Commands.h"
-#include "tests/object/InstancesTestSupport.h"
+#include "tests/support/InstancesTestSupport.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ TEST_F(InstancesTest, IdsCountUpFromTheHeaderAndAreNeverReused)
     EXPECT_EQ(Command_CreateInstanceLayerName(0, 0, 0, "nowhere", nullptr, nullptr), nullptr);
     EXPECT_EQ(errors.Last(), "instance_create_layer :: specified layer \"nowhere\" does not exist");
     EXPECT_EQ(Command_CreateInstanceLayer(0, 0, 0, 999, nullptr, nullptr), nullptr);
-    EXPECT_EQ(consoles.error.text, "Specified layer does not exist\n");
+    EXPECT_EQ(consoles.error.Text(), "Specified layer does not exist\n");
 }
 
 // A step handler creates one instance and destroys another; the pass that

@@ -6,7 +6,7 @@
 #include "Files/Object/Instance_Motion.h"
 #include "Files/Object/Instance_Resources.h"
 #include "Files/Run/Run_Step.h"
-#include "tests/object/InstancesTestSupport.h"
+#include "tests/support/InstancesTestSupport.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "Files/Object/InstanceTarget.h"
 #include "Files/Object/Instance_Commands.h"
 #include "Files/Variable/Variable_Target.h"
-#include "tests/object/InstancesTestSupport.h"
+#include "tests/support/InstancesTestSupport.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "Lumbrix/FrameState.h"
 #include "Lumbrix/GameHeader.h"
 #include "Lumbrix/GameSpeed.h"
-#include "tests/object/InstancesTestSupport.h"
+#include "tests/support/InstancesTestSupport.h"
 #include "tests/support/TestValues.h"
 
 namespace {

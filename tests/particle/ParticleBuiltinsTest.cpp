@@ -10,7 +10,8 @@
 #include "Files/Particle/ParticleType.h"
 #include "Files/Particle/Particle_Startup.h"
 #include "Lumbrix/GameHeader.h"
-#include "tests/object/InstancesTestSupport.h"
+#include "tests/support/FamilyOrder.h"
+#include "tests/support/InstancesTestSupport.h"
 #include "tests/support/TestValues.h"
 
 namespace {
@@ -18,74 +19,73 @@ namespace {
 constexpr int32_t kEffectsLayerId = 10;
 
 // Every name in table order with its count; the layer rows only with layers.
-struct BuiltinName {
-    const char* name;
-    int32_t argc;
+struct ParticleRow {
+    FamilyRow row;
     bool layersOnly;
 };
 
-const BuiltinName kParticleNames[] = {
-    {"part_type_create", 0, false},
-    {"part_type_destroy", 1, false},
-    {"part_type_exists", 1, false},
-    {"part_type_clear", 1, false},
-    {"part_type_shape", 2, false},
-    {"part_type_sprite", 5, false},
-    {"part_type_size", 5, false},
-    {"part_type_scale", 3, false},
-    {"part_type_life", 3, false},
-    {"part_type_step", 3, false},
-    {"part_type_death", 3, false},
-    {"part_type_speed", 5, false},
-    {"part_type_direction", 5, false},
-    {"part_type_orientation", 6, false},
-    {"part_type_gravity", 3, false},
-    {"part_type_color_mix", 3, false},
-    {"part_type_colour_mix", 3, false},
-    {"part_type_color_rgb", 7, false},
-    {"part_type_colour_rgb", 7, false},
-    {"part_type_color_hsv", 7, false},
-    {"part_type_colour_hsv", 7, false},
-    {"part_type_color1", 2, false},
-    {"part_type_colour1", 2, false},
-    {"part_type_color2", 3, false},
-    {"part_type_colour2", 3, false},
-    {"part_type_color3", 4, false},
-    {"part_type_colour3", 4, false},
-    {"part_type_alpha1", 2, false},
-    {"part_type_alpha2", 3, false},
-    {"part_type_alpha3", 4, false},
-    {"part_type_blend", 2, false},
-    {"part_system_create", 0, false},
-    {"part_system_destroy", 1, false},
-    {"part_system_exists", 1, false},
-    {"part_system_clear", 1, false},
-    {"part_system_draw_order", 2, false},
-    {"part_system_depth", 2, false},
-    {"part_system_position", 3, false},
-    {"part_system_automatic_update", 2, false},
-    {"part_system_automatic_draw", 2, false},
-    {"part_system_update", 1, false},
-    {"part_system_drawit", 1, false},
-    {"part_system_create_layer", 2, true},
-    {"part_system_get_layer", 1, true},
-    {"part_system_layer", 2, true},
-    {"part_particles_create", 5, false},
-    {"part_particles_create_color", 6, false},
-    {"part_particles_create_colour", 6, false},
-    {"part_particles_clear", 1, false},
-    {"part_particles_count", 1, false},
-    {"part_emitter_create", 1, false},
-    {"part_emitter_destroy", 2, false},
-    {"part_emitter_destroy_all", 1, false},
-    {"part_emitter_exists", 2, false},
-    {"part_emitter_clear", 2, false},
-    {"part_emitter_region", 8, false},
-    {"part_emitter_burst", 4, false},
-    {"part_emitter_stream", 4, false},
-    {"effect_create_below", 5, false},
-    {"effect_create_above", 5, false},
-    {"effect_clear", 0, false},
+const ParticleRow kParticleNames[] = {
+    {{"part_type_create", 0}, false},
+    {{"part_type_destroy", 1}, false},
+    {{"part_type_exists", 1}, false},
+    {{"part_type_clear", 1}, false},
+    {{"part_type_shape", 2}, false},
+    {{"part_type_sprite", 5}, false},
+    {{"part_type_size", 5}, false},
+    {{"part_type_scale", 3}, false},
+    {{"part_type_life", 3}, false},
+    {{"part_type_step", 3}, false},
+    {{"part_type_death", 3}, false},
+    {{"part_type_speed", 5}, false},
+    {{"part_type_direction", 5}, false},
+    {{"part_type_orientation", 6}, false},
+    {{"part_type_gravity", 3}, false},
+    {{"part_type_color_mix", 3}, false},
+    {{"part_type_colour_mix", 3}, false},
+    {{"part_type_color_rgb", 7}, false},
+    {{"part_type_colour_rgb", 7}, false},
+    {{"part_type_color_hsv", 7}, false},
+    {{"part_type_colour_hsv", 7}, false},
+    {{"part_type_color1", 2}, false},
+    {{"part_type_colour1", 2}, false},
+    {{"part_type_color2", 3}, false},
+    {{"part_type_colour2", 3}, false},
+    {{"part_type_color3", 4}, false},
+    {{"part_type_colour3", 4}, false},
+    {{"part_type_alpha1", 2}, false},
+    {{"part_type_alpha2", 3}, false},
+    {{"part_type_alpha3", 4}, false},
+    {{"part_type_blend", 2}, false},
+    {{"part_system_create", 0}, false},
+    {{"part_system_destroy", 1}, false},
+    {{"part_system_exists", 1}, false},
+    {{"part_system_clear", 1}, false},
+    {{"part_system_draw_order", 2}, false},
+    {{"part_system_depth", 2}, false},
+    {{"part_system_position", 3}, false},
+    {{"part_system_automatic_update", 2}, false},
+    {{"part_system_automatic_draw", 2}, false},
+    {{"part_system_update", 1}, false},
+    {{"part_system_drawit", 1}, false},
+    {{"part_system_create_layer", 2}, true},
+    {{"part_system_get_layer", 1}, true},
+    {{"part_system_layer", 2}, true},
+    {{"part_particles_create", 5}, false},
+    {{"part_particles_create_color", 6}, false},
+    {{"part_particles_create_colour", 6}, false},
+    {{"part_particles_clear", 1}, false},
+    {{"part_particles_count", 1}, false},
+    {{"part_emitter_create", 1}, false},
+    {{"part_emitter_destroy", 2}, false},
+    {{"part_emitter_destroy_all", 1}, false},
+    {{"part_emitter_exists", 2}, false},
+    {{"part_emitter_clear", 2}, false},
+    {{"part_emitter_region", 8}, false},
+    {{"part_emitter_burst", 4}, false},
+    {{"part_emitter_stream", 4}, false},
+    {{"effect_create_below", 5}, false},
+    {{"effect_create_above", 5}, false},
+    {{"effect_clear", 0}, false},
 };
 static_assert(std::size(kParticleNames) == 61);
 
@@ -130,25 +130,14 @@ TEST_F(ParticleBuiltins, TheNamesFollowOneAnotherWithTheirCounts)
     for (int32_t majorVersion : {1, 2}) {
         SCOPED_TRACE(majorVersion);
         StartRoom(majorVersion);
-        int32_t previous = -1;
-        for (const BuiltinName& entry : kParticleNames) {
-            SCOPED_TRACE(entry.name);
-            const int32_t id = Id(entry.name);
-            if (entry.layersOnly && majorVersion == 1) {
-                EXPECT_EQ(id, -1);
-                continue;
-            }
-            ASSERT_GE(id, 0);
-            if (previous >= 0) {
-                EXPECT_EQ(id, previous + 1);
-            }
-            previous = id;
-            RFunction* row = nullptr;
-            BuiltinFunction function = nullptr;
-            int32_t argc = -2;
-            ASSERT_TRUE(Function_GetInfo(id, &row, &function, &argc));
-            EXPECT_EQ(argc, entry.argc);
+        std::vector<FamilyRow> family;
+        for (const ParticleRow& entry : kParticleNames) {
+            if (entry.layersOnly && majorVersion == 1)
+                EXPECT_EQ(Id(entry.row.name), -1) << entry.row.name;
+            else
+                family.push_back(entry.row);
         }
+        EXPECT_TRUE(RegisteredInOrder(family));
         TearDown();
         SetUp();
     }

@@ -5,7 +5,7 @@
 #include "Files/Particle/ParticleSystem.h"
 #include "Files/Particle/Particle_Startup.h"
 #include "Lumbrix/GameHeader.h"
-#include "tests/object/InstancesTestSupport.h"
+#include "tests/support/InstancesTestSupport.h"
 
 namespace {
 

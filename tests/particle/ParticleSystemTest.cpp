@@ -93,7 +93,7 @@ TEST_F(ParticleSystems, BadSystemsTypesAndEmittersPrintTheirConsoleLines)
     ParticleSystem_CreateParticlesColour(ps, 0.0f, 0.0f, -1, 0, 0);
     ParticleEmitter_SetStream(3, emitter, 0, 1);
     ParticleEmitter_SetStream(ps, emitter + 1, 0, 1);
-    EXPECT_EQ(console.text,
+    EXPECT_EQ(console.Text(),
               "part_particles_create :: particle system does not exist!\n"
               "part_particles_create :: particle type does not exist!\n"
               "part_particles_create :: particle type does not exist!\n"
@@ -101,9 +101,9 @@ TEST_F(ParticleSystems, BadSystemsTypesAndEmittersPrintTheirConsoleLines)
               "part_emitter_stream :: specified emitter does not exist\n");
     EXPECT_EQ(ParticleSystem_CountParticles(ps), 0);
     ParticleEmitter_Destroy(ps, emitter);
-    console.text.clear();
+    console.Clear();
     ParticleEmitter_SetStream(ps, emitter, 0, 5);
-    EXPECT_EQ(console.text, "") << "an emitter not in use still takes the stream";
+    EXPECT_EQ(console.Text(), "") << "an emitter not in use still takes the stream";
     EXPECT_EQ(System(ps).emitters[emitter].streamCount, 5);
 }
 
@@ -384,9 +384,9 @@ TEST_F(ParticleSystems, ABurstGrowsTheArrayOnceToWhatItNeeds)
     ParticleEmitter_Burst(ps, emitter + 1, t, 5);
     ParticleEmitter_Burst(ps + 1, emitter, t, 5);
     EXPECT_EQ(ParticleSystem_CountParticles(ps), 251);
-    console.text.clear();
+    console.Clear();
     ParticleEmitter_Burst(ps, emitter, 42, 2);
-    EXPECT_EQ(console.text,
+    EXPECT_EQ(console.Text(),
               "part_particles_create :: particle type does not exist!\n"
               "part_particles_create :: particle type does not exist!\n");
 }

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -19,21 +17,10 @@
 #include "Files/Particle/ParticleType.h"
 #include "Files/Particle/Particle_Startup.h"
 #include "Lumbrix/GameHeader.h"
-#include "Platform/Console.h"
 #include "Platform/ErrorPrint.h"
+#include "tests/support/TestConsole.h"
 
 namespace particletest {
-
-class CollectingConsole : public tagIConsole {
-public:
-    void OutputV(const char* format, va_list args) override
-    {
-        char line[1024];
-        vsnprintf(line, sizeof(line), format, args);
-        text += line;
-    }
-    std::string text;
-};
 
 inline std::vector<std::string> g_Errors;
 
@@ -85,13 +72,11 @@ protected:
         Random_SetSeed(20240611);
         g_Errors.clear();
         Error_SetReportFunction(CollectError);
-        savedConsole_ = g_pDebugConsole;
-        g_pDebugConsole = &console;
+        console.Install(g_pDebugConsole);
     }
     void TearDown() override
     {
         Particle_DestroyAll();
-        g_pDebugConsole = savedConsole_;
         Error_SetReportFunction(nullptr);
     }
 
@@ -105,10 +90,7 @@ protected:
     static ParticleSystem& System(int32_t index) { return *ParticleSystem_Get(index); }
     static const Particle& At(int32_t system, int32_t i) { return ParticleSystem_Get(system)->particles[i]; }
 
-    CollectingConsole console;
-
-private:
-    tagIConsole* savedConsole_ = nullptr;
+    TestConsole console;
 };
 
 }  // namespace particletest

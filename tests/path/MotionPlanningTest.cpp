@@ -15,8 +15,8 @@
 #include "Files/Sprite/Sprite_Table.h"
 #include "Files/Support/DS/Support_DS.h"
 #include "Files/Support/DS/Support_DSGrid.h"
-#include "tests/game/GameFnsTestSupport.h"
-#include "tests/object/InstancesTestSupport.h"
+#include "tests/support/GameFnsTestSupport.h"
+#include "tests/support/InstancesTestSupport.h"
 
 namespace {
 
@@ -184,7 +184,7 @@ TEST_F(Planners, APotentialPathGoesAroundAWall)
 TEST_F(Planners, SettingsAreRaisedToOne)
 {
     StartRoom({});
-    Fn("mp_potential_settings", {Real(0), Real(0), Real(0), Real(0)});
+    Call("mp_potential_settings", {Real(0), Real(0), Real(0), Real(0)});
     const MPPotentialSettings s = MP_GetPotentialSettings();
     EXPECT_EQ(s.maxRotation, 1.0f);
     EXPECT_EQ(s.rotationStep, 1.0f);
@@ -202,7 +202,7 @@ TEST_F(Planners, AMissingPathIsReportedAndGivesUndefined)
         const Val result = CallOn(mover, nullptr, name, {Real(path), Real(5), Real(5), Real(1), Real(2), Real(0)});
         EXPECT_EQ(result.Kind(), VALUE_UNDEFINED) << name;
     }
-    const Val result = Fn("mp_grid_path", {Real(grid), Real(path), Real(1), Real(1), Real(5), Real(5), Real(0)});
+    const Val result = Call("mp_grid_path", {Real(grid), Real(path), Real(1), Real(1), Real(5), Real(5), Real(0)});
     EXPECT_EQ(result.Kind(), VALUE_UNDEFINED);
     EXPECT_EQ(errors.Messages(), std::vector<std::string>(3, "Trying to assign to a non-existing path."));
 }
@@ -211,8 +211,8 @@ TEST_F(Planners, InstancesBlockTheCellsTheyCover)
 {
     StartRoom({Placed(1, 100002, 20, 0), Placed(1, 100003, 38, 18)});
     const int32_t grid = int32_t(
-        Number(Fn("mp_grid_create", {Real(0), Real(0), Real(5), Real(5), Real(10), Real(10)})));
-    Fn("mp_grid_add_instances", {Real(grid), Real(1), Real(0)});
+        Number(Call("mp_grid_create", {Real(0), Real(0), Real(5), Real(5), Real(10), Real(10)})));
+    Call("mp_grid_add_instances", {Real(grid), Real(1), Real(0)});
     std::vector<std::pair<int32_t, int32_t>> blocked;
     for (int32_t h = 0; h < 5; ++h)
         for (int32_t v = 0; v < 5; ++v)
@@ -224,6 +224,8 @@ TEST_F(Planners, InstancesBlockTheCellsTheyCover)
 
 class Grids : public ::testing::Test {
 protected:
+    void SetUp() override { RegisterGameFamilies(); }
+
     void TearDown() override
     {
         MP_GridFreeAll();
@@ -267,12 +269,11 @@ TEST_F(Grids, DestroyedSlotsAreReused)
 
 TEST_F(Grids, RectanglesDivideTowardZero)
 {
-    RegisterGameFamilies();
     const int32_t grid = MP_GridCreate(0, 0, 4, 4, 11, 11);
     MP_GridAddRectangle(grid, -5, 0, -1, 0);
     EXPECT_EQ(MP_GridGetCell(grid, 0, 0), -1) << "just left of the grid is column 0";
     MP_GridClearAll(grid);
-    Fn("mp_grid_add_rectangle", {Real(grid), Real(10.9), Real(12), Real(10.9), Real(12)});
+    Call("mp_grid_add_rectangle", {Real(grid), Real(10.9), Real(12), Real(10.9), Real(12)});
     EXPECT_EQ(MP_GridGetCell(grid, 0, 1), -1) << "10.9 is read as 10";
     EXPECT_EQ(MP_GridGetCell(grid, 1, 1), 0);
     MP_GridAddRectangle(grid, 100, 100, -100, -100);

@@ -5,8 +5,8 @@
 #include "Files/Path/Path_Load.h"
 #include "Files/Path/Path_Table.h"
 #include "Files/Run/Run_Step.h"
-#include "tests/game/GameFnsTestSupport.h"
-#include "tests/object/InstancesTestSupport.h"
+#include "tests/support/GameFnsTestSupport.h"
+#include "tests/support/InstancesTestSupport.h"
 
 namespace {
 
@@ -35,10 +35,10 @@ protected:
     // A straight open path through the points.
     static int32_t NewPath(std::initializer_list<std::pair<double, double>> points)
     {
-        const int32_t path = int32_t(Number(Fn("path_add")));
-        Fn("path_set_closed", {Real(path), Real(0)});
+        const int32_t path = int32_t(Number(Call("path_add")));
+        Call("path_set_closed", {Real(path), Real(0)});
         for (const auto& [x, y] : points)
-            Fn("path_add_point", {Real(path), Real(x), Real(y), Real(100)});
+            Call("path_add_point", {Real(path), Real(x), Real(y), Real(100)});
         return path;
     }
 };
@@ -46,32 +46,32 @@ protected:
 TEST_F(PathBuiltinsTest, GettersOfUnknownPathsAndPoints)
 {
     const int32_t path = NewPath({{3, 4}, {6, 8}});
-    EXPECT_EQ(Number(Fn("path_get_point_x", {Real(path), Real(2)})), 0) << "n equal to the count";
-    EXPECT_EQ(Number(Fn("path_get_point_y", {Real(path), Real(1)})), 8);
-    EXPECT_EQ(Number(Fn("path_get_point_x", {Real(9), Real(0)})), -1);
-    EXPECT_EQ(Number(Fn("path_get_closed", {Real(9)})), 0);
-    EXPECT_EQ(Number(Fn("path_get_kind", {Real(9)})), -1);
-    EXPECT_EQ(Number(Fn("path_get_length", {Real(path)})), 5);
-    EXPECT_EQ(Number(Fn("path_get_number", {Real(path)})), 2);
-    EXPECT_EQ(Number(Fn("path_get_x", {Real(path), Real(0.5)})), 4.5);
-    EXPECT_EQ(Number(Fn("path_get_speed", {Real(9), Real(0.5)})), -1);
-    EXPECT_EQ(Number(Fn("path_exists", {Real(path)})), 1);
-    EXPECT_EQ(Show(Fn("path_get_name", {Real(9)})), "<undefined>");
-    Fn("path_set_precision", {Real(path), Real(12)});
-    EXPECT_EQ(Number(Fn("path_get_precision", {Real(path)})), 8);
+    EXPECT_EQ(Number(Call("path_get_point_x", {Real(path), Real(2)})), 0) << "n equal to the count";
+    EXPECT_EQ(Number(Call("path_get_point_y", {Real(path), Real(1)})), 8);
+    EXPECT_EQ(Number(Call("path_get_point_x", {Real(9), Real(0)})), -1);
+    EXPECT_EQ(Number(Call("path_get_closed", {Real(9)})), 0);
+    EXPECT_EQ(Number(Call("path_get_kind", {Real(9)})), -1);
+    EXPECT_EQ(Number(Call("path_get_length", {Real(path)})), 5);
+    EXPECT_EQ(Number(Call("path_get_number", {Real(path)})), 2);
+    EXPECT_EQ(Number(Call("path_get_x", {Real(path), Real(0.5)})), 4.5);
+    EXPECT_EQ(Number(Call("path_get_speed", {Real(9), Real(0.5)})), -1);
+    EXPECT_EQ(Number(Call("path_exists", {Real(path)})), 1);
+    EXPECT_EQ(Show(Call("path_get_name", {Real(9)})), "<undefined>");
+    Call("path_set_precision", {Real(path), Real(12)});
+    EXPECT_EQ(Number(Call("path_get_precision", {Real(path)})), 8);
     EXPECT_TRUE(errors.Messages().empty());
 }
 
 TEST_F(PathBuiltinsTest, RotatingTurnsAboutTheCentre)
 {
     const int32_t path = NewPath({{0, 0}, {10, 0}});
-    Fn("path_rotate", {Real(path), Real(90)});
-    EXPECT_NEAR(Number(Fn("path_get_point_x", {Real(path), Real(0)})), 5, kBuiltinNear);
-    EXPECT_NEAR(Number(Fn("path_get_point_y", {Real(path), Real(0)})), 5, kBuiltinNear);
-    EXPECT_NEAR(Number(Fn("path_get_point_x", {Real(path), Real(1)})), 5, kBuiltinNear);
-    EXPECT_NEAR(Number(Fn("path_get_point_y", {Real(path), Real(1)})), -5, kBuiltinNear);
-    Fn("path_rescale", {Real(path), Real(1), Real(2)});
-    EXPECT_NEAR(Number(Fn("path_get_point_y", {Real(path), Real(1)})), -10, kBuiltinNear);
+    Call("path_rotate", {Real(path), Real(90)});
+    EXPECT_NEAR(Number(Call("path_get_point_x", {Real(path), Real(0)})), 5, kBuiltinNear);
+    EXPECT_NEAR(Number(Call("path_get_point_y", {Real(path), Real(0)})), 5, kBuiltinNear);
+    EXPECT_NEAR(Number(Call("path_get_point_x", {Real(path), Real(1)})), 5, kBuiltinNear);
+    EXPECT_NEAR(Number(Call("path_get_point_y", {Real(path), Real(1)})), -5, kBuiltinNear);
+    Call("path_rescale", {Real(path), Real(1), Real(2)});
+    EXPECT_NEAR(Number(Call("path_get_point_y", {Real(path), Real(1)})), -10, kBuiltinNear);
 }
 
 struct MessageCase {
@@ -89,16 +89,8 @@ TEST_P(PathBuiltinMessages, ReportMisuseAndChangeNothing)
 {
     const MessageCase& c = GetParam();
     NewPath({{1, 1}});
-    std::vector<Val> args;
-    for (double a : c.args)
-        args.push_back(Real(a));
-    int32_t id = -1;
-    ASSERT_TRUE(Function_Find(c.builtin, &id));
-    std::vector<RValue*> argv;
-    for (Val& a : args)
-        argv.push_back(&a.v);
-    Val result;
-    Builtin_Call(nullptr, nullptr, &result.v, int32_t(argv.size()), id, argv.data());
+    const std::vector<Val> args(c.args.begin(), c.args.end());
+    const Val result = Call(c.builtin, args);
     EXPECT_EQ(errors.Messages(), c.messages);
     if (c.result == c.result) {
         EXPECT_EQ(Number(result), c.result);
@@ -129,15 +121,15 @@ TEST_F(PathBuiltinsTest, DuplicateAppendAndDelete)
 {
     const int32_t a = NewPath({{0, 0}, {10, 0}});
     const int32_t b = NewPath({{10, 10}});
-    Fn("path_append", {Real(a), Real(b)});
-    EXPECT_EQ(Number(Fn("path_get_number", {Real(a)})), 3);
-    const int32_t copy = int32_t(Number(Fn("path_duplicate", {Real(a)})));
+    Call("path_append", {Real(a), Real(b)});
+    EXPECT_EQ(Number(Call("path_get_number", {Real(a)})), 3);
+    const int32_t copy = int32_t(Number(Call("path_duplicate", {Real(a)})));
     EXPECT_EQ(copy, 2);
-    EXPECT_EQ(Show(Fn("path_get_name", {Real(copy)})), "__newpath2");
-    EXPECT_EQ(Number(Fn("path_get_length", {Real(copy)})), 20);
-    EXPECT_EQ(Number(Fn("path_delete", {Real(a)})), 1);
-    EXPECT_EQ(Number(Fn("path_exists", {Real(a)})), 0);
-    EXPECT_EQ(Number(Fn("path_add")), 3) << "numbers are never reused";
+    EXPECT_EQ(Show(Call("path_get_name", {Real(copy)})), "__newpath2");
+    EXPECT_EQ(Number(Call("path_get_length", {Real(copy)})), 20);
+    EXPECT_EQ(Number(Call("path_delete", {Real(a)})), 1);
+    EXPECT_EQ(Number(Call("path_exists", {Real(a)})), 0);
+    EXPECT_EQ(Number(Call("path_add")), 3) << "numbers are never reused";
 }
 
 PathDesc Straight(std::vector<PathPointDesc> points)

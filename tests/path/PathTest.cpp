@@ -9,7 +9,7 @@
 #include "Files/Path/Path.h"
 #include "Files/Path/Path_Load.h"
 #include "Files/Path/Path_Table.h"
-#include "tests/object/InstancesTestSupport.h"
+#include "tests/support/InstancesTestSupport.h"
 #include "tools/gamedata/Samples.h"
 
 namespace {
@@ -353,8 +353,8 @@ TEST_P(CorruptPaths, EndTheLoadWithTheirMessage)
     memcpy(bytes.data() + record + GetParam().at, &value, 4);
     image = std::make_unique<LoadedImage>(bytes);
     EXPECT_THROW(LoadImage(*image), std::runtime_error);
-    EXPECT_NE(consoles.error.text.find(std::string("Corrupt game data ") + GetParam().message), std::string::npos)
-        << consoles.error.text;
+    EXPECT_NE(consoles.error.Text().find(std::string("Corrupt game data ") + GetParam().message), std::string::npos)
+        << consoles.error.Text();
 }
 
 INSTANTIATE_TEST_SUITE_P(

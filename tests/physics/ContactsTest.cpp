@@ -197,11 +197,11 @@ TEST_F(Contacts, TheNinthReportOfAPairIsDroppedWithAWarning)
 {
     StartWithBoxes(LogPair(), LogPair());
     TestContact ab(FixtureOf(Instance_FindById(100001)), FixtureOf(Instance_FindById(100002)));
-    consoles.debug.text.clear();
+    consoles.debug.Clear();
     for (int i = 0; i < 9; ++i)
         PhysicsContactStack_Push(&World()->contactStack, &ab);
     EXPECT_EQ(World()->contactStack.records[0].manifoldCount, 8);
-    EXPECT_EQ(consoles.debug.text, "WARNING: Too many manifolds in collision\n");
+    EXPECT_EQ(consoles.debug.Text(), "WARNING: Too many manifolds in collision\n");
 }
 
 TEST_F(Contacts, ARecordWhoseFixtureWasForgottenIsSkipped)

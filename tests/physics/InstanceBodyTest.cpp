@@ -116,7 +116,7 @@ TEST_F(InstanceBodies, WhatMakesNoBody)
     for (int32_t id = 100001; id <= 100004; ++id)
         EXPECT_EQ(Instance_FindById(id)->physicsObject, nullptr) << id;
     EXPECT_EQ(World()->world->GetBodyCount(), 0);
-    EXPECT_NE(consoles.error.text.find("Physics data with no vertices found, ignoring\n"), std::string::npos);
+    EXPECT_NE(consoles.error.Text().find("Physics data with no vertices found, ignoring\n"), std::string::npos);
     EXPECT_EQ(errors.Messages(), std::vector<std::string>{"Corrupt shape data for dot\n"});
 }
 

@@ -12,6 +12,7 @@
 #include "Files/Room/Room.h"
 #include "Lumbrix/GameSpeed.h"
 #include "tests/physics/PhysicsTestSupport.h"
+#include "tests/support/FamilyOrder.h"
 #include "tests/support/TestValues.h"
 
 namespace physicstest {
@@ -24,12 +25,7 @@ const char kM4[] = "A joint does not exist";
 const char kM5[] = "No room is available to create a physics world for";
 const char kM6[] = "Cannot bind a fixture if no physics world exists for the current room";
 
-struct PhysicsName {
-    const char* name;
-    int32_t argc;
-};
-
-const PhysicsName kPhysicsNames[] = {
+const FamilyRow kPhysicsNames[] = {
     {"physics_world_create", 1},
     {"physics_world_gravity", 2},
     {"physics_world_update_speed", 1},
@@ -146,19 +142,6 @@ protected:
         Function_FreeTable();
     }
 
-    // Calls the builtin as self, with other standing apart.
-    static Val CallOn(CInstance* self, const char* name, const std::vector<Val>& args, CInstance* other = nullptr)
-    {
-        int32_t id = -1;
-        EXPECT_TRUE(Function_Find(name, &id)) << name;
-        std::vector<RValue*> argv;
-        for (const Val& arg : args)
-            argv.push_back(const_cast<RValue*>(&arg.v));
-        Val result;
-        Builtin_Call(self, other ? other : self, &result.v, int32_t(argv.size()), id, argv.data());
-        return result;
-    }
-
     // Three instances of object 0 and one of object 1, in a physics room or not.
     void StartRoom(bool physics)
     {
@@ -183,21 +166,7 @@ protected:
 TEST_F(PhysicsBuiltins, TheNamesFollowOneAnotherWithTheirCounts)
 {
     StartRoom(true);
-    int32_t previous = -1;
-    for (const PhysicsName& entry : kPhysicsNames) {
-        SCOPED_TRACE(entry.name);
-        int32_t id = -1;
-        ASSERT_TRUE(Function_Find(entry.name, &id));
-        if (previous >= 0) {
-            EXPECT_EQ(id, previous + 1);
-        }
-        previous = id;
-        RFunction* row = nullptr;
-        BuiltinFunction function = nullptr;
-        int32_t argc = -2;
-        ASSERT_TRUE(Function_GetInfo(id, &row, &function, &argc));
-        EXPECT_EQ(argc, entry.argc);
-    }
+    EXPECT_TRUE(RegisteredInOrder(kPhysicsNames));
 }
 
 TEST_F(PhysicsBuiltins, TheWorldRowsAndTheirMessages)
@@ -212,7 +181,7 @@ TEST_F(PhysicsBuiltins, TheWorldRowsAndTheirMessages)
     EXPECT_EQ(world->iterations, 4);
 
     // An existing world keeps its bodies and gravity: only scale and speed change.
-    CallOn(Get(100001), "physics_fixture_bind", {Real(CircleFixture()), Real(-1)});
+    CallOn(Get(100001), Get(100001), "physics_fixture_bind", {Real(CircleFixture()), Real(-1)});
     Call("physics_world_create", {Real(0.5)});
     EXPECT_EQ(World(), world);
     EXPECT_FLOAT_EQ(world->scale, 0.5f);
@@ -226,7 +195,7 @@ TEST_F(PhysicsBuiltins, TheWorldRowsAndTheirMessages)
     for (const char* name : {"physics_world_create", "physics_world_gravity", "physics_world_update_speed",
                              "physics_world_update_iterations"}) {
         errors.Clear();
-        CallWith(name, Zeros(2));
+        Call(name, Zeros(2));
         EXPECT_EQ(errors.Last(), kM5) << name;
     }
     errors.Clear();
@@ -254,7 +223,7 @@ TEST_F(PhysicsBuiltins, AWorldIsMadeForARoomWithoutOne)
 TEST_F(PhysicsBuiltins, TemplateSettersReportAMissingTemplate)
 {
     StartRoom(true);
-    for (const PhysicsName& entry : kPhysicsNames) {
+    for (const FamilyRow& entry : kPhysicsNames) {
         const std::string name = entry.name;
         if (name.rfind("physics_fixture_set", 0) != 0 && name != "physics_fixture_add_point" &&
             name.rfind("physics_fixture_bind", 0) != 0)
@@ -262,7 +231,7 @@ TEST_F(PhysicsBuiltins, TemplateSettersReportAMissingTemplate)
         errors.Clear();
         std::vector<Val> args = Zeros(entry.argc);
         args[0] = Real(77);
-        const Val result = CallWith(entry.name, args);
+        const Val result = Call(entry.name, args);
         EXPECT_EQ(errors.Messages(), std::vector<std::string>{kM3}) << name;
         if (name.rfind("physics_fixture_bind", 0) == 0) {
             EXPECT_EQ(Number(result), -1.0);
@@ -309,17 +278,17 @@ TEST_F(PhysicsBuiltins, BindingMakesABodyForEachTargetInstance)
     const std::vector<int32_t> ids = ObjectIds(0);
     for (size_t i = 0; i < ids.size(); ++i) {
         for (size_t n = 0; n < i; ++n)
-            CallOn(Get(ids[i]), "physics_fixture_bind", {Real(fixture), Real(-1)});
+            CallOn(Get(ids[i]), Get(ids[i]), "physics_fixture_bind", {Real(fixture), Real(-1)});
     }
-    const double last = Number(CallOn(Get(100004), "physics_fixture_bind", {Real(fixture), Real(0)}));
+    const double last = Number(CallOn(Get(100004), Get(100004), "physics_fixture_bind", {Real(fixture), Real(0)}));
     EXPECT_EQ(last, double(ids.size() - 1));
     for (int32_t id : ids)
         EXPECT_NE(Get(id)->physicsObject, nullptr) << id;
     EXPECT_EQ(Get(100004)->physicsObject, nullptr);
 
     // -2 is self, not other.
-    EXPECT_EQ(Number(CallOn(Get(100004), "physics_fixture_bind_ext", {Real(fixture), Real(-2), Real(4), Real(0)},
-                            Get(100001))),
+    EXPECT_EQ(Number(CallOn(Get(100004), Get(100001), "physics_fixture_bind_ext",
+                            {Real(fixture), Real(-2), Real(4), Real(0)})),
               0.0);
     EXPECT_NE(Get(100004)->physicsObject, nullptr);
     EXPECT_TRUE(errors.Messages().empty());
@@ -329,9 +298,9 @@ TEST_F(PhysicsBuiltins, BindingWithoutAWorld)
 {
     StartRoom(false);
     const double fixture = Number(Call("physics_fixture_create"));
-    EXPECT_EQ(Number(CallOn(Get(100001), "physics_fixture_bind", {Real(fixture), Real(-1)})), -1.0);
+    EXPECT_EQ(Number(CallOn(Get(100001), Get(100001), "physics_fixture_bind", {Real(fixture), Real(-1)})), -1.0);
     EXPECT_EQ(errors.Last(), kM6);
-    EXPECT_EQ(Number(CallOn(Get(100001), "physics_remove_fixture", {Real(-1), Real(0)})), -1.0);
+    EXPECT_EQ(Number(CallOn(Get(100001), Get(100001), "physics_remove_fixture", {Real(-1), Real(0)})), -1.0);
     EXPECT_EQ(errors.Last(), kM6);
 }
 
@@ -339,21 +308,21 @@ TEST_F(PhysicsBuiltins, BodyRowsOnSelf)
 {
     StartRoom(true);
     CInstance* self = Get(100001);
-    EXPECT_EQ(Number(CallOn(self, "physics_remove_fixture", {Real(0), Real(0)})), -1.0);
-    EXPECT_EQ(Number(CallOn(self, "physics_get_density", {Real(0)})), -1.0);
+    EXPECT_EQ(Number(CallOn(self, self, "physics_remove_fixture", {Real(0), Real(0)})), -1.0);
+    EXPECT_EQ(Number(CallOn(self, self, "physics_get_density", {Real(0)})), -1.0);
     EXPECT_EQ(errors.Last(), kM2);
     errors.Clear();
 
-    CallOn(self, "physics_fixture_bind", {Real(CircleFixture()), Real(-1)});
-    EXPECT_EQ(Number(CallOn(self, "physics_get_density", {Real(0)})), 1.0);
-    EXPECT_EQ(Number(CallOn(self, "physics_get_density", {Real(5)})), 0.0);
-    EXPECT_EQ(Number(CallOn(self, "physics_set_friction", {Real(0), Real(-2)})), 0.0);
-    EXPECT_EQ(Number(CallOn(self, "physics_get_friction", {Real(0)})), 0.0);
+    CallOn(self, self, "physics_fixture_bind", {Real(CircleFixture()), Real(-1)});
+    EXPECT_EQ(Number(CallOn(self, self, "physics_get_density", {Real(0)})), 1.0);
+    EXPECT_EQ(Number(CallOn(self, self, "physics_get_density", {Real(5)})), 0.0);
+    EXPECT_EQ(Number(CallOn(self, self, "physics_set_friction", {Real(0), Real(-2)})), 0.0);
+    EXPECT_EQ(Number(CallOn(self, self, "physics_get_friction", {Real(0)})), 0.0);
     // Self placed at its own place overlaps itself; far away it does not.
-    EXPECT_EQ(Number(CallOn(self, "physics_test_overlap", {Real(10), Real(10), Real(0), Real(-1)})), 1.0);
-    EXPECT_EQ(Number(CallOn(self, "physics_test_overlap", {Real(500), Real(500), Real(0), Real(-1)})), 0.0);
-    EXPECT_EQ(Number(CallOn(self, "physics_remove_fixture", {Real(0), Real(5)})), 0.0);
-    EXPECT_EQ(Number(CallOn(self, "physics_remove_fixture", {Real(0), Real(0)})), 1.0);
+    EXPECT_EQ(Number(CallOn(self, self, "physics_test_overlap", {Real(10), Real(10), Real(0), Real(-1)})), 1.0);
+    EXPECT_EQ(Number(CallOn(self, self, "physics_test_overlap", {Real(500), Real(500), Real(0), Real(-1)})), 0.0);
+    EXPECT_EQ(Number(CallOn(self, self, "physics_remove_fixture", {Real(0), Real(5)})), 0.0);
+    EXPECT_EQ(Number(CallOn(self, self, "physics_remove_fixture", {Real(0), Real(0)})), 1.0);
     EXPECT_TRUE(errors.Messages().empty());
 }
 
@@ -361,30 +330,30 @@ TEST_F(PhysicsBuiltins, ForcesNeedABodyAndAWorldButTorqueOnlyABody)
 {
     StartRoom(true);
     CInstance* self = Get(100001);
-    CallOn(self, "physics_apply_force", Zeros(4));
+    CallOn(self, self, "physics_apply_force", Zeros(4));
     EXPECT_EQ(errors.Last(), kM2);
-    CallOn(self, "physics_fixture_bind", {Real(CircleFixture()), Real(-1)});
+    CallOn(self, self, "physics_fixture_bind", {Real(CircleFixture()), Real(-1)});
     b2Body* body = self->physicsObject->body;
 
     CPhysicsWorld* world = Room_Current->physicsWorld;
     Room_Current->physicsWorld = nullptr;
     errors.Clear();
     body->SetAwake(false);
-    CallOn(self, "physics_apply_impulse", {Real(10), Real(10), Real(5), Real(0)});
+    CallOn(self, self, "physics_apply_impulse", {Real(10), Real(10), Real(5), Real(0)});
     EXPECT_EQ(errors.Messages(), std::vector<std::string>{kM1});
     EXPECT_FALSE(body->IsAwake());
     errors.Clear();
-    CallOn(self, "physics_apply_torque", {Real(5)});
+    CallOn(self, self, "physics_apply_torque", {Real(5)});
     EXPECT_TRUE(errors.Messages().empty());
     EXPECT_TRUE(body->IsAwake());
     Room_Current->physicsWorld = world;
 
-    CallOn(self, "physics_apply_impulse", {Real(10), Real(10), Real(5), Real(0)});
+    CallOn(self, self, "physics_apply_impulse", {Real(10), Real(10), Real(5), Real(0)});
     EXPECT_GT(body->GetLinearVelocity().x, 0.0f);
 
     CRoom* room = Room_Current;
     Room_Current = nullptr;
-    CallOn(self, "physics_draw_debug", {});
+    CallOn(self, self, "physics_draw_debug", {});
     Room_Current = room;
     EXPECT_EQ(errors.Last(), kM1);
 }
@@ -416,12 +385,12 @@ void CheckJointCreators(ErrorCapture& errors, bool physics)
         std::vector<Val> args = Zeros(c.argc);
         args[0] = Real(123);
         errors.Clear();
-        EXPECT_EQ(Number(CallWith(c.name, args)), -1.0);
+        EXPECT_EQ(Number(Call(c.name, args)), -1.0);
         EXPECT_EQ(errors.Messages(), std::vector<std::string>{"Unable to find instance: 123"});
         args[0] = Real(100001);
         args[1] = Real(1);  // the first instance of object 1
         errors.Clear();
-        EXPECT_EQ(Number(CallWith(c.name, args)), -1.0);
+        EXPECT_EQ(Number(Call(c.name, args)), -1.0);
         const std::string own = std::string(c.noBody) +
             ": An instance does not have an associated physics representation";
         EXPECT_EQ(errors.Messages(), std::vector<std::string>{physics ? own : kM1});
@@ -444,13 +413,13 @@ TEST_F(PhysicsBuiltins, JointsByNumber)
 {
     StartRoom(true);
     const double fixture = CircleFixture();
-    CallOn(Get(100001), "physics_fixture_bind", {Real(fixture), Real(0)});
+    CallOn(Get(100001), Get(100001), "physics_fixture_bind", {Real(fixture), Real(0)});
     std::vector<Val> args = Zeros(11);
     args[0] = Real(100001);
     args[1] = Real(100002);
     args[2] = Real(50);
     args[3] = Real(10);
-    const double joint = Number(CallWith("physics_joint_revolute_create", args));
+    const double joint = Number(Call("physics_joint_revolute_create", args));
     ASSERT_GT(joint, 0.0);
     EXPECT_EQ(PhysicsJoint_Find(int32_t(joint))->kind, PHYSICS_JOINT_REVOLUTE);
     Call("physics_joint_set_value", {Real(joint), Real(PHYSICS_JOINT_MOTOR_SPEED), Real(3)});
@@ -458,7 +427,7 @@ TEST_F(PhysicsBuiltins, JointsByNumber)
                     3.0f);
 
     const double gear = Number(
-        CallWith("physics_joint_gear_create", {Real(100001), Real(100002), Real(joint), Real(999), Real(1)}));
+        Call("physics_joint_gear_create", {Real(100001), Real(100002), Real(joint), Real(999), Real(1)}));
     EXPECT_EQ(gear, -1.0);
     EXPECT_EQ(errors.Last(), kM4);
     errors.Clear();
@@ -553,7 +522,7 @@ TEST_F(PhysicsBuiltins, EveryParticleRowNamesItselfAsTabled)
     StartRoom(false);
     for (const auto& [name, prefix] : prefixes) {
         errors.Clear();
-        EXPECT_EQ(Number(CallWith(name, Zeros(12))), -1.0) << name;
+        EXPECT_EQ(Number(Call(name, Zeros(12))), -1.0) << name;
         EXPECT_EQ(errors.Messages(), std::vector<std::string>{std::string(prefix) + "() " + kM1}) << name;
     }
 }

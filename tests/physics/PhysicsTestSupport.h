@@ -11,7 +11,7 @@
 #include "Files/Physics/PhysicsObject.h"
 #include "Files/Physics/PhysicsWorld.h"
 #include "Files/Sprite/Sprite_Table.h"
-#include "tests/object/InstancesTestSupport.h"
+#include "tests/support/InstancesTestSupport.h"
 
 namespace physicstest {
 

@@ -3,8 +3,8 @@
 // writable ones set, and their messages.
 #include <cmath>
 
-#include "tests/object/VariablesTestSupport.h"
 #include "tests/physics/PhysicsTestSupport.h"
+#include "tests/support/VariablesTestSupport.h"
 
 namespace physicstest {
 namespace {

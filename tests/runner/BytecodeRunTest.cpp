@@ -5,8 +5,8 @@
 #include "Files/Code/VM/VM.h"
 #include "Files/Code/Value/RValue.h"
 #include "Files/Code/Value/VXObjectBase.h"
-#include "tests/code/ScriptTestSupport.h"
 #include "tests/support/DataFileTestSupport.h"
+#include "tests/support/ScriptTestSupport.h"
 #include "tools/vmasm/VMAsmChunks.h"
 
 namespace {

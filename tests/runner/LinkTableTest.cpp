@@ -88,7 +88,7 @@ TEST_F(LinkTable, ABuiltinTheRunnerDoesNotHaveFailsTheLoad)
     g_pGameLink->builtins = builtins;
     LoadedImage image(GameWith().Build());
     EXPECT_FALSE(LoadImage(image));
-    EXPECT_NE(consoles.error.text.find("\"no_such_builtin\""), std::string::npos) << consoles.error.text;
+    EXPECT_NE(consoles.error.Text().find("\"no_such_builtin\""), std::string::npos) << consoles.error.Text();
     int32_t builtin;
     ASSERT_TRUE(Function_Find("test_builtin", &builtin));
     EXPECT_EQ(link.known.index, builtin);

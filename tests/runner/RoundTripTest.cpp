@@ -72,10 +72,10 @@ TEST_F(RoundTrip, ChunksAreLoggedWithTheirSizes)
 {
     LoadedImage image(lxdata::MinimalGame());
     ASSERT_TRUE(LoadImage(image));
-    EXPECT_NE(consoles.debug.text.find("Get Header Information\nInitLXLFunctions\n"), std::string::npos);
-    EXPECT_NE(consoles.debug.text.find("LoadGameData()\n"), std::string::npos);
-    EXPECT_NE(consoles.debug.text.find("Process Chunk: GEN8   180  (0.00MB)\n"), std::string::npos);
-    EXPECT_NE(consoles.debug.text.find("Process Chunk: STRG   20  (0.00MB)\n"), std::string::npos);
+    EXPECT_NE(consoles.debug.Text().find("Get Header Information\nInitLXLFunctions\n"), std::string::npos);
+    EXPECT_NE(consoles.debug.Text().find("LoadGameData()\n"), std::string::npos);
+    EXPECT_NE(consoles.debug.Text().find("Process Chunk: GEN8   180  (0.00MB)\n"), std::string::npos);
+    EXPECT_NE(consoles.debug.Text().find("Process Chunk: STRG   20  (0.00MB)\n"), std::string::npos);
 }
 
 // The fuzz harness's committed seeds are what the writer makes now

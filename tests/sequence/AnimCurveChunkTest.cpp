@@ -113,9 +113,9 @@ class CorruptAnimCurves : public SequenceTest, public ::testing::WithParamInterf
 TEST_P(CorruptAnimCurves, EndTheLoadWithTheirMessage)
 {
     image = std::make_unique<LoadedImage>(GameWithCurves({GetParam().make()}));
-    EXPECT_THROW(LoadImage(*image), std::runtime_error);
-    EXPECT_NE(consoles.error.text.find(std::string("Corrupt game data ") + GetParam().message), std::string::npos)
-        << consoles.error.text;
+    EXPECT_THROW(LoadImage(*image), LoadEnded);
+    EXPECT_NE(consoles.error.Text().find(std::string("Corrupt game data ") + GetParam().message), std::string::npos)
+        << consoles.error.Text();
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CorruptAnimCurves, ::testing::ValuesIn(kCorruptCases),

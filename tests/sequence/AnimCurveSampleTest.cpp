@@ -134,12 +134,12 @@ TEST_F(AnimCurveSamples, TooFewPointsWriteTheirMessageAtEveryEvaluation)
                           Case{ANIMCURVE_BEZIER,
                                "Cannot evaluate bezier animation curve, a minimum of 2 points is "
                                "required"}}) {
-        consoles.debug.text.clear();
+        consoles.debug.Clear();
         CAnimCurveChannel* channel = NewChannel(c.type, 16, {{0.5f, 3}});
         EXPECT_EQ(channel->Evaluate(0.5f), 0.0f);
         EXPECT_EQ(channel->Evaluate(0.5f), 0.0f);
         EXPECT_TRUE(channel->cache.empty());
-        EXPECT_EQ(consoles.debug.text, std::string(c.message) + c.message);
+        EXPECT_EQ(consoles.debug.Text(), std::string(c.message) + c.message);
     }
 }
 

@@ -2,6 +2,7 @@
 // roots), the release of curves and tracks by the collector, the track id
 // map and the sequence stack.
 #include <functional>
+#include <stdexcept>
 
 #include "Files/AnimCurve/AnimCurveManager.h"
 #include "Files/Code/Value/ScriptRef.h"

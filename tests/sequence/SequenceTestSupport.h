@@ -5,7 +5,6 @@
 #pragma once
 
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -14,15 +13,11 @@
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/Variable/Variable_BuiltIn.h"
 #include "Files/Sequence/SequenceManager.h"
-#include "tests/code/ScriptTestSupport.h"
 #include "tests/support/DataFileTestSupport.h"
+#include "tests/support/ScriptTestSupport.h"
 #include "tests/support/TestValues.h"
+#include "tests/support/WorldTestSupport.h"
 #include "tools/gamedata/Samples.h"
-
-[[noreturn]] inline void ThrowInsteadOfExitSequence(int)
-{
-    throw std::runtime_error("the load ended the process");
-}
 
 // A full collection with its freeing finished.
 inline void CollectAll()
@@ -40,7 +35,7 @@ class SequenceTest : public ::testing::Test, private SequenceLoaderReset {
 protected:
     void SetUp() override
     {
-        GameData_SetExitFunction(ThrowInsteadOfExitSequence);
+        GameData_SetExitFunction(ThrowInsteadOfExit);
         Load(lxdata::MinimalGame());
     }
 

@@ -5,6 +5,7 @@
 #include "Files/Sprite/NineSlice.h"
 #include "Platform/ErrorPrint.h"
 #include "tests/support/DataFileTestSupport.h"
+#include "tests/support/TestValues.h"
 
 namespace {
 
@@ -16,13 +17,6 @@ int32_t Slot(const char* name)
 void Write(CNineSliceData* slice, const char* name, const RValue& value, int32_t index = ARRAY_INDEX_NO_INDEX)
 {
     RValue_StoreElement(slice->GetMemberForWrite(Slot(name)), &value, slice, index);
-}
-
-RValue Real(double value)
-{
-    RValue v;
-    RValue_SetReal(&v, value);
-    return v;
 }
 
 std::string g_ScriptErrors;
@@ -54,15 +48,15 @@ TEST_F(NineSliceScript, MarginsAndEnabledAreProperties)
 {
     EXPECT_STREQ(slice->className, "NineSlice");
     slice->dirty = false;
-    Write(slice, "left", Real(12.9));
+    Write(slice, "left", Real(12.9).v);
     EXPECT_EQ(slice->left, 12);
     EXPECT_TRUE(slice->dirty);
     EXPECT_EQ(slice->GetMemberForRead(Slot("left"))->real, 12.0);
     slice->dirty = false;
-    Write(slice, "enabled", Real(1));
+    Write(slice, "enabled", Real(1).v);
     EXPECT_TRUE(slice->enabled);
     EXPECT_FALSE(slice->dirty) << "the flag does not touch the geometry";
-    Write(slice, "top", Real(3), 2);
+    Write(slice, "top", Real(3).v, 2);
     EXPECT_NE(g_ScriptErrors.find("trying to index a property which is not an array"), std::string::npos);
     EXPECT_EQ(slice->top, 0);
 }
@@ -81,12 +75,12 @@ TEST_F(NineSliceScript, TileModesComeAsAnArrayOrOneByOne)
     Write(slice, "tilemode", value);
     EXPECT_EQ(std::vector<int32_t>(std::begin(slice->tilemode), std::end(slice->tilemode)),
               (std::vector<int32_t>{1, 1, 1, 1, 0}));
-    EXPECT_NE(consoles.debug.text.find(
+    EXPECT_NE(consoles.debug.Text().find(
                   "Invalid mode (5) passed to tilemode property in nineslice, defaulting to stretch mode\n"),
               std::string::npos);
-    Write(slice, "tilemode", Real(2), 4);
+    Write(slice, "tilemode", Real(2).v, 4);
     EXPECT_EQ(slice->tilemode[4], 2);
-    Write(slice, "tilemode", Real(2), 5);
+    Write(slice, "tilemode", Real(2).v, 5);
     EXPECT_NE(g_ScriptErrors.find("trying to access index 5 from an array with 5 elements"), std::string::npos);
     Array_Resize(array, 3);
     Write(slice, "tilemode", value);

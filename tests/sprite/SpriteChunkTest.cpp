@@ -116,7 +116,7 @@ TEST_F(SpriteChunk, AGameOfTheFirstVersionHasNoSpeedWordsNorFrameCountWord)
     sprite.speed = 5.0f;
     sprite.frames.clear();
     sprite.masks = {lxdata::SpriteMask({"#.........", "..........", ".........."})};
-    ASSERT_TRUE(Load(SpriteGame({sprite}, 1))) << consoles.error.text;
+    ASSERT_TRUE(Load(SpriteGame({sprite}, 1))) << consoles.error.Text();
     const CSprite* loaded = Sprite_Get(0);
     EXPECT_EQ(loaded->num_subimages, 0);
     EXPECT_EQ(loaded->mask_data_count, 1) << "the mask count is the word at 68";
@@ -192,9 +192,9 @@ TEST_F(SpriteChunk, SkeletonRecordsLogTheSpineErrorAndLoadingGoesOn)
     EXPECT_TRUE(loaded->frames.empty());
     EXPECT_EQ(loaded->GetFrameTexture(0), -1);
     const std::string banner(77, '!');
-    EXPECT_NE(consoles.error.text.find(banner + "\n" + banner + "\nSpine Error Detected: spr_hero - "),
+    EXPECT_NE(consoles.error.Text().find(banner + "\n" + banner + "\nSpine Error Detected: spr_hero - "),
               std::string::npos)
-        << consoles.error.text;
+        << consoles.error.Text();
     EXPECT_TRUE(Sprite_Exists(1));
 }
 
@@ -204,13 +204,13 @@ TEST_F(SpriteChunk, RecordsNeedingAMissingSubsystemEndTheLoadNamingTheSprite)
     vector.kind = 1;
     vector.kindData = {7, 0, 0, 0};
     EXPECT_FALSE(Load(SpriteGame({vector})));
-    EXPECT_NE(consoles.error.text.find("sprite spr_vector: vector data"), std::string::npos) << consoles.error.text;
+    EXPECT_NE(consoles.error.Text().find("sprite spr_vector: vector data"), std::string::npos) << consoles.error.Text();
 
     SpriteDesc sequenced = Sprite("spr_sequenced");
     sequenced.recordVersion = 2;
     sequenced.sequence = {0, 0, 0, 0, 0, 0, 0, 0};
     EXPECT_FALSE(Load(SpriteGame({sequenced})));
-    EXPECT_NE(consoles.error.text.find("Sprite spr_sequenced: a sprite's own sequence"), std::string::npos);
+    EXPECT_NE(consoles.error.Text().find("Sprite spr_sequenced: a sprite's own sequence"), std::string::npos);
 }
 
 TEST_F(SpriteChunk, MasksReachingPastTheFileEndTheLoad)
@@ -220,7 +220,7 @@ TEST_F(SpriteChunk, MasksReachingPastTheFileEndTheLoad)
     masks.height = 3000;
     masks.masks = {std::vector<uint8_t>(6, 0)};
     EXPECT_FALSE(Load(SpriteGame({masks})));
-    EXPECT_NE(consoles.error.text.find("sprite masks"), std::string::npos) << consoles.error.text;
+    EXPECT_NE(consoles.error.Text().find("sprite masks"), std::string::npos) << consoles.error.Text();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "Platform/ErrorPrint.h"
 #include "tests/sprite/SpriteTestSupport.h"
 #include "tests/support/GraphicsTestSupport.h"
+#include "tests/support/TempGameFolder.h"
 
 namespace {
 
@@ -48,11 +49,11 @@ protected:
     std::string SavePNG(const std::string& name, const std::vector<std::string>& rows)
     {
         const std::vector<uint32_t> pixels = PixelRows(rows);
-        WriteFile(save.Path(name), gfxtest::MakeRGBAPNG(int32_t(rows[0].size()), int32_t(rows.size()), pixels));
+        WriteFile(save.save / name, gfxtest::MakeRGBAPNG(int32_t(rows[0].size()), int32_t(rows.size()), pixels));
         return name;
     }
 
-    gfxtest::TempSaveArea save;
+    TempGameFolder save{"GraphicsTest"};
 };
 
 TEST_F(SpriteTable, AddedSpritesFollowTheTableAndAFailureGivesItsSlotBack)
@@ -61,7 +62,7 @@ TEST_F(SpriteTable, AddedSpritesFollowTheTableAndAFailureGivesItsSlotBack)
         Sprite_AddEmpty();
     ASSERT_TRUE(Sprite_Delete(1));
     const std::string file = SavePNG("a.png", {"#.", ".#"});
-    WriteFile(save.Path("junk.png"), {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'});
+    WriteFile(save.save / "junk.png", {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'});
     const struct {
         const char* source;
         int32_t index;
@@ -105,14 +106,11 @@ TEST_F(SpriteTable, AFileChosenInTheOpenDialogLoadsWithoutAnErrorLine)
     WriteFile(chosen, gfxtest::MakeRGBAPNG(2, 1, PixelRows({"#."})));
     // What the open dialog allows.
     FileSandbox_AddPath(&g_FileSandboxRead, chosen.c_str(), false);
-    gfxtest::CollectingConsole errors;
-    tagIConsole* saved = g_pErrorConsole;
-    g_pErrorConsole = &errors;
+    TestConsole errors{g_pErrorConsole};
     const int32_t index = Sprite_Add(chosen.c_str(), 1, false, false, false, 0, 0);
-    g_pErrorConsole = saved;
     ASSERT_GE(index, 0);
     EXPECT_EQ(Sprite_Get(index)->width, 2);
-    EXPECT_EQ(errors.text, "");
+    EXPECT_EQ(errors.Text(), "");
     WriteFile(folder / "other.png", gfxtest::MakeRGBAPNG(2, 1, PixelRows({"#."})));
     EXPECT_EQ(Sprite_Add((folder / "other.png").c_str(), 1, false, false, false, 0, 0), -1)
         << "a file beside it was not chosen";
@@ -156,7 +154,7 @@ TEST_F(SpriteTable, PreciseMasksOfEveryPNGLayoutAgreeWithTheDecodedAlpha)
     for (const auto& [what, description] : layouts) {
         SCOPED_TRACE(what);
         const std::vector<uint8_t> png = gfxtest::MakePNG(description);
-        WriteFile(save.Path("layout.png"), png);
+        WriteFile(save.save / "layout.png", png);
         const int32_t index = Sprite_Add("layout.png", 1, false, false, false, 0, 0);
         CSprite* sprite = Sprite_Get(index);
         ASSERT_NE(sprite, nullptr);

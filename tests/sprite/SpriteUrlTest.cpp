@@ -8,9 +8,9 @@
 #include "Files/Sprite/Sprite_Download.h"
 #include "Files/Support/DS/Support_DS.h"
 #include "Files/Support/DS/Support_DSMap.h"
-#include "tests/object/InstancesTestSupport.h"
 #include "tests/sprite/SpriteTestSupport.h"
 #include "tests/support/GraphicsTestSupport.h"
+#include "tests/support/InstancesTestSupport.h"
 #include "tests/support/net/LoopbackServer.h"
 
 #include <chrono>
@@ -125,7 +125,7 @@ TEST_F(SpriteUrl, DataThatIsNoImageLeavesTheSpriteEmptyWithALine)
     const int32_t index = Sprite_Add(url.c_str(), 1, false, true, false, 0, 0);
     ASSERT_TRUE(NextEvent());
     EXPECT_EQ(Sprite_Get(index)->num_subimages, 0);
-    EXPECT_EQ(console.error.text, "Failed to decode data in Sprite_Add " + url + "\n");
+    EXPECT_EQ(console.error.Text(), "Failed to decode data in Sprite_Add " + url + "\n");
 }
 
 }  // namespace

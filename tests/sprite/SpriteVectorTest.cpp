@@ -7,6 +7,7 @@
 #include "Files/Sprite/Sprite_VectorTextures.h"
 #include "tests/sprite/SpriteTestSupport.h"
 #include "tests/support/GraphicsTestSupport.h"
+#include "tests/support/TempGameFolder.h"
 #include "tools/gamedata/VectorPayload.h"
 
 namespace {
@@ -248,7 +249,7 @@ TEST_F(SpriteVectorGame, DataFileSpritesKeepTheRecordsBoxUnlessTheyUseMasks)
     masked.vectorVersion = 8;
     masked.collisionKind = 1;
     masked.frames = {"frame0"};
-    ASSERT_TRUE(Load(SpriteGame({record, masked}))) << consoles.error.text;
+    ASSERT_TRUE(Load(SpriteGame({record, masked}))) << consoles.error.Text();
 
     const CSprite* kept = Sprite_Get(0);
     EXPECT_EQ(kept->type, SPRITE_TYPE_VECTOR);
@@ -277,10 +278,10 @@ TEST_F(SpriteVectorGame, AMalformedPayloadFailsTheLoadNamingTheSprite)
     payload.frames[0].entries[0].item = 5;
     record.kindData = BuildVectorPayload(payload);
     EXPECT_FALSE(Load(SpriteGame({record})));
-    EXPECT_NE(consoles.error.text.find("Corrupt game data (SPRT): sprite spr_broken: vector data: display entry item "
-                                       "index out of range"),
+    EXPECT_NE(consoles.error.Text().find("Corrupt game data (SPRT): sprite spr_broken: vector data: display entry item "
+                                         "index out of range"),
               std::string::npos)
-        << consoles.error.text;
+        << consoles.error.Text();
 }
 
 class SpriteVectorFile : public ::testing::Test {
@@ -293,10 +294,10 @@ protected:
     }
     void Save(const std::string& name, const std::vector<uint8_t>& bytes)
     {
-        std::ofstream out(save.Path(name), std::ios::binary);
+        std::ofstream out(save.save / name, std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
-    gfxtest::TempSaveArea save;
+    TempGameFolder save{"GraphicsTest"};
 };
 
 TEST_F(SpriteVectorFile, SpriteAddLoadsVxsFilesAndGivesBackTheSlotOfABrokenOne)

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -21,54 +20,9 @@
 #include "Platform/ErrorPrint.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/RunnerExit.h"
+#include "tests/support/TestConsole.h"
 #include "tools/gamedata/Chunks.h"
 #include "tools/gamedata/GameDataFile.h"
-
-// Collects everything written to it.
-class CollectingConsole : public tagIConsole {
-public:
-    void OutputV(const char* format, va_list args) override
-    {
-        char line[4096];
-        vsnprintf(line, sizeof(line), format, args);
-        text += line;
-    }
-    std::string text;
-};
-
-// Writes to standard error, where death tests look.
-class StderrConsole : public tagIConsole {
-public:
-    void OutputV(const char* format, va_list args) override { vfprintf(stderr, format, args); }
-};
-
-// Routes the three consoles to collectors for the life of the scope.
-class ConsoleCapture {
-public:
-    ConsoleCapture() : m_debug(g_pDebugConsole), m_error(g_pErrorConsole), m_output(g_pOutputConsole)
-    {
-        g_pDebugConsole = &debug;
-        g_pErrorConsole = &error;
-        g_pOutputConsole = &output;
-    }
-    ~ConsoleCapture()
-    {
-        g_pDebugConsole = m_debug;
-        g_pErrorConsole = m_error;
-        g_pOutputConsole = m_output;
-    }
-    ConsoleCapture(const ConsoleCapture&) = delete;
-    ConsoleCapture& operator=(const ConsoleCapture&) = delete;
-
-    CollectingConsole debug;
-    CollectingConsole error;
-    CollectingConsole output;
-
-private:
-    tagIConsole* m_debug;
-    tagIConsole* m_error;
-    tagIConsole* m_output;
-};
 
 // A game file in memory from the memory manager, as start-up reads it; the
 // loader refers into it in place.

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tests/object/InstancesTestSupport.h"
+#include "tests/support/InstancesTestSupport.h"
 
 namespace drawtest {
 

@@ -3,7 +3,6 @@
 #include <bzlib.h>
 #include <gif_lib.h>
 #include <png.h>
-#include <unistd.h>
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
 
@@ -17,9 +16,6 @@
 #include "Files/Graphics/Surface/Graphics_Surface.h"
 #include "Files/Graphics/Texture/Graphics_Texture.h"
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
-#include "Lumbrix/CommandLine.h"
-#include "Lumbrix/GameHeader.h"
-#include "Lumbrix/GamePaths.h"
 #include "Platform/MemoryManager.h"
 
 namespace gfxtest {
@@ -234,40 +230,6 @@ std::vector<uint32_t> DeviceTest::SurfacePixels(int32_t id)
     pixels = Pixels(bitmap->Lock(0, &row, &pitch), width, height);
     delete bitmap;
     return pixels;
-}
-
-TempSaveArea::TempSaveArea()
-{
-    char pattern[] = "/tmp/lx_graphics_XXXXXX";
-    EXPECT_NE(mkdtemp(pattern), nullptr);
-    root = pattern;
-    save = root / "data" / gameName_;
-    fs::create_directories(root / "program");
-    fs::create_directories(save);
-    const char* home = getenv("HOME");
-    savedHome_ = home ? home : "";
-    setenv("HOME", (root / "home").c_str(), 1);
-    setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-    savedCurrent_ = fs::current_path();
-    fs::current_path(root / "program");
-    savedGamePath_ = g_GameFilePath;
-    gamePath_ = (root / "program" / "data.win").string();
-    g_GameFilePath = gamePath_.data();
-    savedGameName_ = g_GameHeader.gameName;
-    g_GameHeader.gameName = gameName_;
-    GetSavePrePend_Reset();
-}
-
-TempSaveArea::~TempSaveArea()
-{
-    GetSavePrePend_Reset();
-    g_GameHeader.gameName = savedGameName_;
-    g_GameFilePath = savedGamePath_;
-    fs::current_path(savedCurrent_);
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
-    setenv("HOME", savedHome_.c_str(), 1);
-    unsetenv("XDG_DATA_HOME");
 }
 
 std::vector<uint8_t> ReadBytes(const fs::path& path)

@@ -1,11 +1,10 @@
 // Shared fixtures of the graphics tests: image files made with the real
-// libraries, the vertices the batch holds, an offscreen device (Mesa's
-// llvmpipe through EGL) and a save area in a temporary folder.
+// libraries, the vertices the batch holds and an offscreen device (Mesa's
+// llvmpipe through EGL).
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -13,7 +12,7 @@
 #include <vector>
 
 #include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
-#include "Platform/Console.h"
+#include "tests/support/TestConsole.h"
 
 namespace gfxtest {
 
@@ -23,31 +22,6 @@ constexpr uint32_t Rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a = 255)
 {
     return r | (g << 8) | (b << 16) | (a << 24);
 }
-
-class CollectingConsole : public tagIConsole {
-public:
-    void OutputV(const char* format, va_list args) override
-    {
-        char line[1024];
-        vsnprintf(line, sizeof(line), format, args);
-        text += line;
-    }
-    std::string text;
-};
-
-// Routes the debug console (the log) to a collector while alive.
-class LogCapture {
-public:
-    LogCapture() : saved_(g_pDebugConsole) { g_pDebugConsole = &console; }
-    ~LogCapture() { g_pDebugConsole = saved_; }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-    const std::string& Text() const { return console.text; }
-
-private:
-    CollectingConsole console;
-    tagIConsole* saved_;
-};
 
 // A PNG file of the given layout; rows are packed as libpng writes them.
 struct PNGLayout {
@@ -113,28 +87,7 @@ protected:
     // Every pixel of a surface, rows from the top.
     std::vector<uint32_t> SurfacePixels(int32_t id);
 
-    LogCapture log;
-};
-
-// A save area in a temporary folder, for the game "GraphicsTest".
-class TempSaveArea {
-public:
-    TempSaveArea();
-    ~TempSaveArea();
-    TempSaveArea(const TempSaveArea&) = delete;
-    TempSaveArea& operator=(const TempSaveArea&) = delete;
-    fs::path Path(const std::string& name) const { return save / name; }
-
-    fs::path root;
-    fs::path save;
-
-private:
-    fs::path savedCurrent_;
-    std::string savedHome_;
-    std::string gamePath_;
-    char* savedGamePath_ = nullptr;
-    char* savedGameName_ = nullptr;
-    char gameName_[13] = "GraphicsTest";
+    TestConsole log{g_pDebugConsole};
 };
 
 std::vector<uint8_t> ReadBytes(const fs::path& path);

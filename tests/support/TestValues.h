@@ -1,5 +1,5 @@
 // Script values in tests that release themselves, the makers of each kind,
-// and builtins called as compiled code calls them (Function_Find and
+// and builtins called by name as compiled code calls them (Function_Find and
 // Builtin_Call).
 #pragma once
 
@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -15,11 +16,19 @@
 #include "Files/Code/Value/RValueConvert.h"
 #include "Files/Code/Value/VXObjectBase.h"
 
-// A value that owns what it holds.
+// A value that owns what it holds. Numbers and strings stand for themselves
+// in argument lists.
 struct Val {
     RValue v;
 
     Val() { RValue_SetUndefined(&v); }
+    Val(double d) { RValue_SetReal(&v, d); }  // NOLINT: a number is a value
+    Val(const char* text)  // NOLINT: so is a string
+    {
+        RValue_SetUndefined(&v);
+        RValue_SetString(&v, text);
+    }
+    Val(const std::string& text) : Val(text.c_str()) { }  // NOLINT
     explicit Val(const RValue& raw) { v = raw; }
     Val(const Val& other)
     {
@@ -38,19 +47,6 @@ struct Val {
     uint32_t Kind() const { return v.kind; }
     bool IsUndefined() const { return v.kind == VALUE_UNDEFINED; }
 };
-
-// Calls a builtin by name with argument values of any count.
-inline Val CallWith(const char* name, const std::vector<Val>& args)
-{
-    int32_t id = -1;
-    EXPECT_TRUE(Function_Find(name, &id)) << name;
-    std::vector<RValue*> argv;
-    for (const Val& arg : args)
-        argv.push_back(const_cast<RValue*>(&arg.v));
-    Val result;
-    Builtin_Call(nullptr, nullptr, &result.v, int32_t(argv.size()), id, argv.data());
-    return result;
-}
 
 inline Val Real(double d)
 {
@@ -121,16 +117,37 @@ inline Val ArrayOf(std::initializer_list<Val> elements)
     return a;
 }
 
-inline Val Call(const char* name, std::initializer_list<Val> args = {})
+// Calls the builtin of that name with self and other, as compiled code
+// calls it; a name that is not registered fails the test.
+inline Val CallOn(VXObjectBase* self, VXObjectBase* other, const char* name, std::span<const Val> args)
 {
     int32_t id = -1;
-    EXPECT_TRUE(Function_Find(name, &id)) << name;
+    if (!Function_Find(name, &id)) {
+        ADD_FAILURE() << "no builtin " << name;
+        return Val();
+    }
     std::vector<RValue*> argv;
     for (const Val& arg : args)
         argv.push_back(const_cast<RValue*>(&arg.v));
     Val result;
-    Builtin_Call(nullptr, nullptr, &result.v, int32_t(argv.size()), id, argv.data());
+    Builtin_Call(self, other, &result.v, int32_t(argv.size()), id, argv.data());
     return result;
+}
+
+inline Val CallOn(VXObjectBase* self, VXObjectBase* other, const char* name, std::initializer_list<Val> args = {})
+{
+    return CallOn(self, other, name, std::span<const Val>(args.begin(), args.size()));
+}
+
+// Without self or other.
+inline Val Call(const char* name, std::span<const Val> args)
+{
+    return CallOn(nullptr, nullptr, name, args);
+}
+
+inline Val Call(const char* name, std::initializer_list<Val> args = {})
+{
+    return CallOn(nullptr, nullptr, name, args);
 }
 
 inline std::string Text(const Val& value)

@@ -141,21 +141,21 @@ TEST_F(VexaTest, ReleaseModeSwitchesTheGridChecksOff)
 
 TEST_F(VexaTest, NetworkModesGiveABooleanAndAnUnknownModeIsReported)
 {
-    DebugLines lines;
+    TestConsole lines{g_pDebugConsole};
     const Val modes[] = {Call("os_is_network_connected"), Call("os_is_network_connected", {Real(0)}),
                          Call("os_is_network_connected", {Real(1)}), Call("os_is_network_connected", {Real(2)})};
     for (const Val& connected : modes)
         EXPECT_EQ(RValue_Kind(&connected.v), VALUE_BOOL);
-    EXPECT_EQ(lines.text, "");
+    EXPECT_EQ(lines.Text(), "");
     const Val unknown = Call("os_is_network_connected", {Real(3)});
     EXPECT_EQ(RValue_Kind(&unknown.v), VALUE_BOOL);
     EXPECT_EQ(unknown.v.real, 0.0);
-    EXPECT_EQ(lines.text, "os_is_network_connected called with unsupported attempt_connection parameter (3)\n");
+    EXPECT_EQ(lines.Text(), "os_is_network_connected called with unsupported attempt_connection parameter (3)\n");
 }
 
 TEST_F(VexaTest, TwoDeactivationsInAFrameGiveOnePausedFrame)
 {
-    DebugLines lines;
+    TestConsole lines{g_pDebugConsole};
     VexaFunctions_RegisterPause();
     VexaFunctions_RegisterPause();
     VexaFunctions_Tick();
@@ -164,7 +164,7 @@ TEST_F(VexaTest, TwoDeactivationsInAFrameGiveOnePausedFrame)
     EXPECT_EQ(RealOf(Call("os_is_paused")), 0);
     VexaFunctions_Tick();
     EXPECT_EQ(RealOf(Call("os_is_paused")), 0);
-    EXPECT_EQ(lines.text, "Pause event has been registered for this frame\nPause event has been unregistered\n");
+    EXPECT_EQ(lines.Text(), "Pause event has been registered for this frame\nPause event has been unregistered\n");
 }
 
 TEST_F(VexaTest, OsGetInfoGivesANewMapEachCall)

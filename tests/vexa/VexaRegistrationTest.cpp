@@ -1,61 +1,126 @@
 // The platform family's names in registration order with their argument
 // counts, the stub blocks between them, and what the stubs return.
-#include <sstream>
-#include <vector>
-
+#include "tests/support/FamilyOrder.h"
 #include "tests/vexa/VexaTestSupport.h"
 
 namespace {
 
 using namespace vexatest;
 
-// A run of rows: named ones ("name count, ...") or a stub block of a size
-// with its first and last name, whose rows share the body of the row bodyOf.
-struct Segment {
-    const char* names;
-    int32_t stubs = 0;
-    const char* bodyOf = nullptr;
-    const char* first = nullptr;
-    const char* last = nullptr;
-};
-
-const Segment kFamily[] = {
-    {"Vexa_AddVirtualKey 5, Vexa_DeleteVirtualKey 1, Vexa_ShowVirtualKey 1, Vexa_HideVirtualKey 1, "
-     "virtual_key_add 5, virtual_key_delete 1, virtual_key_show 1, virtual_key_hide 1"},
-    {nullptr, 25, "extension_stubfunc_real", "push_local_notification", "achievement_show_challenge_notifications"},
-    {"cloud_file_save 2, cloud_string_save 2, cloud_synchronise 0, Vexa_OpenURL 1, Vexa_OpenURL_ext 2, "
-     "Vexa_OpenURL_full 3, url_open 1, url_open_ext 2, url_open_full 3, url_get_domain 1"},
-    {nullptr, 7, "extension_stubfunc_real", "clickable_add", "clickable_set_style"},
-    {"shop_leave_rating 4, Vexa_GetTimer 0, Vexa_GetPlatform 0, Vexa_GetDevice 0, Vexa_GetCPUDetails 0, "
-     "Vexa_GetConfig 0, get_timer 0, os_get_config 0, os_get_info 0, os_get_language 0, os_get_region 0, "
-     "os_request_permission 1, os_check_permission 1, code_is_compiled 0, display_get_dpi_x 0, "
-     "display_get_dpi_y 0, display_set_gui_size 2, display_get_gui_width 0, display_get_gui_height 0, "
-     "display_set_gui_maximise 2, display_set_gui_maximize 2"},
-    {nullptr, 1, "extension_stubfunc_real", "achievement_login_status", "achievement_login_status"},
-    {"Vexa_MouseCheckButton 2, Vexa_MouseCheckButtonPressed 2, Vexa_MouseCheckButtonReleased 2, Vexa_MouseX 1, "
-     "Vexa_MouseY 1, Vexa_MouseXRaw 1, Vexa_MouseYRaw 1, Vexa_GetTiltX 0, Vexa_GetTiltY 0, Vexa_GetTiltZ 0, "
-     "Vexa_IsKeypadOpen 0, device_mouse_check_button 2, device_mouse_check_button_pressed 2, "
-     "device_mouse_check_button_released 2, device_mouse_x 1, device_mouse_y 1, device_mouse_raw_x 1, "
-     "device_mouse_raw_y 1, device_mouse_x_to_gui 1, device_mouse_y_to_gui 1, device_get_tilt_x 0, "
-     "device_get_tilt_y 0, device_get_tilt_z 0, device_is_keypad_open 0, os_is_paused 0, window_has_focus 0, "
-     "base64_encode 1, base64_decode 1, md5_string_unicode 1, md5_string_utf8 1, md5_file 1, "
-     "sha1_string_unicode 1, sha1_string_utf8 1, sha1_file 1, os_is_network_connected 0, os_powersave_enable 1, "
-     "os_lock_orientation 1, os_set_orientation_lock 2, analytics_event 1, analytics_event_ext -1"},
-    {nullptr, 17, "extension_stubfunc_real", "winphone_tile_title", "winphone_tile_small_background_image"},
-    {"lxl_release_mode 1, application_surface_draw_enable 1, application_get_position 0, "
-     "application_surface_enable 1, application_surface_is_enabled 0"},
-    {nullptr, 1, "extension_stubfunc_real", "extension_stubfunc_real", "extension_stubfunc_real"},
-    {nullptr, 1, "extension_stubfunc_string", "extension_stubfunc_string", "extension_stubfunc_string"},
-    {nullptr, 208, "psn_tick", "ps4_share_screenshot_enable", "qnc_resume_movie_recording"},
-    {"qnc_record_input_playback 1, qnc_save_input_playback 1, qnc_input_playback 1"},
-    {nullptr, 14, "psn_tick", "ps5_share_features_enable", "switch_get_operation_mode"},
-    {"video_open 1, video_close 0, video_draw 0, video_set_volume 1, video_pause 0, video_resume 0, "
-     "video_enable_loop 1, video_seek_to 1, video_get_duration 0, video_get_position 0, video_get_status 0, "
-     "video_get_format 0, video_is_looping 0, video_get_volume 0"},
-    {nullptr, 138, "psn_tick", "switch_get_performance_mode", "switch_mask_profanity"},
-    {nullptr, 33, "win8_search_enable", "win8_livetile_tile_notification", "win8_livetile_notification_end"},
-    {nullptr, 21, "uwp_appbar_enable", "uwp_livetile_tile_clear", "uwp_device_touchscreen_available"},
-};
+// The family in registration order, and the blocks of stubs between its runs.
+const FamilyRow kVexaFamily[] = {
+    {"Vexa_AddVirtualKey", 5},
+    {"Vexa_DeleteVirtualKey", 1},
+    {"Vexa_ShowVirtualKey", 1},
+    {"Vexa_HideVirtualKey", 1},
+    {"virtual_key_add", 5},
+    {"virtual_key_delete", 1},
+    {"virtual_key_show", 1},
+    {"virtual_key_hide", 1},
+    StubRows("push_local_notification", 25, "achievement_show_challenge_notifications", "extension_stubfunc_real"),
+    {"cloud_file_save", 2},
+    {"cloud_string_save", 2},
+    {"cloud_synchronise", 0},
+    {"Vexa_OpenURL", 1},
+    {"Vexa_OpenURL_ext", 2},
+    {"Vexa_OpenURL_full", 3},
+    {"url_open", 1},
+    {"url_open_ext", 2},
+    {"url_open_full", 3},
+    {"url_get_domain", 1},
+    StubRows("clickable_add", 7, "clickable_set_style", "extension_stubfunc_real"),
+    {"shop_leave_rating", 4},
+    {"Vexa_GetTimer", 0},
+    {"Vexa_GetPlatform", 0},
+    {"Vexa_GetDevice", 0},
+    {"Vexa_GetCPUDetails", 0},
+    {"Vexa_GetConfig", 0},
+    {"get_timer", 0},
+    {"os_get_config", 0},
+    {"os_get_info", 0},
+    {"os_get_language", 0},
+    {"os_get_region", 0},
+    {"os_request_permission", 1},
+    {"os_check_permission", 1},
+    {"code_is_compiled", 0},
+    {"display_get_dpi_x", 0},
+    {"display_get_dpi_y", 0},
+    {"display_set_gui_size", 2},
+    {"display_get_gui_width", 0},
+    {"display_get_gui_height", 0},
+    {"display_set_gui_maximise", 2},
+    {"display_set_gui_maximize", 2},
+    StubRows("achievement_login_status", 1, "achievement_login_status", "extension_stubfunc_real"),
+    {"Vexa_MouseCheckButton", 2},
+    {"Vexa_MouseCheckButtonPressed", 2},
+    {"Vexa_MouseCheckButtonReleased", 2},
+    {"Vexa_MouseX", 1},
+    {"Vexa_MouseY", 1},
+    {"Vexa_MouseXRaw", 1},
+    {"Vexa_MouseYRaw", 1},
+    {"Vexa_GetTiltX", 0},
+    {"Vexa_GetTiltY", 0},
+    {"Vexa_GetTiltZ", 0},
+    {"Vexa_IsKeypadOpen", 0},
+    {"device_mouse_check_button", 2},
+    {"device_mouse_check_button_pressed", 2},
+    {"device_mouse_check_button_released", 2},
+    {"device_mouse_x", 1},
+    {"device_mouse_y", 1},
+    {"device_mouse_raw_x", 1},
+    {"device_mouse_raw_y", 1},
+    {"device_mouse_x_to_gui", 1},
+    {"device_mouse_y_to_gui", 1},
+    {"device_get_tilt_x", 0},
+    {"device_get_tilt_y", 0},
+    {"device_get_tilt_z", 0},
+    {"device_is_keypad_open", 0},
+    {"os_is_paused", 0},
+    {"window_has_focus", 0},
+    {"base64_encode", 1},
+    {"base64_decode", 1},
+    {"md5_string_unicode", 1},
+    {"md5_string_utf8", 1},
+    {"md5_file", 1},
+    {"sha1_string_unicode", 1},
+    {"sha1_string_utf8", 1},
+    {"sha1_file", 1},
+    {"os_is_network_connected", 0},
+    {"os_powersave_enable", 1},
+    {"os_lock_orientation", 1},
+    {"os_set_orientation_lock", 2},
+    {"analytics_event", 1},
+    {"analytics_event_ext", -1},
+    StubRows("winphone_tile_title", 17, "winphone_tile_small_background_image", "extension_stubfunc_real"),
+    {"lxl_release_mode", 1},
+    {"application_surface_draw_enable", 1},
+    {"application_get_position", 0},
+    {"application_surface_enable", 1},
+    {"application_surface_is_enabled", 0},
+    StubRows("extension_stubfunc_real", 1, "extension_stubfunc_real", "extension_stubfunc_real"),
+    StubRows("extension_stubfunc_string", 1, "extension_stubfunc_string", "extension_stubfunc_string"),
+    StubRows("ps4_share_screenshot_enable", 208, "qnc_resume_movie_recording", "psn_tick"),
+    {"qnc_record_input_playback", 1},
+    {"qnc_save_input_playback", 1},
+    {"qnc_input_playback", 1},
+    StubRows("ps5_share_features_enable", 14, "switch_get_operation_mode", "psn_tick"),
+    {"video_open", 1},
+    {"video_close", 0},
+    {"video_draw", 0},
+    {"video_set_volume", 1},
+    {"video_pause", 0},
+    {"video_resume", 0},
+    {"video_enable_loop", 1},
+    {"video_seek_to", 1},
+    {"video_get_duration", 0},
+    {"video_get_position", 0},
+    {"video_get_status", 0},
+    {"video_get_format", 0},
+    {"video_is_looping", 0},
+    {"video_get_volume", 0},
+    StubRows("switch_get_performance_mode", 138, "switch_mask_profanity", "psn_tick"),
+    StubRows("win8_livetile_tile_notification", 33, "win8_livetile_notification_end", "win8_search_enable"),
+    StubRows("uwp_livetile_tile_clear", 21, "uwp_device_touchscreen_available", "uwp_appbar_enable")};
 
 int32_t IndexOf(const char* name)
 {
@@ -66,31 +131,9 @@ int32_t IndexOf(const char* name)
 
 TEST_F(VexaTest, EveryNameInItsOrderWithItsCount)
 {
-    int32_t index = IndexOf("Vexa_AddVirtualKey");
-    for (const Segment& segment : kFamily) {
-        if (!segment.names) {
-            ASSERT_LE(index + segment.stubs, g_FunctionCount);
-            EXPECT_STREQ(g_Functions[index].name, segment.first);
-            EXPECT_STREQ(g_Functions[index + segment.stubs - 1].name, segment.last);
-            const BuiltinFunction body = g_Functions[IndexOf(segment.bodyOf)].function;
-            for (int32_t i = 0; i < segment.stubs; ++i)
-                EXPECT_EQ(g_Functions[index + i].function, body) << g_Functions[index + i].name;
-            index += segment.stubs;
-            continue;
-        }
-        std::stringstream rows(segment.names);
-        for (std::string row; std::getline(rows, row, ',');) {
-            std::stringstream fields(row);
-            std::string name;
-            int32_t argc = -9;
-            fields >> name >> argc;
-            ASSERT_LT(index, g_FunctionCount);
-            EXPECT_EQ(g_Functions[index].name, name);
-            EXPECT_EQ(g_Functions[index].argc, argc) << name;
-            ++index;
-        }
-    }
-    EXPECT_EQ(index, g_FunctionCount) << "nothing registered after the stubs of the other Windows targets";
+    EXPECT_TRUE(RegisteredInOrder(kVexaFamily));
+    EXPECT_EQ(IndexOf("Vexa_AddVirtualKey") + FamilyLength(kVexaFamily), g_FunctionCount)
+        << "nothing registered after the stubs of the other Windows targets";
 }
 
 TEST_F(VexaTest, AliasesShareTheirBodyAndTheFirstRecordOfANameWins)
@@ -136,11 +179,11 @@ TEST_F(VexaTest, StubsReturnTheirValueWhateverTheArguments)
     EXPECT_EQ(RealOf(Call("achievement_login")), 0);
     EXPECT_EQ(RealOf(Call("extension_stubfunc_real", {Real(1)})), 0);
     EXPECT_EQ(Text(Call("extension_stubfunc_string")), "");
-    DebugLines lines;
+    TestConsole lines{g_pDebugConsole};
     EXPECT_EQ(RealOf(Call("win8_search_enable", {Real(1)})), 0);
-    EXPECT_EQ(lines.text, "Windows8 functionality not supported\n");
+    EXPECT_EQ(lines.Text(), "Windows8 functionality not supported\n");
     EXPECT_EQ(RealOf(Call("uwp_appbar_enable", {Real(1)})), 0);
-    EXPECT_EQ(lines.text, "Windows8 functionality not supported\nWindows UWP functionality not supported\n");
+    EXPECT_EQ(lines.Text(), "Windows8 functionality not supported\nWindows UWP functionality not supported\n");
 }
 
 }  // namespace

@@ -4,14 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdarg>
-#include <cstdio>
-#include <string>
-
 #include "Files/Code/Code_Function.h"
 #include "Files/Function/Vexa/Vexa_Register.h"
 #include "Files/Support/DS/Support_DS.h"
-#include "Platform/Console.h"
+#include "tests/support/TestConsole.h"
 #include "tests/support/TestValues.h"
 
 namespace vexatest {
@@ -31,25 +27,6 @@ inline double RealOf(const Val& value)
 {
     return RValue_Kind(&value.v) == VALUE_REAL ? value.v.real : -12345.0;
 }
-
-class DebugLines : public tagIConsole {
-public:
-    DebugLines() : m_saved(g_pDebugConsole) { g_pDebugConsole = this; }
-    ~DebugLines() override { g_pDebugConsole = m_saved; }
-    DebugLines(const DebugLines&) = delete;
-    DebugLines& operator=(const DebugLines&) = delete;
-
-    void OutputV(const char* format, va_list args) override
-    {
-        char line[1024];
-        vsnprintf(line, sizeof(line), format, args);
-        text += line;
-    }
-    std::string text;
-
-private:
-    tagIConsole* m_saved;
-};
 
 class VexaTest : public ::testing::Test {
 protected:

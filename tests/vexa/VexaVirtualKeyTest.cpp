@@ -108,7 +108,7 @@ private:
 
 TEST_F(VexaPlaybackTest, ARecordedClickIsSavedAndReplayed)
 {
-    DebugLines lines;
+    TestConsole lines{g_pDebugConsole};
     Call("qnc_record_input_playback", {Real(INPUT_RECORD_MOUSE)});
     IO_Update();
     IO_OnMouseButtonDown(1, 12, 34);
@@ -116,10 +116,10 @@ TEST_F(VexaPlaybackTest, ARecordedClickIsSavedAndReplayed)
     IO_OnMouseButtonUp(1, 12, 34);
     IO_Update();
     Call("qnc_save_input_playback", {Str(file.c_str())});
-    ASSERT_TRUE(std::filesystem::exists(file)) << lines.text;
+    ASSERT_TRUE(std::filesystem::exists(file)) << lines.Text();
 
     Call("qnc_input_playback", {Str(file.c_str())});
-    ASSERT_TRUE(g_InputRecorder.playing) << lines.text;
+    ASSERT_TRUE(g_InputRecorder.playing) << lines.Text();
     IO_Update();
     EXPECT_EQ(IO_MouseButtonPressed(1, 0), 0);
     IO_Update();

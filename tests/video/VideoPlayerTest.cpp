@@ -12,7 +12,7 @@ using namespace videotest;
 class VideoPlayerTest : public ::testing::Test {
 protected:
     VideoSession video;
-    gfxtest::LogCapture log;
+    TestConsole log{g_pDebugConsole};
 };
 
 TEST_F(VideoPlayerTest, StartPauseAndResume)

@@ -20,6 +20,7 @@
 #include "Files/Support/DS/Support_DSMap.h"
 #include "Platform/Thread.h"
 #include "tests/support/GraphicsTestSupport.h"
+#include "tests/support/TempGameFolder.h"
 #include "tests/support/TestValues.h"
 #include "tests/video/VideoFixture.h"
 #include "video/VideoPlayer.h"
@@ -118,7 +119,7 @@ public:
         EXPECT_TRUE(TickUntil([] { return Video_GetPlayState() == -1; }));
     }
 
-    gfxtest::TempSaveArea area;
+    TempGameFolder area{"GraphicsTest"};
     std::vector<std::string> events;
 };
 

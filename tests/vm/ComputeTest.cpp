@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "Platform/ErrorPrint.h"
-#include "tests/code/ScriptTestSupport.h"
+#include "tests/support/ScriptTestSupport.h"
 #include "tests/vm/VMTestSupport.h"
 
 namespace {
@@ -62,16 +62,16 @@ const NumberCase kNumbers[] = {
 TEST_F(ComputeTest, NumbersByOperandPair)
 {
     for (const NumberCase& c : kNumbers) {
-        Owned result;
+        Val result;
         Run(c.program, &result.v);
-        ASSERT_NE(result.Kind(), uint32_t(VALUE_UNDEFINED)) << c.name;
+        ASSERT_NE(RValue_Kind(&result.v), uint32_t(VALUE_UNDEFINED)) << c.name;
         EXPECT_DOUBLE_EQ(result.v.real, c.expected) << c.name;
     }
 }
 
 TEST_F(ComputeTest, DivisionOfDoublesByZeroIsInfinite)
 {
-    Owned result;
+    Val result;
     Run("push.d 1\npush.d 0\ndiv.d.d\nret.d", &result.v);
     EXPECT_TRUE(std::isinf(result.v.real));
 }
@@ -94,10 +94,10 @@ TEST_F(ComputeTest, StringResults)
          "n=2"},
     };
     for (const TextCase& c : cases) {
-        Owned result;
+        Val result;
         Run(c.program, &result.v);
-        EXPECT_EQ(result.Kind(), uint32_t(VALUE_STRING)) << c.name;
-        EXPECT_EQ(result.Text(), c.expected) << c.name;
+        EXPECT_EQ(RValue_Kind(&result.v), uint32_t(VALUE_STRING)) << c.name;
+        EXPECT_EQ(Text(result), c.expected) << c.name;
     }
 }
 
@@ -120,14 +120,14 @@ TEST_F(ComputeTest, StringRepeatStopsAtTheStringLimit)
     };
     for (const auto& c : cases) {
         ErrorCapture errors;
-        Owned result;
+        Val result;
         Run(c.program, &result.v);
         EXPECT_EQ(errors.Last(), c.message) << c.name;
         if (c.length < 0) {
-            EXPECT_EQ(result.Kind(), uint32_t(VALUE_UNDEFINED)) << c.name;
+            EXPECT_EQ(RValue_Kind(&result.v), uint32_t(VALUE_UNDEFINED)) << c.name;
             continue;
         }
-        ASSERT_EQ(result.Kind(), uint32_t(VALUE_STRING)) << c.name;
+        ASSERT_EQ(RValue_Kind(&result.v), uint32_t(VALUE_STRING)) << c.name;
         EXPECT_EQ(result.v.str->length, c.length) << c.name;
         EXPECT_EQ(strlen(result.v.str->text), uint64_t(c.length)) << c.name;
     }
@@ -135,9 +135,9 @@ TEST_F(ComputeTest, StringRepeatStopsAtTheStringLimit)
 
 TEST_F(ComputeTest, IntegerKindsSurviveVariables)
 {
-    Owned result;
+    Val result;
     Run("push.l 7\nconv.l.v\npush.l 8\nconv.l.v\nadd.v.v\nret.v", &result.v);
-    EXPECT_EQ(result.Kind(), uint32_t(VALUE_INT64));
+    EXPECT_EQ(RValue_Kind(&result.v), uint32_t(VALUE_INT64));
     EXPECT_EQ(result.v.v64, 15);
 }
 
@@ -167,7 +167,7 @@ TEST_F(ComputeTest, ErrorTexts)
 TEST_F(ComputeTest, RelationalCompareWithUnparsedStringReportsAndGoesOn)
 {
     ErrorCapture errors;
-    Owned result;
+    Val result;
     Run("push.d 5\npush.s \"abc\"\nset.s.d 1\nret.b", &result.v);
     EXPECT_EQ(errors.Last(), "unable to convert string \"abc\" to float");
     EXPECT_EQ(result.v.real, 0.0);
@@ -176,7 +176,7 @@ TEST_F(ComputeTest, RelationalCompareWithUnparsedStringReportsAndGoesOn)
 TEST_F(ComputeTest, ConvOfAnUnknownBoolTextReportsAndGivesFalse)
 {
     ErrorCapture errors;
-    Owned result;
+    Val result;
     Run("push.s \"yes\"\nconv.s.v\nconv.v.b\nret.b", &result.v);
     EXPECT_EQ(errors.Last(), "unable to convert string \"yes\" to bool");
     EXPECT_EQ(result.v.real, 0.0);

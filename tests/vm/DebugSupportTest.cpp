@@ -66,12 +66,8 @@ TEST(VMDebugInfoTest, CallStackBuiltinTakesAtMostMaxRecords)
     CallStackScope a("first", 4);
     CallStackScope b("second", -1);
     CallStackScope c("third", 0);
-    RValue max;
-    RValue_SetReal(&max, 2);
-    RValue* argv[] = {&max};
-    Owned result;
-    Builtin_Call(nullptr, nullptr, &result.v, 1, VMTest_Builtin("debug_get_callstack"), argv);
-    ASSERT_EQ(result.Kind(), uint32_t(VALUE_ARRAY));
+    const Val result = Call("debug_get_callstack", {Real(2)});
+    ASSERT_EQ(RValue_Kind(&result.v), uint32_t(VALUE_ARRAY));
     ASSERT_EQ(Array_GetLength(result.v.arr), 3);
     EXPECT_STREQ(RValue_Text(Array_GetItemPtr(result.v.arr, 0)), "third:1");
     EXPECT_STREQ(RValue_Text(Array_GetItemPtr(result.v.arr, 1)), "second");
@@ -115,7 +111,7 @@ TEST(VMBreakpointTest, CallableValues)
     EXPECT_EQ(target.script, 0);
     RValue_SetReal(&value, -1);
     EXPECT_FALSE(Value_ToCallable(&value, &target));
-    Owned text;
+    Val text;
     RValue_SetString(&text.v, "0");
     EXPECT_FALSE(Value_ToCallable(&text.v, &target));
     RValue plain;

@@ -55,7 +55,7 @@ protected:
     {
         g_VMDebugLoop = loop == Loop::Debug;
         g_VMFastPaths = loop != Loop::Generic;
-        Owned result;
+        Val result;
         const std::string thrown = VMTest_Thrown([&] { Run(program, &result.v); });
         g_VMDebugLoop = false;
         g_VMFastPaths = true;
@@ -1315,7 +1315,7 @@ TEST_F(FastPathTest, ACallFollowsItsScriptThroughEveryChange)
         VMTest_SetScripts({VMTest_MakeCode(kFastTwice, 1), VMTest_MakeCode(kFastEcho, 1)});
         std::unique_ptr<CCode> code(VMTest_MakeCode(caller));
         const auto outcome = [&] {
-            Owned result;
+            Val result;
             const std::string thrown = VMTest_Thrown([&] { VMTest_Run(code.get(), &result.v); });
             return thrown.empty() ? FastPath_Describe(result.v) : "error " + thrown;
         };

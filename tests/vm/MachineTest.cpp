@@ -14,7 +14,7 @@
 #include "Files/Script/Script.h"
 #include "Lumbrix/CommandLine.h"
 #include "Platform/ErrorPrint.h"
-#include "tests/code/ScriptTestSupport.h"
+#include "tests/support/ScriptTestSupport.h"
 #include "tests/vm/VMTestSupport.h"
 
 int32_t VMTest_AddReentrant(CCode* code);
@@ -66,7 +66,7 @@ deeper:
 TEST_F(MachineTest, RecursiveScriptCalls)
 {
     VMTest_SetScripts({VMTest_MakeCode(kFib, 1), VMTest_MakeCode(kCountDown, 1)});
-    Owned result;
+    Val result;
     Run("push.d 20\nconv.d.v\ncall 100000 1\nret.v", &result.v);
     EXPECT_EQ(result.v.real, 6765);
 }
@@ -74,7 +74,7 @@ TEST_F(MachineTest, RecursiveScriptCalls)
 TEST_F(MachineTest, DeepRecursionGrowsTheStack)
 {
     VMTest_SetScripts({VMTest_MakeCode(kFib, 1), VMTest_MakeCode(kCountDown, 1)});
-    Owned result;
+    Val result;
     Run("push.d 5000\nconv.d.v\ncall 100001 1\nret.v", &result.v);
     EXPECT_EQ(result.v.real, 5000);
 }
@@ -98,9 +98,9 @@ TEST_F(MachineTest, ReturnsAndArguments)
         {"push.d 3\nconv.d.v\npush.d 2\nconv.d.v\npush.d 1\nconv.d.v\ncall 100003 3\nret.v", VALUE_REAL, 3},
     };
     for (const Case& c : cases) {
-        Owned result;
+        Val result;
         Run(c.program, &result.v);
-        EXPECT_EQ(result.Kind(), c.kind) << c.program;
+        EXPECT_EQ(RValue_Kind(&result.v), c.kind) << c.program;
         if (c.kind == VALUE_REAL) {
             EXPECT_EQ(result.v.real, c.real) << c.program;
         }
@@ -113,7 +113,7 @@ TEST_F(MachineTest, ArgumentStoresAreSeenByTheCaller)
     RValue args[2];
     RValue_SetReal(&args[0], 1);
     RValue_SetReal(&args[1], 2);
-    Owned result;
+    Val result;
     VMTest_Run(code.get(), &result.v, 2, args);
     EXPECT_EQ(args[1].real, 9);
     EXPECT_EQ(args[0].real, 1);
@@ -126,9 +126,9 @@ TEST_F(MachineTest, ArgumentVariablesBeyondTheCountAreUndefined)
     RValue args[2];
     RValue_SetReal(&args[0], 1);
     RValue_SetReal(&args[1], 2);
-    Owned result;
+    Val result;
     VMTest_Run(code.get(), &result.v, 2, args);
-    EXPECT_EQ(result.Kind(), uint32_t(VALUE_UNDEFINED));
+    EXPECT_EQ(RValue_Kind(&result.v), uint32_t(VALUE_UNDEFINED));
 }
 
 TEST_F(MachineTest, LocalsAndALoopSum)
@@ -157,7 +157,7 @@ TEST_F(MachineTest, LocalsAndALoopSum)
         pushl 100001
         ret.v
     )";
-    Owned result;
+    Val result;
     Run(program, &result.v);
     EXPECT_EQ(result.v.real, 499500);
 }
@@ -192,19 +192,19 @@ TEST_F(MachineTest, AStringBuiltInALoopIsReturnedOwnedOnce)
         pushl 100001
         ret.v
     )";
-    Owned result;
+    Val result;
     Run(program, &result.v);
-    ASSERT_EQ(result.Kind(), uint32_t(VALUE_STRING));
-    EXPECT_EQ(result.Text(), std::string(1000, 'x'));
+    ASSERT_EQ(RValue_Kind(&result.v), uint32_t(VALUE_STRING));
+    EXPECT_EQ(Text(result), std::string(1000, 'x'));
     EXPECT_EQ(result.v.str->refCount, 1);
 }
 
 TEST_F(MachineTest, BuiltinCallsPopTheirArgumentsAndPushTheResult)
 {
-    Owned result;
+    Val result;
     Run("push.d 1\nconv.d.v\npush.d 2\nconv.d.v\npush.d 3\nconv.d.v\ncall test_sum 3\nret.v", &result.v);
     EXPECT_EQ(result.v.real, 6);
-    Owned none;
+    Val none;
     Run("call test_sum 0\nret.v", &none.v);
     EXPECT_EQ(none.v.real, 0);
 }
@@ -242,12 +242,12 @@ TEST_F(MachineTest, NumbersFrom500000CallExtensionFunctions)
     };
     for (const auto& c : cases) {
         g_ExtensionCallSeen = {};
-        Owned result;
+        Val result;
         Run(c.program, &result.v);
         EXPECT_EQ(g_ExtensionCallSeen.id, c.id) << c.program;
         EXPECT_EQ(g_ExtensionCallSeen.argc, 1);
         EXPECT_EQ(g_ExtensionCallSeen.first, 4);
-        ASSERT_EQ(result.Kind(), c.kind) << c.program;
+        ASSERT_EQ(RValue_Kind(&result.v), c.kind) << c.program;
         if (c.kind == VALUE_REAL) {
             EXPECT_EQ(result.v.real, c.id);
         }
@@ -257,13 +257,13 @@ TEST_F(MachineTest, NumbersFrom500000CallExtensionFunctions)
 
 TEST_F(MachineTest, DupAndSwap)
 {
-    Owned result;
+    Val result;
     // 5, 7 -> swap -> 7, 5 -> 7 - 5... sub takes right on top: left 7? after swap top is 5's slot below.
     Run("push.d 7\nconv.d.v\npush.d 5\nconv.d.v\ndupswap.v 1 1\nsub.v.v\nret.v", &result.v);
     EXPECT_EQ(result.v.real, -2);
-    Owned doubled;
+    Val doubled;
     Run("push.s \"ab\"\nconv.s.v\ndup.v 0\nadd.v.v\nret.v", &doubled.v);
-    EXPECT_EQ(doubled.Text(), "abab");
+    EXPECT_EQ(Text(doubled), "abab");
 }
 
 const char* kCatch = R"(
@@ -296,9 +296,9 @@ std::string WithBody(const char* body)
 
 TEST_F(MachineTest, CatchesARuntimeErrorOfABuiltin)
 {
-    Owned result;
+    Val result;
     Run(WithBody("push.s \"boom\"\nconv.s.v\ncall test_fail 1\npopz.v"), &result.v);
-    ASSERT_EQ(result.Kind(), uint32_t(VALUE_OBJECT));
+    ASSERT_EQ(RValue_Kind(&result.v), uint32_t(VALUE_OBJECT));
     EXPECT_EQ(VMTest_MessageOf(&result.v), "boom");
     EXPECT_FALSE(g_ExceptionUnwinding);
 }
@@ -318,21 +318,21 @@ TEST_F(MachineTest, AnErrorReleasesWhatEveryFrameHolds)
     const char* afterCopiesAndSwaps = "push.s \"a\"\nconv.s.v\npush.s \"b\"\nconv.s.v\ndupswap.v 1 1\ndup.v 0\n"
                                       "push.s \"boom\"\nconv.s.v\ncall test_fail 1\npopz.v\npopz.v\npopz.v\npopz.v";
     for (const char* body : {inTheFailingFrame, inCallers, afterCopiesAndSwaps}) {
-        Owned result;
+        Val result;
         Run(WithBody(body), &result.v);
         EXPECT_EQ(VMTest_MessageOf(&result.v), "boom") << body;
         EXPECT_EQ(ThrownBy(std::string(body) + "\nexit"), "boom") << body;
     }
     // A throw from script code: the call's argument goes with the rest.
-    Owned thrown;
+    Val thrown;
     Run(WithBody("push.s \"kept\"\nconv.s.v\npush.s \"boom\"\nconv.s.v\ncall @@throw@@ 1\npopz.v\npopz.v"), &thrown.v);
-    EXPECT_EQ(thrown.Text(), "boom");
+    EXPECT_EQ(Text(thrown), "boom");
 }
 
 TEST_F(MachineTest, CatchesAThrowInACalledScript)
 {
     VMTest_SetScripts({VMTest_MakeCode("push.d 5\nconv.d.v\ncall @@throw@@ 1\npopz.v\nexit\n", 0)});
-    Owned result;
+    Val result;
     Run(WithBody("call 100000 0\npopz.v"), &result.v);
     EXPECT_EQ(result.v.real, 5);
 }
@@ -341,7 +341,7 @@ TEST_F(MachineTest, CatchesAnErrorOfANestedRun)
 {
     std::unique_ptr<CCode> inner(VMTest_MakeCode("push.s \"inner\"\nconv.s.v\ncall test_fail 1\nret.v\n"));
     const std::string which = std::to_string(VMTest_AddReentrant(inner.get()));
-    Owned result;
+    Val result;
     Run(WithBody(("push.i " + which + "\nconv.i.v\ncall test_reenter 1\npopz.v").c_str()), &result.v);
     EXPECT_EQ(VMTest_MessageOf(&result.v), "inner");
 }
@@ -390,9 +390,9 @@ TEST_F(MachineTest, WithOverAStructRunsOnceWithItAsSelf)
         popenv body
         ret.v
     )";
-    Owned result;
+    Val result;
     Run(program, &result.v);
-    ASSERT_EQ(result.Kind(), uint32_t(VALUE_OBJECT));
+    ASSERT_EQ(RValue_Kind(&result.v), uint32_t(VALUE_OBJECT));
     const RValue* x = result.v.obj->FindMember(100005);
     ASSERT_NE(x, nullptr);
     EXPECT_EQ(x->real, 7);
@@ -463,7 +463,7 @@ TEST_F(MachineTest, BuffersOverOneBodySharePreparedTables)
 TEST_F(MachineTest, MethodValuesCallBytecodeScripts)
 {
     VMTest_SetScripts({VMTest_MakeCode("push.v -13 0\npush.d 1\nadd.d.v\nret.v", 1)});
-    Owned result;
+    Val result;
     // callv: the argument, the self value, then the function number on top.
     Run("push.d 41\nconv.d.v\ncall @@This@@ 0\npush.d 100000\nconv.d.v\ncallv 1\nret.v", &result.v);
     EXPECT_EQ(result.v.real, 42);
@@ -523,9 +523,9 @@ TEST_F(MachineTest, CallvPutsBoundArgumentsFirstAndPadsToTheLength)
         argument.obj = method;
         argument.flags = 0;
         argument.kind = VALUE_OBJECT;
-        Owned result;
+        Val result;
         VMTest_Run(caller.get(), &result.v, 1, &argument);
-        EXPECT_EQ(result.Kind(), c.kind) << c.name;
+        EXPECT_EQ(RValue_Kind(&result.v), c.kind) << c.name;
         if (c.kind == VALUE_REAL) {
             EXPECT_EQ(result.v.real, c.real) << c.name;
         }
@@ -536,7 +536,7 @@ TEST_F(MachineTest, CallvPutsBoundArgumentsFirstAndPadsToTheLength)
     argument.obj = method;
     argument.flags = 0;
     argument.kind = VALUE_OBJECT;
-    Owned self;
+    Val self;
     VMTest_Run(caller.get(), &self.v, 1, &argument);
     EXPECT_EQ(self.v.obj, bound);
     VXObjectBase_Release(method, false);
@@ -553,7 +553,7 @@ TEST(MachineDeathTest, NativeStackOverflowEndsTheProcess)
             CCode* code = VMTest_MakeCode("push.i 0\nconv.i.v\ncall test_reenter 1\nret.v");
             const int32_t which = VMTest_AddReentrant(code);
             code->bytecode->code[4] = uint8_t(which);
-            Owned result;
+            Val result;
             VMTest_Run(code, &result.v);
         },
         testing::ExitedWithCode(1), "");

@@ -109,7 +109,7 @@ TEST_F(ProfilerTest, TheInterpreterOpensScriptAndBuiltinSections)
     s1->index = 901;
     VMTest_SetScripts({s0, s1});
     g_Profiler.BeginFrame();
-    Owned result;
+    Val result;
     VMTest_Run(main.get(), &result.v);
     g_Profiler.EndFrame();
 
@@ -132,7 +132,7 @@ TEST_F(ProfilerTest, OffRecordsNothing)
     g_Profiler.SetEnabled(false);
     g_Profiler.BeginFrame();
     EXPECT_FALSE(g_Profiling);
-    Owned result;
+    Val result;
     Run(kCaller, &result.v);
     g_Profiler.EndFrame();
     EXPECT_EQ(g_Profiler.nodes.size(), 1u);

@@ -95,9 +95,9 @@ std::string VMTest_MessageOf(const RValue* value)
         const char* text = RValue_Text(VXObjectBase_FindMemberByName(value->obj, "message"));
         return text ? text : "";
     }
-    Owned text;
+    Val text;
     JS_ToString(&text.v, value);
-    return text.Text();
+    return Text(text);
 }
 
 VXObjectBase* VMTest_Self()
@@ -197,7 +197,7 @@ void VMTest::Run(const std::string& text, RValue* result, int32_t argumentWord)
 std::string VMTest::ThrownBy(const std::string& text)
 {
     std::unique_ptr<CCode> code(VMTest_MakeCode(text));
-    Owned result;
+    Val result;
     return VMTest_Thrown([&] { VMTest_Run(code.get(), &result.v); });
 }
 

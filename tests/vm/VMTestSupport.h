@@ -13,18 +13,8 @@
 #include "Files/Code/JS/Exception.h"
 #include "Files/Code/VM/VM.h"
 #include "Files/Code/Value/RValue.h"
+#include "tests/support/TestValues.h"
 #include "tools/vmasm/VMAssembler.h"
-
-// A value that owns what it holds.
-struct Owned {
-    RValue v;
-    Owned() { RValue_SetUndefined(&v); }
-    ~Owned() { RValue_Free(&v); }
-    Owned(const Owned&) = delete;
-    Owned& operator=(const Owned&) = delete;
-    uint32_t Kind() const { return RValue_Kind(&v); }
-    std::string Text() const { return RValue_Text(&v) ? RValue_Text(&v) : ""; }
-};
 
 // Code flags of the argument word (bits 13-15).
 constexpr int32_t ARGS_NO_LOCALS = 4 << 13;

@@ -7,7 +7,7 @@
 
 #include "Files/Code/CallStack.h"
 #include "Win32/CrashHandler.h"
-#include "tests/win32/RunnerTestSupport.h"
+#include "tests/support/RunnerTestSupport.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
 #include "Files/Option/Options_Ini.h"
 #include "Platform/Support_Various.h"
-#include "tests/input/InputTestSupport.h"
+#include "tests/support/InputTestSupport.h"
 #include "tests/support/TestValues.h"
 #include "tests/support/XvfbTestSupport.h"
 
@@ -38,7 +38,7 @@ protected:
         WindowFixture::TearDown();
     }
 
-    static double Get(const char* name, const std::vector<Val>& args = {}) { return Number(CallWith(name, args)); }
+    static double Get(const char* name, const std::vector<Val>& args = {}) { return Number(Call(name, args)); }
 
     static std::vector<double> Reals(const Val& array)
     {
@@ -93,9 +93,9 @@ TEST_F(WindowBuiltins, EveryGetterAnswersWithoutADisplay)
             EXPECT_EQ(Get(c.name), c.expected) << c.name << (withWindow ? " with" : " without") << " a window";
         for (const char* name : {"display_mouse_get_x", "window_get_x", "window_get_visible", "window_get_colour",
                                  "window_view_mouse_get_x"})
-            EXPECT_EQ(CallWith(name, {Real(0)}).Kind(), uint32_t(VALUE_REAL)) << name;
-        EXPECT_EQ(Text(CallWith("window_get_caption", {})), "");
-        EXPECT_EQ(Reals(CallWith("window_get_visible_rects", {Real(-10), Real(5), Real(100), Real(50)})),
+            EXPECT_EQ(Call(name, {Real(0)}).Kind(), uint32_t(VALUE_REAL)) << name;
+        EXPECT_EQ(Text(Call("window_get_caption", {})), "");
+        EXPECT_EQ(Reals(Call("window_get_visible_rects", {Real(-10), Real(5), Real(100), Real(50)})),
                   (std::vector<double>{0, 5, 100, 50, 0, 0, 1920, 1080}));
     }
 }
@@ -103,12 +103,12 @@ TEST_F(WindowBuiltins, EveryGetterAnswersWithoutADisplay)
 TEST_F(WindowBuiltins, TheTimingMethodIsZeroOrOneAndStartsAtOne)
 {
     EXPECT_EQ(Get("display_get_timing_method"), 1);
-    CallWith("display_set_timing_method", {Real(0)});
+    Call("display_set_timing_method", {Real(0)});
     EXPECT_EQ(Get("display_get_timing_method"), 0);
     EXPECT_TRUE(g_FrameTiming.sleepTiming);
-    CallWith("display_set_timing_method", {Real(2)});
+    Call("display_set_timing_method", {Real(2)});
     EXPECT_EQ(Get("display_get_timing_method"), 0) << "2 is ignored";
-    CallWith("display_set_timing_method", {Real(1)});
+    Call("display_set_timing_method", {Real(1)});
     EXPECT_EQ(Get("display_get_timing_method"), 1);
     EXPECT_FALSE(g_FrameTiming.sleepTiming);
 }
@@ -124,12 +124,12 @@ TEST_F(WindowBuiltins, ADisplayResetKeepsOnlyASupportedAntialiasingLevel)
     const Case cases[] = {{4, 4}, {1, 0}, {0, 0}, {0x104, 4}, {16, 0}, {6, 6}};
     for (const Case& c : cases) {
         g_WindowDisplay.resetCountdown = 0;
-        CallWith("display_reset", {Real(c.requested), Bool(true)});
+        Call("display_reset", {Real(c.requested), Bool(true)});
         EXPECT_EQ(g_D3D.aaLevel, c.kept) << c.requested;
         EXPECT_EQ(g_WindowDisplay.resetCountdown, 1) << "a full reset is requested";
     }
     EXPECT_TRUE(g_D3D.vsync);
-    CallWith("display_reset", {Real(0), Bool(false)});
+    Call("display_reset", {Real(0), Bool(false)});
     EXPECT_FALSE(g_D3D.vsync);
     g_D3D = saved;
     g_WindowDisplay.resetCountdown = 0;
@@ -143,7 +143,7 @@ TEST_F(WindowBuiltins, TheSleepMarginComesFromOptionsIni)
     std::ofstream(folder / "options.ini") << "[Windows]\nSleepMargin=4\n";
     Options_LoadIniBeside((folder / "data.win").c_str());
     EXPECT_EQ(Get("display_get_sleep_margin"), 4);
-    CallWith("display_set_sleep_margin", {Real(7)});
+    Call("display_set_sleep_margin", {Real(7)});
     EXPECT_EQ(g_SleepMargin, 7);
     Options_FreeIni();
     std::filesystem::remove_all(folder);
@@ -153,13 +153,13 @@ TEST_F(WindowBuiltins, TheMouseMovesOnlyWhileTheApplicationIsActive)
 {
     host::OffscreenWindow* window = OpenWindow(320, 200);
     Window_SharedFlags.focus = 0;
-    CallWith("display_mouse_set", {Real(50), Real(60)});
-    CallWith("window_mouse_set", {Real(5), Real(6)});
+    Call("display_mouse_set", {Real(50), Real(60)});
+    Call("window_mouse_set", {Real(5), Real(6)});
     int32_t x = -1, y = -1;
     window->GetCursorScreenPosition(&x, &y);
     EXPECT_NE(x, 50);
     Window_SharedFlags.focus = 1;
-    CallWith("display_mouse_set", {Real(50), Real(60)});
+    Call("display_mouse_set", {Real(50), Real(60)});
     EXPECT_EQ(Get("display_mouse_get_x"), 50);
     EXPECT_EQ(Get("display_mouse_get_y"), 60);
 }
@@ -242,39 +242,39 @@ TEST_F(WindowBuiltinsXvfb, TheRealWindowFollowsTheWindowBuiltins)
 
     // A caption outside ASCII reaches the title bar unchanged.
     const char* caption = "Grüße \xE2\x9C\x93 テスト";
-    CallWith("window_set_caption", {Str(caption)});
-    EXPECT_EQ(Text(CallWith("window_get_caption", {})), caption);
+    Call("window_set_caption", {Str(caption)});
+    EXPECT_EQ(Text(Call("window_get_caption", {})), caption);
     EXPECT_TRUE(PumpUntil([&] { return XTitle() == caption; })) << XTitle();
 
     // Sizes: none below 1, none for the current size, a real one after the countdown.
-    CallWith("window_set_size", {Real(0), Real(300)});
+    Call("window_set_size", {Real(0), Real(300)});
     EXPECT_EQ(g_WindowDisplay.resetCountdown, 0);
     EXPECT_EQ(g_WindowDisplay.requestedWidth, -1);
-    CallWith("window_set_size", {Real(320), Real(240)});
+    Call("window_set_size", {Real(320), Real(240)});
     EXPECT_EQ(g_WindowDisplay.resetCountdown, 0) << "the window has that size";
-    CallWith("window_set_size", {Real(400), Real(300)});
+    Call("window_set_size", {Real(400), Real(300)});
     EXPECT_EQ(g_WindowDisplay.resetCountdown, WINDOW_RESET_FRAMES);
     EXPECT_EQ(Get("window_get_width"), 320) << "nothing changes before the countdown";
     g_D3D.window = window;
     Graphics_ApplyWindowSize();
     EXPECT_TRUE(PumpUntil([&] { return Get("window_get_width") == 400 && Get("window_get_height") == 300; }));
 
-    CallWith("window_set_position", {Real(100), Real(120)});
+    Call("window_set_position", {Real(100), Real(120)});
     EXPECT_TRUE(PumpUntil([&] { return Get("window_get_x") == 100 && Get("window_get_y") == 120; }))
         << Get("window_get_x") << ", " << Get("window_get_y");
 
     // An unknown cursor code is remembered and changes nothing shown.
-    CallWith("window_set_cursor", {Real(-3)});
+    Call("window_set_cursor", {Real(-3)});
     EXPECT_EQ(window->Cursor(), host::SystemCursor::Cross);
-    CallWith("window_set_cursor", {Real(-20)});
+    Call("window_set_cursor", {Real(-20)});
     EXPECT_EQ(Get("window_get_cursor"), -20);
     EXPECT_EQ(window->Cursor(), host::SystemCursor::Cross);
 
     // Fullscreen is requested once; asking again does not put the switch off.
-    CallWith("window_set_fullscreen", {Bool(true)});
+    Call("window_set_fullscreen", {Bool(true)});
     EXPECT_EQ(g_WindowDisplay.resetCountdown, WINDOW_RESET_FRAMES);
     g_WindowDisplay.resetCountdown = 4;
-    CallWith("window_set_fullscreen", {Bool(true)});
+    Call("window_set_fullscreen", {Bool(true)});
     EXPECT_EQ(g_WindowDisplay.resetCountdown, 4);
     EXPECT_EQ(Get("window_get_fullscreen"), 1);
     EXPECT_EQ(g_WindowDisplay.restoreWidth, 400) << "the windowed size to return to";
@@ -286,7 +286,7 @@ TEST_F(WindowBuiltinsXvfb, TheVisibleRectanglesListEveryDisplay)
     if (!OpenRealWindow())
         GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/install-deps installs xvfb and xdotool)";
     const std::vector<double> rects = Reals(
-        CallWith("window_get_visible_rects", {Real(-10), Real(-10), Real(5000), Real(700)}));
+        Call("window_get_visible_rects", {Real(-10), Real(-10), Real(5000), Real(700)}));
     ASSERT_EQ(rects.size(), 16u) << "two screens, eight values each";
     EXPECT_EQ(std::vector<double>(rects.begin(), rects.begin() + 8),
               (std::vector<double>{0, 0, 1024, 700, 0, 0, 1024, 768}));

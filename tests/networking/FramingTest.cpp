@@ -1,0 +1,126 @@
+// Cutting a stream into packets: framed packets by their header, everything
+// else as raw blocks, incomplete packets kept for the next read.
+#include "tests/networking/NetworkTestSupport.h"
+
+namespace {
+
+using namespace nettest;
+
+Bytes Header(uint32_t magic, uint32_t size, int32_t length)
+{
+    Bytes bytes(12);
+    WriteWord(bytes.data(), magic);
+    WriteWord(bytes.data() + 4, size);
+    WriteWord(bytes.data() + 8, uint32_t(length));
+    return bytes;
+}
+
+struct SplitCase {
+    const char* rule;
+    std::vector<Bytes> reads;
+    // The payload of each event, in order.
+    std::vector<std::string> payloads;
+};
+
+class FramingTest : public NetworkTest { };
+
+TEST_F(FramingTest, StreamIsCutIntoPackets)
+{
+    const Bytes raw = BytesOf("GET / HTTP/1.1\r\nabc");
+    const Bytes negative = Join({Header(kFramedMagic, 12, -4), BytesOf("abcd")});
+    const Bytes oversize = Join({Header(kFramedMagic, 12, kPacketCap + 1), BytesOf("abcd")});
+    const Bytes debuggerZero = Join({Header(kDebuggerMagic, 44, 0), BytesOf("xyz")});
+    const Bytes framedTwo = Framed("second");
+    const std::vector<SplitCase> cases = {
+        {"two packets in one read", {Join({Framed("first"), Framed("second")})}, {"first", "second"}},
+        {"a packet split over two reads",
+         {Bytes(framedTwo.begin(), framedTwo.begin() + 15), Bytes(framedTwo.begin() + 15, framedTwo.end())},
+         {"second"}},
+        {"1 trailing byte", {Join({Framed("one"), BytesOf("x")})}, {"one", "x"}},
+        {"11 trailing bytes", {Join({Framed("one"), BytesOf("0123456789a")})}, {"one", "0123456789a"}},
+        {"a raw block", {raw}, {std::string(raw.begin(), raw.end())}},
+        {"a negative length", {negative}, {std::string(negative.begin(), negative.end())}},
+        {"a length past the cap", {oversize}, {std::string(oversize.begin(), oversize.end())}},
+        {"a debugger length of 0", {debuggerZero}, {std::string(debuggerZero.begin(), debuggerZero.end())}},
+        {"an empty framed packet", {Framed("")}, {""}},
+    };
+    for (const SplitCase& test : cases) {
+        SCOPED_TRACE(test.rule);
+        events.clear();
+        int peer = -1;
+        vxSocket* socket = ConnectedSocket(&peer);
+        for (const Bytes& read : test.reads) {
+            SendAll(peer, read);
+            ASSERT_TRUE(WaitForBytes(socket->handle, int(read.size())));
+            EXPECT_TRUE(socket->ReadStream(nullptr));
+        }
+        RunEvents();
+        std::vector<std::string> payloads;
+        for (const TextMap& event : events) {
+            payloads.push_back(event.at("payload"));
+            EXPECT_EQ(event.at("size"), std::to_string(event.at("payload").size()));
+        }
+        EXPECT_EQ(payloads, test.payloads);
+        FreeSocketByPointer(socket);
+    }
+}
+
+TEST_F(FramingTest, NothingToReadIsNoPacket)
+{
+    int peer = -1;
+    vxSocket* socket = ConnectedSocket(&peer);
+    EXPECT_FALSE(socket->ReadStream(nullptr));
+    RunEvents();
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(FramingTest, DatagramHeaderIsTakenOnlyWithinTheDatagram)
+{
+    struct DatagramCase {
+        const char* rule;
+        Bytes datagram;
+        std::string payload;
+    };
+    const Bytes overrun = Join({Header(kFramedMagic, 12, 9), BytesOf("abc")});
+    const std::vector<DatagramCase> cases = {
+        {"a framed datagram gives its payload", Framed("hello"), "hello"},
+        {"a length past the datagram makes it raw", overrun, std::string(overrun.begin(), overrun.end())},
+        {"a raw datagram is whole", BytesOf("plain"), "plain"},
+    };
+    int32_t id = -1;
+    vxSocket* socket = NewSocket(eSocketType_UDP, &id);
+    for (const DatagramCase& test : cases) {
+        SCOPED_TRACE(test.rule);
+        events.clear();
+        socket->Deliver(int32_t(test.datagram.size()), test.datagram.data(), kMessageTypeNone);
+        RunEvents();
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].at("payload"), test.payload);
+    }
+}
+
+TEST_F(FramingTest, DatagramsArriveWithTheirSender)
+{
+    int32_t id = -1;
+    vxSocket* socket = NewSocket(eSocketType_UDP, &id);
+    socket->Open();
+    ASSERT_EQ(socket->Bind(host::SocketBindAddress(0)), 0);
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    getsockname(socket->handle, reinterpret_cast<sockaddr*>(&address), &length);
+    uint16_t senderPort = 0;
+    const int sender = Track(BoundSocket(SOCK_DGRAM, &senderPort));
+    const Bytes datagram = Framed("ping");
+    for (const Bytes& bytes : {Bytes{}, datagram})
+        sendto(sender, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ASSERT_TRUE(WaitReadable(socket->handle));
+    socket->ReadDatagrams();
+    socket->ReadDatagrams();
+    RunEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].at("payload"), "ping");
+    EXPECT_EQ(events[0].at("ip"), "127.0.0.1");
+    EXPECT_EQ(events[0].at("port"), std::to_string(senderPort));
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+// Servers: accepting and refusing clients, the handshake's answer, the
+// connect and disconnect events, and what destroying a server frees.
+#include "Files/Networking/Network_Protocol.h"
+#include "tests/networking/ServerTestSupport.h"
+
+namespace {
+
+using dstest::Real;
+using srvtest::Peer;
+using srvtest::Words;
+
+const std::string kClientAnswer = Words({kHandshakeWordA, kHandshakeWordB, 16, 0});
+const std::string kServerGreeting(kHandshakeGreeting, kHandshakeGreetingSize);
+
+class ServerTest : public srvtest::NetworkTest {
+protected:
+    // A framed (or raw) TCP server on a free port.
+    double Serve(int maxClients, bool raw = false)
+    {
+        port = srvtest::FreePort();
+        return Number(
+            Call(raw ? "network_create_server_raw" : "network_create_server", {Real(0), Real(port), Real(maxClients)}));
+    }
+
+    std::string Receive(Peer& peer, size_t count, std::chrono::milliseconds wait = std::chrono::milliseconds(2000))
+    {
+        return peer.Receive(
+            count, [this] { Pump(); }, wait);
+    }
+
+    int port = 0;
+};
+
+TEST_F(ServerTest, WithOneClientAllowedTheSecondIsRefusedAndTheFirstKept)
+{
+    const double server = Serve(1);
+    ASSERT_GE(server, 0);
+    Peer first(port);
+    ASSERT_EQ(Receive(first, kServerGreeting.size()), kServerGreeting);
+    first.Send(kClientAnswer);
+    ASSERT_EQ(Receive(first, 12), Words({kHandshakeWordC, kHandshakeWordD, 12}));
+    Peer second(port);
+    EXPECT_EQ(Receive(second, 6), "LX:BYE");
+    EXPECT_EQ(Receive(second, 1), "");
+    EXPECT_TRUE(second.closed);
+    EXPECT_NE(Log().find("Client Refused: 127.0.0.1\n"), std::string::npos) << Log();
+    ASSERT_EQ(EventsOf(kNetworkEventConnect).size(), 1u);
+    first.Send("still here");
+    ASSERT_TRUE(PumpUntil([&] { return !EventsOf(kNetworkEventData).empty(); }));
+    EXPECT_EQ(EventsOf(kNetworkEventData)[0].data, "still here");
+    EXPECT_FALSE(first.closed);
+}
+
+TEST_F(ServerTest, AWrongAnswerClosesTheClientWithoutAnEvent)
+{
+    ASSERT_GE(Serve(4), 0);
+    Peer peer(port);
+    ASSERT_EQ(Receive(peer, kServerGreeting.size()), kServerGreeting);
+    peer.Send(Words({kHandshakeWordA, 0x12345678, 16, 0}));
+    EXPECT_EQ(Receive(peer, 1), "");
+    EXPECT_TRUE(peer.closed) << "the server closed the connection";
+    EXPECT_NE(Log().find("ERROR: login failed\n"), std::string::npos);
+    PumpFor(std::chrono::milliseconds(20));
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(ServerTest, ARawServerPostsTheConnectAtAcceptAndDeliversBytesAsTheyCome)
+{
+    const double server = Serve(4, true);
+    ASSERT_GE(server, 0);
+    Peer peer(port);
+    ASSERT_TRUE(PumpUntil([&] { return !EventsOf(kNetworkEventConnect).empty(); }));
+    const srvtest::NetEvent connect = EventsOf(kNetworkEventConnect)[0];
+    EXPECT_EQ(connect.Number("id"), int(server));
+    EXPECT_EQ(connect.Number("port"), port);
+    EXPECT_EQ(connect.map.at("ip"), "127.0.0.1");
+    EXPECT_EQ(Receive(peer, 1, std::chrono::milliseconds(50)), "") << "no greeting";
+    peer.Send("raw");
+    ASSERT_TRUE(PumpUntil([&] { return !EventsOf(kNetworkEventData).empty(); }));
+    EXPECT_EQ(EventsOf(kNetworkEventData)[0].Number("id"), connect.Number("socket"));
+}
+
+TEST_F(ServerTest, OnlyAClientThatCompletedTheHandshakePostsItsDisconnect)
+{
+    ASSERT_GE(Serve(4), 0);
+    {
+        Peer early(port);
+        ASSERT_EQ(Receive(early, kServerGreeting.size()), kServerGreeting);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return Log().find("Disconnected") != std::string::npos; }));
+    EXPECT_TRUE(events.empty());
+    {
+        Peer joined(port);
+        ASSERT_EQ(Receive(joined, kServerGreeting.size()), kServerGreeting);
+        joined.Send(kClientAnswer);
+        ASSERT_TRUE(PumpUntil([&] { return EventsOf(kNetworkEventConnect).size() == 1; }));
+    }
+    ASSERT_TRUE(PumpUntil([&] { return !EventsOf(kNetworkEventDisconnect).empty(); }));
+    PumpFor(std::chrono::milliseconds(20));
+    ASSERT_EQ(EventsOf(kNetworkEventDisconnect).size(), 1u);
+    EXPECT_EQ(EventsOf(kNetworkEventDisconnect)[0].map.at("socket"),
+              EventsOf(kNetworkEventConnect)[0].map.at("socket"));
+}
+
+TEST_F(ServerTest, DestroyingAServerFreesItsClientsIds)
+{
+    const double server = Serve(4, true);
+    Peer a(port), b(port);
+    ASSERT_TRUE(PumpUntil([&] { return EventsOf(kNetworkEventConnect).size() == 2; }));
+    Number(Call("network_destroy", {Real(server)}));
+    EXPECT_EQ(Receive(a, 1), "");
+    EXPECT_TRUE(a.closed);
+    EXPECT_EQ(Number(Call("network_create_socket", {Real(0)})), 0);
+    EXPECT_EQ(Number(Call("network_create_socket", {Real(0)})), 1);
+    EXPECT_EQ(Number(Call("network_create_socket", {Real(0)})), 2);
+}
+
+TEST_F(ServerTest, AFailedUpgradeClosesTheClientWithItsReason)
+{
+    port = srvtest::FreePort();
+    ASSERT_GE(Number(Call("network_create_server", {Real(6), Real(port), Real(4)})), 0);
+    Peer peer(port);
+    peer.Send("GET / HTTP/1.1\r\nUpgrade: webSocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: k\r\n\r\n");
+    EXPECT_EQ(Receive(peer, 1), "") << "no answer";
+    EXPECT_TRUE(peer.closed);
+    EXPECT_NE(Log().find("WS handshake failed ('Upgrade' is not 'websocket').\n"), std::string::npos) << Log();
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(ServerTest, ADatagramServerDeliversWithTheSendersAddress)
+{
+    port = srvtest::FreePort(SOCK_DGRAM);
+    const double server = Number(Call("network_create_server", {Real(1), Real(port), Real(4)}));
+    ASSERT_GE(server, 0);
+    const int out = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(uint16_t(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sendto(out, "ping", 4, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    sockaddr_in from{};
+    socklen_t length = sizeof from;
+    getsockname(out, reinterpret_cast<sockaddr*>(&from), &length);
+    ASSERT_TRUE(PumpUntil([&] { return !EventsOf(kNetworkEventData).empty(); }));
+    close(out);
+    const srvtest::NetEvent data = EventsOf(kNetworkEventData)[0];
+    EXPECT_EQ(data.Number("id"), int(server));
+    EXPECT_EQ(data.data, "ping");
+    EXPECT_EQ(data.map.at("ip"), "127.0.0.1");
+    EXPECT_EQ(data.Number("port"), ntohs(from.sin_port));
+}
+
+}  // namespace

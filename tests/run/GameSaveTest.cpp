@@ -1,0 +1,509 @@
+// Saved games on writer-made games of two rooms: loads queued for the next
+// frame, the whole running state back after a save and load, and streams
+// that are refused, changed or cut.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Files/Buffer/Buffer_Manager.h"
+#include "Files/Buffer/Buffer_Standard.h"
+#include "Files/Camera/CameraManager.h"
+#include "Files/Code/GC/GC.h"
+#include "Files/Code/Variable/Variable_Global.h"
+#include "Files/Code/Variable/Variable_Names.h"
+#include "Files/Collision/CollisionTree.h"
+#include "Files/Input/VirtualKeys.h"
+#include "Files/Layer/Layer.h"
+#include "Files/Run/Game_Save.h"
+#include "Files/Run/Run_Frame.h"
+#include "Files/Variable/Variable_GameState.h"
+#include "Files/Variable/Variable_SaveGlobals.h"
+#include "Lumbrix/GamePaths.h"
+#include "Lumbrix/PendingRoom.h"
+#include "tests/fuzz/GameStateFuzzGame.h"
+#include "tests/support/GameFnsTestSupport.h"
+#include "tests/support/InstancesTestSupport.h"
+#include "tests/support/TempGameFolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace lxdata;
+
+constexpr int32_t kGlobals = 3;
+
+class GameSaveTest : public InstancesTest {
+protected:
+    void SetUp() override
+    {
+        InstancesTest::SetUp();
+        RegisterGameFamilies();
+        IO_VirtualKeyCreateSlots();
+    }
+
+    void TearDown() override
+    {
+        Game_ClearQueuedLoad();
+        for (int32_t handle : m_buffers)
+            Buffer_Free(handle);
+        IO_VirtualKeyFreeSlots();
+        Variable_FreeGlobalMarks();
+        InstancesTest::TearDown();
+    }
+
+    // Room 0: views with a camera, a legacy tile, background, tilemap,
+    // asset and instance layers; room 1 empty. Three globals.
+    void StartGame(bool physics = false)
+    {
+        startBackgrounds = {BackgroundDesc{}};
+        RoomDesc first = RoomWith({Placed(0, 100001, 10, 20), Placed(0, 100002, 30, 40)});
+        first.flags = 1;
+        first.physics = physics;
+        RoomViewDesc view;
+        view.visible = true;
+        view.xview = 16;
+        first.views = {view};
+        RoomTileDesc legacy;
+        legacy.id = 10000005;
+        legacy.x = 48;
+        first.tiles = {legacy};
+        LayerDesc background;
+        background.name = "Backdrop";
+        background.id = 10;
+        background.type = 1;
+        background.depth = 300;
+        background.background.imageSpeed = 2.0f;
+        LayerDesc tiles;
+        tiles.name = "Tiles";
+        tiles.id = 11;
+        tiles.type = 4;
+        tiles.depth = 200;
+        tiles.tileSet = 0;
+        tiles.width = 2;
+        tiles.height = 2;
+        tiles.cells = {1, 2, 3, 0x10000004};
+        LayerDesc assets;
+        assets.name = "Assets";
+        assets.id = 12;
+        assets.type = 3;
+        assets.depth = 100;
+        LayerSpriteDesc sprite;
+        sprite.x = 5;
+        sprite.y = 6;
+        assets.sprites = {sprite};
+        RoomTileDesc tile;
+        tile.x = 7;
+        assets.tiles = {tile};
+        LayerDesc instances;
+        instances.name = "Instances";
+        instances.id = 13;
+        instances.type = 2;
+        instances.depth = 0;
+        instances.instances = {100001, 100002};
+        first.layers = {background, tiles, assets, instances};
+        // Collisions with itself keep the object's instances in the collision tree.
+        startGlobals = {"g0", "g1", "g2"};
+        Start({ObjectNamed("a", {Log(EVENT_COLLISION, 0, "hit")})}, {first, RoomWith({})});
+        ASSERT_EQ(g_VarGlobalCount, kGlobals);
+        Variable_InitGlobalMarks();
+        for (int32_t i = 0; i < kGlobals; ++i)
+            SetGlobal(i, 10.0 + i);
+        consoles.error.Clear();
+    }
+
+    static void SetGlobal(int32_t index, double value)
+    {
+        RValue v;
+        RValue_SetReal(&v, value);
+        Variable_SetGlobal(VARIABLE_ID_BASE + index, ARRAY_INDEX_NO_INDEX, &v);
+    }
+
+    static double Global(int32_t index)
+    {
+        RValue* cell = g_pGlobalObject->FindMember(VARIABLE_ID_BASE + index);
+        return cell && RValue_Kind(cell) == VALUE_REAL ? cell->real : -1.0;
+    }
+
+    int32_t NewBuffer()
+    {
+        const int32_t handle = Buffer_Create(256, BUFFER_GROW, 1);
+        m_buffers.push_back(handle);
+        return handle;
+    }
+
+    int32_t SavedBuffer()
+    {
+        const int32_t handle = NewBuffer();
+        Call("game_save_buffer", {Real(handle)});
+        return handle;
+    }
+
+    // A buffer with the first bytes of another.
+    int32_t BufferOfBytes(int32_t from, int32_t length)
+    {
+        const int32_t handle = NewBuffer();
+        IBuffer* source = Buffer_Get(from);
+        Buffer_Get(handle)->WriteBytes(source->data, 1, length);
+        return handle;
+    }
+
+    bool LoadNow(int32_t handle)
+    {
+        Call("game_load_buffer", {Real(handle)});
+        return Game_ProcessQueuedLoad();
+    }
+
+    bool SaveFileExists(const char* name) const
+    {
+        for (const auto& entry : fs::recursive_directory_iterator(gameFolder.root)) {
+            if (entry.path().filename() == name)
+                return true;
+        }
+        return false;
+    }
+
+    static std::string Caption(RefString* caption) { return caption && caption->text ? caption->text : "<none>"; }
+
+    static std::vector<int32_t> LayerIds()
+    {
+        std::vector<int32_t> ids;
+        for (CLayer* layer = Room_Current->layerHead; layer; layer = layer->next)
+            ids.push_back(layer->id);
+        return ids;
+    }
+
+    static std::vector<int32_t> ElementKinds(int32_t layerId)
+    {
+        std::vector<int32_t> kinds;
+        CLayer* layer = Layer_FindByID(Room_Current, layerId);
+        for (CLayerElement* e = layer ? layer->elementHead : nullptr; e; e = e->next)
+            kinds.push_back(e->kind);
+        return kinds;
+    }
+
+    template <typename Element>
+    static Element* FirstElement(int32_t layerId, int32_t kind)
+    {
+        CLayer* layer = Layer_FindByID(Room_Current, layerId);
+        for (CLayerElement* e = layer ? layer->elementHead : nullptr; e; e = e->next) {
+            if (e->kind == kind)
+                return static_cast<Element*>(e);
+        }
+        return nullptr;
+    }
+
+    std::vector<int32_t> m_buffers;
+    TempGameFolder gameFolder;
+};
+
+TEST_F(GameSaveTest, ALoadTakesEffectAtTheNextFrameAndOnlyFromTheStreamsStart)
+{
+    StartGame();
+    g_GameState.score = 10;
+    RefString* old = new RefString("Old: ");
+    std::swap(g_GameState.captionScore, old);
+    if (old)
+        RefString_Release(old);
+    const int32_t saved = SavedBuffer();
+
+    g_GameState.score = 99;
+    RefString_Release(g_GameState.captionScore);
+    g_GameState.captionScore = new RefString("New: ");
+    // The buffer's position is at its end after the save; the load reads from 0.
+    Call("game_load_buffer", {Real(saved)});
+    EXPECT_EQ(g_GameState.score, 99);
+    EXPECT_EQ(Caption(g_GameState.captionScore), "New: ");
+    EXPECT_TRUE(Game_ProcessQueuedLoad());
+    EXPECT_EQ(g_GameState.score, 10);
+    EXPECT_EQ(Caption(g_GameState.captionScore), "Old: ");
+    EXPECT_FALSE(Game_ProcessQueuedLoad());
+
+    // Saved behind a byte, the stream does not start at 0 and does not load.
+    const int32_t shifted = NewBuffer();
+    RValue byte;
+    RValue_SetReal(&byte, 7);
+    Buffer_Get(shifted)->Write(BUFFER_U8, &byte);
+    Call("game_save_buffer", {Real(shifted)});
+    g_GameState.score = 5;
+    EXPECT_FALSE(LoadNow(shifted));
+    EXPECT_EQ(g_GameState.score, 5);
+}
+
+TEST_F(GameSaveTest, OneGameLoadAtATimeAndWarningsForMissingFiles)
+{
+    StartGame();
+    g_GameState.score = 1;
+    Call("game_save", {Str("first.sav")});
+    g_GameState.score = 2;
+    Call("game_save", {Str("second.sav")});
+    EXPECT_TRUE(SaveFileExists("first.sav"));
+    int32_t lastHandle, capacity;
+    const int32_t live = Buffer_Count(&lastHandle, &capacity);
+
+    Call("game_load", {Str("first.sav")});
+    Call("game_load", {Str("second.sav")});
+    EXPECT_EQ(consoles.error.Text(), "WARNING: Load game being ignored due to load game already queued\n");
+    EXPECT_FALSE(Game_LoadBuffer(NewBuffer()));
+    g_GameState.score = 3;
+    EXPECT_TRUE(Game_ProcessQueuedLoad());
+    EXPECT_EQ(g_GameState.score, 1);
+    // The buffer the file was read into is gone with the load.
+    EXPECT_EQ(Buffer_Count(&lastHandle, &capacity), live + 1);
+
+    consoles.error.Clear();
+    Game_Load(nullptr);
+    EXPECT_EQ(consoles.error.Text(), "WARNING: Game load failed, null filename passed\n");
+    consoles.error.Clear();
+    Call("game_load", {Str("missing.sav")});
+    EXPECT_NE(consoles.error.Text().find("WARNING: Game load failed, "), std::string::npos);
+    EXPECT_NE(consoles.error.Text().find("missing.sav not found\n"), std::string::npos);
+    EXPECT_FALSE(Game_ProcessQueuedLoad());
+    consoles.error.Clear();
+    EXPECT_FALSE(Game_LoadBuffer(4000));
+    EXPECT_EQ(consoles.error.Text(), "WARNING: No buffer available for 4000\n");
+}
+
+TEST_F(GameSaveTest, ThePendingLoadCodeAppliesTheQueuedLoadAfterClearingInput)
+{
+    StartGame();
+    g_GameState.score = 4;
+    const int32_t saved = SavedBuffer();
+    g_GameState.score = 8;
+    Call("game_load_buffer", {Real(saved)});
+    g_PendingRoom = PENDING_ROOM_LOAD;
+    EXPECT_FALSE(Run_ProcessPendingRoom());
+    EXPECT_EQ(g_GameState.score, 4);
+    EXPECT_EQ(g_PendingRoom, PENDING_ROOM_NONE);
+}
+
+TEST_F(GameSaveTest, TheWholeStateSurvivesIntoAnotherRoomOverItselfAndAfterARestart)
+{
+    StartGame();
+    CInstance* first = Instance_FindById(100001);
+    ASSERT_NE(first, nullptr);
+    RValue value;
+    RValue_SetReal(&value, 42.0);
+    RValue_CopyIntoObject(first->FindOrAllocMember(Variable_FindOrAllocSlot(nullptr, "hp")), &value);
+    Call("instance_deactivate_object", {Real(100002)});
+    Room_Current->ProcessActivation();
+    ASSERT_EQ(InactiveIds(), std::vector<int32_t>{100002});
+    g_GlobalMarks[3] = 1;
+    VirtualKey* key = IO_VirtualKeyFindFree();
+    ASSERT_NE(key, nullptr);
+    key->flags = 3;
+    key->left = 4;
+    key->right = 40;
+    key->key = 65;
+    CCamera* camera = g_CameraManager.GetCamera(Room_Current->views[0].camera);
+    ASSERT_NE(camera, nullptr);
+    camera->viewMatrix.m[3][0] = -123.5f;
+    camera->SetViewX(77.25f);
+    const int32_t cameraId = camera->id;
+    const int32_t tileId = Room_Current->runningTiles.data[0].id;
+    const std::vector<int32_t> layers = LayerIds();
+    g_PendingRoom = 1;
+    const int32_t saved = SavedBuffer();
+    g_PendingRoom = PENDING_ROOM_NONE;
+
+    const auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        ASSERT_EQ(Run_GetCurrentRoomIndex(), 0);
+        EXPECT_EQ(g_PendingRoom, 1);
+        EXPECT_EQ(ActiveIds(), std::vector<int32_t>{100001});
+        EXPECT_EQ(InactiveIds(), std::vector<int32_t>{100002});
+        CInstance* back = Instance_FindById(100001);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(Instance_FindById(100002)->id, 100002);
+        EXPECT_EQ(back->x, 10.0f);
+        EXPECT_EQ(back->layerId, 13);
+        EXPECT_TRUE(CollisionTree_OnCheckList(back));
+        EXPECT_EQ(ObjectIds(0), std::vector<int32_t>{100001});
+        RValue* hp = back->FindMember(Variable_FindOrAllocSlot(nullptr, "hp"));
+        ASSERT_NE(hp, nullptr);
+        EXPECT_EQ(hp->real, 42.0);
+        EXPECT_EQ(Global(0), 10.0);
+        EXPECT_EQ(Global(2), 12.0);
+        EXPECT_TRUE(Variable_IsGlobalMarked(VARIABLE_ID_BASE + 3));
+        EXPECT_EQ(LayerIds(), layers);
+        EXPECT_EQ(ElementKinds(10), std::vector<int32_t>{LAYER_ELEMENT_BACKGROUND});
+        auto* tilemap = FirstElement<CLayerTilemapElement>(11, LAYER_ELEMENT_TILEMAP);
+        ASSERT_NE(tilemap, nullptr);
+        ASSERT_EQ(tilemap->width * tilemap->height, 4);
+        EXPECT_EQ(std::vector<uint32_t>(tilemap->tileData, tilemap->tileData + 4),
+                  (std::vector<uint32_t>{1, 2, 3, 0x10000004}));
+        auto* sprite = FirstElement<CLayerSpriteElement>(12, LAYER_ELEMENT_SPRITE);
+        ASSERT_NE(sprite, nullptr);
+        EXPECT_EQ(sprite->x, 5.0f);
+        auto* tile = FirstElement<CLayerTileElement>(12, LAYER_ELEMENT_TILE);
+        ASSERT_NE(tile, nullptr);
+        EXPECT_EQ(tile->x, 7.0f);
+        EXPECT_EQ(FirstElement<CLayerBackgroundElement>(10, LAYER_ELEMENT_BACKGROUND)->background->imageSpeed, 2.0f);
+        ASSERT_EQ(Room_Current->runningTiles.length, 1);
+        EXPECT_EQ(Room_Current->runningTiles.data[0].id, tileId);
+        EXPECT_EQ(Room_Current->runningTiles.data[0].x, 48.0f);
+        ASSERT_EQ(Room_Current->views[0].camera, cameraId);
+        CCamera* restored = g_CameraManager.GetCamera(cameraId);
+        ASSERT_NE(restored, nullptr);
+        EXPECT_EQ(restored->viewMatrix.m[3][0], -123.5f);
+        EXPECT_EQ(restored->GetViewX(), 77.25f);
+        EXPECT_EQ(g_VirtualKeys.slots[0].flags, 3);
+        EXPECT_EQ(g_VirtualKeys.slots[0].right, 40);
+        EXPECT_EQ(g_VirtualKeys.slots[0].key, 65);
+    };
+
+    const auto disturb = [] {
+        SetGlobal(0, -1.0);
+        g_GlobalMarks[3] = 0;
+        IO_VirtualKeyClearAll();
+    };
+    Run_EndRoom(false);
+    Run_StartRoom(1, false);
+    disturb();
+    ASSERT_TRUE(LoadNow(saved));
+    check("into another room");
+    // The instances the load dropped go with the collector, the loaded ones stay.
+    GC_Collect(GC_LOAD_GENERATION);
+    GC_WaitForThread();
+    check("after a collection");
+    // Over the state it restored itself.
+    ASSERT_TRUE(LoadNow(saved));
+    check("over itself");
+
+    Call("game_restart");
+    EXPECT_FALSE(Run_ProcessPendingRoom());
+    ASSERT_EQ(Run_GetCurrentRoomIndex(), 0);
+    EXPECT_EQ(ActiveIds(), (std::vector<int32_t>{100001, 100002}));
+    disturb();
+    ASSERT_TRUE(LoadNow(saved));
+    check("after a restart");
+}
+
+// Fixed and grow buffers are read straight from their bytes, wrap buffers
+// through their typed reads; at any alignment each gives the same game.
+TEST_F(GameSaveTest, EveryBufferKindAndAlignmentLoadsTheSameState)
+{
+    StartGame();
+    CInstance* first = Instance_FindById(100001);
+    ASSERT_NE(first, nullptr);
+    const Val text = Str("words");
+    const Val list = ArrayOf({Real(1), Str("two"), ArrayOf({Real(3)})});
+    RValue_CopyIntoObject(first->FindOrAllocMember(Variable_FindOrAllocSlot(nullptr, "name")), &text.v);
+    RValue_CopyIntoObject(first->FindOrAllocMember(Variable_FindOrAllocSlot(nullptr, "list")), &list.v);
+    RefString* lives = new RefString("Lives: ");
+    std::swap(g_GameState.captionLives, lives);
+    if (lives)
+        RefString_Release(lives);
+    const int32_t reference = SavedBuffer();
+    const IBuffer* expected = Buffer_Get(reference);
+    const std::vector<uint8_t> bytes(expected->data, expected->data + expected->usedSize);
+
+    struct Kind {
+        int32_t type;
+        int32_t alignment;
+    };
+    for (const Kind kind : {Kind{BUFFER_FIXED, 1}, Kind{BUFFER_GROW, 4}, Kind{BUFFER_FIXED, 8}, Kind{BUFFER_WRAP, 1},
+                            Kind{BUFFER_WRAP, 4}}) {
+        SCOPED_TRACE(testing::Message() << "type " << kind.type << ", alignment " << kind.alignment);
+        const int32_t handle = Buffer_Create(int32_t(bytes.size()) * 3, kind.type, kind.alignment);
+        m_buffers.push_back(handle);
+        ASSERT_TRUE(Game_SaveBuffer(handle));
+        Run_EndRoom(false);
+        Run_StartRoom(1, false);
+        g_GameState.score = -1;
+        ASSERT_TRUE(LoadNow(handle));
+        IBuffer* again = Buffer_Get(SavedBuffer());
+        EXPECT_EQ(std::vector<uint8_t>(again->data, again->data + again->usedSize), bytes);
+    }
+}
+
+TEST_F(GameSaveTest, AStreamNotStartingWith852ChangesNothing)
+{
+    StartGame();
+    g_GameState.score = 6;
+    const int32_t saved = SavedBuffer();
+    RValue word;
+    RValue_SetReal(&word, 851);
+    Buffer_Get(saved)->Poke(0, BUFFER_S32, &word);
+    g_GameState.score = 9;
+    EXPECT_FALSE(LoadNow(saved));
+    EXPECT_EQ(g_GameState.score, 9);
+    EXPECT_EQ(ActiveIds(), (std::vector<int32_t>{100001, 100002}));
+}
+
+TEST_F(GameSaveTest, AChangedGlobalCountStopsTheLoadAfterTheGameValues)
+{
+    StartGame();
+    g_GameState.score = 6;
+    const int32_t saved = SavedBuffer();
+    g_GameState.score = 9;
+    SetGlobal(0, 50.0);
+    Room_Current->CreateInstance(0, 0, 0, 0);
+    g_VarGlobalCount = kGlobals + 1;
+    EXPECT_FALSE(LoadNow(saved));
+    EXPECT_EQ(consoles.error.Text(), "Save game format has changed\n");
+    EXPECT_EQ(g_GameState.score, 6);
+    EXPECT_EQ(Global(0), 50.0);
+    EXPECT_EQ(ActiveIds().size(), 3u);
+}
+
+TEST_F(GameSaveTest, ARoomSectionCutAnywhereLeavesTheRunningInstances)
+{
+    StartGame();
+    const int32_t saved = SavedBuffer();
+    // Where the rooms start: after the game values, the globals and the cameras.
+    const int32_t head = NewBuffer();
+    IBuffer* measure = Buffer_Get(head);
+    Run_SaveState(measure);
+    Variable_SaveGlobals(measure);
+    g_CameraManager.Serialise(measure);
+    const int32_t roomsStart = measure->cursor;
+    Run_SaveRooms(measure);
+    const int32_t roomsEnd = measure->cursor;
+    ASSERT_EQ(Buffer_Get(saved)->cursor - roomsEnd, 8 + VIRTUAL_KEY_SLOTS * 44);
+    Room_Current->CreateInstance(0, 0, 0, 0);
+    const std::vector<int32_t> running = ActiveIds();
+    for (const int32_t cut : {roomsStart + 2, roomsStart + 12, roomsStart + 40, (roomsStart + roomsEnd) / 2,
+                              roomsEnd - 100, roomsEnd - 1}) {
+        SCOPED_TRACE(cut);
+        EXPECT_FALSE(LoadNow(BufferOfBytes(saved, cut)));
+        EXPECT_EQ(ActiveIds(), running);
+        EXPECT_EQ(Run_GetCurrentRoomIndex(), 0);
+    }
+}
+
+TEST_F(GameSaveTest, APhysicsRoomReportsAndIsStillSaved)
+{
+    StartGame(true);
+    const int32_t saved = SavedBuffer();
+    EXPECT_NE(consoles.error.Text().find("ERROR: game_save unavailable for rooms using physics\n"), std::string::npos);
+    EXPECT_TRUE(LoadNow(saved));
+    EXPECT_EQ(ActiveIds(), (std::vector<int32_t>{100001, 100002}));
+}
+
+// With LX_WRITE_FUZZ_SEEDS=1: streams of the fuzz harness's game, as
+// game_save_buffer writes them, into its corpus.
+TEST_F(GameSaveTest, SeedsOfTheLoaderFuzzHarness)
+{
+    const char* write = getenv("LX_WRITE_FUZZ_SEEDS");
+    if (!write || std::string(write) != "1")
+        GTEST_SKIP() << "seeds are written with LX_WRITE_FUZZ_SEEDS=1";
+    startBackgrounds = gamestatefuzz::Backgrounds();
+    Start(gamestatefuzz::Objects(), gamestatefuzz::Rooms());
+    const fs::path corpus = fs::path(LX_SOURCE_DIR) / "tests" / "fuzz" / "corpus" / "game_state";
+    fs::create_directories(corpus);
+    const auto seed = [&](const char* name) {
+        IBuffer* buffer = Buffer_Get(SavedBuffer());
+        std::ofstream(corpus / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(buffer->data), buffer->usedSize);
+    };
+    seed("first_room.bin");
+    Call("instance_deactivate_object", {Real(100002)});
+    Room_Current->ProcessActivation();
+    g_PendingRoom = 1;
+    seed("deactivated_pending.bin");
+    g_PendingRoom = PENDING_ROOM_NONE;
+}
+
+}  // namespace

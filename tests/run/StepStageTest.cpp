@@ -1,0 +1,330 @@
+// The step stage and its handlers on writer-made games: the order of the
+// groups, alarms, the stop on a room change, the other events that depend on
+// where an instance is, asynchronous results, and the pending-room codes.
+#include "Files/IO/AsyncRequest.h"
+#include "Files/Object/Instance_Commands.h"
+#include "Files/Run/Run_Frame.h"
+#include "Files/Run/Run_Handlers.h"
+#include "Files/Run/Run_Main.h"
+#include "Files/Run/Run_Step.h"
+#include "Files/Support/DS/Support_DS.h"
+#include "Files/Support/DS/Support_DSMap.h"
+#include "Lumbrix/RunnerState.h"
+#include "tests/support/InstancesTestSupport.h"
+
+namespace {
+
+using namespace lxdata;
+
+constexpr int32_t kOutsideRoom = 0;
+constexpr int32_t kIntersectBoundary = 1;
+constexpr int32_t kOutsideView0 = 40;
+constexpr int32_t kAnimationEnd = 7;
+constexpr int32_t kAsyncHttp = 62;
+
+class StepStageTest : public InstancesTest {
+protected:
+    void Steps(int32_t count)
+    {
+        for (int32_t i = 0; i < count; ++i) {
+            g_TestEvents.log.push_back("--");
+            Run_Step();
+        }
+    }
+};
+
+// The number under a text key of the map at that index; -1 when absent.
+int MapNumber(int32_t index, const char* key)
+{
+    RValue name;
+    RValue_SetUndefined(&name);
+    RValue_SetString(&name, key);
+    const DsMapNode* node = DsMap_Get(index)->Find(&name);
+    RValue_Free(&name);
+    return node ? int(node->value.real) : -1;
+}
+
+// An event that arms alarm a with n.
+lxdata::ObjectEventDesc Arm(int32_t type, int32_t subtype, int32_t a, int32_t n)
+{
+    return On(type, subtype, [a, n](CInstance* self, VXObjectBase*) { self->SetAlarm(a, n); });
+}
+
+TEST_F(StepStageTest, GroupsRunInTheirOrderAndAlarmsFireOnTheNthStep)
+{
+    ObjectDesc a = ObjectNamed("a",
+                               {Arm(EVENT_CREATE, 0, 0, 2), Log(EVENT_STEP, EVENT_STEP_BEGIN, "begin"),
+                                Log(EVENT_STEP, EVENT_STEP_NORMAL, "step"), Log(EVENT_STEP, EVENT_STEP_END, "end"),
+                                Log(EVENT_ALARM, 0, "alarm0")});
+    Start({a}, {RoomWith({Placed(0, 100001)})});
+    g_TestEvents.log.clear();
+    Steps(3);
+    EXPECT_EQ(g_TestEvents.log,
+              (std::vector<std::string>{"--", "begin:100001", "step:100001", "end:100001", "--", "begin:100001",
+                                        "alarm0:100001", "step:100001", "end:100001", "--", "begin:100001",
+                                        "step:100001", "end:100001"}));
+    EXPECT_EQ(Instance_FindById(100001)->alarm[0], -1);
+}
+
+TEST_F(StepStageTest, AlarmsCountDownOnlyWhereTheObjectHasThatAlarm)
+{
+    ObjectDesc a = ObjectNamed("a", {Log(EVENT_ALARM, 1, "alarm1")});
+    Start({a}, {RoomWith({Placed(0, 100001)})});
+    CInstance* instance = Instance_FindById(100001);
+    instance->SetAlarm(0, 5);  // no alarm 0 event: never counted
+    instance->SetAlarm(1, 0);  // goes to -1 without firing
+    Steps(2);
+    EXPECT_EQ(instance->alarm[0], 5);
+    EXPECT_EQ(instance->alarm[1], -1);
+    EXPECT_EQ(g_TestEvents.log, (std::vector<std::string>{"--", "--"}));
+}
+
+TEST_F(StepStageTest, AnInstanceMadeByAnAlarmIsNotCountedDownInThatPass)
+{
+    ObjectDesc maker = ObjectNamed("maker", {On(EVENT_ALARM, 0, [](CInstance*, VXObjectBase*) {
+                                       CInstance* made = Command_CreateInstanceDepth(1, 0, 0, 0, nullptr, nullptr);
+                                       made->SetAlarm(0, 1);
+                                       g_TestEvents.log.push_back("made:" + std::to_string(made->id));
+                                   })});
+    ObjectDesc made = ObjectNamed("made", {Log(EVENT_ALARM, 0, "made-alarm")});
+    Start({maker, made}, {RoomWith({Placed(0, 100001)})});
+    Instance_FindById(100001)->SetAlarm(0, 1);
+    Steps(2);
+    EXPECT_EQ(g_TestEvents.log, (std::vector<std::string>{"--", "made:100101", "--", "made-alarm:100101"}));
+}
+
+TEST_F(StepStageTest, ARoomChangeAskedForInBeginStepEndsTheStep)
+{
+    ObjectDesc a = ObjectNamed("a",
+                               {On(EVENT_STEP, EVENT_STEP_BEGIN,
+                                   [](CInstance*, VXObjectBase*) {
+                                       g_TestEvents.log.push_back("begin");
+                                       g_PendingRoom = 1;
+                                   }),
+                                Log(EVENT_ALARM, 0, "alarm"), Log(EVENT_STEP, EVENT_STEP_NORMAL, "step"),
+                                Log(EVENT_STEP, EVENT_STEP_END, "end")});
+    Start({a}, {RoomWith({Placed(0, 100001)}), RoomWith({})});
+    Instance_FindById(100001)->SetAlarm(0, 1);
+    Steps(1);
+    EXPECT_EQ(g_TestEvents.log, (std::vector<std::string>{"--", "begin"}));
+    EXPECT_FALSE(Run_ProcessPendingRoom());
+    EXPECT_EQ(g_PendingRoom, PENDING_ROOM_NONE);
+    EXPECT_EQ(Instance_FindById(100001), nullptr);
+}
+
+TEST_F(StepStageTest, InstancesMoveByTheirSpeedAndKeepTheirPreviousPosition)
+{
+    Start({ObjectNamed("a")}, {RoomWith({Placed(0, 100001, 10, 20)})});
+    CInstance* instance = Instance_FindById(100001);
+    instance->SetHSpeed(3.0f);
+    instance->SetVSpeed(-1.0f);
+    Steps(2);
+    EXPECT_EQ(instance->x, 16.0f);
+    EXPECT_EQ(instance->y, 18.0f);
+    EXPECT_EQ(instance->xprevious, 13.0f);
+    EXPECT_EQ(instance->yprevious, 19.0f);
+}
+
+TEST_F(StepStageTest, WithoutASpriteTheImageAdvancesButNeverWraps)
+{
+    Start({ObjectNamed("a", {Log(EVENT_OTHER, kAnimationEnd, "animation-end")})}, {RoomWith({Placed(0, 100001)})});
+    CInstance* instance = Instance_FindById(100001);
+    instance->imageSpeed = 0.5f;
+    Steps(3);
+    EXPECT_EQ(instance->imageIndex, 1.5f);
+    EXPECT_EQ(g_TestEvents.log, (std::vector<std::string>{"--", "--", "--"}));
+}
+
+TEST_F(StepStageTest, LeavingTheRoomFiresOutsideRoomOnceUntilTheInstanceComesBack)
+{
+    ObjectDesc a = ObjectNamed(
+        "a", {Log(EVENT_OTHER, kOutsideRoom, "outside"), Log(EVENT_OTHER, kIntersectBoundary, "boundary")});
+    Start({a}, {RoomWith({Placed(0, 100001, 100, 100)})});
+    CInstance* instance = Instance_FindById(100001);
+    Steps(1);
+    instance->SetPosition(-5.0f, 100.0f);
+    Steps(2);
+    instance->SetPosition(5.0f, 100.0f);
+    Steps(1);
+    instance->SetPosition(5.0f, 481.0f);
+    Steps(1);
+    EXPECT_EQ(g_TestEvents.log,
+              (std::vector<std::string>{"--", "--", "outside:100001", "boundary:100001", "--", "boundary:100001", "--",
+                                        "--", "outside:100001", "boundary:100001"}));
+}
+
+struct ViewCase {
+    const char* name;
+    int32_t majorVersion;
+    float angle;
+    float x, y;
+    bool outside;
+};
+
+class OutsideViewTest : public StepStageTest, public ::testing::WithParamInterface<ViewCase> { };
+
+TEST_P(OutsideViewTest, OutsideViewFiresInEveryStepOutsideTheView)
+{
+    const ViewCase& c = GetParam();
+    RoomDesc room = RoomWith({Placed(0, 100001)});
+    room.flags = 1;
+    RoomViewDesc view;
+    view.visible = true;
+    view.xview = 100;
+    view.yview = 100;
+    view.wview = 200;
+    view.hview = 100;
+    room.views.push_back(view);
+    Start({ObjectNamed("a", {Log(EVENT_OTHER, kOutsideView0, "outside-view")})}, {room}, c.majorVersion);
+    Room_Current->views[0].angle = c.angle;
+    Instance_FindById(100001)->SetPosition(c.x, c.y);
+    Steps(2);
+    const std::vector<std::string> expected = c.outside
+        ? std::vector<std::string>{"--", "outside-view:100001", "--", "outside-view:100001"}
+        : std::vector<std::string>{"--", "--"};
+    EXPECT_EQ(g_TestEvents.log, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Views, OutsideViewTest,
+    ::testing::Values(ViewCase{"inside", 1, 0.0f, 150.0f, 150.0f, false},
+                      ViewCase{"onTheEdge", 1, 0.0f, 300.0f, 200.0f, false},
+                      ViewCase{"right", 1, 0.0f, 301.0f, 150.0f, true},
+                      // A view turned by 90 degrees about its centre (200, 150) covers x 150..250, y 50..250.
+                      ViewCase{"rotatedInside", 1, 90.0f, 200.0f, 240.0f, false},
+                      ViewCase{"rotatedOutside", 1, 90.0f, 110.0f, 150.0f, true},
+                      ViewCase{"cornerOfATiltedView", 1, 45.0f, 110.0f, 105.0f, true},
+                      ViewCase{"cameraInside", 2, 0.0f, 150.0f, 150.0f, false},
+                      ViewCase{"cameraOutside", 2, 0.0f, 90.0f, 150.0f, true}),
+    [](const ::testing::TestParamInfo<ViewCase>& paramInfo) { return std::string(paramInfo.param.name); });
+
+// A moment that logs its time and the step it ran in.
+TimeLineMomentDesc Moment(int32_t time, const int32_t* step)
+{
+    TimeLineMomentDesc moment;
+    moment.time = time;
+    moment.codeIndex = On(0, 0, [time, step](CInstance*, VXObjectBase*) {
+                           g_TestEvents.log.push_back("m" + std::to_string(time) + "@" + std::to_string(*step));
+                       }).codeIndex;
+    return moment;
+}
+
+TEST_F(StepStageTest, ARunningTimeLineRunsEachMomentInItsStepAndLoops)
+{
+    int32_t step = 0;
+    TimeLineDesc timeline;
+    timeline.name = "tl";
+    timeline.moments = {Moment(0, &step), Moment(10, &step), Moment(20, &step)};
+    Start({ObjectNamed("a")}, {RoomWith({Placed(0, 100001)})}, 2, {timeline});
+    CInstance* instance = Instance_FindById(100001);
+    instance->SetTimelineIndex(0);
+    instance->SetTimelineSpeed(1.0f);
+    instance->instanceFlags |= INSTANCE_FLAG_TIMELINE_RUNNING | INSTANCE_FLAG_TIMELINE_LOOP;
+    for (step = 1; step <= 22; ++step)
+        Run_Step();
+    EXPECT_EQ(g_TestEvents.log, (std::vector<std::string>{"m0@1", "m10@11", "m20@21", "m0@22"}));
+    EXPECT_EQ(instance->pathState->timelinePosition, 1.0f);
+}
+
+TEST_F(StepStageTest, ATimeLineRunningBackwardsRunsEachMomentItPasses)
+{
+    int32_t step = 0;
+    TimeLineDesc timeline;
+    timeline.moments = {Moment(0, &step), Moment(2, &step), Moment(3, &step), Moment(4, &step)};
+    Start({ObjectNamed("a")}, {RoomWith({Placed(0, 100001)})}, 2, {timeline});
+    CInstance* instance = Instance_FindById(100001);
+    instance->SetTimelineIndex(0);
+    instance->SetTimelinePosition(4.0f);
+    instance->SetTimelineSpeed(-1.0f);
+    instance->instanceFlags |= INSTANCE_FLAG_TIMELINE_RUNNING;
+    for (step = 1; step <= 6; ++step)
+        Run_Step();
+    EXPECT_EQ(g_TestEvents.log, (std::vector<std::string>{"m4@1", "m3@2", "m2@3", "m0@5"}));
+}
+
+// A request that finished on another thread; its result callback makes the event's map.
+int32_t BuildResultMap(HTTP_REQ_CONTEXT* record, void* userData, int32_t* asyncLoad)
+{
+    *asyncLoad = DsMap_CreateFromPairs(1, "id", double(record->id), static_cast<const char*>(nullptr));
+    return int32_t(reinterpret_cast<intptr_t>(userData));
+}
+
+struct TestRequest : HTTP_REQ_CONTEXT {
+    explicit TestRequest(int32_t subtype)
+        : HTTP_REQ_CONTEXT(nullptr, 0, BuildResultMap, nullptr, reinterpret_cast<void*>(intptr_t(subtype)), false)
+    { }
+    ~TestRequest() override { g_TestEvents.log.push_back("deleted"); }
+};
+
+HTTP_REQ_CONTEXT* QueueFinished(int32_t id, int32_t subtype)
+{
+    auto* record = new TestRequest(subtype);
+    record->id = id;
+    record->status = ASYNC_STATUS_FINISHED;
+    return record;
+}
+
+TEST_F(StepStageTest, FinishedRequestsRaiseTheirEventWithTheirMapAndAreDeleted)
+{
+    int32_t seenMap = -1;
+    ObjectDesc a = ObjectNamed("a", {On(EVENT_OTHER, kAsyncHttp, [&seenMap](CInstance*, VXObjectBase*) {
+                                   seenMap = g_AsyncLoad;
+                                   g_TestEvents.log.push_back("http:" + std::to_string(MapNumber(g_AsyncLoad, "id")));
+                               })});
+    Start({a}, {RoomWith({Placed(0, 100001)})});
+    QueueFinished(7, 59);  // below the asynchronous range: no event, still cleaned up
+    QueueFinished(3, kAsyncHttp);
+    HandleAsyncEvents();
+    EXPECT_EQ(g_TestEvents.log, (std::vector<std::string>{"http:3", "deleted", "deleted"}));
+    EXPECT_EQ(g_pHttpRequests, nullptr);
+    EXPECT_EQ(g_AsyncLoad, -1);
+    EXPECT_EQ(DsMap_Get(seenMap), nullptr);
+}
+
+TEST_F(StepStageTest, ARequestInProgressReportsItsSizesAndStaysQueued)
+{
+    ObjectDesc a = ObjectNamed("a", {On(EVENT_OTHER, kAsyncHttp, [](CInstance*, VXObjectBase*) {
+                                   g_TestEvents.log.push_back(
+                                       "status:" + std::to_string(MapNumber(g_AsyncLoad, "status")) +
+                                       " got:" + std::to_string(MapNumber(g_AsyncLoad, "sizeDownloaded")) + "/" +
+                                       std::to_string(MapNumber(g_AsyncLoad, "contentLength")));
+                               })});
+    Start({a}, {RoomWith({Placed(0, 100001)})});
+    HTTP_REQ_CONTEXT* record = QueueFinished(1, kAsyncHttp);
+    record->status = ASYNC_STATUS_PROGRESS;
+    record->bytesReceived = 10;
+    record->contentLength = 40;
+    HandleAsyncEvents();
+    EXPECT_EQ(g_TestEvents.log, (std::vector<std::string>{"status:1 got:10/40"}));
+    EXPECT_EQ(g_pHttpRequests, record);
+    g_pHttpRequests = nullptr;
+    delete record;
+}
+
+TEST_F(StepStageTest, PendingCodesEndRestartOrSwitchRooms)
+{
+    ObjectDesc a = ObjectNamed(
+        "a",
+        {Log(EVENT_OTHER, EVENT_OTHER_GAME_END, "game-end"), Log(EVENT_OTHER, EVENT_OTHER_GAME_START, "game-start")});
+    RoomDesc second = RoomWith({});
+    second.name = "second";
+    Start({a}, {RoomWith({Placed(0, 100001)}), second});
+    g_TestEvents.log.clear();
+    g_PendingRoom = 1;
+    EXPECT_FALSE(Run_ProcessPendingRoom());
+    EXPECT_EQ(Instance_FindById(100001), nullptr);
+    g_PendingRoom = 9;  // no such room: the game stays where it is
+    EXPECT_FALSE(Run_ProcessPendingRoom());
+    EXPECT_EQ(g_PendingRoom, PENDING_ROOM_NONE);
+    EXPECT_EQ(consoles.error.Text(), "Cannot go to room 9: there is no such room\n");
+    g_PendingRoom = PENDING_ROOM_RESTART;
+    EXPECT_FALSE(Run_ProcessPendingRoom());
+    EXPECT_NE(Instance_FindById(100001), nullptr);
+    EXPECT_EQ(g_TestEvents.log, (std::vector<std::string>{"game-start:100001"}));
+    g_RunFlag = 1;
+    g_PendingRoom = PENDING_ROOM_END;
+    EXPECT_TRUE(Run_ProcessPendingRoom());
+    EXPECT_EQ(g_RunFlag, 0);
+}
+
+}  // namespace

@@ -1,0 +1,201 @@
+// Audio groups: loading "audiogroup%d.dat" on its thread, the event that
+// ends a load, unloading once the group's voices have stopped, and the
+// group file's checks.
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "Files/IO/AsyncRequest.h"
+#include "Files/Sound/Audio_Voice.h"
+#include "Files/Sound/DUVodiDO/AL.h"
+#include "Files/Support/DS/Support_DSMap.h"
+#include "tests/sound/SoundTestSupport.h"
+
+namespace {
+
+using namespace soundtest;
+namespace fs = std::filesystem;
+
+class AudioGroupTest : public SoundTest {
+protected:
+    void SetUp() override
+    {
+        SoundTest::SetUp();
+        Async_FreeAll();
+        folder = fs::temp_directory_path() / ("lx_audio_groups_" + std::to_string(getpid()));
+        fs::create_directories(folder);
+        gamePath = (folder / "game.win").string();
+        savedGamePath = g_GameFilePath;
+        g_GameFilePath = gamePath.data();
+    }
+
+    void TearDown() override
+    {
+        SoundTest::TearDown();
+        Async_FreeAll();
+        g_GameFilePath = savedGamePath;
+        fs::remove_all(folder);
+    }
+
+    void WriteGroupFile(int32_t index, const std::vector<uint8_t>& bytes)
+    {
+        ASSERT_TRUE(lxdata::WriteFile((folder / ("audiogroup" + std::to_string(index) + ".dat")).string(), bytes));
+    }
+
+    // Groups "audiogroup_default", "music" (two sounds) and "quiet" (none).
+    void LoadGroupedGame()
+    {
+        ASSERT_TRUE(LoadGame({Sound("snd_main", 0, 0), Sound("snd_music", 0, 0, 1), Sound("snd_theme", 103, 1, 1)},
+                             {SmallWave(50)}, {"audiogroup_default", "music", "quiet"}));
+        Start();
+    }
+
+    // Ticks until the group leaves the state, at most five seconds.
+    void TickWhile(int32_t index, int32_t state)
+    {
+        for (int i = 0; i < 500 && AudioGroupSet_Get(index)->state == state; ++i) {
+            Audio_Tick();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
+    // The group ids of the "audiogroup_load" events posted so far.
+    static std::vector<double> LoadEvents()
+    {
+        std::vector<double> ids;
+        for (HTTP_REQ_CONTEXT* record = g_pHttpRequests; record; record = record->next) {
+            int32_t map = -1;
+            if (record->resultCallback != Async_MapEventResult ||
+                record->resultCallback(record, record->userData, &map) != 72)
+                continue;
+            const CDS_Map* found = DsMap_Get(map);
+            RValue key;
+            RValue_SetUndefined(&key);
+            RValue_SetString(&key, "type");
+            const DsMapNode* type = found->Find(&key);
+            RValue_SetString(&key, "group_id");
+            const DsMapNode* id = found->Find(&key);
+            RValue_Free(&key);
+            if (!type || !id || RValue_Text(&type->value) != std::string("audiogroup_load"))
+                continue;
+            // Map nodes may sit on 4-byte boundaries.
+            double value;
+            memcpy(&value, reinterpret_cast<const uint8_t*>(&id->value) + offsetof(RValue, real), sizeof(value));
+            ids.push_back(value);
+        }
+        return ids;
+    }
+
+    fs::path folder;
+    std::string gamePath;
+    char* savedGamePath = nullptr;
+};
+
+TEST_F(AudioGroupTest, TheGroupTableComesFromTheChunk)
+{
+    LoadGroupedGame();
+    EXPECT_EQ(AudioGroupSet_Count(), 3);
+    EXPECT_STREQ(AudioGroupSet_GetName(1), "music");
+    EXPECT_STREQ(AudioGroupSet_GetName(3), "<undefined>");
+    EXPECT_EQ(AudioGroupSet_Get(1)->soundCount, 2);
+    EXPECT_EQ(AudioGroupSet_Get(1)->sounds[1], Audio_GetSound(2));
+    EXPECT_EQ(AudioGroupSet_Get(2)->soundCount, 0);
+    EXPECT_GT(Audio_GetSound(0)->alBuffer, 0) << "group 0 is loaded at start";
+    EXPECT_EQ(Audio_GetSound(1)->alBuffer, -1) << "group 1 waits for its file";
+    EXPECT_TRUE(AudioGroupSet_IsLoaded(0));
+    EXPECT_FALSE(AudioGroupSet_IsLoaded(1));
+    EXPECT_EQ(AudioGroupSet_GetProgress(0), 100);
+    EXPECT_EQ(AudioGroupSet_GetProgress(1), 0);
+}
+
+TEST_F(AudioGroupTest, OnlyAnUnloadedGroupWithSoundsStartsLoading)
+{
+    LoadGroupedGame();
+    WriteGroupFile(1, lxdata::BuildAudioGroupFile({SmallWave(30), ReadFixture("mono.ogg")}));
+    EXPECT_FALSE(AudioGroupSet_Load(0));
+    EXPECT_FALSE(AudioGroupSet_Load(3)) << "the count";
+    EXPECT_FALSE(AudioGroupSet_Load(-1));
+    EXPECT_FALSE(AudioGroupSet_Load(2)) << "a group without sounds";
+    ASSERT_TRUE(AudioGroupSet_Load(1));
+    EXPECT_FALSE(AudioGroupSet_Load(1)) << "loading";
+    TickWhile(1, AUDIO_GROUP_LOADING);
+    ASSERT_EQ(AudioGroupSet_Get(1)->state, AUDIO_GROUP_LOADED);
+    EXPECT_FALSE(AudioGroupSet_Load(1)) << "loaded";
+    EXPECT_TRUE(AudioGroupSet_IsLoaded(1));
+    EXPECT_EQ(AudioGroupSet_GetProgress(1), 100);
+    EXPECT_EQ(AudioGroupSet_Get(1)->soundsLoaded, 2);
+    int32_t size = 0;
+    ASSERT_GT(Audio_GetSound(1)->alBuffer, 0);
+    alGetBufferi(uint32_t(Audio_GetSound(1)->alBuffer), AL_SIZE, &size);
+    EXPECT_EQ(size, 60);
+    ASSERT_GT(Audio_GetSound(2)->alBuffer, 0);
+    alGetBufferi(uint32_t(Audio_GetSound(2)->alBuffer), AL_SIZE, &size);
+    EXPECT_EQ(size, 22050 * 2);
+    const std::string text = consoles.error.Text();
+    EXPECT_LT(text.find("Audio group 1 -> Loading...\n"), text.find("Audio group 1 -> Loaded\n")) << text;
+    EXPECT_NE(text.find("Audio group 1 -> Loaded\n"), std::string::npos) << text;
+
+    // Ticks after the load post nothing more.
+    Audio_Tick();
+    Audio_Tick();
+    EXPECT_EQ(LoadEvents(), std::vector<double>{1.0});
+}
+
+TEST_F(AudioGroupTest, AGroupFileOfAnotherShapeIsAFormatError)
+{
+    LoadGroupedGame();
+    std::vector<uint8_t> good = lxdata::BuildAudioGroupFile({SmallWave(30)});
+    std::vector<uint8_t> badTag = good;
+    memcpy(badTag.data() + 8, "AUDX", 4);
+    std::vector<uint8_t> emptyChunk = good;
+    memset(emptyChunk.data() + 12, 0, 4);
+    std::vector<uint8_t> longChunk = good;
+    const auto tooLong = uint32_t(good.size());
+    memcpy(longChunk.data() + 12, &tooLong, 4);
+    const std::vector<uint8_t> shortFile(good.begin(), good.begin() + 10);
+    for (const auto& bytes : {badTag, emptyChunk, longChunk, shortFile}) {
+        consoles.error.Clear();
+        WriteGroupFile(1, bytes);
+        EXPECT_FALSE(AudioGroupSet_Load(1));
+        EXPECT_EQ(consoles.error.Text(), "Format error loading audiogroup1.dat\n");
+        EXPECT_EQ(AudioGroupSet_Get(1)->state, AUDIO_GROUP_UNLOADED);
+        EXPECT_EQ(AudioGroupSet_Get(1)->fileData, nullptr);
+    }
+    fs::remove(folder / "audiogroup1.dat");
+    consoles.error.Clear();
+    EXPECT_FALSE(AudioGroupSet_Load(1));
+    EXPECT_EQ(consoles.error.Text(), "Failed to load audiogroup1.dat\n");
+    EXPECT_TRUE(LoadEvents().empty());
+}
+
+TEST_F(AudioGroupTest, UnloadingWaitsForTheGroupsVoices)
+{
+    LoadGroupedGame();
+    WriteGroupFile(1, lxdata::BuildAudioGroupFile({SmallWave(30), ReadFixture("mono.ogg")}));
+    ASSERT_TRUE(AudioGroupSet_Load(1));
+    TickWhile(1, AUDIO_GROUP_LOADING);
+    ASSERT_EQ(AudioGroupSet_Get(1)->state, AUDIO_GROUP_LOADED);
+    const int32_t buffer = Audio_GetSound(1)->alBuffer;
+    CNoise* voice = MakeVoice(0, 1);
+    voice->active = true;
+    EXPECT_FALSE(AudioGroupSet_Unload(0));
+    EXPECT_FALSE(AudioGroupSet_Unload(2)) << "not loaded";
+    ASSERT_TRUE(AudioGroupSet_Unload(1));
+    EXPECT_FALSE(AudioGroupSet_Unload(1)) << "unloading";
+    EXPECT_FALSE(Audio_GroupIsIdle(1));
+    EXPECT_TRUE(Audio_GroupIsIdle(0));
+    Audio_Tick();
+    Audio_Tick();
+    EXPECT_EQ(AudioGroupSet_Get(1)->state, AUDIO_GROUP_UNLOADING);
+    EXPECT_TRUE(alIsBuffer(uint32_t(buffer)));
+    voice->active = false;
+    Audio_Tick();
+    EXPECT_EQ(AudioGroupSet_Get(1)->state, AUDIO_GROUP_UNLOADED);
+    EXPECT_EQ(Audio_GetSound(1)->alBuffer, -1);
+    EXPECT_FALSE(alIsBuffer(uint32_t(buffer)));
+    EXPECT_EQ(AudioGroupSet_Get(1)->fileData, nullptr);
+    EXPECT_NE(consoles.error.Text().find("Audio group 1 -> Unloading...\nAudio group 1 -> Unloaded\n"),
+              std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,121 @@
+// Recording through SDL2's disk driver: the device list, starting and
+// stopping, and event 73 with the captured samples.
+#include <cstddef>
+#include <cstring>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "Files/Buffer/Buffer_Manager.h"
+#include "Files/Buffer/Buffer_Standard.h"
+#include "Files/IO/AsyncRequest.h"
+#include "Files/Sound/Audio_Record.h"
+#include "Files/Sound/DUVodiDO/ALC.h"
+#include "Files/Support/DS/Support_DSMap.h"
+#include "tests/sound/SoundTestSupport.h"
+#include "tests/support/TestValues.h"
+
+namespace {
+
+using namespace soundtest;
+namespace fs = std::filesystem;
+
+// Map nodes are packed: a value is read by copy.
+double MapReal(const CDS_Map* map, const char* name)
+{
+    RValue key;
+    RValue_SetString(&key, name);
+    const DsMapNode* node = map->Find(&key);
+    RValue_Free(&key);
+    double value = -999.0;
+    if (node)
+        memcpy(&value, reinterpret_cast<const uint8_t*>(&node->value) + offsetof(RValue, real), sizeof(value));
+    return value;
+}
+
+class RecordingTest : public SoundTest {
+protected:
+    void SetUp() override
+    {
+        SoundTest::SetUp();
+        char pattern[] = "/tmp/lx_record_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", (folder / "out.raw").c_str(), 1);
+        setenv("SDL_DISKAUDIOFILEIN", (folder / "in.raw").c_str(), 1);
+        setenv("SDL_DISKAUDIODELAY", "0", 1);
+    }
+
+    void TearDown() override
+    {
+        Async_FreeAll();
+        SoundTest::TearDown();
+        for (const char* name : {"SDL_DISKAUDIOFILE", "SDL_DISKAUDIOFILEIN", "SDL_DISKAUDIODELAY"})
+            unsetenv(name);
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+
+    void WriteInput(size_t samples)
+    {
+        std::vector<float> input(samples, 0.25f);
+        std::ofstream(folder / "in.raw", std::ios::binary)
+            .write(reinterpret_cast<const char*>(input.data()), std::streamsize(input.size() * sizeof(float)));
+    }
+
+    fs::path folder;
+};
+
+TEST_F(RecordingTest, DeviceIndicesOutsideTheListAreRefused)
+{
+    ASSERT_TRUE(LoadGame({Sound("snd_wave", 0, 0)}, {SmallWave()}));
+    Start();
+    const int32_t count = int32_t(Number(Call("audio_get_recorder_count")));
+    ASSERT_GE(count, 1);
+    const double info = Number(Call("audio_get_recorder_info", {Real(0)}));
+    EXPECT_GE(info, 0.0);
+    DsMap_Destroy(int32_t(info));
+    EXPECT_DOUBLE_EQ(Number(Call("audio_get_recorder_info", {Real(count)})), -1.0);
+    EXPECT_DOUBLE_EQ(Number(Call("audio_get_recorder_info", {Real(count + 1)})), -1.0);
+    const std::string attached = "audio_get_recorder_info: device " + std::to_string(count) + " no longer attached\n";
+    const std::string missing = "audio_get_recorder_info: device " + std::to_string(count + 1) + " not available\n";
+    EXPECT_NE(consoles.error.Text().find(attached), std::string::npos);
+    EXPECT_NE(consoles.error.Text().find(missing), std::string::npos);
+    EXPECT_DOUBLE_EQ(Number(Call("audio_stop_recording", {Real(0)})), -1.0);
+}
+
+TEST_F(RecordingTest, HalfASecondOfSamplesArrivesAsEvent73)
+{
+    WriteInput(8000);
+    ASSERT_TRUE(LoadGame({Sound("snd_wave", 0, 0)}, {SmallWave()}));
+    Start();
+    ASSERT_GE(Number(Call("audio_get_recorder_count")), 1.0);
+    const int32_t channel = int32_t(Number(Call("audio_start_recording", {Real(0)})));
+    ASSERT_EQ(channel, 0);
+    EXPECT_DOUBLE_EQ(Number(Call("audio_start_recording", {Real(0)})), -1.0) << "already recording";
+    for (int i = 0; i < 500 && !g_pHttpRequests; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        Audio_Tick();
+    }
+    ASSERT_NE(g_pHttpRequests, nullptr);
+    int32_t map = -1;
+    EXPECT_EQ(Async_MapEventResult(g_pHttpRequests, g_pHttpRequests->userData, &map), 73);
+    const CDS_Map* found = DsMap_Get(map);
+    ASSERT_NE(found, nullptr);
+    const double length = MapReal(found, "data_len");
+    EXPECT_GT(length, 1600 * 2) << "more than a tenth of a second";
+    EXPECT_EQ(MapReal(found, "channel_index"), channel);
+    // The samples themselves: the input's 0.25 as 16-bit, then silence once the file ends.
+    const IBuffer* buffer = Buffer_Get(int32_t(MapReal(found, "buffer_id")));
+    ASSERT_NE(buffer, nullptr);
+    ASSERT_EQ(buffer->usedSize, int32_t(length));
+    const auto* samples = reinterpret_cast<const int16_t*>(buffer->data);
+    const int32_t count = int32_t(length) / 2;
+    for (int32_t i = 0; i < count; ++i)
+        ASSERT_EQ(samples[i], i < 8000 ? 8191 : 0) << "sample " << i;
+    EXPECT_DOUBLE_EQ(Number(Call("audio_stop_recording", {Real(channel)})), 0.0);
+}
+
+}  // namespace

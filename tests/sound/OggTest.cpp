@@ -1,0 +1,376 @@
+// Ogg Vorbis: whole decodes, the information of a sound, channels that loop
+// and seek, streams on voices polled by the main thread, and sync groups.
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "Files/Sound/DUVodiDO/AL.h"
+#include "Files/Sound/DUVodiDO/AL_Context.h"
+#include "Files/Sound/DUVodiDO/AL_Format.h"
+#include "Files/Sound/Ogg_Sync.h"
+#include "Platform/MemoryManager.h"
+#include "tests/sound/AudioTestSupport.h"
+#include "tests/sound/SoundTestSupport.h"
+
+namespace {
+
+using namespace soundtest;
+
+// The fixture decoded by plain reads of the decoder, as 16-bit samples.
+std::vector<int16_t> ReferenceDecode(const std::vector<uint8_t>& ogg)
+{
+    OggMemorySource memory{ogg.data(), uint32_t(ogg.size()), 0};
+    OggVorbis_File decoder;
+    EXPECT_EQ(ov_open_callbacks(&memory, &decoder, nullptr, 0, g_OggMemoryCallbacks), 0);
+    std::vector<int16_t> samples;
+    char block[4096];
+    int bitstream = 0;
+    for (long got; (got = ov_read(&decoder, block, sizeof(block), &bitstream)) > 0;) {
+        const size_t at = samples.size();
+        samples.resize(at + size_t(got) / 2);
+        memcpy(samples.data() + at, block, size_t(got));
+    }
+    ov_clear(&decoder);
+    return samples;
+}
+
+std::vector<int16_t> BufferSamples(uint32_t name)
+{
+    ALContextLock locked;
+    const VXALBuffer* buffer = AL_FindBuffer(locked.Context(), name);
+    if (!buffer)
+        return {};
+    std::vector<int16_t> samples(buffer->size / 2);
+    memcpy(samples.data(), buffer->data, buffer->size);
+    return samples;
+}
+
+// The fixture with one byte of a middle page's body changed: the page fails
+// its check and the decoder meets a hole there.
+std::vector<uint8_t> WithBrokenPage(std::vector<uint8_t> ogg)
+{
+    std::vector<size_t> pages;
+    for (size_t at = 0; at + 4 <= ogg.size(); ++at) {
+        if (memcmp(ogg.data() + at, "OggS", 4) == 0)
+            pages.push_back(at);
+    }
+    const size_t page = pages[pages.size() / 2];
+    ogg[page + 27 + ogg[page + 26] + 10] ^= 0xFF;
+    return ogg;
+}
+
+class OggDecodeTest : public AudioContextTest {
+protected:
+    void SetUp() override
+    {
+        AudioContextTest::SetUp();
+        ogg = ReadFixture("mono.ogg");
+        ASSERT_FALSE(ogg.empty());
+        sound.compressedData = ogg.data();
+        sound.compressedSize = uint32_t(ogg.size());
+        sound.fileName = MemAlloc_StrDup("snd_fixture");
+    }
+
+    TestConsole console{g_pErrorConsole};
+    std::vector<uint8_t> ogg;
+    cAudio_Sound sound;
+};
+
+TEST_F(OggDecodeTest, AWholeDecodeMatchesTheReferenceAndTheSignal)
+{
+    const uint32_t buffer = DecompressOgg(&sound);
+    ASSERT_NE(buffer, 0u) << console.Text();
+    const std::vector<int16_t> decoded = BufferSamples(buffer);
+    EXPECT_EQ(decoded, ReferenceDecode(ogg));
+    const std::vector<int16_t> signal = ReadSamples("mono.raw");
+    ASSERT_EQ(decoded.size(), signal.size());
+    double power = 0.0;
+    double noise = 0.0;
+    for (size_t i = 0; i < signal.size(); ++i) {
+        power += double(signal[i]) * signal[i];
+        noise += (double(decoded[i]) - signal[i]) * (double(decoded[i]) - signal[i]);
+    }
+    EXPECT_GT(10.0 * std::log10(power / noise), 20.0) << "the encoded signal comes back";
+    int32_t value = 0;
+    alGetBufferi(buffer, AL_FREQUENCY, &value);
+    EXPECT_EQ(value, 22050);
+    EXPECT_EQ(console.Text(), "Decoding ogg snd_fixture ...\n");
+    alBufferOwnData(buffer);
+}
+
+TEST_F(OggDecodeTest, AnEarlyEndLogsTheSizeAndKeepsWhatWasDecoded)
+{
+    std::vector<uint8_t> broken = WithBrokenPage(ogg);
+    sound.compressedData = broken.data();
+    sound.compressedSize = uint32_t(broken.size());
+    const uint32_t buffer = DecompressOgg(&sound);
+    ASSERT_NE(buffer, 0u) << console.Text();
+    const std::string text = console.Text();
+    EXPECT_NE(text.find("ov_read error: -3\n"), std::string::npos) << text;
+    int32_t size = 0;
+    alGetBufferi(buffer, AL_SIZE, &size);
+    EXPECT_GT(size, 0);
+    EXPECT_LT(size, 44100);
+    EXPECT_NE(text.find("Ogg unexpected decompressed size: " + std::to_string(size) + " (expected: 44100)\n"),
+              std::string::npos)
+        << text;
+    const std::vector<int16_t> reference = ReferenceDecode(ogg);
+    ASSERT_LE(size_t(size / 2), reference.size());
+    EXPECT_EQ(BufferSamples(buffer), std::vector<int16_t>(reference.begin(), reference.begin() + size / 2))
+        << "what came before the hole";
+    alBufferOwnData(buffer);
+}
+
+TEST_F(OggDecodeTest, DataThatIsNoOggGivesNoBuffer)
+{
+    std::vector<uint8_t> junk(500, 0x5A);
+    sound.compressedData = junk.data();
+    sound.compressedSize = uint32_t(junk.size());
+    EXPECT_EQ(DecompressOgg(&sound), 0u);
+    EXPECT_NE(console.Text().find("opening ogg stream for snd_fixture\n"), std::string::npos) << console.Text();
+    sound.compressedData = nullptr;
+    EXPECT_EQ(DecompressOgg(&sound), 0u);
+}
+
+TEST_F(OggDecodeTest, TheInformationOfASoundInMemory)
+{
+    Ogg_ReadInfo(&sound);
+    EXPECT_EQ(sound.sampleRate, 22050);
+    EXPECT_EQ(sound.channels, 1);
+    EXPECT_EQ(sound.totalSamples, 22050);
+    EXPECT_FLOAT_EQ(sound.length, 1.0f);
+}
+
+TEST_F(OggDecodeTest, ALoopingChannelGivesTheFileTwiceWithoutAGap)
+{
+    SOggChannel channel;
+    channel.sound = &sound;
+    channel.block = static_cast<uint8_t*>(LX_ALLOC(2 * OGG_HALF_BYTES, true));
+    ASSERT_TRUE(OggChannel_OpenSound(&channel, nullptr));
+    channel.info = ov_info(&channel.decoder, -1);
+    const std::vector<int16_t> once = ReferenceDecode(ogg);
+    std::vector<int16_t> streamed;
+    while (streamed.size() < 2 * once.size()) {
+        const int32_t half = channel.half;
+        const int32_t bytes = OggChannel_Decode(&channel, true, 0, false);
+        ASSERT_EQ(bytes, OGG_HALF_BYTES) << "a looping channel always fills its half";
+        const auto* samples = reinterpret_cast<const int16_t*>(channel.block + half * OGG_HALF_BYTES);
+        streamed.insert(streamed.end(), samples, samples + bytes / 2);
+    }
+    std::vector<int16_t> twice = once;
+    twice.insert(twice.end(), once.begin(), once.end());
+    streamed.resize(twice.size());
+    EXPECT_EQ(streamed, twice);
+
+    // Without the loop the channel ends.
+    while (OggChannel_Decode(&channel, false, 0, false) > 0) {
+    }
+    EXPECT_EQ(OggChannel_Decode(&channel, false, 0, false), 0);
+}
+
+// Streams on the pool of the running sound manager.
+class OggStreamTest : public SoundTest {
+protected:
+    void StartWithFixture(int32_t kind = 102)
+    {
+        ogg = ReadFixture("mono.ogg");
+        ASSERT_TRUE(LoadGame({Sound("snd_stream", kind, 0)}, {ogg}));
+        Start();
+        reference = ReferenceDecode(ogg);
+    }
+
+    int32_t SourceState(int32_t slot)
+    {
+        int32_t state = 0;
+        alGetSourcei(g_AudioSources[slot], AL_SOURCE_STATE, &state);
+        return state;
+    }
+
+    // A poll of the main thread once the poll interval has passed.
+    static void PollLater()
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        Audio_PollOgg();
+    }
+
+    std::vector<uint8_t> ogg;
+    std::vector<int16_t> reference;
+};
+
+TEST_F(OggStreamTest, WithoutThreadsTheMainThreadPollsAndAPausedPlayStillStarts)
+{
+    g_OggThreadsDisabled = true;
+    StartWithFixture();
+    CNoise* voice = MakeVoice(5, 0);
+    voice->compressed = true;
+    voice->active = true;
+    ASSERT_EQ(g_OggAudio.PlaySound(Audio_GetSound(0), voice, -1), 1) << "slot 5 is thread 1's channel 1";
+    EXPECT_TRUE(g_OggMainThreadPolling);
+    EXPECT_NE(consoles.error.Text().find("Error 0 creating ogg thread, swapping to main thread polling\n"),
+              std::string::npos);
+    g_OggAudio.PauseStream(5);
+    SOggChannel* channel = g_OggAudio.GetChannel(5, -1);
+    ASSERT_NE(channel, nullptr);
+    EXPECT_EQ(channel->command, OGG_COMMAND_PLAY | OGG_COMMAND_PAUSED);
+    EXPECT_EQ(SourceState(5), int32_t(AL_INITIAL)) << "nothing happens before the poll";
+    PollLater();
+    EXPECT_EQ(SourceState(5), int32_t(AL_PLAYING));
+    EXPECT_EQ(channel->state, OGG_STATE_PLAYING);
+    int32_t queued = 0;
+    alGetSourcei(g_AudioSources[5], AL_BUFFERS_QUEUED, &queued);
+    EXPECT_EQ(queued, 2);
+    const std::vector<int16_t> first = BufferSamples(channel->buffers[0]);
+    ASSERT_EQ(first.size(), size_t(OGG_HALF_BYTES / 2));
+    EXPECT_TRUE(std::equal(first.begin(), first.end(), reference.begin()));
+
+    g_OggAudio.StopStream(5);
+    PollLater();
+    EXPECT_FALSE(channel->active);
+    EXPECT_EQ(channel->state, OGG_STATE_IDLE);
+    EXPECT_EQ(SourceState(5), int32_t(AL_STOPPED));
+}
+
+TEST_F(OggStreamTest, AStreamThreadPlaysTheSoundToItsEnd)
+{
+    StartWithFixture();
+    CNoise* voice = MakeVoice(2, 0);
+    voice->compressed = true;
+    voice->active = true;
+    ASSERT_EQ(g_OggAudio.PlaySound(Audio_GetSound(0), voice, -1), 0);
+    EXPECT_FALSE(g_OggMainThreadPolling);
+    SOggChannel* channel = g_OggAudio.GetChannel(2, -1);
+    ASSERT_NE(channel, nullptr);
+    // One second of sound on the silent device, which plays in real time.
+    for (int i = 0; i < 500 && channel->active; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        Audio_Tick();
+    }
+    EXPECT_FALSE(channel->active);
+    EXPECT_EQ(channel->state, OGG_STATE_IDLE);
+    EXPECT_EQ(consoles.error.Text().find("ThreadIndex"), std::string::npos) << consoles.error.Text();
+}
+
+TEST_F(OggStreamTest, ASeekRefillsFromTheNewPosition)
+{
+    g_OggThreadsDisabled = true;
+    StartWithFixture();
+    CNoise* voice = MakeVoice(0, 0);
+    voice->compressed = true;
+    ASSERT_EQ(g_OggAudio.PlaySound(Audio_GetSound(0), voice, -1), 0);
+    PollLater();
+    SOggChannel* channel = g_OggAudio.GetChannel(0, -1);
+    ASSERT_EQ(channel->state, OGG_STATE_PLAYING);
+    g_OggAudio.SeekStream(0, 0.5f);
+    PollLater();
+    EXPECT_EQ(SourceState(0), int32_t(AL_PLAYING));
+    const std::vector<int16_t> after = BufferSamples(channel->buffers[0]);
+    ASSERT_FALSE(after.empty());
+    const size_t from = 11025;
+    ASSERT_LE(from + after.size(), reference.size());
+    int32_t largest = 0;
+    for (size_t i = 0; i < after.size(); ++i)
+        largest = std::max(largest, std::abs(int32_t(after[i]) - reference[from + i]));
+    EXPECT_LE(largest, 2) << "the samples from half a second on";
+}
+
+TEST_F(OggStreamTest, AFileSoundWithoutAPathIsRefused)
+{
+    StartWithFixture(100);
+    CNoise* voice = MakeVoice(0, 0);
+    EXPECT_EQ(g_OggAudio.PlaySound(Audio_GetSound(0), voice, -1), -1);
+    EXPECT_NE(consoles.error.Text().find("COggAudio::PlaySound- could not find audio file for sound snd_stream.wav\n"),
+              std::string::npos)
+        << consoles.error.Text();
+}
+
+TEST_F(OggStreamTest, ASyncGroupTakesThirtyTwoSoundsAndIgnoresASecondPlay)
+{
+    StartWithFixture();
+    const int32_t group = g_OggAudio.CreateSyncGroup(true);
+    ASSERT_EQ(group, 0);
+    cAudio_Sound* sound = Audio_GetSound(0);
+    for (int32_t i = 0; i < 32; ++i)
+        ASSERT_EQ(g_OggAudio.PlaySound(sound, nullptr, group), i);
+    EXPECT_EQ(g_OggAudio.PlaySound(sound, nullptr, group), 32);
+    EXPECT_EQ(g_OggAudio.SyncGroup(group)->memberCount, 32);
+    const std::string tooMany = "Too many sounds added to sync group, not adding this one.\n";
+    EXPECT_EQ(consoles.error.Text().find(tooMany), consoles.error.Text().rfind(tooMany));
+    ASSERT_NE(consoles.error.Text().find(tooMany), std::string::npos);
+
+    g_OggAudio.PlaySyncGroup(group);
+    EXPECT_TRUE(g_OggAudio.IsSyncGroupPlaying(group));
+    OggSyncGroup* found = g_OggAudio.SyncGroup(group);
+    int32_t state = 0;
+    for (int i = 0; i < 500 && state != int32_t(AL_PLAYING); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        alGetSourcei(found->source, AL_SOURCE_STATE, &state);
+    }
+    ASSERT_EQ(state, int32_t(AL_PLAYING));
+    g_OggAudio.PlaySyncGroup(group);
+    const std::string ignored = "ThreadIndex:(0): OggSyncThread already playing, ignoring new play request\n";
+    for (int i = 0; i < 500 && consoles.error.Text().find(ignored) == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        Audio_Tick();
+    }
+    EXPECT_NE(consoles.error.Text().find(ignored), std::string::npos) << consoles.error.Text();
+    EXPECT_EQ(g_OggAudio.SyncGroup(group), found) << "the group lives on";
+    EXPECT_TRUE(g_OggAudio.IsSyncGroupPlaying(group));
+    EXPECT_GE(g_OggAudio.GetSyncGroupPosition(group), 0.0);
+    EXPECT_EQ(g_OggAudio.GetSyncGroupPosition(group + 1), -1.0);
+    g_OggAudio.DestroySyncGroup(group);
+    EXPECT_EQ(g_OggAudio.SyncGroup(group), nullptr);
+}
+
+TEST_F(OggStreamTest, SyncMembersAreMixedSampleAlignedAtTheirGains)
+{
+    StartWithFixture();
+    cAudio_Sound* sound = Audio_GetSound(0);
+    sound->gain = 0.25f;
+    const int32_t group = g_OggAudio.CreateSyncGroup(false);
+    ASSERT_GE(group, 0);
+    ASSERT_EQ(g_OggAudio.PlaySound(sound, nullptr, group), 0);
+    ASSERT_EQ(g_OggAudio.PlaySound(sound, nullptr, group), 1);
+    g_OggAudio.PlaySyncGroup(group);
+    OggSyncGroup* found = g_OggAudio.SyncGroup(group);
+    int32_t state = 0;
+    for (int i = 0; i < 500 && state != int32_t(AL_PLAYING); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        alGetSourcei(found->source, AL_SOURCE_STATE, &state);
+    }
+    // The thread stands still while the first block is read.
+    g_AudioGlobalPause = 1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    ASSERT_EQ(state, int32_t(AL_PLAYING));
+    const std::vector<int16_t> first = BufferSamples(found->buffers[0]);
+    g_AudioGlobalPause = 0;
+    ASSERT_EQ(first.size(), size_t(OGG_HALF_BYTES / 2));
+    int32_t largest = 0;
+    for (size_t i = 0; i < first.size(); ++i)
+        largest = std::max(largest, std::abs(int32_t(first[i]) - int32_t(std::lround(reference[i] * 0.5))));
+    EXPECT_LE(largest, 2) << "two members at a quarter each, each sum cut to a whole sample";
+    EXPECT_EQ(found->format, AL_FORMAT_MONO16);
+    EXPECT_EQ(found->rate, 22050);
+}
+
+TEST_F(OggStreamTest, ANewPoolRestartsTheStreamsOnItsSources)
+{
+    g_OggThreadsDisabled = true;
+    StartWithFixture();
+    const uint32_t oldSource = g_AudioSources[0];
+    Audio_CreateSources(16);
+    EXPECT_EQ(g_AudioSourceCount, 16);
+    EXPECT_EQ(g_AudioVoiceLimit, 16);
+    EXPECT_EQ(alGetError(), AL_NO_ERROR);
+    int32_t state = 0;
+    alGetSourcei(oldSource, AL_SOURCE_STATE, &state);
+    EXPECT_EQ(alGetError(), AL_INVALID_NAME) << "the old pool is gone";
+    CNoise* voice = MakeVoice(0, 0);
+    EXPECT_EQ(g_OggAudio.PlaySound(Audio_GetSound(0), voice, -1), -1)
+        << "a thread's 32 channels do not fit in 16 sources";
+    Audio_CreateSources(128);
+    EXPECT_EQ(g_OggAudio.PlaySound(Audio_GetSound(0), voice, -1), 0);
+    PollLater();
+    EXPECT_EQ(SourceState(0), int32_t(AL_PLAYING));
+}
+
+}  // namespace

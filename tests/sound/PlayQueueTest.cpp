@@ -1,0 +1,185 @@
+// Play queues: their voice, their buffer sounds and event 74.
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "Files/Buffer/Buffer_Manager.h"
+#include "Files/Buffer/Buffer_Standard.h"
+#include "Files/IO/AsyncRequest.h"
+#include "Files/Sound/DUVodiDO/AL.h"
+#include "Files/Sound/DUVodiDO/AL_Clock.h"
+#include "Files/Support/DS/Support_DSMap.h"
+#include "tests/sound/SoundTestSupport.h"
+#include "tests/support/TestValues.h"
+
+namespace {
+
+using namespace soundtest;
+
+struct QueueEvent {
+    int32_t type;
+    double queueId, bufferId, shutdown;
+};
+
+double MapNumber(int32_t map, const char* key)
+{
+    const CDS_Map* found = DsMap_Get(map);
+    RValue name;
+    RValue_SetString(&name, key);
+    const DsMapNode* node = found ? found->Find(&name) : nullptr;
+    RValue_Free(&name);
+    return node ? node->value.real : -999.0;
+}
+
+// The silent device mixes only as far as this clock has gone.
+std::atomic<int64_t> g_QueueNow{1000000};
+// The device's thread sleeps only once it has read its start time.
+std::atomic<int64_t> g_QueueSleeps{0};
+
+int64_t QueueNow()
+{
+    return g_QueueNow;
+}
+
+void QueueSleep(int32_t)
+{
+    ++g_QueueSleeps;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+class PlayQueueTest : public SoundTest {
+protected:
+    void SetUp() override
+    {
+        SoundTest::SetUp();
+        g_QueueSleeps = 0;
+        AL_SetClock(QueueNow, QueueSleep);
+    }
+
+    void TearDown() override
+    {
+        Async_FreeAll();
+        SoundTest::TearDown();
+        AL_SetClock(nullptr, nullptr);
+    }
+
+    // Moves the clock on, once the device's thread runs, and waits until it
+    // has mixed the source that far.
+    static int32_t PlayFor(int64_t microseconds, uint32_t source, int32_t processed)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (g_QueueSleeps == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        g_QueueNow += microseconds;
+        int32_t done = 0;
+        while (done < processed && std::chrono::steady_clock::now() < deadline) {
+            alGetSourcei(source, AL_BUFFERS_PROCESSED, &done);
+            std::this_thread::yield();
+        }
+        return done;
+    }
+
+    static std::vector<QueueEvent> Events()
+    {
+        std::vector<QueueEvent> events;
+        for (HTTP_REQ_CONTEXT* record = g_pHttpRequests; record; record = record->next) {
+            int32_t map = -1;
+            const int32_t type = Async_MapEventResult(record, record->userData, &map);
+            events.push_back(
+                {type, MapNumber(map, "queue_id"), MapNumber(map, "buffer_id"), MapNumber(map, "queue_shutdown")});
+        }
+        return events;
+    }
+};
+
+TEST_F(PlayQueueTest, FreeingAQueueHandsBackEveryQueuedBuffer)
+{
+    ASSERT_TRUE(LoadGame({Sound("snd_wave", 0, 0)}, {SmallWave()}));
+    Start();
+    const int32_t queue = int32_t(Number(Call("audio_create_play_queue", {Real(4), Real(8000), Real(0)})));
+    ASSERT_EQ(queue, AUDIO_QUEUE_BASE);
+    EXPECT_NE(consoles.error.Text().find("create queue 200000\n"), std::string::npos);
+    EXPECT_DOUBLE_EQ(Number(Call("audio_play_sound", {Real(queue), Real(1), Real(0)})), -1.0) << "nothing queued";
+    const int32_t first = int32_t(Number(Call("buffer_create", {Real(800), Real(0), Real(1)})));
+    const int32_t second = int32_t(Number(Call("buffer_create", {Real(800), Real(0), Real(1)})));
+    const int32_t voice = int32_t(Number(Call("audio_queue_sound", {Real(queue), Real(first), Real(0), Real(0)})));
+    EXPECT_EQ(Number(Call("audio_queue_sound", {Real(queue), Real(second), Real(0), Real(0)})), voice);
+    EXPECT_EQ(Buffer_Get(first)->refCount, 1);
+    EXPECT_NE(Number(Call("audio_play_sound", {Real(queue), Real(1), Real(0)})), -1.0);
+    EXPECT_DOUBLE_EQ(Number(Call("audio_free_play_queue", {Real(queue)})), 1.0);
+    EXPECT_DOUBLE_EQ(Number(Call("audio_free_play_queue", {Real(queue)})), 0.0);
+    const std::vector<QueueEvent> events = Events();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].type, 74);
+    EXPECT_EQ(events[0].queueId, queue);
+    EXPECT_EQ(events[0].bufferId, first);
+    EXPECT_EQ(events[1].bufferId, second);
+    EXPECT_EQ(events[1].shutdown, 1.0);
+    EXPECT_EQ(Buffer_Get(first)->refCount, 0);
+    EXPECT_EQ(g_AudioBufferSounds.data[0], nullptr);
+}
+
+TEST_F(PlayQueueTest, EachPlayedBufferRaisesOneEventAtTheTick)
+{
+    ASSERT_TRUE(LoadGame({Sound("snd_wave", 0, 0)}, {SmallWave()}));
+    Start();
+    const int32_t queue = int32_t(Number(Call("audio_create_play_queue", {Real(4), Real(8000), Real(0)})));
+    const int32_t buffer = int32_t(Number(Call("buffer_create", {Real(800), Real(0), Real(1)})));
+    const int32_t id = int32_t(Number(Call("audio_queue_sound", {Real(queue), Real(buffer), Real(0), Real(0)})));
+    Call("audio_queue_sound", {Real(queue), Real(buffer), Real(0), Real(0)});
+    ASSERT_NE(Number(Call("audio_play_sound", {Real(queue), Real(1), Real(0)})), -1.0);
+    const CNoise* voice = Audio_FindVoiceBySound(queue);
+    ASSERT_NE(voice, nullptr);
+    EXPECT_NE(voice->instanceId, id);
+    alSourceStop(g_AudioSources[voice->sourceIndex]);
+    Audio_Tick();
+    const std::vector<QueueEvent> events = Events();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].shutdown, 0.0);
+    EXPECT_EQ(events[1].bufferId, buffer);
+    EXPECT_EQ(Buffer_Get(buffer)->refCount, 0);
+}
+
+TEST_F(PlayQueueTest, APlayedThroughBufferArrivesAsEvent74AtTheNextTick)
+{
+    ASSERT_TRUE(LoadGame({Sound("snd_wave", 0, 0)}, {SmallWave()}));
+    Start();
+    const int32_t queue = int32_t(Number(Call("audio_create_play_queue", {Real(4), Real(8000), Real(0)})));
+    // 400 samples each: 50 ms at 8000 Hz, and the device mixes 1600 frames at 48000 Hz a period.
+    const int32_t first = int32_t(Number(Call("buffer_create", {Real(800), Real(0), Real(1)})));
+    const int32_t second = int32_t(Number(Call("buffer_create", {Real(800), Real(0), Real(1)})));
+    Call("audio_queue_sound", {Real(queue), Real(first), Real(0), Real(0)});
+    Call("audio_queue_sound", {Real(queue), Real(second), Real(0), Real(0)});
+    ASSERT_NE(Number(Call("audio_play_sound", {Real(queue), Real(1), Real(0)})), -1.0);
+    const CNoise* voice = Audio_FindVoiceBySound(queue);
+    ASSERT_NE(voice, nullptr);
+    const uint32_t source = g_AudioSources[voice->sourceIndex];
+    Audio_Tick();
+    EXPECT_TRUE(Events().empty()) << "nothing played yet";
+
+    // Two periods play 533 of the 800 queued samples: the first buffer is through.
+    ASSERT_EQ(PlayFor(66667, source, 1), 1);
+    Audio_Tick();
+    const std::vector<QueueEvent> events = Events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].type, 74);
+    EXPECT_EQ(events[0].queueId, queue);
+    EXPECT_EQ(events[0].bufferId, first);
+    EXPECT_EQ(events[0].shutdown, 0.0);
+    EXPECT_EQ(Buffer_Get(first)->refCount, 0) << "its buffer sound is freed";
+    EXPECT_EQ(Buffer_Get(second)->refCount, 1);
+    Audio_Tick();
+    EXPECT_EQ(Events().size(), 1u) << "handed back once";
+}
+
+TEST_F(PlayQueueTest, BadQueuesAreRefused)
+{
+    ASSERT_TRUE(LoadGame({Sound("snd_wave", 0, 0)}, {SmallWave()}));
+    Start();
+    EXPECT_DOUBLE_EQ(Number(Call("audio_create_play_queue", {Real(4), Real(8000), Real(3)})), -1.0);
+    EXPECT_DOUBLE_EQ(Number(Call("audio_create_play_queue", {Real(2), Real(8000), Real(0)})), -1.0);
+    EXPECT_DOUBLE_EQ(Number(Call("audio_queue_sound", {Real(200005), Real(0), Real(0), Real(0)})), -1.0);
+    EXPECT_NE(consoles.error.Text().find("audio_queue_buffer_sound : Invalid queue id: 200005\n"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,229 @@
+// Playing sounds through the builtins on the silent device: the choice of a
+// voice, stops, fades, pitch, the channel count and the queries.
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "Files/Sound/Audio_Play.h"
+#include "Files/Sound/DUVodiDO/AL.h"
+#include "Files/Sound/DUVodiDO/AL_Clock.h"
+#include "tests/sound/SoundTestSupport.h"
+#include "tests/support/TestValues.h"
+
+namespace {
+
+using namespace soundtest;
+
+std::atomic<int64_t> g_PlayNow{1000000};
+
+int64_t PlayNow()
+{
+    return g_PlayNow;
+}
+
+void PlaySleep(int32_t)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+class PlayTest : public SoundTest {
+protected:
+    void SetUp() override
+    {
+        SoundTest::SetUp();
+        AL_SetClock(PlayNow, PlaySleep);
+    }
+
+    void TearDown() override
+    {
+        SoundTest::TearDown();
+        AL_SetClock(nullptr, nullptr);
+    }
+
+    // Sound 0 an uncompressed wave, sound 1 an Ogg sound decoded while playing.
+    void StartGame()
+    {
+        ASSERT_TRUE(
+            LoadGame({Sound("snd_wave", 0, 0), Sound("snd_ogg", 102, 1)}, {SmallWave(), ReadFixture("mono.ogg")}));
+        Start();
+    }
+
+    static int32_t Play(int32_t sound, double priority, bool loop = true)
+    {
+        return int32_t(Number(Call("audio_play_sound", {Real(sound), Real(priority), Real(loop ? 1 : 0)})));
+    }
+
+    static int32_t State(const CNoise* voice)
+    {
+        int32_t state = 0;
+        alGetSourcei(g_AudioSources[voice->sourceIndex], AL_SOURCE_STATE, &state);
+        return state;
+    }
+};
+
+TEST_F(PlayTest, AFullPoolIsStolenOnlyStrictlyBelowThePriority)
+{
+    StartGame();
+    ASSERT_EQ(g_AudioVoiceLimit, 128);
+    std::vector<int32_t> ids;
+    for (int i = 0; i < 128; ++i)
+        ids.push_back(Play(0, 5));
+    EXPECT_EQ(ids.front(), AUDIO_INSTANCE_BASE + 1);
+    EXPECT_EQ(Play(0, 5), -1);
+    const int32_t stealer = Play(0, 6);
+    EXPECT_EQ(g_AudioVoices.data[0]->instanceId, stealer) << "the first voice of the lowest priority goes";
+    EXPECT_EQ(g_AudioVoices.data[1]->instanceId, ids[1]);
+    EXPECT_FALSE(Number(Call("audio_is_playing", {Real(ids[0])})));
+}
+
+TEST_F(PlayTest, AnUncompressedRequestNeverStealsACompressedVoice)
+{
+    StartGame();
+    for (int i = 0; i < 128; ++i)
+        Play(0, 1);
+    for (uint64_t i = 0; i < g_AudioVoices.length; ++i)
+        g_AudioVoices.data[i]->compressed = true;
+    EXPECT_EQ(Play(0, 9), -1);
+    const int32_t compressed = Play(1, 9);
+    EXPECT_NE(compressed, -1);
+    EXPECT_EQ(g_AudioVoices.data[0]->instanceId, compressed);
+}
+
+TEST_F(PlayTest, ASoftStoppedVoiceIsTheFirstVictimAndStopsTwoTicksLater)
+{
+    StartGame();
+    std::vector<int32_t> ids;
+    for (int i = 0; i < 128; ++i)
+        ids.push_back(Play(0, 5));
+    Call("audio_stop_sound", {Real(ids[3])});
+    CNoise* stopping = g_AudioVoices.data[3];
+    EXPECT_EQ(stopping->stopCountdown, 1);
+    EXPECT_FLOAT_EQ(stopping->priority, -1.0e9f);
+    EXPECT_FALSE(Number(Call("audio_is_playing", {Real(ids[3])})));
+    Audio_Tick();
+    EXPECT_EQ(State(stopping), AL_PLAYING);
+    Audio_Tick();
+    EXPECT_EQ(State(stopping), AL_STOPPED);
+    EXPECT_FALSE(stopping->active);
+
+    Call("audio_stop_sound", {Real(ids[7])});
+    const int32_t stealer = Play(0, 0);
+    EXPECT_EQ(g_AudioVoices.data[3]->instanceId, stealer) << "the released voice is free";
+    const int32_t second = Play(0, 0);
+    EXPECT_EQ(g_AudioVoices.data[7]->instanceId, second) << "a stopping voice is stolen even at priority 0";
+}
+
+TEST_F(PlayTest, AGainFadeLandsAfterItsTimeAndNegativeGainIsZero)
+{
+    StartGame();
+    const int32_t id = Play(0, 1);
+    Call("audio_sound_gain", {Real(id), Real(0.5), Real(1000)});
+    for (int i = 0; i < 10; ++i) {
+        g_PlayNow += 100001;
+        Audio_Tick();
+    }
+    EXPECT_DOUBLE_EQ(Number(Call("audio_sound_get_gain", {Real(id)})), 0.5);
+    EXPECT_EQ(Audio_FindVoice(id)->fadeEndTime, 0);
+    Call("audio_sound_gain", {Real(id), Real(-3), Real(0)});
+    EXPECT_DOUBLE_EQ(Number(Call("audio_sound_get_gain", {Real(id)})), 0.0);
+    Call("audio_sound_gain", {Real(0), Real(0.25), Real(0)});
+    EXPECT_DOUBLE_EQ(Number(Call("audio_sound_get_gain", {Real(0)})), 0.25);
+}
+
+TEST_F(PlayTest, PitchIsClampedToItsRange)
+{
+    StartGame();
+    const int32_t id = Play(0, 1);
+    const std::pair<double, float> cases[] = {{1000, 256.0f}, {0, 0.0039f}, {2, 2.0f}};
+    for (const auto& [given, stored] : cases) {
+        Call("audio_sound_pitch", {Real(id), Real(given)});
+        EXPECT_FLOAT_EQ(float(Number(Call("audio_sound_get_pitch", {Real(id)}))), stored) << given;
+    }
+    EXPECT_DOUBLE_EQ(Number(Call("audio_sound_get_pitch", {Real(AUDIO_INSTANCE_BASE + 9999)})), 1.0);
+}
+
+TEST_F(PlayTest, TheChannelCountIsRaisedAndRoundedItsOwnWay)
+{
+    StartGame();
+    Play(0, 1);
+    const std::pair<int, int> cases[] = {{1, 4}, {5, 6}, {7, 10}, {8, 8}};
+    for (const auto& [given, pool] : cases) {
+        Call("audio_channel_num", {Real(given)});
+        EXPECT_EQ(g_AudioSourceCount, pool) << given;
+        EXPECT_EQ(g_AudioVoiceLimit, pool);
+    }
+    EXPECT_EQ(g_AudioVoices.length, 0u);
+    EXPECT_NE(consoles.error.Text().find("Audio setting channel count to 6\n"), std::string::npos);
+}
+
+TEST_F(PlayTest, APausedVoiceCountsAsPlayingAndResumes)
+{
+    StartGame();
+    const int32_t id = Play(0, 1);
+    Call("audio_pause_sound", {Real(id)});
+    EXPECT_TRUE(Number(Call("audio_is_playing", {Real(id)})));
+    EXPECT_TRUE(Number(Call("audio_is_paused", {Real(id)})));
+    EXPECT_TRUE(Number(Call("audio_is_paused", {Real(0)})));
+    Call("audio_resume_all");
+    EXPECT_FALSE(Number(Call("audio_is_paused", {Real(id)})));
+    EXPECT_TRUE(Number(Call("audio_is_playing", {Real(0)})));
+}
+
+TEST_F(PlayTest, OptionalArgumentsAreTakenByTheExactCount)
+{
+    StartGame();
+    const int32_t undefinedOffset = int32_t(
+        Number(Call("audio_play_sound", {Real(0), Real(1), Real(1), Real(0.5), Val(), Real(2)})));
+    const CNoise* voice = Audio_FindVoice(undefinedOffset);
+    ASSERT_NE(voice, nullptr);
+    EXPECT_FLOAT_EQ(voice->gain, 0.5f);
+    EXPECT_FLOAT_EQ(voice->startOffset, -1.0f);
+    EXPECT_FLOAT_EQ(voice->pitch, 2.0f);
+    const int32_t eight = int32_t(Number(
+        Call("audio_play_sound", {Real(0), Real(1), Real(1), Real(0.5), Real(0.01), Real(2), Real(2), Real(9)})));
+    voice = Audio_FindVoice(eight);
+    ASSERT_NE(voice, nullptr);
+    EXPECT_FLOAT_EQ(voice->gain, 1.0f);
+    EXPECT_FLOAT_EQ(voice->startOffset, -1.0f);
+    EXPECT_EQ(voice->listenerMask, 1);
+    EXPECT_TRUE(Call("audio_play_sound", {Real(0), Real(1)}).IsUndefined());
+    EXPECT_NE(consoles.error.Text().find("audio_play_sound requires at least 3 arguments"), std::string::npos);
+}
+
+TEST_F(PlayTest, RefusedRequestsSayWhy)
+{
+    StartGame();
+    EXPECT_EQ(Play(7, 1), -1);
+    EXPECT_NE(consoles.error.Text().find("Error: No sound found for asset index 7\n"), std::string::npos);
+    EXPECT_EQ(int32_t(Number(Call("audio_play_sound_on", {Real(3), Real(0), Real(0), Real(1)}))), -1);
+    EXPECT_NE(consoles.error.Text().find("Error: No emitter found for index 3\n"), std::string::npos);
+}
+
+TEST_F(PlayTest, ExistsReadsTheTableOfItsIdRange)
+{
+    StartGame();
+    const int32_t id = Play(0, 1);
+    struct Case {
+        int32_t id;
+        bool exists;
+    };
+    const Case cases[] = {{0, true}, {2, false}, {-1, false}, {100000, false}, {id, true}, {id + 1, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(Number(Call("audio_exists", {Real(c.id)})) != 0.0, c.exists) << c.id;
+    EXPECT_DOUBLE_EQ(Number(Call("audio_get_type", {Real(0)})), 0.0);
+    EXPECT_DOUBLE_EQ(Number(Call("audio_get_type", {Real(5)})), -1.0);
+}
+
+TEST_F(PlayTest, TheLengthComesFromTheBufferAndBoundsTheDefaultPosition)
+{
+    StartGame();
+    Audio_GetSound(0)->length = 0.0f;
+    EXPECT_NEAR(Number(Call("audio_sound_length", {Real(0)})), 100.0 / 22050.0, 1e-6);
+    Call("audio_sound_set_track_position", {Real(0), Real(1)});
+    EXPECT_DOUBLE_EQ(Number(Call("audio_sound_get_track_position", {Real(0)})), 0.0);
+    Call("audio_sound_set_track_position", {Real(0), Real(0.001)});
+    EXPECT_NEAR(Number(Call("audio_sound_get_track_position", {Real(0)})), 0.001, 1e-6);
+    EXPECT_DOUBLE_EQ(Number(Call("audio_sound_length", {Real(9)})), -1.0);
+}
+
+}  // namespace

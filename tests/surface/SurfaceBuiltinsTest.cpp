@@ -1,0 +1,219 @@
+// Surface and draw-state builtins through the builtin table, on an offscreen device.
+#include "Files/Font/Text.h"
+#include "Files/Function/Graphics/Graphics_Register.h"
+#include "Files/Graphics/Graphics_Display.h"
+#include "Files/Graphics/Graphics_Draw.h"
+#include "Files/Graphics/RenderStateManager.h"
+#include "Files/Graphics/Surface/Graphics_Surface.h"
+#include "Files/Graphics_API/Image_Codec.h"
+#include "Files/Room/DrawStage.h"
+#include "tests/support/BuiltinsTestSupport.h"
+#include "tests/support/GraphicsTestSupport.h"
+#include "tests/support/TempGameFolder.h"
+
+namespace {
+
+using namespace gfxtest;
+
+class SurfaceBuiltins : public DeviceTest {
+protected:
+    void SetUp() override
+    {
+        DeviceTest::SetUp();
+        int32_t id;
+        if (!Function_Find("surface_create", &id))
+            InitGraphicFunctions();
+    }
+    void TearDown() override
+    {
+        while (g_Surfaces.stackCount > 0)
+            Surface_ResetTarget();
+        GR_Draw_ResetCirclePrecision();
+        GR_Text_Shutdown();
+        DeviceTest::TearDown();
+    }
+
+    int32_t Cleared(int32_t width, int32_t height, double colour)
+    {
+        const int32_t id = int32_t(Number(Call("surface_create", {Real(width), Real(height)})));
+        Call("surface_set_target", {Real(id)});
+        Call("draw_clear", {Real(colour)});
+        Call("surface_reset_target");
+        return id;
+    }
+
+    ErrorCapture errors;
+};
+
+TEST_F(SurfaceBuiltins, CreateRefusesEmptySizes)
+{
+    for (auto [w, h] : {std::pair{0, 10}, std::pair{10, -1}}) {
+        errors.Clear();
+        EXPECT_EQ(Number(Call("surface_create", {Real(w), Real(h)})), 0);
+        EXPECT_EQ(errors.Last(),
+                  "Can't create a surface with either a width or height with a value less than or equal to zero");
+    }
+    const double id = Number(Call("surface_create", {Real(1), Real(1)}));
+    EXPECT_GE(id, 0);
+    EXPECT_EQ(Number(Call("surface_exists", {Real(id)})), 1);
+    EXPECT_EQ(Number(Call("surface_create_ext", {Real(1), Real(1), Real(0)})), -1);
+    EXPECT_EQ(errors.Last(), "surface_create_ext() not supported");
+}
+
+TEST_F(SurfaceBuiltins, ASurfaceOnTheStackCannotBeFreed)
+{
+    Call("surface_free", {Real(-1)});
+    EXPECT_TRUE(errors.Messages().empty());
+    const int32_t id = int32_t(Number(Call("surface_create", {Real(4), Real(4)})));
+    EXPECT_EQ(Number(Call("surface_set_target", {Real(id)})), 1);
+    Call("surface_free", {Real(id)});
+    EXPECT_EQ(errors.Last(),
+              "Surface in use via surface_set_target(). It can not be freed until it has been removed "
+              "from the surface stack.");
+    EXPECT_EQ(Number(Call("surface_exists", {Real(id)})), 1);
+    EXPECT_EQ(Number(Call("surface_get_target")), id);
+    EXPECT_EQ(Number(Call("surface_reset_target")), 1);
+    Call("surface_free", {Real(id)});
+    EXPECT_EQ(Number(Call("surface_exists", {Real(id)})), 0);
+    EXPECT_EQ(Number(Call("surface_get_width", {Real(id)})), -1);
+}
+
+TEST_F(SurfaceBuiltins, TargetSlotsOutsideTheFourAreRefusedQuietly)
+{
+    const int32_t id = int32_t(Number(Call("surface_create", {Real(4), Real(4)})));
+    EXPECT_EQ(Number(Call("surface_get_target_ext", {Real(4)})), -1);
+    EXPECT_EQ(Number(Call("surface_get_target_ext", {Real(-1)})), -1);
+    EXPECT_EQ(Number(Call("surface_set_target_ext", {Real(4), Real(id)})), 0);
+    EXPECT_TRUE(errors.Messages().empty());
+}
+
+TEST_F(SurfaceBuiltins, PixelReadsWithAndWithoutAlpha)
+{
+    const int32_t id = int32_t(Number(Call("surface_create", {Real(2), Real(2)})));
+    Call("surface_set_target", {Real(id)});
+    Call("draw_clear_alpha", {Real(255), Real(0.5)});
+    Call("surface_reset_target");
+    EXPECT_EQ(Number(Call("surface_getpixel", {Real(id), Real(1), Real(1)})), 255);
+    EXPECT_EQ(Number(Call("surface_getpixel_ext", {Real(id), Real(1), Real(1)})), 255 + 127.0 * 16777216);
+    EXPECT_EQ(Number(Call("surface_getpixel", {Real(id + 1), Real(0), Real(0)})), 0);
+    EXPECT_EQ(errors.Last(), "Trying to use non-existing surface.");
+}
+
+TEST_F(SurfaceBuiltins, CopyLeavesStateAndTargetsAsTheyWere)
+{
+    const int32_t dest = Cleared(16, 16, 0x000000);
+    const int32_t source = Cleared(4, 4, 0x00FF00);
+    g_RenderStateManager.SetRenderState(RS_ALPHABLENDENABLE, 1);
+    const RenderStateSet before = g_RenderStateManager.current;
+    Call("surface_copy", {Real(dest), Real(10), Real(10), Real(source)});
+    EXPECT_EQ(memcmp(&before, &g_RenderStateManager.current, sizeof before), 0);
+    EXPECT_EQ(Number(Call("surface_get_target")), -1);
+    const std::vector<uint32_t> pixels = SurfacePixels(dest);
+    EXPECT_EQ(pixels[10 * 16 + 10], Rgba(0, 255, 0));
+    EXPECT_EQ(pixels[13 * 16 + 13], Rgba(0, 255, 0));
+    EXPECT_EQ(pixels[14 * 16 + 14], Rgba(0, 0, 0));
+    EXPECT_EQ(pixels[9 * 16 + 10], Rgba(0, 0, 0));
+    Call("surface_copy", {Real(dest), Real(0), Real(0), Real(99)});
+    EXPECT_EQ(errors.Last(), "Trying to use non-existing surface.");
+}
+
+TEST_F(SurfaceBuiltins, SaveWritesTheClearedColourOpaque)
+{
+    TempGameFolder area{"GraphicsTest"};
+    const int32_t id = Cleared(3, 2, 0x0A0B0C);
+    Call("surface_save", {Real(id), Str("whole.png")});
+    Call("surface_save_part", {Real(id), Str("part.png"), Real(1), Real(0), Real(2), Real(1)});
+    for (auto [name, w, h] : {std::tuple{"whole.png", 3, 2}, std::tuple{"part.png", 2, 1}}) {
+        const std::vector<uint8_t> file = ReadBytes(area.save / name);
+        int32_t width = 0;
+        int32_t height = 0;
+        const uint8_t* decoded = PNG_Load(file.data(), uint32_t(file.size()), false, &width, &height);
+        ASSERT_NE(decoded, nullptr) << name;
+        EXPECT_EQ(width, w);
+        EXPECT_EQ(height, h);
+        const std::vector<uint32_t> pixels = Pixels(decoded, width, height);
+        PNG_FreeDecoder();
+        EXPECT_EQ(pixels, std::vector<uint32_t>(size_t(w * h), Rgba(0x0C, 0x0B, 0x0A))) << name;
+    }
+}
+
+TEST_F(SurfaceBuiltins, ResizeBoundsAndTheApplicationSurface)
+{
+    const int32_t id = int32_t(Number(Call("surface_create", {Real(4), Real(4)})));
+    EXPECT_EQ(Number(Call("surface_resize", {Real(id), Real(8192), Real(1)})), 1) << "the bound is inclusive";
+    EXPECT_EQ(Number(Call("surface_get_width", {Real(id)})), 8192);
+    for (auto [w, h] : {std::pair{8193, 10}, std::pair{0, 10}}) {
+        errors.Clear();
+        EXPECT_EQ(Call("surface_resize", {Real(id), Real(w), Real(h)}).Kind(), VALUE_UNDEFINED);
+        EXPECT_EQ(errors.Last(), "Invalid surface dimensions");
+    }
+    Call("surface_resize", {Real(id + 50), Real(8), Real(8)});
+    EXPECT_EQ(errors.Last(), "Surface does not exist");
+    g_Surfaces.applicationSurface = Surface_Create(16, 16, -1);
+    EXPECT_EQ(Number(Call("surface_resize", {Real(g_Surfaces.applicationSurface), Real(20), Real(10)})), 1);
+    EXPECT_TRUE(g_DrawStage.resizePending);
+    EXPECT_EQ(g_DrawStage.resizeWidth, 20);
+    EXPECT_EQ(Surface_Get(g_Surfaces.applicationSurface)->width, 16) << "nothing is made now";
+    g_DrawStage = DrawStageState{};
+}
+
+TEST_F(SurfaceBuiltins, ScreenReadsAndSavesClipToTheWindow)
+{
+    TempGameFolder area{"GraphicsTest"};
+    Call("draw_clear", {Real(0x00FF00)});
+    EXPECT_EQ(Number(Call("draw_getpixel", {Real(3.4), Real(2.6)})), 0x00FF00);
+    EXPECT_EQ(Number(Call("draw_getpixel_ext", {Real(3), Real(3)})), 0xFF00FF00u);
+    Call("screen_save_part", {Str("part.png"), Real(-5), Real(-5), Real(20), Real(20)});
+    const std::vector<uint8_t> file = ReadBytes(area.save / "part.png");
+    int32_t width = 0;
+    int32_t height = 0;
+    const uint8_t* decoded = PNG_Load(file.data(), uint32_t(file.size()), false, &width, &height);
+    ASSERT_NE(decoded, nullptr);
+    EXPECT_EQ(width, 15);
+    EXPECT_EQ(height, 15);
+    EXPECT_EQ(Pixels(decoded, width, height)[0], Rgba(0, 255, 0));
+    PNG_FreeDecoder();
+    Call("screen_save_part", {Str("none.png"), Real(g_Display.displayWidth), Real(0), Real(4), Real(4)});
+    EXPECT_FALSE(fs::exists(area.save / "none.png"));
+}
+
+TEST_F(SurfaceBuiltins, TextStateAndMeasuresOfAnyValue)
+{
+    for (auto [set, stored] : {std::pair{3, 0}, std::pair{-1, 0}, std::pair{2, 2}, std::pair{1, 1}}) {
+        Call("draw_set_halign", {Real(set)});
+        EXPECT_EQ(Number(Call("draw_get_halign")), stored) << set;
+        Call("draw_set_valign", {Real(set)});
+        EXPECT_EQ(Number(Call("draw_get_valign")), stored) << set;
+    }
+    Call("draw_set_halign", {Real(0)});
+    Call("draw_set_valign", {Real(0)});
+    Call("draw_set_font", {Real(57)});
+    EXPECT_EQ(Number(Call("draw_get_font")), -1) << "an index without a font selects the default font";
+    const double width = Number(Call("string_width", {Str("12")}));
+    EXPECT_GT(width, 0);
+    EXPECT_EQ(Number(Call("string_width", {Real(12)})), width) << "a number measures as its text";
+    EXPECT_EQ(Number(Call("string_width_ext", {Str("12"), Real(-1), Real(-1)})), width);
+}
+
+TEST_F(SurfaceBuiltins, DrawStateReadsBackAsScriptsSeeIt)
+{
+    const std::pair<double, double> precisions[] = {{2, 4}, {30, 28}, {64, 64}, {1000, 64}};
+    for (auto [set, read] : precisions) {
+        Call("draw_set_circle_precision", {Real(set)});
+        EXPECT_EQ(Number(Call("draw_get_circle_precision")), read) << set;
+    }
+    Call("draw_set_alpha", {Real(1.5)});
+    EXPECT_EQ(Number(Call("draw_get_alpha")), 1);
+    Call("draw_set_alpha", {Real(-1)});
+    EXPECT_EQ(Number(Call("draw_get_alpha")), 0);
+    Call("draw_set_alpha", {Real(0.5)});
+    EXPECT_EQ(Number(Call("draw_get_alpha")), 127.0 / 255.0);
+    Call("draw_set_colour", {Real(0x123456)});
+    EXPECT_EQ(GR_Draw_GetColour(), 0x7F123456u) << "the alpha byte stays";
+    EXPECT_EQ(Number(Call("draw_get_colour")), 0x123456);
+    EXPECT_EQ(Number(Call("draw_enable_skeleton_blendmodes", {Bool(false)})), -1);
+    EXPECT_EQ(Number(Call("draw_get_enable_skeleton_blendmodes")), 0);
+    Call("draw_enable_skeleton_blendmodes", {Bool(true)});
+}
+
+}  // namespace

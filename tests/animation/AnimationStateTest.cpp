@@ -154,6 +154,30 @@ TEST_F(AnimationStates, HalfwayThroughAMixThePoseIsTheBlendOfBoth)
     EXPECT_EQ(entry->mixingFrom, nullptr) << "walk is dropped once the mix is done";
 }
 
+TEST_F(AnimationStates, AnInterruptedMixSharesItsWeightDownTheEntries)
+{
+    ASSERT_TRUE(AnimationStateData_SetMix(mixes, walk, idle, 1.0f));
+    ASSERT_TRUE(AnimationStateData_SetMix(mixes, idle, walk, 1.0f));
+    AnimationState_SetAnimation(state, 0, walk, false);
+    Play(0.4f);
+    AnimationState_SetAnimation(state, 0, idle, false);
+    Play(0.5f);
+    TrackEntry* entry = AnimationState_SetAnimation(state, 0, walk, false);
+    Play(0.25f);
+    // walk at 0.25 s a quarter; idle at 0.75 s three quarters of the rest;
+    // the first walk, at 1.15 s (33.75), what is left.
+    EXPECT_NEAR(Skeleton_FindBone(skeleton, "body")->rotation, 90 + 0.25f * 11.25f + 0.5625f * 3.75f + 0.1875f * 33.75f,
+                1e-4);
+    EXPECT_STREQ(skeleton->drawOrder[0]->data->name, "clip") << "idle's order: walk is not half mixed in";
+
+    // A fourth entry keeps only the two before it.
+    TrackEntry* last = AnimationState_SetAnimation(state, 0, idle, false);
+    ASSERT_EQ(last->mixingFrom, entry);
+    ASSERT_NE(entry->mixingFrom, nullptr);
+    EXPECT_EQ(entry->mixingFrom->animation, idle);
+    EXPECT_EQ(entry->mixingFrom->mixingFrom, nullptr);
+}
+
 TEST_F(AnimationStates, AnEmptyAnimationMixesTheTrackOutToTheSetupPose)
 {
     AnimationState_SetAnimation(state, 0, walk, false);

@@ -4,8 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "Files/Animation/AnimationState.h"
-#include "Files/Animation/AnimationStateData.h"
 #include "tests/animation/AnimationTestSupport.h"
 
 namespace animationtest {
@@ -36,24 +34,13 @@ void Hear(AnimationState* state, int32_t type, TrackEntry* entry, const Skeleton
         log->reaction(state);
 }
 
-class AnimationEvents : public SampleSkeleton {
+class AnimationEvents : public SampleAnimationState {
 protected:
     void SetUp() override
     {
-        SampleSkeleton::SetUp();
-        mixes = AnimationStateData_Create(data);
-        state = AnimationState_Create(mixes);
-        ASSERT_NE(state, nullptr);
+        SampleAnimationState::SetUp();
         state->rendererObject = &log;
         state->listener = Hear;
-        walk = SkeletonData_FindAnimation(data, "walk");
-    }
-
-    void TearDown() override
-    {
-        AnimationState_Dispose(state);
-        AnimationStateData_Dispose(mixes);
-        SampleSkeleton::TearDown();
     }
 
     std::vector<std::string> Names() const
@@ -64,9 +51,6 @@ protected:
         return names;
     }
 
-    AnimationStateData* mixes = nullptr;
-    AnimationState* state = nullptr;
-    Animation* walk = nullptr;
     EarLog log;
 };
 
@@ -140,7 +124,7 @@ TEST_F(AnimationEvents, OnlyATracksCurrentEntryFiresEvents)
     ASSERT_TRUE(AnimationStateData_SetMixByName(mixes, "walk", "idle", 1.0f));
     AnimationState_SetAnimation(state, 0, walk, false);
     AnimationState_Update(state, 0.4f);
-    AnimationState_SetAnimation(state, 0, SkeletonData_FindAnimation(data, "idle"), false);
+    AnimationState_SetAnimation(state, 0, idle, false);
     AnimationState_Update(state, 0.2f);
     EXPECT_TRUE(log.heard.empty()) << "walk, mixing out, crossed 0.5 s";
 }

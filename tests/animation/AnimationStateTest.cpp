@@ -3,44 +3,20 @@
 #include <string>
 #include <vector>
 
-#include "Files/Animation/AnimationState.h"
-#include "Files/Animation/AnimationStateData.h"
 #include "Files/Animation/Slot.h"
 #include "tests/animation/AnimationTestSupport.h"
 
 namespace animationtest {
 namespace {
 
-class AnimationStates : public SampleSkeleton {
+class AnimationStates : public SampleAnimationState {
 protected:
-    void SetUp() override
-    {
-        SampleSkeleton::SetUp();
-        mixes = AnimationStateData_Create(data);
-        state = AnimationState_Create(mixes);
-        ASSERT_NE(state, nullptr);
-        walk = SkeletonData_FindAnimation(data, "walk");
-        idle = SkeletonData_FindAnimation(data, "idle");
-    }
-
-    void TearDown() override
-    {
-        AnimationState_Dispose(state);
-        AnimationStateData_Dispose(mixes);
-        SampleSkeleton::TearDown();
-    }
-
     // Updates by the seconds, then applies.
     void Play(float seconds)
     {
         AnimationState_Update(state, seconds);
         ASSERT_TRUE(AnimationState_Apply(state, skeleton));
     }
-
-    AnimationStateData* mixes = nullptr;
-    AnimationState* state = nullptr;
-    Animation* walk = nullptr;
-    Animation* idle = nullptr;
 };
 
 // The local values that the tests compare.

@@ -1,13 +1,20 @@
 // Reading a 2 MB skeleton JSON (200 bones, 50 animations) into skeleton
 // data, next to RapidJSON's DOM reader parsing the same text in the same
 // binary. Goal: the read within 4x of RapidJSON's parse.
+// Posing a 60-bone skeleton whose three tracks each mix two animations:
+// update, apply and world transforms. Goal: under 40 us a pose on one core,
+// with no memory taken after the first pose.
 #include <benchmark/benchmark.h>
 
 #include <rapidjson/document.h>
 
 #include <string>
 
+#include "Files/Animation/AnimationState.h"
+#include "Files/Animation/AnimationStateData.h"
 #include "Files/Animation/Atlas.h"
+#include "Files/Animation/Bone.h"
+#include "Files/Animation/Skeleton.h"
 #include "Files/Animation/SkeletonData.h"
 #include "Files/Animation/SkeletonJson.h"
 #include "Platform/MemoryManager.h"
@@ -18,6 +25,8 @@ namespace {
 constexpr int kBones = 200;
 constexpr int kAnimations = 50;
 constexpr int kRegions = 40;
+constexpr int kPoseBones = 60;
+constexpr int kPoseAnimations = 6;
 
 lxdata::SkeletonKeyDesc Key(float time, std::vector<std::pair<std::string, float>> numbers)
 {
@@ -38,8 +47,8 @@ lxdata::SkeletonTimelineDesc Timeline(const std::string& target, const char* kin
 }
 
 // A tree of bones, a slot with a region per bone, and animations keying
-// every bone's rotation, position and scale and every slot's colour.
-lxdata::SkeletonDesc Description()
+// every bone's rotation and position and every fourth bone's scale.
+lxdata::SkeletonDesc Description(int boneCount, int animationCount)
 {
     lxdata::SkeletonDesc s;
     lxdata::SkeletonPageDesc page{"page.png", 512, 512, {}};
@@ -55,7 +64,7 @@ lxdata::SkeletonDesc Description()
     s.pages = {page};
     s.skins.resize(1);
     s.skins[0].name = "default";
-    for (int i = 0; i < kBones; ++i) {
+    for (int i = 0; i < boneCount; ++i) {
         lxdata::SkeletonBoneDesc bone;
         bone.name = "bone" + std::to_string(i);
         bone.parent = i == 0 ? "" : "bone" + std::to_string((i - 1) / 2);
@@ -77,10 +86,10 @@ lxdata::SkeletonDesc Description()
         picture.rotation = float(i % 90);
         s.skins[0].attachments.push_back(picture);
     }
-    for (int a = 0; a < kAnimations; ++a) {
+    for (int a = 0; a < animationCount; ++a) {
         lxdata::SkeletonAnimationDesc animation;
         animation.name = "animation" + std::to_string(a);
-        for (int i = 0; i < kBones; ++i) {
+        for (int i = 0; i < boneCount; ++i) {
             const std::string bone = "bone" + std::to_string(i);
             const float turn = float((i * 7 + a * 3) % 90) + 0.125f;
             animation.bones.push_back(
@@ -102,11 +111,11 @@ struct Texts {
     std::string json;
 };
 
-const Texts& Skeleton()
+const Texts& BenchTexts()
 {
     static const Texts texts = [] {
         MemoryManager_Init();
-        const lxdata::SkeletonDesc description = Description();
+        const lxdata::SkeletonDesc description = Description(kBones, kAnimations);
         return Texts{lxdata::SkeletonAtlasText(description), lxdata::SkeletonJsonText(description)};
     }();
     return texts;
@@ -115,7 +124,7 @@ const Texts& Skeleton()
 // One untimed read first: the allocator's pages are then in place, as in a running game.
 void BM_SkeletonRead(benchmark::State& state)
 {
-    const Texts& texts = Skeleton();
+    const Texts& texts = BenchTexts();
     Atlas* atlas = Atlas_Parse(texts.atlas.data(), int32_t(texts.atlas.size()), "");
     SkeletonJson* json = SkeletonJson_Create(atlas);
     SkeletonData_Dispose(SkeletonJson_ReadData(json, texts.json.data(), int32_t(texts.json.size())));
@@ -136,7 +145,7 @@ void BM_SkeletonRead(benchmark::State& state)
 
 void BM_RapidJsonParse(benchmark::State& state)
 {
-    const std::string& text = Skeleton().json;
+    const std::string& text = BenchTexts().json;
     rapidjson::Document().Parse(text.c_str(), text.size());
     for (auto _ : state) {
         rapidjson::Document document;
@@ -146,8 +155,54 @@ void BM_RapidJsonParse(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 
+int64_t BytesInUse()
+{
+    return MemoryManager_DumpUsage(nullptr, nullptr, true);
+}
+
+// Each track mixes from one animation to the next over a mix longer than the
+// run, so every pose blends six animations.
+void BM_SkeletonPose(benchmark::State& state)
+{
+    MemoryManager_Init();
+    const lxdata::SkeletonDesc description = Description(kPoseBones, kPoseAnimations);
+    const std::string atlasText = lxdata::SkeletonAtlasText(description);
+    const std::string jsonText = lxdata::SkeletonJsonText(description);
+    Atlas* atlas = Atlas_Parse(atlasText.data(), int32_t(atlasText.size()), "");
+    SkeletonJson* json = SkeletonJson_Create(atlas);
+    SkeletonData* data = SkeletonJson_ReadData(json, jsonText.data(), int32_t(jsonText.size()));
+    Skeleton* skeleton = Skeleton_Create(data);
+    AnimationStateData* mixes = AnimationStateData_Create(data);
+    AnimationState* animations = AnimationState_Create(mixes);
+    mixes->defaultMix = 1e6f;
+    for (int32_t track = 0; track < 3; ++track)
+        AnimationState_SetAnimation(animations, track, data->animations[track], true);
+    AnimationState_Update(animations, 0.3f);
+    for (int32_t track = 0; track < 3; ++track)
+        AnimationState_SetAnimation(animations, track, data->animations[track + 3], true);
+    const auto pose = [&] {
+        AnimationState_Update(animations, 1.0f / 60.0f);
+        AnimationState_Apply(animations, skeleton);
+        Skeleton_UpdateWorldTransform(skeleton);
+    };
+    pose();
+    const int64_t before = BytesInUse();
+    for (auto _ : state) {
+        pose();
+        benchmark::DoNotOptimize(skeleton->bones[kPoseBones - 1].worldX);
+    }
+    state.counters["bytes_taken_after_first_pose"] = double(BytesInUse() - before);
+    AnimationState_Dispose(animations);
+    AnimationStateData_Dispose(mixes);
+    Skeleton_Dispose(skeleton);
+    SkeletonData_Dispose(data);
+    SkeletonJson_Dispose(json);
+    Atlas_Dispose(atlas);
+}
+
 }  // namespace
 
+BENCHMARK(BM_SkeletonPose)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SkeletonRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RapidJsonParse)->Unit(benchmark::kMillisecond);
 

@@ -1,5 +1,5 @@
 // The writer's sample skeleton read by the runtime, with its page hooks
-// recording what they were given.
+// recording what they were given, and an animation state to play it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "Files/Animation/AnimationState.h"
+#include "Files/Animation/AnimationStateData.h"
 #include "Files/Animation/Atlas.h"
 #include "Files/Animation/Bone.h"
 #include "Files/Animation/Skeleton.h"
@@ -77,6 +79,32 @@ protected:
     SkeletonJson* json = nullptr;
     SkeletonData* data = nullptr;
     Skeleton* skeleton = nullptr;
+};
+
+// The sample with an animation state for its skeleton, and its animations.
+class SampleAnimationState : public SampleSkeleton {
+protected:
+    void SetUp() override
+    {
+        SampleSkeleton::SetUp();
+        mixes = AnimationStateData_Create(data);
+        state = AnimationState_Create(mixes);
+        ASSERT_NE(state, nullptr);
+        walk = SkeletonData_FindAnimation(data, "walk");
+        idle = SkeletonData_FindAnimation(data, "idle");
+    }
+
+    void TearDown() override
+    {
+        AnimationState_Dispose(state);
+        AnimationStateData_Dispose(mixes);
+        SampleSkeleton::TearDown();
+    }
+
+    AnimationStateData* mixes = nullptr;
+    AnimationState* state = nullptr;
+    Animation* walk = nullptr;
+    Animation* idle = nullptr;
 };
 
 }  // namespace animationtest

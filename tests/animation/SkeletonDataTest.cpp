@@ -73,13 +73,13 @@ TEST_F(SkeletonDataRead, AnimationsLastUntilTheirLastKeyAndKeepEveryKindOfKey)
     ASSERT_EQ(data->animationCount, 2);
     const Animation* walk = SkeletonData_FindAnimation(data, "walk");
     ASSERT_NE(walk, nullptr);
-    EXPECT_FLOAT_EQ(walk->duration, 1.0f);
+    EXPECT_FLOAT_EQ(walk->duration, 1.2f);
     EXPECT_FLOAT_EQ(SkeletonData_FindAnimation(data, "idle")->duration, 2.0f);
     EXPECT_EQ(walk->timelineCount, 8);
 
     const AnimationTimeline* rotate = FindTimeline(walk, TIMELINE_ROTATE, 1);
     ASSERT_NE(rotate, nullptr);
-    ASSERT_EQ(rotate->keyCount, 2);
+    ASSERT_EQ(rotate->keyCount, 3);
     EXPECT_FLOAT_EQ(rotate->frames[2], 1.0f) << "second key's time";
     EXPECT_FLOAT_EQ(rotate->frames[3], 45.0f);
     const AnimationTimeline* scale = FindTimeline(walk, TIMELINE_SCALE, 2);

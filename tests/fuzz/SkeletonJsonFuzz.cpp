@@ -1,11 +1,15 @@
 // Outside text as skeleton JSON on the sample atlas: read into skeleton data
 // or refused with an error text; data that is read poses, bounds and clips
-// under every skin without leaving its arrays.
+// under every skin and plays every animation, mixed and across its events,
+// without leaving its arrays.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "Files/Animation/AnimationState.h"
+#include "Files/Animation/AnimationStateData.h"
 #include "Files/Animation/Atlas.h"
 #include "Files/Animation/Attachment.h"
 #include "Files/Animation/Skeleton.h"
@@ -44,6 +48,39 @@ void Draw(Skeleton* skeleton, SkeletonClipping* clipper)
     SkeletonClipping_ClipEndAll(clipper);
 }
 
+// Reads what a listener reads of the event.
+void CountEvent(AnimationState* state, int32_t, TrackEntry* entry, const SkeletonEvent* event)
+{
+    *static_cast<int64_t*>(state->rendererObject) += entry->trackIndex + int64_t(strlen(event->data->name)) +
+        (event->stringValue ? 1 : 0);
+}
+
+// Each animation in turn on three tracks, mixing from the one before, moved
+// forwards and backwards across its keys.
+void Play(Skeleton* skeleton, SkeletonData* skeletonData)
+{
+    AnimationStateData* mixes = AnimationStateData_Create(skeletonData);
+    AnimationState* state = AnimationState_Create(mixes);
+    int64_t events = 0;
+    state->rendererObject = &events;
+    state->listener = CountEvent;
+    mixes->defaultMix = 0.25f;
+    for (int32_t i = 0; i < skeletonData->animationCount; ++i) {
+        Animation* animation = skeletonData->animations[i];
+        AnimationState_SetAnimation(state, i % 3, animation, i % 2 == 0);
+        for (float seconds : {0.1f, 0.4f, -0.3f, 1.5f}) {
+            AnimationState_Update(state, seconds);
+            AnimationState_Apply(state, skeleton);
+            Skeleton_UpdateWorldTransform(skeleton);
+        }
+    }
+    AnimationState_SetEmptyAnimation(state, 0, 0.2f);
+    AnimationState_Update(state, 0.1f);
+    AnimationState_Apply(state, skeleton);
+    AnimationState_Dispose(state);
+    AnimationStateData_Dispose(mixes);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -66,6 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             SkeletonBounds_IntersectsSegment(bounds, -50.0f, -50.0f, 50.0f, 60.0f);
             Draw(skeleton, clipper);
         }
+        Play(skeleton, skeletonData);
         SkeletonClipping_Dispose(clipper);
         SkeletonBounds_Dispose(bounds);
         Skeleton_Dispose(skeleton);

@@ -110,16 +110,18 @@ SkeletonDesc SkeletonSample()
     s.skins[1].attachments = {armour, Attach("hitbox", "marker", "point"), Attach("clip", "route", "path")};
     s.events.resize(2);
     s.events[0] = {"step", 1, 0.5f, "left"};
-    s.events[1] = {"shout", 0, 0, "hey"};
+    s.events[1] = {"shout", 0, 2.5f, "hey"};
 
     SkeletonAnimationDesc walk;
     walk.name = "walk";
-    walk.bones = {Timeline("body", "rotation", {Key(0, {{"rotation", 0}}), Key(1, {{"rotation", 45}})}),
+    walk.bones = {Timeline("body", "rotation",
+                           {Key(0, {{"rotation", 0}}), Key(1, {{"rotation", 45}}), Key(1.2f, {{"rotation", 30}})}),
                   Timeline("arm", "position", {Key(0, {{"x", 0}, {"y", 0}}), Key(0.5f, {{"x", 2}, {"y", 1}})}),
                   Timeline("arm", "scale", {Key(0, {{"scale_x", 1}, {"scale_y", 1}}), Key(1, {{"scale_x", 1.5f}})})};
     walk.slots = {Timeline("torso", "attachment", {Key(0, {}, {{"name", "torso"}}), Key(0.5f, {})}),
                   Timeline("arm", "colour", {Key(0, {}), Key(1, {{"red", 0.5f}, {"alpha", 0.25f}})}),
-                  Timeline("torso", "dark_colour", {Key(0, {{"dark_red", 0.1f}})})};
+                  Timeline("torso", "dark_colour",
+                           {Key(0, {{"dark_red", 0.1f}}), Key(1, {{"dark_red", 0.5f}, {"dark_green", 0.4f}})})};
     SkeletonKeyDesc reorder = Key(0.25f, {});
     reorder.order = {"hitbox", "arm", "torso", "clip"};
     walk.drawOrder = {reorder, Key(0.75f, {})};

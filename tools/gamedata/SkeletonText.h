@@ -114,7 +114,8 @@ std::vector<SkeletonPageImage> SkeletonPageImages(const SkeletonDesc& skeleton);
 // A tiny skeleton with some of everything: 3 bones; 4 slots (a clipping
 // polygon, a region on a turned atlas region with a dark colour, an
 // additive mesh, a bounding box); the skins "default" and "armoured"; two
-// events; the animations "walk" (every kind of timeline) and "idle".
+// events; the animations "walk" (every kind of timeline over 1.2 s, events
+// at 0.5 s and 1 s) and "idle".
 SkeletonDesc SkeletonSample();
 // The seed corpora of the atlas and skeleton JSON fuzz harnesses: (file name, bytes).
 std::vector<std::pair<std::string, std::vector<uint8_t>>> SkeletonAtlasFuzzSeeds();

@@ -1,0 +1,172 @@
+// Key data: what a keyframe holds under each of its channels. Each track
+// type keys its keyframes with one of the twelve key classes; a sequence
+// keys its message-event and moment lists with two of them.
+#pragma once
+
+#include <cstdint>
+
+#include "Files/Sequence/SequenceBaseClass.h"
+
+class CAnimCurve;
+
+// The struct prototype each key class gives its objects.
+enum class TrackKeyPrototype : int32_t {
+    Base,  // "SequenceKeyframeData": the channel only
+    Audio,
+    Bool,
+    Colour,
+    Graphic,
+    Instance,
+    MessageEvent,
+    Real,
+    Sequence,
+    SpriteFrames,
+    String,
+    Text,
+};
+
+// Each key class's constructor gives its object the prototype of its class.
+class CTrackKeyBase : public CSequenceBaseClass {
+public:
+    // Gives the object the struct prototype of its class.
+    virtual void SetupKeyPrototype();
+
+    // The channel the key stands under in its keyframe; -1 when unset.
+    int32_t channel = -1;
+
+protected:
+    CTrackKeyBase();
+};
+
+// The curve that shapes a real or colour key over its keyframe: its own
+// embedded curve, or one of the curve table.
+struct TrackKeyCurve {
+    int32_t embedded = 0;
+    int32_t index = -1;
+    CAnimCurve* curve = nullptr;
+
+    // The embedded curve when flagged and present, else the table's curve at
+    // the index; null for none.
+    CAnimCurve* Resolve() const;
+    void Mark() const;
+};
+
+class CAudioTrackKey final : public CTrackKeyBase {
+public:
+    CAudioTrackKey();
+    void SetupKeyPrototype() override;
+
+    int32_t soundIndex = -1;
+    int32_t emitterIndex = -1;
+    int32_t playbackMode = 0;
+};
+
+class CBoolTrackKey final : public CTrackKeyBase {
+public:
+    CBoolTrackKey();
+    void SetupKeyPrototype() override;
+
+    bool value = false;
+};
+
+class CColorTrackKey final : public CTrackKeyBase {
+public:
+    CColorTrackKey();
+    void SetupKeyPrototype() override;
+    bool Mark(uint32_t* bitmap, int32_t bitmapSize) override;
+
+    // Red in the low byte, alpha in the top byte; opaque white.
+    uint32_t colour = 0xFFFFFFFFu;
+    TrackKeyCurve curve;
+};
+
+class CGraphicTrackKey final : public CTrackKeyBase {
+public:
+    CGraphicTrackKey();
+    void SetupKeyPrototype() override;
+
+    int32_t spriteIndex = -1;
+};
+
+class CInstanceTrackKey final : public CTrackKeyBase {
+public:
+    CInstanceTrackKey();
+    void SetupKeyPrototype() override;
+
+    int32_t objectIndex = -1;
+};
+
+class CMessageEventKey final : public CTrackKeyBase {
+public:
+    CMessageEventKey();
+    ~CMessageEventKey() override;
+    void SetupKeyPrototype() override;
+
+    int32_t messageCount = 0;
+    // Owned, each text owned.
+    char** messages = nullptr;
+};
+
+// Keeps the base prototype; its plain member "event" holds what to call.
+class CMomentEventKey final : public CTrackKeyBase {
+public:
+    CMomentEventKey();
+    ~CMomentEventKey() override;
+
+    // The function to call, owned until the event functions are bound.
+    char* eventName = nullptr;
+};
+
+class CRealTrackKey final : public CTrackKeyBase {
+public:
+    CRealTrackKey();
+    void SetupKeyPrototype() override;
+    bool Mark(uint32_t* bitmap, int32_t bitmapSize) override;
+
+    float value = 0.0f;
+    TrackKeyCurve curve;
+};
+
+class CSequenceTrackKey final : public CTrackKeyBase {
+public:
+    CSequenceTrackKey();
+    void SetupKeyPrototype() override;
+    bool Mark(uint32_t* bitmap, int32_t bitmapSize) override;
+
+    int32_t sequenceIndex = -1;
+};
+
+class CSpriteFramesTrackKey final : public CTrackKeyBase {
+public:
+    CSpriteFramesTrackKey();
+    void SetupKeyPrototype() override;
+
+    int32_t imageIndex = 0;
+};
+
+class CStringTrackKey final : public CTrackKeyBase {
+public:
+    CStringTrackKey();
+    ~CStringTrackKey() override;
+    void SetupKeyPrototype() override;
+
+    // Owned.
+    char* value = nullptr;
+};
+
+class CTextTrackKey final : public CTrackKeyBase {
+public:
+    CTextTrackKey();
+    ~CTextTrackKey() override;
+    void SetupKeyPrototype() override;
+
+    // Owned.
+    char* text = nullptr;
+    bool wrap = false;
+    // Horizontal alignment in the low byte, vertical in the bits above it.
+    int32_t alignment = 0;
+    int32_t fontIndex = -1;
+};
+
+// Gives the key the prototype of its class, made on the first key of that class.
+void TrackKey_SetupPrototype(CTrackKeyBase* key, TrackKeyPrototype prototype);

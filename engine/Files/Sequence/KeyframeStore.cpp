@@ -197,8 +197,8 @@ bool CKeyFrameStore<T>::FindKeyframesBetween(float from, float to, int32_t* firs
 
 template <typename T>
 bool CKeyFrameStore<T>::FindKeyframesInRange(int32_t loopMode, float stepsPerFrame, float sequenceLength, float from,
-                                             float to, float direction, int32_t* firsts, int32_t* lasts,
-                                             bool inclusive, bool wrapped)
+                                             float to, float direction, int32_t* firsts, int32_t* lasts, bool inclusive,
+                                             bool wrapped)
 {
     firsts[0] = firsts[1] = lasts[0] = lasts[1] = -1;
     bool found = false;

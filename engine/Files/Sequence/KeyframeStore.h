@@ -26,8 +26,8 @@ public:
     // run being the keyframe met first; -1 where a run is absent. A step
     // under loop or ping-pong that wrapped or turned is searched as its two
     // parts. stepsPerFrame is the reciprocal of the head's movement per step.
-    virtual bool FindKeyframesInRange(int32_t loopMode, float stepsPerFrame, float sequenceLength, float from,
-                                      float to, float direction, int32_t* firsts, int32_t* lasts, bool inclusive,
+    virtual bool FindKeyframesInRange(int32_t loopMode, float stepsPerFrame, float sequenceLength, float from, float to,
+                                      float direction, int32_t* firsts, int32_t* lasts, bool inclusive,
                                       bool wrapped) = 0;
 };
 
@@ -42,8 +42,7 @@ public:
     void RecomputeChangeStamp() override;
     int32_t GetKeyframeCount() override { return count; }
     bool FindKeyframesInRange(int32_t loopMode, float stepsPerFrame, float sequenceLength, float from, float to,
-                              float direction, int32_t* firsts, int32_t* lasts, bool inclusive,
-                              bool wrapped) override;
+                              float direction, int32_t* firsts, int32_t* lasts, bool inclusive, bool wrapped) override;
 
     // A new keyframe in frame order that takes over the channel map; false,
     // leaving the map the caller's, when a keyframe at that frame exists.

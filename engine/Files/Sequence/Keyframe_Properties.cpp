@@ -62,26 +62,43 @@ constexpr VXObjectBase::NativeVariable KeyframeAccessor(const char* name)
 
 using KeyframeRow = VXObjectBase::NativeVariable;
 
-const KeyframeRow kKeyframeRows[] = {KeyframeAccessor<KeyframeMember::Frame>("frame"), KeyframeAccessor<KeyframeMember::Length>("length"), KeyframeAccessor<KeyframeMember::Stretch>("stretch"),
-                             KeyframeAccessor<KeyframeMember::Disabled>("disabled"), KeyframeAccessor<KeyframeMember::Channels>("channels")};
+const KeyframeRow kKeyframeRows[] = {
+    KeyframeAccessor<KeyframeMember::Frame>("frame"), KeyframeAccessor<KeyframeMember::Length>("length"),
+    KeyframeAccessor<KeyframeMember::Stretch>("stretch"), KeyframeAccessor<KeyframeMember::Disabled>("disabled"),
+    KeyframeAccessor<KeyframeMember::Channels>("channels")};
 
 const KeyframeRow kBaseKeyRows[] = {KeyframeAccessor<KeyframeMember::Channel>("channel")};
-const KeyframeRow kAudioKeyRows[] = {KeyframeAccessor<KeyframeMember::Channel>("channel"), KeyframeAccessor<KeyframeMember::SoundIndex>("soundIndex"),
-                             KeyframeAccessor<KeyframeMember::EmitterIndex>("emitterIndex"), KeyframeAccessor<KeyframeMember::PlaybackMode>("playbackMode")};
-const KeyframeRow kBoolKeyRows[] = {KeyframeAccessor<KeyframeMember::Channel>("channel"), KeyframeAccessor<KeyframeMember::BoolValue>("value")};
+const KeyframeRow kAudioKeyRows[] = {KeyframeAccessor<KeyframeMember::Channel>("channel"),
+                                     KeyframeAccessor<KeyframeMember::SoundIndex>("soundIndex"),
+                                     KeyframeAccessor<KeyframeMember::EmitterIndex>("emitterIndex"),
+                                     KeyframeAccessor<KeyframeMember::PlaybackMode>("playbackMode")};
+const KeyframeRow kBoolKeyRows[] = {KeyframeAccessor<KeyframeMember::Channel>("channel"),
+                                    KeyframeAccessor<KeyframeMember::BoolValue>("value")};
 // "color" and "colour" are one member under two names.
-const KeyframeRow kColourKeyRows[] = {KeyframeAccessor<KeyframeMember::Channel>("channel"), KeyframeAccessor<KeyframeMember::Colour>("color"), KeyframeAccessor<KeyframeMember::Colour>("colour"),
-                              KeyframeAccessor<KeyframeMember::ColourCurve>("curve")};
-const KeyframeRow kGraphicKeyRows[] = {KeyframeAccessor<KeyframeMember::Channel>("channel"), KeyframeAccessor<KeyframeMember::SpriteIndex>("spriteIndex")};
-const KeyframeRow kInstanceKeyRows[] = {KeyframeAccessor<KeyframeMember::Channel>("channel"), KeyframeAccessor<KeyframeMember::ObjectIndex>("objectIndex")};
-const KeyframeRow kMessageKeyRows[] = {KeyframeAccessor<KeyframeMember::Channel>("channel"), KeyframeAccessor<KeyframeMember::Events>("events")};
-const KeyframeRow kRealKeyRows[] = {KeyframeAccessor<KeyframeMember::Channel>("channel"), KeyframeAccessor<KeyframeMember::RealValue>("value"), KeyframeAccessor<KeyframeMember::RealCurve>("curve")};
-const KeyframeRow kSequenceKeyRows[] = {KeyframeAccessor<KeyframeMember::Channel>("channel"), KeyframeAccessor<KeyframeMember::Sequence>("sequence")};
-const KeyframeRow kSpriteFramesKeyRows[] = {KeyframeAccessor<KeyframeMember::Channel>("channel"), KeyframeAccessor<KeyframeMember::ImageIndex>("imageIndex")};
-const KeyframeRow kStringKeyRows[] = {KeyframeAccessor<KeyframeMember::Channel>("channel"), KeyframeAccessor<KeyframeMember::StringValue>("value")};
-const KeyframeRow kTextKeyRows[] = {KeyframeAccessor<KeyframeMember::Channel>("channel"), KeyframeAccessor<KeyframeMember::Text>("text"),
-                            KeyframeAccessor<KeyframeMember::Wrap>("wrap"),       KeyframeAccessor<KeyframeMember::AlignmentV>("alignmentV"),
-                            KeyframeAccessor<KeyframeMember::AlignmentH>("alignmentH"), KeyframeAccessor<KeyframeMember::FontIndex>("fontIndex")};
+const KeyframeRow kColourKeyRows[] = {
+    KeyframeAccessor<KeyframeMember::Channel>("channel"), KeyframeAccessor<KeyframeMember::Colour>("color"),
+    KeyframeAccessor<KeyframeMember::Colour>("colour"), KeyframeAccessor<KeyframeMember::ColourCurve>("curve")};
+const KeyframeRow kGraphicKeyRows[] = {KeyframeAccessor<KeyframeMember::Channel>("channel"),
+                                       KeyframeAccessor<KeyframeMember::SpriteIndex>("spriteIndex")};
+const KeyframeRow kInstanceKeyRows[] = {KeyframeAccessor<KeyframeMember::Channel>("channel"),
+                                        KeyframeAccessor<KeyframeMember::ObjectIndex>("objectIndex")};
+const KeyframeRow kMessageKeyRows[] = {KeyframeAccessor<KeyframeMember::Channel>("channel"),
+                                       KeyframeAccessor<KeyframeMember::Events>("events")};
+const KeyframeRow kRealKeyRows[] = {KeyframeAccessor<KeyframeMember::Channel>("channel"),
+                                    KeyframeAccessor<KeyframeMember::RealValue>("value"),
+                                    KeyframeAccessor<KeyframeMember::RealCurve>("curve")};
+const KeyframeRow kSequenceKeyRows[] = {KeyframeAccessor<KeyframeMember::Channel>("channel"),
+                                        KeyframeAccessor<KeyframeMember::Sequence>("sequence")};
+const KeyframeRow kSpriteFramesKeyRows[] = {KeyframeAccessor<KeyframeMember::Channel>("channel"),
+                                            KeyframeAccessor<KeyframeMember::ImageIndex>("imageIndex")};
+const KeyframeRow kStringKeyRows[] = {KeyframeAccessor<KeyframeMember::Channel>("channel"),
+                                      KeyframeAccessor<KeyframeMember::StringValue>("value")};
+const KeyframeRow kTextKeyRows[] = {KeyframeAccessor<KeyframeMember::Channel>("channel"),
+                                    KeyframeAccessor<KeyframeMember::Text>("text"),
+                                    KeyframeAccessor<KeyframeMember::Wrap>("wrap"),
+                                    KeyframeAccessor<KeyframeMember::AlignmentV>("alignmentV"),
+                                    KeyframeAccessor<KeyframeMember::AlignmentH>("alignmentH"),
+                                    KeyframeAccessor<KeyframeMember::FontIndex>("fontIndex")};
 
 struct KeyPrototype {
     const char* className;

@@ -7,6 +7,32 @@
 #include "Files/Code/GC/GC.h"
 #include "Platform/MemoryManager.h"
 
+namespace {
+
+// One binary search for the greatest index whose keyframe passes a test (0
+// when none does), over keyframes that pass it first and then fail it.
+struct KeyframeBisection {
+    int32_t low = 0;
+    int32_t high;
+    int32_t probe;
+
+    explicit KeyframeBisection(int32_t count) : high(count), probe(count / 2) { }
+
+    // The steps that bring a range of count down to one keyframe. Further
+    // steps leave the probe where it is, so searches of one store may take
+    // the same steps whatever their keyframes answer.
+    static int32_t Steps(int32_t count) { return int32_t(std::bit_width(uint32_t(count - 1))); }
+
+    void Step(bool passes)
+    {
+        low = passes ? probe : low;
+        high = passes ? high : probe;
+        probe = (low + high) / 2;
+    }
+};
+
+}  // namespace
+
 IKeyframeStore::IKeyframeStore()
 {
     objectKind = OBJECT_KIND_KEYFRAME_STORE;
@@ -147,20 +173,20 @@ float CKeyFrameStore<T>::GetKeyframeDuration(int32_t index, float sequenceLength
 }
 
 template <typename T>
-int32_t CKeyFrameStore<T>::LastStartingBefore(float position, bool closed) const
+void CKeyFrameStore<T>::LastStartingBefore(float lo, float hi, bool highClosed, int32_t* start, int32_t* end) const
 {
-    int32_t low = 0;
-    int32_t high = count;
-    int32_t probe = count / 2;
-    while (probe != low) {
-        const float frame = keyframes[probe]->frame;
-        if (closed ? frame <= position : frame < position)
-            low = probe;
-        else
-            high = probe;
-        probe = (low + high) / 2;
+    KeyframeBisection low(count);
+    KeyframeBisection high(count);
+    // The two searches are independent; stepping them together lets their
+    // loads overlap.
+    for (int32_t steps = KeyframeBisection::Steps(count); steps > 0; --steps) {
+        const float lowFrame = keyframes[low.probe]->frame;
+        const float highFrame = keyframes[high.probe]->frame;
+        low.Step(lowFrame <= lo);
+        high.Step(highFrame < hi || (highClosed && highFrame == hi));
     }
-    return probe;
+    *start = low.probe;
+    *end = high.probe;
 }
 
 template <typename T>
@@ -182,11 +208,12 @@ bool CKeyFrameStore<T>::FindKeyframesBetween(float from, float to, int32_t* firs
     const float lastEnd = lastKeyframe->frame + lastKeyframe->length;
     if (!lastKeyframe->stretch && (lastEnd < lo || (lastEnd == lo && !lowClosed)))
         return false;
-    int32_t start = LastStartingBefore(lo, true);
+    int32_t start = 0;
+    int32_t end = 0;
+    LastStartingBefore(lo, hi, highClosed, &start, &end);
     const float startEnd = keyframes[start]->frame + keyframes[start]->length;
     if (startEnd < lo || (startEnd == lo && !lowClosed))
         ++start;
-    const int32_t end = LastStartingBefore(hi, highClosed);
     if (end < start)
         return false;
     const bool backwards = from > to;

@@ -73,9 +73,9 @@ private:
     // last without end.
     float EndOf(int32_t index) const;
     bool Holds(int32_t index, float position) const;
-    // The greatest index whose frame is at most (or, open, below) the
-    // position; 0 when there is none.
-    int32_t LastStartingBefore(float position, bool closed) const;
+    // The greatest indexes whose frame is at most lo, and at most (or, open,
+    // below) hi; 0 where there is none.
+    void LastStartingBefore(float lo, float hi, bool highClosed, int32_t* start, int32_t* end) const;
 };
 
 extern template class CKeyFrameStore<CAudioTrackKey>;

@@ -107,8 +107,8 @@ TEST_F(KeyframeStores, RunsCrossedByOneStep)
         SCOPED_TRACE(c.name);
         int32_t firsts[2] = {7, 7};
         int32_t lasts[2] = {7, 7};
-        EXPECT_EQ(any->FindKeyframesInRange(c.loopMode, 1, c.sequenceLength, c.from, c.to, c.direction, firsts,
-                                            lasts, c.inclusive, c.wrapped),
+        EXPECT_EQ(any->FindKeyframesInRange(c.loopMode, 1, c.sequenceLength, c.from, c.to, c.direction, firsts, lasts,
+                                            c.inclusive, c.wrapped),
                   c.found);
         EXPECT_EQ(std::vector<int32_t>(firsts, firsts + 2), std::vector<int32_t>(c.firsts, c.firsts + 2));
         EXPECT_EQ(std::vector<int32_t>(lasts, lasts + 2), std::vector<int32_t>(c.lasts, c.lasts + 2));
@@ -128,6 +128,23 @@ TEST_F(KeyframeStores, ADirectionBackwardsOpensTheLowEnd)
     first = last = 9;
     EXPECT_FALSE(StoreOf({})->FindKeyframesBetween(0, 5, &first, &last, 1, false, 60));
     EXPECT_EQ(std::make_pair(first, last), std::make_pair(9, 9)) << "nothing found leaves the outputs";
+}
+
+TEST_F(KeyframeStores, AStoreOutOfOrderIsSearchedInThatOrder)
+{
+    auto* store = StoreOf({});
+    std::vector<Keyframe<CGraphicTrackKey>*> list;
+    for (float frame : {0.0f, 30.0f, 10.0f, 5.0f, 20.0f}) {
+        list.push_back(new Keyframe<CGraphicTrackKey>());
+        list.back()->frame = frame;
+        list.back()->length = 1;
+    }
+    ASSERT_TRUE(store->ReplaceKeyframes(list.data(), 5));
+    // The binary searches probe 10, 5 and 20 in turn.
+    int32_t first = -1;
+    int32_t last = -1;
+    ASSERT_TRUE(store->FindKeyframesBetween(12, 25, &first, &last, 1, false, 60));
+    EXPECT_EQ(std::make_pair(first, last), std::make_pair(4, 4));
 }
 
 TEST_F(KeyframeStores, AddingGivesTheKeyframeAndThenTheStoreANewStamp)

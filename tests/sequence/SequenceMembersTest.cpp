@@ -34,8 +34,8 @@ TEST_F(SequenceMembers, ANewSequenceHasItsDefaults)
     EXPECT_STREQ(sequence->className, "Sequence");
     EXPECT_STREQ(sequence->prototype->className, "SequencePrototype");
     const std::pair<const char*, double> numbers[] = {
-        {"loopmode", 0}, {"playbackSpeed", 30}, {"playbackSpeedType", 0}, {"length", 0},
-        {"xorigin", 0},  {"yorigin", 0},        {"volume", 1},
+        {"loopmode", 0}, {"playbackSpeed", 30}, {"playbackSpeedType", 0}, {"length", 0}, {"xorigin", 0},
+        {"yorigin", 0},  {"volume", 1},
     };
     for (const auto& [member, value] : numbers)
         EXPECT_EQ(Number(ReadMember(sequence, member)), value) << member;
@@ -86,7 +86,7 @@ TEST_F(SequenceMembers, ScalarWritesStoreOrRefuse)
         EXPECT_EQ(Number(ReadMember(sequence, c.member)), c.stored);
         const std::vector<std::string> lines = consoles.debug.Writes();
         const std::vector<std::string> expected = *c.console ? std::vector<std::string>{c.console}
-                                                              : std::vector<std::string>{};
+                                                             : std::vector<std::string>{};
         EXPECT_EQ(std::vector<std::string>(lines.begin() + ptrdiff_t(writes), lines.end()), expected);
     }
     WriteMember(sequence, "name", Str("seq_walk"));
@@ -138,7 +138,9 @@ TEST_F(SequenceMembers, BadTrackListsChangeNothing)
     CSequenceBaseTrack* a = NewTrack();
     WriteMember(sequence, "tracks", ArrayOf({Object(a)}));
     const std::pair<std::function<void()>, const char*> cases[] = {
-        {[&] { WriteMember(sequence, "tracks", ArrayOf({Object(NewTrack()), Real(4)})); },
+        {[&] {
+             WriteMember(sequence, "tracks", ArrayOf({Object(NewTrack()), Real(4)}));
+         },
          "Entry 1 in array passed to tracks property is not a track"},
         {[&] { WriteMember(sequence, "tracks", ArrayOf({Object(new CAnimCurve())})); },
          "Entry 0 in array passed to tracks property is not a track"},
@@ -215,12 +217,9 @@ TEST_F(SequenceMembers, BadKeyframeListsChangeNothing)
                                               {ArrayOf({Object(NewTrack())}), ARRAY_INDEX_NO_INDEX},
                                               {ArrayOf({}), 0},
                                               {Real(2), ARRAY_INDEX_NO_INDEX}};
-    const char* messages[] = {invalid,
-                              invalid,
-                              invalid,
-                              invalid,
-                              "Can't currently set an individual element of the keyframes property",
-                              nullptr};
+    const char* messages[] = {
+        invalid, invalid, invalid, invalid, "Can't currently set an individual element of the keyframes property",
+        nullptr};
     for (size_t i = 0; i < std::size(writes); ++i) {
         SCOPED_TRACE(i);
         errors->Clear();

@@ -25,7 +25,6 @@ enum class TrackKeyPrototype : int32_t {
     Text,
 };
 
-// Each key class's constructor gives its object the prototype of its class.
 class CTrackKeyBase : public CSequenceBaseClass {
 public:
     // Gives the object the struct prototype of its class.
@@ -36,6 +35,19 @@ public:
 
 protected:
     CTrackKeyBase();
+};
+
+// Gives the key the prototype of its class, made on the first key of that class.
+void TrackKey_SetupPrototype(CTrackKeyBase* key, TrackKeyPrototype prototype);
+
+// A key class with a prototype of its own, which construction gives the object.
+template <TrackKeyPrototype Prototype>
+class CTrackKeyWithPrototype : public CTrackKeyBase {
+public:
+    void SetupKeyPrototype() override { TrackKey_SetupPrototype(this, Prototype); }
+
+protected:
+    CTrackKeyWithPrototype() { SetupKeyPrototype(); }
 };
 
 // The curve that shapes a real or colour key over its keyframe: its own
@@ -51,28 +63,20 @@ struct TrackKeyCurve {
     void Mark() const;
 };
 
-class CAudioTrackKey final : public CTrackKeyBase {
+class CAudioTrackKey final : public CTrackKeyWithPrototype<TrackKeyPrototype::Audio> {
 public:
-    CAudioTrackKey();
-    void SetupKeyPrototype() override;
-
     int32_t soundIndex = -1;
     int32_t emitterIndex = -1;
     int32_t playbackMode = 0;
 };
 
-class CBoolTrackKey final : public CTrackKeyBase {
+class CBoolTrackKey final : public CTrackKeyWithPrototype<TrackKeyPrototype::Bool> {
 public:
-    CBoolTrackKey();
-    void SetupKeyPrototype() override;
-
     bool value = false;
 };
 
-class CColorTrackKey final : public CTrackKeyBase {
+class CColorTrackKey final : public CTrackKeyWithPrototype<TrackKeyPrototype::Colour> {
 public:
-    CColorTrackKey();
-    void SetupKeyPrototype() override;
     bool Mark(uint32_t* bitmap, int32_t bitmapSize) override;
 
     // Red in the low byte, alpha in the top byte; opaque white.
@@ -80,27 +84,19 @@ public:
     TrackKeyCurve curve;
 };
 
-class CGraphicTrackKey final : public CTrackKeyBase {
+class CGraphicTrackKey final : public CTrackKeyWithPrototype<TrackKeyPrototype::Graphic> {
 public:
-    CGraphicTrackKey();
-    void SetupKeyPrototype() override;
-
     int32_t spriteIndex = -1;
 };
 
-class CInstanceTrackKey final : public CTrackKeyBase {
+class CInstanceTrackKey final : public CTrackKeyWithPrototype<TrackKeyPrototype::Instance> {
 public:
-    CInstanceTrackKey();
-    void SetupKeyPrototype() override;
-
     int32_t objectIndex = -1;
 };
 
-class CMessageEventKey final : public CTrackKeyBase {
+class CMessageEventKey final : public CTrackKeyWithPrototype<TrackKeyPrototype::MessageEvent> {
 public:
-    CMessageEventKey();
     ~CMessageEventKey() override;
-    void SetupKeyPrototype() override;
 
     int32_t messageCount = 0;
     // Owned, each text owned.
@@ -117,48 +113,37 @@ public:
     char* eventName = nullptr;
 };
 
-class CRealTrackKey final : public CTrackKeyBase {
+class CRealTrackKey final : public CTrackKeyWithPrototype<TrackKeyPrototype::Real> {
 public:
-    CRealTrackKey();
-    void SetupKeyPrototype() override;
     bool Mark(uint32_t* bitmap, int32_t bitmapSize) override;
 
     float value = 0.0f;
     TrackKeyCurve curve;
 };
 
-class CSequenceTrackKey final : public CTrackKeyBase {
+class CSequenceTrackKey final : public CTrackKeyWithPrototype<TrackKeyPrototype::Sequence> {
 public:
-    CSequenceTrackKey();
-    void SetupKeyPrototype() override;
     bool Mark(uint32_t* bitmap, int32_t bitmapSize) override;
 
     int32_t sequenceIndex = -1;
 };
 
-class CSpriteFramesTrackKey final : public CTrackKeyBase {
+class CSpriteFramesTrackKey final : public CTrackKeyWithPrototype<TrackKeyPrototype::SpriteFrames> {
 public:
-    CSpriteFramesTrackKey();
-    void SetupKeyPrototype() override;
-
     int32_t imageIndex = 0;
 };
 
-class CStringTrackKey final : public CTrackKeyBase {
+class CStringTrackKey final : public CTrackKeyWithPrototype<TrackKeyPrototype::String> {
 public:
-    CStringTrackKey();
     ~CStringTrackKey() override;
-    void SetupKeyPrototype() override;
 
     // Owned.
     char* value = nullptr;
 };
 
-class CTextTrackKey final : public CTrackKeyBase {
+class CTextTrackKey final : public CTrackKeyWithPrototype<TrackKeyPrototype::Text> {
 public:
-    CTextTrackKey();
     ~CTextTrackKey() override;
-    void SetupKeyPrototype() override;
 
     // Owned.
     char* text = nullptr;
@@ -167,6 +152,3 @@ public:
     int32_t alignment = 0;
     int32_t fontIndex = -1;
 };
-
-// Gives the key the prototype of its class, made on the first key of that class.
-void TrackKey_SetupPrototype(CTrackKeyBase* key, TrackKeyPrototype prototype);

@@ -125,6 +125,15 @@ TEST_F(KeyframeStores, ADirectionBackwardsOpensTheLowEnd)
     EXPECT_EQ(std::make_pair(first, last), std::make_pair(2, 1));
     ASSERT_TRUE(store->FindKeyframesBetween(0.2f, 0, &first, &last, 1, false, -1));
     EXPECT_EQ(std::make_pair(first, last), std::make_pair(2, 0));
+
+    // A ping-pong turn at 0 searches back down to 0 against the head's
+    // direction, so a keyframe ending exactly at 0 is not met on the way.
+    int32_t firsts[2];
+    int32_t lasts[2];
+    ASSERT_TRUE(StoreOf({{-1, 1}, {0.5f, 1}})
+                    ->FindKeyframesInRange(SEQUENCE_PING_PONG, 1, 60, 0.2f, 0.8f, 1, firsts, lasts, true, false));
+    EXPECT_EQ(std::vector<int32_t>(firsts, firsts + 2), (std::vector<int32_t>{-1, 0}));
+    EXPECT_EQ(std::vector<int32_t>(lasts, lasts + 2), (std::vector<int32_t>{-1, 1}));
     first = last = 9;
     EXPECT_FALSE(StoreOf({})->FindKeyframesBetween(0, 5, &first, &last, 1, false, 60));
     EXPECT_EQ(std::make_pair(first, last), std::make_pair(9, 9)) << "nothing found leaves the outputs";

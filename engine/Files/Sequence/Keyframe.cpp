@@ -51,15 +51,6 @@ void Keyframe<T>::TakeChannels(ChannelMap* map)
         GC_WriteBarrier(this, entry.value);
 }
 
-template class Keyframe<CAudioTrackKey>;
-template class Keyframe<CBoolTrackKey>;
-template class Keyframe<CColorTrackKey>;
-template class Keyframe<CGraphicTrackKey>;
-template class Keyframe<CInstanceTrackKey>;
-template class Keyframe<CMessageEventKey>;
-template class Keyframe<CMomentEventKey>;
-template class Keyframe<CRealTrackKey>;
-template class Keyframe<CSequenceTrackKey>;
-template class Keyframe<CSpriteFramesTrackKey>;
-template class Keyframe<CStringTrackKey>;
-template class Keyframe<CTextTrackKey>;
+#define SEQUENCE_KEYFRAME(T) template class Keyframe<T>;
+SEQUENCE_KEY_CLASSES(SEQUENCE_KEYFRAME)
+#undef SEQUENCE_KEYFRAME

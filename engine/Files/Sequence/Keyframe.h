@@ -38,18 +38,9 @@ public:
 };
 
 // The twelve key classes; their keyframes are made in Keyframe.cpp.
-extern template class Keyframe<CAudioTrackKey>;
-extern template class Keyframe<CBoolTrackKey>;
-extern template class Keyframe<CColorTrackKey>;
-extern template class Keyframe<CGraphicTrackKey>;
-extern template class Keyframe<CInstanceTrackKey>;
-extern template class Keyframe<CMessageEventKey>;
-extern template class Keyframe<CMomentEventKey>;
-extern template class Keyframe<CRealTrackKey>;
-extern template class Keyframe<CSequenceTrackKey>;
-extern template class Keyframe<CSpriteFramesTrackKey>;
-extern template class Keyframe<CStringTrackKey>;
-extern template class Keyframe<CTextTrackKey>;
+#define SEQUENCE_EXTERN_KEYFRAME(T) extern template class Keyframe<T>;
+SEQUENCE_KEY_CLASSES(SEQUENCE_EXTERN_KEYFRAME)
+#undef SEQUENCE_EXTERN_KEYFRAME
 
 // The "SequenceKeyframe" prototype, shared by the keyframes of every key class.
 void Keyframe_SetupPrototype(CSequenceBaseClass* keyframe);

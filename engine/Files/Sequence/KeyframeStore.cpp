@@ -269,15 +269,6 @@ bool CKeyFrameStore<T>::FindKeyframesInRange(int32_t loopMode, float stepsPerFra
     return found;
 }
 
-template class CKeyFrameStore<CAudioTrackKey>;
-template class CKeyFrameStore<CBoolTrackKey>;
-template class CKeyFrameStore<CColorTrackKey>;
-template class CKeyFrameStore<CGraphicTrackKey>;
-template class CKeyFrameStore<CInstanceTrackKey>;
-template class CKeyFrameStore<CMessageEventKey>;
-template class CKeyFrameStore<CMomentEventKey>;
-template class CKeyFrameStore<CRealTrackKey>;
-template class CKeyFrameStore<CSequenceTrackKey>;
-template class CKeyFrameStore<CSpriteFramesTrackKey>;
-template class CKeyFrameStore<CStringTrackKey>;
-template class CKeyFrameStore<CTextTrackKey>;
+#define SEQUENCE_STORE(T) template class CKeyFrameStore<T>;
+SEQUENCE_KEY_CLASSES(SEQUENCE_STORE)
+#undef SEQUENCE_STORE

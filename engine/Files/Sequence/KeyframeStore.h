@@ -78,18 +78,9 @@ private:
     void LastStartingBefore(float lo, float hi, bool highClosed, int32_t* start, int32_t* end) const;
 };
 
-extern template class CKeyFrameStore<CAudioTrackKey>;
-extern template class CKeyFrameStore<CBoolTrackKey>;
-extern template class CKeyFrameStore<CColorTrackKey>;
-extern template class CKeyFrameStore<CGraphicTrackKey>;
-extern template class CKeyFrameStore<CInstanceTrackKey>;
-extern template class CKeyFrameStore<CMessageEventKey>;
-extern template class CKeyFrameStore<CMomentEventKey>;
-extern template class CKeyFrameStore<CRealTrackKey>;
-extern template class CKeyFrameStore<CSequenceTrackKey>;
-extern template class CKeyFrameStore<CSpriteFramesTrackKey>;
-extern template class CKeyFrameStore<CStringTrackKey>;
-extern template class CKeyFrameStore<CTextTrackKey>;
+#define SEQUENCE_EXTERN_STORE(T) extern template class CKeyFrameStore<T>;
+SEQUENCE_KEY_CLASSES(SEQUENCE_EXTERN_STORE)
+#undef SEQUENCE_EXTERN_STORE
 
 // Gives a store its "SequenceKeyframeStore" face and its "keyframes" member.
 void KeyframeStore_SetupStruct(IKeyframeStore* store);

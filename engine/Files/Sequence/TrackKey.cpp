@@ -35,18 +35,18 @@ CAnimCurve* TrackKeyCurve::Resolve() const
     return AnimCurveManager_GetCurve(index);
 }
 
-void TrackKeyCurve::Mark() const
+bool TrackKeyCurve::MarkWithKey(CTrackKeyBase* key, uint32_t* bitmap, int32_t bitmapSize) const
 {
+    if (!key->VXObjectBase::Mark(bitmap, bitmapSize))
+        return false;
     MarkIfAny(AnimCurveManager_GetCurve(index));
     MarkIfAny(curve);
+    return true;
 }
 
 bool CColorTrackKey::Mark(uint32_t* bitmap, int32_t bitmapSize)
 {
-    if (!VXObjectBase::Mark(bitmap, bitmapSize))
-        return false;
-    curve.Mark();
-    return true;
+    return curve.MarkWithKey(this, bitmap, bitmapSize);
 }
 
 CMessageEventKey::~CMessageEventKey()
@@ -69,10 +69,7 @@ CMomentEventKey::~CMomentEventKey()
 
 bool CRealTrackKey::Mark(uint32_t* bitmap, int32_t bitmapSize)
 {
-    if (!VXObjectBase::Mark(bitmap, bitmapSize))
-        return false;
-    curve.Mark();
-    return true;
+    return curve.MarkWithKey(this, bitmap, bitmapSize);
 }
 
 bool CSequenceTrackKey::Mark(uint32_t* bitmap, int32_t bitmapSize)

@@ -25,6 +25,24 @@ enum class TrackKeyPrototype : int32_t {
     Text,
 };
 
+// Calls X once with each of the twelve key classes; keyframes and stores
+// are made for exactly these.
+// clang-format off
+#define SEQUENCE_KEY_CLASSES(X) \
+    X(CAudioTrackKey) \
+    X(CBoolTrackKey) \
+    X(CColorTrackKey) \
+    X(CGraphicTrackKey) \
+    X(CInstanceTrackKey) \
+    X(CMessageEventKey) \
+    X(CMomentEventKey) \
+    X(CRealTrackKey) \
+    X(CSequenceTrackKey) \
+    X(CSpriteFramesTrackKey) \
+    X(CStringTrackKey) \
+    X(CTextTrackKey)
+// clang-format on
+
 class CTrackKeyBase : public CSequenceBaseClass {
 public:
     // Gives the object the struct prototype of its class.
@@ -60,7 +78,8 @@ struct TrackKeyCurve {
     // The embedded curve when flagged and present, else the table's curve at
     // the index; null for none.
     CAnimCurve* Resolve() const;
-    void Mark() const;
+    // Marks the key and, when newly marked, both of its curves.
+    bool MarkWithKey(CTrackKeyBase* key, uint32_t* bitmap, int32_t bitmapSize) const;
 };
 
 class CAudioTrackKey final : public CTrackKeyWithPrototype<TrackKeyPrototype::Audio> {

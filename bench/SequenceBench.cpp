@@ -1,6 +1,8 @@
 // Animation curves: evaluating a warm 100-point smooth channel (1,585
 // samples) next to std::lower_bound and one interpolation over the same
-// samples, and reading a 10 MB writer-made ACRV chunk.
+// samples, and reading a 10 MB writer-made ACRV chunk. Keyframe stores: the
+// keyframes one looping step crosses as it wraps (two runs) in a store of
+// 1,000 keyframes, next to two std::upper_bound calls over the same frames.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include "Files/Code/Value/Array.h"
 #include "Files/Function/Function_Families.h"
 #include "Files/Runner/Runner_Data.h"
+#include "Files/Sequence/KeyframeStore.h"
 #include "Files/Sequence/SequenceManager.h"
 #include "Platform/MemoryManager.h"
 #include "bench/support/QuietLoad.h"
@@ -104,6 +107,80 @@ void BM_LowerBoundLerp(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kLookups);
 }
 BENCHMARK(BM_LowerBoundLerp);
+
+constexpr int kKeyframes = 1000;
+constexpr float kKeyframeSpacing = 10.0f;
+constexpr float kSequenceLength = kKeyframes * kKeyframeSpacing;
+
+CKeyFrameStore<CGraphicTrackKey>* BigStore()
+{
+    static CKeyFrameStore<CGraphicTrackKey>* store = [] {
+        Bench_QuietLoad();
+        auto* made = new CKeyFrameStore<CGraphicTrackKey>();
+        GC_AddRoot(made);
+        for (int i = 0; i < kKeyframes; ++i)
+            made->AddKeyframe(float(i) * kKeyframeSpacing, kKeyframeSpacing / 2, false, false, nullptr);
+        return made;
+    }();
+    return store;
+}
+
+// Steps that wrap: from the second half of the sequence round to the first.
+const std::vector<std::pair<float, float>>& WrappingSteps()
+{
+    static const std::vector<std::pair<float, float>> steps = [] {
+        std::mt19937 random(11);
+        std::vector<std::pair<float, float>> made(kLookups);
+        for (auto& [from, to] : made) {
+            from = kSequenceLength / 2 + float(random() % 50000) / 10.0f;
+            to = float(random() % 50000) / 10.0f;
+        }
+        return made;
+    }();
+    return steps;
+}
+
+void BM_FindKeyframesInRangeLooped(benchmark::State& state)
+{
+    CKeyFrameStore<CGraphicTrackKey>* store = BigStore();
+    const std::vector<std::pair<float, float>>& steps = WrappingSteps();
+    const int64_t usedBefore = MemoryManager_DumpUsage(nullptr, nullptr, true);
+    for (auto _ : state) {
+        int32_t sum = 0;
+        for (const auto& [from, to] : steps) {
+            int32_t firsts[2];
+            int32_t lasts[2];
+            store->FindKeyframesInRange(SEQUENCE_LOOP, 1.0f, kSequenceLength, from, to, 1.0f, firsts, lasts, true,
+                                        true);
+            sum += firsts[0] + lasts[1];
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["bytes_allocated"] = double(MemoryManager_DumpUsage(nullptr, nullptr, true) - usedBefore);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kLookups);
+}
+BENCHMARK(BM_FindKeyframesInRangeLooped);
+
+// The floor: the two positions searched with std::upper_bound over the
+// store's own keyframes.
+void BM_TwoUpperBounds(benchmark::State& state)
+{
+    CKeyFrameStore<CGraphicTrackKey>* store = BigStore();
+    const std::vector<std::pair<float, float>>& steps = WrappingSteps();
+    Keyframe<CGraphicTrackKey>** begin = store->keyframes;
+    Keyframe<CGraphicTrackKey>** end = begin + store->count;
+    auto byFrame = [](float value, const Keyframe<CGraphicTrackKey>* keyframe) { return value < keyframe->frame; };
+    for (auto _ : state) {
+        int64_t sum = 0;
+        for (const auto& [from, to] : steps) {
+            sum += std::upper_bound(begin, end, from, byFrame) - begin;
+            sum += std::upper_bound(begin, end, to, byFrame) - begin;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kLookups);
+}
+BENCHMARK(BM_TwoUpperBounds);
 
 // Named curves of one 100-point bezier channel each, filling 10 MB.
 const std::vector<uint8_t>& CurveGame()

@@ -16,17 +16,6 @@ protected:
         channel = made[0];
     }
 
-    // The objects an array value refers to.
-    static std::vector<VXObjectBase*> Objects(const Val& value)
-    {
-        std::vector<VXObjectBase*> objects;
-        if (value.Kind() != VALUE_ARRAY)
-            return objects;
-        for (int32_t i = 0; i < Array_GetLength(value.v.arr); ++i)
-            objects.push_back(Array_GetItemPtr(value.v.arr, i)->obj);
-        return objects;
-    }
-
     CAnimCurve* curve = nullptr;
     CAnimCurveChannel* channel = nullptr;
 };
@@ -49,12 +38,12 @@ TEST_F(AnimCurveMembers, ObjectsCarryTheirClassesAndKinds)
 TEST_F(AnimCurveMembers, ReadsGiveNamesNumbersAndLists)
 {
     EXPECT_EQ(Text(ReadMember(curve, "name")), "");
-    EXPECT_EQ(Objects(ReadMember(curve, "channels")),
+    EXPECT_EQ(ObjectsOf(ReadMember(curve, "channels")),
               (std::vector<VXObjectBase*>{curve->channels[0], curve->channels[1]}));
     EXPECT_EQ(ReadMember(curve, "channels", 1).v.obj, curve->channels[1]);
     EXPECT_EQ(Number(ReadMember(channel, "type")), 0);
     EXPECT_EQ(Number(ReadMember(channel, "iterations")), 16);
-    EXPECT_EQ(Objects(ReadMember(channel, "points")),
+    EXPECT_EQ(ObjectsOf(ReadMember(channel, "points")),
               (std::vector<VXObjectBase*>{channel->points[0], channel->points[1]}));
     EXPECT_EQ(Number(ReadMember(channel->points[1], "posx")), 1);
     EXPECT_EQ(Number(ReadMember(channel->points[1], "value")), 10);

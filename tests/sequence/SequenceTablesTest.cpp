@@ -5,7 +5,6 @@
 #include <stdexcept>
 
 #include "Files/AnimCurve/AnimCurveManager.h"
-#include "Files/Code/Value/ScriptRef.h"
 #include "Files/Sequence/Sequence.h"
 #include "Files/Sequence/SequenceStack.h"
 #include "Files/Sequence/SequenceTrack.h"
@@ -15,13 +14,6 @@
 namespace {
 
 using SequenceTables = SequenceTest;
-
-// Reachable from the global object, so that a collection keeps it.
-void Keep(VXObjectBase* object)
-{
-    static int s_kept = 0;
-    g_pGlobalObject->AddObject(("kept" + std::to_string(s_kept++)).c_str(), object, 0);
-}
 
 struct TableCase {
     const char* name;
@@ -109,25 +101,6 @@ TEST_F(SequenceTables, NamesAreFoundExactlyInSlotOrder)
     EXPECT_FALSE(AnimCurveManager_ContainsCurve(new CAnimCurve()));
 }
 
-// Whether the collector has freed what a weak reference pointed at.
-class Watched {
-public:
-    explicit Watched(VXObjectBase* target) : m_weak(WeakRef_Create(target)) { Keep(m_weak); }
-    bool Freed() const { return m_weak->target == nullptr; }
-
-private:
-    CWeakRef* m_weak;
-};
-
-class SequenceRelease : public SequenceTest, public ::testing::WithParamInterface<bool> {
-protected:
-    void SetUp() override
-    {
-        SequenceTest::SetUp();
-        GC_SetThreadedFreeing(GetParam());
-    }
-};
-
 TEST_P(SequenceRelease, ACurveLeavesTheTableWithItsTrackAndIsFreedOnce)
 {
     CAnimCurve* kept = AnimCurveManager_Create();
@@ -202,9 +175,7 @@ TEST_P(SequenceRelease, FreeAllHandsEveryEntryToTheCollector)
     EXPECT_TRUE(curve.Freed());
 }
 
-INSTANTIATE_TEST_SUITE_P(Freeing, SequenceRelease, ::testing::Bool(), [](const auto& paramInfo) {
-    return paramInfo.param ? "OnTheCollectorThread" : "OnTheMainThread";
-});
+INSTANTIATE_TEST_SUITE_P(Freeing, SequenceRelease, ::testing::Bool(), FreeingThreadName);
 
 TEST_F(SequenceTables, TrackIdsAreNeverTakenAgainWhenTheMapIsFreed)
 {

@@ -11,7 +11,9 @@
 #include "Files/AnimCurve/AnimCurve.h"
 #include "Files/AnimCurve/AnimCurve_Find.h"
 #include "Files/Code/GC/GC.h"
+#include "Files/Code/Value/ScriptRef.h"
 #include "Files/Code/Variable/Variable_BuiltIn.h"
+#include "Files/Sequence/KeyframeStore.h"
 #include "Files/Sequence/SequenceManager.h"
 #include "tests/support/DataFileTestSupport.h"
 #include "tests/support/ScriptTestSupport.h"
@@ -100,4 +102,91 @@ inline CAnimCurveChannel* NewChannel(int32_t type, int32_t iterations, const std
     }
     channel->SetPoints(points.data(), int32_t(points.size()));
     return channel;
+}
+
+// Reachable from the global object, so that a collection keeps it.
+inline void Keep(VXObjectBase* object)
+{
+    static int s_kept = 0;
+    g_pGlobalObject->AddObject(("kept" + std::to_string(s_kept++)).c_str(), object, 0);
+}
+
+// Whether the collector has freed what a weak reference pointed at.
+class Watched {
+public:
+    explicit Watched(VXObjectBase* target) : m_weak(WeakRef_Create(target)) { Keep(m_weak); }
+    bool Freed() const { return m_weak->target == nullptr; }
+
+private:
+    CWeakRef* m_weak;
+};
+
+// Run once with the collector thread freeing and once with the main thread.
+class SequenceRelease : public SequenceTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        SequenceTest::SetUp();
+        GC_SetThreadedFreeing(GetParam());
+    }
+};
+
+inline std::string FreeingThreadName(const ::testing::TestParamInfo<bool>& info)
+{
+    return info.param ? "OnTheCollectorThread" : "OnTheMainThread";
+}
+
+// A keyframe as a test adds it.
+struct KeyframeSpec {
+    float frame;
+    float length;
+    bool stretch = false;
+    bool disabled = false;
+};
+
+// Adds the keyframe with one new key under channel 0; null when refused.
+template <typename T>
+Keyframe<T>* AddKeyframeWithKey(CKeyFrameStore<T>* store, const KeyframeSpec& spec)
+{
+    auto* channels = new typename Keyframe<T>::ChannelMap(1);
+    channels->Insert(0, new T());
+    if (!store->AddKeyframe(spec.frame, spec.length, spec.stretch, spec.disabled, channels)) {
+        delete channels;
+        return nullptr;
+    }
+    for (int32_t i = 0; i < store->count; ++i) {
+        if (store->keyframes[i]->frame == spec.frame)
+            return store->keyframes[i];
+    }
+    return nullptr;
+}
+
+template <typename T = CGraphicTrackKey>
+CKeyFrameStore<T>* StoreOf(std::initializer_list<KeyframeSpec> specs)
+{
+    auto* store = new CKeyFrameStore<T>();
+    for (const KeyframeSpec& spec : specs)
+        AddKeyframeWithKey(store, spec);
+    return store;
+}
+
+// The frames of the store's keyframes, in store order.
+template <typename T>
+std::vector<float> FramesOf(const CKeyFrameStore<T>* store)
+{
+    std::vector<float> frames;
+    for (int32_t i = 0; i < store->count; ++i)
+        frames.push_back(store->keyframes[i]->frame);
+    return frames;
+}
+
+// The objects an array value refers to.
+inline std::vector<VXObjectBase*> ObjectsOf(const Val& value)
+{
+    std::vector<VXObjectBase*> objects;
+    if (value.Kind() != VALUE_ARRAY)
+        return objects;
+    for (int32_t i = 0; i < Array_GetLength(value.v.arr); ++i)
+        objects.push_back(Array_GetItemPtr(value.v.arr, i)->obj);
+    return objects;
 }

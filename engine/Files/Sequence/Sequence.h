@@ -1,19 +1,58 @@
-// A sequence: an animation asset of the sequence table, or a sprite's own.
+// A sequence: an animation asset of the sequence table, or a sprite's own. A
+// timeline in frames with its tracks and two keyframe lists of its own, one
+// of broadcast messages and one of moments (script calls at given frames).
 #pragma once
 
 #include <cstdint>
 
+#include "Files/Sequence/KeyframeStore.h"
 #include "Files/Sequence/SequenceBaseClass.h"
+#include "Platform/Hash.h"
+
+class CSequenceBaseTrack;
+
+constexpr int32_t SEQUENCE_SPEED_PER_SECOND = 0;
+constexpr int32_t SEQUENCE_SPEED_PER_FRAME = 1;
 
 class CSequence : public CSequenceBaseClass {
 public:
     CSequence();
     ~CSequence() override;
 
+    bool Mark(uint32_t* bitmap, int32_t bitmapSize) override;
+
+    // Puts the track at the front of the track list, taking it out of the
+    // list it stood in first.
+    void AddTrackAtFront(CSequenceBaseTrack* track);
+    // Takes every track out of the list.
+    void ClearTracks();
+    int32_t GetTrackCount() const;
+
     // Its slot in the sequence table.
     int32_t index = 0;
     // Owned; null for none.
     char* name = nullptr;
+    int32_t loopmode = SEQUENCE_PLAY_ONCE;
+    // Frames of the timeline per second or per game step, as playbackSpeedType says.
+    float playbackSpeed = 30.0f;
+    int32_t playbackSpeedType = SEQUENCE_SPEED_PER_SECOND;
+    // In frames.
+    float length = 0.0f;
+    float xorigin = 0.0f;
+    float yorigin = 0.0f;
+    float volume = 1.0f;
     // Read from the game data file.
     bool fromDataFile = false;
+    CKeyFrameStore<CMessageEventKey>* messageEventKeyframes;
+    CKeyFrameStore<CMomentEventKey>* momentKeyframes;
+    // The track list, linked through each track's siblings.
+    CSequenceBaseTrack* firstTrack = nullptr;
+    CSequenceBaseTrack* lastTrack = nullptr;
+    // The stored event-function entries that name a function.
+    int32_t eventFunctionCount = 0;
+    // Event index to function id.
+    CHashMap<int32_t, int32_t> eventFunctions{128};
 };
+
+// The "Sequence" prototype and its eleven members.
+void Sequence_SetupPrototype(CSequence* sequence);

@@ -3,6 +3,7 @@
 #include "Files/AnimCurve/AnimCurve.h"
 #include "Files/AnimCurve/AnimCurveManager.h"
 #include "Files/Code/GC/GC.h"
+#include "Files/Sequence/Sequence.h"
 #include "Files/Sequence/TrackIdMap.h"
 
 CSequenceBaseTrack::CSequenceBaseTrack()
@@ -22,6 +23,9 @@ bool CSequenceBaseTrack::Mark(uint32_t* bitmap, int32_t bitmapSize)
         if (track)
             GC_MarkGray(track, false);
     }
+    // Taking the track out of its list later writes into the sequence.
+    if (ownerSequence)
+        GC_MarkGray(ownerSequence, false);
     if (CSequenceBaseClass* store = GetKeyframeStore())
         GC_MarkGray(store, false);
     return true;
@@ -61,4 +65,32 @@ CAnimCurve* CSequenceBaseTrack::FindCurveByIndex(int32_t index) const
             return curve;
     }
     return nullptr;
+}
+
+void CSequenceBaseTrack::TakeOutOfList()
+{
+    if (parent)
+        UnlinkFromEnds(parent, parent->firstChild, parent->lastChild);
+    else if (ownerSequence)
+        UnlinkFromEnds(ownerSequence, ownerSequence->firstTrack, ownerSequence->lastTrack);
+    if (prevSibling) {
+        prevSibling->nextSibling = nextSibling;
+        GC_WriteBarrier(prevSibling, nextSibling);
+    }
+    if (nextSibling)
+        nextSibling->prevSibling = prevSibling;
+    parent = nullptr;
+    ownerSequence = nullptr;
+    nextSibling = nullptr;
+    prevSibling = nullptr;
+}
+
+void CSequenceBaseTrack::UnlinkFromEnds(VXObjectBase* owner, CSequenceBaseTrack*& first, CSequenceBaseTrack*& last)
+{
+    if (first == this) {
+        first = nextSibling;
+        GC_WriteBarrier(owner, nextSibling);
+    }
+    if (last == this)
+        last = prevSibling;
 }

@@ -8,6 +8,7 @@
 #include "Files/Sequence/SequenceBaseClass.h"
 
 class CAnimCurve;
+class CSequence;
 
 class CSequenceBaseTrack : public CSequenceBaseClass {
 public:
@@ -28,12 +29,18 @@ public:
     void AddCurve(CAnimCurve* curve);
     // The first of its own curves with that index, or null.
     CAnimCurve* FindCurveByIndex(int32_t index) const;
+    // Takes the track out of the list that holds it (a parent's children or
+    // a sequence's tracks), joining its neighbours; nothing when in none.
+    void TakeOutOfList();
 
     int32_t trackId;
     // Null for a track directly under a sequence.
     CSequenceBaseTrack* parent = nullptr;
     CSequenceBaseTrack* firstChild = nullptr;
     CSequenceBaseTrack* lastChild = nullptr;
+    // The sequence whose track list holds the track; null for a child track
+    // or one in no list.
+    CSequence* ownerSequence = nullptr;
     // The links of the list that holds the track.
     CSequenceBaseTrack* nextSibling = nullptr;
     CSequenceBaseTrack* prevSibling = nullptr;
@@ -42,4 +49,6 @@ public:
 private:
     // Takes the track out of the track id map and its curves out of the curve table.
     void Unlink();
+    // Moves the ends of the owner's list that stand on this track to its neighbours.
+    void UnlinkFromEnds(VXObjectBase* owner, CSequenceBaseTrack*& first, CSequenceBaseTrack*& last);
 };

@@ -1,10 +1,15 @@
-// Lists of sequence objects as script values.
+// Lists of sequence objects as script values, and the members the objects
+// add to themselves.
 #pragma once
 
 #include <cstdint>
 
 #include "Files/Code/Result.h"
 #include "Files/Code/Value/Array.h"
+
+// The flags of a member a sequence object adds to itself: script code may
+// write and delete it, as its own members.
+constexpr uint32_t SEQUENCE_OWN_MEMBER_FLAGS = FLAG_ENUMERABLE | FLAG_CONFIGURABLE | FLAG_WRITABLE;
 
 // Makes the result a new array of count struct references, one per object.
 template <typename T>

@@ -17,6 +17,7 @@
 #include "Files/Runner/Runner_Data.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
+#include "bench/support/QuietLoad.h"
 #include "tools/gamedata/Chunks.h"
 #include "tools/gamedata/GameDataFile.h"
 
@@ -75,12 +76,7 @@ std::vector<uint8_t> ManyResources()
 // The game stays loaded for the whole run.
 bool LoadOnce()
 {
-    static DummyConsole quiet;
-    g_pDebugConsole = &quiet;
-    g_pErrorConsole = &quiet;
-    g_pOutputConsole = &quiet;
-    if (!g_pGlobalContainer)
-        g_pGlobalContainer = new GCObjectContainer();
+    Bench_QuietLoad();
     static const std::vector<uint8_t> bytes = ManyResources();
     auto* image = static_cast<uint8_t*>(LX_ALLOC(bytes.size(), false));
     memcpy(image, bytes.data(), bytes.size());

@@ -16,6 +16,7 @@
 #include "Files/Runner/Runner_Data.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
+#include "bench/support/QuietLoad.h"
 #include "tools/gamedata/Chunks.h"
 #include "tools/gamedata/GameDataFile.h"
 
@@ -48,17 +49,6 @@ const std::vector<uint8_t>& BigGame()
         return file.Build();
     }();
     return bytes;
-}
-
-// The consoles stay quiet and start-up's global container exists.
-void Quiet()
-{
-    static DummyConsole quiet;
-    g_pDebugConsole = &quiet;
-    g_pErrorConsole = &quiet;
-    g_pOutputConsole = &quiet;
-    if (!g_pGlobalContainer)
-        g_pGlobalContainer = new GCObjectContainer();
 }
 
 class Image {
@@ -100,7 +90,7 @@ BENCHMARK(BM_ReadWholeFile)->Unit(benchmark::kMillisecond);
 void BM_PreScan(benchmark::State& state)
 {
     Runner_SetBuiltinRegistrar(InitLXLFunctions);
-    Quiet();
+    Bench_QuietLoad();
     Image image;
     for (auto _ : state) {
         GameData_PreScan(image.data, image.size);
@@ -116,7 +106,7 @@ BENCHMARK(BM_PreScan)->Unit(benchmark::kMillisecond);
 void BM_LoadGameData(benchmark::State& state)
 {
     Runner_SetBuiltinRegistrar(InitLXLFunctions);
-    Quiet();
+    Bench_QuietLoad();
     Image image;
     for (auto _ : state) {
         state.PauseTiming();

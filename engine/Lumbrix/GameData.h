@@ -49,6 +49,13 @@ inline int32_t GameData_ReadS32(const uint8_t* p)
     return int32_t(GameData_ReadU32(p));
 }
 
+inline float GameData_ReadF32(const uint8_t* p)
+{
+    float value;
+    memcpy(&value, p, 4);
+    return value;
+}
+
 inline void GameData_WriteU32(uint8_t* p, uint32_t value)
 {
     memcpy(p, &value, 4);

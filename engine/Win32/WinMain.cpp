@@ -49,6 +49,8 @@
 #include "Files/Runner/Runner_Data.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Script/Script.h"
+#include "Files/Sequence/SequenceManager.h"
+#include "Files/Sequence/TrackIdMap.h"
 #include "Files/Sound/Sound_Load.h"
 #include "Files/Support/Win32/DLL_Function.h"
 #include "Files/Variable/Variable_Rows.h"
@@ -276,6 +278,7 @@ void Runner_Shutdown()
         Video_Shutdown();
         Async_FreeAll();
         Network_Shutdown();
+        Sequence_FreeAll();
         Particle_Shutdown();
         Audio_Shutdown();
         Buffer_FreeAll();
@@ -352,6 +355,7 @@ int WinMain(const char* commandLine)
     do {
         RunPass();
     } while (g_RestartFlag);
+    TrackIdMap_Free();
     Timer_SetResolution(0);
     MemoryManager_Free(g_CommandLineText);
     g_CommandLineText = nullptr;

@@ -9,6 +9,7 @@
 #include "Files/Code/Value/ScriptRef.h"
 #include "Files/Function/Function_Families.h"
 #include "Files/Runner/Runner_Data.h"
+#include "Files/Sequence/SequenceManager.h"
 #include "Lumbrix/GameData.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
@@ -50,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const LoadEnded&) {
     }
     GameData_Free();
+    Sequence_FreeAll();
     Function_FreeTable();
     g_pGlobalObject = nullptr;
     MemoryManager_Free(image);

@@ -583,6 +583,27 @@ std::string ShaderStageGLSL(const ShaderStageDesc& stage, bool vertex);
 // Bytes that open as a Direct3D shader container ("DXBC").
 std::vector<uint8_t> ShaderDirect3DBytecode();
 
+// ACRV: a word, the curve count and the record offsets, then the records.
+// A point count or curve count set here is written in place of the real
+// one (for corrupt files); an empty slot writes offset 0.
+struct AnimCurvePointDesc {
+    float x = 0, value = 0;
+    float inDx = 0, inDy = 0, outDx = 0, outDy = 0;
+};
+struct AnimCurveChannelDesc {
+    std::optional<std::string> name;
+    int32_t type = 0;  // 0 linear, 1 smooth, 2 bezier
+    int32_t iterations = 16;
+    std::vector<AnimCurvePointDesc> points;
+    std::optional<uint32_t> pointCount;
+};
+struct AnimCurveDesc {
+    std::optional<std::string> name;
+    std::vector<AnimCurveChannelDesc> channels;
+};
+ChunkBody BuildAnimCurves(const std::vector<std::optional<AnimCurveDesc>>& curves,
+                          std::optional<uint32_t> curveCount = std::nullopt);
+
 // SOND: an empty slot is written as offset 0. Words the runner does not
 // read are written as 0.
 struct SoundDesc {

@@ -104,7 +104,8 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> FuzzSeeds()
             {"cut.win", cut},
             {"world.win", WorldGame()},
             {"backgrounds.win", BackgroundsGame()},
-            {"paths.win", PathsGame()}};
+            {"paths.win", PathsGame()},
+            {"anim_curves.win", AnimCurvesGame()}};
 }
 
 }  // namespace lxdata

@@ -25,6 +25,9 @@ std::vector<uint8_t> BackgroundsGame();
 // Paths: smooth and open at precision 9, closed and straight, an empty slot
 // and a path without points.
 std::vector<uint8_t> PathsGame();
+// Animation curves: a named smooth curve, and a nameless one with a linear
+// and a bezier channel.
+std::vector<uint8_t> AnimCurvesGame();
 // The fuzz harness's seed corpus: (file name, bytes).
 std::vector<std::pair<std::string, std::vector<uint8_t>>> FuzzSeeds();
 // The vector payload fuzz harness's seed corpus: (file name, bytes).

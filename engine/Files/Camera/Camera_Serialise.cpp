@@ -3,6 +3,7 @@
 #include "Files/Camera/Camera.h"
 #include "Files/Camera/CameraManager.h"
 #include "Files/Code/Arguments.h"
+#include "Files/Code/Value/VXObjectBase.h"
 
 namespace {
 

@@ -15,13 +15,6 @@ namespace {
 constexpr uint64_t kPathRecordBytes = 20;
 constexpr uint64_t kPathPointBytes = 12;
 
-float PathRecord_ReadFloat(const uint8_t* p)
-{
-    float value;
-    memcpy(&value, p, 4);
-    return value;
-}
-
 void PathRecord_Load(int32_t index, uint32_t offset)
 {
     char what[64];
@@ -35,7 +28,7 @@ void PathRecord_Load(int32_t index, uint32_t offset)
     std::vector<PathPoint> points(count);
     for (uint32_t i = 0; i < count; ++i) {
         const uint8_t* p = record + kPathRecordBytes + kPathPointBytes * i;
-        points[i] = {PathRecord_ReadFloat(p), PathRecord_ReadFloat(p + 4), PathRecord_ReadFloat(p + 8)};
+        points[i] = {GameData_ReadF32(p), GameData_ReadF32(p + 4), GameData_ReadF32(p + 8)};
     }
     auto* path = new CPath();
     Path_SetSlot(index, path, name);

@@ -1,6 +1,7 @@
 // The script face of a nine-slice object: the "NineSlice" class with the
 // margins, the enabled flag and the five tile modes as properties.
 #include "Files/Code/Value/Array.h"
+#include "Files/Code/Value/NativeAccessor.h"
 #include "Files/Code/Value/RValueConvert.h"
 #include "Files/Sprite/NineSlice.h"
 #include "Platform/Console.h"
@@ -15,29 +16,10 @@ CNineSliceData* Slice(VXObjectBase* self)
     return static_cast<CNineSliceData*>(self);
 }
 
-int32_t IndexArgument(int argc, RValue** args)
-{
-    return (argc > 0 && args && args[0]) ? int32_t(args[0]->v64) : ARRAY_INDEX_NO_INDEX;
-}
-
-// Setters receive the value first and the index after it.
-int32_t SetterIndex(RValue** args)
-{
-    return args && args[1] ? int32_t(args[1]->v64) : ARRAY_INDEX_NO_INDEX;
-}
-
-bool RefuseIndex(int32_t index)
-{
-    if (index == ARRAY_INDEX_NO_INDEX)
-        return false;
-    Error_Print("trying to index a property which is not an array");
-    return true;
-}
-
 template <int32_t CNineSliceData::*Margin>
 RValue& GetMargin(VXObjectBase* self, VXObjectBase*, RValue& result, int argc, RValue** args)
 {
-    if (!RefuseIndex(IndexArgument(argc, args)))
+    if (!NativeAccessor_RefuseIndex(NativeAccessor_GetterIndex(argc, args)))
         RValue_SetReal(&result, double(Slice(self)->*Margin));
     return result;
 }
@@ -45,7 +27,7 @@ RValue& GetMargin(VXObjectBase* self, VXObjectBase*, RValue& result, int argc, R
 template <int32_t CNineSliceData::*Margin>
 RValue& SetMargin(VXObjectBase* self, VXObjectBase*, RValue& result, int, RValue** args)
 {
-    if (RefuseIndex(SetterIndex(args)))
+    if (NativeAccessor_RefuseIndex(NativeAccessor_SetterIndex(args)))
         return result;
     Slice(self)->*Margin = RValue_GetInt32(args[0]);
     Slice(self)->MarkDirty();
@@ -54,14 +36,14 @@ RValue& SetMargin(VXObjectBase* self, VXObjectBase*, RValue& result, int, RValue
 
 RValue& GetEnabled(VXObjectBase* self, VXObjectBase*, RValue& result, int argc, RValue** args)
 {
-    if (!RefuseIndex(IndexArgument(argc, args)))
+    if (!NativeAccessor_RefuseIndex(NativeAccessor_GetterIndex(argc, args)))
         RValue_SetReal(&result, Slice(self)->enabled ? 1.0 : 0.0);
     return result;
 }
 
 RValue& SetEnabled(VXObjectBase* self, VXObjectBase*, RValue& result, int, RValue** args)
 {
-    if (!RefuseIndex(SetterIndex(args)))
+    if (!NativeAccessor_RefuseIndex(NativeAccessor_SetterIndex(args)))
         Slice(self)->enabled = RValue_GetBool(args[0]);
     return result;
 }
@@ -76,7 +58,7 @@ bool TileIndexInRange(int32_t index)
 
 RValue& GetTileMode(VXObjectBase* self, VXObjectBase*, RValue& result, int argc, RValue** args)
 {
-    const int32_t index = IndexArgument(argc, args);
+    const int32_t index = NativeAccessor_GetterIndex(argc, args);
     if (index != ARRAY_INDEX_NO_INDEX) {
         if (TileIndexInRange(index))
             RValue_SetReal(&result, double(Slice(self)->tilemode[index]));
@@ -120,7 +102,7 @@ void SetAllTileModes(CNineSliceData* slice, const RValue* value)
 
 RValue& SetTileMode(VXObjectBase* self, VXObjectBase*, RValue& result, int, RValue** args)
 {
-    const int32_t index = SetterIndex(args);
+    const int32_t index = NativeAccessor_SetterIndex(args);
     if (index == ARRAY_INDEX_NO_INDEX) {
         SetAllTileModes(Slice(self), args[0]);
         return result;

@@ -29,13 +29,6 @@ int32_t SpriteChunk_Word(const uint8_t* record, uint32_t at)
     GameData_Exit();
 }
 
-float ReadFloat(const uint8_t* p)
-{
-    float value;
-    memcpy(&value, p, 4);
-    return value;
-}
-
 }  // namespace
 
 bool CSprite::LoadFromChunk(const uint8_t* record, void*)
@@ -72,7 +65,7 @@ bool CSprite::LoadFromChunk(const uint8_t* record, void*)
         at = 68;
         if (g_GameVersion2) {
             GameData_Check(record, at + 16, "sprite record");
-            speed = ReadFloat(record + 68);
+            speed = GameData_ReadF32(record + 68);
             speed_type = SpriteChunk_Word(record, 72);
             at = 76;
             if (version > 1)

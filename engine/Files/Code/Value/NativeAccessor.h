@@ -1,0 +1,27 @@
+// The array index that native class accessors receive: a getter gets it
+// first, a setter after the value.
+#pragma once
+
+#include <cstdint>
+
+#include "Files/Code/Value/RValue.h"
+#include "Platform/ErrorPrint.h"
+
+inline int32_t NativeAccessor_GetterIndex(int argc, RValue** args)
+{
+    return (argc > 0 && args && args[0]) ? int32_t(args[0]->v64) : ARRAY_INDEX_NO_INDEX;
+}
+
+inline int32_t NativeAccessor_SetterIndex(RValue** args)
+{
+    return args && args[1] ? int32_t(args[1]->v64) : ARRAY_INDEX_NO_INDEX;
+}
+
+// Reports an index on a property that is no array; true when it did.
+inline bool NativeAccessor_RefuseIndex(int32_t index)
+{
+    if (index == ARRAY_INDEX_NO_INDEX)
+        return false;
+    Error_Print("trying to index a property which is not an array");
+    return true;
+}

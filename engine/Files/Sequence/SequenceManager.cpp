@@ -1,0 +1,59 @@
+#include "Files/Sequence/SequenceManager.h"
+
+#include <cstring>
+
+#include "Files/AnimCurve/AnimCurveManager.h"
+#include "Files/Sequence/Sequence.h"
+#include "Files/Sequence/SequenceInstance.h"
+
+SequenceManager g_SequenceManager{};
+
+CSequence* SequenceManager_GetSequence(int32_t index)
+{
+    return g_SequenceManager.sequences.Get(index);
+}
+
+CSequenceInstance* SequenceManager_GetInstance(int32_t index)
+{
+    return g_SequenceManager.instances.Get(index);
+}
+
+CSequence* SequenceManager_FindByName(const char* name)
+{
+    if (!name)
+        return nullptr;
+    const SlotTable<CSequence>& table = g_SequenceManager.sequences;
+    for (int32_t i = 0; i < table.capacity; ++i) {
+        CSequence* sequence = table.items[i];
+        if (sequence && sequence->name && strcmp(sequence->name, name) == 0)
+            return sequence;
+    }
+    return nullptr;
+}
+
+bool SequenceManager_ContainsSequence(const VXObjectBase* object)
+{
+    return object && g_SequenceManager.sequences.Find(object) >= 0;
+}
+
+CSequence* SequenceManager_CreateSequence()
+{
+    return SlotTable_CreateRooted(g_SequenceManager.sequences);
+}
+
+void SequenceManager_DestroySequence(CSequence* sequence)
+{
+    if (!sequence)
+        return;
+    // Only a sequence that stood in the table lowers the count: a lower count
+    // than the slots in use would stop the table from growing.
+    g_SequenceManager.sequences.Remove(sequence);
+    GC_RemoveRoot(sequence);
+}
+
+void Sequence_FreeAll()
+{
+    SlotTable_UnrootAll(g_SequenceManager.sequences);
+    SlotTable_UnrootAll(g_SequenceManager.instances);
+    AnimCurve_FreeAll();
+}

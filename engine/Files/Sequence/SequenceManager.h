@@ -1,0 +1,33 @@
+// The sequence table and the sequence-instance table. Entries are collector
+// roots while they stand in their table; leaving it hands them to the
+// collector.
+#pragma once
+
+#include <cstdint>
+
+#include "Files/Sequence/SlotTable.h"
+
+class CSequence;
+class CSequenceInstance;
+class VXObjectBase;
+
+struct SequenceManager {
+    SlotTable<CSequence> sequences;
+    SlotTable<CSequenceInstance> instances;
+};
+extern SequenceManager g_SequenceManager;
+
+// Null outside the table or for an empty slot.
+CSequence* SequenceManager_GetSequence(int32_t index);
+CSequenceInstance* SequenceManager_GetInstance(int32_t index);
+// The first sequence in slot order with exactly that name (case-sensitive), or null.
+CSequence* SequenceManager_FindByName(const char* name);
+bool SequenceManager_ContainsSequence(const VXObjectBase* object);
+// A new sequence in the lowest empty slot, rooted; null when no slot was found.
+CSequence* SequenceManager_CreateSequence();
+// Empties the sequence's slot and un-roots it; nothing for null.
+void SequenceManager_DestroySequence(CSequence* sequence);
+
+// At game end: un-roots every sequence, instance and animation curve and
+// empties their tables.
+void Sequence_FreeAll();

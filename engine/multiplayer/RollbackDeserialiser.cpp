@@ -316,8 +316,8 @@ bool RollbackDeserialiser_ReadValue(RollbackDeserialiser* d, IBuffer* buffer, VX
     return !d->failed;
 }
 
-bool RollbackDeserialiser_ReadRef(RollbackDeserialiser* d, IBuffer* buffer, VXObjectBase* root,
-                                  VXObjectBase* container, RValue* cell, int32_t objectKind, VXObjectBase** made)
+bool RollbackDeserialiser_ReadRef(RollbackDeserialiser* d, IBuffer* buffer, VXObjectBase* root, VXObjectBase* container,
+                                  RValue* cell, int32_t objectKind, VXObjectBase** made)
 {
     *made = nullptr;
     const auto tag = RollbackRead<uint8_t>(d, buffer);

@@ -63,8 +63,8 @@ bool RollbackDeserialiser_ReadValue(RollbackDeserialiser* d, IBuffer* buffer, VX
 // Reads a tag for an object of the kind. True when the cell is complete (an
 // object seen before, the root, or a failure); false when a new object was
 // made (into *made, null when it could not be) and its body follows.
-bool RollbackDeserialiser_ReadRef(RollbackDeserialiser* d, IBuffer* buffer, VXObjectBase* root,
-                                  VXObjectBase* container, RValue* cell, int32_t objectKind, VXObjectBase** made);
+bool RollbackDeserialiser_ReadRef(RollbackDeserialiser* d, IBuffer* buffer, VXObjectBase* root, VXObjectBase* container,
+                                  RValue* cell, int32_t objectKind, VXObjectBase** made);
 bool RollbackDeserialiser_ReadObject(RollbackDeserialiser* d, IBuffer* buffer, VXObjectBase* root,
                                      VXObjectBase* container, RValue* cell);
 // One (slot, value) pair into the object; other variables keep their values.

@@ -66,7 +66,7 @@ void CompareImage(const Pair& p)
     const float sb[] = {p.b->sequencePosition, p.b->sequenceHeadSpeed, p.b->sequenceHeadDirection};
     for (int32_t i = 0; i < 3; ++i)
         p.Float(sequence[i], sa[i], sb[i]);
-    const char* const image[] = {"i_imageindex",  "i_imagespeed",  "i_imagescalex",
+    const char* const image[] = {"i_imageindex",  "i_imagespeed", "i_imagescalex",
                                  "i_imagescaley", "i_imageangle", "i_imagealpha"};
     const float ia[] = {p.a->imageIndex,  p.a->imageSpeed, p.a->imageXScale,
                         p.a->imageYScale, p.a->imageAngle, p.a->imageAlpha};
@@ -82,17 +82,17 @@ void CompareImage(const Pair& p)
 
 void CompareMotion(const Pair& p)
 {
-    const char* const names[] = {"i_x",         "i_y",        "i_xstart",      "i_ystart",     "i_xprevious",
-                                 "i_yprevious", "i_direction", "i_speed",      "i_friction",   "i_gravitydir",
-                                 "i_gravity",   "i_hspeed",    "i_vspeed",     "i_bbox.left",  "i_bbox.right",
+    const char* const names[] = {"i_x",         "i_y",          "i_xstart", "i_ystart",    "i_xprevious",
+                                 "i_yprevious", "i_direction",  "i_speed",  "i_friction",  "i_gravitydir",
+                                 "i_gravity",   "i_hspeed",     "i_vspeed", "i_bbox.left", "i_bbox.right",
                                  "i_bbox.top",  "i_bbox.bottom"};
-    const float a[] = {p.a->x,         p.a->y,        p.a->xstart,   p.a->ystart,    p.a->xprevious,
-                       p.a->yprevious, p.a->direction, p.a->speed,   p.a->friction,  p.a->gravityDirection,
-                       p.a->gravity,   p.a->hspeed,    p.a->vspeed,  p.a->bboxLeft,  p.a->bboxRight,
+    const float a[] = {p.a->x,         p.a->y,         p.a->xstart, p.a->ystart,   p.a->xprevious,
+                       p.a->yprevious, p.a->direction, p.a->speed,  p.a->friction, p.a->gravityDirection,
+                       p.a->gravity,   p.a->hspeed,    p.a->vspeed, p.a->bboxLeft, p.a->bboxRight,
                        p.a->bboxTop,   p.a->bboxBottom};
-    const float b[] = {p.b->x,         p.b->y,        p.b->xstart,   p.b->ystart,    p.b->xprevious,
-                       p.b->yprevious, p.b->direction, p.b->speed,   p.b->friction,  p.b->gravityDirection,
-                       p.b->gravity,   p.b->hspeed,    p.b->vspeed,  p.b->bboxLeft,  p.b->bboxRight,
+    const float b[] = {p.b->x,         p.b->y,         p.b->xstart, p.b->ystart,   p.b->xprevious,
+                       p.b->yprevious, p.b->direction, p.b->speed,  p.b->friction, p.b->gravityDirection,
+                       p.b->gravity,   p.b->hspeed,    p.b->vspeed, p.b->bboxLeft, p.b->bboxRight,
                        p.b->bboxTop,   p.b->bboxBottom};
     for (size_t i = 0; i < std::size(names); ++i)
         p.Float(names[i], a[i], b[i]);
@@ -140,8 +140,8 @@ void CompareInstances(const Pair& p)
     if (p.a->members && p.b->members)
         RollbackDiff_CompareVariables(p.diff, p.position, p.name, "varMap", p.a->members, p.b->members);
     else if (p.a->members || p.b->members)
-        g_pDebugConsole->Output("Diff in varMaps [%d]: orig varMap exists: %u rollback varMap exists: %u\n",
-                                p.position, p.a->members ? 1u : 0u, p.b->members ? 1u : 0u);
+        g_pDebugConsole->Output("Diff in varMaps [%d]: orig varMap exists: %u rollback varMap exists: %u\n", p.position,
+                                p.a->members ? 1u : 0u, p.b->members ? 1u : 0u);
 }
 
 }  // namespace

@@ -37,8 +37,8 @@ void RollbackDiff_CompareArrays(RollbackDiff* diff, int32_t position, const char
                                 const RefDynamicArrayOfRValue* a, const RefDynamicArrayOfRValue* b);
 void RollbackDiff_CompareCurves(RollbackDiff* diff, int32_t position, const char* objectName, const std::string& path,
                                 const CAnimCurve* a, const CAnimCurve* b);
-void RollbackDiff_CompareChannels(RollbackDiff* diff, int32_t position, const char* objectName,
-                                  const std::string& path, const CAnimCurveChannel* a, const CAnimCurveChannel* b);
+void RollbackDiff_CompareChannels(RollbackDiff* diff, int32_t position, const char* objectName, const std::string& path,
+                                  const CAnimCurveChannel* a, const CAnimCurveChannel* b);
 void RollbackDiff_ComparePoints(RollbackDiff* diff, int32_t position, const char* objectName, const std::string& path,
                                 const CCurvePoint* a, const CCurvePoint* b);
 

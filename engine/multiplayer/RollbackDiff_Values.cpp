@@ -31,8 +31,7 @@ std::string Indexed(const std::string& path, const char* opening, size_t index)
 }
 
 // Two kind words that differ; their payloads are not compared.
-bool KindsDiffer(int32_t position, const char* objectName, const std::string& path, const RValue* a,
-                 const RValue* b)
+bool KindsDiffer(int32_t position, const char* objectName, const std::string& path, const RValue* a, const RValue* b)
 {
     if (a->kind == b->kind)
         return false;
@@ -137,18 +136,19 @@ void RollbackDiff_CompareValues(RollbackDiff* diff, int32_t position, const char
 {
     if (KindsDiffer(position, objectName, path, a, b))
         return;
+    // One at a time: a cell reached from both sides counts as seen for the second.
     const bool seenA = diff->visited.Find(a) != nullptr;
-    const bool seenB = diff->visited.Find(b) != nullptr;
     if (!seenA)
         diff->visited.Insert(a, true);
+    const bool seenB = diff->visited.Find(b) != nullptr;
     if (!seenB)
         diff->visited.Insert(b, true);
     if (seenA && seenB)
         return;
     if (seenA || seenB) {
         g_pDebugConsole->Output(
-            "Instance %d (%s) diff in graph structure: orig instance seen: %u rollback instance seens: %u\n",
-            position, objectName, seenA ? 1u : 0u, seenB ? 1u : 0u);
+            "Instance %d (%s) diff in graph structure: orig instance seen: %u rollback instance seens: %u\n", position,
+            objectName, seenA ? 1u : 0u, seenB ? 1u : 0u);
         return;
     }
     CompareByKind(diff, position, objectName, path, a, b);
@@ -232,8 +232,8 @@ void RollbackDiff_CompareCurves(RollbackDiff* diff, int32_t position, const char
                                      b->channels[i]);
 }
 
-void RollbackDiff_CompareChannels(RollbackDiff* diff, int32_t position, const char* objectName,
-                                  const std::string& path, const CAnimCurveChannel* a, const CAnimCurveChannel* b)
+void RollbackDiff_CompareChannels(RollbackDiff* diff, int32_t position, const char* objectName, const std::string& path,
+                                  const CAnimCurveChannel* a, const CAnimCurveChannel* b)
 {
     const char* at = path.c_str();
     RollbackDiff_ReportString(position, objectName, at, a->name ? a->name : "", b->name ? b->name : "");
@@ -259,8 +259,7 @@ void RollbackDiff_ComparePoints(RollbackDiff*, int32_t position, const char* obj
     RollbackDiff_ReportFloat(position, objectName, at, a->outDy, b->outDy);
 }
 
-void RollbackDiff_ReportString(int32_t position, const char* objectName, const char* path, const char* a,
-                               const char* b)
+void RollbackDiff_ReportString(int32_t position, const char* objectName, const char* path, const char* a, const char* b)
 {
     if (strcmp(a, b) != 0)
         g_pDebugConsole->Output("Instance %d (%s) diff in %s: %s %s\n", position, objectName, path, a, b);

@@ -66,4 +66,3 @@ std::vector<CInstance*> Rollback_LiveManagedInstances();
 // The saved id list (s32 count, then the ids) is a
 // new block of the memory manager, freed by the caller.
 bool Rollback_SaveInstances(IBuffer* buffer, uint8_t** idList, int32_t* idListSize, int32_t* count);
-

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "Files/Layer/Layer.h"
-#include "Files/Object/InstanceTarget.h"
 #include "Files/Object/Instance.h"
+#include "Files/Object/InstanceTarget.h"
 #include "Files/Object/Instance_Destroy.h"
 #include "Files/Object/Instance_Lists.h"
 #include "Files/Object/Object.h"
@@ -34,7 +34,8 @@ bool SavedIds(const uint8_t* idList, int32_t idListSize, std::vector<int32_t>* i
     if (count < 0 || count > (idListSize - 4) / 4)
         return false;
     ids->resize(size_t(count));
-    memcpy(ids->data(), idList + 4, sizeof(int32_t) * size_t(count));
+    if (count > 0)
+        memcpy(ids->data(), idList + 4, sizeof(int32_t) * size_t(count));
     return true;
 }
 

@@ -277,18 +277,23 @@ bool RollbackDeserialiser_ReadValue(RollbackDeserialiser* d, IBuffer* buffer, VX
     if (IsPreferences(d) && !PreferencesAccept(kind))
         return Refuse(d, cell, "a value of kind", int32_t(kind));
     // Marks above the kind belong to the writer's own tables.
-    cell->kind = IsPreferences(d) ? kind : word;
+    const uint32_t stored = IsPreferences(d) ? kind : word;
+    cell->kind = stored;
     switch (kind) {
     case VALUE_REAL:
     case VALUE_BOOL:
         cell->real = RollbackRead<double>(d, buffer);
         break;
-    case VALUE_STRING:
-        if (char* text = RollbackRead_Text(d, buffer)) {
-            RValue_SetStringAdopt(cell, text);
-            cell->kind = word;
+    case VALUE_STRING: {
+        char* text = RollbackRead_Text(d, buffer);
+        if (!text) {
+            RValue_SetUndefined(cell);
+            return false;
         }
+        RValue_SetStringAdopt(cell, text);
+        cell->kind = stored;
         break;
+    }
     case VALUE_PTR:
     case VALUE_INT64:
         cell->v64 = int64_t(RollbackRead<uint64_t>(d, buffer));
@@ -311,7 +316,7 @@ bool RollbackDeserialiser_ReadValue(RollbackDeserialiser* d, IBuffer* buffer, VX
         RValue_SetUndefined(cell);
         return true;
     }
-    if (d->failed && !RValue_Owns(cell))
+    if (d->failed)
         RValue_SetUndefined(cell);
     return !d->failed;
 }

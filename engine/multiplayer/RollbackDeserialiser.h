@@ -85,7 +85,9 @@ bool RollbackDeserialiser_ReadInstance(RollbackDeserialiser* d, IBuffer* buffer,
 void RollbackDeserialiser_ResolveInstanceRefs(RollbackDeserialiser* d);
 
 // Reads an instance section (the buffer after the frame number) into new
-// instances that belong to no room; false when it is not whole. The caller
-// frees them with Rollback_FreeInstanceList.
+// instances that belong to no room and are no collector roots; false when it
+// is not whole. The caller lets go of them with Rollback_FreeInstanceList
+// before the collector next runs.
 bool Rollback_ReadInstanceList(IBuffer* buffer, std::vector<CInstance*>* instances);
+// Takes the instances out of their objects' lists and leaves them to the collector.
 void Rollback_FreeInstanceList(std::vector<CInstance*>* instances);

@@ -135,9 +135,11 @@ bool Rollback_ReadInstanceList(IBuffer* buffer, std::vector<CInstance*>* instanc
     return whole;
 }
 
+// The values read for an instance may hold it (a struct of its own that
+// names it): it goes to the collector with them, which frees them together.
 void Rollback_FreeInstanceList(std::vector<CInstance*>* instances)
 {
     for (CInstance* instance : *instances)
-        instance->Free(false);
+        CInstance_Unlink(instance);
     instances->clear();
 }

@@ -59,9 +59,9 @@ TEST_F(RollbackDiffTest, IdenticalSnapshotsPrintTheBannersAndTheFullLength)
     SetVariable(Find(100001), "hp", Real(4));
     SetVariable(Find(100002), "name", Str("b"));
     const Snapshot snapshot = Save();
-    EXPECT_EQ(Diff(snapshot, snapshot), "============= Diff =============\nDiff at byte position " +
-                                            std::to_string(snapshot.bytes.size()) +
-                                            "\n=========== End Diff ===========\n");
+    EXPECT_EQ(Diff(snapshot, snapshot),
+              "============= Diff =============\nDiff at byte position " + std::to_string(snapshot.bytes.size()) +
+                  "\n=========== End Diff ===========\n");
 }
 
 TEST_F(RollbackDiffTest, FieldsFramesAndLengthsThatDifferArePrinted)
@@ -83,10 +83,11 @@ TEST_F(RollbackDiffTest, FieldsFramesAndLengthsThatDifferArePrinted)
     EXPECT_NE(text.find("Diff in state len: base: " + std::to_string(base.bytes.size()) +
                         " rollback: " + std::to_string(rollback.bytes.size()) + "\n"),
               std::string::npos);
-    EXPECT_EQ(Body(base, rollback), "Instance 0 (managed) diff in i_x: 10.000000 12.000000\n"
-                                    "Instance 0 (managed) diff in timer[]: -1 9\n"
-                                    "Diff in paths 0: orig path exists: 0 rollback path exists: 1\n"
-                                    "Instance 0 (managed) diff in varMap.name: short longer\n");
+    EXPECT_EQ(Body(base, rollback),
+              "Instance 0 (managed) diff in i_x: 10.000000 12.000000\n"
+              "Instance 0 (managed) diff in timer[]: -1 9\n"
+              "Diff in paths 0: orig path exists: 0 rollback path exists: 1\n"
+              "Instance 0 (managed) diff in varMap.name: short longer\n");
 }
 
 TEST_F(RollbackDiffTest, DifferentInstanceCountsAreComparedNoFurther)
@@ -132,8 +133,9 @@ TEST_F(RollbackDiffTest, AnInstanceValueReachesTheLiveInstanceFromBothSides)
     SetVariable(Find(100001), "friend", Object(Find(100002)));
     SetVariable(Find(100002), "hp", Real(1));
     const Snapshot snapshot = Save();
-    EXPECT_EQ(Body(snapshot, snapshot), "Instance 0 (managed) diff in graph structure: orig instance seen: 0 "
-                                        "rollback instance seens: 1\n");
+    EXPECT_EQ(Body(snapshot, snapshot),
+              "Instance 0 (managed) diff in graph structure: orig instance seen: 0 "
+              "rollback instance seens: 1\n");
 }
 
 TEST_F(RollbackDiffTest, AStructSharedOnOneSideOnlyPrintsTheGraphLine)
@@ -146,8 +148,9 @@ TEST_F(RollbackDiffTest, AStructSharedOnOneSideOnlyPrintsTheGraphLine)
     const Snapshot base = Save();
     EXPECT_EQ(Body(base, base), "") << "shared on both sides: compared once";
     SetVariable(i, "b", ArrayOf({Real(1)}));
-    EXPECT_EQ(Body(base, Save()), "Instance 0 (managed) diff in graph structure: orig instance seen: 1 "
-                                  "rollback instance seens: 0\n");
+    EXPECT_EQ(Body(base, Save()),
+              "Instance 0 (managed) diff in graph structure: orig instance seen: 1 "
+              "rollback instance seens: 0\n");
 }
 
 TEST_F(RollbackDiffTest, CurvesCompareTheirChannelCountsThenTheirPoints)
@@ -181,10 +184,10 @@ TEST_F(RollbackDiffTest, VariablesArePairedByTheirPlaceInTheMapNotByTheirIds)
     RollbackDiff diff;
     consoles.debug.Clear();
     RollbackDiff_CompareVariables(&diff, 0, "obj", "varMap", &a, &b);
-    EXPECT_EQ(consoles.debug.Text(), "Instance 0 (obj) diff in variable ids varMap.first: " + std::to_string(first) +
-                                         " " + std::to_string(second) + "\nInstance 0 (obj) diff in variable ids " +
-                                         "varMap." + Variable_GetName(-1, second) + ": " + std::to_string(second) +
-                                         " " + std::to_string(first) + "\n");
+    EXPECT_EQ(consoles.debug.Text(),
+              "Instance 0 (obj) diff in variable ids varMap.first: " + std::to_string(first) + " " +
+                  std::to_string(second) + "\nInstance 0 (obj) diff in variable ids " + "varMap." +
+                  Variable_GetName(-1, second) + ": " + std::to_string(second) + " " + std::to_string(first) + "\n");
 }
 
 }  // namespace

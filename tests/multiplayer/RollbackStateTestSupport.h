@@ -95,8 +95,7 @@ inline std::vector<uint8_t> WriteValue(const RValue& value, const VXObjectBase* 
 }
 
 // One value read by a context of its own, without root or container.
-inline bool ReadValue(const std::vector<uint8_t>& bytes, Val* out,
-                      RollbackReadMode mode = RollbackReadMode::State)
+inline bool ReadValue(const std::vector<uint8_t>& bytes, Val* out, RollbackReadMode mode = RollbackReadMode::State)
 {
     ReadBuffer in(bytes);
     RollbackDeserialiser d;
@@ -149,8 +148,8 @@ protected:
     void StartWith(const std::vector<lxdata::RoomInstanceDesc>& placed)
     {
         lxdata::ObjectDesc managed = ObjectNamed(
-            "managed", {Log(EVENT_CREATE, 0, "create"), Log(EVENT_DESTROY, 0, "destroy"),
-                        Log(EVENT_CLEAN_UP, 0, "cleanup")});
+            "managed",
+            {Log(EVENT_CREATE, 0, "create"), Log(EVENT_DESTROY, 0, "destroy"), Log(EVENT_CLEAN_UP, 0, "cleanup")});
         managed.managed = true;
         lxdata::ObjectDesc keeper = ObjectNamed("keeper", {Log(EVENT_CLEAN_UP, 0, "cleanup")});
         keeper.managed = true;

@@ -20,12 +20,13 @@ TEST_F(SnapshotLayoutTest, ARoomWithoutManagedInstancesHoldsTheFrameACountTheInp
 
     const Snapshot snapshot = Save();
     ASSERT_EQ(snapshot.bytes.size(), 8 + 4 + inputBytes + 72);
-    EXPECT_EQ(snapshot.bytes, Bytes()
-                                  .Put<uint64_t>(42)
-                                  .Put<int32_t>(0)
-                                  .Raw(Rollback_GetPreviousSyncedInputs().Data(), inputBytes)
-                                  .Raw(snapshot.bytes.data() + 12 + inputBytes, 72)
-                                  .data);
+    EXPECT_EQ(snapshot.bytes,
+              Bytes()
+                  .Put<uint64_t>(42)
+                  .Put<int32_t>(0)
+                  .Raw(Rollback_GetPreviousSyncedInputs().Data(), inputBytes)
+                  .Raw(snapshot.bytes.data() + 12 + inputBytes, 72)
+                  .data);
     EXPECT_EQ(snapshot.ids, Bytes().Put<int32_t>(0).data);
     EXPECT_TRUE(Load(snapshot));
     EXPECT_NE(Find(100001), nullptr);

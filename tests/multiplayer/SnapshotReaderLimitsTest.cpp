@@ -134,21 +134,17 @@ std::vector<MalformedValue> MalformedValues()
     };
     return {
         {"an array longer than the bytes left",
-         Bytes().Put<uint32_t>(VALUE_ARRAY).Put<uint8_t>(0).Put<int32_t>(0).Put<int32_t>(0x10000000).Put(0.0).data,
-         ""},
-        {"a negative array length", Bytes().Put<uint32_t>(VALUE_ARRAY).Put<uint8_t>(0).Put<int32_t>(0).Put<int32_t>(-3).data,
-         ""},
+         Bytes().Put<uint32_t>(VALUE_ARRAY).Put<uint8_t>(0).Put<int32_t>(0).Put<int32_t>(0x10000000).Put(0.0).data, ""},
+        {"a negative array length",
+         Bytes().Put<uint32_t>(VALUE_ARRAY).Put<uint8_t>(0).Put<int32_t>(0).Put<int32_t>(-3).data, ""},
         {"a string without its zero byte", Bytes().Put<uint32_t>(VALUE_STRING).Put<uint8_t>('a').data, ""},
         {"more variables than the bytes left", StructHead(0, 0x1000000), ""},
         {"a seen RefID that names nothing read before",
          Bytes().Put<uint32_t>(VALUE_ARRAY).Put<uint8_t>(ROLLBACK_REF_SEEN).Put<int32_t>(4).data,
          "RefID 4 has no object (malformed input?).\n"},
         {"a seen RefID that names an object of another kind",
-         with(StructHead(0, 1), Bytes()
-                                    .Put<int32_t>(100001)
-                                    .Put<uint32_t>(VALUE_ARRAY)
-                                    .Put<uint8_t>(ROLLBACK_REF_SEEN)
-                                    .Put<int32_t>(0)),
+         with(StructHead(0, 1),
+              Bytes().Put<int32_t>(100001).Put<uint32_t>(VALUE_ARRAY).Put<uint8_t>(ROLLBACK_REF_SEEN).Put<int32_t>(0)),
          "RefID 0 has no object (malformed input?).\n"},
         {"an unknown reference kind", Bytes().Put<uint32_t>(VALUE_ARRAY).Put<uint8_t>(9).Put<int32_t>(0).data,
          "Invalid ReferenceKind 9 (malformed input?).\n"},
@@ -212,8 +208,15 @@ TEST_F(SnapshotReaderLimitsTest, PreferencesHoldOnlyPlainData)
     EXPECT_EQ(Variable(read.v.obj, "list")->arr->length, 5);
 
     auto object = [](int32_t kind) {
-        return Bytes().Put<uint32_t>(VALUE_OBJECT).Put<int32_t>(0).Put<int32_t>(kind).Put<uint8_t>(0).Put<int32_t>(0)
-            .Put<int32_t>(0).Put<int32_t>(0).data;
+        return Bytes()
+            .Put<uint32_t>(VALUE_OBJECT)
+            .Put<int32_t>(0)
+            .Put<int32_t>(kind)
+            .Put<uint8_t>(0)
+            .Put<int32_t>(0)
+            .Put<int32_t>(0)
+            .Put<int32_t>(0)
+            .data;
     };
     const std::vector<std::pair<const char*, std::vector<uint8_t>>> refused = {
         {"a pointer", WriteValue(Typed(VALUE_PTR, 0x1234).v)},
@@ -231,7 +234,8 @@ TEST_F(SnapshotReaderLimitsTest, PreferencesHoldOnlyPlainData)
         EXPECT_TRUE(value.IsUndefined()) << what;
         std::vector<uint8_t> nested = StructHead(0, 1);
         const int32_t slot = Slot("inner");
-        nested.insert(nested.end(), reinterpret_cast<const uint8_t*>(&slot), reinterpret_cast<const uint8_t*>(&slot) + 4);
+        nested.insert(nested.end(), reinterpret_cast<const uint8_t*>(&slot),
+                      reinterpret_cast<const uint8_t*>(&slot) + 4);
         nested.insert(nested.end(), bytes.begin(), bytes.end());
         EXPECT_FALSE(ReadValue(nested, &value, RollbackReadMode::Preferences)) << what << " inside a struct";
     }
@@ -242,8 +246,8 @@ TEST_F(SnapshotReaderLimitsTest, PreferencesDropTheMarksAboveTheKind)
 {
     StartWith({});
     Val read;
-    ASSERT_TRUE(ReadValue(Bytes().Put<uint32_t>(VALUE_REAL | 0x80000000u).Put(2.0).data, &read,
-                          RollbackReadMode::Preferences));
+    ASSERT_TRUE(
+        ReadValue(Bytes().Put<uint32_t>(VALUE_REAL | 0x80000000u).Put(2.0).data, &read, RollbackReadMode::Preferences));
     EXPECT_EQ(read.Kind(), VALUE_REAL);
     ASSERT_TRUE(ReadValue(Bytes().Put<uint32_t>(VALUE_REAL | 0x80000000u).Put(2.0).data, &read));
     EXPECT_EQ(read.Kind(), VALUE_REAL | 0x80000000u) << "a snapshot keeps the whole kind word";

@@ -157,9 +157,8 @@ TEST_F(SnapshotValuesTest, ObjectsThatCannotBeRebuiltReadUndefinedAndTheStreamSt
 
 TEST_F(SnapshotValuesTest, AMethodComesBackForItsFunctionBoundToItsSavedSelf)
 {
-    startScripts = {{"lxl_Script_step", [](VXObjectBase*, VXObjectBase*, RValue& r, int, RValue**) -> RValue& {
-                         return r;
-                     }}};
+    startScripts = {
+        {"lxl_Script_step", [](VXObjectBase*, VXObjectBase*, RValue& r, int, RValue**) -> RValue& { return r; }}};
     StartWith({});
     const Val self = StructWith({{"tag", Real(5)}});
     const Val method = Call("method", {self, Real(100000)});
@@ -230,13 +229,14 @@ TEST_F(SnapshotValuesTest, AnInstanceHoldingItselfIsWrittenAsMinusOneAndComesBac
     StartWith({Placed(kManaged, 100001)});
     CInstance* self = Find(100001);
     SetVariable(self, "me", Object(self));
-    EXPECT_EQ(WriteValue(*Variable(self, "me"), self), Bytes()
-                                                           .Put<uint32_t>(VALUE_OBJECT)
-                                                           .Put<int32_t>(0)
-                                                           .Put<int32_t>(OBJECT_KIND_INSTANCE)
-                                                           .Put<int32_t>(-1)
-                                                           .Put<int32_t>(kManaged)
-                                                           .data);
+    EXPECT_EQ(WriteValue(*Variable(self, "me"), self),
+              Bytes()
+                  .Put<uint32_t>(VALUE_OBJECT)
+                  .Put<int32_t>(0)
+                  .Put<int32_t>(OBJECT_KIND_INSTANCE)
+                  .Put<int32_t>(-1)
+                  .Put<int32_t>(kManaged)
+                  .data);
     const Snapshot snapshot = Save();
     SetVariable(self, "me", Real(0));
     ASSERT_TRUE(Load(snapshot));
@@ -328,6 +328,31 @@ TEST_F(SnapshotValuesTest, AStaleBoundingBoxIsBroughtUpToDateBySaving)
     EXPECT_EQ(decoded[0]->x, 40.0f);
     EXPECT_EQ(decoded[0]->objectIndex, kManaged);
     Rollback_FreeInstanceList(&decoded);
+}
+
+TEST_F(SnapshotValuesTest, DetachedInstancesAreFreedWithTheValuesThatHoldThem)
+{
+    StartWith({Placed(kManaged, 100001)});
+    CInstance* live = Find(100001);
+    Val own;
+    RValue_NewStruct(&own.v);
+    own.v.obj->SetupAsStruct();
+    SetVariable(own.v.obj, "dispose", Object(live));
+    SetVariable(live, "own", own);
+    const Snapshot snapshot = Save();
+
+    ReadBuffer in(snapshot.bytes, 8);
+    std::vector<CInstance*> decoded;
+    ASSERT_TRUE(Rollback_ReadInstanceList(&in.buffer, &decoded));
+    ASSERT_EQ(decoded.size(), 1u);
+    const RValue* held = Variable(Variable(decoded[0], "own")->obj, "dispose");
+    ASSERT_EQ(held->obj, decoded[0]) << "the struct names the detached instance";
+    EXPECT_EQ(ObjectIds(kManaged).size(), 2u);
+    Rollback_FreeInstanceList(&decoded);
+    EXPECT_EQ(ObjectIds(kManaged), (std::vector<int32_t>{100001}));
+    GC_Collect(GC_GENERATIONS - 1);
+    GC_WaitForThread();
+    EXPECT_EQ(Find(100001), live);
 }
 
 }  // namespace

@@ -12,59 +12,17 @@
 
 #include "Files/Buffer/Buffer_Standard.h"
 #include "Files/Code/GC/GC.h"
-#include "Files/Code/GameLink.h"
 #include "Files/Code/Value/Array.h"
-#include "Files/Code/Value/ScriptRef.h"
-#include "Files/Code/Variable/Variable_Names.h"
-#include "Files/Function/Function_Families.h"
 #include "Files/Object/Instance.h"
-#include "Files/Room/DrawStage.h"
 #include "Files/Room/Room.h"
-#include "Files/Run/Run_Main.h"
-#include "Files/Runner/Runner_Data.h"
-#include "Lumbrix/PendingRoom.h"
-#include "Platform/Console.h"
-#include "Platform/MemoryManager.h"
+#include "bench/support/BenchGame.h"
 #include "multiplayer/RollbackSerialiser.h"
 #include "multiplayer/Rollback_Restore.h"
-#include "tools/gamedata/Chunks.h"
-#include "tools/gamedata/GameDataFile.h"
 
 namespace {
 
 constexpr int32_t kInstances = 1000;
 constexpr int32_t kReals = 8;
-
-std::vector<uint8_t> RollbackGame()
-{
-    lxdata::ObjectDesc object;
-    object.name = "player";
-    object.managed = true;
-    lxdata::ObjectsDesc objects;
-    objects.objects = {object};
-    lxdata::RoomDesc room;
-    room.name = "arena";
-    lxdata::LayerDesc layer;
-    layer.name = "Instances";
-    layer.id = 1;
-    for (int32_t i = 0; i < kInstances; ++i) {
-        lxdata::RoomInstanceDesc instance;
-        instance.id = 100001 + i;
-        instance.x = (i % 40) * 16;
-        instance.y = (i / 40) * 16;
-        room.instances.push_back(instance);
-        layer.instances.push_back(instance.id);
-    }
-    room.layers = {layer};
-    lxdata::GameHeaderDesc header;
-    header.lastInstanceId = 100000 + kInstances;
-    header.roomOrder = {0};
-    lxdata::GameDataFile file;
-    file.Add("GEN8", lxdata::BuildGameHeader(header)).Add("OPTN", lxdata::BuildOptions({}));
-    file.Add("OBJT", lxdata::BuildObjects(objects)).Add("ROOM", lxdata::BuildRooms({room}));
-    file.AddStringTable();
-    return file.Build();
-}
 
 void SetReal(VXObjectBase* object, const char* name, double value)
 {
@@ -80,24 +38,12 @@ void EnterGame()
     if (entered)
         return;
     entered = true;
-    MemoryManager_Init();
-    static DummyConsole quiet;
-    g_pDebugConsole = &quiet;
-    g_pErrorConsole = &quiet;
-    g_pOutputConsole = &quiet;
-    g_pGlobalContainer = new GCObjectContainer();
+    lxdata::ObjectDesc player;
+    player.name = "player";
+    player.managed = true;
     static GameLinkRecord link{};
-    g_pGameLink = &link;
-    const std::vector<uint8_t> bytes = RollbackGame();
-    auto* data = static_cast<uint8_t*>(LX_ALLOC(bytes.size(), false));
-    memcpy(data, bytes.data(), bytes.size());
-    Runner_SetBuiltinRegistrar(InitLXLFunctions);
-    GameData_PreScan(data, uint32_t(bytes.size()));
-    if (!LoadGameData())
-        abort();
-    Draw_EventsEnabled = false;
-    Run_StartGame();
-    g_PendingRoom = PENDING_ROOM_NONE;
+    Bench_StartGame(Bench_GameData({player}, {Bench_GridRoom("arena", kInstances, 40, 16, 16)}, 100000 + kInstances),
+                    &link);
     RValue shared;
     shared.arr = Array_Create();
     shared.flags = 0;

@@ -47,8 +47,8 @@ void ApplyFields(CInstance* instance, const RollbackInstanceFields& f)
     instance->maskIndex = f.maskIndex;
     instance->depth = f.depth;
     instance->sortedDepth = f.sortedDepth;
-    for (int32_t i = 0; i < 13; ++i)
-        *RollbackRecord_MotionField(instance, i) = f.motion[i];
+    for (int32_t i = 0; i < INSTANCE_MOTION_FIELDS; ++i)
+        *Instance_MotionField(instance, i) = f.motion[i];
     instance->bboxLeft = f.bbox[0];
     instance->bboxRight = f.bbox[1];
     instance->bboxTop = f.bbox[2];

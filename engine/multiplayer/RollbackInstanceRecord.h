@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "Files/Object/Instance.h"
+#include "Files/Object/Instance_Motion.h"
 
 struct RollbackInstanceFields {
     uint32_t flags;
@@ -18,7 +19,7 @@ struct RollbackInstanceFields {
     int32_t maskIndex;
     float depth;
     float sortedDepth;
-    float motion[13];  // see RollbackRecord_MotionField
+    float motion[INSTANCE_MOTION_FIELDS];  // in Instance_MotionField's order
     float bbox[4];  // left, right, top, bottom
     int32_t persistent;
     int32_t alarm[INSTANCE_ALARMS];
@@ -33,17 +34,6 @@ constexpr uint32_t ROLLBACK_PLACEMENT_FLAGS = INSTANCE_FLAG_ON_LAYER | INSTANCE_
 
 // The tail of a record after the fixed part and the path block.
 constexpr int32_t ROLLBACK_RECORD_TAIL_SIZE = 10;
-
-// x, y, start x and y, previous x and y, direction, speed, friction, gravity
-// direction, gravity, horizontal and vertical speed.
-inline float* RollbackRecord_MotionField(CInstance* instance, int32_t index)
-{
-    float* const fields[] = {
-        &instance->x,         &instance->y,         &instance->xstart, &instance->ystart,   &instance->xprevious,
-        &instance->yprevious, &instance->direction, &instance->speed,  &instance->friction, &instance->gravityDirection,
-        &instance->gravity,   &instance->hspeed,    &instance->vspeed};
-    return fields[index];
-}
 
 inline float* RollbackRecord_ImageField(CInstance* instance, int32_t index)
 {

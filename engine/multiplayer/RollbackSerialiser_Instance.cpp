@@ -29,8 +29,8 @@ RollbackInstanceFields Fields(CInstance* instance)
     f.maskIndex = instance->maskIndex;
     f.depth = instance->depth;
     f.sortedDepth = instance->sortedDepth;
-    for (int32_t i = 0; i < 13; ++i)
-        f.motion[i] = *RollbackRecord_MotionField(instance, i);
+    for (int32_t i = 0; i < INSTANCE_MOTION_FIELDS; ++i)
+        f.motion[i] = *Instance_MotionField(instance, i);
     f.bbox[0] = instance->bboxLeft;
     f.bbox[1] = instance->bboxRight;
     f.bbox[2] = instance->bboxTop;

@@ -7,7 +7,7 @@
 #include "Files/Buffer/Buffer_Standard.h"
 #include "Files/Code/Value/Array.h"
 #include "multiplayer/RollbackDeserialiser.h"
-#include "tests/fuzz/RollbackFuzzState.h"
+#include "tests/fuzz/ValueFuzzSupport.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ bool Plain(const RValue* value, std::set<const void*>* seen)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool ready = (rollbackfuzz::SetupState(), true);
+    static const bool ready = (valuefuzz::Setup(), true);
     (void)ready;
     if (size > 4096)
         return 0;
@@ -69,6 +69,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         abort();
     RollbackDeserialiser_Destroy(&d);
     RValue_Free(&value);
-    rollbackfuzz::CollectState();
+    valuefuzz::Collect();
     return 0;
 }

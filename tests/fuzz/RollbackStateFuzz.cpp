@@ -6,11 +6,11 @@
 
 #include "Files/Buffer/Buffer_Standard.h"
 #include "multiplayer/RollbackDeserialiser.h"
-#include "tests/fuzz/RollbackFuzzState.h"
+#include "tests/fuzz/ValueFuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool ready = (rollbackfuzz::SetupState(), true);
+    static const bool ready = (valuefuzz::Setup(), true);
     (void)ready;
     if (size > (1u << 20))
         return 0;
@@ -21,6 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (buffer.cursor > buffer.size)
         abort();
     Rollback_FreeInstanceList(&instances);
-    rollbackfuzz::CollectState();
+    valuefuzz::Collect();
     return 0;
 }

@@ -51,7 +51,7 @@ TEST_F(SnapshotLayoutTest, AnInstanceRecordWithAPathBlockIsWrittenFieldByField)
     i->sortedDepth = 6.0f;
     const float motion[13] = {10.5f, 20.25f, 1, 2, 3, 4, 90, 4, 0.5f, 270, 0.125f, 0, -4};
     for (int32_t f = 0; f < 13; ++f)
-        *RollbackRecord_MotionField(i, f) = motion[f];
+        *Instance_MotionField(i, f) = motion[f];
     i->bboxLeft = 1.0f;
     i->bboxTop = 2.0f;
     i->bboxRight = 3.0f;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "Files/Code/GameLink.h"
@@ -45,14 +46,15 @@ inline std::vector<uint8_t> Bench_GameData(const std::vector<lxdata::ObjectDesc>
                                            const std::vector<lxdata::RoomDesc>& rooms, int32_t lastInstanceId)
 {
     lxdata::ObjectsDesc objects;
-    objects.objects = objectList;
+    objects.objects.assign(objectList.begin(), objectList.end());
     lxdata::GameHeaderDesc header;
     header.lastInstanceId = lastInstanceId;
     for (int32_t i = 0; i < int32_t(rooms.size()); ++i)
         header.roomOrder.push_back(i);
     lxdata::GameDataFile file;
     file.Add("GEN8", lxdata::BuildGameHeader(header)).Add("OPTN", lxdata::BuildOptions({}));
-    file.Add("OBJT", lxdata::BuildObjects(objects)).Add("ROOM", lxdata::BuildRooms(rooms));
+    const std::vector<std::optional<lxdata::RoomDesc>> roomSlots(rooms.begin(), rooms.end());
+    file.Add("OBJT", lxdata::BuildObjects(objects)).Add("ROOM", lxdata::BuildRooms(roomSlots));
     file.AddStringTable();
     return file.Build();
 }

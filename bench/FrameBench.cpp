@@ -6,23 +6,15 @@
 //   on the same room, and on an empty room: the runner's own cost per frame.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <vector>
 
 #include "Files/Code/GameLink.h"
-#include "Files/Code/Value/ScriptRef.h"
-#include "Files/Function/Function_Families.h"
 #include "Files/Object/Event_Dispatch.h"
-#include "Files/Room/DrawStage.h"
 #include "Files/Run/Run_Frame.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Step.h"
-#include "Files/Runner/Runner_Data.h"
 #include "Lumbrix/PendingRoom.h"
-#include "Platform/Console.h"
-#include "Platform/MemoryManager.h"
-#include "tools/gamedata/Chunks.h"
-#include "tools/gamedata/GameDataFile.h"
+#include "bench/support/BenchGame.h"
 
 namespace {
 
@@ -45,32 +37,9 @@ std::vector<uint8_t> FrameGame()
     lxdata::ObjectDesc object;
     object.name = "stepper";
     object.events = {{EVENT_STEP, EVENT_STEP_NORMAL, 0}};
-    lxdata::ObjectsDesc objects;
-    objects.objects = {object};
-    lxdata::RoomDesc crowded;
-    crowded.name = "crowded";
-    lxdata::LayerDesc layer;
-    layer.name = "Instances";
-    layer.id = 1;
-    for (int32_t i = 0; i < kInstances; ++i) {
-        lxdata::RoomInstanceDesc instance;
-        instance.id = 100001 + i;
-        instance.x = (i % 100) * 6;
-        instance.y = (i / 100) * 4;
-        crowded.instances.push_back(instance);
-        layer.instances.push_back(instance.id);
-    }
-    crowded.layers = {layer};
     lxdata::RoomDesc empty;
     empty.name = "empty";
-    lxdata::GameHeaderDesc header;
-    header.lastInstanceId = 100000 + kInstances;
-    header.roomOrder = {kCrowdedRoom, kEmptyRoom};
-    lxdata::GameDataFile file;
-    file.Add("GEN8", lxdata::BuildGameHeader(header)).Add("OPTN", lxdata::BuildOptions({}));
-    file.Add("OBJT", lxdata::BuildObjects(objects)).Add("ROOM", lxdata::BuildRooms({crowded, empty}));
-    file.AddStringTable();
-    return file.Build();
+    return Bench_GameData({object}, {Bench_GridRoom("crowded", kInstances, 100, 6, 4), empty}, 100000 + kInstances);
 }
 
 // Loads the game once, as start-up does, and runs the room with that index.
@@ -78,26 +47,10 @@ void EnterRoom(int32_t room)
 {
     static int32_t current = -1;
     if (current < 0) {
-        MemoryManager_Init();
-        static DummyConsole quiet;
-        g_pDebugConsole = &quiet;
-        g_pErrorConsole = &quiet;
-        g_pOutputConsole = &quiet;
-        g_pGlobalContainer = new GCObjectContainer();
         static GameLinkRecord link{};
         link.codeCount = 1;
         link.code = g_Rows;
-        g_pGameLink = &link;
-        const std::vector<uint8_t> bytes = FrameGame();
-        // The loader refers into the file for the whole run.
-        auto* data = static_cast<uint8_t*>(LX_ALLOC(bytes.size(), false));
-        memcpy(data, bytes.data(), bytes.size());
-        Runner_SetBuiltinRegistrar(InitLXLFunctions);
-        GameData_PreScan(data, uint32_t(bytes.size()));
-        if (!LoadGameData())
-            abort();
-        Draw_EventsEnabled = false;
-        Run_StartGame();
+        Bench_StartGame(FrameGame(), &link);
         current = kCrowdedRoom;
     }
     if (current != room) {

@@ -6,63 +6,22 @@
 // the collector runs untimed, and its work on them is timed on its own.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Buffer/Buffer_Standard.h"
 #include "Files/Code/GC/GC.h"
-#include "Files/Code/GameLink.h"
-#include "Files/Code/Value/ScriptRef.h"
 #include "Files/Code/Variable/Variable_Names.h"
-#include "Files/Function/Function_Families.h"
 #include "Files/Object/Instance.h"
-#include "Files/Room/DrawStage.h"
 #include "Files/Room/Room.h"
 #include "Files/Run/Game_Save.h"
-#include "Files/Run/Run_Main.h"
-#include "Files/Runner/Runner_Data.h"
-#include "Lumbrix/PendingRoom.h"
-#include "Platform/Console.h"
-#include "Platform/MemoryManager.h"
-#include "tools/gamedata/Chunks.h"
-#include "tools/gamedata/GameDataFile.h"
+#include "bench/support/BenchGame.h"
 
 namespace {
 
 constexpr int32_t kInstances = 10000;
 constexpr int32_t kVariables = 10;
-
-std::vector<uint8_t> SaveGame()
-{
-    lxdata::ObjectDesc object;
-    object.name = "saved";
-    lxdata::ObjectsDesc objects;
-    objects.objects = {object};
-    lxdata::RoomDesc room;
-    room.name = "crowded";
-    lxdata::LayerDesc layer;
-    layer.name = "Instances";
-    layer.id = 1;
-    for (int32_t i = 0; i < kInstances; ++i) {
-        lxdata::RoomInstanceDesc instance;
-        instance.id = 100001 + i;
-        instance.x = (i % 100) * 6;
-        instance.y = (i / 100) * 4;
-        room.instances.push_back(instance);
-        layer.instances.push_back(instance.id);
-    }
-    room.layers = {layer};
-    lxdata::GameHeaderDesc header;
-    header.lastInstanceId = 100000 + kInstances;
-    header.roomOrder = {0};
-    lxdata::GameDataFile file;
-    file.Add("GEN8", lxdata::BuildGameHeader(header)).Add("OPTN", lxdata::BuildOptions({}));
-    file.Add("OBJT", lxdata::BuildObjects(objects)).Add("ROOM", lxdata::BuildRooms({room}));
-    file.AddStringTable();
-    return file.Build();
-}
 
 // Loads the game once and gives every instance its ten variables.
 void EnterGame()
@@ -71,24 +30,11 @@ void EnterGame()
     if (entered)
         return;
     entered = true;
-    MemoryManager_Init();
-    static DummyConsole quiet;
-    g_pDebugConsole = &quiet;
-    g_pErrorConsole = &quiet;
-    g_pOutputConsole = &quiet;
-    g_pGlobalContainer = new GCObjectContainer();
+    lxdata::ObjectDesc object;
+    object.name = "saved";
     static GameLinkRecord link{};
-    g_pGameLink = &link;
-    const std::vector<uint8_t> bytes = SaveGame();
-    auto* data = static_cast<uint8_t*>(LX_ALLOC(bytes.size(), false));
-    memcpy(data, bytes.data(), bytes.size());
-    Runner_SetBuiltinRegistrar(InitLXLFunctions);
-    GameData_PreScan(data, uint32_t(bytes.size()));
-    if (!LoadGameData())
-        abort();
-    Draw_EventsEnabled = false;
-    Run_StartGame();
-    g_PendingRoom = PENDING_ROOM_NONE;
+    Bench_StartGame(Bench_GameData({object}, {Bench_GridRoom("crowded", kInstances, 100, 6, 4)}, 100000 + kInstances),
+                    &link);
     int32_t ids[kVariables];
     for (int32_t v = 0; v < kVariables; ++v)
         ids[v] = Variable_FindOrAllocSlot(nullptr, ("field" + std::to_string(v)).c_str());

@@ -6,33 +6,11 @@
 
 #include "Files/Buffer/Buffer_Standard.h"
 #include "Files/Buffer/RValueSerialise.h"
-#include "Files/Code/GC/GC.h"
-#include "Files/Code/Variable/Variable_Global.h"
-#include "Platform/Console.h"
-#include "Platform/MemoryManager.h"
-
-namespace {
-
-void Setup()
-{
-    static DummyConsole quiet;
-    g_pDebugConsole = &quiet;
-    g_pErrorConsole = &quiet;
-    g_pOutputConsole = &quiet;
-    GC_SetThreadedFreeing(false);
-    // The engine's roots (the struct prototypes) live in the global
-    // container; as the loader does, the global object is made in the load
-    // generation and remembered there, so that collections keep it.
-    g_GC.allocationGeneration = GC_LOAD_GENERATION;
-    GCGen_Remember(&g_GC.generations[GC_LOAD_GENERATION], Variable_CreateGlobalObject(0));
-    g_GC.allocationGeneration = 0;
-}
-
-}  // namespace
+#include "tests/fuzz/ValueFuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool ready = (Setup(), true);
+    static const bool ready = (valuefuzz::Setup(), true);
     (void)ready;
     if (size > (1u << 16))
         return 0;
@@ -52,8 +30,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             }
         }
     }
-    // The arrays the reads made and nothing holds any more.
-    GC_Collect(GC_GENERATIONS - 1);
-    GC_WaitForThread();
+    valuefuzz::Collect();
     return 0;
 }

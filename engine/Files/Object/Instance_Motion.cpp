@@ -227,3 +227,12 @@ void Command_MoveWrap(VXObjectBase* self, bool horizontal, bool vertical, float 
         y = Wrapped(y, float(Room_Current->height), margin);
     instance->SetPosition(x, y);
 }
+
+float* Instance_MotionField(CInstance* instance, int32_t index)
+{
+    float* const fields[] = {
+        &instance->x,         &instance->y,         &instance->xstart, &instance->ystart,   &instance->xprevious,
+        &instance->yprevious, &instance->direction, &instance->speed,  &instance->friction, &instance->gravityDirection,
+        &instance->gravity,   &instance->hspeed,    &instance->vspeed};
+    return fields[index];
+}

@@ -25,6 +25,12 @@ struct InstancePathView {
 // the instance has path state.
 bool Instance_FollowPath(CInstance* instance, const InstancePathView& path);
 
+// The thirteen stored motion fields, in the order saved states keep them:
+// x, y, start x and y, previous x and y, direction, speed, friction,
+// gravity direction, gravity, horizontal and vertical speed.
+constexpr int32_t INSTANCE_MOTION_FIELDS = 13;
+float* Instance_MotionField(CInstance* instance, int32_t index);
+
 // motion_add: adds speed along direction (degrees) to the motion vector.
 void Instance_AddMotion(CInstance* instance, float direction, float speed);
 // move_towards_point, move_snap, place_snapped and move_wrap on self, which

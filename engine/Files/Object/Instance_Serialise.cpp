@@ -11,6 +11,7 @@
 #include "Files/Code/GC/GC.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Instance_BoundingBox.h"
+#include "Files/Object/Instance_Motion.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ struct InstanceFields {
     uint32_t imageBlend;
     int32_t maskIndex;
     float depth;
-    float motion[13];
+    float motion[INSTANCE_MOTION_FIELDS];
     float bbox[4];
     int32_t persistent;
     int32_t alarm[INSTANCE_ALARMS];
@@ -130,15 +131,6 @@ bool VariablesWhole(BufferItemReader& in)
     return in.whole;
 }
 
-float* MotionField(CInstance* instance, int index)
-{
-    float* const fields[] = {
-        &instance->x,         &instance->y,         &instance->xstart, &instance->ystart,   &instance->xprevious,
-        &instance->yprevious, &instance->direction, &instance->speed,  &instance->friction, &instance->gravityDirection,
-        &instance->gravity,   &instance->hspeed,    &instance->vspeed};
-    return fields[index];
-}
-
 void ApplyFields(CInstance* instance, const InstanceFields& f, bool addToObjectLists)
 {
     instance->id = f.id;
@@ -155,8 +147,8 @@ void ApplyFields(CInstance* instance, const InstanceFields& f, bool addToObjectL
     instance->imageBlend = f.imageBlend;
     instance->maskIndex = f.maskIndex;
     instance->depth = f.depth;
-    for (int i = 0; i < 13; ++i)
-        *MotionField(instance, i) = f.motion[i];
+    for (int i = 0; i < INSTANCE_MOTION_FIELDS; ++i)
+        *Instance_MotionField(instance, i) = f.motion[i];
     instance->bboxLeft = f.bbox[0];
     instance->bboxRight = f.bbox[1];
     instance->bboxTop = f.bbox[2];
@@ -212,8 +204,8 @@ void CInstance::Serialise(IBuffer* buffer)
     Put(buffer, BUFFER_U32, imageBlend);
     Put(buffer, BUFFER_S32, maskIndex);
     Put(buffer, BUFFER_F32, depth);
-    for (int i = 0; i < 13; ++i)
-        Put(buffer, BUFFER_F32, *MotionField(this, i));
+    for (int i = 0; i < INSTANCE_MOTION_FIELDS; ++i)
+        Put(buffer, BUFFER_F32, *Instance_MotionField(this, i));
     for (float field : {bboxLeft, bboxRight, bboxTop, bboxBottom})
         Put(buffer, BUFFER_F32, field);
     Put(buffer, BUFFER_S32, (instanceFlags & INSTANCE_FLAG_PERSISTENT) ? 1 : 0);

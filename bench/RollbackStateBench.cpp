@@ -1,0 +1,124 @@
+// Game-state snapshots of a room of 1,000 managed instances with ten
+// variables each: eight reals, an array every instance shares and a struct
+// of its own. The save writes the instance section as the session does each
+// frame; the restore applies it back to the room. Microseconds each way and
+// bytes per snapshot (goals on one core: save within 1 ms, restore within 2 ms).
+// The structs a restore replaces are the collector's: it runs untimed between restores.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Files/Buffer/Buffer_Standard.h"
+#include "Files/Code/GC/GC.h"
+#include "Files/Code/Value/Array.h"
+#include "Files/Object/Instance.h"
+#include "Files/Room/Room.h"
+#include "bench/support/BenchGame.h"
+#include "multiplayer/RollbackSerialiser.h"
+#include "multiplayer/Rollback_Restore.h"
+
+namespace {
+
+constexpr int32_t kInstances = 1000;
+constexpr int32_t kReals = 8;
+
+void SetReal(VXObjectBase* object, const char* name, double value)
+{
+    RValue real;
+    RValue_SetReal(&real, value);
+    object->AddRValue(name, &real, 0);
+}
+
+// Loads the game once and gives every instance its ten variables.
+void EnterGame()
+{
+    static bool entered = false;
+    if (entered)
+        return;
+    entered = true;
+    lxdata::ObjectDesc player;
+    player.name = "player";
+    player.managed = true;
+    static GameLinkRecord link{};
+    Bench_StartGame(Bench_GameData({player}, {Bench_GridRoom("arena", kInstances, 40, 16, 16)}, 100000 + kInstances),
+                    &link);
+    RValue shared;
+    shared.arr = Array_Create();
+    shared.flags = 0;
+    shared.kind = VALUE_ARRAY;
+    Array_Resize(shared.arr, 16);
+    for (CInstance* instance = Room_Current->activeHead; instance; instance = instance->nextInstance) {
+        for (int32_t v = 0; v < kReals; ++v)
+            SetReal(instance, ("field" + std::to_string(v)).c_str(), instance->id * 0.5 + v);
+        instance->AddRValue("shared", &shared, 0);
+        RValue own;
+        RValue_NewStruct(&own);
+        own.obj->SetupAsStruct();
+        SetReal(own.obj, "hp", 100);
+        SetReal(own.obj, "speed", 2.5);
+        instance->AddRValue("own", &own, 0);
+    }
+    RValue_Free(&shared);
+}
+
+struct Saved {
+    std::vector<uint8_t> section;
+    std::vector<uint8_t> ids;
+};
+
+Saved Save(Buffer_Standard* buffer)
+{
+    buffer->Seek(BUFFER_SEEK_START, 0);
+    uint8_t* list = nullptr;
+    int32_t listSize = 0;
+    int32_t count = 0;
+    Rollback_SaveInstances(buffer, &list, &listSize, &count);
+    Saved saved{std::vector<uint8_t>(buffer->data, buffer->data + buffer->cursor),
+                std::vector<uint8_t>(list, list + listSize)};
+    MemoryManager_Free(list);
+    return saved;
+}
+
+void BM_SaveInstances(benchmark::State& state)
+{
+    EnterGame();
+    Buffer_Standard buffer(1 << 20, BUFFER_GROW, 1);
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        buffer.Seek(BUFFER_SEEK_START, 0);
+        uint8_t* list = nullptr;
+        int32_t listSize = 0;
+        int32_t count = 0;
+        Rollback_SaveInstances(&buffer, &list, &listSize, &count);
+        MemoryManager_Free(list);
+        bytes = buffer.cursor;
+    }
+    state.counters["bytes"] = double(bytes);
+}
+BENCHMARK(BM_SaveInstances)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime()->UseRealTime();
+
+void BM_RestoreInstances(benchmark::State& state)
+{
+    EnterGame();
+    Buffer_Standard scratch(1 << 20, BUFFER_GROW, 1);
+    const Saved saved = Save(&scratch);
+    Buffer_Standard buffer(int32_t(saved.section.size()), BUFFER_FIXED, 1);
+    memcpy(buffer.data, saved.section.data(), saved.section.size());
+    for (auto _ : state) {
+        buffer.cursor = 0;
+        if (!Rollback_RestoreInstances(&buffer, saved.ids.data(), int32_t(saved.ids.size())))
+            state.SkipWithError("the restore failed");
+        state.PauseTiming();
+        GC_Collect(GC_GENERATIONS - 1);
+        GC_WaitForThread();
+        state.ResumeTiming();
+    }
+    state.counters["bytes"] = double(saved.section.size());
+}
+BENCHMARK(BM_RestoreInstances)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime()->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

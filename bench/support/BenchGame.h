@@ -1,0 +1,79 @@
+// Writer-made games that a benchmark loads in process: a room of instances
+// on a grid, the data file around its objects and rooms, and the start-up
+// that loads it and enters its first room. Benchmarks that include it link
+// the game-data writer.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "Files/Code/GameLink.h"
+#include "Files/Function/Function_Families.h"
+#include "Files/Room/DrawStage.h"
+#include "Files/Run/Run_Main.h"
+#include "Files/Runner/Runner_Data.h"
+#include "Lumbrix/PendingRoom.h"
+#include "Platform/MemoryManager.h"
+#include "bench/support/QuietLoad.h"
+#include "tools/gamedata/Chunks.h"
+#include "tools/gamedata/GameDataFile.h"
+
+// Instances 100001 on of object 0, `columns` to a row, all on one instance layer.
+inline lxdata::RoomDesc Bench_GridRoom(const char* name, int32_t count, int32_t columns, int32_t dx, int32_t dy)
+{
+    lxdata::RoomDesc room;
+    room.name = name;
+    lxdata::LayerDesc layer;
+    layer.name = "Instances";
+    layer.id = 1;
+    for (int32_t i = 0; i < count; ++i) {
+        lxdata::RoomInstanceDesc instance;
+        instance.id = 100001 + i;
+        instance.x = (i % columns) * dx;
+        instance.y = (i / columns) * dy;
+        room.instances.push_back(instance);
+        layer.instances.push_back(instance.id);
+    }
+    room.layers = {layer};
+    return room;
+}
+
+// The rooms run in the order given.
+inline std::vector<uint8_t> Bench_GameData(const std::vector<lxdata::ObjectDesc>& objectList,
+                                           const std::vector<lxdata::RoomDesc>& rooms, int32_t lastInstanceId)
+{
+    lxdata::ObjectsDesc objects;
+    objects.objects.assign(objectList.begin(), objectList.end());
+    lxdata::GameHeaderDesc header;
+    header.lastInstanceId = lastInstanceId;
+    for (int32_t i = 0; i < int32_t(rooms.size()); ++i)
+        header.roomOrder.push_back(i);
+    lxdata::GameDataFile file;
+    file.Add("GEN8", lxdata::BuildGameHeader(header)).Add("OPTN", lxdata::BuildOptions({}));
+    const std::vector<std::optional<lxdata::RoomDesc>> roomSlots(rooms.begin(), rooms.end());
+    file.Add("OBJT", lxdata::BuildObjects(objects)).Add("ROOM", lxdata::BuildRooms(roomSlots));
+    file.AddStringTable();
+    return file.Build();
+}
+
+// Loads the game as start-up does, with the link table, and enters its
+// first room without drawing.
+inline void Bench_StartGame(const std::vector<uint8_t>& bytes, GameLinkRecord* link)
+{
+    MemoryManager_Init();
+    Bench_QuietLoad();
+    g_pGameLink = link;
+    // The loader refers into the file for the whole run.
+    auto* data = static_cast<uint8_t*>(LX_ALLOC(bytes.size(), false));
+    memcpy(data, bytes.data(), bytes.size());
+    Runner_SetBuiltinRegistrar(InitLXLFunctions);
+    GameData_PreScan(data, uint32_t(bytes.size()));
+    if (!LoadGameData())
+        abort();
+    Draw_EventsEnabled = false;
+    Run_StartGame();
+    g_PendingRoom = PENDING_ROOM_NONE;
+}

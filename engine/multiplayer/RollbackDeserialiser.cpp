@@ -1,0 +1,443 @@
+#include "multiplayer/RollbackDeserialiser.h"
+
+#include "Files/AnimCurve/AnimCurve.h"
+#include "Files/AnimCurve/AnimCurveManager.h"
+#include "Files/Code/GC/GC.h"
+#include "Files/Code/Value/Array.h"
+#include "Files/Code/Value/Method.h"
+#include "Files/Code/Value/ScriptRef.h"
+#include "Files/Code/Variable/Variable_Names.h"
+#include "Files/Object/Instance.h"
+#include "Platform/MemoryManager.h"
+#include "multiplayer/RollbackRead.h"
+#include "multiplayer/RollbackSerialiser.h"
+#include "multiplayer/Rollback_Report.h"
+
+namespace {
+
+// Values nest on the native stack: deeper input is refused.
+constexpr int32_t kMaxNesting = 1000;
+constexpr uint64_t kInstanceRefTag = 0x7FF8000000000000ull;
+// The least a variable takes: its slot and a kind word.
+constexpr int64_t kVariableBytes = 8;
+
+class NestingGuard {
+public:
+    explicit NestingGuard(RollbackDeserialiser* d) : m_d(d) { ++m_d->depth; }
+    ~NestingGuard() { --m_d->depth; }
+    NestingGuard(const NestingGuard&) = delete;
+    NestingGuard& operator=(const NestingGuard&) = delete;
+    bool TooDeep() const { return m_d->depth > kMaxNesting; }
+
+private:
+    RollbackDeserialiser* m_d;
+};
+
+bool IsPreferences(const RollbackDeserialiser* d)
+{
+    return d->mode == RollbackReadMode::Preferences;
+}
+
+// What another player's preferences may hold.
+bool PreferencesAccept(uint32_t kind)
+{
+    switch (kind) {
+    case VALUE_REAL:
+    case VALUE_BOOL:
+    case VALUE_STRING:
+    case VALUE_INT32:
+    case VALUE_INT64:
+    case VALUE_UNDEFINED:
+    case VALUE_NULL:
+    case VALUE_ARRAY:
+    case VALUE_OBJECT:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool Refuse(RollbackDeserialiser* d, RValue* cell, const char* what, int32_t kind)
+{
+    Rollback_Report("Preferences can't hold %s %d.", what, kind);
+    RValue_SetUndefined(cell);
+    return RollbackRead_Fail(d);
+}
+
+void Hold(VXObjectBase* container, RValue* cell, VXObjectBase* object)
+{
+    cell->obj = object;
+    if (container && object)
+        GC_WriteBarrier(container, object);
+}
+
+// A seen tag must name an object of the kind the value holds.
+bool Fits(const VXObjectBase* object, int32_t objectKind)
+{
+    return (object->objectKind == OBJECT_KIND_ARRAY) == (objectKind == OBJECT_KIND_ARRAY);
+}
+
+bool ReadSeen(RollbackDeserialiser* d, IBuffer* buffer, VXObjectBase* container, RValue* cell, int32_t objectKind)
+{
+    const auto refId = RollbackRead<int32_t>(d, buffer);
+    if (d->failed)
+        return true;
+    const auto* entry = d->refs.Find(refId);
+    if (!entry || (entry->value && !Fits(entry->value, objectKind))) {
+        Rollback_Report("RefID %d has no object (malformed input?).", refId);
+        RValue_SetUndefined(cell);
+        RollbackRead_Fail(d);
+        return true;
+    }
+    // An object that could not be made reads as undefined wherever it is met.
+    if (!entry->value) {
+        RValue_SetUndefined(cell);
+        return true;
+    }
+    Hold(container, cell, entry->value);
+    if (objectKind == OBJECT_KIND_ARRAY)
+        Array_AddRef(cell->arr);
+    return true;
+}
+
+// A method rebuilt from its function index, bound to the container, then
+// given the saved self. A function that no longer exists leaves the cell
+// undefined; its saved self is read and dropped.
+VXObjectBase* ReadMethodHead(RollbackDeserialiser* d, IBuffer* buffer, VXObjectBase* root, VXObjectBase* container,
+                             RValue* cell)
+{
+    const auto function = RollbackRead<int32_t>(d, buffer);
+    const bool hasSelf = RollbackRead<int32_t>(d, buffer) > 0;
+    if (d->failed)
+        return nullptr;
+    RValue made;
+    RValue_SetUndefined(&made);
+    RValue index;
+    RValue_SetReal(&index, function);
+    Method_Create(made, &index, container);
+    CScriptRef* method = Method_FromValue(&made);
+    if (!method) {
+        RValue_SetUndefined(cell);
+        RValue dropped;
+        RValue_SetUndefined(&dropped);
+        if (hasSelf)
+            RollbackDeserialiser_ReadValue(d, buffer, root, nullptr, &dropped);
+        RValue_Free(&dropped);
+        return nullptr;
+    }
+    Hold(container, cell, method);
+    RValue_Free(&method->boundSelf);
+    if (!hasSelf) {
+        RValue_SetUnset(&method->boundSelf);
+        return method;
+    }
+    RValue_SetUndefined(&method->boundSelf);
+    GCRootScope held(method);
+    RollbackDeserialiser_ReadValue(d, buffer, root, method, &method->boundSelf);
+    return method;
+}
+
+bool ReadArray(RollbackDeserialiser* d, IBuffer* buffer, VXObjectBase* root, VXObjectBase* container, RValue* cell)
+{
+    VXObjectBase* made = nullptr;
+    if (RollbackDeserialiser_ReadRef(d, buffer, root, container, cell, OBJECT_KIND_ARRAY, &made))
+        return !d->failed;
+    auto* array = static_cast<RefDynamicArrayOfRValue*>(made);
+    // Every element takes at least its kind word.
+    const int32_t length = RollbackRead_Count(d, buffer, 4);
+    if (d->failed || !Array_Resize(array, length))
+        return RollbackRead_Fail(d);
+    for (int32_t i = 0; i < length; ++i) {
+        if (!RollbackDeserialiser_ReadValue(d, buffer, root, array, &array->items[i]))
+            return false;
+    }
+    return true;
+}
+
+bool ReadReference(RollbackDeserialiser* d, IBuffer* buffer, RValue* cell)
+{
+    auto id = RollbackRead<int32_t>(d, buffer);
+    if (d->failed) {
+        RValue_SetUndefined(cell);
+        return false;
+    }
+    const auto saved = int32_t(d->instanceIds.size());
+    if (saved > 0) {
+        if (id >= 0 && id < saved)
+            id = d->instanceIds[size_t(id)];
+        else
+            Rollback_Report(
+                "Instance mapping is enabled but we tried to deserialise an out of range index. %d is not in [0, %d].",
+                id, saved);
+    }
+    cell->v64 = int64_t(kInstanceRefTag | uint32_t(id));
+    return true;
+}
+
+bool ReadInstanceValue(RollbackDeserialiser* d, IBuffer* buffer, VXObjectBase* root, VXObjectBase* container,
+                       RValue* cell)
+{
+    const auto id = RollbackRead<int32_t>(d, buffer);
+    const auto objectIndex = RollbackRead<int32_t>(d, buffer);
+    if (d->failed)
+        return false;
+    if (id == -1) {
+        Hold(container, cell, root);
+        return true;
+    }
+    if (CInstance* found = Instance_FindById(id)) {
+        Hold(container, cell, found);
+        return true;
+    }
+    d->pending.push_back({cell, container, id, objectIndex});
+    return true;
+}
+
+// Where the variables of an object that could not be made are read, to be dropped.
+VXObjectBase* Scratch(int32_t objectKind)
+{
+    switch (objectKind) {
+    case OBJECT_KIND_ANIMCURVE:
+        return new CAnimCurve();
+    case OBJECT_KIND_ANIMCURVE_CHANNEL:
+        return new CAnimCurveChannel();
+    case OBJECT_KIND_ANIMCURVE_POINT:
+        return new CCurvePoint();
+    default:
+        return VXObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+    }
+}
+
+bool ReadBody(RollbackDeserialiser* d, IBuffer* buffer, VXObjectBase* object)
+{
+    switch (object->objectKind) {
+    case OBJECT_KIND_ANIMCURVE:
+        return RollbackDeserialiser_ReadCurve(d, buffer, static_cast<CAnimCurve*>(object));
+    case OBJECT_KIND_ANIMCURVE_CHANNEL:
+        return RollbackDeserialiser_ReadCurveChannel(d, buffer, static_cast<CAnimCurveChannel*>(object));
+    case OBJECT_KIND_ANIMCURVE_POINT:
+        return RollbackDeserialiser_ReadCurvePoint(d, buffer, static_cast<CCurvePoint*>(object));
+    default:
+        return true;
+    }
+}
+
+}  // namespace
+
+void RollbackDeserialiser_Init(RollbackDeserialiser* d, std::span<const int32_t> instanceIds, RollbackReadMode mode)
+{
+    d->instanceIds.assign(instanceIds.begin(), instanceIds.end());
+    d->refs.Clear();
+    d->pending.clear();
+    d->mode = mode;
+    d->depth = 0;
+    d->failed = false;
+}
+
+void RollbackDeserialiser_Destroy(RollbackDeserialiser* d)
+{
+    d->instanceIds.clear();
+    d->refs.Clear();
+    d->pending.clear();
+}
+
+char* RollbackRead_Text(RollbackDeserialiser* d, IBuffer* buffer)
+{
+    const int64_t left = RollbackRead_Left(buffer);
+    if (d->failed || left == 0) {
+        RollbackRead_Fail(d);
+        return nullptr;
+    }
+    const char* start = reinterpret_cast<const char*>(buffer->data + buffer->cursor);
+    const auto* zero = static_cast<const char*>(memchr(start, 0, size_t(left)));
+    if (!zero) {
+        RollbackRead_Fail(d);
+        return nullptr;
+    }
+    const int64_t length = zero - start;
+    auto* copy = static_cast<char*>(LX_ALLOC(uint64_t(length) + 1, false));
+    memcpy(copy, start, size_t(length) + 1);
+    buffer->cursor += int32_t(length + 1);
+    return copy;
+}
+
+bool RollbackDeserialiser_ReadValue(RollbackDeserialiser* d, IBuffer* buffer, VXObjectBase* root,
+                                    VXObjectBase* container, RValue* cell)
+{
+    RValue_SetUndefined(cell);
+    const NestingGuard nesting(d);
+    if (nesting.TooDeep()) {
+        Rollback_Report("Values nested more than %d deep (malformed input?).", kMaxNesting);
+        return RollbackRead_Fail(d);
+    }
+    const auto word = RollbackRead<uint32_t>(d, buffer);
+    if (d->failed)
+        return false;
+    const uint32_t kind = word & KIND_MASK;
+    if (IsPreferences(d) && !PreferencesAccept(kind))
+        return Refuse(d, cell, "a value of kind", int32_t(kind));
+    // Marks above the kind belong to the writer's own tables.
+    const uint32_t stored = IsPreferences(d) ? kind : word;
+    cell->kind = stored;
+    switch (kind) {
+    case VALUE_REAL:
+    case VALUE_BOOL:
+        cell->real = RollbackRead<double>(d, buffer);
+        break;
+    case VALUE_STRING: {
+        char* text = RollbackRead_Text(d, buffer);
+        if (!text) {
+            RValue_SetUndefined(cell);
+            return false;
+        }
+        RValue_SetStringAdopt(cell, text);
+        cell->kind = stored;
+        break;
+    }
+    case VALUE_PTR:
+    case VALUE_INT64:
+        cell->v64 = int64_t(RollbackRead<uint64_t>(d, buffer));
+        break;
+    case VALUE_INT32:
+        cell->v32 = RollbackRead<int32_t>(d, buffer);
+        break;
+    case VALUE_UNDEFINED:
+    case VALUE_NULL:
+        break;
+    case VALUE_ARRAY:
+        return ReadArray(d, buffer, root, container, cell);
+    case VALUE_OBJECT:
+        return RollbackDeserialiser_ReadObject(d, buffer, root, container, cell);
+    case VALUE_REF:
+        return ReadReference(d, buffer, cell);
+    default:
+        // The writer wrote the kind word alone.
+        Rollback_Report("Invalid RValue in deserialisation.");
+        RValue_SetUndefined(cell);
+        return true;
+    }
+    if (d->failed)
+        RValue_SetUndefined(cell);
+    return !d->failed;
+}
+
+bool RollbackDeserialiser_ReadRef(RollbackDeserialiser* d, IBuffer* buffer, VXObjectBase* root, VXObjectBase* container,
+                                  RValue* cell, int32_t objectKind, VXObjectBase** made)
+{
+    *made = nullptr;
+    const auto tag = RollbackRead<uint8_t>(d, buffer);
+    if (d->failed) {
+        RValue_SetUndefined(cell);
+        return true;
+    }
+    switch (tag) {
+    case ROLLBACK_REF_NEW: {
+        const auto refId = RollbackRead<int32_t>(d, buffer);
+        if (d->failed) {
+            RValue_SetUndefined(cell);
+            return true;
+        }
+        *made = objectKind == OBJECT_KIND_METHOD ? ReadMethodHead(d, buffer, root, container, cell)
+                                                 : RollbackDeserialiser_CreateObject(d, cell, objectKind, container);
+        d->refs.Insert(refId, *made);
+        return false;
+    }
+    case ROLLBACK_REF_SEEN:
+        return ReadSeen(d, buffer, container, cell, objectKind);
+    case ROLLBACK_REF_ROOT:
+        // Only objects stand for the root, which is an instance.
+        if (objectKind == OBJECT_KIND_ARRAY || IsPreferences(d))
+            break;
+        Hold(container, cell, root);
+        return true;
+    case ROLLBACK_REF_NULL:
+        *made = RollbackDeserialiser_CreateObject(d, cell, objectKind, container);
+        return false;
+    default:
+        break;
+    }
+    Rollback_Report("Invalid ReferenceKind %d (malformed input?).", int32_t(tag));
+    RValue_SetUndefined(cell);
+    RollbackRead_Fail(d);
+    return true;
+}
+
+VXObjectBase* RollbackDeserialiser_CreateObject(RollbackDeserialiser*, RValue* cell, int32_t objectKind,
+                                                VXObjectBase* container)
+{
+    VXObjectBase* object = nullptr;
+    switch (objectKind) {
+    case OBJECT_KIND_STRUCT:
+        object = VXObjectBase_Alloc(g_VarInstanceCount, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+        object->SetupAsStruct();
+        object->className = "___struct___";
+        break;
+    case OBJECT_KIND_ARRAY:
+        // Only an array value holds an array.
+        if (RValue_Kind(cell) == VALUE_ARRAY)
+            object = Array_Create();
+        break;
+    case OBJECT_KIND_ANIMCURVE:
+        object = AnimCurveManager_Create();
+        break;
+    case OBJECT_KIND_ANIMCURVE_CHANNEL:
+        object = new CAnimCurveChannel();
+        break;
+    case OBJECT_KIND_ANIMCURVE_POINT:
+        object = new CCurvePoint();
+        break;
+    default:
+        break;
+    }
+    if (!object) {
+        Rollback_Report("No idea how to create OBJECT_KIND=%d.", objectKind);
+        RValue_SetUndefined(cell);
+        return nullptr;
+    }
+    Hold(container, cell, object);
+    return object;
+}
+
+bool RollbackDeserialiser_ReadObject(RollbackDeserialiser* d, IBuffer* buffer, VXObjectBase* root,
+                                     VXObjectBase* container, RValue* cell)
+{
+    const bool isNull = RollbackRead<int32_t>(d, buffer) > 0;
+    const auto objectKind = isNull ? OBJECT_KIND_STRUCT : RollbackRead<int32_t>(d, buffer);
+    if (d->failed) {
+        RValue_SetUndefined(cell);
+        return false;
+    }
+    if (isNull)
+        return true;
+    if (IsPreferences(d) && objectKind != OBJECT_KIND_STRUCT)
+        return Refuse(d, cell, "an object of kind", objectKind);
+    if (objectKind == OBJECT_KIND_INSTANCE)
+        return ReadInstanceValue(d, buffer, root, container, cell);
+    VXObjectBase* made = nullptr;
+    if (RollbackDeserialiser_ReadRef(d, buffer, root, container, cell, objectKind, &made))
+        return !d->failed;
+    VXObjectBase* target = made ? made : Scratch(objectKind);
+    if (!ReadBody(d, buffer, target))
+        return false;
+    const int32_t count = RollbackRead_Count(d, buffer, kVariableBytes);
+    for (int32_t i = 0; i < count; ++i) {
+        if (!RollbackDeserialiser_ReadVariable(d, buffer, root, target))
+            return false;
+    }
+    return !d->failed;
+}
+
+bool RollbackDeserialiser_ReadVariable(RollbackDeserialiser* d, IBuffer* buffer, VXObjectBase* root,
+                                       VXObjectBase* object)
+{
+    const auto slot = RollbackRead<int32_t>(d, buffer);
+    if (d->failed)
+        return false;
+    RValue* cell = object->GetSlot(slot);
+    RValue_Free(cell);
+    RValue_SetUndefined(cell);
+    GCRoot_Push(object);
+    const bool read = RollbackDeserialiser_ReadValue(d, buffer, root, object, cell);
+    GCRoot_Pop(1);
+    return read;
+}

@@ -1,0 +1,227 @@
+#include "multiplayer/RollbackSerialiser.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "Files/AnimCurve/AnimCurve.h"
+#include "Files/Code/Value/Array.h"
+#include "Files/Code/Value/Method.h"
+#include "Files/Code/Value/RValueConvert.h"
+#include "Files/Code/Value/ScriptRef.h"
+#include "Files/Object/Instance.h"
+#include "multiplayer/RollbackWrite.h"
+#include "multiplayer/Rollback_Report.h"
+
+namespace {
+
+// The pairs of the variable sections being written, nested sections above
+// the ones that hold them, so that a save sorts without allocating.
+std::vector<std::pair<int32_t, const RValue*>>& PendingPairs()
+{
+    static std::vector<std::pair<int32_t, const RValue*>> pairs;
+    return pairs;
+}
+
+bool WriteReference(RollbackSerialiser* s, IBuffer* buffer, const RValue* value)
+{
+    const auto id = int32_t(uint32_t(value->v64));
+    if (s->ordinals.count == 0) {
+        RollbackWrite<uint32_t>(buffer, value->kind);
+        RollbackWrite<int32_t>(buffer, id);
+        return true;
+    }
+    // An instance outside the saved list reads back as undefined.
+    const auto* ordinal = s->ordinals.Find(id);
+    if (!ordinal) {
+        RollbackWrite<int32_t>(buffer, VALUE_UNDEFINED);
+        return true;
+    }
+    RollbackWrite<uint32_t>(buffer, value->kind);
+    RollbackWrite<int32_t>(buffer, ordinal->value);
+    return true;
+}
+
+bool WriteArray(RollbackSerialiser* s, IBuffer* buffer, const VXObjectBase* root, RefDynamicArrayOfRValue* array)
+{
+    if (!array) {
+        RollbackWrite<uint8_t>(buffer, ROLLBACK_REF_NULL);
+        RollbackWrite<int32_t>(buffer, 0);
+        return true;
+    }
+    if (RollbackSerialiser_WriteRef(s, buffer, root, array))
+        return true;
+    RollbackWrite<int32_t>(buffer, array->length);
+    for (int32_t i = 0; i < array->length; ++i) {
+        if (!RollbackSerialiser_WriteValue(s, buffer, root, &array->items[i]))
+            return false;
+    }
+    return true;
+}
+
+bool WriteMethodBody(RollbackSerialiser* s, IBuffer* buffer, const VXObjectBase* root, const CScriptRef* method)
+{
+    RollbackWrite<int32_t>(buffer, Method_GetFunctionIndex(method));
+    const bool hasSelf = RValue_Kind(&method->boundSelf) != VALUE_UNSET;
+    RollbackWrite<int32_t>(buffer, hasSelf ? 1 : 0);
+    return !hasSelf || RollbackSerialiser_WriteValue(s, buffer, root, &method->boundSelf);
+}
+
+bool WriteCurveBody(RollbackSerialiser* s, IBuffer* buffer, const CAnimCurve* curve)
+{
+    RollbackWrite_Text(buffer, curve->name ? curve->name : "");
+    RollbackWrite<int32_t>(buffer, int32_t(curve->channels.size()));
+    RollbackWrite<int32_t>(buffer, curve->fromDataFile ? 1 : 0);
+    for (const CAnimCurveChannel* channel : curve->channels) {
+        if (!RollbackSerialiser_WriteCurveChannel(s, buffer, channel))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void RollbackSerialiser_Init(RollbackSerialiser* s, std::span<CInstance* const> instances)
+{
+    s->nextRefId = 0;
+    s->seen.Clear();
+    s->ordinals.Clear();
+    for (size_t i = 0; i < instances.size(); ++i)
+        s->ordinals.Insert(instances[i]->id, int32_t(i));
+}
+
+void RollbackSerialiser_Destroy(RollbackSerialiser* s)
+{
+    s->seen.Clear();
+    s->ordinals.Clear();
+    s->nextRefId = 0;
+}
+
+bool RollbackSerialiser_WriteValue(RollbackSerialiser* s, IBuffer* buffer, const VXObjectBase* root,
+                                   const RValue* value)
+{
+    const uint32_t kind = RValue_Kind(value);
+    if (kind == VALUE_REF)
+        return WriteReference(s, buffer, value);
+    RollbackWrite<uint32_t>(buffer, value->kind);
+    switch (kind) {
+    case VALUE_REAL:
+    case VALUE_BOOL:
+        RollbackWrite<double>(buffer, value->real);
+        return true;
+    case VALUE_STRING:
+        RollbackWrite_Text(buffer, RValue_Text(value));
+        return true;
+    case VALUE_ARRAY:
+        return WriteArray(s, buffer, root, value->arr);
+    case VALUE_PTR:
+    case VALUE_INT64:
+        RollbackWrite<uint64_t>(buffer, uint64_t(value->v64));
+        return true;
+    case VALUE_UNDEFINED:
+    case VALUE_NULL:
+        return true;
+    case VALUE_OBJECT:
+        return RollbackSerialiser_WriteObject(s, buffer, root, value->obj);
+    case VALUE_INT32:
+        RollbackWrite<int32_t>(buffer, value->v32);
+        return true;
+    default:
+        Rollback_Report("Can't serialize RValue with kind=%d (%s).", int32_t(value->kind), RValue_KindName(value));
+        return true;
+    }
+}
+
+bool RollbackSerialiser_WriteRef(RollbackSerialiser* s, IBuffer* buffer, const VXObjectBase* root,
+                                 const VXObjectBase* object)
+{
+    if (object == root) {
+        RollbackWrite<uint8_t>(buffer, ROLLBACK_REF_ROOT);
+        return true;
+    }
+    if (const auto* seen = s->seen.Find(object)) {
+        RollbackWrite<uint8_t>(buffer, ROLLBACK_REF_SEEN);
+        RollbackWrite<int32_t>(buffer, seen->value);
+        return true;
+    }
+    RollbackWrite<uint8_t>(buffer, ROLLBACK_REF_NEW);
+    RollbackWrite<int32_t>(buffer, s->nextRefId);
+    s->seen.Insert(object, s->nextRefId++);
+    return false;
+}
+
+bool RollbackSerialiser_WriteObject(RollbackSerialiser* s, IBuffer* buffer, const VXObjectBase* root,
+                                    VXObjectBase* object)
+{
+    RollbackWrite<int32_t>(buffer, object ? 0 : 1);
+    if (!object)
+        return true;
+    RollbackWrite<int32_t>(buffer, object->objectKind);
+    if (const CInstance* instance = Instance_FromObject(object)) {
+        RollbackWrite<int32_t>(buffer, object == root ? -1 : instance->id);
+        RollbackWrite<int32_t>(buffer, instance->objectIndex);
+        return true;
+    }
+    if (RollbackSerialiser_WriteRef(s, buffer, root, object))
+        return true;
+    bool written = true;
+    switch (object->objectKind) {
+    case OBJECT_KIND_METHOD:
+        written = WriteMethodBody(s, buffer, root, static_cast<const CScriptRef*>(object));
+        break;
+    case OBJECT_KIND_ANIMCURVE:
+        written = WriteCurveBody(s, buffer, static_cast<const CAnimCurve*>(object));
+        break;
+    case OBJECT_KIND_ANIMCURVE_CHANNEL:
+        written = RollbackSerialiser_WriteCurveChannel(s, buffer, static_cast<const CAnimCurveChannel*>(object));
+        break;
+    case OBJECT_KIND_ANIMCURVE_POINT:
+        written = RollbackSerialiser_WriteCurvePoint(s, buffer, static_cast<const CCurvePoint*>(object));
+        break;
+    default:
+        break;
+    }
+    return written && RollbackWrite_VariableSection(s, buffer, root, object);
+}
+
+bool RollbackSerialiser_WriteVariables(RollbackSerialiser* s, IBuffer* buffer, const VXObjectBase* root,
+                                       const VXObjectBase* object, int32_t* count)
+{
+    if (!object->members)
+        return true;
+    auto& pairs = PendingPairs();
+    const size_t first = pairs.size();
+    for (const auto& entry : *object->members) {
+        if (RValue_Kind(entry.value) != VALUE_UNSET)
+            pairs.emplace_back(entry.key, entry.value);
+    }
+    std::sort(pairs.begin() + std::ptrdiff_t(first), pairs.end());
+    bool written = true;
+    // Nested sections push above this one and pop back before it goes on.
+    for (size_t i = first; written && i < pairs.size(); ++i) {
+        const auto [slot, cell] = pairs[i];
+        RollbackWrite<int32_t>(buffer, slot);
+        written = RollbackSerialiser_WriteValue(s, buffer, root, cell);
+        ++*count;
+    }
+    pairs.resize(first);
+    return written;
+}
+
+bool RollbackSerialiser_WriteCurveChannel(RollbackSerialiser* s, IBuffer* buffer, const CAnimCurveChannel* channel)
+{
+    RollbackWrite_Text(buffer, channel->name ? channel->name : "");
+    RollbackWrite<int32_t>(buffer, channel->type);
+    RollbackWrite<int32_t>(buffer, channel->iterations);
+    RollbackWrite<int32_t>(buffer, int32_t(channel->points.size()));
+    for (const CCurvePoint* point : channel->points)
+        RollbackSerialiser_WriteCurvePoint(s, buffer, point);
+    return true;
+}
+
+bool RollbackSerialiser_WriteCurvePoint(RollbackSerialiser*, IBuffer* buffer, const CCurvePoint* point)
+{
+    const float body[6] = {point->posx, point->value, point->inDx, point->inDy, point->outDx, point->outDy};
+    RollbackWrite_Bytes(buffer, body, int32_t(sizeof(body)));
+    return true;
+}

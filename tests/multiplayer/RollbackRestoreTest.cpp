@@ -1,0 +1,226 @@
+// Loading a snapshot into the running room: managed instances made since go
+// without their Destroy event, destroyed ones come back, removed ones are
+// made again, and everything unmanaged or newer is left alone. Then the
+// check of persistent instances' references.
+#include "Files/Object/Instance_Lists.h"
+#include "multiplayer/RollbackRefCheck.h"
+#include "tests/multiplayer/RollbackStateTestSupport.h"
+
+namespace {
+
+using namespace rollbackstate;
+
+int32_t RefId(const Val& value)
+{
+    return int32_t(uint32_t(value.v.v64));
+}
+
+Val RefTo(int32_t id)
+{
+    return Typed(VALUE_REF, int64_t(kInstanceRefTag | uint32_t(id)));
+}
+
+// How many instances the id map holds under the id.
+int32_t MapEntries(int32_t id)
+{
+    int32_t count = 0;
+    Instance_ForEachInMap([&](CInstance* instance) { count += instance->id == id ? 1 : 0; });
+    return count;
+}
+
+class RollbackRestoreTest : public RollbackStateTest {
+protected:
+    void StartManaged(std::vector<lxdata::RoomInstanceDesc> placed)
+    {
+        StartWith(placed);
+        Run_SetRollbackActive(true);
+        Run_SetFrameNumber(5);
+    }
+};
+
+TEST_F(RollbackRestoreTest, AnInstanceMadeAfterTheSaveGoesWithItsCleanUpAndWithoutItsDestroy)
+{
+    StartManaged({Placed(kManaged, 100001)});
+    const Snapshot snapshot = Save();
+    Run_SetFrameNumber(6);
+    const int32_t made = RefId(Call("instance_create_depth", {Real(0), Real(0), Real(0), Real(kManaged)}));
+    g_TestEvents.log.clear();
+
+    ASSERT_TRUE(Load(snapshot));
+    EXPECT_EQ(g_TestEvents.log, (std::vector<std::string>{"cleanup:" + std::to_string(made)}));
+    EXPECT_FALSE(Exists(made));
+    EXPECT_TRUE(Exists(100001));
+    EXPECT_EQ(consoles.error.Text(), "");
+}
+
+TEST_F(RollbackRestoreTest, AnInstanceDestroyedAfterTheSaveComesBackWithoutItsDestroyMark)
+{
+    StartManaged({Placed(kManaged, 100001)});
+    const int32_t waiting = g_DeferredDestroyCount;
+    const Snapshot snapshot = Save();
+    Run_SetFrameNumber(6);
+    CInstance* instance = Find(100001);
+    CallOn(instance, instance, "instance_destroy", {});
+    ASSERT_TRUE(instance->instanceFlags & INSTANCE_FLAG_DESTROY_DEFERRED);
+
+    ASSERT_TRUE(Load(snapshot));
+    EXPECT_EQ(Find(100001), instance);
+    EXPECT_TRUE(instance->IsLive());
+    EXPECT_FALSE(instance->instanceFlags & INSTANCE_FLAG_DEFERRED_RUNS_DESTROY);
+    EXPECT_EQ(g_DeferredDestroyCount, waiting);
+    EXPECT_TRUE(g_TestEvents.log.empty());
+}
+
+TEST_F(RollbackRestoreTest, AnInstanceWhoseDestroyWasDueByTheSavedFrameIsLeftAlone)
+{
+    StartManaged({Placed(kManaged, 100001), Placed(kManaged, 100002)});
+    CInstance* doomed = Find(100002);
+    CallOn(doomed, doomed, "instance_destroy", {});
+    const Snapshot snapshot = Save();
+    EXPECT_EQ(snapshot.ids, Bytes().Put<int32_t>(1).Put<int32_t>(100001).data);
+    Run_SetFrameNumber(6);
+
+    ASSERT_TRUE(Load(snapshot));
+    EXPECT_EQ(Find(100002), doomed);
+    EXPECT_EQ(doomed->instanceFlags & (INSTANCE_FLAG_DESTROY_DEFERRED | INSTANCE_FLAG_DELETED),
+              INSTANCE_FLAG_DESTROY_DEFERRED);
+    EXPECT_EQ(doomed->deferredDestroyFrame, 5);
+    EXPECT_TRUE(g_TestEvents.log.empty());
+}
+
+TEST_F(RollbackRestoreTest, ARemovedInstanceIsMadeAgainAfterTheReportAndReferencesFindIt)
+{
+    StartManaged({Placed(kManaged, 100001), Placed(kManaged, 100002, 70, 80)});
+    SetVariable(Find(100001), "ref", RefTo(100002));
+    SetVariable(Find(100002), "hp", Real(3));
+    const Snapshot snapshot = Save();
+    Remove(100002);
+
+    ASSERT_TRUE(Load(snapshot));
+    EXPECT_EQ(consoles.error.Text(), "Trying to resurrect an instance which has been deleted!\n");
+    CInstance* again = Find(100002);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->objectIndex, kManaged);
+    EXPECT_EQ(again->x, 70.0f);
+    EXPECT_EQ(again->y, 80.0f);
+    EXPECT_EQ(Variable(again, "hp")->real, 3.0);
+    EXPECT_TRUE(g_TestEvents.log.empty()) << "no Create event";
+    EXPECT_EQ(Layer_GetInstanceLayerId(Room_Current, 100002), kFrontLayer);
+    EXPECT_EQ(RefId(Val(*Variable(Find(100001), "ref"))), 100002);
+    EXPECT_TRUE(Exists(100002));
+    EXPECT_EQ(MapEntries(100002), 1);
+}
+
+TEST_F(RollbackRestoreTest, AnInstanceDeactivatedAfterTheSaveIsActiveAgainAndNotDoubled)
+{
+    StartManaged({Placed(kManaged, 100001)});
+    CInstance* instance = Find(100001);
+    const Snapshot snapshot = Save();
+    instance->Deactivate();
+    Room_Current->ProcessActivation();
+    ASSERT_TRUE(instance->instanceFlags & INSTANCE_FLAG_IN_DEACTIVATED_LIST);
+    ASSERT_FALSE(Exists(100001));
+
+    ASSERT_TRUE(Load(snapshot));
+    EXPECT_EQ(consoles.error.Text(), "");
+    EXPECT_EQ(MapEntries(100001), 1);
+    EXPECT_EQ(Find(100001), instance);
+    EXPECT_TRUE(Exists(100001));
+    Room_Current->ProcessActivation();
+    EXPECT_EQ(ActiveIds(), (std::vector<int32_t>{100001}));
+}
+
+TEST_F(RollbackRestoreTest, UnmanagedInstancesAndNewerVariablesKeepTheirValues)
+{
+    StartManaged({Placed(kManaged, 100001), Placed(kPlain, 100002)});
+    CInstance* managed = Find(100001);
+    CInstance* plain = Find(100002);
+    SetVariable(managed, "old", Real(1));
+    const Snapshot snapshot = Save();
+    plain->x = 99.0f;
+    SetVariable(plain, "later", Real(4));
+    SetVariable(managed, "old", Real(2));
+    SetVariable(managed, "new", Real(3));
+    const int32_t plainMade = RefId(Call("instance_create_depth", {Real(0), Real(0), Real(0), Real(kPlain)}));
+
+    ASSERT_TRUE(Load(snapshot));
+    EXPECT_EQ(plain->x, 99.0f);
+    EXPECT_EQ(Variable(plain, "later")->real, 4.0);
+    EXPECT_TRUE(Exists(plainMade));
+    EXPECT_EQ(Variable(managed, "old")->real, 1.0);
+    EXPECT_EQ(Variable(managed, "new")->real, 3.0);
+}
+
+TEST_F(RollbackRestoreTest, AnInstanceOnALayerStaysOnIt)
+{
+    StartManaged({Placed(kManaged, 100001), Placed(kManaged, 100002)});
+    CInstance* moved = Find(100001);
+    CInstance* lost = Find(100002);
+    lost->layerId = 77;
+    const Snapshot snapshot = Save();
+    Layer_RemoveInstance(Room_Current, moved);
+    Layer_AddInstance(Room_Current, Layer_FindByID(Room_Current, kBackLayer), moved);
+    lost->layerId = kFrontLayer;
+
+    ASSERT_TRUE(Load(snapshot));
+    EXPECT_EQ(Layer_GetInstanceLayerId(Room_Current, 100001), kBackLayer);
+    EXPECT_EQ(moved->layerId, kBackLayer);
+    // The saved layer id names no layer: the instance stays where it is.
+    EXPECT_EQ(Layer_GetInstanceLayerId(Room_Current, 100002), kFrontLayer);
+    EXPECT_EQ(lost->layerId, kFrontLayer);
+}
+
+TEST_F(RollbackRestoreTest, AnInstanceOnNoLayerGoesOntoItsSavedLayer)
+{
+    StartManaged({Placed(kManaged, 100001)});
+    CInstance* instance = Find(100001);
+    const Snapshot snapshot = Save();
+    Layer_RemoveInstance(Room_Current, instance);
+    ASSERT_EQ(Layer_GetInstanceLayerId(Room_Current, 100001), -1);
+
+    ASSERT_TRUE(Load(snapshot));
+    EXPECT_EQ(Layer_GetInstanceLayerId(Room_Current, 100001), kFrontLayer);
+    EXPECT_EQ(instance->layerId, kFrontLayer);
+}
+
+const char kWarning[] = "Warning! Object referenced in variable '%s' does not exist in the current room. Likely "
+                        "caused by creating the object in a different room. This reference will be replaced with "
+                        "'undefined' in Rollback state.\n";
+
+std::string Warning(const char* name)
+{
+    char line[512];
+    snprintf(line, sizeof(line), kWarning, name);
+    return line;
+}
+
+TEST_F(RollbackRestoreTest, OnlyPersistentInstancesAreCheckedForReferencesOutsideTheRoom)
+{
+    StartManaged({Placed(kKeeper, 100001), Placed(kManaged, 100002), Placed(kPlain, 100003)});
+    for (int32_t id : {100001, 100002}) {
+        SetVariable(Find(id), "gone", RefTo(100099));
+        SetVariable(Find(id), "here", RefTo(100002));
+        SetVariable(Find(id), "unmanaged", RefTo(100003));
+    }
+    Rollback_CheckInstanceReferences();
+    EXPECT_EQ(consoles.debug.Count(Warning("gone")), 1);
+    EXPECT_EQ(consoles.debug.Count(Warning("unmanaged")), 1);
+    EXPECT_EQ(consoles.debug.Count("Warning!"), 2) << "the keeper's two, none of the other's";
+}
+
+TEST_F(RollbackRestoreTest, AStructSharedByTwoPersistentInstancesIsWalkedOnce)
+{
+    StartManaged({Placed(kKeeper, 100001), Placed(kKeeper, 100002)});
+    Val shared;
+    RValue_NewStruct(&shared.v);
+    SetVariable(shared.v.obj, "gone", RefTo(100099));
+    SetVariable(shared.v.obj, "holder", Object(Find(100001)));
+    SetVariable(Find(100001), "s", shared);
+    SetVariable(Find(100002), "list", ArrayOf({shared, RefTo(100098)}));
+    Rollback_CheckInstanceReferences();
+    EXPECT_EQ(consoles.debug.Count(Warning("gone")), 1);
+    EXPECT_EQ(consoles.debug.Count(Warning("list")), 1) << "an element is named by the array's variable";
+    EXPECT_EQ(consoles.debug.Count("Warning!"), 2);
+}
+
+}  // namespace

@@ -1,17 +1,18 @@
 // Shared fixture of the remote-debugger tests: a game whose instance counts
 // its steps, sockets bound to 127.0.0.1, the debug server on a free port,
-// and an IDE stub that speaks the debugger's protocol over loopback. The
-// stub's status request is answered by a stand-in of the debugger commands:
-// whether the game is paused, and the line and name of the code that runs.
+// and an IDE stub that speaks the debugger's protocol over loopback.
 #pragma once
 
 #include <sys/socket.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <string>
+#include <utility>
 
 #include "Files/Buffer/Buffer_Standard.h"
+#include "Files/Code/Code.h"
 #include "Files/Code/VM/VM.h"
 #include "Files/Code/VM/VM_Breakpoint.h"
 #include "Files/Code/VM/VM_DebugInfo.h"
@@ -38,35 +39,30 @@ constexpr uint32_t kQuit = 20;
 constexpr int32_t kStepInto = 0;
 constexpr int32_t kStepOut = 2;
 
-// What the stand-in answers to a status request.
+constexpr uint32_t kProgramState = 11;
+
+// What the IDE learns from a status or program-state reply: whether the
+// game is paused and, from a paused program state, the line and name of
+// the code that runs.
 struct Status {
     bool paused = false;
     int32_t line = -1;
     std::string code;
 };
 
-// The line of the code the interpreter runs now; -1 when none.
-inline int32_t RunningLine()
+// The code object whose bytecode starts at the address, as the IDE maps it through the game data.
+inline const CCode* CodeAt(uint64_t address)
 {
-    const VMState* state = g_pCurrentVMState;
-    if (!state)
-        return -1;
-    return DebugInfo_GetLineNumber(DebugInfo_FindLineEntry(state->lineTable, state->currentPc), state->source, nullptr);
+    for (const CCode* code = g_pFirstCode; code; code = code->next) {
+        if (code->bytecode && uint64_t(uintptr_t(code->bytecode->code)) == address)
+            return code;
+    }
+    return nullptr;
 }
 
-// Counts its answers, whichever thread gives them.
-inline std::atomic<int> g_StatusAnswers{0};
-
-inline void AnswerStatus(vxSocket* client, IBuffer* reply, IBuffer*, uint32_t command)
+inline int32_t LineOf(const CCode* code, int32_t pc)
 {
-    if (command != kStatus)
-        return;
-    Debug_BeginReply(reply, command);
-    Debug_WriteU32(reply, Debug_IsPaused() ? 1 : 0);
-    Debug_WriteS32(reply, RunningLine());
-    Debug_WriteString(reply, g_pCurrentVMState ? g_pCurrentVMState->name : nullptr);
-    Debug_SendReply(client, reply);
-    ++g_StatusAnswers;
+    return DebugInfo_GetLineNumber(DebugInfo_FindLineEntry(code->lineTable, pc), code->source, nullptr);
 }
 
 inline std::string Packet(uint32_t command, std::initializer_list<uint32_t> payload = {})
@@ -98,28 +94,48 @@ public:
 
     void Send(uint32_t command, std::initializer_list<uint32_t> payload = {}) { peer.Send(Packet(command, payload)); }
 
-    // The stand-in's answer to a status request; paused false and line -2
-    // when none came within the wait.
+    // A status request with echo and flags 0: the profiler stays off, the pacing on.
+    void SendStatus() { Send(kStatus, {0, 0}); }
+    void SendProgramState() { Send(kProgramState, {0}); }
+
+    // The next reply: its command and payload; command 0 when none came within the wait.
+    template <typename Pump>
+    std::pair<uint32_t, std::string> ReadReply(Pump pump,
+                                               std::chrono::milliseconds wait = std::chrono::milliseconds(10000))
+    {
+        const std::string header = peer.Receive(12, pump, wait);
+        if (header.size() != 12 || WordAt(header, 0) != kDebuggerMagic || WordAt(header, 4) < 12)
+            return {0, ""};
+        return {WordAt(header, 8), peer.Receive(WordAt(header, 4) - 12, pump, wait)};
+    }
+
+    // A status or program-state reply; paused false and line -2 when none
+    // came within the wait.
     template <typename Pump>
     Status ReadStatus(Pump pump, std::chrono::milliseconds wait = std::chrono::milliseconds(10000))
     {
         Status status{false, -2, ""};
-        const std::string header = peer.Receive(12, pump, wait);
-        if (header.size() != 12 || WordAt(header, 0) != kDebuggerMagic || WordAt(header, 8) != kStatus)
-            return status;
-        const std::string payload = peer.Receive(WordAt(header, 4) - 12, pump, wait);
-        if (payload.size() < 12 || payload.size() < 12 + WordAt(payload, 8))
+        const auto [command, payload] = ReadReply(pump, wait);
+        if ((command != kStatus && command != kProgramState) || payload.size() < 4)
             return status;
         status.paused = WordAt(payload, 0) != 0;
-        status.line = int32_t(WordAt(payload, 4));
-        status.code = payload.substr(12, WordAt(payload, 8) - 1);
+        status.line = -1;
+        // A paused program state: the paused flag, the memory figures, the code's address and pc.
+        if (command != kProgramState || !status.paused || payload.size() < 28)
+            return status;
+        uint64_t address = 0;
+        memcpy(&address, payload.data() + 16, 8);
+        if (const CCode* code = CodeAt(address)) {
+            status.code = code->name ? code->name : "";
+            status.line = LineOf(code, int32_t(WordAt(payload, 24)));
+        }
         return status;
     }
 
     template <typename Pump>
     Status AskStatus(Pump pump, std::chrono::milliseconds wait = std::chrono::milliseconds(10000))
     {
-        Send(kStatus);
+        SendProgramState();
         return ReadStatus(pump, wait);
     }
 
@@ -147,8 +163,6 @@ protected:
             "stepper", {On(EVENT_STEP, EVENT_STEP_NORMAL, [this](CInstance*, VXObjectBase*) { ++steps; })});
         Start({stepper}, {RoomWith({Placed(0, 100001)})});
         VMBreakpoint_ResetAll();
-        g_StatusAnswers = 0;
-        Debug_SetCommandHandler(AnswerStatus);
         port = srvtest::FreePort();
         ASSERT_TRUE(Debug_InstallServer(port, 0, false));
     }
@@ -156,7 +170,6 @@ protected:
     void TearDown() override
     {
         Debug_RemoveServer();
-        Debug_SetCommandHandler(nullptr);
         Debug_SetClock(nullptr);
         Debug_FreeCapture();
         Debug_SetRestartPending(false);

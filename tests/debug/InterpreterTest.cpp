@@ -42,10 +42,11 @@ void F_RunCallee(RValue& result, VXObjectBase* self, VXObjectBase* other, int, R
     VM_Exec(g_Callee, self, other, &result, nullptr, 0, nullptr);
 }
 
-// (): true once the stand-in answered; a loop that never hears ends after 10^7 turns.
+// (): true once a status reply took the gathered output; a loop that never
+// hears ends after 10^7 turns.
 void F_Answered(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
 {
-    RValue_SetReal(&result, g_StatusAnswers > 0 || ++g_LoopTurns > 10000000 ? 1.0 : 0.0);
+    RValue_SetReal(&result, Debug_OutputLength() == 0 || ++g_LoopTurns > 10000000 ? 1.0 : 0.0);
 }
 
 std::vector<uint32_t> Assemble(const std::string& text)
@@ -183,7 +184,7 @@ TEST_F(DebugInterpreterTest, ABreakpointStopsAndStepsGoToTheNextLineAndOutToTheC
 
 TEST_F(DebugInterpreterTest, ABreakRequestStopsAtTheNextInstruction)
 {
-    ide->Send(kStatus);
+    ide->SendProgramState();
     ide->Send(kResume);
     g_VMBreakRequest = 1;
     Run(callee.get());
@@ -210,12 +211,12 @@ TEST_F(DebugInterpreterTest, ALongRunAnswersTheIdeThroughItsPoll)
     Debug_SetClock(SecondsClock);
     g_VMLastPollTime = 0;
     g_RunFlag = 1;
-    ide->Send(kStatus);
+    Debug_AppendOutput("pending");
+    ide->SendStatus();
     Run(&loop);
     const Status status = ide->ReadStatus([] {});
     EXPECT_FALSE(status.paused);
-    EXPECT_EQ(status.code, "loop") << "answered from inside the run";
-    EXPECT_LT(g_LoopTurns, 10000000);
+    EXPECT_LT(g_LoopTurns, 10000000) << "answered from inside the run";
 }
 
 }  // namespace

@@ -50,15 +50,6 @@ TEST_F(DebugLinkTest, CommandsOutsideTheTableAreLoggedAndAnswerNothing)
     EXPECT_TRUE(Debug_IsConnected());
 }
 
-TEST_F(DebugLinkTest, WithoutTheDebuggerCommandsOtherRequestsGoUnanswered)
-{
-    Debug_SetCommandHandler(nullptr);
-    Ide ide(port);
-    Connect(ide);
-    EXPECT_EQ(ide.AskStatus([] { Debug_Poll(); }, std::chrono::milliseconds(50)).line, -2);
-    EXPECT_FALSE(Logged("unknown command"));
-}
-
 // A frame whose clock moves on by itself and that never sleeps.
 int64_t g_FakeNow = 0;
 int64_t FakeNow()

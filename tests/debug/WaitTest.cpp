@@ -79,7 +79,7 @@ TEST_F(DebugWaitTest, AnErrorWhileConnectedWaitsPausedAndKeepsItsText)
 {
     Ide ide(port);
     Connect(ide);
-    ide.Send(kStatus);
+    ide.SendStatus();
     ide.Send(kResume);
     EXPECT_FALSE(Error_ShowDialog("boom\tat\r\nline 2", true)) << "the game goes on";
     EXPECT_TRUE(ide.ReadStatus([] {}).paused) << "the IDE was answered while the game waited";

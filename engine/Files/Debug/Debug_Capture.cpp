@@ -98,6 +98,11 @@ int32_t Debug_OutputLength()
     return g_OutputLength;
 }
 
+int32_t Debug_OutputBlockSize()
+{
+    return g_Output ? kDebugOutputSize : 0;
+}
+
 void Debug_SetLastError(const char* text)
 {
     MemoryManager_Free(g_LastError);

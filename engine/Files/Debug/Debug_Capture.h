@@ -43,6 +43,8 @@ void Debug_AppendOutput(const char* text);
 // The text gathered since the last take (empty when none); the caller frees it.
 char* Debug_TakeOutputText();
 int32_t Debug_OutputLength();
+// The output block's bytes once it is made, else 0.
+int32_t Debug_OutputBlockSize();
 
 // The text of the last error shown to the IDE, kept until it is taken.
 void Debug_SetLastError(const char* text);

@@ -15,6 +15,7 @@ int64_t (*g_Clock)() = Timing_Microseconds;
 bool g_Connected = false;
 bool g_RestartPending = false;
 bool g_WaitForDebugger = false;
+bool g_Evaluating = false;
 
 constexpr int64_t kConnectWaitMicroseconds = 1000;
 
@@ -42,7 +43,7 @@ void Debug_SetClock(int64_t (*clock)())
 
 void Debug_Poll()
 {
-    if (g_Server)
+    if (g_Server && !g_Evaluating)
         g_Server->poll();
 }
 
@@ -104,7 +105,22 @@ bool Debug_IsPaused()
 
 int32_t Debug_WaitWhilePaused()
 {
-    return g_Server ? g_Server->waitWhilePaused() : 0;
+    return g_Server && !g_Evaluating ? g_Server->waitWhilePaused() : 0;
+}
+
+bool Debug_BreakpointConditionHolds(const uint8_t* condition, int32_t length)
+{
+    return !g_Server || g_Server->conditionHolds(condition, length);
+}
+
+void Debug_SetEvaluating(bool evaluating)
+{
+    g_Evaluating = evaluating;
+}
+
+bool Debug_IsEvaluating()
+{
+    return g_Evaluating;
 }
 
 void Debug_StartThread()

@@ -26,6 +26,8 @@ struct DebugServerEntries {
     // "Debugger Thread", which serves the IDE while a modal dialog holds the main thread.
     void (*startThread)();
     void (*stopThread)();
+    // A breakpoint's condition (the snippet layout without an id): whether the code stops.
+    bool (*conditionHolds)(const uint8_t* condition, int32_t length);
 };
 
 // The server's entries; null when the server goes.
@@ -55,6 +57,12 @@ bool Debug_IsPaused();
 int32_t Debug_WaitWhilePaused();
 void Debug_StartThread();
 void Debug_StopThread();
+// True without a server: every break stops.
+bool Debug_BreakpointConditionHolds(const uint8_t* condition, int32_t length);
+// Set while the debugger's own code runs (a watch or a condition): the link
+// is neither polled nor waited on meanwhile, since a reply is being built.
+void Debug_SetEvaluating(bool evaluating);
+bool Debug_IsEvaluating();
 
 // Set by the debugger's restart until the runner has carried the restart out.
 bool Debug_RestartPending();

@@ -7,6 +7,7 @@
 #include "Files/Buffer/Buffer_Standard.h"
 #include "Files/Code/Value/RValueConvert.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
+#include "Files/DebugRemote/DebugCommands.h"
 #include "Files/DebugRemote/DebugLink.h"
 #include "Files/Networking/Network_Protocol.h"
 #include "Files/Networking/Socket/vxSocket.h"
@@ -25,8 +26,6 @@ constexpr uint32_t kCommandStep = 6;
 constexpr uint32_t kCommandRestart = 14;
 constexpr uint32_t kCommandQuit = 20;
 constexpr uint32_t kLastCommand = 21;
-
-DebugCommandHandler g_Commands = nullptr;
 
 // The field's bits; the read marker -3 past the end.
 int64_t ReadField(IBuffer* request, int32_t type)
@@ -80,16 +79,16 @@ void Dispatch(vxSocket* client, IBuffer* reply, IBuffer* request, uint32_t comma
         g_pDebugConsole->Output("ProcessDebugPacket called with unknown command %d\n", int32_t(command));
         return;
     }
-    if (g_Commands)
-        g_Commands(client, reply, request, command);
+    Debug_Command(client, reply, request, command);
+}
+
+template <typename T>
+void WriteRaw(IBuffer* reply, T value)
+{
+    reply->WriteBytes(&value, 1, int32_t(sizeof value));
 }
 
 }  // namespace
-
-void Debug_SetCommandHandler(DebugCommandHandler handler)
-{
-    g_Commands = handler;
-}
 
 void DebugPacket_Process(vxSocket* client, IBuffer* reply, uint8_t* packet, int32_t length)
 {
@@ -112,6 +111,28 @@ int32_t Debug_ReadS32(IBuffer* request)
     return int32_t(ReadField(request, BUFFER_S32));
 }
 
+uint64_t Debug_ReadU64(IBuffer* request)
+{
+    return uint64_t(ReadField(request, BUFFER_U64));
+}
+
+double Debug_ReadF64(IBuffer* request)
+{
+    RValue value;
+    RValue_SetUndefined(&value);
+    request->Read(BUFFER_F64, &value);
+    const double number = RValue_GetReal(&value);
+    RValue_Free(&value);
+    return number;
+}
+
+uint32_t Debug_ReadCount(IBuffer* request, int32_t entrySize)
+{
+    const uint32_t count = Debug_ReadU32(request);
+    const int32_t left = std::max(request->size - request->cursor, 0);
+    return std::min(count, uint32_t(left / std::max(entrySize, 1)));
+}
+
 char* Debug_ReadString(IBuffer* request)
 {
     const uint32_t length = Debug_ReadU32(request);
@@ -131,6 +152,40 @@ void Debug_WriteU32(IBuffer* reply, uint32_t value)
 void Debug_WriteS32(IBuffer* reply, int32_t value)
 {
     WriteField(reply, BUFFER_S32, double(value));
+}
+
+void Debug_WriteU16(IBuffer* reply, uint16_t value)
+{
+    WriteRaw(reply, value);
+}
+
+void Debug_WriteU64(IBuffer* reply, uint64_t value)
+{
+    WriteRaw(reply, value);
+}
+
+void Debug_WriteF32(IBuffer* reply, float value)
+{
+    WriteRaw(reply, value);
+}
+
+void Debug_WriteF64(IBuffer* reply, double value)
+{
+    WriteRaw(reply, value);
+}
+
+int32_t Debug_WritePlaceholder(IBuffer* reply)
+{
+    const int32_t offset = reply->cursor;
+    Debug_WriteU32(reply, 0);
+    return offset;
+}
+
+void Debug_PatchU32(IBuffer* reply, int32_t offset, uint32_t value)
+{
+    RValue number;
+    RValue_SetReal(&number, double(value));
+    reply->Poke(offset, BUFFER_U32, &number);
 }
 
 void Debug_WriteString(IBuffer* reply, const char* text)

@@ -7,26 +7,32 @@
 class IBuffer;
 class vxSocket;
 
-// The debugger commands: every command the link state does not take (status,
-// game data, instances, breakpoints, ...), with the request read up to the
-// command word. None installed: such requests go unanswered.
-using DebugCommandHandler = void (*)(vxSocket* client, IBuffer* reply, IBuffer* request, uint32_t command);
-void Debug_SetCommandHandler(DebugCommandHandler handler);
-
 // One request packet of the IDE, header included: pause 3, resume 4, step 6,
 // restart 14 and quit 20 here, 0, 5 and 22 up unknown, the rest to the
-// debugger commands.
+// debugger commands (DebugCommands.h).
 void DebugPacket_Process(vxSocket* client, IBuffer* reply, uint8_t* packet, int32_t length);
 
 // Fields of a request; a field past its end reads as -3 in the field's type.
 uint32_t Debug_ReadU32(IBuffer* request);
 int32_t Debug_ReadS32(IBuffer* request);
+uint64_t Debug_ReadU64(IBuffer* request);
+double Debug_ReadF64(IBuffer* request);
+// A count of entries of at least entrySize bytes each, cut to what the
+// bytes left in the request can hold.
+uint32_t Debug_ReadCount(IBuffer* request, int32_t entrySize);
 // A u32 length and that many bytes, as a new text (MemoryManager_Free); a
 // length past the request's end takes what is left.
 char* Debug_ReadString(IBuffer* request);
 
 void Debug_WriteU32(IBuffer* reply, uint32_t value);
 void Debug_WriteS32(IBuffer* reply, int32_t value);
+void Debug_WriteU16(IBuffer* reply, uint16_t value);
+void Debug_WriteU64(IBuffer* reply, uint64_t value);
+void Debug_WriteF32(IBuffer* reply, float value);
+void Debug_WriteF64(IBuffer* reply, double value);
+// A u32 placeholder; its offset, for Debug_PatchU32 once the value is known.
+int32_t Debug_WritePlaceholder(IBuffer* reply);
+void Debug_PatchU32(IBuffer* reply, int32_t offset, uint32_t value);
 // u32 length + 1, the text and its zero byte; a null text is "<null>".
 void Debug_WriteString(IBuffer* reply, const char* text);
 

@@ -2,6 +2,7 @@
 
 #include "Files/Code/VM/VM_Breakpoint.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
+#include "Files/DebugRemote/DebugEvaluate.h"
 #include "Files/DebugRemote/DebugLink.h"
 #include "Files/DebugRemote/DebugPacket.h"
 #include "Files/Networking/Network_Sockets.h"
@@ -50,6 +51,7 @@ const DebugServerEntries kEntries = {
     DebugPause_Wait,
     DebugThread_Start,
     DebugThread_Stop,
+    Debug_EvaluateCodePacket,
 };
 
 bool BindsToLoopback(int32_t port)
@@ -95,15 +97,10 @@ void Ping()
     g_pDebugConsole->Output("---sent= %d\n", sent);
 }
 
-bool DebugMode()
-{
-    return (g_GameHeader.debug & 1) == 0;
-}
-
 void RecordFrameTime()
 {
     const int64_t time = g_Frame.deltaTime;
-    if (!DebugMode()) {
+    if (!Debug_InDebugMode()) {
         g_FrameTimes.sum += time;
         ++g_FrameTimes.sumCount;
     } else if (g_FrameTimes.count < kDebugFrameTimeCount) {
@@ -206,4 +203,14 @@ void Debug_RemoveServer()
 const DebugFrameTimes& Debug_FrameTimes()
 {
     return g_FrameTimes;
+}
+
+void Debug_ClearFrameTimes()
+{
+    g_FrameTimes = {};
+}
+
+bool Debug_InDebugMode()
+{
+    return (g_GameHeader.debug & 1) == 0;
 }

@@ -23,6 +23,10 @@ struct DebugFrameTimes {
     int32_t sumCount;
 };
 const DebugFrameTimes& Debug_FrameTimes();
+// The status reply sent them: the array, or the sum and count, start again.
+void Debug_ClearFrameTimes();
+// The runner's debug mode, in which frame times and messages go out one by one.
+bool Debug_InDebugMode();
 
 // The topmost instance under the mouse when it was last pressed while paused; -1 for none.
 int32_t Debug_HoverInstance();

@@ -14,13 +14,6 @@ struct SurfaceTally {
     uint32_t surfaces;
 };
 
-void PatchU32(IBuffer* buffer, int32_t offset, uint32_t value)
-{
-    RValue number;
-    RValue_SetReal(&number, double(value));
-    buffer->Poke(offset, BUFFER_U32, &number);
-}
-
 }  // namespace
 
 void Debug_WriteOutputText(IBuffer* buffer)
@@ -60,6 +53,6 @@ void Debug_WriteTexturesAndSurfaces(IBuffer* buffer, bool want)
             ++written->surfaces;
         },
         &tally);
-    PatchU32(buffer, countsAt, pages);
-    PatchU32(buffer, countsAt + 4, tally.surfaces);
+    Debug_PatchU32(buffer, countsAt, pages);
+    Debug_PatchU32(buffer, countsAt + 4, tally.surfaces);
 }

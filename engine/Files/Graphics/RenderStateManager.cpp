@@ -1,5 +1,6 @@
 #include "Files/Graphics/RenderStateManager.h"
 
+#include "Files/Buffer/Buffer_Standard.h"
 #include "Files/Graphics_API/WinMetro/StateManagerM.h"
 #include "Platform/Console.h"
 
@@ -141,6 +142,13 @@ void RenderStateManager::PopState()
         SetRenderState(i, entry.render[i]);
     for (int32_t k = 0; k < RS_SAMPLER_SLOT_COUNT; ++k)
         SetSamplerSlot(k, entry.sampler[k]);
+}
+
+int32_t RenderStateManager::WriteStates(IBuffer* buffer) const
+{
+    constexpr int32_t kWritten = RS_RENDER_STATE_COUNT - 1;
+    buffer->WriteBytes(&current.render[1], 4, kWritten);
+    return kWritten;
 }
 
 uint32_t RenderStateManager::PeekPrevState(int32_t index) const

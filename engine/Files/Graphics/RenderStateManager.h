@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+class IBuffer;
+
 constexpr int32_t RS_RENDER_STATE_COUNT = 36;
 constexpr int32_t RS_SAMPLER_STATE_COUNT = 10;
 constexpr int32_t RS_STAGE_COUNT = 8;
@@ -83,6 +85,8 @@ struct RenderStateManager {
     void PopState();
     // Render state `index` as it was before the last push.
     uint32_t PeekPrevState(int32_t index) const;
+    // Render states 1 to 35 as 35 32-bit words at the buffer's cursor; 35.
+    int32_t WriteStates(IBuffer* buffer) const;
 
     uint64_t renderDirty = 0;
     // Bit stage x 10 + state of the 128-bit mask.

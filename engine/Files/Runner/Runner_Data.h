@@ -40,6 +40,8 @@ void GameData_Free();
 void DebugInfo_LoadBeside(const char* gamePath);
 // The debug record of a code object, or null.
 const uint8_t* DebugInfo_FindCode(int32_t codeIndex);
+// The whole file as it was read, or null when none was.
+const uint8_t* DebugInfo_Bytes(uint32_t* size);
 void DebugInfo_Free();
 
 // The readers of the chunks the loader reads itself.

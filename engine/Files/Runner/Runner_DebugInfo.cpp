@@ -112,6 +112,12 @@ const uint8_t* DebugInfo_FindCode(int32_t codeIndex)
     return g_Debug.data + offset;
 }
 
+const uint8_t* DebugInfo_Bytes(uint32_t* size)
+{
+    *size = g_Debug.size;
+    return g_Debug.data;
+}
+
 void DebugInfo_Free()
 {
     MemoryManager_Free(g_Debug.data);

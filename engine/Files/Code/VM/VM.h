@@ -69,6 +69,9 @@ public:
     // The deepest the stack goes below the frame's start, in bytes, on any
     // path the checker found from the entry; -1 until checked.
     int32_t maxDepth = -1;
+    // The number of strings of a debugger snippet, which its type-7 operands
+    // name; -1 for game bytecode, where such operands are refused.
+    int32_t snippetStrings = -1;
 };
 
 // Builds or shares the handler array and index map; false (with a message
@@ -194,6 +197,10 @@ inline uint8_t* VM_StackEnd(const VMState* state)
 
 // Sets pc and the instruction index to a target.
 void VM_Jump(VMState* state, int32_t pc);
+
+// The strings of the debugger snippet that runs, which type-7 pushes name;
+// null and 0 when none runs.
+void VM_SetSnippetStrings(char* const* strings, int32_t count);
 
 // The strings that push.s names: entry i is a file offset of a length and text.
 void VM_SetStringTable(const uint8_t* fileBase, const uint8_t* offsets, int32_t count);

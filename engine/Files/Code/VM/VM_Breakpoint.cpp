@@ -1,5 +1,7 @@
 #include "Files/Code/VM/VM_Breakpoint.h"
 
+#include <cstring>
+
 #include "Files/Code/CallStack.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/GC/GC.h"
@@ -7,6 +9,7 @@
 #include "Files/Code/Value/RValueConvert.h"
 #include "Files/Code/Value/VXObjectBase.h"
 #include "Files/Script/Script.h"
+#include "Platform/MemoryManager.h"
 
 VMBreakpoint g_VMBreakpoints[VM_BREAKPOINT_COUNT];
 uint8_t g_VMBreakpointsOff = 0;
@@ -16,10 +19,29 @@ uint8_t g_VMBreakRequest = 0;
 int64_t g_VMLastPollTime = 0;
 uint32_t* const VM_BREAKPOINT_UNUSED = reinterpret_cast<uint32_t*>(uintptr_t(0xFFFFFFFFu));
 
+namespace {
+
+void FreeRecord(VMBreakpoint* record)
+{
+    MemoryManager_Free(record->condition);
+    *record = {0, VM_BREAKPOINT_UNUSED, 0, nullptr};
+}
+
+uint8_t* CopyCondition(int32_t length, const uint8_t* condition)
+{
+    if (length <= 0 || !condition)
+        return nullptr;
+    auto* copy = static_cast<uint8_t*>(LX_ALLOC(uint64_t(length), false));
+    memcpy(copy, condition, size_t(length));
+    return copy;
+}
+
+}  // namespace
+
 void VMBreakpoint_ClearAll()
 {
     for (VMBreakpoint& record : g_VMBreakpoints)
-        record = {0, VM_BREAKPOINT_UNUSED, 0, nullptr};
+        FreeRecord(&record);
 }
 
 void VMBreakpoint_ResetAll()
@@ -37,19 +59,29 @@ void VMBreakpoint_Set(uint32_t* address, int32_t conditionLength, const uint8_t*
         if (!free && record.address == VM_BREAKPOINT_UNUSED)
             free = &record;
     }
-    if (free)
-        *free = {*address, address, conditionLength, condition};
+    if (!free)
+        return;
+    uint8_t* copy = CopyCondition(conditionLength, condition);
+    *free = {*address, address, copy ? conditionLength : 0, copy};
 }
 
 void VMBreakpoint_Remove(uint32_t* address)
 {
     for (VMBreakpoint& record : g_VMBreakpoints) {
         if (record.address == address) {
-            record.address = VM_BREAKPOINT_UNUSED;
-            record.savedWord = 0;
+            FreeRecord(&record);
             return;
         }
     }
+}
+
+const VMBreakpoint* VMBreakpoint_Find(const uint32_t* address)
+{
+    for (const VMBreakpoint& record : g_VMBreakpoints) {
+        if (record.address == address)
+            return &record;
+    }
+    return nullptr;
 }
 
 void VMBreakpoint_ApplyAll()

@@ -12,7 +12,7 @@ struct VMBreakpoint {
     uint32_t savedWord;
     uint32_t* address;  // VM_BREAKPOINT_UNUSED when free
     int32_t conditionLength;
-    const uint8_t* condition;
+    uint8_t* condition;  // the table's own copy, or null
 };
 
 extern VMBreakpoint g_VMBreakpoints[VM_BREAKPOINT_COUNT];
@@ -38,8 +38,11 @@ extern int64_t g_VMLastPollTime;
 
 void VMBreakpoint_ResetAll();
 void VMBreakpoint_ClearAll();
+// The condition is copied: the table never points into the request it came in.
 void VMBreakpoint_Set(uint32_t* address, int32_t conditionLength, const uint8_t* condition);
 void VMBreakpoint_Remove(uint32_t* address);
+// The record whose patched address is this word, or null.
+const VMBreakpoint* VMBreakpoint_Find(const uint32_t* address);
 void VMBreakpoint_ApplyAll();
 void VMBreakpoint_RestoreAll();
 

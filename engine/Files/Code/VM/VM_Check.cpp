@@ -170,8 +170,15 @@ protected:
             e->pushes = 16;
             return true;
         }
-        if (type == VT_DEBUG_STRING)
-            return Fail(pc, "debugger string in game bytecode");
+        if (type == VT_DEBUG_STRING) {
+            if (m_buffer->snippetStrings < 0)
+                return Fail(pc, "debugger string in game bytecode");
+            uint32_t index;
+            if (!Operand(pc, word, &index))
+                return false;
+            if (int64_t(index) >= m_buffer->snippetStrings)
+                return Fail(pc, "string number out of range");
+        }
         if (type == VT_STRING) {
             uint32_t index;
             if (!Operand(pc, word, &index))

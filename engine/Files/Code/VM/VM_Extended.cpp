@@ -10,6 +10,7 @@
 #include "Files/Code/Variable/Variable_Names.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Debug/Profiler.h"
+#include "Lumbrix/GameHeader.h"
 #include "Platform/ErrorPrint.h"
 
 namespace {
@@ -116,17 +117,37 @@ VXObjectBase* StaticStruct(VMState* state)
     return state->code ? state->code->GetStaticStruct() : nullptr;
 }
 
-// A break word: a connected debugger holds the code here (a condition is
-// not evaluated: every break stops), then the real instruction runs with
-// every breakpoint's word put back meanwhile.
+// Whether a break word stops: never inside the debugger's own code; always
+// for first-format games and for a break without a condition; else when its
+// condition holds or raises an error.
+bool BreakStops(const VMState* state)
+{
+    if (Debug_IsEvaluating())
+        return false;
+    if (!g_GameVersion2)
+        return true;
+    const auto* word = reinterpret_cast<const uint32_t*>(state->bytecode + state->pc);
+    const VMBreakpoint* record = VMBreakpoint_Find(word);
+    if (!record || !record->condition)
+        return true;
+    return Debug_BreakpointConditionHolds(record->condition, record->conditionLength);
+}
+
+// A break word: a connected debugger holds the code here when the break
+// stops, then the real instruction runs with every breakpoint's word put
+// back meanwhile.
 uint8_t* Breakpoint(uint8_t* sp, VMState* state, bool rewind)
 {
     if (rewind)
         state->pc -= 4;
-    VMBreakpoint_RestoreAll();
-    if (Debug_IsConnected()) {
+    const bool stops = BreakStops(state);
+    if (stops)
         g_Profiler.SetPaused(true);
+    VMBreakpoint_RestoreAll();
+    if (stops && Debug_IsConnected()) {
         Debug_WaitWhilePaused();
+        // The IDE may have changed the breakpoints meanwhile, which patches the words again.
+        VMBreakpoint_RestoreAll();
     }
     const int32_t pc = state->pc;
     const uint32_t restored = VM_Load<uint32_t>(state->bytecode + pc);

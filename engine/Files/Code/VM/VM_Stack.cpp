@@ -34,11 +34,31 @@ uint8_t* Branch(uint32_t word, uint8_t* sp, VMState* state)
 
 int32_t g_VMBranchCount = 0;
 
+namespace {
+
+char* const* g_SnippetStrings = nullptr;
+int32_t g_SnippetStringCount = 0;
+
+RefString* SnippetStringAt(int32_t index)
+{
+    if (index < 0 || index >= g_SnippetStringCount)
+        return nullptr;
+    return new RefString(g_SnippetStrings[index]);
+}
+
+}  // namespace
+
 void VM_SetStringTable(const uint8_t* fileBase, const uint8_t* offsets, int32_t count)
 {
     g_StringFileBase = fileBase;
     g_StringOffsets = offsets;
     g_StringCount = count;
+}
+
+void VM_SetSnippetStrings(char* const* strings, int32_t count)
+{
+    g_SnippetStrings = strings;
+    g_SnippetStringCount = count;
 }
 
 int32_t VM_StringCount()
@@ -102,6 +122,10 @@ uint8_t* VM_Push(uint32_t word, uint8_t* sp, const uint8_t* operand, VMState* st
     case VT_STRING:
         sp -= 8;
         VM_Store<RefString*>(sp, VM_StringAt(VM_Load<int32_t>(operand)));
+        return sp;
+    case VT_DEBUG_STRING:
+        sp -= 8;
+        VM_Store<RefString*>(sp, SnippetStringAt(VM_Load<int32_t>(operand)));
         return sp;
     default:
         return sp;

@@ -1,0 +1,139 @@
+// The program's state for the IDE: the code that runs, its call stack, and
+// what the game holds around it.
+#include <algorithm>
+
+#include "Files/Buffer/Buffer_Standard.h"
+#include "Files/Code/VM/VM.h"
+#include "Files/Code/Variable/Variable_Arguments.h"
+#include "Files/DebugRemote/DebugPacket.h"
+#include "Files/DebugRemote/DebugValues.h"
+#include "Files/DebugRemote/DebugWriters.h"
+#include "Files/Graphics/Graphics_Draw.h"
+#include "Files/Graphics/RenderStateManager.h"
+#include "Files/Object/Instance.h"
+
+namespace {
+
+constexpr int32_t kMaxFramesPerState = 100;
+// The render states, the draw colour, the draw alpha and a reserved word.
+constexpr uint32_t kRenderWords = 38;
+
+bool Bit(int32_t flags, int32_t bit)
+{
+    return (flags >> bit) & 1;
+}
+
+uint64_t CodeAddress(const VMBuffer* buffer)
+{
+    return buffer ? uint64_t(uintptr_t(buffer->code)) : 0;
+}
+
+void WriteArguments(IBuffer* buffer, const RValue* arguments, int32_t count)
+{
+    count = arguments ? std::max(count, 0) : 0;
+    Debug_WriteU32(buffer, uint32_t(count));
+    for (int32_t i = 0; i < count; ++i)
+        Debug_WriteRValue(buffer, &arguments[i]);
+}
+
+void WriteStateEntry(IBuffer* buffer, const VMState* state)
+{
+    Debug_WriteU64(buffer, uint64_t(uintptr_t(state->bytecode)));
+    Debug_WriteU32(buffer, uint32_t(state->currentPc));
+    Debug_WriteInstanceRef(buffer, state->self);
+    Debug_WriteInstanceRef(buffer, state->other);
+    WriteArguments(buffer, state->arguments, state->argumentCount);
+    Debug_WriteMembers(buffer, state->locals, true);
+}
+
+// The callers of the state's frames, innermost first; the number written.
+uint32_t WriteFrames(IBuffer* buffer, const VMState* state)
+{
+    const int32_t limit = std::min(state->depth, kMaxFramesPerState);
+    uint32_t count = 0;
+    const VMFrame* frame = state->frame;
+    for (int32_t i = 0; i < limit && frame; ++i, frame = VM_CallerFrame(state, frame)) {
+        Debug_WriteU64(buffer, CodeAddress(frame->callerBuffer));
+        Debug_WriteU32(buffer, uint32_t(frame->callerPc));
+        Debug_WriteInstanceRef(buffer, frame->callerSelf);
+        Debug_WriteInstanceRef(buffer, frame->callerOther);
+        const auto* arguments = reinterpret_cast<const RValue*>(VM_StackEnd(state) - frame->callerArgumentOffset);
+        WriteArguments(buffer, arguments, frame->callerArgumentCount);
+        Debug_WriteMembers(buffer, frame->callerLocals, true);
+        ++count;
+    }
+    return count;
+}
+
+void WriteRenderState(IBuffer* buffer, bool want)
+{
+    if (!want) {
+        Debug_WriteU32(buffer, 0);
+        return;
+    }
+    Debug_WriteU32(buffer, kRenderWords);
+    g_RenderStateManager.WriteStates(buffer);
+    Debug_WriteU32(buffer, GR_Draw_GetColour());
+    Debug_WriteU32(buffer, Colour_AlphaToByte(GR_Draw_GetAlpha()));
+    Debug_WriteU32(buffer, 0);
+}
+
+void WriteRunningCode(IBuffer* buffer, VMState* state, int32_t flags)
+{
+    Debug_WriteU64(buffer, uint64_t(uintptr_t(state->bytecode)));
+    Debug_WriteU32(buffer, uint32_t(state->currentPc));
+    Debug_WriteInstanceRef(buffer, state->self);
+    Debug_WriteInstanceRef(buffer, state->other);
+    Debug_WriteMembers(buffer, state->locals, Bit(flags, 4));
+    CInstance* self = Instance_FromObject(state->self);
+    if (Bit(flags, 5) && self) {
+        Debug_WriteU32(buffer, 1);
+        Debug_WriteInstance(buffer, self);
+    } else {
+        Debug_WriteU32(buffer, 0);
+    }
+    Debug_WriteCallStack(buffer, state, Bit(flags, 6));
+}
+
+}  // namespace
+
+void Debug_WriteCallStack(IBuffer* buffer, VMState* state, bool want)
+{
+    if (!want) {
+        Debug_WriteU32(buffer, 0xFFFFFFFFu);
+        return;
+    }
+    WriteArguments(buffer, g_pScriptArguments, g_ScriptArgumentCount);
+    const int32_t countAt = Debug_WritePlaceholder(buffer);
+    uint32_t count = 0;
+    for (const VMState* at = state; at; at = at->previous) {
+        if (at != state) {
+            WriteStateEntry(buffer, at);
+            ++count;
+        }
+        count += WriteFrames(buffer, at);
+    }
+    Debug_PatchU32(buffer, countAt, count);
+}
+
+void Debug_WriteGlobalsAndStructures(IBuffer* buffer, int32_t flags)
+{
+    Debug_WriteGlobals(buffer, Bit(flags, 3));
+    Debug_WriteStructureCounts(buffer);
+    Debug_WriteRoomInstances(buffer, Bit(flags, 0));
+}
+
+void Debug_WriteVMState(IBuffer* buffer, int32_t flags)
+{
+    if (VMState* state = g_pCurrentVMState)
+        WriteRunningCode(buffer, state, flags);
+    else
+        Debug_WriteU64(buffer, ~uint64_t(0));
+    Debug_WriteGlobals(buffer, Bit(flags, 3));
+    Debug_WriteOutputText(buffer);
+    Debug_WriteStructureCounts(buffer);
+    Debug_WriteRoomInstances(buffer, Bit(flags, 0));
+    WriteRenderState(buffer, Bit(flags, 1));
+    Debug_WriteTexturesAndSurfaces(buffer, Bit(flags, 2));
+    Debug_WriteLastError(buffer);
+}

@@ -1,0 +1,183 @@
+#include "Files/DebugRemote/DebugViews.h"
+
+#include <algorithm>
+
+#include "Files/Buffer/Buffer_Manager.h"
+#include "Files/Buffer/Buffer_Standard.h"
+#include "Files/Code/GC/GC.h"
+#include "Files/Code/Value/Array.h"
+#include "Files/DebugRemote/DebugPacket.h"
+#include "Files/DebugRemote/DebugValues.h"
+#include "Files/Graphics/Surface/Graphics_Surface.h"
+#include "Files/Graphics/Texture/Graphics_Texture.h"
+#include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
+#include "Files/Graphics_API/WinMetro/PixelsM.h"
+#include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
+#include "Files/Object/Instance.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+constexpr int32_t kPageBytes = 1024;
+constexpr uint32_t kNotABuffer = 0xFFFFFFFFu;
+
+VXObjectBase* FindLive(uint64_t address, bool array)
+{
+    if (address == 0)
+        return nullptr;
+    const GCObjectTable& table = g_GC.table;
+    for (int32_t i = 0; i < table.capacity; ++i) {
+        VXObjectBase* object = table.objects[i];
+        if (object && uint64_t(uintptr_t(object)) == address)
+            return (object->objectKind == OBJECT_KIND_ARRAY) == array ? object : nullptr;
+    }
+    return nullptr;
+}
+
+void WriteBufferView(IBuffer* reply, const IBuffer* buffer, uint32_t page)
+{
+    int64_t offset = int64_t(page) * kPageBytes;
+    if (offset >= buffer->size)
+        offset = std::max(buffer->size - 1, 0) / kPageBytes * kPageBytes;
+    const int32_t length = int32_t(std::clamp<int64_t>(buffer->size - offset, 0, kPageBytes));
+    Debug_WriteU32(reply, uint32_t(buffer->size));
+    Debug_WriteU32(reply, uint32_t(buffer->type));
+    Debug_WriteU32(reply, uint32_t(buffer->alignment));
+    Debug_WriteU32(reply, uint32_t(buffer->cursor));
+    Debug_WriteU32(reply, uint32_t(offset));
+    Debug_WriteU32(reply, uint32_t(length));
+    reply->WriteBytes(buffer->data + offset, 1, length);
+}
+
+struct Pixels {
+    uint8_t* bytes = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t surface = -1;
+    int32_t page = -1;
+};
+
+Pixels ReadPixels(int32_t id, bool texturePage)
+{
+    Pixels pixels;
+    if (texturePage) {
+        const TexturePage* page = GR_Texture_GetPage(id);
+        if (!page || !page->texture)
+            return pixels;
+        pixels = {nullptr, page->width, page->height, -1, id};
+        pixels.bytes = GR_D3D_ReadTexturePixels(page->texture, 0, 0, page->width, page->height);
+        return pixels;
+    }
+    const Surface* surface = Surface_Get(id);
+    D3DTexture* texture = surface ? GR_Texture_Get(surface->page) : nullptr;
+    if (!texture)
+        return pixels;
+    pixels = {nullptr, surface->width, surface->height, id, surface->page};
+    pixels.bytes = GR_D3D_ReadPixels(texture, 0, 0, surface->width, surface->height);
+    return pixels;
+}
+
+void WriteImage(IBuffer* reply, int32_t id, bool texturePage)
+{
+    const Pixels pixels = GR_D3D_HasDevice() ? ReadPixels(id, texturePage) : Pixels{};
+    if (!pixels.bytes) {
+        Debug_WriteS32(reply, -1);
+        return;
+    }
+    const int64_t bytes = int64_t(pixels.width) * pixels.height * 4;
+    Debug_WriteS32(reply, pixels.page);
+    Debug_WriteS32(reply, pixels.surface);
+    Debug_WriteU32(reply, uint32_t(pixels.width));
+    Debug_WriteU32(reply, uint32_t(pixels.height));
+    Debug_WriteU32(reply, uint32_t(bytes));
+    reply->WriteBytes(pixels.bytes, 1, int32_t(bytes));
+    MemoryManager_Free(pixels.bytes);
+}
+
+}  // namespace
+
+VXObjectBase* Debug_FindLiveStruct(uint64_t address)
+{
+    return FindLive(address, false);
+}
+
+VXObjectBase* Debug_FindLiveArray(uint64_t address)
+{
+    return FindLive(address, true);
+}
+
+void Debug_WriteInstances(IBuffer* reply, IBuffer* request)
+{
+    const uint32_t count = Debug_ReadCount(request, 4);
+    Debug_WriteU32(reply, count);
+    for (uint32_t i = 0; i < count; ++i) {
+        const int32_t id = Debug_ReadS32(request);
+        Debug_WriteU32(reply, uint32_t(id));
+        CInstance* instance = id < 0 ? nullptr : Instance_FindById(id);
+        Debug_WriteU32(reply, instance ? 1 : 0);
+        if (instance)
+            Debug_WriteInstance(reply, instance);
+    }
+}
+
+void Debug_WriteStructs(IBuffer* reply, IBuffer* request)
+{
+    const uint32_t count = Debug_ReadCount(request, 8);
+    Debug_WriteU32(reply, count);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint64_t address = Debug_ReadU64(request);
+        Debug_WriteU64(reply, address);
+        VXObjectBase* object = Debug_FindLiveStruct(address);
+        Debug_WriteU32(reply, object ? 1 : 0);
+        if (object)
+            Debug_WriteNamedMembers(reply, object, true);
+    }
+}
+
+void Debug_WriteArrays(IBuffer* reply, IBuffer* request)
+{
+    const uint32_t count = Debug_ReadCount(request, 12);
+    Debug_WriteU32(reply, count);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint64_t address = Debug_ReadU64(request);
+        Debug_ReadS32(request);
+        auto* array = static_cast<RefDynamicArrayOfRValue*>(Debug_FindLiveArray(address));
+        const int32_t length = array && array->items ? array->length : 0;
+        Debug_WriteU64(reply, address);
+        Debug_WriteU32(reply, uint32_t(length));
+        Debug_WriteU32(reply, 0);
+        Debug_WriteU32(reply, uint32_t(length));
+        for (int32_t at = 0; at < length; ++at)
+            Debug_WriteRValue(reply, &array->items[at]);
+    }
+}
+
+void Debug_WriteBufferViews(IBuffer* reply, IBuffer* request)
+{
+    const uint32_t count = Debug_ReadCount(request, 8);
+    Debug_WriteU32(reply, count);
+    for (uint32_t i = 0; i < count; ++i) {
+        const int32_t handle = Debug_ReadS32(request);
+        const uint32_t page = Debug_ReadU32(request);
+        Debug_WriteU32(reply, uint32_t(handle));
+        const IBuffer* buffer = Buffer_Get(handle);
+        if (!buffer || buffer == request || buffer == reply) {
+            Debug_WriteU32(reply, kNotABuffer);
+            continue;
+        }
+        WriteBufferView(reply, buffer, page);
+    }
+}
+
+void Debug_WriteImages(IBuffer* reply, IBuffer* request)
+{
+    const uint32_t count = Debug_ReadCount(request, 8);
+    Debug_WriteU32(reply, count);
+    if (GR_D3D_HasDevice())
+        VertexBuilder_Flush();
+    for (uint32_t i = 0; i < count; ++i) {
+        const int32_t id = Debug_ReadS32(request);
+        const bool texturePage = Debug_ReadU32(request) != 0;
+        WriteImage(reply, id, texturePage);
+    }
+}

@@ -1,0 +1,25 @@
+// What the IDE looks into by number or address: instances, structs,
+// arrays, buffers, and the pixels of texture pages and surfaces. Addresses
+// from the IDE are only compared with the collector's live objects, never
+// followed.
+#pragma once
+
+#include <cstdint>
+
+class IBuffer;
+class VXObjectBase;
+
+// The live collected object at an address that is an array (or is not), or null.
+VXObjectBase* Debug_FindLiveStruct(uint64_t address);
+VXObjectBase* Debug_FindLiveArray(uint64_t address);
+
+// Command 7: each id, then 0, or 1 and the instance.
+void Debug_WriteInstances(IBuffer* reply, IBuffer* request);
+// Command 8: each address, then 0, or 1 and the struct's members by name.
+void Debug_WriteStructs(IBuffer* reply, IBuffer* request);
+// Command 12: each address, its length twice around a 0, and its values.
+void Debug_WriteArrays(IBuffer* reply, IBuffer* request);
+// Command 16: pages of 1024 bytes of buffers.
+void Debug_WriteBufferViews(IBuffer* reply, IBuffer* request);
+// Command 18: the RGBA pixels of texture pages and surfaces.
+void Debug_WriteImages(IBuffer* reply, IBuffer* request);

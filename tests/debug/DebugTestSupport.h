@@ -10,9 +10,11 @@
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "Files/Buffer/Buffer_Standard.h"
 #include "Files/Code/Code.h"
+#include "Files/Code/Code_Function.h"
 #include "Files/Code/VM/VM.h"
 #include "Files/Code/VM/VM_Breakpoint.h"
 #include "Files/Code/VM/VM_DebugInfo.h"
@@ -24,7 +26,9 @@
 #include "Files/Networking/Network_Shutdown.h"
 #include "Lumbrix/FrameState.h"
 #include "Lumbrix/RunnerState.h"
+#include "Platform/MemoryManager.h"
 #include "tests/networking/ServerTestSupport.h"
+#include "tools/vmasm/VMAssembler.h"
 
 namespace debugtest {
 
@@ -63,6 +67,30 @@ inline const CCode* CodeAt(uint64_t address)
 inline int32_t LineOf(const CCode* code, int32_t pc)
 {
     return DebugInfo_GetLineNumber(DebugInfo_FindLineEntry(code->lineTable, pc), code->source, nullptr);
+}
+
+// Assembled words with their builtin calls bound.
+inline std::vector<uint32_t> Assemble(const std::string& text)
+{
+    VMAsmProgram program;
+    std::string error;
+    EXPECT_TRUE(VMAsm_Assemble(text, &program, &error)) << error;
+    for (const VMAsmFunctionRef& ref : program.functions) {
+        int32_t id = -1;
+        EXPECT_TRUE(Function_Find(ref.name.c_str(), &id)) << ref.name;
+        program.words[ref.operandWord] = uint32_t(id);
+    }
+    return program.words;
+}
+
+// A buffer over its own copy of the bytes.
+inline VMBuffer* BufferOver(const void* bytes, size_t size)
+{
+    auto* copy = static_cast<uint8_t*>(LX_ALLOC(size ? size : 4, false));
+    memcpy(copy, bytes, size);
+    auto* buffer = new VMBuffer(copy, int32_t(size), 0, 0);
+    buffer->ownsCode = true;
+    return buffer;
 }
 
 inline std::string Packet(uint32_t command, std::initializer_list<uint32_t> payload = {})
@@ -159,9 +187,7 @@ protected:
         BufferTest::SetUp();
         const uint8_t loopback[4] = {127, 0, 0, 1};
         host::SocketSetBindAddress(loopback);
-        lxdata::ObjectDesc stepper = ObjectNamed(
-            "stepper", {On(EVENT_STEP, EVENT_STEP_NORMAL, [this](CInstance*, VXObjectBase*) { ++steps; })});
-        Start({stepper}, {RoomWith({Placed(0, 100001)})});
+        StartGame();
         VMBreakpoint_ResetAll();
         port = srvtest::FreePort();
         ASSERT_TRUE(Debug_InstallServer(port, 0, false));
@@ -182,6 +208,14 @@ protected:
         const uint8_t any[4] = {0, 0, 0, 0};
         host::SocketSetBindAddress(any);
         BufferTest::TearDown();
+    }
+
+    // One object, "stepper", counting its steps, and one instance of it.
+    virtual void StartGame()
+    {
+        lxdata::ObjectDesc stepper = ObjectNamed(
+            "stepper", {On(EVENT_STEP, EVENT_STEP_NORMAL, [this](CInstance*, VXObjectBase*) { ++steps; })});
+        Start({stepper}, {RoomWith({Placed(0, 100001)})});
     }
 
     // The IDE connected and its handshake made while the game polls.

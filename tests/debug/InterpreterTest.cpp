@@ -13,7 +13,6 @@
 #include "Files/Code/Variable/Variable_Global.h"
 #include "Platform/MemoryManager.h"
 #include "tests/debug/DebugTestSupport.h"
-#include "tools/vmasm/VMAssembler.h"
 
 namespace {
 
@@ -47,28 +46,6 @@ void F_RunCallee(RValue& result, VXObjectBase* self, VXObjectBase* other, int, R
 void F_Answered(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
 {
     RValue_SetReal(&result, Debug_OutputLength() == 0 || ++g_LoopTurns > 10000000 ? 1.0 : 0.0);
-}
-
-std::vector<uint32_t> Assemble(const std::string& text)
-{
-    VMAsmProgram program;
-    std::string error;
-    EXPECT_TRUE(VMAsm_Assemble(text, &program, &error)) << error;
-    for (const VMAsmFunctionRef& ref : program.functions) {
-        int32_t id = -1;
-        EXPECT_TRUE(Function_Find(ref.name.c_str(), &id)) << ref.name;
-        program.words[ref.operandWord] = uint32_t(id);
-    }
-    return program.words;
-}
-
-VMBuffer* BufferOver(const void* bytes, size_t size)
-{
-    auto* copy = static_cast<uint8_t*>(LX_ALLOC(size ? size : 4, false));
-    memcpy(copy, bytes, size);
-    auto* buffer = new VMBuffer(copy, int32_t(size), 0, 0);
-    buffer->ownsCode = true;
-    return buffer;
 }
 
 // A code object whose source line i holds the instructions of lines[i - 1],

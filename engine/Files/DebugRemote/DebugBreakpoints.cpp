@@ -32,8 +32,9 @@ uint32_t* FindInstruction(uint64_t address)
         const auto start = uint64_t(uintptr_t(buffer->code));
         if (address < start || address >= start + uint64_t(buffer->size))
             continue;
-        return IsInstructionStart(buffer, address - start) ? reinterpret_cast<uint32_t*>(buffer->code + (address - start))
-                                                           : nullptr;
+        return IsInstructionStart(buffer, address - start)
+            ? reinterpret_cast<uint32_t*>(buffer->code + (address - start))
+            : nullptr;
     }
     return nullptr;
 }

@@ -155,8 +155,8 @@ void Debug_WritePriority(IBuffer* buffer, int32_t index, int32_t start)
     const int32_t count = Debug_WriteRange(buffer, priority->count, &start);
     for (int32_t i = start; i < start + count; ++i) {
         Debug_WriteRValue(buffer, &priority->values[i]);
-        Debug_WriteF64(buffer, RValue_Kind(&priority->priorities[i]) == VALUE_REAL ? priority->priorities[i].real
-                                                                                  : 0.0);
+        Debug_WriteF64(buffer,
+                       RValue_Kind(&priority->priorities[i]) == VALUE_REAL ? priority->priorities[i].real : 0.0);
     }
 }
 

@@ -9,11 +9,11 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/JS/Exception.h"
+#include "Files/Code/VM/VM.h"
+#include "Files/Code/VM/VM_Breakpoint.h"
 #include "Files/Code/Value/Array.h"
 #include "Files/Code/Value/RValueConvert.h"
 #include "Files/Code/Variable/Variable_Names.h"
-#include "Files/Code/VM/VM.h"
-#include "Files/Code/VM/VM_Breakpoint.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/DebugRemote/DebugPacket.h"
 #include "Files/DebugRemote/DebugServer.h"
@@ -270,8 +270,7 @@ bool Debug_EvaluateCodePacket(const uint8_t* condition, int32_t length)
     request.InitFromMemory(const_cast<uint8_t*>(condition), length, BUFFER_FIXED, 1, false);
     RValue result;
     const DebugEvaluation outcome = Debug_EvaluateWatch(&request, true, &result);
-    const bool stops = outcome == DebugEvaluation::Failed ||
-        (outcome == DebugEvaluation::Done && IsAboveHalf(&result));
+    const bool stops = outcome == DebugEvaluation::Failed || (outcome == DebugEvaluation::Done && IsAboveHalf(&result));
     RValue_Free(&result);
     return stops;
 }

@@ -90,9 +90,10 @@ void WriteBuiltins(IBuffer* buffer, CInstance* instance, const BuiltinField (&fi
 
 void WriteMotion(IBuffer* buffer, const CInstance* instance)
 {
-    const float values[] = {instance->x,       instance->y,      instance->direction, instance->friction,
-                            instance->gravity, instance->gravityDirection, instance->hspeed, instance->vspeed,
-                            instance->speed,   instance->xprevious, instance->yprevious};
+    const float values[] = {instance->x,         instance->y,        instance->direction,
+                            instance->friction,  instance->gravity,  instance->gravityDirection,
+                            instance->hspeed,    instance->vspeed,   instance->speed,
+                            instance->xprevious, instance->yprevious};
     for (float value : values)
         Debug_WriteF32(buffer, value);
 }
@@ -204,7 +205,8 @@ void Debug_WriteRoomInstances(IBuffer* buffer, bool want)
 
 void Debug_WriteStructureCounts(IBuffer* buffer)
 {
-    constexpr DsKind kOrder[] = {DS_KIND_LIST, DS_KIND_STACK, DS_KIND_MAP, DS_KIND_QUEUE, DS_KIND_PRIORITY, DS_KIND_GRID};
+    constexpr DsKind kOrder[] = {DS_KIND_LIST,  DS_KIND_STACK,    DS_KIND_MAP,
+                                 DS_KIND_QUEUE, DS_KIND_PRIORITY, DS_KIND_GRID};
     for (DsKind kind : kOrder)
         Debug_WriteU32(buffer, uint32_t(g_DsTables[kind].count));
 }

@@ -4,12 +4,12 @@
 
 #include "Files/Buffer/Buffer_Standard.h"
 #include "Files/Code/Code.h"
+#include "Files/Code/VM/VM.h"
 #include "Files/Code/Value/Array.h"
 #include "Files/Code/Value/RValueConvert.h"
 #include "Files/Code/Value/VXObjectBase.h"
 #include "Files/Code/Variable/Variable_BuiltIn.h"
 #include "Files/Code/Variable/Variable_Names.h"
-#include "Files/Code/VM/VM.h"
 #include "Files/DebugRemote/DebugPacket.h"
 #include "Files/Object/Instance.h"
 

@@ -1,0 +1,659 @@
+// The debugger commands as the IDE sees them: replies parsed field by field,
+// through the IDE stub where the packet matters and through the command
+// readers elsewhere.
+#include <cstring>
+#include <memory>
+#include <thread>
+
+#include "Files/Buffer/Buffer_Manager.h"
+#include "Files/Code/Code.h"
+#include "Files/Code/Value/Array.h"
+#include "Files/Code/Variable/Variable_Names.h"
+#include "Files/DebugRemote/DebugCommands.h"
+#include "Files/DebugRemote/DebugDs.h"
+#include "Files/DebugRemote/DebugEvaluate.h"
+#include "Files/DebugRemote/DebugServer.h"
+#include "Files/DebugRemote/DebugValues.h"
+#include "Files/Object/Instance.h"
+#include "Files/Support/DS/Support_DS.h"
+#include "Files/Support/DS/Support_DSList.h"
+#include "Lumbrix/GameHeader.h"
+#include "Platform/ErrorPrint.h"
+#include "tests/debug/DebugTestSupport.h"
+#include "tests/support/DsTestSupport.h"
+
+namespace {
+
+using namespace debugtest;
+
+constexpr uint32_t kBatch = 19;
+constexpr uint32_t kHover = 15;
+constexpr uint32_t kInstances = 7;
+constexpr uint32_t kStructs = 8;
+constexpr uint32_t kEvaluate = 10;
+constexpr uint32_t kBuffers = 16;
+constexpr uint32_t kImages = 18;
+constexpr uint32_t kDebugInfo = 21;
+constexpr int32_t kSnippetCodeIndex = 1 << 30;
+
+// The fields of a reply, read in order.
+struct Fields {
+    std::string bytes;
+    size_t at = 0;
+
+    template <typename T>
+    T Next()
+    {
+        T value{};
+        if (at + sizeof value <= bytes.size())
+            memcpy(&value, bytes.data() + at, sizeof value);
+        at += sizeof value;
+        return value;
+    }
+    uint32_t U32() { return Next<uint32_t>(); }
+    int32_t S32() { return Next<int32_t>(); }
+    uint64_t U64() { return Next<uint64_t>(); }
+    float F32() { return Next<float>(); }
+    double F64() { return Next<double>(); }
+    uint16_t U16() { return Next<uint16_t>(); }
+    std::string String()
+    {
+        const uint32_t length = U32();
+        const std::string text = bytes.substr(at, length ? length - 1 : 0);
+        at += length;
+        return text;
+    }
+    bool AtEnd() const { return at == bytes.size(); }
+};
+
+// The fields of a request, written in order.
+struct Request {
+    std::string bytes;
+
+    template <typename T>
+    Request& Put(T value)
+    {
+        bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+        return *this;
+    }
+    Request& U32(uint32_t value) { return Put(value); }
+    Request& U64(uint64_t value) { return Put(value); }
+    Request& F64(double value) { return Put(value); }
+    Request& Text(const std::string& text)
+    {
+        U32(uint32_t(text.size()));
+        bytes += text;
+        return *this;
+    }
+    Request& Raw(const std::string& more)
+    {
+        bytes += more;
+        return *this;
+    }
+};
+
+// A snippet of assembled words with its strings and the operands that name them.
+std::string Snippet(const std::vector<uint32_t>& words, const std::vector<std::string>& strings = {},
+                    const std::vector<uint32_t>& stringOperands = {})
+{
+    Request snippet;
+    snippet.Text("watch").U32(uint32_t(4 * words.size()));
+    for (uint32_t word : words)
+        snippet.U32(word);
+    snippet.U32(0).U32(0).U32(uint32_t(strings.size()));
+    for (const std::string& text : strings)
+        snippet.Text(text);
+    snippet.U32(uint32_t(stringOperands.size()));
+    for (uint32_t offset : stringOperands)
+        snippet.U32(offset);
+    return snippet.bytes;
+}
+
+// The part one command adds to a reply, read from a request's payload.
+Fields ReadCommand(uint32_t command, const std::string& payload)
+{
+    std::string copy = payload;
+    Buffer_Standard request;
+    request.InitFromMemory(reinterpret_cast<uint8_t*>(copy.data()), int32_t(copy.size()), BUFFER_FIXED, 1, false);
+    Buffer_Standard reply(64, BUFFER_GROW, 1);
+    Debug_ReadCommand(nullptr, &reply, &request, command);
+    return {std::string(reinterpret_cast<const char*>(reply.data), size_t(reply.cursor))};
+}
+
+template <typename Write>
+Fields Written(Write write)
+{
+    Buffer_Standard buffer(64, BUFFER_GROW, 1);
+    write(&buffer);
+    return {std::string(reinterpret_cast<const char*>(buffer.data), size_t(buffer.cursor))};
+}
+
+int32_t NewStructure(const char* create, std::initializer_list<dstest::Val> args = {})
+{
+    return int32_t(dstest::Number(dstest::Call(create, args)));
+}
+
+std::string Evaluated(const std::string& snippet)
+{
+    Fields reply = ReadCommand(kEvaluate, Request().U32(1).U32(7).Raw(snippet).bytes);
+    EXPECT_EQ(reply.U32(), 1u);
+    EXPECT_EQ(reply.U32(), 7u);
+    const uint32_t kind = reply.U32();
+    if (kind == VALUE_STRING)
+        return reply.String();
+    return kind == VALUE_REAL ? std::to_string(reply.F64()) : "kind " + std::to_string(kind);
+}
+
+class DebugCommandTest : public DebugTest {
+protected:
+    // The whole reply packet to a request sent by the IDE.
+    Fields Ask(uint32_t command, const std::string& payload)
+    {
+        ide->peer.Send(Words({kDebuggerMagic, kDebuggerHeaderSize, uint32_t(16 + payload.size()), command}) +
+                       payload);
+        const std::string header = ide->peer.Receive(8, [] { Debug_Poll(); }, std::chrono::milliseconds(5000));
+        if (header.size() != 8)
+            return {};
+        const std::string rest =
+            ide->peer.Receive(WordAt(header, 4) - 8, [] { Debug_Poll(); }, std::chrono::milliseconds(5000));
+        return {header + rest};
+    }
+
+    // In debug mode: frame times and messages one by one, breakpoints with conditions.
+    void SetUp() override
+    {
+        DebugTest::SetUp();
+        savedDebug = g_GameHeader.debug;
+        g_GameHeader.debug = 0;
+        ide = std::make_unique<Ide>(port);
+        Connect(*ide);
+    }
+
+    void TearDown() override
+    {
+        Debug_RemoveServer();
+        codes.clear();
+        g_GameHeader.debug = savedDebug;
+        DebugTest::TearDown();
+    }
+
+    // A bytecode object of the game, found by the IDE's addresses.
+    CCode* MakeCode(const std::string& text)
+    {
+        const std::vector<uint32_t> words = Assemble(text);
+        auto code = std::make_unique<CCode>(kSnippetCodeIndex, 0);
+        code->bytecode = BufferOver(words.data(), 4 * words.size());
+        code->name = "code";
+        codes.push_back(std::move(code));
+        return codes.back().get();
+    }
+
+    std::unique_ptr<Ide> ide;
+    std::vector<std::unique_ptr<CCode>> codes;
+    uint8_t savedDebug = 0;
+};
+
+TEST_F(DebugCommandTest, ABatchAnswersEachSubCommandInOnePacket)
+{
+    Fields reply = Ask(kBatch, Request().U32(2).U32(kHover).U32(kStatus).U32(42).U32(0).bytes);
+    EXPECT_EQ(reply.U32(), kDebuggerMagic);
+    EXPECT_EQ(reply.U32(), reply.bytes.size());
+    EXPECT_EQ(reply.U32(), kBatch);
+    EXPECT_EQ(reply.U32(), 2u);
+    EXPECT_EQ(reply.U32(), kHover);
+    EXPECT_EQ(reply.S32(), -1) << "no instance under the mouse";
+    EXPECT_EQ(reply.U32(), kStatus);
+    EXPECT_EQ(reply.U32(), 0u) << "running";
+    EXPECT_EQ(reply.U32(), 42u) << "the echo";
+}
+
+TEST_F(DebugCommandTest, TheHoverInstanceAndTheDebugFileComeInPacketsOfTheirOwn)
+{
+    Fields hover = Ask(kHover, "");
+    EXPECT_EQ(hover.bytes.size(), 16u);
+    hover.at = 8;
+    EXPECT_EQ(hover.U32(), kHover);
+    EXPECT_EQ(hover.S32(), -1);
+    Fields info = Ask(kDebugInfo, "");
+    ASSERT_EQ(info.bytes.size(), 12u) << "no debug-information file";
+    EXPECT_EQ(info.U32(), kDebuggerMagic);
+    EXPECT_EQ(info.U32(), 12u);
+    EXPECT_EQ(info.U32(), 0u);
+    EXPECT_TRUE(Logged("Debug_SendVXDebug: packet size 12\n"));
+}
+
+TEST_F(DebugCommandTest, ABufferPageIsCutAtTheEndAndMissingBuffersAreMarked)
+{
+    const int32_t handle = int32_t(buffertest::NewBuffer(3000, BUFFER_FIXED, 1));
+    IBuffer* buffer = Buffer_Get(handle);
+    for (int32_t i = 0; i < 3000; ++i)
+        buffer->data[i] = uint8_t(i * 7);
+    Fields reply = Ask(kBuffers, Request().U32(3).U32(uint32_t(handle)).U32(7).U32(999).U32(0).U32(uint32_t(handle)).U32(1).bytes);
+    reply.at = 12;
+    EXPECT_EQ(reply.U32(), 3u);
+    EXPECT_EQ(reply.U32(), uint32_t(handle));
+    EXPECT_EQ(reply.U32(), 3000u);
+    EXPECT_EQ(reply.U32(), uint32_t(BUFFER_FIXED));
+    EXPECT_EQ(reply.U32(), 1u);
+    EXPECT_EQ(reply.U32(), 0u) << "the cursor";
+    EXPECT_EQ(reply.U32(), 2048u) << "page 7 lies past the end: the last page";
+    EXPECT_EQ(reply.U32(), 952u);
+    EXPECT_EQ(reply.bytes.substr(reply.at, 952), std::string(reinterpret_cast<char*>(buffer->data) + 2048, 952));
+    reply.at += 952;
+    EXPECT_EQ(reply.U32(), 999u);
+    EXPECT_EQ(reply.U32(), 0xFFFFFFFFu);
+    EXPECT_EQ(reply.U32(), uint32_t(handle));
+    reply.at += 16;
+    EXPECT_EQ(reply.U32(), 1024u);
+    EXPECT_EQ(reply.U32(), 1024u);
+}
+
+TEST_F(DebugCommandTest, InstancesAnswerTheirFieldsOrZero)
+{
+    CInstance* instance = Instance_FindById(100001);
+    ASSERT_NE(instance, nullptr);
+    instance->SetPosition(12.5f, -3.0f);
+    RValue seven;
+    RValue_SetReal(&seven, 7.0);
+    RValue_Assign(instance->FindOrAllocMember(Variable_FindOrAllocSlot(nullptr, "debug_test_seven")), &seven);
+    Fields reply = ReadCommand(kInstances, Request().U32(2).U32(uint32_t(-5)).U32(100001).bytes);
+    EXPECT_EQ(reply.U32(), 2u);
+    EXPECT_EQ(reply.U32(), 4294967291u);
+    EXPECT_EQ(reply.U32(), 0u);
+    EXPECT_EQ(reply.U32(), 100001u);
+    EXPECT_EQ(reply.U32(), 1u);
+    const Fields fields = Written([&](IBuffer* buffer) { Debug_WriteInstance(buffer, instance); });
+    EXPECT_EQ(reply.bytes.substr(reply.at), fields.bytes);
+    // id, object_index, x, y, direction ... yprevious, sprite_index, image_alpha.
+    const std::string golden = Words({100001, 0}) + std::string("\x00\x00\x48\x41\x00\x00\x40\xC0", 8) +
+        std::string(12, '\0') + std::string("\x00\x00\x87\x43", 4) + std::string(20, '\0') +
+        Words({0xFFFFFFFFu}) + std::string("\x00\x00\x80\x3F", 4);
+    EXPECT_EQ(fields.bytes.substr(0, golden.size()), golden);
+    // The tail: sequence_instance undefined, then one variable by name.
+    const std::string tail = Words({VALUE_UNDEFINED, 1, 0xFFFFFFFFu, 17}) + std::string("debug_test_seven\0", 17) +
+        Words({VALUE_REAL}) + std::string("\x00\x00\x00\x00\x00\x00\x1C\x40", 8);
+    ASSERT_GE(fields.bytes.size(), tail.size());
+    EXPECT_EQ(fields.bytes.substr(fields.bytes.size() - tail.size()), tail);
+}
+
+TEST_F(DebugCommandTest, StatusSendsAndEmptiesWhatTheLinkGathered)
+{
+    Debug_ClearFrameTimes();
+    g_Frame.deltaTime = 1500;
+    Debug_Poll();
+    Debug_AddMessage(kDebugMessageGame, "room %d", 3);
+    Debug_AppendOutput("hello");
+    Fields reply = ReadCommand(kStatus, Request().U32(9).U32(0).bytes);
+    EXPECT_EQ(reply.U32(), 0u);
+    EXPECT_EQ(reply.U32(), 9u);
+    EXPECT_EQ(reply.U32(), 1u) << "one frame time in debug mode";
+    EXPECT_EQ(reply.F32(), 1500.0f);
+    reply.S32();
+    reply.U32();
+    reply.U64();
+    EXPECT_EQ(reply.U16(), 1u);
+    EXPECT_EQ(reply.U16(), uint16_t(kDebugMessageGame));
+    EXPECT_EQ(reply.String(), "room 3");
+    EXPECT_EQ(reply.String(), "hello");
+    EXPECT_EQ(reply.S32(), 0) << "the profiler's report: no frames";
+    EXPECT_TRUE(reply.AtEnd());
+    EXPECT_EQ(Debug_Messages().count, 0);
+    EXPECT_EQ(Debug_OutputLength(), 0);
+    EXPECT_EQ(Debug_FrameTimes().count, 0);
+    Fields again = ReadCommand(kStatus, Request().U32(9).U32(0).bytes);
+    again.at = 8;
+    EXPECT_EQ(again.U32(), 0u) << "the frame times went with the first reply";
+    g_GameHeader.debug = 1;
+    Debug_ClearFrameTimes();
+    for (int64_t time : {1000, 2001}) {
+        g_Frame.deltaTime = time;
+        Debug_Poll();
+    }
+    Fields summed = ReadCommand(kStatus, Request().U32(9).U32(0).bytes);
+    summed.at = 8;
+    EXPECT_EQ(summed.S32(), 1500) << "outside debug mode the mean, truncated";
+}
+
+TEST_F(DebugCommandTest, ListPagesFollowTheirStart)
+{
+    const int32_t index = NewStructure("ds_list_create");
+    for (int i = 0; i < 60; ++i) {
+        RValue value;
+        RValue_SetReal(&value, i);
+        DS_List(index)->Add(&value);
+    }
+    struct Case {
+        int32_t start;
+        uint32_t sent;
+        double first;
+    };
+    for (const Case& c : {Case{-1, 0, -1}, Case{40, 20, 40}, Case{0, 50, 0}, Case{70, uint32_t(-10), -1}}) {
+        Fields page = Written([&](IBuffer* buffer) { Debug_WriteList(buffer, index, c.start); });
+        EXPECT_EQ(page.U32(), 60u) << c.start;
+        EXPECT_EQ(page.U32(), c.sent) << c.start;
+        const size_t values = int32_t(c.sent) > 0 ? c.sent : 0;
+        EXPECT_EQ(page.bytes.size(), 8 + 12 * values) << c.start;
+        if (values > 0) {
+            EXPECT_EQ(page.U32(), uint32_t(VALUE_REAL));
+            EXPECT_EQ(page.F64(), c.first);
+        }
+    }
+    EXPECT_EQ(Written([](IBuffer* buffer) { Debug_WriteList(buffer, 99, 0); }).U32(), 0xFFFFFFFFu);
+}
+
+TEST_F(DebugCommandTest, GridPagesSendWholeSmallGridsOrOneColumn)
+{
+    const int32_t small = NewStructure("ds_grid_create", {dstest::Real(20), dstest::Real(20)});
+    const int32_t wide = NewStructure("ds_grid_create", {dstest::Real(21), dstest::Real(20)});
+    struct Case {
+        int32_t grid;
+        int32_t start;
+        uint32_t columns;
+    };
+    for (const Case& c : {Case{small, -1, 20}, Case{wide, -1, 0}, Case{wide, 3, 1}, Case{small, 20, 0}}) {
+        Fields page = Written([&](IBuffer* buffer) { Debug_WriteGrid(buffer, c.grid, c.start); });
+        page.at = 8;
+        EXPECT_EQ(page.U32(), c.columns) << c.grid << " " << c.start;
+        EXPECT_EQ(page.bytes.size(), 12 + size_t(c.columns) * 20 * 12) << "each cell a real";
+    }
+}
+
+TEST_F(DebugCommandTest, EachSetterReplacesAnEntryInRangeOnly)
+{
+    RValue nine;
+    RValue_SetReal(&nine, 9.0);
+    const int32_t list = NewStructure("ds_list_create");
+    dstest::Call("ds_list_add", {dstest::Real(list), dstest::Real(1), dstest::Real(2)});
+    const int32_t grid = NewStructure("ds_grid_create", {dstest::Real(2), dstest::Real(3)});
+    const int32_t map = NewStructure("ds_map_create");
+    dstest::Call("ds_map_add", {dstest::Real(map), dstest::Str("k"), dstest::Real(1)});
+    const int32_t stack = NewStructure("ds_stack_create");
+    dstest::Call("ds_stack_push", {dstest::Real(stack), dstest::Real(1), dstest::Real(2)});
+    const int32_t queue = NewStructure("ds_queue_create");
+    dstest::Call("ds_queue_enqueue", {dstest::Real(queue), dstest::Real(1)});
+    const int32_t priority = NewStructure("ds_priority_create");
+    dstest::Call("ds_priority_add", {dstest::Real(priority), dstest::Real(1), dstest::Real(5)});
+    EXPECT_TRUE(Debug_SetListItem(list, 1, &nine));
+    EXPECT_FALSE(Debug_SetListItem(list, 2, &nine));
+    EXPECT_FALSE(Debug_SetListItem(list + 50, 0, &nine));
+    EXPECT_TRUE(Debug_SetGridCell(grid, 1, 2, &nine));
+    EXPECT_FALSE(Debug_SetGridCell(grid, 2, 0, &nine));
+    EXPECT_FALSE(Debug_SetGridCell(grid, 0, 3, &nine));
+    EXPECT_TRUE(Debug_SetMapValue(map, 0, &nine));
+    EXPECT_FALSE(Debug_SetMapValue(map, 1, &nine));
+    EXPECT_TRUE(Debug_SetStackItem(stack, 0, &nine));
+    EXPECT_FALSE(Debug_SetStackItem(stack, 2, &nine));
+    EXPECT_TRUE(Debug_SetQueueItem(queue, 0, &nine));
+    EXPECT_FALSE(Debug_SetQueueItem(queue, -1, &nine));
+    EXPECT_TRUE(Debug_SetPriorityValue(priority, 0, &nine));
+    EXPECT_FALSE(Debug_SetPriorityValue(priority, 1, &nine));
+    EXPECT_EQ(dstest::Number(dstest::Call("ds_list_find_value", {dstest::Real(list), dstest::Real(1)})), 9.0);
+    EXPECT_EQ(dstest::Number(dstest::Call("ds_grid_get", {dstest::Real(grid), dstest::Real(1), dstest::Real(2)})), 9.0);
+    EXPECT_EQ(dstest::Number(dstest::Call("ds_map_find_value", {dstest::Real(map), dstest::Str("k")})), 9.0);
+    EXPECT_EQ(dstest::Number(dstest::Call("ds_stack_top", {dstest::Real(stack)})), 9.0) << "counted from the top";
+    Fields stored = ReadCommand(17, Request().U32(0).U32(uint32_t(list)).U32(0).U32(1).Text("text").bytes);
+    EXPECT_EQ(stored.U32(), 1u);
+    EXPECT_EQ(dstest::Text(dstest::Call("ds_list_find_value", {dstest::Real(list), dstest::Real(0)})), "text");
+    Fields refused = ReadCommand(17, Request().U32(5).U32(uint32_t(grid)).U32(0).U32(9).U32(0).F64(1).bytes);
+    EXPECT_EQ(refused.U32(), 0u);
+}
+
+TEST_F(DebugCommandTest, AddressesFromTheIdeAreOnlyComparedWithLiveObjects)
+{
+    const dstest::Val made = dstest::NewStruct();
+    made.v.obj->AddReal("a", 3, 0);
+    const auto address = uint64_t(uintptr_t(made.v.obj));
+    RefDynamicArrayOfRValue* array = Array_Create();
+    Array_Resize(array, 2);
+    Fields structs = ReadCommand(kStructs, Request().U32(3).U64(address).U64(0x1234560).U64(uint64_t(uintptr_t(array))).bytes);
+    EXPECT_EQ(structs.U32(), 3u);
+    EXPECT_EQ(structs.U64(), address);
+    EXPECT_EQ(structs.U32(), 1u);
+    EXPECT_EQ(structs.U32(), 1u) << "one member";
+    EXPECT_EQ(structs.String(), "a");
+    structs.U32();
+    structs.F64();
+    EXPECT_EQ(structs.U64(), 0x1234560u);
+    EXPECT_EQ(structs.U32(), 0u) << "no live struct there";
+    structs.U64();
+    EXPECT_EQ(structs.U32(), 0u) << "an array is no struct";
+    Fields arrays = ReadCommand(12, Request().U32(2).U64(uint64_t(uintptr_t(array))).U32(0).U64(address).U32(0).bytes);
+    EXPECT_EQ(arrays.U32(), 2u);
+    arrays.U64();
+    EXPECT_EQ(arrays.U32(), 2u);
+    EXPECT_EQ(arrays.U32(), 0u);
+    EXPECT_EQ(arrays.U32(), 2u);
+    arrays.at += 2 * 12;
+    EXPECT_EQ(arrays.U64(), address);
+    EXPECT_EQ(arrays.U32(), 0u) << "a struct is no array";
+}
+
+TEST_F(DebugCommandTest, OnlyInstructionStartsOfLoadedCodeTakeBreakpoints)
+{
+    CCode* code = MakeCode("push.d 1\nconv.d.v\npopz.v");
+    auto* words = reinterpret_cast<uint32_t*>(code->bytecode->code);
+    const uint32_t first = words[0];
+    const auto at = [&](int word) { return uint64_t(uintptr_t(&words[word])); };
+    const auto set = [&](uint64_t address, uint32_t flag) {
+        std::string bytes = Request().U32(1).U64(address).U32(flag).U32(0).bytes;
+        Buffer_Standard request;
+        request.InitFromMemory(reinterpret_cast<uint8_t*>(bytes.data()), int32_t(bytes.size()), BUFFER_FIXED, 1, false);
+        Debug_SetBreakpoints(&request);
+    };
+    set(at(1), 1);
+    EXPECT_EQ(VMBreakpoint_Find(&words[1]), nullptr) << "inside push.d's operand";
+    set(0x1000, 1);
+    set(at(0), 1);
+    ASSERT_NE(VMBreakpoint_Find(&words[0]), nullptr);
+    EXPECT_EQ(words[0], 0xFFFF0000u) << "patched once the table changed";
+    set(at(0), 0);
+    EXPECT_EQ(VMBreakpoint_Find(&words[0]), nullptr);
+    EXPECT_EQ(words[0], first) << "the word is back";
+}
+
+TEST_F(DebugCommandTest, SnippetsRunAsWatchesAndFailWithoutHarm)
+{
+    const std::vector<uint32_t> sum = Assemble("push.d 2\nconv.d.v\npush.d 3\nconv.d.v\nadd.v.v\nret.v");
+    EXPECT_EQ(Evaluated(Snippet(sum)), "5.000000");
+    std::vector<uint32_t> named = {0, 0};
+    const std::vector<uint32_t> tail = Assemble("conv.s.v\nret.v");
+    named.insert(named.end(), tail.begin(), tail.end());
+    EXPECT_EQ(Evaluated(Snippet(named, {"first", "second"}, {4})), "first") << "a string of the snippet";
+    named[1] = 2;
+    EXPECT_EQ(Evaluated(Snippet(named, {"first", "second"}, {4})), "Unable to evaluate") << "past the strings";
+    EXPECT_EQ(Evaluated(Snippet(sum, {}, {400})), "Unable to evaluate") << "patched past its code";
+    const std::vector<uint32_t> error = Assemble("push.i 1\npush.i 0\ndiv.i.i\nret.i");
+    EXPECT_EQ(Evaluated(Snippet(error)), "Unable to evaluate");
+    EXPECT_FALSE(g_ErrorPending);
+    EXPECT_EQ(Evaluated(Snippet(sum)), "5.000000") << "the game goes on";
+    EXPECT_EQ(Debug_WatchInstance, nullptr) << "the private instance went with its evaluation";
+}
+
+TEST_F(DebugCommandTest, GameBytecodeStillRefusesSnippetStrings)
+{
+    std::vector<uint32_t> words = {0xC0070000u, 0};
+    const std::vector<uint32_t> tail = Assemble("conv.s.v\nret.v");
+    words.insert(words.end(), tail.begin(), tail.end());
+    VMBuffer* buffer = BufferOver(words.data(), 4 * words.size());
+    {
+        ErrorSuppressScope quiet;
+        EXPECT_FALSE(VMBuffer_Prepare(buffer));
+    }
+    delete buffer;
+}
+
+TEST_F(DebugCommandTest, AConditionalBreakpointStopsOnlyWhenItsConditionHolds)
+{
+    CCode* code = MakeCode("push.d 1\nconv.d.v\npopz.v\npush.d 2\nconv.d.v\npopz.v");
+    auto* words = reinterpret_cast<uint32_t*>(code->bytecode->code);
+    const auto condition = [](double value) {
+        return Snippet(Assemble("push.d " + std::to_string(value) + "\nconv.d.v\nret.v"));
+    };
+    struct Case {
+        double value;
+        bool stops;
+    };
+    for (const Case& c : {Case{0.0, false}, Case{1.0, true}}) {
+        const std::string snippet = condition(c.value);
+        std::string bytes =
+            Request().U32(1).U64(uint64_t(uintptr_t(&words[3]))).U32(1).U32(uint32_t(snippet.size())).Raw(snippet).bytes;
+        Buffer_Standard request;
+        request.InitFromMemory(reinterpret_cast<uint8_t*>(bytes.data()), int32_t(bytes.size()), BUFFER_FIXED, 1, false);
+        Debug_SetBreakpoints(&request);
+        bytes.assign(bytes.size(), '\0');
+        std::atomic<bool> stopped{false};
+        std::thread idesThread([&] {
+            if (!c.stops)
+                return;
+            stopped = ide->NextStop().paused;
+            ide->Send(kResume);
+        });
+        RValue result;
+        RValue_SetUndefined(&result);
+        VM_Exec(code, g_pGlobalObject, g_pGlobalObject, &result, nullptr, 0, nullptr);
+        idesThread.join();
+        EXPECT_EQ(stopped.load(), c.stops) << c.value;
+        EXPECT_FALSE(Debug_IsPaused());
+        Debug_ClearBreakpoints();
+    }
+}
+
+TEST_F(DebugCommandTest, TheCallStackListsTheOuterRuns)
+{
+    // Three runs nested through builtins: the innermost writes the stack.
+    static std::string written;
+    static CCode* inner = nullptr;
+    static CCode* middle = nullptr;
+    int32_t id = -1;
+    if (!Function_Find("debug_test_enter", &id)) {
+        Function_Add(
+            "debug_test_enter",
+            [](RValue& result, VXObjectBase* self, VXObjectBase* other, int, RValue*) {
+                CCode* next = g_pCurrentVMState->code == middle ? inner : middle;
+                VM_Exec(next, self, other, &result, nullptr, 0, nullptr);
+            },
+            0, false);
+        Function_Add(
+            "debug_test_stack",
+            [](RValue&, VXObjectBase*, VXObjectBase*, int, RValue*) {
+                written = Written([](IBuffer* buffer) { Debug_WriteCallStack(buffer, g_pCurrentVMState, true); })
+                              .bytes;
+            },
+            0, false);
+    }
+    CCode* outer = MakeCode("call debug_test_enter 0\npopz.v");
+    middle = MakeCode("call debug_test_enter 0\npopz.v");
+    inner = MakeCode("call debug_test_stack 0\npopz.v");
+    RValue result;
+    RValue_SetUndefined(&result);
+    VM_Exec(outer, g_pGlobalObject, g_pGlobalObject, &result, nullptr, 0, nullptr);
+    Fields stack{written};
+    EXPECT_EQ(stack.U32(), 0u) << "no arguments";
+    EXPECT_EQ(stack.U32(), 2u) << "the two outer runs";
+    EXPECT_EQ(stack.U64(), uint64_t(uintptr_t(middle->bytecode->code)));
+    EXPECT_EQ(stack.U32(), 0u) << "stopped at its call";
+    EXPECT_EQ(Written([](IBuffer* buffer) { Debug_WriteCallStack(buffer, nullptr, false); }).U32(), 0xFFFFFFFFu);
+}
+
+TEST_F(DebugCommandTest, ImagesOfMissingSurfacesAndPagesAreMarked)
+{
+    Fields reply = ReadCommand(kImages, Request().U32(2).U32(77).U32(0).U32(5).U32(1).bytes);
+    EXPECT_EQ(reply.U32(), 2u);
+    EXPECT_EQ(reply.S32(), -1);
+    EXPECT_EQ(reply.S32(), -1);
+    EXPECT_TRUE(reply.AtEnd());
+}
+
+TEST_F(DebugCommandTest, UnknownSubCommandsAreLoggedAndAddNothing)
+{
+    Fields reply = ReadCommand(kBatch, Request().U32(0).bytes);
+    EXPECT_TRUE(reply.AtEnd());
+    EXPECT_TRUE(Logged("Debug_ReadCommand: unknown command 19\n"));
+}
+
+class DebugGameDataTest : public DebugCommandTest {
+protected:
+    void StartGame() override
+    {
+        lxdata::ObjectDesc first = ObjectNamed("first", {On(EVENT_STEP, EVENT_STEP_NORMAL, [](CInstance*, VXObjectBase*) { })});
+        lxdata::ObjectDesc second = ObjectNamed("second");
+        lxdata::RoomDesc room = RoomWith({Placed(0, 100001)});
+        room.creationCode = On(EVENT_STEP, EVENT_STEP_END, [](CInstance*, VXObjectBase*) { }).codeIndex;
+        lxdata::TimeLineDesc timeline;
+        timeline.name = "timeline";
+        timeline.moments = {{5, On(EVENT_STEP, EVENT_STEP_BEGIN, [](CInstance*, VXObjectBase*) { }).codeIndex}};
+        startScripts = {{"script", [](VXObjectBase*, VXObjectBase*, RValue& result, int, RValue**) -> RValue& {
+                             return result;
+                         }}};
+        Start({first, second}, {room}, 2, {timeline});
+    }
+};
+
+TEST_F(DebugGameDataTest, GameDataListsItsSectionsInOrderWithTheirCounts)
+{
+    Fields data = Ask(2, "");
+    data.at = 8;
+    EXPECT_EQ(data.U32(), 2u);
+    EXPECT_EQ(data.U32(), 0x5645525Fu);
+    EXPECT_EQ(data.U32(), 17u);
+    EXPECT_EQ(data.U32(), 0u);
+    EXPECT_EQ(data.U32(), 0x434F4445u);
+    const uint32_t codeCount = data.U32();
+    EXPECT_EQ(codeCount, uint32_t(g_CodeObjectCount));
+    for (uint32_t i = 0; i < codeCount; ++i) {
+        data.U32();
+        data.String();
+    }
+    EXPECT_EQ(data.U32(), 0x4F424A5Fu);
+    EXPECT_EQ(data.U32(), 3u) << "two objects and the internal one";
+    EXPECT_EQ(data.U32(), 0u);
+    data.at += 20;
+    EXPECT_EQ(data.String(), "first");
+    std::vector<uint32_t> perType;
+    for (int type = 0; type < 15; ++type) {
+        perType.push_back(data.U32());
+        for (uint32_t e = 0; e < perType.back(); ++e) {
+            data.U32();
+            data.U32();
+            data.U64();
+            data.String();
+        }
+    }
+    EXPECT_EQ(perType[EVENT_STEP], 1u);
+    EXPECT_EQ(data.U32(), 1u);
+    data.at += 20;
+    EXPECT_EQ(data.String(), "second");
+    data.at += 15 * 4;
+    data.at += 24;
+    EXPECT_EQ(data.String().rfind("__VXInternalObject__", 0), 0u);
+    data.at += 15 * 4;
+    EXPECT_EQ(data.U32(), 0x53435254u);
+    EXPECT_EQ(data.U32(), 1u) << "one script";
+    EXPECT_EQ(data.U32(), 0xFFFFFFFFu) << "compiled: no bytecode";
+    EXPECT_EQ(data.String(), "script");
+    EXPECT_EQ(data.U32(), 0x46554E43u);
+    const uint32_t builtins = data.U32();
+    EXPECT_EQ(builtins, uint32_t(g_FunctionCount));
+    for (uint32_t i = 0; i < builtins; ++i)
+        data.String();
+    EXPECT_EQ(data.U32(), 1u);
+    EXPECT_EQ(data.S32(), 100000);
+    EXPECT_EQ(data.String(), "script");
+    EXPECT_EQ(data.U32(), 0x43434F44u);
+    EXPECT_EQ(data.U32(), 1u) << "one room";
+    EXPECT_EQ(data.String(), "room");
+    EXPECT_NE(data.U32(), 0xFFFFFFFFu) << "its creation code";
+    data.U64();
+    EXPECT_EQ(data.U32(), 0u) << "no placed instance has creation code";
+    EXPECT_EQ(data.U32(), 0x544D4C4Eu);
+    EXPECT_EQ(data.U32(), 1u);
+    EXPECT_EQ(data.String(), "timeline");
+    EXPECT_EQ(data.U32(), 1u);
+    EXPECT_EQ(data.U32(), 5u);
+    data.U32();
+    data.U64();
+    EXPECT_TRUE(data.AtEnd());
+    EXPECT_TRUE(Logged(std::to_string(codeCount) + " code buffers added ("));
+}
+
+}  // namespace

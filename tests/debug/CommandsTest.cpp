@@ -149,13 +149,13 @@ protected:
     // The whole reply packet to a request sent by the IDE.
     Fields Ask(uint32_t command, const std::string& payload)
     {
-        ide->peer.Send(Words({kDebuggerMagic, kDebuggerHeaderSize, uint32_t(16 + payload.size()), command}) +
-                       payload);
-        const std::string header = ide->peer.Receive(8, [] { Debug_Poll(); }, std::chrono::milliseconds(5000));
+        ide->peer.Send(Words({kDebuggerMagic, kDebuggerHeaderSize, uint32_t(16 + payload.size()), command}) + payload);
+        const std::string header = ide->peer.Receive(
+            8, [] { Debug_Poll(); }, std::chrono::milliseconds(5000));
         if (header.size() != 8)
             return {};
-        const std::string rest =
-            ide->peer.Receive(WordAt(header, 4) - 8, [] { Debug_Poll(); }, std::chrono::milliseconds(5000));
+        const std::string rest = ide->peer.Receive(
+            WordAt(header, 4) - 8, [] { Debug_Poll(); }, std::chrono::milliseconds(5000));
         return {header + rest};
     }
 
@@ -228,7 +228,8 @@ TEST_F(DebugCommandTest, ABufferPageIsCutAtTheEndAndMissingBuffersAreMarked)
     IBuffer* buffer = Buffer_Get(handle);
     for (int32_t i = 0; i < 3000; ++i)
         buffer->data[i] = uint8_t(i * 7);
-    Fields reply = Ask(kBuffers, Request().U32(3).U32(uint32_t(handle)).U32(7).U32(999).U32(0).U32(uint32_t(handle)).U32(1).bytes);
+    Fields reply = Ask(
+        kBuffers, Request().U32(3).U32(uint32_t(handle)).U32(7).U32(999).U32(0).U32(uint32_t(handle)).U32(1).bytes);
     reply.at = 12;
     EXPECT_EQ(reply.U32(), 3u);
     EXPECT_EQ(reply.U32(), uint32_t(handle));
@@ -266,8 +267,8 @@ TEST_F(DebugCommandTest, InstancesAnswerTheirFieldsOrZero)
     EXPECT_EQ(reply.bytes.substr(reply.at), fields.bytes);
     // id, object_index, x, y, direction ... yprevious, sprite_index, image_alpha.
     const std::string golden = Words({100001, 0}) + std::string("\x00\x00\x48\x41\x00\x00\x40\xC0", 8) +
-        std::string(12, '\0') + std::string("\x00\x00\x87\x43", 4) + std::string(20, '\0') +
-        Words({0xFFFFFFFFu}) + std::string("\x00\x00\x80\x3F", 4);
+        std::string(12, '\0') + std::string("\x00\x00\x87\x43", 4) + std::string(20, '\0') + Words({0xFFFFFFFFu}) +
+        std::string("\x00\x00\x80\x3F", 4);
     EXPECT_EQ(fields.bytes.substr(0, golden.size()), golden);
     // The tail: sequence_instance undefined, then one variable by name.
     const std::string tail = Words({VALUE_UNDEFINED, 1, 0xFFFFFFFFu, 17}) + std::string("debug_test_seven\0", 17) +
@@ -405,7 +406,8 @@ TEST_F(DebugCommandTest, AddressesFromTheIdeAreOnlyComparedWithLiveObjects)
     const auto address = uint64_t(uintptr_t(made.v.obj));
     RefDynamicArrayOfRValue* array = Array_Create();
     Array_Resize(array, 2);
-    Fields structs = ReadCommand(kStructs, Request().U32(3).U64(address).U64(0x1234560).U64(uint64_t(uintptr_t(array))).bytes);
+    Fields structs = ReadCommand(kStructs,
+                                 Request().U32(3).U64(address).U64(0x1234560).U64(uint64_t(uintptr_t(array))).bytes);
     EXPECT_EQ(structs.U32(), 3u);
     EXPECT_EQ(structs.U64(), address);
     EXPECT_EQ(structs.U32(), 1u);
@@ -495,8 +497,13 @@ TEST_F(DebugCommandTest, AConditionalBreakpointStopsOnlyWhenItsConditionHolds)
     };
     for (const Case& c : {Case{0.0, false}, Case{1.0, true}}) {
         const std::string snippet = condition(c.value);
-        std::string bytes =
-            Request().U32(1).U64(uint64_t(uintptr_t(&words[3]))).U32(1).U32(uint32_t(snippet.size())).Raw(snippet).bytes;
+        std::string bytes = Request()
+                                .U32(1)
+                                .U64(uint64_t(uintptr_t(&words[3])))
+                                .U32(1)
+                                .U32(uint32_t(snippet.size()))
+                                .Raw(snippet)
+                                .bytes;
         Buffer_Standard request;
         request.InitFromMemory(reinterpret_cast<uint8_t*>(bytes.data()), int32_t(bytes.size()), BUFFER_FIXED, 1, false);
         Debug_SetBreakpoints(&request);
@@ -536,8 +543,7 @@ TEST_F(DebugCommandTest, TheCallStackListsTheOuterRuns)
         Function_Add(
             "debug_test_stack",
             [](RValue&, VXObjectBase*, VXObjectBase*, int, RValue*) {
-                written = Written([](IBuffer* buffer) { Debug_WriteCallStack(buffer, g_pCurrentVMState, true); })
-                              .bytes;
+                written = Written([](IBuffer* buffer) { Debug_WriteCallStack(buffer, g_pCurrentVMState, true); }).bytes;
             },
             0, false);
     }
@@ -575,16 +581,16 @@ class DebugGameDataTest : public DebugCommandTest {
 protected:
     void StartGame() override
     {
-        lxdata::ObjectDesc first = ObjectNamed("first", {On(EVENT_STEP, EVENT_STEP_NORMAL, [](CInstance*, VXObjectBase*) { })});
+        lxdata::ObjectDesc first = ObjectNamed("first",
+                                               {On(EVENT_STEP, EVENT_STEP_NORMAL, [](CInstance*, VXObjectBase*) {})});
         lxdata::ObjectDesc second = ObjectNamed("second");
         lxdata::RoomDesc room = RoomWith({Placed(0, 100001)});
-        room.creationCode = On(EVENT_STEP, EVENT_STEP_END, [](CInstance*, VXObjectBase*) { }).codeIndex;
+        room.creationCode = On(EVENT_STEP, EVENT_STEP_END, [](CInstance*, VXObjectBase*) {}).codeIndex;
         lxdata::TimeLineDesc timeline;
         timeline.name = "timeline";
-        timeline.moments = {{5, On(EVENT_STEP, EVENT_STEP_BEGIN, [](CInstance*, VXObjectBase*) { }).codeIndex}};
-        startScripts = {{"script", [](VXObjectBase*, VXObjectBase*, RValue& result, int, RValue**) -> RValue& {
-                             return result;
-                         }}};
+        timeline.moments = {{5, On(EVENT_STEP, EVENT_STEP_BEGIN, [](CInstance*, VXObjectBase*) {}).codeIndex}};
+        startScripts = {
+            {"script", [](VXObjectBase*, VXObjectBase*, RValue& result, int, RValue**) -> RValue& { return result; }}};
         Start({first, second}, {room}, 2, {timeline});
     }
 };

@@ -1,7 +1,10 @@
 // The render-state manager and the Direct3D state block under it.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "EngineTestSupport.h"
+#include "Files/Buffer/Buffer_Standard.h"
 #include "Files/Graphics/Graphics_RenderState.h"
 #include "Files/Graphics/RenderStateManager.h"
 #include "Files/Graphics_API/WinMetro/StateManagerM.h"
@@ -49,6 +52,23 @@ TEST_F(RenderStateTest, ASetAndRestoreBeforeAFlushLeavesTheStateClean)
     manager.SetRenderState(36, 5);
     EXPECT_EQ(manager.GetSamplerState(8, 0), 0u);
     EXPECT_EQ(manager.GetRenderState(36), 0u);
+}
+
+TEST_F(RenderStateTest, TheSnapshotWritesStatesOneToThirtyFiveAtTheCursor)
+{
+    manager.SetRenderState(1, 11);
+    manager.SetRenderState(RS_FOGEND, RS_FLOAT_BITS(250.0f));
+    manager.SetRenderState(35, 35);
+    Buffer_Standard buffer(8, BUFFER_GROW, 1);
+    buffer.Seek(BUFFER_SEEK_START, 3);
+    EXPECT_EQ(manager.WriteStates(&buffer), 35);
+    ASSERT_EQ(buffer.cursor, 3 + 140);
+    uint32_t words[35];
+    memcpy(words, buffer.data + 3, sizeof words);
+    for (int32_t state = 1; state <= 35; ++state)
+        EXPECT_EQ(words[state - 1], manager.GetRenderState(state)) << state;
+    EXPECT_EQ(words[0], 11u);
+    EXPECT_EQ(words[34], 35u);
 }
 
 TEST_F(RenderStateTest, AFlushHandsTheCurrentValuesToTheStateBlock)

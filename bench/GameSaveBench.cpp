@@ -30,11 +30,7 @@ void EnterGame()
     if (entered)
         return;
     entered = true;
-    lxdata::ObjectDesc object;
-    object.name = "saved";
-    static GameLinkRecord link{};
-    Bench_StartGame(Bench_GameData({object}, {Bench_GridRoom("crowded", kInstances, 100, 6, 4)}, 100000 + kInstances),
-                    &link);
+    Bench_StartCrowdedGame("saved", kInstances);
     int32_t ids[kVariables];
     for (int32_t v = 0; v < kVariables; ++v)
         ids[v] = Variable_FindOrAllocSlot(nullptr, ("field" + std::to_string(v)).c_str());

@@ -77,3 +77,17 @@ inline void Bench_StartGame(const std::vector<uint8_t>& bytes, GameLinkRecord* l
     Run_StartGame();
     g_PendingRoom = PENDING_ROOM_NONE;
 }
+
+// A game of one object and one room of `count` of its instances, 100 to a
+// row, started once for the whole benchmark run.
+inline void Bench_StartCrowdedGame(const char* objectName, int32_t count)
+{
+    static bool started = false;
+    if (started)
+        return;
+    started = true;
+    lxdata::ObjectDesc object;
+    object.name = objectName;
+    static GameLinkRecord link{};
+    Bench_StartGame(Bench_GameData({object}, {Bench_GridRoom("crowded", count, 100, 6, 4)}, 100000 + count), &link);
+}

@@ -1,12 +1,19 @@
 // Surface and draw-state builtins through the builtin table, on an offscreen device.
+#include <cstring>
+
+#include "Files/Buffer/Buffer_Standard.h"
+#include "Files/DebugRemote/DebugViews.h"
 #include "Files/Font/Text.h"
 #include "Files/Function/Graphics/Graphics_Register.h"
 #include "Files/Graphics/Graphics_Display.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/RenderStateManager.h"
 #include "Files/Graphics/Surface/Graphics_Surface.h"
+#include "Files/Graphics/Texture/Graphics_Texture.h"
 #include "Files/Graphics_API/Image_Codec.h"
+#include "Files/Graphics_API/WinMetro/PixelsM.h"
 #include "Files/Room/DrawStage.h"
+#include "Platform/MemoryManager.h"
 #include "tests/support/BuiltinsTestSupport.h"
 #include "tests/support/GraphicsTestSupport.h"
 #include "tests/support/TempGameFolder.h"
@@ -214,6 +221,33 @@ TEST_F(SurfaceBuiltins, DrawStateReadsBackAsScriptsSeeIt)
     EXPECT_EQ(Number(Call("draw_enable_skeleton_blendmodes", {Bool(false)})), -1);
     EXPECT_EQ(Number(Call("draw_get_enable_skeleton_blendmodes")), 0);
     Call("draw_enable_skeleton_blendmodes", {Bool(true)});
+}
+
+// The debugger's image command sends a surface's pixels as they read back.
+TEST_F(SurfaceBuiltins, TheDebuggerImageOfASurfaceIsItsPixels)
+{
+    const int32_t id = Cleared(4, 3, 0x3366CC);
+    const Surface* surface = Surface_Get(id);
+    ASSERT_NE(surface, nullptr);
+    uint32_t words[] = {1, uint32_t(id), 0};
+    Buffer_Standard request;
+    request.InitFromMemory(reinterpret_cast<uint8_t*>(words), int32_t(sizeof words), BUFFER_FIXED, 1, false);
+    Buffer_Standard reply(64, BUFFER_GROW, 1);
+    Debug_WriteImages(&reply, &request);
+    int32_t fields[6];
+    ASSERT_EQ(reply.cursor, int32_t(sizeof fields) + 48);
+    memcpy(fields, reply.data, sizeof fields);
+    EXPECT_EQ(fields[0], 1);
+    EXPECT_EQ(fields[1], surface->page);
+    EXPECT_EQ(fields[2], id);
+    EXPECT_EQ(fields[3], 4);
+    EXPECT_EQ(fields[4], 3);
+    EXPECT_EQ(fields[5], 48);
+    uint8_t* pixels = GR_D3D_ReadPixels(GR_Texture_Get(surface->page), 0, 0, 4, 3);
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(memcmp(reply.data + sizeof fields, pixels, 48), 0);
+    EXPECT_EQ(pixels[0], 0xCC) << "red in the low byte of the colour";
+    MemoryManager_Free(pixels);
 }
 
 }  // namespace

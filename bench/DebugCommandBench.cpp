@@ -31,8 +31,8 @@ void Reply(benchmark::State& state, uint32_t command, std::vector<uint32_t> payl
     Buffer_Standard reply(131072, BUFFER_GROW, 1);
     for (auto _ : state) {
         Buffer_Standard request;
-        request.InitFromMemory(reinterpret_cast<uint8_t*>(payload.data()), int32_t(4 * payload.size()), BUFFER_FIXED,
-                               1, false);
+        request.InitFromMemory(reinterpret_cast<uint8_t*>(payload.data()), int32_t(4 * payload.size()), BUFFER_FIXED, 1,
+                               false);
         reply.Seek(BUFFER_SEEK_START, 0);
         Debug_ReadCommand(nullptr, &reply, &request, command);
         benchmark::DoNotOptimize(reply.data);

@@ -93,14 +93,19 @@ struct Request {
 };
 
 // A snippet of assembled words with its strings and the operands that name them.
+// Each function use is a name and the offset of the word its id goes into.
 std::string Snippet(const std::vector<uint32_t>& words, const std::vector<std::string>& strings = {},
-                    const std::vector<uint32_t>& stringOperands = {})
+                    const std::vector<uint32_t>& stringOperands = {},
+                    const std::vector<std::pair<std::string, uint32_t>>& functions = {})
 {
     Request snippet;
     snippet.Text("watch").U32(uint32_t(4 * words.size()));
     for (uint32_t word : words)
         snippet.U32(word);
-    snippet.U32(0).U32(0).U32(uint32_t(strings.size()));
+    snippet.U32(0).U32(uint32_t(functions.size()));
+    for (const auto& [name, offset] : functions)
+        snippet.Text(name).U32(1).U32(offset);
+    snippet.U32(uint32_t(strings.size()));
     for (const std::string& text : strings)
         snippet.Text(text);
     snippet.U32(uint32_t(stringOperands.size()));
@@ -469,6 +474,38 @@ TEST_F(DebugCommandTest, SnippetsRunAsWatchesAndFailWithoutHarm)
     EXPECT_FALSE(g_ErrorPending);
     EXPECT_EQ(Evaluated(Snippet(sum)), "5.000000") << "the game goes on";
     EXPECT_EQ(Debug_WatchInstance, nullptr) << "the private instance went with its evaluation";
+}
+
+TEST_F(DebugCommandTest, AWatchCallsFunctionsByNameWithTheLinkLeftAlone)
+{
+    int32_t id = -1;
+    if (!Function_Find("debug_test_evaluating", &id)) {
+        Function_Add(
+            "debug_test_evaluating",
+            [](RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*) {
+                // Neither the poll nor the wait may serve the IDE while its reply is being built.
+                Debug_Poll();
+                RValue_SetReal(&result, Debug_IsEvaluating() && Debug_WaitWhilePaused() == 0 ? 1.0 : 0.0);
+            },
+            0, false);
+    }
+    std::vector<uint32_t> words = Assemble("call debug_test_evaluating 0\nret.v");
+    words[1] = 0;
+    EXPECT_EQ(Evaluated(Snippet(words, {}, {}, {{"debug_test_evaluating", 4}})), "1.000000");
+    EXPECT_EQ(Evaluated(Snippet(words, {}, {}, {{"no_such_function", 4}})), "Unable to evaluate");
+    EXPECT_FALSE(Debug_IsEvaluating());
+}
+
+TEST_F(DebugCommandTest, TheMemoryFigureNeverGoesBelowZero)
+{
+    Buffer_Standard reply(8, BUFFER_GROW, 1);
+    uint64_t pooled = 0;
+    EXPECT_GT(Debug_MemoryFigure(nullptr, &reply, &pooled), 0u);
+    // Only the reply's size is read: one larger than the whole heap leaves nothing.
+    const int32_t size = reply.size;
+    reply.size = INT32_MAX;
+    EXPECT_EQ(Debug_MemoryFigure(nullptr, &reply, &pooled), 0u);
+    reply.size = size;
 }
 
 TEST_F(DebugCommandTest, GameBytecodeStillRefusesSnippetStrings)

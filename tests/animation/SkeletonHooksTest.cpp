@@ -5,7 +5,6 @@
 #include "Files/Animation/SkeletonInstance.h"
 #include "Files/Buffer/Buffer_Standard.h"
 #include "Files/Code/Code_Function.h"
-#include "Files/Function/Graphics/Graphics_Register.h"
 #include "Files/Function/Math/Math_Register.h"
 #include "Files/Function/Resource/Resource_Register.h"
 #include "Files/Function/Resource/Resource_Rows.h"
@@ -41,20 +40,20 @@ protected:
         lxdata::GameHeaderDesc header;
         header.majorVersion = 2;
         lxdata::GameDataFile file = GameWith(header);
-        file.Add("SPRT", lxdata::BuildSprites({SkeletonRecord("spr_hero", Payload(TwoPageSample())),
-                                               SkeletonRecord("spr_bad_page", lxdata::BuildSkeletonPayload(badPage)),
-                                               SkeletonRecord("spr_unknown", lxdata::BuildSkeletonPayload(unknown))}));
+        file.Add("SPRT",
+                 lxdata::BuildSprites({SkeletonRecord("spr_hero", Payload(TwoPageSample())),
+                                       SkeletonRecord("spr_bad_page", lxdata::BuildSkeletonPayload(badPage)),
+                                       SkeletonRecord("spr_unknown", lxdata::BuildSkeletonPayload(unknown))}));
         file.Add("TGIN", lxdata::BuildTextureGroups({{"Skel", {0}, {}, {0}, {}, {}}}));
         file.Add("TXTR", lxdata::BuildTextures({{0, 0, lxdata::RawImage(8, 8, 0xFFFFFFFF)}}));
         image = std::make_unique<LoadedImage>(file.Build());
         ASSERT_TRUE(LoadImage(*image)) << consoles.error.Text();
+        // The math family for string(), the resource family with its texture group rows.
         if (!g_pGlobalContainer)
             g_pGlobalContainer = new GCObjectContainer();
         int32_t id;
         if (!Function_Find("string", &id))
             InitMathFunctions();
-        if (!Function_Find("texture_get_uvs", &id))
-            InitGraphicFunctions();
         if (!Function_Find("sprite_prefetch", &id))
             InitResourceFunctions();
         if (!Function_Find("texturegroup_get_textures", &id))
@@ -134,10 +133,9 @@ TEST_F(SkeletonHooks, SpriteInfoDescribesTheSkeleton)
     const Val body = InfoItem(bones, 1);
     EXPECT_EQ(Text(InfoMember(body, "parent")), "root");
     EXPECT_EQ(Text(InfoMember(body, "name")), "body");
-    const std::pair<const char*, double> bodyValues[] = {{"index", 1},   {"length", 30},  {"x", 10},
-                                                         {"y", 20},      {"rotation", 90}, {"scale_x", 1},
-                                                         {"scale_y", 1}, {"shear_x", 0},  {"shear_y", 0},
-                                                         {"transform_mode", 0}};
+    const std::pair<const char*, double> bodyValues[] = {
+        {"index", 1},   {"length", 30}, {"x", 10},      {"y", 20},      {"rotation", 90},
+        {"scale_x", 1}, {"scale_y", 1}, {"shear_x", 0}, {"shear_y", 0}, {"transform_mode", 0}};
     for (const auto& [name, value] : bodyValues)
         EXPECT_EQ(Number(InfoMember(body, name)), value) << name;
 

@@ -2,11 +2,11 @@
 // objects held by instances, skins by name, attachments made from sprite
 // frames and found by name, animation events reaching the owner's event, and
 // copies of the whole state.
+#include "Files/Animation/SkeletonInstance.h"
 #include "Files/Animation/AnimationState.h"
 #include "Files/Animation/AnimationStateData.h"
 #include "Files/Animation/Attachment.h"
 #include "Files/Animation/Skeleton.h"
-#include "Files/Animation/SkeletonInstance.h"
 #include "Files/Animation/SkeletonSkin.h"
 #include "Files/Animation/Skin.h"
 #include "Files/Animation/Slot.h"
@@ -222,8 +222,7 @@ TEST_F(SkeletonInstances, WithoutSkinNoAttachmentIsSet)
     SkeletonInstance* record = New(loaded.sprite);
     EXPECT_STREQ(SkeletonInstance_GetSkinName(record), "");
     SkeletonInstance_SetAttachment(record, "torso", "torso", false);
-    EXPECT_EQ(debug.Text(),
-              "Skeleton instance has no skin set so cannot set attachment \"torso\" on slot \"torso\"\n");
+    EXPECT_EQ(debug.Text(), "Skeleton instance has no skin set so cannot set attachment \"torso\" on slot \"torso\"\n");
     debug.Clear();
     SkeletonInstance blank;
     SkeletonInstance_Init(&blank, nullptr);
@@ -276,10 +275,11 @@ protected:
     {
         InstancesTest::SetUp();
         DsMutex_Create();
-        const lxdata::ObjectDesc listener = ObjectNamed("listener", {On(EVENT_OTHER, 59, [this](CInstance* self, VXObjectBase*) {
-            seen.push_back(std::to_string(self->id) + " " + MapText());
-            map = g_EventData;
-        })});
+        const lxdata::ObjectDesc listener = ObjectNamed("listener",
+                                                        {On(EVENT_OTHER, 59, [this](CInstance* self, VXObjectBase*) {
+                                                            seen.push_back(std::to_string(self->id) + " " + MapText());
+                                                            map = g_EventData;
+                                                        })});
         Start({listener}, {RoomWith({Placed(0, 100001)})});
         skeleton = std::make_unique<LoadedSkeleton>();
         record = SkeletonInstance_New(skeleton->sprite);

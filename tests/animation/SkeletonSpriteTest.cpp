@@ -36,8 +36,8 @@ std::pair<int32_t, int32_t> TextureSize(const SkeletonSprite* skeleton, int32_t 
 TEST_F(SkeletonSprites, VersionOneAndThreePayloadsLoadTheirPagesInOrder)
 {
     lxdata::SkeletonDesc single = lxdata::SkeletonSample();
-    ASSERT_TRUE(Load(SpriteGame({SkeletonRecord("spr_pages", Payload(TwoPageSample(), 3)),
-                                 SkeletonRecord("spr_single", Payload(single, 1))})));
+    ASSERT_TRUE(Load(SpriteGame(
+        {SkeletonRecord("spr_pages", Payload(TwoPageSample(), 3)), SkeletonRecord("spr_single", Payload(single, 1))})));
     EXPECT_EQ(consoles.error.Text(), "");
 
     const SkeletonSprite* pages = SkeletonOf(0);
@@ -102,7 +102,8 @@ TEST_F(SkeletonSprites, BrokenPayloadsAndTextsFailWithTheReport)
     for (const Case& c : cases) {
         consoles.error.Clear();
         const int32_t textures = TexturesInUse();
-        ASSERT_TRUE(Load(SpriteGame({SkeletonRecord(c.name, c.payload), SkeletonRecord("spr_good", Payload(TwoPageSample()))})))
+        ASSERT_TRUE(
+            Load(SpriteGame({SkeletonRecord(c.name, c.payload), SkeletonRecord("spr_good", Payload(TwoPageSample()))})))
             << c.name;
         EXPECT_EQ(Sprite_Get(0)->type, SPRITE_TYPE_SKELETON) << c.name;
         EXPECT_FALSE(SkeletonSprite_IsLoaded(SkeletonOf(0))) << c.name;
@@ -168,7 +169,8 @@ protected:
     {
         for (const auto& [name, text] : lxdata::SkeletonFiles(skeleton, "hero"))
             Write(folder / name, text);
-        const std::vector<uint8_t> png = gfxtest::MakeRGBAPNG(pageWidth, 2, std::vector<uint32_t>(size_t(pageWidth) * 2));
+        const std::vector<uint8_t> png = gfxtest::MakeRGBAPNG(pageWidth, 2,
+                                                              std::vector<uint32_t>(size_t(pageWidth) * 2));
         Write(folder / "hero.png", std::string(png.begin(), png.end()));
     }
 

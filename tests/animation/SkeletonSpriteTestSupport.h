@@ -59,9 +59,8 @@ public:
     explicit LoadedSkeleton(const lxdata::SkeletonDesc& skeleton = TwoPageSample())
         : sprite(SkeletonSprite_Create()), m_payload(Payload(skeleton))
     {
-        const bool loaded =
-            SkeletonSprite_LoadFromData(sprite, m_payload.data() + 20, m_payload.size() - 20, ReadWord(8),
-                                        ReadWord(12), ReadWord(16));
+        const bool loaded = SkeletonSprite_LoadFromData(sprite, m_payload.data() + 20, m_payload.size() - 20,
+                                                        ReadWord(8), ReadWord(12), ReadWord(16));
         EXPECT_TRUE(loaded) << Skeleton_LastErrorText();
     }
     ~LoadedSkeleton() { SkeletonSprite_Delete(sprite); }

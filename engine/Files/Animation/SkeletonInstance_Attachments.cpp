@@ -97,9 +97,9 @@ void SkeletonInstance_CreateRegionAttachment(SkeletonInstance* record, const cha
                                     texturePage ? texturePage->height : 0, texture);
     Atlas_AddRegion(atlas, page, name, u, v, u2, v2, width, height);
     AttachmentLoader* loader = AttachmentLoader_Create(atlas);
-    auto* attachment =
-        loader ? static_cast<RegionAttachment*>(AttachmentLoader_NewAttachment(loader, ATTACHMENT_REGION, name, name))
-               : nullptr;
+    auto* attachment = loader
+        ? static_cast<RegionAttachment*>(AttachmentLoader_NewAttachment(loader, ATTACHMENT_REGION, name, name))
+        : nullptr;
     AttachmentLoader_Dispose(loader);
     if (!attachment || !SkeletonArray_Push(&record->created, SkeletonCreatedAttachment{attachment, atlas})) {
         Attachment_Dispose(attachment);
@@ -126,9 +126,8 @@ void SkeletonInstance_SetAttachment(SkeletonInstance* record, const char* slot, 
     }
     const Skin* skin = record->skeleton->skin;
     if (!skin) {
-        g_pDebugConsole->Output(
-            "Skeleton instance has no skin set so cannot set attachment \"%s\" on slot \"%s\"\n", OrEmpty(name),
-            OrEmpty(slot));
+        g_pDebugConsole->Output("Skeleton instance has no skin set so cannot set attachment \"%s\" on slot \"%s\"\n",
+                                OrEmpty(name), OrEmpty(slot));
         return;
     }
     Slot* target = Skeleton_FindSlot(record->skeleton, slot);

@@ -60,10 +60,10 @@ void CopyCreatedAttachments(SkeletonInstance* record, const SkeletonInstance* so
         const AtlasRegion* region = attachment->region;
         const float colour[4] = {attachment->colour.r, attachment->colour.g, attachment->colour.b,
                                  attachment->colour.a};
-        SkeletonInstance_CreateRegionAttachment(
-            record, attachment->name, region->page->name, region->page->rendererObject, region->width,
-            region->height, region->u, region->v, region->u2, region->v2, attachment->x, attachment->y,
-            attachment->scaleX, attachment->scaleY, attachment->rotation, colour);
+        SkeletonInstance_CreateRegionAttachment(record, attachment->name, region->page->name,
+                                                region->page->rendererObject, region->width, region->height, region->u,
+                                                region->v, region->u2, region->v2, attachment->x, attachment->y,
+                                                attachment->scaleX, attachment->scaleY, attachment->rotation, colour);
     }
 }
 

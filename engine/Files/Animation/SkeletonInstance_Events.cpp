@@ -23,10 +23,10 @@ void SkeletonInstance_OnAnimationEvent(AnimationState*, int32_t type, TrackEntry
     CInstance* owner = g_CurrentSkeletonOwner;
     if (type != ANIMATION_EVENT_KEYED || !event || !owner)
         return;
-    const int32_t map = DsMap_CreateFromPairs(
-        5, "name", 0.0, EventText(event->data ? event->data->name : nullptr), "track",
-        double(entry ? entry->trackIndex : 0), nullptr, "integer", double(event->intValue), nullptr, "float",
-        double(event->floatValue), nullptr, "string", 0.0, EventText(event->stringValue));
+    const int32_t map = DsMap_CreateFromPairs(5, "name", 0.0, EventText(event->data ? event->data->name : nullptr),
+                                              "track", double(entry ? entry->trackIndex : 0), nullptr, "integer",
+                                              double(event->intValue), nullptr, "float", double(event->floatValue),
+                                              nullptr, "string", 0.0, EventText(event->stringValue));
     g_EventData = map;
     PerformOwnEvent(owner, owner, EVENT_OTHER, EVENT_OTHER_ANIMATION_EVENT);
     {

@@ -32,9 +32,8 @@ void SkeletonSprite_Delete(SkeletonSprite* sprite);
 bool SkeletonSprite_LoadFromData(SkeletonSprite* sprite, const uint8_t* bytes, uint64_t size, uint32_t jsonLength,
                                  uint32_t atlasLength, uint32_t textureCount);
 // Data versions 0 and 1: the texts, then one page image of `imageSize` bytes.
-bool SkeletonSprite_LoadFromDataSingle(SkeletonSprite* sprite, const uint8_t* bytes, uint64_t size,
-                                       uint32_t jsonLength, uint32_t atlasLength, uint32_t imageSize, int32_t width,
-                                       int32_t height);
+bool SkeletonSprite_LoadFromDataSingle(SkeletonSprite* sprite, const uint8_t* bytes, uint64_t size, uint32_t jsonLength,
+                                       uint32_t atlasLength, uint32_t imageSize, int32_t width, int32_t height);
 // The path of a skeleton's ".json" file: its folder (up to the last "/" or
 // "\", which it keeps) and its name without extension go to
 // SkeletonSprite_LoadFromFiles. A path without a folder fails.

@@ -96,9 +96,8 @@ bool SkeletonSprite_LoadFromData(SkeletonSprite* sprite, const uint8_t* bytes, u
     return ReadTexts(sprite, bytes, jsonLength, atlasLength);
 }
 
-bool SkeletonSprite_LoadFromDataSingle(SkeletonSprite* sprite, const uint8_t* bytes, uint64_t size,
-                                       uint32_t jsonLength, uint32_t atlasLength, uint32_t imageSize, int32_t width,
-                                       int32_t height)
+bool SkeletonSprite_LoadFromDataSingle(SkeletonSprite* sprite, const uint8_t* bytes, uint64_t size, uint32_t jsonLength,
+                                       uint32_t atlasLength, uint32_t imageSize, int32_t width, int32_t height)
 {
     StartAfresh(sprite);
     if (!TextsFit(size, jsonLength, atlasLength) || imageSize > size - jsonLength - atlasLength)

@@ -4,11 +4,17 @@
 // Posing a 60-bone skeleton whose three tracks each mix two animations:
 // update, apply and world transforms. Goal: under 40 us a pose on one core,
 // with no memory taken after the first pose.
+// Loading a skeleton sprite from a version-3 payload in the game data (60
+// bones, two 1024 x 1024 PNG pages): unscrambling, the atlas, the skeleton
+// data and the two page textures. Goal: under 5 ms. The pages' PNG decoding,
+// which the textures leave to their first use, is timed apart.
 #include <benchmark/benchmark.h>
 
 #include <rapidjson/document.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "Files/Animation/AnimationState.h"
 #include "Files/Animation/AnimationStateData.h"
@@ -17,7 +23,13 @@
 #include "Files/Animation/Skeleton.h"
 #include "Files/Animation/SkeletonData.h"
 #include "Files/Animation/SkeletonJson.h"
+#include "Files/Animation/SkeletonSprite.h"
+#include "Files/Animation/Skeleton_Error.h"
+#include "Files/Graphics_API/Image_Codec.h"
+#include "Files/IO/Files/MemoryStream.h"
+#include "Lumbrix/GameData.h"
 #include "Platform/MemoryManager.h"
+#include "tools/gamedata/SkeletonPayload.h"
 #include "tools/gamedata/SkeletonText.h"
 
 namespace {
@@ -27,6 +39,7 @@ constexpr int kAnimations = 50;
 constexpr int kRegions = 40;
 constexpr int kPoseBones = 60;
 constexpr int kPoseAnimations = 6;
+constexpr int32_t kPageSide = 1024;
 
 lxdata::SkeletonKeyDesc Key(float time, std::vector<std::pair<std::string, float>> numbers)
 {
@@ -200,8 +213,94 @@ void BM_SkeletonPose(benchmark::State& state)
     Atlas_Dispose(atlas);
 }
 
+// A page of noise, so that its PNG is as large as a real page's.
+std::vector<uint8_t> PagePNG(uint32_t seed)
+{
+    std::vector<uint32_t> pixels(size_t(kPageSide) * kPageSide);
+    for (uint32_t& pixel : pixels) {
+        seed = seed * 1664525u + 1013904223u;
+        pixel = (seed >> 8) | 0xFF000000u;
+    }
+    MemoryStream stream;
+    MemoryStream_Init(&stream, 1 << 20);
+    PNG_Encode(reinterpret_cast<const uint8_t*>(pixels.data()), kPageSide, kPageSide, &stream);
+    std::vector<uint8_t> png(stream.data, stream.data + stream.position);
+    MemoryStream_Free(&stream);
+    return png;
+}
+
+// The payload's record as the game data holds it: the loader reads it in place.
+struct GameDataPayload {
+    std::vector<uint8_t> pages[2];
+    uint8_t* data = nullptr;
+    uint32_t size = 0;
+};
+
+const GameDataPayload& BenchPayload()
+{
+    static const GameDataPayload payload = [] {
+        MemoryManager_Init();
+        lxdata::SkeletonDesc description = Description(kPoseBones, kPoseAnimations);
+        description.pages[0].width = description.pages[0].height = kPageSide;
+        lxdata::SkeletonPageDesc second = description.pages[0];
+        second.name = "page2.png";
+        for (lxdata::SkeletonRegionDesc& region : second.regions)
+            region.name += "b";
+        description.pages.push_back(second);
+        GameDataPayload made;
+        lxdata::SkeletonPayloadDesc desc;
+        desc.json = lxdata::SkeletonJsonText(description);
+        desc.atlas = lxdata::SkeletonAtlasText(description);
+        for (uint32_t i = 0; i < 2; ++i) {
+            made.pages[i] = PagePNG(i + 1);
+            desc.pages.push_back({kPageSide, kPageSide, made.pages[i]});
+        }
+        const std::vector<uint8_t> bytes = lxdata::BuildSkeletonPayload(desc);
+        made.size = uint32_t(bytes.size());
+        made.data = static_cast<uint8_t*>(LX_ALLOC(bytes.size(), false));
+        memcpy(made.data, bytes.data(), bytes.size());
+        return made;
+    }();
+    GameData_SetImage(payload.data, payload.size);
+    return payload;
+}
+
+void BM_SkeletonSpriteLoad(benchmark::State& state)
+{
+    const GameDataPayload& payload = BenchPayload();
+    SkeletonSprite* sprite = SkeletonSprite_Create();
+    uint32_t words[3];
+    memcpy(words, payload.data + 8, sizeof(words));
+    const auto load = [&] {
+        return SkeletonSprite_LoadFromData(sprite, payload.data + 20, payload.size - 20, words[0], words[1], words[2]);
+    };
+    if (!load())
+        state.SkipWithError(Skeleton_LastErrorText());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(load());
+        SkeletonSprite_Free(sprite);
+    }
+    SkeletonSprite_Delete(sprite);
+    state.counters["payload_megabytes"] = double(payload.size) / (1 << 20);
+}
+
+void BM_SkeletonPageDecode(benchmark::State& state)
+{
+    const GameDataPayload& payload = BenchPayload();
+    for (auto _ : state) {
+        for (const std::vector<uint8_t>& page : payload.pages) {
+            int32_t width = 0;
+            int32_t height = 0;
+            benchmark::DoNotOptimize(PNG_Load(page.data(), uint32_t(page.size()), false, &width, &height));
+            PNG_FreeDecoder();
+        }
+    }
+}
+
 }  // namespace
 
+BENCHMARK(BM_SkeletonSpriteLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SkeletonPageDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SkeletonPose)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SkeletonRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RapidJsonParse)->Unit(benchmark::kMillisecond);

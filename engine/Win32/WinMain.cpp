@@ -54,6 +54,7 @@
 #include "Files/Sequence/SequenceManager.h"
 #include "Files/Sequence/TrackIdMap.h"
 #include "Files/Sound/Sound_Load.h"
+#include "Files/Sprite/Sprite_Skeleton.h"
 #include "Files/Support/Win32/DLL_Function.h"
 #include "Files/Variable/Variable_Rows.h"
 #include "Lumbrix/CommandLine.h"
@@ -171,6 +172,26 @@ void RunPass()
     Run_ResetGlobals();
 }
 
+// The game data's load, the game's preparation and the start of the main loop.
+void LoadAndStartGame()
+{
+    if (!LoadGameData()) {
+        // A failed load must not look like success to a shell.
+        g_pErrorConsole->Output("Failed to load the game\n");
+        g_ExitCode = 1;
+        return;
+    }
+    // The load is done (the load form would close here): the game window shows at the next present.
+    g_FrameTiming.showWindow = true;
+    Variable_InitGlobalMarks();
+    WinMain_Step("PrepareGame()");
+    if (!PrepareGame())
+        return;
+    WinMain_Step("Run_Start");
+    Run_Start();
+    Audio_PostSystemStatusEvent();
+}
+
 }  // namespace
 
 void Run_InitGlobals()
@@ -247,21 +268,8 @@ void Runner_StartUp()
         WinMain_Step("Do The Work");
         srand(unsigned(g_StartTime));
         CRC32_InitTable();
-        if (!LoadGameData()) {
-            // A failed load must not look like success to a shell.
-            g_pErrorConsole->Output("Failed to load the game\n");
-            g_ExitCode = 1;
-            return;
-        }
-        // The load is done (the load form would close here): the game window shows at the next present.
-        g_FrameTiming.showWindow = true;
-        Variable_InitGlobalMarks();
-        WinMain_Step("PrepareGame()");
-        if (!PrepareGame())
-            return;
-        WinMain_Step("Run_Start");
-        Run_Start();
-        Audio_PostSystemStatusEvent();
+        LoadAndStartGame();
+        Skeleton_ReportLoadErrors();
     } catch (const VXLXLException& exception) {
         Exception_ReportUnhandled(&exception.value);
     }

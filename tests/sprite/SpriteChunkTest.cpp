@@ -1,7 +1,8 @@
 // SPRT records from the writer: both layouts, the record versions, masks,
-// the culling radius, nine-slice settings, and records the runner cannot
-// hold (skeletons take their failure path; a sprite's own sequence and
-// vector data that fail their checks end the load naming the sprite).
+// the culling radius, nine-slice settings, a skeleton record that does not
+// load (its failure path), and records the runner cannot hold (a sprite's
+// own sequence and vector data that fail their checks end the load naming
+// the sprite).
 #include "Files/Sprite/NineSlice.h"
 #include "Files/Sprite/Sprite_Load.h"
 #include "tests/sprite/SpriteTestSupport.h"

@@ -38,6 +38,8 @@ constexpr int32_t EVENT_OTHER_GAME_END = 3;
 constexpr int32_t EVENT_OTHER_ROOM_START = 4;
 constexpr int32_t EVENT_OTHER_ROOM_END = 5;
 constexpr int32_t EVENT_OTHER_USER0 = 10;
+// An event key that a skeleton's animation crossed.
+constexpr int32_t EVENT_OTHER_ANIMATION_EVENT = 59;
 
 constexpr int32_t EVENT_MAX_NESTING = 32;
 

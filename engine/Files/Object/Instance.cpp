@@ -1,5 +1,6 @@
 #include "Files/Object/Instance.h"
 
+#include "Files/Animation/SkeletonInstance.h"
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/Value/ScriptRef.h"
 #include "Files/Collision/CollisionTree.h"
@@ -62,6 +63,8 @@ void CInstance::ReleaseEngineRecords()
     Object_RemoveInstance(object, this);
     object = nullptr;
     previousObject = nullptr;
+    SkeletonInstance_Delete(skeletonInstance);
+    skeletonInstance = nullptr;
 }
 
 bool CInstance::Mark(uint32_t* bitmap, int32_t bitmapSize)

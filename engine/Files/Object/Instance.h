@@ -15,6 +15,7 @@ class CInstance;
 class CObject;
 class CRoom;
 struct CPhysicsObject;
+struct SkeletonInstance;
 
 // The instance flags word.
 constexpr uint32_t INSTANCE_FLAG_DELETED = 0x1;
@@ -123,8 +124,9 @@ public:
     // A body with one fixture from the object's physics shape, when the
     // object uses physics, has a sprite and the room has a world.
     void CreatePhysicsBody(CRoom* room);
-    // The skeletal animation state; none until skeleton sprites exist.
-    void* GetSkeleton() const { return skeletonInstance; }
+    // The skeletal state, made on first use while the sprite is a skeleton
+    // sprite; null otherwise.
+    SkeletonInstance* GetSkeleton();
 
     // Paths and time lines.
     void StartPath(int32_t path, float pathSpeed, float scale, float orientation, bool relative, int32_t endAction);
@@ -151,7 +153,8 @@ public:
     int64_t creationStamp;
     CObject* object = nullptr;
     CPhysicsObject* physicsObject = nullptr;
-    void* skeletonInstance = nullptr;
+    // Present only while the sprite is a skeleton sprite.
+    SkeletonInstance* skeletonInstance = nullptr;
     VXObjectBase* sequenceInstance = nullptr;
     uint32_t instanceFlags = INSTANCE_FLAG_DRAWN_BY_SEQUENCE;
     int32_t id;
@@ -210,8 +213,9 @@ public:
 
 private:
     // The engine records the instance holds: pending lists, object lists,
-    // path state. Released once, before the collector frees the instance.
+    // path state, skeletal state. Released once, before the collector frees the instance.
     void ReleaseEngineRecords();
+    void RemakeSkeleton();
     bool m_engineRecordsReleased = false;
 };
 

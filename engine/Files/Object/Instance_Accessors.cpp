@@ -1,11 +1,13 @@
 // Reads of instance state that the builtin variables, the animation, the
-// alarm events and the tile drawing share.
+// alarm events and the tile drawing share, and the skeletal state made on
+// first use.
 #include <cmath>
 
+#include "Files/Animation/SkeletonInstance.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Instance_Resources.h"
 
-// Without skeleton sprites the frame count never changes under the index.
+// Skeletons report no frame count of their own, so no count changes under the index.
 float CInstance::GetImageIndex()
 {
     return imageIndex;
@@ -15,6 +17,14 @@ float CInstance::GetImageNumber() const
 {
     const int32_t count = InstanceSprite_FrameCount(spriteIndex);
     return count < 0 ? 0.0f : float(count);
+}
+
+SkeletonInstance* CInstance::GetSkeleton()
+{
+    const SkeletonSprite* skeleton = nullptr;
+    if (!skeletonInstance && InstanceSprite_GetSkeleton(spriteIndex, &skeleton))
+        skeletonInstance = SkeletonInstance_New(skeleton);
+    return skeletonInstance;
 }
 
 int32_t CInstance::GetAlarm(int32_t index) const

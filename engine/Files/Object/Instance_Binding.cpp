@@ -1,5 +1,6 @@
 // Moving whole sets of instance properties: binding to an object, changing
 // object, copying an instance, paths and the path and time-line record.
+#include "Files/Animation/SkeletonInstance.h"
 #include "Files/Code/GC/GC.h"
 #include "Files/Collision/CollisionTree.h"
 #include "Files/Object/Instance.h"
@@ -196,6 +197,10 @@ void Instance_CopyFrom(CInstance* destination, const CInstance* source, bool add
     }
     destination->copiedSlots[0] = source->copiedSlots[0];
     destination->copiedSlots[1] = source->copiedSlots[1];
+    if (const SkeletonInstance* skeleton = source->skeletonInstance) {
+        SkeletonInstance_Delete(destination->skeletonInstance);
+        destination->skeletonInstance = SkeletonInstance_NewCopy(skeleton);
+    }
     destination->layerId = source->layerId;
 }
 

@@ -22,6 +22,15 @@ int32_t InstanceSprite_FrameCount(int32_t sprite)
     return found ? found->num_subimages : -1;
 }
 
+bool InstanceSprite_GetSkeleton(int32_t sprite, const SkeletonSprite** skeleton)
+{
+    const CSprite* found = Sprite_Get(sprite);
+    if (!found || found->type != SPRITE_TYPE_SKELETON)
+        return false;
+    *skeleton = found->skeleton;
+    return true;
+}
+
 bool InstanceSprite_GetPlayback(int32_t sprite, InstanceSpritePlayback* out)
 {
     const CSprite* found = Sprite_Get(sprite);

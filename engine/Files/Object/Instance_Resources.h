@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+struct SkeletonSprite;
+
 // A sprite's collision box in its own pixels, its origin and precise flag.
 struct InstanceMask {
     float left, top, right, bottom;
@@ -14,6 +16,8 @@ struct InstanceMask {
 bool InstanceMask_Get(int32_t sprite, InstanceMask* out);
 // The sprite's frame count; -1 when there is no such sprite.
 int32_t InstanceSprite_FrameCount(int32_t sprite);
+// True for a skeleton sprite, with its skeleton (null when it has none).
+bool InstanceSprite_GetSkeleton(int32_t sprite, const SkeletonSprite** skeleton);
 
 // How a sprite animates: speed type 1 counts frames per game frame, others frames per second.
 struct InstanceSpritePlayback {

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "Files/Animation/SkeletonInstance.h"
 #include "Files/Buffer/Buffer_Items.h"
 #include "Files/Buffer/Buffer_Standard.h"
 #include "Files/Buffer/RValueSerialise.h"
@@ -138,6 +139,10 @@ void ApplyFields(CInstance* instance, const InstanceFields& f, bool addToObjectL
     instance->SetObjectIndex(f.objectIndex, addToObjectLists && !(f.flags & INSTANCE_FLAG_DEACTIVATED));
     instance->lastFrameCount = -1.0f;
     instance->spriteIndex = f.spriteIndex;
+    // Binding made the state of the object's sprite; the loaded instance
+    // makes the state of its own sprite on first use.
+    SkeletonInstance_Delete(instance->skeletonInstance);
+    instance->skeletonInstance = nullptr;
     instance->imageIndex = f.imageIndex;
     instance->imageSpeed = f.imageSpeed;
     instance->imageXScale = f.imageXScale;

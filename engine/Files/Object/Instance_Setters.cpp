@@ -2,6 +2,7 @@
 // each marks the bounding box out of date and tells the collision tree.
 #include <cmath>
 
+#include "Files/Animation/SkeletonInstance.h"
 #include "Files/Collision/CollisionTree.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Instance_Resources.h"
@@ -76,8 +77,8 @@ void CInstance::SetMaskIndex(int32_t mask)
 }
 
 // The frame count of the new sprite keeps the image index inside it; an
-// unknown sprite has no frames. Sequence-driven sprites and skeletons are not
-// built, so only plain sprites count.
+// unknown sprite has no frames and leaves the skeletal state as it is.
+// Sprites carry no sequence of their own here, so no first frame key is sought.
 void CInstance::SetSpriteIndex(int32_t sprite)
 {
     if (sprite == spriteIndex)
@@ -85,10 +86,22 @@ void CInstance::SetSpriteIndex(int32_t sprite)
     lastFrameCount = -1.0f;
     spriteIndex = sprite;
     const int32_t count = InstanceSprite_FrameCount(sprite);
+    if (count >= 0)
+        RemakeSkeleton();
     const float frames = count < 0 ? 0.0f : float(count);
     if (std::trunc(imageIndex) >= frames)
         imageIndex = 0.0f;
     MarkBoundingBoxDirty();
+}
+
+// The state of the old sprite goes; a skeleton sprite gets a new one.
+void CInstance::RemakeSkeleton()
+{
+    SkeletonInstance_Delete(skeletonInstance);
+    skeletonInstance = nullptr;
+    const SkeletonSprite* skeleton = nullptr;
+    if (InstanceSprite_GetSkeleton(spriteIndex, &skeleton))
+        skeletonInstance = SkeletonInstance_New(skeleton);
 }
 
 void CInstance::SetHSpeed(float value)

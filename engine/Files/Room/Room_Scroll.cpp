@@ -92,7 +92,7 @@ int32_t Sprite_GetFrameCountForAnimation(int32_t sprite)
     const CSprite* record = Sprite_Get(sprite);
     if (!record)
         return 0;
-    // Skeletons are refused at load: a skeletal sprite has no skeleton data.
+    // A skeleton's animation length is not counted: its elements show one frame.
     return record->type == SPRITE_TYPE_SKELETON ? 1 : record->num_subimages;
 }
 

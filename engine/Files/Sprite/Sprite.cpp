@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Files/Animation/SkeletonSprite.h"
 #include "Files/Code/GC/GC.h"
 #include "Files/Graphics/Image/Bitmap.h"
 #include "Files/Graphics/Image/Bitmap32.h"
@@ -47,6 +48,8 @@ void CSprite::Free()
 {
     FreeVectorData();
     vector = false;
+    SkeletonSprite_Delete(skeleton);
+    skeleton = nullptr;
     FreeOwnEntries();
     bitmaps.clear();
     hasSequence = false;

@@ -17,6 +17,7 @@ class CNineSliceData;
 class Sprite_GCProxy;
 class IBitmap;
 struct Matrix;
+struct SkeletonSprite;
 struct VectorDrawState;
 
 constexpr int32_t SPRITE_TYPE_BITMAP = 0;
@@ -70,7 +71,8 @@ public:
                           bool smooth, int32_t xorigin, int32_t yorigin, bool direct);
     bool LoadFromGIFData(const uint8_t* data, uint32_t size, int32_t frames, bool useMask, bool transparent,
                          bool smooth, int32_t xorigin, int32_t yorigin, bool direct);
-    // The whole image as decoded, or null when there is none.
+    // A ".json" skeleton with its ".atlas" beside it; type becomes skeleton on success.
+    bool LoadSkeletonFile(const char* path);
     // A ".vxs" file parsed as vector data; type becomes vector on success.
     bool LoadVectorFile(const char* path, int32_t xorigin, int32_t yorigin);
     // Parses a vector payload of `size` bytes. A payload that fails a check
@@ -179,6 +181,8 @@ public:
     // Read from the data file; the sprite's own sequence is not supported.
     bool hasSequence = false;
     CNineSliceData* nineslice = nullptr;
+    // The skeletal animation of a skeleton sprite; null for the other kinds.
+    SkeletonSprite* skeleton = nullptr;
     Sprite_GCProxy* gc_proxy = nullptr;
     int32_t bbox_mode = SPRITE_BBOX_AUTOMATIC;
     float bbox_left = 0.0f, bbox_top = 0.0f, bbox_right = 0.0f, bbox_bottom = 0.0f;

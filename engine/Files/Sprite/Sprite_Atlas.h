@@ -3,7 +3,6 @@
 
 #include <cstdint>
 
-// The page indexes of a skeleton sprite's atlas; 0 (and null) for a sprite
-// without a skeleton, which is every sprite: no skeleton runtime is linked
-// into this runner, so no skeleton loads.
+// The texture ids of a skeleton sprite's atlas pages, in page order, through
+// *pages (valid until the next call); 0 (and null) for any other sprite.
 int32_t Sprite_GetSkeletonAtlasPages(int32_t spriteIndex, const int32_t** pages);

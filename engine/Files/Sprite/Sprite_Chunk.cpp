@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "Files/Animation/Skeleton_Error.h"
+#include "Files/Animation/SkeletonSprite.h"
 #include "Files/Sprite/NineSlice.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/Sprite_Skeleton.h"
@@ -166,12 +166,11 @@ void CSprite::ReadKindVector(const uint8_t* data, const char* recordName)
 void CSprite::ReadKindSkeleton(const uint8_t* data, const char* recordName)
 {
     GameData_Check(data, 4, "skeleton block");
-    const int32_t version = GameData_ReadS32(data);
-    if (version >= 0 && version <= 3)
+    skeleton = Skeleton_LoadPayload(data, uint64_t(g_pWadEnd - data));
+    if (skeleton)
         num_subimages = SPRITE_SKELETON_FRAMES;
-    // Skeleton records are not loaded yet: every one takes the failure path.
-    Skeleton_SetLastErrorText("skeleton sprites are not loaded by this runner");
-    Skeleton_ReportLoadFailure(recordName);
+    if (!SkeletonSprite_IsLoaded(skeleton))
+        Skeleton_ReportLoadFailure(recordName);
 }
 
 void CSprite::ComputeCullRadius()

@@ -2,7 +2,7 @@
 // against the visible area where it culls, and the frame handed to the
 // texture page entry drawers (or the whole-page drawers for a sprite
 // without entries), to the nine-slice drawer or to the vector drawer.
-// Skeleton sprites never load in this runner, so they draw nothing.
+// Skeleton sprites draw nothing.
 #include <algorithm>
 #include <cmath>
 #include <limits>

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Files/Animation/SkeletonSprite.h"
+#include "Files/Base/Text_Compare.h"
 #include "Files/Graphics/Image/Bitmap.h"
 #include "Files/Graphics/Image/Bitmap32.h"
 #include "Files/Graphics/Texture/Graphics_Texture.h"
@@ -25,14 +27,10 @@ std::unique_ptr<CBitmap32> BitmapFromImage(IBitmap* image, bool transparent, boo
     return bitmap;
 }
 
-// The whole file from the save area, else from the program's files.
-uint8_t* ReadImageFile(const char* path, int32_t* size)
+bool NamesSkeleton(const char* path)
 {
-    if (LoadSave_SaveFileExists(path))
-        return LoadSave_ReadSaveFile(path, size);
-    if (LoadSave_FileExistsInBundle(path))
-        return LoadSave_ReadBundleFile(path, size);
-    return nullptr;
+    const size_t length = strlen(path);
+    return length > 5 && Text_CompareNoCase(path + length - 5, ".json") == 0;
 }
 
 // Leaves the file at its start.
@@ -45,6 +43,20 @@ bool StartsAsPNG(FILE* file)
 }
 
 }  // namespace
+
+bool CSprite::LoadSkeletonFile(const char* path)
+{
+    SkeletonSprite* loaded = SkeletonSprite_Create();
+    if (!loaded || !SkeletonSprite_LoadFromPath(loaded, path) || !SkeletonSprite_IsLoaded(loaded)) {
+        SkeletonSprite_Delete(loaded);
+        return false;
+    }
+    Free();
+    skeleton = loaded;
+    num_subimages = SPRITE_SKELETON_FRAMES;
+    type = SPRITE_TYPE_SKELETON;
+    return true;
+}
 
 // PNG files are decoded as they are read: a large image never has its
 // compressed bytes held whole beside its pixels. Closes the file.
@@ -65,8 +77,8 @@ bool CSprite::LoadFromFile(const char* path, int32_t frameCount, bool useMask, b
 {
     if (!path)
         return false;
-    // No skeleton runtime is linked in: a ".json" skeleton never loads, and
-    // the file is read as any other.
+    if (NamesSkeleton(path) && LoadSkeletonFile(path))
+        return true;
     FILE* file = LoadSave_OpenSaveOrBundleFile(path);
     if (!file)
         return false;
@@ -74,7 +86,7 @@ bool CSprite::LoadFromFile(const char* path, int32_t frameCount, bool useMask, b
         return LoadFromPNGFile(file, frameCount, useMask, transparentImage, smoothImage, xorigin, yorigin, direct);
     fclose(file);
     int32_t size = 0;
-    uint8_t* data = ReadImageFile(path, &size);
+    uint8_t* data = LoadSave_ReadSaveOrBundleFile(path, &size);
     if (!data)
         return false;
     const uint8_t* bytes = data;

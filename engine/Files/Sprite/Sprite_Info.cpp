@@ -1,5 +1,6 @@
 #include "Files/Sprite/Sprite_Info.h"
 
+#include "Files/Animation/SkeletonSprite_Info.h"
 #include "Files/Code/Result.h"
 #include "Files/Code/Value/Array.h"
 #include "Files/Code/Value/VXObjectBase.h"
@@ -7,9 +8,7 @@
 #include "Files/Sprite/NineSlice.h"
 #include "Files/Sprite/Sprite.h"
 
-SpriteInfoLookups g_SpriteInfoLookups = {};
-
-namespace {
+SpriteInfoLookups g_SpriteInfoLookups = {SkeletonSprite_AddInfoMembers, nullptr, nullptr};
 
 VXObjectBase* SpriteInfo_NewStruct()
 {
@@ -17,6 +16,8 @@ VXObjectBase* SpriteInfo_NewStruct()
     object->SetupAsStruct();
     return object;
 }
+
+namespace {
 
 VXObjectBase* SpriteInfo_FrameStruct(const TexturePageEntry& entry)
 {

@@ -7,8 +7,7 @@ class CSprite;
 class VXObjectBase;
 
 // What the skeletal animation and sequence code add to a sprite's
-// description. Null entries: no sprite has skeleton data or a sequence of
-// its own.
+// description. Null entries: no sprite has a sequence of its own.
 struct SpriteInfoLookups {
     // The members of a skeleton sprite's skeleton data, from "num_atlas" on.
     void (*addSkeletonMembers)(const CSprite& sprite, VXObjectBase* info);
@@ -20,3 +19,5 @@ struct SpriteInfoLookups {
 extern SpriteInfoLookups g_SpriteInfoLookups;
 
 VXObjectBase* Sprite_NewInfoStruct(const CSprite& sprite);
+// An empty struct of the description's kind.
+VXObjectBase* SpriteInfo_NewStruct();

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "Files/Sprite/Sprite.h"
+#include "Files/Sprite/Sprite_Skeleton.h"
 #include "Files/Sprite/Sprite_Table.h"
 #include "Lumbrix/GameData.h"
 
@@ -16,6 +17,7 @@ bool Sprite_LoadChunk(uint8_t* chunk, uint32_t size, uint8_t* data)
     const uint32_t count = GameData_ChunkU32(chunk, size, 0, "sprite count");
     GameData_CheckInChunk(chunk, size, chunk + 4, count, 4, "sprite records");
     Sprite_SetCount(int32_t(count));
+    Skeleton_ResetLoadErrors();
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t offset = GameData_ReadU32(chunk + 4 + 4 * uint64_t(i));
         if (offset == 0)

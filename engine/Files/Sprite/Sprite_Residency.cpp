@@ -9,14 +9,18 @@ void Sprite_SetFramesResident(const CSprite& sprite, bool resident)
     // Pages not made yet hold nothing on the GPU to release.
     if (!resident && sprite.textures_pending)
         return;
-    for (int32_t frame = 0; frame < sprite.num_subimages; ++frame) {
-        const TexturePage* page = GR_Texture_GetPage(sprite.GetFramePage(frame));
-        D3DTexture* texture = page ? page->texture : nullptr;
-        if (!texture)
-            continue;
-        if (resident)
-            GR_D3D_PrefetchTexture(texture);
-        else
-            GR_D3D_FlushTexture(texture);
-    }
+    for (int32_t frame = 0; frame < sprite.num_subimages; ++frame)
+        Sprite_SetPageResident(sprite.GetFramePage(frame), resident);
+}
+
+void Sprite_SetPageResident(int32_t page, bool resident)
+{
+    const TexturePage* record = GR_Texture_GetPage(page);
+    D3DTexture* texture = record ? record->texture : nullptr;
+    if (!texture)
+        return;
+    if (resident)
+        GR_D3D_PrefetchTexture(texture);
+    else
+        GR_D3D_FlushTexture(texture);
 }

@@ -1,9 +1,27 @@
-// The sprite side of skeleton sprites. Skeleton records are not loaded yet:
-// they take the failure path, and a skeleton sprite has neither frames nor
-// masks.
+// The sprite side of skeleton sprites: the skeleton payload of a SPRT record,
+// the report of a skeleton that did not load, and the count of those reports
+// that start-up turns into one error.
 #pragma once
 
+#include <cstdint>
+
+struct SkeletonSprite;
+
+// Loads the payload of a kind-2 record (`size` bytes from `payload`): the
+// version word, a word not read, the JSON and atlas lengths, then for
+// versions 0 and 1 the page image's byte size, width and height and for
+// versions 2 and 3 the page count, then the texts and images. Null for an
+// unknown version; otherwise the skeleton, loaded or not. The reason of a
+// failure is in Skeleton_LastErrorText.
+SkeletonSprite* Skeleton_LoadPayload(const uint8_t* payload, uint64_t size);
+
 // Formats "Skeleton Error Detected: %s - %s\n" with the sprite's name and the
-// runtime's last error text, keeps it as the last error text and writes it
-// between rows of exclamation marks to the error console.
+// runtime's last error text, keeps it as the last error text, writes it
+// between rows of exclamation marks to the error console and counts it.
 void Skeleton_ReportLoadFailure(const char* spriteName);
+// The reports since the count was last reset (each load of the SPRT chunk resets it).
+int32_t Skeleton_LoadErrorCount();
+void Skeleton_ResetLoadErrors();
+// Hands one error naming the count and the last error text to the error
+// print when any report was made.
+void Skeleton_ReportLoadErrors();

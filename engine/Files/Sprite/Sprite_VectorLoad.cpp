@@ -18,15 +18,6 @@ int32_t VectorLoad_Int(float value)
     return int32_t(value);
 }
 
-uint8_t* VectorLoad_ReadFile(const char* path, int32_t* size)
-{
-    if (LoadSave_SaveFileExists(path))
-        return LoadSave_ReadSaveFile(path, size);
-    if (LoadSave_FileExistsInBundle(path))
-        return LoadSave_ReadBundleFile(path, size);
-    return nullptr;
-}
-
 }  // namespace
 
 bool CSprite::LoadVectorFile(const char* path, int32_t xorigin, int32_t yorigin)
@@ -34,7 +25,7 @@ bool CSprite::LoadVectorFile(const char* path, int32_t xorigin, int32_t yorigin)
     if (!path)
         return false;
     int32_t size = 0;
-    uint8_t* data = VectorLoad_ReadFile(path, &size);
+    uint8_t* data = LoadSave_ReadSaveOrBundleFile(path, &size);
     if (!data)
         return false;
     const char* error = nullptr;

@@ -1,5 +1,6 @@
 // Sprite texture builtins: the texture pages of sprites loaded before they
 // are drawn, and released.
+#include "Files/Animation/SkeletonSprite.h"
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Result.h"
 #include "Files/Code/Value/Array.h"
@@ -13,8 +14,26 @@
 
 namespace {
 
-// A bitmap sprite's frames loaded or released: 0; -1 after the message for
-// the kinds without texture pages of their own.
+// A skeleton sprite's atlas pages loaded or released, each page without a
+// texture reported.
+void SetSkeletonResident(const CSprite& sprite, int32_t index, bool prefetch, const char* form)
+{
+    if (!sprite.skeleton) {
+        g_pDebugConsole->Output("%s: skeleton sprite does not have skeleton (sprite id %d)\n", form, index);
+        return;
+    }
+    const int32_t pages = SkeletonSprite_GetAtlasPageCount(sprite.skeleton);
+    for (int32_t n = 0; n < pages; ++n) {
+        const int32_t texture = SkeletonSprite_GetAtlasTexture(sprite.skeleton, n);
+        if (texture == -1)
+            g_pDebugConsole->Output("%s: skeleton sprite atlas texture not valid (sprite id %d)\n", form, index);
+        else
+            Sprite_SetPageResident(texture, prefetch);
+    }
+}
+
+// A bitmap sprite's frames loaded or released: 0; -1 for the other kinds,
+// after a vector sprite's message or a skeleton sprite's pages.
 double SetSpriteResident(const CSprite& sprite, int32_t index, bool prefetch, const char* form)
 {
     if (sprite.type == SPRITE_TYPE_VECTOR) {
@@ -22,7 +41,7 @@ double SetSpriteResident(const CSprite& sprite, int32_t index, bool prefetch, co
         return -1.0;
     }
     if (sprite.type == SPRITE_TYPE_SKELETON) {
-        g_pDebugConsole->Output("%s: spine sprite does not have skeleton (sprite id %d)\n", form, index);
+        SetSkeletonResident(sprite, index, prefetch, form);
         return -1.0;
     }
     Sprite_SetFramesResident(sprite, prefetch);

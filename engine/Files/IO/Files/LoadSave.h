@@ -56,6 +56,9 @@ bool LoadSave_FileExistsInBundle(const char* name);
 bool LoadSave_SaveFileExists(const char* name);
 uint8_t* LoadSave_ReadBundleFile(const char* name, int32_t* size);
 uint8_t* LoadSave_ReadSaveFile(const char* name, int32_t* size);
+// The file of the save area, else of the program's files, read whole; null
+// when neither has it.
+uint8_t* LoadSave_ReadSaveOrBundleFile(const char* name, int32_t* size);
 // The file of the save area, else of the program's files, open for reading;
 // null when neither has it.
 FILE* LoadSave_OpenSaveOrBundleFile(const char* name);

@@ -122,6 +122,15 @@ uint8_t* LoadSave_ReadSaveFile(const char* name, int32_t* size)
     return LoadSave_ReadWholeFile(path, size);
 }
 
+uint8_t* LoadSave_ReadSaveOrBundleFile(const char* name, int32_t* size)
+{
+    if (LoadSave_SaveFileExists(name))
+        return LoadSave_ReadSaveFile(name, size);
+    if (LoadSave_FileExistsInBundle(name))
+        return LoadSave_ReadBundleFile(name, size);
+    return nullptr;
+}
+
 bool LoadSave_WriteFile(const char* name, const void* bytes, int32_t length)
 {
     char path[kLoadSaveFilesPathBytes];

@@ -6,9 +6,6 @@
 // frame under 20 ms).
 #include <benchmark/benchmark.h>
 
-#include <cstring>
-
-#include "Files/Base/Checksum.h"
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Function/Buffer/Buffer_Register.h"
 #include "Files/Function/DataStructures/DataStructures_Register.h"
@@ -16,8 +13,8 @@
 #include "Files/Networking/Network_Events.h"
 #include "Files/Networking/Socket/vxSocket.h"
 #include "Files/Run/Run_Handlers.h"
-#include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
+#include "bench/support/QuietLoad.h"
 
 namespace {
 
@@ -25,11 +22,7 @@ void Prepare()
 {
     static const bool ready = [] {
         MemoryManager_Init();
-        static DummyConsole quiet;
-        g_pDebugConsole = &quiet;
-        g_pErrorConsole = &quiet;
-        g_pOutputConsole = &quiet;
-        CRC32_InitTable();
+        Bench_QuietLoad();
         DS_Init();
         Buffer_Init();
         return true;
@@ -41,8 +34,8 @@ void PostData(int64_t count)
 {
     static const char kPayload[] = "a small message";
     for (int64_t i = 0; i < count; ++i) {
-        const int32_t buffer = Buffer_CreateFromBytes(reinterpret_cast<const uint8_t*>(kPayload),
-                                                      sizeof kPayload - 1, 0, 1);
+        const int32_t buffer = Buffer_CreateFromBytes(reinterpret_cast<const uint8_t*>(kPayload), sizeof kPayload - 1,
+                                                      0, 1);
         Network_PostDataEvent(0, buffer, int32_t(sizeof kPayload - 1), kMessageTypeBinary);
     }
 }

@@ -1,13 +1,9 @@
 // What a transfer may take: servers that never connect or never answer end
 // their requests and free their threads, and a body past the cap fails
 // without handing on its bytes.
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include "host/net/Http.h"
 #include "tests/http/HttpTestSupport.h"
+#include "tests/networking/NetworkTestSupport.h"
 
 namespace {
 
@@ -62,15 +58,11 @@ TEST_F(HttpLimitsTest, AServerThatCannotBeReachedEndsTheRequestAtTheConnectTimeO
 {
     // A listener whose queue is full drops further connection attempts unanswered.
     uint16_t port = 0;
-    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    const int listener = nettest::Listener(&port, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
+    address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-    port = ntohs(address.sin_port);
-    listen(listener, 0);
     std::vector<int> fillers;
     for (int i = 0; i < 3; ++i) {
         fillers.push_back(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));

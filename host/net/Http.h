@@ -36,6 +36,21 @@ bool HttpOpenSession(std::string* reason);
 // start) means the system's store.
 void HttpSetTrustedCaFile(const std::string& path);
 
+// What a transfer may take before it ends as a failure; read when it starts.
+struct HttpLimits {
+    // Reaching the server: name resolution, connection and TLS.
+    long connectTimeoutMs = 30000;
+    // Moving less than one byte a second for this long, waiting for the
+    // answer included.
+    long lowSpeedSeconds = 30;
+    // The most body bytes a transfer takes: a body announced or arriving
+    // longer ends it once its headers are in.
+    int64_t bodyCap = int64_t(256) << 20;
+};
+
+void HttpSetLimits(const HttpLimits& limits);
+HttpLimits HttpGetLimits();
+
 struct HttpTransfer {
     // Chooses TLS by its scheme.
     bool secure = false;

@@ -161,17 +161,15 @@ TEST_F(BufferTest, PostedEventsRunInOrderAndFreeTheirMapAndBuffer)
     EXPECT_EQ(Buffer_Get(buffer), nullptr);
 }
 
-TEST_F(BufferTest, RecordsTakeIdsInTurnAndCarryAHeaderMapForTheirLife)
+TEST_F(BufferTest, RecordsTakeIdsInTurnAndPostedOnesCarryNoHeaderMap)
 {
     HTTP_REQ_CONTEXT* first = Async_PostMapEvent(-1, 0);
     HTTP_REQ_CONTEXT* second = Async_PostMapEvent(-1, 0);
     EXPECT_EQ(second->id, first->id + 1);
     EXPECT_EQ(first->httpStatus, 200);
     EXPECT_EQ(first->contentLength, -1);
-    const int32_t headers = first->headerMap;
-    EXPECT_NE(DsMap_Get(headers), nullptr);
+    EXPECT_EQ(first->headerMap, -1);
     Async_FreeAll();
-    EXPECT_EQ(DsMap_Get(headers), nullptr);
     EXPECT_EQ(g_pHttpRequests, nullptr);
 }
 

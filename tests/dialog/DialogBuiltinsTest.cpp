@@ -147,7 +147,7 @@ std::map<std::string, std::string> TakeDialogEvent(int32_t id)
     for (HTTP_REQ_CONTEXT** link = &g_pHttpRequests; *link; link = &(*link)->next) {
         if ((*link)->id == id) {
             record = *link;
-            *link = record->next;
+            Async_Unlink(link);
             break;
         }
     }

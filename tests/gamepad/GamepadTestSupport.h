@@ -30,7 +30,7 @@ inline std::vector<PadEvent> TakePadEvents()
             link = &record->next;
             continue;
         }
-        *link = record->next;
+        Async_Unlink(link);
         RValue key;
         RValue_SetString(&key, "event_type");
         const DsMapNode* type = DsMap_Get(map)->Find(&key);

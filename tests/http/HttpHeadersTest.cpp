@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "Files/IO/Http/Http_Headers.h"
+#include "Files/IO/Http/Http_Request.h"
 #include "tests/http/HttpTestSupport.h"
 
 namespace {
@@ -29,7 +30,7 @@ TEST_F(HttpTest, RawHeaderLinesWithABlankAfterTheColonFillTheMapFirstValueKept)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.raw);
         // The list owns the record: the game end deletes it.
-        auto* record = new HTTP_REQ_CONTEXT(nullptr, 0, nullptr, nullptr, nullptr, true);
+        auto* record = new HTTP_REQ_CONTEXT_WIN32(nullptr, nullptr, 0, nullptr, nullptr, nullptr);
         std::string text = c.raw;
         HttpRequest_ParseHeaders(record, text.data());
         HttpRequest_ParseHeaders(record, nullptr);

@@ -31,11 +31,20 @@ TEST_F(FramingTest, StreamIsCutIntoPackets)
     const Bytes oversize = Join({Header(kFramedMagic, 12, kPacketCap + 1), BytesOf("abcd")});
     const Bytes debuggerZero = Join({Header(kDebuggerMagic, 44, 0), BytesOf("xyz")});
     const Bytes framedTwo = Framed("second");
+    const Bytes hello = Framed("hello");
+    const Bytes debugger = Join({Header(kDebuggerMagic, 44, 20), BytesOf("12345678")});
     const std::vector<SplitCase> cases = {
         {"two packets in one read", {Join({Framed("first"), Framed("second")})}, {"first", "second"}},
         {"a packet split over two reads",
          {Bytes(framedTwo.begin(), framedTwo.begin() + 15), Bytes(framedTwo.begin() + 15, framedTwo.end())},
          {"second"}},
+        {"a header split inside its words",
+         {Bytes(hello.begin(), hello.begin() + 5), Join({Bytes(hello.begin() + 5, hello.end()), Framed("world")})},
+         {"hello", "world"}},
+        {"a debugger header split after its magic",
+         {Join({Framed("one"), Bytes(debugger.begin(), debugger.begin() + 4)}),
+          Bytes(debugger.begin() + 4, debugger.end())},
+         {"one", std::string(debugger.begin(), debugger.end())}},
         {"1 trailing byte", {Join({Framed("one"), BytesOf("x")})}, {"one", "x"}},
         {"11 trailing bytes", {Join({Framed("one"), BytesOf("0123456789a")})}, {"one", "0123456789a"}},
         {"a raw block", {raw}, {std::string(raw.begin(), raw.end())}},
@@ -63,6 +72,29 @@ TEST_F(FramingTest, StreamIsCutIntoPackets)
         EXPECT_EQ(payloads, test.payloads);
         FreeSocketByPointer(socket);
     }
+}
+
+TEST_F(FramingTest, ManySmallPacketsInOneSendArriveOneByOne)
+{
+    constexpr size_t kPackets = 5000;
+    int peer = -1;
+    vxSocket* socket = ConnectedSocket(&peer);
+    Bytes flood;
+    for (size_t i = 0; i < kPackets; ++i) {
+        const Bytes packet = Framed(i % 2 ? "" : "ab");
+        flood.insert(flood.end(), packet.begin(), packet.end());
+    }
+    std::thread sender([&] { SendAll(peer, flood); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (events.size() < kPackets && std::chrono::steady_clock::now() < deadline) {
+        if (WaitReadable(socket->handle))
+            socket->ReadStream(nullptr);
+        RunEvents();
+    }
+    sender.join();
+    ASSERT_EQ(events.size(), kPackets);
+    for (size_t i = 0; i < kPackets; ++i)
+        ASSERT_EQ(events[i].at("payload"), i % 2 ? "" : "ab") << i;
 }
 
 TEST_F(FramingTest, NothingToReadIsNoPacket)

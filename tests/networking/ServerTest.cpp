@@ -1,5 +1,6 @@
 // Servers: accepting and refusing clients, the handshake's answer, the
 // connect and disconnect events, and what destroying a server frees.
+#include "Files/Networking/Network_Config.h"
 #include "Files/Networking/Network_Protocol.h"
 #include "tests/networking/ServerTestSupport.h"
 
@@ -100,6 +101,42 @@ TEST_F(ServerTest, OnlyAClientThatCompletedTheHandshakePostsItsDisconnect)
     ASSERT_EQ(EventsOf(kNetworkEventDisconnect).size(), 1u);
     EXPECT_EQ(EventsOf(kNetworkEventDisconnect)[0].map.at("socket"),
               EventsOf(kNetworkEventConnect)[0].map.at("socket"));
+}
+
+TEST_F(ServerTest, ClientsSilentPastTheConnectTimeOutGiveTheirPlacesBack)
+{
+    struct SilentCase {
+        const char* rule;
+        int kind;
+        std::string greeting;
+    };
+    const std::vector<SilentCase> cases = {
+        {"a framed client that never answers the greeting", 0, kServerGreeting},
+        {"a WebSocket client that never asks for the upgrade", 6, ""},
+    };
+    g_network_connect_timeout = 200;
+    for (const SilentCase& test : cases) {
+        SCOPED_TRACE(test.rule);
+        port = srvtest::FreePort();
+        const double server = Number(Call("network_create_server", {Real(test.kind), Real(port), Real(2)}));
+        ASSERT_GE(server, 0);
+        Peer first(port), second(port);
+        EXPECT_EQ(Receive(first, test.greeting.size()), test.greeting);
+        EXPECT_EQ(Receive(second, test.greeting.size()), test.greeting);
+        EXPECT_EQ(Receive(first, 1), "");
+        EXPECT_TRUE(first.closed) << "dropped after the time-out";
+        EXPECT_EQ(Receive(second, 1), "");
+        EXPECT_TRUE(second.closed);
+        EXPECT_EQ(consoles.debug.Count(") Disconnected: 127.0.0.1\n"), 2) << Log();
+        Peer later(port);
+        const std::string refusal = "LX:BYE";
+        EXPECT_NE(Receive(later, refusal.size(), std::chrono::milliseconds(100)), refusal) << "a place is free";
+        EXPECT_FALSE(later.closed);
+        EXPECT_TRUE(events.empty()) << "no disconnect event before the handshake";
+        Number(Call("network_destroy", {Real(server)}));
+        consoles.debug.Clear();
+    }
+    g_network_connect_timeout = kDefaultConnectTimeout;
 }
 
 TEST_F(ServerTest, DestroyingAServerFreesItsClientsIds)

@@ -1,11 +1,15 @@
 // Our WebSocket client against our own WebSocket server in the same process
 // (a synchronous connect polls the servers while it waits), and against the
 // TLS test server for wss.
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "Files/Networking/WebSocket/WebSocket_Upgrade.h"
 #include "host/net/Http.h"
+#include "tests/networking/NetworkTestSupport.h"
 #include "tests/networking/ServerTestSupport.h"
 #include "tests/support/net/LoopbackServer.h"
 
@@ -106,6 +110,163 @@ TEST_F(WebSocketClientTest, AnUnparsableUrlFailsTheConnect)
     socket = Number(Call("network_create_socket", {Real(6)}));
     EXPECT_EQ(Number(Call("network_connect_raw", {Real(socket), Str("http://127.0.0.1/"), Real(0)})), -1);
     EXPECT_NE(Log().find("Unable to parse WebSocket URL 'http://127.0.0.1/'"), std::string::npos) << Log();
+}
+
+// A WebSocket server on a thread of its own that answers the upgrade and
+// then runs its part on the plain socket; it gives up when told to stop.
+class HostileServer {
+public:
+    using Part = std::function<void(int fd, const std::atomic<bool>& stop)>;
+
+    explicit HostileServer(Part part, int receiveBuffer = 0)
+    {
+        uint16_t chosen = 0;
+        m_listener = nettest::Listener(&chosen, 1);
+        if (receiveBuffer > 0)
+            setsockopt(m_listener, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+        port = chosen;
+        m_thread = std::thread([this, part] {
+            const int fd = accept(m_listener, nullptr, nullptr);
+            m_client = fd;
+            std::string request;
+            char chunk[1024];
+            while (request.find("\r\n\r\n") == std::string::npos && !m_stop) {
+                const ssize_t got = recv(fd, chunk, sizeof chunk, 0);
+                if (got <= 0)
+                    break;
+                request.append(chunk, size_t(got));
+            }
+            std::string key;
+            WebSocketUpgrade_Check(request.data(), request.size(), &key);
+            nettest::SendAll(fd, nettest::BytesOf(WebSocketUpgrade_Answer(key)));
+            part(fd, m_stop);
+            close(fd);
+        });
+    }
+    ~HostileServer()
+    {
+        m_stop = true;
+        // Wakes a thread blocked in accept or in a send the client no longer reads.
+        shutdown(m_listener, SHUT_RDWR);
+        if (m_client >= 0)
+            shutdown(m_client, SHUT_RDWR);
+        m_thread.join();
+        close(m_listener);
+    }
+
+    int port = 0;
+
+private:
+    int m_listener = -1;
+    std::atomic<int> m_client{-1};
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+// An unmasked server frame with FIN set, of at most 65535 payload bytes.
+nettest::Bytes ServerFrame(uint8_t opcode, const nettest::Bytes& payload)
+{
+    nettest::Bytes frame = {uint8_t(0x80 | opcode), uint8_t(payload.size())};
+    if (payload.size() > 125)
+        frame = {uint8_t(0x80 | opcode), 126, uint8_t(payload.size() >> 8), uint8_t(payload.size())};
+    frame.insert(frame.end(), payload.begin(), payload.end());
+    return frame;
+}
+
+class HostileWebSocketTest : public WebSocketClientTest {
+protected:
+    void ConnectTo(const HostileServer& hostile)
+    {
+        socket = Number(Call("network_create_socket", {Real(6)}));
+        const std::string url = "ws://127.0.0.1:" + std::to_string(hostile.port) + "/";
+        ASSERT_EQ(Number(Call("network_connect_raw", {Real(socket), Str(url.c_str()), Real(0)})), 0) << Log();
+    }
+};
+
+TEST_F(HostileWebSocketTest, AServerThatNeverStopsSendingIsReadAMegabyteAFrame)
+{
+    HostileServer hostile([](int fd, const std::atomic<bool>& stop) {
+        nettest::Bytes burst;
+        for (int i = 0; i < 64; ++i) {
+            const nettest::Bytes frame = ServerFrame(2, nettest::Bytes(1000, uint8_t(i)));
+            burst.insert(burst.end(), frame.begin(), frame.end());
+        }
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!stop && std::chrono::steady_clock::now() < until)
+            nettest::SendAll(fd, burst);
+    });
+    ConnectTo(hostile);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    Pump();
+    const size_t firstFrame = DataOf(socket).size();
+    EXPECT_GT(firstFrame, 100u);
+    // A megabyte, and what the upgrade's answer brought with it.
+    EXPECT_LE(firstFrame, ((1u << 20) + 2 * 16384) / 1004 + 1);
+    Pump();
+    EXPECT_GT(DataOf(socket).size(), firstFrame) << "the rest comes in later frames";
+}
+
+TEST_F(HostileWebSocketTest, PingsFromAServerThatNeverReadsKeepOnePongWaiting)
+{
+    constexpr uint32_t kPings = 100000;
+    std::atomic<bool> done{false};
+    std::vector<uint32_t> pongs;
+    HostileServer hostile(
+        [&](int fd, const std::atomic<bool>& stop) {
+            nettest::Bytes payload(125, 'p');
+            for (uint32_t i = 0; i < kPings && !stop; ++i) {
+                WriteWord(payload.data(), i);
+                nettest::SendAll(fd, ServerFrame(9, payload));
+            }
+            // Reads every pong now, until the client has been quiet for a while.
+            nettest::Bytes received;
+            nettest::Bytes chunk(65536);
+            pollfd entry{fd, POLLIN, 0};
+            while (!stop && poll(&entry, 1, 500) == 1) {
+                const ssize_t got = recv(fd, chunk.data(), chunk.size(), 0);
+                if (got <= 0)
+                    break;
+                received.insert(received.end(), chunk.begin(), chunk.begin() + got);
+            }
+            for (size_t at = 0; at + 131 <= received.size(); at += 131) {
+                // A masked pong of 125 bytes: two header bytes and the key before the payload.
+                uint8_t word[4];
+                for (int i = 0; i < 4; ++i)
+                    word[i] = received[at + 6 + size_t(i)] ^ received[at + 2 + size_t(i)];
+                pongs.push_back(ReadWord(word));
+            }
+            done = true;
+        },
+        4096);
+    ConnectTo(hostile);
+    ASSERT_TRUE(PumpUntil([&] { return done.load(); }, std::chrono::seconds(30)));
+    ASSERT_FALSE(pongs.empty());
+    EXPECT_LT(pongs.size(), size_t(kPings)) << "waiting pongs were replaced";
+    EXPECT_EQ(pongs.back(), kPings - 1) << "the last ping is answered";
+    EXPECT_TRUE(std::is_sorted(pongs.begin(), pongs.end()));
+}
+
+TEST_F(HostileWebSocketTest, AFramePastTheCapEndsTheConnection)
+{
+    std::atomic<bool> closed{false};
+    HostileServer hostile([&](int fd, const std::atomic<bool>& stop) {
+        nettest::Bytes header = {0x82, 127};
+        for (int shift = 56; shift >= 0; shift -= 8)
+            header.push_back(uint8_t(((uint64_t(64) << 20) + 1) >> shift));
+        nettest::SendAll(fd, header);
+        char byte;
+        pollfd entry{fd, POLLIN, 0};
+        while (!stop && !closed) {
+            if (poll(&entry, 1, 10) == 1)
+                closed = recv(fd, &byte, 1, 0) <= 0;
+        }
+    });
+    ConnectTo(hostile);
+    ASSERT_TRUE(PumpUntil([&] { return closed.load(); })) << Log();
+    EXPECT_NE(Log().find("Socket(" + std::to_string(int(socket)) + ") - Lost connection to 127.0.0.1\n"),
+              std::string::npos)
+        << Log();
+    EXPECT_TRUE(DataOf(socket).empty());
 }
 
 // A wss server that answers the upgrade and sends one text message.

@@ -297,7 +297,7 @@ TEST_F(StepStageTest, ARequestInProgressReportsItsSizesAndStaysQueued)
     HandleAsyncEvents();
     EXPECT_EQ(g_TestEvents.log, (std::vector<std::string>{"status:1 got:10/40"}));
     EXPECT_EQ(g_pHttpRequests, record);
-    g_pHttpRequests = nullptr;
+    Async_Unlink(&g_pHttpRequests);
     delete record;
 }
 

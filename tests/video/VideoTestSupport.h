@@ -79,7 +79,7 @@ public:
                 link = &record->next;
                 continue;
             }
-            *link = record->next;
+            Async_Unlink(link);
             int32_t map = -1;
             if (record->resultCallback(record, record->userData, &map) == ASYNC_EVENT_VIDEO) {
                 Val key = Str("type");

@@ -1,6 +1,9 @@
 #include "Files/Buffer/Buffer_Manager.h"
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
+#include <vector>
 
 #include "Files/Buffer/Buffer_Async.h"
 #include "Files/Buffer/Buffer_Standard.h"
@@ -19,6 +22,10 @@ struct Buffer_Manager {
     IBuffer** slots = nullptr;
     uint32_t* generations = nullptr;
     int32_t capacity = 0;
+    // Slots below it have been handed out at least once.
+    int32_t used = 0;
+    // Emptied slots below used, as a min-heap: the first empty slot is its top.
+    std::vector<int32_t> freeSlots;
 };
 
 Buffer_Manager g_Buffers;
@@ -59,6 +66,8 @@ void ReleaseSlot(int32_t handle)
     MutexGuard guard(AllocMutex());
     g_Buffers.slots[handle] = nullptr;
     ++g_Buffers.generations[handle];
+    g_Buffers.freeSlots.push_back(handle);
+    std::push_heap(g_Buffers.freeSlots.begin(), g_Buffers.freeSlots.end(), std::greater<>());
 }
 
 }  // namespace
@@ -72,17 +81,19 @@ void Buffer_CreateMutexes()
 int32_t Buffer_AllocSlot()
 {
     MutexGuard guard(AllocMutex());
-    for (int32_t i = 0; i < g_Buffers.capacity; ++i) {
-        if (!g_Buffers.slots[i]) {
-            g_Buffers.slots[i] = kReserved;
-            return i;
-        }
+    std::vector<int32_t>& free = g_Buffers.freeSlots;
+    if (!free.empty()) {
+        std::pop_heap(free.begin(), free.end(), std::greater<>());
+        const int32_t slot = free.back();
+        free.pop_back();
+        g_Buffers.slots[slot] = kReserved;
+        return slot;
     }
-    const int32_t first = g_Buffers.capacity;
-    if (!Grow())
+    if (g_Buffers.used == g_Buffers.capacity && !Grow())
         return -1;
-    g_Buffers.slots[first] = kReserved;
-    return first;
+    const int32_t slot = g_Buffers.used++;
+    g_Buffers.slots[slot] = kReserved;
+    return slot;
 }
 
 int32_t Buffer_Create(int32_t size, int32_t type, int32_t alignment)

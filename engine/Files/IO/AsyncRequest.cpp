@@ -24,17 +24,30 @@ struct PostedEvent {
     uint32_t bufferGeneration;
 };
 
+// The last record of the list, so that appending costs no walk; null when
+// unknown (the list is empty, or its last record was taken out).
+HTTP_REQ_CONTEXT* g_AsyncTail = nullptr;
+
+HTTP_REQ_CONTEXT* Tail()
+{
+    if (!g_AsyncTail) {
+        for (HTTP_REQ_CONTEXT* record = g_pHttpRequests; record; record = record->next)
+            g_AsyncTail = record;
+    }
+    return g_AsyncTail;
+}
+
 void Link(HTTP_REQ_CONTEXT* record, bool append)
 {
     if (!append || !g_pHttpRequests) {
+        if (!g_pHttpRequests)
+            g_AsyncTail = record;
         record->next = g_pHttpRequests;
         g_pHttpRequests = record;
         return;
     }
-    HTTP_REQ_CONTEXT* tail = g_pHttpRequests;
-    while (tail->next)
-        tail = tail->next;
-    tail->next = record;
+    Tail()->next = record;
+    g_AsyncTail = record;
 }
 
 HTTP_REQ_CONTEXT* Post(int32_t map, int32_t buffer, int32_t eventType)
@@ -70,10 +83,6 @@ HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT(const char* address, int32_t bufferSize, Asyn
     Link(this, append);
     url = address ? String_Duplicate(address) : nullptr;
     id = g_AsyncNextId++;
-    DsMutexGuard ds;
-    headerMap = DsMap_NewIndex();
-    if (headerMap >= 0)
-        g_DsTables[DS_KIND_MAP].slots[headerMap] = new CDS_Map();
 }
 
 HTTP_REQ_CONTEXT::~HTTP_REQ_CONTEXT()
@@ -85,6 +94,16 @@ HTTP_REQ_CONTEXT::~HTTP_REQ_CONTEXT()
         DsMutexGuard ds;
         DS_DestroyIndex(DS_KIND_MAP, headerMap);
     }
+}
+
+void Async_Unlink(HTTP_REQ_CONTEXT** link)
+{
+    MutexGuard http(Async_HttpMutex());
+    HTTP_REQ_CONTEXT* record = *link;
+    *link = record->next;
+    record->next = nullptr;
+    if (g_AsyncTail == record)
+        g_AsyncTail = nullptr;
 }
 
 int32_t Async_NextRequestId()
@@ -129,7 +148,7 @@ void Async_FreeAll()
     HTTP_AbortAll();
     MutexGuard http(Async_HttpMutex());
     while (HTTP_REQ_CONTEXT* record = g_pHttpRequests) {
-        g_pHttpRequests = record->next;
+        Async_Unlink(&g_pHttpRequests);
         if (record->finalizeCallback)
             record->finalizeCallback(record);
         delete record;

@@ -29,12 +29,11 @@ constexpr int32_t ASYNC_STATUS_WAITING_REQUEST = 10;
 
 struct HTTP_REQ_CONTEXT {
     // Under "HttpMutex": a result buffer of bufferSize bytes, not filled
-    // (none for 0), the next id, and a new empty ds_map for the response
-    // headers; linked at the tail with append (and a list that is not
-    // empty), else at the head.
+    // (none for 0) and the next id; linked at the tail with append (and a
+    // list that is not empty), else at the head.
     HTTP_REQ_CONTEXT(const char* address, int32_t bufferSize, AsyncResultCallback result, AsyncRecordCallback finalize,
                      void* user, bool append);
-    // Frees the buffer, the URL and the header map; the list's owner unlinks first.
+    // Frees the buffer, the URL and the header map; the list's owner unlinks first (Async_Unlink).
     virtual ~HTTP_REQ_CONTEXT();
     HTTP_REQ_CONTEXT(const HTTP_REQ_CONTEXT&) = delete;
     HTTP_REQ_CONTEXT& operator=(const HTTP_REQ_CONTEXT&) = delete;
@@ -52,12 +51,17 @@ struct HTTP_REQ_CONTEXT {
     std::atomic<int32_t> status{ASYNC_STATUS_MADE};
     int32_t id = 0;
     std::atomic<int32_t> httpStatus{200};
+    // The ds_map of the response headers; HTTP requests make one, other records have none.
     int32_t headerMap = -1;
     // The worker's own until the record is finished.
     int32_t bufferCapacity = 0;
     std::atomic<int32_t> bytesReceived{0};
     std::atomic<int32_t> contentLength{-1};
 };
+
+// Takes the record that *link points to out of the list (link is the head
+// or the next field of the record before it); the record stays alive.
+void Async_Unlink(HTTP_REQ_CONTEXT** link);
 
 // The id the next record takes; the counter itself moves only when a record is made.
 int32_t Async_NextRequestId();

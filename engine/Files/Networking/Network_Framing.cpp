@@ -1,6 +1,22 @@
 #include "Files/Networking/Network_Framing.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "Files/Networking/Network_Protocol.h"
+
+namespace {
+
+// The first bytes of a header whose magic and size words are given.
+bool MatchesWords(const uint8_t* run, int32_t length, uint32_t magic, uint32_t size)
+{
+    uint8_t words[8];
+    WriteWord(words, magic);
+    WriteWord(words + 4, size);
+    return std::memcmp(run, words, size_t(std::min(length, 8))) == 0;
+}
+
+}  // namespace
 
 int32_t Network_AnnouncedLength(const uint8_t* run)
 {
@@ -19,4 +35,11 @@ int32_t Network_AnnouncedLength(const uint8_t* run)
         return length;
     }
     return -1;
+}
+
+bool Network_StartsLikeHeader(const uint8_t* run, int32_t length)
+{
+    return length > 0 && length < int32_t(kFramedHeaderSize) &&
+        (MatchesWords(run, length, kFramedMagic, kFramedHeaderSize) ||
+         MatchesWords(run, length, kDebuggerMagic, kDebuggerHeaderSize));
 }

@@ -8,3 +8,6 @@
 // with one whose length cannot be a packet (the run is then a raw block).
 // Needs at least 12 bytes.
 int32_t Network_AnnouncedLength(const uint8_t* run);
+// Whether a run shorter than 12 bytes could be the start of a framed or
+// debugger header: its words so far match one of them.
+bool Network_StartsLikeHeader(const uint8_t* run, int32_t length);

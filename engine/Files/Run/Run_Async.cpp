@@ -37,19 +37,9 @@ void ReportProgress(HTTP_REQ_CONTEXT* record)
     ReleaseAsyncMap();
 }
 
-void RunAsync_Unlink(HTTP_REQ_CONTEXT* record)
-{
-    for (HTTP_REQ_CONTEXT** link = &g_pHttpRequests; *link; link = &(*link)->next) {
-        if (*link == record) {
-            *link = record->next;
-            return;
-        }
-    }
-}
-
+// The record is already out of the list: the event may post new ones.
 void Finish(HTTP_REQ_CONTEXT* record)
 {
-    RunAsync_Unlink(record);
     g_AsyncLoad = -1;
     if (record->resultCallback) {
         const int32_t subtype = record->resultCallback(record, record->userData, &g_AsyncLoad);
@@ -69,22 +59,19 @@ void HandleAsyncEvents()
     HTTP_PollThreads();
     MutexGuard http(Async_HttpMutex());
     DsMutexGuard ds;
-    for (HTTP_REQ_CONTEXT* record = g_pHttpRequests; record;) {
-        HTTP_REQ_CONTEXT* next = record->next;
-        if (!record->active) {
-            record = next;
+    // One pass: a record that an event adds beyond the walk's place runs in it.
+    HTTP_REQ_CONTEXT** link = &g_pHttpRequests;
+    while (HTTP_REQ_CONTEXT* record = *link) {
+        if (record->active && record->pollCallback)
+            record->pollCallback(record);
+        if (record->active && record->status == ASYNC_STATUS_FINISHED) {
+            Async_Unlink(link);
+            Finish(record);
             continue;
         }
-        if (record->pollCallback)
-            record->pollCallback(record);
-        if (record->status == ASYNC_STATUS_PROGRESS) {
+        if (record->active && record->status == ASYNC_STATUS_PROGRESS)
             ReportProgress(record);
-        } else if (record->status == ASYNC_STATUS_FINISHED) {
-            Finish(record);
-            // Completed records ahead of this one are seen once more in this pass.
-            next = g_pHttpRequests;
-        }
-        record = next;
+        link = &record->next;
     }
 }
 

@@ -10,6 +10,7 @@
 
 #define LX_CURL_FUNCTIONS(X)                                                                                           \
     X(curl_easy_cleanup)                                                                                               \
+    X(curl_easy_getinfo)                                                                                               \
     X(curl_easy_init)                                                                                                  \
     X(curl_easy_perform)                                                                                               \
     X(curl_easy_reset)                                                                                                 \

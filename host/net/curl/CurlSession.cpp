@@ -17,6 +17,7 @@ struct Session {
     bool open = false;
     CURLSH* share = nullptr;
     std::string caFile;
+    HttpLimits limits;
     std::mutex locks[CURL_LOCK_DATA_LAST];
     std::vector<CURL*> kept;
 };
@@ -93,6 +94,20 @@ void HttpSetTrustedCaFile(const std::string& path)
     Session& session = TheSession();
     std::lock_guard guard(session.settings);
     session.caFile = path;
+}
+
+void HttpSetLimits(const HttpLimits& limits)
+{
+    Session& session = TheSession();
+    std::lock_guard guard(session.settings);
+    session.limits = limits;
+}
+
+HttpLimits HttpGetLimits()
+{
+    Session& session = TheSession();
+    std::lock_guard guard(session.settings);
+    return session.limits;
 }
 
 std::string CurlTrustedCaFile()

@@ -1,6 +1,7 @@
 #include <strings.h>
 
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "host/net/Http.h"
@@ -16,11 +17,14 @@ constexpr long kMaxRedirects = 10;
 // The header blocks of one transfer: each response (interim, redirect,
 // challenge or final) starts a new one at its status line.
 struct Exchange {
-    explicit Exchange(HttpReceiver* to) : receiver(to) { }
+    Exchange(HttpReceiver* to, int64_t cap) : receiver(to), bodyCap(cap) { }
 
     HttpReceiver* receiver;
+    int64_t bodyCap;
     std::string block;
     int status = 0;
+    int64_t announced = -1;
+    int64_t bodyBytes = 0;
     bool blockEnded = false;
     bool delivered = false;
     std::string stopReason;
@@ -60,7 +64,8 @@ bool MayBeFollowed(int status)
 void Deliver(Exchange* exchange)
 {
     exchange->delivered = true;
-    exchange->receiver->Headers(exchange->block, exchange->status, ContentLengthOf(exchange->block));
+    exchange->announced = ContentLengthOf(exchange->block);
+    exchange->receiver->Headers(exchange->block, exchange->status, exchange->announced);
 }
 
 size_t OnHeaderLine(char* data, size_t size, size_t count, void* user)
@@ -93,6 +98,11 @@ size_t OnBody(char* data, size_t size, size_t count, void* user)
     if (!exchange->delivered)
         Deliver(exchange);
     const size_t length = size * count;
+    exchange->bodyBytes += int64_t(length);
+    if (exchange->announced > exchange->bodyCap || exchange->bodyBytes > exchange->bodyCap) {
+        exchange->stopReason = "the response is longer than " + std::to_string(exchange->bodyCap) + " bytes";
+        return length == 0 ? 1 : 0;
+    }
     if (!exchange->receiver->Body(reinterpret_cast<const uint8_t*>(data), length, &exchange->stopReason))
         return length == 0 ? 1 : 0;
     return length;
@@ -169,9 +179,12 @@ bool FillHeaders(const HttpTransfer& transfer, HeaderList* headers)
 }
 
 bool SetOptions(CURL* curl, const HttpTransfer& transfer, Exchange* exchange, const std::string& url,
-                curl_slist* headers, char* errorText)
+                curl_slist* headers, char* errorText, const HttpLimits& limits)
 {
     bool ok = curl_easy_setopt(curl, CURLOPT_URL, url.c_str()) == CURLE_OK;
+    ok = ok && curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, limits.connectTimeoutMs) == CURLE_OK;
+    ok = ok && curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK;
+    ok = ok && curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedSeconds) == CURLE_OK;
     ok = ok && curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText) == CURLE_OK;
     ok = ok && curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
     ok = ok && curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
@@ -216,11 +229,20 @@ bool SetOptions(CURL* curl, const HttpTransfer& transfer, Exchange* exchange, co
     return ok;
 }
 
-HttpStep StepOf(CURLcode code, const Exchange& exchange)
+// Whether the request had begun to go out: a time-out before it is one of reaching the server.
+bool RequestStarted(CURL* curl)
+{
+    curl_off_t started = 0;
+    return curl_easy_getinfo(curl, CURLINFO_PRETRANSFER_TIME_T, &started) == CURLE_OK && started > 0;
+}
+
+HttpStep StepOf(CURLcode code, const Exchange& exchange, bool requestStarted)
 {
     if (exchange.delivered)
         return HttpStep::Read;
-    return ReachingServer(code) ? HttpStep::Connect : HttpStep::Send;
+    if (ReachingServer(code) || (code == CURLE_OPERATION_TIMEDOUT && !requestStarted))
+        return HttpStep::Connect;
+    return HttpStep::Send;
 }
 
 }  // namespace
@@ -232,16 +254,19 @@ bool HttpPerform(const HttpTransfer& transfer, HttpReceiver* receiver, HttpFailu
         *failure = {HttpStep::Open, "a transfer handle cannot be made"};
         return false;
     }
-    Exchange exchange(receiver);
+    const HttpLimits limits = HttpGetLimits();
+    Exchange exchange(receiver, limits.bodyCap);
     HeaderList headers;
     char errorText[CURL_ERROR_SIZE] = "";
     const std::string url = UrlOf(transfer);
-    if (!FillHeaders(transfer, &headers) || !SetOptions(curl, transfer, &exchange, url, headers.list, errorText)) {
+    if (!FillHeaders(transfer, &headers) ||
+        !SetOptions(curl, transfer, &exchange, url, headers.list, errorText, limits)) {
         curl_easy_cleanup(curl);
         *failure = {HttpStep::Open, "the transfer cannot be set up"};
         return false;
     }
     const CURLcode code = curl_easy_perform(curl);
+    const bool requestStarted = RequestStarted(curl);
     // A body-less final response (or one a redirect or challenge could have followed) ends here.
     if (code == CURLE_OK && !exchange.delivered && exchange.blockEnded)
         Deliver(&exchange);
@@ -254,7 +279,7 @@ bool HttpPerform(const HttpTransfer& transfer, HttpReceiver* receiver, HttpFailu
     CurlReturnHandle(curl, transfer.cookies);
     if (code == CURLE_OK)
         return true;
-    failure->step = StepOf(code, exchange);
+    failure->step = StepOf(code, exchange, requestStarted);
     if (!exchange.stopReason.empty())
         failure->message = exchange.stopReason;
     else

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "Files/Code/Value/RValue.h"
+#include "Files/Support/DS/Support_DS.h"
+#include "Files/Support/DS/Support_DSMap.h"
 #include "Platform/MemoryManager.h"
 
 HTTP_REQ_CONTEXT_WIN32::HTTP_REQ_CONTEXT_WIN32(const char* address, const uint8_t* body, int32_t length,
@@ -13,6 +15,10 @@ HTTP_REQ_CONTEXT_WIN32::HTTP_REQ_CONTEXT_WIN32(const char* address, const uint8_
 {
     if (length > 0)
         memcpy(resultBuffer, body, size_t(length));
+    DsMutexGuard ds;
+    headerMap = DsMap_NewIndex();
+    if (headerMap >= 0)
+        g_DsTables[DS_KIND_MAP].slots[headerMap] = new CDS_Map();
 }
 
 HTTP_REQ_CONTEXT_WIN32::~HTTP_REQ_CONTEXT_WIN32()

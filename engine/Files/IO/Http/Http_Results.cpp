@@ -19,6 +19,19 @@ bool Arrived(const HTTP_REQ_CONTEXT* record)
     return record->bytesReceived > 0 && !HttpRequest_Failed(record);
 }
 
+// The body as text, cut at its first NUL; none for a failed transfer, whose
+// bytes are never handed on. Marked in place when the buffer has room.
+const char* BodyText(HTTP_REQ_CONTEXT* record, std::string* copy)
+{
+    const int32_t length = Arrived(record) ? record->bytesReceived.load() : 0;
+    if (length < record->bufferCapacity) {
+        record->resultBuffer[length] = 0;
+        return reinterpret_cast<const char*>(record->resultBuffer);
+    }
+    copy->assign(reinterpret_cast<const char*>(record->resultBuffer), size_t(length));
+    return copy->c_str();
+}
+
 // Releases the buffer once; a buffer freed since (its slot maybe reused) is left alone.
 void Release(HttpBufferTarget* target, bool report)
 {
@@ -34,11 +47,12 @@ void Release(HttpBufferTarget* target, bool report)
 
 int32_t Http_TextResult(HTTP_REQ_CONTEXT* record, void*, int32_t* asyncLoad)
 {
-    const std::string body(reinterpret_cast<const char*>(record->resultBuffer), size_t(record->bytesReceived));
+    std::string copy;
+    const char* body = BodyText(record, &copy);
     *asyncLoad = DsMap_CreateFromPairs(6, "id", double(record->id), kNoText, "url", 0.0, record->url, "result", 0.0,
-                                       body.c_str(), "http_status", double(record->httpStatus), kNoText,
-                                       "response_headers", double(record->headerMap), kNoText, "status",
-                                       Arrived(record) ? 0.0 : -1.0, kNoText);
+                                       body, "http_status", double(record->httpStatus), kNoText, "response_headers",
+                                       double(record->headerMap), kNoText, "status", Arrived(record) ? 0.0 : -1.0,
+                                       kNoText);
     return ASYNC_EVENT_HTTP;
 }
 
@@ -70,7 +84,7 @@ int32_t Http_BufferResult(HTTP_REQ_CONTEXT* record, void* user, int32_t* asyncLo
     auto* target = static_cast<HttpBufferTarget*>(user);
     int32_t position = 0;
     IBuffer* buffer = Buffer_GetIfGeneration(target->handle, target->generation);
-    if (buffer && record->bytesReceived > 0) {
+    if (buffer && Arrived(record)) {
         const int32_t end = IBuffer::CopyMemoryToBuffer(
             buffer, record->resultBuffer, record->bytesReceived, 0, record->bytesReceived, buffer->cursor,
             buffer->type == BUFFER_GROW, buffer->type == BUFFER_WRAP, false);

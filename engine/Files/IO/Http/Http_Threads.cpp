@@ -155,7 +155,7 @@ void HttpWin32_RemoveRequest(HTTP_REQ_CONTEXT* record)
     MutexGuard http(Async_HttpMutex());
     for (HTTP_REQ_CONTEXT** link = &g_pHttpRequests; *link; link = &(*link)->next) {
         if (*link == record) {
-            *link = record->next;
+            Async_Unlink(link);
             break;
         }
     }

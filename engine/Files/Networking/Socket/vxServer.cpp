@@ -6,6 +6,7 @@
 
 #include "Files/Buffer/Buffer_Standard.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
+#include "Files/Networking/Network_Config.h"
 #include "Files/Networking/Network_Events.h"
 #include "Files/Networking/Network_Protocol.h"
 #include "Files/Networking/Network_Sockets.h"
@@ -14,6 +15,7 @@
 #include "Files/Networking/Winsock/Winsock.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/Support_Various.h"
 #include "host/net/SocketPoll.h"
 
 vxServer::vxServer(bool isRaw) : raw(isRaw)
@@ -115,6 +117,7 @@ std::vector<host::SocketHandle> ReadyHandles(const ClientTable& work)
 void vxServer::PollStream()
 {
     SocketMutexGuard lock;
+    DropSilentClients();
     *work = *clients;
     const std::vector<host::SocketHandle> ready = ReadyHandles(*work);
     if (ready.empty())
@@ -136,6 +139,7 @@ void vxServer::AcceptClient()
         return;
     auto* client = new vxSocket(handle, type, true);
     client->server = this;
+    client->connectStart = Timing_Microseconds();
     if (clientCount >= maxClients) {
         Refuse(client);
         return;
@@ -160,8 +164,11 @@ void vxServer::AcceptClient()
     if (!raw && type != eSocketType_ws) {
         client->state = kSocketStateAwaitingAnswer;
         if (client->Write(kHandshakeGreeting, kHandshakeGreetingSize) != kHandshakeGreetingSize) {
-            ClientTable_Remove(clients, client);
             g_pDebugConsole->Output("send error");
+            // Gone before its greeting: its place and slot are given back.
+            RemoveClient(client);
+            FreeClient(client);
+            return;
         }
     }
     if (client->debugger)
@@ -192,15 +199,32 @@ void vxServer::ReadClient(vxSocket* client)
         FreeDropped();
         return;
     }
-    if (more)
-        return;
+    if (!more)
+        Disconnect(client);
+}
+
+void vxServer::DropSilentClients()
+{
+    const int64_t now = Timing_Microseconds();
+    const int64_t limit = int64_t(g_network_connect_timeout) * 1000;
+    for (vxSocket* client : clients->sockets) {
+        const bool waiting = client && client != listening &&
+            (client->state == kSocketStateAwaitingAnswer || client->state == kSocketStateAwaitingUpgrade);
+        if (waiting && now - client->connectStart > limit)
+            Disconnect(client);
+    }
+}
+
+void vxServer::Disconnect(vxSocket* client)
+{
     g_pDebugConsole->Output("Client(%d) Disconnected: %s\n", client->id, client->ip);
     const int32_t state = client->state;
     const int32_t clientId = client->id;
     const int32_t port = client->port;
     const int32_t otherPort = client->otherPort;
     const std::string ip = client->ip;
-    if (client->debugger) {
+    const bool debugger = client->debugger;
+    if (debugger) {
         Debug_ClearBreakpoints();
         Debug_SetPaused(false);
         Debug_SetConnected(false);
@@ -208,12 +232,8 @@ void vxServer::ReadClient(vxSocket* client)
     RemoveClient(client);
     client->Close();
     client->state = kSocketStateClosed;
-    if (client->debugger) {
-        delete client;
-        return;
-    }
-    FreeSocketByPointer(client);
-    if (state == kSocketStateConnected)
+    FreeClient(client);
+    if (state == kSocketStateConnected && !debugger)
         Network_PostConnectEvent(id, clientId, port, otherPort, ip.c_str(), kNetworkEventDisconnect);
 }
 
@@ -224,14 +244,18 @@ void vxServer::Drop(vxSocket* client)
     m_dropped.push_back(client);
 }
 
+void vxServer::FreeClient(vxSocket* client)
+{
+    if (client->debugger)
+        delete client;
+    else
+        FreeSocketByPointer(client);
+}
+
 void vxServer::FreeDropped()
 {
-    for (vxSocket* client : m_dropped) {
-        if (client->debugger)
-            delete client;
-        else
-            FreeSocketByPointer(client);
-    }
+    for (vxSocket* client : m_dropped)
+        FreeClient(client);
     m_dropped.clear();
 }
 

@@ -53,7 +53,13 @@ private:
     void AcceptClient();
     void Refuse(vxSocket* client);
     void ReadClient(vxSocket* client);
+    // Clients that have not completed their handshake within the connect time-out.
+    void DropSilentClients();
+    // A client gone: out of the table, its slot freed, the disconnect event
+    // when it had connected.
+    void Disconnect(vxSocket* client);
     void Drop(vxSocket* client);
+    void FreeClient(vxSocket* client);
     void FreeDropped();
     void AnswerHandshake(vxSocket* client, const uint8_t* block, int32_t length);
 

@@ -36,6 +36,11 @@ void vxSocket::SplitPackets(vxServer* owner, uint8_t* run, int32_t length, int32
             }
             pendingPackets.Clear();
         }
+        // A header cut short by the stream waits for its rest like a packet does.
+        if (Network_StartsLikeHeader(run, length)) {
+            pendingPackets.Assign(run, length);
+            return;
+        }
         int32_t packet = length;
         if (length >= int32_t(kFramedHeaderSize)) {
             const int32_t announced = Network_AnnouncedLength(run);

@@ -2,6 +2,7 @@
 
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -76,10 +77,8 @@ void StreamWebSocketClient::Advance()
     }
     if (m_stage == Stage::Upgrading)
         Upgrade();
-    if (m_stage == Stage::Open && !m_closed) {
+    if (m_stage == Stage::Open && !m_closed)
         WriteQueued();
-        ReadAvailable();
-    }
 }
 
 void StreamWebSocketClient::Upgrade()
@@ -124,19 +123,21 @@ void StreamWebSocketClient::Upgrade()
     }
 }
 
-void StreamWebSocketClient::ReadAvailable()
+bool StreamWebSocketClient::ReadChunk()
 {
+    if (m_stage != Stage::Open || m_closed || m_readBudget == 0)
+        return false;
     uint8_t chunk[kReadChunk];
-    for (;;) {
-        const int got = m_stream->Read(chunk, sizeof chunk);
-        if (got < 0) {
-            Lose();
-            return;
-        }
-        if (got == 0)
-            return;
-        WebSocketReader_Add(&m_reader, chunk, size_t(got));
+    const int got = m_stream->Read(chunk, std::min(sizeof chunk, m_readBudget));
+    if (got < 0) {
+        Lose();
+        return false;
     }
+    if (got == 0)
+        return false;
+    m_readBudget -= size_t(got);
+    WebSocketReader_Add(&m_reader, chunk, size_t(got));
+    return true;
 }
 
 void StreamWebSocketClient::WriteQueued()
@@ -163,6 +164,19 @@ void StreamWebSocketClient::WriteQueued()
 void StreamWebSocketClient::Queue(uint8_t opcode, const uint8_t* bytes, size_t length)
 {
     m_queue.push_back(Outgoing{opcode, std::vector<uint8_t>(bytes, bytes + length), {}, 0});
+}
+
+void StreamWebSocketClient::QueuePong(const std::vector<uint8_t>& payload)
+{
+    // Only the latest ping needs its answer: a pong not yet begun takes the new payload.
+    for (Outgoing& waiting : m_queue) {
+        if (waiting.opcode == kWebSocketOpPong && waiting.written == 0) {
+            waiting.payload = payload;
+            waiting.frame.clear();
+            return;
+        }
+    }
+    Queue(kWebSocketOpPong, payload.data(), payload.size());
 }
 
 int32_t StreamWebSocketClient::ConnectState() const
@@ -215,6 +229,9 @@ bool StreamWebSocketClient::Update(const uint8_t** bytes, int32_t* length, bool*
     for (;;) {
         switch (WebSocketReader_Next(&m_reader)) {
         case WebSocketReaderEvent::None:
+            if (ReadChunk())
+                break;
+            m_readBudget = kReadPerRound;
             return false;
         case WebSocketReaderEvent::Message:
             m_delivered.swap(m_reader.payload);
@@ -224,7 +241,7 @@ bool StreamWebSocketClient::Update(const uint8_t** bytes, int32_t* length, bool*
             return true;
         case WebSocketReaderEvent::Ping:
             if (!m_closed) {
-                Queue(kWebSocketOpPong, m_reader.payload.data(), m_reader.payload.size());
+                QueuePong(m_reader.payload);
                 WriteQueued();
             }
             break;
@@ -237,8 +254,10 @@ bool StreamWebSocketClient::Update(const uint8_t** bytes, int32_t* length, bool*
             m_reader = WebSocketReader{};
             return false;
         case WebSocketReaderEvent::Fail:
+            // A broken frame or one past the payload cap: nothing more is read.
             Lose();
             m_reader = WebSocketReader{};
+            m_stream.reset();
             return false;
         }
     }

@@ -28,6 +28,10 @@ public:
 private:
     enum class Stage { Opening, Upgrading, Open, Failed };
 
+    // The most one round of updates (until Update gives nothing) reads from
+    // the server: a server that never stops sending cannot hold a frame.
+    static constexpr size_t kReadPerRound = size_t(1) << 20;
+
     struct Outgoing {
         uint8_t opcode;
         std::vector<uint8_t> payload;
@@ -40,9 +44,12 @@ private:
     void Upgrade();
     void Fail(const std::string& reason);
     void Lose();
-    void ReadAvailable();
+    // One chunk from the server into the reader, within the round's budget;
+    // false when nothing was read.
+    bool ReadChunk();
     void WriteQueued();
     void Queue(uint8_t opcode, const uint8_t* bytes, size_t length);
+    void QueuePong(const std::vector<uint8_t>& payload);
     int32_t ConnectState() const;
 
     int32_t m_socketId;
@@ -55,6 +62,7 @@ private:
     std::string m_answer;
     bool m_closed = false;
     WebSocketReader m_reader;
+    size_t m_readBudget = kReadPerRound;
     std::deque<Outgoing> m_queue;
     std::vector<uint8_t> m_delivered;
 };

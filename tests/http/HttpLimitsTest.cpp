@@ -1,0 +1,114 @@
+// What a transfer may take: servers that never connect or never answer end
+// their requests and free their threads, and a body past the cap fails
+// without handing on its bytes.
+#include "host/net/Http.h"
+#include "tests/http/HttpTestSupport.h"
+#include "tests/networking/NetworkTestSupport.h"
+
+namespace {
+
+using namespace httptest;
+using dstest::Call;
+using dstest::Number;
+using dstest::Str;
+using nettest::Reply;
+using nettest::RequestSeen;
+using nettest::Response;
+
+class HttpLimitsTest : public HttpTest {
+protected:
+    void SetUp() override
+    {
+        HttpTest::SetUp();
+        host::HttpLimits limits;
+        limits.connectTimeoutMs = 300;
+        limits.lowSpeedSeconds = 1;
+        limits.bodyCap = 1000;
+        host::HttpSetLimits(limits);
+    }
+    void TearDown() override
+    {
+        host::HttpSetLimits({});
+        HttpTest::TearDown();
+    }
+};
+
+TEST_F(HttpLimitsTest, SilentServersEndTheirRequestsAndTheQueueMovesOn)
+{
+    nettest::LoopbackServer server([this](const RequestSeen& request, Reply& reply) {
+        if (request.target.starts_with("/silent"))
+            gates.Wait("never", reply);
+        reply.Send(Response(200, request.target));
+    });
+    std::vector<double> silent;
+    for (int i = 0; i < 8; ++i)
+        silent.push_back(Number(Call("http_get", {Str(server.Url("/silent" + std::to_string(i)).c_str())})));
+    const HttpEvent fast = FinalEvent(Number(Call("http_get", {Str(server.Url("/fast").c_str())})));
+    ASSERT_FALSE(fast.map.empty()) << "the ninth starts once a silent one has ended";
+    EXPECT_EQ(fast.map.at("result"), "/fast");
+    for (double id : silent) {
+        const HttpEvent event = FinalEvent(id);
+        ASSERT_FALSE(event.map.empty());
+        EXPECT_EQ(event.map.at("status"), "-1");
+    }
+    EXPECT_NE(consoles.error.Text().find("HttpError:HttpSendRequest: "), std::string::npos) << consoles.error.Text();
+}
+
+TEST_F(HttpLimitsTest, AServerThatCannotBeReachedEndsTheRequestAtTheConnectTimeOut)
+{
+    // A listener whose queue is full drops further connection attempts unanswered.
+    uint16_t port = 0;
+    const int listener = nettest::Listener(&port, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::vector<int> fillers;
+    for (int i = 0; i < 3; ++i) {
+        fillers.push_back(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
+        connect(fillers.back(), reinterpret_cast<sockaddr*>(&address), sizeof address);
+    }
+    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/";
+    const HttpEvent event = FinalEvent(Number(Call("http_get", {Str(url.c_str())})));
+    for (int fd : fillers)
+        close(fd);
+    close(listener);
+    ASSERT_FALSE(event.map.empty());
+    EXPECT_EQ(event.map.at("status"), "-1");
+    EXPECT_NE(consoles.error.Text().find("HttpError:InternetConnect: "), std::string::npos) << consoles.error.Text();
+}
+
+TEST_F(HttpLimitsTest, ABodyPastTheCapFailsWithItsStatusAndWithoutItsBytes)
+{
+    nettest::LoopbackServer server([](const RequestSeen& request, Reply& reply) {
+        if (request.target == "/announced") {
+            reply.Send("HTTP/1.1 201 Created\r\nContent-Length: 5000\r\n\r\n" + std::string(5000, 'a'));
+        } else if (request.target == "/chunked") {
+            reply.Send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
+            for (int i = 0; i < 3; ++i)
+                reply.Send("258\r\n" + std::string(600, 'c') + "\r\n");
+            reply.Send("0\r\n\r\n");
+        } else {
+            reply.Send(Response(200, std::string(1000, 'f')));
+        }
+    });
+    const struct {
+        const char* path;
+        const char* status;
+        const char* httpStatus;
+        size_t resultLength;
+    } cases[] = {{"/announced", "-1", "201", 0}, {"/chunked", "-1", "200", 0}, {"/fits", "0", "200", 1000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const HttpEvent event = FinalEvent(Number(Call("http_get", {Str(server.Url(c.path).c_str())})));
+        ASSERT_FALSE(event.map.empty());
+        EXPECT_EQ(event.map.at("status"), c.status);
+        EXPECT_EQ(event.map.at("http_status"), c.httpStatus);
+        EXPECT_EQ(event.map.at("result").size(), c.resultLength);
+    }
+    EXPECT_NE(consoles.error.Text().find("HttpError:InternetReadFile: the response is longer than 1000 bytes"),
+              std::string::npos)
+        << consoles.error.Text();
+}
+
+}  // namespace

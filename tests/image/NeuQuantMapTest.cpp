@@ -48,7 +48,8 @@ TEST(NeuQuantMap, PaletteColoursAndTheCornersFindTheirEntries)
     NeuQuantMap_Init(&map, nq.get());
     for (int32_t i = 0; i < NEUQUANT_COLOURS; ++i) {
         const int32_t* entry = nq->colourMap[i];
-        EXPECT_EQ(NeuQuantMap_Find(&map, entry[0], entry[1], entry[2]), NeuQuant_Find(*nq, entry[0], entry[1], entry[2]))
+        EXPECT_EQ(NeuQuantMap_Find(&map, entry[0], entry[1], entry[2]),
+                  NeuQuant_Find(*nq, entry[0], entry[1], entry[2]))
             << "entry " << i;
     }
     for (int32_t corner = 0; corner < 8; ++corner) {

@@ -29,8 +29,9 @@ void MakeCell(NeuQuantMap* map, int32_t cell, int32_t blueLow, int32_t greenLow,
     for (int32_t i = 0; i < NEUQUANT_COLOURS; ++i) {
         nearest[i] = SpanNearest(map->blue[i], blueLow) + SpanNearest(map->green[i], greenLow) +
             SpanNearest(map->red[i], redLow);
-        bound = std::min(bound, SpanFarthest(map->blue[i], blueLow) + SpanFarthest(map->green[i], greenLow) +
-                                    SpanFarthest(map->red[i], redLow));
+        bound = std::min(bound,
+                         SpanFarthest(map->blue[i], blueLow) + SpanFarthest(map->green[i], greenLow) +
+                             SpanFarthest(map->red[i], redLow));
     }
     const int32_t start = int32_t(map->pool.size());
     for (int32_t i = 0; i < NEUQUANT_COLOURS; ++i) {

@@ -1,7 +1,7 @@
 // A 640 x 480 frame quantised to 256 colours by the GIF writer's NeuQuant
-// (learning and mapping every pixel) against giflib's GifQuantizeBuffer in
-// the same binary; after the runs the ms per frame are printed with their
-// ratio and the goal, 3 times giflib's time.
+// (learning, then mapping every pixel through its inverse colour map)
+// against giflib's GifQuantizeBuffer in the same binary; after the runs the
+// ms per frame are printed with their ratio and the goal, 3 times giflib's time.
 #include <benchmark/benchmark.h>
 
 #include <gif_lib.h>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Files/Graphics/Image/Graphics_NeuQuant.h"
+#include "Files/Graphics/Image/Graphics_NeuQuantMap.h"
 
 namespace {
 
@@ -48,10 +49,12 @@ void BM_NeuQuant(benchmark::State& state)
     std::vector<uint8_t> raster(pixels.size());
     for (auto _ : state) {
         NeuQuant_Build(nq.get(), pixels.data(), int32_t(pixels.size()));
+        NeuQuantMap map;
+        NeuQuantMap_Init(&map, nq.get());
         for (size_t i = 0; i < pixels.size(); ++i) {
             const uint32_t p = pixels[i];
             raster[i] = uint8_t(
-                NeuQuant_Find(*nq, int32_t((p >> 16) & 0xFF), int32_t((p >> 8) & 0xFF), int32_t(p & 0xFF)));
+                NeuQuantMap_Find(&map, int32_t((p >> 16) & 0xFF), int32_t((p >> 8) & 0xFF), int32_t(p & 0xFF)));
         }
         benchmark::DoNotOptimize(raster.data());
     }

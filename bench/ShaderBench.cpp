@@ -3,7 +3,8 @@
 // once with the built-in textured pair and once with a game shader that does
 // what that pair does (goal: within 1.1 times the pair). And the cost of one
 // shader_set_uniform_f through the builtin table, with nothing to draw and
-// with one quad pending (goal: under 300 ns).
+// with one quad pending, the values the same each call and a frame ending
+// every 1000 calls (goal: under 300 ns).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -35,6 +36,7 @@ constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
 constexpr int kQuads = 50000;
 constexpr int kQuadSize = 32;
+constexpr int64_t kUniformCallsPerFrame = 1000;
 
 FrameTimes g_builtin;
 FrameTimes g_game;
@@ -225,10 +227,16 @@ void SetUniforms(benchmark::State& state, bool pending, double* perCall)
     RValue result;
     RValue_SetUndefined(&result);
     const double start = Bench_Now();
+    int64_t calls = 0;
     for (auto _ : state) {
         if (pending)
             VertexBuilder_Allocate(PRIM_TRIANGLELIST, nullptr, VFORMAT_COLOUR, 6);
         Builtin_Call(nullptr, nullptr, &result, 5, id, argv);
+        // Frames end as a game's do, so that the batch's buffers are reused.
+        if (++calls % kUniformCallsPerFrame == 0) {
+            End_Frame(false);
+            Start_Frame();
+        }
     }
     *perCall = (Bench_Now() - start) / double(state.iterations());
     Shader_Reset();

@@ -1,10 +1,11 @@
-// Start-up of the runner beside the floor the software driver sets. Each
-// round starts, one after the other, the minimal EGL program (context, clear,
-// one pixel read back) and the runner with an offscreen window on its
-// data.win, and times each from the start of the process to the line that
-// says it got there: the pixel, or "Entering main loop.". Rounds interleave so
-// that a machine shared with other work disturbs both alike; the medians and
-// their ratio are printed at the end (goal: the runner within 1.1 times).
+// Start-up of the runner beside two floors. Each round starts, one after
+// the other, the minimal EGL program (context, clear, one pixel read back),
+// the same program loading every shared library the runner loads, and the
+// runner with an offscreen window on its data.win, and times each from the
+// start of the process to the line that says it got there: the pixel, or
+// "Entering main loop.". Rounds interleave so that a machine shared with
+// other work disturbs all alike; the medians and the ratios are printed at
+// the end (goal: the runner within 1.05 times the program with its libraries).
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
@@ -90,6 +91,7 @@ double Median(std::vector<double> values)
 }
 
 std::vector<double> g_floor;
+std::vector<double> g_librariesFloor;
 std::vector<double> g_runner;
 
 void BM_StartupBesideMinimalEGL(benchmark::State& state)
@@ -108,17 +110,20 @@ void BM_StartupBesideMinimalEGL(benchmark::State& state)
     for (auto _ : state) {
         for (int round = 0; round < kRounds; ++round) {
             const double floor = SecondsToLine({LX_BENCH_MINIMAL_EGL}, folder, "pixel");
+            const double librariesFloor = SecondsToLine({LX_BENCH_LIBRARIES_EGL}, folder, "pixel");
             const double runner = SecondsToLine({LX_BENCH_RUNNER, "-playback", recording.c_str()}, folder,
                                                 "Entering main loop.");
-            if (floor < 0 || runner < 0) {
+            if (floor < 0 || librariesFloor < 0 || runner < 0) {
                 state.SkipWithError("a program did not reach its line");
                 break;
             }
             g_floor.push_back(floor);
+            g_librariesFloor.push_back(librariesFloor);
             g_runner.push_back(runner);
         }
     }
     state.counters["floor_ms"] = Median(g_floor) * 1000;
+    state.counters["libraries_floor_ms"] = Median(g_librariesFloor) * 1000;
     state.counters["runner_ms"] = Median(g_runner) * 1000;
     unlink(recording.c_str());
     rmdir(folder);
@@ -132,9 +137,15 @@ int main(int argc, char** argv)
 {
     if (!Bench_RunSelected(&argc, argv))
         return 1;
-    if (!g_floor.empty() && !g_runner.empty())
-        printf("minimal EGL program %.0f ms, runner to its main loop %.0f ms (medians of %zu rounds): ratio %.3f "
-               "(goal <= 1.1)\n",
-               Median(g_floor) * 1000, Median(g_runner) * 1000, g_runner.size(), Median(g_runner) / Median(g_floor));
+    if (!g_floor.empty() && !g_librariesFloor.empty() && !g_runner.empty()) {
+        const double floor = Median(g_floor) * 1000;
+        const double librariesFloor = Median(g_librariesFloor) * 1000;
+        const double runner = Median(g_runner) * 1000;
+        printf("medians of %zu rounds: minimal EGL program %.0f ms, with the runner's libraries %.0f ms (%.3f of "
+               "the minimal), runner to its main loop %.0f ms\n",
+               g_runner.size(), floor, librariesFloor, librariesFloor / floor, runner);
+        printf("runner / minimal %.3f, runner / with its libraries %.3f (goal <= 1.05)\n", runner / floor,
+               runner / librariesFloor);
+    }
     return 0;
 }

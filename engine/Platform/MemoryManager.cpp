@@ -197,6 +197,11 @@ uint64_t HeapBlockSize(void* p)
 // advice is a hint; where the system has no huge pages it changes nothing.
 constexpr uint64_t kHugePageBlockBytes = uint64_t(8) << 20;
 
+// Blocks made and freed each frame, up to this size, are served again from
+// freed heap memory, of which this much is kept.
+constexpr uint64_t kReusedBlockBytes = uint64_t(32) << 20;
+constexpr uint64_t kKeptFreeBytes = uint64_t(64) << 20;
+
 // Zeroed blocks come from calloc, which gets fresh pages from the system
 // already zeroed instead of writing them.
 void* HeapAlloc(uint64_t size, bool clear)
@@ -308,6 +313,7 @@ void MemoryManager_Init()
     if (!g_LocksBiased) {
         g_LocksBiased = true;
         g_Lock.BiasToCurrentThread();
+        host::Memory_KeepFreedBlocks(kReusedBlockBytes, kKeptFreeBytes);
     }
     LockGuard guard(g_Lock);
     g_BucketsOn = LX_MEMORY_BUCKETS != 0;

@@ -35,9 +35,12 @@ void Timing_Init()
 
 int64_t Timing_Microseconds()
 {
-    // Split so that the multiplication cannot overflow however long we run.
     const int64_t ticks = host::ClockTicks() - g_ClockStart;
-    const int64_t rate = host::kClockTicksPerSecond;
+    constexpr int64_t rate = host::kClockTicksPerSecond;
+    // A whole number of ticks a microsecond: one division (the profiler reads this clock at every section).
+    if constexpr (rate % 1000000 == 0)
+        return ticks / (rate / 1000000);
+    // Split so that the multiplication cannot overflow however long we run.
     return ticks / rate * 1000000 + ticks % rate * 1000000 / rate;
 }
 

@@ -1,5 +1,7 @@
 #include "host/system/Memory.h"
 
+#include <algorithm>
+#include <climits>
 #include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -17,6 +19,12 @@ void Memory_AdviseHugePages(void* block, uint64_t size)
     const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + size) & ~(page - 1);
     if (end > start)
         madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
+void Memory_KeepFreedBlocks(uint64_t largest, uint64_t kept)
+{
+    mallopt(M_MMAP_THRESHOLD, int(std::min<uint64_t>(largest, INT_MAX)));
+    mallopt(M_TRIM_THRESHOLD, int(std::min<uint64_t>(kept, INT_MAX)));
 }
 
 int64_t Memory_HeapInUseBytes()

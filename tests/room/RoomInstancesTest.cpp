@@ -67,6 +67,19 @@ TEST_F(InstancesTest, ThePurgeHandsTheInstanceToTheCollector)
     EXPECT_EQ(weak->target, nullptr);
 }
 
+TEST_F(InstancesTest, AnElementReplacedByAnotherOfItsInstanceIsFoundNoMore)
+{
+    Start({ObjectNamed("a")}, {RoomWith({})});
+    CInstance* a = Command_CreateInstanceDepth(0, 0, 0, 0, nullptr, nullptr);
+    const int32_t replaced = Room_Current->instanceMap->Find(a->id)->value->id;
+    ASSERT_NE(Layer_FindElement(Room_Current, replaced, nullptr), nullptr);
+    auto* element = static_cast<CLayerInstanceElement*>(ElementPool_Take(LAYER_ELEMENT_INSTANCE));
+    element->instanceId = a->id;
+    Layer_AddElement(Room_Current, Layer_Create(Room_Current, 50, "other"), element, true);
+    EXPECT_EQ(Layer_FindElement(Room_Current, replaced, nullptr), nullptr);
+    EXPECT_EQ(Room_Current->instanceMap->Find(a->id)->value, element);
+}
+
 TEST_F(InstancesTest, InstancesStandOnManagedLayersThatFollowTheirDepth)
 {
     ObjectDesc deep = ObjectNamed("deep");

@@ -114,6 +114,29 @@ TEST_F(ShaderDraw, AUniformColoursAQuadAndSurvivesADeviceRebuild)
     EXPECT_EQ(Finish(surface), std::vector<uint32_t>(kSize * kSize, Rgba(255, 0, 0))) << "the built-in shaders";
 }
 
+TEST_F(ShaderDraw, AUniformChangedBetweenTwoQuadsOfOneBatchColoursEachItsOwn)
+{
+    LoadedShaders shaders({Shader("colour", PassVertexStage(false), ColourPixelStage())});
+    Call("shader_set", {Real(0)});
+    const Val colour = Call("shader_get_uniform", {Real(0), Str("u_colour")});
+    Call("shader_set_uniform_f", {colour, Real(0), Real(1), Real(0), Real(1)});
+    const int32_t surface = Target();
+    const float half = float(kSize) / 2.0f;
+    GR_Draw_Rectangle(0, 0, half - 1.0f, float(kSize), false);
+    const int64_t draws = g_VertexBatch.drawCalls;
+    Call("shader_set_uniform_f", {colour, Real(0), Real(1), Real(0), Real(1)});
+    EXPECT_EQ(g_VertexBatch.drawCalls, draws) << "the same values draw nothing yet";
+    GR_Draw_Rectangle(0, 0, half - 1.0f, 1.0f, false);
+    Call("shader_set_uniform_f", {colour, Real(0), Real(0), Real(1), Real(1)});
+    GR_Draw_Rectangle(half, 0, float(kSize), float(kSize), false);
+    const std::vector<uint32_t> pixels = Finish(surface);
+    for (int32_t y = 0; y < kSize; ++y) {
+        for (int32_t x = 0; x < kSize; ++x)
+            EXPECT_EQ(pixels[size_t(y * kSize + x)], x < kSize / 2 ? Rgba(0, 255, 0) : Rgba(0, 0, 255))
+                << x << "," << y;
+    }
+}
+
 size_t Occurrences(const std::string& text, const std::string& part)
 {
     size_t count = 0;

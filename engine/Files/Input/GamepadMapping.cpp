@@ -30,7 +30,7 @@ char* CopyText(const char* text, size_t length)
 }
 
 // Lengths first: most keys differ in length, and a line has twenty of them.
-int32_t KeyIndex(const char* key)
+int32_t KeyIndex(const char* key, size_t length)
 {
     static const auto lengths = [] {
         std::array<size_t, GAMEPAD_BINDING_COUNT> out{};
@@ -38,9 +38,8 @@ int32_t KeyIndex(const char* key)
             out[size_t(i)] = strlen(g_GamepadMappingKeys[i]);
         return out;
     }();
-    const size_t length = strlen(key);
     for (int32_t i = 0; i < GAMEPAD_BINDING_COUNT; ++i) {
-        if (lengths[size_t(i)] == length && Text_CompareNoCase(key, g_GamepadMappingKeys[i]) == 0)
+        if (lengths[size_t(i)] == length && Text_CompareNoCaseN(key, g_GamepadMappingKeys[i], length) == 0)
             return i;
     }
     return -1;
@@ -73,17 +72,14 @@ const char* PlatformName(int32_t platform)
 
 // The value after its sign into the binding; false for a value that names no
 // axis, button or hat (or is too short to hold the numbers an axis or hat needs).
-bool ParseBinding(const char* value, GamepadBinding* binding)
+bool ParseBinding(const char* value, size_t length, GamepadBinding* binding)
 {
     GamepadBinding parsed;
-    if (*value == '-') {
-        parsed.modifiers |= GAMEPAD_MODIFIER_MINUS;
+    if (*value == '-' || *value == '+') {
+        parsed.modifiers |= *value == '-' ? GAMEPAD_MODIFIER_MINUS : GAMEPAD_MODIFIER_PLUS;
         ++value;
-    } else if (*value == '+') {
-        parsed.modifiers |= GAMEPAD_MODIFIER_PLUS;
-        ++value;
+        --length;
     }
-    const size_t length = strlen(value);
     switch (value[0]) {
     case 'a':
         if (length < 2)
@@ -111,36 +107,40 @@ bool ParseBinding(const char* value, GamepadBinding* binding)
     return true;
 }
 
-void ParseField(GamepadMapping* mapping, const char* key, const char* value)
+constexpr char kPlatformKey[] = "platform";
+constexpr size_t kPlatformKeyLength = sizeof kPlatformKey - 1;
+
+// A key of keyLength bytes and its value, ended by a zero byte, valueLength bytes long.
+void ParseField(GamepadMapping* mapping, const char* key, size_t keyLength, const char* value, size_t valueLength)
 {
-    if (Text_CompareNoCase(key, "platform") == 0) {
+    if (keyLength == kPlatformKeyLength && Text_CompareNoCaseN(key, kPlatformKey, keyLength) == 0) {
         mapping->platform = PlatformCode(value);
         return;
     }
-    if (*value == '\0')
+    if (valueLength == 0)
         return;
-    const int32_t index = KeyIndex(key);
+    const int32_t index = KeyIndex(key, keyLength);
     if (index < 0)
         return;
     GamepadBinding* binding = &mapping->bindings[index];
-    if (!ParseBinding(value, binding)) {
+    if (!ParseBinding(value, valueLength, binding)) {
         *binding = GamepadBinding{};
         g_pOutputConsole->Output("Unable to parse gamepad mapping value - %s", value);
     }
 }
 
+// Fields "key:value" up to a comma or the end; the first without a colon ends the list.
 void ParseFields(GamepadMapping* mapping, char* fields)
 {
     char* field = fields;
     while (field) {
         char* comma = strchr(field, ',');
-        if (comma)
-            *comma = '\0';
-        char* colon = strchr(field, ':');
+        const size_t length = comma ? size_t(comma - field) : strlen(field);
+        char* colon = static_cast<char*>(memchr(field, ':', length));
         if (!colon)
             return;
-        *colon = '\0';
-        ParseField(mapping, field, colon + 1);
+        field[length] = '\0';
+        ParseField(mapping, field, size_t(colon - field), colon + 1, size_t(field + length - colon - 1));
         field = comma ? comma + 1 : nullptr;
     }
 }
@@ -177,8 +177,11 @@ GamepadMapping* ParseInPlace(char* text)
     if (!second)
         return nullptr;
     auto* mapping = new GamepadMapping;
-    mapping->guid = CopyText(text, size_t(first - text));
-    mapping->name = CopyText(first + 1, size_t(second - first - 1));
+    // The GUID and the name share one block, the name after the GUID's end.
+    *second = '\0';
+    mapping->guid = CopyText(text, size_t(second - text));
+    mapping->guid[first - text] = '\0';
+    mapping->name = mapping->guid + (first + 1 - text);
     ParseFields(mapping, second + 1);
     return mapping;
 }
@@ -213,7 +216,6 @@ void GamepadMapping_Free(GamepadMapping* mapping)
     if (!mapping)
         return;
     MemoryManager_Free(mapping->guid);
-    MemoryManager_Free(mapping->name);
     delete mapping;
 }
 

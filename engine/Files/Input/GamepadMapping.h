@@ -39,7 +39,7 @@ struct GamepadBinding {
 struct GamepadMapping {
     GamepadMapping* next = nullptr;
     char* guid = nullptr;
-    char* name = nullptr;
+    char* name = nullptr;  // in the GUID's block, after its end
     int32_t platform = GAMEPAD_PLATFORM_HERE;
     bool inDatabase = false;
     GamepadBinding bindings[GAMEPAD_BINDING_COUNT];

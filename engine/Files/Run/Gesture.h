@@ -116,6 +116,9 @@ bool Gesture_DeviceInUse(int32_t device);
 // Events (Gesture_Events.cpp).
 int32_t Gesture_EventSubtype(int32_t kind, bool global);
 void Gesture_CollectInstances(int32_t subtype, int32_t rawX, int32_t rawY, std::vector<int32_t>& list, bool append);
+// Whether an event of the kind reaches anyone: the instances collected for
+// it or an object with its global event. Events nobody receives are not built.
+bool Gesture_HasReceivers(int32_t kind, const std::vector<int32_t>& instances);
 void Gesture_PostEvent(GestureEvent event);
 void Gesture_DispatchEvents();
 void Gesture_FreeEvents();

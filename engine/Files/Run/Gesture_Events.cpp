@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Files/Object/Event_Dispatch.h"
+#include "Files/Object/Event_Lists.h"
 #include "Files/Room/GUI_View.h"
 #include "Files/Room/WindowView.h"
 #include "Files/Run/Gesture_Recognisers.h"
@@ -99,6 +100,11 @@ void Gesture_CollectInstances(int32_t subtype, int32_t rawX, int32_t rawY, std::
     });
 }
 
+bool Gesture_HasReceivers(int32_t kind, const std::vector<int32_t>& instances)
+{
+    return !instances.empty() || Event_ListCount(EVENT_GESTURE, Gesture_EventSubtype(kind, true)) > 0;
+}
+
 void Gesture_PostEvent(GestureEvent event)
 {
     g_Gestures.events.push_back(std::move(event));
@@ -131,6 +137,8 @@ void Gesture_DispatchEvents()
 
 void Gesture_FreeEvents()
 {
+    if (g_Gestures.events.empty())
+        return;
     DsMutex_Lock();
     // A script may have destroyed a map during its event.
     for (const GestureEvent& event : g_Gestures.events) {

@@ -237,6 +237,8 @@ void CSingleFingerGesture::UpdatePosition(int64_t)
 void CSingleFingerGesture::Post(int32_t eventKind, GesturePoint at, GesturePoint before, int64_t now,
                                 const char* extraKey, double extra)
 {
+    if (!Gesture_HasReceivers(eventKind, instances))
+        return;
     const int32_t map = MakeEventMap(at, before, now);
     if (extraKey)
         DsMap_AddKeyDouble(map, extraKey, extra);
@@ -415,6 +417,8 @@ int32_t CTwoFingerGesture::MakeMap(const char* centre) const
 void CTwoFingerGesture::Post(int32_t eventKind, const char* centre, const char* relativeKey, double relative,
                              const char* absoluteKey, double absolute)
 {
+    if (!Gesture_HasReceivers(eventKind, instances))
+        return;
     const int32_t map = MakeMap(centre);
     DsMap_AddKeyDouble(map, relativeKey, relative);
     DsMap_AddKeyDouble(map, absoluteKey, absolute);

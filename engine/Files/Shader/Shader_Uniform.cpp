@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
+#include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
 #include "Files/Shader/Shader.h"
 #include "Files/Shader/Shader_Use.h"
 #include "Platform/Console.h"
@@ -32,7 +34,8 @@ D3DShader* ConstantTarget(int32_t handle)
     return shader && handle < shader->constantCount ? shader : nullptr;
 }
 
-void ConstantSetArrayElements(const ShaderConstant& constant, const uint8_t* data, uint32_t bytes)
+// Writes the bytes into target, a copy of the constant's data, as the constant lays them out.
+void ConstantSetArrayElements(const ShaderConstant& constant, uint8_t* target, const uint8_t* data, uint32_t bytes)
 {
     const uint64_t elementBytes = uint64_t(constant.columns) * 4;
     const uint64_t elements = bytes / elementBytes;
@@ -45,15 +48,14 @@ void ConstantSetArrayElements(const ShaderConstant& constant, const uint8_t* dat
         return;
     }
     for (uint64_t i = 0; i < elements; ++i)
-        memcpy(constant.data + i * kConstantRegisterBytes, data + i * elementBytes, size_t(elementBytes));
+        memcpy(target + i * kConstantRegisterBytes, data + i * elementBytes, size_t(elementBytes));
     const uint64_t left = bytes - elements * elementBytes;
     const uint64_t at = elements * kConstantRegisterBytes;
     if (left && at < constant.size)
-        memcpy(constant.data + at, data + elements * elementBytes,
-               size_t(std::min<uint64_t>(left, constant.size - at)));
+        memcpy(target + at, data + elements * elementBytes, size_t(std::min<uint64_t>(left, constant.size - at)));
 }
 
-void ConstantSetTransposed(const ShaderConstant& constant, const uint8_t* data, uint32_t bytes)
+void ConstantSetTransposed(const ShaderConstant& constant, uint8_t* target, const uint8_t* data, uint32_t bytes)
 {
     const uint32_t matrices = std::min(bytes, constant.size) / kConstantMatrixBytes;
     for (uint32_t m = 0; m < matrices; ++m) {
@@ -63,8 +65,20 @@ void ConstantSetTransposed(const ShaderConstant& constant, const uint8_t* data, 
         for (int32_t r = 0; r < 4; ++r)
             for (int32_t k = 0; k < 4; ++k)
                 transposed[k * 4 + r] = source[r * 4 + k];
-        memcpy(constant.data + m * kConstantMatrixBytes, transposed, kConstantMatrixBytes);
+        memcpy(target + m * kConstantMatrixBytes, transposed, kConstantMatrixBytes);
     }
+}
+
+void ConstantWrite(const D3DShader& shader, const ShaderConstant& constant, uint8_t* target, const uint8_t* source,
+                   uint32_t bytes)
+{
+    if (constant.columns != 4 && constant.columns != 0 && constant.elements != 0 && constant.rows == 1)
+        ConstantSetArrayElements(constant, target, source, bytes);
+    else if (shader.shaderKind == kConstantTransposedKind && constant.columns == 4 && constant.rows == 4 &&
+             constant.classCode == kConstantTransposedClass)
+        ConstantSetTransposed(constant, target, source, bytes);
+    else
+        memcpy(target, source, std::min(bytes, constant.size));
 }
 
 }  // namespace
@@ -92,14 +106,15 @@ int32_t Shader_GetUniform(const ShaderRecord* record, const char* name)
 void Shader_SetConstantData(D3DShader* shader, int32_t handle, const void* data, uint32_t bytes)
 {
     const ShaderConstant& constant = shader->constants[handle];
-    const auto* source = static_cast<const uint8_t*>(data);
-    if (constant.columns != 4 && constant.columns != 0 && constant.elements != 0 && constant.rows == 1)
-        ConstantSetArrayElements(constant, source, bytes);
-    else if (shader->shaderKind == kConstantTransposedKind && constant.columns == 4 && constant.rows == 4 &&
-             constant.classCode == kConstantTransposedClass)
-        ConstantSetTransposed(constant, source, bytes);
-    else
-        memcpy(constant.data, source, std::min(bytes, constant.size));
+    // The new bytes are laid out in a copy first: quads already in the batch
+    // draw with the old values, so only a real change has to draw them now.
+    static std::vector<uint8_t> staged;
+    staged.assign(constant.data, constant.data + constant.size);
+    ConstantWrite(*shader, constant, staged.data(), static_cast<const uint8_t*>(data), bytes);
+    if (memcmp(staged.data(), constant.data, constant.size) == 0)
+        return;
+    VertexBuilder_Flush();
+    memcpy(constant.data, staged.data(), constant.size);
     shader->buffers[constant.buffer].dirty = true;
 }
 

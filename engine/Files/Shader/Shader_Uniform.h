@@ -19,6 +19,7 @@ int32_t Shader_GetUniform(const ShaderRecord* record, const char* name);
 // register, and then what is left in the next register as far as the
 // constant reaches; a 4 x 4 of class code 5 in a shader of kind 1 takes
 // whole matrices, transposed; anything else takes as many bytes as it holds.
+// Values that change the constant first draw the quads the batch holds.
 void Shader_SetConstantData(D3DShader* shader, int32_t handle, const void* data, uint32_t bytes);
 
 // The setters act on the current shader; false, doing nothing, for a

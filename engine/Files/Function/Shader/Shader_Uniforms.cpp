@@ -1,13 +1,12 @@
 // Setting the current game shader's uniforms from numbers, arrays and the
-// world matrix. Every setter first draws what is pending and applies a
-// shader chosen since, so that the values reach the shader the next draws use.
+// world matrix. Every setter first applies a shader chosen since, so that the
+// values reach the shader the next draws use.
 #include <algorithm>
 
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Value/Array.h"
 #include "Files/Function/Shader/Shader_Rows.h"
 #include "Files/Graphics/Graphics_Matrix.h"
-#include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
 #include "Files/Shader/Shader_Uniform.h"
 #include "Files/Shader/Shader_Use.h"
 #include "Platform/ErrorPrint.h"
@@ -20,7 +19,6 @@ constexpr int32_t kUniformMatrixValues = 16;
 
 void UniformsPrepare()
 {
-    VertexBuilder_Flush();
     if (Shader_IsChanged())
         Shader_Apply();
 }

@@ -10,6 +10,7 @@
 #include "Files/Buffer/Buffer_Standard.h"
 #include "Files/Graphics/Image/Bitmap.h"
 #include "Files/Graphics/Image/Graphics_NeuQuant.h"
+#include "Files/Graphics/Image/Graphics_NeuQuantMap.h"
 #include "Files/Graphics/Surface/Graphics_Surface.h"
 #include "Platform/ErrorPrint.h"
 
@@ -129,10 +130,12 @@ ColorMapObject* RasterQuantised(const FrameArea& area, int32_t width, int32_t he
         const int32_t* entry = nq->colourMap[i];
         colours[i] = {GifByteType(entry[2]), GifByteType(entry[1]), GifByteType(entry[0])};
     }
+    NeuQuantMap map;
+    NeuQuantMap_Init(&map, nq.get());
     for (int32_t i = 0; i < count; ++i) {
         const uint32_t p = words[size_t(i)];
         raster[i] = GifByteType(
-            NeuQuant_Find(*nq, int32_t((p >> 16) & 0xFF), int32_t((p >> 8) & 0xFF), int32_t(p & 0xFF)));
+            NeuQuantMap_Find(&map, int32_t((p >> 16) & 0xFF), int32_t((p >> 8) & 0xFF), int32_t(p & 0xFF)));
     }
     return GifMakeMapObject(NEUQUANT_COLOURS, colours);
 }

@@ -2,6 +2,8 @@
 // the culling radius, nine-slice settings, and records the runner cannot
 // hold (skeletons take their failure path; a sprite's own sequence and
 // vector data that fail their checks end the load naming the sprite).
+#include <climits>
+
 #include "Files/Sprite/NineSlice.h"
 #include "Files/Sprite/Sprite_Load.h"
 #include "tests/sprite/SpriteTestSupport.h"
@@ -161,6 +163,11 @@ TEST_F(SpriteChunk, CullRadiusIsTheFarthestCornerRoundedUp)
     ASSERT_TRUE(Load(SpriteGame(sprites)));
     for (size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(Sprite_Get(int32_t(i))->cull_radius, cases[i].radius) << i;
+    CSprite huge;
+    huge.width = huge.height = INT32_MAX;
+    huge.xoffset = huge.yoffset = INT32_MIN;
+    huge.ComputeCullRadius();
+    EXPECT_EQ(huge.cull_radius, INT32_MAX) << "a radius past the integers is the largest one";
 }
 
 TEST_F(SpriteChunk, NineSliceSettingsComeFromTheirTenWords)

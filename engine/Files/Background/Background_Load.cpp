@@ -70,6 +70,10 @@ void BackgroundRecord_Load(int32_t index, uint32_t offset)
     const char* name = GameData_String(GameData_ReadU32(record), what);
     snprintf(what, sizeof(what), "background %d (%.64s) texture page entry", index, name ? name : "");
     const uint32_t entryOffset = GameData_ReadU32(record + 16);
+    // Aligned for the entry's 16-bit fields; Background_CheckEntries later
+    // makes sure it is one of TPAG's.
+    if (entryOffset % 2 != 0)
+        GameData_Fail("background texture page entry at odd offset %u", entryOffset);
     auto* entry = entryOffset
         ? reinterpret_cast<TexturePageEntry*>(GameData_At(entryOffset, sizeof(TexturePageEntry), what))
         : nullptr;
@@ -99,6 +103,16 @@ bool Background_LoadChunk(uint8_t* chunk, uint32_t size, uint8_t*)
             BackgroundRecord_Load(int32_t(i), offset);
     }
     return true;
+}
+
+void Background_CheckEntries()
+{
+    for (int32_t i = 0; i < Background_Count(); ++i) {
+        const CBackground* background = Background_Get(i);
+        if (background && background->entry && !GR_TPE_IsKnown(background->entry))
+            GameData_Fail("background %d: its texture page entry at %td is not one of TPAG's", i,
+                          reinterpret_cast<const uint8_t*>(background->entry) - g_pWadData);
+    }
 }
 
 void Background_InitTextures()

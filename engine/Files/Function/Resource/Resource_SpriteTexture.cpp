@@ -22,7 +22,7 @@ double SetSpriteResident(const CSprite& sprite, int32_t index, bool prefetch, co
         return -1.0;
     }
     if (sprite.type == SPRITE_TYPE_SKELETON) {
-        g_pDebugConsole->Output("%s: spine sprite does not have skeleton (sprite id %d)\n", form, index);
+        g_pDebugConsole->Output("%s: skeleton sprite does not have skeleton (sprite id %d)\n", form, index);
         return -1.0;
     }
     Sprite_SetFramesResident(sprite, prefetch);

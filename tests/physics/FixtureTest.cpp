@@ -241,7 +241,7 @@ TEST_F(Fixtures, ShapesWhoseMassTheLibraryCannotComputeBindNothing)
         {"an infinite box", box(inf, 1.0f), 0.0f, extent},
         {"a box of NaN", box(nan, nan), 0.0f, extent},
         {"an infinite circle", CircleTemplate(inf, 1.0f), 0.0f, extent},
-        {"a circle of infinite mass", CircleTemplate(2e19f, 1.0f), 0.0f,
+        {"a circle of infinite inertia", CircleTemplate(1e17f, 1.0f), 0.0f,
          "b2IsValid(massData.mass) && b2IsValid(massData.I) "},
         {"a speck far from its body", CircleTemplate(0.001f, 1.0f), 10000.0f, "m_I > 0.0f "},
         {"three points on a line 1e30 apart", farLine, 0.0f, extent},

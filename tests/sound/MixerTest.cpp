@@ -153,6 +153,18 @@ TEST_F(MixerTest, ASourcePlayedAfterTheLastMixStartsLateInTheNextPeriod)
     }
 }
 
+TEST_F(MixerTest, ALateStartAtTheHighestRateBeginsAtOnce)
+{
+    AL_SetClock(MixerTest_Now, nullptr);
+    const std::vector<float> samples(4000, 0.5f);
+    Period(1600);
+    const uint32_t source = FlatSource(NewBuffer(AL_FORMAT_MONO_FLOAT32, samples, INT32_MAX));
+    g_AudioTickTime = MixerTest_Now() + 10000000000000;
+    alSourcePlay(source);
+    const std::vector<float> out = Period(1600);
+    EXPECT_FLOAT_EQ(out[0], 0.5f) << "a wait past a period starts the source in this one";
+}
+
 TEST_F(MixerTest, ABufferWithoutAReaderIsSilentYetPlaysToItsEnd)
 {
     TestConsole console{g_pErrorConsole};

@@ -95,7 +95,8 @@ bool FileStream_Close(FileStream* stream)
     bool saved = true;
     if (stream->writing && stream->fileName)
         saved = stream->buffer->Save(stream->fileName, 0, stream->buffer->usedSize);
-    if (!saved)
+    // A path the sandbox refused is empty and was reported when it was resolved.
+    if (!saved && *stream->fileName)
         Console_Printf("ERROR!!! :: Failed to save file: %s\n", stream->fileName);
     MemoryManager_Free(stream->fileName);
     delete stream->buffer;

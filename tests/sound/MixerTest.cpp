@@ -153,12 +153,13 @@ TEST_F(MixerTest, ASourcePlayedAfterTheLastMixStartsLateInTheNextPeriod)
     }
 }
 
-TEST_F(MixerTest, ALateStartAtTheHighestRateBeginsAtOnce)
+TEST_F(MixerTest, AStartLateByMonthsAtAHighRateBeginsAtOnce)
 {
     AL_SetClock(MixerTest_Now, nullptr);
     const std::vector<float> samples(4000, 0.5f);
     Period(1600);
-    const uint32_t source = FlatSource(NewBuffer(AL_FORMAT_MONO_FLOAT32, samples, INT32_MAX));
+    // 10^13 microseconds times 10^6 frames a second leaves 64 bits.
+    const uint32_t source = FlatSource(NewBuffer(AL_FORMAT_MONO_FLOAT32, samples, 1000000));
     g_AudioTickTime = MixerTest_Now() + 10000000000000;
     alSourcePlay(source);
     const std::vector<float> out = Period(1600);

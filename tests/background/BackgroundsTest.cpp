@@ -155,7 +155,7 @@ const CorruptBackgroundCase kCorruptCases[] = {
      "(BGND): background 0 (tiles) texture page entry at 2147483632 outside the file"},
     {"EntryAtAnOddOffset",
      [](std::vector<uint8_t>& b) { BgndPatch(b, BgndRecord(b, 0) + 16, ReadWord(b, BgndRecord(b, 0) + 16) + 1); },
-     "(BGND): background texture page entry at odd offset"},
+     "(BGND): background 0 (tiles) texture page entry at odd offset"},
     {"EntryOutsideTPAG", [](std::vector<uint8_t>& b) { BgndPatch(b, BgndRecord(b, 0) + 16, FindChunk(b, "GEN8") + 8); },
      "(BGND): background 0: its texture page entry at"},
     {"FrameTablePastTheFileEnd", [](std::vector<uint8_t>& b) { BgndPatch(b, BgndRecord(b, 0) + 48, 0x40000000u); },

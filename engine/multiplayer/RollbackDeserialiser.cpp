@@ -15,8 +15,6 @@
 
 namespace {
 
-// Values nest on the native stack: deeper input is refused.
-constexpr int32_t kMaxNesting = 1000;
 constexpr uint64_t kInstanceRefTag = 0x7FF8000000000000ull;
 // The least a variable takes: its slot and a kind word.
 constexpr int64_t kVariableBytes = 8;
@@ -27,7 +25,7 @@ public:
     ~NestingGuard() { --m_d->depth; }
     NestingGuard(const NestingGuard&) = delete;
     NestingGuard& operator=(const NestingGuard&) = delete;
-    bool TooDeep() const { return m_d->depth > kMaxNesting; }
+    bool TooDeep() const { return m_d->depth > ROLLBACK_MAX_NESTING; }
 
 private:
     RollbackDeserialiser* m_d;
@@ -267,7 +265,7 @@ bool RollbackDeserialiser_ReadValue(RollbackDeserialiser* d, IBuffer* buffer, VX
     RValue_SetUndefined(cell);
     const NestingGuard nesting(d);
     if (nesting.TooDeep()) {
-        Rollback_Report("Values nested more than %d deep (malformed input?).", kMaxNesting);
+        Rollback_Report("Values nested more than %d deep (malformed input?).", ROLLBACK_MAX_NESTING);
         return RollbackRead_Fail(d);
     }
     const auto word = RollbackRead<uint32_t>(d, buffer);

@@ -97,8 +97,9 @@ void RollbackSerialiser_Destroy(RollbackSerialiser* s)
     s->nextRefId = 0;
 }
 
-bool RollbackSerialiser_WriteValue(RollbackSerialiser* s, IBuffer* buffer, const VXObjectBase* root,
-                                   const RValue* value)
+namespace {
+
+bool WriteValueBody(RollbackSerialiser* s, IBuffer* buffer, const VXObjectBase* root, const RValue* value)
 {
     const uint32_t kind = RValue_Kind(value);
     if (kind == VALUE_REF)
@@ -130,6 +131,21 @@ bool RollbackSerialiser_WriteValue(RollbackSerialiser* s, IBuffer* buffer, const
         Rollback_Report("Can't serialize RValue with kind=%d (%s).", int32_t(value->kind), RValue_KindName(value));
         return true;
     }
+}
+
+}  // namespace
+
+bool RollbackSerialiser_WriteValue(RollbackSerialiser* s, IBuffer* buffer, const VXObjectBase* root,
+                                   const RValue* value)
+{
+    if (s->depth >= ROLLBACK_MAX_NESTING) {
+        Rollback_Report("Values nested more than %d deep.", ROLLBACK_MAX_NESTING);
+        return false;
+    }
+    ++s->depth;
+    const bool written = WriteValueBody(s, buffer, root, value);
+    --s->depth;
+    return written;
 }
 
 bool RollbackSerialiser_WriteRef(RollbackSerialiser* s, IBuffer* buffer, const VXObjectBase* root,

@@ -18,6 +18,10 @@ class IBuffer;
 class VXObjectBase;
 struct RValue;
 
+// Values nest at most this deep (the outermost is 1): the writer refuses
+// and the reader rejects a deeper one, each walking it on the stack.
+constexpr int32_t ROLLBACK_MAX_NESTING = 1000;
+
 // The tag before an array or object body.
 enum RollbackReferenceKind : uint8_t {
     ROLLBACK_REF_NEW = 0,
@@ -31,6 +35,8 @@ enum RollbackReferenceKind : uint8_t {
 // are written as positions while that table is not empty.
 struct RollbackSerialiser {
     int32_t nextRefId = 0;
+    // How deep the value being written nests.
+    int32_t depth = 0;
     CHashMap<const VXObjectBase*, int32_t> seen{64};
     CHashMap<int32_t, int32_t> ordinals{8};
 };
@@ -40,7 +46,7 @@ void RollbackSerialiser_Destroy(RollbackSerialiser* s);
 
 // Root is the object that a root tag and instance id -1 stand for: the
 // instance whose record is written, or null. False only when a nested
-// write failed.
+// write failed, or the value nests deeper than ROLLBACK_MAX_NESTING.
 bool RollbackSerialiser_WriteValue(RollbackSerialiser* s, IBuffer* buffer, const VXObjectBase* root,
                                    const RValue* value);
 // Writes the tag (and RefID); true when no body may follow (the root or an

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace host {
 
@@ -19,6 +21,9 @@ bool Beneath_Remove(const char* folder, const char* path);
 // True when a folder is at the path afterwards; missing folders on the way
 // are made.
 bool Beneath_CreateFolders(const char* folder, const char* path);
+// As Folder_List and FileStat_IsFolder; an empty path is the folder itself.
+bool Beneath_ListFolder(const char* folder, const char* path, std::vector<std::string>* names);
+bool Beneath_IsFolder(const char* folder, const char* path);
 // As Tree_Remove; an empty path removes the folder itself.
 bool Beneath_RemoveTree(const char* folder, const char* path);
 // As Path_RenameNoReplace, each path below its folder; a null folder takes

@@ -390,6 +390,21 @@ TEST_F(ConvertTest, TextFormOfArrays)
     EXPECT_EQ(Printed(Array({inner, inner})), "[ [ 2 ],[ 2 ] ]");
 }
 
+TEST_F(ConvertTest, ArraysNestedDeeperThan128LevelsPrintAWarningInTheirPlace)
+{
+    RValue* nested = &Array({MakeReal(1)});
+    for (int i = 1; i < 10000; ++i)
+        nested = &Array({*nested});
+    std::string expected;
+    for (int i = 0; i < 128; ++i)
+        expected += "[ ";
+    expected += "\"Warning: the value nests deeper than 128 levels\"";
+    for (int i = 0; i < 128; ++i)
+        expected += " ]";
+    EXPECT_EQ(Printed(*nested), expected);
+    EXPECT_EQ(Printed(MakeReal(2)), "2") << "the next print starts afresh";
+}
+
 TEST_F(ConvertTest, TextFormOfStructs)
 {
     VXObjectBase* hello = Object({{"toString", ReturnHello}});

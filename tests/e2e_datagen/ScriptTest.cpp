@@ -71,6 +71,11 @@ TEST_F(DatagenTest, ScriptTakesRelativePathsFromWhereItIsRun)
     const mode_t mask = umask(0);
     umask(mask);
     EXPECT_EQ(fs::status(folder.File("out.txt")).permissions(), fs::perms(0666 & ~mask)) << "made with the umask";
+
+    const std::string longest = std::string(251, 'n') + ".txt";
+    const RunResult longRun = RunScript({"--mode", "hmp", "in.png", longest});
+    ASSERT_EQ(longRun.exitCode, 0) << longRun.output;
+    EXPECT_EQ(ReadText(folder.File(longest)), "[3,0,1]") << "a name as long as a name can be";
 }
 
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
@@ -295,7 +300,8 @@ TEST_F(DatagenTest, ScriptRefusesAnOutputItWouldDestroy)
 
 // A script killed while its runner waits takes the runner with it. The next
 // run removes what a killed run left (its work folder, and its partial file
-// with the runner's file beside it), but not the partial of a running one.
+// with the runner's file beside it), but not the partial of a running one
+// nor a file of the user's that only looks alike.
 TEST_F(DatagenTest, AKilledScriptEndsItsRunnerAndTheNextRunClearsWhatItLeft)
 {
     ASSERT_TRUE(Image_WritePNG(File("in.png"), Image_Make(2, 2, [](int32_t, int32_t) { return true; })));
@@ -312,9 +318,10 @@ TEST_F(DatagenTest, AKilledScriptEndsItsRunnerAndTheNextRunClearsWhatItLeft)
     EXPECT_TRUE(ended) << "the runner outlived its script";
     if (!ended)
         kill(runner, SIGKILL);
-    const std::string killed = ".datagen-" + std::to_string(script) + ".out.txt.txt";
-    const std::string running = ".datagen-" + std::to_string(getpid()) + ".out.txt.txt";
-    for (const std::string& leftover : {killed, "." + killed + "." + std::to_string(runner) + ".0.tmp", running})
+    const std::string killed = ".datagen-" + std::to_string(script) + ".partial.txt";
+    const std::string running = ".datagen-" + std::to_string(getpid()) + ".partial.txt";
+    const std::string users = ".datagen-" + std::to_string(script) + ".notes";
+    for (const std::string& leftover : {killed, "." + killed + "." + std::to_string(runner) + ".0.tmp", running, users})
         std::ofstream(File(leftover)) << "partial";
     const auto hasWorkFolder = [&] {
         const std::vector<std::string> entries = Entries(folder.Path());
@@ -325,7 +332,7 @@ TEST_F(DatagenTest, AKilledScriptEndsItsRunnerAndTheNextRunClearsWhatItLeft)
 
     const RunResult run = RunScript({"--mode", "hmp", File("in.png"), File("out.txt")});
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_EQ(Entries(files.Path()), (std::vector<std::string>{running, "in.png", "out.txt"}));
+    EXPECT_EQ(Entries(files.Path()), (std::vector<std::string>{running, users, "in.png", "out.txt"}));
     EXPECT_FALSE(hasWorkFolder());
 }
 

@@ -25,6 +25,23 @@ TEST_F(FileText, LinesAreWrittenWithCrLfAndOnlyOnClose)
     EXPECT_TRUE(errors.Messages().empty());
 }
 
+TEST_F(FileText, ASaveThatFailsAtTheCloseIsReported)
+{
+    WriteFile(SavePath("blocker"), "a file where a folder should be");
+    const Val text = Call("file_text_open_write", {"blocker/out.txt"});
+    ASSERT_GE(Number(text), 1);
+    Call("file_text_write_string", {text, "lost"});
+    Call("file_text_close", {text});
+    EXPECT_EQ(console.Text(), "ERROR!!! :: Failed to save file: " + SavePath("blocker/out.txt") + "\n");
+
+    console.Clear();
+    const Val binary = Call("file_bin_open", {"blocker/out.bin", 1.0});
+    ASSERT_GE(Number(binary), 1);
+    Call("file_bin_write_byte", {binary, 7.0});
+    Call("file_bin_close", {binary});
+    EXPECT_EQ(console.Text(), "ERROR!!! :: Failed to save file: " + SavePath("blocker/out.bin") + "\n");
+}
+
 TEST_F(FileText, NumbersAreReadAcrossBlanksAndLines)
 {
     WriteFile(ProgramPath("numbers.txt"), "12 34\r\n5\n-1.5e2 0x10 nan");

@@ -110,6 +110,16 @@ TEST_F(SandboxLinks, ReadsThroughALinkOutAreRefused)
     ExpectUntouched();
 }
 
+TEST_F(SandboxLinks, FoldersThroughALinkOutAreNeitherListedNorFound)
+{
+    for (const char* mask : {"folder.lnk/*", "folder.lnk/folder/*"}) {
+        EXPECT_EQ(Text(Call("file_find_first", {mask, 0.0})), "") << mask;
+        Call("file_find_close");
+    }
+    for (const char* name : {"folder.lnk", "folder.lnk/folder"})
+        EXPECT_EQ(Number(Call("directory_exists", {name})), 0) << name;
+}
+
 TEST_F(SandboxLinks, WritesThroughALinkOutAreRefused)
 {
     const char* const names[] = {"file.lnk", "climb.lnk", "folder.lnk/secret.txt", "folder.lnk/new.txt",
@@ -155,6 +165,9 @@ TEST_F(SandboxLinks, LinksThatStayInsideTheSaveAreaStillWork)
     }
     EXPECT_EQ(ReadText("inner.lnk/x.txt"), "x");
     EXPECT_EQ(Number(Call("file_exists", {"inner.lnk/x.txt"})), 1);
+    EXPECT_EQ(Number(Call("directory_exists", {"inner.lnk"})), 1);
+    EXPECT_EQ(Text(Call("file_find_first", {"inner.lnk/*", 0.0})), "x.txt");
+    Call("file_find_close");
     WriteText("file_text_open_write", "inner.lnk/made/new.txt");
     EXPECT_EQ(ReadFile(SavePath("sub/made/new.txt")), "written");
     EXPECT_EQ(Number(Call("file_delete", {"inner.lnk/x.txt"})), 1);

@@ -49,6 +49,57 @@ TEST_F(HttpTest, ANinthRequestWaitsForOneOfEightRunningOnesToEnd)
     EXPECT_EQ(g_pHttpRequests, nullptr);
 }
 
+// A suite of its own, so that its process has made no request thread yet.
+using HttpThreadFailure = HttpTest;
+
+int g_MakesBeforeFailure = 0;
+int g_Makes = 0;
+
+// Fails the make after g_MakesBeforeFailure good ones, once.
+bool FailOnce(Thread* thread, ThreadFunction function, void* userData, const char* name, int priority)
+{
+    if (g_Makes++ == g_MakesBeforeFailure)
+        return false;
+    return Thread_Start(thread, function, userData, name, priority);
+}
+
+TEST_F(HttpThreadFailure, RequestsWaitingAfterAThreadThatCouldNotBeMadeStillComplete)
+{
+    nettest::LoopbackServer server([this](const RequestSeen& request, Reply& reply) {
+        if (request.target.starts_with("/slow"))
+            gates.Wait(request.target, reply);
+        reply.Send(Response(200, request.target));
+    });
+    g_Makes = 0;
+    g_MakesBeforeFailure = 7;
+    HTTP_MakeThread = FailOnce;
+    std::vector<double> slow;
+    for (int i = 0; i < 7; ++i)
+        slow.push_back(Number(Call("http_get", {Str(server.Url("/slow" + std::to_string(i)).c_str())})));
+    if (g_Makes < 7) {
+        HTTP_MakeThread = Thread_Start;
+        GTEST_SKIP() << "an earlier test of this process made the request threads";
+    }
+    consoles.error.Clear();
+    const double lost = Number(Call("http_get", {Str(server.Url("/lost").c_str())}));
+    EXPECT_EQ(consoles.error.Text(), "Create Http Thread: the thread cannot be made\n");
+    slow.push_back(Number(Call("http_get", {Str(server.Url("/slow7").c_str())})));
+    const double waiting = Number(Call("http_get", {Str(server.Url("/fast").c_str())}));
+    HTTP_MakeThread = Thread_Start;
+    ASSERT_TRUE(PumpUntil([&] { return server.Requests().size() == 8; }));
+
+    gates.Open("/slow0");
+    const HttpEvent fast = FinalEvent(waiting);
+    ASSERT_FALSE(fast.map.empty());
+    EXPECT_EQ(fast.map.at("result"), "/fast");
+    gates.OpenAll();
+    for (double id : slow)
+        EXPECT_EQ(FinalEvent(id).map.at("status"), "0");
+    for (const HttpEvent& event : events)
+        EXPECT_NE(event.Id(), int(lost)) << "the request without a thread ends without an event";
+    EXPECT_EQ(g_pHttpRequests, nullptr);
+}
+
 TEST_F(HttpTest, ATextBodyIsCutToTheContentLengthHeaderAndSentWithIt)
 {
     nettest::LoopbackServer server(

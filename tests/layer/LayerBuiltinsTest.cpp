@@ -2,6 +2,8 @@
 // room, layer and element arguments, counts and start values, reports), the
 // layers, the elements and instances on them, tilemap elements, and the
 // registry's names and counts.
+#include <climits>
+#include <cmath>
 #include <functional>
 
 #include "Files/Code/GC/GC_Internal.h"
@@ -418,6 +420,18 @@ TEST_F(LayerBuiltins, AnEmptiedManagedLayerStaysAfterAMove)
     Call("layer_add_instance", {Real(lone), Real(b->id)});
     ASSERT_NE(Layer(lone), nullptr);
     EXPECT_EQ(b->layerId, lone);
+}
+
+TEST_F(LayerBuiltins, ADepthPastTheIntegersTakesTheManagedLayerOfTheIndefiniteDepth)
+{
+    StartRooms();
+    for (const float depth : {-6e32f, 6e32f, NAN}) {
+        CInstance* a = Made(0, 10);
+        a->depth = depth;
+        Layer_UpdateInstanceDepth(Room_Current, a);
+        ASSERT_NE(Layer(a->layerId), nullptr) << depth;
+        EXPECT_EQ(Layer(a->layerId)->depth, INT32_MIN) << depth;
+    }
 }
 
 TEST_F(LayerBuiltins, HasInstanceCountsChildObjectsAndAnswersABool)

@@ -192,6 +192,24 @@ TEST_F(SnapshotReaderLimitsTest, MalformedValuesEndWithFalse)
     }
 }
 
+TEST_F(SnapshotReaderLimitsTest, TheWriterRefusesValuesNestedDeeperThanTheReaderGoes)
+{
+    StartWith({});
+    Val nested = Real(1);
+    for (int32_t i = 1; i < ROLLBACK_MAX_NESTING; ++i)
+        nested = ArrayOf({nested});
+    Val back;
+    EXPECT_TRUE(ReadValue(WriteValue(nested.v), &back)) << "as deep as the reader goes";
+    nested = ArrayOf({nested});
+    consoles.error.Clear();
+    Buffer_Standard buffer(0, BUFFER_GROW, 1);
+    RollbackSerialiser s;
+    RollbackSerialiser_Init(&s, {});
+    EXPECT_FALSE(RollbackSerialiser_WriteValue(&s, &buffer, nullptr, &nested.v));
+    RollbackSerialiser_Destroy(&s);
+    EXPECT_EQ(consoles.error.Text(), "Values nested more than 1000 deep.\n");
+}
+
 TEST_F(SnapshotReaderLimitsTest, PreferencesHoldOnlyPlainData)
 {
     StartWith({});

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "Files/Graphics/Graphics_Draw.h"
+#include "Lumbrix/FrameState.h"
 #include "tests/particle/ParticleTestSupport.h"
 
 namespace {
@@ -160,7 +161,7 @@ TEST_F(ParticleSystems, ADyingParticleLeavesItsDeathSpawnsAgedInTheSamePass)
     EXPECT_TRUE(g_Errors.empty());
 }
 
-TEST_F(ParticleSystems, AStepSpawnOfTheOwnTypeIsRefusedEachTime)
+TEST_F(ParticleSystems, AStepSpawnOfTheOwnTypeIsRefusedWithOneReportAFrame)
 {
     const int32_t ps = ParticleSystem_Create(-1, true);
     const int32_t t = StillType();
@@ -169,8 +170,11 @@ TEST_F(ParticleSystems, AStepSpawnOfTheOwnTypeIsRefusedEachTime)
     ParticleSystem_Update(ps);
     ParticleSystem_Update(ps);
     EXPECT_EQ(ParticleSystem_CountParticles(ps), 2);
-    ASSERT_EQ(g_Errors.size(), 4u);
+    ASSERT_EQ(g_Errors.size(), 1u);
     EXPECT_EQ(g_Errors[0], "Error: a particle cannot spawn another of the same type");
+    Run_SetFrameNumber(Run_GetFrameNumber() + 1);
+    ParticleSystem_Update(ps);
+    EXPECT_EQ(g_Errors.size(), 2u) << "again in the next frame";
     const int32_t trail = StillType(2);
     ParticleType_SetStep(t, 1, trail);
     ParticleSystem_Update(ps);
@@ -389,6 +393,26 @@ TEST_F(ParticleSystems, ABurstGrowsTheArrayOnceToWhatItNeeds)
     EXPECT_EQ(console.Text(),
               "part_particles_create :: particle type does not exist!\n"
               "part_particles_create :: particle type does not exist!\n");
+}
+
+TEST_F(ParticleSystems, ASystemHoldsAtMostAMillionParticles)
+{
+    const int32_t ps = ParticleSystem_Create(-1, true);
+    const int32_t t = StillType();
+    const int32_t emitter = ParticleEmitter_Create(ps);
+    ParticleSystem_CreateParticles(ps, 0.0f, 0.0f, t, 999990);
+    ParticleEmitter_Burst(ps, emitter, t, INT32_MAX);
+    EXPECT_EQ(ParticleSystem_CountParticles(ps), PARTICLE_SYSTEM_MAX_PARTICLES);
+    ParticleSystem_CreateParticles(ps, 0.0f, 0.0f, t, 1000000000);
+    EXPECT_EQ(ParticleSystem_CountParticles(ps), PARTICLE_SYSTEM_MAX_PARTICLES);
+
+    // Death spawns that would multiply stop at the cap within one update.
+    const int32_t other = ParticleSystem_Create(-1, true);
+    const int32_t brief = StillType(1);
+    ParticleType_SetDeath(brief, 100003, t);
+    ParticleSystem_CreateParticles(other, 0.0f, 0.0f, brief, 100);
+    ParticleSystem_Update(other);
+    EXPECT_EQ(ParticleSystem_CountParticles(other), PARTICLE_SYSTEM_MAX_PARTICLES - 100) << "less the dead";
 }
 
 TEST_F(ParticleSystems, BurstsFillTheirRegionsShape)

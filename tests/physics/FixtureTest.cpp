@@ -214,5 +214,59 @@ TEST_F(Fixtures, PointsTheLibraryWouldRejectBindNothingAndTheRunGoesOn)
     PhysicsWorldUpdate(World(), 60, false);
 }
 
+TEST_F(Fixtures, ShapesWhoseMassTheLibraryCannotComputeBindNothing)
+{
+    StartTwo();
+    AssertHandlerInstalled handler;
+    const float inf = INFINITY;
+    const float nan = NAN;
+    auto box = [](float halfWidth, float halfHeight) {
+        CPhysicsFixture* fixture = PhysicsFixture_Create();
+        fixture->SetBoxShape(halfWidth, halfHeight);
+        fixture->definition.density = 1.0f;
+        return fixture;
+    };
+    const char* extent = "b2IsValid(v) && b2Abs(v) <= 1e18 ";
+    CPhysicsFixture* farLine = PolygonTemplate({b2Vec2(0, 0), b2Vec2(1e30f, 1e30f), b2Vec2(2e30f, 2e30f)});
+    CPhysicsFixture* sliver = PolygonTemplate({b2Vec2(0, 0), b2Vec2(1, 0), b2Vec2(0.5f, 1e-7f)});
+    struct Case {
+        const char* what;
+        CPhysicsFixture* fixture;
+        float offsetX;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a box of a thousandth of a pixel", box(0.0001f, 0.0001f), 0.0f, "area > b2_epsilon "},
+        {"a box of nothing", box(0.0f, 0.0f), 0.0f, "area > b2_epsilon "},
+        {"an infinite box", box(inf, 1.0f), 0.0f, extent},
+        {"a box of NaN", box(nan, nan), 0.0f, extent},
+        {"an infinite circle", CircleTemplate(inf, 1.0f), 0.0f, extent},
+        {"a circle of infinite inertia", CircleTemplate(1e17f, 1.0f), 0.0f,
+         "b2IsValid(massData.mass) && b2IsValid(massData.I) "},
+        {"a speck far from its body", CircleTemplate(0.001f, 1.0f), 10000.0f, "m_I > 0.0f "},
+        {"three points on a line 1e30 apart", farLine, 0.0f, extent},
+        {"a triangle without area", sliver, 0.0f, "area > b2_epsilon "},
+    };
+    for (const Case& c : cases) {
+        errors.Clear();
+        EXPECT_EQ(Bind(c.fixture, first, c.offsetX), -1) << c.what;
+        EXPECT_EQ(errors.Last(), c.message) << c.what;
+        EXPECT_EQ(first->physicsObject, nullptr) << c.what;
+    }
+    EXPECT_EQ(World()->world->GetBodyCount(), 0) << "a refused first fixture leaves no body";
+
+    // A static fixture without area cannot be given a density later.
+    CPhysicsFixture* flat = box(0.0f, 0.0f);
+    flat->definition.density = 0.0f;
+    const int32_t id = Bind(flat, first);
+    ASSERT_EQ(id, 0);
+    errors.Clear();
+    first->physicsObject->SetFixtureDensity(id, 1.0f);
+    EXPECT_EQ(errors.Last(), "area > b2_epsilon ");
+    EXPECT_EQ(FixtureOf(first)->GetDensity(), 0.0f);
+    EXPECT_EQ(Bind(box(1.0f, 1.0f), second), 0) << "the world still binds";
+    PhysicsWorldUpdate(World(), 60, false);
+}
+
 }  // namespace
 }  // namespace physicstest

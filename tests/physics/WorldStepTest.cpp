@@ -1,6 +1,7 @@
 // The world's part of the frame: its sub-steps, what an update does without
 // stepping, instances following their bodies, gravity, and the bodies of
 // deleted instances.
+#include <climits>
 #include <cmath>
 
 #include "tests/physics/PhysicsTestSupport.h"
@@ -42,6 +43,18 @@ TEST_F(WorldStep, AFrameStepsUpdateSpeedOverFrameRateTimesWithAShortenedLast)
         for (size_t i = 0; i < steps.size(); ++i)
             EXPECT_FLOAT_EQ(steps[i], c.steps[i]) << c.updateSpeed << " / " << c.frameRate << " step " << i;
     }
+}
+
+TEST_F(WorldStep, AFrameMakesAtMostAThousandSteps)
+{
+    StartWith({Placed(0, 100001, 100, 50)});
+    ASSERT_EQ(Bind(CircleTemplate(1.0f, 1.0f), Instance_FindById(100001)), 0);
+    StepLog log;
+    World()->updateSpeed = INT32_MAX;
+    World()->iterations = 100000000;
+    PhysicsWorldUpdate(World(), 60, false);
+    ASSERT_EQ(StepLog::steps().size(), 1000u);
+    EXPECT_FLOAT_EQ(StepLog::steps().back(), 1.0f / float(INT32_MAX));
 }
 
 TEST_F(WorldStep, UpdateSpeedZeroStepsNothingButClearsForcesAndInstancesFollow)

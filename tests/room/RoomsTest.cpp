@@ -1,8 +1,11 @@
 // Rooms from ROOM: a version-2 room with every field, its layers and their
 // elements, the view cameras, and the record versions and flags.
+#include <climits>
 #include <cmath>
 
 #include "Files/Code/Code.h"
+#include "Files/Graphics/Graphics_Display.h"
+#include "Files/Room/Room_Draw.h"
 #include "tests/support/WorldTestSupport.h"
 #include "tools/gamedata/Samples.h"
 
@@ -220,6 +223,20 @@ TEST_F(Rooms, EachViewGetsACameraShowingItsArea)
     EXPECT_FLOAT_EQ(camera->projectionMatrix.m[0][0], 2.0f / 320.0f);
     // Cameras made later do not reuse the rooms' slots.
     EXPECT_EQ(g_CameraManager.searchStart, 2);
+}
+
+TEST_F(Rooms, PortsReachingPastTheIntegersSizeTheWindowToTheLargestDisplay)
+{
+    RoomDesc far = MainRoom();
+    far.views[0].xport = INT32_MAX;
+    far.views[0].yport = INT32_MAX;
+    ASSERT_TRUE(Load(GameWithRooms({far})));
+    Room_UpdateWindowSize(Room_Get(0));
+    int32_t width = 0;
+    int32_t height = 0;
+    Graphics_GetScreenSize(&width, &height);
+    EXPECT_EQ(width, GR_D3D_GetMaxDisplayWidth());
+    EXPECT_EQ(height, GR_D3D_GetMaxDisplayHeight());
 }
 
 TEST_F(Rooms, LayersStandInDepthOrderWithTheirElements)

@@ -9,6 +9,7 @@
 
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Buffer/Buffer_Standard.h"
+#include "Files/Buffer/RValueSerialise.h"
 #include "Files/Camera/CameraManager.h"
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/Variable/Variable_Global.h"
@@ -20,6 +21,7 @@
 #include "Files/Run/Run_Frame.h"
 #include "Files/Variable/Variable_GameState.h"
 #include "Files/Variable/Variable_SaveGlobals.h"
+#include "Lumbrix/GameHeader.h"
 #include "Lumbrix/GamePaths.h"
 #include "Lumbrix/PendingRoom.h"
 #include "tests/fuzz/GameStateFuzzGame.h"
@@ -202,6 +204,8 @@ TEST_F(GameSaveTest, ALoadTakesEffectAtTheNextFrameAndOnlyFromTheStreamsStart)
 {
     StartGame();
     g_GameState.score = 10;
+    const uint32_t gameId = g_GameHeader.gameId;
+    g_GameHeader.gameId = 4242;
     RefString* old = new RefString("Old: ");
     std::swap(g_GameState.captionScore, old);
     if (old)
@@ -209,6 +213,7 @@ TEST_F(GameSaveTest, ALoadTakesEffectAtTheNextFrameAndOnlyFromTheStreamsStart)
     const int32_t saved = SavedBuffer();
 
     g_GameState.score = 99;
+    g_GameHeader.gameId = 7;
     RefString_Release(g_GameState.captionScore);
     g_GameState.captionScore = new RefString("New: ");
     // The buffer's position is at its end after the save; the load reads from 0.
@@ -217,6 +222,8 @@ TEST_F(GameSaveTest, ALoadTakesEffectAtTheNextFrameAndOnlyFromTheStreamsStart)
     EXPECT_EQ(Caption(g_GameState.captionScore), "New: ");
     EXPECT_TRUE(Game_ProcessQueuedLoad());
     EXPECT_EQ(g_GameState.score, 10);
+    EXPECT_EQ(g_GameHeader.gameId, 4242u) << "the game id is a game value too";
+    g_GameHeader.gameId = gameId;
     EXPECT_EQ(Caption(g_GameState.captionScore), "Old: ");
     EXPECT_FALSE(Game_ProcessQueuedLoad());
 
@@ -480,6 +487,48 @@ TEST_F(GameSaveTest, APhysicsRoomReportsAndIsStillSaved)
     EXPECT_NE(consoles.error.Text().find("ERROR: game_save unavailable for rooms using physics\n"), std::string::npos);
     EXPECT_TRUE(LoadNow(saved));
     EXPECT_EQ(ActiveIds(), (std::vector<int32_t>{100001, 100002}));
+}
+
+TEST_F(GameSaveTest, OfTwoSavedInstancesWithOneIdTheFirstHoldsTheIdAndEachIsMappedOnce)
+{
+    StartGame();
+    ASSERT_EQ(ActiveIds(), (std::vector<int32_t>{100001, 100002}));
+    CInstance* second = Instance_FindById(100002);
+    Instance_MapRemove(second);
+    second->id = 100001;
+    Instance_MapInsert(second);
+    const int32_t saved = SavedBuffer();
+    ASSERT_TRUE(LoadNow(saved));
+    std::vector<CInstance*> loaded;
+    for (CInstance* instance = Room_Current->activeHead; instance; instance = instance->nextInstance)
+        loaded.push_back(instance);
+    ASSERT_EQ(loaded.size(), 2u);
+    EXPECT_EQ(Instance_FindById(100001), loaded[0]);
+    for (const CInstance* instance : loaded)
+        EXPECT_EQ(instance->idMapEntries, 1) << "no entry outlives its instance";
+}
+
+TEST_F(GameSaveTest, AValueNestedDeeperThanALoadReadsIsNotSavedAndSaysSo)
+{
+    StartGame();
+    Val nested = Real(1);
+    for (int32_t i = 0; i < RVALUE_SERIALISE_MAX_DEPTH; ++i)
+        nested = ArrayOf({nested});
+    Variable_SetGlobal(VARIABLE_ID_BASE + 1, ARRAY_INDEX_NO_INDEX, &nested.v);
+    g_GameState.score = 4;
+    const int32_t fits = SavedBuffer();
+    g_GameState.score = 5;
+    EXPECT_TRUE(LoadNow(fits)) << "arrays as deep as a load reads";
+    EXPECT_EQ(g_GameState.score, 4);
+
+    nested = ArrayOf({nested});
+    Variable_SetGlobal(VARIABLE_ID_BASE + 1, ARRAY_INDEX_NO_INDEX, &nested.v);
+    consoles.error.Clear();
+    EXPECT_EQ(Buffer_Get(SavedBuffer())->cursor, 0);
+    Call("game_save", {Str("deep.sav")});
+    EXPECT_FALSE(SaveFileExists("deep.sav"));
+    const std::string warning = "WARNING: Game save failed, a value nests deeper than 1000 levels\n";
+    EXPECT_EQ(consoles.error.Text(), warning + warning);
 }
 
 // With LX_WRITE_FUZZ_SEEDS=1: streams of the fuzz harness's game, as

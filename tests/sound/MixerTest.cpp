@@ -153,6 +153,19 @@ TEST_F(MixerTest, ASourcePlayedAfterTheLastMixStartsLateInTheNextPeriod)
     }
 }
 
+TEST_F(MixerTest, AStartLateByMonthsAtAHighRateBeginsAtOnce)
+{
+    AL_SetClock(MixerTest_Now, nullptr);
+    const std::vector<float> samples(4000, 0.5f);
+    Period(1600);
+    // 10^13 microseconds times 10^6 frames a second leaves 64 bits.
+    const uint32_t source = FlatSource(NewBuffer(AL_FORMAT_MONO_FLOAT32, samples, 1000000));
+    g_AudioTickTime = MixerTest_Now() + 10000000000000;
+    alSourcePlay(source);
+    const std::vector<float> out = Period(1600);
+    EXPECT_FLOAT_EQ(out[0], 0.5f) << "a wait past a period starts the source in this one";
+}
+
 TEST_F(MixerTest, ABufferWithoutAReaderIsSilentYetPlaysToItsEnd)
 {
     TestConsole console{g_pErrorConsole};

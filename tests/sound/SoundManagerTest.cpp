@@ -202,6 +202,16 @@ TEST_F(SoundManagerTest, AnEntryOutsideTheFileGivesNoData)
     EXPECT_EQ(Audio_GetSound(1)->alBuffer, -1);
 }
 
+TEST_F(SoundManagerTest, AFileNameOutsideTheFileEndsTheLoadAndLeavesNothingBehind)
+{
+    std::vector<uint8_t> bytes = BuildGame({Sound("snd_a", 0, 0)}, {SmallWave()});
+    const uint32_t record = ReadWord(bytes, FindChunk(bytes, "SOND") + 12);
+    const uint32_t outside = 0x7FFFFFF0u;
+    memcpy(bytes.data() + record + 12, &outside, 4);
+    EXPECT_FALSE(LoadBytes(bytes));
+    EXPECT_NE(consoles.error.Text().find("sound file name"), std::string::npos) << consoles.error.Text();
+}
+
 TEST_F(SoundManagerTest, AFadeMovesWithTheClockAndLandsExactlyOnItsTarget)
 {
     ASSERT_TRUE(LoadGame({Sound("snd_a", 0, 0)}, {SmallWave()}));

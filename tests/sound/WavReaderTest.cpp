@@ -44,6 +44,12 @@ TEST_F(WavReaderTest, TheChunkWalkTakesPcmOnly)
         {"not RIFF", {'R', 'I', 'F', 'X', 0, 0, 0, 0, 'W', 'A', 'V', 'E'}, 0, 0, 0, 0},
         {"not WAVE", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'A', 'V', 'I', ' '}, 0, 0, 0, 0},
         {"three bytes", {'R', 'I', 'F'}, 0, 0, 0, 0},
+        {"a rate past a float's int32", Riff({{"fmt ", FormatChunk(1, 1, 0x7FFFFFC0u, 16)}, {"data", Bytes(4)}}), 0, 0,
+         0, 0},
+        {"a rate of 2^32 - 1", Riff({{"fmt ", FormatChunk(1, 1, 0xFFFFFFFFu, 16)}, {"data", Bytes(4)}}), 0, 0, 0, 0},
+        {"a rate of 0", Riff({{"fmt ", FormatChunk(1, 1, 0, 16)}, {"data", Bytes(4)}}), 0, 0, 0, 0},
+        {"the highest rate a float keeps", Riff({{"fmt ", FormatChunk(1, 1, 0x7FFFFF80u, 16)}, {"data", Bytes(4)}}), 4,
+         16, 1, 0x7FFFFF80},
     };
     for (const Case& c : cases) {
         const uint32_t buffer = AL_LoadWAV(c.image.data(), uint32_t(c.image.size()));

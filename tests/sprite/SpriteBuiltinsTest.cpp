@@ -241,6 +241,11 @@ TEST_F(SpriteBuiltins, DrawingRefusesMissingSpritesAndKinds)
     errors.Clear();
     Call("draw_sprite_stretched", {Real(index), Real(0), Real(0), Real(0), Real(4), Real(4)});
     EXPECT_EQ(errors.Last(), "draw_sprite_stretched: not supported for skeleton based sprites");
+    log.Clear();
+    EXPECT_EQ(Number(Call("sprite_prefetch", {Real(index)})), -1);
+    EXPECT_EQ(log.Text(),
+              "sprite_prefetch: skeleton sprite does not have skeleton (sprite id " + std::to_string(int(index)) +
+                  ")\n");
     Sprite_Get(int32_t(index))->type = SPRITE_TYPE_VECTOR;
     Call("draw_sprite_general",
          {Real(index), Real(0), Real(0), Real(0), Real(1), Real(1), Real(0), Real(0), Real(1), Real(1), Real(0),

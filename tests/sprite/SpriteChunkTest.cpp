@@ -3,6 +3,8 @@
 // load (its failure path), and records the runner cannot hold (a sprite's
 // own sequence and vector data that fail their checks end the load naming
 // the sprite).
+#include <climits>
+
 #include "Files/Sprite/NineSlice.h"
 #include "Files/Sprite/Sprite_Load.h"
 #include "tests/sprite/SpriteTestSupport.h"
@@ -162,6 +164,11 @@ TEST_F(SpriteChunk, CullRadiusIsTheFarthestCornerRoundedUp)
     ASSERT_TRUE(Load(SpriteGame(sprites)));
     for (size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(Sprite_Get(int32_t(i))->cull_radius, cases[i].radius) << i;
+    CSprite huge;
+    huge.width = huge.height = INT32_MAX;
+    huge.xoffset = huge.yoffset = INT32_MIN;
+    huge.ComputeCullRadius();
+    EXPECT_EQ(huge.cull_radius, INT32_MAX) << "a radius past the integers is the largest one";
 }
 
 TEST_F(SpriteChunk, NineSliceSettingsComeFromTheirTenWords)

@@ -70,9 +70,8 @@ void BackgroundRecord_Load(int32_t index, uint32_t offset)
     const char* name = GameData_String(GameData_ReadU32(record), what);
     snprintf(what, sizeof(what), "background %d (%.64s) texture page entry", index, name ? name : "");
     const uint32_t entryOffset = GameData_ReadU32(record + 16);
-    auto* entry = entryOffset
-        ? reinterpret_cast<TexturePageEntry*>(GameData_At(entryOffset, sizeof(TexturePageEntry), what))
-        : nullptr;
+    // Background_CheckEntries later makes sure it is one of TPAG's.
+    TexturePageEntry* entry = entryOffset ? GR_TPE_AtFileOffset(entryOffset, what) : nullptr;
     // In the table before the tile set is read, so that a corrupt record leaves nothing behind.
     auto* background = new CBackground();
     Background_SetSlot(index, background, BackgroundRecord_CopyName(name));
@@ -99,6 +98,14 @@ bool Background_LoadChunk(uint8_t* chunk, uint32_t size, uint8_t*)
             BackgroundRecord_Load(int32_t(i), offset);
     }
     return true;
+}
+
+void Background_CheckEntries()
+{
+    for (int32_t i = 0; i < Background_Count(); ++i) {
+        if (const CBackground* background = Background_Get(i))
+            GR_TPE_CheckFromData(background->entry, "background", i);
+    }
 }
 
 void Background_InitTextures()

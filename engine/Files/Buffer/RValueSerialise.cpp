@@ -6,8 +6,6 @@
 
 namespace {
 
-// Arrays nested deeper than this are refused rather than read on the stack.
-constexpr int kMaxDepth = 1000;
 // The smallest item: a kind word with no payload.
 constexpr int32_t kMinItemBytes = 4;
 
@@ -74,7 +72,7 @@ bool ReadSerialisedValue(BufferItemReader& in, RValue* out, int depth, ItemBudge
     }
     case VALUE_ARRAY: {
         const int32_t length = in.S32();
-        if (!in.whole || length < 0 || length > budget->items || depth >= kMaxDepth)
+        if (!in.whole || length < 0 || length > budget->items || depth >= RVALUE_SERIALISE_MAX_DEPTH)
             return false;
         RefDynamicArrayOfRValue* array = nullptr;
         if (out) {
@@ -116,9 +114,7 @@ bool ReadSerialisedValue(BufferItemReader& in, RValue* out, int depth, ItemBudge
     }
 }
 
-}  // namespace
-
-void RValue_Serialise(const RValue* v, IBuffer* buffer)
+bool SerialiseAt(const RValue* v, IBuffer* buffer, int depth)
 {
     WriteNumber(buffer, BUFFER_U32, double(v->kind));
     switch (RValue_Kind(v)) {
@@ -130,10 +126,14 @@ void RValue_Serialise(const RValue* v, IBuffer* buffer)
         buffer->WriteString(RValue_Text(v));
         break;
     case VALUE_ARRAY: {
+        if (depth >= RVALUE_SERIALISE_MAX_DEPTH)
+            return false;
         const int32_t length = v->arr ? Array_GetLength(v->arr) : 0;
         WriteNumber(buffer, BUFFER_S32, length);
-        for (int32_t i = 0; i < length; ++i)
-            RValue_Serialise(Array_GetItemPtr(v->arr, i), buffer);
+        for (int32_t i = 0; i < length; ++i) {
+            if (!SerialiseAt(Array_GetItemPtr(v->arr, i), buffer, depth + 1))
+                return false;
+        }
         break;
     }
     case VALUE_PTR:
@@ -147,6 +147,14 @@ void RValue_Serialise(const RValue* v, IBuffer* buffer)
     default:
         break;
     }
+    return true;
+}
+
+}  // namespace
+
+bool RValue_Serialise(const RValue* v, IBuffer* buffer)
+{
+    return SerialiseAt(v, buffer, 0);
 }
 
 bool RValue_Deserialise(RValue* v, IBuffer* buffer)

@@ -7,7 +7,13 @@
 
 class IBuffer;
 
-void RValue_Serialise(const RValue* v, IBuffer* buffer);
+// Arrays nest at most this deep in a saved value (the outermost value is
+// depth 0): the writer refuses and the reader rejects a deeper one.
+constexpr int RVALUE_SERIALISE_MAX_DEPTH = 1000;
+
+// Writes the value; false, the value then cut short, when its arrays nest
+// deeper than RVALUE_SERIALISE_MAX_DEPTH (a cycle of arrays among them).
+bool RValue_Serialise(const RValue* v, IBuffer* buffer);
 // Reads one value at the cursor into v (released first). A value that does
 // not lie whole in the buffer, or whose counts the bytes left cannot hold,
 // gives false and leaves v and the cursor as they were.

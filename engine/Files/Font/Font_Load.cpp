@@ -38,16 +38,6 @@ FontGlyph* ReadGlyph(uint32_t offset)
     return glyph;
 }
 
-// A texture page entry inside the file and aligned for its 16-bit fields;
-// Font_CheckEntries later makes sure it is one of TPAG's.
-TexturePageEntry* ReadEntry(uint32_t offset)
-{
-    if (offset % 2 != 0)
-        GameData_Fail("font texture page entry at odd offset %u", offset);
-    return reinterpret_cast<TexturePageEntry*>(
-        GameData_At(offset, sizeof(TexturePageEntry), "font texture page entry"));
-}
-
 }  // namespace
 
 void CFontLX::LoadFromRecord(uint8_t* record)
@@ -68,7 +58,8 @@ void CFontLX::LoadFromRecord(uint8_t* record)
     last = GameData_ReadS32(record + 24);
     const uint32_t entryOffset = GameData_ReadU32(record + 28);
     if (entryOffset) {
-        entry = ReadEntry(entryOffset);
+        // Font_CheckEntries later makes sure it is one of TPAG's.
+        entry = GR_TPE_AtFileOffset(entryOffset, "font texture page entry");
         textureWidth = entry->w;
         textureHeight = entry->h;
     }
@@ -115,9 +106,7 @@ bool Font_LoadChunk(uint8_t* chunk, uint32_t size, uint8_t*)
 void Font_CheckEntries()
 {
     for (int32_t i = 0; i < Font_SlotCount(); ++i) {
-        const CFontLX* font = Font_Get(i);
-        if (font && font->entry && !GR_TPE_IsKnown(font->entry))
-            GameData_Fail("font %d: its texture page entry at %td is not one of TPAG's", i,
-                          reinterpret_cast<const uint8_t*>(font->entry) - g_pWadData);
+        if (const CFontLX* font = Font_Get(i))
+            GR_TPE_CheckFromData(font->entry, "font", i);
     }
 }

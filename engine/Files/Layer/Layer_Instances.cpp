@@ -3,6 +3,7 @@
 // depth of the instances they hold, and merge when they meet.
 #include <cmath>
 
+#include "Files/Code/Value/RValueConvert.h"
 #include "Files/Layer/Layer.h"
 #include "Files/Object/Instance.h"
 #include "Platform/Console.h"
@@ -82,7 +83,7 @@ void Layer_AssignInstance(CRoom* room, CInstance* instance)
         return;
     CLayer* target = instance->layerId != -1 ? Layer_FindByID(room, instance->layerId) : nullptr;
     if (!target) {
-        const int32_t depth = int32_t(std::trunc(instance->depth));
+        const int32_t depth = Real_ToInt32(instance->depth);
         for (CLayer* layer = room->layerHead; layer && layer->depth <= depth; layer = layer->next) {
             if (layer->depth == depth && layer->managed) {
                 target = layer;
@@ -161,7 +162,7 @@ void Layer_UpdateInstanceDepth(CRoom* room, CInstance* instance)
     CLayer* layer = Layer_FindByID(room, instance->layerId);
     if (!layer)
         return;
-    const int32_t depth = int32_t(std::trunc(instance->depth));
+    const int32_t depth = Real_ToInt32(instance->depth);
     if (depth == layer->depth)
         return;
     if (std::fabs(instance->depth - float(layer->depth)) < 20.0f && layer->managed && layer->elementCount == 1) {

@@ -298,9 +298,10 @@ void Layer_WriteSaved(const CLayer* layer, IBuffer* b)
         {LAYER_ELEMENT_TILEMAP, LayerSaved_WriteTilemap},
         {LAYER_ELEMENT_SPRITE, LayerSaved_WriteSprite},
         {LAYER_ELEMENT_TILE, LayerSaved_WriteTile}};
-    for (const auto& [kind, write] : kinds) {
-        BufferItems_PutS32(b, LayerSaved_CountOf(layer, kind));
-        LayerSaved_ForEach(layer, kind, [&](const CLayerElement* element) { write(b, element); });
+    for (const auto& kind : kinds) {
+        const auto write = kind.second;
+        BufferItems_PutS32(b, LayerSaved_CountOf(layer, kind.first));
+        LayerSaved_ForEach(layer, kind.first, [&](const CLayerElement* element) { write(b, element); });
     }
 }
 

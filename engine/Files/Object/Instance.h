@@ -147,7 +147,9 @@ public:
 
     // The instance record of the game-state stream. Deserialise checks the
     // whole record first: a record that is not whole changes nothing (false).
-    void Serialise(IBuffer* buffer);
+    // Serialise gives false, the record cut short, for a variable whose value
+    // nests too deep to save.
+    bool Serialise(IBuffer* buffer);
     bool Deserialise(IBuffer* buffer, bool addToObjectLists);
 
     int64_t creationStamp;

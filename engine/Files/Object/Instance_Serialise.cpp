@@ -196,7 +196,7 @@ void ApplyVariables(CInstance* instance, const SavedVariables& saved)
 
 }  // namespace
 
-void CInstance::Serialise(IBuffer* buffer)
+bool CInstance::Serialise(IBuffer* buffer)
 {
     if (instanceFlags & INSTANCE_FLAG_BBOX_DIRTY)
         Compute_BoundingBox(this, true);
@@ -232,11 +232,13 @@ void CInstance::Serialise(IBuffer* buffer)
     Put(buffer, BUFFER_S32, layerId);
     Put(buffer, BUFFER_S32, members ? members->count : 0);
     if (!members)
-        return;
+        return true;
     for (const auto& entry : *members) {
         Put(buffer, BUFFER_S32, entry.key);
-        RValue_Serialise(entry.value, buffer);
+        if (!RValue_Serialise(entry.value, buffer))
+            return false;
     }
+    return true;
 }
 
 bool CInstance::Deserialise(IBuffer* buffer, bool addToObjectLists)

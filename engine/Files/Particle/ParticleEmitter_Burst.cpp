@@ -56,6 +56,7 @@ void ParticleEmitter_Burst(int32_t system, int32_t emitter, int32_t type, int32_
             return;
         count = 1;
     }
+    count = ParticleSystem_Room(owner, count);
     if (owner->particleCount + count >= owner->particleCapacity)
         ParticleSystem_Reserve(owner, owner->particleCount + count);
     for (int32_t i = 0; i < count; ++i) {

@@ -43,6 +43,9 @@ struct ParticleSystem {
     bool automaticDraw;
     int32_t layerElement;  // the system's element on a layer, -1 for none
     bool destroyAtRoomEnd;
+    // One past the frame whose update last reported a type spawning itself
+    // (0: none): the report comes once a frame, not once a particle.
+    int64_t sameTypeReportEnd;
 };
 
 // The system in a slot, or null.
@@ -77,6 +80,11 @@ void ParticleSystem_ClearParticles(int32_t index);
 int32_t ParticleSystem_CountParticles(int32_t index);
 // Makes the particle array hold at least capacity records.
 void ParticleSystem_Reserve(ParticleSystem* system, int32_t capacity);
+// A system holds at most this many particles (some 64 MB); creates past it,
+// which no game can mean, make nothing.
+constexpr int32_t PARTICLE_SYSTEM_MAX_PARTICLES = 1000000;
+// How many of count more particles the system can still take.
+int32_t ParticleSystem_Room(const ParticleSystem* system, int32_t count);
 
 // The layer element of a system in games with layers, always in the current
 // room: made before the system takes its slot (false refuses the create),

@@ -1,5 +1,6 @@
 // Making and removing a system's particles. The records live by value in
 // the system's array; single additions grow it by 100 at a time.
+#include <algorithm>
 #include <cstring>
 
 #include "Files/Particle/ParticleSystem.h"
@@ -21,6 +22,11 @@ void ParticleSystem_Reserve(ParticleSystem* system, int32_t capacity)
     system->particleCapacity = capacity;
 }
 
+int32_t ParticleSystem_Room(const ParticleSystem* system, int32_t count)
+{
+    return std::clamp(count, 0, PARTICLE_SYSTEM_MAX_PARTICLES - system->particleCount);
+}
+
 void ParticleSystem_CreateParticles(int32_t index, float x, float y, int32_t type, int32_t count)
 {
     ParticleSystem* system = ParticleSystem_Get(index);
@@ -32,6 +38,9 @@ void ParticleSystem_CreateParticles(int32_t index, float x, float y, int32_t typ
         g_pDebugConsole->Output("part_particles_create :: particle type does not exist!\n");
         return;
     }
+    count = ParticleSystem_Room(system, count);
+    if (count > kParticleGrowth)
+        ParticleSystem_Reserve(system, system->particleCount + count);
     for (int32_t i = 0; i < count; ++i) {
         if (system->particleCount >= system->particleCapacity)
             ParticleSystem_Reserve(system, system->particleCount + kParticleGrowth);

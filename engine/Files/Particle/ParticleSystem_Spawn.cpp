@@ -9,9 +9,20 @@
 #include "Files/Code/Value/RValueConvert.h"
 #include "Files/Particle/ParticleSystem.h"
 #include "Files/Particle/ParticleType.h"
+#include "Lumbrix/FrameState.h"
 #include "Platform/ErrorPrint.h"
 
 namespace {
+
+void ParticleSpawn_ReportSameType(int32_t index)
+{
+    ParticleSystem* system = ParticleSystem_Get(index);
+    const int64_t end = Run_GetFrameNumber() + 1;
+    if (system->sameTypeReportEnd == end)
+        return;
+    system->sameTypeReportEnd = end;
+    Error_Print("Error: a particle cannot spawn another of the same type");
+}
 
 // How many a spawn count makes this time: -n makes one with chance 1/n.
 int32_t ParticleSpawn_Count(int32_t count)
@@ -72,7 +83,7 @@ void ParticleSpawn_AgeAndSpawn(ParticleSpawn_Pass* pass, int32_t first, int32_t 
         if (n <= 0)
             continue;
         if (type->stepType == particle->type)
-            Error_Print("Error: a particle cannot spawn another of the same type");
+            ParticleSpawn_ReportSameType(index);
         else
             ParticleSystem_CreateParticles(index, particle->x, particle->y, type->stepType, n);
     }

@@ -28,11 +28,15 @@ b2BodyType Bind_BodyType(const CPhysicsFixture* fixture)
     return fixture->kinematic ? b2_kinematicBody : b2_staticBody;
 }
 
-// A library fixture from the template with its shape moved by shift (metres) meanwhile.
+// A library fixture from the template with its shape moved by shift (metres)
+// meanwhile; null, after the report, when the moved shape is one the body
+// cannot take.
 b2Fixture* Bind_CreateFixture(b2Body* body, CPhysicsFixture* fixture, b2Vec2 shift)
 {
     PhysicsShape_Translate(fixture->shape, shift);
-    b2Fixture* made = Physics_CreateFixture(body, fixture->definition, fixture->categoryBits, fixture->maskBits);
+    b2Fixture* made = nullptr;
+    if (Physics_CheckFixture(body, nullptr, fixture->shape, fixture->definition.density))
+        made = Physics_CreateFixture(body, fixture->definition, fixture->categoryBits, fixture->maskBits);
     PhysicsShape_Translate(fixture->shape, -shift);
     return made;
 }
@@ -82,9 +86,13 @@ int32_t CPhysicsWorld::BindFixture(CPhysicsFixture* fixture, CInstance* instance
     const b2Vec2 shapeShift = Bind_Rotate(b2Vec2(offsetX * scale, offsetY * scale), angle);
 
     if (CPhysicsObject* object = instance->physicsObject) {
-        if (!object->body->GetFixtureList())
+        const bool bare = !object->body->GetFixtureList();
+        b2Fixture* made = Bind_CreateFixture(object->body, fixture, shapeShift);
+        if (!made)
+            return -1;
+        if (bare)
             object->body->SetType(type);
-        return object->AddFixture(Bind_CreateFixture(object->body, fixture, shapeShift));
+        return object->AddFixture(made);
     }
 
     b2BodyDef definition;
@@ -104,6 +112,10 @@ int32_t CPhysicsWorld::BindFixture(CPhysicsFixture* fixture, CInstance* instance
     }
     b2Body* body = Physics_CreateBody(world, definition);
     b2Fixture* made = Bind_CreateFixture(body, fixture, offsetBody ? b2Vec2(0.0f, 0.0f) : shapeShift);
+    if (!made) {
+        world->DestroyBody(body);
+        return -1;
+    }
 
     auto* object = new CPhysicsObject;
     object->body = body;

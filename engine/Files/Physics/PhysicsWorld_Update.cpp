@@ -1,4 +1,5 @@
 // The world's part of the frame (PhysicsWorldUpdate).
+#include <algorithm>
 #include <cmath>
 
 #include "Files/Debug/Profiler.h"
@@ -15,6 +16,11 @@
 namespace {
 
 constexpr int32_t kEventOtherPathEnd = 8;
+// Steps in one frame and iterations in one step: far past what a game gains
+// from either, and short of freezing the frame (a game asking for more gets
+// these).
+constexpr float kMaxStepsPerFrame = 1000.0f;
+constexpr int32_t kMaxIterations = 256;
 constexpr uint32_t kNoCollisionEvents = INSTANCE_FLAG_DELETED | INSTANCE_FLAG_DESTROY_DEFERRED;
 
 // Instances on paths move along them; a body that is not dynamic is
@@ -58,11 +64,12 @@ void PhysicsUpdate_RemoveDeleted(CPhysicsWorld* world)
 // shortened to the fractional remainder; the particles follow each step.
 void PhysicsUpdate_Step(CPhysicsWorld* world, int32_t frameRate)
 {
-    float remaining = float(world->updateSpeed) / float(frameRate);
+    float remaining = std::min(float(world->updateSpeed) / float(frameRate), kMaxStepsPerFrame);
     const float timeStep = 1.0f / float(world->updateSpeed);
+    const int32_t iterations = std::min(world->iterations, kMaxIterations);
     while (remaining > 0.0f) {
         const float dt = remaining > 1.0f ? timeStep : remaining * timeStep;
-        Physics_Step(world->world, dt, world->iterations);
+        Physics_Step(world->world, dt, iterations);
         PhysicsParticles_Step(world, dt);
         remaining -= 1.0f;
     }

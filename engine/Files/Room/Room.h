@@ -172,8 +172,9 @@ public:
     int32_t AddTile(const RoomTile& tile);
 
     // The room's state in the saved game state: settings, backgrounds,
-    // views, running legacy tiles, layers and instances.
-    void Serialise(IBuffer* buffer);
+    // views, running legacy tiles, layers and instances; false, the section
+    // then cut short, when an instance's value nests too deep to save.
+    bool Serialise(IBuffer* buffer);
     // Reads it back. With registerInstances, the instances join the id map
     // and their layers; a room section that is not whole gives false.
     bool Deserialise(IBuffer* buffer, bool registerInstances);

@@ -303,19 +303,20 @@ void DrawTheRoom(const GR_Area& rect)
 
 void Room_UpdateWindowSize(CRoom* room)
 {
-    int32_t width = room->width;
-    int32_t height = room->height;
+    // Ports come from scripts and saved games: their sums are made in 64 bits.
+    int64_t wide = room->width;
+    int64_t high = room->height;
     if (room->viewsEnabled) {
-        width = height = 8;
+        wide = high = 8;
         for (const RoomView& view : room->views) {
             if (!view.visible)
                 continue;
-            width = std::max(width, view.xport + view.wport);
-            height = std::max(height, view.yport + view.hport);
+            wide = std::max(wide, int64_t(view.xport) + view.wport);
+            high = std::max(high, int64_t(view.yport) + view.hport);
         }
     }
-    width = std::min(width, GR_D3D_GetMaxDisplayWidth());
-    height = std::min(height, GR_D3D_GetMaxDisplayHeight());
+    const auto width = int32_t(std::min<int64_t>(wide, GR_D3D_GetMaxDisplayWidth()));
+    const auto height = int32_t(std::min<int64_t>(high, GR_D3D_GetMaxDisplayHeight()));
     if (width != Window_GetStoredWidth() || height != Window_GetStoredHeight())
         Graphics_SetDisplaySize(width, height);
 }

@@ -1,9 +1,8 @@
 #include "Files/Room/Room_Run.h"
 
-#include <cmath>
-
 #include "Files/Code/Code.h"
 #include "Files/Code/GC/GC.h"
+#include "Files/Code/Value/RValueConvert.h"
 #include "Files/Code/Value/ScriptRef.h"
 #include "Files/Collision/CollisionTree.h"
 #include "Files/Input/IO_Main.h"
@@ -150,7 +149,7 @@ CLayer* CarriedLayer(CRoom* room, const CInstance* instance, const char* layerNa
         return nullptr;
     if (CLayer* layer = Layer_FindByName(room, layerName))
         return layer;
-    return Layer_Create(room, int32_t(std::trunc(instance->depth)), layerName);
+    return Layer_Create(room, Real_ToInt32(instance->depth), layerName);
 }
 
 void PutOnLayer(CRoom* room, CInstance* instance, const CLayer* layer)

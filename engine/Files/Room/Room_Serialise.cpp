@@ -1,9 +1,8 @@
 // A room in the saved game state, and the legacy tile adder that puts its
 // running tiles back.
-#include <cmath>
-
 #include "Files/Buffer/Buffer_Items.h"
 #include "Files/Code/GC/GC.h"
+#include "Files/Code/Value/RValueConvert.h"
 #include "Files/Code/Value/ScriptRef.h"
 #include "Files/Layer/Layer.h"
 #include "Files/Layer/Layer_Saved.h"
@@ -45,7 +44,7 @@ void RoomSave_View(IBuffer* b, const RoomView& v)
 {
     BufferItems_PutS32(b, v.visible);
     for (float value : {v.xview, v.yview, v.wview, v.hview})
-        BufferItems_PutS32(b, int32_t(std::trunc(value)));
+        BufferItems_PutS32(b, Real_ToInt32(value));
     for (int32_t value : {v.xport, v.yport, v.wport, v.hport})
         BufferItems_PutS32(b, value);
     RoomSave_F32(b, v.angle);
@@ -124,11 +123,14 @@ char* RoomLoad_Text(BufferItemReader& in)
     return nullptr;
 }
 
-void RoomSave_Instances(IBuffer* b, CInstance* head, int32_t count)
+bool RoomSave_Instances(IBuffer* b, CInstance* head, int32_t count)
 {
     BufferItems_PutS32(b, count);
-    for (CInstance* instance = head; instance; instance = instance->nextInstance)
-        instance->Serialise(b);
+    for (CInstance* instance = head; instance; instance = instance->nextInstance) {
+        if (!instance->Serialise(b))
+            return false;
+    }
+    return true;
 }
 
 // A new instance from the stream, a collector root; null when the record is not whole.
@@ -161,7 +163,7 @@ int32_t CRoom::AddTile(const RoomTile& tile)
     return id;
 }
 
-void CRoom::Serialise(IBuffer* b)
+bool CRoom::Serialise(IBuffer* b)
 {
     if (physicsEnabled)
         g_pErrorConsole->Output("ERROR: game_save unavailable for rooms using physics\n");
@@ -182,8 +184,7 @@ void CRoom::Serialise(IBuffer* b)
     BufferItems_PutS32(b, layerCount);
     for (const CLayer* layer = layerHead; layer; layer = layer->next)
         Layer_WriteSaved(layer, b);
-    RoomSave_Instances(b, activeHead, activeCount);
-    RoomSave_Instances(b, inactiveHead, inactiveCount);
+    return RoomSave_Instances(b, activeHead, activeCount) && RoomSave_Instances(b, inactiveHead, inactiveCount);
 }
 
 bool CRoom::Deserialise(IBuffer* buffer, bool registerInstances)

@@ -5,6 +5,7 @@
 
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Buffer/Buffer_Standard.h"
+#include "Files/Buffer/RValueSerialise.h"
 #include "Files/Camera/CameraManager.h"
 #include "Files/Debug/Debug_Capture.h"
 #include "Files/IO/Files/LoadSave.h"
@@ -52,23 +53,40 @@ bool ApplySections(IBuffer* buffer)
         Run_LoadRooms(buffer) && IO_LoadDeviceState(buffer);
 }
 
+// The stream into the buffer at its cursor; on failure the cursor goes back
+// where it was, after the warning.
+bool WriteWholeState(IBuffer* buffer)
+{
+    const int32_t cursor = buffer->cursor;
+    const int32_t phase = buffer->wrapPhase;
+    if (Game_WriteState(buffer))
+        return true;
+    buffer->cursor = cursor;
+    buffer->wrapPhase = phase;
+    g_pErrorConsole->Output("WARNING: Game save failed, a value nests deeper than %d levels\n",
+                            RVALUE_SERIALISE_MAX_DEPTH);
+    return false;
+}
+
 }  // namespace
 
-void Game_WriteState(IBuffer* buffer)
+bool Game_WriteState(IBuffer* buffer)
 {
     Run_SaveState(buffer);
-    Variable_SaveGlobals(buffer);
+    if (!Variable_SaveGlobals(buffer))
+        return false;
     g_CameraManager.Serialise(buffer);
-    Run_SaveRooms(buffer);
+    if (!Run_SaveRooms(buffer))
+        return false;
     IO_SaveDeviceState(buffer);
+    return true;
 }
 
 bool Game_SaveBuffer(int32_t bufferIndex)
 {
     IBuffer* buffer = Buffer_Get(bufferIndex);
-    if (!buffer)
+    if (!buffer || !WriteWholeState(buffer))
         return false;
-    Game_WriteState(buffer);
     TellDebugger("Save game");
     return true;
 }
@@ -81,8 +99,7 @@ bool Game_Save(const char* fileName)
     IBuffer* buffer = Buffer_Get(handle);
     if (!buffer)
         return false;
-    Game_WriteState(buffer);
-    const bool written = LoadSave_WriteFile(fileName, buffer->data, buffer->cursor);
+    const bool written = WriteWholeState(buffer) && LoadSave_WriteFile(fileName, buffer->data, buffer->cursor);
     Buffer_Free(handle);
     return written;
 }

@@ -14,6 +14,9 @@ constexpr int32_t GAME_STATE_FORMAT = 852;
 // Writes the stream to a file of the save area, whole or not at all.
 bool Game_Save(const char* fileName);
 // Writes the stream into the buffer at its position; false for no buffer.
+// A state that cannot be saved (a value nesting deeper than a load reads)
+// writes no file and leaves the buffer's cursor where it was: false after a
+// warning.
 bool Game_SaveBuffer(int32_t bufferIndex);
 // Queues the file's stream for the next frame (one file at a time).
 void Game_Load(const char* fileName);
@@ -25,14 +28,16 @@ bool Game_ProcessQueuedLoad();
 // Forgets a queued load, freeing the buffer a file was read into.
 void Game_ClearQueuedLoad();
 
-// The stream's sections, in order.
-void Game_WriteState(IBuffer* buffer);
+// The stream's sections, in order; false, the stream then cut short, when a
+// value nests too deep to save.
+bool Game_WriteState(IBuffer* buffer);
 // Fields 1 to 18: the format value and the game values.
 void Run_SaveState(IBuffer* buffer);
 // False, reading nothing more, when the format value is not 852; false,
 // changing nothing, when the fields are not whole.
 bool Run_LoadState(IBuffer* buffer);
-// The room count, the last instance and tile ids and every running room.
-void Run_SaveRooms(IBuffer* buffer);
+// The room count, the last instance and tile ids and every running room;
+// false, cut short, when an instance's value nests too deep to save.
+bool Run_SaveRooms(IBuffer* buffer);
 // Rebuilds the rooms from the stream; a section that is not whole changes nothing.
 bool Run_LoadRooms(IBuffer* buffer);

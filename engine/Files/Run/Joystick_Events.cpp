@@ -1,4 +1,6 @@
 // The legacy joysticks' directions and buttons as mouse events (type 6).
+#include <initializer_list>
+
 #include "Files/Input/Joystick.h"
 #include "Files/Object/Event_Dispatch.h"
 #include "Files/Object/Event_Lists.h"

@@ -79,7 +79,7 @@ void SavedRooms_JoinCurrent(CRoom* room)
     Room_UpdateWindowSize(room);
     Room_InitLayerRuntime(room);
     for (CInstance* instance = room->activeHead; instance; instance = instance->nextInstance) {
-        if (Instance_FindById(instance->id) != instance)
+        if (!Instance_FindById(instance->id))
             Instance_MapInsert(instance);
         CollisionTree_AddInstance(instance);
         Layer_AssignInstance(room, instance);
@@ -89,7 +89,7 @@ void SavedRooms_JoinCurrent(CRoom* room)
 
 }  // namespace
 
-void Run_SaveRooms(IBuffer* buffer)
+bool Run_SaveRooms(IBuffer* buffer)
 {
     const int32_t count = Run_RoomCopyCount();
     BufferItems_PutS32(buffer, count);
@@ -98,9 +98,10 @@ void Run_SaveRooms(IBuffer* buffer)
     for (int32_t i = 0; i < count; ++i) {
         CRoom* room = Run_GetRoomCopy(i);
         BufferItems_PutS32(buffer, room ? 1 : 0);
-        if (room)
-            room->Serialise(buffer);
+        if (room && !room->Serialise(buffer))
+            return false;
     }
+    return true;
 }
 
 bool Run_LoadRooms(IBuffer* buffer)

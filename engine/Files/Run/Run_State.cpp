@@ -26,7 +26,7 @@ void RunState_SetCaption(RefString** caption, char* text)
 }
 
 struct SavedValues {
-    int32_t roomIndex, pendingRoom, transitionKind, score;
+    int32_t gameId, roomIndex, pendingRoom, transitionKind, score;
     bool showScore, showScoreSet;
     char* captionScore;
     int32_t lives;
@@ -71,9 +71,8 @@ bool Run_LoadState(IBuffer* buffer)
     BufferItemReader in{buffer};
     if (in.S32() != GAME_STATE_FORMAT || !in.whole)
         return false;
-    // The game id names the game that wrote the stream; it is not restored.
-    in.S32();
     SavedValues v{};
+    v.gameId = in.S32();
     v.roomIndex = in.S32();
     v.pendingRoom = in.S32();
     v.transitionKind = in.S32();
@@ -96,6 +95,7 @@ bool Run_LoadState(IBuffer* buffer)
         return false;
     }
     GameState& s = g_GameState;
+    g_GameHeader.gameId = uint32_t(v.gameId);
     g_LoadedRoomIndex = v.roomIndex;
     g_PendingRoom = v.pendingRoom;
     s.transitionKind = v.transitionKind;

@@ -204,6 +204,8 @@ bool GameData_ProcessChunks(uint8_t* data, uint32_t size)
         });
         Chunk_SetCurrent("FONT");
         Font_CheckEntries();
+        Chunk_SetCurrent("BGND");
+        Background_CheckEntries();
         Chunk_SetCurrent("");
     }
     if (!GameLink_Resolve())

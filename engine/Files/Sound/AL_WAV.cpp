@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Files/Code/Value/RValueConvert.h"
 #include "Files/Sound/DUVodiDO/AL.h"
 #include "Files/Sound/DUVodiDO/AL_Format.h"
 
@@ -96,8 +97,14 @@ uint32_t AL_CreateBufferFromPCM(const uint8_t* data, uint32_t size, int32_t chan
         alDeleteBuffers(1, &buffer);
         return 0;
     }
-    const auto frequency = float(rate);
-    alBufferData(buffer, format, data, int32_t(size), int32_t(frequency));
+    // The rate passes through a float; one that no longer fits, or is not
+    // positive, makes no sound.
+    const int32_t frequency = Real_ToInt32(float(rate));
+    if (frequency < 1) {
+        alDeleteBuffers(1, &buffer);
+        return 0;
+    }
+    alBufferData(buffer, format, data, int32_t(size), frequency);
     if (alGetError() != AL_NO_ERROR) {
         alDeleteBuffers(1, &buffer);
         return 0;

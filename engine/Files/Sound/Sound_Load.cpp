@@ -34,10 +34,11 @@ void Load_SetKind(cAudio_Sound* sound, int32_t kind)
     sound->decompressOnLoad = kind == 103;
 }
 
+// The file name is read first: a failed read ends the load before anything is made.
 cAudio_Sound* Load_Record(const uint8_t* record)
 {
-    auto* sound = new cAudio_Sound();
     const char* fileName = GameData_String(GameData_ReadU32(record + 12), "sound file name");
+    auto* sound = new cAudio_Sound();
     sound->fileName = Load_CopyText(fileName ? fileName : "", 1);
     memcpy(&sound->gain, record + 20, 4);
     sound->group = GameData_ReadS32(record + 28);

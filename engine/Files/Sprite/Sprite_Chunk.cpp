@@ -3,10 +3,12 @@
 // count is checked against the file; a record the runner cannot hold fails
 // the load naming the sprite.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
 #include "Files/Animation/SkeletonSprite.h"
+#include "Files/Code/Value/RValueConvert.h"
 #include "Files/Sprite/NineSlice.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/Sprite_Skeleton.h"
@@ -180,8 +182,9 @@ void CSprite::ComputeCullRadius()
     const int64_t corners[4][2] = {{ox, oy}, {width - ox, oy}, {ox, height - oy}, {width - ox, height - oy}};
     int32_t radius = 0;
     for (const auto& corner : corners) {
-        const float sum = float(corner[0] * corner[0]) + float(corner[1] * corner[1]);
-        radius = std::max(radius, int32_t(std::ceil(std::sqrt(sum))));
+        // Squares of 33-bit sides are made in double, which holds them whole below 2^53.
+        const float sum = float(double(corner[0]) * double(corner[0])) + float(double(corner[1]) * double(corner[1]));
+        radius = std::max(radius, Real_ToInt32(std::min(std::ceil(double(std::sqrt(sum))), double(INT32_MAX))));
     }
     cull_radius = radius;
 }

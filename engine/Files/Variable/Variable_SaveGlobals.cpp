@@ -16,12 +16,12 @@ namespace {
 // The smallest serialised value: its kind word.
 constexpr int64_t kSmallestValue = 4;
 
-void Globals_SaveValue(IBuffer* buffer, int32_t id)
+bool Globals_SaveValue(IBuffer* buffer, int32_t id)
 {
     RValue* cell = g_pGlobalObject ? g_pGlobalObject->FindMember(id) : nullptr;
     RValue unset;
     RValue_SetUnset(&unset);
-    RValue_Serialise(cell ? cell : &unset, buffer);
+    return RValue_Serialise(cell ? cell : &unset, buffer);
 }
 
 // Walks the values and the marks without keeping them.
@@ -68,14 +68,17 @@ void Globals_LoadMarks(IBuffer* buffer)
 
 }  // namespace
 
-void Variable_SaveGlobals(IBuffer* buffer)
+bool Variable_SaveGlobals(IBuffer* buffer)
 {
     BufferItems_PutS32(buffer, g_VarGlobalCount);
-    for (int32_t i = 0; i < g_VarGlobalCount; ++i)
-        Globals_SaveValue(buffer, VARIABLE_ID_BASE + i);
+    for (int32_t i = 0; i < g_VarGlobalCount; ++i) {
+        if (!Globals_SaveValue(buffer, VARIABLE_ID_BASE + i))
+            return false;
+    }
     BufferItems_PutS32(buffer, g_GlobalMarks ? g_GlobalMarkCount : 0);
     for (int32_t i = 0; g_GlobalMarks && i < g_GlobalMarkCount; ++i)
         BufferItems_PutS32(buffer, g_GlobalMarks[i]);
+    return true;
 }
 
 bool Variable_LoadGlobals(IBuffer* buffer)

@@ -3,8 +3,9 @@
 
 class IBuffer;
 
-// The count of the game's global variables, their values and the marks.
-void Variable_SaveGlobals(IBuffer* buffer);
+// The count of the game's global variables, their values and the marks;
+// false, the section then cut short, when a value nests too deep to save.
+bool Variable_SaveGlobals(IBuffer* buffer);
 // False ("Save game format has changed") when the count is not the game's;
 // false too when the section is not whole. Either way nothing changes.
 bool Variable_LoadGlobals(IBuffer* buffer);

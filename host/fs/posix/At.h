@@ -2,8 +2,13 @@
 // shared by the functions on plain paths and those below a folder.
 #pragma once
 
+#include <string>
+#include <vector>
+
 namespace host {
 
+// As Folder_List.
+bool Folder_ListAt(int folder, const char* name, std::vector<std::string>* names);
 // As Tree_Remove.
 bool Tree_RemoveAt(int folder, const char* name);
 // As Path_RenameNoReplace.

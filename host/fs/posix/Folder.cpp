@@ -1,12 +1,15 @@
 #include "host/fs/Folder.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include "host/fs/FileStat.h"
+#include "host/fs/posix/At.h"
 
 namespace host {
 
@@ -17,9 +20,21 @@ bool Folder_Create(const char* path)
 
 bool Folder_List(const char* path, std::vector<std::string>* names)
 {
-    DIR* stream = opendir(path);
-    if (!stream)
+    return Folder_ListAt(AT_FDCWD, path, names);
+}
+
+// Below an open folder the name itself must be the folder (a link there is
+// not followed); a plain path is opened as the system finds it.
+bool Folder_ListAt(int folder, const char* name, std::vector<std::string>* names)
+{
+    const int fd = openat(folder, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | (folder == AT_FDCWD ? 0 : O_NOFOLLOW));
+    if (fd < 0)
         return false;
+    DIR* stream = fdopendir(fd);
+    if (!stream) {
+        close(fd);
+        return false;
+    }
     for (;;) {
         errno = 0;
         const dirent* entry = readdir(stream);

@@ -11,6 +11,7 @@
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/JS/Exception.h"
 #include "Files/Code/VM/VM.h"
+#include "Files/Code/VM/VM_Breakpoint.h"
 #include "Files/Code/VM/VM_FastOps.h"
 #include "Files/Code/VM/VM_Frame.h"
 #include "Files/Code/VM/VM_Instruction.h"

@@ -23,6 +23,12 @@ namespace {
 // inside them are quoted.
 int g_NestingCount = 0;
 
+// Arrays and structs nested deeper than this print a warning in place of
+// their contents: each level takes about a kilobyte of stack, more through a
+// struct's "toString".
+constexpr int kMaxNesting = 128;
+constexpr const char* kTooDeepText = "\"Warning: the value nests deeper than 128 levels\"";
+
 // The arrays and structs being printed, sorted by address.
 const void** g_Visited = nullptr;
 int g_VisitedCount = 0;
@@ -144,6 +150,10 @@ void AppendArray(char** cursor, char** buffer, int* capacity, const RValue* v)
         AppendText(cursor, buffer, capacity, "\"Warning: recursive array found\"");
         return;
     }
+    if (g_NestingCount >= kMaxNesting) {
+        AppendText(cursor, buffer, capacity, kTooDeepText);
+        return;
+    }
     VisitScope visit(array);
     AppendText(cursor, buffer, capacity, "[ ");
     RValue container = *v;
@@ -182,6 +192,10 @@ void AppendStruct(char** cursor, char** buffer, int* capacity, const RValue* v)
     }
     if (StructVisit_Contains(object)) {
         AppendText(cursor, buffer, capacity, "\"Warning: recursive struct found\"");
+        return;
+    }
+    if (g_NestingCount >= kMaxNesting) {
+        AppendText(cursor, buffer, capacity, kTooDeepText);
         return;
     }
     VisitScope visit(object);

@@ -2,6 +2,7 @@
 #include "Files/Camera/CameraManager.h"
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Result.h"
+#include "Files/Code/Value/RValueConvert.h"
 #include "Files/Function/Resource/Resource_Rows.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Table.h"
@@ -40,8 +41,8 @@ void F_RoomAssign(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 void F_RoomInstanceAdd(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     CRoom* room = Room_Get(Arg_GetInt32(args, 0));
-    const int32_t id = room ? room->AddInstanceDefinition(int32_t(Arg_GetFloat(args, 1)),
-                                                          int32_t(Arg_GetFloat(args, 2)), Arg_GetInt32(args, 3))
+    const int32_t id = room ? room->AddInstanceDefinition(Real_ToInt32(Arg_GetFloat(args, 1)),
+                                                          Real_ToInt32(Arg_GetFloat(args, 2)), Arg_GetInt32(args, 3))
                             : -1;
     RValue_Free(&result);
     result.v64 = int64_t(uint64_t(int64_t(id)) | kRoomInstanceRefTag);

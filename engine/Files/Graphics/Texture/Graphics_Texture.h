@@ -43,6 +43,14 @@ void GR_TPE_SetChunk(const uint8_t* chunk);
 // True for an entry of the game data's TPAG chunk or one the runtime made
 // and has not given back: only those are read through a script's texture value.
 bool GR_TPE_IsKnown(const TexturePageEntry* entry);
+// A record's texture page entry at a file offset: inside the file and aligned
+// for its 16-bit fields, else the load fails naming it ("%s at odd offset
+// %u" with what).
+TexturePageEntry* GR_TPE_AtFileOffset(uint32_t offset, const char* what);
+// Once every chunk is read: fails the load when a record's entry is not one
+// of TPAG's ("%s %d: its texture page entry at %td is not one of TPAG's"
+// with the record's kind and index).
+void GR_TPE_CheckFromData(const TexturePageEntry* entry, const char* kind, int32_t index);
 // Entries the runtime made, `count` in a row from `first`, known until removed.
 void GR_TPE_AddRuntime(const TexturePageEntry* first, int32_t count);
 void GR_TPE_RemoveRuntime(const TexturePageEntry* first);

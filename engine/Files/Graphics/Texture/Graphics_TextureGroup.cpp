@@ -227,3 +227,17 @@ bool GR_TPE_IsKnown(const TexturePageEntry* entry)
     const std::vector<uintptr_t>& sorted = ChunkEntries();
     return std::binary_search(sorted.begin(), sorted.end(), reinterpret_cast<uintptr_t>(entry));
 }
+
+TexturePageEntry* GR_TPE_AtFileOffset(uint32_t offset, const char* what)
+{
+    if (offset % 2 != 0)
+        GameData_Fail("%s at odd offset %u", what, offset);
+    return reinterpret_cast<TexturePageEntry*>(GameData_At(offset, sizeof(TexturePageEntry), what));
+}
+
+void GR_TPE_CheckFromData(const TexturePageEntry* entry, const char* kind, int32_t index)
+{
+    if (entry && !GR_TPE_IsKnown(entry))
+        GameData_Fail("%s %d: its texture page entry at %td is not one of TPAG's", kind, index,
+                      reinterpret_cast<const uint8_t*>(entry) - g_pWadData);
+}

@@ -8,6 +8,7 @@
 #include "Files/IO/Files/FileInfo.h"
 #include "Files/IO/Files/LoadSave.h"
 #include "Platform/MemoryManager.h"
+#include "host/fs/Beneath.h"
 #include "host/fs/Folder.h"
 #include "host/fs/Pattern.h"
 
@@ -62,7 +63,11 @@ void CollectMatches(const char* mask, int32_t requested)
     const std::string folder(mask, size_t(slash - mask) + 1);
     const char* pattern = slash + 1;
     std::vector<std::string> names;
-    host::Folder_List(folder.c_str(), &names);
+    const LoadSavePlace place = LoadSave_PlaceOf(folder.c_str());
+    if (place.folder)
+        host::Beneath_ListFolder(place.folder, place.path, &names);
+    else
+        host::Folder_List(folder.c_str(), &names);
     for (const std::string& name : names) {
         if (!host::Pattern_Matches(pattern, name.c_str()))
             continue;

@@ -21,7 +21,8 @@ struct FileStream {
 FileStream* FileStream_Open(const char* path, const char* mode);
 // A reading stream over a copy of the bytes.
 FileStream* FileStream_OpenBytes(const void* bytes, int32_t length);
-// Saves a writing stream and frees everything; false when the save failed.
+// Saves a writing stream and frees everything; false, after a line on the
+// error console, when the save failed.
 bool FileStream_Close(FileStream* stream);
 
 // The next byte (as a signed char); at the end the position still moves on

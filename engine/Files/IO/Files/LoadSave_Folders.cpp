@@ -9,6 +9,12 @@ namespace {
 
 constexpr int kLoadSaveFolderPathBytes = 1024;
 
+bool FolderAt(const char* path)
+{
+    const LoadSavePlace place = LoadSave_PlaceOf(path);
+    return place.folder ? host::Beneath_IsFolder(place.folder, place.path) : Directory_Exists(path);
+}
+
 bool CreateFolders(const char* path)
 {
     std::string copy = path;
@@ -36,10 +42,10 @@ bool LoadSave_FolderExists(const char* name)
 {
     char path[kLoadSaveFolderPathBytes];
     LoadSave_ResolveWritePath(path, sizeof(path), name);
-    if (Directory_Exists(path))
+    if (*path && FolderAt(path))
         return true;
     LoadSave_ResolveReadPath(path, sizeof(path), name);
-    return Directory_Exists(path);
+    return *path && FolderAt(path);
 }
 
 bool LoadSave_CreateSaveFolder(const char* name)

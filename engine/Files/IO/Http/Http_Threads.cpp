@@ -13,6 +13,7 @@
 
 bool HTTP_InUse = false;
 bool HTTP_LogErrors = false;
+bool (*HTTP_MakeThread)(Thread*, ThreadFunction, void*, const char*, int) = Thread_Start;
 
 namespace {
 
@@ -103,7 +104,10 @@ ThreadFunction WorkerFor(int32_t waitingStatus)
     return HttpWin32_GetThread;
 }
 
-// As many waiting requests as there are free threads, oldest first.
+// As many waiting requests as there are free threads, oldest first, every
+// frame: not one per ended transfer, since a request whose thread could not be
+// made ends without a transfer, and the requests behind it would then wait
+// for good.
 void StartWaiting()
 {
     while (FreeSlot()) {
@@ -135,7 +139,7 @@ bool HTTP_StartThread(HTTP_REQ_CONTEXT_WIN32* record, ThreadFunction worker)
     HttpWorkerSlot* slot = FreeSlot();
     if (!slot)
         return false;
-    if (!slot->started && !Thread_Start(&slot->thread, HttpSlot_Run, slot, "HTTP", 1)) {
+    if (!slot->started && !HTTP_MakeThread(&slot->thread, HttpSlot_Run, slot, "HTTP", 1)) {
         HttpWin32_LogError("the thread cannot be made", "Create Http Thread");
         HttpWin32_RemoveRequest(record);
         return true;

@@ -15,6 +15,8 @@ extern bool HTTP_InUse;
 // Set by the http builtins: a failed transfer's error text goes to the
 // console when its thread is reaped.
 extern bool HTTP_LogErrors;
+// Makes a thread for a slot: Thread_Start, or a stand-in that tests make fail.
+extern bool (*HTTP_MakeThread)(Thread* thread, ThreadFunction function, void* userData, const char* name, int priority);
 
 // False when 8 threads run (or wait to be reaped). Otherwise the worker runs
 // on a free thread; when none can be made the failure is logged and the

@@ -30,14 +30,22 @@ b2Body* Physics_CreateBody(b2World* world, const b2BodyDef& definition);
 // index) with the 32-bit category and mask bits.
 b2Fixture* Physics_CreateFixture(b2Body* body, const b2FixtureDef& definition, uint32_t category, uint32_t mask);
 
-// A polygon from 3 to 8 points whose hull has 3 or more corners after the
-// library's welding; a chain of 2 points or more (a loop 3) whose neighbours
+// A shape whose points and radius are finite and within 1e18 m of the
+// origin and which, at the density, leaves the body's mass data (its other
+// fixtures, `replaced` not counted, with this one) sound for the library: a
+// polygon with an area, finite sums, a positive inertia about the centre of
+// mass (also for a body of fixed rotation, which may turn later). Else
+// reported: false.
+bool Physics_CheckFixture(const b2Body* body, const b2Fixture* replaced, const b2Shape* shape, float density);
+// A polygon from 3 to 8 points within 1e18 m whose hull has 3 or more
+// corners after the library's welding and an area; a chain of 2 points or more (a loop 3) whose neighbours
 // lie further apart than the linear slop, built afresh. Anything else is
 // reported and leaves the shape unchanged: false.
 bool Physics_SetPolygon(b2PolygonShape* shape, const b2Vec2* points, int32_t count);
 bool Physics_SetChain(b2ChainShape* shape, const b2Vec2* points, int32_t count, bool loop);
 // Mass data whose inertia, when given, stays positive about the centre of
-// mass; a density that is a number and not negative. Else reported, unchanged.
+// mass; a density that is a number, not negative, and that the fixture's
+// body takes (Physics_CheckFixture). Else reported, unchanged.
 void Physics_SetMassData(b2Body* body, const b2MassData& data);
 void Physics_SetFixtureDensity(b2Fixture* fixture, float density);
 

@@ -8,14 +8,26 @@
 
 namespace {
 
-float PhysicsShape_Cross(b2Vec2 o, b2Vec2 a, b2Vec2 b)
+// Coordinates (metres) at most this far from the origin keep the products of
+// two differences, which the library's hull and area sums make, finite.
+constexpr float kPhysicsShapeExtent = 1e18f;
+const wchar_t* const kPhysicsShapeExtentText = L"b2IsValid(v) && b2Abs(v) <= 1e18";
+
+bool PhysicsShape_Within(b2Vec2 v)
 {
-    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::fabs(v.x) <= kPhysicsShapeExtent &&
+        std::fabs(v.y) <= kPhysicsShapeExtent;
 }
 
-// The corners of the points' hull after the library's welding, collinear
-// points not counted; at most 8 points.
-int32_t PhysicsShape_HullCorners(const b2Vec2* points, int32_t count)
+bool PhysicsShape_AllWithin(const b2Vec2* points, int32_t count)
+{
+    return std::all_of(points, points + count, PhysicsShape_Within);
+}
+
+// The library's hull of at most 8 points: welded, then wrapped from the
+// rightmost (lowest) point, collinear points left out; the same float
+// arithmetic, so the corners and their order are the ones it makes.
+int32_t PhysicsShape_Hull(const b2Vec2* points, int32_t count, b2Vec2* hull)
 {
     b2Vec2 kept[b2_maxPolygonVertices];
     int32_t n = 0;
@@ -28,27 +40,46 @@ int32_t PhysicsShape_HullCorners(const b2Vec2* points, int32_t count)
     }
     if (n < 3)
         return n;
-    // By x, then y: an insertion sort of at most 8 points.
+    int32_t first = 0;
     for (int32_t i = 1; i < n; ++i) {
-        const b2Vec2 p = kept[i];
-        int32_t j = i;
-        for (; j > 0 && (kept[j - 1].x > p.x || (kept[j - 1].x == p.x && kept[j - 1].y > p.y)); --j)
-            kept[j] = kept[j - 1];
-        kept[j] = p;
+        if (kept[i].x > kept[first].x || (kept[i].x == kept[first].x && kept[i].y < kept[first].y))
+            first = i;
     }
-    b2Vec2 hull[2 * b2_maxPolygonVertices];
-    int32_t k = 0;
-    for (int32_t i = 0; i < n; ++i) {
-        while (k >= 2 && PhysicsShape_Cross(hull[k - 2], hull[k - 1], kept[i]) <= 0.0f)
-            --k;
-        hull[k++] = kept[i];
+    int32_t m = 0;
+    for (int32_t at = first; m < n;) {
+        hull[m++] = kept[at];
+        int32_t next = 0;
+        for (int32_t j = 1; j < n; ++j) {
+            if (next == at) {
+                next = j;
+                continue;
+            }
+            const b2Vec2 r = kept[next] - kept[at];
+            const b2Vec2 v = kept[j] - kept[at];
+            const float c = b2Cross(r, v);
+            if (c < 0.0f || (c == 0.0f && v.LengthSquared() > r.LengthSquared()))
+                next = j;
+        }
+        at = next;
+        if (at == first)
+            return m;
     }
-    for (int32_t i = n - 2, lower = k + 1; i >= 0; --i) {
-        while (k >= lower && PhysicsShape_Cross(hull[k - 2], hull[k - 1], kept[i]) <= 0.0f)
-            --k;
-        hull[k++] = kept[i];
+    // Rounding kept the wrap from closing: no hull the library could use.
+    return 0;
+}
+
+// The polygon's area as the library sums it, in triangles
+// from the first vertex.
+float PhysicsShape_Area(const b2Vec2* vertices, int32_t count)
+{
+    float area = 0.0f;
+    const b2Vec2 s = vertices[0];
+    for (int32_t i = 0; i < count; ++i) {
+        const b2Vec2 e1 = vertices[i] - s;
+        const b2Vec2 e2 = (i + 1 < count ? vertices[i + 1] : vertices[0]) - s;
+        area += 0.5f * b2Cross(e1, e2);
     }
-    return k - 1;
+    return area;
 }
 
 bool PhysicsShape_NeighboursApart(const b2Vec2* points, int32_t count)
@@ -60,13 +91,95 @@ bool PhysicsShape_NeighboursApart(const b2Vec2* points, int32_t count)
     return true;
 }
 
+// The sums the library makes of a dynamic body's fixtures for its mass.
+struct PhysicsMassSum {
+    float mass = 0.0f;
+    b2Vec2 moment{0.0f, 0.0f};
+    float inertia = 0.0f;
+};
+
+bool PhysicsShape_Finite(const b2Shape* shape)
+{
+    switch (shape->GetType()) {
+    case b2Shape::e_circle: {
+        const auto* circle = static_cast<const b2CircleShape*>(shape);
+        return PhysicsShape_Within(circle->m_p) && PhysicsShape_Within(b2Vec2(circle->m_radius, 0.0f));
+    }
+    case b2Shape::e_edge: {
+        const auto* edge = static_cast<const b2EdgeShape*>(shape);
+        return PhysicsShape_Within(edge->m_vertex1) && PhysicsShape_Within(edge->m_vertex2);
+    }
+    case b2Shape::e_polygon: {
+        const auto* polygon = static_cast<const b2PolygonShape*>(shape);
+        return PhysicsShape_AllWithin(polygon->m_vertices, polygon->m_count);
+    }
+    case b2Shape::e_chain: {
+        const auto* chain = static_cast<const b2ChainShape*>(shape);
+        return PhysicsShape_AllWithin(chain->m_vertices, chain->m_count);
+    }
+    default:
+        return true;
+    }
+}
+
+// Adds a fixture's mass as the library would; false, after the report, for
+// a polygon too small for the library's mass computation.
+bool PhysicsMass_Add(PhysicsMassSum& sum, const b2Shape* shape, float density)
+{
+    if (density == 0.0f)
+        return true;
+    if (shape->GetType() == b2Shape::e_polygon) {
+        const auto* polygon = static_cast<const b2PolygonShape*>(shape);
+        if (!Physics_Check(PhysicsShape_Area(polygon->m_vertices, polygon->m_count) > b2_epsilon, L"area > b2_epsilon"))
+            return false;
+    }
+    b2MassData data;
+    shape->ComputeMass(&data, density);
+    sum.mass += data.mass;
+    sum.moment += data.mass * data.center;
+    sum.inertia += data.I;
+    return true;
+}
+
+// The library's inertia about the centre of mass must stay positive; the
+// sums must be numbers for the body to move at all.
+bool PhysicsMass_Check(const PhysicsMassSum& sum)
+{
+    const bool finite = std::isfinite(sum.mass) && sum.moment.IsValid() && std::isfinite(sum.inertia);
+    if (!Physics_Check(finite, L"b2IsValid(massData.mass) && b2IsValid(massData.I)"))
+        return false;
+    if (sum.inertia <= 0.0f)
+        return true;
+    const float mass = sum.mass > 0.0f ? sum.mass : 1.0f;
+    const b2Vec2 center = sum.mass > 0.0f ? (1.0f / sum.mass) * sum.moment : sum.moment;
+    return Physics_Check(sum.inertia - mass * b2Dot(center, center) > 0.0f, L"m_I > 0.0f");
+}
+
 }  // namespace
+
+bool Physics_CheckFixture(const b2Body* body, const b2Fixture* replaced, const b2Shape* shape, float density)
+{
+    if (!Physics_Check(PhysicsShape_Finite(shape), kPhysicsShapeExtentText))
+        return false;
+    PhysicsMassSum sum;
+    for (const b2Fixture* fixture = body->GetFixtureList(); fixture; fixture = fixture->GetNext()) {
+        if (fixture != replaced && !PhysicsMass_Add(sum, fixture->GetShape(), fixture->GetDensity()))
+            return false;
+    }
+    return PhysicsMass_Add(sum, shape, density) && PhysicsMass_Check(sum);
+}
 
 bool Physics_SetPolygon(b2PolygonShape* shape, const b2Vec2* points, int32_t count)
 {
     if (!Physics_Check(3 <= count && count <= b2_maxPolygonVertices, L"3 <= count && count <= b2_maxPolygonVertices"))
         return false;
-    if (!Physics_Check(PhysicsShape_HullCorners(points, count) >= 3, L"m >= 3"))
+    if (!Physics_Check(PhysicsShape_AllWithin(points, count), kPhysicsShapeExtentText))
+        return false;
+    b2Vec2 hull[b2_maxPolygonVertices];
+    const int32_t corners = PhysicsShape_Hull(points, count, hull);
+    if (!Physics_Check(corners >= 3, L"m >= 3"))
+        return false;
+    if (!Physics_Check(PhysicsShape_Area(hull, corners) > b2_epsilon, L"area > b2_epsilon"))
         return false;
     shape->Set(points, count);
     return true;
@@ -103,6 +216,8 @@ void Physics_SetMassData(b2Body* body, const b2MassData& data)
 void Physics_SetFixtureDensity(b2Fixture* fixture, float density)
 {
     if (!Physics_Check(b2IsValid(density) && density >= 0.0f, L"b2IsValid(density) && density >= 0.0f"))
+        return;
+    if (!Physics_CheckFixture(fixture->GetBody(), fixture, fixture->GetShape(), density))
         return;
     fixture->SetDensity(density);
 }

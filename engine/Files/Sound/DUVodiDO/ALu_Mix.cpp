@@ -55,8 +55,9 @@ void Mix_Source(const MixPeriod& period, VXALSource* source)
     source->framesToMix = 0;
     const int64_t lastMix = g_ALuLastMixTime.load();
     if (source->positionInBuffer == 0 && lastMix != 0) {
-        const int64_t delay = (source->playTime - lastMix) * int64_t(buffer->frequency) / 1000000;
-        if (delay > 0 && delay < int64_t(period.frames)) {
+        // In double: a long wait times a high rate leaves 64 bits.
+        const double delay = double(source->playTime - lastMix) * double(buffer->frequency) / 1000000.0;
+        if (delay >= 1.0 && delay < double(period.frames)) {
             outputStart = uint32_t(delay);
             frames = period.frames - outputStart;
             source->framesToMix = int32_t(frames);

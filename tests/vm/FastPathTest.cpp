@@ -8,10 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/GC/GC.h"
 #include "Files/Code/VM/VM_FastOps.h"
 #include "Files/Code/VM/VM_Instruction.h"
+#include "Files/Code/Value/Array.h"
 #include "Files/Code/Value/Method.h"
 #include "Files/Code/Value/RValueConvert.h"
+#include "Files/Code/Value/ScriptRef.h"
 #include "Files/Code/Value/VXObjectBase.h"
 #include "Files/Script/Script.h"
 #include "tests/vm/VMTestSupport.h"
@@ -169,6 +173,43 @@ const char* kFastTwiceNext = R"(
     ret.v
 )";
 
+// s11(n): fib(n) with the two results kept in its locals 1 and 2.
+const char* kFastFibLocals = R"(
+    push.v -13 0
+    push.d 2
+    set.d.v 1
+    bf recurse
+    push.v -13 0
+    ret.v
+recurse:
+    push.v -13 0
+    push.d 1
+    sub.d.v
+    call 100011 1
+    pop.v.v -7 1
+    push.v -13 0
+    push.d 2
+    sub.d.v
+    call 100011 1
+    pop.v.v -7 2
+    pushl 1
+    pushl 2
+    add.v.v
+    ret.v
+)";
+
+// s12(a): a kept in local 1, 9 stored at its index 0, and local 1 returned.
+const char* kFastStoreFirst = R"(
+    push.v -13 0
+    pop.v.v -7 1
+    push.d 9
+    conv.d.v
+    push.i 0
+    pop.v.v -7 1 idx
+    pushl 1
+    ret.v
+)";
+
 // Stores into self's member id a method over a script, bound to self when
 // asked, with a "length" when length is not negative.
 void SetSelfMethod(int32_t id, int32_t script, bool bound, double length)
@@ -185,22 +226,32 @@ void SetSelfMethod(int32_t id, int32_t script, bool bound, double length)
     RValue_Free(&method);
 }
 
-// Scripts 0 to 10 of the table's programs, and the methods on self: 100020
+// The code of a program whose locals 0 to count - 1 live in its frame's slots.
+CCode* WithLocalSlots(CCode* code, int32_t count)
+{
+    code->localsCount = count;
+    return code;
+}
+
+// Scripts 0 to 12 of the table's programs, and the methods on self: 100020
 // over s1, 100021 the same bound to self, 100022 with a length of 3, 100023
-// over s5, 100024 over s6, 100025 over s8.
+// over s5, 100024 over s6, 100025 over s8, 100026 over s12.
 void SetTableScripts()
 {
     VMTest_SetScripts({VMTest_MakeCode(kFastFib, 1), VMTest_MakeCode(kFastTwice, 1), VMTest_MakeCode(kFastEcho, 1),
                        VMTest_MakeCode(kFastDepth, 1), VMTest_MakeCode("push.d 5\npopz.d", 0),
                        VMTest_MakeCode(kFastSelfMember, 0), VMTest_MakeCode(kFastSelfAdd, 1),
                        VMTest_MakeCode(kFastDifference, 2), VMTest_MakeCode(kFastSelfAddThen, 1),
-                       VMTest_MakeCode(kFastTwiceNext, 1), VMTest_MakeCode(kFastPick, 2)});
+                       VMTest_MakeCode(kFastTwiceNext, 1), VMTest_MakeCode(kFastPick, 2),
+                       WithLocalSlots(VMTest_MakeCode(kFastFibLocals, 1), 3),
+                       WithLocalSlots(VMTest_MakeCode(kFastStoreFirst, 1), 2)});
     SetSelfMethod(100020, 1, false, -1);
     SetSelfMethod(100021, 1, true, -1);
     SetSelfMethod(100022, 1, false, 3);
     SetSelfMethod(100023, 5, false, -1);
     SetSelfMethod(100024, 6, false, -1);
     SetSelfMethod(100025, 8, false, -1);
+    SetSelfMethod(100026, 12, false, -1);
 }
 
 struct TwinCase {
@@ -1211,6 +1262,129 @@ const TwinCase kCases[] = {
         ret.v
     )",
      "error Push :: Execution Error - Variable Index [5] out of range [1] - -7.y(1,5)"},
+    {"fib with its results in the frames' local slots", R"(
+        push.d 15
+        conv.d.v
+        call 100011 1
+        ret.v
+    )",
+     "real 610"},
+    {"an array shared with a method of another self: the method's element store copies it", R"(
+        call @@NewLXLArray@@ 0
+        pop.v.v -7 1
+        push.d 7
+        conv.d.v
+        push.i 0
+        pop.v.v -7 1 idx
+        pushl 1
+        call @@NewObject@@ 0
+        push.v -1 100026
+        callv 1
+        pop.v.v -7 2
+        push.i 0
+        push.v -7 2 idx
+        push.d 10
+        mul.d.v
+        push.i 0
+        push.v -7 1 idx
+        add.v.v
+        ret.v
+    )",
+     "real 97"},
+    {"a row written through a cell reference, then read after the 2-D array lost it", R"(
+        call @@NewLXLArray@@ 0
+        pop.v.v -7 1
+        call @@NewLXLArray@@ 0
+        pop.v.v -7 2
+        push.d 3
+        conv.d.v
+        push.i 0
+        pop.v.v -7 2 idx
+        pushl 2
+        push.i 0
+        pop.v.v -7 1 idx
+        push.d 4
+        conv.d.v
+        pushl 1
+        push.i 0
+        pushac
+        push.i 1
+        popaf
+        push.i 0
+        push.v -7 1 idx
+        call @@NewLXLArray@@ 0
+        push.i 0
+        pop.v.v -7 1 idx
+        push.i 1
+        pushaf
+        push.i 0
+        push.v -7 2 idx
+        add.v.v
+        ret.v
+    )",
+     "real 7"},
+    {"stores past a local array's end grow it, stores within it replace a string", R"(
+        call @@NewLXLArray@@ 0
+        pop.v.v -7 1
+        push.s "a"
+        conv.s.v
+        push.i 2
+        pop.v.v -7 1 idx
+        push.d 5
+        conv.d.v
+        push.i 2
+        pop.v.v -7 1 idx
+        push.d 6
+        conv.d.v
+        push.i 0
+        pop.v.v -7 1 idx
+        push.i 2
+        push.v -7 1 idx
+        push.i 0
+        push.v -7 1 idx
+        add.v.v
+        ret.v
+    )",
+     "real 11"},
+    {"an element past a row's end is left to the handler", R"(
+        call @@NewLXLArray@@ 0
+        pop.v.v -7 1
+        call @@NewLXLArray@@ 0
+        push.i 0
+        pop.v.v -7 1 idx
+        push.i 0
+        push.v -7 1 idx
+        push.i 2
+        pushaf
+        ret.v
+    )",
+     "error Variable Index [2] out of range [0]"},
+    {"reals divided and taken modulo, on either side of a variable", R"(
+        push.d 7
+        conv.d.v
+        pop.v.v -7 1
+        pushl 1
+        push.d 2
+        div.d.v
+        push.d -9
+        pushl 1
+        mod.v.d
+        add.v.v
+        pushl 1
+        pushl 1
+        div.v.v
+        add.v.v
+        ret.v
+    )",
+     "real 2.5"},
+    {"a modulo by zero is left to the handler", R"(
+        push.d 7
+        conv.d.v
+        push.d 0
+        mod.d.v
+        ret.v
+    )",
+     "error DoMod :: Divide by zero"},
     {"an element of a real local is left to the handler", R"(
         push.d 7
         conv.d.v
@@ -1330,6 +1504,61 @@ TEST_F(FastPathTest, ACallFollowsItsScriptThroughEveryChange)
         VMTest_SetScripts({VMTest_MakeCode("push.d 7\nconv.d.v\nret.v", 1)});
         EXPECT_EQ(outcome(), "real 7");
     }
+}
+
+// Objects the test_collect calls freed.
+int32_t g_Collected = 0;
+
+// () -> undefined, after a whole collection with the freeing done here.
+void F_TestCollect(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
+{
+    const int32_t before = g_GC.table.liveCount;
+    GC_Collect(GC_LOAD_GENERATION);
+    GC_WaitForThread();
+    g_Collected += before - g_GC.table.liveCount;
+    RValue_SetUndefined(&result);
+}
+
+// A struct whose only reference is a local survives a collection, in the
+// running frame's slots and in a caller's, while an unreferenced one goes.
+TEST_F(FastPathTest, ALocalHoldingTheOnlyReferenceKeepsItsStructAcrossACollection)
+{
+    Function_Add("test_collect", F_TestCollect, 0, false);
+    const bool enabled = g_GCSettings.enabled;
+    GC_Enable(true);
+    GC_SetThreadedFreeing(false);
+    // What the tests keep stays: the global object and the roots' container.
+    GC_SetEngineRoot(GC_ROOT_LAYER_SCRIPT_SELF, g_pGlobalObject);
+    GC_SetEngineRoot(GC_ROOT_CAMERA_SELF, g_pGlobalContainer);
+    // s0(): a collection from a frame with local slots of its own.
+    const char* collect = "call test_collect 0\nret.v";
+    VMTest_SetScripts({WithLocalSlots(VMTest_MakeCode(collect), 1)});
+    const char* program = R"(
+        call @@NewObject@@ 0
+        pop.v.v -7 1
+        push.d 5
+        conv.d.v
+        pushl 1
+        pop.v.v -9 100012
+        call @@NewObject@@ 0
+        popz.v
+        call test_collect 0
+        popz.v
+        call 100000 0
+        popz.v
+        pushl 1
+        push.v -9 100012
+        ret.v
+    )";
+    for (const Loop loop : {Loop::Fast, Loop::Debug, Loop::Generic}) {
+        g_Collected = 0;
+        EXPECT_EQ(Outcome(program, loop), "real 5");
+        EXPECT_GT(g_Collected, 0);
+    }
+    GC_SetEngineRoot(GC_ROOT_LAYER_SCRIPT_SELF, nullptr);
+    GC_SetEngineRoot(GC_ROOT_CAMERA_SELF, nullptr);
+    GC_SetThreadedFreeing(true);
+    GC_Enable(enabled);
 }
 
 // A frame finds its locals again after calls whose frames made no locals

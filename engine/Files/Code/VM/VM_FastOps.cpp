@@ -9,6 +9,7 @@
 #include "Files/Code/Code.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/GC/GC.h"
+#include "Files/Code/JS/Exception.h"
 #include "Files/Code/VM/VM_Frame.h"
 #include "Files/Code/VM/VM_Instruction.h"
 #include "Files/Code/Value/Array.h"
@@ -39,13 +40,15 @@ namespace {
     return true;
 }
 
-// The local slot a reference names, when the locals object has it in its
-// slot array; null otherwise.
+// The local slot a reference names: on the value stack until the frame has
+// a locals object, then in the object's slot array; null past either.
 [[gnu::always_inline]] inline RValue* VMFast_LocalSlot(const VMState* state, const uint8_t* operand)
 {
     const VXObjectBase* locals = state->locals;
     const int32_t id = int32_t(VM_Load<uint32_t>(operand) & REF_ID_MASK);
-    if (!locals || !locals->slots || id >= locals->slotCount)
+    if (!locals)
+        return id < state->localSlots ? VM_LocalSlots(state) + id : nullptr;
+    if (!locals->slots || id >= locals->slotCount)
         return nullptr;
     return &locals->slots[id];
 }
@@ -60,9 +63,10 @@ bool VMFast_StoresThrough(const RValue* slot)
 
 // The barrier's work outside a collection cycle is only to remember a child
 // younger than its parent: the store of an object no younger skips the call.
+// Local slots on the value stack are roots and have no parent.
 [[gnu::always_inline]] inline void VMFast_Barrier(VXObjectBase* parent, VXObjectBase* child)
 {
-    if (!child || (!g_GC.cycleInProgress && child->generation >= parent->generation))
+    if (!parent || !child || (!g_GC.cycleInProgress && child->generation >= parent->generation))
         return;
     GC_WriteBarrier(parent, child);
 }
@@ -139,12 +143,12 @@ RValue* VMFast_MemberCellForStore(VXObjectBase* object, const uint8_t* operand, 
     return object->FindOrAllocMember(id);
 }
 
-// A cell a read copies as it stands: set, and neither an array (whose owner
-// a read may change) nor an accessor.
+// A cell a read copies as it stands: set, and neither a pointer nor an
+// accessor.
 [[gnu::always_inline]] inline bool VMFast_Readable(const RValue* cell)
 {
     const uint32_t kind = RValue_Kind(cell);
-    if (kind == VALUE_UNSET || kind == VALUE_ARRAY || kind == VALUE_PTR)
+    if (kind == VALUE_UNSET || kind == VALUE_PTR)
         return false;
     return kind != VALUE_OBJECT || !cell->obj || cell->obj->objectKind != OBJECT_KIND_PROPERTY;
 }
@@ -161,13 +165,39 @@ RValue* VMFast_MemberCellForStore(VXObjectBase* object, const uint8_t* operand, 
 }
 
 // The read's copy onto the stack: the collector's parent of a stack value is
-// none, so only a string's count changes.
+// none, so only a string's or an array's count changes, and an array read
+// without an owner takes the running self as its owner.
 void VMFast_CopyOut(uint8_t* place, const RValue* cell)
 {
     RValue* out = VM_Value(place);
     *out = *cell;
-    if (RValue_Kind(out) == VALUE_STRING && out->str)
+    const uint32_t kind = RValue_Kind(out);
+    if (kind == VALUE_STRING && out->str) {
         RefString_AddRef(out->str);
+    } else if (kind == VALUE_ARRAY && out->arr) {
+        Array_AddRef(out->arr);
+        Array_SetOwnerIfNone(out->arr);
+    }
+}
+
+// The array element a store may write as it stands, as the store handlers
+// find it: an array this self may write without a copy, not immutable, the
+// element within it and no accessor; null otherwise.
+RValue* VMFast_StoreElement(RValue* container, int32_t at)
+{
+    if (RValue_Kind(container) != VALUE_ARRAY || !container->arr)
+        return nullptr;
+    RefDynamicArrayOfRValue* array = container->arr;
+    if ((array->owner != g_pCurrentSelf && array->refCount != 1) || (array->arrayFlags & ARRAY_FLAG_IMMUTABLE) ||
+        at < 0 || at >= array->length)
+        return nullptr;
+    RValue* cell = &array->items[at];
+    const bool accessor = RValue_Kind(cell) == VALUE_OBJECT && cell->obj &&
+        cell->obj->objectKind == OBJECT_KIND_PROPERTY;
+    if (accessor)
+        return nullptr;
+    Array_SetOwnerIfNone(array);
+    return cell;
 }
 
 // A set local's copy onto the stack.
@@ -239,7 +269,7 @@ CCode* VMFast_MethodCode(const RValue* function, const RValue* selfValue)
 [[gnu::always_inline]] inline uint8_t* VMFast_Room(VMState* state, uint8_t* sp)
 {
     const int32_t depth = state->buffer->maxDepth;
-    if (reinterpret_cast<uint8_t*>(state->frame) - depth - state->stackBase >= VM_STACK_MARGIN)
+    if (VM_OperandTop(state) - depth - state->stackBase >= VM_STACK_MARGIN)
         return sp;
     return VMStack_Grow(sp, state, depth);
 }
@@ -317,13 +347,13 @@ void VMFast_FillCallCache(VMCallCache* entry, CScript* script)
 
 // Bytes each inline form takes in the code: the forms with an operand are
 // bound only where it is there, the others only where it is not.
-constexpr uint8_t kVMFastOpLength[] = {0,  12, 8,  4,  4,  4,  8,  8,  8,  4,  4,  4,  4,  4,  4, 4,  4,
-                                       4,  4,  28, 32, 28, 4,  8,  8,  8,  8,  8,  4,  28, 24, 4, 16, 8,
-                                       20, 20, 12, 8,  12, 28, 16, 20, 40, 32, 36, 44, 28, 28, 28};
+constexpr uint8_t kVMFastOpLength[] = {0,  12, 8,  4,  4,  4,  8,  8,  8,  4,  4,  4,  4,  4, 4,  4, 4,  4,
+                                       4,  28, 32, 28, 4,  8,  8,  8,  8,  8,  4,  28, 24, 4, 16, 8, 20, 20,
+                                       12, 8,  12, 28, 16, 20, 40, 32, 36, 44, 28, 28, 28, 4, 4,  8, 8,  4};
 static_assert(sizeof(kVMFastOpLength) == FASTOP_COUNT);
 // Instructions each form stands for.
-constexpr uint8_t kVMFastOpCount[] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 4, 4, 4, 1, 1, 1,
-                                      1, 1, 1, 1, 4, 3, 1, 2, 1, 3, 3, 2, 2, 2, 4, 2, 3, 6, 4, 5, 6, 4, 4, 4};
+constexpr uint8_t kVMFastOpCount[] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 4, 4, 4, 1, 1, 1, 1, 1,
+                                      1, 1, 4, 3, 1, 2, 1, 3, 3, 2, 2, 2, 4, 2, 3, 6, 4, 5, 6, 4, 4, 4, 1, 1, 1, 1, 1};
 static_assert(sizeof(kVMFastOpCount) == FASTOP_COUNT);
 constexpr int32_t VM_FastOpCount(uint8_t op)
 {
@@ -420,7 +450,10 @@ VMFastOp PopForm(uint32_t word, const uint8_t* operand)
         return scope == SCOPE_SELF ? FASTOP_POP_SELF_MEMBER : FASTOP_POP_MEMBER;
     if (VM_FastForm(word, operand) != VM_FastPopLocal)
         return FASTOP_NONE;
-    return (VM_Load<uint32_t>(operand) & REF_NO_INDEX) ? FASTOP_POP_LOCAL : FASTOP_NONE;
+    const uint32_t reference = VM_Load<uint32_t>(operand);
+    if (reference & REF_NO_INDEX)
+        return FASTOP_POP_LOCAL;
+    return (reference & REF_SCOPE_IN_WORD) ? FASTOP_POP_LOCAL_ELEMENT : FASTOP_NONE;
 }
 
 VMFastOp FormOf(uint32_t word, const uint8_t* operand)
@@ -442,11 +475,18 @@ VMFastOp FormOf(uint32_t word, const uint8_t* operand)
     case OP_SUB:
     case OP_MUL:
         return VM_Mode(word) == 0 ? PairForm(word, FASTOP_ARITH_VV, FASTOP_ARITH_DV, FASTOP_ARITH_VD) : FASTOP_NONE;
+    case OP_DIV:
+    case OP_MOD:
+        return VM_Mode(word) == 0 && PairForm(word, FASTOP_DIVIDE, FASTOP_DIVIDE, FASTOP_DIVIDE) != FASTOP_NONE
+            ? FASTOP_DIVIDE
+            : FASTOP_NONE;
     case OP_SET:
         return VM_Mode(word) >= 1 && VM_Mode(word) <= 6 ? PairForm(word, FASTOP_SET_VV, FASTOP_SET_DV, FASTOP_SET_VD)
                                                         : FASTOP_NONE;
     case OP_CALL:
-        return VM_FastForm(word, operand) == VM_FastCallScript ? FASTOP_CALL_SCRIPT : FASTOP_NONE;
+        return VM_FastForm(word, operand) == VM_FastCallScript ? FASTOP_CALL_SCRIPT
+            : VM_FastForm(word, operand) == VM_FastCallBuiltin ? FASTOP_CALL_BUILTIN
+                                                               : FASTOP_NONE;
     case OP_RET:
         return IsVar(VM_Type1(word)) ? FASTOP_RET_V : FASTOP_NONE;
     case OP_CALLV:
@@ -457,6 +497,10 @@ VMFastOp FormOf(uint32_t word, const uint8_t* operand)
         return FASTOP_BT;
     case OP_BF:
         return FASTOP_BF;
+    case OP_EXTENDED:
+        return VM_Short(word) == EXT_PUSHAF ? FASTOP_PUSH_ARRAY_ELEMENT
+            : VM_Short(word) == EXT_POPAF   ? FASTOP_POP_ARRAY_ELEMENT
+                                            : FASTOP_NONE;
     default:
         return FASTOP_NONE;
     }
@@ -649,6 +693,11 @@ uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
         &&localMemberArithStore,
         &&localElementAtLocalStore,
         &&localsMemberArith,
+        &&pushArrayElement,
+        &&popArrayElement,
+        &&popLocalElement,
+        &&callBuiltin,
+        &&divide,
     };
     static_assert(sizeof(kForms) / sizeof(kForms[0]) == FASTOP_COUNT);
     const uint8_t* ops = state->fastOps;
@@ -1260,6 +1309,80 @@ localsPush : {
     sp -= 32;
     VMFAST_STEP(FASTOP_LOCALS_PUSH);
 }
+pushArrayElement : {
+    // pushaf: the index on top of an array value, which the element replaces.
+    const int32_t at = VM_Load<int32_t>(sp);
+    RValue* container = VM_Value(sp + 4);
+    RefDynamicArrayOfRValue* array = RValue_Kind(container) == VALUE_ARRAY ? container->arr : nullptr;
+    if (!array || at < 0 || at >= array->length || !VMFast_Readable(&array->items[at]))
+        goto stop;
+    Array_SetOwnerIfNone(array);
+    RValue element;
+    VMFast_CopyOut(reinterpret_cast<uint8_t*>(&element), &array->items[at]);
+    // The handler's copy has the root stack's top as its parent.
+    if ((RValue_Kind(&element) == VALUE_OBJECT || RValue_Kind(&element) == VALUE_ARRAY) && g_GCSettings.active)
+        GC_WriteBarrier(GCRoot_Top(), static_cast<VXObjectBase*>(element.ptr));
+    g_ArrayIndexError.failed = false;
+    g_pCurrentArrayContainer = nullptr;
+    RValue_Free(container);
+    *container = element;
+    sp += 4;
+    VMFAST_STEP(FASTOP_PUSH_ARRAY_ELEMENT);
+}
+popArrayElement : {
+    // popaf: the index on top of a reference to the array's cell, the value
+    // below them.
+    const RValue* reference = VM_Value(sp + 4);
+    if (RValue_Kind(reference) != VALUE_PTR || !reference->ptr)
+        goto stop;
+    RValue* cell = VMFast_StoreElement(static_cast<RValue*>(reference->ptr), VM_Load<int32_t>(sp));
+    if (!cell)
+        goto stop;
+    g_ArrayIndexError.failed = false;
+    VMFast_StoreLocal(static_cast<RValue*>(reference->ptr)->arr, cell, VM_Value(sp + 20));
+    g_pCurrentArrayContainer = nullptr;
+    sp += 36;
+    VMFAST_STEP(FASTOP_POP_ARRAY_ELEMENT);
+}
+popLocalElement : {
+    // pop.v.v -7 A idx: the index on top, the value below it.
+    RValue* slot = VMFast_LocalSlot(state, operand);
+    RValue* cell = slot ? VMFast_StoreElement(slot, VM_Load<int32_t>(sp)) : nullptr;
+    if (!cell)
+        goto stop;
+    VMFast_StoreLocal(slot->arr, cell, VM_Value(sp + 4));
+    sp += 20;
+    VMFAST_STEP(FASTOP_POP_LOCAL_ELEMENT);
+}
+divide : {
+    // A double operand takes 8 bytes, a variable 16; the result is a variable.
+    const int32_t top = VM_Type1(word) == VT_DOUBLE ? 8 : 16;
+    const int32_t below = VM_Type2(word) == VT_DOUBLE ? 8 : 16;
+    if (top == 8)
+        b = VM_Load<double>(sp);
+    else if (!VMFast_Real(sp, &b))
+        goto stop;
+    if (below == 8)
+        a = VM_Load<double>(sp + top);
+    else if (!VMFast_Real(sp + top, &a))
+        goto stop;
+    // The handler reports a divisor this close to zero.
+    if (VM_Opcode(word) == OP_MOD && std::fabs(b) < 1e-10)
+        goto stop;
+    sp += top + below - 16;
+    RValue_SetReal(VM_Value(sp), VM_Opcode(word) == OP_DIV ? a / b : std::fmod(a, b));
+    VMFAST_STEP(FASTOP_DIVIDE);
+}
+callBuiltin:
+    // The handler's call without leaving the loop; an exception that a
+    // script handler takes is the dispatch loop's to resume.
+    state->currentPc = pc;
+    state->pc = pc + 8;
+    state->instructionIndex = index + 1;
+    sp = VM_FastCallBuiltinCaught(word, sp, operand, state);
+    if (g_ExceptionUnwinding)
+        return sp;
+    VMFAST_RELOAD();
 stop:
     state->pc = pc;
     state->instructionIndex = index;

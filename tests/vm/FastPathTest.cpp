@@ -1377,6 +1377,63 @@ const TwinCase kCases[] = {
         ret.v
     )",
      "real 2.5"},
+    {"a loop to a bound held in a local, with sums of locals and constants on the stack", R"(
+        push.d 0
+        conv.d.v
+        pop.v.v -7 1
+        push.d 5
+        conv.d.v
+        pop.v.v -7 2
+        push.d 0
+        conv.d.v
+        pop.v.v -7 3
+    loop:
+        pushl 1
+        pushl 2
+        set.v.v 1
+        bf done
+        pushl 3
+        pushl 1
+        push.d 2
+        mul.d.v
+        add.v.v
+        pop.v.v -7 3
+        pushl 1
+        push.d 1
+        add.d.v
+        pop.v.v -7 1
+        b loop
+    done:
+        pushl 1
+        push.d 10
+        mul.d.v
+        pushl 3
+        pushl 2
+        add.v.v
+        add.v.v
+        ret.v
+    )",
+     "real 75"},
+    {"a string local compared with a real local is left to the handler", R"(
+        push.s "a"
+        conv.s.v
+        pop.v.v -7 1
+        push.d 1
+        conv.d.v
+        pop.v.v -7 2
+        pushl 1
+        pushl 2
+        set.v.v 1
+        bf no
+        push.d 1
+        conv.d.v
+        ret.v
+    no:
+        push.d 0
+        conv.d.v
+        ret.v
+    )",
+     "error unable to convert string \"a\" to float"},
     {"a modulo by zero is left to the handler", R"(
         push.d 7
         conv.d.v

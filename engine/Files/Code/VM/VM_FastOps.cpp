@@ -97,7 +97,8 @@ void VMFast_StoreOwning(VXObjectBase* locals, RValue* slot, RValue* value)
         VMFast_Barrier(locals, slot->obj);
         return true;
     }
-    if (VMFast_Plain(value) && VMFast_Plain(slot)) {
+    // An unset cell owns nothing either.
+    if (VMFast_Plain(value) && (VMFast_Plain(slot) || slotKind == VALUE_UNSET)) {
         *slot = *value;
         return true;
     }
@@ -347,13 +348,14 @@ void VMFast_FillCallCache(VMCallCache* entry, CScript* script)
 
 // Bytes each inline form takes in the code: the forms with an operand are
 // bound only where it is there, the others only where it is not.
-constexpr uint8_t kVMFastOpLength[] = {0,  12, 8,  4,  4,  4,  8,  8,  8,  4,  4,  4,  4,  4, 4,  4, 4,  4,
-                                       4,  28, 32, 28, 4,  8,  8,  8,  8,  8,  4,  28, 24, 4, 16, 8, 20, 20,
-                                       12, 8,  12, 28, 16, 20, 40, 32, 36, 44, 28, 28, 28, 4, 4,  8, 8,  4};
+constexpr uint8_t kVMFastOpLength[] = {0,  12, 8,  4,  4,  4,  8,  8,  8,  4,  4,  4,  4, 4,  4, 4,  4,  4,  4,
+                                       28, 32, 28, 4,  8,  8,  8,  8,  8,  4,  28, 24, 4, 16, 8, 20, 20, 12, 8,
+                                       12, 28, 16, 20, 40, 32, 36, 44, 28, 28, 28, 4,  4, 8,  8, 4,  24, 20, 24};
 static_assert(sizeof(kVMFastOpLength) == FASTOP_COUNT);
 // Instructions each form stands for.
-constexpr uint8_t kVMFastOpCount[] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 4, 4, 4, 1, 1, 1, 1, 1,
-                                      1, 1, 4, 3, 1, 2, 1, 3, 3, 2, 2, 2, 4, 2, 3, 6, 4, 5, 6, 4, 4, 4, 1, 1, 1, 1, 1};
+constexpr uint8_t kVMFastOpCount[] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+                                      4, 4, 4, 1, 1, 1, 1, 1, 1, 1, 4, 3, 1, 2, 1, 3, 3, 2, 2,
+                                      2, 4, 2, 3, 6, 4, 5, 6, 4, 4, 4, 1, 1, 1, 1, 1, 4, 3, 3};
 static_assert(sizeof(kVMFastOpCount) == FASTOP_COUNT);
 constexpr int32_t VM_FastOpCount(uint8_t op)
 {
@@ -559,6 +561,13 @@ VMFastOp LocalJoin(const JoinSlice& s)
         return FASTOP_LOCAL_MEMBER_CALL;
     if (s.count >= 2 && s.op[1] == FASTOP_PUSH_MEMBER)
         return FASTOP_LOCAL_MEMBER;
+    const bool stored = s.count >= 4 && s.op[3] == FASTOP_POP_LOCAL;
+    if (s.count >= 4 && s.op[1] == FASTOP_PUSH_LOCAL && s.op[2] == FASTOP_SET_VV && IsBranchOnOutcome(s.op[3]))
+        return FASTOP_LOCALS_COMPARE_BRANCH;
+    if (s.count >= 3 && s.op[1] == FASTOP_PUSH_LOCAL && s.op[2] == FASTOP_ARITH_VV && !stored)
+        return FASTOP_LOCALS_ARITH_PUSH;
+    if (s.count >= 3 && IsDoublePush(s, 1) && s.op[2] == FASTOP_ARITH_DV && !stored)
+        return FASTOP_LOCAL_CONSTANT_ARITH;
     if (s.count < 4)
         return TwoLocalsPushed(s) ? FASTOP_LOCALS_PUSH : FASTOP_NONE;
     if (IsDoublePush(s, 1) && s.op[2] == FASTOP_SET_DV && IsBranchOnOutcome(s.op[3]))
@@ -698,6 +707,9 @@ uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
         &&popLocalElement,
         &&callBuiltin,
         &&divide,
+        &&localsCompareBranch,
+        &&localsArithPush,
+        &&localConstantArith,
     };
     static_assert(sizeof(kForms) / sizeof(kForms[0]) == FASTOP_COUNT);
     const uint8_t* ops = state->fastOps;
@@ -1372,6 +1384,44 @@ divide : {
     sp += top + below - 16;
     RValue_SetReal(VM_Value(sp), VM_Opcode(word) == OP_DIV ? a / b : std::fmod(a, b));
     VMFAST_STEP(FASTOP_DIVIDE);
+}
+localsCompareBranch : {
+    // pushl X; pushl Y; set.v.v K; bt or bf.
+    const RValue* left = VMFast_LocalSlot(state, operand);
+    const RValue* right = VMFast_LocalSlot(state, code + pc + 12);
+    const uint32_t branchWord = VM_Load<uint32_t>(code + pc + 20);
+    if (!left || !right || !VMFast_Real(reinterpret_cast<const uint8_t*>(left), &a) ||
+        !VMFast_Real(reinterpret_cast<const uint8_t*>(right), &b) ||
+        !VMFast_Compare(VM_Mode(VM_Load<uint32_t>(code + pc + 16)), a, b, &outcome) ||
+        (g_VMBranchCount & 0xFFF) == 0xFFF)
+        goto pushLocal;
+    ++g_VMBranchCount;
+    if (outcome != (VM_Opcode(branchWord) == OP_BT))
+        VMFAST_STEP(FASTOP_LOCALS_COMPARE_BRANCH);
+    pc += 20 + VM_BranchBytes(branchWord);
+    index = VM_IndexAt(state->indexMap, pc, size);
+    VMFAST_DISPATCH();
+}
+localsArithPush : {
+    // pushl X; pushl Y; add, sub or mul.v.v.
+    const RValue* left = VMFast_LocalSlot(state, operand);
+    const RValue* right = VMFast_LocalSlot(state, code + pc + 12);
+    if (!left || !right || !VMFast_Real(reinterpret_cast<const uint8_t*>(left), &a) ||
+        !VMFast_Real(reinterpret_cast<const uint8_t*>(right), &b))
+        goto pushLocal;
+    sp -= 16;
+    RValue_SetReal(VM_Value(sp), VMFast_Arith(VM_Opcode(VM_Load<uint32_t>(code + pc + 16)), a, b));
+    VMFAST_STEP(FASTOP_LOCALS_ARITH_PUSH);
+}
+localConstantArith : {
+    // pushl X; push.d C; add, sub or mul.d.v.
+    const RValue* slot = VMFast_LocalSlot(state, operand);
+    if (!slot || !VMFast_Real(reinterpret_cast<const uint8_t*>(slot), &a))
+        goto pushLocal;
+    sp -= 16;
+    RValue_SetReal(VM_Value(sp),
+                   VMFast_Arith(VM_Opcode(VM_Load<uint32_t>(code + pc + 20)), a, VM_Load<double>(code + pc + 12)));
+    VMFAST_STEP(FASTOP_LOCAL_CONSTANT_ARITH);
 }
 callBuiltin:
     // The handler's call without leaving the loop; an exception that a

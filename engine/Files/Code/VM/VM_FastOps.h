@@ -114,6 +114,15 @@ enum VMFastOp : uint8_t {
     FASTOP_POP_LOCAL_ELEMENT,  // pop.v.v into an element of a local array
     FASTOP_CALL_BUILTIN,  // call of a builtin by its number
     FASTOP_DIVIDE,  // div or mod, mode 0, of two reals, a variable on either side
+    // Operand-typed forms, each beginning with a pushl that runs alone when
+    // the values do not suit the whole: two locals compared and a bt or bf
+    // on the outcome,
+    FASTOP_LOCALS_COMPARE_BRANCH,
+    // two locals added, subtracted or multiplied onto the stack,
+    FASTOP_LOCALS_ARITH_PUSH,
+    // a local and a double constant added, subtracted or multiplied onto
+    // the stack.
+    FASTOP_LOCAL_CONSTANT_ARITH,
     FASTOP_COUNT
 };
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Files/Code/Arguments.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/VM/VM_FastOps.h"
@@ -17,6 +18,8 @@
 #include "Files/Code/Value/RValueConvert.h"
 #include "Files/Code/Value/ScriptRef.h"
 #include "Files/Code/Value/VXObjectBase.h"
+#include "Files/Code/Variable/Variable_Global.h"
+#include "Files/Object/Instance.h"
 #include "Files/Script/Script.h"
 #include "tests/vm/VMTestSupport.h"
 
@@ -226,6 +229,13 @@ void SetSelfMethod(int32_t id, int32_t script, bool bound, double length)
     RValue_Free(&method);
 }
 
+// (id, value) -> undefined, the global id set to the value.
+void F_TestSetGlobal(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    Variable_SetGlobal(Arg_GetInt32(args, 0), ARRAY_INDEX_NO_INDEX, &args[1]);
+    RValue_SetUndefined(&result);
+}
+
 // The code of a program whose locals 0 to count - 1 live in its frame's slots.
 CCode* WithLocalSlots(CCode* code, int32_t count)
 {
@@ -238,6 +248,8 @@ CCode* WithLocalSlots(CCode* code, int32_t count)
 // over s5, 100024 over s6, 100025 over s8, 100026 over s12.
 void SetTableScripts()
 {
+    static const bool added = (Function_Add("test_set_global", F_TestSetGlobal, 2, false), true);
+    (void)added;
     VMTest_SetScripts({VMTest_MakeCode(kFastFib, 1), VMTest_MakeCode(kFastTwice, 1), VMTest_MakeCode(kFastEcho, 1),
                        VMTest_MakeCode(kFastDepth, 1), VMTest_MakeCode("push.d 5\npopz.d", 0),
                        VMTest_MakeCode(kFastSelfMember, 0), VMTest_MakeCode(kFastSelfAdd, 1),
@@ -1323,6 +1335,43 @@ const TwinCase kCases[] = {
         ret.v
     )",
      "real 7"},
+    {"elements of rows at locals' values: a real index, and a string one left to the handlers", R"(
+        call @@NewLXLArray@@ 0
+        pop.v.v -7 1
+        call @@NewLXLArray@@ 0
+        pop.v.v -7 2
+        push.d 8
+        conv.d.v
+        push.i 1
+        pop.v.v -7 2 idx
+        pushl 2
+        push.i 0
+        pop.v.v -7 1 idx
+        push.d 0
+        conv.d.v
+        pop.v.v -7 3
+        push.d 1
+        conv.d.v
+        pop.v.v -7 4
+        push.s "1"
+        conv.s.v
+        pop.v.v -7 5
+        pushl 3
+        conv.v.i
+        push.v -7 1 idx
+        pushl 4
+        conv.v.i
+        pushaf
+        pushl 3
+        conv.v.i
+        push.v -7 1 idx
+        pushl 5
+        conv.v.i
+        pushaf
+        add.v.v
+        ret.v
+    )",
+     "real 16"},
     {"stores past a local array's end grow it, stores within it replace a string", R"(
         call @@NewLXLArray@@ 0
         pop.v.v -7 1
@@ -1434,6 +1483,27 @@ const TwinCase kCases[] = {
         ret.v
     )",
      "error unable to convert string \"a\" to float"},
+    {"a global read and stored, and written by a builtin between reads", R"(
+        push.d 1
+        conv.d.v
+        pop.v.v -5 100030
+        push.d 2
+        conv.d.v
+        pop.v.v -5 100030
+        push.v -5 100030
+        push.d 5
+        conv.d.v
+        push.d 100030
+        conv.d.v
+        call test_set_global 2
+        popz.v
+        pushg 100030
+        add.v.v
+        push.v -5 100030
+        add.v.v
+        ret.v
+    )",
+     "real 12"},
     {"a modulo by zero is left to the handler", R"(
         push.d 7
         conv.d.v
@@ -1616,6 +1686,47 @@ TEST_F(FastPathTest, ALocalHoldingTheOnlyReferenceKeepsItsStructAcrossACollectio
     GC_SetEngineRoot(GC_ROOT_CAMERA_SELF, nullptr);
     GC_SetThreadedFreeing(true);
     GC_Enable(enabled);
+}
+
+// A variable of an instance as self, made by the handler and then read and
+// stored in a loop.
+TEST_F(FastPathTest, AnInstanceAsSelfRunsAlikeInAllThreeLoops)
+{
+    auto* instance = new CInstance(3.0f, 0.0f, 100001, -1, false);
+    GCRootScope keep(instance);
+    const char* program = R"(
+        push.d 0
+        conv.d.v
+        pop.v.v -1 100012
+        push.d 0
+        conv.d.v
+        pop.v.v -7 1
+    loop:
+        pushl 1
+        push.d 50
+        set.d.v 1
+        bf done
+        push.v -1 100012
+        pushl 1
+        add.v.v
+        pop.v.v -1 100012
+        pushl 1
+        push.d 1
+        add.d.v
+        pop.v.v -7 1
+        b loop
+    done:
+        push.v -1 100012
+        ret.v
+    )";
+    std::unique_ptr<CCode> code(VMTest_MakeCode(program));
+    for (const Loop loop : {Loop::Fast, Loop::Debug, Loop::Generic}) {
+        g_VMDebugLoop = loop == Loop::Debug;
+        g_VMFastPaths = loop != Loop::Generic;
+        Val result;
+        VM_Exec(code.get(), instance, instance, &result.v, nullptr, 0, nullptr);
+        EXPECT_EQ(FastPath_Describe(result.v), "real 1225");
+    }
 }
 
 // A frame finds its locals again after calls whose frames made no locals

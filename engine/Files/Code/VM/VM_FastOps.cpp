@@ -111,16 +111,20 @@ void VMFast_StoreOwning(VXObjectBase* locals, RValue* slot, RValue* value)
         VMFast_StoreOwning(locals, slot, value);
 }
 
-// The member cell of a struct that a read or a store without an index may
-// use as it stands, as the variable handlers find it; null where they would
-// look further (an instance, the prototype, a member not there yet). The
-// hint is the instruction's guess at the member's slot in the map: structs
-// built alike hold a member in the same slot.
+// The member cell of a struct or an instance that a read or a store without
+// an index may use as it stands, as the variable handlers find it; null
+// where they would look further (an instance's builtin variable, the
+// prototype, a member not there yet). The hint is the instruction's guess at
+// the member's slot in the map: objects built alike hold a member in the
+// same slot.
 [[gnu::always_inline]] inline RValue* VMFast_MemberCell(VXObjectBase* object, const uint8_t* operand, int32_t* hint)
 {
-    if (!object || object->objectKind != OBJECT_KIND_STRUCT)
+    if (!object)
         return nullptr;
     const int32_t id = int32_t(VM_Load<uint32_t>(operand) & REF_ID_MASK);
+    if (object->objectKind != OBJECT_KIND_STRUCT &&
+        (object->objectKind != OBJECT_KIND_INSTANCE || (id <= 9999 && id < g_BuiltinInstanceVariableCount)))
+        return nullptr;
     if (object->slots)
         return id < object->slotCount ? &object->slots[id] : nullptr;
     const MemberMap::Entry* entry = object->members ? object->members->FindHinted(id, hint) : nullptr;
@@ -179,6 +183,27 @@ void VMFast_CopyOut(uint8_t* place, const RValue* cell)
         Array_AddRef(out->arr);
         Array_SetOwnerIfNone(out->arr);
     }
+}
+
+// pushaf's work on the array value at container: the element at at takes
+// the value's place, as the handler does it; false where the handler has
+// more to do.
+bool VMFast_TakeElement(RValue* container, int32_t at)
+{
+    RefDynamicArrayOfRValue* array = RValue_Kind(container) == VALUE_ARRAY ? container->arr : nullptr;
+    if (!array || at < 0 || at >= array->length || !VMFast_Readable(&array->items[at]))
+        return false;
+    Array_SetOwnerIfNone(array);
+    RValue element;
+    VMFast_CopyOut(reinterpret_cast<uint8_t*>(&element), &array->items[at]);
+    // The handler's copy has the root stack's top as its parent.
+    if ((RValue_Kind(&element) == VALUE_OBJECT || RValue_Kind(&element) == VALUE_ARRAY) && g_GCSettings.active)
+        GC_WriteBarrier(GCRoot_Top(), static_cast<VXObjectBase*>(element.ptr));
+    g_ArrayIndexError.failed = false;
+    g_pCurrentArrayContainer = nullptr;
+    RValue_Free(container);
+    *container = element;
+    return true;
 }
 
 // The array element a store may write as it stands, as the store handlers
@@ -348,14 +373,14 @@ void VMFast_FillCallCache(VMCallCache* entry, CScript* script)
 
 // Bytes each inline form takes in the code: the forms with an operand are
 // bound only where it is there, the others only where it is not.
-constexpr uint8_t kVMFastOpLength[] = {0,  12, 8,  4,  4,  4,  8,  8,  8,  4,  4,  4,  4, 4,  4, 4,  4,  4,  4,
-                                       28, 32, 28, 4,  8,  8,  8,  8,  8,  4,  28, 24, 4, 16, 8, 20, 20, 12, 8,
-                                       12, 28, 16, 20, 40, 32, 36, 44, 28, 28, 28, 4,  4, 8,  8, 4,  24, 20, 24};
+constexpr uint8_t kVMFastOpLength[] = {0,  12, 8,  4,  4,  4,  8,  8, 8,  4,  4, 4,  4,  4,  4,  4,  4, 4,  4,  28, 32,
+                                       28, 4,  8,  8,  8,  8,  8,  4, 28, 24, 4, 16, 8,  20, 20, 12, 8, 12, 28, 16, 20,
+                                       40, 32, 36, 44, 28, 28, 28, 4, 4,  8,  8, 4,  24, 20, 24, 16, 8, 8,  8};
 static_assert(sizeof(kVMFastOpLength) == FASTOP_COUNT);
 // Instructions each form stands for.
-constexpr uint8_t kVMFastOpCount[] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
-                                      4, 4, 4, 1, 1, 1, 1, 1, 1, 1, 4, 3, 1, 2, 1, 3, 3, 2, 2,
-                                      2, 4, 2, 3, 6, 4, 5, 6, 4, 4, 4, 1, 1, 1, 1, 1, 4, 3, 3};
+constexpr uint8_t kVMFastOpCount[] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 4, 4,
+                                      4, 1, 1, 1, 1, 1, 1, 1, 4, 3, 1, 2, 1, 3, 3, 2, 2, 2, 4, 2, 3,
+                                      6, 4, 5, 6, 4, 4, 4, 1, 1, 1, 1, 1, 4, 3, 3, 3, 1, 1, 1};
 static_assert(sizeof(kVMFastOpCount) == FASTOP_COUNT);
 constexpr int32_t VM_FastOpCount(uint8_t op)
 {
@@ -409,6 +434,8 @@ VMFastOp VariablePushForm(uint32_t word, const uint8_t* operand)
         return scope == SCOPE_SELF ? FASTOP_PUSH_SELF_MEMBER : FASTOP_PUSH_MEMBER;
     if (scope == SCOPE_LOCAL && IsPlainReference(operand, true))
         return FASTOP_PUSH_LOCAL_ELEMENT;
+    if (scope == SCOPE_GLOBAL && IsPlainReference(operand, false))
+        return FASTOP_PUSH_GLOBAL;
     return FASTOP_NONE;
 }
 
@@ -450,6 +477,8 @@ VMFastOp PopForm(uint32_t word, const uint8_t* operand)
     if (IsVar(VM_Type1(word)) && IsVar(VM_Type2(word)) && (scope == SCOPE_SELF || scope == SCOPE_STACKTOP) &&
         IsPlainReference(operand, false))
         return scope == SCOPE_SELF ? FASTOP_POP_SELF_MEMBER : FASTOP_POP_MEMBER;
+    if (IsVar(VM_Type1(word)) && IsVar(VM_Type2(word)) && scope == SCOPE_GLOBAL && IsPlainReference(operand, false))
+        return FASTOP_POP_GLOBAL;
     if (VM_FastForm(word, operand) != VM_FastPopLocal)
         return FASTOP_NONE;
     const uint32_t reference = VM_Load<uint32_t>(operand);
@@ -465,6 +494,8 @@ VMFastOp FormOf(uint32_t word, const uint8_t* operand)
         return PushForm(word, operand);
     case OP_PUSHI:
         return FASTOP_PUSH_SHORT;
+    case OP_PUSHGLB:
+        return VM_HasOperand(word) ? FASTOP_PUSHG : FASTOP_NONE;
     case OP_PUSHLOC:
         return VM_HasOperand(word) ? FASTOP_PUSH_LOCAL : FASTOP_NONE;
     case OP_POP:
@@ -553,6 +584,8 @@ VMFastOp LocalJoin(const JoinSlice& s)
         return FASTOP_LOCAL_ELEMENT_AT_LOCAL_STORE;
     if (s.count >= 3 && s.op[1] == FASTOP_CONV_V_I && s.op[2] == FASTOP_PUSH_LOCAL_ELEMENT)
         return FASTOP_LOCAL_ELEMENT_AT_LOCAL;
+    if (s.count >= 3 && s.op[1] == FASTOP_CONV_V_I && s.op[2] == FASTOP_PUSH_ARRAY_ELEMENT)
+        return FASTOP_ROW_ELEMENT_AT_LOCAL;
     if (s.count >= 4 && s.op[1] == FASTOP_PUSH_MEMBER && s.op[2] == FASTOP_ARITH_VV && s.op[3] == FASTOP_POP_LOCAL)
         return FASTOP_LOCAL_MEMBER_ARITH_STORE;
     if (s.count >= 3 && s.op[1] == FASTOP_PUSH_MEMBER && s.op[2] == FASTOP_ARITH_VV)
@@ -710,6 +743,10 @@ uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
         &&localsCompareBranch,
         &&localsArithPush,
         &&localConstantArith,
+        &&rowElementAtLocal,
+        &&pushGlobal,
+        &&pushGlobalValue,
+        &&popGlobal,
     };
     static_assert(sizeof(kForms) / sizeof(kForms[0]) == FASTOP_COUNT);
     const uint8_t* ops = state->fastOps;
@@ -1321,25 +1358,61 @@ localsPush : {
     sp -= 32;
     VMFAST_STEP(FASTOP_LOCALS_PUSH);
 }
-pushArrayElement : {
+pushArrayElement:
     // pushaf: the index on top of an array value, which the element replaces.
-    const int32_t at = VM_Load<int32_t>(sp);
-    RValue* container = VM_Value(sp + 4);
-    RefDynamicArrayOfRValue* array = RValue_Kind(container) == VALUE_ARRAY ? container->arr : nullptr;
-    if (!array || at < 0 || at >= array->length || !VMFast_Readable(&array->items[at]))
+    if (!VMFast_TakeElement(VM_Value(sp + 4), VM_Load<int32_t>(sp)))
         goto stop;
-    Array_SetOwnerIfNone(array);
-    RValue element;
-    VMFast_CopyOut(reinterpret_cast<uint8_t*>(&element), &array->items[at]);
-    // The handler's copy has the root stack's top as its parent.
-    if ((RValue_Kind(&element) == VALUE_OBJECT || RValue_Kind(&element) == VALUE_ARRAY) && g_GCSettings.active)
-        GC_WriteBarrier(GCRoot_Top(), static_cast<VXObjectBase*>(element.ptr));
-    g_ArrayIndexError.failed = false;
-    g_pCurrentArrayContainer = nullptr;
-    RValue_Free(container);
-    *container = element;
     sp += 4;
     VMFAST_STEP(FASTOP_PUSH_ARRAY_ELEMENT);
+pushGlobal : {
+    // The global object's member cell as the read handler finds it.
+    VXObjectBase* global = g_pGlobalObject;
+    const RValue* cell = global && global->slotCount != 0 && !global->slots
+        ? VMFast_MemberCell(global, operand, &state->memberHints[index])
+        : nullptr;
+    if (!cell || !VMFast_Readable(cell))
+        goto stop;
+    sp -= 16;
+    VMFast_CopyOut(sp, cell);
+    VMFast_ReadDone();
+    VMFAST_STEP(FASTOP_PUSH_GLOBAL);
+}
+pushGlobalValue : {
+    VXObjectBase* global = g_pGlobalObject;
+    const RValue* cell = global && !global->slots ? VMFast_MemberCell(global, operand, &state->memberHints[index])
+                                                  : nullptr;
+    if (!cell || !VMFast_Readable(cell))
+        goto stop;
+    sp -= 16;
+    VMFast_CopyOut(sp, cell);
+    // The handler's copy has the root stack's top as its parent.
+    if ((RValue_Kind(cell) == VALUE_OBJECT || RValue_Kind(cell) == VALUE_ARRAY) && g_GCSettings.active)
+        GC_WriteBarrier(GCRoot_Top(), static_cast<VXObjectBase*>(cell->ptr));
+    VMFAST_STEP(FASTOP_PUSHG);
+}
+popGlobal : {
+    // A set global keeps its member flags through the store.
+    VXObjectBase* global = g_pGlobalObject;
+    RValue* cell = global && global->slotCount != 0 && !global->slots
+        ? VMFast_MemberCell(global, operand, &state->memberHints[index])
+        : nullptr;
+    if (!cell || RValue_Kind(cell) == VALUE_UNSET || VMFast_StoresThrough(cell))
+        goto stop;
+    const uint32_t flags = cell->flags;
+    g_ArrayIndexError.failed = false;
+    VMFast_StoreLocal(global, cell, VM_Value(sp));
+    cell->flags = flags;
+    sp += 16;
+    VMFAST_STEP(FASTOP_POP_GLOBAL);
+}
+rowElementAtLocal : {
+    // pushl X; conv.v.i; pushaf: the index, a real within the int32 range,
+    // would be copied and truncated on the stack and go at once.
+    const RValue* position = VMFast_LocalSlot(state, operand);
+    if (!position || !VMFast_Real(reinterpret_cast<const uint8_t*>(position), &a) ||
+        !(a > -2147483649.0 && a < 2147483648.0) || !VMFast_TakeElement(VM_Value(sp), int32_t(a)))
+        goto pushLocal;
+    VMFAST_STEP(FASTOP_ROW_ELEMENT_AT_LOCAL);
 }
 popArrayElement : {
     // popaf: the index on top of a reference to the array's cell, the value

@@ -123,6 +123,12 @@ enum VMFastOp : uint8_t {
     // a local and a double constant added, subtracted or multiplied onto
     // the stack.
     FASTOP_LOCAL_CONSTANT_ARITH,
+    // A pushl, a conv.v.i and a pushaf: the element of the array on top at
+    // a real local's value, or the pushl alone.
+    FASTOP_ROW_ELEMENT_AT_LOCAL,
+    FASTOP_PUSH_GLOBAL,  // push.v of a global, without an index
+    FASTOP_PUSHG,  // pushg
+    FASTOP_POP_GLOBAL,  // pop.v.v into a global that is set, without an index
     FASTOP_COUNT
 };
 

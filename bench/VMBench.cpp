@@ -4,10 +4,11 @@
 // 100k-character string built one character at a time, 1M method calls on a
 // struct, 100 passes over a table of 10k structs, a 100 x 100 matrix product
 // over arrays of row arrays, strings made with chr, ord, string_char_at and
-// string_copy into an array, an insertion sort of 2,000 reals and binary
-// trees of depth 14 built and walked. Each BM_VM_* runs beside its BM_Lua_*
-// twin; after the runs the median CPU time of each pair is printed with its
-// ratio and the goal, 1.5 times Lua's time.
+// string_copy into an array, an insertion sort of 2,000 reals, binary trees
+// of depth 14 built and walked, and 1M updates of variables of self, an
+// instance. Each BM_VM_* runs beside its BM_Lua_* twin; after the runs the
+// median CPU time of each pair is printed with its ratio and the goal, 1.5
+// times Lua's time.
 #include <benchmark/benchmark.h>
 
 #include <lua.hpp>
@@ -35,6 +36,7 @@
 #include "Files/Code/Variable/Variable_Global.h"
 #include "Files/Code/Variable/Variable_Names.h"
 #include "Files/Function/Math/Math_Rows.h"
+#include "Files/Object/Instance.h"
 #include "Files/Script/Script.h"
 #include "Files/Variable/Variable_Rows.h"
 #include "Platform/MemoryManager.h"
@@ -713,6 +715,37 @@ inner:
     ret.v
 )";
 
+// Local 1 (i); variables 100016 (total) and 100017 (step) of self, an
+// instance: total += step for i below 1M.
+const char* kInstanceSelf = R"(
+    push.d 0
+    conv.d.v
+    pop.v.v -1 100016
+    push.d 3
+    conv.d.v
+    pop.v.v -1 100017
+    push.d 0
+    conv.d.v
+    pop.v.v -7 1
+loop:
+    pushl 1
+    push.d 1000000
+    set.d.v 1
+    bf done
+    push.v -1 100016
+    push.v -1 100017
+    add.v.v
+    pop.v.v -1 100016
+    pushl 1
+    push.d 1
+    add.d.v
+    pop.v.v -7 1
+    b loop
+done:
+    push.v -1 100016
+    ret.v
+)";
+
 // Local 1 (the tree).
 const char* kBinaryTrees = R"(
     push.d 14
@@ -849,12 +882,16 @@ bool Matches(const RValue& result, const Expected& expected)
     return RValue_Kind(&result) == VALUE_REAL && result.real == expected.real;
 }
 
-void RunVM(benchmark::State& state, const char* text, Expected expected, int32_t localsCount)
+// Runs the program with self as self, a new struct when null.
+void RunVM(benchmark::State& state, const char* text, Expected expected, int32_t localsCount,
+           VXObjectBase* selfObject = nullptr)
 {
     Setup();
     std::unique_ptr<CCode> code(MakeCode(text, 0, localsCount));
     RValue self;
     RValue_NewStruct(&self);
+    if (selfObject)
+        self.obj = selfObject;
     // Between runs, untimed, a collection frees what the run made, as the
     // runner's does between frames; self and the globals stay.
     GC_SetEngineRoot(GC_ROOT_LAYER_SCRIPT_SELF, self.obj);
@@ -1072,6 +1109,19 @@ void BM_Lua_BinaryTrees(benchmark::State& state)
            "return check(make(14), 14)");
 }
 
+void BM_VM_InstanceSelf(benchmark::State& state)
+{
+    Setup();
+    RunVM(state, kInstanceSelf, {3000000.0, -1}, 2, new CInstance(0.0f, 0.0f, 100001, -1, false));
+}
+
+void BM_Lua_InstanceSelf(benchmark::State& state)
+{
+    RunLua(state,
+           "local self = {total = 0, step = 3} local i = 0 "
+           "while i < 1000000 do self.total = self.total + self.step i = i + 1 end return self.total");
+}
+
 BENCHMARK(BM_VM_SumLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Lua_SumLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VM_Fib27)->Unit(benchmark::kMillisecond);
@@ -1094,6 +1144,8 @@ BENCHMARK(BM_VM_InsertionSort)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Lua_InsertionSort)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VM_BinaryTrees)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Lua_BinaryTrees)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VM_InstanceSelf)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lua_InstanceSelf)->Unit(benchmark::kMillisecond);
 
 // Prints the runs as the console does and keeps each benchmark's CPU times.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -1116,8 +1168,9 @@ public:
     void PrintRatios() const
     {
         printf("\n%-18s %12s %12s %8s %6s\n", "program", "VM cpu ms", "Lua cpu ms", "ratio", "goal");
-        for (const char* program : {"SumLoop", "Fib27", "StringBuild", "MethodCall", "StructTable", "SumLoopLocalBound",
-                                    "Fib27Locals", "MatrixProduct", "StringOps", "InsertionSort", "BinaryTrees"}) {
+        for (const char* program :
+             {"SumLoop", "Fib27", "StringBuild", "MethodCall", "StructTable", "SumLoopLocalBound", "Fib27Locals",
+              "MatrixProduct", "StringOps", "InsertionSort", "BinaryTrees", "InstanceSelf"}) {
             const double vm = Median("BM_VM_" + std::string(program));
             const double lua = Median("BM_Lua_" + std::string(program));
             if (std::isnan(vm) || std::isnan(lua))

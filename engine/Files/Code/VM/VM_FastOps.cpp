@@ -258,6 +258,14 @@ RValue* VMFast_StoreElement(RValue* container, int32_t at)
     return slot < state->argumentCount ? &state->arguments[slot] : nullptr;
 }
 
+// The caller's pop.v.v into a local at its pc, done with a value that owns
+// nothing; false where the store takes the general path.
+bool VMFast_ReturnIntoLocal(const VMState* state, const RValue* value)
+{
+    RValue* slot = VMFast_LocalSlot(state, state->bytecode + state->pc + 4);
+    return slot && !VMFast_StoresThrough(slot) && VMFast_StoreLocalCopy(state->locals, slot, value);
+}
+
 // The script a call names when its code is bytecode already prepared, so
 // that the call can neither fail nor take the compiled path; null otherwise.
 CScript* VMFast_BytecodeScript(const uint8_t* operand)
@@ -1057,10 +1065,15 @@ returnTaken : {
     // the stack slot they would fill.
     state->currentPc = pc;
     sp = VM_LeaveFrame(state);
-    // A value the caller's next form would drop at once is dropped here.
-    if (state->fastOps && state->pc < state->codeSize && state->fastOps[state->instructionIndex] == FASTOP_POPZ_V &&
-        VMFast_Plain(&returned)) {
+    // A value the caller's next form would drop at once is dropped here, and
+    // one it would store into a local goes there.
+    const uint8_t next = state->fastOps && state->pc < state->codeSize ? state->fastOps[state->instructionIndex]
+                                                                       : uint8_t(FASTOP_NONE);
+    if (next == FASTOP_POPZ_V && VMFast_Plain(&returned)) {
         state->pc += 4;
+        ++state->instructionIndex;
+    } else if (next == FASTOP_POP_LOCAL && VMFast_Plain(&returned) && VMFast_ReturnIntoLocal(state, &returned)) {
+        state->pc += 8;
         ++state->instructionIndex;
     } else {
         sp -= 16;

@@ -76,7 +76,8 @@ inline bool VM_Tracing()
 {
     const uint32_t flags = code->codeFlags;
     const int32_t slots = VM_FrameLocalSlots(code, locals);
-    if (sp - state->stackBase < VM_STACK_MARGIN + int32_t(sizeof(VMFrame)) + slots * 16) [[unlikely]]
+    // The callers made room for the record; the slots may want more.
+    if (slots > 0 && sp - state->stackBase < VM_STACK_MARGIN + int32_t(sizeof(VMFrame)) + slots * 16) [[unlikely]]
         sp = VMStack_Grow(sp, state, int32_t(sizeof(VMFrame)) + slots * 16);
     auto* frame = reinterpret_cast<VMFrame*>(sp - sizeof(VMFrame));
     uint8_t* end = VM_StackEnd(state);

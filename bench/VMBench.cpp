@@ -772,16 +772,7 @@ void F_BenchMethod(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* ar
 // The string table of every program's texts so far.
 void SetStrings()
 {
-    g_Strings.assign(4 * g_Texts.size(), 0);
-    for (size_t i = 0; i < g_Texts.size(); ++i) {
-        const auto offset = uint32_t(g_Strings.size());
-        memcpy(&g_Strings[4 * i], &offset, 4);
-        const auto length = uint32_t(g_Texts[i].size());
-        g_Strings.insert(g_Strings.end(), reinterpret_cast<const uint8_t*>(&length),
-                         reinterpret_cast<const uint8_t*>(&length) + 4);
-        g_Strings.insert(g_Strings.end(), g_Texts[i].begin(), g_Texts[i].end());
-        g_Strings.push_back(0);
-    }
+    g_Strings = VMAsm_StringTable(g_Texts);
     VM_SetStringTable(g_Strings.data(), g_Strings.data(), int32_t(g_Texts.size()));
 }
 

@@ -138,6 +138,10 @@ struct VMState {
     // frame record; they hold its locals until a locals object is due and
     // made, which takes their values over.
     int32_t localSlots;
+    // Where the fast loop finds the running frame's locals: its slots, or
+    // the locals object's slot array once it has one.
+    uint32_t localCellCount;
+    RValue* localCells;
     // Set by a ret at depth 0: the value on top is the run's result.
     bool returned;
 };

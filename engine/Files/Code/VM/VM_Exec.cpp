@@ -174,6 +174,7 @@ VXObjectBase* VM_Locals(VMState* state)
     }
     state->locals = locals;
     state->localsDue = 0;
+    VM_TakeLocalCells(state);
     return locals;
 }
 
@@ -204,6 +205,7 @@ uint8_t* VMStack_Grow(uint8_t* sp, VMState* state, int32_t bytes)
         g_pScriptArguments = moved(g_pScriptArguments);
     state->stackBase = grown;
     state->stackSize = newSize;
+    VM_TakeLocalCells(state);
     StackBlock_Return(old);
     return sp + shift;
 }
@@ -470,6 +472,7 @@ void VM_Exec(CCode* code, VXObjectBase* self, VXObjectBase* other, RValue* resul
     state.localSlots = slots;
     for (int32_t i = 0; i < state.localSlots; ++i)
         RValue_SetUnset(&VM_LocalSlots(&state)[i]);
+    VM_TakeLocalCells(&state);
 
     uint8_t* sp = VM_Run(&state, VM_OperandTop(&state));
     if (!g_ExceptionUnwinding)

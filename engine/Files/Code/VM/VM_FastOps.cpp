@@ -40,26 +40,11 @@ namespace {
     return true;
 }
 
-// The running frame's local slots: on the value stack until the frame has a
-// locals object, then the object's slot array. The fast loop takes them
-// again wherever the frame, its locals or the stack may have changed.
-struct VMFastLocals {
-    RValue* first;
-    uint32_t count;
-};
-
-[[gnu::always_inline]] inline VMFastLocals VMFast_LocalsOf(const VMState* state)
-{
-    if (const VXObjectBase* locals = state->locals)
-        return {locals->slots, locals->slots ? uint32_t(locals->slotCount) : 0u};
-    return {VM_LocalSlots(state), uint32_t(state->localSlots)};
-}
-
-// The local slot a reference names; null past the slots.
-[[gnu::always_inline]] inline RValue* VMFast_LocalSlot(const VMFastLocals& locals, const uint8_t* operand)
+// The running frame's local cell a reference names; null past its cells.
+[[gnu::always_inline]] inline RValue* VMFast_LocalSlot(const VMState* state, const uint8_t* operand)
 {
     const uint32_t id = VM_Load<uint32_t>(operand) & REF_ID_MASK;
-    return id < locals.count ? locals.first + id : nullptr;
+    return id < state->localCellCount ? state->localCells + id : nullptr;
 }
 
 // A local that a store does not simply overwrite: an array (a store without
@@ -169,10 +154,10 @@ RValue* VMFast_MemberCellForStore(VXObjectBase* object, const uint8_t* operand, 
 
 // The cell that pushl X; push.v -9 N reads from the local's struct, where a
 // read copies it as it stands; null otherwise.
-[[gnu::always_inline]] inline const RValue* VMFast_LocalMember(const VMFastLocals& locals, const uint8_t* operand,
+[[gnu::always_inline]] inline const RValue* VMFast_LocalMember(const VMState* state, const uint8_t* operand,
                                                                int32_t* hint)
 {
-    const RValue* slot = VMFast_LocalSlot(locals, operand);
+    const RValue* slot = VMFast_LocalSlot(state, operand);
     const RValue* cell = slot && RValue_Kind(slot) == VALUE_OBJECT ? VMFast_MemberCell(slot->obj, operand + 8, hint)
                                                                    : nullptr;
     return cell && VMFast_Readable(cell) ? cell : nullptr;
@@ -271,7 +256,7 @@ RValue* VMFast_StoreElement(RValue* container, int32_t at)
 // nothing; false where the store takes the general path.
 bool VMFast_ReturnIntoLocal(const VMState* state, const RValue* value)
 {
-    RValue* slot = VMFast_LocalSlot(VMFast_LocalsOf(state), state->bytecode + state->pc + 4);
+    RValue* slot = VMFast_LocalSlot(state, state->bytecode + state->pc + 4);
     return slot && !VMFast_StoresThrough(slot) && VMFast_StoreLocalCopy(state->locals, slot, value);
 }
 
@@ -772,7 +757,6 @@ uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
     if (state->buffer->maxDepth < 0)
         return sp;
     sp = VMFast_Room(state, sp);
-    VMFastLocals locals = VMFast_LocalsOf(state);
     const uint8_t* code = state->bytecode;
     int32_t size = state->codeSize;
     int32_t pc = state->pc;
@@ -806,7 +790,6 @@ uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
         if (!ops || state->buffer->maxDepth < 0)                                                                       \
             return sp;                                                                                                 \
         sp = VMFast_Room(state, sp);                                                                                   \
-        locals = VMFast_LocalsOf(state);                                                                               \
         VMFAST_DISPATCH();                                                                                             \
     } while (0)
 // Ends a form that goes on with the instruction after those it stands for.
@@ -841,7 +824,7 @@ convIV:
     RValue_SetReal(VM_Value(sp), a);
     VMFAST_STEP(FASTOP_CONV_I_V);
 pushLocal : {
-    const RValue* slot = VMFast_LocalSlot(locals, operand);
+    const RValue* slot = VMFast_LocalSlot(state, operand);
     if (!slot || RValue_Kind(slot) == VALUE_UNSET)
         goto stop;
     sp -= 16;
@@ -852,7 +835,7 @@ pushLocal : {
     VMFAST_DISPATCH();
 }
 popLocal : {
-    RValue* slot = VMFast_LocalSlot(locals, operand);
+    RValue* slot = VMFast_LocalSlot(state, operand);
     if (!slot || VMFast_StoresThrough(slot))
         goto stop;
     VMFast_StoreLocal(state->locals, slot, VM_Value(sp));
@@ -936,7 +919,7 @@ countBranch:
     VMFAST_DISPATCH();
 localCompareBranch : {
     // pushl X; push.d C; set.d.v K; bt or bf.
-    const RValue* slot = VMFast_LocalSlot(locals, operand);
+    const RValue* slot = VMFast_LocalSlot(state, operand);
     const uint32_t branchWord = VM_Load<uint32_t>(code + pc + 24);
     if (!slot || !VMFast_Real(reinterpret_cast<const uint8_t*>(slot), &a) ||
         !VMFast_Compare(VM_Mode(VM_Load<uint32_t>(code + pc + 20)), a, VM_Load<double>(code + pc + 12), &outcome) ||
@@ -951,8 +934,8 @@ localCompareBranch : {
 }
 localArithConstant : {
     // pushl X; push.d C; add, sub or mul.d.v; pop.v.v -7 Y.
-    const RValue* slot = VMFast_LocalSlot(locals, operand);
-    RValue* target = VMFast_LocalSlot(locals, code + pc + 28);
+    const RValue* slot = VMFast_LocalSlot(state, operand);
+    RValue* target = VMFast_LocalSlot(state, code + pc + 28);
     if (!slot || !target || RValue_KindOwns(target->kind) || !VMFast_Real(reinterpret_cast<const uint8_t*>(slot), &a))
         goto pushLocal;
     RValue_SetReal(target,
@@ -961,8 +944,8 @@ localArithConstant : {
 }
 localArithConstantBranch : {
     // The same followed by b: the branch's own form at once.
-    const RValue* slot = VMFast_LocalSlot(locals, operand);
-    RValue* target = VMFast_LocalSlot(locals, code + pc + 28);
+    const RValue* slot = VMFast_LocalSlot(state, operand);
+    RValue* target = VMFast_LocalSlot(state, code + pc + 28);
     if (!slot || !target || RValue_KindOwns(target->kind) || !VMFast_Real(reinterpret_cast<const uint8_t*>(slot), &a))
         goto pushLocal;
     RValue_SetReal(target,
@@ -974,9 +957,9 @@ localArithConstantBranch : {
 }
 localsArith : {
     // pushl X; pushl Y; add, sub or mul.v.v; pop.v.v -7 Z.
-    const RValue* left = VMFast_LocalSlot(locals, operand);
-    const RValue* right = VMFast_LocalSlot(locals, code + pc + 12);
-    RValue* target = VMFast_LocalSlot(locals, code + pc + 24);
+    const RValue* left = VMFast_LocalSlot(state, operand);
+    const RValue* right = VMFast_LocalSlot(state, code + pc + 12);
+    RValue* target = VMFast_LocalSlot(state, code + pc + 24);
     if (!left || !right || !target || RValue_KindOwns(target->kind) ||
         !VMFast_Real(reinterpret_cast<const uint8_t*>(left), &a) ||
         !VMFast_Real(reinterpret_cast<const uint8_t*>(right), &b))
@@ -1024,7 +1007,7 @@ popSelfMember : {
     VMFAST_STEP(FASTOP_POP_SELF_MEMBER);
 }
 pushLocalElement : {
-    const RValue* slot = VMFast_LocalSlot(locals, operand);
+    const RValue* slot = VMFast_LocalSlot(state, operand);
     const int32_t at = VM_Load<int32_t>(sp);
     RefDynamicArrayOfRValue* array = slot && RValue_Kind(slot) == VALUE_ARRAY ? slot->arr : nullptr;
     if (!array || at < 0 || at >= array->length || !VMFast_Readable(&array->items[at]))
@@ -1177,7 +1160,7 @@ callValue : {
 localMember : {
     // pushl X; push.v -9 N: the struct's copy on the stack would own nothing
     // and go at once.
-    const RValue* cell = VMFast_LocalMember(locals, operand, &state->memberHints[index + 1]);
+    const RValue* cell = VMFast_LocalMember(state, operand, &state->memberHints[index + 1]);
     if (!cell)
         goto pushLocal;
     sp -= 16;
@@ -1203,7 +1186,7 @@ popMember : {
 localMemberArith : {
     // pushl X; push.v -9 N; add, sub or mul.v.v: the member's copy on the
     // stack would own nothing and go at once.
-    const RValue* slot = VMFast_LocalSlot(locals, operand);
+    const RValue* slot = VMFast_LocalSlot(state, operand);
     const RValue* cell = slot && RValue_Kind(slot) == VALUE_OBJECT
         ? VMFast_MemberCell(slot->obj, code + pc + 12, &state->memberHints[index + 1])
         : nullptr;
@@ -1217,8 +1200,8 @@ localMemberArith : {
 localMemberArithStore : {
     // The result goes straight to the local: reloaded whole from the stack
     // it would wait for the separate stores that wrote it there.
-    const RValue* slot = VMFast_LocalSlot(locals, operand);
-    RValue* target = VMFast_LocalSlot(locals, code + pc + 24);
+    const RValue* slot = VMFast_LocalSlot(state, operand);
+    RValue* target = VMFast_LocalSlot(state, code + pc + 24);
     const RValue* cell = slot && RValue_Kind(slot) == VALUE_OBJECT
         ? VMFast_MemberCell(slot->obj, code + pc + 12, &state->memberHints[index + 1])
         : nullptr;
@@ -1233,8 +1216,8 @@ localMemberArithStore : {
 }
 localsMemberArith : {
     // The local's and the member's copies on the stack would go at once.
-    const RValue* left = VMFast_LocalSlot(locals, operand);
-    const RValue* slot = VMFast_LocalSlot(locals, code + pc + 12);
+    const RValue* left = VMFast_LocalSlot(state, operand);
+    const RValue* slot = VMFast_LocalSlot(state, code + pc + 12);
     const RValue* cell = slot && RValue_Kind(slot) == VALUE_OBJECT
         ? VMFast_MemberCell(slot->obj, code + pc + 20, &state->memberHints[index + 2])
         : nullptr;
@@ -1250,8 +1233,8 @@ localsMemberArith : {
 localElementAtLocal : {
     // pushl X; conv.v.i; push.v -7 A idx: the index, a real within the int32
     // range, would be copied and truncated on the stack and go at once.
-    const RValue* position = VMFast_LocalSlot(locals, operand);
-    const RValue* slot = VMFast_LocalSlot(locals, code + pc + 16);
+    const RValue* position = VMFast_LocalSlot(state, operand);
+    const RValue* slot = VMFast_LocalSlot(state, code + pc + 16);
     if (!position || !VMFast_Real(reinterpret_cast<const uint8_t*>(position), &a) ||
         !(a > -2147483649.0 && a < 2147483648.0))
         goto pushLocal;
@@ -1269,9 +1252,9 @@ localElementAtLocal : {
 localElementAtLocalStore : {
     // The element's copy goes to the local as the pop would take it from
     // the stack.
-    const RValue* position = VMFast_LocalSlot(locals, operand);
-    const RValue* slot = VMFast_LocalSlot(locals, code + pc + 16);
-    RValue* target = VMFast_LocalSlot(locals, code + pc + 24);
+    const RValue* position = VMFast_LocalSlot(state, operand);
+    const RValue* slot = VMFast_LocalSlot(state, code + pc + 16);
+    RValue* target = VMFast_LocalSlot(state, code + pc + 24);
     if (!position || !target || VMFast_StoresThrough(target) ||
         !VMFast_Real(reinterpret_cast<const uint8_t*>(position), &a) || !(a > -2147483649.0 && a < 2147483648.0))
         goto localElementAtLocal;
@@ -1358,7 +1341,7 @@ selfMemberUpdateReturn : {
 localMemberCall : {
     // pushl X; push.v -9 N; callv: the member read from the local's struct,
     // then the call's own form at once.
-    const RValue* cell = VMFast_LocalMember(locals, operand, &state->memberHints[index + 1]);
+    const RValue* cell = VMFast_LocalMember(state, operand, &state->memberHints[index + 1]);
     if (!cell)
         goto pushLocal;
     sp -= 16;
@@ -1373,8 +1356,8 @@ localMemberCall : {
 }
 localsPush : {
     // pushl X; pushl Y.
-    const RValue* first = VMFast_LocalSlot(locals, operand);
-    const RValue* second = VMFast_LocalSlot(locals, code + pc + 12);
+    const RValue* first = VMFast_LocalSlot(state, operand);
+    const RValue* second = VMFast_LocalSlot(state, code + pc + 12);
     if (!first || !second || RValue_Kind(first) == VALUE_UNSET || RValue_Kind(second) == VALUE_UNSET)
         goto pushLocal;
     VMFast_PushLocal(sp - 16, first);
@@ -1432,7 +1415,7 @@ popGlobal : {
 rowElementAtLocal : {
     // pushl X; conv.v.i; pushaf: the index, a real within the int32 range,
     // would be copied and truncated on the stack and go at once.
-    const RValue* position = VMFast_LocalSlot(locals, operand);
+    const RValue* position = VMFast_LocalSlot(state, operand);
     if (!position || !VMFast_Real(reinterpret_cast<const uint8_t*>(position), &a) ||
         !(a > -2147483649.0 && a < 2147483648.0) || !VMFast_TakeElement(VM_Value(sp), int32_t(a)))
         goto pushLocal;
@@ -1455,7 +1438,7 @@ popArrayElement : {
 }
 popLocalElement : {
     // pop.v.v -7 A idx: the index on top, the value below it.
-    RValue* slot = VMFast_LocalSlot(locals, operand);
+    RValue* slot = VMFast_LocalSlot(state, operand);
     RValue* cell = slot ? VMFast_StoreElement(slot, VM_Load<int32_t>(sp)) : nullptr;
     if (!cell)
         goto stop;
@@ -1484,8 +1467,8 @@ divide : {
 }
 localsCompareBranch : {
     // pushl X; pushl Y; set.v.v K; bt or bf.
-    const RValue* left = VMFast_LocalSlot(locals, operand);
-    const RValue* right = VMFast_LocalSlot(locals, code + pc + 12);
+    const RValue* left = VMFast_LocalSlot(state, operand);
+    const RValue* right = VMFast_LocalSlot(state, code + pc + 12);
     const uint32_t branchWord = VM_Load<uint32_t>(code + pc + 20);
     if (!left || !right || !VMFast_Real(reinterpret_cast<const uint8_t*>(left), &a) ||
         !VMFast_Real(reinterpret_cast<const uint8_t*>(right), &b) ||
@@ -1501,8 +1484,8 @@ localsCompareBranch : {
 }
 localsArithPush : {
     // pushl X; pushl Y; add, sub or mul.v.v.
-    const RValue* left = VMFast_LocalSlot(locals, operand);
-    const RValue* right = VMFast_LocalSlot(locals, code + pc + 12);
+    const RValue* left = VMFast_LocalSlot(state, operand);
+    const RValue* right = VMFast_LocalSlot(state, code + pc + 12);
     if (!left || !right || !VMFast_Real(reinterpret_cast<const uint8_t*>(left), &a) ||
         !VMFast_Real(reinterpret_cast<const uint8_t*>(right), &b))
         goto pushLocal;
@@ -1512,7 +1495,7 @@ localsArithPush : {
 }
 localConstantArith : {
     // pushl X; push.d C; add, sub or mul.d.v.
-    const RValue* slot = VMFast_LocalSlot(locals, operand);
+    const RValue* slot = VMFast_LocalSlot(state, operand);
     if (!slot || !VMFast_Real(reinterpret_cast<const uint8_t*>(slot), &a))
         goto pushLocal;
     sp -= 16;

@@ -56,6 +56,18 @@ inline bool VM_Tracing()
     return count > 0 && count <= VM_MAX_LOCAL_SLOTS ? count : 0;
 }
 
+// Points the state's local cells at the running frame's locals.
+[[gnu::always_inline]] inline void VM_TakeLocalCells(VMState* state)
+{
+    if (const VXObjectBase* locals = state->locals) {
+        state->localCells = locals->slots;
+        state->localCellCount = locals->slots ? uint32_t(locals->slotCount) : 0;
+        return;
+    }
+    state->localCells = VM_LocalSlots(state);
+    state->localCellCount = uint32_t(state->localSlots);
+}
+
 // Releases the values of the running frame's local slots.
 [[gnu::always_inline]] inline void VM_FreeLocalSlots(VMState* state)
 {
@@ -127,6 +139,7 @@ inline bool VM_Tracing()
     RValue* first = VM_LocalSlots(state);
     for (int32_t i = 0; i < slots; ++i)
         RValue_SetUnset(&first[i]);
+    VM_TakeLocalCells(state);
     ++state->depth;
     if (g_Profiling)
         g_Profiler.Push(PROFILE_CODE, code->index);
@@ -172,6 +185,7 @@ inline bool VM_Tracing()
     state->localsGiven = frame->callerLocalsGiven;
     state->localsDue = frame->callerLocalsDue;
     state->localSlots = frame->callerLocalSlots;
+    VM_TakeLocalCells(state);
     VM_LoadTables(state);
     if (frame->tryRecord)
         VMTry_DeleteAll(frame);

@@ -1,9 +1,14 @@
-// The interpreter against Lua 5.4 on five programs written for both: a loop
-// summing 10M numbers, recursive fib(27), a 100k-character string built one
-// character at a time, 1M method calls on a struct, and 100 passes over a
-// table of 10k structs. Each BM_VM_* runs beside its BM_Lua_* twin; after the
-// runs the median CPU time of each pair is printed with its ratio and the
-// goal, 1.5 times Lua's time.
+// The interpreter against Lua 5.4 on programs written for both: a loop
+// summing 10M numbers (its bound a constant, and held in a local),
+// recursive fib(27) (its results returned at once, and kept in locals), a
+// 100k-character string built one character at a time, 1M method calls on a
+// struct, 100 passes over a table of 10k structs, a 100 x 100 matrix product
+// over arrays of row arrays, strings made with chr, ord, string_char_at and
+// string_copy into an array, an insertion sort of 2,000 reals, binary trees
+// of depth 14 built and walked, and 1M updates of variables of self, an
+// instance. Each BM_VM_* runs beside its BM_Lua_* twin; after the runs the
+// median CPU time of each pair is printed with its ratio and the goal, 1.5
+// times Lua's time.
 #include <benchmark/benchmark.h>
 
 #include <lua.hpp>
@@ -20,14 +25,18 @@
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Code.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Code/GC/GC.h"
 #include "Files/Code/JS/JSRuntime.h"
 #include "Files/Code/VM/VM.h"
+#include "Files/Code/Value/Array.h"
 #include "Files/Code/Value/Method.h"
 #include "Files/Code/Value/RValue.h"
 #include "Files/Code/Value/ScriptRef.h"
 #include "Files/Code/Variable/Variable_BuiltIn.h"
 #include "Files/Code/Variable/Variable_Global.h"
 #include "Files/Code/Variable/Variable_Names.h"
+#include "Files/Function/Math/Math_Rows.h"
+#include "Files/Object/Instance.h"
 #include "Files/Script/Script.h"
 #include "Files/Variable/Variable_Rows.h"
 #include "Platform/MemoryManager.h"
@@ -246,6 +255,511 @@ done:
     ret.v
 )";
 
+// Locals 1 (sum), 2 (i) and 3 (n, the bound).
+const char* kSumLoopLocalBound = R"(
+    push.d 0
+    conv.d.v
+    pop.v.v -7 1
+    push.d 0
+    conv.d.v
+    pop.v.v -7 2
+    push.d 10000000
+    conv.d.v
+    pop.v.v -7 3
+loop:
+    pushl 2
+    pushl 3
+    set.v.v 1
+    bf done
+    pushl 1
+    pushl 2
+    add.v.v
+    pop.v.v -7 1
+    pushl 2
+    push.d 1
+    add.d.v
+    pop.v.v -7 2
+    b loop
+done:
+    pushl 1
+    ret.v
+)";
+
+// Script 2: fib(n) with the two results kept in locals 1 and 2.
+const char* kFibLocals = R"(
+    push.v -13 0
+    push.d 2
+    set.d.v 1
+    bf recurse
+    push.v -13 0
+    ret.v
+recurse:
+    push.v -13 0
+    push.d 1
+    sub.d.v
+    call 100002 1
+    pop.v.v -7 1
+    push.v -13 0
+    push.d 2
+    sub.d.v
+    call 100002 1
+    pop.v.v -7 2
+    pushl 1
+    pushl 2
+    add.v.v
+    ret.v
+)";
+
+const char* kFibLocalsMain = "push.d 27\nconv.d.v\ncall 100002 1\nret.v";
+
+// Locals 1 (a), 2 (b), 3 (c), 4 (i), 5 (j), 6 (k), 7 (sum) and 8 (row):
+// a[i][j] = i + j and b[i][j] = i - j, c = a * b, and the sum of c.
+const char* kMatrixProduct = R"(
+    call @@NewLXLArray@@ 0
+    pop.v.v -7 1
+    call @@NewLXLArray@@ 0
+    pop.v.v -7 2
+    call @@NewLXLArray@@ 0
+    pop.v.v -7 3
+    push.d 0
+    conv.d.v
+    pop.v.v -7 4
+fillRows:
+    pushl 4
+    push.d 100
+    set.d.v 1
+    bf multiply
+    call @@NewLXLArray@@ 0
+    pop.v.v -7 8
+    call @@NewLXLArray@@ 0
+    pop.v.v -7 7
+    push.d 0
+    conv.d.v
+    pop.v.v -7 5
+fillColumns:
+    pushl 5
+    push.d 100
+    set.d.v 1
+    bf filled
+    pushl 4
+    pushl 5
+    add.v.v
+    pushl 5
+    conv.v.i
+    pop.v.v -7 8 idx
+    pushl 4
+    pushl 5
+    sub.v.v
+    pushl 5
+    conv.v.i
+    pop.v.v -7 7 idx
+    pushl 5
+    push.d 1
+    add.d.v
+    pop.v.v -7 5
+    b fillColumns
+filled:
+    pushl 8
+    pushl 4
+    conv.v.i
+    pop.v.v -7 1 idx
+    pushl 7
+    pushl 4
+    conv.v.i
+    pop.v.v -7 2 idx
+    pushl 4
+    push.d 1
+    add.d.v
+    pop.v.v -7 4
+    b fillRows
+multiply:
+    push.d 0
+    conv.d.v
+    pop.v.v -7 4
+rows:
+    pushl 4
+    push.d 100
+    set.d.v 1
+    bf total
+    call @@NewLXLArray@@ 0
+    pop.v.v -7 8
+    push.d 0
+    conv.d.v
+    pop.v.v -7 5
+columns:
+    pushl 5
+    push.d 100
+    set.d.v 1
+    bf rowDone
+    push.d 0
+    conv.d.v
+    pop.v.v -7 7
+    push.d 0
+    conv.d.v
+    pop.v.v -7 6
+inner:
+    pushl 6
+    push.d 100
+    set.d.v 1
+    bf cellDone
+    pushl 7
+    pushl 4
+    conv.v.i
+    push.v -7 1 idx
+    pushl 6
+    conv.v.i
+    pushaf
+    pushl 6
+    conv.v.i
+    push.v -7 2 idx
+    pushl 5
+    conv.v.i
+    pushaf
+    mul.v.v
+    add.v.v
+    pop.v.v -7 7
+    pushl 6
+    push.d 1
+    add.d.v
+    pop.v.v -7 6
+    b inner
+cellDone:
+    pushl 7
+    pushl 5
+    conv.v.i
+    pop.v.v -7 8 idx
+    pushl 5
+    push.d 1
+    add.d.v
+    pop.v.v -7 5
+    b columns
+rowDone:
+    pushl 8
+    pushl 4
+    conv.v.i
+    pop.v.v -7 3 idx
+    pushl 4
+    push.d 1
+    add.d.v
+    pop.v.v -7 4
+    b rows
+total:
+    push.d 0
+    conv.d.v
+    pop.v.v -7 7
+    push.d 0
+    conv.d.v
+    pop.v.v -7 4
+sumRows:
+    pushl 4
+    push.d 100
+    set.d.v 1
+    bf done
+    push.d 0
+    conv.d.v
+    pop.v.v -7 5
+sumColumns:
+    pushl 5
+    push.d 100
+    set.d.v 1
+    bf sumNext
+    pushl 7
+    pushl 4
+    conv.v.i
+    push.v -7 3 idx
+    pushl 5
+    conv.v.i
+    pushaf
+    add.v.v
+    pop.v.v -7 7
+    pushl 5
+    push.d 1
+    add.d.v
+    pop.v.v -7 5
+    b sumColumns
+sumNext:
+    pushl 4
+    push.d 1
+    add.d.v
+    pop.v.v -7 4
+    b sumRows
+done:
+    pushl 7
+    ret.v
+)";
+
+// Locals 1 (list), 2 (i), 3 (s) and 4 (total): for i below 100k,
+// s = string_copy("abcdefghij", i mod 5 + 1, 3) + chr(65 + i mod 26) goes
+// to list[i], and total adds ord(string_char_at(s, 4)).
+const char* kStringOps = R"(
+    call @@NewLXLArray@@ 0
+    pop.v.v -7 1
+    push.d 0
+    conv.d.v
+    pop.v.v -7 2
+    push.d 0
+    conv.d.v
+    pop.v.v -7 4
+loop:
+    pushl 2
+    push.d 100000
+    set.d.v 1
+    bf done
+    push.d 3
+    conv.d.v
+    pushl 2
+    push.d 5
+    mod.d.v
+    push.d 1
+    add.d.v
+    push.s "abcdefghij"
+    conv.s.v
+    call string_copy 3
+    pushl 2
+    push.d 26
+    mod.d.v
+    push.d 65
+    add.d.v
+    call chr 1
+    add.v.v
+    pop.v.v -7 3
+    pushl 3
+    pushl 2
+    conv.v.i
+    pop.v.v -7 1 idx
+    pushl 4
+    push.d 4
+    conv.d.v
+    pushl 3
+    call string_char_at 2
+    call ord 1
+    add.v.v
+    pop.v.v -7 4
+    pushl 2
+    push.d 1
+    add.d.v
+    pop.v.v -7 2
+    b loop
+done:
+    pushl 4
+    ret.v
+)";
+
+// Locals 1 (a), 2 (i), 3 (j), 4 (key), 5 (x) and 6 (sum): 2,000 reals from
+// x = x * 16807 mod 2147483647, sorted by insertion, and the sum of
+// a[k] * k.
+const char* kInsertionSort = R"(
+    call @@NewLXLArray@@ 0
+    pop.v.v -7 1
+    push.d 12345
+    conv.d.v
+    pop.v.v -7 5
+    push.d 0
+    conv.d.v
+    pop.v.v -7 2
+fill:
+    pushl 2
+    push.d 2000
+    set.d.v 1
+    bf sort
+    pushl 5
+    push.d 16807
+    mul.d.v
+    push.d 2147483647
+    mod.d.v
+    pop.v.v -7 5
+    pushl 5
+    pushl 2
+    conv.v.i
+    pop.v.v -7 1 idx
+    pushl 2
+    push.d 1
+    add.d.v
+    pop.v.v -7 2
+    b fill
+sort:
+    push.d 1
+    conv.d.v
+    pop.v.v -7 2
+outer:
+    pushl 2
+    push.d 2000
+    set.d.v 1
+    bf sum
+    pushl 2
+    conv.v.i
+    push.v -7 1 idx
+    pop.v.v -7 4
+    pushl 2
+    push.d 1
+    sub.d.v
+    pop.v.v -7 3
+inner:
+    pushl 3
+    push.d 0
+    set.d.v 5
+    bf place
+    pushl 3
+    conv.v.i
+    push.v -7 1 idx
+    pushl 4
+    set.v.v 6
+    bf place
+    pushl 3
+    conv.v.i
+    push.v -7 1 idx
+    pushl 3
+    push.d 1
+    add.d.v
+    conv.v.i
+    pop.v.v -7 1 idx
+    pushl 3
+    push.d 1
+    sub.d.v
+    pop.v.v -7 3
+    b inner
+place:
+    pushl 4
+    pushl 3
+    push.d 1
+    add.d.v
+    conv.v.i
+    pop.v.v -7 1 idx
+    pushl 2
+    push.d 1
+    add.d.v
+    pop.v.v -7 2
+    b outer
+sum:
+    push.d 0
+    conv.d.v
+    pop.v.v -7 6
+    push.d 0
+    conv.d.v
+    pop.v.v -7 2
+sumLoop:
+    pushl 2
+    push.d 2000
+    set.d.v 1
+    bf done
+    pushl 6
+    pushl 2
+    conv.v.i
+    push.v -7 1 idx
+    pushl 2
+    mul.v.v
+    add.v.v
+    pop.v.v -7 6
+    pushl 2
+    push.d 1
+    add.d.v
+    pop.v.v -7 2
+    b sumLoop
+done:
+    pushl 6
+    ret.v
+)";
+
+// Script 3: make(d), a struct with members 100014 (left) and 100015
+// (right) made by make(d - 1) while d > 0; local 1 holds it.
+const char* kMakeTree = R"(
+    call @@NewObject@@ 0
+    pop.v.v -7 1
+    push.v -13 0
+    push.d 0
+    set.d.v 6
+    bf leaf
+    push.v -13 0
+    push.d 1
+    sub.d.v
+    call 100003 1
+    pushl 1
+    pop.v.v -9 100014
+    push.v -13 0
+    push.d 1
+    sub.d.v
+    call 100003 1
+    pushl 1
+    pop.v.v -9 100015
+leaf:
+    pushl 1
+    ret.v
+)";
+
+// Script 4: check(t, d), the count of t's nodes: 1 at depth 0, else 1 plus
+// the counts of its two subtrees at d - 1.
+const char* kCheckTree = R"(
+    push.v -13 1
+    push.d 0
+    set.d.v 6
+    bt inner
+    push.d 1
+    conv.d.v
+    ret.v
+inner:
+    push.v -13 1
+    push.d 1
+    sub.d.v
+    push.v -13 0
+    push.v -9 100014
+    call 100004 2
+    push.v -13 1
+    push.d 1
+    sub.d.v
+    push.v -13 0
+    push.v -9 100015
+    call 100004 2
+    add.v.v
+    push.d 1
+    add.d.v
+    ret.v
+)";
+
+// Local 1 (i); variables 100016 (total) and 100017 (step) of self, an
+// instance: total += step for i below 1M.
+const char* kInstanceSelf = R"(
+    push.d 0
+    conv.d.v
+    pop.v.v -1 100016
+    push.d 3
+    conv.d.v
+    pop.v.v -1 100017
+    push.d 0
+    conv.d.v
+    pop.v.v -7 1
+loop:
+    pushl 1
+    push.d 1000000
+    set.d.v 1
+    bf done
+    push.v -1 100016
+    push.v -1 100017
+    add.v.v
+    pop.v.v -1 100016
+    pushl 1
+    push.d 1
+    add.d.v
+    pop.v.v -7 1
+    b loop
+done:
+    push.v -1 100016
+    ret.v
+)";
+
+// Local 1 (the tree).
+const char* kBinaryTrees = R"(
+    push.d 14
+    conv.d.v
+    call 100003 1
+    pop.v.v -7 1
+    push.d 14
+    conv.d.v
+    pushl 1
+    call 100004 2
+    ret.v
+)";
+
+std::vector<std::string> g_Texts;
 std::vector<uint8_t> g_Strings;
 std::vector<uint8_t> g_Scripts;
 
@@ -255,7 +769,15 @@ void F_BenchMethod(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* ar
     Method_Create(result, &args[0], nullptr);
 }
 
-CCode* MakeCode(const char* text, int32_t argumentWord)
+// The string table of every program's texts so far.
+void SetStrings()
+{
+    g_Strings = VMAsm_StringTable(g_Texts);
+    VM_SetStringTable(g_Strings.data(), g_Strings.data(), int32_t(g_Texts.size()));
+}
+
+// The code of a program whose locals have ids below localsCount.
+CCode* MakeCode(const char* text, int32_t argumentWord, int32_t localsCount)
 {
     VMAsmProgram program;
     std::string error;
@@ -269,33 +791,52 @@ CCode* MakeCode(const char* text, int32_t argumentWord)
             abort();
         program.words[ref.operandWord] = uint32_t(id);
     }
-    // Every program's strings are "" then "x": index 0 and 1 as assembled.
+    const auto base = uint32_t(g_Texts.size());
+    for (size_t word : program.stringOperands)
+        program.words[word] += base;
+    if (!program.strings.empty()) {
+        g_Texts.insert(g_Texts.end(), program.strings.begin(), program.strings.end());
+        SetStrings();
+    }
     const size_t bytes = 4 * program.words.size();
     auto* code = static_cast<uint8_t*>(LX_ALLOC(bytes, false));
     memcpy(code, program.words.data(), bytes);
-    auto* buffer = new VMBuffer(code, int32_t(bytes), 0, argumentWord);
+    auto* buffer = new VMBuffer(code, int32_t(bytes), localsCount, argumentWord);
     buffer->ownsCode = true;
     auto* object = new CCode(0, 0);
     object->bytecode = buffer;
     object->name = "bench";
     object->argumentCount = argumentWord & 0x1FFF;
+    object->localsCount = localsCount;
     return object;
 }
 
-// SCPT: script 0 (fib) and script 1 (add).
+// SCPT: scripts 0 (fib), 1 (add), 2 (fib with locals), 3 (make a tree) and
+// 4 (check a tree).
 void InstallScripts()
 {
-    const char* names[] = {"lxl_Script_fib", "lxl_Script_add"};
-    const uint32_t header[] = {2, 12, 20, 0, 0, 0, 0};
-    g_Scripts.assign(reinterpret_cast<const uint8_t*>(header), reinterpret_cast<const uint8_t*>(header + 7));
-    for (int i = 0; i < 2; ++i) {
+    const char* names[] = {"lxl_Script_fib", "lxl_Script_add", "lxl_Script_fibl", "lxl_Script_make",
+                           "lxl_Script_check"};
+    constexpr size_t n = std::size(names);
+    // count, offsets, then per script {name offset, code index} and its name.
+    g_Scripts.assign(4 + 4 * n + 8 * n, 0);
+    const auto count = uint32_t(n);
+    memcpy(&g_Scripts[0], &count, 4);
+    for (size_t i = 0; i < n; ++i) {
+        const auto record = uint32_t(4 + 4 * n + 8 * i);
+        memcpy(&g_Scripts[4 + 4 * i], &record, 4);
+    }
+    for (size_t i = 0; i < n; ++i) {
         const auto at = uint32_t(g_Scripts.size());
-        memcpy(&g_Scripts[12 + 8 * size_t(i)], &at, 4);
+        memcpy(&g_Scripts[4 + 4 * n + 8 * i], &at, 4);
         g_Scripts.insert(g_Scripts.end(), names[i], names[i] + strlen(names[i]) + 1);
     }
     Script_Load(g_Scripts.data(), g_Scripts.data(), nullptr, 0);
-    Script_Get(0)->code = MakeCode(kFib, 1);
-    Script_Get(1)->code = MakeCode(kAdd, 1);
+    Script_Get(0)->code = MakeCode(kFib, 1, 0);
+    Script_Get(1)->code = MakeCode(kAdd, 1, 0);
+    Script_Get(2)->code = MakeCode(kFibLocals, 1, 3);
+    Script_Get(3)->code = MakeCode(kMakeTree, 1, 2);
+    Script_Get(4)->code = MakeCode(kCheckTree, 2, 0);
 }
 
 void Setup()
@@ -304,26 +845,18 @@ void Setup()
     if (done)
         return;
     done = true;
+    // The runner's allocator: small blocks from the buckets.
+    MemoryManager_Init();
     g_pGlobalContainer = new GCObjectContainer();
     Variable_InitNameTables(0, 0, 0);
     Variable_BuiltIn_Init();
     Variable_CreateGlobalObject(8);
     Variable_InitGlobalMarks();
-    g_VarMaxLocals = 8;
+    g_VarMaxLocals = 16;
     JSRuntime_RegisterBuiltins();
+    Function_AddRows(g_MathConvertRows);
+    Function_AddRows(g_MathStringRows);
     Function_Add("bench_method", F_BenchMethod, 1, false);
-    // The string table: "" and "x".
-    const char* texts[] = {"", "x"};
-    g_Strings.assign(8, 0);
-    for (int i = 0; i < 2; ++i) {
-        const auto offset = uint32_t(g_Strings.size());
-        memcpy(&g_Strings[4 * size_t(i)], &offset, 4);
-        const auto length = uint32_t(strlen(texts[i]));
-        g_Strings.insert(g_Strings.end(), reinterpret_cast<const uint8_t*>(&length),
-                         reinterpret_cast<const uint8_t*>(&length) + 4);
-        g_Strings.insert(g_Strings.end(), texts[i], texts[i] + length + 1);
-    }
-    VM_SetStringTable(g_Strings.data(), g_Strings.data(), 2);
     InstallScripts();
 }
 
@@ -340,12 +873,21 @@ bool Matches(const RValue& result, const Expected& expected)
     return RValue_Kind(&result) == VALUE_REAL && result.real == expected.real;
 }
 
-void RunVM(benchmark::State& state, const char* text, Expected expected)
+// Runs the program with self as self, a new struct when null.
+void RunVM(benchmark::State& state, const char* text, Expected expected, int32_t localsCount,
+           VXObjectBase* selfObject = nullptr)
 {
     Setup();
-    std::unique_ptr<CCode> code(MakeCode(text, 0));
+    std::unique_ptr<CCode> code(MakeCode(text, 0, localsCount));
     RValue self;
     RValue_NewStruct(&self);
+    if (selfObject)
+        self.obj = selfObject;
+    // Between runs, untimed, a collection frees what the run made, as the
+    // runner's does between frames; self and the globals stay.
+    GC_SetEngineRoot(GC_ROOT_LAYER_SCRIPT_SELF, self.obj);
+    GC_SetEngineRoot(GC_ROOT_CAMERA_SELF, g_pGlobalObject);
+    GC_SetEngineRoot(GC_ROOT_DEBUGGER_WATCH, g_pGlobalContainer);
     for (auto _ : state) {
         RValue result;
         RValue_SetUndefined(&result);
@@ -355,6 +897,10 @@ void RunVM(benchmark::State& state, const char* text, Expected expected)
         if (!Matches(result, expected))
             state.SkipWithError("wrong result");
         RValue_Free(&result);
+        state.PauseTiming();
+        GC_Collect(GC_LOAD_GENERATION);
+        GC_WaitForThread();
+        state.ResumeTiming();
     }
 }
 
@@ -372,7 +918,7 @@ void RunLua(benchmark::State& state, const char* source)
 
 void BM_VM_SumLoop(benchmark::State& state)
 {
-    RunVM(state, kSumLoop, {49999995000000.0, -1});
+    RunVM(state, kSumLoop, {49999995000000.0, -1}, 3);
 }
 
 void BM_Lua_SumLoop(benchmark::State& state)
@@ -382,7 +928,7 @@ void BM_Lua_SumLoop(benchmark::State& state)
 
 void BM_VM_Fib27(benchmark::State& state)
 {
-    RunVM(state, kFibMain, {196418.0, -1});
+    RunVM(state, kFibMain, {196418.0, -1}, 0);
 }
 
 void BM_Lua_Fib27(benchmark::State& state)
@@ -392,7 +938,7 @@ void BM_Lua_Fib27(benchmark::State& state)
 
 void BM_VM_StringBuild(benchmark::State& state)
 {
-    RunVM(state, kStringBuild, {0.0, 100000});
+    RunVM(state, kStringBuild, {0.0, 100000}, 3);
 }
 
 void BM_Lua_StringBuild(benchmark::State& state)
@@ -402,7 +948,7 @@ void BM_Lua_StringBuild(benchmark::State& state)
 
 void BM_VM_MethodCall(benchmark::State& state)
 {
-    RunVM(state, kMethodCall, {499999500000.0, -1});
+    RunVM(state, kMethodCall, {499999500000.0, -1}, 3);
 }
 
 void BM_Lua_MethodCall(benchmark::State& state)
@@ -415,7 +961,7 @@ void BM_Lua_MethodCall(benchmark::State& state)
 
 void BM_VM_StructTable(benchmark::State& state)
 {
-    RunVM(state, kStructTable, {14998500000.0, -1});
+    RunVM(state, kStructTable, {14998500000.0, -1}, 6);
 }
 
 void BM_Lua_StructTable(benchmark::State& state)
@@ -429,6 +975,144 @@ void BM_Lua_StructTable(benchmark::State& state)
            "k = k + 1 end return sum");
 }
 
+void BM_VM_SumLoopLocalBound(benchmark::State& state)
+{
+    RunVM(state, kSumLoopLocalBound, {49999995000000.0, -1}, 4);
+}
+
+void BM_Lua_SumLoopLocalBound(benchmark::State& state)
+{
+    RunLua(state, "local sum = 0 local i = 0 local n = 10000000 while i < n do sum = sum + i i = i + 1 end return sum");
+}
+
+void BM_VM_Fib27Locals(benchmark::State& state)
+{
+    RunVM(state, kFibLocalsMain, {196418.0, -1}, 0);
+}
+
+void BM_Lua_Fib27Locals(benchmark::State& state)
+{
+    RunLua(state,
+           "local function fib(n) if n < 2 then return n end local a = fib(n - 1) local b = fib(n - 2) "
+           "return a + b end return fib(27)");
+}
+
+// The sum of the elements of a * b, a[i][j] = i + j and b[i][j] = i - j.
+double MatrixProductSum()
+{
+    double sum = 0;
+    for (int i = 0; i < 100; ++i) {
+        for (int j = 0; j < 100; ++j) {
+            for (int k = 0; k < 100; ++k)
+                sum += double(i + k) * double(k - j);
+        }
+    }
+    return sum;
+}
+
+void BM_VM_MatrixProduct(benchmark::State& state)
+{
+    RunVM(state, kMatrixProduct, {MatrixProductSum(), -1}, 9);
+}
+
+void BM_Lua_MatrixProduct(benchmark::State& state)
+{
+    RunLua(state,
+           "local a = {} local b = {} local c = {} local i = 0 "
+           "while i < 100 do local ra = {} local rb = {} local j = 0 "
+           "while j < 100 do ra[j + 1] = i + j rb[j + 1] = i - j j = j + 1 end "
+           "a[i + 1] = ra b[i + 1] = rb i = i + 1 end "
+           "i = 0 while i < 100 do local row = {} local j = 0 "
+           "while j < 100 do local sum = 0 local k = 0 "
+           "while k < 100 do sum = sum + a[i + 1][k + 1] * b[k + 1][j + 1] k = k + 1 end "
+           "row[j + 1] = sum j = j + 1 end c[i + 1] = row i = i + 1 end "
+           "local sum = 0 i = 0 while i < 100 do local j = 0 "
+           "while j < 100 do sum = sum + c[i + 1][j + 1] j = j + 1 end i = i + 1 end return sum");
+}
+
+double StringOpsTotal()
+{
+    double total = 0;
+    for (int i = 0; i < 100000; ++i)
+        total += 65 + i % 26;
+    return total;
+}
+
+void BM_VM_StringOps(benchmark::State& state)
+{
+    RunVM(state, kStringOps, {StringOpsTotal(), -1}, 5);
+}
+
+void BM_Lua_StringOps(benchmark::State& state)
+{
+    RunLua(state,
+           "local list = {} local total = 0 local i = 0 "
+           "while i < 100000 do "
+           "local s = string.sub('abcdefghij', i % 5 + 1, i % 5 + 3) .. string.char(65 + i % 26) "
+           "list[i + 1] = s total = total + string.byte(string.sub(s, 4, 4)) i = i + 1 end "
+           "return total");
+}
+
+// The sum of a[k] * k over the sorted reals.
+double InsertionSortSum()
+{
+    std::vector<double> a;
+    double x = 12345;
+    for (int i = 0; i < 2000; ++i) {
+        x = std::fmod(x * 16807, 2147483647);
+        a.push_back(x);
+    }
+    std::sort(a.begin(), a.end());
+    double sum = 0;
+    for (size_t k = 0; k < a.size(); ++k)
+        sum += a[k] * double(k);
+    return sum;
+}
+
+void BM_VM_InsertionSort(benchmark::State& state)
+{
+    RunVM(state, kInsertionSort, {InsertionSortSum(), -1}, 7);
+}
+
+void BM_Lua_InsertionSort(benchmark::State& state)
+{
+    RunLua(state,
+           "local a = {} local x = 12345 local i = 0 "
+           "while i < 2000 do x = (x * 16807) % 2147483647 a[i + 1] = x i = i + 1 end "
+           "i = 1 while i < 2000 do local key = a[i + 1] local j = i - 1 "
+           "while j >= 0 and a[j + 1] > key do a[j + 2] = a[j + 1] j = j - 1 end "
+           "a[j + 2] = key i = i + 1 end "
+           "local sum = 0 i = 0 while i < 2000 do sum = sum + a[i + 1] * i i = i + 1 end return sum");
+}
+
+void BM_VM_BinaryTrees(benchmark::State& state)
+{
+    RunVM(state, kBinaryTrees, {32767.0, -1}, 2);
+}
+
+void BM_Lua_BinaryTrees(benchmark::State& state)
+{
+    RunLua(state,
+           "local function make(d) local t = {} if d > 0 then t.left = make(d - 1) t.right = make(d - 1) end "
+           "return t end "
+           "local function check(t, d) if d == 0 then return 1 end "
+           "return check(t.left, d - 1) + check(t.right, d - 1) + 1 end "
+           "return check(make(14), 14)");
+}
+
+void BM_VM_InstanceSelf(benchmark::State& state)
+{
+    Setup();
+    RunVM(state, kInstanceSelf, {3000000.0, -1}, 2, new CInstance(0.0f, 0.0f, 100001, -1, false));
+}
+
+void BM_Lua_InstanceSelf(benchmark::State& state)
+{
+    RunLua(state,
+           "local self = {total = 0, step = 3} local i = 0 "
+           "while i < 1000000 do self.total = self.total + self.step i = i + 1 end return self.total");
+}
+
 BENCHMARK(BM_VM_SumLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Lua_SumLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VM_Fib27)->Unit(benchmark::kMillisecond);
@@ -439,6 +1123,20 @@ BENCHMARK(BM_VM_MethodCall)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Lua_MethodCall)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VM_StructTable)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Lua_StructTable)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VM_SumLoopLocalBound)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lua_SumLoopLocalBound)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VM_Fib27Locals)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lua_Fib27Locals)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VM_MatrixProduct)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lua_MatrixProduct)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VM_StringOps)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lua_StringOps)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VM_InsertionSort)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lua_InsertionSort)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VM_BinaryTrees)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lua_BinaryTrees)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VM_InstanceSelf)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lua_InstanceSelf)->Unit(benchmark::kMillisecond);
 
 // Prints the runs as the console does and keeps each benchmark's CPU times.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -460,13 +1158,15 @@ public:
     // Each program's median times, their ratio and the goal.
     void PrintRatios() const
     {
-        printf("\n%-12s %12s %12s %8s %6s\n", "program", "VM cpu ms", "Lua cpu ms", "ratio", "goal");
-        for (const char* program : {"SumLoop", "Fib27", "StringBuild", "MethodCall", "StructTable"}) {
+        printf("\n%-18s %12s %12s %8s %6s\n", "program", "VM cpu ms", "Lua cpu ms", "ratio", "goal");
+        for (const char* program :
+             {"SumLoop", "Fib27", "StringBuild", "MethodCall", "StructTable", "SumLoopLocalBound", "Fib27Locals",
+              "MatrixProduct", "StringOps", "InsertionSort", "BinaryTrees", "InstanceSelf"}) {
             const double vm = Median("BM_VM_" + std::string(program));
             const double lua = Median("BM_Lua_" + std::string(program));
             if (std::isnan(vm) || std::isnan(lua))
                 continue;
-            printf("%-12s %12.1f %12.1f %8.2f %6.1f\n", program, vm, lua, vm / lua, kGoal);
+            printf("%-18s %12.1f %12.1f %8.2f %6.1f\n", program, vm, lua, vm / lua, kGoal);
         }
     }
 

@@ -8,11 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "Files/Code/Arguments.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/GC/GC.h"
 #include "Files/Code/VM/VM_FastOps.h"
 #include "Files/Code/VM/VM_Instruction.h"
+#include "Files/Code/Value/Array.h"
 #include "Files/Code/Value/Method.h"
 #include "Files/Code/Value/RValueConvert.h"
+#include "Files/Code/Value/ScriptRef.h"
 #include "Files/Code/Value/VXObjectBase.h"
+#include "Files/Code/Variable/Variable_Global.h"
+#include "Files/Object/Instance.h"
 #include "Files/Script/Script.h"
 #include "tests/vm/VMTestSupport.h"
 
@@ -169,6 +176,43 @@ const char* kFastTwiceNext = R"(
     ret.v
 )";
 
+// s11(n): fib(n) with the two results kept in its locals 1 and 2.
+const char* kFastFibLocals = R"(
+    push.v -13 0
+    push.d 2
+    set.d.v 1
+    bf recurse
+    push.v -13 0
+    ret.v
+recurse:
+    push.v -13 0
+    push.d 1
+    sub.d.v
+    call 100011 1
+    pop.v.v -7 1
+    push.v -13 0
+    push.d 2
+    sub.d.v
+    call 100011 1
+    pop.v.v -7 2
+    pushl 1
+    pushl 2
+    add.v.v
+    ret.v
+)";
+
+// s12(a): a kept in local 1, 9 stored at its index 0, and local 1 returned.
+const char* kFastStoreFirst = R"(
+    push.v -13 0
+    pop.v.v -7 1
+    push.d 9
+    conv.d.v
+    push.i 0
+    pop.v.v -7 1 idx
+    pushl 1
+    ret.v
+)";
+
 // Stores into self's member id a method over a script, bound to self when
 // asked, with a "length" when length is not negative.
 void SetSelfMethod(int32_t id, int32_t script, bool bound, double length)
@@ -185,22 +229,41 @@ void SetSelfMethod(int32_t id, int32_t script, bool bound, double length)
     RValue_Free(&method);
 }
 
-// Scripts 0 to 10 of the table's programs, and the methods on self: 100020
+// (id, value) -> undefined, the global id set to the value.
+void F_TestSetGlobal(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    Variable_SetGlobal(Arg_GetInt32(args, 0), ARRAY_INDEX_NO_INDEX, &args[1]);
+    RValue_SetUndefined(&result);
+}
+
+// The code of a program whose locals 0 to count - 1 live in its frame's slots.
+CCode* WithLocalSlots(CCode* code, int32_t count)
+{
+    code->localsCount = count;
+    return code;
+}
+
+// Scripts 0 to 12 of the table's programs, and the methods on self: 100020
 // over s1, 100021 the same bound to self, 100022 with a length of 3, 100023
-// over s5, 100024 over s6, 100025 over s8.
+// over s5, 100024 over s6, 100025 over s8, 100026 over s12.
 void SetTableScripts()
 {
+    static const bool added = (Function_Add("test_set_global", F_TestSetGlobal, 2, false), true);
+    (void)added;
     VMTest_SetScripts({VMTest_MakeCode(kFastFib, 1), VMTest_MakeCode(kFastTwice, 1), VMTest_MakeCode(kFastEcho, 1),
                        VMTest_MakeCode(kFastDepth, 1), VMTest_MakeCode("push.d 5\npopz.d", 0),
                        VMTest_MakeCode(kFastSelfMember, 0), VMTest_MakeCode(kFastSelfAdd, 1),
                        VMTest_MakeCode(kFastDifference, 2), VMTest_MakeCode(kFastSelfAddThen, 1),
-                       VMTest_MakeCode(kFastTwiceNext, 1), VMTest_MakeCode(kFastPick, 2)});
+                       VMTest_MakeCode(kFastTwiceNext, 1), VMTest_MakeCode(kFastPick, 2),
+                       WithLocalSlots(VMTest_MakeCode(kFastFibLocals, 1), 3),
+                       WithLocalSlots(VMTest_MakeCode(kFastStoreFirst, 1), 2)});
     SetSelfMethod(100020, 1, false, -1);
     SetSelfMethod(100021, 1, true, -1);
     SetSelfMethod(100022, 1, false, 3);
     SetSelfMethod(100023, 5, false, -1);
     SetSelfMethod(100024, 6, false, -1);
     SetSelfMethod(100025, 8, false, -1);
+    SetSelfMethod(100026, 12, false, -1);
 }
 
 struct TwinCase {
@@ -1211,6 +1274,244 @@ const TwinCase kCases[] = {
         ret.v
     )",
      "error Push :: Execution Error - Variable Index [5] out of range [1] - -7.y(1,5)"},
+    {"fib with its results in the frames' local slots", R"(
+        push.d 15
+        conv.d.v
+        call 100011 1
+        ret.v
+    )",
+     "real 610"},
+    {"an array shared with a method of another self: the method's element store copies it", R"(
+        call @@NewLXLArray@@ 0
+        pop.v.v -7 1
+        push.d 7
+        conv.d.v
+        push.i 0
+        pop.v.v -7 1 idx
+        pushl 1
+        call @@NewObject@@ 0
+        push.v -1 100026
+        callv 1
+        pop.v.v -7 2
+        push.i 0
+        push.v -7 2 idx
+        push.d 10
+        mul.d.v
+        push.i 0
+        push.v -7 1 idx
+        add.v.v
+        ret.v
+    )",
+     "real 97"},
+    {"a row written through a cell reference, then read after the 2-D array lost it", R"(
+        call @@NewLXLArray@@ 0
+        pop.v.v -7 1
+        call @@NewLXLArray@@ 0
+        pop.v.v -7 2
+        push.d 3
+        conv.d.v
+        push.i 0
+        pop.v.v -7 2 idx
+        pushl 2
+        push.i 0
+        pop.v.v -7 1 idx
+        push.d 4
+        conv.d.v
+        pushl 1
+        push.i 0
+        pushac
+        push.i 1
+        popaf
+        push.i 0
+        push.v -7 1 idx
+        call @@NewLXLArray@@ 0
+        push.i 0
+        pop.v.v -7 1 idx
+        push.i 1
+        pushaf
+        push.i 0
+        push.v -7 2 idx
+        add.v.v
+        ret.v
+    )",
+     "real 7"},
+    {"elements of rows at locals' values: a real index, and a string one left to the handlers", R"(
+        call @@NewLXLArray@@ 0
+        pop.v.v -7 1
+        call @@NewLXLArray@@ 0
+        pop.v.v -7 2
+        push.d 8
+        conv.d.v
+        push.i 1
+        pop.v.v -7 2 idx
+        pushl 2
+        push.i 0
+        pop.v.v -7 1 idx
+        push.d 0
+        conv.d.v
+        pop.v.v -7 3
+        push.d 1
+        conv.d.v
+        pop.v.v -7 4
+        push.s "1"
+        conv.s.v
+        pop.v.v -7 5
+        pushl 3
+        conv.v.i
+        push.v -7 1 idx
+        pushl 4
+        conv.v.i
+        pushaf
+        pushl 3
+        conv.v.i
+        push.v -7 1 idx
+        pushl 5
+        conv.v.i
+        pushaf
+        add.v.v
+        ret.v
+    )",
+     "real 16"},
+    {"stores past a local array's end grow it, stores within it replace a string", R"(
+        call @@NewLXLArray@@ 0
+        pop.v.v -7 1
+        push.s "a"
+        conv.s.v
+        push.i 2
+        pop.v.v -7 1 idx
+        push.d 5
+        conv.d.v
+        push.i 2
+        pop.v.v -7 1 idx
+        push.d 6
+        conv.d.v
+        push.i 0
+        pop.v.v -7 1 idx
+        push.i 2
+        push.v -7 1 idx
+        push.i 0
+        push.v -7 1 idx
+        add.v.v
+        ret.v
+    )",
+     "real 11"},
+    {"an element past a row's end is left to the handler", R"(
+        call @@NewLXLArray@@ 0
+        pop.v.v -7 1
+        call @@NewLXLArray@@ 0
+        push.i 0
+        pop.v.v -7 1 idx
+        push.i 0
+        push.v -7 1 idx
+        push.i 2
+        pushaf
+        ret.v
+    )",
+     "error Variable Index [2] out of range [0]"},
+    {"reals divided and taken modulo, on either side of a variable", R"(
+        push.d 7
+        conv.d.v
+        pop.v.v -7 1
+        pushl 1
+        push.d 2
+        div.d.v
+        push.d -9
+        pushl 1
+        mod.v.d
+        add.v.v
+        pushl 1
+        pushl 1
+        div.v.v
+        add.v.v
+        ret.v
+    )",
+     "real 2.5"},
+    {"a loop to a bound held in a local, with sums of locals and constants on the stack", R"(
+        push.d 0
+        conv.d.v
+        pop.v.v -7 1
+        push.d 5
+        conv.d.v
+        pop.v.v -7 2
+        push.d 0
+        conv.d.v
+        pop.v.v -7 3
+    loop:
+        pushl 1
+        pushl 2
+        set.v.v 1
+        bf done
+        pushl 3
+        pushl 1
+        push.d 2
+        mul.d.v
+        add.v.v
+        pop.v.v -7 3
+        pushl 1
+        push.d 1
+        add.d.v
+        pop.v.v -7 1
+        b loop
+    done:
+        pushl 1
+        push.d 10
+        mul.d.v
+        pushl 3
+        pushl 2
+        add.v.v
+        add.v.v
+        ret.v
+    )",
+     "real 75"},
+    {"a string local compared with a real local is left to the handler", R"(
+        push.s "a"
+        conv.s.v
+        pop.v.v -7 1
+        push.d 1
+        conv.d.v
+        pop.v.v -7 2
+        pushl 1
+        pushl 2
+        set.v.v 1
+        bf no
+        push.d 1
+        conv.d.v
+        ret.v
+    no:
+        push.d 0
+        conv.d.v
+        ret.v
+    )",
+     "error unable to convert string \"a\" to float"},
+    {"a global read and stored, and written by a builtin between reads", R"(
+        push.d 1
+        conv.d.v
+        pop.v.v -5 100030
+        push.d 2
+        conv.d.v
+        pop.v.v -5 100030
+        push.v -5 100030
+        push.d 5
+        conv.d.v
+        push.d 100030
+        conv.d.v
+        call test_set_global 2
+        popz.v
+        pushg 100030
+        add.v.v
+        push.v -5 100030
+        add.v.v
+        ret.v
+    )",
+     "real 12"},
+    {"a modulo by zero is left to the handler", R"(
+        push.d 7
+        conv.d.v
+        push.d 0
+        mod.d.v
+        ret.v
+    )",
+     "error DoMod :: Divide by zero"},
     {"an element of a real local is left to the handler", R"(
         push.d 7
         conv.d.v
@@ -1329,6 +1630,102 @@ TEST_F(FastPathTest, ACallFollowsItsScriptThroughEveryChange)
         std::swap(Script_Get(0)->code->bytecode, fib->bytecode);
         VMTest_SetScripts({VMTest_MakeCode("push.d 7\nconv.d.v\nret.v", 1)});
         EXPECT_EQ(outcome(), "real 7");
+    }
+}
+
+// Objects the test_collect calls freed.
+int32_t g_Collected = 0;
+
+// () -> undefined, after a whole collection with the freeing done here.
+void F_TestCollect(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
+{
+    const int32_t before = g_GC.table.liveCount;
+    GC_Collect(GC_LOAD_GENERATION);
+    GC_WaitForThread();
+    g_Collected += before - g_GC.table.liveCount;
+    RValue_SetUndefined(&result);
+}
+
+// A struct whose only reference is a local survives a collection, in the
+// running frame's slots and in a caller's, while an unreferenced one goes.
+TEST_F(FastPathTest, ALocalHoldingTheOnlyReferenceKeepsItsStructAcrossACollection)
+{
+    Function_Add("test_collect", F_TestCollect, 0, false);
+    const bool enabled = g_GCSettings.enabled;
+    GC_Enable(true);
+    GC_SetThreadedFreeing(false);
+    // What the tests keep stays: the global object and the roots' container.
+    GC_SetEngineRoot(GC_ROOT_LAYER_SCRIPT_SELF, g_pGlobalObject);
+    GC_SetEngineRoot(GC_ROOT_CAMERA_SELF, g_pGlobalContainer);
+    // s0(): a collection from a frame with local slots of its own.
+    const char* collect = "call test_collect 0\nret.v";
+    VMTest_SetScripts({WithLocalSlots(VMTest_MakeCode(collect), 1)});
+    const char* program = R"(
+        call @@NewObject@@ 0
+        pop.v.v -7 1
+        push.d 5
+        conv.d.v
+        pushl 1
+        pop.v.v -9 100012
+        call @@NewObject@@ 0
+        popz.v
+        call test_collect 0
+        popz.v
+        call 100000 0
+        popz.v
+        pushl 1
+        push.v -9 100012
+        ret.v
+    )";
+    for (const Loop loop : {Loop::Fast, Loop::Debug, Loop::Generic}) {
+        g_Collected = 0;
+        EXPECT_EQ(Outcome(program, loop), "real 5");
+        EXPECT_GT(g_Collected, 0);
+    }
+    GC_SetEngineRoot(GC_ROOT_LAYER_SCRIPT_SELF, nullptr);
+    GC_SetEngineRoot(GC_ROOT_CAMERA_SELF, nullptr);
+    GC_SetThreadedFreeing(true);
+    GC_Enable(enabled);
+}
+
+// A variable of an instance as self, made by the handler and then read and
+// stored in a loop.
+TEST_F(FastPathTest, AnInstanceAsSelfRunsAlikeInAllThreeLoops)
+{
+    auto* instance = new CInstance(3.0f, 0.0f, 100001, -1, false);
+    GCRootScope keep(instance);
+    const char* program = R"(
+        push.d 0
+        conv.d.v
+        pop.v.v -1 100012
+        push.d 0
+        conv.d.v
+        pop.v.v -7 1
+    loop:
+        pushl 1
+        push.d 50
+        set.d.v 1
+        bf done
+        push.v -1 100012
+        pushl 1
+        add.v.v
+        pop.v.v -1 100012
+        pushl 1
+        push.d 1
+        add.d.v
+        pop.v.v -7 1
+        b loop
+    done:
+        push.v -1 100012
+        ret.v
+    )";
+    std::unique_ptr<CCode> code(VMTest_MakeCode(program));
+    for (const Loop loop : {Loop::Fast, Loop::Debug, Loop::Generic}) {
+        g_VMDebugLoop = loop == Loop::Debug;
+        g_VMFastPaths = loop != Loop::Generic;
+        Val result;
+        VM_Exec(code.get(), instance, instance, &result.v, nullptr, 0, nullptr);
+        EXPECT_EQ(FastPath_Describe(result.v), "real 1225");
     }
 }
 

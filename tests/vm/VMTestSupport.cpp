@@ -27,16 +27,7 @@ VXObjectBase* g_Self = nullptr;
 
 void RebuildStrings()
 {
-    g_StringBlob.assign(4 * g_Strings.size(), 0);
-    for (size_t i = 0; i < g_Strings.size(); ++i) {
-        const auto offset = uint32_t(g_StringBlob.size());
-        memcpy(&g_StringBlob[4 * i], &offset, 4);
-        const auto length = uint32_t(g_Strings[i].size());
-        g_StringBlob.insert(g_StringBlob.end(), reinterpret_cast<const uint8_t*>(&length),
-                            reinterpret_cast<const uint8_t*>(&length) + 4);
-        g_StringBlob.insert(g_StringBlob.end(), g_Strings[i].begin(), g_Strings[i].end());
-        g_StringBlob.push_back(0);
-    }
+    g_StringBlob = VMAsm_StringTable(g_Strings);
     VM_SetStringTable(g_StringBlob.data(), g_StringBlob.data(), int32_t(g_Strings.size()));
 }
 

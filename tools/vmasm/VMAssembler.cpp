@@ -425,3 +425,18 @@ bool VMAsm_Assemble(const std::string& text, VMAsmProgram* program, std::string*
     Assembler assembler(program, error);
     return assembler.Run(text);
 }
+
+std::vector<uint8_t> VMAsm_StringTable(const std::vector<std::string>& texts)
+{
+    std::vector<uint8_t> table(4 * texts.size(), 0);
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const auto offset = uint32_t(table.size());
+        memcpy(&table[4 * i], &offset, 4);
+        const auto length = uint32_t(texts[i].size());
+        table.insert(table.end(), reinterpret_cast<const uint8_t*>(&length),
+                     reinterpret_cast<const uint8_t*>(&length) + 4);
+        table.insert(table.end(), texts[i].begin(), texts[i].end());
+        table.push_back(0);
+    }
+    return table;
+}

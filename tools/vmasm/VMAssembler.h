@@ -36,3 +36,8 @@ struct VMAsmProgram {
 
 // False with a message naming the line for text it cannot read.
 bool VMAsm_Assemble(const std::string& text, VMAsmProgram* program, std::string* error);
+
+// The string table that push.s operands index, as the interpreter reads it:
+// an offset for each text, then at each offset its length, its bytes and a
+// terminator.
+std::vector<uint8_t> VMAsm_StringTable(const std::vector<std::string>& texts);

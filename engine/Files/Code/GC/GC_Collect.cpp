@@ -13,6 +13,7 @@ namespace {
 
 VXObjectBase* g_EngineRoots[GC_ENGINE_ROOT_COUNT];
 bool (*g_IsRoomCurrent)() = nullptr;
+void (*g_ScriptRoots)() = nullptr;
 
 // Sizes the bitmap to the table. A new cycle clears all of it; a running one
 // keeps its bits and clears only the words the table has grown by.
@@ -82,6 +83,8 @@ void StartCycle(int32_t generation)
 void QueueEngineRoots(GCGeneration* record)
 {
     record->roots.count = 0;
+    if (g_ScriptRoots)
+        g_ScriptRoots();
     if (g_IsRoomCurrent && !g_IsRoomCurrent())
         return;
     for (VXObjectBase* instance : g_EngineRoots) {
@@ -184,6 +187,18 @@ bool CollectStep(int32_t generation, bool restart)
 }
 
 }  // namespace
+
+void GC_SetScriptRoots(void (*marker)())
+{
+    g_ScriptRoots = marker;
+}
+
+void GC_MarkRootValue(const RValue* value)
+{
+    const uint32_t kind = RValue_Kind(value);
+    if ((kind == VALUE_ARRAY || kind == VALUE_OBJECT || kind == VALUE_ACCESSOR) && value->ptr)
+        GC_MarkGray(static_cast<VXObjectBase*>(value->ptr), true);
+}
 
 void GC_Collect(int32_t generation)
 {

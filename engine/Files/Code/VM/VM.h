@@ -90,7 +90,7 @@ struct VMFrame {
     int32_t callerFrameOffset;
     int32_t callerLocalsGiven;
     int32_t callerArgumentOffset;
-    int32_t unused1;
+    int32_t callerLocalSlots;
     VXObjectBase* callerSelf;
     VXObjectBase* callerOther;
     CCode* callerCode;
@@ -137,6 +137,14 @@ struct VMState {
     // The slot count of the locals object the running frame makes on first
     // use (locals is null until then); 0 when none is due.
     int32_t localsDue;
+    // The running frame's local slots on the value stack, right below its
+    // frame record; they hold its locals until a locals object is due and
+    // made, which takes their values over.
+    int32_t localSlots;
+    // Where the fast loop finds the running frame's locals: its slots, or
+    // the locals object's slot array once it has one.
+    uint32_t localCellCount;
+    RValue* localCells;
     // Set by a ret at depth 0: the value on top is the run's result.
     bool returned;
 };
@@ -194,6 +202,20 @@ inline uint8_t* VM_StackEnd(const VMState* state)
 {
     return state->stackBase + state->stackSize;
 }
+
+// The running frame's local slots, right below its frame record.
+inline RValue* VM_LocalSlots(const VMState* state)
+{
+    return reinterpret_cast<RValue*>(reinterpret_cast<uint8_t*>(state->frame)) - state->localSlots;
+}
+// Where the running frame's operand stack starts: below its local slots.
+inline uint8_t* VM_OperandTop(const VMState* state)
+{
+    return reinterpret_cast<uint8_t*>(VM_LocalSlots(state));
+}
+// A frame keeps at most this many locals on the value stack; one with more
+// makes its locals object on first use.
+constexpr int32_t VM_MAX_LOCAL_SLOTS = 256;
 
 // Sets pc and the instruction index to a target.
 void VM_Jump(VMState* state, int32_t pc);

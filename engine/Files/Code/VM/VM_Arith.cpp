@@ -105,10 +105,10 @@ RefString* Concat(const char* left, const char* right)
 {
     const size_t a = strlen(left);
     const size_t b = strlen(right);
-    auto* text = static_cast<char*>(Code_Alloc(a + b + 1));
-    memcpy(text, left, a);
-    memcpy(text + a, right, b + 1);
-    return RefString::Adopt(text, int32_t(a + b));
+    RefString* joined = RefString::Make(int32_t(a + b));
+    memcpy(joined->text, left, a);
+    memcpy(joined->text + a, right, b + 1);
+    return joined;
 }
 
 // The text count times, with the limit and the report of string_repeat;

@@ -83,6 +83,25 @@ bool TakeNativeException(const VXLXLException& raised)
     return true;
 }
 
+// The collector's roots of every run: the values in each frame's local
+// slots, and the locals objects the frames made.
+void MarkLocalSlots()
+{
+    for (const VMState* state = g_pCurrentVMState; state; state = state->previous) {
+        int32_t slots = state->localSlots;
+        VXObjectBase* locals = state->locals;
+        for (const VMFrame* frame = state->frame; frame; frame = VM_CallerFrame(state, frame)) {
+            const RValue* first = reinterpret_cast<const RValue*>(frame) - slots;
+            for (int32_t i = 0; i < slots; ++i)
+                GC_MarkRootValue(&first[i]);
+            if (locals)
+                GC_MarkGray(locals, true);
+            slots = frame->callerLocalSlots;
+            locals = frame->callerLocals;
+        }
+    }
+}
+
 // Writes the top value into result when the stack holds one above the entry frame.
 void TakeResult(VMState* state, uint8_t* sp, RValue* result)
 {
@@ -99,6 +118,18 @@ void TakeResult(VMState* state, uint8_t* sp, RValue* result)
 }  // namespace
 
 VMResume g_VMResume = {};
+
+uint8_t* VM_FastCallBuiltinCaught(uint32_t word, uint8_t* sp, const uint8_t* operand, VMState* state)
+{
+    try {
+        return VM_FastCallBuiltin(word, sp, operand, state);
+    } catch (const VXLXLException& raised) {
+        g_pCurrentVMState = state;
+        if (!TakeNativeException(raised))
+            throw;
+        return sp;
+    }
+}
 
 void VM_FrameCorrupt()
 {
@@ -130,11 +161,22 @@ VXObjectBase* VM_NewLocals(int32_t slotCount)
 
 VXObjectBase* VM_Locals(VMState* state)
 {
-    if (!state->locals && state->localsDue > 0) {
-        state->locals = VM_NewLocals(state->localsDue);
-        state->localsDue = 0;
+    if (state->locals || state->localsDue <= 0)
+        return state->locals;
+    const int32_t slots = state->localSlots;
+    VXObjectBase* locals = VM_NewLocals(state->localsDue > slots ? state->localsDue : slots);
+    // The object takes the slots' values over; the slots are left unset.
+    RValue* first = VM_LocalSlots(state);
+    for (int32_t i = 0; i < slots; ++i) {
+        locals->slots[i] = first[i];
+        RValue_SetUnset(&first[i]);
+        if (const uint32_t kind = RValue_Kind(&locals->slots[i]); kind == VALUE_OBJECT || kind == VALUE_ARRAY)
+            GC_WriteBarrier(locals, kind == VALUE_OBJECT ? locals->slots[i].obj : locals->slots[i].arr);
     }
-    return state->locals;
+    state->locals = locals;
+    state->localsDue = 0;
+    VM_TakeLocalCells(state);
+    return locals;
 }
 
 void VM_FreeLocals(VXObjectBase* locals)
@@ -164,6 +206,7 @@ uint8_t* VMStack_Grow(uint8_t* sp, VMState* state, int32_t bytes)
         g_pScriptArguments = moved(g_pScriptArguments);
     state->stackBase = grown;
     state->stackSize = newSize;
+    VM_TakeLocalCells(state);
     StackBlock_Return(old);
     return sp + shift;
 }
@@ -263,6 +306,12 @@ uint8_t* Dispatch(VMState* state, uint8_t* sp)
         while (state->pc < state->codeSize) {
             if constexpr (!Debug) {
                 sp = VMFast_Run(state, sp);
+                if (g_ExceptionUnwinding) [[unlikely]] {
+                    if (g_VMResume.state != state)
+                        return sp;
+                    ResumeAtHandler(state, sp);
+                    continue;
+                }
                 if (state->pc >= state->codeSize)
                     break;
             }
@@ -344,6 +393,7 @@ struct RunScope {
         Arg_ResetScratch();
         if (!state->localsGiven)
             VM_FreeLocals(state->locals);
+        VM_FreeLocalSlots(state);
         StackBlock_Return(state->stackBase);
     }
 
@@ -367,17 +417,22 @@ void VM_Exec(CCode* code, VXObjectBase* self, VXObjectBase* other, RValue* resul
     if (!code || !code->bytecode || !VMBuffer_Prepare(code->bytecode))
         return;
     VMStack_CheckNativeHeadroom(code->name);
+    GC_SetScriptRoots(MarkLocalSlots);
     if (VM_Tracing())
         Console_Printf("script = %s\n", code->name ? code->name : "");
     VMBuffer* buffer = code->bytecode;
     const int32_t count = argc > DeclaredArguments(code) ? argc : DeclaredArguments(code);
+    // A run's own frame pays once for the most locals any code has.
+    const int32_t slotCount = code->localsCount > 0 ? code->localsCount : g_VarMaxLocals;
+    const int32_t slots = locals || slotCount > VM_MAX_LOCAL_SLOTS ? 0 : slotCount;
 
     VMState state{};
     state.stackBase = StackBlock_Take();
     state.stackSize = VM_STACK_BLOCK;
     uint8_t* end = VM_StackEnd(&state);
     auto* arguments = reinterpret_cast<RValue*>(end - 16 - int64_t(count) * 16);
-    if (uint8_t* top = reinterpret_cast<uint8_t*>(arguments); top - state.stackBase < VM_STACK_MARGIN + 120) {
+    if (uint8_t* top = reinterpret_cast<uint8_t*>(arguments);
+        top - state.stackBase < VM_STACK_MARGIN + 120 + slots * 16) {
         StackBlock_Return(state.stackBase);
         Error_Print("too many arguments for %s", code->name ? code->name : "");
         return;
@@ -415,8 +470,12 @@ void VM_Exec(CCode* code, VXObjectBase* self, VXObjectBase* other, RValue* resul
     state.locals = locals;
     state.localsGiven = locals ? 1 : 0;
     state.localsDue = locals ? 0 : g_VarMaxLocals;
+    state.localSlots = slots;
+    for (int32_t i = 0; i < state.localSlots; ++i)
+        RValue_SetUnset(&VM_LocalSlots(&state)[i]);
+    VM_TakeLocalCells(&state);
 
-    uint8_t* sp = VM_Run(&state, reinterpret_cast<uint8_t*>(frame));
+    uint8_t* sp = VM_Run(&state, VM_OperandTop(&state));
     if (!g_ExceptionUnwinding)
         TakeResult(&state, sp, result);
 }

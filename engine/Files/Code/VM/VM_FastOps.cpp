@@ -9,6 +9,7 @@
 #include "Files/Code/Code.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/GC/GC.h"
+#include "Files/Code/JS/Exception.h"
 #include "Files/Code/VM/VM_Frame.h"
 #include "Files/Code/VM/VM_Instruction.h"
 #include "Files/Code/Value/Array.h"
@@ -39,15 +40,11 @@ namespace {
     return true;
 }
 
-// The local slot a reference names, when the locals object has it in its
-// slot array; null otherwise.
+// The running frame's local cell a reference names; null past its cells.
 [[gnu::always_inline]] inline RValue* VMFast_LocalSlot(const VMState* state, const uint8_t* operand)
 {
-    const VXObjectBase* locals = state->locals;
-    const int32_t id = int32_t(VM_Load<uint32_t>(operand) & REF_ID_MASK);
-    if (!locals || !locals->slots || id >= locals->slotCount)
-        return nullptr;
-    return &locals->slots[id];
+    const uint32_t id = VM_Load<uint32_t>(operand) & REF_ID_MASK;
+    return id < state->localCellCount ? state->localCells + id : nullptr;
 }
 
 // A local that a store does not simply overwrite: an array (a store without
@@ -60,9 +57,10 @@ bool VMFast_StoresThrough(const RValue* slot)
 
 // The barrier's work outside a collection cycle is only to remember a child
 // younger than its parent: the store of an object no younger skips the call.
+// Local slots on the value stack are roots and have no parent.
 [[gnu::always_inline]] inline void VMFast_Barrier(VXObjectBase* parent, VXObjectBase* child)
 {
-    if (!child || (!g_GC.cycleInProgress && child->generation >= parent->generation))
+    if (!parent || !child || (!g_GC.cycleInProgress && child->generation >= parent->generation))
         return;
     GC_WriteBarrier(parent, child);
 }
@@ -93,7 +91,8 @@ void VMFast_StoreOwning(VXObjectBase* locals, RValue* slot, RValue* value)
         VMFast_Barrier(locals, slot->obj);
         return true;
     }
-    if (VMFast_Plain(value) && VMFast_Plain(slot)) {
+    // An unset cell owns nothing either.
+    if (VMFast_Plain(value) && (VMFast_Plain(slot) || slotKind == VALUE_UNSET)) {
         *slot = *value;
         return true;
     }
@@ -106,16 +105,20 @@ void VMFast_StoreOwning(VXObjectBase* locals, RValue* slot, RValue* value)
         VMFast_StoreOwning(locals, slot, value);
 }
 
-// The member cell of a struct that a read or a store without an index may
-// use as it stands, as the variable handlers find it; null where they would
-// look further (an instance, the prototype, a member not there yet). The
-// hint is the instruction's guess at the member's slot in the map: structs
-// built alike hold a member in the same slot.
+// The member cell of a struct or an instance that a read or a store without
+// an index may use as it stands, as the variable handlers find it; null
+// where they would look further (an instance's builtin variable, the
+// prototype, a member not there yet). The hint is the instruction's guess at
+// the member's slot in the map: objects built alike hold a member in the
+// same slot.
 [[gnu::always_inline]] inline RValue* VMFast_MemberCell(VXObjectBase* object, const uint8_t* operand, int32_t* hint)
 {
-    if (!object || object->objectKind != OBJECT_KIND_STRUCT)
+    if (!object)
         return nullptr;
     const int32_t id = int32_t(VM_Load<uint32_t>(operand) & REF_ID_MASK);
+    if (object->objectKind != OBJECT_KIND_STRUCT &&
+        (object->objectKind != OBJECT_KIND_INSTANCE || (id <= 9999 && id < g_BuiltinInstanceVariableCount)))
+        return nullptr;
     if (object->slots)
         return id < object->slotCount ? &object->slots[id] : nullptr;
     const MemberMap::Entry* entry = object->members ? object->members->FindHinted(id, hint) : nullptr;
@@ -139,12 +142,12 @@ RValue* VMFast_MemberCellForStore(VXObjectBase* object, const uint8_t* operand, 
     return object->FindOrAllocMember(id);
 }
 
-// A cell a read copies as it stands: set, and neither an array (whose owner
-// a read may change) nor an accessor.
+// A cell a read copies as it stands: set, and neither a pointer nor an
+// accessor.
 [[gnu::always_inline]] inline bool VMFast_Readable(const RValue* cell)
 {
     const uint32_t kind = RValue_Kind(cell);
-    if (kind == VALUE_UNSET || kind == VALUE_ARRAY || kind == VALUE_PTR)
+    if (kind == VALUE_UNSET || kind == VALUE_PTR)
         return false;
     return kind != VALUE_OBJECT || !cell->obj || cell->obj->objectKind != OBJECT_KIND_PROPERTY;
 }
@@ -161,13 +164,60 @@ RValue* VMFast_MemberCellForStore(VXObjectBase* object, const uint8_t* operand, 
 }
 
 // The read's copy onto the stack: the collector's parent of a stack value is
-// none, so only a string's count changes.
+// none, so only a string's or an array's count changes, and an array read
+// without an owner takes the running self as its owner.
 void VMFast_CopyOut(uint8_t* place, const RValue* cell)
 {
     RValue* out = VM_Value(place);
     *out = *cell;
-    if (RValue_Kind(out) == VALUE_STRING && out->str)
+    const uint32_t kind = RValue_Kind(out);
+    if (kind == VALUE_STRING && out->str) {
         RefString_AddRef(out->str);
+    } else if (kind == VALUE_ARRAY && out->arr) {
+        Array_AddRef(out->arr);
+        Array_SetOwnerIfNone(out->arr);
+    }
+}
+
+// pushaf's work on the array value at container: the element at at takes
+// the value's place, as the handler does it; false where the handler has
+// more to do.
+bool VMFast_TakeElement(RValue* container, int32_t at)
+{
+    RefDynamicArrayOfRValue* array = RValue_Kind(container) == VALUE_ARRAY ? container->arr : nullptr;
+    if (!array || at < 0 || at >= array->length || !VMFast_Readable(&array->items[at]))
+        return false;
+    Array_SetOwnerIfNone(array);
+    RValue element;
+    VMFast_CopyOut(reinterpret_cast<uint8_t*>(&element), &array->items[at]);
+    // The handler's copy has the root stack's top as its parent.
+    if ((RValue_Kind(&element) == VALUE_OBJECT || RValue_Kind(&element) == VALUE_ARRAY) && g_GCSettings.active)
+        GC_WriteBarrier(GCRoot_Top(), static_cast<VXObjectBase*>(element.ptr));
+    g_ArrayIndexError.failed = false;
+    g_pCurrentArrayContainer = nullptr;
+    RValue_Free(container);
+    *container = element;
+    return true;
+}
+
+// The array element a store may write as it stands, as the store handlers
+// find it: an array this self may write without a copy, not immutable, the
+// element within it and no accessor; null otherwise.
+RValue* VMFast_StoreElement(RValue* container, int32_t at)
+{
+    if (RValue_Kind(container) != VALUE_ARRAY || !container->arr)
+        return nullptr;
+    RefDynamicArrayOfRValue* array = container->arr;
+    if ((array->owner != g_pCurrentSelf && array->refCount != 1) || (array->arrayFlags & ARRAY_FLAG_IMMUTABLE) ||
+        at < 0 || at >= array->length)
+        return nullptr;
+    RValue* cell = &array->items[at];
+    const bool accessor = RValue_Kind(cell) == VALUE_OBJECT && cell->obj &&
+        cell->obj->objectKind == OBJECT_KIND_PROPERTY;
+    if (accessor)
+        return nullptr;
+    Array_SetOwnerIfNone(array);
+    return cell;
 }
 
 // A set local's copy onto the stack.
@@ -200,6 +250,14 @@ void VMFast_CopyOut(uint8_t* place, const RValue* cell)
 {
     const int32_t slot = int32_t(VM_Load<uint32_t>(operand) & 0xFF);
     return slot < state->argumentCount ? &state->arguments[slot] : nullptr;
+}
+
+// The caller's pop.v.v into a local at its pc, done with a value that owns
+// nothing; false where the store takes the general path.
+bool VMFast_ReturnIntoLocal(const VMState* state, const RValue* value)
+{
+    RValue* slot = VMFast_LocalSlot(state, state->bytecode + state->pc + 4);
+    return slot && !VMFast_StoresThrough(slot) && VMFast_StoreLocalCopy(state->locals, slot, value);
 }
 
 // The script a call names when its code is bytecode already prepared, so
@@ -239,7 +297,7 @@ CCode* VMFast_MethodCode(const RValue* function, const RValue* selfValue)
 [[gnu::always_inline]] inline uint8_t* VMFast_Room(VMState* state, uint8_t* sp)
 {
     const int32_t depth = state->buffer->maxDepth;
-    if (reinterpret_cast<uint8_t*>(state->frame) - depth - state->stackBase >= VM_STACK_MARGIN)
+    if (VM_OperandTop(state) - depth - state->stackBase >= VM_STACK_MARGIN)
         return sp;
     return VMStack_Grow(sp, state, depth);
 }
@@ -317,13 +375,14 @@ void VMFast_FillCallCache(VMCallCache* entry, CScript* script)
 
 // Bytes each inline form takes in the code: the forms with an operand are
 // bound only where it is there, the others only where it is not.
-constexpr uint8_t kVMFastOpLength[] = {0,  12, 8,  4,  4,  4,  8,  8,  8,  4,  4,  4,  4,  4,  4, 4,  4,
-                                       4,  4,  28, 32, 28, 4,  8,  8,  8,  8,  8,  4,  28, 24, 4, 16, 8,
-                                       20, 20, 12, 8,  12, 28, 16, 20, 40, 32, 36, 44, 28, 28, 28};
+constexpr uint8_t kVMFastOpLength[] = {0,  12, 8,  4,  4,  4,  8,  8, 8,  4,  4, 4,  4,  4,  4,  4,  4, 4,  4,  28, 32,
+                                       28, 4,  8,  8,  8,  8,  8,  4, 28, 24, 4, 16, 8,  20, 20, 12, 8, 12, 28, 16, 20,
+                                       40, 32, 36, 44, 28, 28, 28, 4, 4,  8,  8, 4,  24, 20, 24, 16, 8, 8,  8};
 static_assert(sizeof(kVMFastOpLength) == FASTOP_COUNT);
 // Instructions each form stands for.
-constexpr uint8_t kVMFastOpCount[] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 4, 4, 4, 1, 1, 1,
-                                      1, 1, 1, 1, 4, 3, 1, 2, 1, 3, 3, 2, 2, 2, 4, 2, 3, 6, 4, 5, 6, 4, 4, 4};
+constexpr uint8_t kVMFastOpCount[] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 4, 4,
+                                      4, 1, 1, 1, 1, 1, 1, 1, 4, 3, 1, 2, 1, 3, 3, 2, 2, 2, 4, 2, 3,
+                                      6, 4, 5, 6, 4, 4, 4, 1, 1, 1, 1, 1, 4, 3, 3, 3, 1, 1, 1};
 static_assert(sizeof(kVMFastOpCount) == FASTOP_COUNT);
 constexpr int32_t VM_FastOpCount(uint8_t op)
 {
@@ -377,6 +436,8 @@ VMFastOp VariablePushForm(uint32_t word, const uint8_t* operand)
         return scope == SCOPE_SELF ? FASTOP_PUSH_SELF_MEMBER : FASTOP_PUSH_MEMBER;
     if (scope == SCOPE_LOCAL && IsPlainReference(operand, true))
         return FASTOP_PUSH_LOCAL_ELEMENT;
+    if (scope == SCOPE_GLOBAL && IsPlainReference(operand, false))
+        return FASTOP_PUSH_GLOBAL;
     return FASTOP_NONE;
 }
 
@@ -418,9 +479,14 @@ VMFastOp PopForm(uint32_t word, const uint8_t* operand)
     if (IsVar(VM_Type1(word)) && IsVar(VM_Type2(word)) && (scope == SCOPE_SELF || scope == SCOPE_STACKTOP) &&
         IsPlainReference(operand, false))
         return scope == SCOPE_SELF ? FASTOP_POP_SELF_MEMBER : FASTOP_POP_MEMBER;
+    if (IsVar(VM_Type1(word)) && IsVar(VM_Type2(word)) && scope == SCOPE_GLOBAL && IsPlainReference(operand, false))
+        return FASTOP_POP_GLOBAL;
     if (VM_FastForm(word, operand) != VM_FastPopLocal)
         return FASTOP_NONE;
-    return (VM_Load<uint32_t>(operand) & REF_NO_INDEX) ? FASTOP_POP_LOCAL : FASTOP_NONE;
+    const uint32_t reference = VM_Load<uint32_t>(operand);
+    if (reference & REF_NO_INDEX)
+        return FASTOP_POP_LOCAL;
+    return (reference & REF_SCOPE_IN_WORD) ? FASTOP_POP_LOCAL_ELEMENT : FASTOP_NONE;
 }
 
 VMFastOp FormOf(uint32_t word, const uint8_t* operand)
@@ -430,6 +496,8 @@ VMFastOp FormOf(uint32_t word, const uint8_t* operand)
         return PushForm(word, operand);
     case OP_PUSHI:
         return FASTOP_PUSH_SHORT;
+    case OP_PUSHGLB:
+        return VM_HasOperand(word) ? FASTOP_PUSHG : FASTOP_NONE;
     case OP_PUSHLOC:
         return VM_HasOperand(word) ? FASTOP_PUSH_LOCAL : FASTOP_NONE;
     case OP_POP:
@@ -442,11 +510,18 @@ VMFastOp FormOf(uint32_t word, const uint8_t* operand)
     case OP_SUB:
     case OP_MUL:
         return VM_Mode(word) == 0 ? PairForm(word, FASTOP_ARITH_VV, FASTOP_ARITH_DV, FASTOP_ARITH_VD) : FASTOP_NONE;
+    case OP_DIV:
+    case OP_MOD:
+        return VM_Mode(word) == 0 && PairForm(word, FASTOP_DIVIDE, FASTOP_DIVIDE, FASTOP_DIVIDE) != FASTOP_NONE
+            ? FASTOP_DIVIDE
+            : FASTOP_NONE;
     case OP_SET:
         return VM_Mode(word) >= 1 && VM_Mode(word) <= 6 ? PairForm(word, FASTOP_SET_VV, FASTOP_SET_DV, FASTOP_SET_VD)
                                                         : FASTOP_NONE;
     case OP_CALL:
-        return VM_FastForm(word, operand) == VM_FastCallScript ? FASTOP_CALL_SCRIPT : FASTOP_NONE;
+        return VM_FastForm(word, operand) == VM_FastCallScript ? FASTOP_CALL_SCRIPT
+            : VM_FastForm(word, operand) == VM_FastCallBuiltin ? FASTOP_CALL_BUILTIN
+                                                               : FASTOP_NONE;
     case OP_RET:
         return IsVar(VM_Type1(word)) ? FASTOP_RET_V : FASTOP_NONE;
     case OP_CALLV:
@@ -457,6 +532,10 @@ VMFastOp FormOf(uint32_t word, const uint8_t* operand)
         return FASTOP_BT;
     case OP_BF:
         return FASTOP_BF;
+    case OP_EXTENDED:
+        return VM_Short(word) == EXT_PUSHAF ? FASTOP_PUSH_ARRAY_ELEMENT
+            : VM_Short(word) == EXT_POPAF   ? FASTOP_POP_ARRAY_ELEMENT
+                                            : FASTOP_NONE;
     default:
         return FASTOP_NONE;
     }
@@ -507,6 +586,8 @@ VMFastOp LocalJoin(const JoinSlice& s)
         return FASTOP_LOCAL_ELEMENT_AT_LOCAL_STORE;
     if (s.count >= 3 && s.op[1] == FASTOP_CONV_V_I && s.op[2] == FASTOP_PUSH_LOCAL_ELEMENT)
         return FASTOP_LOCAL_ELEMENT_AT_LOCAL;
+    if (s.count >= 3 && s.op[1] == FASTOP_CONV_V_I && s.op[2] == FASTOP_PUSH_ARRAY_ELEMENT)
+        return FASTOP_ROW_ELEMENT_AT_LOCAL;
     if (s.count >= 4 && s.op[1] == FASTOP_PUSH_MEMBER && s.op[2] == FASTOP_ARITH_VV && s.op[3] == FASTOP_POP_LOCAL)
         return FASTOP_LOCAL_MEMBER_ARITH_STORE;
     if (s.count >= 3 && s.op[1] == FASTOP_PUSH_MEMBER && s.op[2] == FASTOP_ARITH_VV)
@@ -515,6 +596,13 @@ VMFastOp LocalJoin(const JoinSlice& s)
         return FASTOP_LOCAL_MEMBER_CALL;
     if (s.count >= 2 && s.op[1] == FASTOP_PUSH_MEMBER)
         return FASTOP_LOCAL_MEMBER;
+    const bool stored = s.count >= 4 && s.op[3] == FASTOP_POP_LOCAL;
+    if (s.count >= 4 && s.op[1] == FASTOP_PUSH_LOCAL && s.op[2] == FASTOP_SET_VV && IsBranchOnOutcome(s.op[3]))
+        return FASTOP_LOCALS_COMPARE_BRANCH;
+    if (s.count >= 3 && s.op[1] == FASTOP_PUSH_LOCAL && s.op[2] == FASTOP_ARITH_VV && !stored)
+        return FASTOP_LOCALS_ARITH_PUSH;
+    if (s.count >= 3 && IsDoublePush(s, 1) && s.op[2] == FASTOP_ARITH_DV && !stored)
+        return FASTOP_LOCAL_CONSTANT_ARITH;
     if (s.count < 4)
         return TwoLocalsPushed(s) ? FASTOP_LOCALS_PUSH : FASTOP_NONE;
     if (IsDoublePush(s, 1) && s.op[2] == FASTOP_SET_DV && IsBranchOnOutcome(s.op[3]))
@@ -649,6 +737,18 @@ uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
         &&localMemberArithStore,
         &&localElementAtLocalStore,
         &&localsMemberArith,
+        &&pushArrayElement,
+        &&popArrayElement,
+        &&popLocalElement,
+        &&callBuiltin,
+        &&divide,
+        &&localsCompareBranch,
+        &&localsArithPush,
+        &&localConstantArith,
+        &&rowElementAtLocal,
+        &&pushGlobal,
+        &&pushGlobalValue,
+        &&popGlobal,
     };
     static_assert(sizeof(kForms) / sizeof(kForms[0]) == FASTOP_COUNT);
     const uint8_t* ops = state->fastOps;
@@ -959,10 +1059,15 @@ returnTaken : {
     // the stack slot they would fill.
     state->currentPc = pc;
     sp = VM_LeaveFrame(state);
-    // A value the caller's next form would drop at once is dropped here.
-    if (state->fastOps && state->pc < state->codeSize && state->fastOps[state->instructionIndex] == FASTOP_POPZ_V &&
-        VMFast_Plain(&returned)) {
+    // A value the caller's next form would drop at once is dropped here, and
+    // one it would store into a local goes there.
+    const uint8_t next = state->fastOps && state->pc < state->codeSize ? state->fastOps[state->instructionIndex]
+                                                                       : uint8_t(FASTOP_NONE);
+    if (next == FASTOP_POPZ_V && VMFast_Plain(&returned)) {
         state->pc += 4;
+        ++state->instructionIndex;
+    } else if (next == FASTOP_POP_LOCAL && VMFast_Plain(&returned) && VMFast_ReturnIntoLocal(state, &returned)) {
+        state->pc += 8;
         ++state->instructionIndex;
     } else {
         sp -= 16;
@@ -1260,6 +1365,154 @@ localsPush : {
     sp -= 32;
     VMFAST_STEP(FASTOP_LOCALS_PUSH);
 }
+pushArrayElement:
+    // pushaf: the index on top of an array value, which the element replaces.
+    if (!VMFast_TakeElement(VM_Value(sp + 4), VM_Load<int32_t>(sp)))
+        goto stop;
+    sp += 4;
+    VMFAST_STEP(FASTOP_PUSH_ARRAY_ELEMENT);
+pushGlobal : {
+    // The global object's member cell as the read handler finds it.
+    VXObjectBase* global = g_pGlobalObject;
+    const RValue* cell = global && global->slotCount != 0 && !global->slots
+        ? VMFast_MemberCell(global, operand, &state->memberHints[index])
+        : nullptr;
+    if (!cell || !VMFast_Readable(cell))
+        goto stop;
+    sp -= 16;
+    VMFast_CopyOut(sp, cell);
+    VMFast_ReadDone();
+    VMFAST_STEP(FASTOP_PUSH_GLOBAL);
+}
+pushGlobalValue : {
+    VXObjectBase* global = g_pGlobalObject;
+    const RValue* cell = global && !global->slots ? VMFast_MemberCell(global, operand, &state->memberHints[index])
+                                                  : nullptr;
+    if (!cell || !VMFast_Readable(cell))
+        goto stop;
+    sp -= 16;
+    VMFast_CopyOut(sp, cell);
+    // The handler's copy has the root stack's top as its parent.
+    if ((RValue_Kind(cell) == VALUE_OBJECT || RValue_Kind(cell) == VALUE_ARRAY) && g_GCSettings.active)
+        GC_WriteBarrier(GCRoot_Top(), static_cast<VXObjectBase*>(cell->ptr));
+    VMFAST_STEP(FASTOP_PUSHG);
+}
+popGlobal : {
+    // A set global keeps its member flags through the store.
+    VXObjectBase* global = g_pGlobalObject;
+    RValue* cell = global && global->slotCount != 0 && !global->slots
+        ? VMFast_MemberCell(global, operand, &state->memberHints[index])
+        : nullptr;
+    if (!cell || RValue_Kind(cell) == VALUE_UNSET || VMFast_StoresThrough(cell))
+        goto stop;
+    const uint32_t flags = cell->flags;
+    g_ArrayIndexError.failed = false;
+    VMFast_StoreLocal(global, cell, VM_Value(sp));
+    cell->flags = flags;
+    sp += 16;
+    VMFAST_STEP(FASTOP_POP_GLOBAL);
+}
+rowElementAtLocal : {
+    // pushl X; conv.v.i; pushaf: the index, a real within the int32 range,
+    // would be copied and truncated on the stack and go at once.
+    const RValue* position = VMFast_LocalSlot(state, operand);
+    if (!position || !VMFast_Real(reinterpret_cast<const uint8_t*>(position), &a) ||
+        !(a > -2147483649.0 && a < 2147483648.0) || !VMFast_TakeElement(VM_Value(sp), int32_t(a)))
+        goto pushLocal;
+    VMFAST_STEP(FASTOP_ROW_ELEMENT_AT_LOCAL);
+}
+popArrayElement : {
+    // popaf: the index on top of a reference to the array's cell, the value
+    // below them.
+    const RValue* reference = VM_Value(sp + 4);
+    if (RValue_Kind(reference) != VALUE_PTR || !reference->ptr)
+        goto stop;
+    RValue* cell = VMFast_StoreElement(static_cast<RValue*>(reference->ptr), VM_Load<int32_t>(sp));
+    if (!cell)
+        goto stop;
+    g_ArrayIndexError.failed = false;
+    VMFast_StoreLocal(static_cast<RValue*>(reference->ptr)->arr, cell, VM_Value(sp + 20));
+    g_pCurrentArrayContainer = nullptr;
+    sp += 36;
+    VMFAST_STEP(FASTOP_POP_ARRAY_ELEMENT);
+}
+popLocalElement : {
+    // pop.v.v -7 A idx: the index on top, the value below it.
+    RValue* slot = VMFast_LocalSlot(state, operand);
+    RValue* cell = slot ? VMFast_StoreElement(slot, VM_Load<int32_t>(sp)) : nullptr;
+    if (!cell)
+        goto stop;
+    VMFast_StoreLocal(slot->arr, cell, VM_Value(sp + 4));
+    sp += 20;
+    VMFAST_STEP(FASTOP_POP_LOCAL_ELEMENT);
+}
+divide : {
+    // A double operand takes 8 bytes, a variable 16; the result is a variable.
+    const int32_t top = VM_Type1(word) == VT_DOUBLE ? 8 : 16;
+    const int32_t below = VM_Type2(word) == VT_DOUBLE ? 8 : 16;
+    if (top == 8)
+        b = VM_Load<double>(sp);
+    else if (!VMFast_Real(sp, &b))
+        goto stop;
+    if (below == 8)
+        a = VM_Load<double>(sp + top);
+    else if (!VMFast_Real(sp + top, &a))
+        goto stop;
+    // The handler reports a divisor this close to zero.
+    if (VM_Opcode(word) == OP_MOD && std::fabs(b) < 1e-10)
+        goto stop;
+    sp += top + below - 16;
+    RValue_SetReal(VM_Value(sp), VM_Opcode(word) == OP_DIV ? a / b : std::fmod(a, b));
+    VMFAST_STEP(FASTOP_DIVIDE);
+}
+localsCompareBranch : {
+    // pushl X; pushl Y; set.v.v K; bt or bf.
+    const RValue* left = VMFast_LocalSlot(state, operand);
+    const RValue* right = VMFast_LocalSlot(state, code + pc + 12);
+    const uint32_t branchWord = VM_Load<uint32_t>(code + pc + 20);
+    if (!left || !right || !VMFast_Real(reinterpret_cast<const uint8_t*>(left), &a) ||
+        !VMFast_Real(reinterpret_cast<const uint8_t*>(right), &b) ||
+        !VMFast_Compare(VM_Mode(VM_Load<uint32_t>(code + pc + 16)), a, b, &outcome) ||
+        (g_VMBranchCount & 0xFFF) == 0xFFF)
+        goto pushLocal;
+    ++g_VMBranchCount;
+    if (outcome != (VM_Opcode(branchWord) == OP_BT))
+        VMFAST_STEP(FASTOP_LOCALS_COMPARE_BRANCH);
+    pc += 20 + VM_BranchBytes(branchWord);
+    index = VM_IndexAt(state->indexMap, pc, size);
+    VMFAST_DISPATCH();
+}
+localsArithPush : {
+    // pushl X; pushl Y; add, sub or mul.v.v.
+    const RValue* left = VMFast_LocalSlot(state, operand);
+    const RValue* right = VMFast_LocalSlot(state, code + pc + 12);
+    if (!left || !right || !VMFast_Real(reinterpret_cast<const uint8_t*>(left), &a) ||
+        !VMFast_Real(reinterpret_cast<const uint8_t*>(right), &b))
+        goto pushLocal;
+    sp -= 16;
+    RValue_SetReal(VM_Value(sp), VMFast_Arith(VM_Opcode(VM_Load<uint32_t>(code + pc + 16)), a, b));
+    VMFAST_STEP(FASTOP_LOCALS_ARITH_PUSH);
+}
+localConstantArith : {
+    // pushl X; push.d C; add, sub or mul.d.v.
+    const RValue* slot = VMFast_LocalSlot(state, operand);
+    if (!slot || !VMFast_Real(reinterpret_cast<const uint8_t*>(slot), &a))
+        goto pushLocal;
+    sp -= 16;
+    RValue_SetReal(VM_Value(sp),
+                   VMFast_Arith(VM_Opcode(VM_Load<uint32_t>(code + pc + 20)), a, VM_Load<double>(code + pc + 12)));
+    VMFAST_STEP(FASTOP_LOCAL_CONSTANT_ARITH);
+}
+callBuiltin:
+    // The handler's call without leaving the loop; an exception that a
+    // script handler takes is the dispatch loop's to resume.
+    state->currentPc = pc;
+    state->pc = pc + 8;
+    state->instructionIndex = index + 1;
+    sp = VM_FastCallBuiltinCaught(word, sp, operand, state);
+    if (g_ExceptionUnwinding)
+        return sp;
+    VMFAST_RELOAD();
 stop:
     state->pc = pc;
     state->instructionIndex = index;

@@ -109,6 +109,26 @@ enum VMFastOp : uint8_t {
     // real member of another local's struct combined, or the first pushl
     // alone.
     FASTOP_LOCALS_MEMBER_ARITH,
+    FASTOP_PUSH_ARRAY_ELEMENT,  // pushaf of an array's element
+    FASTOP_POP_ARRAY_ELEMENT,  // popaf into an array's element
+    FASTOP_POP_LOCAL_ELEMENT,  // pop.v.v into an element of a local array
+    FASTOP_CALL_BUILTIN,  // call of a builtin by its number
+    FASTOP_DIVIDE,  // div or mod, mode 0, of two reals, a variable on either side
+    // Operand-typed forms, each beginning with a pushl that runs alone when
+    // the values do not suit the whole: two locals compared and a bt or bf
+    // on the outcome,
+    FASTOP_LOCALS_COMPARE_BRANCH,
+    // two locals added, subtracted or multiplied onto the stack,
+    FASTOP_LOCALS_ARITH_PUSH,
+    // a local and a double constant added, subtracted or multiplied onto
+    // the stack.
+    FASTOP_LOCAL_CONSTANT_ARITH,
+    // A pushl, a conv.v.i and a pushaf: the element of the array on top at
+    // a real local's value, or the pushl alone.
+    FASTOP_ROW_ELEMENT_AT_LOCAL,
+    FASTOP_PUSH_GLOBAL,  // push.v of a global, without an index
+    FASTOP_PUSHG,  // pushg
+    FASTOP_POP_GLOBAL,  // pop.v.v into a global that is set, without an index
     FASTOP_COUNT
 };
 
@@ -120,6 +140,10 @@ void VM_FastJoin(const VMBuffer* buffer, uint8_t* ops);
 
 // Branches taken; every 4096th drains the window messages in the handler.
 extern int32_t g_VMBranchCount;
+
+// The call handler of a builtin, for the fast loop: a native exception that
+// a script handler takes leaves the exception unwinding and sp as it was.
+uint8_t* VM_FastCallBuiltinCaught(uint32_t word, uint8_t* sp, const uint8_t* operand, VMState* state);
 
 // Runs the instructions from the state's pc while each has an inline form
 // that applies to the values at hand; stops at the first that needs its

@@ -44,16 +44,53 @@ inline bool VM_Tracing()
     state->instructionIndex = VM_IndexAt(state->indexMap, state->pc, state->codeSize);
 }
 
+// The local slots a frame of code keeps on the value stack: its count of
+// locals. None where its locals object is given, where it has no locals or
+// does not say how many (a call would pay for the most any code has), and
+// where it has more than the stack keeps: those make the object on first use.
+[[gnu::always_inline]] inline int32_t VM_FrameLocalSlots(const CCode* code, const VXObjectBase* locals)
+{
+    if (locals || (code->codeFlags & 4))
+        return 0;
+    const int32_t count = code->localsCount;
+    return count > 0 && count <= VM_MAX_LOCAL_SLOTS ? count : 0;
+}
+
+// Points the state's local cells at the running frame's locals.
+[[gnu::always_inline]] inline void VM_TakeLocalCells(VMState* state)
+{
+    if (const VXObjectBase* locals = state->locals) {
+        state->localCells = locals->slots;
+        state->localCellCount = locals->slots ? uint32_t(locals->slotCount) : 0;
+        return;
+    }
+    state->localCells = VM_LocalSlots(state);
+    state->localCellCount = uint32_t(state->localSlots);
+}
+
+// Releases the values of the running frame's local slots.
+[[gnu::always_inline]] inline void VM_FreeLocalSlots(VMState* state)
+{
+    RValue* first = VM_LocalSlots(state);
+    for (int32_t i = 0; i < state->localSlots; ++i)
+        RValue_Free(&first[i]);
+}
+
 // Pushes the frame record of a call to code (its buffer prepared, and
 // entryIndex the instruction number of the buffer's entry) below the argc
 // arguments at sp, which are at least the declared ones and leave room for
 // the record below them, and switches the state to the callee with that
-// self; returns the callee's stack pointer.
+// self, with the callee's local slots below the record; returns the
+// callee's stack pointer.
 [[gnu::always_inline]] inline uint8_t* VM_EnterFrameAt(CCode* code, VMBuffer* buffer, int32_t entryIndex, int32_t argc,
                                                        uint8_t* sp, VMState* state, VXObjectBase* locals,
                                                        VXObjectBase* self)
 {
     const uint32_t flags = code->codeFlags;
+    const int32_t slots = VM_FrameLocalSlots(code, locals);
+    // The callers made room for the record; the slots may want more.
+    if (slots > 0 && sp - state->stackBase < VM_STACK_MARGIN + int32_t(sizeof(VMFrame)) + slots * 16) [[unlikely]]
+        sp = VMStack_Grow(sp, state, int32_t(sizeof(VMFrame)) + slots * 16);
     auto* frame = reinterpret_cast<VMFrame*>(sp - sizeof(VMFrame));
     uint8_t* end = VM_StackEnd(state);
     frame->marker = VM_FRAME_MARKER;
@@ -63,7 +100,7 @@ inline bool VM_Tracing()
     frame->callerFrameOffset = state->frame ? int32_t(end - reinterpret_cast<uint8_t*>(state->frame)) : -1;
     frame->callerLocalsGiven = state->localsGiven;
     frame->callerArgumentOffset = int32_t(end - reinterpret_cast<uint8_t*>(state->arguments));
-    frame->unused1 = 0;
+    frame->callerLocalSlots = state->localSlots;
     frame->callerSelf = state->self;
     frame->callerOther = state->other;
     frame->callerCode = state->code;
@@ -98,10 +135,15 @@ inline bool VM_Tracing()
     state->locals = flags & 4 ? nullptr : locals;
     state->localsGiven = state->locals || (flags & 4) ? 1 : 0;
     state->localsDue = state->localsGiven ? 0 : code->localsCount > 0 ? code->localsCount : g_VarMaxLocals;
+    state->localSlots = slots;
+    RValue* first = VM_LocalSlots(state);
+    for (int32_t i = 0; i < slots; ++i)
+        RValue_SetUnset(&first[i]);
+    VM_TakeLocalCells(state);
     ++state->depth;
     if (g_Profiling)
         g_Profiler.Push(PROFILE_CODE, code->index);
-    return reinterpret_cast<uint8_t*>(frame);
+    return reinterpret_cast<uint8_t*>(first);
 }
 
 // VM_EnterFrameAt for code, at its buffer's entry.
@@ -128,6 +170,7 @@ inline bool VM_Tracing()
     const int32_t poppedCount = state->argumentCount;
     if (!state->localsGiven && state->locals)
         VM_FreeLocals(state->locals);
+    VM_FreeLocalSlots(state);
     uint8_t* end = VM_StackEnd(state);
     state->self = frame->callerSelf;
     state->other = frame->callerOther;
@@ -141,6 +184,8 @@ inline bool VM_Tracing()
     state->locals = frame->callerLocals;
     state->localsGiven = frame->callerLocalsGiven;
     state->localsDue = frame->callerLocalsDue;
+    state->localSlots = frame->callerLocalSlots;
+    VM_TakeLocalCells(state);
     VM_LoadTables(state);
     if (frame->tryRecord)
         VMTry_DeleteAll(frame);

@@ -59,7 +59,7 @@ void VMTry_Hook(int32_t catchPc, int32_t finallyPc, RValue* args)
     VMFrame* frame = VM_CheckFrame(state->frame);
     uint8_t* resume = reinterpret_cast<uint8_t*>(args) + 32;
     // The catch code starts with the thrown value where the hook's result goes.
-    const int32_t depth = int32_t(reinterpret_cast<uint8_t*>(frame) - resume) + 16;
+    const int32_t depth = int32_t(VM_OperandTop(state) - resume) + 16;
     for (int32_t target : {catchPc, finallyPc}) {
         if (target != -1 && CheckedDepth(state, target) != depth) {
             VM_Error(state, "try target %d is not a checked handler", target);
@@ -125,7 +125,7 @@ bool VM_FindHandler()
         record = VM_CheckFrame(state->frame)->tryRecord;
         // The handler starts with the stack as its try left it.
         const uint8_t* resume = VM_StackEnd(state) - record->resumeOffset;
-        VMUnwind_ReleaseFrame(state, int32_t(reinterpret_cast<uint8_t*>(state->frame) - resume));
+        VMUnwind_ReleaseFrame(state, int32_t(VM_OperandTop(state) - resume));
         VM_Jump(state, TargetOf(record));
         state->self = record->self;
         state->other = record->other;

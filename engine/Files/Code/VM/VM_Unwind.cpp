@@ -285,7 +285,7 @@ void VMUnwind_ReleaseFrame(VMState* state, int32_t keepDepth)
     if (operands > layout.size())
         return;
     layout.resize(layout.size() - operands);
-    auto* top = reinterpret_cast<uint8_t*>(state->frame);
+    uint8_t* top = VM_OperandTop(state);
     std::vector<uint32_t> released;
     for (size_t i = layout.size(); i-- > 0;) {
         if (int64_t(i + 1) * 4 <= keepDepth)

@@ -169,12 +169,33 @@ bool ReadArrayStyle(VMState* state, const Reference& ref, RValue* target, RValue
     return true;
 }
 
+// The cell of local id, and in holder the object that holds it: the
+// collector's parent of what goes in and the self its accessors see. A slot
+// on the value stack has none, being a root; a slot holding an accessor, and
+// an id past the slots, take the locals object (made now when due). Null
+// without locals.
+RValue* LocalCell(VMState* state, int32_t id, VXObjectBase** holder)
+{
+    if (!state->locals && id >= 0 && id < state->localSlots) {
+        RValue* slot = VM_LocalSlots(state) + id;
+        const bool accessor = RValue_Kind(slot) == VALUE_OBJECT && slot->obj &&
+            slot->obj->objectKind == OBJECT_KIND_PROPERTY;
+        if (!accessor) {
+            *holder = nullptr;
+            return slot;
+        }
+    }
+    VXObjectBase* locals = VM_Locals(state);
+    *holder = locals;
+    return locals && locals->slotCount > 0 ? locals->GetSlot(id) : nullptr;
+}
+
 bool ReadLocal(VMState* state, const Reference& ref, RValue* result)
 {
-    VXObjectBase* locals = VM_Locals(state);
-    if (!locals || locals->slotCount <= 0)
+    VXObjectBase* locals = nullptr;
+    RValue* member = LocalCell(state, ref.id, &locals);
+    if (!member)
         return false;
-    RValue* member = locals->GetSlot(ref.id);
     if (ref.forWrite && RValue_Kind(member) != VALUE_ARRAY) {
         RValue_Free(member);
         member->arr = Array_Create();
@@ -354,10 +375,12 @@ uint8_t* VM_DoPushLocal(uint32_t, uint8_t* sp, const uint8_t* operand, VMState* 
     sp -= 16;
     RValue* out = VM_Value(sp);
     RValue_SetUndefined(out);
-    VXObjectBase* locals = VM_Locals(state);
     const RValue* member = nullptr;
-    if (locals)
+    if (!state->locals && id >= 0 && id < state->localSlots) {
+        member = VM_LocalSlots(state) + id;
+    } else if (VXObjectBase* locals = VM_Locals(state)) {
         member = locals->slots && id < locals->slotCount ? &locals->slots[id] : locals->FindMember(id);
+    }
     if (!member || RValue_Kind(member) == VALUE_UNSET) {
         VM_Error(state, "local variable %s(%d) not set before reading it.", Variable_GetName(SCOPE_LOCAL, id), id);
         return sp;
@@ -461,16 +484,18 @@ struct VMVariableStore {
 
 bool StoreLocal(VMVariableStore& s)
 {
-    VXObjectBase* locals = VM_Locals(s.state);
-    if (!locals || locals->slotCount <= 0)
-        return true;
     if (s.deleting) {
-        const RValue* member = locals->FindMember(s.ref.id);
+        VXObjectBase* locals = VM_Locals(s.state);
+        const RValue* member = locals && locals->slotCount > 0 ? locals->FindMember(s.ref.id) : nullptr;
         s.deleted = !member || RValue_Kind(member) == VALUE_UNDEFINED;
         return true;
     }
+    VXObjectBase* locals = nullptr;
+    RValue* cell = LocalCell(s.state, s.ref.id, &locals);
+    if (!cell)
+        return true;
     GCRootScope root(locals);
-    RValue_SetIndexed(locals->GetSlot(s.ref.id), s.value, locals, s.ref.index);
+    RValue_SetIndexed(cell, s.value, locals, s.ref.index);
     return true;
 }
 
@@ -781,10 +806,10 @@ uint8_t* VM_FastPopLocal(uint32_t, uint8_t* sp, const uint8_t* operand, VMState*
     if (!(reference & REF_SCOPE_IN_WORD))
         sp += 4;
     RValue* value = VM_Value(sp);
-    VXObjectBase* locals = VM_Locals(state);
-    if (locals && locals->slotCount > 0) {
+    VXObjectBase* locals = nullptr;
+    if (RValue* cell = LocalCell(state, int32_t(reference & REF_ID_MASK), &locals)) {
         GCRootScope root(locals);
-        RValue_SetIndexed(locals->GetSlot(int32_t(reference & REF_ID_MASK)), value, locals, index);
+        RValue_SetIndexed(cell, value, locals, index);
     }
     RValue_Free(value);
     return sp + 16;

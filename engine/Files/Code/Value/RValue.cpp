@@ -1,6 +1,7 @@
 #include "Files/Code/Value/RValue.h"
 
 #include <cstring>
+#include <new>
 
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/Value/Array.h"
@@ -43,10 +44,44 @@ RefString* RefString::Adopt(char* text, int32_t length)
     return record;
 }
 
+namespace {
+
+// Where a one-block record's text starts: past the record at an odd offset,
+// where no block of its own can start.
+char* InlineText(RefString* record)
+{
+    return reinterpret_cast<char*>(record) + sizeof(RefString) + 1;
+}
+
+}  // namespace
+
+RefString* RefString::Make(int32_t length)
+{
+    MemoryManager_TagBegin("string copy");
+    void* block = LX_ALLOC(sizeof(RefString) + 2 + uint64_t(length), false);
+    MemoryManager_TagEnd();
+    auto* record = new (block) RefString(nullptr);
+    record->text = InlineText(record);
+    record->length = length;
+    return record;
+}
+
+RefString* RefString::Copy(const char* text, size_t length)
+{
+    RefString* record = Make(int32_t(length));
+    memcpy(record->text, text, length);
+    record->text[length] = '\0';
+    return record;
+}
+
 void RefString_Release(RefString* record)
 {
     if (std::atomic_ref<int32_t>(record->refCount).fetch_sub(1, std::memory_order_acq_rel) != 1)
         return;
+    if (record->text == InlineText(record)) {
+        MemoryManager_Free(record);
+        return;
+    }
     MemoryManager_Free(record->text);
     record->text = nullptr;
     record->length = 0;
@@ -142,14 +177,14 @@ void RValue_SetString(RValue* v, const char* text)
 {
     if (RValue_Owns(v))
         RValue_FreeOwned(v);
-    v->str = new RefString(text);
+    v->str = text ? RefString::Copy(text, strlen(text)) : new RefString(nullptr);
     v->flags = 0;
     v->kind = VALUE_STRING;
 }
 
 void RValue_CreateString(RValue* v, const char* text)
 {
-    v->str = new RefString(text);
+    v->str = text ? RefString::Copy(text, strlen(text)) : new RefString(nullptr);
     v->kind = VALUE_STRING;
 }
 

@@ -53,6 +53,11 @@ struct RefString {
     explicit RefString(const char* source);
     // Makes a record that takes over an allocated text.
     static RefString* Adopt(char* text, int32_t length);
+    // Makes a record with the text's room in its own block: length
+    // characters and the terminator, for the caller to write.
+    static RefString* Make(int32_t length);
+    // A copy of length characters of text in one block.
+    static RefString* Copy(const char* text, size_t length);
 };
 static_assert(sizeof(RefString) == 16);
 

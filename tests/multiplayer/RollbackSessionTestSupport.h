@@ -93,8 +93,8 @@ protected:
             RollbackSession_SetRandomInput(g_Rollback.session, g_Rollback.randomInput);
             Run_SetRollbackActive(true);
         } else {
-            RollbackSession_Start(g_Rollback.session, Rollback_GetListener(), "lumbrix", 1, Rollback_GetInputSize(),
-                                  0, 0, manualStart, usePreferences);
+            RollbackSession_Start(g_Rollback.session, Rollback_GetListener(), "lumbrix", 1, Rollback_GetInputSize(), 0,
+                                  0, manualStart, usePreferences);
         }
         Run_SetFrameOverride(Rollback_Frame);
         for (int32_t i = 0; i < players; ++i) {

@@ -138,9 +138,9 @@ TEST_F(SessionBackendTest, StartWaitsForTheRequestAndForPreferencesWhenTheyAreUs
     for (const Case c : {Case{true, false}, Case{false, true}, Case{true, true}}) {
         for (int32_t kind = 0; kind < 2; ++kind) {
             game.codes.clear();
-            LocalBackend* local = kind == 0 ? static_cast<LocalBackend*>(Make<SinglePlayerBackend>(c.manualStart,
-                                                                                                    c.usePreferences))
-                                            : Make<SyncTestBackend>(2, kInputSize, c.manualStart, c.usePreferences);
+            LocalBackend* local = kind == 0
+                ? static_cast<LocalBackend*>(Make<SinglePlayerBackend>(c.manualStart, c.usePreferences))
+                : Make<SyncTestBackend>(2, kInputSize, c.manualStart, c.usePreferences);
             local->Poll();
             EXPECT_TRUE(game.codes.empty());
             const uint8_t prefs[1] = {7};
@@ -152,9 +152,11 @@ TEST_F(SessionBackendTest, StartWaitsForTheRequestAndForPreferencesWhenTheyAreUs
             } else {
                 EXPECT_EQ(local->SetLocalPrefs(prefs, 1), BACKEND_NOT_ALLOWED);
             }
+            EXPECT_EQ(local->AddLocalInput(0, prefs, 1), BACKEND_NOT_RUNNING);
             EXPECT_EQ(local->StartGame(), BACKEND_OK);
             local->Poll();
             local->Poll();
+            EXPECT_EQ(local->AddLocalInput(0, prefs, 1), BACKEND_OK);
             EXPECT_EQ(game.codes.back(), SESSION_EVENT_RUNNING);
             EXPECT_EQ(std::count(game.codes.begin(), game.codes.end(), SESSION_EVENT_RUNNING), 1);
             EXPECT_EQ(local->SetLocalPrefs(prefs, 1), BACKEND_NOT_ALLOWED) << "not once running";

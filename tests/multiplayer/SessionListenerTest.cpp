@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "Files/Code/GC/GC.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/Sprite_Table.h"
 #include "Lumbrix/GameSpeed.h"
@@ -22,13 +23,15 @@ protected:
     // A player object whose events log, and a room with nothing placed.
     void StartPlayerGame()
     {
-        StartRooms({Managed("player", {Log(EVENT_PRE_CREATE, 0, "precreate"), Log(EVENT_CREATE, 0, "create"),
-                                       On(EVENT_OTHER, kEventRollbackStart, [](CInstance* self, VXObjectBase*) {
-                                           const RValue* first = Param("first_start");
-                                           g_TestEvents.log.push_back(
-                                               "start:" + std::to_string(self->id) + ":" +
-                                               std::to_string(first && first->kind == VALUE_BOOL && first->v64));
-                                       })})},
+        StartRooms({Managed("player",
+                            {Log(EVENT_PRE_CREATE, 0, "precreate"), Log(EVENT_CREATE, 0, "create"),
+                             On(EVENT_OTHER, kEventRollbackStart,
+                                [](CInstance* self, VXObjectBase*) {
+                                    const RValue* first = Param("first_start");
+                                    g_TestEvents.log.push_back(
+                                        "start:" + std::to_string(self->id) + ":" +
+                                        std::to_string(first && first->kind == VALUE_BOOL && first->v64));
+                                })})},
                    {{}});
     }
 
@@ -74,8 +77,9 @@ TEST_F(SessionListenerTest, ASyncTestOfTwoPlayersStartsWithTwoPlayerObjects)
     }
     const std::string a = std::to_string(ids[0]);
     const std::string b = std::to_string(ids[1]);
-    EXPECT_EQ(g_TestEvents.log, (std::vector<std::string>{"precreate:" + a, "create:" + a, "precreate:" + b,
-                                                          "create:" + b, "start:" + a + ":1", "start:" + b + ":1"}));
+    EXPECT_EQ(g_TestEvents.log,
+              (std::vector<std::string>{"precreate:" + a, "create:" + a, "precreate:" + b, "create:" + b,
+                                        "start:" + a + ":1", "start:" + b + ":1"}));
     EXPECT_NE(consoles.debug.Text().find("Game is running! You are player 0.\nCreating 2 player objects in room.\n"),
               std::string::npos);
 }
@@ -110,8 +114,9 @@ TEST_F(SessionListenerTest, APlayerLayerThatIsMissingIsReportedAndMakesNoObjects
 TEST_F(SessionListenerTest, ATimeSyncWaitsItsFramesAndPostsNoEvent)
 {
     int32_t steps = 0;
-    StartRooms({Managed("ticker", {On(EVENT_STEP, 0, [&](CInstance*, VXObjectBase*) { ++steps; }),
-                                   Log(EVENT_OTHER, kEventRollback, "event")})},
+    StartRooms({Managed("ticker",
+                        {On(EVENT_STEP, 0, [&](CInstance*, VXObjectBase*) { ++steps; }),
+                         Log(EVENT_OTHER, kEventRollback, "event")})},
                {{Placed(0, 100001)}});
     BeginSession(1, false);
     Frame();
@@ -219,17 +224,23 @@ TEST_F(SessionListenerTest, EventsPrintTheirLinesAndCarryTheirMembers)
     strcpy(protocol.u.unsupported_protocol.text, "old");
     const std::vector<Case> cases = {
         {event(1000, {3}), "Connected to player 3.\n", {{"player_id", 3}}, false},
-        {event(1001, {2, 1, 4}), "Synchronizing with player 2, progress: 25%\n",
-         {{"player_id", 2}, {"count", 1}, {"total", 4}}, false},
+        {event(1001, {2, 1, 4}),
+         "Synchronizing with player 2, progress: 25%\n",
+         {{"player_id", 2}, {"count", 1}, {"total", 4}},
+         false},
         {event(1001, {2, 2, 4}), "", {{"count", 2}}, false},
         {event(1002, {2}), "Synchronized with player 2.\n", {{"player_id", 2}}, false},
         {event(1004, {1}), "Disconnected from player 1.\n", {{"player_id", 1}}, false},
-        {event(1006, {1, 500}), "Connection to player 1 interrupted, timeout: 500\n",
-         {{"player_id", 1}, {"timeout", 500}}, false},
+        {event(1006, {1, 500}),
+         "Connection to player 1 interrupted, timeout: 500\n",
+         {{"player_id", 1}, {"timeout", 500}},
+         false},
         {event(1007, {1}), "Connection to player 1 resumed.\n", {{"player_id", 1}}, false},
         {event(1008, {}), "Game is full!\n", {}, true},
-        {event(1009, {1, 2}), "Server says you are player 1 of total 2 players.\n",
-         {{"player_id", 1}, {"num_players", 2}}, false},
+        {event(1009, {1, 2}),
+         "Server says you are player 1 of total 2 players.\n",
+         {{"player_id", 1}, {"num_players", 2}},
+         false},
         {event(1010, {}), "Client version unsupported\n", {}, true},
         {protocol, "Unsupported protocol version. Error: old\n", {}, true},
         {ended, endedLine.c_str(), {}, true},
@@ -279,6 +290,30 @@ TEST_F(SessionListenerTest, AssignedPlayerAndStatusEventsChangeThePlayers)
     resumed.u.resumed.player = 2;
     listener->OnEvent(resumed);
     EXPECT_EQ(g_Rollback.players.count(2), 0u) << "no record, no status";
+}
+
+TEST_F(SessionListenerTest, TheEventParameterOutlivesCollectionsUntilTheNextEvent)
+{
+    StartPlayerGame();
+    auto inTable = [](const VXObjectBase* object) {
+        for (int32_t i = 0; i < g_GC.table.capacity; ++i) {
+            if (g_GC.table.objects[i] == object)
+                return true;
+        }
+        return false;
+    };
+    auto collect = [] {
+        GC_Collect(GC_GENERATIONS - 1);
+        GC_WaitForThread();
+    };
+    Rollback_GetListener()->OnEvent(Event(SESSION_EVENT_GAME_FULL));
+    VXObjectBase* first = g_Rollback.eventParam.obj;
+    collect();
+    EXPECT_TRUE(inTable(first));
+    Rollback_GetListener()->OnEvent(Event(SESSION_EVENT_LATENCY_TOO_HIGH));
+    collect();
+    EXPECT_FALSE(inTable(first));
+    EXPECT_TRUE(inTable(g_Rollback.eventParam.obj));
 }
 
 TEST_F(SessionListenerTest, LoggedStatesGoToTheConsoleAndWriteNoFile)

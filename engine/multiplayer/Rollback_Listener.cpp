@@ -1,5 +1,6 @@
 #include "multiplayer/Rollback_Listener.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Files/Buffer/Buffer_Standard.h"
@@ -15,12 +16,21 @@
 #include "multiplayer/Rollback_Restore.h"
 #include "multiplayer/Rollback_State.h"
 
+namespace {
+
+constexpr int32_t kInitialStateSize = 128;
+
+// The size of the last saved state: the next save starts there rather than
+// growing to it step by step.
+int32_t g_LastStateSize = kInitialStateSize;
+
+}  // namespace
+
 namespace Rollback {
 
-bool LXSessionListener::SaveGameState(uint8_t** state, int32_t* size, uint8_t** instanceList,
-                                      int32_t* instanceListSize)
+bool LXSessionListener::SaveGameState(uint8_t** state, int32_t* size, uint8_t** instanceList, int32_t* instanceListSize)
 {
-    Buffer_Standard buffer(128, BUFFER_GROW, 1);
+    Buffer_Standard buffer(std::max(g_LastStateSize, kInitialStateSize), BUFFER_GROW, 1);
     const auto frame = uint64_t(g_Rollback.currentFrame);
     buffer.WriteBytes(&frame, int32_t(sizeof(frame)), 1);
     const int32_t before = buffer.usedSize;
@@ -37,6 +47,7 @@ bool LXSessionListener::SaveGameState(uint8_t** state, int32_t* size, uint8_t** 
     Random_SaveState(&random);
     buffer.WriteBytes(&random, int32_t(sizeof(random)), 1);
     *size = buffer.usedSize;
+    g_LastStateSize = buffer.usedSize;
     *state = static_cast<uint8_t*>(LX_ALLOC(uint64_t(buffer.usedSize), false));
     memcpy(*state, buffer.data, size_t(buffer.usedSize));
     return true;
@@ -47,8 +58,9 @@ bool LXSessionListener::LoadGameState(const uint8_t* state, int32_t size, const 
 {
     if (!state || size < int32_t(sizeof(uint64_t)))
         return false;
-    Buffer_Standard buffer(size, BUFFER_FIXED, 1);
-    memcpy(buffer.data, state, size_t(size));
+    // Read in place: the reads never write to the block.
+    Buffer_Standard buffer;
+    buffer.InitFromMemory(const_cast<uint8_t*>(state), size, BUFFER_FIXED, 1, false);
     uint64_t frame = 0;
     buffer.ReadBytes(&frame, int32_t(sizeof(frame)), 1);
     g_Rollback.currentFrame = int64_t(frame);

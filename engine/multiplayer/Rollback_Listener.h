@@ -21,8 +21,7 @@ public:
                        int32_t instanceListSize) override;
     // Prints the state on the debug console; the name only labels it.
     bool LogGameState(const char* fileName, const uint8_t* state, int32_t size) override;
-    bool CompareGameStates(const uint8_t* first, int32_t firstSize, const uint8_t* second,
-                           int32_t secondSize) override;
+    bool CompareGameStates(const uint8_t* first, int32_t firstSize, const uint8_t* second, int32_t secondSize) override;
     void FreeBuffer(void* block) override;
     bool AdvanceFrame() override;
     bool OnEvent(const SessionEvent& event) override;

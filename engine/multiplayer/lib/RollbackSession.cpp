@@ -40,8 +40,8 @@ int32_t RollbackSession_Start(RollbackSession* session, SessionListener* listene
     return BACKEND_OK;
 }
 
-int32_t RollbackSession_StartSyncTest(RollbackSession* session, SessionListener* listener, const char*,
-                                      int32_t players, int32_t inputSize, bool manualStart, bool usePreferences)
+int32_t RollbackSession_StartSyncTest(RollbackSession* session, SessionListener* listener, const char*, int32_t players,
+                                      int32_t inputSize, bool manualStart, bool usePreferences)
 {
     Replace(session, new SyncTestBackend(listener, players, inputSize, manualStart, usePreferences));
     return BACKEND_OK;

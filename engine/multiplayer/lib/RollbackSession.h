@@ -23,8 +23,8 @@ void RollbackSession_Destroy(RollbackSession* session);
 // end, which this runner does not build: BACKEND_UNSUPPORTED, and the
 // session keeps what it had.
 int32_t RollbackSession_Start(RollbackSession* session, SessionListener* listener, const char* gameName,
-                              int32_t players, int32_t inputSize, uint16_t localPort, int32_t extra,
-                              bool manualStart, bool usePreferences);
+                              int32_t players, int32_t inputSize, uint16_t localPort, int32_t extra, bool manualStart,
+                              bool usePreferences);
 int32_t RollbackSession_StartSyncTest(RollbackSession* session, SessionListener* listener, const char* gameName,
                                       int32_t players, int32_t inputSize, bool manualStart, bool usePreferences);
 

@@ -111,8 +111,7 @@ void SyncTestBackend::Verify(int32_t frame)
     _rolling_back = true;
     _listener->AdvanceFrame();
     if (_sync.FrameCount() != _recorded_frame) {
-        fprintf(stderr, "Frame number %d does not match saved frame number %d\n", _sync.FrameCount(),
-                _recorded_frame);
+        fprintf(stderr, "Frame number %d does not match saved frame number %d\n", _sync.FrameCount(), _recorded_frame);
         BreakIfDebugged();
     }
     if (_sync.LastSavedState().checksum != _recorded_checksum)

@@ -33,11 +33,6 @@ struct Text {
     char text[N + 1];
 };
 
-void Output(const char* format, auto... args)
-{
-    g_pDebugConsole->Output(format, args...);
-}
-
 void SetPlayerEntry(int32_t player)
 {
     g_Rollback.playerObjects[player] = -1;
@@ -83,11 +78,11 @@ void Chat(const SessionEvent& event, VXObjectBase* param)
     const int32_t from = event.u.chat.from;
     const int32_t to = event.u.chat.to;
     if (to == -1) {
-        Output("Received chat message from player %d to everyone: \"%s\".\n", from, message.text);
+        g_pDebugConsole->Output("Received chat message from player %d to everyone: \"%s\".\n", from, message.text);
         if (g_Rollback.displayEvents)
             Rollback_DisplayEvent("Received chat message from player %d to everyone: \"%s\".", from, message.text);
     } else {
-        Output("Received chat message from player %d to %d: \"%s\".\n", from, to, message.text);
+        g_pDebugConsole->Output("Received chat message from player %d to %d: \"%s\".\n", from, to, message.text);
         if (g_Rollback.displayEvents)
             Rollback_DisplayEvent("Received chat message from player %d to %d: \"%s\".", from, to, message.text);
     }
@@ -99,7 +94,7 @@ void Chat(const SessionEvent& event, VXObjectBase* param)
 void Preferences(const SessionEvent& event, VXObjectBase* param)
 {
     const int32_t player = event.u.preferences.player;
-    Output("Preferences set for player %d.\n", player);
+    g_pDebugConsole->Output("Preferences set for player %d.\n", player);
     PlayerPrefs record;
     const int32_t size = event.u.preferences.size;
     record.size = uint32_t(size < 0 ? 0 : size > PLAYER_PREFS_SIZE ? PLAYER_PREFS_SIZE : size);
@@ -117,7 +112,7 @@ void Preferences(const SessionEvent& event, VXObjectBase* param)
 // player objects and the start event.
 void Running(VXObjectBase* param)
 {
-    Output("Game is running! You are player %u.\n", uint32_t(g_Rollback.localPlayer));
+    g_pDebugConsole->Output("Game is running! You are player %u.\n", uint32_t(g_Rollback.localPlayer));
     SetPlayerEntry(g_Rollback.localPlayer);
     for (int32_t i = 0; g_Rollback.sessionType == SESSION_SYNC_TEST && i < g_Rollback.numPlayers; ++i)
         SetPlayerEntry(i);
@@ -143,28 +138,29 @@ bool Describe(const SessionEvent& event, VXObjectBase* param)
 {
     switch (event.code) {
     case SESSION_EVENT_CONNECTED_TO_PLAYER:
-        Output("Connected to player %d.\n", event.u.connected.player);
+        g_pDebugConsole->Output("Connected to player %d.\n", event.u.connected.player);
         param->AddReal("player_id", event.u.connected.player, 0);
         SetPlayerEntry(event.u.connected.player);
         return true;
     case SESSION_EVENT_SYNCHRONIZING_WITH_PLAYER: {
         const auto& s = event.u.synchronizing;
         if (s.count == 1)
-            Output("Synchronizing with player %d, progress: %d%%\n", s.player, s.total ? 100 / s.total : 0);
+            g_pDebugConsole->Output("Synchronizing with player %d, progress: %d%%\n", s.player,
+                                    s.total ? 100 / s.total : 0);
         param->AddReal("player_id", s.player, 0);
         param->AddReal("count", s.count, 0);
         param->AddReal("total", s.total, 0);
         return true;
     }
     case SESSION_EVENT_SYNCHRONIZED_WITH_PLAYER:
-        Output("Synchronized with player %d.\n", event.u.synchronized.player);
+        g_pDebugConsole->Output("Synchronized with player %d.\n", event.u.synchronized.player);
         param->AddReal("player_id", event.u.synchronized.player, 0);
         return true;
     case SESSION_EVENT_RUNNING:
         Running(param);
         return false;
     case SESSION_EVENT_DISCONNECTED_FROM_PLAYER:
-        Output("Disconnected from player %u.\n", uint32_t(event.u.disconnected.player));
+        g_pDebugConsole->Output("Disconnected from player %u.\n", uint32_t(event.u.disconnected.player));
         param->AddReal("player_id", event.u.disconnected.player, 0);
         DisconnectPlayer(event.u.disconnected.player);
         return true;
@@ -172,42 +168,42 @@ bool Describe(const SessionEvent& event, VXObjectBase* param)
         WaitFrames(event.u.timesync.frames_ahead);
         return false;
     case SESSION_EVENT_CONNECTION_INTERRUPTED:
-        Output("Connection to player %u interrupted, timeout: %d\n", uint32_t(event.u.interrupted.player),
-               event.u.interrupted.timeout);
+        g_pDebugConsole->Output("Connection to player %u interrupted, timeout: %d\n",
+                                uint32_t(event.u.interrupted.player), event.u.interrupted.timeout);
         param->AddReal("player_id", event.u.interrupted.player, 0);
         param->AddReal("timeout", event.u.interrupted.timeout, 0);
         Rollback_SetPlayerStatus(event.u.interrupted.player, "INTERRUPTED");
         return true;
     case SESSION_EVENT_CONNECTION_RESUMED:
-        Output("Connection to player %u resumed.\n", uint32_t(event.u.resumed.player));
+        g_pDebugConsole->Output("Connection to player %u resumed.\n", uint32_t(event.u.resumed.player));
         param->AddReal("player_id", event.u.resumed.player, 0);
         Rollback_SetPlayerStatus(event.u.resumed.player, "RESUMED");
         return true;
     case SESSION_EVENT_GAME_FULL:
-        Output("Game is full!\n");
+        g_pDebugConsole->Output("Game is full!\n");
         Rollback_EndSession();
         return true;
     case SESSION_EVENT_SERVER_ASSIGNED_PLAYER:
-        Output("Server says you are player %d of total %d players.\n", event.u.assigned.player_id,
-               event.u.assigned.num_players);
+        g_pDebugConsole->Output("Server says you are player %d of total %d players.\n", event.u.assigned.player_id,
+                                event.u.assigned.num_players);
         param->AddReal("player_id", event.u.assigned.player_id, 0);
         param->AddReal("num_players", event.u.assigned.num_players, 0);
         AssignedPlayer(event);
         return true;
     case SESSION_EVENT_CLIENT_VERSION_UNSUPPORTED:
-        Output("Client version unsupported\n");
+        g_pDebugConsole->Output("Client version unsupported\n");
         Rollback_EndSession();
         return true;
     case SESSION_EVENT_UNSUPPORTED_PROTOCOL: {
         const Text error(event.u.unsupported_protocol.text);
-        Output("Unsupported protocol version. Error: %s\n", error.text);
+        g_pDebugConsole->Output("Unsupported protocol version. Error: %s\n", error.text);
         Rollback_DisplayEvent("%s", error.text);
         Rollback_EndSession();
         return true;
     }
     case SESSION_EVENT_GAME_ENDED: {
         const Text error(event.u.game_ended.text);
-        Output("The game has ended. Error: %s\n", error.text);
+        g_pDebugConsole->Output("The game has ended. Error: %s\n", error.text);
         Rollback_DisplayEvent("%s", error.text);
         Rollback_ManagedObjects = false;
         CollisionTree_IncludeManaged();
@@ -221,7 +217,7 @@ bool Describe(const SessionEvent& event, VXObjectBase* param)
         Preferences(event, param);
         return true;
     case SESSION_EVENT_LATENCY_TOO_HIGH:
-        Output("Latency too high, not allowed to join game.\n");
+        g_pDebugConsole->Output("Latency too high, not allowed to join game.\n");
         Rollback_EndSession();
         return true;
     default:

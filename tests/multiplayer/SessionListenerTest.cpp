@@ -185,6 +185,17 @@ TEST_F(SessionListenerTest, APreferencesEventStoresTheValueAndHandsItToTheEvent)
     EXPECT_NE(consoles.debug.Text().find("Preferences set for player 1.\n"), std::string::npos);
 }
 
+TEST_F(SessionListenerTest, APreferencesEventClaimingMoreThanItsBytesIsCutToThem)
+{
+    StartPlayerGame();
+    SessionEvent event = Event(SESSION_EVENT_PREFERENCES);
+    event.u.preferences.player = 0;
+    event.u.preferences.size = 1 << 20;
+    Rollback_GetListener()->OnEvent(event);
+    EXPECT_EQ(g_Rollback.playerPreferences[0].size, uint32_t(PLAYER_PREFS_SIZE));
+    EXPECT_NE(Param("preferences"), nullptr);
+}
+
 TEST_F(SessionListenerTest, PreferencesLongerThanTheRecordAreRefusedWhole)
 {
     StartPlayerGame();

@@ -36,6 +36,8 @@ private:
     void Verify(int32_t frame);
     void ReportChecksumMismatch(int32_t frame);
 
+    // Only its frame counter and its ring of saved states are used: it has no
+    // players, so it never reads connection states.
     Sync _sync{nullptr};
     int32_t _players;
     int32_t _input_size;

@@ -7,29 +7,20 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
-#include <string>
 #include <vector>
 
 #include "Files/Buffer/Buffer_Standard.h"
 #include "Files/Code/GC/GC.h"
-#include "Files/Code/Value/Array.h"
 #include "Files/Object/Instance.h"
 #include "Files/Room/Room.h"
 #include "bench/support/BenchGame.h"
+#include "bench/support/RollbackVariables.h"
 #include "multiplayer/RollbackSerialiser.h"
 #include "multiplayer/Rollback_Restore.h"
 
 namespace {
 
 constexpr int32_t kInstances = 1000;
-constexpr int32_t kReals = 8;
-
-void SetReal(VXObjectBase* object, const char* name, double value)
-{
-    RValue real;
-    RValue_SetReal(&real, value);
-    object->AddRValue(name, &real, 0);
-}
 
 // Loads the game once and gives every instance its ten variables.
 void EnterGame()
@@ -44,23 +35,7 @@ void EnterGame()
     static GameLinkRecord link{};
     Bench_StartGame(Bench_GameData({player}, {Bench_GridRoom("arena", kInstances, 40, 16, 16)}, 100000 + kInstances),
                     &link);
-    RValue shared;
-    shared.arr = Array_Create();
-    shared.flags = 0;
-    shared.kind = VALUE_ARRAY;
-    Array_Resize(shared.arr, 16);
-    for (CInstance* instance = Room_Current->activeHead; instance; instance = instance->nextInstance) {
-        for (int32_t v = 0; v < kReals; ++v)
-            SetReal(instance, ("field" + std::to_string(v)).c_str(), instance->id * 0.5 + v);
-        instance->AddRValue("shared", &shared, 0);
-        RValue own;
-        RValue_NewStruct(&own);
-        own.obj->SetupAsStruct();
-        SetReal(own.obj, "hp", 100);
-        SetReal(own.obj, "speed", 2.5);
-        instance->AddRValue("own", &own, 0);
-    }
-    RValue_Free(&shared);
+    Bench_GiveRollbackVariables();
 }
 
 struct Saved {

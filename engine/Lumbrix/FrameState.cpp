@@ -3,6 +3,9 @@
 FrameState g_Frame;
 int64_t Run_FrameNumber = 0;
 int64_t Run_DestroyFrameLimit = -1;
+bool Rollback_ManagedObjects = false;
+int32_t Rollback_ReadOnlyDepth = 0;
+char Rollback_ReadOnlyReason[ROLLBACK_REASON_SIZE] = "No error";
 
 namespace {
 

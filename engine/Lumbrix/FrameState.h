@@ -31,6 +31,15 @@ extern FrameState g_Frame;
 extern int64_t Run_FrameNumber;
 extern int64_t Run_DestroyFrameLimit;
 
+// While on, managed instances obey the rollback rules: writes, creation and
+// destruction of them are checked.
+extern bool Rollback_ManagedObjects;
+// While positive, managed instances must not change; the reason is added to
+// the refusal's message.
+constexpr int32_t ROLLBACK_REASON_SIZE = 64;
+extern int32_t Rollback_ReadOnlyDepth;
+extern char Rollback_ReadOnlyReason[ROLLBACK_REASON_SIZE];
+
 // The context a rollback session's frame override receives.
 struct FrameContext {
     uint8_t reserved;

@@ -177,13 +177,15 @@ void GC_ReleaseObject(VXObjectBase* object, bool recycle, GCDeferredQueue* queue
 // deferred, deletes the arrays, and hands recycled objects and cells back.
 void GC_ProcessDeferred();
 
-// The instances the engine keeps outside the instance lists; they are roots
-// while a room is current.
+// The objects the engine keeps outside the instance lists (instances, and the
+// parameter struct of the running rollback event); they are roots while a
+// room is current.
 enum GCEngineRoot : int {
     GC_ROOT_LAYER_SCRIPT_SELF = 0,
     GC_ROOT_CAMERA_SELF = 1,
     GC_ROOT_DEBUGGER_WATCH = 2,
-    GC_ENGINE_ROOT_COUNT = 3,
+    GC_ROOT_ROLLBACK_EVENT_PARAM = 3,
+    GC_ENGINE_ROOT_COUNT = 4,
 };
 void GC_SetEngineRoot(GCEngineRoot which, VXObjectBase* instance);
 // Whether a room is current; without a query the engine roots always count.

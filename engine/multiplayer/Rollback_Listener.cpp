@@ -1,0 +1,138 @@
+#include "multiplayer/Rollback_Listener.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Files/Buffer/Buffer_Standard.h"
+#include "Files/Sprite/Sprite.h"
+#include "Files/Sprite/Sprite_Table.h"
+#include "Lumbrix/FrameState.h"
+#include "Platform/Console.h"
+#include "Platform/MemoryManager.h"
+#include "multiplayer/RollbackDiff.h"
+#include "multiplayer/RollbackSerialiser.h"
+#include "multiplayer/Rollback_Frame.h"
+#include "multiplayer/Rollback_Input.h"
+#include "multiplayer/Rollback_Restore.h"
+#include "multiplayer/Rollback_State.h"
+
+namespace {
+
+constexpr int32_t kInitialStateSize = 128;
+
+// The size of the last saved state: the next save starts there rather than
+// growing to it step by step.
+int32_t g_LastStateSize = kInitialStateSize;
+
+}  // namespace
+
+namespace Rollback {
+
+bool LXSessionListener::SaveGameState(uint8_t** state, int32_t* size, uint8_t** instanceList, int32_t* instanceListSize)
+{
+    Buffer_Standard buffer(std::max(g_LastStateSize, kInitialStateSize), BUFFER_GROW, 1);
+    const auto frame = uint64_t(g_Rollback.currentFrame);
+    buffer.WriteBytes(&frame, int32_t(sizeof(frame)), 1);
+    const int32_t before = buffer.usedSize;
+    int32_t count = 0;
+    if (!Rollback_SaveInstances(&buffer, instanceList, instanceListSize, &count))
+        return false;
+    if (g_Rollback.session) {
+        g_Rollback.session->stats.stateBytes = buffer.usedSize - before;
+        g_Rollback.session->stats.stateInstances = count;
+    }
+    const InputBuffer& inputs = Rollback_GetPreviousSyncedInputs();
+    buffer.WriteBytes(inputs.Data(), 1, int32_t(inputs.Size()));
+    RandomState random;
+    Random_SaveState(&random);
+    buffer.WriteBytes(&random, int32_t(sizeof(random)), 1);
+    *size = buffer.usedSize;
+    g_LastStateSize = buffer.usedSize;
+    *state = static_cast<uint8_t*>(LX_ALLOC(uint64_t(buffer.usedSize), false));
+    memcpy(*state, buffer.data, size_t(buffer.usedSize));
+    return true;
+}
+
+bool LXSessionListener::LoadGameState(const uint8_t* state, int32_t size, const uint8_t* instanceList,
+                                      int32_t instanceListSize)
+{
+    if (!state || size < int32_t(sizeof(uint64_t)))
+        return false;
+    // Read in place: the reads never write to the block.
+    Buffer_Standard buffer;
+    buffer.InitFromMemory(const_cast<uint8_t*>(state), size, BUFFER_FIXED, 1, false);
+    uint64_t frame = 0;
+    buffer.ReadBytes(&frame, int32_t(sizeof(frame)), 1);
+    g_Rollback.currentFrame = int64_t(frame);
+    Run_SetFrameNumber(int64_t(frame));
+    if (!Rollback_RestoreInstances(&buffer, instanceList, instanceListSize))
+        return false;
+    InputBuffer& inputs = Rollback_GetPreviousSyncedInputs();
+    RandomState random;
+    if (int64_t(size) - buffer.cursor < int64_t(inputs.Size()) + int64_t(sizeof(random)))
+        return false;
+    buffer.ReadBytes(inputs.Data(), 1, int32_t(inputs.Size()));
+    buffer.ReadBytes(&random, int32_t(sizeof(random)), 1);
+    Random_RestoreState(&random);
+    return true;
+}
+
+bool LXSessionListener::LogGameState(const char*, const uint8_t* state, int32_t size)
+{
+    tagIConsole* out = g_pDebugConsole;
+    out->Output("--------------------------\n");
+    Rollback_StateSummary(state, size);
+    out->Output("\n");
+    for (int32_t i = 0; i < size; ++i) {
+        out->Output("%02x ", state[i]);
+        if ((i + 1) % 32 == 0)
+            out->Output("\n");
+    }
+    out->Output("\n--------------------------\n");
+    return false;
+}
+
+bool LXSessionListener::CompareGameStates(const uint8_t* first, int32_t firstSize, const uint8_t* second,
+                                          int32_t secondSize)
+{
+    RollbackDiff_Compare(first, firstSize, second, secondSize);
+    return true;
+}
+
+void LXSessionListener::FreeBuffer(void* block)
+{
+    MemoryManager_Free(block);
+}
+
+bool LXSessionListener::AdvanceFrame()
+{
+    return Rollback_AdvanceFrame();
+}
+
+bool LXSessionListener::ReadyToStart()
+{
+    for (const auto& [player, instance] : g_Rollback.playerObjects) {
+        const auto info = g_Rollback.players.find(player);
+        if (info == g_Rollback.players.end())
+            return false;
+        const CSprite* avatar = Sprite_Get(info->second.avatarSprite);
+        if (!avatar || (avatar->width == 1 && avatar->height == 1))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace Rollback
+
+SessionListener* Rollback_GetListener()
+{
+    static Rollback::LXSessionListener listener;
+    return &listener;
+}
+
+void Rollback_SetPlayerStatus(int32_t player, const char* status)
+{
+    const auto info = g_Rollback.players.find(player);
+    if (info != g_Rollback.players.end())
+        info->second.status = status;
+}

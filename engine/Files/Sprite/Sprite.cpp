@@ -6,9 +6,11 @@
 #include <cmath>
 
 #include "Files/Code/GC/GC.h"
+#include "Files/Code/Value/ScriptRef.h"
 #include "Files/Graphics/Image/Bitmap.h"
 #include "Files/Graphics/Image/Bitmap32.h"
 #include "Files/Graphics/Texture/Graphics_Texture.h"
+#include "Files/Sequence/Sequence.h"
 #include "Files/Sprite/NineSlice.h"
 #include "Files/Sprite/Sprite_GCProxy.h"
 #include "Platform/MemoryManager.h"
@@ -34,6 +36,18 @@ void CSprite::FreeRunTimeMasks()
     masks_built = false;
 }
 
+void CSprite::DropSequence()
+{
+    if (!sequence)
+        return;
+    if (g_GCSettings.active)
+        GC_RemoveRoot(sequence);
+    else
+        delete sequence;
+    sequence = nullptr;
+    sequenceFrameKeys.clear();
+}
+
 void CSprite::FreeTextures()
 {
     for (int32_t& page : textures) {
@@ -49,7 +63,7 @@ void CSprite::Free()
     vector = false;
     FreeOwnEntries();
     bitmaps.clear();
-    hasSequence = false;
+    DropSequence();
     if (gc_proxy) {
         Sprite_GCProxy_Release(gc_proxy);
         gc_proxy = nullptr;

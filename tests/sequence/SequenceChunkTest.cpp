@@ -82,8 +82,7 @@ TEST_F(SequenceChunk, TracksListFromTheLastStoredAndTakeTheirIdsInPreOrder)
     ASSERT_EQ(tracks.size(), 3u);
     EXPECT_STREQ(tracks[0]->name, "C");
     EXPECT_STREQ(tracks[2]->name, "A");
-    EXPECT_EQ(ObjectsOf(ReadMember(loaded, "tracks")),
-              (std::vector<VXObjectBase*>{tracks[0], tracks[1], tracks[2]}));
+    EXPECT_EQ(ObjectsOf(ReadMember(loaded, "tracks")), (std::vector<VXObjectBase*>{tracks[0], tracks[1], tracks[2]}));
     const std::vector<CSequenceBaseTrack*> children = TracksOf(tracks[2]->firstChild);
     ASSERT_EQ(children.size(), 2u);
     EXPECT_STREQ(children[0]->name, "A2");
@@ -163,8 +162,9 @@ TEST_F(SequenceChunk, ChannelRecordsFillTheKeysOfTheirKind)
     SequenceDesc sequence;
     sequence.tracks = {
         TrackOf("BoolTrack", "bool", {KeyAt(0, {{1}}), KeyAt(1, {{257}}), KeyAt(2, {{256}})}),
-        TrackOf("TextTrack", "text",
-                {KeyAt(0, {{SequenceWord::Text("hello"), 2, 0x102, 5}}), KeyAt(1, {{SequenceWord::NoText(), 1, 0, 0}})}),
+        TrackOf(
+            "TextTrack", "text",
+            {KeyAt(0, {{SequenceWord::Text("hello"), 2, 0x102, 5}}), KeyAt(1, {{SequenceWord::NoText(), 1, 0, 0}})}),
         TrackOf("AudioTrack", "audio", {KeyAt(0, {{3, 4, 1}})}),
         TrackOf("StringTrack", "string", {KeyAt(0, {{SequenceWord::Text("words")}, {SequenceWord::NoText()}})}),
         TrackOf("ColourTrack", "colour", {KeyAt(0, {{int32_t(0x80FF0000), 0, 2}})}),
@@ -259,8 +259,8 @@ TEST_F(SequenceChunk, EventHeadsJustShortOfTheEndStandOnItOnEveryRead)
 TEST_F(SequenceChunk, EventFunctionsAndMomentsBecomeMethodsAtPreparation)
 {
     SequenceDesc sequence;
-    sequence.events = {{3, "is_real"}, {1, "no_such_function"}, {-1, "is_string"},
-                       {9, "is_string"}, {4, ""}, {5, std::nullopt}};
+    sequence.events = {{3, "is_real"}, {1, "no_such_function"}, {-1, "is_string"}, {9, "is_string"},
+                       {4, ""},        {5, std::nullopt}};
     sequence.moments = {KeyAt(1, {{1, SequenceWord::Text("is_bool")}, {1, SequenceWord::Text("is_real")}}),
                         KeyAt(2, {{1, SequenceWord::Text("no_such_function")}}), KeyAt(3, {{0}})};
     Load(GameWithSequences({sequence}));

@@ -208,7 +208,7 @@ TEST_F(SpriteChunk, VectorDataThatFailsItsChecksEndsTheLoadNamingTheSprite)
     EXPECT_NE(consoles.error.Text().find("sprite spr_vector: vector data"), std::string::npos) << consoles.error.Text();
 }
 
-TEST_F(SpriteChunk, ASpritesOwnSequenceGivesItItsOrigin)
+SpriteDesc SequencedSprite()
 {
     SpriteDesc sequenced = Sprite("spr_sequenced");
     sequenced.recordVersion = 3;
@@ -218,7 +218,12 @@ TEST_F(SpriteChunk, ASpritesOwnSequenceGivesItItsOrigin)
     sequenced.sequence->yorigin = -4;
     sequenced.sequence->tracks = {lxdata::SequenceTrackDesc{}};
     sequenced.nineSlice = std::array<int32_t, 10>{1, 2, 3, 4, 1, 0, 0, 0, 0, 0};
-    ASSERT_TRUE(Load(SpriteGame({sequenced})));
+    return sequenced;
+}
+
+TEST_F(SpriteChunk, ASpritesOwnSequenceGivesItItsOrigin)
+{
+    ASSERT_TRUE(Load(SpriteGame({SequencedSprite()})));
     const CSprite* loaded = Sprite_Get(0);
     ASSERT_NE(loaded->sequence, nullptr);
     EXPECT_STREQ(loaded->sequence->name, "own");
@@ -226,7 +231,11 @@ TEST_F(SpriteChunk, ASpritesOwnSequenceGivesItItsOrigin)
     EXPECT_EQ(loaded->xoffset, 12);
     EXPECT_EQ(loaded->yoffset, -4);
     EXPECT_NE(loaded->nineslice, nullptr) << "the nine-slice offset follows the sequence's";
+}
 
+TEST_F(SpriteChunk, ACorruptOwnSequenceEndsTheLoadNamingTheSprite)
+{
+    SpriteDesc sequenced = SequencedSprite();
     sequenced.sequence->tracks[0].typeName = "LXNoTrack";
     EXPECT_FALSE(Load(SpriteGame({sequenced})));
     EXPECT_NE(consoles.error.Text().find("Corrupt game data (SPRT): sprite spr_sequenced sequence (own): track type"),

@@ -31,8 +31,7 @@ SequenceDesc SampleSequence()
     group.keyframes.clear();
     group.resources = {{"LXAnimCurve", curve}, {"LXOther", std::nullopt}};
     group.tags = {{1, 0}, {2, 0}};
-    group.children = {SampleTrack("LXGraphicTrack", "graphic", {3}),
-                      SampleTrack("LXSpriteFramesTrack", "frames", {1})};
+    group.children = {SampleTrack("LXGraphicTrack", "graphic", {3}), SampleTrack("LXSpriteFramesTrack", "frames", {1})};
     SequenceTrackDesc real = SampleTrack("LXRealTrack", "real", {SequenceWord(0.5f), 0, 0});
     real.keyframes[1].channels[0].words[1] = 1;
     real.keyframes[1].channels[0].curve = curve;

@@ -45,19 +45,8 @@ bool CSequence::Mark(uint32_t* bitmap, int32_t bitmapSize)
 
 void CSequence::AddTrackAtFront(CSequenceBaseTrack* track)
 {
-    // A track stands in one list only: two lists sharing its sibling links
-    // would join into one chain, a cycle when a track is put before itself.
-    track->TakeOutOfList();
+    track->InsertAtFront(this, firstTrack, lastTrack);
     track->ownerSequence = this;
-    track->nextSibling = firstTrack;
-    if (firstTrack)
-        firstTrack->prevSibling = track;
-    else
-        lastTrack = track;
-    firstTrack = track;
-    GC_WriteBarrier(track, track->nextSibling);
-    GC_WriteBarrier(track, this);
-    GC_WriteBarrier(this, track);
 }
 
 void CSequence::ClearTracks()

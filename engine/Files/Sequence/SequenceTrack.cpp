@@ -94,17 +94,24 @@ CAnimCurve* CSequenceBaseTrack::FindCurveByIndex(int32_t index) const
 
 void CSequenceBaseTrack::AddChildAtFront(CSequenceBaseTrack* child)
 {
-    child->TakeOutOfList();
+    child->InsertAtFront(this, firstChild, lastChild);
     child->parent = this;
-    child->nextSibling = firstChild;
-    if (firstChild)
-        firstChild->prevSibling = child;
+}
+
+void CSequenceBaseTrack::InsertAtFront(VXObjectBase* owner, CSequenceBaseTrack*& first, CSequenceBaseTrack*& last)
+{
+    // A track stands in one list only: two lists sharing its sibling links
+    // would join into one chain, a cycle when a track is put before itself.
+    TakeOutOfList();
+    nextSibling = first;
+    if (first)
+        first->prevSibling = this;
     else
-        lastChild = child;
-    firstChild = child;
-    GC_WriteBarrier(child, child->nextSibling);
-    GC_WriteBarrier(child, this);
-    GC_WriteBarrier(this, child);
+        last = this;
+    first = this;
+    GC_WriteBarrier(this, nextSibling);
+    GC_WriteBarrier(this, owner);
+    GC_WriteBarrier(owner, this);
 }
 
 void CSequenceBaseTrack::TakeOutOfList()

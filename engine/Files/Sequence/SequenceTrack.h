@@ -36,6 +36,9 @@ public:
     // Puts the track at the front of the child list, taking it out of the
     // list it stood in first.
     void AddChildAtFront(CSequenceBaseTrack* child);
+    // Takes the track out of the list it stood in and puts it at the front of
+    // the list whose ends the owner keeps; the caller names the owner in the track.
+    void InsertAtFront(VXObjectBase* owner, CSequenceBaseTrack*& first, CSequenceBaseTrack*& last);
     // Takes the track out of the list that holds it (a parent's children or
     // a sequence's tracks), joining its neighbours; nothing when in none.
     void TakeOutOfList();

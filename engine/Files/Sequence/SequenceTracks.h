@@ -79,11 +79,10 @@ class CSequenceGraphicTrack final
     : public CSequenceKeyedTrack<CGraphicTrackKey, SEQUENCE_TRACK_GRAPHIC, TrackPrototype::Generic> { };
 class CSequenceAudioTrack final
     : public CSequenceKeyedTrack<CAudioTrackKey, SEQUENCE_TRACK_AUDIO, TrackPrototype::Generic> { };
-class CSequenceRealTrack final : public CSequenceKeyedTrack<CRealTrackKey, SEQUENCE_TRACK_REAL, TrackPrototype::Real,
-                                                            CSequenceParameterTrack> { };
-class CSequenceColorTrack final
-    : public CSequenceKeyedTrack<CColorTrackKey, SEQUENCE_TRACK_COLOUR, TrackPrototype::Colour,
-                                 CSequenceParameterTrack> { };
+class CSequenceRealTrack final
+    : public CSequenceKeyedTrack<CRealTrackKey, SEQUENCE_TRACK_REAL, TrackPrototype::Real, CSequenceParameterTrack> { };
+class CSequenceColorTrack final : public CSequenceKeyedTrack<CColorTrackKey, SEQUENCE_TRACK_COLOUR,
+                                                             TrackPrototype::Colour, CSequenceParameterTrack> { };
 class CSequenceBoolTrack final
     : public CSequenceKeyedTrack<CBoolTrackKey, SEQUENCE_TRACK_BOOL, TrackPrototype::Generic> { };
 class CSequenceStringTrack final
@@ -97,8 +96,7 @@ class CSequenceInstanceTrack final
 class CSequenceTextTrack final
     : public CSequenceKeyedTrack<CTextTrackKey, SEQUENCE_TRACK_TEXT, TrackPrototype::Generic> { };
 
-class CSequenceClipMaskTrack final
-    : public CSequenceTrackClass<SEQUENCE_TRACK_CLIP_MASK, TrackPrototype::ClipMask> {
+class CSequenceClipMaskTrack final : public CSequenceTrackClass<SEQUENCE_TRACK_CLIP_MASK, TrackPrototype::ClipMask> {
 public:
     bool Mark(uint32_t* bitmap, int32_t bitmapSize) override;
 

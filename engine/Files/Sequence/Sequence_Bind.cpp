@@ -1,8 +1,8 @@
 // Event functions become methods once every chunk is loaded: the sequence's
 // event members and the "event" of each moment keyframe's first key.
 #include "Files/Code/Code_Function.h"
-#include "Files/Code/Value/Method.h"
 #include "Files/Code/Result.h"
+#include "Files/Code/Value/Method.h"
 #include "Files/Sequence/Sequence.h"
 #include "Files/Sequence/SequenceManager.h"
 #include "Files/Sequence/Sequence_Load.h"

@@ -1,10 +1,10 @@
 #include "Files/Sequence/Sequence_Sprite.h"
 
 #include "Files/Code/Result.h"
-#include "Files/Code/Value/Array.h"
 #include "Files/Code/Variable/Variable_Names.h"
 #include "Files/Sequence/Sequence.h"
 #include "Files/Sequence/SequenceTracks.h"
+#include "Files/Sequence/Sequence_Values.h"
 #include "Files/Sprite/Sprite.h"
 
 namespace {
@@ -18,13 +18,8 @@ VXObjectBase* SpriteSequence_NewStruct()
 
 void SpriteSequence_AddArray(VXObjectBase* info, const char* name, const std::vector<VXObjectBase*>& items)
 {
-    RefDynamicArrayOfRValue* array = Array_Create();
-    Array_SetOwnerIfNone(array);
-    Array_Resize(array, int32_t(items.size()));
-    for (size_t i = 0; i < items.size(); ++i)
-        Result_SetObject(*Array_GetItemPtr(array, int32_t(i)), items[i]);
     ScopedRValue value;
-    Result_SetArray(value.value, array);
+    Sequence_ObjectArrayToRValue(&value.value, items.data(), int32_t(items.size()));
     info->AddRValue(name, &value.value, 0);
 }
 

@@ -1,6 +1,7 @@
 // Animation curves: evaluating a warm 100-point smooth channel (1,585
 // samples) next to std::lower_bound and one interpolation over the same
-// samples, and reading a 10 MB writer-made ACRV chunk. Keyframe stores: the
+// samples, and reading a 10 MB writer-made ACRV chunk. Sequences: reading a
+// 10 MB writer-made SEQN chunk of many tracks and keyframes. Keyframe stores: the
 // keyframes one looping step crosses as it wraps (two runs) in a store of
 // 1,000 keyframes, next to two std::upper_bound calls over the same frames.
 #include <benchmark/benchmark.h>
@@ -203,11 +204,11 @@ const std::vector<uint8_t>& CurveGame()
     return bytes;
 }
 
-void BM_LoadAnimCurves(benchmark::State& state)
+// Times LoadGameData over the game, made afresh before each load.
+void TimeLoads(benchmark::State& state, const std::vector<uint8_t>& game)
 {
     Runner_SetBuiltinRegistrar(InitLXLFunctions);
     Bench_QuietLoad();
-    const std::vector<uint8_t>& game = CurveGame();
     auto* data = static_cast<uint8_t*>(LX_ALLOC(game.size(), false));
     auto prepare = [&] {
         memcpy(data, game.data(), game.size());
@@ -237,7 +238,65 @@ void BM_LoadAnimCurves(benchmark::State& state)
     MemoryManager_Free(data);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(game.size()));
 }
+
+void BM_LoadAnimCurves(benchmark::State& state)
+{
+    TimeLoads(state, CurveGame());
+}
 BENCHMARK(BM_LoadAnimCurves)->Unit(benchmark::kMillisecond);
+
+constexpr int kTracksPerSequence = 16;
+constexpr int kKeyframesPerTrack = 64;
+
+// A sequence of graphic, real and bool tracks (one with a child), each with
+// keyframes of two channels, and a few messages and moments.
+lxdata::SequenceDesc BenchSequence(int index)
+{
+    using lxdata::SequenceWord;
+    lxdata::SequenceDesc sequence;
+    sequence.name = "seq" + std::to_string(index);
+    sequence.length = float(kKeyframesPerTrack);
+    const char* kinds[] = {"LXGraphicTrack", "LXRealTrack", "LXBoolTrack"};
+    for (int t = 0; t < kTracksPerSequence; ++t) {
+        lxdata::SequenceTrackDesc track;
+        track.typeName = kinds[t % 3];
+        track.name = "track" + std::to_string(t);
+        const bool real = t % 3 == 1;
+        for (int k = 0; k < kKeyframesPerTrack; ++k) {
+            std::vector<SequenceWord> a = real ? std::vector<SequenceWord>{SequenceWord(float(k)), 0, -1}
+                                               : std::vector<SequenceWord>{k};
+            track.keyframes.push_back({float(k), 1.0f, false, false, {{0, a, std::nullopt}, {1, a, std::nullopt}}});
+        }
+        sequence.tracks.push_back(track);
+    }
+    sequence.tracks[0].children = {sequence.tracks[2]};
+    sequence.messages = {{1.0f, 0.0f, false, false, {{0, {1, SequenceWord::Text("hit")}, std::nullopt}}}};
+    sequence.moments = {{2.0f, 0.0f, false, false, {{0, {0}, std::nullopt}}}};
+    return sequence;
+}
+
+const std::vector<uint8_t>& SequenceGame()
+{
+    static const std::vector<uint8_t> bytes = [] {
+        const uint32_t sequenceBytes = uint32_t(lxdata::BuildSequences({BenchSequence(0)}).Size());
+        std::vector<std::optional<lxdata::SequenceDesc>> sequences(kChunkBytes / sequenceBytes);
+        for (size_t i = 0; i < sequences.size(); ++i)
+            sequences[i] = BenchSequence(int(i));
+        lxdata::GameDataFile file;
+        file.Add("GEN8", lxdata::BuildGameHeader({})).Add("OPTN", lxdata::BuildOptions({}));
+        file.Add("SEQN", lxdata::BuildSequences(sequences));
+        file.AddStringTable();
+        return file.Build();
+    }();
+    return bytes;
+}
+
+// Goal: at least 50 MB/s on one core.
+void BM_LoadSequences(benchmark::State& state)
+{
+    TimeLoads(state, SequenceGame());
+}
+BENCHMARK(BM_LoadSequences)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

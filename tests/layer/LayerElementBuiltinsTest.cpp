@@ -4,7 +4,6 @@
 // conversions and look-ups of each family.
 #include "Files/Code/Code_Function.h"
 #include "Files/Layer/Layer.h"
-#include "Files/Sprite/Sprite_FramesTrack.h"
 #include "Files/Sprite/Sprite_Table.h"
 #include "tests/support/InstancesTestSupport.h"
 #include "tests/support/TestValues.h"
@@ -30,9 +29,9 @@ enum class Kind { Background, Sprite, Tile };
 
 class ElementBuiltins : public InstancesTest {
 protected:
-    void StartRooms()
+    void StartRooms(const SpriteDesc& sprite = FourFrameSprite())
     {
-        startSprites = {FourFrameSprite()};
+        startSprites = {sprite};
         Start({ObjectNamed("none")}, {RoomWith({}), RoomWith({})});
         Layer_TargetRoom = -1;
         layer = int32_t(Number(Call("layer_create", {Real(0), Str("Things")})));
@@ -42,7 +41,6 @@ protected:
     void TearDown() override
     {
         Layer_TargetRoom = -1;
-        g_SpriteFramesLookup = nullptr;
         Sprite_FreeAll();
         InstancesTest::TearDown();
     }
@@ -417,16 +415,24 @@ TEST_F(ElementBuiltins, APlainSpritesIndexIsStoredUnwrapped)
     EXPECT_EQ(Number(Call("layer_background_get_index", {Real(background)})), 0);
 }
 
-std::span<const SpriteFrameKey> ElementBuiltins_FourKeys(const CSprite&)
+// The four-frame sprite with a sequence whose leading track shows frames
+// over keyframes of different lengths.
+SpriteDesc FourKeySprite()
 {
-    static const SpriteFrameKey keys[] = {{0, 2}, {2, 4}, {6, 1}, {7, 3}};
-    return keys;
+    SpriteDesc sprite = FourFrameSprite();
+    sprite.recordVersion = 2;
+    SequenceTrackDesc frames;
+    frames.typeName = "LXSpriteFramesTrack";
+    for (const auto& [frame, length] : {std::pair{0.0f, 2.0f}, {2.0f, 4.0f}, {6.0f, 1.0f}, {7.0f, 3.0f}})
+        frames.keyframes.push_back({frame, length, false, false, {{0, {0}, std::nullopt}}});
+    sprite.sequence = SequenceDesc{};
+    sprite.sequence->tracks = {frames};
+    return sprite;
 }
 
 TEST_F(ElementBuiltins, ASpriteWithItsOwnFramesTrackWrapsByItsKeyframes)
 {
-    StartRooms();
-    g_SpriteFramesLookup = ElementBuiltins_FourKeys;
+    StartRooms(FourKeySprite());
     const int32_t element = Make(Kind::Sprite);
     Call("layer_sprite_index", {Real(element), Real(5.75)});
     EXPECT_EQ(Number(Call("layer_sprite_get_index", {Real(element)})), 1.75);

@@ -1,10 +1,11 @@
 // SPRT records from the writer: both layouts, the record versions, masks,
-// the culling radius, nine-slice settings, a skeleton record that does not
-// load (its failure path), and records the runner cannot hold (a sprite's
-// own sequence and vector data that fail their checks end the load naming
+// the culling radius, nine-slice settings, a sprite's own sequence, a
+// skeleton record that does not load (its failure path), and records the
+// runner cannot hold (vector data that fail their checks end the load naming
 // the sprite).
 #include <climits>
 
+#include "Files/Sequence/Sequence.h"
 #include "Files/Sprite/NineSlice.h"
 #include "Files/Sprite/Sprite_Load.h"
 #include "tests/sprite/SpriteTestSupport.h"
@@ -206,19 +207,48 @@ TEST_F(SpriteChunk, SkeletonRecordsLogTheSkeletonErrorAndLoadingGoesOn)
     EXPECT_TRUE(Sprite_Exists(1));
 }
 
-TEST_F(SpriteChunk, RecordsNeedingAMissingSubsystemEndTheLoadNamingTheSprite)
+TEST_F(SpriteChunk, VectorDataThatFailsItsChecksEndsTheLoadNamingTheSprite)
 {
     SpriteDesc vector = Sprite("spr_vector");
     vector.kind = 1;
     vector.kindData = {7, 0, 0, 0};
     EXPECT_FALSE(Load(SpriteGame({vector})));
     EXPECT_NE(consoles.error.Text().find("sprite spr_vector: vector data"), std::string::npos) << consoles.error.Text();
+}
 
+SpriteDesc SequencedSprite()
+{
     SpriteDesc sequenced = Sprite("spr_sequenced");
-    sequenced.recordVersion = 2;
-    sequenced.sequence = {0, 0, 0, 0, 0, 0, 0, 0};
+    sequenced.recordVersion = 3;
+    sequenced.sequence = lxdata::SequenceDesc{};
+    sequenced.sequence->name = "own";
+    sequenced.sequence->xorigin = 12;
+    sequenced.sequence->yorigin = -4;
+    sequenced.sequence->tracks = {lxdata::SequenceTrackDesc{}};
+    sequenced.nineSlice = std::array<int32_t, 10>{1, 2, 3, 4, 1, 0, 0, 0, 0, 0};
+    return sequenced;
+}
+
+TEST_F(SpriteChunk, ASpritesOwnSequenceGivesItItsOrigin)
+{
+    ASSERT_TRUE(Load(SpriteGame({SequencedSprite()})));
+    const CSprite* loaded = Sprite_Get(0);
+    ASSERT_NE(loaded->sequence, nullptr);
+    EXPECT_STREQ(loaded->sequence->name, "own");
+    EXPECT_NE(loaded->sequence->firstTrack, nullptr);
+    EXPECT_EQ(loaded->xoffset, 12);
+    EXPECT_EQ(loaded->yoffset, -4);
+    EXPECT_NE(loaded->nineslice, nullptr) << "the nine-slice offset follows the sequence's";
+}
+
+TEST_F(SpriteChunk, ACorruptOwnSequenceEndsTheLoadNamingTheSprite)
+{
+    SpriteDesc sequenced = SequencedSprite();
+    sequenced.sequence->tracks[0].typeName = "LXNoTrack";
     EXPECT_FALSE(Load(SpriteGame({sequenced})));
-    EXPECT_NE(consoles.error.Text().find("Sprite spr_sequenced: a sprite's own sequence"), std::string::npos);
+    EXPECT_NE(consoles.error.Text().find("Corrupt game data (SPRT): sprite spr_sequenced sequence (own): track type"),
+              std::string::npos)
+        << consoles.error.Text();
 }
 
 TEST_F(SpriteChunk, MasksReachingPastTheFileEndTheLoad)

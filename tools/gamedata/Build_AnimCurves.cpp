@@ -3,17 +3,13 @@
 
 namespace lxdata {
 
-namespace {
-
-void WriteChannel(ChunkBody& body, const AnimCurveChannelDesc& channel)
+void WriteAnimCurveChannel(ChunkBody& body, const AnimCurveChannelDesc& channel)
 {
     body.OptStr(channel.name ? &*channel.name : nullptr).S32(channel.type).S32(channel.iterations);
     body.U32(channel.pointCount ? *channel.pointCount : uint32_t(channel.points.size()));
     for (const AnimCurvePointDesc& point : channel.points)
         body.F32(point.x).F32(point.value).F32(point.inDx).F32(point.inDy).F32(point.outDx).F32(point.outDy);
 }
-
-}  // namespace
 
 ChunkBody BuildAnimCurves(const std::vector<std::optional<AnimCurveDesc>>& curves, std::optional<uint32_t> curveCount)
 {
@@ -28,7 +24,7 @@ ChunkBody BuildAnimCurves(const std::vector<std::optional<AnimCurveDesc>>& curve
         body.PatchHere(tableAt + uint32_t(4 * i), body.Size());
         body.OptStr(curve.name ? &*curve.name : nullptr).U32(0).U32(uint32_t(curve.channels.size()));
         for (const AnimCurveChannelDesc& channel : curve.channels)
-            WriteChannel(body, channel);
+            WriteAnimCurveChannel(body, channel);
     }
     return body;
 }

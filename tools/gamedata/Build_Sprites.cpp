@@ -68,9 +68,12 @@ void WriteSprite(ChunkBody& body, const SpriteDesc& sprite)
         WriteVectorData(body, sprite);
     else
         body.Bytes(sprite.kindData.data(), sprite.kindData.size()).Align(4);
-    if (sequenceAt && !sprite.sequence.empty()) {
+    if (sequenceAt && sprite.sequence) {
+        // The reader skips the first word at the offset.
         body.PatchHere(sequenceAt, body.Size());
-        body.Bytes(sprite.sequence.data(), sprite.sequence.size()).Align(4);
+        body.U32(1);
+        WriteSequenceRecord(body, *sprite.sequence);
+        body.Align(4);
     }
     if (nineSliceAt && sprite.nineSlice) {
         body.PatchHere(nineSliceAt, body.Size());

@@ -358,6 +358,111 @@ struct RoomDesc {
 // An empty slot writes offset 0.
 ChunkBody BuildRooms(const std::vector<std::optional<RoomDesc>>& rooms);
 
+// ACRV: a word, the curve count and the record offsets, then the records.
+// A point count or curve count set here is written in place of the real
+// one (for corrupt files); an empty slot writes offset 0.
+struct AnimCurvePointDesc {
+    float x = 0, value = 0;
+    float inDx = 0, inDy = 0, outDx = 0, outDy = 0;
+};
+struct AnimCurveChannelDesc {
+    std::optional<std::string> name;
+    int32_t type = 0;  // 0 linear, 1 smooth, 2 bezier
+    int32_t iterations = 16;
+    std::vector<AnimCurvePointDesc> points;
+    std::optional<uint32_t> pointCount;
+};
+struct AnimCurveDesc {
+    std::optional<std::string> name;
+    std::vector<AnimCurveChannelDesc> channels;
+};
+ChunkBody BuildAnimCurves(const std::vector<std::optional<AnimCurveDesc>>& curves,
+                          std::optional<uint32_t> curveCount = std::nullopt);
+// The channel records of a curve, as ACRV and the curves embedded in
+// sequence tracks lay them out.
+void WriteAnimCurveChannel(ChunkBody& body, const AnimCurveChannelDesc& channel);
+
+// SEQN: a word, the entry count and the record offsets, then the records.
+// A sequence record: name, loop mode, playback speed and its type, length,
+// origin and volume, then the message keyframes, the tracks, the event-function
+// entries and the moment keyframes. Counts set here are written in place of
+// the real ones (for corrupt files); an empty slot writes offset 0.
+//
+// One word of a channel record: a number, or the offset of a text (none: 0).
+struct SequenceWord {
+    SequenceWord(int32_t number) : value(uint32_t(number)) { }
+    SequenceWord(float number);
+    static SequenceWord Text(std::string text);
+    static SequenceWord NoText() { return SequenceWord(0); }
+
+    uint32_t value = 0;
+    std::optional<std::string> text;
+};
+// A channel record: the channel, its words, and a curve record when one is
+// embedded (real and colour keys).
+struct SequenceChannelDesc {
+    int32_t channel = 0;
+    std::vector<SequenceWord> words;
+    std::optional<AnimCurveDesc> curve;
+};
+struct SequenceKeyframeDesc {
+    float frame = 0.0f;
+    float length = 1.0f;
+    bool stretch = false;
+    bool disabled = false;
+    std::vector<SequenceChannelDesc> channels;
+};
+// A resource of a track: its type name, and for "LXAnimCurve" the curve.
+struct SequenceResourceDesc {
+    std::optional<std::string> typeName;
+    std::optional<AnimCurveDesc> curve;
+};
+struct SequenceTagDesc {
+    int32_t type = 0;  // 0 link, 1 invisible, 2 disabled
+    int32_t linkedTrackId = 0;  // written after a link's type
+};
+// A track record. The type name is stored as written ("LXGraphicTrack");
+// group, clip-mask, mask and subject tracks get no keyframe section, real
+// and colour tracks write the interpolation first.
+struct SequenceTrackDesc {
+    std::string typeName = "LXGraphicTrack";
+    std::optional<std::string> name;
+    int32_t subType = 0, traits = 0;
+    bool hold = false;
+    std::vector<SequenceTagDesc> tags;
+    std::vector<SequenceResourceDesc> resources;
+    std::vector<SequenceTrackDesc> children;
+    int32_t interpolation = 0;
+    std::vector<SequenceKeyframeDesc> keyframes;
+    std::optional<uint32_t> tagCount, keyframeCount;
+};
+struct SequenceEventDesc {
+    int32_t event = 0;
+    std::optional<std::string> function;
+};
+struct SequenceDesc {
+    std::optional<std::string> name;
+    int32_t loopmode = 0;
+    float playbackSpeed = 30.0f;
+    int32_t playbackSpeedType = 0;
+    float length = 60.0f;
+    int32_t xorigin = 0, yorigin = 0;
+    float volume = 1.0f;
+    std::vector<SequenceKeyframeDesc> messages;
+    std::vector<SequenceTrackDesc> tracks;
+    std::vector<SequenceEventDesc> events;
+    std::vector<SequenceKeyframeDesc> moments;
+    std::optional<uint32_t> trackCount;
+    // SEQN only: zero bytes before the record. A record off a multiple of 4
+    // pads each keyframe section onto the next one, as the reader expects.
+    uint32_t misalign = 0;
+};
+ChunkBody BuildSequences(const std::vector<std::optional<SequenceDesc>>& sequences,
+                         std::optional<uint32_t> sequenceCount = std::nullopt);
+// Writes a sequence record at the end of the body (SEQN's records and a
+// sprite's own sequence).
+void WriteSequenceRecord(ChunkBody& body, const SequenceDesc& sequence);
+
 // SPRT. The newer layout (frame count -1) writes the record version and
 // kind, and in a version-2 game the speed words, a sequence offset from
 // version 2 and a nine-slice offset from version 3; the older layout writes
@@ -379,7 +484,9 @@ struct SpriteDesc {
     int32_t speedType = 1;
     std::vector<std::string> frames;
     std::vector<std::vector<uint8_t>> masks;  // each height x (width + 7) / 8 bytes
-    std::vector<uint8_t> sequence;  // non-empty: written after the record, its offset in the record
+    // Written after the record, its offset in the record (the reader skips the
+    // first word there).
+    std::optional<SequenceDesc> sequence;
     std::optional<std::array<int32_t, 10>> nineSlice;  // left, top, right, bottom, enabled, five tile modes
     std::vector<uint8_t> kindData;  // kinds other than 0: the kind's data as it stands
     // Kind 1 with a version of 0 or more: the version word, from version 8
@@ -582,27 +689,6 @@ std::vector<uint8_t> BuildShaderRecord(const ShaderStageDesc& stage, bool vertex
 std::string ShaderStageGLSL(const ShaderStageDesc& stage, bool vertex);
 // Bytes that open as a Direct3D shader container ("DXBC").
 std::vector<uint8_t> ShaderDirect3DBytecode();
-
-// ACRV: a word, the curve count and the record offsets, then the records.
-// A point count or curve count set here is written in place of the real
-// one (for corrupt files); an empty slot writes offset 0.
-struct AnimCurvePointDesc {
-    float x = 0, value = 0;
-    float inDx = 0, inDy = 0, outDx = 0, outDy = 0;
-};
-struct AnimCurveChannelDesc {
-    std::optional<std::string> name;
-    int32_t type = 0;  // 0 linear, 1 smooth, 2 bezier
-    int32_t iterations = 16;
-    std::vector<AnimCurvePointDesc> points;
-    std::optional<uint32_t> pointCount;
-};
-struct AnimCurveDesc {
-    std::optional<std::string> name;
-    std::vector<AnimCurveChannelDesc> channels;
-};
-ChunkBody BuildAnimCurves(const std::vector<std::optional<AnimCurveDesc>>& curves,
-                          std::optional<uint32_t> curveCount = std::nullopt);
 
 // SOND: an empty slot is written as offset 0. Words the runner does not
 // read are written as 0.

@@ -105,7 +105,8 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> FuzzSeeds()
             {"world.win", WorldGame()},
             {"backgrounds.win", BackgroundsGame()},
             {"paths.win", PathsGame()},
-            {"anim_curves.win", AnimCurvesGame()}};
+            {"anim_curves.win", AnimCurvesGame()},
+            {"sequences.win", SequencesGame()}};
 }
 
 }  // namespace lxdata

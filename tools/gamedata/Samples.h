@@ -28,6 +28,10 @@ std::vector<uint8_t> PathsGame();
 // Animation curves: a named smooth curve, and a nameless one with a linear
 // and a bezier channel.
 std::vector<uint8_t> AnimCurvesGame();
+// Sequences: every track kind with tags, a link, curves, children and
+// keyframes, messages, moments and event functions, an entry without a
+// record, and a sprite with a sequence of its own.
+std::vector<uint8_t> SequencesGame();
 // The fuzz harness's seed corpus: (file name, bytes).
 std::vector<std::pair<std::string, std::vector<uint8_t>>> FuzzSeeds();
 // The vector payload fuzz harness's seed corpus: (file name, bytes).

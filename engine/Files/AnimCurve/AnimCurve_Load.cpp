@@ -31,15 +31,16 @@ CCurvePoint* ReadPoint(const uint8_t* p)
 }
 
 // Reads the channel at p into the curve; returns where the next one starts.
-const uint8_t* ReadChannel(CAnimCurve* curve, const uint8_t* p, uint32_t curveIndex, uint32_t channelIndex)
+// The owner names the curve in the messages of a corrupt file.
+const uint8_t* ReadChannel(CAnimCurve* curve, const uint8_t* p, const char* owner, uint32_t channelIndex)
 {
-    char what[80];
-    snprintf(what, sizeof(what), "curve %u channel %u", curveIndex, channelIndex);
+    char what[512];
+    snprintf(what, sizeof(what), "%s channel %u", owner, channelIndex);
     GameData_Check(p, kChannelHeaderBytes, what);
-    snprintf(what, sizeof(what), "curve %u channel %u name", curveIndex, channelIndex);
+    snprintf(what, sizeof(what), "%s channel %u name", owner, channelIndex);
     const char* name = GameData_String(GameData_ReadU32(p), what);
     const uint32_t pointCount = GameData_ReadU32(p + 12);
-    snprintf(what, sizeof(what), "curve %u channel %u points", curveIndex, channelIndex);
+    snprintf(what, sizeof(what), "%s channel %u points", owner, channelIndex);
     GameData_Check(p + kChannelHeaderBytes, pointCount * kPointBytes, what);
 
     auto* channel = new CAnimCurveChannel();
@@ -78,9 +79,10 @@ void ReadCurve(uint32_t index, uint32_t offset)
     curve->name = name ? String_Duplicate(name) : nullptr;
     curve->channels.reserve(channelCount);
     curve->MarkChanged();
+    snprintf(what, sizeof(what), "curve %u", index);
     const uint8_t* p = record + kCurveHeaderBytes;
     for (uint32_t i = 0; i < channelCount; ++i)
-        p = ReadChannel(curve, p, index, i);
+        p = ReadChannel(curve, p, what, i);
 }
 
 }  // namespace
@@ -97,4 +99,23 @@ bool AnimCurve_LoadChunk(uint8_t* chunk, uint32_t size, uint8_t*)
     }
     g_AnimCurveDataFileCount = int32_t(count);
     return true;
+}
+
+CAnimCurve* AnimCurve_ReadEmbedded(uint8_t*& at, uint8_t*, bool registered, const char* owner)
+{
+    char what[512];
+    snprintf(what, sizeof(what), "%s embedded curve", owner);
+    GameData_Check(at, 8, what);
+    const uint32_t channelCount = GameData_ReadU32(at + 4);
+    GameData_Check(at + 8, channelCount * uint64_t(kChannelHeaderBytes), what);
+    CAnimCurve* curve = registered ? AnimCurveManager_Create() : new CAnimCurve();
+    if (!curve)
+        GameData_Fail("%s: no slot in the curve table", what);
+    curve->channels.reserve(channelCount);
+    curve->MarkChanged();
+    const uint8_t* p = at + 8;
+    for (uint32_t i = 0; i < channelCount; ++i)
+        p = ReadChannel(curve, p, what, i);
+    at += p - at;
+    return curve;
 }

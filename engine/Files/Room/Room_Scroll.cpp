@@ -35,7 +35,7 @@ void AnimateBackground(LayerBackground* background, double fps)
                                       Sprite_GetFrameCountForAnimation(background->spriteIndex));
 }
 
-// Sprites with sequences of their own are refused at load, so every sprite plays by its speed.
+// Every sprite plays by its speed, sprites with sequences of their own too.
 void AnimateSprite(CLayerSpriteElement* element, double fps)
 {
     const CSprite* sprite = Sprite_Get(element->spriteIndex);

@@ -17,8 +17,10 @@
 #include "Files/Object/Object.h"
 #include "Files/Room/GUI_View.h"
 #include "Files/Room/Room.h"
+#include "Files/Sequence/Sequence_Sprite.h"
 #include "Files/Sound/Audio_Debug.h"
 #include "Files/Sound/Audio_Ogg.h"
+#include "Files/Sprite/Sprite_Info.h"
 #include "Files/Variable/Variable_Target.h"
 
 namespace {
@@ -111,4 +113,7 @@ void World_InstallServices()
     o.drawAudioPanel = AudioDebug_Draw;
     o.drawSyncGroupPanel = [] { g_OggAudio.DrawSyncGroupDebug(); };
     Layer_InstallEffectServices();
+    g_SpriteInfoLookups.sequenceSpeed = Sequence_SpriteSpeed;
+    g_SpriteInfoLookups.addSequenceMembers = Sequence_AddSpriteInfo;
+    g_SpriteFramesLookup = Sequence_SpriteFrames;
 }

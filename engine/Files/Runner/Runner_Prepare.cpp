@@ -46,7 +46,8 @@ bool PrepareGame()
         !Step("Script_Prepare() \n", PrepareScripts, "Failed to compile the scripts.") ||
         !Step("TimeLine_Prepare() \n", TimeLine_Prepare, "Failed to compile the actions in the time lines.") ||
         !Step("Object_Prepare() \n", Object_Prepare, "Failed to compile the actions in the objects.") ||
-        !Step("Room_Prepare() \n", Room_Prepare, "") || !Step(nullptr, Sequence_Prepare, "Failed to prepare Sequences"))
+        !Step("Room_Prepare() \n", Room_Prepare, "") ||
+        !Step(nullptr, Sequence_BindEventFunctions, "Failed to prepare Sequences"))
         return false;
     if (Audio_IsOn())
         Audio_Prepare();

@@ -5,23 +5,19 @@
 #include "Files/Sequence/Sequence_Values.h"
 #include "Platform/MemoryManager.h"
 
-namespace {
-
-// Each holds the real -1 until a method is stored in it; the first seven in
-// the order of the event indexes of the stored event functions.
-constexpr const char* kSequenceEventMembers[] = {
+const char* const SequenceEventNames[SEQUENCE_EVENT_COUNT] = {
     "event_create",     "event_destroy",  "event_clean_up",     "event_step",
-    "event_step_begin", "event_step_end", "event_async_system", "event_broadcast_message",
+    "event_step_begin", "event_step_end", "event_async_system",
 };
-
-}  // namespace
 
 CSequence::CSequence()
 {
     objectKind = OBJECT_KIND_SEQUENCE;
     Sequence_SetupPrototype(this);
-    for (const char* member : kSequenceEventMembers)
+    // Each holds the real -1 until a method is stored in it.
+    for (const char* member : SequenceEventNames)
         AddReal(member, -1.0, SEQUENCE_OWN_MEMBER_FLAGS);
+    AddReal("event_broadcast_message", -1.0, SEQUENCE_OWN_MEMBER_FLAGS);
     messageEventKeyframes = new CKeyFrameStore<CMessageEventKey>();
     GC_WriteBarrier(this, messageEventKeyframes);
     momentKeyframes = new CKeyFrameStore<CMomentEventKey>();
@@ -49,19 +45,8 @@ bool CSequence::Mark(uint32_t* bitmap, int32_t bitmapSize)
 
 void CSequence::AddTrackAtFront(CSequenceBaseTrack* track)
 {
-    // A track stands in one list only: two lists sharing its sibling links
-    // would join into one chain, a cycle when a track is put before itself.
-    track->TakeOutOfList();
+    track->InsertAtFront(this, firstTrack, lastTrack);
     track->ownerSequence = this;
-    track->nextSibling = firstTrack;
-    if (firstTrack)
-        firstTrack->prevSibling = track;
-    else
-        lastTrack = track;
-    firstTrack = track;
-    GC_WriteBarrier(track, track->nextSibling);
-    GC_WriteBarrier(track, this);
-    GC_WriteBarrier(this, track);
 }
 
 void CSequence::ClearTracks()

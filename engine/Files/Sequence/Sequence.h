@@ -14,6 +14,10 @@ class CSequenceBaseTrack;
 constexpr int32_t SEQUENCE_SPEED_PER_SECOND = 0;
 constexpr int32_t SEQUENCE_SPEED_PER_FRAME = 1;
 
+// The members that hold the sequence's event methods, by event index.
+constexpr int32_t SEQUENCE_EVENT_COUNT = 7;
+extern const char* const SequenceEventNames[SEQUENCE_EVENT_COUNT];
+
 class CSequence : public CSequenceBaseClass {
 public:
     CSequence();
@@ -27,6 +31,11 @@ public:
     // Takes every track out of the list.
     void ClearTracks();
     int32_t GetTrackCount() const;
+
+    // Fills the empty sequence from its record in the file image; nothing
+    // when either is absent. A record that does not lie whole inside the file
+    // fails the load, the owner naming the sequence ("sequence 3").
+    void LoadFromData(uint8_t* record, uint8_t* image, const char* owner);
 
     // Its slot in the sequence table.
     int32_t index = 0;

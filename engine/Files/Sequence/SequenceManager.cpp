@@ -7,6 +7,7 @@
 #include "Files/Sequence/SequenceInstance.h"
 
 SequenceManager g_SequenceManager{};
+int32_t g_SequenceDataFileCount = 0;
 
 CSequence* SequenceManager_GetSequence(int32_t index)
 {
@@ -55,5 +56,6 @@ void Sequence_FreeAll()
 {
     SlotTable_UnrootAll(g_SequenceManager.sequences);
     SlotTable_UnrootAll(g_SequenceManager.instances);
+    g_SequenceDataFileCount = 0;
     AnimCurve_FreeAll();
 }

@@ -16,6 +16,8 @@ struct SequenceManager {
     SlotTable<CSequenceInstance> instances;
 };
 extern SequenceManager g_SequenceManager;
+// The number of entries of the game data's sequence chunk.
+extern int32_t g_SequenceDataFileCount;
 
 // Null outside the table or for an empty slot.
 CSequence* SequenceManager_GetSequence(int32_t index);

@@ -3,13 +3,36 @@
 #include "Files/AnimCurve/AnimCurve.h"
 #include "Files/AnimCurve/AnimCurveManager.h"
 #include "Files/Code/GC/GC.h"
+#include "Files/Sequence/KeyframeStore.h"
 #include "Files/Sequence/Sequence.h"
 #include "Files/Sequence/TrackIdMap.h"
+#include "Files/Sequence/TrackTag.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+constexpr int32_t kTagMapCapacity = 8;
+
+void DeleteTag(int32_t*, CHashMap<int32_t, TrackTag*>::Entry* entry)
+{
+    delete entry->value;
+}
+
+}  // namespace
 
 CSequenceBaseTrack::CSequenceBaseTrack()
 {
     objectKind = OBJECT_KIND_SEQUENCE_TRACK;
     trackId = TrackIdMap_Add(this);
+}
+
+CSequenceBaseTrack::~CSequenceBaseTrack()
+{
+    MemoryManager_Free(name);
+    // The map's destructor frees its slots only; clearing deletes the tags.
+    if (tags)
+        tags->Clear();
+    delete tags;
 }
 
 bool CSequenceBaseTrack::Mark(uint32_t* bitmap, int32_t bitmapSize)
@@ -26,7 +49,9 @@ bool CSequenceBaseTrack::Mark(uint32_t* bitmap, int32_t bitmapSize)
     // Taking the track out of its list later writes into the sequence.
     if (ownerSequence)
         GC_MarkGray(ownerSequence, false);
-    if (CSequenceBaseClass* store = GetKeyframeStore())
+    if (CSequenceBaseTrack* linked = GetLinkedTrack())
+        GC_MarkGray(linked, false);
+    if (IKeyframeStore* store = GetResolvedKeyframeStore())
         GC_MarkGray(store, false);
     return true;
 }
@@ -67,6 +92,28 @@ CAnimCurve* CSequenceBaseTrack::FindCurveByIndex(int32_t index) const
     return nullptr;
 }
 
+void CSequenceBaseTrack::AddChildAtFront(CSequenceBaseTrack* child)
+{
+    child->InsertAtFront(this, firstChild, lastChild);
+    child->parent = this;
+}
+
+void CSequenceBaseTrack::InsertAtFront(VXObjectBase* owner, CSequenceBaseTrack*& first, CSequenceBaseTrack*& last)
+{
+    // A track stands in one list only: two lists sharing its sibling links
+    // would join into one chain, a cycle when a track is put before itself.
+    TakeOutOfList();
+    nextSibling = first;
+    if (first)
+        first->prevSibling = this;
+    else
+        last = this;
+    first = this;
+    GC_WriteBarrier(this, nextSibling);
+    GC_WriteBarrier(this, owner);
+    GC_WriteBarrier(owner, this);
+}
+
 void CSequenceBaseTrack::TakeOutOfList()
 {
     if (parent)
@@ -93,4 +140,62 @@ void CSequenceBaseTrack::UnlinkFromEnds(VXObjectBase* owner, CSequenceBaseTrack*
     }
     if (last == this)
         last = prevSibling;
+}
+
+void CSequenceBaseTrack::AddTag(TrackTag* tag)
+{
+    if (!tags)
+        tags = new CHashMap<int32_t, TrackTag*>(kTagMapCapacity, DeleteTag);
+    tags->Insert(tag->type, tag);
+}
+
+TrackTag* CSequenceBaseTrack::FindTag(int32_t tagType) const
+{
+    if (!tags)
+        return nullptr;
+    const auto* entry = tags->Find(tagType);
+    return entry ? entry->value : nullptr;
+}
+
+CSequenceBaseTrack* CSequenceBaseTrack::GetLinkedTrack()
+{
+    auto* link = static_cast<TagLink*>(FindTag(TRACK_TAG_LINK));
+    if (!link)
+        return nullptr;
+    if (!link->linkedTrack) {
+        const TrackIdMap* map = TrackIdMap_Get();
+        const auto* entry = map->Find(link->linkedTrackId);
+        link->linkedTrack = entry ? entry->value : nullptr;
+        GC_WriteBarrier(this, link->linkedTrack);
+    }
+    return link->linkedTrack;
+}
+
+IKeyframeStore* CSequenceBaseTrack::GetResolvedKeyframeStore()
+{
+    // A chain longer than the number of tracks comes back on itself.
+    int32_t steps = TrackIdMap_Get()->count;
+    CSequenceBaseTrack* last = this;
+    while (CSequenceBaseTrack* linked = last->GetLinkedTrack()) {
+        if (--steps < 0)
+            return GetKeyframeStore();
+        last = linked;
+    }
+    return last->GetKeyframeStore();
+}
+
+int32_t CSequenceBaseTrack::GetNumKeyframes()
+{
+    IKeyframeStore* store = GetResolvedKeyframeStore();
+    return store ? store->GetKeyframeCount() : 0;
+}
+
+bool CSequenceBaseTrack::IsEnabled() const
+{
+    return !FindTag(TRACK_TAG_DISABLE);
+}
+
+bool CSequenceBaseTrack::IsVisible() const
+{
+    return !FindTag(TRACK_TAG_INVISIBLE);
 }

@@ -1,11 +1,11 @@
-// Sequences by index and name, as the asset lookup asks for them. No
-// sequence table is kept: nothing exists and no name is known.
+// Sequences of the sequence table by slot and by name, as the asset lookup
+// asks for them.
 #pragma once
 
 #include <cstdint>
 
 bool Sequence_Exists(int32_t index);
-// Null for no sequence.
+// Null for no sequence or a sequence without a name.
 const char* Sequence_GetName(int32_t index);
-// -1 for no sequence of that name.
+// The slot of the first sequence with exactly that name (case-sensitive); -1 for none.
 int32_t Sequence_FindByName(const char* name);

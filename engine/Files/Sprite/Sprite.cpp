@@ -7,9 +7,11 @@
 
 #include "Files/Animation/SkeletonSprite.h"
 #include "Files/Code/GC/GC.h"
+#include "Files/Code/Value/ScriptRef.h"
 #include "Files/Graphics/Image/Bitmap.h"
 #include "Files/Graphics/Image/Bitmap32.h"
 #include "Files/Graphics/Texture/Graphics_Texture.h"
+#include "Files/Sequence/Sequence.h"
 #include "Files/Sprite/NineSlice.h"
 #include "Files/Sprite/Sprite_GCProxy.h"
 #include "Platform/MemoryManager.h"
@@ -35,6 +37,18 @@ void CSprite::FreeRunTimeMasks()
     masks_built = false;
 }
 
+void CSprite::DropSequence()
+{
+    if (!sequence)
+        return;
+    if (g_GCSettings.active)
+        GC_RemoveRoot(sequence);
+    else
+        delete sequence;
+    sequence = nullptr;
+    sequenceFrameKeys.clear();
+}
+
 void CSprite::FreeTextures()
 {
     for (int32_t& page : textures) {
@@ -52,7 +66,7 @@ void CSprite::Free()
     skeleton = nullptr;
     FreeOwnEntries();
     bitmaps.clear();
-    hasSequence = false;
+    DropSequence();
     if (gc_proxy) {
         Sprite_GCProxy_Release(gc_proxy);
         gc_proxy = nullptr;

@@ -10,10 +10,12 @@
 
 #include "Files/Graphics/Image/Bitmap32.h"
 #include "Files/Graphics/Texture/Graphics_Texture.h"
+#include "Files/Sprite/Sprite_FramesTrack.h"
 #include "Files/Sprite/Sprite_Vector.h"
 
 class CInstance;
 class CNineSliceData;
+class CSequence;
 class Sprite_GCProxy;
 class IBitmap;
 struct Matrix;
@@ -178,8 +180,10 @@ public:
     std::vector<TexturePageEntry> ownEntries;
     const uint8_t* mask_data = nullptr;
     const char* name = nullptr;
-    // Read from the data file; the sprite's own sequence is not supported.
-    bool hasSequence = false;
+    // The sprite's own sequence, from the data file; null for none.
+    CSequence* sequence = nullptr;
+    // The keyframes of its sprite-frames track, as the layers last asked for them.
+    mutable std::vector<SpriteFrameKey> sequenceFrameKeys;
     CNineSliceData* nineslice = nullptr;
     // The skeletal animation of a skeleton sprite; null for the other kinds.
     SkeletonSprite* skeleton = nullptr;
@@ -208,8 +212,14 @@ public:
 private:
     void FreeOwnEntries();
     void FreeRunTimeMasks();
+    // Lets go of the own sequence: un-rooted for the collector, or deleted
+    // when the collector is off.
+    void DropSequence();
     void Finish();
     void ReadKindBitmap(const uint8_t* data, int32_t frameCount);
+    // The own sequence, read from the word after the offset; its origin
+    // becomes the sprite's.
+    void ReadSequence(uint32_t offset, const char* recordName);
     void ReadKindSkeleton(const uint8_t* data, const char* recordName);
     void ReadKindVector(const uint8_t* data, const char* recordName);
     void FinishVectorData(bool hasMasks, int32_t xorigin, int32_t yorigin);

@@ -5,16 +5,19 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "Files/Animation/SkeletonSprite.h"
+#include "Files/Code/GC/GC.h"
 #include "Files/Code/Value/RValueConvert.h"
+#include "Files/Code/Value/ScriptRef.h"
+#include "Files/Sequence/Sequence.h"
 #include "Files/Sprite/NineSlice.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/Sprite_Skeleton.h"
 #include "Lumbrix/GameData.h"
 #include "Lumbrix/GameHeader.h"
-#include "Platform/Console.h"
 
 namespace {
 
@@ -24,12 +27,6 @@ constexpr uint32_t kNineSliceWords = 10;
 int32_t SpriteChunk_Word(const uint8_t* record, uint32_t at)
 {
     return GameData_ReadS32(record + at);
-}
-
-[[noreturn]] void Unsupported(const char* name, const char* what)
-{
-    g_pErrorConsole->Output("Sprite %s: %s is not supported by this runner\n", name ? name : "<unnamed>", what);
-    GameData_Exit();
 }
 
 }  // namespace
@@ -88,7 +85,7 @@ bool CSprite::LoadFromChunk(const uint8_t* record, void*)
         ReadKindSkeleton(record + at, recordName);
 
     if (sequenceOffset != 0)
-        Unsupported(recordName, "a sprite's own sequence");
+        ReadSequence(sequenceOffset, recordName);
     if (nineSliceOffset != 0) {
         const uint8_t* words = GameData_At(nineSliceOffset, 4 * kNineSliceWords, "nine-slice settings");
         auto* data = new CNineSliceData();
@@ -102,6 +99,23 @@ bool CSprite::LoadFromChunk(const uint8_t* record, void*)
         SetNineSliceData(data);
     }
     return true;
+}
+
+void CSprite::ReadSequence(uint32_t offset, const char* recordName)
+{
+    char owner[512];
+    snprintf(owner, sizeof(owner), "sprite %s sequence", recordName ? recordName : "<unnamed>");
+    // The first word at the offset is not read.
+    if (offset > UINT32_MAX - 4)
+        GameData_Fail("%s at %u outside the file", owner, offset);
+    uint8_t* record = GameData_At(offset + 4, 4, owner);
+    auto* own = new CSequence();
+    if (g_GCSettings.active)
+        GC_AddRoot(own);
+    sequence = own;
+    own->LoadFromData(record, g_pWadData, owner);
+    xoffset = int32_t(own->xorigin);
+    yoffset = int32_t(own->yorigin);
 }
 
 void CSprite::ReadKindBitmap(const uint8_t* data, int32_t frameCount)

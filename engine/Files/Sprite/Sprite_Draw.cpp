@@ -69,7 +69,7 @@ void CSprite::Draw(float frame, float x, float y, float xscale, float yscale, fl
                    float alpha) const
 {
     ProfilerScope section(PROFILE_SPRITE_DRAW);
-    if (num_subimages < 1 || (hasSequence && frame < 0.0f) || type == SPRITE_TYPE_SKELETON)
+    if (num_subimages < 1 || (sequence && frame < 0.0f) || type == SPRITE_TYPE_SKELETON)
         return;
     const int32_t f = WrapFrame(FrameIndex(std::floor(frame)));
     const float radius = std::max(std::fabs(float(cull_radius) * xscale), std::fabs(float(cull_radius) * yscale));
@@ -149,7 +149,7 @@ void CSprite::DrawInstanceSimple(CInstance* instance) const
 void CSprite::DrawSimple(float frame, float x, float y) const
 {
     ProfilerScope section(PROFILE_SPRITE_DRAW_SIMPLE);
-    if (num_subimages < 1 || (hasSequence && frame < 0.0f) || type == SPRITE_TYPE_SKELETON)
+    if (num_subimages < 1 || (sequence && frame < 0.0f) || type == SPRITE_TYPE_SKELETON)
         return;
     const int32_t truncated = FrameIndex(frame);
     if (Culled(x, y, float(cull_radius)))
@@ -175,7 +175,7 @@ void CSprite::DrawSimple(float frame, float x, float y) const
 void CSprite::DrawPart(int32_t frame, float left, float top, float partWidth, float partHeight, float x, float y,
                        float xscale, float yscale, uint32_t colour, float alpha) const
 {
-    if (num_subimages < 1 || (hasSequence && frame < 0) || type != SPRITE_TYPE_BITMAP)
+    if (num_subimages < 1 || (sequence && frame < 0) || type != SPRITE_TYPE_BITMAP)
         return;
     if (NineSliceOn(nineslice)) {
         Error_Print(kNineSliceRefusal);
@@ -196,7 +196,7 @@ void CSprite::DrawGeneral(int32_t frame, float left, float top, float partWidth,
                           float xscale, float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
                           float alpha) const
 {
-    if (num_subimages < 1 || (hasSequence && frame < 0) || type != SPRITE_TYPE_BITMAP)
+    if (num_subimages < 1 || (sequence && frame < 0) || type != SPRITE_TYPE_BITMAP)
         return;
     const double radians = double(angle) * 3.141592653589793 / 180.0;
     const float c = float(std::cos(radians));
@@ -227,7 +227,7 @@ void CSprite::DrawGeneral(int32_t frame, float left, float top, float partWidth,
 void CSprite::DrawPos(int32_t frame, float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
                       uint32_t colour, float alpha) const
 {
-    if (num_subimages < 1 || (hasSequence && frame < 0))
+    if (num_subimages < 1 || (sequence && frame < 0))
         return;
     if (NineSliceOn(nineslice)) {
         Error_Print(kNineSliceRefusal);
@@ -243,7 +243,7 @@ void CSprite::DrawStretched(int32_t frame, float x, float y, float drawWidth, fl
                             float alpha) const
 {
     if (num_subimages < 1 || drawWidth <= 0.0f || drawHeight <= 0.0f || width < 1 || height < 1 ||
-        (hasSequence && frame < 0) || type == SPRITE_TYPE_SKELETON)
+        (sequence && frame < 0) || type == SPRITE_TYPE_SKELETON)
         return;
     const float xscale = drawWidth / float(width);
     const float yscale = drawHeight / float(height);
@@ -268,7 +268,7 @@ void CSprite::DrawTiled(int32_t frame, float x, float y, float xscale, float ysc
                         float regionLeft, float regionTop, float regionWidth, float regionHeight, uint32_t colour,
                         float alpha) const
 {
-    if (num_subimages < 1 || (hasSequence && frame < 0) || type == SPRITE_TYPE_SKELETON)
+    if (num_subimages < 1 || (sequence && frame < 0) || type == SPRITE_TYPE_SKELETON)
         return;
     if (type == SPRITE_TYPE_VECTOR) {
         DrawVectorTiled(frame, x, y, xscale, yscale, htiled, vtiled, regionLeft, regionTop, regionWidth, regionHeight,

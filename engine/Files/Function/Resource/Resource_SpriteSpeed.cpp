@@ -1,9 +1,11 @@
-// Sprite speed builtins: the playback speed of a sprite and its kind.
+// Sprite speed builtins: the playback speed of a sprite and its kind, kept
+// on its own sequence as well when it has one.
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Result.h"
 #include "Files/Function/Graphics/Graphics_ArgReaders.h"
 #include "Files/Function/Resource/Resource_ArgReaders.h"
 #include "Files/Function/Resource/Resource_Rows.h"
+#include "Files/Sequence/Sequence.h"
 #include "Files/Sprite/Sprite.h"
 #include "Platform/Console.h"
 
@@ -18,6 +20,10 @@ void F_SpriteSetSpeed(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
     }
     sprite->speed = Arg_GetFloat(args, 1);
     sprite->speed_type = I(args, 2);
+    if (CSequence* sequence = sprite->sequence) {
+        sequence->playbackSpeed = sprite->speed;
+        sequence->playbackSpeedType = sprite->speed_type;
+    }
 }
 
 void F_SpriteGetSpeedType(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -25,7 +31,10 @@ void F_SpriteGetSpeedType(RValue& result, VXObjectBase*, VXObjectBase*, int, RVa
     const CSprite* sprite = SpriteArg(args);
     if (!sprite)
         g_pDebugConsole->Output("Sprite id %d not found\n", I(args, 0));
-    Result_SetReal(result, sprite ? double(sprite->speed_type) : -1.0);
+    if (!sprite)
+        Result_SetReal(result, -1.0);
+    else
+        Result_SetReal(result, sprite->sequence ? sprite->sequence->playbackSpeedType : sprite->speed_type);
 }
 
 void F_SpriteGetSpeed(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -33,7 +42,10 @@ void F_SpriteGetSpeed(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*
     const CSprite* sprite = SpriteArg(args);
     if (!sprite)
         g_pDebugConsole->Output("Sprite id %d not found\n", I(args, 0));
-    Result_SetReal(result, sprite ? double(sprite->speed) : -1.0);
+    if (!sprite)
+        Result_SetReal(result, -1.0);
+    else
+        Result_SetReal(result, sprite->sequence ? sprite->sequence->playbackSpeed : sprite->speed);
 }
 
 }  // namespace

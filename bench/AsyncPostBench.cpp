@@ -1,9 +1,9 @@
 // Posting asynchronous events as a network flood does in one frame: each
 // event a new buffer with a small payload and a Networking data map on the
 // request list, then the frame's walk that runs and frees them all. One
-// iteration posts (and walks) the argument's number of events; the cost
-// per event must stay flat as the number grows (goal: 40,000 posts in one
-// frame under 20 ms).
+// iteration posts and walks the argument's number of events; the cost per
+// event must stay flat as the number grows (goal: 40,000 posts in one frame
+// under 20 ms).
 #include <benchmark/benchmark.h>
 
 #include "Files/Buffer/Buffer_Manager.h"
@@ -40,29 +40,19 @@ void PostData(int64_t count)
     }
 }
 
-void BM_PostEvents(benchmark::State& state)
-{
-    Prepare();
-    for (auto _ : state) {
-        PostData(state.range(0));
-        state.PauseTiming();
-        Async_FreeAll();
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
-}
-BENCHMARK(BM_PostEvents)->Arg(5000)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
-
 void BM_PostAndRunEvents(benchmark::State& state)
 {
     Prepare();
+    // A frame before the timed ones takes the memory from the system, as the first frames of a flood do.
+    PostData(state.range(0));
+    HandleAsyncEvents();
     for (auto _ : state) {
         PostData(state.range(0));
         HandleAsyncEvents();
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_PostAndRunEvents)->Arg(5000)->Arg(40000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PostAndRunEvents)->Arg(5000)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

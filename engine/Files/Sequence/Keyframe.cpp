@@ -3,10 +3,16 @@
 #include "Files/Code/GC/GC.h"
 
 template <typename T>
-Keyframe<T>::Keyframe() : channels(new ChannelMap(1))
+Keyframe<T>::Keyframe() : Keyframe(nullptr)
+{ }
+
+template <typename T>
+Keyframe<T>::Keyframe(ChannelMap* taken) : channels(taken ? taken : new ChannelMap(1))
 {
     objectKind = OBJECT_KIND_KEYFRAME;
     Keyframe_SetupPrototype(this);
+    for (const auto& entry : *channels)
+        GC_WriteBarrier(this, entry.value);
 }
 
 template <typename T>

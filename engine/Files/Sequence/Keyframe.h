@@ -15,6 +15,9 @@ public:
     using ChannelMap = CHashMap<int32_t, T*>;
 
     Keyframe();
+    // Takes over the map (a new one for null), passing each key through the
+    // write barrier.
+    explicit Keyframe(ChannelMap* taken);
     ~Keyframe() override;
 
     bool Mark(uint32_t* bitmap, int32_t bitmapSize) override;

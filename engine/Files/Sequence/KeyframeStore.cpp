@@ -90,13 +90,11 @@ bool CKeyFrameStore<T>::AddKeyframe(float frame, float length, bool stretch, boo
     int32_t at = 0;
     while (at < count && keyframes[at]->frame <= frame)
         ++at;
-    auto* keyframe = new Keyframe<T>();
+    auto* keyframe = new Keyframe<T>(channels);
     keyframe->frame = frame;
     keyframe->length = length;
     keyframe->stretch = stretch;
     keyframe->disabled = disabled;
-    if (channels)
-        keyframe->TakeChannels(channels);
     memmove(keyframes + at + 1, keyframes + at, size_t(count - at) * sizeof(Keyframe<T>*));
     keyframes[at] = keyframe;
     ++count;

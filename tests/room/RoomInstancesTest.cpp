@@ -81,6 +81,7 @@ TEST_F(InstancesTest, AnElementReplacedByAnotherOfItsInstanceIsFoundNoMore)
     // The instance's element in the map is the other one: binding takes its place.
     LayerElement_Init(Room_Current, layer, binding);
     EXPECT_EQ(Layer_FindElement(Room_Current, replacedId, nullptr), nullptr);
+    EXPECT_EQ(Layer_FindElement(Room_Current, -1, nullptr), nullptr) << "the released element answers no id";
     EXPECT_EQ(Room_Current->instanceMap->Find(a->id)->value, binding);
 }
 

@@ -71,13 +71,18 @@ TEST_F(InstancesTest, AnElementReplacedByAnotherOfItsInstanceIsFoundNoMore)
 {
     Start({ObjectNamed("a")}, {RoomWith({})});
     CInstance* a = Command_CreateInstanceDepth(0, 0, 0, 0, nullptr, nullptr);
-    const int32_t replaced = Room_Current->instanceMap->Find(a->id)->value->id;
-    ASSERT_NE(Layer_FindElement(Room_Current, replaced, nullptr), nullptr);
-    auto* element = static_cast<CLayerInstanceElement*>(ElementPool_Take(LAYER_ELEMENT_INSTANCE));
-    element->instanceId = a->id;
-    Layer_AddElement(Room_Current, Layer_Create(Room_Current, 50, "other"), element, true);
-    EXPECT_EQ(Layer_FindElement(Room_Current, replaced, nullptr), nullptr);
-    EXPECT_EQ(Room_Current->instanceMap->Find(a->id)->value, element);
+    CLayer* layer = Layer_Create(Room_Current, 50, "other");
+    auto* binding = static_cast<CLayerInstanceElement*>(ElementPool_Take(LAYER_ELEMENT_INSTANCE));
+    auto* replaced = static_cast<CLayerInstanceElement*>(ElementPool_Take(LAYER_ELEMENT_INSTANCE));
+    binding->instanceId = replaced->instanceId = a->id;
+    Layer_AddElement(Room_Current, layer, binding, false);
+    const int32_t replacedId = Layer_AddElement(Room_Current, layer, replaced, false);
+    ASSERT_EQ(Layer_FindElement(Room_Current, replacedId, nullptr), replaced);
+    // The instance's element in the map is the other one: binding takes its place.
+    LayerElement_Init(Room_Current, layer, binding);
+    EXPECT_EQ(Layer_FindElement(Room_Current, replacedId, nullptr), nullptr);
+    EXPECT_EQ(Layer_FindElement(Room_Current, -1, nullptr), nullptr) << "the released element answers no id";
+    EXPECT_EQ(Room_Current->instanceMap->Find(a->id)->value, binding);
 }
 
 TEST_F(InstancesTest, InstancesStandOnManagedLayersThatFollowTheirDepth)

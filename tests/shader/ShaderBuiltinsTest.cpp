@@ -194,7 +194,7 @@ TEST_F(ShaderBuiltins, ArrayFormsCheckTheirArray)
     errors.Clear();
     Call("shader_set_uniform_f_array", {Real(rowMatrix), ArrayOf({})});
     EXPECT_EQ(errors.Last(), "Illegal array count");
-    EXPECT_EQ(g_VertexBatch.count, 0);
+    EXPECT_EQ(g_VertexBatch.count, 3) << "nothing written, so nothing drawn";
     Val fifteen = ArrayOf({});
     Val twenty = ArrayOf({});
     for (int32_t i = 0; i < 20; ++i) {
@@ -210,6 +210,7 @@ TEST_F(ShaderBuiltins, ArrayFormsCheckTheirArray)
     errors.Clear();
     Call("shader_set_uniform_matrix_array", {Real(rowMatrix), twenty});
     EXPECT_TRUE(errors.Messages().empty());
+    EXPECT_EQ(g_VertexBatch.count, 0) << "a change draws the pending quads first";
     std::vector<float> first(16);
     for (int32_t i = 0; i < 16; ++i)
         first[size_t(i)] = float(i + 1);

@@ -31,7 +31,7 @@ TEST_F(KeyframeStores, KeyframesGoInFrameOrderAndAFrameIsTakenOnce)
 
 struct AtCase {
     const char* name;
-    std::initializer_list<KeyframeSpec> keyframes;
+    std::initializer_list<KeyframeDesc> keyframes;
     float position;
     float sequenceLength;
     int32_t found;

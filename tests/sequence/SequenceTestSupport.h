@@ -137,7 +137,7 @@ inline std::string FreeingThreadName(const ::testing::TestParamInfo<bool>& info)
 }
 
 // A keyframe as a test adds it.
-struct KeyframeSpec {
+struct KeyframeDesc {
     float frame;
     float length;
     bool stretch = false;
@@ -146,27 +146,27 @@ struct KeyframeSpec {
 
 // Adds the keyframe with one new key under channel 0; null when refused.
 template <typename T>
-Keyframe<T>* AddKeyframeWithKey(CKeyFrameStore<T>* store, const KeyframeSpec& spec)
+Keyframe<T>* AddKeyframeWithKey(CKeyFrameStore<T>* store, const KeyframeDesc& desc)
 {
     auto* channels = new typename Keyframe<T>::ChannelMap(1);
     channels->Insert(0, new T());
-    if (!store->AddKeyframe(spec.frame, spec.length, spec.stretch, spec.disabled, channels)) {
+    if (!store->AddKeyframe(desc.frame, desc.length, desc.stretch, desc.disabled, channels)) {
         delete channels;
         return nullptr;
     }
     for (int32_t i = 0; i < store->count; ++i) {
-        if (store->keyframes[i]->frame == spec.frame)
+        if (store->keyframes[i]->frame == desc.frame)
             return store->keyframes[i];
     }
     return nullptr;
 }
 
 template <typename T = CGraphicTrackKey>
-CKeyFrameStore<T>* StoreOf(std::initializer_list<KeyframeSpec> specs)
+CKeyFrameStore<T>* StoreOf(std::initializer_list<KeyframeDesc> descs)
 {
     auto* store = new CKeyFrameStore<T>();
-    for (const KeyframeSpec& spec : specs)
-        AddKeyframeWithKey(store, spec);
+    for (const KeyframeDesc& desc : descs)
+        AddKeyframeWithKey(store, desc);
     return store;
 }
 

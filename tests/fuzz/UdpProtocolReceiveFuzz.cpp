@@ -85,10 +85,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     endpoint.QueueInput(GameInput{0, 0, 2, {1, 2}});
     endpoint.Receive(datagram.data(), int32_t(datagram.size()));
     UdpProtocolEvent event;
-    volatile int32_t frames = 0;
+    // Read every input event's frame; a peer's frames can be any number.
+    volatile uint32_t frames = 0;
     while (endpoint.NextEvent(&event)) {
         if (event.type == UdpProtocolEvent::Input)
-            frames = frames + event.u.input.frame;
+            frames = frames ^ uint32_t(event.u.input.frame);
     }
     return 0;
 }

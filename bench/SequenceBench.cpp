@@ -4,6 +4,7 @@
 // 10 MB writer-made SEQN chunk of many tracks and keyframes. Keyframe stores: the
 // keyframes one looping step crosses as it wraps (two runs) in a store of
 // 1,000 keyframes, next to two std::upper_bound calls over the same frames.
+// Playing: one step of 10,000 sequence elements of a room.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -17,9 +18,13 @@
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/Value/Array.h"
 #include "Files/Function/Function_Families.h"
+#include "Files/Layer/Layer.h"
+#include "Files/Room/Room.h"
 #include "Files/Runner/Runner_Data.h"
 #include "Files/Sequence/KeyframeStore.h"
+#include "Files/Sequence/Sequence.h"
 #include "Files/Sequence/SequenceManager.h"
+#include "Files/Sequence/Sequence_Update.h"
 #include "Platform/MemoryManager.h"
 #include "bench/support/QuietLoad.h"
 #include "tools/gamedata/Chunks.h"
@@ -297,6 +302,47 @@ void BM_LoadSequences(benchmark::State& state)
     TimeLoads(state, SequenceGame());
 }
 BENCHMARK(BM_LoadSequences)->Unit(benchmark::kMillisecond);
+
+constexpr int kPlayingElements = 10000;
+
+// A room whose one layer holds the elements, each playing a looping
+// 60-frame sequence from its own head, placed where the transform is the identity.
+CRoom* PlayingRoom()
+{
+    static CRoom* room = [] {
+        Bench_QuietLoad();
+        if (!Layer_PoolsReady)
+            Layer_InitPools();
+        CSequence* sequence = SequenceManager_CreateSequence();
+        sequence->loopmode = SEQUENCE_LOOP;
+        sequence->length = 60.0f;
+        sequence->playbackSpeedType = SEQUENCE_SPEED_PER_FRAME;
+        sequence->playbackSpeed = 1.0f;
+        auto* made = new CRoom();
+        CLayer* layer = Layer_Create(made, 0, "Sequences");
+        for (int i = 0; i < kPlayingElements; ++i) {
+            CLayerSequenceElement* element = Layer_NewSequenceElement();
+            element->sequenceIndex = sequence->index;
+            element->headPosition = float(i % 60);
+            Layer_AddElement(made, layer, element, true);
+        }
+        return made;
+    }();
+    return room;
+}
+
+// Goal: under 150 ns per element.
+void BM_UpdatePlayingElements(benchmark::State& state)
+{
+    CRoom* room = PlayingRoom();
+    if (room->sequenceElementIds.count != kPlayingElements)
+        state.SkipWithError("elements did not start playing");
+    Sequence_UpdateAll(&g_SequenceManager, room);
+    for (auto _ : state)
+        Sequence_UpdateAll(&g_SequenceManager, room);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kPlayingElements);
+}
+BENCHMARK(BM_UpdatePlayingElements);
 
 }  // namespace
 

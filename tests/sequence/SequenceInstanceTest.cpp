@@ -39,17 +39,10 @@ TEST_F(InstanceMembers, ScalarMembersStoreWhatTheyAllow)
         double read;
     };
     const Case cases[] = {
-        {"headPosition", Real(1000), 60},
-        {"headPosition", Real(-4), 0},
-        {"headPosition", Real(std::nan("")), 0},
-        {"headPosition", Real(12.5), 12.5},
-        {"headDirection", Real(-3), -1},
-        {"headDirection", Real(0), -1},
-        {"headDirection", Real(0.25), 1},
-        {"speedScale", Real(-2.5), -2.5},
-        {"volume", Real(-1), 0},
-        {"volume", Real(std::nan("")), 0},
-        {"volume", Real(0.75), 0.75},
+        {"headPosition", Real(1000), 60},   {"headPosition", Real(-4), 0},    {"headPosition", Real(std::nan("")), 0},
+        {"headPosition", Real(12.5), 12.5}, {"headDirection", Real(-3), -1},  {"headDirection", Real(0), -1},
+        {"headDirection", Real(0.25), 1},   {"speedScale", Real(-2.5), -2.5}, {"volume", Real(-1), 0},
+        {"volume", Real(std::nan("")), 0},  {"volume", Real(0.75), 0.75},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.member) + " = " + std::to_string(Number(c.written)));

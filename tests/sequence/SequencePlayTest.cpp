@@ -1,8 +1,8 @@
 // Sequence elements playing in a running writer-made room: the per-step
 // update of heads and flags, the event methods with the instance as self,
 // and the instances that live and die with their elements.
-#include "Files/Layer/Layer.h"
 #include "Files/Code/Result.h"
+#include "Files/Layer/Layer.h"
 #include "Files/Run/Run_Handlers.h"
 #include "Files/Sequence/Sequence.h"
 #include "Files/Sequence/SequenceInstance.h"
@@ -85,8 +85,8 @@ protected:
         InstancesTest::SetUp();
         g_MethodCalls.clear();
         savedFps = g_GameSpeed.fps.load();
-        startScripts = {{"seq_create", RecordMethod<0>},    {"seq_destroy", RecordMethod<1>},
-                        {"seq_clean_up", RecordMethod<2>},  {"seq_step", RecordMethod<3>},
+        startScripts = {{"seq_create", RecordMethod<0>},     {"seq_destroy", RecordMethod<1>},
+                        {"seq_clean_up", RecordMethod<2>},   {"seq_step", RecordMethod<3>},
                         {"seq_step_begin", RecordMethod<4>}, {"seq_step_end", RecordMethod<5>},
                         {"seq_async", RecordMethod<6>}};
     }
@@ -94,7 +94,6 @@ protected:
     void TearDown() override
     {
         InstancesTest::TearDown();
-        Sequence_FreeAll();
         g_GameSpeed.fps.store(savedFps);
     }
 

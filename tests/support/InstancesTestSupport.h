@@ -25,6 +25,7 @@
 #include "Files/Room/Room_Table.h"
 #include "Files/Run/ErrorReport.h"
 #include "Files/Script/Script.h"
+#include "Files/Sequence/SequenceManager.h"
 #include "Files/Sequence/Sequence_Load.h"
 #include "Lumbrix/PendingRoom.h"
 #include "tests/support/DataFileTestSupport.h"
@@ -120,6 +121,7 @@ protected:
         GC_SetStressMode(GC_STRESS_OFF);
         g_PendingRoom = PENDING_ROOM_NONE;
         Room_FreeAll();
+        Sequence_FreeAll();
         Object_FreeAll();
         Object_FreeEventLists();
         InstanceLists_Free();

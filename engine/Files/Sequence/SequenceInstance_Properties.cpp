@@ -151,7 +151,7 @@ void GetFinished(CSequenceInstance* instance, RValue& result)
 bool PlaysInstance(const CLayerElement* element, const CSequenceInstance* instance)
 {
     return element && element->kind == LAYER_ELEMENT_SEQUENCE &&
-           static_cast<const CLayerSequenceElement*>(element)->instanceId == instance->index;
+        static_cast<const CLayerSequenceElement*>(element)->instanceId == instance->index;
 }
 
 // The element of the room that plays the instance: the cached one when it

@@ -87,8 +87,8 @@ void SequenceManager_CallRoomEvent(CRoom* room, int32_t type, int32_t subtype)
         const CLayerElement* element = Layer_FindElement(room, room->sequenceElementIds.ids[i], nullptr);
         if (!element || element->kind != LAYER_ELEMENT_SEQUENCE)
             continue;
-        CSequenceInstance* instance =
-            SequenceManager_GetInstance(static_cast<const CLayerSequenceElement*>(element)->instanceId);
+        CSequenceInstance* instance = SequenceManager_GetInstance(
+            static_cast<const CLayerSequenceElement*>(element)->instanceId);
         if (!instance || instance->paused || instance->finished)
             continue;
         if (CSequence* sequence = SequenceManager_GetSequence(instance->sequenceIndex))

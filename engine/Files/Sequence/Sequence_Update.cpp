@@ -25,8 +25,8 @@ float HeadStep(const CSequence* sequence, double framesPerSecond)
 bool IsNeutral(const CSequence* sequence, const CLayerSequenceElement* element, const CLayer* layer)
 {
     return sequence->xorigin == 0.0f && sequence->yorigin == 0.0f && element->x == 0.0f && element->y == 0.0f &&
-           element->angle == 0.0f && element->xscale == 1.0f && element->yscale == 1.0f && layer->x == 0.0f &&
-           layer->y == 0.0f;
+        element->angle == 0.0f && element->xscale == 1.0f && element->yscale == 1.0f && layer->x == 0.0f &&
+        layer->y == 0.0f;
 }
 
 // Places the sequence's origin at the element's position on its layer, scaled and turned as the element is.
@@ -80,8 +80,7 @@ void UpdateElement(SequenceManager* manager, CLayerSequenceElement* element, CLa
     if (moving)
         instance->headPosition += instance->speedScale * instance->headDirection * HeadStep(sequence, framesPerSecond);
     bool finished = false;
-    CSequence::WrapHeadPosition(sequence, instance->headPosition, instance->headDirection, finished,
-                                instance->wrapped);
+    CSequence::WrapHeadPosition(sequence, instance->headPosition, instance->headDirection, finished, instance->wrapped);
     Matrix transform = ElementTransform(sequence, element, layer);
     TrackEvalNode_Evaluate(manager, element, sequence, instance, &instance->evalRoot, instance, &transform, nullptr,
                            sequence->firstTrack, instance->headPosition, instance->lastHeadPosition,

@@ -18,10 +18,8 @@ bool TrackEvalNode::Mark(uint32_t* bitmap, int32_t bitmapSize)
 
 // Track values are not evaluated: the nodes keep what script code wrote.
 void TrackEvalNode_Evaluate(SequenceManager*, CLayerSequenceElement*, CSequence*, CSequenceInstance*, TrackEvalNode**,
-                            VXObjectBase*, Matrix*, CSequenceBaseTrack*, CSequenceBaseTrack*, float, float, float,
-                            bool)
-{
-}
+                            VXObjectBase*, Matrix*, CSequenceBaseTrack*, CSequenceBaseTrack*, float, float, float, bool)
+{ }
 
 void TrackEvalNode_BuildMatrix(Matrix* matrix, float posx, float posy, float scalex, float scaley, float rotation,
                                float xorigin, float yorigin)

@@ -87,10 +87,14 @@ INSTANTIATE_TEST_SUITE_P(
                       LookupCase{"StepsHoldTheEarlierKey", 0, kTwoShortKeys, 15, 5, kTwoShortPoints},
                       LookupCase{"ALongKeyHoldsToItsEnd", 1, kLongThenShort, 12, 3, kLongThenShortPoints},
                       LookupCase{"TheTweenFollowsTheHold", 1, kLongThenShort, 22.5f, 5, kLongThenShortPoints},
-                      LookupCase{"AStretchedKeyHoldsToTheNext", 1, {{{10, 1, true}, {2}}, {{30, 1}, {8}}}, 29, 2,
+                      LookupCase{"AStretchedKeyHoldsToTheNext",
+                                 1,
+                                 {{{10, 1, true}, {2}}, {{30, 1}, {8}}},
+                                 29,
+                                 2,
                                  {{10, 2}, {30, 2}, {30, 8}}},
-                      LookupCase{"AStretchedLastKeyHoldsPastTheEnd", 1, {{{50, 1, true}, {2}}}, 55, 2,
-                                 {{50, 2}, {61, 2}}}),
+                      LookupCase{
+                          "AStretchedLastKeyHoldsPastTheEnd", 1, {{{50, 1, true}, {2}}}, 55, 2, {{50, 2}, {61, 2}}}),
     [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(SequenceTest, AChannelWithoutKeysHasNoValue)

@@ -103,9 +103,9 @@ protected:
 
 TEST_F(TrackEval, ParameterTracksDriveTheChannelTheirNameSelectsWhenTheirKindFits)
 {
-    Tracks({Graphic({Real("POSITION", {3, 4}), Colour("gain", 0xFF000000u), Real("Rotation", {30}),
-                     Real("scale", {2, 3}), Real("image_angle", {45}), Real("unknown", {9}),
-                     Named<CSequenceBoolTrack>("origin")})});
+    Tracks(
+        {Graphic({Real("POSITION", {3, 4}), Colour("gain", 0xFF000000u), Real("Rotation", {30}), Real("scale", {2, 3}),
+                  Real("image_angle", {45}), Real("unknown", {9}), Named<CSequenceBoolTrack>("origin")})});
     const TrackEvalParams& p = Evaluate(10)->params;
     EXPECT_EQ(p.posx, 3);
     EXPECT_EQ(p.posy, 4);
@@ -195,9 +195,8 @@ TEST_F(TrackEval, LocalAndWorldTransformsPlaceChildrenAtTheParentsPivot)
 {
     // The parent at (10, 20), turned 90 degrees about its pivot (2, 0); the
     // child 5 along its parent's x.
-    CSequenceGraphicTrack* parent =
-        Graphic({Real("position", {10, 20}), Real("rotation", {90}), Real("origin", {2, 0}),
-                 Graphic({Real("position", {5, 0})})});
+    CSequenceGraphicTrack* parent = Graphic({Real("position", {10, 20}), Real("rotation", {90}), Real("origin", {2, 0}),
+                                             Graphic({Real("position", {5, 0})})});
     Tracks({parent});
     TrackEvalNode* root = Evaluate(0);
     const Matrix& local = root->params.matrix;

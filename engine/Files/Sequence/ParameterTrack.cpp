@@ -166,33 +166,35 @@ void CSequenceParameterTrack::AppendPoint(int32_t channel, float time, float val
     int32_t& capacity = pointCapacities[channel];
     if (count == capacity) {
         const int32_t grown = capacity ? capacity * 2 : 1;
-        points[channel] =
-            static_cast<TrackSamplePoint*>(LX_REALLOC(points[channel], size_t(grown) * sizeof(TrackSamplePoint)));
+        points[channel] = static_cast<TrackSamplePoint*>(
+            LX_REALLOC(points[channel], size_t(grown) * sizeof(TrackSamplePoint)));
         capacity = grown;
     }
     points[channel][count++] = {time, value};
 }
 
-bool CSequenceParameterTrack::LookupChannel(int32_t channel, float head, float length, float* out)
+void CSequenceParameterTrack::EnsureChannel(int32_t channel, float head, float length)
 {
-    if (!out || channel < 0)
-        return false;
     bool rebuild = channel >= channelCount || pointCounts[channel] == 0;
     if (syncStamp < g_SequenceChangeCounter) {
         rebuild = rebuild || KeysChangedSince(changeStamp, head, length);
         syncStamp = g_SequenceChangeCounter;
     }
-    if (rebuild) {
-        const int32_t built = channelCount;
-        const int32_t wanted = built > channel + 1 ? built : channel + 1;
-        for (int32_t c = 0; c < wanted; ++c) {
-            if (c >= built || pointCounts[c] != -1)
-                RebuildChannel(c, length);
-        }
-        const int32_t keys = KeysChangeStamp();
-        if (keys > changeStamp)
-            changeStamp = keys;
+    if (!rebuild)
+        return;
+    const int32_t built = channelCount;
+    const int32_t wanted = built > channel + 1 ? built : channel + 1;
+    for (int32_t c = 0; c < wanted; ++c) {
+        if (c >= built || pointCounts[c] != -1)
+            RebuildChannel(c, length);
     }
+    const int32_t keys = KeysChangeStamp();
+    if (keys > changeStamp)
+        changeStamp = keys;
+}
+
+bool CSequenceParameterTrack::SampleChannel(int32_t channel, float head, float* out) const
+{
     const int32_t n = pointCounts[channel];
     if (n <= 0)
         return false;
@@ -223,8 +225,15 @@ bool CSequenceParameterTrack::LookupChannel(int32_t channel, float head, float l
     return true;
 }
 
-bool CSequenceParameterTrack::EvaluateLinkedChannel(int32_t channel, float head, float length,
-                                                    TrackChannelValue* out)
+bool CSequenceParameterTrack::LookupChannel(int32_t channel, float head, float length, float* out)
+{
+    if (!out || channel < 0)
+        return false;
+    EnsureChannel(channel, head, length);
+    return SampleChannel(channel, head, out);
+}
+
+bool CSequenceParameterTrack::EvaluateLinkedChannel(int32_t channel, float head, float length, TrackChannelValue* out)
 {
     auto* last = dynamic_cast<CSequenceParameterTrack*>(GetLastLinkedTrack());
     return last && last->EvaluateChannel(channel, head, length, out);
@@ -273,7 +282,9 @@ bool CSequenceColorTrack::EvaluateChannel(int32_t, float head, float length, Tra
         return false;
     float components[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     for (int32_t c = 0; c < 4; ++c) {
-        if (!LookupChannel(c, head, length, &components[c]))
+        // Each channel's test, once the first has built the cache, passes at once.
+        EnsureChannel(c, head, length);
+        if (!SampleChannel(c, head, &components[c]))
             return false;
     }
     out->colour = TrackColour_Pack(components[0], components[1], components[2], components[3]);

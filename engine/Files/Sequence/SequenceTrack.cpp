@@ -194,13 +194,3 @@ int32_t CSequenceBaseTrack::GetNumKeyframes()
     IKeyframeStore* store = GetResolvedKeyframeStore();
     return store ? store->GetKeyframeCount() : 0;
 }
-
-bool CSequenceBaseTrack::IsEnabled() const
-{
-    return !FindTag(TRACK_TAG_DISABLE);
-}
-
-bool CSequenceBaseTrack::IsVisible() const
-{
-    return !FindTag(TRACK_TAG_INVISIBLE);
-}

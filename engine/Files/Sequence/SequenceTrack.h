@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Files/Sequence/SequenceBaseClass.h"
+#include "Files/Sequence/TrackTag.h"
 #include "Platform/Hash.h"
 
 class CAnimCurve;
@@ -57,8 +58,8 @@ public:
     // The store of the last track of the link chain.
     IKeyframeStore* GetResolvedKeyframeStore();
     int32_t GetNumKeyframes();
-    bool IsEnabled() const;
-    bool IsVisible() const;
+    bool IsEnabled() const { return !tags || !FindTag(TRACK_TAG_DISABLE); }
+    bool IsVisible() const { return !tags || !FindTag(TRACK_TAG_INVISIBLE); }
 
     // Sets the parameters that the track's enabled parameter tracks drive at
     // the head into the node's block; channels outside the inherited mask

@@ -119,6 +119,11 @@ public:
     TrackSamplePoint** points = nullptr;
 
 protected:
+    // Rebuilds the points when the channel is missing or empty, or the keys
+    // changed (tested once per change counter value).
+    void EnsureChannel(int32_t channel, float head, float length);
+    // The value at the head from the channel's points; false without any.
+    bool SampleChannel(int32_t channel, float head, float* out) const;
     // Empties the channel's points, making room for the channel first.
     void ClearChannel(int32_t channel);
     void AppendPoint(int32_t channel, float time, float value);

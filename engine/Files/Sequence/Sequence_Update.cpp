@@ -33,10 +33,11 @@ bool IsNeutral(const CSequence* sequence, const CLayerSequenceElement* element, 
 Matrix ElementTransform(const CSequence* sequence, const CLayerSequenceElement* element, const CLayer* layer)
 {
     Matrix transform;
-    Matrix_Identity(&transform);
-    if (IsNeutral(sequence, element, layer))
+    if (IsNeutral(sequence, element, layer)) {
+        Matrix_Identity(&transform);
         return transform;
-    TrackEvalNode_BuildMatrix(&transform, element->x + layer->x, element->y + layer->y, element->xscale,
+    }
+    TrackEvalNode_LocalMatrix(&transform, element->x + layer->x, element->y + layer->y, element->xscale,
                               element->yscale, element->angle, sequence->xorigin, sequence->yorigin);
     return transform;
 }

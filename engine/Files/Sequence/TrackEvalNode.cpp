@@ -95,16 +95,15 @@ void CombineWithParent(TrackEvalParams& node, const TrackEvalParams& parent)
 void RebuildLocal(TrackEvalNode* node, const TrackEvalNode* parent, const CSequenceBaseTrack* parentTrack)
 {
     TrackEvalParams& p = node->params;
-    Matrix_Identity(&p.matrix);
-    TrackEvalNode_BuildMatrix(&p.matrix, p.posx, p.posy, p.scalex, p.scaley, p.rotation, p.xorigin, p.yorigin);
+    TrackEvalNode_LocalMatrix(&p.matrix, p.posx, p.posy, p.scalex, p.scaley, p.rotation, p.xorigin, p.yorigin);
     if (!parent)
         return;
+    // matrix x T(pivot), written out.
     if (!parentTrack || !(parentTrack->traits & 1)) {
-        Matrix pivot;
-        Matrix_Identity(&pivot);
-        pivot.m[3][0] = parent->params.xorigin;
-        pivot.m[3][1] = parent->params.yorigin;
-        Matrix_Multiply(&p.matrix, p.matrix, pivot);
+        for (auto& row : p.matrix.m) {
+            row[0] += row[3] * parent->params.xorigin;
+            row[1] += row[3] * parent->params.yorigin;
+        }
     }
     CombineWithParent(p, parent->params);
 }
@@ -146,8 +145,10 @@ void TrackEvalNode_Evaluate(SequenceManager* manager, CLayerSequenceElement* ele
             continue;
         SequenceStackScope pushed(track);
         TrackEvalNode* node = NodeAt(current, parentObject);
-        node->track = track;
-        GC_WriteBarrier(node, track);
+        if (node->track != track) {
+            node->track = track;
+            GC_WriteBarrier(node, track);
+        }
         const bool changed = force || !(head == node->params.lastHead);
         if (changed) {
             track->EvaluateParameters(head, length, &node->params, inherited);
@@ -175,25 +176,31 @@ void TrackEvalNode_Evaluate(SequenceManager* manager, CLayerSequenceElement* ele
     }
 }
 
+void TrackEvalNode_LocalMatrix(Matrix* local, float posx, float posy, float scalex, float scaley, float rotation,
+                               float xorigin, float yorigin)
+{
+    // The product written out: (p - origin) scaled, turned, then moved.
+    float c = 1.0f;
+    float s = 0.0f;
+    if (rotation != 0.0f) {
+        Matrix turn;
+        Matrix_BuildRotationZ(&turn, rotation);
+        c = turn.m[0][0];
+        s = turn.m[1][0];
+    }
+    Matrix_Identity(local);
+    local->m[0][0] = scalex * c;
+    local->m[0][1] = -scalex * s;
+    local->m[1][0] = scaley * s;
+    local->m[1][1] = scaley * c;
+    local->m[3][0] = posx - xorigin * local->m[0][0] - yorigin * local->m[1][0];
+    local->m[3][1] = posy - xorigin * local->m[0][1] - yorigin * local->m[1][1];
+}
+
 void TrackEvalNode_BuildMatrix(Matrix* matrix, float posx, float posy, float scalex, float scaley, float rotation,
                                float xorigin, float yorigin)
 {
     Matrix local;
-    Matrix_Identity(&local);
-    if (xorigin != 0.0f || yorigin != 0.0f) {
-        local.m[3][0] = -xorigin;
-        local.m[3][1] = -yorigin;
-    }
-    Matrix step;
-    Matrix_Identity(&step);
-    step.m[0][0] = scalex;
-    step.m[1][1] = scaley;
-    Matrix_Multiply(&local, local, step);
-    Matrix_BuildRotationZ(&step, rotation);
-    Matrix_Multiply(&local, local, step);
-    Matrix_Identity(&step);
-    step.m[3][0] = posx;
-    step.m[3][1] = posy;
-    Matrix_Multiply(&local, local, step);
+    TrackEvalNode_LocalMatrix(&local, posx, posy, scalex, scaley, rotation, xorigin, yorigin);
     Matrix_Multiply(matrix, *matrix, local);
 }

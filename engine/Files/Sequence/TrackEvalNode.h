@@ -83,3 +83,6 @@ void TrackEvalNode_Evaluate(SequenceManager* manager, CLayerSequenceElement* ele
 // turned, then placed.
 void TrackEvalNode_BuildMatrix(Matrix* matrix, float posx, float posy, float scalex, float scaley, float rotation,
                                float xorigin, float yorigin);
+// The L of TrackEvalNode_BuildMatrix alone: what it makes of an identity.
+void TrackEvalNode_LocalMatrix(Matrix* local, float posx, float posy, float scalex, float scaley, float rotation,
+                               float xorigin, float yorigin);

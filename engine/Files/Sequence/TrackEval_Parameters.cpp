@@ -17,17 +17,28 @@ struct ChannelName {
 
 // In the order names are tried.
 constexpr ChannelName kChannelNames[] = {
-    {"position", 14},        {"scale", 15},
-    {"gain", 5},             {"pitch", 6},
-    {"falloff", 7},          {"rotation", 8},
-    {"blend_add", 9},        {"blend_multiply", 10},
-    {"mask", 12},            {"subject", 13},
-    {"origin", 16},          {"image_speed", 17},
-    {"image_index", 18},     {"image_angle", 8},
-    {"image_blend", 10},     {"frameSize", 20},
-    {"characterSpacing", 21}, {"lineSpacing", 22},
-    {"paragraphSpacing", 23}, {"frame_size", 20},
-    {"character_spacing", 21}, {"line_spacing", 22},
+    {"position", 14},
+    {"scale", 15},
+    {"gain", 5},
+    {"pitch", 6},
+    {"falloff", 7},
+    {"rotation", 8},
+    {"blend_add", 9},
+    {"blend_multiply", 10},
+    {"mask", 12},
+    {"subject", 13},
+    {"origin", 16},
+    {"image_speed", 17},
+    {"image_index", 18},
+    {"image_angle", 8},
+    {"image_blend", 10},
+    {"frameSize", 20},
+    {"characterSpacing", 21},
+    {"lineSpacing", 22},
+    {"paragraphSpacing", 23},
+    {"frame_size", 20},
+    {"character_spacing", 21},
+    {"line_spacing", 22},
     {"paragraph_spacing", 23},
 };
 
@@ -53,11 +64,22 @@ struct ChannelSource {
     }
 };
 
+// Each byte over 255, divided in double precision.
+struct ByteFractions {
+    float of[256];
+    ByteFractions()
+    {
+        for (int32_t i = 0; i < 256; ++i)
+            of[i] = float(double(i) / 255.0);
+    }
+};
+const ByteFractions kByteFractions;
+
 // The components of a packed colour (red in the low byte), from 0 to 1.
 void Unpack(uint32_t colour, float* rgba)
 {
     for (int32_t i = 0; i < 4; ++i)
-        rgba[i] = float(double((colour >> (8 * i)) & 0xFFu) / 255.0);
+        rgba[i] = kByteFractions.of[(colour >> (8 * i)) & 0xFFu];
 }
 
 // The frames a graphic or instance key has advanced at the head, integrating
@@ -151,13 +173,19 @@ bool EvaluateChannel(CSequenceBaseTrack* owner, const ChannelSource& source, int
     }
 }
 
+bool GivesValues(const CSequenceBaseTrack* track)
+{
+    return track->type == SEQUENCE_TRACK_REAL || track->type == SEQUENCE_TRACK_COLOUR;
+}
+
 // Bool and string tracks give no channel, also at the end of a link.
 CSequenceParameterTrack* ValueTrack(CSequenceBaseTrack* track)
 {
-    auto* parameter = dynamic_cast<CSequenceParameterTrack*>(track);
-    if (!parameter || !dynamic_cast<CSequenceParameterTrack*>(track->GetLastLinkedTrack()))
+    if (!GivesValues(track))
         return nullptr;
-    return parameter;
+    if (track->tags && track->GetLinkedTrack() && !GivesValues(track->GetLastLinkedTrack()))
+        return nullptr;
+    return static_cast<CSequenceParameterTrack*>(track);
 }
 
 }  // namespace
@@ -189,7 +217,7 @@ void CSequenceBaseTrack::EvaluateParameters(float head, float length, TrackEvalP
         CSequenceParameterTrack* track = ValueTrack(child);
         if (!track)
             continue;
-        const ChannelSource source{track, track->GetLinkedTrack() != nullptr, head, length};
+        const ChannelSource source{track, track->tags && track->GetLinkedTrack(), head, length};
         if (EvaluateChannel(this, source, channel, p))
             p.drivenMask |= bit;
     }

@@ -278,8 +278,10 @@ TEST_F(SequencePlay, RoomEndFreesEveryInstanceOnceAndAPersistentRoomStartsAgainF
     Update();
     EXPECT_EQ(Playing(0)->headPosition, 11);
     g_MethodCalls.clear();
+    CLayerSequenceElement* kept = Element(0);
     Run_EndRoom(false);
     EXPECT_EQ(g_SequenceManager.instances.count, 0);
+    EXPECT_EQ(kept->instanceId, -1) << "the element no longer names the freed slot";
     ASSERT_EQ(g_MethodCalls.size(), 2u);
     EXPECT_EQ(g_MethodCalls[0].method, "clean_up");
     EXPECT_NE(g_MethodCalls[0].self, g_MethodCalls[1].self);

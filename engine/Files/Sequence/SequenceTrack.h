@@ -13,7 +13,6 @@
 class CAnimCurve;
 class CSequence;
 class IKeyframeStore;
-class TrackTag;
 struct TrackEvalParams;
 
 class CSequenceBaseTrack : public CSequenceBaseClass {

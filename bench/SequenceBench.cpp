@@ -4,6 +4,10 @@
 // 10 MB writer-made SEQN chunk of many tracks and keyframes. Keyframe stores: the
 // keyframes one looping step crosses as it wraps (two runs) in a store of
 // 1,000 keyframes, next to two std::upper_bound calls over the same frames.
+// Playing: one step of 10,000 sequence elements of a room, and of 1,000
+// elements playing a sequence of 20 graphic tracks with real and colour
+// children, moving and standing still. Parameter channels: a lookup on a
+// 1,000-key linear track next to std::lower_bound and one lerp over the same points.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -17,9 +21,15 @@
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/Value/Array.h"
 #include "Files/Function/Function_Families.h"
+#include "Files/Layer/Layer.h"
+#include "Files/Room/Room.h"
 #include "Files/Runner/Runner_Data.h"
 #include "Files/Sequence/KeyframeStore.h"
+#include "Files/Sequence/Sequence.h"
+#include "Files/Sequence/SequenceInstance.h"
 #include "Files/Sequence/SequenceManager.h"
+#include "Files/Sequence/SequenceTracks.h"
+#include "Files/Sequence/Sequence_Update.h"
 #include "Platform/MemoryManager.h"
 #include "bench/support/QuietLoad.h"
 #include "tools/gamedata/Chunks.h"
@@ -297,6 +307,212 @@ void BM_LoadSequences(benchmark::State& state)
     TimeLoads(state, SequenceGame());
 }
 BENCHMARK(BM_LoadSequences)->Unit(benchmark::kMillisecond);
+
+constexpr int kPlayingElements = 10000;
+
+// One layer of a new room holding the elements, each playing the sequence
+// from its own head, placed where the transform is the identity.
+CRoom* RoomPlaying(CSequence* sequence, int elements)
+{
+    if (!Layer_PoolsReady)
+        Layer_InitPools();
+    auto* room = new CRoom();
+    CLayer* layer = Layer_Create(room, 0, "Sequences");
+    for (int i = 0; i < elements; ++i) {
+        CLayerSequenceElement* element = Layer_NewSequenceElement();
+        element->sequenceIndex = sequence->index;
+        element->headPosition = float(i % 60);
+        Layer_AddElement(room, layer, element, true);
+    }
+    return room;
+}
+
+CSequence* LoopingSequence()
+{
+    CSequence* sequence = SequenceManager_CreateSequence();
+    sequence->loopmode = SEQUENCE_LOOP;
+    sequence->length = 60.0f;
+    sequence->playbackSpeedType = SEQUENCE_SPEED_PER_FRAME;
+    sequence->playbackSpeed = 1.0f;
+    return sequence;
+}
+
+// Elements playing a sequence without tracks.
+CRoom* PlayingRoom()
+{
+    static CRoom* room = [] {
+        Bench_QuietLoad();
+        return RoomPlaying(LoopingSequence(), kPlayingElements);
+    }();
+    return room;
+}
+
+void TimeUpdates(benchmark::State& state, CRoom* room, int64_t itemsPerUpdate)
+{
+    Sequence_UpdateAll(&g_SequenceManager, room);
+    for (auto _ : state)
+        Sequence_UpdateAll(&g_SequenceManager, room);
+    state.SetItemsProcessed(int64_t(state.iterations()) * itemsPerUpdate);
+}
+
+// Goal: under 150 ns per element.
+void BM_UpdatePlayingElements(benchmark::State& state)
+{
+    CRoom* room = PlayingRoom();
+    if (room->sequenceElementIds.count != kPlayingElements)
+        state.SkipWithError("elements did not start playing");
+    TimeUpdates(state, room, kPlayingElements);
+}
+BENCHMARK(BM_UpdatePlayingElements);
+
+constexpr int kTreeElements = 1000;
+constexpr int kGraphicTracks = 20;
+
+template <typename Track, typename Key>
+Track* ParameterTrack(const char* name, int32_t subType, void (*fill)(Key*, int))
+{
+    auto* track = new Track();
+    track->name = String_Duplicate(name);
+    track->subType = subType;
+    track->interpolation = 1;
+    for (int k = 0; k < 4; ++k) {
+        auto* channels = new typename Keyframe<Key>::ChannelMap(1);
+        for (int32_t c = 0; c < 2; ++c) {
+            auto* key = new Key();
+            key->channel = c;
+            fill(key, k + c);
+            channels->Insert(c, key);
+        }
+        track->GetOwnStore()->AddKeyframe(float(k * 15), 1.0f, false, false, channels);
+    }
+    return track;
+}
+
+// Graphic tracks, each with a moving position and a changing blend colour.
+CRoom* TreeRoom()
+{
+    static CRoom* room = [] {
+        Bench_QuietLoad();
+        CSequence* sequence = LoopingSequence();
+        for (int t = 0; t < kGraphicTracks; ++t) {
+            auto* graphic = new CSequenceGraphicTrack();
+            graphic->AddChildAtFront(ParameterTrack<CSequenceColorTrack, CColorTrackKey>(
+                "blend_multiply", 10,
+                [](CColorTrackKey* key, int k) { key->colour = 0xFF000000u | uint32_t(k * 40); }));
+            graphic->AddChildAtFront(ParameterTrack<CSequenceRealTrack, CRealTrackKey>(
+                "position", 14, [](CRealTrackKey* key, int k) { key->value = float(k * 10); }));
+            sequence->AddTrackAtFront(graphic);
+        }
+        return RoomPlaying(sequence, kTreeElements);
+    }();
+    return room;
+}
+
+void SetSpeedScale(float scale)
+{
+    const SlotTable<CSequenceInstance>& table = g_SequenceManager.instances;
+    for (int32_t i = 0; i < table.capacity; ++i) {
+        if (table.items[i])
+            table.items[i]->speedScale = scale;
+    }
+}
+
+// Goal: under 2 ms per update on one core; items are nodes.
+void BM_UpdateTrackTrees(benchmark::State& state)
+{
+    CRoom* room = TreeRoom();
+    SetSpeedScale(1.0f);
+    TimeUpdates(state, room, int64_t(kTreeElements) * kGraphicTracks);
+}
+BENCHMARK(BM_UpdateTrackTrees)->Unit(benchmark::kMicrosecond);
+
+// The head stands still: only the world matrices and the per-type work run.
+// Goal: under 60 ns per node.
+void BM_UpdateStillTrackTrees(benchmark::State& state)
+{
+    CRoom* room = TreeRoom();
+    SetSpeedScale(0.0f);
+    TimeUpdates(state, room, int64_t(kTreeElements) * kGraphicTracks);
+}
+BENCHMARK(BM_UpdateStillTrackTrees)->Unit(benchmark::kMicrosecond);
+
+constexpr int kChannelKeys = 1000;
+constexpr float kChannelKeySpacing = 10.0f;
+
+CSequenceRealTrack* LongTrack()
+{
+    static CSequenceRealTrack* track = [] {
+        Bench_QuietLoad();
+        std::mt19937 random(5);
+        auto* made = new CSequenceRealTrack();
+        GC_AddRoot(made);
+        made->interpolation = 1;
+        for (int k = 0; k < kChannelKeys; ++k) {
+            auto* channels = new Keyframe<CRealTrackKey>::ChannelMap(1);
+            auto* key = new CRealTrackKey();
+            key->channel = 0;
+            key->value = float(random() % 1000);
+            channels->Insert(0, key);
+            made->GetOwnStore()->AddKeyframe(float(k) * kChannelKeySpacing, 1.0f, false, false, channels);
+        }
+        float warm = 0.0f;
+        made->LookupChannel(0, 0.0f, kChannelKeys * kChannelKeySpacing, &warm);
+        return made;
+    }();
+    return track;
+}
+
+const std::vector<float>& Heads()
+{
+    static const std::vector<float> heads = [] {
+        std::mt19937 random(9);
+        std::vector<float> values(kLookups);
+        for (float& head : values)
+            head = float(random() % 1000000) / 100.0f;
+        return values;
+    }();
+    return heads;
+}
+
+void BM_LookupChannel(benchmark::State& state)
+{
+    CSequenceRealTrack* track = LongTrack();
+    const float length = kChannelKeys * kChannelKeySpacing;
+    const std::vector<float>& heads = Heads();
+    for (auto _ : state) {
+        float sum = 0.0f;
+        for (float head : heads) {
+            float value = 0.0f;
+            track->LookupChannel(0, head, length, &value);
+            sum += value;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kLookups);
+}
+BENCHMARK(BM_LookupChannel);
+
+// The floor: the same points searched with std::lower_bound, one lerp.
+void BM_PointsLowerBoundLerp(benchmark::State& state)
+{
+    CSequenceRealTrack* track = LongTrack();
+    const TrackSamplePoint* begin = track->points[0];
+    const TrackSamplePoint* end = begin + track->pointCounts[0];
+    const std::vector<float>& heads = Heads();
+    for (auto _ : state) {
+        float sum = 0.0f;
+        for (float head : heads) {
+            const TrackSamplePoint* b = std::lower_bound(
+                begin + 1, end - 1, head, [](const TrackSamplePoint& p, float value) { return p.time < value; });
+            const TrackSamplePoint* a = b - 1;
+            const float f = b->time > a->time ? (head - a->time) / (b->time - a->time) : 0.0f;
+            sum += (1.0f - f) * a->value + f * b->value;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kLookups);
+}
+BENCHMARK(BM_PointsLowerBoundLerp);
 
 }  // namespace
 

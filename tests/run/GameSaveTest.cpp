@@ -1,6 +1,7 @@
 // Saved games on writer-made games of two rooms: loads queued for the next
 // frame, the whole running state back after a save and load, and streams
 // that are refused, changed or cut.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include "Files/Layer/Layer.h"
 #include "Files/Run/Game_Save.h"
 #include "Files/Run/Run_Frame.h"
+#include "Files/Sequence/SequenceManager.h"
 #include "Files/Variable/Variable_GameState.h"
 #include "Files/Variable/Variable_SaveGlobals.h"
 #include "Lumbrix/GameHeader.h"
@@ -57,7 +59,7 @@ protected:
 
     // Room 0: views with a camera, a legacy tile, background, tilemap,
     // asset and instance layers; room 1 empty. Three globals.
-    void StartGame(bool physics = false)
+    void StartGame(bool physics = false, bool sequence = false)
     {
         startBackgrounds = {BackgroundDesc{}};
         RoomDesc first = RoomWith({Placed(0, 100001, 10, 20), Placed(0, 100002, 30, 40)});
@@ -95,6 +97,10 @@ protected:
         sprite.x = 5;
         sprite.y = 6;
         assets.sprites = {sprite};
+        if (sequence) {
+            startSequences = {SequenceDesc{}};
+            assets.sequences = {LayerSequenceDesc{}};
+        }
         RoomTileDesc tile;
         tile.x = 7;
         assets.tiles = {tile};
@@ -478,6 +484,18 @@ TEST_F(GameSaveTest, ARoomSectionCutAnywhereLeavesTheRunningInstances)
         EXPECT_EQ(ActiveIds(), running);
         EXPECT_EQ(Run_GetCurrentRoomIndex(), 0);
     }
+}
+
+TEST_F(GameSaveTest, ALoadOverAPlayingRoomLeavesNoSequenceInstance)
+{
+    StartGame(false, true);
+    ASSERT_EQ(g_SequenceManager.instances.count, 1);
+    ASSERT_TRUE(LoadNow(SavedBuffer()));
+    EXPECT_EQ(g_SequenceManager.instances.count, 0);
+    EXPECT_EQ(Room_Current->sequenceElementIds.count, 0);
+    const std::vector<int32_t> kinds = ElementKinds(12);
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), LAYER_ELEMENT_SEQUENCE), 0)
+        << "saved games keep no sequence elements";
 }
 
 TEST_F(GameSaveTest, APhysicsRoomReportsAndIsStillSaved)

@@ -1,12 +1,19 @@
 // The step stage and its handlers on writer-made games: the order of the
 // groups, alarms, the stop on a room change, the other events that depend on
 // where an instance is, asynchronous results, and the pending-room codes.
+#include "Files/Code/JS/JSObject.h"
+#include "Files/Effect/EffectInstance.h"
 #include "Files/IO/AsyncRequest.h"
+#include "Files/Layer/Layer.h"
+#include "Files/Layer/Layer_Effects.h"
 #include "Files/Object/Instance_Commands.h"
 #include "Files/Run/Run_Frame.h"
 #include "Files/Run/Run_Handlers.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Step.h"
+#include "Files/Sequence/SequenceInstance.h"
+#include "Files/Sequence/SequenceManager.h"
+#include "Files/Shader/EffectsManager.h"
 #include "Files/Support/DS/Support_DS.h"
 #include "Files/Support/DS/Support_DSMap.h"
 #include "Lumbrix/RunnerState.h"
@@ -64,6 +71,59 @@ TEST_F(StepStageTest, GroupsRunInTheirOrderAndAlarmsFireOnTheNthStep)
                                         "alarm0:100001", "step:100001", "end:100001", "--", "begin:100001",
                                         "step:100001", "end:100001"}));
     EXPECT_EQ(Instance_FindById(100001)->alarm[0], -1);
+}
+
+// The head of the first sequence instance when the layer effects step.
+void LogEffectStep(RValue&, VXObjectBase*, VXObjectBase*, int, RValue*)
+{
+    g_TestEvents.log.push_back("effect:" + std::to_string(int(SequenceManager_GetInstance(0)->headPosition)));
+}
+
+template <int Subtype>
+RValue& LogSequenceStep(VXObjectBase*, VXObjectBase*, RValue& result, int, RValue**)
+{
+    g_TestEvents.log.push_back("sequence:" + std::to_string(Subtype));
+    return result;
+}
+
+TEST_F(StepStageTest, SequencesStepAroundTheirGroupsAfterTheLayerEffects)
+{
+    EffectsManager_Reset();
+    lxdata::ShaderDesc glow;
+    glow.name = "_filter_glow_shader";
+    startShaders = {glow};
+    startScripts = {
+        {"seq_step", LogSequenceStep<0>}, {"seq_step_begin", LogSequenceStep<1>}, {"seq_step_end", LogSequenceStep<2>}};
+    SequenceDesc sequence;
+    sequence.loopmode = 1;
+    sequence.playbackSpeedType = 1;
+    sequence.playbackSpeed = 1;
+    sequence.events = {{3, "seq_step"}, {4, "seq_step_begin"}, {5, "seq_step_end"}};
+    startSequences = {sequence};
+    LayerDesc effect;
+    effect.name = "filter_glow";
+    effect.id = 4;
+    effect.type = 6;
+    LayerDesc assets;
+    assets.id = 5;
+    assets.type = 3;
+    assets.sequences = {LayerSequenceDesc{}};
+    RoomDesc room = RoomWith({Placed(0, 100001)});
+    room.layers = {effect, assets};
+    ObjectDesc a = ObjectNamed("a",
+                               {Arm(EVENT_CREATE, 0, 0, 1), Log(EVENT_STEP, EVENT_STEP_BEGIN, "begin"),
+                                Log(EVENT_STEP, EVENT_STEP_NORMAL, "step"), Log(EVENT_STEP, EVENT_STEP_END, "end"),
+                                Log(EVENT_ALARM, 0, "alarm0")});
+    Start({a}, {room});
+    EffectInstance* instance = EffectInstance_Of(&Layer_FindByID(Room_Current, 4)->effect);
+    ASSERT_NE(instance, nullptr);
+    instance->Struct()->AddObject("step", Function_CreateNative(LogEffectStep, 0, false), 0);
+    g_TestEvents.log.clear();
+    Run_Step();
+    EXPECT_EQ(g_TestEvents.log,
+              (std::vector<std::string>{"sequence:1", "begin:100001", "alarm0:100001", "effect:0", "sequence:0",
+                                        "step:100001", "sequence:2", "end:100001"}));
+    EXPECT_EQ(SequenceManager_GetInstance(0)->headPosition, 1) << "the sequences update after the effects";
 }
 
 TEST_F(StepStageTest, AlarmsCountDownOnlyWhereTheObjectHasThatAlarm)

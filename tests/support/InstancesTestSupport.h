@@ -25,6 +25,8 @@
 #include "Files/Room/Room_Table.h"
 #include "Files/Run/ErrorReport.h"
 #include "Files/Script/Script.h"
+#include "Files/Sequence/SequenceManager.h"
+#include "Files/Sequence/Sequence_Load.h"
 #include "Lumbrix/PendingRoom.h"
 #include "tests/support/DataFileTestSupport.h"
 #include "tests/support/ScriptTestSupport.h"
@@ -119,6 +121,7 @@ protected:
         GC_SetStressMode(GC_STRESS_OFF);
         g_PendingRoom = PENDING_ROOM_NONE;
         Room_FreeAll();
+        Sequence_FreeAll();
         Object_FreeAll();
         Object_FreeEventLists();
         InstanceLists_Free();
@@ -159,6 +162,9 @@ protected:
         lxdata::ObjectsDesc desc;
         desc.objects = std::move(objects);
         file.Add("OBJT", lxdata::BuildObjects(desc));
+        // Before the rooms, whose records place the sequences they list.
+        if (!startSequences.empty())
+            file.Add("SEQN", lxdata::BuildSequences(startSequences));
         file.Add("ROOM", lxdata::BuildRooms(rooms));
         auto* link = static_cast<GameLinkRecord*>(LX_ALLOC(sizeof(GameLinkRecord), true));
         FillRows(rows, std::make_integer_sequence<int, kTestRows>{});
@@ -174,6 +180,10 @@ protected:
         // Scripts take their compiled functions as the game is prepared.
         if (!startScripts.empty()) {
             ASSERT_TRUE(Script_Prepare(nullptr, 0, g_pGlobalObject));
+        }
+        // And the sequences their event methods.
+        if (!startSequences.empty()) {
+            ASSERT_TRUE(Sequence_BindEventFunctions());
         }
         Object_CreateEventLists();
         Run_StartRoom(0, true);
@@ -258,6 +268,8 @@ protected:
     // The game shaders and effect descriptions of the next Start; none writes no chunk.
     std::vector<std::optional<lxdata::ShaderDesc>> startShaders;
     std::vector<lxdata::EffectDesc> startEffects;
+    // The sequences of the next Start; none writes no SEQN chunk.
+    std::vector<std::optional<lxdata::SequenceDesc>> startSequences;
     // The global variables of the next Start, by name.
     std::vector<std::string> startGlobals;
     std::vector<LinkVariable> globalVariables;

@@ -1,10 +1,15 @@
 // The run-time data of elements while their room runs: the instance of an
-// instance element and the tile blocks of a legacy tile list. A sequence
-// element becomes ready when its sequence instance is made; until then it
-// stays not ready.
+// instance element, the tile blocks of a legacy tile list and the sequence
+// instance of a sequence element.
 #include <cstring>
 
+#include "Files/Code/GC/GC.h"
 #include "Files/Layer/Layer.h"
+#include "Files/Sequence/Sequence.h"
+#include "Files/Sequence/SequenceInstance.h"
+#include "Files/Sequence/SequenceManager.h"
+#include "Files/Sequence/Sequence_Events.h"
+#include "Platform/Console.h"
 
 namespace {
 
@@ -18,6 +23,38 @@ void AppendBlock(CLayerOldTilesElement* element, TileBlock* block)
         element->blockHead = block;
     element->blockTail = block;
     ++element->blockCount;
+}
+
+// A new sequence instance plays the element's sequence from its start head;
+// false, after the console line, when none could be made.
+bool LayerElement_StartSequence(CRoom* room, CLayerSequenceElement* element)
+{
+    CSequenceInstance* instance = SequenceManager_CreateInstance();
+    if (!instance) {
+        g_pDebugConsole->Output("Couldn't create new sequence instance for layer element\n");
+        return false;
+    }
+    instance->sequenceIndex = element->sequenceIndex;
+    instance->headPosition = element->headPosition;
+    if (CSequence* sequence = SequenceManager_GetSequence(element->sequenceIndex)) {
+        GC_WriteBarrier(instance, sequence);
+        instance->speedScale = element->speedScale;
+    }
+    room->AddSequenceElementId(element->id);
+    element->instanceId = instance->index;
+    SequenceManager_CallInstanceEvent(instance, SEQUENCE_EVENT_TYPE_CREATE, 0);
+    return true;
+}
+
+void LayerElement_StopSequence(CRoom* room, CLayerSequenceElement* element)
+{
+    if (room)
+        room->RemoveSequenceElementId(element->id);
+    CSequenceInstance* instance = SequenceManager_GetInstance(element->instanceId);
+    SequenceManager_CallInstanceEvent(instance, SEQUENCE_EVENT_TYPE_CLEAN_UP, 0);
+    SequenceManager_DestroyInstance(instance);
+    // Its slot may soon hold another element's instance.
+    element->instanceId = -1;
 }
 
 }  // namespace
@@ -47,6 +84,7 @@ void LayerElement_Init(CRoom* room, CLayer* layer, CLayerElement* element)
         element->ready = LayerElement_BindInstance(room, layer, static_cast<CLayerInstanceElement*>(element));
         return;
     case LAYER_ELEMENT_SEQUENCE:
+        element->ready = LayerElement_StartSequence(room, static_cast<CLayerSequenceElement*>(element));
         return;
     case LAYER_ELEMENT_OLD_TILES:
         LayerTiles_BuildBlocks(room, layer, static_cast<CLayerOldTilesElement*>(element));
@@ -82,8 +120,7 @@ void LayerElement_Release(CRoom* room, CLayerElement* element)
         break;
     }
     case LAYER_ELEMENT_SEQUENCE:
-        if (room)
-            room->RemoveSequenceElementId(element->id);
+        LayerElement_StopSequence(room, static_cast<CLayerSequenceElement*>(element));
         break;
     default:
         break;

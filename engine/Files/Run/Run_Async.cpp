@@ -2,8 +2,10 @@
 // enters the game, as asynchronous events with a ds_map in async_load.
 #include "Files/IO/AsyncRequest.h"
 #include "Files/Object/Event_Dispatch.h"
+#include "Files/Room/Room.h"
 #include "Files/Run/Run_Eligible.h"
 #include "Files/Run/Run_Handlers.h"
+#include "Files/Sequence/Sequence_Events.h"
 #include "Files/Support/DS/Support_DS.h"
 #include "Files/Support/DS/Support_DSMap.h"
 #include "Platform/Thread.h"
@@ -79,6 +81,7 @@ void Async_DispatchEvent(int32_t subtype)
 {
     if (subtype < kAsyncFirst || subtype > kAsyncLast || subtype == kAsyncNotDispatched)
         return;
+    SequenceManager_CallRoomEvent(Room_Current, SEQUENCE_EVENT_TYPE_OTHER, subtype);
     Event_ForEachEligible(Event_TakeStamp(), EVENT_OTHER, subtype, [subtype](CInstance* instance) {
         PerformEventNoChecks(instance, instance, instance->objectIndex, EVENT_OTHER, subtype);
     });

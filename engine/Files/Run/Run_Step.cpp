@@ -16,6 +16,9 @@
 #include "Files/Run/IO_Events.h"
 #include "Files/Run/Run_Handlers.h"
 #include "Files/Run/TimeSources.h"
+#include "Files/Sequence/SequenceManager.h"
+#include "Files/Sequence/Sequence_Events.h"
+#include "Files/Sequence/Sequence_Update.h"
 #include "Lumbrix/GameHeader.h"
 #include "Lumbrix/GameSpeed.h"
 #include "Lumbrix/PendingRoom.h"
@@ -125,7 +128,7 @@ void Run_Step()
         return;
     const PreparedInstances noted = PrepareInstances(room);
     Room_UpdateLayers(room);
-    EffectsManager_Step(room);
+    SequenceManager_CallRoomEvent(room, SEQUENCE_EVENT_TYPE_STEP, SEQUENCE_EVENT_STEP_BEGIN);
     HandleStep(EVENT_STEP_BEGIN);
     if (UpdateAndStop())
         return;
@@ -150,6 +153,9 @@ void Run_Step()
     HandleMouse();
     if (UpdateAndStop())
         return;
+    EffectsManager_Step(room);
+    Sequence_UpdateAll(&g_SequenceManager, room);
+    SequenceManager_CallRoomEvent(room, SEQUENCE_EVENT_TYPE_STEP, SEQUENCE_EVENT_STEP_NORMAL);
     HandleStep(EVENT_STEP_NORMAL);
     if (UpdateAndStop())
         return;
@@ -168,6 +174,7 @@ void Run_Step()
         if (UpdateAndStop())
             return;
     }
+    SequenceManager_CallRoomEvent(room, SEQUENCE_EVENT_TYPE_STEP, SEQUENCE_EVENT_STEP_END);
     HandleStep(EVENT_STEP_END);
     if (UpdateAndStop())
         return;

@@ -32,6 +32,13 @@ public:
     void ClearTracks();
     int32_t GetTrackCount() const;
 
+    // Brings a moved head back onto the timeline by the loop mode: clamped
+    // (play once, finishing at the end it moves towards), wrapped (loop) or
+    // reflected (ping-pong, which sets the direction). finished is cleared
+    // first; wrapped is only ever set. Nothing for a null sequence.
+    static void WrapHeadPosition(const CSequence* sequence, float& head, float& direction, bool& finished,
+                                 bool& wrapped);
+
     // Fills the empty sequence from its record in the file image; nothing
     // when either is absent. A record that does not lie whole inside the file
     // fails the load, the owner naming the sequence ("sequence 3").

@@ -171,31 +171,26 @@ CSequenceBaseTrack* CSequenceBaseTrack::GetLinkedTrack()
     return link->linkedTrack;
 }
 
-IKeyframeStore* CSequenceBaseTrack::GetResolvedKeyframeStore()
+CSequenceBaseTrack* CSequenceBaseTrack::GetLastLinkedTrack()
 {
     // A chain longer than the number of tracks comes back on itself.
     int32_t steps = TrackIdMap_Get()->count;
     CSequenceBaseTrack* last = this;
     while (CSequenceBaseTrack* linked = last->GetLinkedTrack()) {
         if (--steps < 0)
-            return GetKeyframeStore();
+            return this;
         last = linked;
     }
-    return last->GetKeyframeStore();
+    return last;
+}
+
+IKeyframeStore* CSequenceBaseTrack::GetResolvedKeyframeStore()
+{
+    return GetLastLinkedTrack()->GetKeyframeStore();
 }
 
 int32_t CSequenceBaseTrack::GetNumKeyframes()
 {
     IKeyframeStore* store = GetResolvedKeyframeStore();
     return store ? store->GetKeyframeCount() : 0;
-}
-
-bool CSequenceBaseTrack::IsEnabled() const
-{
-    return !FindTag(TRACK_TAG_DISABLE);
-}
-
-bool CSequenceBaseTrack::IsVisible() const
-{
-    return !FindTag(TRACK_TAG_INVISIBLE);
 }

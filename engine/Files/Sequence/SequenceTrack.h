@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "Files/Sequence/SequenceBaseClass.h"
+#include "Files/Sequence/TrackTag.h"
 #include "Platform/Hash.h"
 
 class CAnimCurve;
 class CSequence;
 class IKeyframeStore;
-class TrackTag;
+struct TrackEvalParams;
 
 class CSequenceBaseTrack : public CSequenceBaseClass {
 public:
@@ -50,12 +51,22 @@ public:
     // The track the link tag names, found by id on first use and kept; null
     // without a link or while no track has the id.
     CSequenceBaseTrack* GetLinkedTrack();
-    // The store of the last track of the link chain; the own store without a
-    // link, and for a chain that comes back on itself.
+    // The last track of the link chain; the track itself without a link, and
+    // for a chain that comes back on itself.
+    CSequenceBaseTrack* GetLastLinkedTrack();
+    // The store of the last track of the link chain.
     IKeyframeStore* GetResolvedKeyframeStore();
     int32_t GetNumKeyframes();
-    bool IsEnabled() const;
-    bool IsVisible() const;
+    bool IsEnabled() const { return !tags || !FindTag(TRACK_TAG_DISABLE); }
+    bool IsVisible() const { return !tags || !FindTag(TRACK_TAG_INVISIBLE); }
+
+    // Sets the parameters that the track's enabled parameter tracks drive at
+    // the head into the node's block; channels outside the inherited mask
+    // are not held from before.
+    void EvaluateParameters(float head, float length, TrackEvalParams* params, uint32_t inheritedMask);
+    // The parameter channel the name selects, ASCII case ignored; 0 for
+    // none or another name.
+    void SetSubTypeFromName();
 
     int32_t trackId;
     int32_t type = 0;

@@ -5,5 +5,5 @@ struct CLayer;
 struct CLayerSequenceElement;
 struct GR_Area;
 
-// Draws nothing until sequences play.
+// The drawing of the element's evaluation nodes; it draws nothing.
 void DrawSequenceElement(const GR_Area& rect, CLayer* layer, CLayerSequenceElement* element);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Files/Code/Code_Function.h"
+#include "Files/Layer/Layer.h"
 #include "Files/Sequence/Sequence.h"
 #include "Files/Sequence/SequenceManager.h"
 #include "Files/Sequence/SequenceReader.h"
@@ -165,4 +166,21 @@ bool Sequence_LoadChunk(uint8_t* chunk, uint32_t size, uint8_t* data)
     return true;
 }
 
-void Room_AddSequenceLayer(CRoom*, const uint8_t*, int32_t) { }
+void Room_AddSequenceLayer(CRoom* room, const uint8_t* ids, int32_t count)
+{
+    if (!room || count <= 0)
+        return;
+    CLayer* layer = Layer_Create(room, 0, "Sequence");
+    if (!layer)
+        return;
+    Layer_SetDataLastId(layer->id);
+    const SlotTable<CSequence>& table = g_SequenceManager.sequences;
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t index = GameData_ReadS32(ids + 4 * int64_t(i));
+        if (index < 0 || index >= table.count || !table.Get(index))
+            continue;
+        CLayerSequenceElement* element = Layer_NewSequenceElement();
+        element->sequenceIndex = index;
+        Layer_AddElement(room, layer, element, false);
+    }
+}

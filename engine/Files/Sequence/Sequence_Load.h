@@ -12,7 +12,7 @@ bool Sequence_LoadChunk(uint8_t* chunk, uint32_t size, uint8_t* data);
 bool Sequence_BindEventFunctions();
 
 class CRoom;
-// The room's "Sequence" layer with one element per listed sequence (count
-// little-endian ids at ids, unaligned); rooms get none, as sequence elements
-// do not play.
+// The room's "Sequence" layer at depth 0 with one element per listed index
+// (count little-endian words at ids, unaligned) that names a loaded
+// sequence; an empty list makes no layer.
 void Room_AddSequenceLayer(CRoom* room, const uint8_t* ids, int32_t count);

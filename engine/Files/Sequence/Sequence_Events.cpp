@@ -1,0 +1,97 @@
+#include "Files/Sequence/Sequence_Events.h"
+
+#include "Files/Code/JS/JSObject.h"
+#include "Files/Code/Result.h"
+#include "Files/Code/Value/ScriptRef.h"
+#include "Files/Layer/Layer.h"
+#include "Files/Room/Room.h"
+#include "Files/Sequence/Sequence.h"
+#include "Files/Sequence/SequenceInstance.h"
+#include "Files/Sequence/SequenceManager.h"
+
+namespace {
+
+// The member of the sequence that holds the event's method, or null.
+const char* EventMemberName(int32_t type, int32_t subtype)
+{
+    switch (type) {
+    case SEQUENCE_EVENT_TYPE_CREATE:
+        return "event_create";
+    case SEQUENCE_EVENT_TYPE_DESTROY:
+        return "event_destroy";
+    case SEQUENCE_EVENT_TYPE_CLEAN_UP:
+        return "event_clean_up";
+    case SEQUENCE_EVENT_TYPE_STEP:
+        switch (subtype) {
+        case SEQUENCE_EVENT_STEP_NORMAL:
+            return "event_step";
+        case SEQUENCE_EVENT_STEP_BEGIN:
+            return "event_step_begin";
+        case SEQUENCE_EVENT_STEP_END:
+            return "event_step_end";
+        default:
+            return nullptr;
+        }
+    default:
+        return nullptr;
+    }
+}
+
+const char* RoomEventMemberName(int32_t type, int32_t subtype)
+{
+    if (type == SEQUENCE_EVENT_TYPE_STEP)
+        return EventMemberName(type, subtype);
+    if (type != SEQUENCE_EVENT_TYPE_OTHER)
+        return nullptr;
+    if (subtype == SEQUENCE_EVENT_ASYNC_SYSTEM)
+        return "event_async_system";
+    if (subtype == SEQUENCE_EVENT_BROADCAST_MESSAGE)
+        return "event_broadcast_message";
+    return nullptr;
+}
+
+// Calls the sequence's method of that name, unbound, with the instance as self and other.
+void CallMethod(CSequenceInstance* instance, CSequence* sequence, const char* name)
+{
+    const RValue* member = VXObjectBase_GetMemberByName(sequence, name);
+    if (!member || RValue_Kind(member) != VALUE_OBJECT || !member->obj || !member->obj->IsMethod())
+        return;
+    // Held here: the method may replace the member it was read from.
+    ScopedRValue method;
+    RValue_Copy(&method.value, member);
+    auto* function = static_cast<CScriptRef*>(method.value.obj);
+    RValue_Free(&function->boundSelf);
+    RValue_SetUndefined(&function->boundSelf);
+    ScopedRValue result;
+    Method_CallIfMethod(instance, &result.value, &method.value, 0, nullptr);
+}
+
+}  // namespace
+
+void SequenceManager_CallInstanceEvent(CSequenceInstance* instance, int32_t type, int32_t subtype)
+{
+    const char* name = EventMemberName(type, subtype);
+    if (!instance || !name)
+        return;
+    if (CSequence* sequence = SequenceManager_GetSequence(instance->sequenceIndex))
+        CallMethod(instance, sequence, name);
+}
+
+void SequenceManager_CallRoomEvent(CRoom* room, int32_t type, int32_t subtype)
+{
+    const char* name = RoomEventMemberName(type, subtype);
+    if (!room || !name)
+        return;
+    // The count is read again after each call: a method may add or delete elements.
+    for (int32_t i = 0; i < room->sequenceElementIds.count; ++i) {
+        const CLayerElement* element = Layer_FindElement(room, room->sequenceElementIds.ids[i], nullptr);
+        if (!element || element->kind != LAYER_ELEMENT_SEQUENCE)
+            continue;
+        CSequenceInstance* instance = SequenceManager_GetInstance(
+            static_cast<const CLayerSequenceElement*>(element)->instanceId);
+        if (!instance || instance->paused || instance->finished)
+            continue;
+        if (CSequence* sequence = SequenceManager_GetSequence(instance->sequenceIndex))
+            CallMethod(instance, sequence, name);
+    }
+}

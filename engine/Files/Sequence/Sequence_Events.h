@@ -1,0 +1,44 @@
+// The sequences' events: the event methods of a sequence that its playing
+// instances raise, and the queues of message and moment keyframes that a
+// step's heads cross.
+#pragma once
+
+#include <cstdint>
+
+class CRoom;
+class CSequence;
+class CSequenceInstance;
+
+// Event types and subtypes that reach a sequence's event methods.
+constexpr int32_t SEQUENCE_EVENT_TYPE_CREATE = 0;
+constexpr int32_t SEQUENCE_EVENT_TYPE_DESTROY = 1;
+constexpr int32_t SEQUENCE_EVENT_TYPE_STEP = 3;
+constexpr int32_t SEQUENCE_EVENT_TYPE_OTHER = 7;
+constexpr int32_t SEQUENCE_EVENT_TYPE_CLEAN_UP = 12;
+constexpr int32_t SEQUENCE_EVENT_STEP_NORMAL = 0;
+constexpr int32_t SEQUENCE_EVENT_STEP_BEGIN = 1;
+constexpr int32_t SEQUENCE_EVENT_STEP_END = 2;
+constexpr int32_t SEQUENCE_EVENT_ASYNC_SYSTEM = 75;
+constexpr int32_t SEQUENCE_EVENT_BROADCAST_MESSAGE = 76;
+
+// Calls the event method of the instance's sequence with the instance as
+// self and other: create (0), destroy (1), clean up (12), step (3: 0 step,
+// 1 begin, 2 end). Nothing for other events, a missing sequence or a member
+// that is no method.
+void SequenceManager_CallInstanceEvent(CSequenceInstance* instance, int32_t type, int32_t subtype);
+// Calls the step (3: 0, 1, 2), asynchronous system (7, 75) or broadcast
+// message (7, 76) method for every playing instance of the room's sequence
+// elements, in the order of the room's list; paused and finished ones are skipped.
+void SequenceManager_CallRoomEvent(CRoom* room, int32_t type, int32_t subtype);
+
+// The event queues of one update.
+void Sequence_ClearEventQueues();
+// Queue the message or moment keyframes crossed by the instance's last head move.
+void Sequence_CollectMessageEvents(CSequenceInstance* instance, CSequence* sequence, int32_t elementId,
+                                   double framesPerSecond);
+void Sequence_CollectMomentEvents(CSequenceInstance* instance, CSequence* sequence, int32_t elementId,
+                                  double framesPerSecond);
+// Broadcasts the queued messages.
+void Sequence_BroadcastMessages();
+// Calls the queued moments' methods, in queue order.
+void Sequence_RunMomentEvents();

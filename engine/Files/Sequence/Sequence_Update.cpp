@@ -1,0 +1,115 @@
+#include "Files/Sequence/Sequence_Update.h"
+
+#include "Files/Graphics/Matrix.h"
+#include "Files/Layer/Layer.h"
+#include "Files/Room/Room.h"
+#include "Files/Sequence/Sequence.h"
+#include "Files/Sequence/SequenceInstance.h"
+#include "Files/Sequence/SequenceManager.h"
+#include "Files/Sequence/SequenceStack.h"
+#include "Files/Sequence/Sequence_Events.h"
+#include "Files/Sequence/TrackEvalNode.h"
+#include "Files/Sound/Audio_Play.h"
+#include "Lumbrix/GameSpeed.h"
+
+namespace {
+
+// Sequence frames per update: per game frame, or per second at the game speed.
+float HeadStep(const CSequence* sequence, double framesPerSecond)
+{
+    if (sequence->playbackSpeedType != SEQUENCE_SPEED_PER_SECOND)
+        return sequence->playbackSpeed;
+    return float(double(sequence->playbackSpeed) / framesPerSecond);
+}
+
+bool IsNeutral(const CSequence* sequence, const CLayerSequenceElement* element, const CLayer* layer)
+{
+    return sequence->xorigin == 0.0f && sequence->yorigin == 0.0f && element->x == 0.0f && element->y == 0.0f &&
+        element->angle == 0.0f && element->xscale == 1.0f && element->yscale == 1.0f && layer->x == 0.0f &&
+        layer->y == 0.0f;
+}
+
+// Places the sequence's origin at the element's position on its layer, scaled and turned as the element is.
+Matrix ElementTransform(const CSequence* sequence, const CLayerSequenceElement* element, const CLayer* layer)
+{
+    Matrix transform;
+    if (IsNeutral(sequence, element, layer)) {
+        Matrix_Identity(&transform);
+        return transform;
+    }
+    TrackEvalNode_LocalMatrix(&transform, element->x + layer->x, element->y + layer->y, element->xscale,
+                              element->yscale, element->angle, sequence->xorigin, sequence->yorigin);
+    return transform;
+}
+
+void SetUpFirstUse(CSequenceInstance* instance, const CLayer* layer)
+{
+    if (CSequence* sequence = SequenceManager_GetSequence(instance->sequenceIndex)) {
+        SequenceStackScope pushed(sequence);
+        SequenceInstance_SetupInstanceTracks(instance, sequence, -1, -1, layer->id);
+        SequenceInstance_SetupAudioTracks(instance, sequence);
+    }
+    instance->initialised = true;
+}
+
+// A finished instance lets go of its instances and stops its sounds; the emitters stay.
+void StopFinished(CSequenceInstance* instance)
+{
+    SequenceInstance_SetInstancesControlled(instance, false);
+    for (auto& entry : instance->audio) {
+        Audio_StopSound(entry.value.soundId);
+        entry.value.soundId = -1;
+    }
+}
+
+void UpdateElement(SequenceManager* manager, CLayerSequenceElement* element, CLayer* layer, double framesPerSecond)
+{
+    CSequenceInstance* instance = manager->instances.Get(element->instanceId);
+    if (!instance)
+        return;
+    if (element->changed == 0 && (instance->finished || (instance->paused && instance->initialised)))
+        return;
+    instance->wrapped = false;
+    if (!instance->initialised)
+        SetUpFirstUse(instance, layer);
+    CSequence* sequence = manager->sequences.Get(instance->sequenceIndex);
+    if (!sequence)
+        return;
+    SequenceStackScope pushed(sequence);
+    const bool moving = !instance->paused && !instance->finished;
+    instance->lastHeadPosition = instance->headPosition;
+    if (moving)
+        instance->headPosition += instance->speedScale * instance->headDirection * HeadStep(sequence, framesPerSecond);
+    bool finished = false;
+    CSequence::WrapHeadPosition(sequence, instance->headPosition, instance->headDirection, finished, instance->wrapped);
+    Matrix transform = ElementTransform(sequence, element, layer);
+    TrackEvalNode_Evaluate(manager, element, sequence, instance, &instance->evalRoot, instance, &transform, nullptr,
+                           sequence->firstTrack, instance->headPosition, instance->lastHeadPosition,
+                           instance->headDirection, false);
+    if (moving) {
+        Sequence_CollectMessageEvents(instance, sequence, element->id, framesPerSecond);
+        Sequence_CollectMomentEvents(instance, sequence, element->id, framesPerSecond);
+    }
+    if (finished)
+        StopFinished(instance);
+    instance->finished = finished;
+    element->changed = 0;
+}
+
+}  // namespace
+
+void Sequence_UpdateAll(SequenceManager* manager, CRoom* room)
+{
+    if (!manager || !room)
+        return;
+    Sequence_ClearEventQueues();
+    const double framesPerSecond = GameSpeed_GetFPS();
+    for (int32_t i = 0; i < room->sequenceElementIds.count; ++i) {
+        CLayer* layer = nullptr;
+        CLayerElement* element = Layer_FindElement(room, room->sequenceElementIds.ids[i], &layer);
+        if (element && layer && element->kind == LAYER_ELEMENT_SEQUENCE)
+            UpdateElement(manager, static_cast<CLayerSequenceElement*>(element), layer, framesPerSecond);
+    }
+    Sequence_BroadcastMessages();
+    Sequence_RunMomentEvents();
+}

@@ -4,6 +4,9 @@
 // Posing a 60-bone skeleton whose three tracks each mix two animations:
 // update, apply and world transforms. Goal: under 40 us a pose on one core,
 // with no memory taken after the first pose.
+// Posing 100 instances' states of that skeleton, each one frame on: the
+// frame step turned into seconds, update, apply, root, world transforms and
+// bounds. Goal: under 5 ms a game frame on one core.
 // Loading a skeleton sprite from a version-3 payload in the game data (60
 // bones, two 1024 x 1024 PNG pages): unscrambling, the atlas, the skeleton
 // data and the two page textures. Goal: under 5 ms. The pages' PNG decoding,
@@ -22,6 +25,7 @@
 #include "Files/Animation/Bone.h"
 #include "Files/Animation/Skeleton.h"
 #include "Files/Animation/SkeletonData.h"
+#include "Files/Animation/SkeletonInstance.h"
 #include "Files/Animation/SkeletonJson.h"
 #include "Files/Animation/SkeletonSprite.h"
 #include "Files/Animation/Skeleton_Error.h"
@@ -213,6 +217,35 @@ void BM_SkeletonPose(benchmark::State& state)
     Atlas_Dispose(atlas);
 }
 
+// Outside layer mode without a room: 30 frames a second.
+void BM_SkeletonInstancePose(benchmark::State& state)
+{
+    constexpr int kInstances = 100;
+    MemoryManager_Init();
+    const lxdata::SkeletonDesc description = Description(kPoseBones, kPoseAnimations);
+    const std::string atlasText = lxdata::SkeletonAtlasText(description);
+    const std::string jsonText = lxdata::SkeletonJsonText(description);
+    SkeletonSprite sprite = {};
+    sprite.atlas = Atlas_Parse(atlasText.data(), int32_t(atlasText.size()), "");
+    sprite.json = SkeletonJson_Create(sprite.atlas);
+    sprite.data = SkeletonJson_ReadData(sprite.json, jsonText.data(), int32_t(jsonText.size()));
+    std::vector<SkeletonInstance*> records;
+    for (int i = 0; i < kInstances; ++i)
+        records.push_back(SkeletonInstance_New(&sprite));
+    float frame = 0.0f;
+    for (auto _ : state) {
+        frame += 1.0f;
+        for (SkeletonInstance* record : records)
+            SkeletonInstance_Pose(record, frame, 100.0f, 200.0f, 1.0f, 1.0f, 0.0f, nullptr, nullptr);
+        benchmark::DoNotOptimize(records.back()->skeleton->bones[kPoseBones - 1].worldX);
+    }
+    for (SkeletonInstance* record : records)
+        SkeletonInstance_Delete(record);
+    SkeletonData_Dispose(sprite.data);
+    SkeletonJson_Dispose(sprite.json);
+    Atlas_Dispose(sprite.atlas);
+}
+
 // A page of noise, so that its PNG is as large as a real page's.
 std::vector<uint8_t> PagePNG(uint32_t seed)
 {
@@ -302,6 +335,7 @@ void BM_SkeletonPageDecode(benchmark::State& state)
 BENCHMARK(BM_SkeletonSpriteLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SkeletonPageDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SkeletonPose)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SkeletonInstancePose)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SkeletonRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RapidJsonParse)->Unit(benchmark::kMillisecond);
 

@@ -9,6 +9,7 @@
 #include "Files/Function/Resource/Resource_Register.h"
 #include "Files/Function/Resource/Resource_Rows.h"
 #include "Files/Graphics_API/WinMetro/TexturesM.h"
+#include "Files/Room/Room_Scroll.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/Sprite_Table.h"
 #include "tests/animation/SkeletonSpriteTestSupport.h"
@@ -220,6 +221,39 @@ TEST_F(SkeletonState, ALoadedInstanceMakesTheStateOfItsOwnSprite)
     EXPECT_EQ(loaded->GetSkeleton()->data, Sprite_Get(1)->skeleton->data);
     CInstance_Unlink(loaded);
     GC_RemoveRoot(loaded);
+}
+
+// Sprite 0 plays 5 frames a second, sprite 1 has no skeleton data.
+TEST_F(SkeletonState, ASkeletonsFramesAreThoseOfItsAnimation)
+{
+    lxdata::SpriteDesc hero = SkeletonRecord("spr_hero", Payload(lxdata::SkeletonSample()));
+    hero.speedType = 0;
+    hero.speed = 5.0f;
+    lxdata::SkeletonPayloadDesc unknown = lxdata::SkeletonPayloadOf(lxdata::SkeletonSample());
+    unknown.version = 9;
+    startSprites = {hero, SkeletonRecord("spr_unknown", lxdata::BuildSkeletonPayload(unknown))};
+    Start({ObjectNamed("holder")}, {RoomWith({Placed(0, 100001)})});
+    CInstance* instance = Instance_FindById(100001);
+    instance->SetSpriteIndex(0);
+    EXPECT_FLOAT_EQ(instance->GetImageNumber(), 6.0f) << "1.2 s of walk";
+    SkeletonInstance_SetAnimation(instance->GetSkeleton(), "idle", true, nullptr);
+    EXPECT_FLOAT_EQ(instance->GetImageNumber(), 10.0f);
+
+    instance->imageIndex = 3.0f;
+    instance->skeletonInstance->frame = 7.0f;
+    EXPECT_EQ(instance->GetImageIndex(), 3.0f);
+    Sprite_Get(0)->speed = 10.0f;
+    EXPECT_EQ(instance->GetImageIndex(), 6.0f) << "20 frames where there were 10";
+    EXPECT_EQ(instance->skeletonInstance->frame, 14.0f);
+    EXPECT_EQ(instance->GetImageIndex(), 6.0f) << "once";
+    EXPECT_EQ(instance->lastFrameCount, 20.0f);
+
+    // Layer elements wrap by the frames of a state made for the question.
+    EXPECT_FLOAT_EQ(Sprite_GetFrameCountForAnimation(0), 12.0f);
+    EXPECT_EQ(Sprite_GetFrameCountForAnimation(1), 1.0f);
+    EXPECT_EQ(Sprite_GetFrameCountForAnimation(2), 0.0f);
+    instance->SetSpriteIndex(1);
+    EXPECT_EQ(instance->GetImageNumber(), 0.0f);
 }
 
 }  // namespace

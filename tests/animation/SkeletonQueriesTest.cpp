@@ -42,7 +42,8 @@ protected:
             const RValue* item = list->Get(i);
             if (item->kind & DS_MARK_MAP) {
                 const int32_t map = int32_t(item->real);
-                text += "{" + MapText(map, "name") + " " + MapText(map, "bone") + " " + MapText(map, "attachment") + "}";
+                text += "{" + MapText(map, "name") + " " + MapText(map, "bone") + " " + MapText(map, "attachment") +
+                    "}";
             } else {
                 text += RValue_Text(item);
             }
@@ -107,7 +108,7 @@ TEST_F(SkeletonQueries, BoneDataAndStateGoBothWays)
 {
     const int32_t map = NewMap();
     ASSERT_TRUE(SkeletonInstance_GetBoneData(record, "body", map));
-    const std::pair<const char*, double> data[] = {{"length", 30}, {"x", 10},      {"y", 20},
+    const std::pair<const char*, double> data[] = {{"length", 30}, {"x", 10},     {"y", 20},
                                                    {"angle", 90},  {"xscale", 1}, {"yscale", 1}};
     for (const auto& [key, value] : data)
         EXPECT_EQ(MapReal(map, key), value) << key;

@@ -28,12 +28,12 @@ protected:
     void SetUp() override
     {
         InstancesTest::SetUp();
-        const lxdata::ObjectDesc poser = ObjectNamed(
-            "poser", {On(EVENT_OTHER, 58, [this](CInstance* self, VXObjectBase*) {
-                ++animationUpdates;
-                if (onUpdate)
-                    onUpdate(self);
-            })});
+        const lxdata::ObjectDesc poser = ObjectNamed("poser",
+                                                     {On(EVENT_OTHER, 58, [this](CInstance* self, VXObjectBase*) {
+                                                         ++animationUpdates;
+                                                         if (onUpdate)
+                                                             onUpdate(self);
+                                                     })});
         Start({poser}, {RoomWith({Placed(0, 100001)})}, 1);
         instance = Instance_FindById(100001);
         record = New(skeleton.sprite);
@@ -270,8 +270,9 @@ TEST_F(SkeletonTiming, DurationsAndEventFramesOfNamedAnimations)
     debug.Clear();
     EXPECT_EQ(SkeletonInstance_GetAnimationDuration(steps, "nothing"), 0.0f);
     EXPECT_EQ(SkeletonInstance_GetAnimationFrames(steps, "nothing"), 0);
-    EXPECT_EQ(debug.Text(), "WARNING: Could not find animation \"nothing\"\n"
-                            "WARNING: Could not find animation \"nothing\"\n");
+    EXPECT_EQ(debug.Text(),
+              "WARNING: Could not find animation \"nothing\"\n"
+              "WARNING: Could not find animation \"nothing\"\n");
 }
 
 }  // namespace

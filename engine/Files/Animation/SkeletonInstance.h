@@ -56,9 +56,23 @@ struct SkeletonInstance {
 // to it. Set around drawing, collision tests and pose queries.
 extern CInstance* g_CurrentSkeletonOwner;
 
-// A record in use by a pose on the stack. Deleting it meanwhile (script code
-// of an event the pose runs gives the instance a new sprite) only marks it;
-// the outermost pose of it frees it as it ends.
+// Makes an instance the current skeleton owner while it lives; the owner
+// before comes back at its end, also when a script exception unwinds.
+class SkeletonOwnerScope {
+public:
+    explicit SkeletonOwnerScope(CInstance* owner) : m_saved(g_CurrentSkeletonOwner) { g_CurrentSkeletonOwner = owner; }
+    ~SkeletonOwnerScope() { g_CurrentSkeletonOwner = m_saved; }
+    SkeletonOwnerScope(const SkeletonOwnerScope&) = delete;
+    SkeletonOwnerScope& operator=(const SkeletonOwnerScope&) = delete;
+
+private:
+    CInstance* m_saved;
+};
+
+// A record in use on the stack by a pose, or by code that reads it after a
+// pose. Deleting it meanwhile (script code of an event the pose runs gives
+// the instance a new sprite) only marks it; the outermost scope of it frees
+// it as it ends.
 class SkeletonPoseScope {
 public:
     explicit SkeletonPoseScope(SkeletonInstance* record);

@@ -13,12 +13,16 @@
 #include "Files/Animation/Slot.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/RenderStateManager.h"
+#include "Files/Graphics/Surface/Graphics_Surface.h"
+#include "Files/Shader/Shader_Uniform.h"
+#include "Files/Shader/Shader_Use.h"
 #include "Files/Sprite/Sprite_DrawOptions.h"
 #include "Files/Support/DS/Support_DS.h"
 #include "Files/Support/DS/Support_DSList.h"
 #include "tests/animation/SkeletonSpriteTestSupport.h"
 #include "tests/sprite/SpriteTestSupport.h"
 #include "tests/support/GraphicsTestSupport.h"
+#include "tests/support/ShaderTestSupport.h"
 
 namespace {
 
@@ -191,10 +195,10 @@ TEST_F(SkeletonBatch, CollisionTestsAskTheBoundingPolygons)
     const Case cases[] = {
         {"point inside", [](SkeletonInstance* r) { return SkeletonInstance_CollidePoint(r, kAt100, 100, 70); }, true},
         {"point above", [](SkeletonInstance* r) { return SkeletonInstance_CollidePoint(r, kAt100, 100, 30); }, false},
-        {"line across",
-         [](SkeletonInstance* r) { return SkeletonInstance_CollideLine(r, kAt100, 80, 70, 120, 70); }, true},
-        {"line below",
-         [](SkeletonInstance* r) { return SkeletonInstance_CollideLine(r, kAt100, 80, 130, 120, 130); }, false},
+        {"line across", [](SkeletonInstance* r) { return SkeletonInstance_CollideLine(r, kAt100, 80, 70, 120, 70); },
+         true},
+        {"line below", [](SkeletonInstance* r) { return SkeletonInstance_CollideLine(r, kAt100, 80, 130, 120, 130); },
+         false},
         {"rectangle over the left edge",
          [](SkeletonInstance* r) { return SkeletonInstance_CollideRectangle(r, kAt100, 80, 60, 95, 80); }, true},
         {"rectangle holding it off its diagonal",
@@ -258,6 +262,76 @@ TEST_F(SkeletonBatch, SlotsAtAPointComeTopmostFirst)
         names += std::string(RValue_Text(found->Get(i))) + " ";
     EXPECT_EQ(names, "hitbox torso ");
     DS_FreeAll();
+}
+
+// On an offscreen device: the tint constant of a game shader and the pixels
+// of a posed skeleton.
+class SkeletonPixels : public gfxtest::DeviceTest {
+protected:
+    void SetUp() override
+    {
+        DeviceTest::SetUp();
+        skeleton = std::make_unique<LoadedSkeleton>();
+        record = SkeletonInstance_New(skeleton->sprite);
+        for (const char* slot : {"clip", "arm", "hitbox"})
+            SkeletonInstance_SetAttachment(record, slot, nullptr, false);
+    }
+    void TearDown() override
+    {
+        SkeletonInstance_Delete(record);
+        skeleton.reset();
+        Bone_SetYDown(false);
+        DeviceTest::TearDown();
+    }
+    void Draw(float x, float y)
+    {
+        Bone_SetYDown(true);
+        SkeletonInstance_Pose(record, 0, x, y, 1, 1, 0, nullptr, nullptr);
+        SkeletonInstance_DrawSkeleton(skeleton->sprite, record->skeleton, 0xFFFFFF, 1.0f);
+    }
+
+    std::unique_ptr<LoadedSkeleton> skeleton;
+    SkeletonInstance* record = nullptr;
+};
+
+TEST_F(SkeletonPixels, TheTintConstantIsSetOnlyWhenItChanges)
+{
+    constexpr const char* kTint = "lx_SkeletonTintBlackColour";
+    shadertest::LoadedShaders shaders({shadertest::ShaderWithPixelMembers("tinted", {shadertest::Member(kTint, 4)})});
+    Shader_Set(0);
+    ASSERT_NE(Shader_GetCurrent(), nullptr);
+    Draw(0, 50);
+    const std::vector<float> tint = shadertest::ConstantFloats(0, kTint);
+    const float expected[4] = {0.1f, 0.0f, 0.0f, 1.0f};
+    for (int32_t i = 0; i < 4; ++i)
+        EXPECT_NEAR(tint[size_t(i)], expected[i], 1e-6)
+            << "the torso's dark colour as walk keys it at 0 s, and the alpha";
+    const float marker[4] = {9, 9, 9, 9};
+    Shader_SetUniformF(Shader_GetUniform(Shader_GetCurrent(), kTint), 4, marker);
+    const int32_t pending = g_VertexBatch.count;
+    Draw(0, 50);
+    EXPECT_EQ(shadertest::ConstantFloats(0, kTint)[0], 9.0f) << "the same values are not set again";
+    EXPECT_EQ(g_VertexBatch.count, pending + 6) << "nor is the batch flushed";
+    SkeletonInstance_DrawSkeleton(skeleton->sprite, record->skeleton, 0x000000, 0.5f);
+    EXPECT_EQ(shadertest::ConstantFloats(0, kTint), (std::vector<float>{0, 0, 0, 0.5f}));
+    Shader_Reset();
+}
+
+// The torso (red on its page) lies over x 6 to 14 and y 7 to 23 of a
+// skeleton posed at (0, 50).
+TEST_F(SkeletonPixels, APosedSkeletonsPixelsLieWhereItsBonesPutThem)
+{
+    const int32_t id = Surface_Create(32, 32, -1);
+    ASSERT_TRUE(Surface_SetTarget(0, id));
+    GR_Draw_ClearAlpha(0, 0.0f);
+    Draw(0, 50);
+    ASSERT_TRUE(Surface_ResetTarget());
+    const std::vector<uint32_t> pixels = SurfacePixels(id);
+    const auto at = [&](int32_t x, int32_t y) { return pixels[size_t(y) * 32 + size_t(x)]; };
+    EXPECT_EQ(at(10, 15), gfxtest::Rgba(255, 0, 0)) << "inside the torso";
+    EXPECT_EQ(at(7, 8), gfxtest::Rgba(255, 0, 0));
+    EXPECT_EQ(at(20, 15) >> 24, 0u) << "beside it";
+    EXPECT_EQ(at(10, 28) >> 24, 0u) << "below it";
 }
 
 }  // namespace

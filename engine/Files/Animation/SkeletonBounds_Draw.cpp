@@ -20,8 +20,8 @@ void DrawLine(float x1, float y1, float x2, float y2)
     }
     if (!g_WhiteTexture)
         return;
-    auto* out =
-        static_cast<VertexTextured*>(VertexBuilder_Allocate(PRIM_LINELIST, g_WhiteTexture, VFORMAT_TEXTURED, 2));
+    auto* out = static_cast<VertexTextured*>(
+        VertexBuilder_Allocate(PRIM_LINELIST, g_WhiteTexture, VFORMAT_TEXTURED, 2));
     if (!out)
         return;
     const uint32_t colour = GR_Draw_GetColour();

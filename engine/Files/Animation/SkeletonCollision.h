@@ -35,8 +35,8 @@ bool SkeletonInstance_CollidePoint(SkeletonInstance* record, const SkeletonPose&
 bool SkeletonInstance_CollideLine(SkeletonInstance* record, const SkeletonPose& pose, float x1, float y1, float x2,
                                   float y2);
 // Meets the diagonal or an edge: a polygon wholly inside is not found.
-bool SkeletonInstance_CollideRectangle(SkeletonInstance* record, const SkeletonPose& pose, float x1, float y1,
-                                       float x2, float y2);
+bool SkeletonInstance_CollideRectangle(SkeletonInstance* record, const SkeletonPose& pose, float x1, float y1, float x2,
+                                       float y2);
 // The ellipse inscribed in the box (left, top, right, bottom), by pixels.
 bool SkeletonInstance_CollideEllipse(SkeletonInstance* record, const SkeletonPose& pose, float left, float top,
                                      float right, float bottom);

@@ -33,8 +33,8 @@ void SkeletonBounds_Draw(const SkeletonBounds* bounds);
 
 // The sprite draw: the current skeleton owner's state posed with the owner,
 // else a default pose of a state made for the call.
-void SkeletonSprite_Draw(SkeletonSprite* sprite, float frame, float x, float y, float xscale, float yscale,
-                         float angle, uint32_t colour, float alpha);
+void SkeletonSprite_Draw(SkeletonSprite* sprite, float frame, float x, float y, float xscale, float yscale, float angle,
+                         uint32_t colour, float alpha);
 // draw_skeleton: the named (else first) animation and skin on the
 // instance's own state when it has one, else on a state made for the call.
 void SkeletonSprite_DrawPose(SkeletonSprite* sprite, const char* animation, const char* skin, float frame, float x,

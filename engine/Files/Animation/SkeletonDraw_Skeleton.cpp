@@ -154,8 +154,7 @@ void Clip(SkeletonClipping* clipper, SlotGeometry* geometry)
 {
     if (!clipper || !SkeletonClipping_IsClipping(clipper) || geometry->indexCount == 0)
         return;
-    SkeletonClipping_ClipTriangles(clipper, geometry->vertices, geometry->indices, geometry->indexCount,
-                                   geometry->uvs);
+    SkeletonClipping_ClipTriangles(clipper, geometry->vertices, geometry->indices, geometry->indexCount, geometry->uvs);
     geometry->vertices = clipper->clippedVertices.items;
     geometry->uvs = clipper->clippedUVs.items;
     geometry->indices = clipper->clippedTriangles.items;
@@ -172,8 +171,8 @@ void Emit(const SlotGeometry& geometry, uint32_t colour)
         return;
     for (int32_t i = 0; i < geometry.indexCount; ++i) {
         const int32_t at = geometry.indices[i] * 2;
-        out[i] = {geometry.uvs[at], geometry.uvs[at + 1], colour, geometry.vertices[at], geometry.vertices[at + 1],
-                  g_DrawDepth};
+        out[i] = {geometry.uvs[at],      geometry.uvs[at + 1],      colour,
+                  geometry.vertices[at], geometry.vertices[at + 1], g_DrawDepth};
     }
 }
 
@@ -203,8 +202,8 @@ float* Skeleton_GetVertexBuffer(int32_t count)
     while (capacity < count)
         capacity *= 2;
     MemoryManager_Free(g_VertexBuffer);
-    g_VertexBuffer = static_cast<float*>(LX_ALLOC_ALIGNED(uint64_t(capacity) * 2 * sizeof(float),
-                                                          kVertexBufferAlignment, false));
+    g_VertexBuffer = static_cast<float*>(
+        LX_ALLOC_ALIGNED(uint64_t(capacity) * 2 * sizeof(float), kVertexBufferAlignment, false));
     g_VertexCapacity = capacity;
     return g_VertexBuffer;
 }

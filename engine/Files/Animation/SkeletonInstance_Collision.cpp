@@ -24,8 +24,7 @@ bool PoseRecord(const SkeletonPoseScope& hold, const SkeletonPose& pose, CInstan
     if (!record->skeleton || !record->bounds)
         return false;
     Bone_SetYDown(true);
-    SkeletonInstance_Pose(record, pose.frame, pose.x, pose.y, pose.xscale, pose.yscale, pose.angle, instance,
-                          nullptr);
+    SkeletonInstance_Pose(record, pose.frame, pose.x, pose.y, pose.xscale, pose.yscale, pose.angle, instance, nullptr);
     return !hold.deleted;
 }
 
@@ -151,15 +150,15 @@ bool SkeletonInstance_CollideLine(SkeletonInstance* record, const SkeletonPose& 
     return PoseRecord(hold, pose) && Meets(record->bounds, x1, y1, x2, y2);
 }
 
-bool SkeletonInstance_CollideRectangle(SkeletonInstance* record, const SkeletonPose& pose, float x1, float y1,
-                                       float x2, float y2)
+bool SkeletonInstance_CollideRectangle(SkeletonInstance* record, const SkeletonPose& pose, float x1, float y1, float x2,
+                                       float y2)
 {
     const SkeletonPoseScope hold(record);
     if (!PoseRecord(hold, pose))
         return false;
     const SkeletonBounds* b = record->bounds;
     return Meets(b, x1, y1, x2, y2) || Meets(b, x1, y1, x2, y1) || Meets(b, x2, y1, x2, y2) ||
-           Meets(b, x2, y2, x1, y2) || Meets(b, x1, y2, x1, y1);
+        Meets(b, x2, y2, x1, y2) || Meets(b, x1, y2, x1, y1);
 }
 
 bool SkeletonInstance_CollideEllipse(SkeletonInstance* record, const SkeletonPose& pose, float left, float top,

@@ -49,8 +49,8 @@ void Draw(SkeletonSprite* sprite, const SkeletonInstance* record, uint32_t colou
 
 }  // namespace
 
-void SkeletonSprite_Draw(SkeletonSprite* sprite, float frame, float x, float y, float xscale, float yscale,
-                         float angle, uint32_t colour, float alpha)
+void SkeletonSprite_Draw(SkeletonSprite* sprite, float frame, float x, float y, float xscale, float yscale, float angle,
+                         uint32_t colour, float alpha)
 {
     CInstance* owner = g_CurrentSkeletonOwner;
     SkeletonInstance* state = OwnState(owner, sprite);

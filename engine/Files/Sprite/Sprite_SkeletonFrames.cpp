@@ -45,8 +45,12 @@ bool CSprite::FindSkeletonSlot(CInstance* instance, float x, float y, int32_t li
 {
     if (type != SPRITE_TYPE_SKELETON || !instance || list < 0 || !skeleton)
         return false;
-    const SkeletonPose pose = {SpriteSkeleton_InstanceFrame(*this, instance), instance->x, instance->y,
-                               instance->imageXScale, instance->imageYScale, instance->imageAngle};
+    const SkeletonPose pose = {SpriteSkeleton_InstanceFrame(*this, instance),
+                               instance->x,
+                               instance->y,
+                               instance->imageXScale,
+                               instance->imageYScale,
+                               instance->imageAngle};
     SkeletonSprite_FindSlotsAtPoint(skeleton, instance, nullptr, nullptr, pose, x, y, list);
     return true;
 }

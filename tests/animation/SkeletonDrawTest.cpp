@@ -2,6 +2,7 @@
 // meshes, clipping, per-slot blending), and the collision questions and slot
 // query asked of their bounding-box polygons.
 #include <cmath>
+#include <functional>
 
 #include "Files/Animation/Attachment.h"
 #include "Files/Animation/Skeleton.h"
@@ -136,6 +137,50 @@ TEST_F(SkeletonBatch, AClippingAttachmentCutsTheSlotsUpToItsEnd)
     const float polygon[8] = {minX - 5, minY - 5, mid, minY - 5, mid, maxY + 5, minX - 5, maxY + 5};
     std::copy_n(polygon, 8, clip->vertices);
     EXPECT_NEAR(Area(Drawn()), Area(whole) / 2, 1e-3);
+}
+
+// Without a device a reservation may start a new batch: the vertices read
+// are those of the last batch, the reservations count the slots drawn.
+TEST_F(SkeletonBatch, TheSkeletonDrawsPoseStatesMadeForTheCall)
+{
+    struct Drawn {
+        std::vector<VertexTextured> last;
+        int64_t reservations;
+    };
+    const auto drawn = [](const std::function<void()>& draw) {
+        VertexBuilder_Flush();
+        const int64_t before = g_VertexBatch.allocations;
+        draw();
+        return Drawn{BatchVertices<VertexTextured>(), g_VertexBatch.allocations - before};
+    };
+    SkeletonSprite* sprite = skeleton.sprite;
+    // At 30 frames a second, 0.6 s of the 1.2 s walk is its frame 18.
+    const Drawn byTime = drawn(
+        [&] { SkeletonSprite_DrawTime(sprite, "walk", nullptr, 0.6f, 50, 50, 1, 1, 0, 0xFFFFFF, 1); });
+    const Drawn byFrame = drawn(
+        [&] { SkeletonSprite_DrawPose(sprite, "walk", nullptr, 18, 50, 50, 1, 1, 0, 0xFFFFFF, 1, nullptr); });
+    const Drawn atStart = drawn(
+        [&] { SkeletonSprite_DrawPose(sprite, "walk", nullptr, 0, 50, 50, 1, 1, 0, 0xFFFFFF, 1, nullptr); });
+    ASSERT_FALSE(byTime.last.empty());
+    ASSERT_EQ(byTime.last.size(), byFrame.last.size());
+    EXPECT_EQ(byTime.reservations, byFrame.reservations);
+    for (size_t i = 0; i < byTime.last.size(); ++i)
+        EXPECT_NEAR(byTime.last[i].x, byFrame.last[i].x, 1e-3) << i;
+    EXPECT_GT(std::fabs(byFrame.last[0].x - atStart.last[0].x), 0.5f) << "the arm moved by frame 18";
+
+    // The instance draw shows the source's created attachment where the source shows it.
+    const float white[4] = {1, 1, 1, 1};
+    SkeletonInstance_CreateRegionAttachment(record, "badge", "hero.png", SkeletonSprite_GetAtlasTexture(sprite, 0), 4,
+                                            4, 0, 0, 0.25f, 0.25f, 0, 0, 1, 1, 0, white);
+    SkeletonInstance_SetAttachment(record, "hitbox", "badge", true);
+    const Drawn withBadge = drawn(
+        [&] { SkeletonSprite_DrawInstance(sprite, record, "walk", nullptr, 18, 50, 50, 1, 1, 0, 0xFFFFFF, 1); });
+    EXPECT_EQ(withBadge.reservations, byFrame.reservations + 1) << "the badge in the hitbox slot";
+
+    // The collision draw: the box and the hitbox's four edges as lines.
+    VertexBuilder_Flush();
+    SkeletonSprite_DrawCollision(sprite, nullptr, 0, 50, 50, 1, 1, 0, nullptr);
+    EXPECT_EQ(g_VertexBatch.kind, PRIM_LINELIST);
 }
 
 // A batch goes out under the states it was made with: the applied states

@@ -125,6 +125,8 @@ SlotGeometry Geometry(SkeletonSprite* sprite, const Slot& slot, SkeletonColour* 
     case ATTACHMENT_REGION: {
         const auto* region = static_cast<const RegionAttachment*>(attachment);
         float* vertices = Skeleton_GetVertexBuffer(4);
+        if (!vertices)
+            break;
         RegionAttachment_ComputeWorldVertices(region, slot.bone, vertices);
         geometry = {vertices, region->uvs, kQuadIndices, 6, PageTexture(region->region)};
         *tint = region->colour;
@@ -133,6 +135,8 @@ SlotGeometry Geometry(SkeletonSprite* sprite, const Slot& slot, SkeletonColour* 
     case ATTACHMENT_MESH: {
         const auto* mesh = static_cast<const MeshAttachment*>(attachment);
         float* vertices = Skeleton_GetVertexBuffer(mesh->vertexCount / 2);
+        if (!vertices)
+            break;
         VertexAttachment_ComputeWorldVertices(mesh, &slot, vertices);
         geometry = {vertices, mesh->uvs, mesh->triangles, mesh->triangleCount, PageTexture(mesh->region)};
         *tint = mesh->colour;
@@ -204,7 +208,7 @@ float* Skeleton_GetVertexBuffer(int32_t count)
     MemoryManager_Free(g_VertexBuffer);
     g_VertexBuffer = static_cast<float*>(
         LX_ALLOC_ALIGNED(uint64_t(capacity) * 2 * sizeof(float), kVertexBufferAlignment, false));
-    g_VertexCapacity = capacity;
+    g_VertexCapacity = g_VertexBuffer ? capacity : 0;
     return g_VertexBuffer;
 }
 

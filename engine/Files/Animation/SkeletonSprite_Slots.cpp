@@ -63,6 +63,8 @@ bool SlotHolds(const Slot& slot, float px, float py)
     switch (attachment->type) {
     case ATTACHMENT_REGION: {
         float* points = Skeleton_GetVertexBuffer(4);
+        if (!points)
+            return false;
         RegionAttachment_ComputeWorldVertices(static_cast<const RegionAttachment*>(attachment), slot.bone, points);
         return InsideRegion(points, px, py);
     }
@@ -70,6 +72,8 @@ bool SlotHolds(const Slot& slot, float px, float py)
     case ATTACHMENT_BOUNDING_BOX: {
         const auto* shape = static_cast<const VertexAttachment*>(attachment);
         float* points = Skeleton_GetVertexBuffer(shape->vertexCount / 2);
+        if (!points)
+            return false;
         VertexAttachment_ComputeWorldVertices(shape, &slot, points);
         if (attachment->type == ATTACHMENT_MESH)
             return InsideMesh(static_cast<const MeshAttachment*>(attachment), points, px, py);

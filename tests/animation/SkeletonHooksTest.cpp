@@ -176,8 +176,9 @@ protected:
         Bone_SetYDown(false);
     }
 
-    // Instances 100001 to 100003 of a precise skeleton sprite at x 100, 115
-    // and 200, y 100, each drawn once; the game runs at `fps`.
+    // Instances 100001 to 100003 of a precise skeleton sprite (sprite 0) at x
+    // 100, 115 and 200, y 100, each drawn once; the game runs at `fps`.
+    // Sprite 1 is another skeleton sprite.
     void StartDrawn(double fps, const lxdata::ObjectDesc& object = ObjectNamed("holder"))
     {
         lxdata::SpriteDesc hero = SkeletonRecord("spr_hero", Payload(lxdata::SkeletonSample()));
@@ -187,7 +188,7 @@ protected:
         hero.yorigin = 70;
         hero.bboxRight = 40;
         hero.bboxBottom = 80;
-        startSprites = {hero};
+        startSprites = {hero, SkeletonRecord("spr_other", Payload(lxdata::SkeletonSample()))};
         Start({object},
               {RoomWith({Placed(0, 100001, 100, 100), Placed(0, 100002, 115, 100), Placed(0, 100003, 200, 100)})});
         g_GameSpeed.fps = fps;
@@ -322,6 +323,11 @@ TEST_F(SkeletonState, DrawingPosesTheDrawingInstancesState)
         EXPECT_NEAR(atFour[i].x, atForty[i].x, 1e-3) << "frame 40 wraps to frame 4";
     sprite->Draw(0.0f, 300, 300, 1, 1, 0, 0xFFFFFF, 1);
     EXPECT_EQ(state->skeleton->x, 100.0f) << "the instance's state stays";
+    {
+        const SkeletonOwnerScope drawing(instance);
+        Sprite_Get(1)->Draw(0.0f, 300, 300, 1, 1, 0, 0xFFFFFF, 1);
+    }
+    EXPECT_EQ(state->skeleton->x, 100.0f) << "another skeleton sprite poses a state of its own";
     EXPECT_TRUE(owners.size() == 1);
 }
 

@@ -4,11 +4,23 @@
 // Posing a 60-bone skeleton whose three tracks each mix two animations:
 // update, apply and world transforms. Goal: under 40 us a pose on one core,
 // with no memory taken after the first pose.
+// Posing 100 instances' states of that skeleton, each one frame on: the
+// frame step turned into seconds, update, apply, root, world transforms and
+// bounds. Goal: under 5 ms a game frame on one core.
+// Drawing 200 posed skeletons of that kind (60 regions each) offscreen per
+// frame, beside a minimal hand-written GL loop drawing the same textured
+// triangles in the same binary. Goal: the engine within 2x of the loop.
+// Point collisions against a posed skeleton with eight bounding polygons: ns
+// per test. Goal: under 500 ns.
 // Loading a skeleton sprite from a version-3 payload in the game data (60
 // bones, two 1024 x 1024 PNG pages): unscrambling, the atlas, the skeleton
 // data and the two page textures. Goal: under 5 ms. The pages' PNG decoding,
 // which the textures leave to their first use, is timed apart.
 #include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
 
 #include <rapidjson/document.h>
 
@@ -19,16 +31,28 @@
 #include "Files/Animation/AnimationState.h"
 #include "Files/Animation/AnimationStateData.h"
 #include "Files/Animation/Atlas.h"
+#include "Files/Animation/Attachment.h"
 #include "Files/Animation/Bone.h"
 #include "Files/Animation/Skeleton.h"
+#include "Files/Animation/SkeletonBounds.h"
+#include "Files/Animation/SkeletonCollision.h"
 #include "Files/Animation/SkeletonData.h"
+#include "Files/Animation/SkeletonDraw.h"
+#include "Files/Animation/SkeletonInstance.h"
 #include "Files/Animation/SkeletonJson.h"
 #include "Files/Animation/SkeletonSprite.h"
 #include "Files/Animation/Skeleton_Error.h"
+#include "Files/Animation/Slot.h"
 #include "Files/Graphics_API/Image_Codec.h"
+#include "Files/Graphics_API/WinMetro/ClearM.h"
+#include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
+#include "Files/Graphics_API/WinMetro/PixelsM.h"
+#include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
 #include "Files/IO/Files/MemoryStream.h"
 #include "Lumbrix/GameData.h"
 #include "Platform/MemoryManager.h"
+#include "bench/support/FrameTimes.h"
+#include "bench/support/RawGL.h"
 #include "tools/gamedata/SkeletonPayload.h"
 #include "tools/gamedata/SkeletonText.h"
 
@@ -213,6 +237,103 @@ void BM_SkeletonPose(benchmark::State& state)
     Atlas_Dispose(atlas);
 }
 
+// A skeleton sprite read straight from a description, without page textures.
+class DescribedSprite {
+public:
+    explicit DescribedSprite(const lxdata::SkeletonDesc& description)
+        : m_atlas(lxdata::SkeletonAtlasText(description)), m_json(lxdata::SkeletonJsonText(description))
+    {
+        sprite.atlas = Atlas_Parse(m_atlas.data(), int32_t(m_atlas.size()), "");
+        sprite.json = SkeletonJson_Create(sprite.atlas);
+        sprite.data = SkeletonJson_ReadData(sprite.json, m_json.data(), int32_t(m_json.size()));
+    }
+    ~DescribedSprite()
+    {
+        SkeletonData_Dispose(sprite.data);
+        SkeletonJson_Dispose(sprite.json);
+        Atlas_Dispose(sprite.atlas);
+    }
+    DescribedSprite(const DescribedSprite&) = delete;
+    DescribedSprite& operator=(const DescribedSprite&) = delete;
+
+    SkeletonSprite sprite = {};
+
+private:
+    std::string m_atlas;
+    std::string m_json;
+};
+
+// Outside layer mode without a room: 30 frames a second.
+void BM_SkeletonInstancePose(benchmark::State& state)
+{
+    constexpr int kInstances = 100;
+    MemoryManager_Init();
+    const DescribedSprite described(Description(kPoseBones, kPoseAnimations));
+    std::vector<SkeletonInstance*> records;
+    for (int i = 0; i < kInstances; ++i)
+        records.push_back(SkeletonInstance_New(&described.sprite));
+    float frame = 0.0f;
+    for (auto _ : state) {
+        frame += 1.0f;
+        for (SkeletonInstance* record : records)
+            SkeletonInstance_Pose(record, frame, 100.0f, 200.0f, 1.0f, 1.0f, 0.0f, nullptr, nullptr);
+        benchmark::DoNotOptimize(records.back()->skeleton->bones[kPoseBones - 1].worldX);
+    }
+    for (SkeletonInstance* record : records)
+        SkeletonInstance_Delete(record);
+}
+
+// Eight polygons of eight points each, on every seventh bone.
+lxdata::SkeletonDesc WithBoundingBoxes(lxdata::SkeletonDesc description)
+{
+    for (int i = 0; i < 8; ++i) {
+        lxdata::SkeletonSlotDesc slot;
+        slot.name = "box" + std::to_string(i);
+        slot.bone = "bone" + std::to_string(i * 7);
+        slot.attachment = "box";
+        description.slots.push_back(slot);
+        lxdata::SkeletonAttachmentDesc box;
+        box.slot = slot.name;
+        box.name = "box";
+        box.type = "bounding_box";
+        for (int k = 0; k < 8; ++k) {
+            const float turn = float(k) * 3.14159265f / 4;
+            box.vertices.push_back(std::cos(turn) * 12 + 5);
+            box.vertices.push_back(std::sin(turn) * 12);
+        }
+        description.skins[0].attachments.push_back(box);
+    }
+    return description;
+}
+
+void BM_SkeletonPointCollision(benchmark::State& state)
+{
+    MemoryManager_Init();
+    const DescribedSprite described(WithBoundingBoxes(Description(kPoseBones, kPoseAnimations)));
+    SkeletonInstance* record = SkeletonInstance_New(&described.sprite);
+    const SkeletonPose pose = {3, 300, 300, 1, 1, 0};
+    SkeletonInstance_Pose(record, pose.frame, pose.x, pose.y, pose.xscale, pose.yscale, pose.angle, nullptr, nullptr);
+    const float minX = record->bounds->minX, minY = record->bounds->minY;
+    const float width = record->bounds->maxX - minX, height = record->bounds->maxY - minY;
+    int64_t hits = 0;
+    uint32_t seed = 1;
+    for (auto _ : state) {
+        seed = seed * 1664525u + 1013904223u;
+        const float px = minX + float(seed >> 16 & 0xFF) / 255.0f * width;
+        const float py = minY + float(seed >> 8 & 0xFF) / 255.0f * height;
+        hits += SkeletonInstance_CollidePoint(record, pose, px, py) ? 1 : 0;
+    }
+    state.counters["hit_share"] = double(hits) / double(std::max<int64_t>(state.iterations(), 1));
+    SkeletonInstance_Delete(record);
+}
+
+constexpr int kDrawWidth = 1280;
+constexpr int kDrawHeight = 720;
+constexpr int kDrawnSkeletons = 200;
+
+FrameTimes g_engineDraw;
+FrameTimes g_rawDraw;
+
 // A page of noise, so that its PNG is as large as a real page's.
 std::vector<uint8_t> PagePNG(uint32_t seed)
 {
@@ -265,15 +386,18 @@ const GameDataPayload& BenchPayload()
     return payload;
 }
 
+bool LoadPayload(SkeletonSprite* sprite, const GameDataPayload& payload)
+{
+    uint32_t words[3];
+    memcpy(words, payload.data + 8, sizeof(words));
+    return SkeletonSprite_LoadFromData(sprite, payload.data + 20, payload.size - 20, words[0], words[1], words[2]);
+}
+
 void BM_SkeletonSpriteLoad(benchmark::State& state)
 {
     const GameDataPayload& payload = BenchPayload();
     SkeletonSprite* sprite = SkeletonSprite_Create();
-    uint32_t words[3];
-    memcpy(words, payload.data + 8, sizeof(words));
-    const auto load = [&] {
-        return SkeletonSprite_LoadFromData(sprite, payload.data + 20, payload.size - 20, words[0], words[1], words[2]);
-    };
+    const auto load = [&] { return LoadPayload(sprite, payload); };
     if (!load())
         state.SkipWithError(Skeleton_LastErrorText());
     for (auto _ : state) {
@@ -282,6 +406,96 @@ void BM_SkeletonSpriteLoad(benchmark::State& state)
     }
     SkeletonSprite_Delete(sprite);
     state.counters["payload_megabytes"] = double(payload.size) / (1 << 20);
+}
+
+// The skeletons of the draw benchmark, posed across the target.
+std::vector<SkeletonInstance*> PosedSkeletons(const SkeletonSprite* sprite)
+{
+    std::vector<SkeletonInstance*> records;
+    for (int i = 0; i < kDrawnSkeletons; ++i) {
+        SkeletonInstance* record = SkeletonInstance_New(sprite);
+        const float x = float((i * 97) % (kDrawWidth - 200) + 100), y = float((i * 61) % (kDrawHeight - 200) + 100);
+        SkeletonInstance_Pose(record, float(i % 30), x, y, 0.5f, 0.5f, float(i % 360), nullptr, nullptr);
+        records.push_back(record);
+    }
+    return records;
+}
+
+void BM_SkeletonDrawEngine(benchmark::State& state)
+{
+    if (!GR_D3D_Init(nullptr, kDrawWidth, kDrawHeight, 0)) {
+        state.SkipWithError("no software OpenGL 4.5 core device");
+        return;
+    }
+    SkeletonSprite* sprite = SkeletonSprite_Create();
+    LoadPayload(sprite, BenchPayload());
+    const std::vector<SkeletonInstance*> records = PosedSkeletons(sprite);
+    const double start = Bench_Now();
+    for (auto _ : state) {
+        Start_Frame();
+        GR_D3D_Clear(0xFF000000, 1.0f, GR_CLEAR_COLOUR);
+        for (const SkeletonInstance* record : records)
+            SkeletonInstance_DrawSkeleton(sprite, record->skeleton, 0xFFFFFF, 1.0f);
+        End_Frame(false);
+        benchmark::DoNotOptimize(GR_D3D_GetScreenPixel(0, 0));
+    }
+    g_engineDraw.Add(Bench_Now() - start, int64_t(state.iterations()));
+    for (SkeletonInstance* record : records)
+        SkeletonInstance_Delete(record);
+    SkeletonSprite_Delete(sprite);
+    GR_D3D_Shutdown();
+}
+
+// The triangles the drawer makes for the posed skeletons, in clip space.
+std::vector<VertexTextured> SkeletonTriangles(const SkeletonSprite* sprite)
+{
+    const std::vector<SkeletonInstance*> records = PosedSkeletons(sprite);
+    std::vector<VertexTextured> out;
+    float corners[8];
+    for (const SkeletonInstance* record : records) {
+        for (int32_t i = 0; i < record->skeleton->slotCount; ++i) {
+            const Slot& slot = *record->skeleton->drawOrder[i];
+            if (!slot.attachment || slot.attachment->type != ATTACHMENT_REGION)
+                continue;
+            const auto* region = static_cast<const RegionAttachment*>(slot.attachment);
+            RegionAttachment_ComputeWorldVertices(region, slot.bone, corners);
+            for (int k : {0, 1, 2, 2, 3, 0})
+                out.push_back({region->uvs[k * 2], region->uvs[k * 2 + 1], 0xFFFFFFFFu,
+                               corners[k * 2] / kDrawWidth * 2 - 1, 1 - corners[k * 2 + 1] / kDrawHeight * 2, 0.0f});
+        }
+    }
+    for (SkeletonInstance* record : records)
+        SkeletonInstance_Delete(record);
+    return out;
+}
+
+void BM_SkeletonDrawRawGL(benchmark::State& state)
+{
+    std::unique_ptr<RawGLScene> scene = RawGLScene::Create(state, kDrawWidth, kDrawHeight, kRawGLTexturedVertexShader,
+                                                           kRawGLTexturedPixelShader, kRawGLTexturedLayout,
+                                                           sizeof(VertexTextured));
+    if (!scene)
+        return;
+    const GameDataPayload& payload = BenchPayload();
+    int32_t width = 0, height = 0;
+    const uint8_t* texels = PNG_Load(payload.pages[0].data(), uint32_t(payload.pages[0].size()), false, &width,
+                                     &height);
+    scene->SetTexture(width, height, reinterpret_cast<const uint32_t*>(texels));
+    PNG_FreeDecoder();
+    // The runtime alone, without a device, for the triangles.
+    SkeletonSprite* sprite = SkeletonSprite_Create();
+    LoadPayload(sprite, payload);
+    const std::vector<VertexTextured> vertices = SkeletonTriangles(sprite);
+    SkeletonSprite_Delete(sprite);
+    const double start = Bench_Now();
+    for (auto _ : state) {
+        scene->Clear();
+        scene->StreamVertices(vertices.data(), vertices.size() * sizeof(VertexTextured));
+        scene->Draw(vertices.size());
+        benchmark::DoNotOptimize(scene->FinishFrame());
+    }
+    g_rawDraw.Add(Bench_Now() - start, int64_t(state.iterations()));
+    state.counters["triangles"] = double(vertices.size() / 3);
 }
 
 void BM_SkeletonPageDecode(benchmark::State& state)
@@ -302,7 +516,19 @@ void BM_SkeletonPageDecode(benchmark::State& state)
 BENCHMARK(BM_SkeletonSpriteLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SkeletonPageDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SkeletonPose)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SkeletonInstancePose)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SkeletonPointCollision)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_SkeletonDrawEngine)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SkeletonDrawRawGL)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SkeletonRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RapidJsonParse)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    if (!Bench_RunSelected(&argc, argv))
+        return 1;
+    if (g_engineDraw.frames && g_rawDraw.frames)
+        printf("skeleton draw: engine %.2f ms/frame, hand-written GL %.2f ms/frame: ratio %.3f (goal <= 2)\n",
+               g_engineDraw.best * 1000, g_rawDraw.best * 1000, g_engineDraw.best / g_rawDraw.best);
+    return 0;
+}

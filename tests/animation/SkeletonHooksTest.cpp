@@ -5,15 +5,26 @@
 #include "Files/Animation/SkeletonInstance.h"
 #include "Files/Buffer/Buffer_Standard.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Collision/CollisionTree.h"
+#include "Files/Collision/Collision_Query.h"
+#include "Files/Function/Graphics/Graphics_Entries.h"
 #include "Files/Function/Math/Math_Register.h"
 #include "Files/Function/Resource/Resource_Register.h"
 #include "Files/Function/Resource/Resource_Rows.h"
 #include "Files/Graphics_API/WinMetro/TexturesM.h"
+#include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
+#include "Files/Object/InstanceTarget.h"
+#include "Files/Object/Instance_Collision.h"
+#include "Files/Room/Room_Scroll.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/Sprite_Table.h"
+#include "Files/Support/DS/Support_DS.h"
+#include "Files/Support/DS/Support_DSList.h"
+#include "Lumbrix/GameSpeed.h"
 #include "tests/animation/SkeletonSpriteTestSupport.h"
 #include "tests/support/BuiltinsTestSupport.h"
 #include "tests/support/DrawTestSupport.h"
+#include "tests/support/GraphicsTestSupport.h"
 
 namespace {
 
@@ -161,6 +172,32 @@ protected:
     {
         Sprite_FreeAll();
         InstancesTest::TearDown();
+        g_GameSpeed.fps = 0.0;
+        Bone_SetYDown(false);
+    }
+
+    // Instances 100001 to 100003 of a precise skeleton sprite (sprite 0) at x
+    // 100, 115 and 200, y 100, each drawn once; the game runs at `fps`.
+    // Sprite 1 is another skeleton sprite.
+    void StartDrawn(double fps, const lxdata::ObjectDesc& object = ObjectNamed("holder"))
+    {
+        lxdata::SpriteDesc hero = SkeletonRecord("spr_hero", Payload(lxdata::SkeletonSample()));
+        hero.collisionKind = 1;
+        // The box place_meeting finds candidates by: x -20 to 20, y -70 to 10 around the origin.
+        hero.xorigin = 20;
+        hero.yorigin = 70;
+        hero.bboxRight = 40;
+        hero.bboxBottom = 80;
+        startSprites = {hero, SkeletonRecord("spr_other", Payload(lxdata::SkeletonSample()))};
+        Start({object},
+              {RoomWith({Placed(0, 100001, 100, 100), Placed(0, 100002, 115, 100), Placed(0, 100003, 200, 100)})});
+        g_GameSpeed.fps = fps;
+        for (int32_t id : {100001, 100002, 100003}) {
+            CInstance* instance = Instance_FindById(id);
+            instance->SetSpriteIndex(0);
+            LXL_draw_self(instance);
+        }
+        VertexBuilder_Flush();
     }
 };
 
@@ -220,6 +257,125 @@ TEST_F(SkeletonState, ALoadedInstanceMakesTheStateOfItsOwnSprite)
     EXPECT_EQ(loaded->GetSkeleton()->data, Sprite_Get(1)->skeleton->data);
     CInstance_Unlink(loaded);
     GC_RemoveRoot(loaded);
+}
+
+// Sprite 0 plays 5 frames a second, sprite 1 has no skeleton data.
+TEST_F(SkeletonState, ASkeletonsFramesAreThoseOfItsAnimation)
+{
+    lxdata::SpriteDesc hero = SkeletonRecord("spr_hero", Payload(lxdata::SkeletonSample()));
+    hero.speedType = 0;
+    hero.speed = 5.0f;
+    lxdata::SkeletonPayloadDesc unknown = lxdata::SkeletonPayloadOf(lxdata::SkeletonSample());
+    unknown.version = 9;
+    startSprites = {hero, SkeletonRecord("spr_unknown", lxdata::BuildSkeletonPayload(unknown))};
+    Start({ObjectNamed("holder")}, {RoomWith({Placed(0, 100001)})});
+    CInstance* instance = Instance_FindById(100001);
+    instance->SetSpriteIndex(0);
+    EXPECT_FLOAT_EQ(instance->GetImageNumber(), 6.0f) << "1.2 s of walk";
+    SkeletonInstance_SetAnimation(instance->GetSkeleton(), "idle", true, nullptr);
+    EXPECT_FLOAT_EQ(instance->GetImageNumber(), 10.0f);
+
+    instance->imageIndex = 3.0f;
+    instance->skeletonInstance->frame = 7.0f;
+    EXPECT_EQ(instance->GetImageIndex(), 3.0f);
+    Sprite_Get(0)->speed = 10.0f;
+    EXPECT_EQ(instance->GetImageIndex(), 6.0f) << "20 frames where there were 10";
+    EXPECT_EQ(instance->skeletonInstance->frame, 14.0f);
+    EXPECT_EQ(instance->GetImageIndex(), 6.0f) << "once";
+    EXPECT_EQ(instance->lastFrameCount, 20.0f);
+
+    // Layer elements wrap by the frames of a state made for the question.
+    EXPECT_FLOAT_EQ(Sprite_GetFrameCountForAnimation(0), 12.0f);
+    EXPECT_EQ(Sprite_GetFrameCountForAnimation(1), 1.0f);
+    EXPECT_EQ(Sprite_GetFrameCountForAnimation(2), 0.0f);
+    instance->SetSpriteIndex(1);
+    EXPECT_EQ(instance->GetImageNumber(), 0.0f);
+}
+
+TEST_F(SkeletonState, DrawingPosesTheDrawingInstancesState)
+{
+    std::vector<CInstance*> owners;
+    StartDrawn(30, ObjectNamed("holder", {On(EVENT_OTHER, 58, [&owners](CInstance*, VXObjectBase*) {
+                                   owners.push_back(g_CurrentSkeletonOwner);
+                               })}));
+    CInstance* instance = Instance_FindById(100001);
+    const SkeletonInstance* state = instance->skeletonInstance;
+    owners.clear();
+    instance->imageIndex = 40.0f;
+    LXL_draw_self(instance);
+    EXPECT_EQ(state->frame, 4.0f) << "40 wrapped by walk's 36 frames";
+    EXPECT_EQ(owners, std::vector<CInstance*>{instance});
+    EXPECT_EQ(g_CurrentSkeletonOwner, nullptr);
+    const std::vector<VertexTextured> own = gfxtest::BatchVertices<VertexTextured>();
+    EXPECT_FALSE(own.empty());
+
+    // Without a drawing instance a state made for the draw takes a default pose.
+    VertexBuilder_Flush();
+    const CSprite* sprite = Sprite_Get(0);
+    sprite->DrawSimple(4.0f, 100, 100);
+    const std::vector<VertexTextured> atFour = gfxtest::BatchVertices<VertexTextured>();
+    VertexBuilder_Flush();
+    sprite->DrawSimple(40.0f, 100, 100);
+    const std::vector<VertexTextured> atForty = gfxtest::BatchVertices<VertexTextured>();
+    ASSERT_EQ(atFour.size(), atForty.size());
+    ASSERT_FALSE(atFour.empty());
+    for (size_t i = 0; i < atFour.size(); ++i)
+        EXPECT_NEAR(atFour[i].x, atForty[i].x, 1e-3) << "frame 40 wraps to frame 4";
+    sprite->Draw(0.0f, 300, 300, 1, 1, 0, 0xFFFFFF, 1);
+    EXPECT_EQ(state->skeleton->x, 100.0f) << "the instance's state stays";
+    {
+        const SkeletonOwnerScope drawing(instance);
+        Sprite_Get(1)->Draw(0.0f, 300, 300, 1, 1, 0, 0xFFFFFF, 1);
+    }
+    EXPECT_EQ(state->skeleton->x, 100.0f) << "another skeleton sprite poses a state of its own";
+    EXPECT_TRUE(owners.size() == 1);
+}
+
+TEST_F(SkeletonState, SkeletonInstancesCollideByTheirPolygons)
+{
+    StartDrawn(30);
+    CInstance* a = Instance_FindById(100001);
+    CInstance* b = Instance_FindById(100002);
+    CInstance* c = Instance_FindById(100003);
+    EXPECT_TRUE(a->CollisionPoint(100, 70, true));
+    EXPECT_EQ(a->bboxLeft, 90.0f) << "the hitbox spans x 90 to 110, y 40 to 100";
+    EXPECT_EQ(a->bboxTop, 40.0f);
+    EXPECT_TRUE(a->instanceFlags & INSTANCE_FLAG_PRECISE);
+    EXPECT_FALSE(a->CollisionPoint(100, 30, true));
+    EXPECT_FALSE(a->CollisionRectangle(0, 0, 80, 300, true));
+    EXPECT_TRUE(a->CollisionLine(80, 70, 95, 70, true));
+    EXPECT_TRUE(a->CollisionEllipse(95, 60, 105, 80, true));
+    EXPECT_EQ(Command_CollisionPoint(nullptr, 100, 70, TARGET_ALL, true, false, nullptr), a);
+    EXPECT_TRUE(Collision_Instance(a, b, true));
+    EXPECT_FALSE(Collision_Instance(a, c, true));
+    EXPECT_TRUE(Command_PlaceMeeting(a, 100, 100, TARGET_ALL));
+    EXPECT_FALSE(Command_PlaceMeeting(a, 100, 300, TARGET_ALL));
+
+    // The tree's sweep takes the skeleton's box.
+    a->SetPosition(150, 100);
+    CollisionTree_UpdateDirty();
+    EXPECT_EQ(a->bboxLeft, 140.0f);
+    EXPECT_FALSE(a->instanceFlags & INSTANCE_FLAG_BBOX_DIRTY);
+    EXPECT_EQ(Command_CollisionPoint(nullptr, 150, 70, TARGET_ALL, true, false, nullptr), a);
+}
+
+TEST_F(SkeletonState, TheSlotQueryPosesTheInstancesWrappedFrame)
+{
+    StartDrawn(25);
+    DsMutex_Create();
+    const int32_t list = DsList_Create();
+    CInstance* instance = Instance_FindById(100001);
+    instance->imageIndex = -1.0f;
+    ASSERT_TRUE(Sprite_Get(0)->FindSkeletonSlot(instance, 108, 65, list));
+    EXPECT_NEAR(instance->skeletonInstance->frame, 29.0f, 1e-4) << "walk has 30 frames at 25 a second";
+    ASSERT_EQ(DS_List(list)->count, 1) << "walk hides the torso from 0.5 s";
+    EXPECT_STREQ(RValue_Text(DS_List(list)->Get(0)), "hitbox");
+
+    CSprite bitmap;
+    EXPECT_FALSE(bitmap.FindSkeletonSlot(instance, 108, 65, list));
+    EXPECT_FALSE(Sprite_Get(0)->FindSkeletonSlot(nullptr, 108, 65, list));
+    EXPECT_EQ(DS_List(list)->count, 1);
+    DS_FreeAll();
 }
 
 }  // namespace

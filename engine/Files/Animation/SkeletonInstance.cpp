@@ -13,6 +13,37 @@
 
 CInstance* g_CurrentSkeletonOwner = nullptr;
 
+namespace {
+
+SkeletonPoseScope* g_PoseScopes = nullptr;
+
+// Marks every pose of the record; false when none is running.
+bool DeferDeletion(const SkeletonInstance* record)
+{
+    bool deferred = false;
+    for (SkeletonPoseScope* scope = g_PoseScopes; scope; scope = scope->outer) {
+        if (scope->record == record) {
+            scope->deleted = true;
+            deferred = true;
+        }
+    }
+    return deferred;
+}
+
+}  // namespace
+
+SkeletonPoseScope::SkeletonPoseScope(SkeletonInstance* posed) : record(posed), outer(g_PoseScopes)
+{
+    g_PoseScopes = this;
+}
+
+SkeletonPoseScope::~SkeletonPoseScope()
+{
+    g_PoseScopes = outer;
+    if (deleted)
+        SkeletonInstance_Delete(record);
+}
+
 SkeletonInstance* SkeletonInstance_New(const SkeletonSprite* sprite)
 {
     SkeletonInstance* record = SKELETON_NEW(SkeletonInstance);
@@ -77,7 +108,7 @@ void SkeletonInstance_Free(SkeletonInstance* record)
 
 void SkeletonInstance_Delete(SkeletonInstance* record)
 {
-    if (!record)
+    if (!record || DeferDeletion(record))
         return;
     SkeletonInstance_Free(record);
     MemoryManager_Free(record);

@@ -56,6 +56,35 @@ struct SkeletonInstance {
 // to it. Set around drawing, collision tests and pose queries.
 extern CInstance* g_CurrentSkeletonOwner;
 
+// Makes an instance the current skeleton owner while it lives; the owner
+// before comes back at its end, also when a script exception unwinds.
+class SkeletonOwnerScope {
+public:
+    explicit SkeletonOwnerScope(CInstance* owner) : m_saved(g_CurrentSkeletonOwner) { g_CurrentSkeletonOwner = owner; }
+    ~SkeletonOwnerScope() { g_CurrentSkeletonOwner = m_saved; }
+    SkeletonOwnerScope(const SkeletonOwnerScope&) = delete;
+    SkeletonOwnerScope& operator=(const SkeletonOwnerScope&) = delete;
+
+private:
+    CInstance* m_saved;
+};
+
+// A record in use on the stack by a pose, or by code that reads it after a
+// pose. Deleting it meanwhile (script code of an event the pose runs gives
+// the instance a new sprite) only marks it; the outermost scope of it frees
+// it as it ends.
+class SkeletonPoseScope {
+public:
+    explicit SkeletonPoseScope(SkeletonInstance* record);
+    ~SkeletonPoseScope();
+    SkeletonPoseScope(const SkeletonPoseScope&) = delete;
+    SkeletonPoseScope& operator=(const SkeletonPoseScope&) = delete;
+
+    SkeletonInstance* record;
+    bool deleted = false;
+    SkeletonPoseScope* outer;
+};
+
 // A new record for the sprite (SkeletonInstance_Init), and its end (SkeletonInstance_Delete).
 SkeletonInstance* SkeletonInstance_New(const SkeletonSprite* sprite);
 // Zero-fills the record and, when the sprite has skeleton data, makes the state.
@@ -98,9 +127,49 @@ const char* SkeletonInstance_GetAttachmentName(const SkeletonInstance* record, c
 void SkeletonInstance_OnAnimationEvent(AnimationState* state, int32_t type, TrackEntry* entry,
                                        const SkeletonEvent* event);
 
-// The start of an animation on track 0 and the pose for a frame, position,
-// scales and angle, as making and copying the state call them: no animation
-// is started here (false) and the pose is left as it is.
+// Frames per second of skeletal timing: the room speed (30 without a room)
+// outside layer mode; in layer mode the game speed, or the playback speed of
+// a given sprite that does not count frames per game frame.
+double Skeleton_FramesPerSecond(const CSprite* sprite);
+
+// Animations on tracks. A negative track, one past the animation state's
+// tracks or an empty one makes these do nothing or answer 0, false or "".
+// Starts the named animation (none: the first) on track 0; true when the new
+// entry mixes in. Without a mix the frame goes back to 0 and the next pose
+// updates the state.
 bool SkeletonInstance_SetAnimation(SkeletonInstance* record, const char* name, bool loop, CInstance* instance);
+// The same on any track; false for tracks other than 0.
+bool SkeletonInstance_SetTrackAnimation(SkeletonInstance* record, const char* name, int32_t track, bool loop,
+                                        CInstance* instance);
+// The track's entry when it plays an animation, else null.
+TrackEntry* SkeletonInstance_GetTrack(const SkeletonInstance* record, int32_t track);
+void SkeletonInstance_ClearTrack(SkeletonInstance* record, int32_t track);
+void SkeletonInstance_SetMix(SkeletonInstance* record, const char* from, const char* to, float duration);
+const char* SkeletonInstance_GetTrackAnimationName(const SkeletonInstance* record, int32_t track);
+bool SkeletonInstance_IsTrackLooping(const SkeletonInstance* record, int32_t track);
+// Not looping and played to the animation's end.
+bool SkeletonInstance_IsTrackFinished(const SkeletonInstance* record, int32_t track);
+
+// Frames: fps x the seconds of the track's animation; the sprite (or none)
+// chooses the fps as Skeleton_FramesPerSecond does.
+float SkeletonInstance_GetFrameCount(const SkeletonInstance* record, const CSprite* sprite, int32_t track);
+// The track time as a frame within the frame count.
+float SkeletonInstance_GetFrame(const SkeletonInstance* record, int32_t track);
+// Moves the track time to the frame (wrapped into the frame count).
+void SkeletonInstance_SetFrame(SkeletonInstance* record, int32_t track, float frame);
+
+// Poses the skeleton for a frame, position, scales and angle: the animation
+// state advances by the time from the last posed frame to this one, through
+// the end of the animation when the frames keep their direction. With an
+// instance, its other event 58 runs before the world transforms and bounds
+// are updated. Without a sprite the instance's sprite chooses the fps.
 void SkeletonInstance_Pose(SkeletonInstance* record, float frame, float x, float y, float xscale, float yscale,
                            float angle, CInstance* instance, const CSprite* sprite);
+
+// Seconds and frames of a named animation; 0 with a warning when missing.
+float SkeletonInstance_GetAnimationDuration(const SkeletonInstance* record, const char* name);
+int32_t SkeletonInstance_GetAnimationFrames(const SkeletonInstance* record, const char* name);
+// The frames of the animation's event keys of that name, in key order: a new
+// array of *count entries the caller frees, or null with a warning.
+float* SkeletonInstance_GetEventFrames(const SkeletonInstance* record, const char* animation, const char* event,
+                                       int32_t* count);

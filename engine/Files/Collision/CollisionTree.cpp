@@ -6,6 +6,7 @@
 #include "Files/Object/Instance.h"
 #include "Files/Object/InstanceLink.h"
 #include "Files/Object/Instance_BoundingBox.h"
+#include "Files/Object/Instance_Collision.h"
 #include "Files/Object/Instance_Resources.h"
 #include "Files/Object/Object.h"
 #include "Files/Room/Room.h"
@@ -173,8 +174,18 @@ void CollisionTree_UpdateDirty()
     while (!InstanceLink_IsEmpty(&g_DirtyList)) {
         CInstance* instance = OwnerOf(g_DirtyList.next);
         InstanceLink_Unlink(&instance->dirtyLink);
-        if (instance->IsLive())
+        if (!instance->IsLive())
+            continue;
+        if (!instance->GetSkeleton()) {
             Compute_BoundingBox(instance, true);
+            continue;
+        }
+        // The skeleton's posed box, which the box computation does not know.
+        const float left = instance->bboxLeft, top = instance->bboxTop;
+        const float right = instance->bboxRight, bottom = instance->bboxBottom;
+        if (!Instance_UpdateSkeletonBox(instance))
+            Compute_BoundingBox(instance, true);
+        CollisionTree_Update(instance, left, top, right, bottom);
     }
 }
 

@@ -117,7 +117,7 @@ public:
 
     // Accessors.
     float GetImageIndex();
-    float GetImageNumber() const;
+    float GetImageNumber();
     int32_t GetAlarm(int32_t index) const;
     // The body is destroyed and, when the object uses physics, made anew in the room's world.
     void RefreshPhysicsBody(CRoom* room);

@@ -7,16 +7,44 @@
 #include "Files/Object/Instance.h"
 #include "Files/Object/Instance_Resources.h"
 
-// Skeletons report no frame count of their own, so no count changes under the index.
+namespace {
+
+// The frames of the instance's sprite: a skeleton's from its state's track 0,
+// made when missing; false without a sprite.
+bool SpriteFrameCount(CInstance* instance, float* frames)
+{
+    const SkeletonSprite* skeleton = nullptr;
+    if (InstanceSprite_GetSkeleton(instance->spriteIndex, &skeleton)) {
+        *frames = InstanceSprite_SkeletonFrameCount(instance->spriteIndex, instance->GetSkeleton());
+        return true;
+    }
+    const int32_t count = InstanceSprite_FrameCount(instance->spriteIndex);
+    *frames = float(count);
+    return count >= 0;
+}
+
+}  // namespace
+
+// When a skeleton's frame count changes (another animation, another speed),
+// the index and the state's frame keep their place in the animation.
 float CInstance::GetImageIndex()
 {
+    float frames = 0.0f;
+    if (!skeletonInstance || !SpriteFrameCount(this, &frames) || !(frames > 0.0f))
+        return imageIndex;
+    const float last = lastFrameCount;
+    if (last > 0.0f && frames != last) {
+        imageIndex = frames / last * imageIndex;
+        skeletonInstance->frame = std::trunc(frames / last * skeletonInstance->frame);
+    }
+    lastFrameCount = frames;
     return imageIndex;
 }
 
-float CInstance::GetImageNumber() const
+float CInstance::GetImageNumber()
 {
-    const int32_t count = InstanceSprite_FrameCount(spriteIndex);
-    return count < 0 ? 0.0f : float(count);
+    float frames = 0.0f;
+    return SpriteFrameCount(this, &frames) ? frames : 0.0f;
 }
 
 SkeletonInstance* CInstance::GetSkeleton()

@@ -4,11 +4,14 @@
 #include <cmath>
 #include <utility>
 
+#include "Files/Animation/SkeletonCollision.h"
+#include "Files/Animation/SkeletonInstance.h"
 #include "Files/Collision/Collision_Round.h"
 #include "Files/Collision/Collision_Sprite.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Instance_BoundingBox.h"
+#include "Files/Sprite/Sprite.h"
 #include "Lumbrix/Options.h"
 
 namespace {
@@ -27,10 +30,24 @@ float BoxMargin()
     return Collision_IntegerMode() ? 1.0f : 0.0f;
 }
 
-void Prologue(CInstance* instance)
+SkeletonPose PoseOf(CInstance* instance)
+{
+    return {instance->GetImageIndex(), instance->x,           instance->y,
+            instance->imageXScale,     instance->imageYScale, instance->imageAngle};
+}
+
+void RefreshBox(CInstance* instance)
 {
     if (instance->instanceFlags & INSTANCE_FLAG_BBOX_DIRTY)
         Compute_BoundingBox(instance, true);
+}
+
+// The skeleton's box, else the mask's when out of date; the skeleton state.
+SkeletonInstance* Prologue(CInstance* instance)
+{
+    Instance_UpdateSkeletonBox(instance);
+    RefreshBox(instance);
+    return instance->skeletonInstance;
 }
 
 // Rejects a shape lying wholly beyond one edge of the instance's box.
@@ -59,6 +76,23 @@ OrientedBox RectangleBox(float x1, float y1, float x2, float y2)
 
 }  // namespace
 
+bool Instance_UpdateSkeletonBox(CInstance* instance)
+{
+    SkeletonInstance* skeleton = instance->GetSkeleton();
+    if (!skeleton)
+        return false;
+    const SkeletonOwnerScope owner(instance);
+    int32_t box[4];
+    if (!SkeletonInstance_GetBoundingBox(skeleton, box, PoseOf(instance)))
+        return false;
+    instance->bboxLeft = float(box[0]);
+    instance->bboxTop = float(box[1]);
+    instance->bboxRight = float(box[2]);
+    instance->bboxBottom = float(box[3]);
+    instance->instanceFlags = (instance->instanceFlags & ~INSTANCE_FLAG_BBOX_DIRTY) | INSTANCE_FLAG_PRECISE;
+    return true;
+}
+
 bool Collision_IntegerMode()
 {
     return Option_Is(OPTION_COLLISION_SWITCH);
@@ -77,7 +111,7 @@ OrientedBox Instance_GetOrientedBox(const CInstance* instance, const CollisionMa
 
 bool CInstance::CollisionPoint(float px, float py, bool precise)
 {
-    Prologue(this);
+    SkeletonInstance* skeleton = Prologue(this);
     const float m = ThinMargin();
     if (px >= bboxRight + m || bboxLeft > px || py >= bboxBottom + m || bboxTop > py)
         return false;
@@ -88,14 +122,17 @@ bool CInstance::CollisionPoint(float px, float py, bool precise)
         return false;
     if (sprite.rotatedRect && !OrientedBox_ContainsPoint(Instance_GetOrientedBox(this, sprite), {px, py}))
         return false;
-    if (precise && sprite.precise)
+    if (precise && sprite.precise) {
+        if (skeleton)
+            return SkeletonInstance_CollidePoint(skeleton, PoseOf(this), px, py);
         return CollisionSprite_Point(sprite, this, Collision_RoundToInt(px), Collision_RoundToInt(py));
+    }
     return true;
 }
 
 bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool precise)
 {
-    Prologue(this);
+    SkeletonInstance* skeleton = Prologue(this);
     float minX = std::min(x1, x2), maxX = std::max(x1, x2);
     float minY = std::min(y1, y2), maxY = std::max(y1, y2);
     if (OutsideBox(this, minX, minY, maxX, maxY, BoxMargin()))
@@ -116,6 +153,8 @@ bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool 
             maxX = Collision_RoundEven(maxX);
             maxY = Collision_RoundEven(maxY);
         }
+        if (skeleton)
+            return SkeletonInstance_CollideRectangle(skeleton, PoseOf(this), minX, minY, maxX, maxY);
         return CollisionSprite_Rectangle(sprite, this, minX, minY, maxX, maxY);
     }
     if (integerMode)
@@ -126,7 +165,7 @@ bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool 
 
 bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool precise)
 {
-    Prologue(this);
+    SkeletonInstance* skeleton = Prologue(this);
     const float m = ThinMargin();
     if (OutsideBox(this, std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2), m))
         return false;
@@ -153,15 +192,18 @@ bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool preci
         return false;
     if (sprite.rotatedRect && !OrientedBox_OverlapsSegment(Instance_GetOrientedBox(this, sprite), {x1, y1}, {x2, y2}))
         return false;
-    if (precise && (instanceFlags & INSTANCE_FLAG_PRECISE))
+    if (precise && (instanceFlags & INSTANCE_FLAG_PRECISE)) {
+        if (skeleton)
+            return SkeletonInstance_CollideLine(skeleton, PoseOf(this), x1, y1, x2, y2);
         return CollisionSprite_Line(sprite, this, Collision_RoundToInt(x1), Collision_RoundToInt(y1),
                                     Collision_RoundToInt(x2), Collision_RoundToInt(y2));
+    }
     return true;
 }
 
 bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool precise)
 {
-    Prologue(this);
+    SkeletonInstance* skeleton = Prologue(this);
     if (OutsideBox(this, std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2), ThinMargin()))
         return false;
     if (instanceFlags & kNeverCollides)
@@ -188,8 +230,11 @@ bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool pr
         !OrientedBox_OverlapsEllipse(Instance_GetOrientedBox(this, sprite), {cx, cy}, std::fabs(x2 - x1) / 2,
                                      std::fabs(y2 - y1) / 2))
         return false;
-    if (precise && (instanceFlags & INSTANCE_FLAG_PRECISE))
+    if (precise && (instanceFlags & INSTANCE_FLAG_PRECISE)) {
+        if (skeleton)
+            return SkeletonInstance_CollideEllipse(skeleton, PoseOf(this), l, t, r, b);
         return CollisionSprite_Ellipse(sprite, this, l, t, r, b);
+    }
     return true;
 }
 
@@ -198,6 +243,10 @@ bool Collision_Instance(CInstance* a, CInstance* b, bool refreshBoxes)
     ProfilerScope section(PROFILE_COLLISION_INSTANCE);
     if (a == b || (a->instanceFlags & kNeverCollides) || (b->instanceFlags & kNeverCollides))
         return false;
+    if (a->maskIndex < 0 && a->GetSkeleton())
+        return Collision_SkeletonInstance(a, b, true);
+    if (b->maskIndex < 0 && b->GetSkeleton())
+        return Collision_SkeletonInstance(b, a, true);
     if (refreshBoxes) {
         if (b->instanceFlags & INSTANCE_FLAG_BBOX_DIRTY)
             Compute_BoundingBox(b, true);
@@ -223,4 +272,31 @@ bool Collision_Instance(CInstance* a, CInstance* b, bool refreshBoxes)
         return true;
     return SurvivesRounding(std::max(a->bboxLeft, b->bboxLeft), std::max(a->bboxTop, b->bboxTop),
                             std::min(a->bboxRight, b->bboxRight), std::min(a->bboxBottom, b->bboxBottom));
+}
+
+bool Collision_SkeletonInstance(CInstance* a, CInstance* b, bool precise)
+{
+    Instance_UpdateSkeletonBox(a);
+    Instance_UpdateSkeletonBox(b);
+    RefreshBox(a);
+    RefreshBox(b);
+    const float m = ThinMargin();
+    if (b->bboxLeft >= a->bboxRight + m || a->bboxLeft >= b->bboxRight + 1.0f || b->bboxTop >= a->bboxBottom + m ||
+        a->bboxTop >= b->bboxBottom + 1.0f)
+        return false;
+    CollisionMaskSprite sa, sb;
+    if (!MaskSprite(b, &sb))
+        return false;
+    if (!precise)
+        return true;
+    const bool aPrecise = CollisionSprite_OfInstance(a, &sa) && sa.precise;
+    if (!aPrecise && !sb.precise)
+        return true;
+    SkeletonInstance* skeleton = a->skeletonInstance;
+    if (!skeleton)
+        return true;
+    if (SkeletonInstance* other = b->skeletonInstance)
+        return SkeletonInstance_CollideSkeleton(skeleton, PoseOf(a), other, PoseOf(b));
+    const SpriteBox box = {b->bboxLeft, b->bboxTop, b->bboxRight, b->bboxBottom};
+    return SkeletonInstance_CollideSprite(skeleton, PoseOf(a), sb.sprite, box, int32_t(b->GetImageIndex()), PoseOf(b));
 }

@@ -1,6 +1,7 @@
 // Sprites answer from the sprite table, paths from the path table.
 #include "Files/Object/Instance_Resources.h"
 
+#include "Files/Animation/SkeletonInstance.h"
 #include "Files/Path/Path.h"
 #include "Files/Path/Path_Table.h"
 #include "Files/Sprite/Sprite.h"
@@ -29,6 +30,11 @@ bool InstanceSprite_GetSkeleton(int32_t sprite, const SkeletonSprite** skeleton)
         return false;
     *skeleton = found->skeleton;
     return true;
+}
+
+float InstanceSprite_SkeletonFrameCount(int32_t sprite, const SkeletonInstance* state)
+{
+    return state ? SkeletonInstance_GetFrameCount(state, Sprite_Get(sprite), 0) : 0.0f;
 }
 
 bool InstanceSprite_GetPlayback(int32_t sprite, InstanceSpritePlayback* out)

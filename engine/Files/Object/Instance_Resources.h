@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+struct SkeletonInstance;
 struct SkeletonSprite;
 
 // A sprite's collision box in its own pixels, its origin and precise flag.
@@ -18,6 +19,8 @@ bool InstanceMask_Get(int32_t sprite, InstanceMask* out);
 int32_t InstanceSprite_FrameCount(int32_t sprite);
 // True for a skeleton sprite, with its skeleton (null when it has none).
 bool InstanceSprite_GetSkeleton(int32_t sprite, const SkeletonSprite** skeleton);
+// The frames of track 0 of a skeleton sprite's state, timed for the sprite.
+float InstanceSprite_SkeletonFrameCount(int32_t sprite, const SkeletonInstance* state);
 
 // How a sprite animates: speed type 1 counts frames per game frame, others frames per second.
 struct InstanceSpritePlayback {

@@ -1,5 +1,7 @@
 #include "Files/Room/Room_Scroll.h"
 
+#include "Files/Animation/SkeletonInstance.h"
+#include "Files/Animation/SkeletonSprite.h"
 #include "Files/Layer/Layer.h"
 #include "Files/Layer/Tilemap.h"
 #include "Files/Object/Instance.h"
@@ -14,12 +16,12 @@ namespace {
 constexpr int32_t kSpeedPerFrame = 1;
 
 // Once past either end, the index comes back by one round of the frames.
-float WrapOnce(float index, int32_t frames)
+float WrapOnce(float index, float frames)
 {
-    if (index >= float(frames))
-        return index - float(frames);
+    if (index >= frames)
+        return index - frames;
     if (index < 0.0f)
-        return index + float(frames);
+        return index + frames;
     return index;
 }
 
@@ -87,13 +89,21 @@ void Room_UpdateLayers(CRoom* room)
     }
 }
 
-int32_t Sprite_GetFrameCountForAnimation(int32_t sprite)
+float Sprite_GetFrameCountForAnimation(int32_t sprite)
 {
     const CSprite* record = Sprite_Get(sprite);
     if (!record)
-        return 0;
-    // A skeleton's animation length is not counted: its elements show one frame.
-    return record->type == SPRITE_TYPE_SKELETON ? 1 : record->num_subimages;
+        return 0.0f;
+    if (record->type != SPRITE_TYPE_SKELETON)
+        return float(record->num_subimages);
+    if (!record->skeleton || !record->skeleton->data)
+        return 1.0f;
+    // A state of its own, made for the question, plays the first animation.
+    SkeletonInstance state;
+    SkeletonInstance_Init(&state, record->skeleton);
+    const float frames = SkeletonInstance_GetFrameCount(&state, record, 0);
+    SkeletonInstance_Free(&state);
+    return frames;
 }
 
 void CRoom::ScrollBackgrounds()

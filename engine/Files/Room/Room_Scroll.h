@@ -9,5 +9,6 @@ class CRoom;
 // The step stage's layer animation (version-2 games): each layer's offset
 // moves by its speed and its elements' images advance and wrap.
 void Room_UpdateLayers(CRoom* room);
-// The frames a sprite wraps its animation by; 0 for an index not in the table.
-int32_t Sprite_GetFrameCountForAnimation(int32_t sprite);
+// The frames a sprite wraps its animation by; 0 for an index not in the
+// table. A skeleton sprite's come from its first animation (1 without data).
+float Sprite_GetFrameCountForAnimation(int32_t sprite);

@@ -149,6 +149,10 @@ public:
     void DrawInstance(CInstance* instance) const;
     void DrawInstanceSimple(CInstance* instance) const;
     void DrawSimple(float frame, float x, float y) const;
+    // skeleton_find_slot: the slots of a skeleton sprite at the point with the
+    // skeleton posed for the instance, into the list; false for other kinds,
+    // without instance or without list.
+    bool FindSkeletonSlot(CInstance* instance, float x, float y, int32_t list) const;
     void DrawPart(int32_t frame, float left, float top, float width, float height, float x, float y, float xscale,
                   float yscale, uint32_t colour, float alpha) const;
     void DrawGeneral(int32_t frame, float left, float top, float width, float height, float x, float y, float xscale,

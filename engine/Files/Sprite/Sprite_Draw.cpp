@@ -1,12 +1,14 @@
 // Drawing a sprite: the frame is chosen and wrapped, the draw culled
 // against the visible area where it culls, and the frame handed to the
 // texture page entry drawers (or the whole-page drawers for a sprite
-// without entries), to the nine-slice drawer or to the vector drawer.
-// Skeleton sprites draw nothing.
+// without entries), to the nine-slice drawer, to the vector drawer or to the
+// skeleton drawer, which skeleton sprites reach without culling.
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
+#include "Files/Animation/SkeletonDraw.h"
+#include "Files/Animation/SkeletonInstance.h"
 #include "Files/Camera/CameraManager.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Graphics/Graphics_Matrix.h"
@@ -14,6 +16,7 @@
 #include "Files/Object/Instance.h"
 #include "Files/Sprite/NineSlice.h"
 #include "Files/Sprite/Sprite.h"
+#include "Files/Sprite/Sprite_Skeleton.h"
 #include "Lumbrix/GameHeader.h"
 #include "Platform/Console.h"
 #include "Platform/ErrorPrint.h"
@@ -22,8 +25,8 @@ namespace {
 
 constexpr float kSpriteDrawPi = 3.1415927f;
 constexpr uint32_t kSpriteDrawWhite = 0xFFFFFF;
-// The vector drawer's colour argument of the plain draws: -1.
-constexpr uint32_t kSpriteDrawVectorWhite = 0xFFFFFFFF;
+// The vector and skeleton drawers' colour argument of the plain draws: -1.
+constexpr uint32_t kSpriteDrawPlainWhite = 0xFFFFFFFF;
 constexpr const char* kNineSliceRefusal =
     "This function can't be used to draw sprites that have nine-slice drawing enabled";
 
@@ -63,14 +66,28 @@ bool NineSliceOn(const CNineSliceData* data)
     return data && data->enabled;
 }
 
+// The skeleton drawer with the instance as the current drawing instance.
+void DrawSkeletonOf(CInstance* instance, SkeletonSprite* skeleton, float frame, float x, float y, float xscale,
+                    float yscale, float angle, uint32_t colour, float alpha)
+{
+    const SkeletonOwnerScope owner(instance);
+    SkeletonSprite_Draw(skeleton, frame, x, y, xscale, yscale, angle, colour, alpha);
+}
+
 }  // namespace
 
 void CSprite::Draw(float frame, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
                    float alpha) const
 {
     ProfilerScope section(PROFILE_SPRITE_DRAW);
-    if (num_subimages < 1 || (sequence && frame < 0.0f) || type == SPRITE_TYPE_SKELETON)
+    if (num_subimages < 1 || (sequence && frame < 0.0f))
         return;
+    if (type == SPRITE_TYPE_SKELETON) {
+        if (skeleton)
+            SkeletonSprite_Draw(skeleton, SpriteSkeleton_DrawFrame(*this, frame), x, y, xscale, yscale, angle, colour,
+                                alpha);
+        return;
+    }
     const int32_t f = WrapFrame(FrameIndex(std::floor(frame)));
     const float radius = std::max(std::fabs(float(cull_radius) * xscale), std::fabs(float(cull_radius) * yscale));
     if (Culled(x, y, radius))
@@ -96,8 +113,14 @@ void CSprite::DrawInstance(CInstance* instance) const
 {
     const float x = instance->x, y = instance->y;
     const float xscale = instance->imageXScale, yscale = instance->imageYScale;
+    if (type == SPRITE_TYPE_SKELETON) {
+        if (skeleton)
+            DrawSkeletonOf(instance, skeleton, SpriteSkeleton_InstanceFrame(*this, instance), x, y, xscale, yscale,
+                           instance->imageAngle, instance->imageBlend, instance->imageAlpha);
+        return;
+    }
     const float radius = std::max(std::fabs(float(cull_radius) * xscale), std::fabs(float(cull_radius) * yscale));
-    if (Culled(x, y, radius) || num_subimages < 1 || type == SPRITE_TYPE_SKELETON)
+    if (Culled(x, y, radius) || num_subimages < 1)
         return;
     const int32_t f = WrapFrame(FrameIndex(instance->GetImageIndex()));
     if (type == SPRITE_TYPE_VECTOR) {
@@ -124,12 +147,18 @@ void CSprite::DrawInstance(CInstance* instance) const
 void CSprite::DrawInstanceSimple(CInstance* instance) const
 {
     const float x = instance->x, y = instance->y;
-    if (Culled(x, y, float(cull_radius)) || num_subimages < 1 || type == SPRITE_TYPE_SKELETON)
+    if (type == SPRITE_TYPE_SKELETON) {
+        if (skeleton)
+            DrawSkeletonOf(instance, skeleton, SpriteSkeleton_InstanceFrame(*this, instance), x, y, 1.0f, 1.0f, 0.0f,
+                           kSpriteDrawPlainWhite, 1.0f);
+        return;
+    }
+    if (Culled(x, y, float(cull_radius)) || num_subimages < 1)
         return;
     const float imageIndex = instance->GetImageIndex();
     if (type == SPRITE_TYPE_VECTOR) {
         DrawVector(WrapFrame(FrameIndex(imageIndex)), float(xoffset), float(yoffset), x, y, 1.0f, 1.0f, 0.0f,
-                   kSpriteDrawVectorWhite, 1.0f);
+                   kSpriteDrawPlainWhite, 1.0f);
         return;
     }
     if (NineSliceOn(nineslice)) {
@@ -149,13 +178,18 @@ void CSprite::DrawInstanceSimple(CInstance* instance) const
 void CSprite::DrawSimple(float frame, float x, float y) const
 {
     ProfilerScope section(PROFILE_SPRITE_DRAW_SIMPLE);
-    if (num_subimages < 1 || (sequence && frame < 0.0f) || type == SPRITE_TYPE_SKELETON)
+    if (num_subimages < 1 || (sequence && frame < 0.0f))
         return;
+    if (type == SPRITE_TYPE_SKELETON) {
+        if (skeleton)
+            SkeletonSprite_Draw(skeleton, frame, x, y, 1.0f, 1.0f, 0.0f, kSpriteDrawPlainWhite, 1.0f);
+        return;
+    }
     const int32_t truncated = FrameIndex(frame);
     if (Culled(x, y, float(cull_radius)))
         return;
     if (type == SPRITE_TYPE_VECTOR) {
-        DrawVector(WrapFrame(truncated), float(xoffset), float(yoffset), x, y, 1.0f, 1.0f, 0.0f, kSpriteDrawVectorWhite,
+        DrawVector(WrapFrame(truncated), float(xoffset), float(yoffset), x, y, 1.0f, 1.0f, 0.0f, kSpriteDrawPlainWhite,
                    1.0f);
         return;
     }

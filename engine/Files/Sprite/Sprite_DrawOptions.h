@@ -5,7 +5,7 @@
 struct SpriteDrawOptions {
     bool vectorAntiAlias = true;
     float vectorAntiAliasLevel = 1.0f;
-    bool skeletonBlendModes = true;
+    bool skeletonBlendModes = false;
 };
 extern SpriteDrawOptions g_SpriteDrawOptions;
 

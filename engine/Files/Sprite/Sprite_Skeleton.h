@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+class CInstance;
+class CSprite;
 struct SkeletonSprite;
 
 // Loads the payload of a kind-2 record (`size` bytes from `payload`): the
@@ -22,6 +24,13 @@ void Skeleton_ReportLoadFailure(const char* spriteName);
 // The reports since the count was last reset (each load of the SPRT chunk resets it).
 int32_t Skeleton_LoadErrorCount();
 void Skeleton_ResetLoadErrors();
+// The frame a skeleton sprite's draw poses: wrapped by the frames of the
+// current drawing instance's animation, else by the sprite's first animation
+// at the sprite's speed and turned into frames of the game speed.
+float SpriteSkeleton_DrawFrame(const CSprite& sprite, float frame);
+// The instance's image index wrapped by the frames of its animation.
+float SpriteSkeleton_InstanceFrame(const CSprite& sprite, CInstance* instance);
+
 // Hands one error naming the count and the last error text to the error
 // print when any report was made.
 void Skeleton_ReportLoadErrors();

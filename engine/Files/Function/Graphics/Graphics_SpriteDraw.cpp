@@ -3,6 +3,7 @@
 // ids the quads of sprites carry to shaders.
 #include <cmath>
 
+#include "Files/Animation/SkeletonInstance.h"
 #include "Files/Code/Arguments.h"
 #include "Files/Function/Graphics/Graphics_ArgReaders.h"
 #include "Files/Function/Graphics/Graphics_Entries.h"
@@ -100,6 +101,7 @@ void LXL_draw_self(CInstance* instance)
         Error_Print("%s", kNoSprite);
         return;
     }
+    const SkeletonOwnerScope owner(instance);
     sprite->Draw(instance->GetImageIndex(), instance->x, instance->y, instance->imageXScale, instance->imageYScale,
                  instance->imageAngle, instance->imageBlend, instance->imageAlpha);
 }
@@ -114,6 +116,7 @@ void LXL_draw_sprite_ext(CInstance* instance, int32_t sprite, float frame, float
         Error_Print("Unable to render sprite %d\n", sprite);
         return;
     }
+    const SkeletonOwnerScope owner(instance);
     drawn->Draw(frame, x, y, xscale, yscale, angle, colour & 0xFFFFFF, alpha);
 }
 
@@ -139,8 +142,11 @@ void F_DrawSprite(RValue&, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 void F_DrawSpriteExt(RValue&, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
     const float frame = RealFrame(self, args);
-    if (const CSprite* sprite = ExistingSprite(args))
-        sprite->Draw(frame, F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6), C(args, 7), F(args, 8));
+    const CSprite* sprite = ExistingSprite(args);
+    if (!sprite)
+        return;
+    const SkeletonOwnerScope owner(Instance_FromObject(self));
+    sprite->Draw(frame, F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6), C(args, 7), F(args, 8));
 }
 
 void F_DrawSpriteGeneral(RValue&, VXObjectBase* self, VXObjectBase*, int, RValue* args)

@@ -13,8 +13,7 @@ namespace {
 void BackgroundElement_StoreIndex(LayerBackground& background, const RValue* args)
 {
     const float index = std::trunc(Arg_GetFloat(args, 1));
-    const int32_t frames = Sprite_GetFrameCountForAnimation(background.spriteIndex);
-    background.imageIndex = Math_FModPositive(index, float(frames));
+    background.imageIndex = Math_FModPositive(index, Sprite_GetFrameCountForAnimation(background.spriteIndex));
 }
 
 enum BackgroundElementField {

@@ -333,6 +333,18 @@ CDS_Map* DsMap_Get(int32_t index)
     return DS_Map(index);
 }
 
+bool DsMap_ReadReal(const CDS_Map* map, const char* key, float* out)
+{
+    RValue keyValue;
+    StringValue(&keyValue, key);
+    const DsMapNode* node = map->Find(&keyValue);
+    RValue_Free(&keyValue);
+    if (!node)
+        return false;
+    *out = float(RValue_GetReal(&node->value));
+    return true;
+}
+
 void DsMap_Destroy(int32_t index)
 {
     DsMutexGuard guard;

@@ -92,6 +92,9 @@ private:
 int32_t DsMap_CreateFromPairs(int n, ...);
 // The map at an index, read under the DsMutex; null when there is none.
 CDS_Map* DsMap_Get(int32_t index);
+// Stores the real value of a string key when the map has the key; the
+// caller holds the DsMutex.
+bool DsMap_ReadReal(const CDS_Map* map, const char* key, float* out);
 // The ds_map_destroy body.
 void DsMap_Destroy(int32_t index);
 // Under the DsMutex; the index must name a live map.

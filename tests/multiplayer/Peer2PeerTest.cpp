@@ -70,8 +70,8 @@ struct Pair {
     }
     void RunUntilConfirmed(int32_t frame)
     {
-        for (int32_t i = 0; i < 20 * frame && (a.backend->ConfirmedFrame() < frame || b.backend->ConfirmedFrame() < frame);
-             ++i)
+        for (int32_t i = 0;
+             i < 20 * frame && (a.backend->ConfirmedFrame() < frame || b.backend->ConfirmedFrame() < frame); ++i)
             Tick();
     }
 };

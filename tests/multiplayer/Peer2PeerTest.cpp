@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "multiplayer/lib/RollbackSession.h"
-#include "multiplayer/lib/Sync_Checksum.h"
 #include "tests/multiplayer/NetworkTestSupport.h"
 #include "tests/multiplayer/Peer2PeerTestSupport.h"
 
@@ -68,6 +67,16 @@ struct Pair {
         ASSERT_FALSE(backendA->IsSynchronizing());
         ASSERT_FALSE(backendB->IsSynchronizing());
     }
+    // Both sides stand at the frame with every input before it confirmed.
+    void RunTo(int32_t frame)
+    {
+        for (int32_t i = 0; i < 20 * frame && !(a.Reached(frame) && b.Reached(frame)); ++i) {
+            g_Now += 16;
+            a.FrameTowards(frame);
+            b.FrameTowards(frame);
+        }
+        ASSERT_TRUE(a.Reached(frame) && b.Reached(frame));
+    }
     void RunUntilConfirmed(int32_t frame)
     {
         for (int32_t i = 0;
@@ -94,19 +103,32 @@ TEST_F(Peer2PeerTest, BothSidesHandshakeThenStayInStepOverSixHundredFrames)
     ASSERT_TRUE(pair.backendA->Core().ChecksumOfFrame(600, &checksumA));
     ASSERT_TRUE(pair.backendB->Core().ChecksumOfFrame(600, &checksumB));
     // Both hold the state that every player's real inputs give.
-    p2ptest::ToyState expected = {0, 0, 0};
-    for (int32_t frame = 0; frame < 600; ++frame) {
-        uint8_t inputs[2 * kPeerInputSize];
-        p2ptest::InputOf(0, frame, inputs);
-        p2ptest::InputOf(1, frame, inputs + kPeerInputSize);
-        for (uint8_t byte : inputs)
-            expected.hash = (expected.hash ^ byte) * 0x100000001B3ull;
-        ++expected.frame;
-    }
-    const uint32_t checksum = Sync_Checksum(reinterpret_cast<const uint8_t*>(&expected), int32_t(sizeof expected));
-    EXPECT_EQ(checksumA, checksum);
-    EXPECT_EQ(checksumB, checksum);
+    EXPECT_EQ(checksumA, p2ptest::ExpectedChecksum(600));
+    EXPECT_EQ(checksumB, p2ptest::ExpectedChecksum(600));
     EXPECT_GT(pair.a.resimulated + pair.b.resimulated, 0) << "predictions were wrong and rolled back";
+}
+
+TEST_F(Peer2PeerTest, APeerThatHasSentNoInputHoldsTheOtherWithinTheSavedFrames)
+{
+    Pair pair;
+    pair.Connect();
+    for (int32_t i = 0; i < 100 && (pair.backendA->IsSynchronizing() || pair.backendB->IsSynchronizing()); ++i) {
+        g_Now += 16;
+        pair.backendA->Poll();
+        pair.backendB->Poll();
+    }
+    for (int32_t i = 0; i < 30; ++i) {
+        g_Now += 16;
+        pair.a.Frame();
+        pair.backendB->Poll();
+    }
+    EXPECT_EQ(pair.a.toy.frame, P2P_PREDICTION_FRAMES);
+    // The peer's inputs from frame 0 on roll the first side back to frame 0.
+    pair.RunTo(40);
+    EXPECT_GE(pair.a.resimulated, P2P_PREDICTION_FRAMES);
+    uint32_t checksum = 0;
+    ASSERT_TRUE(pair.backendA->Core().ChecksumOfFrame(40, &checksum));
+    EXPECT_EQ(checksum, p2ptest::ExpectedChecksum(40));
 }
 
 TEST_F(Peer2PeerTest, SessionStartMakesTheNetworkedBackEndForTwoToFourPlayers)

@@ -11,6 +11,7 @@
 
 #include "multiplayer/lib/Backend.h"
 #include "multiplayer/lib/SessionListener.h"
+#include "multiplayer/lib/Sync_Checksum.h"
 #include "multiplayer/lib/backends/Peer2PeerBackend.h"
 
 namespace p2ptest {
@@ -88,6 +89,19 @@ public:
         return true;
     }
 
+    // A frame while the game stands below the target, else only the poll;
+    // false when no frame ran.
+    bool FrameTowards(int32_t target)
+    {
+        if (toy.frame < target)
+            return Frame();
+        backend->Poll();
+        return false;
+    }
+    // At the target with every input before it confirmed: the state saved
+    // for the target frame is final.
+    bool Reached(int32_t target) const { return toy.frame >= target && backend->ConfirmedFrame() >= target - 1; }
+
     void Step()
     {
         std::vector<uint8_t> inputs(size_t(_players * kPeerInputSize));
@@ -117,6 +131,21 @@ private:
     int32_t _players;
     int32_t _local;
 };
+
+// The checksum of the state every player's real inputs give at the frame.
+inline uint32_t ExpectedChecksum(int32_t frames)
+{
+    ToyState expected = {0, 0, 0};
+    for (int32_t frame = 0; frame < frames; ++frame) {
+        uint8_t inputs[2 * kPeerInputSize];
+        InputOf(0, frame, inputs);
+        InputOf(1, frame, inputs + kPeerInputSize);
+        for (uint8_t byte : inputs)
+            expected.hash = (expected.hash ^ byte) * 0x100000001B3ull;
+        ++expected.frame;
+    }
+    return Sync_Checksum(reinterpret_cast<const uint8_t*>(&expected), int32_t(sizeof expected));
+}
 
 // The handshake's events as every side sees them.
 inline std::vector<int32_t> HandshakeCodes()

@@ -122,6 +122,19 @@ std::vector<bool> Peer2PeerBackend::ActivePlayers() const
     return active;
 }
 
+// A running peer that has sent nothing yet holds the prediction barrier
+// too: its first input may be for frame 0, and a roll-back reaches no
+// further back than the saved states.
+bool Peer2PeerBackend::PeerWithoutInput() const
+{
+    for (int32_t i = 0; i < _num_players; ++i) {
+        const ConnectStatus& status = _local_connect_status[i];
+        if (_endpoints[size_t(i)]->IsRunning() && !status.disconnected && status.last_frame == -1)
+            return true;
+    }
+    return false;
+}
+
 int32_t Peer2PeerBackend::AddLocalInput(int32_t handle, const uint8_t* bytes, int32_t size)
 {
     if (_sync.InRollback())
@@ -130,6 +143,10 @@ int32_t Peer2PeerBackend::AddLocalInput(int32_t handle, const uint8_t* bytes, in
         return BACKEND_NOT_RUNNING;
     if (handle < 0 || handle >= _num_players)
         return BACKEND_PLAYER_OUT_OF_RANGE;
+    if (_sync.FrameCount() >= P2P_PREDICTION_FRAMES && PeerWithoutInput()) {
+        Rollback_Log("Rejecting input from emulator: reached prediction barrier.\n");
+        return P2P_PREDICTION_THRESHOLD;
+    }
     GameInput input;
     input.Reset(bytes, size);
     std::vector<GameInput> stored;
@@ -138,8 +155,7 @@ int32_t Peer2PeerBackend::AddLocalInput(int32_t handle, const uint8_t* bytes, in
     if (stored.empty())
         return BACKEND_OK;
     const GameInput& last = stored.back();
-    Rollback_Log("setting local connect status for local queue %d to (%d, %d).\n", handle, last.generation,
-                 last.frame);
+    Rollback_Log("setting local connect status for local queue %d to (%d, %d).\n", handle, last.generation, last.frame);
     _local_connect_status[handle].generation = last.generation;
     _local_connect_status[handle].last_frame = last.frame;
     for (const GameInput& frame : stored) {
@@ -201,6 +217,9 @@ void Peer2PeerBackend::DisconnectQueue(int32_t queue, int32_t syncto)
     status.last_frame = syncto;
     if (syncto >= 0 && syncto < framecount) {
         Rollback_Log("adjusting simulation to account for the fact that %d disconnected @ %d.\n", queue, syncto);
+        // A misprediction found before that frame is mended first: no queue
+        // may be left predicting from before the frame rolled back to.
+        _sync.CheckPredictions();
         _sync.RollBackTo(syncto);
         Rollback_Log("finished adjusting simulation.\n");
     }

@@ -121,6 +121,7 @@ private:
     void AttachEndpoint(UdpProtocol& endpoint, int32_t queue, const uint8_t address[4], uint16_t port,
                         int32_t input_size);
     std::vector<bool> ActivePlayers() const;
+    bool PeerWithoutInput() const;
     void DisconnectQueue(int32_t queue, int32_t syncto);
     // Disconnects every player outside the mask; they have sent nothing yet.
     void DisconnectOutside(uint32_t mask);

@@ -157,7 +157,8 @@ struct TwoProcesses {
     }
     // Plays up to the frame until both sides have confirmed what comes
     // before it; the clock moves on by the step at every turn.
-    void Run(int32_t frames, uint32_t step, const std::function<void()>& eachTurn = [] {})
+    void Run(
+        int32_t frames, uint32_t step, const std::function<void()>& eachTurn = [] {})
     {
         const auto deadline = Clock::now() + std::chrono::seconds(60);
         while ((!game.Reached(frames) || peerResult.empty()) && Clock::now() < deadline) {

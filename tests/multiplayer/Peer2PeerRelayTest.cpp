@@ -167,6 +167,25 @@ TEST_F(Peer2PeerRelayTest, TheGameStartsOnlyWhenTheRelaySaysSo)
     EXPECT_EQ(session.backend->StartGame(), BACKEND_OK);
 }
 
+TEST_F(Peer2PeerRelayTest, ChecksumsOfConfirmedFramesAreReportedEveryFrameThenEvery60)
+{
+    RelaySession session;
+    session.Connect(1, 0);
+    session.Deliver(StartGame(0b1, 0));
+    ASSERT_FALSE(session.backend->IsSynchronizing());
+    session.backend->SetChecksumReport(true);
+    session.Read();
+    std::vector<uint32_t> reported;
+    for (int32_t i = 0; i < 140; ++i) {
+        ASSERT_TRUE(session.game.Frame());
+        for (const UdpRelayMsg& msg : session.Read()) {
+            if (msg.type == UdpRelayMsgType::ChecksumReport)
+                reported.push_back(msg.u.checksum_report.frame);
+        }
+    }
+    EXPECT_EQ(reported, (std::vector<uint32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 70, 130}));
+}
+
 TEST_F(Peer2PeerRelayTest, ChatPreferencesAndTheEndOfTheGameBecomeSessionEvents)
 {
     RelaySession session;

@@ -366,6 +366,32 @@ TEST_F(Peer2PeerTest, ASpectatorIsSentEveryConfirmedFrameWithAllPlayersInputs)
     }
 }
 
+TEST_F(Peer2PeerTest, SessionStatisticsCountTheTrafficSinceTheLastCallEvery500Ms)
+{
+    Pair pair;
+    pair.Connect();
+    pair.Synchronize();
+    SessionStats stats = {};
+    stats.stateBytes = 77;
+    pair.backendA->GetSessionStats(&stats);
+    EXPECT_EQ(stats.players, nullptr) << "the first call only takes the counters";
+    for (int32_t i = 0; i < 20; ++i)
+        pair.Tick(16);
+    pair.backendA->GetSessionStats(&stats);
+    EXPECT_EQ(stats.players, nullptr) << "320 ms later: too soon";
+    for (int32_t i = 0; i < 20; ++i)
+        pair.Tick(16);
+    pair.backendA->GetSessionStats(&stats);
+    ASSERT_EQ(stats.playerCount, 1);
+    ASSERT_NE(stats.players, nullptr);
+    EXPECT_EQ(stats.players[STATS_ENTRY_QUEUE], 1);
+    EXPECT_EQ(stats.stateBytes, 77) << "the game's own figures stay";
+    EXPECT_GT(stats.network[0], 0) << "kilobits per second sent";
+    EXPECT_GT(stats.network[2], 0) << "packets per second sent";
+    EXPECT_EQ(stats.network[4], pair.backendA->FrameRate());
+    EXPECT_EQ(stats.network[9], -1) << "no relay";
+}
+
 TEST_F(Peer2PeerTest, The33rdSpectatorIsRefused)
 {
     PeerGame game(2, 0);

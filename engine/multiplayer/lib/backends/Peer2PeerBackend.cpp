@@ -27,12 +27,7 @@ Peer2PeerBackend::Peer2PeerBackend(SessionListener* listener, const char*, uint1
     : _listener(listener), _input_size(input_size), _num_players(num_players)
 {
     ROLLBACK_ASSERT(num_players <= UDP_MSG_MAX_PLAYERS);
-    SyncConfig config;
-    config.listener = listener;
-    config.max_prediction_frames = P2P_PREDICTION_FRAMES;
-    config.num_players = num_players;
-    config.input_size = input_size;
-    _sync.Configure(config);
+    ConfigureSync();
     _udp.Attach(local_port, &_poll, this);
     CreateEndpoints();
     ResetLocalStatuses();
@@ -52,6 +47,16 @@ Peer2PeerBackend::Peer2PeerBackend(SessionListener* listener, const char* game_n
 }
 
 Peer2PeerBackend::~Peer2PeerBackend() = default;
+
+void Peer2PeerBackend::ConfigureSync()
+{
+    SyncConfig config;
+    config.listener = _listener;
+    config.max_prediction_frames = P2P_PREDICTION_FRAMES;
+    config.num_players = _num_players;
+    config.input_size = _input_size;
+    _sync.Configure(config);
+}
 
 void Peer2PeerBackend::CreateEndpoints()
 {

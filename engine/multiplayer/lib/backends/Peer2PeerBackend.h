@@ -98,6 +98,7 @@ public:
     void OnRelayMessage(const host::SocketAddressV4& from, const UdpRelayMsg& msg, int32_t length) override;
 
     uint16_t Port() const { return _udp.Port(); }
+    const Udp& Socket() const { return _udp; }
     const Sync& Core() const { return _sync; }
     bool IsSynchronizing() const { return _synchronizing; }
     int32_t NumPlayers() const { return _num_players; }
@@ -116,6 +117,7 @@ private:
     };
 
     // Peer2PeerBackend.cpp: set-up, players and the calls of the game.
+    void ConfigureSync();
     void CreateEndpoints();
     void ResetLocalStatuses();
     void AttachEndpoint(UdpProtocol& endpoint, int32_t queue, const uint8_t address[4], uint16_t port,

@@ -19,10 +19,12 @@ bool ContinuesStatus(const ConnectStatus& status, const GameInput& input)
     return status.generation <= input.generation || input.frame == status.last_frame + 1;
 }
 
+// The text cut to fit the capacity with its terminator.
 void CopyText(char* out, size_t capacity, const char* text)
 {
-    strncpy(out, text, capacity - 1);
-    out[capacity - 1] = '\0';
+    const size_t length = strnlen(text, capacity - 1);
+    memcpy(out, text, length);
+    out[length] = '\0';
 }
 
 }  // namespace
@@ -244,12 +246,7 @@ void Peer2PeerBackend::DelayedInit(int32_t num_players, int32_t local_player)
     ROLLBACK_ASSERT(num_players <= UDP_MSG_MAX_PLAYERS);
     _num_players = num_players;
     _local_player_queue = local_player;
-    SyncConfig config;
-    config.listener = _listener;
-    config.max_prediction_frames = P2P_PREDICTION_FRAMES;
-    config.num_players = num_players;
-    config.input_size = _input_size;
-    _sync.Configure(config);
+    ConfigureSync();
     // The endpoints made at construction were never attached; they leave
     // the poll list with their release.
     std::erase_if(_poll, [this](IPollSink* sink) {

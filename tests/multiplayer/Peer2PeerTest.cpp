@@ -366,6 +366,24 @@ TEST_F(Peer2PeerTest, ASpectatorIsSentEveryConfirmedFrameWithAllPlayersInputs)
     }
 }
 
+TEST_F(Peer2PeerTest, ResynchronisingWaitsForEveryPlayersInputOfTheFrame)
+{
+    Pair pair;
+    pair.Connect();
+    pair.Synchronize();
+    pair.RunTo(20);
+    EXPECT_EQ(pair.backendA->SyncOnFrame(true), P2P_NOT_SYNCHRONIZED);
+    uint8_t input[kPeerInputSize];
+    p2ptest::InputOf(0, 20, input);
+    ASSERT_EQ(pair.backendA->AddLocalInput(0, input, kPeerInputSize), BACKEND_OK);
+    EXPECT_EQ(pair.backendA->SyncOnFrame(true), P2P_NOT_SYNCHRONIZED) << "the peer's input of frame 20 is missing";
+    ASSERT_TRUE(pair.b.Frame());
+    pair.backendA->Poll();
+    EXPECT_EQ(pair.backendA->SyncOnFrame(true), BACKEND_OK);
+    EXPECT_EQ(pair.backendA->Core().CurrentGeneration(), 21);
+    EXPECT_EQ(pair.backendA->ConfirmedFrame(), 20);
+}
+
 TEST_F(Peer2PeerTest, SessionStatisticsCountTheTrafficSinceTheLastCallEvery500Ms)
 {
     Pair pair;

@@ -80,9 +80,9 @@ struct Session {
         for (int32_t i = 0; i < players; ++i) {
             for (int32_t j = 0; j < players; ++j) {
                 int32_t handle = -1;
-                const PlayerDesc player = i == j ? PlayerDesc{PLAYER_LOCAL, j + 1}
-                                                 : PlayerDesc{PLAYER_REMOTE, j + 1, p2ptest::LoopbackAddress(),
-                                                              backends[j]->Port()};
+                const PlayerDesc player = i == j
+                    ? PlayerDesc{PLAYER_LOCAL, j + 1}
+                    : PlayerDesc{PLAYER_REMOTE, j + 1, p2ptest::LoopbackAddress(), backends[j]->Port()};
                 backends[i]->AddPlayer(player, &handle);
             }
         }
@@ -182,8 +182,8 @@ void BM_BytesSentByAnIdlePlayer(benchmark::State& state)
         active.Frame();
         frames += idle.IdleFrame() ? 1 : 0;
     }
-    state.counters["bytes_per_frame"] =
-        frames ? double(idleBackend.Socket().bytes_sent - before) / double(frames) : 0.0;
+    state.counters["bytes_per_frame"] = frames ? double(idleBackend.Socket().bytes_sent - before) / double(frames)
+                                               : 0.0;
 }
 BENCHMARK(BM_BytesSentByAnIdlePlayer)->Iterations(6000);
 

@@ -90,7 +90,7 @@ TEST_F(SessionBackendTest, WithoutABackEndTheFrontAnswersOneAndNoConfirmedFrame)
     EXPECT_EQ(RollbackSession_Poll(&session), SESSION_NO_BACKEND);
     EXPECT_EQ(RollbackSession_StartGame(&session), SESSION_NO_BACKEND);
     EXPECT_EQ(RollbackSession_ConfirmedFrame(&session), -1);
-    EXPECT_EQ(RollbackSession_Start(&session, &game, "lumbrix", 2, kInputSize, 0, 0, false, false),
+    EXPECT_EQ(RollbackSession_Start(&session, &game, "lumbrix", 5, kInputSize, 0, 0, false, false),
               BACKEND_UNSUPPORTED);
     EXPECT_EQ(session.backend, nullptr);
 

@@ -21,21 +21,29 @@ int32_t BitVector_ReadBit(const uint8_t* vector, int32_t* offset)
     return bit;
 }
 
+// The nibble's bits go to the stream's bits at the offset, the lowest first:
+// one byte, or the end of one and the start of the next.
 void BitVector_WriteNibble(uint8_t* vector, int32_t nibble, int32_t* offset)
 {
     ROLLBACK_ASSERT(nibble < (1 << BITVECTOR_NIBBLE_SIZE));
-    for (int32_t i = 0; i < BITVECTOR_NIBBLE_SIZE; ++i) {
-        if (nibble & (1 << i))
-            BitVector_SetBit(vector, offset);
-        else
-            BitVector_ClearBit(vector, offset);
-    }
+    static_assert(BITVECTOR_NIBBLE_SIZE == 8, "a nibble fills one byte");
+    const int32_t byte = *offset / 8;
+    const int32_t shift = *offset % 8;
+    const uint32_t bits = uint32_t(nibble) << shift;
+    const uint32_t mask = 0xFFu << shift;
+    vector[byte] = uint8_t((vector[byte] & ~mask) | bits);
+    if (shift)
+        vector[byte + 1] = uint8_t((vector[byte + 1] & ~(mask >> 8)) | (bits >> 8));
+    *offset += BITVECTOR_NIBBLE_SIZE;
 }
 
 int32_t BitVector_ReadNibble(const uint8_t* vector, int32_t* offset)
 {
-    int32_t nibble = 0;
-    for (int32_t i = 0; i < BITVECTOR_NIBBLE_SIZE; ++i)
-        nibble |= BitVector_ReadBit(vector, offset) << i;
-    return nibble;
+    const int32_t byte = *offset / 8;
+    const int32_t shift = *offset % 8;
+    uint32_t bits = uint32_t(vector[byte]) >> shift;
+    if (shift)
+        bits |= uint32_t(vector[byte + 1]) << (8 - shift);
+    *offset += BITVECTOR_NIBBLE_SIZE;
+    return int32_t(bits & 0xFF);
 }

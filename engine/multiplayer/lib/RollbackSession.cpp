@@ -4,6 +4,7 @@
 
 #include "multiplayer/lib/SinglePlayerBackend.h"
 #include "multiplayer/lib/SyncTestBackend.h"
+#include "multiplayer/lib/backends/Peer2PeerBackend.h"
 
 namespace {
 
@@ -31,12 +32,17 @@ void RollbackSession_Destroy(RollbackSession* session)
     Replace(session, nullptr);
 }
 
-int32_t RollbackSession_Start(RollbackSession* session, SessionListener* listener, const char*, int32_t players,
-                              int32_t, uint16_t, int32_t, bool manualStart, bool usePreferences)
+int32_t RollbackSession_Start(RollbackSession* session, SessionListener* listener, const char* gameName,
+                              int32_t players, int32_t inputSize, uint16_t localPort, int32_t extra, bool manualStart,
+                              bool usePreferences)
 {
-    if (players != 1)
+    if (players == 1) {
+        Replace(session, new SinglePlayerBackend(listener, manualStart, usePreferences));
+        return BACKEND_OK;
+    }
+    if (players < 2 || players > UDP_MSG_MAX_PLAYERS || inputSize < 1 || inputSize > GAMEINPUT_MAX_BYTES)
         return BACKEND_UNSUPPORTED;
-    Replace(session, new SinglePlayerBackend(listener, manualStart, usePreferences));
+    Replace(session, new Peer2PeerBackend(listener, gameName, localPort, players, inputSize, extra));
     return BACKEND_OK;
 }
 

@@ -19,9 +19,10 @@ struct RollbackSession {
 void RollbackSession_Init(RollbackSession* session);
 // Deletes the back end.
 void RollbackSession_Destroy(RollbackSession* session);
-// One player gets the single-player back end. More need the networked back
-// end, which this runner does not build: BACKEND_UNSUPPORTED, and the
-// session keeps what it had.
+// One player gets the single-player back end, two to four the networked
+// one on the local port (0: one the system picks). Other player counts, or a
+// networked input size outside 1 to 30 bytes, answer BACKEND_UNSUPPORTED and
+// the session keeps what it had.
 int32_t RollbackSession_Start(RollbackSession* session, SessionListener* listener, const char* gameName,
                               int32_t players, int32_t inputSize, uint16_t localPort, int32_t extra, bool manualStart,
                               bool usePreferences);

@@ -82,6 +82,8 @@ public:
     void SetDisconnectTimeout(int32_t timeout) { _disconnect_timeout = timeout; }
     void SetDisconnectNotifyStart(int32_t timeout) { _disconnect_notify_start = timeout; }
     void Disconnect();
+    // Stops talking to the peer; the endpoint stays in the poll list, idle.
+    void Detach() { _udp = nullptr; }
     // The last frame the peer reported for the player; false when it
     // reported the player disconnected.
     bool PeerConnectStatus(int32_t player, int32_t* last_frame) const;
@@ -90,12 +92,14 @@ public:
     bool OnPoll() override;
 
     State CurrentState() const { return _current_state; }
+    bool IsRunning() const { return _current_state == State::Running; }
     bool IsAttached() const { return _udp != nullptr; }
     bool IsConnected() const { return _connected; }
     bool IsLocal() const { return _is_local; }
     void SetLocal(bool local) { _is_local = local; }
     int32_t RoundTripTime() const { return _round_trip_time; }
     int32_t RemoteFrameDelay() const { return _remote_frame_delay; }
+    int32_t RemoteFrameRate() const { return _remote_frame_rate; }
     void SetLocalFrameRate(int32_t rate) { _local_frame_rate = rate; }
     void SetSendLatency(int32_t latency) { _send_latency = latency; }
 

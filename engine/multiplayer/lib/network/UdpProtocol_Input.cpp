@@ -1,6 +1,7 @@
 // The input stream: inputs sent as bit differences, frame after frame, from
 // the last acknowledged one, and taken in from the peer in frame order.
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstring>
 
@@ -31,25 +32,26 @@ void SetBitOf(uint8_t* bits, int32_t index, bool on)
 int32_t EncodedBits(const GameInput& previous, const GameInput& input)
 {
     int32_t cost = 1;
-    for (int32_t i = 0; i < input.size * 8; ++i) {
-        if (BitOf(input.bits, i) != BitOf(previous.bits, i))
+    for (int32_t i = 0; i < input.size; ++i) {
+        for (uint32_t changed = uint8_t(input.bits[i] ^ previous.bits[i]); changed; changed &= changed - 1)
             cost += 1 + 1 + BITVECTOR_NIBBLE_SIZE;
     }
     return cost;
 }
 
+// Each changed bit, lowest index first: a 1, its new value and its index.
 void Encode(const GameInput& previous, const GameInput& input, uint8_t* stream, int32_t* offset)
 {
-    for (int32_t i = 0; i < input.size * 8; ++i) {
-        const bool on = BitOf(input.bits, i);
-        if (on == BitOf(previous.bits, i))
-            continue;
-        BitVector_SetBit(stream, offset);
-        if (on)
+    for (int32_t byte = 0; byte < input.size; ++byte) {
+        for (uint32_t changed = uint8_t(input.bits[byte] ^ previous.bits[byte]); changed; changed &= changed - 1) {
+            const int32_t i = byte * 8 + std::countr_zero(changed);
             BitVector_SetBit(stream, offset);
-        else
-            BitVector_ClearBit(stream, offset);
-        BitVector_WriteNibble(stream, i, offset);
+            if (BitOf(input.bits, i))
+                BitVector_SetBit(stream, offset);
+            else
+                BitVector_ClearBit(stream, offset);
+            BitVector_WriteNibble(stream, i, offset);
+        }
     }
     BitVector_ClearBit(stream, offset);
 }

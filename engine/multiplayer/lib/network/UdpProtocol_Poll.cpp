@@ -4,6 +4,7 @@
 // of the 32-bit clock, so they hold across its wrap.
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 
 #include "multiplayer/lib/Rollback_Clock.h"
 #include "multiplayer/lib/Rollback_Log.h"
@@ -68,7 +69,8 @@ void UdpProtocol::PollRunning(uint32_t now)
     if (!_running.last_quality_report_time || now - _running.last_quality_report_time > kQualityReportInterval) {
         UdpMsg msg = UdpMsg_Make(UdpMsgType::QualityReport);
         msg.u.quality_report.ping = now;
-        msg.u.quality_report.frame_rate = int8_t(_local_frame_rate);
+        // A signed byte on the wire: faster rates are sent as the fastest.
+        msg.u.quality_report.frame_rate = int8_t(std::clamp(_local_frame_rate, 0, int32_t(INT8_MAX)));
         msg.u.quality_report.frame_delay = int8_t(_local_frame_delay);
         SendMsg(msg);
         _running.last_quality_report_time = now;
@@ -89,8 +91,10 @@ void UdpProtocol::PollSilence(uint32_t now)
 {
     if (!_disconnect_timeout)
         return;
-    const uint32_t silent = now - _last_recv_time;
-    if (_disconnect_notify_start && !_disconnect_notify_sent && silent > uint32_t(_disconnect_notify_start)) {
+    // A datagram delivered from the delay queue during this poll was taken
+    // after the poll read the clock: no silence, not a wrapped one.
+    const int32_t silent = std::max(0, Rollback_MillisecondsBetween(_last_recv_time, now));
+    if (_disconnect_notify_start && !_disconnect_notify_sent && silent > _disconnect_notify_start) {
         Rollback_Log("Endpoint has stopped receiving packets for %d ms.  Sending notification.\n",
                      _disconnect_notify_start);
         UdpProtocolEvent event{};
@@ -99,7 +103,7 @@ void UdpProtocol::PollSilence(uint32_t now)
         QueueEvent(event);
         _disconnect_notify_sent = true;
     }
-    if (silent > uint32_t(_disconnect_timeout) && !_disconnect_event_sent) {
+    if (silent > _disconnect_timeout && !_disconnect_event_sent) {
         Rollback_Log("Endpoint has stopped receiving packets for %d ms.  Disconnecting.\n", _disconnect_timeout);
         UdpProtocolEvent event{};
         event.type = UdpProtocolEvent::Disconnected;

@@ -226,9 +226,11 @@ bool RollbackSerialiser_WriteVariables(RollbackSerialiser* s, IBuffer* buffer, c
         return true;
     auto& pairs = PendingPairs();
     const size_t first = pairs.size();
+    // The cells lie apart from the map: they are fetched while the slots are
+    // sorted, and unset ones are passed over as they come.
     for (const auto& entry : *object->members) {
-        if (RValue_Kind(entry.value) != VALUE_UNSET)
-            pairs.emplace_back(entry.key, entry.value);
+        __builtin_prefetch(entry.value);
+        pairs.emplace_back(entry.key, entry.value);
     }
     // Slots are unique in a map: they alone decide the order.
     std::sort(pairs.begin() + std::ptrdiff_t(first), pairs.end(),
@@ -237,6 +239,8 @@ bool RollbackSerialiser_WriteVariables(RollbackSerialiser* s, IBuffer* buffer, c
     // Nested sections push above this one and pop back before it goes on.
     for (size_t i = first; written && i < pairs.size(); ++i) {
         const auto [slot, cell] = pairs[i];
+        if (RValue_Kind(cell) == VALUE_UNSET)
+            continue;
         RollbackWrite<int32_t>(buffer, slot);
         written = RollbackSerialiser_WriteValue(s, buffer, root, cell);
         ++*count;

@@ -39,16 +39,11 @@ void ApplyFlags(CInstance* instance, uint32_t saved)
 void ApplyFields(CInstance* instance, const RollbackInstanceFields& f)
 {
     instance->spriteIndex = f.spriteIndex;
-    for (int32_t i = 0; i < 3; ++i)
-        *RollbackRecord_SequenceField(instance, i) = f.sequence[i];
-    for (int32_t i = 0; i < 6; ++i)
-        *RollbackRecord_ImageField(instance, i) = f.image[i];
+    RollbackRecord_PutRuns(instance, f);
     instance->imageBlend = f.blend;
     instance->maskIndex = f.maskIndex;
     instance->depth = f.depth;
     instance->sortedDepth = f.sortedDepth;
-    for (int32_t i = 0; i < INSTANCE_MOTION_FIELDS; ++i)
-        *Instance_MotionField(instance, i) = f.motion[i];
     instance->bboxLeft = f.bbox[0];
     instance->bboxRight = f.bbox[1];
     instance->bboxTop = f.bbox[2];

@@ -35,16 +35,57 @@ constexpr uint32_t ROLLBACK_PLACEMENT_FLAGS = INSTANCE_FLAG_ON_LAYER | INSTANCE_
 // The tail of a record after the fixed part and the path block.
 constexpr int32_t ROLLBACK_RECORD_TAIL_SIZE = 10;
 
-inline float* RollbackRecord_ImageField(CInstance* instance, int32_t index)
+// The record's sequence, image and motion runs (motion in
+// Instance_MotionField's order), field by field so that a record is a run of
+// plain copies.
+inline void RollbackRecord_TakeRuns(const CInstance* instance, RollbackInstanceFields* f)
 {
-    float* const fields[] = {&instance->imageIndex,  &instance->imageSpeed, &instance->imageXScale,
-                             &instance->imageYScale, &instance->imageAngle, &instance->imageAlpha};
-    return fields[index];
+    f->sequence[0] = instance->sequencePosition;
+    f->sequence[1] = instance->sequenceHeadSpeed;
+    f->sequence[2] = instance->sequenceHeadDirection;
+    f->image[0] = instance->imageIndex;
+    f->image[1] = instance->imageSpeed;
+    f->image[2] = instance->imageXScale;
+    f->image[3] = instance->imageYScale;
+    f->image[4] = instance->imageAngle;
+    f->image[5] = instance->imageAlpha;
+    f->motion[0] = instance->x;
+    f->motion[1] = instance->y;
+    f->motion[2] = instance->xstart;
+    f->motion[3] = instance->ystart;
+    f->motion[4] = instance->xprevious;
+    f->motion[5] = instance->yprevious;
+    f->motion[6] = instance->direction;
+    f->motion[7] = instance->speed;
+    f->motion[8] = instance->friction;
+    f->motion[9] = instance->gravityDirection;
+    f->motion[10] = instance->gravity;
+    f->motion[11] = instance->hspeed;
+    f->motion[12] = instance->vspeed;
 }
 
-inline float* RollbackRecord_SequenceField(CInstance* instance, int32_t index)
+inline void RollbackRecord_PutRuns(CInstance* instance, const RollbackInstanceFields& f)
 {
-    float* const fields[] = {&instance->sequencePosition, &instance->sequenceHeadSpeed,
-                             &instance->sequenceHeadDirection};
-    return fields[index];
+    instance->sequencePosition = f.sequence[0];
+    instance->sequenceHeadSpeed = f.sequence[1];
+    instance->sequenceHeadDirection = f.sequence[2];
+    instance->imageIndex = f.image[0];
+    instance->imageSpeed = f.image[1];
+    instance->imageXScale = f.image[2];
+    instance->imageYScale = f.image[3];
+    instance->imageAngle = f.image[4];
+    instance->imageAlpha = f.image[5];
+    instance->x = f.motion[0];
+    instance->y = f.motion[1];
+    instance->xstart = f.motion[2];
+    instance->ystart = f.motion[3];
+    instance->xprevious = f.motion[4];
+    instance->yprevious = f.motion[5];
+    instance->direction = f.motion[6];
+    instance->speed = f.motion[7];
+    instance->friction = f.motion[8];
+    instance->gravityDirection = f.motion[9];
+    instance->gravity = f.motion[10];
+    instance->hspeed = f.motion[11];
+    instance->vspeed = f.motion[12];
 }

@@ -1,6 +1,7 @@
 #include "multiplayer/RollbackSerialiser.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -26,19 +27,19 @@ std::vector<std::pair<int32_t, const RValue*>>& PendingPairs()
 bool WriteReference(RollbackSerialiser* s, IBuffer* buffer, const RValue* value)
 {
     const auto id = int32_t(uint32_t(value->v64));
-    if (s->ordinals.count == 0) {
+    if (s->instances.empty()) {
         RollbackWrite<uint32_t>(buffer, value->kind);
         RollbackWrite<int32_t>(buffer, id);
         return true;
     }
     // An instance outside the saved list reads back as undefined.
-    const auto* ordinal = s->ordinals.Find(id);
+    const int32_t* ordinal = RollbackSerialiser_FindOrdinal(s, id);
     if (!ordinal) {
         RollbackWrite<int32_t>(buffer, VALUE_UNDEFINED);
         return true;
     }
     RollbackWrite<uint32_t>(buffer, value->kind);
-    RollbackWrite<int32_t>(buffer, ordinal->value);
+    RollbackWrite<int32_t>(buffer, *ordinal);
     return true;
 }
 
@@ -84,17 +85,31 @@ bool WriteCurveBody(RollbackSerialiser* s, IBuffer* buffer, const CAnimCurve* cu
 void RollbackSerialiser_Init(RollbackSerialiser* s, std::span<CInstance* const> instances)
 {
     s->nextRefId = 0;
+    s->depth = 0;
     s->seen.Clear();
+    s->instances = instances;
     s->ordinals.Clear();
-    for (size_t i = 0; i < instances.size(); ++i)
-        s->ordinals.Insert(instances[i]->id, int32_t(i));
+    s->ordinalsEntered = false;
 }
 
 void RollbackSerialiser_Destroy(RollbackSerialiser* s)
 {
     s->seen.Clear();
+    s->instances = {};
     s->ordinals.Clear();
+    s->ordinalsEntered = false;
     s->nextRefId = 0;
+}
+
+const int32_t* RollbackSerialiser_FindOrdinal(RollbackSerialiser* s, int32_t id)
+{
+    if (!s->ordinalsEntered) {
+        for (size_t i = 0; i < s->instances.size(); ++i)
+            s->ordinals.Insert(s->instances[i]->id, int32_t(i));
+        s->ordinalsEntered = true;
+    }
+    const auto* entry = s->ordinals.Find(id);
+    return entry ? &entry->value : nullptr;
 }
 
 namespace {
@@ -104,12 +119,16 @@ bool WriteValueBody(RollbackSerialiser* s, IBuffer* buffer, const VXObjectBase* 
     const uint32_t kind = RValue_Kind(value);
     if (kind == VALUE_REF)
         return WriteReference(s, buffer, value);
+    if (kind == VALUE_REAL || kind == VALUE_BOOL) {
+        // The commonest value, kind word and payload in one write.
+        uint8_t bytes[12];
+        memcpy(bytes, &value->kind, 4);
+        memcpy(bytes + 4, &value->real, 8);
+        RollbackWrite_Bytes(buffer, bytes, int32_t(sizeof(bytes)));
+        return true;
+    }
     RollbackWrite<uint32_t>(buffer, value->kind);
     switch (kind) {
-    case VALUE_REAL:
-    case VALUE_BOOL:
-        RollbackWrite<double>(buffer, value->real);
-        return true;
     case VALUE_STRING:
         RollbackWrite_Text(buffer, RValue_Text(value));
         return true;
@@ -207,15 +226,21 @@ bool RollbackSerialiser_WriteVariables(RollbackSerialiser* s, IBuffer* buffer, c
         return true;
     auto& pairs = PendingPairs();
     const size_t first = pairs.size();
+    // The cells lie apart from the map: they are fetched while the slots are
+    // sorted, and unset ones are passed over as they come.
     for (const auto& entry : *object->members) {
-        if (RValue_Kind(entry.value) != VALUE_UNSET)
-            pairs.emplace_back(entry.key, entry.value);
+        __builtin_prefetch(entry.value);
+        pairs.emplace_back(entry.key, entry.value);
     }
-    std::sort(pairs.begin() + std::ptrdiff_t(first), pairs.end());
+    // Slots are unique in a map: they alone decide the order.
+    std::sort(pairs.begin() + std::ptrdiff_t(first), pairs.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
     bool written = true;
     // Nested sections push above this one and pop back before it goes on.
     for (size_t i = first; written && i < pairs.size(); ++i) {
         const auto [slot, cell] = pairs[i];
+        if (RValue_Kind(cell) == VALUE_UNSET)
+            continue;
         RollbackWrite<int32_t>(buffer, slot);
         written = RollbackSerialiser_WriteValue(s, buffer, root, cell);
         ++*count;

@@ -32,17 +32,24 @@ enum RollbackReferenceKind : uint8_t {
 
 // One save (or one preferences value): the RefIDs given so far by object
 // address, and the saved instances' positions by id. Instance references
-// are written as positions while that table is not empty.
+// are written as positions while instances are saved. A context may serve
+// one save after another, its tables keeping their size.
 struct RollbackSerialiser {
     int32_t nextRefId = 0;
     // How deep the value being written nests.
     int32_t depth = 0;
     CHashMap<const VXObjectBase*, int32_t> seen{64};
+    // The saved instances, which the caller keeps until the save ends.
+    std::span<CInstance* const> instances;
+    // Their positions by id, entered at the first instance reference.
     CHashMap<int32_t, int32_t> ordinals{8};
+    bool ordinalsEntered = false;
 };
 
 void RollbackSerialiser_Init(RollbackSerialiser* s, std::span<CInstance* const> instances);
 void RollbackSerialiser_Destroy(RollbackSerialiser* s);
+// The position of the saved instance with the id, or null.
+const int32_t* RollbackSerialiser_FindOrdinal(RollbackSerialiser* s, int32_t id);
 
 // Root is the object that a root tag and instance id -1 stand for: the
 // instance whose record is written, or null. False only when a nested

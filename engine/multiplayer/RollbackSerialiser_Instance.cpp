@@ -21,16 +21,11 @@ RollbackInstanceFields Fields(CInstance* instance)
     f.flags = instance->instanceFlags & ~(INSTANCE_FLAG_ON_LAYER | INSTANCE_FLAG_IN_COLLISION_TREE);
     f.objectIndex = instance->objectIndex;
     f.spriteIndex = instance->spriteIndex;
-    for (int32_t i = 0; i < 3; ++i)
-        f.sequence[i] = *RollbackRecord_SequenceField(instance, i);
-    for (int32_t i = 0; i < 6; ++i)
-        f.image[i] = *RollbackRecord_ImageField(instance, i);
+    RollbackRecord_TakeRuns(instance, &f);
     f.blend = instance->imageBlend;
     f.maskIndex = instance->maskIndex;
     f.depth = instance->depth;
     f.sortedDepth = instance->sortedDepth;
-    for (int32_t i = 0; i < INSTANCE_MOTION_FIELDS; ++i)
-        f.motion[i] = *Instance_MotionField(instance, i);
     f.bbox[0] = instance->bboxLeft;
     f.bbox[1] = instance->bboxRight;
     f.bbox[2] = instance->bboxTop;
@@ -79,7 +74,8 @@ bool Rollback_SaveInstances(IBuffer* buffer, uint8_t** idList, int32_t* idListSi
     *idList = reinterpret_cast<uint8_t*>(ids);
     *idListSize = 4 * n + 4;
     *count = n;
-    RollbackSerialiser s;
+    // One context for every save: its tables keep the size the last save needed.
+    static RollbackSerialiser s;
     RollbackSerialiser_Init(&s, saved);
     RollbackWrite<int32_t>(buffer, n);
     for (CInstance* instance : saved)

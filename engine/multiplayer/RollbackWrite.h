@@ -8,9 +8,20 @@
 #include "Files/Buffer/Buffer_Standard.h"
 #include "multiplayer/RollbackSerialiser.h"
 
+// A write that fits before the buffer's size is a plain copy, made here as
+// the buffer's own write would make it; growing, wrapping and stopping at
+// the end are the buffer's.
 inline void RollbackWrite_Bytes(IBuffer* buffer, const void* bytes, int32_t size)
 {
-    buffer->WriteBytes(bytes, 1, size);
+    const int32_t at = buffer->cursor;
+    if (buffer->type == BUFFER_WRAP || at < 0 || size > buffer->size - at) {
+        buffer->WriteBytes(bytes, 1, size);
+        return;
+    }
+    memcpy(buffer->data + at, bytes, size_t(size));
+    buffer->cursor = at + size;
+    if (buffer->usedSize < buffer->cursor)
+        buffer->usedSize = buffer->cursor;
 }
 
 template <typename T>
@@ -30,9 +41,16 @@ inline void RollbackWrite_Text(IBuffer* buffer, const char* text)
     RollbackWrite_Bytes(buffer, text, int32_t(strlen(text)) + 1);
 }
 
-// Overwrites the s32 at an earlier position, leaving the cursor.
+// Overwrites the s32 at an earlier position, leaving the cursor. Inside the
+// buffer's size it is a copy; elsewhere the buffer's own poke decides.
 inline void RollbackWrite_PatchS32(IBuffer* buffer, int32_t at, int32_t value)
 {
+    if (buffer->type != BUFFER_WRAP && at >= 0 && int64_t(at) + 4 <= buffer->size) {
+        memcpy(buffer->data + at, &value, 4);
+        if (buffer->usedSize < at + 4)
+            buffer->usedSize = at + 4;
+        return;
+    }
     RValue item;
     RValue_SetReal(&item, value);
     buffer->Poke(at, BUFFER_S32, &item);

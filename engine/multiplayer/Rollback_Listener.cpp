@@ -24,13 +24,28 @@ constexpr int32_t kInitialStateSize = 128;
 // growing to it step by step.
 int32_t g_LastStateSize = kInitialStateSize;
 
+// A block for the next state: the last state's size with room to spare, so
+// that a state a little larger than the last one still fits.
+uint8_t* NewStateBlock(int32_t* capacity)
+{
+    const int64_t wanted = int64_t(std::max(g_LastStateSize, kInitialStateSize)) * 17 / 16;
+    *capacity = int32_t(std::min<int64_t>(wanted, BUFFER_MAX_SIZE));
+    return static_cast<uint8_t*>(LX_ALLOC(uint64_t(*capacity), false));
+}
+
 }  // namespace
 
 namespace Rollback {
 
+// The state is written in place into the block that the session keeps: the
+// buffer's size is the block's, so that writes are copies, and it grows the
+// block when the state outgrows it. Bytes past the state are never read.
 bool LXSessionListener::SaveGameState(uint8_t** state, int32_t* size, uint8_t** instanceList, int32_t* instanceListSize)
 {
-    Buffer_Standard buffer(std::max(g_LastStateSize, kInitialStateSize), BUFFER_GROW, 1);
+    int32_t capacity = 0;
+    uint8_t* block = NewStateBlock(&capacity);
+    Buffer_Standard buffer;
+    buffer.InitFromMemory(block, capacity, BUFFER_GROW, 1, true);
     const auto frame = uint64_t(g_Rollback.currentFrame);
     buffer.WriteBytes(&frame, int32_t(sizeof(frame)), 1);
     const int32_t before = buffer.usedSize;
@@ -48,8 +63,9 @@ bool LXSessionListener::SaveGameState(uint8_t** state, int32_t* size, uint8_t** 
     buffer.WriteBytes(&random, int32_t(sizeof(random)), 1);
     *size = buffer.usedSize;
     g_LastStateSize = buffer.usedSize;
-    *state = static_cast<uint8_t*>(LX_ALLOC(uint64_t(buffer.usedSize), false));
-    memcpy(*state, buffer.data, size_t(buffer.usedSize));
+    // Alignment 1: the data starts the block, which the session now owns.
+    *state = buffer.data;
+    buffer.ownsMemory = false;
     return true;
 }
 

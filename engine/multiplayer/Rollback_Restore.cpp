@@ -107,19 +107,29 @@ void PlaceOnLayer(CRoom* room, CInstance* instance)
         Layer_AddInstance(room, layer, instance);
 }
 
+// The working state of a load, kept from load to load so that its tables
+// keep the size the last load needed.
+struct RestoreState {
+    std::vector<int32_t> ids;
+    LiveMap live{64};
+    RollbackDeserialiser d;
+};
+
 }  // namespace
 
 bool Rollback_RestoreInstances(IBuffer* buffer, const uint8_t* idList, int32_t idListSize)
 {
-    std::vector<int32_t> ids;
+    static RestoreState state;
+    std::vector<int32_t>& ids = state.ids;
     CRoom* room = Room_Current;
     if (!SavedIds(idList, idListSize, &ids) || !room)
         return false;
-    LiveMap live(int32_t(ids.size() * 2 + 8));
+    LiveMap& live = state.live;
+    live.Clear();
     for (int32_t id : ids)
         live.Insert(id, nullptr);
     SortRoomInstances(room, &live);
-    RollbackDeserialiser d;
+    RollbackDeserialiser& d = state.d;
     RollbackDeserialiser_Init(&d, ids);
     RollbackRead<int32_t>(&d, buffer);
     for (int32_t id : ids) {

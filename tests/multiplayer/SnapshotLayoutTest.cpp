@@ -1,6 +1,8 @@
 // The byte layout of a game-state snapshot: its four parts, the instance
-// record field by field, and variable sections that depend only on the
-// variables, not on how their maps were filled.
+// record field by field, variable sections that depend only on the
+// variables, not on how their maps were filled, and the listener's saves,
+// which write the same bytes into a block sized by the state before.
+#include "multiplayer/Rollback_State.h"
 #include "tests/multiplayer/RollbackStateTestSupport.h"
 
 namespace {
@@ -131,6 +133,33 @@ TEST_F(SnapshotLayoutTest, EqualVariablesGiveEqualBytesWhateverOrderTheyWereMade
     const auto start = snapshot.bytes.begin() + 12;
     EXPECT_EQ(std::vector<uint8_t>(start, start + std::ptrdiff_t(record)),
               std::vector<uint8_t>(start + std::ptrdiff_t(record), start + std::ptrdiff_t(2 * record)));
+}
+
+// A state far larger than the last one outgrows its block, and one far
+// smaller leaves most of it unused: the bytes are the snapshot either way.
+TEST_F(SnapshotLayoutTest, TheListenersSavesAreTheSnapshotWhicheverWayTheStateSizeChanges)
+{
+    StartWith({Placed(kManaged, 100001), Placed(kManaged, 100002), Placed(kPlain, 100003)});
+    Rollback_DefineDefaultInputs();
+    Rollback_SetUpInputBuffers(2);
+    Run_SetFrameNumber(7);
+    g_Rollback.currentFrame = 7;
+    SessionListener* listener = Rollback_GetListener();
+    for (const size_t length : {size_t(1), size_t(300000), size_t(3)}) {
+        for (int32_t id : {100001, 100002})
+            SetVariable(Find(id), "text", Str(std::string(length, 'x').c_str()));
+        uint8_t* state = nullptr;
+        uint8_t* list = nullptr;
+        int32_t size = 0;
+        int32_t listSize = 0;
+        ASSERT_TRUE(listener->SaveGameState(&state, &size, &list, &listSize));
+        const Snapshot expected = Save();
+        EXPECT_EQ(std::vector<uint8_t>(state, state + size), expected.bytes) << length;
+        EXPECT_EQ(std::vector<uint8_t>(list, list + listSize), expected.ids) << length;
+        listener->FreeBuffer(state);
+        listener->FreeBuffer(list);
+    }
+    g_Rollback.currentFrame = 0;
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include "multiplayer/lib/Sync_Checksum.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr int32_t kBlockWords = 360;
@@ -16,6 +20,49 @@ int32_t WordAt(const uint8_t* p)
     return int16_t(uint16_t(p[0] | (p[1] << 8)));
 }
 
+#if defined(__SSE2__)
+uint32_t LaneSum(__m128i lanes)
+{
+    lanes = _mm_add_epi32(lanes, _mm_shuffle_epi32(lanes, _MM_SHUFFLE(1, 0, 3, 2)));
+    lanes = _mm_add_epi32(lanes, _mm_shuffle_epi32(lanes, _MM_SHUFFLE(2, 3, 0, 1)));
+    return uint32_t(_mm_cvtsi128_si32(lanes));
+}
+#endif
+
+struct BlockSums {
+    uint32_t words = 0;  // the sum of the words
+    uint32_t indexed = 0;  // the sum of each word times its index in the block
+};
+
+// Both modulo 2^32. A block's indices fit in 16 bits and a pair of products
+// in 32, so eight words at a time go through the 16-bit multiply-add.
+BlockSums SumBlock(const uint8_t* p, int32_t count)
+{
+    BlockSums sums;
+    int32_t i = 0;
+#if defined(__SSE2__)
+    __m128i words = _mm_setzero_si128();
+    __m128i indexed = _mm_setzero_si128();
+    __m128i index = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m128i ones = _mm_set1_epi16(1);
+    const __m128i step = _mm_set1_epi16(8);
+    for (; i + 8 <= count; i += 8) {
+        const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * i));
+        words = _mm_add_epi32(words, _mm_madd_epi16(eight, ones));
+        indexed = _mm_add_epi32(indexed, _mm_madd_epi16(eight, index));
+        index = _mm_add_epi16(index, step);
+    }
+    sums.words = LaneSum(words);
+    sums.indexed = LaneSum(indexed);
+#endif
+    for (; i < count; ++i) {
+        const uint32_t word = uint32_t(WordAt(p + 2 * i));
+        sums.words += word;
+        sums.indexed += word * uint32_t(i);
+    }
+    return sums;
+}
+
 }  // namespace
 
 uint32_t Sync_Checksum(const uint8_t* data, int32_t size)
@@ -27,18 +74,12 @@ uint32_t Sync_Checksum(const uint8_t* data, int32_t size)
     while (words > 0) {
         const int32_t block = words < kBlockWords ? words : kBlockWords;
         // Each word adds its value to s1 and s1 to s2: over a block, s2 gains
-        // block times the s1 it started with plus each word weighted by the
-        // number of sums it takes part in, all modulo 2^32 as the word-by-word
-        // sums would wrap.
-        uint32_t sum = 0;
-        uint32_t weighted = 0;
-        for (int32_t i = 0; i < block; ++i) {
-            const uint32_t word = uint32_t(WordAt(p + 2 * i));
-            sum += word;
-            weighted += word * uint32_t(block - i);
-        }
-        s2 += uint32_t(block) * s1 + weighted;
-        s1 += sum;
+        // block times the s1 it started with plus each word times the number
+        // of sums it takes part in (block minus its index), all modulo 2^32 as
+        // the word-by-word sums would wrap.
+        const BlockSums sums = SumBlock(p, block);
+        s2 += uint32_t(block) * s1 + uint32_t(block) * sums.words - sums.indexed;
+        s1 += sums.words;
         s1 = Fold(s1);
         s2 = Fold(s2);
         p += 2 * block;

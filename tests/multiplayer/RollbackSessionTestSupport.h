@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Files/Base/Random_Draw.h"
+#include "Files/Collision/CollisionTree.h"
 #include "Files/Run/Run_Frame.h"
 #include "multiplayer/Rollback_Frame.h"
 #include "multiplayer/Rollback_Listener.h"
@@ -44,6 +45,8 @@ protected:
         Rollback_SetWaitDeadline(0);
         Random_SeedReadOnly = 0;
         Rollback_ReadOnlyDepth = 0;
+        Rollback_ManagedObjects = false;
+        CollisionTree_ExclusionMask &= ~INSTANCE_FLAG_MANAGED;
         RollbackStateTest::TearDown();
     }
 

@@ -92,8 +92,7 @@ void Rollback_GetPlayerInfo(RValue* result, VXObjectBase* caller, std::optional<
 
 void Rollback_GetPlayerInput(RValue* result, VXObjectBase* caller, std::optional<int32_t> player)
 {
-    if (!RequireRunning(result,
-                        "Do not read player input before the game has started. Call to rollback_get_input()."))
+    if (!RequireRunning(result, "Do not read player input before the game has started. Call to rollback_get_input()."))
         return;
     const int32_t id = player ? *player : CallerPlayerId(caller, "rollback_get_input");
     Rollback_GetInputStruct(result, id, g_Rollback.sessionType == SESSION_SYNC_TEST);

@@ -60,7 +60,10 @@ protected:
         Variable_SetOnTarget(id, Slot(name), ARRAY_INDEX_NO_INDEX, &value.v);
     }
 
-    static double Get(int32_t id, const char* name) { return Number(Call("variable_instance_get", {Real(id), Str(name)})); }
+    static double Get(int32_t id, const char* name)
+    {
+        return Number(Call("variable_instance_get", {Real(id), Str(name)}));
+    }
 
     // The messages of the rules, without those of the draw stage's missing device.
     std::vector<std::string> Rules() const
@@ -150,12 +153,12 @@ TEST_F(ManagedRulesTest, ManagedInstancesOutOfTheTreeStillCollide)
 {
     StartRooms({Managed("managed", {Log(EVENT_COLLISION, kManagedObject, "hit")}),
                 ObjectNamed("plain", {Log(EVENT_COLLISION, kManagedObject, "plainhit")})},
-               {{Placed(kManagedObject, 100001), Placed(kManagedObject, 100002, 8, 8), Placed(kPlainObject, 100003, 4, 4),
-                 Placed(kManagedObject, 100004, 200, 200)}});
+               {{Placed(kManagedObject, 100001), Placed(kManagedObject, 100002, 8, 8),
+                 Placed(kPlainObject, 100003, 4, 4), Placed(kManagedObject, 100004, 200, 200)}});
     const int32_t block = Sprite_AddEmpty();
     const std::vector<uint32_t> pixels(16 * 16, 0xFF0000FFu);
-    Sprite_Get(block)->LoadFromPixels(reinterpret_cast<const uint8_t*>(pixels.data()), 16, 16, 1, false, true, false,
-                                      0, 0, true);
+    Sprite_Get(block)->LoadFromPixels(reinterpret_cast<const uint8_t*>(pixels.data()), 16, 16, 1, false, true, false, 0,
+                                      0, true);
     for (int32_t id : {100001, 100002, 100003, 100004})
         Find(id)->SetSpriteIndex(block);
     Call("rollback_join_game");

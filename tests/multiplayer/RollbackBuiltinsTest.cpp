@@ -110,23 +110,36 @@ TEST_F(RollbackBuiltinsTest, CreationChoosesTheSessionFromThePlayersAndTheSyncTe
         std::string line;
     };
     const std::vector<Case> cases = {
-        {{Real(1)}, SESSION_SYNC_TEST, {"player 0"}, "", "Starting in local synctest mode, all events will fire twice.\n"},
+        {{Real(1)},
+         SESSION_SYNC_TEST,
+         {"player 0"},
+         "",
+         "Starting in local synctest mode, all events will fire twice.\n"},
         {{Real(1), Bool(false)}, SESSION_SINGLE_PLAYER, {"player 0"}, "", "Starting in single player mode.\n"},
-        {{Real(2), Bool(false)}, SESSION_PEER_TO_PEER, {}, "Multiplayer rollback is only supported in the tivraqn target.",
+        {{Real(2), Bool(false)},
+         SESSION_PEER_TO_PEER,
+         {},
+         "Multiplayer rollback is only supported in the tivraqn target.",
          ""},
         {{Real(3)},
          SESSION_SYNC_TEST,
          {"player 0", "player 1 (guest)", "player 2 (guest)"},
          "",
          "Starting in local synctest mode, all events will fire twice.\n"},
-        {{Real(0)}, SESSION_NONE, {}, "rollback_create_game, number of players set to 0 but must be in the range 1 to 4.",
+        {{Real(0)},
+         SESSION_NONE,
+         {},
+         "rollback_create_game, number of players set to 0 but must be in the range 1 to 4.",
          ""},
-        {{Real(5)}, SESSION_NONE, {}, "rollback_create_game, number of players set to 5 but must be in the range 1 to 4.",
+        {{Real(5)},
+         SESSION_NONE,
+         {},
+         "rollback_create_game, number of players set to 5 but must be in the range 1 to 4.",
          ""},
     };
     for (const Case& c : cases) {
         const std::string label = "players " + std::to_string(Number(c.args[0])) + " with " +
-                                  std::to_string(c.args.size()) + " arguments";
+            std::to_string(c.args.size()) + " arguments";
         Rollback_ResetState();
         Run_SetFrameOverride(nullptr);
         Run_SetRollbackActive(false);
@@ -170,7 +183,8 @@ TEST_F(RollbackBuiltinsTest, OnceAGameIsJoinedTheDefinitionsAreRefused)
     for (const auto& [name, args] : refused) {
         errors.Clear();
         Call(name, args);
-        EXPECT_EQ(errors.Last(), std::string(name) + " must be called before rollback_create_game and rollback_join_game.");
+        EXPECT_EQ(errors.Last(),
+                  std::string(name) + " must be called before rollback_create_game and rollback_join_game.");
     }
     EXPECT_FALSE(g_Rollback.manualStart);
     EXPECT_FALSE(g_Rollback.usePreferences);
@@ -244,8 +258,8 @@ TEST_F(RollbackBuiltinsTest, PlayersCannotBeReadBeforeTheStartNorWithoutAnId)
     for (const char* name : {"rollback_get_info", "rollback_get_input"}) {
         errors.Clear();
         CallOn(caller, caller, name);
-        EXPECT_EQ(errors.Last(), std::string("Could not find player_id on this instance, you need to pass it in to ") +
-                                     name + "().");
+        EXPECT_EQ(errors.Last(),
+                  std::string("Could not find player_id on this instance, you need to pass it in to ") + name + "().");
     }
     SetVariable(caller, "player_id", Real(1.9));
     errors.Clear();

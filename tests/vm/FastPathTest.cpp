@@ -21,6 +21,7 @@
 #include "Files/Code/Variable/Variable_Global.h"
 #include "Files/Object/Instance.h"
 #include "Files/Script/Script.h"
+#include "Lumbrix/FrameState.h"
 #include "tests/vm/VMTestSupport.h"
 
 namespace {
@@ -1532,6 +1533,25 @@ TEST_F(FastPathTest, EveryProgramEndsAlikeInAllThreeLoops)
         EXPECT_EQ(Outcome(c.program, Loop::Debug), fast) << c.name;
         EXPECT_EQ(Outcome(c.program, Loop::Generic), fast) << c.name;
     }
+}
+
+// While managed instances are read-only a store that fails gives the reason.
+TEST_F(FastPathTest, AFailedStoreWhileManagedInstancesAreReadOnlyGivesTheReason)
+{
+    const char* const program = R"(
+        push.d 1
+        conv.d.v
+        push.d 2
+        conv.d.v
+        pop.v.v -9 100012
+        push.d 3
+        ret.d
+    )";
+    Rollback_ReadOnlyDepth = 1;
+    snprintf(Rollback_ReadOnlyReason, sizeof(Rollback_ReadOnlyReason), "%s", "the reason");
+    const std::string outcome = Outcome(program, Loop::Fast);
+    Rollback_ReadOnlyDepth = 0;
+    EXPECT_EQ(outcome, "error Pop :: Execution Error - Variable set failed <unknown variable>. the reason");
 }
 
 // The twins above test every inline form: each is bound by some program of

@@ -13,6 +13,7 @@
 #include "Files/Code/Value/Array.h"
 #include "Files/Code/Variable/Variable_BuiltIn.h"
 #include "Files/Code/Variable/Variable_Names.h"
+#include "Files/Object/Instance.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/World_Services.h"
 #include "Lumbrix/FrameState.h"
@@ -91,8 +92,8 @@ void BM_SetOnObjectRulesOnBesideOff(benchmark::State& state)
     const double writes = double(state.iterations()) * kWritesPerRound;
     state.counters["on_ns"] = std::chrono::duration<double, std::nano>(on).count() / writes;
     state.counters["off_ns"] = std::chrono::duration<double, std::nano>(off).count() / writes;
-    state.counters["ratio_goal_1.1"] =
-        std::chrono::duration<double>(on).count() / std::chrono::duration<double>(off).count();
+    state.counters["ratio_goal_1.1"] = std::chrono::duration<double>(on).count() /
+        std::chrono::duration<double>(off).count();
 }
 BENCHMARK(BM_SetOnObjectRulesOnBesideOff);
 

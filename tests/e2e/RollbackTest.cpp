@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "Files/Object/Event_Dispatch.h"
 #include "Files/Code/GameLink.h"
+#include "Files/Object/Event_Dispatch.h"
 #include "RunnerProcess.h"
 #include "game/GameLink.h"
 #include "tools/gamedata/Chunks.h"

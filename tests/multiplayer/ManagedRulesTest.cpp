@@ -6,7 +6,6 @@
 #include <algorithm>
 
 #include "Files/Collision/Collision_Events.h"
-#include "Files/Function/Multiplayer/Multiplayer_Register.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/Sprite_Table.h"
 #include "Files/Variable/Variable_Target.h"
@@ -33,20 +32,6 @@ int32_t IdOf(const Val& ref)
 
 class ManagedRulesTest : public RollbackSessionTest {
 protected:
-    void SetUp() override
-    {
-        RollbackSessionTest::SetUp();
-        int32_t id = -1;
-        if (!Function_Find("rollback_use_manual_start", &id))
-            Rollback_Init();
-    }
-
-    void TearDown() override
-    {
-        RollbackSessionTest::TearDown();
-        Sprite_FreeAll();
-    }
-
     // A managed and a plain object with these events, one instance of each.
     void StartPair(std::vector<lxdata::ObjectEventDesc> managed, std::vector<lxdata::ObjectEventDesc> plain = {})
     {

@@ -3,7 +3,6 @@
 // exists, the API host from the command line, leaving and the reset, and
 // what players' info, inputs and preferences give before and after the start.
 #include "Files/Code/Value/Array.h"
-#include "Files/Function/Multiplayer/Multiplayer_Register.h"
 #include "Files/Sprite/Sprite_Table.h"
 #include "Lumbrix/CommandLine.h"
 #include "tests/multiplayer/RollbackSessionTestSupport.h"
@@ -67,16 +66,7 @@ protected:
     void SetUp() override
     {
         RollbackSessionTest::SetUp();
-        int32_t id = -1;
-        if (!Function_Find("rollback_use_manual_start", &id))
-            Rollback_Init();
         StartRooms({Managed("player", {})}, {{}});
-    }
-
-    void TearDown() override
-    {
-        RollbackSessionTest::TearDown();
-        Sprite_FreeAll();
     }
 
     static Val Variable(const char* name)
@@ -285,6 +275,19 @@ TEST_F(RollbackBuiltinsTest, PreferencesAreUndefinedUntilAnnounced)
     EXPECT_EQ(NumberOf(VXObjectBase_GetMemberByName(mine.v.obj, "colour")), 3);
     EXPECT_EQ(Call("rollback_get_player_prefs", {Real(1)}).Kind(), VALUE_UNDEFINED) << "never announced";
     EXPECT_EQ(errors.Messages(), std::vector<std::string>{});
+}
+
+TEST_F(RollbackBuiltinsTest, PreferencesTooLongForTheirRecordAreRefusedAndTheDefaultsKeepTheirValue)
+{
+    const Val tooLong = Str(std::string(PLAYER_PREFS_SIZE, 'p').c_str());
+    Call("rollback_use_player_prefs", {tooLong});
+    EXPECT_EQ(errors.Messages(), std::vector<std::string>{});
+    EXPECT_EQ(g_Rollback.defaultPreferences.set, 0);
+    Call("rollback_set_player_prefs", {Real(7)});
+    Call("rollback_set_player_prefs", {tooLong});
+    EXPECT_EQ(errors.Messages(), std::vector<std::string>{"rollback_set_player_prefs failed to set the preferences."});
+    Call("rollback_create_game", {Real(1)});
+    EXPECT_EQ(Number(Call("rollback_get_player_prefs")), 7) << "the defaults, given to the back end at the creation";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // off (every instruction through its handler), and all three must leave the
 // same value or raise the same error. The programs reach each inline form
 // both with values it takes and with values it leaves to the handler.
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -1538,15 +1539,11 @@ TEST_F(FastPathTest, EveryProgramEndsAlikeInAllThreeLoops)
 // While managed instances are read-only a store that fails gives the reason.
 TEST_F(FastPathTest, AFailedStoreWhileManagedInstancesAreReadOnlyGivesTheReason)
 {
-    const char* const program = R"(
-        push.d 1
-        conv.d.v
-        push.d 2
-        conv.d.v
-        pop.v.v -9 100012
-        push.d 3
-        ret.d
-    )";
+    const auto failing = std::find_if(std::begin(kCases), std::end(kCases), [](const TwinCase& c) {
+        return std::string(c.name) == "a member stored on a real on top is left to the handler";
+    });
+    ASSERT_NE(failing, std::end(kCases));
+    const char* const program = failing->program;
     Rollback_ReadOnlyDepth = 1;
     snprintf(Rollback_ReadOnlyReason, sizeof(Rollback_ReadOnlyReason), "%s", "the reason");
     const std::string outcome = Outcome(program, Loop::Fast);

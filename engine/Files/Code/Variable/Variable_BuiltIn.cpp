@@ -163,7 +163,7 @@ bool Variable_GetOnObject(VXObjectBase* object, int32_t id, int32_t arrayIndex, 
 bool Variable_SetOnObject(VXObjectBase* object, int32_t id, int32_t arrayIndex, const RValue* value)
 {
     // A refused write counts as done: the caller goes on.
-    if (Rollback_ManagedObjects && !ManagedWriteAllowed(object, id, value))
+    if (Rollback_ManagedObjects && (object->flags & OBJECT_FLAG_MANAGED) && !ManagedWriteAllowed(object, id, value))
         return true;
     if (IsInstanceBuiltin(object, id)) {
         const BuiltinVariableRecord& record = g_BuiltinVariables[id];

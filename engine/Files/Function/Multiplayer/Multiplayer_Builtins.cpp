@@ -26,7 +26,8 @@ void F_RollbackChat(RValue&, VXObjectBase*, VXObjectBase*, int argc, RValue* arg
 {
     if (!Rollback_ChatAllowed())
         return;
-    Arg_GetString(args, 0);
+    if (argc > 0)
+        Arg_GetString(args, 0);
     if (argc > 1)
         Arg_GetInt32(args, 1);
 }

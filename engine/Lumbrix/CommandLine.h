@@ -50,3 +50,7 @@ extern bool g_ShowErrors;
 // Every token of the last parse, options and arguments included.
 extern char** g_Arguments;
 extern int32_t g_ArgumentCount;
+
+// The text after the first "=" of the first argument after the program's
+// path that begins with the key and holds a "="; empty without one.
+const char* CommandLine_GetParameter(const char* key);

@@ -7,7 +7,9 @@
 #include "Files/Run/ErrorReport.h"
 #include "Files/Runner/Runner_Data.h"
 #include "Files/Shader/Shader_Services.h"
+#include "Files/Variable/Variable_Rows.h"
 #include "Window/Window_Services.h"
+#include "multiplayer/Rollback_Variables.h"
 
 void Runner_InstallServices()
 {
@@ -17,4 +19,5 @@ void Runner_InstallServices()
     Graphics_InstallBufferServices();
     g_ShaderServices.setErrorContext = ErrorContext_Shader;
     Runner_SetBuiltinRegistrar(InitLXLFunctions);
+    Variable_SetRollbackRegistrar(Rollback_InitVariables);
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "Files/Code/Value/RValue.h"
 #include "multiplayer/InputBuffer.h"
@@ -17,8 +18,14 @@ class VXObjectBase;
 constexpr int32_t ROLLBACK_MAX_INPUT_BITS = 240;
 
 struct InputDefinition {
+    InputDefinition(std::string name, int32_t code)
+        : label(std::move(name)), keyCode(code), pressedLabel(label + "_pressed"), releasedLabel(label + "_released")
+    { }
     std::string label;
     int32_t keyCode;
+    // The members of a button's edges, named once.
+    std::string pressedLabel;
+    std::string releasedLabel;
 };
 
 // Replaces the definition list from a struct of labels and key codes (a real

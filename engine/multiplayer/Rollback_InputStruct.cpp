@@ -1,10 +1,10 @@
 // rollback_get_input's struct: a player's synchronised block read back by
 // label, with the mock entries read from the local devices.
-#include <map>
 #include <string>
 
 #include "Files/Code/Result.h"
 #include "Files/Code/Value/VXObjectBase.h"
+#include "Files/Code/Variable/Variable_Names.h"
 #include "Files/Input/GamepadDevice.h"
 #include "Files/Input/IO_Main.h"
 #include "Platform/ErrorPrint.h"
@@ -14,19 +14,18 @@
 
 namespace {
 
-// Members written so far and their values: when entries share a label, the
+// The members of the struct being filled: when entries share a label, the
 // first non-zero value stays.
 struct InputMembers {
     VXObjectBase* object;
-    std::map<std::string, float> written;
 
     void Set(const std::string& label, float value)
     {
-        auto found = written.find(label);
-        if (found != written.end() && found->second != 0.0f)
+        RValue* cell = object->GetSlot(Variable_FindOrAllocSlot(object, label.c_str()));
+        if (RValue_Kind(cell) == VALUE_REAL && cell->real != 0.0)
             return;
-        written[label] = value;
-        object->AddReal(label.c_str(), double(value), 0);
+        RValue_Free(cell);
+        RValue_SetReal(cell, double(value));
     }
 };
 
@@ -35,11 +34,11 @@ bool BitAt(const InputBuffer& block, int32_t position)
     return (block.Data()[position / 8] >> (position % 8)) & 1;
 }
 
-void SetButton(InputMembers& members, const std::string& label, bool now, bool before)
+void SetButton(InputMembers& members, const InputDefinition& entry, bool now, bool before)
 {
-    members.Set(label, now ? 1.0f : 0.0f);
-    members.Set(label + "_pressed", now && !before ? 1.0f : 0.0f);
-    members.Set(label + "_released", !now && before ? 1.0f : 0.0f);
+    members.Set(entry.label, now ? 1.0f : 0.0f);
+    members.Set(entry.pressedLabel, now && !before ? 1.0f : 0.0f);
+    members.Set(entry.releasedLabel, !now && before ? 1.0f : 0.0f);
 }
 
 void ReadBlock(InputMembers& members, int32_t playerId)
@@ -69,18 +68,18 @@ void ReadBlock(InputMembers& members, int32_t playerId)
                         float(Rollback_ReadInputBits(current.Data(), &position, entry.keyCode)) / 500.0f * 2.0f - 1.0f);
             break;
         default:
-            SetButton(members, entry.label, BitAt(current, position), BitAt(previous, position));
+            SetButton(members, entry, BitAt(current, position), BitAt(previous, position));
             ++position;
             break;
         }
     }
 }
 
-void SetBools(VXObjectBase* object, const std::string& label, bool down, bool pressed, bool released)
+void SetBools(VXObjectBase* object, const InputDefinition& entry, bool down, bool pressed, bool released)
 {
-    object->AddBool(label.c_str(), down, 0);
-    object->AddBool((label + "_pressed").c_str(), pressed, 0);
-    object->AddBool((label + "_released").c_str(), released, 0);
+    object->AddBool(entry.label.c_str(), down, 0);
+    object->AddBool(entry.pressedLabel.c_str(), pressed, 0);
+    object->AddBool(entry.releasedLabel.c_str(), released, 0);
 }
 
 void ApplyMock(VXObjectBase* object, const InputDefinition& entry)
@@ -89,7 +88,7 @@ void ApplyMock(VXObjectBase* object, const InputDefinition& entry)
     const int32_t code = entry.keyCode;
     switch (Rollback_InputSource(code)) {
     case ROLLBACK_SOURCE_MOUSE_BUTTON:
-        SetBools(object, entry.label, IO_MouseButtonDown(code, ROLLBACK_MOUSE_DEVICE),
+        SetBools(object, entry, IO_MouseButtonDown(code, ROLLBACK_MOUSE_DEVICE),
                  IO_MouseButtonPressed(code, ROLLBACK_MOUSE_DEVICE),
                  IO_MouseButtonReleased(code, ROLLBACK_MOUSE_DEVICE));
         return;
@@ -97,7 +96,7 @@ void ApplyMock(VXObjectBase* object, const InputDefinition& entry)
         if (!pad)
             return;
         const int32_t button = Gamepad_MapButtonConstant(ROLLBACK_PAD_SLOT, code);
-        SetBools(object, entry.label, Gamepad_ButtonDown(pad, button), Gamepad_ButtonPressed(pad, button),
+        SetBools(object, entry, Gamepad_ButtonDown(pad, button), Gamepad_ButtonPressed(pad, button),
                  Gamepad_ButtonReleased(pad, button));
         return;
     }
@@ -125,7 +124,7 @@ void ApplyMock(VXObjectBase* object, const InputDefinition& entry)
         return;
     default:
         // Codes above 255, the wheel's among them, read as not held.
-        SetBools(object, entry.label, IO_KeyDown(code), IO_KeyPressed(code), IO_KeyReleased(code));
+        SetBools(object, entry, IO_KeyDown(code), IO_KeyPressed(code), IO_KeyReleased(code));
         return;
     }
 }
@@ -140,7 +139,7 @@ void Rollback_GetInputStruct(RValue* result, int32_t playerId, bool applyMocks)
         Error_Print("Input player_id %d is out of range.", playerId);
         return;
     }
-    InputMembers members{object, {}};
+    InputMembers members{object};
     ReadBlock(members, playerId);
     if (!applyMocks)
         return;

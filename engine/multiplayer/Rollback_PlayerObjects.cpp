@@ -9,26 +9,16 @@
 #include "Platform/Console.h"
 #include "Platform/ErrorPrint.h"
 #include "multiplayer/Rollback_Listener.h"
+#include "multiplayer/Rollback_PlayerInfo.h"
 #include "multiplayer/Rollback_State.h"
 
 namespace {
-
-// Without a record a local session names the player; a networked one cannot.
-std::string PlayerName(int32_t player, const PlayerInfo* info)
-{
-    if (info)
-        return info->name;
-    if (g_Rollback.numPlayers == 1 || g_Rollback.sessionType == SESSION_SYNC_TEST)
-        return "local player " + std::to_string(player);
-    Error_Print("Failed to get user info for player_id %d.", player);
-    return "";
-}
 
 void SetPlayerVariables(CInstance* instance, int32_t player)
 {
     const auto found = g_Rollback.players.find(player);
     const PlayerInfo* info = found != g_Rollback.players.end() ? &found->second : nullptr;
-    instance->AddString("player_name", PlayerName(player, info).c_str(), 0);
+    instance->AddString("player_name", Rollback_PlayerName(player, info).c_str(), 0);
     instance->AddReal("player_id", player, 0);
     instance->AddBool("player_local", player == g_Rollback.localPlayer, 0);
     instance->AddString("player_avatar_url", info ? info->avatarUrl.c_str() : "", 0);

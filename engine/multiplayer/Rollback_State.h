@@ -33,6 +33,10 @@ struct PlayerInfo {
 
 constexpr int32_t PLAYER_PREFS_SIZE = 800;
 
+// The host of the API service until "api_env" names another. No service
+// answers for this runner: the name lies in a reserved domain.
+constexpr const char* ROLLBACK_DEFAULT_API_HOST = "api.rollback.lumbrix.invalid";
+
 // A player's preferences: a script value in the snapshot's value encoding.
 struct PlayerPrefs {
     uint32_t size = 0;
@@ -70,6 +74,7 @@ struct RollbackState {
     // The generator's state inside the simulated world.
     RandomState randomState = {};
     RollbackSession* session = nullptr;
+    std::string apiHost = ROLLBACK_DEFAULT_API_HOST;
 };
 
 extern RollbackState g_Rollback;

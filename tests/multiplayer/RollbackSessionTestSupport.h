@@ -1,6 +1,7 @@
 // Shared fixture of the session tests: writer-made rooms with an
 // "Instances" layer, a session of the local back ends started as the game
-// starts one, and frames run by the rollback frame driver.
+// starts one, the rollback builtins, and frames run by the rollback frame
+// driver.
 #pragma once
 
 #include <map>
@@ -8,7 +9,10 @@
 #include <vector>
 
 #include "Files/Base/Random_Draw.h"
+#include "Files/Collision/CollisionTree.h"
+#include "Files/Function/Multiplayer/Multiplayer_Register.h"
 #include "Files/Run/Run_Frame.h"
+#include "Files/Sprite/Sprite_Table.h"
 #include "multiplayer/Rollback_Frame.h"
 #include "multiplayer/Rollback_Listener.h"
 #include "multiplayer/Rollback_State.h"
@@ -36,6 +40,16 @@ inline double NumberOf(const RValue* value)
 
 class RollbackSessionTest : public RollbackStateTest {
 protected:
+    // The rollback family in the builtin table, once per process.
+    void SetUp() override
+    {
+        RollbackStateTest::SetUp();
+        int32_t id = -1;
+        if (!Function_Find("rollback_use_manual_start", &id))
+            Rollback_Init();
+    }
+
+    // The players' avatars are sprites.
     void TearDown() override
     {
         Rollback_ResetState();
@@ -44,7 +58,10 @@ protected:
         Rollback_SetWaitDeadline(0);
         Random_SeedReadOnly = 0;
         Rollback_ReadOnlyDepth = 0;
+        Rollback_ManagedObjects = false;
+        CollisionTree_ExclusionMask &= ~INSTANCE_FLAG_MANAGED;
         RollbackStateTest::TearDown();
+        Sprite_FreeAll();
     }
 
     // One room per list of placed instances, each with an "Instances" layer

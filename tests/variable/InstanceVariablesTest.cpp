@@ -37,12 +37,13 @@ const std::set<std::string> kReadOnly = {
     "background_height", "view_current", "mouse_x", "mouse_y", "fps", "fps_real", "current_time", "current_year",
     "current_month", "current_day", "current_weekday", "current_hour", "current_minute", "current_second", "event_type",
     "event_number", "event_object", "event_action", "application_surface", "os_type", "os_device", "os_version",
-    "os_browser", "browser_width", "browser_height"};
+    "os_browser", "browser_width", "browser_height", "rollback_current_frame", "rollback_confirmed_frame",
+    "rollback_event_id", "rollback_event_param", "rollback_game_running", "rollback_api_server"};
 
 TEST_F(InstanceVariables, InstanceVariablesComeFirstAndEveryRowIsWritableUnlessReadOnly)
 {
     EXPECT_EQ(g_BuiltinInstanceVariableCount, 90);
-    EXPECT_EQ(g_BuiltinVariableCount, 90 + 124);
+    EXPECT_EQ(g_BuiltinVariableCount, 90 + 130);
     const std::pair<const char*, int32_t> anchors[] = {{"x", 0},
                                                        {"alarm", 16},
                                                        {"phy_rotation", 55},
@@ -51,7 +52,9 @@ TEST_F(InstanceVariables, InstanceVariablesComeFirstAndEveryRowIsWritableUnlessR
                                                        {"argument15", 107},
                                                        {"font_texture_page_size", 207},
                                                        {"os_type", 208},
-                                                       {"browser_height", 213}};
+                                                       {"browser_height", 213},
+                                                       {"rollback_current_frame", 214},
+                                                       {"rollback_api_server", 219}};
     for (const auto& [name, index] : anchors)
         EXPECT_EQ(Variable_BuiltIn_Find(name), index) << name;
     for (int32_t i = 0; i < g_BuiltinVariableCount; ++i) {

@@ -3,6 +3,7 @@
 // off (every instruction through its handler), and all three must leave the
 // same value or raise the same error. The programs reach each inline form
 // both with values it takes and with values it leaves to the handler.
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -21,6 +22,7 @@
 #include "Files/Code/Variable/Variable_Global.h"
 #include "Files/Object/Instance.h"
 #include "Files/Script/Script.h"
+#include "Lumbrix/FrameState.h"
 #include "tests/vm/VMTestSupport.h"
 
 namespace {
@@ -1532,6 +1534,21 @@ TEST_F(FastPathTest, EveryProgramEndsAlikeInAllThreeLoops)
         EXPECT_EQ(Outcome(c.program, Loop::Debug), fast) << c.name;
         EXPECT_EQ(Outcome(c.program, Loop::Generic), fast) << c.name;
     }
+}
+
+// While managed instances are read-only a store that fails gives the reason.
+TEST_F(FastPathTest, AFailedStoreWhileManagedInstancesAreReadOnlyGivesTheReason)
+{
+    const auto failing = std::find_if(std::begin(kCases), std::end(kCases), [](const TwinCase& c) {
+        return std::string(c.name) == "a member stored on a real on top is left to the handler";
+    });
+    ASSERT_NE(failing, std::end(kCases));
+    const char* const program = failing->program;
+    Rollback_ReadOnlyDepth = 1;
+    snprintf(Rollback_ReadOnlyReason, sizeof(Rollback_ReadOnlyReason), "%s", "the reason");
+    const std::string outcome = Outcome(program, Loop::Fast);
+    Rollback_ReadOnlyDepth = 0;
+    EXPECT_EQ(outcome, "error Pop :: Execution Error - Variable set failed <unknown variable>. the reason");
 }
 
 // The twins above test every inline form: each is bound by some program of

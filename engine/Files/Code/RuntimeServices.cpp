@@ -78,11 +78,32 @@ void ProcessMessages() { }
 
 void ReleaseInstanceBody(VXObjectBase*) { }
 
+const char* NoManagedObject(const VXObjectBase*)
+{
+    return nullptr;
+}
+
+const char* NoUnmanagedReference(const RValue*)
+{
+    return nullptr;
+}
+
 }  // namespace
 
 RuntimeServices g_RuntimeServices = {
-    FirstOfTarget,         InstanceId,     BeginWith,  GetOnTarget,
-    SetOnTarget,           DescribeTarget, ObjectName, FindExtensionFunction,
-    CallExtensionFunction, ShowError,      MessageBox, ProcessMessages,
+    FirstOfTarget,
+    InstanceId,
+    BeginWith,
+    GetOnTarget,
+    SetOnTarget,
+    DescribeTarget,
+    ObjectName,
+    FindExtensionFunction,
+    CallExtensionFunction,
+    ShowError,
+    MessageBox,
+    ProcessMessages,
     ReleaseInstanceBody,
+    NoManagedObject,
+    NoUnmanagedReference,
 };

@@ -40,6 +40,12 @@ struct RuntimeServices {
     void (*processMessages)();
     // Destroys the physics body an instance leaving the roots still has.
     void (*releaseInstanceBody)(VXObjectBase* object);
+    // The object name of an instance whose object is managed (rollback);
+    // null for any other object.
+    const char* (*managedObjectName)(const VXObjectBase* object);
+    // The object name of the instance a reference names when that instance
+    // exists and is not managed; null for any other value.
+    const char* (*unmanagedReferenceName)(const RValue* value);
 };
 
 extern RuntimeServices g_RuntimeServices;

@@ -1,12 +1,15 @@
 #include "Files/Collision/Collision_Events.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "Files/Collision/CollisionTree.h"
 #include "Files/Collision/Collision_Sprite.h"
 #include "Files/Collision/RTree.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Object/Event_Dispatch.h"
+#include "Files/Object/Event_Lists.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/InstanceLink.h"
 #include "Files/Object/Instance_Collision.h"
@@ -90,13 +93,9 @@ void MoveBySpeed(CInstance* instance)
     instance->SetPosition(instance->x + instance->hspeed, instance->y + instance->vspeed);
 }
 
-void HandleCollision_Pair(CInstance* s, CInstance* t)
+// From the solid step on: both events, and solid instances kept apart.
+void RunCollisionEvents(CInstance* s, CInstance* t, bool refreshBoxes)
 {
-    if (!Collision_Instance(s, t, false))
-        return;
-    if ((s->instanceFlags | t->instanceFlags) & INSTANCE_FLAG_DEACTIVATED)
-        return;
-    CollisionTree_AddToCheckList(t);
     if (EitherSolid(s, t)) {
         MoveBack(s);
         MoveBack(t);
@@ -109,19 +108,54 @@ void HandleCollision_Pair(CInstance* s, CInstance* t)
     Instance_AdvancePath(t);
     MoveBySpeed(s);
     MoveBySpeed(t);
-    if (Collision_Instance(s, t, false)) {
+    if (Collision_Instance(s, t, refreshBoxes)) {
         MoveBack(s);
         MoveBack(t);
     }
 }
 
-}  // namespace
-
-void HandleCollision()
+void HandleCollision_Pair(CInstance* s, CInstance* t)
 {
-    ProfilerScope section(PROFILE_HANDLE_COLLISION);
-    g_Pairs.count = 0;
-    InstanceLink_Clear(&g_Requery);
+    if (!Collision_Instance(s, t, false))
+        return;
+    if ((s->instanceFlags | t->instanceFlags) & INSTANCE_FLAG_DEACTIVATED)
+        return;
+    CollisionTree_AddToCheckList(t);
+    RunCollisionEvents(s, t, false);
+}
+
+std::vector<CInstance*> OwnInstances(const CObject* object)
+{
+    std::vector<CInstance*> instances;
+    for (const ObjectInstanceNode* node = object->ownInstances.head; node; node = node->next)
+        instances.push_back(node->instance);
+    return instances;
+}
+
+// Managed instances are out of the tree: every pair of objects with a
+// collision event, one of them managed, is tested instance by instance. The
+// lists are copied first, as the events may change them; an object's
+// instances meet each other once.
+void WalkManagedPair(int32_t first, int32_t second)
+{
+    const CObject* a = Object_Find(first);
+    const CObject* b = Object_Find(second);
+    if (!a || !b || !((a->flags | b->flags) & OBJECT_MANAGED))
+        return;
+    const std::vector<CInstance*> fs = OwnInstances(a);
+    const std::vector<CInstance*> hs = OwnInstances(b);
+    for (size_t i = 0; i < fs.size(); ++i) {
+        for (size_t j = a == b ? i + 1 : 0; j < hs.size(); ++j) {
+            CInstance* f = fs[i];
+            CInstance* h = hs[j];
+            if (f->IsLive() && h->IsLive() && Collision_Instance(f, h, true))
+                RunCollisionEvents(f, h, true);
+        }
+    }
+}
+
+void QueryTree()
+{
     if (!CollisionTree_Find())
         return;
     CollisionTree_UpdateDirty();
@@ -143,4 +177,25 @@ void HandleCollision()
     const int32_t count = g_Pairs.count;
     for (int32_t i = 0; i < count; ++i)
         HandleCollision_Pair(g_Pairs.items[i].first, g_Pairs.items[i].second);
+}
+
+}  // namespace
+
+void HandleCollision()
+{
+    ProfilerScope section(PROFILE_HANDLE_COLLISION);
+    g_Pairs.count = 0;
+    InstanceLink_Clear(&g_Requery);
+    QueryTree();
+    if (!(CollisionTree_ExclusionMask & INSTANCE_FLAG_MANAGED))
+        return;
+    // The events may rebuild the pair set.
+    std::vector<std::pair<int32_t, int32_t>> pairs;
+    Event_ForEachCollisionPair(
+        [](int32_t first, int32_t second, void* context) {
+            static_cast<std::vector<std::pair<int32_t, int32_t>>*>(context)->emplace_back(first, second);
+        },
+        &pairs);
+    for (const auto& [first, second] : pairs)
+        WalkManagedPair(first, second);
 }

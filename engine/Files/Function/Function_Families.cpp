@@ -12,6 +12,7 @@
 #include "Files/Function/Layer/Layer_Register.h"
 #include "Files/Function/Math/Math_Register.h"
 #include "Files/Function/Misc/Misc_Register.h"
+#include "Files/Function/Multiplayer/Multiplayer_Register.h"
 #include "Files/Function/Network/Network_Register.h"
 #include "Files/Function/Particle/Particle_Register.h"
 #include "Files/Function/Physics/Physics_Register.h"
@@ -55,7 +56,7 @@ const Registrar kFamilies[] = {
     {"Networking..", {Network_Init}},
     {"Shaders..", {InitShaderFunctions, InitVertexFormatFunctions}},
     {"Vexa..", {VexaFunctions_Init, LayerFunctions_Init, Win8Functions_Init}},
-    {"Multiplayer..", {}},
+    {"Multiplayer..", {Rollback_Init}},
 };
 
 }  // namespace

@@ -48,6 +48,7 @@ void CInstance::SetObjectIndex(int32_t newObject, bool addToObjectLists)
         Object_RemoveInstance(object, this);
         object = nullptr;
     }
+    flags &= ~OBJECT_FLAG_MANAGED;
     CObject* found = Object_Find(newObject);
     if (!found)
         return;
@@ -60,6 +61,7 @@ void CInstance::SetObjectIndex(int32_t newObject, bool addToObjectLists)
     InstanceBinding_SetFlag(&instanceFlags, INSTANCE_FLAG_VISIBLE, found->flags & OBJECT_VISIBLE);
     InstanceBinding_SetFlag(&instanceFlags, INSTANCE_FLAG_PERSISTENT, found->flags & OBJECT_PERSISTENT);
     InstanceBinding_SetFlag(&instanceFlags, INSTANCE_FLAG_MANAGED, found->flags & OBJECT_MANAGED);
+    InstanceBinding_SetFlag(&flags, OBJECT_FLAG_MANAGED, found->flags & OBJECT_MANAGED);
     SetSpriteIndex(found->spriteIndex);
     MarkBoundingBoxDirty();
 }

@@ -4,7 +4,9 @@
 #include "Files/Object/InstanceIterator.h"
 #include "Files/Object/Instance_Commands.h"
 #include "Files/Object/Instance_Lists.h"
+#include "Files/Object/Object.h"
 #include "Lumbrix/FrameState.h"
+#include "Platform/ErrorPrint.h"
 
 namespace {
 
@@ -24,6 +26,9 @@ void Defer(CInstance* instance, bool executeEvent)
 
 void DestroyOne(CInstance* instance, bool executeEvent, bool immediate)
 {
+    if (instance->object && (instance->object->flags & OBJECT_MANAGED) && Rollback_ReadOnlyDepth != 0)
+        Error_Print("Unable to destroy managed object during draw or destroy event and before the rollback start "
+                    "event.");
     if (instance->instanceFlags & (INSTANCE_FLAG_DELETED | INSTANCE_FLAG_DEACTIVATED))
         return;
     if (!immediate && (instance->instanceFlags & INSTANCE_FLAG_MANAGED) && Run_IsRollbackActive()) {

@@ -19,6 +19,7 @@
 #include "Files/Room/Room_Run.h"
 #include "Files/Room/Room_Table.h"
 #include "Lumbrix/FrameState.h"
+#include "Platform/ErrorPrint.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -65,6 +66,15 @@ void PushId(RoomIdList* list, int32_t id)
         list->ids = static_cast<int32_t*>(LX_REALLOC(list->ids, sizeof(int32_t) * uint64_t(list->capacity)));
     }
     list->ids[list->count++] = id;
+}
+
+// Reported, not enforced: the instance stays in the room.
+void ReportManagedCreation(const CInstance* instance)
+{
+    if ((instance->instanceFlags & INSTANCE_FLAG_MANAGED) && Rollback_ReadOnlyDepth > 0)
+        Error_Print("Unable to create managed object during draw or destroy event and before the rollback start "
+                    "event. %s",
+                    Rollback_ReadOnlyReason);
 }
 
 int32_t NextInstanceId()
@@ -134,6 +144,7 @@ CInstance* CRoom::CreateInstance(float x, float y, int32_t depth, int32_t object
     Layer_AssignInstance(this, instance);
     InheritTreeMembership(instance->object);
     CollisionTree_AddInstance(instance);
+    ReportManagedCreation(instance);
     return instance;
 }
 
@@ -148,6 +159,7 @@ CInstance* CRoom::AddInstanceOnLayer(float x, float y, CLayer* layer, int32_t ob
     Layer_AddInstance(this, layer, instance);
     InheritTreeMembership(instance->object);
     CollisionTree_AddInstance(instance);
+    ReportManagedCreation(instance);
     return instance;
 }
 

@@ -31,6 +31,29 @@ int32_t InstanceId(const VXObjectBase* object)
     return instance ? instance->id : -1;
 }
 
+const char* ObjectNameOf(const CInstance* instance)
+{
+    return instance->object && instance->object->name ? instance->object->name : "";
+}
+
+const char* ManagedObjectName(const VXObjectBase* object)
+{
+    const CInstance* instance = Instance_FromObject(object);
+    if (!instance || !instance->object || !(instance->object->flags & OBJECT_MANAGED))
+        return nullptr;
+    return ObjectNameOf(instance);
+}
+
+const char* UnmanagedReferenceName(const RValue* value)
+{
+    if (RValue_Kind(value) != VALUE_REF)
+        return nullptr;
+    const CInstance* instance = Instance_FindById(int32_t(uint32_t(value->v64)));
+    if (!instance || (instance->instanceFlags & INSTANCE_FLAG_MANAGED))
+        return nullptr;
+    return ObjectNameOf(instance);
+}
+
 bool SaveCameraView(SurfaceStackEntry& entry)
 {
     CCamera* camera = g_CameraManager.GetActiveCamera();
@@ -101,6 +124,8 @@ void World_InstallServices()
     s.objectName = Object_GetName;
     s.findExtensionFunction = Extension_FindFunctionId;
     s.callExtensionFunction = Extension_CallFunction;
+    s.managedObjectName = ManagedObjectName;
+    s.unmanagedReferenceName = UnmanagedReferenceName;
     GraphicsViewServices& v = g_GraphicsViewServices;
     v.saveCameraView = SaveCameraView;
     v.setCameraView = Camera_SetDefaultView;

@@ -7,6 +7,8 @@
 
 namespace {
 
+VariableRegistrar g_RollbackRegistrar = nullptr;
+
 constexpr const char* kGameVariables[] = {
     "argument_relative",
     "argument",
@@ -138,4 +140,16 @@ void Variable_BuiltIn_RegisterGame()
                            VariableRows_GameScore(), VariableRows_GameBackgrounds(), VariableRows_GameViews(),
                            VariableRows_GameInput(), VariableRows_GameClock()});
     VexaFunctions_InitVariables();
+    Variable_RegisterRollback();
+}
+
+void Variable_SetRollbackRegistrar(VariableRegistrar registrar)
+{
+    g_RollbackRegistrar = registrar;
+}
+
+void Variable_RegisterRollback()
+{
+    if (g_RollbackRegistrar)
+        g_RollbackRegistrar();
 }

@@ -12,6 +12,11 @@
 void Variable_BuiltIn_Init();
 void Variable_BuiltIn_RegisterInstance();
 void Variable_BuiltIn_RegisterGame();
+// The registrar of the rollback variables, which the game-variable registrar
+// calls last. Start-up sets it; without one they are not registered.
+using VariableRegistrar = void (*)();
+void Variable_SetRollbackRegistrar(VariableRegistrar registrar);
+void Variable_RegisterRollback();
 
 struct BuiltinVariableRow {
     const char* name;

@@ -17,6 +17,7 @@
 #include "Files/Code/Variable/Variable_BuiltIn.h"
 #include "Files/Code/Variable/Variable_Global.h"
 #include "Files/Code/Variable/Variable_Names.h"
+#include "Lumbrix/FrameState.h"
 #include "Platform/ErrorPrint.h"
 
 namespace {
@@ -782,8 +783,11 @@ uint8_t* VM_Pop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMState* sta
             VM_Error(state, "Pop :: Execution Error - Variable Index [%d] out of range [%d] - %d.%s(%d,%d)",
                      g_ArrayIndexError.index, g_ArrayIndexError.length, s.ref.scope, NameOf(s.ref), s.ref.id,
                      s.ref.index);
-        else
+        else if (Rollback_ReadOnlyDepth < 1)
             VM_Error(state, "Pop :: Execution Error - Variable set failed %s - read only variable?", NameOf(s.ref));
+        else
+            VM_Error(state, "Pop :: Execution Error - Variable set failed %s. %s", NameOf(s.ref),
+                     Rollback_ReadOnlyReason);
     }
     if (!s.deleting)
         return p;

@@ -43,6 +43,9 @@ constexpr uint32_t OBJECT_FLAG_EXTENSIBLE = 0x1;
 constexpr uint32_t OBJECT_FLAG_DISPOSED = 0x2;
 constexpr uint32_t OBJECT_FLAG_CONSTRUCTOR = 0x4;
 constexpr uint32_t OBJECT_FLAG_GRAY = 0x10;
+// An instance of a rollback-managed object: the variable layer, which knows
+// no objects, checks its writes against the rollback rules.
+constexpr uint32_t OBJECT_FLAG_MANAGED = 0x20;
 
 // The three property hooks of the JS-style object model.
 using GetOwnPropertyHook = void (*)(VXObjectBase* obj, RValue* out, const char* name);

@@ -8,6 +8,7 @@
 #include "Files/Code/Value/VXObjectBase.h"
 #include "Files/Code/Variable/Variable_Global.h"
 #include "Files/Code/Variable/Variable_Names.h"
+#include "Lumbrix/FrameState.h"
 #include "Platform/ErrorPrint.h"
 #include "Platform/Hash.h"
 #include "Platform/MemoryManager.h"
@@ -42,6 +43,26 @@ RValue* FindCell(VXObjectBase* object, int32_t id)
     if (object->slots)
         return id >= 0 && id < object->slotCount ? &object->slots[id] : nullptr;
     return object->FindMember(id);
+}
+
+// The rollback rules of managed instances: false, after the report, when the
+// write must not happen.
+bool ManagedWriteAllowed(const VXObjectBase* object, int32_t id, const RValue* value)
+{
+    const char* objectName = g_RuntimeServices.managedObjectName(object);
+    if (!objectName)
+        return true;
+    if (Rollback_ReadOnlyDepth > 0) {
+        Error_Print("Writing to variable '%s' in managed object '%s' which is read-only. %s", Variable_GetName(-1, id),
+                    objectName, Rollback_ReadOnlyReason);
+        return false;
+    }
+    if (const char* referenced = g_RuntimeServices.unmanagedReferenceName(value)) {
+        Error_Print("Writing reference to unmanaged object '%s' to variable '%s' in managed object '%s'.", referenced,
+                    Variable_GetName(-1, id), objectName);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -141,6 +162,9 @@ bool Variable_GetOnObject(VXObjectBase* object, int32_t id, int32_t arrayIndex, 
 
 bool Variable_SetOnObject(VXObjectBase* object, int32_t id, int32_t arrayIndex, const RValue* value)
 {
+    // A refused write counts as done: the caller goes on.
+    if (Rollback_ManagedObjects && (object->flags & OBJECT_FLAG_MANAGED) && !ManagedWriteAllowed(object, id, value))
+        return true;
     if (IsInstanceBuiltin(object, id)) {
         const BuiltinVariableRecord& record = g_BuiltinVariables[id];
         if (record.writable)

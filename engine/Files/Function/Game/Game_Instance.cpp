@@ -12,6 +12,8 @@
 #include "Files/Object/Instance_Commands.h"
 #include "Files/Object/Instance_Destroy.h"
 #include "Files/Object/Instance_Position.h"
+#include "Files/Object/Object.h"
+#include "Lumbrix/FrameState.h"
 #include "Platform/ErrorPrint.h"
 
 namespace {
@@ -136,6 +138,9 @@ void F_InstanceCopy(RValue& result, VXObjectBase* self, VXObjectBase*, int, RVal
 
 void F_InstanceChange(RValue&, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
+    const CInstance* instance = Instance_FromObject(self);
+    if (instance && instance->object && (instance->object->flags & OBJECT_MANAGED) && Rollback_ReadOnlyDepth != 0)
+        Error_Print("Unable to change managed object: %s", Rollback_ReadOnlyReason);
     const int32_t object = Arg_GetInt32(args, 0);
     const bool performEvents = Arg_GetBool(args, 1);
     Command_ChangeInstance(self, object, performEvents);

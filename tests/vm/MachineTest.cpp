@@ -415,6 +415,8 @@ TEST_F(MachineTest, MalformedBodiesNeverRun)
         {"debugger string", ".word 0xC0070000\n.word 0\nexit",
          "Malformed bytecode at offset 0: debugger string in game bytecode"},
         {"past the end", ".word 0xC0000000", "Malformed bytecode at offset 0: instruction runs past the end"},
+        {"pushv of a literal type", ".word 0x80000001\nexit",
+         "Malformed bytecode at offset 0: malformed variable push"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ThrownBy(c.program), c.fault) << c.name;

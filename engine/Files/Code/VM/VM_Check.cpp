@@ -382,6 +382,10 @@ protected:
             return true;
         }
         case OP_PUSHV:
+            // The push handler serves both opcodes: another type would push a literal from an operand
+            // that pushv does not have.
+            if (VM_Type1(word) != VT_VAR)
+                return Fail(pc, "malformed variable push");
             e->pops = TargetBytes(word);
             e->pushes = 16;
             return true;

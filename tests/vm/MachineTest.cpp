@@ -417,6 +417,21 @@ TEST_F(MachineTest, MalformedBodiesNeverRun)
         {"past the end", ".word 0xC0000000", "Malformed bytecode at offset 0: instruction runs past the end"},
         {"pushv of a literal type", ".word 0x80000001\nexit",
          "Malformed bytecode at offset 0: malformed variable push"},
+        // A value read as another type than it was pushed as could forge a pointer.
+        {"doubles read as a variable", "push.d 1\npush.d 2\nneg.v\nexit",
+         "Malformed bytecode at offset 24: operand of another type than its value"},
+        {"a double read as a string", "push.d 1\nconv.s.v\npopz.v\nexit",
+         "Malformed bytecode at offset 12: operand of another type than its value"},
+        {"half a variable read as a double", "push.d 1\nconv.d.v\npopz.d\npopz.d\nexit",
+         "Malformed bytecode at offset 16: operand of another type than its value"},
+        {"doubles read as a variable's target", "push.d 1\npush.d 2\npush.v -9 100005\nexit",
+         "Malformed bytecode at offset 24: operand of another type than its value"},
+        {"a variable's scope from a string", "push.s \"x\"\npush.v -1 100005 stackscope\nexit",
+         "Malformed bytecode at offset 8: operand of another type than its value"},
+        {"two kinds at one place", "pushi 1\nbt other\npush.d 1\nb join\nother:\npush.s \"x\"\njoin:\npopz.d\nexit",
+         "Malformed bytecode at offset 32: instruction reached with two kinds of values"},
+        {"a move splits a value", "push.d 1\nconv.d.v\npushi 2\ndupswap.i 1 1\npopz.i\npopz.v\nexit",
+         "Malformed bytecode at offset 20: move splits a value"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ThrownBy(c.program), c.fault) << c.name;

@@ -7,21 +7,74 @@
 #include "Files/Code/VM/VM_Instruction.h"
 #include "Files/Code/VM/VM_Internal.h"
 #include "Files/Code/VM/VM_JSModes.h"
+#include "Files/Code/VM/VM_Layout.h"
 #include "Files/Code/Variable/Variable_BuiltIn.h"
 #include "Files/Script/Script.h"
 
 namespace {
 
-// The bytes a with frame takes on the stack: saved self and other, the
-// visit list and its cursor.
-constexpr int32_t kEnvFrame = 32;
 // The most one instruction may push; the loop keeps more than this free.
 constexpr int32_t kMaxPush = 512;
 
 struct State {
-    int32_t depth;
+    Layout layout;
     std::vector<int32_t> floors;  // the depth at the top of each open with frame
-    bool operator==(const State& other) const { return depth == other.depth && floors == other.floors; }
+
+    int32_t Depth() const { return int32_t(layout.size()) * 4; }
+    // Paths meet with the same kinds of values at the same places.
+    bool SameShape(const State& other) const
+    {
+        if (floors != other.floors || layout.size() != other.layout.size())
+            return false;
+        for (size_t i = 0; i < layout.size(); ++i) {
+            if (layout[i].kind != other.layout[i].kind || layout[i].part != other.layout[i].part)
+                return false;
+        }
+        return true;
+    }
+};
+
+// Walks an instruction's operands down from the top of the stack, each of
+// which must lie on units of the kind the instruction reads it as: a value
+// read in another type than it was pushed as could forge a pointer.
+class OperandCursor {
+public:
+    explicit OperandCursor(const Layout& layout) : m_layout(layout), m_at(layout.size()) { }
+
+    bool Take(UnitKind kind, int32_t bytes)
+    {
+        const size_t units = size_t(bytes / 4);
+        if (units > m_at)
+            return false;
+        if (kind == UNIT_PLAIN) {
+            for (size_t i = m_at - units; i < m_at; ++i) {
+                if (m_layout[i].kind != UNIT_PLAIN)
+                    return false;
+            }
+        } else if (m_layout[m_at - 1].kind != kind || int32_t(units) != VMLayout_UnitsOf(kind) ||
+                   !VMLayout_IsWhole(m_layout, m_at - 1)) {
+            return false;
+        }
+        m_at -= units;
+        return true;
+    }
+
+    // A value of a typed operand: variables and strings are owned values,
+    // the other types plain bytes.
+    bool TakeType(uint32_t type)
+    {
+        if (type >= 7)
+            return true;
+        const UnitKind kind = type == VT_VAR ? UNIT_VAR : type == VT_STRING ? UNIT_STRING : UNIT_PLAIN;
+        return Take(kind, VM_TypeWidth(type));
+    }
+
+    bool TakeInt() { return Take(UNIT_PLAIN, 4); }
+    bool TakeVar() { return Take(UNIT_VAR, 16); }
+
+private:
+    const Layout& m_layout;
+    size_t m_at;
 };
 
 using Effect = VMEffect;
@@ -29,6 +82,27 @@ using Effect = VMEffect;
 bool IsValueType(uint32_t type)
 {
     return type <= VT_STRING;
+}
+
+bool IsBinary(uint32_t opcode)
+{
+    switch (opcode) {
+    case OP_MUL:
+    case OP_DIV:
+    case OP_REM:
+    case OP_MOD:
+    case OP_ADD:
+    case OP_SUB:
+    case OP_AND:
+    case OP_OR:
+    case OP_XOR:
+    case OP_SHL:
+    case OP_SHR:
+    case OP_SET:
+        return true;
+    default:
+        return false;
+    }
 }
 
 int32_t PairKey(uint32_t word)
@@ -367,6 +441,8 @@ protected:
 
     bool EffectOf(int32_t pc, uint32_t word, Effect* e)
     {
+        if (IsBinary(VM_Opcode(word)))
+            return BinaryEffect(pc, word, e);
         switch (VM_Opcode(word)) {
         case OP_PUSH:
             return PushEffect(pc, word, e);
@@ -397,19 +473,6 @@ protected:
             return PopEffect(pc, word, e);
         case OP_CONV:
             return ConvEffect(pc, word, e);
-        case OP_MUL:
-        case OP_DIV:
-        case OP_REM:
-        case OP_MOD:
-        case OP_ADD:
-        case OP_SUB:
-        case OP_AND:
-        case OP_OR:
-        case OP_XOR:
-        case OP_SHL:
-        case OP_SHR:
-        case OP_SET:
-            return BinaryEffect(pc, word, e);
         case OP_NEG:
         case OP_NOT:
             return UnaryEffect(pc, word, e);
@@ -449,7 +512,7 @@ protected:
             e->pops = (word & 0x800000) ? 16 : 4;
             if (!(word & 0x800000) && VMCheck_PushEnvTakesValue(m_buffer, pc))
                 e->pops += 16;
-            e->pushes = kEnvFrame;
+            e->pushes = VMLayout_UnitsOf(UNIT_ENV) * 4;
             e->branches = true;
             e->envChange = 1;
             return true;
@@ -487,8 +550,124 @@ protected:
         return true;
     }
 
+    // The target (and key) a stack-top scope reads below a reference.
+    static bool TakeTarget(int32_t scope, OperandCursor& c)
+    {
+        if (scope == SCOPE_STACKTOP)
+            return c.TakeVar();
+        if (scope == SCOPE_ARRAY_STYLE)
+            return c.TakeVar() && c.TakeVar();
+        return true;
+    }
+
+    // The reference parts of a variable access, top down: index, scope, target.
+    static bool TakeReference(uint32_t word, uint32_t reference, bool read, OperandCursor& c)
+    {
+        const bool index = !(reference & REF_NO_INDEX) || (read && (reference & REF_FOR_WRITE));
+        if (index && !c.TakeInt())
+            return false;
+        if (!(reference & REF_SCOPE_IN_WORD))
+            return c.TakeInt();
+        return TakeTarget(VM_Short(word) + ((reference & REF_INSTANCE_SCOPE) ? 100000 : 0), c);
+    }
+
+    bool TakeStore(int32_t pc, uint32_t word, OperandCursor& c)
+    {
+        const uint32_t form = VM_Type1(word);
+        const uint32_t valueType = VM_Type2(word);
+        if (form == VT_INT && !c.TakeType(valueType))
+            return false;
+        uint32_t reference = 0;
+        const bool parts = VM_Opcode(word) == OP_POP
+            ? Operand(pc, word, &reference) && TakeReference(word, reference, false, c)
+            : TakeTarget(VM_Short(word), c);
+        return parts && (form != VT_VAR || c.TakeType(valueType));
+    }
+
+    bool TakeExtended(uint32_t word, OperandCursor& c)
+    {
+        switch (VM_Short(word)) {
+        case EXT_CHKINDEX:
+        case EXT_SETOWNER:
+            return c.TakeInt();
+        case EXT_PUSHAF:
+        case EXT_PUSHAC:
+            return c.TakeInt() && c.TakeVar();
+        case EXT_POPAF:
+            return c.TakeInt() && c.TakeVar() && c.TakeVar();
+        case EXT_ISNULLISH:
+            return c.TakeVar();
+        default:
+            return true;
+        }
+    }
+
+    bool TakeDuplicated(uint32_t word, OperandCursor& c)
+    {
+        if (word & 0x8000)
+            return true;
+        for (int32_t n = int32_t(word & 0x7FFF) + 1; n > 0; --n) {
+            if (!c.TakeType(VM_Type1(word)))
+                return false;
+        }
+        return true;
+    }
+
+    bool TakeArguments(int32_t count, OperandCursor& c)
+    {
+        for (; count > 0; --count) {
+            if (!c.TakeVar())
+                return false;
+        }
+        return true;
+    }
+
 public:
     bool EffectAt(int32_t pc, Effect* e) { return EffectOf(pc, WordAt(pc), e); }
+
+    // Whether the operands the instruction at pc reads lie on values of the
+    // kinds it reads them as; moves of bytes are checked by their result.
+    bool OperandsFit(int32_t pc, uint32_t word, const Layout& layout)
+    {
+        OperandCursor c(layout);
+        const uint32_t type = VM_Type1(word);
+        if (IsBinary(VM_Opcode(word)))
+            return c.TakeType(type) && c.TakeType(VM_Type2(word));
+        switch (VM_Opcode(word)) {
+        case OP_PUSH: {
+            uint32_t reference;
+            return type != VT_VAR || (Operand(pc, word, &reference) && TakeReference(word, reference, true, c));
+        }
+        case OP_PUSHV:
+            return TakeTarget(VM_Short(word), c);
+        case OP_POP:
+        case OP_POPV:
+            return type == VT_SHORT || TakeStore(pc, word, c);
+        case OP_CONV:
+        case OP_NEG:
+        case OP_NOT:
+        case OP_POPZ:
+        case OP_RET:
+            return c.TakeType(type);
+        case OP_DUP:
+            return TakeDuplicated(word, c);
+        case OP_EXTENDED:
+            return TakeExtended(word, c);
+        case OP_CALL:
+            return TakeArguments(int32_t(word & 0xFFFF), c);
+        case OP_CALLV:
+            return TakeArguments(int32_t(word & 0xFFFF) + 2, c);
+        case OP_BT:
+        case OP_BF:
+            return c.TakeInt();
+        case OP_PUSHENV:
+            if (word & 0x800000)
+                return c.TakeVar();
+            return c.TakeInt() && (!VMCheck_PushEnvTakesValue(m_buffer, pc) || c.TakeVar());
+        default:
+            return true;
+        }
+    }
 
     // The targets of a try hook call at pc when both are constants.
     bool TryHookTargets(int32_t pc, int32_t* catchPc, int32_t* finallyPc)
@@ -520,7 +699,7 @@ public:
 
     bool Run()
     {
-        if (!Reach(m_buffer->entry, State{0, {}}, m_buffer->entry))
+        if (!Reach(m_buffer->entry, State{}, m_buffer->entry))
             return false;
         while (!m_work.empty()) {
             const int32_t pc = m_work.back();
@@ -535,15 +714,18 @@ public:
 private:
     bool Reach(int32_t pc, const State& state, int32_t from)
     {
-        if (state.depth > m_maxDepth)
-            m_maxDepth = state.depth;
+        if (state.Depth() > m_maxDepth)
+            m_maxDepth = state.Depth();
         if (pc == m_buffer->size)
             return true;
         if (!IsStart(pc))
             return Fail(from, "branch to no instruction");
         auto& slot = m_states[size_t(pc / 4)];
-        if (slot.visited)
-            return slot.state == state ? true : Fail(pc, "instruction reached at two stack depths");
+        if (slot.visited) {
+            if (slot.state.Depth() != state.Depth())
+                return Fail(pc, "instruction reached at two stack depths");
+            return slot.state.SameShape(state) ? true : Fail(pc, "instruction reached with two kinds of values");
+        }
         slot.visited = true;
         slot.state = state;
         m_work.push_back(pc);
@@ -564,7 +746,7 @@ private:
                 return Fail(pc, "try target is no instruction");
             if (!Reach(target, after, pc))
                 return false;
-            m_target->handlerDepth[target / 4] = after.depth;
+            m_target->handlerDepth[target / 4] = after.Depth();
         }
         return true;
     }
@@ -578,32 +760,45 @@ private:
             return false;
         const int32_t floor = state.floors.empty() ? 0 : state.floors.back();
         const int32_t needs = e.needs > e.pops ? e.needs : e.pops;
-        if (state.depth - needs < floor)
+        if (state.Depth() - needs < floor)
             return Fail(pc, "pops below its frame");
         if (e.pushes > kMaxPush)
             return Fail(pc, "pushes too much");
+        if (!OperandsFit(pc, word, state.layout))
+            return Fail(pc, "operand of another type than its value");
         const int32_t next = pc + VM_InstructionLength(word);
         const int32_t target = pc + VM_BranchBytes(word);
-        if (e.envChange > 0) {
-            state.depth += e.pushes - e.pops;
-            state.floors.push_back(state.depth);
-            return Reach(next, state, pc) && Reach(target, state, pc);
-        }
         if (e.envChange < 0) {
-            if (state.floors.empty() || state.depth != floor)
+            if (state.floors.empty() || state.Depth() != floor)
                 return Fail(pc, "with frame out of place");
             if (e.branches && !Reach(target, state, pc))
                 return false;
             state.floors.pop_back();
-            state.depth = floor - kEnvFrame;
+            state.layout.resize(state.layout.size() - size_t(VMLayout_UnitsOf(UNIT_ENV)));
             return Reach(next, state, pc);
         }
-        state.depth += e.pushes - e.pops;
+        if (!VMLayout_Step(word, e, state.layout, &m_lastId))
+            return Fail(pc, "pops below its frame");
+        if (IsMove(word) && !VMLayout_AllWhole(state.layout, 0))
+            return Fail(pc, "move splits a value");
+        if (e.envChange > 0) {
+            state.floors.push_back(state.Depth());
+            return Reach(next, state, pc) && Reach(target, state, pc);
+        }
         if (!TryTargets(pc, state))
             return false;
         if (e.branches && !Reach(target, state, pc))
             return false;
         return e.fallsThrough ? Reach(next, state, pc) : true;
+    }
+
+    // The byte moves: dup's swap form and pop's move form.
+    static bool IsMove(uint32_t word)
+    {
+        const uint32_t opcode = VM_Opcode(word);
+        if (opcode == OP_DUP)
+            return (word & 0x8000) != 0;
+        return (opcode == OP_POP || opcode == OP_POPV) && VM_Type1(word) == VT_SHORT;
     }
 
     struct Slot {
@@ -613,6 +808,7 @@ private:
 
     VMBuffer* m_target;
     int32_t m_maxDepth = 0;
+    uint32_t m_lastId = 0;
     std::vector<Slot> m_states;
     std::vector<int32_t> m_work;
 };

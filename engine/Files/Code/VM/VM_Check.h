@@ -1,6 +1,7 @@
 // The checker of bytecode bodies: instruction boundaries, operands, branch
-// targets, variable and function numbers, and the stack depth at every
-// instruction, so that a malformed body is refused before it runs.
+// targets, variable and function numbers, and the kinds of the values on the
+// stack at every instruction, so that a malformed body is refused before it
+// runs.
 #pragma once
 
 #include <cstdint>

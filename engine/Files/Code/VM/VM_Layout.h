@@ -1,0 +1,32 @@
+// What a body's stack holds at an instruction, in 4-byte units: the stack
+// itself holds no types, so the checker and the unwinder both work them out
+// by walking the instructions from the body's entry.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "Files/Code/VM/VM_Check.h"
+
+enum UnitKind : uint8_t { UNIT_PLAIN, UNIT_VAR, UNIT_STRING, UNIT_ENV };
+
+// One 4-byte unit of a frame's stack, counted from the frame record down.
+struct Unit {
+    UnitKind kind;
+    uint8_t part;  // 0 at the value's lowest address
+    uint32_t id;  // the value the unit belongs to
+};
+using Layout = std::vector<Unit>;
+
+int32_t VMLayout_UnitsOf(UnitKind kind);
+
+// A whole value whose lowest unit is at index i, or false for a torn one.
+bool VMLayout_IsWhole(const Layout& layout, size_t i);
+// True when every value from index from to the top is whole.
+bool VMLayout_AllWhole(const Layout& layout, size_t from);
+
+// The layout after the instruction, for every instruction but popenv (whose
+// branch keeps the frame and whose fall-through drops it). False when the
+// layout holds fewer units than the instruction takes.
+bool VMLayout_Step(uint32_t word, const VMEffect& effect, Layout& layout, uint32_t* lastId);

@@ -136,22 +136,36 @@ TEST_F(MapTest, NullAndIteratorKeysAreReportedByTheirConversion)
     }
 }
 
+// The order holds on both sides of the point where a small map makes its
+// bucket table, and after a deletion.
 TEST_F(MapTest, SixteenBucketsOrderKeysByHashAndFifteen)
 {
-    const Val small = Call("ds_map_create", {Real(16)});
-    std::vector<std::pair<uint32_t, std::string>> expected;
-    for (const char* key : {"one", "two", "three", "four", "five", "six"}) {
-        Call("ds_map_add", {small, Str(key), Real(0)});
-        const Val k = Str(key);
-        expected.emplace_back(DsMap_KeyHash(&k.v) & 15, key);
+    for (int count : {1, 6, 8, 9, 30}) {
+        const Val m = Call("ds_map_create", {Real(16)});
+        std::vector<std::pair<uint32_t, std::string>> expected;
+        for (int i = 0; i < count; ++i) {
+            const std::string name = "key" + std::to_string(i * 7);
+            Call("ds_map_add", {m, Str(name.c_str()), Real(i)});
+            const Val k = Str(name.c_str());
+            expected.emplace_back(DsMap_KeyHash(&k.v) & 15, name);
+        }
+        if (count > 2) {
+            Call("ds_map_delete", {m, Str(expected[1].second.c_str())});
+            expected.erase(expected.begin() + 1);
+        }
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        Val key = Call("ds_map_find_first", {m});
+        for (const auto& [bucket, name] : expected) {
+            EXPECT_EQ(Text(key), name) << count;
+            EXPECT_EQ(Number(Call("ds_map_exists", {m, key})), 1) << count;
+            key = Call("ds_map_find_next", {m, key});
+        }
+        EXPECT_EQ(RValue_Kind(&key.v), uint32_t(VALUE_UNDEFINED)) << count;
+        EXPECT_EQ(Text(Call("ds_map_find_last", {m})), expected.back().second) << count;
+        EXPECT_EQ(Number(Call("ds_map_size", {m})), double(expected.size())) << count;
+        EXPECT_EQ(DS_Map(int32_t(Number(m)))->mask, 15);
     }
-    std::stable_sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    Val key = Call("ds_map_find_first", {small});
-    for (const auto& [bucket, name] : expected) {
-        EXPECT_EQ(Text(key), name);
-        key = Call("ds_map_find_next", {small, key});
-    }
-    EXPECT_EQ(DS_Map(int32_t(Number(small)))->mask, 15);
 }
 
 TEST_F(MapTest, BucketCountsBelowOneUseTheDefaultAndHugeOnesAreCapped)

@@ -69,8 +69,7 @@ void Duplicate(Layout& layout, uint32_t word, int32_t bytes, uint32_t* lastId)
 
 // Byte moves near the top (dup's swap form, pop's move form), done on the
 // units in address order as the handlers do them on bytes.
-void Rearrange(Layout& layout, int32_t units, void (*move)(std::vector<Unit>& byAddress, uint32_t word),
-               uint32_t word)
+void Rearrange(Layout& layout, int32_t units, void (*move)(std::vector<Unit>& byAddress, uint32_t word), uint32_t word)
 {
     std::vector<Unit> byAddress(layout.rbegin(), layout.rbegin() + units);
     move(byAddress, word);

@@ -27,13 +27,25 @@ bool IsKey(const DsMapNode* node, const RValue* key, uint32_t hash)
     return node->hash == hash && RValue_Compare(&node->key, key, g_DsPrecision, false) == 0;
 }
 
-DsMapNode* FindHashed(const CDS_Map* map, const RValue* key, uint32_t hash)
+DsMapNode* FindHashed(const CDS_Map* map, const DsMapBucket& small, const RValue* key, uint32_t hash)
 {
-    for (DsMapNode* node = map->buckets[hash & uint32_t(map->mask)].first; node; node = node->next) {
+    const DsMapBucket& bucket = map->buckets ? map->buckets[hash & uint32_t(map->mask)] : small;
+    for (DsMapNode* node = bucket.first; node; node = node->next) {
         if (IsKey(node, key, hash))
             return node;
     }
     return nullptr;
+}
+
+void Link(DsMapBucket& bucket, DsMapNode* node)
+{
+    node->prev = bucket.last;
+    node->next = nullptr;
+    if (bucket.last)
+        bucket.last->next = node;
+    else
+        bucket.first = node;
+    bucket.last = node;
 }
 
 void FreeNode(DsMapNode* node)
@@ -84,8 +96,7 @@ CDS_Map::CDS_Map(int32_t bucketCount)
     if (bucketCount > DS_MAX_BUCKETS)
         bucketCount = DS_MAX_BUCKETS;
     CRC32_InitTable();
-    buckets = static_cast<DsMapBucket*>(LX_ALLOC(uint64_t(bucketCount) * sizeof(DsMapBucket), true));
-    mask = buckets ? bucketCount - 1 : -1;
+    mask = bucketCount - 1;
 }
 
 CDS_Map::~CDS_Map()
@@ -100,35 +111,60 @@ void CDS_Map::NeedProxyFor(const RValue* key, const RValue* value)
     DSProxy_EnsureFor(&proxy, DS_KIND_MAP, this, value);
 }
 
+bool CDS_Map::Spread()
+{
+    auto* table = static_cast<DsMapBucket*>(LX_ALLOC(uint64_t(mask + 1) * sizeof(DsMapBucket), true));
+    if (!table)
+        return false;
+    buckets = table;
+    for (DsMapNode *node = small.first, *next; node; node = next) {
+        next = node->next;
+        Link(buckets[node->hash & uint32_t(mask)], node);
+    }
+    small = {};
+    return true;
+}
+
+int32_t CDS_Map::SmallOrder(DsMapNode** order) const
+{
+    int32_t n = 0;
+    for (DsMapNode* node = small.first; node && n < kSmallEntries; node = node->next) {
+        int32_t at = n++;
+        for (; at > 0 && (order[at - 1]->hash & uint32_t(mask)) > (node->hash & uint32_t(mask)); --at)
+            order[at] = order[at - 1];
+        order[at] = node;
+    }
+    return n;
+}
+
+DsMapNode* CDS_Map::NewNode(uint32_t hash)
+{
+    if (!buckets && count >= kSmallEntries && !Spread())
+        return nullptr;
+    auto* node = static_cast<DsMapNode*>(LX_ALLOC(sizeof(DsMapNode), false));
+    if (!node)
+        return nullptr;
+    node->hash = hash;
+    Link(BucketOf(hash), node);
+    ++count;
+    return node;
+}
+
 void CDS_Map::Append(uint32_t hash, const RValue* key, const RValue* value)
 {
-    if (mask < 0)
-        return;
-    auto* node = static_cast<DsMapNode*>(LX_ALLOC(sizeof(DsMapNode), false));
+    DsMapNode* node = NewNode(hash);
     if (!node)
         return;
     RValue_SetUndefined(&node->key);
     RValue_SetUndefined(&node->value);
     DS_CopyInto(&node->key, key, proxy);
     DS_CopyInto(&node->value, value, proxy);
-    node->hash = hash;
-    DsMapBucket& bucket = buckets[hash & uint32_t(mask)];
-    node->prev = bucket.last;
-    node->next = nullptr;
-    if (bucket.last)
-        bucket.last->next = node;
-    else
-        bucket.first = node;
-    bucket.last = node;
-    ++count;
 }
 
 bool CDS_Map::Add(const RValue* key, const RValue* value)
 {
-    if (mask < 0)
-        return false;
     const uint32_t hash = DsMap_KeyHash(key);
-    if (FindHashed(this, key, hash))
+    if (FindHashed(this, small, key, hash))
         return false;
     NeedProxyFor(key, value);
     Append(hash, key, value);
@@ -141,31 +177,32 @@ void CDS_Map::AddAbsent(const RValue* key, const RValue* value)
     Append(DsMap_KeyHash(key), key, value);
 }
 
+// The key text and the value are made in the entry itself: no copies.
 bool CDS_Map::AddPair(const char* key, double number, const char* text)
 {
     RValue keyValue;
     StringValue(&keyValue, key);
-    RValue value;
-    if (text) {
-        StringValue(&value, text);
-    } else {
-        RValue_SetReal(&value, number);
+    const uint32_t hash = DsMap_KeyHash(&keyValue);
+    DsMapNode* node = FindHashed(this, small, &keyValue, hash) ? nullptr : NewNode(hash);
+    if (!node) {
+        RValue_Free(&keyValue);
+        return false;
     }
-    const bool added = Add(&keyValue, &value);
-    RValue_Free(&keyValue);
-    RValue_Free(&value);
-    return added;
+    node->key = keyValue;
+    if (text)
+        StringValue(&node->value, text);
+    else
+        RValue_SetReal(&node->value, number);
+    return true;
 }
 
 void CDS_Map::Set(const RValue* key, const RValue* value, RValue* out)
 {
     if (IsIllegalKey(key))
         Error_Print("Illegal key type for ds_map");
-    if (mask < 0)
-        return;
     NeedProxyFor(key, value);
     const uint32_t hash = DsMap_KeyHash(key);
-    DsMapNode* node = FindHashed(this, key, hash);
+    DsMapNode* node = FindHashed(this, small, key, hash);
     if (!node) {
         if (out)
             DS_CopyOut(out, value);
@@ -191,9 +228,7 @@ bool CDS_Map::Replace(const RValue* key, const RValue* value)
 
 DsMapNode* CDS_Map::Find(const RValue* key) const
 {
-    if (mask < 0)
-        return nullptr;
-    return FindHashed(this, key, DsMap_KeyHash(key));
+    return FindHashed(this, small, key, DsMap_KeyHash(key));
 }
 
 void CDS_Map::Delete(const RValue* key)
@@ -201,7 +236,7 @@ void CDS_Map::Delete(const RValue* key)
     DsMapNode* node = Find(key);
     if (!node)
         return;
-    DsMapBucket& bucket = buckets[node->hash & uint32_t(mask)];
+    DsMapBucket& bucket = BucketOf(node->hash);
     if (node->prev)
         node->prev->next = node->next;
     else
@@ -214,17 +249,21 @@ void CDS_Map::Delete(const RValue* key)
     --count;
 }
 
+// Frees list by list, up to the last entry: the order of the frees is
+// nobody's concern.
 void CDS_Map::FreeEntries()
 {
-    for (int32_t b = mask; b >= 0; --b) {
-        DsMapNode* node = buckets[b].first;
-        while (node) {
-            DsMapNode* next = node->next;
+    const auto freeList = [this](DsMapBucket& list) {
+        for (DsMapNode *node = list.first, *next; node; node = next) {
+            next = node->next;
             FreeNode(node);
-            node = next;
+            --count;
         }
-        buckets[b] = {};
-    }
+        list = {};
+    };
+    freeList(small);
+    for (int32_t b = 0; buckets && b <= mask && count > 0; ++b)
+        freeList(buckets[b]);
     count = 0;
 }
 
@@ -246,6 +285,10 @@ void CDS_Map::Copy(const CDS_Map* source)
 
 const RValue* CDS_Map::FindFirst() const
 {
+    if (!buckets) {
+        DsMapNode* order[kSmallEntries];
+        return SmallOrder(order) > 0 ? &order[0]->key : nullptr;
+    }
     for (int32_t b = 0; b <= mask; ++b) {
         if (buckets[b].first)
             return &buckets[b].first->key;
@@ -255,6 +298,11 @@ const RValue* CDS_Map::FindFirst() const
 
 const RValue* CDS_Map::FindLast() const
 {
+    if (!buckets) {
+        DsMapNode* order[kSmallEntries];
+        const int32_t n = SmallOrder(order);
+        return n > 0 ? &order[n - 1]->key : nullptr;
+    }
     for (int32_t b = mask; b >= 0; --b) {
         if (buckets[b].last)
             return &buckets[b].last->key;

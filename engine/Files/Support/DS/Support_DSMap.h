@@ -1,6 +1,9 @@
 // ds_map: a hash map from script values to script values with a bucket count
 // fixed at creation (never rehashed), keys hashed with CRC-32 and compared at
 // the ds precision. Traversal runs bucket by bucket, each in insertion order.
+// A small map keeps its entries in one list and makes its bucket table when it
+// outgrows the list: most maps (event maps, small JSON objects) hold a few
+// entries, and a table of 256 buckets is 4 KiB to make, clear and free.
 #pragma once
 
 #include <cstdint>
@@ -68,23 +71,44 @@ public:
     void Append(uint32_t hash, const RValue* key, const RValue* value);
     void MarkValues() const;
 
+    // Entries in traversal order; visit may free the entry it is given.
     template <typename Visit>
     void ForEach(Visit visit) const
     {
+        if (!buckets) {
+            DsMapNode* order[kSmallEntries];
+            const int32_t n = SmallOrder(order);
+            for (int32_t i = 0; i < n; ++i)
+                visit(order[i]);
+            return;
+        }
         for (int32_t b = 0; b <= mask; ++b) {
-            for (DsMapNode* node = buckets[b].first; node; node = node->next)
+            for (DsMapNode *node = buckets[b].first, *next; node; node = next) {
+                next = node->next;
                 visit(node);
+            }
         }
     }
 
-    DsMapBucket* buckets;
-    int32_t mask;
+    static constexpr int32_t kSmallEntries = 8;
+
+    DsMapBucket* buckets = nullptr;  // null while the entries fit the small list
+    int32_t mask;  // the bucket count less one
     int32_t count = 0;
     DS_GCProxy* proxy = nullptr;
 
 private:
     void NeedProxyFor(const RValue* key, const RValue* value);
     void FreeEntries();
+    // The list or bucket a hash falls in.
+    DsMapBucket& BucketOf(uint32_t hash) { return buckets ? buckets[hash & uint32_t(mask)] : small; }
+    // Links a new entry; null when the bucket table cannot be made.
+    DsMapNode* NewNode(uint32_t hash);
+    bool Spread();
+    // The small list's entries in traversal order: by bucket, each in insertion order.
+    int32_t SmallOrder(DsMapNode** order) const;
+
+    DsMapBucket small{};
 };
 
 // Services for other subsystems; indices are map-table indices.

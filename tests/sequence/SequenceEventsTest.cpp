@@ -86,7 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
     Moves, MessageCollection,
     ::testing::Values(CollectCase{"ForwardsOverTwo", SEQUENCE_PLAY_ONCE, 2, 1, 10, {10.5f, 11.5f, 20}, {10.5f, 11.5f}},
                       CollectCase{"LoopingWrap", SEQUENCE_LOOP, 2, 1, 59, {0.5f, 30, 59.5f}, {59.5f, 0.5f}},
-                      CollectCase{"NegativeScaleRunsBackwards", SEQUENCE_PLAY_ONCE, 1, -2, 20, {18.5f, 19.5f}, {19.5f, 18.5f}},
+                      CollectCase{
+                          "NegativeScaleRunsBackwards", SEQUENCE_PLAY_ONCE, 1, -2, 20, {18.5f, 19.5f}, {19.5f, 18.5f}},
                       CollectCase{"NoSpeedCrossesNothing", SEQUENCE_PLAY_ONCE, 0, 1, 10, {10, 20}, {}},
                       // Unscaled, a head that stood still moved less than one step: the store takes it for a turn.
                       CollectCase{"ScaleZeroLeavesTheStepUnscaled", SEQUENCE_PING_PONG, 1, 0, 10, {5, 20}, {5, 5}}),
@@ -133,8 +134,7 @@ protected:
 
     static Heard Current(std::string who)
     {
-        return {std::move(who), g_EventData, EventEntry("event_type"), EventEntry("element_id"),
-                EventEntry("message")};
+        return {std::move(who), g_EventData, EventEntry("event_type"), EventEntry("element_id"), EventEntry("message")};
     }
 
     void SetUp() override
@@ -158,7 +158,9 @@ protected:
             if (s_heard.size() == 2)
                 Command_CreateInstanceDepth(0, 0, 0, 0, nullptr, nullptr);
         };
-        auto step = [](CInstance* self, VXObjectBase*) { s_heard.push_back({"step " + std::to_string(self->id), -1, "", "", ""}); };
+        auto step = [](CInstance* self, VXObjectBase*) {
+            s_heard.push_back({"step " + std::to_string(self->id), -1, "", "", ""});
+        };
         startSequences = {sequence};
         RoomDesc room = RoomPlaying(std::move(elements));
         room.instances = {Placed(0, 100001)};
@@ -186,8 +188,7 @@ TEST_F(Broadcasts, EachMessageGoesInAMapOfItsOwnToTheSequencesFirstThenToInstanc
     const std::string element = std::to_string(Element(0)->id);
     Update();
     ASSERT_EQ(s_heard.size(), 8u);
-    const std::string order[] = {"sequence", "100001", "sequence", "100001", "100101",
-                                 "sequence", "100001", "100101"};
+    const std::string order[] = {"sequence", "100001", "sequence", "100001", "100101", "sequence", "100001", "100101"};
     const char* messages[] = {"one", "one", "two", "two", "two", "0", "0", "0"};
     for (size_t i = 0; i < s_heard.size(); ++i) {
         SCOPED_TRACE(i);

@@ -22,13 +22,48 @@ using namespace seqtest;
 
 constexpr uint32_t kControlled = INSTANCE_FLAG_IN_SEQUENCE | INSTANCE_FLAG_SEQUENCE_CONTROLLED;
 
+VXObjectBase* At(uintptr_t address)
+{
+    return reinterpret_cast<VXObjectBase*>(address);
+}
+
+TEST(TrackPathKeys, HashRotatesEachAddressByItsPlaceAndEqualityComparesWholePaths)
+{
+    struct Case {
+        std::vector<uintptr_t> items;
+        uint32_t hash;
+    };
+    const Case cases[] = {
+        {{}, 0},
+        {{0x1}, 0x01000000u},
+        {{0x80}, 0x80000001u},  // both halves keep bit 7
+        {{0x80, 0x100}, 0},  // the second item rotates one place further
+        {{0x1'0000'0040}, 0x40000000u},  // only the low 32 bits count
+        {{0x40, 0x40}, 0x60000000u},
+    };
+    for (const Case& c : cases) {
+        std::vector<VXObjectBase*> items;
+        for (uintptr_t item : c.items)
+            items.push_back(At(item));
+        EXPECT_EQ(TrackPath_Hash(TrackPath{int32_t(items.size()), items.data()}), c.hash) << c.items.size();
+    }
+    VXObjectBase* ab[] = {At(0x10), At(0x20)};
+    VXObjectBase* ab2[] = {At(0x10), At(0x20)};
+    VXObjectBase* ba[] = {At(0x20), At(0x10)};
+    EXPECT_TRUE(TrackPathKey::Equal(TrackPath{2, ab}, TrackPath{2, ab2}));
+    EXPECT_FALSE(TrackPathKey::Equal(TrackPath{2, ab}, TrackPath{2, ba}));
+    EXPECT_FALSE(TrackPathKey::Equal(TrackPath{2, ab}, TrackPath{1, ab}));
+}
+
 // Two sequences (the second to nest) and one element playing the first;
 // object 0 is the one the tracks drive, with a placed instance 100001.
 class TrackObjects : public SequenceRoomTest {
 protected:
     void StartDriving()
     {
-        auto draw = [](CInstance* self, VXObjectBase*) { g_TestEvents.log.push_back("draw " + std::to_string(self->id)); };
+        auto draw = [](CInstance* self, VXObjectBase*) {
+            g_TestEvents.log.push_back("draw " + std::to_string(self->id));
+        };
         startSequences = {SequenceOf(SEQUENCE_LOOP, 60), SequenceOf(SEQUENCE_LOOP, 60)};
         RoomDesc room = RoomPlaying({ElementOf(0)});
         room.instances = {Placed(0, 100001)};

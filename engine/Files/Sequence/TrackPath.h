@@ -18,15 +18,29 @@ struct TrackPath {
 };
 
 // Each item's address, rotated by its position, folded into one word.
+inline uint32_t TrackPath_Hash(TrackPath path)
+{
+    uint32_t h = 0;
+    for (int32_t k = 0; k < path.count; ++k) {
+        const auto d = uint32_t(reinterpret_cast<uintptr_t>(path.items[k]));
+        const uint32_t e = uint32_t(k + 7) % 32u;
+        h ^= (d << (31u - e)) | (d >> e);
+    }
+    return h;
+}
+
+// The maps place entries by the low bits of the hash, which the fold fills
+// from the high bits of the addresses alone: paths of nearby objects would
+// crowd into a few slots. Mixing is one-to-one, so the same paths collide.
 struct TrackPathKey {
     static uint32_t Hash(TrackPath path)
     {
-        uint32_t h = 0;
-        for (int32_t k = 0; k < path.count; ++k) {
-            const auto d = uint32_t(reinterpret_cast<uintptr_t>(path.items[k]));
-            const uint32_t e = uint32_t(k + 7) % 32u;
-            h ^= (d << (31u - e)) | (d >> e);
-        }
+        uint32_t h = TrackPath_Hash(path);
+        h ^= h >> 16;
+        h *= 0x85EBCA6Bu;
+        h ^= h >> 13;
+        h *= 0xC2B2AE35u;
+        h ^= h >> 16;
         return h;
     }
     static bool Equal(TrackPath a, TrackPath b)

@@ -157,6 +157,9 @@ protected:
             s_heard.push_back(Current(std::to_string(self->id)));
             if (s_heard.size() == 2)
                 Command_CreateInstanceDepth(0, 0, 0, 0, nullptr, nullptr);
+            // The last to hear destroys the map itself.
+            if (s_heard.size() == 8)
+                DsMap_Destroy(g_EventData);
         };
         auto step = [](CInstance* self, VXObjectBase*) {
             s_heard.push_back({"step " + std::to_string(self->id), -1, "", "", ""});
@@ -216,6 +219,9 @@ TEST_F(Broadcasts, SpriteMessagesGoOutAfterTheStepEventsAndTheQueueEmpties)
     ASSERT_EQ(QueuedFrames(g_SequenceSpriteQueue), std::vector<float>{0.5f});
     Run_Step();
     EXPECT_EQ(g_SequenceSpriteQueue.count, 0);
+    CSequence::QueueSpriteMessageEvents(sequence, 77, 60, 1, 1, 0, 1);
+    Sequence_FreeAll();
+    EXPECT_EQ(g_SequenceSpriteQueue.count, 0) << "the queue does not outlive the sequences";
     ASSERT_GE(s_heard.size(), 2u);
     EXPECT_EQ(s_heard[0].who, "step 100001");
     EXPECT_EQ(s_heard[1].who, "100001");

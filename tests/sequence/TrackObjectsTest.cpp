@@ -154,6 +154,10 @@ TEST_F(TrackObjects, AnInstanceGivenBeforeTheFirstUpdateIsAdoptedAndNeverDestroy
     ASSERT_EQ(Entries().size(), 1u);
     EXPECT_EQ(Entries()[0].objectOverride, 0);
     EXPECT_EQ(Entries()[0].instanceId, -1);
+
+    Override(-3, 100001);
+    Layer_DeleteElement(Room_Current, Element(0)->id, false, false);
+    EXPECT_TRUE(Instance_FindById(100001)->IsLive()) << "nor when its sequence instance goes";
 }
 
 TEST_F(TrackObjects, AnObjectGivenAfterTheFirstUpdateDestroysTheMadeInstancesAndMakesNone)

@@ -8,20 +8,26 @@
 // elements playing a sequence of 20 graphic tracks with real and colour
 // children, moving and standing still. Parameter channels: a lookup on a
 // 1,000-key linear track next to std::lower_bound and one lerp over the same points.
+// Events: a broadcast of 1,000 queued messages to 100 instances with a
+// broadcast handler. Track paths: finding one of 10,000 8-item paths in an
+// instance-track map, next to std::unordered_map with the same hash.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Files/AnimCurve/AnimCurve.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/GC/GC.h"
+#include "Files/Code/GameLink.h"
 #include "Files/Code/Value/Array.h"
 #include "Files/Function/Function_Families.h"
 #include "Files/Layer/Layer.h"
+#include "Files/Object/Event_Dispatch.h"
 #include "Files/Room/Room.h"
 #include "Files/Runner/Runner_Data.h"
 #include "Files/Sequence/KeyframeStore.h"
@@ -29,8 +35,12 @@
 #include "Files/Sequence/SequenceInstance.h"
 #include "Files/Sequence/SequenceManager.h"
 #include "Files/Sequence/SequenceTracks.h"
+#include "Files/Sequence/Sequence_EventQueue.h"
+#include "Files/Sequence/Sequence_Events.h"
 #include "Files/Sequence/Sequence_Update.h"
+#include "Files/Sequence/TrackPath.h"
 #include "Platform/MemoryManager.h"
+#include "bench/support/BenchGame.h"
 #include "bench/support/QuietLoad.h"
 #include "tools/gamedata/Chunks.h"
 #include "tools/gamedata/GameDataFile.h"
@@ -513,6 +523,140 @@ void BM_PointsLowerBoundLerp(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kLookups);
 }
 BENCHMARK(BM_PointsLowerBoundLerp);
+
+constexpr int kBroadcastMessages = 1000;
+constexpr int kListeners = 100;
+
+int64_t g_Heard = 0;
+
+void Hear(VXObjectBase*, VXObjectBase*)
+{
+    ++g_Heard;
+}
+
+LinkCode g_ListenerRows[1] = {{"lxl_Object_bench_Other_76", reinterpret_cast<void (*)()>(Hear), nullptr}};
+
+// A room of listeners, and a keyframe of one message queued as one step's worth.
+void QueueMessages()
+{
+    static Keyframe<CMessageEventKey>* keyframe = [] {
+        lxdata::ObjectDesc listener;
+        listener.name = "listener";
+        listener.events = {{EVENT_OTHER, SEQUENCE_EVENT_BROADCAST_MESSAGE, 0}};
+        static GameLinkRecord link{};
+        link.codeCount = 1;
+        link.code = g_ListenerRows;
+        Bench_StartGame(
+            Bench_GameData({listener}, {Bench_GridRoom("listening", kListeners, 10, 8, 8)}, 100000 + kListeners),
+            &link);
+        auto* key = new CMessageEventKey();
+        key->messageCount = 1;
+        key->messages = static_cast<char**>(LX_ALLOC(sizeof(char*), false));
+        key->messages[0] = String_Duplicate("hit");
+        auto* channels = new Keyframe<CMessageEventKey>::ChannelMap(1);
+        channels->Insert(0, key);
+        auto* made = new Keyframe<CMessageEventKey>(channels);
+        GC_AddRoot(made);
+        return made;
+    }();
+    Sequence_ClearEventQueues();
+    for (int i = 0; i < kBroadcastMessages; ++i)
+        g_SequenceMessageQueue.Append(keyframe, i);
+}
+
+// Per message: the map made, the listeners' events run, the map destroyed.
+// Goal: under 20 us per message.
+void BM_BroadcastMessages(benchmark::State& state)
+{
+    QueueMessages();
+    Sequence_BroadcastMessages();
+    const int64_t heardBefore = g_Heard;
+    for (auto _ : state)
+        Sequence_BroadcastMessages();
+    if (g_Heard - heardBefore != int64_t(state.iterations()) * kBroadcastMessages * kListeners)
+        state.SkipWithError("a listener missed a message");
+    state.counters["per_message"] = benchmark::Counter(double(state.iterations()) * kBroadcastMessages,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_BroadcastMessages)->Unit(benchmark::kMillisecond);
+
+constexpr int kPaths = 10000;
+constexpr int kPathItems = 8;
+
+// Paths as the set-up makes them: a few sequences and tracks shared at the
+// front, keyframes and keys of their own at the end; items are addresses
+// in one heap block. Each path twice: the copy a map keeps, and the stack
+// a lookup compares with it.
+struct PathSet {
+    std::vector<VXObjectBase*> kept;
+    std::vector<VXObjectBase*> looked;
+    std::vector<int> order;
+
+    TrackPath Kept(int i) { return TrackPath{kPathItems, &kept[size_t(i) * kPathItems]}; }
+    TrackPath Looked(int i) { return TrackPath{kPathItems, &looked[size_t(i) * kPathItems]}; }
+};
+
+PathSet& Paths()
+{
+    static PathSet paths = [] {
+        Bench_QuietLoad();
+        static std::vector<uint8_t> heap(size_t(kPaths) * kPathItems * 64);
+        PathSet made;
+        const int shared[] = {2500, 625, 125, 25};
+        for (int i = 0; i < kPaths; ++i) {
+            for (int k = 0; k < kPathItems; ++k) {
+                const int slot = k < 4 ? k * kPaths + i / shared[k] : i * kPathItems + k;
+                made.kept.push_back(reinterpret_cast<VXObjectBase*>(&heap[size_t(slot % (kPaths * kPathItems)) * 64]));
+            }
+        }
+        made.looked = made.kept;
+        std::mt19937 random(13);
+        for (int i = 0; i < kLookups; ++i)
+            made.order.push_back(int(random() % kPaths));
+        return made;
+    }();
+    return paths;
+}
+
+void BM_InstanceTrackLookup(benchmark::State& state)
+{
+    PathSet& paths = Paths();
+    SequenceInstanceMap map(8);
+    for (int i = 0; i < kPaths; ++i)
+        map.Insert(paths.Kept(i), SequenceInstanceEntry{nullptr, -1, i, true});
+    for (auto _ : state) {
+        int64_t sum = 0;
+        for (int i : paths.order)
+            sum += map.Find(paths.Looked(i))->value.instanceId;
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kLookups);
+}
+BENCHMARK(BM_InstanceTrackLookup);
+
+struct PathHash {
+    size_t operator()(TrackPath path) const { return TrackPath_Hash(path) & 0x7FFFFFFFu; }
+};
+struct PathEqual {
+    bool operator()(TrackPath a, TrackPath b) const { return TrackPathKey::Equal(a, b); }
+};
+
+// The floor: the same keys and hash in std::unordered_map.
+void BM_UnorderedMapPathLookup(benchmark::State& state)
+{
+    PathSet& paths = Paths();
+    std::unordered_map<TrackPath, SequenceInstanceEntry, PathHash, PathEqual> map;
+    for (int i = 0; i < kPaths; ++i)
+        map.emplace(paths.Kept(i), SequenceInstanceEntry{nullptr, -1, i, true});
+    for (auto _ : state) {
+        int64_t sum = 0;
+        for (int i : paths.order)
+            sum += map.find(paths.Looked(i))->second.instanceId;
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kLookups);
+}
+BENCHMARK(BM_UnorderedMapPathLookup);
 
 }  // namespace
 

@@ -180,31 +180,6 @@ INSTANTIATE_TEST_SUITE_P(
                       WrapCase{"UnknownMode", 3, 60, 75, 1, 75, 1, false, false}),
     [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
-// A track of the class whose keyframes each hold one key, made by the setter.
-template <typename Track, typename Key>
-Track* TrackWithKeys(std::initializer_list<int32_t> values, void (*set)(Key*, int32_t))
-{
-    auto* track = new Track();
-    float frame = 0;
-    for (int32_t value : values) {
-        Keyframe<Key>* keyframe = AddKeyframeWithKey(track->GetOwnStore(), {frame++, 1});
-        set(keyframe->GetFirstKeyData(), value);
-    }
-    return track;
-}
-
-CSequenceInstanceTrack* InstanceTrack(std::initializer_list<int32_t> objects)
-{
-    return TrackWithKeys<CSequenceInstanceTrack, CInstanceTrackKey>(
-        objects, [](CInstanceTrackKey* key, int32_t object) { key->objectIndex = object; });
-}
-
-CSequenceSequenceTrack* NestingTrack(std::initializer_list<int32_t> sequences)
-{
-    return TrackWithKeys<CSequenceSequenceTrack, CSequenceTrackKey>(
-        sequences, [](CSequenceTrackKey* key, int32_t sequence) { key->sequenceIndex = sequence; });
-}
-
 std::vector<int32_t> InstanceObjectsOf(CSequence* sequence)
 {
     int32_t count = -1;

@@ -2,19 +2,14 @@
 // update of heads and flags, the event methods with the instance as self,
 // and the instances that live and die with their elements.
 #include "Files/Code/Result.h"
-#include "Files/Layer/Layer.h"
 #include "Files/Run/Run_Handlers.h"
-#include "Files/Sequence/Sequence.h"
-#include "Files/Sequence/SequenceInstance.h"
 #include "Files/Sequence/Sequence_Events.h"
-#include "Files/Sequence/Sequence_Update.h"
-#include "Lumbrix/GameSpeed.h"
-#include "tests/sequence/SequenceTestSupport.h"
-#include "tests/support/InstancesTestSupport.h"
+#include "tests/sequence/SequenceRoomSupport.h"
 
 namespace {
 
 using namespace lxdata;
+using namespace seqtest;
 
 constexpr int32_t kAsyncSystem = 75;
 
@@ -36,16 +31,6 @@ RValue& RecordMethod(VXObjectBase* self, VXObjectBase* other, RValue& result, in
     return result;
 }
 
-SequenceDesc SequenceOf(int32_t loopmode, float length, float speed = 1.0f, int32_t speedType = 1)
-{
-    SequenceDesc sequence;
-    sequence.loopmode = loopmode;
-    sequence.length = length;
-    sequence.playbackSpeed = speed;
-    sequence.playbackSpeedType = speedType;
-    return sequence;
-}
-
 // A sequence whose event methods record their calls.
 SequenceDesc EventSequence()
 {
@@ -55,66 +40,17 @@ SequenceDesc EventSequence()
     return sequence;
 }
 
-LayerSequenceDesc ElementOf(int32_t sequence, float headPosition = 0.0f, float speedScale = 1.0f)
-{
-    LayerSequenceDesc element;
-    element.sequence = sequence;
-    element.headPosition = headPosition;
-    element.speedScale = speedScale;
-    return element;
-}
-
-RoomDesc RoomPlaying(std::vector<LayerSequenceDesc> elements, bool persistent = false)
-{
-    RoomDesc room;
-    room.name = "room";
-    room.persistent = persistent;
-    LayerDesc assets;
-    assets.name = "Assets";
-    assets.id = 5;
-    assets.type = 3;
-    assets.sequences = std::move(elements);
-    room.layers = {assets};
-    return room;
-}
-
-class SequencePlay : public InstancesTest {
+class SequencePlay : public SequenceRoomTest {
 protected:
     void SetUp() override
     {
-        InstancesTest::SetUp();
+        SequenceRoomTest::SetUp();
         g_MethodCalls.clear();
-        savedFps = g_GameSpeed.fps.load();
         startScripts = {{"seq_create", RecordMethod<0>},     {"seq_destroy", RecordMethod<1>},
                         {"seq_clean_up", RecordMethod<2>},   {"seq_step", RecordMethod<3>},
                         {"seq_step_begin", RecordMethod<4>}, {"seq_step_end", RecordMethod<5>},
                         {"seq_async", RecordMethod<6>}};
     }
-
-    void TearDown() override
-    {
-        InstancesTest::TearDown();
-        g_GameSpeed.fps.store(savedFps);
-    }
-
-    void StartPlaying(std::vector<std::optional<SequenceDesc>> sequences, std::vector<LayerSequenceDesc> elements,
-                      std::vector<std::optional<ObjectDesc>> objects = {ObjectNamed("none")})
-    {
-        startSequences = std::move(sequences);
-        Start(std::move(objects), {RoomPlaying(std::move(elements)), RoomWith({})});
-    }
-
-    // The room's i-th sequence element in the order of its list.
-    static CLayerSequenceElement* Element(int32_t i)
-    {
-        EXPECT_LT(i, Room_Current->sequenceElementIds.count);
-        return static_cast<CLayerSequenceElement*>(
-            Layer_FindElement(Room_Current, Room_Current->sequenceElementIds.ids[i], nullptr));
-    }
-    static CSequenceInstance* Playing(int32_t i) { return SequenceManager_GetInstance(Element(i)->instanceId); }
-    static void Update() { Sequence_UpdateAll(&g_SequenceManager, Room_Current); }
-
-    double savedFps = 0.0;
 };
 
 TEST_F(SequencePlay, PerSecondPlaybackAdvancesByTheGameSpeedAndTheScale)

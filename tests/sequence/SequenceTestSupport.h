@@ -15,6 +15,7 @@
 #include "Files/Code/Variable/Variable_BuiltIn.h"
 #include "Files/Sequence/KeyframeStore.h"
 #include "Files/Sequence/SequenceManager.h"
+#include "Files/Sequence/SequenceTracks.h"
 #include "tests/support/DataFileTestSupport.h"
 #include "tests/support/ScriptTestSupport.h"
 #include "tests/support/TestValues.h"
@@ -189,4 +190,35 @@ inline std::vector<VXObjectBase*> ObjectsOf(const Val& value)
     for (int32_t i = 0; i < Array_GetLength(value.v.arr); ++i)
         objects.push_back(Array_GetItemPtr(value.v.arr, i)->obj);
     return objects;
+}
+
+// A track of the class whose keyframes each hold one key, made by the setter.
+template <typename Track, typename Key>
+Track* TrackWithKeys(std::initializer_list<int32_t> values, void (*set)(Key*, int32_t))
+{
+    auto* track = new Track();
+    float frame = 0;
+    for (int32_t value : values) {
+        Keyframe<Key>* keyframe = AddKeyframeWithKey(track->GetOwnStore(), {frame++, 1});
+        set(keyframe->GetFirstKeyData(), value);
+    }
+    return track;
+}
+
+inline CSequenceInstanceTrack* InstanceTrack(std::initializer_list<int32_t> objects)
+{
+    return TrackWithKeys<CSequenceInstanceTrack, CInstanceTrackKey>(
+        objects, [](CInstanceTrackKey* key, int32_t object) { key->objectIndex = object; });
+}
+
+inline CSequenceSequenceTrack* NestingTrack(std::initializer_list<int32_t> sequences)
+{
+    return TrackWithKeys<CSequenceSequenceTrack, CSequenceTrackKey>(
+        sequences, [](CSequenceTrackKey* key, int32_t sequence) { key->sequenceIndex = sequence; });
+}
+
+inline CSequenceAudioTrack* AudioTrack(std::initializer_list<int32_t> sounds)
+{
+    return TrackWithKeys<CSequenceAudioTrack, CAudioTrackKey>(
+        sounds, [](CAudioTrackKey* key, int32_t sound) { key->soundIndex = sound; });
 }

@@ -135,7 +135,10 @@ bool VariablesWhole(BufferItemReader& in)
 void ApplyFields(CInstance* instance, const InstanceFields& f, bool addToObjectLists)
 {
     instance->id = f.id;
-    instance->instanceFlags = (f.flags & ~INSTANCE_FLAG_ON_LAYER) | (instance->instanceFlags & INSTANCE_FLAG_ON_LAYER);
+    // No sequence instance comes back with a saved game: the instance
+    // leaves the control of the one that drove it, or no one would draw it.
+    const uint32_t dropped = INSTANCE_FLAG_ON_LAYER | INSTANCE_FLAG_IN_SEQUENCE | INSTANCE_FLAG_SEQUENCE_CONTROLLED;
+    instance->instanceFlags = (f.flags & ~dropped) | (instance->instanceFlags & INSTANCE_FLAG_ON_LAYER);
     instance->SetObjectIndex(f.objectIndex, addToObjectLists && !(f.flags & INSTANCE_FLAG_DEACTIVATED));
     instance->lastFrameCount = -1.0f;
     instance->spriteIndex = f.spriteIndex;

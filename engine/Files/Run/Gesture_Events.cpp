@@ -4,11 +4,11 @@
 #include <string>
 
 #include "Files/Object/Event_Dispatch.h"
+#include "Files/Object/Event_Eligible.h"
 #include "Files/Object/Event_Lists.h"
 #include "Files/Room/GUI_View.h"
 #include "Files/Room/WindowView.h"
 #include "Files/Run/Gesture_Recognisers.h"
-#include "Files/Run/Run_Eligible.h"
 #include "Files/Support/DS/Support_DS.h"
 #include "Files/Support/DS/Support_DSMap.h"
 #include "Files/Support/Support_EventData.h"

@@ -2,8 +2,8 @@
 // enters the game, as asynchronous events with a ds_map in async_load.
 #include "Files/IO/AsyncRequest.h"
 #include "Files/Object/Event_Dispatch.h"
+#include "Files/Object/Event_Eligible.h"
 #include "Files/Room/Room.h"
-#include "Files/Run/Run_Eligible.h"
 #include "Files/Run/Run_Handlers.h"
 #include "Files/Sequence/Sequence_Events.h"
 #include "Files/Support/DS/Support_DS.h"

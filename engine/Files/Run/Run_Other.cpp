@@ -6,10 +6,10 @@
 #include "Files/Camera/CameraManager.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Object/Event_Dispatch.h"
+#include "Files/Object/Event_Eligible.h"
 #include "Files/Object/Instance_BoundingBox.h"
 #include "Files/Object/Instance_Resources.h"
 #include "Files/Room/Room.h"
-#include "Files/Run/Run_Eligible.h"
 #include "Files/Run/Run_Handlers.h"
 #include "Lumbrix/GameHeader.h"
 

@@ -159,6 +159,8 @@ void Run_Step()
     HandleStep(EVENT_STEP_NORMAL);
     if (UpdateAndStop())
         return;
+    Sequence_BroadcastSpriteMessages();
+    Sequence_ClearSpriteMessages();
     MoveOrStepWorld(room, noted.onPath);
     if (UpdateAndStop())
         return;

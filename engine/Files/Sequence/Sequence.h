@@ -39,6 +39,13 @@ public:
     static void WrapHeadPosition(const CSequence* sequence, float& head, float& direction, bool& finished,
                                  bool& wrapped);
 
+    // Queues for the sprite broadcast, with the element's id, the message
+    // keyframes crossed by a sprite's head moving from one position to
+    // another; the step is the playback speed times the speed factor (one
+    // of 0 leaves it unscaled).
+    static void QueueSpriteMessageEvents(const CSequence* sequence, int32_t elementId, double framesPerSecond,
+                                         float speedFactor, float direction, float from, float to);
+
     // Fills the empty sequence from its record in the file image; nothing
     // when either is absent. A record that does not lie whole inside the file
     // fails the load, the owner naming the sequence ("sequence 3").

@@ -5,7 +5,6 @@
 #include "Files/Sequence/Sequence.h"
 #include "Files/Sequence/SequenceManager.h"
 #include "Files/Sequence/TrackEvalNode.h"
-#include "Files/Sound/Audio_Emitter.h"
 #include "Files/Sound/Audio_Play.h"
 
 CSequenceInstance::CSequenceInstance()
@@ -53,15 +52,7 @@ void SequenceManager_DestroyInstance(CSequenceInstance* instance)
     if (!instance)
         return;
     SequenceInstance_ReleaseInstances(instance);
-    for (auto& entry : instance->audio) {
-        SequenceAudioEntry& sound = entry.value;
-        if (sound.emitterId < 0)
-            continue;
-        Audio_StopSound(sound.soundId);
-        Audio_FreeEmitter(sound.emitterId);
-        sound.soundId = -1;
-        sound.emitterId = -1;
-    }
+    SequenceInstance_StopAudio(instance);
     g_SequenceManager.instances.Remove(instance);
     GC_RemoveRoot(instance);
 }

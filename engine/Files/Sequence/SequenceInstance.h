@@ -57,18 +57,27 @@ void SequenceInstance_Resume(CSequenceInstance* instance);
 void SequenceInstance_SetupPrototype(CSequenceInstance* instance);
 
 // What the instance does with the instances and sounds of its instance and
-// audio tracks.
-// First use: an entry per instance-track key reached through the
-// SequenceStack, with the object override (-1: none), instance id (-1:
-// none) and layer the instances are made on.
-void SequenceInstance_SetupInstanceTracks(CSequenceInstance* instance, CSequence* sequence, int32_t objectOverride,
-                                          int32_t instanceId, int32_t layerId);
-// First use: an emitter per audio key reached through the SequenceStack.
+// audio tracks. Each set-up walks the sequence's tracks with the sequence on
+// top of the SequenceStack.
+// An entry per instance-track key and path. The object filter -1 (the
+// first-use pass) matches no key: a key without an entry gets an instance
+// of its object at (0, 0), on the layer or at depth 0 for layer -1, and an
+// entry whose override object has no instance yet gets one. A key matched
+// by the filter (its object, or -3 for every key) loses the instance made
+// for it and takes the replacement: an instance id (above 9999) used as it
+// is, or an object whose instance the next pass makes.
+void SequenceInstance_SetupInstanceTracks(CSequenceInstance* instance, CSequence* sequence, int32_t objectFilter,
+                                          int32_t replacement, int32_t layerId);
+// An emitter per audio key and path that has no entry yet; none with audio off.
 void SequenceInstance_SetupAudioTracks(CSequenceInstance* instance, CSequence* sequence);
 // Puts the instances of the instance-track entries under the instance's
-// control, or takes them out of it.
+// control, or takes them out of it; the entries stay.
 void SequenceInstance_SetInstancesControlled(CSequenceInstance* instance, bool controlled);
-// The instance-track entries' instances leave its control; those it made are destroyed.
+// The instance-track entries' instances leave its control and the entries
+// let go of them; those it made are destroyed.
 void SequenceInstance_ReleaseInstances(CSequenceInstance* instance);
+// Stops every audio entry's sound and frees its emitter; the entries stay,
+// with both ids -1.
+void SequenceInstance_StopAudio(CSequenceInstance* instance);
 // Stops every audio entry's sound, frees its emitter and empties the audio map.
 void SequenceInstance_ReleaseAudio(CSequenceInstance* instance);

@@ -5,6 +5,7 @@
 #include "Files/AnimCurve/AnimCurveManager.h"
 #include "Files/Sequence/Sequence.h"
 #include "Files/Sequence/SequenceInstance.h"
+#include "Files/Sequence/Sequence_Events.h"
 
 SequenceManager g_SequenceManager{};
 int32_t g_SequenceDataFileCount = 0;
@@ -54,6 +55,9 @@ void SequenceManager_DestroySequence(CSequence* sequence)
 
 void Sequence_FreeAll()
 {
+    // The queues point into the sequences.
+    Sequence_ClearEventQueues();
+    Sequence_ClearSpriteMessages();
     SlotTable_UnrootAll(g_SequenceManager.sequences);
     SlotTable_UnrootAll(g_SequenceManager.instances);
     g_SequenceDataFileCount = 0;

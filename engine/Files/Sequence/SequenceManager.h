@@ -31,5 +31,5 @@ CSequence* SequenceManager_CreateSequence();
 void SequenceManager_DestroySequence(CSequence* sequence);
 
 // At game end: un-roots every sequence, instance and animation curve and
-// empties their tables.
+// empties their tables and the event queues.
 void Sequence_FreeAll();

@@ -20,3 +20,12 @@ void SequenceStack_Pop()
     if (g_SequenceStack.count > 0)
         --g_SequenceStack.count;
 }
+
+bool SequenceStack_Contains(const VXObjectBase* object)
+{
+    for (int32_t i = 0; i < g_SequenceStack.count; ++i) {
+        if (g_SequenceStack.items[i] == object)
+            return true;
+    }
+    return false;
+}

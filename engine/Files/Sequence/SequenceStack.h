@@ -19,6 +19,7 @@ extern SequenceStack g_SequenceStack;
 void SequenceStack_Push(VXObjectBase* object);
 // Nothing on an empty stack.
 void SequenceStack_Pop();
+bool SequenceStack_Contains(const VXObjectBase* object);
 
 // A push that is popped when the scope ends, also by an exception.
 class SequenceStackScope {

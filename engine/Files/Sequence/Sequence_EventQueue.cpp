@@ -1,13 +1,110 @@
-// The queues of message and moment keyframes crossed by the heads in one
-// update. No keyframe is collected, so there is nothing to broadcast or run.
+#include "Files/Sequence/Sequence_EventQueue.h"
+
+#include "Files/Sequence/KeyframeStore.h"
+#include "Files/Sequence/Sequence.h"
+#include "Files/Sequence/SequenceInstance.h"
 #include "Files/Sequence/Sequence_Events.h"
+#include "Files/Sequence/Sequence_Update.h"
 
-void Sequence_ClearEventQueues() { }
+SequenceMessageQueue g_SequenceMessageQueue;
+SequenceMomentQueue g_SequenceMomentQueue;
+SequenceMessageQueue g_SequenceSpriteQueue;
 
-void Sequence_CollectMessageEvents(CSequenceInstance*, CSequence*, int32_t, double) { }
+namespace {
 
-void Sequence_CollectMomentEvents(CSequenceInstance*, CSequence*, int32_t, double) { }
+// One move of a head over a sequence's timeline.
+struct HeadMove {
+    const CSequence* sequence;
+    float step;  // sequence frames per update
+    float from;
+    float to;
+    float direction;
+    bool wrapped;
+};
 
-void Sequence_BroadcastMessages() { }
+// A move backwards at a negative step is a move forwards.
+HeadMove Forwards(HeadMove move)
+{
+    if (move.step < 0.0f) {
+        move.step = -move.step;
+        move.direction = -move.direction;
+    }
+    return move;
+}
 
-void Sequence_RunMomentEvents() { }
+// The keyframes of the runs the store finds, in its order: the run before a
+// wrap or turn, then the one after it.
+template <typename Key, typename Payload>
+void QueueCrossed(SequenceEventQueue<Key, Payload>& queue, CKeyFrameStore<Key>* store, const HeadMove& move,
+                  Payload payload)
+{
+    if (!store || store->GetKeyframeCount() == 0)
+        return;
+    int32_t firsts[2];
+    int32_t lasts[2];
+    if (!store->FindKeyframesInRange(move.sequence->loopmode, 1.0f / move.step, move.sequence->length, move.from,
+                                     move.to, move.direction, firsts, lasts, true, move.wrapped))
+        return;
+    for (int32_t run = 0; run < 2; ++run) {
+        const int32_t first = firsts[run];
+        const int32_t last = lasts[run];
+        if (first < 0 || last < 0 || first >= store->count || last >= store->count)
+            continue;
+        const int32_t by = first <= last ? 1 : -1;
+        for (int32_t i = first;; i += by) {
+            queue.Append(store->keyframes[i], payload);
+            if (i == last)
+                break;
+        }
+    }
+}
+
+// The instance's last move, at its speed scale (one of 0 leaves it unscaled).
+HeadMove InstanceMove(const CSequenceInstance* instance, const CSequence* sequence, double framesPerSecond)
+{
+    float step = Sequence_HeadStep(sequence, framesPerSecond);
+    if (instance->speedScale != 0.0f)
+        step *= instance->speedScale;
+    return Forwards(HeadMove{sequence, step, instance->lastHeadPosition, instance->headPosition,
+                             instance->headDirection, instance->wrapped});
+}
+
+}  // namespace
+
+void Sequence_ClearEventQueues()
+{
+    g_SequenceMessageQueue.count = 0;
+    g_SequenceMomentQueue.count = 0;
+}
+
+void Sequence_CollectMessageEvents(CSequenceInstance* instance, CSequence* sequence, int32_t elementId,
+                                   double framesPerSecond)
+{
+    if (instance && sequence)
+        QueueCrossed(g_SequenceMessageQueue, sequence->messageEventKeyframes,
+                     InstanceMove(instance, sequence, framesPerSecond), elementId);
+}
+
+void Sequence_CollectMomentEvents(CSequenceInstance* instance, CSequence* sequence, int32_t, double framesPerSecond)
+{
+    if (instance && sequence)
+        QueueCrossed(g_SequenceMomentQueue, sequence->momentKeyframes,
+                     InstanceMove(instance, sequence, framesPerSecond), instance);
+}
+
+void CSequence::QueueSpriteMessageEvents(const CSequence* sequence, int32_t elementId, double framesPerSecond,
+                                         float speedFactor, float direction, float from, float to)
+{
+    if (!sequence)
+        return;
+    float step = Sequence_HeadStep(sequence, framesPerSecond);
+    if (speedFactor != 0.0f)
+        step *= speedFactor;
+    QueueCrossed(g_SequenceSpriteQueue, sequence->messageEventKeyframes,
+                 Forwards(HeadMove{sequence, step, from, to, direction, false}), elementId);
+}
+
+void Sequence_ClearSpriteMessages()
+{
+    g_SequenceSpriteQueue.count = 0;
+}

@@ -50,10 +50,11 @@ const char* RoomEventMemberName(int32_t type, int32_t subtype)
     return nullptr;
 }
 
-// Calls the sequence's method of that name, unbound, with the instance as self and other.
-void CallMethod(CSequenceInstance* instance, CSequence* sequence, const char* name)
+}  // namespace
+
+void Sequence_CallMemberMethod(CSequenceInstance* instance, VXObjectBase* holder, const char* name)
 {
-    const RValue* member = VXObjectBase_GetMemberByName(sequence, name);
+    const RValue* member = VXObjectBase_GetMemberByName(holder, name);
     if (!member || RValue_Kind(member) != VALUE_OBJECT || !member->obj || !member->obj->IsMethod())
         return;
     // Held here: the method may replace the member it was read from.
@@ -66,15 +67,13 @@ void CallMethod(CSequenceInstance* instance, CSequence* sequence, const char* na
     Method_CallIfMethod(instance, &result.value, &method.value, 0, nullptr);
 }
 
-}  // namespace
-
 void SequenceManager_CallInstanceEvent(CSequenceInstance* instance, int32_t type, int32_t subtype)
 {
     const char* name = EventMemberName(type, subtype);
     if (!instance || !name)
         return;
     if (CSequence* sequence = SequenceManager_GetSequence(instance->sequenceIndex))
-        CallMethod(instance, sequence, name);
+        Sequence_CallMemberMethod(instance, sequence, name);
 }
 
 void SequenceManager_CallRoomEvent(CRoom* room, int32_t type, int32_t subtype)
@@ -92,6 +91,6 @@ void SequenceManager_CallRoomEvent(CRoom* room, int32_t type, int32_t subtype)
         if (!instance || instance->paused || instance->finished)
             continue;
         if (CSequence* sequence = SequenceManager_GetSequence(instance->sequenceIndex))
-            CallMethod(instance, sequence, name);
+            Sequence_CallMemberMethod(instance, sequence, name);
     }
 }

@@ -8,6 +8,7 @@
 class CRoom;
 class CSequence;
 class CSequenceInstance;
+class VXObjectBase;
 
 // Event types and subtypes that reach a sequence's event methods.
 constexpr int32_t SEQUENCE_EVENT_TYPE_CREATE = 0;
@@ -31,14 +32,25 @@ void SequenceManager_CallInstanceEvent(CSequenceInstance* instance, int32_t type
 // elements, in the order of the room's list; paused and finished ones are skipped.
 void SequenceManager_CallRoomEvent(CRoom* room, int32_t type, int32_t subtype);
 
-// The event queues of one update.
+// Calls the holder's method member of that name, unbound, with the
+// instance as self and other, its result dropped; nothing when the member
+// is no method.
+void Sequence_CallMemberMethod(CSequenceInstance* instance, VXObjectBase* holder, const char* name);
+
+// Empties the message and moment queues of one update.
 void Sequence_ClearEventQueues();
-// Queue the message or moment keyframes crossed by the instance's last head move.
+// Queue the message or moment keyframes crossed by the instance's last head
+// move: messages with the element's id, moments with the instance.
 void Sequence_CollectMessageEvents(CSequenceInstance* instance, CSequence* sequence, int32_t elementId,
                                    double framesPerSecond);
 void Sequence_CollectMomentEvents(CSequenceInstance* instance, CSequence* sequence, int32_t elementId,
                                   double framesPerSecond);
-// Broadcasts the queued messages.
+// Each queued message in a map of its own in event_data: first to the
+// sequences' "event_broadcast_message" methods, then to the other event 76
+// of every live instance made before it.
 void Sequence_BroadcastMessages();
+// The same for the sprites' messages, queued from one step stage to the next.
+void Sequence_BroadcastSpriteMessages();
+void Sequence_ClearSpriteMessages();
 // Calls the queued moments' methods, in queue order.
 void Sequence_RunMomentEvents();

@@ -14,14 +14,6 @@
 
 namespace {
 
-// Sequence frames per update: per game frame, or per second at the game speed.
-float HeadStep(const CSequence* sequence, double framesPerSecond)
-{
-    if (sequence->playbackSpeedType != SEQUENCE_SPEED_PER_SECOND)
-        return sequence->playbackSpeed;
-    return float(double(sequence->playbackSpeed) / framesPerSecond);
-}
-
 bool IsNeutral(const CSequence* sequence, const CLayerSequenceElement* element, const CLayer* layer)
 {
     return sequence->xorigin == 0.0f && sequence->yorigin == 0.0f && element->x == 0.0f && element->y == 0.0f &&
@@ -79,7 +71,8 @@ void UpdateElement(SequenceManager* manager, CLayerSequenceElement* element, CLa
     const bool moving = !instance->paused && !instance->finished;
     instance->lastHeadPosition = instance->headPosition;
     if (moving)
-        instance->headPosition += instance->speedScale * instance->headDirection * HeadStep(sequence, framesPerSecond);
+        instance->headPosition += instance->speedScale * instance->headDirection *
+            Sequence_HeadStep(sequence, framesPerSecond);
     bool finished = false;
     CSequence::WrapHeadPosition(sequence, instance->headPosition, instance->headDirection, finished, instance->wrapped);
     Matrix transform = ElementTransform(sequence, element, layer);
@@ -97,6 +90,13 @@ void UpdateElement(SequenceManager* manager, CLayerSequenceElement* element, CLa
 }
 
 }  // namespace
+
+float Sequence_HeadStep(const CSequence* sequence, double framesPerSecond)
+{
+    if (sequence->playbackSpeedType != SEQUENCE_SPEED_PER_SECOND)
+        return sequence->playbackSpeed;
+    return float(double(sequence->playbackSpeed) / framesPerSecond);
+}
 
 void Sequence_UpdateAll(SequenceManager* manager, CRoom* room)
 {

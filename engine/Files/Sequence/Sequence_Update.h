@@ -3,6 +3,10 @@
 #pragma once
 
 class CRoom;
+class CSequence;
 struct SequenceManager;
+
+// Sequence frames per update: per game frame, or per second at the game speed.
+float Sequence_HeadStep(const CSequence* sequence, double framesPerSecond);
 
 void Sequence_UpdateAll(SequenceManager* manager, CRoom* room);

@@ -1,0 +1,73 @@
+// What the queued event keyframes do: each message goes to the game in a
+// map of its own, then each moment calls its method.
+#include "Files/Object/Event_Dispatch.h"
+#include "Files/Object/Event_Eligible.h"
+#include "Files/Room/Room.h"
+#include "Files/Sequence/SequenceInstance.h"
+#include "Files/Sequence/Sequence_EventQueue.h"
+#include "Files/Sequence/Sequence_Events.h"
+#include "Files/Support/DS/Support_DS.h"
+#include "Files/Support/DS/Support_DSMap.h"
+#include "Files/Support/Support_EventData.h"
+
+namespace {
+
+// A handler may have destroyed the map itself: its slot is cleared quietly.
+void DestroyEventMap(int32_t map)
+{
+    if (map < 0)
+        return;
+    DsMutexGuard lock;
+    DS_DestroyIndex(DS_KIND_MAP, map);
+}
+
+// A missing message is the number 0. The sequences hear it first; then the
+// instances live and made before the walk began.
+void BroadcastOne(const char* eventType, int32_t elementId, const char* message)
+{
+    const int32_t map = DsMap_CreateFromPairs(3, "event_type", 0.0, eventType, "element_id", double(elementId),
+                                              static_cast<const char*>(nullptr), "message", 0.0, message);
+    g_EventData = map;
+    SequenceManager_CallRoomEvent(Room_Current, SEQUENCE_EVENT_TYPE_OTHER, SEQUENCE_EVENT_BROADCAST_MESSAGE);
+    Event_ForEachEligible(Event_TakeStamp(), EVENT_OTHER, SEQUENCE_EVENT_BROADCAST_MESSAGE, [](CInstance* instance) {
+        PerformOwnEvent(instance, instance, EVENT_OTHER, SEQUENCE_EVENT_BROADCAST_MESSAGE);
+    });
+    DestroyEventMap(map);
+    g_EventData = -1;
+}
+
+// The count is read again after each record; a keyframe without a key has
+// no messages.
+void Broadcast(const SequenceMessageQueue& queue, const char* eventType)
+{
+    for (int32_t i = 0; i < queue.count; ++i) {
+        const SequenceMessageQueue::Record record = queue.records[i];
+        const CMessageEventKey* key = record.keyframe ? record.keyframe->GetFirstKeyData() : nullptr;
+        if (!key)
+            continue;
+        for (int32_t m = 0; m < key->messageCount; ++m)
+            BroadcastOne(eventType, record.payload, key->messages[m]);
+    }
+}
+
+}  // namespace
+
+void Sequence_BroadcastMessages()
+{
+    Broadcast(g_SequenceMessageQueue, "sequence event");
+}
+
+void Sequence_BroadcastSpriteMessages()
+{
+    Broadcast(g_SequenceSpriteQueue, "sprite event");
+}
+
+void Sequence_RunMomentEvents()
+{
+    for (int32_t i = 0; i < g_SequenceMomentQueue.count; ++i) {
+        const SequenceMomentQueue::Record record = g_SequenceMomentQueue.records[i];
+        CMomentEventKey* key = record.keyframe ? record.keyframe->GetFirstKeyData() : nullptr;
+        if (key && record.payload)
+            Sequence_CallMemberMethod(record.payload, key, "event");
+    }
+}

@@ -38,6 +38,10 @@ public:
     // first; wrapped is only ever set. Nothing for a null sequence.
     static void WrapHeadPosition(const CSequence* sequence, float& head, float& direction, bool& finished,
                                  bool& wrapped);
+    // Queues the message keyframes of a sprite's own sequence crossed between
+    // two positions on its timeline, for the layer element showing the sprite.
+    static void QueueSpriteMessageEvents(CSequence* sequence, int32_t elementId, double framesPerSecond,
+                                         float speedFactor, float direction, float from, float to);
 
     // Fills the empty sequence from its record in the file image; nothing
     // when either is absent. A record that does not lie whole inside the file

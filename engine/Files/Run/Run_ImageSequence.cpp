@@ -81,8 +81,8 @@ bool CInstance_AnimateBySequence(CInstance* instance)
     const std::span<const SpriteFrameKey> keys = Sequence_SpriteFrames(*sprite);
     if (frames && !keys.empty() && sprite->num_subimages > 0 &&
         std::fabs(instance->imageIndex - frames->GetFrameAtTime(instance->sequencePosition)) > g_MathEpsilon)
-        CInstance_SetSequenceImageIndex(instance,
-                                        ImageSequence_PositionOfIndex(instance->imageIndex, sprite->num_subimages, keys), true);
+        CInstance_SetSequenceImageIndex(
+            instance, ImageSequence_PositionOfIndex(instance->imageIndex, sprite->num_subimages, keys), true);
     float step = sequence->playbackSpeed;
     if (sequence->playbackSpeedType == SEQUENCE_SPEED_PER_SECOND) {
         const double fps = GameSpeed_GetFPS();

@@ -45,7 +45,7 @@ float AudioTrack_StartOffset(const TrackEvalContext& context, const AudioTrackKe
 // The sound of a key of the active keyframe: restarted after a turn or a
 // stop, started when none plays, steered while it plays.
 void AudioTrack_PlayActive(const TrackEvalContext& context, TrackEvalNode* node, const AudioTrackKeyframe* keyframe,
-                const CAudioTrackKey* key, SequenceAudioEntry& entry, const AudioTrackSettings& settings)
+                           const CAudioTrackKey* key, SequenceAudioEntry& entry, const AudioTrackSettings& settings)
 {
     if (entry.soundId != -1 &&
         (float(entry.direction) * context.headDirection <= 0.0f ||
@@ -53,8 +53,8 @@ void AudioTrack_PlayActive(const TrackEvalContext& context, TrackEvalNode* node,
         AudioTrack_Stop(entry);
     if (entry.soundId == -1) {
         entry.direction = int32_t(context.headDirection);
-        const AudioPlayRequest request = Audio_MakeRequestOn(entry.emitterId, key->soundIndex,
-                                                             key->playbackMode == 0, 0.0f);
+        const AudioPlayRequest request = Audio_MakeRequestOn(entry.emitterId, key->soundIndex, key->playbackMode == 0,
+                                                             0.0f);
         entry.soundId = Audio_PlaySound(request);
         // A refused play is asked for again in the next step.
         if (entry.soundId != -1)
@@ -84,7 +84,7 @@ void AudioTrack_Evaluate(const TrackEvalContext& context, CSequenceBaseTrack* tr
     const bool silent = instance->finished || instance->paused || !track->IsVisible();
     const int32_t active = silent ? -1 : store->FindKeyframeAt(context.head, context.sequence->length);
     const AudioTrackSettings settings{instance->volume * p.gain * context.sequence->volume, p.pitch, world.m[3][0],
-                                 world.m[3][1]};
+                                      world.m[3][1]};
     for (int32_t index = 0; index < store->count; ++index) {
         AudioTrackKeyframe* keyframe = store->keyframes[index];
         SequenceStackScope pushedKeyframe(keyframe);

@@ -31,8 +31,8 @@ struct InstancePlacement {
 InstancePlacement InstanceTrack_Decompose(const Matrix& w, float nodeRotation)
 {
     InstancePlacement placed{w.m[3][0], w.m[3][1], -std::atan2(w.m[0][1], w.m[0][0]) * kInstanceTrackDegrees,
-                     std::sqrt(w.m[0][0] * w.m[0][0] + w.m[0][1] * w.m[0][1]),
-                     std::sqrt(w.m[1][0] * w.m[1][0] + w.m[1][1] * w.m[1][1])};
+                             std::sqrt(w.m[0][0] * w.m[0][0] + w.m[0][1] * w.m[0][1]),
+                             std::sqrt(w.m[1][0] * w.m[1][0] + w.m[1][1] * w.m[1][1])};
     // A mirror shows as the scale of the axis the turn does not explain.
     if (w.m[0][0] * w.m[1][1] - w.m[1][0] * w.m[0][1] < 0.0f) {
         if (std::fabs(placed.angle - nodeRotation) > 0.0001f) {
@@ -58,8 +58,8 @@ InstanceElementLook InstanceTrack_LookOf(const CLayerSequenceElement* element)
     if (!element)
         return {};
     const CLayer* layer = element->layer;
-    return {element->changed, layer && (layer->x != 0.0f || layer->y != 0.0f), uint32_t(element->blend) & kInstanceTrackWhite,
-            element->alpha};
+    return {element->changed, layer && (layer->x != 0.0f || layer->y != 0.0f),
+            uint32_t(element->blend) & kInstanceTrackWhite, element->alpha};
 }
 
 // A component from 0 to 1 as a byte: scaled, truncated toward zero, taken modulo 256.
@@ -99,8 +99,8 @@ void InstanceTrack_OwnSequenceFrame(CInstance* instance, const TrackEvalParams& 
         instance->imageIndex = Sequence_FrameKeyAt(own, position);
 }
 
-void InstanceTrack_Drive(CInstance* instance, const TrackEvalContext& context, const TrackEvalNode* node, const InstancePlacement& placed,
-           const InstanceElementLook& look)
+void InstanceTrack_Drive(CInstance* instance, const TrackEvalContext& context, const TrackEvalNode* node,
+                         const InstancePlacement& placed, const InstanceElementLook& look)
 {
     const TrackEvalParams& p = node->params;
     const uint32_t driven = p.drivenMask;

@@ -48,7 +48,7 @@ float SequenceTrack_NestedRate(const CSequence* owner, const CSequence* nested)
 
 // Evaluates the nested sequence's tracks under the node at the heads mapped into its time base.
 void SequenceTrack_EvaluateNested(const TrackEvalContext& context, CSequenceBaseTrack* track, TrackEvalNode* node,
-                    const Matrix& world, CSequence* nested, float start, float span, bool changed)
+                                  const Matrix& world, CSequence* nested, float start, float span, bool changed)
 {
     TrackEvalParams& p = node->params;
     p.typed.nested.sequence = nested;
@@ -69,7 +69,8 @@ void SequenceTrack_EvaluateNested(const TrackEvalContext& context, CSequenceBase
 
 // What a keyframe the head crossed does in the phase, when the head is inside it.
 void SequenceTrack_ApplyKeyframe(const TrackEvalContext& context, CSequenceBaseTrack* track, TrackEvalNode* node,
-                   const Matrix& world, int32_t phase, bool changed, const SequenceTrackStore* store, int32_t index)
+                                 const Matrix& world, int32_t phase, bool changed, const SequenceTrackStore* store,
+                                 int32_t index)
 {
     Keyframe<CSequenceTrackKey>* keyframe = store->keyframes[index];
     CSequenceTrackKey* key = keyframe->GetFirstKeyData();

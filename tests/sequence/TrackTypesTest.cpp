@@ -63,9 +63,9 @@ TEST(SpriteSequenceTimeline, LoopModesBringPositionsOntoTheTimeline)
         float mapped;
     };
     const Case cases[] = {
-        {SEQUENCE_PLAY_ONCE, -1, 0}, {SEQUENCE_PLAY_ONCE, 12, 10},  {SEQUENCE_PLAY_ONCE, 5, 5},
-        {SEQUENCE_LOOP, 12, 2},      {SEQUENCE_LOOP, -3, 7},        {SEQUENCE_LOOP, 10, 0},
-        {SEQUENCE_PING_PONG, 12, 8}, {SEQUENCE_PING_PONG, 23, 3},   {SEQUENCE_PING_PONG, -3, 3},
+        {SEQUENCE_PLAY_ONCE, -1, 0}, {SEQUENCE_PLAY_ONCE, 12, 10}, {SEQUENCE_PLAY_ONCE, 5, 5},
+        {SEQUENCE_LOOP, 12, 2},      {SEQUENCE_LOOP, -3, 7},       {SEQUENCE_LOOP, 10, 0},
+        {SEQUENCE_PING_PONG, 12, 8}, {SEQUENCE_PING_PONG, 23, 3},  {SEQUENCE_PING_PONG, -3, 3},
     };
     CSequence sequence;
     sequence.length = 10;

@@ -38,9 +38,12 @@ public:
     // first; wrapped is only ever set. Nothing for a null sequence.
     static void WrapHeadPosition(const CSequence* sequence, float& head, float& direction, bool& finished,
                                  bool& wrapped);
-    // Queues the message keyframes of a sprite's own sequence crossed between
-    // two positions on its timeline, for the layer element showing the sprite.
-    static void QueueSpriteMessageEvents(CSequence* sequence, int32_t elementId, double framesPerSecond,
+
+    // Queues for the sprite broadcast, with the element's id, the message
+    // keyframes crossed by a sprite's head moving from one position to
+    // another; the step is the playback speed times the speed factor (one
+    // of 0 leaves it unscaled).
+    static void QueueSpriteMessageEvents(const CSequence* sequence, int32_t elementId, double framesPerSecond,
                                          float speedFactor, float direction, float from, float to);
 
     // Fills the empty sequence from its record in the file image; nothing

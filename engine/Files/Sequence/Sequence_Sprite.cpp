@@ -187,4 +187,4 @@ std::span<const SpriteFrameKey> Sequence_SpriteFrames(const CSprite& sprite)
 }
 
 // No sprite queue is kept: crossed messages reach no one.
-void CSequence::QueueSpriteMessageEvents(CSequence*, int32_t, double, float, float, float, float) { }
+void CSequence::QueueSpriteMessageEvents(const CSequence*, int32_t, double, float, float, float, float) { }

@@ -42,16 +42,18 @@ float AudioTrack_StartOffset(const TrackEvalContext& context, const AudioTrackKe
     return offset;
 }
 
-// The sound of a key of the active keyframe: restarted after a turn or a
-// stop, started when none plays, steered while it plays.
+// The sound of a key of the active keyframe: stopped when the head turned
+// or did not move on the way the sound started, started when none plays and
+// the head moves on, steered while it plays.
 void AudioTrack_PlayActive(const TrackEvalContext& context, TrackEvalNode* node, const AudioTrackKeyframe* keyframe,
                            const CAudioTrackKey* key, SequenceAudioEntry& entry, const AudioTrackSettings& settings)
 {
+    const float moved = context.head - context.lastHead;
     if (entry.soundId != -1 &&
-        (float(entry.direction) * context.headDirection <= 0.0f ||
-         float(entry.direction) * (context.head - context.lastHead) <= 0.0f))
+        (float(entry.direction) * context.headDirection <= 0.0f || float(entry.direction) * moved <= 0.0f))
         AudioTrack_Stop(entry);
-    if (entry.soundId == -1) {
+    // Started again at once, a stopped sound would restart every step while the head stands still.
+    if (entry.soundId == -1 && context.headDirection * moved > 0.0f) {
         entry.direction = int32_t(context.headDirection);
         const AudioPlayRequest request = Audio_MakeRequestOn(entry.emitterId, key->soundIndex, key->playbackMode == 0,
                                                              0.0f);

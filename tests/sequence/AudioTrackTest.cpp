@@ -72,14 +72,11 @@ TEST_F(AudioTrackEval, SoundsFollowTheHeadThroughTheKeyframe)
         float offset;  // seconds, for a restarted sound
     };
     const Step steps[] = {
-        {0, 5, 1, false, false, 0},
-        {5, 16, 1, true, true, 6.0f / 30},
-        {16, 17, 1, true, false, 0},
-        {17, 13, 1, false, false, 0},  // jumped back: stopped
+        {0, 5, 1, false, false, 0},           {5, 16, 1, true, true, 6.0f / 30},
+        {16, 17, 1, true, false, 0},          {17, 13, 1, false, false, 0},  // jumped back: stopped
         {13, 14, 1, true, true, 4.0f / 30},  // moving on again, at the new offset
         {14, 14, 1, false, false, 0},  // standing still
-        {14, 14, 1, false, false, 0},
-        {14, 16, 1, true, true, 6.0f / 30},
+        {14, 14, 1, false, false, 0},         {14, 16, 1, true, true, 6.0f / 30},
         {16, 15, -1, true, true, 14.0f / 30},  // turned: from the keyframe's other end
         {15, 35, 1, false, false, 0},  // left the keyframe
     };

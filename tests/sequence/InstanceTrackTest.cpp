@@ -16,24 +16,6 @@ using namespace trackeval;
 constexpr int32_t kFirst = 100001;
 constexpr int32_t kSecond = 100002;
 
-// A sprite of three frames whose own sequence, looping over 8 frames at
-// the owning sequence's speed, shows image 3 from 0, 1 from 2 and 2 from 4.
-SpriteDesc SpriteWithFrames()
-{
-    SpriteDesc sprite;
-    sprite.name = "spr_frames";
-    sprite.recordVersion = 2;
-    sprite.frames = {"", "", ""};
-    SequenceDesc sequence;
-    sequence.length = 8;
-    sequence.loopmode = SEQUENCE_LOOP;
-    sequence.playbackSpeed = 30;
-    sequence.playbackSpeedType = SEQUENCE_SPEED_PER_SECOND;
-    sequence.tracks = {TrackOf("SpriteFramesTrack", "frames", {KeyAt(0, {{3}}, 2), KeyAt(2, {{1}}, 2), KeyAt(4, {{2}}, 4)})};
-    sprite.sequence = sequence;
-    return sprite;
-}
-
 // Two placed instances; the instance track's keyframe from 0 to 10 drives
 // the first, the one from 10 to 20 the second.
 class InstanceTrackEval : public InstancesTest {
@@ -41,7 +23,8 @@ protected:
     void SetUp() override
     {
         InstancesTest::SetUp();
-        startSprites = {SpriteWithFrames()};
+        // Its own sequence runs at the owning sequence's speed: image 3 from 0, 1 from 2, 2 from 4.
+        startSprites = {SpriteWithFrames("spr_frames", {3, 1, 2}, 30, SEQUENCE_SPEED_PER_SECOND)};
         Start({ObjectNamed("obj")}, {RoomWith({Placed(0, kFirst), Placed(0, kSecond)})});
         sequence = SequenceManager_CreateSequence();
         sequence->length = 60;

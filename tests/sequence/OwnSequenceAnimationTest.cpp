@@ -17,31 +17,15 @@ using namespace seqtest;
 constexpr int32_t kPlaced = 100001;
 constexpr int32_t kAnimationEnd = 7;
 
-// Three frames; the own sequence loops over 8 frames, one per game frame,
-// showing image 0 from 0, 1 from 2 and 2 from `first` + 4.
-SpriteDesc SpriteWithFrames(const char* name, float first = 0)
-{
-    SpriteDesc sprite;
-    sprite.name = name;
-    sprite.recordVersion = 2;
-    sprite.frames = {"", "", ""};
-    SequenceDesc sequence;
-    sequence.length = 8;
-    sequence.loopmode = SEQUENCE_LOOP;
-    sequence.playbackSpeed = 1;
-    sequence.playbackSpeedType = SEQUENCE_SPEED_PER_FRAME;
-    sequence.tracks = {TrackOf("SpriteFramesTrack", "frames",
-                               {KeyAt(first, {{0}}, 2), KeyAt(first + 2, {{1}}, 2), KeyAt(first + 4, {{2}}, 4)})};
-    sprite.sequence = sequence;
-    return sprite;
-}
-
 class OwnSequenceAnimation : public InstancesTest {
 protected:
     void SetUp() override
     {
         InstancesTest::SetUp();
-        startSprites = {SpriteWithFrames("spr_frames"), SpriteWithFrames("spr_late", 6)};
+        // One frame of the own sequence a game frame: images 0, 1 and 2 from 0, 2
+        // and 4, or from 6, 8 and 10.
+        startSprites = {SpriteWithFrames("spr_frames", {0, 1, 2}, 1, SEQUENCE_SPEED_PER_FRAME),
+                        SpriteWithFrames("spr_late", {0, 1, 2}, 1, SEQUENCE_SPEED_PER_FRAME, 6)};
         RoomDesc room = RoomWith({Placed(0, kPlaced)});
         LayerDesc assets;
         assets.name = "Assets";

@@ -79,7 +79,7 @@ bool CInstance_AnimateBySequence(CInstance* instance)
         return false;
     CSequenceSpriteFramesTrack* frames = Sequence_LeadingFramesTrack(sequence);
     const std::span<const SpriteFrameKey> keys = Sequence_SpriteFrames(*sprite);
-    if (frames && !keys.empty() && sprite->num_subimages > 0 &&
+    if (frames && !keys.empty() && sprite->num_subimages > 0 && std::isfinite(instance->imageIndex) &&
         std::fabs(instance->imageIndex - frames->GetFrameAtTime(instance->sequencePosition)) > g_MathEpsilon)
         CInstance_SetSequenceImageIndex(
             instance, ImageSequence_PositionOfIndex(instance->imageIndex, sprite->num_subimages, keys), true);

@@ -104,7 +104,7 @@ void InstanceTrack_Drive(CInstance* instance, const TrackEvalContext& context, c
 {
     const TrackEvalParams& p = node->params;
     const uint32_t driven = p.drivenMask;
-    if ((driven | look.changed) & TRACK_CHANNEL_BIT_POSITION || look.layerOffset)
+    if (((driven | look.changed) & TRACK_CHANNEL_BIT_POSITION) || look.layerOffset)
         instance->SetPosition(placed.x, placed.y);
     if ((driven | look.changed) & TRACK_CHANNEL_BIT_ROTATION)
         instance->SetImageAngle(placed.angle);

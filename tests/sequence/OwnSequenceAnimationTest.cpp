@@ -2,6 +2,8 @@
 // elements: the head moves at the sequence's speed, the frames track gives
 // the image, a script's image_index moves the head, and a wrap runs
 // Animation End.
+#include <limits>
+
 #include "Files/Room/Room_Scroll.h"
 #include "Files/Run/Run_Step.h"
 #include "Files/Sprite/Sprite_Table.h"
@@ -67,6 +69,11 @@ TEST_F(OwnSequenceAnimation, AScriptsImageIndexMovesTheHeadToThatFrame)
     EXPECT_EQ(placed->sequencePosition, 5) << "the frame's key at 4, then one step";
     EXPECT_EQ(placed->imageIndex, 2.25f);
     EXPECT_TRUE(g_TestEvents.log.empty());
+
+    placed->imageIndex = std::numeric_limits<float>::quiet_NaN();
+    CInstance_AnimateImage(placed);
+    EXPECT_EQ(placed->sequencePosition, 6) << "no frame to move to";
+    EXPECT_EQ(placed->imageIndex, 2.5f);
 }
 
 TEST_F(OwnSequenceAnimation, AWrapRunsAnimationEnd)

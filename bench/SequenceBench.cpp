@@ -25,9 +25,13 @@
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/GameLink.h"
 #include "Files/Code/Value/Array.h"
+#include "Files/Code/Variable/Variable_Global.h"
 #include "Files/Function/Function_Families.h"
 #include "Files/Layer/Layer.h"
 #include "Files/Object/Event_Dispatch.h"
+#include "Files/Object/Instance.h"
+#include "Files/Object/Instance_Commands.h"
+#include "Files/Object/Object.h"
 #include "Files/Room/Room.h"
 #include "Files/Runner/Runner_Data.h"
 #include "Files/Sequence/KeyframeStore.h"
@@ -657,6 +661,81 @@ void BM_UnorderedMapPathLookup(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kLookups);
 }
 BENCHMARK(BM_UnorderedMapPathLookup);
+// ---- Instance tracks ----------------------------------------------------
+// One step of a sequence whose 1,000 instance tracks each move, turn and
+// scale an instance of their own. Goal: under 500 us per step on one core.
+
+constexpr int kDrivenInstances = 1000;
+
+// The current room holds the instances; the returned room plays the sequence
+// whose instance-track map names them, set up as its first update would.
+CRoom* InstanceTrackRoom()
+{
+    static CRoom* room = [] {
+        Bench_QuietLoad();
+        if (!g_pGlobalObject) {
+            g_GC.allocationGeneration = GC_LOAD_GENERATION;
+            GCGen_Remember(&g_GC.generations[GC_LOAD_GENERATION], Variable_CreateGlobalObject(0));
+            g_GC.allocationGeneration = 0;
+        }
+        Room_Current = new CRoom();
+        const int32_t object = Object_AddInternal();
+        CSequence* sequence = LoopingSequence();
+        struct Driven {
+            CSequenceBaseTrack* track;
+            Keyframe<CInstanceTrackKey>* keyframe;
+            CInstanceTrackKey* key;
+            int32_t instanceId;
+        };
+        std::vector<Driven> driven;
+        for (int i = 0; i < kDrivenInstances; ++i) {
+            auto* track = new CSequenceInstanceTrack();
+            track->AddChildAtFront(ParameterTrack<CSequenceRealTrack, CRealTrackKey>(
+                "scale", 15, [](CRealTrackKey* key, int k) { key->value = 1.0f + 0.25f * float(k); }));
+            track->AddChildAtFront(ParameterTrack<CSequenceRealTrack, CRealTrackKey>(
+                "rotation", 8, [](CRealTrackKey* key, int k) { key->value = 30.0f * float(k); }));
+            track->AddChildAtFront(ParameterTrack<CSequenceRealTrack, CRealTrackKey>(
+                "position", 14, [](CRealTrackKey* key, int k) { key->value = 10.0f * float(k); }));
+            auto* channels = new Keyframe<CInstanceTrackKey>::ChannelMap(1);
+            auto* key = new CInstanceTrackKey();
+            key->objectIndex = object;
+            channels->Insert(0, key);
+            track->GetOwnStore()->AddKeyframe(0.0f, 60.0f, false, false, channels);
+            sequence->AddTrackAtFront(track);
+            CInstance* instance = Command_CreateInstanceDepth(object, 0.0f, 0.0f, 0, nullptr, nullptr);
+            driven.push_back({track, track->GetOwnStore()->keyframes[0], key, instance ? instance->id : -1});
+        }
+        CRoom* playing = RoomPlaying(sequence, 1);
+        const SlotTable<CSequenceInstance>& table = g_SequenceManager.instances;
+        for (int32_t i = 0; i < table.capacity; ++i) {
+            CSequenceInstance* instance = table.items[i];
+            if (!instance || instance->sequenceIndex != sequence->index)
+                continue;
+            instance->initialised = true;
+            for (const Driven& d : driven) {
+                auto* items = static_cast<VXObjectBase**>(LX_ALLOC(4 * sizeof(VXObjectBase*), false));
+                items[0] = sequence;
+                items[1] = d.track;
+                items[2] = d.keyframe;
+                items[3] = d.key;
+                instance->instanceTracks.Insert(TrackPath{4, items},
+                                                SequenceInstanceEntry{d.key, -1, d.instanceId, false});
+            }
+        }
+        return playing;
+    }();
+    return room;
+}
+
+void BM_UpdateInstanceTracks(benchmark::State& state)
+{
+    CRoom* room = InstanceTrackRoom();
+    TimeUpdates(state, room, kDrivenInstances);
+    const CInstance* driven = Room_Current->activeHead;
+    if (!driven || !(driven->instanceFlags & INSTANCE_FLAG_SEQUENCE_CONTROLLED) || driven->imageXScale == 1.0f)
+        state.SkipWithError("the tracks drove no instance");
+}
+BENCHMARK(BM_UpdateInstanceTracks)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 // in a few words.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,28 @@ inline SequenceKeyframeDesc KeyAt(float frame, std::vector<std::vector<SequenceW
     for (size_t i = 0; i < channels.size(); ++i)
         keyframe.channels.push_back(SequenceChannelDesc{int32_t(i), std::move(channels[i]), std::nullopt});
     return keyframe;
+}
+
+// A sprite of three frames whose own sequence loops over 8 frames at the
+// speed given, its frames track showing the three images from first, first
+// + 2 and first + 4 (the last for 4 frames).
+inline lxdata::SpriteDesc SpriteWithFrames(const char* name, std::array<int32_t, 3> images, float speed,
+                                           int32_t speedType, float first = 0)
+{
+    lxdata::SpriteDesc sprite;
+    sprite.name = name;
+    sprite.recordVersion = 2;
+    sprite.frames = {"", "", ""};
+    SequenceDesc sequence;
+    sequence.length = 8;
+    sequence.loopmode = 1;  // loop
+    sequence.playbackSpeed = speed;
+    sequence.playbackSpeedType = speedType;
+    sequence.tracks = {TrackOf(
+        "SpriteFramesTrack", "frames",
+        {KeyAt(first, {{images[0]}}, 2), KeyAt(first + 2, {{images[1]}}, 2), KeyAt(first + 4, {{images[2]}}, 4)})};
+    sprite.sequence = sequence;
+    return sprite;
 }
 
 // The header, SEQN with the sequences, then the string table.

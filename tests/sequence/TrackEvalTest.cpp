@@ -4,102 +4,12 @@
 // and nodes that keep their values while nothing changes.
 #include <cmath>
 
-#include "Files/Sequence/Sequence.h"
-#include "Files/Sequence/SequenceInstance.h"
-#include "Files/Sequence/SequenceTracks.h"
-#include "Files/Sequence/TrackEvalNode.h"
-#include "Files/Sequence/TrackEval_Types.h"
 #include "Files/Sequence/TrackTag.h"
-#include "Platform/MemoryManager.h"
-#include "tests/sequence/SequenceTestSupport.h"
+#include "tests/sequence/TrackEvalTestSupport.h"
 
 namespace {
 
-template <typename Track>
-Track* Named(const char* name)
-{
-    auto* track = new Track();
-    track->name = String_Duplicate(name);
-    track->SetSubTypeFromName();
-    return track;
-}
-
-// A real track of that name whose channels run linearly from the first
-// values at frame 0 to the second at frame 60.
-CSequenceRealTrack* Real(const char* name, std::vector<float> from, std::vector<float> to = {})
-{
-    auto* track = Named<CSequenceRealTrack>(name);
-    track->interpolation = 1;
-    if (to.empty())
-        to = from;
-    for (const auto& [frame, values] : {std::pair{0.0f, from}, std::pair{60.0f, to}}) {
-        auto* channels = new Keyframe<CRealTrackKey>::ChannelMap(1);
-        for (size_t c = 0; c < values.size(); ++c) {
-            auto* key = new CRealTrackKey();
-            key->channel = int32_t(c);
-            key->value = values[c];
-            channels->Insert(int32_t(c), key);
-        }
-        track->GetOwnStore()->AddKeyframe(frame, 1, false, false, channels);
-    }
-    return track;
-}
-
-// A colour track of that name holding one colour (red in the low byte).
-CSequenceColorTrack* Colour(const char* name, uint32_t colour)
-{
-    auto* track = Named<CSequenceColorTrack>(name);
-    auto* channels = new Keyframe<CColorTrackKey>::ChannelMap(1);
-    auto* key = new CColorTrackKey();
-    key->channel = 0;
-    key->colour = colour;
-    channels->Insert(0, key);
-    track->GetOwnStore()->AddKeyframe(0, 60, false, false, channels);
-    return track;
-}
-
-// A graphic track whose children stand in the given order.
-CSequenceGraphicTrack* Graphic(std::vector<CSequenceBaseTrack*> children = {})
-{
-    auto* track = new CSequenceGraphicTrack();
-    for (auto child = children.rbegin(); child != children.rend(); ++child)
-        track->AddChildAtFront(*child);
-    return track;
-}
-
-class TrackEval : public SequenceTest {
-protected:
-    void SetUp() override
-    {
-        SequenceTest::SetUp();
-        sequence = SequenceManager_CreateSequence();
-        sequence->length = 60;
-        instance = SequenceManager_CreateInstance();
-        instance->sequenceIndex = sequence->index;
-    }
-
-    // The sequence's top-level tracks, in this order.
-    void Tracks(std::vector<CSequenceBaseTrack*> tracks)
-    {
-        for (auto track = tracks.rbegin(); track != tracks.rend(); ++track)
-            sequence->AddTrackAtFront(*track);
-    }
-
-    TrackEvalNode* Evaluate(float head)
-    {
-        Matrix world;
-        Matrix_Identity(&world);
-        TrackEvalNode_Evaluate(&g_SequenceManager, nullptr, sequence, instance, &instance->evalRoot, instance, &world,
-                               nullptr, sequence->firstTrack, head, head, 1, false);
-        Matrix identity;
-        Matrix_Identity(&identity);
-        EXPECT_EQ(memcmp(&world, &identity, sizeof(Matrix)), 0) << "the running matrix comes back as it was";
-        return instance->evalRoot;
-    }
-
-    CSequence* sequence = nullptr;
-    CSequenceInstance* instance = nullptr;
-};
+using namespace trackeval;
 
 TEST_F(TrackEval, ParameterTracksDriveTheChannelTheirNameSelectsWhenTheirKindFits)
 {

@@ -4,6 +4,7 @@
 #include "Files/Animation/SkeletonInstance.h"
 #include "Files/Path/Path.h"
 #include "Files/Path/Path_Table.h"
+#include "Files/Sequence/Sequence_Sprite.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/Sprite_Table.h"
 
@@ -21,6 +22,12 @@ int32_t InstanceSprite_FrameCount(int32_t sprite)
 {
     const CSprite* found = Sprite_Get(sprite);
     return found ? found->num_subimages : -1;
+}
+
+bool InstanceSprite_FirstFrameKey(int32_t sprite, float* position)
+{
+    const CSprite* found = Sprite_Get(sprite);
+    return found && Sequence_FirstFrameKey(found->sequence, position);
 }
 
 bool InstanceSprite_GetSkeleton(int32_t sprite, const SkeletonSprite** skeleton)

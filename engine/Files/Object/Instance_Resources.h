@@ -17,6 +17,9 @@ struct InstanceMask {
 bool InstanceMask_Get(int32_t sprite, InstanceMask* out);
 // The sprite's frame count; -1 when there is no such sprite.
 int32_t InstanceSprite_FrameCount(int32_t sprite);
+// Where the frames track leading the sprite's own sequence has its first
+// keyframe; false without a sprite, sequence, such track or keyframe.
+bool InstanceSprite_FirstFrameKey(int32_t sprite, float* position);
 // True for a skeleton sprite, with its skeleton (null when it has none).
 bool InstanceSprite_GetSkeleton(int32_t sprite, const SkeletonSprite** skeleton);
 // The frames of track 0 of a skeleton sprite's state, timed for the sprite.

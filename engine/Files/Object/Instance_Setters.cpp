@@ -76,9 +76,9 @@ void CInstance::SetMaskIndex(int32_t mask)
     MarkBoundingBoxDirty();
 }
 
-// The frame count of the new sprite keeps the image index inside it; an
+// The frame count of the new sprite keeps the image index inside it, and a
+// sprite playing its own sequence then starts at its first frame key; an
 // unknown sprite has no frames and leaves the skeletal state as it is.
-// Sprites carry no sequence of their own here, so no first frame key is sought.
 void CInstance::SetSpriteIndex(int32_t sprite)
 {
     if (sprite == spriteIndex)
@@ -89,8 +89,10 @@ void CInstance::SetSpriteIndex(int32_t sprite)
     if (count >= 0)
         RemakeSkeleton();
     const float frames = count < 0 ? 0.0f : float(count);
-    if (std::trunc(imageIndex) >= frames)
+    if (std::trunc(imageIndex) >= frames) {
+        InstanceSprite_FirstFrameKey(sprite, &sequencePosition);
         imageIndex = 0.0f;
+    }
     MarkBoundingBoxDirty();
 }
 

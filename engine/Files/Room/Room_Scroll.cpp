@@ -6,6 +6,9 @@
 #include "Files/Layer/Tilemap.h"
 #include "Files/Object/Instance.h"
 #include "Files/Room/Room.h"
+#include "Files/Sequence/Sequence.h"
+#include "Files/Sequence/SequenceTracks.h"
+#include "Files/Sequence/Sequence_Sprite.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/Sprite_Table.h"
 #include "Lumbrix/GameHeader.h"
@@ -37,12 +40,37 @@ void AnimateBackground(LayerBackground* background, double fps)
                                       Sprite_GetFrameCountForAnimation(background->spriteIndex));
 }
 
-// Every sprite plays by its speed, sprites with sequences of their own too.
+// The head moves along the sprite's own sequence at its speed, wrapped by
+// its loop mode; the frames track gives the image, and the messages the
+// head crossed are queued for the element.
+void AnimateSpriteSequence(CLayerSpriteElement* element, CSequence* sequence, double fps)
+{
+    const bool perFrame = sequence->playbackSpeedType != SEQUENCE_SPEED_PER_SECOND;
+    if (!perFrame && fps == 0.0)
+        return;
+    const float old = element->framePosition;
+    element->framePosition += float(sequence->playbackSpeed / (perFrame ? 1.0 : fps) * element->headDirection *
+                                    element->imageSpeed);
+    bool finished = false;
+    bool wrapped = false;
+    CSequence::WrapHeadPosition(sequence, element->framePosition, element->headDirection, finished, wrapped);
+    CSequenceSpriteFramesTrack* frames = Sequence_LeadingFramesTrack(sequence);
+    if (frames && frames->GetNumKeyframes() > 0)
+        element->imageIndex = Sequence_FrameKeyAt(sequence, element->framePosition);
+    CSequence::QueueSpriteMessageEvents(sequence, element->id, fps, sequence->playbackSpeed, element->headDirection,
+                                        old, element->framePosition);
+}
+
+// Every other sprite plays by its speed, wrapped once through its frames.
 void AnimateSprite(CLayerSpriteElement* element, double fps)
 {
     const CSprite* sprite = Sprite_Get(element->spriteIndex);
     if (!sprite)
         return;
+    if (sprite->sequence) {
+        AnimateSpriteSequence(element, sprite->sequence, fps);
+        return;
+    }
     if (element->speedType == kSpeedPerFrame)
         element->imageIndex += element->imageSpeed;
     else if (fps != 0.0)

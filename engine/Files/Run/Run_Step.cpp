@@ -107,6 +107,8 @@ float ImageStep(const CInstance* instance)
 
 void CInstance_AnimateImage(CInstance* instance)
 {
+    if (g_GameVersion2 && CInstance_AnimateBySequence(instance))
+        return;
     instance->imageIndex += ImageStep(instance);
     // Without a sprite there are no frames to wrap through.
     const float frames = instance->GetImageNumber();

@@ -163,7 +163,13 @@ class CSequenceStringTrack final
 class CSequenceSequenceTrack final
     : public CSequenceKeyedTrack<CSequenceTrackKey, SEQUENCE_TRACK_SEQUENCE, TrackPrototype::Generic> { };
 class CSequenceSpriteFramesTrack final
-    : public CSequenceKeyedTrack<CSpriteFramesTrackKey, SEQUENCE_TRACK_SPRITE_FRAMES, TrackPrototype::Generic> { };
+    : public CSequenceKeyedTrack<CSpriteFramesTrackKey, SEQUENCE_TRACK_SPRITE_FRAMES, TrackPrototype::Generic> {
+public:
+    // The image index the own store shows at the time, moving linearly
+    // towards the next keyframe's image, or by one image over a last
+    // keyframe's length; -1 where no keyed keyframe holds the time.
+    float GetFrameAtTime(float time);
+};
 class CSequenceInstanceTrack final
     : public CSequenceKeyedTrack<CInstanceTrackKey, SEQUENCE_TRACK_INSTANCE, TrackPrototype::Generic> { };
 class CSequenceTextTrack final

@@ -1,11 +1,16 @@
 #include "Files/Sequence/Sequence_Sprite.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 #include "Files/Code/Result.h"
 #include "Files/Code/Variable/Variable_Names.h"
 #include "Files/Sequence/Sequence.h"
 #include "Files/Sequence/SequenceTracks.h"
 #include "Files/Sequence/Sequence_Values.h"
 #include "Files/Sprite/Sprite.h"
+#include "Lumbrix/GameSpeed.h"
 
 namespace {
 
@@ -71,6 +76,79 @@ CSequenceSpriteFramesTrack* Sequence_LeadingFramesTrack(const CSequence* sequenc
     if (!sequence || !sequence->firstTrack || sequence->firstTrack->type != SEQUENCE_TRACK_SPRITE_FRAMES)
         return nullptr;
     return static_cast<CSequenceSpriteFramesTrack*>(sequence->firstTrack);
+}
+
+float Sequence_MapToTimeline(const CSequence* sequence, float position)
+{
+    const float length = sequence->length;
+    switch (sequence->loopmode) {
+    case SEQUENCE_PLAY_ONCE:
+        return position <= 0.0f ? 0.0f : std::min(position, length);
+    case SEQUENCE_LOOP:
+        if (length <= 0.0f || (position >= 0.0f && position < length))
+            return position;
+        return std::fmod(std::fmod(position, length) + length, length);
+    case SEQUENCE_PING_PONG: {
+        if (length <= 0.0f || (position >= 0.0f && position < length))
+            return position;
+        position = std::fabs(position);
+        const double passes = std::trunc(double(position) / length);
+        position = std::fmod(std::fmod(position, length) + length, length);
+        return std::fmod(passes, 2.0) == 1.0 ? length - position : position;
+    }
+    default:
+        return position;
+    }
+}
+
+double Sequence_SpriteRate(const CSequence* own, const CSequence* owner)
+{
+    if (own->playbackSpeedType != SEQUENCE_SPEED_PER_SECOND)
+        return double(own->playbackSpeed) * (GameSpeed_GetFPS() / double(owner->playbackSpeed));
+    return double(own->playbackSpeed) / double(owner->playbackSpeed);
+}
+
+float Sequence_FrameKeyAt(const CSequence* sequence, float position)
+{
+    CSequenceSpriteFramesTrack* track = Sequence_LeadingFramesTrack(sequence);
+    const CKeyFrameStore<CSpriteFramesTrackKey>* store = track ? FramesStore(track) : nullptr;
+    if (!store)
+        return -1.0f;
+    const int32_t index = store->FindKeyframeAt(position, sequence->length);
+    const CSpriteFramesTrackKey* key = index >= 0 ? store->keyframes[index]->GetFirstKeyData() : nullptr;
+    return key ? float(key->imageIndex) : -1.0f;
+}
+
+bool Sequence_FirstFrameKey(const CSequence* sequence, float* frame)
+{
+    CSequenceSpriteFramesTrack* track = Sequence_LeadingFramesTrack(sequence);
+    const CKeyFrameStore<CSpriteFramesTrackKey>* store = track ? FramesStore(track) : nullptr;
+    if (!store || store->count == 0)
+        return false;
+    *frame = store->keyframes[0]->frame;
+    return true;
+}
+
+float CSequenceSpriteFramesTrack::GetFrameAtTime(float time)
+{
+    const CKeyFrameStore<CSpriteFramesTrackKey>* store = GetOwnStore();
+    if (!store)
+        return -1.0f;
+    // No sequence end: a keyframe holds only the times before its own end.
+    const int32_t index = store->FindKeyframeAt(time, std::numeric_limits<float>::quiet_NaN());
+    const Keyframe<CSpriteFramesTrackKey>* keyframe = index >= 0 ? store->keyframes[index] : nullptr;
+    const CSpriteFramesTrackKey* key = keyframe ? keyframe->GetFirstKeyData() : nullptr;
+    if (!key)
+        return -1.0f;
+    const float image = float(key->imageIndex);
+    const Keyframe<CSpriteFramesTrackKey>* following = index + 1 < store->count ? store->keyframes[index + 1] : nullptr;
+    const CSpriteFramesTrackKey* followingKey = following ? following->GetFirstKeyData() : nullptr;
+    if (followingKey)
+        return image +
+            (time - keyframe->frame) / (following->frame - keyframe->frame) * (float(followingKey->imageIndex) - image);
+    // One image over the keyframe's length.
+    const float length = keyframe->length == 0.0f ? 1.0f : keyframe->length;
+    return image + (time - keyframe->frame) / length;
 }
 
 bool Sequence_SpriteSpeed(const CSprite& sprite, double* speed, int32_t* speedType)

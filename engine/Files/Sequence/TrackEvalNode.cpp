@@ -155,9 +155,9 @@ void TrackEvalNode_Evaluate(SequenceManager* manager, CLayerSequenceElement* ele
             node->params.lastHead = head;
         }
         if (track->type == SEQUENCE_TRACK_GRAPHIC)
-            GraphicTrack_Evaluate(context, track, node, float(g_Frame.fps));
+            GraphicTrack_Evaluate(context, track, node, float(g_Frame.fps), changed);
         else if (track->type == SEQUENCE_TRACK_SEQUENCE)
-            SequenceTrack_Evaluate(context, track, node, *matrix, 0);
+            SequenceTrack_Evaluate(context, track, node, *matrix, 0, changed);
         if (changed)
             RebuildLocal(node, parent, parentTrack);
         const Matrix saved = *matrix;
@@ -165,7 +165,7 @@ void TrackEvalNode_Evaluate(SequenceManager* manager, CLayerSequenceElement* ele
         if (track->type == SEQUENCE_TRACK_AUDIO)
             AudioTrack_Evaluate(context, track, node, *matrix);
         else if (track->type == SEQUENCE_TRACK_SEQUENCE)
-            SequenceTrack_Evaluate(context, track, node, *matrix, 1);
+            SequenceTrack_Evaluate(context, track, node, *matrix, 1, changed);
         else if (track->type == SEQUENCE_TRACK_INSTANCE)
             InstanceTrack_Evaluate(context, track, node, *matrix);
         if (track->firstChild)

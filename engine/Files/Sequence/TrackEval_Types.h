@@ -42,11 +42,12 @@ struct TrackEvalContext {
 // The work of each track type on its node. A graphic track's before the
 // transform, with the frames counted in the last whole second; a sequence
 // track's in phase 0 before it and phase 1 after, with the world transform;
-// audio and instance tracks' after it.
+// audio and instance tracks' after it. changed tells that the node's
+// parameters were evaluated afresh in this step.
 void GraphicTrack_Evaluate(const TrackEvalContext& context, CSequenceBaseTrack* track, TrackEvalNode* node,
-                           float framesLastSecond);
+                           float framesLastSecond, bool changed);
 void SequenceTrack_Evaluate(const TrackEvalContext& context, CSequenceBaseTrack* track, TrackEvalNode* node,
-                            const Matrix& world, int32_t phase);
+                            const Matrix& world, int32_t phase, bool changed);
 void AudioTrack_Evaluate(const TrackEvalContext& context, CSequenceBaseTrack* track, TrackEvalNode* node,
                          const Matrix& world);
 void InstanceTrack_Evaluate(const TrackEvalContext& context, CSequenceBaseTrack* track, TrackEvalNode* node,

@@ -1,0 +1,120 @@
+// Sprites that play a sequence of their own, on instances and on sprite
+// elements: the head moves at the sequence's speed, the frames track gives
+// the image, a script's image_index moves the head, and a wrap runs
+// Animation End.
+#include <limits>
+
+#include "Files/Room/Room_Scroll.h"
+#include "Files/Run/Run_Step.h"
+#include "Files/Sprite/Sprite_Table.h"
+#include "tests/sequence/SequenceTestData.h"
+#include "tests/sequence/SequenceTestSupport.h"
+#include "tests/support/InstancesTestSupport.h"
+
+namespace {
+
+using namespace lxdata;
+using namespace seqtest;
+
+constexpr int32_t kPlaced = 100001;
+constexpr int32_t kAnimationEnd = 7;
+
+class OwnSequenceAnimation : public InstancesTest {
+protected:
+    void SetUp() override
+    {
+        InstancesTest::SetUp();
+        // One frame of the own sequence a game frame: images 0, 1 and 2 from 0, 2
+        // and 4, or from 6, 8 and 10.
+        startSprites = {SpriteWithFrames("spr_frames", {0, 1, 2}, 1, SEQUENCE_SPEED_PER_FRAME),
+                        SpriteWithFrames("spr_late", {0, 1, 2}, 1, SEQUENCE_SPEED_PER_FRAME, 6)};
+        RoomDesc room = RoomWith({Placed(0, kPlaced)});
+        LayerDesc assets;
+        assets.name = "Assets";
+        assets.id = 7;
+        assets.type = 3;
+        LayerSpriteDesc shown;
+        shown.name = "shown";
+        assets.sprites = {shown};
+        room.layers = {assets};
+        Start({ObjectNamed("obj", {Log(EVENT_OTHER, kAnimationEnd, "end")})}, {room});
+        placed = Instance_FindById(kPlaced);
+        placed->SetSpriteIndex(0);
+    }
+
+    void TearDown() override
+    {
+        InstancesTest::TearDown();
+        Sprite_FreeAll();
+    }
+
+    CInstance* placed = nullptr;
+};
+
+TEST_F(OwnSequenceAnimation, TheImageFollowsTheFramesTrackAtTheSequencesSpeed)
+{
+    const float images[] = {0.5f, 1, 1.5f, 2, 2.25f};
+    for (float expected : images) {
+        CInstance_AnimateImage(placed);
+        EXPECT_EQ(placed->imageIndex, expected) << "at " << placed->sequencePosition;
+    }
+    EXPECT_EQ(placed->sequencePosition, 5);
+    EXPECT_TRUE(g_TestEvents.log.empty());
+}
+
+TEST_F(OwnSequenceAnimation, AScriptsImageIndexMovesTheHeadToThatFrame)
+{
+    placed->imageIndex = 2;
+    CInstance_AnimateImage(placed);
+    EXPECT_EQ(placed->sequencePosition, 5) << "the frame's key at 4, then one step";
+    EXPECT_EQ(placed->imageIndex, 2.25f);
+    EXPECT_TRUE(g_TestEvents.log.empty());
+
+    placed->imageIndex = std::numeric_limits<float>::quiet_NaN();
+    CInstance_AnimateImage(placed);
+    EXPECT_EQ(placed->sequencePosition, 6) << "no frame to move to";
+    EXPECT_EQ(placed->imageIndex, 2.5f);
+}
+
+TEST_F(OwnSequenceAnimation, AWrapRunsAnimationEnd)
+{
+    CInstance_SetSequenceImageIndex(placed, 7.5f, true);
+    EXPECT_TRUE(g_TestEvents.log.empty());
+    CInstance_AnimateImage(placed);
+    EXPECT_EQ(placed->sequencePosition, 0.5f);
+    EXPECT_EQ(placed->imageIndex, 0.25f);
+    EXPECT_EQ(g_TestEvents.log, std::vector<std::string>{"end:100001"});
+}
+
+TEST_F(OwnSequenceAnimation, ASpriteChangePastTheFramesStartsAtTheFirstKey)
+{
+    placed->imageIndex = 1;
+    placed->SetSpriteIndex(1);
+    EXPECT_EQ(placed->sequencePosition, 0) << "the index lies inside the frames";
+    EXPECT_EQ(placed->imageIndex, 1);
+    placed->SetSpriteIndex(0);
+    placed->imageIndex = 5;
+    placed->SetSpriteIndex(1);
+    EXPECT_EQ(placed->sequencePosition, 6);
+    EXPECT_EQ(placed->imageIndex, 0);
+}
+
+TEST_F(OwnSequenceAnimation, SpriteElementsPlayTheKeyUnderTheirHead)
+{
+    CLayerSpriteElement* shown = nullptr;
+    for (CLayer* layer = Room_Current->layerHead; layer && !shown; layer = layer->next) {
+        for (CLayerElement* element = layer->elementHead; element; element = element->next) {
+            if (element->kind == LAYER_ELEMENT_SPRITE)
+                shown = static_cast<CLayerSpriteElement*>(element);
+        }
+    }
+    ASSERT_NE(shown, nullptr);
+    const float images[] = {0, 1, 1, 2, 2, 2, 2, 0};
+    for (float expected : images) {
+        Room_UpdateLayers(Room_Current);
+        EXPECT_EQ(shown->imageIndex, expected) << "at " << shown->framePosition;
+    }
+    EXPECT_EQ(shown->framePosition, 0) << "wrapped at the end";
+}
+
+}  // namespace

@@ -86,8 +86,8 @@ void F_SkeletonAnimationSetExt(RValue& result, VXObjectBase* self, VXObjectBase*
         return;
     const int32_t track = I(args, 1);
     const bool loop = argc > 2 ? B(args, 2) : true;
-    const bool mixes =
-        SkeletonInstance_SetTrackAnimation(state, Arg_GetString(args, 0), track, loop, Instance_FromObject(self));
+    const bool mixes = SkeletonInstance_SetTrackAnimation(state, Arg_GetString(args, 0), track, loop,
+                                                          Instance_FromObject(self));
     if (track == 0 && !mixes)
         SkeletonRestartFrames(self, state);
     Result_SetReal(result, 1.0);
@@ -191,9 +191,9 @@ void F_SkeletonAnimationGetEventFrames(RValue& result, VXObjectBase* self, VXObj
 {
     const SkeletonInstance* state = SkeletonStateOf(self);
     int32_t count = 0;
-    float* frames =
-        state ? SkeletonInstance_GetEventFrames(state, Arg_GetString(args, 0), Arg_GetString(args, 1), &count)
-              : nullptr;
+    float* frames = state
+        ? SkeletonInstance_GetEventFrames(state, Arg_GetString(args, 0), Arg_GetString(args, 1), &count)
+        : nullptr;
     if (frames && count > 0)
         Array_CreateFromReals(result, frames, count);
     else
@@ -368,8 +368,8 @@ void F_DrawSkeleton(RValue& result, VXObjectBase* self, VXObjectBase*, int, RVal
     if (!skeleton)
         return;
     const SkeletonDrawArgs d = SkeletonReadDrawArgs(args);
-    SkeletonSprite_DrawPose(skeleton, Arg_GetString(args, 1), Arg_GetString(args, 2), F(args, 3), d.x, d.y,
-                            d.xscale, d.yscale, d.angle, d.colour, d.alpha, Instance_FromObject(self));
+    SkeletonSprite_DrawPose(skeleton, Arg_GetString(args, 1), Arg_GetString(args, 2), F(args, 3), d.x, d.y, d.xscale,
+                            d.yscale, d.angle, d.colour, d.alpha, Instance_FromObject(self));
 }
 
 void F_DrawSkeletonTime(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)

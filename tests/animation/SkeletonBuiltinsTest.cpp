@@ -256,7 +256,8 @@ TEST_F(SkeletonBuiltins, AttachmentsComeFromBitmapSprites)
     EXPECT_EQ(consoles.output.Text(),
               "ERROR: Sprite 'spr_hero' is not valid for use as an attachment (must be a bitmap)\n");
     EXPECT_EQ(State()->created.count, 0);
-    EXPECT_EQ(Number(OnHero("skeleton_attachment_create_colour", {"badge", 1, 0.0, 2, 3, 1, 1, 0.0, 0x0000FF, 0.5})), 1);
+    EXPECT_EQ(Number(OnHero("skeleton_attachment_create_colour", {"badge", 1, 0.0, 2, 3, 1, 1, 0.0, 0x0000FF, 0.5})),
+              1);
     ASSERT_EQ(State()->created.count, 1);
     const RegionAttachment* badge = State()->created.items[0].attachment;
     EXPECT_EQ(badge->colour.g, 0.0f);
@@ -352,7 +353,8 @@ TEST_F(SkeletonBuiltins, DrawsPutTheirPosesIntoTheBatch)
     EXPECT_EQ(Text(OnHero("skeleton_animation_get")), "idle");
     EXPECT_EQ(Text(OnHero("skeleton_skin_get")), "armoured");
 
-    EXPECT_FALSE(drawn("draw_skeleton_instance", {kHero, "walk", "default", 36, 50, 50, 1, 1, 0.0, 0xFFFFFF, 1}).empty());
+    EXPECT_FALSE(
+        drawn("draw_skeleton_instance", {kHero, "walk", "default", 36, 50, 50, 1, 1, 0.0, 0xFFFFFF, 1}).empty());
     EXPECT_EQ(State()->skeleton->x, 200.0f) << "a copy of the state is drawn";
     consoles.debug.Clear();
     drawn("draw_skeleton_instance", {123456, "walk", "default", 0.0, 0.0, 0.0, 1, 1, 0.0, 0xFFFFFF, 1});

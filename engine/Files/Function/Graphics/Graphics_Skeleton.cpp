@@ -59,6 +59,17 @@ bool SkeletonListExists(int32_t list)
     return false;
 }
 
+// The instance setters: -1 without state, else 1 once the work is done.
+template <typename Work>
+void SkeletonSetOnSelf(RValue& result, VXObjectBase* self, Work work)
+{
+    Result_SetReal(result, -1.0);
+    if (SkeletonInstance* state = SkeletonStateOf(self)) {
+        work(state);
+        Result_SetReal(result, 1.0);
+    }
+}
+
 // Track 0 starts again from its first frame, as the instance's image index does.
 void SkeletonRestartFrames(VXObjectBase* self, SkeletonInstance* state)
 {
@@ -80,17 +91,14 @@ void F_SkeletonAnimationSet(RValue& result, VXObjectBase* self, VXObjectBase*, i
 
 void F_SkeletonAnimationSetExt(RValue& result, VXObjectBase* self, VXObjectBase*, int argc, RValue* args)
 {
-    Result_SetReal(result, -1.0);
-    SkeletonInstance* state = SkeletonStateOf(self);
-    if (!state)
-        return;
-    const int32_t track = I(args, 1);
-    const bool loop = argc > 2 ? B(args, 2) : true;
-    const bool mixes = SkeletonInstance_SetTrackAnimation(state, Arg_GetString(args, 0), track, loop,
-                                                          Instance_FromObject(self));
-    if (track == 0 && !mixes)
-        SkeletonRestartFrames(self, state);
-    Result_SetReal(result, 1.0);
+    SkeletonSetOnSelf(result, self, [&](SkeletonInstance* state) {
+        const int32_t track = I(args, 1);
+        const bool loop = argc > 2 ? B(args, 2) : true;
+        const bool mixes = SkeletonInstance_SetTrackAnimation(state, Arg_GetString(args, 0), track, loop,
+                                                              Instance_FromObject(self));
+        if (track == 0 && !mixes)
+            SkeletonRestartFrames(self, state);
+    });
 }
 
 // skeleton_animation_get and skeleton_animation_get_ext: track 0 without an argument.
@@ -110,12 +118,9 @@ void F_SkeletonAnimationClear(RValue& result, VXObjectBase* self, VXObjectBase*,
 
 void F_SkeletonAnimationMix(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
-    Result_SetReal(result, -1.0);
-    SkeletonInstance* state = SkeletonStateOf(self);
-    if (!state)
-        return;
-    SkeletonInstance_SetMix(state, Arg_GetString(args, 0), Arg_GetString(args, 1), F(args, 2));
-    Result_SetReal(result, 1.0);
+    SkeletonSetOnSelf(result, self, [&](SkeletonInstance* state) {
+        SkeletonInstance_SetMix(state, Arg_GetString(args, 0), Arg_GetString(args, 1), F(args, 2));
+    });
 }
 
 void F_SkeletonAnimationGetDuration(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue* args)
@@ -269,16 +274,13 @@ void SkeletonShowSprite(SkeletonInstance* state, const char* slot, const CSprite
 
 void F_SkeletonAttachmentSet(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
-    Result_SetReal(result, -1.0);
-    SkeletonInstance* state = SkeletonStateOf(self);
-    if (!state)
-        return;
-    const char* slot = Arg_GetString(args, 0);
-    if (RValue_Kind(&args[1]) == VALUE_STRING)
-        SkeletonInstance_SetAttachment(state, slot, RValue_Text(&args[1]), false);
-    else
-        SkeletonShowSprite(state, slot, Sprite_Get(I(args, 1)));
-    Result_SetReal(result, 1.0);
+    SkeletonSetOnSelf(result, self, [&](SkeletonInstance* state) {
+        const char* slot = Arg_GetString(args, 0);
+        if (RValue_Kind(&args[1]) == VALUE_STRING)
+            SkeletonInstance_SetAttachment(state, slot, RValue_Text(&args[1]), false);
+        else
+            SkeletonShowSprite(state, slot, Sprite_Get(I(args, 1)));
+    });
 }
 
 // The attachment_create forms: name, sprite, subimg, origin, scales, rotation.
@@ -312,12 +314,7 @@ void F_SkeletonAttachmentCreateColour(RValue& result, VXObjectBase* self, VXObje
 
 void F_SkeletonCollisionDrawSet(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
-    Result_SetReal(result, -1.0);
-    SkeletonInstance* state = SkeletonStateOf(self);
-    if (!state)
-        return;
-    state->drawCollision = B(args, 0);
-    Result_SetReal(result, 1.0);
+    SkeletonSetOnSelf(result, self, [&](SkeletonInstance* state) { state->drawCollision = B(args, 0); });
 }
 
 // The bone builtins: 1 when the bone and the map exist, else 0.
@@ -475,14 +472,11 @@ void F_SkeletonSlotDataInstance(RValue& result, VXObjectBase* self, VXObjectBase
 
 void F_SkeletonSlotColourSet(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
-    Result_SetReal(result, -1.0);
-    SkeletonInstance* state = SkeletonStateOf(self);
-    if (!state)
-        return;
-    const char* slot = Arg_GetString(args, 0);
-    SkeletonInstance_SetSlotColour(state, slot, C(args, 1));
-    SkeletonInstance_SetSlotAlpha(state, slot, F(args, 2));
-    Result_SetReal(result, 1.0);
+    SkeletonSetOnSelf(result, self, [&](SkeletonInstance* state) {
+        const char* slot = Arg_GetString(args, 0);
+        SkeletonInstance_SetSlotColour(state, slot, C(args, 1));
+        SkeletonInstance_SetSlotAlpha(state, slot, F(args, 2));
+    });
 }
 
 // As an unsigned 32-bit value: a white slot and a missing one give 4294967295.

@@ -16,6 +16,9 @@
 // bones, two 1024 x 1024 PNG pages): unscrambling, the atlas, the skeleton
 // data and the two page textures. Goal: under 5 ms. The pages' PNG decoding,
 // which the textures leave to their first use, is timed apart.
+// skeleton_animation_get_frame and skeleton_animation_set through the
+// builtin table, on an instance showing a 60-bone skeleton sprite: ns per
+// call. Goal: under 200 ns for the getter.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -43,12 +46,22 @@
 #include "Files/Animation/SkeletonSprite.h"
 #include "Files/Animation/Skeleton_Error.h"
 #include "Files/Animation/Slot.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/GC/GC.h"
+#include "Files/Code/Variable/Variable_Global.h"
+#include "Files/Function/Graphics/Graphics_Register.h"
 #include "Files/Graphics_API/Image_Codec.h"
 #include "Files/Graphics_API/WinMetro/ClearM.h"
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
 #include "Files/Graphics_API/WinMetro/PixelsM.h"
 #include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
 #include "Files/IO/Files/MemoryStream.h"
+#include "Files/Object/Instance.h"
+#include "Files/Object/Instance_Commands.h"
+#include "Files/Object/Object.h"
+#include "Files/Room/Room.h"
+#include "Files/Sprite/Sprite.h"
+#include "Files/Sprite/Sprite_Table.h"
 #include "Lumbrix/GameData.h"
 #include "Platform/MemoryManager.h"
 #include "bench/support/FrameTimes.h"
@@ -511,8 +524,88 @@ void BM_SkeletonPageDecode(benchmark::State& state)
     }
 }
 
+// An instance of a new object in a room of its own, showing a skeleton
+// sprite of the pose benchmarks' skeleton; the graphics family registered.
+CInstance* SkeletonHolder()
+{
+    static CInstance* holder = nullptr;
+    if (holder)
+        return holder;
+    MemoryManager_Init();
+    g_GC.allocationGeneration = GC_LOAD_GENERATION;
+    GCGen_Remember(&g_GC.generations[GC_LOAD_GENERATION], Variable_CreateGlobalObject(0));
+    g_GC.allocationGeneration = 0;
+    InitGraphicFunctions();
+    static const DescribedSprite described(Description(kPoseBones, kPoseAnimations));
+    const int32_t index = Sprite_AddEmpty();
+    CSprite* sprite = Sprite_Get(index);
+    sprite->type = SPRITE_TYPE_SKELETON;
+    sprite->skeleton = const_cast<SkeletonSprite*>(&described.sprite);
+    Room_Current = new CRoom();
+    holder = Command_CreateInstanceDepth(Object_AddInternal(), 0.0f, 0.0f, 0, nullptr, nullptr);
+    holder->SetSpriteIndex(index);
+    return holder;
+}
+
+// Calls the builtin on the holder, the arguments changed before each call;
+// they are reals or strings they borrow, which stay theirs.
+void CallSkeletonBuiltin(benchmark::State& state, const char* name, std::vector<RValue> args,
+                         void (*vary)(std::vector<RValue>& args, int64_t iteration))
+{
+    CInstance* holder = SkeletonHolder();
+    int32_t id = -1;
+    if (!holder->GetSkeleton() || !Function_Find(name, &id)) {
+        state.SkipWithError("no skeleton state or no such builtin");
+        return;
+    }
+    std::vector<RValue*> argv;
+    for (RValue& arg : args)
+        argv.push_back(&arg);
+    int64_t iteration = 0;
+    RValue result;
+    RValue_SetUndefined(&result);
+    for (auto _ : state) {
+        vary(args, iteration++);
+        Builtin_Call(holder, nullptr, &result, int32_t(argv.size()), id, argv.data());
+        benchmark::DoNotOptimize(result.real);
+    }
+    RValue_Free(&result);
+    state.counters["ns_per_call"] = benchmark::Counter(double(state.iterations()),
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+RValue BenchReal(double value)
+{
+    RValue v;
+    RValue_SetReal(&v, value);
+    return v;
+}
+
+RValue BenchString(const char* text)
+{
+    RValue v;
+    RValue_SetUndefined(&v);
+    RValue_SetString(&v, text);
+    return v;
+}
+
+void BM_SkeletonGetFrameBuiltin(benchmark::State& state)
+{
+    CallSkeletonBuiltin(state, "skeleton_animation_get_frame", {BenchReal(0)}, [](std::vector<RValue>&, int64_t) {});
+}
+
+// Alternating between two animations, each call starts one anew.
+void BM_SkeletonAnimationSetBuiltin(benchmark::State& state)
+{
+    static const RValue names[2] = {BenchString("animation0"), BenchString("animation1")};
+    CallSkeletonBuiltin(state, "skeleton_animation_set", {BenchReal(0)},
+                        [](std::vector<RValue>& args, int64_t iteration) { args[0] = names[iteration & 1]; });
+}
+
 }  // namespace
 
+BENCHMARK(BM_SkeletonGetFrameBuiltin)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_SkeletonAnimationSetBuiltin)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_SkeletonSpriteLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SkeletonPageDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SkeletonPose)->Unit(benchmark::kMicrosecond);

@@ -149,6 +149,10 @@ protected:
             file.Add("TMLN", lxdata::BuildTimeLines(timeLines));
         if (!startSprites.empty())
             file.Add("SPRT", lxdata::BuildSprites(startSprites));
+        if (!startPageEntries.empty())
+            file.Add("TPAG", lxdata::BuildTexturePages(startPageEntries));
+        if (!startTextures.empty())
+            file.Add("TXTR", lxdata::BuildTextures(startTextures));
         if (!startPaths.empty())
             file.Add("PATH", lxdata::BuildPaths(startPaths));
         if (!startBackgrounds.empty())
@@ -259,6 +263,10 @@ protected:
     uint64_t featureFlags = 0;
     // The sprites of the next Start; none writes no SPRT chunk.
     std::vector<std::optional<lxdata::SpriteDesc>> startSprites;
+    // The texture page entries and textures of the next Start, for sprite
+    // frames; none writes no TPAG or TXTR chunk.
+    std::vector<lxdata::TexturePageEntryDesc> startPageEntries;
+    std::vector<lxdata::TextureDesc> startTextures;
     // The paths of the next Start; none writes no PATH chunk.
     std::vector<std::optional<lxdata::PathDesc>> startPaths;
     // The backgrounds of the next Start; none writes no BGND chunk.

@@ -34,11 +34,15 @@ void F_DrawGetSwfAALevel(RValue& result, VXObjectBase*, VXObjectBase*, int, RVal
 
 }  // namespace
 
-const BuiltinRow kGraphicsDrawOptionsRows[] = {
+const BuiltinRow kGraphicsBlendModeRows[] = {
     {"draw_enable_skeleton_blendmodes", F_DrawEnableSkeletonBlendmodes, 1, 0},
     {"draw_get_enable_skeleton_blendmodes", F_DrawGetEnableSkeletonBlendmodes, 0, 0},
+};
+const std::span<const BuiltinRow> g_GraphicsBlendModeRows = kGraphicsBlendModeRows;
+
+const BuiltinRow kGraphicsAntiAliasRows[] = {
     {"draw_enable_swf_aa", F_DrawEnableSwfAA, 1, 0},
     {"draw_set_swf_aa_level", F_DrawSetSwfAALevel, 1, 0},
     {"draw_get_swf_aa_level", F_DrawGetSwfAALevel, 0, 0},
 };
-const std::span<const BuiltinRow> g_GraphicsDrawOptionsRows = kGraphicsDrawOptionsRows;
+const std::span<const BuiltinRow> g_GraphicsAntiAliasRows = kGraphicsAntiAliasRows;

@@ -25,5 +25,8 @@ void InitGraphicFunctions()
     Function_AddRows(g_GraphicsTextRows);
     Function_AddRows(g_GraphicsSpriteDrawRows);
     Function_AddRows(g_GraphicsSurfaceRows);
-    Function_AddRows(g_GraphicsDrawOptionsRows);
+    Function_AddRows(g_GraphicsSkeletonRows);
+    Function_AddRows(g_GraphicsBlendModeRows);
+    Function_AddRows(g_GraphicsSkeletonDataRows);
+    Function_AddRows(g_GraphicsAntiAliasRows);
 }

@@ -24,4 +24,7 @@ extern const std::span<const BuiltinRow> g_GraphicsTextureInfoRows;
 extern const std::span<const BuiltinRow> g_GraphicsTextRows;
 extern const std::span<const BuiltinRow> g_GraphicsSpriteDrawRows;
 extern const std::span<const BuiltinRow> g_GraphicsSurfaceRows;
-extern const std::span<const BuiltinRow> g_GraphicsDrawOptionsRows;
+extern const std::span<const BuiltinRow> g_GraphicsSkeletonRows;
+extern const std::span<const BuiltinRow> g_GraphicsBlendModeRows;
+extern const std::span<const BuiltinRow> g_GraphicsSkeletonDataRows;
+extern const std::span<const BuiltinRow> g_GraphicsAntiAliasRows;

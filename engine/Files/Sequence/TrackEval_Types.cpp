@@ -1,6 +1,5 @@
-// The per-type work of track evaluation and the script face of nodes. No
-// track type acts on its node here and nodes show scripts no values: each
-// call leaves what it is given as it is.
+// The per-type work of track evaluation. No track type acts on its node
+// here: each call leaves what it is given as it is.
 #include "Files/Sequence/TrackEval_Types.h"
 
 void GraphicTrack_Evaluate(const TrackEvalContext&, CSequenceBaseTrack*, TrackEvalNode*, float) { }
@@ -10,13 +9,3 @@ void SequenceTrack_Evaluate(const TrackEvalContext&, CSequenceBaseTrack*, TrackE
 void AudioTrack_Evaluate(const TrackEvalContext&, CSequenceBaseTrack*, TrackEvalNode*, const Matrix&) { }
 
 void InstanceTrack_Evaluate(const TrackEvalContext&, CSequenceBaseTrack*, TrackEvalNode*, const Matrix&) { }
-
-RValue& TrackEvalNode_GetMember(VXObjectBase*, VXObjectBase*, RValue& result, int, RValue**)
-{
-    return result;
-}
-
-RValue& TrackEvalNode_SetMember(VXObjectBase*, VXObjectBase*, RValue& result, int, RValue**)
-{
-    return result;
-}

@@ -25,3 +25,21 @@ inline bool NativeAccessor_RefuseIndex(int32_t index)
     Error_Print("trying to index a property which is not an array");
     return true;
 }
+
+// The accessor pair of a member that is no array, from a read and a write of
+// the object's class.
+template <typename Object, void (*Read)(Object*, RValue&)>
+RValue& NativeAccessor_Get(VXObjectBase* self, VXObjectBase*, RValue& result, int argc, RValue** args)
+{
+    if (!NativeAccessor_RefuseIndex(NativeAccessor_GetterIndex(argc, args)))
+        Read(static_cast<Object*>(self), result);
+    return result;
+}
+
+template <typename Object, void (*Write)(Object*, const RValue*)>
+RValue& NativeAccessor_Set(VXObjectBase* self, VXObjectBase*, RValue& result, int, RValue** args)
+{
+    if (!NativeAccessor_RefuseIndex(NativeAccessor_SetterIndex(args)))
+        Write(static_cast<Object*>(self), args[0]);
+    return result;
+}

@@ -18,8 +18,8 @@ template <void (*Write)(TrackEvalNode*, const RValue*)>
 constexpr CompiledScriptFunction kNodeSet = NativeAccessor_Set<TrackEvalNode, Write>;
 
 // The driven bits a whole-matrix or one-element matrix write sets.
-constexpr uint32_t kNodeMatrixDrivenBits =
-    TRACK_CHANNEL_BIT_POSITION | TRACK_CHANNEL_BIT_SCALE | TRACK_CHANNEL_BIT_ROTATION;
+constexpr uint32_t kNodeMatrixDrivenBits = TRACK_CHANNEL_BIT_POSITION | TRACK_CHANNEL_BIT_SCALE |
+    TRACK_CHANNEL_BIT_ROTATION;
 constexpr uint32_t kNodeFrameSizeDrivenBit = 1u << 20;
 
 void RebuildNodeMatrix(TrackEvalParams& p)
@@ -263,10 +263,14 @@ const VXObjectBase::NativeVariable kEvalNodeMembers[] = {
     NodeParamRow<&TrackEvalParams::imageindex, TRACK_OVERRIDE_IMAGE_INDEX>("imageindex"),
     NodeParamRow<&TrackEvalParams::imagespeed, TRACK_OVERRIDE_IMAGE_SPEED>("imagespeed"),
     {"matrix", GetNodeMatrix, SetNodeMatrix},
-    {"colormultiply", GetNodeColour<&TrackEvalParams::colourMultiply>, SetNodeColour<&TrackEvalParams::colourMultiply, TRACK_CHANNEL_BIT_BLEND_MULTIPLY>},
-    {"colourmultiply", GetNodeColour<&TrackEvalParams::colourMultiply>, SetNodeColour<&TrackEvalParams::colourMultiply, TRACK_CHANNEL_BIT_BLEND_MULTIPLY>},
-    {"coloradd", GetNodeColour<&TrackEvalParams::colourAdd>, SetNodeColour<&TrackEvalParams::colourAdd, TRACK_CHANNEL_BIT_BLEND_ADD>},
-    {"colouradd", GetNodeColour<&TrackEvalParams::colourAdd>, SetNodeColour<&TrackEvalParams::colourAdd, TRACK_CHANNEL_BIT_BLEND_ADD>},
+    {"colormultiply", GetNodeColour<&TrackEvalParams::colourMultiply>,
+     SetNodeColour<&TrackEvalParams::colourMultiply, TRACK_CHANNEL_BIT_BLEND_MULTIPLY>},
+    {"colourmultiply", GetNodeColour<&TrackEvalParams::colourMultiply>,
+     SetNodeColour<&TrackEvalParams::colourMultiply, TRACK_CHANNEL_BIT_BLEND_MULTIPLY>},
+    {"coloradd", GetNodeColour<&TrackEvalParams::colourAdd>,
+     SetNodeColour<&TrackEvalParams::colourAdd, TRACK_CHANNEL_BIT_BLEND_ADD>},
+    {"colouradd", GetNodeColour<&TrackEvalParams::colourAdd>,
+     SetNodeColour<&TrackEvalParams::colourAdd, TRACK_CHANNEL_BIT_BLEND_ADD>},
     {"spriteIndex", GetNodeTypedInt<SEQUENCE_TRACK_GRAPHIC, 0, -1>, nullptr},
     {"emitterIndex", GetNodeTypedInt<SEQUENCE_TRACK_AUDIO, 0, -1>, nullptr},
     {"soundIndex", GetNodeTypedInt<SEQUENCE_TRACK_AUDIO, 1, -1>, nullptr},

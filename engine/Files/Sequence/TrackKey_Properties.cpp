@@ -321,16 +321,19 @@ const KeyRow kAudioKeyRows[] = {kChannelRow, KeyIntRow<CAudioTrackKey, &CAudioTr
                                 KeyIntRow<CAudioTrackKey, &CAudioTrackKey::playbackMode>("playbackMode")};
 const KeyRow kBoolKeyRows[] = {kChannelRow, KeyFlagRow<CBoolTrackKey, &CBoolTrackKey::value>("value")};
 // "color" and "colour" are one member under two names.
-const KeyRow kColourKeyRows[] = {
-    kChannelRow, {"color", GetKeyColour, SetKeyColour}, {"colour", GetKeyColour, SetKeyColour}, KeyCurveRow<CColorTrackKey>()};
+const KeyRow kColourKeyRows[] = {kChannelRow,
+                                 {"color", GetKeyColour, SetKeyColour},
+                                 {"colour", GetKeyColour, SetKeyColour},
+                                 KeyCurveRow<CColorTrackKey>()};
 const KeyRow kGraphicKeyRows[] = {kChannelRow,
                                   KeyIntRow<CGraphicTrackKey, &CGraphicTrackKey::spriteIndex>("spriteIndex")};
 const KeyRow kInstanceKeyRows[] = {kChannelRow,
                                    KeyIntRow<CInstanceTrackKey, &CInstanceTrackKey::objectIndex>("objectIndex")};
 const KeyRow kMessageKeyRows[] = {kChannelRow, {"events", GetKeyEvents, SetKeyEvents}};
-const KeyRow kRealKeyRows[] = {kChannelRow,
-                               {"value", kKeyGet<CRealTrackKey, GetRealKeyValue>, kKeySet<CRealTrackKey, SetRealKeyValue>},
-                               KeyCurveRow<CRealTrackKey>()};
+const KeyRow kRealKeyRows[] = {
+    kChannelRow,
+    {"value", kKeyGet<CRealTrackKey, GetRealKeyValue>, kKeySet<CRealTrackKey, SetRealKeyValue>},
+    KeyCurveRow<CRealTrackKey>()};
 const KeyRow kSequenceKeyRows[] = {
     kChannelRow, {"sequence", kKeyGet<CSequenceTrackKey, GetKeySequence>, kKeySet<CSequenceTrackKey, SetKeySequence>}};
 const KeyRow kSpriteFramesKeyRows[] = {

@@ -145,7 +145,7 @@ RValue& SetTrackKeyframes(VXObjectBase* self, VXObjectBase*, RValue& result, int
     if (IKeyframeStore* store = TrackKeyframesOf(static_cast<CSequenceBaseTrack*>(self)))
         KeyframeStore_WriteKeyframes(store, args[0]);
     else
-        Error_Print("CSequenceBaseTrack data is corrupted");
+        Error_Print("Track data is corrupted");
     return result;
 }
 

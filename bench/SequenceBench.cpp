@@ -8,6 +8,8 @@
 // elements playing a sequence of 20 graphic tracks with real and colour
 // children, moving and standing still. Parameter channels: a lookup on a
 // 1,000-key linear track next to std::lower_bound and one lerp over the same points.
+// Script members: a keyframe's "frame" through its accessors next to a plain
+// struct member.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -20,6 +22,8 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/Value/Array.h"
+#include "Files/Code/Variable/Variable_BuiltIn.h"
+#include "Files/Code/Variable/Variable_Names.h"
 #include "Files/Function/Function_Families.h"
 #include "Files/Layer/Layer.h"
 #include "Files/Room/Room.h"
@@ -513,6 +517,66 @@ void BM_PointsLowerBoundLerp(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kLookups);
 }
 BENCHMARK(BM_PointsLowerBoundLerp);
+
+// ---- Script members: a keyframe's "frame" read and written through its
+// accessors, next to the same read and write of a plain struct member
+// through the same member machinery. Goal: within 1.3 times the plain member.
+
+constexpr int kMemberAccesses = 1 << 16;
+
+int32_t FrameSlot()
+{
+    const int32_t builtin = Variable_BuiltIn_Find("frame");
+    return builtin >= 0 ? builtin : Variable_FindOrAllocSlot(nullptr, "frame");
+}
+
+// One read and one write of the member per access, the cell found each time.
+void TimeMemberAccesses(benchmark::State& state, VXObjectBase* object)
+{
+    const int32_t slot = FrameSlot();
+    RValue read;
+    RValue written;
+    RValue_SetUndefined(&read);
+    for (auto _ : state) {
+        double sum = 0.0;
+        for (int i = 0; i < kMemberAccesses; ++i) {
+            RValue_GetIndexed(&read, object->GetMemberForWrite(slot), object, ARRAY_INDEX_NO_INDEX, false, false);
+            sum += read.real;
+            RValue_SetReal(&written, double(i & 1023));
+            RValue_StoreElement(object->GetMemberForWrite(slot), &written, object, ARRAY_INDEX_NO_INDEX);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    RValue_Free(&read);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kMemberAccesses);
+}
+
+void BM_KeyframeFrameMember(benchmark::State& state)
+{
+    static Keyframe<CGraphicTrackKey>* keyframe = [] {
+        Bench_QuietLoad();
+        auto* made = new Keyframe<CGraphicTrackKey>();
+        GC_AddRoot(made);
+        return made;
+    }();
+    TimeMemberAccesses(state, keyframe);
+}
+BENCHMARK(BM_KeyframeFrameMember);
+
+// The floor: a struct whose "frame" is a plain member.
+void BM_PlainFrameMember(benchmark::State& state)
+{
+    static VXObjectBase* plain = [] {
+        Bench_QuietLoad();
+        VXObjectBase* made = VXObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+        made->SetupAsStruct();
+        made->AddReal("frame", 0.0, FLAG_ENUMERABLE | FLAG_CONFIGURABLE | FLAG_WRITABLE);
+        GC_AddRoot(made);
+        return made;
+    }();
+    TimeMemberAccesses(state, plain);
+}
+BENCHMARK(BM_PlainFrameMember);
 
 }  // namespace
 

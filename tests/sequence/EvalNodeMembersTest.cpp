@@ -84,12 +84,13 @@ TEST_F(EvalNodeMembers, MatrixAndColoursAreArraysWithTheirOwnMessages)
     WriteMember(node, "colormultiply", ArrayOf({::Real(1)}));
     WriteMember(node, "coloradd", Str("red"), 4);
     ReadMember(node, "colouradd", 4);
-    EXPECT_EQ(errors->Messages(), (std::vector<std::string>{"Invalid array passed to matrix property",
-                                                            "Trying to access index 16 from an array with 16 elements",
-                                                            "trying to access index -1 from an array with 16 elements",
-                                                            "Invalid array passed to colorMultiply property",
-                                                            "Trying to access index 4 from an array with 4 elements",
-                                                            "trying to access index 4 from an array with 4 elements"}));
+    EXPECT_EQ(errors->Messages(),
+              (std::vector<std::string>{"Invalid array passed to matrix property",
+                                        "Trying to access index 16 from an array with 16 elements",
+                                        "trying to access index -1 from an array with 16 elements",
+                                        "Invalid array passed to colorMultiply property",
+                                        "Trying to access index 4 from an array with 4 elements",
+                                        "trying to access index 4 from an array with 4 elements"}));
     EXPECT_EQ(memcmp(&node->params.matrix, &before, sizeof(Matrix)), 0);
 }
 
@@ -104,9 +105,9 @@ TEST_F(EvalNodeMembers, TypedMembersAnswerOnlyForTheirTrackType)
         double expected;
     };
     const Case cases[] = {
-        {graphic, "spriteIndex", 7},    {graphic, "instanceID", -4}, {graphic, "emitterIndex", -1},
-        {graphic, "sequenceID", -1},    {graphic, "sequence", -1},   {graphic, "lineSpacing", -1},
-        {text, "spriteIndex", -1},      {text, "lineSpacing", 0},    {text, "instanceID", -4},
+        {graphic, "spriteIndex", 7}, {graphic, "instanceID", -4}, {graphic, "emitterIndex", -1},
+        {graphic, "sequenceID", -1}, {graphic, "sequence", -1},   {graphic, "lineSpacing", -1},
+        {text, "spriteIndex", -1},   {text, "lineSpacing", 0},    {text, "instanceID", -4},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Number(ReadMember(c.node, c.member)), c.expected) << c.member;

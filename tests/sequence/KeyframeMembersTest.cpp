@@ -36,7 +36,9 @@ TEST_F(KeyframeMembers, AStoreTakesItsOwnKeyframesInTheOrderGiven)
 
     const char* invalid = "Invalid value found in keyframe array passed to keyframes property";
     const std::pair<std::function<void()>, const char*> cases[] = {
-        {[&] { WriteMember(store, "keyframes", ArrayOf({Object(k1), Object(new Keyframe<CColorTrackKey>())})); },
+        {[&] {
+             WriteMember(store, "keyframes", ArrayOf({Object(k1), Object(new Keyframe<CColorTrackKey>())}));
+         },
          invalid},
         {[&] { WriteMember(store, "keyframes", ArrayOf({::Real(0)})); }, invalid},
         {[&] { WriteMember(store, "keyframes", ArrayOf({Object(k1)}), 0); },
@@ -73,8 +75,7 @@ TEST_F(KeyframeMembers, KeyframeScalarsAreWrittenInPlace)
     WriteMember(first, "disabled", ::Real(1));
     EXPECT_EQ(FramesOf(store), (std::vector<float>{20.5f, 10})) << "no re-sorting";
     EXPECT_EQ(first->changeStamp, stamp) << "no new stamp";
-    for (const auto& [member, value] :
-         {std::pair{"frame", 20.5}, {"length", 3.0}, {"stretch", 1.0}, {"disabled", 1.0}})
+    for (const auto& [member, value] : {std::pair{"frame", 20.5}, {"length", 3.0}, {"stretch", 1.0}, {"disabled", 1.0}})
         EXPECT_EQ(Number(ReadMember(first, member)), value) << member;
     EXPECT_TRUE(errors->Messages().empty());
     ReadMember(first, "frame", 0);
@@ -107,7 +108,8 @@ TEST_F(KeyframeMembers, ChannelsReadSortedWholeAndInSlotOrderByIndex)
     EXPECT_TRUE(errors->Messages().empty());
 
     const std::pair<Val, const char*> refused[] = {
-        {ArrayOf({Object(early), ::Real(1)}), "Entry 1 in array passed to channels property is not an keyframe channel"},
+        {ArrayOf({Object(early), ::Real(1)}),
+         "Entry 1 in array passed to channels property is not an keyframe channel"},
         {ArrayOf({Object(KeyOn<CColorTrackKey>(0))}),
          "Entry 0 in array passed to channels property is not an keyframe channel"},
         {ArrayOf({Object(keyframe)}), "Entry 0 in array passed to channels property is not an keyframe channel"},
@@ -138,7 +140,9 @@ TEST_F(KeyframeMembers, ColourKeysReadAndWriteAlphaFirst)
         {ArrayOf({::Real(1), ::Real(1), ::Real(0), ::Real(0)}), ARRAY_INDEX_NO_INDEX, 0xFF0000FFu, {1, 1, 0, 0}},
         {::Real(0x0000FF), ARRAY_INDEX_NO_INDEX, 0x000000FFu, {0, 1, 0, 0}},
         {::Real(double(0xFF00FF00u)), ARRAY_INDEX_NO_INDEX, 0xFF00FF00u, {1, 0, 1, 0}},
-        {ArrayOf({::Real(0), ::Real(1.5), ::Real(-0.5), Int32(1)}), ARRAY_INDEX_NO_INDEX, 0x00FF817Eu,
+        {ArrayOf({::Real(0), ::Real(1.5), ::Real(-0.5), Int32(1)}),
+         ARRAY_INDEX_NO_INDEX,
+         0x00FF817Eu,
          {0, 126 / 255.0, 129 / 255.0, 1}},
         {::Real(1), 0, 0xFFFFFFFFu, {1, 1, 1, 1}},
     };
@@ -159,8 +163,9 @@ TEST_F(KeyframeMembers, ColourKeysReadAndWriteAlphaFirst)
 
     WriteMember(key, "color", ArrayOf({::Real(1), ::Real(1), ::Real(1)}));
     ReadMember(key, "colour", 4);
-    EXPECT_EQ(errors->Messages(), (std::vector<std::string>{"Invalid array passed to color property",
-                                                            "trying to access index 4 from an array with 4 elements"}));
+    EXPECT_EQ(errors->Messages(),
+              (std::vector<std::string>{"Invalid array passed to color property",
+                                        "trying to access index 4 from an array with 4 elements"}));
     EXPECT_EQ(key->colour, 0xFFFFFFFFu);
 }
 
@@ -189,7 +194,8 @@ TEST_F(KeyframeMembers, CurvesAreKeptByIndexOrEmbedded)
     EXPECT_TRUE(errors->Messages().empty());
 
     WriteMember(real, "curve", ::Real(inTable->index + 1));
-    EXPECT_EQ(errors->Messages(), std::vector<std::string>{"Invalid curve passed to curve property of keyframe channel"});
+    EXPECT_EQ(errors->Messages(),
+              std::vector<std::string>{"Invalid curve passed to curve property of keyframe channel"});
     EXPECT_EQ(real->curve.index, inTable->index);
 
     WriteMember(real, "value", ::Real(2.5));

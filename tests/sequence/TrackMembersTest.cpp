@@ -55,9 +55,10 @@ TEST_F(TrackMembers, ScalarMembersReadWriteAndRefuse)
     }
     EXPECT_EQ(track->subType, 14) << "a rename selects the channel again";
     const std::vector<std::string> debug = consoles.debug.Writes();
-    EXPECT_EQ(std::vector<std::string>(debug.begin() + ptrdiff_t(debugBefore), debug.end()),
-              (std::vector<std::string>{"Trying to set interpolation property of track to out-of-bounds value 2.000000\n",
-                                        "Trying to set interpolation property of track to out-of-bounds value -1.000000\n"}));
+    EXPECT_EQ(
+        std::vector<std::string>(debug.begin() + ptrdiff_t(debugBefore), debug.end()),
+        (std::vector<std::string>{"Trying to set interpolation property of track to out-of-bounds value 2.000000\n",
+                                  "Trying to set interpolation property of track to out-of-bounds value -1.000000\n"}));
 
     errors->Clear();
     const Val indexed = ReadMember(track, "name", 0);
@@ -128,11 +129,15 @@ TEST_F(TrackMembers, BadChildListsChangeNothing)
     WriteMember(root, "tracks", ArrayOf({Object(parent)}));
     WriteMember(parent, "tracks", ArrayOf({Object(child), Object(kept)}));
     const std::pair<std::function<void()>, const char*> cases[] = {
-        {[&] { WriteMember(parent, "tracks", ArrayOf({Object(kept), Object(child), ::Real(4)})); },
+        {[&] {
+             WriteMember(parent, "tracks", ArrayOf({Object(kept), Object(child), ::Real(4)}));
+         },
          "Entry 2 in array passed to tracks property is not a track"},
         {[&] { WriteMember(parent, "tracks", ArrayOf({Object(parent)})); },
          "Entry 0 in array passed to tracks property is not a track"},
-        {[&] { WriteMember(child, "tracks", ArrayOf({Object(new CSequenceGroupTrack()), Object(root)})); },
+        {[&] {
+             WriteMember(child, "tracks", ArrayOf({Object(new CSequenceGroupTrack()), Object(root)}));
+         },
          "Entry 1 in array passed to tracks property is not a track"},
         {[&] { WriteMember(parent, "tracks", ArrayOf({Object(kept)}), 0); },
          "Can't currently set an individual element of the tracks property"},
@@ -184,8 +189,9 @@ TEST_F(TrackMembers, ClipMaskPartsTakeOnlyTheirTrackType)
     EXPECT_TRUE(errors->Messages().empty());
     WriteMember(clip, "mask", Object(subject));
     WriteMember(clip, "subject", ::Real(3));
-    EXPECT_EQ(errors->Messages(), (std::vector<std::string>{"Attempting to set mask track to an invalid value",
-                                                            "Attempting to set subject track to an invalid value"}));
+    EXPECT_EQ(errors->Messages(),
+              (std::vector<std::string>{"Attempting to set mask track to an invalid value",
+                                        "Attempting to set subject track to an invalid value"}));
     EXPECT_EQ(ReadMember(clip, "mask").v.obj, mask);
     EXPECT_EQ(ReadMember(clip, "subject").v.obj, subject);
     EXPECT_STREQ(clip->prototype->className, "SequenceClipMaskTrackPrototype");

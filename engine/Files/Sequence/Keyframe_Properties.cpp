@@ -72,7 +72,7 @@ void GetKeyframeFloat(CKeyframeBase* keyframe, RValue& result)
 template <float CKeyframeBase::*Field>
 void SetKeyframeFloat(CKeyframeBase* keyframe, const RValue* value)
 {
-    keyframe->*Field = float(RValue_GetReal(value));
+    keyframe->*Field = float(NativeAccessor_Real(value));
 }
 
 template <bool CKeyframeBase::*Field>

@@ -40,7 +40,7 @@ template <float TrackEvalParams::*Field, uint8_t Override = 0, bool Placement = 
 void SetNodeParam(TrackEvalNode* node, const RValue* value)
 {
     TrackEvalParams& p = node->params;
-    p.*Field = float(RValue_GetReal(value));
+    p.*Field = float(NativeAccessor_Real(value));
     p.overrideFlags |= Override;
     if (Placement)
         RebuildNodeMatrix(p);
@@ -83,7 +83,7 @@ RValue& SetNodeMatrix(VXObjectBase* self, VXObjectBase*, RValue& result, int, RV
             Error_Print("Trying to access index %d from an array with 16 elements", index);
             return result;
         }
-        values[index] = float(RValue_GetReal(value));
+        values[index] = float(NativeAccessor_Real(value));
     } else {
         const RefDynamicArrayOfRValue* array = Sequence_ListArray(value);
         if (!array || array->length != 16 || !array->items) {
@@ -91,7 +91,7 @@ RValue& SetNodeMatrix(VXObjectBase* self, VXObjectBase*, RValue& result, int, RV
             return result;
         }
         for (int32_t i = 0; i < 16; ++i)
-            values[i] = float(RValue_GetReal(&array->items[i]));
+            values[i] = float(NativeAccessor_Real(&array->items[i]));
     }
     p.drivenMask |= kNodeMatrixDrivenBits;
     return result;
@@ -140,7 +140,7 @@ RValue& SetNodeColour(VXObjectBase* self, VXObjectBase*, RValue& result, int, RV
     const int32_t index = NativeAccessor_SetterIndex(args);
     if (index != ARRAY_INDEX_NO_INDEX) {
         if (index >= 0 && index < 4)
-            colour[index] = float(RValue_GetReal(value));
+            colour[index] = float(NativeAccessor_Real(value));
         else
             Error_Print("Trying to access index %d from an array with 4 elements", index);
         return result;
@@ -150,7 +150,7 @@ RValue& SetNodeColour(VXObjectBase* self, VXObjectBase*, RValue& result, int, RV
         NodeColourFromWord(colour, uint32_t(RValue_GetInt64(value)));
     } else if (value->arr && value->arr->length == 4 && value->arr->items) {
         for (int32_t i = 0; i < 4; ++i)
-            colour[kNodeColourOrder[i]] = float(RValue_GetReal(&value->arr->items[i]));
+            colour[kNodeColourOrder[i]] = float(NativeAccessor_Real(&value->arr->items[i]));
     } else {
         Error_Print(DrivenBit == TRACK_CHANNEL_BIT_BLEND_MULTIPLY ? "Invalid array passed to colorMultiply property"
                                                                   : "Invalid array passed to colorAdd property");
@@ -192,7 +192,7 @@ void SetNodeTextMetric(TrackEvalNode* node, const RValue* value)
 {
     if (!NodeIsOfType(node, SEQUENCE_TRACK_TEXT))
         return;
-    node->params.typed.floats[Slot] = float(RValue_GetReal(value));
+    node->params.typed.floats[Slot] = float(NativeAccessor_Real(value));
     node->params.drivenMask |= DrivenBit;
 }
 

@@ -140,7 +140,7 @@ bool KeyColourFromArray(const RefDynamicArrayOfRValue* array, uint32_t* colour)
         return false;
     *colour = 0;
     for (int32_t i = 0; i < 4; ++i)
-        *colour |= KeyColourByte(RValue_GetReal(&array->items[i])) << kKeyColourShifts[i];
+        *colour |= KeyColourByte(NativeAccessor_Real(&array->items[i])) << kKeyColourShifts[i];
     return true;
 }
 
@@ -156,7 +156,7 @@ RValue& SetKeyColour(VXObjectBase* self, VXObjectBase*, RValue& result, int, RVa
         if (!KeyColourIndexInRange(index))
             return result;
         const int shift = kKeyColourShifts[index];
-        colour = (colour & ~(0xFFu << shift)) | KeyColourByte(RValue_GetReal(value)) << shift;
+        colour = (colour & ~(0xFFu << shift)) | KeyColourByte(NativeAccessor_Real(value)) << shift;
     } else if (RValue_Kind(value) == VALUE_ARRAY) {
         if (!value->arr || !KeyColourFromArray(value->arr, &colour)) {
             Error_Print("Invalid array passed to color property");
@@ -218,7 +218,7 @@ void GetRealKeyValue(CRealTrackKey* key, RValue& result)
 
 void SetRealKeyValue(CRealTrackKey* key, const RValue* value)
 {
-    key->value = float(RValue_GetReal(value));
+    key->value = float(NativeAccessor_Real(value));
     ClearKeyCurve(key->curve);
 }
 

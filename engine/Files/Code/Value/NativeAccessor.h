@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "Files/Code/Value/RValue.h"
+#include "Files/Code/Value/RValueConvert.h"
 #include "Platform/ErrorPrint.h"
 
 inline int32_t NativeAccessor_GetterIndex(int argc, RValue** args)
@@ -24,6 +25,12 @@ inline bool NativeAccessor_RefuseIndex(int32_t index)
         return false;
     Error_Print("trying to index a property which is not an array");
     return true;
+}
+
+// A real member's new value: a real as it is, any other kind converted.
+inline double NativeAccessor_Real(const RValue* value)
+{
+    return RValue_Kind(value) == VALUE_REAL ? value->real : RValue_GetReal(value);
 }
 
 // The accessor pair of a member that is no array, from a read and a write of

@@ -11,6 +11,8 @@
 // Events: a broadcast of 1,000 queued messages to 100 instances with a
 // broadcast handler. Track paths: finding one of 10,000 8-item paths in an
 // instance-track map, next to std::unordered_map with the same hash.
+// Script members: a keyframe's "frame" through its accessors next to a plain
+// struct member.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -26,6 +28,8 @@
 #include "Files/Code/GameLink.h"
 #include "Files/Code/Value/Array.h"
 #include "Files/Code/Variable/Variable_Global.h"
+#include "Files/Code/Variable/Variable_BuiltIn.h"
+#include "Files/Code/Variable/Variable_Names.h"
 #include "Files/Function/Function_Families.h"
 #include "Files/Layer/Layer.h"
 #include "Files/Object/Event_Dispatch.h"
@@ -736,6 +740,65 @@ void BM_UpdateInstanceTracks(benchmark::State& state)
         state.SkipWithError("the tracks drove no instance");
 }
 BENCHMARK(BM_UpdateInstanceTracks)->Unit(benchmark::kMicrosecond);
+// ---- Script members: a keyframe's "frame" read and written through its
+// accessors, next to the same read and write of a plain struct member
+// through the same member machinery. Goal: within 1.3 times the plain member.
+
+constexpr int kMemberAccesses = 1 << 16;
+
+int32_t FrameSlot()
+{
+    const int32_t builtin = Variable_BuiltIn_Find("frame");
+    return builtin >= 0 ? builtin : Variable_FindOrAllocSlot(nullptr, "frame");
+}
+
+// One read and one write of the member per access, the cell found each time.
+void TimeMemberAccesses(benchmark::State& state, VXObjectBase* object)
+{
+    const int32_t slot = FrameSlot();
+    RValue read;
+    RValue written;
+    RValue_SetUndefined(&read);
+    for (auto _ : state) {
+        double sum = 0.0;
+        for (int i = 0; i < kMemberAccesses; ++i) {
+            RValue_GetIndexed(&read, object->GetMemberForWrite(slot), object, ARRAY_INDEX_NO_INDEX, false, false);
+            sum += read.real;
+            RValue_SetReal(&written, double(i & 1023));
+            RValue_StoreElement(object->GetMemberForWrite(slot), &written, object, ARRAY_INDEX_NO_INDEX);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    RValue_Free(&read);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kMemberAccesses);
+}
+
+void BM_KeyframeFrameMember(benchmark::State& state)
+{
+    static Keyframe<CGraphicTrackKey>* keyframe = [] {
+        Bench_QuietLoad();
+        auto* made = new Keyframe<CGraphicTrackKey>();
+        GC_AddRoot(made);
+        return made;
+    }();
+    TimeMemberAccesses(state, keyframe);
+}
+BENCHMARK(BM_KeyframeFrameMember);
+
+// The floor: a struct whose "frame" is a plain member.
+void BM_PlainFrameMember(benchmark::State& state)
+{
+    static VXObjectBase* plain = [] {
+        Bench_QuietLoad();
+        VXObjectBase* made = VXObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+        made->SetupAsStruct();
+        made->AddReal("frame", 0.0, FLAG_ENUMERABLE | FLAG_CONFIGURABLE | FLAG_WRITABLE);
+        GC_AddRoot(made);
+        return made;
+    }();
+    TimeMemberAccesses(state, plain);
+}
+BENCHMARK(BM_PlainFrameMember);
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 // collected between tests.
 #pragma once
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -221,4 +222,28 @@ inline CSequenceAudioTrack* AudioTrack(std::initializer_list<int32_t> sounds)
 {
     return TrackWithKeys<CSequenceAudioTrack, CAudioTrackKey>(
         sounds, [](CAudioTrackKey* key, int32_t sound) { key->soundIndex = sound; });
+}
+
+// The numbers an array value holds; NaN for an element that is no real.
+inline std::vector<double> NumbersOf(const Val& value)
+{
+    std::vector<double> numbers;
+    if (value.Kind() != VALUE_ARRAY)
+        return numbers;
+    for (int32_t i = 0; i < Array_GetLength(value.v.arr); ++i) {
+        const RValue* element = Array_GetItemPtr(value.v.arr, i);
+        numbers.push_back(RValue_Kind(element) == VALUE_REAL ? element->real : std::nan(""));
+    }
+    return numbers;
+}
+
+// An array value of the numbers.
+inline Val NumberArray(const std::vector<double>& numbers)
+{
+    Val array = ArrayOf({});
+    for (size_t i = 0; i < numbers.size(); ++i) {
+        const Val number = Real(numbers[i]);
+        Array_SetElement(&array.v, &number.v, nullptr, int32_t(i));
+    }
+    return array;
 }

@@ -38,6 +38,15 @@ inline void Result_SetBool(RValue& result, bool value)
     result.kind = VALUE_BOOL;
 }
 
+inline void Result_SetInt32(RValue& result, int32_t value)
+{
+    RValue_Free(&result);
+    result.v64 = 0;
+    result.v32 = value;
+    result.flags = 0;
+    result.kind = VALUE_INT32;
+}
+
 inline void Result_SetInt64(RValue& result, int64_t value)
 {
     RValue_Free(&result);

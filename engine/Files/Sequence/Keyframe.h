@@ -8,8 +8,20 @@
 #include "Files/Sequence/TrackKey.h"
 #include "Platform/Hash.h"
 
+// What a keyframe is whatever its key class.
+class CKeyframeBase : public CSequenceBaseClass {
+public:
+    // Where it starts.
+    float frame = 0.0f;
+    float length = 0.0f;
+    // Lasts until the next keyframe of its store (or without end when last);
+    // length is then not used to find it.
+    bool stretch = false;
+    bool disabled = false;
+};
+
 template <typename T>
-class Keyframe final : public CSequenceBaseClass {
+class Keyframe final : public CKeyframeBase {
 public:
     // Channel number to key. The keyframe owns the map, not the keys.
     using ChannelMap = CHashMap<int32_t, T*>;
@@ -30,13 +42,6 @@ public:
     // through the write barrier.
     void TakeChannels(ChannelMap* map);
 
-    // Where it starts.
-    float frame = 0.0f;
-    float length = 0.0f;
-    // Lasts until the next keyframe of its store (or without end when last);
-    // length is then not used to find it.
-    bool stretch = false;
-    bool disabled = false;
     ChannelMap* channels;
 };
 
@@ -46,4 +51,4 @@ SEQUENCE_KEY_CLASSES(SEQUENCE_EXTERN_KEYFRAME)
 #undef SEQUENCE_EXTERN_KEYFRAME
 
 // The "SequenceKeyframe" prototype, shared by the keyframes of every key class.
-void Keyframe_SetupPrototype(CSequenceBaseClass* keyframe);
+void Keyframe_SetupPrototype(CKeyframeBase* keyframe);

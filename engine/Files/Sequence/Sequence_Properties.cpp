@@ -22,20 +22,6 @@ CSequence* AsSequence(VXObjectBase* self)
     return static_cast<CSequence*>(self);
 }
 
-// The array an object-list write is given; null, silently, for any other value.
-const RefDynamicArrayOfRValue* SequenceListArray(const RValue* value)
-{
-    return RValue_Kind(value) == VALUE_ARRAY ? value->arr : nullptr;
-}
-
-// The element's object when it is of that kind, else null.
-VXObjectBase* SequenceListElement(const RValue* element, int32_t kind)
-{
-    if (RValue_Kind(element) != VALUE_OBJECT || !element->obj || element->obj->objectKind != kind)
-        return nullptr;
-    return element->obj;
-}
-
 RValue& GetSequenceName(VXObjectBase* self, VXObjectBase*, RValue& result, int argc, RValue** args)
 {
     if (NativeAccessor_RefuseIndex(NativeAccessor_GetterIndex(argc, args)))
@@ -120,54 +106,22 @@ RValue& GetKeyframeList(VXObjectBase* self, VXObjectBase*, RValue& result, int a
 {
     if (NativeAccessor_RefuseIndex(NativeAccessor_GetterIndex(argc, args)))
         return result;
-    const CKeyFrameStore<T>* store = AsSequence(self)->*Store;
-    if (!store) {
+    if (CKeyFrameStore<T>* store = AsSequence(self)->*Store)
+        KeyframeStore_ReadKeyframes(store, result, ARRAY_INDEX_NO_INDEX);
+    else
         Result_SetReal(result, -1.0);
-        return result;
-    }
-    Sequence_ObjectArrayToRValue(&result, store->keyframes, store->count);
     return result;
-}
-
-// The keyframes of the array, each of the store's key class; false, after
-// the message, when an element is anything else.
-template <typename T>
-bool ReadKeyframeList(const RefDynamicArrayOfRValue* array, std::vector<Keyframe<T>*>& list)
-{
-    if (array->length > 0 && !array->items) {
-        Error_Print("Invalid value found in keyframe array passed to keyframes property");
-        return false;
-    }
-    for (int32_t i = 0; i < array->length; ++i) {
-        // A keyframe of another key class would have its keys read as the
-        // store's class.
-        auto* keyframe = dynamic_cast<Keyframe<T>*>(SequenceListElement(&array->items[i], OBJECT_KIND_KEYFRAME));
-        if (!keyframe) {
-            Error_Print("Invalid value found in keyframe array passed to keyframes property");
-            return false;
-        }
-        list.push_back(keyframe);
-    }
-    return true;
 }
 
 template <typename T, CKeyFrameStore<T>* CSequence::*Store>
 RValue& SetKeyframeList(VXObjectBase* self, VXObjectBase*, RValue& result, int, RValue** args)
 {
-    if (NativeAccessor_SetterIndex(args) != ARRAY_INDEX_NO_INDEX) {
-        Error_Print("Can't currently set an individual element of the keyframes property");
+    if (Sequence_RefuseListIndex(args, "keyframes"))
         return result;
-    }
-    CKeyFrameStore<T>* store = AsSequence(self)->*Store;
-    if (!store) {
+    if (CKeyFrameStore<T>* store = AsSequence(self)->*Store)
+        KeyframeStore_WriteKeyframes(store, args[0]);
+    else
         Error_Print("Sequence data is corrupted");
-        return result;
-    }
-    const RefDynamicArrayOfRValue* array = SequenceListArray(args[0]);
-    std::vector<Keyframe<T>*> list;
-    // A failed growth is reported by the allocator and changes nothing.
-    if (array && ReadKeyframeList(array, list))
-        store->ReplaceKeyframes(list.data(), int32_t(list.size()));
     return result;
 }
 
@@ -176,50 +130,15 @@ RValue& GetTracks(VXObjectBase* self, VXObjectBase*, RValue& result, int argc, R
     std::vector<CSequenceBaseTrack*> tracks;
     for (CSequenceBaseTrack* track = AsSequence(self)->firstTrack; track; track = track->nextSibling)
         tracks.push_back(track);
-    const int32_t index = NativeAccessor_GetterIndex(argc, args);
-    if (index == ARRAY_INDEX_NO_INDEX) {
-        Sequence_ObjectArrayToRValue(&result, tracks.data(), int32_t(tracks.size()));
-        return result;
-    }
-    if (index < 0 || size_t(index) >= tracks.size()) {
-        Error_Print("trying to access index %d from an array with %d elements", index, int32_t(tracks.size()));
-        return result;
-    }
-    Result_SetObject(result, tracks[size_t(index)]);
+    Sequence_ReadObjectList(result, tracks.data(), int32_t(tracks.size()), NativeAccessor_GetterIndex(argc, args));
     return result;
-}
-
-// The tracks of the array; false, after its message when there is one, when
-// nothing may change.
-bool ReadTrackList(const RValue* value, std::vector<CSequenceBaseTrack*>& tracks)
-{
-    const RefDynamicArrayOfRValue* array = SequenceListArray(value);
-    if (!array)
-        return false;
-    if (array->length > 0 && !array->items) {
-        Error_Print("Invalid array passed to tracks property");
-        return false;
-    }
-    for (int32_t i = 0; i < array->length; ++i) {
-        VXObjectBase* track = SequenceListElement(&array->items[i], OBJECT_KIND_SEQUENCE_TRACK);
-        if (!track) {
-            Error_Print("Entry %d in array passed to tracks property is not a track", i);
-            return false;
-        }
-        tracks.push_back(static_cast<CSequenceBaseTrack*>(track));
-    }
-    return true;
 }
 
 // Each track goes to the front in array order, so the list reads back reversed.
 RValue& SetTracks(VXObjectBase* self, VXObjectBase*, RValue& result, int, RValue** args)
 {
-    if (NativeAccessor_SetterIndex(args) != ARRAY_INDEX_NO_INDEX) {
-        Error_Print("Can't currently set an individual element of the tracks property");
-        return result;
-    }
     std::vector<CSequenceBaseTrack*> tracks;
-    if (!ReadTrackList(args[0], tracks))
+    if (Sequence_RefuseListIndex(args, "tracks") || !SequenceTrack_ReadTrackList(args[0], nullptr, tracks))
         return result;
     CSequence* sequence = AsSequence(self);
     sequence->ClearTracks();

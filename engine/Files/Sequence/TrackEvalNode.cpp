@@ -1,7 +1,5 @@
 #include "Files/Sequence/TrackEvalNode.h"
 
-#include <iterator>
-
 #include "Files/Code/GC/GC.h"
 #include "Files/Sequence/Sequence.h"
 #include "Files/Sequence/SequenceStack.h"
@@ -10,42 +8,6 @@
 #include "Lumbrix/FrameState.h"
 
 namespace {
-
-VXObjectBase* g_EvalNodePrototype = nullptr;
-
-const VXObjectBase::NativeVariable kEvalNodeMembers[] = {
-    {"posx", TrackEvalNode_GetMember, TrackEvalNode_SetMember},
-    {"posy", TrackEvalNode_GetMember, TrackEvalNode_SetMember},
-    {"rotation", TrackEvalNode_GetMember, TrackEvalNode_SetMember},
-    {"scalex", TrackEvalNode_GetMember, TrackEvalNode_SetMember},
-    {"scaley", TrackEvalNode_GetMember, TrackEvalNode_SetMember},
-    {"xorigin", TrackEvalNode_GetMember, TrackEvalNode_SetMember},
-    {"yorigin", TrackEvalNode_GetMember, TrackEvalNode_SetMember},
-    {"gain", TrackEvalNode_GetMember, TrackEvalNode_SetMember},
-    {"pitch", TrackEvalNode_GetMember, TrackEvalNode_SetMember},
-    {"falloff", TrackEvalNode_GetMember, TrackEvalNode_SetMember},
-    {"imageindex", TrackEvalNode_GetMember, TrackEvalNode_SetMember},
-    {"imagespeed", TrackEvalNode_GetMember, TrackEvalNode_SetMember},
-    {"matrix", TrackEvalNode_GetMember, TrackEvalNode_SetMember},
-    {"colormultiply", TrackEvalNode_GetMember, TrackEvalNode_SetMember},
-    {"colourmultiply", TrackEvalNode_GetMember, TrackEvalNode_SetMember},
-    {"coloradd", TrackEvalNode_GetMember, TrackEvalNode_SetMember},
-    {"colouradd", TrackEvalNode_GetMember, TrackEvalNode_SetMember},
-    {"spriteIndex", TrackEvalNode_GetMember, TrackEvalNode_SetMember},
-    {"emitterIndex", TrackEvalNode_GetMember, TrackEvalNode_SetMember},
-    {"soundIndex", TrackEvalNode_GetMember, TrackEvalNode_SetMember},
-    {"instanceID", TrackEvalNode_GetMember, TrackEvalNode_SetMember},
-    {"sequenceID", TrackEvalNode_GetMember, TrackEvalNode_SetMember},
-    {"sequence", TrackEvalNode_GetMember, TrackEvalNode_SetMember},
-    {"frameSizeX", TrackEvalNode_GetMember, TrackEvalNode_SetMember},
-    {"frameSizeY", TrackEvalNode_GetMember, TrackEvalNode_SetMember},
-    {"characterSpacing", TrackEvalNode_GetMember, TrackEvalNode_SetMember},
-    {"lineSpacing", TrackEvalNode_GetMember, TrackEvalNode_SetMember},
-    {"paragraphSpacing", TrackEvalNode_GetMember, TrackEvalNode_SetMember},
-    {"track", TrackEvalNode_GetMember, TrackEvalNode_SetMember},
-    {"parent", TrackEvalNode_GetMember, TrackEvalNode_SetMember},
-    {"activeTracks", TrackEvalNode_GetMember, TrackEvalNode_SetMember},
-};
 
 TrackEvalNode* AsNode(VXObjectBase* object)
 {
@@ -113,8 +75,7 @@ void RebuildLocal(TrackEvalNode* node, const TrackEvalNode* parent, const CSeque
 TrackEvalNode::TrackEvalNode()
 {
     objectKind = OBJECT_KIND_TRACK_EVAL_NODE;
-    SetupPrototype(&g_EvalNodePrototype, "SequenceEvalNode", "SequenceEvalNodePrototype", kEvalNodeMembers,
-                   int(std::size(kEvalNodeMembers)));
+    TrackEvalNode_SetupPrototype(this);
 }
 
 bool TrackEvalNode::Mark(uint32_t* bitmap, int32_t bitmapSize)

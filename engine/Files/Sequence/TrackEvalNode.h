@@ -70,6 +70,9 @@ public:
     TrackEvalNode* firstChild = nullptr;
 };
 
+// The "SequenceEvalNode" prototype, made on the first node.
+void TrackEvalNode_SetupPrototype(TrackEvalNode* node);
+
 // Evaluates the track list from first into the node list held in slot, at
 // the head positions of the sequence that owns the list; matrix is the
 // parent's world transform, the same again on return.

@@ -4,8 +4,6 @@
 
 #include <cstdint>
 
-#include "Files/Code/Value/RValue.h"
-
 class CSequence;
 class CSequenceBaseTrack;
 class CSequenceInstance;
@@ -52,7 +50,3 @@ void AudioTrack_Evaluate(const TrackEvalContext& context, CSequenceBaseTrack* tr
                          const Matrix& world);
 void InstanceTrack_Evaluate(const TrackEvalContext& context, CSequenceBaseTrack* track, TrackEvalNode* node,
                             const Matrix& world);
-
-// The accessors of a node's script members.
-RValue& TrackEvalNode_GetMember(VXObjectBase* self, VXObjectBase* other, RValue& result, int argc, RValue** args);
-RValue& TrackEvalNode_SetMember(VXObjectBase* self, VXObjectBase* other, RValue& result, int argc, RValue** args);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "Files/Code/Value/RValue.h"
+#include "Files/Code/Value/RValueConvert.h"
 #include "Platform/ErrorPrint.h"
 
 inline int32_t NativeAccessor_GetterIndex(int argc, RValue** args)
@@ -24,4 +25,28 @@ inline bool NativeAccessor_RefuseIndex(int32_t index)
         return false;
     Error_Print("trying to index a property which is not an array");
     return true;
+}
+
+// A real member's new value: a real as it is, any other kind converted.
+inline double NativeAccessor_Real(const RValue* value)
+{
+    return RValue_Kind(value) == VALUE_REAL ? value->real : RValue_GetReal(value);
+}
+
+// The accessor pair of a member that is no array, from a read and a write of
+// the object's class.
+template <typename Object, void (*Read)(Object*, RValue&)>
+RValue& NativeAccessor_Get(VXObjectBase* self, VXObjectBase*, RValue& result, int argc, RValue** args)
+{
+    if (!NativeAccessor_RefuseIndex(NativeAccessor_GetterIndex(argc, args)))
+        Read(static_cast<Object*>(self), result);
+    return result;
+}
+
+template <typename Object, void (*Write)(Object*, const RValue*)>
+RValue& NativeAccessor_Set(VXObjectBase* self, VXObjectBase*, RValue& result, int, RValue** args)
+{
+    if (!NativeAccessor_RefuseIndex(NativeAccessor_SetterIndex(args)))
+        Write(static_cast<Object*>(self), args[0]);
+    return result;
 }

@@ -190,3 +190,14 @@ inline std::vector<VXObjectBase*> ObjectsOf(const Val& value)
         objects.push_back(Array_GetItemPtr(value.v.arr, i)->obj);
     return objects;
 }
+
+// The numbers of an array value's elements.
+inline std::vector<double> RealsOf(const Val& value)
+{
+    std::vector<double> reals;
+    if (value.Kind() != VALUE_ARRAY)
+        return reals;
+    for (int32_t i = 0; i < Array_GetLength(value.v.arr); ++i)
+        reals.push_back(RValue_GetReal(Array_GetItemPtr(value.v.arr, i)));
+    return reals;
+}

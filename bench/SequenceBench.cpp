@@ -8,6 +8,8 @@
 // elements playing a sequence of 20 graphic tracks with real and colour
 // children, moving and standing still. Parameter channels: a lookup on a
 // 1,000-key linear track next to std::lower_bound and one lerp over the same points.
+// Sequence-element builtins: setting and reading the head of elements of a
+// running room through the builtin table.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -21,6 +23,7 @@
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/Value/Array.h"
 #include "Files/Function/Function_Families.h"
+#include "Files/Function/Layer/Layer_Register.h"
 #include "Files/Layer/Layer.h"
 #include "Files/Room/Room.h"
 #include "Files/Runner/Runner_Data.h"
@@ -513,6 +516,65 @@ void BM_PointsLowerBoundLerp(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kLookups);
 }
 BENCHMARK(BM_PointsLowerBoundLerp);
+
+// ---- Sequence-element builtins ----
+// layer_sequence_headpos and layer_sequence_get_headpos through the builtin
+// table in a running room of 1,000 sequence elements, the element id changing
+// every call. Goal: under 300 ns per call.
+
+constexpr int32_t kElementBuiltinElements = 1000;
+
+// The running room's element ids in a stride, so that no cache holds the next one.
+const std::vector<int32_t>& ElementBuiltinIds()
+{
+    static const std::vector<int32_t> ids = [] {
+        Bench_QuietLoad();
+        int32_t id = -1;
+        if (!Function_Find("layer_sequence_headpos", &id))
+            LayerFunctions_Init();
+        Room_Current = RoomPlaying(LoopingSequence(), kElementBuiltinElements);
+        std::vector<int32_t> made;
+        for (CLayerElement* element = Room_Current->layerHead->elementHead; element; element = element->next)
+            made.push_back(element->id);
+        std::vector<int32_t> strided;
+        for (size_t i = 0; i < made.size(); ++i)
+            strided.push_back(made[(i * 379) % made.size()]);
+        return strided;
+    }();
+    return ids;
+}
+
+void TimeElementBuiltin(benchmark::State& state, const char* name, int32_t argc)
+{
+    const std::vector<int32_t>& ids = ElementBuiltinIds();
+    int32_t function = -1;
+    Function_Find(name, &function);
+    RValue args[2];
+    RValue_SetReal(&args[1], 12.5);
+    RValue* argv[] = {&args[0], &args[1]};
+    RValue result;
+    RValue_SetUndefined(&result);
+    size_t next = 0;
+    for (auto _ : state) {
+        RValue_SetReal(&args[0], ids[next]);
+        next = next + 1 == ids.size() ? 0 : next + 1;
+        Builtin_Call(nullptr, nullptr, &result, argc, function, argv);
+        RValue_Free(&result);
+    }
+}
+
+void BM_LayerSequenceHeadpos(benchmark::State& state)
+{
+    TimeElementBuiltin(state, "layer_sequence_headpos", 2);
+}
+BENCHMARK(BM_LayerSequenceHeadpos);
+
+void BM_LayerSequenceGetHeadpos(benchmark::State& state)
+{
+    TimeElementBuiltin(state, "layer_sequence_get_headpos", 1);
+}
+BENCHMARK(BM_LayerSequenceGetHeadpos);
+// ---- end of the sequence-element builtins ----
 
 }  // namespace
 

@@ -4,14 +4,14 @@
 // sequences and curves kept from destruction, channels found and evaluated,
 // and the rows of both families among the resource family's.
 #include "Files/AnimCurve/AnimCurveManager.h"
+#include "Files/Function/Resource/Resource_Register.h"
 #include "Files/Sequence/Sequence.h"
 #include "Files/Sequence/SequenceInstance.h"
 #include "Files/Sequence/SequenceStack.h"
 #include "Files/Sequence/SequenceTracks.h"
+#include "Lumbrix/GameHeader.h"
 #include "tests/sequence/SequenceTestData.h"
 #include "tests/sequence/SequenceTestSupport.h"
-#include "Files/Function/Resource/Resource_Register.h"
-#include "Lumbrix/GameHeader.h"
 #include "tests/support/FamilyOrder.h"
 
 namespace {
@@ -46,7 +46,8 @@ SequenceDesc DataSequence()
     sequence.tracks = {
         TrackOf("InstanceTrack", "objects", {KeyAt(0, {{6}}), KeyAt(1, {{2}}), KeyAt(2, {{6}})}),
         TrackOf("TextTrack", "text", {KeyAt(0, {{SequenceWord::Text("hi"), 1, 0x0201, 4}})}),
-        TrackOf("StringTrack", "string", {KeyAt(0, {{SequenceWord::Text("words")}}), KeyAt(4, {{SequenceWord::Text("more")}})}),
+        TrackOf("StringTrack", "string",
+                {KeyAt(0, {{SequenceWord::Text("words")}}), KeyAt(4, {{SequenceWord::Text("more")}})}),
         TrackOf("SequenceTrack", "nested", {KeyAt(3, {{1}}, 2)}),
         group,
         curved,
@@ -76,7 +77,8 @@ protected:
     // The top-level track of that name.
     static CSequenceBaseTrack* Track(const char* name)
     {
-        for (CSequenceBaseTrack* track = SequenceManager_GetSequence(0)->firstTrack; track; track = track->nextSibling) {
+        for (CSequenceBaseTrack* track = SequenceManager_GetSequence(0)->firstTrack; track;
+             track = track->nextSibling) {
             if (strcmp(track->name, name) == 0)
                 return track;
         }
@@ -303,7 +305,8 @@ TEST_F(SequenceBuiltins, ChannelsAreFoundByNameOrPosition)
         {"animcurve_get_channel", Call("sequence_get", {Real(0)}), Real(0),
          "animcurve_get_channel() - invalid object specified as curve object (either null or wrong type)"},
         {"animcurve_get_channel_index", Real(9), Str("a"), "animcurve_get() - specified curve not valid"},
-        {"animcurve_get_channel_index", two, Real(0), "animcurve_get_channel() - second parameter must be channel name"},
+        {"animcurve_get_channel_index", two, Real(0),
+         "animcurve_get_channel() - second parameter must be channel name"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Number(Call(c.name, {c.curve, c.channel})), -1) << c.message;

@@ -16,8 +16,7 @@ constexpr int32_t kChangedScale = 0x8000;
 
 CLayerSequenceElement* SequenceElementArg(const RValue* args)
 {
-    return static_cast<CLayerSequenceElement*>(
-        Layer_FindTargetElement(Arg_GetInt32(args, 0), LAYER_ELEMENT_SEQUENCE));
+    return static_cast<CLayerSequenceElement*>(Layer_FindTargetElement(Arg_GetInt32(args, 0), LAYER_ELEMENT_SEQUENCE));
 }
 
 // The instance of the sequence element the argument names; null when there is none.
@@ -54,7 +53,8 @@ constexpr SequenceField kSequencePlacementFields[] = {
      "layer_sequence_get_y() - wrong number of arguments"},
     {"layer_sequence_angle", "layer_sequence_get_angle",
      ElementField_Store<&CLayerSequenceElement::angle, Arg_GetFloat>, ElementField_Load<&CLayerSequenceElement::angle>,
-     -1, "layer_sequence_angle() - wrong number of arguments", "layer_sequence_get_angle() - wrong number of arguments"},
+     -1, "layer_sequence_angle() - wrong number of arguments",
+     "layer_sequence_get_angle() - wrong number of arguments"},
     {"layer_sequence_xscale", "layer_sequence_get_xscale",
      ElementField_Store<&CLayerSequenceElement::xscale, Arg_GetFloat>,
      ElementField_Load<&CLayerSequenceElement::xscale>, -1, "layer_sequence_xscale() - wrong number of arguments",
@@ -143,8 +143,7 @@ constexpr PlaybackGetter kPlaybackGetters[] = {
      [](CSequenceInstance& instance, RValue& result) { Result_SetReal(result, instance.finished ? 1.0 : 0.0); }},
     {"layer_sequence_get_speedscale", "layer_sequence_get_speedscale() - wrong number of arguments", -1,
      [](CSequenceInstance& instance, RValue& result) { Result_SetReal(result, instance.speedScale); }},
-    {"layer_sequence_get_length", "layer_sequence_get_length() - wrong number of arguments", -1,
-     Playback_LoadLength},
+    {"layer_sequence_get_length", "layer_sequence_get_length() - wrong number of arguments", -1, Playback_LoadLength},
 };
 
 template <int Index>

@@ -50,7 +50,8 @@ void F_AnimcurveGetChannel(RValue& result, VXObjectBase*, VXObjectBase*, int arg
     if (!curve) {
         // A number that names no curve is silent; a struct of another kind is a mistake.
         if (RValue_Kind(&args[0]) == VALUE_OBJECT)
-            Error_Print("animcurve_get_channel() - invalid object specified as curve object (either null or wrong type)");
+            Error_Print(
+                "animcurve_get_channel() - invalid object specified as curve object (either null or wrong type)");
         return;
     }
     if (RValue_Kind(&args[1]) == VALUE_STRING) {
@@ -162,10 +163,8 @@ const std::span<const BuiltinRow> g_ResourceAnimCurveRows = kResourceAnimCurveRo
 
 // animcurve_create to animcurve_point_new.
 const BuiltinRow kResourceAnimCurveTableRows[] = {
-    {"animcurve_create", F_AnimcurveCreate, 0, 0},
-    {"animcurve_destroy", F_AnimcurveDestroy, 1, 0},
-    {"animcurve_exists", F_AnimcurveExists, 1, 0},
-    {"animcurve_channel_new", F_AnimcurveChannelNew, 0, 0},
+    {"animcurve_create", F_AnimcurveCreate, 0, 0},      {"animcurve_destroy", F_AnimcurveDestroy, 1, 0},
+    {"animcurve_exists", F_AnimcurveExists, 1, 0},      {"animcurve_channel_new", F_AnimcurveChannelNew, 0, 0},
     {"animcurve_point_new", F_AnimcurvePointNew, 0, 0},
 };
 const std::span<const BuiltinRow> g_ResourceAnimCurveTableRows = kResourceAnimCurveTableRows;

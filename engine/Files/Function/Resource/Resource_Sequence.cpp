@@ -109,10 +109,9 @@ double DescribeKeyframe(const CSequenceBaseTrack* track, const Keyframe<Key>* ke
 {
     if (!keyframe)
         return -1.0;
-    const int32_t index = DsMap_CreateFromPairs(4, "key", double(keyframe->frame), nullptr, "length",
-                                                double(keyframe->length), nullptr, "stretch",
-                                                keyframe->stretch ? 1.0 : 0.0, nullptr, "disabled",
-                                                keyframe->disabled ? 1.0 : 0.0, nullptr);
+    const int32_t index = DsMap_CreateFromPairs(
+        4, "key", double(keyframe->frame), nullptr, "length", double(keyframe->length), nullptr, "stretch",
+        keyframe->stretch ? 1.0 : 0.0, nullptr, "disabled", keyframe->disabled ? 1.0 : 0.0, nullptr);
     CDS_Map* map = DsMap_Get(index);
     const Key* key = keyframe->GetFirstKeyData();
     if (map && key) {
@@ -126,7 +125,7 @@ double DescribeKeyframe(const CSequenceBaseTrack* track, const Keyframe<Key>* ke
 bool HasKeyframeMap(int32_t type)
 {
     return (type >= SEQUENCE_TRACK_GRAPHIC && type <= SEQUENCE_TRACK_SEQUENCE) || type == SEQUENCE_TRACK_INSTANCE ||
-           type == SEQUENCE_TRACK_TEXT;
+        type == SEQUENCE_TRACK_TEXT;
 }
 
 double TrackKeyframeMap(CSequenceBaseTrack* track, int32_t n)

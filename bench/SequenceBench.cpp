@@ -547,6 +547,11 @@ const std::vector<int32_t>& ElementBuiltinIds()
 void TimeElementBuiltin(benchmark::State& state, const char* name, int32_t argc)
 {
     const std::vector<int32_t>& ids = ElementBuiltinIds();
+    const auto* first = static_cast<CLayerSequenceElement*>(Layer_FindTargetElement(ids[0], LAYER_ELEMENT_SEQUENCE));
+    if (!first || !SequenceManager_GetInstance(first->instanceId)) {
+        state.SkipWithError("the elements of the running room do not play");
+        return;
+    }
     int32_t function = -1;
     Function_Find(name, &function);
     RValue args[2];

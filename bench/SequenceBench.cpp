@@ -13,6 +13,8 @@
 // instance-track map, next to std::unordered_map with the same hash.
 // Script members: a keyframe's "frame" through its accessors next to a plain
 // struct member.
+// Sequence-element builtins: setting and reading the head of elements of a
+// running room through the builtin table.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -27,10 +29,11 @@
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/GameLink.h"
 #include "Files/Code/Value/Array.h"
-#include "Files/Code/Variable/Variable_Global.h"
 #include "Files/Code/Variable/Variable_BuiltIn.h"
+#include "Files/Code/Variable/Variable_Global.h"
 #include "Files/Code/Variable/Variable_Names.h"
 #include "Files/Function/Function_Families.h"
+#include "Files/Function/Layer/Layer_Register.h"
 #include "Files/Layer/Layer.h"
 #include "Files/Object/Event_Dispatch.h"
 #include "Files/Object/Instance.h"
@@ -799,6 +802,69 @@ void BM_PlainFrameMember(benchmark::State& state)
     TimeMemberAccesses(state, plain);
 }
 BENCHMARK(BM_PlainFrameMember);
+// ---- Sequence-element builtins ----
+// layer_sequence_headpos and layer_sequence_get_headpos through the builtin
+// table in a running room of 1,000 sequence elements, the element id changing
+// every call. Goal: under 300 ns per call.
+
+constexpr int32_t kElementBuiltinElements = 1000;
+
+// The running room's element ids in a stride, so that no cache holds the next one.
+const std::vector<int32_t>& ElementBuiltinIds()
+{
+    static const std::vector<int32_t> ids = [] {
+        Bench_QuietLoad();
+        int32_t id = -1;
+        if (!Function_Find("layer_sequence_headpos", &id))
+            LayerFunctions_Init();
+        Room_Current = RoomPlaying(LoopingSequence(), kElementBuiltinElements);
+        std::vector<int32_t> made;
+        for (CLayerElement* element = Room_Current->layerHead->elementHead; element; element = element->next)
+            made.push_back(element->id);
+        std::vector<int32_t> strided;
+        for (size_t i = 0; i < made.size(); ++i)
+            strided.push_back(made[(i * 379) % made.size()]);
+        return strided;
+    }();
+    return ids;
+}
+
+void TimeElementBuiltin(benchmark::State& state, const char* name, int32_t argc)
+{
+    const std::vector<int32_t>& ids = ElementBuiltinIds();
+    const auto* first = static_cast<CLayerSequenceElement*>(Layer_FindTargetElement(ids[0], LAYER_ELEMENT_SEQUENCE));
+    if (!first || !SequenceManager_GetInstance(first->instanceId)) {
+        state.SkipWithError("the elements of the running room do not play");
+        return;
+    }
+    int32_t function = -1;
+    Function_Find(name, &function);
+    RValue args[2];
+    RValue_SetReal(&args[1], 12.5);
+    RValue* argv[] = {&args[0], &args[1]};
+    RValue result;
+    RValue_SetUndefined(&result);
+    size_t next = 0;
+    for (auto _ : state) {
+        RValue_SetReal(&args[0], ids[next]);
+        next = next + 1 == ids.size() ? 0 : next + 1;
+        Builtin_Call(nullptr, nullptr, &result, argc, function, argv);
+        RValue_Free(&result);
+    }
+}
+
+void BM_LayerSequenceHeadpos(benchmark::State& state)
+{
+    TimeElementBuiltin(state, "layer_sequence_headpos", 2);
+}
+BENCHMARK(BM_LayerSequenceHeadpos);
+
+void BM_LayerSequenceGetHeadpos(benchmark::State& state)
+{
+    TimeElementBuiltin(state, "layer_sequence_get_headpos", 1);
+}
+BENCHMARK(BM_LayerSequenceGetHeadpos);
+// ---- end of the sequence-element builtins ----
 
 }  // namespace
 

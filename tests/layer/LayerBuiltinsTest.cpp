@@ -514,6 +514,7 @@ TEST_F(LayerBuiltins, SequenceInstanceExistsLooksAtThePlacedSequences)
 TEST_F(LayerBuiltins, EveryNameIsRegisteredWithItsCountInTheFamilysOrder)
 {
     StartRooms();
+    EXPECT_EQ(FamilyLength(kLayerFamily), 183);
     EXPECT_TRUE(RegisteredInOrder(kLayerFamily));
 }
 

@@ -1,5 +1,5 @@
-// The layer family's rows in registration order, the tilemap and tile rows
-// among them.
+// The layer family's rows in registration order, the tilemap, tile and
+// sequence-element rows among them.
 #pragma once
 
 #include "tests/support/FamilyOrder.h"
@@ -161,5 +161,31 @@ inline constexpr FamilyRow kLayerFamily[] = {
     {"layer_tile_get_region", 1},
     {"layer_tile_get_visible", 1},
     {"layer_instance_get_instance", 1},
+    {"layer_sequence_create", 4},
+    {"layer_sequence_destroy", 1},
+    {"layer_sequence_exists", 2},
+    {"layer_sequence_x", 2},
+    {"layer_sequence_y", 2},
+    {"layer_sequence_angle", 2},
+    {"layer_sequence_xscale", 2},
+    {"layer_sequence_yscale", 2},
+    {"layer_sequence_headpos", 2},
+    {"layer_sequence_headdir", 2},
+    {"layer_sequence_pause", 1},
+    {"layer_sequence_play", 1},
+    {"layer_sequence_speedscale", 2},
+    {"layer_sequence_get_x", 1},
+    {"layer_sequence_get_y", 1},
+    {"layer_sequence_get_angle", 1},
+    {"layer_sequence_get_xscale", 1},
+    {"layer_sequence_get_yscale", 1},
+    {"layer_sequence_get_headpos", 1},
+    {"layer_sequence_get_headdir", 1},
+    {"layer_sequence_get_sequence", 1},
+    {"layer_sequence_get_instance", 1},
+    {"layer_sequence_is_paused", 1},
+    {"layer_sequence_is_finished", 1},
+    {"layer_sequence_get_speedscale", 1},
+    {"layer_sequence_get_length", 1},
     {"sequence_instance_exists", 1},
 };

@@ -1,7 +1,5 @@
 // The registrar of the layer family. The order is behaviour: a name looked
-// up finds its first row, and compiled code calls rows by index. The rows
-// of the tile-set names and of the sequence elements take their places
-// around these as their binding files join the family.
+// up finds its first row, and compiled code calls rows by index.
 #include "Files/Function/Layer/Layer_Register.h"
 
 #include "Files/Code/Code_Function.h"
@@ -26,5 +24,6 @@ void LayerFunctions_Init()
     Function_AddRows(g_LayerTileRows);
     Function_AddRows(g_LayerTileElementRows);
     Function_AddRows(g_LayerInstanceRefRows);
+    Function_AddRows(g_LayerSequenceElementRows);
     Function_AddRows(g_LayerSequenceExistsRows);
 }

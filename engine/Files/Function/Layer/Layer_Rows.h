@@ -41,5 +41,7 @@ extern const std::span<const BuiltinRow> g_LayerTileRows;
 extern const std::span<const BuiltinRow> g_LayerTileElementRows;
 // layer_instance_get_instance.
 extern const std::span<const BuiltinRow> g_LayerInstanceRefRows;
+// The layer_sequence_* builtins: sequence elements and their playback.
+extern const std::span<const BuiltinRow> g_LayerSequenceElementRows;
 // sequence_instance_exists.
 extern const std::span<const BuiltinRow> g_LayerSequenceExistsRows;

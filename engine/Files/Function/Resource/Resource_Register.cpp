@@ -30,7 +30,13 @@ void InitResourceFunctions()
     if (g_GameVersion2)
         Function_AddRows(g_ResourceRoomCameraRows);
     Function_AddRows(g_ResourceAssetRows);
-    if (g_GameVersion2)
+    if (g_GameVersion2) {
+        Function_AddRows(g_ResourceSequenceRows);
+        Function_AddRows(g_ResourceAnimCurveRows);
+        Function_AddRows(g_ResourceSequenceTableRows);
+        Function_AddRows(g_ResourceAnimCurveTableRows);
+        Function_AddRows(g_ResourceSequenceNewRows);
         Function_AddRows(g_ResourceEffectRows);
+    }
     Function_AddRows(g_ResourceTagRows);
 }

@@ -29,5 +29,16 @@ extern const std::span<const BuiltinRow> g_ResourceRoomCopyRows;
 extern const std::span<const BuiltinRow> g_ResourceRoomCameraRows;
 extern const std::span<const BuiltinRow> g_ResourceAssetRows;
 extern const std::span<const BuiltinRow> g_ResourceTagRows;
+// Registered for version 2 game data only, in this order before the effect rows:
+// sequence_length to sequence_track_get_tracks,
+extern const std::span<const BuiltinRow> g_ResourceSequenceRows;
+// animcurve_get to animcurve_channel_evaluate,
+extern const std::span<const BuiltinRow> g_ResourceAnimCurveRows;
+// sequence_create to sequence_exists,
+extern const std::span<const BuiltinRow> g_ResourceSequenceTableRows;
+// animcurve_create to animcurve_point_new,
+extern const std::span<const BuiltinRow> g_ResourceAnimCurveTableRows;
+// sequence_keyframe_new to sequence_instance_override_object.
+extern const std::span<const BuiltinRow> g_ResourceSequenceNewRows;
 // Registered for version 2 game data only.
 extern const std::span<const BuiltinRow> g_ResourceEffectRows;

@@ -73,11 +73,9 @@ protected:
 
     static CSequence* Sequence(int32_t index) { return SequenceManager_GetSequence(index); }
 
-    // The override builtin's call: the sequence on the stack around it.
     void Override(int32_t objectFilter, int32_t replacement)
     {
-        SequenceStackScope pushed(Sequence(0));
-        SequenceInstance_SetupInstanceTracks(instance, Sequence(0), objectFilter, replacement, -1);
+        Call("sequence_instance_override_object", {Object(instance), Real(objectFilter), Real(replacement)});
     }
 
     std::vector<SequenceInstanceEntry> Entries() const

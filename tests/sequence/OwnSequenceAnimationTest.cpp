@@ -7,6 +7,8 @@
 #include "Files/Room/Room_Scroll.h"
 #include "Files/Run/Run_Step.h"
 #include "Files/Sequence/Sequence_EventQueue.h"
+#include "Files/Sequence/Sequence_Events.h"
+#include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/Sprite_Table.h"
 #include "tests/sequence/SequenceRoomSupport.h"
 #include "tests/sequence/SequenceTestData.h"
@@ -137,6 +139,57 @@ TEST_F(OwnSequenceAnimation, CrossedMessagesArriveAsSpriteEventsOfTheElementsTha
     EXPECT_EQ(g_TestEvents.log, heard);
     EXPECT_EQ(g_SequenceSpriteQueue.count, 0);
     EXPECT_EQ(g_EventData, -1);
+}
+
+// The frames of the queued message keyframes, and an empty queue.
+std::vector<float> TakeQueued()
+{
+    std::vector<float> queued;
+    for (int32_t i = 0; i < g_SequenceSpriteQueue.count; ++i)
+        queued.push_back(g_SequenceSpriteQueue.records[i].keyframe->frame);
+    Sequence_ClearSpriteMessages();
+    return queued;
+}
+
+TEST_F(OwnSequenceAnimation, EachCrossedMessageIsQueuedOnceWhateverTheLoopModeAndSpeed)
+{
+    struct Case {
+        int32_t loopmode;
+        float imageSpeed;
+        float start;
+        int32_t steps;
+        std::vector<float> queued;
+    };
+    const Case cases[] = {
+        {SEQUENCE_LOOP, 0.5f, 0, 8, {1.5f}},
+        {SEQUENCE_PING_PONG, 0.5f, 0, 8, {1.5f}},
+        {SEQUENCE_PING_PONG, 1, 0, 3, {1.5f}},
+        {SEQUENCE_PING_PONG, 1, 6, 3, {6.5f}},  // 6 to 7 to 8, back to 7: crossed once
+        {SEQUENCE_PING_PONG, 0, 3, 3, {}},
+        {SEQUENCE_LOOP, 0, 3, 3, {}},
+        {SEQUENCE_LOOP, -1, 3, 2, {1.5f}},
+    };
+    CSequence* own = Sprite_Get(0)->sequence;
+    CLayerSpriteElement* shown = SpriteElement();
+    ASSERT_NE(shown, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.loopmode << " at speed " << c.imageSpeed << " from "
+                                        << c.start);
+        own->loopmode = c.loopmode;
+        placed->imageSpeed = c.imageSpeed;
+        placed->sequenceHeadDirection = 1;
+        CInstance_SetSequenceImageIndex(placed, c.start, true);
+        shown->imageSpeed = c.imageSpeed;
+        shown->headDirection = 1;
+        shown->framePosition = c.start;
+        Sequence_ClearSpriteMessages();
+        for (int32_t i = 0; i < c.steps; ++i)
+            CInstance_AnimateImage(placed);
+        EXPECT_EQ(TakeQueued(), c.queued) << "instance";
+        for (int32_t i = 0; i < c.steps; ++i)
+            Room_UpdateLayers(Room_Current);
+        EXPECT_EQ(TakeQueued(), c.queued) << "sprite element";
+    }
 }
 
 TEST_F(OwnSequenceAnimation, ASpriteChangePastTheFramesStartsAtTheFirstKey)

@@ -19,8 +19,6 @@ namespace {
 using namespace lxdata;
 using namespace seqtest;
 
-constexpr int32_t kBroadcast = 76;
-
 template <typename Queue>
 std::vector<float> QueuedFrames(const Queue& queue)
 {
@@ -37,21 +35,6 @@ std::vector<SequenceKeyframeDesc> MessagesAt(const std::vector<float>& frames)
     for (float frame : frames)
         keyframes.push_back(KeyAt(frame, {{1, SequenceWord::Text("m")}}, 0.0f));
     return keyframes;
-}
-
-// The current event map's entry as text: a string, or a number printed whole.
-std::string EventEntry(const char* key)
-{
-    CDS_Map* map = DsMap_Get(g_EventData);
-    if (!map)
-        return "<no map>";
-    Val name(key);
-    const DsMapNode* node = map->Find(&name.v);
-    if (!node)
-        return "<none>";
-    Val value;
-    RValue_Copy(&value.v, &node->value);
-    return value.Kind() == VALUE_STRING ? Text(value) : std::to_string(int64_t(Number(value)));
 }
 
 struct CollectCase {

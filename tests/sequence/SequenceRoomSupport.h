@@ -4,12 +4,15 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "Files/Layer/Layer.h"
 #include "Files/Sequence/Sequence.h"
 #include "Files/Sequence/SequenceInstance.h"
 #include "Files/Sequence/Sequence_Update.h"
+#include "Files/Support/DS/Support_DSMap.h"
+#include "Files/Support/Support_EventData.h"
 #include "Lumbrix/GameSpeed.h"
 #include "tests/sequence/SequenceTestSupport.h"
 #include "tests/support/InstancesTestSupport.h"
@@ -18,6 +21,9 @@ namespace seqtest {
 
 // The asset layer the elements stand on.
 constexpr int32_t kElementLayer = 5;
+
+// The other event that hears broadcast messages.
+constexpr int32_t kBroadcast = 76;
 
 inline lxdata::SequenceDesc SequenceOf(int32_t loopmode, float length, float speed = 1.0f, int32_t speedType = 1)
 {
@@ -50,6 +56,21 @@ inline lxdata::RoomDesc RoomPlaying(std::vector<lxdata::LayerSequenceDesc> eleme
     assets.sequences = std::move(elements);
     room.layers = {assets};
     return room;
+}
+
+// The current event map's entry as text: a string, or a number printed whole.
+inline std::string EventEntry(const char* key)
+{
+    CDS_Map* map = DsMap_Get(g_EventData);
+    if (!map)
+        return "<no map>";
+    Val name(key);
+    const DsMapNode* node = map->Find(&name.v);
+    if (!node)
+        return "<none>";
+    Val value;
+    RValue_Copy(&value.v, &node->value);
+    return value.Kind() == VALUE_STRING ? Text(value) : std::to_string(int64_t(Number(value)));
 }
 
 class SequenceRoomTest : public InstancesTest {

@@ -3,6 +3,8 @@
 // and the image index a sprite-frames track shows.
 #include <limits>
 
+#include "Files/Sequence/Sequence_EventQueue.h"
+#include "Files/Sequence/Sequence_Events.h"
 #include "Files/Sequence/Sequence_Sprite.h"
 #include "Files/Sprite/Sprite_Table.h"
 #include "Lumbrix/GameSpeed.h"
@@ -101,8 +103,12 @@ protected:
         origin.xorigin = 3;
         origin.yorigin = 4;
         origin.frames = {""};
+        // Its own sequence runs one frame a game frame; messages at 1.5 and 7.5.
+        SpriteDesc frames = SpriteWithFrames("spr_frames", {0, 1, 2}, 1, SEQUENCE_SPEED_PER_FRAME);
+        frames.sequence->messages = {KeyAt(1.5f, {{1, SequenceWord::Text("early")}}, 0.0f),
+                                     KeyAt(7.5f, {{1, SequenceWord::Text("late")}}, 0.0f)};
         GameDataFile file = GameWith();
-        file.Add("SPRT", BuildSprites({origin}));
+        file.Add("SPRT", BuildSprites({origin, frames}));
         file.AddStringTable();
         Load(file.Build());
         sequence = SequenceManager_CreateSequence();
@@ -142,6 +148,46 @@ TEST_F(GraphicTrackEval, TheKeyUnderTheHeadGivesTheSpriteAndItsOriginOnce)
     Evaluate(30);
     EXPECT_EQ(node->params.typed.ints[0], -1) << "past the last key";
     EXPECT_EQ(node->params.xorigin, 0);
+}
+
+TEST_F(GraphicTrackEval, ASpriteWithItsOwnSequenceQueuesItsMessagesAtTheMappedPositions)
+{
+    const double savedFps = GameSpeed_GetFPS();
+    GameSpeed_SetFPS(60);
+    // The owner runs 30 frames a second, so the sprite's sequence moves two
+    // frames for each of the owner's, from the key's start at 10.
+    auto* graphic = KeyedTrack<CSequenceGraphicTrack>({{10, 20}});
+    KeyAtFrame(graphic->GetOwnStore(), 10)->spriteIndex = 1;
+    Tracks({graphic});
+    CLayerSequenceElement playing;
+    playing.id = 42;
+    element = &playing;
+    struct Case {
+        float lastHead, head;
+        std::vector<float> queued;
+    };
+    const Case cases[] = {
+        {10, 11, {1.5f}},
+        {5, 10.5f, {}},  // from before the key: from its start
+        {13, 15, {7.5f, 1.5f}},  // 6 to 10, over the loop's end
+        {11, 13, {}},
+    };
+    for (const Case& c : cases) {
+        Move(c.lastHead, c.head);
+        std::vector<float> queued;
+        for (int32_t i = 0; i < g_SequenceSpriteQueue.count; ++i) {
+            queued.push_back(g_SequenceSpriteQueue.records[i].keyframe->frame);
+            EXPECT_EQ(g_SequenceSpriteQueue.records[i].payload, 42);
+        }
+        EXPECT_EQ(queued, c.queued) << c.lastHead << " to " << c.head;
+        Sequence_ClearSpriteMessages();
+    }
+
+    graphic->AddChildAtFront(Real("image_index", {1}));
+    Move(10, 11);
+    EXPECT_EQ(g_SequenceSpriteQueue.count, 0) << "a driven image index stops the sprite's sequence";
+    element = nullptr;
+    GameSpeed_SetFPS(savedFps);
 }
 
 // An owning sequence per second at 60 frames, of length 200, whose track

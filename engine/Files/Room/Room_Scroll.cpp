@@ -1,5 +1,7 @@
 #include "Files/Room/Room_Scroll.h"
 
+#include <cmath>
+
 #include "Files/Animation/SkeletonInstance.h"
 #include "Files/Animation/SkeletonSprite.h"
 #include "Files/Layer/Layer.h"
@@ -57,8 +59,12 @@ void AnimateSpriteSequence(CLayerSpriteElement* element, CSequence* sequence, do
     CSequenceSpriteFramesTrack* frames = Sequence_LeadingFramesTrack(sequence);
     if (frames && frames->GetNumKeyframes() > 0)
         element->imageIndex = Sequence_FrameKeyAt(sequence, element->framePosition);
-    CSequence::QueueSpriteMessageEvents(sequence, element->id, fps, sequence->playbackSpeed, element->headDirection,
-                                        old, element->framePosition);
+    // As for instances: the head's own step, its sign in the direction, and
+    // nothing crossed by a head standing still.
+    if (sequence->playbackSpeed == 0.0f || element->imageSpeed == 0.0f)
+        return;
+    CSequence::QueueSpriteMessageEvents(sequence, element->id, fps, std::fabs(element->imageSpeed),
+                                        element->headDirection * element->imageSpeed, old, element->framePosition);
 }
 
 // Every other sprite plays by its speed, wrapped once through its frames.

@@ -110,9 +110,12 @@ void CInstance_SetSequenceImageIndex(CInstance* instance, float position, bool n
         instance->sequenceHeadDirection = -instance->sequenceHeadDirection;
     if (CSequenceSpriteFramesTrack* frames = Sequence_LeadingFramesTrack(sequence))
         instance->imageIndex = frames->GetFrameAtTime(position);
-    if (!noEvents && sequence->playbackSpeed != 0.0f && ImageSequence_HasEvents(sequence))
+    // The step the query expects is the head's own: the sequence's scaled by
+    // image_speed, whose sign the head speed carries. A head standing still
+    // crossed nothing.
+    if (!noEvents && sequence->playbackSpeed != 0.0f && speedBefore != 0.0f && ImageSequence_HasEvents(sequence))
         CSequence::QueueSpriteMessageEvents(sequence, ImageSequence_ElementId(instance), GameSpeed_GetFPS(),
-                                            sequence->playbackSpeed, speed, old, position);
+                                            std::fabs(instance->imageSpeed), speed, old, position);
     if (wrapped || finished)
         PerformOwnEvent(instance, instance, EVENT_OTHER, kImageSequenceAnimationEnd);
 }

@@ -10,20 +10,26 @@ function(lx_add_to_unit_tests target)
 endfunction()
 
 # lx_add_test(name DIRS dir... DEPS target... [LOCK resource] [GTEST_MAIN]
-#             [ENVIRONMENT runtime|engine])
+#             [FOLDER_BATCHES] [ENVIRONMENT runtime|engine])
 # One GoogleTest executable of the test folders (one an engine area) whose
 # tests need the same start-up, registered with CTest. Executables that share
 # a LOCK (a display server, say) never run their tests at the same time.
 # GTEST_MAIN: GoogleTest's own entry, for areas below the engine (whose entry
 # starts the engine's allocator). ENVIRONMENT: what start-up makes first, from
 # tests/support: the roots of the script runtime, or those and every layer's
-# services (which links the whole engine).
+# services (which links the whole engine). The unity batches run across the
+# folders: the test files of one executable share most of their headers and
+# the templates those instantiate, which each batch compiles once.
+# FOLDER_BATCHES: batches of one folder's files only, for executables whose
+# folders' files declare the same names at file scope.
 function(lx_add_test name)
-  cmake_parse_arguments(ARG "GTEST_MAIN" "LOCK;ENVIRONMENT" "DIRS;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "GTEST_MAIN;FOLDER_BATCHES" "LOCK;ENVIRONMENT" "DIRS;DEPS" ${ARGN})
   set(sources)
   foreach(dir IN LISTS ARG_DIRS)
     file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
-    lx_batch_by_folder(${name} ${dir} ${found})
+    if(ARG_FOLDER_BATCHES)
+      lx_batch_by_folder(${name} ${dir} ${found})
+    endif()
     list(APPEND sources ${found})
   endforeach()
   lx_keep_selected_suites(${sources})
@@ -40,7 +46,9 @@ function(lx_add_test name)
   else()
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} lx_test_main GTest::gtest)
   endif()
-  set_target_properties(${name} PROPERTIES UNITY_BUILD_MODE GROUP)
+  if(ARG_FOLDER_BATCHES)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD_MODE GROUP)
+  endif()
   # GoogleTest and the standard headers, parsed once for every test target.
   target_precompile_headers(${name} REUSE_FROM lx_test_main)
   # Fixtures are found from the source tree, whatever paths the compiler was given.
@@ -50,7 +58,7 @@ function(lx_add_test name)
 endfunction()
 
 # lx_batch_by_folder(target dir source...)
-# Unity batches of one folder's files only: the anonymous namespaces of two
+# Unity batches of one folder's files only: the file-scope names of two
 # areas' tests never meet in one translation unit.
 function(lx_batch_by_folder target dir)
   set(index 0)

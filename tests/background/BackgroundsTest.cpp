@@ -146,7 +146,7 @@ struct CorruptBackgroundCase {
     const char* message;
 };
 
-const CorruptBackgroundCase kCorruptCases[] = {
+const CorruptBackgroundCase kCorruptBackgrounds[] = {
     {"CountPastTheChunk", [](std::vector<uint8_t>& b) { BgndPatch(b, FindChunk(b, "BGND") + 8, 1000); },
      "(BGND): background records: 1000 entries run past the end of the chunk"},
     {"RecordOutsideTheFile", [](std::vector<uint8_t>& b) { BgndPatch(b, FindChunk(b, "BGND") + 12, 0x7FFFFFF0u); },
@@ -201,7 +201,7 @@ TEST_F(Backgrounds, TheSampleGameLoadsItsTileSetPlainImagesAndTilemapRoom)
     EXPECT_EQ(Background_Find("bg_sky"), 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, CorruptBackground, ::testing::ValuesIn(kCorruptCases),
+INSTANTIATE_TEST_SUITE_P(Table, CorruptBackground, ::testing::ValuesIn(kCorruptBackgrounds),
                          [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 }  // namespace

@@ -176,7 +176,7 @@ void DrawStageTest::StartGame(lxdata::GameHeaderDesc header, std::vector<std::op
     file.Add("OBJT", lxdata::BuildObjects(desc));
     file.Add("ROOM", lxdata::BuildRooms(rooms));
     auto* link = static_cast<GameLinkRecord*>(LX_ALLOC(sizeof(GameLinkRecord), true));
-    FillRows(rows, std::make_integer_sequence<int, kTestRows>{});
+    FillTestRows(rows);
     link->codeCount = kTestRows;
     link->code = rows;
     g_pGameLink = link;

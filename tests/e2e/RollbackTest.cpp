@@ -140,10 +140,11 @@ const char* const kPlayerStep = R"(
     exit
 )";
 
-// The clock kept in the player's state: current_time is read unqualified,
-// its reference patched through VARI.
+// The clock kept in the player's state, in microseconds: a frame and its
+// check a sync test runs later never read the same time, as milliseconds
+// could on a fast machine.
 const char* const kClockStep = R"(
-    push.v -6 0
+    call get_timer 0
     push.s {stamp}
     conv.s.v
     push.d -1
@@ -157,8 +158,8 @@ struct Programs {
     std::string controllerCreate, controllerStep, playerStep, clockStep;
 };
 
-// The clock program is always in the code, as VARI patches it; only a game
-// that keeps the clock runs it.
+// The clock program is always in the code; only a game that keeps the clock
+// runs it.
 std::vector<uint8_t> BuildGame(const Programs& programs, bool keepTheClock)
 {
     // The runner's compiled game takes the first code indexes; the programs
@@ -183,9 +184,6 @@ std::vector<uint8_t> BuildGame(const Programs& programs, bool keepTheClock)
         EXPECT_TRUE(VMAsm_Assemble(*text, &program, &error)) << name << ": " << error;
         VMAsm_AddEntry(&chunks, name, program, 2);
     }
-    // The clock program's first instruction reads current_time.
-    chunks.code[size_t(first) + 3].labels.emplace_back(0, "current_time");
-
     ObjectDesc player;
     player.name = "player";
     player.managed = true;
@@ -214,7 +212,6 @@ std::vector<uint8_t> BuildGame(const Programs& programs, bool keepTheClock)
     VariablesDesc variables;
     for (const char* name : kNames)
         variables.variables.push_back({name, -1, 0, {}, {}});
-    variables.variables.push_back({"current_time", -1, 0, {"current_time"}, {}});
 
     GameHeaderDesc header;
     header.gameSpeed = 0.0f;
@@ -287,7 +284,6 @@ TEST(Rollback, TwoPlayersRunThreeHundredSyncTestFramesWithoutAMismatch)
 TEST(Rollback, AGameThatKeepsTheClockIsReportedWithBothStates)
 {
     TempFolder folder;
-    // Enough frames that the clock moves on between a frame and its check.
     const RunResult run = RunGame(folder, SyncTestGame(60, true));
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("Checksum for frame"), std::string::npos) << run.output;

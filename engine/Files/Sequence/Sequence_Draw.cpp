@@ -6,6 +6,8 @@
 #include "Files/Graphics/Graphics_Matrix.h"
 #include "Files/Graphics/Matrix.h"
 #include "Files/Layer/Layer.h"
+#include "Files/Layer/Layer_Draw.h"
+#include "Files/Object/Instance.h"
 #include "Files/Sequence/Sequence.h"
 #include "Files/Sequence/SequenceInstance.h"
 #include "Files/Sequence/SequenceManager.h"
@@ -14,6 +16,7 @@
 #include "Files/Sequence/SequenceTracks.h"
 #include "Files/Sequence/Sequence_Sprite.h"
 #include "Files/Sequence/TrackEvalNode.h"
+#include "Files/Sequence/TrackEval_Types.h"
 #include "Files/Sprite/NineSlice.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/Sprite_Table.h"
@@ -180,6 +183,69 @@ void DrawGraphicTrack(CLayer* layer, CLayerSequenceElement* element, TrackEvalNo
     Matrix_Set(MATRIX_WORLD, saved);
 }
 
+// The instances the sequence made for the key under the head, drawn in room
+// space: their own transforms place them.
+void DrawInstanceTrack(CLayerSequenceElement* element, CSequenceBaseTrack* track, float head, CSequence* sequence)
+{
+    auto* store = dynamic_cast<CKeyFrameStore<CInstanceTrackKey>*>(track->GetResolvedKeyframeStore());
+    if (!store)
+        return;
+    const int32_t index = store->FindKeyframeAt(head, sequence->length);
+    CSequenceInstance* owner = SequenceManager_GetInstance(element->instanceId);
+    if (index < 0 || !owner)
+        return;
+    Keyframe<CInstanceTrackKey>* keyframe = store->keyframes[index];
+    SequenceStackScope pushedKeyframe(keyframe);
+    Matrix identity;
+    Matrix_Identity(&identity);
+    Matrix saved;
+    Matrix_Get(MATRIX_WORLD, &saved);
+    Matrix_Set(MATRIX_WORLD, identity);
+    for (const auto& channel : *keyframe->channels) {
+        SequenceStackScope pushedKey(channel.value);
+        const auto* found = owner->instanceTracks.Find(TrackPath{g_SequenceStack.count, g_SequenceStack.items});
+        CInstance* instance = found && found->value.instanceId >= 0 ? Instance_FindById(found->value.instanceId)
+                                                                    : nullptr;
+        if (instance && (instance->instanceFlags & INSTANCE_FLAG_DRAWN_BY_SEQUENCE) && Instance_Drawable(instance))
+            Instance_Draw(instance);
+    }
+    Matrix_Set(MATRIX_WORLD, saved);
+}
+
+// The nested sequence of the key under the head, in its own time base,
+// without its origin; one already being drawn would nest without end.
+void DrawSequenceTrack(const GR_Area& rect, CLayer* layer, CLayerSequenceElement* element, TrackEvalNode* node,
+                       CSequenceBaseTrack* track, float head, float lastHead, CSequence* sequence)
+{
+    auto* store = dynamic_cast<CKeyFrameStore<CSequenceTrackKey>*>(track->GetResolvedKeyframeStore());
+    if (!store)
+        return;
+    const int32_t index = store->FindKeyframeAt(head, sequence->length);
+    Keyframe<CSequenceTrackKey>* keyframe = index >= 0 ? store->keyframes[index] : nullptr;
+    CSequenceTrackKey* key = keyframe ? keyframe->GetFirstKeyData() : nullptr;
+    CSequence* nested = key ? SequenceManager_GetSequence(key->sequenceIndex) : nullptr;
+    if (!nested || SequenceStack_Contains(nested))
+        return;
+    SequenceStackScope pushedKeyframe(keyframe);
+    SequenceStackScope pushedKey(key);
+    SequenceStackScope pushedSequence(nested);
+    const float start = keyframe->frame;
+    const float span = SequenceTrack_Span(store, index, sequence->length);
+    const float whole = float(int32_t(head));
+    if (whole < start || whole >= start + span)
+        return;
+    float rate = SequenceTrack_NestedRate(sequence, nested);
+    if (node->params.overrideFlags & TRACK_OVERRIDE_IMAGE_SPEED)
+        rate *= node->params.imagespeed;
+    const auto local = [&](float at) { return (std::min(std::max(at, start), start + span - 1.0f) - start) * rate; };
+    float nestedHead = local(head);
+    float direction = head < lastHead ? -1.0f : 1.0f;
+    bool finished = false;
+    bool wrapped = false;
+    CSequence::WrapHeadPosition(nested, nestedHead, direction, finished, wrapped);
+    DrawSequence(rect, layer, element, node->firstChild, nestedHead, local(lastHead), direction, nested, true);
+}
+
 bool IsParameterTrack(int32_t type)
 {
     return type >= SEQUENCE_TRACK_REAL && type <= SEQUENCE_TRACK_STRING;
@@ -192,6 +258,12 @@ void DrawTrackAndChildren(const GR_Area& rect, CLayer* layer, CLayerSequenceElem
     switch (track->type) {
     case SEQUENCE_TRACK_GRAPHIC:
         DrawGraphicTrack(layer, element, node, track, head, lastHead, sequence);
+        break;
+    case SEQUENCE_TRACK_SEQUENCE:
+        DrawSequenceTrack(rect, layer, element, node, track, head, lastHead, sequence);
+        break;
+    case SEQUENCE_TRACK_INSTANCE:
+        DrawInstanceTrack(element, track, head, sequence);
         break;
     default:
         break;

@@ -1,6 +1,8 @@
 // Sequence elements drawn by the layer walk: the element and sequence
-// transforms, the track tags and the graphic tracks' frames and colours.
+// transforms, the track tags, the graphic tracks' frames and colours, the
+// instance tracks' instances and nested sequences.
 #include "Files/Layer/Layer.h"
+#include "Files/Object/Instance.h"
 #include "Files/Room/Room_Draw.h"
 #include "Files/Sequence/Sequence.h"
 #include "Files/Sequence/SequenceInstance.h"
@@ -68,9 +70,19 @@ class SequenceDraws : public DrawStageTest {
 protected:
     // Starts a 16x16 black room playing the sequence in the element,
     // evaluates it once and draws it with the head at head.
-    Pixels Draw(const lxdata::SequenceDesc& sequence, const lxdata::LayerSequenceDesc& element, float head)
+    Pixels Draw(const lxdata::SequenceDesc& sequence, const lxdata::LayerSequenceDesc& element, float head,
+                std::vector<std::optional<lxdata::ObjectDesc>> objects = {ObjectNamed("none")},
+                void (*afterUpdate)(CSequenceInstance*) = nullptr)
     {
-        startSequences = {sequence};
+        return DrawFirst({sequence}, element, head, std::move(objects), afterUpdate);
+    }
+    // The same with more sequences; the element plays the first.
+    Pixels DrawFirst(std::vector<std::optional<lxdata::SequenceDesc>> sequences,
+                     const lxdata::LayerSequenceDesc& element, float head,
+                     std::vector<std::optional<lxdata::ObjectDesc>> objects = {ObjectNamed("none")},
+                     void (*afterUpdate)(CSequenceInstance*) = nullptr)
+    {
+        startSequences = std::move(sequences);
         lxdata::RoomDesc room;
         room.name = "room";
         room.width = 16;
@@ -82,11 +94,13 @@ protected:
         assets.type = 3;
         assets.sequences = {element};
         room.layers = {assets};
-        StartGame(HeaderOfSize(16, 16), {ObjectNamed("none")}, {room}, kSprites);
+        StartGame(HeaderOfSize(16, 16), std::move(objects), {room}, kSprites);
         Sequence_UpdateAll(&g_SequenceManager, Room_Current);
         auto* drawn = static_cast<CLayerSequenceElement*>(
             Layer_FindElement(Room_Current, Room_Current->sequenceElementIds.ids[0], nullptr));
         CSequenceInstance* instance = SequenceManager_GetInstance(drawn->instanceId);
+        if (afterUpdate)
+            afterUpdate(instance);
         instance->headPosition = head;
         instance->lastHeadPosition = head;
         DrawRoom();
@@ -94,7 +108,7 @@ protected:
     }
 };
 
-#define OPEN_DEVICE_OR_SKIP()                                                                                                 \
+#define OPEN_DEVICE_OR_SKIP()                                                                                          \
     if (!OpenDevice(16, 16))                                                                                           \
     GTEST_SKIP() << "no software OpenGL 4.5 core device (EGL with Mesa's llvmpipe)"
 
@@ -122,14 +136,20 @@ INSTANTIATE_TEST_SUITE_P(
     Keys, GraphicTrackDraws,
     ::testing::Values(
         GraphicCase{"FrameNineOfFourWrapsToOne", {GraphicKey(0, 20, 0)}, 9.0f, 0xFFFFFFFF, {{4, 4, 7, 7, kGreen}}},
-        GraphicCase{"ABackwardSpriteAtMinusOneShowsItsLastFrame", {GraphicKey(0, 20, 1)}, 1.0f, 0xFFFFFFFF,
+        GraphicCase{"ABackwardSpriteAtMinusOneShowsItsLastFrame",
+                    {GraphicKey(0, 20, 1)},
+                    1.0f,
+                    0xFFFFFFFF,
                     {{4, 4, 7, 7, kWhite}}},
-        GraphicCase{"NothingBetweenKeysThatDoNotTouch", {GraphicKey(0, 2, 0), GraphicKey(10, 2, 0)}, 5.0f, 0xFFFFFFFF,
-                    {}},
-        GraphicCase{"AStretchedKeyLastsToTheNext", {GraphicKey(0, 1, 0, true), GraphicKey(10, 2, 1)}, 9.0f,
-                    0xFFFFFFFF, {{4, 4, 7, 7, kGreen}}},
-        GraphicCase{"TheElementBlendTints", {GraphicKey(0, 20, 0)}, 3.0f, 0xFF00FFFF,
-                    {{4, 4, 7, 7, Rgba(255, 255, 0)}}}),
+        GraphicCase{
+            "NothingBetweenKeysThatDoNotTouch", {GraphicKey(0, 2, 0), GraphicKey(10, 2, 0)}, 5.0f, 0xFFFFFFFF, {}},
+        GraphicCase{"AStretchedKeyLastsToTheNext",
+                    {GraphicKey(0, 1, 0, true), GraphicKey(10, 2, 1)},
+                    9.0f,
+                    0xFFFFFFFF,
+                    {{4, 4, 7, 7, kGreen}}},
+        GraphicCase{
+            "TheElementBlendTints", {GraphicKey(0, 20, 0)}, 3.0f, 0xFF00FFFF, {{4, 4, 7, 7, Rgba(255, 255, 0)}}}),
     [](const ::testing::TestParamInfo<GraphicCase>& param) { return std::string(param.param.name); });
 
 TEST_F(SequenceDraws, TheElementTransformAndSequenceOriginPlaceTheTracks)
@@ -150,16 +170,103 @@ class TaggedTrackDraws : public SequenceDraws, public ::testing::WithParamInterf
 TEST_P(TaggedTrackDraws, AreNotDrawnAndKeepTheNodesInStep)
 {
     OPEN_DEVICE_OR_SKIP();
-    const lxdata::SequenceTrackDesc tagged =
-        Tagged(GraphicTrack({GraphicKey(0, 20, 0)}, {GraphicTrack({GraphicKey(0, 20, 0)})}), GetParam());
+    const lxdata::SequenceTrackDesc tagged = Tagged(
+        GraphicTrack({GraphicKey(0, 20, 0)}, {GraphicTrack({GraphicKey(0, 20, 0)})}), GetParam());
     const lxdata::SequenceTrackDesc shown = GraphicTrack({GraphicKey(0, 20, 0)});
     const Pixels pixels = Draw(SequenceWith({shown, tagged}), ElementAt(8, 8), 0.0f);
     EXPECT_EQ(Differences(pixels, {kBlack, {{8, 8, 11, 11, kRed}}}), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Tags, TaggedTrackDraws, ::testing::Values(1, 2), [](const auto& param) {
-    return std::string(param.param == 1 ? "Invisible" : "Disabled");
-});
+INSTANTIATE_TEST_SUITE_P(Tags, TaggedTrackDraws, ::testing::Values(1, 2),
+                         [](const auto& param) { return std::string(param.param == 1 ? "Invisible" : "Disabled"); });
+
+struct InstanceCase {
+    const char* name;
+    int32_t object;
+    bool hide;
+    std::vector<Expected::Box> boxes;
+};
+
+class InstanceTrackDraws : public SequenceDraws, public ::testing::WithParamInterface<InstanceCase> { };
+
+// The instances a sequence makes stand on its layer, which leaves them to
+// the track. Nothing drives their position, so they stay at (0, 0) in room
+// space whatever the element's transform.
+TEST_P(InstanceTrackDraws, DrawTheLiveVisibleInstancesOfTheKeyUnderTheHead)
+{
+    const InstanceCase& c = GetParam();
+    OPEN_DEVICE_OR_SKIP();
+    lxdata::ObjectDesc drawing = ObjectNamed("drawing", {On(EVENT_DRAW, 0, [](CInstance* self, VXObjectBase*) {
+                                                 FillRect(self->x, self->y, self->x + 1, self->y + 1, 0xFF0000);
+                                             })});
+    lxdata::ObjectDesc plain = ObjectNamed("plain");
+    plain.sprite = 0;
+    lxdata::SequenceTrackDesc track;
+    track.typeName = "LXInstanceTrack";
+    track.keyframes = {{0.0f, 20.0f, false, false, {{0, {c.object}, std::nullopt}}}};
+    auto hide = [](CSequenceInstance* instance) {
+        for (const auto& entry : instance->instanceTracks)
+            Instance_FindById(entry.value.instanceId)->instanceFlags &= ~INSTANCE_FLAG_VISIBLE;
+    };
+    const Pixels pixels = Draw(SequenceWith({track}), ElementAt(4, 4), 2.0f, {ObjectNamed("none"), drawing, plain},
+                               c.hide ? +hide : nullptr);
+    EXPECT_EQ(Differences(pixels, {kBlack, c.boxes}), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Objects, InstanceTrackDraws,
+                         ::testing::Values(InstanceCase{"ByTheirDrawEvent", 1, false, {{0, 0, 1, 1, kBlue}}},
+                                           InstanceCase{"ByTheirSprite", 2, false, {{0, 0, 3, 3, kRed}}},
+                                           InstanceCase{"NotWhenInvisible", 2, true, {}}),
+                         [](const ::testing::TestParamInfo<InstanceCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+lxdata::SequenceTrackDesc NestingTrack(float frame, float length, int32_t sequence)
+{
+    lxdata::SequenceTrackDesc track;
+    track.typeName = "LXSequenceTrack";
+    track.keyframes = {{frame, length, false, false, {{0, {sequence}, std::nullopt}}}};
+    return track;
+}
+
+struct NestedCase {
+    const char* name;
+    float head;
+    std::vector<Expected::Box> boxes;
+};
+
+class NestedSequenceDraws : public SequenceDraws, public ::testing::WithParamInterface<NestedCase> { };
+
+// Sequence 1 runs twice as fast as sequence 0, which holds it over frames
+// 5 to 9; its sprite shows over its own first three frames.
+TEST_P(NestedSequenceDraws, PlayInTheirOwnTimeInsideTheKey)
+{
+    const NestedCase& c = GetParam();
+    OPEN_DEVICE_OR_SKIP();
+    lxdata::SequenceDesc nested = SequenceWith({GraphicTrack({GraphicKey(0, 3, 0)})});
+    nested.playbackSpeed = 2.0f;
+    // The update moves the head one frame to the drawn head, evaluating the nested tracks there.
+    lxdata::LayerSequenceDesc element = ElementAt(4, 4);
+    element.headPosition = c.head - 1.0f;
+    const Pixels pixels = DrawFirst({SequenceWith({NestingTrack(5, 5, 1)}), nested}, element, c.head);
+    EXPECT_EQ(Differences(pixels, {kBlack, c.boxes}), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Heads, NestedSequenceDraws,
+                         ::testing::Values(NestedCase{"InsideItsKey", 6.0f, {{4, 4, 7, 7, kGreen}}},
+                                           NestedCase{"PastItsSpriteAtTwiceTheRate", 7.0f, {}},
+                                           NestedCase{"BeforeItsKey", 3.0f, {}}),
+                         [](const ::testing::TestParamInfo<NestedCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+TEST_F(SequenceDraws, ASequenceHoldingItselfDrawsOnce)
+{
+    OPEN_DEVICE_OR_SKIP();
+    const Pixels pixels = Draw(SequenceWith({NestingTrack(0, 20, 0), GraphicTrack({GraphicKey(0, 20, 0)})}),
+                               ElementAt(4, 4), 0.0f);
+    EXPECT_EQ(Differences(pixels, {kBlack, {{4, 4, 7, 7, kRed}}}), "");
+}
 
 #undef OPEN_DEVICE_OR_SKIP
 

@@ -174,6 +174,9 @@ void DrawStageTest::StartGame(lxdata::GameHeaderDesc header, std::vector<std::op
     lxdata::ObjectsDesc desc;
     desc.objects = std::move(objects);
     file.Add("OBJT", lxdata::BuildObjects(desc));
+    // Before the rooms, whose records place the sequences they list.
+    if (!startSequences.empty())
+        file.Add("SEQN", lxdata::BuildSequences(startSequences));
     file.Add("ROOM", lxdata::BuildRooms(rooms));
     auto* link = static_cast<GameLinkRecord*>(LX_ALLOC(sizeof(GameLinkRecord), true));
     FillTestRows(rows);

@@ -29,18 +29,10 @@ float Layer_ForcedDepth = 0.0f;
 
 namespace {
 
-// Deleted, deactivated or waiting for a deferred destroy, and the visible flag.
-constexpr uint32_t kDrawStateMask = INSTANCE_FLAG_DELETED | INSTANCE_FLAG_DEACTIVATED | INSTANCE_FLAG_VISIBLE |
-    INSTANCE_FLAG_DESTROY_DEFERRED;
 constexpr uint32_t kNotAlive = INSTANCE_FLAG_DELETED | INSTANCE_FLAG_DESTROY_DEFERRED;
 constexpr uint32_t kSequenceDrawn = INSTANCE_FLAG_SEQUENCE_CONTROLLED | INSTANCE_FLAG_DRAWN_BY_SEQUENCE;
 
 CInstance* g_ScriptInstance = nullptr;
-
-bool Drawable(const CInstance* instance)
-{
-    return (instance->instanceFlags & kDrawStateMask) == INSTANCE_FLAG_VISIBLE;
-}
 
 bool Alive(const CInstance* instance)
 {
@@ -106,7 +98,7 @@ void LeaveLayer(CLayer* layer, int32_t type, int32_t subtype)
 
 void DrawInstanceElement(CInstance* instance)
 {
-    if (Drawable(instance) && instance->object && (instance->instanceFlags & kSequenceDrawn) != kSequenceDrawn)
+    if (Instance_Drawable(instance) && instance->object && (instance->instanceFlags & kSequenceDrawn) != kSequenceDrawn)
         Instance_Draw(instance);
 }
 
@@ -180,7 +172,7 @@ struct EventWalk {
 
 bool WantsEvent(const CInstance* instance, const EventWalk& walk)
 {
-    return Drawable(instance) && instance->object && instance->object->HasEvent(walk.type, walk.subtype);
+    return Instance_Drawable(instance) && instance->object && instance->object->HasEvent(walk.type, walk.subtype);
 }
 
 void RunEvent(EventWalk& walk, CInstance* instance)
@@ -280,6 +272,14 @@ void PerformWalk(const GR_Area& rect, EventWalk& walk)
 }
 
 }  // namespace
+
+bool Instance_Drawable(const CInstance* instance)
+{
+    // Deleted, deactivated or waiting for a deferred destroy, and the visible flag.
+    constexpr uint32_t drawState = INSTANCE_FLAG_DELETED | INSTANCE_FLAG_DEACTIVATED | INSTANCE_FLAG_VISIBLE |
+        INSTANCE_FLAG_DESTROY_DEFERRED;
+    return (instance->instanceFlags & drawState) == INSTANCE_FLAG_VISIBLE;
+}
 
 void Instance_Draw(CInstance* instance)
 {

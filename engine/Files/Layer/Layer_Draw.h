@@ -35,5 +35,7 @@ CInstance* Layer_EnsureScriptInstance();
 // Game end: the instance is let go of.
 void Layer_ReleaseScriptInstance();
 
+// Alive, active and visible.
+bool Instance_Drawable(const CInstance* instance);
 // Draws an instance: its Draw event when its object has one, else its sprite.
 void Instance_Draw(CInstance* instance);

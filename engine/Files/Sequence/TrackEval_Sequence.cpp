@@ -16,27 +16,6 @@ namespace {
 
 using SequenceTrackStore = CKeyFrameStore<CSequenceTrackKey>;
 
-// The keyframe's length, or for a stretched one the distance to the next
-// keyframe (or the owning sequence's end).
-float SequenceTrack_Span(const SequenceTrackStore* store, int32_t index, float owningLength)
-{
-    const Keyframe<CSequenceTrackKey>* keyframe = store->keyframes[index];
-    if (!keyframe->stretch)
-        return keyframe->length;
-    const float until = index + 1 < store->count ? store->keyframes[index + 1]->frame : owningLength;
-    return until - keyframe->frame;
-}
-
-// Nested frames per owning frame.
-float SequenceTrack_NestedRate(const CSequence* owner, const CSequence* nested)
-{
-    if (owner->playbackSpeed == 0.0f)
-        return 1.0f;
-    if (owner->playbackSpeedType == SEQUENCE_SPEED_PER_SECOND)
-        return nested->playbackSpeed / owner->playbackSpeed;
-    return nested->playbackSpeed;
-}
-
 // Evaluates the nested sequence's tracks under the node at the heads mapped into its time base.
 void SequenceTrack_EvaluateNested(const TrackEvalContext& context, CSequenceBaseTrack* track, TrackEvalNode* node,
                                   const Matrix& world, CSequence* nested, float start, float span, bool changed)
@@ -90,6 +69,24 @@ void SequenceTrack_ApplyKeyframe(const TrackEvalContext& context, CSequenceBaseT
 }
 
 }  // namespace
+
+float SequenceTrack_Span(const CKeyFrameStore<CSequenceTrackKey>* store, int32_t index, float owningLength)
+{
+    const Keyframe<CSequenceTrackKey>* keyframe = store->keyframes[index];
+    if (!keyframe->stretch)
+        return keyframe->length;
+    const float until = index + 1 < store->count ? store->keyframes[index + 1]->frame : owningLength;
+    return until - keyframe->frame;
+}
+
+float SequenceTrack_NestedRate(const CSequence* owner, const CSequence* nested)
+{
+    if (owner->playbackSpeed == 0.0f)
+        return 1.0f;
+    if (owner->playbackSpeedType == SEQUENCE_SPEED_PER_SECOND)
+        return nested->playbackSpeed / owner->playbackSpeed;
+    return nested->playbackSpeed;
+}
 
 void SequenceTrack_Evaluate(const TrackEvalContext& context, CSequenceBaseTrack* track, TrackEvalNode* node,
                             const Matrix& world, int32_t phase, bool changed)

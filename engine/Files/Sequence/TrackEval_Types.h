@@ -6,11 +6,14 @@
 
 class CSequence;
 class CSequenceBaseTrack;
+class CSequenceTrackKey;
 class CSequenceInstance;
 class TrackEvalNode;
 struct CLayerSequenceElement;
 struct Matrix;
 struct SequenceManager;
+template <typename T>
+class CKeyFrameStore;
 
 // Bit n of a node's driven and held masks is parameter channel n.
 constexpr uint32_t TRACK_CHANNEL_BIT_GAIN = 1u << 5;
@@ -44,6 +47,11 @@ struct TrackEvalContext {
 // parameters were evaluated afresh in this step.
 void GraphicTrack_Evaluate(const TrackEvalContext& context, CSequenceBaseTrack* track, TrackEvalNode* node,
                            float framesLastSecond, bool changed);
+// The keyframe's length, or for a stretched one the distance to the next
+// keyframe (or the owning sequence's end).
+float SequenceTrack_Span(const CKeyFrameStore<CSequenceTrackKey>* store, int32_t index, float owningLength);
+// Nested frames per owning frame.
+float SequenceTrack_NestedRate(const CSequence* owner, const CSequence* nested);
 void SequenceTrack_Evaluate(const TrackEvalContext& context, CSequenceBaseTrack* track, TrackEvalNode* node,
                             const Matrix& world, int32_t phase, bool changed);
 void AudioTrack_Evaluate(const TrackEvalContext& context, CSequenceBaseTrack* track, TrackEvalNode* node,

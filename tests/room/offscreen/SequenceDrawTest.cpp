@@ -1,0 +1,273 @@
+// Sequence elements drawn by the layer walk: the element and sequence
+// transforms, the track tags, the graphic tracks' frames and colours, the
+// instance tracks' instances and nested sequences.
+#include "Files/Layer/Layer.h"
+#include "Files/Object/Instance.h"
+#include "Files/Room/Room_Draw.h"
+#include "Files/Sequence/Sequence.h"
+#include "Files/Sequence/SequenceInstance.h"
+#include "Files/Sequence/SequenceManager.h"
+#include "Files/Sequence/Sequence_Update.h"
+#include "tests/support/DrawTestSupport.h"
+
+namespace seqdraw {
+
+using namespace drawtest;
+
+constexpr uint32_t kRed = Rgba(255, 0, 0);
+constexpr uint32_t kGreen = Rgba(0, 255, 0);
+constexpr uint32_t kBlue = Rgba(0, 0, 255);
+constexpr uint32_t kWhite = Rgba(255, 255, 255);
+constexpr uint32_t kBlack = Rgba(0, 0, 0);
+
+// Sprite 0: four 4x4 frames, red, green, blue, white; sprite 1 the same
+// frames at -1 frames a second.
+const std::vector<SolidSprite> kSprites = {{{kRed, kGreen, kBlue, kWhite}, 4, 0, 0, 1.0f},
+                                           {{kRed, kGreen, kBlue, kWhite}, 4, 0, 0, -1.0f}};
+
+lxdata::SequenceKeyframeDesc GraphicKey(float frame, float length, int32_t sprite, bool stretch = false)
+{
+    return {frame, length, stretch, false, {{0, {sprite}, std::nullopt}}};
+}
+
+lxdata::SequenceTrackDesc GraphicTrack(std::vector<lxdata::SequenceKeyframeDesc> keys,
+                                       std::vector<lxdata::SequenceTrackDesc> children = {})
+{
+    lxdata::SequenceTrackDesc track;
+    track.keyframes = std::move(keys);
+    track.children = std::move(children);
+    return track;
+}
+
+lxdata::SequenceTrackDesc Tagged(lxdata::SequenceTrackDesc track, int32_t tag)
+{
+    track.tags = {{tag, 0}};
+    return track;
+}
+
+lxdata::SequenceDesc SequenceWith(std::vector<lxdata::SequenceTrackDesc> tracks, int32_t xorigin = 0,
+                                  int32_t yorigin = 0)
+{
+    lxdata::SequenceDesc sequence;
+    sequence.length = 20.0f;
+    sequence.playbackSpeed = 1.0f;
+    sequence.playbackSpeedType = 1;
+    sequence.xorigin = xorigin;
+    sequence.yorigin = yorigin;
+    sequence.tracks = std::move(tracks);
+    return sequence;
+}
+
+lxdata::LayerSequenceDesc ElementAt(int32_t x, int32_t y)
+{
+    lxdata::LayerSequenceDesc element;
+    element.x = x;
+    element.y = y;
+    return element;
+}
+
+class SequenceDraws : public DrawStageTest {
+protected:
+    // Starts a 16x16 black room playing the sequence in the element,
+    // evaluates it once and draws it with the head at head.
+    Pixels Draw(const lxdata::SequenceDesc& sequence, const lxdata::LayerSequenceDesc& element, float head,
+                std::vector<std::optional<lxdata::ObjectDesc>> objects = {ObjectNamed("none")},
+                void (*afterUpdate)(CSequenceInstance*) = nullptr)
+    {
+        return DrawFirst({sequence}, element, head, std::move(objects), afterUpdate);
+    }
+    // The same with more sequences; the element plays the first.
+    Pixels DrawFirst(std::vector<std::optional<lxdata::SequenceDesc>> sequences,
+                     const lxdata::LayerSequenceDesc& element, float head,
+                     std::vector<std::optional<lxdata::ObjectDesc>> objects = {ObjectNamed("none")},
+                     void (*afterUpdate)(CSequenceInstance*) = nullptr)
+    {
+        startSequences = std::move(sequences);
+        lxdata::RoomDesc room;
+        room.name = "room";
+        room.width = 16;
+        room.height = 16;
+        room.colour = 0;
+        lxdata::LayerDesc assets;
+        assets.name = "Assets";
+        assets.id = 1;
+        assets.type = 3;
+        assets.sequences = {element};
+        room.layers = {assets};
+        StartGame(HeaderOfSize(16, 16), std::move(objects), {room}, kSprites);
+        Sequence_UpdateAll(&g_SequenceManager, Room_Current);
+        auto* drawn = static_cast<CLayerSequenceElement*>(
+            Layer_FindElement(Room_Current, Room_Current->sequenceElementIds.ids[0], nullptr));
+        CSequenceInstance* instance = SequenceManager_GetInstance(drawn->instanceId);
+        if (afterUpdate)
+            afterUpdate(instance);
+        instance->headPosition = head;
+        instance->lastHeadPosition = head;
+        DrawRoom();
+        return ApplicationSurface();
+    }
+};
+
+#define OPEN_DEVICE_OR_SKIP()                                                                                          \
+    if (!OpenDevice(16, 16))                                                                                           \
+    GTEST_SKIP() << "no software OpenGL 4.5 core device (EGL with Mesa's llvmpipe)"
+
+struct GraphicCase {
+    const char* name;
+    std::vector<lxdata::SequenceKeyframeDesc> keys;
+    float head;
+    uint32_t blend;
+    std::vector<Expected::Box> boxes;
+};
+
+class GraphicTrackDraws : public SequenceDraws, public ::testing::WithParamInterface<GraphicCase> { };
+
+TEST_P(GraphicTrackDraws, ShowTheFrameAndColourOfTheKeyUnderTheHead)
+{
+    const GraphicCase& c = GetParam();
+    OPEN_DEVICE_OR_SKIP();
+    lxdata::LayerSequenceDesc element = ElementAt(4, 4);
+    element.colour = c.blend;
+    const Pixels pixels = Draw(SequenceWith({GraphicTrack(c.keys)}), element, c.head);
+    EXPECT_EQ(Differences(pixels, {kBlack, c.boxes}), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, GraphicTrackDraws,
+    ::testing::Values(
+        GraphicCase{"FrameNineOfFourWrapsToOne", {GraphicKey(0, 20, 0)}, 9.0f, 0xFFFFFFFF, {{4, 4, 7, 7, kGreen}}},
+        GraphicCase{"ABackwardSpriteAtMinusOneShowsItsLastFrame",
+                    {GraphicKey(0, 20, 1)},
+                    1.0f,
+                    0xFFFFFFFF,
+                    {{4, 4, 7, 7, kWhite}}},
+        GraphicCase{
+            "NothingBetweenKeysThatDoNotTouch", {GraphicKey(0, 2, 0), GraphicKey(10, 2, 0)}, 5.0f, 0xFFFFFFFF, {}},
+        GraphicCase{"AStretchedKeyLastsToTheNext",
+                    {GraphicKey(0, 1, 0, true), GraphicKey(10, 2, 1)},
+                    9.0f,
+                    0xFFFFFFFF,
+                    {{4, 4, 7, 7, kGreen}}},
+        GraphicCase{
+            "TheElementBlendTints", {GraphicKey(0, 20, 0)}, 3.0f, 0xFF00FFFF, {{4, 4, 7, 7, Rgba(255, 255, 0)}}}),
+    [](const ::testing::TestParamInfo<GraphicCase>& param) { return std::string(param.param.name); });
+
+TEST_F(SequenceDraws, TheElementTransformAndSequenceOriginPlaceTheTracks)
+{
+    OPEN_DEVICE_OR_SKIP();
+    lxdata::LayerSequenceDesc element = ElementAt(8, 8);
+    element.angle = 180.0f;
+    // x -> (8, 8) - (x - (2, 2)): the sprite's 0..4 lands on 10..6.
+    const Pixels pixels = Draw(SequenceWith({GraphicTrack({GraphicKey(0, 20, 0)})}, 2, 2), element, 0.0f);
+    EXPECT_EQ(Differences(pixels, {kBlack, {{6, 6, 9, 9, kRed}}}), "");
+}
+
+// A tagged track with a child, then a plain one (the file lists tracks last
+// first): the plain one is drawn only when the walk passes the tagged
+// track's node exactly when it has one.
+class TaggedTrackDraws : public SequenceDraws, public ::testing::WithParamInterface<int32_t> { };
+
+TEST_P(TaggedTrackDraws, AreNotDrawnAndKeepTheNodesInStep)
+{
+    OPEN_DEVICE_OR_SKIP();
+    const lxdata::SequenceTrackDesc tagged = Tagged(
+        GraphicTrack({GraphicKey(0, 20, 0)}, {GraphicTrack({GraphicKey(0, 20, 0)})}), GetParam());
+    const lxdata::SequenceTrackDesc shown = GraphicTrack({GraphicKey(0, 20, 0)});
+    const Pixels pixels = Draw(SequenceWith({shown, tagged}), ElementAt(8, 8), 0.0f);
+    EXPECT_EQ(Differences(pixels, {kBlack, {{8, 8, 11, 11, kRed}}}), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Tags, TaggedTrackDraws, ::testing::Values(1, 2),
+                         [](const auto& param) { return std::string(param.param == 1 ? "Invisible" : "Disabled"); });
+
+struct InstanceCase {
+    const char* name;
+    int32_t object;
+    bool hide;
+    std::vector<Expected::Box> boxes;
+};
+
+class InstanceTrackDraws : public SequenceDraws, public ::testing::WithParamInterface<InstanceCase> { };
+
+// The instances a sequence makes stand on its layer, which leaves them to
+// the track. Nothing drives their position, so they stay at (0, 0) in room
+// space whatever the element's transform.
+TEST_P(InstanceTrackDraws, DrawTheLiveVisibleInstancesOfTheKeyUnderTheHead)
+{
+    const InstanceCase& c = GetParam();
+    OPEN_DEVICE_OR_SKIP();
+    lxdata::ObjectDesc drawing = ObjectNamed("drawing", {On(EVENT_DRAW, 0, [](CInstance* self, VXObjectBase*) {
+                                                 FillRect(self->x, self->y, self->x + 1, self->y + 1, 0xFF0000);
+                                             })});
+    lxdata::ObjectDesc plain = ObjectNamed("plain");
+    plain.sprite = 0;
+    lxdata::SequenceTrackDesc track;
+    track.typeName = "LXInstanceTrack";
+    track.keyframes = {{0.0f, 20.0f, false, false, {{0, {c.object}, std::nullopt}}}};
+    auto hide = [](CSequenceInstance* instance) {
+        for (const auto& entry : instance->instanceTracks)
+            Instance_FindById(entry.value.instanceId)->instanceFlags &= ~INSTANCE_FLAG_VISIBLE;
+    };
+    const Pixels pixels = Draw(SequenceWith({track}), ElementAt(4, 4), 2.0f, {ObjectNamed("none"), drawing, plain},
+                               c.hide ? +hide : nullptr);
+    EXPECT_EQ(Differences(pixels, {kBlack, c.boxes}), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Objects, InstanceTrackDraws,
+                         ::testing::Values(InstanceCase{"ByTheirDrawEvent", 1, false, {{0, 0, 1, 1, kBlue}}},
+                                           InstanceCase{"ByTheirSprite", 2, false, {{0, 0, 3, 3, kRed}}},
+                                           InstanceCase{"NotWhenInvisible", 2, true, {}}),
+                         [](const ::testing::TestParamInfo<InstanceCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+lxdata::SequenceTrackDesc NestingTrack(float frame, float length, int32_t sequence)
+{
+    lxdata::SequenceTrackDesc track;
+    track.typeName = "LXSequenceTrack";
+    track.keyframes = {{frame, length, false, false, {{0, {sequence}, std::nullopt}}}};
+    return track;
+}
+
+struct NestedCase {
+    const char* name;
+    float head;
+    std::vector<Expected::Box> boxes;
+};
+
+class NestedSequenceDraws : public SequenceDraws, public ::testing::WithParamInterface<NestedCase> { };
+
+// Sequence 1 runs twice as fast as sequence 0, which holds it over frames
+// 5 to 9; its sprite shows over its own first three frames.
+TEST_P(NestedSequenceDraws, PlayInTheirOwnTimeInsideTheKey)
+{
+    const NestedCase& c = GetParam();
+    OPEN_DEVICE_OR_SKIP();
+    lxdata::SequenceDesc nested = SequenceWith({GraphicTrack({GraphicKey(0, 3, 0)})});
+    nested.playbackSpeed = 2.0f;
+    // The update moves the head one frame to the drawn head, evaluating the nested tracks there.
+    lxdata::LayerSequenceDesc element = ElementAt(4, 4);
+    element.headPosition = c.head - 1.0f;
+    const Pixels pixels = DrawFirst({SequenceWith({NestingTrack(5, 5, 1)}), nested}, element, c.head);
+    EXPECT_EQ(Differences(pixels, {kBlack, c.boxes}), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Heads, NestedSequenceDraws,
+                         ::testing::Values(NestedCase{"InsideItsKey", 6.0f, {{4, 4, 7, 7, kGreen}}},
+                                           NestedCase{"PastItsSpriteAtTwiceTheRate", 7.0f, {}},
+                                           NestedCase{"BeforeItsKey", 3.0f, {}}),
+                         [](const ::testing::TestParamInfo<NestedCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+TEST_F(SequenceDraws, ASequenceHoldingItselfDrawsOnce)
+{
+    OPEN_DEVICE_OR_SKIP();
+    const Pixels pixels = Draw(SequenceWith({NestingTrack(0, 20, 0), GraphicTrack({GraphicKey(0, 20, 0)})}),
+                               ElementAt(4, 4), 0.0f);
+    EXPECT_EQ(Differences(pixels, {kBlack, {{4, 4, 7, 7, kRed}}}), "");
+}
+
+#undef OPEN_DEVICE_OR_SKIP
+
+}  // namespace seqdraw

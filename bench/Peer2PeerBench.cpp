@@ -13,6 +13,7 @@
 
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
+#include "bench/support/QuietLoad.h"
 #include "host/net/Socket.h"
 #include "multiplayer/lib/Rollback_Clock.h"
 #include "multiplayer/lib/backends/Peer2PeerBackend.h"
@@ -31,10 +32,7 @@ void Setup()
 {
     static const bool ready = [] {
         MemoryManager_Init();
-        static DummyConsole quiet;
-        g_pDebugConsole = &quiet;
-        g_pErrorConsole = &quiet;
-        g_pOutputConsole = &quiet;
+        Bench_QuietConsoles();
         host::SocketSetBindAddress(p2ptest::kLoopbackBytes);
         Rollback_SetClockSource(FrameClock);
         return true;

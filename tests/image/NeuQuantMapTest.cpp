@@ -1,5 +1,5 @@
-// The inverse colour map of a learned palette gives the entry the full
-// palette search gives, ties included.
+// The palette learned from a fixed image stays as it was, and its inverse
+// colour map gives the entry the full palette search gives, ties included.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -24,6 +24,24 @@ std::unique_ptr<NeuQuant> LearnedPalette()
     auto nq = std::make_unique<NeuQuant>();
     NeuQuant_Build(nq.get(), pixels.data(), int32_t(pixels.size()));
     return nq;
+}
+
+// The learned palette and its green index, folded into one number.
+uint32_t PaletteDigest(const NeuQuant& nq)
+{
+    uint32_t digest = 2166136261u;
+    for (const auto& entry : nq.colourMap) {
+        for (const int32_t channel : entry)
+            digest = (digest ^ uint32_t(channel)) * 16777619u;
+    }
+    for (const int32_t start : nq.greenIndex)
+        digest = (digest ^ uint32_t(start)) * 16777619u;
+    return digest;
+}
+
+TEST(NeuQuantMap, LearningGivesTheSamePaletteAsEver)
+{
+    EXPECT_EQ(PaletteDigest(*LearnedPalette()), 0xfd5e17deu);
 }
 
 TEST(NeuQuantMap, GivesTheFullSearchsEntryForEveryColourOfAGrid)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -20,6 +21,8 @@ constexpr int32_t kAlphaDecrement = 39;
 constexpr double kGamma = 1024.0;
 constexpr double kBeta = 1.0 / 1024.0;
 constexpr double kBetaGamma = kBeta * kGamma;
+// Above every distance: where the search for the smallest starts.
+constexpr double kNone = 1e30;
 constexpr int32_t kPrimes[] = {499, 491, 487};
 constexpr int32_t kLastPrime = 503;
 
@@ -27,15 +30,61 @@ struct Colour {
     double b, g, r;
 };
 
+// Two neurons in the lanes of one vector: after the first learnable neuron
+// the rest go in whole pairs.
+static_assert((NEUQUANT_COLOURS - kSpecials - 1) % 2 == 0);
+using Pair = double __attribute__((vector_size(16)));
+using PairBits = int64_t __attribute__((vector_size(16)));
+
+template <typename T>
+T Splat(double v)
+{
+    return T{} + v;
+}
+
+template <typename T>
+T Load(const double* at)
+{
+    T v;
+    memcpy(&v, at, sizeof v);
+    return v;
+}
+
+template <typename T>
+void Store(double* at, T v)
+{
+    memcpy(at, &v, sizeof v);
+}
+
+double Absolute(double v)
+{
+    return std::fabs(v);
+}
+
+Pair Absolute(Pair v)
+{
+    return Pair(PairBits(v) & INT64_MAX);
+}
+
+double Smaller(double a, double b)
+{
+    return a < b ? a : b;
+}
+
+Pair Smaller(Pair a, Pair b)
+{
+    return a < b ? a : b;
+}
+
 void Setup(NeuQuant* nq)
 {
     for (int32_t i = 0; i < NEUQUANT_COLOURS; ++i) {
         const double grey = i < kSpecials ? 0.0 : double(i - kSpecials) * 255.0 / double(kLearnable);
-        nq->network[i][0] = nq->network[i][1] = nq->network[i][2] = grey;
+        nq->blue[i] = nq->green[i] = nq->red[i] = grey;
         nq->frequency[i] = 1.0 / NEUQUANT_COLOURS;
         nq->bias[i] = 0.0;
     }
-    nq->network[1][0] = nq->network[1][1] = nq->network[1][2] = 255.0;
+    nq->blue[1] = nq->green[1] = nq->red[1] = 255.0;
 }
 
 int32_t Radius(int32_t biasedRadius)
@@ -53,38 +102,75 @@ int32_t Step(int32_t count)
     return kLastPrime;
 }
 
-// The learnable neuron nearest once each neuron's bias is taken off; the
-// frequencies and biases move towards the nearest.
-int32_t Contest(NeuQuant* nq, const Colour& c)
+// One step of the contest for the neurons from i, one or a pair: their
+// distances and biased distances are kept, their frequencies and biases
+// move, and the smallest distances so far take theirs in.
+template <typename T>
+void ContestStep(NeuQuant* nq, int32_t i, const T (&colour)[3], double* distances, double* biasedDistances, T* nearest,
+                 T* nearestBiased)
 {
-    double best = 1e30, bestBiased = 1e30;
-    int32_t bestPos = -1, bestBiasedPos = -1;
-    for (int32_t i = kSpecials; i < NEUQUANT_COLOURS; ++i) {
-        const double* n = nq->network[i];
-        const double distance = std::fabs(n[0] - c.b) + std::fabs(n[1] - c.g) + std::fabs(n[2] - c.r);
-        if (distance < best) {
-            best = distance;
-            bestPos = i;
-        }
-        const double biased = distance - nq->bias[i];
-        if (biased < bestBiased) {
-            bestBiased = biased;
-            bestBiasedPos = i;
-        }
-        const double share = kBeta * nq->frequency[i];
-        nq->frequency[i] -= share;
-        nq->bias[i] += kGamma * share;
-    }
-    nq->frequency[bestPos] += kBeta;
-    nq->bias[bestPos] -= kBetaGamma;
-    return bestBiasedPos;
+    const T distance = Absolute(Load<T>(&nq->blue[i]) - colour[0]) + Absolute(Load<T>(&nq->green[i]) - colour[1]) +
+        Absolute(Load<T>(&nq->red[i]) - colour[2]);
+    T bias = Load<T>(&nq->bias[i]);
+    T frequency = Load<T>(&nq->frequency[i]);
+    const T biased = distance - bias;
+    const T share = kBeta * frequency;
+    frequency -= share;
+    bias += kGamma * share;
+    Store(&nq->frequency[i], frequency);
+    Store(&nq->bias[i], bias);
+    Store(&distances[i], distance);
+    Store(&biasedDistances[i], biased);
+    *nearest = Smaller(distance, *nearest);
+    *nearestBiased = Smaller(biased, *nearestBiased);
 }
 
-void Move(double* n, double a, const Colour& c)
+double SmallestLane(Pair lanes, double other)
 {
-    n[0] -= a * (n[0] - c.b);
-    n[1] -= a * (n[1] - c.g);
-    n[2] -= a * (n[2] - c.r);
+    return Smaller(Smaller(lanes[0], lanes[1]), other);
+}
+
+// The first learnable neuron whose value is the smallest: the first pair
+// holding it, then the lane.
+int32_t FirstAt(const double* values, double smallest)
+{
+    if (values[kSpecials] == smallest)
+        return kSpecials;
+    const Pair wanted = Splat<Pair>(smallest);
+    for (int32_t i = kSpecials + 1; i < NEUQUANT_COLOURS; i += 2) {
+        const PairBits equal = Load<Pair>(&values[i]) == wanted;
+        if (equal[0] | equal[1])
+            return values[i] == smallest ? i : i + 1;
+    }
+    return kSpecials;
+}
+
+// The learnable neuron nearest once each neuron's bias is taken off; the
+// frequencies and biases move towards the nearest. The neurons after the
+// first learnable one go in pairs, each with the arithmetic it has alone,
+// so that the palette is the one a neuron-by-neuron contest learns.
+int32_t Contest(NeuQuant* nq, const Colour& c)
+{
+    alignas(16) double distances[NEUQUANT_COLOURS];
+    alignas(16) double biasedDistances[NEUQUANT_COLOURS];
+    const double colour[3] = {c.b, c.g, c.r};
+    double nearest = kNone, nearestBiased = kNone;
+    ContestStep(nq, kSpecials, colour, distances, biasedDistances, &nearest, &nearestBiased);
+    const Pair colourPair[3] = {Splat<Pair>(c.b), Splat<Pair>(c.g), Splat<Pair>(c.r)};
+    Pair nearestPair = Splat<Pair>(kNone), nearestBiasedPair = Splat<Pair>(kNone);
+    for (int32_t i = kSpecials + 1; i < NEUQUANT_COLOURS; i += 2)
+        ContestStep(nq, i, colourPair, distances, biasedDistances, &nearestPair, &nearestBiasedPair);
+    const int32_t bestPos = FirstAt(distances, SmallestLane(nearestPair, nearest));
+    nq->frequency[bestPos] += kBeta;
+    nq->bias[bestPos] -= kBetaGamma;
+    return FirstAt(biasedDistances, SmallestLane(nearestBiasedPair, nearestBiased));
+}
+
+[[gnu::always_inline]] inline void Move(NeuQuant* nq, int32_t i, double a, const Colour& c)
+{
+    nq->blue[i] -= a * (nq->blue[i] - c.b);
+    nq->green[i] -= a * (nq->green[i] - c.g);
+    nq->red[i] -= a * (nq->red[i] - c.r);
 }
 
 void MoveNeighbours(NeuQuant* nq, double a, int32_t radius, int32_t winner, const Colour& c)
@@ -96,17 +182,16 @@ void MoveNeighbours(NeuQuant* nq, double a, int32_t radius, int32_t winner, cons
     for (int32_t q = 0; up < high || down > low; ++q) {
         const double share = a * (r2 - double(q) * double(q)) / r2;
         if (up < high)
-            Move(nq->network[up++], share, c);
+            Move(nq, up++, share, c);
         if (down > low)
-            Move(nq->network[down--], share, c);
+            Move(nq, down--, share, c);
     }
 }
 
 int32_t SpecialOf(const NeuQuant& nq, const Colour& c)
 {
     for (int32_t i = 0; i < kSpecials; ++i) {
-        const double* n = nq.network[i];
-        if (n[0] == c.b && n[1] == c.g && n[2] == c.r)
+        if (nq.blue[i] == c.b && nq.green[i] == c.g && nq.red[i] == c.r)
             return i;
     }
     return -1;
@@ -126,15 +211,15 @@ void Learn(NeuQuant* nq, const uint32_t* pixels, int32_t count)
         const uint32_t p = pixels[position];
         const Colour c = {double((p >> 16) & 0xFF), double((p >> 8) & 0xFF), double(p & 0xFF)};
         if (i == 0) {
-            nq->network[kBackground][0] = c.b;
-            nq->network[kBackground][1] = c.g;
-            nq->network[kBackground][2] = c.r;
+            nq->blue[kBackground] = c.b;
+            nq->green[kBackground] = c.g;
+            nq->red[kBackground] = c.r;
         }
         const int32_t special = SpecialOf(*nq, c);
         const int32_t winner = special >= 0 ? special : Contest(nq, c);
         if (winner >= kSpecials) {
             const double a = double(alpha) / double(kAlphaBias);
-            Move(nq->network[winner], a, c);
+            Move(nq, winner, a, c);
             if (radius > 0)
                 MoveNeighbours(nq, a, radius, winner, c);
         }
@@ -150,8 +235,9 @@ void Learn(NeuQuant* nq, const uint32_t* pixels, int32_t count)
 void BuildPalette(NeuQuant* nq)
 {
     for (int32_t i = 0; i < NEUQUANT_COLOURS; ++i) {
+        const double channels[3] = {nq->blue[i], nq->green[i], nq->red[i]};
         for (int32_t c = 0; c < 3; ++c)
-            nq->colourMap[i][c] = std::clamp(int32_t(nq->network[i][c] + 0.5), 0, 255);
+            nq->colourMap[i][c] = std::clamp(int32_t(channels[c] + 0.5), 0, 255);
         nq->colourMap[i][3] = i;
     }
 }

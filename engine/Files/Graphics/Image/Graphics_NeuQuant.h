@@ -9,7 +9,10 @@
 constexpr int32_t NEUQUANT_COLOURS = 256;
 
 struct NeuQuant {
-    double network[NEUQUANT_COLOURS][3];  // blue, green, red
+    // The neurons, one channel each.
+    double blue[NEUQUANT_COLOURS];
+    double green[NEUQUANT_COLOURS];
+    double red[NEUQUANT_COLOURS];
     double bias[NEUQUANT_COLOURS];
     double frequency[NEUQUANT_COLOURS];
     // The palette sorted by green: blue, green, red and the neuron's index.

@@ -93,6 +93,13 @@ TEST(GamepadMappings, CommasNameAndFieldEnds)
     const Mapping last = Parse("guid,name,x:b4,b:b7");
     EXPECT_EQ(last->bindings[1].index, 7) << "the last field runs to the end";
     EXPECT_EQ(last->bindings[2].index, 4);
+    // A name long enough to take the record past the memory manager's cell sizes.
+    const std::string longName(2000, 'n');
+    const Mapping named = Parse(("guid," + longName + ",a:b1,").c_str());
+    ASSERT_TRUE(named);
+    EXPECT_EQ(named->name, longName);
+    EXPECT_STREQ(named->guid, "guid");
+    EXPECT_EQ(named->bindings[0].index, 1);
     EXPECT_EQ(consoles.output.Text(), "");
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "Files/Base/Text_Compare.h"
@@ -176,10 +177,16 @@ GamepadMapping* ParseInPlace(char* text)
     char* second = first ? strchr(first + 1, ',') : nullptr;
     if (!second)
         return nullptr;
-    auto* mapping = new GamepadMapping;
-    // The GUID and the name share one block, the name after the GUID's end.
-    *second = '\0';
-    mapping->guid = CopyText(text, size_t(second - text));
+    // The record, its GUID and its name are one block: the GUID follows the
+    // record and the name the GUID's end.
+    const size_t textLength = size_t(second - text);
+    void* block = LX_ALLOC(sizeof(GamepadMapping) + textLength + 1, false);
+    if (!block)
+        return nullptr;
+    auto* mapping = new (block) GamepadMapping;
+    mapping->guid = reinterpret_cast<char*>(mapping + 1);
+    memcpy(mapping->guid, text, textLength);
+    mapping->guid[textLength] = '\0';
     mapping->guid[first - text] = '\0';
     mapping->name = mapping->guid + (first + 1 - text);
     ParseFields(mapping, second + 1);
@@ -215,8 +222,8 @@ void GamepadMapping_Free(GamepadMapping* mapping)
 {
     if (!mapping)
         return;
-    MemoryManager_Free(mapping->guid);
-    delete mapping;
+    mapping->~GamepadMapping();
+    MemoryManager_Free(mapping);
 }
 
 int32_t GamepadMapping_ParseText(const char* text, int32_t length)

@@ -1,5 +1,8 @@
 // ds_map: keys, add/set/replace, traversal, nested marks and the services.
 #include "Files/Support/DS/Support_DSMap.h"
+
+#include <map>
+
 #include "tests/support/DsTestSupport.h"
 
 namespace {
@@ -166,6 +169,68 @@ TEST_F(MapTest, SixteenBucketsOrderKeysByHashAndFifteen)
         EXPECT_EQ(Number(Call("ds_map_size", {m})), double(expected.size())) << count;
         EXPECT_EQ(DS_Map(int32_t(Number(m)))->mask, 15);
     }
+}
+
+// Entries held in the map's own block and entries allocated past it are
+// freed and reused in any mix, through deletes, clears and copies.
+TEST_F(MapTest, EntriesAreReusedWhereverTheyLive)
+{
+    std::map<std::string, double> model;
+    const auto check = [&](const Val& m, int step) {
+        EXPECT_EQ(Number(Call("ds_map_size", {m})), double(model.size())) << step;
+        for (const auto& [name, value] : model)
+            EXPECT_EQ(Number(Call("ds_map_find_value", {m, Str(name.c_str())})), value) << step << name;
+    };
+    for (int i = 0; i < 20; ++i) {
+        const std::string name = "k" + std::to_string(i);
+        Call("ds_map_add", {map, Str(name.c_str()), Real(i)});
+        model[name] = i;
+    }
+    check(map, 1);
+    for (int i = 0; i < 20; i += 3) {
+        const std::string name = "k" + std::to_string(i);
+        Call("ds_map_delete", {map, Str(name.c_str())});
+        model.erase(name);
+    }
+    for (int i = 0; i < 10; ++i) {
+        const std::string name = "n" + std::to_string(i);
+        Call("ds_map_set", {map, Str(name.c_str()), Real(100 + i)});
+        model[name] = 100 + i;
+    }
+    check(map, 2);
+    const Val copy = Real(NewMap());
+    Call("ds_map_add", {copy, Str("gone"), Real(1)});
+    Call("ds_map_copy", {copy, map});
+    check(copy, 3);
+    Call("ds_map_clear", {map});
+    model.clear();
+    for (int i = 0; i < 5; ++i) {
+        const std::string name = "again" + std::to_string(i);
+        Call("ds_map_add", {map, Str(name.c_str()), Real(-i)});
+        model[name] = -i;
+    }
+    check(map, 4);
+}
+
+// Fixed keys are shared, never copied: the maps that hold one give it back
+// when they go, and scripts see it as any other string key.
+TEST_F(MapTest, FixedKeysAreSharedAndGivenBack)
+{
+    static const DsMapKey key("type");
+    const int32_t held = key.value.str->refCount;
+    auto* built = new CDS_Map();
+    EXPECT_TRUE(built->AddPair(key, 3, nullptr));
+    EXPECT_FALSE(built->AddPair(key, 4, nullptr));
+    EXPECT_TRUE(built->AddPair("ip", 0, "127.0.0.1"));
+    EXPECT_EQ(key.value.str->refCount, held + 1);
+    const Val index = Real(DsMap_Register(built));
+    EXPECT_EQ(Number(Call("ds_map_find_value", {index, Str("type")})), 3);
+    EXPECT_EQ(Text(Call("ds_map_find_value", {index, Str("ip")})), "127.0.0.1");
+    const Val text = Str("type");
+    EXPECT_EQ(key.hash, DsMap_KeyHash(&text.v));
+    Call("ds_map_destroy", {index});
+    EXPECT_EQ(key.value.str->refCount, held);
+    EXPECT_STREQ(key.value.str->text, "type");
 }
 
 TEST_F(MapTest, BucketCountsBelowOneUseTheDefaultAndHugeOnesAreCapped)

@@ -24,6 +24,14 @@ struct PostedEvent {
     uint32_t bufferGeneration;
 };
 
+// A posted event's record, with what the event carries in the same block.
+struct PostedRecord final : HTTP_REQ_CONTEXT {
+    explicit PostedRecord(const PostedEvent& posted)
+        : HTTP_REQ_CONTEXT(nullptr, 0, Async_MapEventResult, Async_MapEventFinalize, &event, true), event(posted)
+    { }
+    PostedEvent event;
+};
+
 // The last record of the list, so that appending costs no walk; null when
 // unknown (the list is empty, or its last record was taken out).
 HTTP_REQ_CONTEXT* g_AsyncTail = nullptr;
@@ -55,8 +63,7 @@ HTTP_REQ_CONTEXT* Post(int32_t map, int32_t buffer, int32_t eventType)
     // Held until the record is finished: posted from another thread, it is
     // linked by its constructor, where game end could free it half made.
     MutexGuard http(Async_HttpMutex());
-    auto* posted = new PostedEvent{map, eventType, buffer, Buffer_Generation(buffer)};
-    auto* record = new HTTP_REQ_CONTEXT(nullptr, 0, Async_MapEventResult, Async_MapEventFinalize, posted, true);
+    auto* record = new PostedRecord(PostedEvent{map, eventType, buffer, Buffer_Generation(buffer)});
     record->status = ASYNC_STATUS_FINISHED;
     return record;
 }
@@ -131,14 +138,13 @@ int32_t Async_MapEventResult(HTTP_REQ_CONTEXT*, void* userData, int32_t* asyncLo
 
 void Async_MapEventFinalize(HTTP_REQ_CONTEXT* record)
 {
-    auto* posted = static_cast<PostedEvent*>(record->userData);
+    const auto* posted = static_cast<const PostedEvent*>(record->userData);
     {
         DsMutexGuard ds;
         DS_DestroyIndex(DS_KIND_MAP, posted->map);
     }
     if (posted->buffer >= 0 && Buffer_GetIfGeneration(posted->buffer, posted->bufferGeneration))
         Buffer_Free(posted->buffer);
-    delete posted;
     record->userData = nullptr;
 }
 

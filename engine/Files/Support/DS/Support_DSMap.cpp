@@ -1,5 +1,6 @@
 #include "Files/Support/DS/Support_DSMap.h"
 
+#include <bit>
 #include <cstdarg>
 
 #include "Files/Base/Checksum.h"
@@ -48,13 +49,6 @@ void Link(DsMapBucket& bucket, DsMapNode* node)
     bucket.last = node;
 }
 
-void FreeNode(DsMapNode* node)
-{
-    RValue_Free(&node->key);
-    RValue_Free(&node->value);
-    MemoryManager_Free(node);
-}
-
 void StringValue(RValue* value, const char* text)
 {
     RValue_SetUndefined(value);
@@ -87,6 +81,12 @@ uint32_t DsMap_KeyHash(const RValue* key)
         return CRC32_Update(&real, sizeof(double));
     }
     }
+}
+
+DsMapKey::DsMapKey(const char* text)
+{
+    StringValue(&value, text);
+    hash = DsMap_KeyHash(&value);
 }
 
 CDS_Map::CDS_Map(int32_t bucketCount)
@@ -141,13 +141,31 @@ DsMapNode* CDS_Map::NewNode(uint32_t hash)
 {
     if (!buckets && count >= kSmallEntries && !Spread())
         return nullptr;
-    auto* node = static_cast<DsMapNode*>(LX_ALLOC(sizeof(DsMapNode), false));
-    if (!node)
-        return nullptr;
+    DsMapNode* node;
+    if (freeSlots) {
+        node = &slots[std::countr_zero(freeSlots)];
+        freeSlots &= freeSlots - 1;
+    } else {
+        node = static_cast<DsMapNode*>(LX_ALLOC(sizeof(DsMapNode), false));
+        if (!node)
+            return nullptr;
+    }
     node->hash = hash;
     Link(BucketOf(hash), node);
     ++count;
     return node;
+}
+
+void CDS_Map::FreeNode(DsMapNode* node)
+{
+    RValue_Free(&node->key);
+    RValue_Free(&node->value);
+    const uintptr_t offset = uintptr_t(node) - uintptr_t(slots);
+    if (offset < sizeof slots) {
+        freeSlots |= 1u << (offset / sizeof(DsMapNode));
+        return;
+    }
+    MemoryManager_Free(node);
 }
 
 void CDS_Map::Append(uint32_t hash, const RValue* key, const RValue* value)
@@ -177,23 +195,38 @@ void CDS_Map::AddAbsent(const RValue* key, const RValue* value)
     Append(DsMap_KeyHash(key), key, value);
 }
 
-// The key text and the value are made in the entry itself: no copies.
-bool CDS_Map::AddPair(const char* key, double number, const char* text)
+bool CDS_Map::AddOwnedPair(const RValue* key, uint32_t hash, double number, const char* text)
 {
-    RValue keyValue;
-    StringValue(&keyValue, key);
-    const uint32_t hash = DsMap_KeyHash(&keyValue);
-    DsMapNode* node = FindHashed(this, small, &keyValue, hash) ? nullptr : NewNode(hash);
-    if (!node) {
-        RValue_Free(&keyValue);
+    DsMapNode* node = FindHashed(this, small, key, hash) ? nullptr : NewNode(hash);
+    if (!node)
         return false;
-    }
-    node->key = keyValue;
+    node->key = *key;
     if (text)
         StringValue(&node->value, text);
     else
         RValue_SetReal(&node->value, number);
     return true;
+}
+
+// The key text and the value are made in the entry itself: no copies.
+bool CDS_Map::AddPair(const char* key, double number, const char* text)
+{
+    RValue keyValue;
+    StringValue(&keyValue, key);
+    if (AddOwnedPair(&keyValue, DsMap_KeyHash(&keyValue), number, text))
+        return true;
+    RValue_Free(&keyValue);
+    return false;
+}
+
+bool CDS_Map::AddPair(const DsMapKey& key, double number, const char* text)
+{
+    RValue keyValue = key.value;
+    RefString_AddRef(keyValue.str);
+    if (AddOwnedPair(&keyValue, key.hash, number, text))
+        return true;
+    RValue_Free(&keyValue);
+    return false;
 }
 
 void CDS_Map::Set(const RValue* key, const RValue* value, RValue* out)
@@ -365,6 +398,11 @@ int32_t DsMap_CreateFromPairs(int n, ...)
         map->AddPair(key, number, text);
     }
     va_end(args);
+    return DsMap_Register(map);
+}
+
+int32_t DsMap_Register(CDS_Map* map)
+{
     DsMutexGuard guard;
     const int32_t index = DsMap_NewIndex();
     if (index < 0) {

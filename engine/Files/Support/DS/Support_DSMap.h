@@ -3,7 +3,9 @@
 // the ds precision. Traversal runs bucket by bucket, each in insertion order.
 // A small map keeps its entries in one list and makes its bucket table when it
 // outgrows the list: most maps (event maps, small JSON objects) hold a few
-// entries, and a table of 256 buckets is 4 KiB to make, clear and free.
+// entries, and a table of 256 buckets is 4 KiB to make, clear and free. The
+// first entries live in the map's own block, so that a small map is one
+// allocation.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +33,16 @@ constexpr int32_t DS_MAP_DEFAULT_BUCKETS = 256;
 // object's address; 0 for undefined and unset; other kinds as their real.
 uint32_t DsMap_KeyHash(const RValue* key);
 
+// A string key made once and kept for the life of the process: maps filled
+// with fixed keys (the asynchronous events' maps) share its text and its hash
+// instead of copying and hashing the key for every entry. Aligned so that
+// leak checkers scanning for whole pointers see its text held.
+struct alignas(8) DsMapKey {
+    explicit DsMapKey(const char* text);
+    RValue value;
+    uint32_t hash;
+};
+
 class CDS_Map {
 public:
     explicit CDS_Map(int32_t bucketCount = DS_MAP_DEFAULT_BUCKETS);
@@ -43,6 +55,7 @@ public:
     // Adds copies of a key the caller knows to be absent, without looking for it.
     void AddAbsent(const RValue* key, const RValue* value);
     bool AddPair(const char* key, double number, const char* text);
+    bool AddPair(const DsMapKey& key, double number, const char* text);
     // ds_map_set: out (when given) gets the old value of a present key, else the new value.
     void Set(const RValue* key, const RValue* value, RValue* out);
     // True when a present key's value was replaced; an absent key is added (false).
@@ -99,6 +112,9 @@ public:
 
 private:
     void NeedProxyFor(const RValue* key, const RValue* value);
+    // Stores the key (whose reference the entry takes over) and the number or text; false when present.
+    bool AddOwnedPair(const RValue* key, uint32_t hash, double number, const char* text);
+    void FreeNode(DsMapNode* node);
     void FreeEntries();
     // The list or bucket a hash falls in.
     DsMapBucket& BucketOf(uint32_t hash) { return buckets ? buckets[hash & uint32_t(mask)] : small; }
@@ -109,11 +125,17 @@ private:
     int32_t SmallOrder(DsMapNode** order) const;
 
     DsMapBucket small{};
+    // Room for entries in the map's own block; a set bit marks a free one.
+    DsMapNode slots[kSmallEntries];
+    uint32_t freeSlots = (1u << kSmallEntries) - 1;
 };
 
 // Services for other subsystems; indices are map-table indices.
 // A 256-bucket map of n (key, number, text or null) triples, the first of a key kept.
 int32_t DsMap_CreateFromPairs(int n, ...);
+// Gives a map the caller made and filled its index in the map table; -1 (the map
+// deleted) when the table cannot grow.
+int32_t DsMap_Register(CDS_Map* map);
 // The map at an index, read under the DsMutex; null when there is none.
 CDS_Map* DsMap_Get(int32_t index);
 // Stores the real value of a string key when the map has the key; the

@@ -14,6 +14,7 @@
 #include "Files/Sequence/SequenceStack.h"
 #include "Files/Sequence/SequenceTrack.h"
 #include "Files/Sequence/SequenceTracks.h"
+#include "Files/Sequence/Sequence_DrawTracks.h"
 #include "Files/Sequence/Sequence_Sprite.h"
 #include "Files/Sequence/TrackEvalNode.h"
 #include "Files/Sequence/TrackEval_Types.h"
@@ -118,25 +119,6 @@ float GraphicTrack_Frame(const CSprite& sprite, const TrackEvalParams& p, const 
     return float(WrapFrameIndex(int32_t(pos), frames));
 }
 
-uint8_t ColourChannel(const TrackEvalParams& p, int32_t channel, int32_t blend, int32_t shift)
-{
-    const float summed = p.colourMultiply[channel] + p.colourAdd[channel];
-    const float value = summed * float((uint32_t(blend) >> shift) & 0xFF);
-    return uint8_t(std::clamp(value, 0.0f, 255.0f));
-}
-
-// The node's two colour vectors summed, times the element's blend (red in the low byte).
-uint32_t NodeColour(const TrackEvalParams& p, const CLayerSequenceElement& element)
-{
-    return uint32_t(ColourChannel(p, 0, element.blend, 0)) | (uint32_t(ColourChannel(p, 1, element.blend, 8)) << 8) |
-        (uint32_t(ColourChannel(p, 2, element.blend, 16)) << 16);
-}
-
-float NodeAlpha(const TrackEvalParams& p, const CLayerSequenceElement& element)
-{
-    return std::clamp((p.colourMultiply[3] + p.colourAdd[3]) * element.alpha, 0.0f, 1.0f);
-}
-
 bool IsUnitLength(float length)
 {
     return length >= 0.999f && length <= 1.001f;
@@ -155,8 +137,8 @@ void DrawGraphicTrack(CLayer* layer, CLayerSequenceElement* element, TrackEvalNo
     const CSprite& sprite = *Sprite_Get(key->spriteIndex);
     const TrackEvalParams& p = node->params;
     const float frame = GraphicTrack_Frame(sprite, p, *store, keyframe, head, lastHead, *sequence);
-    const uint32_t colour = NodeColour(p, *element);
-    const float alpha = NodeAlpha(p, *element);
+    const uint32_t colour = SequenceDraw_Colour(p, *element);
+    const float alpha = SequenceDraw_Alpha(p, *element);
     float gx = 1.0f;
     float gy = 1.0f;
     if (sprite.nineslice && sprite.nineslice->enabled) {
@@ -246,11 +228,6 @@ void DrawSequenceTrack(const GR_Area& rect, CLayer* layer, CLayerSequenceElement
     DrawSequence(rect, layer, element, node->firstChild, nestedHead, local(lastHead), direction, nested, true);
 }
 
-bool IsParameterTrack(int32_t type)
-{
-    return type >= SEQUENCE_TRACK_REAL && type <= SEQUENCE_TRACK_STRING;
-}
-
 void DrawTrackAndChildren(const GR_Area& rect, CLayer* layer, CLayerSequenceElement* element, TrackEvalNode* node,
                           CSequenceBaseTrack* track, float head, float lastHead, float direction, CSequence* sequence)
 {
@@ -262,8 +239,14 @@ void DrawTrackAndChildren(const GR_Area& rect, CLayer* layer, CLayerSequenceElem
     case SEQUENCE_TRACK_SEQUENCE:
         DrawSequenceTrack(rect, layer, element, node, track, head, lastHead, sequence);
         break;
+    case SEQUENCE_TRACK_CLIP_MASK:
+        DrawClipMaskTrack(rect, layer, element, node, track, head, lastHead, direction, sequence);
+        break;
     case SEQUENCE_TRACK_INSTANCE:
         DrawInstanceTrack(element, track, head, sequence);
+        break;
+    case SEQUENCE_TRACK_TEXT:
+        DrawTextTrack(element, node, track, head, sequence);
         break;
     default:
         break;
@@ -273,7 +256,30 @@ void DrawTrackAndChildren(const GR_Area& rect, CLayer* layer, CLayerSequenceElem
                            sequence);
 }
 
+uint8_t ColourChannel(const TrackEvalParams& p, int32_t channel, int32_t blend, int32_t shift)
+{
+    const float summed = p.colourMultiply[channel] + p.colourAdd[channel];
+    const float value = summed * float((uint32_t(blend) >> shift) & 0xFF);
+    return uint8_t(std::clamp(value, 0.0f, 255.0f));
+}
+
 }  // namespace
+
+uint32_t SequenceDraw_Colour(const TrackEvalParams& p, const CLayerSequenceElement& element)
+{
+    return uint32_t(ColourChannel(p, 0, element.blend, 0)) | (uint32_t(ColourChannel(p, 1, element.blend, 8)) << 8) |
+        (uint32_t(ColourChannel(p, 2, element.blend, 16)) << 16);
+}
+
+float SequenceDraw_Alpha(const TrackEvalParams& p, const CLayerSequenceElement& element)
+{
+    return std::clamp((p.colourMultiply[3] + p.colourAdd[3]) * element.alpha, 0.0f, 1.0f);
+}
+
+bool SequenceDraw_HasNode(const CSequenceBaseTrack* track)
+{
+    return !SequenceTrack_IsParameter(track) && track->IsEnabled();
+}
 
 void DrawSequenceElement(const GR_Area& rect, CLayer* layer, CLayerSequenceElement* element)
 {
@@ -320,7 +326,7 @@ void DrawSequenceTracks(const GR_Area& rect, CLayer* layer, CLayerSequenceElemen
                         float head, float lastHead, float direction, CSequenceBaseTrack* first, CSequence* sequence)
 {
     for (CSequenceBaseTrack* track = first; track; track = track->nextSibling) {
-        const bool hasNode = !IsParameterTrack(track->type) && track->IsEnabled();
+        const bool hasNode = SequenceDraw_HasNode(track);
         if (hasNode && track->IsVisible()) {
             SequenceStackScope pushed(track);
             if (node && track->type != SEQUENCE_TRACK_CLIP_MASK_MASK && track->type != SEQUENCE_TRACK_CLIP_MASK_SUBJECT)

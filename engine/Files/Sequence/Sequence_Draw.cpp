@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "Files/Graphics/Graphics_Matrix.h"
 #include "Files/Graphics/Matrix.h"
@@ -24,7 +25,8 @@
 
 namespace {
 
-// world := transform x world, the old world kept for the restore.
+// world := transform x world, the old world kept for the restore. A world
+// that stays the same is not set again: every set ends the vertex batch.
 class WorldScope {
 public:
     explicit WorldScope(const Matrix& transform)
@@ -32,14 +34,21 @@ public:
         Matrix_Get(MATRIX_WORLD, &saved);
         Matrix world;
         Matrix_Multiply(&world, transform, saved);
-        Matrix_Set(MATRIX_WORLD, world);
+        changed = std::memcmp(&world, &saved, sizeof(Matrix)) != 0;
+        if (changed)
+            Matrix_Set(MATRIX_WORLD, world);
     }
-    ~WorldScope() { Matrix_Set(MATRIX_WORLD, saved); }
+    ~WorldScope()
+    {
+        if (changed)
+            Matrix_Set(MATRIX_WORLD, saved);
+    }
     WorldScope(const WorldScope&) = delete;
     WorldScope& operator=(const WorldScope&) = delete;
 
 private:
     Matrix saved;
+    bool changed;
 };
 
 bool IsIdentityTransform(const CLayerSequenceElement& element)

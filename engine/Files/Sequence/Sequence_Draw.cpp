@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "Files/Graphics/Graphics_Matrix.h"
 #include "Files/Graphics/Matrix.h"
@@ -15,6 +14,7 @@
 #include "Files/Sequence/SequenceStack.h"
 #include "Files/Sequence/SequenceTrack.h"
 #include "Files/Sequence/SequenceTracks.h"
+#include "Files/Sequence/Sequence_DrawPlacement.h"
 #include "Files/Sequence/Sequence_DrawTracks.h"
 #include "Files/Sequence/Sequence_Sprite.h"
 #include "Files/Sequence/TrackEvalNode.h"
@@ -24,38 +24,6 @@
 #include "Files/Sprite/Sprite_Table.h"
 
 namespace {
-
-// world := transform x world, the old world kept for the restore. A world
-// that stays the same is not set again: every set ends the vertex batch.
-class WorldScope {
-public:
-    explicit WorldScope(const Matrix& transform)
-    {
-        Matrix_Get(MATRIX_WORLD, &saved);
-        Matrix world;
-        Matrix_Multiply(&world, transform, saved);
-        changed = std::memcmp(&world, &saved, sizeof(Matrix)) != 0;
-        if (changed)
-            Matrix_Set(MATRIX_WORLD, world);
-    }
-    ~WorldScope()
-    {
-        if (changed)
-            Matrix_Set(MATRIX_WORLD, saved);
-    }
-    WorldScope(const WorldScope&) = delete;
-    WorldScope& operator=(const WorldScope&) = delete;
-
-private:
-    Matrix saved;
-    bool changed;
-};
-
-bool IsIdentityTransform(const CLayerSequenceElement& element)
-{
-    return element.x == 0.0f && element.y == 0.0f && element.angle == 0.0f && element.xscale == 1.0f &&
-        element.yscale == 1.0f;
-}
 
 Matrix ElementTransform(const CLayerSequenceElement& element)
 {
@@ -148,6 +116,9 @@ void DrawGraphicTrack(CLayer* layer, CLayerSequenceElement* element, TrackEvalNo
     const float frame = GraphicTrack_Frame(sprite, p, *store, keyframe, head, lastHead, *sequence);
     const uint32_t colour = SequenceDraw_Colour(p, *element);
     const float alpha = SequenceDraw_Alpha(p, *element);
+    if (SequenceDraw_PlacedSprite(sprite, frame, layer->x, layer->y, colour, alpha))
+        return;
+    SequenceWorldScope world;
     float gx = 1.0f;
     float gy = 1.0f;
     if (sprite.nineslice && sprite.nineslice->enabled) {
@@ -237,17 +208,12 @@ void DrawSequenceTrack(const GR_Area& rect, CLayer* layer, CLayerSequenceElement
     DrawSequence(rect, layer, element, node->firstChild, nestedHead, local(lastHead), direction, nested, true);
 }
 
-void DrawTrackAndChildren(const GR_Area& rect, CLayer* layer, CLayerSequenceElement* element, TrackEvalNode* node,
-                          CSequenceBaseTrack* track, float head, float lastHead, float direction, CSequence* sequence)
+// The tracks that draw through the world matrix.
+void DrawWorldTrack(const GR_Area& rect, CLayer* layer, CLayerSequenceElement* element, TrackEvalNode* node,
+                    CSequenceBaseTrack* track, float head, float lastHead, float direction, CSequence* sequence)
 {
-    WorldScope world(node->params.matrix);
+    SequenceWorldScope world;
     switch (track->type) {
-    case SEQUENCE_TRACK_GRAPHIC:
-        DrawGraphicTrack(layer, element, node, track, head, lastHead, sequence);
-        break;
-    case SEQUENCE_TRACK_SEQUENCE:
-        DrawSequenceTrack(rect, layer, element, node, track, head, lastHead, sequence);
-        break;
     case SEQUENCE_TRACK_CLIP_MASK:
         DrawClipMaskTrack(rect, layer, element, node, track, head, lastHead, direction, sequence);
         break;
@@ -260,6 +226,18 @@ void DrawTrackAndChildren(const GR_Area& rect, CLayer* layer, CLayerSequenceElem
     default:
         break;
     }
+}
+
+void DrawTrackAndChildren(const GR_Area& rect, CLayer* layer, CLayerSequenceElement* element, TrackEvalNode* node,
+                          CSequenceBaseTrack* track, float head, float lastHead, float direction, CSequence* sequence)
+{
+    SequencePlacementScope placed(node->params.matrix);
+    if (track->type == SEQUENCE_TRACK_GRAPHIC)
+        DrawGraphicTrack(layer, element, node, track, head, lastHead, sequence);
+    else if (track->type == SEQUENCE_TRACK_SEQUENCE)
+        DrawSequenceTrack(rect, layer, element, node, track, head, lastHead, sequence);
+    else
+        DrawWorldTrack(rect, layer, element, node, track, head, lastHead, direction, sequence);
     if (track->firstChild)
         DrawSequenceTracks(rect, layer, element, node->firstChild, head, lastHead, direction, track->firstChild,
                            sequence);
@@ -299,16 +277,9 @@ void DrawSequenceElement(const GR_Area& rect, CLayer* layer, CLayerSequenceEleme
     if (!sequence)
         return;
     SequenceStackScope pushed(sequence);
-    auto draw = [&] {
-        DrawSequence(rect, layer, element, instance->evalRoot, instance->headPosition, instance->lastHeadPosition,
-                     instance->headDirection, sequence, false);
-    };
-    if (IsIdentityTransform(*element)) {
-        draw();
-        return;
-    }
-    WorldScope world(ElementTransform(*element));
-    draw();
+    SequencePlacementScope placed(ElementTransform(*element));
+    DrawSequence(rect, layer, element, instance->evalRoot, instance->headPosition, instance->lastHeadPosition,
+                 instance->headDirection, sequence, false);
 }
 
 void DrawSequence(const GR_Area& rect, CLayer* layer, CLayerSequenceElement* element, TrackEvalNode* node, float head,
@@ -316,19 +287,14 @@ void DrawSequence(const GR_Area& rect, CLayer* layer, CLayerSequenceElement* ele
 {
     if (!sequence)
         return;
-    auto draw = [&] {
-        DrawSequenceTracks(rect, layer, element, node, head, lastHead, direction, sequence->firstTrack, sequence);
-    };
-    if (noOrigin || (sequence->xorigin == 0.0f && sequence->yorigin == 0.0f)) {
-        draw();
-        return;
-    }
     Matrix origin;
     Matrix_Identity(&origin);
-    origin.m[3][0] = -sequence->xorigin;
-    origin.m[3][1] = -sequence->yorigin;
-    WorldScope world(origin);
-    draw();
+    if (!noOrigin) {
+        origin.m[3][0] = -sequence->xorigin;
+        origin.m[3][1] = -sequence->yorigin;
+    }
+    SequencePlacementScope placed(origin);
+    DrawSequenceTracks(rect, layer, element, node, head, lastHead, direction, sequence->firstTrack, sequence);
 }
 
 void DrawSequenceTracks(const GR_Area& rect, CLayer* layer, CLayerSequenceElement* element, TrackEvalNode* node,

@@ -202,6 +202,23 @@ TEST_F(SequenceDraws, TheElementTransformAndSequenceOriginPlaceTheTracks)
     EXPECT_EQ(Differences(pixels, {kBlack, {{6, 6, 9, 9, kRed}}}), "");
 }
 
+// The node scales x by 2, then turns a quarter: (x, y) -> (-y, 2x). The
+// 4x4 sprite covers (-4..0, 0..8) about the element at (8, 4).
+TEST_F(SequenceDraws, ARotatedScaledNodePlacesItsSpriteThroughItsMatrix)
+{
+    OPEN_DEVICE_OR_SKIP();
+    auto turn = [](CSequenceInstance* instance) {
+        Matrix& m = instance->evalRoot->params.matrix;
+        m.m[0][0] = 0.0f;
+        m.m[0][1] = 2.0f;
+        m.m[1][0] = -1.0f;
+        m.m[1][1] = 0.0f;
+    };
+    const Pixels pixels = Draw(SequenceWith({GraphicTrack({GraphicKey(0, 20, 0)})}), ElementAt(8, 4), 0.0f,
+                               {ObjectNamed("none")}, +turn);
+    EXPECT_EQ(Differences(pixels, {kBlack, {{4, 4, 7, 11, kRed}}}), "");
+}
+
 // A tagged track with a child, then a plain one (the file lists tracks last
 // first): the plain one is drawn only when the walk passes the tagged
 // track's node exactly when it has one.

@@ -219,6 +219,19 @@ TEST_F(SequenceDraws, ARotatedScaledNodePlacesItsSpriteThroughItsMatrix)
     EXPECT_EQ(Differences(pixels, {kBlack, {{4, 4, 7, 11, kRed}}}), "");
 }
 
+// A node that moves depth too draws through the world matrix, with the
+// element's turn and the origin under it: the same place as without depth.
+TEST_F(SequenceDraws, ANodeBeyondThePlaneDrawsWhereThePlaneWould)
+{
+    OPEN_DEVICE_OR_SKIP();
+    lxdata::LayerSequenceDesc element = ElementAt(8, 8);
+    element.angle = 180.0f;
+    auto lift = [](CSequenceInstance* instance) { instance->evalRoot->params.matrix.m[3][2] = 10.0f; };
+    const Pixels pixels = Draw(SequenceWith({GraphicTrack({GraphicKey(0, 20, 0)})}, 2, 2), element, 0.0f,
+                               {ObjectNamed("none")}, +lift);
+    EXPECT_EQ(Differences(pixels, {kBlack, {{6, 6, 9, 9, kRed}}}), "");
+}
+
 // A tagged track with a child, then a plain one (the file lists tracks last
 // first): the plain one is drawn only when the walk passes the tagged
 // track's node exactly when it has one.

@@ -15,13 +15,23 @@
 // struct member.
 // Sequence-element builtins: setting and reading the head of elements of a
 // running room through the builtin table.
+// Drawing: one frame of 500 sequence elements of 10 graphic tracks each
+// (5,000 quads of a 16 x 16 sprite) drawn offscreen into a 1280 x 720 target
+// by DrawSequenceElement, beside a minimal hand-written GL loop drawing the
+// same quads (one upload, one draw); both end each frame by reading one
+// pixel back. The ratio of their frame times is printed at the end (goal:
+// within 2 times the loop).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
+#include <tuple>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "Files/AnimCurve/AnimCurve.h"
@@ -34,6 +44,10 @@
 #include "Files/Code/Variable/Variable_Names.h"
 #include "Files/Function/Function_Families.h"
 #include "Files/Function/Layer/Layer_Register.h"
+#include "Files/Graphics/Graphics_Matrix.h"
+#include "Files/Graphics_API/WinMetro/ClearM.h"
+#include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
+#include "Files/Graphics_API/WinMetro/PixelsM.h"
 #include "Files/Layer/Layer.h"
 #include "Files/Object/Event_Dispatch.h"
 #include "Files/Object/Instance.h"
@@ -46,13 +60,16 @@
 #include "Files/Sequence/SequenceInstance.h"
 #include "Files/Sequence/SequenceManager.h"
 #include "Files/Sequence/SequenceTracks.h"
+#include "Files/Sequence/Sequence_Draw.h"
 #include "Files/Sequence/Sequence_EventQueue.h"
 #include "Files/Sequence/Sequence_Events.h"
 #include "Files/Sequence/Sequence_Update.h"
 #include "Files/Sequence/TrackPath.h"
 #include "Platform/MemoryManager.h"
 #include "bench/support/BenchGame.h"
+#include "bench/support/FrameTimes.h"
 #include "bench/support/QuietLoad.h"
+#include "bench/support/RawGL.h"
 #include "tools/gamedata/Chunks.h"
 #include "tools/gamedata/GameDataFile.h"
 
@@ -866,6 +883,185 @@ void BM_LayerSequenceGetHeadpos(benchmark::State& state)
 BENCHMARK(BM_LayerSequenceGetHeadpos);
 // ---- end of the sequence-element builtins ----
 
+constexpr int32_t kDrawWidth = 1280;
+constexpr int32_t kDrawHeight = 720;
+constexpr int32_t kDrawElements = 500;
+constexpr int32_t kDrawTracks = 10;
+constexpr int32_t kDrawSide = 16;
+constexpr int32_t kDrawColumns = 25;
+constexpr uint32_t kDrawTexel = 0xFF3080C0u;
+
+FrameTimes g_sequenceDraw;
+FrameTimes g_rawDraw;
+
+// Where each element stands: a grid over the target, whole pixels.
+std::pair<int32_t, int32_t> DrawnElementAt(int32_t i)
+{
+    return {8 + (i % kDrawColumns) * 50, 8 + (i / kDrawColumns) * 35};
+}
+
+// A 16 x 16 sprite, a sequence of graphic tracks showing it, and a room of
+// elements playing that sequence on one asset layer.
+std::vector<uint8_t> SequenceDrawGame()
+{
+    lxdata::SpriteDesc sprite;
+    sprite.name = "square";
+    sprite.width = sprite.height = kDrawSide;
+    sprite.bboxRight = sprite.bboxBottom = kDrawSide - 1;
+    sprite.frames = {"frame"};
+    lxdata::SequenceDesc sequence;
+    sequence.name = "tracks";
+    sequence.length = 60.0f;
+    sequence.playbackSpeed = 1.0f;
+    sequence.playbackSpeedType = 1;
+    for (int32_t t = 0; t < kDrawTracks; ++t) {
+        lxdata::SequenceTrackDesc track;
+        track.keyframes = {{0.0f, 60.0f, false, false, {{0, {0}, std::nullopt}}}};
+        sequence.tracks.push_back(track);
+    }
+    lxdata::LayerDesc layer;
+    layer.name = "Assets";
+    layer.id = 1;
+    layer.type = 3;
+    for (int32_t i = 0; i < kDrawElements; ++i) {
+        lxdata::LayerSequenceDesc element;
+        std::tie(element.x, element.y) = DrawnElementAt(i);
+        layer.sequences.push_back(element);
+    }
+    lxdata::RoomDesc room;
+    room.name = "room";
+    room.width = kDrawWidth;
+    room.height = kDrawHeight;
+    room.layers = {layer};
+    lxdata::GameHeaderDesc header;
+    header.windowWidth = kDrawWidth;
+    header.windowHeight = kDrawHeight;
+    header.roomOrder = {0};
+    lxdata::GameDataFile file;
+    file.Add("GEN8", lxdata::BuildGameHeader(header)).Add("OPTN", lxdata::BuildOptions({}));
+    file.Add("SPRT", lxdata::BuildSprites({sprite}));
+    file.Add("TPAG",
+             lxdata::BuildTexturePages(
+                 {{"frame", 0, 0, kDrawSide, kDrawSide, 0, 0, kDrawSide, kDrawSide, kDrawSide, kDrawSide, 0}}));
+    file.Add("TXTR", lxdata::BuildTextures({{0, 0, lxdata::RawImage(kDrawSide, kDrawSide, kDrawTexel)}}));
+    file.Add("OBJT", lxdata::BuildObjects({})).Add("SEQN", lxdata::BuildSequences({sequence}));
+    file.Add("ROOM", lxdata::BuildRooms({room}));
+    file.AddStringTable();
+    return file.Build();
+}
+
+struct DrawnElement {
+    CLayer* layer;
+    CLayerSequenceElement* element;
+};
+
+// The device, then the game with its room started and its elements evaluated once.
+std::vector<DrawnElement> StartSequenceDrawGame()
+{
+    MemoryManager_Init();
+    Bench_QuietLoad();
+    if (!GR_D3D_Init(nullptr, kDrawWidth, kDrawHeight, 0))
+        return {};
+    static GameLinkRecord link{};
+    Bench_StartGame(SequenceDrawGame(), &link);
+    Sequence_UpdateAll(&g_SequenceManager, Room_Current);
+    std::vector<DrawnElement> drawn;
+    const auto& ids = Room_Current->sequenceElementIds;
+    for (int32_t i = 0; i < ids.count; ++i) {
+        CLayer* layer = nullptr;
+        auto* element = static_cast<CLayerSequenceElement*>(Layer_FindElement(Room_Current, ids.ids[i], &layer));
+        drawn.push_back({layer, element});
+    }
+    return drawn;
+}
+
+void SetDrawCounters(benchmark::State& state)
+{
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_DrawSequenceElements(benchmark::State& state)
+{
+    const std::vector<DrawnElement> drawn = StartSequenceDrawGame();
+    if (drawn.size() != size_t(kDrawElements)) {
+        state.SkipWithError("no software OpenGL 4.5 core device, or the elements did not start");
+        return;
+    }
+    const GR_Area rect{0.0f, 0.0f, float(kDrawWidth), float(kDrawHeight)};
+    const double start = Bench_Now();
+    for (auto _ : state) {
+        Start_Frame();
+        GR_D3D_Clear(0xFF000000, 1.0f, GR_CLEAR_COLOUR);
+        for (const DrawnElement& d : drawn)
+            DrawSequenceElement(rect, d.layer, d.element);
+        End_Frame(false);
+        benchmark::DoNotOptimize(GR_D3D_GetScreenPixel(0, 0));
+    }
+    g_sequenceDraw.Add(Bench_Now() - start, int64_t(state.iterations()));
+    SetDrawCounters(state);
+    GR_D3D_Shutdown();
+}
+
+// The engine's textured vertex: u, v, colour, x, y, z.
+struct DrawVertex {
+    float u, v;
+    uint32_t colour;
+    float x, y, z;
+};
+
+// Each element's tracks as quads in clip space, one over another.
+std::vector<DrawVertex> SequenceClipQuads()
+{
+    std::vector<DrawVertex> vertices;
+    vertices.reserve(size_t(kDrawElements) * kDrawTracks * 6);
+    for (int32_t i = 0; i < kDrawElements; ++i) {
+        const auto [x, y] = DrawnElementAt(i);
+        const float x0 = float(x) * 2.0f / kDrawWidth - 1.0f, x1 = float(x + kDrawSide) * 2.0f / kDrawWidth - 1.0f;
+        const float y0 = 1.0f - float(y) * 2.0f / kDrawHeight, y1 = 1.0f - float(y + kDrawSide) * 2.0f / kDrawHeight;
+        const DrawVertex tl{0, 0, 0xFFFFFFFFu, x0, y0, 0}, tr{1, 0, 0xFFFFFFFFu, x1, y0, 0};
+        const DrawVertex br{1, 1, 0xFFFFFFFFu, x1, y1, 0}, bl{0, 1, 0xFFFFFFFFu, x0, y1, 0};
+        for (int32_t t = 0; t < kDrawTracks; ++t)
+            vertices.insert(vertices.end(), {tl, tr, br, br, bl, tl});
+    }
+    return vertices;
+}
+
+void BM_RawGLSequenceQuads(benchmark::State& state)
+{
+    std::unique_ptr<RawGLScene> scene = RawGLScene::Create(state, kDrawWidth, kDrawHeight, kRawGLTexturedVertexShader,
+                                                           kRawGLTexturedPixelShader, kRawGLTexturedLayout,
+                                                           sizeof(DrawVertex));
+    if (!scene)
+        return;
+    const std::vector<DrawVertex> vertices = SequenceClipQuads();
+    const std::vector<uint32_t> texels(size_t(kDrawSide) * kDrawSide, kDrawTexel);
+    scene->SetTexture(kDrawSide, kDrawSide, texels.data());
+    const double start = Bench_Now();
+    for (auto _ : state) {
+        scene->Clear();
+        scene->StreamVertices(vertices.data(), vertices.size() * sizeof(DrawVertex));
+        scene->Draw(vertices.size());
+        benchmark::DoNotOptimize(scene->FinishFrame());
+    }
+    g_rawDraw.Add(Bench_Now() - start, int64_t(state.iterations()));
+    SetDrawCounters(state);
+}
+
+// Last: the drawing game replaces whatever game the benchmarks above loaded.
+BENCHMARK(BM_DrawSequenceElements)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawGLSequenceQuads)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    if (!Bench_RunSelected(&argc, argv))
+        return 1;
+    if (g_sequenceDraw.frames && g_rawDraw.frames)
+        printf("sequence elements %.2f ms/frame, hand-written GL %.2f ms/frame: ratio %.3f, fastest runs %.2f and "
+               "%.2f ms/frame: ratio %.3f (goal <= 2)\n",
+               g_sequenceDraw.PerFrame() * 1000, g_rawDraw.PerFrame() * 1000,
+               g_sequenceDraw.PerFrame() / g_rawDraw.PerFrame(), g_sequenceDraw.best * 1000, g_rawDraw.best * 1000,
+               g_sequenceDraw.best / g_rawDraw.best);
+    return 0;
+}

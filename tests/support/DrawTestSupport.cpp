@@ -4,6 +4,8 @@
 #include <sstream>
 
 #include "Files/Background/Background_Table.h"
+#include "Files/Font/Font_Table.h"
+#include "Files/Font/Text.h"
 #include "Files/Graphics/Graphics_Display.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Image/Bitmap.h"
@@ -72,6 +74,8 @@ void DrawStageTest::TearDown()
     Draw_EventsEnabled = true;
     g_DrawingGUI = false;
     WindowView_ResetAll();
+    GR_Text_Reset();
+    Font_FreeAll();
     Sprite_FreeAll();
     Background_FreeAll();
     InstancesTest::TearDown();
@@ -125,6 +129,12 @@ void AddSprites(lxdata::GameDataFile& file, DrawTestPages& pages, const std::vec
         const auto size = int16_t(solid.size);
         for (const uint32_t colour : solid.frames)
             sprite.frames.push_back(pages.Add(size, size, lxdata::RawImage(uint32_t(size), uint32_t(size), colour)));
+        for (const std::vector<uint32_t>& image : solid.images)
+            sprite.frames.push_back(pages.Add(size, size, lxdata::RawPixels(uint32_t(size), uint32_t(size), image)));
+        if (solid.nineSlice) {
+            sprite.nineSlice = solid.nineSlice;
+            sprite.recordVersion = 3;
+        }
         records.push_back(sprite);
     }
     file.Add("SPRT", lxdata::BuildSprites(records));
@@ -169,6 +179,8 @@ void DrawStageTest::StartGame(lxdata::GameHeaderDesc header, std::vector<std::op
         file.Add("TPAG", lxdata::BuildTexturePages(pages.entries));
         file.Add("TXTR", lxdata::BuildTextures(pages.textures));
     }
+    if (!startFonts.empty())
+        file.Add("FONT", lxdata::BuildFonts({17, startFonts}));
     if (!startPaths.empty())
         file.Add("PATH", lxdata::BuildPaths(startPaths));
     lxdata::ObjectsDesc desc;

@@ -4,7 +4,9 @@
 // back pixel by pixel.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "tests/support/InstancesTestSupport.h"
@@ -46,6 +48,9 @@ struct SolidSprite {
     int32_t size = 4;
     int32_t xorigin = 0, yorigin = 0;
     float speed = 0.0f;  // frames a second
+    // Frames of size x size pixels (rows from the top), after the one-colour frames.
+    std::vector<std::vector<uint32_t>> images = {};
+    std::optional<std::array<int32_t, 10>> nineSlice = std::nullopt;  // as the SPRT record holds it
 };
 
 // A background whose texture page holds these pixels (RGBA, red in the low
@@ -76,6 +81,9 @@ protected:
     Pixels BackBuffer();
 
     bool deviceOpen = false;
+    // The fonts of the next Start; their entries are the sprite frames'
+    // ("frame0", "frame1", ... in sprite and frame order).
+    std::vector<std::optional<lxdata::FontDesc>> startFonts;
 };
 
 // A header for a game whose window (and so its application surface) has that size.

@@ -61,12 +61,33 @@ void Graphics_ResetRenderState()
     g_RenderStateManager.FlushAll();
 }
 
+namespace {
+
+constexpr int32_t kMaskStates[9] = {RS_STENCILREF,      RS_STENCILENABLE,    RS_STENCILFUNC,
+                                    RS_STENCILPASS,     RS_COLORWRITEENABLE, RS_ZWRITEENABLE,
+                                    RS_ALPHATESTENABLE, RS_ALPHAREF,         RS_ALPHAFUNC};
+
+}  // namespace
+
 void Graphics_ApplyMaskStates(const MaskStateSet& set)
 {
-    static constexpr int32_t kStates[9] = {RS_STENCILREF,      RS_STENCILENABLE,    RS_STENCILFUNC,
-                                           RS_STENCILPASS,     RS_COLORWRITEENABLE, RS_ZWRITEENABLE,
-                                           RS_ALPHATESTENABLE, RS_ALPHAREF,         RS_ALPHAFUNC};
     for (int32_t i = 0; i < 9; ++i)
         if (set.values[i] != MASK_STATE_SKIP)
-            g_RenderStateManager.SetRenderState(kStates[i], set.values[i]);
+            g_RenderStateManager.SetRenderState(kMaskStates[i], set.values[i]);
+}
+
+MaskStateSet Graphics_ReadMaskStates()
+{
+    MaskStateSet set;
+    for (int32_t i = 0; i < 9; ++i)
+        set.values[i] = g_RenderStateManager.GetRenderState(kMaskStates[i]);
+    return set;
+}
+
+MaskStateSet Graphics_UnchangedMaskStates()
+{
+    MaskStateSet set;
+    for (uint32_t& value : set.values)
+        value = MASK_STATE_SKIP;
+    return set;
 }

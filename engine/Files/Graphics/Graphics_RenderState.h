@@ -15,6 +15,17 @@ constexpr uint32_t MASK_STATE_SKIP = 0xCAFEBABE;
 // Stencil reference, stencil enable, stencil function, stencil pass
 // operation, colour-write mask, depth write, alpha-test enable, alpha
 // reference, alpha-test function.
+enum MaskStateField : int32_t {
+    MASK_STENCIL_REF,
+    MASK_STENCIL_ENABLE,
+    MASK_STENCIL_FUNC,
+    MASK_STENCIL_PASS,
+    MASK_COLOUR_WRITE,
+    MASK_DEPTH_WRITE,
+    MASK_ALPHA_TEST_ENABLE,
+    MASK_ALPHA_REF,
+    MASK_ALPHA_FUNC,
+};
 struct MaskStateSet {
     uint32_t values[9];
 };
@@ -26,3 +37,7 @@ bool Graphics_GetTextureFilter();
 // Back to the device's defaults; only while a device exists.
 void Graphics_ResetRenderState();
 void Graphics_ApplyMaskStates(const MaskStateSet& set);
+// The nine states as they are now.
+MaskStateSet Graphics_ReadMaskStates();
+// A set that changes nothing, for filling in the fields to set.
+MaskStateSet Graphics_UnchangedMaskStates();

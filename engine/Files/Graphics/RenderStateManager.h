@@ -47,6 +47,30 @@ enum RenderState : int32_t {
     RS_DESTBLENDALPHA = 35,
 };
 
+// Values of the comparison states (depth, alpha and stencil functions).
+enum RenderCompare : uint32_t {
+    RS_CMP_NEVER = 1,
+    RS_CMP_LESS = 2,
+    RS_CMP_EQUAL = 3,
+    RS_CMP_LESSEQUAL = 4,
+    RS_CMP_GREATER = 5,
+    RS_CMP_NOTEQUAL = 6,
+    RS_CMP_GREATEREQUAL = 7,
+    RS_CMP_ALWAYS = 8,
+};
+
+// Values of the stencil operation states.
+enum RenderStencilOp : uint32_t {
+    RS_STENCILOP_KEEP = 1,
+    RS_STENCILOP_ZERO = 2,
+    RS_STENCILOP_REPLACE = 3,
+    RS_STENCILOP_INCRSAT = 4,
+    RS_STENCILOP_DECRSAT = 5,
+    RS_STENCILOP_INVERT = 6,
+    RS_STENCILOP_INCR = 7,
+    RS_STENCILOP_DECR = 8,
+};
+
 // Sampler states of each stage.
 enum SamplerState : int32_t {
     SS_MAGFILTER = 0,

@@ -14,6 +14,8 @@
 #include "Files/Sequence/SequenceStack.h"
 #include "Files/Sequence/SequenceTrack.h"
 #include "Files/Sequence/SequenceTracks.h"
+#include "Files/Sequence/Sequence_DrawPlacement.h"
+#include "Files/Sequence/Sequence_DrawTracks.h"
 #include "Files/Sequence/Sequence_Sprite.h"
 #include "Files/Sequence/TrackEvalNode.h"
 #include "Files/Sequence/TrackEval_Types.h"
@@ -22,30 +24,6 @@
 #include "Files/Sprite/Sprite_Table.h"
 
 namespace {
-
-// world := transform x world, the old world kept for the restore.
-class WorldScope {
-public:
-    explicit WorldScope(const Matrix& transform)
-    {
-        Matrix_Get(MATRIX_WORLD, &saved);
-        Matrix world;
-        Matrix_Multiply(&world, transform, saved);
-        Matrix_Set(MATRIX_WORLD, world);
-    }
-    ~WorldScope() { Matrix_Set(MATRIX_WORLD, saved); }
-    WorldScope(const WorldScope&) = delete;
-    WorldScope& operator=(const WorldScope&) = delete;
-
-private:
-    Matrix saved;
-};
-
-bool IsIdentityTransform(const CLayerSequenceElement& element)
-{
-    return element.x == 0.0f && element.y == 0.0f && element.angle == 0.0f && element.xscale == 1.0f &&
-        element.yscale == 1.0f;
-}
 
 Matrix ElementTransform(const CLayerSequenceElement& element)
 {
@@ -118,25 +96,6 @@ float GraphicTrack_Frame(const CSprite& sprite, const TrackEvalParams& p, const 
     return float(WrapFrameIndex(int32_t(pos), frames));
 }
 
-uint8_t ColourChannel(const TrackEvalParams& p, int32_t channel, int32_t blend, int32_t shift)
-{
-    const float summed = p.colourMultiply[channel] + p.colourAdd[channel];
-    const float value = summed * float((uint32_t(blend) >> shift) & 0xFF);
-    return uint8_t(std::clamp(value, 0.0f, 255.0f));
-}
-
-// The node's two colour vectors summed, times the element's blend (red in the low byte).
-uint32_t NodeColour(const TrackEvalParams& p, const CLayerSequenceElement& element)
-{
-    return uint32_t(ColourChannel(p, 0, element.blend, 0)) | (uint32_t(ColourChannel(p, 1, element.blend, 8)) << 8) |
-        (uint32_t(ColourChannel(p, 2, element.blend, 16)) << 16);
-}
-
-float NodeAlpha(const TrackEvalParams& p, const CLayerSequenceElement& element)
-{
-    return std::clamp((p.colourMultiply[3] + p.colourAdd[3]) * element.alpha, 0.0f, 1.0f);
-}
-
 bool IsUnitLength(float length)
 {
     return length >= 0.999f && length <= 1.001f;
@@ -155,8 +114,11 @@ void DrawGraphicTrack(CLayer* layer, CLayerSequenceElement* element, TrackEvalNo
     const CSprite& sprite = *Sprite_Get(key->spriteIndex);
     const TrackEvalParams& p = node->params;
     const float frame = GraphicTrack_Frame(sprite, p, *store, keyframe, head, lastHead, *sequence);
-    const uint32_t colour = NodeColour(p, *element);
-    const float alpha = NodeAlpha(p, *element);
+    const uint32_t colour = SequenceDraw_Colour(p, *element);
+    const float alpha = SequenceDraw_Alpha(p, *element);
+    if (SequenceDraw_PlacedSprite(sprite, frame, layer->x, layer->y, colour, alpha))
+        return;
+    SequenceWorldScope world;
     float gx = 1.0f;
     float gy = 1.0f;
     if (sprite.nineslice && sprite.nineslice->enabled) {
@@ -246,34 +208,65 @@ void DrawSequenceTrack(const GR_Area& rect, CLayer* layer, CLayerSequenceElement
     DrawSequence(rect, layer, element, node->firstChild, nestedHead, local(lastHead), direction, nested, true);
 }
 
-bool IsParameterTrack(int32_t type)
+// The tracks that draw through the world matrix.
+void DrawWorldTrack(const GR_Area& rect, CLayer* layer, CLayerSequenceElement* element, TrackEvalNode* node,
+                    CSequenceBaseTrack* track, float head, float lastHead, float direction, CSequence* sequence)
 {
-    return type >= SEQUENCE_TRACK_REAL && type <= SEQUENCE_TRACK_STRING;
+    SequenceWorldScope world;
+    switch (track->type) {
+    case SEQUENCE_TRACK_CLIP_MASK:
+        DrawClipMaskTrack(rect, layer, element, node, track, head, lastHead, direction, sequence);
+        break;
+    case SEQUENCE_TRACK_INSTANCE:
+        DrawInstanceTrack(element, track, head, sequence);
+        break;
+    case SEQUENCE_TRACK_TEXT:
+        DrawTextTrack(element, node, track, head, sequence);
+        break;
+    default:
+        break;
+    }
 }
 
 void DrawTrackAndChildren(const GR_Area& rect, CLayer* layer, CLayerSequenceElement* element, TrackEvalNode* node,
                           CSequenceBaseTrack* track, float head, float lastHead, float direction, CSequence* sequence)
 {
-    WorldScope world(node->params.matrix);
-    switch (track->type) {
-    case SEQUENCE_TRACK_GRAPHIC:
+    SequencePlacementScope placed(node->params.matrix);
+    if (track->type == SEQUENCE_TRACK_GRAPHIC)
         DrawGraphicTrack(layer, element, node, track, head, lastHead, sequence);
-        break;
-    case SEQUENCE_TRACK_SEQUENCE:
+    else if (track->type == SEQUENCE_TRACK_SEQUENCE)
         DrawSequenceTrack(rect, layer, element, node, track, head, lastHead, sequence);
-        break;
-    case SEQUENCE_TRACK_INSTANCE:
-        DrawInstanceTrack(element, track, head, sequence);
-        break;
-    default:
-        break;
-    }
+    else
+        DrawWorldTrack(rect, layer, element, node, track, head, lastHead, direction, sequence);
     if (track->firstChild)
         DrawSequenceTracks(rect, layer, element, node->firstChild, head, lastHead, direction, track->firstChild,
                            sequence);
 }
 
+uint8_t ColourChannel(const TrackEvalParams& p, int32_t channel, int32_t blend, int32_t shift)
+{
+    const float summed = p.colourMultiply[channel] + p.colourAdd[channel];
+    const float value = summed * float((uint32_t(blend) >> shift) & 0xFF);
+    return uint8_t(std::clamp(value, 0.0f, 255.0f));
+}
+
 }  // namespace
+
+uint32_t SequenceDraw_Colour(const TrackEvalParams& p, const CLayerSequenceElement& element)
+{
+    return uint32_t(ColourChannel(p, 0, element.blend, 0)) | (uint32_t(ColourChannel(p, 1, element.blend, 8)) << 8) |
+        (uint32_t(ColourChannel(p, 2, element.blend, 16)) << 16);
+}
+
+float SequenceDraw_Alpha(const TrackEvalParams& p, const CLayerSequenceElement& element)
+{
+    return std::clamp((p.colourMultiply[3] + p.colourAdd[3]) * element.alpha, 0.0f, 1.0f);
+}
+
+bool SequenceDraw_HasNode(const CSequenceBaseTrack* track)
+{
+    return !SequenceTrack_IsParameter(track) && track->IsEnabled();
+}
 
 void DrawSequenceElement(const GR_Area& rect, CLayer* layer, CLayerSequenceElement* element)
 {
@@ -284,16 +277,9 @@ void DrawSequenceElement(const GR_Area& rect, CLayer* layer, CLayerSequenceEleme
     if (!sequence)
         return;
     SequenceStackScope pushed(sequence);
-    auto draw = [&] {
-        DrawSequence(rect, layer, element, instance->evalRoot, instance->headPosition, instance->lastHeadPosition,
-                     instance->headDirection, sequence, false);
-    };
-    if (IsIdentityTransform(*element)) {
-        draw();
-        return;
-    }
-    WorldScope world(ElementTransform(*element));
-    draw();
+    SequencePlacementScope placed(ElementTransform(*element));
+    DrawSequence(rect, layer, element, instance->evalRoot, instance->headPosition, instance->lastHeadPosition,
+                 instance->headDirection, sequence, false);
 }
 
 void DrawSequence(const GR_Area& rect, CLayer* layer, CLayerSequenceElement* element, TrackEvalNode* node, float head,
@@ -301,26 +287,21 @@ void DrawSequence(const GR_Area& rect, CLayer* layer, CLayerSequenceElement* ele
 {
     if (!sequence)
         return;
-    auto draw = [&] {
-        DrawSequenceTracks(rect, layer, element, node, head, lastHead, direction, sequence->firstTrack, sequence);
-    };
-    if (noOrigin || (sequence->xorigin == 0.0f && sequence->yorigin == 0.0f)) {
-        draw();
-        return;
-    }
     Matrix origin;
     Matrix_Identity(&origin);
-    origin.m[3][0] = -sequence->xorigin;
-    origin.m[3][1] = -sequence->yorigin;
-    WorldScope world(origin);
-    draw();
+    if (!noOrigin) {
+        origin.m[3][0] = -sequence->xorigin;
+        origin.m[3][1] = -sequence->yorigin;
+    }
+    SequencePlacementScope placed(origin);
+    DrawSequenceTracks(rect, layer, element, node, head, lastHead, direction, sequence->firstTrack, sequence);
 }
 
 void DrawSequenceTracks(const GR_Area& rect, CLayer* layer, CLayerSequenceElement* element, TrackEvalNode* node,
                         float head, float lastHead, float direction, CSequenceBaseTrack* first, CSequence* sequence)
 {
     for (CSequenceBaseTrack* track = first; track; track = track->nextSibling) {
-        const bool hasNode = !IsParameterTrack(track->type) && track->IsEnabled();
+        const bool hasNode = SequenceDraw_HasNode(track);
         if (hasNode && track->IsVisible()) {
             SequenceStackScope pushed(track);
             if (node && track->type != SEQUENCE_TRACK_CLIP_MASK_MASK && track->type != SEQUENCE_TRACK_CLIP_MASK_SUBJECT)

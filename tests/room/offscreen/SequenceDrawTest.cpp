@@ -1,13 +1,21 @@
 // Sequence elements drawn by the layer walk: the element and sequence
 // transforms, the track tags, the graphic tracks' frames and colours, the
 // instance tracks' instances and nested sequences.
+#include "Files/Font/Text.h"
+#include "Files/Graphics/Graphics_Draw.h"
+#include "Files/Graphics/Graphics_Matrix.h"
+#include "Files/Graphics/Graphics_RenderState.h"
+#include "Files/Graphics/RenderStateManager.h"
 #include "Files/Layer/Layer.h"
 #include "Files/Object/Instance.h"
+#include "Files/Object/Instance_Commands.h"
 #include "Files/Room/Room_Draw.h"
 #include "Files/Sequence/Sequence.h"
 #include "Files/Sequence/SequenceInstance.h"
 #include "Files/Sequence/SequenceManager.h"
+#include "Files/Sequence/Sequence_Draw.h"
 #include "Files/Sequence/Sequence_Update.h"
+#include "Files/Sequence/TrackEvalNode.h"
 #include "tests/support/DrawTestSupport.h"
 
 namespace seqdraw {
@@ -20,10 +28,34 @@ constexpr uint32_t kBlue = Rgba(0, 0, 255);
 constexpr uint32_t kWhite = Rgba(255, 255, 255);
 constexpr uint32_t kBlack = Rgba(0, 0, 0);
 
+// A 4x4 frame: a one-pixel red border round a green centre.
+std::vector<uint32_t> FramedImage()
+{
+    std::vector<uint32_t> pixels(16, kRed);
+    for (int32_t i : {5, 6, 9, 10})
+        pixels[size_t(i)] = kGreen;
+    return pixels;
+}
+
 // Sprite 0: four 4x4 frames, red, green, blue, white; sprite 1 the same
-// frames at -1 frames a second.
-const std::vector<SolidSprite> kSprites = {{{kRed, kGreen, kBlue, kWhite}, 4, 0, 0, 1.0f},
-                                           {{kRed, kGreen, kBlue, kWhite}, 4, 0, 0, -1.0f}};
+// frames at -1 frames a second; sprite 2 an 8x8 blue square; sprite 3 the
+// framed image, sliced one pixel in from each edge.
+const std::vector<SolidSprite> kSprites = {
+    {{kRed, kGreen, kBlue, kWhite}, 4, 0, 0, 1.0f},
+    {{kRed, kGreen, kBlue, kWhite}, 4, 0, 0, -1.0f},
+    {{kBlue}, 8},
+    {{}, 4, 0, 0, 0.0f, {FramedImage()}, std::array<int32_t, 10>{1, 1, 1, 1, 1, 0, 0, 0, 0, 0}},
+};
+
+// The white frame of sprite 0 ("frame3") as the glyph of 'A', advancing 5.
+lxdata::FontDesc BlockFont(const char* name)
+{
+    lxdata::FontDesc font;
+    font.name = name;
+    font.entry = "frame3";
+    font.glyphs = {lxdata::FontGlyphDesc{' ', 0, 0, 0, 0, 2, 0, {}}, lxdata::FontGlyphDesc{'A', 0, 0, 4, 4, 5, 0, {}}};
+    return font;
+}
 
 lxdata::SequenceKeyframeDesc GraphicKey(float frame, float length, int32_t sprite, bool stretch = false)
 {
@@ -106,6 +138,14 @@ protected:
         DrawRoom();
         return ApplicationSurface();
     }
+    // The element drawn once more as the layer walk draws it, outside the draw stage.
+    void DrawElementAgain()
+    {
+        CLayer* layer = nullptr;
+        auto* element = static_cast<CLayerSequenceElement*>(
+            Layer_FindElement(Room_Current, Room_Current->sequenceElementIds.ids[0], &layer));
+        DrawSequenceElement(GR_Area{0.0f, 0.0f, 16.0f, 16.0f}, layer, element);
+    }
 };
 
 #define OPEN_DEVICE_OR_SKIP()                                                                                          \
@@ -162,6 +202,36 @@ TEST_F(SequenceDraws, TheElementTransformAndSequenceOriginPlaceTheTracks)
     EXPECT_EQ(Differences(pixels, {kBlack, {{6, 6, 9, 9, kRed}}}), "");
 }
 
+// The node scales x by 2, then turns a quarter: (x, y) -> (-y, 2x). The
+// 4x4 sprite covers (-4..0, 0..8) about the element at (8, 4).
+TEST_F(SequenceDraws, ARotatedScaledNodePlacesItsSpriteThroughItsMatrix)
+{
+    OPEN_DEVICE_OR_SKIP();
+    auto turn = [](CSequenceInstance* instance) {
+        Matrix& m = instance->evalRoot->params.matrix;
+        m.m[0][0] = 0.0f;
+        m.m[0][1] = 2.0f;
+        m.m[1][0] = -1.0f;
+        m.m[1][1] = 0.0f;
+    };
+    const Pixels pixels = Draw(SequenceWith({GraphicTrack({GraphicKey(0, 20, 0)})}), ElementAt(8, 4), 0.0f,
+                               {ObjectNamed("none")}, +turn);
+    EXPECT_EQ(Differences(pixels, {kBlack, {{4, 4, 7, 11, kRed}}}), "");
+}
+
+// A node that moves depth too draws through the world matrix, with the
+// element's turn and the origin under it: the same place as without depth.
+TEST_F(SequenceDraws, ANodeBeyondThePlaneDrawsWhereThePlaneWould)
+{
+    OPEN_DEVICE_OR_SKIP();
+    lxdata::LayerSequenceDesc element = ElementAt(8, 8);
+    element.angle = 180.0f;
+    auto lift = [](CSequenceInstance* instance) { instance->evalRoot->params.matrix.m[3][2] = 10.0f; };
+    const Pixels pixels = Draw(SequenceWith({GraphicTrack({GraphicKey(0, 20, 0)})}, 2, 2), element, 0.0f,
+                               {ObjectNamed("none")}, +lift);
+    EXPECT_EQ(Differences(pixels, {kBlack, {{6, 6, 9, 9, kRed}}}), "");
+}
+
 // A tagged track with a child, then a plain one (the file lists tracks last
 // first): the plain one is drawn only when the walk passes the tagged
 // track's node exactly when it has one.
@@ -183,9 +253,19 @@ INSTANTIATE_TEST_SUITE_P(Tags, TaggedTrackDraws, ::testing::Values(1, 2),
 struct InstanceCase {
     const char* name;
     int32_t object;
-    bool hide;
+    void (*change)(CInstance*);
     std::vector<Expected::Box> boxes;
 };
+
+void Hide(CInstance* instance)
+{
+    instance->instanceFlags &= ~INSTANCE_FLAG_VISIBLE;
+}
+
+void Destroy(CInstance* instance)
+{
+    Command_DestroyInstance(instance);
+}
 
 class InstanceTrackDraws : public SequenceDraws, public ::testing::WithParamInterface<InstanceCase> { };
 
@@ -204,19 +284,22 @@ TEST_P(InstanceTrackDraws, DrawTheLiveVisibleInstancesOfTheKeyUnderTheHead)
     lxdata::SequenceTrackDesc track;
     track.typeName = "LXInstanceTrack";
     track.keyframes = {{0.0f, 20.0f, false, false, {{0, {c.object}, std::nullopt}}}};
-    auto hide = [](CSequenceInstance* instance) {
+    static void (*change)(CInstance*) = nullptr;
+    change = c.change;
+    auto changeAll = [](CSequenceInstance* instance) {
         for (const auto& entry : instance->instanceTracks)
-            Instance_FindById(entry.value.instanceId)->instanceFlags &= ~INSTANCE_FLAG_VISIBLE;
+            change(Instance_FindById(entry.value.instanceId));
     };
     const Pixels pixels = Draw(SequenceWith({track}), ElementAt(4, 4), 2.0f, {ObjectNamed("none"), drawing, plain},
-                               c.hide ? +hide : nullptr);
+                               c.change ? +changeAll : nullptr);
     EXPECT_EQ(Differences(pixels, {kBlack, c.boxes}), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Objects, InstanceTrackDraws,
-                         ::testing::Values(InstanceCase{"ByTheirDrawEvent", 1, false, {{0, 0, 1, 1, kBlue}}},
-                                           InstanceCase{"ByTheirSprite", 2, false, {{0, 0, 3, 3, kRed}}},
-                                           InstanceCase{"NotWhenInvisible", 2, true, {}}),
+                         ::testing::Values(InstanceCase{"ByTheirDrawEvent", 1, nullptr, {{0, 0, 1, 1, kBlue}}},
+                                           InstanceCase{"ByTheirSprite", 2, nullptr, {{0, 0, 3, 3, kRed}}},
+                                           InstanceCase{"NotWhenInvisible", 2, Hide, {}},
+                                           InstanceCase{"NotWhenDestroyed", 1, Destroy, {}}),
                          [](const ::testing::TestParamInfo<InstanceCase>& param) {
                              return std::string(param.param.name);
                          });
@@ -266,6 +349,172 @@ TEST_F(SequenceDraws, ASequenceHoldingItselfDrawsOnce)
     const Pixels pixels = Draw(SequenceWith({NestingTrack(0, 20, 0), GraphicTrack({GraphicKey(0, 20, 0)})}),
                                ElementAt(4, 4), 0.0f);
     EXPECT_EQ(Differences(pixels, {kBlack, {{4, 4, 7, 7, kRed}}}), "");
+}
+
+// The node colour vectors summed (0.75, 0.5, 1), times the element's
+// yellow blend, on the white frame.
+TEST_F(SequenceDraws, NodeColourVectorsAndTheElementBlendTintTogether)
+{
+    OPEN_DEVICE_OR_SKIP();
+    lxdata::LayerSequenceDesc element = ElementAt(4, 4);
+    element.colour = 0xFF00FFFF;
+    auto tint = [](CSequenceInstance* instance) {
+        TrackEvalParams& p = instance->evalRoot->params;
+        p.colourMultiply[0] = 0.5f;
+        p.colourMultiply[1] = 0.5f;
+        p.colourAdd[0] = 0.25f;
+    };
+    const Pixels pixels = Draw(SequenceWith({GraphicTrack({GraphicKey(0, 20, 0)})}), element, 3.0f,
+                               {ObjectNamed("none")}, +tint);
+    EXPECT_EQ(Differences(pixels, {kBlack, {{4, 4, 7, 7, Rgba(191, 127, 0)}}}), "");
+}
+
+// Scaled twice by its node, the framed sprite keeps a one-pixel border.
+TEST_F(SequenceDraws, ANineSliceSpriteUnderAScaledNodeKeepsItsBorders)
+{
+    OPEN_DEVICE_OR_SKIP();
+    auto scale = [](CSequenceInstance* instance) {
+        Matrix& m = instance->evalRoot->params.matrix;
+        m.m[0][0] = 2.0f;
+        m.m[1][1] = 2.0f;
+    };
+    const Pixels pixels = Draw(SequenceWith({GraphicTrack({GraphicKey(0, 20, 3)})}), ElementAt(4, 4), 0.0f,
+                               {ObjectNamed("none")}, +scale);
+    EXPECT_EQ(Differences(pixels, {kBlack, {{4, 4, 11, 11, kRed}, {5, 5, 10, 10, kGreen}}}), "");
+}
+
+lxdata::SequenceTrackDesc TextTrack(const char* text, bool wrap, int32_t font = 0)
+{
+    lxdata::SequenceTrackDesc track;
+    track.typeName = "LXTextTrack";
+    track.keyframes = {
+        {0.0f, 20.0f, false, false, {{0, {lxdata::SequenceWord::Text(text), wrap ? 1 : 0, 0, font}, std::nullopt}}}};
+    return track;
+}
+
+// A 6x4 frame on the first node, as a frame-size track sets it.
+void FrameSixByFour(CSequenceInstance* instance)
+{
+    TrackEvalParams& p = instance->evalRoot->params;
+    p.typed.floats[0] = 6.0f;
+    p.typed.floats[1] = 4.0f;
+    p.drivenMask |= 1u << 20;
+}
+
+// Each 'A' is a 4x4 white block five pixels apart; its quad reaches 1.5
+// pixels beyond it, and the line's top is 4 pixels down: "AA" at (4, 4)
+// covers (2..13, 6..12).
+class TextTrackDraws : public SequenceDraws {
+protected:
+    void SetUp() override
+    {
+        SequenceDraws::SetUp();
+        startFonts = {BlockFont("block"), BlockFont("other")};
+    }
+};
+
+TEST_F(TextTrackDraws, DrawTheTextInTheNodeColour)
+{
+    OPEN_DEVICE_OR_SKIP();
+    lxdata::LayerSequenceDesc element = ElementAt(4, 4);
+    element.colour = 0xFF00FF00;
+    const Pixels pixels = Draw(SequenceWith({TextTrack("AA", false)}), element, 0.0f);
+    EXPECT_EQ(Differences(pixels, {kBlack, {{2, 6, 13, 12, kGreen}}}), "");
+}
+
+// "AA AA" wraps into two lines, the second 4 pixels down; the 6x4 frame
+// (4..10, 4..8, corners included) keeps what lies inside it.
+TEST_F(TextTrackDraws, ClipWrappedTextToItsFrame)
+{
+    OPEN_DEVICE_OR_SKIP();
+    const Pixels pixels = Draw(SequenceWith({TextTrack("AA AA", true)}), ElementAt(4, 4), 0.0f, {ObjectNamed("none")},
+                               FrameSixByFour);
+    EXPECT_EQ(Differences(pixels, {kBlack, {{4, 6, 10, 8, kWhite}}}), "");
+}
+
+TEST_F(TextTrackDraws, DrawUnwrappedTextBeyondItsFrame)
+{
+    OPEN_DEVICE_OR_SKIP();
+    const Pixels pixels = Draw(SequenceWith({TextTrack("AA AA", false)}), ElementAt(2, 4), 0.0f, {ObjectNamed("none")},
+                               FrameSixByFour);
+    EXPECT_EQ(Differences(pixels, {kBlack, {{0, 6, 15, 12, kWhite}}}), "");
+}
+
+TEST_F(TextTrackDraws, PutTheFontColourAlphaAndStencilStatesBack)
+{
+    OPEN_DEVICE_OR_SKIP();
+    Draw(SequenceWith({TextTrack("AA AA", true)}), ElementAt(4, 4), 0.0f, {ObjectNamed("none")}, FrameSixByFour);
+    GR_Text_SetFont(1);
+    GR_Draw_SetColour(0x123456);
+    GR_Draw_SetAlpha(0.25f);
+    // An unset stencil reference is left as the clip set it.
+    g_RenderStateManager.SetRenderState(RS_STENCILREF, MASK_STATE_SKIP);
+    const MaskStateSet before = Graphics_ReadMaskStates();
+    const uint32_t colour = GR_Draw_GetColour();
+    const float alpha = GR_Draw_GetAlpha();
+    DrawElementAgain();
+    EXPECT_EQ(GR_Text_GetFont(), 1);
+    EXPECT_EQ(GR_Draw_GetColour(), colour);
+    EXPECT_EQ(GR_Draw_GetAlpha(), alpha);
+    const MaskStateSet after = Graphics_ReadMaskStates();
+    EXPECT_EQ(after.values[MASK_STENCIL_REF], 1u);
+    for (int32_t i = MASK_STENCIL_ENABLE; i <= MASK_ALPHA_FUNC; ++i)
+        EXPECT_EQ(after.values[i], before.values[i]) << "field " << i;
+}
+
+lxdata::SequenceTrackDesc ClipMask(lxdata::SequenceTrackDesc mask, lxdata::SequenceTrackDesc subject)
+{
+    lxdata::SequenceTrackDesc maskTrack;
+    maskTrack.typeName = "LXClipMask_Mask";
+    maskTrack.children = {std::move(mask)};
+    lxdata::SequenceTrackDesc subjectTrack;
+    subjectTrack.typeName = "LXClipMask_Subject";
+    subjectTrack.children = {std::move(subject)};
+    lxdata::SequenceTrackDesc clip;
+    clip.typeName = "LXClipMaskTrack";
+    clip.children = {maskTrack, subjectTrack};
+    return clip;
+}
+
+// The 8x8 blue square at the element, (4..11, 4..11).
+lxdata::SequenceTrackDesc BlueSquare()
+{
+    return GraphicTrack({GraphicKey(0, 20, 2)});
+}
+
+// The 4x4 red square at the element, (4..7, 4..7).
+lxdata::SequenceTrackDesc RedSquare()
+{
+    return GraphicTrack({GraphicKey(0, 20, 0)});
+}
+
+TEST_F(SequenceDraws, AClipMaskShowsTheSubjectOnlyInsideTheMask)
+{
+    OPEN_DEVICE_OR_SKIP();
+    const Pixels pixels = Draw(SequenceWith({ClipMask(RedSquare(), BlueSquare())}), ElementAt(4, 4), 0.0f);
+    EXPECT_EQ(Differences(pixels, {kBlack, {{4, 4, 7, 7, kBlue}}}), "");
+}
+
+// A clip mask in the subject of another shows where both masks are; the
+// render state is pushed once, and every state comes back.
+TEST_F(SequenceDraws, NestedClipMasksShowTheSubjectWhereBothMasksAre)
+{
+    OPEN_DEVICE_OR_SKIP();
+    const lxdata::SequenceTrackDesc inner = ClipMask(RedSquare(), BlueSquare());
+    const Pixels pixels = Draw(SequenceWith({ClipMask(BlueSquare(), inner)}), ElementAt(4, 4), 0.0f);
+    EXPECT_EQ(Differences(pixels, {kBlack, {{4, 4, 7, 7, kBlue}}}), "");
+
+    RenderStateManager& states = g_RenderStateManager;
+    const RenderStateSet current = states.current;
+    const int32_t depth = states.depth;
+    // A second push would write the slot above the first.
+    RenderStateSet& above = states.stack[depth + 1];
+    above.render[RS_STENCILREF] = 0x5EED;
+    DrawElementAgain();
+    EXPECT_EQ(above.render[RS_STENCILREF], 0x5EEDu);
+    EXPECT_EQ(states.depth, depth);
+    for (int32_t i = 0; i < RS_RENDER_STATE_COUNT; ++i)
+        EXPECT_EQ(states.current.render[i], current.render[i]) << "render state " << i;
 }
 
 #undef OPEN_DEVICE_OR_SKIP

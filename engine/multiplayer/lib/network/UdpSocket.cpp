@@ -8,7 +8,10 @@ UdpSocket::UdpSocket(uint16_t port)
     const host::SocketHandle socket = host::SocketOpenDatagram();
     if (socket == host::kInvalidSocket)
         return;
-    host::SocketSetOption(socket, host::SocketOption::ReuseAddress, 1);
+    // A port the system picks is not shared: with reuse-address on, the pick
+    // may be a port another such socket holds, which then takes its datagrams.
+    if (port != 0)
+        host::SocketSetOption(socket, host::SocketOption::ReuseAddress, 1);
     host::SocketSetLinger(socket, false, 0);
     host::SocketSetNonBlocking(socket, true);
     if (host::SocketBind(socket, host::SocketBindAddress(port)) != 0) {

@@ -1,6 +1,7 @@
-// The session socket's batches on loopback: held sends leave when the
-// outermost batch ends, in order and to their own addresses, past one that
-// fails; a poll hands over more datagrams than one receive call takes.
+// The session socket on loopback: held sends leave when the outermost batch
+// ends, in order and to their own addresses, past one that fails; a poll
+// hands over more datagrams than one receive call takes; a port the system
+// picks is never shared.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,7 +16,7 @@ using nettest::Datagram;
 using nettest::NetworkTest;
 using nettest::RawSocket;
 
-using UdpBatchTest = NetworkTest;
+using UdpTest = NetworkTest;
 
 struct Recorder : Udp::Callbacks {
     void OnMessage(const host::SocketAddressV4& from, const uint8_t* data, int32_t length) override
@@ -32,7 +33,7 @@ struct Attached {
     Udp udp;
 };
 
-TEST_F(UdpBatchTest, HeldSendsLeaveAtTheEndInOrderToTheirAddresses)
+TEST_F(UdpTest, HeldSendsLeaveAtTheEndInOrderToTheirAddresses)
 {
     Attached station;
     RawSocket a, b;
@@ -64,7 +65,7 @@ TEST_F(UdpBatchTest, HeldSendsLeaveAtTheEndInOrderToTheirAddresses)
     EXPECT_EQ(a.ReceiveAll(), std::vector<Datagram>{toA[0]});
 }
 
-TEST_F(UdpBatchTest, APollHandsOverEveryWaitingDatagramInOrderWithItsSender)
+TEST_F(UdpTest, APollHandsOverEveryWaitingDatagramInOrderWithItsSender)
 {
     Attached station;
     RawSocket a, b;
@@ -78,6 +79,15 @@ TEST_F(UdpBatchTest, APollHandsOverEveryWaitingDatagramInOrderWithItsSender)
     station.udp.OnPoll();
     EXPECT_EQ(station.recorder.received, sent);
     EXPECT_EQ(station.udp.packets_received, 70u);
+}
+
+TEST_F(UdpTest, APortTheSystemPicksIsTheSocketsAlone)
+{
+    Attached station;
+    const host::SocketHandle other = host::SocketOpenDatagram();
+    host::SocketSetOption(other, host::SocketOption::ReuseAddress, 1);
+    EXPECT_NE(host::SocketBind(other, host::SocketBindAddress(station.udp.Port())), 0);
+    host::SocketClose(other);
 }
 
 }  // namespace

@@ -90,6 +90,27 @@ int SocketSendJoined(SocketHandle socket, const void* first, int firstLength, co
 int SocketReceiveFrom(SocketHandle socket, void* buffer, int size, int flags, SocketAddressV4* sender);
 int SocketSendTo(SocketHandle socket, const void* bytes, int length, int flags, const SocketAddressV4& to);
 
+// One datagram of a batch: for a send, its bytes and destination; for a
+// receive, the buffer and its capacity, then the length received and the
+// sender. result is the length sent or received, or -1 with the cause in
+// error (a SocketLastError code).
+struct SocketDatagram {
+    void* bytes = nullptr;
+    int length = 0;
+    SocketAddressV4 address;
+    int result = -1;
+    int error = 0;
+};
+
+// Sends every datagram of the batch, in order, with as few system calls as
+// the system allows. Each datagram gets its own result: one that fails does
+// not keep the ones after it from leaving. Returns how many were sent.
+int SocketSendBatch(SocketHandle socket, SocketDatagram* datagrams, int count, int flags);
+// Receives up to count waiting datagrams in one call, oldest first; returns
+// how many (0 when none was waiting on a non-blocking socket), or -1 on
+// another failure (SocketLastError).
+int SocketReceiveBatch(SocketHandle socket, SocketDatagram* datagrams, int count, int flags);
+
 // Dotted text, the only form taken without a name lookup (as inet_addr).
 bool SocketParseDotted(const char* text, uint8_t address[4]);
 // The first IPv4 address of a host name: 0, or the lookup's failure code.

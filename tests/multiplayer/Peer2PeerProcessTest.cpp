@@ -140,9 +140,9 @@ struct TwoProcesses {
     std::vector<int64_t> peerResult;
     uint16_t peerPort = 0;
 
-    void Start(int32_t frames, int32_t sleepMs = 0)
+    void Start(int32_t frames, int32_t sleepMs = 0, uint16_t localPort = 0)
     {
-        backend = std::make_unique<Peer2PeerBackend>(&game, "lumbrix", 0, 2, kPeerInputSize, 0);
+        backend = std::make_unique<Peer2PeerBackend>(&game, "lumbrix", localPort, 2, kPeerInputSize, 0);
         game.backend = backend.get();
         peer = std::make_unique<PeerProcess>(backend->Port(), frames, sleepMs);
         std::string line;
@@ -310,8 +310,15 @@ std::vector<Datagram> HostileDatagrams()
     return datagrams;
 }
 
+// A port no socket holds now.
+uint16_t FreePort()
+{
+    const nettest::RawSocket probe;
+    return probe.port;
+}
+
 // A socket on this side's port, so that what it sends comes from the peer
-// the other side knows.
+// the other side knows; only a port asked for by number can be shared.
 void SendFromPort(uint16_t from, uint16_t to, const std::vector<Datagram>& datagrams)
 {
     const host::SocketHandle socket = host::SocketOpenDatagram();
@@ -327,7 +334,7 @@ TEST_F(Peer2PeerProcessTest, AHostileSenderLeavesBothSidesRunningInStep)
     const std::vector<Datagram> hostile = HostileDatagrams();
     ASSERT_GE(hostile.size(), 30u);
     TwoProcesses session;
-    session.Start(200);
+    session.Start(200, 0, FreePort());
     nettest::RawSocket stranger;
     int32_t turn = 0;
     session.Run(200, 1, [&] {

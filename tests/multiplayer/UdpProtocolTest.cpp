@@ -374,6 +374,79 @@ TEST_F(UdpProtocolTest, APeerThatNeverAcknowledgesGetsWhatFitsThenTheRest)
     EXPECT_EQ(sent.back().u.input.start_frame, 301);
 }
 
+// The stream of the inputs, each against the one before, the first against
+// the reference: bit by bit, as the format lays it out.
+std::vector<uint8_t> StreamOf(const GameInput& reference, const std::vector<GameInput>& inputs, int32_t* num_bits)
+{
+    std::vector<uint8_t> stream(MAX_COMPRESSED_BITS / 8);
+    int32_t offset = 0;
+    const GameInput* previous = &reference;
+    for (const GameInput& input : inputs) {
+        for (int32_t i = 0; i < input.size * 8; ++i) {
+            const int32_t bit = (input.bits[i / 8] >> (i % 8)) & 1;
+            if (bit == ((previous->bits[i / 8] >> (i % 8)) & 1))
+                continue;
+            BitVector_SetBit(stream.data(), &offset);
+            bit ? BitVector_SetBit(stream.data(), &offset) : BitVector_ClearBit(stream.data(), &offset);
+            BitVector_WriteNibble(stream.data(), i, &offset);
+        }
+        BitVector_ClearBit(stream.data(), &offset);
+        previous = &input;
+    }
+    *num_bits = offset;
+    stream.resize(size_t(offset + 7) / 8);
+    return stream;
+}
+
+void ExpectStream(const UdpMsg& msg, const GameInput& reference, const std::vector<GameInput>& inputs)
+{
+    int32_t num_bits = 0;
+    const std::vector<uint8_t> expected = StreamOf(reference, inputs, &num_bits);
+    ASSERT_EQ(msg.u.input.num_bits, num_bits);
+    EXPECT_EQ(std::vector<uint8_t>(msg.u.input.bits, msg.u.input.bits + expected.size()), expected);
+    EXPECT_EQ(msg.u.input.start_generation, inputs.front().generation);
+    EXPECT_EQ(msg.u.input.start_frame, inputs.front().frame);
+}
+
+TEST_F(UdpProtocolTest, EveryInputMessageCarriesThePendingInputsFromTheAcknowledgedOne)
+{
+    Running running;
+    UdpProtocol& endpoint = running.station.endpoint;
+    std::vector<GameInput> inputs;
+    for (int32_t frame = 0; frame < 8; ++frame)
+        inputs.push_back(MakeInput(0, frame, {uint8_t(frame * 37), uint8_t(0x80 >> frame)}));
+    const GameInput zero = MakeInput(0, -1, {0, 0});
+    // The newest input message; polls made while the peer delivers send more.
+    auto sent = [&] {
+        const std::vector<UdpMsg> msgs = running.peer.ReadOf(UdpMsgType::Input);
+        EXPECT_FALSE(msgs.empty());
+        return msgs.empty() ? UdpMsg_Make(UdpMsgType::Input) : msgs.back();
+    };
+    auto ack = [&](int32_t generation, int32_t frame) {
+        UdpMsg msg = UdpMsg_Make(UdpMsgType::InputAck);
+        msg.u.input_ack.ack_generation = generation;
+        msg.u.input_ack.ack_frame = frame;
+        running.peer.Send(msg);
+    };
+    for (int32_t frame = 0; frame < 6; ++frame) {
+        endpoint.QueueInput(inputs[size_t(frame)]);
+        ExpectStream(sent(), zero, std::vector<GameInput>(inputs.begin(), inputs.begin() + frame + 1));
+    }
+    // An acknowledgement moves the reference on.
+    ack(0, 2);
+    endpoint.QueueInput(inputs[6]);
+    ExpectStream(sent(), inputs[2], std::vector<GameInput>(inputs.begin() + 3, inputs.begin() + 7));
+    // A new generation drops frames 5 and 6; the stream ends where its inputs start.
+    endpoint.OnNewGeneration(5);
+    const GameInput next = MakeInput(5, 5, {0xFF, 0x01});
+    endpoint.QueueInput(next);
+    ExpectStream(sent(), inputs[2], {inputs[3], inputs[4]});
+    // Once the old generation is acknowledged, the new one goes against all zero bits.
+    ack(0, 4);
+    endpoint.QueueInput(MakeInput(5, 6, {0xFF, 0x03}));
+    ExpectStream(sent(), zero, {next, MakeInput(5, 6, {0xFF, 0x03})});
+}
+
 TEST_F(UdpProtocolTest, TwoEndpointsSynchronizeAndExchangeInputs)
 {
     Station a;

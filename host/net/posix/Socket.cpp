@@ -10,6 +10,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -97,6 +98,30 @@ int PollNow(SocketHandle socket, short events)
     const int result = Retried([&] { return poll(&entry, 1, 0); });
     return result < 0 ? -1 : result;
 }
+
+// The most datagrams one batch call hands the system.
+constexpr int kBatchLimit = 64;
+
+// The system's records for datagrams [0, count) of the batch.
+struct BatchRecords {
+    mmsghdr messages[kBatchLimit];
+    iovec parts[kBatchLimit];
+    sockaddr_in addresses[kBatchLimit];
+
+    BatchRecords(SocketDatagram* datagrams, int count, bool withAddresses)
+    {
+        for (int i = 0; i < count; ++i) {
+            if (withAddresses)
+                addresses[i] = ToSystem(datagrams[i].address);
+            parts[i] = {datagrams[i].bytes, size_t(datagrams[i].length)};
+            messages[i] = mmsghdr{};
+            messages[i].msg_hdr.msg_name = &addresses[i];
+            messages[i].msg_hdr.msg_namelen = sizeof addresses[i];
+            messages[i].msg_hdr.msg_iov = &parts[i];
+            messages[i].msg_hdr.msg_iovlen = 1;
+        }
+    }
+};
 
 }  // namespace
 
@@ -282,6 +307,48 @@ int SocketSendTo(SocketHandle socket, const void* bytes, int length, int flags, 
         return sendto(socket, bytes, size_t(length), flags | MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&system),
                       sizeof system);
     }));
+}
+
+int SocketSendBatch(SocketHandle socket, SocketDatagram* datagrams, int count, int flags)
+{
+    int sent = 0;
+    for (int first = 0; first < count;) {
+        SocketDatagram* batch = datagrams + first;
+        const int size = std::min(count - first, kBatchLimit);
+        BatchRecords records(batch, size, true);
+        const int done = Retried(
+            [&] { return sendmmsg(socket, records.messages, unsigned(size), flags | MSG_NOSIGNAL); });
+        // The first datagram failed: note why and go on with the next.
+        if (done <= 0) {
+            batch->result = -1;
+            batch->error = SocketErrorCode(errno);
+            ++first;
+            continue;
+        }
+        for (int i = 0; i < done; ++i) {
+            batch[i].result = int(records.messages[i].msg_len);
+            batch[i].error = 0;
+        }
+        sent += done;
+        first += done;
+    }
+    return sent;
+}
+
+int SocketReceiveBatch(SocketHandle socket, SocketDatagram* datagrams, int count, int flags)
+{
+    const int size = std::min(count, kBatchLimit);
+    BatchRecords records(datagrams, size, false);
+    const int done = Retried(
+        [&] { return recvmmsg(socket, records.messages, unsigned(size), flags | MSG_DONTWAIT, nullptr); });
+    if (done < 0)
+        return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
+    for (int i = 0; i < done; ++i) {
+        datagrams[i].result = int(records.messages[i].msg_len);
+        datagrams[i].error = 0;
+        FromSystem(records.addresses[i], &datagrams[i].address);
+    }
+    return done;
 }
 
 bool SocketParseDotted(const char* text, uint8_t address[4])

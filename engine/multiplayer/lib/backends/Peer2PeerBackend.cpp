@@ -163,6 +163,7 @@ int32_t Peer2PeerBackend::AddLocalInput(int32_t handle, const uint8_t* bytes, in
     Rollback_Log("setting local connect status for local queue %d to (%d, %d).\n", handle, last.generation, last.frame);
     _local_connect_status[handle].generation = last.generation;
     _local_connect_status[handle].last_frame = last.frame;
+    UdpSendBatch batch(_udp);
     for (const GameInput& frame : stored) {
         for (const std::unique_ptr<UdpProtocol>& endpoint : _endpoints) {
             if (endpoint->IsRunning())

@@ -27,6 +27,7 @@ constexpr int32_t kNoConfirmedFrame = 0xEFFFFFF;
 
 int32_t Peer2PeerBackend::Poll()
 {
+    UdpSendBatch batch(_udp);
     if (_relay && _relay->ConnectionState() != RELAY_STATE_CONNECTED) {
         AskRelay();
         PollList_Pump(_poll);

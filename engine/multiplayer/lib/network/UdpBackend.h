@@ -41,6 +41,11 @@ public:
 
     void Send(const uint8_t* data, int32_t length, int32_t flags, const host::SocketAddressV4& to) override;
     int32_t Receive(uint8_t* buffer, host::SocketAddressV4* from, int32_t capacity) override;
+    // As Send for each datagram in order, with one system call for many.
+    void SendBatch(host::SocketDatagram* datagrams, int32_t count);
+    // As Receive for up to count datagrams at once: how many were received
+    // (0 when nothing is waiting or on error).
+    int32_t ReceiveBatch(host::SocketDatagram* datagrams, int32_t count);
 
     bool IsValid() const { return _socket != host::kInvalidSocket; }
     // The bound port; 0 when the socket is invalid.

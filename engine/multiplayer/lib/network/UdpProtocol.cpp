@@ -119,5 +119,6 @@ void UdpProtocol::OnNewGeneration(int32_t generation)
         }
         Rollback_Log("Throwing away old generation pending output frame (%d, %d)\n", it->generation, it->frame);
         it = _pending_output.erase(it);
+        ForgetEncodedOutput();
     }
 }

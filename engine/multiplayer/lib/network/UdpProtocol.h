@@ -128,8 +128,23 @@ private:
     void SendNow(UdpMsg& msg, const host::SocketAddressV4& to);
     void SendSyncRequest();
 
+    // The pending inputs as last encoded, from the oldest on: an input
+    // queued since is encoded alone and appended. Dropping pending inputs
+    // starts it again from the acknowledged one.
+    struct EncodedOutput {
+        uint8_t bits[MAX_COMPRESSED_BITS / 8] = {};
+        int32_t num_bits = 0;
+        size_t inputs = 0;
+        // It ends before the pending inputs do: at another generation or at
+        // the limit.
+        bool closed = false;
+        GameInput last;
+    };
+
     // The input stream (UdpProtocol_Input.cpp).
     void SendPendingOutput();
+    void EncodePendingOutput();
+    void ForgetEncodedOutput() { _encoded.inputs = 0; }
     bool CheckInput(const UdpMsg& msg) const;
     void OnInput(const UdpMsg& msg);
     void ReceiveInputs(const UdpInputPayload& input);
@@ -192,6 +207,7 @@ private:
     int32_t _remote_frame_delay = 0;
 
     std::deque<GameInput> _pending_output;
+    EncodedOutput _encoded;
     GameInput _last_received_input;
     GameInput _last_sent_input;
     GameInput _last_acked_input;

@@ -13,6 +13,9 @@
 
 namespace {
 
+// A changed bit is three items: a 1, its new value and its index as a nibble.
+constexpr int32_t kChangeBits = 1 + 1 + BITVECTOR_NIBBLE_SIZE;
+
 bool BitOf(const uint8_t* bits, int32_t index)
 {
     return (bits[index / 8] >> (index % 8)) & 1;
@@ -32,28 +35,35 @@ void SetBitOf(uint8_t* bits, int32_t index, bool on)
 int32_t EncodedBits(const GameInput& previous, const GameInput& input)
 {
     int32_t cost = 1;
-    for (int32_t i = 0; i < input.size; ++i) {
-        for (uint32_t changed = uint8_t(input.bits[i] ^ previous.bits[i]); changed; changed &= changed - 1)
-            cost += 1 + 1 + BITVECTOR_NIBBLE_SIZE;
-    }
+    for (int32_t i = 0; i < input.size; ++i)
+        cost += kChangeBits * std::popcount(uint32_t(uint8_t(input.bits[i] ^ previous.bits[i])));
     return cost;
 }
 
-// Each changed bit, lowest index first: a 1, its new value and its index.
+// Each changed bit, lowest index first, its three items written at once.
 void Encode(const GameInput& previous, const GameInput& input, uint8_t* stream, int32_t* offset)
 {
     for (int32_t byte = 0; byte < input.size; ++byte) {
         for (uint32_t changed = uint8_t(input.bits[byte] ^ previous.bits[byte]); changed; changed &= changed - 1) {
             const int32_t i = byte * 8 + std::countr_zero(changed);
-            BitVector_SetBit(stream, offset);
-            if (BitOf(input.bits, i))
-                BitVector_SetBit(stream, offset);
-            else
-                BitVector_ClearBit(stream, offset);
-            BitVector_WriteNibble(stream, i, offset);
+            ROLLBACK_ASSERT(i < (1 << BITVECTOR_NIBBLE_SIZE));
+            const uint32_t change = 1u | uint32_t(BitOf(input.bits, i)) << 1 | uint32_t(i) << 2;
+            BitVector_WriteBits(stream, change, kChangeBits, offset);
         }
     }
     BitVector_ClearBit(stream, offset);
+}
+
+// The value and index of a change whose leading 1 was read.
+struct Change {
+    bool on;
+    int32_t index;
+};
+
+Change ReadChange(const uint8_t* stream, int32_t* offset)
+{
+    const uint32_t rest = BitVector_ReadBits(stream, kChangeBits - 1, offset);
+    return {(rest & 1) != 0, int32_t(rest >> 1)};
 }
 
 // Every frame of the stream ends within its bits and changes only bits of
@@ -67,10 +77,9 @@ bool StreamIsWhole(const UdpInputPayload& input)
                 return false;
             if (!BitVector_ReadBit(input.bits, &offset))
                 break;
-            if (offset + 1 + BITVECTOR_NIBBLE_SIZE > input.num_bits)
+            if (offset + kChangeBits - 1 > input.num_bits)
                 return false;
-            BitVector_ReadBit(input.bits, &offset);
-            if (BitVector_ReadNibble(input.bits, &offset) >= input.input_size * 8)
+            if (ReadChange(input.bits, &offset).index >= input.input_size * 8)
                 return false;
         }
     }
@@ -96,24 +105,18 @@ void UdpProtocol::SendPendingOutput()
     UdpInputPayload& payload = msg.u.input;
     int32_t offset = 0;
     if (!_pending_output.empty()) {
-        GameInput last = _last_acked_input;
+        const GameInput& last = _last_acked_input;
         const GameInput& first_pending = _pending_output.front();
         ROLLBACK_ASSERT(last.frame == -1 || last.generation != first_pending.generation ||
                         (last.frame + 1) == first_pending.frame);
-        if (last.generation != first_pending.generation)
-            memset(last.bits, 0, sizeof(last.bits));
         payload.start_generation = first_pending.generation;
         payload.start_frame = first_pending.frame;
         payload.input_size = uint8_t(first_pending.size);
-        // What does not fit below the limit follows once these are acknowledged.
-        for (const GameInput& current : _pending_output) {
-            if (current.generation != first_pending.generation ||
-                offset + EncodedBits(last, current) >= MAX_COMPRESSED_BITS)
-                break;
-            Encode(last, current, payload.bits, &offset);
-            last = current;
-            _last_sent_input = current;
-        }
+        EncodePendingOutput();
+        offset = _encoded.num_bits;
+        memcpy(payload.bits, _encoded.bits, size_t(offset + 7) / 8);
+        if (_encoded.inputs)
+            _last_sent_input = _encoded.last;
     }
     payload.ack_generation = _last_received_input.generation;
     payload.ack_frame = _last_received_input.frame;
@@ -123,6 +126,33 @@ void UdpProtocol::SendPendingOutput()
     ROLLBACK_ASSERT(offset < MAX_COMPRESSED_BITS);
     payload.num_bits = uint16_t(offset);
     SendMsg(msg);
+}
+
+// Against the acknowledged input (all zero bits in another generation), each
+// pending input of the oldest's generation against the one before, while the
+// stream stays below the limit; what does not fit follows once these are
+// acknowledged.
+void UdpProtocol::EncodePendingOutput()
+{
+    EncodedOutput& out = _encoded;
+    const int32_t generation = _pending_output.front().generation;
+    if (out.inputs == 0) {
+        memset(out.bits, 0, size_t(out.num_bits + 7) / 8);
+        out.num_bits = 0;
+        out.closed = false;
+        out.last = _last_acked_input;
+        if (out.last.generation != generation)
+            memset(out.last.bits, 0, sizeof(out.last.bits));
+    }
+    for (; !out.closed && out.inputs < _pending_output.size(); ++out.inputs) {
+        const GameInput& current = _pending_output[out.inputs];
+        if (current.generation != generation || out.num_bits + EncodedBits(out.last, current) >= MAX_COMPRESSED_BITS) {
+            out.closed = true;
+            break;
+        }
+        Encode(out.last, current, out.bits, &out.num_bits);
+        out.last = current;
+    }
 }
 
 bool UdpProtocol::CheckInput(const UdpMsg& msg) const
@@ -202,10 +232,9 @@ void UdpProtocol::ReceiveInputs(const UdpInputPayload& input)
         ROLLBACK_ASSERT(currentFrame <= (_last_received_input.frame + 1));
         const bool next = currentFrame == _last_received_input.frame + 1;
         while (BitVector_ReadBit(input.bits, &offset)) {
-            const bool on = BitVector_ReadBit(input.bits, &offset);
-            const int32_t index = BitVector_ReadNibble(input.bits, &offset);
+            const Change change = ReadChange(input.bits, &offset);
             if (next)
-                SetBitOf(_last_received_input.bits, index, on);
+                SetBitOf(_last_received_input.bits, change.index, change.on);
         }
         ROLLBACK_ASSERT(offset <= numBits);
         if (!next) {
@@ -241,5 +270,6 @@ void UdpProtocol::ClearAckedInputs(int32_t ack_generation, int32_t ack_frame)
         Rollback_Log("Throwing away acked pending output frame (%d, %d)\n", oldest.generation, oldest.frame);
         _last_acked_input = oldest;
         _pending_output.pop_front();
+        ForgetEncodedOutput();
     }
 }

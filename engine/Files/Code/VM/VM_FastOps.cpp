@@ -40,6 +40,15 @@ namespace {
     return true;
 }
 
+// A value from the stack, taken field by field: the forms that made it wrote
+// it so, and a load of the whole would wait for their stores to land.
+[[gnu::always_inline]] inline void VMFast_TakeValue(RValue* out, const uint8_t* p)
+{
+    out->v64 = VM_Load<int64_t>(p);
+    out->flags = VM_Load<uint32_t>(p + 8);
+    out->kind = VM_Load<uint32_t>(p + 12);
+}
+
 // The running frame's local cell a reference names; null past its cells.
 [[gnu::always_inline]] inline RValue* VMFast_LocalSlot(const VMState* state, const uint8_t* operand)
 {
@@ -252,11 +261,11 @@ RValue* VMFast_StoreElement(RValue* container, int32_t at)
     return slot < state->argumentCount ? &state->arguments[slot] : nullptr;
 }
 
-// The caller's pop.v.v into a local at its pc, done with a value that owns
-// nothing; false where the store takes the general path.
-bool VMFast_ReturnIntoLocal(const VMState* state, const RValue* value)
+// The caller's pop.v.v into a local with that operand, done with a value
+// that owns nothing; false where the store takes the general path.
+bool VMFast_ReturnIntoLocal(const VMState* state, const uint8_t* operand, const RValue* value)
 {
-    RValue* slot = VMFast_LocalSlot(state, state->bytecode + state->pc + 4);
+    RValue* slot = VMFast_LocalSlot(state, operand);
     return slot && !VMFast_StoresThrough(slot) && VMFast_StoreLocalCopy(state->locals, slot, value);
 }
 
@@ -1052,28 +1061,37 @@ returnValue : {
     // A return from the run itself ends it in the handler.
     if (state->depth <= 0)
         goto stop;
-    memcpy(&returned, sp, sizeof(RValue));
+    VMFast_TakeValue(&returned, sp);
 }
 returnTaken : {
     // The value's forms hand it over here in registers rather than through
     // the stack slot they would fill.
     state->currentPc = pc;
     sp = VM_LeaveFrame(state);
+    ops = state->fastOps;
+    code = state->bytecode;
+    size = state->codeSize;
+    pc = state->pc;
+    index = state->instructionIndex;
     // A value the caller's next form would drop at once is dropped here, and
-    // one it would store into a local goes there.
-    const uint8_t next = state->fastOps && state->pc < state->codeSize ? state->fastOps[state->instructionIndex]
-                                                                       : uint8_t(FASTOP_NONE);
+    // one it would store into a local goes there. The caller's place moves
+    // in registers: the state's was just written field by field.
+    const uint8_t next = ops && pc < size ? ops[index] : uint8_t(FASTOP_NONE);
     if (next == FASTOP_POPZ_V && VMFast_Plain(&returned)) {
-        state->pc += 4;
-        ++state->instructionIndex;
-    } else if (next == FASTOP_POP_LOCAL && VMFast_Plain(&returned) && VMFast_ReturnIntoLocal(state, &returned)) {
-        state->pc += 8;
-        ++state->instructionIndex;
+        pc += 4;
+        ++index;
+    } else if (next == FASTOP_POP_LOCAL && VMFast_Plain(&returned) &&
+               VMFast_ReturnIntoLocal(state, code + pc + 4, &returned)) {
+        pc += 8;
+        ++index;
     } else {
         sp -= 16;
         memcpy(sp, &returned, sizeof(RValue));
     }
-    VMFAST_RELOAD();
+    if (!ops || state->buffer->maxDepth < 0)
+        goto stop;
+    sp = VMFast_Room(state, sp);
+    VMFAST_DISPATCH();
 }
 argumentCompareBranch : {
     // push.v -13 N; push.d C; set.d.v K; bt or bf.

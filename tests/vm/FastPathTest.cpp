@@ -1523,6 +1523,25 @@ const TwinCase kCases[] = {
         ret.v
     )",
      "error trying to index a variable which is not an array"},
+    {"an element of a real where a row should be, and past a 2-D array's end, is left to the handler", R"(
+        call @@NewLXLArray@@ 0
+        pop.v.v -7 1
+        push.d 3
+        conv.d.v
+        push.i 0
+        pop.v.v -7 1 idx
+        push.d 0
+        conv.d.v
+        pop.v.v -7 2
+        pushl 2
+        conv.v.i
+        push.v -7 1 idx
+        pushl 2
+        conv.v.i
+        pushaf
+        ret.v
+    )",
+     "error trying to index a variable which is not an array"},
 };
 
 TEST_F(FastPathTest, EveryProgramEndsAlikeInAllThreeLoops)

@@ -188,23 +188,33 @@ void VMFast_CopyOut(uint8_t* place, const RValue* cell)
     }
 }
 
+// pushaf's read of the element at at of array into place, as the handler
+// does it; false where the handler has more to do.
+bool VMFast_ReadElement(uint8_t* place, RefDynamicArrayOfRValue* array, int32_t at)
+{
+    if (at < 0 || at >= array->length || !VMFast_Readable(&array->items[at]))
+        return false;
+    Array_SetOwnerIfNone(array);
+    VMFast_CopyOut(place, &array->items[at]);
+    // The handler's copy has the root stack's top as its parent.
+    const RValue* element = VM_Value(place);
+    if ((RValue_Kind(element) == VALUE_OBJECT || RValue_Kind(element) == VALUE_ARRAY) && g_GCSettings.active)
+        GC_WriteBarrier(GCRoot_Top(), static_cast<VXObjectBase*>(element->ptr));
+    g_ArrayIndexError.failed = false;
+    g_pCurrentArrayContainer = nullptr;
+    return true;
+}
+
 // pushaf's work on the array value at container: the element at at takes
-// the value's place, as the handler does it; false where the handler has
-// more to do.
+// the value's place; false where the handler has more to do.
 bool VMFast_TakeElement(RValue* container, int32_t at)
 {
     RefDynamicArrayOfRValue* array = RValue_Kind(container) == VALUE_ARRAY ? container->arr : nullptr;
-    if (!array || at < 0 || at >= array->length || !VMFast_Readable(&array->items[at]))
-        return false;
-    Array_SetOwnerIfNone(array);
     RValue element;
-    VMFast_CopyOut(reinterpret_cast<uint8_t*>(&element), &array->items[at]);
-    // The handler's copy has the root stack's top as its parent.
-    if ((RValue_Kind(&element) == VALUE_OBJECT || RValue_Kind(&element) == VALUE_ARRAY) && g_GCSettings.active)
-        GC_WriteBarrier(GCRoot_Top(), static_cast<VXObjectBase*>(element.ptr));
-    g_ArrayIndexError.failed = false;
-    g_pCurrentArrayContainer = nullptr;
-    RValue_Free(container);
+    if (!array || !VMFast_ReadElement(reinterpret_cast<uint8_t*>(&element), array, at))
+        return false;
+    // The container's release: its owner is set already.
+    Array_Release(array);
     *container = element;
     return true;
 }
@@ -384,14 +394,14 @@ void VMFast_FillCallCache(VMCallCache* entry, CScript* script)
 
 // Bytes each inline form takes in the code: the forms with an operand are
 // bound only where it is there, the others only where it is not.
-constexpr uint8_t kVMFastOpLength[] = {0,  12, 8,  4,  4,  4,  8,  8, 8,  4,  4, 4,  4,  4,  4,  4,  4, 4,  4,  28, 32,
-                                       28, 4,  8,  8,  8,  8,  8,  4, 28, 24, 4, 16, 8,  20, 20, 12, 8, 12, 28, 16, 20,
-                                       40, 32, 36, 44, 28, 28, 28, 4, 4,  8,  8, 4,  24, 20, 24, 16, 8, 8,  8};
+constexpr uint8_t kVMFastOpLength[] = {0,  12, 8,  4,  4,  4,  8,  8, 8,  4,  4, 4,  4,  4,  4,  4,  4,  4,  4,  28, 32,
+                                       28, 4,  8,  8,  8,  8,  8,  4, 28, 24, 4, 16, 8,  20, 20, 12, 8,  12, 28, 16, 20,
+                                       40, 32, 36, 44, 28, 28, 28, 4, 4,  8,  8, 4,  24, 20, 24, 16, 36, 8,  8,  8};
 static_assert(sizeof(kVMFastOpLength) == FASTOP_COUNT);
 // Instructions each form stands for.
 constexpr uint8_t kVMFastOpCount[] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 4, 4,
                                       4, 1, 1, 1, 1, 1, 1, 1, 4, 3, 1, 2, 1, 3, 3, 2, 2, 2, 4, 2, 3,
-                                      6, 4, 5, 6, 4, 4, 4, 1, 1, 1, 1, 1, 4, 3, 3, 3, 1, 1, 1};
+                                      6, 4, 5, 6, 4, 4, 4, 1, 1, 1, 1, 1, 4, 3, 3, 3, 6, 1, 1, 1};
 static_assert(sizeof(kVMFastOpCount) == FASTOP_COUNT);
 constexpr int32_t VM_FastOpCount(uint8_t op)
 {
@@ -593,6 +603,9 @@ VMFastOp LocalJoin(const JoinSlice& s)
     if (s.count >= 4 && s.op[1] == FASTOP_CONV_V_I && s.op[2] == FASTOP_PUSH_LOCAL_ELEMENT &&
         s.op[3] == FASTOP_POP_LOCAL)
         return FASTOP_LOCAL_ELEMENT_AT_LOCAL_STORE;
+    if (s.count >= 6 && s.op[1] == FASTOP_CONV_V_I && s.op[2] == FASTOP_PUSH_LOCAL_ELEMENT &&
+        s.op[3] == FASTOP_PUSH_LOCAL && s.op[4] == FASTOP_CONV_V_I && s.op[5] == FASTOP_PUSH_ARRAY_ELEMENT)
+        return FASTOP_ROW_OF_LOCAL_ELEMENT;
     if (s.count >= 3 && s.op[1] == FASTOP_CONV_V_I && s.op[2] == FASTOP_PUSH_LOCAL_ELEMENT)
         return FASTOP_LOCAL_ELEMENT_AT_LOCAL;
     if (s.count >= 3 && s.op[1] == FASTOP_CONV_V_I && s.op[2] == FASTOP_PUSH_ARRAY_ELEMENT)
@@ -755,6 +768,7 @@ uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
         &&localsArithPush,
         &&localConstantArith,
         &&rowElementAtLocal,
+        &&rowOfLocalElement,
         &&pushGlobal,
         &&pushGlobalValue,
         &&popGlobal,
@@ -1438,6 +1452,26 @@ rowElementAtLocal : {
         !(a > -2147483649.0 && a < 2147483648.0) || !VMFast_TakeElement(VM_Value(sp), int32_t(a)))
         goto pushLocal;
     VMFAST_STEP(FASTOP_ROW_ELEMENT_AT_LOCAL);
+}
+rowOfLocalElement : {
+    // The row's copy on the stack would go at once, its count and owner as
+    // they were but for an owner set on the way.
+    const RValue* position = VMFast_LocalSlot(state, operand);
+    const RValue* slot = VMFast_LocalSlot(state, code + pc + 16);
+    const RValue* column = VMFast_LocalSlot(state, code + pc + 24);
+    if (!position || !column || !VMFast_Real(reinterpret_cast<const uint8_t*>(position), &a) ||
+        !(a > -2147483649.0 && a < 2147483648.0) || !VMFast_Real(reinterpret_cast<const uint8_t*>(column), &b) ||
+        !(b > -2147483649.0 && b < 2147483648.0))
+        goto localElementAtLocal;
+    const int32_t at = int32_t(a);
+    RefDynamicArrayOfRValue* array = slot && RValue_Kind(slot) == VALUE_ARRAY ? slot->arr : nullptr;
+    const RValue* row = array && at >= 0 && at < array->length ? &array->items[at] : nullptr;
+    if (!row || RValue_Kind(row) != VALUE_ARRAY || !row->arr || !VMFast_ReadElement(sp - 16, row->arr, int32_t(b)))
+        goto localElementAtLocal;
+    Array_SetOwnerIfNone(array);
+    sp -= 16;
+    VMFast_ReadDone();
+    VMFAST_STEP(FASTOP_ROW_OF_LOCAL_ELEMENT);
 }
 popArrayElement : {
     // popaf: the index on top of a reference to the array's cell, the value

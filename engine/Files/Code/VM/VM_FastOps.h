@@ -126,6 +126,10 @@ enum VMFastOp : uint8_t {
     // A pushl, a conv.v.i and a pushaf: the element of the array on top at
     // a real local's value, or the pushl alone.
     FASTOP_ROW_ELEMENT_AT_LOCAL,
+    // pushl X; conv.v.i; push.v -7 A idx; pushl Y; conv.v.i; pushaf: the
+    // element at a real local's value of a row that a local array holds at
+    // another's, read without the row's copy, or the first three alone.
+    FASTOP_ROW_OF_LOCAL_ELEMENT,
     FASTOP_PUSH_GLOBAL,  // push.v of a global, without an index
     FASTOP_PUSHG,  // pushg
     FASTOP_POP_GLOBAL,  // pop.v.v into a global that is set, without an index

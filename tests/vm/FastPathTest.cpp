@@ -1523,6 +1523,39 @@ const TwinCase kCases[] = {
         ret.v
     )",
      "error trying to index a variable which is not an array"},
+    {"whole reals taken modulo by integers, the remainder's sign the dividend's, and a fraction", R"(
+        push.d -7
+        conv.d.v
+        push.d 3
+        mod.d.v
+        push.d 10
+        mul.d.v
+        push.d 7
+        conv.d.v
+        push.d -3
+        mod.d.v
+        add.v.v
+        push.d 10
+        mul.d.v
+        push.d 5.5
+        conv.d.v
+        push.d 2
+        mod.d.v
+        add.v.v
+        ret.v
+    )",
+     "real -88.5"},
+    {"a zero remainder of a negative dividend is a negative zero", R"(
+        push.d 1
+        conv.d.v
+        push.d -4
+        conv.d.v
+        push.d 2
+        mod.d.v
+        div.v.v
+        ret.v
+    )",
+     "real -inf"},
     {"an element of a real where a row should be, and past a 2-D array's end, is left to the handler", R"(
         call @@NewLXLArray@@ 0
         pop.v.v -7 1

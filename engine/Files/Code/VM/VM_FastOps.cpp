@@ -361,6 +361,21 @@ void VMFast_FillCallCache(VMCallCache* entry, CScript* script)
     return opcode == OP_ADD ? a + b : opcode == OP_SUB ? a - b : a * b;
 }
 
+// fmod(a, b), for whole numbers below 2^53 by integer division, which is
+// exact there; a zero keeps a's sign, as fmod's does.
+[[gnu::always_inline]] inline double VMFast_Remainder(double a, double b)
+{
+    constexpr double kExact = 9007199254740992.0;
+    if (!(std::fabs(a) < kExact && std::fabs(b) < kExact))
+        return std::fmod(a, b);
+    const auto whole = int64_t(a);
+    const auto divisor = int64_t(b);
+    if (double(whole) != a || double(divisor) != b)
+        return std::fmod(a, b);
+    const double r = double(whole % divisor);
+    return r == 0 ? std::copysign(0.0, a) : r;
+}
+
 // The typed comparison of two reals; false when the difference is not a
 // number, which the handler settles.
 [[gnu::always_inline]] inline bool VMFast_Compare(uint32_t kind, double a, double b, bool* outcome)
@@ -1514,7 +1529,7 @@ divide : {
     if (VM_Opcode(word) == OP_MOD && std::fabs(b) < 1e-10)
         goto stop;
     sp += top + below - 16;
-    RValue_SetReal(VM_Value(sp), VM_Opcode(word) == OP_DIV ? a / b : std::fmod(a, b));
+    RValue_SetReal(VM_Value(sp), VM_Opcode(word) == OP_DIV ? a / b : VMFast_Remainder(a, b));
     VMFAST_STEP(FASTOP_DIVIDE);
 }
 localsCompareBranch : {

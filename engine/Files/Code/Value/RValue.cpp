@@ -76,7 +76,10 @@ RefString* RefString::Copy(const char* text, size_t length)
 
 void RefString_Release(RefString* record)
 {
-    if (std::atomic_ref<int32_t>(record->refCount).fetch_sub(1, std::memory_order_acq_rel) != 1)
+    // The only reference cannot be shared meanwhile: its release needs no
+    // locked decrement.
+    std::atomic_ref<int32_t> count(record->refCount);
+    if (count.load(std::memory_order_acquire) != 1 && count.fetch_sub(1, std::memory_order_acq_rel) != 1)
         return;
     if (record->text == InlineText(record)) {
         MemoryManager_Free(record);

@@ -1556,6 +1556,44 @@ const TwinCase kCases[] = {
         ret.v
     )",
      "real -inf"},
+    {"strings joined in place where nothing else holds the left, copied where a local does", R"(
+        push.s "ab"
+        conv.s.v
+        pop.v.v -7 1
+        pushl 1
+        push.s "c"
+        conv.s.v
+        add.v.v
+        pop.v.v -7 2
+        push.s "wx"
+        conv.s.v
+        push.s "y"
+        conv.s.v
+        add.v.v
+        push.s "!"
+        conv.s.v
+        add.v.v
+        push.s "?"
+        conv.s.v
+        add.v.v
+        push.s "0123456789012345678901234567890123456789"
+        conv.s.v
+        add.v.v
+        pop.v.v -7 3
+        pushl 1
+        push.s "|"
+        conv.s.v
+        add.v.v
+        pushl 2
+        add.v.v
+        push.s "|"
+        conv.s.v
+        add.v.v
+        pushl 3
+        add.v.v
+        ret.v
+    )",
+     "string ab|abc|wxy!?0123456789012345678901234567890123456789"},
     {"an element of a real where a row should be, and past a 2-D array's end, is left to the handler", R"(
         call @@NewLXLArray@@ 0
         pop.v.v -7 1

@@ -273,7 +273,8 @@ RValue* VMFast_StoreElement(RValue* container, int32_t at)
 
 // The caller's pop.v.v into a local with that operand, done with a value
 // that owns nothing; false where the store takes the general path.
-bool VMFast_ReturnIntoLocal(const VMState* state, const uint8_t* operand, const RValue* value)
+[[gnu::always_inline]] inline bool VMFast_ReturnIntoLocal(const VMState* state, const uint8_t* operand,
+                                                          const RValue* value)
 {
     RValue* slot = VMFast_LocalSlot(state, operand);
     return slot && !VMFast_StoresThrough(slot) && VMFast_StoreLocalCopy(state->locals, slot, value);

@@ -410,14 +410,14 @@ void VMFast_FillCallCache(VMCallCache* entry, CScript* script)
 
 // Bytes each inline form takes in the code: the forms with an operand are
 // bound only where it is there, the others only where it is not.
-constexpr uint8_t kVMFastOpLength[] = {0,  12, 8,  4,  4,  4,  8,  8, 8,  4,  4, 4,  4,  4,  4,  4,  4,  4,  4,  28, 32,
-                                       28, 4,  8,  8,  8,  8,  8,  4, 28, 24, 4, 16, 8,  20, 20, 12, 8,  12, 28, 16, 20,
-                                       40, 32, 36, 44, 28, 28, 28, 4, 4,  8,  8, 4,  24, 20, 24, 16, 36, 8,  8,  8};
+constexpr uint8_t kVMFastOpLength[] = {0,  12, 8,  4,  4,  4, 8, 8, 8, 4,  4,  4,  4,  4,  4,  4,  4,  4,  4,  28,
+                                       32, 28, 4,  8,  8,  8, 8, 8, 4, 28, 24, 4,  16, 8,  20, 20, 12, 20, 40, 32,
+                                       36, 44, 28, 28, 28, 4, 4, 8, 8, 4,  24, 20, 24, 16, 36, 8,  8,  8};
 static_assert(sizeof(kVMFastOpLength) == FASTOP_COUNT);
 // Instructions each form stands for.
-constexpr uint8_t kVMFastOpCount[] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 4, 4,
-                                      4, 1, 1, 1, 1, 1, 1, 1, 4, 3, 1, 2, 1, 3, 3, 2, 2, 2, 4, 2, 3,
-                                      6, 4, 5, 6, 4, 4, 4, 1, 1, 1, 1, 1, 4, 3, 3, 3, 6, 1, 1, 1};
+constexpr uint8_t kVMFastOpCount[] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 4,
+                                      4, 4, 1, 1, 1, 1, 1, 1, 1, 4, 3, 1, 2, 1, 3, 3, 2, 3, 6, 4,
+                                      5, 6, 4, 4, 4, 1, 1, 1, 1, 1, 4, 3, 3, 3, 6, 1, 1, 1};
 static_assert(sizeof(kVMFastOpCount) == FASTOP_COUNT);
 constexpr int32_t VM_FastOpCount(uint8_t op)
 {
@@ -604,14 +604,6 @@ bool IsBranchOnOutcome(uint8_t op)
     return op == FASTOP_BT || op == FASTOP_BF;
 }
 
-// A pushl whose member or element read follows joins with that read instead.
-bool TwoLocalsPushed(const JoinSlice& s)
-{
-    if (s.count < 2 || s.op[1] != FASTOP_PUSH_LOCAL)
-        return false;
-    return s.count == 2 || (s.op[2] != FASTOP_PUSH_MEMBER && s.op[2] != FASTOP_CONV_V_I);
-}
-
 VMFastOp LocalJoin(const JoinSlice& s)
 {
     if (s.count >= 4 && s.op[1] == FASTOP_PUSH_LOCAL && s.op[2] == FASTOP_PUSH_MEMBER && s.op[3] == FASTOP_ARITH_VV)
@@ -642,14 +634,14 @@ VMFastOp LocalJoin(const JoinSlice& s)
     if (s.count >= 3 && IsDoublePush(s, 1) && s.op[2] == FASTOP_ARITH_DV && !stored)
         return FASTOP_LOCAL_CONSTANT_ARITH;
     if (s.count < 4)
-        return TwoLocalsPushed(s) ? FASTOP_LOCALS_PUSH : FASTOP_NONE;
+        return FASTOP_NONE;
     if (IsDoublePush(s, 1) && s.op[2] == FASTOP_SET_DV && IsBranchOnOutcome(s.op[3]))
         return FASTOP_LOCAL_COMPARE_BRANCH;
     if (IsDoublePush(s, 1) && s.op[2] == FASTOP_ARITH_DV && s.op[3] == FASTOP_POP_LOCAL)
         return s.count >= 5 && s.op[4] == FASTOP_B ? FASTOP_LOCAL_ARITH_CONSTANT_BRANCH : FASTOP_LOCAL_ARITH_CONSTANT;
     if (s.op[1] == FASTOP_PUSH_LOCAL && s.op[2] == FASTOP_ARITH_VV && s.op[3] == FASTOP_POP_LOCAL)
         return FASTOP_LOCALS_ARITH;
-    return TwoLocalsPushed(s) ? FASTOP_LOCALS_PUSH : FASTOP_NONE;
+    return FASTOP_NONE;
 }
 
 VMFastOp ArgumentJoin(const JoinSlice& s)
@@ -675,14 +667,11 @@ bool SameReference(const JoinSlice& s, int i, int j)
 
 VMFastOp SelfMemberJoin(const JoinSlice& s)
 {
-    if (s.count >= 2 && s.op[1] == FASTOP_RET_V)
-        return FASTOP_SELF_MEMBER_RETURN;
-    if (s.count < 4 || s.op[1] != FASTOP_PUSH_ARGUMENT || s.op[2] != FASTOP_ARITH_VV ||
-        s.op[3] != FASTOP_POP_SELF_MEMBER || !SameReference(s, 0, 3))
+    if (s.count < 6 || s.op[1] != FASTOP_PUSH_ARGUMENT || s.op[2] != FASTOP_ARITH_VV ||
+        s.op[3] != FASTOP_POP_SELF_MEMBER || s.op[4] != FASTOP_PUSH_SELF_MEMBER || s.op[5] != FASTOP_RET_V ||
+        !SameReference(s, 0, 3) || !SameReference(s, 0, 4))
         return FASTOP_NONE;
-    if (s.count == 6 && s.op[4] == FASTOP_PUSH_SELF_MEMBER && s.op[5] == FASTOP_RET_V && SameReference(s, 0, 4))
-        return FASTOP_SELF_MEMBER_UPDATE_RETURN;
-    return FASTOP_SELF_MEMBER_UPDATE;
+    return FASTOP_SELF_MEMBER_UPDATE_RETURN;
 }
 
 VMFastOp JoinedForm(const JoinSlice& s)
@@ -694,8 +683,6 @@ VMFastOp JoinedForm(const JoinSlice& s)
         return ArgumentJoin(s);
     case FASTOP_PUSH_SELF_MEMBER:
         return SelfMemberJoin(s);
-    case FASTOP_ARITH_VV:
-        return s.count >= 2 && s.op[1] == FASTOP_RET_V ? FASTOP_ARITH_RETURN : FASTOP_NONE;
     default:
         return FASTOP_NONE;
     }
@@ -763,10 +750,6 @@ uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
         &&localMemberArith,
         &&localElementAtLocal,
         &&argumentReturn,
-        &&arithReturn,
-        &&selfMemberReturn,
-        &&selfMemberUpdate,
-        &&localsPush,
         &&localMemberCall,
         &&selfMemberUpdateReturn,
         &&argumentArithCall,
@@ -1334,38 +1317,6 @@ argumentReturn : {
     ++index;
     goto returnTaken;
 }
-arithReturn:
-    if (state->depth <= 0 || !VMFast_Real(sp + 16, &a) || !VMFast_Real(sp, &b))
-        goto arithVV;
-    RValue_SetReal(&returned, VMFast_Arith(VM_Opcode(word), a, b));
-    sp += 16;
-    pc += 4;
-    ++index;
-    goto returnTaken;
-selfMemberReturn : {
-    const RValue* cell = VMFast_MemberCell(state->self, operand, &state->memberHints[index]);
-    if (state->depth <= 0 || !cell || !VMFast_Readable(cell))
-        goto pushSelfMember;
-    VMFast_CopyOut(reinterpret_cast<uint8_t*>(&returned), cell);
-    g_pCurrentVariableContainer = nullptr;
-    VMFast_ReadDone();
-    sp -= 16;
-    pc += 8;
-    ++index;
-    goto returnTaken;
-}
-selfMemberUpdate : {
-    // The member's cell is the one the store finds: the read made none.
-    RValue* cell = VMFast_MemberCell(state->self, operand, &state->memberHints[index]);
-    const RValue* argument = VMFast_Argument(state, code + pc + 12);
-    if (!cell || !argument || !VMFast_Real(reinterpret_cast<const uint8_t*>(cell), &a) ||
-        !VMFast_Real(reinterpret_cast<const uint8_t*>(argument), &b))
-        goto pushSelfMember;
-    RValue_SetReal(cell, VMFast_Arith(VM_Opcode(VM_Load<uint32_t>(code + pc + 16)), a, b));
-    g_pCurrentVariableContainer = nullptr;
-    VMFast_ReadDone();
-    VMFAST_STEP(FASTOP_SELF_MEMBER_UPDATE);
-}
 selfMemberUpdateReturn : {
     // push.v -1 X; push.v -13 N; add, sub or mul.v.v; pop.v.v -1 X; push.v
     // -1 X; ret.v: the update, then the member's new value returned. The
@@ -1374,7 +1325,7 @@ selfMemberUpdateReturn : {
     const RValue* argument = VMFast_Argument(state, code + pc + 12);
     if (state->depth <= 0 || !cell || !argument || !VMFast_Real(reinterpret_cast<const uint8_t*>(cell), &a) ||
         !VMFast_Real(reinterpret_cast<const uint8_t*>(argument), &b))
-        goto selfMemberUpdate;
+        goto pushSelfMember;
     // The value goes to both from registers: reading the cell back would
     // wait on the stores just made.
     a = VMFast_Arith(VM_Opcode(VM_Load<uint32_t>(code + pc + 16)), a, b);
@@ -1401,17 +1352,6 @@ localMemberCall : {
     word = VM_Load<uint32_t>(code + pc);
     operand = code + pc + 4;
     goto callValue;
-}
-localsPush : {
-    // pushl X; pushl Y.
-    const RValue* first = VMFast_LocalSlot(state, operand);
-    const RValue* second = VMFast_LocalSlot(state, code + pc + 12);
-    if (!first || !second || RValue_Kind(first) == VALUE_UNSET || RValue_Kind(second) == VALUE_UNSET)
-        goto pushLocal;
-    VMFast_PushLocal(sp - 16, first);
-    VMFast_PushLocal(sp - 32, second);
-    sp -= 32;
-    VMFAST_STEP(FASTOP_LOCALS_PUSH);
 }
 pushArrayElement:
     // pushaf: the index on top of an array value, which the element replaces.

@@ -1594,6 +1594,28 @@ const TwinCase kCases[] = {
         ret.v
     )",
      "string ab|abc|wxy!?0123456789012345678901234567890123456789"},
+    {"reals and an integer duplicated on the stack, and a string left to the handler", R"(
+        push.d 3
+        conv.d.v
+        push.d 4
+        conv.d.v
+        dup.v 1
+        sub.v.v
+        add.v.v
+        mul.v.v
+        pushi 2
+        dup.i 0
+        popz.i
+        conv.i.v
+        add.v.v
+        push.s "x"
+        conv.s.v
+        dup.v 0
+        add.v.v
+        popz.v
+        ret.v
+    )",
+     "real 11"},
     {"an element of a real where a row should be, and past a 2-D array's end, is left to the handler", R"(
         call @@NewLXLArray@@ 0
         pop.v.v -7 1

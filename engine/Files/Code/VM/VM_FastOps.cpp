@@ -412,12 +412,12 @@ void VMFast_FillCallCache(VMCallCache* entry, CScript* script)
 // bound only where it is there, the others only where it is not.
 constexpr uint8_t kVMFastOpLength[] = {0,  12, 8,  4,  4,  4, 8, 8, 8, 4,  4,  4,  4,  4,  4,  4,  4,  4,  4,  28,
                                        32, 28, 4,  8,  8,  8, 8, 8, 4, 28, 24, 4,  16, 8,  20, 20, 12, 20, 40, 32,
-                                       36, 44, 28, 28, 28, 4, 4, 8, 8, 4,  24, 20, 24, 16, 36, 8,  8,  8};
+                                       36, 44, 28, 28, 28, 4, 4, 8, 8, 4,  24, 20, 24, 16, 36, 8,  8,  8,  4};
 static_assert(sizeof(kVMFastOpLength) == FASTOP_COUNT);
 // Instructions each form stands for.
 constexpr uint8_t kVMFastOpCount[] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 4,
                                       4, 4, 1, 1, 1, 1, 1, 1, 1, 4, 3, 1, 2, 1, 3, 3, 2, 3, 6, 4,
-                                      5, 6, 4, 4, 4, 1, 1, 1, 1, 1, 4, 3, 3, 3, 6, 1, 1, 1};
+                                      5, 6, 4, 4, 4, 1, 1, 1, 1, 1, 4, 3, 3, 3, 6, 1, 1, 1, 1};
 static_assert(sizeof(kVMFastOpCount) == FASTOP_COUNT);
 constexpr int32_t VM_FastOpCount(uint8_t op)
 {
@@ -561,6 +561,8 @@ VMFastOp FormOf(uint32_t word, const uint8_t* operand)
         return IsVar(VM_Type1(word)) ? FASTOP_RET_V : FASTOP_NONE;
     case OP_CALLV:
         return IsVar(VM_Type1(word)) ? FASTOP_CALLV : FASTOP_NONE;
+    case OP_DUP:
+        return FASTOP_DUP;
     case OP_B:
         return FASTOP_B;
     case OP_BT:
@@ -771,6 +773,7 @@ uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
         &&pushGlobal,
         &&pushGlobalValue,
         &&popGlobal,
+        &&duplicate,
     };
     static_assert(sizeof(kForms) / sizeof(kForms[0]) == FASTOP_COUNT);
     const uint8_t* ops = state->fastOps;
@@ -1510,6 +1513,24 @@ localConstantArith : {
     RValue_SetReal(VM_Value(sp),
                    VMFast_Arith(VM_Opcode(VM_Load<uint32_t>(code + pc + 20)), a, VM_Load<double>(code + pc + 12)));
     VMFAST_STEP(FASTOP_LOCAL_CONSTANT_ARITH);
+}
+duplicate : {
+    // The values on top copied below them as bytes; a string, a value that
+    // owns or points, and the swap mode are the handler's.
+    const uint32_t type = VM_Type1(word);
+    if (type >= 7 || type == VT_STRING || (word & 0x8000))
+        goto stop;
+    const int32_t count = int32_t(word & 0x7FFF) + 1;
+    if (type == VT_VAR) {
+        for (int32_t i = 0; i < count; ++i) {
+            if (!VMFast_Plain(VM_Value(sp + 16 * i)))
+                goto stop;
+        }
+    }
+    const int32_t bytes = count * VM_TypeWidth(type);
+    memcpy(sp - bytes, sp, size_t(bytes));
+    sp -= bytes;
+    VMFAST_STEP(FASTOP_DUP);
 }
 callBuiltin:
     // The handler's call without leaving the loop; an exception that a

@@ -123,6 +123,7 @@ enum VMFastOp : uint8_t {
     FASTOP_PUSH_GLOBAL,  // push.v of a global, without an index
     FASTOP_PUSHG,  // pushg
     FASTOP_POP_GLOBAL,  // pop.v.v into a global that is set, without an index
+    FASTOP_DUP,  // dup of values that own nothing, not its swap mode
     FASTOP_COUNT
 };
 

@@ -410,14 +410,14 @@ void VMFast_FillCallCache(VMCallCache* entry, CScript* script)
 
 // Bytes each inline form takes in the code: the forms with an operand are
 // bound only where it is there, the others only where it is not.
-constexpr uint8_t kVMFastOpLength[] = {0,  12, 8,  4,  4,  4, 8, 8, 8, 4,  4,  4,  4,  4,  4,  4,  4,  4,  4,  28,
-                                       32, 28, 4,  8,  8,  8, 8, 8, 4, 28, 24, 4,  16, 8,  20, 20, 12, 20, 40, 32,
-                                       36, 44, 28, 28, 28, 4, 4, 8, 8, 4,  24, 20, 24, 16, 36, 8,  8,  8,  4};
+constexpr uint8_t kVMFastOpLength[] = {0,  12, 8,  4,  4,  4,  8, 8, 8, 4,  4,  4,  4,  4,  4,  4,  4,  4, 4,  28,
+                                       32, 28, 4,  8,  8,  8,  8, 8, 4, 28, 24, 4,  16, 8,  20, 20, 12, 4, 20, 40,
+                                       32, 36, 44, 28, 28, 28, 4, 4, 8, 8,  4,  24, 20, 24, 16, 36, 8,  8, 8,  4};
 static_assert(sizeof(kVMFastOpLength) == FASTOP_COUNT);
 // Instructions each form stands for.
 constexpr uint8_t kVMFastOpCount[] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 4,
-                                      4, 4, 1, 1, 1, 1, 1, 1, 1, 4, 3, 1, 2, 1, 3, 3, 2, 3, 6, 4,
-                                      5, 6, 4, 4, 4, 1, 1, 1, 1, 1, 4, 3, 3, 3, 6, 1, 1, 1, 1};
+                                      4, 4, 1, 1, 1, 1, 1, 1, 1, 4, 3, 1, 2, 1, 3, 3, 2, 2, 3, 6,
+                                      4, 5, 6, 4, 4, 4, 1, 1, 1, 1, 1, 4, 3, 3, 3, 6, 1, 1, 1, 1};
 static_assert(sizeof(kVMFastOpCount) == FASTOP_COUNT);
 constexpr int32_t VM_FastOpCount(uint8_t op)
 {
@@ -685,6 +685,8 @@ VMFastOp JoinedForm(const JoinSlice& s)
         return ArgumentJoin(s);
     case FASTOP_PUSH_SELF_MEMBER:
         return SelfMemberJoin(s);
+    case FASTOP_ARITH_VV:
+        return s.count >= 2 && s.op[1] == FASTOP_RET_V ? FASTOP_ARITH_RETURN : FASTOP_NONE;
     default:
         return FASTOP_NONE;
     }
@@ -752,6 +754,7 @@ uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
         &&localMemberArith,
         &&localElementAtLocal,
         &&argumentReturn,
+        &&arithReturn,
         &&localMemberCall,
         &&selfMemberUpdateReturn,
         &&argumentArithCall,
@@ -1320,6 +1323,14 @@ argumentReturn : {
     ++index;
     goto returnTaken;
 }
+arithReturn:
+    if (state->depth <= 0 || !VMFast_Real(sp + 16, &a) || !VMFast_Real(sp, &b))
+        goto arithVV;
+    RValue_SetReal(&returned, VMFast_Arith(VM_Opcode(word), a, b));
+    sp += 16;
+    pc += 4;
+    ++index;
+    goto returnTaken;
 selfMemberUpdateReturn : {
     // push.v -1 X; push.v -13 N; add, sub or mul.v.v; pop.v.v -1 X; push.v
     // -1 X; ret.v: the update, then the member's new value returned. The

@@ -68,6 +68,9 @@ enum VMFastOp : uint8_t {
     FASTOP_LOCAL_ELEMENT_AT_LOCAL,
     // An argument pushed and the ret.v after it, or the push alone.
     FASTOP_ARGUMENT_RETURN,
+    // Two variables added, subtracted or multiplied and the ret.v after
+    // them, or the sum alone.
+    FASTOP_ARITH_RETURN,
     // A pushl, a push.v of a member of its struct and a callv: the member
     // read from the local's struct and the callv's own form after it, or the
     // pushl alone.

@@ -135,9 +135,7 @@ RefString* AppendToLeft(const VMOperand& left, const VMOperand& right)
     if (!variable || RValue_Kind(variable) != VALUE_STRING || !variable->str)
         return nullptr;
     RefString* record = variable->str;
-    // The join ends the left text at its first zero byte, as Concat does.
-    if (record->text != left.text || strlen(left.text) != size_t(record->length) ||
-        !RefString_AppendInPlace(record, right.text, strlen(right.text)))
+    if (record->text != left.text || !RefString_AppendInPlace(record, right.text, strlen(right.text)))
         return nullptr;
     variable->str = nullptr;
     return record;

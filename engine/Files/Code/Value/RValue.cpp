@@ -87,7 +87,8 @@ RefString* RefString::Make(int32_t length)
 bool RefString_AppendInPlace(RefString* record, const char* text, size_t length)
 {
     if (record->text != InlineText(record) || length > SpareRoom(record) ||
-        std::atomic_ref<int32_t>(record->refCount).load(std::memory_order_acquire) != 1)
+        std::atomic_ref<int32_t>(record->refCount).load(std::memory_order_acquire) != 1 ||
+        strlen(record->text) != size_t(record->length))
         return false;
     memcpy(record->text + record->length, text, length);
     record->text[record->length + int32_t(length)] = '\0';

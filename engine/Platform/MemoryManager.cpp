@@ -357,15 +357,31 @@ bool MemoryManager_RegisterPage(void* first, void* last)
 
 namespace {
 
+// Pages lookups found, with their classes, by an address's 128 KiB stretch:
+// blocks made together are freed together, from a few pages. Pages stay in
+// the table for good, so an entry never goes stale.
+struct PageHit {
+    const char* first;
+    const char* last;
+    CBucketBase* bucket;
+};
+PageHit g_PageHits[64];
+
 inline CBucketBase* FindBucket(const void* p)
 {
+    const auto* at = static_cast<const char*>(p);
+    PageHit& hit = g_PageHits[(reinterpret_cast<uintptr_t>(p) >> 17) & 63];
+    if (at >= hit.first && at <= hit.last)
+        return hit.bucket;
     if (!g_Pages || g_PageCount == 0)
         return nullptr;
     // An odd position lies between a page's first and last byte.
-    const size_t position = PageTableLowerBound(g_Pages, size_t(g_PageCount), static_cast<const char*>(p));
+    const size_t position = PageTableLowerBound(g_Pages, size_t(g_PageCount), at);
     if ((position & 1) == 0)
         return nullptr;
-    return reinterpret_cast<CBucketBase* const*>(g_Pages[position / 2].first)[1];
+    const PageRange& page = g_Pages[position / 2];
+    hit = {page.first, page.last, reinterpret_cast<CBucketBase* const*>(page.first)[1]};
+    return hit.bucket;
 }
 
 }  // namespace

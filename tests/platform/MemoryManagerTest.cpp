@@ -225,6 +225,30 @@ TEST(MemoryManager, FindsTheOwnerAmongManyPages)
         MemoryManager_Free(p);
 }
 
+// Lookups that go back and forth between pages of two classes and heap
+// blocks each find the block's own owner, never the page found before.
+TEST(MemoryManager, LookupsAlternatingBetweenPagesAndTheHeapFindEachOwner)
+{
+    REQUIRE_BUCKETS();
+    struct Block {
+        char* p;
+        int size;
+    };
+    std::vector<Block> blocks;
+    for (int i = 0; i < 15 * 8; ++i) {
+        blocks.push_back({static_cast<char*>(Alloc(16384)), 16384});
+        blocks.push_back({static_cast<char*>(Alloc(16)), 16});
+        blocks.push_back({static_cast<char*>(Alloc(1000)), 0});
+    }
+    for (size_t n = 0; n < blocks.size(); ++n) {
+        const Block& b = blocks[(n * 7) % blocks.size()];
+        CBucketBase* bucket = MemoryManager_FindBucket(b.p);
+        ASSERT_EQ(bucket ? bucket->GetSize() : 0, b.size) << n;
+    }
+    for (const Block& b : blocks)
+        MemoryManager_Free(b.p);
+}
+
 TEST(MemoryManager, ThreadsShareTheAllocatorWithTheMainThread)
 {
     constexpr int kThreads = 3;

@@ -1523,6 +1523,118 @@ const TwinCase kCases[] = {
         ret.v
     )",
      "error trying to index a variable which is not an array"},
+    {"whole reals taken modulo by integers, the remainder's sign the dividend's, and a fraction", R"(
+        push.d -7
+        conv.d.v
+        push.d 3
+        mod.d.v
+        push.d 10
+        mul.d.v
+        push.d 7
+        conv.d.v
+        push.d -3
+        mod.d.v
+        add.v.v
+        push.d 10
+        mul.d.v
+        push.d 5.5
+        conv.d.v
+        push.d 2
+        mod.d.v
+        add.v.v
+        ret.v
+    )",
+     "real -88.5"},
+    {"a zero remainder of a negative dividend is a negative zero", R"(
+        push.d 1
+        conv.d.v
+        push.d -4
+        conv.d.v
+        push.d 2
+        mod.d.v
+        div.v.v
+        ret.v
+    )",
+     "real -inf"},
+    {"strings joined in place where nothing else holds the left, copied where a local does", R"(
+        push.s "ab"
+        conv.s.v
+        pop.v.v -7 1
+        pushl 1
+        push.s "c"
+        conv.s.v
+        add.v.v
+        pop.v.v -7 2
+        push.s "wx"
+        conv.s.v
+        push.s "y"
+        conv.s.v
+        add.v.v
+        push.s "!"
+        conv.s.v
+        add.v.v
+        push.s "?"
+        conv.s.v
+        add.v.v
+        push.s "0123456789012345678901234567890123456789"
+        conv.s.v
+        add.v.v
+        pop.v.v -7 3
+        pushl 1
+        push.s "|"
+        conv.s.v
+        add.v.v
+        pushl 2
+        add.v.v
+        push.s "|"
+        conv.s.v
+        add.v.v
+        pushl 3
+        add.v.v
+        ret.v
+    )",
+     "string ab|abc|wxy!?0123456789012345678901234567890123456789"},
+    {"reals and an integer duplicated on the stack, and a string left to the handler", R"(
+        push.d 3
+        conv.d.v
+        push.d 4
+        conv.d.v
+        dup.v 1
+        sub.v.v
+        add.v.v
+        mul.v.v
+        pushi 2
+        dup.i 0
+        popz.i
+        conv.i.v
+        add.v.v
+        push.s "x"
+        conv.s.v
+        dup.v 0
+        add.v.v
+        popz.v
+        ret.v
+    )",
+     "real 11"},
+    {"an element of a real where a row should be, and past a 2-D array's end, is left to the handler", R"(
+        call @@NewLXLArray@@ 0
+        pop.v.v -7 1
+        push.d 3
+        conv.d.v
+        push.i 0
+        pop.v.v -7 1 idx
+        push.d 0
+        conv.d.v
+        pop.v.v -7 2
+        pushl 2
+        conv.v.i
+        push.v -7 1 idx
+        pushl 2
+        conv.v.i
+        pushaf
+        ret.v
+    )",
+     "error trying to index a variable which is not an array"},
 };
 
 TEST_F(FastPathTest, EveryProgramEndsAlikeInAllThreeLoops)

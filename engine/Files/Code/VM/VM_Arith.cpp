@@ -9,6 +9,7 @@
 #include "Files/Code/VM/VM_JSModes.h"
 #include "Files/Code/VM/VM_Operand.h"
 #include "Files/Code/Value/RValueConvert.h"
+#include "Files/Code/Value/RefStringRoom.h"
 #include "Files/Code/Value/String_Build.h"
 #include "Platform/ErrorPrint.h"
 
@@ -125,12 +126,29 @@ RefString* Repeat(const char* text, double count)
     return RefString::Adopt(repeated, int32_t(length));
 }
 
+// The left string variable's own record with the right text appended in
+// place, taken from the variable, where the record allows it; null
+// otherwise.
+RefString* AppendToLeft(const VMOperand& left, const VMOperand& right)
+{
+    RValue* variable = left.variable;
+    if (!variable || RValue_Kind(variable) != VALUE_STRING || !variable->str)
+        return nullptr;
+    RefString* record = variable->str;
+    if (record->text != left.text || !RefString_AppendInPlace(record, right.text, strlen(right.text)))
+        return nullptr;
+    variable->str = nullptr;
+    return record;
+}
+
 // Add with a string on either side; false for an unsupported pair.
 bool AddStrings(const VMOperand& left, const VMOperand& right, VMResult* r)
 {
     if (left.kind == RESOLVED_STRING && right.kind == RESOLVED_STRING) {
         r->kind = RESOLVED_STRING;
-        r->string = Concat(left.text, right.text);
+        r->string = AppendToLeft(left, right);
+        if (!r->string)
+            r->string = Concat(left.text, right.text);
         return true;
     }
     if (left.kind == RESOLVED_STRING)

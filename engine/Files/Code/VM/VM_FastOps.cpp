@@ -40,6 +40,15 @@ namespace {
     return true;
 }
 
+// A value from the stack, taken field by field: the forms that made it wrote
+// it so, and a load of the whole would wait for their stores to land.
+[[gnu::always_inline]] inline void VMFast_TakeValue(RValue* out, const uint8_t* p)
+{
+    out->v64 = VM_Load<int64_t>(p);
+    out->flags = VM_Load<uint32_t>(p + 8);
+    out->kind = VM_Load<uint32_t>(p + 12);
+}
+
 // The running frame's local cell a reference names; null past its cells.
 [[gnu::always_inline]] inline RValue* VMFast_LocalSlot(const VMState* state, const uint8_t* operand)
 {
@@ -179,23 +188,33 @@ void VMFast_CopyOut(uint8_t* place, const RValue* cell)
     }
 }
 
+// pushaf's read of the element at at of array into place, as the handler
+// does it; false where the handler has more to do.
+bool VMFast_ReadElement(uint8_t* place, RefDynamicArrayOfRValue* array, int32_t at)
+{
+    if (at < 0 || at >= array->length || !VMFast_Readable(&array->items[at]))
+        return false;
+    Array_SetOwnerIfNone(array);
+    VMFast_CopyOut(place, &array->items[at]);
+    // The handler's copy has the root stack's top as its parent.
+    const RValue* element = VM_Value(place);
+    if ((RValue_Kind(element) == VALUE_OBJECT || RValue_Kind(element) == VALUE_ARRAY) && g_GCSettings.active)
+        GC_WriteBarrier(GCRoot_Top(), static_cast<VXObjectBase*>(element->ptr));
+    g_ArrayIndexError.failed = false;
+    g_pCurrentArrayContainer = nullptr;
+    return true;
+}
+
 // pushaf's work on the array value at container: the element at at takes
-// the value's place, as the handler does it; false where the handler has
-// more to do.
+// the value's place; false where the handler has more to do.
 bool VMFast_TakeElement(RValue* container, int32_t at)
 {
     RefDynamicArrayOfRValue* array = RValue_Kind(container) == VALUE_ARRAY ? container->arr : nullptr;
-    if (!array || at < 0 || at >= array->length || !VMFast_Readable(&array->items[at]))
-        return false;
-    Array_SetOwnerIfNone(array);
     RValue element;
-    VMFast_CopyOut(reinterpret_cast<uint8_t*>(&element), &array->items[at]);
-    // The handler's copy has the root stack's top as its parent.
-    if ((RValue_Kind(&element) == VALUE_OBJECT || RValue_Kind(&element) == VALUE_ARRAY) && g_GCSettings.active)
-        GC_WriteBarrier(GCRoot_Top(), static_cast<VXObjectBase*>(element.ptr));
-    g_ArrayIndexError.failed = false;
-    g_pCurrentArrayContainer = nullptr;
-    RValue_Free(container);
+    if (!array || !VMFast_ReadElement(reinterpret_cast<uint8_t*>(&element), array, at))
+        return false;
+    // The container's release: its owner is set already.
+    Array_Release(array);
     *container = element;
     return true;
 }
@@ -252,11 +271,12 @@ RValue* VMFast_StoreElement(RValue* container, int32_t at)
     return slot < state->argumentCount ? &state->arguments[slot] : nullptr;
 }
 
-// The caller's pop.v.v into a local at its pc, done with a value that owns
-// nothing; false where the store takes the general path.
-bool VMFast_ReturnIntoLocal(const VMState* state, const RValue* value)
+// The caller's pop.v.v into a local with that operand, done with a value
+// that owns nothing; false where the store takes the general path.
+[[gnu::always_inline]] inline bool VMFast_ReturnIntoLocal(const VMState* state, const uint8_t* operand,
+                                                          const RValue* value)
 {
-    RValue* slot = VMFast_LocalSlot(state, state->bytecode + state->pc + 4);
+    RValue* slot = VMFast_LocalSlot(state, operand);
     return slot && !VMFast_StoresThrough(slot) && VMFast_StoreLocalCopy(state->locals, slot, value);
 }
 
@@ -342,6 +362,21 @@ void VMFast_FillCallCache(VMCallCache* entry, CScript* script)
     return opcode == OP_ADD ? a + b : opcode == OP_SUB ? a - b : a * b;
 }
 
+// fmod(a, b), for whole numbers below 2^53 by integer division, which is
+// exact there; a zero keeps a's sign, as fmod's does.
+[[gnu::always_inline]] inline double VMFast_Remainder(double a, double b)
+{
+    constexpr double kExact = 9007199254740992.0;
+    if (!(std::fabs(a) < kExact && std::fabs(b) < kExact))
+        return std::fmod(a, b);
+    const auto whole = int64_t(a);
+    const auto divisor = int64_t(b);
+    if (double(whole) != a || double(divisor) != b)
+        return std::fmod(a, b);
+    const double r = double(whole % divisor);
+    return r == 0 ? std::copysign(0.0, a) : r;
+}
+
 // The typed comparison of two reals; false when the difference is not a
 // number, which the handler settles.
 [[gnu::always_inline]] inline bool VMFast_Compare(uint32_t kind, double a, double b, bool* outcome)
@@ -375,14 +410,14 @@ void VMFast_FillCallCache(VMCallCache* entry, CScript* script)
 
 // Bytes each inline form takes in the code: the forms with an operand are
 // bound only where it is there, the others only where it is not.
-constexpr uint8_t kVMFastOpLength[] = {0,  12, 8,  4,  4,  4,  8,  8, 8,  4,  4, 4,  4,  4,  4,  4,  4, 4,  4,  28, 32,
-                                       28, 4,  8,  8,  8,  8,  8,  4, 28, 24, 4, 16, 8,  20, 20, 12, 8, 12, 28, 16, 20,
-                                       40, 32, 36, 44, 28, 28, 28, 4, 4,  8,  8, 4,  24, 20, 24, 16, 8, 8,  8};
+constexpr uint8_t kVMFastOpLength[] = {0,  12, 8,  4,  4,  4,  8, 8, 8, 4,  4,  4,  4,  4,  4,  4,  4,  4, 4,  28,
+                                       32, 28, 4,  8,  8,  8,  8, 8, 4, 28, 24, 4,  16, 8,  20, 20, 12, 4, 20, 40,
+                                       32, 36, 44, 28, 28, 28, 4, 4, 8, 8,  4,  24, 20, 24, 16, 36, 8,  8, 8,  4};
 static_assert(sizeof(kVMFastOpLength) == FASTOP_COUNT);
 // Instructions each form stands for.
-constexpr uint8_t kVMFastOpCount[] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 4, 4,
-                                      4, 1, 1, 1, 1, 1, 1, 1, 4, 3, 1, 2, 1, 3, 3, 2, 2, 2, 4, 2, 3,
-                                      6, 4, 5, 6, 4, 4, 4, 1, 1, 1, 1, 1, 4, 3, 3, 3, 1, 1, 1};
+constexpr uint8_t kVMFastOpCount[] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 4,
+                                      4, 4, 1, 1, 1, 1, 1, 1, 1, 4, 3, 1, 2, 1, 3, 3, 2, 2, 3, 6,
+                                      4, 5, 6, 4, 4, 4, 1, 1, 1, 1, 1, 4, 3, 3, 3, 6, 1, 1, 1, 1};
 static_assert(sizeof(kVMFastOpCount) == FASTOP_COUNT);
 constexpr int32_t VM_FastOpCount(uint8_t op)
 {
@@ -526,6 +561,8 @@ VMFastOp FormOf(uint32_t word, const uint8_t* operand)
         return IsVar(VM_Type1(word)) ? FASTOP_RET_V : FASTOP_NONE;
     case OP_CALLV:
         return IsVar(VM_Type1(word)) ? FASTOP_CALLV : FASTOP_NONE;
+    case OP_DUP:
+        return FASTOP_DUP;
     case OP_B:
         return FASTOP_B;
     case OP_BT:
@@ -569,14 +606,6 @@ bool IsBranchOnOutcome(uint8_t op)
     return op == FASTOP_BT || op == FASTOP_BF;
 }
 
-// A pushl whose member or element read follows joins with that read instead.
-bool TwoLocalsPushed(const JoinSlice& s)
-{
-    if (s.count < 2 || s.op[1] != FASTOP_PUSH_LOCAL)
-        return false;
-    return s.count == 2 || (s.op[2] != FASTOP_PUSH_MEMBER && s.op[2] != FASTOP_CONV_V_I);
-}
-
 VMFastOp LocalJoin(const JoinSlice& s)
 {
     if (s.count >= 4 && s.op[1] == FASTOP_PUSH_LOCAL && s.op[2] == FASTOP_PUSH_MEMBER && s.op[3] == FASTOP_ARITH_VV)
@@ -584,6 +613,9 @@ VMFastOp LocalJoin(const JoinSlice& s)
     if (s.count >= 4 && s.op[1] == FASTOP_CONV_V_I && s.op[2] == FASTOP_PUSH_LOCAL_ELEMENT &&
         s.op[3] == FASTOP_POP_LOCAL)
         return FASTOP_LOCAL_ELEMENT_AT_LOCAL_STORE;
+    if (s.count >= 6 && s.op[1] == FASTOP_CONV_V_I && s.op[2] == FASTOP_PUSH_LOCAL_ELEMENT &&
+        s.op[3] == FASTOP_PUSH_LOCAL && s.op[4] == FASTOP_CONV_V_I && s.op[5] == FASTOP_PUSH_ARRAY_ELEMENT)
+        return FASTOP_ROW_OF_LOCAL_ELEMENT;
     if (s.count >= 3 && s.op[1] == FASTOP_CONV_V_I && s.op[2] == FASTOP_PUSH_LOCAL_ELEMENT)
         return FASTOP_LOCAL_ELEMENT_AT_LOCAL;
     if (s.count >= 3 && s.op[1] == FASTOP_CONV_V_I && s.op[2] == FASTOP_PUSH_ARRAY_ELEMENT)
@@ -604,14 +636,14 @@ VMFastOp LocalJoin(const JoinSlice& s)
     if (s.count >= 3 && IsDoublePush(s, 1) && s.op[2] == FASTOP_ARITH_DV && !stored)
         return FASTOP_LOCAL_CONSTANT_ARITH;
     if (s.count < 4)
-        return TwoLocalsPushed(s) ? FASTOP_LOCALS_PUSH : FASTOP_NONE;
+        return FASTOP_NONE;
     if (IsDoublePush(s, 1) && s.op[2] == FASTOP_SET_DV && IsBranchOnOutcome(s.op[3]))
         return FASTOP_LOCAL_COMPARE_BRANCH;
     if (IsDoublePush(s, 1) && s.op[2] == FASTOP_ARITH_DV && s.op[3] == FASTOP_POP_LOCAL)
         return s.count >= 5 && s.op[4] == FASTOP_B ? FASTOP_LOCAL_ARITH_CONSTANT_BRANCH : FASTOP_LOCAL_ARITH_CONSTANT;
     if (s.op[1] == FASTOP_PUSH_LOCAL && s.op[2] == FASTOP_ARITH_VV && s.op[3] == FASTOP_POP_LOCAL)
         return FASTOP_LOCALS_ARITH;
-    return TwoLocalsPushed(s) ? FASTOP_LOCALS_PUSH : FASTOP_NONE;
+    return FASTOP_NONE;
 }
 
 VMFastOp ArgumentJoin(const JoinSlice& s)
@@ -637,14 +669,11 @@ bool SameReference(const JoinSlice& s, int i, int j)
 
 VMFastOp SelfMemberJoin(const JoinSlice& s)
 {
-    if (s.count >= 2 && s.op[1] == FASTOP_RET_V)
-        return FASTOP_SELF_MEMBER_RETURN;
-    if (s.count < 4 || s.op[1] != FASTOP_PUSH_ARGUMENT || s.op[2] != FASTOP_ARITH_VV ||
-        s.op[3] != FASTOP_POP_SELF_MEMBER || !SameReference(s, 0, 3))
+    if (s.count < 6 || s.op[1] != FASTOP_PUSH_ARGUMENT || s.op[2] != FASTOP_ARITH_VV ||
+        s.op[3] != FASTOP_POP_SELF_MEMBER || s.op[4] != FASTOP_PUSH_SELF_MEMBER || s.op[5] != FASTOP_RET_V ||
+        !SameReference(s, 0, 3) || !SameReference(s, 0, 4))
         return FASTOP_NONE;
-    if (s.count == 6 && s.op[4] == FASTOP_PUSH_SELF_MEMBER && s.op[5] == FASTOP_RET_V && SameReference(s, 0, 4))
-        return FASTOP_SELF_MEMBER_UPDATE_RETURN;
-    return FASTOP_SELF_MEMBER_UPDATE;
+    return FASTOP_SELF_MEMBER_UPDATE_RETURN;
 }
 
 VMFastOp JoinedForm(const JoinSlice& s)
@@ -726,9 +755,6 @@ uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
         &&localElementAtLocal,
         &&argumentReturn,
         &&arithReturn,
-        &&selfMemberReturn,
-        &&selfMemberUpdate,
-        &&localsPush,
         &&localMemberCall,
         &&selfMemberUpdateReturn,
         &&argumentArithCall,
@@ -746,9 +772,11 @@ uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
         &&localsArithPush,
         &&localConstantArith,
         &&rowElementAtLocal,
+        &&rowOfLocalElement,
         &&pushGlobal,
         &&pushGlobalValue,
         &&popGlobal,
+        &&duplicate,
     };
     static_assert(sizeof(kForms) / sizeof(kForms[0]) == FASTOP_COUNT);
     const uint8_t* ops = state->fastOps;
@@ -1052,28 +1080,37 @@ returnValue : {
     // A return from the run itself ends it in the handler.
     if (state->depth <= 0)
         goto stop;
-    memcpy(&returned, sp, sizeof(RValue));
+    VMFast_TakeValue(&returned, sp);
 }
 returnTaken : {
     // The value's forms hand it over here in registers rather than through
     // the stack slot they would fill.
     state->currentPc = pc;
     sp = VM_LeaveFrame(state);
+    ops = state->fastOps;
+    code = state->bytecode;
+    size = state->codeSize;
+    pc = state->pc;
+    index = state->instructionIndex;
     // A value the caller's next form would drop at once is dropped here, and
-    // one it would store into a local goes there.
-    const uint8_t next = state->fastOps && state->pc < state->codeSize ? state->fastOps[state->instructionIndex]
-                                                                       : uint8_t(FASTOP_NONE);
+    // one it would store into a local goes there. The caller's place moves
+    // in registers: the state's was just written field by field.
+    const uint8_t next = ops && pc < size ? ops[index] : uint8_t(FASTOP_NONE);
     if (next == FASTOP_POPZ_V && VMFast_Plain(&returned)) {
-        state->pc += 4;
-        ++state->instructionIndex;
-    } else if (next == FASTOP_POP_LOCAL && VMFast_Plain(&returned) && VMFast_ReturnIntoLocal(state, &returned)) {
-        state->pc += 8;
-        ++state->instructionIndex;
+        pc += 4;
+        ++index;
+    } else if (next == FASTOP_POP_LOCAL && VMFast_Plain(&returned) &&
+               VMFast_ReturnIntoLocal(state, code + pc + 4, &returned)) {
+        pc += 8;
+        ++index;
     } else {
         sp -= 16;
         memcpy(sp, &returned, sizeof(RValue));
     }
-    VMFAST_RELOAD();
+    if (!ops || state->buffer->maxDepth < 0)
+        goto stop;
+    sp = VMFast_Room(state, sp);
+    VMFAST_DISPATCH();
 }
 argumentCompareBranch : {
     // push.v -13 N; push.d C; set.d.v K; bt or bf.
@@ -1294,30 +1331,6 @@ arithReturn:
     pc += 4;
     ++index;
     goto returnTaken;
-selfMemberReturn : {
-    const RValue* cell = VMFast_MemberCell(state->self, operand, &state->memberHints[index]);
-    if (state->depth <= 0 || !cell || !VMFast_Readable(cell))
-        goto pushSelfMember;
-    VMFast_CopyOut(reinterpret_cast<uint8_t*>(&returned), cell);
-    g_pCurrentVariableContainer = nullptr;
-    VMFast_ReadDone();
-    sp -= 16;
-    pc += 8;
-    ++index;
-    goto returnTaken;
-}
-selfMemberUpdate : {
-    // The member's cell is the one the store finds: the read made none.
-    RValue* cell = VMFast_MemberCell(state->self, operand, &state->memberHints[index]);
-    const RValue* argument = VMFast_Argument(state, code + pc + 12);
-    if (!cell || !argument || !VMFast_Real(reinterpret_cast<const uint8_t*>(cell), &a) ||
-        !VMFast_Real(reinterpret_cast<const uint8_t*>(argument), &b))
-        goto pushSelfMember;
-    RValue_SetReal(cell, VMFast_Arith(VM_Opcode(VM_Load<uint32_t>(code + pc + 16)), a, b));
-    g_pCurrentVariableContainer = nullptr;
-    VMFast_ReadDone();
-    VMFAST_STEP(FASTOP_SELF_MEMBER_UPDATE);
-}
 selfMemberUpdateReturn : {
     // push.v -1 X; push.v -13 N; add, sub or mul.v.v; pop.v.v -1 X; push.v
     // -1 X; ret.v: the update, then the member's new value returned. The
@@ -1326,7 +1339,7 @@ selfMemberUpdateReturn : {
     const RValue* argument = VMFast_Argument(state, code + pc + 12);
     if (state->depth <= 0 || !cell || !argument || !VMFast_Real(reinterpret_cast<const uint8_t*>(cell), &a) ||
         !VMFast_Real(reinterpret_cast<const uint8_t*>(argument), &b))
-        goto selfMemberUpdate;
+        goto pushSelfMember;
     // The value goes to both from registers: reading the cell back would
     // wait on the stores just made.
     a = VMFast_Arith(VM_Opcode(VM_Load<uint32_t>(code + pc + 16)), a, b);
@@ -1353,17 +1366,6 @@ localMemberCall : {
     word = VM_Load<uint32_t>(code + pc);
     operand = code + pc + 4;
     goto callValue;
-}
-localsPush : {
-    // pushl X; pushl Y.
-    const RValue* first = VMFast_LocalSlot(state, operand);
-    const RValue* second = VMFast_LocalSlot(state, code + pc + 12);
-    if (!first || !second || RValue_Kind(first) == VALUE_UNSET || RValue_Kind(second) == VALUE_UNSET)
-        goto pushLocal;
-    VMFast_PushLocal(sp - 16, first);
-    VMFast_PushLocal(sp - 32, second);
-    sp -= 32;
-    VMFAST_STEP(FASTOP_LOCALS_PUSH);
 }
 pushArrayElement:
     // pushaf: the index on top of an array value, which the element replaces.
@@ -1421,6 +1423,26 @@ rowElementAtLocal : {
         goto pushLocal;
     VMFAST_STEP(FASTOP_ROW_ELEMENT_AT_LOCAL);
 }
+rowOfLocalElement : {
+    // The row's copy on the stack would go at once, its count and owner as
+    // they were but for an owner set on the way.
+    const RValue* position = VMFast_LocalSlot(state, operand);
+    const RValue* slot = VMFast_LocalSlot(state, code + pc + 16);
+    const RValue* column = VMFast_LocalSlot(state, code + pc + 24);
+    if (!position || !column || !VMFast_Real(reinterpret_cast<const uint8_t*>(position), &a) ||
+        !(a > -2147483649.0 && a < 2147483648.0) || !VMFast_Real(reinterpret_cast<const uint8_t*>(column), &b) ||
+        !(b > -2147483649.0 && b < 2147483648.0))
+        goto localElementAtLocal;
+    const int32_t at = int32_t(a);
+    RefDynamicArrayOfRValue* array = slot && RValue_Kind(slot) == VALUE_ARRAY ? slot->arr : nullptr;
+    const RValue* row = array && at >= 0 && at < array->length ? &array->items[at] : nullptr;
+    if (!row || RValue_Kind(row) != VALUE_ARRAY || !row->arr || !VMFast_ReadElement(sp - 16, row->arr, int32_t(b)))
+        goto localElementAtLocal;
+    Array_SetOwnerIfNone(array);
+    sp -= 16;
+    VMFast_ReadDone();
+    VMFAST_STEP(FASTOP_ROW_OF_LOCAL_ELEMENT);
+}
 popArrayElement : {
     // popaf: the index on top of a reference to the array's cell, the value
     // below them.
@@ -1462,7 +1484,7 @@ divide : {
     if (VM_Opcode(word) == OP_MOD && std::fabs(b) < 1e-10)
         goto stop;
     sp += top + below - 16;
-    RValue_SetReal(VM_Value(sp), VM_Opcode(word) == OP_DIV ? a / b : std::fmod(a, b));
+    RValue_SetReal(VM_Value(sp), VM_Opcode(word) == OP_DIV ? a / b : VMFast_Remainder(a, b));
     VMFAST_STEP(FASTOP_DIVIDE);
 }
 localsCompareBranch : {
@@ -1502,6 +1524,24 @@ localConstantArith : {
     RValue_SetReal(VM_Value(sp),
                    VMFast_Arith(VM_Opcode(VM_Load<uint32_t>(code + pc + 20)), a, VM_Load<double>(code + pc + 12)));
     VMFAST_STEP(FASTOP_LOCAL_CONSTANT_ARITH);
+}
+duplicate : {
+    // The values on top copied below them as bytes; a string, a value that
+    // owns or points, and the swap mode are the handler's.
+    const uint32_t type = VM_Type1(word);
+    if (type >= 7 || type == VT_STRING || (word & 0x8000))
+        goto stop;
+    const int32_t count = int32_t(word & 0x7FFF) + 1;
+    if (type == VT_VAR) {
+        for (int32_t i = 0; i < count; ++i) {
+            if (!VMFast_Plain(VM_Value(sp + 16 * i)))
+                goto stop;
+        }
+    }
+    const int32_t bytes = count * VM_TypeWidth(type);
+    memcpy(sp - bytes, sp, size_t(bytes));
+    sp -= bytes;
+    VMFAST_STEP(FASTOP_DUP);
 }
 callBuiltin:
     // The handler's call without leaving the loop; an exception that a

@@ -66,25 +66,18 @@ enum VMFastOp : uint8_t {
     // A pushl, a conv.v.i and a push.v of a local array's element: the
     // element at a real local's value, or the pushl alone.
     FASTOP_LOCAL_ELEMENT_AT_LOCAL,
-    // A value and the ret.v after it, the value's form running alone when
-    // it refuses: an argument pushed,
+    // An argument pushed and the ret.v after it, or the push alone.
     FASTOP_ARGUMENT_RETURN,
-    // two variables added, subtracted or multiplied,
+    // Two variables added, subtracted or multiplied and the ret.v after
+    // them, or the sum alone.
     FASTOP_ARITH_RETURN,
-    // a member of self pushed.
-    FASTOP_SELF_MEMBER_RETURN,
-    // push.v -1 X; push.v -13 N; add, sub or mul.v.v; pop.v.v -1 X: a real
-    // member of self and a real argument combined into that member, or the
-    // member push alone.
-    FASTOP_SELF_MEMBER_UPDATE,
-    // Two pushl: both locals, or the first alone.
-    FASTOP_LOCALS_PUSH,
     // A pushl, a push.v of a member of its struct and a callv: the member
     // read from the local's struct and the callv's own form after it, or the
     // pushl alone.
     FASTOP_LOCAL_MEMBER_CALL,
-    // FASTOP_SELF_MEMBER_UPDATE followed by push.v -1 X and ret.v: the
-    // member's new value returned, or the update's form alone.
+    // push.v -1 X; push.v -13 N; add, sub or mul.v.v; pop.v.v -1 X; push.v
+    // -1 X; ret.v: a real member of self and a real argument combined into
+    // that member and returned, or the member push alone.
     FASTOP_SELF_MEMBER_UPDATE_RETURN,
     // An argument with a double constant added, subtracted or multiplied
     // and a call of a script by its number: the call's own form after the
@@ -126,9 +119,14 @@ enum VMFastOp : uint8_t {
     // A pushl, a conv.v.i and a pushaf: the element of the array on top at
     // a real local's value, or the pushl alone.
     FASTOP_ROW_ELEMENT_AT_LOCAL,
+    // pushl X; conv.v.i; push.v -7 A idx; pushl Y; conv.v.i; pushaf: the
+    // element at a real local's value of a row that a local array holds at
+    // another's, read without the row's copy, or the first three alone.
+    FASTOP_ROW_OF_LOCAL_ELEMENT,
     FASTOP_PUSH_GLOBAL,  // push.v of a global, without an index
     FASTOP_PUSHG,  // pushg
     FASTOP_POP_GLOBAL,  // pop.v.v into a global that is set, without an index
+    FASTOP_DUP,  // dup of values that own nothing, not its swap mode
     FASTOP_COUNT
 };
 

@@ -75,10 +75,7 @@ RefString* VM_StringAt(int32_t index)
         return nullptr;
     const uint8_t* entry = g_StringFileBase + offset;
     const uint32_t length = VM_Load<uint32_t>(entry);
-    auto* text = static_cast<char*>(Code_Alloc(uint64_t(length) + 1));
-    memcpy(text, entry + 4, length);
-    text[length] = '\0';
-    return RefString::Adopt(text, int32_t(length));
+    return RefString::Copy(reinterpret_cast<const char*>(entry + 4), length);
 }
 
 uint8_t* VM_PopTyped(uint8_t* sp, uint32_t type, RValue* out)

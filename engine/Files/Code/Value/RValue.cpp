@@ -1,10 +1,14 @@
 #include "Files/Code/Value/RValue.h"
 
+#include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cstring>
 #include <new>
 
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/Value/Array.h"
+#include "Files/Code/Value/RefStringRoom.h"
 #include "Files/Code/Value/ScriptRef.h"
 #include "Files/Code/Value/VXObjectBase.h"
 #include "Files/Code/Variable/Variable_Names.h"
@@ -53,17 +57,44 @@ char* InlineText(RefString* record)
     return reinterpret_cast<char*>(record) + sizeof(RefString) + 1;
 }
 
+// The byte before a one-block record's text: the room its block has past the
+// text's terminator, up to 255.
+uint8_t& SpareRoom(RefString* record)
+{
+    return reinterpret_cast<uint8_t*>(record)[sizeof(RefString)];
+}
+
+// Blocks up to this size are taken whole, at the next power of two: the
+// allocator's small classes hand out no less, and the room serves appends.
+constexpr uint64_t kRoundedBlockBytes = 512;
+
 }  // namespace
 
 RefString* RefString::Make(int32_t length)
 {
+    const uint64_t needed = sizeof(RefString) + 2 + uint64_t(length);
+    const uint64_t bytes = needed <= kRoundedBlockBytes ? std::bit_ceil(needed) : needed;
     MemoryManager_TagBegin("string copy");
-    void* block = LX_ALLOC(sizeof(RefString) + 2 + uint64_t(length), false);
+    void* block = LX_ALLOC(bytes, false);
     MemoryManager_TagEnd();
     auto* record = new (block) RefString(nullptr);
     record->text = InlineText(record);
     record->length = length;
+    SpareRoom(record) = uint8_t(std::min<uint64_t>(bytes - needed, 255));
     return record;
+}
+
+bool RefString_AppendInPlace(RefString* record, const char* text, size_t length)
+{
+    if (record->text != InlineText(record) || length > SpareRoom(record) ||
+        std::atomic_ref<int32_t>(record->refCount).load(std::memory_order_acquire) != 1 ||
+        strlen(record->text) != size_t(record->length))
+        return false;
+    memcpy(record->text + record->length, text, length);
+    record->text[record->length + int32_t(length)] = '\0';
+    record->length += int32_t(length);
+    SpareRoom(record) = uint8_t(SpareRoom(record) - length);
+    return true;
 }
 
 RefString* RefString::Copy(const char* text, size_t length)
@@ -76,7 +107,10 @@ RefString* RefString::Copy(const char* text, size_t length)
 
 void RefString_Release(RefString* record)
 {
-    if (std::atomic_ref<int32_t>(record->refCount).fetch_sub(1, std::memory_order_acq_rel) != 1)
+    // The only reference cannot be shared meanwhile: its release needs no
+    // locked decrement.
+    std::atomic_ref<int32_t> count(record->refCount);
+    if (count.load(std::memory_order_acquire) != 1 && count.fetch_sub(1, std::memory_order_acq_rel) != 1)
         return;
     if (record->text == InlineText(record)) {
         MemoryManager_Free(record);

@@ -1,0 +1,11 @@
+// Growing a string record in place, where its block has room past its text.
+#pragma once
+
+#include <cstddef>
+
+struct RefString;
+
+// Appends length bytes of text (and its terminator) to the record's own text,
+// where nothing else holds the record, its text holds no zero byte and its
+// block has the room; false, with the record as it was, otherwise.
+bool RefString_AppendInPlace(RefString* record, const char* text, size_t length);

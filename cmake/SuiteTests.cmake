@@ -39,6 +39,10 @@ foreach(suite IN LISTS suites)
   add_test("${name}" "${lx_executable}" "--gtest_filter=${suite}.*")
   set_tests_properties("${name}" PROPERTIES WORKING_DIRECTORY "${lx_workdir}" LABELS "${lx_labels}")
   if(lx_lock)
-    set_tests_properties("${name}" PROPERTIES RESOURCE_LOCK "${lx_lock}")
+    # Suites that share a lock run one after another: they start first, so
+    # that their chain runs beside the others rather than alone at the end
+    # (ctest starts the costlier tests first; once it has timed a run, its
+    # own record of each test's time takes over).
+    set_tests_properties("${name}" PROPERTIES RESOURCE_LOCK "${lx_lock}" COST 1000)
   endif()
 endforeach()

@@ -8,7 +8,7 @@
 
 namespace {
 
-using namespace gfxtest;
+using gfxtest::DeviceTest;
 
 int64_t g_Now = 0;
 

@@ -63,7 +63,7 @@ protected:
     }
 };
 
-const RValue* Member(const Val& value, const char* name)
+const RValue* FontMember(const Val& value, const char* name)
 {
     if (value.Kind() != VALUE_OBJECT || !value.v.obj->HasMember(name))
         return nullptr;
@@ -72,14 +72,14 @@ const RValue* Member(const Val& value, const char* name)
 
 double NumberOf(const Val& value, const char* name)
 {
-    const RValue* member = Member(value, name);
+    const RValue* member = FontMember(value, name);
     return member ? RValue_GetReal(member) : -12345.678;
 }
 
-Val MemberVal(const Val& value, const char* name)
+Val FontMemberVal(const Val& value, const char* name)
 {
     Val copy;
-    if (const RValue* member = Member(value, name))
+    if (const RValue* member = FontMember(value, name))
         RValue_Copy(&copy.v, member);
     return copy;
 }
@@ -153,12 +153,12 @@ TEST_F(FontInfoBuiltins, FontGetInfoDescribesTheFontAndEachGlyphWithItsKerning)
         {"ascenderOffset", 3}, {"ascender", 9}, {"size", 11}, {"spriteIndex", -1}, {"texture", 0}};
     for (const auto& [name, value] : numbers)
         EXPECT_EQ(NumberOf(info, name), value) << name;
-    EXPECT_EQ(Text(MemberVal(info, "name")), "Small Face");
-    EXPECT_EQ(MemberVal(info, "bold").Kind(), VALUE_BOOL);
+    EXPECT_EQ(Text(FontMemberVal(info, "name")), "Small Face");
+    EXPECT_EQ(FontMemberVal(info, "bold").Kind(), VALUE_BOOL);
     EXPECT_EQ(NumberOf(info, "bold"), 0);
     EXPECT_EQ(NumberOf(info, "italic"), 1);
 
-    const Val glyphs = MemberVal(info, "glyphs");
+    const Val glyphs = FontMemberVal(info, "glyphs");
     struct GlyphCase {
         const char* name;
         double code, x, y, w, h, shift, offset;
@@ -172,16 +172,16 @@ TEST_F(FontInfoBuiltins, FontGetInfoDescribesTheFontAndEachGlyphWithItsKerning)
     };
     for (const GlyphCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const Val glyph = MemberVal(glyphs, c.name);
+        const Val glyph = FontMemberVal(glyphs, c.name);
         ASSERT_EQ(glyph.Kind(), VALUE_OBJECT);
         const std::pair<const char*, double> fields[] = {
             {"char", c.code}, {"x", c.x}, {"y", c.y}, {"w", c.w}, {"h", c.h}, {"shift", c.shift}, {"offset", c.offset}};
         for (const auto& [name, value] : fields)
             EXPECT_EQ(NumberOf(glyph, name), value) << name;
         if (c.kerning)
-            EXPECT_EQ(Show(MemberVal(glyph, "kerning")), c.kerning);
+            EXPECT_EQ(Show(FontMemberVal(glyph, "kerning")), c.kerning);
         else
-            EXPECT_EQ(Member(glyph, "kerning"), nullptr);
+            EXPECT_EQ(FontMember(glyph, "kerning"), nullptr);
     }
 }
 
@@ -193,12 +193,12 @@ TEST_F(FontInfoBuiltins, ASpriteFontsGlyphsCarryOnlyTheirFrames)
     EXPECT_EQ(Show(Call("font_get_uvs", {Real(index)})), "[ 0,0,1,1 ]") << "no page entry of its own";
     const Val info = Call("font_get_info", {Real(index)});
     EXPECT_EQ(NumberOf(info, "spriteIndex"), 0);
-    EXPECT_EQ(Text(MemberVal(info, "name")), "spr_glyphs");
-    const Val glyphs = MemberVal(info, "glyphs");
+    EXPECT_EQ(Text(FontMemberVal(info, "name")), "spr_glyphs");
+    const Val glyphs = FontMemberVal(info, "glyphs");
     for (const auto& [name, frame] : {std::pair{"x", 0}, std::pair{"y", 1}}) {
-        const Val glyph = MemberVal(glyphs, name);
+        const Val glyph = FontMemberVal(glyphs, name);
         EXPECT_EQ(NumberOf(glyph, "char"), frame) << name;
-        EXPECT_EQ(Member(glyph, "x"), nullptr) << name;
+        EXPECT_EQ(FontMember(glyph, "x"), nullptr) << name;
     }
 }
 
@@ -220,7 +220,7 @@ TEST_F(FontInfoBuiltins, AFontFilesGlyphIsCachedOnItsOwnPage)
     EXPECT_EQ(NumberOf(cached, "y"), glyph->y);
     const Val info = Call("font_get_info", {Real(index)});
     EXPECT_EQ(NumberOf(info, "texture"), font->page);
-    EXPECT_EQ(NumberOf(MemberVal(MemberVal(info, "glyphs"), "g"), "x"), glyph->x);
+    EXPECT_EQ(NumberOf(FontMemberVal(FontMemberVal(info, "glyphs"), "g"), "x"), glyph->x);
 }
 
 // Name lookup finds a name's first row, so the rows keep the family's order.

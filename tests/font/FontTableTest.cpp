@@ -137,7 +137,7 @@ TEST_F(FontTest, KerningPairsPastTheFileEndTheLoad)
     file.Add("TPAG", lxdata::BuildTexturePages({{"page", 0, 0, 64, 32, 0, 0, 64, 32, 64, 32, 0}}));
     file.Add("FONT", std::move(body));
     image = std::make_unique<LoadedImage>(file.Build());
-    EXPECT_THROW(LoadImage(*image), LoadEnded);
+    EXPECT_THROW(LoadImage(*image), fonttest::LoadEnded);
     EXPECT_NE(consoles.error.Text().find("font kerning pairs"), std::string::npos) << consoles.error.Text();
 }
 
@@ -178,7 +178,7 @@ TEST_F(FontTest, AFontsTexturePageEntryMustBeOneOfTPAGs)
             EXPECT_TRUE(LoadImage(*image)) << consoles.error.Text();
             EXPECT_TRUE(GR_TPE_IsKnown(Font_Get(0)->entry));
         } else {
-            EXPECT_THROW(LoadImage(*image), LoadEnded);
+            EXPECT_THROW(LoadImage(*image), fonttest::LoadEnded);
             EXPECT_NE(consoles.error.Text().find(c.message), std::string::npos) << consoles.error.Text();
         }
         TearDown();

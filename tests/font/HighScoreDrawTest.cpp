@@ -6,6 +6,7 @@
 
 #include "Files/Code/Code_Function.h"
 #include "Files/Font/Font.h"
+#include "Files/Font/Font_Load.h"
 #include "Files/Font/Font_Table.h"
 #include "Files/Font/Text.h"
 #include "Files/Function/Interaction/Interaction_Register.h"

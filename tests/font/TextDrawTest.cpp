@@ -51,7 +51,7 @@ protected:
     }
 };
 
-using Corners = std::vector<std::pair<float, float>>;
+using PointList = std::vector<std::pair<float, float>>;
 
 // Glyphs have offset 1 and the data file's pad 0.5: a quad starts at pen + 1 - 1 - 0.5.
 TEST_F(TextDraw, VerticalAlignmentMovesTheFirstLineUpByHalfTheBlock)
@@ -59,19 +59,20 @@ TEST_F(TextDraw, VerticalAlignmentMovesTheFirstLineUpByHalfTheBlock)
     GR_Text_SetVAlign(1);
     GR_Text_Draw(100, 100, "a\na\na", 20, -1);
     EXPECT_EQ(QuadCorners(),
-              (Corners{{99.5f, 100 - 6 - 20 - 1.5f}, {99.5f, 100 - 6 - 1.5f}, {99.5f, 100 - 6 + 20 - 1.5f}}))
+              (PointList{{99.5f, 100 - 6 - 20 - 1.5f}, {99.5f, 100 - 6 - 1.5f}, {99.5f, 100 - 6 + 20 - 1.5f}}))
         << "m = 13: y - 13 / 2 - 2 x 20 / 2";
     VertexBuilder_Flush();
     GR_Text_SetVAlign(2);
     GR_Text_Draw(100, 100, "a\na", -1, -1);
-    EXPECT_EQ(QuadCorners(), (Corners{{99.5f, 100 - 13 - 13 - 1.5f}, {99.5f, 100 - 13 - 1.5f}}));
+    EXPECT_EQ(QuadCorners(), (PointList{{99.5f, 100 - 13 - 13 - 1.5f}, {99.5f, 100 - 13 - 1.5f}}));
 }
 
 TEST_F(TextDraw, HorizontalAlignmentUsesEachLinesTruncatedWidth)
 {
     GR_Text_SetHAlign(1);
     GR_Text_Draw(100, 50, "ae\nb", -1, -1);
-    EXPECT_EQ(QuadCorners(), (Corners{{100 - 7 - 0.5f, 48.5f}, {100 - 7 + 10 - 0.5f, 48.5f}, {100 - 6 - 0.5f, 61.5f}}))
+    EXPECT_EQ(QuadCorners(),
+              (PointList{{100 - 7 - 0.5f, 48.5f}, {100 - 7 + 10 - 0.5f, 48.5f}, {100 - 6 - 0.5f, 61.5f}}))
         << "15 wide: x - 7; 12 wide: x - 6";
     VertexBuilder_Flush();
     GR_Text_SetHAlign(2);
@@ -82,12 +83,12 @@ TEST_F(TextDraw, HorizontalAlignmentUsesEachLinesTruncatedWidth)
 TEST_F(TextDraw, ASeparationOfZeroStacksColouredLinesButNotPlainOnes)
 {
     GR_Text_DrawColour(0, 0, "a\na", 0, -1, 0xFF, 0xFF, 0xFF, 0xFF, 1.0f);
-    const Corners coloured = QuadCorners();
+    const PointList coloured = QuadCorners();
     ASSERT_EQ(coloured.size(), 2u);
     EXPECT_EQ(coloured[0].second, coloured[1].second);
     VertexBuilder_Flush();
     GR_Text_Draw(0, 0, "a\na", 0, -1);
-    const Corners plain = QuadCorners();
+    const PointList plain = QuadCorners();
     ASSERT_EQ(plain.size(), 2u);
     EXPECT_EQ(plain[1].second - plain[0].second, 13.0f);
 }

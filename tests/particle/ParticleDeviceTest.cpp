@@ -21,7 +21,7 @@ namespace {
 using namespace drawtest;
 
 constexpr uint32_t kBlack = Rgba(0, 0, 0);
-constexpr uint32_t kRed = Rgba(255, 0, 0);
+constexpr uint32_t kParticleRed = Rgba(255, 0, 0);
 constexpr int32_t kRedColour = 0x0000FF;  // red in the low byte
 constexpr int32_t kLayer = 10;
 constexpr int32_t kSquare = 2;
@@ -128,8 +128,8 @@ TEST_F(ParticleDevice, TheLayerWalkDrawsBuiltInShapesAtTheirPlacesOffsetByTheSys
     DrawRoom();
     Pixels pixels = ApplicationSurface();
     ASSERT_FALSE(pixels.data.empty());
-    EXPECT_EQ(pixels.At(6, 6), kRed);
-    EXPECT_EQ(pixels.At(9, 9), kRed);
+    EXPECT_EQ(pixels.At(6, 6), kParticleRed);
+    EXPECT_EQ(pixels.At(9, 9), kParticleRed);
     EXPECT_EQ(pixels.At(24, 20), Rgba(0, 255, 0));
     EXPECT_EQ(pixels.At(16, 8), kBlack);
     EXPECT_EQ(pixels.At(2, 2), kBlack);
@@ -138,7 +138,7 @@ TEST_F(ParticleDevice, TheLayerWalkDrawsBuiltInShapesAtTheirPlacesOffsetByTheSys
     DrawRoom();
     pixels = ApplicationSurface();
     EXPECT_EQ(pixels.At(7, 8), kBlack);
-    EXPECT_EQ(pixels.At(18, 8), kRed);
+    EXPECT_EQ(pixels.At(18, 8), kParticleRed);
 
     ParticleSystem_SetAutomaticDraw(system, false);
     DrawRoom();

@@ -9,14 +9,14 @@
 
 namespace {
 
-int32_t Slot(const char* name)
+int32_t SliceSlot(const char* name)
 {
     return Variable_FindOrAllocSlot(nullptr, name);
 }
 
 void Write(CNineSliceData* slice, const char* name, const RValue& value, int32_t index = ARRAY_INDEX_NO_INDEX)
 {
-    RValue_StoreElement(slice->GetMemberForWrite(Slot(name)), &value, slice, index);
+    RValue_StoreElement(slice->GetMemberForWrite(SliceSlot(name)), &value, slice, index);
 }
 
 std::string g_ScriptErrors;
@@ -51,7 +51,7 @@ TEST_F(NineSliceScript, MarginsAndEnabledAreProperties)
     Write(slice, "left", Real(12.9).v);
     EXPECT_EQ(slice->left, 12);
     EXPECT_TRUE(slice->dirty);
-    EXPECT_EQ(slice->GetMemberForRead(Slot("left"))->real, 12.0);
+    EXPECT_EQ(slice->GetMemberForRead(SliceSlot("left"))->real, 12.0);
     slice->dirty = false;
     Write(slice, "enabled", Real(1).v);
     EXPECT_TRUE(slice->enabled);

@@ -17,7 +17,11 @@
 
 namespace {
 
-using namespace gfxtest;
+using gfxtest::DeviceTest;
+using gfxtest::MakeRGBAPNG;
+using gfxtest::PNGCase;
+using gfxtest::PNGLayout;
+using gfxtest::ReadBytes;
 
 class SpriteBuiltins : public DeviceTest {
 protected:
@@ -57,7 +61,7 @@ protected:
         int32_t width = 0;
         int32_t height = 0;
         const uint8_t* decoded = PNG_Load(file.data(), uint32_t(file.size()), false, &width, &height);
-        std::vector<uint32_t> pixels = decoded ? Pixels(decoded, width, height) : std::vector<uint32_t>{};
+        std::vector<uint32_t> pixels = decoded ? gfxtest::Pixels(decoded, width, height) : std::vector<uint32_t>{};
         PNG_FreeDecoder();
         return pixels;
     }
@@ -80,7 +84,7 @@ TEST_F(SpriteBuiltins, UnknownSpritesAnswerMinusOne)
 
 TEST_F(SpriteBuiltins, TheGeneratorsSequenceLeavesPreciseMasksOverTheFullImage)
 {
-    const uint32_t solid = Rgba(255, 255, 255);
+    const uint32_t solid = gfxtest::Rgba(255, 255, 255);
     WritePNG("shape.png", 3, 4, {0, 0, 0, solid, 0, 0, 0, 0, 0, 0, 0, solid});
     const double index = Number(
         Call("sprite_add", {Str("shape.png"), Real(0), Bool(false), Bool(false), Real(0), Real(0)}));
@@ -123,52 +127,62 @@ std::vector<PNGCase> EveryColourType()
         layout.rows = std::move(rows);
         return layout;
     };
-    const uint32_t grey0 = Rgba(0, 0, 0), grey77 = Rgba(77, 77, 77), grey200 = Rgba(200, 200, 200),
-                   white = Rgba(255, 255, 255);
+    const uint32_t grey0 = gfxtest::Rgba(0, 0, 0), grey77 = gfxtest::Rgba(77, 77, 77),
+                   grey200 = gfxtest::Rgba(200, 200, 200), white = gfxtest::Rgba(255, 255, 255);
     std::vector<PNGCase> cases = {
         {"grey 8", image(0, 8, {{0, 77}, {200, 255}}), {grey0, grey77, grey200, white}},
         {"grey 1", image(0, 1, {{0x40}, {0x80}}), {grey0, white, white, grey0}},
-        {"grey 4", image(0, 4, {{0x0F}, {0xA5}}), {grey0, white, Rgba(170, 170, 170), Rgba(85, 85, 85)}},
+        {"grey 4",
+         image(0, 4, {{0x0F}, {0xA5}}),
+         {grey0, white, gfxtest::Rgba(170, 170, 170), gfxtest::Rgba(85, 85, 85)}},
         {"grey 16", image(0, 16, {{0, 0, 0x4D, 0x4D}, {0xC8, 0xC8, 0xFF, 0xFF}}), {grey0, grey77, grey200, white}},
         {"grey alpha 8",
          image(4, 8, {{77, 128, 9, 0}, {255, 255, 0, 1}}),
-         {Rgba(77, 77, 77, 128), Rgba(9, 9, 9, 0), white, Rgba(0, 0, 0, 1)}},
+         {gfxtest::Rgba(77, 77, 77, 128), gfxtest::Rgba(9, 9, 9, 0), white, gfxtest::Rgba(0, 0, 0, 1)}},
         {"grey alpha 16",
          image(4, 16, {{0x4D, 0x4D, 0x80, 0x80, 9, 9, 0, 0}, {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 1, 1}}),
-         {Rgba(77, 77, 77, 128), Rgba(9, 9, 9, 0), white, Rgba(0, 0, 0, 1)}},
+         {gfxtest::Rgba(77, 77, 77, 128), gfxtest::Rgba(9, 9, 9, 0), white, gfxtest::Rgba(0, 0, 0, 1)}},
         {"rgb 8",
          image(2, 8, {{10, 20, 30, 40, 50, 60}, {255, 0, 128, 1, 2, 3}}),
-         {Rgba(10, 20, 30), Rgba(40, 50, 60), Rgba(255, 0, 128), Rgba(1, 2, 3)}},
+         {gfxtest::Rgba(10, 20, 30), gfxtest::Rgba(40, 50, 60), gfxtest::Rgba(255, 0, 128), gfxtest::Rgba(1, 2, 3)}},
         {"rgb 16",
          image(2, 16, {{10, 10, 20, 20, 30, 30, 40, 40, 50, 50, 60, 60}, {255, 255, 0, 0, 128, 128, 1, 1, 2, 2, 3, 3}}),
-         {Rgba(10, 20, 30), Rgba(40, 50, 60), Rgba(255, 0, 128), Rgba(1, 2, 3)}},
+         {gfxtest::Rgba(10, 20, 30), gfxtest::Rgba(40, 50, 60), gfxtest::Rgba(255, 0, 128), gfxtest::Rgba(1, 2, 3)}},
         {"rgba 8",
          image(6, 8, {{10, 20, 30, 40, 50, 60, 70, 0}, {255, 0, 128, 255, 1, 2, 3, 200}}),
-         {Rgba(10, 20, 30, 40), Rgba(50, 60, 70, 0), Rgba(255, 0, 128), Rgba(1, 2, 3, 200)}},
+         {gfxtest::Rgba(10, 20, 30, 40), gfxtest::Rgba(50, 60, 70, 0), gfxtest::Rgba(255, 0, 128),
+          gfxtest::Rgba(1, 2, 3, 200)}},
         {"rgba 16",
          image(6, 16,
                {{10, 10, 20, 20, 30, 30, 40, 40, 50, 50, 60, 60, 70, 70, 0, 0},
                 {255, 255, 0, 0, 128, 128, 255, 255, 1, 1, 2, 2, 3, 3, 200, 200}}),
-         {Rgba(10, 20, 30, 40), Rgba(50, 60, 70, 0), Rgba(255, 0, 128), Rgba(1, 2, 3, 200)}},
+         {gfxtest::Rgba(10, 20, 30, 40), gfxtest::Rgba(50, 60, 70, 0), gfxtest::Rgba(255, 0, 128),
+          gfxtest::Rgba(1, 2, 3, 200)}},
     };
     PNGLayout palette = image(3, 8, {{2, 0}, {1, 2}});
     palette.palette = {1, 2, 3, 4, 5, 6, 250, 128, 7};
-    cases.push_back({"palette 8", palette, {Rgba(250, 128, 7), Rgba(1, 2, 3), Rgba(4, 5, 6), Rgba(250, 128, 7)}});
+    cases.push_back(
+        {"palette 8",
+         palette,
+         {gfxtest::Rgba(250, 128, 7), gfxtest::Rgba(1, 2, 3), gfxtest::Rgba(4, 5, 6), gfxtest::Rgba(250, 128, 7)}});
     palette.paletteAlpha = {0, 99};
     cases.push_back({"palette 8 with transparency",
                      palette,
-                     {Rgba(250, 128, 7), Rgba(1, 2, 3, 0), Rgba(4, 5, 6, 99), Rgba(250, 128, 7)}});
+                     {gfxtest::Rgba(250, 128, 7), gfxtest::Rgba(1, 2, 3, 0), gfxtest::Rgba(4, 5, 6, 99),
+                      gfxtest::Rgba(250, 128, 7)}});
     PNGLayout palette2 = image(3, 2, {{0x90}, {0x20}});
     palette2.palette = {1, 2, 3, 4, 5, 6, 250, 128, 7};
     palette2.paletteAlpha = {10, 20, 30};
     cases.push_back({"palette 2 with transparency",
                      palette2,
-                     {Rgba(250, 128, 7, 30), Rgba(4, 5, 6, 20), Rgba(1, 2, 3, 10), Rgba(250, 128, 7, 30)}});
+                     {gfxtest::Rgba(250, 128, 7, 30), gfxtest::Rgba(4, 5, 6, 20), gfxtest::Rgba(1, 2, 3, 10),
+                      gfxtest::Rgba(250, 128, 7, 30)}});
     PNGLayout rgbKey = image(2, 8, {{10, 20, 30, 10, 20, 31}, {10, 20, 30, 0, 0, 0}});
     rgbKey.transparentColour = {10, 20, 30};
     cases.push_back({"rgb with a transparent colour",
                      rgbKey,
-                     {Rgba(10, 20, 30, 0), Rgba(10, 20, 31), Rgba(10, 20, 30, 0), Rgba(0, 0, 0)}});
+                     {gfxtest::Rgba(10, 20, 30, 0), gfxtest::Rgba(10, 20, 31), gfxtest::Rgba(10, 20, 30, 0),
+                      gfxtest::Rgba(0, 0, 0)}});
     PNGLayout interlaced = cases[8].layout;
     interlaced.interlaced = true;
     cases.push_back({"rgba 8 interlaced", interlaced, cases[8].expected});
@@ -196,7 +210,7 @@ TEST_F(SpriteBuiltins, EveryPNGColourTypeLoadsItsPixelsExactly)
         int32_t width = 0;
         int32_t height = 0;
         const uint8_t* decoded = PNG_Load(file.data(), uint32_t(file.size()), false, &width, &height);
-        EXPECT_EQ(decoded ? Pixels(decoded, width, height) : std::vector<uint32_t>{}, c.expected) << "saved";
+        EXPECT_EQ(decoded ? gfxtest::Pixels(decoded, width, height) : std::vector<uint32_t>{}, c.expected) << "saved";
         PNG_FreeDecoder();
 
         Call("surface_set_target", {Real(surface)});
@@ -212,7 +226,7 @@ TEST_F(SpriteBuiltins, EveryPNGColourTypeLoadsItsPixelsExactly)
 
 TEST_F(SpriteBuiltins, AWhitePixelTintedOntoBlackSavesTheColourExactly)
 {
-    WritePNG("white.png", 1, 1, {Rgba(255, 255, 255)});
+    WritePNG("white.png", 1, 1, {gfxtest::Rgba(255, 255, 255)});
     const double sprite = Number(
         Call("sprite_add", {Str("white.png"), Real(1), Bool(false), Bool(false), Real(0), Real(0)}));
     const double surface = Number(Call("surface_create", {Real(1), Real(1)}));
@@ -225,7 +239,7 @@ TEST_F(SpriteBuiltins, AWhitePixelTintedOntoBlackSavesTheColourExactly)
         const Val colour = Call("make_colour_rgb", {Real(c.r), Real(c.g), Real(c.b)});
         Call("draw_sprite_ext", {Real(sprite), Real(0), Real(0), Real(0), Real(1), Real(1), Real(0), colour, Real(1)});
         Call("surface_reset_target");
-        EXPECT_EQ(SavedPixels(int32_t(surface)), std::vector<uint32_t>{Rgba(c.r, c.g, c.b)})
+        EXPECT_EQ(SavedPixels(int32_t(surface)), std::vector<uint32_t>{gfxtest::Rgba(c.r, c.g, c.b)})
             << c.r << "," << c.g << "," << c.b;
     }
 }
@@ -234,7 +248,7 @@ TEST_F(SpriteBuiltins, DrawingRefusesMissingSpritesAndKinds)
 {
     Call("draw_sprite", {Real(40), Real(0), Real(0), Real(0)});
     EXPECT_EQ(errors.Last(), "Trying to draw non-existing sprite.");
-    WritePNG("one.png", 1, 1, {Rgba(1, 2, 3)});
+    WritePNG("one.png", 1, 1, {gfxtest::Rgba(1, 2, 3)});
     const double index = Number(
         Call("sprite_add", {Str("one.png"), Real(1), Bool(false), Bool(false), Real(0), Real(0)}));
     Sprite_Get(int32_t(index))->type = SPRITE_TYPE_SKELETON;
@@ -269,10 +283,11 @@ int32_t TextureCount()
 // pixels as they were added, and flushing an unmade page releases nothing.
 TEST_F(SpriteBuiltins, ASpriteNeverDrawnMakesItsTextureOnFirstDrawWithItsPixels)
 {
-    const std::vector<uint32_t> pixels = {Rgba(1, 2, 3),    Rgba(250, 0, 9),     Rgba(7, 8, 9, 128),
-                                          Rgba(0, 0, 0, 0), Rgba(255, 255, 255), Rgba(40, 50, 60, 1)};
+    const std::vector<uint32_t> pixels = {gfxtest::Rgba(1, 2, 3),       gfxtest::Rgba(250, 0, 9),
+                                          gfxtest::Rgba(7, 8, 9, 128),  gfxtest::Rgba(0, 0, 0, 0),
+                                          gfxtest::Rgba(255, 255, 255), gfxtest::Rgba(40, 50, 60, 1)};
     WritePNG("later.png", 3, 2, pixels);
-    WritePNG("other.png", 1, 1, {Rgba(9, 9, 9)});
+    WritePNG("other.png", 1, 1, {gfxtest::Rgba(9, 9, 9)});
     const int32_t before = TextureCount();
     const double later = Number(
         Call("sprite_add", {Str("later.png"), Real(1), Bool(false), Bool(false), Real(0), Real(0)}));
@@ -306,12 +321,15 @@ TEST_F(SpriteBuiltins, ASpriteNeverDrawnMakesItsTextureOnFirstDrawWithItsPixels)
 // either, and draw exactly the pixels they were made with.
 TEST_F(SpriteBuiltins, DuplicatedAndAlphaSetSpritesMakeTheirTexturesOnFirstDraw)
 {
-    const std::vector<uint32_t> pixels = {Rgba(1, 2, 3),    Rgba(250, 0, 9),     Rgba(7, 8, 9, 128),
-                                          Rgba(10, 20, 30), Rgba(255, 255, 255), Rgba(40, 50, 60, 1)};
-    const std::vector<uint32_t> greys = {Rgba(90, 90, 90),    Rgba(255, 255, 255), Rgba(200, 200, 200),
-                                         Rgba(30, 60, 90, 7), Rgba(0, 0, 0),       Rgba(3, 3, 3)};
-    const std::vector<uint32_t> masked = {Rgba(1, 2, 3, 90),    Rgba(250, 0, 9),        Rgba(7, 8, 9, 128),
-                                          Rgba(10, 20, 30, 60), Rgba(255, 255, 255, 0), Rgba(40, 50, 60, 1)};
+    const std::vector<uint32_t> pixels = {gfxtest::Rgba(1, 2, 3),       gfxtest::Rgba(250, 0, 9),
+                                          gfxtest::Rgba(7, 8, 9, 128),  gfxtest::Rgba(10, 20, 30),
+                                          gfxtest::Rgba(255, 255, 255), gfxtest::Rgba(40, 50, 60, 1)};
+    const std::vector<uint32_t> greys = {gfxtest::Rgba(90, 90, 90),    gfxtest::Rgba(255, 255, 255),
+                                         gfxtest::Rgba(200, 200, 200), gfxtest::Rgba(30, 60, 90, 7),
+                                         gfxtest::Rgba(0, 0, 0),       gfxtest::Rgba(3, 3, 3)};
+    const std::vector<uint32_t> masked = {gfxtest::Rgba(1, 2, 3, 90),      gfxtest::Rgba(250, 0, 9),
+                                          gfxtest::Rgba(7, 8, 9, 128),     gfxtest::Rgba(10, 20, 30, 60),
+                                          gfxtest::Rgba(255, 255, 255, 0), gfxtest::Rgba(40, 50, 60, 1)};
     WritePNG("source.png", 3, 2, pixels);
     WritePNG("grey.png", 3, 2, greys);
     const double source = Number(

@@ -24,7 +24,6 @@ namespace {
 using gfxtest::BatchTest;
 using gfxtest::BatchVertices;
 using gfxtest::MakeRGBAPNG;
-using gfxtest::Pixels;
 using gfxtest::Rgba;
 
 int32_t SolidPage(int32_t width, int32_t height)
@@ -84,7 +83,7 @@ TEST_F(TexturePages, PagesFromBlobsTakeTheImageSizeAndUnknownBlobsMakeNone)
     const uint8_t alpha[4] = {0, 64, 128, 255};
     const int32_t fromAlpha = GR_Texture_CreateFromAlpha(2, 2, alpha);
     ASSERT_GE(fromAlpha, 0);
-    EXPECT_EQ(Pixels(GR_Texture_Get(fromAlpha)->pixels, 1, 1)[0], Rgba(255, 255, 255, 0));
+    EXPECT_EQ(gfxtest::Pixels(GR_Texture_Get(fromAlpha)->pixels, 1, 1)[0], Rgba(255, 255, 255, 0));
 }
 
 TEST_F(TexturePages, EntryDrawsPlaceTheCropAndSampleThePageRectangle)

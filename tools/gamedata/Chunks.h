@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tools/gamedata/ChunkBody.h"
+#include "tools/gamedata/SpecialMembers.h"
 
 namespace lxdata {
 
@@ -19,6 +20,7 @@ constexpr uint32_t kActionCodeIndex = 32;
 
 // GEN8, laid out by format version: fields a version does not have are not written.
 struct GameHeaderDesc {
+    LXDATA_SPECIAL_MEMBERS(GameHeaderDesc);
     uint8_t debug = 1;
     uint8_t formatVersion = 17;
     std::optional<std::string> configName;
@@ -43,6 +45,7 @@ ChunkBody BuildGameHeader(const GameHeaderDesc& desc);
 // OPTN. The flags are the settings by their bit in the new layout; the old
 // layout writes each bit as a word of its own.
 struct OptionsDesc {
+    LXDATA_SPECIAL_MEMBERS(OptionsDesc);
     bool newLayout = true;
     int32_t layoutVersion = 2;
     uint64_t flags = 0x20057E10;
@@ -83,6 +86,7 @@ struct VariableDesc {
     std::optional<int32_t> referenceCount;  // written in place of the real count
 };
 struct VariablesDesc {
+    LXDATA_SPECIAL_MEMBERS(VariablesDesc);
     bool newLayout = true;
     uint32_t globalCount = 0;
     uint32_t instanceCount = 0;
@@ -105,6 +109,7 @@ struct CodeLocalsDesc {
     std::vector<std::string> locals;
 };
 struct FunctionsDesc {
+    LXDATA_SPECIAL_MEMBERS(FunctionsDesc);
     bool newLayout = true;
     std::vector<FunctionDesc> functions;
     std::vector<CodeLocalsDesc> codeLocals;
@@ -206,6 +211,7 @@ struct ObjectEventDesc {
     int32_t actionCount = 1;  // the actions after the first are copies of it
 };
 struct ObjectDesc {
+    LXDATA_SPECIAL_MEMBERS(ObjectDesc);
     std::optional<std::string> name;
     uint32_t sprite = uint32_t(-1);  // the raw field: bit 31 may mark it
     bool visible = true;
@@ -315,6 +321,7 @@ struct LayerBackgroundDesc {
     int32_t speedType = 0;
 };
 struct LayerDesc {
+    LXDATA_SPECIAL_MEMBERS(LayerDesc);
     std::optional<std::string> name;
     int32_t id = 0;
     int32_t type = 2;  // 1 background, 2 instances, 3 assets, 4 tiles, 6 effect
@@ -335,6 +342,7 @@ struct LayerDesc {
     std::vector<uint32_t> cells;  // width x height, row by row
 };
 struct RoomDesc {
+    LXDATA_SPECIAL_MEMBERS(RoomDesc);
     std::optional<std::string> name;
     std::optional<std::string> caption;
     int32_t width = 640, height = 480;
@@ -425,6 +433,7 @@ struct SequenceTagDesc {
 // group, clip-mask, mask and subject tracks get no keyframe section, real
 // and colour tracks write the interpolation first.
 struct SequenceTrackDesc {
+    LXDATA_SPECIAL_MEMBERS(SequenceTrackDesc);
     std::string typeName = "LXGraphicTrack";
     std::optional<std::string> name;
     int32_t subType = 0, traits = 0;
@@ -441,6 +450,7 @@ struct SequenceEventDesc {
     std::optional<std::string> function;
 };
 struct SequenceDesc {
+    LXDATA_SPECIAL_MEMBERS(SequenceDesc);
     std::optional<std::string> name;
     int32_t loopmode = 0;
     float playbackSpeed = 30.0f;
@@ -469,6 +479,7 @@ void WriteSequenceRecord(ChunkBody& body, const SequenceDesc& sequence);
 // the frame count at 56. Bitmap frames are TPAG labels (empty: offset 0);
 // the newer layout of a first-version game holds none.
 struct SpriteDesc {
+    LXDATA_SPECIAL_MEMBERS(SpriteDesc);
     std::optional<std::string> name;
     int32_t width = 1, height = 1;
     int32_t bboxLeft = 0, bboxRight = 0, bboxBottom = 0, bboxTop = 0;
@@ -505,6 +516,7 @@ struct TimeLineMomentDesc {
     std::optional<int32_t> codeIndex;
 };
 struct TimeLineDesc {
+    LXDATA_SPECIAL_MEMBERS(TimeLineDesc);
     std::optional<std::string> name;
     std::vector<TimeLineMomentDesc> moments;  // written in this order, not sorted
 };
@@ -515,6 +527,7 @@ struct PathPointDesc {
     float x = 0, y = 0, speed = 100;
 };
 struct PathDesc {
+    LXDATA_SPECIAL_MEMBERS(PathDesc);
     std::optional<std::string> name;
     uint32_t kind = 0;  // 1 smooth
     uint32_t closed = 1;
@@ -527,6 +540,7 @@ ChunkBody BuildPaths(const std::vector<std::optional<PathDesc>>& paths);
 // told not to; the runner reads them only from tile-set version 2 on in a
 // game of the second format version.
 struct BackgroundDesc {
+    LXDATA_SPECIAL_MEMBERS(BackgroundDesc);
     std::optional<std::string> name;
     bool transparent = false, smooth = false, preload = false;
     std::string entry;  // a TPAG entry's label (empty: none)
@@ -557,6 +571,7 @@ struct FontGlyphDesc {
     std::vector<FontKerningDesc> kerning;
 };
 struct FontDesc {
+    LXDATA_SPECIAL_MEMBERS(FontDesc);
     std::optional<std::string> name;
     std::optional<std::string> face;
     float size = 12.0f;
@@ -602,6 +617,7 @@ struct ExtensionOptionDesc {
     int32_t kind = 0;  // 0 bool, 1 number, 2 string
 };
 struct ExtensionPackageDesc {
+    LXDATA_SPECIAL_MEMBERS(ExtensionPackageDesc);
     std::optional<std::string> label;
     std::optional<std::string> name;
     std::optional<std::string> thirdString;
@@ -649,6 +665,7 @@ struct ShaderInputDesc {
     std::string type = "vec4";  // of the GLSL input
 };
 struct ShaderStageDesc {
+    LXDATA_SPECIAL_MEMBERS(ShaderStageDesc);
     uint32_t recordKind = 0;
     std::vector<ShaderBufferDesc> buffers;
     std::vector<ShaderSamplerDesc> samplers;
@@ -665,6 +682,7 @@ struct ShaderExtensionDesc {
     std::array<std::vector<uint8_t>, 2> more;  // version 2 and later
 };
 struct ShaderDesc {
+    LXDATA_SPECIAL_MEMBERS(ShaderDesc);
     std::optional<std::string> name;
     uint32_t kind = 4;
     std::array<std::optional<std::string>, 6> sources;  // texts for other targets, never compiled
@@ -693,6 +711,7 @@ std::vector<uint8_t> ShaderDirect3DBytecode();
 // SOND: an empty slot is written as offset 0. Words the runner does not
 // read are written as 0.
 struct SoundDesc {
+    LXDATA_SPECIAL_MEMBERS(SoundDesc);
     std::string name;
     int32_t kind = 0;
     std::string fileName;

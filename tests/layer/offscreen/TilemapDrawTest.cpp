@@ -27,7 +27,8 @@
 
 namespace {
 
-using namespace gfxtest;
+using gfxtest::BatchTest;
+using gfxtest::BatchVertices;
 
 constexpr int32_t kWholeTexture = 0, kTrimmed = 1, kHalfScale = 2;
 constexpr float kPage = 64.0f;

@@ -2,10 +2,27 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <regex>
 #include <vector>
 
 namespace {
+
+constexpr size_t kUuidLength = 36;
+
+bool IsHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// Exactly 36 characters, each a hexadecimal digit or a dash.
+bool HasUuidCharacters(const char* text)
+{
+    size_t length = 0;
+    for (; text[length]; ++length) {
+        if (length == kUuidLength || !(IsHexDigit(text[length]) || text[length] == '-'))
+            return false;
+    }
+    return length == kUuidLength;
+}
 
 int32_t HexValue(char digit)
 {
@@ -20,8 +37,7 @@ int32_t HexValue(char digit)
 
 std::optional<UserToken> UserToken_Parse(const char* text)
 {
-    static const std::regex pattern("^[A-Fa-f0-9-]{36}$", std::regex::ECMAScript);
-    if (!std::regex_match(text, pattern)) {
+    if (!HasUuidCharacters(text)) {
         printf("User token should be a valid UUID string. Uuid contains wrong symbols or has invalid length: %s\n",
                text);
         return std::nullopt;

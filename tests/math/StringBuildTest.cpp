@@ -1,3 +1,4 @@
+#include "Files/Code/Value/RefStringRoom.h"
 #include "tests/support/BuiltinsTestSupport.h"
 
 namespace {
@@ -62,6 +63,31 @@ TEST_F(StringBuildTest, CopyDeleteAndInsert)
         {"string_insert", {Real(7), Str("ab"), Real(2)}, "a7b"},
     });
     EXPECT_TRUE(m_errors.Messages().empty());
+}
+
+// The cutting builtins make their result with its record in one block: its
+// length is its text's, and a join appends to it in place.
+TEST_F(StringBuildTest, CutResultsKnowTheirLengthAndTakeAnAppend)
+{
+    const std::string mixed = Join({"a", kE, kEuro, kEmoji, "z"});
+    const std::vector<std::pair<const char*, std::vector<Val>>> calls = {
+        {"string_copy", {Str(mixed.c_str()), Real(2), Real(3)}},
+        {"string_copy", {Str("abc"), Real(9), Real(1)}},
+        {"string_char_at", {Str(mixed.c_str()), Real(4)}},
+        {"string_char_at", {Str("abc"), Real(9)}},
+        {"chr", {Real(0x1F600)}},
+        {"chr", {Real(0)}},
+        {"ansi_char", {Real(66)}},
+    };
+    for (const auto& [builtin, args] : calls) {
+        Val result = Call(builtin, args);
+        ASSERT_EQ(result.Kind(), VALUE_STRING) << builtin;
+        RefString* record = result.v.str;
+        const std::string before = record->text;
+        EXPECT_EQ(size_t(record->length), before.size()) << builtin;
+        ASSERT_TRUE(RefString_AppendInPlace(record, "!", 1)) << builtin;
+        EXPECT_EQ(std::string(record->text), before + "!") << builtin;
+    }
 }
 
 TEST_F(StringBuildTest, ReplaceRepeatAndFilters)

@@ -1,6 +1,7 @@
 // Setting a builtin's result, which the caller hands in as undefined.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Files/Code/Value/RValue.h"
@@ -67,6 +68,15 @@ inline void Result_SetPointer(RValue& result, intptr_t value)
 inline void Result_SetString(RValue& result, const char* text)
 {
     RValue_SetString(&result, text);
+}
+
+// A copy of count bytes, made with its record in one block.
+inline void Result_SetBytes(RValue& result, const char* bytes, size_t count)
+{
+    RValue_Free(&result);
+    result.str = RefString::Copy(bytes, count);
+    result.flags = 0;
+    result.kind = VALUE_STRING;
 }
 
 // The result takes over a text block made by the memory manager; null leaves it as it is.

@@ -34,22 +34,21 @@ bool IsKept(uint32_t code, uint32_t keep)
 
 }  // namespace
 
-char* String_Copy(const char* text, int64_t index, int64_t count)
+std::string_view String_CopySpan(const char* text, int64_t index, int64_t count)
 {
     const char* start = UTF8_Skip(text, index - 1);
     const char* end = UTF8_Skip(start, count);
-    return String_CopyBytes(start, uint64_t(end - start));
+    return {start, size_t(end - start)};
 }
 
-char* String_CharAt(const char* text, int64_t position)
+uint32_t String_CharAtBytes(const char* text, int64_t position, char out[4])
 {
     const int64_t code = String_OrdAt(text, position);
     if (code < 0)
-        return String_CopyBytes("", 0);
-    char bytes[4];
-    char* cursor = bytes;
+        return 0;
+    char* cursor = out;
     UTF8_PutChar(&cursor, uint32_t(code));
-    return String_CopyBytes(bytes, uint64_t(cursor - bytes));
+    return uint32_t(cursor - out);
 }
 
 char* String_SetByteAt(const char* text, int64_t position, uint8_t byte)
@@ -189,10 +188,9 @@ char* String_HashToNewline(const char* text)
     return out.Release();
 }
 
-char* String_FromCodePoint(int32_t code)
+uint32_t String_EncodeCodePoint(int32_t code, char out[4])
 {
-    char bytes[4];
-    char* cursor = bytes;
+    char* cursor = out;
     if (code <= 127) {
         const char byte = char(code & 0x7F);
         if (byte)
@@ -200,7 +198,7 @@ char* String_FromCodePoint(int32_t code)
     } else {
         UTF8_PutChar(&cursor, uint32_t(code));
     }
-    return String_CopyBytes(bytes, uint64_t(cursor - bytes));
+    return uint32_t(cursor - out);
 }
 
 char* String_FormatFixed(double value, int32_t total, int32_t decimals)

@@ -4,12 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
-// count code points from index.
-char* String_Copy(const char* text, int64_t index, int64_t count);
-// The code point at a 1-based position (below 1 the first) as a text of its
-// own; empty past the end.
-char* String_CharAt(const char* text, int64_t position);
+// The bytes of count code points from index, within the text itself.
+std::string_view String_CopySpan(const char* text, int64_t index, int64_t count);
+// Writes the code point at a 1-based position (below 1 the first) in UTF-8
+// and returns its byte count; none past the end.
+uint32_t String_CharAtBytes(const char* text, int64_t position, char out[4]);
 // The text with the byte at a 1-based byte position, which lies within it, replaced.
 char* String_SetByteAt(const char* text, int64_t position, uint8_t byte);
 // Removes count code points from index in place; the code points after them
@@ -32,9 +33,9 @@ enum StringFilter : uint32_t {
 char* String_Filter(const char* text, uint32_t keep);
 // Each "#" not preceded by a backslash becomes a carriage return and a line feed.
 char* String_HashToNewline(const char* text);
-// A code point as one UTF-8 character: values up to 127 (negative ones too)
-// keep their low 7 bits; 0 gives the empty text.
-char* String_FromCodePoint(int32_t code);
+// Writes a code point as one UTF-8 character and returns its byte count:
+// values up to 127 (negative ones too) keep their low 7 bits; 0 writes none.
+uint32_t String_EncodeCodePoint(int32_t code, char out[4]);
 // The value written by printf's "%<width>.<decimals>f", width being
 // total + decimals (+1 for the point); negative counts act as 0.
 char* String_FormatFixed(double value, int32_t total, int32_t decimals);

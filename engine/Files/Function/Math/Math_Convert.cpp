@@ -5,7 +5,6 @@
 #include "Files/Code/Result.h"
 #include "Files/Code/Value/RValueConvert.h"
 #include "Files/Code/Value/String_Build.h"
-#include "Files/Code/Value/String_Text.h"
 #include "Files/Function/Math/Math_Rows.h"
 #include "Platform/ErrorPrint.h"
 
@@ -43,13 +42,14 @@ void F_Ptr(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 
 void F_Chr(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    Result_SetText(result, String_FromCodePoint(Arg_GetInt32(args, 0)));
+    char bytes[4];
+    Result_SetBytes(result, bytes, String_EncodeCodePoint(Arg_GetInt32(args, 0), bytes));
 }
 
 void F_AnsiChar(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const char byte = char(Arg_GetInt32(args, 0) & 0xFF);
-    Result_SetText(result, String_CopyBytes(&byte, byte ? 1 : 0));
+    Result_SetBytes(result, &byte, byte ? 1 : 0);
 }
 
 void F_Ord(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)

@@ -46,7 +46,8 @@ void F_StringSetByteAt(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue
 void F_StringCharAt(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const char* text = Arg_GetString(args, 0);
-    Result_SetText(result, String_CharAt(text, Arg_GetInt32(args, 1)));
+    char bytes[4];
+    Result_SetBytes(result, bytes, String_CharAtBytes(text, Arg_GetInt32(args, 1), bytes));
 }
 
 void F_StringOrdAt(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -95,7 +96,8 @@ void F_StringCopy(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* arg
     const char* text = Arg_GetString(args, 0);
     const int32_t index = Arg_GetInt32(args, 1);
     const int32_t count = Arg_GetInt32(args, 2);
-    Result_SetText(result, String_Copy(text, index, count));
+    const std::string_view span = String_CopySpan(text, index, count);
+    Result_SetBytes(result, span.data(), span.size());
 }
 
 void F_StringDelete(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)

@@ -364,6 +364,26 @@ const TwinCase kCases[] = {
         ret.v
     )",
      "string ab"},
+    {"builtin string results joined: a shared one copies, a fresh one appends in place", R"(
+        push.d 65
+        conv.d.v
+        call chr 1
+        pop.v.v -7 1
+        pushl 1
+        push.s "b"
+        conv.s.v
+        add.v.v
+        pop.v.v -7 2
+        push.d 66
+        conv.d.v
+        call chr 1
+        pushl 2
+        add.v.v
+        pushl 1
+        add.v.v
+        ret.v
+    )",
+     "string BAbA"},
     {"a real stored over a string local", R"(
         push.s "a"
         conv.s.v

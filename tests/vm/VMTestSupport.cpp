@@ -12,6 +12,7 @@
 #include "Files/Code/Variable/Variable_BuiltIn.h"
 #include "Files/Code/Variable/Variable_Global.h"
 #include "Files/Code/Variable/Variable_Names.h"
+#include "Files/Function/Math/Math_Rows.h"
 #include "Files/Run/ErrorReport.h"
 #include "Files/Script/Script.h"
 #include "Files/Variable/Variable_Rows.h"
@@ -69,6 +70,8 @@ public:
         Function_Add("test_fail", F_TestFail, 1, false);
         Function_Add("test_reenter", F_TestReenter, 1, false);
         JSRuntime_RegisterBuiltins();
+        Function_AddRows(g_MathConvertRows);
+        Function_AddRows(g_MathStringRows);
         RValue holder;
         RValue_NewStruct(&holder);
         g_Self = holder.obj;

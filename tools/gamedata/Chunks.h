@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tools/gamedata/ChunkBody.h"
-#include "tools/gamedata/SpecialMembers.h"
+#include "tools/gamedata/DescriptionCopies.h"
 
 namespace lxdata {
 
@@ -20,7 +20,7 @@ constexpr uint32_t kActionCodeIndex = 32;
 
 // GEN8, laid out by format version: fields a version does not have are not written.
 struct GameHeaderDesc {
-    LXDATA_SPECIAL_MEMBERS(GameHeaderDesc);
+    LXDATA_DECLARE_COPIES(GameHeaderDesc);
     uint8_t debug = 1;
     uint8_t formatVersion = 17;
     std::optional<std::string> configName;
@@ -45,7 +45,7 @@ ChunkBody BuildGameHeader(const GameHeaderDesc& desc);
 // OPTN. The flags are the settings by their bit in the new layout; the old
 // layout writes each bit as a word of its own.
 struct OptionsDesc {
-    LXDATA_SPECIAL_MEMBERS(OptionsDesc);
+    LXDATA_DECLARE_COPIES(OptionsDesc);
     bool newLayout = true;
     int32_t layoutVersion = 2;
     uint64_t flags = 0x20057E10;
@@ -86,7 +86,7 @@ struct VariableDesc {
     std::optional<int32_t> referenceCount;  // written in place of the real count
 };
 struct VariablesDesc {
-    LXDATA_SPECIAL_MEMBERS(VariablesDesc);
+    LXDATA_DECLARE_COPIES(VariablesDesc);
     bool newLayout = true;
     uint32_t globalCount = 0;
     uint32_t instanceCount = 0;
@@ -109,7 +109,7 @@ struct CodeLocalsDesc {
     std::vector<std::string> locals;
 };
 struct FunctionsDesc {
-    LXDATA_SPECIAL_MEMBERS(FunctionsDesc);
+    LXDATA_DECLARE_COPIES(FunctionsDesc);
     bool newLayout = true;
     std::vector<FunctionDesc> functions;
     std::vector<CodeLocalsDesc> codeLocals;
@@ -211,7 +211,7 @@ struct ObjectEventDesc {
     int32_t actionCount = 1;  // the actions after the first are copies of it
 };
 struct ObjectDesc {
-    LXDATA_SPECIAL_MEMBERS(ObjectDesc);
+    LXDATA_DECLARE_COPIES(ObjectDesc);
     std::optional<std::string> name;
     uint32_t sprite = uint32_t(-1);  // the raw field: bit 31 may mark it
     bool visible = true;
@@ -321,7 +321,7 @@ struct LayerBackgroundDesc {
     int32_t speedType = 0;
 };
 struct LayerDesc {
-    LXDATA_SPECIAL_MEMBERS(LayerDesc);
+    LXDATA_DECLARE_COPIES(LayerDesc);
     std::optional<std::string> name;
     int32_t id = 0;
     int32_t type = 2;  // 1 background, 2 instances, 3 assets, 4 tiles, 6 effect
@@ -342,7 +342,7 @@ struct LayerDesc {
     std::vector<uint32_t> cells;  // width x height, row by row
 };
 struct RoomDesc {
-    LXDATA_SPECIAL_MEMBERS(RoomDesc);
+    LXDATA_DECLARE_COPIES(RoomDesc);
     std::optional<std::string> name;
     std::optional<std::string> caption;
     int32_t width = 640, height = 480;
@@ -433,7 +433,7 @@ struct SequenceTagDesc {
 // group, clip-mask, mask and subject tracks get no keyframe section, real
 // and colour tracks write the interpolation first.
 struct SequenceTrackDesc {
-    LXDATA_SPECIAL_MEMBERS(SequenceTrackDesc);
+    LXDATA_DECLARE_COPIES(SequenceTrackDesc);
     std::string typeName = "LXGraphicTrack";
     std::optional<std::string> name;
     int32_t subType = 0, traits = 0;
@@ -450,7 +450,7 @@ struct SequenceEventDesc {
     std::optional<std::string> function;
 };
 struct SequenceDesc {
-    LXDATA_SPECIAL_MEMBERS(SequenceDesc);
+    LXDATA_DECLARE_COPIES(SequenceDesc);
     std::optional<std::string> name;
     int32_t loopmode = 0;
     float playbackSpeed = 30.0f;
@@ -479,7 +479,7 @@ void WriteSequenceRecord(ChunkBody& body, const SequenceDesc& sequence);
 // the frame count at 56. Bitmap frames are TPAG labels (empty: offset 0);
 // the newer layout of a first-version game holds none.
 struct SpriteDesc {
-    LXDATA_SPECIAL_MEMBERS(SpriteDesc);
+    LXDATA_DECLARE_COPIES(SpriteDesc);
     std::optional<std::string> name;
     int32_t width = 1, height = 1;
     int32_t bboxLeft = 0, bboxRight = 0, bboxBottom = 0, bboxTop = 0;
@@ -516,7 +516,7 @@ struct TimeLineMomentDesc {
     std::optional<int32_t> codeIndex;
 };
 struct TimeLineDesc {
-    LXDATA_SPECIAL_MEMBERS(TimeLineDesc);
+    LXDATA_DECLARE_COPIES(TimeLineDesc);
     std::optional<std::string> name;
     std::vector<TimeLineMomentDesc> moments;  // written in this order, not sorted
 };
@@ -527,7 +527,7 @@ struct PathPointDesc {
     float x = 0, y = 0, speed = 100;
 };
 struct PathDesc {
-    LXDATA_SPECIAL_MEMBERS(PathDesc);
+    LXDATA_DECLARE_COPIES(PathDesc);
     std::optional<std::string> name;
     uint32_t kind = 0;  // 1 smooth
     uint32_t closed = 1;
@@ -540,7 +540,7 @@ ChunkBody BuildPaths(const std::vector<std::optional<PathDesc>>& paths);
 // told not to; the runner reads them only from tile-set version 2 on in a
 // game of the second format version.
 struct BackgroundDesc {
-    LXDATA_SPECIAL_MEMBERS(BackgroundDesc);
+    LXDATA_DECLARE_COPIES(BackgroundDesc);
     std::optional<std::string> name;
     bool transparent = false, smooth = false, preload = false;
     std::string entry;  // a TPAG entry's label (empty: none)
@@ -571,7 +571,7 @@ struct FontGlyphDesc {
     std::vector<FontKerningDesc> kerning;
 };
 struct FontDesc {
-    LXDATA_SPECIAL_MEMBERS(FontDesc);
+    LXDATA_DECLARE_COPIES(FontDesc);
     std::optional<std::string> name;
     std::optional<std::string> face;
     float size = 12.0f;
@@ -617,7 +617,7 @@ struct ExtensionOptionDesc {
     int32_t kind = 0;  // 0 bool, 1 number, 2 string
 };
 struct ExtensionPackageDesc {
-    LXDATA_SPECIAL_MEMBERS(ExtensionPackageDesc);
+    LXDATA_DECLARE_COPIES(ExtensionPackageDesc);
     std::optional<std::string> label;
     std::optional<std::string> name;
     std::optional<std::string> thirdString;
@@ -665,7 +665,7 @@ struct ShaderInputDesc {
     std::string type = "vec4";  // of the GLSL input
 };
 struct ShaderStageDesc {
-    LXDATA_SPECIAL_MEMBERS(ShaderStageDesc);
+    LXDATA_DECLARE_COPIES(ShaderStageDesc);
     uint32_t recordKind = 0;
     std::vector<ShaderBufferDesc> buffers;
     std::vector<ShaderSamplerDesc> samplers;
@@ -682,7 +682,7 @@ struct ShaderExtensionDesc {
     std::array<std::vector<uint8_t>, 2> more;  // version 2 and later
 };
 struct ShaderDesc {
-    LXDATA_SPECIAL_MEMBERS(ShaderDesc);
+    LXDATA_DECLARE_COPIES(ShaderDesc);
     std::optional<std::string> name;
     uint32_t kind = 4;
     std::array<std::optional<std::string>, 6> sources;  // texts for other targets, never compiled
@@ -711,7 +711,7 @@ std::vector<uint8_t> ShaderDirect3DBytecode();
 // SOND: an empty slot is written as offset 0. Words the runner does not
 // read are written as 0.
 struct SoundDesc {
-    LXDATA_SPECIAL_MEMBERS(SoundDesc);
+    LXDATA_DECLARE_COPIES(SoundDesc);
     std::string name;
     int32_t kind = 0;
     std::string fileName;

@@ -1,12 +1,18 @@
 // Our WebSocket client against our own WebSocket server in the same process
-// (a synchronous connect polls the servers while it waits), and against the
-// TLS test server for wss.
+// (a synchronous connect polls the servers while it waits), against the TLS
+// test server for wss, against hostile servers on threads, and over a
+// scripted stream where only exact control of the bytes shows a behaviour.
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 
+#include "Files/Networking/WebSocket/WebSocketClient_Stream.h"
+#include "Files/Networking/WebSocket/WebSocket_Frame.h"
 #include "Files/Networking/WebSocket/WebSocket_Upgrade.h"
 #include "host/net/Http.h"
 #include "tests/networking/NetworkTestSupport.h"
@@ -206,44 +212,83 @@ TEST_F(HostileWebSocketTest, AServerThatNeverStopsSendingIsReadAMegabyteAFrame)
     EXPECT_GT(DataOf(socket).size(), firstFrame) << "the rest comes in later frames";
 }
 
+// A stream that is open at once, hands out what the test gave it, and takes
+// written bytes only while it has room: a server that stops reading, without
+// the kernel's timing of a full loopback connection.
+class ScriptedStream final : public host::ClientStream {
+public:
+    host::StreamState Advance(std::string*) override { return host::StreamState::Open; }
+    int Read(void* bytes, size_t size) override
+    {
+        const size_t count = std::min(size, incoming.size() - m_readAt);
+        if (count == 0)
+            return 0;
+        memcpy(bytes, incoming.data() + m_readAt, count);
+        m_readAt += count;
+        return int(count);
+    }
+    int Write(const void* bytes, size_t size) override
+    {
+        const size_t count = std::min(size, room);
+        const uint8_t* start = static_cast<const uint8_t*>(bytes);
+        written.insert(written.end(), start, start + count);
+        room -= count;
+        return int(count);
+    }
+    void Wait(int, bool) override { }
+
+    nettest::Bytes incoming;
+    nettest::Bytes written;
+    size_t room = SIZE_MAX;
+
+private:
+    size_t m_readAt = 0;
+};
+
 TEST_F(HostileWebSocketTest, PingsFromAServerThatNeverReadsKeepOnePongWaiting)
 {
-    constexpr uint32_t kPings = 100000;
-    std::atomic<bool> done{false};
+    constexpr uint32_t kPings = 1000;
+    constexpr size_t kPongSize = 131;  // Two header bytes, the mask key, 125 payload bytes.
+    WebSocketURL url;
+    ASSERT_TRUE(WebSocketURL::Parse("ws://127.0.0.1:9/", false, &url));
+    auto owned = std::make_unique<ScriptedStream>();
+    ScriptedStream* stream = owned.get();
+    StreamWebSocketClient scripted(0, url, nullptr, std::move(owned));
+    ASSERT_EQ(scripted.PollConnectState(), 0);
+    const std::string request(stream->written.begin(), stream->written.end());
+    const size_t keyAt = request.find("Sec-WebSocket-Key: ");
+    ASSERT_NE(keyAt, std::string::npos) << request;
+    const std::string key = request.substr(keyAt + 19, request.find("\r\n", keyAt) - keyAt - 19);
+    stream->incoming = nettest::BytesOf(WebSocketUpgrade_Answer(key));
+    nettest::Bytes payload(125, 'p');
+    for (uint32_t i = 0; i < kPings; ++i) {
+        WriteWord(payload.data(), i);
+        const nettest::Bytes frame = ServerFrame(9, payload);
+        stream->incoming.insert(stream->incoming.end(), frame.begin(), frame.end());
+    }
+    stream->written.clear();
+    // The server takes one pong and a half, then nothing until every ping is in.
+    stream->room = kPongSize + kPongSize / 2;
+    ASSERT_EQ(scripted.PollConnectState(), 1);
+    const uint8_t* bytes;
+    int32_t length;
+    bool isText;
+    EXPECT_FALSE(scripted.Update(&bytes, &length, &isText));
+    stream->room = SIZE_MAX;
+    scripted.PollConnectState();
+
     std::vector<uint32_t> pongs;
-    HostileServer hostile(
-        [&](int fd, const std::atomic<bool>& stop) {
-            nettest::Bytes payload(125, 'p');
-            for (uint32_t i = 0; i < kPings && !stop; ++i) {
-                WriteWord(payload.data(), i);
-                nettest::SendAll(fd, ServerFrame(9, payload));
-            }
-            // Reads every pong now, until the client has been quiet for a while.
-            nettest::Bytes received;
-            nettest::Bytes chunk(65536);
-            pollfd entry{fd, POLLIN, 0};
-            while (!stop && poll(&entry, 1, 500) == 1) {
-                const ssize_t got = recv(fd, chunk.data(), chunk.size(), 0);
-                if (got <= 0)
-                    break;
-                received.insert(received.end(), chunk.begin(), chunk.begin() + got);
-            }
-            for (size_t at = 0; at + 131 <= received.size(); at += 131) {
-                // A masked pong of 125 bytes: two header bytes and the key before the payload.
-                uint8_t word[4];
-                for (int i = 0; i < 4; ++i)
-                    word[i] = received[at + 6 + size_t(i)] ^ received[at + 2 + size_t(i)];
-                pongs.push_back(ReadWord(word));
-            }
-            done = true;
-        },
-        4096);
-    ConnectTo(hostile);
-    ASSERT_TRUE(PumpUntil([&] { return done.load(); }, std::chrono::seconds(30)));
-    ASSERT_FALSE(pongs.empty());
-    EXPECT_LT(pongs.size(), size_t(kPings)) << "waiting pongs were replaced";
-    EXPECT_EQ(pongs.back(), kPings - 1) << "the last ping is answered";
-    EXPECT_TRUE(std::is_sorted(pongs.begin(), pongs.end()));
+    const nettest::Bytes& received = stream->written;
+    ASSERT_EQ(received.size() % kPongSize, 0u);
+    for (size_t at = 0; at < received.size(); at += kPongSize) {
+        EXPECT_EQ(received[at], 0x80 | kWebSocketOpPong);
+        uint8_t word[4];
+        for (int i = 0; i < 4; ++i)
+            word[i] = received[at + 6 + size_t(i)] ^ received[at + 2 + size_t(i)];
+        pongs.push_back(ReadWord(word));
+    }
+    // The one in flight is finished; of the rest only the latest ping's answer waited.
+    EXPECT_EQ(pongs, (std::vector<uint32_t>{0, 1, kPings - 1}));
 }
 
 TEST_F(HostileWebSocketTest, AFramePastTheCapEndsTheConnection)

@@ -28,26 +28,39 @@ uint32_t AddressWord(const host::SocketAddressV4& address)
 StreamWebSocketClient::StreamWebSocketClient(int32_t socketId, const WebSocketURL& url, const char* subProtocol)
     : m_socketId(socketId), m_url(url)
 {
-    const bool secure = url.scheme == 1;
-    m_key = WebSocketHandshake_NewKey();
-    if (m_key.empty() ||
-        !WebSocketHandshake_Request(url.host, url.port, secure, url.path, m_key, subProtocol, &m_request)) {
-        Fail("the upgrade request cannot be made");
+    if (!MakeRequest(subProtocol))
         return;
-    }
     host::SocketAddressV4* address = Winsock_Resolve(url.host.c_str());
     if (!address) {
         Fail("cannot resolve " + url.host);
         return;
     }
     std::string reason;
-    m_stream.reset(host::ClientStream_Open(AddressWord(*address), url.port, secure, url.host, &reason));
+    m_stream.reset(host::ClientStream_Open(AddressWord(*address), url.port, url.scheme == 1, url.host, &reason));
     MemoryManager_Free(address);
     if (!m_stream)
         Fail(reason);
 }
 
+StreamWebSocketClient::StreamWebSocketClient(int32_t socketId, const WebSocketURL& url, const char* subProtocol,
+                                             std::unique_ptr<host::ClientStream> stream)
+    : m_socketId(socketId), m_url(url), m_stream(std::move(stream))
+{
+    MakeRequest(subProtocol);
+}
+
 StreamWebSocketClient::~StreamWebSocketClient() = default;
+
+bool StreamWebSocketClient::MakeRequest(const char* subProtocol)
+{
+    m_key = WebSocketHandshake_NewKey();
+    if (!m_key.empty() &&
+        WebSocketHandshake_Request(m_url.host, m_url.port, m_url.scheme == 1, m_url.path, m_key, subProtocol,
+                                   &m_request))
+        return true;
+    Fail("the upgrade request cannot be made");
+    return false;
+}
 
 void StreamWebSocketClient::Fail(const std::string& reason)
 {

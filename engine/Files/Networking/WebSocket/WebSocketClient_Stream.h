@@ -17,6 +17,9 @@
 class StreamWebSocketClient final : public WebSocketClient {
 public:
     StreamWebSocketClient(int32_t socketId, const WebSocketURL& url, const char* subProtocol);
+    // Speaks over a stream that is already opening (the tests' scripted streams).
+    StreamWebSocketClient(int32_t socketId, const WebSocketURL& url, const char* subProtocol,
+                          std::unique_ptr<host::ClientStream> stream);
     ~StreamWebSocketClient() override;
 
     int32_t PollConnectState() override;
@@ -40,6 +43,8 @@ private:
         size_t written = 0;
     };
 
+    // The key and the upgrade request; false (and failed) when they cannot be made.
+    bool MakeRequest(const char* subProtocol);
     void Advance();
     void Upgrade();
     void Fail(const std::string& reason);

@@ -124,12 +124,10 @@ class HostileServer {
 public:
     using Part = std::function<void(int fd, const std::atomic<bool>& stop)>;
 
-    explicit HostileServer(Part part, int receiveBuffer = 0)
+    explicit HostileServer(Part part)
     {
         uint16_t chosen = 0;
         m_listener = nettest::Listener(&chosen, 1);
-        if (receiveBuffer > 0)
-            setsockopt(m_listener, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
         port = chosen;
         m_thread = std::thread([this, part] {
             const int fd = accept(m_listener, nullptr, nullptr);

@@ -87,6 +87,7 @@ void RollbackSerialiser_Init(RollbackSerialiser* s, std::span<CInstance* const> 
     s->nextRefId = 0;
     s->depth = 0;
     s->seen.Clear();
+    s->objects.clear();
     s->instances = instances;
     s->ordinals.Clear();
     s->ordinalsEntered = false;
@@ -95,6 +96,7 @@ void RollbackSerialiser_Init(RollbackSerialiser* s, std::span<CInstance* const> 
 void RollbackSerialiser_Destroy(RollbackSerialiser* s)
 {
     s->seen.Clear();
+    s->objects.clear();
     s->instances = {};
     s->ordinals.Clear();
     s->ordinalsEntered = false;
@@ -182,6 +184,7 @@ bool RollbackSerialiser_WriteRef(RollbackSerialiser* s, IBuffer* buffer, const V
     RollbackWrite<uint8_t>(buffer, ROLLBACK_REF_NEW);
     RollbackWrite<int32_t>(buffer, s->nextRefId);
     s->seen.Insert(object, s->nextRefId++);
+    s->objects.push_back(object);
     return false;
 }
 

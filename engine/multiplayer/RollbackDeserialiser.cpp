@@ -143,8 +143,67 @@ VXObjectBase* ReadMethodHead(RollbackDeserialiser* d, IBuffer* buffer, VXObjectB
     return method;
 }
 
-bool ReadArray(RollbackDeserialiser* d, IBuffer* buffer, VXObjectBase* root, VXObjectBase* container, RValue* cell)
+// The saved object of the RefID is this one.
+bool SavedAs(const RollbackDeserialiser* d, int32_t refId, const VXObjectBase* object)
 {
+    return object && refId >= 0 && size_t(refId) < d->savedObjects.size() && d->savedObjects[size_t(refId)] == object;
+}
+
+// The element at the cursor is a scalar that the item holds as a read would
+// make it; the element is consumed either way.
+bool SameScalar(RollbackDeserialiser* d, IBuffer* buffer, const RValue* item)
+{
+    const auto word = RollbackRead<uint32_t>(d, buffer);
+    if (d->failed || item->kind != word || item->flags != 0)
+        return false;
+    switch (word & KIND_MASK) {
+    case VALUE_REAL:
+    case VALUE_BOOL:
+    case VALUE_INT64:
+        return RollbackRead<int64_t>(d, buffer) == item->v64 && !d->failed;
+    case VALUE_INT32:
+        return RollbackRead<int32_t>(d, buffer) == item->v32 && !d->failed;
+    case VALUE_UNDEFINED:
+    case VALUE_NULL:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A new array of the save that is still the one the cell held, unowned and
+// holding the saved scalars, is kept as it is: arrays are copied on write,
+// so no holder can tell it from a new one. Otherwise the cursor goes back.
+bool KeepArray(RollbackDeserialiser* d, IBuffer* buffer, VXObjectBase* previous, RValue* cell)
+{
+    if (!previous || previous->objectKind != OBJECT_KIND_ARRAY || d->savedObjects.empty())
+        return false;
+    auto* array = static_cast<RefDynamicArrayOfRValue*>(previous);
+    if (array->owner || array->arrayFlags)
+        return false;
+    const int32_t start = buffer->cursor;
+    bool same = RollbackRead<uint8_t>(d, buffer) == ROLLBACK_REF_NEW;
+    const auto refId = RollbackRead<int32_t>(d, buffer);
+    same = same && SavedAs(d, refId, array) && RollbackRead<int32_t>(d, buffer) == array->length;
+    for (int32_t i = 0; same && i < array->length; ++i)
+        same = SameScalar(d, buffer, &array->items[i]);
+    if (!same || d->failed) {
+        buffer->cursor = start;
+        d->failed = false;
+        return false;
+    }
+    // The cell holds again what it held.
+    cell->arr = array;
+    Array_AddRef(array);
+    d->refs.Insert(refId, array);
+    return true;
+}
+
+bool ReadArray(RollbackDeserialiser* d, IBuffer* buffer, VXObjectBase* root, VXObjectBase* container, RValue* cell,
+               VXObjectBase* previous)
+{
+    if (KeepArray(d, buffer, previous, cell))
+        return true;
     VXObjectBase* made = nullptr;
     if (RollbackDeserialiser_ReadRef(d, buffer, root, container, cell, OBJECT_KIND_ARRAY, &made))
         return !d->failed;
@@ -232,7 +291,7 @@ bool ReadBody(RollbackDeserialiser* d, IBuffer* buffer, VXObjectBase* object)
 // RefID, still held where the save found it, and still a plain struct.
 bool StillSaved(const RollbackDeserialiser* d, int32_t refId, const VXObjectBase* previous)
 {
-    if (!previous || refId < 0 || size_t(refId) >= d->savedObjects.size() || d->savedObjects[size_t(refId)] != previous)
+    if (!SavedAs(d, refId, previous))
         return false;
     if (previous->objectKind != OBJECT_KIND_STRUCT || previous->slots)
         return false;
@@ -259,7 +318,12 @@ bool ReadPair(RollbackDeserialiser* d, IBuffer* buffer, VXObjectBase* root, VXOb
     RValue* cell = object->GetSlot(*slot);
     RValue held = *cell;
     RValue_SetUndefined(cell);
-    VXObjectBase* previous = RValue_Kind(&held) == VALUE_OBJECT ? held.obj : nullptr;
+    const uint32_t heldKind = RValue_Kind(&held);
+    VXObjectBase* previous = nullptr;
+    if (heldKind == VALUE_OBJECT)
+        previous = held.obj;
+    else if (heldKind == VALUE_ARRAY)
+        previous = held.arr;
     d->previous = previous;
     // The previous object stays a root while the read may still take it.
     GCRoot_Push(object);
@@ -485,7 +549,7 @@ bool RollbackDeserialiser_ReadValue(RollbackDeserialiser* d, IBuffer* buffer, VX
     case VALUE_NULL:
         break;
     case VALUE_ARRAY:
-        return ReadArray(d, buffer, root, container, cell);
+        return ReadArray(d, buffer, root, container, cell, previous);
     case VALUE_OBJECT:
         return ReadObjectInto(d, buffer, root, container, cell, previous);
     case VALUE_REF:

@@ -203,6 +203,33 @@ TEST_F(RollbackRestoreTest, StructsMovedOrReplacedSinceTheSaveAreMadeAnewAndLeft
     EXPECT_EQ(Variable(replacement.v.obj, "hp")->real, 9.0);
 }
 
+TEST_F(RollbackRestoreTest, AnArrayStillHoldingItsSavedValuesIsKeptAndAChangedOneMadeAnew)
+{
+    StartManaged({Placed(kManaged, 100001), Placed(kManaged, 100003)});
+    CInstance* first = Find(100001);
+    CInstance* second = Find(100003);
+    const Val kept = ArrayOf({Real(1), Int32(2), Undefined()});
+    const Val changed = ArrayOf({Real(3), Real(4)});
+    SetVariable(first, "kept", kept);
+    SetVariable(second, "kept", kept);
+    SetVariable(first, "changed", changed);
+    const int32_t holders = kept.v.arr->refCount;
+    const Snapshot snapshot = Save(true);
+    changed.v.arr->items[1].real = 9;
+
+    ASSERT_TRUE(Load(snapshot));
+    EXPECT_EQ(Variable(first, "kept")->arr, kept.v.arr);
+    EXPECT_EQ(Variable(second, "kept")->arr, kept.v.arr);
+    EXPECT_EQ(kept.v.arr->refCount, holders);
+    const RefDynamicArrayOfRValue* restored = Variable(first, "changed")->arr;
+    ASSERT_NE(restored, changed.v.arr);
+    ASSERT_EQ(restored->length, 2);
+    EXPECT_EQ(restored->items[0].real, 3.0);
+    EXPECT_EQ(restored->items[1].real, 4.0);
+    EXPECT_EQ(changed.v.arr->items[1].real, 9.0) << "the changed array's other holders keep what they see";
+    EXPECT_EQ(Save().bytes, snapshot.bytes);
+}
+
 TEST_F(RollbackRestoreTest, AnInstanceOnALayerStaysOnIt)
 {
     StartManaged({Placed(kManaged, 100001), Placed(kManaged, 100002)});

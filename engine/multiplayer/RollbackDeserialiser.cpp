@@ -308,6 +308,26 @@ void ResetAsRestored(VXObjectBase* object)
     object->className = kRestoredClass;
 }
 
+// The commonest value, a real or a bool, read straight into the cell as
+// ReadValue would read it; false, with nothing read, for any other.
+bool ReadNumber(RollbackDeserialiser* d, IBuffer* buffer, RValue* cell)
+{
+    if (d->depth >= ROLLBACK_MAX_NESTING || RollbackRead_Left(buffer) < 12)
+        return false;
+    const uint8_t* at = buffer->data + buffer->cursor;
+    uint32_t word = 0;
+    memcpy(&word, at, 4);
+    const uint32_t kind = word & KIND_MASK;
+    if (kind != VALUE_REAL && kind != VALUE_BOOL)
+        return false;
+    RValue_Free(cell);
+    memcpy(&cell->real, at + 4, 8);
+    cell->flags = 0;
+    cell->kind = IsPreferences(d) ? kind : word;
+    buffer->cursor += 12;
+    return true;
+}
+
 // One (slot, value) pair; the value the cell held is let go once the new one
 // is read, so that a struct it held may be read into in place.
 bool ReadPair(RollbackDeserialiser* d, IBuffer* buffer, VXObjectBase* root, VXObjectBase* object, int32_t* slot)
@@ -316,6 +336,8 @@ bool ReadPair(RollbackDeserialiser* d, IBuffer* buffer, VXObjectBase* root, VXOb
     if (d->failed)
         return false;
     RValue* cell = object->GetSlot(*slot);
+    if (ReadNumber(d, buffer, cell))
+        return true;
     RValue held = *cell;
     RValue_SetUndefined(cell);
     const uint32_t heldKind = RValue_Kind(&held);

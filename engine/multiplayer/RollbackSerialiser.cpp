@@ -242,11 +242,21 @@ bool RollbackSerialiser_WriteVariables(RollbackSerialiser* s, IBuffer* buffer, c
     // Nested sections push above this one and pop back before it goes on.
     for (size_t i = first; written && i < pairs.size(); ++i) {
         const auto [slot, cell] = pairs[i];
-        if (RValue_Kind(cell) == VALUE_UNSET)
+        const uint32_t kind = RValue_Kind(cell);
+        if (kind == VALUE_UNSET)
             continue;
+        ++*count;
+        // The commonest pair, a real or a bool, in one write.
+        if ((kind == VALUE_REAL || kind == VALUE_BOOL) && s->depth < ROLLBACK_MAX_NESTING) {
+            uint8_t bytes[16];
+            memcpy(bytes, &slot, 4);
+            memcpy(bytes + 4, &cell->kind, 4);
+            memcpy(bytes + 8, &cell->real, 8);
+            RollbackWrite_Bytes(buffer, bytes, int32_t(sizeof(bytes)));
+            continue;
+        }
         RollbackWrite<int32_t>(buffer, slot);
         written = RollbackSerialiser_WriteValue(s, buffer, root, cell);
-        ++*count;
     }
     pairs.resize(first);
     return written;

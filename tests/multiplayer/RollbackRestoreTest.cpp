@@ -157,8 +157,8 @@ TEST_F(RollbackRestoreTest, AStructStillHeldWhereTheSaveFoundItIsRestoredInPlace
 {
     StartManaged({Placed(kManaged, 100001)});
     CInstance* managed = Find(100001);
-    const Val inner = PlainStruct({{"n", Real(1)}});
-    const Val own = PlainStruct({{"hp", Real(100)}, {"speed", Real(2.5)}, {"inner", inner}});
+    const Val inner = StructWith({{"n", Real(1)}});
+    const Val own = StructWith({{"hp", Real(100)}, {"speed", Real(2.5)}, {"inner", inner}});
     SetVariable(managed, "own", own);
     const Snapshot snapshot = Save(true);
     SetVariable(own.v.obj, "hp", Real(1));
@@ -181,12 +181,12 @@ TEST_F(RollbackRestoreTest, StructsMovedOrReplacedSinceTheSaveAreMadeAnewAndLeft
     StartManaged({Placed(kManaged, 100001), Placed(kManaged, 100003), Placed(kPlain, 100002)});
     CInstance* first = Find(100001);
     CInstance* second = Find(100003);
-    const Val a = PlainStruct({{"hp", Real(1)}});
-    const Val b = PlainStruct({{"hp", Real(2)}});
+    const Val a = StructWith({{"hp", Real(1)}});
+    const Val b = StructWith({{"hp", Real(2)}});
     SetVariable(first, "own", a);
     SetVariable(second, "own", b);
     const Snapshot snapshot = Save(true);
-    const Val replacement = PlainStruct({{"hp", Real(9)}});
+    const Val replacement = StructWith({{"hp", Real(9)}});
     SetVariable(Find(100002), "held", replacement);
     SetVariable(b.v.obj, "hp", Real(5));
     SetVariable(first, "own", b);

@@ -126,7 +126,7 @@ inline void SetVariable(VXObjectBase* object, const char* name, const Val& value
 }
 
 // A struct as a script literal makes it, with its members.
-inline Val PlainStruct(std::initializer_list<std::pair<const char*, Val>> members)
+inline Val StructWith(std::initializer_list<std::pair<const char*, Val>> members)
 {
     Val made;
     RValue_NewStruct(&made.v);

@@ -332,7 +332,7 @@ TEST_F(SessionListenerTest, AStateLoadedWhileTheSessionHoldsItKeepsItsStructs)
     StartRooms({Managed("holder", {})}, {{Placed(0, 100001)}});
     BeginSession(1, true);
     Frame();
-    const Val own = PlainStruct({{"hp", Real(100)}});
+    const Val own = StructWith({{"hp", Real(100)}});
     SetVariable(Instance_FindById(100001), "own", own);
     SessionListener* listener = Rollback_GetListener();
     uint8_t* state = nullptr;

@@ -3,10 +3,14 @@
 // of its own. The save writes the instance section as the session does each
 // frame; the restore applies it back to the room. Microseconds each way and
 // bytes per snapshot (goals on one core: save within 1 ms, restore within 2 ms).
-// The structs a restore replaces are the collector's: it runs untimed between restores.
+// The structs a restore replaces are the collector's: it runs untimed between
+// restores. The restore in place is the session's: it has the save's objects,
+// so the structs and the shared array stay.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "Files/Buffer/Buffer_Standard.h"
@@ -41,6 +45,7 @@ void EnterGame()
 struct Saved {
     std::vector<uint8_t> section;
     std::vector<uint8_t> ids;
+    std::vector<const VXObjectBase*> objects;
 };
 
 Saved Save(Buffer_Standard* buffer)
@@ -49,9 +54,10 @@ Saved Save(Buffer_Standard* buffer)
     uint8_t* list = nullptr;
     int32_t listSize = 0;
     int32_t count = 0;
-    Rollback_SaveInstances(buffer, &list, &listSize, &count);
+    std::vector<const VXObjectBase*> objects;
+    Rollback_SaveInstances(buffer, &list, &listSize, &count, &objects);
     Saved saved{std::vector<uint8_t>(buffer->data, buffer->data + buffer->cursor),
-                std::vector<uint8_t>(list, list + listSize)};
+                std::vector<uint8_t>(list, list + listSize), std::move(objects)};
     MemoryManager_Free(list);
     return saved;
 }
@@ -74,7 +80,7 @@ void BM_SaveInstances(benchmark::State& state)
 }
 BENCHMARK(BM_SaveInstances)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime()->UseRealTime();
 
-void BM_RestoreInstances(benchmark::State& state)
+void Restore(benchmark::State& state, bool inPlace)
 {
     EnterGame();
     Buffer_Standard scratch(1 << 20, BUFFER_GROW, 1);
@@ -83,7 +89,10 @@ void BM_RestoreInstances(benchmark::State& state)
     memcpy(buffer.data, saved.section.data(), saved.section.size());
     for (auto _ : state) {
         buffer.cursor = 0;
-        if (!Rollback_RestoreInstances(&buffer, saved.ids.data(), int32_t(saved.ids.size())))
+        std::span<const VXObjectBase* const> objects;
+        if (inPlace)
+            objects = saved.objects;
+        if (!Rollback_RestoreInstances(&buffer, saved.ids.data(), int32_t(saved.ids.size()), objects))
             state.SkipWithError("the restore failed");
         state.PauseTiming();
         GC_Collect(GC_GENERATIONS - 1);
@@ -92,7 +101,18 @@ void BM_RestoreInstances(benchmark::State& state)
     }
     state.counters["bytes"] = double(saved.section.size());
 }
+
+void BM_RestoreInstances(benchmark::State& state)
+{
+    Restore(state, false);
+}
 BENCHMARK(BM_RestoreInstances)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime()->UseRealTime();
+
+void BM_RestoreInstancesInPlace(benchmark::State& state)
+{
+    Restore(state, true);
+}
+BENCHMARK(BM_RestoreInstancesInPlace)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace
 

@@ -1,5 +1,11 @@
 #include "multiplayer/RollbackDeserialiser.h"
 
+#include <algorithm>
+#include <cstring>
+#include <span>
+#include <utility>
+#include <vector>
+
 #include "Files/AnimCurve/AnimCurve.h"
 #include "Files/AnimCurve/AnimCurveManager.h"
 #include "Files/Code/GC/GC.h"
@@ -18,6 +24,8 @@ namespace {
 constexpr uint64_t kInstanceRefTag = 0x7FF8000000000000ull;
 // The least a variable takes: its slot and a kind word.
 constexpr int64_t kVariableBytes = 8;
+// The class name of the structs a load makes.
+constexpr const char* kRestoredClass = "___struct___";
 
 class NestingGuard {
 public:
@@ -135,8 +143,67 @@ VXObjectBase* ReadMethodHead(RollbackDeserialiser* d, IBuffer* buffer, VXObjectB
     return method;
 }
 
-bool ReadArray(RollbackDeserialiser* d, IBuffer* buffer, VXObjectBase* root, VXObjectBase* container, RValue* cell)
+// The saved object of the RefID is this one.
+bool SavedAs(const RollbackDeserialiser* d, int32_t refId, const VXObjectBase* object)
 {
+    return object && refId >= 0 && size_t(refId) < d->savedObjects.size() && d->savedObjects[size_t(refId)] == object;
+}
+
+// The element at the cursor is a scalar that the item holds as a read would
+// make it; the element is consumed either way.
+bool SameScalar(RollbackDeserialiser* d, IBuffer* buffer, const RValue* item)
+{
+    const auto word = RollbackRead<uint32_t>(d, buffer);
+    if (d->failed || item->kind != word || item->flags != 0)
+        return false;
+    switch (word & KIND_MASK) {
+    case VALUE_REAL:
+    case VALUE_BOOL:
+    case VALUE_INT64:
+        return RollbackRead<int64_t>(d, buffer) == item->v64 && !d->failed;
+    case VALUE_INT32:
+        return RollbackRead<int32_t>(d, buffer) == item->v32 && !d->failed;
+    case VALUE_UNDEFINED:
+    case VALUE_NULL:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A new array of the save that is still the one the cell held, unowned and
+// holding the saved scalars, is kept as it is: arrays are copied on write,
+// so no holder can tell it from a new one. Otherwise the cursor goes back.
+bool KeepArray(RollbackDeserialiser* d, IBuffer* buffer, VXObjectBase* previous, RValue* cell)
+{
+    if (!previous || previous->objectKind != OBJECT_KIND_ARRAY || d->savedObjects.empty())
+        return false;
+    auto* array = static_cast<RefDynamicArrayOfRValue*>(previous);
+    if (array->owner || array->arrayFlags)
+        return false;
+    const int32_t start = buffer->cursor;
+    bool same = RollbackRead<uint8_t>(d, buffer) == ROLLBACK_REF_NEW;
+    const auto refId = RollbackRead<int32_t>(d, buffer);
+    same = same && SavedAs(d, refId, array) && RollbackRead<int32_t>(d, buffer) == array->length;
+    for (int32_t i = 0; same && i < array->length; ++i)
+        same = SameScalar(d, buffer, &array->items[i]);
+    if (!same || d->failed) {
+        buffer->cursor = start;
+        d->failed = false;
+        return false;
+    }
+    // The cell holds again what it held.
+    cell->arr = array;
+    Array_AddRef(array);
+    d->refs.Insert(refId, array);
+    return true;
+}
+
+bool ReadArray(RollbackDeserialiser* d, IBuffer* buffer, VXObjectBase* root, VXObjectBase* container, RValue* cell,
+               VXObjectBase* previous)
+{
+    if (KeepArray(d, buffer, previous, cell))
+        return true;
     VXObjectBase* made = nullptr;
     if (RollbackDeserialiser_ReadRef(d, buffer, root, container, cell, OBJECT_KIND_ARRAY, &made))
         return !d->failed;
@@ -220,6 +287,200 @@ bool ReadBody(RollbackDeserialiser* d, IBuffer* buffer, VXObjectBase* object)
     }
 }
 
+// A struct that a load may restore in place: the object the save gave this
+// RefID, still held where the save found it, and still a plain struct.
+bool StillSaved(const RollbackDeserialiser* d, int32_t refId, const VXObjectBase* previous)
+{
+    if (!SavedAs(d, refId, previous))
+        return false;
+    if (previous->objectKind != OBJECT_KIND_STRUCT || previous->slots)
+        return false;
+    if (previous->flags & (OBJECT_FLAG_DISPOSED | OBJECT_FLAG_CONSTRUCTOR))
+        return false;
+    const char* name = previous->className;
+    return name && (strcmp(name, kRestoredClass) == 0 || strcmp(name, "Object") == 0);
+}
+
+// The struct as a load makes one; its members follow.
+void ResetAsRestored(VXObjectBase* object)
+{
+    object->SetupAsStruct();
+    object->className = kRestoredClass;
+}
+
+// The commonest value, a real or a bool, read straight into the cell as
+// ReadValue would read it; false, with nothing read, for any other.
+bool ReadNumber(RollbackDeserialiser* d, IBuffer* buffer, RValue* cell)
+{
+    if (d->depth >= ROLLBACK_MAX_NESTING || RollbackRead_Left(buffer) < 12)
+        return false;
+    const uint8_t* at = buffer->data + buffer->cursor;
+    uint32_t word = 0;
+    memcpy(&word, at, 4);
+    const uint32_t kind = word & KIND_MASK;
+    if (kind != VALUE_REAL && kind != VALUE_BOOL)
+        return false;
+    RValue_Free(cell);
+    memcpy(&cell->real, at + 4, 8);
+    cell->flags = 0;
+    cell->kind = IsPreferences(d) ? kind : word;
+    buffer->cursor += 12;
+    return true;
+}
+
+// One (slot, value) pair; the value the cell held is let go once the new one
+// is read, so that a struct it held may be read into in place.
+bool ReadPair(RollbackDeserialiser* d, IBuffer* buffer, VXObjectBase* root, VXObjectBase* object, int32_t* slot)
+{
+    *slot = RollbackRead<int32_t>(d, buffer);
+    if (d->failed)
+        return false;
+    RValue* cell = object->GetSlot(*slot);
+    if (ReadNumber(d, buffer, cell))
+        return true;
+    RValue held = *cell;
+    RValue_SetUndefined(cell);
+    const uint32_t heldKind = RValue_Kind(&held);
+    VXObjectBase* previous = nullptr;
+    if (heldKind == VALUE_OBJECT)
+        previous = held.obj;
+    else if (heldKind == VALUE_ARRAY)
+        previous = held.arr;
+    d->previous = previous;
+    // The previous object stays a root while the read may still take it.
+    GCRoot_Push(object);
+    if (previous)
+        GCRoot_Push(previous);
+    const bool read = RollbackDeserialiser_ReadValue(d, buffer, root, object, cell);
+    GCRoot_Pop(previous ? 2 : 1);
+    d->previous = nullptr;
+    RValue_Free(&held);
+    return read;
+}
+
+// Members that the saved struct did not have go, as a new struct would lack them.
+void DropUnread(VXObjectBase* object, std::span<int32_t> read)
+{
+    if (!object->members)
+        return;
+    std::sort(read.begin(), read.end());
+    std::vector<int32_t> gone;
+    for (const auto& entry : *object->members) {
+        if (RValue_Kind(entry.value) != VALUE_UNSET && !std::binary_search(read.begin(), read.end(), entry.key))
+            gone.push_back(entry.key);
+    }
+    for (int32_t slot : gone) {
+        RValue* cell = object->members->Find(slot)->value;
+        RValue_Free(cell);
+        RValue_SetUndefined(cell);
+        object->members->Remove(slot);
+        RValuePool_ReturnCell(cell, nullptr);
+    }
+}
+
+// The saved members into a struct restored in place; the slots read stack
+// up above those of the structs that hold it.
+bool ReadMembersInPlace(RollbackDeserialiser* d, IBuffer* buffer, VXObjectBase* root, VXObjectBase* object,
+                        int32_t count)
+{
+    const size_t first = d->readSlots.size();
+    bool read = true;
+    for (int32_t i = 0; read && i < count; ++i) {
+        int32_t slot = 0;
+        read = ReadPair(d, buffer, root, object, &slot);
+        d->readSlots.push_back(slot);
+    }
+    if (read && !d->failed)
+        DropUnread(object, std::span<int32_t>(d->readSlots).subspan(first));
+    d->readSlots.resize(first);
+    return read && !d->failed;
+}
+
+// The tag of an object value; previous is what the cell held, which a new
+// struct of the save is read into when it is the very object saved.
+bool ReadRefInto(RollbackDeserialiser* d, IBuffer* buffer, VXObjectBase* root, VXObjectBase* container, RValue* cell,
+                 int32_t objectKind, VXObjectBase* previous, VXObjectBase** made, bool* inPlace)
+{
+    *made = nullptr;
+    *inPlace = false;
+    const auto tag = RollbackRead<uint8_t>(d, buffer);
+    if (d->failed) {
+        RValue_SetUndefined(cell);
+        return true;
+    }
+    switch (tag) {
+    case ROLLBACK_REF_NEW: {
+        const auto refId = RollbackRead<int32_t>(d, buffer);
+        if (d->failed) {
+            RValue_SetUndefined(cell);
+            return true;
+        }
+        if (objectKind == OBJECT_KIND_STRUCT && StillSaved(d, refId, previous)) {
+            // The cell holds again what it held: the collector has seen the link.
+            *made = previous;
+            *inPlace = true;
+            cell->obj = previous;
+            ResetAsRestored(previous);
+        } else if (objectKind == OBJECT_KIND_METHOD) {
+            *made = ReadMethodHead(d, buffer, root, container, cell);
+        } else {
+            *made = RollbackDeserialiser_CreateObject(d, cell, objectKind, container);
+        }
+        d->refs.Insert(refId, *made);
+        return false;
+    }
+    case ROLLBACK_REF_SEEN:
+        return ReadSeen(d, buffer, container, cell, objectKind);
+    case ROLLBACK_REF_ROOT:
+        // Only objects stand for the root, which is an instance.
+        if (objectKind == OBJECT_KIND_ARRAY || IsPreferences(d))
+            break;
+        Hold(container, cell, root);
+        return true;
+    case ROLLBACK_REF_NULL:
+        *made = RollbackDeserialiser_CreateObject(d, cell, objectKind, container);
+        return false;
+    default:
+        break;
+    }
+    Rollback_Report("Invalid ReferenceKind %d (malformed input?).", int32_t(tag));
+    RValue_SetUndefined(cell);
+    RollbackRead_Fail(d);
+    return true;
+}
+
+bool ReadObjectInto(RollbackDeserialiser* d, IBuffer* buffer, VXObjectBase* root, VXObjectBase* container, RValue* cell,
+                    VXObjectBase* previous)
+{
+    const bool isNull = RollbackRead<int32_t>(d, buffer) > 0;
+    const auto objectKind = isNull ? OBJECT_KIND_STRUCT : RollbackRead<int32_t>(d, buffer);
+    if (d->failed) {
+        RValue_SetUndefined(cell);
+        return false;
+    }
+    if (isNull)
+        return true;
+    if (IsPreferences(d) && objectKind != OBJECT_KIND_STRUCT)
+        return Refuse(d, cell, "an object of kind", objectKind);
+    if (objectKind == OBJECT_KIND_INSTANCE)
+        return ReadInstanceValue(d, buffer, root, container, cell);
+    VXObjectBase* made = nullptr;
+    bool inPlace = false;
+    if (ReadRefInto(d, buffer, root, container, cell, objectKind, previous, &made, &inPlace))
+        return !d->failed;
+    VXObjectBase* target = made ? made : Scratch(objectKind);
+    if (!ReadBody(d, buffer, target))
+        return false;
+    const int32_t count = RollbackRead_Count(d, buffer, kVariableBytes);
+    if (inPlace)
+        return ReadMembersInPlace(d, buffer, root, target, count);
+    for (int32_t i = 0; i < count; ++i) {
+        if (!RollbackDeserialiser_ReadVariable(d, buffer, root, target))
+            return false;
+    }
+    return !d->failed;
+}
+
 }  // namespace
 
 void RollbackDeserialiser_Init(RollbackDeserialiser* d, std::span<const int32_t> instanceIds, RollbackReadMode mode)
@@ -227,6 +488,9 @@ void RollbackDeserialiser_Init(RollbackDeserialiser* d, std::span<const int32_t>
     d->instanceIds.assign(instanceIds.begin(), instanceIds.end());
     d->refs.Clear();
     d->pending.clear();
+    d->savedObjects = {};
+    d->previous = nullptr;
+    d->readSlots.clear();
     d->mode = mode;
     d->depth = 0;
     d->failed = false;
@@ -237,6 +501,9 @@ void RollbackDeserialiser_Destroy(RollbackDeserialiser* d)
     d->instanceIds.clear();
     d->refs.Clear();
     d->pending.clear();
+    d->savedObjects = {};
+    d->previous = nullptr;
+    d->readSlots.clear();
 }
 
 char* RollbackRead_Text(RollbackDeserialiser* d, IBuffer* buffer)
@@ -262,6 +529,7 @@ char* RollbackRead_Text(RollbackDeserialiser* d, IBuffer* buffer)
 bool RollbackDeserialiser_ReadValue(RollbackDeserialiser* d, IBuffer* buffer, VXObjectBase* root,
                                     VXObjectBase* container, RValue* cell)
 {
+    VXObjectBase* previous = std::exchange(d->previous, nullptr);
     RValue_SetUndefined(cell);
     const NestingGuard nesting(d);
     if (nesting.TooDeep()) {
@@ -303,9 +571,9 @@ bool RollbackDeserialiser_ReadValue(RollbackDeserialiser* d, IBuffer* buffer, VX
     case VALUE_NULL:
         break;
     case VALUE_ARRAY:
-        return ReadArray(d, buffer, root, container, cell);
+        return ReadArray(d, buffer, root, container, cell, previous);
     case VALUE_OBJECT:
-        return RollbackDeserialiser_ReadObject(d, buffer, root, container, cell);
+        return ReadObjectInto(d, buffer, root, container, cell, previous);
     case VALUE_REF:
         return ReadReference(d, buffer, cell);
     default:
@@ -322,42 +590,8 @@ bool RollbackDeserialiser_ReadValue(RollbackDeserialiser* d, IBuffer* buffer, VX
 bool RollbackDeserialiser_ReadRef(RollbackDeserialiser* d, IBuffer* buffer, VXObjectBase* root, VXObjectBase* container,
                                   RValue* cell, int32_t objectKind, VXObjectBase** made)
 {
-    *made = nullptr;
-    const auto tag = RollbackRead<uint8_t>(d, buffer);
-    if (d->failed) {
-        RValue_SetUndefined(cell);
-        return true;
-    }
-    switch (tag) {
-    case ROLLBACK_REF_NEW: {
-        const auto refId = RollbackRead<int32_t>(d, buffer);
-        if (d->failed) {
-            RValue_SetUndefined(cell);
-            return true;
-        }
-        *made = objectKind == OBJECT_KIND_METHOD ? ReadMethodHead(d, buffer, root, container, cell)
-                                                 : RollbackDeserialiser_CreateObject(d, cell, objectKind, container);
-        d->refs.Insert(refId, *made);
-        return false;
-    }
-    case ROLLBACK_REF_SEEN:
-        return ReadSeen(d, buffer, container, cell, objectKind);
-    case ROLLBACK_REF_ROOT:
-        // Only objects stand for the root, which is an instance.
-        if (objectKind == OBJECT_KIND_ARRAY || IsPreferences(d))
-            break;
-        Hold(container, cell, root);
-        return true;
-    case ROLLBACK_REF_NULL:
-        *made = RollbackDeserialiser_CreateObject(d, cell, objectKind, container);
-        return false;
-    default:
-        break;
-    }
-    Rollback_Report("Invalid ReferenceKind %d (malformed input?).", int32_t(tag));
-    RValue_SetUndefined(cell);
-    RollbackRead_Fail(d);
-    return true;
+    bool inPlace = false;
+    return ReadRefInto(d, buffer, root, container, cell, objectKind, nullptr, made, &inPlace);
 }
 
 VXObjectBase* RollbackDeserialiser_CreateObject(RollbackDeserialiser*, RValue* cell, int32_t objectKind,
@@ -368,7 +602,7 @@ VXObjectBase* RollbackDeserialiser_CreateObject(RollbackDeserialiser*, RValue* c
     case OBJECT_KIND_STRUCT:
         object = VXObjectBase_Alloc(g_VarInstanceCount, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
         object->SetupAsStruct();
-        object->className = "___struct___";
+        object->className = kRestoredClass;
         break;
     case OBJECT_KIND_ARRAY:
         // Only an array value holds an array.
@@ -399,43 +633,12 @@ VXObjectBase* RollbackDeserialiser_CreateObject(RollbackDeserialiser*, RValue* c
 bool RollbackDeserialiser_ReadObject(RollbackDeserialiser* d, IBuffer* buffer, VXObjectBase* root,
                                      VXObjectBase* container, RValue* cell)
 {
-    const bool isNull = RollbackRead<int32_t>(d, buffer) > 0;
-    const auto objectKind = isNull ? OBJECT_KIND_STRUCT : RollbackRead<int32_t>(d, buffer);
-    if (d->failed) {
-        RValue_SetUndefined(cell);
-        return false;
-    }
-    if (isNull)
-        return true;
-    if (IsPreferences(d) && objectKind != OBJECT_KIND_STRUCT)
-        return Refuse(d, cell, "an object of kind", objectKind);
-    if (objectKind == OBJECT_KIND_INSTANCE)
-        return ReadInstanceValue(d, buffer, root, container, cell);
-    VXObjectBase* made = nullptr;
-    if (RollbackDeserialiser_ReadRef(d, buffer, root, container, cell, objectKind, &made))
-        return !d->failed;
-    VXObjectBase* target = made ? made : Scratch(objectKind);
-    if (!ReadBody(d, buffer, target))
-        return false;
-    const int32_t count = RollbackRead_Count(d, buffer, kVariableBytes);
-    for (int32_t i = 0; i < count; ++i) {
-        if (!RollbackDeserialiser_ReadVariable(d, buffer, root, target))
-            return false;
-    }
-    return !d->failed;
+    return ReadObjectInto(d, buffer, root, container, cell, nullptr);
 }
 
 bool RollbackDeserialiser_ReadVariable(RollbackDeserialiser* d, IBuffer* buffer, VXObjectBase* root,
                                        VXObjectBase* object)
 {
-    const auto slot = RollbackRead<int32_t>(d, buffer);
-    if (d->failed)
-        return false;
-    RValue* cell = object->GetSlot(slot);
-    RValue_Free(cell);
-    RValue_SetUndefined(cell);
-    GCRoot_Push(object);
-    const bool read = RollbackDeserialiser_ReadValue(d, buffer, root, object, cell);
-    GCRoot_Pop(1);
-    return read;
+    int32_t slot = 0;
+    return ReadPair(d, buffer, root, object, &slot);
 }

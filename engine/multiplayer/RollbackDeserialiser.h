@@ -45,6 +45,14 @@ struct RollbackDeserialiser {
     // The object made for each RefID; null for one that could not be made.
     CHashMap<int32_t, VXObjectBase*> refs{64};
     std::vector<RollbackPendingRef> pending;
+    // The objects of the save by RefID, when the load has them: a plain
+    // struct that is still where the save found it is read into in place,
+    // keeping its identity, rather than made anew.
+    std::span<const VXObjectBase* const> savedObjects;
+    // The object the cell being read held before the read.
+    VXObjectBase* previous = nullptr;
+    // The slots read so far into the structs being restored in place.
+    std::vector<int32_t> readSlots;
     RollbackReadMode mode = RollbackReadMode::State;
     int32_t depth = 0;
     bool failed = false;

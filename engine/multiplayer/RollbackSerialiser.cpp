@@ -87,6 +87,7 @@ void RollbackSerialiser_Init(RollbackSerialiser* s, std::span<CInstance* const> 
     s->nextRefId = 0;
     s->depth = 0;
     s->seen.Clear();
+    s->objects.clear();
     s->instances = instances;
     s->ordinals.Clear();
     s->ordinalsEntered = false;
@@ -95,6 +96,7 @@ void RollbackSerialiser_Init(RollbackSerialiser* s, std::span<CInstance* const> 
 void RollbackSerialiser_Destroy(RollbackSerialiser* s)
 {
     s->seen.Clear();
+    s->objects.clear();
     s->instances = {};
     s->ordinals.Clear();
     s->ordinalsEntered = false;
@@ -182,6 +184,7 @@ bool RollbackSerialiser_WriteRef(RollbackSerialiser* s, IBuffer* buffer, const V
     RollbackWrite<uint8_t>(buffer, ROLLBACK_REF_NEW);
     RollbackWrite<int32_t>(buffer, s->nextRefId);
     s->seen.Insert(object, s->nextRefId++);
+    s->objects.push_back(object);
     return false;
 }
 
@@ -239,11 +242,21 @@ bool RollbackSerialiser_WriteVariables(RollbackSerialiser* s, IBuffer* buffer, c
     // Nested sections push above this one and pop back before it goes on.
     for (size_t i = first; written && i < pairs.size(); ++i) {
         const auto [slot, cell] = pairs[i];
-        if (RValue_Kind(cell) == VALUE_UNSET)
+        const uint32_t kind = RValue_Kind(cell);
+        if (kind == VALUE_UNSET)
             continue;
+        ++*count;
+        // The commonest pair, a real or a bool, in one write.
+        if ((kind == VALUE_REAL || kind == VALUE_BOOL) && s->depth < ROLLBACK_MAX_NESTING) {
+            uint8_t bytes[16];
+            memcpy(bytes, &slot, 4);
+            memcpy(bytes + 4, &cell->kind, 4);
+            memcpy(bytes + 8, &cell->real, 8);
+            RollbackWrite_Bytes(buffer, bytes, int32_t(sizeof(bytes)));
+            continue;
+        }
         RollbackWrite<int32_t>(buffer, slot);
         written = RollbackSerialiser_WriteValue(s, buffer, root, cell);
-        ++*count;
     }
     pairs.resize(first);
     return written;

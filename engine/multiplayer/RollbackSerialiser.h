@@ -39,6 +39,9 @@ struct RollbackSerialiser {
     // How deep the value being written nests.
     int32_t depth = 0;
     CHashMap<const VXObjectBase*, int32_t> seen{64};
+    // The object of each RefID, in RefID order: what a load of this save
+    // may restore in place where the object still holds its place.
+    std::vector<const VXObjectBase*> objects;
     // The saved instances, which the caller keeps until the save ends.
     std::span<CInstance* const> instances;
     // Their positions by id, entered at the first instance reference.
@@ -77,5 +80,7 @@ std::vector<CInstance*> Rollback_LiveManagedInstances();
 
 // The instance section of the current room: its live managed instances.
 // The saved id list (s32 count, then the ids) is a
-// new block of the memory manager, freed by the caller.
-bool Rollback_SaveInstances(IBuffer* buffer, uint8_t** idList, int32_t* idListSize, int32_t* count);
+// new block of the memory manager, freed by the caller. Objects, when
+// given, receives the saved objects by RefID.
+bool Rollback_SaveInstances(IBuffer* buffer, uint8_t** idList, int32_t* idListSize, int32_t* count,
+                            std::vector<const VXObjectBase*>* objects = nullptr);

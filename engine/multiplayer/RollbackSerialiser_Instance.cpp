@@ -63,7 +63,8 @@ bool RollbackSerialiser_WriteInstance(RollbackSerialiser* s, IBuffer* buffer, CI
     return true;
 }
 
-bool Rollback_SaveInstances(IBuffer* buffer, uint8_t** idList, int32_t* idListSize, int32_t* count)
+bool Rollback_SaveInstances(IBuffer* buffer, uint8_t** idList, int32_t* idListSize, int32_t* count,
+                            std::vector<const VXObjectBase*>* objects)
 {
     const std::vector<CInstance*> saved = Rollback_LiveManagedInstances();
     const auto n = int32_t(saved.size());
@@ -80,6 +81,8 @@ bool Rollback_SaveInstances(IBuffer* buffer, uint8_t** idList, int32_t* idListSi
     RollbackWrite<int32_t>(buffer, n);
     for (CInstance* instance : saved)
         RollbackSerialiser_WriteInstance(&s, buffer, instance);
+    if (objects)
+        objects->swap(s.objects);
     RollbackSerialiser_Destroy(&s);
     return true;
 }

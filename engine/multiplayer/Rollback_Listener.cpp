@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
+#include <vector>
 
 #include "Files/Buffer/Buffer_Standard.h"
 #include "Files/Sprite/Sprite.h"
@@ -33,6 +35,38 @@ uint8_t* NewStateBlock(int32_t* capacity)
     return static_cast<uint8_t*>(LX_ALLOC(uint64_t(*capacity), false));
 }
 
+// The objects of a state the session holds, by RefID: its load restores
+// the plain structs among them in place where they survive. A free entry
+// has no state and keeps its list's room for the next save.
+struct SavedObjects {
+    const uint8_t* state = nullptr;
+    std::vector<const VXObjectBase*> objects;
+};
+
+std::vector<SavedObjects>& SavedObjectLists()
+{
+    static std::vector<SavedObjects> lists;
+    return lists;
+}
+
+SavedObjects* FindSavedObjects(const void* state)
+{
+    for (SavedObjects& entry : SavedObjectLists()) {
+        if (entry.state && entry.state == state)
+            return &entry;
+    }
+    return nullptr;
+}
+
+SavedObjects* FreeSavedObjects()
+{
+    for (SavedObjects& entry : SavedObjectLists()) {
+        if (!entry.state)
+            return &entry;
+    }
+    return &SavedObjectLists().emplace_back();
+}
+
 }  // namespace
 
 namespace Rollback {
@@ -50,7 +84,8 @@ bool LXSessionListener::SaveGameState(uint8_t** state, int32_t* size, uint8_t** 
     buffer.WriteBytes(&frame, int32_t(sizeof(frame)), 1);
     const int32_t before = buffer.usedSize;
     int32_t count = 0;
-    if (!Rollback_SaveInstances(&buffer, instanceList, instanceListSize, &count))
+    SavedObjects* saved = FreeSavedObjects();
+    if (!Rollback_SaveInstances(&buffer, instanceList, instanceListSize, &count, &saved->objects))
         return false;
     if (g_Rollback.session) {
         g_Rollback.session->stats.stateBytes = buffer.usedSize - before;
@@ -65,6 +100,7 @@ bool LXSessionListener::SaveGameState(uint8_t** state, int32_t* size, uint8_t** 
     g_LastStateSize = buffer.usedSize;
     // Alignment 1: the data starts the block, which the session now owns.
     *state = buffer.data;
+    saved->state = buffer.data;
     buffer.ownsMemory = false;
     return true;
 }
@@ -81,7 +117,11 @@ bool LXSessionListener::LoadGameState(const uint8_t* state, int32_t size, const 
     buffer.ReadBytes(&frame, int32_t(sizeof(frame)), 1);
     g_Rollback.currentFrame = int64_t(frame);
     Run_SetFrameNumber(int64_t(frame));
-    if (!Rollback_RestoreInstances(&buffer, instanceList, instanceListSize))
+    const SavedObjects* saved = FindSavedObjects(state);
+    std::span<const VXObjectBase* const> objects;
+    if (saved)
+        objects = saved->objects;
+    if (!Rollback_RestoreInstances(&buffer, instanceList, instanceListSize, objects))
         return false;
     InputBuffer& inputs = Rollback_GetPreviousSyncedInputs();
     RandomState random;
@@ -117,6 +157,8 @@ bool LXSessionListener::CompareGameStates(const uint8_t* first, int32_t firstSiz
 
 void LXSessionListener::FreeBuffer(void* block)
 {
+    if (SavedObjects* saved = FindSavedObjects(block))
+        saved->state = nullptr;
     MemoryManager_Free(block);
 }
 

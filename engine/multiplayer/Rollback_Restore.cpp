@@ -117,7 +117,8 @@ struct RestoreState {
 
 }  // namespace
 
-bool Rollback_RestoreInstances(IBuffer* buffer, const uint8_t* idList, int32_t idListSize)
+bool Rollback_RestoreInstances(IBuffer* buffer, const uint8_t* idList, int32_t idListSize,
+                               std::span<const VXObjectBase* const> objects)
 {
     static RestoreState state;
     std::vector<int32_t>& ids = state.ids;
@@ -131,6 +132,7 @@ bool Rollback_RestoreInstances(IBuffer* buffer, const uint8_t* idList, int32_t i
     SortRoomInstances(room, &live);
     RollbackDeserialiser& d = state.d;
     RollbackDeserialiser_Init(&d, ids);
+    d.savedObjects = objects;
     RollbackRead<int32_t>(&d, buffer);
     for (int32_t id : ids) {
         CInstance* instance = live.Find(id)->value;

@@ -6,16 +6,21 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 class CInstance;
 class IBuffer;
+class VXObjectBase;
 struct RollbackDeserialiser;
 
 // The buffer stands at the instance section; the saved id list is the one
 // the save gave (s32 count, then the ids), which decides the records read.
-// The frame number must already be the restored frame. False when the
+// The frame number must already be the restored frame. Objects are the
+// save's objects by RefID, when the caller kept them: plain structs still
+// held where the save found them are restored in place. False when the
 // section or the list is not whole.
-bool Rollback_RestoreInstances(IBuffer* buffer, const uint8_t* idList, int32_t idListSize);
+bool Rollback_RestoreInstances(IBuffer* buffer, const uint8_t* idList, int32_t idListSize,
+                               std::span<const VXObjectBase* const> objects = {});
 // Reads the record at the cursor into a new instance with the id, and puts
 // it in the room by depth, in the id map and on its layer, without its
 // Create event; null when the record is not whole.

@@ -1,7 +1,9 @@
 // Loading a snapshot into the running room: managed instances made since go
 // without their Destroy event, destroyed ones come back, removed ones are
-// made again, and everything unmanaged or newer is left alone. Then the
-// check of persistent instances' references.
+// made again, and everything unmanaged or newer is left alone; structs still
+// held where the save found them keep their identity. Then the check of
+// persistent instances' references.
+#include "Files/Code/Variable/Variable_Named.h"
 #include "Files/Object/Instance_Lists.h"
 #include "multiplayer/RollbackRefCheck.h"
 #include "tests/multiplayer/RollbackStateTestSupport.h"
@@ -149,6 +151,83 @@ TEST_F(RollbackRestoreTest, UnmanagedInstancesAndNewerVariablesKeepTheirValues)
     EXPECT_TRUE(Exists(plainMade));
     EXPECT_EQ(Variable(managed, "old")->real, 1.0);
     EXPECT_EQ(Variable(managed, "new")->real, 3.0);
+}
+
+TEST_F(RollbackRestoreTest, AStructStillHeldWhereTheSaveFoundItIsRestoredInPlace)
+{
+    StartManaged({Placed(kManaged, 100001)});
+    CInstance* managed = Find(100001);
+    const Val inner = StructWith({{"n", Real(1)}});
+    const Val own = StructWith({{"hp", Real(100)}, {"speed", Real(2.5)}, {"inner", inner}});
+    SetVariable(managed, "own", own);
+    const Snapshot snapshot = Save(true);
+    SetVariable(own.v.obj, "hp", Real(1));
+    SetVariable(own.v.obj, "extra", Real(5));
+    Variable_StructRemove(own.v.obj, "speed");
+    SetVariable(inner.v.obj, "n", Real(7));
+
+    ASSERT_TRUE(Load(snapshot));
+    ASSERT_EQ(Variable(managed, "own")->obj, own.v.obj);
+    EXPECT_EQ(Variable(own.v.obj, "inner")->obj, inner.v.obj);
+    EXPECT_EQ(Variable(own.v.obj, "hp")->real, 100.0);
+    EXPECT_EQ(Variable(own.v.obj, "speed")->real, 2.5);
+    EXPECT_EQ(Variable(own.v.obj, "extra"), nullptr) << "a member the saved struct lacked goes";
+    EXPECT_EQ(Variable(inner.v.obj, "n")->real, 1.0);
+    EXPECT_EQ(Save().bytes, snapshot.bytes);
+}
+
+TEST_F(RollbackRestoreTest, StructsMovedOrReplacedSinceTheSaveAreMadeAnewAndLeftAlone)
+{
+    StartManaged({Placed(kManaged, 100001), Placed(kManaged, 100003), Placed(kPlain, 100002)});
+    CInstance* first = Find(100001);
+    CInstance* second = Find(100003);
+    const Val a = StructWith({{"hp", Real(1)}});
+    const Val b = StructWith({{"hp", Real(2)}});
+    SetVariable(first, "own", a);
+    SetVariable(second, "own", b);
+    const Snapshot snapshot = Save(true);
+    const Val replacement = StructWith({{"hp", Real(9)}});
+    SetVariable(Find(100002), "held", replacement);
+    SetVariable(b.v.obj, "hp", Real(5));
+    SetVariable(first, "own", b);
+    SetVariable(second, "own", replacement);
+
+    ASSERT_TRUE(Load(snapshot));
+    VXObjectBase* firstOwn = Variable(first, "own")->obj;
+    VXObjectBase* secondOwn = Variable(second, "own")->obj;
+    EXPECT_EQ(Variable(firstOwn, "hp")->real, 1.0);
+    EXPECT_EQ(Variable(secondOwn, "hp")->real, 2.0);
+    EXPECT_NE(firstOwn, b.v.obj);
+    EXPECT_NE(secondOwn, replacement.v.obj);
+    EXPECT_EQ(Variable(b.v.obj, "hp")->real, 5.0) << "only a struct in its saved place is written";
+    EXPECT_EQ(Variable(replacement.v.obj, "hp")->real, 9.0);
+}
+
+TEST_F(RollbackRestoreTest, AnArrayStillHoldingItsSavedValuesIsKeptAndAChangedOneMadeAnew)
+{
+    StartManaged({Placed(kManaged, 100001), Placed(kManaged, 100003)});
+    CInstance* first = Find(100001);
+    CInstance* second = Find(100003);
+    const Val kept = ArrayOf({Real(1), Int32(2), Undefined()});
+    const Val changed = ArrayOf({Real(3), Real(4)});
+    SetVariable(first, "kept", kept);
+    SetVariable(second, "kept", kept);
+    SetVariable(first, "changed", changed);
+    const int32_t holders = kept.v.arr->refCount;
+    const Snapshot snapshot = Save(true);
+    changed.v.arr->items[1].real = 9;
+
+    ASSERT_TRUE(Load(snapshot));
+    EXPECT_EQ(Variable(first, "kept")->arr, kept.v.arr);
+    EXPECT_EQ(Variable(second, "kept")->arr, kept.v.arr);
+    EXPECT_EQ(kept.v.arr->refCount, holders);
+    const RefDynamicArrayOfRValue* restored = Variable(first, "changed")->arr;
+    ASSERT_NE(restored, changed.v.arr);
+    ASSERT_EQ(restored->length, 2);
+    EXPECT_EQ(restored->items[0].real, 3.0);
+    EXPECT_EQ(restored->items[1].real, 4.0);
+    EXPECT_EQ(changed.v.arr->items[1].real, 9.0) << "the changed array's other holders keep what they see";
+    EXPECT_EQ(Save().bytes, snapshot.bytes);
 }
 
 TEST_F(RollbackRestoreTest, AnInstanceOnALayerStaysOnIt)

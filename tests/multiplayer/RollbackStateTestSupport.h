@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Files/AnimCurve/AnimCurveManager.h"
@@ -64,6 +65,8 @@ struct Bytes {
 struct Snapshot {
     std::vector<uint8_t> bytes;
     std::vector<uint8_t> ids;
+    // The saved objects by RefID, as the session keeps them; empty unless asked for.
+    std::vector<const VXObjectBase*> objects;
 };
 
 // A fixed buffer of alignment 1 over a copy of the bytes.
@@ -122,6 +125,17 @@ inline void SetVariable(VXObjectBase* object, const char* name, const Val& value
     object->AddRValue(name, &value.v, 0);
 }
 
+// A struct as a script literal makes it, with its members.
+inline Val StructWith(std::initializer_list<std::pair<const char*, Val>> members)
+{
+    Val made;
+    RValue_NewStruct(&made.v);
+    made.v.obj->SetupAsStruct();
+    for (const auto& [name, value] : members)
+        SetVariable(made.v.obj, name, value);
+    return made;
+}
+
 class RollbackStateTest : public InstancesTest {
 protected:
     void SetUp() override
@@ -170,8 +184,9 @@ protected:
         g_TestEvents.log.clear();
     }
 
-    // The state of the current frame as the session saves it.
-    static Snapshot Save()
+    // The state of the current frame as the session saves it; with
+    // keepObjects, the saved objects too, which Load then hands on.
+    static Snapshot Save(bool keepObjects = false)
     {
         Buffer_Standard buffer(128, BUFFER_GROW, 1);
         const auto frame = uint64_t(Run_GetFrameNumber());
@@ -179,13 +194,14 @@ protected:
         uint8_t* list = nullptr;
         int32_t listSize = 0;
         int32_t count = 0;
-        EXPECT_TRUE(Rollback_SaveInstances(&buffer, &list, &listSize, &count));
+        std::vector<const VXObjectBase*> objects;
+        EXPECT_TRUE(Rollback_SaveInstances(&buffer, &list, &listSize, &count, keepObjects ? &objects : nullptr));
         const InputBuffer& inputs = Rollback_GetPreviousSyncedInputs();
         buffer.WriteBytes(inputs.Data(), 1, int32_t(inputs.Size()));
         RandomState random;
         Random_SaveState(&random);
         buffer.WriteBytes(&random, int32_t(sizeof(random)), 1);
-        Snapshot snapshot{Used(buffer), std::vector<uint8_t>(list, list + listSize)};
+        Snapshot snapshot{Used(buffer), std::vector<uint8_t>(list, list + listSize), std::move(objects)};
         MemoryManager_Free(list);
         return snapshot;
     }
@@ -197,7 +213,8 @@ protected:
         uint64_t frame = 0;
         memcpy(&frame, snapshot.bytes.data(), 8);
         Run_SetFrameNumber(int64_t(frame));
-        return Rollback_RestoreInstances(&in.buffer, snapshot.ids.data(), int32_t(snapshot.ids.size()));
+        return Rollback_RestoreInstances(&in.buffer, snapshot.ids.data(), int32_t(snapshot.ids.size()),
+                                         snapshot.objects);
     }
 
     static CInstance* Find(int32_t id) { return Instance_FindById(id); }

@@ -327,6 +327,28 @@ TEST_F(SessionListenerTest, TheEventParameterOutlivesCollectionsUntilTheNextEven
     EXPECT_TRUE(inTable(g_Rollback.eventParam.obj));
 }
 
+TEST_F(SessionListenerTest, AStateLoadedWhileTheSessionHoldsItKeepsItsStructs)
+{
+    StartRooms({Managed("holder", {})}, {{Placed(0, 100001)}});
+    BeginSession(1, true);
+    Frame();
+    const Val own = StructWith({{"hp", Real(100)}});
+    SetVariable(Instance_FindById(100001), "own", own);
+    SessionListener* listener = Rollback_GetListener();
+    uint8_t* state = nullptr;
+    uint8_t* list = nullptr;
+    int32_t size = 0;
+    int32_t listSize = 0;
+    ASSERT_TRUE(listener->SaveGameState(&state, &size, &list, &listSize));
+    SetVariable(own.v.obj, "hp", Real(1));
+
+    ASSERT_TRUE(listener->LoadGameState(state, size, list, listSize));
+    EXPECT_EQ(Variable(Instance_FindById(100001), "own")->obj, own.v.obj);
+    EXPECT_EQ(Variable(own.v.obj, "hp")->real, 100.0);
+    listener->FreeBuffer(state);
+    listener->FreeBuffer(list);
+}
+
 TEST_F(SessionListenerTest, LoggedStatesGoToTheConsoleAndWriteNoFile)
 {
     StartRooms({Managed("ticker", {})}, {{Placed(0, 100001, 12, 34)}});

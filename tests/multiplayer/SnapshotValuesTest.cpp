@@ -13,16 +13,6 @@ namespace {
 
 using namespace rollbackstate;
 
-Val StructWith(std::initializer_list<std::pair<const char*, Val>> members)
-{
-    Val s;
-    RValue_NewStruct(&s.v);
-    s.v.obj->SetupAsStruct();
-    for (const auto& [name, value] : members)
-        SetVariable(s.v.obj, name, value);
-    return s;
-}
-
 RValue* StructMember(const Val& s, const char* name)
 {
     return s.Kind() == VALUE_OBJECT ? Variable(s.v.obj, name) : nullptr;

@@ -58,7 +58,7 @@ namespace {
 
 // A local that a store does not simply overwrite: an array (a store without
 // an index keeps its owner) or an accessor.
-bool VMFast_StoresThrough(const RValue* slot)
+[[gnu::always_inline]] inline bool VMFast_StoresThrough(const RValue* slot)
 {
     const uint32_t kind = RValue_Kind(slot);
     return kind == VALUE_ARRAY || (kind == VALUE_OBJECT && slot->obj && slot->obj->objectKind == OBJECT_KIND_PROPERTY);
@@ -713,8 +713,17 @@ void VM_FastJoin(const VMBuffer* buffer, uint8_t* ops)
     }
 }
 
+// A call saves the state's fields one by one into its frame record and a
+// return puts them back; the vector loads the compiler would join them into
+// read fields just stored one by one and wait until those stores land.
+#if defined(__clang__)
+#define VMFAST_FIELD_BY_FIELD
+#else
+#define VMFAST_FIELD_BY_FIELD [[gnu::optimize("no-tree-slp-vectorize")]]
+#endif
+
 // Each form jumps straight to the next.
-uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
+VMFAST_FIELD_BY_FIELD uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
 {
     static void* const kForms[] = {
         &&stop,
@@ -1560,4 +1569,5 @@ stop:
 #undef VMFAST_STEP
 #undef VMFAST_RELOAD
 #undef VMFAST_DISPATCH
+#undef VMFAST_FIELD_BY_FIELD
 }

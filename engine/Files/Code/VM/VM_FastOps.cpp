@@ -789,6 +789,7 @@ VMFAST_FIELD_BY_FIELD uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
     };
     static_assert(sizeof(kForms) / sizeof(kForms[0]) == FASTOP_COUNT);
     const uint8_t* ops = state->fastOps;
+    const int32_t* targets = ops ? state->buffer->branchTargets : nullptr;
     if (!ops || !g_VMFastPaths)
         return sp;
     if (state->buffer->maxDepth < 0)
@@ -820,6 +821,7 @@ VMFAST_FIELD_BY_FIELD uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
 #define VMFAST_RELOAD()                                                                                                \
     do {                                                                                                               \
         ops = state->fastOps;                                                                                          \
+        targets = ops ? state->buffer->branchTargets : nullptr;                                                        \
         code = state->bytecode;                                                                                        \
         size = state->codeSize;                                                                                        \
         pc = state->pc;                                                                                                \
@@ -952,7 +954,7 @@ countBranch:
     if (!taken)
         VMFAST_STEP(FASTOP_BT);
     pc += VM_BranchBytes(word);
-    index = VM_IndexAt(state->indexMap, pc, size);
+    index = targets[index];
     VMFAST_DISPATCH();
 localCompareBranch : {
     // pushl X; push.d C; set.d.v K; bt or bf.
@@ -966,7 +968,7 @@ localCompareBranch : {
     if (outcome != (VM_Opcode(branchWord) == OP_BT))
         VMFAST_STEP(FASTOP_LOCAL_COMPARE_BRANCH);
     pc += 24 + VM_BranchBytes(branchWord);
-    index = VM_IndexAt(state->indexMap, pc, size);
+    index = targets[index + 3];
     VMFAST_DISPATCH();
 }
 localArithConstant : {
@@ -1097,6 +1099,7 @@ returnTaken : {
     state->currentPc = pc;
     sp = VM_LeaveFrame(state);
     ops = state->fastOps;
+    targets = ops ? state->buffer->branchTargets : nullptr;
     code = state->bytecode;
     size = state->codeSize;
     pc = state->pc;
@@ -1134,7 +1137,7 @@ argumentCompareBranch : {
     if (outcome != (VM_Opcode(branchWord) == OP_BT))
         VMFAST_STEP(FASTOP_ARGUMENT_COMPARE_BRANCH);
     pc += 24 + VM_BranchBytes(branchWord);
-    index = VM_IndexAt(state->indexMap, pc, size);
+    index = targets[index + 3];
     VMFAST_DISPATCH();
 }
 argumentCompareReturn : {
@@ -1156,7 +1159,7 @@ argumentCompareReturn : {
         goto argumentReturn;
     }
     pc += 24 + VM_BranchBytes(branchWord);
-    index = VM_IndexAt(state->indexMap, pc, size);
+    index = targets[index + 3];
     VMFAST_DISPATCH();
 }
 argumentArithConstant : {
@@ -1510,7 +1513,7 @@ localsCompareBranch : {
     if (outcome != (VM_Opcode(branchWord) == OP_BT))
         VMFAST_STEP(FASTOP_LOCALS_COMPARE_BRANCH);
     pc += 20 + VM_BranchBytes(branchWord);
-    index = VM_IndexAt(state->indexMap, pc, size);
+    index = targets[index + 3];
     VMFAST_DISPATCH();
 }
 localsArithPush : {

@@ -542,6 +542,37 @@ const TwinCase kCases[] = {
      "real 90000"},
     {"recursion that grows the stack", "push.d 3000\nconv.d.v\ncall 100003 1\nret.v", "real 3000"},
     {"a script that runs off its end returns 0", "call 100004 0\npush.d 1\nadd.d.v\nret.v", "real 1"},
+    {"branches forward, back and to the code's end (which leaves undefined), from plain and joined forms", R"(
+        push.d 0
+        conv.d.v
+        pop.v.v -7 1
+        push.d 5
+        conv.d.v
+        pop.v.v -7 2
+    loop:
+        pushl 1
+        push.d 1
+        add.d.v
+        pop.v.v -7 1
+        b test
+    back:
+        b loop
+    test:
+        pushl 1
+        pushl 2
+        set.v.v 1
+        bt back
+        pushl 1
+        pushl 1
+        push.d 5
+        set.d.v 3
+        bt end
+        push.d 99
+        conv.d.v
+        ret.v
+    end:
+    )",
+     "kind 5"},
     {"a method called on a struct", R"(
         push.d 20
         conv.d.v

@@ -50,6 +50,22 @@ bool IsRegistered(const VMBuffer* buffer)
     return entry && entry->value == buffer;
 }
 
+// Needs the whole index map: a branch may go forward.
+void FillBranchTargets(VMBuffer* buffer, int32_t count)
+{
+    buffer->branchTargets = static_cast<int32_t*>(LX_ALLOC(sizeof(int32_t) * (uint64_t(count) + 1), true));
+    int32_t n = 0;
+    for (int32_t at = 0; at < buffer->size; ++n) {
+        const uint32_t word = VM_Load<uint32_t>(buffer->code + at);
+        const uint32_t opcode = VM_Opcode(word);
+        if (opcode == OP_B || opcode == OP_BT || opcode == OP_BF) {
+            const int64_t target = int64_t(at) + VM_BranchBytes(word);
+            buffer->branchTargets[n] = target >= 0 && target < buffer->size ? buffer->indexMap[target / 4] : 0;
+        }
+        at += VM_InstructionLength(word);
+    }
+}
+
 void BuildTables(VMBuffer* buffer)
 {
     int32_t count = 0;
@@ -75,6 +91,7 @@ void BuildTables(VMBuffer* buffer)
         buffer->fastOps[n] = VM_FastOpOf(word, operand);
         at += VM_InstructionLength(word);
     }
+    FillBranchTargets(buffer, count);
     VM_FastJoin(buffer, buffer->fastOps);
     if (HasScriptCall(buffer->fastOps, count))
         buffer->callCache = static_cast<VMCallCache*>(LX_ALLOC(sizeof(VMCallCache) * uint64_t(count), true));
@@ -103,6 +120,7 @@ VMBuffer::~VMBuffer()
         MemoryManager_Free(handlers);
         MemoryManager_Free(fastOps);
         MemoryManager_Free(memberHints);
+        MemoryManager_Free(branchTargets);
         MemoryManager_Free(indexMap);
         MemoryManager_Free(handlerDepth);
         MemoryManager_Free(callCache);
@@ -125,6 +143,7 @@ bool VMBuffer_Prepare(VMBuffer* buffer)
         buffer->handlers = owner->handlers;
         buffer->fastOps = owner->fastOps;
         buffer->memberHints = owner->memberHints;
+        buffer->branchTargets = owner->branchTargets;
         buffer->indexMap = owner->indexMap;
         buffer->handlerDepth = owner->handlerDepth;
         buffer->callCache = owner->callCache;

@@ -58,7 +58,7 @@ namespace {
 
 // A local that a store does not simply overwrite: an array (a store without
 // an index keeps its owner) or an accessor.
-bool VMFast_StoresThrough(const RValue* slot)
+[[gnu::always_inline]] inline bool VMFast_StoresThrough(const RValue* slot)
 {
     const uint32_t kind = RValue_Kind(slot);
     return kind == VALUE_ARRAY || (kind == VALUE_OBJECT && slot->obj && slot->obj->objectKind == OBJECT_KIND_PROPERTY);
@@ -713,8 +713,17 @@ void VM_FastJoin(const VMBuffer* buffer, uint8_t* ops)
     }
 }
 
+// A call saves the state's fields one by one into its frame record and a
+// return puts them back; the vector loads the compiler would join them into
+// read fields just stored one by one and wait until those stores land.
+#if defined(__clang__)
+#define VMFAST_FIELD_BY_FIELD
+#else
+#define VMFAST_FIELD_BY_FIELD [[gnu::optimize("no-tree-slp-vectorize")]]
+#endif
+
 // Each form jumps straight to the next.
-uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
+VMFAST_FIELD_BY_FIELD uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
 {
     static void* const kForms[] = {
         &&stop,
@@ -780,6 +789,7 @@ uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
     };
     static_assert(sizeof(kForms) / sizeof(kForms[0]) == FASTOP_COUNT);
     const uint8_t* ops = state->fastOps;
+    const int32_t* targets = ops ? state->buffer->branchTargets : nullptr;
     if (!ops || !g_VMFastPaths)
         return sp;
     if (state->buffer->maxDepth < 0)
@@ -811,6 +821,7 @@ uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
 #define VMFAST_RELOAD()                                                                                                \
     do {                                                                                                               \
         ops = state->fastOps;                                                                                          \
+        targets = ops ? state->buffer->branchTargets : nullptr;                                                        \
         code = state->bytecode;                                                                                        \
         size = state->codeSize;                                                                                        \
         pc = state->pc;                                                                                                \
@@ -943,7 +954,7 @@ countBranch:
     if (!taken)
         VMFAST_STEP(FASTOP_BT);
     pc += VM_BranchBytes(word);
-    index = VM_IndexAt(state->indexMap, pc, size);
+    index = targets[index];
     VMFAST_DISPATCH();
 localCompareBranch : {
     // pushl X; push.d C; set.d.v K; bt or bf.
@@ -957,7 +968,7 @@ localCompareBranch : {
     if (outcome != (VM_Opcode(branchWord) == OP_BT))
         VMFAST_STEP(FASTOP_LOCAL_COMPARE_BRANCH);
     pc += 24 + VM_BranchBytes(branchWord);
-    index = VM_IndexAt(state->indexMap, pc, size);
+    index = targets[index + 3];
     VMFAST_DISPATCH();
 }
 localArithConstant : {
@@ -1088,6 +1099,7 @@ returnTaken : {
     state->currentPc = pc;
     sp = VM_LeaveFrame(state);
     ops = state->fastOps;
+    targets = ops ? state->buffer->branchTargets : nullptr;
     code = state->bytecode;
     size = state->codeSize;
     pc = state->pc;
@@ -1125,7 +1137,7 @@ argumentCompareBranch : {
     if (outcome != (VM_Opcode(branchWord) == OP_BT))
         VMFAST_STEP(FASTOP_ARGUMENT_COMPARE_BRANCH);
     pc += 24 + VM_BranchBytes(branchWord);
-    index = VM_IndexAt(state->indexMap, pc, size);
+    index = targets[index + 3];
     VMFAST_DISPATCH();
 }
 argumentCompareReturn : {
@@ -1147,7 +1159,7 @@ argumentCompareReturn : {
         goto argumentReturn;
     }
     pc += 24 + VM_BranchBytes(branchWord);
-    index = VM_IndexAt(state->indexMap, pc, size);
+    index = targets[index + 3];
     VMFAST_DISPATCH();
 }
 argumentArithConstant : {
@@ -1501,7 +1513,7 @@ localsCompareBranch : {
     if (outcome != (VM_Opcode(branchWord) == OP_BT))
         VMFAST_STEP(FASTOP_LOCALS_COMPARE_BRANCH);
     pc += 20 + VM_BranchBytes(branchWord);
-    index = VM_IndexAt(state->indexMap, pc, size);
+    index = targets[index + 3];
     VMFAST_DISPATCH();
 }
 localsArithPush : {
@@ -1560,4 +1572,5 @@ stop:
 #undef VMFAST_STEP
 #undef VMFAST_RELOAD
 #undef VMFAST_DISPATCH
+#undef VMFAST_FIELD_BY_FIELD
 }

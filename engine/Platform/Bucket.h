@@ -1,6 +1,7 @@
-// Fixed-size cell allocators: pages carved into free lists. The allocator's
-// own classes trust every cell they are given back; the two pools outside it
-// (member values, interpreter stacks) check that a cell lies in one of theirs.
+// Fixed-size cell allocators: pages handed out cell by cell, freed cells kept
+// in a free list. The allocator's own classes trust every cell they are given
+// back; the two pools outside it (member values, interpreter stacks) check
+// that a cell lies in one of theirs.
 #pragma once
 
 #include <cstdint>
@@ -14,13 +15,22 @@ public:
     virtual bool Free(void* cell) = 0;
 
     // The free-list pop and push without ownership checks, shared by every
-    // size so that the allocator's hot paths need no virtual call.
+    // size so that the allocator's hot paths need no virtual call. Cells of
+    // the newest page are handed out from its top down once the free list is
+    // empty, in the order a list threaded through the page would give them,
+    // so that no cell is written before it is used.
     void* PopFree()
     {
         void* cell = m_free;
-        if (!cell)
+        if (cell) {
+            m_free = *static_cast<void**>(cell);
+        } else if (m_freshCount > 0) {
+            cell = m_fresh;
+            m_fresh -= m_freshStride;
+            --m_freshCount;
+        } else {
             return nullptr;
-        m_free = *static_cast<void**>(cell);
+        }
         ++m_used;
         --m_freeCount;
         return cell;
@@ -43,12 +53,17 @@ protected:
 
     void* m_pages = nullptr;
     void* m_free = nullptr;
+    // The newest page's cells not yet handed out: m_fresh the highest.
+    char* m_fresh = nullptr;
+    int32_t m_freshCount = 0;
+    int32_t m_freshStride = 0;
     int32_t m_used = 0;
     int32_t m_freeCount = 0;
 };
 
 namespace bucket_detail {
-void* AllocPage(uint64_t bytes);
+// A zeroed page block, its pages mapped at once when prefault is set.
+void* AllocPage(uint64_t bytes, bool prefault);
 bool RegisterPage(void* page, uint64_t bytes, CBucketBase* owner);
 void FreePage(void* page);
 [[noreturn]] void VerifyFailed();
@@ -73,6 +88,8 @@ public:
     {
         m_pages = nullptr;
         m_free = nullptr;
+        m_fresh = nullptr;
+        m_freshCount = 0;
         m_used = 0;
         m_freeCount = 0;
     }
@@ -96,12 +113,15 @@ public:
         return true;
     }
 
-    // A cell, adding a page when the free list is empty; null when no page can be had.
+    // A cell, adding a page when the bucket has none left; null when no page can be had.
     void* Alloc(bool clear)
     {
-        if (!m_free && !AddPage())
-            return nullptr;
         void* cell = PopFree();
+        if (!cell) {
+            if (!AddPage())
+                return nullptr;
+            cell = PopFree();
+        }
         if (clear)
             memset(cell, 0, Size);
         return cell;
@@ -110,7 +130,9 @@ public:
     // Adds a page of cells; false when none can be had.
     bool AddPage()
     {
-        char* page = static_cast<char*>(bucket_detail::AllocPage(kPageBlock));
+        // A bucket past its first page is in heavy use: its new pages are
+        // mapped at once.
+        char* page = static_cast<char*>(bucket_detail::AllocPage(kPageBlock, m_pages != nullptr));
         if (!page)
             return false;
         if (Trusted && !bucket_detail::RegisterPage(page, kPageBlock, this)) {
@@ -121,12 +143,10 @@ public:
         m_pages = page;
         if (bucket_detail::kMarkNewPages)
             memset(page + kPageHeader, 0x78, PageBytes + Size);
-        uintptr_t first = (reinterpret_cast<uintptr_t>(page) + kPageHeader + Size) / Size * Size;
-        for (int i = 0; i < kCellsPerPage; ++i) {
-            void* cell = reinterpret_cast<void*>(first + uintptr_t(i) * Size);
-            *static_cast<void**>(cell) = m_free;
-            m_free = cell;
-        }
+        const uintptr_t first = (reinterpret_cast<uintptr_t>(page) + kPageHeader + Size) / Size * Size;
+        m_fresh = reinterpret_cast<char*>(first + uintptr_t(kCellsPerPage - 1) * Size);
+        m_freshCount = kCellsPerPage;
+        m_freshStride = Size;
         m_freeCount += kCellsPerPage;
         return true;
     }

@@ -282,9 +282,14 @@ namespace bucket_detail {
 
 uint64_t g_CheckedCells = 0;
 
-void* AllocPage(uint64_t bytes)
+// A page's cells are handed out one after another as they are needed: mapping
+// the page at once spares a fault for every few of them.
+void* AllocPage(uint64_t bytes, bool prefault)
 {
-    return MemoryManager_Alloc(bytes, __FILE__, __LINE__, true);
+    void* page = MemoryManager_Alloc(bytes, __FILE__, __LINE__, true);
+    if (page && prefault)
+        host::Memory_PrefaultPages(page, bytes);
+    return page;
 }
 
 bool RegisterPage(void* page, uint64_t bytes, CBucketBase* owner)

@@ -83,6 +83,9 @@ int SocketPeerName(SocketHandle socket, SocketAddressV4* peer);
 int SocketLocalName(SocketHandle socket, SocketAddressV4* local);
 
 int SocketReceive(SocketHandle socket, void* buffer, int size, int flags);
+// What is waiting, without waiting for more: 0 at the end of the stream, -1
+// with kSocketErrorWouldBlock when nothing is waiting.
+int SocketReceiveWaiting(SocketHandle socket, void* buffer, int size);
 int SocketSend(SocketHandle socket, const void* bytes, int length, int flags);
 // One send of the two blocks, one after the other.
 int SocketSendJoined(SocketHandle socket, const void* first, int firstLength, const void* second, int secondLength,

@@ -12,13 +12,33 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 
 namespace host {
 
-void Memory_AdviseHugePages(void* block, uint64_t size)
+namespace {
+
+// Advice on the whole pages within the block.
+void AdviseWholePages(void* block, uint64_t size, int advice)
 {
     static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
     const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + page - 1) & ~(page - 1);
     const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + size) & ~(page - 1);
     if (end > start)
-        madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+        madvise(reinterpret_cast<void*>(start), end - start, advice);
+}
+
+}  // namespace
+
+void Memory_AdviseHugePages(void* block, uint64_t size)
+{
+    AdviseWholePages(block, size, MADV_HUGEPAGE);
+}
+
+void Memory_PrefaultPages(void* block, uint64_t size)
+{
+#ifdef MADV_POPULATE_WRITE
+    AdviseWholePages(block, size, MADV_POPULATE_WRITE);
+#else
+    (void)block;
+    (void)size;
+#endif
 }
 
 void Memory_KeepFreedBlocks(uint64_t largest, uint64_t kept)

@@ -33,6 +33,9 @@ TEST_F(FramingTest, StreamIsCutIntoPackets)
     const Bytes framedTwo = Framed("second");
     const Bytes hello = Framed("hello");
     const Bytes debugger = Join({Header(kDebuggerMagic, 44, 20), BytesOf("12345678")});
+    const std::string first(kSocketReceiveBufferSize / 2 + 10, 'a');
+    const std::string second(kSocketReceiveBufferSize / 2 + 20, 'b');
+    const std::string beyond(kSocketReceiveBufferSize + 100, 'c');
     const std::vector<SplitCase> cases = {
         {"two packets in one read", {Join({Framed("first"), Framed("second")})}, {"first", "second"}},
         {"a packet split over two reads",
@@ -52,6 +55,10 @@ TEST_F(FramingTest, StreamIsCutIntoPackets)
         {"a length past the cap", {oversize}, {std::string(oversize.begin(), oversize.end())}},
         {"a debugger length of 0", {debuggerZero}, {std::string(debuggerZero.begin(), debuggerZero.end())}},
         {"an empty framed packet", {Framed("")}, {""}},
+        // Large packets take the receive block itself: each event keeps its own.
+        {"two large packets in two reads", {Framed(first), Framed(second)}, {first, second}},
+        {"two large raw blocks in two reads", {BytesOf(first), BytesOf(second)}, {first, second}},
+        {"a packet larger than the receive buffer", {Framed(beyond), Framed(first)}, {beyond, first}},
     };
     for (const SplitCase& test : cases) {
         SCOPED_TRACE(test.rule);

@@ -128,6 +128,15 @@ int32_t Buffer_CreateFromMemory(uint8_t* bytes, int32_t size, bool owns, int32_t
     return Buffer_Adopt(buffer);
 }
 
+int32_t Buffer_CreateWithinBlock(uint8_t* block, int32_t offset, int32_t size)
+{
+    auto* buffer = new Buffer_Standard();
+    buffer->InitFromMemory(block, size, BUFFER_FIXED, 1, true);
+    buffer->data = block + offset;
+    buffer->usedSize = buffer->size;
+    return Buffer_Adopt(buffer);
+}
+
 int32_t Buffer_Adopt(IBuffer* buffer)
 {
     const int32_t handle = Buffer_AllocSlot();

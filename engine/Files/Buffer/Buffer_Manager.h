@@ -21,6 +21,9 @@ int32_t Buffer_Create(int32_t size, int32_t type, int32_t alignment);
 // A fast buffer copies the bytes (the caller keeps the block); the other
 // types use the block in place, freeing it later when owns is set.
 int32_t Buffer_CreateFromMemory(uint8_t* bytes, int32_t size, bool owns, int32_t type, int32_t alignment);
+// A fixed buffer of alignment 1 over the size bytes at offset in the block,
+// which it owns from then on. The block holds a byte beyond them.
+int32_t Buffer_CreateWithinBlock(uint8_t* block, int32_t offset, int32_t size);
 // A new standard buffer with the whole file of that script name: its handle,
 // or -1 (after the message when the file cannot be read).
 int32_t Buffer_CreateFromFile(const char* name);

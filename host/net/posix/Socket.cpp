@@ -273,6 +273,11 @@ int SocketReceive(SocketHandle socket, void* buffer, int size, int flags)
     return static_cast<int>(Retried([&] { return recv(socket, buffer, size_t(size), flags); }));
 }
 
+int SocketReceiveWaiting(SocketHandle socket, void* buffer, int size)
+{
+    return SocketReceive(socket, buffer, size, MSG_DONTWAIT);
+}
+
 int SocketSend(SocketHandle socket, const void* bytes, int length, int flags)
 {
     return static_cast<int>(Retried([&] { return send(socket, bytes, size_t(length), flags | MSG_NOSIGNAL); }));

@@ -83,6 +83,8 @@ public:
     int32_t PollConnect();
     int32_t BytesAvailable();
     int32_t Read(void* buffer, int32_t size, int32_t flags);
+    // What is waiting, without waiting for more (see host::SocketReceiveWaiting).
+    int32_t ReadWaiting(void* buffer, int32_t size);
     int32_t Write(const void* bytes, int32_t length);
     // The sender's dotted address goes into addressText (16 bytes), its port in host order.
     int32_t ReadFrom(void* buffer, int32_t size, int32_t flags, char* addressText, int32_t* port);
@@ -132,6 +134,8 @@ public:
     IBuffer* debuggerBuffer = nullptr;
     uint8_t* receiveBuffer = nullptr;
     int32_t receiveSize = 0;
+    // Bytes the last stream read put at the start of receiveBuffer.
+    int32_t receivedLength = 0;
     uint8_t* writeBuffer = nullptr;
     int32_t writeSize = 0;
     ByteStore pendingPackets;
@@ -159,6 +163,8 @@ private:
     void HandOver(vxServer* owner, const uint8_t* packet, int32_t length, int32_t messageType);
     bool ReadWebSocketMessages(vxServer* owner);
     bool ReadStreamBytes(int32_t* length);
+    bool MayLendReceiveBuffer(const uint8_t* packet, int32_t length, int32_t payloadLength) const;
+    int32_t LendReceiveBuffer(int32_t offset, int32_t payloadLength);
     int32_t HandshakeWaiting();
     void KeepPendingFrame(const uint8_t* frame, int32_t length);
     void GrowWriteBuffer(int32_t size);

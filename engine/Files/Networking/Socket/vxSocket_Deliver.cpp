@@ -43,6 +43,24 @@ int32_t NewFixedBuffer(const uint8_t* bytes, int32_t size)
 
 }  // namespace
 
+// A packet that is the whole of the last stream read and fills at least half
+// the receive buffer takes the buffer's block as it is; the socket reads on
+// into a new one. Smaller packets are copied, so that no buffer holds much
+// more memory than its bytes.
+bool vxSocket::MayLendReceiveBuffer(const uint8_t* packet, int32_t length, int32_t payloadLength) const
+{
+    return packet == receiveBuffer && length == receivedLength && length < receiveSize &&
+        int64_t(payloadLength) * 2 >= receiveSize;
+}
+
+int32_t vxSocket::LendReceiveBuffer(int32_t offset, int32_t payloadLength)
+{
+    uint8_t* block = receiveBuffer;
+    receiveBuffer = static_cast<uint8_t*>(LX_ALLOC(uint64_t(receiveSize), false));
+    receivedLength = 0;
+    return Buffer_CreateWithinBlock(block, offset, payloadLength);
+}
+
 void vxSocket::Deliver(int32_t length, const uint8_t* block, int32_t messageType)
 {
     const uint8_t* source = block ? block : receiveBuffer;
@@ -52,5 +70,8 @@ void vxSocket::Deliver(int32_t length, const uint8_t* block, int32_t messageType
     }
     int32_t payloadLength = 0;
     const int32_t offset = PayloadOffset(source, length, &payloadLength);
-    Network_PostDataEvent(id, NewFixedBuffer(source + offset, payloadLength), payloadLength, messageType);
+    const int32_t buffer = MayLendReceiveBuffer(source, length, payloadLength)
+        ? LendReceiveBuffer(offset, payloadLength)
+        : NewFixedBuffer(source + offset, payloadLength);
+    Network_PostDataEvent(id, buffer, payloadLength, messageType);
 }

@@ -90,25 +90,25 @@ bool vxSocket::ReadWebSocketMessages(vxServer* owner)
     return true;
 }
 
+// Takes what is waiting in as few reads as it needs: a read that fills the
+// buffer grows it by half and reads on, so the buffer settles at a size that
+// takes the peer's usual burst at once.
 bool vxSocket::ReadStreamBytes(int32_t* length)
 {
-    int32_t available = BytesAvailable();
-    if (available <= 0 || !receiveBuffer)
+    receivedLength = 0;
+    if (!receiveBuffer)
         return false;
-    const int32_t first = available;
     int32_t got = 0;
-    while (available > 0) {
-        const int32_t room = receiveSize - got;
-        if (available > room)
-            AllocReceiveBuffer(receiveSize + (available - room) + kStreamGrowth);
-        const int32_t read = Read(receiveBuffer + got, std::min(first, receiveSize - got), 0);
+    for (;;) {
+        const int32_t read = ReadWaiting(receiveBuffer + got, receiveSize - got);
         if (read < 1)
             break;
         got += read;
-        if (read == first)
+        if (got < receiveSize)
             break;
-        available = BytesAvailable();
+        AllocReceiveBuffer(receiveSize + std::max(kStreamGrowth, receiveSize / 2));
     }
+    receivedLength = got;
     *length = got;
     return got > 0;
 }

@@ -157,6 +157,11 @@ int32_t vxSocket::Read(void* buffer, int32_t size, int32_t flags)
     return host::SocketReceive(handle, buffer, size, flags | ioFlags);
 }
 
+int32_t vxSocket::ReadWaiting(void* buffer, int32_t size)
+{
+    return host::SocketReceiveWaiting(handle, buffer, size);
+}
+
 int32_t vxSocket::Write(const void* bytes, int32_t length)
 {
     return host::SocketSend(handle, bytes, length, ioFlags);

@@ -45,7 +45,7 @@ void EnterGame()
 struct Saved {
     std::vector<uint8_t> section;
     std::vector<uint8_t> ids;
-    std::vector<const VXObjectBase*> objects;
+    std::vector<RollbackSavedObject> objects;
 };
 
 Saved Save(Buffer_Standard* buffer)
@@ -54,7 +54,7 @@ Saved Save(Buffer_Standard* buffer)
     uint8_t* list = nullptr;
     int32_t listSize = 0;
     int32_t count = 0;
-    std::vector<const VXObjectBase*> objects;
+    std::vector<RollbackSavedObject> objects;
     Rollback_SaveInstances(buffer, &list, &listSize, &count, &objects);
     Saved saved{std::vector<uint8_t>(buffer->data, buffer->data + buffer->cursor),
                 std::vector<uint8_t>(list, list + listSize), std::move(objects)};
@@ -89,7 +89,7 @@ void Restore(benchmark::State& state, bool inPlace)
     memcpy(buffer.data, saved.section.data(), saved.section.size());
     for (auto _ : state) {
         buffer.cursor = 0;
-        std::span<const VXObjectBase* const> objects;
+        std::span<const RollbackSavedObject> objects;
         if (inPlace)
             objects = saved.objects;
         if (!Rollback_RestoreInstances(&buffer, saved.ids.data(), int32_t(saved.ids.size()), objects))

@@ -146,7 +146,10 @@ VXObjectBase* ReadMethodHead(RollbackDeserialiser* d, IBuffer* buffer, VXObjectB
 // The saved object of the RefID is this one.
 bool SavedAs(const RollbackDeserialiser* d, int32_t refId, const VXObjectBase* object)
 {
-    return object && refId >= 0 && size_t(refId) < d->savedObjects.size() && d->savedObjects[size_t(refId)] == object;
+    if (!object || refId < 0 || size_t(refId) >= d->savedObjects.size())
+        return false;
+    const RollbackSavedObject& saved = d->savedObjects[size_t(refId)];
+    return saved.object == object && saved.serial == object->serial;
 }
 
 // The element at the cursor is a scalar that the item holds as a read would

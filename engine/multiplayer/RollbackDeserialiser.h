@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Platform/Hash.h"
+#include "multiplayer/RollbackSavedObject.h"
 
 class CAnimCurve;
 class CAnimCurveChannel;
@@ -48,7 +49,7 @@ struct RollbackDeserialiser {
     // The objects of the save by RefID, when the load has them: a plain
     // struct that is still where the save found it is read into in place,
     // keeping its identity, rather than made anew.
-    std::span<const VXObjectBase* const> savedObjects;
+    std::span<const RollbackSavedObject> savedObjects;
     // The object the cell being read held before the read.
     VXObjectBase* previous = nullptr;
     // The slots read so far into the structs being restored in place.

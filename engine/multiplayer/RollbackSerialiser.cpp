@@ -184,7 +184,7 @@ bool RollbackSerialiser_WriteRef(RollbackSerialiser* s, IBuffer* buffer, const V
     RollbackWrite<uint8_t>(buffer, ROLLBACK_REF_NEW);
     RollbackWrite<int32_t>(buffer, s->nextRefId);
     s->seen.Insert(object, s->nextRefId++);
-    s->objects.push_back(object);
+    s->objects.push_back({object, object->serial});
     return false;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Platform/Hash.h"
+#include "multiplayer/RollbackSavedObject.h"
 
 class CAnimCurveChannel;
 class CCurvePoint;
@@ -41,7 +42,7 @@ struct RollbackSerialiser {
     CHashMap<const VXObjectBase*, int32_t> seen{64};
     // The object of each RefID, in RefID order: what a load of this save
     // may restore in place where the object still holds its place.
-    std::vector<const VXObjectBase*> objects;
+    std::vector<RollbackSavedObject> objects;
     // The saved instances, which the caller keeps until the save ends.
     std::span<CInstance* const> instances;
     // Their positions by id, entered at the first instance reference.
@@ -83,4 +84,4 @@ std::vector<CInstance*> Rollback_LiveManagedInstances();
 // new block of the memory manager, freed by the caller. Objects, when
 // given, receives the saved objects by RefID.
 bool Rollback_SaveInstances(IBuffer* buffer, uint8_t** idList, int32_t* idListSize, int32_t* count,
-                            std::vector<const VXObjectBase*>* objects = nullptr);
+                            std::vector<RollbackSavedObject>* objects = nullptr);

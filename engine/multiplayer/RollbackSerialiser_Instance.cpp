@@ -64,7 +64,7 @@ bool RollbackSerialiser_WriteInstance(RollbackSerialiser* s, IBuffer* buffer, CI
 }
 
 bool Rollback_SaveInstances(IBuffer* buffer, uint8_t** idList, int32_t* idListSize, int32_t* count,
-                            std::vector<const VXObjectBase*>* objects)
+                            std::vector<RollbackSavedObject>* objects)
 {
     const std::vector<CInstance*> saved = Rollback_LiveManagedInstances();
     const auto n = int32_t(saved.size());

@@ -40,7 +40,7 @@ uint8_t* NewStateBlock(int32_t* capacity)
 // has no state and keeps its list's room for the next save.
 struct SavedObjects {
     const uint8_t* state = nullptr;
-    std::vector<const VXObjectBase*> objects;
+    std::vector<RollbackSavedObject> objects;
 };
 
 std::vector<SavedObjects>& SavedObjectLists()
@@ -118,7 +118,7 @@ bool LXSessionListener::LoadGameState(const uint8_t* state, int32_t size, const 
     g_Rollback.currentFrame = int64_t(frame);
     Run_SetFrameNumber(int64_t(frame));
     const SavedObjects* saved = FindSavedObjects(state);
-    std::span<const VXObjectBase* const> objects;
+    std::span<const RollbackSavedObject> objects;
     if (saved)
         objects = saved->objects;
     if (!Rollback_RestoreInstances(&buffer, instanceList, instanceListSize, objects))

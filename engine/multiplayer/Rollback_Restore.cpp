@@ -118,7 +118,7 @@ struct RestoreState {
 }  // namespace
 
 bool Rollback_RestoreInstances(IBuffer* buffer, const uint8_t* idList, int32_t idListSize,
-                               std::span<const VXObjectBase* const> objects)
+                               std::span<const RollbackSavedObject> objects)
 {
     static RestoreState state;
     std::vector<int32_t>& ids = state.ids;

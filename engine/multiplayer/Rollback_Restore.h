@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <span>
 
+#include "multiplayer/RollbackSavedObject.h"
+
 class CInstance;
 class IBuffer;
 class VXObjectBase;
@@ -20,7 +22,7 @@ struct RollbackDeserialiser;
 // held where the save found them are restored in place. False when the
 // section or the list is not whole.
 bool Rollback_RestoreInstances(IBuffer* buffer, const uint8_t* idList, int32_t idListSize,
-                               std::span<const VXObjectBase* const> objects = {});
+                               std::span<const RollbackSavedObject> objects = {});
 // Reads the record at the cursor into a new instance with the id, and puts
 // it in the room by depth, in the id map and on its layer, without its
 // Create event; null when the record is not whole.

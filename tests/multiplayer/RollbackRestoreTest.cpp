@@ -203,6 +203,29 @@ TEST_F(RollbackRestoreTest, StructsMovedOrReplacedSinceTheSaveAreMadeAnewAndLeft
     EXPECT_EQ(Variable(replacement.v.obj, "hp")->real, 9.0);
 }
 
+TEST_F(RollbackRestoreTest, ALaterStructAtASavedStructsAddressIsMadeAnew)
+{
+    StartManaged({Placed(kManaged, 100001), Placed(kPlain, 100002)});
+    CInstance* managed = Find(100001);
+    const Val saved = StructWith({{"hp", Real(100)}});
+    SetVariable(managed, "own", saved);
+    Snapshot snapshot = Save(true);
+    // As if the saved struct had been freed and the later one made where it was.
+    const Val later = StructWith({{"hp", Real(3)}});
+    SetVariable(Find(100002), "held", later);
+    SetVariable(managed, "own", later);
+    for (RollbackSavedObject& object : snapshot.objects) {
+        if (object.object == saved.v.obj)
+            object.object = later.v.obj;
+    }
+
+    ASSERT_TRUE(Load(snapshot));
+    VXObjectBase* own = Variable(managed, "own")->obj;
+    EXPECT_NE(own, later.v.obj);
+    EXPECT_EQ(Variable(own, "hp")->real, 100.0);
+    EXPECT_EQ(Variable(later.v.obj, "hp")->real, 3.0) << "the later struct's other holder keeps what it sees";
+}
+
 TEST_F(RollbackRestoreTest, AnArrayStillHoldingItsSavedValuesIsKeptAndAChangedOneMadeAnew)
 {
     StartManaged({Placed(kManaged, 100001), Placed(kManaged, 100003)});

@@ -66,7 +66,7 @@ struct Snapshot {
     std::vector<uint8_t> bytes;
     std::vector<uint8_t> ids;
     // The saved objects by RefID, as the session keeps them; empty unless asked for.
-    std::vector<const VXObjectBase*> objects;
+    std::vector<RollbackSavedObject> objects;
 };
 
 // A fixed buffer of alignment 1 over a copy of the bytes.
@@ -194,7 +194,7 @@ protected:
         uint8_t* list = nullptr;
         int32_t listSize = 0;
         int32_t count = 0;
-        std::vector<const VXObjectBase*> objects;
+        std::vector<RollbackSavedObject> objects;
         EXPECT_TRUE(Rollback_SaveInstances(&buffer, &list, &listSize, &count, keepObjects ? &objects : nullptr));
         const InputBuffer& inputs = Rollback_GetPreviousSyncedInputs();
         buffer.WriteBytes(inputs.Data(), 1, int32_t(inputs.Size()));

@@ -1,6 +1,7 @@
 #include "Files/Code/Value/VXObjectBase.h"
 
 #include <algorithm>
+#include <atomic>
 #include <new>
 
 #include "Files/Code/GC/GC.h"
@@ -140,10 +141,21 @@ void VXStructObject::operator delete(void* block)
     g_StructBlocks.Free(block);
 }
 
+// One count for every thread that makes objects.
+uint32_t NextSerial()
+{
+    static std::atomic<uint32_t> next{0};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 }  // namespace
 
 VXObjectBase::VXObjectBase(int32_t initialSlots, uint32_t memberKind)
-    : slotCount(initialSlots), slotCapacity(initialSlots), creationEpoch(g_GC.epoch), defaultMemberKind(memberKind)
+    : slotCount(initialSlots),
+      slotCapacity(initialSlots),
+      creationEpoch(g_GC.epoch),
+      defaultMemberKind(memberKind),
+      serial(NextSerial())
 { }
 
 VXObjectBase::~VXObjectBase()
@@ -520,6 +532,7 @@ void VXObjectBase::RegisterWithCollector()
     tableIndex = GC_AddObject(this);
     generation = g_GC.allocationGeneration;
     creationEpoch = g_GC.epoch;
+    serial = NextSerial();
     flags = OBJECT_FLAG_EXTENSIBLE;
     if (g_GCSettings.active && tableIndex >= 0)
         GCGen_WidenRange(&g_GC.generations[generation], tableIndex);

@@ -134,6 +134,9 @@ public:
     uint32_t creationEpoch;
     int32_t tableIndex = -1;
     uint32_t defaultMemberKind;
+    // Differs from that of every object made before it (until the count
+    // wraps), so an object can be told from a later one at its address.
+    uint32_t serial;
     // The member map lives in the object's own block (a struct made without
     // a slot array) and is never deleted on its own.
     bool membersInline = false;

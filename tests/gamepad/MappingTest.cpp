@@ -1,4 +1,5 @@
 // Parsing, writing and looking up hardware mappings.
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -130,6 +131,40 @@ TEST(GamepadMappings, BadOrShortValuesAreReportedAndLeftUnbound)
               "Unable to parse gamepad mapping value - q1"
               "Unable to parse gamepad mapping value - a"
               "Unable to parse gamepad mapping value - h0");
+}
+
+TEST(GamepadMappings, NumbersReadAsTheCLibraryReadsThem)
+{
+    const char* const numbers[] = {"7",
+                                   "0012",
+                                   " 7",
+                                   "\t\v-3",
+                                   "\n+5",
+                                   "12abc",
+                                   "1.5",
+                                   "-",
+                                   "+",
+                                   "",
+                                   " + 3",
+                                   "--4",
+                                   "0x10",
+                                   "2147483647",
+                                   "2147483648",
+                                   "-2147483649",
+                                   "99999999999",
+                                   "9223372036854775807",
+                                   "9223372036854775808",
+                                   "-9223372036854775808",
+                                   "-9223372036854775809",
+                                   "123456789012345678901234567890",
+                                   "-123456789012345678901234567890"};
+    for (const char* number : numbers) {
+        const std::string text = std::string("g,n,a:b") + number + ",dpup:h0." + number + ",";
+        const Mapping mapping = Parse(text.c_str());
+        ASSERT_TRUE(mapping);
+        EXPECT_EQ(mapping->bindings[0].index, atoi(number)) << '"' << number << '"';
+        EXPECT_EQ(mapping->bindings[12].hatMask, atoi(number)) << '"' << number << '"';
+    }
 }
 
 TEST(GamepadMappings, TextLinesCommentsAndLaterLinesWin)

@@ -46,6 +46,29 @@ int32_t KeyIndex(const char* key, size_t length)
     return -1;
 }
 
+// What atoi gives for the text: leading white space, a sign, then digits;
+// beyond a long's range the result saturates there before its low 32 bits
+// are kept, as glibc's atoi does.
+int32_t ParseNumber(const char* text)
+{
+    while (*text == ' ' || (*text >= '\t' && *text <= '\r'))
+        ++text;
+    const bool negative = *text == '-';
+    if (*text == '-' || *text == '+')
+        ++text;
+    const uint64_t limit = negative ? uint64_t(INT64_MAX) + 1 : uint64_t(INT64_MAX);
+    uint64_t magnitude = 0;
+    for (; *text >= '0' && *text <= '9'; ++text) {
+        const uint64_t digit = uint64_t(*text - '0');
+        if (magnitude > (limit - digit) / 10) {
+            magnitude = limit;
+            break;
+        }
+        magnitude = magnitude * 10 + digit;
+    }
+    return int32_t(uint32_t(negative ? 0 - magnitude : magnitude));
+}
+
 int32_t PlatformCode(const char* value)
 {
     if (Text_CompareNoCase(value, "mac os x") == 0)
@@ -86,20 +109,20 @@ bool ParseBinding(const char* value, size_t length, GamepadBinding* binding)
         if (length < 2)
             return false;
         parsed.kind = GAMEPAD_BINDING_AXIS;
-        parsed.index = atoi(value + 1);
+        parsed.index = ParseNumber(value + 1);
         if (value[2] == '~')
             parsed.modifiers |= GAMEPAD_MODIFIER_INVERT;
         break;
     case 'b':
         parsed.kind = GAMEPAD_BINDING_BUTTON;
-        parsed.index = atoi(value + 1);
+        parsed.index = ParseNumber(value + 1);
         break;
     case 'h':
         if (length < 3)
             return false;
         parsed.kind = GAMEPAD_BINDING_HAT;
-        parsed.index = atoi(value + 1);
-        parsed.hatMask = atoi(value + 3);
+        parsed.index = ParseNumber(value + 1);
+        parsed.hatMask = ParseNumber(value + 3);
         break;
     default:
         return false;

@@ -1,4 +1,5 @@
 // Parsing, writing and looking up hardware mappings.
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -43,6 +44,14 @@ std::vector<uint8_t> GuidBytes(const char* text)
 int32_t Add(const std::string& text)
 {
     return GamepadMapping_ParseText(text.data(), int32_t(text.size()));
+}
+
+int32_t BoundCount(const GamepadMapping& mapping)
+{
+    int32_t count = 0;
+    for (const GamepadBinding& binding : mapping.bindings)
+        count += binding.kind != GAMEPAD_BINDING_NONE ? 1 : 0;
+    return count;
 }
 
 }  // namespace
@@ -131,6 +140,25 @@ TEST(GamepadMappings, BadOrShortValuesAreReportedAndLeftUnbound)
               "Unable to parse gamepad mapping value - q1"
               "Unable to parse gamepad mapping value - a"
               "Unable to parse gamepad mapping value - h0");
+}
+
+TEST(GamepadMappings, KeysMatchInAnyCaseAndNearMissesBindNothing)
+{
+    for (int32_t i = 0; i < GAMEPAD_BINDING_COUNT; ++i) {
+        std::string key = g_GamepadMappingKeys[i];
+        for (size_t c = 0; c < key.size(); c += 2)
+            key[c] = char(toupper(key[c]));
+        const Mapping mapping = Parse(("g,n," + key + ":b5,").c_str());
+        EXPECT_EQ(mapping->bindings[i].index, 5) << key;
+        EXPECT_EQ(BoundCount(*mapping), 1) << key;
+    }
+    const char* const misses[] = {
+        "c",       "bak",      "dpupx",     "guidf",       "leftz",        "dpdowm",        "dqleft",    "rightz",
+        "dpleft_", "leftstic", "rightstik", "lefttrigges", "leftshoulded", "rightshouldes", "platforms", ":"};
+    for (const char* miss : misses) {
+        const Mapping mapping = Parse((std::string("g,n,") + miss + ":b5,").c_str());
+        EXPECT_EQ(BoundCount(*mapping), 0) << miss;
+    }
 }
 
 TEST(GamepadMappings, NumbersReadAsTheCLibraryReadsThem)

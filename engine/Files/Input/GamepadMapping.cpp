@@ -1,8 +1,6 @@
 #include "Files/Input/GamepadMapping.h"
 
-#include <array>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -30,20 +28,58 @@ char* CopyText(const char* text, size_t length)
     return copy;
 }
 
-// Lengths first: most keys differ in length, and a line has twenty of them.
+int32_t KeyLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
+}
+
+// The one key a name of this length and these letters can be, found by a
+// switch over the fixed key set (positions in g_GamepadMappingKeys); -1
+// where none can. The caller still compares the whole key.
+int32_t KeyCandidate(const char* key, size_t length)
+{
+    const int32_t first = KeyLower(key[0]);
+    const int32_t last = KeyLower(key[length - 1]);
+    switch (length) {
+    case 1:
+        return first == 'a' ? 0 : first == 'b' ? 1 : first == 'x' ? 2 : first == 'y' ? 3 : -1;
+    case 4:
+        return first == 'd' ? 12 : 20;
+    case 5:
+        if (first == 'g')
+            return 8;
+        if (first == 's')
+            return 9;
+        return last == 'x' ? 16 : 17;
+    case 6:
+        if (first == 'd')
+            return KeyLower(key[2]) == 'd' ? 13 : 14;
+        return last == 'x' ? 18 : 19;
+    case 7:
+        return 15;
+    case 9:
+        return 10;
+    case 10:
+        return 11;
+    case 11:
+        return 6;
+    case 12:
+        return first == 'l' ? 4 : 7;
+    case 13:
+        return 5;
+    default:
+        return -1;
+    }
+}
+
 int32_t KeyIndex(const char* key, size_t length)
 {
-    static const auto lengths = [] {
-        std::array<size_t, GAMEPAD_BINDING_COUNT> out{};
-        for (int32_t i = 0; i < GAMEPAD_BINDING_COUNT; ++i)
-            out[size_t(i)] = strlen(g_GamepadMappingKeys[i]);
-        return out;
-    }();
-    for (int32_t i = 0; i < GAMEPAD_BINDING_COUNT; ++i) {
-        if (lengths[size_t(i)] == length && Text_CompareNoCaseN(key, g_GamepadMappingKeys[i], length) == 0)
-            return i;
-    }
-    return -1;
+    if (length == 0)
+        return -1;
+    const int32_t index = KeyCandidate(key, length);
+    if (index < 0 || Text_CompareNoCaseN(key, g_GamepadMappingKeys[index], length) != 0)
+        return -1;
+    return index;
 }
 
 // What atoi gives for the text: leading white space, a sign, then digits;

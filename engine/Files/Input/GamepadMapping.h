@@ -29,11 +29,12 @@ constexpr int32_t GAMEPAD_BINDING_LEFTX = 16;
 constexpr int32_t GAMEPAD_BINDING_BACK = 20;
 extern const char* const g_GamepadMappingKeys[GAMEPAD_BINDING_COUNT];
 
+// Kept narrow: the database holds every mapping, 21 bindings each.
 struct GamepadBinding {
-    int32_t kind = GAMEPAD_BINDING_NONE;
     int32_t index = -1;
     int32_t hatMask = -1;
-    int32_t modifiers = 0;
+    int8_t kind = GAMEPAD_BINDING_NONE;
+    int8_t modifiers = 0;
 };
 
 struct GamepadMapping {

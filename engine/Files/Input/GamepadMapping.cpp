@@ -77,7 +77,11 @@ int32_t KeyIndex(const char* key, size_t length)
     if (length == 0)
         return -1;
     const int32_t index = KeyCandidate(key, length);
-    if (index < 0 || Text_CompareNoCaseN(key, g_GamepadMappingKeys[index], length) != 0)
+    if (index < 0)
+        return -1;
+    // Keys are nearly always written in lower case: a plain compare first.
+    const char* name = g_GamepadMappingKeys[index];
+    if (memcmp(key, name, length) != 0 && Text_CompareNoCaseN(key, name, length) != 0)
         return -1;
     return index;
 }

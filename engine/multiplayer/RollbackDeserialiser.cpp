@@ -604,8 +604,7 @@ VXObjectBase* RollbackDeserialiser_CreateObject(RollbackDeserialiser*, RValue* c
     switch (objectKind) {
     case OBJECT_KIND_STRUCT:
         object = VXObjectBase_Alloc(g_VarInstanceCount, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
-        object->SetupAsStruct();
-        object->className = kRestoredClass;
+        ResetAsRestored(object);
         break;
     case OBJECT_KIND_ARRAY:
         // Only an array value holds an array.

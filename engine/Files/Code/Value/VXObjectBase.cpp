@@ -532,7 +532,6 @@ void VXObjectBase::RegisterWithCollector()
     tableIndex = GC_AddObject(this);
     generation = g_GC.allocationGeneration;
     creationEpoch = g_GC.epoch;
-    serial = NextSerial();
     flags = OBJECT_FLAG_EXTENSIBLE;
     if (g_GCSettings.active && tableIndex >= 0)
         GCGen_WidenRange(&g_GC.generations[generation], tableIndex);
@@ -546,6 +545,8 @@ VXObjectBase* VXObjectBase_Alloc(int32_t slotCount, uint32_t defaultMemberKind, 
     if (objectKind >= 0 && objectKind < OBJECT_KIND_COUNT)
         object = TakeRecycled(objectKind, slotCount);
     if (object) {
+        // A recycled object is a new one to whoever compares serials.
+        object->serial = NextSerial();
         object->slotCount = slotCount;
         object->defaultMemberKind = defaultMemberKind;
         object->next = nullptr;

@@ -1,7 +1,6 @@
 #include "multiplayer/RollbackSerialiser.h"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -122,11 +121,7 @@ bool WriteValueBody(RollbackSerialiser* s, IBuffer* buffer, const VXObjectBase* 
     if (kind == VALUE_REF)
         return WriteReference(s, buffer, value);
     if (kind == VALUE_REAL || kind == VALUE_BOOL) {
-        // The commonest value, kind word and payload in one write.
-        uint8_t bytes[12];
-        memcpy(bytes, &value->kind, 4);
-        memcpy(bytes + 4, &value->real, 8);
-        RollbackWrite_Bytes(buffer, bytes, int32_t(sizeof(bytes)));
+        RollbackWrite_Number<false>(buffer, 0, value);
         return true;
     }
     RollbackWrite<uint32_t>(buffer, value->kind);
@@ -248,11 +243,7 @@ bool RollbackSerialiser_WriteVariables(RollbackSerialiser* s, IBuffer* buffer, c
         ++*count;
         // The commonest pair, a real or a bool, in one write.
         if ((kind == VALUE_REAL || kind == VALUE_BOOL) && s->depth < ROLLBACK_MAX_NESTING) {
-            uint8_t bytes[16];
-            memcpy(bytes, &slot, 4);
-            memcpy(bytes + 4, &cell->kind, 4);
-            memcpy(bytes + 8, &cell->real, 8);
-            RollbackWrite_Bytes(buffer, bytes, int32_t(sizeof(bytes)));
+            RollbackWrite_Number<true>(buffer, slot, cell);
             continue;
         }
         RollbackWrite<int32_t>(buffer, slot);

@@ -8,20 +8,49 @@
 #include "Files/Buffer/Buffer_Standard.h"
 #include "multiplayer/RollbackSerialiser.h"
 
-// A write that fits before the buffer's size is a plain copy, made here as
-// the buffer's own write would make it; growing, wrapping and stopping at
-// the end are the buffer's.
-inline void RollbackWrite_Bytes(IBuffer* buffer, const void* bytes, int32_t size)
+// Room for size bytes at the cursor, moved past them, when a plain copy may
+// fill it; null when the buffer's own write must make it (growing, wrapping
+// and stopping at the end are the buffer's).
+inline uint8_t* RollbackWrite_Reserve(IBuffer* buffer, int32_t size)
 {
     const int32_t at = buffer->cursor;
-    if (buffer->type == BUFFER_WRAP || at < 0 || size > buffer->size - at) {
-        buffer->WriteBytes(bytes, 1, size);
-        return;
-    }
-    memcpy(buffer->data + at, bytes, size_t(size));
+    if (buffer->type == BUFFER_WRAP || at < 0 || size > buffer->size - at)
+        return nullptr;
     buffer->cursor = at + size;
     if (buffer->usedSize < buffer->cursor)
         buffer->usedSize = buffer->cursor;
+    return buffer->data + at;
+}
+
+// A write that fits before the buffer's size is a plain copy, made here as
+// the buffer's own write would make it.
+inline void RollbackWrite_Bytes(IBuffer* buffer, const void* bytes, int32_t size)
+{
+    if (uint8_t* at = RollbackWrite_Reserve(buffer, size)) {
+        memcpy(at, bytes, size_t(size));
+        return;
+    }
+    buffer->WriteBytes(bytes, 1, size);
+}
+
+// A real or bool, its kind word and payload, after the slot when Slotted.
+// The parts go straight to the buffer: gathered on the stack first, they
+// would be read back whole before they had all been stored.
+template <bool Slotted>
+void RollbackWrite_Number(IBuffer* buffer, int32_t slot, const RValue* value)
+{
+    constexpr int32_t size = Slotted ? 16 : 12;
+    uint8_t spare[size];
+    uint8_t* at = RollbackWrite_Reserve(buffer, size);
+    uint8_t* to = at ? at : spare;
+    if constexpr (Slotted) {
+        memcpy(to, &slot, 4);
+        to += 4;
+    }
+    memcpy(to, &value->kind, 4);
+    memcpy(to + 4, &value->real, 8);
+    if (!at)
+        buffer->WriteBytes(spare, 1, size);
 }
 
 template <typename T>

@@ -49,13 +49,13 @@ TEST(SyncChecksum, KnownValues)
         EXPECT_EQ(Sync_Checksum(c.bytes.data(), int32_t(c.bytes.size())), c.checksum) << c.bytes.size() << " bytes";
 }
 
-// Around the block of 360 words and runs of eight words, with the largest and
+// Around the block of 360 words and runs of sixteen and eight words, with the largest and
 // the smallest words so that the sums wrap inside a block.
 TEST(SyncChecksum, FoldsEveryBlockOf360Words)
 {
     const uint8_t patterns[][2] = {{0xFF, 0x7F}, {0x00, 0x80}, {0x5A, 0xC3}};
     for (const auto& pattern : patterns) {
-        for (size_t size : {20u, 31u, 718u, 719u, 720u, 721u, 722u, 746u, 1440u, 1441u, 4321u}) {
+        for (size_t size : {20u, 31u, 32u, 50u, 718u, 719u, 720u, 721u, 722u, 746u, 1440u, 1441u, 4321u}) {
             std::vector<uint8_t> bytes(size);
             for (size_t i = 0; i < size; ++i)
                 bytes[i] = pattern[i % 2] ^ uint8_t(i / 97);

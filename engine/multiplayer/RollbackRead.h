@@ -20,7 +20,7 @@ inline bool RollbackRead_Fail(RollbackDeserialiser* d)
     return false;
 }
 
-inline bool RollbackRead_Bytes(RollbackDeserialiser* d, IBuffer* buffer, void* out, int64_t size)
+[[gnu::always_inline]] inline bool RollbackRead_Bytes(RollbackDeserialiser* d, IBuffer* buffer, void* out, int64_t size)
 {
     if (d->failed || RollbackRead_Left(buffer) < size)
         return RollbackRead_Fail(d);
@@ -29,9 +29,9 @@ inline bool RollbackRead_Bytes(RollbackDeserialiser* d, IBuffer* buffer, void* o
     return true;
 }
 
-// 0 once the read has failed.
+// 0 once the read has failed. Read for every field, so never a call.
 template <typename T>
-T RollbackRead(RollbackDeserialiser* d, IBuffer* buffer)
+[[gnu::always_inline]] inline T RollbackRead(RollbackDeserialiser* d, IBuffer* buffer)
 {
     T value{};
     if (!RollbackRead_Bytes(d, buffer, &value, int64_t(sizeof(T))))

@@ -84,6 +84,18 @@ template <typename T>
 }
 #endif
 
+[[gnu::always_inline]] inline bool AnyLane(PairBits lanes)
+{
+    return (lanes[0] | lanes[1]) != 0;
+}
+
+#if defined(__x86_64__)
+[[gnu::always_inline]] inline bool AnyLane(QuadBits lanes)
+{
+    return AnyLane(__builtin_shufflevector(lanes, lanes, 0, 1) | __builtin_shufflevector(lanes, lanes, 2, 3));
+}
+#endif
+
 template <typename T>
 [[gnu::always_inline]] inline T Smaller(T a, T b)
 {
@@ -156,11 +168,7 @@ template <typename T>
         return kSpecials;
     const T wanted = Splat<T>(smallest);
     for (int32_t i = kSpecials + 1; i < NEUQUANT_COLOURS; i += kLanes<T>) {
-        const auto equal = Load<T>(&values[i]) == wanted;
-        int64_t any = 0;
-        for (int32_t lane = 0; lane < kLanes<T>; ++lane)
-            any |= equal[lane];
-        if (any == 0)
+        if (!AnyLane(Load<T>(&values[i]) == wanted))
             continue;
         while (values[i] != smallest)
             ++i;

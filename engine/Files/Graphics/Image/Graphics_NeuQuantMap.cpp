@@ -132,9 +132,22 @@ Lanes Distances(const NeuQuantGroup& group, Lanes blue, Lanes green, Lanes red)
     return Absolute(Load(group.blue) - blue) + Absolute(Load(group.green) - green) + Absolute(Load(group.red) - red);
 }
 
-// Of the entries at the smallest distance, the one the full search meets
-// first: visiting rank, then position, in one number whose smallest wins.
-int32_t FirstMet(const NeuQuantGroup* groups, int32_t count, int32_t start, Lanes blue, Lanes green, Lanes red)
+// Of the entries in the lanes set in ties (a lane for each of the groups'
+// entries in turn), the one the full search meets first: visiting rank, then
+// position, in one number whose smallest wins.
+uint32_t FirstMet(const NeuQuantGroup* groups, uint32_t ties, int32_t start)
+{
+    uint32_t best = UINT32_MAX;
+    for (; ties != 0; ties &= ties - 1) {
+        const int32_t lane = std::countr_zero(ties);
+        const int32_t position = groups[lane / NEUQUANT_LANES].position[lane % NEUQUANT_LANES];
+        best = std::min(best, uint32_t(VisitRank(position, start)) << 8 | uint32_t(position));
+    }
+    return best;
+}
+
+// The entry nearest to the colour in a cell of more than two groups.
+int32_t NearestInMany(const NeuQuantGroup* groups, int32_t count, int32_t start, Lanes blue, Lanes green, Lanes red)
 {
     const int32_t groupCount = (count + NEUQUANT_LANES - 1) / NEUQUANT_LANES;
     Lanes distances[kRows];
@@ -147,10 +160,7 @@ int32_t FirstMet(const NeuQuantGroup* groups, int32_t count, int32_t start, Lane
     uint32_t best = UINT32_MAX;
     for (int32_t i = 0; i < groupCount; ++i) {
         const int32_t filled = std::min(count - i * NEUQUANT_LANES, NEUQUANT_LANES);
-        for (uint32_t ties = LaneBits(distances[i] == smallest) & ((1u << filled) - 1); ties != 0; ties &= ties - 1) {
-            const int32_t position = groups[i].position[std::countr_zero(ties)];
-            best = std::min(best, uint32_t(VisitRank(position, start)) << 8 | uint32_t(position));
-        }
+        best = std::min(best, FirstMet(groups + i, LaneBits(distances[i] == smallest) & ((1u << filled) - 1), start));
     }
     return int32_t(best & 0xFF);
 }
@@ -165,15 +175,24 @@ int32_t Find(NeuQuantMap* map, int32_t blue, int32_t green, int32_t red)
     const NeuQuantGroup* groups = map->groups.data() + (made >> 8);
     const int32_t count = int32_t(made & 0xFF) + 1;
     const Lanes b = Splat(blue), g = Splat(green), r = Splat(red);
-    // Most cells fit one group, and most colours have one nearest entry.
+    // Most cells fit one or two groups, and most colours have one nearest
+    // entry; one lane or more always holds the smallest.
+    uint32_t ties;
     if (count <= NEUQUANT_LANES) {
         const Lanes distances = Distances(*groups, b, g, r);
-        const uint32_t ties = LaneBits(distances == Smallest(distances)) & ((1u << count) - 1);
-        // One lane or more always holds the smallest.
-        if ((ties & (ties - 1)) == 0)
-            return groups->position[std::countr_zero(ties)];
+        ties = LaneBits(distances == Smallest(distances)) & ((1u << count) - 1);
+    } else if (count <= 2 * NEUQUANT_LANES) {
+        const Lanes low = Distances(groups[0], b, g, r), high = Distances(groups[1], b, g, r);
+        const Lanes smallest = Smallest(Min(low, high));
+        ties = (LaneBits(low == smallest) | LaneBits(high == smallest) << NEUQUANT_LANES) & ((1u << count) - 1);
+    } else {
+        return NearestInMany(groups, count, map->nq->greenIndex[green], b, g, r);
     }
-    return FirstMet(groups, count, map->nq->greenIndex[green], b, g, r);
+    if ((ties & (ties - 1)) == 0) {
+        const int32_t lane = std::countr_zero(ties);
+        return groups[lane / NEUQUANT_LANES].position[lane % NEUQUANT_LANES];
+    }
+    return int32_t(FirstMet(groups, ties, map->nq->greenIndex[green]) & 0xFF);
 }
 
 }  // namespace

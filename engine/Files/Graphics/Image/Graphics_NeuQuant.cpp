@@ -42,11 +42,11 @@ using Quad = double __attribute__((vector_size(32)));
 using QuadBits = int64_t __attribute__((vector_size(32)));
 #endif
 
-// The helpers are always inlined, so that a caller built for the wider
-// registers runs them in those registers.
 template <typename T>
 constexpr int32_t kLanes = int32_t(sizeof(T) / sizeof(double));
 
+// The helpers are always inlined, so that a caller built for the wider
+// registers runs them in those registers.
 template <typename T>
 [[gnu::always_inline]] inline T Splat(double v)
 {

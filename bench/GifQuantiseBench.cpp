@@ -47,15 +47,12 @@ void BM_NeuQuant(benchmark::State& state)
     const std::vector<uint32_t>& pixels = Frame();
     auto nq = std::make_unique<NeuQuant>();
     std::vector<uint8_t> raster(pixels.size());
+    // One map for every frame, as the writer keeps one per GIF.
+    auto map = std::make_unique<NeuQuantMap>();
     for (auto _ : state) {
         NeuQuant_Build(nq.get(), pixels.data(), int32_t(pixels.size()));
-        NeuQuantMap map;
-        NeuQuantMap_Init(&map, nq.get());
-        for (size_t i = 0; i < pixels.size(); ++i) {
-            const uint32_t p = pixels[i];
-            raster[i] = uint8_t(
-                NeuQuantMap_Find(&map, int32_t((p >> 16) & 0xFF), int32_t((p >> 8) & 0xFF), int32_t(p & 0xFF)));
-        }
+        NeuQuantMap_Init(map.get(), nq.get());
+        NeuQuantMap_FindAll(map.get(), pixels.data(), int32_t(pixels.size()), raster.data());
         benchmark::DoNotOptimize(raster.data());
     }
 }

@@ -10,10 +10,9 @@
 namespace {
 
 // Gradients with noise, learned into a full palette with many near ties.
-std::unique_ptr<NeuQuant> LearnedPalette()
+std::unique_ptr<NeuQuant> LearnedPalette(uint32_t seed = 7)
 {
     std::vector<uint32_t> pixels;
-    uint32_t seed = 7;
     for (uint32_t y = 0; y < 96; ++y) {
         for (uint32_t x = 0; x < 128; ++x) {
             seed = seed * 1664525u + 1013904223u;
@@ -44,36 +43,68 @@ TEST(NeuQuantMap, LearningGivesTheSamePaletteAsEver)
     EXPECT_EQ(PaletteDigest(*LearnedPalette()), 0xfd5e17deu);
 }
 
+// How many colours the map gives another position than the full search.
+int32_t Differences(NeuQuantMap* map, const NeuQuant& nq, const std::vector<uint32_t>& colours)
+{
+    std::vector<uint8_t> positions(colours.size());
+    NeuQuantMap_FindAll(map, colours.data(), int32_t(colours.size()), positions.data());
+    int32_t differences = 0;
+    for (size_t i = 0; i < colours.size(); ++i) {
+        const uint32_t c = colours[i];
+        differences += positions[i] !=
+            NeuQuant_Find(nq, int32_t((c >> 16) & 0xFF), int32_t((c >> 8) & 0xFF), int32_t(c & 0xFF));
+    }
+    return differences;
+}
+
+uint32_t Colour(int32_t blue, int32_t green, int32_t red)
+{
+    return uint32_t(red) | uint32_t(green) << 8 | uint32_t(blue) << 16;
+}
+
 TEST(NeuQuantMap, GivesTheFullSearchsEntryForEveryColourOfAGrid)
 {
     const std::unique_ptr<NeuQuant> nq = LearnedPalette();
-    NeuQuantMap map;
-    NeuQuantMap_Init(&map, nq.get());
-    int32_t differences = 0;
+    std::vector<uint32_t> colours;
     for (int32_t blue = 0; blue < 256; blue += 5) {
         for (int32_t green = 0; green < 256; green += 3) {
             for (int32_t red = 0; red < 256; red += 5)
-                differences += NeuQuantMap_Find(&map, blue, green, red) != NeuQuant_Find(*nq, blue, green, red);
+                colours.push_back(Colour(blue, green, red));
         }
     }
-    EXPECT_EQ(differences, 0);
+    NeuQuantMap map;
+    NeuQuantMap_Init(&map, nq.get());
+    EXPECT_EQ(Differences(&map, *nq, colours), 0);
 }
 
 TEST(NeuQuantMap, PaletteColoursAndTheCornersFindTheirEntries)
 {
     const std::unique_ptr<NeuQuant> nq = LearnedPalette();
+    std::vector<uint32_t> colours;
+    for (const auto& entry : nq->colourMap)
+        colours.push_back(Colour(entry[0], entry[1], entry[2]));
+    for (int32_t corner = 0; corner < 8; ++corner)
+        colours.push_back(Colour(corner & 1 ? 255 : 0, corner & 2 ? 255 : 0, corner & 4 ? 255 : 0));
     NeuQuantMap map;
     NeuQuantMap_Init(&map, nq.get());
-    for (int32_t i = 0; i < NEUQUANT_COLOURS; ++i) {
-        const int32_t* entry = nq->colourMap[i];
-        EXPECT_EQ(NeuQuantMap_Find(&map, entry[0], entry[1], entry[2]),
-                  NeuQuant_Find(*nq, entry[0], entry[1], entry[2]))
-            << "entry " << i;
+    EXPECT_EQ(Differences(&map, *nq, colours), 0);
+}
+
+TEST(NeuQuantMap, AMapMadeAgainAndRunsOfAColourGiveTheFullSearchsEntries)
+{
+    // Spread colours, each three times in a row, the last time with alpha.
+    std::vector<uint32_t> colours;
+    for (uint32_t i = 0; i < 4096; ++i) {
+        const uint32_t c = (i * 2654435761u) >> 8;
+        colours.insert(colours.end(), {c, c, c | 0xFF000000u});
     }
-    for (int32_t corner = 0; corner < 8; ++corner) {
-        const int32_t b = corner & 1 ? 255 : 0, g = corner & 2 ? 255 : 0, r = corner & 4 ? 255 : 0;
-        EXPECT_EQ(NeuQuantMap_Find(&map, b, g, r), NeuQuant_Find(*nq, b, g, r)) << "corner " << corner;
-    }
+    const std::unique_ptr<NeuQuant> first = LearnedPalette();
+    const std::unique_ptr<NeuQuant> second = LearnedPalette(12345);
+    NeuQuantMap map;
+    NeuQuantMap_Init(&map, first.get());
+    EXPECT_EQ(Differences(&map, *first, colours), 0);
+    NeuQuantMap_Init(&map, second.get());
+    EXPECT_EQ(Differences(&map, *second, colours), 0);
 }
 
 }  // namespace

@@ -24,6 +24,8 @@ struct GifRecord {
     GifFileType* gif;
     int32_t buffer;
     bool writeFailed;
+    // Kept from frame to frame: its memory is made once per GIF.
+    NeuQuantMap map;
 };
 
 std::vector<GifRecord*> g_Gifs;
@@ -115,7 +117,8 @@ void Raster332(const FrameArea& area, int32_t width, int32_t height, GifByteType
 }
 
 // Quantises the frame; the new map, which the caller frees.
-ColorMapObject* RasterQuantised(const FrameArea& area, int32_t width, int32_t height, GifByteType* raster)
+ColorMapObject* RasterQuantised(NeuQuantMap* map, const FrameArea& area, int32_t width, int32_t height,
+                                GifByteType* raster)
 {
     const int32_t count = width * height;
     std::vector<uint32_t> words(size_t(count), 0);
@@ -130,13 +133,8 @@ ColorMapObject* RasterQuantised(const FrameArea& area, int32_t width, int32_t he
         const int32_t* entry = nq->colourMap[i];
         colours[i] = {GifByteType(entry[2]), GifByteType(entry[1]), GifByteType(entry[0])};
     }
-    NeuQuantMap map;
-    NeuQuantMap_Init(&map, nq.get());
-    for (int32_t i = 0; i < count; ++i) {
-        const uint32_t p = words[size_t(i)];
-        raster[i] = GifByteType(
-            NeuQuantMap_Find(&map, int32_t((p >> 16) & 0xFF), int32_t((p >> 8) & 0xFF), int32_t(p & 0xFF)));
-    }
+    NeuQuantMap_Init(map, nq.get());
+    NeuQuantMap_FindAll(map, words.data(), count, raster);
     return GifMakeMapObject(NEUQUANT_COLOURS, colours);
 }
 
@@ -183,7 +181,7 @@ int32_t Gif_Open(int32_t width, int32_t height, uint32_t background)
 {
     if (width < 1 || height < 1 || width > GIF_MAX_SIZE || height > GIF_MAX_SIZE)
         return -1;
-    auto* record = new GifRecord{nullptr, Buffer_Create(kBufferStart, BUFFER_GROW, 1), false};
+    auto* record = new GifRecord{nullptr, Buffer_Create(kBufferStart, BUFFER_GROW, 1), false, {}};
     int error = 0;
     record->gif = record->buffer >= 0 ? EGifOpen(record, Gif_WriteToBuffer, &error) : nullptr;
     if (!record->gif) {
@@ -217,7 +215,7 @@ int32_t Gif_AddSurface(int32_t handle, int32_t surface, int32_t delay, int32_t x
     SavedImage frame = {};
     frame.ImageDesc = {0, 0, width, height, false, nullptr};
     if (quantise) {
-        frame.ImageDesc.ColorMap = RasterQuantised(area, width, height, raster.data());
+        frame.ImageDesc.ColorMap = RasterQuantised(&record->map, area, width, height, raster.data());
     } else {
         Raster332(area, width, height, raster.data());
         frame.ImageDesc.ColorMap = gif->SColorMap;

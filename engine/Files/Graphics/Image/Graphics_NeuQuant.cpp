@@ -30,20 +30,31 @@ struct Colour {
     double b, g, r;
 };
 
-// Two neurons in the lanes of one vector: after the first learnable neuron
-// the rest go in whole pairs.
-static_assert((NEUQUANT_COLOURS - kSpecials - 1) % 2 == 0);
+// Two neurons in the lanes of one vector, or four where the processor has
+// the wider registers: after the first learnable neuron the rest go in whole
+// vectors. Each lane does the arithmetic a neuron has alone, so the width
+// never changes the palette.
+static_assert((NEUQUANT_COLOURS - kSpecials - 1) % 4 == 0);
 using Pair = double __attribute__((vector_size(16)));
 using PairBits = int64_t __attribute__((vector_size(16)));
+#if defined(__x86_64__)
+using Quad = double __attribute__((vector_size(32)));
+using QuadBits = int64_t __attribute__((vector_size(32)));
+#endif
 
 template <typename T>
-T Splat(double v)
+constexpr int32_t kLanes = int32_t(sizeof(T) / sizeof(double));
+
+// The helpers are always inlined, so that a caller built for the wider
+// registers runs them in those registers.
+template <typename T>
+[[gnu::always_inline]] inline T Splat(double v)
 {
     return T{} + v;
 }
 
 template <typename T>
-T Load(const double* at)
+[[gnu::always_inline]] inline T Load(const double* at)
 {
     T v;
     memcpy(&v, at, sizeof v);
@@ -51,27 +62,42 @@ T Load(const double* at)
 }
 
 template <typename T>
-void Store(double* at, T v)
+[[gnu::always_inline]] inline void Store(double* at, T v)
 {
     memcpy(at, &v, sizeof v);
 }
 
-double Absolute(double v)
+[[gnu::always_inline]] inline double Absolute(double v)
 {
     return std::fabs(v);
 }
 
-Pair Absolute(Pair v)
+[[gnu::always_inline]] inline Pair Absolute(Pair v)
 {
     return Pair(PairBits(v) & INT64_MAX);
 }
 
-double Smaller(double a, double b)
+#if defined(__x86_64__)
+[[gnu::always_inline]] inline Quad Absolute(Quad v)
 {
-    return a < b ? a : b;
+    return Quad(QuadBits(v) & INT64_MAX);
+}
+#endif
+
+[[gnu::always_inline]] inline bool AnyLane(PairBits lanes)
+{
+    return (lanes[0] | lanes[1]) != 0;
 }
 
-Pair Smaller(Pair a, Pair b)
+#if defined(__x86_64__)
+[[gnu::always_inline]] inline bool AnyLane(QuadBits lanes)
+{
+    return AnyLane(__builtin_shufflevector(lanes, lanes, 0, 1) | __builtin_shufflevector(lanes, lanes, 2, 3));
+}
+#endif
+
+template <typename T>
+[[gnu::always_inline]] inline T Smaller(T a, T b)
 {
     return a < b ? a : b;
 }
@@ -102,12 +128,12 @@ int32_t Step(int32_t count)
     return kLastPrime;
 }
 
-// One step of the contest for the neurons from i, one or a pair: their
+// One step of the contest for the neurons from i, one or a vector: their
 // distances and biased distances are kept, their frequencies and biases
 // move, and the smallest distances so far take theirs in.
 template <typename T>
-void ContestStep(NeuQuant* nq, int32_t i, const T (&colour)[3], double* distances, double* biasedDistances, T* nearest,
-                 T* nearestBiased)
+[[gnu::always_inline]] inline void ContestStep(NeuQuant* nq, int32_t i, const T (&colour)[3], double* distances,
+                                               double* biasedDistances, T* nearest, T* nearestBiased)
 {
     const T distance = Absolute(Load<T>(&nq->blue[i]) - colour[0]) + Absolute(Load<T>(&nq->green[i]) - colour[1]) +
         Absolute(Load<T>(&nq->red[i]) - colour[2]);
@@ -125,45 +151,67 @@ void ContestStep(NeuQuant* nq, int32_t i, const T (&colour)[3], double* distance
     *nearestBiased = Smaller(biased, *nearestBiased);
 }
 
-double SmallestLane(Pair lanes, double other)
+template <typename T>
+[[gnu::always_inline]] inline double SmallestLane(T lanes, double other)
 {
-    return Smaller(Smaller(lanes[0], lanes[1]), other);
+    for (int32_t lane = 0; lane < kLanes<T>; ++lane)
+        other = Smaller(double(lanes[lane]), other);
+    return other;
 }
 
-// The first learnable neuron whose value is the smallest: the first pair
+// The first learnable neuron whose value is the smallest: the first vector
 // holding it, then the lane.
-int32_t FirstAt(const double* values, double smallest)
+template <typename T>
+[[gnu::always_inline]] inline int32_t FirstAt(const double* values, double smallest)
 {
     if (values[kSpecials] == smallest)
         return kSpecials;
-    const Pair wanted = Splat<Pair>(smallest);
-    for (int32_t i = kSpecials + 1; i < NEUQUANT_COLOURS; i += 2) {
-        const PairBits equal = Load<Pair>(&values[i]) == wanted;
-        if (equal[0] | equal[1])
-            return values[i] == smallest ? i : i + 1;
+    const T wanted = Splat<T>(smallest);
+    for (int32_t i = kSpecials + 1; i < NEUQUANT_COLOURS; i += kLanes<T>) {
+        if (!AnyLane(Load<T>(&values[i]) == wanted))
+            continue;
+        while (values[i] != smallest)
+            ++i;
+        return i;
     }
     return kSpecials;
 }
 
 // The learnable neuron nearest once each neuron's bias is taken off; the
-// frequencies and biases move towards the nearest. The neurons after the
-// first learnable one go in pairs, each with the arithmetic it has alone,
-// so that the palette is the one a neuron-by-neuron contest learns.
-int32_t Contest(NeuQuant* nq, const Colour& c)
+// frequencies and biases move towards the nearest.
+template <typename T>
+[[gnu::always_inline]] inline int32_t ContestIn(NeuQuant* nq, const Colour& c)
 {
-    alignas(16) double distances[NEUQUANT_COLOURS];
-    alignas(16) double biasedDistances[NEUQUANT_COLOURS];
+    alignas(32) double distances[NEUQUANT_COLOURS];
+    alignas(32) double biasedDistances[NEUQUANT_COLOURS];
     const double colour[3] = {c.b, c.g, c.r};
     double nearest = kNone, nearestBiased = kNone;
     ContestStep(nq, kSpecials, colour, distances, biasedDistances, &nearest, &nearestBiased);
-    const Pair colourPair[3] = {Splat<Pair>(c.b), Splat<Pair>(c.g), Splat<Pair>(c.r)};
-    Pair nearestPair = Splat<Pair>(kNone), nearestBiasedPair = Splat<Pair>(kNone);
-    for (int32_t i = kSpecials + 1; i < NEUQUANT_COLOURS; i += 2)
-        ContestStep(nq, i, colourPair, distances, biasedDistances, &nearestPair, &nearestBiasedPair);
-    const int32_t bestPos = FirstAt(distances, SmallestLane(nearestPair, nearest));
+    const T colourLanes[3] = {Splat<T>(c.b), Splat<T>(c.g), Splat<T>(c.r)};
+    T nearestLanes = Splat<T>(kNone), nearestBiasedLanes = Splat<T>(kNone);
+    for (int32_t i = kSpecials + 1; i < NEUQUANT_COLOURS; i += kLanes<T>)
+        ContestStep(nq, i, colourLanes, distances, biasedDistances, &nearestLanes, &nearestBiasedLanes);
+    const int32_t bestPos = FirstAt<T>(distances, SmallestLane(nearestLanes, nearest));
     nq->frequency[bestPos] += kBeta;
     nq->bias[bestPos] -= kBetaGamma;
-    return FirstAt(biasedDistances, SmallestLane(nearestBiasedPair, nearestBiased));
+    return FirstAt<T>(biasedDistances, SmallestLane(nearestBiasedLanes, nearestBiased));
+}
+
+#if defined(__x86_64__)
+[[gnu::target("avx")]] int32_t ContestInQuads(NeuQuant* nq, const Colour& c)
+{
+    return ContestIn<Quad>(nq, c);
+}
+#endif
+
+int32_t Contest(NeuQuant* nq, const Colour& c)
+{
+#if defined(__x86_64__)
+    static const bool quads = __builtin_cpu_supports("avx");
+    if (quads)
+        return ContestInQuads(nq, c);
+#endif
+    return ContestIn<Pair>(nq, c);
 }
 
 [[gnu::always_inline]] inline void Move(NeuQuant* nq, int32_t i, double a, const Colour& c)

@@ -1,7 +1,8 @@
 // The nearest-colour search of a learned NeuQuant palette through an inverse
 // colour map: colour space cut into cells, each holding the few palette
 // entries that can be nearest to a colour inside it, made when first asked
-// for. Gives the same entry as NeuQuant_Find, ties included.
+// for, and searched eight entries at once. Gives the same entry as
+// NeuQuant_Find, ties included.
 #pragma once
 
 #include <cstdint>
@@ -11,20 +12,35 @@
 
 constexpr int32_t NEUQUANT_CELL_SHIFT = 3;
 constexpr int32_t NEUQUANT_CELL_SIDE = 256 >> NEUQUANT_CELL_SHIFT;
+constexpr int32_t NEUQUANT_LANES = 8;
+
+// Eight 16-bit lanes: a channel of eight palette entries, searched at once.
+using NeuQuantLanes = int16_t __attribute__((vector_size(2 * NEUQUANT_LANES)));
+
+// Up to eight entries of a cell: one channel a row and their positions in the
+// sorted palette. A cell's last group repeats its last entry in the lanes it
+// does not fill.
+struct alignas(16) NeuQuantGroup {
+    int16_t blue[NEUQUANT_LANES], green[NEUQUANT_LANES], red[NEUQUANT_LANES];
+    uint8_t position[NEUQUANT_LANES];
+};
 
 struct NeuQuantMap {
     const NeuQuant* nq = nullptr;
-    // The sorted palette, one channel each.
-    int32_t blue[NEUQUANT_COLOURS], green[NEUQUANT_COLOURS], red[NEUQUANT_COLOURS];
-    // Per cell: where its entries start in the pool, -1 until it is made.
-    std::vector<int32_t> cellStart;
-    std::vector<uint8_t> cellCount;
-    // The entries of every made cell, one run per cell: blue, green and red
-    // in the low three bytes, the sorted-palette position in the top one.
-    std::vector<uint32_t> pool;
+    // The sorted palette, one channel each, eight entries a row.
+    NeuQuantLanes blue[NEUQUANT_COLOURS / NEUQUANT_LANES];
+    NeuQuantLanes green[NEUQUANT_COLOURS / NEUQUANT_LANES];
+    NeuQuantLanes red[NEUQUANT_COLOURS / NEUQUANT_LANES];
+    // Per cell: its first group above the low byte and its entry count less
+    // one in the low byte; all ones until it is made.
+    std::vector<uint32_t> cells;
+    // The groups of every made cell, one run per cell.
+    std::vector<NeuQuantGroup> groups;
 };
 
-// A map over the palette, which must outlive it; no cell made yet.
+// A map over the palette, which must outlive it; no cell made yet. A map
+// made over an earlier palette keeps its memory.
 void NeuQuantMap_Init(NeuQuantMap* map, const NeuQuant* nq);
-// The position in the sorted palette nearest to the colour.
-int32_t NeuQuantMap_Find(NeuQuantMap* map, int32_t blue, int32_t green, int32_t red);
+// For each of count pixels (red in the low byte, then green and blue) the
+// position in the sorted palette nearest to its colour.
+void NeuQuantMap_FindAll(NeuQuantMap* map, const uint32_t* pixels, int32_t count, uint8_t* positions);

@@ -1,13 +1,18 @@
 // Line lookup with "#line" directives, the listing format, the call-stack
-// builtin, the breakpoint table and the callable test.
+// builtin, the debugger's call stack, the breakpoint table and the callable
+// test.
+#include <cstring>
+#include <memory>
 #include <string>
 
+#include "Files/Buffer/Buffer_Standard.h"
 #include "Files/Code/CallStack.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/VM/VM_Breakpoint.h"
 #include "Files/Code/VM/VM_DebugInfo.h"
 #include "Files/Code/Value/Array.h"
 #include "Files/Code/Value/VXObjectBase.h"
+#include "Files/DebugRemote/DebugValues.h"
 #include "Files/Function/Misc/Misc_Rows.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
@@ -72,6 +77,82 @@ TEST(VMDebugInfoTest, CallStackBuiltinTakesAtMostMaxRecords)
     EXPECT_STREQ(RValue_Text(Array_GetItemPtr(result.v.arr, 0)), "third:1");
     EXPECT_STREQ(RValue_Text(Array_GetItemPtr(result.v.arr, 1)), "second");
     EXPECT_EQ(Array_GetItemPtr(result.v.arr, 2)->real, 0.0);
+}
+
+// The debugger's call stack as written from the innermost frame, read field by field.
+std::string g_StackWritten;
+
+void F_TestWriteStack(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
+{
+    Buffer_Standard buffer(64, BUFFER_GROW, 1);
+    Debug_WriteCallStack(&buffer, g_pCurrentVMState, true);
+    g_StackWritten.assign(reinterpret_cast<const char*>(buffer.data), size_t(buffer.cursor));
+    RValue_SetUndefined(&result);
+}
+
+struct StackFields {
+    const std::string& bytes;
+    size_t at = 0;
+    template <typename T>
+    T Next()
+    {
+        T value{};
+        if (at + sizeof value <= bytes.size())
+            memcpy(&value, bytes.data() + at, sizeof value);
+        at += sizeof value;
+        return value;
+    }
+    // A real argument's value.
+    double Real()
+    {
+        EXPECT_EQ(Next<uint32_t>(), uint32_t(VALUE_REAL));
+        return Next<double>();
+    }
+    // Skips a reference to self or other that is a struct.
+    void SkipStructRef()
+    {
+        Next<uint32_t>();
+        EXPECT_EQ(Next<uint32_t>(), uint32_t(VALUE_OBJECT));
+        Next<uint64_t>();
+        Next<int32_t>();
+    }
+};
+
+// Each script frame of a run gives its caller's code, the caller's pc and
+// the caller's own arguments.
+TEST_F(VMTest, TheDebuggersCallStackGivesEachCallerItsOwnArguments)
+{
+    int32_t id = -1;
+    if (!Function_Find("test_write_stack", &id))
+        Function_Add("test_write_stack", F_TestWriteStack, 0, false);
+    // s0(a): s1(8, 9); s1(a, b): the stack written.
+    CCode* outerScript = VMTest_MakeCode("push.d 9\nconv.d.v\npush.d 8\nconv.d.v\ncall 100001 2\nret.v", 1);
+    CCode* innerScript = VMTest_MakeCode("call test_write_stack 0\nret.v", 2);
+    VMTest_SetScripts({outerScript, innerScript});
+    std::unique_ptr<CCode> top(VMTest_MakeCode("push.d 7\nconv.d.v\ncall 100000 1\nret.v"));
+    Val result;
+    VMTest_Run(top.get(), &result.v);
+    StackFields stack{g_StackWritten};
+    ASSERT_EQ(stack.Next<uint32_t>(), 2u) << "the running frame's arguments";
+    EXPECT_EQ(stack.Real(), 8.0);
+    EXPECT_EQ(stack.Real(), 9.0);
+    ASSERT_EQ(stack.Next<uint32_t>(), 2u) << "two script frames";
+    // s1's frame: called by s0's call at byte 32, s0's argument 7.
+    EXPECT_EQ(stack.Next<uint64_t>(), uint64_t(uintptr_t(outerScript->bytecode->code)));
+    EXPECT_EQ(stack.Next<uint32_t>(), 40u);
+    stack.SkipStructRef();
+    stack.SkipStructRef();
+    ASSERT_EQ(stack.Next<uint32_t>(), 1u);
+    EXPECT_EQ(stack.Real(), 7.0);
+    EXPECT_EQ(stack.Next<uint32_t>(), 0u) << "no locals object";
+    // s0's frame: called by the run's call at byte 16; the run has no arguments.
+    EXPECT_EQ(stack.Next<uint64_t>(), uint64_t(uintptr_t(top->bytecode->code)));
+    EXPECT_EQ(stack.Next<uint32_t>(), 24u);
+    stack.SkipStructRef();
+    stack.SkipStructRef();
+    EXPECT_EQ(stack.Next<uint32_t>(), 0u);
+    EXPECT_EQ(stack.Next<uint32_t>(), 0u);
+    EXPECT_EQ(stack.at, g_StackWritten.size());
 }
 
 TEST(VMBreakpointTest, OneRecordPerAddressAndAtMost256)

@@ -1,7 +1,6 @@
 // Line lookup with "#line" directives, the listing format, the call-stack
 // builtin, the debugger's call stack, the breakpoint table and the callable
 // test.
-#include <cstring>
 #include <memory>
 #include <string>
 
@@ -16,6 +15,7 @@
 #include "Files/Function/Misc/Misc_Rows.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
+#include "tests/support/ByteFields.h"
 #include "tests/vm/VMTestSupport.h"
 
 namespace {
@@ -90,33 +90,21 @@ void F_TestWriteStack(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*
     RValue_SetUndefined(&result);
 }
 
-struct StackFields {
-    const std::string& bytes;
-    size_t at = 0;
-    template <typename T>
-    T Next()
-    {
-        T value{};
-        if (at + sizeof value <= bytes.size())
-            memcpy(&value, bytes.data() + at, sizeof value);
-        at += sizeof value;
-        return value;
-    }
-    // A real argument's value.
-    double Real()
-    {
-        EXPECT_EQ(Next<uint32_t>(), uint32_t(VALUE_REAL));
-        return Next<double>();
-    }
-    // Skips a reference to self or other that is a struct.
-    void SkipStructRef()
-    {
-        Next<uint32_t>();
-        EXPECT_EQ(Next<uint32_t>(), uint32_t(VALUE_OBJECT));
-        Next<uint64_t>();
-        Next<int32_t>();
-    }
-};
+// A real value of the stack.
+double ReadReal(ByteFields& fields)
+{
+    EXPECT_EQ(fields.U32(), uint32_t(VALUE_REAL));
+    return fields.F64();
+}
+
+// Skips a reference to self or other that is a struct.
+void SkipStructRef(ByteFields& fields)
+{
+    fields.U32();
+    EXPECT_EQ(fields.U32(), uint32_t(VALUE_OBJECT));
+    fields.U64();
+    fields.S32();
+}
 
 // Each script frame of a run gives its caller's code, the caller's pc and
 // the caller's own arguments.
@@ -132,27 +120,27 @@ TEST_F(VMTest, TheDebuggersCallStackGivesEachCallerItsOwnArguments)
     std::unique_ptr<CCode> top(VMTest_MakeCode("push.d 7\nconv.d.v\ncall 100000 1\nret.v"));
     Val result;
     VMTest_Run(top.get(), &result.v);
-    StackFields stack{g_StackWritten};
-    ASSERT_EQ(stack.Next<uint32_t>(), 2u) << "the running frame's arguments";
-    EXPECT_EQ(stack.Real(), 8.0);
-    EXPECT_EQ(stack.Real(), 9.0);
-    ASSERT_EQ(stack.Next<uint32_t>(), 2u) << "two script frames";
+    ByteFields stack{g_StackWritten};
+    ASSERT_EQ(stack.U32(), 2u) << "the running frame's arguments";
+    EXPECT_EQ(ReadReal(stack), 8.0);
+    EXPECT_EQ(ReadReal(stack), 9.0);
+    ASSERT_EQ(stack.U32(), 2u) << "two script frames";
     // s1's frame: called by s0's call at byte 32, s0's argument 7.
-    EXPECT_EQ(stack.Next<uint64_t>(), uint64_t(uintptr_t(outerScript->bytecode->code)));
-    EXPECT_EQ(stack.Next<uint32_t>(), 40u);
-    stack.SkipStructRef();
-    stack.SkipStructRef();
-    ASSERT_EQ(stack.Next<uint32_t>(), 1u);
-    EXPECT_EQ(stack.Real(), 7.0);
-    EXPECT_EQ(stack.Next<uint32_t>(), 0u) << "no locals object";
+    EXPECT_EQ(stack.U64(), uint64_t(uintptr_t(outerScript->bytecode->code)));
+    EXPECT_EQ(stack.U32(), 40u);
+    SkipStructRef(stack);
+    SkipStructRef(stack);
+    ASSERT_EQ(stack.U32(), 1u);
+    EXPECT_EQ(ReadReal(stack), 7.0);
+    EXPECT_EQ(stack.U32(), 0u) << "no locals object";
     // s0's frame: called by the run's call at byte 16; the run has no arguments.
-    EXPECT_EQ(stack.Next<uint64_t>(), uint64_t(uintptr_t(top->bytecode->code)));
-    EXPECT_EQ(stack.Next<uint32_t>(), 24u);
-    stack.SkipStructRef();
-    stack.SkipStructRef();
-    EXPECT_EQ(stack.Next<uint32_t>(), 0u);
-    EXPECT_EQ(stack.Next<uint32_t>(), 0u);
-    EXPECT_EQ(stack.at, g_StackWritten.size());
+    EXPECT_EQ(stack.U64(), uint64_t(uintptr_t(top->bytecode->code)));
+    EXPECT_EQ(stack.U32(), 24u);
+    SkipStructRef(stack);
+    SkipStructRef(stack);
+    EXPECT_EQ(stack.U32(), 0u);
+    EXPECT_EQ(stack.U32(), 0u);
+    EXPECT_TRUE(stack.AtEnd());
 }
 
 TEST(VMBreakpointTest, OneRecordPerAddressAndAtMost256)

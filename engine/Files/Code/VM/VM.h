@@ -97,7 +97,9 @@ struct VMFrame {
     int32_t callerLocalsGiven;
     int32_t callerLocalsDue;
     int32_t callerLocalSlots;
-    int32_t unused;
+    // Makes the record a multiple of 8 bytes: its pointers are aligned when
+    // the arguments are.
+    int32_t padding;
     VXObjectBase* callerSelf;
     VXObjectBase* callerOther;
     CCode* callerCode;

@@ -135,13 +135,7 @@ inline bool VM_Tracing()
     RValue* first = reinterpret_cast<RValue*>(frame) - slots;
     for (int32_t i = 0; i < slots; ++i)
         VM_UnsetSlot(&first[i]);
-    if (own) {
-        state->localCells = own->slots;
-        state->localCellCount = own->slots ? uint32_t(own->slotCount) : 0;
-    } else {
-        state->localCells = first;
-        state->localCellCount = uint32_t(slots);
-    }
+    VM_TakeLocalCells(state);
     ++state->depth;
     if (g_Profiling)
         g_Profiler.Push(PROFILE_CODE, code->index);

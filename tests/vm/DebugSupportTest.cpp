@@ -1,16 +1,21 @@
 // Line lookup with "#line" directives, the listing format, the call-stack
-// builtin, the breakpoint table and the callable test.
+// builtin, the debugger's call stack, the breakpoint table and the callable
+// test.
+#include <memory>
 #include <string>
 
+#include "Files/Buffer/Buffer_Standard.h"
 #include "Files/Code/CallStack.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/VM/VM_Breakpoint.h"
 #include "Files/Code/VM/VM_DebugInfo.h"
 #include "Files/Code/Value/Array.h"
 #include "Files/Code/Value/VXObjectBase.h"
+#include "Files/DebugRemote/DebugValues.h"
 #include "Files/Function/Misc/Misc_Rows.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
+#include "tests/support/ByteFields.h"
 #include "tests/vm/VMTestSupport.h"
 
 namespace {
@@ -72,6 +77,70 @@ TEST(VMDebugInfoTest, CallStackBuiltinTakesAtMostMaxRecords)
     EXPECT_STREQ(RValue_Text(Array_GetItemPtr(result.v.arr, 0)), "third:1");
     EXPECT_STREQ(RValue_Text(Array_GetItemPtr(result.v.arr, 1)), "second");
     EXPECT_EQ(Array_GetItemPtr(result.v.arr, 2)->real, 0.0);
+}
+
+// The debugger's call stack as written from the innermost frame, read field by field.
+std::string g_StackWritten;
+
+void F_TestWriteStack(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
+{
+    Buffer_Standard buffer(64, BUFFER_GROW, 1);
+    Debug_WriteCallStack(&buffer, g_pCurrentVMState, true);
+    g_StackWritten.assign(reinterpret_cast<const char*>(buffer.data), size_t(buffer.cursor));
+    RValue_SetUndefined(&result);
+}
+
+// A real value of the stack.
+double ReadReal(ByteFields& fields)
+{
+    EXPECT_EQ(fields.U32(), uint32_t(VALUE_REAL));
+    return fields.F64();
+}
+
+// Skips a reference to self or other that is a struct.
+void SkipStructRef(ByteFields& fields)
+{
+    fields.U32();
+    EXPECT_EQ(fields.U32(), uint32_t(VALUE_OBJECT));
+    fields.U64();
+    fields.S32();
+}
+
+// Each script frame of a run gives its caller's code, the caller's pc and
+// the caller's own arguments.
+TEST_F(VMTest, TheDebuggersCallStackGivesEachCallerItsOwnArguments)
+{
+    int32_t id = -1;
+    if (!Function_Find("test_write_stack", &id))
+        Function_Add("test_write_stack", F_TestWriteStack, 0, false);
+    // s0(a): s1(8, 9); s1(a, b): the stack written.
+    CCode* outerScript = VMTest_MakeCode("push.d 9\nconv.d.v\npush.d 8\nconv.d.v\ncall 100001 2\nret.v", 1);
+    CCode* innerScript = VMTest_MakeCode("call test_write_stack 0\nret.v", 2);
+    VMTest_SetScripts({outerScript, innerScript});
+    std::unique_ptr<CCode> top(VMTest_MakeCode("push.d 7\nconv.d.v\ncall 100000 1\nret.v"));
+    Val result;
+    VMTest_Run(top.get(), &result.v);
+    ByteFields stack{g_StackWritten};
+    ASSERT_EQ(stack.U32(), 2u) << "the running frame's arguments";
+    EXPECT_EQ(ReadReal(stack), 8.0);
+    EXPECT_EQ(ReadReal(stack), 9.0);
+    ASSERT_EQ(stack.U32(), 2u) << "two script frames";
+    // s1's frame: called by s0's call at byte 32, s0's argument 7.
+    EXPECT_EQ(stack.U64(), uint64_t(uintptr_t(outerScript->bytecode->code)));
+    EXPECT_EQ(stack.U32(), 40u);
+    SkipStructRef(stack);
+    SkipStructRef(stack);
+    ASSERT_EQ(stack.U32(), 1u);
+    EXPECT_EQ(ReadReal(stack), 7.0);
+    EXPECT_EQ(stack.U32(), 0u) << "no locals object";
+    // s0's frame: called by the run's call at byte 16; the run has no arguments.
+    EXPECT_EQ(stack.U64(), uint64_t(uintptr_t(top->bytecode->code)));
+    EXPECT_EQ(stack.U32(), 24u);
+    SkipStructRef(stack);
+    SkipStructRef(stack);
+    EXPECT_EQ(stack.U32(), 0u);
+    EXPECT_EQ(stack.U32(), 0u);
+    EXPECT_TRUE(stack.AtEnd());
 }
 
 TEST(VMBreakpointTest, OneRecordPerAddressAndAtMost256)

@@ -215,6 +215,68 @@ const char* kFastStoreFirst = R"(
     ret.v
 )";
 
+// s13(n): local 1 holds n and local 2 a string; at n < 1 it throws 100,
+// else it returns s13(n - 1) + local 1.
+const char* kFastThrowDeep = R"(
+    push.v -13 0
+    pop.v.v -7 1
+    push.s "held"
+    conv.s.v
+    pop.v.v -7 2
+    push.v -13 0
+    push.d 1
+    set.d.v 1
+    bf deeper
+    push.d 100
+    conv.d.v
+    call @@throw@@ 1
+    popz.v
+    push.d 0
+    conv.d.v
+    ret.v
+deeper:
+    push.v -13 0
+    push.d 1
+    sub.d.v
+    call 100013 1
+    pushl 1
+    add.v.v
+    ret.v
+)";
+
+// s14(n): local 1 holds n * 2; s13(n) is called in a try, and its catch
+// returns what was thrown plus local 1 plus n.
+const char* kFastCatchOuter = R"(
+    push.v -13 0
+    push.d 2
+    mul.d.v
+    pop.v.v -7 1
+    push.i -1
+    conv.i.v
+    push.i @caught
+    conv.i.v
+    call @@try_hook@@ 2
+    popz.v
+    push.v -13 0
+    call 100013 1
+    popz.v
+    call @@try_unhook@@ 0
+    popz.v
+    push.d 0
+    conv.d.v
+    ret.v
+caught:
+    call @@finish_catch@@ 0
+    popz.v
+    call @@try_unhook@@ 0
+    popz.v
+    pushl 1
+    add.v.v
+    push.v -13 0
+    add.v.v
+    ret.v
+)";
+
 // Stores into self's member id a method over a script, bound to self when
 // asked, with a "length" when length is not negative.
 void SetSelfMethod(int32_t id, int32_t script, bool bound, double length)
@@ -245,20 +307,21 @@ CCode* WithLocalSlots(CCode* code, int32_t count)
     return code;
 }
 
-// Scripts 0 to 12 of the table's programs, and the methods on self: 100020
+// Scripts 0 to 14 of the table's programs, and the methods on self: 100020
 // over s1, 100021 the same bound to self, 100022 with a length of 3, 100023
 // over s5, 100024 over s6, 100025 over s8, 100026 over s12.
 void SetTableScripts()
 {
     static const bool added = (Function_Add("test_set_global", F_TestSetGlobal, 2, false), true);
     (void)added;
-    VMTest_SetScripts({VMTest_MakeCode(kFastFib, 1), VMTest_MakeCode(kFastTwice, 1), VMTest_MakeCode(kFastEcho, 1),
-                       VMTest_MakeCode(kFastDepth, 1), VMTest_MakeCode("push.d 5\npopz.d", 0),
-                       VMTest_MakeCode(kFastSelfMember, 0), VMTest_MakeCode(kFastSelfAdd, 1),
-                       VMTest_MakeCode(kFastDifference, 2), VMTest_MakeCode(kFastSelfAddThen, 1),
-                       VMTest_MakeCode(kFastTwiceNext, 1), VMTest_MakeCode(kFastPick, 2),
-                       WithLocalSlots(VMTest_MakeCode(kFastFibLocals, 1), 3),
-                       WithLocalSlots(VMTest_MakeCode(kFastStoreFirst, 1), 2)});
+    VMTest_SetScripts(
+        {VMTest_MakeCode(kFastFib, 1), VMTest_MakeCode(kFastTwice, 1), VMTest_MakeCode(kFastEcho, 1),
+         VMTest_MakeCode(kFastDepth, 1), VMTest_MakeCode("push.d 5\npopz.d", 0), VMTest_MakeCode(kFastSelfMember, 0),
+         VMTest_MakeCode(kFastSelfAdd, 1), VMTest_MakeCode(kFastDifference, 2), VMTest_MakeCode(kFastSelfAddThen, 1),
+         VMTest_MakeCode(kFastTwiceNext, 1), VMTest_MakeCode(kFastPick, 2),
+         WithLocalSlots(VMTest_MakeCode(kFastFibLocals, 1), 3), WithLocalSlots(VMTest_MakeCode(kFastStoreFirst, 1), 2),
+         WithLocalSlots(VMTest_MakeCode(kFastThrowDeep, 1), 3),
+         WithLocalSlots(VMTest_MakeCode(kFastCatchOuter, 1), 2)});
     SetSelfMethod(100020, 1, false, -1);
     SetSelfMethod(100021, 1, true, -1);
     SetSelfMethod(100022, 1, false, 3);
@@ -1667,6 +1730,18 @@ const TwinCase kCases[] = {
         ret.v
     )",
      "real 11"},
+    {"a throw through script frames with locals, caught in an outer script frame that goes on", R"(
+        push.d 7
+        conv.d.v
+        pop.v.v -7 1
+        push.d 4
+        conv.d.v
+        call 100014 1
+        pushl 1
+        add.v.v
+        ret.v
+    )",
+     "real 119"},
     {"an element of a real where a row should be, and past a 2-D array's end, is left to the handler", R"(
         call @@NewLXLArray@@ 0
         pop.v.v -7 1
@@ -1827,7 +1902,8 @@ void F_TestCollect(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
 }
 
 // A struct whose only reference is a local survives a collection, in the
-// running frame's slots and in a caller's, while an unreferenced one goes.
+// running frame's slots and in those of the frames out from it, while an
+// unreferenced one goes.
 TEST_F(FastPathTest, ALocalHoldingTheOnlyReferenceKeepsItsStructAcrossACollection)
 {
     Function_Add("test_collect", F_TestCollect, 0, false);
@@ -1839,7 +1915,22 @@ TEST_F(FastPathTest, ALocalHoldingTheOnlyReferenceKeepsItsStructAcrossACollectio
     GC_SetEngineRoot(GC_ROOT_CAMERA_SELF, g_pGlobalContainer);
     // s0(): a collection from a frame with local slots of its own.
     const char* collect = "call test_collect 0\nret.v";
-    VMTest_SetScripts({WithLocalSlots(VMTest_MakeCode(collect), 1)});
+    // s1(): a struct kept only in its local 1 across s0's collection, and
+    // the struct's member 6 returned.
+    const char* holdAcross = R"(
+        call @@NewObject@@ 0
+        pop.v.v -7 1
+        push.d 6
+        conv.d.v
+        pushl 1
+        pop.v.v -9 100012
+        call 100000 0
+        popz.v
+        pushl 1
+        push.v -9 100012
+        ret.v
+    )";
+    VMTest_SetScripts({WithLocalSlots(VMTest_MakeCode(collect), 1), WithLocalSlots(VMTest_MakeCode(holdAcross), 2)});
     const char* program = R"(
         call @@NewObject@@ 0
         pop.v.v -7 1
@@ -1857,9 +1948,28 @@ TEST_F(FastPathTest, ALocalHoldingTheOnlyReferenceKeepsItsStructAcrossACollectio
         push.v -9 100012
         ret.v
     )";
+    // Two frames out of the collecting one, each with its struct in a local.
+    const char* nested = R"(
+        call @@NewObject@@ 0
+        pop.v.v -7 1
+        push.d 5
+        conv.d.v
+        pushl 1
+        pop.v.v -9 100012
+        call @@NewObject@@ 0
+        popz.v
+        call 100001 0
+        pushl 1
+        push.v -9 100012
+        add.v.v
+        ret.v
+    )";
     for (const Loop loop : {Loop::Fast, Loop::Debug, Loop::Generic}) {
         g_Collected = 0;
         EXPECT_EQ(Outcome(program, loop), "real 5");
+        EXPECT_GT(g_Collected, 0);
+        g_Collected = 0;
+        EXPECT_EQ(Outcome(nested, loop), "real 11");
         EXPECT_GT(g_Collected, 0);
     }
     GC_SetEngineRoot(GC_ROOT_LAYER_SCRIPT_SELF, nullptr);

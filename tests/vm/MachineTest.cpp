@@ -4,10 +4,12 @@
 // stack guard.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/JS/JSArguments.h"
 #include "Files/Code/RuntimeServices.h"
+#include "Files/Code/VM/VM_Hooks.h"
 #include "Files/Code/Value/ScriptRef.h"
 #include "Files/Code/Value/VXObjectBase.h"
 #include "Files/Code/Variable/Variable_BuiltIn.h"
@@ -344,6 +346,85 @@ TEST_F(MachineTest, CatchesAnErrorOfANestedRun)
     Val result;
     Run(WithBody(("push.i " + which + "\nconv.i.v\ncall test_reenter 1\npopz.v").c_str()), &result.v);
     EXPECT_EQ(VMTest_MessageOf(&result.v), "inner");
+}
+
+// Where each test_where call ran, as the error report names it: "name:line".
+std::vector<std::string> g_Where;
+
+void F_TestWhere(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
+{
+    VMRunningCodeInfo info{};
+    if (VM_GetRunningCodeInfo(&info))
+        g_Where.push_back(std::string(info.name) + ":" + std::to_string(info.line));
+    RValue_SetUndefined(&result);
+}
+
+// An error three script calls deep names the innermost code and its line;
+// once the outer run catches it, the running code is the outer one again.
+TEST_F(MachineTest, TheRunningCodeIsTheInnermostFrameUntilAnOuterOneCatches)
+{
+    int32_t id = -1;
+    if (!Function_Find("test_where", &id))
+        Function_Add("test_where", F_TestWhere, 0, false);
+    // s0(n): line 2 starts at byte 20 with the test_where call; at n < 1 it
+    // fails, else it calls s0(n - 1).
+    CCode* deep = VMTest_MakeCode(R"(
+        push.d 1
+        conv.d.v
+        popz.v
+        call test_where 0
+        popz.v
+        push.v -13 0
+        push.d 1
+        set.d.v 1
+        bf deeper
+        push.s "deep"
+        conv.s.v
+        call test_fail 1
+        ret.v
+    deeper:
+        push.v -13 0
+        push.d 1
+        sub.d.v
+        call 100000 1
+        ret.v
+    )",
+                                  1);
+    static int32_t pairs[] = {0, 0, 20, 2};
+    deep->lineTable = new VMBuffer(reinterpret_cast<uint8_t*>(pairs), int32_t(sizeof(pairs)), 0, 0);
+    deep->source = "a\nb\n";
+    VMTest_SetScripts({deep});
+    g_Where.clear();
+    Val result;
+    Run(R"(
+        push.i -1
+        conv.i.v
+        push.i @caught
+        conv.i.v
+        call @@try_hook@@ 2
+        popz.v
+        push.d 3
+        conv.d.v
+        call 100000 1
+        popz.v
+        call @@try_unhook@@ 0
+        popz.v
+        push.s "no error"
+        conv.s.v
+        ret.v
+    caught:
+        call @@finish_catch@@ 0
+        popz.v
+        call @@try_unhook@@ 0
+        popz.v
+        call test_where 0
+        popz.v
+        ret.v
+    )",
+        &result.v);
+    EXPECT_EQ(VMTest_MessageOf(&result.v), "deep");
+    const std::string inner = "lxl_Script_s0:2";
+    EXPECT_EQ(g_Where, (std::vector<std::string>{inner, inner, inner, inner, "test_code:0"}));
 }
 
 TEST_F(MachineTest, FinallyRethrowsWhatIsStillPending)

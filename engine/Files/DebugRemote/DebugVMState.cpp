@@ -38,7 +38,7 @@ void WriteArguments(IBuffer* buffer, const RValue* arguments, int32_t count)
 
 void WriteStateEntry(IBuffer* buffer, const VMState* state)
 {
-    Debug_WriteU64(buffer, uint64_t(uintptr_t(state->bytecode)));
+    Debug_WriteU64(buffer, uint64_t(uintptr_t(state->buffer->code)));
     Debug_WriteU32(buffer, uint32_t(state->currentPc));
     Debug_WriteInstanceRef(buffer, state->self);
     Debug_WriteInstanceRef(buffer, state->other);
@@ -57,8 +57,7 @@ uint32_t WriteFrames(IBuffer* buffer, const VMState* state)
         Debug_WriteU32(buffer, uint32_t(frame->callerPc));
         Debug_WriteInstanceRef(buffer, frame->callerSelf);
         Debug_WriteInstanceRef(buffer, frame->callerOther);
-        const auto* arguments = reinterpret_cast<const RValue*>(VM_StackEnd(state) - frame->callerArgumentOffset);
-        WriteArguments(buffer, arguments, frame->callerArgumentCount);
+        WriteArguments(buffer, VM_FrameArguments(VM_CallerFrame(state, frame)), frame->callerArgumentCount);
         Debug_WriteMembers(buffer, frame->callerLocals, true);
         ++count;
     }
@@ -80,7 +79,7 @@ void WriteRenderState(IBuffer* buffer, bool want)
 
 void WriteRunningCode(IBuffer* buffer, VMState* state, int32_t flags)
 {
-    Debug_WriteU64(buffer, uint64_t(uintptr_t(state->bytecode)));
+    Debug_WriteU64(buffer, uint64_t(uintptr_t(state->buffer->code)));
     Debug_WriteU32(buffer, uint32_t(state->currentPc));
     Debug_WriteInstanceRef(buffer, state->self);
     Debug_WriteInstanceRef(buffer, state->other);

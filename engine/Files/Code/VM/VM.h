@@ -83,32 +83,35 @@ public:
 bool VMBuffer_Prepare(VMBuffer* buffer);
 
 // The record every script call leaves on the value stack, right below its
-// arguments. Positions are offsets from the block's end, so they survive growth.
+// arguments: what a return needs to give the caller its state back. What the
+// caller's code and buffer give (its tables, name and line table) is taken
+// from them again. Positions are offsets from the block's end, so they
+// survive growth; the caller's arguments lie right above its own record.
 // Like the values around it, it may sit at a 4-byte boundary.
 #pragma pack(push, 4)
 struct VMFrame {
     uint32_t marker;
     int32_t callerPc;
-    int32_t callerLocalsDue;
-    int32_t callerArgumentCount;
     int32_t callerFrameOffset;
+    int32_t callerArgumentCount;
     int32_t callerLocalsGiven;
-    int32_t callerArgumentOffset;
+    int32_t callerLocalsDue;
     int32_t callerLocalSlots;
+    // Makes the record a multiple of 8 bytes: its pointers are aligned when
+    // the arguments are.
+    int32_t padding;
     VXObjectBase* callerSelf;
     VXObjectBase* callerOther;
     CCode* callerCode;
     VMBuffer* callerBuffer;
-    VMBuffer* callerLineTable;
-    const char* callerSource;
-    const char* callerName;
     VMTryRecord* tryRecord;
     VXObjectBase* callerLocals;
-    void* unused2;
+    // The prototype the new self had before a constructor's call; not set
+    // for other code.
     VXObjectBase* selfPrototype;
 };
 #pragma pack(pop)
-static_assert(sizeof(VMFrame) == 120);
+static_assert(sizeof(VMFrame) == 88);
 constexpr uint32_t VM_FRAME_MARKER = 0xAABBCCDDu;
 
 struct VMState {
@@ -122,22 +125,14 @@ struct VMState {
     CCode* code;
     RValue* arguments;
     int32_t argumentCount;
-    uint8_t* bytecode;
     VMFrame* frame;
+    // The running code's prepared buffer: its bytes, size and tables.
     VMBuffer* buffer;
-    const char* name;
-    VMBuffer* lineTable;
-    const char* source;
     int32_t stackSize;
     int32_t pc;
     int32_t instructionIndex;
     int32_t depth;
-    int32_t codeSize;
     int32_t currentPc;
-    VMHandler* handlers;
-    int32_t* indexMap;
-    const uint8_t* fastOps;
-    int32_t* memberHints;
     // The slot count of the locals object the running frame makes on first
     // use (locals is null until then); 0 when none is due.
     int32_t localsDue;
@@ -199,12 +194,22 @@ inline VMFrame* VM_CheckFrame(VMFrame* frame)
         VM_FrameCorrupt();
     return frame;
 }
-// The caller's frame of a frame record, or null.
-VMFrame* VM_CallerFrame(const VMState* state, const VMFrame* frame);
 // The end of the state's stack block.
 inline uint8_t* VM_StackEnd(const VMState* state)
 {
     return state->stackBase + state->stackSize;
+}
+// The caller's frame of a frame record, or null.
+inline VMFrame* VM_CallerFrame(const VMState* state, const VMFrame* frame)
+{
+    if (frame->callerFrameOffset < 0)
+        return nullptr;
+    return reinterpret_cast<VMFrame*>(VM_StackEnd(state) - frame->callerFrameOffset);
+}
+// The arguments of the frame a record describes: right above it.
+inline RValue* VM_FrameArguments(const VMFrame* frame)
+{
+    return reinterpret_cast<RValue*>(const_cast<VMFrame*>(frame) + 1);
 }
 
 // The running frame's local slots, right below its frame record.

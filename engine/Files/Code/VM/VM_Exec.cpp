@@ -138,17 +138,10 @@ void VM_FrameCorrupt()
     abort();
 }
 
-VMFrame* VM_CallerFrame(const VMState* state, const VMFrame* frame)
-{
-    if (frame->callerFrameOffset < 0)
-        return nullptr;
-    return reinterpret_cast<VMFrame*>(VM_StackEnd(state) - frame->callerFrameOffset);
-}
-
 void VM_Jump(VMState* state, int32_t pc)
 {
     state->pc = pc;
-    state->instructionIndex = VM_IndexAt(state->indexMap, pc, state->codeSize);
+    state->instructionIndex = VM_IndexAt(state->buffer->indexMap, pc, state->buffer->size);
 }
 
 VXObjectBase* VM_NewLocals(int32_t slotCount)
@@ -216,7 +209,7 @@ void VM_Error(VMState* state, const char* format, ...)
     g_ErrorPending = true;
     if (g_ErrorSuppressed) {
         if (state) {
-            state->pc = state->codeSize;
+            state->pc = state->buffer->size;
             state->depth = 0;
         }
         return;
@@ -303,7 +296,7 @@ uint8_t* Dispatch(VMState* state, uint8_t* sp)
 {
     g_pCurrentVMState = state;
     for (;;) {
-        while (state->pc < state->codeSize) {
+        while (state->pc < state->buffer->size) {
             if constexpr (!Debug) {
                 sp = VMFast_Run(state, sp);
                 if (g_ExceptionUnwinding) [[unlikely]] {
@@ -312,7 +305,7 @@ uint8_t* Dispatch(VMState* state, uint8_t* sp)
                     ResumeAtHandler(state, sp);
                     continue;
                 }
-                if (state->pc >= state->codeSize)
+                if (state->pc >= state->buffer->size)
                     break;
             }
             if (sp - state->stackBase < VM_STACK_MARGIN)
@@ -320,16 +313,16 @@ uint8_t* Dispatch(VMState* state, uint8_t* sp)
             const int32_t pc = state->pc;
             state->currentPc = pc;
             uint32_t word;
-            memcpy(&word, state->bytecode + pc, 4);
+            memcpy(&word, state->buffer->code + pc, 4);
             if constexpr (Debug) {
                 if (Debug_IsConnected())
                     word = DebugLoop_Check(state, word);
             }
-            VMHandler handler = Debug ? VM_DebugHandler(state, word) : state->handlers[state->instructionIndex];
+            VMHandler handler = Debug ? VM_DebugHandler(state, word) : state->buffer->handlers[state->instructionIndex];
             ++state->instructionIndex;
             state->pc = pc + VM_InstructionLength(word);
             try {
-                sp = handler(word, sp, state->bytecode + pc + 4, state);
+                sp = handler(word, sp, state->buffer->code + pc + 4, state);
             } catch (const VXLXLException& raised) {
                 g_pCurrentVMState = state;
                 if (!TakeNativeException(raised))
@@ -432,7 +425,7 @@ void VM_Exec(CCode* code, VXObjectBase* self, VXObjectBase* other, RValue* resul
     uint8_t* end = VM_StackEnd(&state);
     auto* arguments = reinterpret_cast<RValue*>(end - 16 - int64_t(count) * 16);
     if (uint8_t* top = reinterpret_cast<uint8_t*>(arguments);
-        top - state.stackBase < VM_STACK_MARGIN + 120 + slots * 16) {
+        top - state.stackBase < VM_STACK_MARGIN + int32_t(sizeof(VMFrame)) + slots * 16) {
         StackBlock_Return(state.stackBase);
         Error_Print("too many arguments for %s", code->name ? code->name : "");
         return;
@@ -456,9 +449,6 @@ void VM_Exec(CCode* code, VXObjectBase* self, VXObjectBase* other, RValue* resul
     state.other = other;
     state.code = code;
     state.buffer = buffer;
-    state.name = code->name;
-    state.lineTable = code->lineTable;
-    state.source = code->source;
     state.pc = buffer->entry;
     state.frame = frame;
     state.arguments = arguments;
@@ -466,7 +456,7 @@ void VM_Exec(CCode* code, VXObjectBase* self, VXObjectBase* other, RValue* resul
     state.previous = g_pCurrentVMState;
     if (state.previous)
         state.previous->next = &state;
-    VM_LoadTables(&state);
+    VM_LoadIndex(&state);
     state.locals = locals;
     state.localsGiven = locals ? 1 : 0;
     state.localsDue = locals ? 0 : g_VarMaxLocals;

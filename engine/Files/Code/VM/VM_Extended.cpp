@@ -126,7 +126,7 @@ bool BreakStops(const VMState* state)
         return false;
     if (!g_GameVersion2)
         return true;
-    const auto* word = reinterpret_cast<const uint32_t*>(state->bytecode + state->pc);
+    const auto* word = reinterpret_cast<const uint32_t*>(state->buffer->code + state->pc);
     const VMBreakpoint* record = VMBreakpoint_Find(word);
     if (!record || !record->condition)
         return true;
@@ -150,12 +150,12 @@ uint8_t* Breakpoint(uint8_t* sp, VMState* state, bool rewind)
         VMBreakpoint_RestoreAll();
     }
     const int32_t pc = state->pc;
-    const uint32_t restored = VM_Load<uint32_t>(state->bytecode + pc);
+    const uint32_t restored = VM_Load<uint32_t>(state->buffer->code + pc);
     state->currentPc = pc;
     VM_Jump(state, pc);
-    const VMHandler handler = state->handlers[state->instructionIndex++];
+    const VMHandler handler = state->buffer->handlers[state->instructionIndex++];
     state->pc = pc + VM_InstructionLength(restored);
-    sp = handler(restored, sp, state->bytecode + pc + 4, state);
+    sp = handler(restored, sp, state->buffer->code + pc + 4, state);
     g_pCurrentVMState = state;
     VMBreakpoint_ApplyAll();
     return sp;

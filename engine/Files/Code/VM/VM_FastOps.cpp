@@ -788,15 +788,15 @@ VMFAST_FIELD_BY_FIELD uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
         &&duplicate,
     };
     static_assert(sizeof(kForms) / sizeof(kForms[0]) == FASTOP_COUNT);
-    const uint8_t* ops = state->fastOps;
-    const int32_t* targets = ops ? state->buffer->branchTargets : nullptr;
-    if (!ops || !g_VMFastPaths)
-        return sp;
-    if (state->buffer->maxDepth < 0)
+    const VMBuffer* running = state->buffer;
+    const uint8_t* ops = running->fastOps;
+    const int32_t* targets = running->branchTargets;
+    int32_t* hints = running->memberHints;
+    const uint8_t* code = running->code;
+    int32_t size = running->size;
+    if (!ops || !g_VMFastPaths || running->maxDepth < 0)
         return sp;
     sp = VMFast_Room(state, sp);
-    const uint8_t* code = state->bytecode;
-    int32_t size = state->codeSize;
     int32_t pc = state->pc;
     int32_t index = state->instructionIndex;
     uint32_t word;
@@ -817,16 +817,28 @@ VMFAST_FIELD_BY_FIELD uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
         operand = code + pc + 4;                                                                                       \
         goto* kForms[ops[index]];                                                                                      \
     } while (0)
-// Goes on in the code the state now runs, after a call or a return.
+// Takes the tables of the buffer the state now runs, after a call or a return.
+#define VMFAST_TAKE_BUFFER()                                                                                           \
+    do {                                                                                                               \
+        running = state->buffer;                                                                                       \
+        ops = running->fastOps;                                                                                        \
+        targets = running->branchTargets;                                                                              \
+        hints = running->memberHints;                                                                                  \
+        code = running->code;                                                                                          \
+        size = running->size;                                                                                          \
+    } while (0)
+// Goes on in the code the state now runs, after a call.
 #define VMFAST_RELOAD()                                                                                                \
     do {                                                                                                               \
-        ops = state->fastOps;                                                                                          \
-        targets = ops ? state->buffer->branchTargets : nullptr;                                                        \
-        code = state->bytecode;                                                                                        \
-        size = state->codeSize;                                                                                        \
+        VMFAST_TAKE_BUFFER();                                                                                          \
         pc = state->pc;                                                                                                \
         index = state->instructionIndex;                                                                               \
-        if (!ops || state->buffer->maxDepth < 0)                                                                       \
+        VMFAST_ENTERED();                                                                                              \
+    } while (0)
+// Goes on at pc in a frame just entered, with room for its deepest stack.
+#define VMFAST_ENTERED()                                                                                               \
+    do {                                                                                                               \
+        if (!ops || running->maxDepth < 0)                                                                             \
             return sp;                                                                                                 \
         sp = VMFast_Room(state, sp);                                                                                   \
         VMFAST_DISPATCH();                                                                                             \
@@ -1016,9 +1028,8 @@ convVI:
 pushMember : {
     // The struct's own value on the stack owns nothing to release.
     const RValue* target = VM_Value(sp);
-    const RValue* cell = RValue_Kind(target) == VALUE_OBJECT
-        ? VMFast_MemberCell(target->obj, operand, &state->memberHints[index])
-        : nullptr;
+    const RValue* cell = RValue_Kind(target) == VALUE_OBJECT ? VMFast_MemberCell(target->obj, operand, &hints[index])
+                                                             : nullptr;
     if (!cell || !VMFast_Readable(cell))
         goto stop;
     VMFast_CopyOut(sp, cell);
@@ -1027,7 +1038,7 @@ pushMember : {
     VMFAST_STEP(FASTOP_PUSH_MEMBER);
 }
 pushSelfMember : {
-    const RValue* cell = VMFast_MemberCell(state->self, operand, &state->memberHints[index]);
+    const RValue* cell = VMFast_MemberCell(state->self, operand, &hints[index]);
     if (!cell || !VMFast_Readable(cell))
         goto stop;
     sp -= 16;
@@ -1037,7 +1048,7 @@ pushSelfMember : {
     VMFAST_STEP(FASTOP_PUSH_SELF_MEMBER);
 }
 popSelfMember : {
-    RValue* cell = VMFast_MemberCell(state->self, operand, &state->memberHints[index]);
+    RValue* cell = VMFast_MemberCell(state->self, operand, &hints[index]);
     if (!cell || VMFast_StoresThrough(cell))
         goto stop;
     g_ArrayIndexError.failed = false;
@@ -1062,14 +1073,25 @@ callScript : {
     // The call handler's work, with the state where the handler finds it;
     // the frame is entered here unless the handler has more to do.
     const int32_t argc = int32_t(word & 0xFFFF);
-    VMCallCache* cache = state->buffer->callCache;
+    VMCallCache* cache = running->callCache;
     if (cache && VMFast_CallCached(cache[index]) && VMFast_Roomy(sp, state)) {
         const VMCallCache& hit = cache[index];
+        VMBuffer* callee = hit.buffer;
+        const int32_t entryIndex = hit.entryIndex;
         state->currentPc = pc;
         state->pc = pc + 8;
         state->instructionIndex = index + 1;
-        sp = VM_EnterFrameAt(hit.code, hit.buffer, hit.entryIndex, argc, sp, state, nullptr, state->self);
-        VMFAST_RELOAD();
+        sp = VM_EnterFrameAt(hit.code, callee, entryIndex, argc, sp, state, nullptr, state->self);
+        // The callee's place and tables are at hand: none read back from the state.
+        running = callee;
+        ops = callee->fastOps;
+        targets = callee->branchTargets;
+        hints = callee->memberHints;
+        code = callee->code;
+        size = callee->size;
+        pc = callee->entry;
+        index = entryIndex;
+        VMFAST_ENTERED();
     }
     CScript* script = VMFast_BytecodeScript(operand);
     if (!script)
@@ -1098,10 +1120,7 @@ returnTaken : {
     // the stack slot they would fill.
     state->currentPc = pc;
     sp = VM_LeaveFrame(state);
-    ops = state->fastOps;
-    targets = ops ? state->buffer->branchTargets : nullptr;
-    code = state->bytecode;
-    size = state->codeSize;
+    VMFAST_TAKE_BUFFER();
     pc = state->pc;
     index = state->instructionIndex;
     // A value the caller's next form would drop at once is dropped here, and
@@ -1119,9 +1138,10 @@ returnTaken : {
         sp -= 16;
         memcpy(sp, &returned, sizeof(RValue));
     }
-    if (!ops || state->buffer->maxDepth < 0)
+    // The caller got the room for its deepest stack when it was entered or
+    // resumed; neither a call nor the stack's growth takes any of it away.
+    if (!ops || running->maxDepth < 0)
         goto stop;
-    sp = VMFast_Room(state, sp);
     VMFAST_DISPATCH();
 }
 argumentCompareBranch : {
@@ -1209,7 +1229,7 @@ callValue : {
 localMember : {
     // pushl X; push.v -9 N: the struct's copy on the stack would own nothing
     // and go at once.
-    const RValue* cell = VMFast_LocalMember(state, operand, &state->memberHints[index + 1]);
+    const RValue* cell = VMFast_LocalMember(state, operand, &hints[index + 1]);
     if (!cell)
         goto pushLocal;
     sp -= 16;
@@ -1222,9 +1242,8 @@ popMember : {
     // The struct on top, the value below it; the struct's own value owns
     // nothing to release.
     const RValue* target = VM_Value(sp);
-    RValue* cell = RValue_Kind(target) == VALUE_OBJECT
-        ? VMFast_MemberCellForStore(target->obj, operand, &state->memberHints[index])
-        : nullptr;
+    RValue* cell = RValue_Kind(target) == VALUE_OBJECT ? VMFast_MemberCellForStore(target->obj, operand, &hints[index])
+                                                       : nullptr;
     if (!cell || VMFast_StoresThrough(cell))
         goto stop;
     g_ArrayIndexError.failed = false;
@@ -1237,7 +1256,7 @@ localMemberArith : {
     // stack would own nothing and go at once.
     const RValue* slot = VMFast_LocalSlot(state, operand);
     const RValue* cell = slot && RValue_Kind(slot) == VALUE_OBJECT
-        ? VMFast_MemberCell(slot->obj, code + pc + 12, &state->memberHints[index + 1])
+        ? VMFast_MemberCell(slot->obj, code + pc + 12, &hints[index + 1])
         : nullptr;
     if (!cell || !VMFast_Real(reinterpret_cast<const uint8_t*>(cell), &b) || !VMFast_Real(sp, &a))
         goto localMember;
@@ -1252,7 +1271,7 @@ localMemberArithStore : {
     const RValue* slot = VMFast_LocalSlot(state, operand);
     RValue* target = VMFast_LocalSlot(state, code + pc + 24);
     const RValue* cell = slot && RValue_Kind(slot) == VALUE_OBJECT
-        ? VMFast_MemberCell(slot->obj, code + pc + 12, &state->memberHints[index + 1])
+        ? VMFast_MemberCell(slot->obj, code + pc + 12, &hints[index + 1])
         : nullptr;
     if (!cell || !target || RValue_KindOwns(target->kind) || VMFast_StoresThrough(target) ||
         !VMFast_Real(reinterpret_cast<const uint8_t*>(cell), &b) || !VMFast_Real(sp, &a))
@@ -1268,7 +1287,7 @@ localsMemberArith : {
     const RValue* left = VMFast_LocalSlot(state, operand);
     const RValue* slot = VMFast_LocalSlot(state, code + pc + 12);
     const RValue* cell = slot && RValue_Kind(slot) == VALUE_OBJECT
-        ? VMFast_MemberCell(slot->obj, code + pc + 20, &state->memberHints[index + 2])
+        ? VMFast_MemberCell(slot->obj, code + pc + 20, &hints[index + 2])
         : nullptr;
     if (!left || !cell || !VMFast_Real(reinterpret_cast<const uint8_t*>(left), &a) ||
         !VMFast_Real(reinterpret_cast<const uint8_t*>(cell), &b))
@@ -1347,7 +1366,7 @@ selfMemberUpdateReturn : {
     // push.v -1 X; push.v -13 N; add, sub or mul.v.v; pop.v.v -1 X; push.v
     // -1 X; ret.v: the update, then the member's new value returned. The
     // member's cell is the one the store and the read find.
-    RValue* cell = VMFast_MemberCell(state->self, operand, &state->memberHints[index]);
+    RValue* cell = VMFast_MemberCell(state->self, operand, &hints[index]);
     const RValue* argument = VMFast_Argument(state, code + pc + 12);
     if (state->depth <= 0 || !cell || !argument || !VMFast_Real(reinterpret_cast<const uint8_t*>(cell), &a) ||
         !VMFast_Real(reinterpret_cast<const uint8_t*>(argument), &b))
@@ -1366,7 +1385,7 @@ selfMemberUpdateReturn : {
 localMemberCall : {
     // pushl X; push.v -9 N; callv: the member read from the local's struct,
     // then the call's own form at once.
-    const RValue* cell = VMFast_LocalMember(state, operand, &state->memberHints[index + 1]);
+    const RValue* cell = VMFast_LocalMember(state, operand, &hints[index + 1]);
     if (!cell)
         goto pushLocal;
     sp -= 16;
@@ -1389,7 +1408,7 @@ pushGlobal : {
     // The global object's member cell as the read handler finds it.
     VXObjectBase* global = g_pGlobalObject;
     const RValue* cell = global && global->slotCount != 0 && !global->slots
-        ? VMFast_MemberCell(global, operand, &state->memberHints[index])
+        ? VMFast_MemberCell(global, operand, &hints[index])
         : nullptr;
     if (!cell || !VMFast_Readable(cell))
         goto stop;
@@ -1400,8 +1419,7 @@ pushGlobal : {
 }
 pushGlobalValue : {
     VXObjectBase* global = g_pGlobalObject;
-    const RValue* cell = global && !global->slots ? VMFast_MemberCell(global, operand, &state->memberHints[index])
-                                                  : nullptr;
+    const RValue* cell = global && !global->slots ? VMFast_MemberCell(global, operand, &hints[index]) : nullptr;
     if (!cell || !VMFast_Readable(cell))
         goto stop;
     sp -= 16;
@@ -1415,7 +1433,7 @@ popGlobal : {
     // A set global keeps its member flags through the store.
     VXObjectBase* global = g_pGlobalObject;
     RValue* cell = global && global->slotCount != 0 && !global->slots
-        ? VMFast_MemberCell(global, operand, &state->memberHints[index])
+        ? VMFast_MemberCell(global, operand, &hints[index])
         : nullptr;
     if (!cell || RValue_Kind(cell) == VALUE_UNSET || VMFast_StoresThrough(cell))
         goto stop;
@@ -1571,6 +1589,8 @@ stop:
     return sp;
 #undef VMFAST_STEP
 #undef VMFAST_RELOAD
+#undef VMFAST_TAKE_BUFFER
+#undef VMFAST_ENTERED
 #undef VMFAST_DISPATCH
 #undef VMFAST_FIELD_BY_FIELD
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "Files/Code/Code.h"
 #include "Files/Code/GC/GC.h"
@@ -26,22 +27,11 @@ inline bool VM_Tracing()
     return pc < size ? indexMap[uint32_t(pc) >> 2] : 0;
 }
 
-// Takes the tables of the buffer the state runs.
-[[gnu::always_inline]] inline void VM_TakeTables(VMState* state, const VMBuffer* buffer)
+// The instruction index at the state's pc, in the buffer it runs.
+[[gnu::always_inline]] inline void VM_LoadIndex(VMState* state)
 {
-    state->handlers = buffer->handlers;
-    state->fastOps = buffer->fastOps;
-    state->memberHints = buffer->memberHints;
-    state->indexMap = buffer->indexMap;
-    state->bytecode = buffer->code;
-    state->codeSize = buffer->size;
-}
-
-// Takes the tables of the state's buffer and the instruction index at its pc.
-[[gnu::always_inline]] inline void VM_LoadTables(VMState* state)
-{
-    VM_TakeTables(state, state->buffer);
-    state->instructionIndex = VM_IndexAt(state->indexMap, state->pc, state->codeSize);
+    const VMBuffer* buffer = state->buffer;
+    state->instructionIndex = VM_IndexAt(buffer->indexMap, state->pc, buffer->size);
 }
 
 // The local slots a frame of code keeps on the value stack: its count of
@@ -76,6 +66,17 @@ inline bool VM_Tracing()
         RValue_Free(&first[i]);
 }
 
+// Sets a local slot unset: its payload and flags zero, in two stores rather
+// than one for each field.
+[[gnu::always_inline]] inline void VM_UnsetSlot(RValue* slot)
+{
+    auto* bytes = reinterpret_cast<uint8_t*>(slot);
+    const uint64_t zero = 0;
+    const uint64_t flagsAndKind = uint64_t(VALUE_UNSET) << 32;
+    memcpy(bytes, &zero, 8);
+    memcpy(bytes + 8, &flagsAndKind, 8);
+}
+
 // Pushes the frame record of a call to code (its buffer prepared, and
 // entryIndex the instruction number of the buffer's entry) below the argc
 // arguments at sp, which are at least the declared ones and leave room for
@@ -92,53 +93,48 @@ inline bool VM_Tracing()
     if (slots > 0 && sp - state->stackBase < VM_STACK_MARGIN + int32_t(sizeof(VMFrame)) + slots * 16) [[unlikely]]
         sp = VMStack_Grow(sp, state, int32_t(sizeof(VMFrame)) + slots * 16);
     auto* frame = reinterpret_cast<VMFrame*>(sp - sizeof(VMFrame));
-    uint8_t* end = VM_StackEnd(state);
     frame->marker = VM_FRAME_MARKER;
     frame->callerPc = state->pc;
-    frame->callerLocalsDue = state->localsDue;
+    frame->callerFrameOffset = state->frame ? int32_t(VM_StackEnd(state) - reinterpret_cast<uint8_t*>(state->frame))
+                                            : -1;
     frame->callerArgumentCount = state->argumentCount;
-    frame->callerFrameOffset = state->frame ? int32_t(end - reinterpret_cast<uint8_t*>(state->frame)) : -1;
     frame->callerLocalsGiven = state->localsGiven;
-    frame->callerArgumentOffset = int32_t(end - reinterpret_cast<uint8_t*>(state->arguments));
+    frame->callerLocalsDue = state->localsDue;
     frame->callerLocalSlots = state->localSlots;
     frame->callerSelf = state->self;
     frame->callerOther = state->other;
     frame->callerCode = state->code;
     frame->callerBuffer = state->buffer;
-    frame->callerLineTable = state->lineTable;
-    frame->callerSource = state->source;
-    frame->callerName = state->name;
     frame->tryRecord = nullptr;
     frame->callerLocals = state->locals;
-    frame->unused2 = nullptr;
-    frame->selfPrototype = self ? self->prototype : nullptr;
     state->self = self;
 
     state->code = code;
     state->buffer = buffer;
-    state->lineTable = code->lineTable;
-    state->source = code->source;
-    state->name = code->name;
     state->pc = buffer->entry;
     state->frame = frame;
     state->arguments = reinterpret_cast<RValue*>(sp);
     state->argumentCount = argc;
     g_pScriptArguments = state->arguments;
     g_ScriptArgumentCount = argc;
-    if ((flags & CODE_INDEX_CONSTRUCTOR) && state->self) {
-        state->self->prototype = code->GetStaticStruct();
-        GC_WriteBarrier(state->self, state->self->prototype);
+    if (flags & CODE_INDEX_CONSTRUCTOR) [[unlikely]] {
+        frame->selfPrototype = self ? self->prototype : nullptr;
+        if (self) {
+            self->prototype = code->GetStaticStruct();
+            GC_WriteBarrier(self, self->prototype);
+        }
     }
-    VM_TakeTables(state, buffer);
     state->instructionIndex = entryIndex;
     g_pCurrentSelf = state->self;
-    state->locals = flags & 4 ? nullptr : locals;
-    state->localsGiven = state->locals || (flags & 4) ? 1 : 0;
-    state->localsDue = state->localsGiven ? 0 : code->localsCount > 0 ? code->localsCount : g_VarMaxLocals;
+    VXObjectBase* const own = flags & 4 ? nullptr : locals;
+    const bool given = own || (flags & 4);
+    state->locals = own;
+    state->localsGiven = given ? 1 : 0;
+    state->localsDue = given ? 0 : code->localsCount > 0 ? code->localsCount : g_VarMaxLocals;
     state->localSlots = slots;
-    RValue* first = VM_LocalSlots(state);
+    RValue* first = reinterpret_cast<RValue*>(frame) - slots;
     for (int32_t i = 0; i < slots; ++i)
-        RValue_SetUnset(&first[i]);
+        VM_UnsetSlot(&first[i]);
     VM_TakeLocalCells(state);
     ++state->depth;
     if (g_Profiling)
@@ -171,29 +167,26 @@ inline bool VM_Tracing()
     if (!state->localsGiven && state->locals)
         VM_FreeLocals(state->locals);
     VM_FreeLocalSlots(state);
-    uint8_t* end = VM_StackEnd(state);
     state->self = frame->callerSelf;
     state->other = frame->callerOther;
     state->code = frame->callerCode;
     state->pc = frame->callerPc;
     state->buffer = frame->callerBuffer;
-    state->lineTable = frame->callerLineTable;
-    state->source = frame->callerSource;
-    state->name = frame->callerName;
-    state->frame = frame->callerFrameOffset < 0 ? nullptr : reinterpret_cast<VMFrame*>(end - frame->callerFrameOffset);
+    VMFrame* caller = VM_CallerFrame(state, frame);
+    state->frame = caller;
     state->locals = frame->callerLocals;
     state->localsGiven = frame->callerLocalsGiven;
     state->localsDue = frame->callerLocalsDue;
     state->localSlots = frame->callerLocalSlots;
     VM_TakeLocalCells(state);
-    VM_LoadTables(state);
+    VM_LoadIndex(state);
     if (frame->tryRecord)
         VMTry_DeleteAll(frame);
     for (int32_t i = 0; i < poppedCount; ++i) {
         RValue_Free(&poppedArgs[i]);
         RValue_SetUndefined(&poppedArgs[i]);
     }
-    state->arguments = reinterpret_cast<RValue*>(end - frame->callerArgumentOffset);
+    state->arguments = VM_FrameArguments(caller);
     state->argumentCount = frame->callerArgumentCount;
     g_pScriptArguments = state->arguments;
     g_ScriptArgumentCount = state->argumentCount;

@@ -1,5 +1,6 @@
 // Stepping through code for the debugger: by source line and by the depth
 // of the runs and frames.
+#include "Files/Code/Code.h"
 #include "Files/Code/VM/VM.h"
 #include "Files/Code/VM/VM_Breakpoint.h"
 #include "Files/Code/VM/VM_DebugInfo.h"
@@ -18,20 +19,20 @@ int32_t TotalDepth(const VMState* state)
 // Code with debug information: a line table over its source text.
 bool HasSource(const VMState* state)
 {
-    return state->lineTable && state->source;
+    return state->code->lineTable && state->code->source;
 }
 
 int32_t CurrentLine(const VMState* state)
 {
-    const LineEntry* entry = DebugInfo_FindLineEntry(state->lineTable, state->currentPc);
-    return DebugInfo_GetLineNumber(entry, state->source, nullptr);
+    const LineEntry* entry = DebugInfo_FindLineEntry(state->code->lineTable, state->currentPc);
+    return DebugInfo_GetLineNumber(entry, state->code->source, nullptr);
 }
 
 bool StepReached(const VMState* state)
 {
     if (g_VMStep.mode < 0 || !HasSource(state))
         return false;
-    const bool otherSource = state->source != g_VMStep.source;
+    const bool otherSource = state->code->source != g_VMStep.source;
     if (!otherSource && CurrentLine(state) == g_VMStep.line)
         return false;
     if (g_VMStep.mode == 0)
@@ -54,7 +55,7 @@ void VMStep_Request(int32_t mode)
     g_VMStep = {mode, nullptr, -1, 0};
     if (!state)
         return;
-    g_VMStep.source = state->source;
+    g_VMStep.source = state->code->source;
     g_VMStep.line = HasSource(state) ? CurrentLine(state) : -1;
     g_VMStep.depth = TotalDepth(state);
 }

@@ -34,7 +34,7 @@ int32_t TargetOf(const VMTryRecord* record)
 // The checker's depth for a try target, or -1 when it did not see it as one.
 int32_t CheckedDepth(const VMState* state, int32_t pc)
 {
-    if (pc < 0 || pc >= state->codeSize || (pc & 3) != 0)
+    if (pc < 0 || pc >= state->buffer->size || (pc & 3) != 0)
         return -1;
     return state->buffer->handlerDepth[pc / 4];
 }

@@ -119,10 +119,10 @@ void TakeResult(VMState* state, uint8_t* sp, RValue* result)
 
 VMResume g_VMResume = {};
 
-uint8_t* VM_FastCallBuiltinCaught(uint32_t word, uint8_t* sp, const uint8_t* operand, VMState* state)
+uint8_t* VM_FastHandlerCaught(VMHandler handler, uint32_t word, uint8_t* sp, const uint8_t* operand, VMState* state)
 {
     try {
-        return VM_FastCallBuiltin(word, sp, operand, state);
+        return handler(word, sp, operand, state);
     } catch (const VXLXLException& raised) {
         g_pCurrentVMState = state;
         if (!TakeNativeException(raised))

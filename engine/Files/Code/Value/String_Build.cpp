@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Files/Base/UTF8.h"
+#include "Files/Code/Value/RValue.h"
 #include "Files/Code/Value/String_Search.h"
 #include "Files/Code/Value/String_Text.h"
 #include "Platform/ErrorPrint.h"
@@ -23,6 +24,19 @@ bool AppendReencoded(StringBuffer& out, const char* p, const char* end)
 bool AppendRest(StringBuffer& out, const char* p)
 {
     return out.Append(p, strlen(p));
+}
+
+// The bytes of the code points from p to the terminator, re-encoded.
+uint64_t ReencodedBytes(const char* p)
+{
+    uint64_t bytes = 0;
+    while (*p) {
+        char encoded[4];
+        char* end = encoded;
+        UTF8_PutChar(&end, UTF8_GetChar(&p));
+        bytes += uint64_t(end - encoded);
+    }
+    return bytes;
 }
 
 bool IsKept(uint32_t code, uint32_t keep)
@@ -59,29 +73,25 @@ char* String_SetByteAt(const char* text, int64_t position, uint8_t byte)
     return copy;
 }
 
-void UTF8_DeleteRange(char* text, int64_t index, int64_t count)
+RefString* String_Delete(const char* text, int64_t index, int64_t count)
 {
     const int64_t length = UTF8_Length(text);
     if (count <= 0 || index <= 0 || index - 1 >= length)
-        return;
+        return RefString::Copy(text, strlen(text));
     const int64_t start = index - 1;
     const int64_t removed = length - start < count ? length - start : count;
-    char* write = const_cast<char*>(UTF8_Skip(text, start));
-    const char* read = UTF8_Skip(write, removed);
-    while (*read)
-        UTF8_PutChar(&write, UTF8_GetChar(&read));
-    *write = '\0';
-}
-
-char* String_Delete(const char* text, int64_t index, int64_t count)
-{
-    const uint64_t length = strlen(text);
-    char* copy = String_AllocText(length, STRING_REENCODE_SLACK);
-    if (!copy)
+    const char* cut = UTF8_Skip(text, start);
+    const char* rest = UTF8_Skip(cut, removed);
+    const auto kept = uint64_t(cut - text);
+    RefString* record = String_NewRecord(kept + ReencodedBytes(rest));
+    if (!record)
         return nullptr;
-    memcpy(copy, text, length + 1);
-    UTF8_DeleteRange(copy, index, count);
-    return copy;
+    memcpy(record->text, text, kept);
+    char* write = record->text + kept;
+    while (*rest)
+        UTF8_PutChar(&write, UTF8_GetChar(&rest));
+    String_EndRecord(record, write);
+    return record;
 }
 
 char* String_Insert(const char* sub, const char* text, int64_t index)
@@ -125,20 +135,21 @@ char* String_Replace(const char* text, const char* sub, const char* replacement,
     return out.Release();
 }
 
-char* String_Repeat(const char* text, int64_t count)
+RefString* String_Repeat(const char* text, int64_t count)
 {
     const uint64_t length = strlen(text);
     if (count <= 0 || length == 0)
-        return String_CopyBytes("", 0);
+        return RefString::Copy("", 0);
     const uint64_t times = uint64_t(count);
     if (times > STRING_MAX_BYTES / length) {
         String_CheckSize(times > UINT64_MAX / length ? UINT64_MAX : times * length);
         return nullptr;
     }
     const uint64_t total = times * length;
-    char* grown = String_AllocText(total, 0);
-    if (!grown)
+    RefString* record = String_NewRecord(total);
+    if (!record)
         return nullptr;
+    char* grown = record->text;
     memcpy(grown, text, length);
     // Doubling copies: each pass copies what is already there.
     uint64_t filled = length;
@@ -148,22 +159,25 @@ char* String_Repeat(const char* text, int64_t count)
         filled += chunk;
     }
     grown[total] = '\0';
-    return grown;
+    return record;
 }
 
-char* String_Filter(const char* text, uint32_t keep)
+RefString* String_Filter(const char* text, uint32_t keep)
 {
-    StringBuffer out;
-    if (!out.Reserve(strlen(text)))
+    uint64_t kept = 0;
+    for (const char* p = text; *p;)
+        kept += IsKept(UTF8_GetChar(&p), keep) ? 1 : 0;
+    RefString* record = String_NewRecord(kept);
+    if (!record)
         return nullptr;
+    char* write = record->text;
     for (const char* p = text; *p;) {
         const uint32_t code = UTF8_GetChar(&p);
-        if (IsKept(code, keep)) {
-            const char byte = char(code);
-            out.Append(&byte, 1);
-        }
+        if (IsKept(code, keep))
+            *write++ = char(code);
     }
-    return out.Release();
+    *write = '\0';
+    return record;
 }
 
 char* String_HashToNewline(const char* text)

@@ -105,7 +105,7 @@ void F_StringDelete(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* a
     const char* text = Arg_GetString(args, 0);
     const int32_t index = Arg_GetInt32(args, 1);
     const int32_t count = Arg_GetInt32(args, 2);
-    Result_SetText(result, String_Delete(text, index, count));
+    Result_SetRecord(result, String_Delete(text, index, count));
 }
 
 void F_StringInsert(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -134,32 +134,32 @@ void F_StringReplaceAll(RValue& result, VXObjectBase*, VXObjectBase*, int, RValu
 void F_StringRepeat(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const char* text = Arg_GetString(args, 0);
-    Result_SetText(result, String_Repeat(text, Arg_GetInt32(args, 1)));
+    Result_SetRecord(result, String_Repeat(text, Arg_GetInt32(args, 1)));
 }
 
 void F_StringLower(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    Result_SetText(result, String_Lower(Arg_GetString(args, 0)));
+    Result_SetRecord(result, String_Lower(Arg_GetString(args, 0)));
 }
 
 void F_StringUpper(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    Result_SetText(result, String_Upper(Arg_GetString(args, 0)));
+    Result_SetRecord(result, String_Upper(Arg_GetString(args, 0)));
 }
 
 void F_StringLetters(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    Result_SetText(result, String_Filter(Arg_GetString(args, 0), STRING_FILTER_LETTERS));
+    Result_SetRecord(result, String_Filter(Arg_GetString(args, 0), STRING_FILTER_LETTERS));
 }
 
 void F_StringDigits(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    Result_SetText(result, String_Filter(Arg_GetString(args, 0), STRING_FILTER_DIGITS));
+    Result_SetRecord(result, String_Filter(Arg_GetString(args, 0), STRING_FILTER_DIGITS));
 }
 
 void F_StringLettersDigits(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    Result_SetText(result, String_Filter(Arg_GetString(args, 0), STRING_FILTER_LETTERS | STRING_FILTER_DIGITS));
+    Result_SetRecord(result, String_Filter(Arg_GetString(args, 0), STRING_FILTER_LETTERS | STRING_FILTER_DIGITS));
 }
 
 void F_StringHashToNewline(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)

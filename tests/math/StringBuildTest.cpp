@@ -121,6 +121,11 @@ TEST_F(StringBuildTest, BuiltResultsKnowTheirLengthAndTakeAnAppend)
         {"string_digits", {Str(mixed.c_str())}},
         {"string_lettersdigits", {Str(mixed.c_str())}},
         {"string_digits", {Str("abc")}},
+        {"string_insert", {Str(kEuro), Str(mixed.c_str()), Real(3)}},
+        {"string_insert", {Str("X"), Str("\xE2\x82"), Real(2)}},
+        {"string_replace", {Str("abcb"), Str("b"), Str(kEmoji)}},
+        {"string_replace_all", {Str("abcb"), Str("b"), Str("")}},
+        {"string_replace_all", {Str("abc"), Str(""), Str("X")}},
     };
     ExpectOneBlockResults(calls);
 }
@@ -192,6 +197,19 @@ TEST_F(StringBuildTest, BuildersStopAtTheSizeLimit)
     const Val small = Call("string_repeat", {Str("ab"), Real(70000)});
     EXPECT_EQ(Number(Call("string_length", {small})), 140000);
     EXPECT_TRUE(m_errors.Messages().empty());
+}
+
+// The limit is met where the growing text first passes it, not at its
+// whole length.
+TEST_F(StringBuildTest, ReplacingStopsWhereTheTextFirstPassesTheLimit)
+{
+    const std::string text(1000000, 'a');
+    const std::string replacement(3000, 'b');
+    const Val replaced = Call("string_replace_all", {Str(text.c_str()), Str("a"), Str(replacement.c_str())});
+    EXPECT_EQ(replaced.Kind(), VALUE_UNDEFINED);
+    EXPECT_EQ(
+        m_errors.Last(),
+        "string_replace_all :: resulting string of 2147484000 bytes is longer than the limit of 2147483646 bytes");
 }
 
 TEST_F(StringBuildTest, ATextCutShortAtItsEndIsRebuiltWithinItsBlock)

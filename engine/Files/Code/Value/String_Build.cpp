@@ -12,7 +12,8 @@
 namespace {
 
 // Appends the code points of [p, end) re-encoded, end being a code point boundary of the walk.
-bool AppendReencoded(StringBuffer& out, const char* p, const char* end)
+template <typename Sink>
+bool AppendReencoded(Sink& out, const char* p, const char* end)
 {
     while (p < end && *p) {
         if (!out.AppendChar(UTF8_GetChar(&p)))
@@ -21,9 +22,99 @@ bool AppendReencoded(StringBuffer& out, const char* p, const char* end)
     return true;
 }
 
-bool AppendRest(StringBuffer& out, const char* p)
+template <typename Sink>
+bool AppendRest(Sink& out, const char* p)
 {
     return out.Append(p, strlen(p));
+}
+
+// Counts what a StringBuffer would hold, with its checks and reports, so
+// that a record of the exact length can be made before the text is written.
+class StringMeasure {
+public:
+    bool Reserve(uint64_t extra) const
+    {
+        return String_CheckSize(extra > STRING_MAX_BYTES ? UINT64_MAX : m_length + extra);
+    }
+    bool Append(const char*, uint64_t count)
+    {
+        if (!Reserve(count))
+            return false;
+        m_length += count;
+        return true;
+    }
+    bool AppendChar(uint32_t code)
+    {
+        if (!Reserve(4))
+            return false;
+        char encoded[4];
+        char* end = encoded;
+        UTF8_PutChar(&end, code);
+        m_length += uint64_t(end - encoded);
+        return true;
+    }
+    uint64_t Length() const { return m_length; }
+
+private:
+    uint64_t m_length = 0;
+};
+
+// Writes into a record made for the length a StringMeasure found.
+class RecordWriter {
+public:
+    explicit RecordWriter(RefString* record) : m_cursor(record->text) { }
+    bool Reserve(uint64_t) const { return true; }
+    bool Append(const char* bytes, uint64_t count)
+    {
+        memcpy(m_cursor, bytes, count);
+        m_cursor += count;
+        return true;
+    }
+    bool AppendChar(uint32_t code)
+    {
+        UTF8_PutChar(&m_cursor, code);
+        return true;
+    }
+    char* End() const { return m_cursor; }
+
+private:
+    char* m_cursor;
+};
+
+// Runs build once to measure its text and once to write it into a record
+// of that length; null when the measure reports.
+template <typename Build>
+RefString* BuildRecord(Build build)
+{
+    StringMeasure measure;
+    if (!build(measure))
+        return nullptr;
+    RefString* record = RefString::Make(int32_t(measure.Length()));
+    RecordWriter writer(record);
+    build(writer);
+    String_EndRecord(record, writer.End());
+    return record;
+}
+
+template <typename Sink>
+bool ReplaceInto(Sink& out, const char* text, std::string_view sub, std::string_view replacement, bool all)
+{
+    if (!out.Reserve(strlen(text) + STRING_REENCODE_SLACK))
+        return false;
+    const char* p = text;
+    while (*p) {
+        if (*p == sub[0] && strncmp(p, sub.data(), sub.size()) == 0) {
+            if (!out.Append(replacement.data(), replacement.size()))
+                return false;
+            p += sub.size();
+            if (!all)
+                return AppendRest(out, p);
+            continue;
+        }
+        if (!out.AppendChar(UTF8_GetChar(&p)))
+            return false;
+    }
+    return true;
 }
 
 // The bytes of the code points from p to the terminator, re-encoded.
@@ -94,45 +185,24 @@ RefString* String_Delete(const char* text, int64_t index, int64_t count)
     return record;
 }
 
-char* String_Insert(const char* sub, const char* text, int64_t index)
+RefString* String_Insert(const char* sub, const char* text, int64_t index)
 {
     const int64_t length = UTF8_Length(text);
     int64_t kept = index - 1;
     kept = kept < 0 ? 0 : kept > length ? length : kept;
     const uint64_t subBytes = strlen(sub);
-    StringBuffer out;
-    if (!out.Reserve(subBytes + strlen(text) + STRING_REENCODE_SLACK))
-        return nullptr;
     const char* split = UTF8_Skip(text, kept);
-    if (!AppendReencoded(out, text, split) || !out.Append(sub, subBytes) ||
-        !AppendReencoded(out, split, split + strlen(split)))
-        return nullptr;
-    return out.Release();
+    return BuildRecord([&](auto& out) {
+        return out.Reserve(subBytes + strlen(text) + STRING_REENCODE_SLACK) && AppendReencoded(out, text, split) &&
+            out.Append(sub, subBytes) && AppendReencoded(out, split, split + strlen(split));
+    });
 }
 
-char* String_Replace(const char* text, const char* sub, const char* replacement, bool all)
+RefString* String_Replace(const char* text, const char* sub, const char* replacement, bool all)
 {
-    const uint64_t subBytes = strlen(sub);
-    if (subBytes == 0)
-        return String_CopyBytes(text, strlen(text));
-    const uint64_t replacementBytes = strlen(replacement);
-    StringBuffer out;
-    if (!out.Reserve(strlen(text) + STRING_REENCODE_SLACK))
-        return nullptr;
-    const char* p = text;
-    while (*p) {
-        if (*p == *sub && strncmp(p, sub, subBytes) == 0) {
-            if (!out.Append(replacement, replacementBytes))
-                return nullptr;
-            p += subBytes;
-            if (!all)
-                return AppendRest(out, p) ? out.Release() : nullptr;
-            continue;
-        }
-        if (!out.AppendChar(UTF8_GetChar(&p)))
-            return nullptr;
-    }
-    return out.Release();
+    if (!*sub)
+        return RefString::Copy(text, strlen(text));
+    return BuildRecord([&](auto& out) { return ReplaceInto(out, text, sub, replacement, all); });
 }
 
 RefString* String_Repeat(const char* text, int64_t count)

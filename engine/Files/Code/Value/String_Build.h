@@ -20,9 +20,9 @@ char* String_SetByteAt(const char* text, int64_t position, uint8_t byte);
 // them are re-encoded.
 RefString* String_Delete(const char* text, int64_t index, int64_t count);
 // The text with sub inserted before index (clamped into the text).
-char* String_Insert(const char* sub, const char* text, int64_t index);
+RefString* String_Insert(const char* sub, const char* text, int64_t index);
 // The text with the first (or every) occurrence of sub replaced.
-char* String_Replace(const char* text, const char* sub, const char* replacement, bool all);
+RefString* String_Replace(const char* text, const char* sub, const char* replacement, bool all);
 // The text count times; empty for a count below 1.
 RefString* String_Repeat(const char* text, int64_t count);
 

@@ -112,7 +112,7 @@ void F_StringInsert(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* a
 {
     const char* sub = Arg_GetString(args, 0);
     const char* text = Arg_GetString(args, 1);
-    Result_SetText(result, String_Insert(sub, text, Arg_GetInt32(args, 2)));
+    Result_SetRecord(result, String_Insert(sub, text, Arg_GetInt32(args, 2)));
 }
 
 void F_StringReplace(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -120,7 +120,7 @@ void F_StringReplace(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* 
     const char* text = Arg_GetString(args, 0);
     const char* sub = Arg_GetString(args, 1);
     const char* replacement = Arg_GetString(args, 2);
-    Result_SetText(result, String_Replace(text, sub, replacement, false));
+    Result_SetRecord(result, String_Replace(text, sub, replacement, false));
 }
 
 void F_StringReplaceAll(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -128,7 +128,7 @@ void F_StringReplaceAll(RValue& result, VXObjectBase*, VXObjectBase*, int, RValu
     const char* text = Arg_GetString(args, 0);
     const char* sub = Arg_GetString(args, 1);
     const char* replacement = Arg_GetString(args, 2);
-    Result_SetText(result, String_Replace(text, sub, replacement, true));
+    Result_SetRecord(result, String_Replace(text, sub, replacement, true));
 }
 
 void F_StringRepeat(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)

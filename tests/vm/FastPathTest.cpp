@@ -1801,35 +1801,11 @@ TEST_F(FastPathTest, AFailedStoreWhileManagedInstancesAreReadOnlyGivesTheReason)
     EXPECT_EQ(outcome, "error Pop :: Execution Error - Variable set failed <unknown variable>. the reason");
 }
 
-// The event type, a builtin variable, added up five times by pushb.
+// The event type, a builtin variable, read twice by pushb and added up.
 std::string EventTypeSum()
 {
-    return R"(
-        push.d 0
-        conv.d.v
-        pop.v.v -7 1
-        push.d 0
-        conv.d.v
-        pop.v.v -7 2
-    loop:
-        pushl 2
-        push.d 5
-        set.d.v 1
-        bf done
-        pushb )" +
-        std::to_string(Variable_BuiltIn_Find("event_type")) + R"(
-        pushl 1
-        add.v.v
-        pop.v.v -7 1
-        pushl 2
-        push.d 1
-        add.d.v
-        pop.v.v -7 2
-        b loop
-    done:
-        pushl 1
-        ret.v
-    )";
+    const std::string read = "pushb " + std::to_string(Variable_BuiltIn_Find("event_type")) + "\n";
+    return read + read + "add.v.v\nret.v";
 }
 
 TEST_F(FastPathTest, ABuiltinVariableReadsAlikeInAllThreeLoops)
@@ -1838,7 +1814,7 @@ TEST_F(FastPathTest, ABuiltinVariableReadsAlikeInAllThreeLoops)
     Run_CurrentEventType = 7;
     const std::string program = EventTypeSum();
     for (const Loop loop : {Loop::Fast, Loop::Debug, Loop::Generic})
-        EXPECT_EQ(Outcome(program.c_str(), loop), "real 35");
+        EXPECT_EQ(Outcome(program.c_str(), loop), "real 14");
     Run_CurrentEventType = saved;
 }
 

@@ -1744,7 +1744,7 @@ const TwinCase kCases[] = {
         ret.v
     )",
      "error Array index must be < 32000"},
-    {"light builtins called between the forms", R"(
+    {"string and number builtins called between the forms", R"(
         push.s "abcdef"
         conv.s.v
         pop.v.v -7 1
@@ -1764,7 +1764,7 @@ const TwinCase kCases[] = {
         ret.v
     )",
      "real 105"},
-    {"a light builtin failing on its argument", R"(
+    {"a string builtin failing on its argument", R"(
         push.d 1
         conv.d.v
         call @@NewLXLArray@@ 0

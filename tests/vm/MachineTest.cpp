@@ -6,9 +6,7 @@
 #include <string>
 
 #include "Files/Code/Code_Function.h"
-#include "Files/Code/GC/GC.h"
 #include "Files/Code/JS/JSArguments.h"
-#include "Files/Code/Result.h"
 #include "Files/Code/RuntimeServices.h"
 #include "Files/Code/Value/Array.h"
 #include "Files/Code/Value/ScriptRef.h"
@@ -314,9 +312,9 @@ std::string ExceptionText(const RValue* exception, const char* member)
     return text ? text : "";
 }
 
-// An argument error of a light row is reported as one of a full row: named
-// by the builtin, which is also the innermost record of the call stack.
-TEST_F(MachineTest, ALightBuiltinsArgumentErrorNamesItAndItsCallRecord)
+// An argument error of a builtin, of the library or not, is named by the
+// builtin, which is also the innermost record of the call stack.
+TEST_F(MachineTest, ABuiltinsArgumentErrorNamesItAndItsCallRecord)
 {
     for (const char* name : {"string_length", "test_fail"}) {
         const std::string body = std::string("call @@NewLXLArray@@ 0\ncall ") + name + " 1\npopz.v";
@@ -330,42 +328,6 @@ TEST_F(MachineTest, ALightBuiltinsArgumentErrorNamesItAndItsCallRecord)
         ASSERT_TRUE(trace && RValue_Kind(trace) == VALUE_ARRAY && trace->arr->length > 0) << name;
         EXPECT_STREQ(RValue_Text(Array_GetItemPtr(trace->arr, 0)), name);
     }
-}
-
-// The top of the collector's root stack while test_root_top ran.
-VXObjectBase* g_RootTopSeen = nullptr;
-
-void F_TestRootTop(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
-{
-    g_RootTopSeen = GCRoot_Top();
-    Result_SetReal(result, 1);
-}
-
-const BuiltinRow kLightTestRows[] = {{"test_root_top", F_TestRootTop, 1, BUILTIN_LIGHT}};
-
-// A light row runs under the caller's root entry; with an object among its
-// arguments, whose reading may run a script, it gets its own null entry as
-// every other row does.
-TEST_F(MachineTest, ALightBuiltinTakesNoRootEntryUnlessAnArgumentIsAnObject)
-{
-    static const bool added = (Function_AddRows(kLightTestRows), true);
-    (void)added;
-    GCRootScope outer(VMTest_Self());
-    const struct {
-        const char* program;
-        VXObjectBase* expected;
-    } cases[] = {
-        {"push.d 3\nconv.d.v\ncall test_root_top 1\nret.v", VMTest_Self()},
-        {"call @@NewObject@@ 0\ncall test_root_top 1\nret.v", nullptr},
-    };
-    for (const auto& c : cases) {
-        g_RootTopSeen = reinterpret_cast<VXObjectBase*>(1);
-        Val result;
-        Run(c.program, &result.v);
-        EXPECT_EQ(result.v.real, 1) << c.program;
-        EXPECT_EQ(g_RootTopSeen, c.expected) << c.program;
-    }
-    EXPECT_EQ(GCRoot_Top(), VMTest_Self());
 }
 
 // Strings, variables and a with frame lie on the stacks of the failing frame

@@ -127,8 +127,8 @@ TEST_F(ProfilerTest, TheInterpreterOpensScriptAndBuiltinSections)
     EXPECT_TRUE(g_Profiler.stack.empty());
 }
 
-// A light builtin, which goes without its root entry, is still timed.
-TEST_F(ProfilerTest, ALightBuiltinIsTimedWhileProfiling)
+// A library builtin called from the fast loop is timed.
+TEST_F(ProfilerTest, ALibraryBuiltinIsTimedWhileProfiling)
 {
     std::unique_ptr<CCode> main(VMTest_MakeCode("push.s \"abc\"\nconv.s.v\ncall string_length 1\nret.v"));
     g_Profiler.BeginFrame();

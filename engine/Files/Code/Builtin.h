@@ -15,13 +15,6 @@ using BuiltinArgvFunction = bool (*)(RValue& result, VXObjectBase* self, VXObjec
 
 constexpr int32_t BUILTIN_ANY_ARGUMENTS = -1;
 
-// A row whose body only reads its arguments through the getters and makes a
-// number or a string: it runs no script, makes or writes no collected object
-// and reads no call stack. The interpreter calls it without a root entry
-// while none of its arguments is an object, whose text or number could run
-// a script.
-constexpr uint32_t BUILTIN_LIGHT = 1;
-
 // A builtin as its family registers it; the rows of a binding file close it.
 struct BuiltinRow {
     const char* name;

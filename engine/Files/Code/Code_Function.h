@@ -22,13 +22,6 @@ extern RFunction* g_Functions;
 extern int32_t g_FunctionCount;
 // The row of the builtin being called; argument errors name it.
 extern RFunction* g_pCurrentBuiltin;
-// Beside each row: whether it was registered as BUILTIN_LIGHT.
-extern bool* g_FunctionLight;
-
-inline bool Function_IsLight(int32_t id)
-{
-    return g_FunctionLight[id];
-}
 
 void Function_Add(const char* name, BuiltinFunction function, int32_t argc, bool flag);
 // Registers the rows in their order: a name looked up finds its first row,

@@ -27,27 +27,22 @@ namespace {
 int32_t g_LengthSlot = -1;
 int32_t g_BoundArgsSlot = -1;
 
-// Puts back the globals a builtin call changes, on every way out. The call
-// record stays for a light call too: the report of an argument error lists it.
+// Puts back the globals a builtin call changes, on every way out.
 struct BuiltinCallScope {
     VMState* state;
     RFunction* savedBuiltin;
     CallStackFrame record;
-    bool rooted;
 
-    BuiltinCallScope(VMState* s, RFunction* row, bool light = false)
-        : state(s), savedBuiltin(g_pCurrentBuiltin), rooted(!light)
+    BuiltinCallScope(VMState* s, RFunction* row) : state(s), savedBuiltin(g_pCurrentBuiltin)
     {
         record = {g_pCallStackHead, row ? row->name : "", -1};
         g_pCurrentBuiltin = row;
         g_pCallStackHead = &record;
-        if (rooted)
-            GCRoot_Push(nullptr);
+        GCRoot_Push(nullptr);
     }
     ~BuiltinCallScope()
     {
-        if (rooted)
-            GCRoot_PopOne();
+        GCRoot_PopOne();
         g_pCurrentBuiltin = savedBuiltin;
         g_pCurrentVMState = state;
         Arg_ResetScratch();
@@ -97,29 +92,15 @@ uint8_t* ReplaceArguments(uint8_t* sp, uint8_t* args, int32_t count, RValue* res
     return top;
 }
 
-// Whether a light row's call may go without its root entry: reading an
-// object as text or number may run a script of the object's.
-bool RunsLight(int32_t id, uint8_t* args, int32_t count)
-{
-    if (!Function_IsLight(id))
-        return false;
-    for (int32_t i = 0; i < count; ++i) {
-        if (RValue_Kind(VM_Value(args + 16 * i)) == VALUE_OBJECT)
-            return false;
-    }
-    return true;
-}
-
 uint8_t* VMCall_CallBuiltin(RFunction* row, int32_t count, uint8_t* sp, uint8_t* args, VMState* state,
                             VXObjectBase* self)
 {
     RValue result;
     RValue_SetUndefined(&result);
     {
-        const auto id = int32_t(row - g_Functions);
         ArgumentsRelease onError{args, count, &result};
-        ProfilerScope section(PROFILE_BUILTIN, id);
-        BuiltinCallScope scope(state, row, RunsLight(id, args, count));
+        ProfilerScope section(PROFILE_BUILTIN, int32_t(row - g_Functions));
+        BuiltinCallScope scope(state, row);
         row->function(result, self, state->other, count, VM_Value(args));
         onError.args = nullptr;
     }

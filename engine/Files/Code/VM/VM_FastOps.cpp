@@ -1587,17 +1587,17 @@ setOwner:
     sp += 4;
     VMFAST_STEP(FASTOP_SET_OWNER);
 pushBuiltin:
-    handler = VM_DoPushBuiltin;
+    handler = VM_FastPushBuiltinCaught;
     goto handlerInLoop;
 callBuiltin:
-    handler = VM_FastCallBuiltin;
+    handler = VM_FastCallBuiltinCaught;
 handlerInLoop:
     // The handler's work without leaving the loop; an exception that a
     // script handler takes is the dispatch loop's to resume.
     state->currentPc = pc;
     state->pc = pc + 8;
     state->instructionIndex = index + 1;
-    sp = VM_FastHandlerCaught(handler, word, sp, operand, state);
+    sp = handler(word, sp, operand, state);
     if (g_ExceptionUnwinding)
         return sp;
     VMFAST_RELOAD();

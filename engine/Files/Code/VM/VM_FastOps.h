@@ -142,9 +142,11 @@ void VM_FastJoin(const VMBuffer* buffer, uint8_t* ops);
 // Branches taken; every 4096th drains the window messages in the handler.
 extern int32_t g_VMBranchCount;
 
-// A handler that may raise, for the fast loop: a native exception that a
-// script handler takes leaves the exception unwinding and sp as it was.
-uint8_t* VM_FastHandlerCaught(VMHandler handler, uint32_t word, uint8_t* sp, const uint8_t* operand, VMState* state);
+// The call handler of a builtin and the pushb handler, for the fast loop: a
+// native exception that a script handler takes leaves the exception
+// unwinding and sp as it was.
+uint8_t* VM_FastCallBuiltinCaught(uint32_t word, uint8_t* sp, const uint8_t* operand, VMState* state);
+uint8_t* VM_FastPushBuiltinCaught(uint32_t word, uint8_t* sp, const uint8_t* operand, VMState* state);
 
 // Runs the instructions from the state's pc while each has an inline form
 // that applies to the values at hand; stops at the first that needs its

@@ -71,15 +71,11 @@ void F_StringFormat(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* a
 }
 
 const BuiltinRow kMathConvertRows[] = {
-    {"real", F_Real, 1, 0},
-    {"bool", F_Bool, 1, 0},
-    {"string", F_String, 1, 0},
-    {"int64", F_Int64, 1, 0},
-    {"ptr", F_Ptr, 1, 0},
-    {"string_format", F_StringFormat, 3, 0},
-    {"chr", F_Chr, 1, BUILTIN_LIGHT},
-    {"ansi_char", F_AnsiChar, 1, BUILTIN_LIGHT},
-    {"ord", F_Ord, 1, BUILTIN_LIGHT},
+    {"real", F_Real, 1, 0},     {"bool", F_Bool, 1, 0},
+    {"string", F_String, 1, 0}, {"int64", F_Int64, 1, 0},
+    {"ptr", F_Ptr, 1, 0},       {"string_format", F_StringFormat, 3, 0},
+    {"chr", F_Chr, 1, 0},       {"ansi_char", F_AnsiChar, 1, 0},
+    {"ord", F_Ord, 1, 0},
 };
 
 }  // namespace

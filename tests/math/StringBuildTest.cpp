@@ -65,20 +65,12 @@ TEST_F(StringBuildTest, CopyDeleteAndInsert)
     EXPECT_TRUE(m_errors.Messages().empty());
 }
 
-// The cutting builtins make their result with its record in one block: its
-// length is its text's, and a join appends to it in place.
-TEST_F(StringBuildTest, CutResultsKnowTheirLengthAndTakeAnAppend)
+using BuiltinCall = std::pair<const char*, std::vector<Val>>;
+
+// Each call's result is a string whose length is its text's and which takes
+// an append in place, as only a record in one block with its text does.
+void ExpectOneBlockResults(const std::vector<BuiltinCall>& calls)
 {
-    const std::string mixed = Join({"a", kE, kEuro, kEmoji, "z"});
-    const std::vector<std::pair<const char*, std::vector<Val>>> calls = {
-        {"string_copy", {Str(mixed.c_str()), Real(2), Real(3)}},
-        {"string_copy", {Str("abc"), Real(9), Real(1)}},
-        {"string_char_at", {Str(mixed.c_str()), Real(4)}},
-        {"string_char_at", {Str("abc"), Real(9)}},
-        {"chr", {Real(0x1F600)}},
-        {"chr", {Real(0)}},
-        {"ansi_char", {Real(66)}},
-    };
     for (const auto& [builtin, args] : calls) {
         Val result = Call(builtin, args);
         ASSERT_EQ(result.Kind(), VALUE_STRING) << builtin;
@@ -88,6 +80,54 @@ TEST_F(StringBuildTest, CutResultsKnowTheirLengthAndTakeAnAppend)
         ASSERT_TRUE(RefString_AppendInPlace(record, "!", 1)) << builtin;
         EXPECT_EQ(std::string(record->text), before + "!") << builtin;
     }
+}
+
+// The cutting builtins make their result with its record in one block: its
+// length is its text's, and a join appends to it in place.
+TEST_F(StringBuildTest, CutResultsKnowTheirLengthAndTakeAnAppend)
+{
+    const std::string mixed = Join({"a", kE, kEuro, kEmoji, "z"});
+    const std::vector<BuiltinCall> calls = {
+        {"string_copy", {Str(mixed.c_str()), Real(2), Real(3)}},
+        {"string_copy", {Str("abc"), Real(9), Real(1)}},
+        {"string_char_at", {Str(mixed.c_str()), Real(4)}},
+        {"string_char_at", {Str("abc"), Real(9)}},
+        {"chr", {Real(0x1F600)}},
+        {"chr", {Real(0)}},
+        {"ansi_char", {Real(66)}},
+    };
+    ExpectOneBlockResults(calls);
+}
+
+// So do the builders that know their result's length: a text re-encoded
+// after a cut, one cut short at its end, a zero byte that an overlong
+// sequence re-encodes to ending it, and the empty text included.
+TEST_F(StringBuildTest, BuiltResultsKnowTheirLengthAndTakeAnAppend)
+{
+    const std::string mixed = Join({"a1", kE, "B2", kEmoji});
+    const std::vector<BuiltinCall> calls = {
+        {"string_delete", {Str(mixed.c_str()), Real(2), Real(2)}},
+        {"string_delete", {Str("ab\xE2\x82"), Real(1), Real(1)}},
+        {"string_delete",
+         {Str("ab\xC0\x80"
+              "cd"),
+          Real(1), Real(1)}},
+        {"string_delete", {Str("abc"), Real(0), Real(1)}},
+        {"string_repeat", {Str(kEuro), Real(3)}},
+        {"string_repeat", {Str("ab"), Real(0)}},
+        {"string_lower", {Str(mixed.c_str())}},
+        {"string_upper", {Str(mixed.c_str())}},
+        {"string_letters", {Str(mixed.c_str())}},
+        {"string_digits", {Str(mixed.c_str())}},
+        {"string_lettersdigits", {Str(mixed.c_str())}},
+        {"string_digits", {Str("abc")}},
+        {"string_insert", {Str(kEuro), Str(mixed.c_str()), Real(3)}},
+        {"string_insert", {Str("X"), Str("\xE2\x82"), Real(2)}},
+        {"string_replace", {Str("abcb"), Str("b"), Str(kEmoji)}},
+        {"string_replace_all", {Str("abcb"), Str("b"), Str("")}},
+        {"string_replace_all", {Str("abc"), Str(""), Str("X")}},
+    };
+    ExpectOneBlockResults(calls);
 }
 
 TEST_F(StringBuildTest, ReplaceRepeatAndFilters)
@@ -157,6 +197,19 @@ TEST_F(StringBuildTest, BuildersStopAtTheSizeLimit)
     const Val small = Call("string_repeat", {Str("ab"), Real(70000)});
     EXPECT_EQ(Number(Call("string_length", {small})), 140000);
     EXPECT_TRUE(m_errors.Messages().empty());
+}
+
+// The limit is met where the growing text first passes it, not at its
+// whole length.
+TEST_F(StringBuildTest, ReplacingStopsWhereTheTextFirstPassesTheLimit)
+{
+    const std::string text(1000000, 'a');
+    const std::string replacement(3000, 'b');
+    const Val replaced = Call("string_replace_all", {Str(text.c_str()), Str("a"), Str(replacement.c_str())});
+    EXPECT_EQ(replaced.Kind(), VALUE_UNDEFINED);
+    EXPECT_EQ(
+        m_errors.Last(),
+        "string_replace_all :: resulting string of 2147484000 bytes is longer than the limit of 2147483646 bytes");
 }
 
 TEST_F(StringBuildTest, ATextCutShortAtItsEndIsRebuiltWithinItsBlock)

@@ -19,7 +19,9 @@
 #include "Files/Code/Value/RValueConvert.h"
 #include "Files/Code/Value/ScriptRef.h"
 #include "Files/Code/Value/VXObjectBase.h"
+#include "Files/Code/Variable/Variable_BuiltIn.h"
 #include "Files/Code/Variable/Variable_Global.h"
+#include "Files/Object/Event_Context.h"
 #include "Files/Object/Instance.h"
 #include "Files/Script/Script.h"
 #include "Lumbrix/FrameState.h"
@@ -1761,6 +1763,91 @@ const TwinCase kCases[] = {
         ret.v
     )",
      "error trying to index a variable which is not an array"},
+    {"indexes checked and the array owner set around element stores, one into a shared array", R"(
+        call @@NewLXLArray@@ 0
+        pop.v.v -7 1
+        push.d 0
+        conv.d.v
+        pop.v.v -7 2
+    loop:
+        pushl 2
+        push.d 10
+        set.d.v 1
+        bf done
+        pushi 7
+        setowner
+        pushl 2
+        push.d 2
+        mul.d.v
+        pushl 2
+        conv.v.i
+        chkindex
+        pop.v.v -7 1 idx
+        pushl 2
+        push.d 1
+        add.d.v
+        pop.v.v -7 2
+        b loop
+    done:
+        pushl 1
+        pop.v.v -7 3
+        pushi 8
+        setowner
+        push.d 100
+        conv.d.v
+        push.i 3
+        chkindex
+        pop.v.v -7 3 idx
+        pushi 9
+        chkindex
+        push.v -7 1 idx
+        push.i 3
+        push.v -7 1 idx
+        add.v.v
+        push.i 3
+        push.v -7 3 idx
+        add.v.v
+        ret.v
+    )",
+     "real 124"},
+    {"an index out of range stops at its check", R"(
+        push.d 1
+        conv.d.v
+        push.i 32000
+        chkindex
+        popz.i
+        ret.v
+    )",
+     "error Array index must be < 32000"},
+    {"string and number builtins called between the forms", R"(
+        push.s "abcdef"
+        conv.s.v
+        pop.v.v -7 1
+        push.d 3
+        conv.d.v
+        push.d 2
+        conv.d.v
+        pushl 1
+        call string_copy 3
+        call string_length 1
+        push.d 2
+        conv.d.v
+        call power 2
+        pushl 1
+        call ord 1
+        add.v.v
+        ret.v
+    )",
+     "real 105"},
+    {"a string builtin failing on its argument", R"(
+        push.d 1
+        conv.d.v
+        call @@NewLXLArray@@ 0
+        call string_length 1
+        add.v.v
+        ret.v
+    )",
+     "error string_length argument 1 incorrect type (array) expecting a String (VXGS)"},
 };
 
 TEST_F(FastPathTest, EveryProgramEndsAlikeInAllThreeLoops)
@@ -1789,15 +1876,33 @@ TEST_F(FastPathTest, AFailedStoreWhileManagedInstancesAreReadOnlyGivesTheReason)
     EXPECT_EQ(outcome, "error Pop :: Execution Error - Variable set failed <unknown variable>. the reason");
 }
 
+// The event type, a builtin variable, read twice by pushb and added up.
+std::string EventTypeSum()
+{
+    const std::string read = "pushb " + std::to_string(Variable_BuiltIn_Find("event_type")) + "\n";
+    return read + read + "add.v.v\nret.v";
+}
+
+TEST_F(FastPathTest, ABuiltinVariableReadsAlikeInAllThreeLoops)
+{
+    const int32_t saved = Run_CurrentEventType;
+    Run_CurrentEventType = 7;
+    const std::string program = EventTypeSum();
+    for (const Loop loop : {Loop::Fast, Loop::Debug, Loop::Generic})
+        EXPECT_EQ(Outcome(program.c_str(), loop), "real 14");
+    Run_CurrentEventType = saved;
+}
+
 // The twins above test every inline form: each is bound by some program of
-// the table.
+// the table or by the builtin variable's.
 TEST_F(FastPathTest, EveryInlineFormIsBoundByAProgramOfTheTable)
 {
     SetTableScripts();
     bool bound[FASTOP_COUNT] = {};
-    std::vector<const char*> programs = {kFastFib,        kFastTwice,   kFastEcho,       kFastDepth,
-                                         kFastSelfMember, kFastSelfAdd, kFastDifference, kFastSelfAddThen,
-                                         kFastTwiceNext,  kFastPick};
+    const std::string eventTypeSum = EventTypeSum();
+    std::vector<const char*> programs = {kFastFib,        kFastTwice,   kFastEcho,           kFastDepth,
+                                         kFastSelfMember, kFastSelfAdd, kFastDifference,     kFastSelfAddThen,
+                                         kFastTwiceNext,  kFastPick,    eventTypeSum.c_str()};
     for (const TwinCase& c : kCases)
         programs.push_back(c.program);
     for (const char* program : programs) {

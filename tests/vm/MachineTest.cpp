@@ -10,6 +10,7 @@
 #include "Files/Code/JS/JSArguments.h"
 #include "Files/Code/RuntimeServices.h"
 #include "Files/Code/VM/VM_Hooks.h"
+#include "Files/Code/Value/Array.h"
 #include "Files/Code/Value/ScriptRef.h"
 #include "Files/Code/Value/VXObjectBase.h"
 #include "Files/Code/Variable/Variable_BuiltIn.h"
@@ -303,6 +304,32 @@ TEST_F(MachineTest, CatchesARuntimeErrorOfABuiltin)
     ASSERT_EQ(RValue_Kind(&result.v), uint32_t(VALUE_OBJECT));
     EXPECT_EQ(VMTest_MessageOf(&result.v), "boom");
     EXPECT_FALSE(g_ExceptionUnwinding);
+}
+
+// A member of a caught exception as text.
+std::string ExceptionText(const RValue* exception, const char* member)
+{
+    const RValue* value = VXObjectBase_FindMemberByName(exception->obj, member);
+    const char* text = value ? RValue_Text(value) : nullptr;
+    return text ? text : "";
+}
+
+// An argument error of a builtin, of the library or not, is named by the
+// builtin, which is also the innermost record of the call stack.
+TEST_F(MachineTest, ABuiltinsArgumentErrorNamesItAndItsCallRecord)
+{
+    for (const char* name : {"string_length", "test_fail"}) {
+        const std::string body = std::string("call @@NewLXLArray@@ 0\ncall ") + name + " 1\npopz.v";
+        Val result;
+        Run(WithBody(body.c_str()), &result.v);
+        ASSERT_EQ(RValue_Kind(&result.v), uint32_t(VALUE_OBJECT)) << name;
+        EXPECT_EQ(VMTest_MessageOf(&result.v),
+                  std::string(name) + " argument 1 incorrect type (array) expecting a String (VXGS)");
+        EXPECT_EQ(ExceptionText(&result.v, "script"), name);
+        const RValue* trace = VXObjectBase_FindMemberByName(result.v.obj, "stacktrace");
+        ASSERT_TRUE(trace && RValue_Kind(trace) == VALUE_ARRAY && trace->arr->length > 0) << name;
+        EXPECT_STREQ(RValue_Text(Array_GetItemPtr(trace->arr, 0)), name);
+    }
 }
 
 // Strings, variables and a with frame lie on the stacks of the failing frame

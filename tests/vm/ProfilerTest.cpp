@@ -127,6 +127,20 @@ TEST_F(ProfilerTest, TheInterpreterOpensScriptAndBuiltinSections)
     EXPECT_TRUE(g_Profiler.stack.empty());
 }
 
+// A library builtin called from the fast loop is timed.
+TEST_F(ProfilerTest, ALibraryBuiltinIsTimedWhileProfiling)
+{
+    std::unique_ptr<CCode> main(VMTest_MakeCode("push.s \"abc\"\nconv.s.v\ncall string_length 1\nret.v"));
+    g_Profiler.BeginFrame();
+    Val result;
+    VMTest_Run(main.get(), &result.v);
+    g_Profiler.EndFrame();
+    EXPECT_EQ(result.v.real, 3);
+    ASSERT_EQ(g_Profiler.nodes.size(), 2u);
+    EXPECT_EQ(g_Profiler.nodes[1].key, uint32_t(VMTest_Builtin("string_length")));
+    EXPECT_EQ(g_Profiler.nodes[1].calls, 1u);
+}
+
 TEST_F(ProfilerTest, OffRecordsNothing)
 {
     g_Profiler.SetEnabled(false);

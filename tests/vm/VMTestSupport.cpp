@@ -72,6 +72,7 @@ public:
         JSRuntime_RegisterBuiltins();
         Function_AddRows(g_MathConvertRows);
         Function_AddRows(g_MathStringRows);
+        Function_AddRows(g_MathArithmeticRows);
         RValue holder;
         RValue_NewStruct(&holder);
         g_Self = holder.obj;

@@ -86,6 +86,17 @@ inline void Result_SetText(RValue& result, char* text)
         RValue_SetStringAdopt(&result, text);
 }
 
+// The result takes over a new string record; null leaves it as it is.
+inline void Result_SetRecord(RValue& result, RefString* record)
+{
+    if (!record)
+        return;
+    RValue_Free(&result);
+    result.str = record;
+    result.flags = 0;
+    result.kind = VALUE_STRING;
+}
+
 // The result takes over a new array's reference.
 inline void Result_SetArray(RValue& result, RefDynamicArrayOfRValue* array)
 {

@@ -119,11 +119,7 @@ RefString* Repeat(const char* text, double count)
     const double whole = std::trunc(count);
     // A count past the int64 range stays past the limit; NaN repeats nothing.
     const int64_t times = whole >= 0x1p63 ? INT64_MAX : whole >= 1 ? int64_t(whole) : 0;
-    char* repeated = String_Repeat(text, times);
-    if (!repeated)
-        return nullptr;
-    const uint64_t length = times > 0 ? strlen(text) * uint64_t(times) : 0;
-    return RefString::Adopt(repeated, int32_t(length));
+    return String_Repeat(text, times);
 }
 
 // The left string variable's own record with the right text appended in

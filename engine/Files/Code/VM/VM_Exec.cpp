@@ -119,16 +119,31 @@ void TakeResult(VMState* state, uint8_t* sp, RValue* result)
 
 VMResume g_VMResume = {};
 
-uint8_t* VM_FastCallBuiltinCaught(uint32_t word, uint8_t* sp, const uint8_t* operand, VMState* state)
+namespace {
+
+template <VMHandler Handler>
+uint8_t* Caught(uint32_t word, uint8_t* sp, const uint8_t* operand, VMState* state)
 {
     try {
-        return VM_FastCallBuiltin(word, sp, operand, state);
+        return Handler(word, sp, operand, state);
     } catch (const VXLXLException& raised) {
         g_pCurrentVMState = state;
         if (!TakeNativeException(raised))
             throw;
         return sp;
     }
+}
+
+}  // namespace
+
+uint8_t* VM_FastCallBuiltinCaught(uint32_t word, uint8_t* sp, const uint8_t* operand, VMState* state)
+{
+    return Caught<VM_FastCallBuiltin>(word, sp, operand, state);
+}
+
+uint8_t* VM_FastPushBuiltinCaught(uint32_t word, uint8_t* sp, const uint8_t* operand, VMState* state)
+{
+    return Caught<VM_DoPushBuiltin>(word, sp, operand, state);
 }
 
 void VM_FrameCorrupt()

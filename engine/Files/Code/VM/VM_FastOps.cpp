@@ -410,14 +410,14 @@ void VMFast_FillCallCache(VMCallCache* entry, CScript* script)
 
 // Bytes each inline form takes in the code: the forms with an operand are
 // bound only where it is there, the others only where it is not.
-constexpr uint8_t kVMFastOpLength[] = {0,  12, 8,  4,  4,  4,  8, 8, 8, 4,  4,  4,  4,  4,  4,  4,  4,  4, 4,  28,
-                                       32, 28, 4,  8,  8,  8,  8, 8, 4, 28, 24, 4,  16, 8,  20, 20, 12, 4, 20, 40,
-                                       32, 36, 44, 28, 28, 28, 4, 4, 8, 8,  4,  24, 20, 24, 16, 36, 8,  8, 8,  4};
+constexpr uint8_t kVMFastOpLength[] = {0,  12, 8,  4,  4, 4, 8, 8, 8,  4,  4,  4,  4,  4,  4,  4,  4, 4,  4,  28, 32,
+                                       28, 4,  8,  8,  8, 8, 8, 4, 28, 24, 4,  16, 8,  20, 20, 12, 4, 20, 40, 32, 36,
+                                       44, 28, 28, 28, 4, 4, 8, 8, 4,  24, 20, 24, 16, 36, 8,  8,  8, 4,  4,  4,  8};
 static_assert(sizeof(kVMFastOpLength) == FASTOP_COUNT);
 // Instructions each form stands for.
-constexpr uint8_t kVMFastOpCount[] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 4,
-                                      4, 4, 1, 1, 1, 1, 1, 1, 1, 4, 3, 1, 2, 1, 3, 3, 2, 2, 3, 6,
-                                      4, 5, 6, 4, 4, 4, 1, 1, 1, 1, 1, 4, 3, 3, 3, 6, 1, 1, 1, 1};
+constexpr uint8_t kVMFastOpCount[] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 4, 4,
+                                      4, 1, 1, 1, 1, 1, 1, 1, 4, 3, 1, 2, 1, 3, 3, 2, 2, 3, 6, 4, 5,
+                                      6, 4, 4, 4, 1, 1, 1, 1, 1, 4, 3, 3, 3, 6, 1, 1, 1, 1, 1, 1, 1};
 static_assert(sizeof(kVMFastOpCount) == FASTOP_COUNT);
 constexpr int32_t VM_FastOpCount(uint8_t op)
 {
@@ -524,6 +524,22 @@ VMFastOp PopForm(uint32_t word, const uint8_t* operand)
     return (reference & REF_SCOPE_IN_WORD) ? FASTOP_POP_LOCAL_ELEMENT : FASTOP_NONE;
 }
 
+VMFastOp ExtendedForm(int32_t shortField)
+{
+    switch (shortField) {
+    case EXT_PUSHAF:
+        return FASTOP_PUSH_ARRAY_ELEMENT;
+    case EXT_POPAF:
+        return FASTOP_POP_ARRAY_ELEMENT;
+    case EXT_CHKINDEX:
+        return FASTOP_CHECK_INDEX;
+    case EXT_SETOWNER:
+        return FASTOP_SET_OWNER;
+    default:
+        return FASTOP_NONE;
+    }
+}
+
 VMFastOp FormOf(uint32_t word, const uint8_t* operand)
 {
     switch (VM_Opcode(word)) {
@@ -569,10 +585,10 @@ VMFastOp FormOf(uint32_t word, const uint8_t* operand)
         return FASTOP_BT;
     case OP_BF:
         return FASTOP_BF;
+    case OP_PUSHBLTN:
+        return VM_HasOperand(word) ? FASTOP_PUSH_BUILTIN : FASTOP_NONE;
     case OP_EXTENDED:
-        return VM_Short(word) == EXT_PUSHAF ? FASTOP_PUSH_ARRAY_ELEMENT
-            : VM_Short(word) == EXT_POPAF   ? FASTOP_POP_ARRAY_ELEMENT
-                                            : FASTOP_NONE;
+        return ExtendedForm(VM_Short(word));
     default:
         return FASTOP_NONE;
     }
@@ -786,6 +802,9 @@ VMFAST_FIELD_BY_FIELD uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
         &&pushGlobalValue,
         &&popGlobal,
         &&duplicate,
+        &&checkIndex,
+        &&setOwner,
+        &&pushBuiltin,
     };
     static_assert(sizeof(kForms) / sizeof(kForms[0]) == FASTOP_COUNT);
     const VMBuffer* running = state->buffer;
@@ -807,6 +826,7 @@ VMFAST_FIELD_BY_FIELD uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
     bool outcome;
     // The value a return takes to its caller.
     RValue returned;
+    VMHandler handler;
 
 // Takes the instruction at pc to its form.
 #define VMFAST_DISPATCH()                                                                                              \
@@ -1573,13 +1593,29 @@ duplicate : {
     sp -= bytes;
     VMFAST_STEP(FASTOP_DUP);
 }
+checkIndex : {
+    // The handler raises the error of an index out of range.
+    const int32_t at = VM_Load<int32_t>(sp);
+    if (at < 0 || at >= 32000)
+        goto stop;
+    VMFAST_STEP(FASTOP_CHECK_INDEX);
+}
+setOwner:
+    g_pCurrentSelf = reinterpret_cast<VXObjectBase*>(intptr_t(VM_Load<int32_t>(sp)));
+    sp += 4;
+    VMFAST_STEP(FASTOP_SET_OWNER);
+pushBuiltin:
+    handler = VM_FastPushBuiltinCaught;
+    goto handlerInLoop;
 callBuiltin:
-    // The handler's call without leaving the loop; an exception that a
+    handler = VM_FastCallBuiltinCaught;
+handlerInLoop:
+    // The handler's work without leaving the loop; an exception that a
     // script handler takes is the dispatch loop's to resume.
     state->currentPc = pc;
     state->pc = pc + 8;
     state->instructionIndex = index + 1;
-    sp = VM_FastCallBuiltinCaught(word, sp, operand, state);
+    sp = handler(word, sp, operand, state);
     if (g_ExceptionUnwinding)
         return sp;
     VMFAST_RELOAD();

@@ -127,6 +127,9 @@ enum VMFastOp : uint8_t {
     FASTOP_PUSHG,  // pushg
     FASTOP_POP_GLOBAL,  // pop.v.v into a global that is set, without an index
     FASTOP_DUP,  // dup of values that own nothing, not its swap mode
+    FASTOP_CHECK_INDEX,  // chkindex of an index in range
+    FASTOP_SET_OWNER,  // setowner
+    FASTOP_PUSH_BUILTIN,  // pushb: the handler's read without leaving the loop
     FASTOP_COUNT
 };
 
@@ -139,9 +142,11 @@ void VM_FastJoin(const VMBuffer* buffer, uint8_t* ops);
 // Branches taken; every 4096th drains the window messages in the handler.
 extern int32_t g_VMBranchCount;
 
-// The call handler of a builtin, for the fast loop: a native exception that
-// a script handler takes leaves the exception unwinding and sp as it was.
+// The call handler of a builtin and the pushb handler, for the fast loop: a
+// native exception that a script handler takes leaves the exception
+// unwinding and sp as it was.
 uint8_t* VM_FastCallBuiltinCaught(uint32_t word, uint8_t* sp, const uint8_t* operand, VMState* state);
+uint8_t* VM_FastPushBuiltinCaught(uint32_t word, uint8_t* sp, const uint8_t* operand, VMState* state);
 
 // Runs the instructions from the state's pc while each has an inline form
 // that applies to the values at hand; stops at the first that needs its

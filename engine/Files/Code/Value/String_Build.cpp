@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Files/Base/UTF8.h"
+#include "Files/Code/Value/RValue.h"
 #include "Files/Code/Value/String_Search.h"
 #include "Files/Code/Value/String_Text.h"
 #include "Platform/ErrorPrint.h"
@@ -11,7 +12,8 @@
 namespace {
 
 // Appends the code points of [p, end) re-encoded, end being a code point boundary of the walk.
-bool AppendReencoded(StringBuffer& out, const char* p, const char* end)
+template <typename Sink>
+bool AppendReencoded(Sink& out, const char* p, const char* end)
 {
     while (p < end && *p) {
         if (!out.AppendChar(UTF8_GetChar(&p)))
@@ -20,9 +22,112 @@ bool AppendReencoded(StringBuffer& out, const char* p, const char* end)
     return true;
 }
 
-bool AppendRest(StringBuffer& out, const char* p)
+template <typename Sink>
+bool AppendRest(Sink& out, const char* p)
 {
     return out.Append(p, strlen(p));
+}
+
+// Counts what a StringBuffer would hold, with its checks and reports, so
+// that a record of the exact length can be made before the text is written.
+class StringMeasure {
+public:
+    bool Reserve(uint64_t extra) const
+    {
+        return String_CheckSize(extra > STRING_MAX_BYTES ? UINT64_MAX : m_length + extra);
+    }
+    bool Append(const char*, uint64_t count)
+    {
+        if (!Reserve(count))
+            return false;
+        m_length += count;
+        return true;
+    }
+    bool AppendChar(uint32_t code)
+    {
+        if (!Reserve(4))
+            return false;
+        char encoded[4];
+        char* end = encoded;
+        UTF8_PutChar(&end, code);
+        m_length += uint64_t(end - encoded);
+        return true;
+    }
+    uint64_t Length() const { return m_length; }
+
+private:
+    uint64_t m_length = 0;
+};
+
+// Writes into a record made for the length a StringMeasure found.
+class RecordWriter {
+public:
+    explicit RecordWriter(RefString* record) : m_cursor(record->text) { }
+    bool Reserve(uint64_t) const { return true; }
+    bool Append(const char* bytes, uint64_t count)
+    {
+        memcpy(m_cursor, bytes, count);
+        m_cursor += count;
+        return true;
+    }
+    bool AppendChar(uint32_t code)
+    {
+        UTF8_PutChar(&m_cursor, code);
+        return true;
+    }
+    char* End() const { return m_cursor; }
+
+private:
+    char* m_cursor;
+};
+
+// Runs build once to measure its text and once to write it into a record
+// of that length; null when the measure reports.
+template <typename Build>
+RefString* BuildRecord(Build build)
+{
+    StringMeasure measure;
+    if (!build(measure))
+        return nullptr;
+    RefString* record = RefString::Make(int32_t(measure.Length()));
+    RecordWriter writer(record);
+    build(writer);
+    String_EndRecord(record, writer.End());
+    return record;
+}
+
+template <typename Sink>
+bool ReplaceInto(Sink& out, const char* text, std::string_view sub, std::string_view replacement, bool all)
+{
+    if (!out.Reserve(strlen(text) + STRING_REENCODE_SLACK))
+        return false;
+    const char* p = text;
+    while (*p) {
+        if (*p == sub[0] && strncmp(p, sub.data(), sub.size()) == 0) {
+            if (!out.Append(replacement.data(), replacement.size()))
+                return false;
+            p += sub.size();
+            if (!all)
+                return AppendRest(out, p);
+            continue;
+        }
+        if (!out.AppendChar(UTF8_GetChar(&p)))
+            return false;
+    }
+    return true;
+}
+
+// The bytes of the code points from p to the terminator, re-encoded.
+uint64_t ReencodedBytes(const char* p)
+{
+    uint64_t bytes = 0;
+    while (*p) {
+        char encoded[4];
+        char* end = encoded;
+        UTF8_PutChar(&end, UTF8_GetChar(&p));
+        bytes += uint64_t(end - encoded);
+    }
+    return bytes;
 }
 
 bool IsKept(uint32_t code, uint32_t keep)
@@ -59,86 +164,62 @@ char* String_SetByteAt(const char* text, int64_t position, uint8_t byte)
     return copy;
 }
 
-void UTF8_DeleteRange(char* text, int64_t index, int64_t count)
+RefString* String_Delete(const char* text, int64_t index, int64_t count)
 {
     const int64_t length = UTF8_Length(text);
     if (count <= 0 || index <= 0 || index - 1 >= length)
-        return;
+        return RefString::Copy(text, strlen(text));
     const int64_t start = index - 1;
     const int64_t removed = length - start < count ? length - start : count;
-    char* write = const_cast<char*>(UTF8_Skip(text, start));
-    const char* read = UTF8_Skip(write, removed);
-    while (*read)
-        UTF8_PutChar(&write, UTF8_GetChar(&read));
-    *write = '\0';
-}
-
-char* String_Delete(const char* text, int64_t index, int64_t count)
-{
-    const uint64_t length = strlen(text);
-    char* copy = String_AllocText(length, STRING_REENCODE_SLACK);
-    if (!copy)
+    const char* cut = UTF8_Skip(text, start);
+    const char* rest = UTF8_Skip(cut, removed);
+    const auto kept = uint64_t(cut - text);
+    RefString* record = String_NewRecord(kept + ReencodedBytes(rest));
+    if (!record)
         return nullptr;
-    memcpy(copy, text, length + 1);
-    UTF8_DeleteRange(copy, index, count);
-    return copy;
+    memcpy(record->text, text, kept);
+    char* write = record->text + kept;
+    while (*rest)
+        UTF8_PutChar(&write, UTF8_GetChar(&rest));
+    String_EndRecord(record, write);
+    return record;
 }
 
-char* String_Insert(const char* sub, const char* text, int64_t index)
+RefString* String_Insert(const char* sub, const char* text, int64_t index)
 {
     const int64_t length = UTF8_Length(text);
     int64_t kept = index - 1;
     kept = kept < 0 ? 0 : kept > length ? length : kept;
     const uint64_t subBytes = strlen(sub);
-    StringBuffer out;
-    if (!out.Reserve(subBytes + strlen(text) + STRING_REENCODE_SLACK))
-        return nullptr;
     const char* split = UTF8_Skip(text, kept);
-    if (!AppendReencoded(out, text, split) || !out.Append(sub, subBytes) ||
-        !AppendReencoded(out, split, split + strlen(split)))
-        return nullptr;
-    return out.Release();
+    return BuildRecord([&](auto& out) {
+        return out.Reserve(subBytes + strlen(text) + STRING_REENCODE_SLACK) && AppendReencoded(out, text, split) &&
+            out.Append(sub, subBytes) && AppendReencoded(out, split, split + strlen(split));
+    });
 }
 
-char* String_Replace(const char* text, const char* sub, const char* replacement, bool all)
+RefString* String_Replace(const char* text, const char* sub, const char* replacement, bool all)
 {
-    const uint64_t subBytes = strlen(sub);
-    if (subBytes == 0)
-        return String_CopyBytes(text, strlen(text));
-    const uint64_t replacementBytes = strlen(replacement);
-    StringBuffer out;
-    if (!out.Reserve(strlen(text) + STRING_REENCODE_SLACK))
-        return nullptr;
-    const char* p = text;
-    while (*p) {
-        if (*p == *sub && strncmp(p, sub, subBytes) == 0) {
-            if (!out.Append(replacement, replacementBytes))
-                return nullptr;
-            p += subBytes;
-            if (!all)
-                return AppendRest(out, p) ? out.Release() : nullptr;
-            continue;
-        }
-        if (!out.AppendChar(UTF8_GetChar(&p)))
-            return nullptr;
-    }
-    return out.Release();
+    if (!*sub)
+        return RefString::Copy(text, strlen(text));
+    return BuildRecord([&](auto& out) { return ReplaceInto(out, text, sub, replacement, all); });
 }
 
-char* String_Repeat(const char* text, int64_t count)
+RefString* String_Repeat(const char* text, int64_t count)
 {
     const uint64_t length = strlen(text);
     if (count <= 0 || length == 0)
-        return String_CopyBytes("", 0);
+        return RefString::Copy("", 0);
     const uint64_t times = uint64_t(count);
     if (times > STRING_MAX_BYTES / length) {
         String_CheckSize(times > UINT64_MAX / length ? UINT64_MAX : times * length);
         return nullptr;
     }
     const uint64_t total = times * length;
-    char* grown = String_AllocText(total, 0);
-    if (!grown)
+    RefString* record = String_NewRecord(total);
+    if (!record)
         return nullptr;
+    char* grown = record->text;
     memcpy(grown, text, length);
     // Doubling copies: each pass copies what is already there.
     uint64_t filled = length;
@@ -148,22 +229,25 @@ char* String_Repeat(const char* text, int64_t count)
         filled += chunk;
     }
     grown[total] = '\0';
-    return grown;
+    return record;
 }
 
-char* String_Filter(const char* text, uint32_t keep)
+RefString* String_Filter(const char* text, uint32_t keep)
 {
-    StringBuffer out;
-    if (!out.Reserve(strlen(text)))
+    uint64_t kept = 0;
+    for (const char* p = text; *p;)
+        kept += IsKept(UTF8_GetChar(&p), keep) ? 1 : 0;
+    RefString* record = String_NewRecord(kept);
+    if (!record)
         return nullptr;
+    char* write = record->text;
     for (const char* p = text; *p;) {
         const uint32_t code = UTF8_GetChar(&p);
-        if (IsKept(code, keep)) {
-            const char byte = char(code);
-            out.Append(&byte, 1);
-        }
+        if (IsKept(code, keep))
+            *write++ = char(code);
     }
-    return out.Release();
+    *write = '\0';
+    return record;
 }
 
 char* String_HashToNewline(const char* text)

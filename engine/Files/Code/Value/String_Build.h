@@ -1,10 +1,13 @@
 // Making new UTF-8 texts from old ones. Every routine returns a new block the
-// caller frees, or null after reporting a text that would be too long.
-// Positions and counts are code points, the first at 1.
+// caller frees, or a new string record with its text in its own block, or
+// null after reporting a text that would be too long. Positions and counts
+// are code points, the first at 1.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
+
+struct RefString;
 
 // The bytes of count code points from index, within the text itself.
 std::string_view String_CopySpan(const char* text, int64_t index, int64_t count);
@@ -13,24 +16,22 @@ std::string_view String_CopySpan(const char* text, int64_t index, int64_t count)
 uint32_t String_CharAtBytes(const char* text, int64_t position, char out[4]);
 // The text with the byte at a 1-based byte position, which lies within it, replaced.
 char* String_SetByteAt(const char* text, int64_t position, uint8_t byte);
-// Removes count code points from index in place; the code points after them
-// are re-encoded, so the block needs STRING_REENCODE_SLACK bytes of room.
-void UTF8_DeleteRange(char* text, int64_t index, int64_t count);
-// The text without count code points from index.
-char* String_Delete(const char* text, int64_t index, int64_t count);
+// The text without count code points from index; the code points after
+// them are re-encoded.
+RefString* String_Delete(const char* text, int64_t index, int64_t count);
 // The text with sub inserted before index (clamped into the text).
-char* String_Insert(const char* sub, const char* text, int64_t index);
+RefString* String_Insert(const char* sub, const char* text, int64_t index);
 // The text with the first (or every) occurrence of sub replaced.
-char* String_Replace(const char* text, const char* sub, const char* replacement, bool all);
+RefString* String_Replace(const char* text, const char* sub, const char* replacement, bool all);
 // The text count times; empty for a count below 1.
-char* String_Repeat(const char* text, int64_t count);
+RefString* String_Repeat(const char* text, int64_t count);
 
 enum StringFilter : uint32_t {
     STRING_FILTER_LETTERS = 1,
     STRING_FILTER_DIGITS = 2,
 };
 // Only the ASCII letters and/or digits of the text.
-char* String_Filter(const char* text, uint32_t keep);
+RefString* String_Filter(const char* text, uint32_t keep);
 // Each "#" not preceded by a backslash becomes a carriage return and a line feed.
 char* String_HashToNewline(const char* text);
 // Writes a code point as one UTF-8 character and returns its byte count:

@@ -3,6 +3,7 @@
 #include <cwctype>
 
 #include "Files/Base/UTF8.h"
+#include "Files/Code/Value/RValue.h"
 #include "Files/Code/Value/String_Text.h"
 #include "host/system/Locale.h"
 
@@ -24,30 +25,30 @@ uint64_t EncodedLength(uint32_t code)
     return code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
 }
 
-char* MapCase(const char* text, uint32_t (*map)(uint32_t))
+RefString* MapCase(const char* text, uint32_t (*map)(uint32_t))
 {
     host::CaseLocaleScope scope;
     uint64_t length = 0;
     for (const char* p = text; *p;)
         length += EncodedLength(map(UTF8_GetChar(&p)));
-    char* mapped = String_AllocText(length, 0);
+    RefString* mapped = String_NewRecord(length);
     if (!mapped)
         return nullptr;
-    char* cursor = mapped;
+    char* cursor = mapped->text;
     for (const char* p = text; *p;)
         UTF8_PutChar(&cursor, map(UTF8_GetChar(&p)));
-    *cursor = '\0';
+    String_EndRecord(mapped, cursor);
     return mapped;
 }
 
 }  // namespace
 
-char* String_Lower(const char* text)
+RefString* String_Lower(const char* text)
 {
     return MapCase(text, ToLower);
 }
 
-char* String_Upper(const char* text)
+RefString* String_Upper(const char* text)
 {
     return MapCase(text, ToUpper);
 }

@@ -2,5 +2,8 @@
 // thread: the process locale, which number formatting reads, never changes.
 #pragma once
 
-char* String_Lower(const char* text);
-char* String_Upper(const char* text);
+struct RefString;
+
+// Each a new string record, its text in its block; null after a report.
+RefString* String_Lower(const char* text);
+RefString* String_Upper(const char* text);

@@ -4,6 +4,7 @@
 
 #include "Files/Base/UTF8.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Code/Value/RValue.h"
 #include "Platform/ErrorPrint.h"
 #include "Platform/MemoryManager.h"
 
@@ -90,6 +91,17 @@ char* StringBuffer::Release()
     m_length = 0;
     m_capacity = 0;
     return text;
+}
+
+RefString* String_NewRecord(uint64_t length)
+{
+    return String_CheckSize(length) ? RefString::Make(int32_t(length)) : nullptr;
+}
+
+void String_EndRecord(RefString* record, char* end)
+{
+    *end = '\0';
+    record->length = int32_t(strlen(record->text));
 }
 
 char* String_AllocText(uint64_t length, uint64_t slack)

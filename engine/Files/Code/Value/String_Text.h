@@ -39,6 +39,15 @@ private:
     uint64_t m_capacity = 0;
 };
 
+struct RefString;
+
+// A new string record with room in its own block for a text of that length
+// and its terminator; null (reported) past the limit.
+RefString* String_NewRecord(uint64_t length);
+// Ends a record's text at end, its length what the text reads up to its first
+// zero byte, as a text adopted by a record would have.
+void String_EndRecord(RefString* record, char* end);
+
 // A new block for a text of that length, its terminator and slack bytes;
 // null (reported) past the limit or when memory runs out.
 char* String_AllocText(uint64_t length, uint64_t slack);

@@ -1,8 +1,11 @@
 // Parsing, writing and looking up hardware mappings.
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "Files/Input/GamepadMapping.h"
 #include "GamepadTestSupport.h"
@@ -46,10 +49,18 @@ int32_t Add(const std::string& text)
     return GamepadMapping_ParseText(text.data(), int32_t(text.size()));
 }
 
+std::vector<GamepadBinding> BindingsOf(const GamepadMapping& mapping)
+{
+    std::vector<GamepadBinding> bindings;
+    for (int32_t i = 0; i < GAMEPAD_BINDING_COUNT; ++i)
+        bindings.push_back(mapping.Binding(i));
+    return bindings;
+}
+
 int32_t BoundCount(const GamepadMapping& mapping)
 {
     int32_t count = 0;
-    for (const GamepadBinding& binding : mapping.bindings)
+    for (const GamepadBinding& binding : BindingsOf(mapping))
         count += binding.kind != GAMEPAD_BINDING_NONE ? 1 : 0;
     return count;
 }
@@ -72,7 +83,7 @@ TEST(GamepadMappings, SignsAndTheTildeBecomeModifiers)
 {
     const Mapping mapping = Parse("g,n,leftx:-a2,lefty:+a3~,rightx:a1~,righty:a12~,a:b3,dpup:h1.8,");
     ASSERT_TRUE(mapping);
-    const GamepadBinding* b = mapping->bindings;
+    const std::vector<GamepadBinding> b = BindingsOf(*mapping);
     EXPECT_EQ(b[16].kind, GAMEPAD_BINDING_AXIS);
     EXPECT_EQ(b[16].index, 2);
     EXPECT_EQ(b[16].modifiers, GAMEPAD_MODIFIER_MINUS);
@@ -99,17 +110,17 @@ TEST(GamepadMappings, CommasNameAndFieldEnds)
     EXPECT_EQ(Written(bare.get()), "guid,name,platform:linux,");
     const Mapping cut = Parse("guid,name,a:b1,stop,b:b2,");
     ASSERT_TRUE(cut);
-    EXPECT_EQ(cut->bindings[1].kind, GAMEPAD_BINDING_NONE) << "a field without a colon ends the line";
+    EXPECT_EQ(cut->Binding(1).kind, GAMEPAD_BINDING_NONE) << "a field without a colon ends the line";
     const Mapping last = Parse("guid,name,x:b4,b:b7");
-    EXPECT_EQ(last->bindings[1].index, 7) << "the last field runs to the end";
-    EXPECT_EQ(last->bindings[2].index, 4);
+    EXPECT_EQ(last->Binding(1).index, 7) << "the last field runs to the end";
+    EXPECT_EQ(last->Binding(2).index, 4);
     // A name long enough to take the record past the memory manager's cell sizes.
     const std::string longName(2000, 'n');
     const Mapping named = Parse(("guid," + longName + ",a:b1,").c_str());
     ASSERT_TRUE(named);
     EXPECT_EQ(named->name, longName);
     EXPECT_STREQ(named->guid, "guid");
-    EXPECT_EQ(named->bindings[0].index, 1);
+    EXPECT_EQ(named->Binding(0).index, 1);
     EXPECT_EQ(consoles.output.Text(), "");
 }
 
@@ -130,12 +141,12 @@ TEST(GamepadMappings, BadOrShortValuesAreReportedAndLeftUnbound)
     ConsoleCapture consoles;
     const Mapping mapping = Parse("g,n,a:b1,a:q1,b:a,x:h0,y:h0.,start:,unknown:b3,");
     ASSERT_TRUE(mapping);
-    EXPECT_EQ(mapping->bindings[0].kind, GAMEPAD_BINDING_NONE) << "a later bad value unbinds";
-    EXPECT_EQ(mapping->bindings[1].kind, GAMEPAD_BINDING_NONE);
-    EXPECT_EQ(mapping->bindings[2].kind, GAMEPAD_BINDING_NONE);
-    EXPECT_EQ(mapping->bindings[3].kind, GAMEPAD_BINDING_HAT);
-    EXPECT_EQ(mapping->bindings[3].hatMask, 0);
-    EXPECT_EQ(mapping->bindings[9].kind, GAMEPAD_BINDING_NONE);
+    EXPECT_EQ(mapping->Binding(0).kind, GAMEPAD_BINDING_NONE) << "a later bad value unbinds";
+    EXPECT_EQ(mapping->Binding(1).kind, GAMEPAD_BINDING_NONE);
+    EXPECT_EQ(mapping->Binding(2).kind, GAMEPAD_BINDING_NONE);
+    EXPECT_EQ(mapping->Binding(3).kind, GAMEPAD_BINDING_HAT);
+    EXPECT_EQ(mapping->Binding(3).hatMask, 0);
+    EXPECT_EQ(mapping->Binding(9).kind, GAMEPAD_BINDING_NONE);
     EXPECT_EQ(consoles.output.Text(),
               "Unable to parse gamepad mapping value - q1"
               "Unable to parse gamepad mapping value - a"
@@ -149,7 +160,7 @@ TEST(GamepadMappings, KeysMatchInAnyCaseAndNearMissesBindNothing)
         for (size_t c = 0; c < key.size(); c += 2)
             key[c] = char(toupper(key[c]));
         const Mapping mapping = Parse(("g,n," + key + ":b5,").c_str());
-        EXPECT_EQ(mapping->bindings[i].index, 5) << key;
+        EXPECT_EQ(mapping->Binding(i).index, 5) << key;
         EXPECT_EQ(BoundCount(*mapping), 1) << key;
     }
     const char* const misses[] = {
@@ -190,9 +201,35 @@ TEST(GamepadMappings, NumbersReadAsTheCLibraryReadsThem)
         const std::string text = std::string("g,n,a:b") + number + ",dpup:h0." + number + ",";
         const Mapping mapping = Parse(text.c_str());
         ASSERT_TRUE(mapping);
-        EXPECT_EQ(mapping->bindings[0].index, atoi(number)) << '"' << number << '"';
-        EXPECT_EQ(mapping->bindings[12].hatMask, atoi(number)) << '"' << number << '"';
+        EXPECT_EQ(mapping->Binding(0).index, atoi(number)) << '"' << number << '"';
+        EXPECT_EQ(mapping->Binding(12).hatMask, atoi(number)) << '"' << number << '"';
     }
+}
+
+TEST(GamepadMappings, EveryBindingKeepsItsNumbersBesideWideOnesAndTheText)
+{
+    // Numbers at and past the edges of what a binding keeps in a byte, mixed
+    // with small ones, on every key at once: buttons by number, hats (one
+    // digit, as the mask is read from its fixed place) by mask.
+    const int32_t numbers[] = {-1, 0, 189, 190, 191, -2, 255, 256, -129, 70000, INT32_MIN, INT32_MAX, 7};
+    constexpr size_t kCount = sizeof numbers / sizeof numbers[0];
+    std::string text = "0300000012345678abcdef0000000000,Wide Pad,";
+    for (int32_t i = 0; i < GAMEPAD_BINDING_COUNT; ++i) {
+        const std::string number = std::to_string(numbers[size_t(i) % kCount]);
+        text += std::string(g_GamepadMappingKeys[i]) + (i % 2 ? ":h" + std::to_string(i % 10) + "." : ":b") + number +
+            ",";
+    }
+    const Mapping mapping = Parse(text.c_str());
+    ASSERT_TRUE(mapping);
+    for (int32_t i = 0; i < GAMEPAD_BINDING_COUNT; ++i) {
+        const GamepadBinding binding = mapping->Binding(i);
+        const int32_t number = numbers[size_t(i) % kCount];
+        EXPECT_EQ(binding.kind, i % 2 ? GAMEPAD_BINDING_HAT : GAMEPAD_BINDING_BUTTON) << g_GamepadMappingKeys[i];
+        EXPECT_EQ(binding.index, i % 2 ? i % 10 : number) << g_GamepadMappingKeys[i];
+        EXPECT_EQ(binding.hatMask, i % 2 ? number : -1) << g_GamepadMappingKeys[i];
+    }
+    EXPECT_STREQ(mapping->guid, "0300000012345678abcdef0000000000");
+    EXPECT_STREQ(mapping->name, "Wide Pad");
 }
 
 TEST(GamepadMappings, TextLinesCommentsAndLaterLinesWin)

@@ -62,6 +62,35 @@ TEST_F(Layers, ElementIdsCountUpAndAreNeverReused)
     ElementPool_Release(refused);
 }
 
+// Each lookup of a kind, whether the id was the last one found or comes
+// from the index, answers for that id's own kind only.
+TEST_F(Layers, LookupsByKindAnswerTheSameFromTheLastFoundElementAndTheIndex)
+{
+    CRoom* const savedRoom = Room_Current;
+    Room_Current = &room;
+    CLayer* layer = Layer_Create(&room, 0, "a");
+    CLayerElement* sprite = ElementPool_Take(LAYER_ELEMENT_SPRITE);
+    CLayerElement* tile = ElementPool_Take(LAYER_ELEMENT_TILE);
+    const int32_t spriteId = Layer_AddElement(&room, layer, sprite, false);
+    const int32_t tileId = Layer_AddElement(&room, layer, tile, false);
+    const struct {
+        int32_t id;
+        int32_t kind;
+        CLayerElement* expected;
+    } lookups[] = {
+        {spriteId, LAYER_ELEMENT_SPRITE, sprite},  {spriteId, LAYER_ELEMENT_TILE, nullptr},
+        {tileId, LAYER_ELEMENT_SPRITE, nullptr},   {tileId, LAYER_ELEMENT_TILE, tile},
+        {spriteId, LAYER_ELEMENT_TILE, nullptr},   {spriteId, LAYER_ELEMENT_SPRITE, sprite},
+        {tileId + 1, LAYER_ELEMENT_TILE, nullptr},
+    };
+    for (const auto& lookup : lookups)
+        EXPECT_EQ(Layer_FindTargetElement(lookup.id, lookup.kind), lookup.expected) << lookup.id << " " << lookup.kind;
+    Layer_DeleteElement(&room, spriteId, true, false);
+    EXPECT_EQ(Layer_FindTargetElement(spriteId, LAYER_ELEMENT_SPRITE), nullptr);
+    EXPECT_EQ(Layer_FindTargetElement(tileId, LAYER_ELEMENT_TILE), tile);
+    Room_Current = savedRoom;
+}
+
 TEST_F(Layers, OtherElementsGoAfterTheLeadingInstanceElements)
 {
     CLayer* layer = Layer_Create(&room, 0, "a");

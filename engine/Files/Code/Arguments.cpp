@@ -113,7 +113,7 @@ double Arg_GetReal(const RValue* args, int index)
     return 0;
 }
 
-float Arg_GetFloat(const RValue* args, int index)
+float Arg_ConvertFloat(const RValue* args, int index)
 {
     const RValue* v = &args[index];
     switch (RValue_Kind(v)) {
@@ -138,7 +138,7 @@ float Arg_GetFloat(const RValue* args, int index)
     return 0;
 }
 
-int32_t Arg_GetInt32(const RValue* args, int index)
+int32_t Arg_ConvertInt32(const RValue* args, int index)
 {
     const RValue* v = &args[index];
     switch (RValue_Kind(v)) {

@@ -5,10 +5,26 @@
 #include <cstdint>
 
 #include "Files/Code/Value/RValue.h"
+#include "Files/Code/Value/RValueConvert.h"
 
 double Arg_GetReal(const RValue* args, int index);
-float Arg_GetFloat(const RValue* args, int index);
-int32_t Arg_GetInt32(const RValue* args, int index);
+// Any kind of argument, as the two below read it.
+float Arg_ConvertFloat(const RValue* args, int index);
+int32_t Arg_ConvertInt32(const RValue* args, int index);
+
+// A real, what compiled code nearly always passes, is read in place.
+inline float Arg_GetFloat(const RValue* args, int index)
+{
+    const RValue* v = &args[index];
+    return RValue_Kind(v) == VALUE_REAL ? float(v->real) : Arg_ConvertFloat(args, index);
+}
+
+inline int32_t Arg_GetInt32(const RValue* args, int index)
+{
+    const RValue* v = &args[index];
+    return RValue_Kind(v) == VALUE_REAL ? int32_t(uint32_t(uint64_t(Real_ToInt64(v->real))))
+                                        : Arg_ConvertInt32(args, index);
+}
 uint32_t Arg_GetUInt32(const RValue* args, int index);
 int64_t Arg_GetInt64(const RValue* args, int index);
 bool Arg_GetBool(const RValue* args, int index);

@@ -131,10 +131,10 @@ void ApplyMapping(const RawValues& raw, GamepadDevice* pad, const GamepadMapping
     std::vector<float> buttons;
     std::vector<float> axes;
     for (int32_t b = 0; b < 16; ++b)
-        buttons.push_back(BoundButton(mapping.bindings[b], raw, &usedButtons, &usedAxes, true));
-    buttons.push_back(BoundButton(mapping.bindings[GAMEPAD_BINDING_BACK], raw, &usedButtons, &usedAxes, true));
+        buttons.push_back(BoundButton(mapping.Binding(b), raw, &usedButtons, &usedAxes, true));
+    buttons.push_back(BoundButton(mapping.Binding(GAMEPAD_BINDING_BACK), raw, &usedButtons, &usedAxes, true));
     for (int32_t a = 0; a < kOutputAxes; ++a)
-        axes.push_back(BoundButton(mapping.bindings[GAMEPAD_BINDING_LEFTX + a], raw, &usedButtons, &usedAxes, false));
+        axes.push_back(BoundButton(mapping.Binding(GAMEPAD_BINDING_LEFTX + a), raw, &usedButtons, &usedAxes, false));
     for (size_t b = 0; b < raw.buttons.size(); ++b) {
         if (!usedButtons[b])
             buttons.push_back(raw.buttons[b]);

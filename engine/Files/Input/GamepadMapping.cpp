@@ -171,14 +171,20 @@ bool ParseBinding(const char* value, size_t length, GamepadBinding* binding)
     return true;
 }
 
+// What a line's fields give, before the record is made to fit them.
+struct ParsedFields {
+    int32_t platform = GAMEPAD_PLATFORM_HERE;
+    GamepadBinding bindings[GAMEPAD_BINDING_COUNT];
+};
+
 constexpr char kPlatformKey[] = "platform";
 constexpr size_t kPlatformKeyLength = sizeof kPlatformKey - 1;
 
 // A key of keyLength bytes and its value, ended by a zero byte, valueLength bytes long.
-void ParseField(GamepadMapping* mapping, const char* key, size_t keyLength, const char* value, size_t valueLength)
+void ParseField(ParsedFields* fields, const char* key, size_t keyLength, const char* value, size_t valueLength)
 {
     if (keyLength == kPlatformKeyLength && Text_CompareNoCaseN(key, kPlatformKey, keyLength) == 0) {
-        mapping->platform = PlatformCode(value);
+        fields->platform = PlatformCode(value);
         return;
     }
     if (valueLength == 0)
@@ -186,7 +192,7 @@ void ParseField(GamepadMapping* mapping, const char* key, size_t keyLength, cons
     const int32_t index = KeyIndex(key, keyLength);
     if (index < 0)
         return;
-    GamepadBinding* binding = &mapping->bindings[index];
+    GamepadBinding* binding = &fields->bindings[index];
     if (!ParseBinding(value, valueLength, binding)) {
         *binding = GamepadBinding{};
         g_pOutputConsole->Output("Unable to parse gamepad mapping value - %s", value);
@@ -194,9 +200,9 @@ void ParseField(GamepadMapping* mapping, const char* key, size_t keyLength, cons
 }
 
 // Fields "key:value" up to a comma or the end; the first without a colon ends the list.
-void ParseFields(GamepadMapping* mapping, char* fields)
+void ParseFields(ParsedFields* fields, char* text)
 {
-    char* field = fields;
+    char* field = text;
     while (field) {
         char* comma = strchr(field, ',');
         const size_t length = comma ? size_t(comma - field) : strlen(field);
@@ -204,7 +210,7 @@ void ParseFields(GamepadMapping* mapping, char* fields)
         if (!colon)
             return;
         field[length] = '\0';
-        ParseField(mapping, field, size_t(colon - field), colon + 1, size_t(field + length - colon - 1));
+        ParseField(fields, field, size_t(colon - field), colon + 1, size_t(field + length - colon - 1));
         field = comma ? comma + 1 : nullptr;
     }
 }
@@ -240,19 +246,23 @@ GamepadMapping* ParseInPlace(char* text)
     char* second = first ? strchr(first + 1, ',') : nullptr;
     if (!second)
         return nullptr;
-    // The record, its GUID and its name are one block: the GUID follows the
-    // record and the name the GUID's end.
+    ParsedFields fields;
+    ParseFields(&fields, second + 1);
+    // The record, its wide numbers, its GUID and its name are one block: the
+    // GUID follows the wide numbers and the name the GUID's end.
+    const size_t wideBytes = GamepadMapping::WideBytes(fields.bindings);
     const size_t textLength = size_t(second - text);
-    void* block = LX_ALLOC(sizeof(GamepadMapping) + textLength + 1, false);
+    void* block = LX_ALLOC(sizeof(GamepadMapping) + wideBytes + textLength + 1, false);
     if (!block)
         return nullptr;
     auto* mapping = new (block) GamepadMapping;
-    mapping->guid = reinterpret_cast<char*>(mapping + 1);
+    mapping->platform = fields.platform;
+    mapping->SetBindings(fields.bindings);
+    mapping->guid = reinterpret_cast<char*>(mapping + 1) + wideBytes;
     memcpy(mapping->guid, text, textLength);
     mapping->guid[textLength] = '\0';
     mapping->guid[first - text] = '\0';
     mapping->name = mapping->guid + (first + 1 - text);
-    ParseFields(mapping, second + 1);
     return mapping;
 }
 
@@ -361,6 +371,71 @@ char* GamepadMapping::ToString() const
     out += PlatformName(platform);
     out += ',';
     for (int32_t i = 0; i < GAMEPAD_BINDING_COUNT; ++i)
-        AppendBinding(&out, g_GamepadMappingKeys[i], bindings[i]);
+        AppendBinding(&out, g_GamepadMappingKeys[i], Binding(i));
     return CopyText(out.data(), out.size());
+}
+
+namespace {
+
+// A stored number byte below this is the number plus one; from it on, the
+// place of a wide number after the record.
+constexpr uint32_t kFirstWide = 0xC0;
+constexpr int32_t kKindBits = 2;
+
+bool IsNarrow(int32_t number)
+{
+    return number >= -1 && number < int32_t(kFirstWide) - 1;
+}
+
+int32_t WideCount(const GamepadBinding (&bindings)[GAMEPAD_BINDING_COUNT])
+{
+    int32_t count = 0;
+    for (const GamepadBinding& binding : bindings)
+        count += (IsNarrow(binding.index) ? 0 : 1) + (IsNarrow(binding.hatMask) ? 0 : 1);
+    return count;
+}
+
+// The byte for the number; a wide one goes into the next of the words.
+uint8_t StoreNumber(int32_t number, int32_t* wide, int32_t* wideUsed)
+{
+    if (IsNarrow(number))
+        return uint8_t(number + 1);
+    wide[*wideUsed] = number;
+    return uint8_t(kFirstWide + uint32_t((*wideUsed)++));
+}
+
+}  // namespace
+
+size_t GamepadMapping::WideBytes(const GamepadBinding (&bindings)[GAMEPAD_BINDING_COUNT])
+{
+    return sizeof(int32_t) * size_t(WideCount(bindings));
+}
+
+void GamepadMapping::SetBindings(const GamepadBinding (&bindings)[GAMEPAD_BINDING_COUNT])
+{
+    auto* wide = reinterpret_cast<int32_t*>(this + 1);
+    int32_t wideUsed = 0;
+    for (int32_t i = 0; i < GAMEPAD_BINDING_COUNT; ++i) {
+        const GamepadBinding& binding = bindings[i];
+        m_kinds[i] = uint8_t(binding.kind | binding.modifiers << kKindBits);
+        m_indexes[i] = StoreNumber(binding.index, wide, &wideUsed);
+        m_hatMasks[i] = StoreNumber(binding.hatMask, wide, &wideUsed);
+    }
+}
+
+int32_t GamepadMapping::Number(uint8_t stored) const
+{
+    if (stored < kFirstWide)
+        return int32_t(stored) - 1;
+    return reinterpret_cast<const int32_t*>(this + 1)[stored - kFirstWide];
+}
+
+GamepadBinding GamepadMapping::Binding(int32_t number) const
+{
+    GamepadBinding binding;
+    binding.kind = int8_t(m_kinds[number] & ((1 << kKindBits) - 1));
+    binding.modifiers = int8_t(m_kinds[number] >> kKindBits);
+    binding.index = Number(m_indexes[number]);
+    binding.hatMask = Number(m_hatMasks[number]);
+    return binding;
 }

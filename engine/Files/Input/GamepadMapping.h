@@ -29,7 +29,7 @@ constexpr int32_t GAMEPAD_BINDING_LEFTX = 16;
 constexpr int32_t GAMEPAD_BINDING_BACK = 20;
 extern const char* const g_GamepadMappingKeys[GAMEPAD_BINDING_COUNT];
 
-// Kept narrow: the database holds every mapping, 21 bindings each.
+// One binding as the parser reads it and the pad code uses it.
 struct GamepadBinding {
     int32_t index = -1;
     int32_t hatMask = -1;
@@ -37,17 +37,34 @@ struct GamepadBinding {
     int8_t modifiers = 0;
 };
 
+// The database holds every mapping, so a record with its GUID and name fits
+// a 256-byte block for the usual names: each binding keeps its kind and
+// modifiers in one byte and its two numbers in a byte each, a number outside
+// what a byte holds in a 32-bit word after the record.
 struct GamepadMapping {
     GamepadMapping* next = nullptr;
     char* guid = nullptr;
     char* name = nullptr;  // in the GUID's block, after its end
     int32_t platform = GAMEPAD_PLATFORM_HERE;
     bool inDatabase = false;
-    GamepadBinding bindings[GAMEPAD_BINDING_COUNT];
+
+    GamepadBinding Binding(int32_t number) const;
 
     // The mapping as a line: GUID, name, platform, then the bound keys in
     // binding order, each followed by a comma. A new block; the caller frees it.
     char* ToString() const;
+
+    // Bytes for the wide numbers of these bindings, which follow the record.
+    static size_t WideBytes(const GamepadBinding (&bindings)[GAMEPAD_BINDING_COUNT]);
+    // Stores the bindings; the record's block has WideBytes after it.
+    void SetBindings(const GamepadBinding (&bindings)[GAMEPAD_BINDING_COUNT]);
+
+private:
+    uint8_t m_kinds[GAMEPAD_BINDING_COUNT] = {};  // kind | modifiers << 2
+    uint8_t m_indexes[GAMEPAD_BINDING_COUNT] = {};
+    uint8_t m_hatMasks[GAMEPAD_BINDING_COUNT] = {};
+
+    int32_t Number(uint8_t stored) const;
 };
 
 // One mapping string as a new mapping outside the database, or null when it

@@ -69,6 +69,29 @@ bool IsActiveInstanceElement(const CLayerElement* element)
     return instance && !(instance->instanceFlags & INSTANCE_FLAG_DEACTIVATED);
 }
 
+// A kind no element has: any kind will do.
+constexpr int32_t kAnyKind = -1;
+
+// The element with the id, of that kind unless kAnyKind; the room's
+// last-found element and the index keep each id and kind beside the
+// element, so the element itself is not read. The element found by id
+// becomes the room's last-found element.
+[[gnu::always_inline]] inline CLayerElement* FindElementOfKind(CRoom* room, int32_t elementId, int32_t kind)
+{
+    if (!room)
+        return nullptr;
+    CLayerElement* last = room->lastFoundElement;
+    if (last && room->lastFoundId == elementId)
+        return kind == kAnyKind || room->lastFoundKind == kind ? last : nullptr;
+    const ElementMap::Slot* slot = room->elementMap ? room->elementMap->Find(elementId) : nullptr;
+    if (!slot)
+        return nullptr;
+    room->lastFoundElement = slot->value;
+    room->lastFoundId = elementId;
+    room->lastFoundKind = slot->tag;
+    return kind == kAnyKind || slot->tag == kind ? slot->value : nullptr;
+}
+
 CLayer* LayerRoom_NewLayer(int32_t depth, bool managed)
 {
     CLayer* layer = LayerPool_Take();
@@ -143,17 +166,8 @@ CLayer* Layer_FindByName(const CRoom* room, const char* name)
 
 CLayerElement* Layer_FindElement(CRoom* room, int32_t elementId, CLayer** outLayer)
 {
-    if (!room)
-        return nullptr;
-    CLayerElement* element = room->lastFoundElement;
-    if (!element || element->id != elementId) {
-        const ElementMap::Entry* entry = room->elementMap ? room->elementMap->Find(elementId) : nullptr;
-        element = entry ? entry->value : nullptr;
-    }
-    if (!element)
-        return nullptr;
-    room->lastFoundElement = element;
-    if (outLayer)
+    CLayerElement* element = FindElementOfKind(room, elementId, kAnyKind);
+    if (element && outLayer)
         *outLayer = element->layer;
     return element;
 }
@@ -175,7 +189,7 @@ void Layer_InsertElement(CRoom* room, CLayer* layer, CLayerElement* element, boo
         Layer_LinkElementBefore(layer, last->next, element);
     }
     element->layer = layer;
-    room->elementMap->Insert(element->id, element);
+    room->elementMap->Insert(element->id, element->kind, element);
     if (element->kind == LAYER_ELEMENT_INSTANCE) {
         auto* instanceElement = static_cast<CLayerInstanceElement*>(element);
         room->instanceMap->Insert(instanceElement->instanceId, instanceElement);
@@ -282,8 +296,7 @@ CRoom* Layer_GetTargetRoomObj()
 
 CLayerElement* Layer_FindTargetElement(int32_t elementId, int32_t kind)
 {
-    CLayerElement* element = Layer_FindElement(Layer_GetTargetRoomObj(), elementId, nullptr);
-    return element && element->kind == kind ? element : nullptr;
+    return FindElementOfKind(Layer_GetTargetRoomObj(), elementId, kind);
 }
 
 void Layer_SetDataLastId(int32_t id)

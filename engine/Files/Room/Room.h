@@ -7,6 +7,7 @@
 
 #include "Files/Platform/cARRAY_STRUCTURE.h"
 #include "Platform/Hash.h"
+#include "Platform/IdTable.h"
 
 class CCode;
 class IBuffer;
@@ -109,7 +110,8 @@ struct RoomEntryList {
 };
 
 using LayerMap = CHashMap<int32_t, CLayer*>;
-using ElementMap = CHashMap<int32_t, CLayerElement*>;
+// Elements by id, each slot tagged with the element's kind.
+using ElementMap = CIdTable<CLayerElement>;
 using InstanceElementMap = CHashMap<int32_t, CLayerInstanceElement*>;
 
 // A counted int array that doubles from 1.
@@ -225,7 +227,11 @@ public:
     LayerMap* layerMap = nullptr;
     ElementMap* elementMap = nullptr;
     InstanceElementMap* instanceMap = nullptr;
+    // The element the last lookup by id found, with its id and kind, so that
+    // asking for it again reads neither the index nor the element.
     CLayerElement* lastFoundElement = nullptr;
+    int32_t lastFoundId = 0;
+    int32_t lastFoundKind = 0;
     RoomIdList sequenceElementIds{};
     RoomIdList effectLayerIds{};
 

@@ -47,13 +47,6 @@ int32_t Real_ToInt32(double d)
     return int32_t(d);
 }
 
-int64_t Real_ToInt64(double d)
-{
-    if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0))
-        return INT64_MIN;
-    return int64_t(d);
-}
-
 double RValue_GetReal(const RValue* v)
 {
     switch (RValue_Kind(v)) {

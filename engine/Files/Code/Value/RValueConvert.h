@@ -9,7 +9,12 @@
 // Truncation toward zero; NaN and out-of-range reals give the integer
 // indefinite value (0x80000000, 0x8000000000000000).
 int32_t Real_ToInt32(double d);
-int64_t Real_ToInt64(double d);
+inline int64_t Real_ToInt64(double d)
+{
+    if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0))
+        return INT64_MIN;
+    return int64_t(d);
+}
 
 double RValue_GetReal(const RValue* v);
 int32_t RValue_GetInt32(const RValue* v);

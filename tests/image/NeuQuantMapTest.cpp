@@ -90,6 +90,27 @@ TEST(NeuQuantMap, PaletteColoursAndTheCornersFindTheirEntries)
     EXPECT_EQ(Differences(&map, *nq, colours), 0);
 }
 
+// Black at position 0 and (28, 7, 7) at position 1 are both 21 from the cell
+// corner (7, 7, 7), the second as near as the cell from 0 to 7 lets it be and
+// met first from there; every other entry sits far off at white.
+TEST(NeuQuantMap, AnEntryExactlyOnACellsBoundStaysACandidate)
+{
+    auto nq = std::make_unique<NeuQuant>();
+    const int32_t near[2][3] = {{0, 0, 0}, {28, 7, 7}};
+    for (int32_t i = 0; i < NEUQUANT_COLOURS; ++i) {
+        for (int32_t c = 0; c < 3; ++c)
+            nq->colourMap[i][c] = i < 2 ? near[i][c] : 255;
+        nq->colourMap[i][3] = i;
+    }
+    for (int32_t green = 0; green < 256; ++green)
+        nq->greenIndex[green] = green == 0 ? 0 : green <= 7 ? 1 : 2;
+    NeuQuantMap map;
+    NeuQuantMap_Init(&map, nq.get());
+    const std::vector<uint32_t> corner = {Colour(7, 7, 7)};
+    ASSERT_EQ(NeuQuant_Find(*nq, 7, 7, 7), 1);
+    EXPECT_EQ(Differences(&map, *nq, corner), 0);
+}
+
 TEST(NeuQuantMap, AMapMadeAgainAndRunsOfAColourGiveTheFullSearchsEntries)
 {
     // Spread colours, each three times in a row, the last time with alpha.

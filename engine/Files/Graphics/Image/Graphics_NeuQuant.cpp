@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -84,24 +85,6 @@ template <typename T>
 }
 #endif
 
-[[gnu::always_inline]] inline bool AnyLane(PairBits lanes)
-{
-    return (lanes[0] | lanes[1]) != 0;
-}
-
-#if defined(__x86_64__)
-[[gnu::always_inline]] inline bool AnyLane(QuadBits lanes)
-{
-    return AnyLane(__builtin_shufflevector(lanes, lanes, 0, 1) | __builtin_shufflevector(lanes, lanes, 2, 3));
-}
-#endif
-
-template <typename T>
-[[gnu::always_inline]] inline T Smaller(T a, T b)
-{
-    return a < b ? a : b;
-}
-
 void Setup(NeuQuant* nq)
 {
     for (int32_t i = 0; i < NEUQUANT_COLOURS; ++i) {
@@ -128,12 +111,28 @@ int32_t Step(int32_t count)
     return kLastPrime;
 }
 
-// One step of the contest for the neurons from i, one or a vector: their
-// distances and biased distances are kept, their frequencies and biases
-// move, and the smallest distances so far take theirs in.
+// The smallest value each lane has met and the first neuron of the vectors
+// that held it: a vector of doubles too, so that it moves with the value.
 template <typename T>
-[[gnu::always_inline]] inline void ContestStep(NeuQuant* nq, int32_t i, const T (&colour)[3], double* distances,
-                                               double* biasedDistances, T* nearest, T* nearestBiased)
+struct Least {
+    T value = Splat<T>(kNone);
+    T at = Splat<T>(0.0);
+};
+
+template <typename T>
+[[gnu::always_inline]] inline void Keep(Least<T>* least, T value, T at)
+{
+    const auto smaller = value < least->value;
+    least->value = smaller ? value : least->value;
+    least->at = smaller ? at : least->at;
+}
+
+// One step of the contest for the neurons from i (at, in each lane), one or
+// a vector: their frequencies and biases move, and their distances and
+// biased distances are kept where they are the smallest so far.
+template <typename T>
+[[gnu::always_inline]] inline void ContestStep(NeuQuant* nq, int32_t i, T at, const T (&colour)[3], Least<T>* nearest,
+                                               Least<T>* nearestBiased)
 {
     const T distance = Absolute(Load<T>(&nq->blue[i]) - colour[0]) + Absolute(Load<T>(&nq->green[i]) - colour[1]) +
         Absolute(Load<T>(&nq->red[i]) - colour[2]);
@@ -145,36 +144,37 @@ template <typename T>
     bias += kGamma * share;
     Store(&nq->frequency[i], frequency);
     Store(&nq->bias[i], bias);
-    Store(&distances[i], distance);
-    Store(&biasedDistances[i], biased);
-    *nearest = Smaller(distance, *nearest);
-    *nearestBiased = Smaller(biased, *nearestBiased);
+    Keep(nearest, distance, at);
+    Keep(nearestBiased, biased, at);
 }
 
+// The first neuron holding the smallest value: the first learnable neuron
+// when it does, otherwise the first of the lanes' neurons that do.
 template <typename T>
-[[gnu::always_inline]] inline double SmallestLane(T lanes, double other)
+[[gnu::always_inline]] inline int32_t FirstOfLeast(const Least<double>& first, const Least<T>& lanes)
 {
-    for (int32_t lane = 0; lane < kLanes<T>; ++lane)
-        other = Smaller(double(lanes[lane]), other);
-    return other;
-}
-
-// The first learnable neuron whose value is the smallest: the first vector
-// holding it, then the lane.
-template <typename T>
-[[gnu::always_inline]] inline int32_t FirstAt(const double* values, double smallest)
-{
-    if (values[kSpecials] == smallest)
-        return kSpecials;
-    const T wanted = Splat<T>(smallest);
-    for (int32_t i = kSpecials + 1; i < NEUQUANT_COLOURS; i += kLanes<T>) {
-        if (!AnyLane(Load<T>(&values[i]) == wanted))
-            continue;
-        while (values[i] != smallest)
-            ++i;
-        return i;
+    double smallest = first.value;
+    int32_t position = kSpecials;
+    for (int32_t lane = 0; lane < kLanes<T>; ++lane) {
+        const double value = lanes.value[lane];
+        const int32_t at = int32_t(lanes.at[lane]) + lane;
+        if (value < smallest || (value == smallest && at < position)) {
+            smallest = value;
+            position = at;
+        }
     }
-    return kSpecials;
+    return position;
+}
+
+// Takes by from values[i] in a whole vector, as the next contest loads it,
+// so that the load finds the stored vector; x - 0 is x in the other lanes.
+template <typename T>
+[[gnu::always_inline]] inline void Nudge(double* values, int32_t i, double by)
+{
+    const int32_t first = i & ~(kLanes<T> - 1);
+    T lanes{};
+    lanes[i - first] = by;
+    Store(&values[first], Load<T>(&values[first]) - lanes);
 }
 
 // The learnable neuron nearest once each neuron's bias is taken off; the
@@ -182,57 +182,60 @@ template <typename T>
 template <typename T>
 [[gnu::always_inline]] inline int32_t ContestIn(NeuQuant* nq, const Colour& c)
 {
-    alignas(32) double distances[NEUQUANT_COLOURS];
-    alignas(32) double biasedDistances[NEUQUANT_COLOURS];
     const double colour[3] = {c.b, c.g, c.r};
-    double nearest = kNone, nearestBiased = kNone;
-    ContestStep(nq, kSpecials, colour, distances, biasedDistances, &nearest, &nearestBiased);
+    Least<double> firstNearest, firstBiased;
+    ContestStep(nq, kSpecials, double(kSpecials), colour, &firstNearest, &firstBiased);
     const T colourLanes[3] = {Splat<T>(c.b), Splat<T>(c.g), Splat<T>(c.r)};
-    T nearestLanes = Splat<T>(kNone), nearestBiasedLanes = Splat<T>(kNone);
-    for (int32_t i = kSpecials + 1; i < NEUQUANT_COLOURS; i += kLanes<T>)
-        ContestStep(nq, i, colourLanes, distances, biasedDistances, &nearestLanes, &nearestBiasedLanes);
-    const int32_t bestPos = FirstAt<T>(distances, SmallestLane(nearestLanes, nearest));
-    nq->frequency[bestPos] += kBeta;
-    nq->bias[bestPos] -= kBetaGamma;
-    return FirstAt<T>(biasedDistances, SmallestLane(nearestBiasedLanes, nearestBiased));
+    Least<T> nearest, nearestBiased;
+    T at = Splat<T>(double(kSpecials + 1));
+    for (int32_t i = kSpecials + 1; i < NEUQUANT_COLOURS; i += kLanes<T>, at += double(kLanes<T>))
+        ContestStep(nq, i, at, colourLanes, &nearest, &nearestBiased);
+    const int32_t bestPos = FirstOfLeast(firstNearest, nearest);
+    Nudge<T>(nq->frequency, bestPos, -kBeta);
+    Nudge<T>(nq->bias, bestPos, kBetaGamma);
+    return FirstOfLeast(firstBiased, nearestBiased);
 }
 
-#if defined(__x86_64__)
-[[gnu::target("avx")]] int32_t ContestInQuads(NeuQuant* nq, const Colour& c)
-{
-    return ContestIn<Quad>(nq, c);
-}
-#endif
+// What the winner and its neighbours move by, indexed by the distance from the
+// winner plus kWeightCentre: alpha at the winner, a * (radius² - q²) / radius²
+// q + 1 away on either side, 0 from the radius on; made once per radius and
+// alpha, not once per sample.
+constexpr int32_t kMaxReach = (kInitialBiasRadius >> kRadiusBiasShift) - 1;
+constexpr int32_t kWeightCentre = kMaxReach + 8;
+using Weights = double[2 * kWeightCentre];
 
-int32_t Contest(NeuQuant* nq, const Colour& c)
+void SetWeights(Weights& weights, double a, int32_t radius)
 {
-#if defined(__x86_64__)
-    static const bool quads = __builtin_cpu_supports("avx");
-    if (quads)
-        return ContestInQuads(nq, c);
-#endif
-    return ContestIn<Pair>(nq, c);
-}
-
-[[gnu::always_inline]] inline void Move(NeuQuant* nq, int32_t i, double a, const Colour& c)
-{
-    nq->blue[i] -= a * (nq->blue[i] - c.b);
-    nq->green[i] -= a * (nq->green[i] - c.g);
-    nq->red[i] -= a * (nq->red[i] - c.r);
-}
-
-void MoveNeighbours(NeuQuant* nq, double a, int32_t radius, int32_t winner, const Colour& c)
-{
-    const int32_t low = std::max(winner - radius, kSpecials - 1);
-    const int32_t high = std::min(winner + radius, NEUQUANT_COLOURS);
+    std::fill(std::begin(weights), std::end(weights), 0.0);
+    weights[kWeightCentre] = a;
     const double r2 = double(radius) * double(radius);
-    int32_t up = winner + 1, down = winner - 1;
-    for (int32_t q = 0; up < high || down > low; ++q) {
+    for (int32_t q = 0; q + 1 < radius; ++q) {
         const double share = a * (r2 - double(q) * double(q)) / r2;
-        if (up < high)
-            Move(nq, up++, share, c);
-        if (down > low)
-            Move(nq, down--, share, c);
+        weights[kWeightCentre + q + 1] = weights[kWeightCentre - q - 1] = share;
+    }
+}
+
+// The winner and every learnable neuron within the radius move towards the
+// colour by their weights, whole vectors from a multiple of their width: a
+// lane beyond the radius moves by 0, which leaves its neuron as it was, and
+// the fixed neurons are left out.
+template <typename T>
+[[gnu::always_inline]] inline void Move(NeuQuant* nq, const Weights& weights, int32_t radius, int32_t winner,
+                                        const T (&colour)[3])
+{
+    const int32_t reach = std::max(radius - 1, 0);
+    const int32_t low = std::max(winner - reach, kSpecials);
+    const int32_t high = std::min(winner + reach, NEUQUANT_COLOURS - 1);
+    double* channels[3] = {nq->blue, nq->green, nq->red};
+    for (int32_t i = low & ~(kLanes<T> - 1); i <= high; i += kLanes<T>) {
+        T weight = Load<T>(&weights[kWeightCentre + i - winner]);
+        for (int32_t lane = 0; lane < kLanes<T> && i + lane < kSpecials; ++lane)
+            weight[lane] = 0.0;
+        for (int32_t c = 0; c < 3; ++c) {
+            T values = Load<T>(&channels[c][i]);
+            values -= weight * (values - colour[c]);
+            Store(&channels[c][i], values);
+        }
     }
 }
 
@@ -245,7 +248,8 @@ int32_t SpecialOf(const NeuQuant& nq, const Colour& c)
     return -1;
 }
 
-void Learn(NeuQuant* nq, const uint32_t* pixels, int32_t count)
+template <typename T>
+[[gnu::always_inline]] inline void Learn(NeuQuant* nq, const uint32_t* pixels, int32_t count)
 {
     const int32_t samples = count / kSampling;
     // Fewer than 3000 pixels give fewer samples than cycles: every sample is a cycle then.
@@ -254,6 +258,8 @@ void Learn(NeuQuant* nq, const uint32_t* pixels, int32_t count)
     int32_t alpha = kAlphaBias;
     int32_t biasedRadius = kInitialBiasRadius;
     int32_t radius = Radius(biasedRadius);
+    Weights weights;
+    SetWeights(weights, double(alpha) / double(kAlphaBias), radius);
     int64_t position = 0;
     for (int32_t i = 0; i < samples; ++i) {
         const uint32_t p = pixels[position];
@@ -264,20 +270,35 @@ void Learn(NeuQuant* nq, const uint32_t* pixels, int32_t count)
             nq->red[kBackground] = c.r;
         }
         const int32_t special = SpecialOf(*nq, c);
-        const int32_t winner = special >= 0 ? special : Contest(nq, c);
-        if (winner >= kSpecials) {
-            const double a = double(alpha) / double(kAlphaBias);
-            Move(nq, winner, a, c);
-            if (radius > 0)
-                MoveNeighbours(nq, a, radius, winner, c);
-        }
+        const int32_t winner = special >= 0 ? special : ContestIn<T>(nq, c);
+        if (winner >= kSpecials)
+            Move(nq, weights, radius, winner, {Splat<T>(c.b), Splat<T>(c.g), Splat<T>(c.r)});
         position = (position + step) % count;
         if ((i + 1) % delta == 0) {
             alpha -= alpha / kAlphaDecrement;
             biasedRadius -= biasedRadius / kRadiusDecrement;
             radius = Radius(biasedRadius);
+            SetWeights(weights, double(alpha) / double(kAlphaBias), radius);
         }
     }
+}
+
+#if defined(__x86_64__)
+[[gnu::target("avx")]] void LearnInQuads(NeuQuant* nq, const uint32_t* pixels, int32_t count)
+{
+    Learn<Quad>(nq, pixels, count);
+}
+#endif
+
+void LearnIn(NeuQuant* nq, const uint32_t* pixels, int32_t count)
+{
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("avx")) {
+        LearnInQuads(nq, pixels, count);
+        return;
+    }
+#endif
+    Learn<Pair>(nq, pixels, count);
 }
 
 void BuildPalette(NeuQuant* nq)
@@ -339,7 +360,7 @@ void NeuQuant_Build(NeuQuant* nq, const uint32_t* pixels, int32_t count)
 {
     Setup(nq);
     if (count > 0)
-        Learn(nq, pixels, count);
+        LearnIn(nq, pixels, count);
     BuildPalette(nq);
     BuildIndex(nq);
 }

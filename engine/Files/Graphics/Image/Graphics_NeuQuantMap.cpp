@@ -7,6 +7,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -17,24 +20,33 @@ constexpr int32_t kCells = NEUQUANT_CELL_SIDE * NEUQUANT_CELL_SIDE * NEUQUANT_CE
 constexpr int32_t kRows = NEUQUANT_COLOURS / NEUQUANT_LANES;
 constexpr uint32_t kUnmade = UINT32_MAX;
 
-Lanes Splat(int32_t value)
+#if defined(__x86_64__)
+// Sixteen 16-bit lanes, where the processor has 256-bit integer vectors.
+using WideLanes = int16_t __attribute__((vector_size(32)));
+#endif
+
+template <typename V = Lanes>
+[[gnu::always_inline]] inline V Splat(int32_t value)
 {
-    return Lanes{} + int16_t(value);
+    return V{} + int16_t(value);
 }
 
-Lanes Load(const int16_t* at)
+template <typename V = Lanes>
+[[gnu::always_inline]] inline V Load(const void* at)
 {
-    Lanes v;
+    V v;
     memcpy(&v, at, sizeof v);
     return v;
 }
 
-Lanes Max(Lanes a, Lanes b)
+template <typename V>
+[[gnu::always_inline]] inline V Max(V a, V b)
 {
     return a > b ? a : b;
 }
 
-Lanes Min(Lanes a, Lanes b)
+template <typename V>
+[[gnu::always_inline]] inline V Min(V a, V b)
 {
     return a < b ? a : b;
 }
@@ -66,16 +78,62 @@ uint32_t LaneBits(Lanes holds)
 #endif
 }
 
-// Nearest and farthest distance along one channel from the values to the
-// span low .. low + cell width - 1.
-Lanes SpanNearest(Lanes values, int32_t low)
+#if defined(__x86_64__)
+// Smallest and LaneBits of sixteen lanes, built for AVX2 where their callers are.
+[[gnu::always_inline]] inline WideLanes Smallest(WideLanes v)
 {
-    return Max(Max(Splat(low) - values, values - Splat(low + kCellWidth - 1)), Splat(0));
+    const Lanes half = Smallest(Min(__builtin_shufflevector(v, v, 0, 1, 2, 3, 4, 5, 6, 7),
+                                    __builtin_shufflevector(v, v, 8, 9, 10, 11, 12, 13, 14, 15)));
+    return __builtin_shufflevector(half, half, 0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
 }
 
-Lanes SpanFarthest(Lanes values, int32_t low)
+[[gnu::always_inline]] inline uint32_t LaneBits(WideLanes holds)
 {
-    return Max(values - Splat(low), Splat(low + kCellWidth - 1) - values);
+    const __m128i low = __m128i(Lanes(__builtin_shufflevector(holds, holds, 0, 1, 2, 3, 4, 5, 6, 7)));
+    const __m128i high = __m128i(Lanes(__builtin_shufflevector(holds, holds, 8, 9, 10, 11, 12, 13, 14, 15)));
+    return uint32_t(_mm_movemask_epi8(_mm_packs_epi16(low, high)));
+}
+#endif
+
+// Nearest and farthest distance along one channel from the values to the
+// span low .. low + cell width - 1.
+template <typename V>
+[[gnu::always_inline]] inline V SpanNearest(V values, int32_t low)
+{
+    return Max(Max(Splat<V>(low) - values, values - Splat<V>(low + kCellWidth - 1)), Splat<V>(0));
+}
+
+template <typename V>
+[[gnu::always_inline]] inline V SpanFarthest(V values, int32_t low)
+{
+    return Max(values - Splat<V>(low), Splat<V>(low + kCellWidth - 1) - values);
+}
+
+// The positions of the entries that can be nearest to some colour of the
+// cell: those whose nearest distance to the cell is within the smallest
+// farthest distance of any entry. Returns how many.
+template <typename V>
+[[gnu::always_inline]] inline int32_t CellCandidates(const NeuQuantMap& map, int32_t blueLow, int32_t greenLow,
+                                                     int32_t redLow, uint8_t* positions)
+{
+    constexpr int32_t lanes = int32_t(sizeof(V) / sizeof(int16_t));
+    constexpr int32_t rows = NEUQUANT_COLOURS / lanes;
+    V nearest[rows];
+    V bound = Splat<V>(INT16_MAX);
+    for (int32_t row = 0; row < rows; ++row) {
+        const V blue = Load<V>(&map.blue[row * lanes / NEUQUANT_LANES]);
+        const V green = Load<V>(&map.green[row * lanes / NEUQUANT_LANES]);
+        const V red = Load<V>(&map.red[row * lanes / NEUQUANT_LANES]);
+        nearest[row] = SpanNearest(blue, blueLow) + SpanNearest(green, greenLow) + SpanNearest(red, redLow);
+        bound = Min(bound, SpanFarthest(blue, blueLow) + SpanFarthest(green, greenLow) + SpanFarthest(red, redLow));
+    }
+    bound = Smallest(bound);
+    int32_t count = 0;
+    for (int32_t row = 0; row < rows; ++row) {
+        for (uint32_t bits = LaneBits(nearest[row] <= bound); bits != 0; bits &= bits - 1)
+            positions[count++] = uint8_t(row * lanes + std::countr_zero(bits));
+    }
+    return count;
 }
 
 // The entries in groups of eight, the last group filled up with its last entry.
@@ -94,26 +152,11 @@ void AddGroups(NeuQuantMap* map, const uint8_t* positions, int32_t count)
     }
 }
 
-// An entry can be nearest to some colour of the cell only when its nearest
-// distance to the cell is within the smallest farthest distance of any entry.
-uint32_t MakeCell(NeuQuantMap* map, int32_t cell, int32_t blueLow, int32_t greenLow, int32_t redLow)
+template <typename Width>
+[[gnu::noinline]] uint32_t MakeCell(NeuQuantMap* map, int32_t cell, int32_t blueLow, int32_t greenLow, int32_t redLow)
 {
-    Lanes nearest[kRows];
-    Lanes bound = Splat(INT16_MAX);
-    for (int32_t row = 0; row < kRows; ++row) {
-        nearest[row] = SpanNearest(map->blue[row], blueLow) + SpanNearest(map->green[row], greenLow) +
-            SpanNearest(map->red[row], redLow);
-        bound = Min(bound,
-                    SpanFarthest(map->blue[row], blueLow) + SpanFarthest(map->green[row], greenLow) +
-                        SpanFarthest(map->red[row], redLow));
-    }
-    bound = Smallest(bound);
     uint8_t positions[NEUQUANT_COLOURS];
-    int32_t count = 0;
-    for (int32_t row = 0; row < kRows; ++row) {
-        for (uint32_t bits = LaneBits(nearest[row] <= bound); bits != 0; bits &= bits - 1)
-            positions[count++] = uint8_t(row * NEUQUANT_LANES + std::countr_zero(bits));
-    }
+    const int32_t count = Width::Candidates(*map, blueLow, greenLow, redLow, positions);
     const uint32_t first = uint32_t(map->groups.size());
     AddGroups(map, positions, count);
     map->cells[size_t(cell)] = first << 8 | uint32_t(count - 1);
@@ -135,7 +178,7 @@ Lanes Distances(const NeuQuantGroup& group, Lanes blue, Lanes green, Lanes red)
 // Of the entries in the lanes set in ties (a lane for each of the groups'
 // entries in turn), the one the full search meets first: visiting rank, then
 // position, in one number whose smallest wins.
-uint32_t FirstMet(const NeuQuantGroup* groups, uint32_t ties, int32_t start)
+[[gnu::noinline]] uint32_t FirstMet(const NeuQuantGroup* groups, uint32_t ties, int32_t start)
 {
     uint32_t best = UINT32_MAX;
     for (; ties != 0; ties &= ties - 1) {
@@ -147,7 +190,8 @@ uint32_t FirstMet(const NeuQuantGroup* groups, uint32_t ties, int32_t start)
 }
 
 // The entry nearest to the colour in a cell of more than two groups.
-int32_t NearestInMany(const NeuQuantGroup* groups, int32_t count, int32_t start, Lanes blue, Lanes green, Lanes red)
+[[gnu::noinline]] int32_t NearestInMany(const NeuQuantGroup* groups, int32_t count, int32_t start, Lanes blue,
+                                        Lanes green, Lanes red)
 {
     const int32_t groupCount = (count + NEUQUANT_LANES - 1) / NEUQUANT_LANES;
     Lanes distances[kRows];
@@ -165,35 +209,133 @@ int32_t NearestInMany(const NeuQuantGroup* groups, int32_t count, int32_t start,
     return int32_t(best & 0xFF);
 }
 
-int32_t Find(NeuQuantMap* map, int32_t blue, int32_t green, int32_t red)
+// A cell's candidates, and the nearest entry of a cell of up to sixteen,
+// found eight lanes at a time: most cells fit one or two groups.
+struct EightLanes {
+    static int32_t Candidates(const NeuQuantMap& map, int32_t blueLow, int32_t greenLow, int32_t redLow,
+                              uint8_t* positions)
+    {
+        return CellCandidates<Lanes>(map, blueLow, greenLow, redLow, positions);
+    }
+
+    static int32_t Nearest(const NeuQuantGroup* groups, int32_t count, int32_t blue, int32_t green, int32_t red,
+                           int32_t start)
+    {
+        const Lanes b = Splat(blue), g = Splat(green), r = Splat(red);
+        const Lanes low = Distances(groups[0], b, g, r);
+        uint32_t ties;
+        if (count <= NEUQUANT_LANES) {
+            ties = LaneBits(low == Smallest(low));
+        } else {
+            const Lanes high = Distances(groups[1], b, g, r);
+            const Lanes smallest = Smallest(Min(low, high));
+            ties = LaneBits(low == smallest) | LaneBits(high == smallest) << NEUQUANT_LANES;
+        }
+        // One lane or more always holds the smallest; most colours have one nearest entry.
+        ties &= (1u << count) - 1;
+        if ((ties & (ties - 1)) == 0) {
+            const int32_t lane = std::countr_zero(ties);
+            return groups[lane / NEUQUANT_LANES].position[lane % NEUQUANT_LANES];
+        }
+        return int32_t(FirstMet(groups, ties, start) & 0xFF);
+    }
+};
+
+#if defined(__x86_64__)
+// The same sixteen lanes at a time: a cell's first two groups side by side in
+// one vector, with no branch on how many it has; a cell of one group takes it
+// twice.
+struct SixteenLanes {
+    [[gnu::target("avx2")]] static int32_t Candidates(const NeuQuantMap& map, int32_t blueLow, int32_t greenLow,
+                                                      int32_t redLow, uint8_t* positions)
+    {
+        return CellCandidates<WideLanes>(map, blueLow, greenLow, redLow, positions);
+    }
+
+    [[gnu::target("avx2")]] static __m256i Both(const int16_t* first, const int16_t* second)
+    {
+        return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(first))),
+                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(second)), 1);
+    }
+
+    [[gnu::target("avx2")]] static __m256i Distances(const int16_t* first, const int16_t* second, int32_t value)
+    {
+        return _mm256_abs_epi16(_mm256_sub_epi16(Both(first, second), _mm256_set1_epi16(int16_t(value))));
+    }
+
+    // The smallest of sixteen lanes that are never negative, in the low lane.
+    [[gnu::target("avx2")]] static __m128i Smallest(__m256i lanes)
+    {
+        return _mm_minpos_epu16(_mm_min_epu16(_mm256_castsi256_si128(lanes), _mm256_extracti128_si256(lanes, 1)));
+    }
+
+    // Of the nearest entries, the one of smallest visiting rank, with no
+    // branch: a rank names its position, and lanes beyond the count repeat
+    // an entry of the cell. Inlined where the pixels are walked, which is
+    // built for AVX2 as well.
+    [[gnu::target("avx2")]] static int32_t Nearest(const NeuQuantGroup* groups, int32_t count, int32_t blue,
+                                                   int32_t green, int32_t red, int32_t start)
+    {
+        const NeuQuantGroup& first = groups[0];
+        const NeuQuantGroup& second = groups[count > NEUQUANT_LANES];
+        const __m256i distances = _mm256_add_epi16(
+            _mm256_add_epi16(Distances(first.blue, second.blue, blue), Distances(first.green, second.green, green)),
+            Distances(first.red, second.red, red));
+        const __m256i farther = _mm256_xor_si256(
+            _mm256_cmpeq_epi16(distances, _mm256_broadcastw_epi16(Smallest(distances))), _mm256_set1_epi16(-1));
+        // The position d from the start has rank 2d up from it and -2d - 1
+        // below it; farther lanes take the largest.
+        const __m256i offsets = _mm256_sub_epi16(Both(first.position, second.position),
+                                                 _mm256_set1_epi16(int16_t(start)));
+        const __m256i ranks = _mm256_xor_si256(_mm256_slli_epi16(offsets, 1), _mm256_srai_epi16(offsets, 15));
+        const int32_t rank = _mm_cvtsi128_si32(Smallest(_mm256_or_si256(ranks, farther))) & 0xFFFF;
+        return start + ((rank >> 1) ^ -(rank & 1));
+    }
+};
+#endif
+
+template <typename Width>
+inline int32_t Find(NeuQuantMap* map, int32_t blue, int32_t green, int32_t red)
 {
     const int32_t cb = blue >> NEUQUANT_CELL_SHIFT, cg = green >> NEUQUANT_CELL_SHIFT, cr = red >> NEUQUANT_CELL_SHIFT;
     const int32_t cell = (cb * NEUQUANT_CELL_SIDE + cg) * NEUQUANT_CELL_SIDE + cr;
     uint32_t made = map->cells[size_t(cell)];
     if (made == kUnmade)
-        made = MakeCell(map, cell, cb << NEUQUANT_CELL_SHIFT, cg << NEUQUANT_CELL_SHIFT, cr << NEUQUANT_CELL_SHIFT);
+        made = MakeCell<Width>(map, cell, cb << NEUQUANT_CELL_SHIFT, cg << NEUQUANT_CELL_SHIFT,
+                               cr << NEUQUANT_CELL_SHIFT);
     const NeuQuantGroup* groups = map->groups.data() + (made >> 8);
     const int32_t count = int32_t(made & 0xFF) + 1;
-    const Lanes b = Splat(blue), g = Splat(green), r = Splat(red);
-    // Most cells fit one or two groups, and most colours have one nearest
-    // entry; one lane or more always holds the smallest.
-    uint32_t ties;
-    if (count <= NEUQUANT_LANES) {
-        const Lanes distances = Distances(*groups, b, g, r);
-        ties = LaneBits(distances == Smallest(distances)) & ((1u << count) - 1);
-    } else if (count <= 2 * NEUQUANT_LANES) {
-        const Lanes low = Distances(groups[0], b, g, r), high = Distances(groups[1], b, g, r);
-        const Lanes smallest = Smallest(Min(low, high));
-        ties = (LaneBits(low == smallest) | LaneBits(high == smallest) << NEUQUANT_LANES) & ((1u << count) - 1);
-    } else {
-        return NearestInMany(groups, count, map->nq->greenIndex[green], b, g, r);
-    }
-    if ((ties & (ties - 1)) == 0) {
-        const int32_t lane = std::countr_zero(ties);
-        return groups[lane / NEUQUANT_LANES].position[lane % NEUQUANT_LANES];
-    }
-    return int32_t(FirstMet(groups, ties, map->nq->greenIndex[green]) & 0xFF);
+    const int32_t start = map->nq->greenIndex[green];
+    if (count > 2 * NEUQUANT_LANES)
+        return NearestInMany(groups, count, start, Splat(blue), Splat(green), Splat(red));
+    return Width::Nearest(groups, count, blue, green, red, start);
 }
+
+// Runs of one colour, common in drawn images, are searched once; the first
+// pixel never matches, as colours have 24 bits.
+template <typename Width>
+inline void FindAll(NeuQuantMap* map, const uint32_t* pixels, int32_t count, uint8_t* positions)
+{
+    uint32_t previous = UINT32_MAX;
+    uint8_t previousPosition = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const uint32_t p = pixels[i] & 0xFFFFFF;
+        if (p != previous) {
+            previous = p;
+            previousPosition = uint8_t(Find<Width>(map, int32_t(p >> 16), int32_t((p >> 8) & 0xFF), int32_t(p & 0xFF)));
+        }
+        positions[i] = previousPosition;
+    }
+}
+
+#if defined(__x86_64__)
+// Flattened, so that the pixel walk and the search inline into one AVX2 loop.
+[[gnu::target("avx2")]] [[gnu::flatten]] void FindAllSixteens(NeuQuantMap* map, const uint32_t* pixels, int32_t count,
+                                                              uint8_t* positions)
+{
+    FindAll<SixteenLanes>(map, pixels, count, positions);
+}
+#endif
 
 }  // namespace
 
@@ -212,16 +354,12 @@ void NeuQuantMap_Init(NeuQuantMap* map, const NeuQuant* nq)
 
 void NeuQuantMap_FindAll(NeuQuantMap* map, const uint32_t* pixels, int32_t count, uint8_t* positions)
 {
-    // Runs of one colour, common in drawn images, are searched once; the
-    // first pixel never matches, as colours have 24 bits.
-    uint32_t previous = UINT32_MAX;
-    uint8_t previousPosition = 0;
-    for (int32_t i = 0; i < count; ++i) {
-        const uint32_t p = pixels[i] & 0xFFFFFF;
-        if (p != previous) {
-            previous = p;
-            previousPosition = uint8_t(Find(map, int32_t(p >> 16), int32_t((p >> 8) & 0xFF), int32_t(p & 0xFF)));
-        }
-        positions[i] = previousPosition;
+#if defined(__x86_64__)
+    static const bool sixteens = __builtin_cpu_supports("avx2");
+    if (sixteens) {
+        FindAllSixteens(map, pixels, count, positions);
+        return;
     }
+#endif
+    FindAll<EightLanes>(map, pixels, count, positions);
 }

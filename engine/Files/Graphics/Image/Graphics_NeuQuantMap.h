@@ -18,11 +18,11 @@ constexpr int32_t NEUQUANT_LANES = 8;
 using NeuQuantLanes = int16_t __attribute__((vector_size(2 * NEUQUANT_LANES)));
 
 // Up to eight entries of a cell: one channel a row and their positions in the
-// sorted palette. A cell's last group repeats its last entry in the lanes it
-// does not fill.
+// sorted palette, all in 16-bit lanes. A cell's last group repeats its last
+// entry in the lanes it does not fill.
 struct alignas(16) NeuQuantGroup {
     int16_t blue[NEUQUANT_LANES], green[NEUQUANT_LANES], red[NEUQUANT_LANES];
-    uint8_t position[NEUQUANT_LANES];
+    int16_t position[NEUQUANT_LANES];
 };
 
 struct NeuQuantMap {

@@ -97,6 +97,16 @@ TEST(BuiltinImagesAtStartUp, OnlyTheImagesAskedForAreDrawn)
         EXPECT_EQ(Graphics_BuiltinImageDrawn(index), index >= 1 && index <= 15) << index;
 }
 
+// A suite of its own for the same reason: the images start-up asks for are
+// drawn ahead, with no device, and no other.
+TEST(BuiltinImagesAhead, StartUpImagesAreDrawnWithoutTextures)
+{
+    Graphics_RegisterBuiltinImages();
+    Graphics_DrawStartupImages();
+    for (int32_t index = 0; index < 18; ++index)
+        EXPECT_EQ(Graphics_BuiltinImageDrawn(index), index >= 1 && index <= 15) << index;
+}
+
 class Splash : public BatchTest {
 protected:
     void SetUp() override

@@ -8,6 +8,8 @@
 void Gamepad_RegisterFunctions()
 {
     Function_AddRows(g_GamepadRows);
-    GamepadMapping_AddStartupSources();
+    // Input first: the mappings are then read from the started game-controller
+    // subsystem rather than from one started and stopped again for them.
     XInput_Load();
+    GamepadMapping_AddStartupSources();
 }

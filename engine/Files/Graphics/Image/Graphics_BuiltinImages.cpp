@@ -304,6 +304,13 @@ void Graphics_RegisterBuiltinImages()
     g_Registered = true;
 }
 
+void Graphics_DrawStartupImages()
+{
+    int32_t size = 0;
+    for (int32_t index = 1; index <= 15; ++index)
+        Image_Blob(index, &size);
+}
+
 bool Graphics_BuiltinImageDrawn(int32_t index)
 {
     return index >= 0 && index < kImageCount && g_Drawn[index].bytes;

@@ -1861,6 +1861,20 @@ TEST_F(FastPathTest, EveryProgramEndsAlikeInAllThreeLoops)
     }
 }
 
+// Each compare kind on two variables whose difference lies below, within
+// and above the epsilon band: the fast form's outcome is the handler's.
+TEST_F(FastPathTest, EveryCompareKindDecidesAlikeAroundTheEpsilon)
+{
+    for (const char* right : {"2.1", "2.000001", "1.9"}) {
+        for (int kind = 1; kind <= 6; ++kind) {
+            const std::string program = "push.d 2\nconv.d.v\npush.d " + std::string(right) + "\nconv.d.v\nset.v.v " +
+                std::to_string(kind) + "\nret.b";
+            const std::string fast = Outcome(program.c_str(), Loop::Fast);
+            EXPECT_EQ(Outcome(program.c_str(), Loop::Generic), fast) << program;
+        }
+    }
+}
+
 // While managed instances are read-only a store that fails gives the reason.
 TEST_F(FastPathTest, AFailedStoreWhileManagedInstancesAreReadOnlyGivesTheReason)
 {

@@ -16,15 +16,16 @@ struct VMTryRecord;
 using VMHandler = uint8_t* (*)(uint32_t word, uint8_t* sp, const uint8_t* operand, VMState* state);
 
 // What a call of a script by its number found the last time it ran: the
-// script, its code and prepared buffer, and the instruction number of the
-// buffer's entry. Good while the epoch is the current one and the script
-// still holds that code.
+// script, its code and prepared buffer, the instruction number of the
+// buffer's entry and the bytes its frame takes below the arguments. Good
+// while the epoch is the current one and the script still holds that code.
 struct VMCallCache {
     uint32_t epoch;
     int32_t entryIndex;
     CScript* script;
     CCode* code;
     VMBuffer* buffer;
+    int32_t room;
 };
 
 // Moves on whenever the script table, a script's code or a prepared buffer
@@ -97,9 +98,9 @@ struct VMFrame {
     int32_t callerLocalsGiven;
     int32_t callerLocalsDue;
     int32_t callerLocalSlots;
-    // Makes the record a multiple of 8 bytes: its pointers are aligned when
-    // the arguments are.
-    int32_t padding;
+    // The caller's instruction number at callerPc, which a return takes as
+    // it is rather than from the index map.
+    int32_t callerIndex;
     VXObjectBase* callerSelf;
     VXObjectBase* callerOther;
     CCode* callerCode;

@@ -53,7 +53,14 @@ namespace {
 [[gnu::always_inline]] inline RValue* VMFast_LocalSlot(const VMState* state, const uint8_t* operand)
 {
     const uint32_t id = VM_Load<uint32_t>(operand) & REF_ID_MASK;
-    return id < state->localCellCount ? state->localCells + id : nullptr;
+    if (id >= state->localCellCount)
+        return nullptr;
+    RValue* cell = state->localCells + id;
+    // Cells are counted only where there are some: the forms' own checks for
+    // null then need no test.
+    if (!cell)
+        __builtin_unreachable();
+    return cell;
 }
 
 // A local that a store does not simply overwrite: an array (a store without
@@ -345,15 +352,21 @@ CCode* VMFast_MethodCode(const RValue* function, const RValue* selfValue)
     return entry.epoch == g_VMCodeEpoch && entry.script->code == entry.code;
 }
 
-// Records the script a call entered inline, with its code, buffer and the
-// instruction number of its entry.
+// Records the script a call entered inline, with its code, buffer, the
+// instruction number of its entry and the room its frame takes: the record,
+// the local slots and the deepest stack of its code. A callee the loop does
+// not run takes more room than any stack has, and so the uncached way.
 void VMFast_FillCallCache(VMCallCache* entry, CScript* script)
 {
-    VMBuffer* buffer = script->code->bytecode;
+    CCode* code = script->code;
+    VMBuffer* buffer = code->bytecode;
     entry->script = script;
-    entry->code = script->code;
+    entry->code = code;
     entry->buffer = buffer;
     entry->entryIndex = VM_IndexAt(buffer->indexMap, buffer->entry, buffer->size);
+    entry->room = buffer->fastOps && buffer->maxDepth >= 0
+        ? int32_t(sizeof(VMFrame)) + VM_FrameLocalSlots(code, nullptr) * 16 + buffer->maxDepth
+        : INT32_MAX;
     entry->epoch = g_VMCodeEpoch;
 }
 
@@ -378,33 +391,19 @@ void VMFast_FillCallCache(VMCallCache* entry, CScript* script)
 }
 
 // The typed comparison of two reals; false when the difference is not a
-// number, which the handler settles.
+// number, which the handler settles. The epsilon is positive, so a
+// difference lies below the band, within it or above it, and each kind's
+// nibble holds its outcome for those three: a shift in place of a jump.
 [[gnu::always_inline]] inline bool VMFast_Compare(uint32_t kind, double a, double b, bool* outcome)
 {
     const double d = a - b;
     if (std::isnan(d))
         return false;
     const double e = g_MathEpsilon;
-    switch (kind) {
-    case 1:
-        *outcome = d < -e;
-        break;
-    case 2:
-        *outcome = d <= e;
-        break;
-    case 3:
-        *outcome = d >= -e && d <= e;
-        break;
-    case 4:
-        *outcome = d < -e || d > e;
-        break;
-    case 5:
-        *outcome = d >= -e;
-        break;
-    default:
-        *outcome = d > e;
-        break;
-    }
+    // Kinds 1 to 6, the only ones bound to a form: <, <=, ==, !=, >=, >.
+    constexpr uint32_t kOutcomes = 0x44652314u;
+    const uint32_t place = 1 + uint32_t(d > e) - uint32_t(d < -e);
+    *outcome = (kOutcomes >> ((kind & 7) * 4 + place)) & 1;
     return true;
 }
 
@@ -1094,7 +1093,8 @@ callScript : {
     // the frame is entered here unless the handler has more to do.
     const int32_t argc = int32_t(word & 0xFFFF);
     VMCallCache* cache = running->callCache;
-    if (cache && VMFast_CallCached(cache[index]) && VMFast_Roomy(sp, state)) {
+    if (cache && VMFast_CallCached(cache[index]) && !VM_Tracing() &&
+        sp - state->stackBase >= VM_STACK_MARGIN + int64_t(cache[index].room)) {
         const VMCallCache& hit = cache[index];
         VMBuffer* callee = hit.buffer;
         const int32_t entryIndex = hit.entryIndex;
@@ -1111,7 +1111,8 @@ callScript : {
         size = callee->size;
         pc = callee->entry;
         index = entryIndex;
-        VMFAST_ENTERED();
+        // The room the frame takes was there: the callee's deepest stack fits.
+        VMFAST_DISPATCH();
     }
     CScript* script = VMFast_BytecodeScript(operand);
     if (!script)

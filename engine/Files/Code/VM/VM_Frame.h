@@ -62,7 +62,8 @@ inline bool VM_Tracing()
 [[gnu::always_inline]] inline void VM_FreeLocalSlots(VMState* state)
 {
     RValue* first = VM_LocalSlots(state);
-    for (int32_t i = 0; i < state->localSlots; ++i)
+    const int32_t count = state->localSlots;
+    for (int32_t i = 0; i < count; ++i)
         RValue_Free(&first[i]);
 }
 
@@ -95,6 +96,7 @@ inline bool VM_Tracing()
     auto* frame = reinterpret_cast<VMFrame*>(sp - sizeof(VMFrame));
     frame->marker = VM_FRAME_MARKER;
     frame->callerPc = state->pc;
+    frame->callerIndex = state->instructionIndex;
     frame->callerFrameOffset = state->frame ? int32_t(VM_StackEnd(state) - reinterpret_cast<uint8_t*>(state->frame))
                                             : -1;
     frame->callerArgumentCount = state->argumentCount;
@@ -132,10 +134,12 @@ inline bool VM_Tracing()
     state->localsGiven = given ? 1 : 0;
     state->localsDue = given ? 0 : code->localsCount > 0 ? code->localsCount : g_VarMaxLocals;
     state->localSlots = slots;
+    // The cells first, from the fields just set: after the slots' stores
+    // they would be read back from the state.
+    VM_TakeLocalCells(state);
     RValue* first = reinterpret_cast<RValue*>(frame) - slots;
     for (int32_t i = 0; i < slots; ++i)
         VM_UnsetSlot(&first[i]);
-    VM_TakeLocalCells(state);
     ++state->depth;
     if (g_Profiling)
         g_Profiler.Push(PROFILE_CODE, code->index);
@@ -179,7 +183,7 @@ inline bool VM_Tracing()
     state->localsDue = frame->callerLocalsDue;
     state->localSlots = frame->callerLocalSlots;
     VM_TakeLocalCells(state);
-    VM_LoadIndex(state);
+    state->instructionIndex = frame->callerIndex;
     if (frame->tryRecord)
         VMTry_DeleteAll(frame);
     for (int32_t i = 0; i < poppedCount; ++i) {

@@ -1861,6 +1861,23 @@ TEST_F(FastPathTest, EveryProgramEndsAlikeInAllThreeLoops)
     }
 }
 
+// Every branch counts towards the draining of the window messages, the
+// fast forms' as the handlers'.
+TEST_F(FastPathTest, EveryProgramCountsItsBranchesAlikeInAllThreeLoops)
+{
+    SetTableScripts();
+    for (const TwinCase& c : kCases) {
+        int32_t counted[3];
+        for (const Loop loop : {Loop::Fast, Loop::Debug, Loop::Generic}) {
+            const int32_t before = g_VMBranchCount;
+            Outcome(c.program, loop);
+            counted[int(loop)] = g_VMBranchCount - before;
+        }
+        EXPECT_EQ(counted[int(Loop::Debug)], counted[int(Loop::Fast)]) << c.name;
+        EXPECT_EQ(counted[int(Loop::Generic)], counted[int(Loop::Fast)]) << c.name;
+    }
+}
+
 // Each compare kind on two variables whose difference lies below, within
 // and above the epsilon band: the fast form's outcome is the handler's.
 TEST_F(FastPathTest, EveryCompareKindDecidesAlikeAroundTheEpsilon)
@@ -1905,6 +1922,37 @@ TEST_F(FastPathTest, ABuiltinVariableReadsAlikeInAllThreeLoops)
     for (const Loop loop : {Loop::Fast, Loop::Debug, Loop::Generic})
         EXPECT_EQ(Outcome(program.c_str(), loop), "real 14");
     Run_CurrentEventType = saved;
+}
+
+// The argument variables, read by pushb, name the running frame's
+// arguments: in a callee, after a catch in the frame that caught, and in
+// the run's own frame after its calls returned.
+std::string ArgumentVariablesProgram(const char* name)
+{
+    return "pushb " + std::to_string(Variable_BuiltIn_Find(name)) + "\n";
+}
+
+TEST_F(FastPathTest, ArgumentVariablesReadTheRunningFrameAlikeInAllThreeLoops)
+{
+    const std::string count = ArgumentVariablesProgram("argument_count");
+    const std::string first = ArgumentVariablesProgram("argument0");
+    // s0(a, b): argument_count + argument1.
+    const std::string countPlusSecond = count + ArgumentVariablesProgram("argument1") + "add.v.v\nret.v";
+    // s1(x) throws x.
+    const char* const throwing = "push.v -13 0\ncall @@throw@@ 1\npopz.v\npush.d 0\nconv.d.v\nret.v";
+    // s2(n): 7 thrown by s1 and caught, plus argument0.
+    const std::string catching = "push.i -1\nconv.i.v\npush.i @caught\nconv.i.v\ncall @@try_hook@@ 2\npopz.v\n"
+                                 "push.d 7\nconv.d.v\ncall 100001 1\npopz.v\npush.d 0\nconv.d.v\nret.v\n"
+                                 "caught:\ncall @@finish_catch@@ 0\npopz.v\ncall @@try_unhook@@ 0\npopz.v\n" +
+        first + "add.v.v\nret.v";
+    VMTest_SetScripts({VMTest_MakeCode(countPlusSecond.c_str(), 2), VMTest_MakeCode(throwing, 1),
+                       VMTest_MakeCode(catching.c_str(), 1)});
+    // s2(5) + s0(3, 4) + the run's own argument_count, 0.
+    const std::string program = "push.d 5\nconv.d.v\ncall 100002 1\npush.d 4\nconv.d.v\npush.d 3\nconv.d.v\n"
+                                "call 100000 2\nadd.v.v\n" +
+        count + "add.v.v\nret.v";
+    for (const Loop loop : {Loop::Fast, Loop::Debug, Loop::Generic})
+        EXPECT_EQ(Outcome(program.c_str(), loop), "real 18");
 }
 
 // The twins above test every inline form: each is bound by some program of

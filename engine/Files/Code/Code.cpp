@@ -144,7 +144,8 @@ bool Code_Execute(VXObjectBase* self, VXObjectBase* other, CCode* code, RValue* 
         if (!code->compiled) {
             if (code->bytecode && code->bytecode->size > 0) {
                 ProfilerScope section(PROFILE_CODE, code->index);
-                VM_Exec(code, self, other, result, nullptr, g_ScriptArgumentCount, g_pScriptArguments);
+                const ScriptArguments arguments = Script_Arguments();
+                VM_Exec(code, self, other, result, nullptr, arguments.count, arguments.values);
             }
             return true;
         }

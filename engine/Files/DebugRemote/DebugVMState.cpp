@@ -102,7 +102,8 @@ void Debug_WriteCallStack(IBuffer* buffer, VMState* state, bool want)
         Debug_WriteU32(buffer, 0xFFFFFFFFu);
         return;
     }
-    WriteArguments(buffer, g_pScriptArguments, g_ScriptArgumentCount);
+    const ScriptArguments arguments = Script_Arguments();
+    WriteArguments(buffer, arguments.values, arguments.count);
     const int32_t countAt = Debug_WritePlaceholder(buffer);
     uint32_t count = 0;
     for (const VMState* at = state; at; at = at->previous) {

@@ -195,17 +195,12 @@ bool Script_Execute(int32_t id, VXObjectBase* self, VXObjectBase* other, int32_t
     if (CCode* code = script->GetCode()) {
         if (code->compiled || !code->bytecode || code->bytecode->size == 0)
             return true;
-        RValue* savedArguments = g_pScriptArguments;
-        const int32_t savedCount = g_ScriptArgumentCount;
-        g_pScriptArguments = arguments ? arguments->values : nullptr;
-        g_ScriptArgumentCount = argc;
+        const ScriptArgumentsScope scope(arguments ? arguments->values : nullptr, argc);
         Code_Execute(self, other, code, result);
         for (int32_t i = 0; i < argc; ++i) {
             RValue_Free(&arguments->values[i]);
             RValue_SetUndefined(&arguments->values[i]);
         }
-        g_pScriptArguments = savedArguments;
-        g_ScriptArgumentCount = savedCount;
         return true;
     }
     if (!script->compiled)

@@ -24,9 +24,10 @@ bool Variable_Get_argument_relative(VXObjectBase*, int32_t, RValue* out)
 
 bool Variable_Get_argument(VXObjectBase*, int32_t arrayIndex, RValue* out)
 {
-    if (arrayIndex < 0 || arrayIndex >= g_ScriptArgumentCount)
+    const ScriptArguments arguments = Script_Arguments();
+    if (arrayIndex < 0 || arrayIndex >= arguments.count)
         return ReportIllegalAccess();
-    RValue_Copy(out, &g_pScriptArguments[arrayIndex]);
+    RValue_Copy(out, &arguments.values[arrayIndex]);
     return true;
 }
 
@@ -34,9 +35,10 @@ bool Variable_Get_argument(VXObjectBase*, int32_t arrayIndex, RValue* out)
 bool Variable_Set_argument(VXObjectBase*, int32_t arrayIndex, const RValue* value)
 {
     const int32_t slot = arrayIndex >= 0 && arrayIndex < kNamedArguments ? arrayIndex : 0;
-    if (slot >= g_ScriptArgumentCount)
+    const ScriptArguments arguments = Script_Arguments();
+    if (slot >= arguments.count)
         return ReportIllegalAccess();
-    RValue_SetIndexed(&g_pScriptArguments[slot], value, nullptr, ARRAY_INDEX_NO_INDEX);
+    RValue_SetIndexed(&arguments.values[slot], value, nullptr, ARRAY_INDEX_NO_INDEX);
     return true;
 }
 
@@ -45,26 +47,28 @@ template <int32_t N>
 bool Variable_GetArgumentN(VXObjectBase*, int32_t arrayIndex, RValue* out)
 {
     RValue_Free(out);
-    if (g_ScriptArgumentCount <= N) {
+    const ScriptArguments arguments = Script_Arguments();
+    if (arguments.count <= N) {
         RValue_SetUndefined(out);
         return true;
     }
-    return RValue_GetIndexed(out, &g_pScriptArguments[N], nullptr, arrayIndex, false, false);
+    return RValue_GetIndexed(out, &arguments.values[N], nullptr, arrayIndex, false, false);
 }
 
 template <int32_t N>
 bool Variable_SetArgumentN(VXObjectBase*, int32_t arrayIndex, const RValue* value)
 {
-    if (N >= g_ScriptArgumentCount)
+    const ScriptArguments arguments = Script_Arguments();
+    if (N >= arguments.count)
         return ReportIllegalAccess();
-    RValue_SetIndexed(&g_pScriptArguments[N], value, nullptr, arrayIndex);
+    RValue_SetIndexed(&arguments.values[N], value, nullptr, arrayIndex);
     return true;
 }
 
 bool Variable_Get_argument_count(VXObjectBase*, int32_t, RValue* out)
 {
     RValue_Free(out);
-    RValue_SetReal(out, g_ScriptArgumentCount);
+    RValue_SetReal(out, Script_Arguments().count);
     return true;
 }
 

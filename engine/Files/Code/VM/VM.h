@@ -154,7 +154,7 @@ constexpr int32_t VM_STACK_GROWTH = 16384;
 constexpr int32_t VM_STACK_MARGIN = 1024;
 
 // The innermost run, and the globals shared with compiled code and builtins.
-// The current arguments are g_pScriptArguments and g_ScriptArgumentCount.
+// The running frame's arguments are the script's arguments (Script_Arguments).
 extern VMState* g_pCurrentVMState;
 // Set while a debugger is connected: the debug loop runs.
 extern bool g_VMDebugLoop;

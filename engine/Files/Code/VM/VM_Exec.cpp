@@ -67,8 +67,6 @@ void ResumeAtHandler(VMState* state, uint8_t*& sp)
     RValue_SetUndefined(slot);
     RValue_Copy(slot, &g_ExceptionValue);
     g_ExceptionUnwinding = false;
-    g_ScriptArgumentCount = g_VMResume.argumentCount;
-    g_pScriptArguments = reinterpret_cast<RValue*>(VM_StackEnd(state) - g_VMResume.argumentOffset);
     g_VMResume.state = nullptr;
 }
 
@@ -209,9 +207,6 @@ uint8_t* VMStack_Grow(uint8_t* sp, VMState* state, int32_t bytes)
     state->frame = moved(state->frame);
     if (state->arguments)
         state->arguments = moved(state->arguments);
-    if (g_pScriptArguments && reinterpret_cast<uint8_t*>(g_pScriptArguments) >= old &&
-        reinterpret_cast<uint8_t*>(g_pScriptArguments) < old + state->stackSize)
-        g_pScriptArguments = moved(g_pScriptArguments);
     state->stackBase = grown;
     state->stackSize = newSize;
     VM_TakeLocalCells(state);
@@ -370,8 +365,7 @@ namespace {
 struct RunScope {
     VMState* state;
     VMState* previousCurrent;
-    RValue* savedArguments;
-    int32_t savedArgumentCount;
+    const VMState* savedArgumentsRun;
     VXObjectBase* savedSelf;
     RValue* callerArguments;
     int32_t callerCount;
@@ -395,8 +389,7 @@ struct RunScope {
             VMUnwind_ReleaseFrame(state, 0);
         VMTry_DeleteAll(state->frame);
         ReturnArguments();
-        g_pScriptArguments = savedArguments;
-        g_ScriptArgumentCount = savedArgumentCount;
+        g_pArgumentsRun = savedArgumentsRun;
         g_pCurrentSelf = savedSelf;
         Arg_ResetScratch();
         if (!state->localsGiven)
@@ -449,10 +442,10 @@ void VM_Exec(CCode* code, VXObjectBase* self, VXObjectBase* other, RValue* resul
         memcpy(arguments, args, size_t(argc) * sizeof(RValue));
     SetUndefinedRange(arguments + argc, count - argc);
 
-    RunScope scope{&state, g_pCurrentVMState, g_pScriptArguments, g_ScriptArgumentCount, g_pCurrentSelf, args, argc};
+    RunScope scope{&state, g_pCurrentVMState, g_pArgumentsRun, g_pCurrentSelf, args, argc};
     g_pCurrentSelf = self;
-    g_pScriptArguments = arguments;
-    g_ScriptArgumentCount = count;
+    // The run's frames keep the arguments from here on.
+    g_pArgumentsRun = &state;
 
     auto* frame = reinterpret_cast<VMFrame*>(reinterpret_cast<uint8_t*>(arguments) - sizeof(VMFrame));
     memset(frame, 0, sizeof(VMFrame));

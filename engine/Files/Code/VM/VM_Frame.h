@@ -9,7 +9,6 @@
 #include "Files/Code/Code.h"
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/VM/VM_Internal.h"
-#include "Files/Code/Variable/Variable_Arguments.h"
 #include "Files/Code/Variable/Variable_Names.h"
 #include "Files/Debug/Profiler.h"
 #include "Lumbrix/CommandLine.h"
@@ -117,8 +116,6 @@ inline bool VM_Tracing()
     state->frame = frame;
     state->arguments = reinterpret_cast<RValue*>(sp);
     state->argumentCount = argc;
-    g_pScriptArguments = state->arguments;
-    g_ScriptArgumentCount = argc;
     if (flags & CODE_INDEX_CONSTRUCTOR) [[unlikely]] {
         frame->selfPrototype = self ? self->prototype : nullptr;
         if (self) {
@@ -192,8 +189,6 @@ inline bool VM_Tracing()
     }
     state->arguments = VM_FrameArguments(caller);
     state->argumentCount = frame->callerArgumentCount;
-    g_pScriptArguments = state->arguments;
-    g_ScriptArgumentCount = state->argumentCount;
     g_pCurrentSelf = state->self;
     return reinterpret_cast<uint8_t*>(frame) + sizeof(VMFrame) + int64_t(poppedCount) * 16;
 }

@@ -13,8 +13,6 @@
 struct VMResume {
     VMState* state;
     int32_t resumeOffset;  // from the end of the state's stack block
-    int32_t argumentCount;
-    int32_t argumentOffset;  // from the end of the state's stack block
 };
 extern VMResume g_VMResume;
 
@@ -26,8 +24,6 @@ struct VMTryRecord {
     int32_t resumeOffset;
     int32_t catchPc;
     int32_t finallyPc;
-    int32_t argumentCount;
-    int32_t argumentOffset;
 };
 
 // Releases the owned values on the stack of the state's innermost frame

@@ -74,8 +74,6 @@ void VMTry_Hook(int32_t catchPc, int32_t finallyPc, RValue* args)
     record->resumeOffset = int32_t(end - resume);
     record->catchPc = catchPc;
     record->finallyPc = finallyPc;
-    record->argumentCount = state->argumentCount;
-    record->argumentOffset = int32_t(end - reinterpret_cast<uint8_t*>(state->arguments));
     frame->tryRecord = record;
 }
 
@@ -129,7 +127,7 @@ bool VM_FindHandler()
         VM_Jump(state, TargetOf(record));
         state->self = record->self;
         state->other = record->other;
-        g_VMResume = {state, record->resumeOffset, record->argumentCount, record->argumentOffset};
+        g_VMResume = {state, record->resumeOffset};
         g_ExceptionUnwinding = true;
         return true;
     }

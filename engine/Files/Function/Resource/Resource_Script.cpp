@@ -49,20 +49,11 @@ struct ArgumentCopies {
     int32_t count;
 };
 
-// argument_count reads the passed count while the script runs.
-struct ArgumentCountScope {
-    explicit ArgumentCountScope(int32_t count) : saved(g_ScriptArgumentCount) { g_ScriptArgumentCount = count; }
-    ~ArgumentCountScope() { g_ScriptArgumentCount = saved; }
-    ArgumentCountScope(const ArgumentCountScope&) = delete;
-    ArgumentCountScope& operator=(const ArgumentCountScope&) = delete;
-
-    int32_t saved;
-};
-
 void RunScript(RValue& result, VXObjectBase* self, VXObjectBase* other, int32_t id, int32_t count, const RValue* values)
 {
     ArgumentCopies copies(values, count);
-    ArgumentCountScope argumentCount(count);
+    // argument_count reads the passed count while the script runs.
+    const ScriptArgumentsScope argumentCount(Script_Arguments().values, count);
     const ArgumentList list{count, copies.values};
     Script_Execute(id, self, other, count, &result, &list);
 }

@@ -21,6 +21,7 @@
 #include "Files/Code/Value/VXObjectBase.h"
 #include "Files/Code/Variable/Variable_BuiltIn.h"
 #include "Files/Code/Variable/Variable_Global.h"
+#include "Files/Function/Resource/Resource_Rows.h"
 #include "Files/Object/Event_Context.h"
 #include "Files/Object/Instance.h"
 #include "Files/Script/Script.h"
@@ -1925,8 +1926,9 @@ TEST_F(FastPathTest, ABuiltinVariableReadsAlikeInAllThreeLoops)
 }
 
 // The argument variables, read by pushb, name the running frame's
-// arguments: in a callee, after a catch in the frame that caught, and in
-// the run's own frame after its calls returned.
+// arguments: in a callee, after a catch in the frame that caught, in a run
+// that script_execute starts and in the run's own frame after its calls
+// returned.
 std::string ArgumentVariablesProgram(const char* name)
 {
     return "pushb " + std::to_string(Variable_BuiltIn_Find(name)) + "\n";
@@ -1945,14 +1947,18 @@ TEST_F(FastPathTest, ArgumentVariablesReadTheRunningFrameAlikeInAllThreeLoops)
                                  "push.d 7\nconv.d.v\ncall 100001 1\npopz.v\npush.d 0\nconv.d.v\nret.v\n"
                                  "caught:\ncall @@finish_catch@@ 0\npopz.v\ncall @@try_unhook@@ 0\npopz.v\n" +
         first + "add.v.v\nret.v";
+    static const bool added = (Function_AddRows(g_ResourceScriptRows), true);
+    (void)added;
     VMTest_SetScripts({VMTest_MakeCode(countPlusSecond.c_str(), 2), VMTest_MakeCode(throwing, 1),
                        VMTest_MakeCode(catching.c_str(), 1)});
-    // s2(5) + s0(3, 4) + the run's own argument_count, 0.
+    // s2(5) + s0(3, 4) + script_execute(s0, 8, 9) + the run's own
+    // argument_count, 0.
     const std::string program = "push.d 5\nconv.d.v\ncall 100002 1\npush.d 4\nconv.d.v\npush.d 3\nconv.d.v\n"
-                                "call 100000 2\nadd.v.v\n" +
+                                "call 100000 2\nadd.v.v\npush.d 9\nconv.d.v\npush.d 8\nconv.d.v\npush.d 100000\n"
+                                "conv.d.v\ncall script_execute 3\nadd.v.v\n" +
         count + "add.v.v\nret.v";
     for (const Loop loop : {Loop::Fast, Loop::Debug, Loop::Generic})
-        EXPECT_EQ(Outcome(program.c_str(), loop), "real 18");
+        EXPECT_EQ(Outcome(program.c_str(), loop), "real 29");
 }
 
 // The twins above test every inline form: each is bound by some program of

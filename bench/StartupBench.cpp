@@ -3,9 +3,11 @@
 // the same program loading every shared library the runner loads, and the
 // runner with an offscreen window on its data.win, and times each from the
 // start of the process to the line that says it got there: the pixel, or
-// "Entering main loop.". Rounds interleave so that a machine shared with
-// other work disturbs all alike; the medians and the ratios are printed at
-// the end (goal: the runner within 1.05 times the program with its libraries).
+// "Entering main loop.". Rounds interleave, and each round starts with the
+// next program of the three, so that a machine shared with other work
+// disturbs all alike. Printed at the end: the medians, and the median and
+// quartiles of each round's ratios, which follow a load that drifts during
+// the run (goal: the runner within 1.05 times the program with its libraries).
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
@@ -26,7 +28,8 @@ extern char** environ;
 
 namespace {
 
-constexpr int kRounds = 15;
+constexpr int kRounds = 31;
+constexpr int kPrograms = 3;
 
 // The environment without a display, so that the runner's window and the
 // driver's context are the offscreen ones whatever the caller's session is.
@@ -82,12 +85,44 @@ double SecondsToLine(std::vector<const char*> argv, const char* folder, const ch
     return seconds;
 }
 
-double Median(std::vector<double> values)
+// The value a fraction of the way through the sorted values.
+double Quantile(std::vector<double> values, double fraction)
 {
     if (values.empty())
         return 0;
     std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    return values[size_t(fraction * double(values.size() - 1) + 0.5)];
+}
+
+double Median(const std::vector<double>& values)
+{
+    return Quantile(values, 0.5);
+}
+
+// Each round's ratio of the two timings.
+std::vector<double> RoundRatios(const std::vector<double>& over, const std::vector<double>& under)
+{
+    std::vector<double> ratios;
+    for (size_t i = 0; i < over.size() && i < under.size(); ++i)
+        ratios.push_back(over[i] / under[i]);
+    return ratios;
+}
+
+void PrintRatios(const char* name, const std::vector<double>& ratios)
+{
+    printf("%s per round: median %.3f, quartiles %.3f to %.3f\n", name, Median(ratios), Quantile(ratios, 0.25),
+           Quantile(ratios, 0.75));
+}
+
+// The minimal EGL program (0), the same with the runner's libraries (1) or
+// the runner (2), to the line that says it got there.
+double SecondsToStart(int program, const char* folder, const char* recording)
+{
+    if (program == 0)
+        return SecondsToLine({LX_BENCH_MINIMAL_EGL}, folder, "pixel");
+    if (program == 1)
+        return SecondsToLine({LX_BENCH_LIBRARIES_EGL}, folder, "pixel");
+    return SecondsToLine({LX_BENCH_RUNNER, "-playback", recording}, folder, "Entering main loop.");
 }
 
 std::vector<double> g_floor;
@@ -109,10 +144,14 @@ void BM_StartupBesideMinimalEGL(benchmark::State& state)
     }
     for (auto _ : state) {
         for (int round = 0; round < kRounds; ++round) {
-            const double floor = SecondsToLine({LX_BENCH_MINIMAL_EGL}, folder, "pixel");
-            const double librariesFloor = SecondsToLine({LX_BENCH_LIBRARIES_EGL}, folder, "pixel");
-            const double runner = SecondsToLine({LX_BENCH_RUNNER, "-playback", recording.c_str()}, folder,
-                                                "Entering main loop.");
+            double seconds[kPrograms];
+            for (int step = 0; step < kPrograms; ++step) {
+                const int program = (round + step) % kPrograms;
+                seconds[program] = SecondsToStart(program, folder, recording.c_str());
+            }
+            const double floor = seconds[0];
+            const double librariesFloor = seconds[1];
+            const double runner = seconds[2];
             if (floor < 0 || librariesFloor < 0 || runner < 0) {
                 state.SkipWithError("a program did not reach its line");
                 break;
@@ -146,6 +185,8 @@ int main(int argc, char** argv)
                g_runner.size(), floor, librariesFloor, librariesFloor / floor, runner);
         printf("runner / minimal %.3f, runner / with its libraries %.3f (goal <= 1.05)\n", runner / floor,
                runner / librariesFloor);
+        PrintRatios("with its libraries / minimal", RoundRatios(g_librariesFloor, g_floor));
+        PrintRatios("runner / with its libraries", RoundRatios(g_runner, g_librariesFloor));
     }
     return 0;
 }

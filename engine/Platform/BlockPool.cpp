@@ -1,6 +1,9 @@
 #include "Platform/BlockPool.h"
 
+#include <algorithm>
+
 #include "Platform/MemoryManager.h"
+#include "host/system/Memory.h"
 
 // The address sanitizer sees leaks and stale reads only in blocks of their own.
 #if defined(__SANITIZE_ADDRESS__)
@@ -19,6 +22,8 @@ int64_t CBlockPool::FreeBytes() const
 {
     return 0;
 }
+
+void CBlockPool::Prepare() { }
 
 bool CBlockPool::AddChunk()
 {
@@ -48,6 +53,15 @@ void CBlockPool::Free(void* block)
     *static_cast<void**>(block) = m_free;
     m_free = block;
     ++m_freeCount;
+}
+
+void CBlockPool::Prepare()
+{
+    if (m_end - m_next < int64_t(m_blockSize) && !AddChunk())
+        return;
+    const uintptr_t next = reinterpret_cast<uintptr_t>(m_next);
+    const uintptr_t pageEnd = (next & ~(kHugePageBytes - 1)) + kHugePageBytes;
+    host::Memory_PrefaultPages(m_next, std::min<uint64_t>(pageEnd, reinterpret_cast<uintptr_t>(m_end)) - next);
 }
 
 int64_t CBlockPool::FreeBytes() const

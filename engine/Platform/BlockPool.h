@@ -23,6 +23,10 @@ public:
     // can be had.
     void* Alloc();
     void Free(void* block);
+    // Makes sure a chunk is being carved and maps the huge page its next
+    // block lies on, so that the first blocks asked for wait neither for the
+    // system to find that page nor to clear it.
+    void Prepare();
 
     // Freed blocks and chunk bytes not carved: memory the used-bytes figure
     // leaves out.

@@ -127,6 +127,13 @@ public:
         return cell;
     }
 
+    // A first page made ahead of the first cell asked for.
+    void Prepare()
+    {
+        if (!m_pages)
+            AddPage();
+    }
+
     // Adds a page of cells; false when none can be had.
     bool AddPage()
     {

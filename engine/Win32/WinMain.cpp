@@ -15,6 +15,7 @@
 #include "Files/Code/JS/Exception.h"
 #include "Files/Code/RuntimeGlobals.h"
 #include "Files/Code/VM/VM_Breakpoint.h"
+#include "Files/Code/Value/VXObjectBase.h"
 #include "Files/Code/Variable/Variable_BuiltIn.h"
 #include "Files/Code/Variable/Variable_Global.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
@@ -211,6 +212,8 @@ bool Runner_EarlyInit()
         CRC32_InitTable();
         IO_ClearTouchMessages();
         MemoryManager_Init();
+        // While the graphics driver loads, so that the game data's first objects do not wait for them.
+        VXObjectBase_PreparePools();
         TempDir_Init();
         Graphics_InitCircleTable();
         VexaFunctions_EarlyInit();

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <cstdint>
 #include <cstring>
@@ -21,6 +22,14 @@ constexpr bool kChunks = true;
 uintptr_t Address(const void* p)
 {
     return reinterpret_cast<uintptr_t>(p);
+}
+
+// Whether the page holding the address is mapped in, without touching it.
+bool Resident(const void* p)
+{
+    unsigned char state = 0;
+    void* page = reinterpret_cast<void*>(Address(p) & ~uintptr_t(4095));
+    return mincore(page, 4096, &state) == 0 && (state & 1) != 0;
 }
 
 TEST(BlockPool, BlocksAreAlignedApartAndFreedOnesServeFirst)
@@ -79,6 +88,35 @@ TEST(BlockPool, ChunksStartOnAHugePageAndAFullOneIsFollowedByAnother)
     EXPECT_EQ(Address(next) % CBlockPool::kHugePageBytes, 0u);
     EXPECT_TRUE(Address(next) >= Address(first) + CBlockPool::kChunkBytes || Address(next) < Address(first));
     EXPECT_EQ(pool.FreeBytes(), int64_t(2 * CBlockPool::kHugePageBytes + CBlockPool::kChunkBytes - kBlock));
+}
+
+// Preparing maps the page the next block lies on and changes neither the
+// blocks handed out nor the free bytes; a full chunk is followed by another.
+TEST(BlockPool, PreparingMapsTheNextBlockAndKeepsTheCarving)
+{
+    REQUIRE_CHUNKS();
+    constexpr uint32_t kBlock = 1u << 20;
+    CBlockPool pool(kBlock);
+    pool.Prepare();
+    pool.Prepare();
+    const int64_t chunkFree = int64_t(CBlockPool::kChunkBytes + CBlockPool::kHugePageBytes);
+    EXPECT_EQ(pool.FreeBytes(), chunkFree);
+    void* first = pool.Alloc();
+    EXPECT_EQ(Address(first) % CBlockPool::kHugePageBytes, 0u);
+    EXPECT_EQ(pool.FreeBytes(), chunkFree - kBlock);
+#ifdef MADV_POPULATE_WRITE
+    EXPECT_TRUE(Resident(first));
+    EXPECT_TRUE(Resident(static_cast<char*>(first) + CBlockPool::kHugePageBytes - 1));
+#endif
+    for (uint64_t i = 1; i < CBlockPool::kChunkBytes / kBlock; ++i)
+        pool.Alloc();
+    pool.Prepare();
+    EXPECT_EQ(pool.FreeBytes(), chunkFree + int64_t(CBlockPool::kHugePageBytes));
+    void* next = pool.Alloc();
+    EXPECT_EQ(Address(next) % CBlockPool::kHugePageBytes, 0u);
+#ifdef MADV_POPULATE_WRITE
+    EXPECT_TRUE(Resident(next));
+#endif
 }
 
 }  // namespace

@@ -203,6 +203,21 @@ TEST(MemoryManager, PoolsAcceptOnlyTheirOwnCells)
     EXPECT_EQ(RValuePool_GetFreeBytes(), int64_t(g_RValuePool.FreeCount()) * 16);
 }
 
+TEST(MemoryManager, APreparedBucketHasOnePageOfCellsAndKeepsIt)
+{
+    // Static: its page stays reachable, as a bucket's pages do.
+    static CBucket<64, 65536, 0> bucket;
+    bucket.Prepare();
+    const int32_t cells = bucket.FreeCount();
+    EXPECT_GT(cells, 0);
+    bucket.Prepare();
+    EXPECT_EQ(bucket.FreeCount(), cells);
+    void* cell = bucket.Alloc(false);
+    EXPECT_TRUE(bucket.Owns(cell));
+    EXPECT_EQ(bucket.FreeCount(), cells - 1);
+    EXPECT_TRUE(bucket.Free(cell));
+}
+
 }  // namespace
 
 namespace {

@@ -12,6 +12,7 @@
 #include "Files/Code/Value/ScriptRef.h"
 #include "Files/Code/Variable/Variable_Names.h"
 #include "Platform/BlockPool.h"
+#include "Platform/Bucket.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Support_Various.h"
 
@@ -661,6 +662,12 @@ int64_t VXObjectBase_FreePooledWithin(int64_t budget)
     const int64_t start = Timing_Microseconds();
     VXObjectBase_FreePooledUntil(start + budget);
     return std::max<int64_t>(0, budget - (Timing_Microseconds() - start));
+}
+
+void VXObjectBase_PreparePools()
+{
+    g_StructBlocks.Prepare();
+    g_RValuePool.Prepare();
 }
 
 int64_t VXObjectBase_StructBlocksFreeBytes()

@@ -158,6 +158,9 @@ int64_t VXObjectBase_FreePooledWithin(int64_t budget);
 
 // The struct block pool's free bytes: freed blocks and the uncarved rest.
 int64_t VXObjectBase_StructBlocksFreeBytes();
+// The struct blocks' and member values' first pages, mapped ahead of the
+// first object made.
+void VXObjectBase_PreparePools();
 
 RValue* VXObjectBase_FindMemberByName(VXObjectBase* object, const char* name);
 RValue* VXObjectBase_GetMemberByName(VXObjectBase* object, const char* name);

@@ -83,15 +83,19 @@ private:
 
     Slot* slots = nullptr;
     uint32_t mask = 0;  // capacity - 1
+    uint32_t pageShift = 0;  // log2 of the capacity
     int32_t count = 0;
     int32_t threshold = 0;  // the table doubles when an insert finds count there
 
-    // Ids are mostly consecutive: the multiply spreads them, the shift folds
-    // the high bits into the low ones the mask keeps.
+    // Ids are mostly consecutive. Within one page of capacity ids the low bits
+    // alone choose the slot, times an odd number: a permutation, so ids of one
+    // page never share a home, and a run of ids lands scattered rather than as
+    // one run of slots. The page number, mixed, moves the whole page.
     uint32_t Home(int32_t id) const
     {
-        const uint32_t h = uint32_t(id) * 0x9E3779B1u;
-        return (h ^ (h >> 16)) & mask;
+        const uint32_t n = uint32_t(id);
+        const uint32_t page = (n >> pageShift) * 0x85EBCA77u;
+        return (n * 0x9E3779B1u + (page ^ (page >> 16))) & mask;
     }
 
     static Slot* NewSlots(uint32_t capacity)
@@ -109,6 +113,7 @@ private:
     {
         slots = fresh;
         mask = capacity - 1;
+        pageShift = uint32_t(std::countr_zero(capacity));
         threshold = int32_t(uint64_t(capacity) * 3 / 4);  // below the capacity: a run always ends
     }
 

@@ -91,6 +91,19 @@ TEST(Arguments, TextsOfOneCallStayValidUntilTheReset)
     Arg_ResetScratch();
 }
 
+// The interpreter resets after every builtin call: the texts of one call
+// must not pile up behind those of the calls before it.
+TEST(Arguments, AResetHandsTheSameAreaOutAgain)
+{
+    Arg_ResetScratch();
+    RValue args[] = {Real(2.5)};
+    const char* first = Arg_GetString(args, 0);
+    Arg_ResetScratch();
+    Arg_ResetScratch();
+    EXPECT_EQ(Arg_GetString(args, 0), first);
+    Arg_ResetScratch();
+}
+
 int g_GetterCalls = 0;
 RFunction* g_SeenRow = nullptr;
 

@@ -72,15 +72,17 @@ char* ScratchReserve(int32_t n)
     }
     char* start = g_Scratch->data + g_Scratch->used;
     g_Scratch->used += n;
+    g_ArgScratchHeld = true;
     return start;
 }
 
 }  // namespace
 
-void Arg_ResetScratch()
+bool g_ArgScratchHeld = false;
+
+void Arg_FreeScratch()
 {
-    if (!g_Scratch)
-        return;
+    g_ArgScratchHeld = false;
     while (ScratchBlock* older = g_Scratch->previous) {
         g_Scratch->previous = older->previous;
         MemoryManager_Free(older);

@@ -33,6 +33,14 @@ void* Arg_GetPointerStrict(const RValue* args, int index);
 // Texts of non-string arguments live in a scratch area until its next reset.
 const char* Arg_GetString(const RValue* args, int index);
 
+// Set while the scratch area holds a text.
+extern bool g_ArgScratchHeld;
+void Arg_FreeScratch();
+
 // Forgets every text handed out; the interpreter after each builtin call and
-// the runner once per frame.
-void Arg_ResetScratch();
+// the runner once per frame. Most calls hand out none and pay only the test.
+inline void Arg_ResetScratch()
+{
+    if (g_ArgScratchHeld)
+        Arg_FreeScratch();
+}

@@ -1,7 +1,7 @@
 #include "Files/Debug/Profiler.h"
 
 #include "Lumbrix/GameHeader.h"
-#include "Platform/Support_Various.h"
+#include "host/system/ProfileClock.h"
 
 CProfiler g_Profiler;
 bool g_Profiling = false;
@@ -68,7 +68,7 @@ const char* Profiler_PlatformName(int32_t platformCode)
 
 uint64_t CProfiler::Now() const
 {
-    return uint64_t(clock ? clock() : Timing_Microseconds());
+    return uint64_t(clock ? clock() : host::ProfileClock_Microseconds());
 }
 
 void CProfiler::ResetTree()
@@ -84,7 +84,9 @@ void CProfiler::ResetTree()
 void CProfiler::SetEnabled(bool on)
 {
     enabled = on;
-    if (!on)
+    if (on)
+        host::ProfileClock_Start();
+    else
         g_Profiling = false;
 }
 

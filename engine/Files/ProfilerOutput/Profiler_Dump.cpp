@@ -46,7 +46,7 @@ void CProfiler::Init(const char* file, int32_t intervalSeconds)
     g_ProfilerDump = [] { g_Profiler.Dump(); };
     if (!file)
         return;
-    enabled = true;
+    SetEnabled(true);
     dumpFile = DumpPath(file);
 }
 

@@ -228,9 +228,18 @@ void GC_SetStressMode(GCStressMode mode);
 void GC_SafePoint();
 
 // The objects being written into right now; the top is the barrier's parent.
-void GCRoot_Push(VXObjectBase* object);
+// Every builtin call pushes and pops one, so these two stay inline.
+extern PtrList<VXObjectBase> g_RootStack;
+inline void GCRoot_Push(VXObjectBase* object)
+{
+    PtrList_Append(&g_RootStack, object);
+}
+inline void GCRoot_PopOne()
+{
+    if (g_RootStack.count > 0)
+        --g_RootStack.count;
+}
 void GCRoot_Pop(int count);
-void GCRoot_PopOne();
 VXObjectBase* GCRoot_Top();
 
 // Keeps a root-stack entry for the lifetime of a scope.

@@ -7,13 +7,12 @@
 
 constinit GCSettings g_GCSettings;
 constinit GCState g_GC;
+PtrList<VXObjectBase> g_RootStack;
 
 namespace {
 
 constexpr int32_t kInitialTableCapacity = 128;
 constexpr int32_t kRememberedCapacity = 16;
-
-PtrList<VXObjectBase> g_RootStack;
 
 bool IsMarked(const VXObjectBase* object)
 {
@@ -284,20 +283,9 @@ void GC_WriteBarrier(VXObjectBase* parent, VXObjectBase* child)
         GCGen_Remember(&g_GC.generations[g], parent);
 }
 
-void GCRoot_Push(VXObjectBase* object)
-{
-    PtrList_Append(&g_RootStack, object);
-}
-
 void GCRoot_Pop(int count)
 {
     g_RootStack.count = uint32_t(count) >= g_RootStack.count ? 0 : g_RootStack.count - uint32_t(count);
-}
-
-void GCRoot_PopOne()
-{
-    if (g_RootStack.count > 0)
-        --g_RootStack.count;
 }
 
 VXObjectBase* GCRoot_Top()

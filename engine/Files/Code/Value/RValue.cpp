@@ -107,11 +107,15 @@ RefString* RefString::Copy(const char* text, size_t length)
 
 void RefString_Release(RefString* record)
 {
-    // The only reference cannot be shared meanwhile: its release needs no
-    // locked decrement.
     std::atomic_ref<int32_t> count(record->refCount);
-    if (count.load(std::memory_order_acquire) != 1 && count.fetch_sub(1, std::memory_order_acq_rel) != 1)
+    const int32_t held = count.load(std::memory_order_acquire);
+    if (held != 1) {
+        if (g_GCFreeingBatch)
+            GCDeferred_HoldString(record);
+        else
+            count.store(held - 1, std::memory_order_release);
         return;
+    }
     if (record->text == InlineText(record)) {
         MemoryManager_Free(record);
         return;

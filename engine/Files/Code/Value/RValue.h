@@ -165,12 +165,15 @@ using CompiledScriptFunction = RValue& (*)(VXObjectBase* self, VXObjectBase* oth
                                            RValue** args);
 void RValue_NewMethod(RValue* v, CompiledScriptFunction function, VXObjectBase* boundSelf);
 
-// The count changes atomically: the collector's thread may release a
-// record while the main thread copies it.
+// A count changes on the main thread alone, by a plain load and store. The
+// collector's freeing thread only reads it: a record it holds alone it frees,
+// one the main thread still holds it leaves to the main thread. Atomic loads
+// and stores keep that read defined without a locked instruction.
 void RefString_Release(RefString* record);
 inline void RefString_AddRef(RefString* record)
 {
-    std::atomic_ref<int32_t>(record->refCount).fetch_add(1, std::memory_order_relaxed);
+    std::atomic_ref<int32_t> count(record->refCount);
+    count.store(count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
 
 char* String_Duplicate(const char* text);

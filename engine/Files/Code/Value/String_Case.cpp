@@ -25,18 +25,44 @@ uint64_t EncodedLength(uint32_t code)
     return code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
 }
 
-RefString* MapCase(const char* text, uint32_t (*map)(uint32_t))
+// A case map with its values for the ASCII code points, which the case
+// locale (read once) fixes for the whole run.
+struct CaseMap {
+    uint32_t (*map)(uint32_t);
+    uint32_t ascii[0x80];
+};
+
+CaseMap MakeCaseMap(uint32_t (*map)(uint32_t))
+{
+    host::CaseLocaleScope scope;
+    CaseMap made{map, {}};
+    for (uint32_t code = 0; code < 0x80; ++code)
+        made.ascii[code] = map(code);
+    return made;
+}
+
+uint32_t MapCode(const CaseMap& map, const char** cursor)
+{
+    const auto lead = static_cast<unsigned char>(**cursor);
+    if (lead < 0x80) {
+        ++*cursor;
+        return map.ascii[lead];
+    }
+    return map.map(UTF8_GetChar(cursor));
+}
+
+RefString* MapCase(const char* text, const CaseMap& map)
 {
     host::CaseLocaleScope scope;
     uint64_t length = 0;
     for (const char* p = text; *p;)
-        length += EncodedLength(map(UTF8_GetChar(&p)));
+        length += EncodedLength(MapCode(map, &p));
     RefString* mapped = String_NewRecord(length);
     if (!mapped)
         return nullptr;
     char* cursor = mapped->text;
     for (const char* p = text; *p;)
-        UTF8_PutChar(&cursor, map(UTF8_GetChar(&p)));
+        UTF8_PutChar(&cursor, MapCode(map, &p));
     String_EndRecord(mapped, cursor);
     return mapped;
 }
@@ -45,10 +71,12 @@ RefString* MapCase(const char* text, uint32_t (*map)(uint32_t))
 
 RefString* String_Lower(const char* text)
 {
-    return MapCase(text, ToLower);
+    static const CaseMap lower = MakeCaseMap(ToLower);
+    return MapCase(text, lower);
 }
 
 RefString* String_Upper(const char* text)
 {
-    return MapCase(text, ToUpper);
+    static const CaseMap upper = MakeCaseMap(ToUpper);
+    return MapCase(text, upper);
 }

@@ -1,6 +1,7 @@
 #include "Files/Code/Value/String_Case.h"
 
 #include <cwctype>
+#include <optional>
 
 #include "Files/Base/UTF8.h"
 #include "Files/Code/Value/RValue.h"
@@ -41,28 +42,39 @@ CaseMap MakeCaseMap(uint32_t (*map)(uint32_t))
     return made;
 }
 
-uint32_t MapCode(const CaseMap& map, const char** cursor)
+using LocaleScope = std::optional<host::CaseLocaleScope>;
+
+// The mapped code point at the cursor, which moves past it; the case locale
+// is entered for the first code point past ASCII.
+uint32_t MapCode(const CaseMap& map, const char** cursor, LocaleScope* scope)
 {
     const auto lead = static_cast<unsigned char>(**cursor);
     if (lead < 0x80) {
         ++*cursor;
         return map.ascii[lead];
     }
+    if (!*scope)
+        scope->emplace();
     return map.map(UTF8_GetChar(cursor));
 }
 
 RefString* MapCase(const char* text, const CaseMap& map)
 {
-    host::CaseLocaleScope scope;
+    LocaleScope scope;
     uint64_t length = 0;
     for (const char* p = text; *p;)
-        length += EncodedLength(MapCode(map, &p));
+        length += EncodedLength(MapCode(map, &p, &scope));
     RefString* mapped = String_NewRecord(length);
     if (!mapped)
         return nullptr;
     char* cursor = mapped->text;
-    for (const char* p = text; *p;)
-        UTF8_PutChar(&cursor, MapCode(map, &p));
+    for (const char* p = text; *p;) {
+        const uint32_t code = MapCode(map, &p, &scope);
+        if (code < 0x80)
+            *cursor++ = char(code);
+        else
+            UTF8_PutChar(&cursor, code);
+    }
     String_EndRecord(mapped, cursor);
     return mapped;
 }

@@ -665,6 +665,38 @@ TEST_F(GCTest, DeferredEntriesThatCannotBeReleasedAreReportedAndSkipped)
     EXPECT_EQ(queue->arrays.count, 0u);
 }
 
+// String counts change on this thread alone: the freeing thread leaves a
+// record that a dead object shares with this thread for GC_ProcessDeferred,
+// whether the object held it in its slot array or as a member, while this
+// thread goes on copying and releasing it.
+TEST_F(GCTest, StringsADeadObjectSharesAreReleasedOnTheMainThread)
+{
+    GC_StartThread();
+    RValue shared = StringValue("shared");
+    VXObjectBase* dead = NewStruct();
+    dead->SetSlotAt(0, &shared);
+    dead->AddRValue("member", &shared, 0);
+    const int32_t held = shared.str->refCount;
+    ASSERT_EQ(held, 3);
+
+    GC_Collect(0);
+    RValue copy;
+    RValue_SetUndefined(&copy);
+    while (GCThread_BatchPending()) {
+        RValue_Copy(&copy, &shared);
+        RValue_Free(&copy);
+        RValue_SetUndefined(&copy);
+    }
+    GCThread_WaitForBatch();
+    EXPECT_FALSE(InTable(dead));
+    EXPECT_EQ(shared.str->refCount, held);
+    GC_ProcessDeferred();
+    EXPECT_EQ(shared.str->refCount, 1);
+    EXPECT_STREQ(RValue_Text(&shared), "shared");
+    RValue_Free(&shared);
+    GC_StopThread();
+}
+
 TEST_F(GCTest, GameEndCollectionLeavesNothingBehind)
 {
     GC_StartThread();

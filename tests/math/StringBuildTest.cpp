@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include "Files/Code/Value/RefStringRoom.h"
 #include "tests/support/BuiltinsTestSupport.h"
 
@@ -89,14 +91,40 @@ TEST_F(StringBuildTest, CutResultsKnowTheirLengthAndTakeAnAppend)
     const std::string mixed = Join({"a", kE, kEuro, kEmoji, "z"});
     const std::vector<BuiltinCall> calls = {
         {"string_copy", {Str(mixed.c_str()), Real(2), Real(3)}},
-        {"string_copy", {Str("abc"), Real(9), Real(1)}},
         {"string_char_at", {Str(mixed.c_str()), Real(4)}},
-        {"string_char_at", {Str("abc"), Real(9)}},
         {"chr", {Real(0x1F600)}},
-        {"chr", {Real(0)}},
-        {"ansi_char", {Real(66)}},
     };
     ExpectOneBlockResults(calls);
+}
+
+// A result of at most one byte is a record shared by every such result with
+// its text: an append makes a new record, and no release frees it.
+TEST_F(StringBuildTest, ResultsOfAtMostOneByteShareARecord)
+{
+    const std::vector<std::pair<BuiltinCall, const char*>> cases = {
+        {{"string_copy", {Str("abc"), Real(9), Real(1)}}, ""},
+        {{"string_copy", {Str("abc"), Real(2), Real(1)}}, "b"},
+        {{"string_char_at", {Str("abc"), Real(9)}}, ""},
+        {{"string_char_at", {Str("abc"), Real(3)}}, "c"},
+        {{"chr", {Real(0)}}, ""},
+        {{"chr", {Real(65)}}, "A"},
+        {{"ansi_char", {Real(200)}}, "\xC8"},
+    };
+    for (const auto& [call, text] : cases) {
+        const auto& [builtin, args] = call;
+        RefString* record = nullptr;
+        for (int round = 0; round < 2; ++round) {
+            Val first = Call(builtin, args);
+            Val second = Call(builtin, args);
+            ASSERT_EQ(first.Kind(), VALUE_STRING) << builtin;
+            EXPECT_EQ(first.v.str, second.v.str) << builtin;
+            EXPECT_TRUE(!record || record == first.v.str) << builtin << " outlives its releases";
+            record = first.v.str;
+            EXPECT_FALSE(RefString_AppendInPlace(record, "!", 1)) << builtin;
+            EXPECT_EQ(std::string(record->text), text) << builtin;
+            EXPECT_EQ(size_t(record->length), strlen(text)) << builtin;
+        }
+    }
 }
 
 // So do the builders that know their result's length: a text re-encoded

@@ -101,6 +101,30 @@ TEST_F(ComputeTest, StringResults)
     }
 }
 
+// A string constant's record is made at its first push and shared by the
+// later ones: a join never writes into it, and a value that holds it keeps
+// its text after the string table is replaced.
+TEST_F(ComputeTest, PushesOfAStringConstantShareItsRecord)
+{
+    std::unique_ptr<CCode> join(VMTest_MakeCode("push.s \"ab\"\nconv.s.v\npush.s \"cd\"\nconv.s.v\nadd.v.v\nret.v"));
+    std::unique_ptr<CCode> constant(VMTest_MakeCode("push.s \"ab\"\nconv.s.v\nret.v"));
+    Val joins[2];
+    Val constants[2];
+    for (int round = 0; round < 2; ++round) {
+        VMTest_Run(join.get(), &joins[round].v);
+        VMTest_Run(constant.get(), &constants[round].v);
+        EXPECT_EQ(Text(joins[round]), "abcd");
+    }
+    EXPECT_EQ(constants[0].v.str, constants[1].v.str);
+
+    std::unique_ptr<CCode> other(VMTest_MakeCode("push.s \"another table\"\nconv.s.v\nret.v"));
+    Val replaced;
+    VMTest_Run(constant.get(), &replaced.v);
+    EXPECT_NE(replaced.v.str, constants[0].v.str);
+    EXPECT_EQ(Text(constants[0]), "ab");
+    EXPECT_EQ(Text(replaced), "ab");
+}
+
 TEST_F(ComputeTest, StringRepeatStopsAtTheStringLimit)
 {
     const struct {

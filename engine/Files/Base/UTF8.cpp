@@ -67,7 +67,7 @@ int32_t UTF8_Length(const char* text)
 {
     int32_t count = 0;
     while (*text) {
-        UTF8_GetChar(&text);
+        UTF8_Advance(&text);
         ++count;
     }
     return count;

@@ -8,6 +8,14 @@
 
 // The code point at the cursor; the cursor moves past it.
 uint32_t UTF8_GetChar(const char** cursor);
+// Moves the cursor past one code point: an ASCII byte needs no decoding.
+inline void UTF8_Advance(const char** cursor)
+{
+    if (static_cast<unsigned char>(**cursor) < 0x80)
+        ++*cursor;
+    else
+        UTF8_GetChar(cursor);
+}
 // Writes the code point's 1 to 4 bytes at the cursor and moves past them; no terminator.
 void UTF8_PutChar(char** cursor, uint32_t code);
 // Code points before the terminator.

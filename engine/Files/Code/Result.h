@@ -70,11 +70,11 @@ inline void Result_SetString(RValue& result, const char* text)
     RValue_SetString(&result, text);
 }
 
-// A copy of count bytes, made with its record in one block.
+// A string of count bytes.
 inline void Result_SetBytes(RValue& result, const char* bytes, size_t count)
 {
     RValue_Free(&result);
-    result.str = RefString::Copy(bytes, count);
+    result.str = RefString::Bytes(bytes, count);
     result.flags = 0;
     result.kind = VALUE_STRING;
 }

@@ -111,13 +111,15 @@ struct GCRecycledList {
 
 // What the collector thread leaves for the main thread: the member cells it
 // freed, the string and array values it must not release itself (flag 1: the
-// value's cell goes back to the pool after the release), the arrays to delete
+// value's cell goes back to the pool after the release), the string records
+// it let go of while the main thread still held them, the arrays to delete
 // after those releases, and the recycled objects of each kind.
 struct GCDeferredQueue {
     RValue* cellHead;
     RValue* cellTail;
     int32_t cellCount;
     PtrFlagList<RValue> values;
+    PtrList<RefString> strings;
     PtrList<RefDynamicArrayOfRValue> arrays;
     GCRecycledList recycled[OBJECT_KIND_COUNT];
 };
@@ -171,6 +173,13 @@ void GC_StopThread();
 // Waits until the collector thread has finished the batch handed to it and
 // processes what it deferred. Without a running thread the batch is freed here.
 void GC_WaitForThread();
+// Set on the thread freeing a batch while it frees it: string counts change on
+// the main thread alone, so that thread's releases of shared records go
+// through GCDeferred_HoldString.
+extern constinit thread_local bool g_GCFreeingBatch;
+// Keeps a string record that the freeing thread let go of for the main
+// thread's GC_ProcessDeferred to release.
+void GCDeferred_HoldString(RefString* record);
 // The collector thread's free of one dead object.
 void GC_ReleaseObject(VXObjectBase* object, bool recycle, GCDeferredQueue* queue);
 // The main thread's part of freeing: releases the values the collector thread

@@ -8,6 +8,8 @@
 #include "Files/Code/Value/VXObjectBase.h"
 #include "Platform/Console.h"
 
+constinit thread_local bool g_GCFreeingBatch = false;
+
 namespace {
 
 GCDeferredQueue g_Queue;
@@ -58,8 +60,17 @@ GCDeferredQueue* GCDeferred_Queue()
 
 void GCDeferred_ReleaseBatch(VXObjectBase* const* objects, int32_t count)
 {
+    g_GCFreeingBatch = true;
     for (int32_t i = 0; i < count; ++i)
         GC_ReleaseObject(objects[i], false, &g_Queue);
+    g_GCFreeingBatch = false;
+}
+
+void GCDeferred_HoldString(RefString* record)
+{
+    // A record the list has no room for stays allocated: releasing it here
+    // could lose a count change the main thread makes meanwhile.
+    PtrList_Append(&g_Queue.strings, record);
 }
 
 void GC_ReleaseObject(VXObjectBase* object, bool recycle, GCDeferredQueue* queue)
@@ -94,6 +105,9 @@ void GC_ProcessDeferred()
             RValuePool_ReturnCell(value, &queue);
     }
     queue.values.count = 0;
+    for (uint32_t i = 0; i < queue.strings.count; ++i)
+        RefString_Release(queue.strings.elements[i]);
+    queue.strings.count = 0;
     for (uint32_t i = queue.arrays.count; i-- > 0;) {
         RefDynamicArrayOfRValue* array = queue.arrays.elements[i];
         if (!array) {

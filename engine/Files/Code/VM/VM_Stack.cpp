@@ -7,6 +7,7 @@
 #include "Files/Code/VM/VM_Instruction.h"
 #include "Files/Code/VM/VM_Internal.h"
 #include "Platform/ErrorPrint.h"
+#include "Platform/MemoryManager.h"
 
 namespace {
 
@@ -46,13 +47,40 @@ RefString* SnippetStringAt(int32_t index)
     return new RefString(g_SnippetStrings[index]);
 }
 
+// The record of each string constant, made when it is first pushed and kept
+// while its table is in use: a push takes a reference, not a copy.
+RefString** g_StringRecords = nullptr;
+
+void ForgetStringRecords()
+{
+    for (int32_t i = 0; g_StringRecords && i < g_StringCount; ++i) {
+        if (g_StringRecords[i])
+            RefString_EndLifelong(g_StringRecords[i]);
+    }
+    MemoryManager_Free(g_StringRecords);
+    g_StringRecords = nullptr;
+}
+
+RefString* MakeStringRecord(int32_t index)
+{
+    const uint32_t offset = VM_Load<uint32_t>(g_StringOffsets + 4 * index);
+    if (offset == 0)
+        return nullptr;
+    const uint8_t* entry = g_StringFileBase + offset;
+    const uint32_t length = VM_Load<uint32_t>(entry);
+    return RefString::Copy(reinterpret_cast<const char*>(entry + 4), length);
+}
+
 }  // namespace
 
 void VM_SetStringTable(const uint8_t* fileBase, const uint8_t* offsets, int32_t count)
 {
+    ForgetStringRecords();
     g_StringFileBase = fileBase;
     g_StringOffsets = offsets;
     g_StringCount = count;
+    if (count > 0)
+        g_StringRecords = static_cast<RefString**>(LX_ALLOC(sizeof(RefString*) * uint64_t(count), true));
 }
 
 void VM_SetSnippetStrings(char* const* strings, int32_t count)
@@ -70,12 +98,17 @@ RefString* VM_StringAt(int32_t index)
 {
     if (index < 0 || index >= g_StringCount)
         return nullptr;
-    const uint32_t offset = VM_Load<uint32_t>(g_StringOffsets + 4 * index);
-    if (offset == 0)
-        return nullptr;
-    const uint8_t* entry = g_StringFileBase + offset;
-    const uint32_t length = VM_Load<uint32_t>(entry);
-    return RefString::Copy(reinterpret_cast<const char*>(entry + 4), length);
+    if (!g_StringRecords)
+        return MakeStringRecord(index);
+    RefString*& record = g_StringRecords[index];
+    if (!record) {
+        record = MakeStringRecord(index);
+        if (!record)
+            return nullptr;
+        RefString_KeepLifelong(record);
+    }
+    RefString_AddRef(record);
+    return record;
 }
 
 uint8_t* VM_PopTyped(uint8_t* sp, uint32_t type, RValue* out)

@@ -105,13 +105,70 @@ RefString* RefString::Copy(const char* text, size_t length)
     return record;
 }
 
+namespace {
+
+// The count of a record its maker keeps for good: releases never bring it to 1.
+constexpr int32_t kLifelongCount = 1 << 30;
+
+}  // namespace
+
+RefString* RefString_KeepLifelong(RefString* record)
+{
+    std::atomic_ref<int32_t> count(record->refCount);
+    count.store(count.load(std::memory_order_relaxed) + (kLifelongCount - 1), std::memory_order_relaxed);
+    return record;
+}
+
+namespace {
+
+// The records of the empty text and of each one-byte text, by byte.
+RefString* ByteRecords()
+{
+    static char texts[256][2];
+    alignas(RefString) static unsigned char block[256 * sizeof(RefString)];
+    static RefString* const records = [] {
+        auto* first = reinterpret_cast<RefString*>(block);
+        for (int byte = 0; byte < 256; ++byte) {
+            texts[byte][0] = char(byte);
+            RefString* record = new (&first[byte]) RefString(nullptr);
+            record->text = texts[byte];
+            record->length = byte ? 1 : 0;
+            RefString_KeepLifelong(record);
+        }
+        return first;
+    }();
+    return records;
+}
+
+}  // namespace
+
+void RefString_EndLifelong(RefString* record)
+{
+    std::atomic_ref<int32_t> count(record->refCount);
+    count.store(count.load(std::memory_order_relaxed) - (kLifelongCount - 1), std::memory_order_release);
+    RefString_Release(record);
+}
+
+RefString* RefString::Bytes(const char* text, size_t length)
+{
+    if (length > 1 || (length == 1 && text[0] == '\0'))
+        return Copy(text, length);
+    RefString* record = &ByteRecords()[length ? uint8_t(text[0]) : 0];
+    RefString_AddRef(record);
+    return record;
+}
+
 void RefString_Release(RefString* record)
 {
-    // The only reference cannot be shared meanwhile: its release needs no
-    // locked decrement.
     std::atomic_ref<int32_t> count(record->refCount);
-    if (count.load(std::memory_order_acquire) != 1 && count.fetch_sub(1, std::memory_order_acq_rel) != 1)
+    const int32_t held = count.load(std::memory_order_acquire);
+    if (held != 1) {
+        if (g_GCFreeingBatch)
+            GCDeferred_HoldString(record);
+        else
+            count.store(held - 1, std::memory_order_release);
         return;
+    }
     if (record->text == InlineText(record)) {
         MemoryManager_Free(record);
         return;

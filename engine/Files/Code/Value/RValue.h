@@ -58,6 +58,9 @@ struct RefString {
     static RefString* Make(int32_t length);
     // A copy of length characters of text in one block.
     static RefString* Copy(const char* text, size_t length);
+    // A new reference to a record of length bytes of text: texts of at most
+    // one byte share a record that lives for the whole run, others are copied.
+    static RefString* Bytes(const char* text, size_t length);
 };
 static_assert(sizeof(RefString) == 16);
 
@@ -165,12 +168,20 @@ using CompiledScriptFunction = RValue& (*)(VXObjectBase* self, VXObjectBase* oth
                                            RValue** args);
 void RValue_NewMethod(RValue* v, CompiledScriptFunction function, VXObjectBase* boundSelf);
 
-// The count changes atomically: the collector's thread may release a
-// record while the main thread copies it.
+// A count changes on the main thread alone, by a plain load and store. The
+// collector's freeing thread only reads it: a record it holds alone it frees,
+// one the main thread still holds it leaves to the main thread. Atomic loads
+// and stores keep that read defined without a locked instruction.
 void RefString_Release(RefString* record);
+// A record kept for the whole run (or until it is let go) by its maker,
+// whose own reference no release can end.
+RefString* RefString_KeepLifelong(RefString* record);
+// Gives up the maker's reference; the record is freed with its last holder.
+void RefString_EndLifelong(RefString* record);
 inline void RefString_AddRef(RefString* record)
 {
-    std::atomic_ref<int32_t>(record->refCount).fetch_add(1, std::memory_order_relaxed);
+    std::atomic_ref<int32_t> count(record->refCount);
+    count.store(count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
 
 char* String_Duplicate(const char* text);

@@ -28,9 +28,9 @@ int32_t FirstMatchFrom(const char* p, int32_t position, const char* sub)
 int64_t String_OrdAt(const char* text, int64_t position)
 {
     const int64_t index = position - 1 < 0 ? 0 : position - 1;
-    if (index >= UTF8_Length(text))
-        return -1;
     const char* p = UTF8_Skip(text, index);
+    if (!*p)
+        return -1;
     return UTF8_GetChar(&p);
 }
 

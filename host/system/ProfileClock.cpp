@@ -77,9 +77,4 @@ void ProfileClock_Start()
 #endif
 }
 
-bool ProfileClock_UsesCounter()
-{
-    return g_ProfileClockRate.counter;
-}
-
 }  // namespace host

@@ -27,8 +27,6 @@ extern ProfileClockRate g_ProfileClockRate;
 // Measures the counter's rate once (a few milliseconds, only the first call);
 // until then the clock reads the monotonic clock.
 void ProfileClock_Start();
-// Which of the two the clock reads.
-bool ProfileClock_UsesCounter();
 
 inline int64_t ProfileClock_Microseconds()
 {

@@ -15,6 +15,7 @@ struct Seen {
     int32_t argc = -1;
     int32_t argumentCount = -1;
     std::vector<double> values;
+    std::vector<double> argumentVariables;  // as argument0, argument1, ... read them
 };
 Seen g_Seen;
 
@@ -25,6 +26,11 @@ void See(int argc, const RValue* const* args)
     g_Seen.values.clear();
     for (int i = 0; i < argc; ++i)
         g_Seen.values.push_back(RValue_Kind(args[i]) == VALUE_REAL ? args[i]->real : -1.0);
+    const ScriptArguments running = Script_Arguments();
+    g_Seen.argumentVariables.clear();
+    for (int i = 0; running.values && i < running.count; ++i)
+        g_Seen.argumentVariables.push_back(RValue_Kind(&running.values[i]) == VALUE_REAL ? running.values[i].real
+                                                                                         : -1.0);
 }
 
 RValue& ScriptRecord(VXObjectBase*, VXObjectBase*, RValue& result, int argc, RValue** args)
@@ -127,6 +133,7 @@ TEST_F(ScriptBuiltinsTest, ExecuteRunsTheScriptWithTheRestAndRestoresTheArgument
     EXPECT_EQ(g_Seen.argc, 3);
     EXPECT_EQ(g_Seen.argumentCount, 3);
     EXPECT_EQ(g_Seen.values, (std::vector<double>{4, 5, 6}));
+    EXPECT_EQ(g_Seen.argumentVariables, (std::vector<double>{4, 5, 6})) << "the passed values, not the caller's";
     EXPECT_EQ(g_ScriptArgumentCount, 7);
 
     EXPECT_EQ(Number(Call("script_execute", {Real(recordBuiltin), Real(8)})), -7);

@@ -192,10 +192,11 @@ bool Script_Execute(int32_t id, VXObjectBase* self, VXObjectBase* other, int32_t
     CScript* script = ScriptAt(id);
     if (!script)
         return false;
+    // Bytecode and compiled scripts alike read these through the argument variables.
+    const ScriptArgumentsScope scope(arguments ? arguments->values : nullptr, argc);
     if (CCode* code = script->GetCode()) {
         if (code->compiled || !code->bytecode || code->bytecode->size == 0)
             return true;
-        const ScriptArgumentsScope scope(arguments ? arguments->values : nullptr, argc);
         Code_Execute(self, other, code, result);
         for (int32_t i = 0; i < argc; ++i) {
             RValue_Free(&arguments->values[i]);

@@ -48,14 +48,15 @@ RefString* SnippetStringAt(int32_t index)
 }
 
 // The record of each string constant, made when it is first pushed and kept
-// while its table is in use: a push takes a reference, not a copy.
+// while its table is in use: a push takes a reference, not a copy. The
+// table's own reference keeps a pushed record from being appended into.
 RefString** g_StringRecords = nullptr;
 
 void ForgetStringRecords()
 {
     for (int32_t i = 0; g_StringRecords && i < g_StringCount; ++i) {
         if (g_StringRecords[i])
-            RefString_EndLifelong(g_StringRecords[i]);
+            RefString_Release(g_StringRecords[i]);
     }
     MemoryManager_Free(g_StringRecords);
     g_StringRecords = nullptr;
@@ -105,7 +106,6 @@ RefString* VM_StringAt(int32_t index)
         record = MakeStringRecord(index);
         if (!record)
             return nullptr;
-        RefString_KeepLifelong(record);
     }
     RefString_AddRef(record);
     return record;

@@ -107,21 +107,9 @@ RefString* RefString::Copy(const char* text, size_t length)
 
 namespace {
 
-// The count of a record its maker keeps for good: releases never bring it to 1.
-constexpr int32_t kLifelongCount = 1 << 30;
-
-}  // namespace
-
-RefString* RefString_KeepLifelong(RefString* record)
-{
-    std::atomic_ref<int32_t> count(record->refCount);
-    count.store(count.load(std::memory_order_relaxed) + (kLifelongCount - 1), std::memory_order_relaxed);
-    return record;
-}
-
-namespace {
-
-// The records of the empty text and of each one-byte text, by byte.
+// The records of the empty text and of each one-byte text, by byte. Each
+// keeps the count its making gave it for good, so no release frees one and no
+// in-place append writes into one.
 RefString* ByteRecords()
 {
     static char texts[256][2];
@@ -133,7 +121,6 @@ RefString* ByteRecords()
             RefString* record = new (&first[byte]) RefString(nullptr);
             record->text = texts[byte];
             record->length = byte ? 1 : 0;
-            RefString_KeepLifelong(record);
         }
         return first;
     }();
@@ -141,13 +128,6 @@ RefString* ByteRecords()
 }
 
 }  // namespace
-
-void RefString_EndLifelong(RefString* record)
-{
-    std::atomic_ref<int32_t> count(record->refCount);
-    count.store(count.load(std::memory_order_relaxed) - (kLifelongCount - 1), std::memory_order_release);
-    RefString_Release(record);
-}
 
 RefString* RefString::Bytes(const char* text, size_t length)
 {

@@ -173,11 +173,6 @@ void RValue_NewMethod(RValue* v, CompiledScriptFunction function, VXObjectBase* 
 // one the main thread still holds it leaves to the main thread. Atomic loads
 // and stores keep that read defined without a locked instruction.
 void RefString_Release(RefString* record);
-// A record kept for the whole run (or until it is let go) by its maker,
-// whose own reference no release can end.
-RefString* RefString_KeepLifelong(RefString* record);
-// Gives up the maker's reference; the record is freed with its last holder.
-void RefString_EndLifelong(RefString* record);
 inline void RefString_AddRef(RefString* record)
 {
     std::atomic_ref<int32_t> count(record->refCount);

@@ -9,7 +9,6 @@
 #include "Files/Code/Result.h"
 #include "Files/Code/Value/Array.h"
 #include "Files/Code/Value/ScriptRef.h"
-#include "Files/Code/Variable/Variable_Arguments.h"
 #include "Files/Function/Resource/Resource_Rows.h"
 #include "Files/Script/Script.h"
 #include "Platform/ErrorPrint.h"
@@ -52,8 +51,6 @@ struct ArgumentCopies {
 void RunScript(RValue& result, VXObjectBase* self, VXObjectBase* other, int32_t id, int32_t count, const RValue* values)
 {
     ArgumentCopies copies(values, count);
-    // argument_count reads the passed count while the script runs.
-    const ScriptArgumentsScope argumentCount(Script_Arguments().values, count);
     const ArgumentList list{count, copies.values};
     Script_Execute(id, self, other, count, &result, &list);
 }

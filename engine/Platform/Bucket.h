@@ -127,19 +127,20 @@ public:
         return cell;
     }
 
-    // A first page made ahead of the first cell asked for.
+    // A first page made and mapped ahead of the first cell asked for.
     void Prepare()
     {
         if (!m_pages)
-            AddPage();
+            AddPage(true);
     }
 
-    // Adds a page of cells; false when none can be had.
-    bool AddPage()
+    // Adds a page of cells; false when none can be had. A bucket past its
+    // first page is in heavy use: its new pages are mapped at once.
+    bool AddPage() { return AddPage(m_pages != nullptr); }
+
+    bool AddPage(bool mapAtOnce)
     {
-        // A bucket past its first page is in heavy use: its new pages are
-        // mapped at once.
-        char* page = static_cast<char*>(bucket_detail::AllocPage(kPageBlock, m_pages != nullptr));
+        char* page = static_cast<char*>(bucket_detail::AllocPage(kPageBlock, mapAtOnce));
         if (!page)
             return false;
         if (Trusted && !bucket_detail::RegisterPage(page, kPageBlock, this)) {

@@ -24,7 +24,7 @@ uint32_t PeekChar(const char* p)
 
 }  // namespace
 
-uint32_t UTF8_GetChar(const char** cursor)
+uint32_t UTF8_GetMultiByteChar(const char** cursor)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(*cursor);
     const unsigned char lead = *p++;
@@ -67,7 +67,7 @@ int32_t UTF8_Length(const char* text)
 {
     int32_t count = 0;
     while (*text) {
-        UTF8_Advance(&text);
+        UTF8_GetChar(&text);
         ++count;
     }
     return count;

@@ -6,15 +6,17 @@
 
 #include <cstdint>
 
-// The code point at the cursor; the cursor moves past it.
-uint32_t UTF8_GetChar(const char** cursor);
-// Moves the cursor past one code point: an ASCII byte needs no decoding.
-inline void UTF8_Advance(const char** cursor)
+// UTF8_GetChar for a lead byte past ASCII.
+uint32_t UTF8_GetMultiByteChar(const char** cursor);
+// The code point at the cursor; the cursor moves past it. An ASCII byte,
+// the terminator included, needs no decoding.
+inline uint32_t UTF8_GetChar(const char** cursor)
 {
-    if (static_cast<unsigned char>(**cursor) < 0x80)
-        ++*cursor;
-    else
-        UTF8_GetChar(cursor);
+    const auto lead = static_cast<unsigned char>(**cursor);
+    if (lead >= 0x80)
+        return UTF8_GetMultiByteChar(cursor);
+    ++*cursor;
+    return lead;
 }
 // Writes the code point's 1 to 4 bytes at the cursor and moves past them; no terminator.
 void UTF8_PutChar(char** cursor, uint32_t code);

@@ -137,6 +137,6 @@ const char* UTF8_StepBack(const char* text, const char* p)
 const char* UTF8_Skip(const char* text, int64_t n)
 {
     for (int64_t i = 0; i < n && *text; ++i)
-        UTF8_Advance(&text);
+        UTF8_GetChar(&text);
     return text;
 }

@@ -546,7 +546,7 @@ TEST_F(DebugCommandTest, TheCallStackListsTheOuterRuns)
         Function_Add(
             "debug_test_enter",
             [](RValue& result, VXObjectBase* self, VXObjectBase* other, int, RValue*) {
-                CCode* next = g_pCurrentVMState->code == middle ? inner : middle;
+                CCode* next = g_pCurrentVMState->frame->code == middle ? inner : middle;
                 VM_Exec(next, self, other, &result, nullptr, 0, nullptr);
             },
             0, false);

@@ -167,8 +167,8 @@ struct WatchSelf {
     WatchSelf()
     {
         if (const VMState* state = g_pCurrentVMState) {
-            self = state->self;
-            other = state->other;
+            self = state->frame->self;
+            other = state->frame->other;
             return;
         }
         if (!Object_Exists(g_InternalObjectIndex)) {

@@ -38,12 +38,12 @@ void WriteArguments(IBuffer* buffer, const RValue* arguments, int32_t count)
 
 void WriteStateEntry(IBuffer* buffer, const VMState* state)
 {
-    Debug_WriteU64(buffer, uint64_t(uintptr_t(state->buffer->code)));
+    Debug_WriteU64(buffer, uint64_t(uintptr_t(state->frame->buffer->code)));
     Debug_WriteU32(buffer, uint32_t(state->currentPc));
-    Debug_WriteInstanceRef(buffer, state->self);
-    Debug_WriteInstanceRef(buffer, state->other);
-    WriteArguments(buffer, state->arguments, state->argumentCount);
-    Debug_WriteMembers(buffer, state->locals, true);
+    Debug_WriteInstanceRef(buffer, state->frame->self);
+    Debug_WriteInstanceRef(buffer, state->frame->other);
+    WriteArguments(buffer, state->arguments, state->frame->argumentCount);
+    Debug_WriteMembers(buffer, state->frame->locals, true);
 }
 
 // The callers of the state's frames, innermost first; the number written.
@@ -52,13 +52,13 @@ uint32_t WriteFrames(IBuffer* buffer, const VMState* state)
     const int32_t limit = std::min(state->depth, kMaxFramesPerState);
     uint32_t count = 0;
     const VMFrame* frame = state->frame;
-    for (int32_t i = 0; i < limit && frame; ++i, frame = VM_CallerFrame(state, frame)) {
-        Debug_WriteU64(buffer, CodeAddress(frame->callerBuffer));
-        Debug_WriteU32(buffer, uint32_t(frame->callerPc));
-        Debug_WriteInstanceRef(buffer, frame->callerSelf);
-        Debug_WriteInstanceRef(buffer, frame->callerOther);
-        WriteArguments(buffer, VM_FrameArguments(VM_CallerFrame(state, frame)), frame->callerArgumentCount);
-        Debug_WriteMembers(buffer, frame->callerLocals, true);
+    for (int32_t i = 0; i < limit && (frame = VM_CallerFrame(state, frame)); ++i) {
+        Debug_WriteU64(buffer, CodeAddress(frame->buffer));
+        Debug_WriteU32(buffer, uint32_t(frame->pc));
+        Debug_WriteInstanceRef(buffer, frame->self);
+        Debug_WriteInstanceRef(buffer, frame->other);
+        WriteArguments(buffer, VM_FrameArguments(frame), frame->argumentCount);
+        Debug_WriteMembers(buffer, frame->locals, true);
         ++count;
     }
     return count;
@@ -79,12 +79,12 @@ void WriteRenderState(IBuffer* buffer, bool want)
 
 void WriteRunningCode(IBuffer* buffer, VMState* state, int32_t flags)
 {
-    Debug_WriteU64(buffer, uint64_t(uintptr_t(state->buffer->code)));
+    Debug_WriteU64(buffer, uint64_t(uintptr_t(state->frame->buffer->code)));
     Debug_WriteU32(buffer, uint32_t(state->currentPc));
-    Debug_WriteInstanceRef(buffer, state->self);
-    Debug_WriteInstanceRef(buffer, state->other);
-    Debug_WriteMembers(buffer, state->locals, Bit(flags, 4));
-    CInstance* self = Instance_FromObject(state->self);
+    Debug_WriteInstanceRef(buffer, state->frame->self);
+    Debug_WriteInstanceRef(buffer, state->frame->other);
+    Debug_WriteMembers(buffer, state->frame->locals, Bit(flags, 4));
+    CInstance* self = Instance_FromObject(state->frame->self);
     if (Bit(flags, 5) && self) {
         Debug_WriteU32(buffer, 1);
         Debug_WriteInstance(buffer, self);

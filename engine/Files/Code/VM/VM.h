@@ -84,29 +84,37 @@ public:
 bool VMBuffer_Prepare(VMBuffer* buffer);
 
 // The record every script call leaves on the value stack, right below its
-// arguments: what a return needs to give the caller its state back. What the
-// caller's code and buffer give (its tables, name and line table) is taken
-// from them again. Positions are offsets from the block's end, so they
-// survive growth; the caller's arguments lie right above its own record.
+// arguments, and the run its own below the run's arguments: what the frame
+// runs with and where it resumes. The state reaches the running frame's
+// through its frame pointer, so a call and a return switch that pointer
+// rather than copying the fields. Positions are offsets from the block's
+// end, so they survive growth; the arguments lie right above the record.
 // Like the values around it, it may sit at a 4-byte boundary.
 #pragma pack(push, 4)
 struct VMFrame {
     uint32_t marker;
-    int32_t callerPc;
     int32_t callerFrameOffset;
-    int32_t callerArgumentCount;
-    int32_t callerLocalsGiven;
-    int32_t callerLocalsDue;
-    int32_t callerLocalSlots;
-    // The caller's instruction number at callerPc, which a return takes as
-    // it is rather than from the index map.
-    int32_t callerIndex;
-    VXObjectBase* callerSelf;
-    VXObjectBase* callerOther;
-    CCode* callerCode;
-    VMBuffer* callerBuffer;
+    // The frame's place: while it calls, where it resumes, with the
+    // instruction number there, which a return takes as it is rather than
+    // from the index map.
+    int32_t pc;
+    int32_t instructionIndex;
+    int32_t argumentCount;
+    int32_t localsGiven;
+    // The slot count of the locals object the frame makes on first use
+    // (locals is null until then); 0 when none is due.
+    int32_t localsDue;
+    // The frame's local slots on the value stack, right below its record;
+    // they hold its locals until a locals object is due and made, which
+    // takes their values over.
+    int32_t localSlots;
+    VXObjectBase* self;
+    VXObjectBase* other;
+    CCode* code;
+    // The code's prepared buffer: its bytes, size and tables.
+    VMBuffer* buffer;
+    VXObjectBase* locals;
     VMTryRecord* tryRecord;
-    VXObjectBase* callerLocals;
     // The prototype the new self had before a constructor's call; not set
     // for other code.
     VXObjectBase* selfPrototype;
@@ -119,28 +127,12 @@ struct VMState {
     VMState* next;
     VMState* previous;
     uint8_t* stackBase;
-    int32_t localsGiven;
-    VXObjectBase* locals;
-    VXObjectBase* self;
-    VXObjectBase* other;
-    CCode* code;
-    RValue* arguments;
-    int32_t argumentCount;
+    // The running frame's record and its arguments, right above it.
     VMFrame* frame;
-    // The running code's prepared buffer: its bytes, size and tables.
-    VMBuffer* buffer;
+    RValue* arguments;
     int32_t stackSize;
-    int32_t pc;
-    int32_t instructionIndex;
     int32_t depth;
     int32_t currentPc;
-    // The slot count of the locals object the running frame makes on first
-    // use (locals is null until then); 0 when none is due.
-    int32_t localsDue;
-    // The running frame's local slots on the value stack, right below its
-    // frame record; they hold its locals until a locals object is due and
-    // made, which takes their values over.
-    int32_t localSlots;
     // Where the fast loop finds the running frame's locals: its slots, or
     // the locals object's slot array once it has one.
     uint32_t localCellCount;
@@ -216,7 +208,7 @@ inline RValue* VM_FrameArguments(const VMFrame* frame)
 // The running frame's local slots, right below its frame record.
 inline RValue* VM_LocalSlots(const VMState* state)
 {
-    return reinterpret_cast<RValue*>(reinterpret_cast<uint8_t*>(state->frame)) - state->localSlots;
+    return reinterpret_cast<RValue*>(reinterpret_cast<uint8_t*>(state->frame)) - state->frame->localSlots;
 }
 // Where the running frame's operand stack starts: below its local slots.
 inline uint8_t* VM_OperandTop(const VMState* state)

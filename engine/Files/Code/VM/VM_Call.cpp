@@ -47,7 +47,7 @@ struct BuiltinCallScope {
         g_pCurrentVMState = state;
         Arg_ResetScratch();
         g_pCallStackHead = record.previous;
-        g_pCurrentSelf = state->self;
+        g_pCurrentSelf = state->frame->self;
     }
     BuiltinCallScope(const BuiltinCallScope&) = delete;
     BuiltinCallScope& operator=(const BuiltinCallScope&) = delete;
@@ -101,7 +101,7 @@ uint8_t* VMCall_CallBuiltin(RFunction* row, int32_t count, uint8_t* sp, uint8_t*
         ArgumentsRelease onError{args, count, &result};
         ProfilerScope section(PROFILE_BUILTIN, int32_t(row - g_Functions));
         BuiltinCallScope scope(state, row);
-        row->function(result, self, state->other, count, VM_Value(args));
+        row->function(result, self, state->frame->other, count, VM_Value(args));
         onError.args = nullptr;
     }
     return ReplaceArguments(sp, args, count, &result);
@@ -115,7 +115,7 @@ uint8_t* CallNative(BuiltinFunction function, int32_t count, uint8_t* sp, uint8_
     {
         ArgumentsRelease onError{args, count, &result};
         BuiltinCallScope scope(state, g_pCurrentBuiltin);
-        function(result, self, state->other, count, VM_Value(args));
+        function(result, self, state->frame->other, count, VM_Value(args));
         onError.args = nullptr;
     }
     return ReplaceArguments(sp, args, count, &result);
@@ -133,7 +133,7 @@ uint8_t* VMCall_CallCompiled(CompiledScriptFunction function, int32_t count, uin
         pointers[i] = VM_Value(args + 16 * i);
     try {
         BuiltinCallScope scope(state, g_pCurrentBuiltin);
-        function(self, state->other, result, count, pointers);
+        function(self, state->frame->other, result, count, pointers);
     } catch (...) {
         if (pointers != inlinePointers)
             delete[] pointers;
@@ -159,7 +159,7 @@ uint8_t* CallScriptNumber(int32_t number, int32_t count, uint8_t* sp, VMState* s
 {
     CScript* script = Script_Get(number - FUNCTION_ID_SCRIPT_BASE);
     if (script && !script->GetCode() && script->compiled)
-        return VMCall_CallCompiled(LinkCode_Script(script->compiled), count, sp, sp, state, state->self);
+        return VMCall_CallCompiled(LinkCode_Script(script->compiled), count, sp, sp, state, state->frame->self);
     return VM_CallScript(script, count, sp, state, locals);
 }
 
@@ -168,7 +168,7 @@ uint8_t* CallScriptNumber(int32_t number, int32_t count, uint8_t* sp, VMState* s
 uint8_t* VM_FastCallBuiltin(uint32_t word, uint8_t* sp, const uint8_t* operand, VMState* state)
 {
     const int32_t count = int32_t(word & 0xFFFF);
-    return VMCall_CallBuiltin(&g_Functions[VM_Load<int32_t>(operand)], count, sp, sp, state, state->self);
+    return VMCall_CallBuiltin(&g_Functions[VM_Load<int32_t>(operand)], count, sp, sp, state, state->frame->self);
 }
 
 uint8_t* VM_FastCallScript(uint32_t word, uint8_t* sp, const uint8_t* operand, VMState* state)
@@ -186,7 +186,7 @@ uint8_t* CallExtension(int32_t index, int32_t count, uint8_t* sp, VMState* state
     {
         ArgumentsRelease onError{sp, count, &result};
         BuiltinCallScope scope(state, g_pCurrentBuiltin);
-        g_RuntimeServices.callExtensionFunction(state->self, state->other, index, count, VM_Value(sp), &result);
+        g_RuntimeServices.callExtensionFunction(state->frame->self, state->frame->other, index, count, VM_Value(sp), &result);
         onError.args = nullptr;
     }
     return ReplaceArguments(sp, sp, count, &result);
@@ -210,7 +210,7 @@ uint8_t* CallNumber(uint32_t word, uint8_t* sp, const uint8_t* operand, VMState*
         return CallExtension(number - FUNCTION_ID_EXTENSION_BASE, count, sp, state);
     if (number >= FUNCTION_ID_SCRIPT_BASE)
         return CallScriptNumber(number, count, sp, state, nullptr);
-    return VMCall_CallBuiltin(&g_Functions[number], count, sp, sp, state, state->self);
+    return VMCall_CallBuiltin(&g_Functions[number], count, sp, sp, state, state->frame->self);
 }
 
 // The self a callv runs with.
@@ -223,10 +223,10 @@ VXObjectBase* SelfFor(const CScriptRef* method, const RValue* selfValue, VMState
     if (kind == VALUE_OBJECT || kind == VALUE_PTR)
         return static_cast<VXObjectBase*>(selfValue->ptr);
     const int32_t id = RValue_GetInt32(selfValue);
-    if (VXObjectBase* instance = g_RuntimeServices.firstOfTarget(state->self, state->other, id))
+    if (VXObjectBase* instance = g_RuntimeServices.firstOfTarget(state->frame->self, state->frame->other, id))
         return instance;
     *found = false;
-    return method->script || method->compiled ? state->self : nullptr;
+    return method->script || method->compiled ? state->frame->self : nullptr;
 }
 
 // Moves count arguments at args down to make room for padded ones; returns their new start.
@@ -273,10 +273,10 @@ uint8_t* CallScriptMethod(CScriptRef* method, int32_t count, uint8_t* args, VMSt
         count = length;
     }
     uint8_t* sp = VM_CallScriptAs(script, count, args, state, locals, self);
-    if (code && !(code->codeFlags & 4) && state->code == code) {
+    if (code && !(code->codeFlags & 4) && state->frame->code == code) {
         if (!locals)
-            state->localsDue = g_VarMaxLocals;
-        state->localsGiven = code->codeFlags & 2 ? 1 : 0;
+            state->frame->localsDue = g_VarMaxLocals;
+        state->frame->localsGiven = code->codeFlags & 2 ? 1 : 0;
     }
     return sp;
 }

@@ -19,7 +19,7 @@ uint8_t* Open(uint32_t word, uint8_t* sp, VMState* state, const RValue* target)
 {
     sp -= sizeof(WithIterator);
     WithIterator it;
-    const int32_t count = WithIterator_Begin(&it, &state->self, &state->other, target);
+    const int32_t count = WithIterator_Begin(&it, &state->frame->self, &state->frame->other, target);
     if (count <= 0) {
         it.list = nullptr;
         VM_Jump(state, state->currentPc + VM_BranchBytes(word));
@@ -33,10 +33,10 @@ void Close(uint8_t* sp, VMState* state)
     WithIterator it;
     memcpy(&it, sp, sizeof(it));
     if (it.list)
-        WithIterator_End(&it, &state->self, &state->other);
+        WithIterator_End(&it, &state->frame->self, &state->frame->other);
     else {
-        state->self = it.savedSelf;
-        state->other = it.savedOther;
+        state->frame->self = it.savedSelf;
+        state->frame->other = it.savedOther;
     }
 }
 
@@ -57,7 +57,7 @@ uint8_t* VM_DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMState* state
     const int32_t number = VM_Load<int32_t>(sp);
     sp += 4;
     RValue target;
-    if (number == SCOPE_STACKTOP && VMCheck_PushEnvTakesValue(state->buffer, state->currentPc)) {
+    if (number == SCOPE_STACKTOP && VMCheck_PushEnvTakesValue(state->frame->buffer, state->currentPc)) {
         target = *VM_Value(sp);
         sp += 16;
         if (RValue_Kind(&target) == VALUE_UNSET)
@@ -89,7 +89,7 @@ uint8_t* VM_DoPopEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMState* state)
     memcpy(&it, sp, sizeof(it));
     const bool breakForm = (word & 0xFF0000) == 0xF00000;
     if (!breakForm && it.list) {
-        const bool more = WithIterator_Next(&it, &state->self);
+        const bool more = WithIterator_Next(&it, &state->frame->self);
         memcpy(sp, &it, sizeof(it));
         if (more) {
             VM_Jump(state, state->currentPc + VM_BranchBytes(word));

@@ -86,16 +86,13 @@ bool TakeNativeException(const VXLXLException& raised)
 void MarkLocalSlots()
 {
     for (const VMState* state = g_pCurrentVMState; state; state = state->previous) {
-        int32_t slots = state->localSlots;
-        VXObjectBase* locals = state->locals;
         for (const VMFrame* frame = state->frame; frame; frame = VM_CallerFrame(state, frame)) {
+            const int32_t slots = frame->localSlots;
             const RValue* first = reinterpret_cast<const RValue*>(frame) - slots;
             for (int32_t i = 0; i < slots; ++i)
                 GC_MarkRootValue(&first[i]);
-            if (locals)
-                GC_MarkGray(locals, true);
-            slots = frame->callerLocalSlots;
-            locals = frame->callerLocals;
+            if (frame->locals)
+                GC_MarkGray(frame->locals, true);
         }
     }
 }
@@ -153,8 +150,8 @@ void VM_FrameCorrupt()
 
 void VM_Jump(VMState* state, int32_t pc)
 {
-    state->pc = pc;
-    state->instructionIndex = VM_IndexAt(state->buffer->indexMap, pc, state->buffer->size);
+    state->frame->pc = pc;
+    state->frame->instructionIndex = VM_IndexAt(state->frame->buffer->indexMap, pc, state->frame->buffer->size);
 }
 
 VXObjectBase* VM_NewLocals(int32_t slotCount)
@@ -167,10 +164,10 @@ VXObjectBase* VM_NewLocals(int32_t slotCount)
 
 VXObjectBase* VM_Locals(VMState* state)
 {
-    if (state->locals || state->localsDue <= 0)
-        return state->locals;
-    const int32_t slots = state->localSlots;
-    VXObjectBase* locals = VM_NewLocals(state->localsDue > slots ? state->localsDue : slots);
+    if (state->frame->locals || state->frame->localsDue <= 0)
+        return state->frame->locals;
+    const int32_t slots = state->frame->localSlots;
+    VXObjectBase* locals = VM_NewLocals(state->frame->localsDue > slots ? state->frame->localsDue : slots);
     // The object takes the slots' values over; the slots are left unset.
     RValue* first = VM_LocalSlots(state);
     for (int32_t i = 0; i < slots; ++i) {
@@ -179,8 +176,8 @@ VXObjectBase* VM_Locals(VMState* state)
         if (const uint32_t kind = RValue_Kind(&locals->slots[i]); kind == VALUE_OBJECT || kind == VALUE_ARRAY)
             GC_WriteBarrier(locals, kind == VALUE_OBJECT ? locals->slots[i].obj : locals->slots[i].arr);
     }
-    state->locals = locals;
-    state->localsDue = 0;
+    state->frame->locals = locals;
+    state->frame->localsDue = 0;
     VM_TakeLocalCells(state);
     return locals;
 }
@@ -219,7 +216,7 @@ void VM_Error(VMState* state, const char* format, ...)
     g_ErrorPending = true;
     if (g_ErrorSuppressed) {
         if (state) {
-            state->pc = state->buffer->size;
+            state->frame->pc = state->frame->buffer->size;
             state->depth = 0;
         }
         return;
@@ -235,7 +232,7 @@ void VM_Error(VMState* state, const char* format, ...)
 
 uint8_t* VM_CallScript(CScript* script, int32_t argc, uint8_t* sp, VMState* state, VXObjectBase* locals)
 {
-    return VM_CallScriptAs(script, argc, sp, state, locals, state->self);
+    return VM_CallScriptAs(script, argc, sp, state, locals, state->frame->self);
 }
 
 uint8_t* VM_CallScriptAs(CScript* script, int32_t argc, uint8_t* sp, VMState* state, VXObjectBase* locals,
@@ -306,7 +303,7 @@ uint8_t* Dispatch(VMState* state, uint8_t* sp)
 {
     g_pCurrentVMState = state;
     for (;;) {
-        while (state->pc < state->buffer->size) {
+        while (state->frame->pc < state->frame->buffer->size) {
             if constexpr (!Debug) {
                 sp = VMFast_Run(state, sp);
                 if (g_ExceptionUnwinding) [[unlikely]] {
@@ -315,24 +312,24 @@ uint8_t* Dispatch(VMState* state, uint8_t* sp)
                     ResumeAtHandler(state, sp);
                     continue;
                 }
-                if (state->pc >= state->buffer->size)
+                if (state->frame->pc >= state->frame->buffer->size)
                     break;
             }
             if (sp - state->stackBase < VM_STACK_MARGIN)
                 sp = VMStack_Grow(sp, state, 0);
-            const int32_t pc = state->pc;
+            const int32_t pc = state->frame->pc;
             state->currentPc = pc;
             uint32_t word;
-            memcpy(&word, state->buffer->code + pc, 4);
+            memcpy(&word, state->frame->buffer->code + pc, 4);
             if constexpr (Debug) {
                 if (Debug_IsConnected())
                     word = DebugLoop_Check(state, word);
             }
-            VMHandler handler = Debug ? VM_DebugHandler(state, word) : state->buffer->handlers[state->instructionIndex];
-            ++state->instructionIndex;
-            state->pc = pc + VM_InstructionLength(word);
+            VMHandler handler = Debug ? VM_DebugHandler(state, word) : state->frame->buffer->handlers[state->frame->instructionIndex];
+            ++state->frame->instructionIndex;
+            state->frame->pc = pc + VM_InstructionLength(word);
             try {
-                sp = handler(word, sp, state->buffer->code + pc + 4, state);
+                sp = handler(word, sp, state->frame->buffer->code + pc + 4, state);
             } catch (const VXLXLException& raised) {
                 g_pCurrentVMState = state;
                 if (!TakeNativeException(raised))
@@ -392,8 +389,8 @@ struct RunScope {
         g_pArgumentsRun = savedArgumentsRun;
         g_pCurrentSelf = savedSelf;
         Arg_ResetScratch();
-        if (!state->localsGiven)
-            VM_FreeLocals(state->locals);
+        if (!state->frame->localsGiven)
+            VM_FreeLocals(state->frame->locals);
         VM_FreeLocalSlots(state);
         StackBlock_Return(state->stackBase);
     }
@@ -405,7 +402,7 @@ struct RunScope {
     {
         if (callerCount > 0)
             memcpy(callerArguments, state->arguments, size_t(callerCount) * sizeof(RValue));
-        for (int32_t i = callerCount; i < state->argumentCount; ++i)
+        for (int32_t i = callerCount; i < state->frame->argumentCount; ++i)
             RValue_Free(&state->arguments[i]);
     }
 };
@@ -451,25 +448,23 @@ void VM_Exec(CCode* code, VXObjectBase* self, VXObjectBase* other, RValue* resul
     memset(frame, 0, sizeof(VMFrame));
     frame->marker = VM_FRAME_MARKER;
     frame->callerFrameOffset = -1;
-    frame->callerArgumentCount = count;
-
-    state.self = self;
-    state.other = other;
-    state.code = code;
-    state.buffer = buffer;
-    state.pc = buffer->entry;
+    frame->argumentCount = count;
+    frame->self = self;
+    frame->other = other;
+    frame->code = code;
+    frame->buffer = buffer;
+    frame->pc = buffer->entry;
+    frame->locals = locals;
+    frame->localsGiven = locals ? 1 : 0;
+    frame->localsDue = locals ? 0 : g_VarMaxLocals;
+    frame->localSlots = slots;
     state.frame = frame;
     state.arguments = arguments;
-    state.argumentCount = count;
     state.previous = g_pCurrentVMState;
     if (state.previous)
         state.previous->next = &state;
     VM_LoadIndex(&state);
-    state.locals = locals;
-    state.localsGiven = locals ? 1 : 0;
-    state.localsDue = locals ? 0 : g_VarMaxLocals;
-    state.localSlots = slots;
-    for (int32_t i = 0; i < state.localSlots; ++i)
+    for (int32_t i = 0; i < slots; ++i)
         RValue_SetUnset(&VM_LocalSlots(&state)[i]);
     VM_TakeLocalCells(&state);
 

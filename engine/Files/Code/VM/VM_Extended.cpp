@@ -41,7 +41,7 @@ uint8_t* PushArrayElement(uint8_t* sp, VMState* state)
     RValue result;
     RValue_SetUndefined(&result);
     g_ArrayIndexError.failed = false;
-    const bool ok = RValue_GetIndexed(&result, source, state->self, index, false, false);
+    const bool ok = RValue_GetIndexed(&result, source, state->frame->self, index, false, false);
     RValue_Free(&container);
     *slot = result;
     if (!ok)
@@ -60,7 +60,7 @@ uint8_t* PopArrayElement(uint8_t* sp, VMState* state)
         } else {
             g_ArrayIndexError.failed = false;
             GCRootScope root(g_pCurrentArrayContainer);
-            RValue_SetIndexed(static_cast<RValue*>(reference->ptr), value, state->self, index);
+            RValue_SetIndexed(static_cast<RValue*>(reference->ptr), value, state->frame->self, index);
             g_pCurrentArrayContainer = nullptr;
             ReportIndexError();
         }
@@ -114,7 +114,7 @@ int32_t StaticInitialisedSlot()
 
 VXObjectBase* StaticStruct(VMState* state)
 {
-    return state->code ? state->code->GetStaticStruct() : nullptr;
+    return state->frame->code ? state->frame->code->GetStaticStruct() : nullptr;
 }
 
 // Whether a break word stops: never inside the debugger's own code; always
@@ -126,7 +126,7 @@ bool BreakStops(const VMState* state)
         return false;
     if (!g_GameVersion2)
         return true;
-    const auto* word = reinterpret_cast<const uint32_t*>(state->buffer->code + state->pc);
+    const auto* word = reinterpret_cast<const uint32_t*>(state->frame->buffer->code + state->frame->pc);
     const VMBreakpoint* record = VMBreakpoint_Find(word);
     if (!record || !record->condition)
         return true;
@@ -139,7 +139,7 @@ bool BreakStops(const VMState* state)
 uint8_t* Breakpoint(uint8_t* sp, VMState* state, bool rewind)
 {
     if (rewind)
-        state->pc -= 4;
+        state->frame->pc -= 4;
     const bool stops = BreakStops(state);
     if (stops)
         g_Profiler.SetPaused(true);
@@ -149,13 +149,13 @@ uint8_t* Breakpoint(uint8_t* sp, VMState* state, bool rewind)
         // The IDE may have changed the breakpoints meanwhile, which patches the words again.
         VMBreakpoint_RestoreAll();
     }
-    const int32_t pc = state->pc;
-    const uint32_t restored = VM_Load<uint32_t>(state->buffer->code + pc);
+    const int32_t pc = state->frame->pc;
+    const uint32_t restored = VM_Load<uint32_t>(state->frame->buffer->code + pc);
     state->currentPc = pc;
     VM_Jump(state, pc);
-    const VMHandler handler = state->buffer->handlers[state->instructionIndex++];
-    state->pc = pc + VM_InstructionLength(restored);
-    sp = handler(restored, sp, state->buffer->code + pc + 4, state);
+    const VMHandler handler = state->frame->buffer->handlers[state->frame->instructionIndex++];
+    state->frame->pc = pc + VM_InstructionLength(restored);
+    sp = handler(restored, sp, state->frame->buffer->code + pc + 4, state);
     g_pCurrentVMState = state;
     VMBreakpoint_ApplyAll();
     return sp;

@@ -275,7 +275,7 @@ RValue* VMFast_StoreElement(RValue* container, int32_t at)
 [[gnu::always_inline]] inline const RValue* VMFast_Argument(const VMState* state, const uint8_t* operand)
 {
     const int32_t slot = int32_t(VM_Load<uint32_t>(operand) & 0xFF);
-    return slot < state->argumentCount ? &state->arguments[slot] : nullptr;
+    return slot < state->frame->argumentCount ? &state->arguments[slot] : nullptr;
 }
 
 // The caller's pop.v.v into a local with that operand, done with a value
@@ -284,7 +284,7 @@ RValue* VMFast_StoreElement(RValue* container, int32_t at)
                                                           const RValue* value)
 {
     RValue* slot = VMFast_LocalSlot(state, operand);
-    return slot && !VMFast_StoresThrough(slot) && VMFast_StoreLocalCopy(state->locals, slot, value);
+    return slot && !VMFast_StoresThrough(slot) && VMFast_StoreLocalCopy(state->frame->locals, slot, value);
 }
 
 // The script a call names when its code is bytecode already prepared, so
@@ -323,7 +323,7 @@ CCode* VMFast_MethodCode(const RValue* function, const RValue* selfValue)
 // pointer, moved when the stack grew.
 [[gnu::always_inline]] inline uint8_t* VMFast_Room(VMState* state, uint8_t* sp)
 {
-    const int32_t depth = state->buffer->maxDepth;
+    const int32_t depth = state->frame->buffer->maxDepth;
     if (VM_OperandTop(state) - depth - state->stackBase >= VM_STACK_MARGIN)
         return sp;
     return VMStack_Grow(sp, state, depth);
@@ -806,7 +806,7 @@ VMFAST_FIELD_BY_FIELD uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
         &&pushBuiltin,
     };
     static_assert(sizeof(kForms) / sizeof(kForms[0]) == FASTOP_COUNT);
-    const VMBuffer* running = state->buffer;
+    const VMBuffer* running = state->frame->buffer;
     const uint8_t* ops = running->fastOps;
     const int32_t* targets = running->branchTargets;
     int32_t* hints = running->memberHints;
@@ -815,8 +815,8 @@ VMFAST_FIELD_BY_FIELD uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
     if (!ops || !g_VMFastPaths || running->maxDepth < 0)
         return sp;
     sp = VMFast_Room(state, sp);
-    int32_t pc = state->pc;
-    int32_t index = state->instructionIndex;
+    int32_t pc = state->frame->pc;
+    int32_t index = state->frame->instructionIndex;
     uint32_t word;
     const uint8_t* operand;
     bool taken;
@@ -839,7 +839,7 @@ VMFAST_FIELD_BY_FIELD uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
 // Takes the tables of the buffer the state now runs, after a call or a return.
 #define VMFAST_TAKE_BUFFER()                                                                                           \
     do {                                                                                                               \
-        running = state->buffer;                                                                                       \
+        running = state->frame->buffer;                                                                                       \
         ops = running->fastOps;                                                                                        \
         targets = running->branchTargets;                                                                              \
         hints = running->memberHints;                                                                                  \
@@ -850,8 +850,8 @@ VMFAST_FIELD_BY_FIELD uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
 #define VMFAST_RELOAD()                                                                                                \
     do {                                                                                                               \
         VMFAST_TAKE_BUFFER();                                                                                          \
-        pc = state->pc;                                                                                                \
-        index = state->instructionIndex;                                                                               \
+        pc = state->frame->pc;                                                                                                \
+        index = state->frame->instructionIndex;                                                                               \
         VMFAST_ENTERED();                                                                                              \
     } while (0)
 // Goes on at pc in a frame just entered, with room for its deepest stack.
@@ -908,7 +908,7 @@ popLocal : {
     RValue* slot = VMFast_LocalSlot(state, operand);
     if (!slot || VMFast_StoresThrough(slot))
         goto stop;
-    VMFast_StoreLocal(state->locals, slot, VM_Value(sp));
+    VMFast_StoreLocal(state->frame->locals, slot, VM_Value(sp));
     sp += 16;
     VMFAST_STEP(FASTOP_POP_LOCAL);
 }
@@ -1057,7 +1057,7 @@ pushMember : {
     VMFAST_STEP(FASTOP_PUSH_MEMBER);
 }
 pushSelfMember : {
-    const RValue* cell = VMFast_MemberCell(state->self, operand, &hints[index]);
+    const RValue* cell = VMFast_MemberCell(state->frame->self, operand, &hints[index]);
     if (!cell || !VMFast_Readable(cell))
         goto stop;
     sp -= 16;
@@ -1067,11 +1067,11 @@ pushSelfMember : {
     VMFAST_STEP(FASTOP_PUSH_SELF_MEMBER);
 }
 popSelfMember : {
-    RValue* cell = VMFast_MemberCell(state->self, operand, &hints[index]);
+    RValue* cell = VMFast_MemberCell(state->frame->self, operand, &hints[index]);
     if (!cell || VMFast_StoresThrough(cell))
         goto stop;
     g_ArrayIndexError.failed = false;
-    VMFast_StoreLocal(state->self, cell, VM_Value(sp));
+    VMFast_StoreLocal(state->frame->self, cell, VM_Value(sp));
     sp += 16;
     VMFAST_STEP(FASTOP_POP_SELF_MEMBER);
 }
@@ -1099,9 +1099,9 @@ callScript : {
         VMBuffer* callee = hit.buffer;
         const int32_t entryIndex = hit.entryIndex;
         state->currentPc = pc;
-        state->pc = pc + 8;
-        state->instructionIndex = index + 1;
-        sp = VM_EnterFrameAt(hit.code, callee, entryIndex, argc, sp, state, nullptr, state->self);
+        state->frame->pc = pc + 8;
+        state->frame->instructionIndex = index + 1;
+        sp = VM_EnterFrameAt(hit.code, callee, entryIndex, argc, sp, state, nullptr, state->frame->self);
         // The callee's place and tables are at hand: none read back from the state.
         running = callee;
         ops = callee->fastOps;
@@ -1119,12 +1119,12 @@ callScript : {
         goto stop;
     CCode* callee = script->GetCode();
     state->currentPc = pc;
-    state->pc = pc + 8;
-    state->instructionIndex = index + 1;
+    state->frame->pc = pc + 8;
+    state->frame->instructionIndex = index + 1;
     if (VMFast_EntersInline(callee, argc, sp, state)) {
         if (cache)
             VMFast_FillCallCache(&cache[index], script);
-        sp = VM_EnterFrame(callee, argc, sp, state, nullptr, state->self);
+        sp = VM_EnterFrame(callee, argc, sp, state, nullptr, state->frame->self);
     } else {
         sp = VM_CallScript(script, argc, sp, state, nullptr);
     }
@@ -1142,8 +1142,8 @@ returnTaken : {
     state->currentPc = pc;
     sp = VM_LeaveFrame(state);
     VMFAST_TAKE_BUFFER();
-    pc = state->pc;
-    index = state->instructionIndex;
+    pc = state->frame->pc;
+    index = state->frame->instructionIndex;
     // A value the caller's next form would drop at once is dropped here, and
     // one it would store into a local goes there. The caller's place moves
     // in registers: the state's was just written field by field.
@@ -1237,13 +1237,13 @@ callValue : {
     if (!callee || !VMFast_EntersInline(callee, argc, sp + 32, state))
         goto stop;
     state->currentPc = pc;
-    state->pc = pc + 4;
-    state->instructionIndex = index + 1;
+    state->frame->pc = pc + 4;
+    state->frame->instructionIndex = index + 1;
     // The function and self values own nothing to release: both are objects.
     sp = VM_EnterFrame(callee, argc, sp + 32, state, nullptr, VM_Value(sp + 16)->obj);
     if (!(callee->codeFlags & 4)) {
-        state->localsDue = g_VarMaxLocals;
-        state->localsGiven = callee->codeFlags & 2 ? 1 : 0;
+        state->frame->localsDue = g_VarMaxLocals;
+        state->frame->localsGiven = callee->codeFlags & 2 ? 1 : 0;
     }
     VMFAST_RELOAD();
 }
@@ -1356,10 +1356,10 @@ localElementAtLocalStore : {
     VMFast_ReadDone();
     // Straight from the element where the copy owns nothing: a copy on the
     // stack read back whole would wait on the stores that made it.
-    if (!VMFast_StoreLocalCopy(state->locals, target, &array->items[at])) {
+    if (!VMFast_StoreLocalCopy(state->frame->locals, target, &array->items[at])) {
         RValue value;
         VMFast_CopyOut(reinterpret_cast<uint8_t*>(&value), &array->items[at]);
-        VMFast_StoreOwning(state->locals, target, &value);
+        VMFast_StoreOwning(state->frame->locals, target, &value);
     }
     VMFAST_STEP(FASTOP_LOCAL_ELEMENT_AT_LOCAL_STORE);
 }
@@ -1387,7 +1387,7 @@ selfMemberUpdateReturn : {
     // push.v -1 X; push.v -13 N; add, sub or mul.v.v; pop.v.v -1 X; push.v
     // -1 X; ret.v: the update, then the member's new value returned. The
     // member's cell is the one the store and the read find.
-    RValue* cell = VMFast_MemberCell(state->self, operand, &hints[index]);
+    RValue* cell = VMFast_MemberCell(state->frame->self, operand, &hints[index]);
     const RValue* argument = VMFast_Argument(state, code + pc + 12);
     if (state->depth <= 0 || !cell || !argument || !VMFast_Real(reinterpret_cast<const uint8_t*>(cell), &a) ||
         !VMFast_Real(reinterpret_cast<const uint8_t*>(argument), &b))
@@ -1614,15 +1614,15 @@ handlerInLoop:
     // The handler's work without leaving the loop; an exception that a
     // script handler takes is the dispatch loop's to resume.
     state->currentPc = pc;
-    state->pc = pc + 8;
-    state->instructionIndex = index + 1;
+    state->frame->pc = pc + 8;
+    state->frame->instructionIndex = index + 1;
     sp = handler(word, sp, operand, state);
     if (g_ExceptionUnwinding)
         return sp;
     VMFAST_RELOAD();
 stop:
-    state->pc = pc;
-    state->instructionIndex = index;
+    state->frame->pc = pc;
+    state->frame->instructionIndex = index;
     return sp;
 #undef VMFAST_STEP
 #undef VMFAST_RELOAD

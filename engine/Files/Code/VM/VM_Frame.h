@@ -29,8 +29,8 @@ inline bool VM_Tracing()
 // The instruction index at the state's pc, in the buffer it runs.
 [[gnu::always_inline]] inline void VM_LoadIndex(VMState* state)
 {
-    const VMBuffer* buffer = state->buffer;
-    state->instructionIndex = VM_IndexAt(buffer->indexMap, state->pc, buffer->size);
+    const VMBuffer* buffer = state->frame->buffer;
+    state->frame->instructionIndex = VM_IndexAt(buffer->indexMap, state->frame->pc, buffer->size);
 }
 
 // The local slots a frame of code keeps on the value stack: its count of
@@ -48,20 +48,20 @@ inline bool VM_Tracing()
 // Points the state's local cells at the running frame's locals.
 [[gnu::always_inline]] inline void VM_TakeLocalCells(VMState* state)
 {
-    if (const VXObjectBase* locals = state->locals) {
+    if (const VXObjectBase* locals = state->frame->locals) {
         state->localCells = locals->slots;
         state->localCellCount = locals->slots ? uint32_t(locals->slotCount) : 0;
         return;
     }
     state->localCells = VM_LocalSlots(state);
-    state->localCellCount = uint32_t(state->localSlots);
+    state->localCellCount = uint32_t(state->frame->localSlots);
 }
 
 // Releases the values of the running frame's local slots.
 [[gnu::always_inline]] inline void VM_FreeLocalSlots(VMState* state)
 {
     RValue* first = VM_LocalSlots(state);
-    const int32_t count = state->localSlots;
+    const int32_t count = state->frame->localSlots;
     for (int32_t i = 0; i < count; ++i)
         RValue_Free(&first[i]);
 }
@@ -82,7 +82,7 @@ inline bool VM_Tracing()
 // arguments at sp, which are at least the declared ones and leave room for
 // the record below them, and switches the state to the callee with that
 // self, with the callee's local slots below the record; returns the
-// callee's stack pointer.
+// callee's stack pointer. The caller's record keeps its own place.
 [[gnu::always_inline]] inline uint8_t* VM_EnterFrameAt(CCode* code, VMBuffer* buffer, int32_t entryIndex, int32_t argc,
                                                        uint8_t* sp, VMState* state, VXObjectBase* locals,
                                                        VXObjectBase* self)
@@ -92,30 +92,18 @@ inline bool VM_Tracing()
     // The callers made room for the record; the slots may want more.
     if (slots > 0 && sp - state->stackBase < VM_STACK_MARGIN + int32_t(sizeof(VMFrame)) + slots * 16) [[unlikely]]
         sp = VMStack_Grow(sp, state, int32_t(sizeof(VMFrame)) + slots * 16);
+    const VMFrame* caller = state->frame;
     auto* frame = reinterpret_cast<VMFrame*>(sp - sizeof(VMFrame));
     frame->marker = VM_FRAME_MARKER;
-    frame->callerPc = state->pc;
-    frame->callerIndex = state->instructionIndex;
-    frame->callerFrameOffset = state->frame ? int32_t(VM_StackEnd(state) - reinterpret_cast<uint8_t*>(state->frame))
-                                            : -1;
-    frame->callerArgumentCount = state->argumentCount;
-    frame->callerLocalsGiven = state->localsGiven;
-    frame->callerLocalsDue = state->localsDue;
-    frame->callerLocalSlots = state->localSlots;
-    frame->callerSelf = state->self;
-    frame->callerOther = state->other;
-    frame->callerCode = state->code;
-    frame->callerBuffer = state->buffer;
+    frame->callerFrameOffset = int32_t(VM_StackEnd(state) - reinterpret_cast<const uint8_t*>(caller));
+    frame->pc = buffer->entry;
+    frame->instructionIndex = entryIndex;
+    frame->argumentCount = argc;
+    frame->self = self;
+    frame->other = caller->other;
+    frame->code = code;
+    frame->buffer = buffer;
     frame->tryRecord = nullptr;
-    frame->callerLocals = state->locals;
-    state->self = self;
-
-    state->code = code;
-    state->buffer = buffer;
-    state->pc = buffer->entry;
-    state->frame = frame;
-    state->arguments = reinterpret_cast<RValue*>(sp);
-    state->argumentCount = argc;
     if (flags & CODE_INDEX_CONSTRUCTOR) [[unlikely]] {
         frame->selfPrototype = self ? self->prototype : nullptr;
         if (self) {
@@ -123,16 +111,17 @@ inline bool VM_Tracing()
             GC_WriteBarrier(self, self->prototype);
         }
     }
-    state->instructionIndex = entryIndex;
-    g_pCurrentSelf = state->self;
+    g_pCurrentSelf = self;
     VXObjectBase* const own = flags & 4 ? nullptr : locals;
     const bool given = own || (flags & 4);
-    state->locals = own;
-    state->localsGiven = given ? 1 : 0;
-    state->localsDue = given ? 0 : code->localsCount > 0 ? code->localsCount : g_VarMaxLocals;
-    state->localSlots = slots;
+    frame->locals = own;
+    frame->localsGiven = given ? 1 : 0;
+    frame->localsDue = given ? 0 : code->localsCount > 0 ? code->localsCount : g_VarMaxLocals;
+    frame->localSlots = slots;
+    state->frame = frame;
+    state->arguments = reinterpret_cast<RValue*>(sp);
     // The cells first, from the fields just set: after the slots' stores
-    // they would be read back from the state.
+    // they would be read back from the record.
     VM_TakeLocalCells(state);
     RValue* first = reinterpret_cast<RValue*>(frame) - slots;
     for (int32_t i = 0; i < slots; ++i)
@@ -153,34 +142,25 @@ inline bool VM_Tracing()
 }
 
 // Undoes VM_EnterFrame for the running frame: its locals, try records and
-// arguments go; returns the stack pointer just above its arguments.
+// arguments go, and the caller's record is the running one again; returns
+// the stack pointer just above the arguments.
 [[gnu::always_inline]] inline uint8_t* VM_LeaveFrame(VMState* state)
 {
     Profiler_PopIfEnabled();
     VMFrame* frame = VM_CheckFrame(state->frame);
+    VMFrame* caller = VM_CallerFrame(state, frame);
     --state->depth;
     // The caller's instruction in progress is the call before its pc.
     state->currentPc = -1;
-    if ((state->code->codeFlags & CODE_INDEX_CONSTRUCTOR) && frame->callerSelf)
-        frame->callerSelf->prototype = frame->selfPrototype;
+    if ((frame->code->codeFlags & CODE_INDEX_CONSTRUCTOR) && caller->self)
+        caller->self->prototype = frame->selfPrototype;
     RValue* poppedArgs = state->arguments;
-    const int32_t poppedCount = state->argumentCount;
-    if (!state->localsGiven && state->locals)
-        VM_FreeLocals(state->locals);
+    const int32_t poppedCount = frame->argumentCount;
+    if (!frame->localsGiven && frame->locals)
+        VM_FreeLocals(frame->locals);
     VM_FreeLocalSlots(state);
-    state->self = frame->callerSelf;
-    state->other = frame->callerOther;
-    state->code = frame->callerCode;
-    state->pc = frame->callerPc;
-    state->buffer = frame->callerBuffer;
-    VMFrame* caller = VM_CallerFrame(state, frame);
     state->frame = caller;
-    state->locals = frame->callerLocals;
-    state->localsGiven = frame->callerLocalsGiven;
-    state->localsDue = frame->callerLocalsDue;
-    state->localSlots = frame->callerLocalSlots;
     VM_TakeLocalCells(state);
-    state->instructionIndex = frame->callerIndex;
     if (frame->tryRecord)
         VMTry_DeleteAll(frame);
     for (int32_t i = 0; i < poppedCount; ++i) {
@@ -188,7 +168,6 @@ inline bool VM_Tracing()
         RValue_SetUndefined(&poppedArgs[i]);
     }
     state->arguments = VM_FrameArguments(caller);
-    state->argumentCount = frame->callerArgumentCount;
-    g_pCurrentSelf = state->self;
+    g_pCurrentSelf = caller->self;
     return reinterpret_cast<uint8_t*>(frame) + sizeof(VMFrame) + int64_t(poppedCount) * 16;
 }

@@ -35,5 +35,5 @@ VMHandler VM_DebugHandler(VMState* state, uint32_t word)
 {
     if (VM_Opcode(word) == OP_EXTENDED)
         return g_VMSlotHandlers[VM_Slot(word)];
-    return state->buffer->handlers[state->instructionIndex];
+    return state->frame->buffer->handlers[state->frame->instructionIndex];
 }

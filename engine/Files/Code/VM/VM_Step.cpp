@@ -19,20 +19,20 @@ int32_t TotalDepth(const VMState* state)
 // Code with debug information: a line table over its source text.
 bool HasSource(const VMState* state)
 {
-    return state->code->lineTable && state->code->source;
+    return state->frame->code->lineTable && state->frame->code->source;
 }
 
 int32_t CurrentLine(const VMState* state)
 {
-    const LineEntry* entry = DebugInfo_FindLineEntry(state->code->lineTable, state->currentPc);
-    return DebugInfo_GetLineNumber(entry, state->code->source, nullptr);
+    const LineEntry* entry = DebugInfo_FindLineEntry(state->frame->code->lineTable, state->currentPc);
+    return DebugInfo_GetLineNumber(entry, state->frame->code->source, nullptr);
 }
 
 bool StepReached(const VMState* state)
 {
     if (g_VMStep.mode < 0 || !HasSource(state))
         return false;
-    const bool otherSource = state->code->source != g_VMStep.source;
+    const bool otherSource = state->frame->code->source != g_VMStep.source;
     if (!otherSource && CurrentLine(state) == g_VMStep.line)
         return false;
     if (g_VMStep.mode == 0)
@@ -55,7 +55,7 @@ void VMStep_Request(int32_t mode)
     g_VMStep = {mode, nullptr, -1, 0};
     if (!state)
         return;
-    g_VMStep.source = state->code->source;
+    g_VMStep.source = state->frame->code->source;
     g_VMStep.line = HasSource(state) ? CurrentLine(state) : -1;
     g_VMStep.depth = TotalDepth(state);
 }

@@ -34,9 +34,9 @@ int32_t TargetOf(const VMTryRecord* record)
 // The checker's depth for a try target, or -1 when it did not see it as one.
 int32_t CheckedDepth(const VMState* state, int32_t pc)
 {
-    if (pc < 0 || pc >= state->buffer->size || (pc & 3) != 0)
+    if (pc < 0 || pc >= state->frame->buffer->size || (pc & 3) != 0)
         return -1;
-    return state->buffer->handlerDepth[pc / 4];
+    return state->frame->buffer->handlerDepth[pc / 4];
 }
 
 }  // namespace
@@ -69,8 +69,8 @@ void VMTry_Hook(int32_t catchPc, int32_t finallyPc, RValue* args)
     auto* record = static_cast<VMTryRecord*>(LX_ALLOC(sizeof(VMTryRecord), true));
     uint8_t* end = VM_StackEnd(state);
     record->outer = frame->tryRecord;
-    record->self = state->self;
-    record->other = state->other;
+    record->self = state->frame->self;
+    record->other = state->frame->other;
     record->resumeOffset = int32_t(end - resume);
     record->catchPc = catchPc;
     record->finallyPc = finallyPc;
@@ -86,8 +86,8 @@ void VMTry_Unhook()
     VMTryRecord* record = frame->tryRecord;
     if (!record)
         return;
-    state->self = record->self;
-    state->other = record->other;
+    state->frame->self = record->self;
+    state->frame->other = record->other;
     frame->tryRecord = record->outer;
     MemoryManager_Free(record);
 }
@@ -125,8 +125,8 @@ bool VM_FindHandler()
         const uint8_t* resume = VM_StackEnd(state) - record->resumeOffset;
         VMUnwind_ReleaseFrame(state, int32_t(VM_OperandTop(state) - resume));
         VM_Jump(state, TargetOf(record));
-        state->self = record->self;
-        state->other = record->other;
+        state->frame->self = record->self;
+        state->frame->other = record->other;
         g_VMResume = {state, record->resumeOffset};
         g_ExceptionUnwinding = true;
         return true;

@@ -121,10 +121,10 @@ void ReleaseAt(UnitKind kind, uint8_t* at)
 
 void VMUnwind_ReleaseFrame(VMState* state, int32_t keepDepth)
 {
-    const VMBuffer* buffer = state->buffer;
+    const VMBuffer* buffer = state->frame->buffer;
     if (!buffer || !buffer->indexMap || !state->frame)
         return;
-    const int32_t pc = state->currentPc >= 0 ? state->currentPc : VMCheck_PreviousStart(buffer, state->pc);
+    const int32_t pc = state->currentPc >= 0 ? state->currentPc : VMCheck_PreviousStart(buffer, state->frame->pc);
     if (pc < 0 || pc >= buffer->size || (pc & 3) != 0 || buffer->indexMap[pc / 4] < 0)
         return;
     Layout layout;

@@ -123,21 +123,21 @@ bool ReadStackTop(VMState* state, const Reference& ref, RValue* target, RValue* 
             return true;
         }
         Error_Print("Variable %s.%s(%d, %d) cannot be resolved.",
-                    g_RuntimeServices.describeTarget(state->self, state->other, ref.scope, ref.id), NameOf(ref), ref.id,
+                    g_RuntimeServices.describeTarget(state->frame->self, state->frame->other, ref.scope, ref.id), NameOf(ref), ref.id,
                     ref.index);
         return true;
     }
     if (kind == VALUE_UNSET) {
         char message[512];
         snprintf(message, sizeof(message), "Variable %s.%s(%d, %d) cannot be resolved.",
-                 g_RuntimeServices.describeTarget(state->self, state->other, ref.scope, ref.id), NameOf(ref), ref.id,
+                 g_RuntimeServices.describeTarget(state->frame->self, state->frame->other, ref.scope, ref.id), NameOf(ref), ref.id,
                  ref.index);
         RValue_SetUndefined(result);
         Exception_ThrowReferenceError(message);
         return true;
     }
     const int32_t number = RValue_GetInt32(target);
-    VXObjectBase* instance = g_RuntimeServices.firstOfTarget(state->self, state->other, number);
+    VXObjectBase* instance = g_RuntimeServices.firstOfTarget(state->frame->self, state->frame->other, number);
     if (!instance) {
         if (IsNumberLike(kind))
             Error_Print("Unable to find instance for object index %d", number);
@@ -154,11 +154,11 @@ bool ReadArrayStyle(VMState* state, const Reference& ref, RValue* target, RValue
     const uint32_t kind = RValue_Kind(target);
     if (kind == VALUE_ARRAY) {
         const double position = RValue_Kind(key) == VALUE_INT32 ? key->v32 : key->real;
-        return RValue_GetIndexed(result, target, state->self, int32_t(position), false, false);
+        return RValue_GetIndexed(result, target, state->frame->self, int32_t(position), false, false);
     }
     VXObjectBase* object = VMVariable_StructOf(target);
     if (!object && IsNumberLike(kind))
-        object = g_RuntimeServices.firstOfTarget(state->self, state->other, RValue_GetInt32(target));
+        object = g_RuntimeServices.firstOfTarget(state->frame->self, state->frame->other, RValue_GetInt32(target));
     if (!object)
         return ReadStackTop(state, ref, target, result);
     RValue name;
@@ -177,7 +177,7 @@ bool ReadArrayStyle(VMState* state, const Reference& ref, RValue* target, RValue
 // without locals.
 RValue* LocalCell(VMState* state, int32_t id, VXObjectBase** holder)
 {
-    if (!state->locals && id >= 0 && id < state->localSlots) {
+    if (!state->frame->locals && id >= 0 && id < state->frame->localSlots) {
         RValue* slot = VM_LocalSlots(state) + id;
         const bool accessor = RValue_Kind(slot) == VALUE_OBJECT && slot->obj &&
             slot->obj->objectKind == OBJECT_KIND_PROPERTY;
@@ -225,21 +225,21 @@ bool ReadArgument(VMState* state, Reference ref, RValue* result)
     const int32_t n = ArgumentNumber(ref, &ref.index);
     if (n == -2)
         return false;
-    if (n < 0 || n >= state->argumentCount) {
+    if (n < 0 || n >= state->frame->argumentCount) {
         RValue_SetUndefined(result);
         return true;
     }
-    return RValue_GetIndexed(result, &state->arguments[n], state->self, ref.index, ref.forWrite, ref.grow);
+    return RValue_GetIndexed(result, &state->arguments[n], state->frame->self, ref.index, ref.forWrite, ref.grow);
 }
 
 bool ReadStatic(VMState* state, const Reference& ref, RValue* result)
 {
-    if (!state->code)
+    if (!state->frame->code)
         return false;
-    VXObjectBase* statics = state->code->GetStaticStruct();
+    VXObjectBase* statics = state->frame->code->GetStaticStruct();
     if (RValue* member = statics->FindMember(ref.id))
         return RValue_GetIndexed(result, member, statics, ref.index, true, true);
-    VXObjectBase* prototype = state->self ? state->self->prototype : nullptr;
+    VXObjectBase* prototype = state->frame->self ? state->frame->self->prototype : nullptr;
     return prototype && Variable_GetOnObject(prototype, ref.id, ref.index, result, ref.forWrite, ref.grow);
 }
 
@@ -247,9 +247,9 @@ bool ReadByScope(VMState* state, const Reference& ref, RValue* target, RValue* k
 {
     switch (ref.scope) {
     case SCOPE_SELF:
-        return Variable_GetOnObject(state->self, ref.id, ref.index, result, ref.forWrite, ref.grow);
+        return Variable_GetOnObject(state->frame->self, ref.id, ref.index, result, ref.forWrite, ref.grow);
     case SCOPE_OTHER:
-        return Variable_GetOnObject(state->other, ref.id, ref.index, result, ref.forWrite, ref.grow);
+        return Variable_GetOnObject(state->frame->other, ref.id, ref.index, result, ref.forWrite, ref.grow);
     case SCOPE_NOONE:
         g_VariableNotFound = true;
         return false;
@@ -259,16 +259,16 @@ bool ReadByScope(VMState* state, const Reference& ref, RValue* target, RValue* k
         if (Variable_IsGlobalMarked(ref.id))
             return Variable_GetGlobal(ref.id, ref.index, result, ref.forWrite, ref.grow);
         if (ref.id < g_BuiltinInstanceVariableCount || ref.id >= 10000)
-            return Variable_GetOnObject(state->self, ref.id, ref.index, result, ref.forWrite, ref.grow);
+            return Variable_GetOnObject(state->frame->self, ref.id, ref.index, result, ref.forWrite, ref.grow);
         return ref.id < g_BuiltinVariableCount && g_BuiltinVariables[ref.id].getter &&
-            g_BuiltinVariables[ref.id].getter(state->self, ref.index, result);
+            g_BuiltinVariables[ref.id].getter(state->frame->self, ref.index, result);
     case SCOPE_LOCAL:
         return ReadLocal(state, ref, result);
     case SCOPE_SELF_LOCALS_FIRST:
         if (VXObjectBase* locals = ref.id >= VARIABLE_ID_BASE ? VM_Locals(state) : nullptr;
             locals && RValue_GetIndexed(result, locals->GetSlot(ref.id), locals, ref.index, ref.forWrite, ref.grow))
             return true;
-        return Variable_GetOnObject(state->self, ref.id, ref.index, result, ref.forWrite, ref.grow);
+        return Variable_GetOnObject(state->frame->self, ref.id, ref.index, result, ref.forWrite, ref.grow);
     case SCOPE_STACKTOP:
         return ReadStackTop(state, ref, target, result);
     case SCOPE_ARRAY_STYLE:
@@ -282,7 +282,7 @@ bool ReadByScope(VMState* state, const Reference& ref, RValue* target, RValue* k
         const int32_t depth = (ref.id >> 8) & 0xFF;
         if (depth == 0) {
             RValue_SetUndefined(result);
-            if (slot < state->argumentCount)
+            if (slot < state->frame->argumentCount)
                 RValue_Copy(result, &state->arguments[slot]);
             return true;
         }
@@ -351,7 +351,7 @@ uint8_t* VM_PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMS
     RValue_Free(&key);
     if (ok && RValue_Kind(result) == VALUE_UNSET) {
         VM_Error(state, "Variable %s.%s(%d, %d) not set before reading it.",
-                 g_RuntimeServices.describeTarget(state->self, state->other, ref.scope, ref.id), NameOf(ref), ref.id,
+                 g_RuntimeServices.describeTarget(state->frame->self, state->frame->other, ref.scope, ref.id), NameOf(ref), ref.id,
                  ref.index);
     } else if (!ok) {
         if (g_ArrayIndexError.failed)
@@ -377,7 +377,7 @@ uint8_t* VM_DoPushLocal(uint32_t, uint8_t* sp, const uint8_t* operand, VMState* 
     RValue* out = VM_Value(sp);
     RValue_SetUndefined(out);
     const RValue* member = nullptr;
-    if (!state->locals && id >= 0 && id < state->localSlots) {
+    if (!state->frame->locals && id >= 0 && id < state->frame->localSlots) {
         member = VM_LocalSlots(state) + id;
     } else if (VXObjectBase* locals = VM_Locals(state)) {
         member = locals->slots && id < locals->slotCount ? &locals->slots[id] : locals->FindMember(id);
@@ -425,13 +425,13 @@ namespace {
 
 int32_t MessageScope(const VMState* state, int32_t scope)
 {
-    if (scope != SCOPE_SELF || !state->self)
+    if (scope != SCOPE_SELF || !state->frame->self)
         return scope;
     RValue id;
     RValue_SetUndefined(&id);
     // An instance names itself by its id; other objects keep the scope.
-    if (state->self->objectKind == OBJECT_KIND_INSTANCE &&
-        Variable_GetOnObject(state->self, Variable_BuiltIn_Find("id"), ARRAY_INDEX_NO_INDEX, &id, false, false))
+    if (state->frame->self->objectKind == OBJECT_KIND_INSTANCE &&
+        Variable_GetOnObject(state->frame->self, Variable_BuiltIn_Find("id"), ARRAY_INDEX_NO_INDEX, &id, false, false))
         return RValue_GetInt32(&id);
     return scope;
 }
@@ -511,7 +511,7 @@ bool StoreStackTop(VMVariableStore& s)
         return g_RuntimeServices.setOnTarget(RValue_GetInt32(&s.target), s.ref.id, s.ref.index, s.value);
     if (!g_VMIgnoreBadReferences)
         Error_Print("Variable %s.%s(%d, %d) cannot be resolved.",
-                    g_RuntimeServices.describeTarget(s.state->self, s.state->other, s.ref.scope, s.ref.id),
+                    g_RuntimeServices.describeTarget(s.state->frame->self, s.state->frame->other, s.ref.scope, s.ref.id),
                     NameOf(s.ref), s.ref.id, s.ref.index);
     return true;
 }
@@ -530,7 +530,7 @@ bool StoreArrayStyle(VMVariableStore& s)
     if (!object) {
         if (!g_VMIgnoreBadReferences)
             Error_Print("Variable %s[%s](%d, %d) cannot be resolved.",
-                        g_RuntimeServices.describeTarget(s.state->self, s.state->other, s.ref.scope, s.ref.id),
+                        g_RuntimeServices.describeTarget(s.state->frame->self, s.state->frame->other, s.ref.scope, s.ref.id),
                         NameOf(s.ref), s.ref.id, s.ref.index);
         return true;
     }
@@ -590,7 +590,7 @@ bool StoreArgumentScope(VMVariableStore& s)
     if (s.deleting)
         return true;
     if (depth == 0) {
-        if (slot < s.state->argumentCount)
+        if (slot < s.state->frame->argumentCount)
             RValue_Assign(&s.state->arguments[slot], s.value);
         return true;
     }
@@ -607,7 +607,7 @@ bool StoreArgument(VMVariableStore& s)
 {
     int32_t index = s.ref.index;
     const int32_t n = ArgumentNumber(s.ref, &index);
-    if (s.deleting || n < 0 || n >= s.state->argumentCount)
+    if (s.deleting || n < 0 || n >= s.state->frame->argumentCount)
         return s.deleting;
     RValue_SetIndexed(&s.state->arguments[n], s.value, nullptr, index);
     return true;
@@ -615,9 +615,9 @@ bool StoreArgument(VMVariableStore& s)
 
 bool StoreStatic(VMVariableStore& s)
 {
-    if (!s.state->code || s.deleting)
+    if (!s.state->frame->code || s.deleting)
         return true;
-    VXObjectBase* statics = s.state->code->GetStaticStruct();
+    VXObjectBase* statics = s.state->frame->code->GetStaticStruct();
     if (RValue* member = statics->FindMember(s.ref.id)) {
         GCRootScope root(statics);
         RValue_SetIndexed(member, s.value, statics, s.ref.index);
@@ -636,7 +636,7 @@ bool StoreByScope(VMVariableStore& s)
     case SCOPE_SELF:
     case SCOPE_OTHER:
         return s.deleting ||
-            Variable_SetOnObject(ref.scope == SCOPE_SELF ? state->self : state->other, ref.id, ref.index, s.value);
+            Variable_SetOnObject(ref.scope == SCOPE_SELF ? state->frame->self : state->frame->other, ref.id, ref.index, s.value);
     case SCOPE_GLOBAL:
         if (!s.deleting)
             Variable_SetGlobal(ref.id, ref.index, s.value);
@@ -649,9 +649,9 @@ bool StoreByScope(VMVariableStore& s)
             return true;
         }
         if (ref.id < g_BuiltinInstanceVariableCount || ref.id >= 10000)
-            return Variable_SetOnObject(state->self, ref.id, ref.index, s.value);
+            return Variable_SetOnObject(state->frame->self, ref.id, ref.index, s.value);
         if (ref.id < g_BuiltinVariableCount && g_BuiltinVariables[ref.id].writable && g_BuiltinVariables[ref.id].setter)
-            return g_BuiltinVariables[ref.id].setter(state->self, ref.index, s.value);
+            return g_BuiltinVariables[ref.id].setter(state->frame->self, ref.index, s.value);
         Error_Print("unable to set built in variable %s\n", Variable_BuiltIn_GetName(ref.id));
         return false;
     case SCOPE_LOCAL:
@@ -663,7 +663,7 @@ bool StoreByScope(VMVariableStore& s)
             Variable_SetGlobal(ref.id, ref.index, s.value);
             return true;
         }
-        return Variable_SetOnObject(state->self, ref.id, ref.index, s.value);
+        return Variable_SetOnObject(state->frame->self, ref.id, ref.index, s.value);
     case SCOPE_STACKTOP:
         return StoreStackTop(s);
     case SCOPE_ARRAY_STYLE:

@@ -2075,8 +2075,8 @@ void F_TestCollect(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
 }
 
 // A struct whose only reference is a local survives a collection, in the
-// running frame's slots and in those of the frames out from it, while an
-// unreferenced one goes.
+// running frame's slots and in the slots or locals object of the frames out
+// from it, while an unreferenced one goes.
 TEST_F(FastPathTest, ALocalHoldingTheOnlyReferenceKeepsItsStructAcrossACollection)
 {
     Function_Add("test_collect", F_TestCollect, 0, false);
@@ -2103,7 +2103,9 @@ TEST_F(FastPathTest, ALocalHoldingTheOnlyReferenceKeepsItsStructAcrossACollectio
         push.v -9 100012
         ret.v
     )";
-    VMTest_SetScripts({WithLocalSlots(VMTest_MakeCode(collect), 1), WithLocalSlots(VMTest_MakeCode(holdAcross), 2)});
+    // s2(): s1 with its locals in a locals object made on first use.
+    VMTest_SetScripts({WithLocalSlots(VMTest_MakeCode(collect), 1), WithLocalSlots(VMTest_MakeCode(holdAcross), 2),
+                       VMTest_MakeCode(holdAcross)});
     const char* program = R"(
         call @@NewObject@@ 0
         pop.v.v -7 1
@@ -2144,6 +2146,7 @@ TEST_F(FastPathTest, ALocalHoldingTheOnlyReferenceKeepsItsStructAcrossACollectio
         g_Collected = 0;
         EXPECT_EQ(Outcome(nested, loop), "real 11");
         EXPECT_GT(g_Collected, 0);
+        EXPECT_EQ(Outcome("call 100002 0\nret.v", loop), "real 6") << "a caller's locals object";
     }
     GC_SetEngineRoot(GC_ROOT_LAYER_SCRIPT_SELF, nullptr);
     GC_SetEngineRoot(GC_ROOT_CAMERA_SELF, nullptr);

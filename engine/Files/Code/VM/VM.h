@@ -205,10 +205,15 @@ inline RValue* VM_FrameArguments(const VMFrame* frame)
     return reinterpret_cast<RValue*>(const_cast<VMFrame*>(frame) + 1);
 }
 
-// The running frame's local slots, right below its frame record.
+// A frame's local slots, right below its record.
+inline RValue* VM_FrameSlots(const VMFrame* frame)
+{
+    return reinterpret_cast<RValue*>(const_cast<VMFrame*>(frame)) - frame->localSlots;
+}
+// The running frame's local slots.
 inline RValue* VM_LocalSlots(const VMState* state)
 {
-    return reinterpret_cast<RValue*>(reinterpret_cast<uint8_t*>(state->frame)) - state->frame->localSlots;
+    return VM_FrameSlots(state->frame);
 }
 // Where the running frame's operand stack starts: below its local slots.
 inline uint8_t* VM_OperandTop(const VMState* state)

@@ -45,36 +45,59 @@ inline bool VM_Tracing()
     return count > 0 && count <= VM_MAX_LOCAL_SLOTS ? count : 0;
 }
 
-// Points the state's local cells at the running frame's locals.
-[[gnu::always_inline]] inline void VM_TakeLocalCells(VMState* state)
+// Points the state's local cells at a frame's locals, the running one's.
+[[gnu::always_inline]] inline void VM_TakeLocalCells(VMState* state, const VMFrame* frame)
 {
-    if (const VXObjectBase* locals = state->frame->locals) {
+    if (const VXObjectBase* locals = frame->locals) {
         state->localCells = locals->slots;
         state->localCellCount = locals->slots ? uint32_t(locals->slotCount) : 0;
         return;
     }
-    state->localCells = VM_LocalSlots(state);
-    state->localCellCount = uint32_t(state->frame->localSlots);
+    state->localCells = VM_FrameSlots(frame);
+    state->localCellCount = uint32_t(frame->localSlots);
 }
 
-// Releases the values of the running frame's local slots.
+[[gnu::always_inline]] inline void VM_TakeLocalCells(VMState* state)
+{
+    VM_TakeLocalCells(state, state->frame);
+}
+
+// RValue_Free out of line, so that the loops over a frame's values keep
+// nothing of it around their one test.
+[[gnu::noinline, gnu::cold]] inline void VM_FreeOwningValue(RValue* value)
+{
+    RValue_Free(value);
+}
+
+// Releases a value a frame leaves: one test passes over the kinds that own
+// nothing, as reals and unset slots do.
+[[gnu::always_inline]] inline void VM_FreeFrameValue(RValue* value)
+{
+    constexpr uint32_t kMayOwn = KIND_OWNING_MASK | (1u << VALUE_PTR);
+    if ((kMayOwn >> (value->kind & 31)) & 1) [[unlikely]]
+        VM_FreeOwningValue(value);
+}
+
+// Releases the values of a frame's local slots.
+[[gnu::always_inline]] inline void VM_FreeFrameSlots(const VMFrame* frame)
+{
+    RValue* first = VM_FrameSlots(frame);
+    const int32_t count = frame->localSlots;
+    for (int32_t i = 0; i < count; ++i)
+        VM_FreeFrameValue(&first[i]);
+}
+
 [[gnu::always_inline]] inline void VM_FreeLocalSlots(VMState* state)
 {
-    RValue* first = VM_LocalSlots(state);
-    const int32_t count = state->frame->localSlots;
-    for (int32_t i = 0; i < count; ++i)
-        RValue_Free(&first[i]);
+    VM_FreeFrameSlots(state->frame);
 }
 
-// Sets a local slot unset: its payload and flags zero, in two stores rather
-// than one for each field.
+// Sets a local slot unset: its payload and flags zero, in one store.
 [[gnu::always_inline]] inline void VM_UnsetSlot(RValue* slot)
 {
-    auto* bytes = reinterpret_cast<uint8_t*>(slot);
-    const uint64_t zero = 0;
-    const uint64_t flagsAndKind = uint64_t(VALUE_UNSET) << 32;
-    memcpy(bytes, &zero, 8);
-    memcpy(bytes + 8, &flagsAndKind, 8);
+    using Bytes16 = uint64_t __attribute__((vector_size(16)));
+    const Bytes16 unset = {0, uint64_t(VALUE_UNSET) << 32};
+    memcpy(slot, &unset, sizeof(unset));
 }
 
 // Pushes the frame record of a call to code (its buffer prepared, and
@@ -122,7 +145,7 @@ inline bool VM_Tracing()
     state->arguments = reinterpret_cast<RValue*>(sp);
     // The cells first, from the fields just set: after the slots' stores
     // they would be read back from the record.
-    VM_TakeLocalCells(state);
+    VM_TakeLocalCells(state, frame);
     RValue* first = reinterpret_cast<RValue*>(frame) - slots;
     for (int32_t i = 0; i < slots; ++i)
         VM_UnsetSlot(&first[i]);
@@ -158,13 +181,13 @@ inline bool VM_Tracing()
     const int32_t poppedCount = frame->argumentCount;
     if (!frame->localsGiven && frame->locals)
         VM_FreeLocals(frame->locals);
-    VM_FreeLocalSlots(state);
+    VM_FreeFrameSlots(frame);
     state->frame = caller;
-    VM_TakeLocalCells(state);
+    VM_TakeLocalCells(state, caller);
     if (frame->tryRecord)
         VMTry_DeleteAll(frame);
     for (int32_t i = 0; i < poppedCount; ++i) {
-        RValue_Free(&poppedArgs[i]);
+        VM_FreeFrameValue(&poppedArgs[i]);
         RValue_SetUndefined(&poppedArgs[i]);
     }
     state->arguments = VM_FrameArguments(caller);

@@ -86,8 +86,8 @@ void VMTry_Unhook()
     VMTryRecord* record = frame->tryRecord;
     if (!record)
         return;
-    state->frame->self = record->self;
-    state->frame->other = record->other;
+    frame->self = record->self;
+    frame->other = record->other;
     frame->tryRecord = record->outer;
     MemoryManager_Free(record);
 }

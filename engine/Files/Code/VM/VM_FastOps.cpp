@@ -811,12 +811,13 @@ VMFAST_FIELD_BY_FIELD uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
     const int32_t* targets = running->branchTargets;
     int32_t* hints = running->memberHints;
     const uint8_t* code = running->code;
-    int32_t size = running->size;
+    // The place as machine words: dispatch indexes with them as they are.
+    intptr_t size = running->size;
     if (!ops || !g_VMFastPaths || running->maxDepth < 0)
         return sp;
     sp = VMFast_Room(state, sp);
-    int32_t pc = state->frame->pc;
-    int32_t index = state->frame->instructionIndex;
+    intptr_t pc = state->frame->pc;
+    intptr_t index = state->frame->instructionIndex;
     uint32_t word;
     const uint8_t* operand;
     bool taken;

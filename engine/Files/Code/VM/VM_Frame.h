@@ -92,12 +92,14 @@ inline bool VM_Tracing()
     VM_FreeFrameSlots(state->frame);
 }
 
-// Sets a local slot unset: its payload and flags zero, in one store.
-[[gnu::always_inline]] inline void VM_UnsetSlot(RValue* slot)
+// Sets the slots from first to end unset: payload and flags zero, in one
+// store each.
+[[gnu::always_inline]] inline void VM_UnsetSlots(RValue* first, const RValue* end)
 {
     using Bytes16 = uint64_t __attribute__((vector_size(16)));
     const Bytes16 unset = {0, uint64_t(VALUE_UNSET) << 32};
-    memcpy(slot, &unset, sizeof(unset));
+    for (RValue* slot = first; slot != end; ++slot)
+        memcpy(slot, &unset, sizeof(unset));
 }
 
 // Pushes the frame record of a call to code (its buffer prepared, and
@@ -147,8 +149,7 @@ inline bool VM_Tracing()
     // they would be read back from the record.
     VM_TakeLocalCells(state, frame);
     RValue* first = reinterpret_cast<RValue*>(frame) - slots;
-    for (int32_t i = 0; i < slots; ++i)
-        VM_UnsetSlot(&first[i]);
+    VM_UnsetSlots(first, reinterpret_cast<const RValue*>(frame));
     ++state->depth;
     if (g_Profiling)
         g_Profiler.Push(PROFILE_CODE, code->index);

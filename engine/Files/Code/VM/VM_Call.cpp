@@ -186,7 +186,8 @@ uint8_t* CallExtension(int32_t index, int32_t count, uint8_t* sp, VMState* state
     {
         ArgumentsRelease onError{sp, count, &result};
         BuiltinCallScope scope(state, g_pCurrentBuiltin);
-        g_RuntimeServices.callExtensionFunction(state->frame->self, state->frame->other, index, count, VM_Value(sp), &result);
+        g_RuntimeServices.callExtensionFunction(state->frame->self, state->frame->other, index, count, VM_Value(sp),
+                                                &result);
         onError.args = nullptr;
     }
     return ReplaceArguments(sp, sp, count, &result);

@@ -325,11 +325,12 @@ uint8_t* Dispatch(VMState* state, uint8_t* sp)
                 if (Debug_IsConnected())
                     word = DebugLoop_Check(state, word);
             }
-            VMHandler handler = Debug ? VM_DebugHandler(state, word) : state->frame->buffer->handlers[state->frame->instructionIndex];
-            ++state->frame->instructionIndex;
-            state->frame->pc = pc + VM_InstructionLength(word);
+            VMFrame* frame = state->frame;
+            VMHandler handler = Debug ? VM_DebugHandler(state, word) : frame->buffer->handlers[frame->instructionIndex];
+            ++frame->instructionIndex;
+            frame->pc = pc + VM_InstructionLength(word);
             try {
-                sp = handler(word, sp, state->frame->buffer->code + pc + 4, state);
+                sp = handler(word, sp, frame->buffer->code + pc + 4, state);
             } catch (const VXLXLException& raised) {
                 g_pCurrentVMState = state;
                 if (!TakeNativeException(raised))

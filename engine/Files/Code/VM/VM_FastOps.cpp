@@ -840,7 +840,7 @@ VMFAST_FIELD_BY_FIELD uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
 // Takes the tables of the buffer the state now runs, after a call or a return.
 #define VMFAST_TAKE_BUFFER()                                                                                           \
     do {                                                                                                               \
-        running = state->frame->buffer;                                                                                       \
+        running = state->frame->buffer;                                                                                \
         ops = running->fastOps;                                                                                        \
         targets = running->branchTargets;                                                                              \
         hints = running->memberHints;                                                                                  \
@@ -851,8 +851,8 @@ VMFAST_FIELD_BY_FIELD uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
 #define VMFAST_RELOAD()                                                                                                \
     do {                                                                                                               \
         VMFAST_TAKE_BUFFER();                                                                                          \
-        pc = state->frame->pc;                                                                                                \
-        index = state->frame->instructionIndex;                                                                               \
+        pc = state->frame->pc;                                                                                         \
+        index = state->frame->instructionIndex;                                                                        \
         VMFAST_ENTERED();                                                                                              \
     } while (0)
 // Goes on at pc in a frame just entered, with room for its deepest stack.

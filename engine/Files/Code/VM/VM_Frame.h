@@ -1,5 +1,5 @@
 // Entering and leaving the frame of a script call: the frame record below
-// the arguments and the interpreter state switched to the callee and back.
+// the arguments, and the state's frame pointer switched to it and back.
 // Both the call handlers and the fast loop run them, the loop inline.
 #pragma once
 

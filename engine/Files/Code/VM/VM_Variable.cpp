@@ -123,15 +123,15 @@ bool ReadStackTop(VMState* state, const Reference& ref, RValue* target, RValue* 
             return true;
         }
         Error_Print("Variable %s.%s(%d, %d) cannot be resolved.",
-                    g_RuntimeServices.describeTarget(state->frame->self, state->frame->other, ref.scope, ref.id), NameOf(ref), ref.id,
-                    ref.index);
+                    g_RuntimeServices.describeTarget(state->frame->self, state->frame->other, ref.scope, ref.id),
+                    NameOf(ref), ref.id, ref.index);
         return true;
     }
     if (kind == VALUE_UNSET) {
         char message[512];
         snprintf(message, sizeof(message), "Variable %s.%s(%d, %d) cannot be resolved.",
-                 g_RuntimeServices.describeTarget(state->frame->self, state->frame->other, ref.scope, ref.id), NameOf(ref), ref.id,
-                 ref.index);
+                 g_RuntimeServices.describeTarget(state->frame->self, state->frame->other, ref.scope, ref.id),
+                 NameOf(ref), ref.id, ref.index);
         RValue_SetUndefined(result);
         Exception_ThrowReferenceError(message);
         return true;
@@ -351,8 +351,8 @@ uint8_t* VM_PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMS
     RValue_Free(&key);
     if (ok && RValue_Kind(result) == VALUE_UNSET) {
         VM_Error(state, "Variable %s.%s(%d, %d) not set before reading it.",
-                 g_RuntimeServices.describeTarget(state->frame->self, state->frame->other, ref.scope, ref.id), NameOf(ref), ref.id,
-                 ref.index);
+                 g_RuntimeServices.describeTarget(state->frame->self, state->frame->other, ref.scope, ref.id),
+                 NameOf(ref), ref.id, ref.index);
     } else if (!ok) {
         if (g_ArrayIndexError.failed)
             VM_Error(state, "Push :: Execution Error - Variable Index [%d] out of range [%d] - %d.%s(%d,%d)",
@@ -510,9 +510,10 @@ bool StoreStackTop(VMVariableStore& s)
     if (kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL || kind == VALUE_REF)
         return g_RuntimeServices.setOnTarget(RValue_GetInt32(&s.target), s.ref.id, s.ref.index, s.value);
     if (!g_VMIgnoreBadReferences)
-        Error_Print("Variable %s.%s(%d, %d) cannot be resolved.",
-                    g_RuntimeServices.describeTarget(s.state->frame->self, s.state->frame->other, s.ref.scope, s.ref.id),
-                    NameOf(s.ref), s.ref.id, s.ref.index);
+        Error_Print(
+            "Variable %s.%s(%d, %d) cannot be resolved.",
+            g_RuntimeServices.describeTarget(s.state->frame->self, s.state->frame->other, s.ref.scope, s.ref.id),
+            NameOf(s.ref), s.ref.id, s.ref.index);
     return true;
 }
 
@@ -529,9 +530,10 @@ bool StoreArrayStyle(VMVariableStore& s)
     VXObjectBase* object = VMVariable_StructOf(&s.target);
     if (!object) {
         if (!g_VMIgnoreBadReferences)
-            Error_Print("Variable %s[%s](%d, %d) cannot be resolved.",
-                        g_RuntimeServices.describeTarget(s.state->frame->self, s.state->frame->other, s.ref.scope, s.ref.id),
-                        NameOf(s.ref), s.ref.id, s.ref.index);
+            Error_Print(
+                "Variable %s[%s](%d, %d) cannot be resolved.",
+                g_RuntimeServices.describeTarget(s.state->frame->self, s.state->frame->other, s.ref.scope, s.ref.id),
+                NameOf(s.ref), s.ref.id, s.ref.index);
         return true;
     }
     RValue name;
@@ -636,7 +638,8 @@ bool StoreByScope(VMVariableStore& s)
     case SCOPE_SELF:
     case SCOPE_OTHER:
         return s.deleting ||
-            Variable_SetOnObject(ref.scope == SCOPE_SELF ? state->frame->self : state->frame->other, ref.id, ref.index, s.value);
+            Variable_SetOnObject(ref.scope == SCOPE_SELF ? state->frame->self : state->frame->other, ref.id, ref.index,
+                                 s.value);
     case SCOPE_GLOBAL:
         if (!s.deleting)
             Variable_SetGlobal(ref.id, ref.index, s.value);

@@ -2215,4 +2215,31 @@ TEST_F(FastPathTest, LocalsSurviveCallsThatMakeNone)
         EXPECT_EQ(Outcome(program, loop), "real 60");
 }
 
+// () -> 1 when the self the code reads is the current one builtins see.
+void F_TestCurrentSelf(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue*)
+{
+    RValue_SetReal(&result, g_pCurrentSelf == self ? 1.0 : 0.0);
+}
+
+// A method that ran with another struct as self gives the caller's self back
+// to the builtins, called by handler and inline alike.
+TEST_F(FastPathTest, AReturnFromAMethodOnAnotherStructMakesTheCallersSelfCurrent)
+{
+    static const bool added = (Function_Add("test_current_self", F_TestCurrentSelf, 0, false), true);
+    (void)added;
+    SetTableScripts();
+    const char* program = R"(
+        push.d 20
+        conv.d.v
+        call @@NewObject@@ 0
+        push.v -1 100020
+        callv 1
+        popz.v
+        call test_current_self 0
+        ret.v
+    )";
+    for (const Loop loop : {Loop::Fast, Loop::Debug, Loop::Generic})
+        EXPECT_EQ(Outcome(program, loop), "real 1");
+}
+
 }  // namespace

@@ -42,7 +42,7 @@ void WriteStateEntry(IBuffer* buffer, const VMState* state)
     Debug_WriteU32(buffer, uint32_t(state->currentPc));
     Debug_WriteInstanceRef(buffer, state->frame->self);
     Debug_WriteInstanceRef(buffer, state->frame->other);
-    WriteArguments(buffer, state->arguments, state->frame->argumentCount);
+    WriteArguments(buffer, VM_Arguments(state), state->frame->argumentCount);
     Debug_WriteMembers(buffer, state->frame->locals, true);
 }
 

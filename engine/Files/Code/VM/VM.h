@@ -127,9 +127,8 @@ struct VMState {
     VMState* next;
     VMState* previous;
     uint8_t* stackBase;
-    // The running frame's record and its arguments, right above it.
+    // The running frame's record, its arguments right above it.
     VMFrame* frame;
-    RValue* arguments;
     int32_t stackSize;
     int32_t depth;
     int32_t currentPc;
@@ -209,6 +208,11 @@ inline RValue* VM_FrameArguments(const VMFrame* frame)
 inline RValue* VM_FrameSlots(const VMFrame* frame)
 {
     return reinterpret_cast<RValue*>(const_cast<VMFrame*>(frame)) - frame->localSlots;
+}
+// The running frame's arguments.
+inline RValue* VM_Arguments(const VMState* state)
+{
+    return VM_FrameArguments(state->frame);
 }
 // The running frame's local slots.
 inline RValue* VM_LocalSlots(const VMState* state)

@@ -200,10 +200,7 @@ uint8_t* VMStack_Grow(uint8_t* sp, VMState* state, int32_t bytes)
     memcpy(grown + extra, state->stackBase, size_t(state->stackSize));
     const ptrdiff_t shift = (grown + extra) - state->stackBase;
     uint8_t* old = state->stackBase;
-    auto moved = [&](auto* p) { return reinterpret_cast<decltype(p)>(reinterpret_cast<uint8_t*>(p) + shift); };
-    state->frame = moved(state->frame);
-    if (state->arguments)
-        state->arguments = moved(state->arguments);
+    state->frame = reinterpret_cast<VMFrame*>(reinterpret_cast<uint8_t*>(state->frame) + shift);
     state->stackBase = grown;
     state->stackSize = newSize;
     VM_TakeLocalCells(state);
@@ -402,9 +399,9 @@ struct RunScope {
     void ReturnArguments()
     {
         if (callerCount > 0)
-            memcpy(callerArguments, state->arguments, size_t(callerCount) * sizeof(RValue));
+            memcpy(callerArguments, VM_Arguments(state), size_t(callerCount) * sizeof(RValue));
         for (int32_t i = callerCount; i < state->frame->argumentCount; ++i)
-            RValue_Free(&state->arguments[i]);
+            RValue_Free(&VM_Arguments(state)[i]);
     }
 };
 
@@ -460,7 +457,6 @@ void VM_Exec(CCode* code, VXObjectBase* self, VXObjectBase* other, RValue* resul
     frame->localsDue = locals ? 0 : g_VarMaxLocals;
     frame->localSlots = slots;
     state.frame = frame;
-    state.arguments = arguments;
     state.previous = g_pCurrentVMState;
     if (state.previous)
         state.previous->next = &state;

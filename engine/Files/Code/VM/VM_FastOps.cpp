@@ -275,7 +275,8 @@ RValue* VMFast_StoreElement(RValue* container, int32_t at)
 [[gnu::always_inline]] inline const RValue* VMFast_Argument(const VMState* state, const uint8_t* operand)
 {
     const int32_t slot = int32_t(VM_Load<uint32_t>(operand) & 0xFF);
-    return slot < state->frame->argumentCount ? &state->arguments[slot] : nullptr;
+    const VMFrame* frame = state->frame;
+    return slot < frame->argumentCount ? &VM_FrameArguments(frame)[slot] : nullptr;
 }
 
 // The caller's pop.v.v into a local with that operand, done with a value

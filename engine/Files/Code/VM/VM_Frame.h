@@ -144,7 +144,6 @@ inline bool VM_Tracing()
     frame->localsDue = given ? 0 : code->localsCount > 0 ? code->localsCount : g_VarMaxLocals;
     frame->localSlots = slots;
     state->frame = frame;
-    state->arguments = reinterpret_cast<RValue*>(sp);
     // The cells first, from the fields just set: after the slots' stores
     // they would be read back from the record.
     VM_TakeLocalCells(state, frame);
@@ -178,7 +177,7 @@ inline bool VM_Tracing()
     state->currentPc = -1;
     if ((frame->code->codeFlags & CODE_INDEX_CONSTRUCTOR) && caller->self)
         caller->self->prototype = frame->selfPrototype;
-    RValue* poppedArgs = state->arguments;
+    RValue* poppedArgs = VM_FrameArguments(frame);
     const int32_t poppedCount = frame->argumentCount;
     if (!frame->localsGiven && frame->locals)
         VM_FreeLocals(frame->locals);
@@ -191,7 +190,6 @@ inline bool VM_Tracing()
         VM_FreeFrameValue(&poppedArgs[i]);
         RValue_SetUndefined(&poppedArgs[i]);
     }
-    state->arguments = VM_FrameArguments(caller);
     g_pCurrentSelf = caller->self;
     return reinterpret_cast<uint8_t*>(frame) + sizeof(VMFrame) + int64_t(poppedCount) * 16;
 }

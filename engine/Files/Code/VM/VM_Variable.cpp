@@ -229,7 +229,7 @@ bool ReadArgument(VMState* state, Reference ref, RValue* result)
         RValue_SetUndefined(result);
         return true;
     }
-    return RValue_GetIndexed(result, &state->arguments[n], state->frame->self, ref.index, ref.forWrite, ref.grow);
+    return RValue_GetIndexed(result, &VM_Arguments(state)[n], state->frame->self, ref.index, ref.forWrite, ref.grow);
 }
 
 bool ReadStatic(VMState* state, const Reference& ref, RValue* result)
@@ -283,7 +283,7 @@ bool ReadByScope(VMState* state, const Reference& ref, RValue* target, RValue* k
         if (depth == 0) {
             RValue_SetUndefined(result);
             if (slot < state->frame->argumentCount)
-                RValue_Copy(result, &state->arguments[slot]);
+                RValue_Copy(result, &VM_Arguments(state)[slot]);
             return true;
         }
         VXObjectBase* holder = ArgumentScopeObject(state, depth);
@@ -593,7 +593,7 @@ bool StoreArgumentScope(VMVariableStore& s)
         return true;
     if (depth == 0) {
         if (slot < s.state->frame->argumentCount)
-            RValue_Assign(&s.state->arguments[slot], s.value);
+            RValue_Assign(&VM_Arguments(s.state)[slot], s.value);
         return true;
     }
     VXObjectBase* holder = ArgumentScopeObject(s.state, depth);
@@ -611,7 +611,7 @@ bool StoreArgument(VMVariableStore& s)
     const int32_t n = ArgumentNumber(s.ref, &index);
     if (s.deleting || n < 0 || n >= s.state->frame->argumentCount)
         return s.deleting;
-    RValue_SetIndexed(&s.state->arguments[n], s.value, nullptr, index);
+    RValue_SetIndexed(&VM_Arguments(s.state)[n], s.value, nullptr, index);
     return true;
 }
 

@@ -9,7 +9,7 @@ const VMState* g_pArgumentsRun = nullptr;
 ScriptArguments Script_Arguments()
 {
     if (const VMState* run = g_pArgumentsRun)
-        return {run->arguments, run->frame->argumentCount};
+        return {VM_Arguments(run), run->frame->argumentCount};
     return {g_pScriptArguments, g_ScriptArgumentCount};
 }
 

@@ -361,6 +361,10 @@ void Run_ResetGlobals()
 int WinMain(const char* commandLine)
 {
     g_ExitCode = 0;
+    // Without a display every window is offscreen whatever the command line
+    // says, so the graphics driver starts loading before anything is read.
+    if (!host::DisplayNamed())
+        GR_D3D_PrepareDevice(true);
     Runner_RecordMainThread();
     Runtime_InitGlobals();
     Runner_InstallServices();

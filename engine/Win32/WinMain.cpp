@@ -358,13 +358,17 @@ void Run_ResetGlobals()
     g_GameFilePath = nullptr;
 }
 
+void Runner_PrepareOffscreenDriver()
+{
+    // Without a display every window is offscreen whatever the command line says.
+    if (!host::DisplayNamed())
+        GR_D3D_PrepareDevice(true);
+}
+
 int WinMain(const char* commandLine)
 {
     g_ExitCode = 0;
-    // Without a display every window is offscreen whatever the command line
-    // says, so the graphics driver starts loading before anything is read.
-    if (!host::DisplayNamed())
-        GR_D3D_PrepareDevice(true);
+    Runner_PrepareOffscreenDriver();
     Runner_RecordMainThread();
     Runtime_InitGlobals();
     Runner_InstallServices();

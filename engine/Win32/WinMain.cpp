@@ -214,6 +214,9 @@ bool Runner_EarlyInit()
         MemoryManager_Init();
         // While the graphics driver loads, so that the game data's first objects do not wait for them.
         VXObjectBase_PreparePools();
+        // Drawn now, while the driver's libraries load, rather than beside the
+        // driver's own start-up, which they would slow down.
+        Graphics_DrawStartupImages();
         TempDir_Init();
         Graphics_InitCircleTable();
         VexaFunctions_EarlyInit();

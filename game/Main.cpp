@@ -10,6 +10,7 @@
 
 int main(int argc, char** argv)
 {
+    Runner_PrepareOffscreenDriver();
     char* commandLine = CommandLine_FromArgv(argc, argv);
     Runner_SetGameLinkFiller(Game_FillLinkRecord);
     Game_InitConstants();

@@ -214,6 +214,9 @@ bool Runner_EarlyInit()
         MemoryManager_Init();
         // While the graphics driver loads, so that the game data's first objects do not wait for them.
         VXObjectBase_PreparePools();
+        // Drawn now, while the driver's libraries load, rather than beside the
+        // driver's own start-up, which they would slow down.
+        Graphics_DrawStartupImages();
         TempDir_Init();
         Graphics_InitCircleTable();
         VexaFunctions_EarlyInit();
@@ -358,9 +361,17 @@ void Run_ResetGlobals()
     g_GameFilePath = nullptr;
 }
 
+void Runner_PrepareOffscreenDriver()
+{
+    // Without a display every window is offscreen whatever the command line says.
+    if (!host::DisplayNamed())
+        GR_D3D_PrepareDevice(true);
+}
+
 int WinMain(const char* commandLine)
 {
     g_ExitCode = 0;
+    Runner_PrepareOffscreenDriver();
     Runner_RecordMainThread();
     Runtime_InitGlobals();
     Runner_InstallServices();

@@ -4,6 +4,9 @@
 
 // Runs the whole program on a UTF-8 command line; returns the exit code.
 int WinMain(const char* commandLine);
+// Starts loading the graphics driver at once when the window can only be
+// offscreen, before anything is read; WinMain starts it otherwise.
+void Runner_PrepareOffscreenDriver();
 
 bool Runner_EarlyInit();
 void Runner_StartUp();

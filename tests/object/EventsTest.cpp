@@ -1,6 +1,7 @@
 // The dispatcher: inherited events, event_inherited, the nesting limit, the
 // pending-room rule and the per-event object lists.
 #include "Files/Object/Event_Context.h"
+#include "Files/Object/Event_Lists.h"
 #include "tests/support/InstancesTestSupport.h"
 
 namespace {
@@ -117,6 +118,32 @@ TEST_F(InstancesTest, EventListsHoldTheObjectsWithEachEventInIndexOrder)
     EXPECT_TRUE(Object_Find(0)->flags & OBJECT_COLLISIONS);
     EXPECT_EQ(Event_CollisionPairCount(), 0);
     EXPECT_NE(consoles.output.Text().find("CreateColPairs took"), std::string::npos);
+}
+
+// Each type lists its subtypes up to its own limit; a second build starts
+// the lists afresh, with the objects a parent's events reach too.
+TEST_F(InstancesTest, EventListsStopAtEachTypesSubtypeLimitAndARebuildStartsAfresh)
+{
+    const std::vector<std::pair<int32_t, int32_t>> listed = {
+        {EVENT_CREATE, 0}, {EVENT_STEP, 16}, {EVENT_DRAW, 77}, {EVENT_KEYBOARD, 128}, {EVENT_ALARM, 12}};
+    const std::vector<std::pair<int32_t, int32_t>> unlisted = {
+        {EVENT_CREATE, 1}, {EVENT_STEP, 17}, {EVENT_DRAW, 78}, {EVENT_KEYBOARD, 129}, {EVENT_ALARM, 13}};
+    std::vector<ObjectEventDesc> events;
+    for (const auto& [type, subtype] : listed)
+        events.push_back(Log(type, subtype, "x"));
+    for (const auto& [type, subtype] : unlisted)
+        events.push_back(Log(type, subtype, "x"));
+    Start({ObjectNamed("plain"), ObjectNamed("parent", events), ObjectNamed("child", {}, 1)}, {RoomWith({})});
+    for (int build = 0; build < 2; ++build) {
+        for (const auto& [type, subtype] : listed) {
+            ASSERT_EQ(Event_ListCount(type, subtype), 2) << type << "," << subtype;
+            EXPECT_EQ(Event_ListObjects(type, subtype)[0], 1);
+            EXPECT_EQ(Event_ListObjects(type, subtype)[1], 2);
+        }
+        for (const auto& [type, subtype] : unlisted)
+            EXPECT_EQ(Event_ListCount(type, subtype), 0) << type << "," << subtype;
+        Object_CreateEventLists();
+    }
 }
 
 }  // namespace

@@ -57,14 +57,21 @@ void EventLists_Append(EventList* list, int32_t object)
     list->objects[list->count++] = object;
 }
 
-void FillList(int32_t type, int32_t subtype)
+// One pass over the objects in ascending index, each object's events going
+// to their lists, rather than a lookup per object for every list.
+void FillLists()
 {
-    EventList& list = g_Lists[type][subtype];
-    list.count = 0;
     for (int32_t i = 0; i < g_ObjectCount; ++i) {
         const CObject* object = Object_Find(i);
-        if (object && object->HasEvent(type, subtype))
-            EventLists_Append(&list, i);
+        if (!object)
+            continue;
+        for (const EventMap::Entry& entry : object->events) {
+            const int32_t type = int32_t(uint64_t(entry.key) >> 32);
+            const int32_t subtype = int32_t(uint32_t(uint64_t(entry.key)));
+            const bool listed = type >= 0 && type < EVENT_TYPES && subtype >= 0 && subtype < SubtypeLimit(type);
+            if (listed && entry.value)
+                EventLists_Append(&g_Lists[type][subtype], i);
+        }
     }
 }
 
@@ -98,13 +105,11 @@ bool PairsMode()
 
 void Object_CreateEventLists()
 {
-    for (int32_t type = 0; type < EVENT_TYPES; ++type) {
-        for (int32_t subtype = 0; subtype < EVENT_SUBTYPES; ++subtype)
-            g_Lists[type][subtype].count = 0;
-        const int32_t limit = SubtypeLimit(type);
-        for (int32_t subtype = 0; subtype < limit; ++subtype)
-            FillList(type, subtype);
+    for (auto& lists : g_Lists) {
+        for (EventList& list : lists)
+            list.count = 0;
     }
+    FillLists();
     CreateColPairs();
 }
 

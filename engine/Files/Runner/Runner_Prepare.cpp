@@ -3,7 +3,6 @@
 #include "Files/Code/Value/Array.h"
 #include "Files/Extension/Extension_Start.h"
 #include "Files/Graphics/Graphics_Load.h"
-#include "Files/Graphics/Graphics_Startup.h"
 #include "Files/Object/Object_Load.h"
 #include "Files/Room/Room_Load.h"
 #include "Files/Run/Run_Frame.h"
@@ -61,8 +60,6 @@ bool PrepareGame()
 bool Runner_InitGraphics()
 {
     g_pDebugConsole->Output("GR_D3D_Init()\n");
-    // The device's context may still be in the making on its own thread.
-    Graphics_DrawStartupImages();
     if (!GR_D3D_Init(g_GameHeader.windowWidth, g_GameHeader.windowHeight, g_GameHeader.flags))
         return false;
     g_pDebugConsole->Output("Background_InitTextures()\n");

@@ -227,11 +227,9 @@ public:
     LayerMap* layerMap = nullptr;
     ElementMap* elementMap = nullptr;
     InstanceElementMap* instanceMap = nullptr;
-    // The element the last lookup by id found, with its id and kind, so that
-    // asking for it again reads neither the index nor the element.
-    CLayerElement* lastFoundElement = nullptr;
-    int32_t lastFoundId = 0;
-    int32_t lastFoundKind = 0;
+    // The index slot the last lookup by id found (its value null when none),
+    // so that asking for it again reads neither the index nor the element.
+    ElementMap::Slot lastFound{};
     RoomIdList sequenceElementIds{};
     RoomIdList effectLayerIds{};
 

@@ -281,20 +281,13 @@ inline CRoom* Layer_GetTargetRoomObj()
 constexpr int32_t LAYER_ELEMENT_ANY_KIND = -1;
 
 // The element with the id, of that kind unless LAYER_ELEMENT_ANY_KIND. The
-// room's last-found slot and the index keep each id and kind beside the
-// element, so the element itself is not read. The slot found by id becomes
-// the room's last-found slot.
-inline CLayerElement* Layer_FindElementOfKind(CRoom* room, int32_t elementId, int32_t kind)
+// index slot keeps the kind beside the element, so the element itself is
+// not read, and a lookup writes nothing.
+inline CLayerElement* Layer_FindElementOfKind(const CRoom* room, int32_t elementId, int32_t kind)
 {
-    if (!room)
+    const ElementMap::Slot* slot = room && room->elementMap ? room->elementMap->Find(elementId) : nullptr;
+    if (!slot)
         return nullptr;
-    const ElementMap::Slot* slot = &room->lastFound;
-    if (!slot->value || slot->id != elementId) {
-        slot = room->elementMap ? room->elementMap->Find(elementId) : nullptr;
-        if (!slot)
-            return nullptr;
-        room->lastFound = *slot;
-    }
     return kind == LAYER_ELEMENT_ANY_KIND || slot->tag == kind ? slot->value : nullptr;
 }
 
@@ -312,6 +305,7 @@ inline CLayerElement* Layer_FindTargetElement(int32_t elementId, int32_t kind)
 {
     return Layer_FindElementOfKind(Layer_GetTargetRoomObj(), elementId, kind);
 }
+
 void Layer_SetDataLastId(int32_t id);
 
 // Script and effect values.

@@ -197,8 +197,6 @@ void Layer_FreeElement(CRoom* room, CLayer* layer, CLayerElement* element, bool 
         return;
     if (room->elementMap)
         room->elementMap->Remove(element->id);
-    if (room->lastFound.value == element)
-        room->lastFound.value = nullptr;
     auto* instanceElement = element->kind == LAYER_ELEMENT_INSTANCE ? static_cast<CLayerInstanceElement*>(element)
                                                                     : nullptr;
     CInstance* instance = instanceElement ? instanceElement->instance : nullptr;
@@ -251,7 +249,6 @@ void Room_ClearLayers(CRoom* room)
         Layer_UnlinkLayer(room, layer);
         LayerPool_Release(layer);
     }
-    room->lastFound.value = nullptr;
     room->FreeMaps();
 }
 

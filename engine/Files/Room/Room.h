@@ -227,9 +227,6 @@ public:
     LayerMap* layerMap = nullptr;
     ElementMap* elementMap = nullptr;
     InstanceElementMap* instanceMap = nullptr;
-    // The index slot the last lookup by id found (its value null when none),
-    // so that asking for it again reads neither the index nor the element.
-    ElementMap::Slot lastFound{};
     RoomIdList sequenceElementIds{};
     RoomIdList effectLayerIds{};
 

@@ -2,9 +2,8 @@
 // through the builtin table as compiled code calls them:
 // - layer_get_id by name, for the first, a middle and the last layer in
 //   depth order (the name walk compares each layer's name; goal under 2 us);
-// - layer_get_element_type by element id, once for the same id (the
-//   last-found cache) and once for ids that change every call (the element
-//   map; goal under 100 ns);
+// - layer_get_element_type by element id, once for the same id and once
+//   for ids that change every call (the element map; goal under 100 ns);
 // - layer_sprite_x and layer_sprite_get_x by element id, ids changing every
 //   call, next to a plain function that finds the same element in a
 //   std::unordered_map and stores or reads the field (goal: within 1.5x of it).

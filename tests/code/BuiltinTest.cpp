@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Code_Function.h"
@@ -141,6 +143,72 @@ TEST(BuiltinTable, RowsAreFoundByNameAndCalledByIndex)
     EXPECT_EQ(b.str->refCount, 2);
     RValue_Free(&result);
     RValue_Free(&b);
+}
+
+// The sum of the reals it was given, after checking it starts undefined.
+void Sum(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
+{
+    ++g_GetterCalls;
+    g_SeenRow = g_pCurrentBuiltin;
+    EXPECT_EQ(RValue_Kind(&result), VALUE_UNDEFINED);
+    double sum = 0;
+    for (int i = 0; i < argc; ++i)
+        sum += args[i].real;
+    RValue_SetReal(&result, sum);
+}
+
+// Whether the call is the plain one or takes the longer road (a result that
+// holds a reference, more arguments than fit on the stack), the body sees
+// an undefined result and every argument, and the old result is released.
+TEST(BuiltinTable, EveryCallReleasesTheOldResultAndPassesEveryArgument)
+{
+    const int32_t id = g_FunctionCount;
+    Function_Add("test_sum_all", Sum, -1, false);
+    RValue held = Str("held");
+    for (const int argc : {0, 1, 16, 17, 40}) {
+        for (const bool holding : {false, true}) {
+            std::vector<RValue> values;
+            std::vector<RValue*> argv;
+            for (int i = 0; i < argc; ++i)
+                values.push_back(Real(i + 1));
+            for (RValue& value : values)
+                argv.push_back(&value);
+            RValue result = Real(9);
+            if (holding)
+                RValue_Copy(&result, &held);
+            g_GetterCalls = 0;
+            Builtin_Call(nullptr, nullptr, &result, argc, id, argv.data());
+            EXPECT_EQ(g_GetterCalls, 1) << argc << " " << holding;
+            EXPECT_EQ(g_SeenRow, &g_Functions[id]);
+            EXPECT_EQ(g_pCurrentBuiltin, nullptr);
+            EXPECT_EQ(result.real, argc * (argc + 1) / 2.0) << argc << " " << holding;
+            EXPECT_EQ(held.str->refCount, 1) << argc << " " << holding;
+        }
+    }
+    RValue_Free(&held);
+}
+
+void Raise(RValue&, VXObjectBase*, VXObjectBase*, int, RValue*)
+{
+    throw std::runtime_error("raised");
+}
+
+// A body that raises leaves the running builtin as it found it, on the plain
+// road and on the longer one, and a heap copy of its arguments is freed.
+TEST(BuiltinTable, ABodyThatRaisesRestoresTheRunningBuiltin)
+{
+    const int32_t id = g_FunctionCount;
+    Function_Add("test_raise", Raise, -1, false);
+    RFunction outer = {"outer", nullptr, 0, -1};
+    g_pCurrentBuiltin = &outer;
+    RValue value = Real(1);
+    std::vector<RValue*> argv(40, &value);
+    for (const int argc : {1, 40}) {
+        RValue result = Real(0);
+        EXPECT_THROW(Builtin_Call(nullptr, nullptr, &result, argc, id, argv.data()), std::runtime_error) << argc;
+        EXPECT_EQ(g_pCurrentBuiltin, &outer) << argc;
+    }
+    g_pCurrentBuiltin = nullptr;
 }
 
 int g_InPlaceCalls = 0;

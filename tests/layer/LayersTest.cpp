@@ -62,9 +62,9 @@ TEST_F(Layers, ElementIdsCountUpAndAreNeverReused)
     ElementPool_Release(refused);
 }
 
-// Each lookup of a kind, whether the id was the last one found or comes
-// from the index, answers for that id's own kind only.
-TEST_F(Layers, LookupsByKindAnswerTheSameFromTheLastFoundElementAndTheIndex)
+// Each lookup of a kind, of the same id again or of another, answers for
+// that id's own kind only.
+TEST_F(Layers, LookupsByKindAnswerForTheIdsOwnKindOnly)
 {
     CRoom* const savedRoom = Room_Current;
     Room_Current = &room;

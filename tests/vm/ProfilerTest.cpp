@@ -141,6 +141,24 @@ TEST_F(ProfilerTest, ALibraryBuiltinIsTimedWhileProfiling)
     EXPECT_EQ(g_Profiler.nodes[1].calls, 1u);
 }
 
+// Compiled code calls builtins through the table; while profiling each call is timed.
+TEST_F(ProfilerTest, ABuiltinCalledFromCompiledCodeIsTimedWhileProfiling)
+{
+    const int32_t length = VMTest_Builtin("string_length");
+    g_Profiler.BeginFrame();
+    Val text;
+    RValue_SetString(&text.v, "abcd");
+    RValue* argv[] = {&text.v};
+    Val result;
+    Builtin_Call(nullptr, nullptr, &result.v, 1, length, argv);
+    g_Profiler.EndFrame();
+    EXPECT_EQ(result.v.real, 4);
+    ASSERT_EQ(g_Profiler.nodes.size(), 2u);
+    EXPECT_EQ(g_Profiler.nodes[1].key, uint32_t(length));
+    EXPECT_EQ(g_Profiler.nodes[1].calls, 1u);
+    EXPECT_TRUE(g_Profiler.stack.empty());
+}
+
 TEST_F(ProfilerTest, OffRecordsNothing)
 {
     g_Profiler.SetEnabled(false);

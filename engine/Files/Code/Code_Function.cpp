@@ -43,6 +43,59 @@ bool CallArgvForm(BuiltinArgvFunction form, int32_t id, VXObjectBase* self, VXOb
     return form(*result, self, other, argc, argv);
 }
 
+// Shallow copies: the caller keeps the values alive for the call.
+[[gnu::always_inline]] inline void CopyArguments(RValue* args, int32_t argc, RValue** argv)
+{
+    for (int32_t i = 0; i < argc; ++i)
+        memcpy(&args[i], argv[i], sizeof(RValue));
+}
+
+// Every step a call may need: the old result released, the index checked,
+// the profiler's section, an in-place body, arguments more than fit on the
+// stack.
+[[gnu::noinline]] RValue* CallInFull(VXObjectBase* self, VXObjectBase* other, RValue* result, int32_t argc, int32_t id,
+                                     RValue** argv)
+{
+    RValue_Free(result);
+    RValue_SetUndefined(result);
+    // Compiled code only calls rows it resolved by name; anything else is a fault.
+    if (uint32_t(id) >= uint32_t(g_FunctionCount)) {
+        Error_Print("attempting to call invalid builtin function %d", id);
+        return result;
+    }
+    ProfilerScope section(PROFILE_BUILTIN, id);
+    if (BuiltinArgvFunction form = g_FunctionArgvForms[id];
+        form && CallArgvForm(form, id, self, other, result, argc, argv))
+        return result;
+    RValue inlineArgs[kMaxInlineArguments];
+    RValue* args = argc <= kMaxInlineArguments ? inlineArgs
+                                               : static_cast<RValue*>(LX_ALLOC(sizeof(RValue) * uint64_t(argc), false));
+    CopyArguments(args, argc, argv);
+    struct FreeArgs {
+        RValue* args;
+        RValue* inlineArgs;
+        ~FreeArgs()
+        {
+            if (args != inlineArgs)
+                MemoryManager_Free(args);
+        }
+    } freeArgs{args, inlineArgs};
+    Builtin_CallRow(&g_Functions[id], *result, self, other, argc, args);
+    return result;
+}
+
+// The call none of those steps concern, in its own frame so that the choice
+// between the two needs none.
+[[gnu::noinline]] RValue* CallPlain(VXObjectBase* self, VXObjectBase* other, RValue* result, int32_t argc, int32_t id,
+                                    RValue** argv)
+{
+    RValue_SetUndefined(result);
+    RValue args[kMaxInlineArguments];
+    CopyArguments(args, argc, argv);
+    Builtin_CallRow(&g_Functions[id], *result, self, other, argc, args);
+    return result;
+}
+
 }  // namespace
 
 void Function_Add(const char* name, BuiltinFunction function, int32_t argc, bool)
@@ -147,31 +200,9 @@ void Builtin_CallRow(RFunction* row, RValue& result, VXObjectBase* self, VXObjec
 
 RValue* Builtin_Call(VXObjectBase* self, VXObjectBase* other, RValue* result, int32_t argc, int32_t id, RValue** argv)
 {
-    RValue_Free(result);
-    RValue_SetUndefined(result);
-    // Compiled code only calls rows it resolved by name; anything else is a fault.
-    if (id < 0 || id >= g_FunctionCount) {
-        Error_Print("attempting to call invalid builtin function %d", id);
-        return result;
-    }
-    ProfilerScope section(PROFILE_BUILTIN, id);
-    if (BuiltinArgvFunction form = g_FunctionArgvForms[id];
-        form && CallArgvForm(form, id, self, other, result, argc, argv))
-        return result;
-    RValue inlineArgs[kMaxInlineArguments];
-    RValue* args = argc <= kMaxInlineArguments ? inlineArgs
-                                               : static_cast<RValue*>(LX_ALLOC(sizeof(RValue) * uint64_t(argc), false));
-    for (int32_t i = 0; i < argc; ++i)
-        memcpy(&args[i], argv[i], sizeof(RValue));
-    struct FreeArgs {
-        RValue* args;
-        RValue* inlineArgs;
-        ~FreeArgs()
-        {
-            if (args != inlineArgs)
-                MemoryManager_Free(args);
-        }
-    } freeArgs{args, inlineArgs};
-    Builtin_CallRow(&g_Functions[id], *result, self, other, argc, args);
-    return result;
+    // Both roads are tail calls: the choice itself keeps no frame.
+    if (RValue_HoldsOwned(result) || uint32_t(id) >= uint32_t(g_FunctionCount) || g_Profiling ||
+        argc > kMaxInlineArguments || g_FunctionArgvForms[id])
+        return CallInFull(self, other, result, argc, id, argv);
+    return CallPlain(self, other, result, argc, id, argv);
 }

@@ -249,7 +249,6 @@ CLayer* Layer_FindByID(const CRoom* room, int32_t id);
 CLayer* Layer_FindByName(const CRoom* room, const char* name);
 // Names of layers and elements compare without regard to ASCII case.
 bool Layer_NameEquals(const char* a, const char* b);
-CLayerElement* Layer_FindElement(CRoom* room, int32_t elementId, CLayer** outLayer);
 // The room's layer list and each layer's element list. What is unlinked
 // keeps its links while a walk may stand on it, so that the walk goes on.
 void Layer_UnlinkLayer(CRoom* room, CLayer* layer);
@@ -270,10 +269,43 @@ void Layer_Destroy(CRoom* room, int32_t layerId);
 void Room_ClearLayers(CRoom* room);
 // Links a layer after the layers of smaller or equal depth and enters it in the layer map.
 void Layer_LinkByDepth(CRoom* room, CLayer* layer);
-CRoom* Layer_GetTargetRoomObj();
+// The target room when it names one that exists, else the current room.
+CRoom* Layer_TargetRoomOrCurrent();
+
+inline CRoom* Layer_GetTargetRoomObj()
+{
+    return Layer_TargetRoom == -1 ? Room_Current : Layer_TargetRoomOrCurrent();
+}
+
+// A kind no element has: any kind will do.
+constexpr int32_t LAYER_ELEMENT_ANY_KIND = -1;
+
+// The element with the id, of that kind unless LAYER_ELEMENT_ANY_KIND. The
+// index slot keeps the kind beside the element, so the element itself is
+// not read, and a lookup writes nothing.
+inline CLayerElement* Layer_FindElementOfKind(const CRoom* room, int32_t elementId, int32_t kind)
+{
+    const ElementMap::Slot* slot = room && room->elementMap ? room->elementMap->Find(elementId) : nullptr;
+    if (!slot)
+        return nullptr;
+    return kind == LAYER_ELEMENT_ANY_KIND || slot->tag == kind ? slot->value : nullptr;
+}
+
+inline CLayerElement* Layer_FindElement(CRoom* room, int32_t elementId, CLayer** outLayer)
+{
+    CLayerElement* element = Layer_FindElementOfKind(room, elementId, LAYER_ELEMENT_ANY_KIND);
+    if (element && outLayer)
+        *outLayer = element->layer;
+    return element;
+}
+
 // The element of that id in the target room when it is of that kind; null
 // otherwise and when no room is running.
-CLayerElement* Layer_FindTargetElement(int32_t elementId, int32_t kind);
+inline CLayerElement* Layer_FindTargetElement(int32_t elementId, int32_t kind)
+{
+    return Layer_FindElementOfKind(Layer_GetTargetRoomObj(), elementId, kind);
+}
+
 void Layer_SetDataLastId(int32_t id);
 
 // Script and effect values.

@@ -250,8 +250,6 @@ bool LayerElement_BindInstance(CRoom* room, CLayer* layer, CLayerInstanceElement
             // Replaced, the element ends a walk standing on it.
             old->next = old->previous = nullptr;
             room->elementMap->Remove(old->id);
-            if (room->lastFoundElement == old)
-                room->lastFoundElement = nullptr;
             ElementPool_Release(old);
             room->instanceMap->Insert(instance->id, element);
         }

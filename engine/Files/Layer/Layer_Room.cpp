@@ -69,29 +69,6 @@ bool IsActiveInstanceElement(const CLayerElement* element)
     return instance && !(instance->instanceFlags & INSTANCE_FLAG_DEACTIVATED);
 }
 
-// A kind no element has: any kind will do.
-constexpr int32_t kAnyKind = -1;
-
-// The element with the id, of that kind unless kAnyKind; the room's
-// last-found element and the index keep each id and kind beside the
-// element, so the element itself is not read. The element found by id
-// becomes the room's last-found element.
-[[gnu::always_inline]] inline CLayerElement* FindElementOfKind(CRoom* room, int32_t elementId, int32_t kind)
-{
-    if (!room)
-        return nullptr;
-    CLayerElement* last = room->lastFoundElement;
-    if (last && room->lastFoundId == elementId)
-        return kind == kAnyKind || room->lastFoundKind == kind ? last : nullptr;
-    const ElementMap::Slot* slot = room->elementMap ? room->elementMap->Find(elementId) : nullptr;
-    if (!slot)
-        return nullptr;
-    room->lastFoundElement = slot->value;
-    room->lastFoundId = elementId;
-    room->lastFoundKind = slot->tag;
-    return kind == kAnyKind || slot->tag == kind ? slot->value : nullptr;
-}
-
 CLayer* LayerRoom_NewLayer(int32_t depth, bool managed)
 {
     CLayer* layer = LayerPool_Take();
@@ -164,14 +141,6 @@ CLayer* Layer_FindByName(const CRoom* room, const char* name)
     return nullptr;
 }
 
-CLayerElement* Layer_FindElement(CRoom* room, int32_t elementId, CLayer** outLayer)
-{
-    CLayerElement* element = FindElementOfKind(room, elementId, kAnyKind);
-    if (element && outLayer)
-        *outLayer = element->layer;
-    return element;
-}
-
 void Layer_InsertElement(CRoom* room, CLayer* layer, CLayerElement* element, bool append)
 {
     if (!room || !layer || !element)
@@ -228,8 +197,6 @@ void Layer_FreeElement(CRoom* room, CLayer* layer, CLayerElement* element, bool 
         return;
     if (room->elementMap)
         room->elementMap->Remove(element->id);
-    if (room->lastFoundElement == element)
-        room->lastFoundElement = nullptr;
     auto* instanceElement = element->kind == LAYER_ELEMENT_INSTANCE ? static_cast<CLayerInstanceElement*>(element)
                                                                     : nullptr;
     CInstance* instance = instanceElement ? instanceElement->instance : nullptr;
@@ -282,21 +249,13 @@ void Room_ClearLayers(CRoom* room)
         Layer_UnlinkLayer(room, layer);
         LayerPool_Release(layer);
     }
-    room->lastFoundElement = nullptr;
     room->FreeMaps();
 }
 
-CRoom* Layer_GetTargetRoomObj()
+CRoom* Layer_TargetRoomOrCurrent()
 {
-    if (Layer_TargetRoom == -1)
-        return Room_Current;
-    CRoom* room = Room_Get(Layer_TargetRoom);
+    CRoom* room = Layer_TargetRoom == -1 ? nullptr : Room_Get(Layer_TargetRoom);
     return room ? room : Room_Current;
-}
-
-CLayerElement* Layer_FindTargetElement(int32_t elementId, int32_t kind)
-{
-    return FindElementOfKind(Layer_GetTargetRoomObj(), elementId, kind);
 }
 
 void Layer_SetDataLastId(int32_t id)

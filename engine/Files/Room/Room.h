@@ -227,11 +227,6 @@ public:
     LayerMap* layerMap = nullptr;
     ElementMap* elementMap = nullptr;
     InstanceElementMap* instanceMap = nullptr;
-    // The element the last lookup by id found, with its id and kind, so that
-    // asking for it again reads neither the index nor the element.
-    CLayerElement* lastFoundElement = nullptr;
-    int32_t lastFoundId = 0;
-    int32_t lastFoundKind = 0;
     RoomIdList sequenceElementIds{};
     RoomIdList effectLayerIds{};
 

@@ -121,12 +121,17 @@ inline const char* RValue_Text(const RValue* v)
     return RValue_Kind(v) == VALUE_STRING && v->str ? v->str->text : nullptr;
 }
 
-// Releases what a value holds (an owning kind, or a pointer that owns its
-// object); kind and flags stay.
+// An owning kind, or a pointer that owns its object: what RValue_Free releases.
+inline bool RValue_HoldsOwned(const RValue* v)
+{
+    return RValue_Owns(v) || ((v->kind & KIND_MASK) == VALUE_PTR && (v->flags & FLAG_OWNS_POINTER));
+}
+
+// Releases what a value holds; kind and flags stay.
 void RValue_FreeOwned(RValue* v);
 inline void RValue_Free(RValue* v)
 {
-    if (RValue_Owns(v) || ((v->kind & KIND_MASK) == VALUE_PTR && (v->flags & FLAG_OWNS_POINTER)))
+    if (RValue_HoldsOwned(v))
         RValue_FreeOwned(v);
 }
 

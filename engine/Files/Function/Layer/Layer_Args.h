@@ -13,24 +13,28 @@
 #include "Platform/Console.h"
 #include "Platform/ErrorPrint.h"
 
+// True when the count is the expected one; otherwise false, after setting
+// the start value and reporting the message.
+inline bool LayerArgs_CountIs(RValue& result, double start, int argc, int expected, const char* countMessage)
+{
+    if (argc == expected)
+        return true;
+    Result_SetReal(result, start);
+    Error_Print("%s", countMessage);
+    return false;
+}
+
 // Sets the start value; false, after reporting the message, when the count is not the expected one.
 inline bool LayerArgs_BeginWith(RValue& result, double start, int argc, int expected, const char* countMessage)
 {
     Result_SetReal(result, start);
-    if (argc == expected)
-        return true;
-    Error_Print("%s", countMessage);
-    return false;
+    return LayerArgs_CountIs(result, start, argc, expected, countMessage);
 }
 
 // Sets the start value -1; false, after reporting the message, when the count is not the expected one.
 inline bool LayerArgs_Begin(RValue& result, int argc, int expected, const char* countMessage)
 {
-    Result_SetReal(result, -1.0);
-    if (argc == expected)
-        return true;
-    Error_Print("%s", countMessage);
-    return false;
+    return LayerArgs_BeginWith(result, -1.0, argc, expected, countMessage);
 }
 
 // The layer the argument names in the target room: a string is a name

@@ -73,11 +73,13 @@ template <typename Family, int Index>
 void ElementField_GetRow(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 {
     const auto& field = Family::kFields[Index];
-    if (!LayerArgs_Begin(result, argc, 1, field.getMessage))
+    if (!LayerArgs_CountIs(result, -1.0, argc, 1, field.getMessage))
         return;
-    Result_SetReal(result, field.notFound);
+    // The result is written once, after the lookup.
     if (const auto* record = Family::Find(args))
         field.load(*record, result);
+    else
+        Result_SetReal(result, field.notFound);
 }
 
 template <typename Family, int Index>

@@ -280,6 +280,24 @@ caught:
     ret.v
 )";
 
+// s15(n): n where n < 3; otherwise a branch to its end, which returns 0.
+const char* kFastEndBranch = R"(
+    push.v -13 0
+    push.d 3
+    set.d.v 1
+    bf end
+    push.v -13 0
+    ret.v
+end:
+)";
+
+// The code of a program that starts at its end: the words before it never run.
+CCode* WithEntryAtEnd(CCode* code)
+{
+    code->bytecode->entry = code->bytecode->size;
+    return code;
+}
+
 // Stores into self's member id a method over a script, bound to self when
 // asked, with a "length" when length is not negative.
 void SetSelfMethod(int32_t id, int32_t script, bool bound, double length)
@@ -310,7 +328,7 @@ CCode* WithLocalSlots(CCode* code, int32_t count)
     return code;
 }
 
-// Scripts 0 to 14 of the table's programs, and the methods on self: 100020
+// Scripts 0 to 16 of the table's programs, and the methods on self: 100020
 // over s1, 100021 the same bound to self, 100022 with a length of 3, 100023
 // over s5, 100024 over s6, 100025 over s8, 100026 over s12.
 void SetTableScripts()
@@ -323,8 +341,8 @@ void SetTableScripts()
          VMTest_MakeCode(kFastSelfAdd, 1), VMTest_MakeCode(kFastDifference, 2), VMTest_MakeCode(kFastSelfAddThen, 1),
          VMTest_MakeCode(kFastTwiceNext, 1), VMTest_MakeCode(kFastPick, 2),
          WithLocalSlots(VMTest_MakeCode(kFastFibLocals, 1), 3), WithLocalSlots(VMTest_MakeCode(kFastStoreFirst, 1), 2),
-         WithLocalSlots(VMTest_MakeCode(kFastThrowDeep, 1), 3),
-         WithLocalSlots(VMTest_MakeCode(kFastCatchOuter, 1), 2)});
+         WithLocalSlots(VMTest_MakeCode(kFastThrowDeep, 1), 3), WithLocalSlots(VMTest_MakeCode(kFastCatchOuter, 1), 2),
+         VMTest_MakeCode(kFastEndBranch, 1), WithEntryAtEnd(VMTest_MakeCode("push.d 7\nconv.d.v\nret.v", 0))});
     SetSelfMethod(100020, 1, false, -1);
     SetSelfMethod(100021, 1, true, -1);
     SetSelfMethod(100022, 1, false, 3);
@@ -608,6 +626,37 @@ const TwinCase kCases[] = {
      "real 90000"},
     {"recursion that grows the stack", "push.d 3000\nconv.d.v\ncall 100003 1\nret.v", "real 3000"},
     {"a script that runs off its end returns 0", "call 100004 0\npush.d 1\nadd.d.v\nret.v", "real 1"},
+    {"called scripts that branch to their end or start there return 0, and their caller goes on", R"(
+        push.d 0
+        conv.d.v
+        pop.v.v -7 1
+        push.d 0
+        conv.d.v
+        pop.v.v -7 2
+    loop:
+        pushl 2
+        push.d 5
+        set.d.v 1
+        bf done
+        pushl 1
+        pushl 2
+        call 100015 1
+        add.v.v
+        call 100016 0
+        add.v.v
+        pop.v.v -7 1
+        pushl 2
+        push.d 1
+        add.d.v
+        pop.v.v -7 2
+        b loop
+    done:
+        pushl 1
+        ret.v
+    )",
+     "real 3"},
+    {"a call as the code's last instruction, after which the run ends undefined", "push.d 2\nconv.d.v\ncall 100015 1",
+     "kind 5"},
     {"branches forward, back and to the code's end (which leaves undefined), from plain and joined forms", R"(
         push.d 0
         conv.d.v

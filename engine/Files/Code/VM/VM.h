@@ -67,9 +67,9 @@ public:
     // Each instruction's guess at the map slot of the member it reads or
     // stores, shared like the forms; a guess is checked before it is used.
     int32_t* memberHints = nullptr;
-    // The instruction number each b, bt and bf goes to (0 past the end, as
-    // the index map gives), shared like the forms: a taken branch finds its
-    // target without the index map.
+    // The instruction number each b, bt and bf goes to (the end's number for
+    // the code's end), shared like the forms: a taken branch finds its target
+    // without the index map.
     int32_t* branchTargets = nullptr;
     // The deepest the stack goes below the frame's start, in bytes, on any
     // path the checker found from the entry; -1 until checked.

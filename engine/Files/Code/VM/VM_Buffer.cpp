@@ -60,7 +60,7 @@ void FillBranchTargets(VMBuffer* buffer, int32_t count)
         const uint32_t opcode = VM_Opcode(word);
         if (opcode == OP_B || opcode == OP_BT || opcode == OP_BF) {
             const int64_t target = int64_t(at) + VM_BranchBytes(word);
-            buffer->branchTargets[n] = target >= 0 && target < buffer->size ? buffer->indexMap[target / 4] : 0;
+            buffer->branchTargets[n] = target >= 0 && target <= buffer->size ? buffer->indexMap[target / 4] : 0;
         }
         at += VM_InstructionLength(word);
     }
@@ -91,6 +91,9 @@ void BuildTables(VMBuffer* buffer)
         buffer->fastOps[n] = VM_FastOpOf(word, operand);
         at += VM_InstructionLength(word);
     }
+    // The code's end has a number too, the one past the last instruction,
+    // where no form runs: the fast loop stops there without comparing places.
+    buffer->indexMap[words] = count;
     FillBranchTargets(buffer, count);
     VM_FastJoin(buffer, buffer->fastOps);
     if (HasScriptCall(buffer->fastOps, count))

@@ -213,7 +213,7 @@ void VM_Error(VMState* state, const char* format, ...)
     g_ErrorPending = true;
     if (g_ErrorSuppressed) {
         if (state) {
-            state->frame->pc = state->frame->buffer->size;
+            VM_Jump(state, state->frame->buffer->size);
             state->depth = 0;
         }
         return;

@@ -812,11 +812,10 @@ VMFAST_FIELD_BY_FIELD uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
     const int32_t* targets = running->branchTargets;
     int32_t* hints = running->memberHints;
     const uint8_t* code = running->code;
-    // The place as machine words: dispatch indexes with them as they are.
-    intptr_t size = running->size;
     if (!ops || !g_VMFastPaths || running->maxDepth < 0)
         return sp;
     sp = VMFast_Room(state, sp);
+    // The place as machine words: dispatch indexes with them as they are.
     intptr_t pc = state->frame->pc;
     intptr_t index = state->frame->instructionIndex;
     uint32_t word;
@@ -829,14 +828,14 @@ VMFAST_FIELD_BY_FIELD uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
     RValue returned;
     VMHandler handler;
 
-// Takes the instruction at pc to its form.
-#define VMFAST_DISPATCH()                                                                                              \
+// Takes the instruction at pc to its form; at the code's end that is the
+// end's own, stop, which reads no word there.
+#define VMFAST_DISPATCH() goto* kForms[ops[index]]
+// Begins a form: the word at pc and its operand.
+#define VMFAST_FETCH()                                                                                                 \
     do {                                                                                                               \
-        if (pc >= size)                                                                                                \
-            goto stop;                                                                                                 \
         word = VM_Load<uint32_t>(code + pc);                                                                           \
         operand = code + pc + 4;                                                                                       \
-        goto* kForms[ops[index]];                                                                                      \
     } while (0)
 // Takes the tables of the buffer the state now runs, after a call or a return.
 #define VMFAST_TAKE_BUFFER()                                                                                           \
@@ -846,7 +845,6 @@ VMFAST_FIELD_BY_FIELD uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
         targets = running->branchTargets;                                                                              \
         hints = running->memberHints;                                                                                  \
         code = running->code;                                                                                          \
-        size = running->size;                                                                                          \
     } while (0)
 // Goes on in the code the state now runs, after a call.
 #define VMFAST_RELOAD()                                                                                                \
@@ -874,28 +872,34 @@ VMFAST_FIELD_BY_FIELD uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
 
     VMFAST_DISPATCH();
 push8:
+    VMFAST_FETCH();
     sp -= 8;
     memcpy(sp, operand, 8);
     VMFAST_STEP(FASTOP_PUSH8);
 push4:
+    VMFAST_FETCH();
     sp -= 4;
     memcpy(sp, operand, 4);
     VMFAST_STEP(FASTOP_PUSH4);
 pushShort:
+    VMFAST_FETCH();
     sp -= 4;
     VM_Store<int32_t>(sp, VM_Short(word));
     VMFAST_STEP(FASTOP_PUSH_SHORT);
 convDV:
+    VMFAST_FETCH();
     a = VM_Load<double>(sp);
     sp -= 8;
     RValue_SetReal(VM_Value(sp), a);
     VMFAST_STEP(FASTOP_CONV_D_V);
 convIV:
+    VMFAST_FETCH();
     a = double(VM_Load<int32_t>(sp));
     sp -= 12;
     RValue_SetReal(VM_Value(sp), a);
     VMFAST_STEP(FASTOP_CONV_I_V);
 pushLocal : {
+    VMFAST_FETCH();
     const RValue* slot = VMFast_LocalSlot(state, operand);
     if (!slot || RValue_Kind(slot) == VALUE_UNSET)
         goto stop;
@@ -907,6 +911,7 @@ pushLocal : {
     VMFAST_DISPATCH();
 }
 popLocal : {
+    VMFAST_FETCH();
     RValue* slot = VMFast_LocalSlot(state, operand);
     if (!slot || VMFast_StoresThrough(slot))
         goto stop;
@@ -915,6 +920,7 @@ popLocal : {
     VMFAST_STEP(FASTOP_POP_LOCAL);
 }
 pushArgument : {
+    VMFAST_FETCH();
     const RValue* argument = VMFast_Argument(state, operand);
     if (!argument || !VMFast_Plain(argument))
         goto stop;
@@ -927,17 +933,20 @@ pushArgument : {
     VMFAST_DISPATCH();
 }
 popz:
+    VMFAST_FETCH();
     if (!VMFast_Plain(VM_Value(sp)))
         goto stop;
     sp += 16;
     VMFAST_STEP(FASTOP_POPZ_V);
 arithVV:
+    VMFAST_FETCH();
     if (!VMFast_Real(sp + 16, &a) || !VMFast_Real(sp, &b))
         goto stop;
     sp += 16;
     RValue_SetReal(VM_Value(sp), VMFast_Arith(VM_Opcode(word), a, b));
     VMFAST_STEP(FASTOP_ARITH_VV);
 arithDV:
+    VMFAST_FETCH();
     if (!VMFast_Real(sp + 8, &a))
         goto stop;
     b = VM_Load<double>(sp);
@@ -945,6 +954,7 @@ arithDV:
     RValue_SetReal(VM_Value(sp), VMFast_Arith(VM_Opcode(word), a, b));
     VMFAST_STEP(FASTOP_ARITH_DV);
 arithVD:
+    VMFAST_FETCH();
     if (!VMFast_Real(sp, &b))
         goto stop;
     a = VM_Load<double>(sp + 16);
@@ -952,30 +962,36 @@ arithVD:
     RValue_SetReal(VM_Value(sp), VMFast_Arith(VM_Opcode(word), a, b));
     VMFAST_STEP(FASTOP_ARITH_VD);
 setVV:
+    VMFAST_FETCH();
     if (!VMFast_Real(sp + 16, &a) || !VMFast_Real(sp, &b) || !VMFast_Compare(VM_Mode(word), a, b, &outcome))
         goto stop;
     sp += 28;
     VM_Store<int32_t>(sp, outcome ? 1 : 0);
     VMFAST_STEP(FASTOP_SET_VV);
 setDV:
+    VMFAST_FETCH();
     if (!VMFast_Real(sp + 8, &a) || !VMFast_Compare(VM_Mode(word), a, VM_Load<double>(sp), &outcome))
         goto stop;
     sp += 20;
     VM_Store<int32_t>(sp, outcome ? 1 : 0);
     VMFAST_STEP(FASTOP_SET_DV);
 setVD:
+    VMFAST_FETCH();
     if (!VMFast_Real(sp, &b) || !VMFast_Compare(VM_Mode(word), VM_Load<double>(sp + 16), b, &outcome))
         goto stop;
     sp += 20;
     VM_Store<int32_t>(sp, outcome ? 1 : 0);
     VMFAST_STEP(FASTOP_SET_VD);
 branch:
+    VMFAST_FETCH();
     taken = true;
     goto countBranch;
 branchTrue:
+    VMFAST_FETCH();
     taken = VM_Load<int32_t>(sp) != 0;
     goto countBranch;
 branchFalse:
+    VMFAST_FETCH();
     taken = VM_Load<int32_t>(sp) == 0;
 countBranch:
     // The handler takes the branch that drains the messages.
@@ -990,6 +1006,7 @@ countBranch:
     index = targets[index];
     VMFAST_DISPATCH();
 localCompareBranch : {
+    VMFAST_FETCH();
     // pushl X; push.d C; set.d.v K; bt or bf.
     const RValue* slot = VMFast_LocalSlot(state, operand);
     const uint32_t branchWord = VM_Load<uint32_t>(code + pc + 24);
@@ -1005,6 +1022,7 @@ localCompareBranch : {
     VMFAST_DISPATCH();
 }
 localArithConstant : {
+    VMFAST_FETCH();
     // pushl X; push.d C; add, sub or mul.d.v; pop.v.v -7 Y.
     const RValue* slot = VMFast_LocalSlot(state, operand);
     RValue* target = VMFast_LocalSlot(state, code + pc + 28);
@@ -1015,6 +1033,7 @@ localArithConstant : {
     VMFAST_STEP(FASTOP_LOCAL_ARITH_CONSTANT);
 }
 localArithConstantBranch : {
+    VMFAST_FETCH();
     // The same followed by b: the branch's own form at once.
     const RValue* slot = VMFast_LocalSlot(state, operand);
     RValue* target = VMFast_LocalSlot(state, code + pc + 28);
@@ -1024,10 +1043,10 @@ localArithConstantBranch : {
                    VMFast_Arith(VM_Opcode(VM_Load<uint32_t>(code + pc + 20)), a, VM_Load<double>(code + pc + 12)));
     pc += 32;
     index += 4;
-    word = VM_Load<uint32_t>(code + pc);
     goto branch;
 }
 localsArith : {
+    VMFAST_FETCH();
     // pushl X; pushl Y; add, sub or mul.v.v; pop.v.v -7 Z.
     const RValue* left = VMFast_LocalSlot(state, operand);
     const RValue* right = VMFast_LocalSlot(state, code + pc + 12);
@@ -1040,6 +1059,7 @@ localsArith : {
     VMFAST_STEP(FASTOP_LOCALS_ARITH);
 }
 convVI:
+    VMFAST_FETCH();
     // Reals within the int32 range truncate alike in the handler.
     if (!VMFast_Real(sp, &a) || !(a > -2147483649.0 && a < 2147483648.0))
         goto stop;
@@ -1047,6 +1067,7 @@ convVI:
     VM_Store<int32_t>(sp, int32_t(a));
     VMFAST_STEP(FASTOP_CONV_V_I);
 pushMember : {
+    VMFAST_FETCH();
     // The struct's own value on the stack owns nothing to release.
     const RValue* target = VM_Value(sp);
     const RValue* cell = RValue_Kind(target) == VALUE_OBJECT ? VMFast_MemberCell(target->obj, operand, &hints[index])
@@ -1059,6 +1080,7 @@ pushMember : {
     VMFAST_STEP(FASTOP_PUSH_MEMBER);
 }
 pushSelfMember : {
+    VMFAST_FETCH();
     const RValue* cell = VMFast_MemberCell(state->frame->self, operand, &hints[index]);
     if (!cell || !VMFast_Readable(cell))
         goto stop;
@@ -1069,6 +1091,7 @@ pushSelfMember : {
     VMFAST_STEP(FASTOP_PUSH_SELF_MEMBER);
 }
 popSelfMember : {
+    VMFAST_FETCH();
     RValue* cell = VMFast_MemberCell(state->frame->self, operand, &hints[index]);
     if (!cell || VMFast_StoresThrough(cell))
         goto stop;
@@ -1078,6 +1101,7 @@ popSelfMember : {
     VMFAST_STEP(FASTOP_POP_SELF_MEMBER);
 }
 pushLocalElement : {
+    VMFAST_FETCH();
     const RValue* slot = VMFast_LocalSlot(state, operand);
     const int32_t at = VM_Load<int32_t>(sp);
     RefDynamicArrayOfRValue* array = slot && RValue_Kind(slot) == VALUE_ARRAY ? slot->arr : nullptr;
@@ -1091,6 +1115,7 @@ pushLocalElement : {
     VMFAST_STEP(FASTOP_PUSH_LOCAL_ELEMENT);
 }
 callScript : {
+    VMFAST_FETCH();
     // The call handler's work, with the state where the handler finds it;
     // the frame is entered here unless the handler has more to do.
     const int32_t argc = int32_t(word & 0xFFFF);
@@ -1110,7 +1135,6 @@ callScript : {
         targets = callee->branchTargets;
         hints = callee->memberHints;
         code = callee->code;
-        size = callee->size;
         pc = callee->entry;
         index = entryIndex;
         // The room the frame takes was there: the callee's deepest stack fits.
@@ -1133,6 +1157,7 @@ callScript : {
     VMFAST_RELOAD();
 }
 returnValue : {
+    VMFAST_FETCH();
     // A return from the run itself ends it in the handler.
     if (state->depth <= 0)
         goto stop;
@@ -1149,7 +1174,7 @@ returnTaken : {
     // A value the caller's next form would drop at once is dropped here, and
     // one it would store into a local goes there. The caller's place moves
     // in registers: the state's was just written field by field.
-    const uint8_t next = ops && pc < size ? ops[index] : uint8_t(FASTOP_NONE);
+    const uint8_t next = ops ? ops[index] : uint8_t(FASTOP_NONE);
     if (next == FASTOP_POPZ_V && VMFast_Plain(&returned)) {
         pc += 4;
         ++index;
@@ -1168,6 +1193,7 @@ returnTaken : {
     VMFAST_DISPATCH();
 }
 argumentCompareBranch : {
+    VMFAST_FETCH();
     // push.v -13 N; push.d C; set.d.v K; bt or bf.
     const RValue* argument = VMFast_Argument(state, operand);
     const uint32_t branchWord = VM_Load<uint32_t>(code + pc + 24);
@@ -1184,6 +1210,7 @@ argumentCompareBranch : {
     VMFAST_DISPATCH();
 }
 argumentCompareReturn : {
+    VMFAST_FETCH();
     // The same followed by push.v -13 M and ret.v: where the branch is not
     // taken, the argument return's own form at once.
     const RValue* argument = VMFast_Argument(state, operand);
@@ -1197,8 +1224,6 @@ argumentCompareReturn : {
     if (outcome != (VM_Opcode(branchWord) == OP_BT)) {
         pc += 28;
         index += 4;
-        word = VM_Load<uint32_t>(code + pc);
-        operand = code + pc + 4;
         goto argumentReturn;
     }
     pc += 24 + VM_BranchBytes(branchWord);
@@ -1206,6 +1231,7 @@ argumentCompareReturn : {
     VMFAST_DISPATCH();
 }
 argumentArithConstant : {
+    VMFAST_FETCH();
     // push.v -13 N; push.d C; add, sub or mul.d.v.
     const RValue* argument = VMFast_Argument(state, operand);
     if (!argument || !VMFast_Real(reinterpret_cast<const uint8_t*>(argument), &a))
@@ -1217,6 +1243,7 @@ argumentArithConstant : {
     VMFAST_STEP(FASTOP_ARGUMENT_ARITH_CONSTANT);
 }
 argumentArithCall : {
+    VMFAST_FETCH();
     // push.v -13 N; push.d C; add, sub or mul.d.v; call S: the sum onto the
     // stack, then the call's own form at once.
     const RValue* argument = VMFast_Argument(state, operand);
@@ -1228,11 +1255,10 @@ argumentArithCall : {
                    VMFast_Arith(VM_Opcode(VM_Load<uint32_t>(code + pc + 20)), a, VM_Load<double>(code + pc + 12)));
     pc += 24;
     index += 3;
-    word = VM_Load<uint32_t>(code + pc);
-    operand = code + pc + 4;
     goto callScript;
 }
 callValue : {
+    VMFAST_FETCH();
     // function on top, then the self value, then the arguments.
     const int32_t argc = int32_t(word & 0xFFFF);
     CCode* callee = VMFast_MethodCode(VM_Value(sp), VM_Value(sp + 16));
@@ -1250,6 +1276,7 @@ callValue : {
     VMFAST_RELOAD();
 }
 localMember : {
+    VMFAST_FETCH();
     // pushl X; push.v -9 N: the struct's copy on the stack would own nothing
     // and go at once.
     const RValue* cell = VMFast_LocalMember(state, operand, &hints[index + 1]);
@@ -1262,6 +1289,7 @@ localMember : {
     VMFAST_STEP(FASTOP_LOCAL_MEMBER);
 }
 popMember : {
+    VMFAST_FETCH();
     // The struct on top, the value below it; the struct's own value owns
     // nothing to release.
     const RValue* target = VM_Value(sp);
@@ -1275,6 +1303,7 @@ popMember : {
     VMFAST_STEP(FASTOP_POP_MEMBER);
 }
 localMemberArith : {
+    VMFAST_FETCH();
     // pushl X; push.v -9 N; add, sub or mul.v.v: the member's copy on the
     // stack would own nothing and go at once.
     const RValue* slot = VMFast_LocalSlot(state, operand);
@@ -1289,6 +1318,7 @@ localMemberArith : {
     VMFAST_STEP(FASTOP_LOCAL_MEMBER_ARITH);
 }
 localMemberArithStore : {
+    VMFAST_FETCH();
     // The result goes straight to the local: reloaded whole from the stack
     // it would wait for the separate stores that wrote it there.
     const RValue* slot = VMFast_LocalSlot(state, operand);
@@ -1306,6 +1336,7 @@ localMemberArithStore : {
     VMFAST_STEP(FASTOP_LOCAL_MEMBER_ARITH_STORE);
 }
 localsMemberArith : {
+    VMFAST_FETCH();
     // The local's and the member's copies on the stack would go at once.
     const RValue* left = VMFast_LocalSlot(state, operand);
     const RValue* slot = VMFast_LocalSlot(state, code + pc + 12);
@@ -1322,6 +1353,7 @@ localsMemberArith : {
     VMFAST_STEP(FASTOP_LOCALS_MEMBER_ARITH);
 }
 localElementAtLocal : {
+    VMFAST_FETCH();
     // pushl X; conv.v.i; push.v -7 A idx: the index, a real within the int32
     // range, would be copied and truncated on the stack and go at once.
     const RValue* position = VMFast_LocalSlot(state, operand);
@@ -1341,6 +1373,7 @@ localElementAtLocal : {
     VMFAST_STEP(FASTOP_LOCAL_ELEMENT_AT_LOCAL);
 }
 localElementAtLocalStore : {
+    VMFAST_FETCH();
     // The element's copy goes to the local as the pop would take it from
     // the stack.
     const RValue* position = VMFast_LocalSlot(state, operand);
@@ -1366,6 +1399,7 @@ localElementAtLocalStore : {
     VMFAST_STEP(FASTOP_LOCAL_ELEMENT_AT_LOCAL_STORE);
 }
 argumentReturn : {
+    VMFAST_FETCH();
     // At the run's own depth the ret is left to the handler.
     const RValue* argument = VMFast_Argument(state, operand);
     if (state->depth <= 0 || !argument || !VMFast_Plain(argument))
@@ -1378,6 +1412,7 @@ argumentReturn : {
     goto returnTaken;
 }
 arithReturn:
+    VMFAST_FETCH();
     if (state->depth <= 0 || !VMFast_Real(sp + 16, &a) || !VMFast_Real(sp, &b))
         goto arithVV;
     RValue_SetReal(&returned, VMFast_Arith(VM_Opcode(word), a, b));
@@ -1386,6 +1421,7 @@ arithReturn:
     ++index;
     goto returnTaken;
 selfMemberUpdateReturn : {
+    VMFAST_FETCH();
     // push.v -1 X; push.v -13 N; add, sub or mul.v.v; pop.v.v -1 X; push.v
     // -1 X; ret.v: the update, then the member's new value returned. The
     // member's cell is the one the store and the read find.
@@ -1406,6 +1442,7 @@ selfMemberUpdateReturn : {
     goto returnTaken;
 }
 localMemberCall : {
+    VMFAST_FETCH();
     // pushl X; push.v -9 N; callv: the member read from the local's struct,
     // then the call's own form at once.
     const RValue* cell = VMFast_LocalMember(state, operand, &hints[index + 1]);
@@ -1417,17 +1454,17 @@ localMemberCall : {
     VMFast_ReadDone();
     pc += 16;
     index += 2;
-    word = VM_Load<uint32_t>(code + pc);
-    operand = code + pc + 4;
     goto callValue;
 }
 pushArrayElement:
+    VMFAST_FETCH();
     // pushaf: the index on top of an array value, which the element replaces.
     if (!VMFast_TakeElement(VM_Value(sp + 4), VM_Load<int32_t>(sp)))
         goto stop;
     sp += 4;
     VMFAST_STEP(FASTOP_PUSH_ARRAY_ELEMENT);
 pushGlobal : {
+    VMFAST_FETCH();
     // The global object's member cell as the read handler finds it.
     VXObjectBase* global = g_pGlobalObject;
     const RValue* cell = global && global->slotCount != 0 && !global->slots
@@ -1441,6 +1478,7 @@ pushGlobal : {
     VMFAST_STEP(FASTOP_PUSH_GLOBAL);
 }
 pushGlobalValue : {
+    VMFAST_FETCH();
     VXObjectBase* global = g_pGlobalObject;
     const RValue* cell = global && !global->slots ? VMFast_MemberCell(global, operand, &hints[index]) : nullptr;
     if (!cell || !VMFast_Readable(cell))
@@ -1453,6 +1491,7 @@ pushGlobalValue : {
     VMFAST_STEP(FASTOP_PUSHG);
 }
 popGlobal : {
+    VMFAST_FETCH();
     // A set global keeps its member flags through the store.
     VXObjectBase* global = g_pGlobalObject;
     RValue* cell = global && global->slotCount != 0 && !global->slots
@@ -1468,6 +1507,7 @@ popGlobal : {
     VMFAST_STEP(FASTOP_POP_GLOBAL);
 }
 rowElementAtLocal : {
+    VMFAST_FETCH();
     // pushl X; conv.v.i; pushaf: the index, a real within the int32 range,
     // would be copied and truncated on the stack and go at once.
     const RValue* position = VMFast_LocalSlot(state, operand);
@@ -1477,6 +1517,7 @@ rowElementAtLocal : {
     VMFAST_STEP(FASTOP_ROW_ELEMENT_AT_LOCAL);
 }
 rowOfLocalElement : {
+    VMFAST_FETCH();
     // The row's copy on the stack would go at once, its count and owner as
     // they were but for an owner set on the way.
     const RValue* position = VMFast_LocalSlot(state, operand);
@@ -1497,6 +1538,7 @@ rowOfLocalElement : {
     VMFAST_STEP(FASTOP_ROW_OF_LOCAL_ELEMENT);
 }
 popArrayElement : {
+    VMFAST_FETCH();
     // popaf: the index on top of a reference to the array's cell, the value
     // below them.
     const RValue* reference = VM_Value(sp + 4);
@@ -1512,6 +1554,7 @@ popArrayElement : {
     VMFAST_STEP(FASTOP_POP_ARRAY_ELEMENT);
 }
 popLocalElement : {
+    VMFAST_FETCH();
     // pop.v.v -7 A idx: the index on top, the value below it.
     RValue* slot = VMFast_LocalSlot(state, operand);
     RValue* cell = slot ? VMFast_StoreElement(slot, VM_Load<int32_t>(sp)) : nullptr;
@@ -1522,6 +1565,7 @@ popLocalElement : {
     VMFAST_STEP(FASTOP_POP_LOCAL_ELEMENT);
 }
 divide : {
+    VMFAST_FETCH();
     // A double operand takes 8 bytes, a variable 16; the result is a variable.
     const int32_t top = VM_Type1(word) == VT_DOUBLE ? 8 : 16;
     const int32_t below = VM_Type2(word) == VT_DOUBLE ? 8 : 16;
@@ -1541,6 +1585,7 @@ divide : {
     VMFAST_STEP(FASTOP_DIVIDE);
 }
 localsCompareBranch : {
+    VMFAST_FETCH();
     // pushl X; pushl Y; set.v.v K; bt or bf.
     const RValue* left = VMFast_LocalSlot(state, operand);
     const RValue* right = VMFast_LocalSlot(state, code + pc + 12);
@@ -1558,6 +1603,7 @@ localsCompareBranch : {
     VMFAST_DISPATCH();
 }
 localsArithPush : {
+    VMFAST_FETCH();
     // pushl X; pushl Y; add, sub or mul.v.v.
     const RValue* left = VMFast_LocalSlot(state, operand);
     const RValue* right = VMFast_LocalSlot(state, code + pc + 12);
@@ -1569,6 +1615,7 @@ localsArithPush : {
     VMFAST_STEP(FASTOP_LOCALS_ARITH_PUSH);
 }
 localConstantArith : {
+    VMFAST_FETCH();
     // pushl X; push.d C; add, sub or mul.d.v.
     const RValue* slot = VMFast_LocalSlot(state, operand);
     if (!slot || !VMFast_Real(reinterpret_cast<const uint8_t*>(slot), &a))
@@ -1579,6 +1626,7 @@ localConstantArith : {
     VMFAST_STEP(FASTOP_LOCAL_CONSTANT_ARITH);
 }
 duplicate : {
+    VMFAST_FETCH();
     // The values on top copied below them as bytes; a string, a value that
     // owns or points, and the swap mode are the handler's.
     const uint32_t type = VM_Type1(word);
@@ -1597,6 +1645,7 @@ duplicate : {
     VMFAST_STEP(FASTOP_DUP);
 }
 checkIndex : {
+    VMFAST_FETCH();
     // The handler raises the error of an index out of range.
     const int32_t at = VM_Load<int32_t>(sp);
     if (at < 0 || at >= 32000)
@@ -1604,13 +1653,16 @@ checkIndex : {
     VMFAST_STEP(FASTOP_CHECK_INDEX);
 }
 setOwner:
+    VMFAST_FETCH();
     g_pCurrentSelf = reinterpret_cast<VXObjectBase*>(intptr_t(VM_Load<int32_t>(sp)));
     sp += 4;
     VMFAST_STEP(FASTOP_SET_OWNER);
 pushBuiltin:
+    VMFAST_FETCH();
     handler = VM_FastPushBuiltinCaught;
     goto handlerInLoop;
 callBuiltin:
+    VMFAST_FETCH();
     handler = VM_FastCallBuiltinCaught;
 handlerInLoop:
     // The handler's work without leaving the loop; an exception that a
@@ -1631,5 +1683,6 @@ stop:
 #undef VMFAST_TAKE_BUFFER
 #undef VMFAST_ENTERED
 #undef VMFAST_DISPATCH
+#undef VMFAST_FETCH
 #undef VMFAST_FIELD_BY_FIELD
 }

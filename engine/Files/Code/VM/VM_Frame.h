@@ -19,11 +19,12 @@ inline bool VM_Tracing()
     return g_VMTrace || g_CommandLine.trace;
 }
 
-// The instruction number of an instruction's start pc, 0 at the end; pc is
-// never negative, and a shift spares the division a signed quarter costs.
+// The instruction number of an instruction's start pc, the end's own number
+// at the end or past it; pc is never negative, and a shift spares the
+// division a signed quarter costs.
 [[gnu::always_inline]] inline int32_t VM_IndexAt(const int32_t* indexMap, int32_t pc, int32_t size)
 {
-    return pc < size ? indexMap[uint32_t(pc) >> 2] : 0;
+    return indexMap[uint32_t(pc < size ? pc : size) >> 2];
 }
 
 // The instruction index at the state's pc, in the buffer it runs.

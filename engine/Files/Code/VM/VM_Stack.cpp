@@ -260,7 +260,7 @@ uint8_t* VM_DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMState* state)
     if (state->depth <= 0) {
         sp -= 16;
         memcpy(sp, &value, 16);
-        state->frame->pc = state->frame->buffer->size;
+        VM_Jump(state, state->frame->buffer->size);
         state->returned = true;
         return sp;
     }
@@ -272,7 +272,7 @@ uint8_t* VM_DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMState* state)
 uint8_t* VM_DoExit(uint32_t, uint8_t* sp, const uint8_t*, VMState* state)
 {
     if (state->depth <= 0) {
-        state->frame->pc = state->frame->buffer->size;
+        VM_Jump(state, state->frame->buffer->size);
         return sp;
     }
     sp = VM_PopFrame(sp, state) - 16;

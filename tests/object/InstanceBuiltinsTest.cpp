@@ -13,9 +13,10 @@
 #include "Files/Run/ErrorReport.h"
 #include "Files/Variable/Variable_GameState.h"
 #include "Files/Variable/Variable_Rows.h"
+#include "Platform/MemoryManager.h"
+#include "tests/support/BytecodeTestSupport.h"
 #include "tests/support/GameFnsTestSupport.h"
 #include "tests/support/InstancesTestSupport.h"
-#include "tools/vmasm/VMAssembler.h"
 
 namespace {
 
@@ -276,17 +277,10 @@ TEST_F(InstanceBuiltinsTest, ChangingObjectAndReadingInstanceIds)
 // and its locals 0 and 1 in its frame's slots.
 std::unique_ptr<CCode> Assembled(const std::string& text)
 {
-    VMAsmProgram program;
-    std::string error;
-    EXPECT_TRUE(VMAsm_Assemble(text, &program, &error)) << error;
-    for (const VMAsmFunctionRef& ref : program.functions) {
-        int32_t id = -1;
-        EXPECT_TRUE(Function_Find(ref.name.c_str(), &id)) << ref.name;
-        program.words[ref.operandWord] = uint32_t(id);
-    }
-    const size_t bytes = 4 * program.words.size();
+    const std::vector<uint32_t> assembled = Assemble(text);
+    const size_t bytes = 4 * assembled.size();
     auto* words = static_cast<uint8_t*>(LX_ALLOC(bytes, false));
-    memcpy(words, program.words.data(), bytes);
+    memcpy(words, assembled.data(), bytes);
     auto code = std::make_unique<CCode>(0, 0);
     code->bytecode = new VMBuffer(words, int32_t(bytes), 0, 0);
     code->bytecode->ownsCode = true;

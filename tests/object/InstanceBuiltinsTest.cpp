@@ -13,6 +13,7 @@
 #include "Files/Run/ErrorReport.h"
 #include "Files/Variable/Variable_GameState.h"
 #include "Files/Variable/Variable_Rows.h"
+#include "Platform/ErrorPrint.h"
 #include "Platform/MemoryManager.h"
 #include "tests/support/BytecodeTestSupport.h"
 #include "tests/support/GameFnsTestSupport.h"
@@ -336,11 +337,13 @@ std::string RunIn(const Loop& loop, CCode* code, CInstance* self)
     RValue_SetUndefined(&g_ExceptionValue);
     g_ExceptionPending = false;
     g_ExceptionUnwinding = false;
+    g_ErrorPending = false;
     return outcome;
 }
 
-// The destroy event: total gains 1000, and forty new variables move the
-// instance's cells, before a whole collection.
+// The destroy event: total gains 1000, and forty new variables grow the
+// instance's member map so that the places the reads remember move, before a
+// whole collection.
 void DestroyEvent(CInstance* self, VXObjectBase*)
 {
     g_TestEvents.log.push_back("destroy");

@@ -28,7 +28,7 @@
 #include "Lumbrix/RunnerState.h"
 #include "Platform/MemoryManager.h"
 #include "tests/networking/ServerTestSupport.h"
-#include "tools/vmasm/VMAssembler.h"
+#include "tests/support/BytecodeTestSupport.h"
 
 namespace debugtest {
 
@@ -67,20 +67,6 @@ inline const CCode* CodeAt(uint64_t address)
 inline int32_t LineOf(const CCode* code, int32_t pc)
 {
     return DebugInfo_GetLineNumber(DebugInfo_FindLineEntry(code->lineTable, pc), code->source, nullptr);
-}
-
-// Assembled words with their builtin calls bound.
-inline std::vector<uint32_t> Assemble(const std::string& text)
-{
-    VMAsmProgram program;
-    std::string error;
-    EXPECT_TRUE(VMAsm_Assemble(text, &program, &error)) << error;
-    for (const VMAsmFunctionRef& ref : program.functions) {
-        int32_t id = -1;
-        EXPECT_TRUE(Function_Find(ref.name.c_str(), &id)) << ref.name;
-        program.words[ref.operandWord] = uint32_t(id);
-    }
-    return program.words;
 }
 
 // A buffer over its own copy of the bytes.

@@ -1,10 +1,21 @@
 // Creating, destroying, finding, copying and changing instances through the
 // builtin table and the direct entry points, on writer-made rooms with layers.
+#include <cstring>
+#include <memory>
+
+#include "Files/Code/Code.h"
+#include "Files/Code/JS/Exception.h"
+#include "Files/Code/JS/JSRuntime.h"
+#include "Files/Code/VM/VM.h"
 #include "Files/Function/Game/Game_DirectCalls.h"
 #include "Files/Function/Game/Game_InstanceResult.h"
 #include "Files/Layer/Layer.h"
+#include "Files/Run/ErrorReport.h"
 #include "Files/Variable/Variable_GameState.h"
 #include "Files/Variable/Variable_Rows.h"
+#include "Platform/ErrorPrint.h"
+#include "Platform/MemoryManager.h"
+#include "tests/support/BytecodeTestSupport.h"
 #include "tests/support/GameFnsTestSupport.h"
 #include "tests/support/InstancesTestSupport.h"
 
@@ -261,6 +272,203 @@ TEST_F(InstanceBuiltinsTest, ChangingObjectAndReadingInstanceIds)
 
     EXPECT_EQ(Number(Call("instance_id_get", {Real(0)})), ActiveIds()[0]);
     EXPECT_EQ(Number(Call("instance_id_get", {Real(5)})), INSTANCE_NOONE);
+}
+
+// A code object over the assembled text, its builtin calls bound by name
+// and its locals 0 and 1 in its frame's slots.
+std::unique_ptr<CCode> Assembled(const std::string& text)
+{
+    const std::vector<uint32_t> assembled = Assemble(text);
+    const size_t bytes = 4 * assembled.size();
+    auto* words = static_cast<uint8_t*>(LX_ALLOC(bytes, false));
+    memcpy(words, assembled.data(), bytes);
+    auto code = std::make_unique<CCode>(0, 0);
+    code->bytecode = new VMBuffer(words, int32_t(bytes), 0, 0);
+    code->bytecode->ownsCode = true;
+    code->name = "destroyed_self";
+    code->localsCount = 2;
+    return code;
+}
+
+// () -> undefined, after a collection of the youngest generation alone.
+void F_TestCollectYoung(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
+{
+    GC_Collect(0);
+    GC_WaitForThread();
+    RValue_SetUndefined(&result);
+}
+
+// The ids a program names, spelt into its text in place of the words.
+std::string WithIds(std::string text, const std::vector<std::pair<std::string, int32_t>>& ids)
+{
+    for (const auto& [word, id] : ids) {
+        for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at))
+            text.replace(at, word.size(), std::to_string(id));
+    }
+    return text;
+}
+
+// The interpreter's loops by name: whether the debug loop runs and whether
+// the fast loop takes its inline forms.
+struct Loop {
+    const char* name;
+    bool debug;
+    bool fast;
+};
+const Loop kLoops[] = {{"fast", false, true}, {"debug", true, true}, {"generic", false, false}};
+
+// The run's value as a whole number, or the message of the error it raised.
+std::string RunIn(const Loop& loop, CCode* code, CInstance* self)
+{
+    g_VMDebugLoop = loop.debug;
+    g_VMFastPaths = loop.fast;
+    std::string outcome;
+    try {
+        Val result;
+        VM_Exec(code, self, self, &result.v, nullptr, 0, nullptr);
+        outcome = result.Kind() == VALUE_REAL ? std::to_string(int64_t(result.v.real)) : "not a real";
+    } catch (const VXLXLException& raised) {
+        const RValue* message = VXObjectBase_FindMemberByName(raised.value.obj, "message");
+        outcome = "error " + std::string(RValue_Text(message) ? RValue_Text(message) : "");
+    }
+    g_VMDebugLoop = false;
+    g_VMFastPaths = true;
+    RValue_Free(&g_ExceptionValue);
+    RValue_SetUndefined(&g_ExceptionValue);
+    g_ExceptionPending = false;
+    g_ExceptionUnwinding = false;
+    g_ErrorPending = false;
+    return outcome;
+}
+
+// The destroy event: total gains 1000, and forty new variables grow the
+// instance's member map so that the places the reads remember move, before a
+// whole collection.
+void DestroyEvent(CInstance* self, VXObjectBase*)
+{
+    g_TestEvents.log.push_back("destroy");
+    const int32_t total = Variable_FindOrAllocSlot(nullptr, "total");
+    RValue value;
+    Variable_GetOnObject(self, total, ARRAY_INDEX_NO_INDEX, &value, false, false);
+    RValue_SetReal(&value, value.real + 1000);
+    Variable_SetOnObject(self, total, ARRAY_INDEX_NO_INDEX, &value);
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "extra" + std::to_string(i);
+        Variable_SetOnObject(self, Variable_FindOrAllocSlot(nullptr, name.c_str()), ARRAY_INDEX_NO_INDEX, &value);
+    }
+    GC_Collect(GC_LOAD_GENERATION);
+    GC_WaitForThread();
+}
+
+// From i = 10 on, each pass destroys self again; total ends at 0 + ... + 19
+// + 1000, x at 5 + 20 and the last struct's total at 19.
+const char* kDestroyingLoop = R"(
+    push.d 0
+    conv.d.v
+    pop.v.v -1 TOTAL
+    push.d 0
+    conv.d.v
+    pop.v.v -7 1
+loop:
+    pushl 1
+    push.d 20
+    set.d.v 1
+    bf done
+    pushl 1
+    push.d 10
+    set.d.v 5
+    bf carry
+    call instance_destroy 0
+    popz.v
+carry:
+    push.v -1 TOTAL
+    pushl 1
+    add.v.v
+    pop.v.v -1 TOTAL
+    push.v -1 XPOS
+    push.d 1
+    add.d.v
+    pop.v.v -1 XPOS
+    call @@NewObject@@ 0
+    pop.v.v -1 HELD
+    pushl 1
+    push.v -1 HELD
+    pop.v.v -9 TOTAL
+    call test_collect_young 0
+    popz.v
+    pushl 1
+    push.d 1
+    add.d.v
+    pop.v.v -7 1
+    b loop
+done:
+    push.v -1 HELD
+    push.v -9 TOTAL
+    push.v -1 TOTAL
+    add.v.v
+    push.v -1 XPOS
+    add.v.v
+    ret.v
+)";
+
+// A variable of self the destroyed instance never had.
+const char* kDestroyedThenUnsetRead = R"(
+    push.d 1
+    conv.d.v
+    pop.v.v -1 TOTAL
+    call instance_destroy 0
+    popz.v
+    push.v -1 TOTAL
+    push.v -1 NEVER
+    add.v.v
+    ret.v
+)";
+
+// A script on an instance destroys it, then goes on reading and storing its
+// variables, a builtin one among them, and hangs fresh structs on it between
+// young collections. The fast, debug and generic loops give the same result
+// or error, the destroy event runs once, the instance outlives the script
+// and the purge at frame end hands it to the collector.
+TEST_F(InstanceBuiltinsTest, AScriptDestroyingItsSelfRunsAlikeInAllThreeLoops)
+{
+    static const bool added = (Function_Add("test_collect_young", F_TestCollectYoung, 0, false), true);
+    (void)added;
+    int32_t id = -1;
+    if (!Function_Find("@@NewObject@@", &id))
+        JSRuntime_RegisterBuiltins();
+    Start({ObjectNamed("a", {On(EVENT_DESTROY, 0, DestroyEvent)})}, {LayeredRoom({})});
+    const std::vector<std::pair<std::string, int32_t>> ids = {{"TOTAL", Variable_FindOrAllocSlot(nullptr, "total")},
+                                                              {"HELD", Variable_FindOrAllocSlot(nullptr, "held")},
+                                                              {"NEVER", Variable_FindOrAllocSlot(nullptr, "never_set")},
+                                                              {"XPOS", Variable_BuiltIn_Find("x")}};
+    ErrorReport_Init();
+    // SELF in an expected error stands for the instance's id.
+    const std::pair<const char*, const char*> cases[] = {
+        {kDestroyingLoop, "1234"},
+        {kDestroyedThenUnsetRead, "error Push :: Execution Error - Variable Get SELF.never_set(NEVER, -2147483648)"}};
+    for (const auto& [program, expected] : cases) {
+        const std::unique_ptr<CCode> code = Assembled(WithIds(program, ids));
+        for (const Loop& loop : kLoops) {
+            g_TestEvents.log.clear();
+            CInstance* self = Command_CreateInstanceDepth(0, 5, 0, 0, nullptr, nullptr);
+            CWeakRef* weak = WeakRef_Create(self);
+            GC_AddRoot(weak);
+            // Old enough that a young collection keeps a struct stored in
+            // it only through the store's barrier.
+            for (int i = 0; i < 3; ++i)
+                GC_Collect(GC_LOAD_GENERATION);
+            std::vector<std::pair<std::string, int32_t>> named = ids;
+            named.emplace_back("SELF", self->id);
+            EXPECT_EQ(RunIn(loop, code.get(), self), WithIds(expected, named)) << loop.name;
+            EXPECT_EQ(g_TestEvents.log, std::vector<std::string>{"destroy"}) << loop.name;
+            EXPECT_EQ(weak->target, self) << loop.name;
+            Room_Current->DeleteMarkedInstances(false);
+            GC_Collect(GC_LOAD_GENERATION);
+            GC_WaitForThread();
+            EXPECT_EQ(weak->target, nullptr) << loop.name;
+            GC_RemoveRoot(weak);
+        }
+    }
 }
 
 }  // namespace

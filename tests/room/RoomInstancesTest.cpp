@@ -1,6 +1,7 @@
 // Rooms and their instances: the collector during a room, instances on
 // layers, persistent instances carried between rooms.
 #include "Files/Code/Value/Array.h"
+#include "Files/Code/Value/ScriptRef.h"
 #include "Files/Layer/Layer.h"
 #include "Files/Object/Instance_Commands.h"
 #include "Files/Run/Run_Main.h"
@@ -58,13 +59,15 @@ TEST_F(InstancesTest, ThePurgeHandsTheInstanceToTheCollector)
     Start({ObjectNamed("a")}, {RoomWith({Placed(0, 100001)})});
     CInstance* instance = Instance_FindById(100001);
     CWeakRef* weak = WeakRef_Create(instance);
-    GCRootScope keepWeak(weak);
+    // A root, not a root-stack entry: the collector does not scan that stack.
+    GC_AddRoot(weak);
     GC_Collect(GC_LOAD_GENERATION);
     EXPECT_EQ(weak->target, instance);
     Command_DestroyInstance(instance);
     Room_Current->DeleteMarkedInstances(false);
     GC_Collect(GC_LOAD_GENERATION);
     EXPECT_EQ(weak->target, nullptr);
+    GC_RemoveRoot(weak);
 }
 
 TEST_F(InstancesTest, AnElementReplacedByAnotherOfItsInstanceIsFoundNoMore)

@@ -2208,7 +2208,8 @@ TEST_F(FastPathTest, ALocalHoldingTheOnlyReferenceKeepsItsStructAcrossACollectio
 TEST_F(FastPathTest, AnInstanceAsSelfRunsAlikeInAllThreeLoops)
 {
     auto* instance = new CInstance(3.0f, 0.0f, 100001, -1, false);
-    GCRootScope keep(instance);
+    // A root, not a root-stack entry: the collector does not scan that stack.
+    GC_AddRoot(instance);
     const char* program = R"(
         push.d 0
         conv.d.v
@@ -2242,6 +2243,7 @@ TEST_F(FastPathTest, AnInstanceAsSelfRunsAlikeInAllThreeLoops)
         VM_Exec(code.get(), instance, instance, &result.v, nullptr, 0, nullptr);
         EXPECT_EQ(FastPath_Describe(result.v), "real 1225");
     }
+    GC_RemoveRoot(instance);
 }
 
 // A frame finds its locals again after calls whose frames made no locals

@@ -20,17 +20,38 @@ public:
 
     static constexpr int32_t kMaxCapacity = 1 << 30;
 
+    // Empty, with no storage until the first insert or Reset.
+    CIdTable() = default;
+
     // The capacity is rounded up to a power of two.
-    explicit CIdTable(int32_t initialCapacity)
-    {
-        const int32_t wanted = initialCapacity < 2 ? 2 : initialCapacity;
-        Alloc(wanted >= kMaxCapacity ? kMaxCapacity : int32_t(std::bit_ceil(uint32_t(wanted))));
-    }
+    explicit CIdTable(int32_t initialCapacity) { Reset(initialCapacity); }
 
     ~CIdTable() { FreeSlots(slots); }
 
     CIdTable(const CIdTable&) = delete;
     CIdTable& operator=(const CIdTable&) = delete;
+
+    // Empty again, with fresh storage of that capacity.
+    void Reset(int32_t initialCapacity)
+    {
+        Release();
+        const int32_t wanted = initialCapacity < 2 ? 2 : initialCapacity;
+        const uint32_t capacity = wanted >= kMaxCapacity ? uint32_t(kMaxCapacity) : std::bit_ceil(uint32_t(wanted));
+        // Without storage the table stays empty, and the first insert tries to grow.
+        if (Slot* fresh = NewSlots(capacity))
+            SetSlots(fresh, capacity);
+    }
+
+    // Empty again, its storage freed.
+    void Release()
+    {
+        FreeSlots(slots);
+        slots = &s_noSlots;
+        mask = 0;
+        pageShift = 0;
+        count = 0;
+        threshold = 0;
+    }
 
     const Slot* Find(int32_t id) const
     {
@@ -77,11 +98,11 @@ public:
     int32_t Count() const { return count; }
 
 private:
-    // Stands in for the slots when they could not be allocated: one empty
+    // Stands in for the slots when there are none: one empty
     // slot that is never written, with a threshold that makes an insert grow.
     static inline Slot s_noSlots{};
 
-    Slot* slots = nullptr;
+    Slot* slots = &s_noSlots;
     uint32_t mask = 0;  // capacity - 1
     uint32_t pageShift = 0;  // log2 of the capacity
     int32_t count = 0;
@@ -115,18 +136,6 @@ private:
         mask = capacity - 1;
         pageShift = uint32_t(std::countr_zero(capacity));
         threshold = int32_t(uint64_t(capacity) * 3 / 4);  // below the capacity: a run always ends
-    }
-
-    void Alloc(int32_t capacity)
-    {
-        Slot* fresh = NewSlots(uint32_t(capacity));
-        if (fresh) {
-            SetSlots(fresh, uint32_t(capacity));
-            return;
-        }
-        slots = &s_noSlots;
-        mask = 0;
-        threshold = 0;
     }
 
     bool Grow()

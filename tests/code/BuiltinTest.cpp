@@ -165,7 +165,7 @@ TEST(BuiltinTable, EveryCallReleasesTheOldResultAndPassesEveryArgument)
     const int32_t id = g_FunctionCount;
     Function_Add("test_sum_all", Sum, -1, false);
     RValue held = Str("held");
-    for (const int argc : {0, 1, 16, 17, 40}) {
+    for (const int argc : {0, 1, 2, 16, 17, 40}) {
         for (const bool holding : {false, true}) {
             std::vector<RValue> values;
             std::vector<RValue*> argv;

@@ -75,4 +75,31 @@ TEST(CIdTable, ReplacingAnIdKeepsTheCountAndTakesTheNewTag)
     EXPECT_EQ(table.Find(7), nullptr);
 }
 
+// A table with no storage, made so, released or cleared by Reset, finds
+// nothing and grows on the next insert; Reset drops every id it held.
+TEST(CIdTable, EmptyReleasedAndResetTablesFindNothingAndGrowOnInsert)
+{
+    CIdTable<int> unmade;
+    CIdTable<int> released(8);
+    CIdTable<int> reset(8);
+    for (CIdTable<int>* table : {&released, &reset}) {
+        for (int32_t id = 0; id < 20; ++id)
+            ASSERT_TRUE(table->Insert(id, 1, &g_Values[0]));
+    }
+    released.Release();
+    reset.Reset(4);
+    for (CIdTable<int>* table : {&unmade, &released, &reset}) {
+        EXPECT_EQ(table->Count(), 0);
+        EXPECT_EQ(table->Find(3), nullptr);
+        EXPECT_FALSE(table->Remove(3));
+        ASSERT_TRUE(table->Insert(3, 2, &g_Values[1]));
+        ASSERT_TRUE(table->Insert(40, 2, &g_Values[2]));
+        ASSERT_TRUE(table->Insert(41, 2, &g_Values[3]));
+        EXPECT_EQ(table->Find(7), nullptr);
+        ASSERT_NE(table->Find(40), nullptr);
+        EXPECT_EQ(table->Find(40)->value, &g_Values[2]);
+        EXPECT_EQ(table->Count(), 3);
+    }
+}
+
 }  // namespace

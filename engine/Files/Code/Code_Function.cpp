@@ -43,10 +43,17 @@ bool CallArgvForm(BuiltinArgvFunction form, int32_t id, VXObjectBase* self, VXOb
     return form(*result, self, other, argc, argv);
 }
 
-// Shallow copies: the caller keeps the values alive for the call.
+// Shallow copies: the caller keeps the values alive for the call. The
+// first stands apart and a lone one returns at once, so that a call of one
+// argument sets up no loop.
 [[gnu::always_inline]] inline void CopyArguments(RValue* args, int32_t argc, RValue** argv)
 {
-    for (int32_t i = 0; i < argc; ++i)
+    if (argc <= 0)
+        return;
+    memcpy(&args[0], argv[0], sizeof(RValue));
+    if (argc == 1)
+        return;
+    for (int32_t i = 1; i < argc; ++i)
         memcpy(&args[i], argv[i], sizeof(RValue));
 }
 

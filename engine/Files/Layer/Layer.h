@@ -285,7 +285,7 @@ constexpr int32_t LAYER_ELEMENT_ANY_KIND = -1;
 // not read, and a lookup writes nothing.
 inline CLayerElement* Layer_FindElementOfKind(const CRoom* room, int32_t elementId, int32_t kind)
 {
-    const ElementMap::Slot* slot = room && room->elementMap ? room->elementMap->Find(elementId) : nullptr;
+    const ElementMap::Slot* slot = room ? room->elementMap.Find(elementId) : nullptr;
     if (!slot)
         return nullptr;
     return kind == LAYER_ELEMENT_ANY_KIND || slot->tag == kind ? slot->value : nullptr;

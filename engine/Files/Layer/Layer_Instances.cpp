@@ -249,7 +249,7 @@ bool LayerElement_BindInstance(CRoom* room, CLayer* layer, CLayerInstanceElement
             Layer_UnlinkElement(old->layer, old);
             // Replaced, the element ends a walk standing on it.
             old->next = old->previous = nullptr;
-            room->elementMap->Remove(old->id);
+            room->elementMap.Remove(old->id);
             ElementPool_Release(old);
             room->instanceMap->Insert(instance->id, element);
         }

@@ -158,7 +158,7 @@ void Layer_InsertElement(CRoom* room, CLayer* layer, CLayerElement* element, boo
         Layer_LinkElementBefore(layer, last->next, element);
     }
     element->layer = layer;
-    room->elementMap->Insert(element->id, element->kind, element);
+    room->elementMap.Insert(element->id, element->kind, element);
     if (element->kind == LAYER_ELEMENT_INSTANCE) {
         auto* instanceElement = static_cast<CLayerInstanceElement*>(element);
         room->instanceMap->Insert(instanceElement->instanceId, instanceElement);
@@ -195,8 +195,7 @@ void Layer_FreeElement(CRoom* room, CLayer* layer, CLayerElement* element, bool 
 {
     if (!room || !layer || !element)
         return;
-    if (room->elementMap)
-        room->elementMap->Remove(element->id);
+    room->elementMap.Remove(element->id);
     auto* instanceElement = element->kind == LAYER_ELEMENT_INSTANCE ? static_cast<CLayerInstanceElement*>(element)
                                                                     : nullptr;
     CInstance* instance = instanceElement ? instanceElement->instance : nullptr;

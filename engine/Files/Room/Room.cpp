@@ -124,17 +124,16 @@ void CRoom::InitMaps()
 {
     FreeMaps();
     layerMap = new LayerMap(kMapCapacity);
-    elementMap = new ElementMap(kMapCapacity);
+    elementMap.Reset(kMapCapacity);
     instanceMap = new InstanceElementMap(kMapCapacity);
 }
 
 void CRoom::FreeMaps()
 {
     delete layerMap;
-    delete elementMap;
+    elementMap.Release();
     delete instanceMap;
     layerMap = nullptr;
-    elementMap = nullptr;
     instanceMap = nullptr;
 }
 

@@ -225,7 +225,8 @@ public:
     CLayer* layerTail = nullptr;  // largest depth
     int32_t layerCount = 0;
     LayerMap* layerMap = nullptr;
-    ElementMap* elementMap = nullptr;
+    // In the room itself: a lookup goes from the room straight to the slots.
+    ElementMap elementMap;
     InstanceElementMap* instanceMap = nullptr;
     RoomIdList sequenceElementIds{};
     RoomIdList effectLayerIds{};

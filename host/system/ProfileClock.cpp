@@ -2,6 +2,7 @@
 
 #if defined(__x86_64__)
 #include <cpuid.h>
+#include <x86intrin.h>
 #endif
 
 namespace host {
@@ -56,8 +57,6 @@ void Calibrate()
         return;
     const auto micros = (unsigned __int128)(last.ticks - first.ticks) << 32;
     g_ProfileClockRate.microsecondsPerCount = uint64_t(micros / kTicksPerMicrosecond / (last.count - first.count));
-    g_ProfileClockRate.startCount = last.count;
-    g_ProfileClockRate.startMicroseconds = last.ticks / kTicksPerMicrosecond;
     g_ProfileClockRate.counter = true;
 }
 

@@ -3,12 +3,14 @@
 // packet.
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Buffer/Buffer_Standard.h"
@@ -21,13 +23,29 @@ namespace {
 
 int64_t g_Now = 0;
 int64_t g_Tick = 0;
+int64_t g_Reads = 0;
 
 // Every read costs g_Tick microseconds.
 int64_t FakeClock()
 {
     const int64_t now = g_Now;
     g_Now += g_Tick;
+    ++g_Reads;
     return now;
+}
+
+int64_t SteadyMicroseconds()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+template <typename T>
+T ReadAt(const IBuffer* buffer, int32_t offset)
+{
+    T value;
+    memcpy(&value, buffer->data + offset, sizeof(T));
+    return value;
 }
 
 std::string ReadFile(const std::string& path)
@@ -175,17 +193,61 @@ TEST_F(ProfilerTest, TimesAreNetOfThePushOverhead)
 {
     g_Profiler.BeginFrame();
     g_Tick = 10;
-    g_Profiler.Push(PROFILE_CODE, 900);  // reads 1000 and 1010: overhead 10
-    g_Profiler.Push(PROFILE_BUILTIN, 0);  // reads 1020 and 1030: overhead 20
+    const int64_t reads = g_Reads;
+    g_Profiler.Push(PROFILE_CODE, 900);  // reads 1000 once its node is found
+    g_Profiler.Push(PROFILE_BUILTIN, 0);  // reads 1010
     g_Tick = 0;
-    g_Now += 100;  // the builtin's own work, at 1140
+    g_Now += 100;  // the builtin's own work, to 1120
     g_Profiler.Pop();
     g_Profiler.Pop();
-    // Raw, the script took 140 and the builtin 120 (from their first reads).
-    EXPECT_EQ(g_Profiler.nodes[2].total, 1140u - 20u - (1020u - 10u));
-    EXPECT_EQ(g_Profiler.nodes[1].total, 1140u - 20u - 1000u);
+    // One read at each end of a section, from its push's read to its pop's.
+    EXPECT_EQ(g_Reads - reads, 4);
+    EXPECT_EQ(g_Profiler.nodes[2].total, 1120u - 1010u);
+    EXPECT_EQ(g_Profiler.nodes[1].total, 1120u - 1000u);
     g_Profiler.Pop();  // an empty stack: nothing happens
     EXPECT_EQ(g_Profiler.current, 0);
+}
+
+// On the real clock spans are kept in its counts: the report, the debugger's
+// node totals and its frame samples show them in microseconds.
+TEST_F(ProfilerTest, RealClockSpansAreShownInMicroseconds)
+{
+    g_Profiler.clock = nullptr;
+    g_Profiler.Init(nullptr, 0);
+    g_Profiler.SetEnabled(true);
+    g_Profiler.BeginFrame();
+    const int64_t outerStart = SteadyMicroseconds();
+    g_Profiler.Push(PROFILE_MARKER, PROFILE_DRAW_ROOM);
+    const int64_t innerStart = SteadyMicroseconds();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const int64_t innerEnd = SteadyMicroseconds();
+    g_Profiler.Pop();
+    const int64_t outerEnd = SteadyMicroseconds();
+    g_Profiler.EndFrame();
+    // The steady readings bracket the section; the tolerance covers the counter's measured rate.
+    const int64_t tolerance = 2 + (outerEnd - outerStart) / 100;
+    const auto expectSpan = [&](int64_t micros, const char* where) {
+        EXPECT_GE(micros, innerEnd - innerStart - tolerance) << where;
+        EXPECT_LE(micros, outerEnd - outerStart + tolerance) << where;
+    };
+
+    const std::string report = g_Profiler.Report();
+    const size_t line = report.find("[DrawRoom]");
+    ASSERT_NE(line, std::string::npos) << report;
+    double msPerFrame = 0;
+    ASSERT_EQ(sscanf(report.c_str() + line + 10, "%lf", &msPerFrame), 1) << report;
+    expectSpan(int64_t(msPerFrame * 1000.0 + 0.5), "report");
+
+    const int32_t handle = Buffer_Create(16, BUFFER_GROW, 1);
+    IBuffer* buffer = Buffer_Get(handle);
+    g_Profiler.WriteDebugPacket(buffer);
+    ASSERT_EQ(ReadAt<int32_t>(buffer, 16), 2);
+    expectSpan(ReadAt<uint32_t>(buffer, 20 + 20 + 8), "node total");
+    // Samples after the nodes and their flag: the frame, the step, the count, then per node its id and frame time.
+    const int32_t samples = 20 + 2 * 20 + 4;
+    EXPECT_GE(ReadAt<int32_t>(buffer, samples), innerEnd - innerStart - tolerance);
+    expectSpan(ReadAt<int32_t>(buffer, samples + 4 * 7), "node frame time");
+    Buffer_Free(handle);
 }
 
 TEST_F(ProfilerTest, TheReportMergesSectionsDearestFirst)

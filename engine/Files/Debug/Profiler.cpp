@@ -68,7 +68,12 @@ const char* Profiler_PlatformName(int32_t platformCode)
 
 uint64_t CProfiler::Now() const
 {
-    return uint64_t(clock ? clock() : host::ProfileClock_Microseconds());
+    return clock ? uint64_t(clock()) : host::ProfileClock_Count();
+}
+
+uint64_t CProfiler::Microseconds(uint64_t counts) const
+{
+    return clock ? counts : host::ProfileClock_Microseconds(counts);
 }
 
 void CProfiler::ResetTree()
@@ -106,63 +111,71 @@ void CProfiler::BeginFrame()
     }
     g_Profiling = true;
     inFrame = true;
-    overhead = 0;
     stack.clear();
     current = 0;
     const uint64_t t = Now();
     if (frameStart != 0)
-        totalWallTime += t - frameStart;
+        totalWallTime += Microseconds(t - frameStart);
     frameStart = t;
+}
+
+// The current node's child of this key, appended after its last child when new.
+int32_t CProfiler::Child(uint32_t key)
+{
+    int32_t last = -1;
+    for (int32_t found = nodes[size_t(current)].firstChild; found != -1; found = nodes[size_t(found)].nextSibling) {
+        if (nodes[size_t(found)].key == key)
+            return found;
+        last = found;
+    }
+    return AddChild(last, key);
+}
+
+// A new node of this key after the current node's last child (none: -1).
+int32_t CProfiler::AddChild(int32_t last, uint32_t key)
+{
+    const auto added = int32_t(nodes.size());
+    nodes.push_back({key, 0, 0, -1, -1, 0});
+    if (last == -1)
+        nodes[size_t(current)].firstChild = added;
+    else
+        nodes[size_t(last)].nextSibling = added;
+    return added;
 }
 
 void CProfiler::Push(int32_t kind, int32_t id)
 {
-    const uint64_t t0 = Now();
-    const uint32_t key = KeyOf(kind, id);
-    int32_t last = -1;
-    int32_t found = nodes[size_t(current)].firstChild;
-    while (found != -1 && nodes[size_t(found)].key != key) {
-        last = found;
-        found = nodes[size_t(found)].nextSibling;
-    }
-    if (found == -1) {
-        found = int32_t(nodes.size());
-        nodes.push_back({key, 0, 0, -1, -1, 0});
-        if (last == -1)
-            nodes[size_t(current)].firstChild = found;
-        else
-            nodes[size_t(last)].nextSibling = found;
-    }
-    current = found;
-    stack.push_back({kind, id, found, t0 - overhead});
-    overhead += Now() - t0;
+    const int32_t node = Child(KeyOf(kind, id));
+    stack.push_back({node, current, Now()});
+    current = node;
 }
 
 void CProfiler::Pop()
 {
+    const uint64_t t = Now();
     // Unbalanced sections (an error that skipped a push) leave the stack empty.
     if (stack.empty())
         return;
     const ProfilerSection entry = stack.back();
     stack.pop_back();
-    const uint32_t elapsed = uint32_t(Now() - overhead - entry.start);
+    const uint64_t elapsed = t - entry.start;
     ProfilerNode& node = nodes[size_t(entry.node)];
     ++node.calls;
     node.total += elapsed;
-    node.frameTime += int32_t(elapsed);
-    current = stack.empty() ? 0 : stack.back().node;
+    node.frameTime += elapsed;
+    current = entry.parent;
 }
 
 void CProfiler::BeginStep()
 {
     Push(PROFILE_MARKER, PROFILE_DO_A_STEP);
-    stepStart = Now() - overhead;
+    stepStart = stack.back().start;
 }
 
 void CProfiler::EndStep()
 {
     Pop();
-    lastStepTime = Now() - overhead - stepStart;
+    lastStepTime = Microseconds(Now() - stepStart);
     totalStepTime += lastStepTime;
 }
 
@@ -178,7 +191,7 @@ void CProfiler::RecordSamples(uint64_t frameTime)
         const int32_t kind = int32_t(node.key >> 28);
         const int32_t id = int32_t(node.key & 0x0FFFFFFFu);
         samples.push_back(id + kind * kKindFactor);
-        samples.push_back(node.frameTime);
+        samples.push_back(int32_t(Microseconds(node.frameTime)));
         node.frameTime = 0;
         samples.push_back(int32_t((uint32_t(node.nextSibling & 0xFFFF) << 16) | uint32_t(node.firstChild & 0xFFFF)));
     }
@@ -190,7 +203,7 @@ void CProfiler::EndFrame()
     if (!g_Profiling)
         return;
     ++frameCount;
-    const uint64_t frame = Now() - overhead - frameStart;
+    const uint64_t frame = Microseconds(Now() - frameStart);
     totalFrameTime += frame;
     if (sampleRecording)
         RecordSamples(frame);
@@ -201,7 +214,7 @@ void CProfiler::EndFrame()
         lastDump = now;
         return;
     }
-    if (now - lastDump > uint64_t(dumpInterval) * 1000000u) {
+    if (Microseconds(now - lastDump) > uint64_t(dumpInterval) * 1000000u) {
         if (g_ProfilerDump)
             g_ProfilerDump();
         lastDump = now;

@@ -1,6 +1,8 @@
 // The profiler: nested sections around scripts, builtins and engine stages,
-// accumulated per frame into a call tree with the profiler's own cost taken
-// out, reported to a file every few seconds or handed to the debugger.
+// accumulated per frame into a call tree, reported to a file every few
+// seconds or handed to the debugger. A section runs from the clock read that
+// ends its push to the one that starts its pop, so its own bookkeeping stays
+// outside it; spans are kept in clock counts and shown in microseconds.
 #pragma once
 
 #include <cstdint>
@@ -53,17 +55,16 @@ const char* Profiler_PlatformName(int32_t platformCode);
 struct ProfilerNode {
     uint32_t key;
     uint64_t calls;
-    uint64_t total;  // µs
+    uint64_t total;  // clock counts
     int32_t firstChild;
     int32_t nextSibling;
-    int32_t frameTime;  // µs, this frame
+    uint64_t frameTime;  // clock counts, this frame
 };
 
 struct ProfilerSection {
-    int32_t kind;
-    int32_t id;
     int32_t node;
-    uint64_t start;  // entry time less the overhead at entry
+    int32_t parent;
+    uint64_t start;  // clock counts
 };
 
 class CProfiler {
@@ -88,7 +89,10 @@ public:
 
     // The report's text for the current tree.
     std::string Report();
+    // The microseconds in a span of clock counts.
+    uint64_t Microseconds(uint64_t counts) const;
 
+    // Stands in for the profile clock, in microseconds.
     int64_t (*clock)() = nullptr;
     bool initialised = false;
     bool enabled = false;
@@ -98,14 +102,13 @@ public:
     bool dumpToFile = false;
     std::string dumpFile;
     int32_t dumpInterval = 0;
-    uint64_t lastDump = 0;
+    uint64_t lastDump = 0;  // clock counts
     std::vector<const char*> codeNames;
     int32_t frameCount = 0;
-    uint64_t overhead = 0;
-    uint64_t frameStart = 0;
-    uint64_t totalFrameTime = 0;
+    uint64_t frameStart = 0;  // clock counts
+    uint64_t totalFrameTime = 0;  // µs, as the other totals
     uint64_t totalWallTime = 0;
-    uint64_t stepStart = 0;
+    uint64_t stepStart = 0;  // clock counts
     uint64_t totalStepTime = 0;
     uint64_t lastStepTime = 0;
     int32_t current = 0;
@@ -115,6 +118,8 @@ public:
 
 private:
     uint64_t Now() const;
+    int32_t Child(uint32_t key);
+    int32_t AddChild(int32_t last, uint32_t key);
     void ResetTree();
     void RecordSamples(uint64_t frameTime);
 };

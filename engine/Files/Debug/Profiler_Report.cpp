@@ -16,7 +16,7 @@ constexpr int32_t kPlatformCode = 0;
 struct MergedEntry {
     uint32_t key;
     uint64_t calls;
-    uint64_t total;
+    uint64_t total;  // clock counts, then µs
 };
 
 void AppendLine(std::string* out, const char* format, ...)
@@ -30,8 +30,9 @@ void AppendLine(std::string* out, const char* format, ...)
     out->push_back('\n');
 }
 
-std::vector<MergedEntry> Merge(const std::vector<ProfilerNode>& nodes)
+std::vector<MergedEntry> Merge(const CProfiler& profiler)
 {
+    const std::vector<ProfilerNode>& nodes = profiler.nodes;
     std::vector<MergedEntry> merged;
     for (size_t i = 1; i < nodes.size(); ++i) {
         const ProfilerNode& node = nodes[i];
@@ -43,6 +44,8 @@ std::vector<MergedEntry> Merge(const std::vector<ProfilerNode>& nodes)
         same->calls += node.calls;
         same->total += node.total;
     }
+    for (MergedEntry& entry : merged)
+        entry.total = profiler.Microseconds(entry.total);
     std::stable_sort(merged.begin(), merged.end(),
                      [](const MergedEntry& a, const MergedEntry& b) { return a.total > b.total; });
     return merged;
@@ -83,7 +86,7 @@ std::string CProfiler::Report()
     AppendLine(&out, "%-30s %.2f", "Average step time(ms):", double(totalStepTime) / 1000.0 / frames);
     AppendLine(&out, "");
     AppendLine(&out, "%-50s %-12s %-12s %s", "CALL", "MS/FRAME", "MS/CALL", "CALLS/FRAME");
-    for (const MergedEntry& entry : Merge(nodes)) {
+    for (const MergedEntry& entry : Merge(*this)) {
         const int32_t kind = int32_t(entry.key >> 28);
         const int32_t id = int32_t(entry.key & 0x0FFFFFFFu);
         const char* name = nullptr;

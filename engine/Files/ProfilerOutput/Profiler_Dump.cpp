@@ -85,7 +85,7 @@ void CProfiler::WriteDebugPacket(IBuffer* buffer)
         for (const ProfilerNode& node : nodes) {
             Put<uint32_t>(buffer, (node.key & 0x0FFFFFFFu) + (node.key >> 28) * kKindFactor);
             Put<uint32_t>(buffer, uint32_t(node.calls));
-            Put<uint32_t>(buffer, uint32_t(node.total));
+            Put<uint32_t>(buffer, uint32_t(Microseconds(node.total)));
             Put<int32_t>(buffer, node.firstChild);
             Put<int32_t>(buffer, node.nextSibling);
         }

@@ -208,6 +208,42 @@ TEST_F(ProfilerTest, TimesAreNetOfThePushOverhead)
     EXPECT_EQ(g_Profiler.current, 0);
 }
 
+// Thirty scripts call the same thirty builtins twice: past the child index's
+// first size, each section still finds the node under its own parent, and
+// the nodes stay in first-call order with their links.
+TEST_F(ProfilerTest, SectionsFindTheirNodeUnderEachParentAsTheTreeGrows)
+{
+    constexpr int32_t kScripts = 30;
+    constexpr int32_t kBuiltins = 30;
+    g_Profiler.BeginFrame();
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int32_t script = 0; script < kScripts; ++script) {
+            g_Profiler.Push(PROFILE_CODE, 900 + script);
+            for (int32_t builtin = 0; builtin < kBuiltins; ++builtin) {
+                g_Profiler.Push(PROFILE_BUILTIN, builtin);
+                g_Profiler.Pop();
+            }
+            g_Profiler.Pop();
+        }
+    }
+    g_Profiler.EndFrame();
+    ASSERT_EQ(g_Profiler.nodes.size(), size_t(1 + kScripts * (1 + kBuiltins)));
+    for (int32_t script = 0; script < kScripts; ++script) {
+        const auto at = 1 + script * (1 + kBuiltins);
+        const ProfilerNode& code = g_Profiler.nodes[size_t(at)];
+        EXPECT_EQ(code.key, (1u << 28) | uint32_t(900 + script));
+        EXPECT_EQ(code.calls, 2u);
+        EXPECT_EQ(code.firstChild, at + 1);
+        EXPECT_EQ(code.nextSibling, script < kScripts - 1 ? at + 1 + kBuiltins : -1);
+        for (int32_t builtin = 0; builtin < kBuiltins; ++builtin) {
+            const ProfilerNode& node = g_Profiler.nodes[size_t(at + 1 + builtin)];
+            EXPECT_EQ(node.key, uint32_t(builtin)) << script << " " << builtin;
+            EXPECT_EQ(node.calls, 2u) << script << " " << builtin;
+            EXPECT_EQ(node.nextSibling, builtin < kBuiltins - 1 ? at + 2 + builtin : -1) << script << " " << builtin;
+        }
+    }
+}
+
 // On the real clock spans are kept in its counts: the report, the debugger's
 // node totals and its frame samples show them in microseconds.
 TEST_F(ProfilerTest, RealClockSpansAreShownInMicroseconds)

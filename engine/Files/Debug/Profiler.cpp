@@ -1,5 +1,7 @@
 #include "Files/Debug/Profiler.h"
 
+#include <bit>
+
 #include "Lumbrix/GameHeader.h"
 #include "host/system/ProfileClock.h"
 
@@ -11,6 +13,7 @@ namespace {
 
 constexpr size_t kStackStart = 10;
 constexpr size_t kNodesStart = 128;
+constexpr size_t kIndexStart = 2 * kNodesStart;
 constexpr int32_t kKindFactor = 100000;
 
 const char* const kMarkerNames[PROFILE_MARKER_COUNT] = {
@@ -53,6 +56,13 @@ uint32_t KeyOf(int32_t kind, int32_t id)
     return (uint32_t(kind) << 28) | (uint32_t(id) & 0x0FFFFFFFu);
 }
 
+// The product's top bits, the ones every bit of parent and key reaches.
+size_t SlotOf(int32_t parent, uint32_t key, size_t mask)
+{
+    const uint64_t mixed = ((uint64_t(uint32_t(parent)) << 32) | key) * 0x9E3779B97F4A7C15ull;
+    return size_t(mixed >> std::countl_zero(uint64_t(mask)));
+}
+
 }  // namespace
 
 const char* Profiler_MarkerName(int32_t marker)
@@ -83,6 +93,7 @@ void CProfiler::ResetTree()
     nodes.clear();
     nodes.reserve(kNodesStart);
     nodes.push_back({0, 0, 0, -1, -1, 0});
+    IndexChildren(kIndexStart);
     current = 0;
 }
 
@@ -119,28 +130,54 @@ void CProfiler::BeginFrame()
     frameStart = t;
 }
 
-// The current node's child of this key, appended after its last child when new.
+// The current node's child of this key, made when new: one probe of the
+// index however many children the node has.
 int32_t CProfiler::Child(uint32_t key)
 {
-    int32_t last = -1;
-    for (int32_t found = nodes[size_t(current)].firstChild; found != -1; found = nodes[size_t(found)].nextSibling) {
-        if (nodes[size_t(found)].key == key)
-            return found;
-        last = found;
+    const size_t mask = children.size() - 1;
+    for (size_t i = SlotOf(current, key, mask);; i = (i + 1) & mask) {
+        const ProfilerChildSlot& slot = children[i];
+        if (slot.node == -1)
+            return AddChild(key);
+        if (slot.key == key && slot.parent == current)
+            return slot.node;
     }
-    return AddChild(last, key);
 }
 
-// A new node of this key after the current node's last child (none: -1).
-int32_t CProfiler::AddChild(int32_t last, uint32_t key)
+// A new node of this key after the current node's last child.
+int32_t CProfiler::AddChild(uint32_t key)
 {
     const auto added = int32_t(nodes.size());
     nodes.push_back({key, 0, 0, -1, -1, 0});
-    if (last == -1)
-        nodes[size_t(current)].firstChild = added;
+    int32_t* link = &nodes[size_t(current)].firstChild;
+    while (*link != -1)
+        link = &nodes[size_t(*link)].nextSibling;
+    *link = added;
+    if (2 * nodes.size() > children.size())
+        IndexChildren(2 * children.size());
     else
-        nodes[size_t(last)].nextSibling = added;
+        IndexChild(current, added);
     return added;
+}
+
+void CProfiler::IndexChild(int32_t parent, int32_t node)
+{
+    const uint32_t key = nodes[size_t(node)].key;
+    const size_t mask = children.size() - 1;
+    size_t i = SlotOf(parent, key, mask);
+    while (children[i].node != -1)
+        i = (i + 1) & mask;
+    children[i] = {key, parent, node};
+}
+
+// The index made anew with this many slots (a power of two, at least twice the nodes).
+void CProfiler::IndexChildren(size_t slots)
+{
+    children.assign(slots, {0, 0, -1});
+    for (size_t parent = 0; parent < nodes.size(); ++parent) {
+        for (int32_t child = nodes[parent].firstChild; child != -1; child = nodes[size_t(child)].nextSibling)
+            IndexChild(int32_t(parent), child);
+    }
 }
 
 void CProfiler::Push(int32_t kind, int32_t id)

@@ -61,6 +61,13 @@ struct ProfilerNode {
     uint64_t frameTime;  // clock counts, this frame
 };
 
+// A slot of the index of nodes by parent and key.
+struct ProfilerChildSlot {
+    uint32_t key;
+    int32_t parent;
+    int32_t node;  // -1: an empty slot
+};
+
 struct ProfilerSection {
     int32_t node;
     int32_t parent;
@@ -114,12 +121,16 @@ public:
     int32_t current = 0;
     std::vector<ProfilerSection> stack;
     std::vector<ProfilerNode> nodes;
+    // Every node but the root by parent and key: open addressing, at most half full.
+    std::vector<ProfilerChildSlot> children;
     std::vector<int32_t> samples;
 
 private:
     uint64_t Now() const;
     int32_t Child(uint32_t key);
-    int32_t AddChild(int32_t last, uint32_t key);
+    int32_t AddChild(uint32_t key);
+    void IndexChild(int32_t parent, int32_t node);
+    void IndexChildren(size_t slots);
     void ResetTree();
     void RecordSamples(uint64_t frameTime);
 };

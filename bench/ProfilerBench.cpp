@@ -1,7 +1,8 @@
 // A builtin called a million times from bytecode with profiling off and on,
-// next to the same builtin called through its row directly, and the off
-// path's guard alone. After the runs the ns per call are printed with the
-// goals: the guard adds at most 2 ns, profiling on stays within 3 times off.
+// next to the same builtin called through its row directly, the off path's
+// guard alone and a section alone while profiling. After the runs the ns per
+// call are printed with the goals: the guard adds at most 2 ns, profiling on
+// stays within 3 times off.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -187,6 +188,25 @@ void BM_GuardOff(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kCalls);
 }
 
+// A section while profiling, its parent holding range(0) distinct sections
+// entered in turn: the node lookup's share as a parent's calls spread.
+void BM_ScopeOn(benchmark::State& state)
+{
+    Setup();
+    const auto distinct = int32_t(state.range(0));
+    g_Profiler.SetEnabled(true);
+    for (auto _ : state) {
+        g_Profiler.BeginFrame();
+        for (int32_t i = 0; i < kCalls; ++i) {
+            ProfilerScope section(PROFILE_BUILTIN, i % distinct);
+            benchmark::ClobberMemory();
+        }
+        g_Profiler.EndFrame();
+    }
+    g_Profiler.SetEnabled(false);
+    state.SetItemsProcessed(state.iterations() * kCalls);
+}
+
 void BM_ClobberOnly(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -201,6 +221,7 @@ BENCHMARK(BM_InterpreterCallOff)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InterpreterCallOn)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RowCall)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GuardOff)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScopeOn)->Arg(1)->Arg(32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClobberOnly)->Unit(benchmark::kMillisecond);
 
 // Keeps each benchmark's ns per call.

@@ -1,6 +1,6 @@
 // The profiler on a fake microsecond clock: the call tree the interpreter
-// builds, the overhead taken out, the report, the dumps and the debugger's
-// packet.
+// builds, the clock reads of a section, the report, the dumps and the
+// debugger's packet; and on the real clock, its counts shown in microseconds.
 #include <unistd.h>
 
 #include <chrono>

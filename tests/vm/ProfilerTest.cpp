@@ -25,13 +25,12 @@ int64_t g_Now = 0;
 int64_t g_Tick = 0;
 int64_t g_Reads = 0;
 
-// Every read costs g_Tick microseconds.
+// Every read comes g_Tick microseconds after the one before.
 int64_t FakeClock()
 {
-    const int64_t now = g_Now;
     g_Now += g_Tick;
     ++g_Reads;
-    return now;
+    return g_Now;
 }
 
 int64_t SteadyMicroseconds()
@@ -189,21 +188,58 @@ TEST_F(ProfilerTest, OffRecordsNothing)
     EXPECT_EQ(g_Profiler.frameCount, 0);
 }
 
+// Pushes cost g_Tick a read while the reads of pops and work cost nothing.
+void PushCosting(int64_t tick, int32_t kind, int32_t id)
+{
+    g_Tick = tick;
+    g_Profiler.Push(kind, id);
+    g_Tick = 0;
+}
+
+// The first push of a frame and every 64th are timed, the others take out
+// the smaller of the last two timings. A timed push is measured from its
+// first read, so what comes before that read stays in the enclosing sections.
 TEST_F(ProfilerTest, TimesAreNetOfThePushOverhead)
 {
+    // Two timings of 10 a push.
     g_Profiler.BeginFrame();
-    g_Tick = 10;
+    for (int i = 0; i < 65; ++i) {
+        PushCosting(10, PROFILE_BUILTIN, 1);
+        g_Profiler.Pop();
+    }
+    g_Profiler.EndFrame();
+    const uint64_t framesBefore = g_Profiler.totalFrameTime;
+
+    g_Profiler.BeginFrame();
     const int64_t reads = g_Reads;
-    g_Profiler.Push(PROFILE_CODE, 900);  // reads 1000 once its node is found
-    g_Profiler.Push(PROFILE_BUILTIN, 0);  // reads 1010
-    g_Tick = 0;
-    g_Now += 100;  // the builtin's own work, to 1120
+    PushCosting(100, PROFILE_CODE, 900);  // timed at 100 a read, kept from the estimate
+    for (int i = 0; i < 64; ++i) {
+        PushCosting(10, PROFILE_BUILTIN, 0);  // the last one timed
+        g_Now += 5;
+        g_Profiler.Pop();
+    }
     g_Profiler.Pop();
+    // One read at each end of a section, two in a timed push.
+    EXPECT_EQ(g_Reads - reads, 2 + 63 + 2 + 65);
+    g_Profiler.EndFrame();
+    ASSERT_EQ(g_Profiler.nodes.size(), 4u);
+    EXPECT_EQ(g_Profiler.nodes[3].total, 64u * 5u);
+    EXPECT_EQ(g_Profiler.nodes[2].total, 64u * 5u + 10u);
+    EXPECT_EQ(g_Profiler.totalFrameTime - framesBefore, 64u * 5u + 10u + 100u);
+
+    // Pushes cheaper than the estimate leave their parent and the frame at 0, not wrapped round.
+    const uint64_t parentBefore = g_Profiler.nodes[2].total;
+    const uint64_t framesAfter = g_Profiler.totalFrameTime;
+    g_Profiler.BeginFrame();
+    PushCosting(10, PROFILE_CODE, 900);
+    for (int i = 0; i < 3; ++i) {
+        PushCosting(0, PROFILE_BUILTIN, 0);
+        g_Profiler.Pop();
+    }
     g_Profiler.Pop();
-    // One read at each end of a section, from its push's read to its pop's.
-    EXPECT_EQ(g_Reads - reads, 4);
-    EXPECT_EQ(g_Profiler.nodes[2].total, 1120u - 1010u);
-    EXPECT_EQ(g_Profiler.nodes[1].total, 1120u - 1000u);
+    g_Profiler.EndFrame();
+    EXPECT_EQ(g_Profiler.nodes[2].total, parentBefore);
+    EXPECT_EQ(g_Profiler.totalFrameTime, framesAfter);
     g_Profiler.Pop();  // an empty stack: nothing happens
     EXPECT_EQ(g_Profiler.current, 0);
 }

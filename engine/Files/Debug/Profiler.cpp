@@ -15,6 +15,7 @@ constexpr size_t kStackStart = 10;
 constexpr size_t kNodesStart = 128;
 constexpr size_t kIndexStart = 2 * kNodesStart;
 constexpr int32_t kKindFactor = 100000;
+constexpr uint32_t kPushSampling = 64;  // a power of two
 
 const char* const kMarkerNames[PROFILE_MARKER_COUNT] = {
     "HandleCollision",
@@ -122,6 +123,8 @@ void CProfiler::BeginFrame()
     }
     g_Profiling = true;
     inFrame = true;
+    overhead = 0;
+    pushes = 0;
     stack.clear();
     current = 0;
     const uint64_t t = Now();
@@ -180,11 +183,44 @@ void CProfiler::IndexChildren(size_t slots)
     }
 }
 
+// A push reads the clock once and takes out what a push is estimated to
+// cost; every few pushes one is timed whole to keep the estimate current.
 void CProfiler::Push(int32_t kind, int32_t id)
 {
+    if ((pushes++ & (kPushSampling - 1)) == 0) [[unlikely]]
+        return PushTimed(KeyOf(kind, id));
     const int32_t node = Child(KeyOf(kind, id));
-    stack.push_back({node, current, Now()});
+    overhead += pushCost;
+    Enter(node, Now());
+}
+
+// The estimate is the smaller of the last two timings (none before two): a
+// push slowed once (a new node, an interrupt) would otherwise be taken out of
+// every push until the next timing.
+void CProfiler::PushTimed(uint32_t key)
+{
+    const uint64_t t0 = Now();
+    const int32_t node = Child(key);
+    const uint64_t t = Now();
+    const uint64_t cost = t - t0;
+    pushCost = cost < lastPushCost ? cost : lastPushCost;
+    lastPushCost = cost;
+    overhead += cost;
+    Enter(node, t);
+}
+
+void CProfiler::Enter(int32_t node, uint64_t t)
+{
+    stack.push_back({node, current, t - overhead});
     current = node;
+}
+
+// The counts from a start to t less the pushes since; an estimate above a
+// push's real cost leaves a short section at 0 rather than wrapping it round.
+uint64_t CProfiler::Net(uint64_t start, uint64_t t) const
+{
+    const uint64_t span = t - start;
+    return span > overhead ? span - overhead : 0;
 }
 
 void CProfiler::Pop()
@@ -195,7 +231,7 @@ void CProfiler::Pop()
         return;
     const ProfilerSection entry = stack.back();
     stack.pop_back();
-    const uint64_t elapsed = t - entry.start;
+    const uint64_t elapsed = Net(entry.start, t);
     ProfilerNode& node = nodes[size_t(entry.node)];
     ++node.calls;
     node.total += elapsed;
@@ -212,7 +248,7 @@ void CProfiler::BeginStep()
 void CProfiler::EndStep()
 {
     Pop();
-    lastStepTime = Microseconds(Now() - stepStart);
+    lastStepTime = Microseconds(Net(stepStart, Now()));
     totalStepTime += lastStepTime;
 }
 
@@ -240,7 +276,7 @@ void CProfiler::EndFrame()
     if (!g_Profiling)
         return;
     ++frameCount;
-    const uint64_t frame = Microseconds(Now() - frameStart);
+    const uint64_t frame = Microseconds(Net(frameStart, Now()));
     totalFrameTime += frame;
     if (sampleRecording)
         RecordSamples(frame);

@@ -1,8 +1,9 @@
 // The profiler: nested sections around scripts, builtins and engine stages,
 // accumulated per frame into a call tree, reported to a file every few
 // seconds or handed to the debugger. A section runs from the clock read that
-// ends its push to the one that starts its pop, so its own bookkeeping stays
-// outside it; spans are kept in clock counts and shown in microseconds.
+// ends its push to the one that starts its pop, and the cost of the pushes
+// within it is taken out of it, so the profiler's bookkeeping stays outside
+// every measurement; spans are kept in clock counts, shown in microseconds.
 #pragma once
 
 #include <cstdint>
@@ -71,7 +72,7 @@ struct ProfilerChildSlot {
 struct ProfilerSection {
     int32_t node;
     int32_t parent;
-    uint64_t start;  // clock counts
+    uint64_t start;  // clock counts, less the overhead at entry
 };
 
 class CProfiler {
@@ -112,6 +113,11 @@ public:
     uint64_t lastDump = 0;  // clock counts
     std::vector<const char*> codeNames;
     int32_t frameCount = 0;
+    // The clock counts spent in pushes this frame, some timed, the rest estimated.
+    uint64_t overhead = 0;
+    uint64_t pushCost = 0;  // the estimate, in clock counts
+    uint64_t lastPushCost = 0;
+    uint32_t pushes = 0;  // this frame
     uint64_t frameStart = 0;  // clock counts
     uint64_t totalFrameTime = 0;  // µs, as the other totals
     uint64_t totalWallTime = 0;
@@ -129,6 +135,9 @@ private:
     uint64_t Now() const;
     int32_t Child(uint32_t key);
     int32_t AddChild(uint32_t key);
+    void PushTimed(uint32_t key);
+    void Enter(int32_t node, uint64_t t);
+    uint64_t Net(uint64_t start, uint64_t t) const;
     void IndexChild(int32_t parent, int32_t node);
     void IndexChildren(size_t slots);
     void ResetTree();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -331,6 +332,51 @@ bool ReadNumber(RollbackDeserialiser* d, IBuffer* buffer, RValue* cell)
     return true;
 }
 
+// The cell GetSlot gives, found without its calls where the member map
+// already holds the slot, as it does when a state is loaded over itself.
+RValue* SlotCell(VXObjectBase* object, int32_t slot)
+{
+    if (!object->slots && object->members) {
+        if (const auto* entry = object->members->Find(slot))
+            return entry->value;
+    }
+    return object->GetSlot(slot);
+}
+
+// Reads up to count pairs whose values are reals or bools, each straight into
+// its cell as ReadPair would, stopping at the first pair of another kind or
+// one the bytes left cannot hold. The slots read go to slots when given.
+int32_t ReadNumberRun(RollbackDeserialiser* d, IBuffer* buffer, VXObjectBase* object, int32_t count,
+                      std::vector<int32_t>* slots)
+{
+    constexpr int64_t kPairBytes = 16;
+    if (d->failed || d->depth >= ROLLBACK_MAX_NESTING || RollbackRead_Left(buffer) < kPairBytes)
+        return 0;
+    const uint8_t* const start = buffer->data + buffer->cursor;
+    const uint8_t* at = start;
+    const uint8_t* const end = at + RollbackRead_Left(buffer);
+    const bool preferences = IsPreferences(d);
+    int32_t read = 0;
+    for (; read < count && end - at >= kPairBytes; ++read, at += kPairBytes) {
+        int32_t slot = 0;
+        uint32_t word = 0;
+        memcpy(&slot, at, 4);
+        memcpy(&word, at + 4, 4);
+        const uint32_t kind = word & KIND_MASK;
+        if (kind != VALUE_REAL && kind != VALUE_BOOL)
+            break;
+        RValue* cell = SlotCell(object, slot);
+        RValue_Free(cell);
+        memcpy(&cell->real, at + 8, 8);
+        cell->flags = 0;
+        cell->kind = preferences ? kind : word;
+        if (slots)
+            slots->push_back(slot);
+    }
+    buffer->cursor += int32_t(at - start);
+    return read;
+}
+
 // One (slot, value) pair; the value the cell held is let go once the new one
 // is read, so that a struct it held may be read into in place.
 bool ReadPair(RollbackDeserialiser* d, IBuffer* buffer, VXObjectBase* root, VXObjectBase* object, int32_t* slot)
@@ -338,7 +384,7 @@ bool ReadPair(RollbackDeserialiser* d, IBuffer* buffer, VXObjectBase* root, VXOb
     *slot = RollbackRead<int32_t>(d, buffer);
     if (d->failed)
         return false;
-    RValue* cell = object->GetSlot(*slot);
+    RValue* cell = SlotCell(object, *slot);
     if (ReadNumber(d, buffer, cell))
         return true;
     RValue held = *cell;
@@ -381,6 +427,15 @@ void DropUnread(VXObjectBase* object, std::span<int32_t> read)
     }
 }
 
+// Every member of the map was read: the slots read, each once (the writer
+// puts them in ascending order), are as many as the map's members.
+bool ReadEveryMember(const VXObjectBase* object, std::span<const int32_t> read)
+{
+    if (!object->members || size_t(object->members->count) != read.size())
+        return false;
+    return std::adjacent_find(read.begin(), read.end(), std::greater_equal<int32_t>()) == read.end();
+}
+
 // The saved members into a struct restored in place; the slots read stack
 // up above those of the structs that hold it.
 bool ReadMembersInPlace(RollbackDeserialiser* d, IBuffer* buffer, VXObjectBase* root, VXObjectBase* object,
@@ -388,12 +443,16 @@ bool ReadMembersInPlace(RollbackDeserialiser* d, IBuffer* buffer, VXObjectBase* 
 {
     const size_t first = d->readSlots.size();
     bool read = true;
-    for (int32_t i = 0; read && i < count; ++i) {
+    for (int32_t i = 0; read && i < count;) {
+        i += ReadNumberRun(d, buffer, object, count - i, &d->readSlots);
+        if (i == count)
+            break;
         int32_t slot = 0;
         read = ReadPair(d, buffer, root, object, &slot);
         d->readSlots.push_back(slot);
+        ++i;
     }
-    if (read && !d->failed)
+    if (read && !d->failed && !ReadEveryMember(object, std::span<const int32_t>(d->readSlots).subspan(first)))
         DropUnread(object, std::span<int32_t>(d->readSlots).subspan(first));
     d->readSlots.resize(first);
     return read && !d->failed;
@@ -477,11 +536,7 @@ bool ReadObjectInto(RollbackDeserialiser* d, IBuffer* buffer, VXObjectBase* root
     const int32_t count = RollbackRead_Count(d, buffer, kVariableBytes);
     if (inPlace)
         return ReadMembersInPlace(d, buffer, root, target, count);
-    for (int32_t i = 0; i < count; ++i) {
-        if (!RollbackDeserialiser_ReadVariable(d, buffer, root, target))
-            return false;
-    }
-    return !d->failed;
+    return RollbackDeserialiser_ReadVariables(d, buffer, root, target, count);
 }
 
 }  // namespace
@@ -643,4 +698,18 @@ bool RollbackDeserialiser_ReadVariable(RollbackDeserialiser* d, IBuffer* buffer,
 {
     int32_t slot = 0;
     return ReadPair(d, buffer, root, object, &slot);
+}
+
+bool RollbackDeserialiser_ReadVariables(RollbackDeserialiser* d, IBuffer* buffer, VXObjectBase* root,
+                                        VXObjectBase* object, int32_t count)
+{
+    for (int32_t i = 0; i < count;) {
+        i += ReadNumberRun(d, buffer, object, count - i, nullptr);
+        if (i == count)
+            break;
+        if (!RollbackDeserialiser_ReadVariable(d, buffer, root, object))
+            return false;
+        ++i;
+    }
+    return !d->failed;
 }

@@ -1,6 +1,7 @@
 #include "multiplayer/RollbackSerialiser.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -15,11 +16,14 @@
 
 namespace {
 
+using PendingPair = std::pair<int32_t, const RValue*>;
+using PairList = std::vector<PendingPair>;
+
 // The pairs of the variable sections being written, nested sections above
 // the ones that hold them, so that a save sorts without allocating.
-std::vector<std::pair<int32_t, const RValue*>>& PendingPairs()
+PairList& PendingPairs()
 {
-    static std::vector<std::pair<int32_t, const RValue*>> pairs;
+    static PairList pairs;
     return pairs;
 }
 
@@ -149,6 +153,55 @@ bool WriteValueBody(RollbackSerialiser* s, IBuffer* buffer, const VXObjectBase* 
     }
 }
 
+// The pairs from i to last that are reals or bools, one copy each into room
+// taken once for all of them; unset ones are passed over. Returns the first
+// pair of another kind, or i when the buffer has no such room.
+size_t WriteNumberRun(const RollbackSerialiser* s, IBuffer* buffer, const PendingPair* pairs, size_t i, size_t last,
+                      int32_t* count)
+{
+    constexpr int32_t kPairBytes = 16;
+    if (s->depth >= ROLLBACK_MAX_NESTING)
+        return i;
+    uint8_t* const room = RollbackWrite_Room(buffer, int64_t(kPairBytes) * int64_t(last - i));
+    if (!room)
+        return i;
+    uint8_t* at = room;
+    for (; i < last; ++i) {
+        const auto [slot, cell] = pairs[i];
+        const uint32_t kind = RValue_Kind(cell);
+        if (kind == VALUE_UNSET)
+            continue;
+        if (kind != VALUE_REAL && kind != VALUE_BOOL)
+            break;
+        memcpy(at, &slot, 4);
+        memcpy(at + 4, &cell->kind, 4);
+        memcpy(at + 8, &cell->real, 8);
+        at += kPairBytes;
+    }
+    const auto written = int32_t(at - room);
+    if (written == 0)
+        return i;
+    *count += written / kPairBytes;
+    RollbackWrite_Advance(buffer, written);
+    return i;
+}
+
+// One pair of any kind; the pair is a copy, as nested sections may move the list.
+bool WritePair(RollbackSerialiser* s, IBuffer* buffer, const VXObjectBase* root, PendingPair pair, int32_t* count)
+{
+    const auto [slot, cell] = pair;
+    const uint32_t kind = RValue_Kind(cell);
+    if (kind == VALUE_UNSET)
+        return true;
+    ++*count;
+    if ((kind == VALUE_REAL || kind == VALUE_BOOL) && s->depth < ROLLBACK_MAX_NESTING) {
+        RollbackWrite_Number<true>(buffer, slot, cell);
+        return true;
+    }
+    RollbackWrite<int32_t>(buffer, slot);
+    return RollbackSerialiser_WriteValue(s, buffer, root, cell);
+}
+
 }  // namespace
 
 bool RollbackSerialiser_WriteValue(RollbackSerialiser* s, IBuffer* buffer, const VXObjectBase* root,
@@ -222,7 +275,7 @@ bool RollbackSerialiser_WriteVariables(RollbackSerialiser* s, IBuffer* buffer, c
 {
     if (!object->members)
         return true;
-    auto& pairs = PendingPairs();
+    PairList& pairs = PendingPairs();
     const size_t first = pairs.size();
     // The cells lie apart from the map: they are fetched while the slots are
     // sorted, and unset ones are passed over as they come.
@@ -233,21 +286,14 @@ bool RollbackSerialiser_WriteVariables(RollbackSerialiser* s, IBuffer* buffer, c
     // Slots are unique in a map: they alone decide the order.
     std::sort(pairs.begin() + std::ptrdiff_t(first), pairs.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Nested sections push above this one and pop back to its end.
+    const size_t last = pairs.size();
     bool written = true;
-    // Nested sections push above this one and pop back before it goes on.
-    for (size_t i = first; written && i < pairs.size(); ++i) {
-        const auto [slot, cell] = pairs[i];
-        const uint32_t kind = RValue_Kind(cell);
-        if (kind == VALUE_UNSET)
-            continue;
-        ++*count;
-        // The commonest pair, a real or a bool, in one write.
-        if ((kind == VALUE_REAL || kind == VALUE_BOOL) && s->depth < ROLLBACK_MAX_NESTING) {
-            RollbackWrite_Number<true>(buffer, slot, cell);
-            continue;
-        }
-        RollbackWrite<int32_t>(buffer, slot);
-        written = RollbackSerialiser_WriteValue(s, buffer, root, cell);
+    size_t i = first;
+    while (written && i < last) {
+        i = WriteNumberRun(s, buffer, pairs.data(), i, last, count);
+        if (i < last)
+            written = WritePair(s, buffer, root, pairs[i++], count);
     }
     pairs.resize(first);
     return written;

@@ -8,18 +8,32 @@
 #include "Files/Buffer/Buffer_Standard.h"
 #include "multiplayer/RollbackSerialiser.h"
 
-// Room for size bytes at the cursor, moved past them, when a plain copy may
-// fill it; null when the buffer's own write must make it (growing, wrapping
-// and stopping at the end are the buffer's).
-inline uint8_t* RollbackWrite_Reserve(IBuffer* buffer, int32_t size)
+// Room for size bytes at the cursor when plain copies may fill it; null when
+// the buffer's own write must make it (growing, wrapping and stopping at the
+// end are the buffer's). The cursor stays until RollbackWrite_Advance.
+inline uint8_t* RollbackWrite_Room(IBuffer* buffer, int64_t size)
 {
     const int32_t at = buffer->cursor;
-    if (buffer->type == BUFFER_WRAP || at < 0 || size > buffer->size - at)
+    if (buffer->type == BUFFER_WRAP || at < 0 || size > int64_t(buffer->size) - at)
         return nullptr;
-    buffer->cursor = at + size;
+    return buffer->data + at;
+}
+
+// Moves the cursor past size bytes copied into the room at it.
+inline void RollbackWrite_Advance(IBuffer* buffer, int32_t size)
+{
+    buffer->cursor += size;
     if (buffer->usedSize < buffer->cursor)
         buffer->usedSize = buffer->cursor;
-    return buffer->data + at;
+}
+
+// Room for size bytes at the cursor, moved past them, or null as above.
+inline uint8_t* RollbackWrite_Reserve(IBuffer* buffer, int32_t size)
+{
+    uint8_t* at = RollbackWrite_Room(buffer, size);
+    if (at)
+        RollbackWrite_Advance(buffer, size);
+    return at;
 }
 
 // A write that fits before the buffer's size is a plain copy, made here as

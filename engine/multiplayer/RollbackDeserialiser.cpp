@@ -377,6 +377,46 @@ int32_t ReadNumberRun(RollbackDeserialiser* d, IBuffer* buffer, VXObjectBase* ob
     return read;
 }
 
+// A value whose seen tag names the array or object its cell holds already:
+// reading it would leave the cell as it is, so its bytes are passed over and
+// only the container's link is recorded again. False, with nothing read, for
+// any other value.
+bool KeepHeld(RollbackDeserialiser* d, IBuffer* buffer, VXObjectBase* container, RValue* cell)
+{
+    const uint32_t kind = RValue_Kind(cell);
+    if ((kind != VALUE_ARRAY && kind != VALUE_OBJECT) || cell->flags != 0 || IsPreferences(d) ||
+        d->depth >= ROLLBACK_MAX_NESTING)
+        return false;
+    // The kind word and, for an object, its is-null flag and object kind;
+    // then the tag and the RefID.
+    const int32_t head = kind == VALUE_ARRAY ? 4 : 12;
+    const int32_t size = head + 5;
+    if (RollbackRead_Left(buffer) < size)
+        return false;
+    const uint8_t* at = buffer->data + buffer->cursor;
+    uint32_t word = 0;
+    memcpy(&word, at, 4);
+    int32_t isNull = 0;
+    int32_t objectKind = OBJECT_KIND_ARRAY;
+    if (kind == VALUE_OBJECT) {
+        memcpy(&isNull, at + 4, 4);
+        memcpy(&objectKind, at + 8, 4);
+    }
+    int32_t refId = 0;
+    memcpy(&refId, at + head + 1, 4);
+    const VXObjectBase* held = kind == VALUE_ARRAY ? static_cast<VXObjectBase*>(cell->arr) : cell->obj;
+    if (word != cell->kind || isNull != 0 || objectKind == OBJECT_KIND_INSTANCE || at[head] != ROLLBACK_REF_SEEN ||
+        !held)
+        return false;
+    const auto* entry = d->refs.Find(refId);
+    if (!entry || entry->value != held || !Fits(held, objectKind))
+        return false;
+    buffer->cursor += size;
+    if (container)
+        GC_WriteBarrier(container, entry->value);
+    return true;
+}
+
 // One (slot, value) pair; the value the cell held is let go once the new one
 // is read, so that a struct it held may be read into in place.
 bool ReadPair(RollbackDeserialiser* d, IBuffer* buffer, VXObjectBase* root, VXObjectBase* object, int32_t* slot)
@@ -385,7 +425,7 @@ bool ReadPair(RollbackDeserialiser* d, IBuffer* buffer, VXObjectBase* root, VXOb
     if (d->failed)
         return false;
     RValue* cell = SlotCell(object, *slot);
-    if (ReadNumber(d, buffer, cell))
+    if (ReadNumber(d, buffer, cell) || KeepHeld(d, buffer, object, cell))
         return true;
     RValue held = *cell;
     RValue_SetUndefined(cell);

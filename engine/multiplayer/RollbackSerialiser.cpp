@@ -31,8 +31,7 @@ bool WriteReference(RollbackSerialiser* s, IBuffer* buffer, const RValue* value)
 {
     const auto id = int32_t(uint32_t(value->v64));
     if (s->instances.empty()) {
-        RollbackWrite<uint32_t>(buffer, value->kind);
-        RollbackWrite<int32_t>(buffer, id);
+        RollbackWrite_Run<uint32_t, int32_t>(buffer, value->kind, id);
         return true;
     }
     // An instance outside the saved list reads back as undefined.
@@ -41,16 +40,14 @@ bool WriteReference(RollbackSerialiser* s, IBuffer* buffer, const RValue* value)
         RollbackWrite<int32_t>(buffer, VALUE_UNDEFINED);
         return true;
     }
-    RollbackWrite<uint32_t>(buffer, value->kind);
-    RollbackWrite<int32_t>(buffer, *ordinal);
+    RollbackWrite_Run<uint32_t, int32_t>(buffer, value->kind, *ordinal);
     return true;
 }
 
 bool WriteArray(RollbackSerialiser* s, IBuffer* buffer, const VXObjectBase* root, RefDynamicArrayOfRValue* array)
 {
     if (!array) {
-        RollbackWrite<uint8_t>(buffer, ROLLBACK_REF_NULL);
-        RollbackWrite<int32_t>(buffer, 0);
+        RollbackWrite_Run<uint8_t, int32_t>(buffer, ROLLBACK_REF_NULL, 0);
         return true;
     }
     if (RollbackSerialiser_WriteRef(s, buffer, root, array))
@@ -125,7 +122,7 @@ bool WriteValueBody(RollbackSerialiser* s, IBuffer* buffer, const VXObjectBase* 
     if (kind == VALUE_REF)
         return WriteReference(s, buffer, value);
     if (kind == VALUE_REAL || kind == VALUE_BOOL) {
-        RollbackWrite_Number<false>(buffer, 0, value);
+        RollbackWrite_Run<uint32_t, double>(buffer, value->kind, value->real);
         return true;
     }
     RollbackWrite<uint32_t>(buffer, value->kind);
@@ -195,7 +192,7 @@ bool WritePair(RollbackSerialiser* s, IBuffer* buffer, const VXObjectBase* root,
         return true;
     ++*count;
     if ((kind == VALUE_REAL || kind == VALUE_BOOL) && s->depth < ROLLBACK_MAX_NESTING) {
-        RollbackWrite_Number<true>(buffer, slot, cell);
+        RollbackWrite_Run<int32_t, uint32_t, double>(buffer, slot, cell->kind, cell->real);
         return true;
     }
     RollbackWrite<int32_t>(buffer, slot);
@@ -225,12 +222,10 @@ bool RollbackSerialiser_WriteRef(RollbackSerialiser* s, IBuffer* buffer, const V
         return true;
     }
     if (const auto* seen = s->seen.Find(object)) {
-        RollbackWrite<uint8_t>(buffer, ROLLBACK_REF_SEEN);
-        RollbackWrite<int32_t>(buffer, seen->value);
+        RollbackWrite_Run<uint8_t, int32_t>(buffer, ROLLBACK_REF_SEEN, seen->value);
         return true;
     }
-    RollbackWrite<uint8_t>(buffer, ROLLBACK_REF_NEW);
-    RollbackWrite<int32_t>(buffer, s->nextRefId);
+    RollbackWrite_Run<uint8_t, int32_t>(buffer, ROLLBACK_REF_NEW, s->nextRefId);
     s->seen.Insert(object, s->nextRefId++);
     s->objects.push_back({object, object->serial});
     return false;
@@ -239,13 +234,13 @@ bool RollbackSerialiser_WriteRef(RollbackSerialiser* s, IBuffer* buffer, const V
 bool RollbackSerialiser_WriteObject(RollbackSerialiser* s, IBuffer* buffer, const VXObjectBase* root,
                                     VXObjectBase* object)
 {
-    RollbackWrite<int32_t>(buffer, object ? 0 : 1);
-    if (!object)
+    if (!object) {
+        RollbackWrite<int32_t>(buffer, 1);
         return true;
-    RollbackWrite<int32_t>(buffer, object->objectKind);
+    }
+    RollbackWrite_Run<int32_t, int32_t>(buffer, 0, object->objectKind);
     if (const CInstance* instance = Instance_FromObject(object)) {
-        RollbackWrite<int32_t>(buffer, object == root ? -1 : instance->id);
-        RollbackWrite<int32_t>(buffer, instance->objectIndex);
+        RollbackWrite_Run<int32_t, int32_t>(buffer, object == root ? -1 : instance->id, instance->objectIndex);
         return true;
     }
     if (RollbackSerialiser_WriteRef(s, buffer, root, object))

@@ -55,9 +55,8 @@ bool RollbackSerialiser_WriteInstance(RollbackSerialiser* s, IBuffer* buffer, CI
     RollbackWrite_Bytes(buffer, &fields, int32_t(sizeof(fields)));
     if (instance->pathState)
         RollbackWrite_Bytes(buffer, instance->pathState, int32_t(sizeof(InstancePathState)));
-    RollbackWrite<int32_t>(buffer, instance->layerId);
-    RollbackWrite<int16_t>(buffer, int16_t(instance->mouseOver));
-    RollbackWrite<float>(buffer, instance->lastFrameCount);
+    RollbackWrite_Run<int32_t, int16_t, float>(buffer, instance->layerId, int16_t(instance->mouseOver),
+                                               instance->lastFrameCount);
     RollbackWrite_VariableSection(s, buffer, instance, instance);
     return true;
 }

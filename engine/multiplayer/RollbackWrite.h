@@ -47,22 +47,17 @@ inline void RollbackWrite_Bytes(IBuffer* buffer, const void* bytes, int32_t size
     buffer->WriteBytes(bytes, 1, size);
 }
 
-// A real or bool, its kind word and payload, after the slot when Slotted.
-// The parts go straight to the buffer: gathered on the stack first, they
-// would be read back whole before they had all been stored.
-template <bool Slotted>
-void RollbackWrite_Number(IBuffer* buffer, int32_t slot, const RValue* value)
+// Values back to back, stored straight into the buffer in one reservation.
+// Gathered on the stack first, they would be read back whole before they had
+// all been stored.
+template <typename... T>
+void RollbackWrite_Run(IBuffer* buffer, T... values)
 {
-    constexpr int32_t size = Slotted ? 16 : 12;
+    constexpr auto size = int32_t((sizeof(T) + ...));
     uint8_t spare[size];
     uint8_t* at = RollbackWrite_Reserve(buffer, size);
     uint8_t* to = at ? at : spare;
-    if constexpr (Slotted) {
-        memcpy(to, &slot, 4);
-        to += 4;
-    }
-    memcpy(to, &value->kind, 4);
-    memcpy(to + 4, &value->real, 8);
+    ((memcpy(to, &values, sizeof(T)), to += sizeof(T)), ...);
     if (!at)
         buffer->WriteBytes(spare, 1, size);
 }

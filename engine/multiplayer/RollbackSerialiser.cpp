@@ -17,13 +17,18 @@
 namespace {
 
 using PendingPair = std::pair<int32_t, const RValue*>;
-using PairList = std::vector<PendingPair>;
 
 // The pairs of the variable sections being written, nested sections above
-// the ones that hold them, so that a save sorts without allocating.
-PairList& PendingPairs()
+// the ones that hold them, so that a save sorts without allocating. The
+// items only grow; top is where the next section's pairs go.
+struct PairStack {
+    std::vector<PendingPair> items;
+    size_t top = 0;
+};
+
+PairStack& PendingPairs()
 {
-    static PairList pairs;
+    static PairStack pairs;
     return pairs;
 }
 
@@ -270,27 +275,34 @@ bool RollbackSerialiser_WriteVariables(RollbackSerialiser* s, IBuffer* buffer, c
 {
     if (!object->members)
         return true;
-    PairList& pairs = PendingPairs();
-    const size_t first = pairs.size();
+    const MemberMap& map = *object->members;
+    PairStack& stack = PendingPairs();
+    const size_t first = stack.top;
+    // Room for every slot of the map, which no count of live ones can pass.
+    if (stack.items.size() < first + size_t(map.capacity))
+        stack.items.resize(first + size_t(map.capacity));
+    PendingPair* const gathered = stack.items.data() + first;
+    PendingPair* end = gathered;
     // The cells lie apart from the map: they are fetched while the slots are
     // sorted, and unset ones are passed over as they come.
-    for (const auto& entry : *object->members) {
+    for (const auto& entry : map) {
         __builtin_prefetch(entry.value);
-        pairs.emplace_back(entry.key, entry.value);
+        *end++ = {entry.key, entry.value};
     }
     // Slots are unique in a map: they alone decide the order.
-    std::sort(pairs.begin() + std::ptrdiff_t(first), pairs.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
-    // Nested sections push above this one and pop back to its end.
-    const size_t last = pairs.size();
+    std::sort(gathered, end, [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Nested sections push above this one and pop back to its end; they may
+    // move the items.
+    const size_t last = first + size_t(end - gathered);
+    stack.top = last;
     bool written = true;
     size_t i = first;
     while (written && i < last) {
-        i = WriteNumberRun(s, buffer, pairs.data(), i, last, count);
+        i = WriteNumberRun(s, buffer, stack.items.data(), i, last, count);
         if (i < last)
-            written = WritePair(s, buffer, root, pairs[i++], count);
+            written = WritePair(s, buffer, root, stack.items[i++], count);
     }
-    pairs.resize(first);
+    stack.top = first;
     return written;
 }
 

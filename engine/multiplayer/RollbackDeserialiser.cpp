@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -331,6 +332,91 @@ bool ReadNumber(RollbackDeserialiser* d, IBuffer* buffer, RValue* cell)
     return true;
 }
 
+// The cell GetSlot gives, found without its calls where the member map
+// already holds the slot, as it does when a state is loaded over itself.
+RValue* SlotCell(VXObjectBase* object, int32_t slot)
+{
+    if (!object->slots && object->members) {
+        if (const auto* entry = object->members->Find(slot))
+            return entry->value;
+    }
+    return object->GetSlot(slot);
+}
+
+// Reads up to count pairs whose values are reals or bools, each straight into
+// its cell as ReadPair would, stopping at the first pair of another kind or
+// one the bytes left cannot hold. The slots read go to slots when given.
+int32_t ReadNumberRun(RollbackDeserialiser* d, IBuffer* buffer, VXObjectBase* object, int32_t count,
+                      std::vector<int32_t>* slots)
+{
+    constexpr int64_t kPairBytes = 16;
+    if (d->failed || d->depth >= ROLLBACK_MAX_NESTING || RollbackRead_Left(buffer) < kPairBytes)
+        return 0;
+    const uint8_t* const start = buffer->data + buffer->cursor;
+    const uint8_t* at = start;
+    const uint8_t* const end = at + RollbackRead_Left(buffer);
+    const bool preferences = IsPreferences(d);
+    int32_t read = 0;
+    for (; read < count && end - at >= kPairBytes; ++read, at += kPairBytes) {
+        int32_t slot = 0;
+        uint32_t word = 0;
+        memcpy(&slot, at, 4);
+        memcpy(&word, at + 4, 4);
+        const uint32_t kind = word & KIND_MASK;
+        if (kind != VALUE_REAL && kind != VALUE_BOOL)
+            break;
+        RValue* cell = SlotCell(object, slot);
+        RValue_Free(cell);
+        memcpy(&cell->real, at + 8, 8);
+        cell->flags = 0;
+        cell->kind = preferences ? kind : word;
+        if (slots)
+            slots->push_back(slot);
+    }
+    buffer->cursor += int32_t(at - start);
+    return read;
+}
+
+// A value whose seen tag names the array or object its cell holds already:
+// reading it would leave the cell as it is, so its bytes are passed over and
+// only the container's link is recorded again. False, with nothing read, for
+// any other value.
+bool KeepHeld(RollbackDeserialiser* d, IBuffer* buffer, VXObjectBase* container, RValue* cell)
+{
+    const uint32_t kind = RValue_Kind(cell);
+    if ((kind != VALUE_ARRAY && kind != VALUE_OBJECT) || cell->flags != 0 || IsPreferences(d) ||
+        d->depth >= ROLLBACK_MAX_NESTING)
+        return false;
+    // The kind word and, for an object, its is-null flag and object kind;
+    // then the tag and the RefID.
+    const int32_t head = kind == VALUE_ARRAY ? 4 : 12;
+    const int32_t size = head + 5;
+    if (RollbackRead_Left(buffer) < size)
+        return false;
+    const uint8_t* at = buffer->data + buffer->cursor;
+    uint32_t word = 0;
+    memcpy(&word, at, 4);
+    int32_t isNull = 0;
+    int32_t objectKind = OBJECT_KIND_ARRAY;
+    if (kind == VALUE_OBJECT) {
+        memcpy(&isNull, at + 4, 4);
+        memcpy(&objectKind, at + 8, 4);
+    }
+    int32_t refId = 0;
+    memcpy(&refId, at + head + 1, 4);
+    const VXObjectBase* held = kind == VALUE_ARRAY ? static_cast<VXObjectBase*>(cell->arr) : cell->obj;
+    if (word != cell->kind || isNull != 0 || objectKind == OBJECT_KIND_INSTANCE || at[head] != ROLLBACK_REF_SEEN ||
+        !held)
+        return false;
+    const auto* entry = d->refs.Find(refId);
+    if (!entry || entry->value != held || !Fits(held, objectKind))
+        return false;
+    buffer->cursor += size;
+    if (container)
+        GC_WriteBarrier(container, entry->value);
+    return true;
+}
+
 // One (slot, value) pair; the value the cell held is let go once the new one
 // is read, so that a struct it held may be read into in place.
 bool ReadPair(RollbackDeserialiser* d, IBuffer* buffer, VXObjectBase* root, VXObjectBase* object, int32_t* slot)
@@ -338,8 +424,8 @@ bool ReadPair(RollbackDeserialiser* d, IBuffer* buffer, VXObjectBase* root, VXOb
     *slot = RollbackRead<int32_t>(d, buffer);
     if (d->failed)
         return false;
-    RValue* cell = object->GetSlot(*slot);
-    if (ReadNumber(d, buffer, cell))
+    RValue* cell = SlotCell(object, *slot);
+    if (ReadNumber(d, buffer, cell) || KeepHeld(d, buffer, object, cell))
         return true;
     RValue held = *cell;
     RValue_SetUndefined(cell);
@@ -381,6 +467,15 @@ void DropUnread(VXObjectBase* object, std::span<int32_t> read)
     }
 }
 
+// Every member of the map was read: the slots read, each once (the writer
+// puts them in ascending order), are as many as the map's members.
+bool ReadEveryMember(const VXObjectBase* object, std::span<const int32_t> read)
+{
+    if (!object->members || size_t(object->members->count) != read.size())
+        return false;
+    return std::adjacent_find(read.begin(), read.end(), std::greater_equal<int32_t>()) == read.end();
+}
+
 // The saved members into a struct restored in place; the slots read stack
 // up above those of the structs that hold it.
 bool ReadMembersInPlace(RollbackDeserialiser* d, IBuffer* buffer, VXObjectBase* root, VXObjectBase* object,
@@ -388,12 +483,16 @@ bool ReadMembersInPlace(RollbackDeserialiser* d, IBuffer* buffer, VXObjectBase* 
 {
     const size_t first = d->readSlots.size();
     bool read = true;
-    for (int32_t i = 0; read && i < count; ++i) {
+    for (int32_t i = 0; read && i < count;) {
+        i += ReadNumberRun(d, buffer, object, count - i, &d->readSlots);
+        if (i == count)
+            break;
         int32_t slot = 0;
         read = ReadPair(d, buffer, root, object, &slot);
         d->readSlots.push_back(slot);
+        ++i;
     }
-    if (read && !d->failed)
+    if (read && !d->failed && !ReadEveryMember(object, std::span<const int32_t>(d->readSlots).subspan(first)))
         DropUnread(object, std::span<int32_t>(d->readSlots).subspan(first));
     d->readSlots.resize(first);
     return read && !d->failed;
@@ -477,11 +576,7 @@ bool ReadObjectInto(RollbackDeserialiser* d, IBuffer* buffer, VXObjectBase* root
     const int32_t count = RollbackRead_Count(d, buffer, kVariableBytes);
     if (inPlace)
         return ReadMembersInPlace(d, buffer, root, target, count);
-    for (int32_t i = 0; i < count; ++i) {
-        if (!RollbackDeserialiser_ReadVariable(d, buffer, root, target))
-            return false;
-    }
-    return !d->failed;
+    return RollbackDeserialiser_ReadVariables(d, buffer, root, target, count);
 }
 
 }  // namespace
@@ -643,4 +738,18 @@ bool RollbackDeserialiser_ReadVariable(RollbackDeserialiser* d, IBuffer* buffer,
 {
     int32_t slot = 0;
     return ReadPair(d, buffer, root, object, &slot);
+}
+
+bool RollbackDeserialiser_ReadVariables(RollbackDeserialiser* d, IBuffer* buffer, VXObjectBase* root,
+                                        VXObjectBase* object, int32_t count)
+{
+    for (int32_t i = 0; i < count;) {
+        i += ReadNumberRun(d, buffer, object, count - i, nullptr);
+        if (i == count)
+            break;
+        if (!RollbackDeserialiser_ReadVariable(d, buffer, root, object))
+            return false;
+        ++i;
+    }
+    return !d->failed;
 }

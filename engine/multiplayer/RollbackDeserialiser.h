@@ -79,6 +79,10 @@ bool RollbackDeserialiser_ReadObject(RollbackDeserialiser* d, IBuffer* buffer, V
 // One (slot, value) pair into the object; other variables keep their values.
 bool RollbackDeserialiser_ReadVariable(RollbackDeserialiser* d, IBuffer* buffer, VXObjectBase* root,
                                        VXObjectBase* object);
+// Count pairs into the object, those holding reals or bools in runs read
+// straight into their cells; false at the first that fails.
+bool RollbackDeserialiser_ReadVariables(RollbackDeserialiser* d, IBuffer* buffer, VXObjectBase* root,
+                                        VXObjectBase* object, int32_t count);
 // A new struct, array or curve object into the cell; null (reported) for
 // any other kind.
 VXObjectBase* RollbackDeserialiser_CreateObject(RollbackDeserialiser* d, RValue* cell, int32_t objectKind,

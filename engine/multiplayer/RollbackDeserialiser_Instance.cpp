@@ -88,11 +88,7 @@ bool RollbackDeserialiser_ReadInstance(RollbackDeserialiser* d, IBuffer* buffer,
     instance->mouseOver = uint16_t(tail.mouseOver);
     instance->lastFrameCount = tail.lastFrameCount;
     const int32_t count = RollbackRead_Count(d, buffer, 8);
-    for (int32_t i = 0; i < count; ++i) {
-        if (!RollbackDeserialiser_ReadVariable(d, buffer, instance, instance))
-            return false;
-    }
-    return !d->failed;
+    return RollbackDeserialiser_ReadVariables(d, buffer, instance, instance, count);
 }
 
 void RollbackDeserialiser_ResolveInstanceRefs(RollbackDeserialiser* d)

@@ -82,7 +82,8 @@ bool RollbackRefCheck_IsVisited(const RollbackRefCheck* check, const CInstance* 
 
 void Rollback_CheckInstanceReferences()
 {
-    const std::vector<CInstance*> instances = Rollback_LiveManagedInstances();
+    std::vector<CInstance*> instances;
+    Rollback_LiveManagedInstances(&instances);
     RollbackRefCheck check;
     RollbackRefCheck_Init(&check, instances);
     for (CInstance* instance : instances) {

@@ -1,6 +1,7 @@
 #include "multiplayer/RollbackSerialiser.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -15,11 +16,19 @@
 
 namespace {
 
+using PendingPair = std::pair<int32_t, const RValue*>;
+
 // The pairs of the variable sections being written, nested sections above
-// the ones that hold them, so that a save sorts without allocating.
-std::vector<std::pair<int32_t, const RValue*>>& PendingPairs()
+// the ones that hold them, so that a save sorts without allocating. The
+// items only grow; top is where the next section's pairs go.
+struct PairStack {
+    std::vector<PendingPair> items;
+    size_t top = 0;
+};
+
+PairStack& PendingPairs()
 {
-    static std::vector<std::pair<int32_t, const RValue*>> pairs;
+    static PairStack pairs;
     return pairs;
 }
 
@@ -27,8 +36,7 @@ bool WriteReference(RollbackSerialiser* s, IBuffer* buffer, const RValue* value)
 {
     const auto id = int32_t(uint32_t(value->v64));
     if (s->instances.empty()) {
-        RollbackWrite<uint32_t>(buffer, value->kind);
-        RollbackWrite<int32_t>(buffer, id);
+        RollbackWrite_Run<uint32_t, int32_t>(buffer, value->kind, id);
         return true;
     }
     // An instance outside the saved list reads back as undefined.
@@ -37,16 +45,14 @@ bool WriteReference(RollbackSerialiser* s, IBuffer* buffer, const RValue* value)
         RollbackWrite<int32_t>(buffer, VALUE_UNDEFINED);
         return true;
     }
-    RollbackWrite<uint32_t>(buffer, value->kind);
-    RollbackWrite<int32_t>(buffer, *ordinal);
+    RollbackWrite_Run<uint32_t, int32_t>(buffer, value->kind, *ordinal);
     return true;
 }
 
 bool WriteArray(RollbackSerialiser* s, IBuffer* buffer, const VXObjectBase* root, RefDynamicArrayOfRValue* array)
 {
     if (!array) {
-        RollbackWrite<uint8_t>(buffer, ROLLBACK_REF_NULL);
-        RollbackWrite<int32_t>(buffer, 0);
+        RollbackWrite_Run<uint8_t, int32_t>(buffer, ROLLBACK_REF_NULL, 0);
         return true;
     }
     if (RollbackSerialiser_WriteRef(s, buffer, root, array))
@@ -121,7 +127,7 @@ bool WriteValueBody(RollbackSerialiser* s, IBuffer* buffer, const VXObjectBase* 
     if (kind == VALUE_REF)
         return WriteReference(s, buffer, value);
     if (kind == VALUE_REAL || kind == VALUE_BOOL) {
-        RollbackWrite_Number<false>(buffer, 0, value);
+        RollbackWrite_Run<uint32_t, double>(buffer, value->kind, value->real);
         return true;
     }
     RollbackWrite<uint32_t>(buffer, value->kind);
@@ -149,6 +155,55 @@ bool WriteValueBody(RollbackSerialiser* s, IBuffer* buffer, const VXObjectBase* 
     }
 }
 
+// The pairs from i to last that are reals or bools, one copy each into room
+// taken once for all of them; unset ones are passed over. Returns the first
+// pair of another kind, or i when the buffer has no such room.
+size_t WriteNumberRun(const RollbackSerialiser* s, IBuffer* buffer, const PendingPair* pairs, size_t i, size_t last,
+                      int32_t* count)
+{
+    constexpr int32_t kPairBytes = 16;
+    if (s->depth >= ROLLBACK_MAX_NESTING)
+        return i;
+    uint8_t* const room = RollbackWrite_Room(buffer, int64_t(kPairBytes) * int64_t(last - i));
+    if (!room)
+        return i;
+    uint8_t* at = room;
+    for (; i < last; ++i) {
+        const auto [slot, cell] = pairs[i];
+        const uint32_t kind = RValue_Kind(cell);
+        if (kind == VALUE_UNSET)
+            continue;
+        if (kind != VALUE_REAL && kind != VALUE_BOOL)
+            break;
+        memcpy(at, &slot, 4);
+        memcpy(at + 4, &cell->kind, 4);
+        memcpy(at + 8, &cell->real, 8);
+        at += kPairBytes;
+    }
+    const auto written = int32_t(at - room);
+    if (written == 0)
+        return i;
+    *count += written / kPairBytes;
+    RollbackWrite_Advance(buffer, written);
+    return i;
+}
+
+// One pair of any kind; the pair is a copy, as nested sections may move the list.
+bool WritePair(RollbackSerialiser* s, IBuffer* buffer, const VXObjectBase* root, PendingPair pair, int32_t* count)
+{
+    const auto [slot, cell] = pair;
+    const uint32_t kind = RValue_Kind(cell);
+    if (kind == VALUE_UNSET)
+        return true;
+    ++*count;
+    if ((kind == VALUE_REAL || kind == VALUE_BOOL) && s->depth < ROLLBACK_MAX_NESTING) {
+        RollbackWrite_Run<int32_t, uint32_t, double>(buffer, slot, cell->kind, cell->real);
+        return true;
+    }
+    RollbackWrite<int32_t>(buffer, slot);
+    return RollbackSerialiser_WriteValue(s, buffer, root, cell);
+}
+
 }  // namespace
 
 bool RollbackSerialiser_WriteValue(RollbackSerialiser* s, IBuffer* buffer, const VXObjectBase* root,
@@ -172,12 +227,10 @@ bool RollbackSerialiser_WriteRef(RollbackSerialiser* s, IBuffer* buffer, const V
         return true;
     }
     if (const auto* seen = s->seen.Find(object)) {
-        RollbackWrite<uint8_t>(buffer, ROLLBACK_REF_SEEN);
-        RollbackWrite<int32_t>(buffer, seen->value);
+        RollbackWrite_Run<uint8_t, int32_t>(buffer, ROLLBACK_REF_SEEN, seen->value);
         return true;
     }
-    RollbackWrite<uint8_t>(buffer, ROLLBACK_REF_NEW);
-    RollbackWrite<int32_t>(buffer, s->nextRefId);
+    RollbackWrite_Run<uint8_t, int32_t>(buffer, ROLLBACK_REF_NEW, s->nextRefId);
     s->seen.Insert(object, s->nextRefId++);
     s->objects.push_back({object, object->serial});
     return false;
@@ -186,13 +239,13 @@ bool RollbackSerialiser_WriteRef(RollbackSerialiser* s, IBuffer* buffer, const V
 bool RollbackSerialiser_WriteObject(RollbackSerialiser* s, IBuffer* buffer, const VXObjectBase* root,
                                     VXObjectBase* object)
 {
-    RollbackWrite<int32_t>(buffer, object ? 0 : 1);
-    if (!object)
+    if (!object) {
+        RollbackWrite<int32_t>(buffer, 1);
         return true;
-    RollbackWrite<int32_t>(buffer, object->objectKind);
+    }
+    RollbackWrite_Run<int32_t, int32_t>(buffer, 0, object->objectKind);
     if (const CInstance* instance = Instance_FromObject(object)) {
-        RollbackWrite<int32_t>(buffer, object == root ? -1 : instance->id);
-        RollbackWrite<int32_t>(buffer, instance->objectIndex);
+        RollbackWrite_Run<int32_t, int32_t>(buffer, object == root ? -1 : instance->id, instance->objectIndex);
         return true;
     }
     if (RollbackSerialiser_WriteRef(s, buffer, root, object))
@@ -222,34 +275,34 @@ bool RollbackSerialiser_WriteVariables(RollbackSerialiser* s, IBuffer* buffer, c
 {
     if (!object->members)
         return true;
-    auto& pairs = PendingPairs();
-    const size_t first = pairs.size();
+    const MemberMap& map = *object->members;
+    PairStack& stack = PendingPairs();
+    const size_t first = stack.top;
+    // Room for every slot of the map, which no count of live ones can pass.
+    if (stack.items.size() < first + size_t(map.capacity))
+        stack.items.resize(first + size_t(map.capacity));
+    PendingPair* const gathered = stack.items.data() + first;
+    PendingPair* end = gathered;
     // The cells lie apart from the map: they are fetched while the slots are
     // sorted, and unset ones are passed over as they come.
-    for (const auto& entry : *object->members) {
+    for (const auto& entry : map) {
         __builtin_prefetch(entry.value);
-        pairs.emplace_back(entry.key, entry.value);
+        *end++ = {entry.key, entry.value};
     }
     // Slots are unique in a map: they alone decide the order.
-    std::sort(pairs.begin() + std::ptrdiff_t(first), pairs.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::sort(gathered, end, [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Nested sections push above this one and pop back to its end; they may
+    // move the items.
+    const size_t last = first + size_t(end - gathered);
+    stack.top = last;
     bool written = true;
-    // Nested sections push above this one and pop back before it goes on.
-    for (size_t i = first; written && i < pairs.size(); ++i) {
-        const auto [slot, cell] = pairs[i];
-        const uint32_t kind = RValue_Kind(cell);
-        if (kind == VALUE_UNSET)
-            continue;
-        ++*count;
-        // The commonest pair, a real or a bool, in one write.
-        if ((kind == VALUE_REAL || kind == VALUE_BOOL) && s->depth < ROLLBACK_MAX_NESTING) {
-            RollbackWrite_Number<true>(buffer, slot, cell);
-            continue;
-        }
-        RollbackWrite<int32_t>(buffer, slot);
-        written = RollbackSerialiser_WriteValue(s, buffer, root, cell);
+    size_t i = first;
+    while (written && i < last) {
+        i = WriteNumberRun(s, buffer, stack.items.data(), i, last, count);
+        if (i < last)
+            written = WritePair(s, buffer, root, stack.items[i++], count);
     }
-    pairs.resize(first);
+    stack.top = first;
     return written;
 }
 

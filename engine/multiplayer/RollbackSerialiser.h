@@ -76,8 +76,9 @@ bool RollbackSerialiser_WriteCurvePoint(RollbackSerialiser* s, IBuffer* buffer, 
 bool RollbackSerialiser_WriteInstance(RollbackSerialiser* s, IBuffer* buffer, CInstance* instance);
 
 // The current room's managed instances that are neither deleted nor
-// waiting for their destroy, in the active list's order.
-std::vector<CInstance*> Rollback_LiveManagedInstances();
+// waiting for their destroy, in the active list's order, in place of what
+// live held.
+void Rollback_LiveManagedInstances(std::vector<CInstance*>* live);
 
 // The instance section of the current room: its live managed instances.
 // The saved id list (s32 count, then the ids) is a

@@ -38,14 +38,13 @@ RollbackInstanceFields Fields(CInstance* instance)
 
 }  // namespace
 
-std::vector<CInstance*> Rollback_LiveManagedInstances()
+void Rollback_LiveManagedInstances(std::vector<CInstance*>* live)
 {
-    std::vector<CInstance*> live;
+    live->clear();
     for (CInstance* i = Room_Current ? Room_Current->activeHead : nullptr; i; i = i->nextInstance) {
         if ((i->instanceFlags & INSTANCE_FLAG_MANAGED) && !(i->instanceFlags & kNotSaved))
-            live.push_back(i);
+            live->push_back(i);
     }
-    return live;
 }
 
 bool RollbackSerialiser_WriteInstance(RollbackSerialiser* s, IBuffer* buffer, CInstance* instance)
@@ -56,9 +55,8 @@ bool RollbackSerialiser_WriteInstance(RollbackSerialiser* s, IBuffer* buffer, CI
     RollbackWrite_Bytes(buffer, &fields, int32_t(sizeof(fields)));
     if (instance->pathState)
         RollbackWrite_Bytes(buffer, instance->pathState, int32_t(sizeof(InstancePathState)));
-    RollbackWrite<int32_t>(buffer, instance->layerId);
-    RollbackWrite<int16_t>(buffer, int16_t(instance->mouseOver));
-    RollbackWrite<float>(buffer, instance->lastFrameCount);
+    RollbackWrite_Run<int32_t, int16_t, float>(buffer, instance->layerId, int16_t(instance->mouseOver),
+                                               instance->lastFrameCount);
     RollbackWrite_VariableSection(s, buffer, instance, instance);
     return true;
 }
@@ -66,7 +64,9 @@ bool RollbackSerialiser_WriteInstance(RollbackSerialiser* s, IBuffer* buffer, CI
 bool Rollback_SaveInstances(IBuffer* buffer, uint8_t** idList, int32_t* idListSize, int32_t* count,
                             std::vector<RollbackSavedObject>* objects)
 {
-    const std::vector<CInstance*> saved = Rollback_LiveManagedInstances();
+    // Kept from save to save, so that it keeps the room the last one needed.
+    static std::vector<CInstance*> saved;
+    Rollback_LiveManagedInstances(&saved);
     const auto n = int32_t(saved.size());
     auto* ids = static_cast<int32_t*>(LX_ALLOC(sizeof(int32_t) * (uint64_t(n) + 1), false));
     ids[0] = n;

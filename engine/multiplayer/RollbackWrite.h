@@ -8,18 +8,32 @@
 #include "Files/Buffer/Buffer_Standard.h"
 #include "multiplayer/RollbackSerialiser.h"
 
-// Room for size bytes at the cursor, moved past them, when a plain copy may
-// fill it; null when the buffer's own write must make it (growing, wrapping
-// and stopping at the end are the buffer's).
-inline uint8_t* RollbackWrite_Reserve(IBuffer* buffer, int32_t size)
+// Room for size bytes at the cursor when plain copies may fill it; null when
+// the buffer's own write must make it (growing, wrapping and stopping at the
+// end are the buffer's). The cursor stays until RollbackWrite_Advance.
+inline uint8_t* RollbackWrite_Room(IBuffer* buffer, int64_t size)
 {
     const int32_t at = buffer->cursor;
-    if (buffer->type == BUFFER_WRAP || at < 0 || size > buffer->size - at)
+    if (buffer->type == BUFFER_WRAP || at < 0 || size > int64_t(buffer->size) - at)
         return nullptr;
-    buffer->cursor = at + size;
+    return buffer->data + at;
+}
+
+// Moves the cursor past size bytes copied into the room at it.
+inline void RollbackWrite_Advance(IBuffer* buffer, int32_t size)
+{
+    buffer->cursor += size;
     if (buffer->usedSize < buffer->cursor)
         buffer->usedSize = buffer->cursor;
-    return buffer->data + at;
+}
+
+// Room for size bytes at the cursor, moved past them, or null as above.
+inline uint8_t* RollbackWrite_Reserve(IBuffer* buffer, int32_t size)
+{
+    uint8_t* at = RollbackWrite_Room(buffer, size);
+    if (at)
+        RollbackWrite_Advance(buffer, size);
+    return at;
 }
 
 // A write that fits before the buffer's size is a plain copy, made here as
@@ -33,22 +47,17 @@ inline void RollbackWrite_Bytes(IBuffer* buffer, const void* bytes, int32_t size
     buffer->WriteBytes(bytes, 1, size);
 }
 
-// A real or bool, its kind word and payload, after the slot when Slotted.
-// The parts go straight to the buffer: gathered on the stack first, they
-// would be read back whole before they had all been stored.
-template <bool Slotted>
-void RollbackWrite_Number(IBuffer* buffer, int32_t slot, const RValue* value)
+// Values back to back, stored straight into the buffer in one reservation.
+// Gathered on the stack first, they would be read back whole before they had
+// all been stored.
+template <typename... T>
+void RollbackWrite_Run(IBuffer* buffer, T... values)
 {
-    constexpr int32_t size = Slotted ? 16 : 12;
+    constexpr auto size = int32_t((sizeof(T) + ...));
     uint8_t spare[size];
     uint8_t* at = RollbackWrite_Reserve(buffer, size);
     uint8_t* to = at ? at : spare;
-    if constexpr (Slotted) {
-        memcpy(to, &slot, 4);
-        to += 4;
-    }
-    memcpy(to, &value->kind, 4);
-    memcpy(to + 4, &value->real, 8);
+    ((memcpy(to, &values, sizeof(T)), to += sizeof(T)), ...);
     if (!at)
         buffer->WriteBytes(spare, 1, size);
 }

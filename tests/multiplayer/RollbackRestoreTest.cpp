@@ -253,6 +253,34 @@ TEST_F(RollbackRestoreTest, AnArrayStillHoldingItsSavedValuesIsKeptAndAChangedOn
     EXPECT_EQ(Save().bytes, snapshot.bytes);
 }
 
+// A seen tag names an array or struct read earlier in the load: a cell that
+// holds it still keeps it, and a cell given another since takes it back.
+TEST_F(RollbackRestoreTest, ACellTakesBackTheSharedArrayOrStructItHeldAtTheSave)
+{
+    StartManaged({Placed(kManaged, 100001), Placed(kManaged, 100003), Placed(kManaged, 100004)});
+    const Val list = ArrayOf({Real(1), Real(2)});
+    const Val pal = StructWith({{"hp", Real(5)}});
+    for (int32_t id : {100001, 100003, 100004}) {
+        SetVariable(Find(id), "list", list);
+        SetVariable(Find(id), "pal", pal);
+    }
+    const int32_t holders = list.v.arr->refCount;
+    const Snapshot snapshot = Save(true);
+    const Val otherList = ArrayOf({Real(1), Real(2)});
+    const Val otherPal = StructWith({{"hp", Real(5)}});
+    SetVariable(Find(100003), "list", otherList);
+    SetVariable(Find(100003), "pal", otherPal);
+
+    ASSERT_TRUE(Load(snapshot));
+    for (int32_t id : {100001, 100003, 100004}) {
+        EXPECT_EQ(Variable(Find(id), "list")->arr, list.v.arr) << id;
+        EXPECT_EQ(Variable(Find(id), "pal")->obj, pal.v.obj) << id;
+    }
+    EXPECT_EQ(list.v.arr->refCount, holders);
+    EXPECT_EQ(otherList.v.arr->refCount, 1) << "only the test holds the array put in since";
+    EXPECT_EQ(Save().bytes, snapshot.bytes);
+}
+
 TEST_F(RollbackRestoreTest, AnInstanceOnALayerStaysOnIt)
 {
     StartManaged({Placed(kManaged, 100001), Placed(kManaged, 100002)});

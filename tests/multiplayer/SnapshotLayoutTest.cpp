@@ -2,6 +2,8 @@
 // record field by field, variable sections that depend only on the
 // variables, not on how their maps were filled, and the listener's saves,
 // which write the same bytes into a block sized by the state before.
+#include <algorithm>
+
 #include "multiplayer/Rollback_State.h"
 #include "tests/multiplayer/RollbackStateTestSupport.h"
 
@@ -133,6 +135,62 @@ TEST_F(SnapshotLayoutTest, EqualVariablesGiveEqualBytesWhateverOrderTheyWereMade
     const auto start = snapshot.bytes.begin() + 12;
     EXPECT_EQ(std::vector<uint8_t>(start, start + std::ptrdiff_t(record)),
               std::vector<uint8_t>(start + std::ptrdiff_t(record), start + std::ptrdiff_t(2 * record)));
+}
+
+// Reals and bools among other kinds and an unset cell: the pairs go in slot
+// order without the unset one, the same bytes whether the buffer has room
+// for the section or grows at every write, and they read back as they were.
+TEST_F(SnapshotLayoutTest, AVariableSectionOfMixedKindsIsTheSameIntoRoomOrAGrowingBuffer)
+{
+    const Val own = StructWith({{"a", Real(1.5)},
+                                {"b", Bool(true)},
+                                {"c", Str("mid")},
+                                {"d", Real(-2)},
+                                {"e", Real(9)},
+                                {"f", Int32(4)},
+                                {"g", Real(0.25)}});
+    VXObjectBase* object = own.v.obj;
+    RValue_SetUnset(Variable(object, "e"));
+    std::vector<std::pair<int32_t, const char*>> written;
+    for (const char* name : {"a", "b", "c", "d", "f", "g"})
+        written.emplace_back(Slot(name), name);
+    std::sort(written.begin(), written.end());
+    Bytes expected;
+    expected.Put<uint32_t>(own.v.kind).Put<int32_t>(0).Put<int32_t>(OBJECT_KIND_STRUCT);
+    expected.Put<uint8_t>(ROLLBACK_REF_NEW).Put<int32_t>(0).Put<int32_t>(int32_t(written.size()));
+    for (const auto& [slot, name] : written) {
+        const RValue* cell = Variable(object, name);
+        expected.Put<int32_t>(slot).Put<uint32_t>(cell->kind);
+        if (RValue_Kind(cell) == VALUE_STRING)
+            expected.Text("mid");
+        else if (RValue_Kind(cell) == VALUE_INT32)
+            expected.Put<int32_t>(4);
+        else
+            expected.Put(cell->real);
+    }
+
+    EXPECT_EQ(WriteValue(own.v), expected.data) << "a buffer with no room grows at every write";
+    Buffer_Standard roomy(4096, BUFFER_GROW, 1);
+    RollbackSerialiser s;
+    RollbackSerialiser_Init(&s, {});
+    RollbackSerialiser_WriteValue(&s, &roomy, nullptr, &own.v);
+    RollbackSerialiser_Destroy(&s);
+    EXPECT_EQ(Used(roomy), expected.data);
+
+    Val back;
+    ASSERT_TRUE(ReadValue(expected.data, &back));
+    for (const auto& [slot, name] : written) {
+        const RValue* cell = Variable(back.v.obj, name);
+        ASSERT_NE(cell, nullptr) << name;
+        EXPECT_EQ(cell->kind, Variable(object, name)->kind) << name;
+    }
+    EXPECT_EQ(Variable(back.v.obj, "a")->real, 1.5);
+    EXPECT_EQ(Variable(back.v.obj, "b")->real, 1.0);
+    EXPECT_STREQ(RValue_Text(Variable(back.v.obj, "c")), "mid");
+    EXPECT_EQ(Variable(back.v.obj, "d")->real, -2.0);
+    EXPECT_EQ(Variable(back.v.obj, "f")->v32, 4);
+    EXPECT_EQ(Variable(back.v.obj, "g")->real, 0.25);
+    EXPECT_EQ(Variable(back.v.obj, "e"), nullptr);
 }
 
 // A state far larger than the last one outgrows its block, and one far

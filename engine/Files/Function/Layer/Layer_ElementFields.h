@@ -16,7 +16,7 @@ struct ElementField {
     const char* getName;
     // Reads the setter's arguments after the element id into the field.
     void (*store)(Record& record, const RValue* args);
-    // Sets the getter's result from the field.
+    // Sets the getter's result, which arrives undefined, from the field.
     void (*load)(const Record& record, RValue& result);
     double notFound;
     const char* setMessage;
@@ -39,18 +39,18 @@ void ElementField_Store(ElementFieldRecord<Member>& record, const RValue* args)
     record.*Member = Read(args, 1);
 }
 
-// The field as a real: a flag as 1 or 0.
+// The field as a real: a flag as 1 or 0. The result holds nothing to release.
 template <auto Member>
 void ElementField_Load(const ElementFieldRecord<Member>& record, RValue& result)
 {
-    Result_SetReal(result, double(record.*Member));
+    RValue_SetReal(&result, double(record.*Member));
 }
 
 // A colour read back as an unsigned 32-bit number.
 template <auto Member>
 void ElementField_LoadColour(const ElementFieldRecord<Member>& record, RValue& result)
 {
-    Result_SetReal(result, double(uint32_t(record.*Member)));
+    RValue_SetReal(&result, double(uint32_t(record.*Member)));
 }
 
 // A Family gives its table of fields, kFields, and Find: the record of the
@@ -75,11 +75,11 @@ void ElementField_GetRow(RValue& result, VXObjectBase*, VXObjectBase*, int argc,
     const auto& field = Family::kFields[Index];
     if (!LayerArgs_CountIs(result, -1.0, argc, 1, field.getMessage))
         return;
-    // The result is written once, after the lookup.
+    // The result arrives undefined and is written once, after the lookup.
     if (const auto* record = Family::Find(args))
         field.load(*record, result);
     else
-        Result_SetReal(result, field.notFound);
+        RValue_SetReal(&result, field.notFound);
 }
 
 template <typename Family, int Index>

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Files/Base/Checksum.h"
+#include "Files/Code/Arguments.h"
 #include "Files/Code/Value/RValueConvert.h"
 #include "Platform/MemoryManager.h"
 #include "tests/code/ConvertTestSupport.h"
@@ -148,6 +149,41 @@ TEST_F(ConvertTest, ScalarConversionsOfEveryKind)
         EXPECT_EQ(message(), row.boolMessage);
         EXPECT_EQ(RValue_GetPointer(&row.value), row.pointer);
         EXPECT_EQ(message(), row.pointerMessage);
+    }
+}
+
+// Both integer conversions truncate toward zero up to the last real below the
+// bound and give the indefinite value from the bound on; an argument keeps the
+// low 32 bits of the 64-bit conversion.
+TEST(RealToInteger, TruncatesInRangeAndGivesTheIndefiniteValueOutside)
+{
+    struct Row {
+        double real;
+        int32_t i32;
+        int64_t i64;
+        int32_t argument;
+    };
+    const Row rows[] = {
+        {2.7, 2, 2, 2},
+        {-2.7, -2, -2, -2},
+        {-0.9, 0, 0, 0},
+        {2147483647.9, INT32_MAX, INT32_MAX, INT32_MAX},
+        {-2147483648.9, INT32_MIN, INT32_MIN, INT32_MIN},
+        {2147483648.0, kIndefinite32, 2147483648, INT32_MIN},
+        {4294967301.0, kIndefinite32, 4294967301, 5},
+        {9223372036854774784.0, kIndefinite32, 9223372036854774784, -1024},
+        {9223372036854775808.0, kIndefinite32, kIndefinite64, 0},
+        {-9223372036854775808.0, kIndefinite32, kIndefinite64, 0},
+        {1e300, kIndefinite32, kIndefinite64, 0},
+        {-std::numeric_limits<double>::infinity(), kIndefinite32, kIndefinite64, 0},
+        {std::numeric_limits<double>::quiet_NaN(), kIndefinite32, kIndefinite64, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.real);
+        EXPECT_EQ(Real_ToInt32(row.real), row.i32);
+        EXPECT_EQ(Real_ToInt64(row.real), row.i64);
+        const RValue argument = MakeReal(row.real);
+        EXPECT_EQ(Arg_GetInt32(&argument, 0), row.argument);
     }
 }
 

@@ -40,13 +40,6 @@ RValue StructToNumber(const RValue* v)
 
 }  // namespace
 
-int32_t Real_ToInt32(double d)
-{
-    if (!(d > -2147483649.0 && d < 2147483648.0))
-        return INT32_MIN;
-    return int32_t(d);
-}
-
 double RValue_GetReal(const RValue* v)
 {
     switch (RValue_Kind(v)) {

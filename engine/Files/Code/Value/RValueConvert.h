@@ -4,16 +4,36 @@
 
 #include <cstdint>
 
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 #include "Files/Code/Value/RValue.h"
 
 // Truncation toward zero; NaN and out-of-range reals give the integer
-// indefinite value (0x80000000, 0x8000000000000000).
-int32_t Real_ToInt32(double d);
+// indefinite value (0x80000000, 0x8000000000000000). Where the processor's
+// truncating conversions serve, they give that value themselves, so the
+// range needs no test of its own.
+inline int32_t Real_ToInt32(double d)
+{
+#if defined(__SSE2__) && defined(__x86_64__)
+    return _mm_cvttsd_si32(_mm_set_sd(d));
+#else
+    if (!(d > -2147483649.0 && d < 2147483648.0))
+        return INT32_MIN;
+    return int32_t(d);
+#endif
+}
+
 inline int64_t Real_ToInt64(double d)
 {
+#if defined(__SSE2__) && defined(__x86_64__)
+    return _mm_cvttsd_si64(_mm_set_sd(d));
+#else
     if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0))
         return INT64_MIN;
     return int64_t(d);
+#endif
 }
 
 double RValue_GetReal(const RValue* v);

@@ -25,9 +25,10 @@ inline bool LayerArgs_CountIs(RValue& result, double start, int argc, int expect
 }
 
 // Sets the start value; false, after reporting the message, when the count is not the expected one.
+// As the body's first write it finds the result undefined, with nothing to release.
 inline bool LayerArgs_BeginWith(RValue& result, double start, int argc, int expected, const char* countMessage)
 {
-    Result_SetReal(result, start);
+    RValue_SetReal(&result, start);
     return LayerArgs_CountIs(result, start, argc, expected, countMessage);
 }
 

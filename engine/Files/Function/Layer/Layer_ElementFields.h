@@ -16,7 +16,7 @@ struct ElementField {
     const char* getName;
     // Reads the setter's arguments after the element id into the field.
     void (*store)(Record& record, const RValue* args);
-    // Sets the getter's result from the field.
+    // Sets the getter's result, which arrives undefined, from the field.
     void (*load)(const Record& record, RValue& result);
     double notFound;
     const char* setMessage;
@@ -39,18 +39,18 @@ void ElementField_Store(ElementFieldRecord<Member>& record, const RValue* args)
     record.*Member = Read(args, 1);
 }
 
-// The field as a real: a flag as 1 or 0.
+// The field as a real: a flag as 1 or 0. The result holds nothing to release.
 template <auto Member>
 void ElementField_Load(const ElementFieldRecord<Member>& record, RValue& result)
 {
-    Result_SetReal(result, double(record.*Member));
+    RValue_SetReal(&result, double(record.*Member));
 }
 
 // A colour read back as an unsigned 32-bit number.
 template <auto Member>
 void ElementField_LoadColour(const ElementFieldRecord<Member>& record, RValue& result)
 {
-    Result_SetReal(result, double(uint32_t(record.*Member)));
+    RValue_SetReal(&result, double(uint32_t(record.*Member)));
 }
 
 // A Family gives its table of fields, kFields, and Find: the record of the
@@ -68,18 +68,38 @@ void ElementField_SetRow(RValue& result, VXObjectBase*, VXObjectBase*, int argc,
         field.store(*record, args);
 }
 
-// The getter of field Index: the not-found value once the count is right.
-template <typename Family, int Index>
-void ElementField_GetRow(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
+// The getter's result from the record, or the not-found value without one.
+// The result arrives undefined and is written once, after the lookup.
+template <typename Family, int Index, typename Record>
+void ElementField_Answer(RValue& result, const Record* record)
 {
     const auto& field = Family::kFields[Index];
-    if (!LayerArgs_CountIs(result, -1.0, argc, 1, field.getMessage))
-        return;
-    // The result is written once, after the lookup.
-    if (const auto* record = Family::Find(args))
+    if (record)
         field.load(*record, result);
     else
-        Result_SetReal(result, field.notFound);
+        RValue_SetReal(&result, field.notFound);
+}
+
+// Every step of the getter: the count, any kind of argument, a target room.
+// It takes the builtin's own parameters, so that the call passes them on as they came.
+template <typename Family, int Index>
+[[gnu::noinline, gnu::noclone]] void ElementField_GetInFull(RValue& result, VXObjectBase*, VXObjectBase*, int argc,
+                                                            RValue* args)
+{
+    if (!LayerArgs_CountIs(result, -1.0, argc, 1, Family::kFields[Index].getMessage))
+        return;
+    ElementField_Answer<Family, Index>(result, Family::Find(args));
+}
+
+// The getter of field Index: the not-found value once the count is right.
+// One real id in the current room, the common call, leaves the lookup
+// nothing to call, so that this body keeps no frame; any other goes in full.
+template <typename Family, int Index>
+void ElementField_GetRow(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args)
+{
+    if (argc != 1 || RValue_Kind(args) != VALUE_REAL || Layer_TargetRoom != -1)
+        return ElementField_GetInFull<Family, Index>(result, self, other, argc, args);
+    ElementField_Answer<Family, Index>(result, Family::Find(args));
 }
 
 template <typename Family, int Index>

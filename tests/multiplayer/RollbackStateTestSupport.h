@@ -158,6 +158,7 @@ protected:
         }
         Run_SetRollbackActive(false);
         Run_SetFrameNumber(0);
+        Run_SetDestroyFrame(-1);
         Rollback_ResetInputs();
         AnimCurve_FreeAll();
         Variable_FreeGameState();

@@ -149,13 +149,25 @@ protected:
 
     void TearDown() override
     {
+        // A test's garbage dies in that test, so a fault in freeing it shows
+        // there and not in whichever test collects next. Without a game of its
+        // own nothing reaches the roots' container, which a collection would free.
+        if (image) {
+            GC_Collect(GC_LOAD_GENERATION);
+            GC_WaitForThread();
+        }
         Run_SetRollbackActive(false);
         Run_SetFrameNumber(0);
+        Run_SetDestroyFrame(-1);
         Rollback_ResetInputs();
         AnimCurve_FreeAll();
         Variable_FreeGameState();
         Variable_BuiltIn_Free();
         InstancesTest::TearDown();
+        // Every load registers the builtins again, as each pass of the runner
+        // does after the last one's shutdown freed them; kept, the table would
+        // grow with each test until builtin ids reach the scripts' range.
+        Function_FreeTable();
     }
 
     // The managed objects log their Create, Destroy and Clean Up events.

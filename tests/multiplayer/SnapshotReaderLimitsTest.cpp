@@ -222,7 +222,7 @@ TEST_F(SnapshotReaderLimitsTest, PreferencesHoldOnlyPlainData)
     Val read;
     ASSERT_TRUE(ReadValue(WriteValue(plain.v), &read, RollbackReadMode::Preferences));
     ASSERT_EQ(read.Kind(), VALUE_OBJECT);
-    EXPECT_EQ(Text(Val(*Variable(read.v.obj, "name"))), "p");
+    EXPECT_STREQ(RValue_Text(Variable(read.v.obj, "name")), "p");
     EXPECT_EQ(Variable(read.v.obj, "list")->arr->length, 5);
 
     auto object = [](int32_t kind) {

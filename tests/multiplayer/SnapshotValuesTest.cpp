@@ -70,7 +70,7 @@ const ValueCase kValueCases[] = {
          ASSERT_EQ(RValue_Kind(a), VALUE_ARRAY);
          EXPECT_EQ(a->arr, b->arr);
          EXPECT_EQ(a->arr->refCount, 2);
-         EXPECT_EQ(Text(Val(a->arr->items[1])), "two");
+         EXPECT_STREQ(RValue_Text(&a->arr->items[1]), "two");
      }},
     {"a struct that holds itself comes back with the cycle",
      [] {

@@ -3,11 +3,11 @@
 #include <map>
 
 #include "Files/Function/Vexa/Vexa_Cloud.h"
-#include "Files/Function/Vexa/Vexa_Register.h"
 #include "Files/IO/AsyncRequest.h"
 #include "Files/Support/DS/Support_DS.h"
 #include "Files/Support/DS/Support_DSMap.h"
 #include "tests/support/FilesTestSupport.h"
+#include "tests/vexa/VexaTestSupport.h"
 
 namespace {
 
@@ -18,11 +18,7 @@ protected:
     void SetUp() override
     {
         FileTest::SetUp();
-        int32_t id = -1;
-        if (!Function_Find("cloud_file_save", &id)) {
-            DsMutex_Create();
-            VexaFunctions_Init();
-        }
+        vexatest::RegisterFamily();
     }
 };
 

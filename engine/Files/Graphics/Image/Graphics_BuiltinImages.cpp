@@ -48,6 +48,14 @@ struct ByteBlock {
         size += length;
     }
     void U32(uint32_t value) { Append(&value, 4); }
+    // One block of the final size, rather than a growth through every smaller one.
+    void Reserve(uint32_t length)
+    {
+        if (length <= capacity)
+            return;
+        capacity = length;
+        bytes = static_cast<uint8_t*>(LX_REALLOC(bytes, capacity));
+    }
 };
 
 float Smooth(float edge0, float edge1, float value)
@@ -136,6 +144,7 @@ float ShapeAlpha(int32_t shape, float x, float y)
 
 void Raw_Header(ByteBlock* block, int32_t width, int32_t height)
 {
+    block->Reserve(16 + uint32_t(width) * uint32_t(height) * 4);
     block->U32(IMAGE_MAGIC_RAW);
     block->U32(uint32_t(width));
     block->U32(uint32_t(height));

@@ -467,6 +467,25 @@ void DropUnread(VXObjectBase* object, std::span<int32_t> read)
     }
 }
 
+// Count pairs into the object, runs of reals and bools straight into their
+// cells; the slots read go to slots when given. False at the first that fails.
+bool ReadPairs(RollbackDeserialiser* d, IBuffer* buffer, VXObjectBase* root, VXObjectBase* object, int32_t count,
+               std::vector<int32_t>* slots)
+{
+    for (int32_t i = 0; i < count;) {
+        i += ReadNumberRun(d, buffer, object, count - i, slots);
+        if (i == count)
+            break;
+        int32_t slot = 0;
+        if (!ReadPair(d, buffer, root, object, &slot))
+            return false;
+        if (slots)
+            slots->push_back(slot);
+        ++i;
+    }
+    return !d->failed;
+}
+
 // Every member of the map was read: the slots read, each once (the writer
 // puts them in ascending order), are as many as the map's members.
 bool ReadEveryMember(const VXObjectBase* object, std::span<const int32_t> read)
@@ -482,20 +501,11 @@ bool ReadMembersInPlace(RollbackDeserialiser* d, IBuffer* buffer, VXObjectBase* 
                         int32_t count)
 {
     const size_t first = d->readSlots.size();
-    bool read = true;
-    for (int32_t i = 0; read && i < count;) {
-        i += ReadNumberRun(d, buffer, object, count - i, &d->readSlots);
-        if (i == count)
-            break;
-        int32_t slot = 0;
-        read = ReadPair(d, buffer, root, object, &slot);
-        d->readSlots.push_back(slot);
-        ++i;
-    }
-    if (read && !d->failed && !ReadEveryMember(object, std::span<const int32_t>(d->readSlots).subspan(first)))
+    const bool read = ReadPairs(d, buffer, root, object, count, &d->readSlots);
+    if (read && !ReadEveryMember(object, std::span<const int32_t>(d->readSlots).subspan(first)))
         DropUnread(object, std::span<int32_t>(d->readSlots).subspan(first));
     d->readSlots.resize(first);
-    return read && !d->failed;
+    return read;
 }
 
 // The tag of an object value; previous is what the cell held, which a new
@@ -743,13 +753,5 @@ bool RollbackDeserialiser_ReadVariable(RollbackDeserialiser* d, IBuffer* buffer,
 bool RollbackDeserialiser_ReadVariables(RollbackDeserialiser* d, IBuffer* buffer, VXObjectBase* root,
                                         VXObjectBase* object, int32_t count)
 {
-    for (int32_t i = 0; i < count;) {
-        i += ReadNumberRun(d, buffer, object, count - i, nullptr);
-        if (i == count)
-            break;
-        if (!RollbackDeserialiser_ReadVariable(d, buffer, root, object))
-            return false;
-        ++i;
-    }
-    return !d->failed;
+    return ReadPairs(d, buffer, root, object, count, nullptr);
 }

@@ -1,7 +1,9 @@
 // Animation curves: evaluating a warm 100-point smooth channel (1,585
 // samples) next to std::lower_bound and one interpolation over the same
 // samples, and reading a 10 MB writer-made ACRV chunk. Sequences: reading a
-// 10 MB writer-made SEQN chunk of many tracks and keyframes. Keyframe stores: the
+// 10 MB writer-made SEQN chunk of many tracks and keyframes, and one of a
+// single track (or message list) of 100,000 keyframes, in frame order and
+// reversed. Keyframe stores: the
 // keyframes one looping step crosses as it wraps (two runs) in a store of
 // 1,000 keyframes, next to two std::upper_bound calls over the same frames.
 // Playing: one step of 10,000 sequence elements of a room, and of 1,000
@@ -345,6 +347,55 @@ void BM_LoadSequences(benchmark::State& state)
     TimeLoads(state, SequenceGame());
 }
 BENCHMARK(BM_LoadSequences)->Unit(benchmark::kMillisecond);
+
+// One sequence of one graphic track of N keyframes, or of N message
+// keyframes, stored in frame order or in reverse.
+enum class LongList { TrackInOrder, TrackReversed, Messages };
+
+std::vector<uint8_t> LongListGame(LongList kind, int count)
+{
+    lxdata::SequenceDesc sequence;
+    sequence.name = "long";
+    sequence.length = float(count);
+    std::vector<lxdata::SequenceKeyframeDesc> keyframes(static_cast<size_t>(count));
+    for (int k = 0; k < count; ++k) {
+        const int frame = kind == LongList::TrackReversed ? count - 1 - k : k;
+        keyframes[size_t(k)] = {float(frame), 1.0f, false, false, {{0, {frame}, std::nullopt}}};
+    }
+    if (kind == LongList::Messages) {
+        for (lxdata::SequenceKeyframeDesc& keyframe : keyframes)
+            keyframe.channels[0].words = {1, lxdata::SequenceWord::Text("hit")};
+        sequence.messages = std::move(keyframes);
+    } else {
+        lxdata::SequenceTrackDesc track;
+        track.keyframes = std::move(keyframes);
+        sequence.tracks.push_back(std::move(track));
+    }
+    lxdata::GameDataFile file;
+    file.Add("GEN8", lxdata::BuildGameHeader({})).Add("OPTN", lxdata::BuildOptions({}));
+    file.Add("SEQN", lxdata::BuildSequences({sequence}));
+    file.AddStringTable();
+    return file.Build();
+}
+
+// Goal: 100,000 keyframes in frame order load in under a second.
+void BM_LoadLongTrack(benchmark::State& state)
+{
+    TimeLoads(state, LongListGame(LongList::TrackInOrder, int(state.range(0))));
+}
+BENCHMARK(BM_LoadLongTrack)->Unit(benchmark::kMillisecond)->Arg(100000);
+
+void BM_LoadLongTrackReversed(benchmark::State& state)
+{
+    TimeLoads(state, LongListGame(LongList::TrackReversed, int(state.range(0))));
+}
+BENCHMARK(BM_LoadLongTrackReversed)->Unit(benchmark::kMillisecond)->Arg(100000);
+
+void BM_LoadLongMessageList(benchmark::State& state)
+{
+    TimeLoads(state, LongListGame(LongList::Messages, int(state.range(0))));
+}
+BENCHMARK(BM_LoadLongMessageList)->Unit(benchmark::kMillisecond)->Arg(100000);
 
 constexpr int kPlayingElements = 10000;
 

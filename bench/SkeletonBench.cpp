@@ -1,6 +1,8 @@
 // Reading a 2 MB skeleton JSON (200 bones, 50 animations) into skeleton
 // data, next to RapidJSON's DOM reader parsing the same text in the same
 // binary. Goal: the read within 4x of RapidJSON's parse.
+// Reading an atlas of 50,000 regions and a skeleton whose one slot holds a
+// region attachment on each.
 // Posing a 60-bone skeleton whose three tracks each mix two animations:
 // update, apply and world transforms. Goal: under 40 us a pose on one core,
 // with no memory taken after the first pose.
@@ -203,6 +205,60 @@ void BM_RapidJsonParse(benchmark::State& state)
         benchmark::DoNotOptimize(document.IsObject());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+
+// One bone and slot holding 50,000 region attachments, each on a region of
+// its own of a 50,000-region atlas.
+constexpr int kManyRegions = 50000;
+
+const Texts& ManyRegionTexts()
+{
+    static const Texts texts = [] {
+        MemoryManager_Init();
+        lxdata::SkeletonDesc s;
+        lxdata::SkeletonPageDesc page{"page.png", 256, 256, {}};
+        s.bones.resize(1);
+        s.bones[0].name = "root";
+        s.slots.resize(1);
+        s.slots[0].name = "slot";
+        s.slots[0].bone = "root";
+        s.skins.resize(1);
+        s.skins[0].name = "default";
+        for (int i = 0; i < kManyRegions; ++i) {
+            lxdata::SkeletonRegionDesc region;
+            region.name = "image" + std::to_string(i);
+            region.x = i % 256;
+            region.y = i / 256;
+            page.regions.push_back(region);
+            lxdata::SkeletonAttachmentDesc picture;
+            picture.slot = "slot";
+            picture.name = region.name;
+            s.skins[0].attachments.push_back(picture);
+        }
+        s.pages = {page};
+        return Texts{lxdata::SkeletonAtlasText(s), lxdata::SkeletonJsonText(s)};
+    }();
+    return texts;
+}
+
+// Goal: the atlas and skeleton read in well under a second.
+void BM_SkeletonReadManyRegions(benchmark::State& state)
+{
+    const Texts& texts = ManyRegionTexts();
+    for (auto _ : state) {
+        Atlas* atlas = Atlas_Parse(texts.atlas.data(), int32_t(texts.atlas.size()), "");
+        SkeletonJson* json = SkeletonJson_Create(atlas);
+        SkeletonData* data = SkeletonJson_ReadData(json, texts.json.data(), int32_t(texts.json.size()));
+        if (!data) {
+            state.SkipWithError(SkeletonJson_GetError(json));
+            break;
+        }
+        benchmark::DoNotOptimize(data->skinCount);
+        SkeletonData_Dispose(data);
+        SkeletonJson_Dispose(json);
+        Atlas_Dispose(atlas);
+    }
+    state.counters["regions"] = kManyRegions;
 }
 
 int64_t BytesInUse()
@@ -614,6 +670,7 @@ BENCHMARK(BM_SkeletonPointCollision)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_SkeletonDrawEngine)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SkeletonDrawRawGL)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SkeletonRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SkeletonReadManyRegions)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RapidJsonParse)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)

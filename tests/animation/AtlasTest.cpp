@@ -1,6 +1,7 @@
 // Atlas text into pages and regions, the page hooks, and pages and regions
 // made by hand.
 #include <cmath>
+#include <string>
 
 #include "Files/Animation/Atlas.h"
 #include "tests/animation/AnimationTestSupport.h"
@@ -98,6 +99,29 @@ TEST_F(Atlases, PagesAndRegionsMadeByHandAreFoundAndDisposedLikeReadOnes)
     EXPECT_TRUE(g_Pages.made.empty()) << "a page made by hand has its texture already";
     Atlas_Dispose(atlas);
     EXPECT_EQ(g_Pages.disposed, std::vector<std::string>{"spr_sword"});
+}
+
+// Regions are found through a name index: every one of many, the first of a
+// name given twice, and none for a name that is absent or null.
+TEST_F(Atlases, RegionsAreFoundByNameTheFirstOfARepeatedName)
+{
+    std::string text = "a.png\nsize: 256,256\n";
+    for (int32_t i = 0; i < 5000; ++i)
+        text += "r" + std::to_string(i) + "\n  position: " + std::to_string(i % 256) + "," + std::to_string(i / 256) +
+            "\n  size: 1,1\n";
+    text += "r17\n  position: 200,200\n  size: 2,2\n";
+    Atlas* atlas = ParseAtlas(text);
+    ASSERT_NE(atlas, nullptr) << Skeleton_LastErrorText();
+    ASSERT_EQ(atlas->regionCount, 5001);
+    for (int32_t i = 0; i < 5000; ++i)
+        ASSERT_EQ(Atlas_FindRegion(atlas, atlas->regions[i]->name), atlas->regions[i]) << i;
+    EXPECT_EQ(Atlas_FindRegion(atlas, "r17")->x, 17) << "the first region of the name";
+    EXPECT_EQ(Atlas_FindRegion(atlas, "r5000"), nullptr);
+    EXPECT_EQ(Atlas_FindRegion(atlas, nullptr), nullptr);
+    AtlasRegion* made = Atlas_AddRegion(atlas, atlas->pages[0], "by hand", 0, 0, 1, 1, 4, 4);
+    EXPECT_EQ(Atlas_FindRegion(atlas, "by hand"), made);
+    EXPECT_EQ(Atlas_FindRegion(nullptr, "r0"), nullptr);
+    Atlas_Dispose(atlas);
 }
 
 }  // namespace

@@ -202,6 +202,32 @@ TEST_F(SkeletonFiles, TheSaveAreaComesBeforeTheProgramsFiles)
     EXPECT_EQ(bundled.skeleton->data->animationCount, 2) << "both texts from the program's files";
 }
 
+// Pages naming one image, as written or spelled another way, share its one
+// texture, which goes once with the sprite.
+TEST_F(SkeletonFiles, PagesNamingOneImageShareOneTexture)
+{
+    lxdata::SkeletonDesc skeleton = lxdata::SkeletonSample();
+    lxdata::SkeletonRegionDesc badge;
+    badge.name = "badge";
+    skeleton.pages.push_back({"hero.png", 16, 8, {badge}});
+    badge.name = "shield";
+    skeleton.pages.push_back({"./hero.png", 16, 8, {badge}});
+    WriteSkeleton(area.program / "sk", skeleton, 8);
+    const int32_t textures = TexturesInUse();
+
+    CSprite sprite;
+    ASSERT_TRUE(sprite.LoadFromFile("sk/hero.json", 1, false, true, false, 0, 0, false));
+    const Atlas* atlas = sprite.skeleton->atlas;
+    ASSERT_EQ(atlas->pageCount, 3);
+    EXPECT_EQ(TexturesInUse(), textures + 1);
+    for (int32_t page = 1; page < 3; ++page) {
+        EXPECT_EQ(atlas->pages[page]->rendererObject, atlas->pages[0]->rendererObject) << page;
+        EXPECT_EQ(atlas->pages[page]->width, 8) << "the shared image's size";
+    }
+    SkeletonSprite_Free(sprite.skeleton);
+    EXPECT_EQ(TexturesInUse(), textures);
+}
+
 TEST_F(SkeletonFiles, TextsThatDoNotReadLeaveAnImageLoadThatFails)
 {
     WriteSkeleton(area.program / "sk", lxdata::SkeletonSample(), 8);

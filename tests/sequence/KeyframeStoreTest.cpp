@@ -1,8 +1,13 @@
 // Keyframe stores: adding in frame order, the keyframe at a position with
 // the end-of-sequence rule, durations, the runs crossed by one step under
 // each loop mode, stamps, and the classes and defaults of keyframes and keys.
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "Files/AnimCurve/AnimCurveManager.h"
 #include "tests/sequence/SequenceTestSupport.h"
@@ -27,6 +32,76 @@ TEST_F(KeyframeStores, KeyframesGoInFrameOrderAndAFrameIsTakenOnce)
     ASSERT_NE(channels->Find(0), nullptr) << "a refused map stays the caller's";
     EXPECT_EQ(channels->Find(0)->value, key);
     delete channels;
+}
+
+// The frames added in turn, each keyframe's length its place in the order
+// of adding: what the store holds, as (frame, length) in store order.
+std::vector<std::pair<float, float>> AddedInTurn(const std::vector<float>& frames)
+{
+    auto* store = new CKeyFrameStore<CGraphicTrackKey>();
+    for (size_t i = 0; i < frames.size(); ++i) {
+        auto* channels = new Keyframe<CGraphicTrackKey>::ChannelMap(1);
+        if (!store->AddKeyframe(frames[i], float(i), false, false, channels))
+            delete channels;
+    }
+    std::vector<std::pair<float, float>> held;
+    for (int32_t i = 0; i < store->count; ++i)
+        held.emplace_back(store->keyframes[i]->frame, store->keyframes[i]->length);
+    return held;
+}
+
+// The frames in ascending order, the first added of each frame kept.
+std::vector<std::pair<float, float>> SortedFirstOfEachFrame(const std::vector<float>& frames)
+{
+    std::vector<std::pair<float, float>> expected;
+    for (size_t i = 0; i < frames.size(); ++i)
+        expected.emplace_back(frames[i], float(i));
+    std::stable_sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    expected.erase(
+        std::unique(expected.begin(), expected.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+        expected.end());
+    return expected;
+}
+
+std::vector<float> Shuffled(int32_t count, int32_t distinct)
+{
+    std::vector<float> frames;
+    for (int32_t i = 0; i < count; ++i)
+        frames.push_back(float((i * 7919) % distinct) * 0.5f);
+    return frames;
+}
+
+TEST_F(KeyframeStores, AddsInAnyOrderKeepFrameOrderAndTheFirstKeyframeOfAFrame)
+{
+    std::vector<float> ascending(1000);
+    std::vector<float> descending(1000);
+    for (int32_t i = 0; i < 1000; ++i) {
+        ascending[size_t(i)] = float(i);
+        descending[size_t(i)] = float(999 - i);
+    }
+    const std::pair<const char*, std::vector<float>> orders[] = {
+        {"ascending", ascending},
+        {"descending", descending},
+        {"scattered, each frame twice or more", Shuffled(1000, 397)},
+        {"runs of one frame between others", {3, 3, 1, 3, 2, 1, 4, 4, 0}},
+        {"minus zero is zero", {0.0f, 1, -0.0f, -1}},
+    };
+    for (const auto& [name, frames] : orders)
+        EXPECT_EQ(AddedInTurn(frames), SortedFirstOfEachFrame(frames)) << name;
+}
+
+// NaN equals no frame, so it is never refused; it goes after every number,
+// leaving the others in order.
+TEST_F(KeyframeStores, ANaNFrameGoesLastAndLeavesTheOthersInOrder)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<std::pair<float, float>> held = AddedInTurn({5, nan, 1, 9, nan, 3, 9});
+    ASSERT_EQ(held.size(), 6u);
+    const std::vector<std::pair<float, float>> numbers(held.begin(), held.begin() + 4);
+    EXPECT_EQ(numbers, (std::vector<std::pair<float, float>>{{1, 2}, {3, 5}, {5, 0}, {9, 3}}));
+    EXPECT_TRUE(std::isnan(held[4].first) && std::isnan(held[5].first));
+    EXPECT_EQ(held[4].second, 1);
+    EXPECT_EQ(held[5].second, 4);
 }
 
 struct AtCase {

@@ -2,6 +2,8 @@
 // curves and keyframes, message and moment keyframes, event functions bound
 // at preparation, and the lookups by slot and name; a corrupt chunk ends the
 // load with its message.
+#include <algorithm>
+
 #include "Files/AnimCurve/AnimCurveManager.h"
 #include "Files/Sequence/Sequence.h"
 #include "Files/Sequence/SequenceTracks.h"
@@ -318,6 +320,30 @@ TEST_F(SequenceChunk, LinksTagsAndRepeatedKeysShapeTheStores)
     EXPECT_EQ(t[1]->GetNumKeyframes(), 0);
 }
 
+// Keyframes stored in frame order are appended, so a long track or message
+// list loads whole.
+TEST_F(SequenceChunk, LongTracksAndMessageListsLoadWhole)
+{
+    constexpr int32_t kCount = 100000;
+    SequenceTrackDesc track = TrackOf("GraphicTrack", "long");
+    SequenceDesc sequence;
+    sequence.length = float(kCount);
+    for (int32_t k = 0; k < kCount; ++k) {
+        track.keyframes.push_back(KeyAt(float(k), {{k}}));
+        sequence.messages.push_back(KeyAt(float(k), {{1, SequenceWord::Text("hit")}}, 0));
+    }
+    sequence.tracks = {track};
+    Load(GameWithSequences({sequence}));
+    CSequence* loaded = SequenceManager_GetSequence(0);
+    auto* store = StoreOfTrack<CSequenceGraphicTrack>(loaded->firstTrack);
+    ASSERT_EQ(store->count, kCount);
+    EXPECT_EQ(KeyOf(store, kCount - 1)->spriteIndex, kCount - 1);
+    EXPECT_TRUE(std::is_sorted(store->keyframes, store->keyframes + kCount,
+                               [](const auto* a, const auto* b) { return a->frame < b->frame; }));
+    ASSERT_EQ(loaded->messageEventKeyframes->count, kCount);
+    EXPECT_EQ(loaded->messageEventKeyframes->keyframes[kCount - 1]->frame, float(kCount - 1));
+}
+
 TEST_F(SequenceChunk, ALinkChainThatComesBackOnItselfUsesTheOwnStore)
 {
     const int32_t first = NextTrackId();
@@ -434,6 +460,10 @@ const SequenceCorruptCase kSequenceCorruptCases[] = {
      "(SEQN): sequence 0: name: text at 2147483632 does not end inside the file"},
     {"TracksPastTheFile", [] { return OneSequence([](SequenceDesc& s) { s.trackCount = 0x01000000u; }); },
      "(SEQN): sequence 0 (seq_bad): tracks: 16777216 entries run past the end of the file"},
+    {"ATrackCountOfAllOnes", [] { return OneSequence([](SequenceDesc& s) { s.trackCount = 0xFFFFFFFFu; }); },
+     "(SEQN): sequence 0 (seq_bad): tracks: 4294967295 entries run past the end of the file"},
+    {"AMessageKeyframeCountOf2To31", [] { return PatchedWord(false, 32, 0x80000000u); },
+     "(SEQN): sequence 0 (seq_bad): event keyframes: 2147483648 entries run past the end of the file"},
     {"ATypeNameOfNoClass",
      [] { return OneSequence([](SequenceDesc& s) { s.tracks = {TrackOf("graphicTrack", "t")}; }); },
      "(SEQN): sequence 0 (seq_bad): track type name \"LXgraphicTrack\" names no track class"},
@@ -461,6 +491,14 @@ const SequenceCorruptCase kSequenceCorruptCases[] = {
          });
      },
      "(SEQN): sequence 0 (seq_bad): keyframes: 1048576 entries run past the end of the file"},
+    {"AKeyframeCountOf2To31",
+     [] {
+         return OneSequence([](SequenceDesc& s) {
+             s.tracks = {TrackOf("GraphicTrack", "t")};
+             s.tracks[0].keyframeCount = 0x80000000u;
+         });
+     },
+     "(SEQN): sequence 0 (seq_bad): keyframes: 2147483648 entries run past the end of the file"},
     {"AKeyTextOutsideTheFile",
      [] {
          return OneSequence(

@@ -956,6 +956,54 @@ const TwinCase kCases[] = {
         ret.v
     )",
      "real -1294967284"},
+    // Reals past the int64 range and NaN take INT64_MIN in bitwise operators.
+    {"and, or and xor of reals past the int64 range and of NaN", R"(
+        push.d 1e300
+        push.d -1
+        and.d.d
+        push.d 0
+        push.d 0
+        div.d.d
+        push.d 1
+        or.d.d
+        add.d.d
+        push.d -1e19
+        conv.d.v
+        push.d 5
+        conv.d.v
+        xor.v.v
+        add.v.d
+        ret.v
+    )",
+     "real -2.7670116110564327e+19"},
+    {"not of reals past the int64 range and of NaN, as doubles and as a variable", R"(
+        push.d 1e300
+        not.d
+        push.d -1e300
+        conv.d.v
+        not.v
+        add.v.d
+        push.d 0
+        push.d 0
+        div.d.d
+        not.d
+        add.d.v
+        ret.v
+    )",
+     "real 2.7670116110564327e+19"},
+    {"a real past the int64 range shifted right, its bits read unsigned", "push.d 1e300\npush.d 1\nshr.d.d\nret.d",
+     "real 1.3835058055282164e+19"},
+    {"shift counts past the int64 range and NaN shift by 0", R"(
+        push.d 3
+        push.d -1e300
+        shl.d.d
+        push.d 0
+        push.d 0
+        div.d.d
+        shl.d.d
+        ret.d
+    )",
+     "real 3"},
     {"one member read, method read and update meet structs of two shapes, each growing between", R"(
         call @@NewObject@@ 0
         pop.v.v -7 1

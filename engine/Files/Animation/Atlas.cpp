@@ -5,11 +5,18 @@
 
 #include "Files/Animation/Atlas_Internal.h"
 #include "Files/Animation/Skeleton_Memory.h"
+#include "Files/Animation/Skeleton_NameIndex.h"
 
 namespace {
 
 AtlasPageCreateHook g_CreatePage = nullptr;
 AtlasPageDisposeHook g_DisposePage = nullptr;
+
+void FreeRegion(AtlasRegion* region)
+{
+    MemoryManager_Free(region->name);
+    MemoryManager_Free(region);
+}
 
 }  // namespace
 
@@ -27,7 +34,15 @@ void Atlas_CallCreateHook(AtlasPage* page, const char* path)
 
 Atlas* Atlas_Create()
 {
-    return SKELETON_NEW(Atlas);
+    Atlas* atlas = SKELETON_NEW(Atlas);
+    if (!atlas)
+        return nullptr;
+    atlas->regionNames = NameIndex_Create();
+    if (!atlas->regionNames) {
+        MemoryManager_Free(atlas);
+        return nullptr;
+    }
+    return atlas;
 }
 
 AtlasPage* Atlas_NewPage(const char* name, int64_t nameLength)
@@ -68,6 +83,12 @@ AtlasRegion* Atlas_NewRegion(Atlas* atlas, AtlasPage* page, const char* name, in
     region->name = Skeleton_CopyTextN(name, nameLength);
     if (!region->name) {
         MemoryManager_Free(region);
+        return nullptr;
+    }
+    // A later region of a taken name stays out of the index: lookups find the first.
+    const bool first = NameIndex_Find(atlas->regionNames, region->name) < 0;
+    if (first && !NameIndex_Add(atlas->regionNames, region->name, atlas->regionCount)) {
+        FreeRegion(region);
         return nullptr;
     }
     region->page = page;
@@ -113,13 +134,10 @@ AtlasRegion* Atlas_AddRegion(Atlas* atlas, AtlasPage* page, const char* name, fl
 
 AtlasRegion* Atlas_FindRegion(const Atlas* atlas, const char* name)
 {
-    if (!atlas || !name)
+    if (!atlas)
         return nullptr;
-    for (int32_t i = 0; i < atlas->regionCount; ++i) {
-        if (strcmp(atlas->regions[i]->name, name) == 0)
-            return atlas->regions[i];
-    }
-    return nullptr;
+    const int32_t index = NameIndex_Find(atlas->regionNames, name);
+    return index >= 0 ? atlas->regions[index] : nullptr;
 }
 
 void Atlas_Dispose(Atlas* atlas)
@@ -131,10 +149,10 @@ void Atlas_Dispose(Atlas* atlas)
             g_DisposePage(atlas->pages[i]);
         Atlas_FreePage(atlas->pages[i]);
     }
-    for (int32_t i = 0; i < atlas->regionCount; ++i) {
-        MemoryManager_Free(atlas->regions[i]->name);
-        MemoryManager_Free(atlas->regions[i]);
-    }
+    // The index holds the region names, so it goes first.
+    NameIndex_Dispose(atlas->regionNames);
+    for (int32_t i = 0; i < atlas->regionCount; ++i)
+        FreeRegion(atlas->regions[i]);
     MemoryManager_Free(atlas->pages);
     MemoryManager_Free(atlas->regions);
     MemoryManager_Free(atlas);

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 struct Atlas;
+struct NameIndex;
 
 struct AtlasPage {
     Atlas* atlas;
@@ -45,6 +46,8 @@ struct Atlas {
     AtlasRegion** regions;
     int32_t regionCount;
     int32_t regionCapacity;
+    // Region names to the first region of each name.
+    NameIndex* regionNames;
 };
 
 // The hooks get each page read from text, with the path of its image
@@ -58,7 +61,7 @@ void Atlas_SetPageHooks(AtlasPageCreateHook create, AtlasPageDisposeHook dispose
 // the reason in Skeleton_LastErrorText; pages made before it are disposed.
 Atlas* Atlas_Parse(const char* text, int32_t length, const char* directory);
 
-// An empty atlas, for pages and regions made by hand.
+// An empty atlas, for pages and regions made by hand; null when memory is short.
 Atlas* Atlas_Create();
 AtlasPage* Atlas_AddPage(Atlas* atlas, const char* name, int32_t width, int32_t height, intptr_t rendererObject);
 // A region of the page's rectangle u..u2, v..v2, neither trimmed nor turned.

@@ -20,9 +20,12 @@ void SkeletonPageQueue_Clear();
 
 // A page takes the next queued image, else its file read through the file
 // sandbox and decoded as PNG; a page without an image holds texture -1.
+// While a skeleton sprite's pages are made, a file an earlier page named
+// gives its texture again instead of being decoded again.
 void SkeletonAtlas_CreatePageTexture(AtlasPage* page, const char* path);
 // Frees the page's texture while a skeleton sprite's own atlas goes (an
-// SkeletonAtlas_OwnPagesScope is held); other atlases leave textures alone.
+// SkeletonAtlas_OwnPagesScope is held), once for pages that share it; other
+// atlases leave textures alone.
 void SkeletonAtlas_DisposePageTexture(AtlasPage* page);
 // Sets both as the runtime's page hooks.
 void SkeletonAtlas_InstallPageHooks();

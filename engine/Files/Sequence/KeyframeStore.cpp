@@ -1,6 +1,7 @@
 #include "Files/Sequence/KeyframeStore.h"
 
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -78,18 +79,34 @@ bool CKeyFrameStore<T>::Reserve(int32_t wanted)
 }
 
 template <typename T>
+int32_t CKeyFrameStore<T>::InsertionPoint(float frame) const
+{
+    // Keyframes mostly arrive in frame order. A NaN frame orders after every
+    // number, so the keyframes before it stay sorted for the search.
+    if (count == 0 || keyframes[count - 1]->frame <= frame || std::isnan(frame))
+        return count;
+    int32_t low = 0;
+    int32_t high = count - 1;
+    while (low < high) {
+        const int32_t probe = low + (high - low) / 2;
+        if (keyframes[probe]->frame <= frame)
+            low = probe + 1;
+        else
+            high = probe;
+    }
+    return low;
+}
+
+template <typename T>
 bool CKeyFrameStore<T>::AddKeyframe(float frame, float length, bool stretch, bool disabled,
                                     typename Keyframe<T>::ChannelMap* channels)
 {
-    for (int32_t i = 0; i < count; ++i) {
-        if (keyframes[i]->frame == frame)
-            return false;
-    }
+    // An equal frame can only stand just before the insertion point.
+    const int32_t at = InsertionPoint(frame);
+    if (at > 0 && keyframes[at - 1]->frame == frame)
+        return false;
     if (count == capacity && !Reserve(capacity ? capacity * 2 : 1))
         return false;
-    int32_t at = 0;
-    while (at < count && keyframes[at]->frame <= frame)
-        ++at;
     auto* keyframe = new Keyframe<T>(channels);
     keyframe->frame = frame;
     keyframe->length = length;

@@ -69,6 +69,9 @@ public:
 
 private:
     bool Reserve(int32_t wanted);
+    // Where a keyframe at that frame goes: after every keyframe whose frame
+    // is at most it, in a store kept in frame order by the adds.
+    int32_t InsertionPoint(float frame) const;
     // Where the keyframe ends; a stretch keyframe at the next one's frame, the
     // last without end.
     float EndOf(int32_t index) const;

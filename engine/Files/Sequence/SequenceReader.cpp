@@ -31,10 +31,13 @@ uint32_t SequenceReader::Word(uint8_t*& at, const char* what) const
     return GameData_ReadU32(Take(at, 4, what));
 }
 
-void SequenceReader::CheckCount(const uint8_t* at, int64_t count, uint32_t itemBytes, const char* what) const
+void SequenceReader::CheckCount(const uint8_t* at, int32_t count, uint32_t itemBytes, const char* what) const
 {
-    if (count > 0 && !GameData_Contains(at, uint64_t(count) * itemBytes))
-        Fail("%s: %lld entries run past the end of the file", what, static_cast<long long>(count));
+    // A stored word of 2^31 or more reads as a negative count: taken as the
+    // word, it is more entries than any file holds.
+    const uint32_t entries = uint32_t(count);
+    if (!GameData_Contains(at, uint64_t(entries) * itemBytes))
+        Fail("%s: %u entries run past the end of the file", what, entries);
 }
 
 const char* SequenceReader::Text(uint32_t offset, const char* what) const

@@ -23,8 +23,9 @@ struct SequenceReader {
     // The bytes at `at`, checked to lie inside the file; `at` moves past them.
     uint8_t* Take(uint8_t*& at, uint64_t bytes, const char* what) const;
     uint32_t Word(uint8_t*& at, const char* what) const;
-    // Fails unless count items of at least itemBytes each can follow `at`.
-    void CheckCount(const uint8_t* at, int64_t count, uint32_t itemBytes, const char* what) const;
+    // Fails unless count items of at least itemBytes each can follow `at`;
+    // a negative count never can.
+    void CheckCount(const uint8_t* at, int32_t count, uint32_t itemBytes, const char* what) const;
     // The NUL-terminated text at an offset, null for 0.
     const char* Text(uint32_t offset, const char* what) const;
     // A copy of the text at an offset (owned by the caller), null for 0.

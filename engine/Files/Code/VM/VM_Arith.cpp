@@ -234,9 +234,9 @@ bool Shift(uint32_t opcode, uint32_t word, const VMOperand& left, const VMOperan
     const bool integers = IsInteger(left) && IsInteger(right);
     const bool narrow = left.kind == RESOLVED_INT;
     const bool clearTop = opcode == OP_SHR && (word & 0x8000);
-    const int64_t count = integers ? right.l : int64_t(std::trunc(AsDouble(right)));
+    const int64_t count = integers ? right.l : Real_ToInt64(AsDouble(right));
     if (narrow) {
-        const auto a = uint32_t(integers || left.kind != RESOLVED_DOUBLE ? left.l : int64_t(std::trunc(left.d)));
+        const auto a = uint32_t(integers || left.kind != RESOLVED_DOUBLE ? left.l : Real_ToInt64(left.d));
         const unsigned n = unsigned(count) & 31u;
         uint32_t bits = opcode == OP_SHL ? a << n : uint32_t(int32_t(a) >> n);
         if (clearTop)
@@ -247,7 +247,7 @@ bool Shift(uint32_t opcode, uint32_t word, const VMOperand& left, const VMOperan
             SetDouble(r, opcode == OP_SHL ? double(int32_t(bits)) : double(bits));
         return true;
     }
-    const auto a = uint64_t(integers ? left.l : int64_t(std::trunc(AsDouble(left))));
+    const auto a = uint64_t(integers ? left.l : Real_ToInt64(AsDouble(left)));
     const unsigned n = unsigned(count) & 63u;
     uint64_t bits = opcode == OP_SHL ? a << n : uint64_t(int64_t(a) >> n);
     if (clearTop)
@@ -279,8 +279,9 @@ bool Bitwise(uint32_t opcode, uint32_t word, VMOperand left, VMOperand right, VM
             o->l = o->l == 1 ? 1 : 0;
     }
     const bool integers = IsInteger(left) && IsInteger(right);
-    const int64_t a = integers ? left.l : int64_t(std::trunc(AsDouble(left)));
-    const int64_t b = integers ? right.l : int64_t(std::trunc(AsDouble(right)));
+    // Reals outside the int64 range (and NaN) take INT64_MIN.
+    const int64_t a = integers ? left.l : Real_ToInt64(AsDouble(left));
+    const int64_t b = integers ? right.l : Real_ToInt64(AsDouble(right));
     int64_t value = 0;
     switch (opcode) {
     case OP_AND:

@@ -1,10 +1,10 @@
 // neg and not: in place on the top value.
-#include <cmath>
 #include <cstdlib>
 
 #include "Files/Code/VM/VM_Instruction.h"
 #include "Files/Code/VM/VM_JSModes.h"
 #include "Files/Code/VM/VM_Operand.h"
+#include "Files/Code/Value/RValueConvert.h"
 #include "Platform/ErrorPrint.h"
 
 namespace {
@@ -20,9 +20,10 @@ bool ParseText(VMState* state, const char* name, const char* text, double* value
     return false;
 }
 
+// Reals outside the int64 range (and NaN) take INT64_MIN.
 double NotDouble(double d)
 {
-    return double(~int64_t(std::trunc(d)));
+    return double(~Real_ToInt64(d));
 }
 
 // A string on top becomes a variable holding the real; the record is released.
@@ -162,7 +163,7 @@ uint8_t* VM_DoNot(uint32_t word, uint8_t* sp, const uint8_t*, VMState* state)
             VM_Store<double>(sp, NotDouble(VM_Load<double>(sp)));
             return sp;
         case VT_FLOAT:
-            VM_Store<float>(sp, float(~int32_t(VM_Load<float>(sp))));
+            VM_Store<float>(sp, float(~Real_ToInt32(VM_Load<float>(sp))));
             return sp;
         case VT_INT:
             VM_Store<int32_t>(sp, ~VM_Load<int32_t>(sp));

@@ -96,9 +96,9 @@ public:
     virtual void Ended(bool succeeded, const HttpFailure& failure) = 0;
 };
 
-// Hands the transfer to the serving thread, which reports to the receiver
-// until its Ended; the receiver lives until then. A transfer that cannot be
-// set up ends at once, on the calling thread. Needs an open session.
+// Hands a copy of the transfer (its body included) to the serving thread,
+// which reports to the receiver until its Ended; the receiver lives until
+// then. Needs an open session.
 void HttpStart(const HttpTransfer& transfer, HttpReceiver* receiver);
 // Stops the receiver's transfer: its Ended follows soon on the serving
 // thread, unless it came already.

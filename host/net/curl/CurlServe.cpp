@@ -20,10 +20,12 @@ namespace {
 // its own time-outs, and every start or stop wakes it at once.
 constexpr int kIdleWaitMs = 1000;
 
-// A transfer to start, or else the receiver whose transfer is to stop.
+// A transfer to start, with its own copy of the body, or else the receiver
+// whose transfer is to stop.
 struct Command {
-    std::unique_ptr<CurlTransfer> start;
-    HttpReceiver* stop = nullptr;
+    std::unique_ptr<HttpTransfer> start;
+    std::vector<uint8_t> body;
+    HttpReceiver* receiver = nullptr;
 };
 
 struct Queue {
@@ -67,8 +69,15 @@ void Tell(std::unique_ptr<CurlTransfer> transfer, bool succeeded, const HttpFail
     receiver->Ended(succeeded, failure);
 }
 
-void Add(CURLM* multi, std::unique_ptr<CurlTransfer> transfer, Running* running)
+// Set up here rather than by the caller, so that a game's frame pays only for the copy.
+void Add(CURLM* multi, const Command& command, Running* running)
 {
+    HttpFailure failure;
+    std::unique_ptr<CurlTransfer> transfer = CurlTransfer_Make(*command.start, command.receiver, &failure);
+    if (!transfer) {
+        command.receiver->Ended(false, failure);
+        return;
+    }
     const CURLMcode code = curl_multi_add_handle(multi, transfer->curl);
     if (code != CURLM_OK) {
         Tell(std::move(transfer), false, {HttpStep::Open, curl_multi_strerror(code)});
@@ -115,18 +124,17 @@ void EndDone(CURLM* multi, Running* running)
 
 void HttpStart(const HttpTransfer& transfer, HttpReceiver* receiver)
 {
-    HttpFailure failure;
-    std::unique_ptr<CurlTransfer> made = CurlTransfer_Make(transfer, receiver, &failure);
-    if (!made) {
-        receiver->Ended(false, failure);
-        return;
+    Command command{std::make_unique<HttpTransfer>(transfer), {}, receiver};
+    if (transfer.hasBody && transfer.body) {
+        command.body.assign(transfer.body, transfer.body + transfer.bodyLength);
+        command.start->body = command.body.data();
     }
-    Give({std::move(made), nullptr});
+    Give(std::move(command));
 }
 
 void HttpStop(HttpReceiver* receiver)
 {
-    Give({nullptr, receiver});
+    Give({nullptr, {}, receiver});
 }
 
 void HttpServe()
@@ -136,9 +144,9 @@ void HttpServe()
     for (;;) {
         for (Command& command : TakeCommands()) {
             if (command.start)
-                Add(multi, std::move(command.start), &running);
+                Add(multi, command, &running);
             else
-                Stop(multi, command.stop, &running);
+                Stop(multi, command.receiver, &running);
         }
         int active = 0;
         curl_multi_perform(multi, &active);

@@ -1,12 +1,12 @@
 // Requests a second of 200 small GETs to a server on the loopback interface:
 // through http_get with the request list walked in a loop as frames walk it,
-// one at a time and all at once (eight transfers run together, the rest
-// queue), next to libcurl's easy interface called directly: on one handle,
-// and on eight handles with a thread each, the most eight at once can give
-// against this server. Ours run twice: against answers sent at once, and
-// against answers sent after a millisecond, as a server across a network
-// answers. Goals: serial at least half the direct rate; all at once at least
-// twice our serial rate.
+// one at a time and all at once (every transfer runs together), next to
+// libcurl's easy interface called directly: on one handle, and on eight
+// handles with a thread each, the most eight at once can give against this
+// server. Ours run twice: against answers sent at once, and against answers
+// sent after a millisecond, as a server across a network answers. Goals:
+// serial at least half the direct rate; all at once at least twice our
+// serial rate.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 

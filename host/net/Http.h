@@ -1,6 +1,7 @@
-// HTTP and HTTPS transfers. One transfer runs on the calling thread from its
-// start to its end; any number of threads may run one each. Only http and
-// https are spoken, as HTTP/1.1 with the agent "Lumbrix HTTP". TLS always
+// HTTP and HTTPS transfers. Every transfer of the process runs on the one
+// thread that serves them (HttpServe), which drives them all at once: a slow
+// server holds only its own transfer, however many run. Only http and https
+// are spoken, as HTTP/1.1 with the agent "Lumbrix HTTP". TLS always
 // verifies the server's chain and host name; redirects are followed (at most
 // 10, to http and https only); credentials answer an authentication
 // challenge only and never go to another host. Cookies live in one store in
@@ -40,8 +41,9 @@ void HttpSetTrustedCaFile(const std::string& path);
 struct HttpLimits {
     // Reaching the server: name resolution, connection and TLS.
     long connectTimeoutMs = 30000;
-    // Moving less than one byte a second for this long, waiting for the
-    // answer included.
+    // Moving fewer than lowSpeedBytes a second for lowSpeedSeconds, waiting
+    // for the answer included: a server that trickles ends its transfer.
+    long lowSpeedBytes = 1024;
     long lowSpeedSeconds = 30;
     // The most body bytes a transfer takes: a body announced or arriving
     // longer ends it once its headers are in.
@@ -62,26 +64,12 @@ struct HttpTransfer {
     std::string method = "GET";
     // "Name: value" lines sent as they are.
     std::vector<std::string> headers;
-    // Sent when hasBody is set; copied when the transfer starts.
+    // Sent when hasBody is set; copied by HttpStart.
     bool hasBody = false;
     const uint8_t* body = nullptr;
     size_t bodyLength = 0;
     // Without it the transfer neither sends nor stores cookies.
     bool cookies = true;
-};
-
-// Where a transfer's response goes, on the transfer's thread.
-class HttpReceiver {
-public:
-    virtual ~HttpReceiver() = default;
-    // The final response's status line and header lines, each ended by CR LF,
-    // its status code and its announced length (-1 when none); interim and
-    // redirect responses never come here.
-    virtual void Headers(const std::string& raw, int status, int64_t contentLength) = 0;
-    // A piece of the body; false stops the transfer with the reason.
-    virtual bool Body(const uint8_t* bytes, size_t count, std::string* reason) = 0;
-    // Asked now and then: true stops the transfer.
-    virtual bool Cancelled() = 0;
 };
 
 // The step a failed transfer was in: reaching the server (name resolution,
@@ -93,8 +81,30 @@ struct HttpFailure {
     std::string message;
 };
 
-// Runs the transfer; false with the failure when it did not end well (also
-// when the receiver stopped it).
-bool HttpPerform(const HttpTransfer& transfer, HttpReceiver* receiver, HttpFailure* failure);
+// Where a transfer's response goes, on the thread that serves the transfers.
+class HttpReceiver {
+public:
+    virtual ~HttpReceiver() = default;
+    // The final response's status line and header lines, each ended by CR LF,
+    // its status code and its announced length (-1 when none); interim and
+    // redirect responses never come here.
+    virtual void Headers(const std::string& raw, int status, int64_t contentLength) = 0;
+    // A piece of the body; false stops the transfer with the reason.
+    virtual bool Body(const uint8_t* bytes, size_t count, std::string* reason) = 0;
+    // The transfer's end and the receiver's last call: true when it ended
+    // well, else false with the failure (a stopped transfer included).
+    virtual void Ended(bool succeeded, const HttpFailure& failure) = 0;
+};
+
+// Hands a copy of the transfer (its body included) to the serving thread,
+// which reports to the receiver until its Ended; the receiver lives until
+// then. Needs an open session.
+void HttpStart(const HttpTransfer& transfer, HttpReceiver* receiver);
+// Stops the receiver's transfer: its Ended follows soon on the serving
+// thread, unless it came already.
+void HttpStop(HttpReceiver* receiver);
+// Serves every transfer handed over, for the rest of the process; one
+// thread calls it once the session is open.
+void HttpServe();
 
 }  // namespace host

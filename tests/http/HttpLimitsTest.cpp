@@ -1,6 +1,6 @@
-// What a transfer may take: servers that never connect or never answer end
-// their requests and free their threads, and a body past the cap fails
-// without handing on its bytes.
+// What a transfer may take: servers that never connect, never answer or
+// trickle end their requests, and a body past the cap fails without handing
+// on its bytes. The limits are lowered for the tests but the byte rate.
 #include "host/net/Http.h"
 #include "tests/http/HttpTestSupport.h"
 #include "tests/networking/NetworkTestSupport.h"
@@ -33,25 +33,32 @@ protected:
     }
 };
 
-TEST_F(HttpLimitsTest, SilentServersEndTheirRequestsAndTheQueueMovesOn)
+TEST_F(HttpLimitsTest, SilentAndTricklingServersEndTheirRequestsAtTheLowSpeedLimit)
 {
     nettest::LoopbackServer server([this](const RequestSeen& request, Reply& reply) {
         if (request.target.starts_with("/silent"))
             gates.Wait("never", reply);
-        reply.Send(Response(200, request.target));
+        else
+            Trickle(reply);
     });
-    std::vector<double> silent;
-    for (int i = 0; i < 8; ++i)
-        silent.push_back(Number(Call("http_get", {Str(server.Url("/silent" + std::to_string(i)).c_str())})));
-    const HttpEvent fast = FinalEvent(Number(Call("http_get", {Str(server.Url("/fast").c_str())})));
-    ASSERT_FALSE(fast.map.empty()) << "the ninth starts once a silent one has ended";
-    EXPECT_EQ(fast.map.at("result"), "/fast");
-    for (double id : silent) {
-        const HttpEvent event = FinalEvent(id);
-        ASSERT_FALSE(event.map.empty());
+    const struct {
+        const char* path;
+        const char* error;
+    } cases[] = {
+        {"/silent", "HttpError:HttpSendRequest: Operation too slow. Less than 1024 bytes/sec"},
+        {"/trickle", "HttpError:InternetReadFile: Operation too slow. Less than 1024 bytes/sec"},
+    };
+    std::vector<double> ids;
+    for (const auto& c : cases)
+        ids.push_back(Number(Call("http_get", {Str(server.Url(c.path).c_str())})));
+    for (size_t i = 0; i < ids.size(); ++i) {
+        SCOPED_TRACE(cases[i].path);
+        const HttpEvent event = FinalEvent(ids[i]);
+        ASSERT_FALSE(event.map.empty()) << "the limit ends the transfer";
         EXPECT_EQ(event.map.at("status"), "-1");
+        EXPECT_EQ(event.map.at("result"), "") << "a failed transfer hands on none of its bytes";
+        EXPECT_NE(consoles.error.Text().find(cases[i].error), std::string::npos) << consoles.error.Text();
     }
-    EXPECT_NE(consoles.error.Text().find("HttpError:HttpSendRequest: "), std::string::npos) << consoles.error.Text();
 }
 
 TEST_F(HttpLimitsTest, AServerThatCannotBeReachedEndsTheRequestAtTheConnectTimeOut)

@@ -1,7 +1,7 @@
 // Requests through the http builtins against a server in the test process:
-// the queue of at most eight transfers, request bodies and where responses
-// go, transfers that fail after bytes arrived, and the end of the game.
-#include "Files/IO/Http/Http_Threads.h"
+// transfers that all run at once, request bodies and where responses go,
+// transfers that fail after bytes arrived, and the end of the game.
+#include "Files/IO/Http/Http_Driver.h"
 #include "tests/http/HttpTestSupport.h"
 
 namespace {
@@ -15,88 +15,63 @@ using nettest::Reply;
 using nettest::RequestSeen;
 using nettest::Response;
 
-TEST_F(HttpTest, ANinthRequestWaitsForOneOfEightRunningOnesToEnd)
+TEST_F(HttpTest, AGoodRequestFinishesBesideEightTricklingOnes)
 {
     nettest::LoopbackServer server([this](const RequestSeen& request, Reply& reply) {
-        if (request.target.starts_with("/slow"))
-            gates.Wait(request.target, reply);
-        reply.Send(Response(200, request.target));
+        if (request.target.starts_with("/trickle"))
+            Trickle(reply);
+        else
+            reply.Send(Response(200, request.target));
     });
-    std::vector<double> slow;
+    std::vector<double> trickling;
     for (int i = 0; i < 8; ++i)
-        slow.push_back(Number(Call("http_get", {Str(server.Url("/slow" + std::to_string(i)).c_str())})));
-    const double ninth = Number(Call("http_get", {Str(server.Url("/fast").c_str())}));
-    EXPECT_EQ(ninth, slow[0] + 8) << "the id comes at once";
+        trickling.push_back(Number(Call("http_get", {Str(server.Url("/trickle" + std::to_string(i)).c_str())})));
     ASSERT_TRUE(PumpUntil([&] { return server.Requests().size() == 8; }));
-    PumpFor(std::chrono::milliseconds(100));
-    EXPECT_EQ(server.Requests().size(), 8u) << "the ninth is not sent while eight run";
-    EXPECT_TRUE(events.empty());
+    const HttpEvent good = FinalEvent(Number(Call("http_get", {Str(server.Url("/good").c_str())})));
+    ASSERT_FALSE(good.map.empty()) << "the good request ends while eight trickle";
+    EXPECT_EQ(good.map.at("result"), "/good");
+    for (const HttpEvent& event : events)
+        EXPECT_FALSE(event.Final() && event.Id() != good.Id()) << "request " << event.Id() << " ended early";
 
-    gates.Open("/slow3");
-    const HttpEvent fast = FinalEvent(ninth);
-    ASSERT_FALSE(fast.map.empty());
-    EXPECT_EQ(fast.map.at("result"), "/fast");
-    std::vector<int> finals;
-    for (const HttpEvent& event : events) {
-        if (event.Final())
-            finals.push_back(event.Id());
-    }
-    ASSERT_GE(finals.size(), 2u);
-    EXPECT_EQ(finals[0], int(slow[3])) << "the ended one finishes first";
-    gates.OpenAll();
-    for (double id : slow)
-        EXPECT_EQ(FinalEvent(id).map.at("status"), "0");
+    trickleEnd = true;
+    for (double id : trickling)
+        EXPECT_EQ(FinalEvent(id).map.at("status"), "-1") << "a body cut short";
     EXPECT_EQ(g_pHttpRequests, nullptr);
 }
 
-// A suite of its own, so that its process has made no request thread yet.
+// A suite of its own, so that its process has made no serving thread yet.
 using HttpThreadFailure = HttpTest;
 
-int g_MakesBeforeFailure = 0;
 int g_Makes = 0;
 
-// Fails the make after g_MakesBeforeFailure good ones, once.
-bool FailOnce(Thread* thread, ThreadFunction function, void* userData, const char* name, int priority)
+bool FailTheFirst(Thread* thread, ThreadFunction function, void* userData, const char* name, int priority)
 {
-    if (g_Makes++ == g_MakesBeforeFailure)
+    if (g_Makes++ == 0)
         return false;
     return Thread_Start(thread, function, userData, name, priority);
 }
 
-TEST_F(HttpThreadFailure, RequestsWaitingAfterAThreadThatCouldNotBeMadeStillComplete)
+TEST_F(HttpThreadFailure, ARequestWithoutItsThreadEndsWithoutAnEventAndTheNextMakesIt)
 {
-    nettest::LoopbackServer server([this](const RequestSeen& request, Reply& reply) {
-        if (request.target.starts_with("/slow"))
-            gates.Wait(request.target, reply);
-        reply.Send(Response(200, request.target));
-    });
+    nettest::LoopbackServer server(
+        [](const RequestSeen& request, Reply& reply) { reply.Send(Response(200, request.target)); });
     g_Makes = 0;
-    g_MakesBeforeFailure = 7;
-    HTTP_MakeThread = FailOnce;
-    std::vector<double> slow;
-    for (int i = 0; i < 7; ++i)
-        slow.push_back(Number(Call("http_get", {Str(server.Url("/slow" + std::to_string(i)).c_str())})));
-    if (g_Makes < 7) {
-        HTTP_MakeThread = Thread_Start;
-        GTEST_SKIP() << "an earlier test of this process made the request threads";
-    }
+    HTTP_MakeThread = FailTheFirst;
     consoles.error.Clear();
     const double lost = Number(Call("http_get", {Str(server.Url("/lost").c_str())}));
+    if (g_Makes == 0) {
+        HTTP_MakeThread = Thread_Start;
+        GTEST_SKIP() << "an earlier test of this process made the serving thread";
+    }
     EXPECT_EQ(consoles.error.Text(), "Create Http Thread: the thread cannot be made\n");
-    slow.push_back(Number(Call("http_get", {Str(server.Url("/slow7").c_str())})));
-    const double waiting = Number(Call("http_get", {Str(server.Url("/fast").c_str())}));
+    EXPECT_EQ(g_pHttpRequests, nullptr);
+    const double next = Number(Call("http_get", {Str(server.Url("/next").c_str())}));
     HTTP_MakeThread = Thread_Start;
-    ASSERT_TRUE(PumpUntil([&] { return server.Requests().size() == 8; }));
-
-    gates.Open("/slow0");
-    const HttpEvent fast = FinalEvent(waiting);
-    ASSERT_FALSE(fast.map.empty());
-    EXPECT_EQ(fast.map.at("result"), "/fast");
-    gates.OpenAll();
-    for (double id : slow)
-        EXPECT_EQ(FinalEvent(id).map.at("status"), "0");
-    for (const HttpEvent& event : events)
-        EXPECT_NE(event.Id(), int(lost)) << "the request without a thread ends without an event";
+    const HttpEvent event = FinalEvent(next);
+    ASSERT_FALSE(event.map.empty());
+    EXPECT_EQ(event.map.at("result"), "/next");
+    for (const HttpEvent& seen : events)
+        EXPECT_NE(seen.Id(), int(lost)) << "the request without a thread ends without an event";
     EXPECT_EQ(g_pHttpRequests, nullptr);
 }
 

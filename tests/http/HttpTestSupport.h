@@ -1,9 +1,10 @@
 // Shared fixture of the HTTP tests: the file, ds and buffer families
 // registered, a game whose instance records every HTTP event's map, a save
-// area in a temporary folder, and the request list pumped as frames do
-// until what a test waits for has happened.
+// area in a temporary folder, the request list pumped as frames do until
+// what a test waits for has happened, and servers that wait or trickle.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -106,7 +107,19 @@ protected:
     void TearDown() override
     {
         gates.OpenAll();
+        trickleEnd = true;
         BufferTest::TearDown();
+    }
+
+    // A handler's answer that announces a long body and sends a byte of it
+    // every 20 ms, far below the low-speed limit, until trickleEnd is set or
+    // the client goes; the connection then closes with the body cut short.
+    void Trickle(nettest::Reply& reply)
+    {
+        reply.Send("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n");
+        while (!trickleEnd && !reply.Stopping() && reply.Send("x"))
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        reply.Close();
     }
 
     // Runs the request list's walk as each frame does until the condition
@@ -147,6 +160,7 @@ protected:
 
     std::vector<HttpEvent> events;
     Gates gates;
+    std::atomic<bool> trickleEnd{false};
 };
 
 }  // namespace httptest

@@ -2,7 +2,6 @@
 // canonicalised, with the port deciding TLS as much as the scheme, and the
 // credentials of a URL kept for the server's challenge.
 #include "Files/IO/Http/Http_Url.h"
-#include "Files/IO/Http/Http_Worker.h"
 #include "tests/http/HttpTestSupport.h"
 
 namespace {

@@ -210,83 +210,190 @@ TEST_F(HostileWebSocketTest, AServerThatNeverStopsSendingIsReadAMegabyteAFrame)
     EXPECT_GT(DataOf(socket).size(), firstFrame) << "the rest comes in later frames";
 }
 
-// A stream that is open at once, hands out what the test gave it, and takes
-// written bytes only while it has room: a server that stops reading, without
-// the kernel's timing of a full loopback connection.
+// The two ends of a scripted stream, kept by the test: what the server
+// sends, what it has taken, and how it reads and writes.
+struct ScriptedWire {
+    nettest::Bytes incoming;
+    size_t readAt = 0;
+    nettest::Bytes written;
+    // The bytes the server takes before it stops reading.
+    size_t room = SIZE_MAX;
+    // The most bytes one read hands out.
+    size_t chunk = SIZE_MAX;
+    // The writes that took bytes.
+    int writes = 0;
+};
+
+// A stream that is open at once and plays its wire: a server that stops
+// reading, without the kernel's timing of a full loopback connection.
 class ScriptedStream final : public host::ClientStream {
 public:
+    explicit ScriptedStream(ScriptedWire* wire) : m_wire(wire) { }
     host::StreamState Advance(std::string*) override { return host::StreamState::Open; }
     int Read(void* bytes, size_t size) override
     {
-        const size_t count = std::min(size, incoming.size() - m_readAt);
+        const size_t count = std::min({size, m_wire->chunk, m_wire->incoming.size() - m_wire->readAt});
         if (count == 0)
             return 0;
-        memcpy(bytes, incoming.data() + m_readAt, count);
-        m_readAt += count;
+        memcpy(bytes, m_wire->incoming.data() + m_wire->readAt, count);
+        m_wire->readAt += count;
         return int(count);
     }
     int Write(const void* bytes, size_t size) override
     {
-        const size_t count = std::min(size, room);
+        const size_t count = std::min(size, m_wire->room);
         const uint8_t* start = static_cast<const uint8_t*>(bytes);
-        written.insert(written.end(), start, start + count);
-        room -= count;
+        m_wire->written.insert(m_wire->written.end(), start, start + count);
+        m_wire->room -= count;
+        m_wire->writes += count > 0 ? 1 : 0;
         return int(count);
     }
     void Wait(int, bool) override { }
 
-    nettest::Bytes incoming;
-    nettest::Bytes written;
-    size_t room = SIZE_MAX;
-
 private:
-    size_t m_readAt = 0;
+    ScriptedWire* m_wire;
 };
 
-TEST_F(HostileWebSocketTest, PingsFromAServerThatNeverReadsKeepOnePongWaiting)
+// A frame the client wrote, unmasked.
+struct ClientFrame {
+    uint8_t first;
+    nettest::Bytes payload;
+};
+
+// Our client over a scripted stream, opened through the upgrade.
+class ScriptedWebSocketTest : public WebSocketClientTest {
+protected:
+    void SetUp() override
+    {
+        WebSocketClientTest::SetUp();
+        WebSocketURL url;
+        ASSERT_TRUE(WebSocketURL::Parse("ws://127.0.0.1:9/", false, &url));
+        client = std::make_unique<StreamWebSocketClient>(0, url, nullptr, std::make_unique<ScriptedStream>(&wire));
+        ASSERT_EQ(client->PollConnectState(), 0);
+        const std::string request(wire.written.begin(), wire.written.end());
+        const size_t keyAt = request.find("Sec-WebSocket-Key: ");
+        ASSERT_NE(keyAt, std::string::npos) << request;
+        const std::string key = request.substr(keyAt + 19, request.find("\r\n", keyAt) - keyAt - 19);
+        wire.incoming = nettest::BytesOf(WebSocketUpgrade_Answer(key));
+        ASSERT_EQ(client->PollConnectState(), 1);
+        wire.written.clear();
+        wire.writes = 0;
+    }
+
+    // The server sends pings whose payloads start with their number.
+    void Ping(uint32_t count, size_t payloadSize)
+    {
+        nettest::Bytes payload(payloadSize, 'p');
+        for (uint32_t i = 0; i < count; ++i) {
+            WriteWord(payload.data(), i);
+            const nettest::Bytes frame = ServerFrame(9, payload);
+            wire.incoming.insert(wire.incoming.end(), frame.begin(), frame.end());
+        }
+    }
+
+    // Updates until no message is left.
+    void Update()
+    {
+        const uint8_t* bytes;
+        int32_t length;
+        bool isText;
+        while (client->Update(&bytes, &length, &isText)) {
+        }
+    }
+
+    // Every whole frame the client wrote, of at most 125 payload bytes.
+    std::vector<ClientFrame> Written() const
+    {
+        std::vector<ClientFrame> frames;
+        const nettest::Bytes& bytes = wire.written;
+        for (size_t at = 0; at + 6 <= bytes.size();) {
+            const size_t length = bytes[at + 1] & 0x7f;
+            if (at + 6 + length > bytes.size())
+                break;
+            ClientFrame frame{bytes[at], {}};
+            for (size_t i = 0; i < length; ++i)
+                frame.payload.push_back(bytes[at + 6 + i] ^ bytes[at + 2 + i % 4]);
+            frames.push_back(frame);
+            at += 6 + length;
+        }
+        return frames;
+    }
+
+    // The ping numbers the pongs carry, in the order written.
+    std::vector<uint32_t> Pongs() const
+    {
+        std::vector<uint32_t> numbers;
+        for (const ClientFrame& frame : Written()) {
+            EXPECT_EQ(frame.first, 0x80 | kWebSocketOpPong);
+            numbers.push_back(ReadWord(frame.payload.data()));
+        }
+        return numbers;
+    }
+
+    ScriptedWire wire;
+    std::unique_ptr<StreamWebSocketClient> client;
+};
+
+TEST_F(ScriptedWebSocketTest, APingFloodIsAnsweredByOnePongARead)
 {
     constexpr uint32_t kPings = 1000;
-    constexpr size_t kPongSize = 131;  // Two header bytes, the mask key, 125 payload bytes.
-    WebSocketURL url;
-    ASSERT_TRUE(WebSocketURL::Parse("ws://127.0.0.1:9/", false, &url));
-    auto owned = std::make_unique<ScriptedStream>();
-    ScriptedStream* stream = owned.get();
-    StreamWebSocketClient scripted(0, url, nullptr, std::move(owned));
-    ASSERT_EQ(scripted.PollConnectState(), 0);
-    const std::string request(stream->written.begin(), stream->written.end());
-    const size_t keyAt = request.find("Sec-WebSocket-Key: ");
-    ASSERT_NE(keyAt, std::string::npos) << request;
-    const std::string key = request.substr(keyAt + 19, request.find("\r\n", keyAt) - keyAt - 19);
-    stream->incoming = nettest::BytesOf(WebSocketUpgrade_Answer(key));
-    nettest::Bytes payload(125, 'p');
-    for (uint32_t i = 0; i < kPings; ++i) {
-        WriteWord(payload.data(), i);
-        const nettest::Bytes frame = ServerFrame(9, payload);
-        stream->incoming.insert(stream->incoming.end(), frame.begin(), frame.end());
-    }
-    stream->written.clear();
-    // The server takes one pong and a half, then nothing until every ping is in.
-    stream->room = kPongSize + kPongSize / 2;
-    ASSERT_EQ(scripted.PollConnectState(), 1);
-    const uint8_t* bytes;
-    int32_t length;
-    bool isText;
-    EXPECT_FALSE(scripted.Update(&bytes, &length, &isText));
-    stream->room = SIZE_MAX;
-    scripted.PollConnectState();
+    constexpr size_t kPingSize = 6;  // Two header bytes, the ping's number.
+    Ping(kPings, 4);
+    wire.chunk = 100 * kPingSize;
+    Update();
+    std::vector<uint32_t> expected;
+    for (uint32_t read = 1; read <= kPings / 100; ++read)
+        expected.push_back(read * 100 - 1);
+    EXPECT_EQ(Pongs(), expected) << "the latest ping of each read";
+    EXPECT_EQ(wire.writes, int(expected.size()));
+}
 
-    std::vector<uint32_t> pongs;
-    const nettest::Bytes& received = stream->written;
-    ASSERT_EQ(received.size() % kPongSize, 0u);
-    for (size_t at = 0; at < received.size(); at += kPongSize) {
-        EXPECT_EQ(received[at], 0x80 | kWebSocketOpPong);
-        uint8_t word[4];
-        for (int i = 0; i < 4; ++i)
-            word[i] = received[at + 6 + size_t(i)] ^ received[at + 2 + size_t(i)];
-        pongs.push_back(ReadWord(word));
-    }
-    // The one in flight is finished; of the rest only the latest ping's answer waited.
-    EXPECT_EQ(pongs, (std::vector<uint32_t>{0, 1, kPings - 1}));
+TEST_F(ScriptedWebSocketTest, PingsFromAServerThatNeverReadsKeepOnePongWaiting)
+{
+    constexpr size_t kPongSize = 131;  // Two header bytes, the mask key, 125 payload bytes.
+    Ping(1000, 125);
+    wire.chunk = 100 * (2 + 125);
+    // The server takes one pong and a half, then nothing until every ping is in.
+    wire.room = kPongSize + kPongSize / 2;
+    Update();
+    wire.room = SIZE_MAX;
+    client->PollConnectState();
+    ASSERT_EQ(wire.written.size() % kPongSize, 0u);
+    // The one cut short is finished; of the rest only the latest ping's answer waited.
+    EXPECT_EQ(Pongs(), (std::vector<uint32_t>{99, 199, 999}));
+}
+
+TEST_F(ScriptedWebSocketTest, FramesThatQueueGoOutInOneWrite)
+{
+    wire.room = 0;
+    const uint8_t first[] = {'a', 'b'};
+    const uint8_t second[] = {'c'};
+    EXPECT_TRUE(client->Send(first, 2, true));
+    EXPECT_TRUE(client->Send(second, 1, false));
+    Ping(1, 4);
+    Update();
+    EXPECT_EQ(wire.writes, 0);
+    wire.room = SIZE_MAX;
+    client->PollConnectState();
+    EXPECT_EQ(wire.writes, 1);
+    const std::vector<ClientFrame> frames = Written();
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_EQ(frames[0].first, 0x80 | kWebSocketOpText);
+    EXPECT_EQ(frames[0].payload, (nettest::Bytes{'a', 'b'}));
+    EXPECT_EQ(frames[1].first, 0x80 | kWebSocketOpBinary);
+    EXPECT_EQ(frames[1].payload, (nettest::Bytes{'c'}));
+    EXPECT_EQ(frames[2].first, 0x80 | kWebSocketOpPong);
+}
+
+TEST_F(ScriptedWebSocketTest, APingReadBeforeABrokenFrameGoesUnanswered)
+{
+    Ping(1, 4);
+    const nettest::Bytes broken = ServerFrame(3, {});
+    wire.incoming.insert(wire.incoming.end(), broken.begin(), broken.end());
+    Update();
+    Update();
+    EXPECT_TRUE(client->IsClosed());
+    EXPECT_TRUE(wire.written.empty()) << "the connection ended with the broken frame";
 }
 
 TEST_F(HostileWebSocketTest, AFramePastTheCapEndsTheConnection)

@@ -2,7 +2,7 @@
 
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Code/Value/RValue.h"
-#include "Files/IO/Http/Http_Threads.h"
+#include "Files/IO/Http/Http_Driver.h"
 #include "Files/Support/DS/Support_DS.h"
 #include "Files/Support/DS/Support_DSMap.h"
 #include "Platform/MemoryManager.h"

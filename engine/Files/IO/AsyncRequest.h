@@ -22,10 +22,6 @@ constexpr int32_t ASYNC_STATUS_PROGRESS = 3;
 constexpr int32_t ASYNC_STATUS_SENT = 5;
 constexpr int32_t ASYNC_STATUS_SENT_POST = 6;
 constexpr int32_t ASYNC_STATUS_FINISHED = 7;
-// HTTP requests waiting for a free thread: a form POST, a GET, a general request.
-constexpr int32_t ASYNC_STATUS_WAITING_POST = 8;
-constexpr int32_t ASYNC_STATUS_WAITING_GET = 9;
-constexpr int32_t ASYNC_STATUS_WAITING_REQUEST = 10;
 
 struct HTTP_REQ_CONTEXT {
     // Under "HttpMutex": a result buffer of bufferSize bytes, not filled
@@ -81,11 +77,11 @@ void Async_PostMapBufferEvent(int32_t map, int32_t buffer, int32_t eventType);
 int32_t Async_MapEventResult(HTTP_REQ_CONTEXT* record, void* userData, int32_t* asyncLoad);
 void Async_MapEventFinalize(HTTP_REQ_CONTEXT* record);
 
-// Game end: running HTTP transfers are stopped and their threads joined,
-// then every record is deleted without its event (its finalize step runs).
+// Game end: running HTTP transfers are stopped and waited for, then every
+// record is deleted without its event (its finalize step runs).
 void Async_FreeAll();
 
-// Reaps finished HTTP threads and starts queued requests.
+// Finishes the HTTP requests whose transfers have ended.
 void HTTP_PollThreads();
 
 // Adds the response's header lines ("Name: value", split at CR and LF) to the

@@ -1,7 +1,6 @@
 #include "host/net/curl/CurlSession.h"
 
 #include <mutex>
-#include <vector>
 
 #include "host/net/Http.h"
 
@@ -9,21 +8,23 @@ namespace host {
 
 namespace {
 
-// As many as transfers run at once: each keeps its connection open for the next.
-constexpr size_t kKeptHandles = 8;
+// Open connections kept for later transfers, as many as a burst of transfers
+// opened up to this. libcurl's own bound shrinks as the burst's transfers
+// end, closing most of its connections before the next burst could use them.
+constexpr long kKeptConnections = 256;
 
 struct Session {
     std::mutex settings;
     bool open = false;
     CURLSH* share = nullptr;
+    CURLM* multi = nullptr;
     std::string caFile;
     HttpLimits limits;
     std::mutex locks[CURL_LOCK_DATA_LAST];
-    std::vector<CURL*> kept;
 };
 
-// Never destroyed, as the session is never closed: the kept handles stay
-// reachable until the process ends.
+// Never destroyed, as the session is never closed: the serving thread uses
+// it until the process ends.
 Session& TheSession()
 {
     static Session* const session = new Session;
@@ -56,6 +57,14 @@ CURLSH* MakeShare()
     return nullptr;
 }
 
+CURLM* MakeMulti()
+{
+    CURLM* multi = curl_multi_init();
+    if (multi)
+        curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, kKeptConnections);
+    return multi;
+}
+
 }  // namespace
 
 bool HttpOpenSession(std::string* reason)
@@ -73,9 +82,16 @@ bool HttpOpenSession(std::string* reason)
         *reason = curl_easy_strerror(code);
         return false;
     }
-    session.share = MakeShare();
+    if (!session.share)
+        session.share = MakeShare();
     if (!session.share) {
         *reason = "the shared cookie store cannot be made";
+        return false;
+    }
+    if (!session.multi)
+        session.multi = MakeMulti();
+    if (!session.multi) {
+        *reason = "the handle that drives the transfers cannot be made";
         return false;
     }
     session.open = true;
@@ -87,6 +103,13 @@ CURLSH* CurlSharedStore()
     Session& session = TheSession();
     std::lock_guard guard(session.settings);
     return session.share;
+}
+
+CURLM* CurlMultiHandle()
+{
+    Session& session = TheSession();
+    std::lock_guard guard(session.settings);
+    return session.multi;
 }
 
 void HttpSetTrustedCaFile(const std::string& path)
@@ -115,34 +138,6 @@ std::string CurlTrustedCaFile()
     Session& session = TheSession();
     std::lock_guard guard(session.settings);
     return session.caFile;
-}
-
-CURL* CurlTakeHandle(bool shared)
-{
-    Session& session = TheSession();
-    if (shared) {
-        std::lock_guard guard(session.settings);
-        if (!session.kept.empty()) {
-            CURL* handle = session.kept.back();
-            session.kept.pop_back();
-            curl_easy_reset(handle);
-            return handle;
-        }
-    }
-    return Curl_Load() ? curl_easy_init() : nullptr;
-}
-
-void CurlReturnHandle(CURL* handle, bool shared)
-{
-    Session& session = TheSession();
-    if (shared) {
-        std::lock_guard guard(session.settings);
-        if (session.kept.size() < kKeptHandles) {
-            session.kept.push_back(handle);
-            return;
-        }
-    }
-    curl_easy_cleanup(handle);
 }
 
 }  // namespace host

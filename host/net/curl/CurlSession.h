@@ -1,6 +1,6 @@
-// The process-wide libcurl state of the transfers: the shared store of
-// cookies, name lookups and TLS sessions, the trusted-CA setting, and the
-// easy handles kept for reuse with their open connections.
+// The process-wide libcurl state of the transfers: the multi handle that
+// drives them all and keeps their open connections, the shared store of
+// cookies, name lookups and TLS sessions, and the trusted-CA setting.
 #pragma once
 
 #include <string>
@@ -11,13 +11,7 @@ namespace host {
 
 // Null until HttpOpenSession succeeded.
 CURLSH* CurlSharedStore();
+CURLM* CurlMultiHandle();
 std::string CurlTrustedCaFile();
-
-// A handle for a transfer; null when none can be made. A shared one (with
-// the cookie store) may be a kept one, its options reset and its
-// connections open; the others are always new.
-CURL* CurlTakeHandle(bool shared);
-// Keeps a shared handle for a later transfer, or frees it.
-void CurlReturnHandle(CURL* handle, bool shared);
 
 }  // namespace host

@@ -1,11 +1,10 @@
+#include "host/net/curl/CurlTransfer.h"
+
 #include <strings.h>
 
 #include <cstdlib>
-#include <string>
 #include <string_view>
 
-#include "host/net/Http.h"
-#include "host/net/curl/CurlLibrary.h"
 #include "host/net/curl/CurlSession.h"
 
 namespace host {
@@ -13,22 +12,6 @@ namespace host {
 namespace {
 
 constexpr long kMaxRedirects = 10;
-
-// The header blocks of one transfer: each response (interim, redirect,
-// challenge or final) starts a new one at its status line.
-struct Exchange {
-    Exchange(HttpReceiver* to, int64_t cap) : receiver(to), bodyCap(cap) { }
-
-    HttpReceiver* receiver;
-    int64_t bodyCap;
-    std::string block;
-    int status = 0;
-    int64_t announced = -1;
-    int64_t bodyBytes = 0;
-    bool blockEnded = false;
-    bool delivered = false;
-    std::string stopReason;
-};
 
 int StatusOf(std::string_view statusLine)
 {
@@ -61,7 +44,7 @@ bool MayBeFollowed(int status)
     return status < 200 || (status >= 300 && status < 400) || status == 401 || status == 407;
 }
 
-void Deliver(Exchange* exchange)
+void Deliver(CurlExchange* exchange)
 {
     exchange->delivered = true;
     exchange->announced = ContentLengthOf(exchange->block);
@@ -70,7 +53,7 @@ void Deliver(Exchange* exchange)
 
 size_t OnHeaderLine(char* data, size_t size, size_t count, void* user)
 {
-    auto* exchange = static_cast<Exchange*>(user);
+    auto* exchange = static_cast<CurlExchange*>(user);
     const size_t length = size * count;
     // Trailers of a chunked body come after the final headers.
     if (exchange->delivered)
@@ -94,7 +77,7 @@ size_t OnHeaderLine(char* data, size_t size, size_t count, void* user)
 // Only the final response's body reaches here: the bodies of followed responses are skipped.
 size_t OnBody(char* data, size_t size, size_t count, void* user)
 {
-    auto* exchange = static_cast<Exchange*>(user);
+    auto* exchange = static_cast<CurlExchange*>(user);
     if (!exchange->delivered)
         Deliver(exchange);
     const size_t length = size * count;
@@ -106,11 +89,6 @@ size_t OnBody(char* data, size_t size, size_t count, void* user)
     if (!exchange->receiver->Body(reinterpret_cast<const uint8_t*>(data), length, &exchange->stopReason))
         return length == 0 ? 1 : 0;
     return length;
-}
-
-int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
-{
-    return static_cast<Exchange*>(user)->receiver->Cancelled() ? 1 : 0;
 }
 
 bool ReachingServer(CURLcode code)
@@ -142,17 +120,13 @@ std::string UrlOf(const HttpTransfer& transfer)
         (transfer.path.empty() ? "/" : transfer.path);
 }
 
-struct HeaderList {
-    curl_slist* list = nullptr;
-    ~HeaderList() { curl_slist_free_all(list); }
-    bool Add(const std::string& line)
-    {
-        curl_slist* grown = curl_slist_append(list, line.c_str());
-        if (grown)
-            list = grown;
-        return grown != nullptr;
-    }
-};
+bool AddHeader(curl_slist** list, const std::string& line)
+{
+    curl_slist* grown = curl_slist_append(*list, line.c_str());
+    if (grown)
+        *list = grown;
+    return grown != nullptr;
+}
 
 bool HasHeader(const HttpTransfer& transfer, std::string_view name)
 {
@@ -165,27 +139,28 @@ bool HasHeader(const HttpTransfer& transfer, std::string_view name)
 }
 
 // The request's own lines; libcurl adds no Content-Type, Expect or Accept of its own beyond them.
-bool FillHeaders(const HttpTransfer& transfer, HeaderList* headers)
+bool FillHeaders(const HttpTransfer& transfer, curl_slist** headers)
 {
     for (const std::string& line : transfer.headers) {
-        if (!headers->Add(line))
+        if (!AddHeader(headers, line))
             return false;
     }
-    if (transfer.hasBody && !HasHeader(transfer, "Content-Type") && !headers->Add("Content-Type:"))
+    if (transfer.hasBody && !HasHeader(transfer, "Content-Type") && !AddHeader(headers, "Content-Type:"))
         return false;
-    if (transfer.method == "GET" && !transfer.hasBody && !HasHeader(transfer, "Accept") && !headers->Add("Accept:"))
+    if (transfer.method == "GET" && !transfer.hasBody && !HasHeader(transfer, "Accept") &&
+        !AddHeader(headers, "Accept:"))
         return false;
-    return headers->Add("Expect:");
+    return AddHeader(headers, "Expect:");
 }
 
-bool SetOptions(CURL* curl, const HttpTransfer& transfer, Exchange* exchange, const std::string& url,
-                curl_slist* headers, char* errorText, const HttpLimits& limits)
+bool SetOptions(const HttpTransfer& transfer, CurlTransfer* made, const HttpLimits& limits)
 {
-    bool ok = curl_easy_setopt(curl, CURLOPT_URL, url.c_str()) == CURLE_OK;
+    CURL* curl = made->curl;
+    bool ok = curl_easy_setopt(curl, CURLOPT_URL, made->url.c_str()) == CURLE_OK;
     ok = ok && curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, limits.connectTimeoutMs) == CURLE_OK;
-    ok = ok && curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK;
+    ok = ok && curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedBytes) == CURLE_OK;
     ok = ok && curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedSeconds) == CURLE_OK;
-    ok = ok && curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText) == CURLE_OK;
+    ok = ok && curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, made->errorText) == CURLE_OK;
     ok = ok && curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
     ok = ok && curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
     ok = ok && curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK;
@@ -218,14 +193,11 @@ bool SetOptions(CURL* curl, const HttpTransfer& transfer, Exchange* exchange, co
         ok = ok && curl_easy_setopt(curl, CURLOPT_NOBODY, 1L) == CURLE_OK;
     else if (transfer.method != (transfer.hasBody ? "POST" : "GET"))
         ok = ok && curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, transfer.method.c_str()) == CURLE_OK;
-    ok = ok && curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers) == CURLE_OK;
+    ok = ok && curl_easy_setopt(curl, CURLOPT_HTTPHEADER, made->headers) == CURLE_OK;
     ok = ok && curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeaderLine) == CURLE_OK;
-    ok = ok && curl_easy_setopt(curl, CURLOPT_HEADERDATA, exchange) == CURLE_OK;
+    ok = ok && curl_easy_setopt(curl, CURLOPT_HEADERDATA, &made->exchange) == CURLE_OK;
     ok = ok && curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody) == CURLE_OK;
-    ok = ok && curl_easy_setopt(curl, CURLOPT_WRITEDATA, exchange) == CURLE_OK;
-    ok = ok && curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress) == CURLE_OK;
-    ok = ok && curl_easy_setopt(curl, CURLOPT_XFERINFODATA, exchange) == CURLE_OK;
-    ok = ok && curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L) == CURLE_OK;
+    ok = ok && curl_easy_setopt(curl, CURLOPT_WRITEDATA, &made->exchange) == CURLE_OK;
     return ok;
 }
 
@@ -236,7 +208,7 @@ bool RequestStarted(CURL* curl)
     return curl_easy_getinfo(curl, CURLINFO_PRETRANSFER_TIME_T, &started) == CURLE_OK && started > 0;
 }
 
-HttpStep StepOf(CURLcode code, const Exchange& exchange, bool requestStarted)
+HttpStep StepOf(CURLcode code, const CurlExchange& exchange, bool requestStarted)
 {
     if (exchange.delivered)
         return HttpStep::Read;
@@ -247,44 +219,52 @@ HttpStep StepOf(CURLcode code, const Exchange& exchange, bool requestStarted)
 
 }  // namespace
 
-bool HttpPerform(const HttpTransfer& transfer, HttpReceiver* receiver, HttpFailure* failure)
+CurlTransfer::~CurlTransfer()
 {
-    CURL* curl = CurlTakeHandle(transfer.cookies);
-    if (!curl) {
+    if (curl)
+        curl_easy_cleanup(curl);
+    curl_slist_free_all(headers);
+}
+
+std::unique_ptr<CurlTransfer> CurlTransfer_Make(const HttpTransfer& transfer, HttpReceiver* receiver,
+                                                HttpFailure* failure)
+{
+    auto made = std::make_unique<CurlTransfer>();
+    made->curl = curl_easy_init();
+    if (!made->curl) {
         *failure = {HttpStep::Open, "a transfer handle cannot be made"};
-        return false;
+        return nullptr;
     }
     const HttpLimits limits = HttpGetLimits();
-    Exchange exchange(receiver, limits.bodyCap);
-    HeaderList headers;
-    char errorText[CURL_ERROR_SIZE] = "";
-    const std::string url = UrlOf(transfer);
-    if (!FillHeaders(transfer, &headers) ||
-        !SetOptions(curl, transfer, &exchange, url, headers.list, errorText, limits)) {
-        curl_easy_cleanup(curl);
+    made->exchange.receiver = receiver;
+    made->exchange.bodyCap = limits.bodyCap;
+    made->url = UrlOf(transfer);
+    if (!FillHeaders(transfer, &made->headers) || !SetOptions(transfer, made.get(), limits)) {
         *failure = {HttpStep::Open, "the transfer cannot be set up"};
-        return false;
+        return nullptr;
     }
-    const CURLcode code = curl_easy_perform(curl);
-    const bool requestStarted = RequestStarted(curl);
+    return made;
+}
+
+bool CurlTransfer_Result(CurlTransfer* transfer, CURLcode code, HttpFailure* failure)
+{
+    CurlExchange& exchange = transfer->exchange;
     // A body-less final response (or one a redirect or challenge could have followed) ends here.
     if (code == CURLE_OK && !exchange.delivered && exchange.blockEnded)
         Deliver(&exchange);
-    // A kept handle must not point at this call's locals.
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
-    // The handle's list of cookie files outlives a reset; the shared cookies stay.
-    if (transfer.cookies)
-        curl_easy_setopt(curl, CURLOPT_COOKIEFILE, nullptr);
-    CurlReturnHandle(curl, transfer.cookies);
     if (code == CURLE_OK)
         return true;
-    failure->step = StepOf(code, exchange, requestStarted);
+    failure->step = StepOf(code, exchange, RequestStarted(transfer->curl));
     if (!exchange.stopReason.empty())
         failure->message = exchange.stopReason;
     else
-        failure->message = errorText[0] ? errorText : curl_easy_strerror(code);
+        failure->message = transfer->errorText[0] ? transfer->errorText : curl_easy_strerror(code);
     return false;
+}
+
+HttpFailure CurlTransfer_Stopped(const CurlTransfer& transfer)
+{
+    return {transfer.exchange.delivered ? HttpStep::Read : HttpStep::Send, "the transfer was stopped"};
 }
 
 }  // namespace host

@@ -201,7 +201,8 @@ LoopbackServer::LoopbackServer(Handler handler, const TlsIdentity* identity) : m
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     RequireServer(bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0, "bind");
-    RequireServer(listen(m_listener, 64) == 0, "listen");
+    // Room for every client that connects at once: a full queue drops connection attempts until their retry.
+    RequireServer(listen(m_listener, SOMAXCONN) == 0, "listen");
     socklen_t length = sizeof(address);
     getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
     m_port = ntohs(address.sin_port);

@@ -9,9 +9,9 @@
 #include "Files/Code/Result.h"
 #include "Files/Function/File/File_Rows.h"
 #include "Files/IO/Files/LoadSave.h"
+#include "Files/IO/Http/Http_Driver.h"
 #include "Files/IO/Http/Http_Headers.h"
 #include "Files/IO/Http/Http_Results.h"
-#include "Files/IO/Http/Http_Threads.h"
 #include "Files/IO/Http/LoadSave_Http.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The records of HTTP requests: a GET or form POST, and a general request
-// with its method, header text and cookie choice. A worker thread fills the
-// record while it runs; the main thread reads the result once the thread has
-// ended.
+// with its method, header text and cookie choice. The thread that serves the
+// transfers fills the record while its transfer runs; the main thread reads
+// the result once the transfer has ended.
 #pragma once
 
 #include <atomic>
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Files/IO/AsyncRequest.h"
+#include "Files/IO/Http/Http_Response.h"
 
 // The first result buffer of a request; a longer body replaces it with one of its size.
 constexpr int32_t HTTP_RESULT_BUFFER_SIZE = 0x20000;
@@ -26,10 +27,13 @@ struct HTTP_REQ_CONTEXT_WIN32 : HTTP_REQ_CONTEXT {
     int32_t bodyLength = 0;
     // "Step: message\n" of the transfer's last failure; null while there is none.
     char* errorText = nullptr;
-    // Set to stop a running transfer.
-    std::atomic<bool> cancelled{false};
-    // The final response's header lines, for the header map once the thread has ended.
+    // The final response's header lines, for the header map once the transfer has ended.
     std::string rawHeaders;
+    // Hears the transfer on the serving thread.
+    HttpWin32_ReadResponse response{this};
+    // From the transfer's start to its end: the serving thread writes the
+    // record until this clears.
+    std::atomic<bool> transferring{false};
 };
 
 struct HTTP_REQ_CONTEXT_FULL : HTTP_REQ_CONTEXT_WIN32 {

@@ -4,8 +4,28 @@
 #include <climits>
 #include <cstring>
 
+#include "Files/IO/Http/Http_Error.h"
 #include "Files/IO/Http/Http_Request.h"
 #include "Platform/MemoryManager.h"
+
+namespace {
+
+const char* StepName(host::HttpStep step)
+{
+    switch (step) {
+    case host::HttpStep::Open:
+        return "HttpOpenRequest";
+    case host::HttpStep::Connect:
+        return "InternetConnect";
+    case host::HttpStep::Send:
+        return "HttpSendRequest";
+    case host::HttpStep::Read:
+        return "InternetReadFile";
+    }
+    return "HttpSendRequest";
+}
+
+}  // namespace
 
 void HttpWin32_ReadResponse::Headers(const std::string& raw, int status, int64_t contentLength)
 {
@@ -35,9 +55,11 @@ bool HttpWin32_ReadResponse::Body(const uint8_t* bytes, size_t count, std::strin
     return true;
 }
 
-bool HttpWin32_ReadResponse::Cancelled()
+void HttpWin32_ReadResponse::Ended(bool succeeded, const host::HttpFailure& failure)
 {
-    return m_record->cancelled;
+    if (!succeeded)
+        HttpWin32_FormatError(failure.message.c_str(), StepName(failure.step), m_record);
+    m_record->transferring.store(false, std::memory_order_release);
 }
 
 bool HttpWin32_ReadResponse::Grow(int64_t capacity)

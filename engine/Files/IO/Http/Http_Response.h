@@ -1,4 +1,4 @@
-// Reading a response into its request record, on the worker's thread.
+// Reading a response into its request record, on the thread that serves the transfers.
 #pragma once
 
 #include <cstddef>
@@ -21,7 +21,9 @@ public:
     // Appends to the result buffer, growing it by half (or to what the bytes
     // need); a body past INT32_MAX bytes stops the transfer.
     bool Body(const uint8_t* bytes, size_t count, std::string* reason) override;
-    bool Cancelled() override;
+    // A failure becomes the record's error text, named by the step it was
+    // in; the record is then free for the main thread (transferring clears).
+    void Ended(bool succeeded, const host::HttpFailure& failure) override;
 
 private:
     bool Grow(int64_t capacity);

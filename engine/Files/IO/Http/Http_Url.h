@@ -1,4 +1,4 @@
-// Splitting a request's URL for its worker.
+// Splitting a request's URL for its transfer.
 #pragma once
 
 #include <cstdint>

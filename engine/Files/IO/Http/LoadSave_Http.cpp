@@ -3,10 +3,9 @@
 #include <cstring>
 #include <string>
 
+#include "Files/IO/Http/Http_Driver.h"
 #include "Files/IO/Http/Http_Error.h"
 #include "Files/IO/Http/Http_Request.h"
-#include "Files/IO/Http/Http_Threads.h"
-#include "Files/IO/Http/Http_Worker.h"
 #include "host/net/Http.h"
 
 namespace {
@@ -20,11 +19,10 @@ bool OpenSession()
     return false;
 }
 
-void Start(HTTP_REQ_CONTEXT_WIN32* record, ThreadFunction worker, int32_t waitingStatus)
+void Start(HTTP_REQ_CONTEXT_WIN32* record, HttpRequestKind kind)
 {
     HTTP_InUse = true;
-    if (!HTTP_StartThread(record, worker))
-        record->status = waitingStatus;
+    HTTP_StartTransfer(record, kind);
 }
 
 int32_t TextLength(const char* text)
@@ -39,8 +37,7 @@ void LoadSave_HttpGet(const char* url, int32_t, AsyncResultCallback result, Asyn
 {
     if (!OpenSession())
         return;
-    Start(new HTTP_REQ_CONTEXT_WIN32(url, nullptr, 0, result, finalize, user), HttpWin32_GetThread,
-          ASYNC_STATUS_WAITING_GET);
+    Start(new HTTP_REQ_CONTEXT_WIN32(url, nullptr, 0, result, finalize, user), HttpRequestKind::Get);
 }
 
 void LoadSave_HttpPost(const char* url, const char* body, AsyncResultCallback result, AsyncRecordCallback finalize,
@@ -50,7 +47,7 @@ void LoadSave_HttpPost(const char* url, const char* body, AsyncResultCallback re
         return;
     auto* record = new HTTP_REQ_CONTEXT_WIN32(url, reinterpret_cast<const uint8_t*>(body), TextLength(body), result,
                                               finalize, user);
-    Start(record, HttpWin32_PostThread, ASYNC_STATUS_WAITING_POST);
+    Start(record, HttpRequestKind::Post);
 }
 
 void LoadSave_HttpRequest(const char* url, const char* method, const char* headers, const uint8_t* body,
@@ -64,5 +61,5 @@ void LoadSave_HttpRequest(const char* url, const char* method, const char* heade
     if (!body)
         bodyLength = 0;
     auto* record = new HTTP_REQ_CONTEXT_FULL(url, method, headers, body, bodyLength, result, finalize, user, noCookies);
-    Start(record, HttpWin32_RequestThread, ASYNC_STATUS_WAITING_REQUEST);
+    Start(record, HttpRequestKind::Request);
 }

@@ -1,7 +1,7 @@
 // Starting asynchronous HTTP requests. Each makes a request record at the
-// head of the request list and runs its transfer on a worker thread, or lets
-// it wait when 8 run; once the thread has ended, the request list's walk
-// runs the result callback with the record and the user data, then the
+// head of the request list and starts its transfer at once on the thread
+// that serves them all; once the transfer has ended, the request list's
+// walk runs the result callback with the record and the user data, then the
 // finalize callback. The id a request gets is Async_NextRequestId() read
 // before the call. Nothing is made when the HTTP session cannot be opened.
 #pragma once

@@ -23,6 +23,16 @@ uint32_t AddressWord(const host::SocketAddressV4& address)
     return word;
 }
 
+// A masked frame with a fresh key.
+std::vector<uint8_t> ClientFrame(uint8_t opcode, const uint8_t* bytes, size_t length)
+{
+    uint8_t key[4];
+    RAND_bytes(key, sizeof key);
+    std::vector<uint8_t> frame;
+    WebSocket_EncodeClientFrame(opcode, bytes, length, key, &frame);
+    return frame;
+}
+
 }  // namespace
 
 StreamWebSocketClient::StreamWebSocketClient(int32_t socketId, const WebSocketURL& url, const char* subProtocol)
@@ -76,6 +86,7 @@ void StreamWebSocketClient::Lose()
         return;
     g_pDebugConsole->Output("Socket(%d) - Lost connection to %s\n", m_socketId, m_url.host.c_str());
     m_closed = true;
+    m_pingWaiting = false;
 }
 
 void StreamWebSocketClient::Advance()
@@ -156,40 +167,61 @@ bool StreamWebSocketClient::ReadChunk()
 void StreamWebSocketClient::WriteQueued()
 {
     while (!m_queue.empty()) {
-        Outgoing& front = m_queue.front();
-        if (front.frame.empty()) {
-            uint8_t key[4];
-            RAND_bytes(key, sizeof key);
-            WebSocket_EncodeClientFrame(front.opcode, front.payload.data(), front.payload.size(), key, &front.frame);
+        const Outgoing& front = m_queue.front();
+        const uint8_t* bytes = front.frame.data() + front.written;
+        size_t size = front.frame.size() - front.written;
+        if (m_queue.size() > 1 && size < kGatherBytes) {
+            m_gathered.assign(bytes, bytes + size);
+            for (auto next = m_queue.begin() + 1;
+                 next != m_queue.end() && m_gathered.size() + next->frame.size() <= kGatherBytes; ++next)
+                m_gathered.insert(m_gathered.end(), next->frame.begin(), next->frame.end());
+            bytes = m_gathered.data();
+            size = m_gathered.size();
         }
-        const int sent = m_stream->Write(front.frame.data() + front.written, front.frame.size() - front.written);
+        const int sent = m_stream->Write(bytes, size);
         if (sent < 0) {
             Lose();
             return;
         }
-        front.written += size_t(sent);
-        if (front.written < front.frame.size())
+        Written(size_t(sent));
+        if (size_t(sent) < size)
             return;
+    }
+}
+
+void StreamWebSocketClient::Written(size_t count)
+{
+    while (count > 0) {
+        Outgoing& front = m_queue.front();
+        const size_t rest = front.frame.size() - front.written;
+        if (count < rest) {
+            front.written += count;
+            return;
+        }
+        count -= rest;
         m_queue.pop_front();
     }
 }
 
 void StreamWebSocketClient::Queue(uint8_t opcode, const uint8_t* bytes, size_t length)
 {
-    m_queue.push_back(Outgoing{opcode, std::vector<uint8_t>(bytes, bytes + length), {}, 0});
+    m_queue.push_back(Outgoing{opcode, ClientFrame(opcode, bytes, length), 0});
 }
 
-void StreamWebSocketClient::QueuePong(const std::vector<uint8_t>& payload)
+void StreamWebSocketClient::AnswerPing()
 {
-    // Only the latest ping needs its answer: a pong not yet begun takes the new payload.
-    for (Outgoing& waiting : m_queue) {
-        if (waiting.opcode == kWebSocketOpPong && waiting.written == 0) {
-            waiting.payload = payload;
-            waiting.frame.clear();
-            return;
-        }
-    }
-    Queue(kWebSocketOpPong, payload.data(), payload.size());
+    if (!m_pingWaiting)
+        return;
+    m_pingWaiting = false;
+    // A server that does not read keeps at most one whole pong waiting here.
+    const auto waiting = std::find_if(m_queue.begin(), m_queue.end(), [](const Outgoing& queued) {
+        return queued.opcode == kWebSocketOpPong && queued.written == 0;
+    });
+    if (waiting != m_queue.end())
+        waiting->frame = ClientFrame(kWebSocketOpPong, m_pingPayload.data(), m_pingPayload.size());
+    else
+        Queue(kWebSocketOpPong, m_pingPayload.data(), m_pingPayload.size());
+    WriteQueued();
 }
 
 int32_t StreamWebSocketClient::ConnectState() const
@@ -242,6 +274,7 @@ bool StreamWebSocketClient::Update(const uint8_t** bytes, int32_t* length, bool*
     for (;;) {
         switch (WebSocketReader_Next(&m_reader)) {
         case WebSocketReaderEvent::None:
+            AnswerPing();
             if (ReadChunk())
                 break;
             m_readBudget = kReadPerRound;
@@ -253,10 +286,9 @@ bool StreamWebSocketClient::Update(const uint8_t** bytes, int32_t* length, bool*
             *isText = m_reader.isText;
             return true;
         case WebSocketReaderEvent::Ping:
-            if (!m_closed) {
-                QueuePong(m_reader.payload);
-                WriteQueued();
-            }
+            // Answered once the frames read so far are taken: only the latest ping needs its pong.
+            m_pingWaiting = !m_closed;
+            m_pingPayload.swap(m_reader.payload);
             break;
         case WebSocketReaderEvent::Close:
             if (!m_closed) {

@@ -35,10 +35,11 @@ private:
     // the server: a server that never stops sending cannot hold a frame.
     static constexpr size_t kReadPerRound = size_t(1) << 20;
 
+    // The most bytes of queued frames gathered into one write.
+    static constexpr size_t kGatherBytes = size_t(64) << 10;
+
     struct Outgoing {
         uint8_t opcode;
-        std::vector<uint8_t> payload;
-        // Made when the message becomes the one in flight.
         std::vector<uint8_t> frame;
         size_t written = 0;
     };
@@ -52,9 +53,14 @@ private:
     // One chunk from the server into the reader, within the round's budget;
     // false when nothing was read.
     bool ReadChunk();
+    // The queued frames, as many as one write takes, gathered into it.
     void WriteQueued();
+    // Drops the frames the write took whole and moves into the one it cut.
+    void Written(size_t count);
     void Queue(uint8_t opcode, const uint8_t* bytes, size_t length);
-    void QueuePong(const std::vector<uint8_t>& payload);
+    // One pong for the latest ping of what was read; a pong still waiting
+    // whole takes the new payload.
+    void AnswerPing();
     int32_t ConnectState() const;
 
     int32_t m_socketId;
@@ -69,5 +75,8 @@ private:
     WebSocketReader m_reader;
     size_t m_readBudget = kReadPerRound;
     std::deque<Outgoing> m_queue;
+    std::vector<uint8_t> m_gathered;
+    bool m_pingWaiting = false;
+    std::vector<uint8_t> m_pingPayload;
     std::vector<uint8_t> m_delivered;
 };

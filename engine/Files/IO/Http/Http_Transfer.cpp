@@ -1,4 +1,4 @@
-#include "Files/IO/Http/Http_Worker.h"
+#include "Files/IO/Http/Http_Transfer.h"
 
 #include <cctype>
 #include <cstring>
@@ -7,31 +7,9 @@
 
 #include "Files/IO/Http/Http_Error.h"
 #include "Files/IO/Http/Http_Request.h"
-#include "Files/IO/Http/Http_Response.h"
 #include "Files/IO/Http/Http_Url.h"
-#include "Platform/Thread.h"
-#include "host/net/Http.h"
 
 namespace {
-
-constexpr int kWorkerFailed = -1;
-
-enum class WorkerKind { Get, Post, Request };
-
-const char* StepName(host::HttpStep step)
-{
-    switch (step) {
-    case host::HttpStep::Open:
-        return "HttpOpenRequest";
-    case host::HttpStep::Connect:
-        return "InternetConnect";
-    case host::HttpStep::Send:
-        return "HttpSendRequest";
-    case host::HttpStep::Read:
-        return "InternetReadFile";
-    }
-    return "HttpSendRequest";
-}
 
 // "Name: value" lines of a header text; empty lines are dropped.
 std::vector<std::string> HeaderLines(const char* text)
@@ -65,17 +43,17 @@ bool IsToken(const char* text)
 }
 
 // The method, headers and body of the request, and the status it reaches once sent.
-void DescribeRequest(WorkerKind kind, HTTP_REQ_CONTEXT_WIN32* record, host::HttpTransfer* transfer)
+void DescribeRequest(HttpRequestKind kind, HTTP_REQ_CONTEXT_WIN32* record, host::HttpTransfer* transfer)
 {
     const auto* body = record->resultBuffer;
-    if (kind == WorkerKind::Get) {
+    if (kind == HttpRequestKind::Get) {
         record->status = ASYNC_STATUS_SENT;
         return;
     }
     transfer->hasBody = true;
     transfer->body = body;
     transfer->bodyLength = size_t(record->bodyLength);
-    if (kind == WorkerKind::Post) {
+    if (kind == HttpRequestKind::Post) {
         transfer->method = "POST";
         transfer->headers.push_back("Content-Type: application/x-www-form-urlencoded");
         record->status = ASYNC_STATUS_SENT;
@@ -94,49 +72,27 @@ void DescribeRequest(WorkerKind kind, HTTP_REQ_CONTEXT_WIN32* record, host::Http
         record->status = ASYNC_STATUS_SENT;
 }
 
-int RunWorker(Thread* thread, WorkerKind kind)
+}  // namespace
+
+bool HttpWin32_DescribeTransfer(HTTP_REQ_CONTEXT_WIN32* record, HttpRequestKind kind, host::HttpTransfer* transfer)
 {
-    auto* record = static_cast<HTTP_REQ_CONTEXT_WIN32*>(thread->userData);
     HTTP_URLComponents components;
     std::string reason;
     if (!HttpWin32_CrackUrl(record->url, &components, &reason)) {
         HttpWin32_FormatError(reason.c_str(), "InternetCanonicalizeUrl", record);
-        return kWorkerFailed;
+        return false;
     }
-    const auto* full = kind == WorkerKind::Request ? static_cast<HTTP_REQ_CONTEXT_FULL*>(record) : nullptr;
+    const auto* full = kind == HttpRequestKind::Request ? static_cast<HTTP_REQ_CONTEXT_FULL*>(record) : nullptr;
     if (full && !IsToken(full->method)) {
         HttpWin32_FormatError("the method is not an HTTP token", "HttpOpenRequest", record);
-        return kWorkerFailed;
+        return false;
     }
-    host::HttpTransfer transfer;
-    transfer.secure = HttpWin32_IsSecure(components);
-    transfer.host = components.hostName;
-    transfer.port = components.port;
-    transfer.path = components.path;
-    transfer.user = components.userName;
-    transfer.password = components.password;
-    DescribeRequest(kind, record, &transfer);
-    HttpWin32_ReadResponse response(record);
-    host::HttpFailure failure;
-    if (host::HttpPerform(transfer, &response, &failure))
-        return 0;
-    HttpWin32_FormatError(failure.message.c_str(), StepName(failure.step), record);
-    return failure.step == host::HttpStep::Read ? 0 : kWorkerFailed;
-}
-
-}  // namespace
-
-int HttpWin32_GetThread(Thread* thread)
-{
-    return RunWorker(thread, WorkerKind::Get);
-}
-
-int HttpWin32_PostThread(Thread* thread)
-{
-    return RunWorker(thread, WorkerKind::Post);
-}
-
-int HttpWin32_RequestThread(Thread* thread)
-{
-    return RunWorker(thread, WorkerKind::Request);
+    transfer->secure = HttpWin32_IsSecure(components);
+    transfer->host = components.hostName;
+    transfer->port = components.port;
+    transfer->path = components.path;
+    transfer->user = components.userName;
+    transfer->password = components.password;
+    DescribeRequest(kind, record, transfer);
+    return true;
 }

@@ -1,0 +1,108 @@
+#include "Files/IO/Http/Http_Driver.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "Files/IO/AsyncRequest.h"
+#include "Files/IO/Http/Http_Error.h"
+#include "Files/IO/Http/Http_Request.h"
+#include "Platform/ErrorPrint.h"
+#include "host/net/Http.h"
+
+bool HTTP_InUse = false;
+bool HTTP_LogErrors = false;
+bool (*HTTP_MakeThread)(Thread*, ThreadFunction, void*, const char*, int) = Thread_Start;
+
+namespace {
+
+// Never freed: the thread serves until the process ends. Guarded by "HttpMutex".
+Thread* const g_HttpServer = new Thread{};
+bool g_HttpServerMade = false;
+
+// Records whose transfer has started and which the frame has not finished
+// yet. Guarded by "HttpMutex".
+std::vector<HTTP_REQ_CONTEXT_WIN32*>& Running()
+{
+    static auto* const running = new std::vector<HTTP_REQ_CONTEXT_WIN32*>;
+    return *running;
+}
+
+int HttpServer_Run(Thread*)
+{
+    host::HttpServe();
+    return 0;
+}
+
+bool Ended(const HTTP_REQ_CONTEXT_WIN32* record)
+{
+    return !record->transferring.load(std::memory_order_acquire);
+}
+
+void Finish(HTTP_REQ_CONTEXT_WIN32* record)
+{
+    if (record->errorText && HTTP_LogErrors)
+        Console_Printf("HttpError:%s\n", record->errorText);
+    // Parsed here rather than on the serving thread, which so takes no lock of the engine.
+    HttpRequest_ParseHeaders(record, record->rawHeaders.data());
+    record->status = ASYNC_STATUS_FINISHED;
+}
+
+}  // namespace
+
+void HTTP_StartTransfer(HTTP_REQ_CONTEXT_WIN32* record, HttpRequestKind kind)
+{
+    MutexGuard http(Async_HttpMutex());
+    if (!g_HttpServerMade && !HTTP_MakeThread(g_HttpServer, HttpServer_Run, nullptr, "HTTP", 1)) {
+        HttpWin32_LogError("the thread cannot be made", "Create Http Thread");
+        HttpWin32_RemoveRequest(record);
+        return;
+    }
+    g_HttpServerMade = true;
+    Running().push_back(record);
+    host::HttpTransfer transfer;
+    if (!HttpWin32_DescribeTransfer(record, kind, &transfer))
+        return;
+    record->transferring.store(true, std::memory_order_relaxed);
+    host::HttpStart(transfer, &record->response);
+}
+
+void HttpWin32_RemoveRequest(HTTP_REQ_CONTEXT* record)
+{
+    MutexGuard http(Async_HttpMutex());
+    for (HTTP_REQ_CONTEXT** link = &g_pHttpRequests; *link; link = &(*link)->next) {
+        if (*link == record) {
+            Async_Unlink(link);
+            break;
+        }
+    }
+    if (record->finalizeCallback)
+        record->finalizeCallback(record);
+    delete record;
+}
+
+void HTTP_PollThreads()
+{
+    if (!HTTP_InUse)
+        return;
+    MutexGuard http(Async_HttpMutex());
+    std::vector<HTTP_REQ_CONTEXT_WIN32*>& running = Running();
+    const auto ended = std::stable_partition(running.begin(), running.end(),
+                                             [](const HTTP_REQ_CONTEXT_WIN32* record) { return !Ended(record); });
+    std::for_each(ended, running.end(), Finish);
+    running.erase(ended, running.end());
+}
+
+void HTTP_AbortAll()
+{
+    MutexGuard http(Async_HttpMutex());
+    std::vector<HTTP_REQ_CONTEXT_WIN32*>& running = Running();
+    for (HTTP_REQ_CONTEXT_WIN32* record : running) {
+        if (!Ended(record))
+            host::HttpStop(&record->response);
+    }
+    for (const HTTP_REQ_CONTEXT_WIN32* record : running) {
+        while (!Ended(record))
+            Thread_Sleep(1);
+    }
+    running.clear();
+}

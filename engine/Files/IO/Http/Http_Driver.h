@@ -1,0 +1,28 @@
+// The thread that serves every HTTP transfer at once, made for the first
+// request (and tried again by the next while it cannot be made): a request's
+// transfer starts at once however many run, so a slow server holds only its
+// own. Once a transfer has ended, the frame finishes its record.
+#pragma once
+
+#include "Files/IO/Http/Http_Transfer.h"
+#include "Platform/Thread.h"
+
+struct HTTP_REQ_CONTEXT;
+struct HTTP_REQ_CONTEXT_WIN32;
+
+// Set by every starter of a request: from then on the frame looks for ended transfers.
+extern bool HTTP_InUse;
+// Set by the http builtins: a failed transfer's error text goes to the
+// console when its record is finished.
+extern bool HTTP_LogErrors;
+// Makes the serving thread: Thread_Start, or a stand-in that tests make fail.
+extern bool (*HTTP_MakeThread)(Thread* thread, ThreadFunction function, void* userData, const char* name, int priority);
+
+// Starts the record's transfer. When the serving thread cannot be made, the
+// failure is logged and the record removed and deleted (no event follows).
+void HTTP_StartTransfer(HTTP_REQ_CONTEXT_WIN32* record, HttpRequestKind kind);
+// Unlinks the record from the request list and deletes it.
+void HttpWin32_RemoveRequest(HTTP_REQ_CONTEXT* record);
+// Stops every running transfer and waits for it to end; the records stay
+// and no event follows.
+void HTTP_AbortAll();

@@ -1,0 +1,52 @@
+// One transfer on its own easy handle: its options, the response's header
+// blocks and body on their way to the receiver, and how it ended.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "host/net/Http.h"
+#include "host/net/curl/CurlLibrary.h"
+
+namespace host {
+
+// The header blocks of one transfer: each response (interim, redirect,
+// challenge or final) starts a new one at its status line.
+struct CurlExchange {
+    HttpReceiver* receiver = nullptr;
+    int64_t bodyCap = 0;
+    std::string block;
+    int status = 0;
+    int64_t announced = -1;
+    int64_t bodyBytes = 0;
+    bool blockEnded = false;
+    bool delivered = false;
+    std::string stopReason;
+};
+
+struct CurlTransfer {
+    CurlTransfer() = default;
+    CurlTransfer(const CurlTransfer&) = delete;
+    CurlTransfer& operator=(const CurlTransfer&) = delete;
+    // Frees the handle and the header list.
+    ~CurlTransfer();
+
+    CURL* curl = nullptr;
+    curl_slist* headers = nullptr;
+    CurlExchange exchange;
+    std::string url;
+    char errorText[CURL_ERROR_SIZE] = "";
+};
+
+// The transfer set up on a new handle, its body copied; null with the
+// failure when it cannot be.
+std::unique_ptr<CurlTransfer> CurlTransfer_Make(const HttpTransfer& transfer, HttpReceiver* receiver,
+                                                HttpFailure* failure);
+// How the transfer ended, from libcurl's result: true, or false with the
+// failure. A final response without a body reaches the receiver here.
+bool CurlTransfer_Result(CurlTransfer* transfer, CURLcode code, HttpFailure* failure);
+// The failure of a transfer stopped before its end.
+HttpFailure CurlTransfer_Stopped(const CurlTransfer& transfer);
+
+}  // namespace host

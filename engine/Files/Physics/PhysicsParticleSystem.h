@@ -14,6 +14,8 @@
 constexpr int32_t PHYSICS_PARTICLE_LIMIT = 1 << 22;
 // Groups are filled on a grid of this part of a particle's diameter.
 constexpr float PHYSICS_PARTICLE_STRIDE = 0.75f;
+// A particle takes at most this many neighbours in a step, the nearest.
+constexpr int32_t PHYSICS_PARTICLE_MAX_NEIGHBOURS = 64;
 
 struct PhysicsParticleDef {
     uint32_t flags = 0;
@@ -95,6 +97,7 @@ struct PhysicsParticleSystem {
     std::vector<PhysicsParticleProxy> proxies;
     std::vector<PhysicsParticleContact> contacts;
     std::vector<float> weights;
+    std::vector<int32_t> neighbourCounts;
 };
 
 inline int32_t PhysicsParticleSystem_Count(const PhysicsParticleSystem* system)
@@ -102,7 +105,8 @@ inline int32_t PhysicsParticleSystem_Count(const PhysicsParticleSystem* system)
     return int32_t(system->positions.size());
 }
 
-// The next index, or -1 when the system is full.
+// The next index, or -1 when the system is full or the position or the
+// velocity is not finite (reported).
 int32_t PhysicsParticleSystem_CreateParticle(PhysicsParticleSystem* system, const PhysicsParticleDef& def);
 // Marks a particle; an index outside the particles is ignored.
 void PhysicsParticleSystem_DestroyParticle(PhysicsParticleSystem* system, int32_t index);
@@ -128,5 +132,9 @@ bool PhysicsParticleSystem_JoinGroups(PhysicsParticleSystem* system, PhysicsPart
 PhysicsParticleGroupStats PhysicsParticleSystem_GroupStats(const PhysicsParticleSystem* system,
                                                            const PhysicsParticleGroup* group);
 
+// The step's contacts: each particle takes its
+// PHYSICS_PARTICLE_MAX_NEIGHBOURS nearest particles closer than a diameter,
+// and a pair is a contact, once, when either takes the other.
+void PhysicsParticleSystem_FindContacts(PhysicsParticleSystem* system);
 // One step of dt seconds after the library's step of the same length.
 void PhysicsParticleSystem_Step(PhysicsParticleSystem* system, b2World* world, float dt);

@@ -75,6 +75,27 @@ struct PhysicsParticleProxy {
     int32_t index;
 };
 
+// A node of the k-d tree that crowded steps find neighbours in: the box of
+// the particles order[first, last) and its two children from `child` on,
+// or -1 for a leaf.
+struct PhysicsParticleNode {
+    b2Vec2 lower, upper;
+    int32_t first, last;
+    int32_t child;
+};
+
+// The tree of a crowded step and the neighbours each particle takes.
+struct PhysicsParticleTree {
+    // The positions, a NaN as 0, so that they sort.
+    std::vector<b2Vec2> points;
+    std::vector<int32_t> order;
+    // Where each particle is in the order.
+    std::vector<int32_t> place;
+    std::vector<PhysicsParticleNode> nodes;
+    // PHYSICS_PARTICLE_MAX_NEIGHBOURS places a particle, by index.
+    std::vector<int32_t> taken;
+};
+
 struct PhysicsParticleSystem {
     std::vector<b2Vec2> positions;
     std::vector<b2Vec2> velocities;
@@ -98,6 +119,7 @@ struct PhysicsParticleSystem {
     std::vector<PhysicsParticleContact> contacts;
     std::vector<float> weights;
     std::vector<int32_t> neighbourCounts;
+    PhysicsParticleTree tree;
 };
 
 inline int32_t PhysicsParticleSystem_Count(const PhysicsParticleSystem* system)

@@ -113,71 +113,54 @@ bool PhysicsParticleSystem_Overfull(PhysicsParticleSystem* system)
     return false;
 }
 
-// A node of the tree: the box of the particles order[first, last) and its
-// two children from `child` on, or -1 for a leaf.
-struct PhysicsParticleNode {
-    b2Vec2 lower, upper;
-    int32_t first, last;
-    int32_t child;
-};
-
-struct PhysicsParticleTree {
-    // The positions, a NaN as 0, so that they sort.
-    std::vector<b2Vec2> points;
-    std::vector<int32_t> order;
-    // Where each particle is in the order.
-    std::vector<int32_t> place;
-    std::vector<PhysicsParticleNode> nodes;
-};
-
 float PhysicsParticleTree_Coordinate(float value)
 {
     return value == value ? value : 0.0f;
 }
 
 // Splits each node across the longer side of its box at its middle particle.
-PhysicsParticleTree PhysicsParticleTree_Build(const PhysicsParticleSystem* system)
+void PhysicsParticleTree_Build(PhysicsParticleTree* tree, const PhysicsParticleSystem* system)
 {
-    PhysicsParticleTree tree;
     const int32_t count = PhysicsParticleSystem_Count(system);
-    tree.points.resize(size_t(count));
-    tree.order.resize(size_t(count));
+    tree->points.resize(size_t(count));
+    tree->order.resize(size_t(count));
     for (int32_t i = 0; i < count; ++i) {
         const b2Vec2 p = system->positions[size_t(i)];
-        tree.points[size_t(i)].Set(PhysicsParticleTree_Coordinate(p.x), PhysicsParticleTree_Coordinate(p.y));
-        tree.order[size_t(i)] = i;
+        tree->points[size_t(i)].Set(PhysicsParticleTree_Coordinate(p.x), PhysicsParticleTree_Coordinate(p.y));
+        tree->order[size_t(i)] = i;
     }
-    tree.nodes.push_back({b2Vec2(0.0f, 0.0f), b2Vec2(0.0f, 0.0f), 0, count, -1});
-    for (size_t k = 0; k < tree.nodes.size(); ++k) {
-        const int32_t first = tree.nodes[k].first;
-        const int32_t last = tree.nodes[k].last;
-        b2Vec2 lower = tree.points[size_t(tree.order[size_t(first)])];
+    std::vector<PhysicsParticleNode>& nodes = tree->nodes;
+    nodes.assign(1, {b2Vec2(0.0f, 0.0f), b2Vec2(0.0f, 0.0f), 0, count, -1});
+    for (size_t k = 0; k < nodes.size(); ++k) {
+        const int32_t first = nodes[k].first;
+        const int32_t last = nodes[k].last;
+        b2Vec2 lower = tree->points[size_t(tree->order[size_t(first)])];
         b2Vec2 upper = lower;
         for (int32_t p = first + 1; p < last; ++p) {
-            const b2Vec2 point = tree.points[size_t(tree.order[size_t(p)])];
+            const b2Vec2 point = tree->points[size_t(tree->order[size_t(p)])];
             lower = b2Min(lower, point);
             upper = b2Max(upper, point);
         }
-        tree.nodes[k].lower = lower;
-        tree.nodes[k].upper = upper;
+        nodes[k].lower = lower;
+        nodes[k].upper = upper;
         if (last - first <= kParticleLeafSize)
             continue;
         const bool acrossX = upper.x - lower.x >= upper.y - lower.y;
         const int32_t middle = first + (last - first) / 2;
-        std::nth_element(tree.order.begin() + first, tree.order.begin() + middle, tree.order.begin() + last,
+        const std::vector<b2Vec2>& points = tree->points;
+        std::nth_element(tree->order.begin() + first, tree->order.begin() + middle, tree->order.begin() + last,
                          [&](int32_t a, int32_t b) {
-                             const b2Vec2 pa = tree.points[size_t(a)];
-                             const b2Vec2 pb = tree.points[size_t(b)];
+                             const b2Vec2 pa = points[size_t(a)];
+                             const b2Vec2 pb = points[size_t(b)];
                              return acrossX ? pa.x < pb.x : pa.y < pb.y;
                          });
-        tree.nodes[k].child = int32_t(tree.nodes.size());
-        tree.nodes.push_back({lower, upper, first, middle, -1});
-        tree.nodes.push_back({lower, upper, middle, last, -1});
+        nodes[k].child = int32_t(nodes.size());
+        nodes.push_back({lower, upper, first, middle, -1});
+        nodes.push_back({lower, upper, middle, last, -1});
     }
-    tree.place.resize(size_t(count));
+    tree->place.resize(size_t(count));
     for (int32_t p = 0; p < count; ++p)
-        tree.place[size_t(tree.order[size_t(p)])] = p;
-    return tree;
+        tree->place[size_t(tree->order[size_t(p)])] = p;
 }
 
 float PhysicsParticleNode_DistanceSquared(const PhysicsParticleNode& node, b2Vec2 q)
@@ -243,10 +226,12 @@ int32_t PhysicsParticleTree_Nearest(const PhysicsParticleTree& tree, int32_t i, 
 // the other, once.
 void PhysicsParticleTree_Contacts(PhysicsParticleSystem* system, float diameter)
 {
-    const PhysicsParticleTree tree = PhysicsParticleTree_Build(system);
+    PhysicsParticleTree& tree = system->tree;
+    PhysicsParticleTree_Build(&tree, system);
     const size_t count = system->positions.size();
     constexpr size_t kMost = PHYSICS_PARTICLE_MAX_NEIGHBOURS;
-    std::vector<int32_t> taken(count * kMost);
+    std::vector<int32_t>& taken = tree.taken;
+    taken.resize(count * kMost);
     std::vector<int32_t>& takenCounts = system->neighbourCounts;
     takenCounts.assign(count, 0);
     PhysicsParticleNear nearest[PHYSICS_PARTICLE_MAX_NEIGHBOURS];

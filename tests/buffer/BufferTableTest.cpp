@@ -231,4 +231,22 @@ TEST_F(BufferTest, LoadAndSaveGoThroughTheSaveAreaAndTheProgramFiles)
     EXPECT_EQ(std::string(reinterpret_cast<char*>(Buffer_Get(int32_t(loaded))->data), 6), "decdef");
 }
 
+TEST_F(BufferTest, ASaveThatCannotBeWrittenIsReported)
+{
+    StartWithListener();
+    WriteFile(save / "blocker", "a file where a folder should be");
+    const double buffer = NewBuffer();
+    Call("buffer_write", {Real(buffer), Real(BUFFER_U8), Real(7)});
+    const std::string blocked = (save / "blocker" / "out.bin").string();
+    EXPECT_EQ(Number(Call("buffer_save", {Real(buffer), Str("blocker/out.bin")})), -1);
+    EXPECT_EQ(consoles.error.Text(), "ERROR!!! :: Failed to save file: " + blocked + "\n");
+    consoles.error.Clear();
+    Call("buffer_save_ext", {Real(buffer), Str("blocker/out.bin"), Real(0), Real(1)});
+    EXPECT_EQ(consoles.error.Text(), "ERROR!!! :: Failed to save file: " + blocked + "\n");
+    consoles.error.Clear();
+    EXPECT_EQ(Number(Call("buffer_save", {Real(buffer), Str("out.bin")})), 0);
+    EXPECT_EQ(ReadFile(save / "out.bin"), "\x07");
+    EXPECT_EQ(consoles.error.Text(), "");
+}
+
 }  // namespace

@@ -68,6 +68,19 @@ TEST_F(IniTest, AValueWithADoubleQuoteReadsBackWhole)
         << "with both quotes in it the value keeps the double quotes";
 }
 
+TEST_F(IniTest, AWriteThatFailsIsReportedAndTriedAgainAtTheClose)
+{
+    WriteFile(save / "blocker", "a file where a folder should be");
+    Call("ini_open", {"blocker/game.ini"});
+    Call("ini_write_string", {"s", "k", "v"});
+    const std::string report = "ERROR!!! :: Failed to save file: " + SavePath("blocker/game.ini") + "\n";
+    Call("ini_write_string", {"SYSTEM_COMMAND", "INI_FILE_FLUSH", "NOW"});
+    EXPECT_EQ(console.Text(), report);
+    console.Clear();
+    EXPECT_EQ(Text(Call("ini_close")), "[s]\r\nk=\"v\"\r\n") << "the text is still given back";
+    EXPECT_EQ(console.Text(), report);
+}
+
 TEST_F(IniTest, TheFlushCommandWritesAtOnceAndStoresNothing)
 {
     Call("ini_open", {"flush.ini"});

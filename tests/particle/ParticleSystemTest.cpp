@@ -9,6 +9,7 @@
 
 namespace {
 
+using particletest::CountDraws;
 using particletest::g_Errors;
 using particletest::ParticleTest;
 
@@ -390,9 +391,19 @@ TEST_F(ParticleSystems, ABurstGrowsTheArrayOnceToWhatItNeeds)
     EXPECT_EQ(ParticleSystem_CountParticles(ps), 251);
     console.Clear();
     ParticleEmitter_Burst(ps, emitter, 42, 2);
-    EXPECT_EQ(console.Text(),
-              "part_particles_create :: particle type does not exist!\n"
-              "part_particles_create :: particle type does not exist!\n");
+    EXPECT_EQ(console.Text(), "part_particles_create :: particle type does not exist!\n");
+}
+
+TEST_F(ParticleSystems, AStreamOfAMissingTypeStopsAtItsFirstParticle)
+{
+    const int32_t ps = ParticleSystem_Create(-1, true);
+    const int32_t emitter = ParticleEmitter_Create(ps);
+    ParticleEmitter_SetStream(ps, emitter, 42, 1000000);
+    console.Clear();
+    EXPECT_EQ(CountDraws([&] { ParticleSystem_Update(ps); }), 0) << "no point drawn";
+    EXPECT_EQ(console.Text(), "part_particles_create :: particle type does not exist!\n");
+    EXPECT_EQ(System(ps).particleCapacity, 0) << "no room made";
+    EXPECT_EQ(System(ps).emitters[emitter].streamCount, 1000000) << "the stream stays";
 }
 
 TEST_F(ParticleSystems, ASystemHoldsAtMostAMillionParticles)

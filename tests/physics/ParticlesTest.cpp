@@ -3,10 +3,16 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <limits>
+#include <random>
+#include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Buffer/Buffer_Standard.h"
+#include "Files/Physics/Box2D/Physics_Assert.h"
 #include "Files/Physics/PhysicsParticles.h"
 #include "tests/physics/PhysicsTestSupport.h"
 
@@ -364,6 +370,107 @@ TEST_F(Particles, SettingsPassThroughTheScaleWhereTheyAreLengths)
     EXPECT_EQ(Make(0.0f, 0.0f, 0), 1);
     EXPECT_EQ(Make(0.0f, 0.0f, 0), -1) << "no room left";
     EXPECT_EQ(world.GetParticleGroupCount(BoxGroup(0.0f, 0.0f, 50.0f, 50.0f, 0)), 0);
+}
+
+TEST_F(Particles, PositionsAndVelocitiesThatAreNotFiniteAreRefused)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    const std::vector<std::string> report = {"def.position.IsValid() && def.velocity.IsValid() "};
+    struct Case {
+        float x, y, xVelocity, yVelocity;
+    };
+    const Case cases[] = {{nan, nan, 0.0f, 0.0f},
+                          {0.0f, infinity, 0.0f, 0.0f},
+                          {-infinity, 0.0f, 0.0f, 0.0f},
+                          {0.0f, 0.0f, nan, 0.0f},
+                          {0.0f, 0.0f, 0.0f, infinity}};
+    ErrorCapture errors;
+    const PhysicsAssertHook savedHook = g_PhysicsAssertHook;
+    Physics_SetAssertHandler();
+    for (const Case& c : cases) {
+        errors.Clear();
+        EXPECT_EQ(world.CreateParticle(0, c.x, c.y, c.xVelocity, c.yVelocity, 0xFFFFFF, 1.0f, 0), -1)
+            << c.x << " " << c.y << " " << c.xVelocity << " " << c.yVelocity;
+        EXPECT_EQ(errors.Messages(), report);
+    }
+    errors.Clear();
+    world.BeginParticleGroup(0, 0, nan, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0xFFFFFF, 1.0f, 1.0f, 0);
+    world.SetParticleGroupBox(20.0f, 20.0f);
+    EXPECT_EQ(world.GetParticleGroupCount(world.EndParticleGroup()), 0);
+    EXPECT_EQ(errors.Messages(), report) << "once for the group";
+    g_PhysicsAssertHook = savedHook;
+    EXPECT_EQ(world.GetParticleCount(), 0);
+    EXPECT_EQ(Make(1e30f, -1e30f, 0), 0) << "far away, but somewhere";
+}
+
+TEST_F(Particles, ParticlesAtOnePointTakeTheirNearestNeighboursOnly)
+{
+    constexpr int32_t kCount = 10000;
+    for (int32_t i = 0; i < kCount; ++i)
+        Make(100.0f, 100.0f, 0);
+    Step(3);
+    ASSERT_EQ(world.GetParticleCount(), kCount);
+    const std::vector<PhysicsParticleContact>& contacts = System().contacts;
+    EXPECT_LE(contacts.size(), size_t(kCount) * PHYSICS_PARTICLE_MAX_NEIGHBOURS);
+    std::vector<int32_t> counts(kCount, 0);
+    for (const PhysicsParticleContact& c : contacts) {
+        ++counts[size_t(c.a)];
+        ++counts[size_t(c.b)];
+    }
+    EXPECT_GE(*std::min_element(counts.begin(), counts.end()), PHYSICS_PARTICLE_MAX_NEIGHBOURS)
+        << "each takes as many as it may";
+    for (const b2Vec2& p : System().positions)
+        ASSERT_TRUE(p.IsValid());
+}
+
+// Every pair closer than a diameter of which either particle has the other
+// among its nearest, found one pair at a time.
+std::set<std::pair<int32_t, int32_t>> NearestPairs(const std::vector<b2Vec2>& positions, float diameter)
+{
+    std::set<std::pair<int32_t, int32_t>> pairs;
+    const int32_t count = int32_t(positions.size());
+    for (int32_t i = 0; i < count; ++i) {
+        std::vector<std::pair<float, int32_t>> near;
+        for (int32_t j = 0; j < count; ++j) {
+            const b2Vec2 d = positions[size_t(j)] - positions[size_t(i)];
+            if (j != i && b2Dot(d, d) < diameter * diameter)
+                near.emplace_back(b2Dot(d, d), j);
+        }
+        std::sort(near.begin(), near.end());
+        near.resize(std::min(near.size(), size_t(PHYSICS_PARTICLE_MAX_NEIGHBOURS)));
+        for (const auto& [distance, j] : near)
+            pairs.emplace(std::min(i, j), std::max(i, j));
+    }
+    return pairs;
+}
+
+TEST_F(Particles, TheContactsAreEveryCloserPairOrEachParticlesNearest)
+{
+    struct Case {
+        const char* scene;
+        int32_t count;
+        float from, to;  // pixels; a diameter is 20
+    };
+    const Case cases[] = {
+        {"apart", 300, 0.0f, 800.0f},
+        {"crowded as water", 1000, 0.0f, 280.0f},
+        {"packed", 600, 0.0f, 30.0f},
+        {"far apart where the grid ends", 300, 1e13f, 1e14f},
+    };
+    std::mt19937 random(11);
+    for (const Case& c : cases) {
+        PhysicsParticleSystem_Clear(&System());
+        std::uniform_real_distribution<float> across(c.from, c.to);
+        for (int32_t i = 0; i < c.count; ++i)
+            Make(across(random), across(random), 0);
+        PhysicsParticleSystem_FindContacts(&System());
+        std::set<std::pair<int32_t, int32_t>> found;
+        for (const PhysicsParticleContact& contact : System().contacts)
+            found.emplace(std::min(contact.a, contact.b), std::max(contact.a, contact.b));
+        EXPECT_EQ(found.size(), System().contacts.size()) << c.scene << ": each pair once";
+        EXPECT_EQ(found, NearestPairs(System().positions, 2.0f * System().radius)) << c.scene;
+    }
 }
 
 TEST_F(Particles, PouredParticlesComeToRestAboveAStaticBox)

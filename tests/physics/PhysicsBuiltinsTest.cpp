@@ -2,12 +2,14 @@
 // rooms: their order and counts, the world and template rows, the rows on
 // self's body, the joint creators' checks and the particle rows' messages.
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Buffer/Buffer_Standard.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Physics/Box2D/Physics_Assert.h"
 #include "Files/Physics/PhysicsJoint.h"
 #include "Files/Room/Room.h"
 #include "Lumbrix/GameSpeed.h"
@@ -356,6 +358,49 @@ TEST_F(PhysicsBuiltins, ForcesNeedABodyAndAWorldButTorqueOnlyABody)
     CallOn(self, self, "physics_draw_debug", {});
     Room_Current = room;
     EXPECT_EQ(errors.Last(), kM1);
+}
+
+TEST_F(PhysicsBuiltins, MassPropertiesThatAreNoNumbersAreRefusedAndTheWorldStillSteps)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    const std::string numbers = "b2IsValid(massData->mass) && massData->center.IsValid() && b2IsValid(massData->I) ";
+    struct Case {
+        double mass, x, y, inertia;
+        std::string report;
+    };
+    const Case cases[] = {
+        {nan, 1, 0, 2, numbers},
+        {nan, 100000, 0, infinity, numbers},
+        {4, nan, 0, 2, numbers},
+        {4, 0, -infinity, 2, numbers},
+        {4, 0, 0, nan, numbers},
+        {infinity, 0, 0, 2, numbers},
+        {1e-45, 0, 0, 2, "b2IsValid(m_invMass) "},
+        {4, 0, 0, 1e-45, "b2IsValid(m_invI) "},
+    };
+    StartRoom(true);
+    CInstance* self = Get(100001);
+    CallOn(self, self, "physics_fixture_bind", {Real(CircleFixture()), Real(-1)});
+    b2Body* body = self->physicsObject->body;
+    const PhysicsAssertHook savedHook = g_PhysicsAssertHook;
+    Physics_SetAssertHandler();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.report + std::to_string(c.mass));
+        const float mass = body->GetMass();
+        errors.Clear();
+        CallOn(self, self, "physics_mass_properties", {Real(c.mass), Real(c.x), Real(c.y), Real(c.inertia)});
+        EXPECT_EQ(errors.Messages(), std::vector<std::string>{c.report});
+        EXPECT_EQ(body->GetMass(), mass);
+    }
+    g_PhysicsAssertHook = savedHook;
+    CallOn(self, self, "physics_mass_properties", {Real(3), Real(0), Real(0), Real(2)});
+    EXPECT_FLOAT_EQ(body->GetMass(), 3.0f);
+    World()->SetGravity(0.0f, 10.0f);
+    for (int frame = 0; frame < 30; ++frame)
+        PhysicsWorldUpdate(World(), 60, false);
+    EXPECT_GT(body->GetPosition().y, 10.0f * kScale) << "it fell";
+    EXPECT_TRUE(body->GetPosition().IsValid());
 }
 
 struct JointCase {

@@ -6,6 +6,7 @@
 #include "Files/Base/Random.h"
 #include "Files/Particle/ParticleEmitter.h"
 #include "Files/Particle/ParticleSystem.h"
+#include "Files/Particle/ParticleType.h"
 
 namespace {
 
@@ -57,6 +58,12 @@ void ParticleEmitter_Burst(int32_t system, int32_t emitter, int32_t type, int32_
         count = 1;
     }
     count = ParticleSystem_Room(owner, count);
+    // A missing type makes nothing: its first particle reports it, and the
+    // burst ends there.
+    if (count > 0 && !ParticleType_Exists(type)) {
+        ParticleSystem_CreateParticles(system, region->xMin, region->yMin, type, 1);
+        return;
+    }
     if (owner->particleCount + count >= owner->particleCapacity)
         ParticleSystem_Reserve(owner, owner->particleCount + count);
     for (int32_t i = 0; i < count; ++i) {

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "Files/Physics/Box2D/Physics_Assert.h"
+
 namespace {
 
 bool PhysicsParticleSystem_Full(const PhysicsParticleSystem* system)
@@ -33,6 +35,11 @@ void PhysicsParticleSystem_Compact(std::vector<T>* values, const std::vector<uin
 int32_t PhysicsParticleSystem_CreateParticle(PhysicsParticleSystem* system, const PhysicsParticleDef& def)
 {
     if (PhysicsParticleSystem_Full(system))
+        return -1;
+    // A position that is not finite is no place, and a velocity that is not
+    // finite leads to none at the first step.
+    if (!Physics_Check(def.position.IsValid() && def.velocity.IsValid(),
+                       L"def.position.IsValid() && def.velocity.IsValid()"))
         return -1;
     system->positions.push_back(def.position);
     system->velocities.push_back(def.velocity);

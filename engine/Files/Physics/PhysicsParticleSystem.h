@@ -14,6 +14,8 @@
 constexpr int32_t PHYSICS_PARTICLE_LIMIT = 1 << 22;
 // Groups are filled on a grid of this part of a particle's diameter.
 constexpr float PHYSICS_PARTICLE_STRIDE = 0.75f;
+// A particle takes at most this many neighbours in a step, the nearest.
+constexpr int32_t PHYSICS_PARTICLE_MAX_NEIGHBOURS = 64;
 
 struct PhysicsParticleDef {
     uint32_t flags = 0;
@@ -73,6 +75,27 @@ struct PhysicsParticleProxy {
     int32_t index;
 };
 
+// A node of the k-d tree that crowded steps find neighbours in: the box of
+// the particles order[first, last) and its two children from `child` on,
+// or -1 for a leaf.
+struct PhysicsParticleNode {
+    b2Vec2 lower, upper;
+    int32_t first, last;
+    int32_t child;
+};
+
+// The tree of a crowded step and the neighbours each particle takes.
+struct PhysicsParticleTree {
+    // The positions, a NaN as 0, so that they sort.
+    std::vector<b2Vec2> points;
+    std::vector<int32_t> order;
+    // Where each particle is in the order.
+    std::vector<int32_t> place;
+    std::vector<PhysicsParticleNode> nodes;
+    // PHYSICS_PARTICLE_MAX_NEIGHBOURS places a particle, by index.
+    std::vector<int32_t> taken;
+};
+
 struct PhysicsParticleSystem {
     std::vector<b2Vec2> positions;
     std::vector<b2Vec2> velocities;
@@ -95,6 +118,8 @@ struct PhysicsParticleSystem {
     std::vector<PhysicsParticleProxy> proxies;
     std::vector<PhysicsParticleContact> contacts;
     std::vector<float> weights;
+    std::vector<int32_t> neighbourCounts;
+    PhysicsParticleTree tree;
 };
 
 inline int32_t PhysicsParticleSystem_Count(const PhysicsParticleSystem* system)
@@ -102,7 +127,8 @@ inline int32_t PhysicsParticleSystem_Count(const PhysicsParticleSystem* system)
     return int32_t(system->positions.size());
 }
 
-// The next index, or -1 when the system is full.
+// The next index, or -1 when the system is full or the position or the
+// velocity is not finite (reported).
 int32_t PhysicsParticleSystem_CreateParticle(PhysicsParticleSystem* system, const PhysicsParticleDef& def);
 // Marks a particle; an index outside the particles is ignored.
 void PhysicsParticleSystem_DestroyParticle(PhysicsParticleSystem* system, int32_t index);
@@ -128,5 +154,9 @@ bool PhysicsParticleSystem_JoinGroups(PhysicsParticleSystem* system, PhysicsPart
 PhysicsParticleGroupStats PhysicsParticleSystem_GroupStats(const PhysicsParticleSystem* system,
                                                            const PhysicsParticleGroup* group);
 
+// The step's contacts: each particle takes its
+// PHYSICS_PARTICLE_MAX_NEIGHBOURS nearest particles closer than a diameter,
+// and a pair is a contact, once, when either takes the other.
+void PhysicsParticleSystem_FindContacts(PhysicsParticleSystem* system);
 // One step of dt seconds after the library's step of the same length.
 void PhysicsParticleSystem_Step(PhysicsParticleSystem* system, b2World* world, float dt);

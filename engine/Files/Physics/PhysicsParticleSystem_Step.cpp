@@ -1,6 +1,7 @@
-// One step of the particles: gravity, the neighbours through a uniform grid,
-// pressure, damping and viscosity between them, and the move that keeps
-// particles out of fixtures. PhysicsParticleSystem.md has the model.
+// One step of the particles: gravity, the neighbours
+// (PhysicsParticleSystem_Contacts.cpp), pressure, damping and viscosity
+// between them, and the move that keeps particles out of fixtures.
+// PhysicsParticleSystem.md has the model.
 #include <algorithm>
 #include <cmath>
 
@@ -16,76 +17,8 @@ constexpr float kParticleMaxPressure = 0.25f;
 constexpr float kParticleMinWeight = 1.0f;
 constexpr float kParticleViscousStrength = 0.25f;
 constexpr float kParticleMaxDamping = 0.5f;
-// Grid cells far beyond any world stay apart without overflowing.
-constexpr float kParticleCellLimit = 1.0e9f;
 // A point's box for the fixture query, in metres.
 constexpr float kParticlePointBox = 1.0e-4f;
-
-int32_t PhysicsParticleGrid_Cell(float value, float inverseSize)
-{
-    const float cell = std::floor(value * inverseSize);
-    if (!(cell == cell))
-        return 0;
-    return int32_t(std::clamp(cell, -kParticleCellLimit, kParticleCellLimit));
-}
-
-// Cells ordered by row, then column.
-uint64_t PhysicsParticleGrid_Key(int32_t column, int32_t row)
-{
-    const uint32_t r = uint32_t(row) ^ 0x80000000u;
-    const uint32_t c = uint32_t(column) ^ 0x80000000u;
-    return uint64_t(r) << 32 | c;
-}
-
-void PhysicsParticleSystem_AddContact(PhysicsParticleSystem* system, int32_t a, int32_t b, float diameter)
-{
-    const b2Vec2 d = system->positions[size_t(b)] - system->positions[size_t(a)];
-    const float distanceSquared = b2Dot(d, d);
-    if (!(distanceSquared < diameter * diameter))
-        return;
-    const float distance = std::sqrt(distanceSquared);
-    const b2Vec2 normal = distance > 0.0f ? (1.0f / distance) * d : b2Vec2(0.0f, 0.0f);
-    system->contacts.push_back({a, b, 1.0f - distance / diameter, normal});
-}
-
-// Every pair closer than a diameter, once: a particle meets the rest of its
-// cell and the cell to its right, then the three cells of the row below.
-void PhysicsParticleSystem_FindContacts(PhysicsParticleSystem* system)
-{
-    std::vector<PhysicsParticleProxy>* proxies = &system->proxies;
-    const float diameter = 2.0f * system->radius;
-    const float inverse = 1.0f / diameter;
-    const int32_t count = PhysicsParticleSystem_Count(system);
-    proxies->resize(size_t(count));
-    for (int32_t i = 0; i < count; ++i) {
-        const b2Vec2 p = system->positions[size_t(i)];
-        (*proxies)[size_t(i)] = {
-            PhysicsParticleGrid_Key(PhysicsParticleGrid_Cell(p.x, inverse), PhysicsParticleGrid_Cell(p.y, inverse)), i};
-    }
-    std::sort(proxies->begin(), proxies->end(),
-              [](const PhysicsParticleProxy& x, const PhysicsParticleProxy& y) { return x.cell < y.cell; });
-    system->contacts.clear();
-    const auto cellBelow = [&](uint64_t key, size_t from) {
-        return std::lower_bound(proxies->begin() + ptrdiff_t(from), proxies->end(), key,
-                                [](const PhysicsParticleProxy& x, uint64_t k) { return x.cell < k; }) -
-            proxies->begin();
-    };
-    size_t below = 0;
-    uint64_t belowFor = ~0ull;
-    for (size_t i = 0; i < proxies->size(); ++i) {
-        const PhysicsParticleProxy& proxy = (*proxies)[i];
-        const uint64_t right = proxy.cell + 1;
-        for (size_t j = i + 1; j < proxies->size() && (*proxies)[j].cell <= right; ++j)
-            PhysicsParticleSystem_AddContact(system, proxy.index, (*proxies)[j].index, diameter);
-        const uint64_t rowBelow = proxy.cell + (1ull << 32);
-        if (belowFor != proxy.cell) {
-            below = size_t(cellBelow(rowBelow - 1, i + 1));
-            belowFor = proxy.cell;
-        }
-        for (size_t j = below; j < proxies->size() && (*proxies)[j].cell <= rowBelow + 1; ++j)
-            PhysicsParticleSystem_AddContact(system, proxy.index, (*proxies)[j].index, diameter);
-    }
-}
 
 void PhysicsParticleSystem_Gravity(PhysicsParticleSystem* system, b2Vec2 gravity, float dt)
 {

@@ -31,7 +31,7 @@ int32_t KeyTarget(const CSequenceTrackKey* key)
 // Each key of the track's own store (links are not followed) that names
 // something, in store and slot order, pushed with its keyframe.
 template <typename Key, typename Act>
-void ForEachKey(CSequenceBaseTrack* track, Act act)
+void TrackPath_ForEachKey(CSequenceBaseTrack* track, Act act)
 {
     auto* store = dynamic_cast<CKeyFrameStore<Key>*>(track->GetKeyframeStore());
     if (!store)
@@ -67,11 +67,12 @@ void WalkTrack(const KeyWalk& walk, CSequenceBaseTrack* track)
     switch (track->type) {
     case SEQUENCE_TRACK_INSTANCE:
         if (walk.trackType == SEQUENCE_TRACK_INSTANCE)
-            ForEachKey<CInstanceTrackKey>(track, [&](CInstanceTrackKey* key) { walk.visit(key, walk.context); });
+            TrackPath_ForEachKey<CInstanceTrackKey>(track,
+                                                    [&](CInstanceTrackKey* key) { walk.visit(key, walk.context); });
         break;
     case SEQUENCE_TRACK_AUDIO:
         if (walk.trackType == SEQUENCE_TRACK_AUDIO)
-            ForEachKey<CAudioTrackKey>(track, [&](CAudioTrackKey* key) { walk.visit(key, walk.context); });
+            TrackPath_ForEachKey<CAudioTrackKey>(track, [&](CAudioTrackKey* key) { walk.visit(key, walk.context); });
         break;
     case SEQUENCE_TRACK_CLIP_MASK: {
         auto* clip = static_cast<CSequenceClipMaskTrack*>(track);
@@ -80,7 +81,7 @@ void WalkTrack(const KeyWalk& walk, CSequenceBaseTrack* track)
         break;
     }
     case SEQUENCE_TRACK_SEQUENCE:
-        ForEachKey<CSequenceTrackKey>(track, [&](CSequenceTrackKey* key) { WalkNested(walk, key); });
+        TrackPath_ForEachKey<CSequenceTrackKey>(track, [&](CSequenceTrackKey* key) { WalkNested(walk, key); });
         break;
     default:
         break;

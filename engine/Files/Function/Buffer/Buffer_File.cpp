@@ -5,22 +5,32 @@
 #include "Files/Code/Result.h"
 #include "Files/Function/Buffer/Buffer_Args.h"
 #include "Files/Function/Buffer/Buffer_Rows.h"
+#include "Files/IO/Files/LoadSave.h"
 
 namespace {
 
+// Saves the range; a save that fails is reported.
+bool BufferFile_Save(IBuffer* buffer, const char* name, int32_t offset, int32_t size)
+{
+    if (buffer->Save(name, offset, size))
+        return true;
+    LoadSave_ReportFailedSaveOf(name);
+    return false;
+}
+
+// 0, or -1 when the file could not be written.
 void F_BufferSave(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     IBuffer* buffer = Buffer_Arg(args, 0);
     if (!buffer)
         return;
-    buffer->Save(Arg_GetString(args, 1), 0, -1);
-    Result_SetReal(result, 0);
+    Result_SetReal(result, BufferFile_Save(buffer, Arg_GetString(args, 1), 0, -1) ? 0 : -1);
 }
 
 void F_BufferSaveExt(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     if (IBuffer* buffer = Buffer_Arg(args, 0))
-        buffer->Save(Arg_GetString(args, 1), Arg_GetInt32(args, 2), Arg_GetInt32(args, 3));
+        BufferFile_Save(buffer, Arg_GetString(args, 1), Arg_GetInt32(args, 2), Arg_GetInt32(args, 3));
 }
 
 void F_BufferLoad(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)

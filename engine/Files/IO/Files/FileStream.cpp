@@ -9,7 +9,6 @@
 #include "Files/Buffer/Buffer_Standard.h"
 #include "Files/Code/Value/RValue.h"
 #include "Files/IO/Files/LoadSave.h"
-#include "Platform/ErrorPrint.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -95,9 +94,8 @@ bool FileStream_Close(FileStream* stream)
     bool saved = true;
     if (stream->writing && stream->fileName)
         saved = stream->buffer->Save(stream->fileName, 0, stream->buffer->usedSize);
-    // A path the sandbox refused is empty and was reported when it was resolved.
-    if (!saved && *stream->fileName)
-        Console_Printf("ERROR!!! :: Failed to save file: %s\n", stream->fileName);
+    if (!saved)
+        LoadSave_ReportFailedSave(stream->fileName);
     MemoryManager_Free(stream->fileName);
     delete stream->buffer;
     MemoryManager_Free(stream);

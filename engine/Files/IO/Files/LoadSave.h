@@ -65,6 +65,12 @@ FILE* LoadSave_OpenSaveOrBundleFile(const char* name);
 // Writes the whole file, making its folder first. The old file stays as it
 // was unless every byte was written: false then.
 bool LoadSave_WriteFile(const char* name, const void* bytes, int32_t length);
+// "ERROR!!! :: Failed to save file: <path>" on the console for a save that
+// failed. An empty path, one the sandbox refused, was reported when it was
+// resolved and is not reported again.
+void LoadSave_ReportFailedSave(const char* path);
+// The same for a name, with the path it resolves to for writing.
+void LoadSave_ReportFailedSaveOf(const char* name);
 bool LoadSave_DeleteFile(const char* name);
 // The write path when the save area has the file, else the read path when
 // the game has it; false (dst empty) when neither has it.

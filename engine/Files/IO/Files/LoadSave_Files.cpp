@@ -4,6 +4,7 @@
 #include "Files/IO/Files/FileAtomic.h"
 #include "Files/IO/Files/FileInfo.h"
 #include "Files/IO/Files/LoadSave.h"
+#include "Platform/ErrorPrint.h"
 #include "Platform/MemoryManager.h"
 #include "host/fs/Beneath.h"
 #include "host/fs/File.h"
@@ -139,6 +140,19 @@ bool LoadSave_WriteFile(const char* name, const void* bytes, int32_t length)
         return false;
     File_CreateParentDirectory(path);
     return LoadSave_WriteWholeFile(path, bytes, length);
+}
+
+void LoadSave_ReportFailedSave(const char* path)
+{
+    if (path && *path)
+        Console_Printf("ERROR!!! :: Failed to save file: %s\n", path);
+}
+
+void LoadSave_ReportFailedSaveOf(const char* name)
+{
+    char path[kLoadSaveFilesPathBytes];
+    LoadSave_ResolveSavePath(path, sizeof(path), name);
+    LoadSave_ReportFailedSave(path);
 }
 
 bool LoadSave_DeleteFile(const char* name)

@@ -43,9 +43,10 @@ bool Physics_CheckFixture(const b2Body* body, const b2Fixture* replaced, const b
 // reported and leaves the shape unchanged: false.
 bool Physics_SetPolygon(b2PolygonShape* shape, const b2Vec2* points, int32_t count);
 bool Physics_SetChain(b2ChainShape* shape, const b2Vec2* points, int32_t count, bool loop);
-// Mass data whose inertia, when given, stays positive about the centre of
-// mass; a density that is a number, not negative, and that the fixture's
-// body takes (Physics_CheckFixture). Else reported, unchanged.
+// Mass data of finite numbers whose mass, as the library takes it, has an
+// inverse and whose inertia, when given, stays positive about the centre of
+// mass with an inverse; a density that is a number, not negative, and that
+// the fixture's body takes (Physics_CheckFixture). Else reported, unchanged.
 void Physics_SetMassData(b2Body* body, const b2MassData& data);
 void Physics_SetFixtureDensity(b2Fixture* fixture, float density);
 

@@ -206,10 +206,20 @@ bool Physics_SetChain(b2ChainShape* shape, const b2Vec2* points, int32_t count, 
 
 void Physics_SetMassData(b2Body* body, const b2MassData& data)
 {
-    const bool turns = data.I > 0.0f && !body->IsFixedRotation();
-    const float mass = data.mass > 0.0f ? data.mass : 1.0f;
-    if (turns && !Physics_Check(data.I - mass * b2Dot(data.center, data.center) > 0.0f, L"m_I > 0.0f"))
+    const bool numbers = std::isfinite(data.mass) && data.center.IsValid() && std::isfinite(data.I);
+    if (!Physics_Check(numbers, L"b2IsValid(massData->mass) && massData->center.IsValid() && b2IsValid(massData->I)"))
         return;
+    // The library takes a mass that is not positive as 1, and an inertia
+    // that is not positive as none; what it takes must have an inverse.
+    const float mass = data.mass > 0.0f ? data.mass : 1.0f;
+    if (!Physics_Check(std::isfinite(1.0f / mass), L"b2IsValid(m_invMass)"))
+        return;
+    if (data.I > 0.0f && !body->IsFixedRotation()) {
+        const float inertia = data.I - mass * b2Dot(data.center, data.center);
+        if (!Physics_Check(inertia > 0.0f, L"m_I > 0.0f") ||
+            !Physics_Check(std::isfinite(1.0f / inertia), L"b2IsValid(m_invI)"))
+            return;
+    }
     body->SetMassData(&data);
 }
 

@@ -295,12 +295,23 @@ char* IniFile::Serialise()
             at += sprintf(at, "%s=%c%s%c\r\n", k->name, Quote(k->value), k->value, Quote(k->value));
     }
     *at = '\0';
-    if (dirty && fileName) {
-        if (sandboxed)
-            LoadSave_WriteFile(fileName, out, int32_t(at - out));
-        else
-            LoadSave_WriteWholeFile(fileName, out, int32_t(at - out));
-        dirty = 0;
-    }
+    if (dirty && fileName)
+        Write(out, int32_t(at - out));
     return out;
+}
+
+// The changes stay marked until the file holds them: a close after a flush
+// that failed writes again.
+void IniFile::Write(const char* serialised, int32_t size)
+{
+    const bool written = sandboxed ? LoadSave_WriteFile(fileName, serialised, size)
+                                   : LoadSave_WriteWholeFile(fileName, serialised, size);
+    if (!written) {
+        if (sandboxed)
+            LoadSave_ReportFailedSaveOf(fileName);
+        else
+            LoadSave_ReportFailedSave(fileName);
+        return;
+    }
+    dirty = 0;
 }

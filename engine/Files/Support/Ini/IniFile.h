@@ -35,7 +35,8 @@ public:
     bool WriteString(const char* section, const char* key, const char* value);
     bool DeleteKey(const char* section, const char* key);
     bool DeleteSection(const char* section);
-    // The whole INI as a new text (the caller frees it); writes the file when dirty and named.
+    // The whole INI as a new text (the caller frees it); writes the file when
+    // dirty and named, and stays dirty when the write fails (reported).
     char* Serialise();
 
     char* fileName = nullptr;
@@ -51,6 +52,8 @@ public:
 
 private:
     bool LoadText();
+    // Writes the text to the file; a write that fails is reported.
+    void Write(const char* serialised, int32_t size);
     void SkipBlanks();
     IniSection* ReadSection();
     IniKey* ReadEntry();

@@ -5,10 +5,14 @@
 // struct, 100 passes over a table of 10k structs, a 100 x 100 matrix product
 // over arrays of row arrays, strings made with chr, ord, string_char_at and
 // string_copy into an array, an insertion sort of 2,000 reals, binary trees
-// of depth 14 built and walked, and 1M updates of variables of self, an
-// instance. Each BM_VM_* runs beside its BM_Lua_* twin; after the runs the
-// median CPU time of each pair is printed with its ratio and the goal, 1.5
-// times Lua's time.
+// of depth 14 built and walked, 1M updates of variables of self, an
+// instance, a text parsed character by character into words built by +, and
+// a text of wide characters walked character by character at two lengths
+// (the longer one 16 times the other, walked a sixteenth as often, so a
+// linear walk takes as long). Each BM_VM_* runs beside its BM_Lua_* twin;
+// after the runs the median CPU time of each pair is printed with its ratio
+// and the goal, 1.5 times Lua's time, and the longer walk's cost per walk
+// as a multiple of the shorter one's (16 at most for a linear walk).
 #include <benchmark/benchmark.h>
 
 #include <lua.hpp>
@@ -1438,6 +1442,12 @@ public:
                 continue;
             printf("%-18s %12.1f %12.1f %8.2f %6.1f\n", program, vm, lua, vm / lua, kGoal);
         }
+        // TextWalk16 walks its text a sixteenth as often as TextWalk.
+        const double shortWalk = Median("BM_VM_TextWalk");
+        const double longWalk = Median("BM_VM_TextWalk16");
+        if (!std::isnan(shortWalk) && !std::isnan(longWalk))
+            printf("\na walk of the 16x text costs %.2f times one of the 1x text (at most 16)\n",
+                   16 * longWalk / shortWalk);
     }
 
 private:

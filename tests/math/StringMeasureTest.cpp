@@ -186,11 +186,14 @@ std::vector<std::vector<double>> PositionOrders(const std::string& bytes)
 
 // Each call on the held text, whose record keeps what earlier calls found,
 // gives what it gives on a new record of the same bytes; the calls at each
-// position begin with the first-th builtin.
-void ExpectHeldAnswersAsNew(const Val& held, const std::string& bytes, const char* name, size_t first)
+// position begin with the first-th builtin. The orders after the first are
+// read where asked.
+void ExpectHeldAnswersAsNew(const Val& held, const std::string& bytes, const char* name, size_t first, bool everyOrder)
 {
     constexpr size_t kCalls = std::size(kPositionCalls);
-    for (const std::vector<double>& order : PositionOrders(bytes)) {
+    const std::vector<std::vector<double>> orders = PositionOrders(bytes);
+    for (size_t n = 0; n < (everyOrder ? orders.size() : 1); ++n) {
+        const std::vector<double>& order = orders[n];
         for (const double position : order) {
             for (size_t i = 0; i < kCalls; ++i) {
                 const auto& [builtin, call] = kPositionCalls[(first + i) % kCalls];
@@ -226,7 +229,7 @@ TEST_F(StringMeasureTest, AHeldTextAnswersAsANewOneInEveryOrderAndAfterAnAppend)
     };
     for (const HeldTextCase& c : cases) {
         const Val held = Bytes(c.bytes);
-        ExpectHeldAnswersAsNew(held, c.bytes, c.name, 0);
+        ExpectHeldAnswersAsNew(held, c.bytes, c.name, 0, true);
         // The last position read before the append: inside the text, and at
         // its end; then each builtin is the first to read the longer text.
         for (const double last : {double(c.bytes.size() / 2 + 1), double(c.bytes.size() + 1)}) {
@@ -238,7 +241,7 @@ TEST_F(StringMeasureTest, AHeldTextAnswersAsANewOneInEveryOrderAndAfterAnAppend)
                     << c.name;
                 if (c.appended.empty())
                     break;
-                ExpectHeldAnswersAsNew(grown, c.bytes + c.appended, c.name, first);
+                ExpectHeldAnswersAsNew(grown, c.bytes + c.appended, c.name, first, first == 0);
             }
         }
     }

@@ -5,10 +5,14 @@
 // struct, 100 passes over a table of 10k structs, a 100 x 100 matrix product
 // over arrays of row arrays, strings made with chr, ord, string_char_at and
 // string_copy into an array, an insertion sort of 2,000 reals, binary trees
-// of depth 14 built and walked, and 1M updates of variables of self, an
-// instance. Each BM_VM_* runs beside its BM_Lua_* twin; after the runs the
-// median CPU time of each pair is printed with its ratio and the goal, 1.5
-// times Lua's time.
+// of depth 14 built and walked, 1M updates of variables of self, an
+// instance, a text parsed character by character into words built by +, and
+// a text of wide characters walked character by character at two lengths
+// (the longer one 16 times the other, walked a sixteenth as often, so a
+// linear walk takes as long). Each BM_VM_* runs beside its BM_Lua_* twin;
+// after the runs the median CPU time of each pair is printed with its ratio
+// and the goal, 1.5 times Lua's time, and the longer walk's cost per walk
+// as a multiple of the shorter one's (16 at most for a linear walk).
 #include <benchmark/benchmark.h>
 
 #include <lua.hpp>
@@ -759,6 +763,173 @@ const char* kBinaryTrees = R"(
     ret.v
 )";
 
+// Locals 1 (text), 2 (n), 3 (i), 4 (word), 5 (c), 6 (o), 7 (count), 8
+// (total) and 9 (pass): a text of 980 ASCII characters parsed 200 times,
+// character by character with string_char_at and ord, into words built by
+// +; each word counts and adds its length, each letter its code.
+const char* kTextParse = R"(
+    push.d 14
+    conv.d.v
+    push.s "alpha beta gamma delta, epsilon zeta eta theta; iota kappa lambda mu. "
+    conv.s.v
+    call string_repeat 2
+    pop.v.v -7 1
+    pushl 1
+    call string_length 1
+    pop.v.v -7 2
+    push.d 0
+    conv.d.v
+    pop.v.v -7 7
+    push.d 0
+    conv.d.v
+    pop.v.v -7 8
+    push.d 0
+    conv.d.v
+    pop.v.v -7 9
+passes:
+    pushl 9
+    push.d 200
+    set.d.v 1
+    bf done
+    push.s ""
+    conv.s.v
+    pop.v.v -7 4
+    push.d 1
+    conv.d.v
+    pop.v.v -7 3
+chars:
+    pushl 3
+    pushl 2
+    set.v.v 2
+    bf passDone
+    pushl 3
+    pushl 1
+    call string_char_at 2
+    pop.v.v -7 5
+    pushl 5
+    call ord 1
+    pop.v.v -7 6
+    pushl 6
+    push.d 97
+    set.d.v 5
+    bf separator
+    pushl 4
+    pushl 5
+    add.v.v
+    pop.v.v -7 4
+    pushl 8
+    pushl 6
+    add.v.v
+    pop.v.v -7 8
+    b next
+separator:
+    pushl 4
+    push.s ""
+    conv.s.v
+    set.v.v 4
+    bf next
+    pushl 7
+    push.d 1
+    add.d.v
+    pop.v.v -7 7
+    pushl 4
+    call string_length 1
+    pushl 8
+    add.v.v
+    pop.v.v -7 8
+    push.s ""
+    conv.s.v
+    pop.v.v -7 4
+next:
+    pushl 3
+    push.d 1
+    add.d.v
+    pop.v.v -7 3
+    b chars
+passDone:
+    pushl 9
+    push.d 1
+    add.d.v
+    pop.v.v -7 9
+    b passes
+done:
+    pushl 8
+    pushl 7
+    add.v.v
+    ret.v
+)";
+
+const char* const kTextParseBase = "alpha beta gamma delta, epsilon zeta eta theta; iota kappa lambda mu. ";
+
+// A text of two-, three- and four-byte characters among ASCII ones.
+const char* const kWideText = "Grüße aus Köln: café, naïve façade — 東京 and São Paulo 🙂 ";
+
+// Locals 1 (text), 2 (n), 3 (i), 4 (sum) and 5 (pass): kWideText repeated
+// repeats times, walked passes times with string_char_at and ord, summing
+// the codes.
+std::string TextWalkProgram(int repeats, int passes)
+{
+    return R"(
+    push.d )" +
+        std::to_string(repeats) + R"(
+    conv.d.v
+    push.s ")" +
+        kWideText + R"("
+    conv.s.v
+    call string_repeat 2
+    pop.v.v -7 1
+    pushl 1
+    call string_length 1
+    pop.v.v -7 2
+    push.d 0
+    conv.d.v
+    pop.v.v -7 4
+    push.d 0
+    conv.d.v
+    pop.v.v -7 5
+passes:
+    pushl 5
+    push.d )" +
+        std::to_string(passes) + R"(
+    set.d.v 1
+    bf done
+    push.d 1
+    conv.d.v
+    pop.v.v -7 3
+chars:
+    pushl 3
+    pushl 2
+    set.v.v 2
+    bf passDone
+    pushl 3
+    pushl 1
+    call string_char_at 2
+    call ord 1
+    pushl 4
+    add.v.v
+    pop.v.v -7 4
+    pushl 3
+    push.d 1
+    add.d.v
+    pop.v.v -7 3
+    b chars
+passDone:
+    pushl 5
+    push.d 1
+    add.d.v
+    pop.v.v -7 5
+    b passes
+done:
+    pushl 4
+    ret.v
+)";
+}
+
+// The walk's shapes: the same characters in all, over a text of 18 copies
+// (1,008 characters) and one 16 times longer.
+constexpr int kWalkRepeats = 18;
+constexpr int kWalkPasses = 64;
+
 std::vector<std::string> g_Texts;
 std::vector<uint8_t> g_Strings;
 std::vector<uint8_t> g_Scripts;
@@ -904,13 +1075,16 @@ void RunVM(benchmark::State& state, const char* text, Expected expected, int32_t
     }
 }
 
-void RunLua(benchmark::State& state, const char* source)
+// Runs the chunk; a number it must return is checked where given.
+void RunLua(benchmark::State& state, const char* source, double expected = NAN)
 {
     lua_State* lua = luaL_newstate();
     luaL_openlibs(lua);
     for (auto _ : state) {
         if (luaL_dostring(lua, source) != LUA_OK)
             state.SkipWithError(lua_tostring(lua, -1));
+        else if (!std::isnan(expected) && lua_tonumber(lua, -1) != expected)
+            state.SkipWithError("wrong result");
         lua_settop(lua, 0);
     }
     lua_close(lua);
@@ -1113,6 +1287,100 @@ void BM_Lua_InstanceSelf(benchmark::State& state)
            "while i < 1000000 do self.total = self.total + self.step i = i + 1 end return self.total");
 }
 
+// What kTextParse leaves: the letters' codes and the words' lengths, plus
+// the number of words.
+double TextParseResult()
+{
+    std::string text;
+    for (int i = 0; i < 14; ++i)
+        text += kTextParseBase;
+    double count = 0;
+    double total = 0;
+    for (int pass = 0; pass < 200; ++pass) {
+        std::string word;
+        for (const char c : text) {
+            if (c >= 'a') {
+                word += c;
+                total += c;
+            } else if (!word.empty()) {
+                count += 1;
+                total += double(word.size());
+                word.clear();
+            }
+        }
+    }
+    return total + count;
+}
+
+void BM_VM_TextParse(benchmark::State& state)
+{
+    RunVM(state, kTextParse, {TextParseResult(), -1}, 10);
+}
+
+void BM_Lua_TextParse(benchmark::State& state)
+{
+    RunLua(state,
+           "local text = string.rep('alpha beta gamma delta, epsilon zeta eta theta; iota kappa lambda mu. ', 14) "
+           "local n = #text local count = 0 local total = 0 local pass = 0 "
+           "while pass < 200 do local word = '' local i = 1 "
+           "while i <= n do local c = string.sub(text, i, i) local o = string.byte(c) "
+           "if o >= 97 then word = word .. c total = total + o "
+           "elseif word ~= '' then count = count + 1 total = total + #word word = '' end "
+           "i = i + 1 end pass = pass + 1 end return total + count",
+           TextParseResult());
+}
+
+// The sum of kWideText's codes, repeats x passes times.
+double TextWalkSum(int repeats, int passes)
+{
+    double once = 0;
+    for (const char* p = kWideText; *p;) {
+        const auto lead = uint8_t(*p);
+        const int bytes = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        uint32_t code = bytes == 1 ? lead : lead & (0xFF >> (bytes + 1));
+        for (int i = 1; i < bytes; ++i)
+            code = (code << 6) | (uint8_t(p[i]) & 0x3F);
+        once += code;
+        p += bytes;
+    }
+    return once * repeats * passes;
+}
+
+void RunTextWalkVM(benchmark::State& state, int repeats, int passes)
+{
+    RunVM(state, TextWalkProgram(repeats, passes).c_str(), {TextWalkSum(repeats, passes), -1}, 6);
+}
+
+void RunTextWalkLua(benchmark::State& state, int repeats, int passes)
+{
+    const std::string source = std::string("local text = string.rep('") + kWideText + "', " + std::to_string(repeats) +
+        ") local n = #text local sum = 0 local pass = 0 while pass < " + std::to_string(passes) +
+        " do local p = 1 while p <= n do local e = utf8.offset(text, 2, p) "
+        "local c = string.sub(text, p, e - 1) sum = sum + utf8.codepoint(c) p = e end "
+        "pass = pass + 1 end return sum";
+    RunLua(state, source.c_str(), TextWalkSum(repeats, passes));
+}
+
+void BM_VM_TextWalk(benchmark::State& state)
+{
+    RunTextWalkVM(state, kWalkRepeats, kWalkPasses);
+}
+
+void BM_Lua_TextWalk(benchmark::State& state)
+{
+    RunTextWalkLua(state, kWalkRepeats, kWalkPasses);
+}
+
+void BM_VM_TextWalk16(benchmark::State& state)
+{
+    RunTextWalkVM(state, kWalkRepeats * 16, kWalkPasses / 16);
+}
+
+void BM_Lua_TextWalk16(benchmark::State& state)
+{
+    RunTextWalkLua(state, kWalkRepeats * 16, kWalkPasses / 16);
+}
+
 BENCHMARK(BM_VM_SumLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Lua_SumLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VM_Fib27)->Unit(benchmark::kMillisecond);
@@ -1137,6 +1405,12 @@ BENCHMARK(BM_VM_BinaryTrees)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Lua_BinaryTrees)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VM_InstanceSelf)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Lua_InstanceSelf)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VM_TextParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lua_TextParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VM_TextWalk)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lua_TextWalk)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VM_TextWalk16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lua_TextWalk16)->Unit(benchmark::kMillisecond);
 
 // Prints the runs as the console does and keeps each benchmark's CPU times.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -1159,15 +1433,21 @@ public:
     void PrintRatios() const
     {
         printf("\n%-18s %12s %12s %8s %6s\n", "program", "VM cpu ms", "Lua cpu ms", "ratio", "goal");
-        for (const char* program :
-             {"SumLoop", "Fib27", "StringBuild", "MethodCall", "StructTable", "SumLoopLocalBound", "Fib27Locals",
-              "MatrixProduct", "StringOps", "InsertionSort", "BinaryTrees", "InstanceSelf"}) {
+        for (const char* program : {"SumLoop", "Fib27", "StringBuild", "MethodCall", "StructTable", "SumLoopLocalBound",
+                                    "Fib27Locals", "MatrixProduct", "StringOps", "InsertionSort", "BinaryTrees",
+                                    "InstanceSelf", "TextParse", "TextWalk", "TextWalk16"}) {
             const double vm = Median("BM_VM_" + std::string(program));
             const double lua = Median("BM_Lua_" + std::string(program));
             if (std::isnan(vm) || std::isnan(lua))
                 continue;
             printf("%-18s %12.1f %12.1f %8.2f %6.1f\n", program, vm, lua, vm / lua, kGoal);
         }
+        // TextWalk16 walks its text a sixteenth as often as TextWalk.
+        const double shortWalk = Median("BM_VM_TextWalk");
+        const double longWalk = Median("BM_VM_TextWalk16");
+        if (!std::isnan(shortWalk) && !std::isnan(longWalk))
+            printf("\na walk of the 16x text costs %.2f times one of the 1x text (at most 16)\n",
+                   16 * longWalk / shortWalk);
     }
 
 private:

@@ -1,3 +1,7 @@
+#include <functional>
+#include <string>
+
+#include "Files/Code/Value/RefStringRoom.h"
 #include "tests/support/BuiltinsTestSupport.h"
 
 namespace {
@@ -97,6 +101,151 @@ TEST_F(StringMeasureTest, CharactersAndBytesAsStrings)
         EXPECT_EQ(result.Kind(), VALUE_UNDEFINED);
         EXPECT_EQ(m_errors.Last(), "string_set_byte_at : index beyond end of string");
     }
+}
+
+// A string value of exactly these bytes, zero bytes included, in a record of
+// its own that has room to grow.
+Val Bytes(const std::string& bytes)
+{
+    Val text;
+    text.v.str = RefString::Copy(bytes.data(), bytes.size());
+    text.v.flags = 0;
+    text.v.kind = VALUE_STRING;
+    return text;
+}
+
+std::string Outcome(const Val& result)
+{
+    return result.Kind() == VALUE_STRING ? "string " + Text(result) : "real " + std::to_string(Number(result));
+}
+
+using PositionCall = std::function<Val(const Val& text, double position)>;
+
+// Every builtin that finds a character position, or counts a text, with the
+// text and a position.
+const std::pair<const char*, PositionCall> kPositionCalls[] = {
+    {"string_char_at",
+     [](const Val& t, double p) {
+         return Call("string_char_at", {t, Real(p)});
+     }},
+    {"string_ord_at",
+     [](const Val& t, double p) {
+         return Call("string_ord_at", {t, Real(p)});
+     }},
+    {"string_byte_at",
+     [](const Val& t, double p) {
+         return Call("string_byte_at", {t, Real(p)});
+     }},
+    {"string_copy",
+     [](const Val& t, double p) {
+         return Call("string_copy", {t, Real(p), Real(2)});
+     }},
+    {"string_copy to the end",
+     [](const Val& t, double p) {
+         return Call("string_copy", {t, Real(p), Real(99)});
+     }},
+    {"string_delete",
+     [](const Val& t, double p) {
+         return Call("string_delete", {t, Real(p), Real(2)});
+     }},
+    {"string_insert",
+     [](const Val& t, double p) {
+         return Call("string_insert", {Str("X"), t, Real(p)});
+     }},
+    {"string_pos_ext",
+     [](const Val& t, double p) {
+         return Call("string_pos_ext", {Str("a"), t, Real(p)});
+     }},
+    {"string_last_pos_ext",
+     [](const Val& t, double p) {
+         return Call("string_last_pos_ext", {Str("a"), t, Real(p)});
+     }},
+    {"string_last_pos",
+     [](const Val& t, double) {
+         return Call("string_last_pos", {Str("a"), t});
+     }},
+    {"string_length", [](const Val& t, double) { return Call("string_length", {t}); }},
+    {"string_byte_length", [](const Val& t, double) { return Call("string_byte_length", {t}); }},
+};
+
+// Positions from before the text to past its end, backwards (so that the
+// first call after a change reads past what an earlier walk kept), forwards
+// and in a scattered order.
+std::vector<std::vector<double>> PositionOrders(const std::string& bytes)
+{
+    const auto last = int(bytes.size()) + 2;
+    std::vector<double> forwards;
+    for (int p = -1; p <= last; ++p)
+        forwards.push_back(p);
+    const std::vector<double> backwards(forwards.rbegin(), forwards.rend());
+    std::vector<double> scattered;
+    for (size_t i = 0; i < 3 * forwards.size(); ++i)
+        scattered.push_back(forwards[(i * 7 + 3) % forwards.size()]);
+    return {backwards, forwards, scattered};
+}
+
+// Each call on the held text, whose record keeps what earlier calls found,
+// gives what it gives on a new record of the same bytes; the calls at each
+// position begin with the first-th builtin. The orders after the first are
+// read where asked.
+void ExpectHeldAnswersAsNew(const Val& held, const std::string& bytes, const char* name, size_t first, bool everyOrder)
+{
+    constexpr size_t kCalls = std::size(kPositionCalls);
+    const std::vector<std::vector<double>> orders = PositionOrders(bytes);
+    for (size_t n = 0; n < (everyOrder ? orders.size() : 1); ++n) {
+        const std::vector<double>& order = orders[n];
+        for (const double position : order) {
+            for (size_t i = 0; i < kCalls; ++i) {
+                const auto& [builtin, call] = kPositionCalls[(first + i) % kCalls];
+                EXPECT_EQ(Outcome(call(held, position)), Outcome(call(Bytes(bytes), position)))
+                    << name << ": " << builtin << " at " << position;
+            }
+        }
+    }
+}
+
+struct HeldTextCase {
+    const char* name;
+    std::string bytes;
+    std::string appended;  // empty where the record takes no append in place
+};
+
+// A record keeps what walks of its text found, through appends in place
+// too: whatever the text, every answer is the one a new record gives.
+TEST_F(StringMeasureTest, AHeldTextAnswersAsANewOneInEveryOrderAndAfterAnAppend)
+{
+    const HeldTextCase cases[] = {
+        {"ASCII, then a wide character", "a plain text", "q\xC3\xA9"},
+        {"ASCII, then ASCII", "abcabcabc", "more"},
+        {"wide", "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80z\xC3\x9F\xE6\x9D\xB1x", "tail"},
+        {"cut short by the terminator, then completed", "ab\xE2", "\x82\xAC"},
+        {"stray continuation and lead bytes",
+         "\x80\xBF"
+         "a\xF8\xFF"
+         "bc",
+         "\xC3"},
+        {"empty", "", "\xC3\xA9"},
+        {"a zero byte before the end", std::string("ab\0ca", 5), ""},
+    };
+    for (const HeldTextCase& c : cases) {
+        const Val held = Bytes(c.bytes);
+        ExpectHeldAnswersAsNew(held, c.bytes, c.name, 0, true);
+        // The last position read before the append: inside the text, and at
+        // its end; then each builtin is the first to read the longer text.
+        for (const double last : {double(c.bytes.size() / 2 + 1), double(c.bytes.size() + 1)}) {
+            for (size_t first = 0; first < std::size(kPositionCalls); ++first) {
+                const Val grown = Bytes(c.bytes);
+                Call("string_char_at", {grown, Real(last)});
+                ASSERT_EQ(RefString_AppendInPlace(grown.v.str, c.appended.data(), c.appended.size()),
+                          !c.appended.empty())
+                    << c.name;
+                if (c.appended.empty())
+                    break;
+                ExpectHeldAnswersAsNew(grown, c.bytes + c.appended, c.name, first, first == 0);
+            }
+        }
+    }
+    EXPECT_TRUE(m_errors.Messages().empty());
 }
 
 TEST_F(StringMeasureTest, ArgumentsOfTheWrongKindNameTheBuiltin)

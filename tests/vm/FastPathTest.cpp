@@ -352,6 +352,119 @@ void SetTableScripts()
     SetSelfMethod(100026, 12, false, -1);
 }
 
+// Locals 1 (the text), 2 (a position), 3 (the total), 4 (a step) and 5 (a
+// weight): an ASCII text read forwards, then a text of wide characters read
+// forwards, backwards and at scattered positions, past both ends too; each
+// character's code, times the weight, which grows by one a read, adds to the
+// total.
+std::string IndexingProgram()
+{
+    // total += ord(string_char_at(text, position)) * weight; weight += 1.
+    const std::string read = R"(
+        pushl 2
+        pushl 1
+        call string_char_at 2
+        call ord 1
+        pushl 5
+        mul.v.v
+        pushl 3
+        add.v.v
+        pop.v.v -7 3
+        pushl 5
+        push.d 1
+        add.d.v
+        pop.v.v -7 5
+)";
+    return R"(
+        push.s "plain ASCII"
+        conv.s.v
+        pop.v.v -7 1
+        push.d 0
+        conv.d.v
+        pop.v.v -7 3
+        push.d 1
+        conv.d.v
+        pop.v.v -7 5
+        push.d 0
+        conv.d.v
+        pop.v.v -7 2
+    ascii:
+        pushl 2
+        push.d 13
+        set.d.v 1
+        bf wide
+)" + read +
+        R"(        pushl 2
+        push.d 1
+        add.d.v
+        pop.v.v -7 2
+        b ascii
+    wide:
+        push.s ")"
+        "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80z\xC3\x9F\xE6\x9D\xB1x"
+        R"("
+        conv.s.v
+        pop.v.v -7 1
+        push.d 0
+        conv.d.v
+        pop.v.v -7 2
+    forward:
+        pushl 2
+        push.d 10
+        set.d.v 1
+        bf backwardFrom
+)" + read +
+        R"(        pushl 2
+        push.d 1
+        add.d.v
+        pop.v.v -7 2
+        b forward
+    backwardFrom:
+        push.d 9
+        conv.d.v
+        pop.v.v -7 2
+    backward:
+        pushl 2
+        push.d 0
+        set.d.v 5
+        bf randomFrom
+)" + read +
+        R"(        pushl 2
+        push.d 1
+        sub.d.v
+        pop.v.v -7 2
+        b backward
+    randomFrom:
+        push.d 0
+        conv.d.v
+        pop.v.v -7 4
+    random:
+        pushl 4
+        push.d 20
+        set.d.v 1
+        bf done
+        pushl 4
+        push.d 7
+        mul.d.v
+        push.d 3
+        add.d.v
+        push.d 11
+        mod.d.v
+        pop.v.v -7 2
+)" + read +
+        R"(        pushl 4
+        push.d 1
+        add.d.v
+        pop.v.v -7 4
+        b random
+    done:
+        pushl 3
+        ret.v
+    )";
+}
+
+const std::string kIndexingProgram = IndexingProgram();
+
 struct TwinCase {
     const char* name;
     const char* program;
@@ -1937,6 +2050,160 @@ const TwinCase kCases[] = {
         ret.v
     )",
      "real 105"},
+    {"a text of wide characters indexed forwards, backwards and at random after an ASCII one", kIndexingProgram.c_str(),
+     "real 21833666"},
+    {"an owned string walked to its end, then appended to in place, reads its new characters",
+     R"(
+        push.d 10
+        conv.d.v
+        push.d 1
+        conv.d.v
+        push.s ")"
+     "\xC3\xA9\xE2\x82"
+     R"("
+        conv.s.v
+        call string_copy 3
+        pop.v.v -7 1
+        push.d 3
+        conv.d.v
+        pushl 1
+        call string_char_at 2
+        pop.v.v -7 3
+        push.s ")"
+     "\xAC"
+     "z"
+     R"("
+        conv.s.v
+        pop.v.v -7 2
+        pushl 1
+        pushl 2
+        add.v.v
+        pop.v.v -7 1
+        pushl 3
+        push.d 3
+        conv.d.v
+        pushl 1
+        call string_char_at 2
+        add.v.v
+        push.d 2
+        conv.d.v
+        pushl 1
+        call string_char_at 2
+        add.v.v
+        pushl 1
+        call string_length 1
+        call string 1
+        add.v.v
+        ret.v
+    )",
+     "string z"
+     "\xE2\x82\xAC"
+     "3"},
+    {"string + onto an owned string, a constant's, one held twice and a joined one", R"(
+        push.s "c"
+        conv.s.v
+        pop.v.v -7 2
+        push.d 5
+        conv.d.v
+        push.d 1
+        conv.d.v
+        push.s "ab"
+        conv.s.v
+        call string_copy 3
+        pop.v.v -7 1
+        pushl 1
+        pushl 2
+        add.v.v
+        pop.v.v -7 1
+        push.s "xy"
+        conv.s.v
+        pop.v.v -7 3
+        pushl 3
+        pushl 2
+        add.v.v
+        pop.v.v -7 3
+        push.d 5
+        conv.d.v
+        push.d 1
+        conv.d.v
+        push.s "pq"
+        conv.s.v
+        call string_copy 3
+        pop.v.v -7 4
+        pushl 4
+        pop.v.v -7 5
+        pushl 4
+        pushl 2
+        add.v.v
+        pop.v.v -7 4
+        pushl 1
+        push.s "|"
+        conv.s.v
+        add.v.v
+        pushl 3
+        add.v.v
+        push.s "|"
+        conv.s.v
+        add.v.v
+        push.s "xy"
+        conv.s.v
+        add.v.v
+        push.s "|"
+        conv.s.v
+        add.v.v
+        pushl 4
+        add.v.v
+        push.s "|"
+        conv.s.v
+        add.v.v
+        pushl 5
+        add.v.v
+        pushl 1
+        pushl 1
+        add.v.v
+        pop.v.v -7 1
+        push.s "|"
+        conv.s.v
+        add.v.v
+        pushl 1
+        add.v.v
+        ret.v
+    )",
+     "string abc|xyc|xy|pqc|pq|abcabc"},
+    {"a string local plus a real local fails as the handler fails", R"(
+        push.d 2
+        conv.d.v
+        pop.v.v -7 1
+        push.s "5.5"
+        conv.s.v
+        pop.v.v -7 2
+        pushl 1
+        pushl 2
+        add.v.v
+        pop.v.v -7 1
+        pushl 2
+        pushl 1
+        add.v.v
+        pop.v.v -7 2
+        pushl 2
+        ret.v
+    )",
+     "error DoAdd :: Execution Error"},
+    {"a real local plus a string local reads the string as a number", R"(
+        push.d 2
+        conv.d.v
+        pop.v.v -7 1
+        push.s "5.5"
+        conv.s.v
+        pop.v.v -7 2
+        pushl 1
+        pushl 2
+        add.v.v
+        pop.v.v -7 1
+        pushl 1
+        ret.v
+    )",
+     "real 7"},
     {"a string builtin failing on its argument", R"(
         push.d 1
         conv.d.v

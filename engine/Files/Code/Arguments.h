@@ -32,6 +32,13 @@ intptr_t Arg_GetPointer(const RValue* args, int index);
 void* Arg_GetPointerStrict(const RValue* args, int index);
 // Texts of non-string arguments live in a scratch area until its next reset.
 const char* Arg_GetString(const RValue* args, int index);
+// The record of a string argument, which keeps what walks of its text find
+// (String_Walk.h); null for any other argument.
+inline RefString* Arg_StringRecord(const RValue* args, int index)
+{
+    const RValue* v = &args[index];
+    return RValue_Kind(v) == VALUE_STRING ? v->str : nullptr;
+}
 
 // Set while the scratch area holds a text.
 extern bool g_ArgScratchHeld;

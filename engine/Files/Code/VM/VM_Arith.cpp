@@ -412,6 +412,7 @@ uint8_t* VM_DoAdd(uint32_t word, uint8_t* sp, const uint8_t*, VMState* state)
 {
     return Binary(word, sp, state, OP_ADD);
 }
+
 uint8_t* VM_DoSub(uint32_t word, uint8_t* sp, const uint8_t*, VMState* state)
 {
     return Binary(word, sp, state, OP_SUB);
@@ -435,4 +436,28 @@ uint8_t* VM_DoShl(uint32_t word, uint8_t* sp, const uint8_t*, VMState* state)
 uint8_t* VM_DoShr(uint32_t word, uint8_t* sp, const uint8_t*, VMState* state)
 {
     return Binary(word, sp, state, OP_SHR);
+}
+
+bool VM_AppendString(RValue* left, const RValue* right)
+{
+    if (RValue_Kind(left) != VALUE_STRING || RValue_Kind(right) != VALUE_STRING)
+        return false;
+    const char* tail = right->str && right->str->text ? right->str->text : "";
+    RefString* record = left->str;
+    if (!record || !RefString_AppendInPlace(record, tail, strlen(tail))) {
+        left->str = Concat(record && record->text ? record->text : "", tail);
+        if (record)
+            RefString_Release(record);
+    }
+    left->flags = 0;
+    left->kind = VALUE_STRING;
+    return true;
+}
+
+uint8_t* VM_FastAddVars(uint32_t word, uint8_t* sp, const uint8_t* operand, VMState* state)
+{
+    if (!VM_AppendString(VM_Value(sp + 16), VM_Value(sp)))
+        return VM_DoAdd(word, sp, operand, state);
+    RValue_Free(VM_Value(sp));
+    return sp + 16;
 }

@@ -132,6 +132,9 @@ void RefString_NewWithCapacity(RefString* record, int32_t n)
     record->text = static_cast<char*>(Code_Alloc(uint64_t(n) + 1));
     record->length = n;
     record->refCount = 1;
+    record->walkChar = 0;
+    record->walkByte = 0;
+    record->walkKind = 0;
 }
 
 void RValue_CopyConstruct(RValue* destination, const RValue* source)

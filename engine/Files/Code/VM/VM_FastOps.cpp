@@ -941,9 +941,15 @@ popz:
 arithVV:
     VMFAST_FETCH();
     if (!VMFast_Real(sp + 16, &a) || !VMFast_Real(sp, &b))
-        goto stop;
+        goto arithStrings;
     sp += 16;
     RValue_SetReal(VM_Value(sp), VMFast_Arith(VM_Opcode(word), a, b));
+    VMFAST_STEP(FASTOP_ARITH_VV);
+arithStrings:
+    if (VM_Opcode(word) != OP_ADD || !VM_AppendString(VM_Value(sp + 16), VM_Value(sp)))
+        goto stop;
+    RValue_Free(VM_Value(sp));
+    sp += 16;
     VMFAST_STEP(FASTOP_ARITH_VV);
 arithDV:
     VMFAST_FETCH();
@@ -1054,8 +1060,15 @@ localsArith : {
     if (!left || !right || !target || RValue_KindOwns(target->kind) ||
         !VMFast_Real(reinterpret_cast<const uint8_t*>(left), &a) ||
         !VMFast_Real(reinterpret_cast<const uint8_t*>(right), &b))
-        goto pushLocal;
+        goto localsJoin;
     RValue_SetReal(target, VMFast_Arith(VM_Opcode(VM_Load<uint32_t>(code + pc + 16)), a, b));
+    VMFAST_STEP(FASTOP_LOCALS_ARITH);
+localsJoin:
+    // s = s + t of string locals: the local's own record takes t in place
+    // where nothing else holds it, as no copy of it went to the stack.
+    if (!left || !right || target != left || VM_Opcode(VM_Load<uint32_t>(code + pc + 16)) != OP_ADD ||
+        !VM_AppendString(target, right))
+        goto pushLocal;
     VMFAST_STEP(FASTOP_LOCALS_ARITH);
 }
 convVI:

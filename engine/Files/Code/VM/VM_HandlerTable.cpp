@@ -16,6 +16,8 @@ VMHandler VM_FastForm(uint32_t word, const uint8_t* operand)
     const uint32_t opcode = VM_Opcode(word);
     if (opcode == OP_CONV && VM_Type1(word) == VT_INT && VM_Type2(word) == VT_VAR && VM_Mode(word) == 0)
         return VM_FastConvIntToVar;
+    if (opcode == OP_ADD && VM_Type1(word) == VT_VAR && VM_Type2(word) == VT_VAR && VM_Mode(word) == 0)
+        return VM_FastAddVars;
     if (opcode == OP_CALL && VM_Type1(word) == VT_INT) {
         const int32_t n = VM_Load<int32_t>(operand);
         if (n >= 0 && n < FUNCTION_ID_SCRIPT_BASE)

@@ -49,6 +49,12 @@ void VMStack_CheckNativeHeadroom(const char* name);
 extern const VMHandler g_VMSlotHandlers[32];
 VMHandler VM_FastForm(uint32_t word, const uint8_t* operand);
 
+// The string add of two string values into left, a value that holds its own
+// reference: the right text appended to left's record in place where
+// nothing else holds it and its block has room, else a new record in
+// left's place. False, with both as they were, where either is no string.
+bool VM_AppendString(RValue* left, const RValue* right);
+
 // The string a push.s operand names: a new record, or null for an empty entry.
 RefString* VM_StringAt(int32_t index);
 int32_t VM_StringCount();
@@ -128,6 +134,8 @@ uint8_t* VM_DoPopNull(uint32_t, uint8_t*, const uint8_t*, VMState*);
 
 // The fast forms.
 uint8_t* VM_FastConvIntToVar(uint32_t, uint8_t*, const uint8_t*, VMState*);
+// add.v.v, mode 0: two strings joined by VM_AppendString, anything else by the handler.
+uint8_t* VM_FastAddVars(uint32_t, uint8_t*, const uint8_t*, VMState*);
 uint8_t* VM_FastCallBuiltin(uint32_t, uint8_t*, const uint8_t*, VMState*);
 uint8_t* VM_FastCallScript(uint32_t, uint8_t*, const uint8_t*, VMState*);
 uint8_t* VM_FastPopLocal(uint32_t, uint8_t*, const uint8_t*, VMState*);

@@ -10,6 +10,7 @@
 #include "Files/Code/Value/Array.h"
 #include "Files/Code/Value/RefStringRoom.h"
 #include "Files/Code/Value/ScriptRef.h"
+#include "Files/Code/Value/String_Walk.h"
 #include "Files/Code/Value/VXObjectBase.h"
 #include "Files/Code/Variable/Variable_Names.h"
 #include "Platform/MemoryManager.h"
@@ -31,7 +32,7 @@ char* NewTextCopy(const char* text, size_t length)
 
 }  // namespace
 
-RefString::RefString(const char* source) : text(nullptr), refCount(1), length(0)
+RefString::RefString(const char* source) : text(nullptr), refCount(1), length(0), walkChar(0), walkByte(0), walkKind(0)
 {
     if (!source)
         return;
@@ -87,11 +88,12 @@ RefString* RefString::Make(int32_t length)
 bool RefString_AppendInPlace(RefString* record, const char* text, size_t length)
 {
     if (record->text != InlineText(record) || length > SpareRoom(record) ||
-        std::atomic_ref<int32_t>(record->refCount).load(std::memory_order_acquire) != 1 ||
-        strlen(record->text) != size_t(record->length))
+        std::atomic_ref<int32_t>(record->refCount).load(std::memory_order_acquire) != 1 || memchr(text, 0, length) ||
+        !String_WalkRegular(record))
         return false;
     memcpy(record->text + record->length, text, length);
     record->text[record->length + int32_t(length)] = '\0';
+    String_WalkAppended(record, text, length, record->length);
     record->length += int32_t(length);
     SpareRoom(record) = uint8_t(SpareRoom(record) - length);
     return true;

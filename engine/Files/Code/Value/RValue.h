@@ -44,11 +44,18 @@ constexpr uint32_t FLAG_OWNS_POINTER = 0x8;
 // The array index that means "the whole value, not an element".
 constexpr int32_t ARRAY_INDEX_NO_INDEX = INT32_MIN;
 
-// The reference-counted string record; its text never changes once made.
+// The reference-counted string record. Its text changes only where an
+// append finds the record held by one value alone (RefString_AppendInPlace).
 struct RefString {
     char* text;
     int32_t refCount;
     int32_t length;
+    // What walks of the text found (String_Walk.h): the kind of text, and a
+    // character position a walk reached with its byte offset. All 0 in a new
+    // record.
+    uint64_t walkChar : 31;
+    uint64_t walkByte : 31;
+    uint64_t walkKind : 2;
 
     explicit RefString(const char* source);
     // Makes a record that takes over an allocated text.
@@ -62,7 +69,7 @@ struct RefString {
     // one byte share a record that lives for the whole run, others are copied.
     static RefString* Bytes(const char* text, size_t length);
 };
-static_assert(sizeof(RefString) == 16);
+static_assert(sizeof(RefString) == 24);
 
 // Values sit at 4-byte boundaries on the interpreter's packed value stack
 // (after a 32-bit integer), so the type asks for no more than that.

@@ -6,6 +6,6 @@
 struct RefString;
 
 // Appends length bytes of text (and its terminator) to the record's own text,
-// where nothing else holds the record, its text holds no zero byte and its
+// where nothing else holds the record, neither text holds a zero byte and its
 // block has the room; false, with the record as it was, otherwise.
 bool RefString_AppendInPlace(RefString* record, const char* text, size_t length);

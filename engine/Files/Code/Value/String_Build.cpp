@@ -7,6 +7,7 @@
 #include "Files/Code/Value/RValue.h"
 #include "Files/Code/Value/String_Search.h"
 #include "Files/Code/Value/String_Text.h"
+#include "Files/Code/Value/String_Walk.h"
 #include "Platform/ErrorPrint.h"
 
 namespace {
@@ -139,16 +140,18 @@ bool IsKept(uint32_t code, uint32_t keep)
 
 }  // namespace
 
-std::string_view String_CopySpan(const char* text, int64_t index, int64_t count)
+std::string_view String_CopySpan(const char* text, RefString* record, int64_t index, int64_t count)
 {
-    const char* start = UTF8_Skip(text, index - 1);
-    const char* end = UTF8_Skip(start, count);
+    // Both ends from the start of the text, so that a record serves each.
+    const int64_t skipped = index - 1 < 0 ? 0 : index - 1;
+    const char* start = String_SkipChars(text, record, skipped);
+    const char* end = count <= 0 ? start : String_SkipChars(text, record, skipped + count);
     return {start, size_t(end - start)};
 }
 
-uint32_t String_CharAtBytes(const char* text, int64_t position, char out[4])
+uint32_t String_CharAtBytes(const char* text, RefString* record, int64_t position, char out[4])
 {
-    const int64_t code = String_OrdAt(text, position);
+    const int64_t code = String_OrdAt(text, record, position);
     if (code < 0)
         return 0;
     char* cursor = out;
@@ -164,34 +167,34 @@ char* String_SetByteAt(const char* text, int64_t position, uint8_t byte)
     return copy;
 }
 
-RefString* String_Delete(const char* text, int64_t index, int64_t count)
+RefString* String_Delete(const char* text, RefString* record, int64_t index, int64_t count)
 {
-    const int64_t length = UTF8_Length(text);
+    const int64_t length = String_CountChars(text, record);
     if (count <= 0 || index <= 0 || index - 1 >= length)
         return RefString::Copy(text, strlen(text));
     const int64_t start = index - 1;
     const int64_t removed = length - start < count ? length - start : count;
-    const char* cut = UTF8_Skip(text, start);
-    const char* rest = UTF8_Skip(cut, removed);
+    const char* cut = String_SkipChars(text, record, start);
+    const char* rest = String_SkipChars(text, record, start + removed);
     const auto kept = uint64_t(cut - text);
-    RefString* record = String_NewRecord(kept + ReencodedBytes(rest));
-    if (!record)
+    RefString* result = String_NewRecord(kept + ReencodedBytes(rest));
+    if (!result)
         return nullptr;
-    memcpy(record->text, text, kept);
-    char* write = record->text + kept;
+    memcpy(result->text, text, kept);
+    char* write = result->text + kept;
     while (*rest)
         UTF8_PutChar(&write, UTF8_GetChar(&rest));
-    String_EndRecord(record, write);
-    return record;
+    String_EndRecord(result, write);
+    return result;
 }
 
-RefString* String_Insert(const char* sub, const char* text, int64_t index)
+RefString* String_Insert(const char* sub, const char* text, RefString* record, int64_t index)
 {
-    const int64_t length = UTF8_Length(text);
+    const int64_t length = String_CountChars(text, record);
     int64_t kept = index - 1;
     kept = kept < 0 ? 0 : kept > length ? length : kept;
     const uint64_t subBytes = strlen(sub);
-    const char* split = UTF8_Skip(text, kept);
+    const char* split = String_SkipChars(text, record, kept);
     return BuildRecord([&](auto& out) {
         return out.Reserve(subBytes + strlen(text) + STRING_REENCODE_SLACK) && AppendReencoded(out, text, split) &&
             out.Append(sub, subBytes) && AppendReencoded(out, split, split + strlen(split));

@@ -4,6 +4,7 @@
 
 #include "Files/Base/UTF8.h"
 #include "Files/Code/Value/String_Text.h"
+#include "Files/Code/Value/String_Walk.h"
 
 namespace {
 
@@ -25,18 +26,18 @@ int32_t FirstMatchFrom(const char* p, int32_t position, const char* sub)
 
 }  // namespace
 
-int64_t String_OrdAt(const char* text, int64_t position)
+int64_t String_OrdAt(const char* text, RefString* record, int64_t position)
 {
     const int64_t index = position - 1 < 0 ? 0 : position - 1;
-    const char* p = UTF8_Skip(text, index);
+    const char* p = String_SkipChars(text, record, index);
     if (!*p)
         return -1;
     return UTF8_GetChar(&p);
 }
 
-int32_t String_ByteAt(const char* text, int64_t position)
+int32_t String_ByteAt(const char* text, RefString* record, int64_t position)
 {
-    const int64_t length = int64_t(strlen(text));
+    const auto length = int64_t(String_ByteCount(text, record));
     if (length == 0)
         return 0;
     int64_t index = position - 1;
@@ -54,21 +55,21 @@ int32_t String_Pos(const char* sub, const char* text)
     return FirstMatchFrom(text, 1, sub);
 }
 
-int32_t String_PosExt(const char* sub, const char* text, int32_t start)
+int32_t String_PosExt(const char* sub, const char* text, RefString* record, int32_t start)
 {
     if (!*text || start < 0)
         return 0;
     // Past the end nothing is tested, so the wrapped position of INT32_MAX is never returned.
-    return FirstMatchFrom(UTF8_Skip(text, start), int32_t(int64_t(start) + 1), sub);
+    return FirstMatchFrom(String_SkipChars(text, record, start), int32_t(int64_t(start) + 1), sub);
 }
 
-int32_t String_LastPos(const char* sub, const char* text)
+int32_t String_LastPos(const char* sub, const char* text, RefString* record)
 {
     if (!*text)
         return 0;
     const int32_t subLength = UTF8_Length(sub);
-    int32_t position = UTF8_Length(text);
-    const char* p = UTF8_StepBack(text, text + strlen(text));
+    int32_t position = String_CountChars(text, record);
+    const char* p = UTF8_StepBack(text, text + String_ByteCount(text, record));
     for (;;) {
         if (MatchesAt(p, sub, subLength))
             return position;
@@ -79,15 +80,15 @@ int32_t String_LastPos(const char* sub, const char* text)
     }
 }
 
-int32_t String_LastPosExt(const char* sub, const char* text, int32_t start)
+int32_t String_LastPosExt(const char* sub, const char* text, RefString* record, int32_t start)
 {
     const int32_t subLength = UTF8_Length(sub);
-    const int32_t textLength = UTF8_Length(text);
+    const int32_t textLength = String_CountChars(text, record);
     if (start < 0 || subLength > textLength)
         return 0;
     const int32_t last = textLength - subLength + 1;
     int32_t candidate = start < last ? start : last;
-    const char* p = UTF8_Skip(text, int64_t(candidate) - 1);
+    const char* p = String_SkipChars(text, record, int64_t(candidate) - 1);
     for (;;) {
         if (MatchesAt(p, sub, subLength))
             return candidate;

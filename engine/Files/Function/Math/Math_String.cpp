@@ -3,13 +3,13 @@
 // byte builtins.
 #include <cstring>
 
-#include "Files/Base/UTF8.h"
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Result.h"
 #include "Files/Code/Value/RValueConvert.h"
 #include "Files/Code/Value/String_Build.h"
 #include "Files/Code/Value/String_Case.h"
 #include "Files/Code/Value/String_Search.h"
+#include "Files/Code/Value/String_Walk.h"
 #include "Files/Function/Math/Math_Rows.h"
 #include "Platform/ErrorPrint.h"
 
@@ -17,18 +17,20 @@ namespace {
 
 void F_StringLength(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    Result_SetReal(result, UTF8_Length(Arg_GetString(args, 0)));
+    const char* text = Arg_GetString(args, 0);
+    Result_SetReal(result, String_CountChars(text, Arg_StringRecord(args, 0)));
 }
 
 void F_StringByteLength(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    Result_SetReal(result, double(strlen(Arg_GetString(args, 0))));
+    const char* text = Arg_GetString(args, 0);
+    Result_SetReal(result, double(String_ByteCount(text, Arg_StringRecord(args, 0))));
 }
 
 void F_StringByteAt(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const char* text = Arg_GetString(args, 0);
-    Result_SetReal(result, String_ByteAt(text, Arg_GetInt32(args, 1)));
+    Result_SetReal(result, String_ByteAt(text, Arg_StringRecord(args, 0), Arg_GetInt32(args, 1)));
 }
 
 void F_StringSetByteAt(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -47,13 +49,13 @@ void F_StringCharAt(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* a
 {
     const char* text = Arg_GetString(args, 0);
     char bytes[4];
-    Result_SetBytes(result, bytes, String_CharAtBytes(text, Arg_GetInt32(args, 1), bytes));
+    Result_SetBytes(result, bytes, String_CharAtBytes(text, Arg_StringRecord(args, 0), Arg_GetInt32(args, 1), bytes));
 }
 
 void F_StringOrdAt(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const char* text = Arg_GetString(args, 0);
-    Result_SetReal(result, double(String_OrdAt(text, Arg_GetInt32(args, 1))));
+    Result_SetReal(result, double(String_OrdAt(text, Arg_StringRecord(args, 0), Arg_GetInt32(args, 1))));
 }
 
 void F_StringPos(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -67,21 +69,21 @@ void F_StringPosExt(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* a
 {
     const char* sub = Arg_GetString(args, 0);
     const char* text = Arg_GetString(args, 1);
-    Result_SetReal(result, String_PosExt(sub, text, Arg_GetInt32(args, 2)));
+    Result_SetReal(result, String_PosExt(sub, text, Arg_StringRecord(args, 1), Arg_GetInt32(args, 2)));
 }
 
 void F_StringLastPos(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const char* sub = Arg_GetString(args, 0);
     const char* text = Arg_GetString(args, 1);
-    Result_SetReal(result, String_LastPos(sub, text));
+    Result_SetReal(result, String_LastPos(sub, text, Arg_StringRecord(args, 1)));
 }
 
 void F_StringLastPosExt(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const char* sub = Arg_GetString(args, 0);
     const char* text = Arg_GetString(args, 1);
-    Result_SetReal(result, String_LastPosExt(sub, text, Arg_GetInt32(args, 2)));
+    Result_SetReal(result, String_LastPosExt(sub, text, Arg_StringRecord(args, 1), Arg_GetInt32(args, 2)));
 }
 
 void F_StringCount(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -96,7 +98,7 @@ void F_StringCopy(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* arg
     const char* text = Arg_GetString(args, 0);
     const int32_t index = Arg_GetInt32(args, 1);
     const int32_t count = Arg_GetInt32(args, 2);
-    const std::string_view span = String_CopySpan(text, index, count);
+    const std::string_view span = String_CopySpan(text, Arg_StringRecord(args, 0), index, count);
     Result_SetBytes(result, span.data(), span.size());
 }
 
@@ -105,14 +107,14 @@ void F_StringDelete(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* a
     const char* text = Arg_GetString(args, 0);
     const int32_t index = Arg_GetInt32(args, 1);
     const int32_t count = Arg_GetInt32(args, 2);
-    Result_SetRecord(result, String_Delete(text, index, count));
+    Result_SetRecord(result, String_Delete(text, Arg_StringRecord(args, 0), index, count));
 }
 
 void F_StringInsert(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const char* sub = Arg_GetString(args, 0);
     const char* text = Arg_GetString(args, 1);
-    Result_SetRecord(result, String_Insert(sub, text, Arg_GetInt32(args, 2)));
+    Result_SetRecord(result, String_Insert(sub, text, Arg_StringRecord(args, 1), Arg_GetInt32(args, 2)));
 }
 
 void F_StringReplace(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)

@@ -65,6 +65,7 @@ int SocketSetSendTimeout(SocketHandle socket, int milliseconds);
 
 int SocketBind(SocketHandle socket, const SocketAddressV4& address);
 int SocketListen(SocketHandle socket, int backlog);
+// As Winsock's accept, the new socket takes the listening socket's non-blocking mode.
 SocketHandle SocketAccept(SocketHandle socket, SocketAddressV4* peer);
 // 0 connected; -1 with kSocketErrorWouldBlock when a non-blocking connect is under way.
 int SocketConnect(SocketHandle socket, const SocketAddressV4& address);

@@ -9,16 +9,20 @@
 #include "Files/Code/Code.h"
 #include "Files/Code/Value/Array.h"
 #include "Files/Code/Variable/Variable_Names.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/DebugRemote/DebugCommands.h"
 #include "Files/DebugRemote/DebugDs.h"
 #include "Files/DebugRemote/DebugEvaluate.h"
+#include "Files/DebugRemote/DebugOutgoing.h"
 #include "Files/DebugRemote/DebugServer.h"
 #include "Files/DebugRemote/DebugValues.h"
+#include "Files/Function/Interaction/Interaction_Register.h"
 #include "Files/Object/Instance.h"
 #include "Files/Support/DS/Support_DS.h"
 #include "Files/Support/DS/Support_DSList.h"
 #include "Lumbrix/GameHeader.h"
 #include "Platform/ErrorPrint.h"
+#include "host/dialogs/Dialogs.h"
 #include "tests/debug/DebugTestSupport.h"
 #include "tests/support/ByteFields.h"
 #include "tests/support/DsTestSupport.h"
@@ -293,6 +297,45 @@ TEST_F(DebugCommandTest, StatusSendsAndEmptiesWhatTheLinkGathered)
     EXPECT_EQ(summed.S32(), 1500) << "outside debug mode the mean, truncated";
 }
 
+TEST_F(DebugCommandTest, AStatusShortOfItsFieldsIsRefused)
+{
+    g_Frame.timingSwitch = 1;
+    for (const std::string& payload : {std::string(), Request().U32(9).bytes, Request().U32(9).bytes + "abc"}) {
+        Fields reply = ReadCommand(kStatus, payload);
+        EXPECT_TRUE(reply.AtEnd()) << payload.size() << " bytes";
+        EXPECT_FALSE(g_Profiler.enabled) << "flags read past the end would switch it on";
+        EXPECT_EQ(g_Frame.timingSwitch, 1);
+    }
+    EXPECT_TRUE(Logged("Debug_WriteStatus: request short of its echo and flags\n"));
+}
+
+// Buffer views of 1024 bytes each, asked for again and again by an IDE that
+// reads none of the replies: the replies wait unsent up to the bound, then
+// the client goes, and every poll meanwhile returns.
+TEST_F(DebugCommandTest, AClientThatNeverReadsItsRepliesIsLetGo)
+{
+    const int32_t handle = Buffer_Create(1024, BUFFER_FIXED, 1);
+    constexpr uint32_t kViews = 8192;
+    Request views;
+    views.U32(kViews);
+    for (uint32_t i = 0; i < kViews; ++i)
+        views.U32(uint32_t(handle)).U32(0);
+    const std::string packet = Words(
+                                   {kDebuggerMagic, kDebuggerHeaderSize, uint32_t(16 + views.bytes.size()), kBuffers}) +
+        views.bytes;
+    const int32_t replyBytes = int32_t(kViews) * (7 * 4 + 1024);
+    const int32_t requests = kDebugUnsentBound / replyBytes + 3;
+    std::thread ides([&] {
+        for (int32_t i = 0; i < requests; ++i)
+            ide->peer.Send(packet);
+    });
+    EXPECT_TRUE(PollUntil([] { return !Debug_IsConnected(); }));
+    ide->peer.Close();
+    ides.join();
+    EXPECT_TRUE(Logged("dropped: replies left unread")) << consoles.debug.Text();
+    Buffer_Free(handle);
+}
+
 TEST_F(DebugCommandTest, ListPagesFollowTheirStart)
 {
     const int32_t index = NewStructure("ds_list_create");
@@ -449,6 +492,22 @@ TEST_F(DebugCommandTest, SnippetsRunAsWatchesAndFailWithoutHarm)
     EXPECT_EQ(Debug_WatchInstance, nullptr) << "the private instance went with its evaluation";
 }
 
+// Snippets and conditions that never end are stopped by the instruction
+// budget: the watch fails as an evaluation error, the condition stops the
+// code as a failing one does, and the game goes on.
+TEST_F(DebugCommandTest, ALoopingSnippetStopsWithAnEvaluationError)
+{
+    const std::vector<uint32_t> loop = Assemble("loop:\nb loop\npush.d 1\nconv.d.v\nret.v");
+    EXPECT_EQ(Evaluated(Snippet(loop)), "Unable to evaluate");
+    EXPECT_TRUE(Logged("Evaluation stopped after "));
+    EXPECT_FALSE(g_ErrorPending);
+    const std::string snippet = Snippet(loop);
+    EXPECT_TRUE(Debug_EvaluateCodePacket(reinterpret_cast<const uint8_t*>(snippet.data()), int32_t(snippet.size())))
+        << "a condition that fails stops";
+    const std::vector<uint32_t> sum = Assemble("push.d 2\nconv.d.v\npush.d 3\nconv.d.v\nadd.v.v\nret.v");
+    EXPECT_EQ(Evaluated(Snippet(sum)), "5.000000") << "the next evaluation has its whole budget";
+}
+
 TEST_F(DebugCommandTest, AWatchCallsFunctionsByNameWithTheLinkLeftAlone)
 {
     int32_t id = -1;
@@ -467,6 +526,44 @@ TEST_F(DebugCommandTest, AWatchCallsFunctionsByNameWithTheLinkLeftAlone)
     EXPECT_EQ(Evaluated(Snippet(words, {}, {}, {{"debug_test_evaluating", 4}})), "1.000000");
     EXPECT_EQ(Evaluated(Snippet(words, {}, {}, {{"no_such_function", 4}})), "Unable to evaluate");
     EXPECT_FALSE(Debug_IsEvaluating());
+}
+
+// Dialogs that only count; "Debugger Thread" would serve the IDE meanwhile.
+class CountedDialogs : public host::DialogProvider {
+public:
+    explicit CountedDialogs(int* shown) : m_shown(shown) { }
+    void ShowMessage(const char*, const char*) override { ++*m_shown; }
+    int ShowErrorDialog(const char*, const char*, bool) override { return host::kErrorDialogAbort; }
+    bool OpenFile(const char*, const std::vector<host::FileFilter>&, std::string*) override { return false; }
+
+private:
+    int* m_shown;
+};
+
+// The watch runs while its request is being read, with the server's lock
+// held: the dialog it opens leaves "Debugger Thread" alone, and the watch
+// answers.
+TEST_F(DebugCommandTest, AWatchThatShowsAMessageAnswers)
+{
+    int32_t id = -1;
+    if (!Function_Find("show_message", &id))
+        InitInteractionFunctions();
+    int shown = 0;
+    host::Dialogs_SetProvider(std::make_unique<CountedDialogs>(&shown));
+    // The snippet's string 0 pushed, shown, and show_message's result returned.
+    std::vector<uint32_t> words = {0, 0};
+    const std::vector<uint32_t> tail = Assemble("conv.s.v\ncall show_message 1\nret.v");
+    words.insert(words.end(), tail.begin(), tail.end());
+    words[4] = 0;
+    const std::string snippet = Snippet(words, {"hello"}, {4}, {{"show_message", 16}});
+    Fields reply = Ask(kEvaluate, Request().U32(1).U32(7).Raw(snippet).bytes);
+    host::Dialogs_SetProvider(nullptr);
+    EXPECT_EQ(shown, 1);
+    reply.at = 12;
+    EXPECT_EQ(reply.U32(), 1u);
+    EXPECT_EQ(reply.U32(), 7u);
+    EXPECT_NE(reply.U32(), uint32_t(VALUE_STRING)) << "not \"Unable to evaluate\"";
+    EXPECT_TRUE(Debug_IsConnected());
 }
 
 TEST_F(DebugCommandTest, TheMemoryFigureNeverGoesBelowZero)

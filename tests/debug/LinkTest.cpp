@@ -1,12 +1,14 @@
 // The link itself: the handshake, the link-state commands, the frame while
 // paused, the quit and the loss of the connection, the ping, and what the
 // link gathers for the IDE.
+#include "Files/Debug/Profiler.h"
 #include "Files/Function/Misc/Misc_Rows.h"
 #include "Files/Run/FramePacing.h"
 #include "Files/Run/Game_Commands.h"
 #include "Files/Run/Game_Save.h"
 #include "Files/Run/Run_Frame.h"
 #include "Files/Run/Run_Main.h"
+#include "Lumbrix/GameHeader.h"
 #include "Lumbrix/PendingRoom.h"
 #include "tests/debug/DebugTestSupport.h"
 #include "tests/networking/NetworkTestSupport.h"
@@ -94,6 +96,33 @@ TEST_F(DebugFrameTest, APausedGameSkipsTheFrameBodyAndStillServesTheDebugger)
     ASSERT_TRUE(PollUntil([] { return !Debug_IsPaused(); }));
     frames();
     EXPECT_EQ(steps, pausedAt + 3);
+}
+
+// A game whose header's debug byte is 1 made no profiler tables at start:
+// the IDE's switch makes them, and the frames after it are profiled.
+TEST_F(DebugFrameTest, TheProfilerTheIdeSwitchesOnRunsWhateverTheDebugByte)
+{
+    const uint8_t savedDebug = g_GameHeader.debug;
+    g_GameHeader.debug = 1;
+    g_Profiler.Shutdown();
+    Ide ide(port);
+    ASSERT_TRUE(ide.Handshake([] { Run_Frame(); }));
+    // After paused, echo, mean frame time, memory figure, pooled bytes and
+    // the output text: the profiler's frame count.
+    const auto profiledFrames = [&ide] {
+        ide.Send(kStatus, {0, 1});
+        const auto [command, payload] = ide.ReadReply([] { Run_Frame(); });
+        if (command != kStatus || payload.size() < 28)
+            return -1;
+        const size_t count = 28 + WordAt(payload, 24);
+        return payload.size() >= count + 4 ? int32_t(WordAt(payload, count)) : -1;
+    };
+    EXPECT_EQ(profiledFrames(), 0) << "switched on by this request";
+    for (int i = 0; i < 3; ++i)
+        Run_Frame();
+    EXPECT_GE(profiledFrames(), 3);
+    g_Profiler.Shutdown();
+    g_GameHeader.debug = savedDebug;
 }
 
 TEST_F(DebugLinkTest, StepMakesTheWaitReturnOneAndResumeZero)

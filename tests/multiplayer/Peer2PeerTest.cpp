@@ -410,6 +410,77 @@ TEST_F(Peer2PeerTest, SessionStatisticsCountTheTrafficSinceTheLastCallEvery500Ms
     EXPECT_EQ(stats.network[9], -1) << "no relay";
 }
 
+// Player 2 written by the test on a plain socket: it answers the back end's
+// handshake with its magic and sends what the test gives it.
+struct ScriptedRemote {
+    nettest::RawSocket socket;
+    uint16_t to = 0;
+    uint16_t sequence = 0;
+
+    nettest::Datagram Bytes(UdpMsg msg)
+    {
+        msg.hdr.magic = 0x5151;
+        msg.hdr.sequence_number = sequence++;
+        nettest::Datagram bytes(UDP_MSG_MAX_SIZE);
+        bytes.resize(size_t(UdpMsg_Write(msg, bytes.data())));
+        return bytes;
+    }
+    void AnswerSyncRequests()
+    {
+        for (const nettest::Datagram& bytes : socket.ReceiveAll()) {
+            UdpMsg request;
+            if (!UdpMsg_Read(bytes.data(), int32_t(bytes.size()), &request) ||
+                request.hdr.type != UdpMsgType::SyncRequest)
+                continue;
+            UdpMsg reply = UdpMsg_Make(UdpMsgType::SyncReply);
+            reply.u.sync_reply.random_reply = request.u.sync_request.random_request;
+            socket.SendTo(to, Bytes(reply));
+        }
+    }
+    // Frames from the first on, each a single 0 bit: no change.
+    nettest::Datagram Inputs(int32_t generation, int32_t first, uint16_t frames)
+    {
+        UdpMsg msg = UdpMsg_Make(UdpMsgType::Input);
+        msg.u.input.start_generation = generation;
+        msg.u.input.start_frame = first;
+        msg.u.input.input_size = uint8_t(kPeerInputSize);
+        msg.u.input.num_bits = frames;
+        return Bytes(msg);
+    }
+};
+
+TEST_F(Peer2PeerTest, APeersNewGenerationIsTakenOnlyFromItsOwnFirstFrameAfterAStoredOne)
+{
+    PeerGame game(2, 0);
+    auto backend = MakeBackend(game);
+    ScriptedRemote remote;
+    remote.to = backend->Port();
+    int32_t handle = -1;
+    backend->AddPlayer({PLAYER_LOCAL, 1}, &handle);
+    backend->AddPlayer(Remote(2, remote.socket.port), &handle);
+    for (int32_t i = 0; i < 100 && backend->IsSynchronizing(); ++i) {
+        g_Now += 16;
+        remote.AnswerSyncRequests();
+        backend->Poll();
+    }
+    ASSERT_FALSE(backend->IsSynchronizing());
+    // Generation G from frame 0 on, frames 0 to 8: 65 bytes, and frame G is
+    // where the queue would start that generation, after a frame it never had.
+    for (int32_t generation : {1, 2, 5}) {
+        const nettest::Datagram hostile = remote.Inputs(generation, 0, 9);
+        ASSERT_EQ(hostile.size(), 65u);
+        remote.socket.SendTo(remote.to, hostile);
+        g_Now += 16;
+        game.Frame();
+        EXPECT_EQ(backend->LocalStatus(1).last_frame, -1) << "generation " << generation;
+    }
+    EXPECT_GT(game.toy.frame, 0) << "the game went on predicting";
+    remote.socket.SendTo(remote.to, remote.Inputs(0, 0, 3));
+    g_Now += 16;
+    game.Frame();
+    EXPECT_EQ(backend->LocalStatus(1).last_frame, 2) << "genuine inputs are still taken";
+}
+
 TEST_F(Peer2PeerTest, The33rdSpectatorIsRefused)
 {
     PeerGame game(2, 0);

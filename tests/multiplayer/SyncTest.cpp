@@ -162,6 +162,34 @@ TEST(Sync, AResetStartsTheNextGenerationAndDropsOlderInputs)
     EXPECT_EQ(inputs[1], 0x66);
 }
 
+// A peer's input goes into its queue only where the queue can hold it: the
+// next frame, or a new generation from its own first frame, which must
+// follow a stored frame.
+TEST(Sync, ARemoteInputIsTakenOnlyWhereItsQueueCanHoldIt)
+{
+    struct Case {
+        int32_t framesBefore;
+        int32_t generation;
+        int32_t frame;
+        bool taken;
+    };
+    const Case cases[] = {
+        {0, 0, 0, true}, {0, 1, 1, false}, {0, 5, 5, false}, {0, 1, 0, false}, {4, 0, 4, true},  {4, 4, 4, true},
+        {4, 3, 3, true}, {4, 5, 5, false}, {4, 0, 6, false}, {4, 2, 3, false}, {4, 1, 0, false},
+    };
+    for (const Case& c : cases) {
+        TwoPlayers peer;
+        for (int32_t frame = 0; frame < c.framesBefore; ++frame)
+            ASSERT_TRUE(peer.sync.AcceptRemoteInput(1, MakeInput(0, frame, {1})));
+        const GameInput input = MakeInput(c.generation, c.frame, {0x42});
+        EXPECT_EQ(peer.sync.AcceptRemoteInput(1, input), c.taken)
+            << "(" << c.generation << ", " << c.frame << ") after " << c.framesBefore << " frames";
+        uint8_t inputs[2] = {};
+        peer.sync.ConfirmedInputsForFrame(inputs, 2, c.frame);
+        EXPECT_EQ(inputs[1] == 0x42, c.taken);
+    }
+}
+
 TEST(Sync, ADisconnectedPlayerGivesZerosAfterItsLastFrame)
 {
     TwoPlayers peer;

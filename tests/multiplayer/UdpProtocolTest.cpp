@@ -308,6 +308,7 @@ TEST_F(UdpProtocolTest, MalformedDatagramsAreDropped)
          }},
         {"negative frame", [](Running& r) { r.peer.Send(InputMsg(0, -5, 2, {{3}})); }},
         {"frame jump", [](Running& r) { r.peer.Send(InputMsg(-1, 1, 2, {{3}})); }},
+        {"new generation before its first frame", [](Running& r) { r.peer.Send(InputMsg(5, 0, 2, {{3}})); }},
         {"wrong magic",
          [&](Running& r) {
              r.peer.magic = 0x1234;

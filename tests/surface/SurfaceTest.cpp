@@ -1,4 +1,7 @@
 // Surfaces and the target stack on an offscreen device.
+#include "Files/Buffer/Buffer_Standard.h"
+#include "Files/DebugRemote/DebugCommands.h"
+#include "Files/DebugRemote/DebugViews.h"
 #include "Files/Graphics/Graphics_Display.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Matrix.h"
@@ -198,6 +201,36 @@ TEST_F(Surfaces, AFailedSaveLeavesNoFile)
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(area.save))
         ++entries;
     EXPECT_EQ(entries, 1u);
+}
+
+// 2,000 entries of one 256 x 256 surface asked for by the debugger: the
+// reply holds the images whose pixels fit within its cap, and its count says
+// how many.
+TEST_F(Surfaces, ADebuggerImagesReplyHoldsWhatFitsItsCapAndCountsIt)
+{
+    constexpr int32_t kSide = 256;
+    constexpr uint32_t kEntries = 2000;
+    const int32_t id = Surface_Create(kSide, kSide, -1);
+    std::vector<uint32_t> words = {kEntries};
+    for (uint32_t i = 0; i < kEntries; ++i)
+        words.insert(words.end(), {uint32_t(id), 0u});
+    Buffer_Standard request;
+    request.InitFromMemory(reinterpret_cast<uint8_t*>(words.data()), int32_t(4 * words.size()), BUFFER_FIXED, 1, false);
+    Buffer_Standard reply(64, BUFFER_GROW, 1);
+    Debug_ReadCommand(nullptr, &reply, &request, 18);
+    constexpr int64_t kPixels = int64_t(kSide) * kSide * 4;
+    constexpr auto kHeld = uint32_t(kImageReplyBytes / kPixels);
+    uint32_t count = 0;
+    memcpy(&count, reply.data, 4);
+    ASSERT_EQ(count, kHeld);
+    EXPECT_EQ(int64_t(reply.cursor), 4 + kHeld * (20 + kPixels)) << "as many entries as it counts";
+    for (uint32_t entry = 0; entry < kHeld; entry += kHeld - 1) {
+        int32_t fields[5];
+        memcpy(fields, reply.data + 4 + entry * (20 + kPixels), sizeof fields);
+        EXPECT_EQ(fields[1], id);
+        EXPECT_EQ(fields[2], kSide);
+        EXPECT_EQ(fields[4], kPixels);
+    }
 }
 
 TEST_F(Surfaces, DrawingASurfaceUsesItsPage)

@@ -16,6 +16,7 @@ bool g_Connected = false;
 bool g_RestartPending = false;
 bool g_WaitForDebugger = false;
 bool g_Evaluating = false;
+int64_t g_EvaluationStepsLeft = 0;
 
 constexpr int64_t kConnectWaitMicroseconds = 1000;
 
@@ -116,6 +117,8 @@ bool Debug_BreakpointConditionHolds(const uint8_t* condition, int32_t length)
 void Debug_SetEvaluating(bool evaluating)
 {
     g_Evaluating = evaluating;
+    if (evaluating)
+        g_EvaluationStepsLeft = kDebugEvaluationSteps;
 }
 
 bool Debug_IsEvaluating()
@@ -123,15 +126,27 @@ bool Debug_IsEvaluating()
     return g_Evaluating;
 }
 
+bool Debug_EvaluationStep()
+{
+    if (g_EvaluationStepsLeft < 0)
+        return false;
+    return --g_EvaluationStepsLeft >= 0;
+}
+
+bool Debug_EvaluationSpent()
+{
+    return g_EvaluationStepsLeft < 0;
+}
+
 void Debug_StartThread()
 {
-    if (g_Server)
+    if (g_Server && !g_Evaluating)
         g_Server->startThread();
 }
 
 void Debug_StopThread()
 {
-    if (g_Server)
+    if (g_Server && !g_Evaluating)
         g_Server->stopThread();
 }
 

@@ -55,14 +55,25 @@ void Debug_SetPaused(bool paused);
 bool Debug_IsPaused();
 // 1 when the debugger asked for a step, 0 when it resumed or the runner quits.
 int32_t Debug_WaitWhilePaused();
+// "Debugger Thread" around a modal dialog; not for a dialog the debugger's own
+// code opened, whose reply is being built while the server is read.
 void Debug_StartThread();
 void Debug_StopThread();
 // True without a server: every break stops.
 bool Debug_BreakpointConditionHolds(const uint8_t* condition, int32_t length);
 // Set while the debugger's own code runs (a watch or a condition): the link
 // is neither polled nor waited on meanwhile, since a reply is being built.
+// Setting it gives that code a fresh budget of instructions.
 void Debug_SetEvaluating(bool evaluating);
 bool Debug_IsEvaluating();
+// The instructions the debugger's own code may run, so that a snippet or a
+// condition that loops cannot hold the game: past them the code stops with
+// an error.
+constexpr int64_t kDebugEvaluationSteps = 5000000;
+// One instruction of the debugger's code: false once the budget is spent,
+// and from then on until the next evaluation.
+bool Debug_EvaluationStep();
+bool Debug_EvaluationSpent();
 
 // Set by the debugger's restart until the runner has carried the restart out.
 bool Debug_RestartPending();

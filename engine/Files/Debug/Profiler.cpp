@@ -98,13 +98,18 @@ void CProfiler::ResetTree()
     current = 0;
 }
 
+// A game whose header kept the tables from being made at start gets them
+// when the debugger first switches profiling on.
 void CProfiler::SetEnabled(bool on)
 {
     enabled = on;
-    if (on)
-        host::ProfileClock_Start();
-    else
+    if (!on) {
         g_Profiling = false;
+        return;
+    }
+    if (nodes.empty())
+        ResetTree();
+    host::ProfileClock_Start();
 }
 
 void CProfiler::SetPaused(bool pause)

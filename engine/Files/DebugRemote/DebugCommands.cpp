@@ -37,6 +37,9 @@ enum DebugCommand : uint32_t {
     CMD_DEBUG_INFO = 21,
 };
 
+// The echo value and the flags.
+constexpr int32_t kStatusRequestBytes = 8;
+
 void WriteFrameTimes(IBuffer* reply)
 {
     const DebugFrameTimes& times = Debug_FrameTimes();
@@ -171,6 +174,11 @@ uint32_t Debug_MemoryFigure(const vxSocket* client, const IBuffer* reply, uint64
 
 void Debug_WriteStatus(vxSocket* client, IBuffer* reply, IBuffer* request)
 {
+    // Flags read past the end would switch the profiler on and the pacing off.
+    if (request->size - request->cursor < kStatusRequestBytes) {
+        g_pDebugConsole->Output("Debug_WriteStatus: request short of its echo and flags\n");
+        return;
+    }
     const uint32_t echo = Debug_ReadU32(request);
     const int32_t flags = Debug_ReadS32(request);
     Debug_WriteU32(reply, Debug_IsPaused() ? 1 : 0);

@@ -20,6 +20,7 @@
 #include "Files/DebugRemote/DebugValues.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Object.h"
+#include "Platform/Console.h"
 #include "Platform/ErrorPrint.h"
 #include "Platform/MemoryManager.h"
 
@@ -192,17 +193,20 @@ struct WatchSelf {
 };
 
 // The link's state while the debugger's code runs: not polled, the step
-// request set aside, errors only raising the flag, exceptions kept inside.
+// request set aside, errors only raising the flag, exceptions kept inside,
+// and the interpreter's debug loop counting the code's instructions.
 struct EvaluationScope {
     VMStepRequest step = g_VMStep;
     bool pending = g_ExceptionPending;
     bool unwinding = g_ExceptionUnwinding;
+    bool debugLoop = g_VMDebugLoop;
     ErrorSuppressScope quiet;
 
     EvaluationScope()
     {
         VMStep_Clear();
         Debug_SetEvaluating(true);
+        g_VMDebugLoop = true;
         g_ErrorPending = false;
     }
     EvaluationScope(const EvaluationScope&) = delete;
@@ -210,6 +214,7 @@ struct EvaluationScope {
     ~EvaluationScope()
     {
         VM_SetSnippetStrings(nullptr, 0);
+        g_VMDebugLoop = debugLoop;
         Debug_SetEvaluating(false);
         g_VMStep = step;
         g_ExceptionPending = pending;
@@ -231,6 +236,8 @@ DebugEvaluation Run(Snippet* snippet, RValue* result)
             g_ErrorPending = true;
         }
         outcome = g_ErrorPending ? DebugEvaluation::Failed : DebugEvaluation::Done;
+        if (Debug_EvaluationSpent())
+            g_pDebugConsole->Output("Evaluation stopped after %lld instructions\n", (long long)kDebugEvaluationSteps);
     }
     delete code;
     return outcome;

@@ -9,9 +9,9 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/VM/VM.h"
 #include "Files/DebugRemote/DebugCommands.h"
+#include "Files/DebugRemote/DebugOutgoing.h"
 #include "Files/DebugRemote/DebugPacket.h"
 #include "Files/Networking/Network_Protocol.h"
-#include "Files/Networking/Socket/vxSocket.h"
 #include "Files/Object/Object.h"
 #include "Files/Platform/OS_System.h"
 #include "Files/Room/Room.h"
@@ -246,5 +246,5 @@ void Debug_SendVXDebug(vxSocket* client, IBuffer* reply)
     const int32_t length = reply->cursor;
     Debug_PatchU32(reply, 4, uint32_t(length));
     g_pDebugConsole->Output("Debug_SendVXDebug: packet size %d\n", length);
-    client->Write(reply->data, length);
+    DebugOutgoing_Send(client, reply->data, length);
 }

@@ -9,6 +9,7 @@
 #include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/DebugRemote/DebugCommands.h"
 #include "Files/DebugRemote/DebugLink.h"
+#include "Files/DebugRemote/DebugOutgoing.h"
 #include "Files/Networking/Network_Protocol.h"
 #include "Files/Networking/Socket/vxSocket.h"
 #include "Files/Run/Game_Commands.h"
@@ -205,11 +206,11 @@ void Debug_BeginReply(IBuffer* reply, uint32_t command)
     Debug_WriteU32(reply, command);
 }
 
-int32_t Debug_SendReply(vxSocket* client, IBuffer* reply)
+bool Debug_SendReply(vxSocket* client, IBuffer* reply)
 {
     const int32_t length = reply->cursor;
     reply->Seek(BUFFER_SEEK_START, kLengthOffset);
     Debug_WriteU32(reply, uint32_t(length));
     reply->Seek(BUFFER_SEEK_START, length);
-    return client->Write(reply->data, length);
+    return DebugOutgoing_Send(client, reply->data, length);
 }

@@ -39,6 +39,6 @@ void Debug_WriteString(IBuffer* reply, const char* text);
 // The reply header at the start of the buffer: 0xBE11C0DE, the length (0
 // until sent) and the command answered.
 void Debug_BeginReply(IBuffer* reply, uint32_t command);
-// The length goes into the header and the reply out in one raw write; the
-// write's result.
-int32_t Debug_SendReply(vxSocket* client, IBuffer* reply);
+// The length goes into the header and the reply out raw, without waiting
+// (DebugOutgoing_Send); false when the client was let go.
+bool Debug_SendReply(vxSocket* client, IBuffer* reply);

@@ -4,6 +4,7 @@
 #include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/DebugRemote/DebugEvaluate.h"
 #include "Files/DebugRemote/DebugLink.h"
+#include "Files/DebugRemote/DebugOutgoing.h"
 #include "Files/DebugRemote/DebugPacket.h"
 #include "Files/Networking/Network_Sockets.h"
 #include "Files/Networking/Socket/vxServer.h"
@@ -158,8 +159,10 @@ void Poll()
 
 void DebugServer_PollServer()
 {
-    if (g_Holder.server)
-        g_Holder.server->Poll();
+    if (!g_Holder.server)
+        return;
+    g_Holder.server->Poll();
+    DebugOutgoing_Flush(g_Holder.server);
 }
 
 void DebugServer_RequestQuit()

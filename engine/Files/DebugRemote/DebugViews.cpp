@@ -14,6 +14,7 @@
 #include "Files/Graphics_API/WinMetro/PixelsM.h"
 #include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
 #include "Files/Object/Instance.h"
+#include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -49,49 +50,69 @@ void WriteBufferView(IBuffer* reply, const IBuffer* buffer, uint32_t page)
     reply->WriteBytes(buffer->data + offset, 1, length);
 }
 
-struct Pixels {
-    uint8_t* bytes = nullptr;
+// A texture page or surface whose pixels can be read, with its size.
+struct Image {
+    D3DTexture* texture = nullptr;
+    bool texturePage = false;
     int32_t width = 0;
     int32_t height = 0;
     int32_t surface = -1;
     int32_t page = -1;
+
+    int64_t Bytes() const { return int64_t(width) * height * 4; }
 };
 
-Pixels ReadPixels(int32_t id, bool texturePage)
+Image FindImage(int32_t id, bool texturePage)
 {
-    Pixels pixels;
     if (texturePage) {
         const TexturePage* page = GR_Texture_GetPage(id);
         if (!page || !page->texture)
-            return pixels;
-        pixels = {nullptr, page->width, page->height, -1, id};
-        pixels.bytes = GR_D3D_ReadTexturePixels(page->texture, 0, 0, page->width, page->height);
-        return pixels;
+            return {};
+        return {page->texture, true, page->width, page->height, -1, id};
     }
     const Surface* surface = Surface_Get(id);
     D3DTexture* texture = surface ? GR_Texture_Get(surface->page) : nullptr;
     if (!texture)
-        return pixels;
-    pixels = {nullptr, surface->width, surface->height, id, surface->page};
-    pixels.bytes = GR_D3D_ReadPixels(texture, 0, 0, surface->width, surface->height);
-    return pixels;
+        return {};
+    return {texture, false, surface->width, surface->height, id, surface->page};
 }
 
-void WriteImage(IBuffer* reply, int32_t id, bool texturePage)
+uint8_t* ReadPixels(const Image& image)
 {
-    const Pixels pixels = GR_D3D_HasDevice() ? ReadPixels(id, texturePage) : Pixels{};
-    if (!pixels.bytes) {
+    if (image.texturePage)
+        return GR_D3D_ReadTexturePixels(image.texture, 0, 0, image.width, image.height);
+    return GR_D3D_ReadPixels(image.texture, 0, 0, image.width, image.height);
+}
+
+// One entry of an images reply, its pixels taken from the room left; false,
+// with nothing written, when they would take the reply past it. An image
+// larger than a whole reply answers -1 as one without pixels.
+bool WriteImage(IBuffer* reply, int32_t id, bool texturePage, int64_t* room)
+{
+    const Image image = GR_D3D_HasDevice() ? FindImage(id, texturePage) : Image{};
+    const int64_t bytes = image.Bytes();
+    if (bytes > kImageReplyBytes) {
+        g_pDebugConsole->Output("Debug_WriteImages: %d x %d image %d is larger than a reply\n", image.width,
+                                image.height, id);
         Debug_WriteS32(reply, -1);
-        return;
+        return true;
     }
-    const int64_t bytes = int64_t(pixels.width) * pixels.height * 4;
-    Debug_WriteS32(reply, pixels.page);
-    Debug_WriteS32(reply, pixels.surface);
-    Debug_WriteU32(reply, uint32_t(pixels.width));
-    Debug_WriteU32(reply, uint32_t(pixels.height));
+    if (bytes > *room)
+        return false;
+    uint8_t* pixels = image.texture ? ReadPixels(image) : nullptr;
+    if (!pixels) {
+        Debug_WriteS32(reply, -1);
+        return true;
+    }
+    *room -= bytes;
+    Debug_WriteS32(reply, image.page);
+    Debug_WriteS32(reply, image.surface);
+    Debug_WriteU32(reply, uint32_t(image.width));
+    Debug_WriteU32(reply, uint32_t(image.height));
     Debug_WriteU32(reply, uint32_t(bytes));
-    reply->WriteBytes(pixels.bytes, 1, int32_t(bytes));
-    MemoryManager_Free(pixels.bytes);
+    reply->WriteBytes(pixels, 1, int32_t(bytes));
+    MemoryManager_Free(pixels);
+    return true;
 }
 
 }  // namespace
@@ -172,12 +193,16 @@ void Debug_WriteBufferViews(IBuffer* reply, IBuffer* request)
 void Debug_WriteImages(IBuffer* reply, IBuffer* request)
 {
     const uint32_t count = Debug_ReadCount(request, 8);
-    Debug_WriteU32(reply, count);
+    const int32_t countAt = Debug_WritePlaceholder(reply);
     if (GR_D3D_HasDevice())
         VertexBuilder_Flush();
-    for (uint32_t i = 0; i < count; ++i) {
+    int64_t room = kImageReplyBytes;
+    uint32_t written = 0;
+    for (; written < count; ++written) {
         const int32_t id = Debug_ReadS32(request);
         const bool texturePage = Debug_ReadU32(request) != 0;
-        WriteImage(reply, id, texturePage);
+        if (!WriteImage(reply, id, texturePage, &room))
+            break;
     }
+    Debug_PatchU32(reply, countAt, written);
 }

@@ -21,5 +21,8 @@ void Debug_WriteStructs(IBuffer* reply, IBuffer* request);
 void Debug_WriteArrays(IBuffer* reply, IBuffer* request);
 // Command 16: pages of 1024 bytes of buffers.
 void Debug_WriteBufferViews(IBuffer* reply, IBuffer* request);
-// Command 18: the RGBA pixels of texture pages and surfaces.
+// The pixels of one images reply at most: a 4096 x 4096 texture page.
+constexpr int64_t kImageReplyBytes = int64_t(64) << 20;
+// Command 18: the RGBA pixels of texture pages and surfaces, as many as fit
+// within kImageReplyBytes; the count says how many entries the reply holds.
 void Debug_WriteImages(IBuffer* reply, IBuffer* request);

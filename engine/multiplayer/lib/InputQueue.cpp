@@ -79,6 +79,22 @@ std::vector<GameInput> InputQueue::PushInput(GameInput input)
     return stored;
 }
 
+bool InputQueue::CanTake(const GameInput& input) const
+{
+    if (input.size != _prediction.size || input.frame < 0 || input.frame > _last_user_added_frame + 1)
+        return false;
+    const bool is_new_generation = input.generation != _last_added_frame_generation;
+    if (is_new_generation && input.frame != input.generation)
+        return false;
+    const int32_t next = is_new_generation ? input.generation : _last_added_frame + 1;
+    // Too late: PushInput drops it.
+    if (input.frame + _frame_delay < next)
+        return true;
+    if (next > 0 && _inputs[Slot(next - 1)].frame != next - 1)
+        return false;
+    return _prediction.IsNull() || _prediction.generation != input.generation || next <= _prediction.frame;
+}
+
 void InputQueue::AddDelayedInputToQueue(const GameInput& input, int32_t frame_number)
 {
     Rollback_Log("adding delayed input frame number (%d, %d) to queue.\n", input.generation, frame_number);

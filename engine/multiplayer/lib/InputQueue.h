@@ -18,6 +18,11 @@ public:
     // Stores the input frame + delay, after padding frames for any gap; the
     // frames stored, or none when the input came too late.
     std::vector<GameInput> PushInput(GameInput input);
+    // Whether PushInput can take an input from a peer without breaking the
+    // queue's order: of its size, never past the next frame, a new
+    // generation only from its own first frame right after a stored frame,
+    // and no frame beyond the prediction it would have to meet.
+    bool CanTake(const GameInput& input) const;
     // True with the stored input of the frame, or false with a prediction.
     bool InputForFrame(int32_t generation, int32_t requested_frame, GameInput* input);
     bool ConfirmedInput(int32_t requested_frame, GameInput* input) const;

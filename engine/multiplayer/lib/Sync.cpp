@@ -69,13 +69,20 @@ int32_t Sync::AcceptLocalInput(int32_t queue, GameInput input, const std::vector
     return SYNC_OK;
 }
 
-void Sync::AcceptRemoteInput(int32_t queue, const GameInput& input)
+bool Sync::AcceptRemoteInput(int32_t queue, const GameInput& input)
 {
     if (input.generation < _current_generation) {
         Rollback_Log("Dropping received input from old generation frame (%d, %d).\n", input.generation, input.frame);
-        return;
+        return true;
     }
-    _input_queues[size_t(queue)].PushInput(input);
+    InputQueue& inputs = _input_queues[size_t(queue)];
+    if (!inputs.CanTake(input)) {
+        Rollback_Log("Refusing received input (%d, %d) that queue %d cannot take.\n", input.generation, input.frame,
+                     queue);
+        return false;
+    }
+    inputs.PushInput(input);
+    return true;
 }
 
 int32_t Sync::InputsForCurrentFrame(uint8_t* values, int32_t size)

@@ -53,8 +53,9 @@ public:
     // SYNC_OK with the frames stored, or SYNC_PREDICTION_THRESHOLD.
     int32_t AcceptLocalInput(int32_t queue, GameInput input, const std::vector<bool>& player_is_active,
                              std::vector<GameInput>* stored);
-    // Inputs of an older generation are dropped.
-    void AcceptRemoteInput(int32_t queue, const GameInput& input);
+    // Inputs of an older generation are dropped. False, with a log line, for
+    // an input the player's queue cannot take (InputQueue::CanTake).
+    bool AcceptRemoteInput(int32_t queue, const GameInput& input);
     // Every player's input at offset player * input size; returns the mask of
     // the players disconnected by then, whose bytes stay zero.
     int32_t InputsForCurrentFrame(uint8_t* values, int32_t size);

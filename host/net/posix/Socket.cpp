@@ -206,8 +206,10 @@ SocketHandle SocketAccept(SocketHandle socket, SocketAddressV4* peer)
 {
     sockaddr_in system{};
     socklen_t length = sizeof system;
+    const int listening = fcntl(socket, F_GETFL);
+    const int flags = SOCK_CLOEXEC | (listening >= 0 && (listening & O_NONBLOCK) ? SOCK_NONBLOCK : 0);
     const SocketHandle accepted = Retried(
-        [&] { return accept4(socket, reinterpret_cast<sockaddr*>(&system), &length, SOCK_CLOEXEC); });
+        [&] { return accept4(socket, reinterpret_cast<sockaddr*>(&system), &length, flags); });
     if (accepted >= 0 && peer)
         FromSystem(system, peer);
     return accepted;

@@ -301,6 +301,13 @@ uint8_t* Dispatch(VMState* state, uint8_t* sp)
     g_pCurrentVMState = state;
     for (;;) {
         while (state->frame->pc < state->frame->buffer->size) {
+            if constexpr (Debug) {
+                // The debugger's own code runs here, under its budget.
+                if (Debug_IsEvaluating() && !Debug_EvaluationStep()) [[unlikely]] {
+                    VM_Error(state, "The debugger's code ran past %lld instructions", (long long)kDebugEvaluationSteps);
+                    continue;
+                }
+            }
             if constexpr (!Debug) {
                 sp = VMFast_Run(state, sp);
                 if (g_ExceptionUnwinding) [[unlikely]] {

@@ -35,6 +35,9 @@ public:
     void UpgradeWebSocket(vxSocket* client, uint8_t* block, int32_t length);
     // False when the client was not in the clients table.
     bool RemoveClient(vxSocket* client);
+    // A client gone: out of the table, its slot freed, the disconnect event
+    // when it had connected.
+    void Disconnect(vxSocket* client);
 
     vxSocket* listening = nullptr;
     ClientTable* clients = nullptr;
@@ -55,9 +58,6 @@ private:
     void ReadClient(vxSocket* client);
     // Clients that have not completed their handshake within the connect time-out.
     void DropSilentClients();
-    // A client gone: out of the table, its slot freed, the disconnect event
-    // when it had connected.
-    void Disconnect(vxSocket* client);
     void Drop(vxSocket* client);
     void FreeClient(vxSocket* client);
     void FreeDropped();

@@ -28,6 +28,7 @@ vxSocket::~vxSocket()
     delete url;
     pendingPackets.Free();
     pendingFrames.Free();
+    unsent.Free();
 }
 
 void vxSocket::Reset(int32_t socketKind)

@@ -140,6 +140,10 @@ public:
     int32_t writeSize = 0;
     ByteStore pendingPackets;
     ByteStore pendingFrames;
+    // Bytes a send has not taken yet, from unsentStart on: the debug
+    // server's clients, whose sends never wait.
+    ByteStore unsent;
+    int32_t unsentStart = 0;
     int32_t id = -1;
     char ip[64] = {};
     int32_t port = 0;

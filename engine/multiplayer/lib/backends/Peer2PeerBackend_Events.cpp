@@ -11,12 +11,15 @@
 namespace {
 
 // Whether a remote input continues what is known of its player: never a gap
-// after the last frame, and an older generation only with the next frame.
+// after the last frame, a newer generation only from its own first frame,
+// and an older generation only with the next frame.
 bool ContinuesStatus(const ConnectStatus& status, const GameInput& input)
 {
     if (input.frame > status.last_frame + 1)
         return false;
-    return status.generation <= input.generation || input.frame == status.last_frame + 1;
+    if (status.generation < input.generation)
+        return input.frame == input.generation;
+    return status.generation == input.generation || input.frame == status.last_frame + 1;
 }
 
 // The text cut to fit the capacity with its terminator.
@@ -104,7 +107,8 @@ void Peer2PeerBackend::OnPeerEvent(const UdpProtocolEvent& event, int32_t queue)
                      queue, int32_t(status.generation), status.last_frame);
         return;
     }
-    _sync.AcceptRemoteInput(queue, input);
+    if (!_sync.AcceptRemoteInput(queue, input))
+        return;
     Rollback_Log("setting remote connect status for queue %d to %d\n", queue, input.frame);
     status.generation = input.generation;
     status.last_frame = input.frame;

@@ -168,6 +168,13 @@ bool UdpProtocol::CheckInput(const UdpMsg& msg) const
         Rollback_Log("Dropping input starting at frame %d.\n", input.start_frame);
         return false;
     }
+    // A generation is numbered by its first frame, and peers never go back to an older one.
+    if (input.start_generation != _last_received_input.generation &&
+        (input.start_generation < _last_received_input.generation || input.start_frame != input.start_generation)) {
+        Rollback_Log("Dropping input of generation %d starting at frame %d after generation %d.\n",
+                     input.start_generation, input.start_frame, _last_received_input.generation);
+        return false;
+    }
     if (input.start_generation == _last_received_input.generation &&
         input.start_frame > _last_received_input.frame + 1) {
         Rollback_Log("Dropping input starting at frame (%d, %d) after (%d, %d).\n", input.start_generation,

@@ -7,10 +7,12 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Graphics/Graphics_LightTable.h"
 #include "Files/IO/Files/FileSandbox.h"
+#include "Files/IO/Files/TempDir.h"
 #include "Files/Input/IO_Main.h"
 #include "Files/Input/IO_State.h"
 #include "Lumbrix/GameHeader.h"
 #include "Platform/MemoryManager.h"
+#include "Window/WindowRequests.h"
 
 namespace {
 
@@ -61,6 +63,19 @@ void ForgetSandboxPaths()
     }
 }
 
+// Start-up names the temporary folder; the tests make no start-up.
+void ForgetTemporaryFolder()
+{
+    MemoryManager_Free(g_TempDirectory);
+    g_TempDirectory = nullptr;
+}
+
+// The default cursor, as no script has asked for another.
+void ForgetCursor()
+{
+    Window_SetCursor(0);
+}
+
 // After the fixture's own TearDown, in this order.
 constexpr void (*kCleanups[])() = {
     RestoreBuiltinTable,
@@ -69,6 +84,8 @@ constexpr void (*kCleanups[])() = {
     ForgetSandboxPaths,
     // Lighting off, no light defined, the black ambient.
     LightTable_Reset,
+    ForgetTemporaryFolder,
+    ForgetCursor,
 };
 
 class CleanupListener : public testing::EmptyTestEventListener {

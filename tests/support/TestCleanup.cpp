@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "Files/Code/Code_Function.h"
+#include "Files/Code/GC/GC.h"
 #include "Files/Graphics/Graphics_LightTable.h"
+#include "Files/Graphics/Graphics_Lights.h"
 #include "Files/IO/Files/FileSandbox.h"
 #include "Files/IO/Files/TempDir.h"
 #include "Files/Input/IO_Main.h"
@@ -63,6 +65,16 @@ void ForgetSandboxPaths()
     }
 }
 
+// Lighting off, no light defined, the black ambient, in the table and in
+// the device's state alike.
+void ForgetLights()
+{
+    LightTable_Reset();
+    for (GR_Light& light : g_Lights)
+        light = GR_Light{};
+    GR_D3D_SetAmbientLight(0);
+}
+
 // Start-up names the temporary folder; the tests make no start-up.
 void ForgetTemporaryFolder()
 {
@@ -76,16 +88,11 @@ void ForgetCursor()
     Window_SetCursor(0);
 }
 
-// After the fixture's own TearDown, in this order.
+// After the fixture's own TearDown, in this order. A game load starts the
+// collector's thread, which stops first: no thread outlives a test.
 constexpr void (*kCleanups[])() = {
-    RestoreBuiltinTable,
-    ForgetGameHeader,
-    ForgetInput,
-    ForgetSandboxPaths,
-    // Lighting off, no light defined, the black ambient.
-    LightTable_Reset,
-    ForgetTemporaryFolder,
-    ForgetCursor,
+    GC_StopThread,      RestoreBuiltinTable, ForgetGameHeader,      ForgetInput,
+    ForgetSandboxPaths, ForgetLights,        ForgetTemporaryFolder, ForgetCursor,
 };
 
 class CleanupListener : public testing::EmptyTestEventListener {

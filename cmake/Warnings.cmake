@@ -6,11 +6,18 @@ if(LX_WERROR)
 endif()
 
 if(LX_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # GCC's undefined group leaves out float-to-integer conversions out of
+  # range; locals are filled with a pattern, so that a read of one never
+  # set fails here as it can in the optimised build, rather than finding zeroes.
+  add_compile_options(-fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer
+    -fno-sanitize-recover=undefined,float-cast-overflow -ftrivial-auto-var-init=pattern)
+  # GCC 12 takes the temporaries that the pattern fills inside the standard
+  # library for read before they are set; the optimised tree keeps the warning.
+  add_compile_options(-Wno-maybe-uninitialized)
   # -O1, the level the sanitizers are made for: under their checks -O2 takes
   # twice as long to compile.
   add_compile_options($<$<NOT:$<CONFIG:Debug>>:-O1>)
-  add_link_options(-fsanitize=address,undefined)
+  add_link_options(-fsanitize=address,undefined,float-cast-overflow)
   # Blocks take the heap path so that the sanitizers see every allocation.
   add_compile_definitions(LX_MEMORY_BUCKETS=0)
 endif()

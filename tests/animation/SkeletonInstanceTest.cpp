@@ -300,6 +300,7 @@ protected:
         std::string text;
         for (const char* key : {"name", "track", "integer", "float", "string"}) {
             RValue name;
+            RValue_SetUndefined(&name);
             RValue_SetString(&name, key);
             const DsMapNode* node = found->Find(&name);
             RValue_Free(&name);

@@ -316,6 +316,7 @@ TEST_F(ObjectTest, SetSlotAtGrowsAndFillsTheGapWithUndefined)
     VXObjectBase* object = VXObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
     m_objects.push_back(object);
     RValue text;
+    RValue_SetUndefined(&text);
     RValue_SetString(&text, "element");
     object->SetSlotAt(3, &text);
     ASSERT_NE(object->slots, nullptr);

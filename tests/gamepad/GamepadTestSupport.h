@@ -32,6 +32,7 @@ inline std::vector<PadEvent> TakePadEvents()
         }
         Async_Unlink(link);
         RValue key;
+        RValue_SetUndefined(&key);
         RValue_SetString(&key, "event_type");
         const DsMapNode* type = DsMap_Get(map)->Find(&key);
         RValue_Free(&key);

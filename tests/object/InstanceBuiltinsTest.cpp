@@ -431,9 +431,9 @@ const char* kDestroyedThenUnsetRead = R"(
 // and the purge at frame end hands it to the collector.
 TEST_F(InstanceBuiltinsTest, AScriptDestroyingItsSelfRunsAlikeInAllThreeLoops)
 {
-    static const bool added = (Function_Add("test_collect_young", F_TestCollectYoung, 0, false), true);
-    (void)added;
     int32_t id = -1;
+    if (!Function_Find("test_collect_young", &id))
+        Function_Add("test_collect_young", F_TestCollectYoung, 0, false);
     if (!Function_Find("@@NewObject@@", &id))
         JSRuntime_RegisterBuiltins();
     Start({ObjectNamed("a", {On(EVENT_DESTROY, 0, DestroyEvent)})}, {LayeredRoom({})});

@@ -123,7 +123,14 @@ TEST(MemoryManager, FailedReallocKeepsTheOldBlock)
 TEST(MemoryManager, HighestCellOfAPageComesFirstAndFreedCellsReturn)
 {
     REQUIRE_BUCKETS();
-    // 256-byte cells: fresh pages hand out addresses downwards.
+    // 256-byte cells: whatever cells the process freed before are taken
+    // first, so that the next two come from a fresh page, which hands out
+    // addresses downwards.
+    std::vector<void*> taken{Alloc(200)};
+    CBucketBase* bucket = MemoryManager_FindBucket(taken[0]);
+    ASSERT_NE(bucket, nullptr);
+    for (int32_t left = bucket->FreeCount(); left > 0; --left)
+        taken.push_back(Alloc(200));
     void* a = Alloc(200);
     void* b = Alloc(200);
     EXPECT_EQ(static_cast<char*>(a) - static_cast<char*>(b), 256);
@@ -131,6 +138,8 @@ TEST(MemoryManager, HighestCellOfAPageComesFirstAndFreedCellsReturn)
     EXPECT_EQ(Alloc(250), b);
     MemoryManager_Free(b);
     MemoryManager_Free(a);
+    for (void* cell : taken)
+        MemoryManager_Free(cell);
 }
 
 TEST(MemoryManager, AlignedBlocksCarryTheirMarkerAndFree)

@@ -46,6 +46,7 @@ double MapValue(const char* key)
     if (!map)
         return -999.0;
     RValue name;
+    RValue_SetUndefined(&name);
     RValue_SetString(&name, key);
     const DsMapNode* node = map->Find(&name);
     RValue_Free(&name);

@@ -25,6 +25,7 @@ namespace fs = std::filesystem;
 double MapReal(const CDS_Map* map, const char* name)
 {
     RValue key;
+    RValue_SetUndefined(&key);
     RValue_SetString(&key, name);
     const DsMapNode* node = map->Find(&key);
     RValue_Free(&key);

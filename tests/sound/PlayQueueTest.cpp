@@ -25,6 +25,7 @@ double MapNumber(int32_t map, const char* key)
 {
     const CDS_Map* found = DsMap_Get(map);
     RValue name;
+    RValue_SetUndefined(&name);
     RValue_SetString(&name, key);
     const DsMapNode* node = found ? found->Find(&name) : nullptr;
     RValue_Free(&name);

@@ -333,8 +333,9 @@ CCode* WithLocalSlots(CCode* code, int32_t count)
 // over s5, 100024 over s6, 100025 over s8, 100026 over s12.
 void SetTableScripts()
 {
-    static const bool added = (Function_Add("test_set_global", F_TestSetGlobal, 2, false), true);
-    (void)added;
+    int32_t id;
+    if (!Function_Find("test_set_global", &id))
+        Function_Add("test_set_global", F_TestSetGlobal, 2, false);
     VMTest_SetScripts(
         {VMTest_MakeCode(kFastFib, 1), VMTest_MakeCode(kFastTwice, 1), VMTest_MakeCode(kFastEcho, 1),
          VMTest_MakeCode(kFastDepth, 1), VMTest_MakeCode("push.d 5\npopz.d", 0), VMTest_MakeCode(kFastSelfMember, 0),
@@ -2311,8 +2312,9 @@ TEST_F(FastPathTest, ArgumentVariablesReadTheRunningFrameAlikeInAllThreeLoops)
                                  "push.d 7\nconv.d.v\ncall 100001 1\npopz.v\npush.d 0\nconv.d.v\nret.v\n"
                                  "caught:\ncall @@finish_catch@@ 0\npopz.v\ncall @@try_unhook@@ 0\npopz.v\n" +
         first + "add.v.v\nret.v";
-    static const bool added = (Function_AddRows(g_ResourceScriptRows), true);
-    (void)added;
+    int32_t id;
+    if (!Function_Find(g_ResourceScriptRows[0].name, &id))
+        Function_AddRows(g_ResourceScriptRows);
     VMTest_SetScripts({VMTest_MakeCode(countPlusSecond.c_str(), 2), VMTest_MakeCode(throwing, 1),
                        VMTest_MakeCode(catching.c_str(), 1)});
     // s2(5) + s0(3, 4) + script_execute(s0, 8, 9) + the run's own
@@ -2591,8 +2593,9 @@ void F_TestCurrentSelf(RValue& result, VXObjectBase* self, VXObjectBase*, int, R
 // to the builtins, called by handler and inline alike.
 TEST_F(FastPathTest, AReturnFromAMethodOnAnotherStructMakesTheCallersSelfCurrent)
 {
-    static const bool added = (Function_Add("test_current_self", F_TestCurrentSelf, 0, false), true);
-    (void)added;
+    int32_t id;
+    if (!Function_Find("test_current_self", &id))
+        Function_Add("test_current_self", F_TestCurrentSelf, 0, false);
     SetTableScripts();
     const char* program = R"(
         push.d 20

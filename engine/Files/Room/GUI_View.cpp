@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Files/Code/Value/RValueConvert.h"
 #include "Files/Graphics/Graphics_Display.h"
 #include "Files/Graphics/Surface/Graphics_Surface.h"
 #include "Files/Room/DrawStage.h"
@@ -83,8 +84,11 @@ GUITransform GUI_BuildMatrices()
     gui.view = ScaleTranslate(sx, sy, ox, oy, kGUIEyeZ);
     gui.inverse = ScaleTranslate(1.0f / sx, 1.0f / sy, -(w / 2.0f + ox) / sx, -(h / 2.0f + oy) / sy, -1.0f);
     g_DrawStage.windowToGui = gui.inverse;
-    g_GUIRect = {float(int32_t(std::floor((-w / 2.0f - ox) / sx))), float(int32_t(std::floor((-h / 2.0f - oy) / sy))),
-                 float(int32_t(std::ceil((w / 2.0f - ox) / sx))), float(int32_t(std::ceil((h / 2.0f - oy) / sy)))};
+    // A window or GUI of no size divides by a zero scale: those edges take the
+    // integer indefinite value, as the processor's conversion gives it.
+    g_GUIRect = {
+        float(Real_ToInt32(std::floor((-w / 2.0f - ox) / sx))), float(Real_ToInt32(std::floor((-h / 2.0f - oy) / sy))),
+        float(Real_ToInt32(std::ceil((w / 2.0f - ox) / sx))), float(Real_ToInt32(std::ceil((h / 2.0f - oy) / sy)))};
     return gui;
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -210,14 +212,38 @@ void RValue_CopyPayload(RValue* dst, const RValue* src)
     }
 }
 
+namespace {
+
+// The sanitizer tree fills locals with 0xFE bytes: a value of that kind was
+// never set, and whatever its other bytes hold must not be released. The
+// optimised build would release them, or not, by what the stack last held.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kRefuseNeverSet = true;
+#else
+constexpr bool kRefuseNeverSet = false;
+#endif
+constexpr uint32_t kNeverSetKind = 0xFEFEFE;
+
+// Releases what a value about to be overwritten holds.
+void ReleaseHeld(RValue* v)
+{
+    if (kRefuseNeverSet && RValue_Kind(v) == kNeverSetKind) {
+        fprintf(stderr, "A value that was never set is overwritten as if it held something\n");
+        abort();
+    }
+    if (RValue_Owns(v))
+        RValue_FreeOwned(v);
+}
+
+}  // namespace
+
 RValue* RValue_AssignOwning(RValue* dst, const RValue* src)
 {
     const RValue held = *src;
     RefDynamicArrayOfRValue* guard = RValue_Kind(&held) == VALUE_ARRAY ? held.arr : nullptr;
     if (guard)
         Array_AddRef(guard);
-    if (RValue_Owns(dst))
-        RValue_FreeOwned(dst);
+    ReleaseHeld(dst);
     if (guard)
         Array_Release(guard);
     dst->kind = held.kind;
@@ -236,8 +262,7 @@ void* RValue_AssignFrom(RValue* dst, const RValue* src)
 
 void RValue_CopyOwning(RValue* dst, const RValue* src)
 {
-    if (RValue_Owns(dst))
-        RValue_FreeOwned(dst);
+    ReleaseHeld(dst);
     dst->kind = src->kind;
     dst->flags = src->flags;
     if (RValue_Owns(src))
@@ -248,8 +273,7 @@ void RValue_CopyOwning(RValue* dst, const RValue* src)
 
 void RValue_SetString(RValue* v, const char* text)
 {
-    if (RValue_Owns(v))
-        RValue_FreeOwned(v);
+    ReleaseHeld(v);
     v->str = text ? RefString::Copy(text, strlen(text)) : new RefString(nullptr);
     v->flags = 0;
     v->kind = VALUE_STRING;
@@ -268,8 +292,7 @@ void RValue_SetStringFromRecord(RValue* v, const RefString* record)
 
 void RValue_SetStringAdopt(RValue* v, char* text)
 {
-    if (RValue_Owns(v))
-        RValue_FreeOwned(v);
+    ReleaseHeld(v);
     v->str = RefString::Adopt(text, text ? int32_t(strlen(text)) : 0);
     v->flags = 0;
     v->kind = VALUE_STRING;

@@ -28,6 +28,7 @@ std::string DescriptionText(const char16_t* text, size_t capacity)
 void AddPointer(CDS_Map* map, const char* key, const void* pointer)
 {
     RValue keyValue;
+    RValue_SetUndefined(&keyValue);
     RValue_SetString(&keyValue, key);
     RValue value;
     value.v64 = int64_t(reinterpret_cast<intptr_t>(pointer));

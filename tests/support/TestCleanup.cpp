@@ -1,0 +1,112 @@
+#include "tests/support/TestCleanup.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/GC/GC.h"
+#include "Files/Graphics/Graphics_LightTable.h"
+#include "Files/Graphics/Graphics_Lights.h"
+#include "Files/IO/Files/FileSandbox.h"
+#include "Files/IO/Files/TempDir.h"
+#include "Files/Input/IO_Main.h"
+#include "Files/Input/IO_State.h"
+#include "Lumbrix/GameHeader.h"
+#include "Platform/MemoryManager.h"
+#include "Window/WindowRequests.h"
+
+namespace {
+
+// The rows the test environments registered before the first test.
+int32_t g_BuiltinsAtStart = 0;
+
+// Fixtures register the families they call; the next test registers its own.
+void RestoreBuiltinTable()
+{
+    if (g_BuiltinsAtStart == 0)
+        Function_FreeTable();
+    else
+        g_FunctionCount = g_BuiltinsAtStart;
+}
+
+// A game's header outlives its data on purpose (a restricted game stays
+// restricted); the next test starts from no game at all.
+void ForgetGameHeader()
+{
+    GameHeader_Free();
+    g_GameHeader = GameHeader{};
+}
+
+// Keys, buttons, positions and touches as no device has reported any.
+void ForgetInput()
+{
+    g_IOFrame = IOFrameInput{};
+    g_IOMessage = IOMessageInput{};
+    g_IOKeyboardStringLength = 0;
+    IO_ResetKeyMap();
+    memset(g_IOTouchMessage, 0, sizeof(g_IOTouchMessage));
+    memset(g_IOTouchFrame, 0, sizeof(g_IOTouchFrame));
+    g_IOCopyBack = true;
+}
+
+// The paths dialogs and the engine's own work added outside the sandbox,
+// which only grow while a game runs.
+void ForgetSandboxPaths()
+{
+    for (FileSandboxList* list : {&g_FileSandboxRead, &g_FileSandboxWrite}) {
+        FileSandboxEntry* entry = list->head.exchange(nullptr);
+        while (entry) {
+            FileSandboxEntry* next = entry->next;
+            MemoryManager_Free(entry->path);
+            MemoryManager_Free(entry);
+            entry = next;
+        }
+    }
+}
+
+// Lighting off, no light defined, the black ambient, in the table and in
+// the device's state alike.
+void ForgetLights()
+{
+    LightTable_Reset();
+    for (GR_Light& light : g_Lights)
+        light = GR_Light{};
+    GR_D3D_SetAmbientLight(0);
+}
+
+// Start-up names the temporary folder; the tests make no start-up.
+void ForgetTemporaryFolder()
+{
+    MemoryManager_Free(g_TempDirectory);
+    g_TempDirectory = nullptr;
+}
+
+// The default cursor, as no script has asked for another.
+void ForgetCursor()
+{
+    Window_SetCursor(0);
+}
+
+// After the fixture's own TearDown, in this order. A game load starts the
+// collector's thread, which stops first: no thread outlives a test.
+constexpr void (*kCleanups[])() = {
+    GC_StopThread,      RestoreBuiltinTable, ForgetGameHeader,      ForgetInput,
+    ForgetSandboxPaths, ForgetLights,        ForgetTemporaryFolder, ForgetCursor,
+};
+
+class CleanupListener : public testing::EmptyTestEventListener {
+    void OnEnvironmentsSetUpEnd(const testing::UnitTest&) override { g_BuiltinsAtStart = g_FunctionCount; }
+    void OnTestEnd(const testing::TestInfo&) override
+    {
+        for (auto cleanup : kCleanups)
+            cleanup();
+    }
+};
+
+}  // namespace
+
+void TestCleanup_Install()
+{
+    testing::UnitTest::GetInstance()->listeners().Append(new CleanupListener);
+}

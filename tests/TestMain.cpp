@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "Platform/MemoryManager.h"
+#include "tests/support/TestCleanup.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // With the drivers and SDL loading libraries that have thread-local data at
@@ -24,5 +25,6 @@ int main(int argc, char** argv)
     setenv("LP_NUM_THREADS", "0", 0);
     MemoryManager_Init();
     testing::InitGoogleTest(&argc, argv);
+    TestCleanup_Install();
     return RUN_ALL_TESTS();
 }

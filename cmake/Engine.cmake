@@ -53,7 +53,7 @@ function(lx_add_test name)
   target_precompile_headers(${name} REUSE_FROM lx_test_main)
   # Fixtures are found from the source tree, whatever paths the compiler was given.
   target_compile_definitions(${name} PRIVATE LX_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  lx_add_suites(${name} LABELS unit LOCK "${ARG_LOCK}")
+  lx_add_whole_tests(${name} LABELS unit LOCK "${ARG_LOCK}")
   lx_add_to_unit_tests(${name})
 endfunction()
 
@@ -88,21 +88,25 @@ function(lx_keep_selected_suites)
   endforeach()
 endfunction()
 
-# lx_add_suites(target LABELS label... [LOCK resource])
-# One CTest test per GoogleTest suite of target, found when ctest runs. The
-# tests of a suite share one process: what every process pays first (loading,
-# the OpenGL driver and its shaders) is paid once a suite, not once a test.
-function(lx_add_suites target)
+# lx_add_whole_tests(target LABELS label... [LOCK resource])
+# Two CTest tests of the whole executable, each in one process: its tests in
+# their order, and shuffled (GoogleTest prints the seed, which
+# --gtest_random_seed takes to run that order again). Every test leaves the
+# process as it found it, so the order never matters.
+function(lx_add_whole_tests target)
   cmake_parse_arguments(ARG "" "LOCK" "LABELS" ${ARGN})
-  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
-  file(GENERATE OUTPUT "${include_file}" CONTENT "set(lx_target \"${target}\")
-set(lx_executable \"$<TARGET_FILE:${target}>\")
-set(lx_workdir \"${CMAKE_CURRENT_BINARY_DIR}\")
-set(lx_labels \"${ARG_LABELS}\")
-set(lx_lock \"${ARG_LOCK}\")
-include(\"${PROJECT_SOURCE_DIR}/cmake/SuiteTests.cmake\")
-")
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
+  add_test(NAME ${target} COMMAND ${target})
+  add_test(NAME ${target}:shuffled COMMAND ${target} --gtest_shuffle)
+  foreach(name ${target} ${target}:shuffled)
+    set_tests_properties(${name} PROPERTIES WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} LABELS "${ARG_LABELS}")
+    if(ARG_LOCK)
+      # Tests that share a lock run one after another: they start first, so
+      # that their chain runs beside the others rather than alone at the end
+      # (ctest starts the costlier tests first; once it has timed a run, its
+      # own record of each test's time takes over).
+      set_tests_properties(${name} PROPERTIES RESOURCE_LOCK ${ARG_LOCK} COST 1000)
+    endif()
+  endforeach()
 endfunction()
 
 # lx_add_fuzz(name SOURCE file DEPS target...)

@@ -2,41 +2,75 @@
 
 #include <gtest/gtest.h>
 
-#include <vector>
+#include <cstring>
 
 #include "Files/Code/Code_Function.h"
+#include "Files/Graphics/Graphics_LightTable.h"
+#include "Files/IO/Files/FileSandbox.h"
+#include "Files/Input/IO_Main.h"
+#include "Files/Input/IO_State.h"
+#include "Lumbrix/GameHeader.h"
+#include "Platform/MemoryManager.h"
 
 namespace {
 
-std::vector<TestCleanup>& Cleanups()
+// A game's header outlives its data on purpose (a restricted game stays
+// restricted); the next test starts from no game at all.
+void ForgetGameHeader()
 {
-    static std::vector<TestCleanup> cleanups;
-    return cleanups;
+    GameHeader_Free();
+    g_GameHeader = GameHeader{};
 }
 
-// Fixtures register the families they call; the next test registers its own.
-void EmptyBuiltinTable()
+// Keys, buttons, positions and touches as no device has reported any.
+void ForgetInput()
 {
-    Function_FreeTable();
+    g_IOFrame = IOFrameInput{};
+    g_IOMessage = IOMessageInput{};
+    g_IOKeyboardStringLength = 0;
+    IO_ResetKeyMap();
+    memset(g_IOTouchMessage, 0, sizeof(g_IOTouchMessage));
+    memset(g_IOTouchFrame, 0, sizeof(g_IOTouchFrame));
+    g_IOCopyBack = true;
 }
+
+// The paths dialogs and the engine's own work added outside the sandbox,
+// which only grow while a game runs.
+void ForgetSandboxPaths()
+{
+    for (FileSandboxList* list : {&g_FileSandboxRead, &g_FileSandboxWrite}) {
+        FileSandboxEntry* entry = list->head.exchange(nullptr);
+        while (entry) {
+            FileSandboxEntry* next = entry->next;
+            MemoryManager_Free(entry->path);
+            MemoryManager_Free(entry);
+            entry = next;
+        }
+    }
+}
+
+// After the fixture's own TearDown, in this order.
+constexpr void (*kCleanups[])() = {
+    // Fixtures register the families they call; the next test registers its own.
+    Function_FreeTable,
+    ForgetGameHeader,
+    ForgetInput,
+    ForgetSandboxPaths,
+    // Lighting off, no light defined, the black ambient.
+    LightTable_Reset,
+};
 
 class CleanupListener : public testing::EmptyTestEventListener {
     void OnTestEnd(const testing::TestInfo&) override
     {
-        for (TestCleanup cleanup : Cleanups())
+        for (auto cleanup : kCleanups)
             cleanup();
     }
 };
 
 }  // namespace
 
-void TestCleanup_Add(TestCleanup cleanup)
-{
-    Cleanups().push_back(cleanup);
-}
-
 void TestCleanup_Install()
 {
-    TestCleanup_Add(EmptyBuiltinTable);
     testing::UnitTest::GetInstance()->listeners().Append(new CleanupListener);
 }

@@ -14,6 +14,18 @@
 
 namespace {
 
+// The rows the test environments registered before the first test.
+int32_t g_BuiltinsAtStart = 0;
+
+// Fixtures register the families they call; the next test registers its own.
+void RestoreBuiltinTable()
+{
+    if (g_BuiltinsAtStart == 0)
+        Function_FreeTable();
+    else
+        g_FunctionCount = g_BuiltinsAtStart;
+}
+
 // A game's header outlives its data on purpose (a restricted game stays
 // restricted); the next test starts from no game at all.
 void ForgetGameHeader()
@@ -51,8 +63,7 @@ void ForgetSandboxPaths()
 
 // After the fixture's own TearDown, in this order.
 constexpr void (*kCleanups[])() = {
-    // Fixtures register the families they call; the next test registers its own.
-    Function_FreeTable,
+    RestoreBuiltinTable,
     ForgetGameHeader,
     ForgetInput,
     ForgetSandboxPaths,
@@ -61,6 +72,7 @@ constexpr void (*kCleanups[])() = {
 };
 
 class CleanupListener : public testing::EmptyTestEventListener {
+    void OnEnvironmentsSetUpEnd(const testing::UnitTest&) override { g_BuiltinsAtStart = g_FunctionCount; }
     void OnTestEnd(const testing::TestInfo&) override
     {
         for (auto cleanup : kCleanups)

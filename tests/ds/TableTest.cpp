@@ -234,7 +234,8 @@ TEST_F(TableTest, DestroyingAFreedSlotInsideTheTableIsSilent)
     Call("ds_map_destroy", {Real(map)});
     Call("ds_grid_destroy", {Real(NewGrid(1, 1))});
     EXPECT_TRUE(errors.Messages().empty());
-    Call("ds_map_destroy", {Real(map + 40)});
+    // Far past any length the map table grows to in one process.
+    Call("ds_map_destroy", {Real(map + 100000)});
     EXPECT_EQ(errors.Last(), "Data structure with index does not exist.");
 }
 

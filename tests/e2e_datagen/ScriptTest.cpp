@@ -332,7 +332,10 @@ TEST_F(DatagenTest, AKilledScriptEndsItsRunnerAndTheNextRunClearsWhatItLeft)
 
     const RunResult run = RunScript({"--mode", "hmp", File("in.png"), File("out.txt")});
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_EQ(Entries(files.Path()), (std::vector<std::string>{running, users, "in.png", "out.txt"}));
+    // In name order, which the two process ids' digits decide.
+    std::vector<std::string> kept{running, users, "in.png", "out.txt"};
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(Entries(files.Path()), kept);
     EXPECT_FALSE(hasWorkFolder());
 }
 

@@ -1,5 +1,9 @@
 // The built-in image table and the splash screen's letterbox.
+#include <unistd.h>
+
+#include <cstdio>
 #include <fstream>
+#include <string>
 
 #include "Files/Base/Checksum.h"
 #include "Files/Graphics/Graphics_Display.h"
@@ -85,26 +89,42 @@ TEST(BuiltinImages, EachImageIsDrawnOnceWithItsFixedPixels)
     }
 }
 
-// A suite of its own, so that its process has drawn no image before: what
-// start-up asks for (the particle shapes and the debug font) leaves the white
-// square, the emblem and the splash undrawn.
-TEST(BuiltinImagesAtStartUp, OnlyTheImagesAskedForAreDrawn)
+// Runs `startUp` in a process of its own, which has drawn no image before,
+// and expects the particle shapes and the debug font drawn and no other image.
+void ExpectOnlyTheStartUpImagesDrawnBy(void (*startUp)())
 {
-    Graphics_RegisterBuiltinImages();
-    for (int32_t index = 1; index <= 15; ++index)
-        GR_D3D_FreeTexture(GR_GetBuiltinImageTexture(index));
-    for (int32_t index = 0; index < 18; ++index)
-        EXPECT_EQ(Graphics_BuiltinImageDrawn(index), index >= 1 && index <= 15) << index;
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Graphics_RegisterBuiltinImages();
+            startUp();
+            for (int32_t index = 0; index < 18; ++index) {
+                if (Graphics_BuiltinImageDrawn(index) != (index >= 1 && index <= 15)) {
+                    fprintf(stderr, "image %d\n", index);
+                    _exit(1);
+                }
+            }
+            _exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
-// A suite of its own for the same reason: the images start-up asks for are
-// drawn ahead, with no device, and no other.
+// What start-up asks for (the particle shapes and the debug font) leaves the
+// white square, the emblem and the splash undrawn.
+TEST(BuiltinImagesAtStartUp, OnlyTheImagesAskedForAreDrawn)
+{
+    ExpectOnlyTheStartUpImagesDrawnBy([] {
+        for (int32_t index = 1; index <= 15; ++index)
+            GR_D3D_FreeTexture(GR_GetBuiltinImageTexture(index));
+    });
+}
+
+// The images start-up asks for are drawn ahead, with no device, and no other.
 TEST(BuiltinImagesAhead, StartUpImagesAreDrawnWithoutTextures)
 {
-    Graphics_RegisterBuiltinImages();
-    Graphics_DrawStartupImages();
-    for (int32_t index = 0; index < 18; ++index)
-        EXPECT_EQ(Graphics_BuiltinImageDrawn(index), index >= 1 && index <= 15) << index;
+    ExpectOnlyTheStartUpImagesDrawnBy(Graphics_DrawStartupImages);
 }
 
 class Splash : public BatchTest {

@@ -1,6 +1,7 @@
 // Buffer sounds and streams made by scripts, and the buffers they hold.
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Buffer/Buffer_Standard.h"
+#include "Files/IO/Files/FileSandbox.h"
 #include "Files/Sound/DUVodiDO/AL.h"
 #include "tests/sound/SoundTestSupport.h"
 #include "tests/support/TestValues.h"
@@ -109,7 +110,10 @@ TEST_F(RuntimeSourceTest, StreamsNeedAFileAndAValidId)
               std::string::npos);
     EXPECT_DOUBLE_EQ(Number(Call("audio_destroy_stream", {Real(299999)})), -1.0);
     EXPECT_NE(consoles.error.Text().find("audio_destroy_stream : Invalid stream id: 299999\n"), std::string::npos);
+    // Outside the program's folder, whatever the working directory: readable
+    // as a file a dialog chose.
     const std::string path = std::string(LX_OGG_FIXTURES) + "/mono.ogg";
+    FileSandbox_AddPath(&g_FileSandboxRead, path.c_str(), false);
     const int32_t stream = int32_t(Number(Call("audio_create_stream", {Str(path.c_str())})));
     ASSERT_EQ(stream, AUDIO_STREAM_BASE);
     EXPECT_DOUBLE_EQ(Number(Call("audio_get_type", {Real(stream)})), 1.0);

@@ -9,6 +9,7 @@
 #include "Files/IO/Files/FileSandbox.h"
 #include "Files/Input/IO_Main.h"
 #include "Files/Input/IO_State.h"
+#include "Files/Sprite/Sprite_Table.h"
 #include "Lumbrix/GameHeader.h"
 #include "Platform/MemoryManager.h"
 
@@ -32,6 +33,8 @@ void ForgetGameHeader()
 {
     GameHeader_Free();
     g_GameHeader = GameHeader{};
+    // Read from the header with it: skeletons and sprites time their frames by it.
+    g_GameVersion2 = false;
 }
 
 // Keys, buttons, positions and touches as no device has reported any.
@@ -69,6 +72,9 @@ constexpr void (*kCleanups[])() = {
     ForgetSandboxPaths,
     // Lighting off, no light defined, the black ambient.
     LightTable_Reset,
+    // A game's sprites outlive its rooms until the next load; a skeleton
+    // sprite's atlas pages would be freed by page number long after.
+    Sprite_FreeAll,
 };
 
 class CleanupListener : public testing::EmptyTestEventListener {

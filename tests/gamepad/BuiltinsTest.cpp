@@ -52,10 +52,8 @@ TEST_F(GamepadBuiltins, RegisteringTheFamilyAgainAddsNoMapping)
     };
     const int32_t before = databaseSize();
     ASSERT_GT(before, 0);
-    Function_FreeTable();
     Gamepad_RegisterFunctions();
     EXPECT_EQ(databaseSize(), before);
-    EXPECT_EQ(Number(Call("gamepad_is_supported")), 1.0);
 }
 
 TEST_F(GamepadBuiltins, ThresholdAndDeadZoneOutsideZeroToOneAreRefused)

@@ -41,8 +41,8 @@ protected:
         sequence.playbackSpeedType = 1;
         sequence.playbackSpeed = 1;
         startSequences = {sequence};
-        lxdata::SpriteDesc skeleton =
-            skeletontest::SkeletonRecord("spr_hero", skeletontest::Payload(lxdata::SkeletonSample()));
+        lxdata::SpriteDesc skeleton = skeletontest::SkeletonRecord("spr_hero",
+                                                                   skeletontest::Payload(lxdata::SkeletonSample()));
         skeleton.speedType = 1;
         skeleton.speed = 1;
         startSprites = {skeleton};
@@ -71,7 +71,8 @@ protected:
         Played played;
         const auto& elements = Room_Current->sequenceElementIds;
         if (elements.count == 1) {
-            auto* element = static_cast<CLayerSequenceElement*>(Layer_FindElement(Room_Current, elements.ids[0], nullptr));
+            auto* element = static_cast<CLayerSequenceElement*>(
+                Layer_FindElement(Room_Current, elements.ids[0], nullptr));
             if (CSequenceInstance* instance = SequenceManager_GetInstance(element->instanceId))
                 played.sequenceHead = instance->headPosition;
         }

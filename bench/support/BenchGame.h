@@ -10,11 +10,16 @@
 #include <optional>
 #include <vector>
 
+#include "Files/Code/Code_Function.h"
 #include "Files/Code/GameLink.h"
+#include "Files/Code/Value/Array.h"
 #include "Files/Function/Function_Families.h"
+#include "Files/Graphics/Texture/Graphics_Texture.h"
 #include "Files/Room/DrawStage.h"
+#include "Files/Room/Room_Table.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Runner/Runner_Data.h"
+#include "Files/Sequence/SequenceManager.h"
 #include "Lumbrix/PendingRoom.h"
 #include "Platform/MemoryManager.h"
 #include "bench/support/QuietLoad.h"
@@ -59,15 +64,45 @@ inline std::vector<uint8_t> Bench_GameData(const std::vector<lxdata::ObjectDesc>
     return file.Build();
 }
 
+// The file of the game started last, which its tables refer into.
+inline uint8_t*& Bench_StartedGameData()
+{
+    static uint8_t* data = nullptr;
+    return data;
+}
+
+// Ends the game started last as the runner's shutdown ends it: the rooms
+// with their instances and layer effects while the objects still stand,
+// the sequences, the texture pages before the file they refer into, the
+// builtins and the file; the link table stays with its benchmark.
+inline void Bench_EndGame()
+{
+    uint8_t*& data = Bench_StartedGameData();
+    if (!data)
+        return;
+    Room_FreeAll();
+    Sequence_FreeAll();
+    GR_Texture_FreeAll();
+    Function_FreeTable();
+    // The link tables are the benchmarks' own.
+    g_pGameLink = nullptr;
+    GameData_Free();
+    g_pGlobalObject = nullptr;
+    MemoryManager_Free(data);
+    data = nullptr;
+}
+
 // Loads the game as start-up does, with the link table, and enters its
-// first room without drawing.
+// first room without drawing; a game started before ends first.
 inline void Bench_StartGame(const std::vector<uint8_t>& bytes, GameLinkRecord* link)
 {
     MemoryManager_Init();
     Bench_QuietLoad();
+    Bench_EndGame();
     g_pGameLink = link;
     // The loader refers into the file for the whole run.
-    auto* data = static_cast<uint8_t*>(LX_ALLOC(bytes.size(), false));
+    uint8_t*& data = Bench_StartedGameData();
+    data = static_cast<uint8_t*>(LX_ALLOC(bytes.size(), false));
     memcpy(data, bytes.data(), bytes.size());
     Runner_SetBuiltinRegistrar(InitLXLFunctions);
     GameData_PreScan(data, uint32_t(bytes.size()));

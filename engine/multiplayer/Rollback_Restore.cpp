@@ -43,9 +43,12 @@ bool SavedIds(const uint8_t* idList, int32_t idListSize, std::vector<int32_t>* i
 using LiveMap = CHashMap<int32_t, CInstance*>;
 
 // A saved instance deactivated since the save is active again, as it was.
+// One destroyed since but not yet purged takes its record too: its saved
+// flags lift the deleted mark, where a second instance made for its id
+// would share the id with it until the purge.
 void TakeLive(LiveMap::Entry* entry, CInstance* instance)
 {
-    if (entry->value || (instance->instanceFlags & INSTANCE_FLAG_DELETED))
+    if (entry->value)
         return;
     if (instance->instanceFlags & INSTANCE_FLAG_DEACTIVATED)
         instance->Activate();

@@ -41,6 +41,7 @@ constexpr uint32_t kStep = 6;
 constexpr uint32_t kRestart = 14;
 constexpr uint32_t kQuit = 20;
 constexpr int32_t kStepInto = 0;
+constexpr int32_t kStepOver = 1;
 constexpr int32_t kStepOut = 2;
 
 constexpr uint32_t kProgramState = 11;

@@ -193,6 +193,21 @@ TEST_F(DebugLinkTest, RestartRestartsTheGameAndResumes)
     EXPECT_FALSE(Debug_RestartPending()) << "the restart carried out takes the request";
 }
 
+TEST_F(DebugLinkTest, AStepStillRunningWhenTheGameRestartsIsDropped)
+{
+    Ide ide(port);
+    Connect(ide);
+    g_GameHeader.debug = 0;
+    ide.Send(kStep, {uint32_t(kStepOver)});
+    ASSERT_TRUE(PollUntil([] { return g_VMStep.mode == kStepOver; }));
+    ide.Send(kRestart);
+    ASSERT_TRUE(PollUntil([] { return Debug_RestartPending(); }));
+    EXPECT_EQ(g_VMStep.mode, kStepOver) << "the game runs on until the restart";
+    EXPECT_FALSE(Run_ProcessPendingRoom());
+    EXPECT_EQ(g_VMStep.mode, -1) << "the restarted game runs unstopped";
+    EXPECT_FALSE(Debug_RestartPending());
+}
+
 int64_t g_PingNow = 0;
 int64_t PingClock()
 {

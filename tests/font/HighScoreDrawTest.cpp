@@ -1,7 +1,6 @@
 // draw_highscore offscreen: each name at x1 and each score ending at x2, one
 // row every (y2 - y1) / 10 pixels, in the current font, colour and alignment;
 // compared pixel for pixel with the texts drawn where they belong.
-#include <optional>
 #include <string>
 
 #include "Files/Code/Code_Function.h"
@@ -29,7 +28,6 @@ protected:
         gfxtest::DeviceTest::SetUp();
         if (IsSkipped())
             return;
-        area.emplace("GraphicsTest");
         Font_Init();
         GR_Text_Reset();
         Font_SetAddAntialias(false);
@@ -50,7 +48,6 @@ protected:
         GR_Text_Shutdown();
         Font_FreeAll();
         Font_SetAddAntialias(true);
-        area.reset();
         gfxtest::DeviceTest::TearDown();
     }
 
@@ -82,7 +79,9 @@ protected:
         }
     }
 
-    std::optional<TempGameFolder> area;
+    // Made before the device and gone after it: its changes to the
+    // environment must not meet the driver's shader-compiling thread.
+    TempGameFolder area{"GraphicsTest"};
     int32_t advance = 0;
 };
 

@@ -1,7 +1,6 @@
 // Drawing text: where each line and glyph lands in the batch, with the
 // alignments, kerning, fallback, colours and texel pad; and a string drawn
 // offscreen and read back against the glyph cache's bitmaps.
-#include <optional>
 
 #include "Files/Font/Font_Load.h"
 #include "Files/Font/Text.h"
@@ -214,7 +213,6 @@ protected:
         gfxtest::DeviceTest::SetUp();
         if (IsSkipped())
             return;
-        area.emplace("GraphicsTest");
         Font_Init();
         GR_Text_Reset();
     }
@@ -223,10 +221,11 @@ protected:
         GR_Text_Shutdown();
         Font_FreeAll();
         Font_SetAddAntialias(true);
-        area.reset();
         gfxtest::DeviceTest::TearDown();
     }
-    std::optional<TempGameFolder> area;
+    // Made before the device and gone after it: its changes to the
+    // environment must not meet the driver's shader-compiling thread.
+    TempGameFolder area{"GraphicsTest"};
 };
 
 TEST_F(TextOffscreen, AStringReadsBackAsItsGlyphBitmapsAtTheirPenPositions)

@@ -41,6 +41,21 @@ TEST_F(GamepadBuiltins, SlotsCountsAndStringAnswers)
     EXPECT_EQ(Text(Call("gamepad_get_mapping", {four})), "no mapping");
 }
 
+// As a second load of game data registers the builtins again.
+TEST_F(GamepadBuiltins, RegisteringTheFamilyAgainAddsNoMapping)
+{
+    const auto databaseSize = [] {
+        int32_t count = 0;
+        for (const GamepadMapping* mapping = GamepadMapping_Head(); mapping; mapping = mapping->next)
+            ++count;
+        return count;
+    };
+    const int32_t before = databaseSize();
+    ASSERT_GT(before, 0);
+    Gamepad_RegisterFunctions();
+    EXPECT_EQ(databaseSize(), before);
+}
+
 TEST_F(GamepadBuiltins, ThresholdAndDeadZoneOutsideZeroToOneAreRefused)
 {
     OpenWindow();

@@ -4,6 +4,8 @@
 // held where the save found them keep their identity. Then the check of
 // persistent instances' references.
 #include "Files/Code/Variable/Variable_Named.h"
+#include "Files/Object/InstanceTarget.h"
+#include "Files/Object/Instance_Destroy.h"
 #include "Files/Object/Instance_Lists.h"
 #include "multiplayer/RollbackRefCheck.h"
 #include "tests/multiplayer/RollbackStateTestSupport.h"
@@ -111,6 +113,31 @@ TEST_F(RollbackRestoreTest, ARemovedInstanceIsMadeAgainAfterTheReportAndReferenc
     EXPECT_EQ(RefId(Val(*Variable(Find(100001), "ref"))), 100002);
     EXPECT_TRUE(Exists(100002));
     EXPECT_EQ(MapEntries(100002), 1);
+}
+
+TEST_F(RollbackRestoreTest, ADestroyedInstanceStillListedTakesItsRecordAndOutlivesThePurge)
+{
+    StartManaged({Placed(kManaged, 100001), Placed(kManaged, 100002, 70, 80)});
+    CInstance* instance = Find(100002);
+    SetVariable(instance, "hp", Real(3));
+    const Snapshot snapshot = Save();
+    Run_SetFrameNumber(6);
+    instance->x = 5.0f;
+    Instance_Destroy(instance, instance, TARGET_SELF, false, true);
+    ASSERT_TRUE(instance->instanceFlags & INSTANCE_FLAG_DELETED);
+    g_TestEvents.log.clear();
+
+    ASSERT_TRUE(Load(snapshot));
+    EXPECT_EQ(consoles.error.Text(), "") << "not resurrected";
+    EXPECT_EQ(Find(100002), instance);
+    EXPECT_TRUE(instance->IsLive());
+    EXPECT_EQ(instance->x, 70.0f);
+    EXPECT_EQ(Variable(instance, "hp")->real, 3.0);
+    EXPECT_EQ(MapEntries(100002), 1);
+    Room_Current->DeleteMarkedInstances(false);
+    EXPECT_EQ(ActiveIds(), (std::vector<int32_t>{100001, 100002}));
+    EXPECT_EQ(Find(100002), instance);
+    EXPECT_TRUE(g_TestEvents.log.empty()) << "no Create event";
 }
 
 TEST_F(RollbackRestoreTest, AnInstanceDeactivatedAfterTheSaveIsActiveAgainAndNotDoubled)

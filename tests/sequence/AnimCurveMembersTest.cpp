@@ -50,6 +50,20 @@ TEST_F(AnimCurveMembers, ReadsGiveNamesNumbersAndLists)
     EXPECT_TRUE(errors->Messages().empty());
 }
 
+// Loading a game makes the name tables anew, and "name" may then get
+// another id: the curves made from then on read their members under it.
+TEST_F(AnimCurveMembers, CurvesMadeAfterTheNameTablesAreMadeAnewReadTheirMembers)
+{
+    EXPECT_EQ(Text(ReadMember(curve, "name")), "");
+    Variable_InitNameTables(g_VarGlobalCount, g_VarInstanceCount, 0);
+    Variable_FindOrAllocSlot(nullptr, "taken before the curve's members");
+    auto* later = new CAnimCurve();
+    later->name = String_Duplicate("later");
+    EXPECT_EQ(Text(ReadMember(later, "name")), "later");
+    EXPECT_EQ(Number(ReadMember(NewChannel(ANIMCURVE_LINEAR, 16, {{0, 0}}), "iterations")), 16);
+    EXPECT_TRUE(errors->Messages().empty());
+}
+
 TEST_F(AnimCurveMembers, WritesStoreAndTakeANewStamp)
 {
     struct Case {

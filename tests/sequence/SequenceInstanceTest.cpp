@@ -55,11 +55,15 @@ TEST_F(InstanceMembers, ScalarMembersStoreWhatTheyAllow)
 
 TEST_F(InstanceMembers, TheSequenceMemberTakesOnlyLiveSequences)
 {
-    SequenceManager_DestroySequence(SequenceManager_GetSequence(1));
+    CSequence* destroyed = SequenceManager_GetSequence(1);
+    Keep(destroyed);
+    SequenceManager_DestroySequence(destroyed);
     EXPECT_EQ(ReadMember(instance, "sequence").v.obj, SequenceManager_GetSequence(0));
-    const Val refused[] = {Object(g_pGlobalObject), Object(static_cast<VXObjectBase*>(nullptr)), Real(1), Real(9)};
+    const Val refused[] = {Object(g_pGlobalObject), Object(static_cast<VXObjectBase*>(nullptr)), Real(1), Real(9),
+                           Object(destroyed)};
     const char* lines[] = {"sequence property - specified object is not a sequence\n",
                            "sequence property - invalid sequence specified\n",
+                           "sequence property - specified sequence does not exist\n",
                            "sequence property - specified sequence does not exist\n",
                            "sequence property - specified sequence does not exist\n"};
     for (size_t i = 0; i < std::size(refused); ++i) {
@@ -68,10 +72,17 @@ TEST_F(InstanceMembers, TheSequenceMemberTakesOnlyLiveSequences)
         EXPECT_EQ(consoles.debug.Text(), lines[i]);
         EXPECT_EQ(instance->sequenceIndex, 0);
     }
+    ASSERT_EQ(SequenceManager_CreateSequence()->index, 1) << "the destroyed sequence's slot";
+    WriteMember(instance, "sequence", Object(destroyed));
+    EXPECT_EQ(instance->sequenceIndex, 0) << "not the sequence that took its slot";
     consoles.debug.Clear();
     WriteMember(instance, "sequence", Object(SequenceManager_GetSequence(2)));
     EXPECT_EQ(instance->sequenceIndex, 2);
-    EXPECT_EQ(consoles.debug.Text(), "setting sequence ID 2!!!\n");
+    EXPECT_EQ(consoles.debug.Text(), "setting sequence ID -2147483648!!!\n") << "the struct as a number is NaN";
+    consoles.debug.Clear();
+    WriteMember(instance, "sequence", Real(0.75));
+    EXPECT_EQ(instance->sequenceIndex, 0);
+    EXPECT_EQ(consoles.debug.Text(), "setting sequence ID 0!!!\n");
     instance->sequenceIndex = 7;
     EXPECT_EQ(Number(ReadMember(instance, "sequence")), 7) << "an index without a sequence reads as a number";
 }

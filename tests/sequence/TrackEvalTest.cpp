@@ -87,6 +87,26 @@ TEST_F(TrackEval, ChildrenCombineColoursWithTheParentsOrCopyThem)
     EXPECT_EQ(root->firstChild->parent, root);
 }
 
+// A held track drives its channel only at its first evaluation; the parent's
+// value still multiplies or adds to the child's own on every later frame.
+TEST_F(TrackEval, AParentsHeldValueKeepsCombiningWithTheChildsOwnOnLaterFrames)
+{
+    CSequenceRealTrack* heldGain = Real("gain", {0.5f});
+    heldGain->hold = true;
+    CSequenceColorTrack* heldAdd = Colour("blend_add", 0x00000040u);
+    heldAdd->hold = true;
+    Tracks({Graphic({heldGain, Graphic({Real("gain", {1.0f})})}),
+            Graphic({heldAdd, Graphic({Colour("blend_add", 0x00000020u)})})});
+    for (float head : {0.0f, 1.0f, 2.0f}) {
+        SCOPED_TRACE(head);
+        TrackEvalNode* root = Evaluate(head);
+        EXPECT_EQ(root->params.gain, 0.5f) << "the parent keeps its held gain";
+        EXPECT_EQ(root->firstChild->params.gain, 0.5f) << "the child's full gain times the parent's half";
+        EXPECT_NEAR(root->nextSibling->firstChild->params.colourAdd[0], 96.0f / 255, 1e-6f);
+    }
+    EXPECT_EQ(instance->evalRoot->params.drivenMask, 0u) << "held, so no longer driven";
+}
+
 // The transform p x M of the point (x, y).
 std::pair<float, float> Place(const Matrix& m, float x, float y)
 {

@@ -12,6 +12,7 @@
 #include "Files/IO/Files/TempDir.h"
 #include "Files/Input/IO_Main.h"
 #include "Files/Input/IO_State.h"
+#include "Files/Sprite/Sprite_Table.h"
 #include "Lumbrix/GameHeader.h"
 #include "Platform/MemoryManager.h"
 #include "Window/WindowRequests.h"
@@ -36,6 +37,8 @@ void ForgetGameHeader()
 {
     GameHeader_Free();
     g_GameHeader = GameHeader{};
+    // Read from the header with it: skeletons and sprites time their frames by it.
+    g_GameVersion2 = false;
 }
 
 // Keys, buttons, positions and touches as no device has reported any.
@@ -89,10 +92,12 @@ void ForgetCursor()
 }
 
 // After the fixture's own TearDown, in this order. A game load starts the
-// collector's thread, which stops first: no thread outlives a test.
+// collector's thread, which stops first: no thread outlives a test. A game's
+// sprites outlive its rooms until the next load; a skeleton sprite's atlas
+// pages would be freed by page number long after.
 constexpr void (*kCleanups[])() = {
-    GC_StopThread,      RestoreBuiltinTable, ForgetGameHeader,      ForgetInput,
-    ForgetSandboxPaths, ForgetLights,        ForgetTemporaryFolder, ForgetCursor,
+    GC_StopThread, RestoreBuiltinTable,   ForgetGameHeader, ForgetInput,    ForgetSandboxPaths,
+    ForgetLights,  ForgetTemporaryFolder, ForgetCursor,     Sprite_FreeAll,
 };
 
 class CleanupListener : public testing::EmptyTestEventListener {

@@ -42,6 +42,10 @@ void Debug_SetClock(int64_t (*clock)())
     g_Clock = clock ? clock : Timing_Microseconds;
 }
 
+// The interpreter keeps no step history to shift and no watch slots to
+// re-arm around a poll: a step is decided from the one request taken when
+// it was asked for (source, line and depth), and every watch runs on an
+// interpreter state of its own.
 void Debug_Poll()
 {
     if (g_Server && !g_Evaluating)
@@ -160,10 +164,15 @@ void Debug_SetRestartPending(bool pending)
     g_RestartPending = pending;
 }
 
+// A step asked for in the game that ended would stop the new one at its
+// first line.
 void Debug_OnGameRestart()
 {
-    if (g_Server)
-        g_RestartPending = false;
+    if (!g_Server || !g_RestartPending)
+        return;
+    g_RestartPending = false;
+    VMStep_Clear();
+    g_VMBreakRequest = 0;
 }
 
 void Debug_SetWaitForDebugger(bool wait)

@@ -54,7 +54,9 @@ void GetSequence(CSequenceInstance* instance, RValue& result)
         Result_SetReal(result, double(instance->sequenceIndex));
 }
 
-// The index a "sequence" write names, or -1 after its console line.
+// The index a "sequence" write names, or -1 after its console line. A
+// sequence struct counts only while its table slot still holds it: a
+// destroyed sequence keeps its old index, which a later sequence may take.
 int32_t WrittenSequenceIndex(const RValue* value)
 {
     if (RValue_Kind(value) == VALUE_OBJECT) {
@@ -66,7 +68,11 @@ int32_t WrittenSequenceIndex(const RValue* value)
             g_pDebugConsole->Output("sequence property - specified object is not a sequence\n");
             return -1;
         }
-        return static_cast<CSequence*>(value->obj)->index;
+        const int32_t index = static_cast<CSequence*>(value->obj)->index;
+        if (SequenceManager_GetSequence(index) == value->obj)
+            return index;
+        g_pDebugConsole->Output("sequence property - specified sequence does not exist\n");
+        return -1;
     }
     const int32_t index = RValue_GetInt32(value);
     if (!SequenceManager_GetSequence(index)) {
@@ -76,6 +82,8 @@ int32_t WrittenSequenceIndex(const RValue* value)
     return index;
 }
 
+// The line shows the written value as a number, which for a struct is its
+// conversion, not the index it names.
 void SetSequence(CSequenceInstance* instance, const RValue* value)
 {
     const int32_t index = WrittenSequenceIndex(value);
@@ -84,7 +92,8 @@ void SetSequence(CSequenceInstance* instance, const RValue* value)
         return;
     instance->sequenceIndex = index;
     GC_WriteBarrier(instance, sequence);
-    g_pDebugConsole->Output("setting sequence ID %d!!!\n", index);
+    const int32_t written = RValue_Kind(value) == VALUE_OBJECT ? RValue_GetInt32(value) : index;
+    g_pDebugConsole->Output("setting sequence ID %d!!!\n", written);
 }
 
 void GetHeadPosition(CSequenceInstance* instance, RValue& result)

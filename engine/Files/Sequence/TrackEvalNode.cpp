@@ -26,15 +26,17 @@ TrackEvalNode* NodeAt(TrackEvalNode** slot, VXObjectBase* parentObject)
     return *slot;
 }
 
-// The groups a child takes from its parent: multiplied or added where both
-// drive them, copied where only the parent does.
+// The groups a child takes from its parent: copied where only the parent
+// drives them, multiplied or added wherever the child does. A parent that
+// holds a value, or had one written by a script, no longer drives it after
+// the first frame, yet its value still applies to the child.
 void CombineWithParent(TrackEvalParams& node, const TrackEvalParams& parent)
 {
     const uint32_t own = node.drivenMask;
     const uint32_t inherited = parent.drivenMask;
     node.drivenMask = own | inherited;
     auto combine = [&](uint32_t bit, float& value, float parentValue, bool add) {
-        if (!(inherited & bit))
+        if (!((own | inherited) & bit))
             return;
         if (!(own & bit))
             value = parentValue;

@@ -3,6 +3,7 @@
 #include "Files/Code/JS/JSObject.h"
 #include "Files/Code/RuntimeServices.h"
 #include "Files/Code/Value/Array.h"
+#include "Files/Code/Value/StructPrototype.h"
 #include "Files/Code/Value/VXObjectBase.h"
 #include "Files/Code/Variable/Variable_Names.h"
 #include "Platform/ErrorPrint.h"
@@ -223,6 +224,6 @@ VXObjectBase* Method_GetPrototype()
     g_MethodPrototype = prototype;
     prototype->AddObject("toString", Function_CreateNative(Method_ToString, 0, false),
                          FLAG_CONFIGURABLE | FLAG_WRITABLE);
-    GC_AddRoot(prototype);
+    StructPrototype_Keep(&g_MethodPrototype);
     return prototype;
 }

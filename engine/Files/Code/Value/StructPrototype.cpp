@@ -1,4 +1,8 @@
 // The shared prototypes of plain structs and of native engine classes.
+#include "Files/Code/Value/StructPrototype.h"
+
+#include <vector>
+
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/JS/JSObject.h"
 #include "Files/Code/Value/Array.h"
@@ -12,6 +16,12 @@ namespace {
 constexpr uint32_t kMethodMemberFlags = FLAG_CONFIGURABLE | FLAG_WRITABLE;
 
 VXObjectBase* g_ObjectPrototype = nullptr;
+
+std::vector<VXObjectBase**>& Holders()
+{
+    static std::vector<VXObjectBase**> holders;
+    return holders;
+}
 
 void InstallHooks(VXObjectBase* object)
 {
@@ -58,7 +68,7 @@ void VXObjectBase::SetupAsStruct()
     InstallHooks(this);
     if (!g_ObjectPrototype) {
         g_ObjectPrototype = NewPrototype("[[Object]]", Struct_DefaultToString);
-        GC_AddRoot(g_ObjectPrototype);
+        StructPrototype_Keep(&g_ObjectPrototype);
     }
     prototype = g_ObjectPrototype;
     GC_WriteBarrier(this, prototype);
@@ -76,9 +86,24 @@ void VXObjectBase::SetupPrototype(VXObjectBase** holder, const char* name, const
         VXObjectBase* shared = NewPrototype(prototypeClassName, Struct_ToString);
         for (int i = 0; i < recordCount; ++i)
             StoreProperty(shared, records[i]);
-        GC_AddRoot(shared);
         *holder = shared;
+        StructPrototype_Keep(holder);
     }
     prototype = *holder;
     GC_WriteBarrier(this, prototype);
+}
+
+void StructPrototype_Keep(VXObjectBase** holder)
+{
+    GC_AddRoot(*holder);
+    Holders().push_back(holder);
+}
+
+void StructPrototype_ForgetAll()
+{
+    for (VXObjectBase** holder : Holders()) {
+        GC_RemoveRoot(*holder);
+        *holder = nullptr;
+    }
+    Holders().clear();
 }

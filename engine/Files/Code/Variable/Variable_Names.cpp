@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Files/Code/Value/RValue.h"
+#include "Files/Code/Value/StructPrototype.h"
 #include "Files/Code/Variable/Variable_BuiltIn.h"
 #include "Platform/Hash.h"
 #include "Platform/MemoryManager.h"
@@ -107,8 +108,11 @@ int32_t AllocateId(const char* name)
 
 }  // namespace
 
+// Every id handed out so far goes, and with them the shared prototypes,
+// whose members stand under such ids.
 void Variable_InitNameTables(int32_t globalCapacity, int32_t instanceCapacity, int32_t)
 {
+    StructPrototype_ForgetAll();
     NameTable_Free(&g_GlobalNames);
     NameTable_Free(&g_InstanceNames);
     NameTable_Reserve(&g_GlobalNames, globalCapacity);

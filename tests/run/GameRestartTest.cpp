@@ -1,0 +1,111 @@
+// game_restart ends the game and starts it again in the same process: what
+// played in the first run (a sequence element, an instance showing a
+// skeleton sprite and a layer effect) is made anew and plays the same way.
+#include "Files/Effect/EffectInstance.h"
+#include "Files/Layer/Layer.h"
+#include "Files/Run/Run_Handlers.h"
+#include "Files/Run/Run_Step.h"
+#include "Files/Sequence/SequenceInstance.h"
+#include "Files/Sequence/SequenceManager.h"
+#include "Files/Shader/EffectsManager.h"
+#include "tests/animation/SkeletonSpriteTestSupport.h"
+#include "tests/support/InstancesTestSupport.h"
+
+namespace {
+
+constexpr int32_t kHero = 100001;
+constexpr int32_t kEffectLayer = 4;
+constexpr int32_t kSteps = 3;
+
+// What three steps of play left.
+struct Played {
+    float sequenceHead = -1;
+    double skeletonFrame = -1;
+    EffectInstance* effect = nullptr;
+    bool effectStepped = false;
+};
+
+class GameRestartTest : public InstancesTest {
+protected:
+    // The room holds an effect layer, an asset layer with one sequence
+    // element and an instance layer with an instance showing the sample
+    // skeleton; the sequence and the skeleton both move a frame a step.
+    void StartGame()
+    {
+        lxdata::ShaderDesc glow;
+        glow.name = "_filter_glow_shader";
+        startShaders = {glow};
+        lxdata::SequenceDesc sequence;
+        sequence.loopmode = 1;
+        sequence.length = 60;
+        sequence.playbackSpeedType = 1;
+        sequence.playbackSpeed = 1;
+        startSequences = {sequence};
+        lxdata::SpriteDesc skeleton = skeletontest::SkeletonRecord("spr_hero",
+                                                                   skeletontest::Payload(lxdata::SkeletonSample()));
+        skeleton.speedType = 1;
+        skeleton.speed = 1;
+        startSprites = {skeleton};
+        lxdata::LayerDesc effect;
+        effect.name = "filter_glow";
+        effect.id = kEffectLayer;
+        effect.type = 6;
+        lxdata::LayerDesc assets;
+        assets.id = 5;
+        assets.type = 3;
+        assets.sequences = {lxdata::LayerSequenceDesc{}};
+        lxdata::LayerDesc instances;
+        instances.id = 6;
+        instances.instances = {kHero};
+        lxdata::RoomDesc room = RoomWith({Placed(0, kHero)});
+        room.layers = {effect, assets, instances};
+        lxdata::ObjectDesc hero = ObjectNamed("hero");
+        hero.sprite = 0;
+        Start({hero}, {room});
+    }
+
+    static Played Play()
+    {
+        for (int32_t i = 0; i < kSteps; ++i)
+            Run_Step();
+        Played played;
+        const auto& elements = Room_Current->sequenceElementIds;
+        if (elements.count == 1) {
+            auto* element = static_cast<CLayerSequenceElement*>(
+                Layer_FindElement(Room_Current, elements.ids[0], nullptr));
+            if (CSequenceInstance* instance = SequenceManager_GetInstance(element->instanceId))
+                played.sequenceHead = instance->headPosition;
+        }
+        // Posed where its image index stands, as its draw poses it.
+        if (CInstance* hero = Instance_FindById(kHero); hero && hero->GetSkeleton()) {
+            CallOn(hero, nullptr, "draw_self");
+            played.skeletonFrame = Number(CallOn(hero, nullptr, "skeleton_animation_get_frame", {Real(0)}));
+        }
+        played.effect = EffectInstance_Of(&Layer_FindByID(Room_Current, kEffectLayer)->effect);
+        played.effectStepped = played.effect && played.effect->lastStep + 1 == g_EffectsManager.step;
+        return played;
+    }
+};
+
+TEST_F(GameRestartTest, ASequenceASkeletonAndALayerEffectPlayAgainAfterARestart)
+{
+    StartGame();
+    const Played first = Play();
+    EXPECT_EQ(first.sequenceHead, float(kSteps));
+    EXPECT_EQ(first.skeletonFrame, double(kSteps));
+    ASSERT_NE(first.effect, nullptr);
+    EXPECT_TRUE(first.effectStepped);
+
+    Call("game_restart");
+    EXPECT_FALSE(Run_ProcessPendingRoom());
+    const Played again = Play();
+    EXPECT_EQ(again.sequenceHead, float(kSteps)) << "from the element's start again";
+    EXPECT_EQ(g_SequenceManager.instances.count, 1) << "the first run's instance went with its room";
+    EXPECT_EQ(again.skeletonFrame, double(kSteps));
+    ASSERT_NE(again.effect, nullptr);
+    EXPECT_TRUE(again.effectStepped);
+    EXPECT_EQ(errors.Messages(), std::vector<std::string>{});
+    EXPECT_EQ(consoles.error.Text(), "");
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 // skeleton sprite and a layer effect) is made anew and plays the same way.
 #include "Files/Effect/EffectInstance.h"
 #include "Files/Layer/Layer.h"
+#include "Files/Run/Run_Frame.h"
 #include "Files/Run/Run_Handlers.h"
 #include "Files/Run/Run_Step.h"
 #include "Files/Sequence/SequenceInstance.h"
@@ -10,6 +11,7 @@
 #include "Files/Shader/EffectsManager.h"
 #include "tests/animation/SkeletonSpriteTestSupport.h"
 #include "tests/support/InstancesTestSupport.h"
+#include "tests/support/TestValues.h"
 
 namespace {
 

@@ -1869,6 +1869,382 @@ const TwinCase kCases[] = {
         ret.v
     )",
      "error Array index must be < 32000"},
+    {"rem truncating negative, fractional and large operands, an int32 divisor among them", R"(
+        push.d -7.9
+        conv.d.v
+        push.d 2.1
+        rem.d.v
+        push.d 7.9
+        conv.d.v
+        push.d -2.1
+        conv.d.v
+        rem.v.v
+        push.d 10
+        mul.d.v
+        add.v.v
+        push.d -17
+        conv.d.v
+        pushi 5
+        rem.i.v
+        push.d 100
+        mul.d.v
+        add.v.v
+        push.d 1000000000000000
+        conv.d.v
+        pushi 7
+        rem.i.v
+        add.v.v
+        ret.v
+    )",
+     "real 142857142856809"},
+    {"mod with the left operand's sign: fractional, integral past the exact range, huge, an int32 on the left", R"(
+        push.d -7
+        conv.d.v
+        push.d 3
+        mod.d.v
+        push.d 7.5
+        conv.d.v
+        pushi 2
+        mod.i.v
+        add.v.v
+        push.d -7.5
+        conv.d.v
+        push.d -2
+        conv.d.v
+        mod.v.v
+        add.v.v
+        push.d 1152921504606846976
+        conv.d.v
+        push.d 3
+        mod.d.v
+        push.d 1000
+        mul.d.v
+        add.v.v
+        push.d 1e300
+        conv.d.v
+        push.d 7
+        mod.d.v
+        add.v.v
+        pushi 17
+        push.d -5
+        conv.d.v
+        mod.v.i
+        push.d 10000
+        mul.d.v
+        add.v.v
+        ret.v
+    )",
+     "real 21000"},
+    {"mod leaving a zero of the left operand's sign", R"(
+        push.d 1
+        conv.d.v
+        push.d -6
+        conv.d.v
+        pushi 3
+        mod.i.v
+        div.v.v
+        ret.v
+    )",
+     "real -inf"},
+    {"rem by a divisor below one", R"(
+        push.d 5
+        conv.d.v
+        push.d 0.5
+        rem.d.v
+        ret.v
+    )",
+     "error DoRem :: Divide by zero"},
+    {"rem by an int32 zero", R"(
+        push.d 5
+        conv.d.v
+        pushi 0
+        rem.i.v
+        ret.v
+    )",
+     "error DoRem :: Divide by zero"},
+    {"mod by a divisor within 1e-10 of zero", R"(
+        push.d 5
+        conv.d.v
+        push.d 0.00000000001
+        conv.d.v
+        mod.v.v
+        ret.v
+    )",
+     "error DoMod :: Divide by zero"},
+    {"div by an int32 zero, which is no error", R"(
+        push.d -1
+        conv.d.v
+        pushi 0
+        div.i.v
+        ret.v
+    )",
+     "real -inf"},
+    {"a bool variable divided, left to the handler", R"(
+        push.b 1
+        conv.b.v
+        pushi 2
+        mod.i.v
+        push.b 1
+        conv.b.v
+        push.d 3
+        rem.d.v
+        add.v.v
+        ret.v
+    )",
+     "real 1"},
+    {"int32 constants added, subtracted and compared with a local, either on top", R"(
+        push.d 2.5
+        conv.d.v
+        pop.v.v -7 1
+        pushl 1
+        pushi 3
+        add.i.v
+        pushi 10
+        pushl 1
+        sub.v.i
+        mul.v.v
+        pushl 1
+        pushi 3
+        set.i.v 1
+        conv.b.v
+        add.v.v
+        pushi 3
+        pushl 1
+        set.v.i 1
+        conv.b.v
+        add.v.v
+        ret.v
+    )",
+     "real 42.25"},
+    {"bools made into variables and read back, undefined as false", R"(
+        push.d 0
+        conv.d.v
+        pop.v.v -7 2
+        push.b 5
+        conv.b.v
+        pop.v.v -7 1
+        pushl 1
+        conv.v.b
+        bf half
+        pushl 2
+        push.d 1
+        add.d.v
+        pop.v.v -7 2
+    half:
+        push.d 0.5
+        conv.d.v
+        conv.v.b
+        bt none
+        pushl 2
+        push.d 10
+        add.d.v
+        pop.v.v -7 2
+    none:
+        push.v -13 5
+        conv.v.b
+        bt done
+        pushl 2
+        push.d 100
+        add.d.v
+        pop.v.v -7 2
+    done:
+        pushl 2
+        pushl 1
+        add.v.v
+        ret.v
+    )",
+     "real 112"},
+    {"an array read as a bool", R"(
+        call @@NewLXLArray@@ 0
+        conv.v.b
+        popz.b
+        push.d 1
+        conv.d.v
+        ret.v
+    )",
+     "error DoConv :1: illegal array use"},
+    {"appends to an array two locals share, from another owner: the first copies", R"(
+        call @@NewLXLArray@@ 0
+        pop.v.v -7 1
+        push.d 1
+        conv.d.v
+        push.i 0
+        pop.v.v -7 1 idx
+        push.d 2
+        conv.d.v
+        push.i 1
+        pop.v.v -7 1 idx
+        pushl 1
+        pop.v.v -7 2
+        pushi 7
+        setowner
+        push.d 3
+        conv.d.v
+        pushl 2
+        call array_length 1
+        conv.v.i
+        pop.v.v -7 2 idx
+        push.d 4
+        conv.d.v
+        push.i 3
+        pop.v.v -7 2 idx
+        pushl 1
+        call array_length 1
+        push.d 100
+        mul.d.v
+        pushl 2
+        call array_length 1
+        add.v.v
+        push.i 2
+        push.v -7 2 idx
+        push.d 1000
+        mul.d.v
+        add.v.v
+        push.i 1
+        push.v -7 2 idx
+        push.d 10000
+        mul.d.v
+        add.v.v
+        ret.v
+    )",
+     "real 23204"},
+    {"3,000 appends, through a local and through a row's cell, growing across the allocator's buckets", R"(
+        call @@NewLXLArray@@ 0
+        pop.v.v -7 1
+        call @@NewLXLArray@@ 0
+        pop.v.v -7 2
+        pushl 2
+        push.i 0
+        pop.v.v -7 3 idx
+        push.d 0
+        conv.d.v
+        pop.v.v -7 4
+    loop:
+        pushl 4
+        push.d 3000
+        set.d.v 1
+        bf sum
+        pushl 4
+        pushl 4
+        conv.v.i
+        pop.v.v -7 1 idx
+        pushl 4
+        push.d 2
+        mul.d.v
+        pushl 3
+        push.i 0
+        pushac
+        pushl 4
+        conv.v.i
+        popaf
+        pushl 4
+        push.d 1
+        add.d.v
+        pop.v.v -7 4
+        b loop
+    sum:
+        push.d 0
+        conv.d.v
+        pop.v.v -7 5
+        push.d 0
+        conv.d.v
+        pop.v.v -7 4
+    sumLoop:
+        pushl 4
+        pushl 1
+        call array_length 1
+        set.v.v 1
+        bf done
+        pushl 5
+        pushl 4
+        conv.v.i
+        push.v -7 1 idx
+        add.v.v
+        push.i 0
+        push.v -7 3 idx
+        pushl 4
+        conv.v.i
+        pushaf
+        add.v.v
+        pop.v.v -7 5
+        pushl 4
+        push.d 1
+        add.d.v
+        pop.v.v -7 4
+        b sumLoop
+    done:
+        pushl 5
+        push.i 0
+        push.v -7 3 idx
+        call array_length 1
+        add.v.v
+        ret.v
+    )",
+     "real 13498500"},
+    {"light builtins between the forms: mathematics, lengths, type tests, geometry", R"(
+        push.d 10
+        conv.d.v
+        call sqrt 1
+        call floor 1
+        push.d 7
+        conv.d.v
+        push.d -2
+        conv.d.v
+        push.d 5
+        conv.d.v
+        call min 3
+        add.v.v
+        call @@NewLXLArray@@ 0
+        call array_length 1
+        add.v.v
+        call @@NewObject@@ 0
+        call is_struct 1
+        add.v.v
+        push.d 4
+        conv.d.v
+        push.d 3
+        conv.d.v
+        push.d 0
+        conv.d.v
+        push.d 0
+        conv.d.v
+        call point_distance 4
+        add.v.v
+        ret.v
+    )",
+     "real 7"},
+    {"a light builtin failing on its argument", R"(
+        push.d 1
+        conv.d.v
+        call @@NewLXLArray@@ 0
+        call sqrt 1
+        add.v.v
+        ret.v
+    )",
+     "error sqrt argument 1 incorrect type (array) expecting a Number (VXGR)"},
+    {"a light builtin's own error caught in its frame, the frame going on", R"(
+        push.i -1
+        conv.i.v
+        push.i @caught
+        conv.i.v
+        call @@try_hook@@ 2
+        popz.v
+        push.d -4
+        conv.d.v
+        call sqrt 1
+        ret.v
+    caught:
+        call @@finish_catch@@ 0
+        popz.v
+        call @@try_unhook@@ 0
+        popz.v
+        popz.v
+        push.d 9
+        conv.d.v
+        call sqrt 1
+        ret.v
+    )",
+     "real 3"},
     {"string and number builtins called between the forms", R"(
         push.s "abcdef"
         conv.s.v

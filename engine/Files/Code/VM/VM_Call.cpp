@@ -9,7 +9,9 @@
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/JS/Exception.h"
 #include "Files/Code/JS/JSArguments.h"
+#include "Files/Code/LightCall.h"
 #include "Files/Code/RuntimeServices.h"
+#include "Files/Code/VM/VM_Frame.h"
 #include "Files/Code/VM/VM_Instruction.h"
 #include "Files/Code/VM/VM_Internal.h"
 #include "Files/Code/Value/Method.h"
@@ -92,9 +94,39 @@ uint8_t* ReplaceArguments(uint8_t* sp, uint8_t* args, int32_t count, RValue* res
     return top;
 }
 
+// A light row's call: no call-stack record, root-stack entry, scratch reset
+// or profiler section (it is made only while the profiler is off); the
+// arguments go with one test each, the result over the deepest.
+uint8_t* CallLight(RFunction* row, int32_t count, uint8_t* args, VMState* state)
+{
+    RValue result;
+    RValue_SetUndefined(&result);
+    try {
+        LightCallScope call(row);
+        row->function(result, state->frame->self, state->frame->other, count, VM_Value(args));
+    } catch (...) {
+        // A full call's way out.
+        FreeArguments(args, count);
+        RValue_Free(&result);
+        g_pCurrentVMState = state;
+        Arg_ResetScratch();
+        g_pCurrentSelf = state->frame->self;
+        throw;
+    }
+    if (g_ExceptionUnwinding) [[unlikely]]
+        return ReplaceArguments(args, args, count, &result);
+    for (int32_t i = 0; i < count; ++i)
+        VM_FreeFrameValue(VM_Value(args + 16 * i));
+    uint8_t* top = args + 16 * int64_t(count) - 16;
+    memcpy(top, &result, sizeof(RValue));
+    return top;
+}
+
 uint8_t* VMCall_CallBuiltin(RFunction* row, int32_t count, uint8_t* sp, uint8_t* args, VMState* state,
                             VXObjectBase* self)
 {
+    if (g_FunctionLight[row - g_Functions] && !g_Profiling)
+        return CallLight(row, count, args, state);
     RValue result;
     RValue_SetUndefined(&result);
     {
@@ -169,6 +201,11 @@ uint8_t* VM_FastCallBuiltin(uint32_t word, uint8_t* sp, const uint8_t* operand, 
 {
     const int32_t count = int32_t(word & 0xFFFF);
     return VMCall_CallBuiltin(&g_Functions[VM_Load<int32_t>(operand)], count, sp, sp, state, state->frame->self);
+}
+
+uint8_t* VM_CallLightBuiltin(uint32_t word, uint8_t* sp, const uint8_t* operand, VMState* state)
+{
+    return CallLight(&g_Functions[VM_Load<int32_t>(operand)], int32_t(word & 0xFFFF), sp, state);
 }
 
 uint8_t* VM_FastCallScript(uint32_t word, uint8_t* sp, const uint8_t* operand, VMState* state)

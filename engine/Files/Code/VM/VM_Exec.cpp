@@ -136,6 +136,11 @@ uint8_t* VM_FastCallBuiltinCaught(uint32_t word, uint8_t* sp, const uint8_t* ope
     return Caught<VM_FastCallBuiltin>(word, sp, operand, state);
 }
 
+uint8_t* VM_FastCallLightCaught(uint32_t word, uint8_t* sp, const uint8_t* operand, VMState* state)
+{
+    return Caught<VM_CallLightBuiltin>(word, sp, operand, state);
+}
+
 uint8_t* VM_FastPushBuiltinCaught(uint32_t word, uint8_t* sp, const uint8_t* operand, VMState* state)
 {
     return Caught<VM_DoPushBuiltin>(word, sp, operand, state);

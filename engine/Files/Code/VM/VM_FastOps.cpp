@@ -17,6 +17,7 @@
 #include "Files/Code/Value/ScriptRef.h"
 #include "Files/Code/Value/VXObjectBase.h"
 #include "Files/Code/Variable/Variable_BuiltIn.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Script/Script.h"
 
 bool g_VMFastPaths = true;
@@ -228,15 +229,20 @@ bool VMFast_TakeElement(RValue* container, int32_t at)
 
 // The array element a store may write as it stands, as the store handlers
 // find it: an array this self may write without a copy, not immutable, the
-// element within it and no accessor; null otherwise.
+// element within it and no accessor, or the element one past its end, which
+// the array grows by (an append); null otherwise.
 RValue* VMFast_StoreElement(RValue* container, int32_t at)
 {
     if (RValue_Kind(container) != VALUE_ARRAY || !container->arr)
         return nullptr;
     RefDynamicArrayOfRValue* array = container->arr;
     if ((array->owner != g_pCurrentSelf && array->refCount != 1) || (array->arrayFlags & ARRAY_FLAG_IMMUTABLE) ||
-        at < 0 || at >= array->length)
+        at < 0 || at > array->length)
         return nullptr;
+    if (at == array->length) {
+        Array_SetOwnerIfNone(array);
+        return Array_Append(array);
+    }
     RValue* cell = &array->items[at];
     const bool accessor = RValue_Kind(cell) == VALUE_OBJECT && cell->obj &&
         cell->obj->objectKind == OBJECT_KIND_PROPERTY;
@@ -391,6 +397,51 @@ void VMFast_FillCallCache(VMCallCache* entry, CScript* script)
     return r == 0 ? std::copysign(0.0, a) : r;
 }
 
+// The integer quotient rem gives, both truncated towards zero, where the
+// handler's 64-bit division takes them as they stand: a divisor from 1 up
+// and within the int32 range (one below 1 is its error, one past the range
+// truncates differently), a dividend within the int64 range.
+[[gnu::always_inline]] inline bool VMFast_Quotient(double a, double b, double* out)
+{
+    const double divisor = std::fabs(b);
+    if (!(divisor >= 1.0 && divisor < 2147483648.0 && std::fabs(a) < 9223372036854775808.0))
+        return false;
+    *out = double(int64_t(a) / int64_t(b));
+    return true;
+}
+
+// div, rem or mod of two reals as the handler computes them; false where it
+// reports a divisor of zero.
+[[gnu::always_inline]] inline bool VMFast_Divide(uint32_t opcode, double a, double b, double* out)
+{
+    if (opcode == OP_DIV) {
+        *out = a / b;
+        return true;
+    }
+    if (opcode == OP_REM)
+        return VMFast_Quotient(a, b, out);
+    if (std::fabs(b) < 1e-10)
+        return false;
+    *out = VMFast_Remainder(a, b);
+    return true;
+}
+
+// One side of a mixed pair as the handlers resolve it: a variable holding a
+// real, a double or an int32, each a real; false for a variable holding
+// anything else.
+[[gnu::always_inline]] inline bool VMFast_Operand(uint32_t type, const uint8_t* p, double* out)
+{
+    if (type == VT_VAR)
+        return VMFast_Real(p, out);
+    *out = type == VT_DOUBLE ? VM_Load<double>(p) : double(VM_Load<int32_t>(p));
+    return true;
+}
+
+[[gnu::always_inline]] inline int32_t VMFast_OperandWidth(uint32_t type)
+{
+    return type == VT_VAR ? 16 : type == VT_DOUBLE ? 8 : 4;
+}
+
 // The typed comparison of two reals; false when the difference is not a
 // number, which the handler settles. The epsilon is positive, so a
 // difference lies below the band, within it or above it, and each kind's
@@ -410,14 +461,15 @@ void VMFast_FillCallCache(VMCallCache* entry, CScript* script)
 
 // Bytes each inline form takes in the code: the forms with an operand are
 // bound only where it is there, the others only where it is not.
-constexpr uint8_t kVMFastOpLength[] = {0,  12, 8,  4,  4, 4, 8, 8, 8,  4,  4,  4,  4,  4,  4,  4,  4, 4,  4,  28, 32,
-                                       28, 4,  8,  8,  8, 8, 8, 4, 28, 24, 4,  16, 8,  20, 20, 12, 4, 20, 40, 32, 36,
-                                       44, 28, 28, 28, 4, 4, 8, 8, 4,  24, 20, 24, 16, 36, 8,  8,  8, 4,  4,  4,  8};
+constexpr uint8_t kVMFastOpLength[] = {0,  12, 8,  4,  4,  4,  8,  8,  8,  4,  4,  4,  4,  4,  4, 4,  4,
+                                       4,  4,  28, 32, 28, 4,  8,  8,  8,  8,  8,  4,  28, 24, 4, 16, 8,
+                                       20, 20, 12, 4,  20, 40, 32, 36, 44, 28, 28, 28, 4,  4,  8, 8,  4,
+                                       24, 20, 24, 16, 36, 8,  8,  8,  4,  4,  4,  8,  4,  4,  4, 4};
 static_assert(sizeof(kVMFastOpLength) == FASTOP_COUNT);
 // Instructions each form stands for.
-constexpr uint8_t kVMFastOpCount[] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 4, 4,
-                                      4, 1, 1, 1, 1, 1, 1, 1, 4, 3, 1, 2, 1, 3, 3, 2, 2, 3, 6, 4, 5,
-                                      6, 4, 4, 4, 1, 1, 1, 1, 1, 4, 3, 3, 3, 6, 1, 1, 1, 1, 1, 1, 1};
+constexpr uint8_t kVMFastOpCount[] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 4, 4, 4, 1,
+                                      1, 1, 1, 1, 1, 1, 4, 3, 1, 2, 1, 3, 3, 2, 2, 3, 6, 4, 5, 6, 4, 4, 4,
+                                      1, 1, 1, 1, 1, 4, 3, 3, 3, 6, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
 static_assert(sizeof(kVMFastOpCount) == FASTOP_COUNT);
 constexpr int32_t VM_FastOpCount(uint8_t op)
 {
@@ -441,6 +493,17 @@ VMFastOp PairForm(uint32_t word, VMFastOp vv, VMFastOp dv, VMFastOp vd)
     if (IsVar(right) && left == VT_DOUBLE)
         return vd;
     return FASTOP_NONE;
+}
+
+// A pair of a variable and a variable, a double or an int32, either on top,
+// that the pair forms above do not take: the handlers compute it on two
+// reals as they do those.
+bool IsMixedPair(uint32_t word)
+{
+    const uint32_t right = VM_Type1(word);
+    const uint32_t left = VM_Type2(word);
+    const auto number = [](uint32_t type) { return type == VT_VAR || type == VT_DOUBLE || type == VT_INT; };
+    return number(right) && number(left) && (IsVar(right) || IsVar(left));
 }
 
 // push.v of an argument of the running frame: scope -13 in the word, depth
@@ -498,11 +561,25 @@ VMFastOp ConvForm(uint32_t word)
         return FASTOP_NONE;
     if (IsVar(VM_Type1(word)) && VM_Type2(word) == VT_INT)
         return FASTOP_CONV_V_I;
+    if (IsVar(VM_Type1(word)) && VM_Type2(word) == VT_BOOL)
+        return FASTOP_CONV_V_B;
     if (!IsVar(VM_Type2(word)))
         return FASTOP_NONE;
     if (VM_Type1(word) == VT_DOUBLE)
         return FASTOP_CONV_D_V;
+    if (VM_Type1(word) == VT_BOOL)
+        return FASTOP_CONV_B_V;
     return VM_Type1(word) == VT_INT ? FASTOP_CONV_I_V : FASTOP_NONE;
+}
+
+// The form of add, sub, mul and set: by the operand types, or the mixed
+// one; mode 0 for the arithmetic, kinds 1 to 6 for set.
+VMFastOp ArithForm(uint32_t word, VMFastOp vv, VMFastOp dv, VMFastOp vd, VMFastOp mixed)
+{
+    const VMFastOp typed = PairForm(word, vv, dv, vd);
+    if (typed != FASTOP_NONE)
+        return typed;
+    return IsMixedPair(word) ? mixed : FASTOP_NONE;
 }
 
 // The local store the handler table binds to its fast form, without an index.
@@ -560,15 +637,20 @@ VMFastOp FormOf(uint32_t word, const uint8_t* operand)
     case OP_ADD:
     case OP_SUB:
     case OP_MUL:
-        return VM_Mode(word) == 0 ? PairForm(word, FASTOP_ARITH_VV, FASTOP_ARITH_DV, FASTOP_ARITH_VD) : FASTOP_NONE;
+        return VM_Mode(word) == 0
+            ? ArithForm(word, FASTOP_ARITH_VV, FASTOP_ARITH_DV, FASTOP_ARITH_VD, FASTOP_ARITH_MIXED)
+            : FASTOP_NONE;
     case OP_DIV:
+    case OP_REM:
     case OP_MOD:
-        return VM_Mode(word) == 0 && PairForm(word, FASTOP_DIVIDE, FASTOP_DIVIDE, FASTOP_DIVIDE) != FASTOP_NONE
+        return VM_Mode(word) == 0 &&
+                (PairForm(word, FASTOP_DIVIDE, FASTOP_DIVIDE, FASTOP_DIVIDE) != FASTOP_NONE || IsMixedPair(word))
             ? FASTOP_DIVIDE
             : FASTOP_NONE;
     case OP_SET:
-        return VM_Mode(word) >= 1 && VM_Mode(word) <= 6 ? PairForm(word, FASTOP_SET_VV, FASTOP_SET_DV, FASTOP_SET_VD)
-                                                        : FASTOP_NONE;
+        return VM_Mode(word) >= 1 && VM_Mode(word) <= 6
+            ? ArithForm(word, FASTOP_SET_VV, FASTOP_SET_DV, FASTOP_SET_VD, FASTOP_SET_MIXED)
+            : FASTOP_NONE;
     case OP_CALL:
         return VM_FastForm(word, operand) == VM_FastCallScript ? FASTOP_CALL_SCRIPT
             : VM_FastForm(word, operand) == VM_FastCallBuiltin ? FASTOP_CALL_BUILTIN
@@ -805,6 +887,10 @@ VMFAST_FIELD_BY_FIELD uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
         &&checkIndex,
         &&setOwner,
         &&pushBuiltin,
+        &&arithMixed,
+        &&setMixed,
+        &&convBV,
+        &&convVB,
     };
     static_assert(sizeof(kForms) / sizeof(kForms[0]) == FASTOP_COUNT);
     const VMBuffer* running = state->frame->buffer;
@@ -1566,23 +1652,73 @@ popLocalElement : {
 }
 divide : {
     VMFAST_FETCH();
-    // A double operand takes 8 bytes, a variable 16; the result is a variable.
-    const int32_t top = VM_Type1(word) == VT_DOUBLE ? 8 : 16;
-    const int32_t below = VM_Type2(word) == VT_DOUBLE ? 8 : 16;
-    if (top == 8)
-        b = VM_Load<double>(sp);
-    else if (!VMFast_Real(sp, &b))
-        goto stop;
-    if (below == 8)
-        a = VM_Load<double>(sp + top);
-    else if (!VMFast_Real(sp + top, &a))
-        goto stop;
-    // The handler reports a divisor this close to zero.
-    if (VM_Opcode(word) == OP_MOD && std::fabs(b) < 1e-10)
+    // The operands' widths by their types; the result is a variable.
+    const int32_t top = VMFast_OperandWidth(VM_Type1(word));
+    const int32_t below = VMFast_OperandWidth(VM_Type2(word));
+    if (!VMFast_Operand(VM_Type1(word), sp, &b) || !VMFast_Operand(VM_Type2(word), sp + top, &a) ||
+        !VMFast_Divide(VM_Opcode(word), a, b, &a))
         goto stop;
     sp += top + below - 16;
-    RValue_SetReal(VM_Value(sp), VM_Opcode(word) == OP_DIV ? a / b : VMFast_Remainder(a, b));
+    RValue_SetReal(VM_Value(sp), a);
     VMFAST_STEP(FASTOP_DIVIDE);
+}
+arithMixed : {
+    VMFAST_FETCH();
+    const int32_t top = VMFast_OperandWidth(VM_Type1(word));
+    const int32_t below = VMFast_OperandWidth(VM_Type2(word));
+    if (!VMFast_Operand(VM_Type1(word), sp, &b) || !VMFast_Operand(VM_Type2(word), sp + top, &a))
+        goto stop;
+    sp += top + below - 16;
+    RValue_SetReal(VM_Value(sp), VMFast_Arith(VM_Opcode(word), a, b));
+    VMFAST_STEP(FASTOP_ARITH_MIXED);
+}
+setMixed : {
+    VMFAST_FETCH();
+    const int32_t top = VMFast_OperandWidth(VM_Type1(word));
+    const int32_t below = VMFast_OperandWidth(VM_Type2(word));
+    if (!VMFast_Operand(VM_Type1(word), sp, &b) || !VMFast_Operand(VM_Type2(word), sp + top, &a) ||
+        !VMFast_Compare(VM_Mode(word), a, b, &outcome))
+        goto stop;
+    sp += top + below - 4;
+    VM_Store<int32_t>(sp, outcome ? 1 : 0);
+    VMFAST_STEP(FASTOP_SET_MIXED);
+}
+convBV : {
+    VMFAST_FETCH();
+    // The boolean as a variable of kind bool holding 1 or 0.
+    a = VM_Load<int32_t>(sp) != 0 ? 1.0 : 0.0;
+    sp -= 12;
+    RValue* value = VM_Value(sp);
+    value->real = a;
+    value->flags = 0;
+    value->kind = VALUE_BOOL;
+    VMFAST_STEP(FASTOP_CONV_B_V);
+}
+convVB : {
+    VMFAST_FETCH();
+    // Numbers and bools as the handler reads them; undefined is false.
+    const RValue* value = VM_Value(sp);
+    switch (RValue_Kind(value)) {
+    case VALUE_REAL:
+    case VALUE_BOOL:
+        outcome = value->real > 0.5;
+        break;
+    case VALUE_INT32:
+        outcome = value->v32 > 0;
+        break;
+    case VALUE_INT64:
+        outcome = value->v64 > 0;
+        break;
+    case VALUE_UNDEFINED:
+    case VALUE_NULL:
+        outcome = false;
+        break;
+    default:
+        goto stop;
+    }
+    sp += 12;
+    VM_Store<int32_t>(sp, outcome ? 1 : 0);
+    VMFAST_STEP(FASTOP_CONV_V_B);
 }
 localsCompareBranch : {
     VMFAST_FETCH();
@@ -1663,6 +1799,17 @@ pushBuiltin:
     goto handlerInLoop;
 callBuiltin:
     VMFAST_FETCH();
+    if (g_FunctionLight[VM_Load<int32_t>(operand)] && !g_Profiling) {
+        // A light builtin leaves the frames and the loop's tables as they
+        // are: the loop goes on after it without taking them again.
+        state->currentPc = pc;
+        state->frame->pc = pc + 8;
+        state->frame->instructionIndex = index + 1;
+        sp = VM_FastCallLightCaught(word, sp, operand, state);
+        if (g_ExceptionUnwinding)
+            return sp;
+        VMFAST_STEP(FASTOP_CALL_BUILTIN);
+    }
     handler = VM_FastCallBuiltinCaught;
 handlerInLoop:
     // The handler's work without leaving the loop; an exception that a

@@ -106,7 +106,9 @@ enum VMFastOp : uint8_t {
     FASTOP_POP_ARRAY_ELEMENT,  // popaf into an array's element
     FASTOP_POP_LOCAL_ELEMENT,  // pop.v.v into an element of a local array
     FASTOP_CALL_BUILTIN,  // call of a builtin by its number
-    FASTOP_DIVIDE,  // div or mod, mode 0, of two reals, a variable on either side
+    // div, rem or mod, mode 0, of a variable and a variable, a double or an
+    // int32, either on top: two reals.
+    FASTOP_DIVIDE,
     // Operand-typed forms, each beginning with a pushl that runs alone when
     // the values do not suit the whole: two locals compared and a bt or bf
     // on the outcome,
@@ -130,6 +132,12 @@ enum VMFastOp : uint8_t {
     FASTOP_CHECK_INDEX,  // chkindex of an index in range
     FASTOP_SET_OWNER,  // setowner
     FASTOP_PUSH_BUILTIN,  // pushb: the handler's read without leaving the loop
+    // add, sub or mul, mode 0, of a variable and an int32, either on top.
+    FASTOP_ARITH_MIXED,
+    // set of kinds 1-6 on a variable and an int32, either on top.
+    FASTOP_SET_MIXED,
+    FASTOP_CONV_B_V,
+    FASTOP_CONV_V_B,  // conv.v.b of a number, a bool or undefined
     FASTOP_COUNT
 };
 
@@ -142,10 +150,12 @@ void VM_FastJoin(const VMBuffer* buffer, uint8_t* ops);
 // Branches taken; every 4096th drains the window messages in the handler.
 extern int32_t g_VMBranchCount;
 
-// The call handler of a builtin and the pushb handler, for the fast loop: a
+// The call handlers of a builtin, full and light, and the pushb handler, for
+// the fast loop: a
 // native exception that a script handler takes leaves the exception
 // unwinding and sp as it was.
 uint8_t* VM_FastCallBuiltinCaught(uint32_t word, uint8_t* sp, const uint8_t* operand, VMState* state);
+uint8_t* VM_FastCallLightCaught(uint32_t word, uint8_t* sp, const uint8_t* operand, VMState* state);
 uint8_t* VM_FastPushBuiltinCaught(uint32_t word, uint8_t* sp, const uint8_t* operand, VMState* state);
 
 // Runs the instructions from the state's pc while each has an inline form

@@ -131,3 +131,6 @@ uint8_t* VM_FastConvIntToVar(uint32_t, uint8_t*, const uint8_t*, VMState*);
 uint8_t* VM_FastCallBuiltin(uint32_t, uint8_t*, const uint8_t*, VMState*);
 uint8_t* VM_FastCallScript(uint32_t, uint8_t*, const uint8_t*, VMState*);
 uint8_t* VM_FastPopLocal(uint32_t, uint8_t*, const uint8_t*, VMState*);
+// The call of a light builtin by its number (the caller has checked the
+// row's flag and that the profiler is off).
+uint8_t* VM_CallLightBuiltin(uint32_t, uint8_t*, const uint8_t*, VMState*);

@@ -291,6 +291,29 @@ const char* kFastEndBranch = R"(
 end:
 )";
 
+// s17(x): 1 + x, the argument added to the variable on top.
+const char* kFastOnePlus = "push.d 1\nconv.d.v\npush.v -13 0\nadd.v.v\nret.v";
+
+// s18(a, b): t = a and u = t + b in locals; 1 when u <= a, else u.
+const char* kFastArguments = R"(
+    push.v -13 0
+    pop.v.v -7 1
+    pushl 1
+    push.v -13 1
+    add.v.v
+    pop.v.v -7 2
+    pushl 2
+    push.v -13 0
+    set.v.v 2
+    bf above
+    push.d 1
+    conv.d.v
+    ret.v
+above:
+    pushl 2
+    ret.v
+)";
+
 // The code of a program that starts at its end: the words before it never run.
 CCode* WithEntryAtEnd(CCode* code)
 {
@@ -328,7 +351,7 @@ CCode* WithLocalSlots(CCode* code, int32_t count)
     return code;
 }
 
-// Scripts 0 to 16 of the table's programs, and the methods on self: 100020
+// Scripts 0 to 18 of the table's programs, and the methods on self: 100020
 // over s1, 100021 the same bound to self, 100022 with a length of 3, 100023
 // over s5, 100024 over s6, 100025 over s8, 100026 over s12.
 void SetTableScripts()
@@ -342,7 +365,8 @@ void SetTableScripts()
          VMTest_MakeCode(kFastTwiceNext, 1), VMTest_MakeCode(kFastPick, 2),
          WithLocalSlots(VMTest_MakeCode(kFastFibLocals, 1), 3), WithLocalSlots(VMTest_MakeCode(kFastStoreFirst, 1), 2),
          WithLocalSlots(VMTest_MakeCode(kFastThrowDeep, 1), 3), WithLocalSlots(VMTest_MakeCode(kFastCatchOuter, 1), 2),
-         VMTest_MakeCode(kFastEndBranch, 1), WithEntryAtEnd(VMTest_MakeCode("push.d 7\nconv.d.v\nret.v", 0))});
+         VMTest_MakeCode(kFastEndBranch, 1), WithEntryAtEnd(VMTest_MakeCode("push.d 7\nconv.d.v\nret.v", 0)),
+         VMTest_MakeCode(kFastOnePlus, 1), VMTest_MakeCode(kFastArguments, 2)});
     SetSelfMethod(100020, 1, false, -1);
     SetSelfMethod(100021, 1, true, -1);
     SetSelfMethod(100022, 1, false, 3);
@@ -2245,6 +2269,329 @@ const TwinCase kCases[] = {
         ret.v
     )",
      "real 3"},
+    {"joined forms whose values leave them to their first instruction's own form", R"(
+        push.b 1
+        conv.b.v
+        pop.v.v -7 1
+        pushl 1
+        pushi 2
+        mod.i.v
+        pop.v.v -7 2
+        push.s "x"
+        conv.s.v
+        push.d 1
+        set.d.v 3
+        bt equal
+        pushl 2
+        push.d 10
+        add.d.v
+        pop.v.v -7 2
+    equal:
+        push.s "b"
+        conv.s.v
+        push.s "a"
+        conv.s.v
+        set.v.v 6
+        bf before
+        pushl 2
+        push.d 100
+        add.d.v
+        pop.v.v -7 2
+    before:
+        call @@NewLXLArray@@ 0
+        pop.v.v -7 3
+        push.d 5
+        conv.d.v
+        push.i 0
+        pop.v.v -7 3 idx
+        pushl 3
+        pop.v.v -7 4
+        push.d 1
+        conv.d.v
+        pop.v.v -7 5
+        pushi 7
+        setowner
+        push.d 6
+        conv.d.v
+        pushl 5
+        conv.v.i
+        pop.v.v -7 4 idx
+        pushl 3
+        call array_length 1
+        push.d 1000
+        mul.d.v
+        pushl 4
+        call array_length 1
+        push.d 10000
+        mul.d.v
+        add.v.v
+        pushl 2
+        add.v.v
+        pop.v.v -7 2
+        push.s "s"
+        conv.s.v
+        pop.v.v -7 6
+        push.d 4
+        conv.d.v
+        call sqrt 1
+        push.d 9
+        conv.d.v
+        call sqrt 1
+        add.v.v
+        pop.v.v -7 6
+        push.s "2"
+        conv.s.v
+        pop.v.v -7 7
+        push.d 1
+        conv.d.v
+        pushl 7
+        add.v.v
+        pushl 6
+        add.v.v
+        push.d 100000
+        mul.d.v
+        pushl 2
+        add.v.v
+        push.s "5"
+        conv.s.v
+        call 100017 1
+        push.d 2
+        conv.d.v
+        call 100017 1
+        mul.v.v
+        push.d 1000000
+        mul.d.v
+        add.v.v
+        ret.v
+    )",
+     "real 18821111"},
+    {"a local's remainder stored into another, and light builtins on locals read in place or copied", R"(
+        push.d 17
+        conv.d.v
+        pop.v.v -7 1
+        pushl 1
+        pushi 5
+        rem.i.v
+        pop.v.v -7 2
+        call @@NewObject@@ 0
+        pop.v.v -7 3
+        push.s "abc"
+        conv.s.v
+        pop.v.v -7 4
+        call @@NewLXLArray@@ 0
+        pop.v.v -7 5
+        pushl 2
+        pushl 3
+        call is_struct 1
+        add.v.v
+        pushl 4
+        call is_string 1
+        add.v.v
+        pushl 4
+        call string_length 1
+        add.v.v
+        pushl 5
+        call array_length 1
+        add.v.v
+        pushl 1
+        call sqrt 1
+        call floor 1
+        add.v.v
+        ret.v
+    )",
+     "real 12"},
+    {"a light builtin failing on a local read in place, caught, the local intact", R"(
+        call @@NewLXLArray@@ 0
+        pop.v.v -7 1
+        push.d 3
+        conv.d.v
+        push.i 0
+        pop.v.v -7 1 idx
+        push.i -1
+        conv.i.v
+        push.i @caught
+        conv.i.v
+        call @@try_hook@@ 2
+        popz.v
+        pushl 1
+        call sqrt 1
+        ret.v
+    caught:
+        call @@finish_catch@@ 0
+        popz.v
+        call @@try_unhook@@ 0
+        popz.v
+        popz.v
+        pushl 1
+        call array_length 1
+        push.i 0
+        push.v -7 1 idx
+        add.v.v
+        ret.v
+    )",
+     "real 4"},
+    {"members and light builtins of elements at a local's value, read in place, copied or left to the handlers", R"(
+        call @@NewLXLArray@@ 0
+        pop.v.v -7 1
+        call @@NewObject@@ 0
+        pop.v.v -7 2
+        push.d 7
+        conv.d.v
+        pushl 2
+        pop.v.v -9 100030
+        pushl 2
+        push.i 0
+        pop.v.v -7 1 idx
+        call @@NewLXLArray@@ 0
+        push.i 1
+        pop.v.v -7 1 idx
+        push.s "xyz"
+        conv.s.v
+        push.i 2
+        pop.v.v -7 1 idx
+        push.d 0
+        conv.d.v
+        pop.v.v -7 3
+        push.s "0"
+        conv.s.v
+        pop.v.v -7 4
+        pushl 3
+        conv.v.i
+        push.v -7 1 idx
+        push.v -9 100030
+        pushl 4
+        conv.v.i
+        push.v -7 1 idx
+        push.v -9 100030
+        add.v.v
+        pushl 3
+        conv.v.i
+        push.v -7 1 idx
+        call is_struct 1
+        add.v.v
+        push.d 1
+        conv.d.v
+        pop.v.v -7 3
+        pushl 3
+        conv.v.i
+        push.v -7 1 idx
+        call array_length 1
+        push.d 2
+        conv.d.v
+        pop.v.v -7 3
+        pushl 3
+        conv.v.i
+        push.v -7 1 idx
+        call string_length 1
+        add.v.v
+        add.v.v
+        pushl 3
+        conv.v.i
+        push.v -7 1 idx
+        call is_string 1
+        push.d 100
+        mul.d.v
+        add.v.v
+        ret.v
+    )",
+     "real 118"},
+    {"constants stored, bools branched on, elements stored at the index on top and locals compared: values the forms "
+     "leave to the handlers among them",
+     R"(
+        push.s "true"
+        conv.s.v
+        conv.v.b
+        bf notTrue
+        push.d 1
+        conv.d.v
+        pop.v.v -7 5
+    notTrue:
+        call @@NewLXLArray@@ 0
+        pop.v.v -7 1
+        push.d 4
+        conv.d.v
+        pop.v.v -7 1
+        call @@NewLXLArray@@ 0
+        pop.v.v -7 2
+        push.d 9
+        conv.d.v
+        push.s "0"
+        conv.s.v
+        conv.v.i
+        pop.v.v -7 2 idx
+        push.d 8
+        conv.d.v
+        push.d 1
+        conv.d.v
+        conv.v.i
+        pop.v.v -7 2 idx
+        push.s "b"
+        conv.s.v
+        pop.v.v -7 3
+        push.s "a"
+        conv.s.v
+        pushl 3
+        set.v.v 1
+        bf notBefore
+        pushl 1
+        push.d 10
+        add.d.v
+        pop.v.v -7 1
+    notBefore:
+        push.d 3
+        conv.d.v
+        pushl 1
+        set.v.v 1
+        bf notBelow
+        pushl 1
+        push.d 10000
+        add.d.v
+        pop.v.v -7 1
+    notBelow:
+        pushl 1
+        push.i 0
+        push.v -7 2 idx
+        push.d 10
+        mul.d.v
+        add.v.v
+        push.i 1
+        push.v -7 2 idx
+        push.d 100
+        mul.d.v
+        add.v.v
+        pushl 5
+        push.d 1000
+        mul.d.v
+        add.v.v
+        ret.v
+    )",
+     "real 11904"},
+    {"arguments copied, combined into and compared with locals, reals and strings", R"(
+        push.d 4
+        conv.d.v
+        push.d 3
+        conv.d.v
+        call 100018 2
+        push.d -1
+        conv.d.v
+        push.d 3
+        conv.d.v
+        call 100018 2
+        push.d 10
+        mul.d.v
+        add.v.v
+        push.s "y"
+        conv.s.v
+        push.s "x"
+        conv.s.v
+        call 100018 2
+        call string_length 1
+        push.d 100
+        mul.d.v
+        add.v.v
+        ret.v
+    )",
+     "real 217"},
     {"string and number builtins called between the forms", R"(
         push.s "abcdef"
         conv.s.v
@@ -2393,9 +2740,10 @@ TEST_F(FastPathTest, EveryInlineFormIsBoundByAProgramOfTheTable)
     SetTableScripts();
     bool bound[FASTOP_COUNT] = {};
     const std::string eventTypeSum = EventTypeSum();
-    std::vector<const char*> programs = {kFastFib,        kFastTwice,   kFastEcho,           kFastDepth,
-                                         kFastSelfMember, kFastSelfAdd, kFastDifference,     kFastSelfAddThen,
-                                         kFastTwiceNext,  kFastPick,    eventTypeSum.c_str()};
+    std::vector<const char*> programs = {
+        kFastFib,     kFastTwice,      kFastEcho,           kFastDepth,     kFastSelfMember,
+        kFastSelfAdd, kFastDifference, kFastSelfAddThen,    kFastTwiceNext, kFastPick,
+        kFastOnePlus, kFastArguments,  eventTypeSum.c_str()};
     for (const TwinCase& c : kCases)
         programs.push_back(c.program);
     for (const char* program : programs) {

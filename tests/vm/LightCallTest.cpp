@@ -71,25 +71,29 @@ protected:
     }
 };
 
-// An array handed to sqrt, under a record of an outer function.
+// An array handed to sqrt, under a record of an outer function: made for
+// the call, and held in a local that the call reads in place.
 const char* kWrongArgument = "push.d 1\nconv.d.v\ncall @@NewLXLArray@@ 0\ncall sqrt 1\nadd.v.v\nret.v";
+const char* kWrongLocal = "call @@NewLXLArray@@ 0\npop.v.v -7 1\npushl 1\ncall sqrt 1\nret.v";
 
 TEST_F(LightCallTest, AWrongArgumentRaisesTheErrorOfAFullCall)
 {
     CallStackScope outer("test_outer", 3);
     const CallStackFrame* const head = g_pCallStackHead;
     const int32_t roots = g_RootStack.count;
-    for (const LightLoop loop : kLightLoops) {
-        std::string full;
-        {
-            LightFlag flag("sqrt", false);
-            full = Outcome(kWrongArgument, loop);
+    for (const char* program : {kWrongArgument, kWrongLocal}) {
+        for (const LightLoop loop : kLightLoops) {
+            std::string full;
+            {
+                LightFlag flag("sqrt", false);
+                full = Outcome(program, loop);
+            }
+            LightFlag flag("sqrt", true);
+            EXPECT_NE(full.find("script: sqrt\n"), std::string::npos) << full;
+            EXPECT_EQ(Outcome(program, loop), full);
+            EXPECT_EQ(g_pCallStackHead, head);
+            EXPECT_EQ(g_RootStack.count, roots);
         }
-        LightFlag flag("sqrt", true);
-        EXPECT_NE(full.find("script: sqrt\n"), std::string::npos) << full;
-        EXPECT_EQ(Outcome(kWrongArgument, loop), full);
-        EXPECT_EQ(g_pCallStackHead, head);
-        EXPECT_EQ(g_RootStack.count, roots);
     }
 }
 

@@ -79,6 +79,21 @@ struct ArgumentsRelease {
     }
 };
 
+// A builtin's result, just written field by field, moved to the stack the
+// same way: a load of the whole would wait for those stores to land.
+#if defined(__clang__)
+#define VMCALL_FIELD_BY_FIELD
+#else
+#define VMCALL_FIELD_BY_FIELD [[gnu::optimize("no-tree-slp-vectorize")]]
+#endif
+VMCALL_FIELD_BY_FIELD void MoveResult(uint8_t* to, const RValue* result)
+{
+    RValue* place = VM_Value(to);
+    place->v64 = result->v64;
+    place->flags = result->flags;
+    place->kind = result->kind;
+}
+
 // Releases count arguments at args and writes the result over the deepest
 // one's slot; returns the new top. While an exception unwinds nothing is
 // written: the stack above the handler is dropped.
@@ -90,8 +105,30 @@ uint8_t* ReplaceArguments(uint8_t* sp, uint8_t* args, int32_t count, RValue* res
         return sp;
     }
     uint8_t* top = args + 16 * int64_t(count) - 16;
-    memcpy(top, result, sizeof(RValue));
+    MoveResult(top, result);
     return top;
+}
+
+// Calls a light row's function on arguments where they stand, with a full
+// call's way out on an error; false, the result released, when an
+// exception unwinds.
+bool CallLightIn(RFunction* row, int32_t count, RValue* args, VMState* state, RValue* result)
+{
+    RValue_SetUndefined(result);
+    try {
+        LightCallScope call(row);
+        row->function(*result, state->frame->self, state->frame->other, count, args);
+    } catch (...) {
+        RValue_Free(result);
+        g_pCurrentVMState = state;
+        Arg_ResetScratch();
+        g_pCurrentSelf = state->frame->self;
+        throw;
+    }
+    if (!g_ExceptionUnwinding) [[likely]]
+        return true;
+    RValue_Free(result);
+    return false;
 }
 
 // A light row's call: no call-stack record, root-stack entry, scratch reset
@@ -100,25 +137,19 @@ uint8_t* ReplaceArguments(uint8_t* sp, uint8_t* args, int32_t count, RValue* res
 uint8_t* CallLight(RFunction* row, int32_t count, uint8_t* args, VMState* state)
 {
     RValue result;
-    RValue_SetUndefined(&result);
     try {
-        LightCallScope call(row);
-        row->function(result, state->frame->self, state->frame->other, count, VM_Value(args));
+        if (!CallLightIn(row, count, VM_Value(args), state, &result)) {
+            FreeArguments(args, count);
+            return args;
+        }
     } catch (...) {
-        // A full call's way out.
         FreeArguments(args, count);
-        RValue_Free(&result);
-        g_pCurrentVMState = state;
-        Arg_ResetScratch();
-        g_pCurrentSelf = state->frame->self;
         throw;
     }
-    if (g_ExceptionUnwinding) [[unlikely]]
-        return ReplaceArguments(args, args, count, &result);
     for (int32_t i = 0; i < count; ++i)
         VM_FreeFrameValue(VM_Value(args + 16 * i));
     uint8_t* top = args + 16 * int64_t(count) - 16;
-    memcpy(top, &result, sizeof(RValue));
+    MoveResult(top, &result);
     return top;
 }
 
@@ -206,6 +237,12 @@ uint8_t* VM_FastCallBuiltin(uint32_t word, uint8_t* sp, const uint8_t* operand, 
 uint8_t* VM_CallLightBuiltin(uint32_t word, uint8_t* sp, const uint8_t* operand, VMState* state)
 {
     return CallLight(&g_Functions[VM_Load<int32_t>(operand)], int32_t(word & 0xFFFF), sp, state);
+}
+
+uint8_t* VM_CallLightOn(RFunction* row, const RValue* argument, uint8_t* sp, VMState* state)
+{
+    // The result is made where it is pushed.
+    return CallLightIn(row, 1, const_cast<RValue*>(argument), state, VM_Value(sp - 16)) ? sp - 16 : sp;
 }
 
 uint8_t* VM_FastCallScript(uint32_t word, uint8_t* sp, const uint8_t* operand, VMState* state)

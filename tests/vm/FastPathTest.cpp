@@ -554,10 +554,11 @@ const TwinCase kCases[] = {
      "error DoAdd :: Execution Error"},
     {"undefined plus a double", "pop.v.u -12 100001\npushl 100001\npush.d 1\nadd.d.v\nret.v",
      "error DoAdd :2: undefined value"},
-    {"a set local and an unset one pushed together", "pop.v.u -12 100001\npushl 100001\npushl 100003\nadd.v.v\nret.v",
-     "error local variable message(100003) not set before reading it."},
-    {"reading an unset local", "pushl 100003\nret.v",
-     "error local variable message(100003) not set before reading it."},
+    // An id no name has: the names of ids in use depend on the order tests ran in.
+    {"a set local and an unset one pushed together", "pop.v.u -12 100001\npushl 100001\npushl 199999\nadd.v.v\nret.v",
+     "error local variable <unknown variable>(199999) not set before reading it."},
+    {"reading an unset local", "pushl 199999\nret.v",
+     "error local variable <unknown variable>(199999) not set before reading it."},
     {"set 1 on two variables", "push.d 1\nconv.d.v\npush.d 2\nconv.d.v\nset.v.v 1\nret.b", "bool 1"},
     {"set 2 with a double on top", "push.d 2\nconv.d.v\npush.d 2\nset.d.v 2\nret.b", "bool 1"},
     {"set 3 within the epsilon, a double below", "push.d 2\npush.d 2.000001\nconv.d.v\nset.v.d 3\nret.b", "bool 1"},
@@ -2592,6 +2593,41 @@ const TwinCase kCases[] = {
         ret.v
     )",
      "real 217"},
+    {"digits summed by a local's remainder and quotient by an int32, the last of a string", R"(
+        push.d 0
+        conv.d.v
+        pop.v.v -7 1
+        push.d 9075
+        conv.d.v
+        pop.v.v -7 2
+    loop:
+        pushl 2
+        push.d 0
+        set.d.v 6
+        bf done
+        pushl 1
+        pushl 2
+        pushi 10
+        mod.i.v
+        add.v.v
+        pop.v.v -7 1
+        pushl 2
+        pushi 10
+        rem.i.v
+        pop.v.v -7 2
+        b loop
+    done:
+        push.s "17"
+        conv.s.v
+        pop.v.v -7 2
+        pushl 1
+        pushl 2
+        pushi 10
+        mod.i.v
+        add.v.v
+        ret.v
+    )",
+     "real 28"},
     {"string and number builtins called between the forms", R"(
         push.s "abcdef"
         conv.s.v

@@ -476,13 +476,13 @@ constexpr uint8_t kVMFastOpLength[] = {0,  12, 8,  4,  4,  4,  8,  8,  8, 4,  4,
                                        28, 32, 28, 4,  8,  8,  8,  8,  8, 4,  28, 24, 4,  16, 8,  20, 20, 12, 4,
                                        20, 40, 32, 36, 44, 28, 28, 28, 4, 4,  8,  8,  4,  24, 20, 24, 16, 36, 8,
                                        8,  8,  4,  4,  4,  8,  4,  4,  4, 4,  16, 8,  16, 16, 12, 8,  20, 20, 12,
-                                       12, 12, 24, 16, 24, 28, 16, 28, 8, 12, 24, 16, 16, 16, 20};
+                                       12, 12, 24, 16, 24, 28, 16, 28, 8, 12, 24, 16, 16, 16, 20, 24};
 static_assert(sizeof(kVMFastOpLength) == FASTOP_COUNT);
 // Instructions each form stands for.
 constexpr uint8_t kVMFastOpCount[] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 4, 4, 4, 1,
                                       1, 1, 1, 1, 1, 1, 4, 3, 1, 2, 1, 3, 3, 2, 2, 3, 6, 4, 5, 6, 4, 4, 4,
                                       1, 1, 1, 1, 1, 4, 3, 3, 3, 6, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2,
-                                      3, 2, 2, 2, 3, 3, 2, 2, 2, 4, 2, 3, 4, 3, 4, 2, 2, 3, 3, 2, 2, 3};
+                                      3, 2, 2, 2, 3, 3, 2, 2, 2, 4, 2, 3, 4, 3, 4, 2, 2, 3, 3, 2, 2, 3, 4};
 static_assert(sizeof(kVMFastOpCount) == FASTOP_COUNT);
 constexpr int32_t VM_FastOpCount(uint8_t op)
 {
@@ -779,6 +779,8 @@ VMFastOp LocalJoin(const JoinSlice& s)
         return FASTOP_LOCALS_COMPARE_BRANCH;
     if (s.count >= 3 && s.op[1] == FASTOP_PUSH_LOCAL && s.op[2] == FASTOP_ARITH_VV && !stored)
         return FASTOP_LOCALS_ARITH_PUSH;
+    if (s.count >= 4 && s.op[1] == FASTOP_PUSH_LOCAL && s.op[2] == FASTOP_PUSH_SHORT && IsOpOnVariable(s, 3, VT_INT))
+        return FASTOP_LOCALS_SHORT_OP;
     if (s.count >= 3 && IsDoublePush(s, 1) && IsDoubleOp(s, 2) && !stored)
         return FASTOP_LOCAL_CONSTANT_ARITH;
     if (s.count >= 4 && s.op[1] == FASTOP_PUSH_SHORT && IsOpOnVariable(s, 2, VT_INT) && s.op[3] == FASTOP_POP_LOCAL)
@@ -1016,6 +1018,7 @@ VMFAST_FIELD_BY_FIELD uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
         &&argumentStore,
         &&localCopy,
         &&argumentOpStore,
+        &&localsShortOp,
     };
     static_assert(sizeof(kForms) / sizeof(kForms[0]) == FASTOP_COUNT);
     const VMBuffer* running = state->frame->buffer;
@@ -2125,6 +2128,21 @@ argumentOpStore : {
     RValue_SetReal(target, VMFast_Arith(VM_Opcode(VM_Load<uint32_t>(code + pc + 8)), a, b));
     sp += 16;
     VMFAST_STEP(FASTOP_ARGUMENT_OP_STORE);
+}
+localsShortOp : {
+    VMFAST_FETCH();
+    // pushl X; pushl Y; pushi C; op.i.v: X's copy, then Y op C.
+    const RValue* slot = VMFast_LocalSlot(state, operand);
+    const RValue* second = VMFast_LocalSlot(state, code + pc + 12);
+    if (!slot || RValue_Kind(slot) == VALUE_UNSET || !second ||
+        !VMFast_Real(reinterpret_cast<const uint8_t*>(second), &a) ||
+        !VMFast_Binary(VM_Opcode(VM_Load<uint32_t>(code + pc + 20)), a,
+                       double(VM_Short(VM_Load<uint32_t>(code + pc + 16))), &a))
+        goto pushLocal;
+    VMFast_PushLocal(sp - 16, slot);
+    sp -= 32;
+    RValue_SetReal(VM_Value(sp), a);
+    VMFAST_STEP(FASTOP_LOCALS_SHORT_OP);
 }
 constantOp:
     VMFAST_FETCH();

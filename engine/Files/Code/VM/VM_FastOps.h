@@ -196,6 +196,8 @@ enum VMFastOp : uint8_t {
     FASTOP_LOCAL_COPY,
     // FASTOP_ARGUMENT_OP followed by a pop.v.v into a local.
     FASTOP_ARGUMENT_OP_STORE,
+    // pushl X before FASTOP_LOCAL_SHORT_OP: both values pushed.
+    FASTOP_LOCALS_SHORT_OP,
     FASTOP_COUNT
 };
 

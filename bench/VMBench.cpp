@@ -5,14 +5,20 @@
 // struct, 100 passes over a table of 10k structs, a 100 x 100 matrix product
 // over arrays of row arrays, strings made with chr, ord, string_char_at and
 // string_copy into an array, an insertion sort of 2,000 reals, binary trees
-// of depth 14 built and walked, 1M updates of variables of self, an
-// instance, a text parsed character by character into words built by +, and
-// a text of wide characters walked character by character at two lengths
-// (the longer one 16 times the other, walked a sixteenth as often, so a
-// linear walk takes as long). Each BM_VM_* runs beside its BM_Lua_* twin;
-// after the runs the median CPU time of each pair is printed with its ratio
-// and the goal, 1.5 times Lua's time, and the longer walk's cost per walk
-// as a multiple of the shorter one's (16 at most for a linear walk).
+// of depth 14 built and walked, and 1M updates of variables of self, an
+// instance; and shapes of game code: digits and products by div and mod,
+// a table of booleans filled by appends then read and cleared, rows of
+// different lengths summed with array_length in both loop conditions, trees
+// of structs built and walked by recursion, scripts of five and six
+// arguments with local temporaries, swaps in a small array of reals at
+// computed indices, a loop of mathematics builtins, a text parsed character
+// by character into words built by +, and a text of wide characters walked
+// character by character at two lengths (the longer one 16 times the other,
+// walked a sixteenth as often, so a linear walk takes as long). Each BM_VM_*
+// runs beside its BM_Lua_* twin; after the runs the median CPU time of each
+// pair is printed with its ratio and the goal, 1.5 times Lua's time, and the
+// longer walk's cost per walk as a multiple of the shorter one's (16 at most
+// for a linear walk).
 #include <benchmark/benchmark.h>
 
 #include <lua.hpp>
@@ -763,6 +769,714 @@ const char* kBinaryTrees = R"(
     ret.v
 )";
 
+// Locals 1 (total), 2 (i) and 3 (n): for i below 300k, the digits of
+// n = 7i + 3 summed by mod and div by an integer 10, and (i mod 7) times
+// (i div 1000) by real divisors.
+const char* kDivMod = R"(
+    push.d 0
+    conv.d.v
+    pop.v.v -7 1
+    push.d 0
+    conv.d.v
+    pop.v.v -7 2
+loop:
+    pushl 2
+    push.d 300000
+    set.d.v 1
+    bf done
+    pushl 2
+    push.d 7
+    mul.d.v
+    push.d 3
+    add.d.v
+    pop.v.v -7 3
+digits:
+    pushl 3
+    push.d 0
+    set.d.v 6
+    bf next
+    pushl 1
+    pushl 3
+    pushi 10
+    mod.i.v
+    add.v.v
+    pop.v.v -7 1
+    pushl 3
+    pushi 10
+    rem.i.v
+    pop.v.v -7 3
+    b digits
+next:
+    pushl 1
+    pushl 2
+    push.d 7
+    mod.d.v
+    pushl 2
+    push.d 1000
+    rem.d.v
+    mul.v.v
+    add.v.v
+    pop.v.v -7 1
+    pushl 2
+    push.d 1
+    add.d.v
+    pop.v.v -7 2
+    b loop
+done:
+    pushl 1
+    ret.v
+)";
+
+// Locals 1 (flags), 2 (i), 3 (count), 4 (j), 5 (pass) and 6 (total): ten
+// passes, each appending 20k trues at array_length(flags), striking the
+// multiples of each prime still true, counting the primes, then clearing
+// every flag by index up to array_length(flags).
+const char* kBoolTable = R"(
+    push.d 0
+    conv.d.v
+    pop.v.v -7 6
+    push.d 0
+    conv.d.v
+    pop.v.v -7 5
+pass:
+    pushl 5
+    push.d 10
+    set.d.v 1
+    bf done
+    call @@NewLXLArray@@ 0
+    pop.v.v -7 1
+    push.d 0
+    conv.d.v
+    pop.v.v -7 2
+fill:
+    pushl 2
+    push.d 20000
+    set.d.v 1
+    bf sieve
+    push.b 1
+    conv.b.v
+    pushl 1
+    call array_length 1
+    conv.v.i
+    pop.v.v -7 1 idx
+    pushl 2
+    push.d 1
+    add.d.v
+    pop.v.v -7 2
+    b fill
+sieve:
+    push.d 0
+    conv.d.v
+    pop.v.v -7 3
+    push.d 2
+    conv.d.v
+    pop.v.v -7 2
+scan:
+    pushl 2
+    push.d 20000
+    set.d.v 1
+    bf clear
+    pushl 2
+    conv.v.i
+    push.v -7 1 idx
+    conv.v.b
+    bf scanNext
+    pushl 3
+    push.d 1
+    add.d.v
+    pop.v.v -7 3
+    pushl 2
+    pushl 2
+    mul.v.v
+    pop.v.v -7 4
+mark:
+    pushl 4
+    push.d 20000
+    set.d.v 1
+    bf scanNext
+    push.b 0
+    conv.b.v
+    pushl 4
+    conv.v.i
+    pop.v.v -7 1 idx
+    pushl 4
+    pushl 2
+    add.v.v
+    pop.v.v -7 4
+    b mark
+scanNext:
+    pushl 2
+    push.d 1
+    add.d.v
+    pop.v.v -7 2
+    b scan
+clear:
+    push.d 0
+    conv.d.v
+    pop.v.v -7 2
+clearLoop:
+    pushl 2
+    pushl 1
+    call array_length 1
+    set.v.v 1
+    bf passDone
+    push.b 0
+    conv.b.v
+    pushl 2
+    conv.v.i
+    pop.v.v -7 1 idx
+    pushl 2
+    push.d 1
+    add.d.v
+    pop.v.v -7 2
+    b clearLoop
+passDone:
+    pushl 6
+    pushl 3
+    add.v.v
+    pop.v.v -7 6
+    pushl 5
+    push.d 1
+    add.d.v
+    pop.v.v -7 5
+    b pass
+done:
+    pushl 6
+    ret.v
+)";
+
+// Locals 1 (rows), 2 (i), 3 (j), 4 (row), 5 (sum) and 6 (pass): 1,000 rows,
+// row i of (7i mod 50) + 1 cells holding i + j, then 100 passes summing
+// every cell with array_length in both loops' conditions.
+const char* kRaggedRows = R"(
+    call @@NewLXLArray@@ 0
+    pop.v.v -7 1
+    push.d 0
+    conv.d.v
+    pop.v.v -7 2
+build:
+    pushl 2
+    push.d 1000
+    set.d.v 1
+    bf built
+    call @@NewLXLArray@@ 0
+    pop.v.v -7 4
+    push.d 0
+    conv.d.v
+    pop.v.v -7 3
+cells:
+    pushl 3
+    pushl 2
+    push.d 7
+    mul.d.v
+    push.d 50
+    mod.d.v
+    push.d 1
+    add.d.v
+    set.v.v 1
+    bf rowBuilt
+    pushl 2
+    pushl 3
+    add.v.v
+    pushl 3
+    conv.v.i
+    pop.v.v -7 4 idx
+    pushl 3
+    push.d 1
+    add.d.v
+    pop.v.v -7 3
+    b cells
+rowBuilt:
+    pushl 4
+    pushl 2
+    conv.v.i
+    pop.v.v -7 1 idx
+    pushl 2
+    push.d 1
+    add.d.v
+    pop.v.v -7 2
+    b build
+built:
+    push.d 0
+    conv.d.v
+    pop.v.v -7 5
+    push.d 0
+    conv.d.v
+    pop.v.v -7 6
+passes:
+    pushl 6
+    push.d 100
+    set.d.v 1
+    bf done
+    push.d 0
+    conv.d.v
+    pop.v.v -7 2
+rowsLoop:
+    pushl 2
+    pushl 1
+    call array_length 1
+    set.v.v 1
+    bf passDone
+    push.d 0
+    conv.d.v
+    pop.v.v -7 3
+columns:
+    pushl 3
+    pushl 2
+    conv.v.i
+    push.v -7 1 idx
+    call array_length 1
+    set.v.v 1
+    bf rowDone
+    pushl 5
+    pushl 2
+    conv.v.i
+    push.v -7 1 idx
+    pushl 3
+    conv.v.i
+    pushaf
+    add.v.v
+    pop.v.v -7 5
+    pushl 3
+    push.d 1
+    add.d.v
+    pop.v.v -7 3
+    b columns
+rowDone:
+    pushl 2
+    push.d 1
+    add.d.v
+    pop.v.v -7 2
+    b rowsLoop
+passDone:
+    pushl 6
+    push.d 1
+    add.d.v
+    pop.v.v -7 6
+    b passes
+done:
+    pushl 5
+    ret.v
+)";
+
+// Script 5: grow(depth, seed), a struct with members 100030 (value, seed
+// mod 100) and 100031 (kids): below depth 0 no kids, else seed mod 3 + 1 of
+// them, grow(depth - 1, (31 seed + k) mod 1000) for each k. Locals 1
+// (node), 2 (kids), 3 (k) and 4 (n).
+const char* kGrowTree = R"(
+    call @@NewObject@@ 0
+    pop.v.v -7 1
+    push.v -13 1
+    push.d 100
+    mod.d.v
+    pushl 1
+    pop.v.v -9 100030
+    call @@NewLXLArray@@ 0
+    pop.v.v -7 2
+    push.v -13 0
+    push.d 0
+    set.d.v 6
+    bf leaf
+    push.v -13 1
+    push.d 3
+    mod.d.v
+    push.d 1
+    add.d.v
+    pop.v.v -7 4
+    push.d 0
+    conv.d.v
+    pop.v.v -7 3
+kids:
+    pushl 3
+    pushl 4
+    set.v.v 1
+    bf leaf
+    push.v -13 1
+    push.d 31
+    mul.d.v
+    pushl 3
+    add.v.v
+    push.d 1000
+    mod.d.v
+    push.v -13 0
+    push.d 1
+    sub.d.v
+    call 100005 2
+    pushl 3
+    conv.v.i
+    pop.v.v -7 2 idx
+    pushl 3
+    push.d 1
+    add.d.v
+    pop.v.v -7 3
+    b kids
+leaf:
+    pushl 2
+    pushl 1
+    pop.v.v -9 100031
+    pushl 1
+    ret.v
+)";
+
+// Script 6: walk(node), the sum of the values of node and its subtrees.
+// Locals 1 (total), 2 (k) and 3 (kids).
+const char* kWalkTree = R"(
+    push.v -13 0
+    push.v -9 100030
+    pop.v.v -7 1
+    push.v -13 0
+    push.v -9 100031
+    pop.v.v -7 3
+    push.d 0
+    conv.d.v
+    pop.v.v -7 2
+loop:
+    pushl 2
+    pushl 3
+    call array_length 1
+    set.v.v 1
+    bf done
+    pushl 1
+    pushl 2
+    conv.v.i
+    push.v -7 3 idx
+    call 100006 1
+    add.v.v
+    pop.v.v -7 1
+    pushl 2
+    push.d 1
+    add.d.v
+    pop.v.v -7 2
+    b loop
+done:
+    pushl 1
+    ret.v
+)";
+
+// Locals 1 (total) and 2 (p): walk(grow(11, p + 1)) summed for p below 4.
+const char* kStructTrees = R"(
+    push.d 0
+    conv.d.v
+    pop.v.v -7 1
+    push.d 0
+    conv.d.v
+    pop.v.v -7 2
+loop:
+    pushl 2
+    push.d 4
+    set.d.v 1
+    bf done
+    pushl 1
+    pushl 2
+    push.d 1
+    add.d.v
+    push.d 11
+    conv.d.v
+    call 100005 2
+    call 100006 1
+    add.v.v
+    pop.v.v -7 1
+    pushl 2
+    push.d 1
+    add.d.v
+    pop.v.v -7 2
+    b loop
+done:
+    pushl 1
+    ret.v
+)";
+
+// Script 7: blend(a, b, c, d, e) = (t1 + t2) * 0.25 + c with t1 = a * b - c
+// and t2 = (d + e) * 0.5. Locals 1 (t1), 2 (t2) and 3 (t3).
+const char* kBlend = R"(
+    push.v -13 0
+    push.v -13 1
+    mul.v.v
+    push.v -13 2
+    sub.v.v
+    pop.v.v -7 1
+    push.v -13 3
+    push.v -13 4
+    add.v.v
+    push.d 0.5
+    mul.d.v
+    pop.v.v -7 2
+    pushl 1
+    pushl 2
+    add.v.v
+    pop.v.v -7 3
+    pushl 3
+    push.d 0.25
+    mul.d.v
+    push.v -13 2
+    add.v.v
+    ret.v
+)";
+
+// Script 8: overlap(x1, w1, x2, w2, y1, y2): the overlap of [x1, x1 + w1]
+// and [x2, x2 + w2], 0 when none, plus (y1 - y2) / 8. Locals 1 (lo), 2 (hi)
+// and 3 (d).
+const char* kOverlap = R"(
+    push.v -13 0
+    pop.v.v -7 1
+    push.v -13 2
+    push.v -13 0
+    set.v.v 6
+    bf low
+    push.v -13 2
+    pop.v.v -7 1
+low:
+    push.v -13 0
+    push.v -13 1
+    add.v.v
+    pop.v.v -7 2
+    push.v -13 2
+    push.v -13 3
+    add.v.v
+    pushl 2
+    set.v.v 1
+    bf high
+    push.v -13 2
+    push.v -13 3
+    add.v.v
+    pop.v.v -7 2
+high:
+    pushl 2
+    pushl 1
+    sub.v.v
+    pop.v.v -7 3
+    pushl 3
+    push.d 0
+    set.d.v 1
+    bf positive
+    push.d 0
+    conv.d.v
+    pop.v.v -7 3
+positive:
+    pushl 3
+    push.v -13 4
+    push.v -13 5
+    sub.v.v
+    push.d 0.125
+    mul.d.v
+    add.v.v
+    ret.v
+)";
+
+// Locals 1 (acc) and 2 (i): acc += blend(i, 0.5, 3, i / 4, 7) +
+// overlap(i mod 50, 10, 25, 20, i / 2, 3) for i below 200k.
+const char* kScriptArgs = R"(
+    push.d 0
+    conv.d.v
+    pop.v.v -7 1
+    push.d 0
+    conv.d.v
+    pop.v.v -7 2
+loop:
+    pushl 2
+    push.d 200000
+    set.d.v 1
+    bf done
+    pushl 1
+    push.d 7
+    conv.d.v
+    pushl 2
+    push.d 0.25
+    mul.d.v
+    push.d 3
+    conv.d.v
+    push.d 0.5
+    conv.d.v
+    pushl 2
+    call 100007 5
+    push.d 3
+    conv.d.v
+    pushl 2
+    push.d 0.5
+    mul.d.v
+    push.d 20
+    conv.d.v
+    push.d 25
+    conv.d.v
+    push.d 10
+    conv.d.v
+    pushl 2
+    push.d 50
+    mod.d.v
+    call 100008 6
+    add.v.v
+    add.v.v
+    pop.v.v -7 1
+    pushl 2
+    push.d 1
+    add.d.v
+    pop.v.v -7 2
+    b loop
+done:
+    pushl 1
+    ret.v
+)";
+
+// Locals 1 (a), 2 (k), 3 (i), 4 (j), 5 (tmp), 6 (acc) and 7 (x): 64 reals
+// k / 2, then 400k swaps of a[k mod 64] and a[(13k + 7) mod 64], the second
+// scaled and shifted by x, x halved towards 1/4, and acc adding
+// a[(i + j) mod 64].
+const char* kArraySwaps = R"(
+    call @@NewLXLArray@@ 0
+    pop.v.v -7 1
+    push.d 0
+    conv.d.v
+    pop.v.v -7 2
+fill:
+    pushl 2
+    push.d 64
+    set.d.v 1
+    bf filled
+    pushl 2
+    push.d 0.5
+    mul.d.v
+    pushl 2
+    conv.v.i
+    pop.v.v -7 1 idx
+    pushl 2
+    push.d 1
+    add.d.v
+    pop.v.v -7 2
+    b fill
+filled:
+    push.d 0
+    conv.d.v
+    pop.v.v -7 6
+    push.d 0.25
+    conv.d.v
+    pop.v.v -7 7
+    push.d 0
+    conv.d.v
+    pop.v.v -7 2
+loop:
+    pushl 2
+    push.d 400000
+    set.d.v 1
+    bf done
+    pushl 2
+    push.d 64
+    mod.d.v
+    pop.v.v -7 3
+    pushl 2
+    push.d 13
+    mul.d.v
+    push.d 7
+    add.d.v
+    push.d 64
+    mod.d.v
+    pop.v.v -7 4
+    pushl 3
+    conv.v.i
+    push.v -7 1 idx
+    pop.v.v -7 5
+    pushl 4
+    conv.v.i
+    push.v -7 1 idx
+    pushl 3
+    conv.v.i
+    pop.v.v -7 1 idx
+    pushl 5
+    push.d 0.75
+    mul.d.v
+    pushl 7
+    add.v.v
+    pushl 4
+    conv.v.i
+    pop.v.v -7 1 idx
+    pushl 7
+    push.d 0.5
+    mul.d.v
+    push.d 0.125
+    add.d.v
+    pop.v.v -7 7
+    pushl 6
+    pushl 3
+    pushl 4
+    add.v.v
+    push.d 64
+    mod.d.v
+    conv.v.i
+    push.v -7 1 idx
+    add.v.v
+    pop.v.v -7 6
+    pushl 2
+    push.d 1
+    add.d.v
+    pop.v.v -7 2
+    b loop
+done:
+    pushl 6
+    ret.v
+)";
+
+// Locals 1 (i), 2 (s) and 3 (x): for i below 200k, x = 0.37 i and s adds
+// floor(sqrt(i)), abs(i mod 7 - 3), min(x, 50), max(x mod 10, 2) and
+// clamp(x mod 13, 2, 9).
+const char* kBuiltinLoop = R"(
+    push.d 0
+    conv.d.v
+    pop.v.v -7 1
+    push.d 0
+    conv.d.v
+    pop.v.v -7 2
+loop:
+    pushl 1
+    push.d 200000
+    set.d.v 1
+    bf done
+    pushl 1
+    push.d 0.37
+    mul.d.v
+    pop.v.v -7 3
+    pushl 2
+    pushl 1
+    call sqrt 1
+    call floor 1
+    add.v.v
+    pushl 1
+    push.d 7
+    mod.d.v
+    push.d 3
+    sub.d.v
+    call abs 1
+    add.v.v
+    push.d 50
+    conv.d.v
+    pushl 3
+    call min 2
+    add.v.v
+    push.d 2
+    conv.d.v
+    pushl 3
+    push.d 10
+    mod.d.v
+    call max 2
+    add.v.v
+    push.d 9
+    conv.d.v
+    push.d 2
+    conv.d.v
+    pushl 3
+    push.d 13
+    mod.d.v
+    call clamp 3
+    add.v.v
+    pop.v.v -7 2
+    pushl 1
+    push.d 1
+    add.d.v
+    pop.v.v -7 1
+    b loop
+done:
+    pushl 2
+    ret.v
+)";
+
 // Locals 1 (text), 2 (n), 3 (i), 4 (word), 5 (c), 6 (o), 7 (count), 8
 // (total) and 9 (pass): a text of 980 ASCII characters parsed 200 times,
 // character by character with string_char_at and ord, into words built by
@@ -982,12 +1696,14 @@ CCode* MakeCode(const char* text, int32_t argumentWord, int32_t localsCount)
     return object;
 }
 
-// SCPT: scripts 0 (fib), 1 (add), 2 (fib with locals), 3 (make a tree) and
-// 4 (check a tree).
+// SCPT: scripts 0 (fib), 1 (add), 2 (fib with locals), 3 (make a tree), 4
+// (check a tree), 5 (grow a tree of structs), 6 (walk one), 7 (blend) and 8
+// (overlap).
 void InstallScripts()
 {
-    const char* names[] = {"lxl_Script_fib", "lxl_Script_add", "lxl_Script_fibl", "lxl_Script_make",
-                           "lxl_Script_check"};
+    const char* names[] = {"lxl_Script_fib",  "lxl_Script_add",   "lxl_Script_fibl",
+                           "lxl_Script_make", "lxl_Script_check", "lxl_Script_grow",
+                           "lxl_Script_walk", "lxl_Script_blend", "lxl_Script_overlap"};
     constexpr size_t n = std::size(names);
     // count, offsets, then per script {name offset, code index} and its name.
     g_Scripts.assign(4 + 4 * n + 8 * n, 0);
@@ -1008,6 +1724,10 @@ void InstallScripts()
     Script_Get(2)->code = MakeCode(kFibLocals, 1, 3);
     Script_Get(3)->code = MakeCode(kMakeTree, 1, 2);
     Script_Get(4)->code = MakeCode(kCheckTree, 2, 0);
+    Script_Get(5)->code = MakeCode(kGrowTree, 2, 5);
+    Script_Get(6)->code = MakeCode(kWalkTree, 1, 4);
+    Script_Get(7)->code = MakeCode(kBlend, 5, 4);
+    Script_Get(8)->code = MakeCode(kOverlap, 6, 4);
 }
 
 void Setup()
@@ -1027,6 +1747,8 @@ void Setup()
     JSRuntime_RegisterBuiltins();
     Function_AddRows(g_MathConvertRows);
     Function_AddRows(g_MathStringRows);
+    Function_AddRows(g_MathArithmeticRows);
+    Function_AddRows(g_MathArrayAccessRows);
     Function_Add("bench_method", F_BenchMethod, 1, false);
     InstallScripts();
 }
@@ -1287,6 +2009,223 @@ void BM_Lua_InstanceSelf(benchmark::State& state)
            "while i < 1000000 do self.total = self.total + self.step i = i + 1 end return self.total");
 }
 
+// The sum kDivMod leaves.
+double DivModTotal()
+{
+    int64_t total = 0;
+    for (int64_t i = 0; i < 300000; ++i) {
+        for (int64_t n = 7 * i + 3; n > 0; n /= 10)
+            total += n % 10;
+        total += (i % 7) * (i / 1000);
+    }
+    return double(total);
+}
+
+void BM_VM_DivMod(benchmark::State& state)
+{
+    RunVM(state, kDivMod, {DivModTotal(), -1}, 4);
+}
+
+void BM_Lua_DivMod(benchmark::State& state)
+{
+    RunLua(state,
+           "local total = 0 local i = 0 "
+           "while i < 300000 do local n = i * 7 + 3 "
+           "while n > 0 do total = total + n % 10 n = n // 10 end "
+           "total = total + (i % 7) * (i // 1000) i = i + 1 end return total");
+}
+
+void BM_VM_BoolTable(benchmark::State& state)
+{
+    // 2,262 primes below 20,000, in each of ten passes.
+    RunVM(state, kBoolTable, {22620.0, -1}, 7);
+}
+
+void BM_Lua_BoolTable(benchmark::State& state)
+{
+    RunLua(state,
+           "local total = 0 local pass = 0 "
+           "while pass < 10 do local flags = {} local i = 0 "
+           "while i < 20000 do flags[#flags + 1] = true i = i + 1 end "
+           "local count = 0 i = 2 "
+           "while i < 20000 do if flags[i + 1] then count = count + 1 local j = i * i "
+           "while j < 20000 do flags[j + 1] = false j = j + i end end i = i + 1 end "
+           "i = 0 while i < #flags do flags[i + 1] = false i = i + 1 end "
+           "total = total + count pass = pass + 1 end return total");
+}
+
+double RaggedRowsSum()
+{
+    double sum = 0;
+    for (int pass = 0; pass < 100; ++pass) {
+        for (int i = 0; i < 1000; ++i) {
+            for (int j = 0; j < i * 7 % 50 + 1; ++j)
+                sum += double(i + j);
+        }
+    }
+    return sum;
+}
+
+void BM_VM_RaggedRows(benchmark::State& state)
+{
+    RunVM(state, kRaggedRows, {RaggedRowsSum(), -1}, 7);
+}
+
+void BM_Lua_RaggedRows(benchmark::State& state)
+{
+    RunLua(state,
+           "local rows = {} local i = 0 "
+           "while i < 1000 do local row = {} local j = 0 "
+           "while j < i * 7 % 50 + 1 do row[j + 1] = i + j j = j + 1 end rows[i + 1] = row i = i + 1 end "
+           "local sum = 0 local pass = 0 "
+           "while pass < 100 do i = 0 "
+           "while i < #rows do local j = 0 "
+           "while j < #rows[i + 1] do sum = sum + rows[i + 1][j + 1] j = j + 1 end i = i + 1 end "
+           "pass = pass + 1 end return sum");
+}
+
+// The sum of the values of grow(depth, seed)'s tree.
+int64_t GrowWalk(int depth, int64_t seed)
+{
+    int64_t total = seed % 100;
+    if (depth > 0) {
+        for (int64_t k = 0; k < seed % 3 + 1; ++k)
+            total += GrowWalk(depth - 1, (seed * 31 + k) % 1000);
+    }
+    return total;
+}
+
+double StructTreesTotal()
+{
+    int64_t total = 0;
+    for (int p = 0; p < 4; ++p)
+        total += GrowWalk(11, p + 1);
+    return double(total);
+}
+
+void BM_VM_StructTrees(benchmark::State& state)
+{
+    RunVM(state, kStructTrees, {StructTreesTotal(), -1}, 3);
+}
+
+void BM_Lua_StructTrees(benchmark::State& state)
+{
+    RunLua(state,
+           "local function grow(depth, seed) local node = {} node.value = seed % 100 local kids = {} "
+           "if depth > 0 then local n = seed % 3 + 1 local k = 0 "
+           "while k < n do kids[k + 1] = grow(depth - 1, (seed * 31 + k) % 1000) k = k + 1 end end "
+           "node.kids = kids return node end "
+           "local function walk(node) local total = node.value local kids = node.kids local k = 0 "
+           "while k < #kids do total = total + walk(kids[k + 1]) k = k + 1 end return total end "
+           "local total = 0 local p = 0 "
+           "while p < 4 do total = total + walk(grow(11, p + 1)) p = p + 1 end return total");
+}
+
+double Blend(double a, double b, double c, double d, double e)
+{
+    const double t1 = a * b - c;
+    const double t2 = (d + e) * 0.5;
+    const double t3 = t1 + t2;
+    return t3 * 0.25 + c;
+}
+
+double Overlap(double x1, double w1, double x2, double w2, double y1, double y2)
+{
+    const double lo = x2 > x1 ? x2 : x1;
+    const double hi = x2 + w2 < x1 + w1 ? x2 + w2 : x1 + w1;
+    const double d = hi - lo < 0 ? 0 : hi - lo;
+    return d + (y1 - y2) * 0.125;
+}
+
+double ScriptArgsTotal()
+{
+    double acc = 0;
+    for (int i = 0; i < 200000; ++i) {
+        acc = acc + (Blend(i, 0.5, 3, i * 0.25, 7) + Overlap(std::fmod(double(i), 50.0), 10, 25, 20, i * 0.5, 3));
+    }
+    return acc;
+}
+
+void BM_VM_ScriptArgs(benchmark::State& state)
+{
+    RunVM(state, kScriptArgs, {ScriptArgsTotal(), -1}, 3);
+}
+
+void BM_Lua_ScriptArgs(benchmark::State& state)
+{
+    RunLua(state,
+           "local function blend(a, b, c, d, e) local t1 = a * b - c local t2 = (d + e) * 0.5 "
+           "local t3 = t1 + t2 return t3 * 0.25 + c end "
+           "local function overlap(x1, w1, x2, w2, y1, y2) local lo = x1 if x2 > x1 then lo = x2 end "
+           "local hi = x1 + w1 if x2 + w2 < hi then hi = x2 + w2 end local d = hi - lo "
+           "if d < 0 then d = 0 end return d + (y1 - y2) * 0.125 end "
+           "local acc = 0 local i = 0 "
+           "while i < 200000 do "
+           "acc = acc + (blend(i, 0.5, 3, i * 0.25, 7) + overlap(i % 50, 10, 25, 20, i * 0.5, 3)) "
+           "i = i + 1 end return acc");
+}
+
+double ArraySwapsTotal()
+{
+    double a[64];
+    for (int k = 0; k < 64; ++k)
+        a[k] = k * 0.5;
+    double acc = 0;
+    double x = 0.25;
+    for (int k = 0; k < 400000; ++k) {
+        const int i = k % 64;
+        const int j = (k * 13 + 7) % 64;
+        const double tmp = a[i];
+        a[i] = a[j];
+        a[j] = tmp * 0.75 + x;
+        x = x * 0.5 + 0.125;
+        acc = acc + a[(i + j) % 64];
+    }
+    return acc;
+}
+
+void BM_VM_ArraySwaps(benchmark::State& state)
+{
+    RunVM(state, kArraySwaps, {ArraySwapsTotal(), -1}, 8);
+}
+
+void BM_Lua_ArraySwaps(benchmark::State& state)
+{
+    RunLua(state,
+           "local a = {} local k = 0 while k < 64 do a[k + 1] = k * 0.5 k = k + 1 end "
+           "local acc = 0 local x = 0.25 k = 0 "
+           "while k < 400000 do local i = k % 64 local j = (k * 13 + 7) % 64 "
+           "local tmp = a[i + 1] a[i + 1] = a[j + 1] a[j + 1] = tmp * 0.75 + x "
+           "x = x * 0.5 + 0.125 acc = acc + a[(i + j) % 64 + 1] k = k + 1 end return acc");
+}
+
+double BuiltinLoopTotal()
+{
+    double s = 0;
+    for (int i = 0; i < 200000; ++i) {
+        const double x = i * 0.37;
+        const double clamped = std::min(std::max(std::fmod(x, 13.0), 2.0), 9.0);
+        s = s + std::floor(std::sqrt(double(i))) + std::fabs(double(i % 7 - 3)) + std::min(x, 50.0) +
+            std::max(std::fmod(x, 10.0), 2.0) + clamped;
+    }
+    return s;
+}
+
+void BM_VM_BuiltinLoop(benchmark::State& state)
+{
+    RunVM(state, kBuiltinLoop, {BuiltinLoopTotal(), -1}, 4);
+}
+
+void BM_Lua_BuiltinLoop(benchmark::State& state)
+{
+    RunLua(state,
+           "local floor, sqrt, abs, min, max = math.floor, math.sqrt, math.abs, math.min, math.max "
+           "local s = 0 local i = 0 "
+           "while i < 200000 do local x = i * 0.37 "
+           "s = s + floor(sqrt(i)) + abs(i % 7 - 3) + min(x, 50) + max(x % 10, 2) + max(2, min(x % 13, 9)) "
+           "i = i + 1 end return s");
+}
+
 // What kTextParse leaves: the letters' codes and the words' lengths, plus
 // the number of words.
 double TextParseResult()
@@ -1405,6 +2344,20 @@ BENCHMARK(BM_VM_BinaryTrees)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Lua_BinaryTrees)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VM_InstanceSelf)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Lua_InstanceSelf)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VM_DivMod)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lua_DivMod)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VM_BoolTable)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lua_BoolTable)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VM_RaggedRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lua_RaggedRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VM_StructTrees)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lua_StructTrees)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VM_ScriptArgs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lua_ScriptArgs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VM_ArraySwaps)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lua_ArraySwaps)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VM_BuiltinLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lua_BuiltinLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VM_TextParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Lua_TextParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VM_TextWalk)->Unit(benchmark::kMillisecond);
@@ -1433,9 +2386,11 @@ public:
     void PrintRatios() const
     {
         printf("\n%-18s %12s %12s %8s %6s\n", "program", "VM cpu ms", "Lua cpu ms", "ratio", "goal");
-        for (const char* program : {"SumLoop", "Fib27", "StringBuild", "MethodCall", "StructTable", "SumLoopLocalBound",
-                                    "Fib27Locals", "MatrixProduct", "StringOps", "InsertionSort", "BinaryTrees",
-                                    "InstanceSelf", "TextParse", "TextWalk", "TextWalk16"}) {
+        for (const char* program :
+             {"SumLoop",     "Fib27",         "StringBuild", "MethodCall",    "StructTable", "SumLoopLocalBound",
+              "Fib27Locals", "MatrixProduct", "StringOps",   "InsertionSort", "BinaryTrees", "InstanceSelf",
+              "DivMod",      "BoolTable",     "RaggedRows",  "StructTrees",   "ScriptArgs",  "ArraySwaps",
+              "BuiltinLoop", "TextParse",     "TextWalk",    "TextWalk16"}) {
             const double vm = Median("BM_VM_" + std::string(program));
             const double lua = Median("BM_Lua_" + std::string(program));
             if (std::isnan(vm) || std::isnan(lua))

@@ -223,8 +223,9 @@ void* HeapAlloc(uint64_t size, bool clear)
 }
 
 // A heap block resized where it stands when the system allocator can extend
-// it, else moved by it; as with a fresh block, the grown tail reads as zeros.
-void* HeapReAlloc(void* p, uint64_t oldSize, uint64_t size)
+// it, else moved by it; as with a fresh block, the grown tail reads as zeros
+// unless the caller is to write it.
+void* HeapReAlloc(void* p, uint64_t oldSize, uint64_t size, bool clearTail)
 {
     if (size > UINT64_MAX - kHeaderBytes)
         return nullptr;
@@ -234,7 +235,7 @@ void* HeapReAlloc(void* p, uint64_t oldSize, uint64_t size)
     header->sizeLow = int32_t(uint32_t(size));
     header->sizeHigh = uint32_t(size >> 32);
     char* block = reinterpret_cast<char*>(header) + kHeaderBytes;
-    if (size > oldSize)
+    if (clearTail && size > oldSize)
         memset(block + oldSize, 0, size - oldSize);
     return block;
 }
@@ -478,10 +479,14 @@ void MemoryManager_Free(void* p)
     free(p);
 }
 
-void* MemoryManager_ReAlloc(void* p, uint64_t size, const char* file, int line)
+namespace {
+
+// Reallocation; the bytes past the old size are zero with clearTail, else
+// as they come.
+void* ReAlloc(void* p, uint64_t size, const char* file, int line, bool clearTail)
 {
     if (!p)
-        return MemoryManager_Alloc(size, file, line, true);
+        return MemoryManager_Alloc(size, file, line, clearTail);
     LockGuard guard(g_Lock);
     CBucketBase* bucket = FindBucket(p);
     if (!bucket && !HasHeapHeader(p)) {
@@ -496,17 +501,32 @@ void* MemoryManager_ReAlloc(void* p, uint64_t size, const char* file, int line)
         return nullptr;
     }
     if (!bucket) {
-        void* resized = HeapReAlloc(p, oldSize, size);
+        void* resized = HeapReAlloc(p, oldSize, size, clearTail);
         if (!resized)
             ReportAllocFailure(size);
         return resized;
     }
-    void* grown = MemoryManager_Alloc(size, file, line, true);
+    const uint64_t kept = size < oldSize ? size : oldSize;
+    auto* grown = static_cast<char*>(MemoryManager_Alloc(size, file, line, false));
     if (!grown)
         return nullptr;
-    memcpy(grown, p, size < oldSize ? size : oldSize);
+    memcpy(grown, p, kept);
+    if (clearTail)
+        memset(grown + kept, 0, size - kept);
     MemoryManager_Free(p);
     return grown;
+}
+
+}  // namespace
+
+void* MemoryManager_ReAlloc(void* p, uint64_t size, const char* file, int line)
+{
+    return ReAlloc(p, size, file, line, true);
+}
+
+void* MemoryManager_ReAllocUncleared(void* p, uint64_t size, const char* file, int line)
+{
+    return ReAlloc(p, size, file, line, false);
 }
 
 void* MemoryManager_ReAllocInPlace(void** p, uint64_t size, const char* file, int line)

@@ -11,6 +11,9 @@ void* MemoryManager_BucketAlloc(uint64_t size, bool clear);
 void* MemoryManager_AllocAligned(uint64_t size, int alignment, const char* file, int line, bool clear);
 void MemoryManager_Free(void* p);
 void* MemoryManager_ReAlloc(void* p, uint64_t size, const char* file, int line);
+// The same for a caller that writes the bytes past the old size itself:
+// they are left as they come, neither zeroed nor copied.
+void* MemoryManager_ReAllocUncleared(void* p, uint64_t size, const char* file, int line);
 void* MemoryManager_ReAllocInPlace(void** p, uint64_t size, const char* file, int line);
 bool MemoryManager_IsOwnBlock(const void* p);
 
@@ -50,6 +53,7 @@ char* MemAlloc_StrDup(const char* text);
 // Every allocation names its source position.
 #define LX_ALLOC(size, clear) MemoryManager_Alloc((size), __FILE__, __LINE__, (clear))
 #define LX_REALLOC(p, size) MemoryManager_ReAlloc((p), (size), __FILE__, __LINE__)
+#define LX_REALLOC_UNCLEARED(p, size) MemoryManager_ReAllocUncleared((p), (size), __FILE__, __LINE__)
 #define LX_ALLOC_ALIGNED(size, align, clear) MemoryManager_AllocAligned((size), (align), __FILE__, __LINE__, (clear))
 
 // Typed helpers for the common cases.

@@ -355,6 +355,29 @@ TEST_F(ArrayTest, ResizeReleasesTheTailAndRegrowsWithZeros)
     EXPECT_EQ(a.arr->length, 4);
 }
 
+TEST_F(ArrayTest, AppendAddsARealZeroAfterTheLastAndKeepsTheRest)
+{
+    RValue& s = StringVar("kept");
+    RValue& a = Var();
+    for (int32_t i = 0; i < 3; ++i)
+        RValue_SetIndexed(&a, &s, P, i);
+    // Dropped cells hold stale bytes until an append writes them.
+    ASSERT_TRUE(Array_Resize(a.arr, 1));
+    for (int32_t i = 1; i < 2000; ++i) {
+        RValue* cell = Array_Append(a.arr);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell, &Element(a, i));
+        ASSERT_EQ(RValue_Kind(cell), VALUE_REAL) << i;
+        ASSERT_EQ(cell->real, 0.0) << i;
+        RValue_SetReal(cell, i);
+    }
+    EXPECT_EQ(a.arr->length, 2000);
+    EXPECT_EQ(Element(a, 0).str, s.str);
+    EXPECT_EQ(s.str->refCount, 2);
+    for (int32_t i = 1; i < 2000; ++i)
+        ASSERT_EQ(Element(a, i).real, i);
+}
+
 TEST_F(ArrayTest, SetElementWritesInPlaceWithoutCopying)
 {
     RValue& a = ArrayVar({1});

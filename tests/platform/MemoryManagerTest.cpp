@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -100,6 +101,33 @@ TEST(MemoryManager, ReallocCopiesAndZeroesTheGrowth)
     EXPECT_EQ(r[0], 0xAB);
     EXPECT_EQ(r[2], 0xAB);
     MemoryManager_Free(r);
+}
+
+// From a bucket cell and from the heap, to either: both reallocations keep
+// the old bytes; the zeroing one clears what lies past the old block (a
+// cell's whole size, a heap block's requested one).
+TEST(MemoryManager, ReallocsKeepTheOldBytesAcrossBucketsAndTheHeap)
+{
+    struct Case {
+        uint64_t from;
+        uint64_t to;
+    };
+    for (const Case c : {Case{16, 40}, Case{100, 600}, Case{600, 5000}, Case{5000, 16384}, Case{700, 40}}) {
+        for (const bool clears : {true, false}) {
+            auto* p = static_cast<unsigned char*>(Alloc(c.from));
+            memset(p, 0xAB, c.from);
+            CBucketBase* bucket = MemoryManager_FindBucket(p);
+            const uint64_t block = bucket ? uint64_t(bucket->GetSize()) : c.from;
+            auto* q = static_cast<unsigned char*>(clears ? MemoryManager_ReAlloc(p, c.to, __FILE__, __LINE__)
+                                                         : MemoryManager_ReAllocUncleared(p, c.to, __FILE__, __LINE__));
+            ASSERT_NE(q, nullptr);
+            for (uint64_t i = 0; i < std::min(c.from, c.to); ++i)
+                ASSERT_EQ(q[i], 0xAB) << c.from << " to " << c.to << " at " << i;
+            for (uint64_t i = block; clears && i < c.to; ++i)
+                ASSERT_EQ(q[i], 0) << c.from << " to " << c.to << " at " << i;
+            MemoryManager_Free(q);
+        }
+    }
 }
 
 TEST(MemoryManager, ReallocOfNullAllocatesZeroedAndToZeroFrees)

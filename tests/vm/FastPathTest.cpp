@@ -291,6 +291,29 @@ const char* kFastEndBranch = R"(
 end:
 )";
 
+// s17(x): 1 + x, the argument added to the variable on top.
+const char* kFastOnePlus = "push.d 1\nconv.d.v\npush.v -13 0\nadd.v.v\nret.v";
+
+// s18(a, b): t = a and u = t + b in locals; 1 when u <= a, else u.
+const char* kFastArguments = R"(
+    push.v -13 0
+    pop.v.v -7 1
+    pushl 1
+    push.v -13 1
+    add.v.v
+    pop.v.v -7 2
+    pushl 2
+    push.v -13 0
+    set.v.v 2
+    bf above
+    push.d 1
+    conv.d.v
+    ret.v
+above:
+    pushl 2
+    ret.v
+)";
+
 // The code of a program that starts at its end: the words before it never run.
 CCode* WithEntryAtEnd(CCode* code)
 {
@@ -328,7 +351,7 @@ CCode* WithLocalSlots(CCode* code, int32_t count)
     return code;
 }
 
-// Scripts 0 to 16 of the table's programs, and the methods on self: 100020
+// Scripts 0 to 18 of the table's programs, and the methods on self: 100020
 // over s1, 100021 the same bound to self, 100022 with a length of 3, 100023
 // over s5, 100024 over s6, 100025 over s8, 100026 over s12.
 void SetTableScripts()
@@ -343,7 +366,8 @@ void SetTableScripts()
          VMTest_MakeCode(kFastTwiceNext, 1), VMTest_MakeCode(kFastPick, 2),
          WithLocalSlots(VMTest_MakeCode(kFastFibLocals, 1), 3), WithLocalSlots(VMTest_MakeCode(kFastStoreFirst, 1), 2),
          WithLocalSlots(VMTest_MakeCode(kFastThrowDeep, 1), 3), WithLocalSlots(VMTest_MakeCode(kFastCatchOuter, 1), 2),
-         VMTest_MakeCode(kFastEndBranch, 1), WithEntryAtEnd(VMTest_MakeCode("push.d 7\nconv.d.v\nret.v", 0))});
+         VMTest_MakeCode(kFastEndBranch, 1), WithEntryAtEnd(VMTest_MakeCode("push.d 7\nconv.d.v\nret.v", 0)),
+         VMTest_MakeCode(kFastOnePlus, 1), VMTest_MakeCode(kFastArguments, 2)});
     SetSelfMethod(100020, 1, false, -1);
     SetSelfMethod(100021, 1, true, -1);
     SetSelfMethod(100022, 1, false, 3);
@@ -644,10 +668,11 @@ const TwinCase kCases[] = {
      "error DoAdd :: Execution Error"},
     {"undefined plus a double", "pop.v.u -12 100001\npushl 100001\npush.d 1\nadd.d.v\nret.v",
      "error DoAdd :2: undefined value"},
-    {"a set local and an unset one pushed together", "pop.v.u -12 100001\npushl 100001\npushl 100003\nadd.v.v\nret.v",
-     "error local variable message(100003) not set before reading it."},
-    {"reading an unset local", "pushl 100003\nret.v",
-     "error local variable message(100003) not set before reading it."},
+    // An id no name has: the names of ids in use depend on the order tests ran in.
+    {"a set local and an unset one pushed together", "pop.v.u -12 100001\npushl 100001\npushl 199999\nadd.v.v\nret.v",
+     "error local variable <unknown variable>(199999) not set before reading it."},
+    {"reading an unset local", "pushl 199999\nret.v",
+     "error local variable <unknown variable>(199999) not set before reading it."},
     {"set 1 on two variables", "push.d 1\nconv.d.v\npush.d 2\nconv.d.v\nset.v.v 1\nret.b", "bool 1"},
     {"set 2 with a double on top", "push.d 2\nconv.d.v\npush.d 2\nset.d.v 2\nret.b", "bool 1"},
     {"set 3 within the epsilon, a double below", "push.d 2\npush.d 2.000001\nconv.d.v\nset.v.d 3\nret.b", "bool 1"},
@@ -2031,6 +2056,740 @@ const TwinCase kCases[] = {
         ret.v
     )",
      "error Array index must be < 32000"},
+    {"rem truncating negative, fractional and large operands, an int32 divisor among them", R"(
+        push.d -7.9
+        conv.d.v
+        push.d 2.1
+        rem.d.v
+        push.d 7.9
+        conv.d.v
+        push.d -2.1
+        conv.d.v
+        rem.v.v
+        push.d 10
+        mul.d.v
+        add.v.v
+        push.d -17
+        conv.d.v
+        pushi 5
+        rem.i.v
+        push.d 100
+        mul.d.v
+        add.v.v
+        push.d 1000000000000000
+        conv.d.v
+        pushi 7
+        rem.i.v
+        add.v.v
+        ret.v
+    )",
+     "real 142857142856809"},
+    {"mod with the left operand's sign: fractional, integral past the exact range, huge, an int32 on the left", R"(
+        push.d -7
+        conv.d.v
+        push.d 3
+        mod.d.v
+        push.d 7.5
+        conv.d.v
+        pushi 2
+        mod.i.v
+        add.v.v
+        push.d -7.5
+        conv.d.v
+        push.d -2
+        conv.d.v
+        mod.v.v
+        add.v.v
+        push.d 1152921504606846976
+        conv.d.v
+        push.d 3
+        mod.d.v
+        push.d 1000
+        mul.d.v
+        add.v.v
+        push.d 1e300
+        conv.d.v
+        push.d 7
+        mod.d.v
+        add.v.v
+        pushi 17
+        push.d -5
+        conv.d.v
+        mod.v.i
+        push.d 10000
+        mul.d.v
+        add.v.v
+        ret.v
+    )",
+     "real 21000"},
+    {"mod leaving a zero of the left operand's sign", R"(
+        push.d 1
+        conv.d.v
+        push.d -6
+        conv.d.v
+        pushi 3
+        mod.i.v
+        div.v.v
+        ret.v
+    )",
+     "real -inf"},
+    {"rem by a divisor below one", R"(
+        push.d 5
+        conv.d.v
+        push.d 0.5
+        rem.d.v
+        ret.v
+    )",
+     "error DoRem :: Divide by zero"},
+    {"rem by an int32 zero", R"(
+        push.d 5
+        conv.d.v
+        pushi 0
+        rem.i.v
+        ret.v
+    )",
+     "error DoRem :: Divide by zero"},
+    {"mod by a divisor within 1e-10 of zero", R"(
+        push.d 5
+        conv.d.v
+        push.d 0.00000000001
+        conv.d.v
+        mod.v.v
+        ret.v
+    )",
+     "error DoMod :: Divide by zero"},
+    {"div by an int32 zero, which is no error", R"(
+        push.d -1
+        conv.d.v
+        pushi 0
+        div.i.v
+        ret.v
+    )",
+     "real -inf"},
+    {"a bool variable divided, left to the handler", R"(
+        push.b 1
+        conv.b.v
+        pushi 2
+        mod.i.v
+        push.b 1
+        conv.b.v
+        push.d 3
+        rem.d.v
+        add.v.v
+        ret.v
+    )",
+     "real 1"},
+    {"int32 constants added, subtracted and compared with a local, either on top", R"(
+        push.d 2.5
+        conv.d.v
+        pop.v.v -7 1
+        pushl 1
+        pushi 3
+        add.i.v
+        pushi 10
+        pushl 1
+        sub.v.i
+        mul.v.v
+        pushl 1
+        pushi 3
+        set.i.v 1
+        conv.b.v
+        add.v.v
+        pushi 3
+        pushl 1
+        set.v.i 1
+        conv.b.v
+        add.v.v
+        ret.v
+    )",
+     "real 42.25"},
+    {"bools made into variables and read back, undefined as false", R"(
+        push.d 0
+        conv.d.v
+        pop.v.v -7 2
+        push.b 5
+        conv.b.v
+        pop.v.v -7 1
+        pushl 1
+        conv.v.b
+        bf half
+        pushl 2
+        push.d 1
+        add.d.v
+        pop.v.v -7 2
+    half:
+        push.d 0.5
+        conv.d.v
+        conv.v.b
+        bt none
+        pushl 2
+        push.d 10
+        add.d.v
+        pop.v.v -7 2
+    none:
+        push.v -13 5
+        conv.v.b
+        bt done
+        pushl 2
+        push.d 100
+        add.d.v
+        pop.v.v -7 2
+    done:
+        pushl 2
+        pushl 1
+        add.v.v
+        ret.v
+    )",
+     "real 112"},
+    {"an array read as a bool", R"(
+        call @@NewLXLArray@@ 0
+        conv.v.b
+        popz.b
+        push.d 1
+        conv.d.v
+        ret.v
+    )",
+     "error DoConv :1: illegal array use"},
+    {"appends to an array two locals share, from another owner: the first copies", R"(
+        call @@NewLXLArray@@ 0
+        pop.v.v -7 1
+        push.d 1
+        conv.d.v
+        push.i 0
+        pop.v.v -7 1 idx
+        push.d 2
+        conv.d.v
+        push.i 1
+        pop.v.v -7 1 idx
+        pushl 1
+        pop.v.v -7 2
+        pushi 7
+        setowner
+        push.d 3
+        conv.d.v
+        pushl 2
+        call array_length 1
+        conv.v.i
+        pop.v.v -7 2 idx
+        push.d 4
+        conv.d.v
+        push.i 3
+        pop.v.v -7 2 idx
+        pushl 1
+        call array_length 1
+        push.d 100
+        mul.d.v
+        pushl 2
+        call array_length 1
+        add.v.v
+        push.i 2
+        push.v -7 2 idx
+        push.d 1000
+        mul.d.v
+        add.v.v
+        push.i 1
+        push.v -7 2 idx
+        push.d 10000
+        mul.d.v
+        add.v.v
+        ret.v
+    )",
+     "real 23204"},
+    {"3,000 appends, through a local and through a row's cell, growing across the allocator's buckets", R"(
+        call @@NewLXLArray@@ 0
+        pop.v.v -7 1
+        call @@NewLXLArray@@ 0
+        pop.v.v -7 2
+        pushl 2
+        push.i 0
+        pop.v.v -7 3 idx
+        push.d 0
+        conv.d.v
+        pop.v.v -7 4
+    loop:
+        pushl 4
+        push.d 3000
+        set.d.v 1
+        bf sum
+        pushl 4
+        pushl 4
+        conv.v.i
+        pop.v.v -7 1 idx
+        pushl 4
+        push.d 2
+        mul.d.v
+        pushl 3
+        push.i 0
+        pushac
+        pushl 4
+        conv.v.i
+        popaf
+        pushl 4
+        push.d 1
+        add.d.v
+        pop.v.v -7 4
+        b loop
+    sum:
+        push.d 0
+        conv.d.v
+        pop.v.v -7 5
+        push.d 0
+        conv.d.v
+        pop.v.v -7 4
+    sumLoop:
+        pushl 4
+        pushl 1
+        call array_length 1
+        set.v.v 1
+        bf done
+        pushl 5
+        pushl 4
+        conv.v.i
+        push.v -7 1 idx
+        add.v.v
+        push.i 0
+        push.v -7 3 idx
+        pushl 4
+        conv.v.i
+        pushaf
+        add.v.v
+        pop.v.v -7 5
+        pushl 4
+        push.d 1
+        add.d.v
+        pop.v.v -7 4
+        b sumLoop
+    done:
+        pushl 5
+        push.i 0
+        push.v -7 3 idx
+        call array_length 1
+        add.v.v
+        ret.v
+    )",
+     "real 13498500"},
+    {"light builtins between the forms: mathematics, lengths, type tests, geometry", R"(
+        push.d 10
+        conv.d.v
+        call sqrt 1
+        call floor 1
+        push.d 7
+        conv.d.v
+        push.d -2
+        conv.d.v
+        push.d 5
+        conv.d.v
+        call min 3
+        add.v.v
+        call @@NewLXLArray@@ 0
+        call array_length 1
+        add.v.v
+        call @@NewObject@@ 0
+        call is_struct 1
+        add.v.v
+        push.d 4
+        conv.d.v
+        push.d 3
+        conv.d.v
+        push.d 0
+        conv.d.v
+        push.d 0
+        conv.d.v
+        call point_distance 4
+        add.v.v
+        ret.v
+    )",
+     "real 7"},
+    {"a light builtin failing on its argument", R"(
+        push.d 1
+        conv.d.v
+        call @@NewLXLArray@@ 0
+        call sqrt 1
+        add.v.v
+        ret.v
+    )",
+     "error sqrt argument 1 incorrect type (array) expecting a Number (VXGR)"},
+    {"a light builtin's own error caught in its frame, the frame going on", R"(
+        push.i -1
+        conv.i.v
+        push.i @caught
+        conv.i.v
+        call @@try_hook@@ 2
+        popz.v
+        push.d -4
+        conv.d.v
+        call sqrt 1
+        ret.v
+    caught:
+        call @@finish_catch@@ 0
+        popz.v
+        call @@try_unhook@@ 0
+        popz.v
+        popz.v
+        push.d 9
+        conv.d.v
+        call sqrt 1
+        ret.v
+    )",
+     "real 3"},
+    {"joined forms whose values leave them to their first instruction's own form", R"(
+        push.b 1
+        conv.b.v
+        pop.v.v -7 1
+        pushl 1
+        pushi 2
+        mod.i.v
+        pop.v.v -7 2
+        push.s "x"
+        conv.s.v
+        push.d 1
+        set.d.v 3
+        bt equal
+        pushl 2
+        push.d 10
+        add.d.v
+        pop.v.v -7 2
+    equal:
+        push.s "b"
+        conv.s.v
+        push.s "a"
+        conv.s.v
+        set.v.v 6
+        bf before
+        pushl 2
+        push.d 100
+        add.d.v
+        pop.v.v -7 2
+    before:
+        call @@NewLXLArray@@ 0
+        pop.v.v -7 3
+        push.d 5
+        conv.d.v
+        push.i 0
+        pop.v.v -7 3 idx
+        pushl 3
+        pop.v.v -7 4
+        push.d 1
+        conv.d.v
+        pop.v.v -7 5
+        pushi 7
+        setowner
+        push.d 6
+        conv.d.v
+        pushl 5
+        conv.v.i
+        pop.v.v -7 4 idx
+        pushl 3
+        call array_length 1
+        push.d 1000
+        mul.d.v
+        pushl 4
+        call array_length 1
+        push.d 10000
+        mul.d.v
+        add.v.v
+        pushl 2
+        add.v.v
+        pop.v.v -7 2
+        push.s "s"
+        conv.s.v
+        pop.v.v -7 6
+        push.d 4
+        conv.d.v
+        call sqrt 1
+        push.d 9
+        conv.d.v
+        call sqrt 1
+        add.v.v
+        pop.v.v -7 6
+        push.s "2"
+        conv.s.v
+        pop.v.v -7 7
+        push.d 1
+        conv.d.v
+        pushl 7
+        add.v.v
+        pushl 6
+        add.v.v
+        push.d 100000
+        mul.d.v
+        pushl 2
+        add.v.v
+        push.s "5"
+        conv.s.v
+        call 100017 1
+        push.d 2
+        conv.d.v
+        call 100017 1
+        mul.v.v
+        push.d 1000000
+        mul.d.v
+        add.v.v
+        ret.v
+    )",
+     "real 18821111"},
+    {"a local's remainder stored into another, and light builtins on locals read in place or copied", R"(
+        push.d 17
+        conv.d.v
+        pop.v.v -7 1
+        pushl 1
+        pushi 5
+        rem.i.v
+        pop.v.v -7 2
+        call @@NewObject@@ 0
+        pop.v.v -7 3
+        push.s "abc"
+        conv.s.v
+        pop.v.v -7 4
+        call @@NewLXLArray@@ 0
+        pop.v.v -7 5
+        pushl 2
+        pushl 3
+        call is_struct 1
+        add.v.v
+        pushl 4
+        call is_string 1
+        add.v.v
+        pushl 4
+        call string_length 1
+        add.v.v
+        pushl 5
+        call array_length 1
+        add.v.v
+        pushl 1
+        call sqrt 1
+        call floor 1
+        add.v.v
+        ret.v
+    )",
+     "real 12"},
+    {"a light builtin failing on a local read in place, caught, the local intact", R"(
+        call @@NewLXLArray@@ 0
+        pop.v.v -7 1
+        push.d 3
+        conv.d.v
+        push.i 0
+        pop.v.v -7 1 idx
+        push.i -1
+        conv.i.v
+        push.i @caught
+        conv.i.v
+        call @@try_hook@@ 2
+        popz.v
+        pushl 1
+        call sqrt 1
+        ret.v
+    caught:
+        call @@finish_catch@@ 0
+        popz.v
+        call @@try_unhook@@ 0
+        popz.v
+        popz.v
+        pushl 1
+        call array_length 1
+        push.i 0
+        push.v -7 1 idx
+        add.v.v
+        ret.v
+    )",
+     "real 4"},
+    {"members and light builtins of elements at a local's value, read in place, copied or left to the handlers", R"(
+        call @@NewLXLArray@@ 0
+        pop.v.v -7 1
+        call @@NewObject@@ 0
+        pop.v.v -7 2
+        push.d 7
+        conv.d.v
+        pushl 2
+        pop.v.v -9 100030
+        pushl 2
+        push.i 0
+        pop.v.v -7 1 idx
+        call @@NewLXLArray@@ 0
+        push.i 1
+        pop.v.v -7 1 idx
+        push.s "xyz"
+        conv.s.v
+        push.i 2
+        pop.v.v -7 1 idx
+        push.d 0
+        conv.d.v
+        pop.v.v -7 3
+        push.s "0"
+        conv.s.v
+        pop.v.v -7 4
+        pushl 3
+        conv.v.i
+        push.v -7 1 idx
+        push.v -9 100030
+        pushl 4
+        conv.v.i
+        push.v -7 1 idx
+        push.v -9 100030
+        add.v.v
+        pushl 3
+        conv.v.i
+        push.v -7 1 idx
+        call is_struct 1
+        add.v.v
+        push.d 1
+        conv.d.v
+        pop.v.v -7 3
+        pushl 3
+        conv.v.i
+        push.v -7 1 idx
+        call array_length 1
+        push.d 2
+        conv.d.v
+        pop.v.v -7 3
+        pushl 3
+        conv.v.i
+        push.v -7 1 idx
+        call string_length 1
+        add.v.v
+        add.v.v
+        pushl 3
+        conv.v.i
+        push.v -7 1 idx
+        call is_string 1
+        push.d 100
+        mul.d.v
+        add.v.v
+        ret.v
+    )",
+     "real 118"},
+    {"constants stored, bools branched on, elements stored at the index on top and locals compared: values the forms "
+     "leave to the handlers among them",
+     R"(
+        push.s "true"
+        conv.s.v
+        conv.v.b
+        bf notTrue
+        push.d 1
+        conv.d.v
+        pop.v.v -7 5
+    notTrue:
+        call @@NewLXLArray@@ 0
+        pop.v.v -7 1
+        push.d 4
+        conv.d.v
+        pop.v.v -7 1
+        call @@NewLXLArray@@ 0
+        pop.v.v -7 2
+        push.d 9
+        conv.d.v
+        push.s "0"
+        conv.s.v
+        conv.v.i
+        pop.v.v -7 2 idx
+        push.d 8
+        conv.d.v
+        push.d 1
+        conv.d.v
+        conv.v.i
+        pop.v.v -7 2 idx
+        push.s "b"
+        conv.s.v
+        pop.v.v -7 3
+        push.s "a"
+        conv.s.v
+        pushl 3
+        set.v.v 1
+        bf notBefore
+        pushl 1
+        push.d 10
+        add.d.v
+        pop.v.v -7 1
+    notBefore:
+        push.d 3
+        conv.d.v
+        pushl 1
+        set.v.v 1
+        bf notBelow
+        pushl 1
+        push.d 10000
+        add.d.v
+        pop.v.v -7 1
+    notBelow:
+        pushl 1
+        push.i 0
+        push.v -7 2 idx
+        push.d 10
+        mul.d.v
+        add.v.v
+        push.i 1
+        push.v -7 2 idx
+        push.d 100
+        mul.d.v
+        add.v.v
+        pushl 5
+        push.d 1000
+        mul.d.v
+        add.v.v
+        ret.v
+    )",
+     "real 11904"},
+    {"arguments copied, combined into and compared with locals, reals and strings", R"(
+        push.d 4
+        conv.d.v
+        push.d 3
+        conv.d.v
+        call 100018 2
+        push.d -1
+        conv.d.v
+        push.d 3
+        conv.d.v
+        call 100018 2
+        push.d 10
+        mul.d.v
+        add.v.v
+        push.s "y"
+        conv.s.v
+        push.s "x"
+        conv.s.v
+        call 100018 2
+        call string_length 1
+        push.d 100
+        mul.d.v
+        add.v.v
+        ret.v
+    )",
+     "real 217"},
+    {"digits summed by a local's remainder and quotient by an int32, the last of a string", R"(
+        push.d 0
+        conv.d.v
+        pop.v.v -7 1
+        push.d 9075
+        conv.d.v
+        pop.v.v -7 2
+    loop:
+        pushl 2
+        push.d 0
+        set.d.v 6
+        bf done
+        pushl 1
+        pushl 2
+        pushi 10
+        mod.i.v
+        add.v.v
+        pop.v.v -7 1
+        pushl 2
+        pushi 10
+        rem.i.v
+        pop.v.v -7 2
+        b loop
+    done:
+        push.s "17"
+        conv.s.v
+        pop.v.v -7 2
+        pushl 1
+        pushl 2
+        pushi 10
+        mod.i.v
+        add.v.v
+        ret.v
+    )",
+     "real 28"},
     {"string and number builtins called between the forms", R"(
         push.s "abcdef"
         conv.s.v
@@ -2334,9 +3093,10 @@ TEST_F(FastPathTest, EveryInlineFormIsBoundByAProgramOfTheTable)
     SetTableScripts();
     bool bound[FASTOP_COUNT] = {};
     const std::string eventTypeSum = EventTypeSum();
-    std::vector<const char*> programs = {kFastFib,        kFastTwice,   kFastEcho,           kFastDepth,
-                                         kFastSelfMember, kFastSelfAdd, kFastDifference,     kFastSelfAddThen,
-                                         kFastTwiceNext,  kFastPick,    eventTypeSum.c_str()};
+    std::vector<const char*> programs = {
+        kFastFib,     kFastTwice,      kFastEcho,           kFastDepth,     kFastSelfMember,
+        kFastSelfAdd, kFastDifference, kFastSelfAddThen,    kFastTwiceNext, kFastPick,
+        kFastOnePlus, kFastArguments,  eventTypeSum.c_str()};
     for (const TwinCase& c : kCases)
         programs.push_back(c.program);
     for (const char* program : programs) {

@@ -73,6 +73,9 @@ public:
         Function_AddRows(g_MathConvertRows);
         Function_AddRows(g_MathStringRows);
         Function_AddRows(g_MathArithmeticRows);
+        Function_AddRows(g_MathArrayAccessRows);
+        Function_AddRows(g_MathTypeRows);
+        Function_AddRows(g_MathGeometryRows);
         RValue holder;
         RValue_NewStruct(&holder);
         g_Self = holder.obj;

@@ -5,6 +5,7 @@
 
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/JS/JSConvert.h"
+#include "Files/Code/LightCall.h"
 #include "Files/Code/Value/RValueConvert.h"
 #include "Platform/ErrorPrint.h"
 #include "Platform/MemoryManager.h"
@@ -16,8 +17,11 @@ const char* BuiltinName()
     return g_pCurrentBuiltin ? g_pCurrentBuiltin->name : "<unknown>";
 }
 
+// A light call is completed first: errors held back, the builtin goes on
+// with the fallback and may copy the argument, under a full call's root.
 void ReportKind(const RValue* args, int index, const char* expecting)
 {
+    LightCall_Complete();
     Error_Print("%s argument %d incorrect type (%s) %s", BuiltinName(), index + 1, RValue_KindName(&args[index]),
                 expecting);
 }
@@ -34,10 +38,13 @@ bool IsNegativeDigitText(const RValue* v)
     return text && text[0] == '-' && isdigit(static_cast<unsigned char>(text[1]));
 }
 
-// Digit texts and structs go through the JS-style ToNumber and are read again.
+// Digit texts and structs go through the JS-style ToNumber and are read
+// again. A struct's conversion may run script code, which finds a light
+// call's record as it would a full call's.
 template <typename T>
 T Reread(const RValue* v, bool allowInt64, T (*getter)(const RValue*, int))
 {
+    LightCall_Complete();
     RValue number;
     RValue_SetUndefined(&number);
     JS_ToNumber(&number, v, allowInt64);

@@ -15,12 +15,17 @@ using BuiltinArgvFunction = bool (*)(RValue& result, VXObjectBase* self, VXObjec
 
 constexpr int32_t BUILTIN_ANY_ARGUMENTS = -1;
 
+// A row the interpreter may call in the light way: the builtin cannot
+// raise but by an error report, collect, or call back into script code but
+// through its arguments' conversion, and reads no argument as text.
+constexpr uint32_t BUILTIN_LIGHT = 1;
+
 // A builtin as its family registers it; the rows of a binding file close it.
 struct BuiltinRow {
     const char* name;
     BuiltinFunction function;
     int32_t argc;  // BUILTIN_ANY_ARGUMENTS: any number
-    uint32_t flags;
+    uint32_t flags;  // BUILTIN_LIGHT or 0
 };
 
 // The in-place body of a registered row, named as the row is.

@@ -33,7 +33,9 @@ int32_t g_CodeEntryCount = 0;
 
 // A code entry's bytecode: the new layout holds a self-relative offset at
 // byte 12, the locals count and the argument word at 8 and 10, and the
-// script-call word at 16; the old layout's bytecode starts at byte 8.
+// script-call word at 16; the old layout's bytecode starts at byte 8, and
+// its locals count is read from the bytecode, so that its locals live in
+// stack slots as the new layout's do.
 void LoadBytecode(CCode* code, int32_t index)
 {
     const uint32_t entryOffset = GameData_ReadU32(g_CodeEntryOffsets + 4 * uint64_t(index));
@@ -54,6 +56,8 @@ void LoadBytecode(CCode* code, int32_t index)
     if (start > 0xFFFFFFFFu)
         GameData_Fail("code entry %d: bytecode outside the file", index);
     uint8_t* bytes = GameData_At(uint32_t(start), uint64_t(length), "bytecode");
+    if (!newLayout)
+        locals = VM_LocalsUsed(bytes, length);
     code->bytecode = new VMBuffer(bytes, length, locals, argumentWord);
     code->name = GameData_String(GameData_ReadU32(entry), "code name");
     code->sourceText = nullptr;

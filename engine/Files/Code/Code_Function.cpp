@@ -10,6 +10,7 @@
 
 RFunction* g_Functions = nullptr;
 int32_t g_FunctionCount = 0;
+bool* g_FunctionLight = nullptr;
 RFunction* g_pCurrentBuiltin = nullptr;
 
 namespace {
@@ -118,9 +119,14 @@ void Function_Add(const char* name, BuiltinFunction function, int32_t argc, bool
         if (!forms)
             return;
         g_FunctionArgvForms = forms;
+        auto* light = static_cast<bool*>(LX_REALLOC(g_FunctionLight, sizeof(bool) * uint64_t(capacity)));
+        if (!light)
+            return;
+        g_FunctionLight = light;
         g_FunctionCapacity = capacity;
     }
     g_FunctionArgvForms[g_FunctionCount] = nullptr;
+    g_FunctionLight[g_FunctionCount] = false;
     RFunction& row = g_Functions[g_FunctionCount++];
     memset(row.name, 0, sizeof(row.name));
     strncpy(row.name, name, sizeof(row.name) - 1);
@@ -131,8 +137,12 @@ void Function_Add(const char* name, BuiltinFunction function, int32_t argc, bool
 
 void Function_AddRows(std::span<const BuiltinRow> rows)
 {
-    for (const BuiltinRow& row : rows)
+    for (const BuiltinRow& row : rows) {
+        const int32_t id = g_FunctionCount;
         Function_Add(row.name, row.function, row.argc, row.flags != 0);
+        if (g_FunctionCount > id)
+            g_FunctionLight[id] = (row.flags & BUILTIN_LIGHT) != 0;
+    }
 }
 
 void Function_Replace(const char* name, BuiltinFunction function)
@@ -140,6 +150,7 @@ void Function_Replace(const char* name, BuiltinFunction function)
     if (RFunction* row = FindRow(name)) {
         row->function = function;
         g_FunctionArgvForms[row - g_Functions] = nullptr;
+        g_FunctionLight[row - g_Functions] = false;
     }
 }
 
@@ -187,8 +198,10 @@ void Function_FreeTable()
 {
     MemoryManager_Free(g_Functions);
     MemoryManager_Free(g_FunctionArgvForms);
+    MemoryManager_Free(g_FunctionLight);
     g_Functions = nullptr;
     g_FunctionArgvForms = nullptr;
+    g_FunctionLight = nullptr;
     g_FunctionCount = 0;
     g_FunctionCapacity = 0;
 }

@@ -20,14 +20,16 @@ static_assert(sizeof(RFunction) == 80);
 
 extern RFunction* g_Functions;
 extern int32_t g_FunctionCount;
+// Beside each row: whether its row was registered light (BUILTIN_LIGHT).
+extern bool* g_FunctionLight;
 // The row of the builtin being called; argument errors name it.
 extern RFunction* g_pCurrentBuiltin;
 
 void Function_Add(const char* name, BuiltinFunction function, int32_t argc, bool flag);
-// Registers the rows in their order: a name looked up finds its first row,
-// and compiled code calls rows by index.
+// Registers the rows in their order, with their flags: a name looked up
+// finds its first row, and compiled code calls rows by index.
 void Function_AddRows(std::span<const BuiltinRow> rows);
-// A replaced row loses its in-place body.
+// A replaced row loses its in-place body and its light flag.
 void Function_Replace(const char* name, BuiltinFunction function);
 // Gives registered rows their in-place bodies, which Builtin_Call tries first.
 void Function_AddArgvRows(std::span<const BuiltinArgvRow> rows);

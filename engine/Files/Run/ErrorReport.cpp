@@ -6,6 +6,7 @@
 
 #include "Files/Code/CallStack.h"
 #include "Files/Code/JS/Exception.h"
+#include "Files/Code/LightCall.h"
 #include "Files/Code/VM/VM_Hooks.h"
 #include "Files/Code/Value/RValue.h"
 #include "Files/Object/EventNames.h"
@@ -111,6 +112,8 @@ void ErrorContext_Shader(bool fragment, const char* name)
 
 void Error_Report(const char* text)
 {
+    // A light builtin reporting has the record and root of a full call.
+    LightCall_Complete();
     int32_t line = 0;
     int32_t actionNumber = Run_CurrentActionIndex + 1;
     VMRunningCodeInfo info{};

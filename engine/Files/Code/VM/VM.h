@@ -228,6 +228,12 @@ inline uint8_t* VM_OperandTop(const VMState* state)
 // makes its locals object on first use.
 constexpr int32_t VM_MAX_LOCAL_SLOTS = 256;
 
+// The locals count of code that does not say it: one more than the highest
+// local id a pushl, or a push or pop of scope -7, names; 0 when none does,
+// or when that count is more than the stack keeps (a count that large would
+// size each call's locals object by it).
+int32_t VM_LocalsUsed(const uint8_t* code, int32_t size);
+
 // Sets pc and the instruction index to a target.
 void VM_Jump(VMState* state, int32_t pc);
 

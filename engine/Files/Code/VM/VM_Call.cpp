@@ -9,7 +9,9 @@
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/JS/Exception.h"
 #include "Files/Code/JS/JSArguments.h"
+#include "Files/Code/LightCall.h"
 #include "Files/Code/RuntimeServices.h"
+#include "Files/Code/VM/VM_Frame.h"
 #include "Files/Code/VM/VM_Instruction.h"
 #include "Files/Code/VM/VM_Internal.h"
 #include "Files/Code/Value/Method.h"
@@ -77,6 +79,21 @@ struct ArgumentsRelease {
     }
 };
 
+// A builtin's result, just written field by field, moved to the stack the
+// same way: a load of the whole would wait for those stores to land.
+#if defined(__clang__)
+#define VMCALL_FIELD_BY_FIELD
+#else
+#define VMCALL_FIELD_BY_FIELD [[gnu::optimize("no-tree-slp-vectorize")]]
+#endif
+VMCALL_FIELD_BY_FIELD void MoveResult(uint8_t* to, const RValue* result)
+{
+    RValue* place = VM_Value(to);
+    place->v64 = result->v64;
+    place->flags = result->flags;
+    place->kind = result->kind;
+}
+
 // Releases count arguments at args and writes the result over the deepest
 // one's slot; returns the new top. While an exception unwinds nothing is
 // written: the stack above the handler is dropped.
@@ -88,13 +105,59 @@ uint8_t* ReplaceArguments(uint8_t* sp, uint8_t* args, int32_t count, RValue* res
         return sp;
     }
     uint8_t* top = args + 16 * int64_t(count) - 16;
-    memcpy(top, result, sizeof(RValue));
+    MoveResult(top, result);
+    return top;
+}
+
+// Calls a light row's function on arguments where they stand, with a full
+// call's way out on an error; false, the result released, when an
+// exception unwinds.
+bool CallLightIn(RFunction* row, int32_t count, RValue* args, VMState* state, RValue* result)
+{
+    RValue_SetUndefined(result);
+    try {
+        LightCallScope call(row);
+        row->function(*result, state->frame->self, state->frame->other, count, args);
+    } catch (...) {
+        RValue_Free(result);
+        g_pCurrentVMState = state;
+        Arg_ResetScratch();
+        g_pCurrentSelf = state->frame->self;
+        throw;
+    }
+    if (!g_ExceptionUnwinding) [[likely]]
+        return true;
+    RValue_Free(result);
+    return false;
+}
+
+// A light row's call: no call-stack record, root-stack entry, scratch reset
+// or profiler section (it is made only while the profiler is off); the
+// arguments go with one test each, the result over the deepest.
+uint8_t* CallLight(RFunction* row, int32_t count, uint8_t* args, VMState* state)
+{
+    RValue result;
+    try {
+        if (!CallLightIn(row, count, VM_Value(args), state, &result)) {
+            FreeArguments(args, count);
+            return args;
+        }
+    } catch (...) {
+        FreeArguments(args, count);
+        throw;
+    }
+    for (int32_t i = 0; i < count; ++i)
+        VM_FreeFrameValue(VM_Value(args + 16 * i));
+    uint8_t* top = args + 16 * int64_t(count) - 16;
+    MoveResult(top, &result);
     return top;
 }
 
 uint8_t* VMCall_CallBuiltin(RFunction* row, int32_t count, uint8_t* sp, uint8_t* args, VMState* state,
                             VXObjectBase* self)
 {
+    if (g_FunctionLight[row - g_Functions] && !g_Profiling)
+        return CallLight(row, count, args, state);
     RValue result;
     RValue_SetUndefined(&result);
     {
@@ -169,6 +232,17 @@ uint8_t* VM_FastCallBuiltin(uint32_t word, uint8_t* sp, const uint8_t* operand, 
 {
     const int32_t count = int32_t(word & 0xFFFF);
     return VMCall_CallBuiltin(&g_Functions[VM_Load<int32_t>(operand)], count, sp, sp, state, state->frame->self);
+}
+
+uint8_t* VM_CallLightBuiltin(uint32_t word, uint8_t* sp, const uint8_t* operand, VMState* state)
+{
+    return CallLight(&g_Functions[VM_Load<int32_t>(operand)], int32_t(word & 0xFFFF), sp, state);
+}
+
+uint8_t* VM_CallLightOn(RFunction* row, const RValue* argument, uint8_t* sp, VMState* state)
+{
+    // The result is made where it is pushed.
+    return CallLightIn(row, 1, const_cast<RValue*>(argument), state, VM_Value(sp - 16)) ? sp - 16 : sp;
 }
 
 uint8_t* VM_FastCallScript(uint32_t word, uint8_t* sp, const uint8_t* operand, VMState* state)

@@ -136,6 +136,23 @@ uint8_t* VM_FastCallBuiltinCaught(uint32_t word, uint8_t* sp, const uint8_t* ope
     return Caught<VM_FastCallBuiltin>(word, sp, operand, state);
 }
 
+uint8_t* VM_FastCallLightCaught(uint32_t word, uint8_t* sp, const uint8_t* operand, VMState* state)
+{
+    return Caught<VM_CallLightBuiltin>(word, sp, operand, state);
+}
+
+uint8_t* VM_FastCallLightOnCaught(RFunction* row, const RValue* argument, uint8_t* sp, VMState* state)
+{
+    try {
+        return VM_CallLightOn(row, argument, sp, state);
+    } catch (const VXLXLException& raised) {
+        g_pCurrentVMState = state;
+        if (!TakeNativeException(raised))
+            throw;
+        return sp;
+    }
+}
+
 uint8_t* VM_FastPushBuiltinCaught(uint32_t word, uint8_t* sp, const uint8_t* operand, VMState* state)
 {
     return Caught<VM_DoPushBuiltin>(word, sp, operand, state);

@@ -17,6 +17,7 @@
 #include "Files/Code/Value/ScriptRef.h"
 #include "Files/Code/Value/VXObjectBase.h"
 #include "Files/Code/Variable/Variable_BuiltIn.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Script/Script.h"
 
 bool g_VMFastPaths = true;
@@ -228,15 +229,20 @@ bool VMFast_TakeElement(RValue* container, int32_t at)
 
 // The array element a store may write as it stands, as the store handlers
 // find it: an array this self may write without a copy, not immutable, the
-// element within it and no accessor; null otherwise.
+// element within it and no accessor, or the element one past its end, which
+// the array grows by (an append); null otherwise.
 RValue* VMFast_StoreElement(RValue* container, int32_t at)
 {
     if (RValue_Kind(container) != VALUE_ARRAY || !container->arr)
         return nullptr;
     RefDynamicArrayOfRValue* array = container->arr;
     if ((array->owner != g_pCurrentSelf && array->refCount != 1) || (array->arrayFlags & ARRAY_FLAG_IMMUTABLE) ||
-        at < 0 || at >= array->length)
+        at < 0 || at > array->length)
         return nullptr;
+    if (at == array->length) {
+        Array_SetOwnerIfNone(array);
+        return Array_Append(array);
+    }
     RValue* cell = &array->items[at];
     const bool accessor = RValue_Kind(cell) == VALUE_OBJECT && cell->obj &&
         cell->obj->objectKind == OBJECT_KIND_PROPERTY;
@@ -391,6 +397,62 @@ void VMFast_FillCallCache(VMCallCache* entry, CScript* script)
     return r == 0 ? std::copysign(0.0, a) : r;
 }
 
+// The integer quotient rem gives, both truncated towards zero, where the
+// handler's 64-bit division takes them as they stand: a divisor from 1 up
+// and within the int32 range (one below 1 is its error, one past the range
+// truncates differently), a dividend within the int64 range.
+[[gnu::always_inline]] inline bool VMFast_Quotient(double a, double b, double* out)
+{
+    const double divisor = std::fabs(b);
+    if (!(divisor >= 1.0 && divisor < 2147483648.0 && std::fabs(a) < 9223372036854775808.0))
+        return false;
+    *out = double(int64_t(a) / int64_t(b));
+    return true;
+}
+
+// div, rem or mod of two reals as the handler computes them; false where it
+// reports a divisor of zero.
+[[gnu::always_inline]] inline bool VMFast_Divide(uint32_t opcode, double a, double b, double* out)
+{
+    if (opcode == OP_DIV) {
+        *out = a / b;
+        return true;
+    }
+    if (opcode == OP_REM)
+        return VMFast_Quotient(a, b, out);
+    if (std::fabs(b) < 1e-10)
+        return false;
+    *out = VMFast_Remainder(a, b);
+    return true;
+}
+
+// add, sub, mul, div, rem or mod of two reals; false where the handler
+// reports a divisor of zero.
+[[gnu::always_inline]] inline bool VMFast_Binary(uint32_t opcode, double a, double b, double* out)
+{
+    if (opcode == OP_ADD || opcode == OP_SUB || opcode == OP_MUL) {
+        *out = VMFast_Arith(opcode, a, b);
+        return true;
+    }
+    return VMFast_Divide(opcode, a, b, out);
+}
+
+// One side of a mixed pair as the handlers resolve it: a variable holding a
+// real, a double or an int32, each a real; false for a variable holding
+// anything else.
+[[gnu::always_inline]] inline bool VMFast_Operand(uint32_t type, const uint8_t* p, double* out)
+{
+    if (type == VT_VAR)
+        return VMFast_Real(p, out);
+    *out = type == VT_DOUBLE ? VM_Load<double>(p) : double(VM_Load<int32_t>(p));
+    return true;
+}
+
+[[gnu::always_inline]] inline int32_t VMFast_OperandWidth(uint32_t type)
+{
+    return type == VT_VAR ? 16 : type == VT_DOUBLE ? 8 : 4;
+}
+
 // The typed comparison of two reals; false when the difference is not a
 // number, which the handler settles. The epsilon is positive, so a
 // difference lies below the band, within it or above it, and each kind's
@@ -410,14 +472,17 @@ void VMFast_FillCallCache(VMCallCache* entry, CScript* script)
 
 // Bytes each inline form takes in the code: the forms with an operand are
 // bound only where it is there, the others only where it is not.
-constexpr uint8_t kVMFastOpLength[] = {0,  12, 8,  4,  4, 4, 8, 8, 8,  4,  4,  4,  4,  4,  4,  4,  4, 4,  4,  28, 32,
-                                       28, 4,  8,  8,  8, 8, 8, 4, 28, 24, 4,  16, 8,  20, 20, 12, 4, 20, 40, 32, 36,
-                                       44, 28, 28, 28, 4, 4, 8, 8, 4,  24, 20, 24, 16, 36, 8,  8,  8, 4,  4,  4,  8};
+constexpr uint8_t kVMFastOpLength[] = {0,  12, 8,  4,  4,  4,  8,  8,  8, 4,  4,  4,  4,  4,  4,  4,  4,  4,  4,
+                                       28, 32, 28, 4,  8,  8,  8,  8,  8, 4,  28, 24, 4,  16, 8,  20, 20, 12, 4,
+                                       20, 40, 32, 36, 44, 28, 28, 28, 4, 4,  8,  8,  4,  24, 20, 24, 16, 36, 8,
+                                       8,  8,  4,  4,  4,  8,  4,  4,  4, 4,  16, 8,  16, 16, 12, 8,  20, 20, 12,
+                                       12, 12, 24, 16, 24, 28, 16, 28, 8, 12, 24, 16, 16, 16, 20, 24};
 static_assert(sizeof(kVMFastOpLength) == FASTOP_COUNT);
 // Instructions each form stands for.
-constexpr uint8_t kVMFastOpCount[] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 4, 4,
-                                      4, 1, 1, 1, 1, 1, 1, 1, 4, 3, 1, 2, 1, 3, 3, 2, 2, 3, 6, 4, 5,
-                                      6, 4, 4, 4, 1, 1, 1, 1, 1, 4, 3, 3, 3, 6, 1, 1, 1, 1, 1, 1, 1};
+constexpr uint8_t kVMFastOpCount[] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 4, 4, 4, 1,
+                                      1, 1, 1, 1, 1, 1, 4, 3, 1, 2, 1, 3, 3, 2, 2, 3, 6, 4, 5, 6, 4, 4, 4,
+                                      1, 1, 1, 1, 1, 4, 3, 3, 3, 6, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2,
+                                      3, 2, 2, 2, 3, 3, 2, 2, 2, 4, 2, 3, 4, 3, 4, 2, 2, 3, 3, 2, 2, 3, 4};
 static_assert(sizeof(kVMFastOpCount) == FASTOP_COUNT);
 constexpr int32_t VM_FastOpCount(uint8_t op)
 {
@@ -441,6 +506,17 @@ VMFastOp PairForm(uint32_t word, VMFastOp vv, VMFastOp dv, VMFastOp vd)
     if (IsVar(right) && left == VT_DOUBLE)
         return vd;
     return FASTOP_NONE;
+}
+
+// A pair of a variable and a variable, a double or an int32, either on top,
+// that the pair forms above do not take: the handlers compute it on two
+// reals as they do those.
+bool IsMixedPair(uint32_t word)
+{
+    const uint32_t right = VM_Type1(word);
+    const uint32_t left = VM_Type2(word);
+    const auto number = [](uint32_t type) { return type == VT_VAR || type == VT_DOUBLE || type == VT_INT; };
+    return number(right) && number(left) && (IsVar(right) || IsVar(left));
 }
 
 // push.v of an argument of the running frame: scope -13 in the word, depth
@@ -498,11 +574,25 @@ VMFastOp ConvForm(uint32_t word)
         return FASTOP_NONE;
     if (IsVar(VM_Type1(word)) && VM_Type2(word) == VT_INT)
         return FASTOP_CONV_V_I;
+    if (IsVar(VM_Type1(word)) && VM_Type2(word) == VT_BOOL)
+        return FASTOP_CONV_V_B;
     if (!IsVar(VM_Type2(word)))
         return FASTOP_NONE;
     if (VM_Type1(word) == VT_DOUBLE)
         return FASTOP_CONV_D_V;
+    if (VM_Type1(word) == VT_BOOL)
+        return FASTOP_CONV_B_V;
     return VM_Type1(word) == VT_INT ? FASTOP_CONV_I_V : FASTOP_NONE;
+}
+
+// The form of add, sub, mul and set: by the operand types, or the mixed
+// one; mode 0 for the arithmetic, kinds 1 to 6 for set.
+VMFastOp ArithForm(uint32_t word, VMFastOp vv, VMFastOp dv, VMFastOp vd, VMFastOp mixed)
+{
+    const VMFastOp typed = PairForm(word, vv, dv, vd);
+    if (typed != FASTOP_NONE)
+        return typed;
+    return IsMixedPair(word) ? mixed : FASTOP_NONE;
 }
 
 // The local store the handler table binds to its fast form, without an index.
@@ -560,15 +650,20 @@ VMFastOp FormOf(uint32_t word, const uint8_t* operand)
     case OP_ADD:
     case OP_SUB:
     case OP_MUL:
-        return VM_Mode(word) == 0 ? PairForm(word, FASTOP_ARITH_VV, FASTOP_ARITH_DV, FASTOP_ARITH_VD) : FASTOP_NONE;
+        return VM_Mode(word) == 0
+            ? ArithForm(word, FASTOP_ARITH_VV, FASTOP_ARITH_DV, FASTOP_ARITH_VD, FASTOP_ARITH_MIXED)
+            : FASTOP_NONE;
     case OP_DIV:
+    case OP_REM:
     case OP_MOD:
-        return VM_Mode(word) == 0 && PairForm(word, FASTOP_DIVIDE, FASTOP_DIVIDE, FASTOP_DIVIDE) != FASTOP_NONE
+        return VM_Mode(word) == 0 &&
+                (PairForm(word, FASTOP_DIVIDE, FASTOP_DIVIDE, FASTOP_DIVIDE) != FASTOP_NONE || IsMixedPair(word))
             ? FASTOP_DIVIDE
             : FASTOP_NONE;
     case OP_SET:
-        return VM_Mode(word) >= 1 && VM_Mode(word) <= 6 ? PairForm(word, FASTOP_SET_VV, FASTOP_SET_DV, FASTOP_SET_VD)
-                                                        : FASTOP_NONE;
+        return VM_Mode(word) >= 1 && VM_Mode(word) <= 6
+            ? ArithForm(word, FASTOP_SET_VV, FASTOP_SET_DV, FASTOP_SET_VD, FASTOP_SET_MIXED)
+            : FASTOP_NONE;
     case OP_CALL:
         return VM_FastForm(word, operand) == VM_FastCallScript ? FASTOP_CALL_SCRIPT
             : VM_FastForm(word, operand) == VM_FastCallBuiltin ? FASTOP_CALL_BUILTIN
@@ -622,6 +717,33 @@ bool IsBranchOnOutcome(uint8_t op)
     return op == FASTOP_BT || op == FASTOP_BF;
 }
 
+// A two-operand form whose top operand has the type and whose other is a
+// variable: add, sub or mul (by their own form for the type), or div, rem
+// and mod.
+bool IsOpOnVariable(const JoinSlice& s, int i, uint32_t top)
+{
+    const uint32_t word = VM_Load<uint32_t>(s.at[i]);
+    if (VM_Type1(word) != top || VM_Type2(word) != VT_VAR)
+        return false;
+    return s.op[i] == FASTOP_DIVIDE || s.op[i] == (top == VT_DOUBLE ? FASTOP_ARITH_DV : FASTOP_ARITH_MIXED);
+}
+
+bool IsDoubleOp(const JoinSlice& s, int i)
+{
+    return IsOpOnVariable(s, i, VT_DOUBLE);
+}
+
+bool IsSet(uint8_t op)
+{
+    return op == FASTOP_SET_VV || op == FASTOP_SET_DV || op == FASTOP_SET_VD || op == FASTOP_SET_MIXED;
+}
+
+bool IsTwoOperandOp(uint8_t op)
+{
+    return op == FASTOP_ARITH_VV || op == FASTOP_ARITH_DV || op == FASTOP_ARITH_VD || op == FASTOP_ARITH_MIXED ||
+        op == FASTOP_DIVIDE;
+}
+
 VMFastOp LocalJoin(const JoinSlice& s)
 {
     if (s.count >= 4 && s.op[1] == FASTOP_PUSH_LOCAL && s.op[2] == FASTOP_PUSH_MEMBER && s.op[3] == FASTOP_ARITH_VV)
@@ -632,10 +754,18 @@ VMFastOp LocalJoin(const JoinSlice& s)
     if (s.count >= 6 && s.op[1] == FASTOP_CONV_V_I && s.op[2] == FASTOP_PUSH_LOCAL_ELEMENT &&
         s.op[3] == FASTOP_PUSH_LOCAL && s.op[4] == FASTOP_CONV_V_I && s.op[5] == FASTOP_PUSH_ARRAY_ELEMENT)
         return FASTOP_ROW_OF_LOCAL_ELEMENT;
+    if (s.count >= 4 && s.op[1] == FASTOP_CONV_V_I && s.op[2] == FASTOP_PUSH_LOCAL_ELEMENT &&
+        s.op[3] == FASTOP_PUSH_MEMBER)
+        return FASTOP_ELEMENT_MEMBER;
+    if (s.count >= 4 && s.op[1] == FASTOP_CONV_V_I && s.op[2] == FASTOP_PUSH_LOCAL_ELEMENT &&
+        s.op[3] == FASTOP_CALL_BUILTIN && (VM_Load<uint32_t>(s.at[3]) & 0xFFFF) == 1)
+        return FASTOP_ELEMENT_LIGHT_CALL;
     if (s.count >= 3 && s.op[1] == FASTOP_CONV_V_I && s.op[2] == FASTOP_PUSH_LOCAL_ELEMENT)
         return FASTOP_LOCAL_ELEMENT_AT_LOCAL;
     if (s.count >= 3 && s.op[1] == FASTOP_CONV_V_I && s.op[2] == FASTOP_PUSH_ARRAY_ELEMENT)
         return FASTOP_ROW_ELEMENT_AT_LOCAL;
+    if (s.count >= 3 && s.op[1] == FASTOP_CONV_V_I && s.op[2] == FASTOP_POP_LOCAL_ELEMENT)
+        return FASTOP_STORE_AT_LOCAL;
     if (s.count >= 4 && s.op[1] == FASTOP_PUSH_MEMBER && s.op[2] == FASTOP_ARITH_VV && s.op[3] == FASTOP_POP_LOCAL)
         return FASTOP_LOCAL_MEMBER_ARITH_STORE;
     if (s.count >= 3 && s.op[1] == FASTOP_PUSH_MEMBER && s.op[2] == FASTOP_ARITH_VV)
@@ -649,23 +779,39 @@ VMFastOp LocalJoin(const JoinSlice& s)
         return FASTOP_LOCALS_COMPARE_BRANCH;
     if (s.count >= 3 && s.op[1] == FASTOP_PUSH_LOCAL && s.op[2] == FASTOP_ARITH_VV && !stored)
         return FASTOP_LOCALS_ARITH_PUSH;
-    if (s.count >= 3 && IsDoublePush(s, 1) && s.op[2] == FASTOP_ARITH_DV && !stored)
+    if (s.count >= 4 && s.op[1] == FASTOP_PUSH_LOCAL && s.op[2] == FASTOP_PUSH_SHORT && IsOpOnVariable(s, 3, VT_INT))
+        return FASTOP_LOCALS_SHORT_OP;
+    if (s.count >= 3 && IsDoublePush(s, 1) && IsDoubleOp(s, 2) && !stored)
         return FASTOP_LOCAL_CONSTANT_ARITH;
-    if (s.count < 4)
-        return FASTOP_NONE;
-    if (IsDoublePush(s, 1) && s.op[2] == FASTOP_SET_DV && IsBranchOnOutcome(s.op[3]))
+    if (s.count >= 4 && s.op[1] == FASTOP_PUSH_SHORT && IsOpOnVariable(s, 2, VT_INT) && s.op[3] == FASTOP_POP_LOCAL)
+        return FASTOP_LOCAL_SHORT_OP_STORE;
+    if (s.count >= 3 && s.op[1] == FASTOP_PUSH_SHORT && IsOpOnVariable(s, 2, VT_INT))
+        return FASTOP_LOCAL_SHORT_OP;
+    if (s.count >= 4 && IsDoublePush(s, 1) && s.op[2] == FASTOP_SET_DV && IsBranchOnOutcome(s.op[3]))
         return FASTOP_LOCAL_COMPARE_BRANCH;
-    if (IsDoublePush(s, 1) && s.op[2] == FASTOP_ARITH_DV && s.op[3] == FASTOP_POP_LOCAL)
+    if (s.count >= 4 && IsDoublePush(s, 1) && IsDoubleOp(s, 2) && s.op[3] == FASTOP_POP_LOCAL)
         return s.count >= 5 && s.op[4] == FASTOP_B ? FASTOP_LOCAL_ARITH_CONSTANT_BRANCH : FASTOP_LOCAL_ARITH_CONSTANT;
-    if (s.op[1] == FASTOP_PUSH_LOCAL && s.op[2] == FASTOP_ARITH_VV && s.op[3] == FASTOP_POP_LOCAL)
+    if (s.count >= 4 && s.op[1] == FASTOP_PUSH_LOCAL && s.op[2] == FASTOP_ARITH_VV && s.op[3] == FASTOP_POP_LOCAL)
         return FASTOP_LOCALS_ARITH;
-    return FASTOP_NONE;
+    if (s.count >= 3 && s.op[1] == FASTOP_SET_VV && IsBranchOnOutcome(s.op[2]))
+        return FASTOP_LOCAL_SET_BRANCH;
+    if (s.count >= 2 && s.op[1] == FASTOP_POP_LOCAL)
+        return FASTOP_LOCAL_COPY;
+    if (s.count >= 2 && s.op[1] == FASTOP_CALL_BUILTIN && (VM_Load<uint32_t>(s.at[1]) & 0xFFFF) == 1)
+        return FASTOP_LOCAL_LIGHT_CALL;
+    return s.count >= 2 && s.op[1] == FASTOP_ARITH_VV ? FASTOP_LOCAL_OP : FASTOP_NONE;
 }
 
 VMFastOp ArgumentJoin(const JoinSlice& s)
 {
     if (s.count >= 2 && s.op[1] == FASTOP_RET_V)
         return FASTOP_ARGUMENT_RETURN;
+    if (s.count >= 2 && s.op[1] == FASTOP_ARITH_VV)
+        return s.count >= 3 && s.op[2] == FASTOP_POP_LOCAL ? FASTOP_ARGUMENT_OP_STORE : FASTOP_ARGUMENT_OP;
+    if (s.count >= 3 && s.op[1] == FASTOP_SET_VV && IsBranchOnOutcome(s.op[2]))
+        return FASTOP_ARGUMENT_SET_BRANCH;
+    if (s.count >= 2 && s.op[1] == FASTOP_POP_LOCAL)
+        return FASTOP_ARGUMENT_STORE;
     if (s.count < 3 || !IsDoublePush(s, 1))
         return FASTOP_NONE;
     if (s.count == 6 && s.op[2] == FASTOP_SET_DV && IsBranchOnOutcome(s.op[3]) && s.op[4] == FASTOP_PUSH_ARGUMENT &&
@@ -676,6 +822,32 @@ VMFastOp ArgumentJoin(const JoinSlice& s)
     if (s.count >= 4 && s.op[2] == FASTOP_ARITH_DV && s.op[3] == FASTOP_CALL_SCRIPT)
         return FASTOP_ARGUMENT_ARITH_CALL;
     return s.op[2] == FASTOP_ARITH_DV ? FASTOP_ARGUMENT_ARITH_CONSTANT : FASTOP_NONE;
+}
+
+// A double constant's joins: with an operation on the variable on top, a
+// comparison of it and a branch, or a conversion to a variable.
+VMFastOp ConstantJoin(const JoinSlice& s)
+{
+    if (s.count < 2 || !IsDoublePush(s, 0))
+        return FASTOP_NONE;
+    if (IsDoubleOp(s, 1))
+        return s.count >= 3 && s.op[2] == FASTOP_POP_LOCAL ? FASTOP_CONSTANT_OP_STORE : FASTOP_CONSTANT_OP;
+    if (s.count >= 3 && s.op[1] == FASTOP_SET_DV && IsBranchOnOutcome(s.op[2]))
+        return FASTOP_CONSTANT_COMPARE_BRANCH;
+    if (s.count >= 3 && s.op[1] == FASTOP_CONV_D_V && s.op[2] == FASTOP_POP_LOCAL)
+        return FASTOP_STORE_REAL;
+    return s.op[1] == FASTOP_CONV_D_V ? FASTOP_PUSH_REAL : FASTOP_NONE;
+}
+
+// An int32 or bool constant converted to a variable.
+VMFastOp WordJoin(const JoinSlice& s)
+{
+    if (s.count < 2)
+        return FASTOP_NONE;
+    const uint32_t type = VM_Type1(VM_Load<uint32_t>(s.at[0]));
+    const bool converted = (type == VT_INT && s.op[1] == FASTOP_CONV_I_V) ||
+        (type == VT_BOOL && s.op[1] == FASTOP_CONV_B_V);
+    return converted ? FASTOP_PUSH_WORD : FASTOP_NONE;
 }
 
 bool SameReference(const JoinSlice& s, int i, int j)
@@ -701,11 +873,24 @@ VMFastOp JoinedForm(const JoinSlice& s)
         return ArgumentJoin(s);
     case FASTOP_PUSH_SELF_MEMBER:
         return SelfMemberJoin(s);
-    case FASTOP_ARITH_VV:
-        return s.count >= 2 && s.op[1] == FASTOP_RET_V ? FASTOP_ARITH_RETURN : FASTOP_NONE;
+    case FASTOP_PUSH8:
+        return ConstantJoin(s);
+    case FASTOP_PUSH_SHORT:
+        return s.count >= 2 && IsOpOnVariable(s, 1, VT_INT) ? FASTOP_SHORT_OP : FASTOP_NONE;
+    case FASTOP_PUSH4:
+        return WordJoin(s);
     default:
-        return FASTOP_NONE;
+        break;
     }
+    if (s.count >= 2 && s.op[0] == FASTOP_ARITH_VV && s.op[1] == FASTOP_RET_V)
+        return FASTOP_ARITH_RETURN;
+    if (s.count >= 2 && IsSet(s.op[0]) && IsBranchOnOutcome(s.op[1]))
+        return FASTOP_SET_BRANCH;
+    if (s.count >= 2 && s.op[0] == FASTOP_CONV_V_B && IsBranchOnOutcome(s.op[1]))
+        return FASTOP_BOOL_BRANCH;
+    if (s.count >= 2 && s.op[0] == FASTOP_CONV_V_I && s.op[1] == FASTOP_POP_LOCAL_ELEMENT)
+        return FASTOP_STORE_AT_TOP;
+    return s.count >= 2 && IsTwoOperandOp(s.op[0]) && s.op[1] == FASTOP_POP_LOCAL ? FASTOP_OP_STORE : FASTOP_NONE;
 }
 
 }  // namespace
@@ -805,6 +990,35 @@ VMFAST_FIELD_BY_FIELD uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
         &&checkIndex,
         &&setOwner,
         &&pushBuiltin,
+        &&arithMixed,
+        &&setMixed,
+        &&convBV,
+        &&convVB,
+        &&constantOp,
+        &&shortOp,
+        &&localShortOp,
+        &&pushReal,
+        &&pushWord,
+        &&setBranch,
+        &&constantCompareBranch,
+        &&storeAtLocal,
+        &&opStore,
+        &&localOp,
+        &&argumentOp,
+        &&localShortOpStore,
+        &&localLightCall,
+        &&storeReal,
+        &&elementMember,
+        &&localSetBranch,
+        &&elementLightCall,
+        &&boolBranch,
+        &&storeAtTop,
+        &&constantOpStore,
+        &&argumentSetBranch,
+        &&argumentStore,
+        &&localCopy,
+        &&argumentOpStore,
+        &&localsShortOp,
     };
     static_assert(sizeof(kForms) / sizeof(kForms[0]) == FASTOP_COUNT);
     const VMBuffer* running = state->frame->buffer;
@@ -1032,10 +1246,10 @@ localArithConstant : {
     // pushl X; push.d C; add, sub or mul.d.v; pop.v.v -7 Y.
     const RValue* slot = VMFast_LocalSlot(state, operand);
     RValue* target = VMFast_LocalSlot(state, code + pc + 28);
-    if (!slot || !target || RValue_KindOwns(target->kind) || !VMFast_Real(reinterpret_cast<const uint8_t*>(slot), &a))
+    if (!slot || !target || RValue_KindOwns(target->kind) || !VMFast_Real(reinterpret_cast<const uint8_t*>(slot), &a) ||
+        !VMFast_Binary(VM_Opcode(VM_Load<uint32_t>(code + pc + 20)), a, VM_Load<double>(code + pc + 12), &a))
         goto pushLocal;
-    RValue_SetReal(target,
-                   VMFast_Arith(VM_Opcode(VM_Load<uint32_t>(code + pc + 20)), a, VM_Load<double>(code + pc + 12)));
+    RValue_SetReal(target, a);
     VMFAST_STEP(FASTOP_LOCAL_ARITH_CONSTANT);
 }
 localArithConstantBranch : {
@@ -1043,10 +1257,10 @@ localArithConstantBranch : {
     // The same followed by b: the branch's own form at once.
     const RValue* slot = VMFast_LocalSlot(state, operand);
     RValue* target = VMFast_LocalSlot(state, code + pc + 28);
-    if (!slot || !target || RValue_KindOwns(target->kind) || !VMFast_Real(reinterpret_cast<const uint8_t*>(slot), &a))
+    if (!slot || !target || RValue_KindOwns(target->kind) || !VMFast_Real(reinterpret_cast<const uint8_t*>(slot), &a) ||
+        !VMFast_Binary(VM_Opcode(VM_Load<uint32_t>(code + pc + 20)), a, VM_Load<double>(code + pc + 12), &a))
         goto pushLocal;
-    RValue_SetReal(target,
-                   VMFast_Arith(VM_Opcode(VM_Load<uint32_t>(code + pc + 20)), a, VM_Load<double>(code + pc + 12)));
+    RValue_SetReal(target, a);
     pc += 32;
     index += 4;
     goto branch;
@@ -1579,23 +1793,73 @@ popLocalElement : {
 }
 divide : {
     VMFAST_FETCH();
-    // A double operand takes 8 bytes, a variable 16; the result is a variable.
-    const int32_t top = VM_Type1(word) == VT_DOUBLE ? 8 : 16;
-    const int32_t below = VM_Type2(word) == VT_DOUBLE ? 8 : 16;
-    if (top == 8)
-        b = VM_Load<double>(sp);
-    else if (!VMFast_Real(sp, &b))
-        goto stop;
-    if (below == 8)
-        a = VM_Load<double>(sp + top);
-    else if (!VMFast_Real(sp + top, &a))
-        goto stop;
-    // The handler reports a divisor this close to zero.
-    if (VM_Opcode(word) == OP_MOD && std::fabs(b) < 1e-10)
+    // The operands' widths by their types; the result is a variable.
+    const int32_t top = VMFast_OperandWidth(VM_Type1(word));
+    const int32_t below = VMFast_OperandWidth(VM_Type2(word));
+    if (!VMFast_Operand(VM_Type1(word), sp, &b) || !VMFast_Operand(VM_Type2(word), sp + top, &a) ||
+        !VMFast_Divide(VM_Opcode(word), a, b, &a))
         goto stop;
     sp += top + below - 16;
-    RValue_SetReal(VM_Value(sp), VM_Opcode(word) == OP_DIV ? a / b : VMFast_Remainder(a, b));
+    RValue_SetReal(VM_Value(sp), a);
     VMFAST_STEP(FASTOP_DIVIDE);
+}
+arithMixed : {
+    VMFAST_FETCH();
+    const int32_t top = VMFast_OperandWidth(VM_Type1(word));
+    const int32_t below = VMFast_OperandWidth(VM_Type2(word));
+    if (!VMFast_Operand(VM_Type1(word), sp, &b) || !VMFast_Operand(VM_Type2(word), sp + top, &a))
+        goto stop;
+    sp += top + below - 16;
+    RValue_SetReal(VM_Value(sp), VMFast_Arith(VM_Opcode(word), a, b));
+    VMFAST_STEP(FASTOP_ARITH_MIXED);
+}
+setMixed : {
+    VMFAST_FETCH();
+    const int32_t top = VMFast_OperandWidth(VM_Type1(word));
+    const int32_t below = VMFast_OperandWidth(VM_Type2(word));
+    if (!VMFast_Operand(VM_Type1(word), sp, &b) || !VMFast_Operand(VM_Type2(word), sp + top, &a) ||
+        !VMFast_Compare(VM_Mode(word), a, b, &outcome))
+        goto stop;
+    sp += top + below - 4;
+    VM_Store<int32_t>(sp, outcome ? 1 : 0);
+    VMFAST_STEP(FASTOP_SET_MIXED);
+}
+convBV : {
+    VMFAST_FETCH();
+    // The boolean as a variable of kind bool holding 1 or 0.
+    a = VM_Load<int32_t>(sp) != 0 ? 1.0 : 0.0;
+    sp -= 12;
+    RValue* value = VM_Value(sp);
+    value->real = a;
+    value->flags = 0;
+    value->kind = VALUE_BOOL;
+    VMFAST_STEP(FASTOP_CONV_B_V);
+}
+convVB : {
+    VMFAST_FETCH();
+    // Numbers and bools as the handler reads them; undefined is false.
+    const RValue* value = VM_Value(sp);
+    switch (RValue_Kind(value)) {
+    case VALUE_REAL:
+    case VALUE_BOOL:
+        outcome = value->real > 0.5;
+        break;
+    case VALUE_INT32:
+        outcome = value->v32 > 0;
+        break;
+    case VALUE_INT64:
+        outcome = value->v64 > 0;
+        break;
+    case VALUE_UNDEFINED:
+    case VALUE_NULL:
+        outcome = false;
+        break;
+    default:
+        goto stop;
+    }
+    sp += 12;
+    VM_Store<int32_t>(sp, outcome ? 1 : 0);
+    VMFAST_STEP(FASTOP_CONV_V_B);
 }
 localsCompareBranch : {
     VMFAST_FETCH();
@@ -1629,14 +1893,387 @@ localsArithPush : {
 }
 localConstantArith : {
     VMFAST_FETCH();
-    // pushl X; push.d C; add, sub or mul.d.v.
+    // pushl X; push.d C; add, sub, mul, div, rem or mod.d.v.
     const RValue* slot = VMFast_LocalSlot(state, operand);
-    if (!slot || !VMFast_Real(reinterpret_cast<const uint8_t*>(slot), &a))
+    if (!slot || !VMFast_Real(reinterpret_cast<const uint8_t*>(slot), &a) ||
+        !VMFast_Binary(VM_Opcode(VM_Load<uint32_t>(code + pc + 20)), a, VM_Load<double>(code + pc + 12), &a))
         goto pushLocal;
     sp -= 16;
-    RValue_SetReal(VM_Value(sp),
-                   VMFast_Arith(VM_Opcode(VM_Load<uint32_t>(code + pc + 20)), a, VM_Load<double>(code + pc + 12)));
+    RValue_SetReal(VM_Value(sp), a);
     VMFAST_STEP(FASTOP_LOCAL_CONSTANT_ARITH);
+}
+localShortOp : {
+    VMFAST_FETCH();
+    // pushl X; pushi C; add, sub, mul, div, rem or mod.i.v.
+    const RValue* slot = VMFast_LocalSlot(state, operand);
+    if (!slot || !VMFast_Real(reinterpret_cast<const uint8_t*>(slot), &a) ||
+        !VMFast_Binary(VM_Opcode(VM_Load<uint32_t>(code + pc + 12)), a,
+                       double(VM_Short(VM_Load<uint32_t>(code + pc + 8))), &a))
+        goto pushLocal;
+    sp -= 16;
+    RValue_SetReal(VM_Value(sp), a);
+    VMFAST_STEP(FASTOP_LOCAL_SHORT_OP);
+}
+localShortOpStore : {
+    VMFAST_FETCH();
+    // The same stored into a local that owns and points at nothing.
+    const RValue* slot = VMFast_LocalSlot(state, operand);
+    RValue* target = VMFast_LocalSlot(state, code + pc + 20);
+    if (!slot || !target || !(VMFast_Plain(target) || RValue_Kind(target) == VALUE_UNSET) ||
+        !VMFast_Real(reinterpret_cast<const uint8_t*>(slot), &a) ||
+        !VMFast_Binary(VM_Opcode(VM_Load<uint32_t>(code + pc + 12)), a,
+                       double(VM_Short(VM_Load<uint32_t>(code + pc + 8))), &a))
+        goto pushLocal;
+    RValue_SetReal(target, a);
+    VMFAST_STEP(FASTOP_LOCAL_SHORT_OP_STORE);
+}
+localLightCall : {
+    VMFAST_FETCH();
+    // pushl X; call N 1. The local's copy on the stack would be the
+    // builtin's only argument and go after it: the builtin reads the cell,
+    // and what making the copy does besides is done here. A struct, whose
+    // conversion may run script code that could store into the local, and
+    // a pointer are copied.
+    RValue* slot = VMFast_LocalSlot(state, operand);
+    RFunction* row = &g_Functions[VM_Load<int32_t>(code + pc + 12)];
+    const bool borrowed = slot &&
+        (VMFast_Plain(slot) || RValue_Kind(slot) == VALUE_STRING || RValue_Kind(slot) == VALUE_ARRAY);
+    if (!borrowed || !g_FunctionLight[row - g_Functions] || g_Profiling)
+        goto pushLocal;
+    if (RValue_Kind(slot) == VALUE_ARRAY && slot->arr) {
+        Array_SetOwnerIfNone(slot->arr);
+        GC_WriteBarrier(GCRoot_Top(), slot->arr);
+    }
+    state->currentPc = pc + 8;
+    state->frame->pc = pc + 16;
+    state->frame->instructionIndex = index + 2;
+    sp = VM_FastCallLightOnCaught(row, slot, sp, state);
+    if (g_ExceptionUnwinding)
+        return sp;
+    VMFAST_STEP(FASTOP_LOCAL_LIGHT_CALL);
+}
+storeReal : {
+    VMFAST_FETCH();
+    RValue* target = VMFast_LocalSlot(state, code + pc + 20);
+    if (!target || !(VMFast_Plain(target) || RValue_Kind(target) == VALUE_UNSET))
+        goto pushReal;
+    RValue_SetReal(target, VM_Load<double>(operand));
+    VMFAST_STEP(FASTOP_STORE_REAL);
+}
+elementMember : {
+    VMFAST_FETCH();
+    // The element's struct on the stack owns nothing and would go at once:
+    // the member is read from the element as the two reads find it.
+    const RValue* position = VMFast_LocalSlot(state, operand);
+    const RValue* slot = VMFast_LocalSlot(state, code + pc + 16);
+    if (!position || !VMFast_Real(reinterpret_cast<const uint8_t*>(position), &a) ||
+        !(a > -2147483649.0 && a < 2147483648.0))
+        goto localElementAtLocal;
+    const int32_t at = int32_t(a);
+    RefDynamicArrayOfRValue* array = slot && RValue_Kind(slot) == VALUE_ARRAY ? slot->arr : nullptr;
+    const RValue* element = array && at >= 0 && at < array->length ? &array->items[at] : nullptr;
+    const RValue* cell = element && RValue_Kind(element) == VALUE_OBJECT
+        ? VMFast_MemberCell(element->obj, code + pc + 24, &hints[index + 3])
+        : nullptr;
+    if (!cell || !VMFast_Readable(element) || !VMFast_Readable(cell))
+        goto localElementAtLocal;
+    Array_SetOwnerIfNone(array);
+    g_pCurrentArrayContainer = nullptr;
+    sp -= 16;
+    VMFast_CopyOut(sp, cell);
+    g_pCurrentVariableContainer = nullptr;
+    VMFast_ReadDone();
+    VMFAST_STEP(FASTOP_ELEMENT_MEMBER);
+}
+localSetBranch : {
+    VMFAST_FETCH();
+    // pushl X; set.v.v K; bt or bf.
+    const RValue* slot = VMFast_LocalSlot(state, operand);
+    const uint32_t branchWord = VM_Load<uint32_t>(code + pc + 12);
+    if (!slot || !VMFast_Real(reinterpret_cast<const uint8_t*>(slot), &b) || !VMFast_Real(sp, &a) ||
+        !VMFast_Compare(VM_Mode(VM_Load<uint32_t>(code + pc + 8)), a, b, &outcome) ||
+        (g_VMBranchCount & 0xFFF) == 0xFFF)
+        goto pushLocal;
+    ++g_VMBranchCount;
+    sp += 16;
+    if (outcome != (VM_Opcode(branchWord) == OP_BT))
+        VMFAST_STEP(FASTOP_LOCAL_SET_BRANCH);
+    pc += 12 + VM_BranchBytes(branchWord);
+    index = targets[index + 2];
+    VMFAST_DISPATCH();
+}
+elementLightCall : {
+    VMFAST_FETCH();
+    // pushl X; conv.v.i; push.v -7 A idx; call N 1: the element's copy on
+    // the stack would be the light builtin's only argument and go after
+    // it, as for a local; the element read's own effects are done here.
+    const RValue* position = VMFast_LocalSlot(state, operand);
+    const RValue* slot = VMFast_LocalSlot(state, code + pc + 16);
+    RFunction* row = &g_Functions[VM_Load<int32_t>(code + pc + 24)];
+    if (!position || !VMFast_Real(reinterpret_cast<const uint8_t*>(position), &a) ||
+        !(a > -2147483649.0 && a < 2147483648.0) || !g_FunctionLight[row - g_Functions] || g_Profiling)
+        goto localElementAtLocal;
+    const int32_t at = int32_t(a);
+    RefDynamicArrayOfRValue* array = slot && RValue_Kind(slot) == VALUE_ARRAY ? slot->arr : nullptr;
+    const RValue* element = array && at >= 0 && at < array->length ? &array->items[at] : nullptr;
+    if (!element ||
+        !(VMFast_Plain(element) || RValue_Kind(element) == VALUE_STRING || RValue_Kind(element) == VALUE_ARRAY))
+        goto localElementAtLocal;
+    Array_SetOwnerIfNone(array);
+    if (RValue_Kind(element) == VALUE_ARRAY && element->arr)
+        Array_SetOwnerIfNone(element->arr);
+    g_pCurrentArrayContainer = nullptr;
+    VMFast_ReadDone();
+    state->currentPc = pc + 20;
+    state->frame->pc = pc + 28;
+    state->frame->instructionIndex = index + 4;
+    sp = VM_FastCallLightOnCaught(row, element, sp, state);
+    if (g_ExceptionUnwinding)
+        return sp;
+    VMFAST_STEP(FASTOP_ELEMENT_LIGHT_CALL);
+}
+boolBranch : {
+    VMFAST_FETCH();
+    // conv.v.b; bt or bf: the variable on top read as the conversion reads it.
+    const RValue* value = VM_Value(sp);
+    const uint32_t branchWord = VM_Load<uint32_t>(code + pc + 4);
+    switch (RValue_Kind(value)) {
+    case VALUE_REAL:
+    case VALUE_BOOL:
+        outcome = value->real > 0.5;
+        break;
+    case VALUE_INT32:
+        outcome = value->v32 > 0;
+        break;
+    case VALUE_INT64:
+        outcome = value->v64 > 0;
+        break;
+    case VALUE_UNDEFINED:
+    case VALUE_NULL:
+        outcome = false;
+        break;
+    default:
+        goto convVB;
+    }
+    if ((g_VMBranchCount & 0xFFF) == 0xFFF)
+        goto convVB;
+    ++g_VMBranchCount;
+    sp += 16;
+    if (outcome != (VM_Opcode(branchWord) == OP_BT))
+        VMFAST_STEP(FASTOP_BOOL_BRANCH);
+    pc += 4 + VM_BranchBytes(branchWord);
+    index = targets[index + 1];
+    VMFAST_DISPATCH();
+}
+storeAtTop : {
+    VMFAST_FETCH();
+    // conv.v.i; pop.v.v -7 A idx: the index a real within the int32 range,
+    // the value below it.
+    RValue* slot = VMFast_LocalSlot(state, code + pc + 8);
+    if (!slot || !VMFast_Real(sp, &a) || !(a > -2147483649.0 && a < 2147483648.0))
+        goto convVI;
+    RValue* cell = VMFast_StoreElement(slot, int32_t(a));
+    if (!cell)
+        goto convVI;
+    VMFast_StoreLocal(slot->arr, cell, VM_Value(sp + 16));
+    sp += 32;
+    VMFAST_STEP(FASTOP_STORE_AT_TOP);
+}
+constantOpStore : {
+    VMFAST_FETCH();
+    RValue* target = VMFast_LocalSlot(state, code + pc + 20);
+    if (!target || !(VMFast_Plain(target) || RValue_Kind(target) == VALUE_UNSET) || !VMFast_Real(sp, &a) ||
+        !VMFast_Binary(VM_Opcode(VM_Load<uint32_t>(code + pc + 12)), a, VM_Load<double>(operand), &a))
+        goto push8;
+    RValue_SetReal(target, a);
+    sp += 16;
+    VMFAST_STEP(FASTOP_CONSTANT_OP_STORE);
+}
+argumentSetBranch : {
+    VMFAST_FETCH();
+    // push.v -13 N; set.v.v K; bt or bf.
+    const RValue* argument = VMFast_Argument(state, operand);
+    const uint32_t branchWord = VM_Load<uint32_t>(code + pc + 12);
+    if (!argument || !VMFast_Real(reinterpret_cast<const uint8_t*>(argument), &b) || !VMFast_Real(sp, &a) ||
+        !VMFast_Compare(VM_Mode(VM_Load<uint32_t>(code + pc + 8)), a, b, &outcome) ||
+        (g_VMBranchCount & 0xFFF) == 0xFFF)
+        goto pushArgument;
+    VMFast_ReadDone();
+    ++g_VMBranchCount;
+    sp += 16;
+    if (outcome != (VM_Opcode(branchWord) == OP_BT))
+        VMFAST_STEP(FASTOP_ARGUMENT_SET_BRANCH);
+    pc += 12 + VM_BranchBytes(branchWord);
+    index = targets[index + 2];
+    VMFAST_DISPATCH();
+}
+argumentStore : {
+    VMFAST_FETCH();
+    // An argument that owns nothing into a local that owns nothing.
+    const RValue* argument = VMFast_Argument(state, operand);
+    RValue* target = VMFast_LocalSlot(state, code + pc + 12);
+    if (!argument || !target || !VMFast_Plain(argument) ||
+        !(VMFast_Plain(target) || RValue_Kind(target) == VALUE_UNSET))
+        goto pushArgument;
+    VMFast_ReadDone();
+    *target = *argument;
+    VMFAST_STEP(FASTOP_ARGUMENT_STORE);
+}
+localCopy : {
+    VMFAST_FETCH();
+    // A local that owns nothing into a local that owns nothing.
+    const RValue* source = VMFast_LocalSlot(state, operand);
+    RValue* target = VMFast_LocalSlot(state, code + pc + 12);
+    if (!source || !target || !VMFast_Plain(source) || !(VMFast_Plain(target) || RValue_Kind(target) == VALUE_UNSET))
+        goto pushLocal;
+    *target = *source;
+    VMFAST_STEP(FASTOP_LOCAL_COPY);
+}
+argumentOpStore : {
+    VMFAST_FETCH();
+    // push.v -13 N; add, sub or mul.v.v; pop.v.v -7 Y.
+    const RValue* argument = VMFast_Argument(state, operand);
+    RValue* target = VMFast_LocalSlot(state, code + pc + 16);
+    if (!argument || !target || !(VMFast_Plain(target) || RValue_Kind(target) == VALUE_UNSET) ||
+        !VMFast_Real(reinterpret_cast<const uint8_t*>(argument), &b) || !VMFast_Real(sp, &a))
+        goto pushArgument;
+    VMFast_ReadDone();
+    RValue_SetReal(target, VMFast_Arith(VM_Opcode(VM_Load<uint32_t>(code + pc + 8)), a, b));
+    sp += 16;
+    VMFAST_STEP(FASTOP_ARGUMENT_OP_STORE);
+}
+localsShortOp : {
+    VMFAST_FETCH();
+    // pushl X; pushl Y; pushi C; op.i.v: X's copy, then Y op C.
+    const RValue* slot = VMFast_LocalSlot(state, operand);
+    const RValue* second = VMFast_LocalSlot(state, code + pc + 12);
+    if (!slot || RValue_Kind(slot) == VALUE_UNSET || !second ||
+        !VMFast_Real(reinterpret_cast<const uint8_t*>(second), &a) ||
+        !VMFast_Binary(VM_Opcode(VM_Load<uint32_t>(code + pc + 20)), a,
+                       double(VM_Short(VM_Load<uint32_t>(code + pc + 16))), &a))
+        goto pushLocal;
+    VMFast_PushLocal(sp - 16, slot);
+    sp -= 32;
+    RValue_SetReal(VM_Value(sp), a);
+    VMFAST_STEP(FASTOP_LOCALS_SHORT_OP);
+}
+constantOp:
+    VMFAST_FETCH();
+    // push.d C; then the operation on the variable on top and C.
+    if (!VMFast_Real(sp, &a) ||
+        !VMFast_Binary(VM_Opcode(VM_Load<uint32_t>(code + pc + 12)), a, VM_Load<double>(operand), &a))
+        goto push8;
+    RValue_SetReal(VM_Value(sp), a);
+    VMFAST_STEP(FASTOP_CONSTANT_OP);
+shortOp:
+    VMFAST_FETCH();
+    if (!VMFast_Real(sp, &a) ||
+        !VMFast_Binary(VM_Opcode(VM_Load<uint32_t>(code + pc + 4)), a, double(VM_Short(word)), &a))
+        goto pushShort;
+    RValue_SetReal(VM_Value(sp), a);
+    VMFAST_STEP(FASTOP_SHORT_OP);
+pushReal:
+    VMFAST_FETCH();
+    sp -= 16;
+    RValue_SetReal(VM_Value(sp), VM_Load<double>(operand));
+    VMFAST_STEP(FASTOP_PUSH_REAL);
+pushWord : {
+    VMFAST_FETCH();
+    // An int32 as a real; a bool as a bool holding 1 or 0.
+    const int32_t value = VM_Load<int32_t>(operand);
+    sp -= 16;
+    RValue* pushed = VM_Value(sp);
+    if (VM_Type1(word) == VT_INT) {
+        RValue_SetReal(pushed, double(value));
+    } else {
+        pushed->real = value != 0 ? 1.0 : 0.0;
+        pushed->flags = 0;
+        pushed->kind = VALUE_BOOL;
+    }
+    VMFAST_STEP(FASTOP_PUSH_WORD);
+}
+setBranch : {
+    VMFAST_FETCH();
+    // The set's operands by its types; the branch word after it.
+    const int32_t top = VMFast_OperandWidth(VM_Type1(word));
+    const int32_t below = VMFast_OperandWidth(VM_Type2(word));
+    const uint32_t branchWord = VM_Load<uint32_t>(code + pc + 4);
+    if (!VMFast_Operand(VM_Type1(word), sp, &b) || !VMFast_Operand(VM_Type2(word), sp + top, &a) ||
+        !VMFast_Compare(VM_Mode(word), a, b, &outcome) || (g_VMBranchCount & 0xFFF) == 0xFFF)
+        goto* kForms[VM_FastOpOf(word, operand)];
+    ++g_VMBranchCount;
+    sp += top + below;
+    if (outcome != (VM_Opcode(branchWord) == OP_BT))
+        VMFAST_STEP(FASTOP_SET_BRANCH);
+    pc += 4 + VM_BranchBytes(branchWord);
+    index = targets[index + 1];
+    VMFAST_DISPATCH();
+}
+constantCompareBranch : {
+    VMFAST_FETCH();
+    // push.d C; set.d.v K; bt or bf: the variable on top against C.
+    const uint32_t branchWord = VM_Load<uint32_t>(code + pc + 16);
+    if (!VMFast_Real(sp, &a) ||
+        !VMFast_Compare(VM_Mode(VM_Load<uint32_t>(code + pc + 12)), a, VM_Load<double>(operand), &outcome) ||
+        (g_VMBranchCount & 0xFFF) == 0xFFF)
+        goto push8;
+    ++g_VMBranchCount;
+    sp += 16;
+    if (outcome != (VM_Opcode(branchWord) == OP_BT))
+        VMFAST_STEP(FASTOP_CONSTANT_COMPARE_BRANCH);
+    pc += 16 + VM_BranchBytes(branchWord);
+    index = targets[index + 2];
+    VMFAST_DISPATCH();
+}
+storeAtLocal : {
+    VMFAST_FETCH();
+    // pushl X; conv.v.i; pop.v.v -7 A idx: the value on top into the
+    // element at X's value, a real within the int32 range.
+    const RValue* position = VMFast_LocalSlot(state, operand);
+    RValue* slot = VMFast_LocalSlot(state, code + pc + 16);
+    if (!position || !slot || !VMFast_Real(reinterpret_cast<const uint8_t*>(position), &a) ||
+        !(a > -2147483649.0 && a < 2147483648.0))
+        goto pushLocal;
+    RValue* cell = VMFast_StoreElement(slot, int32_t(a));
+    if (!cell)
+        goto pushLocal;
+    VMFast_StoreLocal(slot->arr, cell, VM_Value(sp));
+    sp += 16;
+    VMFAST_STEP(FASTOP_STORE_AT_LOCAL);
+}
+opStore : {
+    VMFAST_FETCH();
+    // The operation's result goes to the local as the pop would take it:
+    // into a cell that owns and points at nothing.
+    const int32_t top = VMFast_OperandWidth(VM_Type1(word));
+    const int32_t below = VMFast_OperandWidth(VM_Type2(word));
+    RValue* target = VMFast_LocalSlot(state, code + pc + 8);
+    if (!target || !(VMFast_Plain(target) || RValue_Kind(target) == VALUE_UNSET) ||
+        !VMFast_Operand(VM_Type1(word), sp, &b) || !VMFast_Operand(VM_Type2(word), sp + top, &a) ||
+        !VMFast_Binary(VM_Opcode(word), a, b, &a))
+        goto* kForms[VM_FastOpOf(word, operand)];
+    RValue_SetReal(target, a);
+    sp += top + below;
+    VMFAST_STEP(FASTOP_OP_STORE);
+}
+localOp : {
+    VMFAST_FETCH();
+    // pushl X; add, sub or mul.v.v: the variable on top with X.
+    const RValue* slot = VMFast_LocalSlot(state, operand);
+    if (!slot || !VMFast_Real(reinterpret_cast<const uint8_t*>(slot), &b) || !VMFast_Real(sp, &a))
+        goto pushLocal;
+    RValue_SetReal(VM_Value(sp), VMFast_Arith(VM_Opcode(VM_Load<uint32_t>(code + pc + 8)), a, b));
+    VMFAST_STEP(FASTOP_LOCAL_OP);
+}
+argumentOp : {
+    VMFAST_FETCH();
+    // push.v -13 N; add, sub or mul.v.v: the variable on top with N.
+    const RValue* argument = VMFast_Argument(state, operand);
+    if (!argument || !VMFast_Real(reinterpret_cast<const uint8_t*>(argument), &b) || !VMFast_Real(sp, &a))
+        goto pushArgument;
+    VMFast_ReadDone();
+    RValue_SetReal(VM_Value(sp), VMFast_Arith(VM_Opcode(VM_Load<uint32_t>(code + pc + 8)), a, b));
+    VMFAST_STEP(FASTOP_ARGUMENT_OP);
 }
 duplicate : {
     VMFAST_FETCH();
@@ -1676,6 +2313,17 @@ pushBuiltin:
     goto handlerInLoop;
 callBuiltin:
     VMFAST_FETCH();
+    if (g_FunctionLight[VM_Load<int32_t>(operand)] && !g_Profiling) {
+        // A light builtin leaves the frames and the loop's tables as they
+        // are: the loop goes on after it without taking them again.
+        state->currentPc = pc;
+        state->frame->pc = pc + 8;
+        state->frame->instructionIndex = index + 1;
+        sp = VM_FastCallLightCaught(word, sp, operand, state);
+        if (g_ExceptionUnwinding)
+            return sp;
+        VMFAST_STEP(FASTOP_CALL_BUILTIN);
+    }
     handler = VM_FastCallBuiltinCaught;
 handlerInLoop:
     // The handler's work without leaving the loop; an exception that a

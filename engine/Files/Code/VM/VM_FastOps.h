@@ -106,7 +106,9 @@ enum VMFastOp : uint8_t {
     FASTOP_POP_ARRAY_ELEMENT,  // popaf into an array's element
     FASTOP_POP_LOCAL_ELEMENT,  // pop.v.v into an element of a local array
     FASTOP_CALL_BUILTIN,  // call of a builtin by its number
-    FASTOP_DIVIDE,  // div or mod, mode 0, of two reals, a variable on either side
+    // div, rem or mod, mode 0, of a variable and a variable, a double or an
+    // int32, either on top: two reals.
+    FASTOP_DIVIDE,
     // Operand-typed forms, each beginning with a pushl that runs alone when
     // the values do not suit the whole: two locals compared and a bt or bf
     // on the outcome,
@@ -130,6 +132,72 @@ enum VMFastOp : uint8_t {
     FASTOP_CHECK_INDEX,  // chkindex of an index in range
     FASTOP_SET_OWNER,  // setowner
     FASTOP_PUSH_BUILTIN,  // pushb: the handler's read without leaving the loop
+    // add, sub or mul, mode 0, of a variable and an int32, either on top.
+    FASTOP_ARITH_MIXED,
+    // set of kinds 1-6 on a variable and an int32, either on top.
+    FASTOP_SET_MIXED,
+    FASTOP_CONV_B_V,
+    FASTOP_CONV_V_B,  // conv.v.b of a number, a bool or undefined
+    // Forms of two to three instructions that fall back to the first one's
+    // own form where the values do not suit the whole: a double constant
+    // and the variable on top added, subtracted, multiplied or divided
+    // (div, rem, mod) onto it,
+    FASTOP_CONSTANT_OP,
+    // the same with a pushi constant,
+    FASTOP_SHORT_OP,
+    // and pushl X before that pushi,
+    FASTOP_LOCAL_SHORT_OP,
+    // a push.d and a conv.d.v: the constant as a variable,
+    FASTOP_PUSH_REAL,
+    // a push.i or push.b and a conv.i.v or conv.b.v,
+    FASTOP_PUSH_WORD,
+    // a set of kinds 1-6 on reals and a bt or bf on the outcome,
+    FASTOP_SET_BRANCH,
+    // a push.d, a set.d.v of kinds 1-6 and a bt or bf: the variable on top
+    // compared with the constant,
+    FASTOP_CONSTANT_COMPARE_BRANCH,
+    // pushl X; conv.v.i; pop.v.v -7 A idx: the value on top stored at a
+    // real local's value,
+    FASTOP_STORE_AT_LOCAL,
+    // a two-operand form of reals and a pop.v.v into a local without an
+    // index: the result stored there,
+    FASTOP_OP_STORE,
+    // pushl X or push.v -13 N and an add, sub or mul.v.v: the variable on
+    // top combined with the local or the argument.
+    FASTOP_LOCAL_OP,
+    FASTOP_ARGUMENT_OP,
+    // FASTOP_LOCAL_SHORT_OP followed by a pop.v.v into a local: the result
+    // stored there.
+    FASTOP_LOCAL_SHORT_OP_STORE,
+    // pushl X and a call of a builtin with that one argument: where the
+    // builtin is light, it reads the local's cell in place of a copy.
+    FASTOP_LOCAL_LIGHT_CALL,
+    // push.d C; conv.d.v; pop.v.v into a local: the constant stored there.
+    FASTOP_STORE_REAL,
+    // pushl X; conv.v.i; push.v -7 A idx; push.v -9 M: the member of the
+    // struct a local array holds at a real local's value.
+    FASTOP_ELEMENT_MEMBER,
+    // pushl X; set.v.v K; bt or bf: the variable on top compared with X.
+    FASTOP_LOCAL_SET_BRANCH,
+    // pushl X; conv.v.i; push.v -7 A idx; call N 1: where the builtin is
+    // light, it reads the element in place of a copy.
+    FASTOP_ELEMENT_LIGHT_CALL,
+    // conv.v.b and a bt or bf on it.
+    FASTOP_BOOL_BRANCH,
+    // conv.v.i; pop.v.v -7 A idx: the value below the index stored at it.
+    FASTOP_STORE_AT_TOP,
+    // FASTOP_CONSTANT_OP followed by a pop.v.v into a local.
+    FASTOP_CONSTANT_OP_STORE,
+    // push.v -13 N; set.v.v K; bt or bf: the variable on top compared with
+    // the argument.
+    FASTOP_ARGUMENT_SET_BRANCH,
+    // push.v -13 N or pushl X; pop.v.v into a local: the value copied.
+    FASTOP_ARGUMENT_STORE,
+    FASTOP_LOCAL_COPY,
+    // FASTOP_ARGUMENT_OP followed by a pop.v.v into a local.
+    FASTOP_ARGUMENT_OP_STORE,
+    // pushl X before FASTOP_LOCAL_SHORT_OP: both values pushed.
+    FASTOP_LOCALS_SHORT_OP,
     FASTOP_COUNT
 };
 
@@ -142,10 +210,13 @@ void VM_FastJoin(const VMBuffer* buffer, uint8_t* ops);
 // Branches taken; every 4096th drains the window messages in the handler.
 extern int32_t g_VMBranchCount;
 
-// The call handler of a builtin and the pushb handler, for the fast loop: a
+// The call handlers of a builtin, full and light, and the pushb handler, for
+// the fast loop: a
 // native exception that a script handler takes leaves the exception
 // unwinding and sp as it was.
 uint8_t* VM_FastCallBuiltinCaught(uint32_t word, uint8_t* sp, const uint8_t* operand, VMState* state);
+uint8_t* VM_FastCallLightCaught(uint32_t word, uint8_t* sp, const uint8_t* operand, VMState* state);
+uint8_t* VM_FastCallLightOnCaught(RFunction* row, const RValue* argument, uint8_t* sp, VMState* state);
 uint8_t* VM_FastPushBuiltinCaught(uint32_t word, uint8_t* sp, const uint8_t* operand, VMState* state);
 
 // Runs the instructions from the state's pc while each has an inline form

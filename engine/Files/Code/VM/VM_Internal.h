@@ -9,6 +9,8 @@
 #include "Files/Code/VM/VM.h"
 #include "Files/Code/VM/VM_Try.h"
 
+struct RFunction;
+
 // Where the handler search decided to resume.
 struct VMResume {
     VMState* state;
@@ -139,3 +141,9 @@ uint8_t* VM_FastAddVars(uint32_t, uint8_t*, const uint8_t*, VMState*);
 uint8_t* VM_FastCallBuiltin(uint32_t, uint8_t*, const uint8_t*, VMState*);
 uint8_t* VM_FastCallScript(uint32_t, uint8_t*, const uint8_t*, VMState*);
 uint8_t* VM_FastPopLocal(uint32_t, uint8_t*, const uint8_t*, VMState*);
+// The call of a light builtin by its number (the caller has checked the
+// row's flag and that the profiler is off).
+uint8_t* VM_CallLightBuiltin(uint32_t, uint8_t*, const uint8_t*, VMState*);
+// The same with its one argument read where it stands, a cell nothing else
+// changes while the builtin runs; the result is pushed.
+uint8_t* VM_CallLightOn(RFunction* row, const RValue* argument, uint8_t* sp, VMState* state);

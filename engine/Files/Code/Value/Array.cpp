@@ -225,13 +225,14 @@ namespace {
 
 // Room for at least length cells. Appending one value at a time grows the
 // block by half each time, so a loop of appends copies each value a few times
-// in all instead of once per append.
+// in all instead of once per append. The new cells are left for the growth
+// to write.
 bool Array_Reserve(RefDynamicArrayOfRValue* array, int32_t length)
 {
     const bool appendingOne = length - array->length == 1;
     const int64_t grown = std::max<int64_t>(length, int64_t(array->capacity) + array->capacity / 2);
     const auto capacity = int32_t(appendingOne ? std::min<int64_t>(grown, INT32_MAX) : length);
-    auto* items = static_cast<RValue*>(LX_REALLOC(array->items, uint64_t(capacity) * sizeof(RValue)));
+    auto* items = static_cast<RValue*>(LX_REALLOC_UNCLEARED(array->items, uint64_t(capacity) * sizeof(RValue)));
     if (!items)
         return false;
     array->items = items;
@@ -258,14 +259,25 @@ bool Array_Resize(RefDynamicArrayOfRValue* array, int32_t length)
         return true;
     }
     if (length < oldLength) {
-        memset(array->items + length, 0, uint64_t(oldLength - length) * sizeof(RValue));
         array->length = length;
         return true;
     }
     if (length > array->capacity && !Array_Reserve(array, length))
         return false;
+    memset(array->items + oldLength, 0, uint64_t(length - oldLength) * sizeof(RValue));
     array->length = length;
     return true;
+}
+
+RValue* Array_Append(RefDynamicArrayOfRValue* array)
+{
+    const int32_t length = array->length;
+    if (length == INT32_MAX || (length == array->capacity && !Array_Reserve(array, length + 1)))
+        return nullptr;
+    RValue* cell = &array->items[length];
+    RValue_SetReal(cell, 0.0);
+    array->length = length + 1;
+    return cell;
 }
 
 RValue* RValue_GetArrayElementPtr(const RValue* v, int32_t index)

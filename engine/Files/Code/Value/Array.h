@@ -22,8 +22,8 @@ public:
     RValue* items = nullptr;
     VXObjectBase* owner = nullptr;
     int32_t length = 0;
-    // Cells the block holds; those past length are kept zeroed, so that
-    // growing into them is a store.
+    // Cells the block holds; those past length hold nothing yet, and
+    // growing into them writes them.
     int32_t capacity = 0;
 };
 
@@ -68,6 +68,9 @@ inline int32_t Array_GetLength(const RefDynamicArrayOfRValue* array)
 // Sets the length: the block holds exactly that many values, new ones the real 0,
 // dropped ones released. False for a negative length or a failed allocation.
 bool Array_Resize(RefDynamicArrayOfRValue* array, int32_t length);
+// Adds one element, the real 0, at the end, the block growing by half when
+// full; the new element, or null when the block cannot grow.
+RValue* Array_Append(RefDynamicArrayOfRValue* array);
 
 // The element's address, or null when v is no array or index is out of range.
 RValue* RValue_GetArrayElementPtr(const RValue* v, int32_t index);

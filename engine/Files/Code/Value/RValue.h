@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 class VXObjectBase;
 class RefDynamicArrayOfRValue;
@@ -103,17 +104,22 @@ inline bool RValue_Owns(const RValue* v)
     return RValue_KindOwns(v->kind);
 }
 
+// The setters write the whole value in one store: a value read back whole
+// soon after, as the interpreter's stack and locals are, need not wait for
+// several stores to land.
 inline void RValue_SetReal(RValue* v, double d)
 {
-    v->real = d;
-    v->flags = 0;
-    v->kind = VALUE_REAL;
+    using Bytes16 = uint64_t __attribute__((vector_size(16)));
+    uint64_t bits;
+    memcpy(&bits, &d, sizeof(bits));
+    const Bytes16 whole = {bits, uint64_t(VALUE_REAL) << 32};
+    memcpy(v, &whole, sizeof(whole));
 }
 inline void RValue_SetUndefined(RValue* v)
 {
-    v->v64 = 0;
-    v->flags = 0;
-    v->kind = VALUE_UNDEFINED;
+    using Bytes16 = uint64_t __attribute__((vector_size(16)));
+    const Bytes16 whole = {0, uint64_t(VALUE_UNDEFINED) << 32};
+    memcpy(v, &whole, sizeof(whole));
 }
 inline void RValue_SetUnset(RValue* v)
 {

@@ -207,10 +207,10 @@ RValue* LXL_array_get(RValue* result, RValue* array, int32_t index, bool forWrit
 namespace {
 
 const BuiltinRow kMathArrayAccessRows[] = {
-    {"array_length", F_ArrayLength, 1, 0},
-    {"array_length_1d", F_ArrayLength, 1, 0},
-    {"array_length_2d", F_ArrayLength2D, 2, 0},
-    {"array_height_2d", F_ArrayHeight2D, 1, 0},
+    {"array_length", F_ArrayLength, 1, BUILTIN_LIGHT},
+    {"array_length_1d", F_ArrayLength, 1, BUILTIN_LIGHT},
+    {"array_length_2d", F_ArrayLength2D, 2, BUILTIN_LIGHT},
+    {"array_height_2d", F_ArrayHeight2D, 1, BUILTIN_LIGHT},
     {"array_get", F_ArrayGet, 2, 0},
     {"array_set", F_ArraySet, 3, 0},
     {"array_set_pre", F_ArraySetPre, 3, 0},

@@ -96,20 +96,20 @@ void F_AngleDifference(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue
 }
 
 const BuiltinRow kMathGeometryRows[] = {
-    {"point_distance", F_PointDistance, 4, 0},
-    {"point_direction", F_PointDirection, 4, 0},
-    {"lengthdir_x", F_LengthDirX, 2, 0},
-    {"lengthdir_y", F_LengthDirY, 2, 0},
-    {"point_distance_3d", F_PointDistance3D, 6, 0},
-    {"dot_product", F_DotProduct, 4, 0},
-    {"dot_product_normalised", F_DotProductNormalised, 4, 0},
-    {"dot_product_normalized", F_DotProductNormalised, 4, 0},
-    {"dot_product_3d", F_DotProduct3D, 6, 0},
-    {"dot_product_3d_normalised", F_DotProduct3DNormalised, 6, 0},
-    {"dot_product_3d_normalized", F_DotProduct3DNormalised, 6, 0},
+    {"point_distance", F_PointDistance, 4, BUILTIN_LIGHT},
+    {"point_direction", F_PointDirection, 4, BUILTIN_LIGHT},
+    {"lengthdir_x", F_LengthDirX, 2, BUILTIN_LIGHT},
+    {"lengthdir_y", F_LengthDirY, 2, BUILTIN_LIGHT},
+    {"point_distance_3d", F_PointDistance3D, 6, BUILTIN_LIGHT},
+    {"dot_product", F_DotProduct, 4, BUILTIN_LIGHT},
+    {"dot_product_normalised", F_DotProductNormalised, 4, BUILTIN_LIGHT},
+    {"dot_product_normalized", F_DotProductNormalised, 4, BUILTIN_LIGHT},
+    {"dot_product_3d", F_DotProduct3D, 6, BUILTIN_LIGHT},
+    {"dot_product_3d_normalised", F_DotProduct3DNormalised, 6, BUILTIN_LIGHT},
+    {"dot_product_3d_normalized", F_DotProduct3DNormalised, 6, BUILTIN_LIGHT},
     {"math_set_epsilon", F_MathSetEpsilon, 1, 0},
-    {"math_get_epsilon", F_MathGetEpsilon, 0, 0},
-    {"angle_difference", F_AngleDifference, 2, 0},
+    {"math_get_epsilon", F_MathGetEpsilon, 0, BUILTIN_LIGHT},
+    {"angle_difference", F_AngleDifference, 2, BUILTIN_LIGHT},
 };
 
 }  // namespace

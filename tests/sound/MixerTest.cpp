@@ -166,6 +166,19 @@ TEST_F(MixerTest, AStartLateByMonthsAtAHighRateBeginsAtOnce)
     EXPECT_FLOAT_EQ(out[0], 0.5f) << "a wait past a period starts the source in this one";
 }
 
+// Times read on a test's clock are no times on the engine's: a source played
+// right after the switch starts at the top of the period.
+TEST_F(MixerTest, AClockSwitchForgetsTheTimesReadOnTheOldClock)
+{
+    AL_SetClock(MixerTest_Now, nullptr);
+    const std::vector<float> samples(4000, 0.5f);
+    Period(1600);
+    g_AudioTickTime = MixerTest_Now() + 10000;
+    AL_SetClock(nullptr, nullptr);
+    alSourcePlay(FlatSource(NewBuffer(AL_FORMAT_MONO_FLOAT32, samples)));
+    EXPECT_FLOAT_EQ(Period(1600)[0], 0.5f);
+}
+
 TEST_F(MixerTest, ABufferWithoutAReaderIsSilentYetPlaysToItsEnd)
 {
     TestConsole console{g_pErrorConsole};

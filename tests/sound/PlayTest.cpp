@@ -76,6 +76,17 @@ TEST_F(PlayTest, AFullPoolIsStolenOnlyStrictlyBelowThePriority)
     EXPECT_FALSE(Number(Call("audio_is_playing", {Real(ids[0])})));
 }
 
+// The process-wide error word is read by the next device open, which takes
+// any code in it for its own failure and falls back to the silent device.
+TEST_F(PlayTest, AShutdownWhileAVoicePlaysLeavesNoErrorBehind)
+{
+    StartGame();
+    ASSERT_NE(Play(0, 5), -1);
+    alGetError();
+    Audio_Shutdown();
+    EXPECT_EQ(alGetError(), uint32_t(AL_NO_ERROR));
+}
+
 TEST_F(PlayTest, AnUncompressedRequestNeverStealsACompressedVoice)
 {
     StartGame();

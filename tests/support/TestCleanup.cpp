@@ -8,6 +8,7 @@
 #include "Files/Code/GC/GC.h"
 #include "Files/Graphics/Graphics_LightTable.h"
 #include "Files/Graphics/Graphics_Lights.h"
+#include "Files/Graphics/Graphics_Matrix.h"
 #include "Files/IO/Files/FileSandbox.h"
 #include "Files/IO/Files/TempDir.h"
 #include "Files/Input/IO_Main.h"
@@ -15,7 +16,9 @@
 #include "Files/Sprite/Sprite_Table.h"
 #include "Lumbrix/GameHeader.h"
 #include "Platform/MemoryManager.h"
+#include "Window/WindowCaption.h"
 #include "Window/WindowRequests.h"
+#include "video/VideoPlayer.h"
 
 namespace {
 
@@ -85,19 +88,27 @@ void ForgetTemporaryFolder()
     g_TempDirectory = nullptr;
 }
 
-// The default cursor, as no script has asked for another.
-void ForgetCursor()
+// The default cursor and no caption, as no script has asked for others.
+void ForgetCursorAndCaption()
 {
     Window_SetCursor(0);
+    Window_SetCaption(nullptr);
+}
+
+// Drawing at depth 0, where no layer or instance has put it.
+void ForgetDrawDepth()
+{
+    g_DrawDepth = 0.0f;
 }
 
 // After the fixture's own TearDown, in this order. A game load starts the
-// collector's thread, which stops first: no thread outlives a test. A game's
-// sprites outlive its rooms until the next load; a skeleton sprite's atlas
-// pages would be freed by page number long after.
+// collector's thread and a video its session's, which stop first: no thread
+// outlives a test, nor the player that the next open would reuse with its loop
+// flag. A game's sprites outlive its rooms until the next load; a skeleton
+// sprite's atlas pages would be freed by page number long after.
 constexpr void (*kCleanups[])() = {
-    GC_StopThread, RestoreBuiltinTable,   ForgetGameHeader, ForgetInput,    ForgetSandboxPaths,
-    ForgetLights,  ForgetTemporaryFolder, ForgetCursor,     Sprite_FreeAll,
+    GC_StopThread, Video_Shutdown,        RestoreBuiltinTable,    ForgetGameHeader, ForgetInput,    ForgetSandboxPaths,
+    ForgetLights,  ForgetTemporaryFolder, ForgetCursorAndCaption, ForgetDrawDepth,  Sprite_FreeAll,
 };
 
 class CleanupListener : public testing::EmptyTestEventListener {

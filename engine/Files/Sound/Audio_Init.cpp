@@ -133,15 +133,15 @@ void Audio_Shutdown()
     AudioGroupSet_Free();
     if (ALCdevice_struct* device = AL_GetDevice())
         alcCloseDevice(device);
-    Audio_ResetTables();
-    if (g_AudioSources) {
-        alDeleteSources(g_AudioSourceCount, g_AudioSources);
-        MemoryManager_Free(g_AudioSources);
-    }
-    g_AudioSources = nullptr;
-    g_AudioSourceCount = 0;
+    // The context takes every source and buffer with it. It goes before the
+    // sounds: a sound's buffer still on a voice's source cannot be deleted,
+    // and the refusal would stay in the error word for the next device open.
     if (VXALContext* context = AL_GetContext()) {
         alcMakeContextCurrent(nullptr);
         alcDestroyContext(context);
     }
+    Audio_ResetTables();
+    MemoryManager_Free(g_AudioSources);
+    g_AudioSources = nullptr;
+    g_AudioSourceCount = 0;
 }

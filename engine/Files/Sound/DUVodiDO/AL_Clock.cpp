@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "Files/Sound/DUVodiDO/AL.h"
+#include "Files/Sound/DUVodiDO/ALu.h"
 #include "Platform/Support_Various.h"
 #include "Platform/Thread.h"
 
@@ -31,4 +33,8 @@ void AL_SetClock(ALClockNow now, ALClockSleep sleep)
 {
     g_ALClockNow = now;
     g_ALClockSleep = sleep;
+    // Times read on the other clock would place the next start anywhere in
+    // its period: the next tick and mix read them anew.
+    g_AudioTickTime = 0;
+    g_ALuLastMixTime = 0;
 }

@@ -6,6 +6,7 @@
 
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/GC/GC.h"
+#include "Files/Code/Variable/Variable_BuiltIn.h"
 #include "Files/Graphics/Graphics_LightTable.h"
 #include "Files/Graphics/Graphics_Lights.h"
 #include "Files/Graphics/Graphics_Matrix.h"
@@ -22,8 +23,10 @@
 
 namespace {
 
-// The rows the test environments registered before the first test.
+// The rows and builtin variables the test environments registered before
+// the first test.
 int32_t g_BuiltinsAtStart = 0;
+int32_t g_BuiltinVariablesAtStart = 0;
 
 // Fixtures register the families they call; the next test registers its own.
 void RestoreBuiltinTable()
@@ -32,6 +35,15 @@ void RestoreBuiltinTable()
         Function_FreeTable();
     else
         g_FunctionCount = g_BuiltinsAtStart;
+}
+
+// Where no environment registered builtin variables, a fixture's would hide a
+// struct member of the same name from the next test; an environment's table
+// stays for every test.
+void RestoreBuiltinVariables()
+{
+    if (g_BuiltinVariablesAtStart == 0 && g_BuiltinVariableCount != 0)
+        Variable_BuiltIn_Free();
 }
 
 // A game's header outlives its data on purpose (a restricted game stays
@@ -107,12 +119,17 @@ void ForgetDrawDepth()
 // flag. A game's sprites outlive its rooms until the next load; a skeleton
 // sprite's atlas pages would be freed by page number long after.
 constexpr void (*kCleanups[])() = {
-    GC_StopThread, Video_Shutdown,        RestoreBuiltinTable,    ForgetGameHeader, ForgetInput,    ForgetSandboxPaths,
-    ForgetLights,  ForgetTemporaryFolder, ForgetCursorAndCaption, ForgetDrawDepth,  Sprite_FreeAll,
+    GC_StopThread,   Video_Shutdown,     RestoreBuiltinTable, RestoreBuiltinVariables, ForgetGameHeader,
+    ForgetInput,     ForgetSandboxPaths, ForgetLights,        ForgetTemporaryFolder,   ForgetCursorAndCaption,
+    ForgetDrawDepth, Sprite_FreeAll,
 };
 
 class CleanupListener : public testing::EmptyTestEventListener {
-    void OnEnvironmentsSetUpEnd(const testing::UnitTest&) override { g_BuiltinsAtStart = g_FunctionCount; }
+    void OnEnvironmentsSetUpEnd(const testing::UnitTest&) override
+    {
+        g_BuiltinsAtStart = g_FunctionCount;
+        g_BuiltinVariablesAtStart = g_BuiltinVariableCount;
+    }
     void OnTestEnd(const testing::TestInfo&) override
     {
         for (auto cleanup : kCleanups)

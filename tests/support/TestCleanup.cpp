@@ -6,6 +6,7 @@
 
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/GC/GC.h"
+#include "Files/Code/Variable/Variable_Arguments.h"
 #include "Files/Code/Variable/Variable_BuiltIn.h"
 #include "Files/Graphics/Graphics_LightTable.h"
 #include "Files/Graphics/Graphics_Lights.h"
@@ -14,11 +15,13 @@
 #include "Files/IO/Files/TempDir.h"
 #include "Files/Input/IO_Main.h"
 #include "Files/Input/IO_State.h"
+#include "Files/Script/Script.h"
 #include "Files/Sprite/Sprite_Table.h"
 #include "Lumbrix/GameHeader.h"
 #include "Platform/MemoryManager.h"
 #include "Window/WindowCaption.h"
 #include "Window/WindowRequests.h"
+#include "tests/support/TestConsole.h"
 #include "video/VideoPlayer.h"
 
 namespace {
@@ -54,6 +57,25 @@ void ForgetGameHeader()
     g_GameHeader = GameHeader{};
     // Read from the header with it: skeletons and sprites time their frames by it.
     g_GameVersion2 = false;
+}
+
+// A game's scripts outlive its data until the next load frees them, saying
+// so: a death test's load would print that ahead of its own messages.
+void ForgetScripts()
+{
+    if (Script_Count() == 0)
+        return;
+    TestConsole quiet(g_pOutputConsole);
+    Script_Free();
+}
+
+// No script running, so no arguments: a count a test set by hand would have
+// the next bytecode run copy that many values from nowhere.
+void ForgetScriptArguments()
+{
+    g_pScriptArguments = nullptr;
+    g_ScriptArgumentCount = 0;
+    g_pArgumentsRun = nullptr;
 }
 
 // Keys, buttons, positions and touches as no device has reported any.
@@ -119,9 +141,9 @@ void ForgetDrawDepth()
 // flag. A game's sprites outlive its rooms until the next load; a skeleton
 // sprite's atlas pages would be freed by page number long after.
 constexpr void (*kCleanups[])() = {
-    GC_StopThread,   Video_Shutdown,     RestoreBuiltinTable, RestoreBuiltinVariables, ForgetGameHeader,
-    ForgetInput,     ForgetSandboxPaths, ForgetLights,        ForgetTemporaryFolder,   ForgetCursorAndCaption,
-    ForgetDrawDepth, Sprite_FreeAll,
+    GC_StopThread,         Video_Shutdown,         RestoreBuiltinTable, RestoreBuiltinVariables, ForgetScripts,
+    ForgetScriptArguments, ForgetGameHeader,       ForgetInput,         ForgetSandboxPaths,      ForgetLights,
+    ForgetTemporaryFolder, ForgetCursorAndCaption, ForgetDrawDepth,     Sprite_FreeAll,
 };
 
 class CleanupListener : public testing::EmptyTestEventListener {

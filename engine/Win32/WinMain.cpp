@@ -318,7 +318,7 @@ void Runner_Shutdown()
         GameData_Free();
         g_Profiler.Shutdown();
         RunnerLoadGame_Free();
-        CameraManager_FreeAll();
+        CameraManager_Shutdown();
         Layer_FreePools();
         IO_Shutdown();
         VexaFunctions_Shutdown();

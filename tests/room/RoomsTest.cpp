@@ -3,6 +3,7 @@
 #include <climits>
 #include <cmath>
 
+#include "Files/Camera/Camera_Load.h"
 #include "Files/Code/Code.h"
 #include "Files/Graphics/Graphics_Display.h"
 #include "Files/Room/Room_Draw.h"
@@ -223,6 +224,27 @@ TEST_F(Rooms, EachViewGetsACameraShowingItsArea)
     EXPECT_FLOAT_EQ(camera->projectionMatrix.m[0][0], 2.0f / 320.0f);
     // Cameras made later do not reuse the rooms' slots.
     EXPECT_EQ(g_CameraManager.searchStart, 2);
+}
+
+// Another game run in the same process after this one ended, as with a
+// chained game file, numbers its cameras as the first did.
+TEST_F(Rooms, AGameRunAfterAnEndedOneNumbersItsCamerasAsTheFirstDid)
+{
+    ASSERT_TRUE(Load(GameWithRooms({MainRoom()})));
+    const int32_t capacity = g_CameraManager.capacity;
+    // The game end's order: rooms, objects, the game data, then the cameras.
+    Room_FreeAll();
+    Object_FreeAll();
+    ResetLoaderState();
+    CameraManager_Shutdown();
+    EXPECT_EQ(g_DefaultCameraId, -1);
+
+    ASSERT_TRUE(Load(GameWithRooms({MainRoom()})));
+    EXPECT_EQ(g_DefaultCameraId, 0);
+    EXPECT_EQ(Room_Get(0)->views[0].camera, 1);
+    EXPECT_EQ(Room_Get(0)->views[1].camera, 2);
+    EXPECT_EQ(g_CameraManager.searchStart, 2);
+    EXPECT_EQ(g_CameraManager.capacity, capacity);
 }
 
 TEST_F(Rooms, PortsReachingPastTheIntegersSizeTheWindowToTheLargestDisplay)

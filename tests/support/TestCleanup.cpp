@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "Files/Camera/Camera_Load.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/Variable/Variable_Arguments.h"
@@ -139,11 +140,12 @@ void ForgetDrawDepth()
 // collector's thread and a video its session's, which stop first: no thread
 // outlives a test, nor the player that the next open would reuse with its loop
 // flag. A game's sprites outlive its rooms until the next load; a skeleton
-// sprite's atlas pages would be freed by page number long after.
+// sprite's atlas pages would be freed by page number long after. The cameras
+// go as at a game's end: the next test's game numbers them from slot 0.
 constexpr void (*kCleanups[])() = {
     GC_StopThread,         Video_Shutdown,         RestoreBuiltinTable, RestoreBuiltinVariables, ForgetScripts,
     ForgetScriptArguments, ForgetGameHeader,       ForgetInput,         ForgetSandboxPaths,      ForgetLights,
-    ForgetTemporaryFolder, ForgetCursorAndCaption, ForgetDrawDepth,     Sprite_FreeAll,
+    ForgetTemporaryFolder, ForgetCursorAndCaption, ForgetDrawDepth,     Sprite_FreeAll,          CameraManager_Shutdown,
 };
 
 class CleanupListener : public testing::EmptyTestEventListener {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Files/Camera/CameraManager.h"
+#include "Files/Camera/Camera_Load.h"
 #include "Files/Layer/Layer.h"
 #include "Files/Object/Object.h"
 #include "Files/Room/Room.h"
@@ -21,8 +22,7 @@ inline void FreeWorld()
 {
     Room_FreeAll();
     Object_FreeAll();
-    g_CameraManager.FreeAll();
-    g_CameraManager.searchStart = 0;
+    CameraManager_Shutdown();
     Layer_LastId = 0;
     Layer_DataLastId = 0;
 }

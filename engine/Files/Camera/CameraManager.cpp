@@ -196,6 +196,16 @@ void CCameraManager::FreeAll()
     cachedIndex = -1;
 }
 
+void CCameraManager::Release()
+{
+    FreeAll();
+    MemoryManager_Free(slots);
+    slots = nullptr;
+    capacity = 0;
+    searchStart = 0;
+    g_DefaultCameraId = -1;
+}
+
 void CCameraManager::RoomStart()
 {
     RefreshViewCameras();

@@ -38,6 +38,9 @@ public:
     void RefreshViewCameras();
     // Destroys every camera; capacity and search start stay.
     void FreeAll();
+    // Game end: the slots go with the cameras, so that a game run after this
+    // one numbers its cameras from slot 0 again.
+    void Release();
     // The view cameras, and the scratch instance when there is none yet.
     void RoomStart();
     // Game end: the scratch instance is let go of.

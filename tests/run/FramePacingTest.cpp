@@ -36,6 +36,11 @@ protected:
     {
         g_PacingClock = PacingClock();
         saved = g_FrameClock;
+        savedFrame = g_Frame;
+        savedTiming = g_FrameTiming;
+        savedPacing = g_D3DPacing;
+        savedVsync = g_D3D.vsync;
+        savedRefreshRate = g_D3D.refreshRate;
         g_FrameClock = {FakeNow, FakeSleep};
         g_Frame = FrameState();
         g_Frame.frameStart = g_Frame.bodyStart = g_PacingClock.now;
@@ -49,6 +54,13 @@ protected:
     void TearDown() override
     {
         g_FrameClock = saved;
+        // The frame's switches and counters go back too: a timing switch
+        // left at 0 would keep the next test's frames from ever waiting.
+        g_Frame = savedFrame;
+        g_FrameTiming = savedTiming;
+        g_D3DPacing = savedPacing;
+        g_D3D.vsync = savedVsync;
+        g_D3D.refreshRate = savedRefreshRate;
         Room_Current = nullptr;
         g_GameVersion2 = false;
         GameSpeed_SetFPS(0.0);
@@ -65,6 +77,11 @@ protected:
     }
 
     FrameClock saved{};
+    FrameState savedFrame;
+    GR_FrameTiming savedTiming;
+    GR_D3D_Pacing savedPacing;
+    bool savedVsync = false;
+    float savedRefreshRate = 0.0f;
     CRoom room;
 };
 

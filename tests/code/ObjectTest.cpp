@@ -429,6 +429,10 @@ TEST_F(ObjectTest, MarkStampsOnceAndQueuesWhatTheObjectHolds)
     object->prototype = prototype;
     object->AddObject("markedMember", member, 0);
     const GCState saved = g_GC;
+    VXObjectBase* const stamped[] = {object, member, prototype};
+    uint32_t stamps[3];
+    for (int i = 0; i < 3; ++i)
+        stamps[i] = stamped[i]->markEpoch;
     g_GC.epoch = saved.epoch + 1;
     g_GC.collectingGeneration = GC_GENERATIONS - 1;
     g_GC.gray = nullptr;
@@ -453,6 +457,10 @@ TEST_F(ObjectTest, MarkStampsOnceAndQueuesWhatTheObjectHolds)
         static_cast<VXObjectBase*>(g_GC.gray[i].pointer)->flags &= ~OBJECT_FLAG_GRAY;
     MemoryManager_Free(g_GC.gray);
     g_GC = saved;
+    // Recycled, an object stamped with an epoch still to come would count as
+    // marked in that cycle, and what it then holds would go unmarked.
+    for (int i = 0; i < 3; ++i)
+        stamped[i]->markEpoch = stamps[i];
 }
 
 }  // namespace

@@ -116,11 +116,13 @@ VMResume g_VMResume = {};
 
 namespace {
 
-template <VMHandler Handler>
-uint8_t* Caught(uint32_t word, uint8_t* sp, const uint8_t* operand, VMState* state)
+// The call's stack pointer, or sp where it raised an exception a handler
+// in the script takes.
+template <typename Call>
+uint8_t* Caught(uint8_t* sp, VMState* state, Call call)
 {
     try {
-        return Handler(word, sp, operand, state);
+        return call();
     } catch (const VXLXLException& raised) {
         g_pCurrentVMState = state;
         if (!TakeNativeException(raised))
@@ -133,29 +135,22 @@ uint8_t* Caught(uint32_t word, uint8_t* sp, const uint8_t* operand, VMState* sta
 
 uint8_t* VM_FastCallBuiltinCaught(uint32_t word, uint8_t* sp, const uint8_t* operand, VMState* state)
 {
-    return Caught<VM_FastCallBuiltin>(word, sp, operand, state);
+    return Caught(sp, state, [&] { return VM_FastCallBuiltin(word, sp, operand, state); });
 }
 
 uint8_t* VM_FastCallLightCaught(uint32_t word, uint8_t* sp, const uint8_t* operand, VMState* state)
 {
-    return Caught<VM_CallLightBuiltin>(word, sp, operand, state);
+    return Caught(sp, state, [&] { return VM_CallLightBuiltin(word, sp, operand, state); });
 }
 
 uint8_t* VM_FastCallLightOnCaught(RFunction* row, const RValue* argument, uint8_t* sp, VMState* state)
 {
-    try {
-        return VM_CallLightOn(row, argument, sp, state);
-    } catch (const VXLXLException& raised) {
-        g_pCurrentVMState = state;
-        if (!TakeNativeException(raised))
-            throw;
-        return sp;
-    }
+    return Caught(sp, state, [&] { return VM_CallLightOn(row, argument, sp, state); });
 }
 
 uint8_t* VM_FastPushBuiltinCaught(uint32_t word, uint8_t* sp, const uint8_t* operand, VMState* state)
 {
-    return Caught<VM_DoPushBuiltin>(word, sp, operand, state);
+    return Caught(sp, state, [&] { return VM_DoPushBuiltin(word, sp, operand, state); });
 }
 
 void VM_FrameCorrupt()

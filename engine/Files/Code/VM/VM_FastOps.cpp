@@ -169,6 +169,43 @@ RValue* VMFast_MemberCellForStore(VXObjectBase* object, const uint8_t* operand, 
     return kind != VALUE_OBJECT || !cell->obj || cell->obj->objectKind != OBJECT_KIND_PROPERTY;
 }
 
+// A real that an int32 index or count takes as it stands.
+[[gnu::always_inline]] inline bool VMFast_InInt32(double a)
+{
+    return a > -2147483649.0 && a < 2147483648.0;
+}
+
+// A local a store may overwrite as it stands: unset, or owning and pointing
+// at nothing.
+[[gnu::always_inline]] inline bool VMFast_Overwritable(const RValue* target)
+{
+    return target && (VMFast_Plain(target) || RValue_Kind(target) == VALUE_UNSET);
+}
+
+// A value read as conv.v.b reads it, numbers and bools by their value and
+// undefined as false; false for the kinds the handler must convert.
+[[gnu::always_inline]] inline bool VMFast_Truth(const RValue* value, bool* outcome)
+{
+    switch (RValue_Kind(value)) {
+    case VALUE_REAL:
+    case VALUE_BOOL:
+        *outcome = value->real > 0.5;
+        return true;
+    case VALUE_INT32:
+        *outcome = value->v32 > 0;
+        return true;
+    case VALUE_INT64:
+        *outcome = value->v64 > 0;
+        return true;
+    case VALUE_UNDEFINED:
+    case VALUE_NULL:
+        *outcome = false;
+        return true;
+    default:
+        return false;
+    }
+}
+
 // The cell that pushl X; push.v -9 N reads from the local's struct, where a
 // read copies it as it stands; null otherwise.
 [[gnu::always_inline]] inline const RValue* VMFast_LocalMember(const VMState* state, const uint8_t* operand,
@@ -1288,7 +1325,7 @@ localsJoin:
 convVI:
     VMFAST_FETCH();
     // Reals within the int32 range truncate alike in the handler.
-    if (!VMFast_Real(sp, &a) || !(a > -2147483649.0 && a < 2147483648.0))
+    if (!VMFast_Real(sp, &a) || !VMFast_InInt32(a))
         goto stop;
     sp += 12;
     VM_Store<int32_t>(sp, int32_t(a));
@@ -1585,8 +1622,7 @@ localElementAtLocal : {
     // range, would be copied and truncated on the stack and go at once.
     const RValue* position = VMFast_LocalSlot(state, operand);
     const RValue* slot = VMFast_LocalSlot(state, code + pc + 16);
-    if (!position || !VMFast_Real(reinterpret_cast<const uint8_t*>(position), &a) ||
-        !(a > -2147483649.0 && a < 2147483648.0))
+    if (!position || !VMFast_Real(reinterpret_cast<const uint8_t*>(position), &a) || !VMFast_InInt32(a))
         goto pushLocal;
     const int32_t at = int32_t(a);
     RefDynamicArrayOfRValue* array = slot && RValue_Kind(slot) == VALUE_ARRAY ? slot->arr : nullptr;
@@ -1607,7 +1643,7 @@ localElementAtLocalStore : {
     const RValue* slot = VMFast_LocalSlot(state, code + pc + 16);
     RValue* target = VMFast_LocalSlot(state, code + pc + 24);
     if (!position || !target || VMFast_StoresThrough(target) ||
-        !VMFast_Real(reinterpret_cast<const uint8_t*>(position), &a) || !(a > -2147483649.0 && a < 2147483648.0))
+        !VMFast_Real(reinterpret_cast<const uint8_t*>(position), &a) || !VMFast_InInt32(a))
         goto localElementAtLocal;
     const int32_t at = int32_t(a);
     RefDynamicArrayOfRValue* array = slot && RValue_Kind(slot) == VALUE_ARRAY ? slot->arr : nullptr;
@@ -1738,8 +1774,8 @@ rowElementAtLocal : {
     // pushl X; conv.v.i; pushaf: the index, a real within the int32 range,
     // would be copied and truncated on the stack and go at once.
     const RValue* position = VMFast_LocalSlot(state, operand);
-    if (!position || !VMFast_Real(reinterpret_cast<const uint8_t*>(position), &a) ||
-        !(a > -2147483649.0 && a < 2147483648.0) || !VMFast_TakeElement(VM_Value(sp), int32_t(a)))
+    if (!position || !VMFast_Real(reinterpret_cast<const uint8_t*>(position), &a) || !VMFast_InInt32(a) ||
+        !VMFast_TakeElement(VM_Value(sp), int32_t(a)))
         goto pushLocal;
     VMFAST_STEP(FASTOP_ROW_ELEMENT_AT_LOCAL);
 }
@@ -1750,9 +1786,8 @@ rowOfLocalElement : {
     const RValue* position = VMFast_LocalSlot(state, operand);
     const RValue* slot = VMFast_LocalSlot(state, code + pc + 16);
     const RValue* column = VMFast_LocalSlot(state, code + pc + 24);
-    if (!position || !column || !VMFast_Real(reinterpret_cast<const uint8_t*>(position), &a) ||
-        !(a > -2147483649.0 && a < 2147483648.0) || !VMFast_Real(reinterpret_cast<const uint8_t*>(column), &b) ||
-        !(b > -2147483649.0 && b < 2147483648.0))
+    if (!position || !column || !VMFast_Real(reinterpret_cast<const uint8_t*>(position), &a) || !VMFast_InInt32(a) ||
+        !VMFast_Real(reinterpret_cast<const uint8_t*>(column), &b) || !VMFast_InInt32(b))
         goto localElementAtLocal;
     const int32_t at = int32_t(a);
     RefDynamicArrayOfRValue* array = slot && RValue_Kind(slot) == VALUE_ARRAY ? slot->arr : nullptr;
@@ -1837,26 +1872,8 @@ convBV : {
 }
 convVB : {
     VMFAST_FETCH();
-    // Numbers and bools as the handler reads them; undefined is false.
-    const RValue* value = VM_Value(sp);
-    switch (RValue_Kind(value)) {
-    case VALUE_REAL:
-    case VALUE_BOOL:
-        outcome = value->real > 0.5;
-        break;
-    case VALUE_INT32:
-        outcome = value->v32 > 0;
-        break;
-    case VALUE_INT64:
-        outcome = value->v64 > 0;
-        break;
-    case VALUE_UNDEFINED:
-    case VALUE_NULL:
-        outcome = false;
-        break;
-    default:
+    if (!VMFast_Truth(VM_Value(sp), &outcome))
         goto stop;
-    }
     sp += 12;
     VM_Store<int32_t>(sp, outcome ? 1 : 0);
     VMFAST_STEP(FASTOP_CONV_V_B);
@@ -1919,8 +1936,7 @@ localShortOpStore : {
     // The same stored into a local that owns and points at nothing.
     const RValue* slot = VMFast_LocalSlot(state, operand);
     RValue* target = VMFast_LocalSlot(state, code + pc + 20);
-    if (!slot || !target || !(VMFast_Plain(target) || RValue_Kind(target) == VALUE_UNSET) ||
-        !VMFast_Real(reinterpret_cast<const uint8_t*>(slot), &a) ||
+    if (!slot || !VMFast_Overwritable(target) || !VMFast_Real(reinterpret_cast<const uint8_t*>(slot), &a) ||
         !VMFast_Binary(VM_Opcode(VM_Load<uint32_t>(code + pc + 12)), a,
                        double(VM_Short(VM_Load<uint32_t>(code + pc + 8))), &a))
         goto pushLocal;
@@ -1955,7 +1971,7 @@ localLightCall : {
 storeReal : {
     VMFAST_FETCH();
     RValue* target = VMFast_LocalSlot(state, code + pc + 20);
-    if (!target || !(VMFast_Plain(target) || RValue_Kind(target) == VALUE_UNSET))
+    if (!VMFast_Overwritable(target))
         goto pushReal;
     RValue_SetReal(target, VM_Load<double>(operand));
     VMFAST_STEP(FASTOP_STORE_REAL);
@@ -1966,8 +1982,7 @@ elementMember : {
     // the member is read from the element as the two reads find it.
     const RValue* position = VMFast_LocalSlot(state, operand);
     const RValue* slot = VMFast_LocalSlot(state, code + pc + 16);
-    if (!position || !VMFast_Real(reinterpret_cast<const uint8_t*>(position), &a) ||
-        !(a > -2147483649.0 && a < 2147483648.0))
+    if (!position || !VMFast_Real(reinterpret_cast<const uint8_t*>(position), &a) || !VMFast_InInt32(a))
         goto localElementAtLocal;
     const int32_t at = int32_t(a);
     RefDynamicArrayOfRValue* array = slot && RValue_Kind(slot) == VALUE_ARRAY ? slot->arr : nullptr;
@@ -2010,8 +2025,8 @@ elementLightCall : {
     const RValue* position = VMFast_LocalSlot(state, operand);
     const RValue* slot = VMFast_LocalSlot(state, code + pc + 16);
     RFunction* row = &g_Functions[VM_Load<int32_t>(code + pc + 24)];
-    if (!position || !VMFast_Real(reinterpret_cast<const uint8_t*>(position), &a) ||
-        !(a > -2147483649.0 && a < 2147483648.0) || !g_FunctionLight[row - g_Functions] || g_Profiling)
+    if (!position || !VMFast_Real(reinterpret_cast<const uint8_t*>(position), &a) || !VMFast_InInt32(a) ||
+        !g_FunctionLight[row - g_Functions] || g_Profiling)
         goto localElementAtLocal;
     const int32_t at = int32_t(a);
     RefDynamicArrayOfRValue* array = slot && RValue_Kind(slot) == VALUE_ARRAY ? slot->arr : nullptr;
@@ -2035,27 +2050,8 @@ elementLightCall : {
 boolBranch : {
     VMFAST_FETCH();
     // conv.v.b; bt or bf: the variable on top read as the conversion reads it.
-    const RValue* value = VM_Value(sp);
     const uint32_t branchWord = VM_Load<uint32_t>(code + pc + 4);
-    switch (RValue_Kind(value)) {
-    case VALUE_REAL:
-    case VALUE_BOOL:
-        outcome = value->real > 0.5;
-        break;
-    case VALUE_INT32:
-        outcome = value->v32 > 0;
-        break;
-    case VALUE_INT64:
-        outcome = value->v64 > 0;
-        break;
-    case VALUE_UNDEFINED:
-    case VALUE_NULL:
-        outcome = false;
-        break;
-    default:
-        goto convVB;
-    }
-    if ((g_VMBranchCount & 0xFFF) == 0xFFF)
+    if (!VMFast_Truth(VM_Value(sp), &outcome) || (g_VMBranchCount & 0xFFF) == 0xFFF)
         goto convVB;
     ++g_VMBranchCount;
     sp += 16;
@@ -2070,7 +2066,7 @@ storeAtTop : {
     // conv.v.i; pop.v.v -7 A idx: the index a real within the int32 range,
     // the value below it.
     RValue* slot = VMFast_LocalSlot(state, code + pc + 8);
-    if (!slot || !VMFast_Real(sp, &a) || !(a > -2147483649.0 && a < 2147483648.0))
+    if (!slot || !VMFast_Real(sp, &a) || !VMFast_InInt32(a))
         goto convVI;
     RValue* cell = VMFast_StoreElement(slot, int32_t(a));
     if (!cell)
@@ -2082,7 +2078,7 @@ storeAtTop : {
 constantOpStore : {
     VMFAST_FETCH();
     RValue* target = VMFast_LocalSlot(state, code + pc + 20);
-    if (!target || !(VMFast_Plain(target) || RValue_Kind(target) == VALUE_UNSET) || !VMFast_Real(sp, &a) ||
+    if (!VMFast_Overwritable(target) || !VMFast_Real(sp, &a) ||
         !VMFast_Binary(VM_Opcode(VM_Load<uint32_t>(code + pc + 12)), a, VM_Load<double>(operand), &a))
         goto push8;
     RValue_SetReal(target, a);
@@ -2112,8 +2108,7 @@ argumentStore : {
     // An argument that owns nothing into a local that owns nothing.
     const RValue* argument = VMFast_Argument(state, operand);
     RValue* target = VMFast_LocalSlot(state, code + pc + 12);
-    if (!argument || !target || !VMFast_Plain(argument) ||
-        !(VMFast_Plain(target) || RValue_Kind(target) == VALUE_UNSET))
+    if (!argument || !VMFast_Plain(argument) || !VMFast_Overwritable(target))
         goto pushArgument;
     VMFast_ReadDone();
     *target = *argument;
@@ -2124,7 +2119,7 @@ localCopy : {
     // A local that owns nothing into a local that owns nothing.
     const RValue* source = VMFast_LocalSlot(state, operand);
     RValue* target = VMFast_LocalSlot(state, code + pc + 12);
-    if (!source || !target || !VMFast_Plain(source) || !(VMFast_Plain(target) || RValue_Kind(target) == VALUE_UNSET))
+    if (!source || !VMFast_Plain(source) || !VMFast_Overwritable(target))
         goto pushLocal;
     *target = *source;
     VMFAST_STEP(FASTOP_LOCAL_COPY);
@@ -2134,8 +2129,8 @@ argumentOpStore : {
     // push.v -13 N; add, sub or mul.v.v; pop.v.v -7 Y.
     const RValue* argument = VMFast_Argument(state, operand);
     RValue* target = VMFast_LocalSlot(state, code + pc + 16);
-    if (!argument || !target || !(VMFast_Plain(target) || RValue_Kind(target) == VALUE_UNSET) ||
-        !VMFast_Real(reinterpret_cast<const uint8_t*>(argument), &b) || !VMFast_Real(sp, &a))
+    if (!argument || !VMFast_Overwritable(target) || !VMFast_Real(reinterpret_cast<const uint8_t*>(argument), &b) ||
+        !VMFast_Real(sp, &a))
         goto pushArgument;
     VMFast_ReadDone();
     RValue_SetReal(target, VMFast_Arith(VM_Opcode(VM_Load<uint32_t>(code + pc + 8)), a, b));
@@ -2231,8 +2226,7 @@ storeAtLocal : {
     // element at X's value, a real within the int32 range.
     const RValue* position = VMFast_LocalSlot(state, operand);
     RValue* slot = VMFast_LocalSlot(state, code + pc + 16);
-    if (!position || !slot || !VMFast_Real(reinterpret_cast<const uint8_t*>(position), &a) ||
-        !(a > -2147483649.0 && a < 2147483648.0))
+    if (!position || !slot || !VMFast_Real(reinterpret_cast<const uint8_t*>(position), &a) || !VMFast_InInt32(a))
         goto pushLocal;
     RValue* cell = VMFast_StoreElement(slot, int32_t(a));
     if (!cell)
@@ -2248,9 +2242,8 @@ opStore : {
     const int32_t top = VMFast_OperandWidth(VM_Type1(word));
     const int32_t below = VMFast_OperandWidth(VM_Type2(word));
     RValue* target = VMFast_LocalSlot(state, code + pc + 8);
-    if (!target || !(VMFast_Plain(target) || RValue_Kind(target) == VALUE_UNSET) ||
-        !VMFast_Operand(VM_Type1(word), sp, &b) || !VMFast_Operand(VM_Type2(word), sp + top, &a) ||
-        !VMFast_Binary(VM_Opcode(word), a, b, &a))
+    if (!VMFast_Overwritable(target) || !VMFast_Operand(VM_Type1(word), sp, &b) ||
+        !VMFast_Operand(VM_Type2(word), sp + top, &a) || !VMFast_Binary(VM_Opcode(word), a, b, &a))
         goto* kForms[VM_FastOpOf(word, operand)];
     RValue_SetReal(target, a);
     sp += top + below;

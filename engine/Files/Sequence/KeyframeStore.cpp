@@ -1,5 +1,6 @@
 #include "Files/Sequence/KeyframeStore.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -85,16 +86,8 @@ int32_t CKeyFrameStore<T>::InsertionPoint(float frame) const
     // number, so the keyframes before it stay sorted for the search.
     if (count == 0 || keyframes[count - 1]->frame <= frame || std::isnan(frame))
         return count;
-    int32_t low = 0;
-    int32_t high = count - 1;
-    while (low < high) {
-        const int32_t probe = low + (high - low) / 2;
-        if (keyframes[probe]->frame <= frame)
-            low = probe + 1;
-        else
-            high = probe;
-    }
-    return low;
+    const auto after = [frame](const Keyframe<T>* keyframe) { return keyframe->frame <= frame; };
+    return int32_t(std::partition_point(keyframes, keyframes + count, after) - keyframes);
 }
 
 template <typename T>

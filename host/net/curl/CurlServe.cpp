@@ -2,8 +2,10 @@
 // slow server holds only its own. Other threads hand it transfers to start
 // and receivers to stop through one queue, taken in the order given, so a
 // stop never reaches a later transfer whose receiver has the same address.
+#include <chrono>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -70,10 +72,11 @@ void Tell(std::unique_ptr<CurlTransfer> transfer, bool succeeded, const HttpFail
 }
 
 // Set up here rather than by the caller, so that a game's frame pays only for the copy.
-void Add(CURLM* multi, const Command& command, Running* running)
+void Add(CURLM* multi, Command& command, Running* running)
 {
     HttpFailure failure;
-    std::unique_ptr<CurlTransfer> transfer = CurlTransfer_Make(*command.start, command.receiver, &failure);
+    std::unique_ptr<CurlTransfer> transfer = CurlTransfer_Make(*command.start, std::move(command.body),
+                                                               command.receiver, &failure);
     if (!transfer) {
         command.receiver->Ended(false, failure);
         return;
@@ -120,15 +123,27 @@ void EndDone(CURLM* multi, Running* running)
     }
 }
 
+// A multi handle that fails ends what it drives with its reason, and the
+// thread waits before it tries again rather than spinning on the failure.
+void EndAll(CURLM* multi, Running* running, CURLMcode code)
+{
+    for (auto& [curl, transfer] : *running) {
+        curl_multi_remove_handle(multi, curl);
+        Tell(std::move(transfer), false, {HttpStep::Read, curl_multi_strerror(code)});
+    }
+    running->clear();
+    std::this_thread::sleep_for(std::chrono::milliseconds(kIdleWaitMs));
+}
+
 }  // namespace
 
 void HttpStart(const HttpTransfer& transfer, HttpReceiver* receiver)
 {
     Command command{std::make_unique<HttpTransfer>(transfer), {}, receiver};
-    if (transfer.hasBody && transfer.body) {
+    // The body sits in memory the caller reuses: the transfer takes a copy.
+    if (transfer.hasBody && transfer.body)
         command.body.assign(transfer.body, transfer.body + transfer.bodyLength);
-        command.start->body = command.body.data();
-    }
+    command.start->body = nullptr;
     Give(std::move(command));
 }
 
@@ -149,9 +164,12 @@ void HttpServe()
                 Stop(multi, command.receiver, &running);
         }
         int active = 0;
-        curl_multi_perform(multi, &active);
+        CURLMcode code = curl_multi_perform(multi, &active);
         EndDone(multi, &running);
-        curl_multi_poll(multi, nullptr, 0, kIdleWaitMs, nullptr);
+        if (code == CURLM_OK)
+            code = curl_multi_poll(multi, nullptr, 0, kIdleWaitMs, nullptr);
+        if (code != CURLM_OK)
+            EndAll(multi, &running, code);
     }
 }
 

@@ -20,7 +20,6 @@ struct Session {
     CURLM* multi = nullptr;
     std::string caFile;
     HttpLimits limits;
-    std::mutex locks[CURL_LOCK_DATA_LAST];
 };
 
 // Never destroyed, as the session is never closed: the serving thread uses
@@ -31,24 +30,13 @@ Session& TheSession()
     return *session;
 }
 
-void LockShared(CURL*, curl_lock_data data, curl_lock_access, void*)
-{
-    TheSession().locks[data].lock();
-}
-
-void UnlockShared(CURL*, curl_lock_data data, void*)
-{
-    TheSession().locks[data].unlock();
-}
-
 CURLSH* MakeShare()
 {
     CURLSH* share = curl_share_init();
     if (!share)
         return nullptr;
-    const bool made = curl_share_setopt(share, CURLSHOPT_LOCKFUNC, LockShared) == CURLSHE_OK &&
-        curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, UnlockShared) == CURLSHE_OK &&
-        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE) == CURLSHE_OK &&
+    // Only the serving thread's transfers use it: no locks.
+    const bool made = curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE) == CURLSHE_OK &&
         curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS) == CURLSHE_OK &&
         curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION) == CURLSHE_OK;
     if (made)

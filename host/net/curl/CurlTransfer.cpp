@@ -184,10 +184,10 @@ bool SetOptions(const HttpTransfer& transfer, CurlTransfer* made, const HttpLimi
         ok = ok && curl_easy_setopt(curl, CURLOPT_PASSWORD, transfer.password.c_str()) == CURLE_OK;
     }
     if (transfer.hasBody) {
-        ok = ok && curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(transfer.bodyLength)) == CURLE_OK;
+        ok = ok && curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(made->body.size())) == CURLE_OK;
         ok = ok &&
-            curl_easy_setopt(curl, CURLOPT_COPYPOSTFIELDS, transfer.body ? transfer.body : (const uint8_t*)"") ==
-                CURLE_OK;
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDS,
+                             made->body.empty() ? "" : reinterpret_cast<const char*>(made->body.data())) == CURLE_OK;
     }
     if (transfer.method == "HEAD")
         ok = ok && curl_easy_setopt(curl, CURLOPT_NOBODY, 1L) == CURLE_OK;
@@ -226,8 +226,8 @@ CurlTransfer::~CurlTransfer()
     curl_slist_free_all(headers);
 }
 
-std::unique_ptr<CurlTransfer> CurlTransfer_Make(const HttpTransfer& transfer, HttpReceiver* receiver,
-                                                HttpFailure* failure)
+std::unique_ptr<CurlTransfer> CurlTransfer_Make(const HttpTransfer& transfer, std::vector<uint8_t> body,
+                                                HttpReceiver* receiver, HttpFailure* failure)
 {
     auto made = std::make_unique<CurlTransfer>();
     made->curl = curl_easy_init();
@@ -239,6 +239,7 @@ std::unique_ptr<CurlTransfer> CurlTransfer_Make(const HttpTransfer& transfer, Ht
     made->exchange.receiver = receiver;
     made->exchange.bodyCap = limits.bodyCap;
     made->url = UrlOf(transfer);
+    made->body = std::move(body);
     if (!FillHeaders(transfer, &made->headers) || !SetOptions(transfer, made.get(), limits)) {
         *failure = {HttpStep::Open, "the transfer cannot be set up"};
         return nullptr;

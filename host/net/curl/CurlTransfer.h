@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/net/Http.h"
 #include "host/net/curl/CurlLibrary.h"
@@ -36,13 +37,16 @@ struct CurlTransfer {
     curl_slist* headers = nullptr;
     CurlExchange exchange;
     std::string url;
+    // The request body, which libcurl reads from here as it sends.
+    std::vector<uint8_t> body;
     char errorText[CURL_ERROR_SIZE] = "";
 };
 
-// The transfer set up on a new handle, its body copied; null with the
-// failure when it cannot be.
-std::unique_ptr<CurlTransfer> CurlTransfer_Make(const HttpTransfer& transfer, HttpReceiver* receiver,
-                                                HttpFailure* failure);
+// The transfer set up on a new handle, sending the body it is given (the
+// transfer's own body pointer is not read); null with the failure when it
+// cannot be.
+std::unique_ptr<CurlTransfer> CurlTransfer_Make(const HttpTransfer& transfer, std::vector<uint8_t> body,
+                                                HttpReceiver* receiver, HttpFailure* failure);
 // How the transfer ended, from libcurl's result: true, or false with the
 // failure. A final response without a body reaches the receiver here.
 bool CurlTransfer_Result(CurlTransfer* transfer, CURLcode code, HttpFailure* failure);

@@ -8,6 +8,8 @@
 #include "Platform/Support_Various.h"
 #include "host/system/Clock.h"
 
+bool g_DebugEvaluating = false;
+
 namespace {
 
 const DebugServerEntries* g_Server = nullptr;
@@ -15,7 +17,6 @@ int64_t (*g_Clock)() = Timing_Microseconds;
 bool g_Connected = false;
 bool g_RestartPending = false;
 bool g_WaitForDebugger = false;
-bool g_Evaluating = false;
 int64_t g_EvaluationStepsLeft = 0;
 
 constexpr int64_t kConnectWaitMicroseconds = 1000;
@@ -48,7 +49,7 @@ void Debug_SetClock(int64_t (*clock)())
 // interpreter state of its own.
 void Debug_Poll()
 {
-    if (g_Server && !g_Evaluating)
+    if (g_Server && !g_DebugEvaluating)
         g_Server->poll();
 }
 
@@ -110,7 +111,7 @@ bool Debug_IsPaused()
 
 int32_t Debug_WaitWhilePaused()
 {
-    return g_Server && !g_Evaluating ? g_Server->waitWhilePaused() : 0;
+    return g_Server && !g_DebugEvaluating ? g_Server->waitWhilePaused() : 0;
 }
 
 bool Debug_BreakpointConditionHolds(const uint8_t* condition, int32_t length)
@@ -120,14 +121,9 @@ bool Debug_BreakpointConditionHolds(const uint8_t* condition, int32_t length)
 
 void Debug_SetEvaluating(bool evaluating)
 {
-    g_Evaluating = evaluating;
+    g_DebugEvaluating = evaluating;
     if (evaluating)
         g_EvaluationStepsLeft = kDebugEvaluationSteps;
-}
-
-bool Debug_IsEvaluating()
-{
-    return g_Evaluating;
 }
 
 bool Debug_EvaluationStep()
@@ -144,13 +140,13 @@ bool Debug_EvaluationSpent()
 
 void Debug_StartThread()
 {
-    if (g_Server && !g_Evaluating)
+    if (g_Server && !g_DebugEvaluating)
         g_Server->startThread();
 }
 
 void Debug_StopThread()
 {
-    if (g_Server && !g_Evaluating)
+    if (g_Server && !g_DebugEvaluating)
         g_Server->stopThread();
 }
 

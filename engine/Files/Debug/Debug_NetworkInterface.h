@@ -65,7 +65,12 @@ bool Debug_BreakpointConditionHolds(const uint8_t* condition, int32_t length);
 // is neither polled nor waited on meanwhile, since a reply is being built.
 // Setting it gives that code a fresh budget of instructions.
 void Debug_SetEvaluating(bool evaluating);
-bool Debug_IsEvaluating();
+// Read before every instruction of the debug loop: inline.
+extern bool g_DebugEvaluating;
+inline bool Debug_IsEvaluating()
+{
+    return g_DebugEvaluating;
+}
 // The instructions the debugger's own code may run, so that a snippet or a
 // condition that loops cannot hold the game: past them the code stops with
 // an error.

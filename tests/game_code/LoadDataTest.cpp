@@ -25,18 +25,22 @@ namespace fs = std::filesystem;
 
 class LoadData : public gametest::GameCodeTest {
 protected:
-    // The save area names the game while it lives: it comes after the load
-    // and goes before the loader frees the header.
+    // The folder is made before the device and goes after it, so that its
+    // changes to the environment never meet the driver's shader-compiling
+    // thread; it names the game after the load and forgets the name before
+    // the loader frees the header.
     void SetUp() override
     {
         shown.clear();
+        area.emplace();
         gametest::GameCodeTest::SetUp();
-        area.emplace("GraphicsTest");
+        area->NameGame("GraphicsTest");
     }
     void TearDown() override
     {
-        area.reset();
+        area->ForgetGameName();
         gametest::GameCodeTest::TearDown();
+        area.reset();
     }
 
     // Chooses the mode with its button, then presses Load with the dialogs

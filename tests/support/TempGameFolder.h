@@ -36,21 +36,14 @@ public:
         m_gamePath = (program / "data.win").string();
         m_savedGamePath = g_GameFilePath;
         g_GameFilePath = m_gamePath.data();
-        if (gameName) {
-            m_savedGameName = g_GameHeader.gameName;
-            m_gameName = gameName;
-            g_GameHeader.gameName = m_gameName.data();
-            save = root / "data" / m_gameName;
-            std::filesystem::create_directories(save);
-        }
+        if (gameName)
+            NameGame(gameName);
         GetSavePrePend_Reset();
     }
 
     ~TempGameFolder()
     {
-        GetSavePrePend_Reset();
-        if (!m_gameName.empty())
-            g_GameHeader.gameName = m_savedGameName;
+        ForgetGameName();
         g_GameFilePath = m_savedGamePath;
         std::filesystem::current_path(m_current);
         Restore("HOME", m_home);
@@ -64,6 +57,30 @@ public:
 
     TempGameFolder(const TempGameFolder&) = delete;
     TempGameFolder& operator=(const TempGameFolder&) = delete;
+
+    // Names the game, whose save area is made at <root>/data/<name>, for a
+    // folder made before the game was loaded: a folder that changes the
+    // environment while a graphics device lives would race the driver's
+    // thread reading it.
+    void NameGame(const char* gameName)
+    {
+        m_savedGameName = g_GameHeader.gameName;
+        m_gameName = gameName;
+        g_GameHeader.gameName = m_gameName.data();
+        save = root / "data" / m_gameName;
+        std::filesystem::create_directories(save);
+        GetSavePrePend_Reset();
+    }
+
+    // Gives the header back the name it had, before the loader frees it.
+    void ForgetGameName()
+    {
+        GetSavePrePend_Reset();
+        if (m_gameName.empty())
+            return;
+        g_GameHeader.gameName = m_savedGameName;
+        m_gameName.clear();
+    }
 
     std::filesystem::path root;
     std::filesystem::path program;

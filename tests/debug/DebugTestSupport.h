@@ -214,10 +214,12 @@ protected:
     }
 
     // Polls as frames do until the condition holds; false when it never does.
+    // The bound only ends a failing run: a loaded machine running the
+    // sanitizer build takes seconds over the heaviest waits.
     template <typename Condition>
     static bool PollUntil(Condition done)
     {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!done()) {
             if (std::chrono::steady_clock::now() > until)
                 return false;

@@ -10,6 +10,7 @@
 #include "Lumbrix/FrameState.h"
 #include "Lumbrix/GameHeader.h"
 #include "Lumbrix/GameSpeed.h"
+#include "Platform/Support_Various.h"
 
 namespace {
 
@@ -66,14 +67,24 @@ protected:
         GameSpeed_SetFPS(0.0);
     }
 
-    // One frame's wait after a body that worked this long.
+    // One frame's wait after a body that worked this long. The frame first
+    // frees recycled objects within its budget, timed on the real clock, so
+    // the wait is the budget less at most the real time the frame took.
     std::vector<int64_t> FrameAfterWork(int64_t work)
     {
         g_PacingClock.sleeps.clear();
         g_Frame.bodyStart = g_PacingClock.now;
         g_PacingClock.now += work;
+        const int64_t start = Timing_Microseconds();
         Run_FrameTiming();
+        realSpent = Timing_Microseconds() - start;
         return g_PacingClock.sleeps;
+    }
+
+    void ExpectWaited(int64_t slept, int64_t budget) const
+    {
+        EXPECT_LE(slept, budget);
+        EXPECT_GE(slept, budget - realSpent);
     }
 
     FrameClock saved{};
@@ -83,6 +94,7 @@ protected:
     bool savedVsync = false;
     float savedRefreshRate = 0.0f;
     CRoom room;
+    int64_t realSpent = 0;
 };
 
 TEST(FramePace, RefreshRatesNearAWholeMultiplePaceByTheSwapInterval)
@@ -122,8 +134,7 @@ TEST_F(FramePacingTest, ARoomSpeedOf0IsRaisedTo1AndTheFrameWaitsASecond)
     g_D3D.refreshRate = 7.0f;  // no whole multiple of 1 below 5
     const std::vector<int64_t> sleeps = FrameAfterWork(0);
     ASSERT_EQ(sleeps.size(), 1u);
-    // Less the real time spent deleting recycled objects first.
-    EXPECT_NEAR(double(sleeps[0]), 1000000.0, 5000.0);
+    ExpectWaited(sleeps[0], 1000000);
     EXPECT_EQ(room.speed, 1);
     EXPECT_EQ(g_Frame.frameRateTarget, 1);
 }
@@ -134,7 +145,7 @@ TEST_F(FramePacingTest, AFrameThatWorkedPastItsBudgetDoesNotWait)
     EXPECT_TRUE(FrameAfterWork(25000).empty());
     const std::vector<int64_t> sleeps = FrameAfterWork(5000);
     ASSERT_EQ(sleeps.size(), 1u);
-    EXPECT_NEAR(double(sleeps[0]), 15000.0, 5000.0);
+    ExpectWaited(sleeps[0], 15000);
 }
 
 TEST_F(FramePacingTest, WithTheTimingSwitchOffTheFrameNeverSleeps)
@@ -151,7 +162,7 @@ TEST_F(FramePacingTest, GameSpeedPacesVersion2GamesAndSpeed0DoesNotWait)
     GameSpeed_SetFPS(60.0);
     std::vector<int64_t> sleeps = FrameAfterWork(6666);
     ASSERT_EQ(sleeps.size(), 1u);
-    EXPECT_NEAR(double(sleeps[0]), 10000.0, 5000.0);
+    ExpectWaited(sleeps[0], 10000);
     EXPECT_EQ(g_FrameTiming.targetFPS, 60.0);
     GameSpeed_SetFPS(0.0);
     EXPECT_TRUE(FrameAfterWork(0).empty());
@@ -163,8 +174,7 @@ TEST_F(FramePacingTest, AGameSpeedNearZeroWaitsTheLongestWaitAndCountsABoundedFr
     GameSpeed_SetFPS(1e-30);
     const std::vector<int64_t> sleeps = FrameAfterWork(0);
     ASSERT_EQ(sleeps.size(), 1u);
-    // Less the real time spent deleting recycled objects first.
-    EXPECT_NEAR(double(sleeps[0]), 1000000.0, 5000.0);
+    ExpectWaited(sleeps[0], 1000000);
     EXPECT_EQ(g_GameSpeed.frameTime, 2147483647);
 }
 
@@ -177,7 +187,7 @@ TEST_F(FramePacingTest, ForcedSleepingKeepsTheSleepEvenAtAWholeMultiple)
     g_FrameTiming.sleepTiming = true;
     const std::vector<int64_t> sleeps = FrameAfterWork(0);
     ASSERT_EQ(sleeps.size(), 1u);
-    EXPECT_NEAR(double(sleeps[0]), 16666.0, 5000.0);
+    ExpectWaited(sleeps[0], 16666);
 }
 
 TEST_F(FramePacingTest, FramesPerSecondAreThoseCountedInTheLastWholeSecond)

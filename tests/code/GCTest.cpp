@@ -71,10 +71,13 @@ void InstallGlobalObject()
         g_GC.allocationGeneration = 0;
         g_pGlobalContainer->generation = GC_LOAD_GENERATION;
         GCGen_WidenRange(&g_GC.generations[GC_LOAD_GENERATION], g_pGlobalContainer->tableIndex);
-        g_pGlobalObject->AddObject("ObjectContainer", g_pGlobalContainer, 0);
         for (auto& entry : *g_pGlobalContainer->set)
             GC_WriteBarrier(g_pGlobalContainer, entry.key);
     }
+    // Under the name's id of now: a test that made the name tables again
+    // hands the old id to the next new name, whose member would overwrite
+    // the container's and leave it to be collected.
+    g_pGlobalObject->AddObject("ObjectContainer", g_pGlobalContainer, 0);
     GCGen_Remember(&g_GC.generations[GC_LOAD_GENERATION], g_pGlobalObject);
 }
 

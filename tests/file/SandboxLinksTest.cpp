@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 
+#include "host/system/UserFolder.h"
 #include "tests/support/FilesTestSupport.h"
 
 namespace {
@@ -181,7 +182,7 @@ TEST_F(SandboxLinks, LinksThatStayInsideTheSaveAreaStillWork)
 TEST_F(SandboxLinks, ASaveAreaReachedThroughALinkIsStillTheSaveArea)
 {
     fs::create_symlink(root / "data", root / "linked");
-    setenv("XDG_DATA_HOME", (root / "linked").c_str(), 1);
+    host::UserFolder_Redirect((root / "linked").string(), (root / "config").string());
     GetSavePrePend_Reset();
     WriteText("file_text_open_write", "through.txt");
     EXPECT_EQ(ReadFile(SavePath("through.txt")), "written");

@@ -2,10 +2,14 @@
 // the program directory and the save area.
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "Lumbrix/CommandLine.h"
 #include "Lumbrix/GamePaths.h"
 #include "host/system/SavePath.h"
+#include "host/system/UserFolder.h"
 #include "tests/support/DataFileTestSupport.h"
 
 namespace {
@@ -95,8 +99,34 @@ TEST(SavePath, GameNamesMustBeOneFolder)
     EXPECT_TRUE(host::SavePath_IsFolderName("My Game"));
 }
 
+// The user folder variables, put back as they were when the test ends.
+class SavedUserVariables {
+public:
+    SavedUserVariables()
+    {
+        for (const char* name : kNames) {
+            const char* value = getenv(name);
+            m_values.push_back(value ? std::optional<std::string>(value) : std::nullopt);
+        }
+    }
+    ~SavedUserVariables()
+    {
+        for (size_t i = 0; i < m_values.size(); ++i) {
+            if (m_values[i])
+                setenv(kNames[i], m_values[i]->c_str(), 1);
+            else
+                unsetenv(kNames[i]);
+        }
+    }
+
+private:
+    static constexpr const char* kNames[] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"};
+    std::vector<std::optional<std::string>> m_values;
+};
+
 TEST(SavePath, UsesTheXdgDataOrConfigFolder)
 {
+    const SavedUserVariables saved;
     setenv("XDG_DATA_HOME", "/tmp/data", 1);
     setenv("XDG_CONFIG_HOME", "/tmp/config", 1);
     EXPECT_EQ(host::SavePath_ForGame("Demo", false), "/tmp/data/Demo/");
@@ -105,14 +135,26 @@ TEST(SavePath, UsesTheXdgDataOrConfigFolder)
     setenv("XDG_DATA_HOME", "relative", 1);
     setenv("HOME", "/home/player", 1);
     EXPECT_EQ(host::SavePath_ForGame("Demo", false), "/home/player/.local/share/Demo/");
-    unsetenv("XDG_DATA_HOME");
-    unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST(SavePath, ARedirectStandsInForTheEnvironmentUntilEmptied)
+{
+    const SavedUserVariables saved;
+    setenv("XDG_DATA_HOME", "/tmp/data", 1);
+    setenv("XDG_CONFIG_HOME", "/tmp/config", 1);
+    host::UserFolder_Redirect("/run/game/data", "/run/game/config");
+    EXPECT_EQ(host::SavePath_ForGame("Demo", false), "/run/game/data/Demo/");
+    EXPECT_EQ(host::SavePath_ForGame("Demo", true), "/run/game/config/Demo/");
+    host::UserFolder_Redirect({}, {});
+    EXPECT_EQ(host::SavePath_ForGame("Demo", false), "/tmp/data/Demo/");
+    EXPECT_EQ(host::SavePath_ForGame("Demo", true), "/tmp/config/Demo/");
 }
 
 TEST(SavePrePend, FollowsTheRoamingFlagAndIsCached)
 {
     ConsoleCapture consoles;
     ResetLoaderState();
+    const SavedUserVariables saved;
     setenv("XDG_CONFIG_HOME", "/tmp/roam", 1);
     GameHeaderDesc header;
     header.gameName = "Roamer";
@@ -125,7 +167,6 @@ TEST(SavePrePend, FollowsTheRoamingFlagAndIsCached)
     setenv("XDG_CONFIG_HOME", "/tmp/elsewhere", 1);
     EXPECT_STREQ(GetSavePrePend(), "/tmp/roam/Roamer/");
     GetSavePrePend_Reset();
-    unsetenv("XDG_CONFIG_HOME");
     ResetLoaderState();
 }
 

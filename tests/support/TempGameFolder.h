@@ -1,20 +1,20 @@
 // A game in a temporary folder, for the tests of what a game reads and
 // writes: its file at <root>/program/data.win, run from that folder, with
-// HOME, the data folder (where the save areas are) and the config folder
-// under the root. Everything is put back, and the folder removed, when it
-// goes.
+// the user's data folder (where the save areas are) and config folder under
+// the root. The folders are redirected in the process, not through the
+// environment, which a graphics driver's threads read at any time.
+// Everything is put back, and the folder removed, when it goes.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <string>
 
 #include "Lumbrix/CommandLine.h"
 #include "Lumbrix/GameHeader.h"
 #include "Lumbrix/GamePaths.h"
+#include "host/system/UserFolder.h"
 
 class TempGameFolder {
 public:
@@ -28,9 +28,7 @@ public:
         program = root / "program";
         for (const char* folder : {"program", "home", "config"})
             std::filesystem::create_directories(root / folder);
-        m_home = Replace("HOME", root / "home");
-        m_data = Replace("XDG_DATA_HOME", root / "data");
-        m_config = Replace("XDG_CONFIG_HOME", root / "config");
+        host::UserFolder_Redirect((root / "data").string(), (root / "config").string());
         m_current = std::filesystem::current_path();
         std::filesystem::current_path(program);
         m_gamePath = (program / "data.win").string();
@@ -46,9 +44,7 @@ public:
         ForgetGameName();
         g_GameFilePath = m_savedGamePath;
         std::filesystem::current_path(m_current);
-        Restore("HOME", m_home);
-        Restore("XDG_DATA_HOME", m_data);
-        Restore("XDG_CONFIG_HOME", m_config);
+        host::UserFolder_Redirect({}, {});
         std::error_code ignored;
         std::filesystem::permissions(root, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
                                      ignored);
@@ -59,9 +55,7 @@ public:
     TempGameFolder& operator=(const TempGameFolder&) = delete;
 
     // Names the game, whose save area is made at <root>/data/<name>, for a
-    // folder made before the game was loaded: a folder that changes the
-    // environment while a graphics device lives would race the driver's
-    // thread reading it.
+    // folder made before the game was loaded.
     void NameGame(const char* gameName)
     {
         m_savedGameName = g_GameHeader.gameName;
@@ -87,25 +81,6 @@ public:
     std::filesystem::path save;
 
 private:
-    static std::optional<std::string> Replace(const char* name, const std::filesystem::path& value)
-    {
-        const char* old = getenv(name);
-        std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
-        setenv(name, value.c_str(), 1);
-        return saved;
-    }
-
-    static void Restore(const char* name, const std::optional<std::string>& saved)
-    {
-        if (saved)
-            setenv(name, saved->c_str(), 1);
-        else
-            unsetenv(name);
-    }
-
-    std::optional<std::string> m_home;
-    std::optional<std::string> m_data;
-    std::optional<std::string> m_config;
     std::filesystem::path m_current;
     std::string m_gamePath;
     std::string m_gameName;

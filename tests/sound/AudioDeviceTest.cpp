@@ -213,6 +213,10 @@ void DeviceTest_DiskFileEqualsARenderOnMemory(bool openedAhead)
     for (size_t i = 0; i < stereo.size(); ++i)
         stereo[i] = 0.25f + 0.5f * float(std::cos(double(i) * 0.013));
 
+    // A start lands on a period's first frame only while no tick time placed
+    // after the last mix (an earlier test's) moves it into the period.
+    g_AudioTickTime = 0;
+    g_ALuLastMixTime = 0;
     AudioDriverScope driver("disk");
     TestConsole console{g_pErrorConsole};
     if (openedAhead)

@@ -2,15 +2,13 @@
 // the program directory and the save area.
 #include <filesystem>
 #include <fstream>
-#include <optional>
-#include <string>
-#include <vector>
 
 #include "Lumbrix/CommandLine.h"
 #include "Lumbrix/GamePaths.h"
 #include "host/system/SavePath.h"
 #include "host/system/UserFolder.h"
 #include "tests/support/DataFileTestSupport.h"
+#include "tests/support/ScopedEnvironment.h"
 
 namespace {
 
@@ -99,49 +97,24 @@ TEST(SavePath, GameNamesMustBeOneFolder)
     EXPECT_TRUE(host::SavePath_IsFolderName("My Game"));
 }
 
-// The user folder variables, put back as they were when the test ends.
-class SavedUserVariables {
-public:
-    SavedUserVariables()
-    {
-        for (const char* name : kNames) {
-            const char* value = getenv(name);
-            m_values.push_back(value ? std::optional<std::string>(value) : std::nullopt);
-        }
-    }
-    ~SavedUserVariables()
-    {
-        for (size_t i = 0; i < m_values.size(); ++i) {
-            if (m_values[i])
-                setenv(kNames[i], m_values[i]->c_str(), 1);
-            else
-                unsetenv(kNames[i]);
-        }
-    }
-
-private:
-    static constexpr const char* kNames[] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"};
-    std::vector<std::optional<std::string>> m_values;
-};
-
 TEST(SavePath, UsesTheXdgDataOrConfigFolder)
 {
-    const SavedUserVariables saved;
-    setenv("XDG_DATA_HOME", "/tmp/data", 1);
-    setenv("XDG_CONFIG_HOME", "/tmp/config", 1);
+    ScopedEnvironment environment;
+    environment.Set("XDG_DATA_HOME", "/tmp/data");
+    environment.Set("XDG_CONFIG_HOME", "/tmp/config");
     EXPECT_EQ(host::SavePath_ForGame("Demo", false), "/tmp/data/Demo/");
     EXPECT_EQ(host::SavePath_ForGame("Demo", true), "/tmp/config/Demo/");
     EXPECT_EQ(host::SavePath_ForGame("..", false), "");
-    setenv("XDG_DATA_HOME", "relative", 1);
-    setenv("HOME", "/home/player", 1);
+    environment.Set("XDG_DATA_HOME", "relative");
+    environment.Set("HOME", "/home/player");
     EXPECT_EQ(host::SavePath_ForGame("Demo", false), "/home/player/.local/share/Demo/");
 }
 
 TEST(SavePath, ARedirectStandsInForTheEnvironmentUntilEmptied)
 {
-    const SavedUserVariables saved;
-    setenv("XDG_DATA_HOME", "/tmp/data", 1);
-    setenv("XDG_CONFIG_HOME", "/tmp/config", 1);
+    ScopedEnvironment environment;
+    environment.Set("XDG_DATA_HOME", "/tmp/data");
+    environment.Set("XDG_CONFIG_HOME", "/tmp/config");
     host::UserFolder_Redirect("/run/game/data", "/run/game/config");
     EXPECT_EQ(host::SavePath_ForGame("Demo", false), "/run/game/data/Demo/");
     EXPECT_EQ(host::SavePath_ForGame("Demo", true), "/run/game/config/Demo/");
@@ -154,8 +127,8 @@ TEST(SavePrePend, FollowsTheRoamingFlagAndIsCached)
 {
     ConsoleCapture consoles;
     ResetLoaderState();
-    const SavedUserVariables saved;
-    setenv("XDG_CONFIG_HOME", "/tmp/roam", 1);
+    ScopedEnvironment environment;
+    environment.Set("XDG_CONFIG_HOME", "/tmp/roam");
     GameHeaderDesc header;
     header.gameName = "Roamer";
     header.flags = GAME_FLAG_ROAMING_SAVES;
@@ -164,7 +137,7 @@ TEST(SavePrePend, FollowsTheRoamingFlagAndIsCached)
     GetSavePrePend_Reset();
     EXPECT_STREQ(GetSavePrePend(), "/tmp/roam/Roamer/");
     EXPECT_NE(consoles.debug.Text().find("SavePrePend = /tmp/roam/Roamer/\n"), std::string::npos);
-    setenv("XDG_CONFIG_HOME", "/tmp/elsewhere", 1);
+    environment.Set("XDG_CONFIG_HOME", "/tmp/elsewhere");
     EXPECT_STREQ(GetSavePrePend(), "/tmp/roam/Roamer/");
     GetSavePrePend_Reset();
     ResetLoaderState();

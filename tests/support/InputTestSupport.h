@@ -18,6 +18,7 @@
 #include "host/window/KeyState.h"
 #include "host/window/MessageQueue.h"
 #include "host/window/offscreen/OffscreenWindow.h"
+#include "tests/support/ScopedEnvironment.h"
 
 class WindowFixture : public testing::Test {
 protected:
@@ -74,35 +75,4 @@ protected:
     void Key(uint8_t vk, bool down, bool extended = false) { window->InputKey(vk, down, extended); }
 
     host::OffscreenWindow* window = nullptr;
-};
-
-// Sets environment variables for the test and puts the old values back.
-class ScopedEnvironment {
-public:
-    void Set(const char* name, const char* value)
-    {
-        const char* old = getenv(name);
-        m_saved.push_back({name, old ? old : "", old != nullptr});
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnvironment()
-    {
-        for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) {
-            if (it->present)
-                setenv(it->name.c_str(), it->value.c_str(), 1);
-            else
-                unsetenv(it->name.c_str());
-        }
-    }
-
-private:
-    struct Saved {
-        std::string name;
-        std::string value;
-        bool present;
-    };
-    std::vector<Saved> m_saved;
 };

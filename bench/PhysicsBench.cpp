@@ -49,6 +49,7 @@
 #include "Files/Physics/Box2D/Physics_Library.h"
 #include "Files/Physics/PhysicsJoint.h"
 #include "Files/Physics/PhysicsObject.h"
+#include "Files/Physics/PhysicsParticles.h"
 #include "Files/Physics/PhysicsWorld.h"
 #include "Files/Room/Room.h"
 #include "Files/Sprite/Sprite.h"
@@ -294,6 +295,48 @@ void BM_ParticleStep(benchmark::State& state)
                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ParticleStep)->Unit(benchmark::kMillisecond);
+
+// The first step of 100,000 particles in a lattice 1.25 pixels apart at the
+// default radius (10 pixels): some 800 particles closer than a diameter to
+// each, of which each takes its 64 nearest. Counters: the contacts made and
+// the bytes of scratch the step holds at its end.
+// Goal: under 1.5 s a step and 200 MB of scratch on one core.
+constexpr int kCrowdedSide = 316;
+
+size_t ParticleScratchBytes(const PhysicsParticleSystem& system)
+{
+    const PhysicsParticleTree& tree = system.tree;
+    return system.proxies.capacity() * sizeof(PhysicsParticleProxy) +
+        system.contacts.capacity() * sizeof(PhysicsParticleContact) + system.weights.capacity() * sizeof(float) +
+        system.neighbourCounts.capacity() * sizeof(int32_t) + tree.points.capacity() * sizeof(b2Vec2) +
+        (tree.order.capacity() + tree.place.capacity() + tree.taken.capacity()) * sizeof(int32_t) +
+        tree.nodes.capacity() * sizeof(PhysicsParticleNode);
+}
+
+void BM_CrowdedParticleStep(benchmark::State& state)
+{
+    Instances();
+    size_t contacts = 0;
+    size_t scratch = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto* world = new CPhysicsWorld(kScale, 60);
+        world->SetGravity(0.0f, 0.0f);
+        for (int i = 0; i < kCrowdedSide * kCrowdedSide; ++i)
+            world->CreateParticle(0, float(i % kCrowdedSide) * 1.25f, float(i / kCrowdedSide) * 1.25f, 0.0f, 0.0f,
+                                  0xFFFFFF, 1.0f, 0);
+        state.ResumeTiming();
+        PhysicsWorldUpdate(world, 60, false);
+        state.PauseTiming();
+        contacts = world->particles->system.contacts.size();
+        scratch = ParticleScratchBytes(world->particles->system);
+        delete world;
+        state.ResumeTiming();
+    }
+    state.counters["contacts"] = double(contacts);
+    state.counters["scratch_MB"] = double(scratch) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_CrowdedParticleStep)->Unit(benchmark::kMillisecond);
 
 // DrawParticles of 10,000 particles, each a 32 x 32 sprite frame at a random
 // place of a 1280 x 720 target, offscreen: a frame is clear, draw, end of

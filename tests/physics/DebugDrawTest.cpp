@@ -213,5 +213,28 @@ TEST_F(DebugDraw, AnEdgeIsNotDrawnButTheJointsOfItsBodyAre)
     ExpectAt(Batch()[1], 50.0f, 0.0f, "body B's ground anchor");
 }
 
+TEST_F(DebugDraw, ARopeIsNotDrawnWhereADistanceJointIs)
+{
+    CPhysicsObject a;
+    CPhysicsObject b;
+    a.body = Body(b2_dynamicBody, b2Vec2(1.0f, 1.0f));
+    b.body = Body(b2_dynamicBody, b2Vec2(5.0f, 1.0f));
+    const int32_t rope = world.CreateRopeJoint(&a, &b, 10.0f, 10.0f, 50.0f, 10.0f, 60.0f, false);
+    ASSERT_GT(rope, 0);
+    int64_t allocations = g_VertexBatch.allocations;
+    CPhysicsObject_DrawJoints(&a, 1.0f / kScale);
+    CPhysicsObject_DrawJoints(&b, 1.0f / kScale);
+    EXPECT_EQ(g_VertexBatch.allocations, allocations) << "nothing for a rope";
+    world.DeleteJoint(rope);
+
+    world.CreateDistanceJoint(&a, &b, 10.0f, 10.0f, 50.0f, 10.0f, false);
+    VertexBuilder_Flush();
+    CPhysicsObject_DrawJoints(&a, 1.0f / kScale);
+    const std::vector<Drawn> line = Batch();
+    ASSERT_EQ(line.size(), 2u);
+    ExpectAt(line[0], 10.0f, 10.0f, "from anchor A");
+    ExpectAt(line[1], 50.0f, 10.0f, "to anchor B");
+}
+
 }  // namespace
 }  // namespace physicstest

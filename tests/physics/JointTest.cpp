@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <functional>
+#include <stdexcept>
 
 #include "Files/Object/Instance_Commands.h"
 #include "Files/Physics/Box2D/Physics_Assert.h"
@@ -354,25 +355,18 @@ TEST_F(Joints, RefusedJointsTakeNoNumberAndRejectedValuesReachTheHook)
 
     errors.Clear();
     const int32_t limited = Revolute(a, b, 45.0f, -45.0f, true);
-    EXPECT_EQ(limited, distanceId + 1);
-    EXPECT_EQ(errors.Messages(), std::vector<std::string>{"lower <= upper "});
-    EXPECT_NEAR(Value(limited, PHYSICS_JOINT_LOWER_ANGLE_LIMIT), 45.0f, 1e-4f);
-    EXPECT_NEAR(Value(limited, PHYSICS_JOINT_UPPER_ANGLE_LIMIT), -45.0f, 1e-4f);
     auto* revolute = static_cast<b2RevoluteJoint*>(Joint(limited)->joint);
     EXPECT_FLOAT_EQ(revolute->GetUpperLimit(), revolute->GetLowerLimit());
     Joint(limited)->SetValue(PHYSICS_JOINT_UPPER_ANGLE_LIMIT, 30.0f);
-    EXPECT_EQ(errors.Messages().size(), 2u);
+    EXPECT_EQ(errors.Messages(), std::vector<std::string>{"lower <= upper "}) << "the setter reports";
     Joint(limited)->SetValue(PHYSICS_JOINT_LOWER_ANGLE_LIMIT, std::nanf(""));
     EXPECT_EQ(revolute->GetLowerLimit(), 0.0f);
     EXPECT_FLOAT_EQ(revolute->GetUpperLimit(), 30.0f * kDegree);
 
     errors.Clear();
-    EXPECT_GT(
-        World()->CreatePrismaticJoint(a, b, 100.0f, 50.0f, 1.0f, 0.0f, 5.0f, -5.0f, true, 0.0f, 0.0f, false, false), 0);
     const int32_t frictionId = World()->CreateFrictionJoint(a, b, 200.0f, 50.0f, -2.0f, 4.0f, false);
     auto* friction = static_cast<b2FrictionJoint*>(Joint(frictionId)->joint);
     EXPECT_EQ(friction->GetMaxForce(), 0.0f);
-    EXPECT_EQ(Value(frictionId, PHYSICS_JOINT_MAX_FORCE), -2.0f);
     Joint(frictionId)->SetValue(PHYSICS_JOINT_MAX_TORQUE, -1.0f);
     EXPECT_EQ(friction->GetMaxTorque(), 0.0f);
     EXPECT_EQ(Value(frictionId, PHYSICS_JOINT_MAX_TORQUE), -1.0f);
@@ -381,9 +375,35 @@ TEST_F(Joints, RefusedJointsTakeNoNumberAndRejectedValuesReachTheHook)
     EXPECT_GT(pulleyId, 0);
     EXPECT_GT(static_cast<b2PulleyJoint*>(Joint(pulleyId)->joint)->GetRatio(), 0.0f);
     EXPECT_EQ(errors.Messages(),
-              (std::vector<std::string>{"lower <= upper ", "b2IsValid(force) && force >= 0.0f ",
-                                        "b2IsValid(force) && force >= 0.0f ", "ratio > b2_epsilon "}));
+              (std::vector<std::string>{"b2IsValid(force) && force >= 0.0f ", "ratio > b2_epsilon "}));
     PhysicsWorldUpdate(World(), 60, false);
+}
+
+TEST_F(Joints, LimitsAndFrictionMaximaAreTakenWithoutAReportWhenAJointIsMade)
+{
+    StartThree();
+    Physics_SetAssertHandler();
+    // A debug run's error report raises a script exception.
+    Error_SetReportFunction([](const char* message) { throw std::runtime_error(message); });
+    int32_t revoluteId = -1;
+    int32_t prismaticId = -1;
+    int32_t frictionId = -1;
+    EXPECT_NO_THROW(revoluteId = Revolute(a, b, 45.0f, -45.0f, true));
+    EXPECT_NO_THROW(prismaticId = World()->CreatePrismaticJoint(a, b, 100.0f, 50.0f, 1.0f, 0.0f, 5.0f, -5.0f, true,
+                                                                0.0f, 0.0f, false, false));
+    EXPECT_NO_THROW(frictionId = World()->CreateFrictionJoint(a, c, 200.0f, 50.0f, -2.0f, std::nanf(""), false));
+    ErrorCapture capture;
+    ASSERT_NE(Joint(revoluteId), nullptr) << "registered";
+    EXPECT_NEAR(Value(revoluteId, PHYSICS_JOINT_LOWER_ANGLE_LIMIT), 45.0f, 1e-4f);
+    EXPECT_NEAR(Value(revoluteId, PHYSICS_JOINT_UPPER_ANGLE_LIMIT), -45.0f, 1e-4f);
+    ASSERT_NE(Joint(prismaticId), nullptr);
+    auto* prismatic = static_cast<b2PrismaticJoint*>(Joint(prismaticId)->joint);
+    EXPECT_FLOAT_EQ(prismatic->GetUpperLimit(), prismatic->GetLowerLimit()) << "what the library takes";
+    ASSERT_NE(Joint(frictionId), nullptr);
+    EXPECT_EQ(Value(frictionId, PHYSICS_JOINT_MAX_FORCE), -2.0f);
+    EXPECT_EQ(static_cast<b2FrictionJoint*>(Joint(frictionId)->joint)->GetMaxTorque(), 0.0f);
+    PhysicsWorldUpdate(World(), 60, false);
+    EXPECT_TRUE(capture.Messages().empty());
 }
 
 }  // namespace

@@ -424,6 +424,119 @@ TEST_F(Particles, ParticlesAtOnePointTakeTheirNearestNeighboursOnly)
         ASSERT_TRUE(p.IsValid());
 }
 
+bool AllFinite(const std::vector<b2Vec2>& values)
+{
+    return std::all_of(values.begin(), values.end(), [](const b2Vec2& v) { return v.IsValid(); });
+}
+
+TEST_F(Particles, PackedParticlesStayFinite)
+{
+    for (int32_t i = 0; i < 1000; ++i)
+        Make(100.0f + 0.1f * float(i), 100.0f, 0);
+    for (int frame = 0; frame < 100; ++frame) {
+        Step();
+        ASSERT_TRUE(AllFinite(System().velocities)) << "frame " << frame;
+        ASSERT_TRUE(AllFinite(System().positions)) << "frame " << frame;
+    }
+    const float limit = 2.0f * System().radius * 60.0f;
+    for (const b2Vec2& v : System().velocities)
+        ASSERT_LE(v.Length(), limit * 1.0001f) << "no faster than a diameter a step";
+}
+
+TEST_F(Particles, SpeedsBeyondAnyFloatAreLimitedInTheirDirection)
+{
+    constexpr float kMost = std::numeric_limits<float>::max();
+    struct Case {
+        const char* scene;
+        float gravityScale;
+        float xVelocity;
+    };
+    const Case cases[] = {
+        {"neighbours meeting at the largest speeds", 1.0f, kMost},
+        {"gravity past the largest float", kMost, 0.0f},
+    };
+    for (const Case& c : cases) {
+        PhysicsParticleSystem_Clear(&System());
+        world.SetGravity(0.0f, 10.0f);
+        world.SetParticleGravityScale(c.gravityScale);
+        world.CreateParticle(0, 100.0f, 100.0f, c.xVelocity, 0.0f, 0, 1.0f, 0);
+        world.CreateParticle(0, 101.0f, 100.0f, -c.xVelocity, 0.0f, 0, 1.0f, 0);
+        Step();
+        EXPECT_TRUE(AllFinite(System().velocities)) << c.scene;
+        EXPECT_TRUE(AllFinite(System().positions)) << c.scene;
+        EXPECT_GT(System().velocities[0].y, 0.0f) << c.scene << ": still falling";
+    }
+}
+
+TEST_F(Particles, SettingsTheSolverCannotHoldAreRefused)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* setting;
+        std::function<void(float)> set;
+        std::function<float()> get;
+        float refused;
+        const char* report;
+    };
+    const Case cases[] = {
+        {"radius", [&](float v) { world.SetParticleRadius(v); }, [&] { return world.GetParticleRadius(); }, 1e20f,
+         "b2IsValid(radius) && radius <= 1e18 "},
+        {"radius", [&](float v) { world.SetParticleRadius(v); }, [&] { return world.GetParticleRadius(); }, nan,
+         "b2IsValid(radius) && radius <= 1e18 "},
+        {"density", [&](float v) { world.SetParticleDensity(v); }, [&] { return world.GetParticleDensity(); }, infinity,
+         "b2IsValid(density) "},
+        {"damping", [&](float v) { world.SetParticleDamping(v); }, [&] { return world.GetParticleDamping(); }, nan,
+         "b2IsValid(damping) "},
+        {"gravity scale", [&](float v) { world.SetParticleGravityScale(v); },
+         [&] { return world.GetParticleGravityScale(); }, -infinity, "b2IsValid(gravityScale) "},
+    };
+    ErrorCapture errors;
+    const PhysicsAssertHook savedHook = g_PhysicsAssertHook;
+    Physics_SetAssertHandler();
+    for (const Case& c : cases) {
+        errors.Clear();
+        const float before = c.get();
+        c.set(c.refused);
+        EXPECT_EQ(c.get(), before) << c.setting << " " << c.refused;
+        EXPECT_EQ(errors.Messages(), std::vector<std::string>{c.report}) << c.setting;
+        errors.Clear();
+        c.set(2.0f);
+        EXPECT_FLOAT_EQ(c.get(), 2.0f) << c.setting;
+        EXPECT_TRUE(errors.Messages().empty()) << c.setting;
+    }
+    world.SetParticleRadius(1e19f);
+    EXPECT_FLOAT_EQ(System().radius, 1e18f) << "the largest radius taken";
+    g_PhysicsAssertHook = savedHook;
+    Make(100.0f, 100.0f, 0);
+    Make(101.0f, 100.0f, 0);
+    Step();
+    EXPECT_TRUE(AllFinite(System().velocities));
+    EXPECT_TRUE(AllFinite(System().positions));
+}
+
+TEST_F(Particles, ADenseBlockMakesBoundedContactsAndGivesTheirScratchBack)
+{
+    constexpr int32_t kSide = 316;  // about 100,000 particles 1.25 pixels apart
+    constexpr int32_t kCount = kSide * kSide;
+    for (int32_t i = 0; i < kCount; ++i)
+        Make(float(i % kSide) * 1.25f, float(i / kSide) * 1.25f, 0);
+    Step();
+    ASSERT_EQ(world.GetParticleCount(), kCount);
+    constexpr size_t kMost = size_t(kCount) * PHYSICS_PARTICLE_MAX_NEIGHBOURS;
+    EXPECT_LE(System().contacts.size(), kMost);
+    EXPECT_LE(System().contacts.capacity(), 2 * kMost) << "never more made than kept";
+    EXPECT_TRUE(AllFinite(System().positions));
+
+    for (int32_t i = 10; i < kCount; ++i)
+        world.DeleteParticle(i);
+    Step();
+    ASSERT_EQ(world.GetParticleCount(), 10);
+    EXPECT_LT(System().contacts.capacity() * sizeof(PhysicsParticleContact), size_t(1) << 20);
+    EXPECT_LT(System().tree.taken.capacity() * sizeof(int32_t), size_t(1) << 20);
+    EXPECT_LT(System().proxies.capacity() * sizeof(PhysicsParticleProxy), size_t(1) << 20);
+}
+
 // Every pair closer than a diameter of which either particle has the other
 // among its nearest, found one pair at a time.
 std::set<std::pair<int32_t, int32_t>> NearestPairs(const std::vector<b2Vec2>& positions, float diameter)

@@ -95,6 +95,9 @@ CPhysicsJoint* PhysicsJoint_FindByJoint(const b2Joint* joint);
 // joint is destroyed in the world that holds it, after the gear joints that
 // drive it (the library would leave them pointing at it).
 bool PhysicsJoint_Delete(int32_t id);
+// Whether the library joint is a rope: a distance joint that
+// CPhysicsWorld::CreateRopeJoint marked in its user data.
+bool PhysicsJoint_IsRope(b2Joint* joint);
 // The spring of a distance, wheel or weld joint from its frequency and
 // damping ratio: none at a frequency of 0 or less; a distance joint is then
 // held at its length, and with a spring its limits open so that it swings

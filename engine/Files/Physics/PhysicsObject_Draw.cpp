@@ -1,5 +1,6 @@
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Physics/Box2D/Physics_Library.h"
+#include "Files/Physics/PhysicsJoint.h"
 #include "Files/Physics/PhysicsObject.h"
 
 namespace {
@@ -35,7 +36,9 @@ void PhysicsObjectDraw_Joint(b2Body* body, b2Joint* joint, float k)
         PhysicsObjectDraw_Line(joint->GetAnchorA(), body->GetPosition(), k);
         break;
     case e_distanceJoint:
-        PhysicsObjectDraw_Line(joint->GetAnchorA(), joint->GetAnchorB(), k);
+        // A rope is a distance joint to the library, but not drawn.
+        if (!PhysicsJoint_IsRope(joint))
+            PhysicsObjectDraw_Line(joint->GetAnchorA(), joint->GetAnchorB(), k);
         break;
     case e_pulleyJoint: {
         auto* pulley = static_cast<b2PulleyJoint*>(joint);

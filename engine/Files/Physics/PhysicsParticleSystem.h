@@ -14,6 +14,8 @@
 constexpr int32_t PHYSICS_PARTICLE_LIMIT = 1 << 22;
 // Groups are filled on a grid of this part of a particle's diameter.
 constexpr float PHYSICS_PARTICLE_STRIDE = 0.75f;
+// The largest radius in metres: the square of a diameter stays a float.
+constexpr float PHYSICS_PARTICLE_MAX_RADIUS = 1e18f;
 // A particle takes at most this many neighbours in a step, the nearest.
 constexpr int32_t PHYSICS_PARTICLE_MAX_NEIGHBOURS = 64;
 
@@ -114,7 +116,8 @@ struct PhysicsParticleSystem {
     float gravityScale = 1.0f;
     int32_t maxCount = 0;  // 0: no limit but PHYSICS_PARTICLE_LIMIT
 
-    // Scratch of the step, kept to spare the allocations.
+    // Scratch of the step, kept to spare the allocations while steps use
+    // a good part of it.
     std::vector<PhysicsParticleProxy> proxies;
     std::vector<PhysicsParticleContact> contacts;
     std::vector<float> weights;
@@ -154,6 +157,8 @@ bool PhysicsParticleSystem_JoinGroups(PhysicsParticleSystem* system, PhysicsPart
 PhysicsParticleGroupStats PhysicsParticleSystem_GroupStats(const PhysicsParticleSystem* system,
                                                            const PhysicsParticleGroup* group);
 
+// Empties the tree, keeping its storage.
+void PhysicsParticleTree_Clear(PhysicsParticleTree* tree);
 // The step's contacts: each particle takes its
 // PHYSICS_PARTICLE_MAX_NEIGHBOURS nearest particles closer than a diameter,
 // and a pair is a contact, once, when either takes the other.

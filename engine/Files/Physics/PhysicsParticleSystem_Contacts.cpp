@@ -1,8 +1,8 @@
 // The neighbours of a step. A uniform grid finds every pair closer than a
 // diameter; where that would give a particle more than
-// PHYSICS_PARTICLE_MAX_NEIGHBOURS of them, a tree finds each particle's
-// nearest instead, so that crowded particles, all at one point too, cost
-// memory linear in their number.
+// PHYSICS_PARTICLE_MAX_NEIGHBOURS of them, the grid stops there and a tree
+// finds each particle's nearest instead, so that crowded particles, all at
+// one point too, cost memory linear in their number.
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -39,15 +39,17 @@ uint64_t PhysicsParticleGrid_Key(int32_t column, int32_t row)
     return uint64_t(r) << 32 | c;
 }
 
-void PhysicsParticleSystem_AddContact(PhysicsParticleSystem* system, int32_t a, int32_t b, float diameter)
+// False when the two are not closer than a diameter.
+bool PhysicsParticleSystem_AddContact(PhysicsParticleSystem* system, int32_t a, int32_t b, float diameter)
 {
     const b2Vec2 d = system->positions[size_t(b)] - system->positions[size_t(a)];
     const float distanceSquared = b2Dot(d, d);
     if (!(distanceSquared < diameter * diameter))
-        return;
+        return false;
     const float distance = std::sqrt(distanceSquared);
     const b2Vec2 normal = distance > 0.0f ? (1.0f / distance) * d : b2Vec2(0.0f, 0.0f);
     system->contacts.push_back({a, b, 1.0f - distance / diameter, normal});
+    return true;
 }
 
 // The particles sorted into their cells; false when a cell is crowded.
@@ -75,9 +77,18 @@ bool PhysicsParticleGrid_Sort(PhysicsParticleSystem* system, float diameter)
 
 // Every pair closer than a diameter, once: a particle meets the rest of its
 // cell and the cell to its right, then the three cells of the row below.
-void PhysicsParticleGrid_Contacts(PhysicsParticleSystem* system, float diameter)
+// False, as soon as a particle has more contacts than it may take, so that
+// crowded particles never make more than that many each.
+bool PhysicsParticleGrid_Contacts(PhysicsParticleSystem* system, float diameter)
 {
     const std::vector<PhysicsParticleProxy>& proxies = system->proxies;
+    std::vector<int32_t>& counts = system->neighbourCounts;
+    counts.assign(system->positions.size(), 0);
+    // Counts a contact for both; true once either has more than it may take.
+    const auto overfull = [&](int32_t a, int32_t b) {
+        return ++counts[size_t(a)] > PHYSICS_PARTICLE_MAX_NEIGHBOURS ||
+            ++counts[size_t(b)] > PHYSICS_PARTICLE_MAX_NEIGHBOURS;
+    };
     const auto cellBelow = [&](uint64_t key, size_t from) {
         return std::lower_bound(proxies.begin() + ptrdiff_t(from), proxies.end(), key,
                                 [](const PhysicsParticleProxy& x, uint64_t k) { return x.cell < k; }) -
@@ -88,29 +99,23 @@ void PhysicsParticleGrid_Contacts(PhysicsParticleSystem* system, float diameter)
     for (size_t i = 0; i < proxies.size(); ++i) {
         const PhysicsParticleProxy& proxy = proxies[i];
         const uint64_t right = proxy.cell + 1;
-        for (size_t j = i + 1; j < proxies.size() && proxies[j].cell <= right; ++j)
-            PhysicsParticleSystem_AddContact(system, proxy.index, proxies[j].index, diameter);
+        for (size_t j = i + 1; j < proxies.size() && proxies[j].cell <= right; ++j) {
+            if (PhysicsParticleSystem_AddContact(system, proxy.index, proxies[j].index, diameter) &&
+                overfull(proxy.index, proxies[j].index))
+                return false;
+        }
         const uint64_t rowBelow = proxy.cell + (1ull << 32);
         if (belowFor != proxy.cell) {
             below = size_t(cellBelow(rowBelow - 1, i + 1));
             belowFor = proxy.cell;
         }
-        for (size_t j = below; j < proxies.size() && proxies[j].cell <= rowBelow + 1; ++j)
-            PhysicsParticleSystem_AddContact(system, proxy.index, proxies[j].index, diameter);
+        for (size_t j = below; j < proxies.size() && proxies[j].cell <= rowBelow + 1; ++j) {
+            if (PhysicsParticleSystem_AddContact(system, proxy.index, proxies[j].index, diameter) &&
+                overfull(proxy.index, proxies[j].index))
+                return false;
+        }
     }
-}
-
-// Whether a particle has more contacts than it may take.
-bool PhysicsParticleSystem_Overfull(PhysicsParticleSystem* system)
-{
-    std::vector<int32_t>& counts = system->neighbourCounts;
-    counts.assign(system->positions.size(), 0);
-    for (const PhysicsParticleContact& c : system->contacts) {
-        if (++counts[size_t(c.a)] > PHYSICS_PARTICLE_MAX_NEIGHBOURS ||
-            ++counts[size_t(c.b)] > PHYSICS_PARTICLE_MAX_NEIGHBOURS)
-            return true;
-    }
-    return false;
+    return true;
 }
 
 float PhysicsParticleTree_Coordinate(float value)
@@ -246,6 +251,11 @@ void PhysicsParticleTree_Contacts(PhysicsParticleSystem* system, float diameter)
         return std::binary_search(begin, begin + takenCounts[size_t(a)], b);
     };
     system->contacts.clear();
+    // Room for every pair taken, so that the contacts are never copied to grow.
+    size_t pairs = 0;
+    for (int32_t found : takenCounts)
+        pairs += size_t(found);
+    system->contacts.reserve(pairs);
     for (size_t i = 0; i < count; ++i) {
         const int32_t a = int32_t(i);
         for (int32_t k = 0; k < takenCounts[i]; ++k) {
@@ -258,14 +268,21 @@ void PhysicsParticleTree_Contacts(PhysicsParticleSystem* system, float diameter)
 
 }  // namespace
 
+void PhysicsParticleTree_Clear(PhysicsParticleTree* tree)
+{
+    tree->points.clear();
+    tree->order.clear();
+    tree->place.clear();
+    tree->nodes.clear();
+    tree->taken.clear();
+}
+
 void PhysicsParticleSystem_FindContacts(PhysicsParticleSystem* system)
 {
     const float diameter = 2.0f * system->radius;
     system->contacts.clear();
-    if (PhysicsParticleGrid_Sort(system, diameter)) {
-        PhysicsParticleGrid_Contacts(system, diameter);
-        if (!PhysicsParticleSystem_Overfull(system))
-            return;
-    }
+    PhysicsParticleTree_Clear(&system->tree);
+    if (PhysicsParticleGrid_Sort(system, diameter) && PhysicsParticleGrid_Contacts(system, diameter))
+        return;
     PhysicsParticleTree_Contacts(system, diameter);
 }

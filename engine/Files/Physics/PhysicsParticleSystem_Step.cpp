@@ -3,6 +3,7 @@
 // between them, and the move that keeps particles out of fixtures.
 // PhysicsParticleSystem.md has the model.
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "Files/Physics/PhysicsParticleSystem.h"
@@ -19,6 +20,8 @@ constexpr float kParticleViscousStrength = 0.25f;
 constexpr float kParticleMaxDamping = 0.5f;
 // A point's box for the fixture query, in metres.
 constexpr float kParticlePointBox = 1.0e-4f;
+// Bytes of one scratch array that are kept however little of it a step uses.
+constexpr size_t kParticleScratchKept = 64 * 1024;
 
 void PhysicsParticleSystem_Gravity(PhysicsParticleSystem* system, b2Vec2 gravity, float dt)
 {
@@ -28,26 +31,25 @@ void PhysicsParticleSystem_Gravity(PhysicsParticleSystem* system, b2Vec2 gravity
 }
 
 // Each particle's pressure from how crowded it is, pushing neighbours apart.
+// A pressure's push is dt / (density x diameter) x pressure, and pressures
+// are shares of density x (diameter / dt)^2: the push is that share of
+// diameter / dt, reckoned so, without the squares that would overflow.
 void PhysicsParticleSystem_Pressure(PhysicsParticleSystem* system, float dt)
 {
     if (!(system->density > 0.0f))
         return;
-    const float diameter = 2.0f * system->radius;
-    const float criticalVelocity = diameter / dt;
-    const float criticalPressure = system->density * criticalVelocity * criticalVelocity;
-    std::vector<float>& weights = system->weights;
-    weights.assign(system->positions.size(), 0.0f);
+    const float criticalVelocity = 2.0f * system->radius / dt;
+    std::vector<float>& shares = system->weights;
+    shares.assign(system->positions.size(), 0.0f);
     for (const PhysicsParticleContact& c : system->contacts) {
-        weights[size_t(c.a)] += c.weight;
-        weights[size_t(c.b)] += c.weight;
+        shares[size_t(c.a)] += c.weight;
+        shares[size_t(c.b)] += c.weight;
     }
-    for (float& w : weights)
-        w = std::min(kParticlePressureStrength * criticalPressure * std::max(0.0f, w - kParticleMinWeight),
-                     kParticleMaxPressure * criticalPressure);
-    const float velocityPerPressure = dt / (system->density * diameter);
+    for (float& w : shares)
+        w = std::min(kParticlePressureStrength * std::max(0.0f, w - kParticleMinWeight), kParticleMaxPressure);
     for (const PhysicsParticleContact& c : system->contacts) {
-        const float h = weights[size_t(c.a)] + weights[size_t(c.b)];
-        const b2Vec2 f = (velocityPerPressure * c.weight * h) * c.normal;
+        const float h = shares[size_t(c.a)] + shares[size_t(c.b)];
+        const b2Vec2 f = (criticalVelocity * c.weight * h) * c.normal;
         system->velocities[size_t(c.a)] -= f;
         system->velocities[size_t(c.b)] += f;
     }
@@ -63,12 +65,17 @@ void PhysicsParticleSystem_DampingAndViscosity(PhysicsParticleSystem* system, fl
         b2Vec2& vb = system->velocities[size_t(c.b)];
         const b2Vec2 relative = vb - va;
         const float closing = b2Dot(relative, c.normal);
-        b2Vec2 change = (kParticleViscousStrength * c.weight) * relative;
+        const float viscous = kParticleViscousStrength * c.weight;
+        b2Vec2 change = viscous * relative;
         if (closing < 0.0f) {
-            // At most all of it each, which turns the closing round but never makes it faster.
+            // Each particle takes the change, so the pair's closing speed
+            // changes by twice the viscous share and the damping together:
+            // at most twice all of it, which turns the closing round but
+            // never makes it faster.
+            const float most = 1.0f - viscous;
             const float damping = std::min(
                 std::max(system->damping * c.weight, std::min(-closing * inverseCriticalVelocity, kParticleMaxDamping)),
-                1.0f);
+                most);
             change += (damping * closing) * c.normal;
         }
         va += change;
@@ -76,14 +83,28 @@ void PhysicsParticleSystem_DampingAndViscosity(PhysicsParticleSystem* system, fl
     }
 }
 
-// No particle moves more than a diameter a step.
+// No particle moves more than a diameter a step. A speed beyond any float
+// keeps the direction of its infinite parts; one that is no number stops.
+// Squares of floats are doubles, which hold them all.
 void PhysicsParticleSystem_LimitVelocity(PhysicsParticleSystem* system, float dt)
 {
-    const float limit = 2.0f * system->radius / dt;
+    const double limit = std::min(2.0 * double(system->radius) / double(dt), double(FLT_MAX));
     for (b2Vec2& v : system->velocities) {
-        const float speedSquared = b2Dot(v, v);
-        if (speedSquared > limit * limit)
-            v *= limit / std::sqrt(speedSquared);
+        double x = v.x;
+        double y = v.y;
+        if (!std::isfinite(v.x) || !std::isfinite(v.y)) {
+            if (std::isnan(x) || std::isnan(y)) {
+                v.SetZero();
+                continue;
+            }
+            x = std::isinf(x) ? std::copysign(1.0, x) : 0.0;
+            y = std::isinf(y) ? std::copysign(1.0, y) : 0.0;
+        }
+        const double speedSquared = x * x + y * y;
+        if (speedSquared > limit * limit) {
+            const double scale = limit / std::sqrt(speedSquared);
+            v.Set(float(x * scale), float(y * scale));
+        }
     }
 }
 
@@ -166,17 +187,56 @@ void PhysicsParticleSystem_Move(PhysicsParticleSystem* system, b2World* world, f
     }
 }
 
+// Scratch that a crowded step grew goes back once steps use a quarter of it.
+template <typename T>
+void PhysicsParticleScratch_Trim(std::vector<T>* scratch)
+{
+    if (scratch->capacity() * sizeof(T) > kParticleScratchKept && scratch->capacity() / 4 > scratch->size())
+        scratch->shrink_to_fit();
+}
+
+// A step without particles to move has no contacts.
+void PhysicsParticleSystem_ClearScratch(PhysicsParticleSystem* system)
+{
+    system->proxies.clear();
+    system->contacts.clear();
+    system->weights.clear();
+    system->neighbourCounts.clear();
+    PhysicsParticleTree_Clear(&system->tree);
+}
+
+void PhysicsParticleSystem_TrimScratch(PhysicsParticleSystem* system)
+{
+    PhysicsParticleScratch_Trim(&system->proxies);
+    PhysicsParticleScratch_Trim(&system->contacts);
+    PhysicsParticleScratch_Trim(&system->weights);
+    PhysicsParticleScratch_Trim(&system->neighbourCounts);
+    PhysicsParticleTree& tree = system->tree;
+    PhysicsParticleScratch_Trim(&tree.points);
+    PhysicsParticleScratch_Trim(&tree.order);
+    PhysicsParticleScratch_Trim(&tree.place);
+    PhysicsParticleScratch_Trim(&tree.nodes);
+    PhysicsParticleScratch_Trim(&tree.taken);
+}
+
 }  // namespace
 
 void PhysicsParticleSystem_Step(PhysicsParticleSystem* system, b2World* world, float dt)
 {
     PhysicsParticleSystem_RemoveDoomed(system);
-    if (system->positions.empty() || !(dt > 0.0f) || !(system->radius > 0.0f))
+    if (system->positions.empty() || !(dt > 0.0f) || !(system->radius > 0.0f)) {
+        PhysicsParticleSystem_ClearScratch(system);
+        PhysicsParticleSystem_TrimScratch(system);
         return;
+    }
     PhysicsParticleSystem_Gravity(system, world->GetGravity(), dt);
+    // Limited before the contacts too, so that no two velocities they
+    // compare lie further apart than a float holds.
+    PhysicsParticleSystem_LimitVelocity(system, dt);
     PhysicsParticleSystem_FindContacts(system);
     PhysicsParticleSystem_Pressure(system, dt);
     PhysicsParticleSystem_DampingAndViscosity(system, dt);
     PhysicsParticleSystem_LimitVelocity(system, dt);
     PhysicsParticleSystem_Move(system, world, dt);
+    PhysicsParticleSystem_TrimScratch(system);
 }

@@ -167,6 +167,9 @@ public:
     int32_t GetParticleCount() const;
     int32_t GetParticleMaxCount() const;
     void SetParticleMaxCount(int32_t count);
+    // A radius (pixels) beyond PHYSICS_PARTICLE_MAX_RADIUS metres, or a
+    // density, damping or gravity scale that is not finite, is reported
+    // through the assertion hook and leaves the setting as it was.
     float GetParticleRadius() const;
     void SetParticleRadius(float radius);
     float GetParticleDensity() const;

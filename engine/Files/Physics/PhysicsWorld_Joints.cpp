@@ -82,6 +82,7 @@ int32_t CPhysicsWorld::CreateRopeJoint(CPhysicsObject* a, CPhysicsObject* b, flo
     def.length = def.maxLength;
     def.minLength = b2_linearSlop;
     def.collideConnected = collide;
+    def.userData.pointer = PHYSICS_JOINT_ROPE;
     CPhysicsJoint* record = PhysicsJoint_Register(this, def);
     if (!record)
         return -1;
@@ -103,7 +104,7 @@ int32_t CPhysicsWorld::CreateRevoluteJoint(CPhysicsObject* a, CPhysicsObject* b,
     const float upper = PhysicsJoint_DegreesToRadians(upperAngle);
     def.lowerAngle = lower;
     def.upperAngle = upper;
-    Physics_OrderLimits(&def.lowerAngle, &def.upperAngle);
+    Physics_NearestLimits(&def.lowerAngle, &def.upperAngle);
     def.enableMotor = motor;
     def.motorSpeed = motorSpeed;
     def.maxMotorTorque = maxMotorTorque;
@@ -128,7 +129,7 @@ int32_t CPhysicsWorld::CreatePrismaticJoint(CPhysicsObject* a, CPhysicsObject* b
     def.enableLimit = limit;
     def.lowerTranslation = lowerTranslation * scale;
     def.upperTranslation = upperTranslation * scale;
-    Physics_OrderLimits(&def.lowerTranslation, &def.upperTranslation);
+    Physics_NearestLimits(&def.lowerTranslation, &def.upperTranslation);
     def.enableMotor = motor;
     def.maxMotorForce = maxMotorForce;
     def.motorSpeed = motorSpeed;
@@ -210,8 +211,8 @@ int32_t CPhysicsWorld::CreateFrictionJoint(CPhysicsObject* a, CPhysicsObject* b,
     PhysicsJoint_WakeBodies(a, b);
     b2FrictionJointDef def;
     def.Initialize(a->body, b->body, PhysicsJoint_Metres(this, x, y));
-    def.maxForce = Physics_MaxForce(maxForce);
-    def.maxTorque = Physics_MaxForce(maxTorque);
+    def.maxForce = Physics_NearestMaxForce(maxForce);
+    def.maxTorque = Physics_NearestMaxForce(maxTorque);
     def.collideConnected = collide;
     CPhysicsJoint* record = PhysicsJoint_Register(this, def);
     if (!record)
@@ -219,6 +220,11 @@ int32_t CPhysicsWorld::CreateFrictionJoint(CPhysicsObject* a, CPhysicsObject* b,
     record->maxForce = maxForce;
     record->maxTorque = maxTorque;
     return record->id;
+}
+
+bool PhysicsJoint_IsRope(b2Joint* joint)
+{
+    return joint->GetType() == e_distanceJoint && joint->GetUserData().pointer == PHYSICS_JOINT_ROPE;
 }
 
 bool CPhysicsWorld::DeleteJoint(int32_t id)

@@ -1,7 +1,9 @@
 // Single particles of the world: creation, deletion by index and by region,
 // flags, and the system's settings.
 #include <algorithm>
+#include <cmath>
 
+#include "Files/Physics/Box2D/Physics_Assert.h"
 #include "Files/Physics/PhysicsParticles.h"
 #include "Files/Physics/PhysicsWorld.h"
 
@@ -98,7 +100,10 @@ float CPhysicsWorld::GetParticleRadius() const
 
 void CPhysicsWorld::SetParticleRadius(float radius)
 {
-    PhysicsWorld_ParticleSystem(this)->radius = radius * scale;
+    const float metres = radius * scale;
+    if (Physics_Check(std::isfinite(metres) && metres <= PHYSICS_PARTICLE_MAX_RADIUS,
+                      L"b2IsValid(radius) && radius <= 1e18"))
+        PhysicsWorld_ParticleSystem(this)->radius = metres;
 }
 
 float CPhysicsWorld::GetParticleDensity() const
@@ -108,7 +113,8 @@ float CPhysicsWorld::GetParticleDensity() const
 
 void CPhysicsWorld::SetParticleDensity(float density)
 {
-    PhysicsWorld_ParticleSystem(this)->density = density;
+    if (Physics_Check(std::isfinite(density), L"b2IsValid(density)"))
+        PhysicsWorld_ParticleSystem(this)->density = density;
 }
 
 float CPhysicsWorld::GetParticleDamping() const
@@ -118,7 +124,8 @@ float CPhysicsWorld::GetParticleDamping() const
 
 void CPhysicsWorld::SetParticleDamping(float damping)
 {
-    PhysicsWorld_ParticleSystem(this)->damping = damping;
+    if (Physics_Check(std::isfinite(damping), L"b2IsValid(damping)"))
+        PhysicsWorld_ParticleSystem(this)->damping = damping;
 }
 
 float CPhysicsWorld::GetParticleGravityScale() const
@@ -128,5 +135,6 @@ float CPhysicsWorld::GetParticleGravityScale() const
 
 void CPhysicsWorld::SetParticleGravityScale(float gravityScale)
 {
-    PhysicsWorld_ParticleSystem(this)->gravityScale = gravityScale;
+    if (Physics_Check(std::isfinite(gravityScale), L"b2IsValid(gravityScale)"))
+        PhysicsWorld_ParticleSystem(this)->gravityScale = gravityScale;
 }

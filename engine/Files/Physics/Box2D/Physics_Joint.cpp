@@ -13,9 +13,9 @@ b2Joint* Physics_CreateJoint(b2World* world, const b2JointDef& definition)
     return world->CreateJoint(&definition);
 }
 
-void Physics_OrderLimits(float* lower, float* upper)
+void Physics_NearestLimits(float* lower, float* upper)
 {
-    if (Physics_Check(*lower <= *upper, L"lower <= upper"))
+    if (*lower <= *upper)
         return;
     if (std::isnan(*lower))
         *lower = 0.0f;
@@ -23,11 +23,23 @@ void Physics_OrderLimits(float* lower, float* upper)
         *upper = *lower;
 }
 
-float Physics_MaxForce(float value)
+void Physics_OrderLimits(float* lower, float* upper)
 {
-    if (Physics_Check(b2IsValid(value) && value >= 0.0f, L"b2IsValid(force) && force >= 0.0f"))
+    Physics_Check(*lower <= *upper, L"lower <= upper");
+    Physics_NearestLimits(lower, upper);
+}
+
+float Physics_NearestMaxForce(float value)
+{
+    if (b2IsValid(value) && value >= 0.0f)
         return value;
     return value > 0.0f ? FLT_MAX : 0.0f;
+}
+
+float Physics_MaxForce(float value)
+{
+    Physics_Check(b2IsValid(value) && value >= 0.0f, L"b2IsValid(force) && force >= 0.0f");
+    return Physics_NearestMaxForce(value);
 }
 
 bool Physics_GearRatio(float* ratio)

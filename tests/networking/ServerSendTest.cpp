@@ -62,8 +62,8 @@ protected:
     double Connect(int kind, bool raw, std::unique_ptr<Peer>* peer)
     {
         port = srvtest::FreePort();
-        server = Number(Call(raw ? "network_create_server_raw" : "network_create_server",
-                             {Real(kind), Real(port), Real(4)}));
+        server = Number(
+            Call(raw ? "network_create_server_raw" : "network_create_server", {Real(kind), Real(port), Real(4)}));
         if (server < 0)
             return -1;
         *peer = std::make_unique<Peer>(port);
@@ -103,7 +103,8 @@ TEST_F(ServerSendTest, ASlowClientReceivesEveryPacketWholeAndInOrder)
         {"a framed TCP server's packets", eSocketType_TCP, false, "network_send_packet", Framed,
          [](size_t n) { return double(n + kFramedHeaderSize); }},
         {"a WebSocket server's packets", eSocketType_ws, true, "network_send_packet",
-         [](const std::string& payload) { return WebSocketFrame(Framed(payload)); }, [](size_t n) { return double(n); }},
+         [](const std::string& payload) { return WebSocketFrame(Framed(payload)); },
+         [](size_t n) { return double(n); }},
     };
     const std::string big = Pattern(10 << 20, 1);
     const std::string small = Pattern(100, 7);
@@ -141,8 +142,7 @@ TEST_F(ServerSendTest, AClientPastTheBoundIsLetGoWithItsDisconnectEvent)
         << "taken, though more than the bound waits now";
     EXPECT_EQ(Number(Call("network_send_raw", {Real(client), Real(bigBuffer), Real(100)})), -1);
     EXPECT_EQ(Number(Call("network_send_raw", {Real(client), Real(bigBuffer), Real(100)})), -1) << "still let go";
-    EXPECT_NE(Log().find("Client(" + std::to_string(int(client)) + ") let go: bytes left unsent "),
-              std::string::npos)
+    EXPECT_NE(Log().find("Client(" + std::to_string(int(client)) + ") let go: bytes left unsent "), std::string::npos)
         << Log();
     ASSERT_TRUE(PumpUntil([&] { return !EventsOf(kNetworkEventDisconnect).empty(); }));
     const srvtest::NetEvent gone = EventsOf(kNetworkEventDisconnect)[0];

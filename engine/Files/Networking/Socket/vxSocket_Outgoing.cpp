@@ -47,8 +47,9 @@ int32_t vxSocket::QueueSend(const uint8_t* first, int32_t firstLength, const uin
         return -1;
     int32_t sent = 0;
     if (OutgoingWaiting() == 0) {
-        sent = Taken(secondLength > 0 ? host::SocketSendJoined(handle, first, firstLength, second, secondLength, ioFlags)
-                                      : Write(first, firstLength));
+        sent = Taken(secondLength > 0
+                         ? host::SocketSendJoined(handle, first, firstLength, second, secondLength, ioFlags)
+                         : Write(first, firstLength));
         if (sent < 0)
             return -1;
     }
@@ -59,7 +60,8 @@ int32_t vxSocket::QueueSend(const uint8_t* first, int32_t firstLength, const uin
         return -1;
     // Grows by half again at least, so that many small sends to a slow peer stay linear.
     if (needed > unsent.capacity)
-        unsent.Reserve(int32_t(std::min<int64_t>(std::max<int64_t>(needed, int64_t(unsent.capacity) * 3 / 2), INT32_MAX)));
+        unsent.Reserve(
+            int32_t(std::min<int64_t>(std::max<int64_t>(needed, int64_t(unsent.capacity) * 3 / 2), INT32_MAX)));
     unsent.Append(first + (firstLength - firstRest), firstRest);
     unsent.Append(second + (secondLength - secondRest), secondRest);
     return firstLength + secondLength;
@@ -84,6 +86,11 @@ int32_t vxSocket::WriteStream(const uint8_t* first, int32_t firstLength, const u
     }
     if (letGo)
         return -1;
+    if (FlushOutgoing() < 0) {
+        LetGo("send failed, error", host::SocketLastError());
+        return -1;
+    }
+    // The bound counts what still waits once the connection took what it can now.
     if (OutgoingWaiting() > server->outgoingBound) {
         LetGo("bytes left unsent", OutgoingWaiting());
         return -1;

@@ -107,16 +107,35 @@ std::string ResolvePath(const char* path)
     return resolved[0] ? host::AbsolutePath(resolved) : std::string();
 }
 
-bool OpenSession(VideoPlayer* player, const char* path)
+bool IsUrl(const char* source)
+{
+    return strncmp(source, "http://", 7) == 0 || strncmp(source, "https://", 8) == 0;
+}
+
+// An address over the network, anything else a file through the read sandbox.
+host::MediaSession* OpenSource(VideoPlayer* player, const char* source, std::string* reason)
+{
+    const host::MediaCallbacks callbacks = {OnEvent, OnSample, player};
+    if (IsUrl(source))
+        return host::OpenMediaUrl(source, callbacks, reason);
+    const std::string resolved = ResolvePath(source);
+    if (resolved.empty()) {
+        *reason = "the file sandbox refuses the path";
+        return nullptr;
+    }
+    return host::OpenMediaFile(resolved.c_str(), callbacks, reason);
+}
+
+bool OpenSession(VideoPlayer* player, const char* source)
 {
     if (!player->callback)
         player->callback = new SampleGrabberCallback;
-    const std::string resolved = ResolvePath(path);
-    if (resolved.empty())
+    std::string reason;
+    player->session = OpenSource(player, source, &reason);
+    if (!player->session) {
+        g_pDebugConsole->Output("Unable to open video: %s\n", reason.c_str());
         return false;
-    player->session = host::OpenMediaSession(resolved.c_str(), {OnEvent, OnSample, player});
-    if (!player->session)
-        return false;
+    }
     player->duration = player->session->Duration();
     const host::MediaVideoInfo video = player->session->Video();
     if (video.present) {
@@ -145,7 +164,7 @@ void ApplyVolume(VideoPlayer* player, double volume)
 
 }  // namespace
 
-void Video_Open(const char* path)
+void Video_Open(const char* source)
 {
     if (g_pVideoPlayer && g_pVideoPlayer->state != VIDEO_FINISHED) {
         g_pDebugConsole->Output("Please close video player before attempting to play a new one\n");
@@ -155,7 +174,7 @@ void Video_Open(const char* path)
         g_pVideoPlayer = new VideoPlayer;
     g_pVideoPlayer->appliedVolume = -1.0;
     g_pVideoPlayer->requestedVolume = 1.0;
-    if (!OpenSession(g_pVideoPlayer, path))
+    if (!OpenSession(g_pVideoPlayer, source))
         FreePlayer();
 }
 

@@ -1,5 +1,6 @@
-// The single video player: one file at a time, its frames converted to RGBA
-// for video_draw, its start and end reported as asynchronous event 70.
+// The single video player: one file or http(s) address at a time, its
+// frames converted to RGBA for video_draw, its start and end reported as
+// asynchronous event 70.
 #pragma once
 
 #include <atomic>
@@ -45,7 +46,9 @@ struct VideoPlayer {
 
 extern VideoPlayer* g_pVideoPlayer;
 
-void Video_Open(const char* path);
+// A file through the read sandbox, or an http or https URL; a source that
+// does not open is logged with its reason.
+void Video_Open(const char* source);
 // Once per frame: applies a requested volume and takes a closing player
 // through to its end.
 void Video_Tick();

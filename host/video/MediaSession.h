@@ -1,10 +1,11 @@
-// A media file played on a thread of its own: the first video stream decoded
-// and handed over frame by frame as YUY2 at its presentation time, the audio
-// streams played on the default output. Only local files are opened.
+// A media file or an http or https address played on a thread of its own:
+// the first video stream decoded and handed over frame by frame as YUY2 at
+// its presentation time, the audio streams played on the default output.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace host {
 
@@ -64,9 +65,16 @@ protected:
     MediaSession() = default;
 };
 
-// The file at an absolute path, ready to start; null when it cannot be
-// opened or holds neither video nor audio. The callbacks never run once the
-// session is deleted.
-MediaSession* OpenMediaSession(const char* path, const MediaCallbacks& callbacks);
+// The file at an absolute path, ready to start; null with the reason when it
+// cannot be opened or holds neither video nor audio. The callbacks never run
+// once the session is deleted.
+MediaSession* OpenMediaFile(const char* path, const MediaCallbacks& callbacks, std::string* reason);
+// How long opening or reading an address waits for the server without progress.
+constexpr int64_t kMediaNetworkTimeoutMs = 30000;
+
+// The same for an http or https URL, read over the network (redirects only
+// to http and https): https verifies the server's certificate and name
+// against the authorities that HttpSetTrustedCaFile names.
+MediaSession* OpenMediaUrl(const char* url, const MediaCallbacks& callbacks, std::string* reason);
 
 }  // namespace host

@@ -57,7 +57,7 @@ TEST_F(HttpsTest, AnUntrustedCertificateFailsBeforeAnythingIsSent)
     const HttpEvent event = FinalEvent(Number(Call("http_get", {Str(server.Url("/s").c_str())})));
     ASSERT_FALSE(event.map.empty());
     EXPECT_EQ(event.map.at("status"), "-1");
-    EXPECT_EQ(event.map.at("http_status"), "200") << "no response was read";
+    EXPECT_EQ(event.map.at("http_status"), "0") << "no response was read";
     EXPECT_TRUE(server.Requests().empty());
     EXPECT_NE(consoles.error.Text().find("HttpError:InternetConnect: "), std::string::npos) << consoles.error.Text();
 }
@@ -82,6 +82,7 @@ TEST_F(HttpTest, ARedirectIsFollowedAndALoopStopsAfterTenOfThem)
     const HttpEvent loop = FinalEvent(Number(Call("http_get", {Str(server.Url("/loop").c_str())})));
     ASSERT_FALSE(loop.map.empty());
     EXPECT_EQ(loop.map.at("status"), "-1");
+    EXPECT_EQ(loop.map.at("http_status"), "0") << "only redirects were read";
     EXPECT_EQ(server.Requests().size(), 2u + 11u);
     EXPECT_NE(consoles.error.Text().find("HttpError:HttpSendRequest: "), std::string::npos) << consoles.error.Text();
 

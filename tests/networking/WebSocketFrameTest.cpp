@@ -1,5 +1,6 @@
 // RFC 6455 frames: the encoder's length forms, and the unpacking of what a
 // WebSocket server's client sends.
+#include "Files/Networking/Socket/vxServer.h"
 #include "Files/Networking/WebSocket/WebSocket_Frame.h"
 #include "tests/networking/NetworkTestSupport.h"
 
@@ -37,7 +38,7 @@ protected:
     vxSocket* ServerClient(int* peer)
     {
         vxSocket* socket = ConnectedSocket(peer, eSocketType_ws);
-        socket->server = reinterpret_cast<vxServer*>(&serverStandIn);
+        socket->server = &serverStandIn;
         socket->state = kSocketStateConnected;
         return socket;
     }
@@ -72,7 +73,8 @@ protected:
         NetworkTest::TearDown();
     }
 
-    int serverStandIn = 0;
+    // Owns no socket: its clients stay in the test's hands.
+    vxServer serverStandIn{true};
 };
 
 TEST_F(WebSocketFrameTest, EncoderPicksTheLengthForm)

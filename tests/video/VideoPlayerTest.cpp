@@ -1,7 +1,8 @@
 // The player on real, decoded fixtures: its states as video_get_status
-// shows them, the start and end events, loop, seek, volume, and the paths
+// shows them, the start and end events, loop, seek, volume, and the files
 // it refuses.
 #include <filesystem>
+#include <fstream>
 
 #include "tests/video/VideoTestSupport.h"
 
@@ -141,17 +142,29 @@ TEST_F(VideoPlayerTest, TheGameEndStopsAPlayingVideoWithoutEvents)
     EXPECT_EQ(video.events, std::vector<std::string>{"video_start"});
 }
 
-TEST_F(VideoPlayerTest, PathsOutsideTheSandboxOrNotLocalFilesAreRefused)
+TEST_F(VideoPlayerTest, PathsOutsideTheSandboxOrOfNoVideoAreRefusedWithTheirReason)
 {
     const std::string clip = video.Write("clip.mkv");
     const std::filesystem::path outside = video.area.root / "outside.mkv";
     std::filesystem::copy_file(video.area.root / "program" / clip, outside);
-    for (const std::string& path : {std::string("http://localhost/clip.mkv"), outside.string(),
-                                    std::string("missing.mkv"), std::string("concat:clip.mkv|clip.mkv")}) {
+    std::ofstream(video.area.root / "program" / "text.mkv") << "not a video";
+    const struct {
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {outside.string(), "the file sandbox refuses the path"},
+        {"missing.mkv", "No such file or directory"},
+        {"concat:clip.mkv|clip.mkv", "No such file or directory"},
+        {"text.mkv", "Invalid data found when processing input"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
         const size_t before = log.Text().size();
-        Call("video_open", {Str(path.c_str())});
-        EXPECT_EQ(g_pVideoPlayer, nullptr) << path;
-        EXPECT_EQ(log.Text().substr(before), "Video player being freed\n") << path;
+        Call("video_open", {Str(c.path.c_str())});
+        EXPECT_EQ(g_pVideoPlayer, nullptr);
+        const std::string logged = log.Text().substr(before);
+        EXPECT_EQ(logged.rfind("Unable to open video: " + std::string(c.reason), 0), 0u) << logged;
+        EXPECT_TRUE(logged.ends_with("\nVideo player being freed\n")) << logged;
         EXPECT_EQ(video.Status(), 0);
     }
     video.Collect();

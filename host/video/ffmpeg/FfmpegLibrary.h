@@ -9,6 +9,8 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/error.h>
+#include <libavutil/log.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
@@ -17,6 +19,9 @@ extern "C" {
     X(avutil, av_channel_layout_default)                                                                               \
     X(avutil, av_dict_free)                                                                                            \
     X(avutil, av_dict_set)                                                                                             \
+    X(avutil, av_log_default_callback)                                                                                 \
+    X(avutil, av_log_set_callback)                                                                                     \
+    X(avutil, av_strerror)                                                                                             \
     X(avutil, av_frame_alloc)                                                                                          \
     X(avutil, av_frame_free)                                                                                           \
     X(avutil, av_frame_unref)                                                                                          \
@@ -35,8 +40,10 @@ extern "C" {
     X(avformat, av_guess_frame_rate)                                                                                   \
     X(avformat, av_read_frame)                                                                                         \
     X(avformat, av_seek_frame)                                                                                         \
+    X(avformat, avformat_alloc_context)                                                                                \
     X(avformat, avformat_close_input)                                                                                  \
     X(avformat, avformat_find_stream_info)                                                                             \
+    X(avformat, avformat_network_init)                                                                                 \
     X(avformat, avformat_open_input)                                                                                   \
     X(swresample, swr_alloc_set_opts2)                                                                                 \
     X(swresample, swr_convert)                                                                                         \

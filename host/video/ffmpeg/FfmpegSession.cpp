@@ -1,11 +1,14 @@
 // The media session on FFmpeg: libavformat reads the file (through its "file"
-// protocol only), libavcodec decodes, libswscale repacks each picture as
-// YUY2 and libswresample turns the audio into the output's float samples. One
-// thread does all of it and waits on the steady clock for each frame's time.
+// protocol only) or the address (through "http" and "https" with what they
+// run on), libavcodec decodes, libswscale repacks each picture as YUY2 and
+// libswresample turns the audio into the output's float samples. One thread
+// does all of it and waits on the steady clock for each frame's time.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdarg>
+#include <cstdio>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -13,6 +16,7 @@
 #include <vector>
 
 #include "host/audio/AudioDevice.h"
+#include "host/net/curl/CurlSession.h"
 #include "host/video/MediaSession.h"
 #include "host/video/ffmpeg/FfmpegLibrary.h"
 
@@ -26,6 +30,42 @@ constexpr AVRational kUnits = {1, 10000000};
 constexpr int32_t kMaxChannels = 8;
 // Audio is decoded this far ahead of the clock when nothing else paces it.
 constexpr int64_t kAudioLead = 5000000;
+
+// While this thread opens a source: the last error line FFmpeg logged, the
+// reason an open failed beside its error code.
+thread_local std::string* t_openError = nullptr;
+
+void LogLine(void* context, int level, const char* format, va_list arguments)
+{
+    if (!t_openError || level > AV_LOG_ERROR) {
+        av_log_default_callback(context, level, format, arguments);
+        return;
+    }
+    char line[512];
+    vsnprintf(line, sizeof line, format, arguments);
+    std::string text = line;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    if (!text.empty())
+        *t_openError = text;
+}
+
+// Once for the process: the log line catcher, and the network protocols' set-up.
+void PrepareLibraries()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        av_log_set_callback(LogLine);
+        avformat_network_init();
+    });
+}
+
+std::string ErrorText(int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
 
 int64_t NowUnits()
 {
@@ -113,6 +153,7 @@ public:
     ~FfmpegSession() override
     {
         m_silent = true;
+        m_stopping = true;
         Post({Command::kClose, 0});
         if (m_thread.joinable())
             m_thread.join();
@@ -126,21 +167,48 @@ public:
         avformat_close_input(&m_format);
     }
 
-    bool Open(const char* path)
+    // The source as FFmpeg names it, and the protocols it may go through.
+    bool Open(const std::string& url, bool remote, std::string* reason)
     {
-        AVDictionary* options = nullptr;
-        av_dict_set(&options, "protocol_whitelist", "file", 0);
-        const std::string url = std::string("file:") + path;
-        const int opened = avformat_open_input(&m_format, url.c_str(), nullptr, &options);
-        av_dict_free(&options);
-        if (opened < 0 || avformat_find_stream_info(m_format, nullptr) < 0)
+        m_format = avformat_alloc_context();
+        if (!m_format) {
+            *reason = "out of memory";
             return false;
+        }
+        // A read that waits on the network ends once the session stops.
+        m_format->interrupt_callback = {Interrupted, this};
+        AVDictionary* options = nullptr;
+        av_dict_set(&options, "protocol_whitelist", remote ? "http,https,tcp,tls" : "file", 0);
+        if (remote) {
+            av_dict_set(&options, "tls_verify", "1", 0);
+            const std::string caFile = CurlTrustedCaFile();
+            if (!caFile.empty())
+                av_dict_set(&options, "ca_file", caFile.c_str(), 0);
+            av_dict_set(&options, "rw_timeout", std::to_string(kMediaNetworkTimeoutMs * 1000).c_str(), 0);
+        }
+        std::string logged;
+        t_openError = &logged;
+        int opened = avformat_open_input(&m_format, url.c_str(), nullptr, &options);
+        if (opened >= 0)
+            opened = avformat_find_stream_info(m_format, nullptr);
+        t_openError = nullptr;
+        av_dict_free(&options);
+        if (opened < 0) {
+            *reason = ErrorText(opened) + (logged.empty() ? "" : " (" + logged + ")");
+            return false;
+        }
         const bool video = OpenDecoder(m_format, AVMEDIA_TYPE_VIDEO, &m_video);
         const bool audio = OpenDecoder(m_format, AVMEDIA_TYPE_AUDIO, &m_audio);
         m_frame = av_frame_alloc();
         m_packet = av_packet_alloc();
-        if ((!video && !audio) || !m_frame || !m_packet)
+        if (!m_frame || !m_packet) {
+            *reason = "out of memory";
             return false;
+        }
+        if (!video && !audio) {
+            *reason = "no video or audio stream can be decoded";
+            return false;
+        }
         if (m_format->duration != AV_NOPTS_VALUE)
             m_duration = av_rescale_q(m_format->duration, AV_TIME_BASE_Q, kUnits);
         if (video) {
@@ -162,7 +230,11 @@ public:
 
     void Start(int64_t position) override { Post({Command::kStart, position}); }
     void Pause() override { Post({Command::kPause, 0}); }
-    void Close() override { Post({Command::kClose, 0}); }
+    void Close() override
+    {
+        m_stopping = true;
+        Post({Command::kClose, 0});
+    }
 
     int64_t Position() const override
     {
@@ -216,6 +288,8 @@ private:
         }
         m_wake.notify_one();
     }
+
+    static int Interrupted(void* session) { return static_cast<FfmpegSession*>(session)->m_stopping ? 1 : 0; }
 
     void Report(MediaEvent event)
     {
@@ -445,6 +519,7 @@ private:
 
     MediaCallbacks m_callbacks;
     std::atomic<bool> m_silent{false};
+    std::atomic<bool> m_stopping{false};
     AVFormatContext* m_format = nullptr;
     Decoder m_video;
     Decoder m_audio;
@@ -481,17 +556,30 @@ private:
     std::thread m_thread;
 };
 
-}  // namespace
-
-MediaSession* OpenMediaSession(const char* path, const MediaCallbacks& callbacks)
+MediaSession* Open(const std::string& url, bool remote, const MediaCallbacks& callbacks, std::string* reason)
 {
-    if (!Ffmpeg_Load())
+    if (!Ffmpeg_Load()) {
+        *reason = "the video libraries cannot be loaded";
         return nullptr;
+    }
+    PrepareLibraries();
     FfmpegSession* session = new FfmpegSession(callbacks);
-    if (session->Open(path))
+    if (session->Open(url, remote, reason))
         return session;
     delete session;
     return nullptr;
+}
+
+}  // namespace
+
+MediaSession* OpenMediaFile(const char* path, const MediaCallbacks& callbacks, std::string* reason)
+{
+    return Open(std::string("file:") + path, false, callbacks, reason);
+}
+
+MediaSession* OpenMediaUrl(const char* url, const MediaCallbacks& callbacks, std::string* reason)
+{
+    return Open(url, true, callbacks, reason);
 }
 
 }  // namespace host

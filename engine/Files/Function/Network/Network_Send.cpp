@@ -65,7 +65,7 @@ void F_NetworkSendRaw(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RV
         Error_Print("network_send_raw() - Invalid use of network_send_binary option with non-WebSocket socket");
     else if (options & kSendText)
         Error_Print("network_send_raw() - Invalid use of network_send_text option with non-WebSocket socket");
-    Result_SetReal(result, socket->Write(bytes, size));
+    Result_SetReal(result, socket->WriteStream(bytes, size));
 }
 
 void F_NetworkSendBroadcast(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)

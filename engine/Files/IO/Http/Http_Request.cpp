@@ -13,6 +13,8 @@ HTTP_REQ_CONTEXT_WIN32::HTTP_REQ_CONTEXT_WIN32(const char* address, const uint8_
     : HTTP_REQ_CONTEXT(address, std::max(length, HTTP_RESULT_BUFFER_SIZE), result, finalize, user, false),
       bodyLength(length)
 {
+    // No status line read yet: a transfer that fails before one arrives reports 0.
+    httpStatus = 0;
     if (length > 0)
         memcpy(resultBuffer, body, size_t(length));
     DsMutexGuard ds;

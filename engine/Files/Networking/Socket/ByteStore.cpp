@@ -5,24 +5,20 @@
 
 #include "Platform/MemoryManager.h"
 
-namespace {
-
-void Reserve(ByteStore* store, int32_t length)
+void ByteStore::Reserve(int32_t length)
 {
-    if (store->capacity >= length)
+    if (capacity >= length)
         return;
-    store->data = static_cast<uint8_t*>(LX_REALLOC(store->data, uint64_t(length)));
-    store->capacity = length;
+    data = static_cast<uint8_t*>(LX_REALLOC(data, uint64_t(length)));
+    capacity = length;
 }
-
-}  // namespace
 
 void ByteStore::Assign(const uint8_t* bytes, int32_t length)
 {
     // The bytes may sit in the block that growing would move.
     const bool inside = data && bytes >= data && bytes < data + capacity;
     const ptrdiff_t offset = inside ? bytes - data : 0;
-    Reserve(this, length);
+    Reserve(length);
     if (inside)
         bytes = data + offset;
     if (length > 0)
@@ -36,7 +32,7 @@ bool ByteStore::Append(const uint8_t* bytes, int32_t length)
         used = 0;
         return false;
     }
-    Reserve(this, used + length);
+    Reserve(used + length);
     if (length > 0)
         std::memcpy(data + used, bytes, size_t(length));
     used += length;

@@ -13,6 +13,8 @@ struct ByteStore {
     void Assign(const uint8_t* bytes, int32_t length);
     // Appends the bytes; false (and nothing kept) when the total would not fit 32 bits.
     bool Append(const uint8_t* bytes, int32_t length);
+    // Grows to hold at least length bytes; never shrinks.
+    void Reserve(int32_t length);
     void Clear() { used = 0; }
     void Free();
 };

@@ -117,7 +117,7 @@ std::vector<host::SocketHandle> ReadyHandles(const ClientTable& work)
 void vxServer::PollStream()
 {
     SocketMutexGuard lock;
-    DropSilentClients();
+    TendClients();
     *work = *clients;
     const std::vector<host::SocketHandle> ready = ReadyHandles(*work);
     if (ready.empty())
@@ -163,7 +163,8 @@ void vxServer::AcceptClient()
     client->port = listening->port;
     if (!raw && type != eSocketType_ws) {
         client->state = kSocketStateAwaitingAnswer;
-        if (client->Write(kHandshakeGreeting, kHandshakeGreetingSize) != kHandshakeGreetingSize) {
+        if (client->WriteStream(reinterpret_cast<const uint8_t*>(kHandshakeGreeting), kHandshakeGreetingSize) !=
+            kHandshakeGreetingSize) {
             g_pDebugConsole->Output("send error");
             // Gone before its greeting: its place and slot are given back.
             RemoveClient(client);
@@ -203,14 +204,19 @@ void vxServer::ReadClient(vxSocket* client)
         Disconnect(client);
 }
 
-void vxServer::DropSilentClients()
+void vxServer::TendClients()
 {
     const int64_t now = Timing_Microseconds();
     const int64_t limit = int64_t(g_network_connect_timeout) * 1000;
     for (vxSocket* client : clients->sockets) {
-        const bool waiting = client && client != listening &&
-            (client->state == kSocketStateAwaitingAnswer || client->state == kSocketStateAwaitingUpgrade);
-        if (waiting && now - client->connectStart > limit)
+        if (!client || client == listening)
+            continue;
+        if (client->FlushOutgoing() < 0)
+            client->LetGo("send failed, error", host::SocketLastError());
+        const bool waiting = client->state == kSocketStateAwaitingAnswer ||
+            client->state == kSocketStateAwaitingUpgrade;
+        // Dropped, not waited on for ever: a silent client would hold its place and socket slot for good.
+        if (client->letGo || (waiting && now - client->connectStart > limit))
             Disconnect(client);
     }
 }
@@ -321,7 +327,7 @@ void vxServer::AnswerHandshake(vxSocket* client, const uint8_t* block, int32_t l
     if (type == eSocketType_ws)
         client->SendWebSocket(confirmation, kHandshakeConfirmationSize, false, false);
     else
-        client->Write(confirmation, kHandshakeConfirmationSize);
+        client->WriteStream(confirmation, kHandshakeConfirmationSize);
     if (client->debugger) {
         DebuggerDestroyIPSocket();
         Debug_SetConnected(true);
@@ -349,7 +355,7 @@ void vxServer::UpgradeWebSocket(vxSocket* client, uint8_t* block, int32_t length
         return;
     }
     const std::string answer = WebSocketUpgrade_Answer(key);
-    client->Write(answer.data(), int32_t(answer.size()));
+    client->WriteStream(reinterpret_cast<const uint8_t*>(answer.data()), int32_t(answer.size()));
     g_pDebugConsole->Output("Socket(%d): WebSocket handshake completed, switching to WS protocol.\n", client->id);
     if (raw) {
         client->state = kSocketStateConnected;

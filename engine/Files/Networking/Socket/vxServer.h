@@ -15,6 +15,8 @@ constexpr int32_t kServerMaxClients = 1014;
 constexpr int32_t kServerReceiveBufferSize = 65536;
 constexpr int32_t kServerDebuggerBufferSize = 131072;
 constexpr int32_t kServerBacklog = 5;
+// Bytes waiting in a client's outgoing queue past which the next send lets it go.
+constexpr int32_t kServerOutgoingBound = 64 << 20;
 
 class vxServer {
 public:
@@ -50,14 +52,16 @@ public:
     int32_t type = 0;
     int32_t maxClients = kServerMaxClients;
     int32_t clientCount = 0;
+    int32_t outgoingBound = kServerOutgoingBound;
 
 private:
     void DestroyListening();
     void AcceptClient();
     void Refuse(vxSocket* client);
     void ReadClient(vxSocket* client);
-    // Clients that have not completed their handshake within the connect time-out.
-    void DropSilentClients();
+    // Sends what waits for each client, and disconnects the clients let go
+    // and those that have not completed their handshake within the connect time-out.
+    void TendClients();
     void Drop(vxSocket* client);
     void FreeClient(vxSocket* client);
     void FreeDropped();

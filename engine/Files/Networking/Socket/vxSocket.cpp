@@ -37,7 +37,7 @@ void vxSocket::Reset(int32_t socketKind)
     broadcastHandle = host::kInvalidSocket;
     ioFlags = 0;
     state = kSocketStateNew;
-    debugger = connecting = webSocketConnecting = framed = handshakeWanted = handshaking = reliable = false;
+    debugger = connecting = webSocketConnecting = framed = handshakeWanted = handshaking = reliable = letGo = false;
     handshakeStep = 0;
     stepStart = connectStart = 0;
     debuggerBuffer = nullptr;

@@ -111,6 +111,21 @@ public:
     bool UnpackWebSocket(uint8_t** cursor, uint8_t** end, uint8_t** message, int32_t* length, bool* isText);
 
     // Sending.
+    // The two blocks one after the other, as one write: on a server's client
+    // through its outgoing queue, which never leaves a packet half written
+    // (the length taken, or -1 once the client is let go); on any other
+    // socket sent at once (the send's result).
+    int32_t WriteStream(const uint8_t* first, int32_t firstLength, const uint8_t* second = nullptr,
+                        int32_t secondLength = 0);
+    // The outgoing queue: the blocks go out after what waits, and what the
+    // connection does not take now waits. Their length, or -1 when a send failed.
+    int32_t QueueSend(const uint8_t* first, int32_t firstLength, const uint8_t* second = nullptr,
+                      int32_t secondLength = 0);
+    // Sends what waits: the bytes the connection took, or -1 when the send failed.
+    int32_t FlushOutgoing();
+    int32_t OutgoingWaiting() const { return unsent.used - unsentStart; }
+    // Marks a server's client for its server to disconnect at its next poll.
+    void LetGo(const char* why, int32_t value);
     int32_t WritePacket(const uint8_t* payload, int32_t n);
     int32_t SendToPacket(const char* hostName, int32_t toPort, const uint8_t* payload, int32_t n, bool withHeader);
     int32_t SendWebSocket(const uint8_t* payload, int32_t n, bool withHeader, bool text);
@@ -140,10 +155,13 @@ public:
     int32_t writeSize = 0;
     ByteStore pendingPackets;
     ByteStore pendingFrames;
-    // Bytes a send has not taken yet, from unsentStart on: the debug
-    // server's clients, whose sends never wait.
+    // The outgoing queue of a server's client: bytes the connection has not
+    // taken yet, from unsentStart on.
     ByteStore unsent;
     int32_t unsentStart = 0;
+    // A server's client whose queue went past its server's bound, or whose
+    // send failed: its sends fail until the server disconnects it.
+    bool letGo = false;
     int32_t id = -1;
     char ip[64] = {};
     int32_t port = 0;

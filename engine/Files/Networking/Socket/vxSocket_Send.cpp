@@ -32,7 +32,7 @@ int32_t vxSocket::WritePacket(const uint8_t* payload, int32_t n)
     // The header and the payload go out in one send, without joining them first.
     uint8_t header[kFramedHeaderSize];
     PutHeader(header, n);
-    return host::SocketSendJoined(handle, header, int32_t(kFramedHeaderSize), payload, n, ioFlags);
+    return WriteStream(header, int32_t(kFramedHeaderSize), payload, n);
 }
 
 int32_t vxSocket::SendToPacket(const char* hostName, int32_t toPort, const uint8_t* payload, int32_t n, bool withHeader)
@@ -72,5 +72,5 @@ int32_t vxSocket::SendWebSocket(const uint8_t* payload, int32_t n, bool withHead
         GrowWriteBuffer(capacity);
         WebSocket_EncodeFrame(writeBuffer, &capacity, bytes, length, false, text);
     }
-    return Write(writeBuffer, capacity) == capacity ? n : -1;
+    return WriteStream(writeBuffer, capacity) == capacity ? n : -1;
 }

@@ -89,7 +89,7 @@ bool vxSocket::UnpackWebSocket(uint8_t** cursor, uint8_t** end, uint8_t** messag
             pong[1] = uint8_t(payloadLength);
             if (payloadLength > 0)
                 std::memcpy(pong + 2, payload, size_t(payloadLength));
-            Write(pong, 2 + payloadLength);
+            WriteStream(pong, 2 + payloadLength);
             continue;
         }
         if (opcode == kWebSocketOpPong)

@@ -240,6 +240,9 @@ void Ogg_ReadInfo(cAudio_Sound* sound)
     channel.sound = sound;
     if (sound->streamed && !Decode_ResolvePath(sound))
         return;
+    // A sound of a group that is not loaded has no data to read.
+    if (!sound->streamed && !sound->compressedData)
+        return;
     if (!OggChannel_OpenSound(&channel, nullptr))
         return;
     const vorbis_info* info = ov_info(&channel.decoder, -1);

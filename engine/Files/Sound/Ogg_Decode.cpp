@@ -249,7 +249,8 @@ void Ogg_ReadInfo(cAudio_Sound* sound)
     const int64_t total = ov_pcm_total(&channel.decoder, -1);
     sound->sampleRate = info ? int32_t(info->rate) : 0;
     sound->channels = info ? info->channels : 1;
-    sound->totalSamples = total == OV_EINVAL ? 0 : total;
+    // An unknown total stays the decoder's answer, so that it is not asked again.
+    sound->totalSamples = total;
     sound->length = total == OV_EINVAL || sound->sampleRate == 0 ? 0.0f : float(total) / float(sound->sampleRate);
 }
 

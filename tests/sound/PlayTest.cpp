@@ -187,6 +187,23 @@ TEST_F(PlayTest, ChangingTheChannelCountTakesEveryVoiceOffItsEmitter)
     }
 }
 
+// Stream threads serve every fourth source up to the 128th: a smaller pool
+// leaves Ogg sounds silent, which is said once.
+TEST_F(PlayTest, TooFewChannelsForTheStreamsAreReportedOnce)
+{
+    StartGame();
+    Call("audio_channel_num", {Real(64)});
+    const int32_t first = Play(1, 1);
+    const int32_t second = Play(1, 1);
+    EXPECT_FALSE(Number(Call("audio_is_playing", {Real(first)})));
+    EXPECT_FALSE(Number(Call("audio_is_playing", {Real(second)})));
+    const std::string line = "Ogg streaming needs 128 audio channels, 64 set: some compressed and streamed sounds "
+                             "will not play\n";
+    const std::string text = consoles.error.Text();
+    ASSERT_NE(text.find(line), std::string::npos) << text;
+    EXPECT_EQ(text.find(line), text.rfind(line));
+}
+
 TEST_F(PlayTest, APausedVoiceCountsAsPlayingAndResumes)
 {
     StartGame();

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "Files/IO/AsyncRequest.h"
+#include "Files/Sound/Audio_Play.h"
 #include "Files/Sound/Audio_Voice.h"
 #include "Files/Sound/DUVodiDO/AL.h"
 #include "Files/Support/DS/Support_DSMap.h"
@@ -196,6 +197,33 @@ TEST_F(AudioGroupTest, UnloadingWaitsForTheGroupsVoices)
     EXPECT_EQ(AudioGroupSet_Get(1)->fileData, nullptr);
     EXPECT_NE(consoles.error.Text().find("Audio group 1 -> Unloading...\nAudio group 1 -> Unloaded\n"),
               std::string::npos);
+}
+
+// The unload frees the group file: its sounds answer from what their records
+// kept, as before their first load, and never from the freed file.
+TEST_F(AudioGroupTest, AnUnloadedGroupsSoundsNoLongerReadItsFile)
+{
+    ASSERT_TRUE(LoadGame({Sound("snd_main", 0, 0), Sound("snd_ogg", 102, 1, 1)}, {SmallWave(50)},
+                         {"audiogroup_default", "music"}));
+    Start();
+    WriteGroupFile(1, lxdata::BuildAudioGroupFile({SmallWave(30), ReadFixture("mono.ogg")}));
+    ASSERT_TRUE(AudioGroupSet_Load(1));
+    TickWhile(1, AUDIO_GROUP_LOADING);
+    ASSERT_TRUE(AudioGroupSet_Unload(1));
+    TickWhile(1, AUDIO_GROUP_UNLOADING);
+    ASSERT_EQ(AudioGroupSet_Get(1)->state, AUDIO_GROUP_UNLOADED);
+    EXPECT_FLOAT_EQ(Audio_SoundLength(1), -1.0f) << "never asked while loaded";
+    Audio_SetTrackPos(1, 0.5f);
+    EXPECT_FLOAT_EQ(Audio_GetTrackPos(1), 0.0f);
+
+    ASSERT_TRUE(AudioGroupSet_Load(1));
+    TickWhile(1, AUDIO_GROUP_LOADING);
+    EXPECT_FLOAT_EQ(Audio_SoundLength(1), 1.0f) << "the group's file again";
+    ASSERT_TRUE(AudioGroupSet_Unload(1));
+    TickWhile(1, AUDIO_GROUP_UNLOADING);
+    EXPECT_FLOAT_EQ(Audio_SoundLength(1), 1.0f) << "kept from the load";
+    Audio_SetTrackPos(1, 0.5f);
+    EXPECT_FLOAT_EQ(Audio_GetTrackPos(1), 0.5f);
 }
 
 }  // namespace

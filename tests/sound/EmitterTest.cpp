@@ -4,6 +4,9 @@
 #include "Files/Sound/Audio_Listener.h"
 #include "Files/Sound/Audio_Play.h"
 #include "Files/Sound/DUVodiDO/AL.h"
+#include "Files/Sound/DUVodiDO/AL_Context.h"
+#include "Files/Sound/DUVodiDO/AL_Startup.h"
+#include "Files/Sound/DUVodiDO/ALu_Panning.h"
 #include "Files/Support/DS/Support_DSMap.h"
 #include "Lumbrix/CommandLine.h"
 #include "tests/sound/SoundTestSupport.h"
@@ -206,6 +209,37 @@ TEST_F(EmitterTest, AFinishedVoiceLeavesItsEmittersListAtTheNextTick)
     EXPECT_EQ(voice->emitter, nullptr);
     EXPECT_FALSE(voice->active);
     EXPECT_EQ(Audio_GetEmitter(emitter)->voices.data[0], nullptr);
+}
+
+// A voice keeps the source of its last sound: one that played a plain sound
+// has its source placed relative to the listener, which an emitter's sound
+// must not keep.
+TEST_F(EmitterTest, AnEmitterSoundOnAReusedVoiceIsPlacedInTheWorld)
+{
+    StartGame();
+    const int32_t plain = int32_t(Number(Call("audio_play_sound", {Real(0), Real(1), Real(0)})));
+    CNoise* voice = Audio_FindVoice(plain);
+    ASSERT_NE(voice, nullptr);
+    const uint32_t source = g_AudioSources[voice->sourceIndex];
+    alSourceStop(source);
+    Call("audio_listener_position", {Real(1000), Real(0), Real(0)});
+    Audio_Tick();
+    const int32_t emitter = int32_t(Number(Call("audio_emitter_create")));
+    Call("audio_emitter_position", {Real(emitter), Real(1000), Real(0), Real(0)});
+    const int32_t id = int32_t(Number(Call("audio_play_sound_on", {Real(emitter), Real(0), Real(0), Real(1)})));
+    ASSERT_EQ(Audio_FindVoice(id), voice) << "the finished voice is taken again";
+    int32_t relative = -1;
+    alGetSourcei(source, AL_SOURCE_RELATIVE, &relative);
+    EXPECT_EQ(relative, 0);
+
+    // The emitter stands where the listener is: as loud on both sides.
+    ALContextLock locked;
+    const VXALSource* record = AL_FindSource(locked.Context(), source);
+    ASSERT_NE(record, nullptr);
+    ALuGains gains{};
+    ALu_CalcSourceGains(record, locked.Context(), AL_GetDevice(), record->gain, &gains, true);
+    EXPECT_GT(gains.gains[0], 0.5f);
+    EXPECT_FLOAT_EQ(gains.gains[0], gains.gains[1]);
 }
 
 TEST_F(EmitterTest, TheFamilyRegistersItsTableInOrder)

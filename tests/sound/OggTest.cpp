@@ -1,9 +1,13 @@
 // Ogg Vorbis: whole decodes, the information of a sound, channels that loop
 // and seek, streams on voices polled by the main thread, and sync groups.
+#include <unistd.h>
+
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <thread>
 
+#include "Files/Sound/Audio_Play.h"
 #include "Files/Sound/DUVodiDO/AL.h"
 #include "Files/Sound/DUVodiDO/AL_Context.h"
 #include "Files/Sound/DUVodiDO/AL_Format.h"
@@ -371,6 +375,63 @@ TEST_F(OggStreamTest, ANewPoolRestartsTheStreamsOnItsSources)
     EXPECT_EQ(g_OggAudio.PlaySound(Audio_GetSound(0), voice, -1), 0);
     PollLater();
     EXPECT_EQ(SourceState(0), int32_t(AL_PLAYING));
+}
+
+// A streamed sound whose file is a pipe, which the decoder cannot seek: its
+// total is unknown.
+class OggPipeTest : public OggStreamTest {
+protected:
+    void SetUp() override
+    {
+        OggStreamTest::SetUp();
+        folder = std::filesystem::temp_directory_path() / ("lx_ogg_pipe_" + std::to_string(getpid()));
+        std::filesystem::create_directories(folder);
+        gamePath = (folder / "game.win").string();
+        savedGamePath = g_GameFilePath;
+        g_GameFilePath = gamePath.data();
+        ASSERT_EQ(pipe(ends), 0);
+    }
+
+    void TearDown() override
+    {
+        OggStreamTest::TearDown();
+        g_GameFilePath = savedGamePath;
+        close(ends[0]);
+        if (ends[1] >= 0)
+            close(ends[1]);
+        std::filesystem::remove_all(folder);
+    }
+
+    // The sound's file: the read end of a pipe holding the whole fixture.
+    void MakePipeFile(const std::string& name)
+    {
+        ogg = ReadFixture("mono.ogg");
+        ASSERT_EQ(write(ends[1], ogg.data(), ogg.size()), ssize_t(ogg.size()));
+        close(ends[1]);
+        ends[1] = -1;
+        std::filesystem::create_symlink("/proc/self/fd/" + std::to_string(ends[0]), folder / name);
+    }
+
+    std::filesystem::path folder;
+    std::string gamePath;
+    char* savedGamePath = nullptr;
+    int ends[2] = {-1, -1};
+};
+
+TEST_F(OggPipeTest, AnUnknownTotalIsKeptAndTheFileReadOnce)
+{
+    MakePipeFile("snd_pipe.wav");
+    ASSERT_TRUE(LoadGame({Sound("snd_pipe", 100, 0)}, {ogg}));
+    Start();
+    EXPECT_FLOAT_EQ(Audio_SoundLength(0), 0.0f);
+    const cAudio_Sound* sound = Audio_GetSound(0);
+    EXPECT_EQ(sound->sampleRate, 22050);
+    EXPECT_EQ(sound->totalSamples, OV_EINVAL);
+    // Another open would now find no file.
+    std::filesystem::remove(folder / "snd_pipe.wav");
+    EXPECT_FLOAT_EQ(Audio_SoundLength(0), 0.0f);
+    EXPECT_EQ(sound->sampleRate, 22050);
+    EXPECT_EQ(consoles.error.Text().find("can't find file"), std::string::npos) << consoles.error.Text();
 }
 
 }  // namespace

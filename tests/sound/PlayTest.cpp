@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "Files/Sound/Audio_Emitter.h"
 #include "Files/Sound/Audio_Play.h"
 #include "Files/Sound/DUVodiDO/AL.h"
 #include "Files/Sound/DUVodiDO/AL_Clock.h"
@@ -165,6 +166,42 @@ TEST_F(PlayTest, TheChannelCountIsRaisedAndRoundedItsOwnWay)
     }
     EXPECT_EQ(g_AudioVoices.length, 0u);
     EXPECT_NE(consoles.error.Text().find("Audio setting channel count to 6\n"), std::string::npos);
+}
+
+// A new channel count deletes every voice, so none may stay on an emitter,
+// whatever its sound's kind (an Ogg voice first, while its streams can start).
+TEST_F(PlayTest, ChangingTheChannelCountTakesEveryVoiceOffItsEmitter)
+{
+    StartGame();
+    for (const int32_t sound : {1, 0}) {
+        Call("audio_channel_num", {Real(128)});
+        const int32_t emitter = int32_t(Number(Call("audio_emitter_create")));
+        const int32_t id = int32_t(Number(Call("audio_play_sound_on", {Real(emitter), Real(sound), Real(0), Real(1)})));
+        ASSERT_TRUE(Number(Call("audio_is_playing", {Real(id)}))) << sound;
+        Call("audio_channel_num", {Real(64)});
+        const CEmitter* record = Audio_GetEmitter(emitter);
+        for (uint64_t i = 0; i < record->voices.length; ++i)
+            EXPECT_EQ(record->voices.data[i], nullptr) << sound;
+        Call("audio_emitter_gain", {Real(emitter), Real(0.5)});
+        Audio_Tick();
+    }
+}
+
+// Stream threads serve every fourth source up to the 128th: a smaller pool
+// leaves Ogg sounds silent, which is said once.
+TEST_F(PlayTest, TooFewChannelsForTheStreamsAreReportedOnce)
+{
+    StartGame();
+    Call("audio_channel_num", {Real(64)});
+    const int32_t first = Play(1, 1);
+    const int32_t second = Play(1, 1);
+    EXPECT_FALSE(Number(Call("audio_is_playing", {Real(first)})));
+    EXPECT_FALSE(Number(Call("audio_is_playing", {Real(second)})));
+    const std::string line = "Ogg streaming needs 128 audio channels, 64 set: some compressed and streamed sounds "
+                             "will not play\n";
+    const std::string text = consoles.error.Text();
+    ASSERT_NE(text.find(line), std::string::npos) << text;
+    EXPECT_EQ(text.find(line), text.rfind(line));
 }
 
 TEST_F(PlayTest, APausedVoiceCountsAsPlayingAndResumes)

@@ -77,12 +77,24 @@ void Group_FinishLoad(AudioGroup* group)
     Async_PostMapEvent(map, ASYNC_EVENT_SAVE_LOAD);
 }
 
+// The sound loses its buffer and every pointer into the group's file, which
+// is about to be freed; the next load points it there again.
+void Group_ForgetSoundData(cAudio_Sound* sound)
+{
+    if (!sound)
+        return;
+    Audio_FreeSoundBuffer(sound);
+    sound->audioData = nullptr;
+    sound->compressedData = nullptr;
+    sound->compressedSize = 0;
+}
+
 void Group_FinishUnload(AudioGroup* group)
 {
     if (!Audio_GroupIsIdle(group->index))
         return;
     for (int32_t i = 0; i < group->soundCount; ++i)
-        Audio_FreeSoundBuffer(group->sounds[i]);
+        Group_ForgetSoundData(group->sounds[i]);
     MemoryManager_Free(group->fileData);
     group->fileData = nullptr;
     group->fileSize = 0;

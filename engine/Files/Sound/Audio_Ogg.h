@@ -170,6 +170,8 @@ private:
     OggSyncGroup** m_groups = nullptr;
     int32_t m_groupSlots = 0;
     int32_t m_debugGroup = -1;
+    // A pool too small for a stream thread is reported once.
+    bool m_toldTooFewSources = false;
 };
 
 extern COggAudio g_OggAudio;

@@ -387,6 +387,7 @@ void Audio_ApplyVoiceSource(CNoise* voice, const AudioPlayRequest& request)
     } else {
         const CEmitter* emitter = request.emitter;
         alSourcef(source, AL_MAX_DISTANCE, emitter->falloffMaximum);
+        alSourcei(source, AL_SOURCE_RELATIVE, 0);
         alSource3f(source, AL_POSITION, emitter->x, emitter->y, emitter->z);
         alSource3f(source, AL_VELOCITY, emitter->vx, emitter->vy, emitter->vz);
         alSourcef(source, AL_REFERENCE_DISTANCE, emitter->falloffReference);

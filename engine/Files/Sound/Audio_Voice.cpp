@@ -32,6 +32,9 @@ void Voice_StopHard(CNoise* voice)
 {
     voice->hardStopped = true;
     if (Voice_SoundIsCompressed(voice->soundId)) {
+        // The voice stays active until its channel has ended, but its
+        // emitter lets go now: the voice may be taken or deleted before then.
+        Audio_EmitterRemoveVoice(voice);
         g_OggAudio.StopStream(voice->sourceIndex);
         return;
     }

@@ -240,13 +240,17 @@ void Ogg_ReadInfo(cAudio_Sound* sound)
     channel.sound = sound;
     if (sound->streamed && !Decode_ResolvePath(sound))
         return;
+    // A sound of a group that is not loaded has no data to read.
+    if (!sound->streamed && !sound->compressedData)
+        return;
     if (!OggChannel_OpenSound(&channel, nullptr))
         return;
     const vorbis_info* info = ov_info(&channel.decoder, -1);
     const int64_t total = ov_pcm_total(&channel.decoder, -1);
     sound->sampleRate = info ? int32_t(info->rate) : 0;
     sound->channels = info ? info->channels : 1;
-    sound->totalSamples = total == OV_EINVAL ? 0 : total;
+    // An unknown total stays the decoder's answer, so that it is not asked again.
+    sound->totalSamples = total;
     sound->length = total == OV_EINVAL || sound->sampleRate == 0 ? 0.0f : float(total) / float(sound->sampleRate);
 }
 

@@ -207,5 +207,6 @@ void COggAudio::Shutdown()
     m_groupSlots = 0;
     m_threadCount = 0;
     m_channelCount = 0;
+    m_toldTooFewSources = false;
     g_OggMainThreadPolling = false;
 }

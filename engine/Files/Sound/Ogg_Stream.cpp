@@ -160,8 +160,15 @@ bool COggAudio::StartThread(OggStreamThread* thread)
     if (thread->started)
         return true;
     const int32_t step = m_threadCount;
-    if (thread->firstSlot + step * (OGG_CHANNELS_PER_THREAD - 1) >= g_AudioSourceCount)
+    if (thread->firstSlot + step * (OGG_CHANNELS_PER_THREAD - 1) >= g_AudioSourceCount) {
+        // The sounds that needed the thread stay silent: say why, once a pool.
+        if (!m_toldTooFewSources)
+            Console_Printf("Ogg streaming needs %d audio channels, %d set: some compressed and streamed sounds will "
+                           "not play\n",
+                           int(step * OGG_CHANNELS_PER_THREAD), int(g_AudioSourceCount));
+        m_toldTooFewSources = true;
         return false;
+    }
     thread->channelCount = OGG_CHANNELS_PER_THREAD;
     thread->channels = new SOggChannel[OGG_CHANNELS_PER_THREAD];
     Mutex_Init(&thread->mutex, "OggMutex");

@@ -231,6 +231,18 @@ TEST_F(BufferTest, LoadAndSaveGoThroughTheSaveAreaAndTheProgramFiles)
     EXPECT_EQ(std::string(reinterpret_cast<char*>(Buffer_Get(int32_t(loaded))->data), 6), "decdef");
 }
 
+TEST_F(BufferTest, AFilePastTheLargestBufferIsRefusedAsAMissingOneIs)
+{
+    StartWithListener();
+    // Sparse: refused by its size, nothing of it is read.
+    WriteFile(save / "huge.bin", "");
+    fs::resize_file(save / "huge.bin", uintmax_t(BUFFER_MAX_SIZE) + 1);
+    EXPECT_EQ(Number(Call("buffer_load", {Str("huge.bin")})), -1);
+    EXPECT_EQ(consoles.error.Text(), "ERROR!!! :: Failed to open file: huge.bin for buffer_load()\n");
+    const double next = NewBuffer();
+    EXPECT_EQ(next, 0) << "no handle was taken";
+}
+
 TEST_F(BufferTest, ASaveThatCannotBeWrittenIsReported)
 {
     StartWithListener();

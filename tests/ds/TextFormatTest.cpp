@@ -319,6 +319,48 @@ TEST_F(TextFormatTest, GridsAndQueuesTheBytesCannotHoldAreRefused)
     EXPECT_EQ(Call("ds_queue_head", {queue}).v.v32, 2);
 }
 
+// Every element of every array read, at all depths.
+int64_t ElementsWithin(const RValue* value)
+{
+    if (RValue_Kind(value) != VALUE_ARRAY || !value->arr)
+        return 0;
+    int64_t count = value->arr->length;
+    for (int32_t i = 0; i < value->arr->length; ++i)
+        count += ElementsWithin(&value->arr->items[i]);
+    return count;
+}
+
+// Arrays nested in one another, each claiming more elements than the text
+// holds: together they take no more than the text's bytes can hold, however
+// deep they go, in each version's array form.
+TEST_F(TextFormatTest, NestedArraysShareOneBudgetForTheWholeText)
+{
+    constexpr int kLevels = 100;
+    constexpr int kPadding = 4000;
+    const struct {
+        int32_t version;
+        int32_t valuesPerLevel;
+    } forms[] = {{303, 2}, {302, 3}, {301, 2}};
+    for (const auto& form : forms) {
+        Hex text;
+        text.I32(form.version).I32(1);
+        for (int level = 0; level < kLevels; ++level) {
+            text.I32(2).I32(0x7FFFFFFF);
+            if (form.valuesPerLevel == 3)
+                text.I32(0x7FFFFFFF);
+        }
+        text.Raw(std::string(2 * kPadding, '0'));
+        const int64_t bytes = int64_t(text.text.size() / 2);
+        const Val list = Real(NewList());
+        Call("ds_list_read", {list, text.Value()});
+        ASSERT_EQ(Number(Call("ds_list_size", {list})), 1) << form.version;
+        const Val outer = Call("ds_list_find_value", {list, Real(0)});
+        ASSERT_EQ(outer.Kind(), uint32_t(VALUE_ARRAY)) << form.version;
+        EXPECT_GT(outer.v.arr->length, 0) << form.version;
+        EXPECT_LE(1 + ElementsWithin(&outer.v), bytes / 4) << form.version;
+    }
+}
+
 TEST_F(TextFormatTest, DeepNestingIsBoundedBothWays)
 {
     Hex deep;

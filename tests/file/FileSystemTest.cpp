@@ -102,6 +102,28 @@ TEST_F(FileSystem, ASearchListsTheSaveAreaFirstAndEachNameOnce)
     EXPECT_EQ(Text(Call("file_find_next")), "") << "a closed search gives nothing";
 }
 
+TEST_F(FileSystem, ASearchOfThousandsOfNamesInBothPlacesGivesEachOnce)
+{
+    constexpr int kNames = 3000;
+    // The save area holds the first two thirds, the program folder the last two.
+    for (int i = 0; i < kNames; ++i) {
+        const std::string name = "f" + std::to_string(i);
+        if (i < 2 * kNames / 3)
+            WriteFile(SavePath(name), "");
+        if (i >= kNames / 3)
+            WriteFile(ProgramPath(name), "");
+    }
+    const std::vector<std::string> found = FindAll("*", 0);
+    ASSERT_EQ(found.size(), size_t(kNames));
+    std::vector<std::string> expected;
+    for (int i = 0; i < kNames; ++i)
+        expected.push_back("f" + std::to_string(i));
+    EXPECT_EQ(Sorted(found), Sorted(expected));
+    const std::vector<std::string> saved(found.begin(), found.begin() + 2 * kNames / 3);
+    expected.resize(2 * kNames / 3);
+    EXPECT_EQ(Sorted(saved), Sorted(expected)) << "the save area's names come first";
+}
+
 TEST_F(FileSystem, ASearchForAttributesTakesFilesThatHaveOne)
 {
     WriteFile(ProgramPath("plain.txt"), "");

@@ -116,6 +116,29 @@ TEST_F(IniTest, AProgramFileIsReadAndTheChangesGoToTheSaveArea)
     EXPECT_EQ(ReadFile(save / "shipped.ini"), "[s]\r\nk=\"changed\"\r\n");
 }
 
+// A file too large to read (sparse, so nothing is written to make it) in
+// either place: the open reports it, the INI opens empty, and nothing written
+// to it reaches a file, so the file stays as it was and none shadows it.
+TEST_F(IniTest, AFileThatCannotBeReadIsReportedAndLeftAsItIs)
+{
+    constexpr uintmax_t kTooLarge = uintmax_t(1) << 31;
+    for (const fs::path* place : {&save, &program}) {
+        const fs::path big = *place / "big.ini";
+        WriteFile(big, "");
+        fs::resize_file(big, kTooLarge);
+        console.Clear();
+        Call("ini_open", {"big.ini"});
+        EXPECT_EQ(console.Text(), "ERROR!!! :: Failed to read file: big.ini for ini_open(), it is left as it is\n");
+        EXPECT_EQ(Number(Call("ini_section_exists", {"s"})), 0.0);
+        Call("ini_write_string", {"s", "k", "v"});
+        Call("ini_write_string", {"SYSTEM_COMMAND", "INI_FILE_FLUSH", "NOW"});
+        EXPECT_EQ(Text(Call("ini_close")), "[s]\r\nk=\"v\"\r\n") << "the text is still given back";
+        EXPECT_EQ(fs::file_size(big), kTooLarge);
+        EXPECT_EQ(fs::exists(save / "big.ini"), place == &save);
+        fs::remove(big);
+    }
+}
+
 TEST_F(IniTest, WithoutAnOpenIniEachBuiltinReportsItsKind)
 {
     Call("ini_close");

@@ -141,6 +141,20 @@ TEST_F(JsonTest, ObjectsOfManyKeysKeepEachKeyOnceWithItsLastValue)
     EXPECT_EQ(Number(Call("ds_map_size", {Real(held)})), kKeys);
 }
 
+TEST_F(JsonTest, AKeyRepeatedManyTimesDecodesAndParsesToOneEntryWithItsLastValue)
+{
+    std::string text = "{";
+    for (int i = 0; i < 5000; ++i)
+        text += "\"k\":" + std::to_string(i) + ",";
+    text += "\"k\":\"last\"}";
+    const Val map = Call("json_decode", {Str(text.c_str())});
+    EXPECT_EQ(Number(Call("ds_map_size", {map})), 1);
+    EXPECT_EQ(Text(MapValue(Number(map), "k")), "last");
+    const Val parsed = Call("json_parse", {Str(text.c_str())});
+    ASSERT_EQ(parsed.Kind(), VALUE_OBJECT);
+    EXPECT_EQ(Text(Call("json_stringify", {parsed})), "{ \"k\": \"last\" }");
+}
+
 TEST_F(JsonTest, StringifyGivesEachKindItsJson)
 {
     Val self = ArrayOf({Real(1)});

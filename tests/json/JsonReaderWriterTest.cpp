@@ -59,6 +59,21 @@ TEST_F(JsonTest, TheReaderAcceptsAndRefusesAsItsStateMachineSays)
         {"\"\\u00e9\\u00E9\"", "\"\xC3\xA9\xC3\xA9\""},
         {"\"a\\u0000b\"", "\"a\""},
         {"\"\\f\"", "\"\\u000c\""},
+        {"\"\\ud83d\\ude00\"", "\"\xF0\x9F\x98\x80\""},
+        {"{'\\uD83D\\uDE00':1}", "{ \"\xF0\x9F\x98\x80\": 1 }"},
+        {"\"\\udbff\\udfff\"", "\"\xF4\x8F\xBF\xBF\""},
+        {"\"\\ud83d\"", "\"\xEF\xBF\xBD\""},
+        {"\"\\ude00x\"", "\"\xEF\xBF\xBDx\""},
+        {"\"\\ud83dx\"", "\"\xEF\xBF\xBDx\""},
+        {"\"\\ud83d\\n\"", "\"\xEF\xBF\xBD\\n\""},
+        {"\"\\ud83d\\u0041\"",
+         "\"\xEF\xBF\xBD"
+         "A\""},
+        {"\"\\ud83d\\ud83d\\ude00\"", "\"\xEF\xBF\xBD\xF0\x9F\x98\x80\""},
+        {"\"\\ude00\\ud83d\"", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},
+        {"\"\\ud83d\\x\"", "error 12"},
+        {"\"\\ud83d\\ude0\"", "error 12"},
+        {"\"\\ud83d", "error 3"},
         {"", "error 3"},
         {"  \n ", "error 3"},
         {"[1", "error 3"},
@@ -263,6 +278,15 @@ TEST_F(JsonTest, TextReadWholeSpacedOrInTwoPiecesGivesTheSameTree)
         EXPECT_EQ(rest.Text(), whole) << "cut at " << cut;
         json_tokener_free(tokener);
     }
+    // A surrogate pair and a lone half, cut anywhere.
+    const std::string pairs = "[\"\\ud83d\\ude00\\ud83d\",'\\ude00']";
+    for (size_t cut = 1; cut < pairs.size(); ++cut) {
+        json_tokener* tokener = json_tokener_new();
+        EXPECT_EQ(json_tokener_parse_ex(tokener, pairs.c_str(), int32_t(cut)), nullptr);
+        Json rest(json_tokener_parse_ex(tokener, pairs.c_str() + cut, int32_t(pairs.size() - cut)));
+        EXPECT_EQ(rest.Text(), "[ \"\xF0\x9F\x98\x80\xEF\xBF\xBD\", \"\xEF\xBF\xBD\" ]") << "cut at " << cut;
+        json_tokener_free(tokener);
+    }
 }
 
 // A read tree's memory goes at once, when the last reference held from
@@ -337,6 +361,34 @@ TEST_F(JsonTest, ObjectsSmallAndIndexedAgreeWithAnOrderedList)
                     }
                 }
             }
+        }
+    }
+}
+
+// Keys repeated many times, read or added, keep their last values in the
+// order of their last additions, and the table (its entries, deleted ones
+// included, and its slots) stays the size of its live keys.
+TEST_F(JsonTest, AKeyRepeatedManyTimesLeavesATableTheSizeOfItsLiveKeys)
+{
+    constexpr int kRepeats = 6000;
+    for (const int keys : {1, 2, 8, 9, 30}) {
+        std::string text = "{";
+        std::string expected = "{";
+        for (int i = 0; i < kRepeats; ++i)
+            text += "\"k" + std::to_string(i % keys) + "\":" + std::to_string(i) + ",";
+        for (int i = kRepeats - keys; i < kRepeats; ++i)
+            expected += std::string(i > kRepeats - keys ? "," : "") + " \"k" + std::to_string(i % keys) +
+                "\": " + std::to_string(i);
+        Json read = Parsed((text + "}").c_str());
+        Json made(json_value_new_object());
+        for (int i = 0; i < kRepeats; ++i)
+            json_value_object_add(made.value, ("k" + std::to_string(i % keys)).c_str(), json_value_new_int(i));
+        for (const Json* object : {&read, &made}) {
+            ASSERT_EQ(object->Text(), expected + " }") << keys << " keys";
+            const lh_table* table = json_value_get_object(object->value);
+            EXPECT_EQ(table->count, keys);
+            EXPECT_LE(table->used, 2 * keys + 16) << keys << " keys";
+            EXPECT_LE(table->size, 64 * keys) << keys << " keys";
         }
     }
 }

@@ -1,6 +1,7 @@
 // New buffers from files, base64 text, blocks and byte ranges.
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Buffer/Buffer_Standard.h"
+#include "Files/IO/Files/LoadSave.h"
 #include "Platform/ErrorPrint.h"
 #include "Platform/MemoryManager.h"
 
@@ -18,13 +19,16 @@ Buffer_Standard* NewEmptyBuffer()
 
 int32_t Buffer_CreateFromFile(const char* name)
 {
-    Buffer_Standard* buffer = NewEmptyBuffer();
-    if (!buffer->Load(name, 0, -1, 0)) {
+    // A file past the largest buffer would leave the new buffer empty: it is
+    // refused before it is read.
+    if (!name || LoadSave_SaveOrBundleFileSize(name) <= BUFFER_MAX_SIZE) {
+        Buffer_Standard* buffer = NewEmptyBuffer();
+        if (buffer->Load(name, 0, -1, 0))
+            return Buffer_Adopt(buffer);
         delete buffer;
-        Console_Printf("ERROR!!! :: Failed to open file: %s for buffer_load()\n", name ? name : "");
-        return -1;
     }
-    return Buffer_Adopt(buffer);
+    Console_Printf("ERROR!!! :: Failed to open file: %s for buffer_load()\n", name ? name : "");
+    return -1;
 }
 
 int32_t Buffer_CreateFromBase64(const char* text)

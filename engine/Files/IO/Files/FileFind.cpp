@@ -2,12 +2,11 @@
 
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
-#include "Files/Code/Value/RValue.h"
 #include "Files/IO/Files/FileInfo.h"
 #include "Files/IO/Files/LoadSave.h"
-#include "Platform/MemoryManager.h"
 #include "host/fs/Beneath.h"
 #include "host/fs/Folder.h"
 #include "host/fs/Pattern.h"
@@ -16,33 +15,27 @@ namespace {
 
 constexpr int kFileFindPathBytes = 1024;
 
+// The names found, in order, with a set of them for the duplicate check.
 struct FoundNames {
-    int32_t index;
-    int32_t count;
-    char** names;
+    int32_t index = 0;
+    std::vector<std::string> names;
+    std::unordered_set<std::string> seen;
 };
 
-FoundNames g_Found{};
+FoundNames g_Found;
 bool g_SearchActive = false;
 
 void FreeNames()
 {
-    for (int32_t i = 0; i < g_Found.count; ++i)
-        MemoryManager_Free(g_Found.names[i]);
-    MemoryManager_Free(g_Found.names);
     g_Found = FoundNames{};
 }
 
-void FileFind_AddName(const char* name)
+void FileFind_AddName(const std::string& name)
 {
-    if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0)
+    if (name == "." || name == "..")
         return;
-    for (int32_t i = 0; i < g_Found.count; ++i) {
-        if (strcmp(g_Found.names[i], name) == 0)
-            return;
-    }
-    g_Found.names = static_cast<char**>(LX_REALLOC(g_Found.names, sizeof(char*) * uint64_t(g_Found.count + 1)));
-    g_Found.names[g_Found.count++] = String_Duplicate(name);
+    if (g_Found.seen.insert(name).second)
+        g_Found.names.push_back(name);
 }
 
 bool Wanted(int32_t attributes, int32_t requested)
@@ -73,7 +66,7 @@ void CollectMatches(const char* mask, int32_t requested)
             continue;
         const int32_t attributes = File_Attributes((folder + name).c_str());
         if (attributes >= 0 && Wanted(attributes & FILE_ATTR_MASK, requested))
-            FileFind_AddName(name.c_str());
+            FileFind_AddName(name);
     }
 }
 
@@ -89,14 +82,16 @@ const char* FileFind_First(const char* mask, int32_t attributes)
     LoadSave_ResolveReadPath(readMask, sizeof(readMask), mask);
     CollectMatches(saveMask, attributes);
     CollectMatches(readMask, attributes);
-    g_SearchActive = g_Found.count > 0;
-    return g_SearchActive ? g_Found.names[0] : "";
+    // The set is needed only while collecting.
+    g_Found.seen = {};
+    g_SearchActive = !g_Found.names.empty();
+    return g_SearchActive ? g_Found.names[0].c_str() : "";
 }
 
 const char* FileFind_Next()
 {
-    if (g_SearchActive && ++g_Found.index < g_Found.count)
-        return g_Found.names[g_Found.index];
+    if (g_SearchActive && size_t(++g_Found.index) < g_Found.names.size())
+        return g_Found.names[size_t(g_Found.index)].c_str();
     return "";
 }
 

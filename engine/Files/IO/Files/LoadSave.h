@@ -59,6 +59,14 @@ uint8_t* LoadSave_ReadSaveFile(const char* name, int32_t* size);
 // The file of the save area, else of the program's files, read whole; null
 // when neither has it.
 uint8_t* LoadSave_ReadSaveOrBundleFile(const char* name, int32_t* size);
+// The size of the file LoadSave_ReadSaveOrBundleFile reads, whatever its
+// size; -1 when neither place has it.
+int64_t LoadSave_SaveOrBundleFileSize(const char* name);
+// Whether something other than a folder is at the save-area path (or the
+// read path) of the name, also when it cannot be opened: a file there that
+// cannot be read is not a missing one.
+bool LoadSave_SaveFilePresent(const char* name);
+bool LoadSave_BundleFilePresent(const char* name);
 // The file of the save area, else of the program's files, open for reading;
 // null when neither has it.
 FILE* LoadSave_OpenSaveOrBundleFile(const char* name);

@@ -20,6 +20,14 @@ FILE* OpenForReading(const char* path)
     return place.folder ? host::Beneath_OpenForReading(place.folder, place.path) : host::File_OpenForReading(path);
 }
 
+// Links are followed as the system follows them: one that leads out of the
+// save area is present though it cannot be opened there.
+bool PathPresent(const char* path)
+{
+    host::FileStat info;
+    return *path && host::FileStat_Get(path, &info) && info.kind != host::FileKind::Folder;
+}
+
 }  // namespace
 
 FILE* LoadSave_OpenSaveOrBundleFile(const char* name)
@@ -130,6 +138,31 @@ uint8_t* LoadSave_ReadSaveOrBundleFile(const char* name, int32_t* size)
     if (LoadSave_FileExistsInBundle(name))
         return LoadSave_ReadBundleFile(name, size);
     return nullptr;
+}
+
+int64_t LoadSave_SaveOrBundleFileSize(const char* name)
+{
+    FILE* opened = LoadSave_OpenSaveOrBundleFile(name);
+    if (!opened)
+        return -1;
+    host::FileStat info;
+    const bool known = host::FileStat_OfOpen(opened, &info);
+    fclose(opened);
+    return known && info.size <= uint64_t(INT64_MAX) ? int64_t(info.size) : -1;
+}
+
+bool LoadSave_SaveFilePresent(const char* name)
+{
+    char path[kLoadSaveFilesPathBytes];
+    LoadSave_ResolveSavePath(path, sizeof(path), name);
+    return PathPresent(path);
+}
+
+bool LoadSave_BundleFilePresent(const char* name)
+{
+    char path[kLoadSaveFilesPathBytes];
+    LoadSave_ResolveReadPath(path, sizeof(path), name);
+    return PathPresent(path);
 }
 
 bool LoadSave_WriteFile(const char* name, const void* bytes, int32_t length)

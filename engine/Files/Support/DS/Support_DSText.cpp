@@ -20,11 +20,25 @@ int64_t BytesLeft(const MemoryStream* stream)
     return stream->capacity > stream->position ? stream->capacity - stream->position : 0;
 }
 
-int32_t HeldCount(const MemoryStream* stream, int32_t count, int32_t mode)
+// The values the bytes left can hold.
+int64_t ValuesIn(const MemoryStream* stream, int32_t mode)
+{
+    return BytesLeft(stream) / SmallestValue(mode);
+}
+
+// A count read from the text, held to what the bytes left can hold and to
+// what is left of the text's budget, and taken from the budget. Every value
+// and every row has a 4-byte field of its own, so a text holds no more of
+// them, at all depths together, than its bytes can: a count past the budget
+// claims what the text cannot hold.
+int32_t Claim(const MemoryStream* stream, int32_t mode, int64_t* budget, int32_t count)
 {
     if (count <= 0)
         return 0;
-    return int32_t(std::min<int64_t>(count, BytesLeft(stream) / SmallestValue(mode)));
+    *budget = std::min(*budget, ValuesIn(stream, mode));
+    const int64_t held = std::min<int64_t>(count, *budget);
+    *budget -= held;
+    return int32_t(held);
 }
 
 void WriteAt(MemoryStream* stream, const RValue* value, int32_t depth)
@@ -69,7 +83,7 @@ void WriteAt(MemoryStream* stream, const RValue* value, int32_t depth)
     }
 }
 
-void ReadAt(MemoryStream* stream, RValue* out, int32_t mode, int32_t depth);
+void ReadAt(MemoryStream* stream, RValue* out, int32_t mode, int32_t depth, int64_t* budget);
 
 void DSText_SetText(RValue* out, char* text)
 {
@@ -96,9 +110,9 @@ bool TooDeep(MemoryStream* stream, int32_t depth)
 }
 
 // An array of count elements read in the mode, each one level deeper.
-void ReadElements(MemoryStream* stream, RValue* out, int32_t count, int32_t mode, int32_t depth)
+void ReadElements(MemoryStream* stream, RValue* out, int32_t count, int32_t mode, int32_t depth, int64_t* budget)
 {
-    count = HeldCount(stream, count, mode);
+    count = Claim(stream, mode, budget, count);
     RefDynamicArrayOfRValue* array = Array_Create();
     out->arr = array;
     out->flags = 0;
@@ -109,16 +123,16 @@ void ReadElements(MemoryStream* stream, RValue* out, int32_t count, int32_t mode
     RValue element;
     RValue_SetUndefined(&element);
     for (int32_t i = 0; i < count; ++i) {
-        ReadAt(stream, &element, mode, depth + 1);
+        ReadAt(stream, &element, mode, depth + 1, budget);
         RValue_Assign(&array->items[i], &element);
     }
     RValue_Free(&element);
 }
 
 // An array of rows, each an int32 count and that many values.
-void ReadRows(MemoryStream* stream, RValue* out, int32_t rows, int32_t mode, int32_t depth)
+void ReadRows(MemoryStream* stream, RValue* out, int32_t rows, int32_t mode, int32_t depth, int64_t* budget)
 {
-    rows = HeldCount(stream, rows, mode);
+    rows = Claim(stream, mode, budget, rows);
     RefDynamicArrayOfRValue* array = Array_Create();
     out->arr = array;
     out->flags = 0;
@@ -133,27 +147,27 @@ void ReadRows(MemoryStream* stream, RValue* out, int32_t rows, int32_t mode, int
         if (TooDeep(stream, depth + 1)) {
             RValue_SetUndefined(&row);
         } else {
-            ReadElements(stream, &row, MemoryStream_ReadInt32(stream), mode, depth + 1);
+            ReadElements(stream, &row, MemoryStream_ReadInt32(stream), mode, depth + 1, budget);
         }
         RValue_Assign(&array->items[i], &row);
     }
     RValue_Free(&row);
 }
 
-void ReadArray(MemoryStream* stream, RValue* out, int32_t mode, int32_t depth)
+void ReadArray(MemoryStream* stream, RValue* out, int32_t mode, int32_t depth, int64_t* budget)
 {
     if (TooDeep(stream, depth))
         return;
     const int32_t n = MemoryStream_ReadInt32(stream);
     if (mode == DS_MODE_FIRST || (mode == DS_MODE_SECOND && n != 1)) {
-        ReadRows(stream, out, n, mode, depth);
+        ReadRows(stream, out, n, mode, depth, budget);
         return;
     }
     const int32_t count = mode == DS_MODE_SECOND ? MemoryStream_ReadInt32(stream) : n;
-    ReadElements(stream, out, count, mode, depth);
+    ReadElements(stream, out, count, mode, depth, budget);
 }
 
-void ReadFirstVersion(MemoryStream* stream, RValue* out, int32_t kind, int32_t depth)
+void ReadFirstVersion(MemoryStream* stream, RValue* out, int32_t kind, int32_t depth, int64_t* budget)
 {
     switch (kind) {
     case VALUE_REAL:
@@ -163,14 +177,16 @@ void ReadFirstVersion(MemoryStream* stream, RValue* out, int32_t kind, int32_t d
         ReadString(stream, out);
         break;
     case VALUE_ARRAY:
-        ReadArray(stream, out, DS_MODE_FIRST, depth);
+        ReadArray(stream, out, DS_MODE_FIRST, depth, budget);
         break;
     default:
         break;
     }
 }
 
-void ReadAt(MemoryStream* stream, RValue* out, int32_t mode, int32_t depth)
+// The value itself was claimed by whoever counted it; what it holds is
+// claimed here.
+void ReadAt(MemoryStream* stream, RValue* out, int32_t mode, int32_t depth, int64_t* budget)
 {
     RValue_Free(out);
     RValue_SetUndefined(out);
@@ -181,7 +197,7 @@ void ReadAt(MemoryStream* stream, RValue* out, int32_t mode, int32_t depth)
         return;
     }
     if (mode == DS_MODE_FIRST) {
-        ReadFirstVersion(stream, out, kind, depth);
+        ReadFirstVersion(stream, out, kind, depth, budget);
         return;
     }
     switch (kind) {
@@ -194,7 +210,7 @@ void ReadAt(MemoryStream* stream, RValue* out, int32_t mode, int32_t depth)
         ReadString(stream, out);
         break;
     case VALUE_ARRAY:
-        ReadArray(stream, out, mode, depth);
+        ReadArray(stream, out, mode, depth, budget);
         break;
     case VALUE_PTR:
     case VALUE_INT64:
@@ -223,7 +239,14 @@ void WriteValue(MemoryStream* stream, const RValue* value)
 
 void ReadValue(MemoryStream* stream, RValue* out, int32_t mode)
 {
-    ReadAt(stream, out, mode, 0);
+    // The value itself takes one of what the bytes left hold.
+    int64_t budget = std::max<int64_t>(ValuesIn(stream, mode) - 1, 0);
+    ReadAt(stream, out, mode, 0, &budget);
+}
+
+void DsTextReader_ReadValue(DsTextReader* reader, RValue* out)
+{
+    ReadAt(&reader->stream, out, reader->mode, 0, &reader->budget);
 }
 
 void DsTextWriter_Begin(DsTextWriter* writer, int32_t version)
@@ -249,17 +272,26 @@ bool DsTextReader_Begin(DsTextReader* reader, const char* text, int32_t firstVer
         return false;
     static constexpr int32_t kModes[3] = {DS_MODE_FIRST, DS_MODE_SECOND, DS_MODE_CURRENT};
     reader->mode = legacy ? int32_t(DS_MODE_LEGACY) : kModes[step];
+    reader->budget = ValuesIn(&reader->stream, reader->mode);
     return true;
 }
 
 int32_t DsTextReader_Count(DsTextReader* reader, int32_t valuesPerEntry)
 {
     const int32_t count = MemoryStream_ReadInt32(&reader->stream);
-    return int32_t(std::min<int64_t>(HeldCount(&reader->stream, count, reader->mode),
-                                     DsTextReader_ValuesLeft(reader) / valuesPerEntry));
+    if (count <= 0)
+        return 0;
+    reader->budget = std::min(reader->budget, ValuesIn(&reader->stream, reader->mode));
+    const int32_t held = int32_t(std::min<int64_t>(count, reader->budget / valuesPerEntry));
+    reader->budget -= int64_t(held) * valuesPerEntry;
+    return held;
 }
 
-int64_t DsTextReader_ValuesLeft(const DsTextReader* reader)
+bool DsTextReader_Claim(DsTextReader* reader, int64_t values)
 {
-    return BytesLeft(&reader->stream) / SmallestValue(reader->mode);
+    reader->budget = std::min(reader->budget, ValuesIn(&reader->stream, reader->mode));
+    if (values > reader->budget)
+        return false;
+    reader->budget -= values;
+    return true;
 }

@@ -1,8 +1,9 @@
 // The ds text format: upper-case hex of a little-endian byte stream that
 // starts with a version per kind and holds values in one shared encoding.
 // Readers accept the kind's three versions and a caller-chosen legacy value
-// encoding, and never trust the text: counts and sizes are held to what the
-// bytes left can hold, and array nesting is bounded.
+// encoding, and never trust the text: the counts and sizes of a whole text,
+// at every depth together, are held to what its bytes can hold, and array
+// nesting is bounded.
 #pragma once
 
 #include <cstdint>
@@ -51,14 +52,20 @@ struct DsTextReader {
 
     MemoryStream stream{};
     int32_t mode = DS_MODE_CURRENT;
+    // The values and array rows, at every depth together, that the rest of
+    // the text may still claim: no more than its bytes can hold.
+    int64_t budget = 0;
 };
 // Decodes the text and reads the version; false when it is not one of the kind's three.
 bool DsTextReader_Begin(DsTextReader* reader, const char* text, int32_t firstVersion, bool legacy);
-// The int32 count read, held to 0..what the bytes left can hold of entries of
-// valuesPerEntry values each.
+// The int32 count read, held to 0..what is left of the text's budget in
+// entries of valuesPerEntry values each, and taken from the budget.
 int32_t DsTextReader_Count(DsTextReader* reader, int32_t valuesPerEntry);
-// The largest number of values the bytes left can hold.
-int64_t DsTextReader_ValuesLeft(const DsTextReader* reader);
+// Takes that many values from the budget; false (nothing taken) when it
+// holds fewer.
+bool DsTextReader_Claim(DsTextReader* reader, int64_t values);
+// One value that was counted, its arrays' elements taken from the budget.
+void DsTextReader_ReadValue(DsTextReader* reader, RValue* out);
 
 // The legacy map text ("f:key,value" entries of hex fields): true when the
 // text has that form (second character ':').

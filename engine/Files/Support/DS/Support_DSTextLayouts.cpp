@@ -28,7 +28,7 @@ void ReadValues(DsTextReader* reader, RValue* cells, int32_t count, DS_GCProxy**
     RValue value;
     RValue_SetUndefined(&value);
     for (int32_t i = 0; i < count; ++i) {
-        ReadValue(&reader->stream, &value, reader->mode);
+        DsTextReader_ReadValue(reader, &value);
         DS_Store(&cells[i], &value, proxy, kind, owner);
     }
     RValue_Free(&value);
@@ -148,8 +148,8 @@ bool CDS_Map::Read(const char* text)
     RValue_SetUndefined(&key);
     RValue_SetUndefined(&value);
     for (int32_t i = 0; i < n; ++i) {
-        ReadValue(&reader.stream, &key, reader.mode);
-        ReadValue(&reader.stream, &value, reader.mode);
+        DsTextReader_ReadValue(&reader, &key);
+        DsTextReader_ReadValue(&reader, &value);
         Add(&key, &value);
     }
     RValue_Free(&key);
@@ -206,13 +206,13 @@ bool CDS_Grid::Read(const char* text, bool legacy)
     const int32_t newHeight = MemoryStream_ReadInt32(&reader.stream);
     const int64_t cellCount = newWidth > 0 && newHeight > 0 ? int64_t(newWidth) * newHeight : 0;
     // A size the bytes left cannot fill is refused: the grid stays as it was.
-    if (cellCount > DsTextReader_ValuesLeft(&reader) || cellCount > DS_MAX_ITEMS || !Reset(newWidth, newHeight))
+    if (cellCount > DS_MAX_ITEMS || !DsTextReader_Claim(&reader, cellCount) || !Reset(newWidth, newHeight))
         return false;
     RValue value;
     RValue_SetUndefined(&value);
     for (int32_t x = 0; x < width && cells; ++x) {
         for (int32_t y = 0; y < height; ++y) {
-            ReadValue(&reader.stream, &value, reader.mode);
+            DsTextReader_ReadValue(&reader, &value);
             Store(Cell(x, y), &value);
         }
     }

@@ -73,12 +73,19 @@ bool IniFile::LoadText()
     if (!fileName)
         return false;
     MemoryManager_Free(text);
-    if (!sandboxed)
+    if (!sandboxed) {
         text = reinterpret_cast<char*>(LoadSave_ReadWholeFile(fileName, &length));
-    else if (LoadSave_SaveFileExists(fileName))
+        return text != nullptr;
+    }
+    // A file of the save area that cannot be read hides the program's own
+    // as one that can would.
+    if (LoadSave_SaveFilePresent(fileName)) {
         text = reinterpret_cast<char*>(LoadSave_ReadSaveFile(fileName, &length));
-    else
+        unreadable = !text;
+    } else {
         text = reinterpret_cast<char*>(LoadSave_ReadBundleFile(fileName, &length));
+        unreadable = !text && LoadSave_BundleFilePresent(fileName);
+    }
     return text != nullptr;
 }
 

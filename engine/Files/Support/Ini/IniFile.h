@@ -49,6 +49,9 @@ public:
     // Read from the save area or the program's files and written through the
     // write sandbox (the ini builtins); otherwise the name is a plain path.
     bool sandboxed = false;
+    // The sandboxed file is there but could not be read (no permission, too
+    // large): nothing was parsed.
+    bool unreadable = false;
 
 private:
     bool LoadText();

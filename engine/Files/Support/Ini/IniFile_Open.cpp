@@ -2,6 +2,7 @@
 
 #include "Files/Code/Value/RValue.h"
 #include "Files/Support/Ini/IniFile.h"
+#include "Platform/ErrorPrint.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -24,6 +25,13 @@ void IniFile_Open(const char* name)
     g_pIniFile->fileName = String_Duplicate(name);
     g_pIniFile->sandboxed = true;
     g_pIniFile->Parse();
+    if (!g_pIniFile->unreadable)
+        return;
+    // Written back, the empty INI would replace the file it could not read:
+    // it stays open without a name, as one from a string does.
+    Console_Printf("ERROR!!! :: Failed to read file: %s for ini_open(), it is left as it is\n", name);
+    MemoryManager_Free(g_pIniFile->fileName);
+    g_pIniFile->fileName = nullptr;
 }
 
 char* IniFile_CloseOpen()

@@ -49,7 +49,8 @@ using lh_equal_fn = bool (*)(const void* a, const void* b);
 // The entries sit in insertion order in one block, with the order list
 // through the live ones. Past a few keys an index of `size` slots (open
 // addressing, linear probing) finds them; below that they are compared in
-// order. `size` doubles when the table passes two thirds of it either way.
+// order. `size` doubles when the entries taken pass two thirds of it either
+// way; deleted entries leave the block once they outnumber the live ones.
 struct lh_table {
     int32_t size;
     int32_t count;

@@ -26,6 +26,10 @@ enum class JsonTokenerState : int32_t {
     String,
     StringEscape,
     EscapeUnicode,
+    // After the high half of a surrogate pair: the backslash, then the 'u',
+    // of the low half's escape.
+    EscapeLowBackslash,
+    EscapeLowU,
     Boolean,
     Number,
     Array,
@@ -114,6 +118,8 @@ struct json_tokener {
     int32_t offset;
     int32_t error;
     uint32_t codePoint;
+    // The high half of a surrogate pair whose low half is due; 0 when none.
+    uint32_t highSurrogate;
     uint32_t quote;
     // The members of the objects being read, innermost last: each object
     // takes its own when it closes, in one block of the size it needs.
@@ -177,7 +183,7 @@ inline uint32_t DecodeAt(const char* p, const char* end, int32_t* length)
 
 int AppendUtf8(json_textbuf* text, uint32_t c)
 {
-    char bytes[3];
+    char bytes[4];
     int32_t n;
     if (c < 0x80) {
         bytes[0] = char(c);
@@ -186,13 +192,61 @@ int AppendUtf8(json_textbuf* text, uint32_t c)
         bytes[0] = char(0xC0 | (c >> 6));
         bytes[1] = char(0x80 | (c & 0x3F));
         n = 2;
-    } else {
+    } else if (c < 0x10000) {
         bytes[0] = char(0xE0 | (c >> 12));
         bytes[1] = char(0x80 | ((c >> 6) & 0x3F));
         bytes[2] = char(0x80 | (c & 0x3F));
         n = 3;
+    } else {
+        bytes[0] = char(0xF0 | (c >> 18));
+        bytes[1] = char(0x80 | ((c >> 12) & 0x3F));
+        bytes[2] = char(0x80 | ((c >> 6) & 0x3F));
+        bytes[3] = char(0x80 | (c & 0x3F));
+        n = 4;
     }
     return json_textbuf_append(text, bytes, n);
+}
+
+// Stands for a surrogate half that has no partner: its own bytes would not
+// be UTF-8.
+constexpr uint32_t kReplacementCharacter = 0xFFFD;
+
+bool IsHighSurrogate(uint32_t c)
+{
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+
+bool IsLowSurrogate(uint32_t c)
+{
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+// A pending high half without its low half becomes the replacement character.
+int FlushHighSurrogate(json_tokener* tok)
+{
+    if (!tok->highSurrogate)
+        return 0;
+    tok->highSurrogate = 0;
+    return AppendUtf8(tok->text, kReplacementCharacter);
+}
+
+// The code point of a finished \u escape: a high half waits for its low
+// half, the two make one character, and a half without its partner becomes
+// the replacement character.
+int AppendEscaped(json_tokener* tok, uint32_t c)
+{
+    if (tok->highSurrogate && IsLowSurrogate(c)) {
+        const uint32_t joined = 0x10000 + ((tok->highSurrogate - 0xD800) << 10) + (c - 0xDC00);
+        tok->highSurrogate = 0;
+        return AppendUtf8(tok->text, joined);
+    }
+    if (FlushHighSurrogate(tok) < 0)
+        return -1;
+    if (IsHighSurrogate(c)) {
+        tok->highSurrogate = c;
+        return 0;
+    }
+    return AppendUtf8(tok->text, IsLowSurrogate(c) ? kReplacementCharacter : c);
 }
 
 // A run that is all of -digits or -digits.digits, short enough to be read
@@ -457,6 +511,7 @@ json_value* json_tokener_parse_ex(json_tokener* tok, const char* text, int32_t l
             case '"':
             case '\'':
                 json_textbuf_reset(tok->text);
+                tok->highSurrogate = 0;
                 tok->quote = c;
                 LEVEL.state = String;
                 STEP_TO(string);
@@ -659,12 +714,35 @@ json_value* json_tokener_parse_ex(json_tokener* tok, const char* text, int32_t l
                 FAIL(json_tokener_error_parse_string);
             tok->codePoint |= uint32_t(digit) << ((3 - tok->counter) * 4);
             if (++tok->counter == 4) {
-                if (AppendUtf8(tok->text, tok->codePoint) < 0)
+                if (AppendEscaped(tok, tok->codePoint) < 0)
                     FAIL(json_tokener_error_memory);
-                LEVEL.state = LEVEL.savedState;
+                LEVEL.state = tok->highSurrogate ? EscapeLowBackslash : LEVEL.savedState;
             }
             break;
         }
+
+        case EscapeLowBackslash:
+            if (c == '\\') {
+                LEVEL.state = EscapeLowU;
+                break;
+            }
+            if (FlushHighSurrogate(tok) < 0)
+                FAIL(json_tokener_error_memory);
+            LEVEL.state = LEVEL.savedState;
+            goto redo;
+
+        case EscapeLowU:
+            if (c == 'u') {
+                tok->codePoint = 0;
+                tok->counter = 0;
+                LEVEL.state = EscapeUnicode;
+                break;
+            }
+            // Another escape follows the high half.
+            if (FlushHighSurrogate(tok) < 0)
+                FAIL(json_tokener_error_memory);
+            LEVEL.state = StringEscape;
+            goto redo;
 
         case Number:
         number : {
@@ -725,6 +803,7 @@ json_value* json_tokener_parse_ex(json_tokener* tok, const char* text, int32_t l
             if (c == '"' || c == '\'') {
                 tok->quote = c;
                 json_textbuf_reset(tok->text);
+                tok->highSurrogate = 0;
                 LEVEL.state = ObjectField;
                 STEP_TO(string);
             }

@@ -542,13 +542,46 @@ void LhTable_DeleteEntry(lh_table* table, lh_entry* entry)
     entry->next = entry->prev = nullptr;
 }
 
-// Room for one more entry: the slot count doubles past two thirds full, the
-// entries grow when their block is full (dropping deleted ones), and the
-// index is made when the table passes a few keys.
+// Drops the deleted entries from the block where it stands. The block holds
+// the entries in the order of the list (each is added at the end of both),
+// so the live ones only move down, and the list is laid anew through them.
+void LhTable_Compact(lh_table* table)
+{
+    lh_entry* entries = table->table;
+    int32_t used = 0;
+    for (int32_t i = 0; i < table->used; ++i) {
+        if (entries[i].key == kFreedKey)
+            continue;
+        entries[used].key = entries[i].key;
+        entries[used].value = entries[i].value;
+        ++used;
+    }
+    for (int32_t i = 0; i < used; ++i) {
+        entries[i].prev = i > 0 ? &entries[i - 1] : nullptr;
+        entries[i].next = i + 1 < used ? &entries[i + 1] : nullptr;
+    }
+    table->used = used;
+    table->head = used ? &entries[0] : nullptr;
+    table->tail = used ? &entries[used - 1] : nullptr;
+    if (table->index) {
+        memset(table->index, 0, size_t(table->size) * sizeof(int32_t));
+        Index_Fill(table, table->index, table->size);
+    }
+}
+
+// Room for one more entry. Deleted entries go once they outnumber the live
+// ones and a quarter of the slots, so a key replaced again and again costs
+// neither a walk nor a block that grows with the replacements. The slot
+// count doubles past two thirds of the entries taken (live or deleted, as
+// the index holds one slot for each); the entries grow when their block is
+// full, and the index is made when the table passes a few keys.
 int LhTable_MakeRoom(lh_table* table)
 {
+    const int32_t deleted = table->used - table->count;
+    if (deleted > table->count && deleted > table->size / 4)
+        LhTable_Compact(table);
     int32_t size = table->size;
-    if (table->count > size * 0.66) {
+    if (table->used > size * 0.66) {
         if (size > INT32_MAX / 2)
             return -1;
         size *= 2;

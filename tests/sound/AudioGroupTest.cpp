@@ -6,9 +6,12 @@
 #include <thread>
 
 #include "Files/IO/AsyncRequest.h"
+#include "Files/Sound/Audio_Ogg.h"
 #include "Files/Sound/Audio_Play.h"
+#include "Files/Sound/Audio_Runtime.h"
 #include "Files/Sound/Audio_Voice.h"
 #include "Files/Sound/DUVodiDO/AL.h"
+#include "Files/Sound/Ogg_Sync.h"
 #include "Files/Support/DS/Support_DSMap.h"
 #include "tests/sound/SoundTestSupport.h"
 
@@ -224,6 +227,37 @@ TEST_F(AudioGroupTest, AnUnloadedGroupsSoundsNoLongerReadItsFile)
     EXPECT_FLOAT_EQ(Audio_SoundLength(1), 1.0f) << "kept from the load";
     Audio_SetTrackPos(1, 0.5f);
     EXPECT_FLOAT_EQ(Audio_GetTrackPos(1), 0.5f);
+}
+
+// A looping sync group mixes a sound of the group on a thread of its own:
+// the unload stops it and frees the file only once its decoder has closed.
+TEST_F(AudioGroupTest, AnUnloadWaitsForTheSyncGroupsReadingItsFile)
+{
+    ASSERT_TRUE(LoadGame({Sound("snd_main", 0, 0), Sound("snd_ogg", 102, 1, 1)}, {SmallWave(50)},
+                         {"audiogroup_default", "music"}));
+    Start();
+    WriteGroupFile(1, lxdata::BuildAudioGroupFile({SmallWave(30), ReadFixture("mono.ogg")}));
+    ASSERT_TRUE(AudioGroupSet_Load(1));
+    TickWhile(1, AUDIO_GROUP_LOADING);
+    const int32_t sync = Audio_CreateSyncGroup(true);
+    ASSERT_GE(sync, 0);
+    ASSERT_EQ(Audio_PlayInSyncGroup(sync, 1), 0);
+    g_OggAudio.PlaySyncGroup(sync);
+    const SOggChannel& member = g_OggAudio.SyncGroup(sync)->members[0];
+    for (int i = 0; i < 500 && !member.decoderOpen; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(member.decoderOpen) << "the group plays";
+
+    ASSERT_TRUE(AudioGroupSet_Unload(1));
+    TickWhile(1, AUDIO_GROUP_UNLOADING);
+    ASSERT_EQ(AudioGroupSet_Get(1)->state, AUDIO_GROUP_UNLOADED);
+    EXPECT_FALSE(member.decoderOpen) << "closed before the file was freed";
+    EXPECT_FALSE(g_OggAudio.IsSyncGroupPlaying(sync));
+
+    g_OggAudio.PlaySyncGroup(sync);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(member.decoderOpen) << "no data to open while unloaded";
+    g_OggAudio.DestroySyncGroup(sync);
 }
 
 }  // namespace

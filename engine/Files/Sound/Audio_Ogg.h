@@ -64,7 +64,8 @@ struct SOggChannel {
     void Init(int32_t sourceName, OggErrorText* errorSink);
 
     OggVorbis_File decoder{};
-    bool decoderOpen = false;
+    // Read by the main thread while an audio group unloads.
+    std::atomic<bool> decoderOpen{false};
     vorbis_info* info = nullptr;
     uint8_t* block = nullptr;
     int32_t half = 0;
@@ -146,6 +147,11 @@ public:
     void PauseSyncGroup(int32_t group);
     void ResumeSyncGroup(int32_t group);
     bool IsSyncGroupPlaying(int32_t group);
+    // Stops every sync group with a member of the audio group.
+    void StopSyncGroupsOf(int32_t audioGroup);
+    // Whether a sync group still reads, or is about to read, the data of a
+    // sound of the audio group.
+    bool SyncGroupsRead(int32_t audioGroup);
     double GetSyncGroupPosition(int32_t group);
     void SetDebugSyncGroup(int32_t group) { m_debugGroup = group; }
     // The overlay's sync-group panel for the chosen group.

@@ -96,6 +96,8 @@ void Audio_StopGroupVoices(int32_t group)
         if (sound && sound->group == group)
             Audio_StopVoice(voice, false);
     }
+    // A sync group mixes its members on a source of its own, not on voices.
+    g_OggAudio.StopSyncGroupsOf(group);
 }
 
 bool Audio_GroupIsIdle(int32_t group)
@@ -108,7 +110,7 @@ bool Audio_GroupIsIdle(int32_t group)
         if (sound && sound->group == group)
             return false;
     }
-    return true;
+    return !g_OggAudio.SyncGroupsRead(group);
 }
 
 void Audio_FreeSoundBuffer(cAudio_Sound* sound)

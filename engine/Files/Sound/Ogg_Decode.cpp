@@ -24,6 +24,9 @@ size_t Decode_Read(void* destination, size_t size, size_t count, void* source)
     const uint64_t wanted = uint64_t(size) * count;
     const uint64_t remaining = memory->size - memory->position;
     const uint64_t bytes = wanted < remaining ? wanted : remaining;
+    // A sound of an unloaded group has no data to copy from.
+    if (bytes == 0)
+        return 0;
     memcpy(destination, memory->data + memory->position, bytes);
     memory->position += uint32_t(bytes);
     return size_t(bytes);

@@ -120,6 +120,23 @@ bool COggAudio::IsSyncGroupPlaying(int32_t group)
     return found && found->playing;
 }
 
+void COggAudio::StopSyncGroupsOf(int32_t audioGroup)
+{
+    for (int32_t g = 0; g < m_groupSlots; ++g) {
+        if (m_groups[g] && OggSync_HasAudioGroup(m_groups[g], audioGroup))
+            StopSyncGroup(g);
+    }
+}
+
+bool COggAudio::SyncGroupsRead(int32_t audioGroup)
+{
+    for (int32_t g = 0; g < m_groupSlots; ++g) {
+        if (m_groups[g] && OggSync_ReadsAudioGroup(m_groups[g], audioGroup))
+            return true;
+    }
+    return false;
+}
+
 double COggAudio::GetSyncGroupPosition(int32_t group)
 {
     OggSyncGroup* found = SyncGroup(group);

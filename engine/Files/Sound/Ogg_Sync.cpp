@@ -191,6 +191,7 @@ SyncRequests Sync_TakeRequests(OggSyncGroup* group)
     MutexGuard guard(&group->mutex);
     const SyncRequests taken{group->stopRequest, group->pauseRequest, group->resumeRequest,
                              group->playRequest, group->quitRequest,  group->errors.flag};
+    group->starting = taken.play;
     group->stopRequest = group->pauseRequest = group->resumeRequest = group->playRequest = false;
     for (int32_t i = 0; i < group->memberCount; ++i) {
         // Every member with a sound starts with the group: its command is spent.
@@ -199,6 +200,20 @@ SyncRequests Sync_TakeRequests(OggSyncGroup* group)
         member->sound = member->pendingSound;
     }
     return taken;
+}
+
+// The play request; false when it is ignored or a member cannot be opened.
+// Until it ends the group counts as reading its members' data.
+bool Sync_TakePlay(OggSyncGroup* group)
+{
+    bool started = false;
+    if (Sync_SourceState(group) == AL_PLAYING)
+        OggError_Note(&group->errors, "OggSyncThread already playing, ignoring new play request\n");
+    else
+        started = Sync_Start(group);
+    MutexGuard guard(&group->mutex);
+    group->starting = false;
+    return started;
 }
 
 // One pass; false when the thread ends, and through next whether the next
@@ -211,22 +226,16 @@ bool Sync_Pass(OggSyncGroup* group, bool* next)
         Sync_End(group);
         return false;
     }
-    if (requests.play) {
-        if (Sync_SourceState(group) == AL_PLAYING) {
-            OggError_Note(&group->errors, "OggSyncThread already playing, ignoring new play request\n");
-            *next = true;
-            return true;
-        }
-        if (!Sync_Start(group)) {
-            *next = true;
-            return true;
-        }
+    if (requests.play && !Sync_TakePlay(group)) {
+        *next = true;
+        return true;
     }
     const int32_t state = Sync_SourceState(group);
     bool starved = false;
     if (requests.stop) {
-        alSourceStop(group->source);
-        Sync_UnqueueAll(group);
+        // The decoders close too: a group stopped for an unloading audio
+        // group must not read its data again.
+        Sync_End(group);
         group->mixing = 0;
     } else if (group->mixing > 0 && state == AL_STOPPED) {
         starved = true;
@@ -320,6 +329,31 @@ void OggSync_Destroy(OggSyncGroup* group, int32_t index)
     MemoryManager_Free(group->block);
     Mutex_Destroy(&group->mutex);
     delete group;
+}
+
+bool OggSync_HasAudioGroup(OggSyncGroup* group, int32_t audioGroup)
+{
+    MutexGuard guard(&group->mutex);
+    for (int32_t i = 0; i < group->memberCount; ++i) {
+        const cAudio_Sound* sound = group->members[i].pendingSound;
+        if (sound && sound->group == audioGroup)
+            return true;
+    }
+    return false;
+}
+
+bool OggSync_ReadsAudioGroup(OggSyncGroup* group, int32_t audioGroup)
+{
+    MutexGuard guard(&group->mutex);
+    const bool opening = group->playRequest || group->starting;
+    for (int32_t i = 0; i < group->memberCount; ++i) {
+        const SOggChannel& member = group->members[i];
+        const bool pending = member.pendingSound && member.pendingSound->group == audioGroup;
+        const bool open = member.sound && member.sound->group == audioGroup && member.decoderOpen;
+        if ((pending && opening) || open)
+            return true;
+    }
+    return false;
 }
 
 int32_t OggSync_AddMember(OggSyncGroup* group, cAudio_Sound* sound)

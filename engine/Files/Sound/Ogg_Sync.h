@@ -29,6 +29,8 @@ struct OggSyncGroup {
     bool resumeRequest = false;
     bool playRequest = false;
     bool quitRequest = false;
+    // A play taken whose members are still being opened.
+    bool starting = false;
     std::atomic<bool> playing{false};
     std::atomic<int64_t> position{0};
     int32_t underruns = 0;
@@ -40,5 +42,10 @@ struct OggSyncGroup {
 OggSyncGroup* OggSync_Create(bool loop);
 // Ends the thread, prints a pending text under the index and frees everything.
 void OggSync_Destroy(OggSyncGroup* group, int32_t index);
+// Whether a member's sound belongs to the audio group.
+bool OggSync_HasAudioGroup(OggSyncGroup* group, int32_t audioGroup);
+// Whether a member of the audio group has its decoder open on the sound's
+// data, or a play not yet started will open one.
+bool OggSync_ReadsAudioGroup(OggSyncGroup* group, int32_t audioGroup);
 // Adds the sound as the next member; its index, or the member count when full.
 int32_t OggSync_AddMember(OggSyncGroup* group, cAudio_Sound* sound);

@@ -193,7 +193,7 @@ void Sprite_InvalidateInstanceBBoxes(int32_t index)
          InstanceIterator_Next(&it), object = InstanceIterator_Get(&it)) {
         auto* instance = static_cast<CInstance*>(object);
         if (instance->spriteIndex == index || instance->maskIndex == index)
-            instance->instanceFlags |= INSTANCE_FLAG_BBOX_DIRTY;
+            instance->MarkBoundingBoxDirty();
     }
 }
 

@@ -56,6 +56,7 @@
 #include "Files/Sequence/TrackIdMap.h"
 #include "Files/Sound/Sound_Load.h"
 #include "Files/Sprite/Sprite_Skeleton.h"
+#include "Files/Sprite/Sprite_Table.h"
 #include "Files/Support/Win32/DLL_Function.h"
 #include "Files/Variable/Variable_Rows.h"
 #include "Lumbrix/CommandLine.h"
@@ -309,6 +310,7 @@ void Runner_Shutdown()
         TextureGroup_FreeAll();
         GR_Text_Shutdown();
         Font_FreeAll();
+        Sprite_FreeAll();
         Background_Free();
         MP_GridFreeAll();
         GR_Texture_FreeAll();

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "Files/Sprite/Sprite_Add.h"
 #include "Files/Sprite/Sprite_Skeleton.h"
 #include "tests/animation/SkeletonSpriteTestSupport.h"
 #include "tests/sprite/SpriteTestSupport.h"
@@ -233,9 +234,7 @@ TEST_F(SkeletonFiles, TextsThatDoNotReadLeaveAnImageLoadThatFails)
     WriteSkeleton(area.program / "sk", lxdata::SkeletonSample(), 8);
     Write(area.program / "sk" / "broken.atlas", lxdata::SkeletonAtlasText(lxdata::SkeletonSample()));
     Write(area.program / "sk" / "broken.json", "{\"bones\": [");
-    Write(area.program / "hero.json", lxdata::SkeletonJsonText(lxdata::SkeletonSample()));
-    Write(area.program / "hero.atlas", lxdata::SkeletonAtlasText(lxdata::SkeletonSample()));
-    for (const char* path : {"sk/broken.json", "hero.json", "sk/missing.json"}) {
+    for (const char* path : {"sk/broken.json", "sk/missing.json"}) {
         consoles.debug.Clear();
         CSprite sprite;
         EXPECT_FALSE(sprite.LoadFromFile(path, 1, false, true, false, 0, 0, false)) << path;
@@ -245,6 +244,20 @@ TEST_F(SkeletonFiles, TextsThatDoNotReadLeaveAnImageLoadThatFails)
     CSprite broken;
     broken.LoadFromFile("sk/broken.json", 1, false, true, false, 0, 0, false);
     EXPECT_TRUE(consoles.debug.Has("Error: ")) << consoles.debug.Text();
+}
+
+// The name is found before it is loaded, so a pair beside the game file
+// comes with the folder its atlas is read from.
+TEST_F(SkeletonFiles, APairAddedByItsBareNameLoads)
+{
+    WriteSkeleton(area.program, lxdata::SkeletonSample(), 8);
+    const int32_t index = Sprite_Add("hero.json", 1, false, true, false, 0, 0);
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(Sprite_Get(index)->type, SPRITE_TYPE_SKELETON);
+    EXPECT_TRUE(SkeletonSprite_IsLoaded(SkeletonOf(index)));
+    EXPECT_EQ(SkeletonOf(index)->atlas->pages[0]->width, 8) << "its page image read beside it";
+    EXPECT_TRUE(Sprite_Replace(index, "hero.json", 1, true, true, false, 0, 0));
+    EXPECT_EQ(Sprite_Get(index)->type, SPRITE_TYPE_SKELETON);
 }
 
 }  // namespace

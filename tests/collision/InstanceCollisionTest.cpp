@@ -259,6 +259,24 @@ TEST_F(InstanceCollision, EachPairGetsOnePairOfEventsPerPassAndStillPairsKeepFir
     EXPECT_TRUE(g_TestEvents.log.empty()) << "sharing an edge is no collision";
 }
 
+// The box grows under an instance that never moves: only the sprite
+// change tells the tree where the instance reaches now.
+TEST_F(InstanceCollision, AStandingInstanceWhoseSpriteBoxGrowsMeetsItsNeighbour)
+{
+    StartColliding({Placed(0, 100001, 0, 0), Placed(1, 100002, 40, 0)});
+    const int32_t grows = AddBlock(16, 16);
+    WithSprite(100001, grows);
+    WithSprite(100002, AddBlock(16, 16));
+    Call("sprite_set_bbox_mode", {Real(grows), Real(SPRITE_BBOX_MANUAL)});
+    HandleCollision();
+    ASSERT_TRUE(g_TestEvents.log.empty()) << "24 pixels apart";
+    Call("sprite_set_bbox", {Real(grows), Real(0), Real(0), Real(47), Real(15)});
+    HandleCollision();
+    std::vector<std::string> sorted = g_TestEvents.log;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, (std::vector<std::string>{"hit:100001", "hit:100002"}));
+}
+
 TEST_F(InstanceCollision, ASolidInstanceEndsThePassAtItsPreviousPlace)
 {
     StartColliding({Placed(0, 100001, 0, 0), Placed(1, 100002, 40, 0)});

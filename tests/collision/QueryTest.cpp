@@ -5,11 +5,13 @@
 #include "Files/Collision/Collision_PointQuery.h"
 #include "Files/Collision/Collision_Query.h"
 #include "Files/Function/Game/Game_DirectCalls.h"
+#include "Files/Object/Instance_Collision.h"
 #include "Files/Object/Instance_Commands.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/Sprite_Table.h"
 #include "Files/Support/DS/Support_DSList.h"
 #include "Lumbrix/Options.h"
+#include "tests/animation/SkeletonSpriteTestSupport.h"
 #include "tests/support/CollisionTestSupport.h"
 
 namespace {
@@ -181,6 +183,47 @@ TEST_F(Queries, TheScanRoadOfCollisionPointAnswersAsTheGeneralQuery)
     g_Options.flags &= ~OPTION_COLLISION_SWITCH;
     EXPECT_GT(hits, 1000);
     EXPECT_GT(misses, 1000);
+}
+
+// A skeleton answers from its pose on both roads: its posed box, and with
+// precise its bounding polygons, which turned leave corners of the box.
+TEST_F(Queries, CollisionPointOnASkeletonAnswersAsTheGeneralQuery)
+{
+    lxdata::SpriteDesc hero = skeletontest::SkeletonRecord("spr_hero", skeletontest::Payload(lxdata::SkeletonSample()));
+    hero.collisionKind = 1;
+    startSprites = {hero};
+    Start({ObjectNamed("box"), ObjectNamed("wall")}, {RoomWith({Placed(0, 100001, 40, 10)})});
+    CInstance* instance = Instance_FindById(100001);
+    instance->SetSpriteIndex(0);
+    ASSERT_NE(instance->GetSkeleton(), nullptr);
+    // The polygons are there once a pose made them.
+    CallOn(instance, nullptr, "draw_self");
+    int64_t hits = 0, misses = 0, boxOnly = 0;
+    for (const float angle : {0.0f, 30.0f}) {
+        instance->SetImageAngle(angle);
+        ASSERT_TRUE(Instance_UpdateSkeletonBox(instance));
+        const float left = instance->bboxLeft - 4, right = instance->bboxRight + 4;
+        const float top = instance->bboxTop - 4, bottom = instance->bboxBottom + 4;
+        instance->MarkBoundingBoxDirty();
+        for (float y = top; y < bottom; y += 0.75f) {
+            for (float x = left; x < right; x += 0.75f) {
+                bool found[2] = {false, false};
+                for (const bool precise : {false, true}) {
+                    const CInstance* fast = Collision_PointFirst(nullptr, x, y, 0, precise, false);
+                    const CInstance* general = Command_CollisionPoint(nullptr, x, y, 0, precise, false, nullptr);
+                    ASSERT_EQ(fast, general)
+                        << "at (" << x << ", " << y << "), angle " << angle << ", precise " << precise;
+                    ASSERT_EQ(LXL_collision_point(nullptr, nullptr, x, y, 0, precise, false), general);
+                    found[precise] = general != nullptr;
+                    ++(general ? hits : misses);
+                }
+                boxOnly += found[0] && !found[1] ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GT(hits, 1000);
+    EXPECT_GT(misses, 100);
+    EXPECT_GT(boxOnly, 100);
 }
 
 TEST_F(Queries, CollisionPointTakesTextAndNotmeOnBothRoads)

@@ -154,6 +154,24 @@ TEST_F(DateTest, IncrementsNormaliseOverflowingFields)
     }
 }
 
+// The conversion's answer -1 is also the last second of 1969; only its
+// error report tells a failure.
+TEST_F(DateTest, IncrementsReachBefore1970AndFailOnlyWhenTheConversionFails)
+{
+    const double before1970 = Number(Call("date_inc_second", {Real(Date(1970, 1, 1)), Real(-1)}));
+    EXPECT_NEAR(before1970, 25569.0 - 0.5 / 86400.0, 1e-12);
+    std::tm last{};
+    last.tm_year = std::numeric_limits<int>::max();
+    last.tm_mon = 11;
+    last.tm_mday = 31;
+    last.tm_hour = 12;
+    const double lastDay = Date_FromSeconds(timegm(&last));
+    EXPECT_NE(Number(Call("date_inc_day", {Real(lastDay), Real(-1)})), -1);
+    EXPECT_EQ(Number(Call("date_inc_month", {Real(lastDay), Real(1)})), -1) << "past the calendar's last year";
+    EXPECT_EQ(Number(Call("date_inc_week", {Real(lastDay), Real(std::numeric_limits<int32_t>::max())})), -1)
+        << "more days than a field holds";
+}
+
 TEST_F(DateTest, IncrementsWorkInUtcWhateverTheSetting)
 {
     // A zone where 10 March 2024 is one hour short.

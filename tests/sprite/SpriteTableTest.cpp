@@ -10,6 +10,7 @@
 #include "tests/sprite/SpriteTestSupport.h"
 #include "tests/support/GraphicsTestSupport.h"
 #include "tests/support/TempGameFolder.h"
+#include "tests/support/TestConsole.h"
 
 namespace {
 
@@ -185,6 +186,26 @@ TEST_F(SpriteTable, StripsCutWholeFramesAndDropTheRest)
     EXPECT_EQ(sprite->bitmaps.size(), 10u);
     auto single = StripSprite({"##"}, 0);
     EXPECT_EQ(single->num_subimages, 1) << "a frame count below 1 is 1";
+}
+
+// A frame is at least one column wide: more frames than columns would be
+// empty frames, as many as asked for.
+TEST_F(SpriteTable, MoreFramesThanColumnsAreRefusedWithALine)
+{
+    SavePNG("dot.png", {"#"});
+    SavePNG("three.png", {"#.#"});
+    TestConsole debug{g_pDebugConsole};
+    EXPECT_EQ(Sprite_Add("dot.png", 2, false, false, false, 0, 0), -1);
+    EXPECT_EQ(Sprite_Count(), 0) << "the slot is taken back";
+    EXPECT_NE(debug.Text().find("CSprite::LoadStrip :: 2 frames do not fit an image 1 pixels wide\n"),
+              std::string::npos)
+        << debug.Text();
+    EXPECT_EQ(Sprite_Add("three.png", 2147483647, false, false, false, 0, 0), -1);
+    const int32_t index = Sprite_Add("three.png", 3, false, false, false, 0, 0);
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(Sprite_Get(index)->num_subimages, 3);
+    EXPECT_EQ(Sprite_Get(index)->width, 1);
+    EXPECT_EQ(Sprite_Add("dot.png", 1, false, false, false, 0, 0), index + 1);
 }
 
 TEST_F(SpriteTable, AssignmentCopiesIntoAnyExistingSlotFromAPresentSprite)

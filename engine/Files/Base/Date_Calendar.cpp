@@ -1,5 +1,7 @@
 #include "Files/Base/Date_Calendar.h"
 
+#include <cerrno>
+#include <climits>
 #include <cmath>
 #include <ctime>
 
@@ -101,9 +103,14 @@ double Date_Add(double date, DateUnit unit, int32_t amount)
     if (!Date_BreakDown(date, true, &fields))
         return -1.0;
     const DateUnitField unitField = FieldOfUnit(unit);
-    fields.*unitField.field += amount * unitField.scale;
+    const int64_t moved = int64_t(fields.*unitField.field) + int64_t(amount) * unitField.scale;
+    if (moved < INT_MIN || moved > INT_MAX)
+        return -1.0;
+    fields.*unitField.field = int(moved);
+    // -1 is also the last second of 1969: only the error report tells a failure.
+    errno = 0;
     const time_t seconds = timegm(&fields);
-    return seconds == time_t(-1) ? -1.0 : Date_FromSeconds(seconds);
+    return seconds == time_t(-1) && errno != 0 ? -1.0 : Date_FromSeconds(seconds);
 }
 
 double Date_Get(double date, DateUnit unit)

@@ -92,16 +92,20 @@ constexpr int64_t kPointExact = int64_t(1) << 21;
     return (bits[int64_t(row) * Sprite_MaskStride(sprite.width) + (column >> 3)] & (0x80 >> (column & 7))) != 0;
 }
 
-// CInstance::CollisionPoint, which still answers for rotated masks.
+// CInstance::CollisionPoint, which still answers for rotated masks and for
+// skeletons, whose box and shapes are those of their pose.
 bool PointQuery_Hits(CInstance* c, float px, float py, bool precise, float margin)
 {
+    const CSprite* shown = Sprite_Get(c->spriteIndex);
+    if (shown && shown->type == SPRITE_TYPE_SKELETON)
+        return c->CollisionPoint(px, py, precise);
     if (c->instanceFlags & INSTANCE_FLAG_BBOX_DIRTY)
         Compute_BoundingBox(c, true);
     if (px >= c->bboxRight + margin || c->bboxLeft > px || py >= c->bboxBottom + margin || c->bboxTop > py)
         return false;
     if (c->instanceFlags & kPointNeverCollides)
         return false;
-    const CSprite* sprite = Sprite_Get(c->maskIndex >= 0 ? c->maskIndex : c->spriteIndex);
+    const CSprite* sprite = c->maskIndex >= 0 ? Sprite_Get(c->maskIndex) : shown;
     if (!sprite || sprite->num_subimages <= 0)
         return false;
     if (sprite->rotated_rect || std::fabs(c->imageAngle) >= kPointNoAngle)

@@ -60,7 +60,7 @@ int32_t CInstance::GetAlarm(int32_t index) const
     return uint32_t(index) < uint32_t(INSTANCE_ALARMS) ? alarm[index] : -1;
 }
 
-// The graphics code's drawing depth stands for other objects once it exists.
+// 0 for an object that is not an instance: callers that draw take the drawing depth for it themselves.
 int32_t VXObjectBase_GetDepth(const VXObjectBase* object)
 {
     const CInstance* instance = Instance_FromObject(object);

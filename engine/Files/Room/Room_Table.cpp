@@ -115,6 +115,7 @@ void Room_CheckOrder()
         return;
     int32_t count;
     const int32_t* order = Order(&count);
+    // Refused at load: the first room and room_goto_next would otherwise name slots past the table.
     for (int32_t i = 0; i < count; ++i) {
         if (order[i] < 0 || order[i] >= g_Rooms.count)
             GameData_Fail("room order entry %d names room %d, outside the %d rooms", i, order[i], g_Rooms.count);

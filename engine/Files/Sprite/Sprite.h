@@ -81,7 +81,9 @@ public:
     // is refused whole: *error says why and the sprite keeps its old data.
     bool ParseVectorData(const uint8_t* data, size_t size, int32_t xorigin, int32_t yorigin, const char** error);
     void FreeVectorData();
-    void LoadStrip(std::unique_ptr<CBitmap32> image, bool transparent, bool smooth, int32_t frames, bool direct);
+    // False, the sprite left empty, for no image and for more frames than the
+    // image has columns.
+    bool LoadStrip(std::unique_ptr<CBitmap32> image, bool transparent, bool smooth, int32_t frames, bool direct);
     void CreateFromBitmap(IBitmap* image, bool useMask, bool transparent, bool smooth, bool preloadTextures,
                           int32_t xorigin, int32_t yorigin, bool direct);
     void AddFrameFromBitmap(IBitmap* image, bool transparent, bool smooth, bool direct);

@@ -14,6 +14,7 @@
 namespace {
 
 constexpr int32_t kPlaceholderSize = 64;
+constexpr int kSourcePathBytes = 1024;
 
 bool IsVectorFile(const char* source)
 {
@@ -21,9 +22,11 @@ bool IsVectorFile(const char* source)
     return length >= 4 && Text_CompareNoCase(source + length - 4, ".vxs") == 0;
 }
 
-bool FileFound(const char* source)
+// The save area's file, else the program's, as a full path: loaders that
+// split it (a skeleton's atlas beside its text) need its folder.
+bool ResolveSource(const char* source, char* path)
 {
-    return LoadSave_SaveFileExists(source) || LoadSave_FileExistsInBundle(source);
+    return LoadSave_ResolveExisting(path, kSourcePathBytes, source) && *path;
 }
 
 int32_t DownloadFlags(bool useMask, bool transparent, bool smooth)
@@ -48,10 +51,11 @@ int32_t Sprite_Add(const char* source, int32_t frames, bool useMask, bool transp
     }
     const int32_t index = Sprite_AppendSlot();
     CSprite* sprite = Sprite_Get(index);
-    const bool loaded = FileFound(source) &&
-        (IsVectorFile(source)
-             ? sprite->LoadVectorFile(source, xorigin, yorigin)
-             : sprite->LoadFromFile(source, frames, useMask, transparent, smooth, xorigin, yorigin, !transparent));
+    char path[kSourcePathBytes];
+    const bool loaded = ResolveSource(source, path) &&
+        (IsVectorFile(path)
+             ? sprite->LoadVectorFile(path, xorigin, yorigin)
+             : sprite->LoadFromFile(path, frames, useMask, transparent, smooth, xorigin, yorigin, !transparent));
     if (!loaded) {
         Sprite_DropLastSlot();
         return -1;
@@ -71,10 +75,11 @@ bool Sprite_Replace(int32_t index, const char* source, int32_t frames, bool useM
             source, new SpriteDownload{index, frames, xorigin, yorigin, DownloadFlags(useMask, transparent, smooth)});
         return false;
     }
-    if (!FileFound(source))
+    char path[kSourcePathBytes];
+    if (!ResolveSource(source, path))
         return false;
     CSprite* sprite = Sprite_FillEmptySlot(index);
-    const bool loaded = sprite->LoadFromFile(source, frames, useMask, transparent, smooth, xorigin, yorigin,
+    const bool loaded = sprite->LoadFromFile(path, frames, useMask, transparent, smooth, xorigin, yorigin,
                                              !transparent);
     Sprite_NameSlot(index);
     Sprite_InvalidateInstanceBBoxes(index);

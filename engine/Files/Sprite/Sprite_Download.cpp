@@ -62,6 +62,7 @@ void Sprite_StartDownload(const char* url, SpriteDownload* request)
 int32_t Sprite_Add_OnHttpResult(HTTP_REQ_CONTEXT* record, void* user, int32_t* asyncLoad)
 {
     const auto* request = static_cast<const SpriteDownload*>(user);
+    // A transfer that broke off after some bytes reports -1 too: what came is not the whole file.
     const bool arrived = record->bytesReceived > 0 && !HttpRequest_Failed(record);
     *asyncLoad = DsMap_CreateFromPairs(4, "filename", 0.0, static_cast<const char*>(record->url), "id",
                                        double(request->index), static_cast<const char*>(nullptr), "http_status",

@@ -162,17 +162,17 @@ bool CSprite::LoadFromOwnedPixels(uint8_t* pixels, int32_t imageWidth, int32_t i
         image = std::make_unique<CBitmap32>();
         image->ConstructAdopting(reinterpret_cast<uint32_t*>(pixels), imageWidth, imageHeight);
     }
-    LoadStrip(std::move(image), transparentImage, smoothImage, frameCount, direct);
+    const bool cut = LoadStrip(std::move(image), transparentImage, smoothImage, frameCount, direct);
     bbox_mode = SPRITE_BBOX_AUTOMATIC;
     preload = true;
     use_mask = useMask;
     xoffset = xorigin;
     yoffset = yorigin;
     Finish();
-    return true;
+    return cut;
 }
 
-void CSprite::LoadStrip(std::unique_ptr<CBitmap32> image, bool transparentImage, bool smoothImage, int32_t frameCount,
+bool CSprite::LoadStrip(std::unique_ptr<CBitmap32> image, bool transparentImage, bool smoothImage, int32_t frameCount,
                         bool direct)
 {
     Free();
@@ -182,7 +182,15 @@ void CSprite::LoadStrip(std::unique_ptr<CBitmap32> image, bool transparentImage,
     if (!image) {
         g_pDebugConsole->Output("CSprite::LoadStrip :: Unable to load sprite data\n");
         num_subimages = 0;
-        return;
+        return false;
+    }
+    // Every frame at least one column wide: a frame count beyond the image's
+    // width would only make empty frames, as many as the caller asked for.
+    if (num_subimages > 1 && num_subimages > image->width) {
+        g_pDebugConsole->Output("CSprite::LoadStrip :: %d frames do not fit an image %d pixels wide\n", num_subimages,
+                                image->width);
+        num_subimages = 0;
+        return false;
     }
     // A direct copy keeps the pixels as they are, both settings off.
     if (!direct)
@@ -191,13 +199,14 @@ void CSprite::LoadStrip(std::unique_ptr<CBitmap32> image, bool transparentImage,
     height = image->height;
     if (num_subimages == 1) {
         bitmaps.push_back(std::move(image));
-        return;
+        return true;
     }
     for (int32_t i = 0; i < num_subimages; ++i) {
         auto frame = std::make_unique<CBitmap32>();
         frame->ConstructSubRect(*image, i * width, 0, width, height);
         bitmaps.push_back(std::move(frame));
     }
+    return true;
 }
 
 void CSprite::CreateFromBitmap(IBitmap* image, bool useMask, bool transparentImage, bool smoothImage,

@@ -17,7 +17,7 @@ void Sprite_SetOffset(int32_t index, int32_t xoffset, int32_t yoffset)
         return;
     sprite->xoffset = xoffset;
     sprite->yoffset = yoffset;
-    sprite->ComputeCullRadius();
+    sprite->ComputeBoundingBox();
     Sprite_InvalidateInstanceBBoxes(index);
 }
 

@@ -32,7 +32,7 @@ float SpriteSkeleton_DrawFrame(const CSprite& sprite, float frame)
     const double duration = data && data->animationCount > 0 ? data->animations[0]->duration : 0.0;
     const float frames = float(fps * duration);
     const float wrapped = frames > 0.0f ? Math_FModPositive(frame, frames) : frame;
-    // Frames of the sprite's speed in frames of the game's, which poses count.
+    // Divided, not only multiplied: v frames at fps last v / fps seconds, and poses count frames at the game's speed.
     return fps > 0.0 ? float(wrapped * gameFps / fps) : wrapped;
 }
 

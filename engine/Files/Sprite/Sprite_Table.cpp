@@ -173,6 +173,7 @@ int32_t Sprite_Duplicate(int32_t index)
         copy->BuildOwnEntries();
         for (size_t i = 0; i < kept.size() && i < copy->frames.size(); ++i) {
             const TexturePageEntry& old = kept[i];
+            // Width 0 keeps the sizes (scale 1): the division would give no factor at all.
             const int16_t scale = old.w > 0 ? int16_t(float(old.crop_width) / float(old.w)) : 1;
             TexturePageEntry* entry = copy->frames[i];
             entry->crop_width = int16_t(entry->crop_width * scale);
@@ -193,7 +194,7 @@ void Sprite_InvalidateInstanceBBoxes(int32_t index)
          InstanceIterator_Next(&it), object = InstanceIterator_Get(&it)) {
         auto* instance = static_cast<CInstance*>(object);
         if (instance->spriteIndex == index || instance->maskIndex == index)
-            instance->instanceFlags |= INSTANCE_FLAG_BBOX_DIRTY;
+            instance->MarkBoundingBoxDirty();
     }
 }
 

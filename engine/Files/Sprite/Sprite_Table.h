@@ -43,7 +43,8 @@ CSprite* Sprite_FillEmptySlot(int32_t index);
 bool Sprite_Delete(int32_t index);
 bool Sprite_Assign(int32_t destination, int32_t source);
 int32_t Sprite_Duplicate(int32_t index);
-// Marks every instance that shows or collides with the sprite for a new box.
+// Marks every instance that shows or collides with the sprite for a new box
+// and hands it to the collision tree, which holds its old box until then.
 void Sprite_InvalidateInstanceBBoxes(int32_t index);
 
 // Deletes every sprite and name.

@@ -125,6 +125,7 @@ void F_ObjectSetParent(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
     CObject* object = Object_Find(index);
     if (index == parent || !object)
         return;
+    // The old parent's events are back before the refusal, which does not return when the error is raised.
     const ObjectParentResult change = Object_SetParent(object, parent);
     if (change == ObjectParentResult::MissingParent)
         Error_Print("Setting a non-existing parent.");

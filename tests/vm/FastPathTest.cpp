@@ -2263,13 +2263,13 @@ const TwinCase kCases[] = {
         pop.v.v -7 1 idx
         pushl 1
         pop.v.v -7 2
-        pushi 7
-        setowner
         push.d 3
         conv.d.v
         pushl 2
         call array_length 1
         conv.v.i
+        pushi 7
+        setowner
         pop.v.v -7 2 idx
         push.d 4
         conv.d.v

@@ -1954,8 +1954,7 @@ std::string GridVisit(int offset, const char* label)
     return "    pushl 6\n    push.d " + std::to_string(offset) +
         "\n    add.d.v\n    pop.v.v -7 8\n"
         "    pushl 8\n    conv.v.i\n    push.v -7 1 idx\n    conv.v.b\n    bt " +
-        label +
-        "\n    pushl 8\n    conv.v.i\n    push.v -7 2 idx\n    push.d 0\n    set.d.v 5\n    bt " + label +
+        label + "\n    pushl 8\n    conv.v.i\n    push.v -7 2 idx\n    push.d 0\n    set.d.v 5\n    bt " + label +
         "\n    pushl 7\n    pushl 8\n    conv.v.i\n    pop.v.v -7 2 idx\n"
         "    pushl 8\n    pushl 5\n    conv.v.i\n    pop.v.v -7 3 idx\n"
         "    pushl 5\n    push.d 1\n    add.d.v\n    pop.v.v -7 5\n" +
@@ -3164,7 +3163,7 @@ public:
              {"SumLoop",     "Fib27",         "StringBuild", "MethodCall",    "StructTable", "SumLoopLocalBound",
               "Fib27Locals", "MatrixProduct", "StringOps",   "InsertionSort", "BinaryTrees", "InstanceSelf",
               "DivMod",      "BoolTable",     "RaggedRows",  "StructTrees",   "ScriptArgs",  "ArraySwaps",
-              "BuiltinLoop", "TextParse",     "TextWalk",    "TextWalk16",  "Sieve",       "Elimination",
+              "BuiltinLoop", "TextParse",     "TextWalk",    "TextWalk16",    "Sieve",       "Elimination",
               "GridSearch",  "Garbage"}) {
             const double vm = Median("BM_VM_" + std::string(program));
             const double lua = Median("BM_Lua_" + std::string(program));

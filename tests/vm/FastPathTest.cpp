@@ -2296,7 +2296,8 @@ const TwinCase kCases[] = {
     )",
      "real 23204"},
     {"2-D writes through a row reference at a pushed index: rows made, grown, shared by two locals and written "
-     "from another owner, over a real in a row and in the local", R"(
+     "from another owner, over a real in a row and in the local",
+     R"(
         push.d 1
         conv.d.v
         push.i 0
@@ -2408,7 +2409,8 @@ const TwinCase kCases[] = {
     )",
      "real 16421210"},
     {"2-D writes through a row reference at a local's index, with and without growth: rows shared by two locals "
-     "and written from another owner, a bool index and a string local", R"(
+     "and written from another owner, a bool index and a string local",
+     R"(
         push.d 0
         conv.d.v
         pop.v.v -7 4

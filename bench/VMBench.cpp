@@ -2366,8 +2366,7 @@ bool Matches(const RValue& result, const Expected& expected)
 // programs that make garbage, as the collector's step ends a frame.
 enum class Collection { Untimed, Timed };
 
-// One run's result; a collection frees what the run made, as the runner's
-// does between frames, while self and the globals stay.
+// Runs the program once; whether it left the expected result.
 bool RunOnce(CCode* code, VXObjectBase* self, Expected expected)
 {
     RValue result;
@@ -2380,6 +2379,8 @@ bool RunOnce(CCode* code, VXObjectBase* self, Expected expected)
     return matches;
 }
 
+// Frees what a run made, as the runner's collection does between frames;
+// self and the globals stay.
 void Collect()
 {
     GC_Collect(GC_LOAD_GENERATION);

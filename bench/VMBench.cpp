@@ -14,11 +14,17 @@
 // computed indices, a loop of mathematics builtins, a text parsed character
 // by character into words built by +, and a text of wide characters walked
 // character by character at two lengths (the longer one 16 times the other,
-// walked a sixteenth as often, so a linear walk takes as long). Each BM_VM_*
-// runs beside its BM_Lua_* twin; after the runs the median CPU time of each
-// pair is printed with its ratio and the goal, 1.5 times Lua's time, and the
-// longer walk's cost per walk as a multiple of the shorter one's (16 at most
-// for a linear walk).
+// walked a sixteenth as often, so a linear walk takes as long); and shapes
+// where arrays grow large or change often: a million flags appended, struck
+// out at strides and counted, elimination over an array of rows written by
+// m[i][j] = ..., a search of a grid with an array as its queue, and loops
+// that make and drop a struct and an array each turn (timed with the
+// collection after each run on both sides, as a frame ends with the
+// collector's step). Each program runs once without the fast loop first and
+// must leave the same result. Each BM_VM_* runs beside its BM_Lua_* twin;
+// after the runs the median CPU time of each pair is printed with its ratio
+// and the goal, 1.5 times Lua's time, and the longer walk's cost per walk as
+// a multiple of the shorter one's (16 at most for a linear walk).
 #include <benchmark/benchmark.h>
 
 #include <lua.hpp>
@@ -1648,6 +1654,596 @@ std::vector<std::string> g_Texts;
 std::vector<uint8_t> g_Strings;
 std::vector<uint8_t> g_Scripts;
 
+// Locals 1 (flags), 2 (i), 3 (j) and 4 (count): a million trues appended
+// by index, the multiples of each i with i * i below a million struck out
+// while flags[i] holds, and the trues from 2 on counted.
+const char* kSieve = R"(
+    call @@NewLXLArray@@ 0
+    pop.v.v -7 1
+    push.d 0
+    conv.d.v
+    pop.v.v -7 2
+fill:
+    pushl 2
+    push.d 1000000
+    set.d.v 1
+    bf strike
+    push.b 1
+    conv.b.v
+    pushl 2
+    conv.v.i
+    pop.v.v -7 1 idx
+    pushl 2
+    push.d 1
+    add.d.v
+    pop.v.v -7 2
+    b fill
+strike:
+    push.d 2
+    conv.d.v
+    pop.v.v -7 2
+scan:
+    pushl 2
+    pushl 2
+    mul.v.v
+    push.d 1000000
+    set.d.v 1
+    bf count
+    pushl 2
+    conv.v.i
+    push.v -7 1 idx
+    conv.v.b
+    bf scanNext
+    pushl 2
+    pushl 2
+    mul.v.v
+    pop.v.v -7 3
+mark:
+    pushl 3
+    push.d 1000000
+    set.d.v 1
+    bf scanNext
+    push.b 0
+    conv.b.v
+    pushl 3
+    conv.v.i
+    pop.v.v -7 1 idx
+    pushl 3
+    pushl 2
+    add.v.v
+    pop.v.v -7 3
+    b mark
+scanNext:
+    pushl 2
+    push.d 1
+    add.d.v
+    pop.v.v -7 2
+    b scan
+count:
+    push.d 0
+    conv.d.v
+    pop.v.v -7 4
+    push.d 2
+    conv.d.v
+    pop.v.v -7 2
+countLoop:
+    pushl 2
+    push.d 1000000
+    set.d.v 1
+    bf done
+    pushl 2
+    conv.v.i
+    push.v -7 1 idx
+    conv.v.b
+    bf countNext
+    pushl 4
+    push.d 1
+    add.d.v
+    pop.v.v -7 4
+countNext:
+    pushl 2
+    push.d 1
+    add.d.v
+    pop.v.v -7 2
+    b countLoop
+done:
+    pushl 4
+    ret.v
+)";
+
+// Locals 1 (m), 2 (i), 3 (j), 4 (k), 5 (f), 6 (pass) and 7 (total): four
+// passes over an 80 x 80 array of rows, m[i][j] = (7i + 13j + pass) mod 17
+// + 1 with 2,000 more on the diagonal, all written by m[i][j] = ...;
+// forward elimination, m[i][j] -= m[i][k] / m[k][k] * m[k][j] for j from
+// k; the diagonals summed.
+const char* kElimination = R"(
+    push.d 0
+    conv.d.v
+    pop.v.v -7 7
+    push.d 0
+    conv.d.v
+    pop.v.v -7 6
+pass:
+    pushl 6
+    push.d 4
+    set.d.v 1
+    bf done
+    call @@NewLXLArray@@ 0
+    pop.v.v -7 1
+    push.d 0
+    conv.d.v
+    pop.v.v -7 2
+fillRows:
+    pushl 2
+    push.d 80
+    set.d.v 1
+    bf eliminate
+    push.d 0
+    conv.d.v
+    pop.v.v -7 3
+fillColumns:
+    pushl 3
+    push.d 80
+    set.d.v 1
+    bf fillNext
+    pushl 2
+    push.d 7
+    mul.d.v
+    pushl 3
+    push.d 13
+    mul.d.v
+    add.v.v
+    pushl 6
+    add.v.v
+    push.d 17
+    mod.d.v
+    push.d 1
+    add.d.v
+    pushl 2
+    conv.v.i
+    push.v -7 1 write
+    pushl 3
+    conv.v.i
+    popaf
+    pushl 3
+    push.d 1
+    add.d.v
+    pop.v.v -7 3
+    b fillColumns
+fillNext:
+    pushl 2
+    conv.v.i
+    push.v -7 1 idx
+    pushl 2
+    conv.v.i
+    pushaf
+    push.d 2000
+    add.d.v
+    pushl 2
+    conv.v.i
+    push.v -7 1 write
+    pushl 2
+    conv.v.i
+    popaf
+    pushl 2
+    push.d 1
+    add.d.v
+    pop.v.v -7 2
+    b fillRows
+eliminate:
+    push.d 0
+    conv.d.v
+    pop.v.v -7 4
+kLoop:
+    pushl 4
+    push.d 80
+    set.d.v 1
+    bf sum
+    pushl 4
+    push.d 1
+    add.d.v
+    pop.v.v -7 2
+iLoop:
+    pushl 2
+    push.d 80
+    set.d.v 1
+    bf kNext
+    pushl 2
+    conv.v.i
+    push.v -7 1 idx
+    pushl 4
+    conv.v.i
+    pushaf
+    pushl 4
+    conv.v.i
+    push.v -7 1 idx
+    pushl 4
+    conv.v.i
+    pushaf
+    div.v.v
+    pop.v.v -7 5
+    pushl 4
+    pop.v.v -7 3
+jLoop:
+    pushl 3
+    push.d 80
+    set.d.v 1
+    bf iNext
+    pushl 2
+    conv.v.i
+    push.v -7 1 idx
+    pushl 3
+    conv.v.i
+    pushaf
+    pushl 5
+    pushl 4
+    conv.v.i
+    push.v -7 1 idx
+    pushl 3
+    conv.v.i
+    pushaf
+    mul.v.v
+    sub.v.v
+    pushl 2
+    conv.v.i
+    push.v -7 1 write
+    pushl 3
+    conv.v.i
+    popaf
+    pushl 3
+    push.d 1
+    add.d.v
+    pop.v.v -7 3
+    b jLoop
+iNext:
+    pushl 2
+    push.d 1
+    add.d.v
+    pop.v.v -7 2
+    b iLoop
+kNext:
+    pushl 4
+    push.d 1
+    add.d.v
+    pop.v.v -7 4
+    b kLoop
+sum:
+    push.d 0
+    conv.d.v
+    pop.v.v -7 2
+sumLoop:
+    pushl 2
+    push.d 80
+    set.d.v 1
+    bf passDone
+    pushl 7
+    pushl 2
+    conv.v.i
+    push.v -7 1 idx
+    pushl 2
+    conv.v.i
+    pushaf
+    add.v.v
+    pop.v.v -7 7
+    pushl 2
+    push.d 1
+    add.d.v
+    pop.v.v -7 2
+    b sumLoop
+passDone:
+    pushl 6
+    push.d 1
+    add.d.v
+    pop.v.v -7 6
+    b pass
+done:
+    pushl 7
+    ret.v
+)";
+
+// The grid search's shape: a grid of kGridSide x kGridSide cells, walls on
+// its border and where (7x + 11y + pass) mod 10 is 0, searched kGridPasses
+// times.
+constexpr int kGridSide = 160;
+constexpr int kGridPasses = 3;
+
+// The search's visit of the neighbour at c + offset: one that is no wall
+// and not reached yet gets distance d and joins the queue.
+std::string GridVisit(int offset, const char* label)
+{
+    return "    pushl 6\n    push.d " + std::to_string(offset) +
+        "\n    add.d.v\n    pop.v.v -7 8\n"
+        "    pushl 8\n    conv.v.i\n    push.v -7 1 idx\n    conv.v.b\n    bt " +
+        label + "\n    pushl 8\n    conv.v.i\n    push.v -7 2 idx\n    push.d 0\n    set.d.v 5\n    bt " + label +
+        "\n    pushl 7\n    pushl 8\n    conv.v.i\n    pop.v.v -7 2 idx\n"
+        "    pushl 8\n    pushl 5\n    conv.v.i\n    pop.v.v -7 3 idx\n"
+        "    pushl 5\n    push.d 1\n    add.d.v\n    pop.v.v -7 5\n" +
+        label + ":\n";
+}
+
+// Locals 1 (walls), 2 (dist), 3 (queue), 4 (head), 5 (tail), 6 (c), 7 (d),
+// 8 (n), 9 (x), 10 (y), 11 (total) and 12 (pass): per pass, walls and
+// distances (-1) appended cell by cell, the border walled, then a search
+// from the cell at (1, 1) with an array as its queue, read at head and
+// appended at tail; the distances of all cells summed.
+std::string GridSearchProgram()
+{
+    const std::string side = std::to_string(kGridSide);
+    const std::string last = std::to_string(kGridSide - 1);
+    const std::string cells = std::to_string(kGridSide * kGridSide);
+    const std::string lastRow = std::to_string((kGridSide - 1) * kGridSide);
+    return R"(
+    push.d 0
+    conv.d.v
+    pop.v.v -7 11
+    push.d 0
+    conv.d.v
+    pop.v.v -7 12
+pass:
+    pushl 12
+    push.d )" +
+        std::to_string(kGridPasses) + R"(
+    set.d.v 1
+    bf done
+    call @@NewLXLArray@@ 0
+    pop.v.v -7 1
+    call @@NewLXLArray@@ 0
+    pop.v.v -7 2
+    call @@NewLXLArray@@ 0
+    pop.v.v -7 3
+    push.d 0
+    conv.d.v
+    pop.v.v -7 10
+fillY:
+    pushl 10
+    push.d )" +
+        side + R"(
+    set.d.v 1
+    bf border
+    push.d 0
+    conv.d.v
+    pop.v.v -7 9
+fillX:
+    pushl 9
+    push.d )" +
+        side + R"(
+    set.d.v 1
+    bf fillNext
+    pushl 9
+    push.d 7
+    mul.d.v
+    pushl 10
+    push.d 11
+    mul.d.v
+    add.v.v
+    pushl 12
+    add.v.v
+    push.d 10
+    mod.d.v
+    push.d 0
+    set.d.v 3
+    conv.b.v
+    pushl 10
+    push.d )" +
+        side + R"(
+    mul.d.v
+    pushl 9
+    add.v.v
+    conv.v.i
+    pop.v.v -7 1 idx
+    push.d -1
+    conv.d.v
+    pushl 10
+    push.d )" +
+        side + R"(
+    mul.d.v
+    pushl 9
+    add.v.v
+    conv.v.i
+    pop.v.v -7 2 idx
+    pushl 9
+    push.d 1
+    add.d.v
+    pop.v.v -7 9
+    b fillX
+fillNext:
+    pushl 10
+    push.d 1
+    add.d.v
+    pop.v.v -7 10
+    b fillY
+border:
+    push.d 0
+    conv.d.v
+    pop.v.v -7 9
+borderLoop:
+    pushl 9
+    push.d )" +
+        side + R"(
+    set.d.v 1
+    bf start
+    push.b 1
+    conv.b.v
+    pushl 9
+    conv.v.i
+    pop.v.v -7 1 idx
+    push.b 1
+    conv.b.v
+    pushl 9
+    push.d )" +
+        lastRow + R"(
+    add.d.v
+    conv.v.i
+    pop.v.v -7 1 idx
+    push.b 1
+    conv.b.v
+    pushl 9
+    push.d )" +
+        side + R"(
+    mul.d.v
+    conv.v.i
+    pop.v.v -7 1 idx
+    push.b 1
+    conv.b.v
+    pushl 9
+    push.d )" +
+        side + R"(
+    mul.d.v
+    push.d )" +
+        last + R"(
+    add.d.v
+    conv.v.i
+    pop.v.v -7 1 idx
+    pushl 9
+    push.d 1
+    add.d.v
+    pop.v.v -7 9
+    b borderLoop
+start:
+    push.b 0
+    conv.b.v
+    push.i )" +
+        std::to_string(kGridSide + 1) + R"(
+    pop.v.v -7 1 idx
+    push.d 0
+    conv.d.v
+    push.i )" +
+        std::to_string(kGridSide + 1) + R"(
+    pop.v.v -7 2 idx
+    push.d )" +
+        std::to_string(kGridSide + 1) + R"(
+    conv.d.v
+    push.i 0
+    pop.v.v -7 3 idx
+    push.d 0
+    conv.d.v
+    pop.v.v -7 4
+    push.d 1
+    conv.d.v
+    pop.v.v -7 5
+search:
+    pushl 4
+    pushl 5
+    set.v.v 1
+    bf sum
+    pushl 4
+    conv.v.i
+    push.v -7 3 idx
+    pop.v.v -7 6
+    pushl 4
+    push.d 1
+    add.d.v
+    pop.v.v -7 4
+    pushl 6
+    conv.v.i
+    push.v -7 2 idx
+    push.d 1
+    add.d.v
+    pop.v.v -7 7
+)" + GridVisit(-1, "left") +
+        GridVisit(1, "right") + GridVisit(-kGridSide, "up") + GridVisit(kGridSide, "down") + R"(    b search
+sum:
+    push.d 0
+    conv.d.v
+    pop.v.v -7 9
+sumLoop:
+    pushl 9
+    push.d )" +
+        cells + R"(
+    set.d.v 1
+    bf passDone
+    pushl 11
+    pushl 9
+    conv.v.i
+    push.v -7 2 idx
+    add.v.v
+    pop.v.v -7 11
+    pushl 9
+    push.d 1
+    add.d.v
+    pop.v.v -7 9
+    b sumLoop
+passDone:
+    pushl 12
+    push.d 1
+    add.d.v
+    pop.v.v -7 12
+    b pass
+done:
+    pushl 11
+    ret.v
+)";
+}
+
+// Locals 1 (i), 2 (s), 3 (a), 4 (total) and 5 (k); members 100040 (x) and
+// 100041 (y): for i below 100k, a struct {x: i, y: 2i} and an array of the
+// eight reals i + k by appends, both dropped at the next turn, and total
+// adding s.x + s.y + a[7].
+const char* kGarbage = R"(
+    push.d 0
+    conv.d.v
+    pop.v.v -7 4
+    push.d 0
+    conv.d.v
+    pop.v.v -7 1
+loop:
+    pushl 1
+    push.d 100000
+    set.d.v 1
+    bf done
+    call @@NewObject@@ 0
+    pop.v.v -7 2
+    pushl 1
+    pushl 2
+    pop.v.v -9 100040
+    pushl 1
+    push.d 2
+    mul.d.v
+    pushl 2
+    pop.v.v -9 100041
+    call @@NewLXLArray@@ 0
+    pop.v.v -7 3
+    push.d 0
+    conv.d.v
+    pop.v.v -7 5
+fill:
+    pushl 5
+    push.d 8
+    set.d.v 1
+    bf filled
+    pushl 1
+    pushl 5
+    add.v.v
+    pushl 5
+    conv.v.i
+    pop.v.v -7 3 idx
+    pushl 5
+    push.d 1
+    add.d.v
+    pop.v.v -7 5
+    b fill
+filled:
+    pushl 4
+    pushl 2
+    push.v -9 100040
+    add.v.v
+    pushl 2
+    push.v -9 100041
+    add.v.v
+    push.i 7
+    push.v -7 3 idx
+    add.v.v
+    pop.v.v -7 4
+    pushl 1
+    push.d 1
+    add.d.v
+    pop.v.v -7 1
+    b loop
+done:
+    pushl 4
+    ret.v
+)";
+
 // (script number) -> a method value over that script.
 void F_BenchMethod(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
@@ -1766,9 +2362,35 @@ bool Matches(const RValue& result, const Expected& expected)
     return RValue_Kind(&result) == VALUE_REAL && result.real == expected.real;
 }
 
-// Runs the program with self as self, a new struct when null.
+// Whether the collection after each run counts in its time: it does for
+// programs that make garbage, as the collector's step ends a frame.
+enum class Collection { Untimed, Timed };
+
+// Runs the program once; whether it left the expected result.
+bool RunOnce(CCode* code, VXObjectBase* self, Expected expected)
+{
+    RValue result;
+    RValue_SetUndefined(&result);
+    VM_Exec(code, self, self, &result, nullptr, 0, nullptr);
+    // The whole value: a reference to its packed payload would bind a copy.
+    benchmark::DoNotOptimize(result);
+    const bool matches = Matches(result, expected);
+    RValue_Free(&result);
+    return matches;
+}
+
+// Frees what a run made, as the runner's collection does between frames;
+// self and the globals stay.
+void Collect()
+{
+    GC_Collect(GC_LOAD_GENERATION);
+    GC_WaitForThread();
+}
+
+// Runs the program with self as self, a new struct when null; once first,
+// untimed, without the fast loop, which must leave the same result.
 void RunVM(benchmark::State& state, const char* text, Expected expected, int32_t localsCount,
-           VXObjectBase* selfObject = nullptr)
+           Collection collection = Collection::Untimed, VXObjectBase* selfObject = nullptr)
 {
     Setup();
     std::unique_ptr<CCode> code(MakeCode(text, 0, localsCount));
@@ -1776,29 +2398,32 @@ void RunVM(benchmark::State& state, const char* text, Expected expected, int32_t
     RValue_NewStruct(&self);
     if (selfObject)
         self.obj = selfObject;
-    // Between runs, untimed, a collection frees what the run made, as the
-    // runner's does between frames; self and the globals stay.
     GC_SetEngineRoot(GC_ROOT_LAYER_SCRIPT_SELF, self.obj);
     GC_SetEngineRoot(GC_ROOT_CAMERA_SELF, g_pGlobalObject);
     GC_SetEngineRoot(GC_ROOT_DEBUGGER_WATCH, g_pGlobalContainer);
+    g_VMFastPaths = false;
+    const bool plainMatches = RunOnce(code.get(), self.obj, expected);
+    g_VMFastPaths = true;
+    Collect();
+    if (!plainMatches)
+        state.SkipWithError("wrong result without the fast loop");
     for (auto _ : state) {
-        RValue result;
-        RValue_SetUndefined(&result);
-        VM_Exec(code.get(), self.obj, self.obj, &result, nullptr, 0, nullptr);
-        // The whole value: a reference to its packed payload would bind a copy.
-        benchmark::DoNotOptimize(result);
-        if (!Matches(result, expected))
+        if (!RunOnce(code.get(), self.obj, expected))
             state.SkipWithError("wrong result");
-        RValue_Free(&result);
+        if (collection == Collection::Timed) {
+            Collect();
+            continue;
+        }
         state.PauseTiming();
-        GC_Collect(GC_LOAD_GENERATION);
-        GC_WaitForThread();
+        Collect();
         state.ResumeTiming();
     }
 }
 
-// Runs the chunk; a number it must return is checked where given.
-void RunLua(benchmark::State& state, const char* source, double expected = NAN)
+// Runs the chunk; a number it must return is checked where given. A timed
+// collection is a full one after each run.
+void RunLua(benchmark::State& state, const char* source, double expected = NAN,
+            Collection collection = Collection::Untimed)
 {
     lua_State* lua = luaL_newstate();
     luaL_openlibs(lua);
@@ -1808,6 +2433,8 @@ void RunLua(benchmark::State& state, const char* source, double expected = NAN)
         else if (!std::isnan(expected) && lua_tonumber(lua, -1) != expected)
             state.SkipWithError("wrong result");
         lua_settop(lua, 0);
+        if (collection == Collection::Timed)
+            lua_gc(lua, LUA_GCCOLLECT);
     }
     lua_close(lua);
 }
@@ -1999,7 +2626,7 @@ void BM_Lua_BinaryTrees(benchmark::State& state)
 void BM_VM_InstanceSelf(benchmark::State& state)
 {
     Setup();
-    RunVM(state, kInstanceSelf, {3000000.0, -1}, 2, new CInstance(0.0f, 0.0f, 100001, -1, false));
+    RunVM(state, kInstanceSelf, {3000000.0, -1}, 2, Collection::Untimed, new CInstance(0.0f, 0.0f, 100001, -1, false));
 }
 
 void BM_Lua_InstanceSelf(benchmark::State& state)
@@ -2320,6 +2947,144 @@ void BM_Lua_TextWalk16(benchmark::State& state)
     RunTextWalkLua(state, kWalkRepeats * 16, kWalkPasses / 16);
 }
 
+void BM_VM_Sieve(benchmark::State& state)
+{
+    // 78,498 primes below a million.
+    RunVM(state, kSieve, {78498.0, -1}, 5);
+}
+
+void BM_Lua_Sieve(benchmark::State& state)
+{
+    RunLua(state,
+           "local n = 1000000 local flags = {} local i = 0 "
+           "while i < n do flags[i + 1] = true i = i + 1 end "
+           "i = 2 while i * i < n do if flags[i + 1] then local j = i * i "
+           "while j < n do flags[j + 1] = false j = j + i end end i = i + 1 end "
+           "local count = 0 i = 2 while i < n do if flags[i + 1] then count = count + 1 end i = i + 1 end "
+           "return count",
+           78498);
+}
+
+// What kElimination leaves, in the same order of operations.
+double EliminationTotal()
+{
+    constexpr int n = 80;
+    double total = 0;
+    for (int pass = 0; pass < 4; ++pass) {
+        std::vector<std::vector<double>> m(n, std::vector<double>(n));
+        for (int i = 0; i < n; ++i) {
+            for (int j = 0; j < n; ++j)
+                m[i][j] = std::fmod(double(i) * 7 + double(j) * 13 + pass, 17.0) + 1;
+            m[i][i] = m[i][i] + 2000;
+        }
+        for (int k = 0; k < n; ++k) {
+            for (int i = k + 1; i < n; ++i) {
+                const double f = m[i][k] / m[k][k];
+                for (int j = k; j < n; ++j)
+                    m[i][j] = m[i][j] - f * m[k][j];
+            }
+        }
+        for (int i = 0; i < n; ++i)
+            total = total + m[i][i];
+    }
+    return total;
+}
+
+void BM_VM_Elimination(benchmark::State& state)
+{
+    RunVM(state, kElimination, {EliminationTotal(), -1}, 8);
+}
+
+void BM_Lua_Elimination(benchmark::State& state)
+{
+    RunLua(state,
+           "local n = 80 local total = 0 local pass = 0 "
+           "while pass < 4 do local m = {} local i = 1 "
+           "while i <= n do m[i] = {} local j = 1 "
+           "while j <= n do m[i][j] = ((i - 1) * 7 + (j - 1) * 13 + pass) % 17 + 1 j = j + 1 end "
+           "m[i][i] = m[i][i] + 2000 i = i + 1 end "
+           "local k = 1 while k <= n do i = k + 1 "
+           "while i <= n do local f = m[i][k] / m[k][k] local j = k "
+           "while j <= n do m[i][j] = m[i][j] - f * m[k][j] j = j + 1 end i = i + 1 end k = k + 1 end "
+           "i = 1 while i <= n do total = total + m[i][i] i = i + 1 end pass = pass + 1 end return total",
+           EliminationTotal());
+}
+
+// What the grid search leaves.
+double GridSearchTotal()
+{
+    constexpr int side = kGridSide;
+    double total = 0;
+    for (int pass = 0; pass < kGridPasses; ++pass) {
+        std::vector<bool> walls(side * side);
+        std::vector<double> dist(side * side, -1);
+        for (int y = 0; y < side; ++y) {
+            for (int x = 0; x < side; ++x)
+                walls[y * side + x] = (x * 7 + y * 11 + pass) % 10 == 0;
+        }
+        for (int t = 0; t < side; ++t)
+            walls[t] = walls[(side - 1) * side + t] = walls[t * side] = walls[t * side + side - 1] = true;
+        walls[side + 1] = false;
+        dist[side + 1] = 0;
+        std::vector<int> queue{side + 1};
+        for (size_t head = 0; head < queue.size(); ++head) {
+            const int c = queue[head];
+            for (const int offset : {-1, 1, -side, side}) {
+                const int n = c + offset;
+                if (!walls[n] && dist[n] < 0) {
+                    dist[n] = dist[c] + 1;
+                    queue.push_back(n);
+                }
+            }
+        }
+        for (const double d : dist)
+            total += d;
+    }
+    return total;
+}
+
+void BM_VM_GridSearch(benchmark::State& state)
+{
+    RunVM(state, GridSearchProgram().c_str(), {GridSearchTotal(), -1}, 13);
+}
+
+void BM_Lua_GridSearch(benchmark::State& state)
+{
+    const std::string visit = "if not walls[n] and dist[n] < 0 then dist[n] = d queue[tail] = n tail = tail + 1 end ";
+    const std::string source = "local w = " + std::to_string(kGridSide) +
+        " local total = 0 local pass = 0 "
+        "while pass < " +
+        std::to_string(kGridPasses) +
+        " do local walls = {} local dist = {} local queue = {} local y = 0 "
+        "while y < w do local x = 0 while x < w do local i = y * w + x + 1 "
+        "walls[i] = (x * 7 + y * 11 + pass) % 10 == 0 dist[i] = -1 x = x + 1 end y = y + 1 end "
+        "local t = 0 while t < w do walls[t + 1] = true walls[(w - 1) * w + t + 1] = true "
+        "walls[t * w + 1] = true walls[t * w + w] = true t = t + 1 end "
+        "local s = w + 2 walls[s] = false dist[s] = 0 queue[1] = s local head = 1 local tail = 2 "
+        "while head < tail do local c = queue[head] head = head + 1 local d = dist[c] + 1 "
+        "local n = c - 1 " +
+        visit + "n = c + 1 " + visit + "n = c - w " + visit + "n = c + w " + visit +
+        "end local i = 1 while i <= w * w do total = total + dist[i] i = i + 1 end pass = pass + 1 end "
+        "return total";
+    RunLua(state, source.c_str(), GridSearchTotal());
+}
+
+void BM_VM_Garbage(benchmark::State& state)
+{
+    // The sum of 4i + 7 for i below 100k.
+    RunVM(state, kGarbage, {20000500000.0, -1}, 6, Collection::Timed);
+}
+
+void BM_Lua_Garbage(benchmark::State& state)
+{
+    RunLua(state,
+           "local total = 0 local i = 0 "
+           "while i < 100000 do local s = {x = i, y = i * 2} local a = {} local k = 0 "
+           "while k < 8 do a[k + 1] = i + k k = k + 1 end "
+           "total = total + s.x + s.y + a[8] i = i + 1 end return total",
+           20000500000.0, Collection::Timed);
+}
+
 BENCHMARK(BM_VM_SumLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Lua_SumLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VM_Fib27)->Unit(benchmark::kMillisecond);
@@ -2364,6 +3129,15 @@ BENCHMARK(BM_VM_TextWalk)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Lua_TextWalk)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VM_TextWalk16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Lua_TextWalk16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VM_Sieve)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lua_Sieve)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VM_Elimination)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lua_Elimination)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VM_GridSearch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lua_GridSearch)->Unit(benchmark::kMillisecond);
+// The collector's thread works for the run too.
+BENCHMARK(BM_VM_Garbage)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_Lua_Garbage)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // Prints the runs as the console does and keeps each benchmark's CPU times.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -2390,7 +3164,8 @@ public:
              {"SumLoop",     "Fib27",         "StringBuild", "MethodCall",    "StructTable", "SumLoopLocalBound",
               "Fib27Locals", "MatrixProduct", "StringOps",   "InsertionSort", "BinaryTrees", "InstanceSelf",
               "DivMod",      "BoolTable",     "RaggedRows",  "StructTrees",   "ScriptArgs",  "ArraySwaps",
-              "BuiltinLoop", "TextParse",     "TextWalk",    "TextWalk16"}) {
+              "BuiltinLoop", "TextParse",     "TextWalk",    "TextWalk16",    "Sieve",       "Elimination",
+              "GridSearch",  "Garbage"}) {
             const double vm = Median("BM_VM_" + std::string(program));
             const double lua = Median("BM_Lua_" + std::string(program));
             if (std::isnan(vm) || std::isnan(lua))

@@ -543,6 +543,13 @@ bool MemoryManager_IsOwnBlock(const void* p)
     return HasHeapHeader(p) || AlignedBase(p) != nullptr;
 }
 
+uint64_t MemoryManager_BlockBytes(uint64_t size)
+{
+    if (!g_BucketsOn || size == 0 || size > 512)
+        return size;
+    return uint64_t(kClassSizes[kClassOfEighths[(size + 7) >> 3]]);
+}
+
 int64_t MemoryManager_GetBucketFreeBytes()
 {
     int64_t bytes = g_VMStackPool.FreeBytes();

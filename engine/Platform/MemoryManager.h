@@ -16,6 +16,9 @@ void* MemoryManager_ReAlloc(void* p, uint64_t size, const char* file, int line);
 void* MemoryManager_ReAllocUncleared(void* p, uint64_t size, const char* file, int line);
 void* MemoryManager_ReAllocInPlace(void** p, uint64_t size, const char* file, int line);
 bool MemoryManager_IsOwnBlock(const void* p);
+// The bytes a block of size takes: its bucket class's cell where the buckets
+// serve it, else the size. A block reallocated within them may keep its cell.
+uint64_t MemoryManager_BlockBytes(uint64_t size);
 
 class CBucketBase;
 CBucketBase* MemoryManager_FindBucket(const void* p);

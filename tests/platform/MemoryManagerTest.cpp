@@ -56,6 +56,7 @@ TEST(MemoryManager, SizesRouteToBucketsOrHeap)
     const Case cases[] = {{1, 8},     {8, 8},   {9, 16},    {17, 32},       {100, 128},
                           {512, 512}, {513, 0}, {16383, 0}, {16384, 16384}, {16385, 0}};
     for (const Case& c : cases) {
+        EXPECT_EQ(MemoryManager_BlockBytes(c.size), c.cell ? uint64_t(c.cell) : c.size) << c.size;
         void* p = Alloc(c.size);
         ASSERT_NE(p, nullptr);
         CBucketBase* bucket = MemoryManager_FindBucket(p);

@@ -2263,13 +2263,13 @@ const TwinCase kCases[] = {
         pop.v.v -7 1 idx
         pushl 1
         pop.v.v -7 2
-        pushi 7
-        setowner
         push.d 3
         conv.d.v
         pushl 2
         call array_length 1
         conv.v.i
+        pushi 7
+        setowner
         pop.v.v -7 2 idx
         push.d 4
         conv.d.v
@@ -2295,6 +2295,258 @@ const TwinCase kCases[] = {
         ret.v
     )",
      "real 23204"},
+    {"2-D writes through a row reference at a pushed index: rows made, grown, shared by two locals and written "
+     "from another owner, over a real in a row and in the local",
+     R"(
+        push.d 1
+        conv.d.v
+        push.i 0
+        push.v -7 1 write
+        push.i 0
+        popaf
+        push.d 2
+        conv.d.v
+        push.i 0
+        push.v -7 1 write
+        push.i 1
+        popaf
+        push.d 3
+        conv.d.v
+        push.i 1
+        push.v -7 1 write
+        push.i 0
+        popaf
+        pushl 1
+        pop.v.v -7 2
+        push.d 4
+        conv.d.v
+        push.i 1
+        push.v -7 1 write
+        push.i 1
+        popaf
+        pushi 7
+        setowner
+        push.d 10
+        conv.d.v
+        push.i 0
+        push.v -7 1 write
+        push.i 0
+        popaf
+        push.d 20
+        conv.d.v
+        push.i 0
+        push.v -7 1 write
+        push.i 1
+        popaf
+        push.d 5
+        conv.d.v
+        push.i 2
+        pop.v.v -7 1 idx
+        push.d 6
+        conv.d.v
+        push.i 2
+        push.v -7 1 write
+        push.i 0
+        popaf
+        push.d 5
+        conv.d.v
+        pop.v.v -7 3
+        push.d 1
+        conv.d.v
+        push.i 0
+        push.v -7 3 write
+        push.i 0
+        popaf
+        push.i 0
+        push.v -7 1 idx
+        push.i 0
+        pushaf
+        push.d 1
+        mul.d.v
+        push.i 0
+        push.v -7 1 idx
+        push.i 1
+        pushaf
+        push.d 10
+        mul.d.v
+        add.v.v
+        push.i 0
+        push.v -7 2 idx
+        push.i 0
+        pushaf
+        push.d 1000
+        mul.d.v
+        add.v.v
+        push.i 0
+        push.v -7 2 idx
+        push.i 1
+        pushaf
+        push.d 10000
+        mul.d.v
+        add.v.v
+        push.i 1
+        push.v -7 2 idx
+        push.i 1
+        pushaf
+        push.d 100000
+        mul.d.v
+        add.v.v
+        push.i 2
+        push.v -7 1 idx
+        push.i 0
+        pushaf
+        push.d 1000000
+        mul.d.v
+        add.v.v
+        push.i 0
+        push.v -7 3 idx
+        push.i 0
+        pushaf
+        push.d 10000000
+        mul.d.v
+        add.v.v
+        ret.v
+    )",
+     "real 16421210"},
+    {"2-D writes through a row reference at a local's index, with and without growth: rows shared by two locals "
+     "and written from another owner, a bool index and a string local",
+     R"(
+        push.d 0
+        conv.d.v
+        pop.v.v -7 4
+        push.d 1
+        conv.d.v
+        pushl 4
+        conv.v.i
+        push.v -7 1 write
+        push.i 0
+        popaf
+        push.d 2
+        conv.d.v
+        pushl 4
+        conv.v.i
+        push.v -7 1 write
+        push.i 1
+        popaf
+        push.d 1
+        conv.d.v
+        pop.v.v -7 4
+        push.d 3
+        conv.d.v
+        pushl 4
+        conv.v.i
+        push.v -7 1 write
+        push.i 0
+        popaf
+        pushl 1
+        pop.v.v -7 2
+        push.d 4
+        conv.d.v
+        pushl 4
+        conv.v.i
+        push.v -7 1 idx write
+        push.i 1
+        popaf
+        push.b 1
+        conv.b.v
+        pop.v.v -7 4
+        push.d 5
+        conv.d.v
+        pushl 4
+        conv.v.i
+        push.v -7 1 idx write
+        push.i 0
+        popaf
+        pushi 7
+        setowner
+        push.d 0
+        conv.d.v
+        pop.v.v -7 4
+        push.d 10
+        conv.d.v
+        pushl 4
+        conv.v.i
+        push.v -7 1 write
+        push.i 0
+        popaf
+        push.d 20
+        conv.d.v
+        pushl 4
+        conv.v.i
+        push.v -7 1 idx write
+        push.i 1
+        popaf
+        push.d 1
+        conv.d.v
+        pop.v.v -7 4
+        push.d 30
+        conv.d.v
+        pushl 4
+        conv.v.i
+        push.v -7 1 idx write
+        push.i 1
+        popaf
+        push.s "text"
+        conv.s.v
+        pop.v.v -7 3
+        push.d 1
+        conv.d.v
+        pushl 4
+        conv.v.i
+        push.v -7 3 write
+        push.i 0
+        popaf
+        push.i 0
+        push.v -7 1 idx
+        push.i 0
+        pushaf
+        push.d 1
+        mul.d.v
+        push.i 0
+        push.v -7 1 idx
+        push.i 1
+        pushaf
+        push.d 10
+        mul.d.v
+        add.v.v
+        push.i 1
+        push.v -7 1 idx
+        push.i 1
+        pushaf
+        push.d 100
+        mul.d.v
+        add.v.v
+        push.i 0
+        push.v -7 2 idx
+        push.i 0
+        pushaf
+        push.d 10000
+        mul.d.v
+        add.v.v
+        push.i 1
+        push.v -7 2 idx
+        push.i 0
+        pushaf
+        push.d 100000
+        mul.d.v
+        add.v.v
+        push.i 1
+        push.v -7 2 idx
+        push.i 1
+        pushaf
+        push.d 1000000
+        mul.d.v
+        add.v.v
+        push.i 1
+        push.v -7 3 idx
+        push.i 0
+        pushaf
+        push.d 10000000
+        mul.d.v
+        add.v.v
+        ret.v
+    )",
+     "real 14513210"},
     {"3,000 appends, through a local and through a row's cell, growing across the allocator's buckets", R"(
         call @@NewLXLArray@@ 0
         pop.v.v -7 1

@@ -156,6 +156,32 @@ TEST_F(LightCallTest, ScriptCodeConvertingAnArgumentSeesTheStackOfAFullCall)
     }
 }
 
+// a = [1]; b = a; x = -2; setowner 1; f(x); a[0] = 7; return b[0], with the
+// argument pushed as a value or as the local. Every builtin call gives the
+// array owner back to the code's self, so the write lands in the array that
+// b shares.
+std::string OwnerProgram(const char* builtin, const char* argument)
+{
+    return std::string("push.d 1\nconv.d.v\ncall @@NewLXLArray@@ 1\npop.v.v -7 1\npushl 1\npop.v.v -7 2\n"
+                       "push.d -2\nconv.d.v\npop.v.v -7 3\npushi 1\nsetowner\n") +
+        argument + "\ncall " + builtin +
+        " 1\npopz.v\npush.d 7\nconv.d.v\npush.i 0\npop.v.v -7 1 idx\npush.i 0\npush.v -7 2 idx\nret.v";
+}
+
+TEST_F(LightCallTest, ALightCallPutsTheArrayOwnerBackAsAFullCallDoes)
+{
+    for (const char* argument : {"push.d -2\nconv.d.v", "pushl 3"}) {
+        for (const LightLoop loop : kLightLoops) {
+            EXPECT_EQ(Outcome(OwnerProgram("real", argument).c_str(), loop), "value 7") << int(loop);
+            for (const bool light : {false, true}) {
+                LightFlag flag("abs", light);
+                EXPECT_EQ(Outcome(OwnerProgram("abs", argument).c_str(), loop), "value 7")
+                    << argument << " " << int(loop) << light;
+            }
+        }
+    }
+}
+
 void F_TestNothing(RValue&, VXObjectBase*, VXObjectBase*, int, RValue*) { }
 
 const BuiltinRow kLightRows[] = {{"test_light_row", F_TestNothing, 0, BUILTIN_LIGHT}};

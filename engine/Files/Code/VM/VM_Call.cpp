@@ -109,20 +109,29 @@ uint8_t* ReplaceArguments(uint8_t* sp, uint8_t* args, int32_t count, RValue* res
     return top;
 }
 
+// What a full call's scope puts back that the code after the call can see,
+// put back on every way out of a light one.
+struct LightCallExit {
+    VMState* state;
+    ~LightCallExit()
+    {
+        g_pCurrentVMState = state;
+        Arg_ResetScratch();
+        g_pCurrentSelf = state->frame->self;
+    }
+};
+
 // Calls a light row's function on arguments where they stand, with a full
-// call's way out on an error; false, the result released, when an
-// exception unwinds.
+// call's way out; false, the result released, when an exception unwinds.
 bool CallLightIn(RFunction* row, int32_t count, RValue* args, VMState* state, RValue* result)
 {
     RValue_SetUndefined(result);
     try {
+        LightCallExit exit{state};
         LightCallScope call(row);
         row->function(*result, state->frame->self, state->frame->other, count, args);
     } catch (...) {
         RValue_Free(result);
-        g_pCurrentVMState = state;
-        Arg_ResetScratch();
-        g_pCurrentSelf = state->frame->self;
         throw;
     }
     if (!g_ExceptionUnwinding) [[likely]]

@@ -289,6 +289,33 @@ RValue* VMFast_StoreElement(RValue* container, int32_t at)
     return cell;
 }
 
+// The row cell that push.v -7 A write hands to the 2-D store after it, as
+// the read handler finds it: in the local's array, which this self owns or
+// nobody does yet, within its length and holding an array. Null where the
+// handler has more to do: a copy for this owner, growth, a cell to make an
+// array of.
+RValue* VMFast_RowForWrite(RValue* slot, int32_t at)
+{
+    RefDynamicArrayOfRValue* array = slot && RValue_Kind(slot) == VALUE_ARRAY ? slot->arr : nullptr;
+    if (!array || at < 0 || at >= array->length || (array->owner && array->owner != g_pCurrentSelf))
+        return nullptr;
+    RValue* cell = &array->items[at];
+    if (RValue_Kind(cell) != VALUE_ARRAY)
+        return nullptr;
+    Array_SetOwnerIfNone(array);
+    g_pCurrentArrayContainer = array;
+    return cell;
+}
+
+// The reference to a cell the read handler pushes for a write through it.
+[[gnu::always_inline]] inline void VMFast_PushCellReference(uint8_t* place, RValue* cell)
+{
+    RValue* out = VM_Value(place);
+    out->ptr = cell;
+    out->flags = 0;
+    out->kind = VALUE_PTR;
+}
+
 // A set local's copy onto the stack.
 [[gnu::always_inline]] inline void VMFast_PushLocal(uint8_t* place, const RValue* slot)
 {
@@ -513,13 +540,13 @@ constexpr uint8_t kVMFastOpLength[] = {0,  12, 8,  4,  4,  4,  8,  8,  8, 4,  4,
                                        28, 32, 28, 4,  8,  8,  8,  8,  8, 4,  28, 24, 4,  16, 8,  20, 20, 12, 4,
                                        20, 40, 32, 36, 44, 28, 28, 28, 4, 4,  8,  8,  4,  24, 20, 24, 16, 36, 8,
                                        8,  8,  4,  4,  4,  8,  4,  4,  4, 4,  16, 8,  16, 16, 12, 8,  20, 20, 12,
-                                       12, 12, 24, 16, 24, 28, 16, 28, 8, 12, 24, 16, 16, 16, 20, 24};
+                                       12, 12, 24, 16, 24, 28, 16, 28, 8, 12, 24, 16, 16, 16, 20, 24, 8,  20};
 static_assert(sizeof(kVMFastOpLength) == FASTOP_COUNT);
 // Instructions each form stands for.
-constexpr uint8_t kVMFastOpCount[] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 4, 4, 4, 1,
-                                      1, 1, 1, 1, 1, 1, 4, 3, 1, 2, 1, 3, 3, 2, 2, 3, 6, 4, 5, 6, 4, 4, 4,
-                                      1, 1, 1, 1, 1, 4, 3, 3, 3, 6, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2,
-                                      3, 2, 2, 2, 3, 3, 2, 2, 2, 4, 2, 3, 4, 3, 4, 2, 2, 3, 3, 2, 2, 3, 4};
+constexpr uint8_t kVMFastOpCount[] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 4, 4, 4, 1, 1,
+                                      1, 1, 1, 1, 1, 4, 3, 1, 2, 1, 3, 3, 2, 2, 3, 6, 4, 5, 6, 4, 4, 4, 1, 1,
+                                      1, 1, 1, 4, 3, 3, 3, 6, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 3, 2, 2,
+                                      2, 3, 3, 2, 2, 2, 4, 2, 3, 4, 3, 4, 2, 2, 3, 3, 2, 2, 3, 4, 1, 3};
 static_assert(sizeof(kVMFastOpCount) == FASTOP_COUNT);
 constexpr int32_t VM_FastOpCount(uint8_t op)
 {
@@ -576,6 +603,15 @@ bool IsPlainReference(const uint8_t* operand, bool indexed)
     return (reference & flags) == (indexed ? REF_SCOPE_IN_WORD : REF_SCOPE_IN_WORD | REF_NO_INDEX);
 }
 
+// A reference word with its scope in the word, for writing through an
+// index, and not of an instance scope: with no index bit it grows the array.
+bool IsRowReference(const uint8_t* operand)
+{
+    const uint32_t reference = VM_Load<uint32_t>(operand);
+    return (reference & (REF_SCOPE_IN_WORD | REF_INSTANCE_SCOPE | REF_FOR_WRITE)) ==
+        (REF_SCOPE_IN_WORD | REF_FOR_WRITE);
+}
+
 // push.v of a struct member or of a local array's element.
 VMFastOp VariablePushForm(uint32_t word, const uint8_t* operand)
 {
@@ -584,6 +620,8 @@ VMFastOp VariablePushForm(uint32_t word, const uint8_t* operand)
         return scope == SCOPE_SELF ? FASTOP_PUSH_SELF_MEMBER : FASTOP_PUSH_MEMBER;
     if (scope == SCOPE_LOCAL && IsPlainReference(operand, true))
         return FASTOP_PUSH_LOCAL_ELEMENT;
+    if (scope == SCOPE_LOCAL && IsRowReference(operand))
+        return FASTOP_PUSH_LOCAL_ROW;
     if (scope == SCOPE_GLOBAL && IsPlainReference(operand, false))
         return FASTOP_PUSH_GLOBAL;
     return FASTOP_NONE;
@@ -799,6 +837,8 @@ VMFastOp LocalJoin(const JoinSlice& s)
         return FASTOP_ELEMENT_LIGHT_CALL;
     if (s.count >= 3 && s.op[1] == FASTOP_CONV_V_I && s.op[2] == FASTOP_PUSH_LOCAL_ELEMENT)
         return FASTOP_LOCAL_ELEMENT_AT_LOCAL;
+    if (s.count >= 3 && s.op[1] == FASTOP_CONV_V_I && s.op[2] == FASTOP_PUSH_LOCAL_ROW)
+        return FASTOP_ROW_AT_LOCAL;
     if (s.count >= 3 && s.op[1] == FASTOP_CONV_V_I && s.op[2] == FASTOP_PUSH_ARRAY_ELEMENT)
         return FASTOP_ROW_ELEMENT_AT_LOCAL;
     if (s.count >= 3 && s.op[1] == FASTOP_CONV_V_I && s.op[2] == FASTOP_POP_LOCAL_ELEMENT)
@@ -1056,6 +1096,8 @@ VMFAST_FIELD_BY_FIELD uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
         &&localCopy,
         &&argumentOpStore,
         &&localsShortOp,
+        &&pushLocalRow,
+        &&rowAtLocal,
     };
     static_assert(sizeof(kForms) / sizeof(kForms[0]) == FASTOP_COUNT);
     const VMBuffer* running = state->frame->buffer;
@@ -2328,6 +2370,32 @@ handlerInLoop:
     if (g_ExceptionUnwinding)
         return sp;
     VMFAST_RELOAD();
+pushLocalRow : {
+    VMFAST_FETCH();
+    // push.v -7 A write: the index on top, which the reference replaces.
+    RValue* cell = VMFast_RowForWrite(VMFast_LocalSlot(state, operand), VM_Load<int32_t>(sp));
+    if (!cell)
+        goto stop;
+    sp -= 12;
+    VMFast_PushCellReference(sp, cell);
+    VMFast_ReadDone();
+    VMFAST_STEP(FASTOP_PUSH_LOCAL_ROW);
+}
+rowAtLocal : {
+    VMFAST_FETCH();
+    // pushl X; conv.v.i; push.v -7 A write: the index, a real within the
+    // int32 range, would be copied and truncated on the stack and go at once.
+    const RValue* position = VMFast_LocalSlot(state, operand);
+    if (!position || !VMFast_Real(reinterpret_cast<const uint8_t*>(position), &a) || !VMFast_InInt32(a))
+        goto pushLocal;
+    RValue* cell = VMFast_RowForWrite(VMFast_LocalSlot(state, code + pc + 16), int32_t(a));
+    if (!cell)
+        goto pushLocal;
+    sp -= 16;
+    VMFast_PushCellReference(sp, cell);
+    VMFast_ReadDone();
+    VMFAST_STEP(FASTOP_ROW_AT_LOCAL);
+}
 stop:
     state->frame->pc = pc;
     state->frame->instructionIndex = index;

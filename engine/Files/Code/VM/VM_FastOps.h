@@ -198,6 +198,11 @@ enum VMFastOp : uint8_t {
     FASTOP_ARGUMENT_OP_STORE,
     // pushl X before FASTOP_LOCAL_SHORT_OP: both values pushed.
     FASTOP_LOCALS_SHORT_OP,
+    // push.v -7 A write, with or without an index: the reference to a row
+    // of a local array that the 2-D store after it writes through,
+    FASTOP_PUSH_LOCAL_ROW,
+    // and pushl X; conv.v.i before it: the row at a real local's value.
+    FASTOP_ROW_AT_LOCAL,
     FASTOP_COUNT
 };
 

@@ -225,13 +225,16 @@ namespace {
 
 // Room for at least length cells. Appending one value at a time grows the
 // block by half each time, so a loop of appends copies each value a few times
-// in all instead of once per append. The new cells are left for the growth
-// to write.
+// in all instead of once per append; and a block takes all the cells of the
+// allocator's cell that holds it, which costs nothing. The new cells are left
+// for the growth to write.
 bool Array_Reserve(RefDynamicArrayOfRValue* array, int32_t length)
 {
     const bool appendingOne = length - array->length == 1;
     const int64_t grown = std::max<int64_t>(length, int64_t(array->capacity) + array->capacity / 2);
-    const auto capacity = int32_t(appendingOne ? std::min<int64_t>(grown, INT32_MAX) : length);
+    const int64_t wanted = appendingOne ? std::min<int64_t>(grown, INT32_MAX) : length;
+    const uint64_t bytes = MemoryManager_BlockBytes(uint64_t(wanted) * sizeof(RValue));
+    const auto capacity = int32_t(std::min<uint64_t>(bytes / sizeof(RValue), INT32_MAX));
     auto* items = static_cast<RValue*>(LX_REALLOC_UNCLEARED(array->items, uint64_t(capacity) * sizeof(RValue)));
     if (!items)
         return false;

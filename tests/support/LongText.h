@@ -26,9 +26,11 @@ public:
         auto* blocks = static_cast<char*>(mmap(nullptr, 2 * kBlock, PROT_WRITE, MAP_SHARED, file, 0));
         memset(blocks, fill, kBlock + rest);
         munmap(blocks, 2 * kBlock);
-        m_text = static_cast<char*>(mmap(nullptr, m_mapped, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0));
+        m_text = static_cast<char*>(
+            mmap(nullptr, m_mapped, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0));
         for (uint64_t i = 0; i <= full; ++i)
-            mmap(m_text + i * kBlock, kBlock, PROT_READ, MAP_SHARED | MAP_FIXED | MAP_POPULATE, file, i < full ? 0 : off_t(kBlock));
+            mmap(m_text + i * kBlock, kBlock, PROT_READ, MAP_SHARED | MAP_FIXED | MAP_POPULATE, file,
+                 i < full ? 0 : off_t(kBlock));
         close(file);
         // A record that no release frees, for values that hold the text.
         m_record.text = m_text;

@@ -2,6 +2,8 @@
 // through the builtin table as compiled code calls them:
 // - concatenation of string(i % 10) onto a string, 100k times in a row;
 // - string_replace_all over a 1 MB text;
+// - string_format of a real with 10^8 decimals, nearly all past a double's
+//   own digits;
 // - array_sort of 1M reals in ascending order.
 #include <benchmark/benchmark.h>
 
@@ -92,6 +94,27 @@ void BM_ReplaceAllOneMegabyte(benchmark::State& state)
         RValue_Free(v);
 }
 BENCHMARK(BM_ReplaceAllOneMegabyte)->Unit(benchmark::kMillisecond);
+
+void BM_FormatHundredMillionDecimals(benchmark::State& state)
+{
+    const int32_t format = BuiltinId("string_format");
+    RValue value;
+    RValue total;
+    RValue decimals;
+    RValue result;
+    RValue_SetReal(&value, 1.5);
+    RValue_SetReal(&total, 0);
+    RValue_SetReal(&decimals, 1e8);
+    RValue_SetUndefined(&result);
+    for (auto _ : state) {
+        Call(format, &result, {&value, &total, &decimals});
+        benchmark::DoNotOptimize(result.str->length);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(result.str->length));
+    ReportPerCall(state, 1);
+    RValue_Free(&result);
+}
+BENCHMARK(BM_FormatHundredMillionDecimals)->Unit(benchmark::kMillisecond);
 
 void BM_SortOneMillionReals(benchmark::State& state)
 {

@@ -6,7 +6,9 @@
 
 #include "Files/Code/Value/RValue.h"
 #include "Files/Code/Value/RValueConvert.h"
+#include "Files/Code/Value/String_Text.h"
 #include "tests/code/ScriptValues.h"
+#include "tests/support/LongText.h"
 #include "tests/support/ScriptTestSupport.h"
 
 namespace {
@@ -81,6 +83,44 @@ TEST(RValue, NullTextIsAnEmptyString)
     EXPECT_EQ(v.str->text, nullptr);
     EXPECT_EQ(v.str->length, 0);
     RValue_Free(&v);
+}
+
+// Every maker of a string record refuses a text past the limit, with the
+// report, before it copies anything: a record's length is 32 bits. A join
+// past it leaves a += string as it was.
+TEST(RValue, StringMakersRefuseATextPastTheLimit)
+{
+    ErrorCapture errors;
+    const std::string message =
+        "string :: resulting string of 2147483647 bytes is longer than the limit of 2147483646 bytes";
+    LongText longText(STRING_MAX_BYTES + 1, 'a');
+    const char* text = longText.Text();
+
+    RValue v = Str("held");
+    RValue_SetString(&v, text);
+    EXPECT_EQ(RValue_Kind(&v), VALUE_UNDEFINED);
+    RValue_CreateString(&v, text);
+    EXPECT_EQ(RValue_Kind(&v), VALUE_UNDEFINED);
+    auto* record = new RefString(text);
+    EXPECT_EQ(record->text, nullptr);
+    EXPECT_EQ(record->length, 0);
+    RefString_Release(record);
+    EXPECT_EQ(RefString::Make(STRING_MAX_BYTES + 1), nullptr);
+    EXPECT_EQ(RefString::Copy("a", STRING_MAX_BYTES + 1), nullptr);
+    // The block to adopt is freed with the refusal.
+    EXPECT_EQ(RefString::Adopt(String_Duplicate("a"), STRING_MAX_BYTES + 1), nullptr);
+    EXPECT_EQ(String_Concat(text + 1, "b"), nullptr);
+    EXPECT_EQ(errors.Messages(), std::vector<std::string>(7, message));
+
+    RValue joined = longText.Value();
+    const RValue tail = Str("b");
+    RValue_AddAssign(&joined, &tail);
+    EXPECT_EQ(errors.Last(),
+              "string :: resulting string of 2147483648 bytes is longer than the limit of 2147483646 bytes");
+    ASSERT_EQ(RValue_Kind(&joined), VALUE_STRING);
+    EXPECT_EQ(joined.str->text, text);
+    RValue_Free(&joined);
+    RValue_Free(const_cast<RValue*>(&tail));
 }
 
 TEST(RValue, AssignCopiesKindFlagsAndPayload)

@@ -4,6 +4,7 @@
 
 #include "Files/Support/DS/Support_DSQueue.h"
 #include "tests/support/DsTestSupport.h"
+#include "tests/support/LongText.h"
 
 namespace {
 
@@ -56,6 +57,33 @@ TEST_F(TextFormatTest, ListTextsAreExact)
     Call("ds_list_clear", {list});
     Call("ds_list_add", {list, Str("ab")});
     EXPECT_EQ(Write("ds_list_write", list), "2F0100000100000001000000020000006162");
+}
+
+// Two hex digits a byte: a list of one text of 2^30 bytes writes 2^31 + 32
+// digits, past the longest string. A write stops before it copies the text;
+// a grid cell that would join two such texts keeps its own.
+TEST_F(TextFormatTest, TextsPastTheStringLimitAreNeitherWrittenNorJoined)
+{
+    LongText longText(uint64_t(1) << 30, 'a');
+    const Val text(longText.Value());
+    const Val list = Real(NewList());
+    Call("ds_list_add", {list, text});
+    EXPECT_EQ(Call("ds_list_write", {list}).Kind(), uint32_t(VALUE_UNDEFINED));
+    EXPECT_EQ(errors.Last(),
+              "ds_list_write :: resulting string of 2147483680 bytes is longer than the limit of 2147483646 bytes");
+    Call("ds_list_clear", {list});
+    EXPECT_EQ(Write("ds_list_write", list), "2F01000000000000");
+
+    const Val grid = Real(NewGrid(1, 1));
+    Call("ds_grid_set", {grid, Real(0), Real(0), text});
+    EXPECT_EQ(Call("ds_grid_write", {grid}).Kind(), uint32_t(VALUE_UNDEFINED));
+    EXPECT_EQ(errors.Last(),
+              "ds_grid_write :: resulting string of 2147483688 bytes is longer than the limit of 2147483646 bytes");
+    Call("ds_grid_add", {grid, Real(0), Real(0), text});
+    EXPECT_EQ(errors.Last(),
+              "ds_grid_add :: resulting string of 2147483648 bytes is longer than the limit of 2147483646 bytes");
+    EXPECT_EQ(Call("ds_grid_get", {grid, Real(0), Real(0)}).v.str, text.v.str);
+    EXPECT_EQ(errors.Messages().size(), 3u);
 }
 
 TEST_F(TextFormatTest, UnsupportedKindsAreWrittenAndReadAsNothing)

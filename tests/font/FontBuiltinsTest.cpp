@@ -1,6 +1,8 @@
 // The font builtins through the builtin table: the getters of unknown fonts,
 // the reports of the add, replace and delete calls, and a sprite font whose
 // glyphs draw the sprite's frames, read back from the application surface.
+#include <cmath>
+
 #include "Files/Font/Font.h"
 #include "Files/Font/Font_Table.h"
 #include "Files/Function/Graphics/Graphics_Register.h"
@@ -84,6 +86,24 @@ TEST_F(FontBuiltins, CallsOnMissingFontsAndSpritesReportAndFail)
     EXPECT_EQ(Reports("font_replace_sprite_ext", {Real(0), Real(9), Str("AB"), Bool(false), Real(0)}, 0),
               (Messages{kNoFontToReplace, kNoReplaceSprite}));
     EXPECT_EQ(Reports("font_delete", {Real(7)}, 0), Messages{kNoDelete});
+}
+
+// A font file that exists, at sizes that are not numbers or that no glyph
+// record could hold.
+TEST_F(FontBuiltins, FontAddRefusesSizesPastTheBound)
+{
+    StartGame(HeaderOfSize(16, 16), {ObjectNamed("plain")}, {RoomWith({})});
+    const std::pair<double, const char*> sizes[] = {
+        {std::nan(""), "nan"}, {INFINITY, "inf"}, {-INFINITY, "-inf"}, {1e6, "1e+06"}, {-1e30, "-1e+30"},
+    };
+    for (const auto& [size, shown] : sizes) {
+        const std::string message = std::string("Trying to create font of size ") + shown +
+            ": a size is finite and at most 6143.25 points.";
+        EXPECT_EQ(
+            Reports("font_add", {Str("DejaVuSansMono"), Real(size), Bool(false), Bool(false), Real(32), Real(127)}, -1),
+            std::vector<std::string>{message});
+    }
+    EXPECT_EQ(Font_SlotCount(), 0);
 }
 
 // 26 frames from "A": "C" draws frame 2. The font is then replaced into its

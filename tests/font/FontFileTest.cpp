@@ -3,6 +3,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -136,6 +137,33 @@ TEST_F(FontFiles, AFileThatIsNoFontIsReportedAndGivesNoFont)
     EXPECT_NE(consoles.debug.Text().find("FreeType :: error = 000000"), std::string::npos) << consoles.debug.Text();
     EXPECT_NE(consoles.debug.Text().find(") :: Unable to open font file broken.ttf\n"), std::string::npos);
     EXPECT_EQ(Font_SlotCount(), 0);
+}
+
+// A glyph's metrics are 16-bit: sizes past the bound, or not numbers at
+// all, make no font; at the bound a glyph's advance is FreeType's own.
+TEST_F(FontFiles, SizesPastTheBoundMakeNoFont)
+{
+    const float sizes[] = {std::nanf(""), INFINITY, -INFINITY, 1e6f, -1e30f, 20000.0f, FONT_MAX_SIZE * 1.001f};
+    for (const float size : sizes) {
+        consoles.debug.Clear();
+        EXPECT_EQ(Font_Add("DejaVuSansMono", size, false, false, 32, 127), -1) << size;
+        EXPECT_EQ(consoles.debug.Text().rfind("FreeType :: font size ", 0), 0u) << consoles.debug.Text();
+    }
+    EXPECT_EQ(Font_SlotCount(), 0);
+
+    const int32_t index = Font_Add("DejaVuSansMono", FONT_MAX_SIZE, false, false, 32, 127);
+    ASSERT_GE(index, 0);
+    FT_Library library;
+    FT_Init_FreeType(&library);
+    FT_Face face;
+    FT_New_Face(library, kDejaVuMono, 0, &face);
+    FT_Set_Char_Size(face, 0, FT_F26Dot6(FONT_MAX_SIZE * 64), 96, 96);
+    FT_Load_Glyph(face, FT_Get_Char_Index(face, 'W'), FT_LOAD_DEFAULT);
+    const int32_t advance = int32_t((face->glyph->metrics.horiAdvance + 63) >> 6);
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    EXPECT_GT(advance, 4000);
+    EXPECT_EQ(Font_Get(index)->GetAdvance('W'), advance);
 }
 
 TEST_F(FontFiles, EveryCharacterBelowTheSixteenBitLimitGetsARecordAndASpaceComesFirst)

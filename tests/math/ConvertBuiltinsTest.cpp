@@ -159,12 +159,51 @@ TEST_F(ConvertBuiltinsTest, StringFormatWritesFixedPointText)
     EXPECT_EQ(m_errors.Last(), "string_format argument 2 incorrect type (string) expecting a Number (VXGI32)");
 }
 
+// Past the digits a double holds every decimal is 0: the text is the C
+// library's at any count of decimals.
+TEST_F(ConvertBuiltinsTest, StringFormatWritesEveryDecimalAsTheCLibraryDoes)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double value;
+        int total;
+        int decimals;
+    } cases[] = {
+        {0.1, 0, 1074}, {0.1, 0, 1075},    {5e-324, 0, 1100}, {-0.0, 3, 1200},
+        {1.5, 2, 3000}, {-1e308, 0, 1500}, {inf, 0, 1500},    {-std::nan(""), 4, 2000},
+    };
+    for (const auto& c : cases) {
+        const int width = c.total + c.decimals + 1;
+        std::string expected(size_t(snprintf(nullptr, 0, "%*.*f", width, c.decimals, c.value)), '\0');
+        snprintf(expected.data(), expected.size() + 1, "%*.*f", width, c.decimals, c.value);
+        const Val text = Call("string_format", {Real(c.value), Real(c.total), Real(c.decimals)});
+        EXPECT_EQ(Text(text), expected) << c.value << " " << c.total << " " << c.decimals;
+    }
+    EXPECT_TRUE(m_errors.Messages().empty());
+}
+
+// The length is known before anything is formatted or allocated: a width
+// within the limit does not let a longer number through.
 TEST_F(ConvertBuiltinsTest, StringFormatPastTheSizeLimitIsAnError)
 {
-    const Val text = Call("string_format", {Real(1), Real(2147483647), Real(2147483647)});
-    EXPECT_EQ(text.Kind(), VALUE_UNDEFINED);
-    EXPECT_NE(m_errors.Last().find("string_format :: resulting string of 4294967295 bytes"), std::string::npos)
-        << m_errors.Last();
+    const struct {
+        double value;
+        double total;
+        double decimals;
+        const char* message;
+    } cases[] = {
+        {1, 2147483647, 2147483647,
+         "string_format :: resulting string of 4294967295 bytes is longer than the limit of 2147483646 bytes"},
+        {1.5, 0, 2147483645,
+         "string_format :: resulting string of 2147483647 bytes is longer than the limit of 2147483646 bytes"},
+        {-1e308, 0, 2147483342,
+         "string_format :: resulting string of 2147483653 bytes is longer than the limit of 2147483646 bytes"},
+    };
+    for (const auto& c : cases) {
+        const Val text = Call("string_format", {Real(c.value), Real(c.total), Real(c.decimals)});
+        EXPECT_EQ(text.Kind(), VALUE_UNDEFINED) << c.message;
+        EXPECT_EQ(m_errors.Last(), c.message);
+    }
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include "Files/Room/DrawStage.h"
 #include "Files/Support/DS/Support_DSMap.h"
 #include "Window/WindowPause.h"
+#include "tests/support/LongText.h"
+#include "tests/support/ScriptTestSupport.h"
 #include "tests/vexa/VexaTestSupport.h"
 
 namespace {
@@ -224,6 +226,17 @@ TEST_F(VexaTest, Base64PadsToFourAndDecodesUpToTheFirstStop)
     }
     EXPECT_EQ(Text(Call("base64_decode", {Str("YW Jj")})), "a") << "a space after the second character";
     EXPECT_EQ(Text(Call("base64_decode", {Str("YQBi")})), "a") << "a zero byte ends the text";
+}
+
+// 3 x 2^29 bytes encode to 2^31 characters, one past the longest string.
+TEST_F(VexaTest, Base64OfATextTooLongToEncodeIsAnError)
+{
+    ErrorCapture errors;
+    LongText text(uint64_t(3) << 29, 'a');
+    const Val encoded = Call("base64_encode", {Val(text.Value())});
+    EXPECT_EQ(encoded.Kind(), VALUE_UNDEFINED);
+    EXPECT_EQ(errors.Last(),
+              "base64_encode :: resulting string of 2147483648 bytes is longer than the limit of 2147483646 bytes");
 }
 
 }  // namespace

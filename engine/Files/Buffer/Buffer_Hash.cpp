@@ -8,6 +8,7 @@
 
 #include "Files/Base/Checksum.h"
 #include "Files/Buffer/Buffer_Standard.h"
+#include "Files/Code/Value/String_Text.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -87,13 +88,18 @@ void IBuffer::CRC32(RValue* out, int32_t offset, int32_t length)
 void IBuffer::Base64Encode(RValue* out, int32_t offset, int32_t length)
 {
     UsedRange(&offset, &length);
-    const size_t capacity = size_t(length + 2) / 3 * 4 + 1;
-    char* text = static_cast<char*>(LX_ALLOC(capacity, false));
-    text[0] = '\0';
+    // Four characters for every three bytes begun; none past the string limit.
+    const uint64_t encoded = (uint64_t(std::max(length, 0)) + 2) / 3 * 4;
+    RefString* record = String_NewRecord(encoded);
+    if (!record)
+        return;
+    record->text[0] = '\0';
     if (length > 0)
-        base64_encode(reinterpret_cast<const char*>(data + offset), length, text, capacity);
+        base64_encode(reinterpret_cast<const char*>(data + offset), length, record->text, encoded + 1);
     RValue_Free(out);
-    RValue_SetStringAdopt(out, text);
+    out->str = record;
+    out->flags = 0;
+    out->kind = VALUE_STRING;
 }
 
 bool IBuffer::Base64Decode(const char* text, int32_t destinationOffset, int32_t length)

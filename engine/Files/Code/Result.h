@@ -70,11 +70,15 @@ inline void Result_SetString(RValue& result, const char* text)
     RValue_SetString(&result, text);
 }
 
-// A string of count bytes.
+// A string of count bytes; past the string limit the result stays as it
+// is, after the report.
 inline void Result_SetBytes(RValue& result, const char* bytes, size_t count)
 {
+    RefString* record = RefString::Bytes(bytes, count);
+    if (!record)
+        return;
     RValue_Free(&result);
-    result.str = RefString::Bytes(bytes, count);
+    result.str = record;
     result.flags = 0;
     result.kind = VALUE_STRING;
 }

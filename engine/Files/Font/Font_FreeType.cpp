@@ -6,6 +6,7 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -122,6 +123,11 @@ bool Font_GetAddAntialias()
     return g_AddAntialias;
 }
 
+bool Font_SizeUsable(float size)
+{
+    return std::isfinite(size) && std::fabs(size) <= FONT_MAX_SIZE;
+}
+
 CFontLX::CFontLX(const char* fileName, float pointSize, bool isBold, bool isItalic, int32_t firstChar, int32_t lastChar)
 {
     faceName = String_Duplicate(fileName);
@@ -132,6 +138,11 @@ CFontLX::CFontLX(const char* fileName, float pointSize, bool isBold, bool isItal
     last = std::min(lastChar, 255);
     antialias = g_AddAntialias ? 3 : 0;
     ownsGlyphs = true;
+    if (!Font_SizeUsable(pointSize)) {
+        g_pDebugConsole->Output("FreeType :: font size %g is not usable\n", double(pointSize));
+        valid = false;
+        return;
+    }
     fileData = ReadFontFile(fileName, &fileSize);
     if (!fileData) {
         g_pDebugConsole->Output("FreeType :: unable to find font file %s\n", fileName ? fileName : "");

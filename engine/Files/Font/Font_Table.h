@@ -16,7 +16,14 @@ int32_t Font_Count();
 // Slots in the table, empty ones included.
 int32_t Font_SlotCount();
 
-// A font from a font file; its index, or -1 when the file cannot be used.
+// The largest point size of a font-file font: at 96 dots an inch its em,
+// and glyph metrics of up to four ems, still fit a glyph record's 16-bit fields.
+constexpr float FONT_MAX_SIZE = float(INT16_MAX / 4) * 72.0f / 96.0f;
+// A finite size no larger than FONT_MAX_SIZE either way (FreeType takes a
+// size below 1 pixel as 1 pixel).
+bool Font_SizeUsable(float size);
+
+// A font from a font file; its index, or -1 when the file or the size cannot be used.
 int32_t Font_Add(const char* fileName, float size, bool bold, bool italic, int32_t first, int32_t last);
 // Sprite fonts: one glyph per frame, for consecutive characters from first or
 // for the characters of a UTF-8 map. The index, or -1 for a sprite without

@@ -102,11 +102,14 @@ void SetInteger(VMResult* r, ResolvedKind kind, int64_t value)
     r->l = Wrap(kind, value);
 }
 
+// Null (reported) when the joined text would pass the string limit.
 RefString* Concat(const char* left, const char* right)
 {
     const size_t a = strlen(left);
     const size_t b = strlen(right);
-    RefString* joined = RefString::Make(int32_t(a + b));
+    RefString* joined = RefString::Make(a + b);
+    if (!joined)
+        return nullptr;
     memcpy(joined->text, left, a);
     memcpy(joined->text + a, right, b + 1);
     return joined;
@@ -141,10 +144,10 @@ RefString* AppendToLeft(const VMOperand& left, const VMOperand& right)
 bool AddStrings(const VMOperand& left, const VMOperand& right, VMResult* r)
 {
     if (left.kind == RESOLVED_STRING && right.kind == RESOLVED_STRING) {
-        r->kind = RESOLVED_STRING;
         r->string = AppendToLeft(left, right);
         if (!r->string)
             r->string = Concat(left.text, right.text);
+        r->kind = r->string ? RESOLVED_STRING : RESOLVED_BAD;
         return true;
     }
     if (left.kind == RESOLVED_STRING)

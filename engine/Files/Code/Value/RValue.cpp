@@ -12,6 +12,7 @@
 #include "Files/Code/Value/Array.h"
 #include "Files/Code/Value/RefStringRoom.h"
 #include "Files/Code/Value/ScriptRef.h"
+#include "Files/Code/Value/String_Text.h"
 #include "Files/Code/Value/String_Walk.h"
 #include "Files/Code/Value/VXObjectBase.h"
 #include "Files/Code/Variable/Variable_Names.h"
@@ -39,15 +40,23 @@ RefString::RefString(const char* source) : text(nullptr), refCount(1), length(0)
     if (!source)
         return;
     const size_t size = strlen(source);
+    // Past the limit the record stays empty, after the report.
+    if (!String_CheckSize(size))
+        return;
     text = NewTextCopy(source, size);
     length = int32_t(size);
 }
 
-RefString* RefString::Adopt(char* text, int32_t length)
+RefString* RefString::Adopt(char* text, uint64_t length)
 {
+    if (text && length > STRING_MAX_BYTES) {
+        MemoryManager_Free(text);
+        String_CheckSize(length);
+        return nullptr;
+    }
     auto* record = new RefString(nullptr);
     record->text = text;
-    record->length = text ? length : 0;
+    record->length = text ? int32_t(length) : 0;
     return record;
 }
 
@@ -73,16 +82,18 @@ constexpr uint64_t kRoundedBlockBytes = 512;
 
 }  // namespace
 
-RefString* RefString::Make(int32_t length)
+RefString* RefString::Make(uint64_t length)
 {
-    const uint64_t needed = sizeof(RefString) + 2 + uint64_t(length);
+    if (!String_CheckSize(length))
+        return nullptr;
+    const uint64_t needed = sizeof(RefString) + 2 + length;
     const uint64_t bytes = needed <= kRoundedBlockBytes ? std::bit_ceil(needed) : needed;
     MemoryManager_TagBegin("string copy");
     void* block = LX_ALLOC(bytes, false);
     MemoryManager_TagEnd();
     auto* record = new (block) RefString(nullptr);
     record->text = InlineText(record);
-    record->length = length;
+    record->length = int32_t(length);
     SpareRoom(record) = uint8_t(std::min<uint64_t>(bytes - needed, 255));
     return record;
 }
@@ -103,7 +114,9 @@ bool RefString_AppendInPlace(RefString* record, const char* text, size_t length)
 
 RefString* RefString::Copy(const char* text, size_t length)
 {
-    RefString* record = Make(int32_t(length));
+    RefString* record = Make(length);
+    if (!record)
+        return nullptr;
     memcpy(record->text, text, length);
     record->text[length] = '\0';
     return record;
@@ -271,18 +284,38 @@ void RValue_CopyOwning(RValue* dst, const RValue* src)
         dst->v64 = src->v64;
 }
 
+namespace {
+
+// A new record of the text; null (reported) past the limit.
+RefString* RecordOf(const char* text)
+{
+    return text ? RefString::Copy(text, strlen(text)) : new RefString(nullptr);
+}
+
+// Makes v a string of the record, or leaves it undefined for none.
+void HoldRecord(RValue* v, RefString* record)
+{
+    if (!record) {
+        v->v64 = 0;
+        v->kind = VALUE_UNDEFINED;
+        return;
+    }
+    v->str = record;
+    v->kind = VALUE_STRING;
+}
+
+}  // namespace
+
 void RValue_SetString(RValue* v, const char* text)
 {
     ReleaseHeld(v);
-    v->str = text ? RefString::Copy(text, strlen(text)) : new RefString(nullptr);
-    v->flags = 0;
-    v->kind = VALUE_STRING;
+    RValue_SetUndefined(v);
+    HoldRecord(v, RecordOf(text));
 }
 
 void RValue_CreateString(RValue* v, const char* text)
 {
-    v->str = text ? RefString::Copy(text, strlen(text)) : new RefString(nullptr);
-    v->kind = VALUE_STRING;
+    HoldRecord(v, RecordOf(text));
 }
 
 void RValue_SetStringFromRecord(RValue* v, const RefString* record)
@@ -293,9 +326,8 @@ void RValue_SetStringFromRecord(RValue* v, const RefString* record)
 void RValue_SetStringAdopt(RValue* v, char* text)
 {
     ReleaseHeld(v);
-    v->str = RefString::Adopt(text, text ? int32_t(strlen(text)) : 0);
-    v->flags = 0;
-    v->kind = VALUE_STRING;
+    RValue_SetUndefined(v);
+    HoldRecord(v, RefString::Adopt(text, text ? strlen(text) : 0));
 }
 
 void RValue_NewStruct(RValue* v)
@@ -323,6 +355,8 @@ char* String_Concat(const char* a, const char* b)
         return String_Duplicate(a);
     const size_t lengthA = strlen(a);
     const size_t lengthB = strlen(b);
+    if (!String_CheckSize(uint64_t(lengthA) + lengthB))
+        return nullptr;
     auto* joined = static_cast<char*>(LX_ALLOC(lengthA + lengthB + 1, false));
     memcpy(joined, a, lengthA);
     memcpy(joined + lengthA, b, lengthB + 1);

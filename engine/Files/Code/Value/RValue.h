@@ -58,12 +58,16 @@ struct RefString {
     uint64_t walkByte : 31;
     uint64_t walkKind : 2;
 
+    // No record holds a text longer than STRING_MAX_BYTES (String_Text.h):
+    // past it the makers below report and give null, and the constructor
+    // an empty record.
     explicit RefString(const char* source);
-    // Makes a record that takes over an allocated text.
-    static RefString* Adopt(char* text, int32_t length);
+    // Makes a record that takes over an allocated text; past the limit the
+    // text is freed.
+    static RefString* Adopt(char* text, uint64_t length);
     // Makes a record with the text's room in its own block: length
     // characters and the terminator, for the caller to write.
-    static RefString* Make(int32_t length);
+    static RefString* Make(uint64_t length);
     // A copy of length characters of text in one block.
     static RefString* Copy(const char* text, size_t length);
     // A new reference to a record of length bytes of text: texts of at most
@@ -172,6 +176,7 @@ inline void RValue_Copy(RValue* dst, const RValue* src)
     *dst = *src;
 }
 
+// The string makers leave the value undefined for a text past the limit, after the report.
 void RValue_SetString(RValue* v, const char* text);
 void RValue_CreateString(RValue* v, const char* text);
 void RValue_SetStringFromRecord(RValue* v, const RefString* record);
@@ -198,6 +203,7 @@ inline void RefString_AddRef(RefString* record)
 }
 
 char* String_Duplicate(const char* text);
+// Null (reported) when the joined text would pass the limit.
 char* String_Concat(const char* a, const char* b);
 size_t String_LengthBounded(const char* text, size_t max);
 extern const char* const g_EmptyText;

@@ -70,7 +70,12 @@ RValue* RValue_AddAssign(RValue* lhs, const RValue* rhs)
             return lhs;
         }
         // The joined text becomes the new record as it is: one copy per +=.
-        char* joined = String_Concat(lhs->str ? lhs->str->text : nullptr, rhs->str ? rhs->str->text : nullptr);
+        const char* left = lhs->str ? lhs->str->text : nullptr;
+        const char* right = rhs->str ? rhs->str->text : nullptr;
+        char* joined = String_Concat(left, right);
+        // Past the limit the string stays as it was, after the report.
+        if (!joined && left && right)
+            return lhs;
         RValue_SetStringAdopt(lhs, joined);
     } else if (kind == VALUE_INT32) {
         if (RValue_Kind(rhs) == VALUE_REAL)

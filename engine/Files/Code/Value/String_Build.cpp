@@ -1,5 +1,7 @@
 #include "Files/Code/Value/String_Build.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -11,6 +13,12 @@
 #include "Platform/ErrorPrint.h"
 
 namespace {
+
+// A double's fraction ends within 1074 binary places, so its decimal
+// expansion ends within 1074 decimal places.
+constexpr int32_t kExactDecimals = 1074;
+// A sign, 309 integer digits, the point and those decimals, with room to spare.
+constexpr size_t kFixedHeadBytes = 1400;
 
 // Appends the code points of [p, end) re-encoded, end being a code point boundary of the walk.
 template <typename Sink>
@@ -90,7 +98,8 @@ RefString* BuildRecord(Build build)
     StringMeasure measure;
     if (!build(measure))
         return nullptr;
-    RefString* record = RefString::Make(int32_t(measure.Length()));
+    // Within the limit: the measure reported anything past it.
+    RefString* record = RefString::Make(measure.Length());
     RecordWriter writer(record);
     build(writer);
     String_EndRecord(record, writer.End());
@@ -288,24 +297,36 @@ uint32_t String_EncodeCodePoint(int32_t code, char out[4])
     return uint32_t(cursor - out);
 }
 
-char* String_FormatFixed(double value, int32_t total, int32_t decimals)
+RefString* String_FormatFixed(double value, int32_t total, int32_t decimals)
 {
     if (total < 0)
         total = 0;
     if (decimals < 0)
         decimals = 0;
-    const int64_t width = int64_t(total) + decimals + (decimals > 0 ? 1 : 0);
-    if (!String_CheckSize(uint64_t(width)))
-        return nullptr;
-    const int length = snprintf(nullptr, 0, "%*.*f", int(width), int(decimals), value);
-    if (length < 0) {
-        Error_Print("string_format :: unable to format %d decimals in a width of %lld", int(decimals),
-                    static_cast<long long>(width));
+    const uint64_t width = uint64_t(total) + uint64_t(decimals) + (decimals > 0 ? 1 : 0);
+    // The C library is asked for the digits a double can hold; past them
+    // every digit is 0 and is written here, so no precision costs more than
+    // the text it makes.
+    const int32_t asked = std::min(decimals, kExactDecimals);
+    char head[kFixedHeadBytes];
+    const int headLength = snprintf(head, sizeof(head), "%.*f", int(asked), value);
+    if (headLength < 0 || size_t(headLength) >= sizeof(head)) {
+        Error_Print("string_format :: unable to format %d decimals", int(decimals));
         return nullptr;
     }
-    char* text = String_AllocText(uint64_t(length), 0);
-    if (!text)
+    // Infinities and NaN take no digits after a point.
+    const uint64_t zeros = std::isfinite(value) ? uint64_t(decimals - asked) : 0;
+    const uint64_t body = uint64_t(headLength) + zeros;
+    const uint64_t length = std::max(width, body);
+    RefString* record = String_NewRecord(length);
+    if (!record)
         return nullptr;
-    snprintf(text, size_t(length) + 1, "%*.*f", int(width), int(decimals), value);
-    return text;
+    char* write = record->text;
+    memset(write, ' ', length - body);
+    write += length - body;
+    memcpy(write, head, size_t(headLength));
+    write += headLength;
+    memset(write, '0', zeros);
+    write[zeros] = '\0';
+    return record;
 }

@@ -39,5 +39,6 @@ char* String_HashToNewline(const char* text);
 // values up to 127 (negative ones too) keep their low 7 bits; 0 writes none.
 uint32_t String_EncodeCodePoint(int32_t code, char out[4]);
 // The value written by printf's "%<width>.<decimals>f", width being
-// total + decimals (+1 for the point); negative counts act as 0.
-char* String_FormatFixed(double value, int32_t total, int32_t decimals);
+// total + decimals (+1 for the point); negative counts act as 0. Null after
+// the report when the text would pass the limit.
+RefString* String_FormatFixed(double value, int32_t total, int32_t decimals);

@@ -95,7 +95,7 @@ char* StringBuffer::Release()
 
 RefString* String_NewRecord(uint64_t length)
 {
-    return String_CheckSize(length) ? RefString::Make(int32_t(length)) : nullptr;
+    return RefString::Make(length);
 }
 
 void String_EndRecord(RefString* record, char* end)

@@ -26,16 +26,14 @@ inline void DS_ResultNew(RValue& result, int32_t index)
     Result_SetReal(result, double(index));
 }
 
-// The structure's text form as the result; "" when none was written.
+// The structure's text form as the result; none when the text would pass
+// the string limit (reported).
 template <typename T>
 void DS_ResultWritten(RValue& result, const T* structure)
 {
     char* text;
     structure->Write(&text);
-    if (text)
-        Result_SetText(result, text);
-    else
-        Result_SetString(result, "");
+    Result_SetText(result, text);
 }
 
 // The text of argument index when it is a string, else null.

@@ -67,7 +67,7 @@ void F_StringFormat(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* a
     const double value = Arg_GetReal(args, 0);
     const int32_t total = Arg_GetInt32(args, 1);
     const int32_t decimals = Arg_GetInt32(args, 2);
-    Result_SetText(result, String_FormatFixed(value, total, decimals));
+    Result_SetRecord(result, String_FormatFixed(value, total, decimals));
 }
 
 const BuiltinRow kMathConvertRows[] = {

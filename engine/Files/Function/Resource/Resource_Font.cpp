@@ -83,6 +83,12 @@ void F_FontAdd(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
     const bool bold = Arg_GetBool(args, 2);
     const float size = Arg_GetFloat(args, 1);
     const char* name = Arg_GetString(args, 0);
+    Result_SetReal(result, -1.0);
+    if (!Font_SizeUsable(size)) {
+        Error_Print("Trying to create font of size %g: a size is finite and at most %g points.", double(size),
+                    double(FONT_MAX_SIZE));
+        return;
+    }
     Result_SetReal(result, Font_Add(name, size, bold, italic, first, last));
 }
 

@@ -11,6 +11,7 @@
 #include "Files/Base/UTF8.h"
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Result.h"
+#include "Files/Code/Value/String_Text.h"
 #include "Files/Function/Vexa/Vexa_Rows.h"
 #include "Files/IO/Files/LoadSave.h"
 #include "Platform/MemoryManager.h"
@@ -158,11 +159,14 @@ void F_File(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args
 void F_Base64Encode(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 {
     const char* text = TextArg(argc, args);
-    const size_t length = strlen(text);
-    const uint64_t capacity = 4 * uint64_t(length) / 3 + 4;
-    char* encoded = static_cast<char*>(LX_ALLOC(capacity, false));
-    base64_encode(text, int(length), encoded, capacity);
-    Result_SetText(result, encoded);
+    const uint64_t length = strlen(text);
+    // Four characters for every three bytes begun; none past the string limit.
+    const uint64_t encoded = (length + 2) / 3 * 4;
+    RefString* record = String_NewRecord(encoded);
+    if (!record)
+        return;
+    base64_encode(text, int(length), record->text, encoded + 1);
+    Result_SetRecord(result, record);
 }
 
 void F_Base64Decode(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)

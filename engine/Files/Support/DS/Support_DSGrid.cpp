@@ -129,8 +129,12 @@ void CDS_Grid::Action(RValue* cell, const RValue* value, DsCellAction action)
         return;
     }
     if (cellString && valueString) {
+        // Past the string limit the cell stays as it was, after the report.
+        char* joined = String_Concat(RValue_Text(cell), RValue_Text(value));
+        if (!joined)
+            return;
         RValue_SetUndefined(&result);
-        RValue_SetStringAdopt(&result, String_Concat(RValue_Text(cell), RValue_Text(value)));
+        RValue_SetStringAdopt(&result, joined);
         Store(cell, &result);
         RValue_Free(&result);
         return;

@@ -1,9 +1,11 @@
 #include "Files/Support/DS/Support_DSText.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/Value/Array.h"
+#include "Files/Code/Value/String_Text.h"
 #include "Platform/Console.h"
 
 namespace {
@@ -41,9 +43,49 @@ int32_t Claim(const MemoryStream* stream, int32_t mode, int64_t* budget, int32_t
     return int32_t(held);
 }
 
-void WriteAt(MemoryStream* stream, const RValue* value, int32_t depth)
+// The text is two hex digits a byte: the bytes written stay within half the string limit.
+constexpr uint64_t kMostWrittenBytes = STRING_MAX_BYTES / 2;
+
+// True when count more bytes keep the text within the limit; otherwise the
+// writer remembers the size it would have reached and writes nothing more.
+bool Room(DsTextWriter* writer, uint64_t count)
 {
+    if (writer->passedLimit)
+        return false;
+    const uint64_t reached = uint64_t(writer->stream.position) + count;
+    if (reached <= kMostWrittenBytes)
+        return true;
+    writer->passedLimit = reached;
+    return false;
+}
+
+// The bytes a value's own fields take after its kind (an array's elements apart).
+uint64_t FieldBytes(uint32_t kind, const RValue* value)
+{
+    switch (kind) {
+    case VALUE_REAL:
+    case VALUE_BOOL:
+    case VALUE_PTR:
+    case VALUE_INT64:
+    case VALUE_REF:
+        return 8;
+    case VALUE_STRING:
+        return 4 + strlen(RValue_Text(value));
+    case VALUE_ARRAY:
+    case VALUE_INT32:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+void WriteAt(DsTextWriter* writer, const RValue* value, int32_t depth)
+{
+    MemoryStream* stream = &writer->stream;
     const uint32_t kind = RValue_Kind(value);
+    // Checked before anything is written, so a long text is never copied.
+    if (!Room(writer, 4 + FieldBytes(kind, value)))
+        return;
     if (kind == VALUE_ARRAY && depth >= DS_MAX_NESTING) {
         g_pDebugConsole->Output("WriteValue: arrays nested deeper than %d levels are written as undefined\n",
                                 DS_MAX_NESTING);
@@ -64,7 +106,7 @@ void WriteAt(MemoryStream* stream, const RValue* value, int32_t depth)
         const int32_t length = array ? array->length : 0;
         MemoryStream_WriteInt32(stream, length);
         for (int32_t i = 0; i < length; ++i)
-            WriteAt(stream, &array->items[i], depth + 1);
+            WriteAt(writer, &array->items[i], depth + 1);
         break;
     }
     case VALUE_PTR:
@@ -232,9 +274,9 @@ void ReadAt(MemoryStream* stream, RValue* out, int32_t mode, int32_t depth, int6
 
 }  // namespace
 
-void WriteValue(MemoryStream* stream, const RValue* value)
+void WriteValue(DsTextWriter* writer, const RValue* value)
 {
-    WriteAt(stream, value, 0);
+    WriteAt(writer, value, 0);
 }
 
 void ReadValue(MemoryStream* stream, RValue* out, int32_t mode)
@@ -252,14 +294,24 @@ void DsTextReader_ReadValue(DsTextReader* reader, RValue* out)
 void DsTextWriter_Begin(DsTextWriter* writer, int32_t version)
 {
     MemoryStream_Init(&writer->stream, 0);
+    writer->passedLimit = 0;
     MemoryStream_WriteInt32(&writer->stream, version);
+}
+
+void DsTextWriter_WriteInt32(DsTextWriter* writer, int32_t value)
+{
+    if (Room(writer, 4))
+        MemoryStream_WriteInt32(&writer->stream, value);
 }
 
 char* DsTextWriter_Finish(DsTextWriter* writer)
 {
-    char* text;
-    MemoryStream_ToHex(&writer->stream, &text);
+    char* text = nullptr;
+    if (!writer->passedLimit)
+        MemoryStream_ToHex(&writer->stream, &text);
     MemoryStream_Free(&writer->stream);
+    if (writer->passedLimit)
+        String_CheckSize(2 * writer->passedLimit);
     return text;
 }
 

@@ -30,16 +30,21 @@ constexpr int32_t DS_VERSION_GRID = 601;
 // Arrays nested deeper than this are written as undefined and end a read.
 constexpr int32_t DS_MAX_NESTING = 128;
 
-void WriteValue(MemoryStream* stream, const RValue* value);
 // Frees out, then reads one value in the mode.
 void ReadValue(MemoryStream* stream, RValue* out, int32_t mode);
 
-// A write in progress: the stream with the version already written.
+// A write in progress: the stream with the version already written. Once
+// the text would pass the string limit nothing more is written, and the
+// size it would have reached is kept for the report.
 struct DsTextWriter {
     MemoryStream stream;
+    uint64_t passedLimit = 0;
 };
 void DsTextWriter_Begin(DsTextWriter* writer, int32_t version);
-// The hex text of what was written (the caller frees it); the stream is freed.
+void WriteValue(DsTextWriter* writer, const RValue* value);
+void DsTextWriter_WriteInt32(DsTextWriter* writer, int32_t value);
+// The hex text of what was written (the caller frees it); the stream is
+// freed. Null after the report when the text would pass the string limit.
 char* DsTextWriter_Finish(DsTextWriter* writer);
 
 // A read in progress: the decoded bytes, freed with the reader, and the value

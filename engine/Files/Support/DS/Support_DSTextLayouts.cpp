@@ -19,7 +19,7 @@ constexpr int32_t kCurrent = 2;
 void WriteValues(DsTextWriter* writer, const RValue* values, int32_t count)
 {
     for (int32_t i = 0; i < count; ++i)
-        WriteValue(&writer->stream, &values[i]);
+        WriteValue(writer, &values[i]);
 }
 
 // Reads count values into cells that hold nothing they own.
@@ -49,7 +49,7 @@ char* WriteCounted(const DsValues* values, int32_t count, int32_t firstVersion)
 {
     DsTextWriter writer;
     DsTextWriter_Begin(&writer, firstVersion + kCurrent);
-    MemoryStream_WriteInt32(&writer.stream, count);
+    DsTextWriter_WriteInt32(&writer, count);
     WriteValues(&writer, values->items, count);
     return DsTextWriter_Finish(&writer);
 }
@@ -84,9 +84,9 @@ void CDS_Queue::Write(char** out) const
 {
     DsTextWriter writer;
     DsTextWriter_Begin(&writer, DS_VERSION_QUEUE + kCurrent);
-    MemoryStream_WriteInt32(&writer.stream, end);
-    MemoryStream_WriteInt32(&writer.stream, head);
-    MemoryStream_WriteInt32(&writer.stream, capacity);
+    DsTextWriter_WriteInt32(&writer, end);
+    DsTextWriter_WriteInt32(&writer, head);
+    DsTextWriter_WriteInt32(&writer, capacity);
     WriteValues(&writer, items, capacity);
     *out = DsTextWriter_Finish(&writer);
 }
@@ -124,10 +124,10 @@ void CDS_Map::Write(char** out) const
 {
     DsTextWriter writer;
     DsTextWriter_Begin(&writer, DS_VERSION_MAP + kCurrent);
-    MemoryStream_WriteInt32(&writer.stream, count);
+    DsTextWriter_WriteInt32(&writer, count);
     ForEach([&writer](DsMapNode* node) {
-        WriteValue(&writer.stream, &node->key);
-        WriteValue(&writer.stream, &node->value);
+        WriteValue(&writer, &node->key);
+        WriteValue(&writer, &node->value);
     });
     *out = DsTextWriter_Finish(&writer);
 }
@@ -161,7 +161,7 @@ void CDS_Priority::Write(char** out) const
 {
     DsTextWriter writer;
     DsTextWriter_Begin(&writer, DS_VERSION_PRIORITY + kCurrent);
-    MemoryStream_WriteInt32(&writer.stream, count);
+    DsTextWriter_WriteInt32(&writer, count);
     WriteValues(&writer, priorities, count);
     WriteValues(&writer, values, count);
     *out = DsTextWriter_Finish(&writer);
@@ -186,12 +186,12 @@ void CDS_Grid::Write(char** out) const
 {
     DsTextWriter writer;
     DsTextWriter_Begin(&writer, DS_VERSION_GRID + kCurrent);
-    MemoryStream_WriteInt32(&writer.stream, width);
-    MemoryStream_WriteInt32(&writer.stream, height);
+    DsTextWriter_WriteInt32(&writer, width);
+    DsTextWriter_WriteInt32(&writer, height);
     if (cells) {
         for (int32_t x = 0; x < width; ++x) {
             for (int32_t y = 0; y < height; ++y)
-                WriteValue(&writer.stream, Cell(x, y));
+                WriteValue(&writer, Cell(x, y));
         }
     }
     *out = DsTextWriter_Finish(&writer);

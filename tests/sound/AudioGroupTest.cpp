@@ -54,6 +54,17 @@ protected:
         Start();
     }
 
+    // Group "music" loaded with an Ogg-in-memory sound, sound 1.
+    void LoadOggGroup()
+    {
+        ASSERT_TRUE(LoadGame({Sound("snd_main", 0, 0), Sound("snd_ogg", 102, 1, 1)}, {SmallWave(50)},
+                             {"audiogroup_default", "music"}));
+        Start();
+        WriteGroupFile(1, lxdata::BuildAudioGroupFile({SmallWave(30), ReadFixture("mono.ogg")}));
+        ASSERT_TRUE(AudioGroupSet_Load(1));
+        TickWhile(1, AUDIO_GROUP_LOADING);
+    }
+
     // Ticks until the group leaves the state, at most five seconds.
     void TickWhile(int32_t index, int32_t state)
     {
@@ -206,12 +217,7 @@ TEST_F(AudioGroupTest, UnloadingWaitsForTheGroupsVoices)
 // kept, as before their first load, and never from the freed file.
 TEST_F(AudioGroupTest, AnUnloadedGroupsSoundsNoLongerReadItsFile)
 {
-    ASSERT_TRUE(LoadGame({Sound("snd_main", 0, 0), Sound("snd_ogg", 102, 1, 1)}, {SmallWave(50)},
-                         {"audiogroup_default", "music"}));
-    Start();
-    WriteGroupFile(1, lxdata::BuildAudioGroupFile({SmallWave(30), ReadFixture("mono.ogg")}));
-    ASSERT_TRUE(AudioGroupSet_Load(1));
-    TickWhile(1, AUDIO_GROUP_LOADING);
+    ASSERT_NO_FATAL_FAILURE(LoadOggGroup());
     ASSERT_TRUE(AudioGroupSet_Unload(1));
     TickWhile(1, AUDIO_GROUP_UNLOADING);
     ASSERT_EQ(AudioGroupSet_Get(1)->state, AUDIO_GROUP_UNLOADED);
@@ -233,12 +239,7 @@ TEST_F(AudioGroupTest, AnUnloadedGroupsSoundsNoLongerReadItsFile)
 // the unload stops it and frees the file only once its decoder has closed.
 TEST_F(AudioGroupTest, AnUnloadWaitsForTheSyncGroupsReadingItsFile)
 {
-    ASSERT_TRUE(LoadGame({Sound("snd_main", 0, 0), Sound("snd_ogg", 102, 1, 1)}, {SmallWave(50)},
-                         {"audiogroup_default", "music"}));
-    Start();
-    WriteGroupFile(1, lxdata::BuildAudioGroupFile({SmallWave(30), ReadFixture("mono.ogg")}));
-    ASSERT_TRUE(AudioGroupSet_Load(1));
-    TickWhile(1, AUDIO_GROUP_LOADING);
+    ASSERT_NO_FATAL_FAILURE(LoadOggGroup());
     const int32_t sync = Audio_CreateSyncGroup(true);
     ASSERT_GE(sync, 0);
     ASSERT_EQ(Audio_PlayInSyncGroup(sync, 1), 0);

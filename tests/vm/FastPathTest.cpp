@@ -3042,6 +3042,212 @@ const TwinCase kCases[] = {
         ret.v
     )",
      "real 28"},
+    {"two variables combined into a local: reals, strings, an int64 and a bool, over an array two locals hold", R"(
+        call @@NewLXLArray@@ 0
+        pop.v.v -7 1
+        push.d 5
+        conv.d.v
+        push.i 0
+        pop.v.v -7 1 idx
+        pushl 1
+        pop.v.v -7 2
+        push.d 2
+        conv.d.v
+        push.d 3
+        conv.d.v
+        mul.v.v
+        pop.v.v -7 3
+        push.s "ab"
+        conv.s.v
+        push.s "c"
+        conv.s.v
+        add.v.v
+        pop.v.v -7 4
+        push.l 7
+        conv.l.v
+        push.d 0.5
+        conv.d.v
+        add.v.v
+        pop.v.v -7 5
+        push.b 1
+        conv.b.v
+        push.d 2
+        conv.d.v
+        mul.v.v
+        pop.v.v -7 6
+        push.s "9"
+        conv.s.v
+        push.d 4
+        conv.d.v
+        sub.v.v
+        pop.v.v -7 7
+        push.d 4
+        conv.d.v
+        push.d 1
+        conv.d.v
+        sub.v.v
+        pop.v.v -7 1
+        pushl 1
+        pushl 3
+        push.d 10
+        mul.d.v
+        add.v.v
+        pushl 5
+        push.d 100
+        mul.d.v
+        add.v.v
+        pushl 6
+        push.d 10000
+        mul.d.v
+        add.v.v
+        pushl 7
+        push.d 100000
+        mul.d.v
+        add.v.v
+        pushl 2
+        call array_length 1
+        push.d 1000000
+        mul.d.v
+        add.v.v
+        pushl 4
+        call string_length 1
+        push.d 10000000
+        mul.d.v
+        add.v.v
+        ret.v
+    )",
+     "real 31520813"},
+    {"two variables combined into a local over an array two locals hold, from another owner", R"(
+        call @@NewLXLArray@@ 0
+        pop.v.v -7 1
+        push.d 5
+        conv.d.v
+        push.i 0
+        pop.v.v -7 1 idx
+        pushl 1
+        pop.v.v -7 2
+        pushi 7
+        setowner
+        push.d 4
+        conv.d.v
+        push.d 1
+        conv.d.v
+        add.v.v
+        pop.v.v -7 2
+        push.i 0
+        push.v -7 1 idx
+        pushl 2
+        push.d 10
+        mul.d.v
+        add.v.v
+        ret.v
+    )",
+     "real 55"},
+    {"undefined combined into a local is left to the handler", R"(
+        pop.v.u -12 100001
+        pushl 100001
+        push.d 1
+        conv.d.v
+        add.v.v
+        pop.v.v -7 1
+        pushl 1
+        ret.v
+    )",
+     "error DoAdd :2: undefined value"},
+    {"reals taken modulo and divided by int32 constants through locals: negative, minus one, fractions", R"(
+        push.d -7.5
+        conv.d.v
+        pop.v.v -7 1
+        push.d -17
+        conv.d.v
+        pop.v.v -7 3
+        pushl 3
+        pushi -1
+        rem.i.v
+        pop.v.v -7 4
+        pushl 4
+        pushl 3
+        pushi -5
+        mod.i.v
+        add.v.v
+        pushl 1
+        pushi -2
+        mod.i.v
+        push.d 100
+        mul.d.v
+        add.v.v
+        push.d 9.9
+        conv.d.v
+        pushi -4
+        rem.i.v
+        push.d 1000
+        mul.d.v
+        add.v.v
+        pushl 1
+        pushi 4
+        rem.i.v
+        push.d 10000
+        mul.d.v
+        add.v.v
+        ret.v
+    )",
+     "real -12135"},
+    {"reals past the exact range, infinite and negative zero taken modulo and divided by int32 constants", R"(
+        push.d 1152921504606846976
+        conv.d.v
+        pop.v.v -7 1
+        push.d -0
+        conv.d.v
+        pop.v.v -7 2
+        push.d 1e300
+        conv.d.v
+        push.d 1e300
+        mul.d.v
+        pop.v.v -7 3
+        pushl 1
+        pushi 7
+        mod.i.v
+        pushl 1
+        pushi -1024
+        rem.i.v
+        pushl 1
+        push.d -1024
+        div.d.v
+        sub.v.v
+        add.v.v
+        push.d 1
+        conv.d.v
+        pushl 2
+        pushi 3
+        mod.i.v
+        div.v.v
+        push.d 0
+        set.d.v 1
+        conv.b.v
+        push.d 10
+        mul.d.v
+        add.v.v
+        pushl 3
+        pushi 3
+        mod.i.v
+        pop.v.v -7 4
+        pushl 4
+        pushl 4
+        set.v.v 3
+        conv.b.v
+        push.d 100
+        mul.d.v
+        add.v.v
+        push.d -1152921504606846976
+        conv.d.v
+        pushi 10
+        mod.i.v
+        push.d 1000
+        mul.d.v
+        add.v.v
+        ret.v
+    )",
+     "real -5989"},
     {"string and number builtins called between the forms", R"(
         push.s "abcdef"
         conv.s.v

@@ -319,6 +319,10 @@ RValue* VMFast_RowForWrite(RValue* slot, int32_t at)
 // A set local's copy onto the stack.
 [[gnu::always_inline]] inline void VMFast_PushLocal(uint8_t* place, const RValue* slot)
 {
+    if (!RValue_Owns(slot)) {
+        *VM_Value(place) = *slot;
+        return;
+    }
     if (RValue_Kind(slot) == VALUE_OBJECT) {
         // The copy of an object: its barrier from the root stack's top, which
         // has nothing to do without a collector or a top.
@@ -501,6 +505,34 @@ void VMFast_FillCallCache(VMCallCache* entry, CScript* script)
     return VMFast_Divide(opcode, a, b, out);
 }
 
+// VMFast_Binary with a whole divisor, a pushi's: of the divisor's checks
+// only that for zero is left, and mod of a whole real divides as integers
+// without the divisor's test.
+[[gnu::always_inline]] inline bool VMFast_ShortBinary(uint32_t opcode, double a, int32_t c, double* out)
+{
+    if (opcode != OP_REM && opcode != OP_MOD) {
+        *out = opcode == OP_DIV ? a / double(c) : VMFast_Arith(opcode, a, double(c));
+        return true;
+    }
+    if (c == 0)
+        return false;
+    if (opcode == OP_REM) {
+        if (!(std::fabs(a) < 9223372036854775808.0))
+            return false;
+        *out = double(int64_t(a) / c);
+        return true;
+    }
+    constexpr double kExact = 9007199254740992.0;
+    const auto whole = std::fabs(a) < kExact ? int64_t(a) : 0;
+    if (double(whole) != a) {
+        *out = std::fmod(a, double(c));
+        return true;
+    }
+    const int64_t r = whole % c;
+    *out = r == 0 ? std::copysign(0.0, a) : double(r);
+    return true;
+}
+
 // One side of a mixed pair as the handlers resolve it: a variable holding a
 // real, a double or an int32, each a real; false for a variable holding
 // anything else.
@@ -515,6 +547,17 @@ void VMFast_FillCallCache(VMCallCache* entry, CScript* script)
 [[gnu::always_inline]] inline int32_t VMFast_OperandWidth(uint32_t type)
 {
     return type == VT_VAR ? 16 : type == VT_DOUBLE ? 8 : 4;
+}
+
+// Counts a branch a form takes or passes by; false for the one that
+// drains the messages, every 4096th, which the handler counts.
+[[gnu::always_inline]] inline bool VMFast_CountBranch()
+{
+    const uint32_t count = uint32_t(g_VMBranchCount) + 1;
+    if ((count & 0xFFF) == 0)
+        return false;
+    g_VMBranchCount = int32_t(count);
+    return true;
 }
 
 // The typed comparison of two reals; false when the difference is not a
@@ -540,13 +583,13 @@ constexpr uint8_t kVMFastOpLength[] = {0,  12, 8,  4,  4,  4,  8,  8,  8, 4,  4,
                                        28, 32, 28, 4,  8,  8,  8,  8,  8, 4,  28, 24, 4,  16, 8,  20, 20, 12, 4,
                                        20, 40, 32, 36, 44, 28, 28, 28, 4, 4,  8,  8,  4,  24, 20, 24, 16, 36, 8,
                                        8,  8,  4,  4,  4,  8,  4,  4,  4, 4,  16, 8,  16, 16, 12, 8,  20, 20, 12,
-                                       12, 12, 24, 16, 24, 28, 16, 28, 8, 12, 24, 16, 16, 16, 20, 24, 8,  20};
+                                       12, 12, 24, 16, 24, 28, 16, 28, 8, 12, 24, 16, 16, 16, 20, 24, 8,  20, 12};
 static_assert(sizeof(kVMFastOpLength) == FASTOP_COUNT);
 // Instructions each form stands for.
 constexpr uint8_t kVMFastOpCount[] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 4, 4, 4, 1, 1,
                                       1, 1, 1, 1, 1, 4, 3, 1, 2, 1, 3, 3, 2, 2, 3, 6, 4, 5, 6, 4, 4, 4, 1, 1,
                                       1, 1, 1, 4, 3, 3, 3, 6, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 3, 2, 2,
-                                      2, 3, 3, 2, 2, 2, 4, 2, 3, 4, 3, 4, 2, 2, 3, 3, 2, 2, 3, 4, 1, 3};
+                                      2, 3, 3, 2, 2, 2, 4, 2, 3, 4, 3, 4, 2, 2, 3, 3, 2, 2, 3, 4, 1, 3, 2};
 static_assert(sizeof(kVMFastOpCount) == FASTOP_COUNT);
 constexpr int32_t VM_FastOpCount(uint8_t op)
 {
@@ -961,6 +1004,8 @@ VMFastOp JoinedForm(const JoinSlice& s)
     }
     if (s.count >= 2 && s.op[0] == FASTOP_ARITH_VV && s.op[1] == FASTOP_RET_V)
         return FASTOP_ARITH_RETURN;
+    if (s.count >= 2 && s.op[0] == FASTOP_ARITH_VV && s.op[1] == FASTOP_POP_LOCAL)
+        return FASTOP_ARITH_STORE;
     if (s.count >= 2 && IsSet(s.op[0]) && IsBranchOnOutcome(s.op[1]))
         return FASTOP_SET_BRANCH;
     if (s.count >= 2 && s.op[0] == FASTOP_CONV_V_B && IsBranchOnOutcome(s.op[1]))
@@ -1098,6 +1143,7 @@ VMFAST_FIELD_BY_FIELD uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
         &&localsShortOp,
         &&pushLocalRow,
         &&rowAtLocal,
+        &&arithStore,
     };
     static_assert(sizeof(kForms) / sizeof(kForms[0]) == FASTOP_COUNT);
     const VMBuffer* running = state->frame->buffer;
@@ -1283,8 +1329,12 @@ setVD:
     VMFAST_STEP(FASTOP_SET_VD);
 branch:
     VMFAST_FETCH();
-    taken = true;
-    goto countBranch;
+    // The handler takes the branch that drains the messages.
+    if (!VMFast_CountBranch())
+        goto stop;
+    pc += VM_BranchBytes(word);
+    index = targets[index];
+    VMFAST_DISPATCH();
 branchTrue:
     VMFAST_FETCH();
     taken = VM_Load<int32_t>(sp) != 0;
@@ -1294,11 +1344,9 @@ branchFalse:
     taken = VM_Load<int32_t>(sp) == 0;
 countBranch:
     // The handler takes the branch that drains the messages.
-    if ((g_VMBranchCount & 0xFFF) == 0xFFF)
+    if (!VMFast_CountBranch())
         goto stop;
-    ++g_VMBranchCount;
-    if (ops[index] != FASTOP_B)
-        sp += 4;
+    sp += 4;
     if (!taken)
         VMFAST_STEP(FASTOP_BT);
     pc += VM_BranchBytes(word);
@@ -1311,9 +1359,8 @@ localCompareBranch : {
     const uint32_t branchWord = VM_Load<uint32_t>(code + pc + 24);
     if (!slot || !VMFast_Real(reinterpret_cast<const uint8_t*>(slot), &a) ||
         !VMFast_Compare(VM_Mode(VM_Load<uint32_t>(code + pc + 20)), a, VM_Load<double>(code + pc + 12), &outcome) ||
-        (g_VMBranchCount & 0xFFF) == 0xFFF)
+        !VMFast_CountBranch())
         goto pushLocal;
-    ++g_VMBranchCount;
     if (outcome != (VM_Opcode(branchWord) == OP_BT))
         VMFAST_STEP(FASTOP_LOCAL_COMPARE_BRANCH);
     pc += 24 + VM_BranchBytes(branchWord);
@@ -1505,10 +1552,9 @@ argumentCompareBranch : {
     const uint32_t branchWord = VM_Load<uint32_t>(code + pc + 24);
     if (!argument || !VMFast_Real(reinterpret_cast<const uint8_t*>(argument), &a) ||
         !VMFast_Compare(VM_Mode(VM_Load<uint32_t>(code + pc + 20)), a, VM_Load<double>(code + pc + 12), &outcome) ||
-        (g_VMBranchCount & 0xFFF) == 0xFFF)
+        !VMFast_CountBranch())
         goto pushArgument;
     VMFast_ReadDone();
-    ++g_VMBranchCount;
     if (outcome != (VM_Opcode(branchWord) == OP_BT))
         VMFAST_STEP(FASTOP_ARGUMENT_COMPARE_BRANCH);
     pc += 24 + VM_BranchBytes(branchWord);
@@ -1523,10 +1569,9 @@ argumentCompareReturn : {
     const uint32_t branchWord = VM_Load<uint32_t>(code + pc + 24);
     if (!argument || !VMFast_Real(reinterpret_cast<const uint8_t*>(argument), &a) ||
         !VMFast_Compare(VM_Mode(VM_Load<uint32_t>(code + pc + 20)), a, VM_Load<double>(code + pc + 12), &outcome) ||
-        (g_VMBranchCount & 0xFFF) == 0xFFF)
+        !VMFast_CountBranch())
         goto pushArgument;
     VMFast_ReadDone();
-    ++g_VMBranchCount;
     if (outcome != (VM_Opcode(branchWord) == OP_BT)) {
         pc += 28;
         index += 4;
@@ -1928,10 +1973,8 @@ localsCompareBranch : {
     const uint32_t branchWord = VM_Load<uint32_t>(code + pc + 20);
     if (!left || !right || !VMFast_Real(reinterpret_cast<const uint8_t*>(left), &a) ||
         !VMFast_Real(reinterpret_cast<const uint8_t*>(right), &b) ||
-        !VMFast_Compare(VM_Mode(VM_Load<uint32_t>(code + pc + 16)), a, b, &outcome) ||
-        (g_VMBranchCount & 0xFFF) == 0xFFF)
+        !VMFast_Compare(VM_Mode(VM_Load<uint32_t>(code + pc + 16)), a, b, &outcome) || !VMFast_CountBranch())
         goto pushLocal;
-    ++g_VMBranchCount;
     if (outcome != (VM_Opcode(branchWord) == OP_BT))
         VMFAST_STEP(FASTOP_LOCALS_COMPARE_BRANCH);
     pc += 20 + VM_BranchBytes(branchWord);
@@ -1966,8 +2009,8 @@ localShortOp : {
     // pushl X; pushi C; add, sub, mul, div, rem or mod.i.v.
     const RValue* slot = VMFast_LocalSlot(state, operand);
     if (!slot || !VMFast_Real(reinterpret_cast<const uint8_t*>(slot), &a) ||
-        !VMFast_Binary(VM_Opcode(VM_Load<uint32_t>(code + pc + 12)), a,
-                       double(VM_Short(VM_Load<uint32_t>(code + pc + 8))), &a))
+        !VMFast_ShortBinary(VM_Opcode(VM_Load<uint32_t>(code + pc + 12)), a, VM_Short(VM_Load<uint32_t>(code + pc + 8)),
+                            &a))
         goto pushLocal;
     sp -= 16;
     RValue_SetReal(VM_Value(sp), a);
@@ -1979,8 +2022,8 @@ localShortOpStore : {
     const RValue* slot = VMFast_LocalSlot(state, operand);
     RValue* target = VMFast_LocalSlot(state, code + pc + 20);
     if (!slot || !VMFast_Overwritable(target) || !VMFast_Real(reinterpret_cast<const uint8_t*>(slot), &a) ||
-        !VMFast_Binary(VM_Opcode(VM_Load<uint32_t>(code + pc + 12)), a,
-                       double(VM_Short(VM_Load<uint32_t>(code + pc + 8))), &a))
+        !VMFast_ShortBinary(VM_Opcode(VM_Load<uint32_t>(code + pc + 12)), a, VM_Short(VM_Load<uint32_t>(code + pc + 8)),
+                            &a))
         goto pushLocal;
     RValue_SetReal(target, a);
     VMFAST_STEP(FASTOP_LOCAL_SHORT_OP_STORE);
@@ -2048,10 +2091,8 @@ localSetBranch : {
     const RValue* slot = VMFast_LocalSlot(state, operand);
     const uint32_t branchWord = VM_Load<uint32_t>(code + pc + 12);
     if (!slot || !VMFast_Real(reinterpret_cast<const uint8_t*>(slot), &b) || !VMFast_Real(sp, &a) ||
-        !VMFast_Compare(VM_Mode(VM_Load<uint32_t>(code + pc + 8)), a, b, &outcome) ||
-        (g_VMBranchCount & 0xFFF) == 0xFFF)
+        !VMFast_Compare(VM_Mode(VM_Load<uint32_t>(code + pc + 8)), a, b, &outcome) || !VMFast_CountBranch())
         goto pushLocal;
-    ++g_VMBranchCount;
     sp += 16;
     if (outcome != (VM_Opcode(branchWord) == OP_BT))
         VMFAST_STEP(FASTOP_LOCAL_SET_BRANCH);
@@ -2093,9 +2134,8 @@ boolBranch : {
     VMFAST_FETCH();
     // conv.v.b; bt or bf: the variable on top read as the conversion reads it.
     const uint32_t branchWord = VM_Load<uint32_t>(code + pc + 4);
-    if (!VMFast_Truth(VM_Value(sp), &outcome) || (g_VMBranchCount & 0xFFF) == 0xFFF)
+    if (!VMFast_Truth(VM_Value(sp), &outcome) || !VMFast_CountBranch())
         goto convVB;
-    ++g_VMBranchCount;
     sp += 16;
     if (outcome != (VM_Opcode(branchWord) == OP_BT))
         VMFAST_STEP(FASTOP_BOOL_BRANCH);
@@ -2133,11 +2173,9 @@ argumentSetBranch : {
     const RValue* argument = VMFast_Argument(state, operand);
     const uint32_t branchWord = VM_Load<uint32_t>(code + pc + 12);
     if (!argument || !VMFast_Real(reinterpret_cast<const uint8_t*>(argument), &b) || !VMFast_Real(sp, &a) ||
-        !VMFast_Compare(VM_Mode(VM_Load<uint32_t>(code + pc + 8)), a, b, &outcome) ||
-        (g_VMBranchCount & 0xFFF) == 0xFFF)
+        !VMFast_Compare(VM_Mode(VM_Load<uint32_t>(code + pc + 8)), a, b, &outcome) || !VMFast_CountBranch())
         goto pushArgument;
     VMFast_ReadDone();
-    ++g_VMBranchCount;
     sp += 16;
     if (outcome != (VM_Opcode(branchWord) == OP_BT))
         VMFAST_STEP(FASTOP_ARGUMENT_SET_BRANCH);
@@ -2186,8 +2224,8 @@ localsShortOp : {
     const RValue* second = VMFast_LocalSlot(state, code + pc + 12);
     if (!slot || RValue_Kind(slot) == VALUE_UNSET || !second ||
         !VMFast_Real(reinterpret_cast<const uint8_t*>(second), &a) ||
-        !VMFast_Binary(VM_Opcode(VM_Load<uint32_t>(code + pc + 20)), a,
-                       double(VM_Short(VM_Load<uint32_t>(code + pc + 16))), &a))
+        !VMFast_ShortBinary(VM_Opcode(VM_Load<uint32_t>(code + pc + 20)), a,
+                            VM_Short(VM_Load<uint32_t>(code + pc + 16)), &a))
         goto pushLocal;
     VMFast_PushLocal(sp - 16, slot);
     sp -= 32;
@@ -2204,8 +2242,7 @@ constantOp:
     VMFAST_STEP(FASTOP_CONSTANT_OP);
 shortOp:
     VMFAST_FETCH();
-    if (!VMFast_Real(sp, &a) ||
-        !VMFast_Binary(VM_Opcode(VM_Load<uint32_t>(code + pc + 4)), a, double(VM_Short(word)), &a))
+    if (!VMFast_Real(sp, &a) || !VMFast_ShortBinary(VM_Opcode(VM_Load<uint32_t>(code + pc + 4)), a, VM_Short(word), &a))
         goto pushShort;
     RValue_SetReal(VM_Value(sp), a);
     VMFAST_STEP(FASTOP_SHORT_OP);
@@ -2236,9 +2273,8 @@ setBranch : {
     const int32_t below = VMFast_OperandWidth(VM_Type2(word));
     const uint32_t branchWord = VM_Load<uint32_t>(code + pc + 4);
     if (!VMFast_Operand(VM_Type1(word), sp, &b) || !VMFast_Operand(VM_Type2(word), sp + top, &a) ||
-        !VMFast_Compare(VM_Mode(word), a, b, &outcome) || (g_VMBranchCount & 0xFFF) == 0xFFF)
+        !VMFast_Compare(VM_Mode(word), a, b, &outcome) || !VMFast_CountBranch())
         goto* kForms[VM_FastOpOf(word, operand)];
-    ++g_VMBranchCount;
     sp += top + below;
     if (outcome != (VM_Opcode(branchWord) == OP_BT))
         VMFAST_STEP(FASTOP_SET_BRANCH);
@@ -2252,9 +2288,8 @@ constantCompareBranch : {
     const uint32_t branchWord = VM_Load<uint32_t>(code + pc + 16);
     if (!VMFast_Real(sp, &a) ||
         !VMFast_Compare(VM_Mode(VM_Load<uint32_t>(code + pc + 12)), a, VM_Load<double>(operand), &outcome) ||
-        (g_VMBranchCount & 0xFFF) == 0xFFF)
+        !VMFast_CountBranch())
         goto push8;
-    ++g_VMBranchCount;
     sp += 16;
     if (outcome != (VM_Opcode(branchWord) == OP_BT))
         VMFAST_STEP(FASTOP_CONSTANT_COMPARE_BRANCH);
@@ -2395,6 +2430,17 @@ rowAtLocal : {
     VMFast_PushCellReference(sp, cell);
     VMFast_ReadDone();
     VMFAST_STEP(FASTOP_ROW_AT_LOCAL);
+}
+arithStore : {
+    VMFAST_FETCH();
+    // add, sub or mul.v.v; pop.v.v -7 X: the two reals' result into a local
+    // that owns and points at nothing.
+    RValue* target = VMFast_LocalSlot(state, code + pc + 8);
+    if (!VMFast_Overwritable(target) || !VMFast_Real(sp + 16, &a) || !VMFast_Real(sp, &b))
+        goto arithVV;
+    RValue_SetReal(target, VMFast_Arith(VM_Opcode(word), a, b));
+    sp += 32;
+    VMFAST_STEP(FASTOP_ARITH_STORE);
 }
 stop:
     state->frame->pc = pc;

@@ -203,6 +203,9 @@ enum VMFastOp : uint8_t {
     FASTOP_PUSH_LOCAL_ROW,
     // and pushl X; conv.v.i before it: the row at a real local's value.
     FASTOP_ROW_AT_LOCAL,
+    // add, sub or mul.v.v; pop.v.v into a local without an index: two reals
+    // combined into the local.
+    FASTOP_ARITH_STORE,
     FASTOP_COUNT
 };
 

@@ -3475,6 +3475,33 @@ TEST_F(FastPathTest, EveryCompareKindDecidesAlikeAroundTheEpsilon)
     }
 }
 
+// The same kinds before a bt and a bf, through the joined forms that
+// compare a local with a constant or a local, a variable with a constant
+// and two variables: each branches where the handlers do.
+TEST_F(FastPathTest, EveryCompareKindBranchesAlikeAroundTheEpsilon)
+{
+    const std::string locals = "push.d 2\nconv.d.v\npop.v.v -7 1\n";
+    const std::string ends = "push.d 0\nconv.d.v\nret.v\ngoes:\npush.d 1\nconv.d.v\nret.v";
+    for (const char* right : {"2.1", "2.000001", "1.9"}) {
+        const std::string constant = "push.d " + std::string(right) + "\n";
+        const std::string tests[] = {
+            locals + "pushl 1\n" + constant + "set.d.v ",
+            locals + constant + "conv.d.v\npop.v.v -7 2\npushl 1\npushl 2\nset.v.v ",
+            "push.d 2\nconv.d.v\n" + constant + "set.d.v ",
+            "push.d 2\nconv.d.v\n" + constant + "conv.d.v\nset.v.v ",
+        };
+        for (const std::string& test : tests) {
+            for (int kind = 1; kind <= 6; ++kind) {
+                for (const char* branch : {"bt", "bf"}) {
+                    const std::string program = test + std::to_string(kind) + "\n" + branch + " goes\n" + ends;
+                    const std::string fast = Outcome(program.c_str(), Loop::Fast);
+                    EXPECT_EQ(Outcome(program.c_str(), Loop::Generic), fast) << program;
+                }
+            }
+        }
+    }
+}
+
 // While managed instances are read-only a store that fails gives the reason.
 TEST_F(FastPathTest, AFailedStoreWhileManagedInstancesAreReadOnlyGivesTheReason)
 {

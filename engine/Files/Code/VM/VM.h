@@ -64,9 +64,11 @@ public:
     // A call cache for each instruction, where the code has a call the fast
     // loop runs; null otherwise. Shared like the handler array.
     VMCallCache* callCache = nullptr;
-    // Each instruction's guess at the map slot of the member it reads or
-    // stores, shared like the forms; a guess is checked before it is used.
-    int32_t* memberHints = nullptr;
+    // A word for each instruction's form, shared like the forms: a member
+    // read's or store's guess at the member's map slot, checked before it
+    // is used; for a set before a bt or bf, the places of the difference at
+    // which the branch goes.
+    int32_t* formHints = nullptr;
     // The instruction number each b, bt and bf goes to (the end's number for
     // the code's end), shared like the forms: a taken branch finds its target
     // without the index map.

@@ -73,7 +73,7 @@ void BuildTables(VMBuffer* buffer)
         at += VM_InstructionLength(VM_Load<uint32_t>(buffer->code + at));
     buffer->handlers = static_cast<VMHandler*>(LX_ALLOC(sizeof(VMHandler) * (uint64_t(count) + 1), true));
     buffer->fastOps = static_cast<uint8_t*>(LX_ALLOC(uint64_t(count) + 1, true));
-    buffer->memberHints = static_cast<int32_t*>(LX_ALLOC(sizeof(int32_t) * (uint64_t(count) + 1), true));
+    buffer->formHints = static_cast<int32_t*>(LX_ALLOC(sizeof(int32_t) * (uint64_t(count) + 1), true));
     const int32_t words = buffer->size / 4;
     buffer->indexMap = static_cast<int32_t*>(LX_ALLOC(sizeof(int32_t) * (uint64_t(words) + 1), false));
     buffer->handlerDepth = static_cast<int32_t*>(LX_ALLOC(sizeof(int32_t) * (uint64_t(words) + 1), false));
@@ -122,7 +122,7 @@ VMBuffer::~VMBuffer()
     if (IsRegistered(this)) {
         MemoryManager_Free(handlers);
         MemoryManager_Free(fastOps);
-        MemoryManager_Free(memberHints);
+        MemoryManager_Free(formHints);
         MemoryManager_Free(branchTargets);
         MemoryManager_Free(indexMap);
         MemoryManager_Free(handlerDepth);
@@ -145,7 +145,7 @@ bool VMBuffer_Prepare(VMBuffer* buffer)
         VMBuffer* owner = shared->value;
         buffer->handlers = owner->handlers;
         buffer->fastOps = owner->fastOps;
-        buffer->memberHints = owner->memberHints;
+        buffer->formHints = owner->formHints;
         buffer->branchTargets = owner->branchTargets;
         buffer->indexMap = owner->indexMap;
         buffer->handlerDepth = owner->handlerDepth;

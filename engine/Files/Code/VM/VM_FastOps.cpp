@@ -179,7 +179,10 @@ RValue* VMFast_MemberCellForStore(VXObjectBase* object, const uint8_t* operand, 
 // at nothing.
 [[gnu::always_inline]] inline bool VMFast_Overwritable(const RValue* target)
 {
-    return target && (VMFast_Plain(target) || RValue_Kind(target) == VALUE_UNSET);
+    // The kinds are below 32 but for unset, whose low bits name no kind here.
+    constexpr uint32_t kHolding = KIND_OWNING_MASK | 1u << VALUE_PTR;
+    static_assert((VALUE_UNSET & 31) > VALUE_REF);
+    return target && !((kHolding >> (target->kind & 31)) & 1);
 }
 
 // A value read as conv.v.b reads it, numbers and bools by their value and
@@ -560,20 +563,42 @@ void VMFast_FillCallCache(VMCallCache* entry, CScript* script)
     return true;
 }
 
-// The typed comparison of two reals; false when the difference is not a
-// number, which the handler settles. The epsilon is positive, so a
-// difference lies below the band, within it or above it, and each kind's
-// nibble holds its outcome for those three: a shift in place of a jump.
-[[gnu::always_inline]] inline bool VMFast_Compare(uint32_t kind, double a, double b, bool* outcome)
+// The epsilon is positive, so the difference of two reals lies below the
+// band, within it or above it: its place, 0, 1 or 2. Each comparison kind's
+// nibble holds its outcome for the three places (kinds 1 to 6, the only
+// ones bound to a form: <, <=, ==, !=, >=, >).
+constexpr uint32_t kVMFastOutcomes = 0x44652314u;
+
+// The place of a - b; false when the difference is not a number, which the
+// handler settles.
+[[gnu::always_inline]] inline bool VMFast_Place(double a, double b, uint32_t* place)
 {
     const double d = a - b;
     if (std::isnan(d))
         return false;
     const double e = g_MathEpsilon;
-    // Kinds 1 to 6, the only ones bound to a form: <, <=, ==, !=, >=, >.
-    constexpr uint32_t kOutcomes = 0x44652314u;
-    const uint32_t place = 1 + uint32_t(d > e) - uint32_t(d < -e);
-    *outcome = (kOutcomes >> ((kind & 7) * 4 + place)) & 1;
+    *place = 1 + uint32_t(d > e) - uint32_t(d < -e);
+    return true;
+}
+
+// The typed comparison of two reals: a shift in place of a jump.
+[[gnu::always_inline]] inline bool VMFast_Compare(uint32_t kind, double a, double b, bool* outcome)
+{
+    uint32_t place;
+    if (!VMFast_Place(a, b, &place))
+        return false;
+    *outcome = (kVMFastOutcomes >> ((kind & 7) * 4 + place)) & 1;
+    return true;
+}
+
+// Whether the bt or bf after a comparison of two reals goes, by the places
+// at which it goes, bound with the form.
+[[gnu::always_inline]] inline bool VMFast_Branches(int32_t places, double a, double b, bool* taken)
+{
+    uint32_t place;
+    if (!VMFast_Place(a, b, &place))
+        return false;
+    *taken = (uint32_t(places) >> place) & 1;
     return true;
 }
 
@@ -1015,6 +1040,25 @@ VMFastOp JoinedForm(const JoinSlice& s)
     return s.count >= 2 && IsTwoOperandOp(s.op[0]) && s.op[1] == FASTOP_POP_LOCAL ? FASTOP_OP_STORE : FASTOP_NONE;
 }
 
+// The places at which a set of kinds 1 to 6 and the bt or bf after it
+// branch, as bits 0 to 2.
+int32_t BranchPlaces(uint32_t setWord, uint32_t branchWord)
+{
+    const uint32_t onTrue = VM_Opcode(branchWord) == OP_BT ? 1 : 0;
+    int32_t places = 0;
+    for (uint32_t place = 0; place < 3; ++place) {
+        if (((kVMFastOutcomes >> (VM_Mode(setWord) * 4 + place)) & 1) == onTrue)
+            places |= 1 << place;
+    }
+    return places;
+}
+
+bool IsBranchedSet(uint32_t word, uint32_t next)
+{
+    return VM_Opcode(word) == OP_SET && VM_Mode(word) >= 1 && VM_Mode(word) <= 6 &&
+        (VM_Opcode(next) == OP_BT || VM_Opcode(next) == OP_BF);
+}
+
 }  // namespace
 
 void VM_FastJoin(const VMBuffer* buffer, uint8_t* ops)
@@ -1033,6 +1077,9 @@ void VM_FastJoin(const VMBuffer* buffer, uint8_t* ops)
         const VMFastOp joined = JoinedForm(slice);
         if (joined != FASTOP_NONE)
             ops[n] = joined;
+        const uint32_t word = VM_Load<uint32_t>(slice.at[0]);
+        if (slice.count >= 2 && IsBranchedSet(word, VM_Load<uint32_t>(slice.at[1])))
+            buffer->formHints[n] = BranchPlaces(word, VM_Load<uint32_t>(slice.at[1]));
     }
 }
 
@@ -1149,7 +1196,7 @@ VMFAST_FIELD_BY_FIELD uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
     const VMBuffer* running = state->frame->buffer;
     const uint8_t* ops = running->fastOps;
     const int32_t* targets = running->branchTargets;
-    int32_t* hints = running->memberHints;
+    int32_t* hints = running->formHints;
     const uint8_t* code = running->code;
     if (!ops || !g_VMFastPaths || running->maxDepth < 0)
         return sp;
@@ -1182,7 +1229,7 @@ VMFAST_FIELD_BY_FIELD uint8_t* VMFast_Run(VMState* state, uint8_t* sp)
         running = state->frame->buffer;                                                                                \
         ops = running->fastOps;                                                                                        \
         targets = running->branchTargets;                                                                              \
-        hints = running->memberHints;                                                                                  \
+        hints = running->formHints;                                                                                    \
         code = running->code;                                                                                          \
     } while (0)
 // Goes on in the code the state now runs, after a call.
@@ -1356,14 +1403,12 @@ localCompareBranch : {
     VMFAST_FETCH();
     // pushl X; push.d C; set.d.v K; bt or bf.
     const RValue* slot = VMFast_LocalSlot(state, operand);
-    const uint32_t branchWord = VM_Load<uint32_t>(code + pc + 24);
     if (!slot || !VMFast_Real(reinterpret_cast<const uint8_t*>(slot), &a) ||
-        !VMFast_Compare(VM_Mode(VM_Load<uint32_t>(code + pc + 20)), a, VM_Load<double>(code + pc + 12), &outcome) ||
-        !VMFast_CountBranch())
+        !VMFast_Branches(hints[index + 2], a, VM_Load<double>(code + pc + 12), &taken) || !VMFast_CountBranch())
         goto pushLocal;
-    if (outcome != (VM_Opcode(branchWord) == OP_BT))
+    if (!taken)
         VMFAST_STEP(FASTOP_LOCAL_COMPARE_BRANCH);
-    pc += 24 + VM_BranchBytes(branchWord);
+    pc += 24 + VM_BranchBytes(VM_Load<uint32_t>(code + pc + 24));
     index = targets[index + 3];
     VMFAST_DISPATCH();
 }
@@ -1486,7 +1531,7 @@ callScript : {
         running = callee;
         ops = callee->fastOps;
         targets = callee->branchTargets;
-        hints = callee->memberHints;
+        hints = callee->formHints;
         code = callee->code;
         pc = callee->entry;
         index = entryIndex;
@@ -1549,15 +1594,13 @@ argumentCompareBranch : {
     VMFAST_FETCH();
     // push.v -13 N; push.d C; set.d.v K; bt or bf.
     const RValue* argument = VMFast_Argument(state, operand);
-    const uint32_t branchWord = VM_Load<uint32_t>(code + pc + 24);
     if (!argument || !VMFast_Real(reinterpret_cast<const uint8_t*>(argument), &a) ||
-        !VMFast_Compare(VM_Mode(VM_Load<uint32_t>(code + pc + 20)), a, VM_Load<double>(code + pc + 12), &outcome) ||
-        !VMFast_CountBranch())
+        !VMFast_Branches(hints[index + 2], a, VM_Load<double>(code + pc + 12), &taken) || !VMFast_CountBranch())
         goto pushArgument;
     VMFast_ReadDone();
-    if (outcome != (VM_Opcode(branchWord) == OP_BT))
+    if (!taken)
         VMFAST_STEP(FASTOP_ARGUMENT_COMPARE_BRANCH);
-    pc += 24 + VM_BranchBytes(branchWord);
+    pc += 24 + VM_BranchBytes(VM_Load<uint32_t>(code + pc + 24));
     index = targets[index + 3];
     VMFAST_DISPATCH();
 }
@@ -1566,18 +1609,16 @@ argumentCompareReturn : {
     // The same followed by push.v -13 M and ret.v: where the branch is not
     // taken, the argument return's own form at once.
     const RValue* argument = VMFast_Argument(state, operand);
-    const uint32_t branchWord = VM_Load<uint32_t>(code + pc + 24);
     if (!argument || !VMFast_Real(reinterpret_cast<const uint8_t*>(argument), &a) ||
-        !VMFast_Compare(VM_Mode(VM_Load<uint32_t>(code + pc + 20)), a, VM_Load<double>(code + pc + 12), &outcome) ||
-        !VMFast_CountBranch())
+        !VMFast_Branches(hints[index + 2], a, VM_Load<double>(code + pc + 12), &taken) || !VMFast_CountBranch())
         goto pushArgument;
     VMFast_ReadDone();
-    if (outcome != (VM_Opcode(branchWord) == OP_BT)) {
+    if (!taken) {
         pc += 28;
         index += 4;
         goto argumentReturn;
     }
-    pc += 24 + VM_BranchBytes(branchWord);
+    pc += 24 + VM_BranchBytes(VM_Load<uint32_t>(code + pc + 24));
     index = targets[index + 3];
     VMFAST_DISPATCH();
 }
@@ -1970,14 +2011,13 @@ localsCompareBranch : {
     // pushl X; pushl Y; set.v.v K; bt or bf.
     const RValue* left = VMFast_LocalSlot(state, operand);
     const RValue* right = VMFast_LocalSlot(state, code + pc + 12);
-    const uint32_t branchWord = VM_Load<uint32_t>(code + pc + 20);
     if (!left || !right || !VMFast_Real(reinterpret_cast<const uint8_t*>(left), &a) ||
-        !VMFast_Real(reinterpret_cast<const uint8_t*>(right), &b) ||
-        !VMFast_Compare(VM_Mode(VM_Load<uint32_t>(code + pc + 16)), a, b, &outcome) || !VMFast_CountBranch())
+        !VMFast_Real(reinterpret_cast<const uint8_t*>(right), &b) || !VMFast_Branches(hints[index + 2], a, b, &taken) ||
+        !VMFast_CountBranch())
         goto pushLocal;
-    if (outcome != (VM_Opcode(branchWord) == OP_BT))
+    if (!taken)
         VMFAST_STEP(FASTOP_LOCALS_COMPARE_BRANCH);
-    pc += 20 + VM_BranchBytes(branchWord);
+    pc += 20 + VM_BranchBytes(VM_Load<uint32_t>(code + pc + 20));
     index = targets[index + 3];
     VMFAST_DISPATCH();
 }
@@ -2089,14 +2129,13 @@ localSetBranch : {
     VMFAST_FETCH();
     // pushl X; set.v.v K; bt or bf.
     const RValue* slot = VMFast_LocalSlot(state, operand);
-    const uint32_t branchWord = VM_Load<uint32_t>(code + pc + 12);
     if (!slot || !VMFast_Real(reinterpret_cast<const uint8_t*>(slot), &b) || !VMFast_Real(sp, &a) ||
-        !VMFast_Compare(VM_Mode(VM_Load<uint32_t>(code + pc + 8)), a, b, &outcome) || !VMFast_CountBranch())
+        !VMFast_Branches(hints[index + 1], a, b, &taken) || !VMFast_CountBranch())
         goto pushLocal;
     sp += 16;
-    if (outcome != (VM_Opcode(branchWord) == OP_BT))
+    if (!taken)
         VMFAST_STEP(FASTOP_LOCAL_SET_BRANCH);
-    pc += 12 + VM_BranchBytes(branchWord);
+    pc += 12 + VM_BranchBytes(VM_Load<uint32_t>(code + pc + 12));
     index = targets[index + 2];
     VMFAST_DISPATCH();
 }
@@ -2171,15 +2210,14 @@ argumentSetBranch : {
     VMFAST_FETCH();
     // push.v -13 N; set.v.v K; bt or bf.
     const RValue* argument = VMFast_Argument(state, operand);
-    const uint32_t branchWord = VM_Load<uint32_t>(code + pc + 12);
     if (!argument || !VMFast_Real(reinterpret_cast<const uint8_t*>(argument), &b) || !VMFast_Real(sp, &a) ||
-        !VMFast_Compare(VM_Mode(VM_Load<uint32_t>(code + pc + 8)), a, b, &outcome) || !VMFast_CountBranch())
+        !VMFast_Branches(hints[index + 1], a, b, &taken) || !VMFast_CountBranch())
         goto pushArgument;
     VMFast_ReadDone();
     sp += 16;
-    if (outcome != (VM_Opcode(branchWord) == OP_BT))
+    if (!taken)
         VMFAST_STEP(FASTOP_ARGUMENT_SET_BRANCH);
-    pc += 12 + VM_BranchBytes(branchWord);
+    pc += 12 + VM_BranchBytes(VM_Load<uint32_t>(code + pc + 12));
     index = targets[index + 2];
     VMFAST_DISPATCH();
 }
@@ -2271,29 +2309,26 @@ setBranch : {
     // The set's operands by its types; the branch word after it.
     const int32_t top = VMFast_OperandWidth(VM_Type1(word));
     const int32_t below = VMFast_OperandWidth(VM_Type2(word));
-    const uint32_t branchWord = VM_Load<uint32_t>(code + pc + 4);
     if (!VMFast_Operand(VM_Type1(word), sp, &b) || !VMFast_Operand(VM_Type2(word), sp + top, &a) ||
-        !VMFast_Compare(VM_Mode(word), a, b, &outcome) || !VMFast_CountBranch())
+        !VMFast_Branches(hints[index], a, b, &taken) || !VMFast_CountBranch())
         goto* kForms[VM_FastOpOf(word, operand)];
     sp += top + below;
-    if (outcome != (VM_Opcode(branchWord) == OP_BT))
+    if (!taken)
         VMFAST_STEP(FASTOP_SET_BRANCH);
-    pc += 4 + VM_BranchBytes(branchWord);
+    pc += 4 + VM_BranchBytes(VM_Load<uint32_t>(code + pc + 4));
     index = targets[index + 1];
     VMFAST_DISPATCH();
 }
 constantCompareBranch : {
     VMFAST_FETCH();
     // push.d C; set.d.v K; bt or bf: the variable on top against C.
-    const uint32_t branchWord = VM_Load<uint32_t>(code + pc + 16);
-    if (!VMFast_Real(sp, &a) ||
-        !VMFast_Compare(VM_Mode(VM_Load<uint32_t>(code + pc + 12)), a, VM_Load<double>(operand), &outcome) ||
+    if (!VMFast_Real(sp, &a) || !VMFast_Branches(hints[index + 1], a, VM_Load<double>(operand), &taken) ||
         !VMFast_CountBranch())
         goto push8;
     sp += 16;
-    if (outcome != (VM_Opcode(branchWord) == OP_BT))
+    if (!taken)
         VMFAST_STEP(FASTOP_CONSTANT_COMPARE_BRANCH);
-    pc += 16 + VM_BranchBytes(branchWord);
+    pc += 16 + VM_BranchBytes(VM_Load<uint32_t>(code + pc + 16));
     index = targets[index + 2];
     VMFAST_DISPATCH();
 }

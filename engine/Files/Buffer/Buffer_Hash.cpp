@@ -8,6 +8,7 @@
 
 #include "Files/Base/Checksum.h"
 #include "Files/Buffer/Buffer_Standard.h"
+#include "Files/Code/Result.h"
 #include "Files/Code/Value/String_Text.h"
 #include "Platform/MemoryManager.h"
 
@@ -96,10 +97,7 @@ void IBuffer::Base64Encode(RValue* out, int32_t offset, int32_t length)
     record->text[0] = '\0';
     if (length > 0)
         base64_encode(reinterpret_cast<const char*>(data + offset), length, record->text, encoded + 1);
-    RValue_Free(out);
-    out->str = record;
-    out->flags = 0;
-    out->kind = VALUE_STRING;
+    Result_SetRecord(*out, record);
 }
 
 bool IBuffer::Base64Decode(const char* text, int32_t destinationOffset, int32_t length)

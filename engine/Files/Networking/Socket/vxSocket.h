@@ -117,8 +117,9 @@ public:
     // socket sent at once (the send's result).
     int32_t WriteStream(const uint8_t* first, int32_t firstLength, const uint8_t* second = nullptr,
                         int32_t secondLength = 0);
-    // The outgoing queue: the blocks go out after what waits, and what the
-    // connection does not take now waits. Their length, or -1 when a send failed.
+    // The outgoing queue: with nothing waiting the blocks are sent at once,
+    // and what the connection does not take waits, behind what already did
+    // (a flush first sends that). Their length, or -1 when a send failed.
     int32_t QueueSend(const uint8_t* first, int32_t firstLength, const uint8_t* second = nullptr,
                       int32_t secondLength = 0);
     // Sends what waits: the bytes the connection took, or -1 when the send failed.

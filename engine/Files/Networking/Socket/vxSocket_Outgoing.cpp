@@ -43,7 +43,7 @@ int32_t vxSocket::FlushOutgoing()
 
 int32_t vxSocket::QueueSend(const uint8_t* first, int32_t firstLength, const uint8_t* second, int32_t secondLength)
 {
-    if (int64_t(firstLength) + secondLength > INT32_MAX || FlushOutgoing() < 0)
+    if (int64_t(firstLength) + secondLength > INT32_MAX)
         return -1;
     int32_t sent = 0;
     if (OutgoingWaiting() == 0) {

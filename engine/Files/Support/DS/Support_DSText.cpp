@@ -279,13 +279,6 @@ void WriteValue(DsTextWriter* writer, const RValue* value)
     WriteAt(writer, value, 0);
 }
 
-void ReadValue(MemoryStream* stream, RValue* out, int32_t mode)
-{
-    // The value itself takes one of what the bytes left hold.
-    int64_t budget = std::max<int64_t>(ValuesIn(stream, mode) - 1, 0);
-    ReadAt(stream, out, mode, 0, &budget);
-}
-
 void DsTextReader_ReadValue(DsTextReader* reader, RValue* out)
 {
     ReadAt(&reader->stream, out, reader->mode, 0, &reader->budget);

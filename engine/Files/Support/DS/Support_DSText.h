@@ -30,9 +30,6 @@ constexpr int32_t DS_VERSION_GRID = 601;
 // Arrays nested deeper than this are written as undefined and end a read.
 constexpr int32_t DS_MAX_NESTING = 128;
 
-// Frees out, then reads one value in the mode.
-void ReadValue(MemoryStream* stream, RValue* out, int32_t mode);
-
 // A write in progress: the stream with the version already written. Once
 // the text would pass the string limit nothing more is written, and the
 // size it would have reached is kept for the report.

@@ -28,7 +28,8 @@ TEST_F(FileName, NamesSplitAsScriptsExpect)
         {"filename_dir", "/home/u/x.sav", nullptr, "/home/u"},
         {"filename_dir", "/x.sav", nullptr, "/"},
         {"filename_path", "", nullptr, ""},
-        {"filename_drive", "C:\\x", nullptr, ""},
+        {"filename_drive", "C:\\x", nullptr, "C:"},
+        {"filename_drive", "/home/u/x.sav", nullptr, ""},
     };
     for (const auto& c : cases) {
         const Val result = c.extension ? Call(c.builtin, {c.path, c.extension}) : Call(c.builtin, {c.path});

@@ -94,18 +94,22 @@ TEST(FileNames, SplitAtTheLastSeparatorOrDot)
         const char* path;
         const char* name;
         const char* ext;
+        const char* drive;
     } cases[] = {
-        {"C:\\x\\y/z.txt", "z.txt", ".txt"},
-        {"archive.tar.gz", "archive.tar.gz", ".gz"},
-        {"README", "README", ""},
-        {"/my.dir/file", "file", ".dir/file"},
-        {"/folder/", "", ""},
-        {"/d\xC3\xA9j\xC3\xA0/\xC3\xA9t\xC3\xA9.png", "\xC3\xA9t\xC3\xA9.png", ".png"},
+        {"C:\\x\\y/z.txt", "z.txt", ".txt", "C:"},
+        {"archive.tar.gz", "archive.tar.gz", ".gz", ""},
+        {"README", "README", "", ""},
+        {"/my.dir/file", "file", ".dir/file", ""},
+        {"/folder/", "", "", ""},
+        {"/d\xC3\xA9j\xC3\xA0/\xC3\xA9t\xC3\xA9.png", "\xC3\xA9t\xC3\xA9.png", ".png", ""},
+        {"d:notes", "d:notes", "", "d:"},
+        {"1:x", "1:x", "", ""},
+        {"", "", "", ""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Take(Filename_Name(c.path)), c.name) << c.path;
         EXPECT_EQ(Take(Filename_Ext(c.path)), c.ext) << c.path;
-        EXPECT_EQ(Take(Filename_Drive(c.path)), "") << c.path;
+        EXPECT_EQ(Take(Filename_Drive(c.path)), c.drive) << c.path;
     }
 }
 

@@ -2,6 +2,7 @@
 // that climb out or start at the root unpack nothing.
 #include <zip.h>
 
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -62,7 +63,7 @@ TEST_F(Unzip, NamesThatClimbOutOrStartAtTheRootUnpackNothing)
                   {"/tmp/lx_unzip_evil.txt", "x"},
                   {"C:/evil.txt", "x"},
                   {"fine.txt", "ok"}});
-    EXPECT_EQ(Number(Call("zip_unzip", {"bad.zip", "out"})), 1);
+    EXPECT_EQ(Number(Call("zip_unzip", {"bad.zip", "out"})), 7);
     EXPECT_EQ(FilesUnder(root), (std::vector<std::string>{"data/FilesTest/out/fine.txt", "program/bad.zip"}));
     EXPECT_FALSE(fs::exists("/tmp/lx_unzip_evil.txt"));
     EXPECT_NE(console.Text().find("UNZIP: Refused entry name ../evil.txt\n"), std::string::npos);
@@ -77,6 +78,32 @@ TEST_F(Unzip, TheWrittenPathsFillTheNameSlotsAndAMissingArchiveIsLogged)
     EXPECT_STREQ(names[1], "out/two.txt");
     EXPECT_EQ(Number(Call("zip_unzip", {"missing.zip", "out"})), 0);
     EXPECT_NE(console.Text().find("Unable to open missing.zip for decompression\n"), std::string::npos);
+}
+
+// Slot i names entry i, and every entry counts: a refused one leaves its slot
+// empty, one that cannot be written keeps its name, a folder gets its name.
+TEST_F(Unzip, EachEntryHasItsSlotAndCounts)
+{
+    WriteArchive(program / "pack.zip",
+                 {{"one.txt", "1"},
+                  {"../evil.txt", "x"},
+                  {"three.txt", "3"},
+                  {"blocked/four.txt", "4"},
+                  {"dir/", ""},
+                  {"six.txt", "6"}});
+    WriteFile(save / "out" / "blocked", "a file where a folder would go");
+    char names[5][24];
+    memset(names, '?', sizeof(names));
+    EXPECT_EQ(Command_Unzip("pack.zip", "out", 5, 24, &names[0][0]), 6);
+    EXPECT_STREQ(names[0], "out/one.txt");
+    EXPECT_STREQ(names[1], "");
+    EXPECT_STREQ(names[2], "out/three.txt");
+    EXPECT_STREQ(names[3], "out/blocked/four.txt");
+    EXPECT_STREQ(names[4], "out/dir/");
+    EXPECT_EQ(FilesUnder(save / "out"), (std::vector<std::string>{"blocked", "one.txt", "six.txt", "three.txt"}));
+    EXPECT_EQ(console.Text(),
+              "UNZIP: Refused entry name ../evil.txt\n"
+              "UNZIP: Failed to write compressed file entry :o\n");
 }
 
 // Where the record with this signature for bad.txt starts; its name lies nameAt bytes in.
@@ -112,7 +139,7 @@ uint32_t Word(const std::string& bytes, size_t at)
 }
 
 // An entry whose data does not hold what its records say stops the unpacking:
-// nothing of it is written, and the result is 0.
+// nothing of it is written, its slot stays empty, and the result is 0.
 TEST_F(Unzip, AnEntryThatFailsItsChecksStopsTheUnpacking)
 {
     const struct {
@@ -142,7 +169,11 @@ TEST_F(Unzip, AnEntryThatFailsItsChecksStopsTheUnpacking)
         WriteFile(program / "pack.zip", Patched(program / "good.zip", c.patch));
         console.Clear();
         fs::remove_all(save / "out");
-        EXPECT_EQ(Number(Call("zip_unzip", {"pack.zip", "out"})), 0);
+        char names[2][16];
+        memset(names, '?', sizeof(names));
+        EXPECT_EQ(Command_Unzip("pack.zip", "out", 2, 16, &names[0][0]), 0);
+        EXPECT_STREQ(names[0], "out/first.txt");
+        EXPECT_STREQ(names[1], "");
         EXPECT_EQ(FilesUnder(save / "out"), std::vector<std::string>{"first.txt"});
         EXPECT_NE(console.Text().find("UNZIP: Entry bad.txt is corrupt: "), std::string::npos) << console.Text();
     }
@@ -151,7 +182,7 @@ TEST_F(Unzip, AnEntryThatFailsItsChecksStopsTheUnpacking)
 TEST_F(Unzip, EntriesNamingAFolderOrNothingAreRefused)
 {
     WriteArchive(program / "dots.zip", {{".", "x"}, {"", "x"}, {"sub/.", "x"}, {"fine.txt", "ok"}});
-    EXPECT_EQ(Number(Call("zip_unzip", {"dots.zip", "out"})), 1);
+    EXPECT_EQ(Number(Call("zip_unzip", {"dots.zip", "out"})), 4);
     EXPECT_EQ(FilesUnder(save / "out"), std::vector<std::string>{"fine.txt"});
     for (const char* name : {".", "", "sub/."})
         EXPECT_NE(console.Text().find("UNZIP: Refused entry name " + std::string(name) + "\n"), std::string::npos)

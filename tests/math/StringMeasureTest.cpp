@@ -101,6 +101,10 @@ TEST_F(StringMeasureTest, CharactersAndBytesAsStrings)
         EXPECT_EQ(result.Kind(), VALUE_UNDEFINED);
         EXPECT_EQ(m_errors.Last(), "string_set_byte_at : index beyond end of string");
     }
+    // The position is tested before the value is read.
+    m_errors.Clear();
+    EXPECT_EQ(Call("string_set_byte_at", {Str("abc"), Real(9), Str("x")}).Kind(), VALUE_UNDEFINED);
+    EXPECT_EQ(m_errors.Messages(), std::vector<std::string>{"string_set_byte_at : index beyond end of string"});
 }
 
 // A string value of exactly these bytes, zero bytes included, in a record of

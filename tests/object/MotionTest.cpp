@@ -99,7 +99,7 @@ TEST_F(MotionTest, MoveTowardsPointAimsAtThePointWithTheGivenSpeed)
 
 struct SnapCase {
     float x, y;
-    double hsnap, vsnap;
+    float hsnap, vsnap;
     float snappedX, snappedY;
 };
 
@@ -111,6 +111,7 @@ TEST_F(MotionTest, MoveSnapRoundsToTheGridWithHalvesToEven)
         {40, 24, 16, 16, 32, 32},  // 2.5 -> 2, 1.5 -> 2
         {56, -24, 16, 16, 64, -32},  // 3.5 -> 4, -1.5 -> -2
         {37, 41, 0, -5, 37, 41},  // a snap of 0 or less leaves the coordinate
+        {37, -41, INFINITY, INFINITY, 0, 0},  // no steps of an infinite snap
     };
     for (const SnapCase& c : cases) {
         instance->SetPosition(c.x, c.y);

@@ -1,4 +1,6 @@
 // The movement builtins of self on hand-computed positions and speeds.
+#include <algorithm>
+#include <cmath>
 #include <set>
 #include <utility>
 
@@ -83,6 +85,43 @@ TEST_F(MovementTest, SnappingAndAlignment)
     Move("move_snap", {Real(32), Real(0)});
     EXPECT_EQ(self->x, 32);
     EXPECT_EQ(self->y, 17);
+}
+
+TEST_F(MovementTest, SnapsAreReadAsSinglePrecision)
+{
+    // 1.85f / 0.1f, 3.45f / 0.1f and 0.05f / 0.1f are the ties 18.5, 34.5
+    // and 0.5 in single precision, which round to even; read as doubles the
+    // quotients lie just above the ties and round up a whole step.
+    const struct {
+        float c, snapped;
+    } ties[] = {{1.85f, 1.8f}, {3.45f, 3.4f}, {0.05f, 0}};
+    for (const auto& t : ties) {
+        self->SetPosition(t.c, t.c);
+        Move("move_snap", {Real(0.1), Real(0.1)});
+        EXPECT_FLOAT_EQ(self->x, t.snapped) << t.c;
+        EXPECT_FLOAT_EQ(self->y, t.snapped) << t.c;
+    }
+}
+
+TEST_F(MovementTest, RandomPlacesSnapInSinglePrecision)
+{
+    // In a room 10 wide the places drawn are 0 to 9; 9 / 0.3f lies just under
+    // 30, so 9 snaps down to 29 steps of 0.3f and 9 itself is never chosen.
+    const int32_t width = Room_Current->width;
+    Room_Current->width = 10;
+    Call("random_set_seed", {Real(5)});
+    float highest = 0;
+    for (int i = 0; i < 200; ++i) {
+        Move("move_random", {Real(0.3), Real(0)});
+        highest = std::max(highest, self->x);
+    }
+    Room_Current->width = width;
+    EXPECT_FLOAT_EQ(highest, 8.7f);
+
+    // No steps of an infinite snap is 0.
+    Move("move_random", {Real(INFINITY), Real(INFINITY)});
+    EXPECT_EQ(self->x, 0);
+    EXPECT_EQ(self->y, 0);
 }
 
 TEST_F(MovementTest, PathsThatDoNotExistEndTheRunningPath)

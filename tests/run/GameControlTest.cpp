@@ -1,5 +1,6 @@
 // Room changes, the end of the game with its game-end code, restarts and the
 // timer resolution, through the builtin table on writer-made games.
+#include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Function/Game/Game_DirectCalls.h"
 #include "Files/Room/Room_Run.h"
 #include "Files/Run/Run_Frame.h"
@@ -143,6 +144,29 @@ TEST_F(GameControlTest, GameEndPrintsItsCodeRunsTheEndCodeOnceAndEndsTheGame)
     Call("game_end");
     EXPECT_EQ(consoles.output.Text(), "###game_end###9\n");
     EXPECT_EQ(g_TestEvents.log.size(), 2u);
+}
+
+TEST_F(GameControlTest, GameEndLeavesARestartTheDebuggerAskedFor)
+{
+    StartRooms(1);
+    GameEndCode({Log(0, 0, "end-code")});
+    Call("game_restart");
+    struct PendingRestart {
+        PendingRestart() { Debug_SetRestartPending(true); }
+        ~PendingRestart() { Debug_SetRestartPending(false); }
+    };
+    {
+        PendingRestart restart;
+        Call("game_end", {Real(3)});
+    }
+    EXPECT_EQ(consoles.output.Text(), "###game_end###3\n");
+    EXPECT_EQ(g_PendingRoom, PENDING_ROOM_RESTART);
+    EXPECT_TRUE(g_TestEvents.log.empty());
+
+    // Once the restart is no longer pending, game_end ends the game as before.
+    Call("game_end");
+    EXPECT_EQ(g_TestEvents.log, std::vector<std::string>{"end-code:-1"});
+    EXPECT_EQ(g_PendingRoom, PENDING_ROOM_END);
 }
 
 TEST_F(GameControlTest, TheDirectEntryEndsTheGameLikeTheBuiltin)

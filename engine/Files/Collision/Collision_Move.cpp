@@ -99,9 +99,13 @@ RandomRange AllowedRandomRange(CInstance* instance)
             int32_t(std::lround(height + y - instance->bboxBottom))};
 }
 
-double SnapDown(double c, double snap)
+float SnapDown(int32_t c, float snap)
 {
-    return snap > 0.0 ? snap * std::floor(c / snap) : c;
+    if (!(snap > 0.0f))
+        return float(c);
+    const float steps = std::floor(float(c) / snap);
+    // No steps of an infinite snap is 0, not the NaN of 0 times infinity.
+    return steps == 0.0f ? steps : steps * snap;
 }
 
 }  // namespace
@@ -151,17 +155,17 @@ void Command_MoveOutside(VXObjectBase* self, float direction, float maxDistance,
     }
 }
 
-void Command_MoveRandom(VXObjectBase* self, double hsnap, double vsnap)
+void Command_MoveRandom(VXObjectBase* self, float hsnap, float vsnap)
 {
     CInstance* instance = MovingInstance(self);
     if (!instance || !Room_Current)
         return;
     const RandomRange range = AllowedRandomRange(instance);
     for (int32_t attempt = 0; attempt < kRandomTries; ++attempt) {
-        const double x = SnapDown(range.left + double(Random_Int(range.right - range.left)), hsnap);
-        const double y = SnapDown(range.top + double(Random_Int(range.bottom - range.top)), vsnap);
-        if (Command_PlaceFree(self, float(x), float(y))) {
-            instance->SetPosition(float(x), float(y));
+        const float x = SnapDown(range.left + int32_t(Random_Int(range.right - range.left)), hsnap);
+        const float y = SnapDown(range.top + int32_t(Random_Int(range.bottom - range.top)), vsnap);
+        if (Command_PlaceFree(self, x, y)) {
+            instance->SetPosition(x, y);
             return;
         }
     }

@@ -15,4 +15,4 @@ void Command_MoveOutside(VXObjectBase* self, float direction, float maxDistance,
 // Up to 100 tries of a random place in the room, snapped down to the grid,
 // where self is free; self stays put when none is. The whole box stays in
 // the room when self has a sprite or mask, else the position stays in it.
-void Command_MoveRandom(VXObjectBase* self, double hsnap, double vsnap);
+void Command_MoveRandom(VXObjectBase* self, float hsnap, float vsnap);

@@ -2,6 +2,8 @@
 
 #include <zip.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -54,6 +56,19 @@ const char* CopyEntry(zip_file_t* file, zip_uint64_t size, FileAtomicWriter* wri
     return got == 0 && done == size ? nullptr : "its data does not match its size";
 }
 
+// The caller's name buffers: count slots of size bytes each.
+struct NameSlots {
+    char* names;
+    int32_t count;
+    int32_t size;
+};
+
+void NameSlots_Set(const NameSlots& slots, int32_t i, const char* name)
+{
+    if (i < slots.count)
+        snprintf(slots.names + int64_t(i) * slots.size, size_t(slots.size), "%s", name);
+}
+
 // Streams the entry into the target, which is replaced only by the whole
 // entry read back intact.
 Unpacked UnpackEntry(zip_t* archive, zip_uint64_t index, const zip_stat_t& stat, const char* target)
@@ -90,10 +105,11 @@ int32_t Command_Unzip(const char* path, const char* destination, int32_t maxName
         g_pErrorConsole->Output("Unable to open %s for decompression\n", path ? path : "");
         return 0;
     }
-    const zip_int64_t entries = zip_get_num_entries(archive, 0);
+    const NameSlots slots{names, names && nameSize > 0 ? maxNames : 0, nameSize};
+    const int32_t entries = int32_t(std::clamp<zip_int64_t>(zip_get_num_entries(archive, 0), 0, INT32_MAX));
     zip_uint64_t total = 0;
-    int32_t unpacked = 0;
-    for (zip_int64_t i = 0; i < entries; ++i) {
+    for (int32_t i = 0; i < entries; ++i) {
+        NameSlots_Set(slots, i, "");
         zip_stat_t stat;
         if (zip_stat_index(archive, zip_uint64_t(i), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_NAME) ||
             !(stat.valid & ZIP_STAT_SIZE))
@@ -109,22 +125,19 @@ int32_t Command_Unzip(const char* path, const char* destination, int32_t maxName
                                     static_cast<unsigned long long>(stat.size));
             continue;
         }
-        if (stat.size != 0) {
-            const Unpacked result = UnpackEntry(archive, zip_uint64_t(i), stat, target);
-            if (result == Unpacked::Corrupt) {
-                unpacked = 0;
-                break;
-            }
-            if (result == Unpacked::NotWritten) {
-                g_pErrorConsole->Output("UNZIP: Failed to write compressed file entry :o\n");
-                continue;
-            }
+        const Unpacked result = stat.size != 0 ? UnpackEntry(archive, zip_uint64_t(i), stat, target)
+                                               : Unpacked::Written;
+        if (result == Unpacked::Corrupt) {
+            zip_close(archive);
+            return 0;
         }
-        total += stat.size;
-        if (unpacked < maxNames && names && nameSize > 0)
-            snprintf(names + int64_t(unpacked) * nameSize, size_t(nameSize), "%s", target);
-        ++unpacked;
+        // An entry that cannot be written keeps its name and counts, as every entry does.
+        if (result == Unpacked::NotWritten)
+            g_pErrorConsole->Output("UNZIP: Failed to write compressed file entry :o\n");
+        else
+            total += stat.size;
+        NameSlots_Set(slots, i, target);
     }
     zip_close(archive);
-    return unpacked;
+    return entries;
 }

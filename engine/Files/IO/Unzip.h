@@ -6,9 +6,10 @@
 // Unpacks the archive at path (a game file name) under destination, written
 // through the save-area writer, each entry streamed whole or not at all.
 // Entry names that are empty, absolute, climb out of the destination or end
-// in "." (a folder, not a file), entries larger than 256 MB and entries past 1 GB in total are
-// refused and logged. An entry whose data does not match its recorded size
-// or CRC stops the unpacking: the result is then 0. The first maxNames
-// written paths are copied into names (maxNames slots of nameSize bytes).
-// Returns the number of entries unpacked; 0 when the archive cannot be opened.
+// in "." (a folder, not a file), entries larger than 256 MB and entries past
+// 1 GB in total are refused and logged. Slot i of names (maxNames slots of
+// nameSize bytes) gets "destination/name" of entry i, or "" when the entry is
+// refused. An entry whose data does not match its recorded size or CRC stops
+// the unpacking: the result is then 0. Returns the number of entries, those
+// refused or not written included; 0 when the archive cannot be opened.
 int32_t Command_Unzip(const char* path, const char* destination, int32_t maxNames, int32_t nameSize, char* names);

@@ -118,11 +118,13 @@ CInstance* InstanceMotion_SelfInstance(VXObjectBase* self)
     return instance;
 }
 
-float Snap(float value, double snap)
+float Snap(float value, float snap)
 {
-    if (!(snap > 0.0))
+    if (!(snap > 0.0f))
         return value;
-    return float(std::nearbyint(value / snap) * snap);
+    const float steps = std::nearbyint(value / snap);
+    // No steps of an infinite snap is 0, not the NaN of 0 times infinity.
+    return steps == 0.0f ? steps : steps * snap;
 }
 
 bool IsAligned(double c, double snap)
@@ -200,7 +202,7 @@ void Command_MoveTowardsPoint(VXObjectBase* self, float x, float y, float speed)
     instance->SetSpeed(speed);
 }
 
-void Command_MoveSnap(VXObjectBase* self, double hsnap, double vsnap)
+void Command_MoveSnap(VXObjectBase* self, float hsnap, float vsnap)
 {
     CInstance* instance = InstanceMotion_SelfInstance(self);
     if (!instance)

@@ -36,7 +36,7 @@ void Instance_AddMotion(CInstance* instance, float direction, float speed);
 // move_towards_point, move_snap, place_snapped and move_wrap on self, which
 // must be an instance.
 void Command_MoveTowardsPoint(VXObjectBase* self, float x, float y, float speed);
-void Command_MoveSnap(VXObjectBase* self, double hsnap, double vsnap);
+void Command_MoveSnap(VXObjectBase* self, float hsnap, float vsnap);
 // Both coordinates within 0.001 of the grid; a snap of 0 or less is any place.
 bool Command_PlaceSnapped(VXObjectBase* self, double hsnap, double vsnap);
 // Past the room's edge widened by the margin, the position moves to the other side.

@@ -75,10 +75,13 @@ void Command_RestartGame()
         Debug_AddMessage(kDebugMessageGame, "Game restarted");
 }
 
-// The game-end code does not run for a restart the debugger asked for.
+// A restart the debugger asked for stands: the game neither runs its
+// game-end code nor ends.
 void Command_EndGame()
 {
-    if (!Debug_RestartPending()) {
+    if (Debug_RestartPending())
+        return;
+    {
         EndingScope ending;
         RunGameEndCode();
     }

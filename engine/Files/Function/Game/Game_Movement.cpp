@@ -24,8 +24,8 @@ CInstance* MovingSelf(VXObjectBase* self)
 
 void F_MoveRandom(RValue&, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
-    const double hsnap = Arg_GetReal(args, 0);
-    const double vsnap = Arg_GetReal(args, 1);
+    const float hsnap = Arg_GetFloat(args, 0);
+    const float vsnap = Arg_GetFloat(args, 1);
     Command_MoveRandom(self, hsnap, vsnap);
 }
 
@@ -56,7 +56,7 @@ void F_PlaceSnapped(RValue& result, VXObjectBase* self, VXObjectBase*, int, RVal
 
 void F_MoveSnap(RValue&, VXObjectBase* self, VXObjectBase*, int, RValue* args)
 {
-    Command_MoveSnap(self, Arg_GetReal(args, 0), Arg_GetReal(args, 1));
+    Command_MoveSnap(self, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1));
 }
 
 void F_MoveTowardsPoint(RValue&, VXObjectBase* self, VXObjectBase*, int, RValue* args)

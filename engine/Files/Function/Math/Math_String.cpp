@@ -37,11 +37,11 @@ void F_StringSetByteAt(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue
 {
     const char* text = Arg_GetString(args, 0);
     const int64_t position = Arg_GetInt32(args, 1);
-    const int32_t value = Arg_GetInt32(args, 2);
     if (position < 1 || position > int64_t(strlen(text))) {
         Error_Print("string_set_byte_at : index beyond end of string");
         return;
     }
+    const int32_t value = Arg_GetInt32(args, 2);
     Result_SetText(result, String_SetByteAt(text, position, uint8_t(value & 0xFF)));
 }
 

@@ -31,9 +31,11 @@ std::string WithFolder(const char* path)
 
 }  // namespace
 
-char* Filename_Drive(const char*)
+char* Filename_Drive(const char* path)
 {
-    return String_Duplicate("");
+    const char letter = char(path[0] | 0x20);
+    const bool drive = letter >= 'a' && letter <= 'z' && path[1] == ':';
+    return String_Duplicate(drive ? std::string(path, 2).c_str() : "");
 }
 
 char* Filename_Ext(const char* path)

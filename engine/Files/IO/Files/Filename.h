@@ -2,7 +2,7 @@
 // strings returned are new (the memory manager's) and belong to the caller.
 #pragma once
 
-// The drive (always empty here).
+// The drive letter and colon that start the path, as in "C:\x", else "".
 char* Filename_Drive(const char* path);
 // The extension from the last "." with the dot.
 char* Filename_Ext(const char* path);

@@ -149,6 +149,7 @@ void CDS_Grid::Action(RValue* cell, const RValue* value, DsCellAction action)
 
 void CDS_Grid::CopyFrom(const CDS_Grid* source)
 {
+    // Onto itself the grid keeps its cells: zeroing them first would lose what it copies.
     if (source == this || !Reset(source->width, source->height))
         return;
     DSProxy_EnsureLike(&proxy, DS_KIND_GRID, this, source->proxy);

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "Files/Sound/Audio_Play.h"
+#include "Files/Sound/Audio_Runtime.h"
 #include "Files/Sound/DUVodiDO/AL.h"
 #include "Files/Sound/DUVodiDO/AL_Context.h"
 #include "Files/Sound/DUVodiDO/AL_Format.h"
@@ -500,6 +501,44 @@ TEST_F(OggStreamTest, AStopDuringTheGlobalPauseClosesEveryChannel)
             Audio_Shutdown();
         }
     }
+}
+
+// A start that cannot open a member (its file gone) leaves the group
+// stopped and kept, says why on one line, and the group starts again once
+// the file is back.
+TEST_F(OggStreamTest, AStartThatCannotOpenItsSoundLeavesTheGroupStopped)
+{
+    ASSERT_NO_FATAL_FAILURE(StartFileAndMemorySounds());
+    const int32_t sync = Audio_CreateSyncGroup(true);
+    ASSERT_EQ(Audio_PlayInSyncGroup(sync, 1), 0);
+    ASSERT_EQ(Audio_PlayInSyncGroup(sync, 0), 1);
+    const OggSyncGroup* group = g_OggAudio.SyncGroup(sync);
+    std::filesystem::rename(folder / "snd_file.wav", folder / "away.ogg");
+    g_OggAudio.PlaySyncGroup(sync);
+    const std::string failed = "ThreadIndex:(0): failed to open stream file! Could not open Ogg file ";
+    for (int i = 0; i < 500 && consoles.error.Text().find(failed) == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        Audio_Tick();
+    }
+    Audio_Tick();
+    const std::string text = consoles.error.Text();
+    const size_t at = text.find(failed);
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(text.find('\n', at), text.find("snd_file.wav\n", at) + 12) << "one line: " << text;
+    ASSERT_EQ(g_OggAudio.SyncGroup(sync), group) << "the group is kept";
+    EXPECT_FALSE(g_OggAudio.IsSyncGroupPlaying(sync));
+    EXPECT_FALSE(group->members[0].decoderOpen) << "the member opened first is closed again";
+    EXPECT_NE(Audio_CreateSyncGroup(true), sync);
+
+    std::filesystem::rename(folder / "away.ogg", folder / "snd_file.wav");
+    g_OggAudio.PlaySyncGroup(sync);
+    int32_t state = 0;
+    for (int i = 0; i < 500 && state != int32_t(AL_PLAYING); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        alGetSourcei(group->source, AL_SOURCE_STATE, &state);
+    }
+    EXPECT_EQ(state, int32_t(AL_PLAYING));
+    EXPECT_TRUE(g_OggAudio.IsSyncGroupPlaying(sync));
 }
 
 // A streamed sound whose file is a pipe, which the decoder cannot seek: its

@@ -164,6 +164,7 @@ public:
 
 private:
     SOggChannel* SyncGroupMember(int32_t group, int32_t slot);
+    void StartSyncGroup(int32_t index, OggSyncGroup* group);
     bool StartThread(OggStreamThread* thread);
     void StopThread(OggStreamThread* thread);
     int32_t AddToSyncGroup(cAudio_Sound* sound, int32_t group);

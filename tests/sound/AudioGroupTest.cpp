@@ -386,4 +386,22 @@ TEST_F(AudioGroupTest, AStartWhileTheGroupLoadsWaitsForTheLoad)
     EXPECT_FALSE(g_OggAudio.SyncGroup(sync)->members[0].decoderOpen);
 }
 
+// The load thread writes the data of a loading group's sounds: their
+// information is not read before the load has ended.
+TEST_F(AudioGroupTest, ASoundsInformationWaitsForItsGroupsLoad)
+{
+    ASSERT_TRUE(LoadGame({Sound("snd_main", 0, 0), Sound("snd_ogg", 102, 1, 1)}, {SmallWave(50)},
+                         {"audiogroup_default", "music"}));
+    Start();
+    WriteGroupFile(1, lxdata::BuildAudioGroupFile({SmallWave(30), ReadFixture("mono.ogg")}));
+    ASSERT_TRUE(AudioGroupSet_Load(1));
+    for (int i = 0; i < 500 && AudioGroupSet_GetProgress(1) < 100; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(AudioGroupSet_Get(1)->state, AUDIO_GROUP_LOADING) << "until a tick ends the load";
+    EXPECT_FLOAT_EQ(Audio_SoundLength(1), -1.0f);
+    EXPECT_EQ(Audio_GetSound(1)->sampleRate, 0);
+    TickWhile(1, AUDIO_GROUP_LOADING);
+    EXPECT_FLOAT_EQ(Audio_SoundLength(1), 1.0f);
+}
+
 }  // namespace

@@ -541,6 +541,31 @@ TEST_F(OggStreamTest, AStartThatCannotOpenItsSoundLeavesTheGroupStopped)
     EXPECT_TRUE(g_OggAudio.IsSyncGroupPlaying(sync));
 }
 
+// A destroyed stream that a sync group holds as a member stays until the
+// group lets it go: the group reads its record when it starts.
+TEST_F(OggStreamTest, ADestroyedStreamLastsWhileASyncGroupHoldsIt)
+{
+    ASSERT_NO_FATAL_FAILURE(StartFileAndMemorySounds());
+    const Val path((folder / "snd_file.wav").string());
+    const int32_t stream = int32_t(Number(Call("audio_create_stream", {path})));
+    ASSERT_GE(stream, 300000);
+    const int32_t sync = Audio_CreateSyncGroup(true);
+    ASSERT_EQ(Audio_PlayInSyncGroup(sync, stream), 0);
+    ASSERT_EQ(Number(Call("audio_destroy_stream", {Real(stream)})), 1.0);
+    Audio_Tick();
+    EXPECT_TRUE(Number(Call("audio_exists", {Real(stream)}))) << "kept for the group";
+    Call("audio_start_sync_group", {Real(sync)});
+    const OggSyncGroup* group = g_OggAudio.SyncGroup(sync);
+    for (int i = 0; i < 500 && !group->members[0].decoderOpen; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        Audio_Tick();
+    }
+    EXPECT_TRUE(group->members[0].decoderOpen);
+    Call("audio_destroy_sync_group", {Real(sync)});
+    Audio_Tick();
+    EXPECT_FALSE(Number(Call("audio_exists", {Real(stream)}))) << "freed with the group gone";
+}
+
 // A streamed sound whose file is a pipe, which the decoder cannot seek: its
 // total is unknown.
 class OggPipeTest : public OggStreamTest {

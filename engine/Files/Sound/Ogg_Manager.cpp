@@ -195,11 +195,20 @@ bool COggAudio::StreamPlays(const cAudio_Sound* sound)
     return false;
 }
 
+bool COggAudio::SyncGroupsHold(const cAudio_Sound* sound)
+{
+    for (int32_t g = 0; g < m_groupSlots; ++g) {
+        if (m_groups[g] && OggSync_HoldsSound(m_groups[g], sound))
+            return true;
+    }
+    return false;
+}
+
 void COggAudio::FreeDestroyedStreams()
 {
     for (uint64_t i = g_AudioStreams.length; i-- > 0;) {
         const cAudio_Sound* stream = g_AudioStreams.data[i];
-        if (stream && stream->destroyed && !StreamPlays(stream))
+        if (stream && stream->destroyed && !StreamPlays(stream) && !SyncGroupsHold(stream))
             g_AudioStreams.ClearElement(i);
     }
 }

@@ -356,6 +356,16 @@ bool OggSync_ReadsAudioGroup(OggSyncGroup* group, int32_t audioGroup)
     return false;
 }
 
+bool OggSync_HoldsSound(OggSyncGroup* group, const cAudio_Sound* sound)
+{
+    MutexGuard guard(&group->mutex);
+    for (int32_t i = 0; i < group->memberCount; ++i) {
+        if (group->members[i].pendingSound == sound || group->members[i].sound == sound)
+            return true;
+    }
+    return false;
+}
+
 int32_t OggSync_AddMember(OggSyncGroup* group, cAudio_Sound* sound)
 {
     MutexGuard guard(&group->mutex);

@@ -49,6 +49,8 @@ bool OggSync_HasAudioGroup(OggSyncGroup* group, int32_t audioGroup);
 // Whether a member of the audio group has its decoder open on the sound's
 // data, or a play not yet started will open one.
 bool OggSync_ReadsAudioGroup(OggSyncGroup* group, int32_t audioGroup);
+// Whether a member has the sound, to start with or playing now.
+bool OggSync_HoldsSound(OggSyncGroup* group, const cAudio_Sound* sound);
 // Adds the sound as the next member; its index, or the member count when full.
 int32_t OggSync_AddMember(OggSyncGroup* group, cAudio_Sound* sound);
 

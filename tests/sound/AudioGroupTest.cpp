@@ -14,6 +14,7 @@
 #include "Files/Sound/Ogg_Sync.h"
 #include "Files/Support/DS/Support_DSMap.h"
 #include "tests/sound/SoundTestSupport.h"
+#include "tests/support/TestValues.h"
 
 namespace {
 
@@ -99,6 +100,38 @@ protected:
             ids.push_back(value);
         }
         return ids;
+    }
+
+    // A looping sync group of sound 1, the Ogg sound of group "music".
+    static int32_t SyncGroupOfTheOggSound()
+    {
+        const int32_t sync = int32_t(Number(Call("audio_create_sync_group", {Real(1)})));
+        EXPECT_EQ(Number(Call("audio_play_in_sync_group", {Real(sync), Real(1)})), 0.0);
+        return sync;
+    }
+
+    static bool SyncPlays(int32_t sync) { return Number(Call("audio_sync_group_is_playing", {Real(sync)})) != 0.0; }
+
+    // Waits, at most five seconds, until the group's source plays with its
+    // member's decoder open.
+    static bool WaitUntilSyncPlays(int32_t sync)
+    {
+        const OggSyncGroup* group = g_OggAudio.SyncGroup(sync);
+        int32_t state = 0;
+        for (int i = 0; i < 500 && group && (state != AL_PLAYING || !group->members[0].decoderOpen); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            Audio_Tick();
+            alGetSourcei(group->source, AL_SOURCE_STATE, &state);
+        }
+        return group && state == AL_PLAYING && group->members[0].decoderOpen;
+    }
+
+    static size_t Count(const std::string& text, const std::string& line)
+    {
+        size_t count = 0;
+        for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+            ++count;
+        return count;
     }
 
     fs::path folder;
@@ -259,6 +292,116 @@ TEST_F(AudioGroupTest, AnUnloadWaitsForTheSyncGroupsReadingItsFile)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(member.decoderOpen) << "no data to open while unloaded";
     g_OggAudio.DestroySyncGroup(sync);
+}
+
+// A start in the frame of an unload, before or after it: the unload's stop
+// holds, so the group's decoders close and the unload finishes.
+TEST_F(AudioGroupTest, AStartInTheFrameOfAnUnloadLeavesTheGroupStopped)
+{
+    for (const bool startFirst : {false, true}) {
+        SCOPED_TRACE(startFirst ? "start, then unload" : "unload, then start");
+        ASSERT_NO_FATAL_FAILURE(LoadOggGroup());
+        const int32_t sync = SyncGroupOfTheOggSound();
+        Call("audio_start_sync_group", {Real(sync)});
+        ASSERT_TRUE(WaitUntilSyncPlays(sync));
+        consoles.error.Clear();
+
+        if (startFirst)
+            Call("audio_start_sync_group", {Real(sync)});
+        ASSERT_EQ(Number(Call("audio_group_unload", {Real(1)})), 1.0);
+        if (!startFirst)
+            Call("audio_start_sync_group", {Real(sync)});
+        TickWhile(1, AUDIO_GROUP_UNLOADING);
+        EXPECT_EQ(AudioGroupSet_Get(1)->state, AUDIO_GROUP_UNLOADED);
+        EXPECT_FALSE(g_OggAudio.SyncGroup(sync)->members[0].decoderOpen);
+        EXPECT_FALSE(SyncPlays(sync));
+        const std::string refused = "Sync group 0 not started: snd_ogg: Audio Group 1 is not loaded\n";
+        EXPECT_EQ(Count(consoles.error.Text(), refused), startFirst ? 0u : 1u) << consoles.error.Text();
+        Audio_Shutdown();
+    }
+}
+
+// A start after the unload cannot open its sound: the group stays, stopped,
+// its handle is not handed out again, and it starts once the group is back.
+TEST_F(AudioGroupTest, AStartAfterAnUnloadKeepsTheGroupAndItsHandle)
+{
+    ASSERT_NO_FATAL_FAILURE(LoadOggGroup());
+    const int32_t sync = SyncGroupOfTheOggSound();
+    const OggSyncGroup* group = g_OggAudio.SyncGroup(sync);
+    ASSERT_TRUE(AudioGroupSet_Unload(1));
+    TickWhile(1, AUDIO_GROUP_UNLOADING);
+    ASSERT_EQ(AudioGroupSet_Get(1)->state, AUDIO_GROUP_UNLOADED);
+    consoles.error.Clear();
+
+    Call("audio_start_sync_group", {Real(sync)});
+    for (int i = 0; i < 10; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        Audio_Tick();
+    }
+    ASSERT_EQ(g_OggAudio.SyncGroup(sync), group);
+    EXPECT_FALSE(SyncPlays(sync));
+    EXPECT_FALSE(group->members[0].decoderOpen);
+    EXPECT_EQ(consoles.error.Text(), "Sync group 0 not started: snd_ogg: Audio Group 1 is not loaded\n");
+    const int32_t other = int32_t(Number(Call("audio_create_sync_group", {Real(1)})));
+    EXPECT_NE(other, sync);
+    EXPECT_GE(other, 0);
+
+    ASSERT_TRUE(AudioGroupSet_Load(1));
+    TickWhile(1, AUDIO_GROUP_LOADING);
+    Call("audio_start_sync_group", {Real(sync)});
+    EXPECT_TRUE(WaitUntilSyncPlays(sync));
+    EXPECT_TRUE(SyncPlays(sync));
+}
+
+// A start while the sound's group loads waits for the load: the load thread
+// writes the data that the group's thread would read.
+TEST_F(AudioGroupTest, AStartWhileTheGroupLoadsWaitsForTheLoad)
+{
+    ASSERT_NO_FATAL_FAILURE(LoadOggGroup());
+    const int32_t sync = SyncGroupOfTheOggSound();
+    ASSERT_TRUE(AudioGroupSet_Unload(1));
+    TickWhile(1, AUDIO_GROUP_UNLOADING);
+    ASSERT_EQ(AudioGroupSet_Get(1)->state, AUDIO_GROUP_UNLOADED);
+    consoles.error.Clear();
+
+    ASSERT_EQ(Number(Call("audio_group_load", {Real(1)})), 1.0);
+    Call("audio_start_sync_group", {Real(sync)});
+    EXPECT_TRUE(SyncPlays(sync)) << "started, once the group has loaded";
+    EXPECT_TRUE(WaitUntilSyncPlays(sync));
+    EXPECT_EQ(AudioGroupSet_Get(1)->state, AUDIO_GROUP_LOADED);
+    EXPECT_EQ(consoles.error.Text().find("ThreadIndex"), std::string::npos) << consoles.error.Text();
+
+    // A stop before the load ends takes the waiting start back.
+    ASSERT_TRUE(AudioGroupSet_Unload(1));
+    TickWhile(1, AUDIO_GROUP_UNLOADING);
+    ASSERT_TRUE(AudioGroupSet_Load(1));
+    Call("audio_start_sync_group", {Real(sync)});
+    Call("audio_stop_sync_group", {Real(sync)});
+    TickWhile(1, AUDIO_GROUP_LOADING);
+    for (int i = 0; i < 10; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        Audio_Tick();
+    }
+    EXPECT_FALSE(SyncPlays(sync));
+    EXPECT_FALSE(g_OggAudio.SyncGroup(sync)->members[0].decoderOpen);
+}
+
+// The load thread writes the data of a loading group's sounds: their
+// information is not read before the load has ended.
+TEST_F(AudioGroupTest, ASoundsInformationWaitsForItsGroupsLoad)
+{
+    ASSERT_TRUE(LoadGame({Sound("snd_main", 0, 0), Sound("snd_ogg", 102, 1, 1)}, {SmallWave(50)},
+                         {"audiogroup_default", "music"}));
+    Start();
+    WriteGroupFile(1, lxdata::BuildAudioGroupFile({SmallWave(30), ReadFixture("mono.ogg")}));
+    ASSERT_TRUE(AudioGroupSet_Load(1));
+    for (int i = 0; i < 500 && AudioGroupSet_GetProgress(1) < 100; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(AudioGroupSet_Get(1)->state, AUDIO_GROUP_LOADING) << "until a tick ends the load";
+    EXPECT_FLOAT_EQ(Audio_SoundLength(1), -1.0f);
+    EXPECT_EQ(Audio_GetSound(1)->sampleRate, 0);
+    TickWhile(1, AUDIO_GROUP_LOADING);
+    EXPECT_FLOAT_EQ(Audio_SoundLength(1), 1.0f);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "Files/Sound/Audio_Play.h"
+#include "Files/Sound/Audio_Runtime.h"
 #include "Files/Sound/DUVodiDO/AL.h"
 #include "Files/Sound/DUVodiDO/AL_Context.h"
 #include "Files/Sound/DUVodiDO/AL_Format.h"
@@ -15,6 +16,7 @@
 #include "Platform/MemoryManager.h"
 #include "tests/sound/AudioTestSupport.h"
 #include "tests/sound/SoundTestSupport.h"
+#include "tests/support/TestValues.h"
 
 namespace {
 
@@ -172,9 +174,64 @@ TEST_F(OggDecodeTest, ALoopingChannelGivesTheFileTwiceWithoutAGap)
     EXPECT_EQ(OggChannel_Decode(&channel, false, 0, false), 0);
 }
 
-// Streams on the pool of the running sound manager.
+// A channel destroyed while a source still plays its buffers: the refused
+// deletion keeps the block, which the mixer goes on reading.
+TEST_F(OggDecodeTest, AChannelsBlockOutlivesItsBuffersOnASource)
+{
+    const uint32_t source = NewSource();
+    auto* channel = new SOggChannel();
+    channel->Init(int32_t(source), nullptr);
+    uint8_t* block = channel->block;
+    const uint32_t buffers[2] = {channel->buffers[0], channel->buffers[1]};
+    for (int i = 0; i < OGG_HALF_BYTES; ++i)
+        block[i] = uint8_t(i);
+    alBufferData(buffers[0], AL_FORMAT_MONO16, block, OGG_HALF_BYTES, 22050);
+    alSourceQueueBuffers(source, 1, buffers);
+    alSourcePlay(source);
+    delete channel;
+    EXPECT_EQ(alGetError(), uint32_t(AL_INVALID_OPERATION)) << "the buffer is on the source";
+    const std::vector<float> mixed = Period(256);
+    EXPECT_NE(mixed[255 * 2], 0.0f) << "read from the block";
+    alSourceStop(source);
+    uint32_t unqueued = 0;
+    alSourceUnqueueBuffers(source, 1, &unqueued);
+    alDeleteBuffers(2, buffers);
+    EXPECT_EQ(alGetError(), uint32_t(AL_NO_ERROR));
+    MemoryManager_Free(block);
+}
+
+// Streams on the pool of the running sound manager, with a folder of their
+// own beside the game for sounds streamed from files.
 class OggStreamTest : public SoundTest {
 protected:
+    void SetUp() override
+    {
+        SoundTest::SetUp();
+        folder = std::filesystem::temp_directory_path() / ("lx_ogg_streams_" + std::to_string(getpid()));
+        std::filesystem::create_directories(folder);
+        gamePath = (folder / "game.win").string();
+        savedGamePath = g_GameFilePath;
+        g_GameFilePath = gamePath.data();
+    }
+
+    void TearDown() override
+    {
+        g_AudioGlobalPause = 0;
+        SoundTest::TearDown();
+        g_GameFilePath = savedGamePath;
+        std::filesystem::remove_all(folder);
+    }
+
+    // A game of one sound streamed from its file (sound 0) and one held
+    // compressed in memory (sound 1).
+    void StartFileAndMemorySounds()
+    {
+        ogg = ReadFixture("mono.ogg");
+        ASSERT_TRUE(lxdata::WriteFile((folder / "snd_file.wav").string(), ogg));
+        ASSERT_TRUE(LoadGame({Sound("snd_file", 100, 0), Sound("snd_memory", 102, 0)}, {ogg}));
+        Start();
+    }
+
     void StartWithFixture(int32_t kind = 102)
     {
         ogg = ReadFixture("mono.ogg");
@@ -197,6 +254,9 @@ protected:
         Audio_PollOgg();
     }
 
+    std::filesystem::path folder;
+    std::string gamePath;
+    char* savedGamePath = nullptr;
     std::vector<uint8_t> ogg;
     std::vector<int16_t> reference;
 };
@@ -377,6 +437,135 @@ TEST_F(OggStreamTest, ANewPoolRestartsTheStreamsOnItsSources)
     EXPECT_EQ(SourceState(0), int32_t(AL_PLAYING));
 }
 
+// What the context holds once the pool has been made again: no source, live
+// or deleted, with a buffer queued or playing, and no buffer left.
+std::string LeftInTheContext()
+{
+    ALContextLock locked;
+    std::string left;
+    for (const VXALSource* list : {locked.Context()->sourcesHead, locked.Context()->freeSources}) {
+        for (const VXALSource* source = list; source; source = source->next) {
+            if (source->buffersQueued > 0 || source->state == AL_PLAYING)
+                left += "source " + std::to_string(source->name) + " ";
+        }
+    }
+    for (const VXALBuffer* buffer = locked.Context()->buffersHead; buffer; buffer = buffer->next)
+        left += "buffer " + std::to_string(buffer->name) + " ";
+    return left;
+}
+
+// A new channel count ends the stream threads wherever their passes stand:
+// each closes its channels, so no source goes on reading a freed block.
+TEST_F(OggStreamTest, ChangingTheChannelCountWhileStreamsPlayClosesEveryChannel)
+{
+    ASSERT_NO_FATAL_FAILURE(StartFileAndMemorySounds());
+    const int32_t emitter = int32_t(Number(Call("audio_emitter_create")));
+    for (int round = 0; round < 30; ++round) {
+        for (int i = 0; i < 30; ++i) {
+            const Val sound = Real(i % 2);
+            if (i % 4 < 2)
+                Call("audio_play_sound", {sound, Real(1), Real(1)});
+            else
+                Call("audio_play_sound_on", {Real(emitter), sound, Real(1), Real(1)});
+        }
+        // The stop lands at a different step of the threads' passes each round.
+        std::this_thread::sleep_for(std::chrono::microseconds(16000 + 1700 * (round % 11)));
+        Call("audio_channel_num", {Real(round % 2 ? 128 : 130)});
+        ASSERT_EQ(LeftInTheContext(), "") << "round " << round;
+    }
+    EXPECT_EQ(consoles.error.Text().find("ThreadIndex"), std::string::npos) << consoles.error.Text();
+}
+
+// While the sound system is paused the stream threads do no work, but a
+// stop still ends them with their channels closed, and so does the main
+// thread's stop of channels it polls itself.
+TEST_F(OggStreamTest, AStopDuringTheGlobalPauseClosesEveryChannel)
+{
+    for (const bool polled : {false, true}) {
+        for (const bool newPool : {false, true}) {
+            SCOPED_TRACE(std::string(polled ? "polled" : "threads") + (newPool ? ", new pool" : ", shutdown"));
+            g_OggThreadsDisabled = polled;
+            ASSERT_NO_FATAL_FAILURE(StartFileAndMemorySounds());
+            for (int i = 0; i < 8; ++i)
+                Call("audio_play_sound", {Real(i % 2), Real(1), Real(1)});
+            for (int i = 0; i < 3; ++i)
+                PollLater();
+            ASSERT_NE(LeftInTheContext(), "") << "the streams play";
+            g_AudioGlobalPause = 1;
+            if (newPool)
+                Call("audio_channel_num", {Real(130)});
+            else
+                g_OggAudio.Shutdown();
+            EXPECT_EQ(LeftInTheContext(), "");
+            g_AudioGlobalPause = 0;
+            Audio_Shutdown();
+        }
+    }
+}
+
+// A start that cannot open a member (its file gone) leaves the group
+// stopped and kept, says why on one line, and the group starts again once
+// the file is back.
+TEST_F(OggStreamTest, AStartThatCannotOpenItsSoundLeavesTheGroupStopped)
+{
+    ASSERT_NO_FATAL_FAILURE(StartFileAndMemorySounds());
+    const int32_t sync = Audio_CreateSyncGroup(true);
+    ASSERT_EQ(Audio_PlayInSyncGroup(sync, 1), 0);
+    ASSERT_EQ(Audio_PlayInSyncGroup(sync, 0), 1);
+    const OggSyncGroup* group = g_OggAudio.SyncGroup(sync);
+    std::filesystem::rename(folder / "snd_file.wav", folder / "away.ogg");
+    g_OggAudio.PlaySyncGroup(sync);
+    const std::string failed = "ThreadIndex:(0): failed to open stream file! Could not open Ogg file ";
+    for (int i = 0; i < 500 && consoles.error.Text().find(failed) == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        Audio_Tick();
+    }
+    Audio_Tick();
+    const std::string text = consoles.error.Text();
+    const size_t at = text.find(failed);
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(text.find('\n', at), text.find("snd_file.wav\n", at) + 12) << "one line: " << text;
+    ASSERT_EQ(g_OggAudio.SyncGroup(sync), group) << "the group is kept";
+    EXPECT_FALSE(g_OggAudio.IsSyncGroupPlaying(sync));
+    EXPECT_FALSE(group->members[0].decoderOpen) << "the member opened first is closed again";
+    EXPECT_NE(Audio_CreateSyncGroup(true), sync);
+
+    std::filesystem::rename(folder / "away.ogg", folder / "snd_file.wav");
+    g_OggAudio.PlaySyncGroup(sync);
+    int32_t state = 0;
+    for (int i = 0; i < 500 && state != int32_t(AL_PLAYING); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        alGetSourcei(group->source, AL_SOURCE_STATE, &state);
+    }
+    EXPECT_EQ(state, int32_t(AL_PLAYING));
+    EXPECT_TRUE(g_OggAudio.IsSyncGroupPlaying(sync));
+}
+
+// A destroyed stream that a sync group holds as a member stays until the
+// group lets it go: the group reads its record when it starts.
+TEST_F(OggStreamTest, ADestroyedStreamLastsWhileASyncGroupHoldsIt)
+{
+    ASSERT_NO_FATAL_FAILURE(StartFileAndMemorySounds());
+    const Val path((folder / "snd_file.wav").string());
+    const int32_t stream = int32_t(Number(Call("audio_create_stream", {path})));
+    ASSERT_GE(stream, 300000);
+    const int32_t sync = Audio_CreateSyncGroup(true);
+    ASSERT_EQ(Audio_PlayInSyncGroup(sync, stream), 0);
+    ASSERT_EQ(Number(Call("audio_destroy_stream", {Real(stream)})), 1.0);
+    Audio_Tick();
+    EXPECT_TRUE(Number(Call("audio_exists", {Real(stream)}))) << "kept for the group";
+    Call("audio_start_sync_group", {Real(sync)});
+    const OggSyncGroup* group = g_OggAudio.SyncGroup(sync);
+    for (int i = 0; i < 500 && !group->members[0].decoderOpen; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        Audio_Tick();
+    }
+    EXPECT_TRUE(group->members[0].decoderOpen);
+    Call("audio_destroy_sync_group", {Real(sync)});
+    Audio_Tick();
+    EXPECT_FALSE(Number(Call("audio_exists", {Real(stream)}))) << "freed with the group gone";
+}
+
 // A streamed sound whose file is a pipe, which the decoder cannot seek: its
 // total is unknown.
 class OggPipeTest : public OggStreamTest {
@@ -384,22 +573,15 @@ protected:
     void SetUp() override
     {
         OggStreamTest::SetUp();
-        folder = std::filesystem::temp_directory_path() / ("lx_ogg_pipe_" + std::to_string(getpid()));
-        std::filesystem::create_directories(folder);
-        gamePath = (folder / "game.win").string();
-        savedGamePath = g_GameFilePath;
-        g_GameFilePath = gamePath.data();
         ASSERT_EQ(pipe(ends), 0);
     }
 
     void TearDown() override
     {
         OggStreamTest::TearDown();
-        g_GameFilePath = savedGamePath;
         close(ends[0]);
         if (ends[1] >= 0)
             close(ends[1]);
-        std::filesystem::remove_all(folder);
     }
 
     // The sound's file: the read end of a pipe holding the whole fixture.
@@ -412,9 +594,6 @@ protected:
         std::filesystem::create_symlink("/proc/self/fd/" + std::to_string(ends[0]), folder / name);
     }
 
-    std::filesystem::path folder;
-    std::string gamePath;
-    char* savedGamePath = nullptr;
     int ends[2] = {-1, -1};
 };
 

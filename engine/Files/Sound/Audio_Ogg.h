@@ -164,11 +164,14 @@ public:
 
 private:
     SOggChannel* SyncGroupMember(int32_t group, int32_t slot);
+    void StartSyncGroup(int32_t index, OggSyncGroup* group);
     bool StartThread(OggStreamThread* thread);
     void StopThread(OggStreamThread* thread);
     int32_t AddToSyncGroup(cAudio_Sound* sound, int32_t group);
     void FreeDestroyedStreams();
     bool StreamPlays(const cAudio_Sound* sound);
+    // Whether a sync group has the sound as a member.
+    bool SyncGroupsHold(const cAudio_Sound* sound);
 
     OggStreamThread m_threads[OGG_STREAM_THREADS];
     int32_t m_threadCount = 0;

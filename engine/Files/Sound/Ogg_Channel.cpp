@@ -46,10 +46,15 @@ void SOggChannel::Init(int32_t sourceName, OggErrorText* errorSink)
 
 SOggChannel::~SOggChannel()
 {
-    if (buffersMade)
-        alDeleteBuffers(2, buffers);
-    MemoryManager_Free(block);
     OggChannel_CloseDecoder(this);
+    if (buffersMade) {
+        alDeleteBuffers(2, buffers);
+        // Refused while a source holds them: the mixer may still read the
+        // block, which is then left to it rather than freed under it.
+        if (alIsBuffer(buffers[0]) || alIsBuffer(buffers[1]))
+            return;
+    }
+    MemoryManager_Free(block);
 }
 
 int32_t OggChannel_Decode(SOggChannel* channel, bool loop, uint32_t buffer, bool pcmLoop)

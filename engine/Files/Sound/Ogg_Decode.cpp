@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Files/IO/Files/LoadSave.h"
+#include "Files/Sound/Audio_Group.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Audio_Ogg.h"
 #include "Files/Sound/Audio_Records.h"
@@ -239,6 +240,11 @@ uint32_t DecompressOgg(cAudio_Sound* sound)
 
 void Ogg_ReadInfo(cAudio_Sound* sound)
 {
+    // The load thread writes a loading group's data and paths until the
+    // main thread ends the load.
+    const AudioGroup* audioGroup = AudioGroupSet_Get(sound->group);
+    if (audioGroup && audioGroup->state == AUDIO_GROUP_LOADING)
+        return;
     SOggChannel channel;
     channel.sound = sound;
     if (sound->streamed && !Decode_ResolvePath(sound))

@@ -15,6 +15,18 @@ namespace {
 constexpr int32_t kManagerGroupGrowth = 8;
 constexpr int64_t kManagerPollMicroseconds = 15000;
 
+// The asset name of a sound record, for messages.
+const char* Manager_SoundName(const cAudio_Sound* sound)
+{
+    for (uint64_t i = 0; i < g_AudioSounds.length; ++i) {
+        if (g_AudioSounds.data[i] != sound)
+            continue;
+        const char* name = Audio_GetSoundName(int32_t(i));
+        return name ? name : "<undefined>";
+    }
+    return "<undefined>";
+}
+
 }  // namespace
 
 void COggAudio::Init(int32_t threads, int32_t channels)
@@ -76,16 +88,30 @@ void COggAudio::DestroySyncGroup(int32_t group)
     OggSync_Destroy(found, group);
 }
 
+// The play request once the members' data can be read: a start while their
+// audio group loads waits for the load, and one whose data is gone leaves
+// the group stopped, saying why.
+void COggAudio::StartSyncGroup(int32_t index, OggSyncGroup* group)
+{
+    MutexGuard guard(&group->mutex);
+    const cAudio_Sound* unready = nullptr;
+    const OggSyncReadiness readiness = OggSync_Readiness(group, &unready);
+    group->startAfterLoad = readiness == OGG_SYNC_LOADING;
+    if (readiness == OGG_SYNC_UNLOADED) {
+        Console_Printf("Sync group %d not started: %s: Audio Group %d is not loaded\n", int(index),
+                       Manager_SoundName(unready), int(unready->group));
+        group->playing = false;
+        return;
+    }
+    group->playing = true;
+    group->playRequest = readiness == OGG_SYNC_READY;
+}
+
 void COggAudio::PlaySyncGroup(int32_t group)
 {
     OggSyncGroup* found = SyncGroup(group);
-    if (!found)
-        return;
-    MutexGuard guard(&found->mutex);
-    if (found->memberCount == 0)
-        return;
-    found->playRequest = true;
-    found->playing = true;
+    if (found && found->memberCount > 0)
+        StartSyncGroup(group, found);
 }
 
 void COggAudio::StopSyncGroup(int32_t group)
@@ -95,6 +121,7 @@ void COggAudio::StopSyncGroup(int32_t group)
         return;
     MutexGuard guard(&found->mutex);
     found->stopRequest = true;
+    found->startAfterLoad = false;
     found->playing = false;
 }
 
@@ -168,11 +195,20 @@ bool COggAudio::StreamPlays(const cAudio_Sound* sound)
     return false;
 }
 
+bool COggAudio::SyncGroupsHold(const cAudio_Sound* sound)
+{
+    for (int32_t g = 0; g < m_groupSlots; ++g) {
+        if (m_groups[g] && OggSync_HoldsSound(m_groups[g], sound))
+            return true;
+    }
+    return false;
+}
+
 void COggAudio::FreeDestroyedStreams()
 {
     for (uint64_t i = g_AudioStreams.length; i-- > 0;) {
         const cAudio_Sound* stream = g_AudioStreams.data[i];
-        if (stream && stream->destroyed && !StreamPlays(stream))
+        if (stream && stream->destroyed && !StreamPlays(stream) && !SyncGroupsHold(stream))
             g_AudioStreams.ClearElement(i);
     }
 }
@@ -201,6 +237,8 @@ void COggAudio::Tick(CNoise* const* voices, uint64_t voiceCount)
         OggSyncGroup* group = m_groups[g];
         if (!group)
             continue;
+        if (group->startAfterLoad)
+            StartSyncGroup(g, group);
         bool failed;
         {
             MutexGuard guard(&group->mutex);

@@ -21,7 +21,10 @@ int32_t Stream_SourceState(const SOggChannel* channel)
     return state;
 }
 
-void Stream_Quit(OggStreamThread* thread)
+// The end of a stream thread, whatever step of a pass its quit came at:
+// every channel's source stopped with nothing queued, so that the channel's
+// buffers can go and no source reads its block once it is freed.
+void Stream_CloseAll(OggStreamThread* thread)
 {
     for (int32_t i = 0; i < thread->channelCount; ++i) {
         SOggChannel* channel = &thread->channels[i];
@@ -119,15 +122,15 @@ void Stream_Step(SOggChannel* channel, uint32_t command, OggErrorText* errors)
 int Stream_ThreadMain(Thread* record)
 {
     auto* thread = static_cast<OggStreamThread*>(record->userData);
-    for (;;) {
+    while (!thread->quit) {
         const int64_t start = Timing_Microseconds();
         OggStream_Poll(thread);
-        if (thread->quit)
-            return 0;
         const int64_t rest = kStreamPassMicroseconds - (Timing_Microseconds() - start);
-        if (rest > 0)
+        if (rest > 0 && !thread->quit)
             Thread_Sleep(int(rest / 1000));
     }
+    Stream_CloseAll(thread);
+    return 0;
 }
 
 }  // namespace
@@ -147,10 +150,9 @@ void OggStream_Poll(OggStreamThread* thread)
             channel->seekMilliseconds = int64_t(channel->seekSeconds * 1000.0f);
         }
     }
-    if (thread->quit) {
-        Stream_Quit(thread);
+    // The thread's end closes every channel: nothing new starts before it.
+    if (thread->quit)
         return;
-    }
     for (int32_t i = 0; i < thread->channelCount; ++i)
         Stream_Step(&thread->channels[i], thread->commands[i], &thread->errors);
 }
@@ -199,7 +201,7 @@ void COggAudio::StopThread(OggStreamThread* thread)
     if (thread->threadRunning)
         Thread_Join(&thread->thread);
     else
-        OggStream_Poll(thread);
+        Stream_CloseAll(thread);
     OggError_Print(&thread->errors, int32_t(thread - m_threads));
     delete[] thread->channels;
     delete[] thread->commands;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Files/Sound/Audio_Group.h"
 #include "Files/Sound/Audio_Records.h"
 #include "Files/Sound/DUVodiDO/AL.h"
 #include "Files/Sound/DUVodiDO/AL_Format.h"
@@ -129,8 +130,14 @@ bool Sync_OpenMember(OggSyncGroup* group, SOggChannel* member)
     member->syncPosition = 0;
     if (!member->sound)
         return true;
-    if (!OggChannel_OpenSound(member, &group->errors))
+    // A start that cannot open a sound leaves the group stopped, not failed:
+    // the reason becomes one line of the group's text.
+    OggErrorText opening;
+    opening.mutex = &group->mutex;
+    if (!OggChannel_OpenSound(member, &opening)) {
+        OggError_Note(&group->errors, "failed to open stream file! %s", opening.text[0] ? opening.text : "\n");
         return false;
+    }
     member->info = ov_info(&member->decoder, -1);
     member->active = true;
     member->lastGain = member->sound->gain;
@@ -155,10 +162,8 @@ bool Sync_Start(OggSyncGroup* group)
     group->position = 0;
     group->half = 0;
     for (int32_t i = 0; i < group->mixing; ++i) {
-        if (!Sync_OpenMember(group, &group->members[i])) {
-            OggError_Append(&group->errors, "failed to open stream file!");
+        if (!Sync_OpenMember(group, &group->members[i]))
             return false;
-        }
     }
     const SOggChannel* first = &group->members[0];
     group->format = first->info && first->info->channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
@@ -202,34 +207,32 @@ SyncRequests Sync_TakeRequests(OggSyncGroup* group)
     return taken;
 }
 
-// The play request; false when it is ignored or a member cannot be opened.
-// Until it ends the group counts as reading its members' data.
-bool Sync_TakePlay(OggSyncGroup* group)
+// The play request, ignored while the group plays. A member that cannot be
+// opened leaves the group stopped with every decoder closed. Until it ends
+// the group counts as reading its members' data.
+void Sync_TakePlay(OggSyncGroup* group)
 {
-    bool started = false;
-    if (Sync_SourceState(group) == AL_PLAYING)
+    if (Sync_SourceState(group) == AL_PLAYING) {
         OggError_Note(&group->errors, "OggSyncThread already playing, ignoring new play request\n");
-    else
-        started = Sync_Start(group);
+    } else if (!Sync_Start(group)) {
+        group->mixing = 0;
+        Sync_End(group);
+    }
     MutexGuard guard(&group->mutex);
     group->starting = false;
-    return started;
 }
 
-// One pass; false when the thread ends, and through next whether the next
-// pass starts at once.
-bool Sync_Pass(OggSyncGroup* group, bool* next)
+// One pass; false when the thread ends. A play and a stop taken together
+// both hold: an ignored play does not lose the stop.
+bool Sync_Pass(OggSyncGroup* group)
 {
-    *next = false;
     const SyncRequests requests = Sync_TakeRequests(group);
     if (requests.failed || requests.quit) {
         Sync_End(group);
         return false;
     }
-    if (requests.play && !Sync_TakePlay(group)) {
-        *next = true;
-        return true;
-    }
+    if (requests.play)
+        Sync_TakePlay(group);
     const int32_t state = Sync_SourceState(group);
     bool starved = false;
     if (requests.stop) {
@@ -264,12 +267,9 @@ int Sync_ThreadMain(Thread* record)
     auto* group = static_cast<OggSyncGroup*>(record->userData);
     for (;;) {
         const int64_t start = Timing_Microseconds();
-        bool next = false;
         // While the sound system is paused only a quit is taken.
-        if ((!g_AudioGlobalPause || Sync_QuitRequested(group)) && !Sync_Pass(group, &next))
+        if ((!g_AudioGlobalPause || Sync_QuitRequested(group)) && !Sync_Pass(group))
             return 0;
-        if (next)
-            continue;
         const int64_t rest = kSyncPassMicroseconds - (Timing_Microseconds() - start);
         if (rest > 0)
             Thread_Sleep(int(rest / 1000));
@@ -356,6 +356,16 @@ bool OggSync_ReadsAudioGroup(OggSyncGroup* group, int32_t audioGroup)
     return false;
 }
 
+bool OggSync_HoldsSound(OggSyncGroup* group, const cAudio_Sound* sound)
+{
+    MutexGuard guard(&group->mutex);
+    for (int32_t i = 0; i < group->memberCount; ++i) {
+        if (group->members[i].pendingSound == sound || group->members[i].sound == sound)
+            return true;
+    }
+    return false;
+}
+
 int32_t OggSync_AddMember(OggSyncGroup* group, cAudio_Sound* sound)
 {
     MutexGuard guard(&group->mutex);
@@ -371,4 +381,24 @@ int32_t OggSync_AddMember(OggSyncGroup* group, cAudio_Sound* sound)
     member->mask = 1;
     member->pendingSound = sound;
     return index;
+}
+
+OggSyncReadiness OggSync_Readiness(OggSyncGroup* group, const cAudio_Sound** unready)
+{
+    OggSyncReadiness readiness = OGG_SYNC_READY;
+    *unready = nullptr;
+    for (int32_t i = 0; i < group->memberCount; ++i) {
+        const cAudio_Sound* sound = group->members[i].pendingSound;
+        if (!sound || AudioGroupSet_IsLoaded(sound->group))
+            continue;
+        const AudioGroup* audioGroup = AudioGroupSet_Get(sound->group);
+        if (!audioGroup || audioGroup->state != AUDIO_GROUP_LOADING) {
+            *unready = sound;
+            return OGG_SYNC_UNLOADED;
+        }
+        if (!*unready)
+            *unready = sound;
+        readiness = OGG_SYNC_LOADING;
+    }
+    return readiness;
 }

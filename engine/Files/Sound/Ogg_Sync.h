@@ -31,6 +31,8 @@ struct OggSyncGroup {
     bool quitRequest = false;
     // A play taken whose members are still being opened.
     bool starting = false;
+    // Main thread only: a start that waits for its sounds' audio group to load.
+    bool startAfterLoad = false;
     std::atomic<bool> playing{false};
     std::atomic<int64_t> position{0};
     int32_t underruns = 0;
@@ -47,5 +49,18 @@ bool OggSync_HasAudioGroup(OggSyncGroup* group, int32_t audioGroup);
 // Whether a member of the audio group has its decoder open on the sound's
 // data, or a play not yet started will open one.
 bool OggSync_ReadsAudioGroup(OggSyncGroup* group, int32_t audioGroup);
+// Whether a member has the sound, to start with or playing now.
+bool OggSync_HoldsSound(OggSyncGroup* group, const cAudio_Sound* sound);
 // Adds the sound as the next member; its index, or the member count when full.
 int32_t OggSync_AddMember(OggSyncGroup* group, cAudio_Sound* sound);
+
+enum OggSyncReadiness : int32_t {
+    OGG_SYNC_READY = 0,
+    // A member's audio group is still loading.
+    OGG_SYNC_LOADING = 1,
+    // A member's audio group is unloaded or unloading: its data is gone.
+    OGG_SYNC_UNLOADED = 2,
+};
+// Main thread: whether the members' data can be read, and through unready
+// the member's sound that says why not.
+OggSyncReadiness OggSync_Readiness(OggSyncGroup* group, const cAudio_Sound** unready);

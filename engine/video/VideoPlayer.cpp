@@ -199,8 +199,14 @@ void Video_Tick()
 
 void Video_Close()
 {
-    if (g_pVideoPlayer && g_pVideoPlayer->session)
-        g_pVideoPlayer->state = VIDEO_ENDING;
+    if (!g_pVideoPlayer || !g_pVideoPlayer->session)
+        return;
+    // A close that came already, or an end the session reported, is under
+    // way: the session would never answer a second.
+    int32_t current = g_pVideoPlayer->state.load();
+    while (!IsClosing(current) && current != VIDEO_CLOSED &&
+           !g_pVideoPlayer->state.compare_exchange_weak(current, VIDEO_ENDING)) {
+    }
 }
 
 void Video_Shutdown()

@@ -52,6 +52,7 @@ void Video_Open(const char* source);
 // Once per frame: applies a requested volume and takes a closing player
 // through to its end.
 void Video_Tick();
+// Nothing once the player is closing.
 void Video_Close();
 // Game end: the session stopped at once, without events, and the player freed.
 void Video_Shutdown();

@@ -12,6 +12,18 @@ using namespace videotest;
 
 class VideoPlayerTest : public ::testing::Test {
 protected:
+    // Waits, without ticking, until the session's thread has moved the player to the state.
+    static bool AwaitState(int32_t state)
+    {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (g_pVideoPlayer && g_pVideoPlayer->state != state) {
+            if (std::chrono::steady_clock::now() > limit)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return g_pVideoPlayer != nullptr;
+    }
+
     VideoSession video;
     TestConsole log{g_pDebugConsole};
 };
@@ -169,6 +181,20 @@ TEST_F(VideoPlayerTest, PathsOutsideTheSandboxOrOfNoVideoAreRefusedWithTheirReas
     }
     video.Collect();
     EXPECT_TRUE(video.events.empty());
+}
+
+// The game may call video_close each frame: a close that comes after the
+// session reported its end must not ask the finished session again.
+TEST_F(VideoPlayerTest, ACloseAfterTheSessionClosedStillFinishes)
+{
+    Call("video_open", {Str(video.Write("clip.mkv").c_str())});
+    ASSERT_TRUE(video.TickUntil([&] { return video.Status() == 2; }));
+    Call("video_close");
+    Video_Tick();
+    ASSERT_TRUE(AwaitState(VIDEO_CLOSED));
+    Call("video_close");
+    EXPECT_TRUE(video.TickUntil([] { return Video_GetPlayState() == -1; }, 2.0));
+    EXPECT_EQ(video.Count("video_end"), 1);
 }
 
 }  // namespace

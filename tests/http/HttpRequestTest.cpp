@@ -164,6 +164,7 @@ void AnswerWholeOrCut(const RequestSeen& request, Reply& reply)
         {"/closedbody", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\nuntil the close", true},
         {"/cut", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n0123456789", true},
         {"/cutbeforebody", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n", true},
+        {"/head", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n", false},
         {"/cutchunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nfirst\r\n", true},
         {"/huge", "HTTP/1.1 200 OK\r\nContent-Length: 3000000000\r\n\r\n0123456789", true},
     };
@@ -235,6 +236,15 @@ TEST_F(HttpTest, AnEmptyBodyIsReceivedAsNothingByEveryKindOfRequest)
         EXPECT_TRUE(fs::exists(save / name));
         EXPECT_EQ(ReadFile(save / name), "");
     }
+
+    // The answer to a HEAD announces a length and brings no body.
+    const double map = Number(Call("ds_map_create"));
+    const HttpEvent head = FinalEvent(
+        Number(Call("http_request", {Str(server.Url("/head").c_str()), Str("HEAD"), Real(map), Str("")})));
+    ASSERT_FALSE(head.map.empty());
+    EXPECT_EQ(head.map.at("status"), "0");
+    EXPECT_EQ(head.map.at("http_status"), "200");
+    EXPECT_EQ(head.map.at("result"), "");
 }
 
 TEST_F(HttpTest, ADownloadLandsInTheSaveAreaOnlyWhenItArrivedWhole)

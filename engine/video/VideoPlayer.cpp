@@ -20,6 +20,8 @@ namespace {
 constexpr int32_t kPathCapacity = 1024;
 constexpr double kUnitsPerMillisecond = 10000.0;
 
+int64_t g_OpenLimitMs = host::kMediaOpenLimitMs;
+
 Mutex g_VideoMutex;
 
 Mutex* VideoMutex()
@@ -48,11 +50,24 @@ void SetReportedState(VideoPlayer* player, int32_t next)
     }
 }
 
+// The end of an address's open, unless a close came first.
+void SetLoadedState(VideoPlayer* player, int32_t next)
+{
+    int32_t loading = VIDEO_LOADING;
+    player->state.compare_exchange_strong(loading, next);
+}
+
 // On the session's thread.
 void OnEvent(void* user, host::MediaEvent event)
 {
     VideoPlayer* player = static_cast<VideoPlayer*>(user);
     switch (event) {
+    case host::MediaEvent::Opened:
+        SetLoadedState(player, VIDEO_LOADED);
+        break;
+    case host::MediaEvent::OpenFailed:
+        SetLoadedState(player, VIDEO_REFUSED);
+        break;
     case host::MediaEvent::Started:
         SetReportedState(player, VIDEO_PLAYING);
         PostVideoEvent("video_start");
@@ -112,30 +127,14 @@ bool IsUrl(const char* source)
     return strncmp(source, "http://", 7) == 0 || strncmp(source, "https://", 8) == 0;
 }
 
-// An address over the network, anything else a file through the read sandbox.
-host::MediaSession* OpenSource(VideoPlayer* player, const char* source, std::string* reason)
+void ReportRefused(const std::string& reason)
 {
-    const host::MediaCallbacks callbacks = {OnEvent, OnSample, player};
-    if (IsUrl(source))
-        return host::OpenMediaUrl(source, callbacks, reason);
-    const std::string resolved = ResolvePath(source);
-    if (resolved.empty()) {
-        *reason = "the file sandbox refuses the path";
-        return nullptr;
-    }
-    return host::OpenMediaFile(resolved.c_str(), callbacks, reason);
+    g_pDebugConsole->Output("Unable to open video: %s\n", reason.c_str());
 }
 
-bool OpenSession(VideoPlayer* player, const char* source)
+// The open source's length and frame size taken over, then told to start.
+void StartSession(VideoPlayer* player)
 {
-    if (!player->callback)
-        player->callback = new SampleGrabberCallback;
-    std::string reason;
-    player->session = OpenSource(player, source, &reason);
-    if (!player->session) {
-        g_pDebugConsole->Output("Unable to open video: %s\n", reason.c_str());
-        return false;
-    }
     player->duration = player->session->Duration();
     const host::MediaVideoInfo video = player->session->Video();
     if (video.present) {
@@ -147,7 +146,42 @@ bool OpenSession(VideoPlayer* player, const char* source)
     // Set before the start so that its report cannot be overwritten.
     player->state = VIDEO_OPENING;
     player->session->Start(host::kMediaCurrentPosition);
-    return true;
+}
+
+// An address goes on opening on the session's thread; a file is open on return.
+bool OpenSession(VideoPlayer* player, const char* source)
+{
+    if (!player->callback)
+        player->callback = new SampleGrabberCallback;
+    const host::MediaCallbacks callbacks = {OnEvent, OnSample, player};
+    std::string reason;
+    if (IsUrl(source)) {
+        // Set before the session's thread can report the open's end.
+        player->state = VIDEO_LOADING;
+        player->session = host::OpenMediaUrl(source, callbacks, g_OpenLimitMs, &reason);
+    } else {
+        const std::string resolved = ResolvePath(source);
+        if (resolved.empty())
+            reason = "the file sandbox refuses the path";
+        else
+            player->session = host::OpenMediaFile(resolved.c_str(), callbacks, &reason);
+        if (player->session)
+            StartSession(player);
+    }
+    if (!player->session)
+        ReportRefused(reason);
+    return player->session != nullptr;
+}
+
+bool IsLoading(int32_t state)
+{
+    return state == VIDEO_LOADING || state == VIDEO_LOADED || state == VIDEO_REFUSED;
+}
+
+// A session that has been told to start: one that commands reach.
+bool IsStarted(const VideoPlayer* player)
+{
+    return player && player->session && !IsLoading(player->state);
 }
 
 bool HasVolumeService(const VideoPlayer* player)
@@ -178,11 +212,23 @@ void Video_Open(const char* source)
         FreePlayer();
 }
 
+void Video_SetOpenLimit(int64_t milliseconds)
+{
+    g_OpenLimitMs = milliseconds;
+}
+
 void Video_Tick()
 {
     VideoPlayer* player = g_pVideoPlayer;
     if (!player)
         return;
+    if (player->state == VIDEO_REFUSED) {
+        ReportRefused(player->session->OpenFailure());
+        FreePlayer();
+        return;
+    }
+    if (player->state == VIDEO_LOADED)
+        StartSession(player);
     if (player->requestedVolume != player->appliedVolume && HasVolumeService(player))
         ApplyVolume(player, player->requestedVolume);
     if (player->state == VIDEO_ENDING) {
@@ -199,8 +245,14 @@ void Video_Tick()
 
 void Video_Close()
 {
-    if (g_pVideoPlayer && g_pVideoPlayer->session)
-        g_pVideoPlayer->state = VIDEO_ENDING;
+    if (!g_pVideoPlayer || !g_pVideoPlayer->session)
+        return;
+    // A close that came already, or an end the session reported, is under
+    // way: the session would never answer a second.
+    int32_t current = g_pVideoPlayer->state.load();
+    while (!IsClosing(current) && current != VIDEO_CLOSED && current != VIDEO_REFUSED &&
+           !g_pVideoPlayer->state.compare_exchange_weak(current, VIDEO_ENDING)) {
+    }
 }
 
 void Video_Shutdown()
@@ -216,19 +268,19 @@ void Video_Shutdown()
 
 void Video_Pause()
 {
-    if (g_pVideoPlayer && g_pVideoPlayer->session)
+    if (IsStarted(g_pVideoPlayer))
         g_pVideoPlayer->session->Pause();
 }
 
 void Video_Resume()
 {
-    if (g_pVideoPlayer && g_pVideoPlayer->session)
+    if (IsStarted(g_pVideoPlayer))
         g_pVideoPlayer->session->Start(host::kMediaCurrentPosition);
 }
 
 void Video_SeekTo(double milliseconds)
 {
-    if (g_pVideoPlayer && g_pVideoPlayer->session)
+    if (IsStarted(g_pVideoPlayer))
         g_pVideoPlayer->session->Start(std::max<int64_t>(0, int64_t(milliseconds * kUnitsPerMillisecond)));
 }
 
@@ -278,6 +330,8 @@ int32_t Video_GetStatus()
         return 0;
     switch (g_pVideoPlayer->state) {
     case VIDEO_OPENING:
+    case VIDEO_LOADING:
+    case VIDEO_LOADED:
         return 1;
     case VIDEO_PLAYING:
         return 2;

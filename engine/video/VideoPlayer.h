@@ -10,7 +10,9 @@ namespace host {
 class MediaSession;
 }
 
-// Player states.
+// Player states. An address opens on the session's thread first (loading);
+// once it is open the next tick starts it (loaded), and when it cannot be
+// opened the next tick frees the player (refused).
 enum : int32_t {
     VIDEO_OPENING = 1,
     VIDEO_PLAYING = 2,
@@ -19,6 +21,9 @@ enum : int32_t {
     VIDEO_CLOSING = 7,
     VIDEO_CLOSED = 8,
     VIDEO_FINISHED = 9,
+    VIDEO_LOADING = 10,
+    VIDEO_LOADED = 11,
+    VIDEO_REFUSED = 12,
 };
 
 constexpr int32_t ASYNC_EVENT_VIDEO = 70;
@@ -46,15 +51,23 @@ struct VideoPlayer {
 
 extern VideoPlayer* g_pVideoPlayer;
 
-// A file through the read sandbox, or an http or https URL; a source that
-// does not open is logged with its reason.
+// A file through the read sandbox, opened at once, or an http or https URL,
+// opened on the session's thread while the player reports that it is
+// opening; a source that does not open is logged with its reason and the
+// player freed (for an address, by the tick after the open failed).
 void Video_Open(const char* source);
-// Once per frame: applies a requested volume and takes a closing player
+// How long an address may take to open as a whole (host::kMediaOpenLimitMs
+// at start).
+void Video_SetOpenLimit(int64_t milliseconds);
+// Once per frame: applies a requested volume, starts an address once it is
+// open or frees the player when it is not, and takes a closing player
 // through to its end.
 void Video_Tick();
+// Nothing once the player is closing or its address was refused.
 void Video_Close();
 // Game end: the session stopped at once, without events, and the player freed.
 void Video_Shutdown();
+// Nothing while an address opens: there is nothing to play yet.
 void Video_Pause();
 void Video_Resume();
 void Video_SeekTo(double milliseconds);

@@ -11,6 +11,8 @@ namespace host {
 
 // What a session reports, each from its own thread.
 enum class MediaEvent {
+    Opened,  // an address: open, ready to start
+    OpenFailed,  // an address: it cannot be opened (see OpenFailure); only a close follows
     Started,  // also after a resume, a seek or a restart at the end
     Paused,
     Ended,  // the last frame was handed over; Start plays again
@@ -41,16 +43,21 @@ public:
     MediaSession(const MediaSession&) = delete;
     MediaSession& operator=(const MediaSession&) = delete;
 
+    // Until the source is open these give nothing: 0, no video, no channels.
     // In 100-nanosecond units.
     virtual int64_t Duration() const = 0;
     virtual MediaVideoInfo Video() const = 0;
     // The channels of the audio stream; 0 without one.
     virtual int32_t AudioChannels() const = 0;
+    // Why the source did not open, once OpenFailed was reported.
+    virtual std::string OpenFailure() const = 0;
     // The width of the frames handed over (not below the video's, set
     // before the first Start); the columns past the video's are black.
     virtual void SetFrameWidth(int32_t width) = 0;
 
     // Plays from a position in 100-nanosecond units, or on from where it is.
+    // Only once the source is open; the first opens the audio output, on
+    // the caller's thread.
     virtual void Start(int64_t position) = 0;
     virtual void Pause() = 0;
     // Stops and reports Closed.
@@ -69,12 +76,17 @@ protected:
 // cannot be opened or holds neither video nor audio. The callbacks never run
 // once the session is deleted.
 MediaSession* OpenMediaFile(const char* path, const MediaCallbacks& callbacks, std::string* reason);
-// How long opening or reading an address waits for the server without progress.
+// How long reading an address that plays waits for the server without progress.
 constexpr int64_t kMediaNetworkTimeoutMs = 30000;
+// How long opening an address may take as a whole, however the server trickles.
+constexpr int64_t kMediaOpenLimitMs = 30000;
 
-// The same for an http or https URL, read over the network (redirects only
-// to http and https): https verifies the server's certificate and name
-// against the authorities that HttpSetTrustedCaFile names.
-MediaSession* OpenMediaUrl(const char* url, const MediaCallbacks& callbacks, std::string* reason);
+// An http or https URL, read over the network (redirects only to http and
+// https): https verifies the server's certificate and name against the
+// authorities that HttpSetTrustedCaFile names. Returns at once: the session
+// opens the address on its own thread and reports Opened, or OpenFailed when
+// it cannot or when the open passes its limit. Null with the reason only
+// when no session can be made at all.
+MediaSession* OpenMediaUrl(const char* url, const MediaCallbacks& callbacks, int64_t openLimitMs, std::string* reason);
 
 }  // namespace host

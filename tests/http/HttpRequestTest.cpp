@@ -146,26 +146,54 @@ TEST_F(HttpTest, ABufferWithDataIsSentAsTheBodyAndAPostBodyAsAForm)
     EXPECT_EQ(FinalEvent(form).map.at("result"), "POST:a=1&b=2:application/x-www-form-urlencoded");
 }
 
-TEST_F(HttpTest, OnlyAResponseThatArrivedWholeWithBytesCountsAsReceived)
+// A response that ends where its headers say it ends is whole, without a
+// body too; one whose connection breaks inside the body is not. A close
+// after the bytes ends a body without a length and cuts the others short.
+void AnswerWholeOrCut(const RequestSeen& request, Reply& reply)
 {
-    nettest::LoopbackServer server([](const RequestSeen& request, Reply& reply) {
-        if (request.target == "/empty") {
-            reply.Send("HTTP/1.1 204 No Content\r\n\r\n");
-        } else if (request.target == "/cut") {
-            reply.Send("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n0123456789");
+    const struct {
+        const char* path;
+        std::string bytes;
+        bool close;
+    } answers[] = {
+        {"/whole", Response(200, "whole"), false},
+        {"/length0", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", false},
+        {"/nocontent", "HTTP/1.1 204 No Content\r\n\r\n", false},
+        {"/unchanged", "HTTP/1.1 304 Not Modified\r\nETag: \"1\"\r\n\r\n", false},
+        {"/closed", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", true},
+        {"/closedbody", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\nuntil the close", true},
+        {"/cut", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n0123456789", true},
+        {"/cutbeforebody", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n", true},
+        {"/head", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n", false},
+        {"/cutchunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nfirst\r\n", true},
+        {"/huge", "HTTP/1.1 200 OK\r\nContent-Length: 3000000000\r\n\r\n0123456789", true},
+    };
+    for (const auto& answer : answers) {
+        if (request.target != answer.path)
+            continue;
+        reply.Send(answer.bytes);
+        if (answer.close)
             reply.Close();
-        } else if (request.target == "/huge") {
-            reply.Send("HTTP/1.1 200 OK\r\nContent-Length: 3000000000\r\n\r\n0123456789");
-            reply.Close();
-        } else {
-            reply.Send(Response(200, "whole"));
-        }
-    });
+        return;
+    }
+    reply.Send(Response(404, "none"));
+}
+
+TEST_F(HttpTest, AResponseThatArrivedWholeCountsAsReceivedWithOrWithoutABody)
+{
+    nettest::LoopbackServer server(AnswerWholeOrCut);
     const struct {
         const char* path;
         const char* status;
         const char* httpStatus;
-    } cases[] = {{"/whole", "0", "200"}, {"/empty", "-1", "204"}, {"/cut", "-1", "200"}, {"/huge", "-1", "200"}};
+        const char* result;
+    } cases[] = {
+        {"/whole", "0", "200", "whole"}, {"/length0", "0", "200", ""},
+        {"/nocontent", "0", "204", ""},  {"/unchanged", "0", "304", ""},
+        {"/closed", "0", "200", ""},     {"/closedbody", "0", "200", "until the close"},
+        {"/cut", "-1", "200", ""},       {"/cutbeforebody", "-1", "200", ""},
+        {"/cutchunk", "-1", "200", ""},  {"/huge", "-1", "200", ""},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         const double id = Number(Call("http_get", {Str(server.Url(c.path).c_str())}));
@@ -173,8 +201,50 @@ TEST_F(HttpTest, OnlyAResponseThatArrivedWholeWithBytesCountsAsReceived)
         ASSERT_FALSE(event.map.empty());
         EXPECT_EQ(event.map.at("status"), c.status);
         EXPECT_EQ(event.map.at("http_status"), c.httpStatus);
+        EXPECT_EQ(event.map.at("result"), c.result);
     }
     EXPECT_NE(consoles.error.Text().find("HttpError:InternetReadFile: "), std::string::npos) << consoles.error.Text();
+}
+
+// The request body shares the result buffer: an answer without a body must
+// not hand it back as the response.
+TEST_F(HttpTest, AnEmptyBodyIsReceivedAsNothingByEveryKindOfRequest)
+{
+    nettest::LoopbackServer server(AnswerWholeOrCut);
+    for (const char* path : {"/length0", "/nocontent", "/closed"}) {
+        SCOPED_TRACE(path);
+        const std::string url = server.Url(path);
+        const HttpEvent posted = FinalEvent(Number(Call("http_post_string", {Str(url.c_str()), Str("a=1&b=2")})));
+        ASSERT_FALSE(posted.map.empty());
+        EXPECT_EQ(posted.map.at("status"), "0");
+        EXPECT_EQ(posted.map.at("result"), "");
+
+        const double buffer = buffertest::NewBuffer(1, BUFFER_GROW);
+        const double map = Number(Call("ds_map_create"));
+        const HttpEvent received = FinalEvent(
+            Number(Call("http_request", {Str(url.c_str()), Str("GET"), Real(map), Real(buffer)})));
+        ASSERT_FALSE(received.map.empty());
+        EXPECT_EQ(received.map.at("status"), "0");
+        EXPECT_EQ(received.map.at("result"), "0");
+        EXPECT_EQ(received.map.at("sizeDownloaded"), "0");
+        EXPECT_EQ(Buffer_Get(int32_t(buffer))->refCount, 0);
+
+        const std::string name = std::string("empty") + (path + 1) + ".txt";
+        const HttpEvent file = FinalEvent(Number(Call("http_get_file", {Str(url.c_str()), Str(name.c_str())})));
+        ASSERT_FALSE(file.map.empty());
+        EXPECT_EQ(file.map.at("status"), "0");
+        EXPECT_TRUE(fs::exists(save / name));
+        EXPECT_EQ(ReadFile(save / name), "");
+    }
+
+    // The answer to a HEAD announces a length and brings no body.
+    const double map = Number(Call("ds_map_create"));
+    const HttpEvent head = FinalEvent(
+        Number(Call("http_request", {Str(server.Url("/head").c_str()), Str("HEAD"), Real(map), Str("")})));
+    ASSERT_FALSE(head.map.empty());
+    EXPECT_EQ(head.map.at("status"), "0");
+    EXPECT_EQ(head.map.at("http_status"), "200");
+    EXPECT_EQ(head.map.at("result"), "");
 }
 
 TEST_F(HttpTest, ADownloadLandsInTheSaveAreaOnlyWhenItArrivedWhole)

@@ -1,9 +1,13 @@
 // The player on real, decoded fixtures: its states as video_get_status
-// shows them, the start and end events, loop, seek, volume, and the files
-// it refuses.
+// shows them, the start and end events, loop, seek, volume, the files it
+// refuses, and addresses that open beside the game while their server holds
+// or trickles, stopped at each step of the open.
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 
+#include "host/video/MediaSession.h"
+#include "tests/support/net/LoopbackServer.h"
 #include "tests/video/VideoTestSupport.h"
 
 namespace {
@@ -12,9 +16,54 @@ using namespace videotest;
 
 class VideoPlayerTest : public ::testing::Test {
 protected:
+    void TearDown() override { Video_SetOpenLimit(host::kMediaOpenLimitMs); }
+
+    // The clip's bytes, for a server.
+    std::string Clip() { return FileBytes(video.area.root / "program" / video.Write("clip.mkv")); }
+
+    // Waits, without ticking, until the session's thread has moved the player to the state.
+    static bool AwaitState(int32_t state)
+    {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (g_pVideoPlayer && g_pVideoPlayer->state != state) {
+            if (std::chrono::steady_clock::now() > limit)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return g_pVideoPlayer != nullptr;
+    }
+
     VideoSession video;
     TestConsole log{g_pDebugConsole};
 };
+
+// Answers with the clip once the gate opens, or at once without a gate.
+nettest::Handler ServeClip(const std::string& clip, const std::atomic<bool>* gate = nullptr)
+{
+    return [&clip, gate](const nettest::RequestSeen& request, nettest::Reply& reply) {
+        while (gate && !*gate && !reply.Stopping())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        reply.Send(request.target == "/clip.mkv" ? nettest::Response(200, clip) : nettest::Response(404, "none"));
+        reply.Close();
+    };
+}
+
+// Announces the clip and sends its first bytes, then a byte of the rest
+// every 20 ms: each read moves on, so only a limit on the open as a whole
+// ends it.
+nettest::Handler TrickleClip(const std::string& clip, size_t head = 0)
+{
+    return [&clip, head](const nettest::RequestSeen&, nettest::Reply& reply) {
+        reply.Send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(clip.size()) + "\r\n\r\n");
+        reply.Send(std::string_view(clip).substr(0, head));
+        for (size_t at = head; at < clip.size() && !reply.Stopping(); ++at) {
+            if (!reply.Send(std::string_view(clip).substr(at, 1)))
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        reply.Close();
+    };
+}
 
 TEST_F(VideoPlayerTest, StartPauseAndResume)
 {
@@ -169,6 +218,157 @@ TEST_F(VideoPlayerTest, PathsOutsideTheSandboxOrOfNoVideoAreRefusedWithTheirReas
     }
     video.Collect();
     EXPECT_TRUE(video.events.empty());
+}
+
+// The game may call video_close each frame: a close that comes after the
+// session reported its end must not ask the finished session again.
+TEST_F(VideoPlayerTest, ACloseAfterTheSessionClosedStillFinishes)
+{
+    Call("video_open", {Str(video.Write("clip.mkv").c_str())});
+    ASSERT_TRUE(video.TickUntil([&] { return video.Status() == 2; }));
+    Call("video_close");
+    Video_Tick();
+    ASSERT_TRUE(AwaitState(VIDEO_CLOSED));
+    Call("video_close");
+    EXPECT_TRUE(video.TickUntil([] { return Video_GetPlayState() == -1; }, 2.0));
+    EXPECT_EQ(video.Count("video_end"), 1);
+}
+
+TEST_F(VideoPlayerTest, AnAddressOpensBesideTheGameWhileItReportsOpening)
+{
+    const std::string clip = Clip();
+    std::atomic<bool> answer{false};
+    nettest::LoopbackServer server(ServeClip(clip, &answer));
+    Call("video_open", {Str(server.Url("/clip.mkv").c_str())});
+    // Back while the server holds its answer.
+    ASSERT_NE(g_pVideoPlayer, nullptr) << log.Text();
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(video.Status(), 1);
+        Video_Tick();
+    }
+    // Nothing plays yet: there is nothing to pause or move.
+    Call("video_pause");
+    Call("video_seek_to", {Real(1500)});
+    EXPECT_EQ(Number(Call("video_get_duration")), 0);
+    answer = true;
+    ASSERT_TRUE(video.TickUntil([&] { return video.Count("video_start") == 1; })) << log.Text();
+    EXPECT_EQ(video.Status(), 2);
+    EXPECT_EQ(Video_GetWidth(), 32);
+    EXPECT_NEAR(Number(Call("video_get_duration")), 2000, 50);
+    EXPECT_LT(Number(Call("video_get_position")), 1000);
+    std::vector<uint8_t> frame(32 * 16 * 4);
+    EXPECT_TRUE(video.TickUntil([&] { return Video_CopyFrame(frame.data(), 32, 16); }));
+}
+
+// Stalled before the container's header is read, or while the streams are
+// probed.
+TEST_F(VideoPlayerTest, AnAddressThatTricklesIsGivenUpAtTheLimitAndAFileStillOpensAtOnce)
+{
+    const std::string clip = Clip();
+    Video_SetOpenLimit(300);
+    for (const size_t head : {size_t(0), clip.size() / 2}) {
+        SCOPED_TRACE("after " + std::to_string(head) + " bytes");
+        nettest::LoopbackServer server(TrickleClip(clip, head));
+        const size_t before = log.Text().size();
+        Call("video_open", {Str(server.Url("/clip.mkv").c_str())});
+        ASSERT_TRUE(video.TickUntil([] { return g_pVideoPlayer == nullptr; })) << log.Text().substr(before);
+        EXPECT_EQ(log.Text().substr(before),
+                  "Unable to open video: the address did not open within 0.3 seconds\nVideo player being freed\n");
+        EXPECT_EQ(video.Status(), 0);
+    }
+    video.Collect();
+    EXPECT_TRUE(video.events.empty());
+
+    Call("video_open", {Str(video.Write("clip.mkv").c_str())});
+    ASSERT_NE(g_pVideoPlayer, nullptr);
+    EXPECT_EQ(Video_GetWidth(), 32) << "a file is open on return";
+    EXPECT_NEAR(Number(Call("video_get_duration")), 2000, 50);
+    ASSERT_TRUE(video.TickUntil([&] { return video.Count("video_start") == 1; }));
+    EXPECT_EQ(video.events, std::vector<std::string>{"video_start"});
+}
+
+// The open has no limit to speak of here: only the stop can end it.
+TEST_F(VideoPlayerTest, ACloseOrTheGameEndWhileAnAddressOpensEndsTheOpen)
+{
+    const std::string clip = Clip();
+    std::atomic<bool> never{false};
+    // Waiting for the answer, reading the container's header, probing the streams.
+    const struct {
+        const char* name;
+        nettest::LoopbackServer server;
+    } steps[] = {
+        {"held", nettest::LoopbackServer(ServeClip(clip, &never))},
+        {"trickling", nettest::LoopbackServer(TrickleClip(clip))},
+        {"trickling after half", nettest::LoopbackServer(TrickleClip(clip, clip.size() / 2))},
+    };
+    for (const auto& step : steps) {
+        const nettest::LoopbackServer* server = &step.server;
+        for (const bool gameEnd : {false, true}) {
+            for (const int delayMs : {0, 1, 5, 30, 100}) {
+                SCOPED_TRACE(std::string(step.name) + (gameEnd ? ", game end" : ", close") + " after " +
+                             std::to_string(delayMs) + " ms");
+                video.events.clear();
+                const size_t before = log.Text().size();
+                Call("video_open", {Str(server->Url("/clip.mkv").c_str())});
+                std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+                if (gameEnd) {
+                    Video_Shutdown();
+                    EXPECT_EQ(g_pVideoPlayer, nullptr);
+                    video.Collect();
+                    EXPECT_TRUE(video.events.empty());
+                } else {
+                    Call("video_close");
+                    ASSERT_TRUE(video.TickUntil([] { return Video_GetPlayState() == -1; }));
+                    EXPECT_EQ(video.events, std::vector<std::string>{"video_end"});
+                }
+                EXPECT_EQ(log.Text().find("Unable to open video", before), std::string::npos);
+            }
+        }
+    }
+}
+
+// The steps after the session's thread is done: open and waiting for the
+// tick to start it, or refused and waiting for the tick to free the player.
+TEST_F(VideoPlayerTest, ACloseOrTheGameEndAfterTheOpenEndedBeforeTheTick)
+{
+    const std::string clip = Clip();
+    nettest::LoopbackServer server(ServeClip(clip));
+    for (const bool gameEnd : {false, true}) {
+        SCOPED_TRACE(gameEnd ? "game end" : "close");
+        video.events.clear();
+        Call("video_open", {Str(server.Url("/clip.mkv").c_str())});
+        ASSERT_TRUE(AwaitState(VIDEO_LOADED)) << log.Text();
+        EXPECT_EQ(video.Status(), 1);
+        if (gameEnd) {
+            Video_Shutdown();
+            video.Collect();
+            EXPECT_TRUE(video.events.empty());
+        } else {
+            Call("video_close");
+            ASSERT_TRUE(video.TickUntil([] { return Video_GetPlayState() == -1; }));
+            EXPECT_EQ(video.events, std::vector<std::string>{"video_end"});
+        }
+
+        const size_t before = log.Text().size();
+        Call("video_open", {Str(server.Url("/gone.mkv").c_str())});
+        ASSERT_TRUE(AwaitState(VIDEO_REFUSED)) << log.Text();
+        EXPECT_EQ(video.Status(), 0);
+        if (gameEnd) {
+            Video_Shutdown();
+            EXPECT_EQ(log.Text().substr(before), "");
+        } else {
+            Call("video_close");
+            Video_Tick();
+            EXPECT_EQ(g_pVideoPlayer, nullptr);
+            const std::string logged = log.Text().substr(before);
+            EXPECT_EQ(logged.rfind("Unable to open video: ", 0), 0u) << logged;
+            EXPECT_NE(logged.find("404"), std::string::npos) << logged;
+            EXPECT_TRUE(logged.ends_with("\nVideo player being freed\n")) << logged;
+        }
+        video.events.clear();
+        video.Collect();
+        EXPECT_TRUE(video.events.empty());
+    }
 }
 
 }  // namespace

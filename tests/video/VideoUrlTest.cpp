@@ -1,9 +1,8 @@
 // Videos at http and https addresses, served on loopback: played as files
-// are, with the server's certificate verified, and refused with a reason
-// when they do not open.
+// are once open, with the server's certificate verified, and refused with a
+// reason when they do not open.
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "host/net/Http.h"
 #include "tests/support/net/LoopbackServer.h"
@@ -12,14 +11,6 @@
 namespace videourltest {
 
 using namespace videotest;
-
-std::string FileBytes(const std::filesystem::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    return bytes.str();
-}
 
 class VideoUrlTest : public ::testing::Test {
 protected:
@@ -59,9 +50,9 @@ TEST_F(VideoUrlTest, AVideoServedOverHttpOrHttpsPlays)
         video.events.clear();
         Call("video_open", {Str(url.c_str())});
         ASSERT_NE(g_pVideoPlayer, nullptr) << log.Text();
+        ASSERT_TRUE(video.TickUntil([&] { return video.Count("video_start") == 1; })) << log.Text();
         EXPECT_EQ(Video_GetWidth(), 32);
         EXPECT_NEAR(Number(Call("video_get_duration")), 2000, 50);
-        ASSERT_TRUE(video.TickUntil([&] { return video.Count("video_start") == 1; }));
         std::vector<uint8_t> frame(32 * 16 * 4);
         EXPECT_TRUE(video.TickUntil([&] { return Video_CopyFrame(frame.data(), 32, 16); }));
         video.Finish();
@@ -84,7 +75,7 @@ TEST_F(VideoUrlTest, AnUnknownAuthorityOrAMissingVideoIsRefusedWithItsReason)
         SCOPED_TRACE(c.url);
         const size_t before = log.Text().size();
         Call("video_open", {Str(c.url.c_str())});
-        EXPECT_EQ(g_pVideoPlayer, nullptr);
+        EXPECT_TRUE(video.TickUntil([] { return g_pVideoPlayer == nullptr; }));
         const std::string logged = log.Text().substr(before);
         EXPECT_EQ(logged.rfind("Unable to open video: ", 0), 0u) << logged;
         EXPECT_NE(logged.find(c.reason), std::string::npos) << logged;

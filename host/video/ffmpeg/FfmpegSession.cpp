@@ -2,7 +2,8 @@
 // protocol only) or the address (through "http" and "https" with what they
 // run on), libavcodec decodes, libswscale repacks each picture as YUY2 and
 // libswresample turns the audio into the output's float samples. One thread
-// does all of it and waits on the steady clock for each frame's time.
+// does all of it and waits on the steady clock for each frame's time; for an
+// address it first opens the source, so that a slow server holds only it.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -167,8 +168,101 @@ public:
         avformat_close_input(&m_format);
     }
 
+    // A file, opened on the caller's thread; the session's thread then waits for commands.
+    bool OpenFile(const std::string& url, std::string* reason)
+    {
+        if (!Prepare(url, false, reason))
+            return false;
+        m_opened.store(true, std::memory_order_release);
+        m_thread = std::thread(&FfmpegSession::Run, this);
+        return true;
+    }
+
+    // An address, opened on the session's thread within the limit.
+    void OpenAddress(const std::string& url, int64_t limitMs)
+    {
+        m_thread = std::thread(&FfmpegSession::OpenThenRun, this, url, limitMs);
+    }
+
+    int64_t Duration() const override { return Opened() ? m_duration : 0; }
+    MediaVideoInfo Video() const override { return Opened() ? m_info : MediaVideoInfo{}; }
+    int32_t AudioChannels() const override { return Opened() && m_audio.context ? m_feed.channels : 0; }
+    std::string OpenFailure() const override { return m_failure; }
+
+    void SetFrameWidth(int32_t width) override { m_frameWidth = std::max(width, m_info.width); }
+
+    void Start(int64_t position) override
+    {
+        // Opened here rather than on the session's thread: the output device is the caller's to open.
+        std::call_once(m_outputOnce, [this] {
+            if (m_audio.context)
+                OpenAudioOutputFor(m_audio.context);
+        });
+        Post({Command::kStart, position});
+    }
+    void Pause() override { Post({Command::kPause, 0}); }
+    void Close() override
+    {
+        m_stopping = true;
+        Post({Command::kClose, 0});
+    }
+
+    int64_t Position() const override
+    {
+        std::lock_guard<std::mutex> lock(m_clockMutex);
+        return m_running ? m_anchorPosition + (NowUnits() - m_anchorTime) : m_anchorPosition;
+    }
+
+    float ChannelVolume(int32_t channel) const override
+    {
+        return channel >= 0 && channel < AudioChannels() ? m_feed.volumes[channel].load() : 0.0f;
+    }
+
+    void SetChannelVolume(int32_t channel, float volume) override
+    {
+        if (channel >= 0 && channel < AudioChannels())
+            m_feed.volumes[channel] = volume;
+    }
+
+private:
+    struct Command {
+        enum Kind { kStart, kPause, kClose } kind;
+        int64_t position;
+    };
+
+    bool Opened() const { return m_opened.load(std::memory_order_acquire); }
+
+    // The session's thread for an address: the open, then play; after a
+    // failed open only the close is awaited.
+    void OpenThenRun(const std::string& url, int64_t limitMs)
+    {
+        m_openDeadline = SteadyClock::now() + std::chrono::milliseconds(limitMs);
+        std::string reason;
+        // A probe of the streams that is interrupted ends as if the input had
+        // ended, without an error: that is no open either.
+        const bool opened = Prepare(url, true, &reason) && !m_pastLimit && !m_stopping;
+        m_openDeadline = SteadyClock::time_point::max();
+        if (opened) {
+            m_opened.store(true, std::memory_order_release);
+            Report(MediaEvent::Opened);
+            Run();
+            return;
+        }
+        // The connection goes now rather than when the session is deleted.
+        avformat_close_input(&m_format);
+        char limit[64];
+        snprintf(limit, sizeof limit, "%g", double(limitMs) / 1000.0);
+        m_failure = m_pastLimit ? "the address did not open within " + std::string(limit) + " seconds" : reason;
+        if (!m_stopping)
+            Report(MediaEvent::OpenFailed);
+        Command command{Command::kStart, 0};
+        while (command.kind != Command::kClose)
+            NextCommand(&command);
+        Report(MediaEvent::Closed);
+    }
+
     // The source as FFmpeg names it, and the protocols it may go through.
-    bool Open(const std::string& url, bool remote, std::string* reason)
+    bool Prepare(const std::string& url, bool remote, std::string* reason)
     {
         m_format = avformat_alloc_context();
         if (!m_format) {
@@ -216,54 +310,17 @@ public:
             m_info = {true, parameters->width, parameters->height, parameters->codec_id == AV_CODEC_ID_H264};
             m_frameWidth = m_info.width;
         }
-        if (audio)
-            OpenAudioOutputFor(m_audio.context);
-        m_thread = std::thread(&FfmpegSession::Run, this);
+        if (audio) {
+            AVCodecContext* context = m_audio.context;
+            m_feed.channels = std::clamp(context->ch_layout.nb_channels, 1, kMaxChannels);
+            if (context->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+                av_channel_layout_default(&context->ch_layout, context->ch_layout.nb_channels);
+        }
         return true;
     }
 
-    int64_t Duration() const override { return m_duration; }
-    MediaVideoInfo Video() const override { return m_info; }
-    int32_t AudioChannels() const override { return m_audio.context ? m_feed.channels : 0; }
-
-    void SetFrameWidth(int32_t width) override { m_frameWidth = std::max(width, m_info.width); }
-
-    void Start(int64_t position) override { Post({Command::kStart, position}); }
-    void Pause() override { Post({Command::kPause, 0}); }
-    void Close() override
-    {
-        m_stopping = true;
-        Post({Command::kClose, 0});
-    }
-
-    int64_t Position() const override
-    {
-        std::lock_guard<std::mutex> lock(m_clockMutex);
-        return m_running ? m_anchorPosition + (NowUnits() - m_anchorTime) : m_anchorPosition;
-    }
-
-    float ChannelVolume(int32_t channel) const override
-    {
-        return channel >= 0 && channel < m_feed.channels ? m_feed.volumes[channel].load() : 0.0f;
-    }
-
-    void SetChannelVolume(int32_t channel, float volume) override
-    {
-        if (channel >= 0 && channel < m_feed.channels)
-            m_feed.volumes[channel] = volume;
-    }
-
-private:
-    struct Command {
-        enum Kind { kStart, kPause, kClose } kind;
-        int64_t position;
-    };
-
     void OpenAudioOutputFor(AVCodecContext* context)
     {
-        m_feed.channels = std::clamp(context->ch_layout.nb_channels, 1, kMaxChannels);
-        if (context->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-            av_channel_layout_default(&context->ch_layout, context->ch_layout.nb_channels);
         // Without an output the audio is dropped; its volumes are still kept.
         m_output = OpenAudioOutput(context->sample_rate, m_feed.channels, false, AudioFeed::Fill, &m_feed);
         if (!m_output)
@@ -289,7 +346,18 @@ private:
         m_wake.notify_one();
     }
 
-    static int Interrupted(void* session) { return static_cast<FfmpegSession*>(session)->m_stopping ? 1 : 0; }
+    // FFmpeg asks before each wait on the network: a stop ends it, and so
+    // does the open's limit, however the server trickles.
+    static int Interrupted(void* opaque)
+    {
+        auto* session = static_cast<FfmpegSession*>(opaque);
+        if (session->m_stopping)
+            return 1;
+        if (SteadyClock::now() < session->m_openDeadline)
+            return 0;
+        session->m_pastLimit = true;
+        return 1;
+    }
 
     void Report(MediaEvent event)
     {
@@ -520,6 +588,13 @@ private:
     MediaCallbacks m_callbacks;
     std::atomic<bool> m_silent{false};
     std::atomic<bool> m_stopping{false};
+    // Set once the source is open; what the open found is read only after it.
+    std::atomic<bool> m_opened{false};
+    std::string m_failure;
+    // While an address opens, on its thread.
+    SteadyClock::time_point m_openDeadline = SteadyClock::time_point::max();
+    bool m_pastLimit = false;
+    std::once_flag m_outputOnce;
     AVFormatContext* m_format = nullptr;
     Decoder m_video;
     Decoder m_audio;
@@ -556,30 +631,34 @@ private:
     std::thread m_thread;
 };
 
-MediaSession* Open(const std::string& url, bool remote, const MediaCallbacks& callbacks, std::string* reason)
+FfmpegSession* MakeSession(const MediaCallbacks& callbacks, std::string* reason)
 {
     if (!Ffmpeg_Load()) {
         *reason = "the video libraries cannot be loaded";
         return nullptr;
     }
     PrepareLibraries();
-    FfmpegSession* session = new FfmpegSession(callbacks);
-    if (session->Open(url, remote, reason))
-        return session;
-    delete session;
-    return nullptr;
+    return new FfmpegSession(callbacks);
 }
 
 }  // namespace
 
 MediaSession* OpenMediaFile(const char* path, const MediaCallbacks& callbacks, std::string* reason)
 {
-    return Open(std::string("file:") + path, false, callbacks, reason);
+    FfmpegSession* session = MakeSession(callbacks, reason);
+    if (session && !session->OpenFile(std::string("file:") + path, reason)) {
+        delete session;
+        return nullptr;
+    }
+    return session;
 }
 
-MediaSession* OpenMediaUrl(const char* url, const MediaCallbacks& callbacks, std::string* reason)
+MediaSession* OpenMediaUrl(const char* url, const MediaCallbacks& callbacks, int64_t openLimitMs, std::string* reason)
 {
-    return Open(url, true, callbacks, reason);
+    FfmpegSession* session = MakeSession(callbacks, reason);
+    if (session)
+        session->OpenAddress(url, openLimitMs);
+    return session;
 }
 
 }  // namespace host

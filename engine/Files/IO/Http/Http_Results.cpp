@@ -14,9 +14,12 @@ namespace {
 
 const char* const kNoText = nullptr;
 
+// The response came whole, an empty body included (Content-Length 0, 204,
+// 304, or headers and then a close without a length); a body cut short
+// fails its transfer.
 bool Arrived(const HTTP_REQ_CONTEXT* record)
 {
-    return record->bytesReceived > 0 && !HttpRequest_Failed(record);
+    return !HttpRequest_Failed(record);
 }
 
 // The body as text, cut at its first NUL; none for a failed transfer, whose
@@ -84,7 +87,8 @@ int32_t Http_BufferResult(HTTP_REQ_CONTEXT* record, void* user, int32_t* asyncLo
     auto* target = static_cast<HttpBufferTarget*>(user);
     int32_t position = 0;
     IBuffer* buffer = Buffer_GetIfGeneration(target->handle, target->generation);
-    if (buffer && Arrived(record)) {
+    // An empty body moves the position to 0, as a failed transfer does.
+    if (buffer && Arrived(record) && record->bytesReceived > 0) {
         const int32_t end = IBuffer::CopyMemoryToBuffer(
             buffer, record->resultBuffer, record->bytesReceived, 0, record->bytesReceived, buffer->cursor,
             buffer->type == BUFFER_GROW, buffer->type == BUFFER_WRAP, false);

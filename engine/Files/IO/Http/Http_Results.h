@@ -1,6 +1,6 @@
 // What a finished HTTP request of the http builtins gives the game: the map
 // of the asynchronous HTTP event 62. "status" is 0 when the response
-// arrived whole with at least one byte, else -1.
+// arrived whole, with a body or without one, else -1.
 #pragma once
 
 #include <cstdint>

@@ -18,6 +18,7 @@
 #include "Files/Code/Value/Method.h"
 #include "Files/Code/Value/RValueConvert.h"
 #include "Files/Code/Value/ScriptRef.h"
+#include "Files/Code/Value/String_Text.h"
 #include "Files/Code/Value/VXObjectBase.h"
 #include "Files/Code/Variable/Variable_BuiltIn.h"
 #include "Files/Code/Variable/Variable_Global.h"
@@ -26,6 +27,8 @@
 #include "Files/Object/Instance.h"
 #include "Files/Script/Script.h"
 #include "Lumbrix/FrameState.h"
+#include "Platform/ErrorPrint.h"
+#include "tests/support/LongText.h"
 #include "tests/vm/VMTestSupport.h"
 
 namespace {
@@ -3500,6 +3503,101 @@ TEST_F(FastPathTest, EveryCompareKindBranchesAlikeAroundTheEpsilon)
             }
         }
     }
+}
+
+// rem, mod and div of reals by divisors from 2^31 to 2^62, either sign, and
+// by NaN, and of dividends past the int64 range: the handler tests the
+// divisor's range before it converts anything (the sanitizer tree halts on
+// a conversion out of range), and every loop gives its result.
+TEST_F(FastPathTest, DivisionsByLargeRealsAgreeInAllThreeLoops)
+{
+    const std::string nan = "push.d 0\nconv.d.v\npush.d 0\ndiv.d.v\n";
+    const struct {
+        const char* left;
+        const char* op;
+        const char* right;
+        const char* expected;
+    } cases[] = {
+        {"1e18", "rem", "2147483648", "real 465661287"},
+        {"-7e15", "rem", "3e9", "real -2333333"},
+        {"1e18", "rem", "-4611686018427387904", "real 0"},
+        {"5e18", "rem", "4611686018427387904", "real 1"},
+        {"1e300", "rem", "1099511627776", "real -8388608"},
+        {"-1e300", "rem", "-3e9", "real 3074457345"},
+        {"7.5", "rem", nullptr, "real 0"},
+        {"1e18", "mod", "2147483648", "real 660865024"},
+        {"-7e15", "mod", "3e9", "real -1000000000"},
+        {"1e18", "mod", "4611686018427387904", "real 1e+18"},
+        {"1e300", "mod", "-1099511627776", "real 0"},
+        {"1e18", "div", "2147483648", "real 465661287.30773926"},
+        {"-7e15", "div", "-4611686018427387904", "real 0.0015178830414797062"},
+    };
+    for (const auto& c : cases) {
+        // A divisor given as a double, or NaN computed into a variable.
+        const std::string divisor = c.right ? "push.d " + std::string(c.right) + "\n" + c.op + ".d.v\n"
+                                            : nan + c.op + ".v.v\n";
+        const std::string program = "push.d " + std::string(c.left) + "\nconv.d.v\n" + divisor + "ret.v";
+        for (const Loop loop : {Loop::Fast, Loop::Debug, Loop::Generic})
+            EXPECT_EQ(Outcome(program.c_str(), loop), c.expected) << program << " loop " << int(loop);
+    }
+}
+
+// t = s + "x" and s = s + "x", typed and in the JS-style mode, with s as
+// long as a string may be, while errors are held back (as in the debugger's
+// evaluation): no string without text is made, and every loop reports the
+// join once through the add handler and gives its result, undefined; s is
+// left as it was by the first.
+TEST_F(FastPathTest, AJoinPastTheStringLimitLeavesItsOperandsAlikeInAllThreeLoops)
+{
+    const std::string head = R"(
+        push.v -13 0
+        pop.v.v -7 1
+        push.s "x"
+        conv.s.v
+        pop.v.v -7 2
+        pushl 1
+        pushl 2
+    )";
+    LongText longest(STRING_MAX_BYTES, 'a');
+    Val text(longest.Value());
+    const int32_t held = text.v.str->refCount;
+    const struct {
+        std::string program;
+        const RefString* record;  // null for undefined
+    } cases[] = {
+        {head + "add.v.v\npop.v.v -7 3\npushl 3\nret.v", nullptr},
+        {head + "add.v.v\npop.v.v -7 3\npushl 1\nret.v", text.v.str},
+        {head + "add.v.v\npop.v.v -7 1\npushl 1\nret.v", nullptr},
+        {head + "add.v.v mode=1\npop.v.v -7 3\npushl 3\nret.v", nullptr},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<CCode> code(VMTest_MakeCode(c.program));
+        for (const Loop loop : {Loop::Fast, Loop::Debug, Loop::Generic}) {
+            g_VMDebugLoop = loop == Loop::Debug;
+            g_VMFastPaths = loop != Loop::Generic;
+            {
+                const ErrorSuppressScope suppressed;
+                Val result;
+                VMTest_Run(code.get(), &result.v, 1, &text.v);
+                EXPECT_TRUE(g_ErrorPending) << c.program << " loop " << int(loop);
+                if (c.record)
+                    EXPECT_EQ(result.v.str, c.record) << c.program << " loop " << int(loop);
+                else
+                    EXPECT_EQ(result.Kind(), uint32_t(VALUE_UNDEFINED)) << c.program << " loop " << int(loop);
+            }
+            EXPECT_EQ(text.v.str->refCount, held) << c.program << " loop " << int(loop);
+            const std::string thrown = VMTest_Thrown([&] {
+                Val result;
+                VMTest_Run(code.get(), &result.v, 1, &text.v);
+            });
+            EXPECT_EQ(thrown,
+                      "string :: resulting string of 2147483647 bytes is longer than the limit of 2147483646 bytes")
+                << c.program << " loop " << int(loop);
+            EXPECT_EQ(text.v.str->refCount, held) << c.program << " loop " << int(loop);
+        }
+    }
+    g_VMDebugLoop = false;
+    g_VMFastPaths = true;
 }
 
 // While managed instances are read-only a store that fails gives the reason.

@@ -317,6 +317,17 @@ above:
     ret.v
 )";
 
+// s19(a, n): array_resize(a, n), then 1.
+const char* kFastResizeArgument = R"(
+    push.v -13 1
+    push.v -13 0
+    call array_resize 2
+    popz.v
+    push.d 1
+    conv.d.v
+    ret.v
+)";
+
 // The code of a program that starts at its end: the words before it never run.
 CCode* WithEntryAtEnd(CCode* code)
 {
@@ -354,7 +365,7 @@ CCode* WithLocalSlots(CCode* code, int32_t count)
     return code;
 }
 
-// Scripts 0 to 18 of the table's programs, and the methods on self: 100020
+// Scripts 0 to 19 of the table's programs, and the methods on self: 100020
 // over s1, 100021 the same bound to self, 100022 with a length of 3, 100023
 // over s5, 100024 over s6, 100025 over s8, 100026 over s12.
 void SetTableScripts()
@@ -362,15 +373,26 @@ void SetTableScripts()
     int32_t id;
     if (!Function_Find("test_set_global", &id))
         Function_Add("test_set_global", F_TestSetGlobal, 2, false);
-    VMTest_SetScripts(
-        {VMTest_MakeCode(kFastFib, 1), VMTest_MakeCode(kFastTwice, 1), VMTest_MakeCode(kFastEcho, 1),
-         VMTest_MakeCode(kFastDepth, 1), VMTest_MakeCode("push.d 5\npopz.d", 0), VMTest_MakeCode(kFastSelfMember, 0),
-         VMTest_MakeCode(kFastSelfAdd, 1), VMTest_MakeCode(kFastDifference, 2), VMTest_MakeCode(kFastSelfAddThen, 1),
-         VMTest_MakeCode(kFastTwiceNext, 1), VMTest_MakeCode(kFastPick, 2),
-         WithLocalSlots(VMTest_MakeCode(kFastFibLocals, 1), 3), WithLocalSlots(VMTest_MakeCode(kFastStoreFirst, 1), 2),
-         WithLocalSlots(VMTest_MakeCode(kFastThrowDeep, 1), 3), WithLocalSlots(VMTest_MakeCode(kFastCatchOuter, 1), 2),
-         VMTest_MakeCode(kFastEndBranch, 1), WithEntryAtEnd(VMTest_MakeCode("push.d 7\nconv.d.v\nret.v", 0)),
-         VMTest_MakeCode(kFastOnePlus, 1), VMTest_MakeCode(kFastArguments, 2)});
+    VMTest_SetScripts({VMTest_MakeCode(kFastFib, 1),
+                       VMTest_MakeCode(kFastTwice, 1),
+                       VMTest_MakeCode(kFastEcho, 1),
+                       VMTest_MakeCode(kFastDepth, 1),
+                       VMTest_MakeCode("push.d 5\npopz.d", 0),
+                       VMTest_MakeCode(kFastSelfMember, 0),
+                       VMTest_MakeCode(kFastSelfAdd, 1),
+                       VMTest_MakeCode(kFastDifference, 2),
+                       VMTest_MakeCode(kFastSelfAddThen, 1),
+                       VMTest_MakeCode(kFastTwiceNext, 1),
+                       VMTest_MakeCode(kFastPick, 2),
+                       WithLocalSlots(VMTest_MakeCode(kFastFibLocals, 1), 3),
+                       WithLocalSlots(VMTest_MakeCode(kFastStoreFirst, 1), 2),
+                       WithLocalSlots(VMTest_MakeCode(kFastThrowDeep, 1), 3),
+                       WithLocalSlots(VMTest_MakeCode(kFastCatchOuter, 1), 2),
+                       VMTest_MakeCode(kFastEndBranch, 1),
+                       WithEntryAtEnd(VMTest_MakeCode("push.d 7\nconv.d.v\nret.v", 0)),
+                       VMTest_MakeCode(kFastOnePlus, 1),
+                       VMTest_MakeCode(kFastArguments, 2),
+                       VMTest_MakeCode(kFastResizeArgument, 2)});
     SetSelfMethod(100020, 1, false, -1);
     SetSelfMethod(100021, 1, true, -1);
     SetSelfMethod(100022, 1, false, 3);
@@ -2550,6 +2572,163 @@ const TwinCase kCases[] = {
         ret.v
     )",
      "real 14513210"},
+    {"an array that holds itself as its row 0 appended to forty times through 2-D writes at a local's row index, "
+     "each append moving the block that holds the row",
+     R"(
+        call @@NewLXLArray@@ 0
+        pop.v.v -7 1
+        pushl 1
+        push.i 0
+        pop.v.v -7 1 idx
+        push.d 0
+        conv.d.v
+        pop.v.v -7 2
+        push.d 0
+        conv.d.v
+        pop.v.v -7 3
+    loop:
+        pushl 2
+        push.d 40
+        set.d.v 1
+        bf done
+        call @@NewObject@@ 0
+        pushl 3
+        conv.v.i
+        push.v -7 1 write
+        push.i 0
+        push.v -7 1 idx
+        call array_length 1
+        conv.v.i
+        popaf
+        pushl 2
+        push.d 1
+        add.d.v
+        pop.v.v -7 2
+        b loop
+    done:
+        push.i 0
+        push.v -7 1 idx
+        call array_length 1
+        ret.v
+    )",
+     "real 41"},
+    {"a 2-D write whose column index grows the outer array, moving the block that holds the row", R"(
+        call @@NewLXLArray@@ 0
+        pop.v.v -7 1
+        call @@NewLXLArray@@ 0
+        push.i 0
+        pop.v.v -7 1 idx
+        push.d 5
+        conv.d.v
+        push.i 0
+        push.v -7 1 write
+        push.d 1000
+        conv.d.v
+        pushl 1
+        call 100019 2
+        conv.v.i
+        popaf
+        pushl 1
+        call array_length 1
+        push.i 0
+        push.v -7 1 idx
+        call array_length 1
+        push.d 100
+        mul.d.v
+        add.v.v
+        push.i 0
+        push.v -7 1 idx
+        push.i 1
+        pushaf
+        add.v.v
+        ret.v
+    )",
+     "real 1205"},
+    {"a 3-D write whose index grows the row that holds its cell", R"(
+        call @@NewLXLArray@@ 0
+        pop.v.v -7 1
+        call @@NewLXLArray@@ 0
+        push.i 0
+        pop.v.v -7 1 idx
+        push.d 5
+        conv.d.v
+        push.i 0
+        push.v -7 1 write
+        push.i 1
+        pushac
+        push.d 1000
+        conv.d.v
+        push.i 0
+        push.v -7 1 idx
+        call 100019 2
+        conv.v.i
+        popaf
+        push.i 0
+        push.v -7 1 idx
+        call array_length 1
+        push.i 0
+        push.v -7 1 idx
+        push.i 1
+        pushaf
+        call array_length 1
+        push.d 100
+        mul.d.v
+        add.v.v
+        push.i 0
+        push.v -7 1 idx
+        push.i 1
+        pushaf
+        push.i 1
+        pushaf
+        add.v.v
+        ret.v
+    )",
+     "real 1205"},
+    {"a read through a row reference whose column index grows the outer array", R"(
+        call @@NewLXLArray@@ 0
+        pop.v.v -7 1
+        push.d 9
+        conv.d.v
+        push.d 7
+        conv.d.v
+        call @@NewLXLArray@@ 2
+        push.i 0
+        pop.v.v -7 1 idx
+        push.i 0
+        push.v -7 1 write
+        push.d 1000
+        conv.d.v
+        pushl 1
+        call 100019 2
+        conv.v.i
+        pushaf
+        pushl 1
+        call array_length 1
+        add.v.v
+        ret.v
+    )",
+     "real 1009"},
+    {"a 2-D write whose column index empties the outer array: the row is gone", R"(
+        call @@NewLXLArray@@ 0
+        pop.v.v -7 1
+        call @@NewLXLArray@@ 0
+        push.i 0
+        pop.v.v -7 1 idx
+        push.d 5
+        conv.d.v
+        push.i 0
+        push.v -7 1 write
+        push.d 0
+        conv.d.v
+        pushl 1
+        call 100019 2
+        conv.v.i
+        popaf
+        pushl 1
+        call array_length 1
+        ret.v
+    )",
+     "error Variable Index [0] out of range [0]"},
     {"3,000 appends, through a local and through a row's cell, growing across the allocator's buckets", R"(
         call @@NewLXLArray@@ 0
         pop.v.v -7 1

@@ -2708,6 +2708,22 @@ const TwinCase kCases[] = {
         ret.v
     )",
      "real 1009"},
+    {"a 3-D write at the largest index, which no array reaches", R"(
+        call @@NewLXLArray@@ 0
+        pop.v.v -7 1
+        push.d 5
+        conv.d.v
+        push.i 0
+        push.v -7 1 write
+        push.i 2147483647
+        pushac
+        push.i 0
+        popaf
+        pushl 1
+        call array_length 1
+        ret.v
+    )",
+     "error Variable Index [2147483647] out of range [0]"},
     {"a 2-D write whose column index empties the outer array: the row is gone", R"(
         call @@NewLXLArray@@ 0
         pop.v.v -7 1

@@ -106,12 +106,11 @@ uint8_t* PushArrayCell(uint8_t* sp, VMState* state)
     }
     RefDynamicArrayOfRValue* array = cell->arr;
     Array_SetOwnerIfNone(array);
-    if (index < 0) {
+    // No array reaches past the largest index, nor past what memory holds.
+    if (index < 0 || (index >= array->length && (index == INT32_MAX || !Array_Resize(array, index + 1)))) {
         Error_Print("Variable Index [%d] out of range [%d]", index, array->length);
         return sp;
     }
-    if (index >= array->length)
-        Array_Resize(array, index + 1);
     RValue* element = Array_GetItemPtr(array, index);
     if (RValue_Kind(element) != VALUE_ARRAY) {
         RValue_Free(element);

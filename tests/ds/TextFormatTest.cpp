@@ -86,6 +86,35 @@ TEST_F(TextFormatTest, TextsPastTheStringLimitAreNeitherWrittenNorJoined)
     EXPECT_EQ(errors.Messages().size(), 3u);
 }
 
+// A string value without text (json_encode of a missing map gives one) is
+// written as the empty string by every write, in an array as well.
+TEST_F(TextFormatTest, AStringWithoutTextIsWrittenAsTheEmptyString)
+{
+    const Val none = Str(nullptr);
+    ASSERT_EQ(RValue_Text(&none.v), nullptr);
+    const std::string empty = Hex().I32(VALUE_STRING).Text("").text;
+    const Val list = Real(NewList());
+    Call("ds_list_add", {list, none, ArrayOf({none})});
+    EXPECT_EQ(Write("ds_list_write", list), Hex().I32(303).I32(2).Raw(empty).I32(VALUE_ARRAY).I32(1).Raw(empty).text);
+    const Val map = Real(NewMap());
+    Call("ds_map_add", {map, none, none});
+    EXPECT_EQ(Write("ds_map_write", map), Hex().I32(403).I32(1).Raw(empty).Raw(empty).text);
+    const Val grid = Real(NewGrid(1, 1));
+    Call("ds_grid_set", {grid, Real(0), Real(0), none});
+    EXPECT_EQ(Write("ds_grid_write", grid), Hex().I32(603).I32(1).I32(1).Raw(empty).text);
+    const Val stack = Call("ds_stack_create");
+    Call("ds_stack_push", {stack, none});
+    EXPECT_EQ(Write("ds_stack_write", stack), Hex().I32(103).I32(1).Raw(empty).text);
+    const Val priority = Call("ds_priority_create");
+    Call("ds_priority_add", {priority, none, none});
+    EXPECT_EQ(Write("ds_priority_write", priority), Hex().I32(503).I32(1).Raw(empty).Raw(empty).text);
+
+    const Val copy = Real(NewList());
+    Call("ds_list_read", {copy, Call("ds_list_write", {list})});
+    EXPECT_EQ(Text(Call("ds_list_find_value", {copy, Real(0)})), "");
+    EXPECT_TRUE(errors.Messages().empty());
+}
+
 TEST_F(TextFormatTest, UnsupportedKindsAreWrittenAndReadAsNothing)
 {
     const Val list = Real(NewList());

@@ -43,6 +43,19 @@ TEST_F(JsonTest, EncodeWritesAMapAndGivesAnEmptyStringForAMissingOne)
     }
 }
 
+// The text of a missing map held in a list or a map is written as the empty
+// string: the ds writes' size check reads it as such.
+TEST_F(JsonTest, TheTextOfAMissingMapIsWrittenByTheDsWritesAsEmpty)
+{
+    const Val none = Call("json_encode", {Real(-1)});
+    const Val list = Real(NewList());
+    Call("ds_list_add", {list, none});
+    EXPECT_EQ(Text(Call("ds_list_write", {list})), "2F010000010000000100000000000000");
+    const Val map = Real(NewMap());
+    Call("ds_map_add", {map, Str("k"), none});
+    EXPECT_EQ(Text(Call("ds_map_write", {map})), "930100000100000001000000010000006B0100000000000000");
+}
+
 TEST_F(JsonTest, EncodeFollowsMarksAndTurnsKeysIntoText)
 {
     const double map = NewMap();

@@ -1,7 +1,9 @@
 #include <cstring>
 
 #include "Files/Code/Value/RefStringRoom.h"
+#include "Files/Code/Value/String_Text.h"
 #include "tests/support/BuiltinsTestSupport.h"
+#include "tests/support/LongText.h"
 
 namespace {
 
@@ -227,9 +229,40 @@ TEST_F(StringBuildTest, BuildersStopAtTheSizeLimit)
     EXPECT_TRUE(m_errors.Messages().empty());
 }
 
-// The limit is met where the growing text first passes it, not at its
-// whole length.
-TEST_F(StringBuildTest, ReplacingStopsWhereTheTextFirstPassesTheLimit)
+// The builders take runs of ASCII bytes eight at a time: matches, hashes,
+// backslashes, wide characters and cut sequences on either side of each
+// eight-byte step are found as a walk by code points finds them.
+TEST_F(StringBuildTest, RunsOfPlainBytesEndWhereAWalkWouldStop)
+{
+    const std::string eight = "abcdefgh";
+    ExpectTexts({
+        {"string_replace_all",
+         {Str((eight + eight + "q" + eight).c_str()), Str("q"), Str("_Q_")},
+         (eight + eight + "_Q_" + eight).c_str()},
+        {"string_replace_all", {Str((eight + "hh" + eight + "h").c_str()), Str("hh"), Str("|")}, "abcdefg|habcdefg|"},
+        {"string_replace_all",
+         {Str((eight + kE + eight + kE).c_str()), Str(kE), Str("e")},
+         (eight + "e" + eight + "e").c_str()},
+        {"string_replace",
+         {Str((eight + "x" + eight + "x").c_str()), Str("x"), Str("")},
+         (eight + eight + "x").c_str()},
+        {"string_replace_all",
+         {Str((eight + eight + "\xE2\x82").c_str()), Str("z"), Str("")},
+         (eight + eight + "\xE2\x82\x80").c_str()},
+        {"string_hash_to_newline",
+         {Str((eight + "1234567\\#" + eight + "#\\").c_str())},
+         (eight + "1234567\\#" + eight + "\r\n\\").c_str()},
+        {"string_insert",
+         {Str("X"), Str((eight + "ij" + kE + "klmnopqr").c_str()), Real(13)},
+         (eight + "ij" + kE + "kX" + "lmnopqr").c_str()},
+        {"string_insert",
+         {Str("X"), Str((eight + eight + "\xF0\x9F").c_str()), Real(1)},
+         ("X" + eight + eight + "\xF0\x9F\x80\x80").c_str()},
+    });
+}
+
+// The limit is met by the result's whole length, which the report gives.
+TEST_F(StringBuildTest, ReplacingPastTheLimitReportsTheWholeLength)
 {
     const std::string text(1000000, 'a');
     const std::string replacement(3000, 'b');
@@ -237,7 +270,35 @@ TEST_F(StringBuildTest, ReplacingStopsWhereTheTextFirstPassesTheLimit)
     EXPECT_EQ(replaced.Kind(), VALUE_UNDEFINED);
     EXPECT_EQ(
         m_errors.Last(),
-        "string_replace_all :: resulting string of 2147484000 bytes is longer than the limit of 2147483646 bytes");
+        "string_replace_all :: resulting string of 3000000000 bytes is longer than the limit of 2147483646 bytes");
+}
+
+// A result of exactly the limit is made, whatever room the builder keeps
+// for re-encoding; one byte more is refused with its true size. Each result
+// of 2 GB goes before the next is made.
+TEST_F(StringBuildTest, ResultsOfTheLimitAreMade)
+{
+    const auto expectLimit = [](const Val& made, char first, const char* call) {
+        ASSERT_EQ(made.Kind(), VALUE_STRING) << call;
+        ASSERT_EQ(uint64_t(made.v.str->length), STRING_MAX_BYTES) << call;
+        const char* text = made.v.str->text;
+        EXPECT_EQ(text[0], first) << call;
+        EXPECT_EQ(text[1], 'a') << call;
+        EXPECT_EQ(text[STRING_MAX_BYTES - 1], 'a') << call;
+        EXPECT_EQ(text[STRING_MAX_BYTES], '\0') << call;
+    };
+    {
+        LongText shorter(STRING_MAX_BYTES - 1, 'a');
+        expectLimit(Call("string_insert", {Str("b"), Val(shorter.Value()), Real(1)}), 'b', "string_insert");
+        EXPECT_EQ(Call("string_insert", {Str("bb"), Val(shorter.Value()), Real(1)}).Kind(), VALUE_UNDEFINED);
+        EXPECT_EQ(m_errors.Last(),
+                  "string_insert :: resulting string of 2147483647 bytes is longer than the limit of 2147483646 bytes");
+    }
+    LongText longest(STRING_MAX_BYTES, 'a');
+    const std::string block(4096, 'a');
+    expectLimit(Call("string_replace_all", {Val(longest.Value()), Str(block.c_str()), Str(block.c_str())}), 'a',
+                "string_replace_all");
+    EXPECT_EQ(m_errors.Messages().size(), 1u);
 }
 
 TEST_F(StringBuildTest, ATextCutShortAtItsEndIsRebuiltWithinItsBlock)

@@ -18,6 +18,7 @@
 #include "Files/Code/Value/Method.h"
 #include "Files/Code/Value/RValueConvert.h"
 #include "Files/Code/Value/ScriptRef.h"
+#include "Files/Code/Value/String_Text.h"
 #include "Files/Code/Value/VXObjectBase.h"
 #include "Files/Code/Variable/Variable_BuiltIn.h"
 #include "Files/Code/Variable/Variable_Global.h"
@@ -26,6 +27,8 @@
 #include "Files/Object/Instance.h"
 #include "Files/Script/Script.h"
 #include "Lumbrix/FrameState.h"
+#include "Platform/ErrorPrint.h"
+#include "tests/support/LongText.h"
 #include "tests/vm/VMTestSupport.h"
 
 namespace {
@@ -314,6 +317,17 @@ above:
     ret.v
 )";
 
+// s19(a, n): array_resize(a, n), then 1.
+const char* kFastResizeArgument = R"(
+    push.v -13 1
+    push.v -13 0
+    call array_resize 2
+    popz.v
+    push.d 1
+    conv.d.v
+    ret.v
+)";
+
 // The code of a program that starts at its end: the words before it never run.
 CCode* WithEntryAtEnd(CCode* code)
 {
@@ -351,7 +365,7 @@ CCode* WithLocalSlots(CCode* code, int32_t count)
     return code;
 }
 
-// Scripts 0 to 18 of the table's programs, and the methods on self: 100020
+// Scripts 0 to 19 of the table's programs, and the methods on self: 100020
 // over s1, 100021 the same bound to self, 100022 with a length of 3, 100023
 // over s5, 100024 over s6, 100025 over s8, 100026 over s12.
 void SetTableScripts()
@@ -359,15 +373,26 @@ void SetTableScripts()
     int32_t id;
     if (!Function_Find("test_set_global", &id))
         Function_Add("test_set_global", F_TestSetGlobal, 2, false);
-    VMTest_SetScripts(
-        {VMTest_MakeCode(kFastFib, 1), VMTest_MakeCode(kFastTwice, 1), VMTest_MakeCode(kFastEcho, 1),
-         VMTest_MakeCode(kFastDepth, 1), VMTest_MakeCode("push.d 5\npopz.d", 0), VMTest_MakeCode(kFastSelfMember, 0),
-         VMTest_MakeCode(kFastSelfAdd, 1), VMTest_MakeCode(kFastDifference, 2), VMTest_MakeCode(kFastSelfAddThen, 1),
-         VMTest_MakeCode(kFastTwiceNext, 1), VMTest_MakeCode(kFastPick, 2),
-         WithLocalSlots(VMTest_MakeCode(kFastFibLocals, 1), 3), WithLocalSlots(VMTest_MakeCode(kFastStoreFirst, 1), 2),
-         WithLocalSlots(VMTest_MakeCode(kFastThrowDeep, 1), 3), WithLocalSlots(VMTest_MakeCode(kFastCatchOuter, 1), 2),
-         VMTest_MakeCode(kFastEndBranch, 1), WithEntryAtEnd(VMTest_MakeCode("push.d 7\nconv.d.v\nret.v", 0)),
-         VMTest_MakeCode(kFastOnePlus, 1), VMTest_MakeCode(kFastArguments, 2)});
+    VMTest_SetScripts({VMTest_MakeCode(kFastFib, 1),
+                       VMTest_MakeCode(kFastTwice, 1),
+                       VMTest_MakeCode(kFastEcho, 1),
+                       VMTest_MakeCode(kFastDepth, 1),
+                       VMTest_MakeCode("push.d 5\npopz.d", 0),
+                       VMTest_MakeCode(kFastSelfMember, 0),
+                       VMTest_MakeCode(kFastSelfAdd, 1),
+                       VMTest_MakeCode(kFastDifference, 2),
+                       VMTest_MakeCode(kFastSelfAddThen, 1),
+                       VMTest_MakeCode(kFastTwiceNext, 1),
+                       VMTest_MakeCode(kFastPick, 2),
+                       WithLocalSlots(VMTest_MakeCode(kFastFibLocals, 1), 3),
+                       WithLocalSlots(VMTest_MakeCode(kFastStoreFirst, 1), 2),
+                       WithLocalSlots(VMTest_MakeCode(kFastThrowDeep, 1), 3),
+                       WithLocalSlots(VMTest_MakeCode(kFastCatchOuter, 1), 2),
+                       VMTest_MakeCode(kFastEndBranch, 1),
+                       WithEntryAtEnd(VMTest_MakeCode("push.d 7\nconv.d.v\nret.v", 0)),
+                       VMTest_MakeCode(kFastOnePlus, 1),
+                       VMTest_MakeCode(kFastArguments, 2),
+                       VMTest_MakeCode(kFastResizeArgument, 2)});
     SetSelfMethod(100020, 1, false, -1);
     SetSelfMethod(100021, 1, true, -1);
     SetSelfMethod(100022, 1, false, 3);
@@ -2547,6 +2572,179 @@ const TwinCase kCases[] = {
         ret.v
     )",
      "real 14513210"},
+    {"an array that holds itself as its row 0 appended to forty times through 2-D writes at a local's row index, "
+     "each append moving the block that holds the row",
+     R"(
+        call @@NewLXLArray@@ 0
+        pop.v.v -7 1
+        pushl 1
+        push.i 0
+        pop.v.v -7 1 idx
+        push.d 0
+        conv.d.v
+        pop.v.v -7 2
+        push.d 0
+        conv.d.v
+        pop.v.v -7 3
+    loop:
+        pushl 2
+        push.d 40
+        set.d.v 1
+        bf done
+        call @@NewObject@@ 0
+        pushl 3
+        conv.v.i
+        push.v -7 1 write
+        push.i 0
+        push.v -7 1 idx
+        call array_length 1
+        conv.v.i
+        popaf
+        pushl 2
+        push.d 1
+        add.d.v
+        pop.v.v -7 2
+        b loop
+    done:
+        push.i 0
+        push.v -7 1 idx
+        call array_length 1
+        ret.v
+    )",
+     "real 41"},
+    {"a 2-D write whose column index grows the outer array, moving the block that holds the row", R"(
+        call @@NewLXLArray@@ 0
+        pop.v.v -7 1
+        call @@NewLXLArray@@ 0
+        push.i 0
+        pop.v.v -7 1 idx
+        push.d 5
+        conv.d.v
+        push.i 0
+        push.v -7 1 write
+        push.d 1000
+        conv.d.v
+        pushl 1
+        call 100019 2
+        conv.v.i
+        popaf
+        pushl 1
+        call array_length 1
+        push.i 0
+        push.v -7 1 idx
+        call array_length 1
+        push.d 100
+        mul.d.v
+        add.v.v
+        push.i 0
+        push.v -7 1 idx
+        push.i 1
+        pushaf
+        add.v.v
+        ret.v
+    )",
+     "real 1205"},
+    {"a 3-D write whose index grows the row that holds its cell", R"(
+        call @@NewLXLArray@@ 0
+        pop.v.v -7 1
+        call @@NewLXLArray@@ 0
+        push.i 0
+        pop.v.v -7 1 idx
+        push.d 5
+        conv.d.v
+        push.i 0
+        push.v -7 1 write
+        push.i 1
+        pushac
+        push.d 1000
+        conv.d.v
+        push.i 0
+        push.v -7 1 idx
+        call 100019 2
+        conv.v.i
+        popaf
+        push.i 0
+        push.v -7 1 idx
+        call array_length 1
+        push.i 0
+        push.v -7 1 idx
+        push.i 1
+        pushaf
+        call array_length 1
+        push.d 100
+        mul.d.v
+        add.v.v
+        push.i 0
+        push.v -7 1 idx
+        push.i 1
+        pushaf
+        push.i 1
+        pushaf
+        add.v.v
+        ret.v
+    )",
+     "real 1205"},
+    {"a read through a row reference whose column index grows the outer array", R"(
+        call @@NewLXLArray@@ 0
+        pop.v.v -7 1
+        push.d 9
+        conv.d.v
+        push.d 7
+        conv.d.v
+        call @@NewLXLArray@@ 2
+        push.i 0
+        pop.v.v -7 1 idx
+        push.i 0
+        push.v -7 1 write
+        push.d 1000
+        conv.d.v
+        pushl 1
+        call 100019 2
+        conv.v.i
+        pushaf
+        pushl 1
+        call array_length 1
+        add.v.v
+        ret.v
+    )",
+     "real 1009"},
+    {"a 3-D write at the largest index, which no array reaches", R"(
+        call @@NewLXLArray@@ 0
+        pop.v.v -7 1
+        push.d 5
+        conv.d.v
+        push.i 0
+        push.v -7 1 write
+        push.i 2147483647
+        pushac
+        push.i 0
+        popaf
+        pushl 1
+        call array_length 1
+        ret.v
+    )",
+     "error Variable Index [2147483647] out of range [0]"},
+    {"a 2-D write whose column index empties the outer array: the row is gone", R"(
+        call @@NewLXLArray@@ 0
+        pop.v.v -7 1
+        call @@NewLXLArray@@ 0
+        push.i 0
+        pop.v.v -7 1 idx
+        push.d 5
+        conv.d.v
+        push.i 0
+        push.v -7 1 write
+        push.d 0
+        conv.d.v
+        pushl 1
+        call 100019 2
+        conv.v.i
+        popaf
+        pushl 1
+        call array_length 1
+        ret.v
+    )",
+     "error Variable Index [0] out of range [0]"},
     {"3,000 appends, through a local and through a row's cell, growing across the allocator's buckets", R"(
         call @@NewLXLArray@@ 0
         pop.v.v -7 1
@@ -3500,6 +3698,101 @@ TEST_F(FastPathTest, EveryCompareKindBranchesAlikeAroundTheEpsilon)
             }
         }
     }
+}
+
+// rem, mod and div of reals by divisors from 2^31 to 2^62, either sign, and
+// by NaN, and of dividends past the int64 range: the handler tests the
+// divisor's range before it converts anything (the sanitizer tree halts on
+// a conversion out of range), and every loop gives its result.
+TEST_F(FastPathTest, DivisionsByLargeRealsAgreeInAllThreeLoops)
+{
+    const std::string nan = "push.d 0\nconv.d.v\npush.d 0\ndiv.d.v\n";
+    const struct {
+        const char* left;
+        const char* op;
+        const char* right;
+        const char* expected;
+    } cases[] = {
+        {"1e18", "rem", "2147483648", "real 465661287"},
+        {"-7e15", "rem", "3e9", "real -2333333"},
+        {"1e18", "rem", "-4611686018427387904", "real 0"},
+        {"5e18", "rem", "4611686018427387904", "real 1"},
+        {"1e300", "rem", "1099511627776", "real -8388608"},
+        {"-1e300", "rem", "-3e9", "real 3074457345"},
+        {"7.5", "rem", nullptr, "real 0"},
+        {"1e18", "mod", "2147483648", "real 660865024"},
+        {"-7e15", "mod", "3e9", "real -1000000000"},
+        {"1e18", "mod", "4611686018427387904", "real 1e+18"},
+        {"1e300", "mod", "-1099511627776", "real 0"},
+        {"1e18", "div", "2147483648", "real 465661287.30773926"},
+        {"-7e15", "div", "-4611686018427387904", "real 0.0015178830414797062"},
+    };
+    for (const auto& c : cases) {
+        // A divisor given as a double, or NaN computed into a variable.
+        const std::string divisor = c.right ? "push.d " + std::string(c.right) + "\n" + c.op + ".d.v\n"
+                                            : nan + c.op + ".v.v\n";
+        const std::string program = "push.d " + std::string(c.left) + "\nconv.d.v\n" + divisor + "ret.v";
+        for (const Loop loop : {Loop::Fast, Loop::Debug, Loop::Generic})
+            EXPECT_EQ(Outcome(program.c_str(), loop), c.expected) << program << " loop " << int(loop);
+    }
+}
+
+// t = s + "x" and s = s + "x", typed and in the JS-style mode, with s as
+// long as a string may be, while errors are held back (as in the debugger's
+// evaluation): no string without text is made, and every loop reports the
+// join once through the add handler and gives its result, undefined; s is
+// left as it was by the first.
+TEST_F(FastPathTest, AJoinPastTheStringLimitLeavesItsOperandsAlikeInAllThreeLoops)
+{
+    const std::string head = R"(
+        push.v -13 0
+        pop.v.v -7 1
+        push.s "x"
+        conv.s.v
+        pop.v.v -7 2
+        pushl 1
+        pushl 2
+    )";
+    LongText longest(STRING_MAX_BYTES, 'a');
+    Val text(longest.Value());
+    const int32_t held = text.v.str->refCount;
+    const struct {
+        std::string program;
+        const RefString* record;  // null for undefined
+    } cases[] = {
+        {head + "add.v.v\npop.v.v -7 3\npushl 3\nret.v", nullptr},
+        {head + "add.v.v\npop.v.v -7 3\npushl 1\nret.v", text.v.str},
+        {head + "add.v.v\npop.v.v -7 1\npushl 1\nret.v", nullptr},
+        {head + "add.v.v mode=1\npop.v.v -7 3\npushl 3\nret.v", nullptr},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<CCode> code(VMTest_MakeCode(c.program));
+        for (const Loop loop : {Loop::Fast, Loop::Debug, Loop::Generic}) {
+            g_VMDebugLoop = loop == Loop::Debug;
+            g_VMFastPaths = loop != Loop::Generic;
+            {
+                const ErrorSuppressScope suppressed;
+                Val result;
+                VMTest_Run(code.get(), &result.v, 1, &text.v);
+                EXPECT_TRUE(g_ErrorPending) << c.program << " loop " << int(loop);
+                if (c.record)
+                    EXPECT_EQ(result.v.str, c.record) << c.program << " loop " << int(loop);
+                else
+                    EXPECT_EQ(result.Kind(), uint32_t(VALUE_UNDEFINED)) << c.program << " loop " << int(loop);
+            }
+            EXPECT_EQ(text.v.str->refCount, held) << c.program << " loop " << int(loop);
+            const std::string thrown = VMTest_Thrown([&] {
+                Val result;
+                VMTest_Run(code.get(), &result.v, 1, &text.v);
+            });
+            EXPECT_EQ(thrown,
+                      "string :: resulting string of 2147483647 bytes is longer than the limit of 2147483646 bytes")
+                << c.program << " loop " << int(loop);
+            EXPECT_EQ(text.v.str->refCount, held) << c.program << " loop " << int(loop);
+        }
+    }
+    g_VMDebugLoop = false;
+    g_VMFastPaths = true;
 }
 
 // While managed instances are read-only a store that fails gives the reason.

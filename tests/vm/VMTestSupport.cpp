@@ -74,6 +74,7 @@ public:
         Function_AddRows(g_MathStringRows);
         Function_AddRows(g_MathArithmeticRows);
         Function_AddRows(g_MathArrayAccessRows);
+        Function_AddRows(g_MathArrayRows);
         Function_AddRows(g_MathTypeRows);
         Function_AddRows(g_MathGeometryRows);
         RValue holder;

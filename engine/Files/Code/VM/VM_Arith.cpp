@@ -11,6 +11,7 @@
 #include "Files/Code/Value/RValueConvert.h"
 #include "Files/Code/Value/RefStringRoom.h"
 #include "Files/Code/Value/String_Build.h"
+#include "Files/Code/Value/String_Text.h"
 #include "Platform/ErrorPrint.h"
 
 namespace {
@@ -102,17 +103,21 @@ void SetInteger(VMResult* r, ResolvedKind kind, int64_t value)
     r->l = Wrap(kind, value);
 }
 
-// Null (reported) when the joined text would pass the string limit.
-RefString* Concat(const char* left, const char* right)
+// The a bytes of left and the b of right in a new record; null (reported)
+// when the joined text would pass the string limit.
+RefString* Join(const char* left, size_t a, const char* right, size_t b)
 {
-    const size_t a = strlen(left);
-    const size_t b = strlen(right);
-    RefString* joined = RefString::Make(a + b);
+    RefString* joined = RefString::Make(uint64_t(a) + b);
     if (!joined)
         return nullptr;
     memcpy(joined->text, left, a);
     memcpy(joined->text + a, right, b + 1);
     return joined;
+}
+
+RefString* Concat(const char* left, const char* right)
+{
+    return Join(left, strlen(left), right, strlen(right));
 }
 
 // The text count times, with the limit and the report of string_repeat;
@@ -203,13 +208,16 @@ bool Divide(VMState* state, uint32_t opcode, const VMOperand& left, const VMOper
             SetInteger(r, kind, IntDivide(left.l, right.l, kind));
             return true;
         }
-        const double divisor = std::trunc(AsDouble(right));
-        if (int32_t(divisor) == 0) {
+        // The divisor's test as a 32-bit conversion makes it: zero only
+        // below 1 either way; NaN and reals past the range are no zero.
+        const double divisor = AsDouble(right);
+        if (std::fabs(divisor) < 1.0) {
             VM_Error(state, "DoRem :: Divide by zero");
             return false;
         }
-        const auto a = int64_t(std::trunc(AsDouble(left)));
-        const auto b = int64_t(divisor);
+        // Truncated, with reals past the int64 range (and NaN) as INT64_MIN.
+        const int64_t a = Real_ToInt64(AsDouble(left));
+        const int64_t b = Real_ToInt64(divisor);
         if (left.kind == RESOLVED_DOUBLE && right.kind == RESOLVED_LONG)
             SetInteger(r, RESOLVED_LONG, IntDivide(a, b, RESOLVED_LONG));
         else
@@ -446,9 +454,16 @@ bool VM_AppendString(RValue* left, const RValue* right)
     if (RValue_Kind(left) != VALUE_STRING || RValue_Kind(right) != VALUE_STRING)
         return false;
     const char* tail = right->str && right->str->text ? right->str->text : "";
+    const size_t tailLength = strlen(tail);
     RefString* record = left->str;
-    if (!record || !RefString_AppendInPlace(record, tail, strlen(tail))) {
-        left->str = Concat(record && record->text ? record->text : "", tail);
+    if (!record || !RefString_AppendInPlace(record, tail, tailLength)) {
+        const char* head = record && record->text ? record->text : "";
+        const size_t headLength = strlen(head);
+        // A text past the limit is the add handler's to report, and its
+        // result the add's; neither operand changes here.
+        if (uint64_t(headLength) + tailLength > STRING_MAX_BYTES)
+            return false;
+        left->str = Join(head, headLength, tail, tailLength);
         if (record)
             RefString_Release(record);
     }

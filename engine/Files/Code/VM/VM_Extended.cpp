@@ -4,6 +4,7 @@
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/JS/JSRuntime.h"
 #include "Files/Code/VM/VM_Breakpoint.h"
+#include "Files/Code/VM/VM_ElementReference.h"
 #include "Files/Code/VM/VM_Instruction.h"
 #include "Files/Code/VM/VM_Internal.h"
 #include "Files/Code/Value/Array.h"
@@ -17,12 +18,28 @@ namespace {
 
 RefDynamicArrayOfRValue* g_pSavedArrayContainer = nullptr;
 
-// An array value, or the array a pointer-kind value refers to (followed once).
+// An array value, or the cell a reference names (followed once): an element
+// reference's in its array's block as it now stands, null with the index
+// error recorded where the array no longer reaches it; a pointer's.
 RValue* ArrayCell(RValue* value)
 {
+    if (VMElement_Is(value)) {
+        RValue* cell = VMElement_Cell(value);
+        if (!cell) {
+            g_ArrayIndexError.failed = true;
+            g_ArrayIndexError.index = VMElement_Index(value);
+            g_ArrayIndexError.length = VMElement_Array(value)->length;
+        }
+        return cell;
+    }
     if (RValue_Kind(value) == VALUE_PTR && value->ptr)
         return static_cast<RValue*>(value->ptr);
     return value;
+}
+
+bool IsReference(const RValue* value)
+{
+    return VMElement_Is(value) || (RValue_Kind(value) == VALUE_PTR && value->ptr);
 }
 
 void ReportIndexError()
@@ -37,11 +54,11 @@ uint8_t* PushArrayElement(uint8_t* sp, VMState* state)
     sp += 4;
     RValue* slot = VM_Value(sp);
     RValue container = *slot;
+    g_ArrayIndexError.failed = false;
     RValue* source = ArrayCell(&container);
     RValue result;
-    RValue_SetUndefined(&result);
-    g_ArrayIndexError.failed = false;
-    const bool ok = RValue_GetIndexed(&result, source, state->frame->self, index, false, false);
+    RValue_SetReal(&result, 0.0);
+    const bool ok = source && RValue_GetIndexed(&result, source, state->frame->self, index, false, false);
     RValue_Free(&container);
     *slot = result;
     if (!ok)
@@ -55,12 +72,16 @@ uint8_t* PopArrayElement(uint8_t* sp, VMState* state)
     RValue* reference = VM_Value(sp + 4);
     RValue* value = VM_Value(sp + 20);
     return VM_ReleasingOnError(sp + 20, VT_VAR, [&]() {
-        if (RValue_Kind(reference) != VALUE_PTR || !reference->ptr) {
+        if (!IsReference(reference)) {
             VM_Error(state, "Array setup incorrect");
         } else {
             g_ArrayIndexError.failed = false;
-            GCRootScope root(g_pCurrentArrayContainer);
-            RValue_SetIndexed(static_cast<RValue*>(reference->ptr), value, state->frame->self, index);
+            // The cell is taken now, after the index was computed.
+            RValue* cell = ArrayCell(reference);
+            if (cell) {
+                GCRootScope root(VMElement_Is(reference) ? VMElement_Array(reference) : g_pCurrentArrayContainer);
+                RValue_SetIndexed(cell, value, state->frame->self, index);
+            }
             g_pCurrentArrayContainer = nullptr;
             ReportIndexError();
         }
@@ -73,19 +94,23 @@ uint8_t* PushArrayCell(uint8_t* sp, VMState* state)
 {
     const int32_t index = VM_Load<int32_t>(sp);
     sp += 4;
+    g_ArrayIndexError.failed = false;
     RValue* cell = ArrayCell(VM_Value(sp));
+    if (!cell) {
+        ReportIndexError();
+        return sp;
+    }
     if (RValue_Kind(cell) != VALUE_ARRAY || !cell->arr) {
         VM_Error(state, "variable is not an array");
         return sp;
     }
     RefDynamicArrayOfRValue* array = cell->arr;
     Array_SetOwnerIfNone(array);
-    if (index < 0) {
+    // No array reaches past the largest index, nor past what memory holds.
+    if (index < 0 || (index >= array->length && (index == INT32_MAX || !Array_Resize(array, index + 1)))) {
         Error_Print("Variable Index [%d] out of range [%d]", index, array->length);
         return sp;
     }
-    if (index >= array->length)
-        Array_Resize(array, index + 1);
     RValue* element = Array_GetItemPtr(array, index);
     if (RValue_Kind(element) != VALUE_ARRAY) {
         RValue_Free(element);
@@ -97,9 +122,7 @@ uint8_t* PushArrayCell(uint8_t* sp, VMState* state)
     }
     RValue* slot = VM_Value(sp);
     RValue_Free(slot);
-    slot->ptr = element;
-    slot->flags = 0;
-    slot->kind = VALUE_PTR;
+    VMElement_Set(slot, array, index);
     g_pCurrentArrayContainer = array;
     return sp;
 }

@@ -10,6 +10,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/JS/Exception.h"
+#include "Files/Code/VM/VM_ElementReference.h"
 #include "Files/Code/VM/VM_Frame.h"
 #include "Files/Code/VM/VM_Instruction.h"
 #include "Files/Code/Value/Array.h"
@@ -267,15 +268,20 @@ bool VMFast_TakeElement(RValue* container, int32_t at)
     return true;
 }
 
+// The array a value holds, or null.
+[[gnu::always_inline]] inline RefDynamicArrayOfRValue* VMFast_ArrayIn(const RValue* value)
+{
+    return RValue_Kind(value) == VALUE_ARRAY ? value->arr : nullptr;
+}
+
 // The array element a store may write as it stands, as the store handlers
 // find it: an array this self may write without a copy, not immutable, the
 // element within it and no accessor, or the element one past its end, which
-// the array grows by (an append); null otherwise.
-RValue* VMFast_StoreElement(RValue* container, int32_t at)
+// the array grows by (an append); null otherwise, a null array too.
+RValue* VMFast_StoreElement(RefDynamicArrayOfRValue* array, int32_t at)
 {
-    if (RValue_Kind(container) != VALUE_ARRAY || !container->arr)
+    if (!array)
         return nullptr;
-    RefDynamicArrayOfRValue* array = container->arr;
     if ((array->owner != g_pCurrentSelf && array->refCount != 1) || (array->arrayFlags & ARRAY_FLAG_IMMUTABLE) ||
         at < 0 || at > array->length)
         return nullptr;
@@ -292,31 +298,20 @@ RValue* VMFast_StoreElement(RValue* container, int32_t at)
     return cell;
 }
 
-// The row cell that push.v -7 A write hands to the 2-D store after it, as
-// the read handler finds it: in the local's array, which this self owns or
-// nobody does yet, within its length and holding an array. Null where the
-// handler has more to do: a copy for this owner, growth, a cell to make an
-// array of.
-RValue* VMFast_RowForWrite(RValue* slot, int32_t at)
+// The local's array, whose row at at push.v -7 A write names to the 2-D
+// store after it, where the read handler finds that row as it stands: the
+// array this self's or nobody's yet, the row within its length and holding
+// an array. Null where the handler has more to do: a copy for this owner,
+// growth, a cell to make an array of.
+RefDynamicArrayOfRValue* VMFast_RowsForWrite(RValue* slot, int32_t at)
 {
-    RefDynamicArrayOfRValue* array = slot && RValue_Kind(slot) == VALUE_ARRAY ? slot->arr : nullptr;
-    if (!array || at < 0 || at >= array->length || (array->owner && array->owner != g_pCurrentSelf))
-        return nullptr;
-    RValue* cell = &array->items[at];
-    if (RValue_Kind(cell) != VALUE_ARRAY)
+    RefDynamicArrayOfRValue* array = slot ? VMFast_ArrayIn(slot) : nullptr;
+    if (!array || at < 0 || at >= array->length || (array->owner && array->owner != g_pCurrentSelf) ||
+        RValue_Kind(&array->items[at]) != VALUE_ARRAY)
         return nullptr;
     Array_SetOwnerIfNone(array);
     g_pCurrentArrayContainer = array;
-    return cell;
-}
-
-// The reference to a cell the read handler pushes for a write through it.
-[[gnu::always_inline]] inline void VMFast_PushCellReference(uint8_t* place, RValue* cell)
-{
-    RValue* out = VM_Value(place);
-    out->ptr = cell;
-    out->flags = 0;
-    out->kind = VALUE_PTR;
+    return array;
 }
 
 // A set local's copy onto the stack.
@@ -1929,16 +1924,17 @@ rowOfLocalElement : {
 }
 popArrayElement : {
     VMFAST_FETCH();
-    // popaf: the index on top of a reference to the array's cell, the value
-    // below them.
+    // popaf: the index on top of a reference to the row, the value below
+    // them. The row is taken now, after the index was computed, and the
+    // store goes through it alone: an append may move the block that held it.
     const RValue* reference = VM_Value(sp + 4);
-    if (RValue_Kind(reference) != VALUE_PTR || !reference->ptr)
-        goto stop;
-    RValue* cell = VMFast_StoreElement(static_cast<RValue*>(reference->ptr), VM_Load<int32_t>(sp));
+    const RValue* row = VMElement_Is(reference) ? VMElement_Cell(reference) : nullptr;
+    RefDynamicArrayOfRValue* array = row ? VMFast_ArrayIn(row) : nullptr;
+    RValue* cell = VMFast_StoreElement(array, VM_Load<int32_t>(sp));
     if (!cell)
         goto stop;
     g_ArrayIndexError.failed = false;
-    VMFast_StoreLocal(static_cast<RValue*>(reference->ptr)->arr, cell, VM_Value(sp + 20));
+    VMFast_StoreLocal(array, cell, VM_Value(sp + 20));
     g_pCurrentArrayContainer = nullptr;
     sp += 36;
     VMFAST_STEP(FASTOP_POP_ARRAY_ELEMENT);
@@ -1947,7 +1943,7 @@ popLocalElement : {
     VMFAST_FETCH();
     // pop.v.v -7 A idx: the index on top, the value below it.
     RValue* slot = VMFast_LocalSlot(state, operand);
-    RValue* cell = slot ? VMFast_StoreElement(slot, VM_Load<int32_t>(sp)) : nullptr;
+    RValue* cell = slot ? VMFast_StoreElement(VMFast_ArrayIn(slot), VM_Load<int32_t>(sp)) : nullptr;
     if (!cell)
         goto stop;
     VMFast_StoreLocal(slot->arr, cell, VM_Value(sp + 4));
@@ -2189,7 +2185,7 @@ storeAtTop : {
     RValue* slot = VMFast_LocalSlot(state, code + pc + 8);
     if (!slot || !VMFast_Real(sp, &a) || !VMFast_InInt32(a))
         goto convVI;
-    RValue* cell = VMFast_StoreElement(slot, int32_t(a));
+    RValue* cell = VMFast_StoreElement(VMFast_ArrayIn(slot), int32_t(a));
     if (!cell)
         goto convVI;
     VMFast_StoreLocal(slot->arr, cell, VM_Value(sp + 16));
@@ -2340,7 +2336,7 @@ storeAtLocal : {
     RValue* slot = VMFast_LocalSlot(state, code + pc + 16);
     if (!position || !slot || !VMFast_Real(reinterpret_cast<const uint8_t*>(position), &a) || !VMFast_InInt32(a))
         goto pushLocal;
-    RValue* cell = VMFast_StoreElement(slot, int32_t(a));
+    RValue* cell = VMFast_StoreElement(VMFast_ArrayIn(slot), int32_t(a));
     if (!cell)
         goto pushLocal;
     VMFast_StoreLocal(slot->arr, cell, VM_Value(sp));
@@ -2443,11 +2439,12 @@ handlerInLoop:
 pushLocalRow : {
     VMFAST_FETCH();
     // push.v -7 A write: the index on top, which the reference replaces.
-    RValue* cell = VMFast_RowForWrite(VMFast_LocalSlot(state, operand), VM_Load<int32_t>(sp));
-    if (!cell)
+    const int32_t at = VM_Load<int32_t>(sp);
+    RefDynamicArrayOfRValue* rows = VMFast_RowsForWrite(VMFast_LocalSlot(state, operand), at);
+    if (!rows)
         goto stop;
     sp -= 12;
-    VMFast_PushCellReference(sp, cell);
+    VMElement_Set(VM_Value(sp), rows, at);
     VMFast_ReadDone();
     VMFAST_STEP(FASTOP_PUSH_LOCAL_ROW);
 }
@@ -2458,11 +2455,11 @@ rowAtLocal : {
     const RValue* position = VMFast_LocalSlot(state, operand);
     if (!position || !VMFast_Real(reinterpret_cast<const uint8_t*>(position), &a) || !VMFast_InInt32(a))
         goto pushLocal;
-    RValue* cell = VMFast_RowForWrite(VMFast_LocalSlot(state, code + pc + 16), int32_t(a));
-    if (!cell)
+    RefDynamicArrayOfRValue* rows = VMFast_RowsForWrite(VMFast_LocalSlot(state, code + pc + 16), int32_t(a));
+    if (!rows)
         goto pushLocal;
     sp -= 16;
-    VMFast_PushCellReference(sp, cell);
+    VMElement_Set(VM_Value(sp), rows, int32_t(a));
     VMFast_ReadDone();
     VMFAST_STEP(FASTOP_ROW_AT_LOCAL);
 }

@@ -54,7 +54,9 @@ VMHandler VM_FastForm(uint32_t word, const uint8_t* operand);
 // The string add of two string values into left, a value that holds its own
 // reference: the right text appended to left's record in place where
 // nothing else holds it and its block has room, else a new record in
-// left's place. False, with both as they were, where either is no string.
+// left's place. False, with both as they were, where either is no string
+// or the joined text would pass the string limit: the add handler then
+// reports it and gives its result.
 bool VM_AppendString(RValue* left, const RValue* right);
 
 // The string a push.s operand names: a new record, or null for an empty entry.

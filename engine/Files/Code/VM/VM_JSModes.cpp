@@ -116,6 +116,9 @@ bool AddValues(const RValue* left, const RValue* right, RValue* out, bool primit
         const char* a = RValue_Text(&sl.value);
         const char* b = RValue_Text(&sr.value);
         char* joined = String_Concat(a ? a : "", b ? b : "");
+        // Past the string limit (reported) the result stays undefined.
+        if (!joined)
+            return false;
         RValue_SetUndefined(out);
         RValue_SetStringAdopt(out, joined);
         return true;

@@ -10,6 +10,7 @@
 #include "Files/Code/JS/JSConvert.h"
 #include "Files/Code/JS/JSObject.h"
 #include "Files/Code/RuntimeServices.h"
+#include "Files/Code/VM/VM_ElementReference.h"
 #include "Files/Code/VM/VM_Instruction.h"
 #include "Files/Code/VM/VM_Internal.h"
 #include "Files/Code/Value/Array.h"
@@ -339,6 +340,9 @@ uint8_t* VM_PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMS
     RValue_SetUnset(result);
     g_VariableNotFound = false;
     g_ArrayIndexError.failed = false;
+    // A read for writing names its cell's array anew (VMElement_FromPointer).
+    if (ref.forWrite)
+        g_pCurrentArrayContainer = nullptr;
     bool ok = false;
     try {
         ok = ReadByScope(state, ref, &target, &key, result);
@@ -349,6 +353,8 @@ uint8_t* VM_PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMS
     }
     RValue_Free(&target);
     RValue_Free(&key);
+    if (ok && ref.forWrite)
+        VMElement_FromPointer(result);
     if (ok && RValue_Kind(result) == VALUE_UNSET) {
         VM_Error(state, "Variable %s.%s(%d, %d) not set before reading it.",
                  g_RuntimeServices.describeTarget(state->frame->self, state->frame->other, ref.scope, ref.id),

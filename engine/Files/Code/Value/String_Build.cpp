@@ -20,47 +20,61 @@ constexpr int32_t kExactDecimals = 1074;
 // A sign, 309 integer digits, the point and those decimals, with room to spare.
 constexpr size_t kFixedHeadBytes = 1400;
 
+// True for the byte of a one-byte code point other than the terminator: it
+// re-encodes as itself, so a run of such bytes is appended as it stands.
+bool IsAsciiByte(char c)
+{
+    return uint8_t(c) - 1u < 0x7Fu;
+}
+
+// Past the run of such bytes from p, before end, that are not stop; eight
+// bytes a step where they all belong to it.
+const char* AsciiRunEnd(const char* p, const char* end, char stop)
+{
+    constexpr uint64_t kOnes = 0x0101010101010101u;
+    constexpr uint64_t kHighs = kOnes << 7;
+    // No byte of a word is 0 or past 0x7F when subtracting 1 from each sets
+    // no high bit, nor does the word itself; a byte equal to stop is 0 once
+    // the word is xored with stops.
+    const uint64_t stops = kOnes * uint8_t(IsAsciiByte(stop) ? stop : 0);
+    const auto inRun = [](uint64_t word) { return !((word | (word - kOnes)) & kHighs); };
+    for (uint64_t word; end - p >= 8; p += 8) {
+        memcpy(&word, p, 8);
+        if (!inRun(word) || !inRun(word ^ stops))
+            break;
+    }
+    while (p < end && IsAsciiByte(*p) && *p != stop)
+        ++p;
+    return p;
+}
+
 // Appends the code points of [p, end) re-encoded, end being a code point boundary of the walk.
 template <typename Sink>
-bool AppendReencoded(Sink& out, const char* p, const char* end)
+void AppendReencoded(Sink& out, const char* p, const char* end)
 {
     while (p < end && *p) {
-        if (!out.AppendChar(UTF8_GetChar(&p)))
-            return false;
+        const char* run = AsciiRunEnd(p, end, '\0');
+        if (run == p) {
+            out.AppendChar(UTF8_GetChar(&p));
+            continue;
+        }
+        out.Append(p, uint64_t(run - p));
+        p = run;
     }
-    return true;
 }
 
-template <typename Sink>
-bool AppendRest(Sink& out, const char* p)
-{
-    return out.Append(p, strlen(p));
-}
-
-// Counts what a StringBuffer would hold, with its checks and reports, so
-// that a record of the exact length can be made before the text is written.
+// Counts the bytes a text would take, past the limit too, so that the limit
+// is checked once against the true size and a record of the exact length
+// can be made before the text is written.
 class StringMeasure {
 public:
-    bool Reserve(uint64_t extra) const
+    void Append(const char*, uint64_t count) { m_length += count; }
+    void AppendChar(uint32_t code)
     {
-        return String_CheckSize(extra > STRING_MAX_BYTES ? UINT64_MAX : m_length + extra);
-    }
-    bool Append(const char*, uint64_t count)
-    {
-        if (!Reserve(count))
-            return false;
-        m_length += count;
-        return true;
-    }
-    bool AppendChar(uint32_t code)
-    {
-        if (!Reserve(4))
-            return false;
         char encoded[4];
         char* end = encoded;
         UTF8_PutChar(&end, code);
         m_length += uint64_t(end - encoded);
-        return true;
     }
     uint64_t Length() const { return m_length; }
 
@@ -72,18 +86,12 @@ private:
 class RecordWriter {
 public:
     explicit RecordWriter(RefString* record) : m_cursor(record->text) { }
-    bool Reserve(uint64_t) const { return true; }
-    bool Append(const char* bytes, uint64_t count)
+    void Append(const char* bytes, uint64_t count)
     {
         memcpy(m_cursor, bytes, count);
         m_cursor += count;
-        return true;
     }
-    bool AppendChar(uint32_t code)
-    {
-        UTF8_PutChar(&m_cursor, code);
-        return true;
-    }
+    void AppendChar(uint32_t code) { UTF8_PutChar(&m_cursor, code); }
     char* End() const { return m_cursor; }
 
 private:
@@ -91,15 +99,16 @@ private:
 };
 
 // Runs build once to measure its text and once to write it into a record
-// of that length; null when the measure reports.
+// of that length; null when the text would pass the limit (reported with
+// its whole size).
 template <typename Build>
 RefString* BuildRecord(Build build)
 {
     StringMeasure measure;
-    if (!build(measure))
+    build(measure);
+    RefString* record = String_NewRecord(measure.Length());
+    if (!record)
         return nullptr;
-    // Within the limit: the measure reported anything past it.
-    RefString* record = RefString::Make(measure.Length());
     RecordWriter writer(record);
     build(writer);
     String_EndRecord(record, writer.End());
@@ -107,24 +116,56 @@ RefString* BuildRecord(Build build)
 }
 
 template <typename Sink>
-bool ReplaceInto(Sink& out, const char* text, std::string_view sub, std::string_view replacement, bool all)
+void ReplaceInto(Sink& out, const char* text, std::string_view sub, std::string_view replacement, bool all)
 {
-    if (!out.Reserve(strlen(text) + STRING_REENCODE_SLACK))
-        return false;
     const char* p = text;
+    const char* const end = text + strlen(text);
     while (*p) {
         if (*p == sub[0] && strncmp(p, sub.data(), sub.size()) == 0) {
-            if (!out.Append(replacement.data(), replacement.size()))
-                return false;
+            out.Append(replacement.data(), replacement.size());
             p += sub.size();
-            if (!all)
-                return AppendRest(out, p);
+            if (!all) {
+                out.Append(p, uint64_t(end - p));
+                return;
+            }
             continue;
         }
-        if (!out.AppendChar(UTF8_GetChar(&p)))
-            return false;
+        // No match starts inside a run without the substring's first byte.
+        const char* run = AsciiRunEnd(p, end, sub[0]);
+        if (run == p) {
+            out.AppendChar(UTF8_GetChar(&p));
+            continue;
+        }
+        out.Append(p, uint64_t(run - p));
+        p = run;
     }
-    return true;
+}
+
+template <typename Sink>
+void HashToNewlineInto(Sink& out, const char* text)
+{
+    bool afterBackslash = false;
+    const char* const end = text + strlen(text);
+    for (const char* p = text; *p;) {
+        const char* run = AsciiRunEnd(p, end, '#');
+        if (run != p) {
+            out.Append(p, uint64_t(run - p));
+            afterBackslash = run[-1] == '\\';
+            p = run;
+            continue;
+        }
+        const uint32_t code = UTF8_GetChar(&p);
+        if (code == '#') {
+            if (afterBackslash)
+                out.Append("#", 1);
+            else
+                out.Append("\r\n", 2);
+            afterBackslash = false;
+        } else {
+            out.AppendChar(code);
+            afterBackslash = code == '\\';
+        }
+    }
 }
 
 // The bytes of the code points from p to the terminator, re-encoded.
@@ -205,8 +246,9 @@ RefString* String_Insert(const char* sub, const char* text, RefString* record, i
     const uint64_t subBytes = strlen(sub);
     const char* split = String_SkipChars(text, record, kept);
     return BuildRecord([&](auto& out) {
-        return out.Reserve(subBytes + strlen(text) + STRING_REENCODE_SLACK) && AppendReencoded(out, text, split) &&
-            out.Append(sub, subBytes) && AppendReencoded(out, split, split + strlen(split));
+        AppendReencoded(out, text, split);
+        out.Append(sub, subBytes);
+        AppendReencoded(out, split, split + strlen(split));
     });
 }
 
@@ -214,7 +256,7 @@ RefString* String_Replace(const char* text, const char* sub, const char* replace
 {
     if (!*sub)
         return RefString::Copy(text, strlen(text));
-    return BuildRecord([&](auto& out) { return ReplaceInto(out, text, sub, replacement, all); });
+    return BuildRecord([&](auto& out) { ReplaceInto(out, text, sub, replacement, all); });
 }
 
 RefString* String_Repeat(const char* text, int64_t count)
@@ -262,26 +304,9 @@ RefString* String_Filter(const char* text, uint32_t keep)
     return record;
 }
 
-char* String_HashToNewline(const char* text)
+RefString* String_HashToNewline(const char* text)
 {
-    StringBuffer out;
-    if (!out.Reserve(strlen(text) + STRING_REENCODE_SLACK))
-        return nullptr;
-    bool afterBackslash = false;
-    for (const char* p = text; *p;) {
-        const uint32_t code = UTF8_GetChar(&p);
-        bool appended;
-        if (code == '#') {
-            appended = afterBackslash ? out.Append("#", 1) : out.Append("\r\n", 2);
-            afterBackslash = false;
-        } else {
-            appended = out.AppendChar(code);
-            afterBackslash = code == '\\';
-        }
-        if (!appended)
-            return nullptr;
-    }
-    return out.Release();
+    return BuildRecord([&](auto& out) { HashToNewlineInto(out, text); });
 }
 
 uint32_t String_EncodeCodePoint(int32_t code, char out[4])

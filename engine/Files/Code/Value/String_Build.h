@@ -34,7 +34,7 @@ enum StringFilter : uint32_t {
 // Only the ASCII letters and/or digits of the text.
 RefString* String_Filter(const char* text, uint32_t keep);
 // Each "#" not preceded by a backslash becomes a carriage return and a line feed.
-char* String_HashToNewline(const char* text);
+RefString* String_HashToNewline(const char* text);
 // Writes a code point as one UTF-8 character and returns its byte count:
 // values up to 127 (negative ones too) keep their low 7 bits; 0 writes none.
 uint32_t String_EncodeCodePoint(int32_t code, char out[4]);

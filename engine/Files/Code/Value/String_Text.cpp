@@ -32,67 +32,6 @@ bool String_CheckSize(uint64_t bytes)
     return false;
 }
 
-StringBuffer::~StringBuffer()
-{
-    MemoryManager_Free(m_data);
-}
-
-bool StringBuffer::Reserve(uint64_t extra)
-{
-    const uint64_t total = extra > STRING_MAX_BYTES ? UINT64_MAX : m_length + extra;
-    if (!String_CheckSize(total))
-        return false;
-    const uint64_t needed = m_length + extra + 1;
-    if (m_data && needed <= m_capacity)
-        return true;
-    uint64_t capacity = m_capacity + m_capacity / 2;
-    if (capacity < needed)
-        capacity = needed;
-    if (capacity > STRING_MAX_BYTES + 1)
-        capacity = STRING_MAX_BYTES + 1;
-    auto* grown = static_cast<char*>(LX_REALLOC(m_data, capacity));
-    if (!grown) {
-        ReportNoMemory(capacity);
-        return false;
-    }
-    m_data = grown;
-    m_capacity = capacity;
-    m_data[m_length] = '\0';
-    return true;
-}
-
-bool StringBuffer::Append(const char* bytes, uint64_t count)
-{
-    if (!Reserve(count))
-        return false;
-    memcpy(m_data + m_length, bytes, count);
-    m_length += count;
-    m_data[m_length] = '\0';
-    return true;
-}
-
-bool StringBuffer::AppendChar(uint32_t code)
-{
-    if (!Reserve(4))
-        return false;
-    char* cursor = m_data + m_length;
-    UTF8_PutChar(&cursor, code);
-    m_length = uint64_t(cursor - m_data);
-    m_data[m_length] = '\0';
-    return true;
-}
-
-char* StringBuffer::Release()
-{
-    if (!m_data && !Reserve(0))
-        return nullptr;
-    char* text = m_data;
-    m_data = nullptr;
-    m_length = 0;
-    m_capacity = 0;
-    return text;
-}
-
 RefString* String_NewRecord(uint64_t length)
 {
     return RefString::Make(length);

@@ -1,5 +1,5 @@
-// The growable text buffer behind the string builders, with the one size
-// limit every builder checks before it allocates.
+// The one size limit every string builder checks before it allocates, and
+// the blocks and records the builders make their texts in.
 #pragma once
 
 #include <cstdint>
@@ -7,37 +7,9 @@
 // String records keep a 32-bit length: no text may be longer than this.
 constexpr uint64_t STRING_MAX_BYTES = 0x7FFFFFFE;
 
-// Bytes a rebuilt text may need beyond its source: re-encoding a sequence cut
-// short by the terminator can write up to three bytes more than it read.
-constexpr uint64_t STRING_REENCODE_SLACK = 4;
-
 // True when a text of that many bytes may be made; otherwise reports
 // "<builtin> :: ..." (the running builtin's name) and returns false.
 bool String_CheckSize(uint64_t bytes);
-
-// A zero-terminated text that grows by half as it is appended to. Its block
-// is freed when the buffer goes out of scope unless Release took it.
-class StringBuffer {
-public:
-    StringBuffer() = default;
-    ~StringBuffer();
-    StringBuffer(const StringBuffer&) = delete;
-    StringBuffer& operator=(const StringBuffer&) = delete;
-
-    // Room for that many more bytes and the terminator; false (reported) past the limit.
-    bool Reserve(uint64_t extra);
-    bool Append(const char* bytes, uint64_t count);
-    bool AppendChar(uint32_t code);
-    // The text, given up by the buffer; the caller frees it.
-    char* Release();
-
-    uint64_t Length() const { return m_length; }
-
-private:
-    char* m_data = nullptr;
-    uint64_t m_length = 0;
-    uint64_t m_capacity = 0;
-};
 
 struct RefString;
 

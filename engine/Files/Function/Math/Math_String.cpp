@@ -167,11 +167,11 @@ void F_StringLettersDigits(RValue& result, VXObjectBase*, VXObjectBase*, int, RV
 void F_StringHashToNewline(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     if (RValue_Kind(&args[0]) == VALUE_STRING) {
-        Result_SetText(result, String_HashToNewline(args[0].str && args[0].str->text ? args[0].str->text : ""));
+        Result_SetRecord(result, String_HashToNewline(args[0].str && args[0].str->text ? args[0].str->text : ""));
         return;
     }
     const ScopedText text(RValue_ToNewString(&args[0]));
-    Result_SetText(result, String_HashToNewline(text.text));
+    Result_SetRecord(result, String_HashToNewline(text.text));
 }
 
 const BuiltinRow kMathStringRows[] = {

@@ -69,8 +69,11 @@ uint64_t FieldBytes(uint32_t kind, const RValue* value)
     case VALUE_INT64:
     case VALUE_REF:
         return 8;
-    case VALUE_STRING:
-        return 4 + strlen(RValue_Text(value));
+    case VALUE_STRING: {
+        // A string without text is written as the empty string.
+        const char* text = RValue_Text(value);
+        return 4 + (text ? strlen(text) : 0);
+    }
     case VALUE_ARRAY:
     case VALUE_INT32:
         return 4;

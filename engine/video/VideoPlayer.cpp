@@ -156,6 +156,8 @@ bool OpenSession(VideoPlayer* player, const char* source)
     const host::MediaCallbacks callbacks = {OnEvent, OnSample, player};
     std::string reason;
     if (IsUrl(source)) {
+        // Nothing is known of the address until it is open, whatever the last video was.
+        player->duration = 0;
         // Set before the session's thread can report the open's end.
         player->state = VIDEO_LOADING;
         player->session = host::OpenMediaUrl(source, callbacks, g_OpenLimitMs, &reason);

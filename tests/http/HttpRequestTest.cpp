@@ -147,8 +147,9 @@ TEST_F(HttpTest, ABufferWithDataIsSentAsTheBodyAndAPostBodyAsAForm)
 }
 
 // A response that ends where its headers say it ends is whole, without a
-// body too; one whose connection breaks inside the body is not. A close
-// after the bytes ends a body without a length and cuts the others short.
+// body too; one whose connection breaks inside the body or its headers is
+// not. A close after the bytes ends a body without a length and cuts the
+// others short.
 void AnswerWholeOrCut(const RequestSeen& request, Reply& reply)
 {
     const struct {
@@ -166,6 +167,8 @@ void AnswerWholeOrCut(const RequestSeen& request, Reply& reply)
         {"/cutbeforebody", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n", true},
         {"/head", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n", false},
         {"/cutchunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nfirst\r\n", true},
+        {"/cutheaders", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n", true},
+        {"/cutafterinterim", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 204 No Content\r\n", true},
         {"/huge", "HTTP/1.1 200 OK\r\nContent-Length: 3000000000\r\n\r\n0123456789", true},
     };
     for (const auto& answer : answers) {
@@ -193,6 +196,7 @@ TEST_F(HttpTest, AResponseThatArrivedWholeCountsAsReceivedWithOrWithoutABody)
         {"/closed", "0", "200", ""},     {"/closedbody", "0", "200", "until the close"},
         {"/cut", "-1", "200", ""},       {"/cutbeforebody", "-1", "200", ""},
         {"/cutchunk", "-1", "200", ""},  {"/huge", "-1", "200", ""},
+        {"/cutheaders", "-1", "0", ""},  {"/cutafterinterim", "-1", "0", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -204,6 +208,10 @@ TEST_F(HttpTest, AResponseThatArrivedWholeCountsAsReceivedWithOrWithoutABody)
         EXPECT_EQ(event.map.at("result"), c.result);
     }
     EXPECT_NE(consoles.error.Text().find("HttpError:InternetReadFile: "), std::string::npos) << consoles.error.Text();
+    EXPECT_NE(consoles.error.Text().find("HttpError:HttpSendRequest: the connection closed before the response's "
+                                         "headers ended"),
+              std::string::npos)
+        << consoles.error.Text();
 }
 
 // The request body shares the result buffer: an answer without a body must
@@ -250,8 +258,9 @@ TEST_F(HttpTest, AnEmptyBodyIsReceivedAsNothingByEveryKindOfRequest)
 TEST_F(HttpTest, ADownloadLandsInTheSaveAreaOnlyWhenItArrivedWhole)
 {
     nettest::LoopbackServer server([](const RequestSeen& request, Reply& reply) {
-        if (request.target == "/cut") {
-            reply.Send("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\npartial");
+        if (request.target == "/cut" || request.target == "/cutheaders") {
+            reply.Send(request.target == "/cut" ? "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\npartial"
+                                                : "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n");
             reply.Close();
             return;
         }
@@ -267,6 +276,12 @@ TEST_F(HttpTest, ADownloadLandsInTheSaveAreaOnlyWhenItArrivedWhole)
     const double cut = Number(Call("http_get_file", {Str(server.Url("/cut").c_str()), Str("cut.txt")}));
     EXPECT_EQ(FinalEvent(cut).map.at("status"), "-1");
     EXPECT_FALSE(fs::exists(save / "cut.txt"));
+
+    // Headers cut short bring no empty body: the file stays as it was.
+    const double cutHeaders = Number(
+        Call("http_get_file", {Str(server.Url("/cutheaders").c_str()), Str("dl/whole.txt")}));
+    EXPECT_EQ(FinalEvent(cutHeaders).map.at("status"), "-1");
+    EXPECT_EQ(ReadFile(save / "dl" / "whole.txt"), "file body");
 }
 
 TEST_F(HttpTest, ASlowChunkedBodyReportsItsProgress)

@@ -260,6 +260,25 @@ TEST_F(VideoPlayerTest, AnAddressOpensBesideTheGameWhileItReportsOpening)
     EXPECT_TRUE(video.TickUntil([&] { return Video_CopyFrame(frame.data(), 32, 16); }));
 }
 
+// The player stays after a video ends and serves the next open: the last
+// video's length is not the address's while it opens.
+TEST_F(VideoPlayerTest, AnAddressOpeningAfterAnotherVideoHasNoLengthYet)
+{
+    const std::string clip = Clip();
+    std::atomic<bool> answer{false};
+    nettest::LoopbackServer server(ServeClip(clip, &answer));
+    Call("video_open", {Str(video.Write("long.mkv", {.frames = 40}).c_str())});
+    EXPECT_NEAR(Number(Call("video_get_duration")), 4000, 50);
+    video.Finish();
+    video.events.clear();
+    Call("video_open", {Str(server.Url("/clip.mkv").c_str())});
+    EXPECT_EQ(video.Status(), 1);
+    EXPECT_EQ(Number(Call("video_get_duration")), 0);
+    answer = true;
+    ASSERT_TRUE(video.TickUntil([&] { return video.Count("video_start") == 1; })) << log.Text();
+    EXPECT_NEAR(Number(Call("video_get_duration")), 2000, 50);
+}
+
 // Stalled before the container's header is read, or while the streams are
 // probed.
 TEST_F(VideoPlayerTest, AnAddressThatTricklesIsGivenUpAtTheLimitAndAFileStillOpensAtOnce)

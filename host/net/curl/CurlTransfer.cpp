@@ -253,8 +253,13 @@ bool CurlTransfer_Result(CurlTransfer* transfer, CURLcode code, HttpFailure* fai
     // A body-less final response (or one a redirect or challenge could have followed) ends here.
     if (code == CURLE_OK && !exchange.delivered && exchange.blockEnded)
         Deliver(&exchange);
-    if (code == CURLE_OK)
+    if (code == CURLE_OK && exchange.delivered)
         return true;
+    // libcurl takes a close inside the headers as the response's end.
+    if (code == CURLE_OK) {
+        *failure = {HttpStep::Send, "the connection closed before the response's headers ended"};
+        return false;
+    }
     failure->step = StepOf(code, exchange, RequestStarted(transfer->curl));
     if (!exchange.stopReason.empty())
         failure->message = exchange.stopReason;

@@ -48,7 +48,8 @@ struct CurlTransfer {
 std::unique_ptr<CurlTransfer> CurlTransfer_Make(const HttpTransfer& transfer, std::vector<uint8_t> body,
                                                 HttpReceiver* receiver, HttpFailure* failure);
 // How the transfer ended, from libcurl's result: true, or false with the
-// failure. A final response without a body reaches the receiver here.
+// failure. A final response without a body reaches the receiver here; one
+// whose headers never ended is a failure.
 bool CurlTransfer_Result(CurlTransfer* transfer, CURLcode code, HttpFailure* failure);
 // The failure of a transfer stopped before its end.
 HttpFailure CurlTransfer_Stopped(const CurlTransfer& transfer);

@@ -566,6 +566,72 @@ TEST_F(OggStreamTest, ADestroyedStreamLastsWhileASyncGroupHoldsIt)
     EXPECT_FALSE(Number(Call("audio_exists", {Real(stream)}))) << "freed with the group gone";
 }
 
+// Waits, at most five seconds, for the group's source to reach the state.
+bool WaitForSyncSource(const OggSyncGroup* group, int32_t wanted)
+{
+    int32_t state = 0;
+    for (int i = 0; i < 500 && state != wanted; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        alGetSourcei(group->source, AL_SOURCE_STATE, &state);
+    }
+    return state == wanted;
+}
+
+size_t OpenFileCount()
+{
+    const std::filesystem::directory_iterator entries("/proc/self/fd");
+    return size_t(std::distance(begin(entries), end(entries)));
+}
+
+// A start of a paused group begins again from the top: the decoders and
+// the files that the last start opened are closed first.
+TEST_F(OggStreamTest, AStartOfAPausedGroupClosesWhatTheLastStartOpened)
+{
+    ASSERT_NO_FATAL_FAILURE(StartFileAndMemorySounds());
+    const int32_t sync = Audio_CreateSyncGroup(true);
+    ASSERT_EQ(Audio_PlayInSyncGroup(sync, 0), 0);
+    ASSERT_EQ(Audio_PlayInSyncGroup(sync, 1), 1);
+    const OggSyncGroup* group = g_OggAudio.SyncGroup(sync);
+    g_OggAudio.PlaySyncGroup(sync);
+    ASSERT_TRUE(WaitForSyncSource(group, AL_PLAYING));
+    const size_t files = OpenFileCount();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        g_OggAudio.PauseSyncGroup(sync);
+        ASSERT_TRUE(WaitForSyncSource(group, AL_PAUSED));
+        g_OggAudio.PlaySyncGroup(sync);
+        ASSERT_TRUE(WaitForSyncSource(group, AL_PLAYING));
+        EXPECT_EQ(OpenFileCount(), files);
+    }
+}
+
+// Members added while the group's thread opens the members of a start wait
+// for the next start: the thread counts only the members it took.
+TEST_F(OggStreamTest, MembersAddedWhileAGroupStartsWaitForTheNextStart)
+{
+    ASSERT_NO_FATAL_FAILURE(StartFileAndMemorySounds());
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const int32_t sync = Audio_CreateSyncGroup(true);
+        for (int32_t i = 0; i < 4; ++i)
+            ASSERT_EQ(Audio_PlayInSyncGroup(sync, i % 2), i);
+        const OggSyncGroup* group = g_OggAudio.SyncGroup(sync);
+        g_OggAudio.PlaySyncGroup(sync);
+        // Over two of the thread's passes.
+        for (int32_t i = 4; i < 32; ++i) {
+            ASSERT_EQ(Audio_PlayInSyncGroup(sync, i % 2), i);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(WaitForSyncSource(group, AL_PLAYING));
+        g_OggAudio.StopSyncGroup(sync);
+        ASSERT_TRUE(WaitForSyncSource(group, AL_STOPPED));
+        g_OggAudio.PlaySyncGroup(sync);
+        ASSERT_TRUE(WaitForSyncSource(group, AL_PLAYING));
+        EXPECT_EQ(group->mixing, 32);
+        g_OggAudio.DestroySyncGroup(sync);
+    }
+}
+
 // A streamed sound whose file is a pipe, which the decoder cannot seek: its
 // total is unknown.
 class OggPipeTest : public OggStreamTest {

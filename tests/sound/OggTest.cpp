@@ -632,6 +632,24 @@ TEST_F(OggStreamTest, MembersAddedWhileAGroupStartsWaitForTheNextStart)
     }
 }
 
+// The threads that stream a sound read its resolved path as they open its
+// file: reading the sound's information keeps the path it has. The file is
+// no Ogg, so each query reads the information again while plays open it.
+TEST_F(OggStreamTest, ASoundsInformationKeepsTheResolvedPathThatStreamsOpen)
+{
+    ASSERT_NO_FATAL_FAILURE(StartFileAndMemorySounds());
+    ASSERT_TRUE(lxdata::WriteFile((folder / "snd_file.wav").string(), std::vector<uint8_t>(100, 7)));
+    const cAudio_Sound* sound = Audio_GetSound(0);
+    Call("audio_play_sound", {Real(0), Real(1), Real(0)});
+    const char* path = sound->resolvedPath;
+    ASSERT_NE(path, nullptr);
+    for (int i = 0; i < 100; ++i) {
+        Call("audio_sound_length", {Real(0)});
+        Call("audio_play_sound", {Real(0), Real(1), Real(0)});
+    }
+    EXPECT_EQ(sound->resolvedPath, path);
+}
+
 // A streamed sound whose file is a pipe, which the decoder cannot seek: its
 // total is unknown.
 class OggPipeTest : public OggStreamTest {

@@ -314,6 +314,25 @@ TEST_F(OggStreamTest, AStreamThreadPlaysTheSoundToItsEnd)
     EXPECT_EQ(consoles.error.Text().find("ThreadIndex"), std::string::npos) << consoles.error.Text();
 }
 
+// The main thread reads a stream's position while the stream's thread
+// refills and counts its buffers.
+TEST_F(OggStreamTest, AStreamsPositionIsReadWhileItsThreadRefills)
+{
+    ASSERT_NO_FATAL_FAILURE(StartFileAndMemorySounds());
+    const double instance = Number(Call("audio_play_sound", {Real(0), Real(1), Real(0)}));
+    ASSERT_GE(instance, 0.0);
+    double last = 0.0;
+    for (int i = 0; i < 300 && Number(Call("audio_is_playing", {Real(instance)})) != 0.0; ++i) {
+        const double position = Number(Call("audio_sound_get_track_position", {Real(instance)}));
+        EXPECT_GE(position, last);
+        EXPECT_LE(position, 1.0);
+        last = position;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        Audio_Tick();
+    }
+    EXPECT_GT(last, 0.0);
+}
+
 TEST_F(OggStreamTest, ASeekRefillsFromTheNewPosition)
 {
     g_OggThreadsDisabled = true;

@@ -112,6 +112,7 @@ TEST_F(MotionTest, MoveSnapRoundsToTheGridWithHalvesToEven)
         {56, -24, 16, 16, 64, -32},  // 3.5 -> 4, -1.5 -> -2
         {37, 41, 0, -5, 37, 41},  // a snap of 0 or less leaves the coordinate
         {37, -41, INFINITY, INFINITY, 0, 0},  // no steps of an infinite snap
+        {1.85f, -3e38f, 1e-40f, 0.5f, 1.85f, -3e38f},  // steps past the float range keep the coordinate
     };
     for (const SnapCase& c : cases) {
         instance->SetPosition(c.x, c.y);

@@ -122,6 +122,14 @@ TEST_F(MovementTest, RandomPlacesSnapInSinglePrecision)
     Move("move_random", {Real(INFINITY), Real(INFINITY)});
     EXPECT_EQ(self->x, 0);
     EXPECT_EQ(self->y, 0);
+
+    // A snap so fine that the steps pass the float range keeps the place drawn.
+    bool inRoom = true;
+    for (int i = 0; i < 20 && inRoom; ++i) {
+        Move("move_random", {Real(1e-40), Real(1e-40)});
+        inRoom = self->x >= 0 && self->x < Room_Current->width && self->y >= 0 && self->y < Room_Current->height;
+    }
+    EXPECT_TRUE(inRoom) << self->x << ", " << self->y;
 }
 
 TEST_F(MovementTest, PathsThatDoNotExistEndTheRunningPath)

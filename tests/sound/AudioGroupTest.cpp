@@ -386,6 +386,29 @@ TEST_F(AudioGroupTest, AStartWhileTheGroupLoadsWaitsForTheLoad)
     EXPECT_FALSE(g_OggAudio.SyncGroup(sync)->members[0].decoderOpen);
 }
 
+// A load clears the resolved path of a streamed sound of the group: a start
+// of a sync group that holds it finds the file again, as a first play does.
+TEST_F(AudioGroupTest, AStartAfterAReloadFindsAStreamedMembersFile)
+{
+    ASSERT_TRUE(LoadGame({Sound("snd_main", 0, 0), Sound("snd_stream", 100, 1, 1)}, {SmallWave(50)},
+                         {"audiogroup_default", "music"}));
+    Start();
+    ASSERT_TRUE(lxdata::WriteFile((folder / "snd_stream.wav").string(), ReadFixture("mono.ogg")));
+    WriteGroupFile(1, lxdata::BuildAudioGroupFile({SmallWave(30), ReadFixture("mono.ogg")}));
+    ASSERT_TRUE(AudioGroupSet_Load(1));
+    TickWhile(1, AUDIO_GROUP_LOADING);
+    const int32_t sync = SyncGroupOfTheOggSound();
+    ASSERT_TRUE(AudioGroupSet_Unload(1));
+    TickWhile(1, AUDIO_GROUP_UNLOADING);
+    ASSERT_TRUE(AudioGroupSet_Load(1));
+    TickWhile(1, AUDIO_GROUP_LOADING);
+    ASSERT_EQ(Audio_GetSound(1)->resolvedPath, nullptr);
+
+    Call("audio_start_sync_group", {Real(sync)});
+    EXPECT_TRUE(WaitUntilSyncPlays(sync));
+    EXPECT_EQ(consoles.error.Text().find("failed to open"), std::string::npos) << consoles.error.Text();
+}
+
 // The load thread writes the data of a loading group's sounds: their
 // information is not read before the load has ended.
 TEST_F(AudioGroupTest, ASoundsInformationWaitsForItsGroupsLoad)

@@ -314,6 +314,25 @@ TEST_F(OggStreamTest, AStreamThreadPlaysTheSoundToItsEnd)
     EXPECT_EQ(consoles.error.Text().find("ThreadIndex"), std::string::npos) << consoles.error.Text();
 }
 
+// The main thread reads a stream's position while the stream's thread
+// refills and counts its buffers.
+TEST_F(OggStreamTest, AStreamsPositionIsReadWhileItsThreadRefills)
+{
+    ASSERT_NO_FATAL_FAILURE(StartFileAndMemorySounds());
+    const double instance = Number(Call("audio_play_sound", {Real(0), Real(1), Real(0)}));
+    ASSERT_GE(instance, 0.0);
+    double last = 0.0;
+    for (int i = 0; i < 300 && Number(Call("audio_is_playing", {Real(instance)})) != 0.0; ++i) {
+        const double position = Number(Call("audio_sound_get_track_position", {Real(instance)}));
+        EXPECT_GE(position, last);
+        EXPECT_LE(position, 1.0);
+        last = position;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        Audio_Tick();
+    }
+    EXPECT_GT(last, 0.0);
+}
+
 TEST_F(OggStreamTest, ASeekRefillsFromTheNewPosition)
 {
     g_OggThreadsDisabled = true;
@@ -564,6 +583,90 @@ TEST_F(OggStreamTest, ADestroyedStreamLastsWhileASyncGroupHoldsIt)
     Call("audio_destroy_sync_group", {Real(sync)});
     Audio_Tick();
     EXPECT_FALSE(Number(Call("audio_exists", {Real(stream)}))) << "freed with the group gone";
+}
+
+// Waits, at most five seconds, for the group's source to reach the state.
+bool WaitForSyncSource(const OggSyncGroup* group, int32_t wanted)
+{
+    int32_t state = 0;
+    for (int i = 0; i < 500 && state != wanted; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        alGetSourcei(group->source, AL_SOURCE_STATE, &state);
+    }
+    return state == wanted;
+}
+
+size_t OpenFileCount()
+{
+    const std::filesystem::directory_iterator entries("/proc/self/fd");
+    return size_t(std::distance(begin(entries), end(entries)));
+}
+
+// A start of a paused group begins again from the top: the decoders and
+// the files that the last start opened are closed first.
+TEST_F(OggStreamTest, AStartOfAPausedGroupClosesWhatTheLastStartOpened)
+{
+    ASSERT_NO_FATAL_FAILURE(StartFileAndMemorySounds());
+    const int32_t sync = Audio_CreateSyncGroup(true);
+    ASSERT_EQ(Audio_PlayInSyncGroup(sync, 0), 0);
+    ASSERT_EQ(Audio_PlayInSyncGroup(sync, 1), 1);
+    const OggSyncGroup* group = g_OggAudio.SyncGroup(sync);
+    g_OggAudio.PlaySyncGroup(sync);
+    ASSERT_TRUE(WaitForSyncSource(group, AL_PLAYING));
+    const size_t files = OpenFileCount();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        g_OggAudio.PauseSyncGroup(sync);
+        ASSERT_TRUE(WaitForSyncSource(group, AL_PAUSED));
+        g_OggAudio.PlaySyncGroup(sync);
+        ASSERT_TRUE(WaitForSyncSource(group, AL_PLAYING));
+        EXPECT_EQ(OpenFileCount(), files);
+    }
+}
+
+// Members added while the group's thread opens the members of a start wait
+// for the next start: the thread counts only the members it took.
+TEST_F(OggStreamTest, MembersAddedWhileAGroupStartsWaitForTheNextStart)
+{
+    ASSERT_NO_FATAL_FAILURE(StartFileAndMemorySounds());
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const int32_t sync = Audio_CreateSyncGroup(true);
+        for (int32_t i = 0; i < 4; ++i)
+            ASSERT_EQ(Audio_PlayInSyncGroup(sync, i % 2), i);
+        const OggSyncGroup* group = g_OggAudio.SyncGroup(sync);
+        g_OggAudio.PlaySyncGroup(sync);
+        // Over two of the thread's passes.
+        for (int32_t i = 4; i < 32; ++i) {
+            ASSERT_EQ(Audio_PlayInSyncGroup(sync, i % 2), i);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(WaitForSyncSource(group, AL_PLAYING));
+        g_OggAudio.StopSyncGroup(sync);
+        ASSERT_TRUE(WaitForSyncSource(group, AL_STOPPED));
+        g_OggAudio.PlaySyncGroup(sync);
+        ASSERT_TRUE(WaitForSyncSource(group, AL_PLAYING));
+        EXPECT_EQ(group->mixing, 32);
+        g_OggAudio.DestroySyncGroup(sync);
+    }
+}
+
+// The threads that stream a sound read its resolved path as they open its
+// file: reading the sound's information keeps the path it has. The file is
+// no Ogg, so each query reads the information again while plays open it.
+TEST_F(OggStreamTest, ASoundsInformationKeepsTheResolvedPathThatStreamsOpen)
+{
+    ASSERT_NO_FATAL_FAILURE(StartFileAndMemorySounds());
+    ASSERT_TRUE(lxdata::WriteFile((folder / "snd_file.wav").string(), std::vector<uint8_t>(100, 7)));
+    const cAudio_Sound* sound = Audio_GetSound(0);
+    Call("audio_play_sound", {Real(0), Real(1), Real(0)});
+    const char* path = sound->resolvedPath;
+    ASSERT_NE(path, nullptr);
+    for (int i = 0; i < 100; ++i) {
+        Call("audio_sound_length", {Real(0)});
+        Call("audio_play_sound", {Real(0), Real(1), Real(0)});
+    }
+    EXPECT_EQ(sound->resolvedPath, path);
 }
 
 // A streamed sound whose file is a pipe, which the decoder cannot seek: its

@@ -105,7 +105,12 @@ float SnapDown(int32_t c, float snap)
         return float(c);
     const float steps = std::floor(float(c) / snap);
     // No steps of an infinite snap is 0, not the NaN of 0 times infinity.
-    return steps == 0.0f ? steps : steps * snap;
+    if (steps == 0.0f)
+        return steps;
+    // Steps past the float range, of a snap finer than the coordinate's
+    // precision, leave the coordinate rather than make it infinite.
+    const float snapped = steps * snap;
+    return std::isfinite(snapped) ? snapped : float(c);
 }
 
 }  // namespace

@@ -124,7 +124,12 @@ float Snap(float value, float snap)
         return value;
     const float steps = std::nearbyint(value / snap);
     // No steps of an infinite snap is 0, not the NaN of 0 times infinity.
-    return steps == 0.0f ? steps : steps * snap;
+    if (steps == 0.0f)
+        return steps;
+    // Steps past the float range, of a snap finer than the coordinate's
+    // precision, leave the coordinate rather than make it infinite.
+    const float snapped = steps * snap;
+    return std::isfinite(snapped) ? snapped : value;
 }
 
 bool IsAligned(double c, double snap)

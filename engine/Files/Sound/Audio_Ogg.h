@@ -83,9 +83,10 @@ struct SOggChannel {
     std::atomic<bool> active{false};
     uint32_t command = 0;
     uint32_t mask = 1;
-    int32_t buffersPlayed = 0;
+    // Read by the main thread for the stream's position, as is the seek taken.
+    std::atomic<int32_t> buffersPlayed{0};
     float seekSeconds = 0.0f;
-    int64_t seekMilliseconds = 0;
+    std::atomic<int64_t> seekMilliseconds{0};
     float lastGain = 1.0f;
     int64_t syncPosition = 0;
     int64_t loopLength = INT64_MAX;

@@ -82,16 +82,6 @@ void Play_ForEachVoiceOf(int32_t id, Act act)
     }
 }
 
-void Play_ResolveStreamPath(cAudio_Sound* sound)
-{
-    if (!sound->streamed || sound->resolvedPath)
-        return;
-    char path[kPlayPathBytes];
-    LoadSave_ResolveReadPath(path, sizeof(path), sound->fileName ? sound->fileName : "");
-    if (LoadSave_FileExists(path))
-        sound->resolvedPath = MemAlloc_StrDup(path);
-}
-
 void Play_PauseVoice(CNoise* voice)
 {
     const cAudio_Sound* sound = Audio_GetSound(voice->soundId);
@@ -399,6 +389,16 @@ void Audio_ApplyVoiceSource(CNoise* voice, const AudioPlayRequest& request)
     alSourcei(source, AL_SOURCE_DISTANCE_MODEL, uint32_t(model));
 }
 
+void Audio_ResolveStreamPath(cAudio_Sound* sound)
+{
+    if (!sound->streamed || sound->resolvedPath)
+        return;
+    char path[kPlayPathBytes];
+    LoadSave_ResolveReadPath(path, sizeof(path), sound->fileName ? sound->fileName : "");
+    if (LoadSave_FileExists(path))
+        sound->resolvedPath = MemAlloc_StrDup(path);
+}
+
 bool Audio_StartVoice(cAudio_Sound* sound, CNoise* voice)
 {
     if (!Audio_IsOn())
@@ -409,7 +409,7 @@ bool Audio_StartVoice(cAudio_Sound* sound, CNoise* voice)
         alSourcePlay(Play_Source(voice));
         started = true;
     } else if (Play_IsCompressed(sound)) {
-        Play_ResolveStreamPath(sound);
+        Audio_ResolveStreamPath(sound);
         started = g_OggAudio.PlaySound(sound, voice, -1) != -1;
     } else if (sound->alBuffer > 0 && Play_HasSource(voice)) {
         const uint32_t source = Play_Source(voice);

@@ -41,6 +41,9 @@ CNoise* Audio_AllocVoice(int32_t soundId, float priority);
 void Audio_InitVoice(CNoise* voice, const AudioPlayRequest& request);
 void Audio_ApplyVoiceSource(CNoise* voice, const AudioPlayRequest& request);
 bool Audio_StartVoice(cAudio_Sound* sound, CNoise* voice);
+// A streamed sound without a resolved path finds its file through the read
+// sandbox and keeps the path when the file exists.
+void Audio_ResolveStreamPath(cAudio_Sound* sound);
 
 float Audio_VoiceEffectiveGain(const CNoise* voice);
 float Audio_VoiceEffectivePitch(const CNoise* voice);

@@ -8,6 +8,7 @@
 #include "Files/Sound/Audio_Group.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Audio_Ogg.h"
+#include "Files/Sound/Audio_Play.h"
 #include "Files/Sound/Audio_Voice.h"
 #include "Files/Sound/DUVodiDO/AL.h"
 #include "Files/Sound/DUVodiDO/AL_Format.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr int32_t kRuntimePathBytes = 1024;
 constexpr int32_t kRuntimeStreamPathBytes = 2048;
 constexpr int32_t kRuntimeBufferU8 = 1;
 constexpr int32_t kRuntimeBufferS16 = 4;
@@ -105,12 +105,7 @@ int32_t Audio_PlayInSyncGroup(int32_t group, int32_t soundId)
         Console_Printf("%s: Audio Group %d is not loaded\n", name ? name : "<undefined>", int(sound->group));
         return -1;
     }
-    if (sound->streamed && !sound->resolvedPath) {
-        char path[kRuntimePathBytes];
-        LoadSave_ResolveReadPath(path, sizeof(path), sound->fileName ? sound->fileName : "");
-        if (LoadSave_FileExists(path))
-            sound->resolvedPath = MemAlloc_StrDup(path);
-    }
+    Audio_ResolveStreamPath(sound);
     return g_OggAudio.PlaySound(sound, nullptr, group);
 }
 

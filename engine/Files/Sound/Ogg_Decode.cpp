@@ -90,15 +90,17 @@ int32_t Decode_All(OggVorbis_File* decoder, uint8_t* block, int32_t size)
 }
 
 // The sound's resolved file, stored on it; false when the file is missing.
+// A path already resolved stays: a stream or sync thread may be opening it.
 bool Decode_ResolvePath(cAudio_Sound* sound)
 {
+    if (sound->resolvedPath)
+        return true;
     char path[kDecodePathBytes];
     LoadSave_ResolveReadPath(path, sizeof(path), Decode_Name(sound));
     if (!LoadSave_FileExists(path)) {
         Console_Printf("can't find file for %s at %s\n", Decode_Name(sound), path);
         return false;
     }
-    MemoryManager_Free(sound->resolvedPath);
     sound->resolvedPath = MemAlloc_StrDup(path);
     return true;
 }

@@ -2,6 +2,7 @@
 // index and shutdown.
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Audio_Ogg.h"
+#include "Files/Sound/Audio_Play.h"
 #include "Files/Sound/Audio_Voice.h"
 #include "Files/Sound/DUVodiDO/AL.h"
 #include "Files/Sound/Ogg_Sync.h"
@@ -25,6 +26,16 @@ const char* Manager_SoundName(const cAudio_Sound* sound)
         return name ? name : "<undefined>";
     }
     return "<undefined>";
+}
+
+// A load of their audio group clears the resolved paths of streamed
+// members: a start finds their files again, as a first play does.
+void Manager_ResolveMemberPaths(const OggSyncGroup* group)
+{
+    for (int32_t i = 0; i < group->memberCount; ++i) {
+        if (cAudio_Sound* sound = group->members[i].pendingSound)
+            Audio_ResolveStreamPath(sound);
+    }
 }
 
 }  // namespace
@@ -104,6 +115,8 @@ void COggAudio::StartSyncGroup(int32_t index, OggSyncGroup* group)
         return;
     }
     group->playing = true;
+    if (readiness == OGG_SYNC_READY)
+        Manager_ResolveMemberPaths(group);
     group->playRequest = readiness == OGG_SYNC_READY;
 }
 

@@ -37,7 +37,7 @@ void Stream_CloseAll(OggStreamThread* thread)
 
 void Stream_Play(SOggChannel* channel, uint32_t command, OggErrorText* errors)
 {
-    channel->startTime = (command & OGG_COMMAND_SEEK) ? channel->seekMilliseconds : 0;
+    channel->startTime = (command & OGG_COMMAND_SEEK) ? channel->seekMilliseconds.load() : 0;
     channel->state = OGG_STATE_OPENING;
     channel->loop = (command & OGG_COMMAND_LOOP) != 0;
     if (!channel->sound || !OggChannel_OpenSound(channel, errors)) {

@@ -149,13 +149,28 @@ bool Sync_OpenMember(OggSyncGroup* group, SOggChannel* member)
     return true;
 }
 
+// The source stopped with nothing queued and every member's decoder closed.
+void Sync_Close(OggSyncGroup* group)
+{
+    alSourceStop(group->source);
+    Sync_UnqueueAll(group);
+    for (int32_t i = 0; i < OGG_CHANNELS_PER_THREAD; ++i) {
+        if (group->members[i].decoderOpen)
+            Sync_CloseMember(&group->members[i]);
+    }
+}
+
 // The play request: every member opened and its first block mixed, both
 // buffers queued and the source started. False when a member cannot be opened.
+// A group paused or starved starts from the top: what it had open goes first.
 bool Sync_Start(OggSyncGroup* group)
 {
+    Sync_Close(group);
     memset(group->halves[0], 0, 2 * OGG_HALF_BYTES);
     group->mixing = 0;
-    for (int32_t i = 0; i < group->memberCount; ++i) {
+    // The members taken with the request, by the thread's own copies of their
+    // sounds: the main thread may add one meanwhile.
+    for (int32_t i = 0; i < OGG_CHANNELS_PER_THREAD; ++i) {
         if (group->members[i].sound)
             group->mixing = i + 1;
     }
@@ -182,12 +197,7 @@ bool Sync_Start(OggSyncGroup* group)
 
 void Sync_End(OggSyncGroup* group)
 {
-    alSourceStop(group->source);
-    Sync_UnqueueAll(group);
-    for (int32_t i = 0; i < OGG_CHANNELS_PER_THREAD; ++i) {
-        if (group->members[i].decoderOpen)
-            Sync_CloseMember(&group->members[i]);
-    }
+    Sync_Close(group);
     Sync_UpdatePlaying(group);
 }
 

@@ -69,6 +69,8 @@ TEST(GeometryTests, BoxDistancesTruncateTheirGaps)
     EXPECT_EQ(Instance_BBoxDistance(diagonal.get(), self.get()), 5.0f);
     EXPECT_EQ(Instance_BBoxDistance(self.get(), self.get()), 1000000.0f);
     EXPECT_EQ(Instance_BBoxDistance(nullptr, self.get()), 1000000.0f);
+    auto far = Boxed(100005, 1e30f, 0, 2e30f, 10);
+    EXPECT_EQ(Instance_BBoxDistance(far.get(), self.get()), 2147483648.0f) << "a gap past the integer range";
     EXPECT_DOUBLE_EQ(Instance_PointDistance(self.get(), 13, 14), 5.0);
     EXPECT_DOUBLE_EQ(Instance_PointDistance(self.get(), 5, 5), 0.0);
 }

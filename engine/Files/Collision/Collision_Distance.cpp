@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Files/Code/Value/RValueConvert.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/InstanceIterator.h"
 #include "Files/Object/Instance_BoundingBox.h"
@@ -43,7 +44,8 @@ float Instance_BBoxDistance(CInstance* other, CInstance* self)
         gapY = other->bboxTop - self->bboxBottom;
     else if (self->bboxTop > other->bboxBottom)
         gapY = other->bboxBottom - self->bboxTop;
-    const int32_t ix = int32_t(gapX), iy = int32_t(gapY);
+    // Gaps past the integer range truncate as the processor does.
+    const int32_t ix = Real_ToInt32(gapX), iy = Real_ToInt32(gapY);
     return std::sqrt(float(int64_t(ix) * ix + int64_t(iy) * iy));
 }
 

@@ -52,6 +52,12 @@ const NumberCase kNumbers[] = {
     {"set with an unparsed string is unequal", "push.d 5\npush.s \"abc\"\nset.s.d 3\nret.b", 0},
     {"set less than on strings", "push.s \"abc\"\npush.s \"abd\"\nset.s.s 1\nret.b", 1},
     {"set of int32 and double", "push.i 3\npush.d 2.5\nset.d.i 6\nret.b", 1},
+    // A bool against a double: the difference cut to 32 bits, a difference
+    // past the int64 range taken as the processor converts it (to INT64_MIN,
+    // whose low bits are 0).
+    {"set of a bool and a double cuts the difference to 32 bits", "push.b 1\npush.d 4294967297\nset.d.b 3\nret.b", 1},
+    {"set of a bool and a double past the int64 range", "push.b 1\npush.d 1e19\nset.d.b 3\nret.b", 1},
+    {"set of a double past the int64 range and a bool", "push.d -1e300\npush.b 0\nset.b.d 1\nret.b", 0},
     {"undefined is not equal to 0", "pop.v.u -12 100001\npushl 100001\npush.d 0\nset.d.v 4\nret.b", 1},
     {"two undefined values are equal", "pop.v.u -12 100001\npushl 100001\npushl 100001\nset.v.v 3\nret.b", 1},
     {"JS-style add of variables", "push.d 1\nconv.d.v\npush.d 2\nconv.d.v\nadd.v.v mode=1\nret.v", 3},

@@ -2,12 +2,14 @@
 // builtin calls, stack growth in deep recursion, try/catch/finally across
 // frames and runs, with-blocks over structs, the checker and the native
 // stack guard.
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/JS/JSArguments.h"
+#include "Files/Code/JS/JSObject.h"
 #include "Files/Code/RuntimeServices.h"
 #include "Files/Code/VM/VM_Hooks.h"
 #include "Files/Code/Value/Array.h"
@@ -575,6 +577,44 @@ TEST_F(MachineTest, ChkindexBounds)
     EXPECT_EQ(ThrownBy("push.i -1\nchkindex\npopz.i\nexit"), "Array index must be positive");
 }
 
+// An array-style access takes its key as a real truncated to 32 bits. A key
+// past the int32 range, NaN too, converts as the processor converts it, to
+// the index that names the whole value: the read gives the array itself and
+// the store leaves the array as it was.
+TEST_F(MachineTest, AnArrayStyleKeyPastTheInt32RangeNamesTheWholeArray)
+{
+    const std::string array = "push.d 30\nconv.d.v\npush.d 20\nconv.d.v\npush.d 10\nconv.d.v\n"
+                              "call @@NewLXLArray@@ 3\npop.v.v -7 1\n";
+    const struct {
+        const char* key;
+        int32_t element;  // -1 for the whole array
+    } cases[] = {
+        {"push.d 1.9\nconv.d.v", 1},
+        {"push.d -0.5\nconv.d.v", 0},
+        {"push.i 2\nconv.i.v", 2},
+        {"push.d 2147483648\nconv.d.v", -1},
+        {"push.d -1e300\nconv.d.v", -1},
+        {"push.d 1e300\nconv.d.v", -1},
+        {"push.d 0\nconv.d.v\npush.d 0\ndiv.d.v", -1},
+    };
+    for (const auto& c : cases) {
+        Val read;
+        Run(array + c.key + "\npushl 1\npush.v -10 0\nret.v", &read.v);
+        if (c.element >= 0) {
+            EXPECT_EQ(read.v.real, 10.0 * (c.element + 1)) << c.key;
+        } else {
+            ASSERT_EQ(RValue_Kind(&read.v), uint32_t(VALUE_ARRAY)) << c.key;
+            EXPECT_EQ(read.v.arr->length, 3) << c.key;
+        }
+        Val stored;
+        Run(array + "push.d 5\nconv.d.v\n" + c.key + "\npushl 1\npop.v.v -10 0\npushl 1\nret.v", &stored.v);
+        ASSERT_EQ(RValue_Kind(&stored.v), uint32_t(VALUE_ARRAY)) << c.key;
+        ASSERT_EQ(stored.v.arr->length, 3) << c.key;
+        for (int32_t i = 0; i < 3; ++i)
+            EXPECT_EQ(stored.v.arr->items[i].real, i == c.element ? 5.0 : 10.0 * (i + 1)) << c.key << " " << i;
+    }
+}
+
 TEST_F(MachineTest, BuffersOverOneBodySharePreparedTables)
 {
     std::unique_ptr<CCode> first(VMTest_MakeCode("pushi 1\npopz.i\nexit"));
@@ -666,6 +706,32 @@ TEST_F(MachineTest, CallvPutsBoundArgumentsFirstAndPadsToTheLength)
     EXPECT_EQ(self.v.obj, bound);
     VXObjectBase_Release(method, false);
     VXObjectBase_Release(bound, false);
+}
+
+// A script function called through the runtime gets its arguments padded to
+// its "length". A length past the int32 range, NaN too, converts as the
+// processor converts it, to a negative count, and pads nothing.
+TEST_F(MachineTest, AFunctionLengthPastTheInt32RangePadsNothing)
+{
+    const int32_t argumentCount = Variable_BuiltIn_Find("argument_count");
+    VMTest_SetScripts({VMTest_MakeCode("pushb " + std::to_string(argumentCount) + "\nret.v")});
+    const struct {
+        double length;
+        double count;
+    } cases[] = {
+        {3, 3}, {3.9, 3}, {0.5, 1}, {4294967299.0, 1}, {1e300, 1}, {-1e300, 1}, {std::nan(""), 1},
+    };
+    for (const auto& c : cases) {
+        auto* function = new CScriptRef(2, VALUE_UNSET);
+        function->script = Script_Get(0);
+        function->AddReal("length", c.length, 0);
+        RValue argument;
+        RValue_SetReal(&argument, 7);
+        Val result;
+        JS_CallFunction(VMTest_Self(), VMTest_Self(), &result.v, function, 1, &argument);
+        EXPECT_EQ(result.v.real, c.count) << c.length;
+        VXObjectBase_Release(function, false);
+    }
 }
 
 TEST(MachineDeathTest, NativeStackOverflowEndsTheProcess)

@@ -10,6 +10,7 @@
 #include "Files/Code/JS/JSArguments.h"
 #include "Files/Code/JS/JSConvert.h"
 #include "Files/Code/VM/VM.h"
+#include "Files/Code/Value/RValueConvert.h"
 #include "Files/Code/Value/ScriptRef.h"
 #include "Files/Code/Variable/Variable_Names.h"
 #include "Files/Script/Script.h"
@@ -145,7 +146,7 @@ int CallScriptBody(CScriptRef* function, VXObjectBase* self, VXObjectBase* other
         locals->prev = function->scope.obj;
     const int32_t slotId = Variable_FindSlot(function, "length");
     const RValue* lengthValue = slotId >= 0 ? function->FindMember(slotId) : nullptr;
-    const int32_t length = lengthValue && RValue_Kind(lengthValue) == VALUE_REAL ? int32_t(lengthValue->real) : 0;
+    const int32_t length = lengthValue && RValue_Kind(lengthValue) == VALUE_REAL ? Real_ToInt32(lengthValue->real) : 0;
     struct Padded {
         RValue* values = nullptr;
         int32_t from = 0;

@@ -119,8 +119,10 @@ bool CompareNumbers(int kind, const Side& l, const Side& r)
         const double a = lInt ? double(l.l) : l.d;
         const double b = rInt ? double(r.l) : r.d;
         d = a - b;
+        // Cut to 32 bits; a difference past the int64 range converts as the
+        // processor converts it, to INT64_MIN.
         if (l.c == C_BOOL || r.c == C_BOOL)
-            d = std::isfinite(d) ? double(int32_t(uint32_t(int64_t(std::trunc(d))))) : d;
+            d = std::isfinite(d) ? double(int32_t(uint32_t(uint64_t(Real_ToInt64(d))))) : d;
         if (std::isnan(d)) {
             if (std::isinf(a) && std::isinf(b))
                 d = 0.0;

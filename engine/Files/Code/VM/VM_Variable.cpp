@@ -154,8 +154,8 @@ bool ReadArrayStyle(VMState* state, const Reference& ref, RValue* target, RValue
 {
     const uint32_t kind = RValue_Kind(target);
     if (kind == VALUE_ARRAY) {
-        const double position = RValue_Kind(key) == VALUE_INT32 ? key->v32 : key->real;
-        return RValue_GetIndexed(result, target, state->frame->self, int32_t(position), false, false);
+        const int32_t position = RValue_Kind(key) == VALUE_INT32 ? key->v32 : Real_ToInt32(key->real);
+        return RValue_GetIndexed(result, target, state->frame->self, position, false, false);
     }
     VXObjectBase* object = VMVariable_StructOf(target);
     if (!object && IsNumberLike(kind))
@@ -528,8 +528,8 @@ bool StoreArrayStyle(VMVariableStore& s)
     const uint32_t kind = RValue_Kind(&s.target);
     if (kind == VALUE_ARRAY) {
         if (!s.deleting) {
-            const double position = RValue_Kind(&s.key) == VALUE_INT32 ? s.key.v32 : s.key.real;
-            RValue_SetIndexed(&s.target, s.value, nullptr, int32_t(position));
+            const int32_t position = RValue_Kind(&s.key) == VALUE_INT32 ? s.key.v32 : Real_ToInt32(s.key.real);
+            RValue_SetIndexed(&s.target, s.value, nullptr, position);
         }
         return true;
     }

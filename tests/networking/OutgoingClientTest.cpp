@@ -147,5 +147,25 @@ TEST_F(ClientOutgoingTest, ADestroyedClientSocketDeliversWhatItsSendsReportedThe
     }
 }
 
+TEST_F(ClientOutgoingTest, AServerThatLeavesWithBytesWaitingLosesTheConnection)
+{
+    for (const ClientKind* client : {&kRawClient, &kWebSocketClient}) {
+        SCOPED_TRACE(client->rule);
+        const double buffer = PatternBuffer(8 * kMegabyte, 8);
+        const double socket = Connect(*client, Expected());
+        ASSERT_GE(socket, 0) << Log();
+        EXPECT_EQ(SendOf(*client, socket, buffer, 8 * kMegabyte), client->reported(8 * kMegabyte));
+        EXPECT_GT(Outgoing_Total(), 0);
+        const std::string lost = "Socket(" + std::to_string(int(socket)) + ") - Lost connection to 127.0.0.1\n";
+        const size_t before = LogCount(lost);
+        readers.back()->Leave();
+        EXPECT_TRUE(PumpLong([&] { return LogCount(lost) > before && Outgoing_Total() == 0; })) << Log();
+        EXPECT_EQ(SendOf(*client, socket, buffer, 100), -1);
+        Call("network_destroy", {Real(socket)});
+        FreeBuffer(buffer);
+        readers.clear();
+    }
+}
+
 }  // namespace
 }  // namespace outgoingtest

@@ -236,5 +236,26 @@ TEST_F(ServerOutgoingTest, TheGameEndGivesWhatWaitsAGraceThenDropsIt)
     FreeBuffer(buffer);
 }
 
+TEST_F(ServerOutgoingTest, APeerThatLeavesWithBytesWaitingFreesThemAtOnce)
+{
+    ASSERT_GE(Serve(kRawServer), 0);
+    const double buffer = PatternBuffer(8 * kMegabyte, 6);
+    const double kept = Join(kRawServer, Expected());
+    const double released = Join(kRawServer, Expected());
+    ASSERT_GE(kept, 0);
+    ASSERT_GE(released, 0);
+    for (double client : {kept, released})
+        EXPECT_EQ(Send(kRawServer, client, buffer, 8 * kMegabyte), 8 * kMegabyte);
+    Call("network_destroy", {Real(released)});
+    EXPECT_GT(Outgoing_Total(), 0);
+    for (auto& reader : readers)
+        reader->Leave();
+    EXPECT_TRUE(PumpLong([&] { return !EventsOf(kNetworkEventDisconnect).empty() && Outgoing_Total() == 0; }));
+    ASSERT_EQ(EventsOf(kNetworkEventDisconnect).size(), 1u) << "none for the client the game destroyed";
+    EXPECT_EQ(EventsOf(kNetworkEventDisconnect)[0].Number("socket"), int(kept));
+    EXPECT_FALSE(InUse(kept));
+    FreeBuffer(buffer);
+}
+
 }  // namespace
 }  // namespace outgoingtest

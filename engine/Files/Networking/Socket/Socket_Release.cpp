@@ -22,6 +22,12 @@ struct Released {
 
 std::vector<Released> g_released;
 
+// Where the socket's bytes go: a WebSocket client's host, else the peer's address.
+const char* PeerOf(const vxSocket* socket)
+{
+    return socket->url ? socket->url->host.c_str() : socket->ip;
+}
+
 void Finish(vxSocket* socket)
 {
     socket->Close();
@@ -63,7 +69,7 @@ bool Tend(Released* released, int64_t now)
     if (now - released->lastProgress <= g_OutgoingTimeOut)
         return false;
     g_pDebugConsole->Output("Socket(%d): closed with bytes for %s unsent, none taken within the time-out\n", socket->id,
-                            socket->ip);
+                            PeerOf(socket));
     return true;
 }
 
@@ -109,7 +115,7 @@ void Socket_DrainReleased()
     }
     for (const Released& released : g_released) {
         g_pDebugConsole->Output("Socket(%d): closed at the game's end with bytes for %s unsent\n", released.socket->id,
-                                released.socket->ip);
+                                PeerOf(released.socket));
         Finish(released.socket);
     }
     g_released.clear();

@@ -221,24 +221,30 @@ void BM_DrainAtSixtyPolls(benchmark::State& state)
     Setup();
     SocketPair pair;
     FullSpeedReader reader(pair.reader.handle);
-    const std::vector<uint8_t> block(size_t(64 * kMegabyte), 0x3C);
+    const std::vector<uint8_t> block(size_t(8 * kMegabyte), 0x3C);
     const host::SocketPiece piece{block.data(), block.size()};
     const auto period = std::chrono::microseconds(16667);
     auto next = std::chrono::steady_clock::now();
     int64_t drained = 0;
+    std::chrono::steady_clock::duration flushing{};
     for (auto _ : state) {
-        while (pair.writer.OutgoingWaiting() < 128 * kMegabyte)
+        while (pair.writer.OutgoingWaiting() < 32 * kMegabyte)
             pair.writer.QueueSend(&piece, 1);
+        const auto start = std::chrono::steady_clock::now();
         const int64_t taken = pair.writer.FlushOutgoing();
+        flushing += std::chrono::steady_clock::now() - start;
         if (taken < 0) {
             state.SkipWithError("the write failed");
             break;
         }
         drained += taken;
-        next += period;
+        next = std::max(next + period, std::chrono::steady_clock::now());
         std::this_thread::sleep_until(next);
     }
     state.SetBytesProcessed(drained);
+    state.counters["MB_per_poll"] = double(drained) / double(kMegabyte) / double(state.iterations());
+    state.counters["flush_ms"] = std::chrono::duration<double, std::milli>(flushing).count() /
+        double(state.iterations());
     pair.writer.DropOutgoing();
 }
 

@@ -119,16 +119,23 @@ int64_t Outgoing_Flush(Outgoing* queue, OutgoingWrite write, void* connection)
     while (queue->waiting > 0) {
         host::SocketPiece pieces[host::kSocketPieceLimit];
         int count = 0;
-        for (OutgoingBlock* block = queue->head; block && count < host::kSocketPieceLimit; block = block->next)
+        int64_t offered = 0;
+        for (OutgoingBlock* block = queue->head; block && count < host::kSocketPieceLimit; block = block->next) {
             pieces[count++] = {block->Bytes() + block->start, size_t(block->end - block->start)};
+            offered += block->end - block->start;
+        }
         const int64_t written = write(connection, pieces, count);
         if (written < 0)
             return -1;
-        if (written == 0)
+        if (written > 0) {
+            Consume(queue, written);
+            taken += written;
+            queue->lastTaken = Timing_Microseconds();
+        }
+        // A write cut short is the connection full: a reader as fast as the
+        // writes is not chased within one poll.
+        if (written < offered)
             break;
-        Consume(queue, written);
-        taken += written;
-        queue->lastTaken = Timing_Microseconds();
     }
     return taken;
 }

@@ -47,8 +47,9 @@ void Outgoing_Commit(Outgoing* queue, int64_t count);
 // Hands pieces to the connection: the bytes it took (0 when none now), or
 // -1 when the write failed.
 using OutgoingWrite = int64_t (*)(void* connection, const host::SocketPiece* pieces, int count);
-// Writes what waits, oldest first, until the connection takes no more: the
-// bytes taken, or -1 when a write failed (what it took before stays taken).
+// Writes what waits, oldest first, until the connection takes no more (a
+// write takes less than it was offered): the bytes taken, or -1 when a
+// write failed (what it took before stays taken).
 int64_t Outgoing_Flush(Outgoing* queue, OutgoingWrite write, void* connection);
 // True when bytes wait and the connection has taken none for the time-out.
 bool Outgoing_Stalled(const Outgoing& queue, int64_t now);

@@ -88,9 +88,26 @@ int SocketReceive(SocketHandle socket, void* buffer, int size, int flags);
 // with kSocketErrorWouldBlock when nothing is waiting.
 int SocketReceiveWaiting(SocketHandle socket, void* buffer, int size);
 int SocketSend(SocketHandle socket, const void* bytes, int length, int flags);
-// One send of the two blocks, one after the other.
-int SocketSendJoined(SocketHandle socket, const void* first, int firstLength, const void* second, int secondLength,
-                     int flags);
+
+// One run of bytes of a gathered send.
+struct SocketPiece {
+    const void* bytes = nullptr;
+    size_t length = 0;
+};
+// The most pieces one SocketSendNow hands the system.
+constexpr int kSocketPieceLimit = 64;
+
+// What the connection takes now of the pieces, one after the other, without
+// waiting, whatever the socket's blocking mode: the bytes taken, 0 when it
+// takes none now, or -1 when the send failed (SocketLastError). Pieces past
+// kSocketPieceLimit are not offered.
+int64_t SocketSendNow(SocketHandle socket, const SocketPiece* pieces, int count);
+// Ends the sending half: the peer reads the end of the stream once it has
+// read what was sent before.
+int SocketShutdownSend(SocketHandle socket);
+// Bytes the system still holds to send, or sent and not yet acknowledged by
+// the peer; 0 once the connection broke, -1 when that cannot be told.
+int64_t SocketUnsentBytes(SocketHandle socket);
 int SocketReceiveFrom(SocketHandle socket, void* buffer, int size, int flags, SocketAddressV4* sender);
 int SocketSendTo(SocketHandle socket, const void* bytes, int length, int flags, const SocketAddressV4& to);
 

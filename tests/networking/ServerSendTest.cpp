@@ -1,7 +1,6 @@
 // What a server sends to a client that is slow to read: every packet
 // arrives whole and in order, whatever the connection took at the time of
-// the send, and a client whose unsent bytes pass the server's bound is let
-// go with its disconnect event.
+// the send.
 #include "Files/Networking/Network_Protocol.h"
 #include "Files/Networking/Socket/vxServer.h"
 #include "Files/Networking/WebSocket/WebSocket_Frame.h"
@@ -127,35 +126,6 @@ TEST_F(ServerSendTest, ASlowClientReceivesEveryPacketWholeAndInOrder)
         Number(Call("network_destroy", {Real(server)}));
         events.clear();
     }
-}
-
-TEST_F(ServerSendTest, AClientPastTheBoundIsLetGoWithItsDisconnectEvent)
-{
-    std::unique_ptr<Peer> peer;
-    const double client = Connect(eSocketType_TCP, true, &peer);
-    ASSERT_GE(client, 0);
-    g_SocketSlots[int32_t(server)].server->outgoingBound = 1 << 20;
-    const std::string big = Pattern(16 << 20, 3);
-    const double bigBuffer = BufferOf(big);
-    EXPECT_EQ(Number(Call("network_send_raw", {Real(client), Real(bigBuffer), Real(double(big.size()))})),
-              double(big.size()))
-        << "taken, though more than the bound waits now";
-    EXPECT_EQ(Number(Call("network_send_raw", {Real(client), Real(bigBuffer), Real(100)})), -1);
-    EXPECT_EQ(Number(Call("network_send_raw", {Real(client), Real(bigBuffer), Real(100)})), -1) << "still let go";
-    EXPECT_NE(Log().find("Client(" + std::to_string(int(client)) + ") let go: bytes left unsent "), std::string::npos)
-        << Log();
-    ASSERT_TRUE(PumpUntil([&] { return !EventsOf(kNetworkEventDisconnect).empty(); }));
-    const srvtest::NetEvent gone = EventsOf(kNetworkEventDisconnect)[0];
-    EXPECT_EQ(gone.Number("id"), int(server));
-    EXPECT_EQ(gone.Number("socket"), int(client));
-    EXPECT_FALSE(g_SocketSlots[int32_t(client)].inUse);
-    // What the connection had taken arrives, then its end.
-    const std::string got = Receive(*peer, big.size(), std::chrono::milliseconds(5000));
-    EXPECT_TRUE(peer->closed);
-    EXPECT_LT(got.size(), big.size());
-    EXPECT_EQ(got, big.substr(0, got.size()));
-    PumpFor(std::chrono::milliseconds(20));
-    EXPECT_EQ(EventsOf(kNetworkEventDisconnect).size(), 1u);
 }
 
 }  // namespace serversendtest

@@ -10,11 +10,10 @@ namespace {
 
 // The server disconnects a closed client at its next poll; its packets are
 // no longer taken meanwhile.
-void LetGo(vxSocket* client, const char* why, int32_t value)
+void LetGo(vxSocket* client, const char* why, int64_t value)
 {
-    g_pDebugConsole->Output("Debugger client %s dropped: %s %d\n", client->ip, why, value);
-    client->unsent.Free();
-    client->unsentStart = 0;
+    g_pDebugConsole->Output("Debugger client %s dropped: %s %lld\n", client->ip, why, static_cast<long long>(value));
+    client->DropOutgoing();
     client->state = kSocketStateClosed;
 }
 
@@ -28,7 +27,8 @@ bool DebugOutgoing_Send(vxSocket* client, const uint8_t* bytes, int32_t length)
         LetGo(client, "replies left unread, bytes:", client->OutgoingWaiting());
         return false;
     }
-    if (client->QueueSend(bytes, length) < 0) {
+    const host::SocketPiece piece{bytes, size_t(length)};
+    if (client->QueueSend(&piece, 1) < 0) {
         LetGo(client, "send failed, error", host::SocketLastError());
         return false;
     }

@@ -1,9 +1,12 @@
 #include "Files/Networking/Network_Shutdown.h"
 
 #include "Files/Networking/Network_Sockets.h"
+#include "Files/Networking/Socket/Socket_Release.h"
 
 void Network_Shutdown()
 {
     for (int32_t id = 0; id < kSocketSlotCount; ++id)
         FreeSocket(id);
+    SocketMutexGuard lock;
+    Socket_DrainReleased();
 }

@@ -1,6 +1,7 @@
 #include "Files/Networking/Network_Sockets.h"
 
 #include "Files/Networking/Network_ServerHooks.h"
+#include "Files/Networking/Socket/Socket_Release.h"
 #include "Files/Networking/Socket/vxSocket.h"
 #include "Platform/Console.h"
 #include "Platform/Thread.h"
@@ -73,9 +74,8 @@ void FreeSocket(int32_t id)
         Socket_FreeServer(&slot);
     } else if (vxSocket* socket = slot.socket) {
         Socket_LeaveServers(socket);
-        socket->Close();
         socket->state = kSocketStateClosed;
-        delete socket;
+        Socket_Release(socket);
     }
     slot.socket = nullptr;
     slot.server = nullptr;

@@ -32,7 +32,9 @@ public:
 
 // The first free slot, now in use; -1 when all are taken.
 int32_t Socket_AllocSlot();
-// Frees the slot and destroys what it holds.
+// Frees the slot: a server is destroyed with its clients, and every socket
+// freed is let go of (Socket_Release), closed once its peer has what its
+// sends reported sent.
 void FreeSocket(int32_t id);
 // As FreeSocket for the slot that holds the socket; -1 when none does.
 int32_t FreeSocketByPointer(vxSocket* socket);

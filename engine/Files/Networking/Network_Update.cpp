@@ -3,13 +3,17 @@
 #include "Files/Networking/Network_ServerHooks.h"
 #include "Files/Networking/Network_Sockets.h"
 #include "Files/Networking/Reliable/Reliable_Update.h"
+#include "Files/Networking/Socket/Socket_Release.h"
 #include "Files/Networking/Socket/vxSocket.h"
+#include "Platform/Support_Various.h"
 
 namespace {
 
-void UpdateSocket(const SocketSlot& slot)
+void UpdateSocket(const SocketSlot& slot, int64_t now)
 {
     vxSocket* socket = slot.socket;
+    if (!slot.serverClient)
+        socket->TendOutgoing(now);
     socket->UpdateConnection();
     if (!socket->receiveBuffer || slot.serverClient || socket->connecting || socket->webSocketConnecting ||
         socket->handshaking)
@@ -25,14 +29,16 @@ void UpdateSocket(const SocketSlot& slot)
 void Network_Update()
 {
     SocketMutexGuard guard;
+    const int64_t now = Timing_Microseconds();
     for (const SocketSlot& slot : g_SocketSlots) {
         if (!slot.inUse)
             continue;
         if (slot.server)
             Server_Poll(slot.server);
         else if (slot.socket)
-            UpdateSocket(slot);
+            UpdateSocket(slot, now);
     }
+    Socket_TendReleased();
     Reliable_Update();
 }
 
@@ -43,4 +49,5 @@ void Network_PollServers()
         if (slot.inUse && slot.server)
             Server_Poll(slot.server);
     }
+    Socket_TendReleased();
 }

@@ -1,8 +1,8 @@
 // The network's share of every frame.
 #pragma once
 
-// Reads every socket and polls every server; from the step stage after the
-// Begin Step events.
+// Writes what waits, reads every socket and polls every server, and tends
+// the sockets let go of; from the step stage after the Begin Step events.
 void Network_Update();
-// Lets every server accept and read.
+// Lets every server accept, read and write, and tends the sockets let go of.
 void Network_PollServers();

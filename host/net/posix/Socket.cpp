@@ -1,6 +1,7 @@
 // IPv4 sockets on POSIX.
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -285,15 +286,37 @@ int SocketSend(SocketHandle socket, const void* bytes, int length, int flags)
     return static_cast<int>(Retried([&] { return send(socket, bytes, size_t(length), flags | MSG_NOSIGNAL); }));
 }
 
-int SocketSendJoined(SocketHandle socket, const void* first, int firstLength, const void* second, int secondLength,
-                     int flags)
+int64_t SocketSendNow(SocketHandle socket, const SocketPiece* pieces, int count)
 {
-    iovec parts[2] = {{const_cast<void*>(first), size_t(firstLength)},
-                      {const_cast<void*>(second), size_t(secondLength)}};
+    iovec parts[kSocketPieceLimit];
+    const int used = std::min(count, kSocketPieceLimit);
+    for (int i = 0; i < used; ++i)
+        parts[i] = {const_cast<void*>(pieces[i].bytes), pieces[i].length};
     msghdr message{};
     message.msg_iov = parts;
-    message.msg_iovlen = 2;
-    return static_cast<int>(Retried([&] { return sendmsg(socket, &message, flags | MSG_NOSIGNAL); }));
+    message.msg_iovlen = size_t(used);
+    const ssize_t sent = Retried([&] { return sendmsg(socket, &message, MSG_DONTWAIT | MSG_NOSIGNAL); });
+    if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+        return 0;
+    return sent;
+}
+
+int SocketShutdownSend(SocketHandle socket)
+{
+    return shutdown(socket, SHUT_WR);
+}
+
+int64_t SocketUnsentBytes(SocketHandle socket)
+{
+    // A connection that is gone sends nothing more, whatever it still counts.
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    if (getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &length) == 0 && info.tcpi_state == TCP_CLOSE)
+        return 0;
+    int count = 0;
+    if (ioctl(socket, SIOCOUTQ, &count) != 0)
+        return -1;
+    return count;
 }
 
 int SocketReceiveFrom(SocketHandle socket, void* buffer, int size, int flags, SocketAddressV4* sender)

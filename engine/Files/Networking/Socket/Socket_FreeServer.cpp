@@ -1,5 +1,6 @@
 #include "Files/Networking/Network_ServerHooks.h"
 #include "Files/Networking/Network_Sockets.h"
+#include "Files/Networking/Socket/Socket_Release.h"
 #include "Files/Networking/Socket/vxServer.h"
 #include "Files/Networking/Socket/vxSocket.h"
 
@@ -9,7 +10,8 @@ void Socket_FreeServer(SocketSlot* slot)
     for (SocketSlot& client : g_SocketSlots) {
         if (!client.inUse || !client.serverClient || !client.socket || !server->RemoveClient(client.socket))
             continue;
-        delete client.socket;
+        client.socket->state = kSocketStateClosed;
+        Socket_Release(client.socket);
         client = SocketSlot{};
     }
     delete server;

@@ -211,7 +211,9 @@ void vxServer::TendClients()
     for (vxSocket* client : clients->sockets) {
         if (!client || client == listening)
             continue;
-        if (client->FlushOutgoing() < 0)
+        if (!client->debugger)
+            client->TendOutgoing(now);
+        else if (client->FlushOutgoing() < 0)
             client->LetGo("send failed, error", host::SocketLastError());
         const bool waiting = client->state == kSocketStateAwaitingAnswer ||
             client->state == kSocketStateAwaitingUpgrade;

@@ -15,8 +15,6 @@ constexpr int32_t kServerMaxClients = 1014;
 constexpr int32_t kServerReceiveBufferSize = 65536;
 constexpr int32_t kServerDebuggerBufferSize = 131072;
 constexpr int32_t kServerBacklog = 5;
-// Bytes waiting in a client's outgoing queue past which the next send lets it go.
-constexpr int32_t kServerOutgoingBound = 64 << 20;
 
 class vxServer {
 public:
@@ -52,7 +50,6 @@ public:
     int32_t type = 0;
     int32_t maxClients = kServerMaxClients;
     int32_t clientCount = 0;
-    int32_t outgoingBound = kServerOutgoingBound;
 
 private:
     void DestroyListening();
@@ -60,7 +57,8 @@ private:
     void Refuse(vxSocket* client);
     void ReadClient(vxSocket* client);
     // Sends what waits for each client, and disconnects the clients let go
-    // and those that have not completed their handshake within the connect time-out.
+    // (a debugger's only when its send failed) and those that have not
+    // completed their handshake within the connect time-out.
     void TendClients();
     void Drop(vxSocket* client);
     void FreeClient(vxSocket* client);

@@ -28,7 +28,7 @@ vxSocket::~vxSocket()
     delete url;
     pendingPackets.Free();
     pendingFrames.Free();
-    unsent.Free();
+    Outgoing_Clear(&outgoing);
 }
 
 void vxSocket::Reset(int32_t socketKind)

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Files/Networking/Socket/ByteStore.h"
+#include "Files/Networking/Socket/Outgoing.h"
 #include "host/net/Socket.h"
 
 class IBuffer;
@@ -111,22 +112,29 @@ public:
     bool UnpackWebSocket(uint8_t** cursor, uint8_t** end, uint8_t** message, int32_t* length, bool* isText);
 
     // Sending.
-    // The two blocks one after the other, as one write: on a server's client
-    // through its outgoing queue, which never leaves a packet half written
-    // (the length taken, or -1 once the client is let go); on any other
-    // socket sent at once (the send's result).
-    int32_t WriteStream(const uint8_t* first, int32_t firstLength, const uint8_t* second = nullptr,
-                        int32_t secondLength = 0);
-    // The outgoing queue: with nothing waiting the blocks are sent at once,
-    // and what the connection does not take waits, behind what already did
-    // (a flush first sends that). Their length, or -1 when a send failed.
-    int32_t QueueSend(const uint8_t* first, int32_t firstLength, const uint8_t* second = nullptr,
-                      int32_t secondLength = 0);
-    // Sends what waits: the bytes the connection took, or -1 when the send failed.
-    int32_t FlushOutgoing();
-    int32_t OutgoingWaiting() const { return unsent.used - unsentStart; }
-    // Marks a server's client for its server to disconnect at its next poll.
-    void LetGo(const char* why, int32_t value);
+    // A script's bytes on a stream socket, the pieces one after the other:
+    // the connection takes what it can now and the rest waits in the
+    // outgoing queue, behind what already waits, for later sends and network
+    // polls. Their length; -1, with nothing taken, when they would take the
+    // bytes waiting in all queues past the bound, when the socket was let go
+    // or closed, or when the send failed. A datagram socket sends them at once
+    // (the send's result).
+    int32_t WriteStream(const host::SocketPiece* pieces, int count);
+    int32_t WriteStream(const uint8_t* bytes, int32_t length);
+    // As WriteStream without the bound and the let-go test (the debugger's
+    // replies): their length, or -1 when the send failed.
+    int32_t QueueSend(const host::SocketPiece* pieces, int count);
+    // Writes what waits until the connection takes no more: the bytes taken,
+    // or -1 when the write failed.
+    int64_t FlushOutgoing();
+    int64_t OutgoingWaiting() const { return outgoing.waiting; }
+    void DropOutgoing();
+    // Writes what waits, and lets the socket go when the write fails or when
+    // bytes waited and the connection took none for the time-out.
+    void TendOutgoing(int64_t now);
+    // A server's client is marked for its server to disconnect at its next
+    // poll; a client socket's connection is closed as lost. What waits is dropped.
+    void LetGo(const char* why, int64_t value);
     int32_t WritePacket(const uint8_t* payload, int32_t n);
     int32_t SendToPacket(const char* hostName, int32_t toPort, const uint8_t* payload, int32_t n, bool withHeader);
     int32_t SendWebSocket(const uint8_t* payload, int32_t n, bool withHeader, bool text);
@@ -156,12 +164,10 @@ public:
     int32_t writeSize = 0;
     ByteStore pendingPackets;
     ByteStore pendingFrames;
-    // The outgoing queue of a server's client: bytes the connection has not
-    // taken yet, from unsentStart on.
-    ByteStore unsent;
-    int32_t unsentStart = 0;
-    // A server's client whose queue went past its server's bound, or whose
-    // send failed: its sends fail until the server disconnects it.
+    // Bytes the connection has not taken yet.
+    Outgoing outgoing;
+    // A server's client whose connection took nothing for the time-out, or
+    // whose send failed: its sends fail until the server disconnects it.
     bool letGo = false;
     int32_t id = -1;
     char ip[64] = {};

@@ -1,102 +1,103 @@
-// The outgoing queue of a server's clients: a send never waits on a slow
-// peer and never leaves part of a packet behind; what the connection cannot
-// take now goes out at the server's next polls, in order.
-#include <algorithm>
+// What a stream socket sends: a send never waits on a slow peer and never
+// leaves part of a packet behind; what the connection cannot take now waits
+// in the socket's outgoing queue and goes out, in order, at later sends and
+// network polls.
 #include <climits>
 
-#include "Files/Networking/Socket/vxServer.h"
 #include "Files/Networking/Socket/vxSocket.h"
 #include "Platform/Console.h"
-#include "host/net/Socket.h"
 
 namespace {
 
-// The bytes the connection took now (0 when it takes none), or -1 when the send failed.
-int32_t Taken(int32_t sent)
+int64_t LengthOf(const host::SocketPiece* pieces, int count)
 {
-    if (sent >= 0)
-        return sent;
-    return host::SocketLastError() == host::kSocketErrorWouldBlock ? 0 : -1;
+    int64_t length = 0;
+    for (int i = 0; i < count; ++i)
+        length += int64_t(pieces[i].length);
+    return length;
 }
 
 }  // namespace
 
-int32_t vxSocket::FlushOutgoing()
+int64_t vxSocket::FlushOutgoing()
 {
-    const int32_t waiting = OutgoingWaiting();
-    if (waiting == 0)
+    if (outgoing.waiting == 0)
         return 0;
-    const int32_t sent = Taken(Write(unsent.data + unsentStart, waiting));
-    if (sent <= 0)
-        return sent;
-    // The rest moves down once more than half the queue has gone, so that moving stays linear.
-    unsentStart += sent;
-    if (unsentStart == unsent.used) {
-        unsent.Clear();
-        unsentStart = 0;
-    } else if (unsentStart > unsent.used / 2) {
-        unsent.Assign(unsent.data + unsentStart, OutgoingWaiting());
-        unsentStart = 0;
-    }
-    return sent;
+    return Outgoing_Flush(&outgoing, Outgoing_WriteSocket, &handle);
 }
 
-int32_t vxSocket::QueueSend(const uint8_t* first, int32_t firstLength, const uint8_t* second, int32_t secondLength)
+void vxSocket::DropOutgoing()
 {
-    if (int64_t(firstLength) + secondLength > INT32_MAX)
-        return -1;
-    int32_t sent = 0;
-    if (OutgoingWaiting() == 0) {
-        sent = Taken(secondLength > 0
-                         ? host::SocketSendJoined(handle, first, firstLength, second, secondLength, ioFlags)
-                         : Write(first, firstLength));
-        if (sent < 0)
+    Outgoing_Clear(&outgoing);
+}
+
+int32_t vxSocket::QueueSend(const host::SocketPiece* pieces, int count)
+{
+    const int64_t length = LengthOf(pieces, count);
+    int64_t skip = 0;
+    if (outgoing.waiting == 0 && length > 0) {
+        skip = host::SocketSendNow(handle, pieces, count);
+        if (skip < 0)
             return -1;
     }
-    const int32_t firstRest = std::max(firstLength - sent, 0);
-    const int32_t secondRest = secondLength - std::max(sent - firstLength, 0);
-    const int64_t needed = int64_t(unsent.used) + firstRest + secondRest;
-    if (needed > INT32_MAX)
-        return -1;
-    // Grows by half again at least, so that many small sends to a slow peer stay linear.
-    if (needed > unsent.capacity)
-        unsent.Reserve(
-            int32_t(std::min<int64_t>(std::max<int64_t>(needed, int64_t(unsent.capacity) * 3 / 2), INT32_MAX)));
-    unsent.Append(first + (firstLength - firstRest), firstRest);
-    unsent.Append(second + (secondLength - secondRest), secondRest);
-    return firstLength + secondLength;
+    for (int i = 0; i < count; ++i) {
+        const int64_t pieceLength = int64_t(pieces[i].length);
+        if (skip >= pieceLength) {
+            skip -= pieceLength;
+            continue;
+        }
+        Outgoing_Append(&outgoing, static_cast<const uint8_t*>(pieces[i].bytes) + skip, pieceLength - skip);
+        skip = 0;
+    }
+    return int32_t(length);
 }
 
-void vxSocket::LetGo(const char* why, int32_t value)
+void vxSocket::TendOutgoing(int64_t now)
 {
-    if (letGo)
+    if (outgoing.waiting == 0)
         return;
-    g_pDebugConsole->Output("Client(%d) let go: %s %d\n", id, why, value);
-    letGo = true;
-    unsent.Free();
-    unsentStart = 0;
+    if (FlushOutgoing() < 0)
+        LetGo("send failed, error", host::SocketLastError());
+    else if (Outgoing_Stalled(outgoing, now))
+        LetGo("nothing taken within the time-out, bytes waiting", outgoing.waiting);
 }
 
-int32_t vxSocket::WriteStream(const uint8_t* first, int32_t firstLength, const uint8_t* second, int32_t secondLength)
+void vxSocket::LetGo(const char* why, int64_t value)
 {
+    DropOutgoing();
     if (!server) {
-        if (secondLength > 0)
-            return host::SocketSendJoined(handle, first, firstLength, second, secondLength, ioFlags);
-        return Write(first, firstLength);
+        g_pDebugConsole->Output("Socket(%d) - Lost connection to %s\n", id, ip);
+        Close();
+        return;
     }
     if (letGo)
+        return;
+    g_pDebugConsole->Output("Client(%d) let go: %s %lld\n", id, why, static_cast<long long>(value));
+    letGo = true;
+}
+
+int32_t vxSocket::WriteStream(const host::SocketPiece* pieces, int count)
+{
+    if (!Socket_IsStreamKind(kind))
+        return int32_t(host::SocketSendNow(handle, pieces, count));
+    const int64_t length = LengthOf(pieces, count);
+    if (letGo || handle == host::kInvalidSocket || length > INT32_MAX)
         return -1;
     if (FlushOutgoing() < 0) {
         LetGo("send failed, error", host::SocketLastError());
         return -1;
     }
-    // The bound counts what still waits once the connection took what it can now.
-    if (OutgoingWaiting() > server->outgoingBound) {
-        LetGo("bytes left unsent", OutgoingWaiting());
+    if (!Outgoing_Admits(id, length))
         return -1;
-    }
-    const int32_t taken = QueueSend(first, firstLength, second, secondLength);
-    if (taken < 0)
+    const int32_t taken = QueueSend(pieces, count);
+    // A client socket's failed send is the script's to see; a server's client goes.
+    if (taken < 0 && server)
         LetGo("send failed, error", host::SocketLastError());
     return taken;
+}
+
+int32_t vxSocket::WriteStream(const uint8_t* bytes, int32_t length)
+{
+    const host::SocketPiece piece{bytes, size_t(length > 0 ? length : 0)};
+    return WriteStream(&piece, 1);
 }

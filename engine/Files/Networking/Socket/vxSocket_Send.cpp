@@ -32,7 +32,8 @@ int32_t vxSocket::WritePacket(const uint8_t* payload, int32_t n)
     // The header and the payload go out in one send, without joining them first.
     uint8_t header[kFramedHeaderSize];
     PutHeader(header, n);
-    return WriteStream(header, int32_t(kFramedHeaderSize), payload, n);
+    const host::SocketPiece pieces[] = {{header, kFramedHeaderSize}, {payload, size_t(n)}};
+    return WriteStream(pieces, 2);
 }
 
 int32_t vxSocket::SendToPacket(const char* hostName, int32_t toPort, const uint8_t* payload, int32_t n, bool withHeader)
@@ -54,23 +55,22 @@ int32_t vxSocket::SendWebSocket(const uint8_t* payload, int32_t n, bool withHead
 {
     if ((!server && !webSocket) || n < 0 || n > kPacketCap)
         return -1;
-    std::vector<uint8_t> joined;
-    const uint8_t* bytes = payload;
-    int32_t length = n;
-    if (withHeader) {
-        joined.resize(size_t(n) + kFramedHeaderSize);
-        PutHeader(joined.data(), n);
-        if (n > 0)
-            std::memcpy(joined.data() + kFramedHeaderSize, payload, size_t(n));
-        bytes = joined.data();
-        length = int32_t(joined.size());
+    uint8_t framedHeader[kFramedHeaderSize];
+    const int32_t headerSize = withHeader ? int32_t(kFramedHeaderSize) : 0;
+    if (withHeader)
+        PutHeader(framedHeader, n);
+    if (server) {
+        // The frame's header, the framed header and the payload go out as they lie.
+        uint8_t frameHeader[kWebSocketHeaderCap];
+        const uint32_t frameHeaderSize = WebSocket_PutHeader(frameHeader, text ? kWebSocketOpText : kWebSocketOpBinary,
+                                                             uint64_t(n) + uint64_t(headerSize), nullptr);
+        const host::SocketPiece pieces[] = {
+            {frameHeader, frameHeaderSize}, {framedHeader, size_t(headerSize)}, {payload, size_t(n)}};
+        return WriteStream(pieces, 3) < 0 ? -1 : n;
     }
-    if (!server)
-        return webSocket->Send(bytes, length, text) ? n : -1;
-    int32_t capacity = writeSize;
-    if (!WebSocket_EncodeFrame(writeBuffer, &capacity, bytes, length, false, text)) {
-        GrowWriteBuffer(capacity);
-        WebSocket_EncodeFrame(writeBuffer, &capacity, bytes, length, false, text);
-    }
-    return WriteStream(writeBuffer, capacity) == capacity ? n : -1;
+    if (!withHeader)
+        return webSocket->Send(payload, n, text) ? n : -1;
+    std::vector<uint8_t> joined(framedHeader, framedHeader + kFramedHeaderSize);
+    joined.insert(joined.end(), payload, payload + n);
+    return webSocket->Send(joined.data(), int32_t(joined.size()), text) ? n : -1;
 }

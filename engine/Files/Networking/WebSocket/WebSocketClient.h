@@ -31,6 +31,8 @@ public:
     virtual bool Update(const uint8_t** bytes, int32_t* length, bool* isText) = 0;
     // True once the server has closed the connection.
     virtual bool IsClosed() = 0;
+    // Bytes of frames sent that the connection has not taken yet.
+    virtual int64_t Unsent() = 0;
 };
 
 // A client that starts opening at once; none when it cannot be made.

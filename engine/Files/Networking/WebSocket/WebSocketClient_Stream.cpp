@@ -11,6 +11,7 @@
 #include "Files/Networking/Winsock/Winsock.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/Support_Various.h"
 
 namespace {
 
@@ -23,14 +24,19 @@ uint32_t AddressWord(const host::SocketAddressV4& address)
     return word;
 }
 
-// A masked frame with a fresh key.
-std::vector<uint8_t> ClientFrame(uint8_t opcode, const uint8_t* bytes, size_t length)
+// The queue's write to the stream, a piece at a time.
+int64_t WriteToStream(void* stream, const host::SocketPiece* pieces, int count)
 {
-    uint8_t key[4];
-    RAND_bytes(key, sizeof key);
-    std::vector<uint8_t> frame;
-    WebSocket_EncodeClientFrame(opcode, bytes, length, key, &frame);
-    return frame;
+    int64_t taken = 0;
+    for (int i = 0; i < count; ++i) {
+        const int sent = static_cast<host::ClientStream*>(stream)->Write(pieces[i].bytes, pieces[i].length);
+        if (sent < 0)
+            return taken > 0 ? taken : -1;
+        taken += sent;
+        if (size_t(sent) < pieces[i].length)
+            break;
+    }
+    return taken;
 }
 
 }  // namespace
@@ -59,7 +65,10 @@ StreamWebSocketClient::StreamWebSocketClient(int32_t socketId, const WebSocketUR
     MakeRequest(subProtocol);
 }
 
-StreamWebSocketClient::~StreamWebSocketClient() = default;
+StreamWebSocketClient::~StreamWebSocketClient()
+{
+    Outgoing_Clear(&m_outgoing);
+}
 
 bool StreamWebSocketClient::MakeRequest(const char* subProtocol)
 {
@@ -78,10 +87,12 @@ void StreamWebSocketClient::Fail(const std::string& reason)
     g_pDebugConsole->Output("Socket(%d): %s\n", m_socketId, reason.c_str());
     m_stage = Stage::Failed;
     m_stream.reset();
+    Outgoing_Clear(&m_outgoing);
 }
 
 void StreamWebSocketClient::Lose()
 {
+    Outgoing_Clear(&m_outgoing);
     if (m_closed)
         return;
     g_pDebugConsole->Output("Socket(%d) - Lost connection to %s\n", m_socketId, m_url.host.c_str());
@@ -166,62 +177,52 @@ bool StreamWebSocketClient::ReadChunk()
 
 void StreamWebSocketClient::WriteQueued()
 {
-    while (!m_queue.empty()) {
-        const Outgoing& front = m_queue.front();
-        const uint8_t* bytes = front.frame.data() + front.written;
-        size_t size = front.frame.size() - front.written;
-        if (m_queue.size() > 1 && size < kGatherBytes) {
-            m_gathered.assign(bytes, bytes + size);
-            for (auto next = m_queue.begin() + 1;
-                 next != m_queue.end() && m_gathered.size() + next->frame.size() <= kGatherBytes; ++next)
-                m_gathered.insert(m_gathered.end(), next->frame.begin(), next->frame.end());
-            bytes = m_gathered.data();
-            size = m_gathered.size();
-        }
-        const int sent = m_stream->Write(bytes, size);
-        if (sent < 0) {
+    if (m_stage != Stage::Open || m_closed)
+        return;
+    const int64_t now = Timing_Microseconds();
+    for (;;) {
+        const int64_t taken = Outgoing_Flush(&m_outgoing, WriteToStream, m_stream.get());
+        if (taken < 0) {
             Lose();
             return;
         }
-        Written(size_t(sent));
-        if (size_t(sent) < size)
-            return;
+        m_taken += taken;
+        // The pong held back goes out behind the one the stream has now taken.
+        if (!m_pingWaiting || m_taken < m_pongEnd)
+            break;
+        AnswerPing();
     }
-}
-
-void StreamWebSocketClient::Written(size_t count)
-{
-    while (count > 0) {
-        Outgoing& front = m_queue.front();
-        const size_t rest = front.frame.size() - front.written;
-        if (count < rest) {
-            front.written += count;
-            return;
-        }
-        count -= rest;
-        m_queue.pop_front();
-    }
+    if (Outgoing_Stalled(m_outgoing, now))
+        Lose();
 }
 
 void StreamWebSocketClient::Queue(uint8_t opcode, const uint8_t* bytes, size_t length)
 {
-    m_queue.push_back(Outgoing{opcode, ClientFrame(opcode, bytes, length), 0});
+    uint8_t key[4];
+    RAND_bytes(key, sizeof key);
+    uint8_t header[kWebSocketHeaderCap];
+    const uint32_t headerLength = WebSocket_PutHeader(header, opcode, length, key);
+    Outgoing_Append(&m_outgoing, header, headerLength);
+    // The payload is masked on its way into the queue, never copied twice.
+    for (size_t done = 0; done < length;) {
+        int64_t room = 0;
+        uint8_t* at = Outgoing_Room(&m_outgoing, &room);
+        const size_t count = std::min(size_t(room), length - done);
+        for (size_t i = 0; i < count; ++i)
+            at[i] = bytes[done + i] ^ key[(done + i) & 3];
+        Outgoing_Commit(&m_outgoing, int64_t(count));
+        done += count;
+    }
+    m_queued += int64_t(headerLength + length);
 }
 
 void StreamWebSocketClient::AnswerPing()
 {
-    if (!m_pingWaiting)
+    if (!m_pingWaiting || m_taken < m_pongEnd)
         return;
     m_pingWaiting = false;
-    // A server that does not read keeps at most one whole pong waiting here.
-    const auto waiting = std::find_if(m_queue.begin(), m_queue.end(), [](const Outgoing& queued) {
-        return queued.opcode == kWebSocketOpPong && queued.written == 0;
-    });
-    if (waiting != m_queue.end())
-        waiting->frame = ClientFrame(kWebSocketOpPong, m_pingPayload.data(), m_pingPayload.size());
-    else
-        Queue(kWebSocketOpPong, m_pingPayload.data(), m_pingPayload.size());
-    WriteQueued();
+    Queue(kWebSocketOpPong, m_pingPayload.data(), m_pingPayload.size());
+    m_pongEnd = m_queued;
 }
 
 int32_t StreamWebSocketClient::ConnectState() const
@@ -263,6 +264,8 @@ bool StreamWebSocketClient::Send(const uint8_t* bytes, int32_t length, bool text
     }
     if (m_stage != Stage::Open || length < 0)
         return false;
+    if (!Outgoing_Admits(m_socketId, WebSocket_HeaderLength(uint64_t(length), true) + int64_t(length)))
+        return false;
     Queue(text ? kWebSocketOpText : kWebSocketOpBinary, bytes, size_t(length));
     WriteQueued();
     return !m_closed;
@@ -275,6 +278,7 @@ bool StreamWebSocketClient::Update(const uint8_t** bytes, int32_t* length, bool*
         switch (WebSocketReader_Next(&m_reader)) {
         case WebSocketReaderEvent::None:
             AnswerPing();
+            WriteQueued();
             if (ReadChunk())
                 break;
             m_readBudget = kReadPerRound;
@@ -311,4 +315,9 @@ bool StreamWebSocketClient::Update(const uint8_t** bytes, int32_t* length, bool*
 bool StreamWebSocketClient::IsClosed()
 {
     return m_closed;
+}
+
+int64_t StreamWebSocketClient::Unsent()
+{
+    return m_outgoing.waiting;
 }

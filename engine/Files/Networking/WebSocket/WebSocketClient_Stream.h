@@ -5,11 +5,11 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "Files/Networking/Socket/Outgoing.h"
 #include "Files/Networking/WebSocket/WebSocketClient.h"
 #include "Files/Networking/WebSocket/WebSocket_ClientReader.h"
 #include "host/net/ClientStream.h"
@@ -27,6 +27,7 @@ public:
     bool Send(const uint8_t* bytes, int32_t length, bool text) override;
     bool Update(const uint8_t** bytes, int32_t* length, bool* isText) override;
     bool IsClosed() override;
+    int64_t Unsent() override;
 
 private:
     enum class Stage { Opening, Upgrading, Open, Failed };
@@ -34,15 +35,6 @@ private:
     // The most one round of updates (until Update gives nothing) reads from
     // the server: a server that never stops sending cannot hold a frame.
     static constexpr size_t kReadPerRound = size_t(1) << 20;
-
-    // The most bytes of queued frames gathered into one write.
-    static constexpr size_t kGatherBytes = size_t(64) << 10;
-
-    struct Outgoing {
-        uint8_t opcode;
-        std::vector<uint8_t> frame;
-        size_t written = 0;
-    };
 
     // The key and the upgrade request; false (and failed) when they cannot be made.
     bool MakeRequest(const char* subProtocol);
@@ -53,13 +45,14 @@ private:
     // One chunk from the server into the reader, within the round's budget;
     // false when nothing was read.
     bool ReadChunk();
-    // The queued frames, as many as one write takes, gathered into it.
+    // Writes the queued frames until the stream takes no more; a stream
+    // that took none for the time-out while bytes waited is lost.
     void WriteQueued();
-    // Drops the frames the write took whole and moves into the one it cut.
-    void Written(size_t count);
+    // One masked frame at the end of the queue.
     void Queue(uint8_t opcode, const uint8_t* bytes, size_t length);
-    // One pong for the latest ping of what was read; a pong still waiting
-    // whole takes the new payload.
+    // One pong for the latest ping of what was read, queued once the
+    // stream has taken the pong before it: a server that does not read
+    // keeps at most one pong waiting.
     void AnswerPing();
     int32_t ConnectState() const;
 
@@ -74,8 +67,11 @@ private:
     bool m_closed = false;
     WebSocketReader m_reader;
     size_t m_readBudget = kReadPerRound;
-    std::deque<Outgoing> m_queue;
-    std::vector<uint8_t> m_gathered;
+    Outgoing m_outgoing;
+    // Bytes ever queued and ever taken, and where the last pong queued ends.
+    int64_t m_queued = 0;
+    int64_t m_taken = 0;
+    int64_t m_pongEnd = 0;
     bool m_pingWaiting = false;
     std::vector<uint8_t> m_pingPayload;
     std::vector<uint8_t> m_delivered;

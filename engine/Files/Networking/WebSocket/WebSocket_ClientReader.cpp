@@ -87,26 +87,3 @@ WebSocketReaderEvent WebSocketReader_Next(WebSocketReader* reader)
         }
     }
 }
-
-void WebSocket_EncodeClientFrame(uint8_t opcode, const uint8_t* payload, size_t length, const uint8_t key[4],
-                                 std::vector<uint8_t>* frame)
-{
-    frame->clear();
-    frame->push_back(uint8_t(0x80 | opcode));
-    if (length <= 125) {
-        frame->push_back(uint8_t(0x80 | length));
-    } else if (length < 65536) {
-        frame->push_back(0x80 | 126);
-        frame->push_back(uint8_t(length >> 8));
-        frame->push_back(uint8_t(length));
-    } else {
-        frame->push_back(0x80 | 127);
-        for (int shift = 56; shift >= 0; shift -= 8)
-            frame->push_back(uint8_t(uint64_t(length) >> shift));
-    }
-    frame->insert(frame->end(), key, key + 4);
-    const size_t start = frame->size();
-    frame->insert(frame->end(), payload, payload + length);
-    for (size_t i = 0; i < length; ++i)
-        (*frame)[start + i] ^= key[i % 4];
-}

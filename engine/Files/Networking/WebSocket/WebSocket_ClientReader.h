@@ -32,8 +32,3 @@ struct WebSocketReader {
 
 void WebSocketReader_Add(WebSocketReader* reader, const uint8_t* bytes, size_t length);
 WebSocketReaderEvent WebSocketReader_Next(WebSocketReader* reader);
-
-// One masked client frame with FIN set: its opcode, the payload xor-ed
-// with the key.
-void WebSocket_EncodeClientFrame(uint8_t opcode, const uint8_t* payload, size_t length, const uint8_t key[4],
-                                 std::vector<uint8_t>* frame);

@@ -5,31 +5,11 @@
 
 namespace {
 
-uint32_t HeaderLength(int32_t n, bool mask)
-{
-    const uint32_t length = n <= 125 ? 2 : n < 65536 ? 4 : 10;
-    return mask ? length + 4 : length;
-}
-
 // A peer must not be able to foresee the key (RFC 6455 10.3).
 uint32_t MaskKey()
 {
     static thread_local std::random_device source;
     return source();
-}
-
-uint8_t* PutLength(uint8_t* at, int32_t n, bool mask)
-{
-    const uint8_t maskBit = mask ? 0x80 : 0;
-    if (n <= 125) {
-        *at++ = uint8_t(n) | maskBit;
-        return at;
-    }
-    const int bytes = n < 65536 ? 2 : 8;
-    *at++ = (bytes == 2 ? 126 : 127) | maskBit;
-    for (int i = bytes - 1; i >= 0; --i)
-        *at++ = uint8_t(uint64_t(n) >> (8 * i));
-    return at;
 }
 
 uint64_t BigEndian(const uint8_t* bytes, int count)
@@ -42,25 +22,50 @@ uint64_t BigEndian(const uint8_t* bytes, int count)
 
 }  // namespace
 
+uint32_t WebSocket_HeaderLength(uint64_t n, bool masked)
+{
+    const uint32_t length = n <= 125 ? 2 : n < 65536 ? 4 : 10;
+    return masked ? length + 4 : length;
+}
+
+uint32_t WebSocket_PutHeader(uint8_t* header, uint8_t opcode, uint64_t n, const uint8_t* key)
+{
+    uint8_t* at = header;
+    *at++ = uint8_t(0x80 | opcode);
+    const uint8_t maskBit = key ? 0x80 : 0;
+    if (n <= 125) {
+        *at++ = uint8_t(n) | maskBit;
+    } else {
+        const int bytes = n < 65536 ? 2 : 8;
+        *at++ = (bytes == 2 ? 126 : 127) | maskBit;
+        for (int i = bytes - 1; i >= 0; --i)
+            *at++ = uint8_t(n >> (8 * i));
+    }
+    if (key) {
+        std::memcpy(at, key, 4);
+        at += 4;
+    }
+    return uint32_t(at - header);
+}
+
 bool WebSocket_EncodeFrame(uint8_t* destination, int32_t* capacity, const uint8_t* payload, int32_t n, bool mask,
                            bool text)
 {
-    const int64_t needed = int64_t(HeaderLength(n, mask)) + n;
+    const int64_t needed = int64_t(WebSocket_HeaderLength(uint64_t(n), mask)) + n;
     if (*capacity < needed) {
         *capacity = int32_t(needed);
         return false;
     }
-    uint8_t* at = destination;
-    *at++ = text ? 0x81 : 0x82;
-    at = PutLength(at, n, mask);
+    uint8_t key[4] = {};
+    const uint32_t word = mask ? MaskKey() : 0;
+    for (int i = 0; i < 4; ++i)
+        key[i] = uint8_t(word >> (8 * i));
+    const uint8_t opcode = text ? kWebSocketOpText : kWebSocketOpBinary;
+    uint8_t* at = destination + WebSocket_PutHeader(destination, opcode, uint64_t(n), mask ? key : nullptr);
     if (n > 0)
-        std::memcpy(at + (mask ? 4 : 0), payload, size_t(n));
-    if (mask) {
-        const uint32_t key = MaskKey();
-        for (int i = 0; i < 4; ++i)
-            at[i] = uint8_t(key >> (8 * i));
-        WebSocket_Unmask(at + 4, uint64_t(n), at);
-    }
+        std::memcpy(at, payload, size_t(n));
+    if (mask)
+        WebSocket_Unmask(at, uint64_t(n), key);
     *capacity = int32_t(needed);
     return true;
 }

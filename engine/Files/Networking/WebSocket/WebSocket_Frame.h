@@ -15,6 +15,15 @@ constexpr uint8_t kWebSocketOpPong = 10;
 constexpr uint64_t kWebSocketPayloadCap = 64u << 20;
 constexpr uint64_t kWebSocketControlCap = 125;
 
+// The longest frame header: two bytes, an eight-byte length and a mask key.
+constexpr uint32_t kWebSocketHeaderCap = 14;
+
+// The length of the header of a frame of n payload bytes.
+uint32_t WebSocket_HeaderLength(uint64_t n, bool masked);
+// Writes the header of one unfragmented frame with FIN set: the opcode, the
+// payload length n and, when a key is given, the mask bit and the key. Its length.
+uint32_t WebSocket_PutHeader(uint8_t* header, uint8_t opcode, uint64_t n, const uint8_t* key);
+
 // Encodes one unfragmented frame of n payload bytes when *capacity allows
 // (text: opcode 1, else 2); otherwise only sets *capacity to the size needed.
 // A mask takes its key from the microsecond clock.

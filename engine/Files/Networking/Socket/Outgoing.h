@@ -1,0 +1,62 @@
+// The bytes a connection has not taken yet, oldest first, in a chain of
+// blocks: a send appends at the tail, a flush hands the connection the
+// blocks from the head and frees each one it took whole. Nothing that waits
+// is ever moved again, and what a queue holds follows what waits in it. One
+// bound covers the bytes waiting in every queue of the process.
+#pragma once
+
+#include <cstdint>
+
+#include "host/net/Socket.h"
+
+// The most bytes that may wait across all queues.
+constexpr int64_t kOutgoingBound = int64_t(256) << 20;
+// Microseconds a connection may take nothing while bytes wait for it.
+constexpr int64_t kOutgoingTimeOut = 10'000'000;
+// Microseconds the game's end gives every connection still owed bytes, in all.
+constexpr int64_t kOutgoingGrace = 1'000'000;
+
+// The bound and the time-out in force: the constants above, set smaller by tests.
+extern int64_t g_OutgoingBound;
+extern int64_t g_OutgoingTimeOut;
+
+struct OutgoingBlock;
+
+struct Outgoing {
+    OutgoingBlock* head = nullptr;
+    OutgoingBlock* tail = nullptr;
+    int64_t waiting = 0;
+    // When the connection last took bytes, or when bytes came to wait in an
+    // empty queue (microsecond clock).
+    int64_t lastTaken = 0;
+};
+
+// Bytes waiting in every queue.
+int64_t Outgoing_Total();
+// False, with a console line, when length more bytes would take the total
+// past the bound: the socket's send is refused.
+bool Outgoing_Admits(int32_t socketId, int64_t length);
+
+// Copies the bytes to the tail.
+void Outgoing_Append(Outgoing* queue, const uint8_t* bytes, int64_t length);
+// Room at the tail for bytes written in place, at least one byte; *room
+// says how much. Outgoing_Commit then adds what was written there.
+uint8_t* Outgoing_Room(Outgoing* queue, int64_t* room);
+void Outgoing_Commit(Outgoing* queue, int64_t count);
+
+// Hands pieces to the connection: the bytes it took (0 when none now), or
+// -1 when the write failed.
+using OutgoingWrite = int64_t (*)(void* connection, const host::SocketPiece* pieces, int count);
+// Writes what waits, oldest first, until the connection takes no more (a
+// write takes less than it was offered): the bytes taken, or -1 when a
+// write failed (what it took before stays taken).
+int64_t Outgoing_Flush(Outgoing* queue, OutgoingWrite write, void* connection);
+// True when bytes wait and the connection has taken none for the time-out.
+bool Outgoing_Stalled(const Outgoing& queue, int64_t now);
+// Drops what waits and frees the blocks.
+void Outgoing_Clear(Outgoing* queue);
+// Bytes the queue's blocks take, for the memory it holds.
+int64_t Outgoing_HeldBytes(const Outgoing& queue);
+
+// The write to an OS socket; the connection is its host::SocketHandle.
+int64_t Outgoing_WriteSocket(void* handle, const host::SocketPiece* pieces, int count);

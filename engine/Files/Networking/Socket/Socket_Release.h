@@ -1,0 +1,17 @@
+// Sockets the game has let go of, while their connections still owe their
+// peers bytes that sends reported sent: nothing of the game names them any
+// more, and the network polls write what waits, end the stream, and close
+// each once its peer has all of it, or once it took nothing for the
+// time-out. Every function runs with SocketMutex held.
+#pragma once
+
+class vxSocket;
+
+// Takes the socket, out of the table and of every server: closed and freed
+// at once when it owes nothing, else kept until its connection is done.
+void Socket_Release(vxSocket* socket);
+// One poll's writing and closing of the sockets let go of.
+void Socket_TendReleased();
+// At the game's end: the sockets let go of get the grace in all to finish,
+// then those still owed bytes are closed with a console line.
+void Socket_DrainReleased();

@@ -1,7 +1,7 @@
 // What client sockets send: a send never waits on a server that reads late
 // and reports every packet taken whole; a server that takes nothing for the
 // time-out loses the connection; a destroyed client socket still delivers
-// what its sends reported before its connection closes.
+// what its sends reported before its connection closes, without a reset.
 #include "tests/networking/OutgoingTestSupport.h"
 
 namespace outgoingtest {
@@ -128,22 +128,31 @@ TEST_F(ClientOutgoingTest, AServerThatNeverReadsLosesTheConnectionAfterTheTimeOu
 TEST_F(ClientOutgoingTest, ADestroyedClientSocketDeliversWhatItsSendsReportedThenEnds)
 {
     for (const ClientKind* client : {&kRawClient, &kFramedClient, &kWebSocketClient}) {
-        SCOPED_TRACE(client->rule);
-        const double buffer = PatternBuffer(10 * kMegabyte, 4);
-        const double socket = Connect(
-            *client, Expected().Literal(client->prefix(10 * kMegabyte)).Patterned(uint64_t(10 * kMegabyte), 4));
-        ASSERT_GE(socket, 0) << Log();
-        EXPECT_EQ(SendOf(*client, socket, buffer, 10 * kMegabyte), client->reported(10 * kMegabyte));
-        EXPECT_GT(Outgoing_Total(), 0);
-        Call("network_destroy", {Real(socket)});
-        EXPECT_FALSE(InUse(socket));
-        StreamReader& reader = *readers.back();
-        reader.Start();
-        EXPECT_TRUE(PumpLong([&] { return reader.Ended(); }));
-        EXPECT_TRUE(reader.Whole()) << reader.Read() << " of " << reader.Size() << " bytes read";
-        EXPECT_EQ(Outgoing_Total(), 0);
-        FreeBuffer(buffer);
-        readers.clear();
+        // A server that sent bytes the game never read: a close with them unread would reset the connection.
+        for (const bool talks : {false, true}) {
+            SCOPED_TRACE(client->rule);
+            SCOPED_TRACE(talks ? "a server whose bytes were never read" : "a silent server");
+            const double buffer = PatternBuffer(10 * kMegabyte, 4);
+            const double socket = Connect(
+                *client, Expected().Literal(client->prefix(10 * kMegabyte)).Patterned(uint64_t(10 * kMegabyte), 4));
+            ASSERT_GE(socket, 0) << Log();
+            StreamReader& reader = *readers.back();
+            if (talks)
+                reader.Say(client->frames ? FrameHeader(6) + "unread" : "unread");
+            EXPECT_EQ(SendOf(*client, socket, buffer, 10 * kMegabyte), client->reported(10 * kMegabyte));
+            EXPECT_GT(Outgoing_Total(), 0);
+            Call("network_destroy", {Real(socket)});
+            EXPECT_FALSE(InUse(socket));
+            reader.Start();
+            EXPECT_TRUE(PumpLong([&] { return reader.Ended(); }));
+            EXPECT_TRUE(reader.Whole()) << reader.Read() << " of " << reader.Size() << " bytes read";
+            EXPECT_FALSE(reader.Broken()) << "the end of the stream, not a reset";
+            PumpFor(std::chrono::milliseconds(100));
+            EXPECT_EQ(reader.PendingError(), 0) << "the connection was reset after its end";
+            EXPECT_EQ(Outgoing_Total(), 0);
+            FreeBuffer(buffer);
+            readers.clear();
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 // and reports every packet taken whole; a server that takes nothing for the
 // time-out loses the connection; a destroyed client socket still delivers
 // what its sends reported before its connection closes, without a reset.
+#include "Files/Networking/Network_Config.h"
 #include "tests/networking/OutgoingTestSupport.h"
 
 namespace outgoingtest {
@@ -174,6 +175,69 @@ TEST_F(ClientOutgoingTest, AServerThatLeavesWithBytesWaitingLosesTheConnection)
         FreeBuffer(buffer);
         readers.clear();
     }
+}
+
+// A listener whose one place is taken: a connect to it waits, its SYN
+// unanswered, until the place is given back or the listener goes.
+int FullListener(int* port, int* filler)
+{
+    const int listening = streampeer::Listen(port);
+    listen(listening, 0);
+    *filler = streampeer::Dial(*port);
+    return listening;
+}
+
+TEST_F(ClientOutgoingTest, ASendWhileTheConnectIsUnderWayWaitsForItsResult)
+{
+    enum class Listener { TakesLate, GoesLate, None };
+    struct Case {
+        const char* rule;
+        Listener listener;
+    };
+    const Case cases[] = {
+        {"a connect taken late", Listener::TakesLate},
+        {"a connect refused late", Listener::GoesLate},
+        {"a connect refused at once", Listener::None},
+    };
+    const int32_t connectTimeOut = g_network_connect_timeout;
+    g_network_connect_timeout = 20000;
+    const double buffer = PatternBuffer(1000, 5);
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.rule);
+        int listenPort = srvtest::FreePort();
+        int filler = -1;
+        const int listening = test.listener == Listener::None ? -1 : FullListener(&listenPort, &filler);
+        const double socket = Number(Call("network_create_socket", {Real(eSocketType_TCP)}));
+        ASSERT_EQ(Number(Call("network_connect_raw_async", {Real(socket), dstest::Str("127.0.0.1"), Real(listenPort)})),
+                  socket);
+        EXPECT_EQ(Number(Call("network_send_raw", {Real(socket), Real(buffer), Real(1000)})), 1000);
+        if (listening >= 0) {
+            Pump();
+            close(accept(listening, nullptr, nullptr));
+            close(filler);
+        }
+        if (test.listener == Listener::TakesLate) {
+            readers.push_back(std::make_unique<StreamReader>(listening, Expected().Patterned(1000, 5), true));
+            readers.back()->Start();
+        } else if (listening >= 0) {
+            close(listening);
+        }
+        ASSERT_TRUE(PumpLong([&] { return !EventsOf(kNetworkEventConnectResult).empty(); }));
+        const bool taken = test.listener == Listener::TakesLate;
+        EXPECT_EQ(EventsOf(kNetworkEventConnectResult)[0].Number("succeeded"), taken ? 1 : 0);
+        if (taken) {
+            EXPECT_TRUE(PumpLong([&] { return readers.back()->Read() >= 1000 || !readers.back()->Matches(); }));
+            EXPECT_TRUE(readers.back()->Whole());
+        }
+        EXPECT_EQ(LogCount("Lost connection"), 0u) << Log();
+        EXPECT_EQ(LogCount("timed out"), 0u) << Log();
+        Call("network_destroy", {Real(socket)});
+        EXPECT_EQ(Outgoing_Total(), 0);
+        readers.clear();
+        events.clear();
+    }
+    FreeBuffer(buffer);
+    g_network_connect_timeout = connectTimeOut;
 }
 
 }  // namespace

@@ -24,6 +24,12 @@ public:
     virtual int Write(const void* bytes, size_t size) = 0;
     // Waits up to the milliseconds until the stream can make progress.
     virtual void Wait(int milliseconds, bool wantWrite) = 0;
+    // Ends the sending half after what was written, a TLS stream's
+    // close_notify first: false while that alert finds no room (call again).
+    virtual bool ShutdownSend() = 0;
+    // Bytes written that the system still holds, unsent or not yet
+    // acknowledged by the peer (SocketUnsentBytes); -1 when that cannot be told.
+    virtual int64_t Unsent() = 0;
 };
 
 // Starts connecting to the IPv4 address (network byte order) and port;

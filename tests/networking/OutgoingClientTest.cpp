@@ -1,7 +1,8 @@
 // What client sockets send: a send never waits on a server that reads late
 // and reports every packet taken whole; a server that takes nothing for the
 // time-out loses the connection; a destroyed client socket still delivers
-// what its sends reported before its connection closes.
+// what its sends reported before its connection closes, without a reset.
+#include "Files/Networking/Network_Config.h"
 #include "tests/networking/OutgoingTestSupport.h"
 
 namespace outgoingtest {
@@ -128,22 +129,31 @@ TEST_F(ClientOutgoingTest, AServerThatNeverReadsLosesTheConnectionAfterTheTimeOu
 TEST_F(ClientOutgoingTest, ADestroyedClientSocketDeliversWhatItsSendsReportedThenEnds)
 {
     for (const ClientKind* client : {&kRawClient, &kFramedClient, &kWebSocketClient}) {
-        SCOPED_TRACE(client->rule);
-        const double buffer = PatternBuffer(10 * kMegabyte, 4);
-        const double socket = Connect(
-            *client, Expected().Literal(client->prefix(10 * kMegabyte)).Patterned(uint64_t(10 * kMegabyte), 4));
-        ASSERT_GE(socket, 0) << Log();
-        EXPECT_EQ(SendOf(*client, socket, buffer, 10 * kMegabyte), client->reported(10 * kMegabyte));
-        EXPECT_GT(Outgoing_Total(), 0);
-        Call("network_destroy", {Real(socket)});
-        EXPECT_FALSE(InUse(socket));
-        StreamReader& reader = *readers.back();
-        reader.Start();
-        EXPECT_TRUE(PumpLong([&] { return reader.Ended(); }));
-        EXPECT_TRUE(reader.Whole()) << reader.Read() << " of " << reader.Size() << " bytes read";
-        EXPECT_EQ(Outgoing_Total(), 0);
-        FreeBuffer(buffer);
-        readers.clear();
+        // A server that sent bytes the game never read: a close with them unread would reset the connection.
+        for (const bool talks : {false, true}) {
+            SCOPED_TRACE(client->rule);
+            SCOPED_TRACE(talks ? "a server whose bytes were never read" : "a silent server");
+            const double buffer = PatternBuffer(10 * kMegabyte, 4);
+            const double socket = Connect(
+                *client, Expected().Literal(client->prefix(10 * kMegabyte)).Patterned(uint64_t(10 * kMegabyte), 4));
+            ASSERT_GE(socket, 0) << Log();
+            StreamReader& reader = *readers.back();
+            if (talks)
+                reader.Say(client->frames ? FrameHeader(6) + "unread" : "unread");
+            EXPECT_EQ(SendOf(*client, socket, buffer, 10 * kMegabyte), client->reported(10 * kMegabyte));
+            EXPECT_GT(Outgoing_Total(), 0);
+            Call("network_destroy", {Real(socket)});
+            EXPECT_FALSE(InUse(socket));
+            reader.Start();
+            EXPECT_TRUE(PumpLong([&] { return reader.Ended(); }));
+            EXPECT_TRUE(reader.Whole()) << reader.Read() << " of " << reader.Size() << " bytes read";
+            EXPECT_FALSE(reader.Broken()) << "the end of the stream, not a reset";
+            PumpFor(std::chrono::milliseconds(100));
+            EXPECT_EQ(reader.PendingError(), 0) << "the connection was reset after its end";
+            EXPECT_EQ(Outgoing_Total(), 0);
+            FreeBuffer(buffer);
+            readers.clear();
+        }
     }
 }
 
@@ -165,6 +175,69 @@ TEST_F(ClientOutgoingTest, AServerThatLeavesWithBytesWaitingLosesTheConnection)
         FreeBuffer(buffer);
         readers.clear();
     }
+}
+
+// A listener whose one place is taken: a connect to it waits, its SYN
+// unanswered, until the place is given back or the listener goes.
+int FullListener(int* port, int* filler)
+{
+    const int listening = streampeer::Listen(port);
+    listen(listening, 0);
+    *filler = streampeer::Dial(*port);
+    return listening;
+}
+
+TEST_F(ClientOutgoingTest, ASendWhileTheConnectIsUnderWayWaitsForItsResult)
+{
+    enum class Listener { TakesLate, GoesLate, None };
+    struct Case {
+        const char* rule;
+        Listener listener;
+    };
+    const Case cases[] = {
+        {"a connect taken late", Listener::TakesLate},
+        {"a connect refused late", Listener::GoesLate},
+        {"a connect refused at once", Listener::None},
+    };
+    const int32_t connectTimeOut = g_network_connect_timeout;
+    g_network_connect_timeout = 20000;
+    const double buffer = PatternBuffer(1000, 5);
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.rule);
+        int listenPort = srvtest::FreePort();
+        int filler = -1;
+        const int listening = test.listener == Listener::None ? -1 : FullListener(&listenPort, &filler);
+        const double socket = Number(Call("network_create_socket", {Real(eSocketType_TCP)}));
+        ASSERT_EQ(Number(Call("network_connect_raw_async", {Real(socket), dstest::Str("127.0.0.1"), Real(listenPort)})),
+                  socket);
+        EXPECT_EQ(Number(Call("network_send_raw", {Real(socket), Real(buffer), Real(1000)})), 1000);
+        if (listening >= 0) {
+            Pump();
+            close(accept(listening, nullptr, nullptr));
+            close(filler);
+        }
+        if (test.listener == Listener::TakesLate) {
+            readers.push_back(std::make_unique<StreamReader>(listening, Expected().Patterned(1000, 5), true));
+            readers.back()->Start();
+        } else if (listening >= 0) {
+            close(listening);
+        }
+        ASSERT_TRUE(PumpLong([&] { return !EventsOf(kNetworkEventConnectResult).empty(); }));
+        const bool taken = test.listener == Listener::TakesLate;
+        EXPECT_EQ(EventsOf(kNetworkEventConnectResult)[0].Number("succeeded"), taken ? 1 : 0);
+        if (taken) {
+            EXPECT_TRUE(PumpLong([&] { return readers.back()->Read() >= 1000 || !readers.back()->Matches(); }));
+            EXPECT_TRUE(readers.back()->Whole());
+        }
+        EXPECT_EQ(LogCount("Lost connection"), 0u) << Log();
+        EXPECT_EQ(LogCount("timed out"), 0u) << Log();
+        Call("network_destroy", {Real(socket)});
+        EXPECT_EQ(Outgoing_Total(), 0);
+        readers.clear();
+        events.clear();
+    }
+    FreeBuffer(buffer);
+    g_network_connect_timeout = connectTimeOut;
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // What a server's clients are sent: a peer that reads gets every byte the
 // sends reported, whole and in order, however far behind it falls, and is
 // kept; a destroyed client or server still delivers what its sends
-// reported before its connections close; the bytes waiting in all queues
+// reported before its connections close, without a reset, whatever its
+// peers sent that the game never read; the bytes waiting in all queues
 // stay within one bound, a send past it is refused whole, and only a peer
 // that takes nothing for the time-out is let go.
 #include "tests/networking/OutgoingTestSupport.h"
@@ -69,25 +70,33 @@ TEST_F(ServerOutgoingTest, AReaderAtFullSpeedGetsLongSendsWholeAndIsKept)
 TEST_F(ServerOutgoingTest, ADestroyedClientDeliversWhatItsSendsReportedThenEnds)
 {
     for (const Carriage* carriage : {&kRawServer, &kFramedServer, &kWebSocketServer}) {
-        SCOPED_TRACE(carriage->rule);
-        ASSERT_GE(Serve(*carriage), 0);
-        const double buffer = PatternBuffer(10 * kMegabyte, 3);
-        const double client = Join(*carriage, WireOf(*carriage, {{buffer, 10 * kMegabyte, 3}}));
-        ASSERT_GE(client, 0);
-        EXPECT_EQ(Send(*carriage, client, buffer, 10 * kMegabyte), carriage->reported(10 * kMegabyte));
-        EXPECT_GT(Outgoing_Total(), 0) << "the peer has not read yet";
-        Call("network_destroy", {Real(client)});
-        EXPECT_FALSE(InUse(client)) << "the id is free at once";
-        StreamReader& reader = *readers.back();
-        reader.Start();
-        EXPECT_TRUE(PumpLong([&] { return reader.Ended(); }));
-        EXPECT_TRUE(reader.Whole()) << reader.Read() << " of " << reader.Size() << " bytes read";
-        EXPECT_FALSE(reader.Broken()) << "the end of the stream, not a reset";
-        EXPECT_TRUE(EventsOf(kNetworkEventDisconnect).empty()) << "no event after the destroy";
-        Call("network_destroy", {Real(server)});
-        FreeBuffer(buffer);
-        readers.clear();
-        events.clear();
+        // A peer that sent bytes the game never read: a close with them unread would reset the connection.
+        for (const bool talks : {false, true}) {
+            SCOPED_TRACE(carriage->rule);
+            SCOPED_TRACE(talks ? "a peer whose bytes were never read" : "a silent peer");
+            ASSERT_GE(Serve(*carriage), 0);
+            const double buffer = PatternBuffer(10 * kMegabyte, 3);
+            const double client = Join(*carriage, WireOf(*carriage, {{buffer, 10 * kMegabyte, 3}}));
+            ASSERT_GE(client, 0);
+            StreamReader& reader = *readers.back();
+            if (talks)
+                reader.Say("unread");
+            EXPECT_EQ(Send(*carriage, client, buffer, 10 * kMegabyte), carriage->reported(10 * kMegabyte));
+            EXPECT_GT(Outgoing_Total(), 0) << "the peer has not read yet";
+            Call("network_destroy", {Real(client)});
+            EXPECT_FALSE(InUse(client)) << "the id is free at once";
+            reader.Start();
+            EXPECT_TRUE(PumpLong([&] { return reader.Ended(); }));
+            EXPECT_TRUE(reader.Whole()) << reader.Read() << " of " << reader.Size() << " bytes read";
+            EXPECT_FALSE(reader.Broken()) << "the end of the stream, not a reset";
+            PumpFor(std::chrono::milliseconds(100));
+            EXPECT_EQ(reader.PendingError(), 0) << "the connection was reset after its end";
+            EXPECT_TRUE(EventsOf(kNetworkEventDisconnect).empty()) << "no event after the destroy";
+            Call("network_destroy", {Real(server)});
+            FreeBuffer(buffer);
+            readers.clear();
+            events.clear();
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 // the send.
 #include "Files/Networking/Network_Protocol.h"
 #include "Files/Networking/Socket/vxServer.h"
+#include "Files/Networking/Socket/vxSocket.h"
 #include "Files/Networking/WebSocket/WebSocket_Frame.h"
 #include "Files/Networking/WebSocket/WebSocket_Upgrade.h"
 #include "tests/networking/ServerTestSupport.h"

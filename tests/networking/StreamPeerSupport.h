@@ -282,6 +282,21 @@ public:
         m_fd = -1;
     }
     bool Greeted() const { return m_greeted; }
+    // Sends the bytes to the engine's end, from the caller's thread, once greeted.
+    void Say(const std::string& bytes)
+    {
+        while (!m_greeted)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        SendText(m_fd, bytes);
+    }
+    // The error the connection holds: a reset leaves one behind the end of the stream.
+    int PendingError() const
+    {
+        int error = 0;
+        socklen_t length = sizeof error;
+        getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &error, &length);
+        return error;
+    }
     uint64_t Read() const { return m_read; }
     // The stream ended: by the peer's close, or by an error.
     bool Ended() const { return m_ended; }

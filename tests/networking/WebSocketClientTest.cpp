@@ -249,6 +249,8 @@ public:
         return int(count);
     }
     void Wait(int, bool) override { }
+    bool ShutdownSend() override { return true; }
+    int64_t Unsent() override { return -1; }
 
 private:
     ScriptedWire* m_wire;

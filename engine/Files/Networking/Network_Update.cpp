@@ -12,9 +12,9 @@ namespace {
 void UpdateSocket(const SocketSlot& slot, int64_t now)
 {
     vxSocket* socket = slot.socket;
+    socket->UpdateConnection();
     if (!slot.serverClient)
         socket->TendOutgoing(now);
-    socket->UpdateConnection();
     if (!socket->receiveBuffer || slot.serverClient || socket->connecting || socket->webSocketConnecting ||
         socket->handshaking)
         return;

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/net/Socket.h"
 #include "host/net/curl/CurlSession.h"
 
 namespace host {
@@ -31,9 +32,11 @@ std::string LastTlsError(const char* step)
     return std::string(step) + (code ? ": " : "") + text;
 }
 
-// SSL_write writes with write(2): a peer that has gone would raise SIGPIPE,
-// so it is held back on this thread and a pending one taken away.
-int WriteWithoutSigpipe(SSL* tls, const void* bytes, int size)
+// SSL_write and SSL_shutdown write with write(2): a peer that has gone
+// would raise SIGPIPE, so it is held back on this thread and a pending one
+// taken away.
+template <typename Call>
+int WithoutSigpipe(Call call)
 {
     sigset_t pipe, before;
     sigemptyset(&pipe);
@@ -42,7 +45,7 @@ int WriteWithoutSigpipe(SSL* tls, const void* bytes, int size)
     sigpending(&pending);
     const bool alreadyPending = sigismember(&pending, SIGPIPE);
     pthread_sigmask(SIG_BLOCK, &pipe, &before);
-    const int result = SSL_write(tls, bytes, size);
+    const int result = call();
     sigpending(&pending);
     if (!alreadyPending && sigismember(&pending, SIGPIPE)) {
         const timespec none{0, 0};
@@ -101,7 +104,7 @@ public:
         if (m_stage != Stage::Open)
             return m_stage == Stage::Failed ? -1 : 0;
         if (m_tls)
-            return TlsResult(WriteWithoutSigpipe(m_tls, bytes, int(size)));
+            return TlsResult(WithoutSigpipe([&] { return SSL_write(m_tls, bytes, int(size)); }));
         for (;;) {
             const ssize_t sent = send(m_handle, bytes, size, MSG_NOSIGNAL);
             if (sent >= 0)
@@ -124,6 +127,21 @@ public:
         while (poll(&entry, 1, milliseconds) < 0 && errno == EINTR) {
         }
     }
+
+    bool ShutdownSend() override
+    {
+        if (m_tls && m_stage == Stage::Open && !m_notified) {
+            const int result = WithoutSigpipe([&] { return SSL_shutdown(m_tls); });
+            if (result < 0 && SSL_get_error(m_tls, result) == SSL_ERROR_WANT_WRITE)
+                return false;
+            ERR_clear_error();
+            m_notified = true;
+        }
+        shutdown(m_handle, SHUT_WR);
+        return true;
+    }
+
+    int64_t Unsent() override { return SocketUnsentBytes(m_handle); }
 
 private:
     enum class Stage { Connecting, Handshaking, Open, Failed };
@@ -216,6 +234,8 @@ private:
     std::string m_hostName;
     Stage m_stage = Stage::Connecting;
     bool m_wantWrite = false;
+    // The close_notify alert has been written.
+    bool m_notified = false;
     SSL_CTX* m_context = nullptr;
     SSL* m_tls = nullptr;
 };

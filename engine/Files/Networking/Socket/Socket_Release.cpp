@@ -8,8 +8,12 @@
 #include "Platform/Console.h"
 #include "Platform/Support_Various.h"
 #include "Platform/Thread.h"
+#include "host/net/ClientStream.h"
 
 namespace {
+
+// The most bytes one poll reads and drops of a peer that keeps sending.
+constexpr int kDroppedPerPoll = 1 << 20;
 
 struct Released {
     vxSocket* socket;
@@ -21,6 +25,66 @@ struct Released {
 };
 
 std::vector<Released> g_released;
+
+// The connection a socket let go of closes: its own handle, or its
+// WebSocket client's stream (none once that was lost).
+struct Link {
+    host::SocketHandle handle;
+    host::ClientStream* stream;
+};
+
+Link LinkOf(const vxSocket* socket)
+{
+    if (socket->webSocket)
+        return {host::kInvalidSocket, socket->webSocket->OpenStream()};
+    return {socket->handle, nullptr};
+}
+
+bool IsOpen(const Link& link)
+{
+    return link.stream || link.handle != host::kInvalidSocket;
+}
+
+bool ShutdownSend(const Link& link)
+{
+    if (link.stream)
+        return link.stream->ShutdownSend();
+    host::SocketShutdownSend(link.handle);
+    return true;
+}
+
+int64_t Unsent(const Link& link)
+{
+    return link.stream ? link.stream->Unsent() : host::SocketUnsentBytes(link.handle);
+}
+
+// Reads and drops what the peer sent: a close with bytes unread would
+// reset the connection, and the peer could lose what it had not read yet.
+// True once the peer has ended its stream or the connection failed.
+bool PeerEnded(const Link& link)
+{
+    char sink[16384];
+    for (int dropped = 0; dropped < kDroppedPerPoll;) {
+        if (link.stream) {
+            const int got = link.stream->Read(sink, sizeof sink);
+            if (got <= 0)
+                return got < 0;
+            dropped += got;
+            continue;
+        }
+        const int got = host::SocketReceiveWaiting(link.handle, sink, int(sizeof sink));
+        if (got <= 0)
+            return got == 0 || host::SocketLastError() != host::kSocketErrorWouldBlock;
+        dropped += got;
+    }
+    return false;
+}
+
+// Bytes the sends reported may not have reached the peer yet.
+bool Owed(const Released& released)
+{
+    return !released.shut || released.unsent > 0;
+}
 
 // Where the socket's bytes go: a WebSocket client's host, else the peer's address.
 const char* PeerOf(const vxSocket* socket)
@@ -34,43 +98,59 @@ void Finish(vxSocket* socket)
     delete socket;
 }
 
-// What a WebSocket client still has to write; it lets itself go after the time-out.
-bool TendWebSocket(vxSocket* socket)
-{
-    socket->webSocket->PollConnectState();
-    return socket->webSocket->Unsent() == 0;
-}
-
-// True once the connection is done: all of it read by the peer, broken, or
-// without progress for the time-out.
-bool Tend(Released* released, int64_t now)
+// True once the connection is done: the peer has what the sends reported
+// and has ended its own stream (at the game's end, has what they reported),
+// the connection broke, or it made no progress for the time-out.
+bool Tend(Released* released, int64_t now, bool gameEnd)
 {
     vxSocket* socket = released->socket;
-    if (socket->webSocket)
-        return TendWebSocket(socket);
-    if (socket->OutgoingWaiting() > 0) {
+    if (socket->webSocket) {
+        // The client writes its queue, and loses a stream stalled for the time-out.
+        socket->webSocket->PollConnectState();
+        if (socket->webSocket->Unsent() > 0) {
+            released->lastProgress = now;
+            return false;
+        }
+    } else if (socket->OutgoingWaiting() > 0) {
         const int64_t taken = socket->FlushOutgoing();
         if (taken < 0)
             return true;
         if (taken > 0)
             released->lastProgress = now;
     }
-    if (socket->OutgoingWaiting() == 0) {
-        if (!released->shut)
-            host::SocketShutdownSend(socket->handle);
-        released->shut = true;
-        const int64_t unsent = host::SocketUnsentBytes(socket->handle);
-        if (unsent <= 0)
-            return true;
+    const Link link = LinkOf(socket);
+    if (!IsOpen(link))
+        return true;
+    if (!released->shut && socket->OutgoingWaiting() == 0)
+        released->shut = ShutdownSend(link);
+    const bool ended = PeerEnded(link);
+    if (released->shut) {
+        const int64_t unsent = Unsent(link);
         if (unsent < released->unsent)
             released->lastProgress = now;
         released->unsent = unsent;
+        if (unsent < 0 || (unsent == 0 && (ended || gameEnd)))
+            return true;
     }
     if (now - released->lastProgress <= g_OutgoingTimeOut)
         return false;
-    g_pDebugConsole->Output("Socket(%d): closed with bytes for %s unsent, none taken within the time-out\n", socket->id,
-                            PeerOf(socket));
+    if (Owed(*released))
+        g_pDebugConsole->Output("Socket(%d): closed with bytes for %s unsent, none taken within the time-out\n",
+                                socket->id, PeerOf(socket));
     return true;
+}
+
+void TendAll(bool gameEnd)
+{
+    if (g_released.empty())
+        return;
+    const int64_t now = Timing_Microseconds();
+    std::erase_if(g_released, [now, gameEnd](Released& released) {
+        if (!Tend(&released, now, gameEnd))
+            return false;
+        Finish(released.socket);
+        return true;
+    });
 }
 
 }  // namespace
@@ -78,14 +158,13 @@ bool Tend(Released* released, int64_t now)
 void Socket_Release(vxSocket* socket)
 {
     socket->server = nullptr;
-    const bool stream = Socket_IsStreamKind(socket->kind) && socket->handle != host::kInvalidSocket;
-    const bool owing = socket->webSocket ? socket->webSocket->Unsent() > 0 : stream;
-    if (!owing) {
+    const Link link = LinkOf(socket);
+    if (!IsOpen(link) || (!link.stream && !Socket_IsStreamKind(socket->kind))) {
         Finish(socket);
         return;
     }
     Released released{socket, false, INT64_MAX, Timing_Microseconds()};
-    if (Tend(&released, released.lastProgress)) {
+    if (Tend(&released, released.lastProgress, false)) {
         Finish(socket);
         return;
     }
@@ -94,28 +173,21 @@ void Socket_Release(vxSocket* socket)
 
 void Socket_TendReleased()
 {
-    if (g_released.empty())
-        return;
-    const int64_t now = Timing_Microseconds();
-    std::erase_if(g_released, [now](Released& released) {
-        if (!Tend(&released, now))
-            return false;
-        Finish(released.socket);
-        return true;
-    });
+    TendAll(false);
 }
 
 void Socket_DrainReleased()
 {
     const int64_t until = Timing_Microseconds() + kOutgoingGrace;
     while (!g_released.empty() && Timing_Microseconds() < until) {
-        Socket_TendReleased();
+        TendAll(true);
         if (!g_released.empty())
             Thread_Sleep(1);
     }
     for (const Released& released : g_released) {
-        g_pDebugConsole->Output("Socket(%d): closed at the game's end with bytes for %s unsent\n", released.socket->id,
-                                PeerOf(released.socket));
+        if (Owed(released))
+            g_pDebugConsole->Output("Socket(%d): closed at the game's end with bytes for %s unsent\n",
+                                    released.socket->id, PeerOf(released.socket));
         Finish(released.socket);
     }
     g_released.clear();

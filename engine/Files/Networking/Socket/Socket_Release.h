@@ -1,8 +1,10 @@
 // Sockets the game has let go of, while their connections still owe their
 // peers bytes that sends reported sent: nothing of the game names them any
 // more, and the network polls write what waits, end the stream, and close
-// each once its peer has all of it, or once it took nothing for the
-// time-out. Every function runs with SocketMutex held.
+// each once its peer has all of it and has ended its own stream (what it
+// sends meanwhile is read and dropped, so that the close resets nothing),
+// or once it made no progress for the time-out. Every function runs with
+// SocketMutex held.
 #pragma once
 
 class vxSocket;
@@ -12,6 +14,7 @@ class vxSocket;
 void Socket_Release(vxSocket* socket);
 // One poll's writing and closing of the sockets let go of.
 void Socket_TendReleased();
-// At the game's end: the sockets let go of get the grace in all to finish,
-// then those still owed bytes are closed with a console line.
+// At the game's end: the sockets let go of get the grace in all for their
+// peers to have what they are owed (not for the peers' own ends), then
+// those still owed bytes are closed with a console line.
 void Socket_DrainReleased();

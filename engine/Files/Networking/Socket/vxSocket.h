@@ -130,7 +130,9 @@ public:
     int64_t OutgoingWaiting() const { return outgoing.waiting; }
     void DropOutgoing();
     // Writes what waits, and lets the socket go when the write fails or when
-    // bytes waited and the connection took none for the time-out.
+    // bytes waited and the connection took none for the time-out; nothing
+    // while its connect is under way (what waits goes once it connects, and
+    // is dropped when it fails).
     void TendOutgoing(int64_t now);
     // A server's client is marked for its server to disconnect at its next
     // poll; a client socket's connection is closed as lost. What waits is dropped.

@@ -105,6 +105,7 @@ void vxSocket::UpdateConnection()
         connecting = false;
         if (polled != 1) {
             Close();
+            DropOutgoing();
             Network_PostConnectResultEvent(id, false);
             return;
         }

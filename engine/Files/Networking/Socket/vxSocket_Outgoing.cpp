@@ -35,7 +35,8 @@ int32_t vxSocket::QueueSend(const host::SocketPiece* pieces, int count)
 {
     const int64_t length = LengthOf(pieces, count);
     int64_t skip = 0;
-    if (outgoing.waiting == 0 && length > 0) {
+    // A connect under way takes nothing yet, and a send would take its failure from it.
+    if (outgoing.waiting == 0 && length > 0 && !connecting) {
         skip = host::SocketSendNow(handle, pieces, count);
         if (skip < 0)
             return -1;
@@ -54,7 +55,7 @@ int32_t vxSocket::QueueSend(const host::SocketPiece* pieces, int count)
 
 void vxSocket::TendOutgoing(int64_t now)
 {
-    if (outgoing.waiting == 0)
+    if (outgoing.waiting == 0 || connecting)
         return;
     if (FlushOutgoing() < 0)
         LetGo("send failed, error", host::SocketLastError());
@@ -83,7 +84,7 @@ int32_t vxSocket::WriteStream(const host::SocketPiece* pieces, int count)
     const int64_t length = LengthOf(pieces, count);
     if (letGo || handle == host::kInvalidSocket || length > INT32_MAX)
         return -1;
-    if (FlushOutgoing() < 0) {
+    if (!connecting && FlushOutgoing() < 0) {
         LetGo("send failed, error", host::SocketLastError());
         return -1;
     }

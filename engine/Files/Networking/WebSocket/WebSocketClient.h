@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <string>
 
+namespace host {
+class ClientStream;
+}
+
 struct WebSocketURL {
     // 0 ws, 1 wss.
     int32_t scheme = 0;
@@ -33,6 +37,9 @@ public:
     virtual bool IsClosed() = 0;
     // Bytes of frames sent that the connection has not taken yet.
     virtual int64_t Unsent() = 0;
+    // The open connection's stream, for its close; none before it opened and
+    // once it was lost or failed.
+    virtual host::ClientStream* OpenStream() = 0;
 };
 
 // A client that starts opening at once; none when it cannot be made.

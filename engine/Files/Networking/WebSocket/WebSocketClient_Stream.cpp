@@ -321,3 +321,8 @@ int64_t StreamWebSocketClient::Unsent()
 {
     return m_outgoing.waiting;
 }
+
+host::ClientStream* StreamWebSocketClient::OpenStream()
+{
+    return m_stage == Stage::Open && !m_closed ? m_stream.get() : nullptr;
+}

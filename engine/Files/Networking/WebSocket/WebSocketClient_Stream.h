@@ -28,6 +28,7 @@ public:
     bool Update(const uint8_t** bytes, int32_t* length, bool* isText) override;
     bool IsClosed() override;
     int64_t Unsent() override;
+    host::ClientStream* OpenStream() override;
 
 private:
     enum class Stage { Opening, Upgrading, Open, Failed };

@@ -52,8 +52,8 @@ protected:
     // expected; its id, or -1.
     double Connect(const ClientKind& client, Expected expected)
     {
-        int listenPort = 0;
-        const int listening = streampeer::Listen(&listenPort);
+        uint16_t listenPort = 0;
+        const int listening = nettest::Listener(&listenPort, 4);
         readers.push_back(
             std::make_unique<StreamReader>(listening, std::move(expected), true, client.greet, client.frames));
         const double socket = Number(Call("network_create_socket", {Real(client.kind)}));
@@ -181,9 +181,10 @@ TEST_F(ClientOutgoingTest, AServerThatLeavesWithBytesWaitingLosesTheConnection)
 // unanswered, until the place is given back or the listener goes.
 int FullListener(int* port, int* filler)
 {
-    const int listening = streampeer::Listen(port);
-    listen(listening, 0);
-    *filler = streampeer::Dial(*port);
+    uint16_t bound = 0;
+    const int listening = nettest::Listener(&bound, 0);
+    *port = bound;
+    *filler = nettest::ConnectTo(bound);
     return listening;
 }
 

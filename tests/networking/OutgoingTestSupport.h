@@ -11,6 +11,7 @@
 #include "Files/Networking/Socket/vxSocket.h"
 #include "Files/Networking/WebSocket/WebSocket_Frame.h"
 #include "Files/Networking/WebSocket/WebSocket_Upgrade.h"
+#include "tests/networking/NetworkTestSupport.h"
 #include "tests/networking/ServerTestSupport.h"
 #include "tests/networking/StreamPeerSupport.h"
 
@@ -161,8 +162,8 @@ protected:
     double Join(const Carriage& carriage, Expected expected)
     {
         const size_t before = EventsOf(kNetworkEventConnect).size();
-        readers.push_back(
-            std::make_unique<StreamReader>(streampeer::Dial(port), std::move(expected), false, carriage.greet));
+        readers.push_back(std::make_unique<StreamReader>(nettest::ConnectTo(uint16_t(port)), std::move(expected), false,
+                                                         carriage.greet));
         if (!PumpUntil([&] { return EventsOf(kNetworkEventConnect).size() > before && readers.back()->Greeted(); }))
             return -1;
         return EventsOf(kNetworkEventConnect)[before].Number("socket");

@@ -169,21 +169,6 @@ private:
     uint64_t m_at = 0;
 };
 
-// A socket listening on 127.0.0.1 at a port the system chose.
-inline int Listen(int* port)
-{
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    listen(fd, 4);
-    *port = ntohs(address.sin_port);
-    return fd;
-}
-
 // The next count bytes, waiting at most five seconds; fewer when the
 // stream ends or the wait runs out.
 inline std::string ReadExactly(int fd, size_t count)
@@ -219,21 +204,6 @@ inline std::string ReadHead(int fd)
 inline void SendText(int fd, const std::string& bytes)
 {
     send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-}
-
-// A blocking connection to the port on 127.0.0.1; -1 when it fails.
-inline int Dial(int port)
-{
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(uint16_t(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
 }
 
 // A peer that reads its connection on its own thread: first its greeting

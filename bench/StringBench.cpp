@@ -1,7 +1,8 @@
 // Time per call of the string and array builtins on large inputs, called
 // through the builtin table as compiled code calls them:
 // - concatenation of string(i % 10) onto a string, 100k times in a row;
-// - string_replace_all over a 1 MB text;
+// - string_replace_all over a 1 MB text, mostly ASCII and mostly
+//   multi-byte (Cyrillic and CJK, where no run of ASCII bytes is long);
 // - string_format of a real with 10^8 decimals, nearly all past a double's
 //   own digits;
 // - array_sort of 1M reals in ascending order.
@@ -69,12 +70,22 @@ void BM_ConcatenateInALoop(benchmark::State& state)
 }
 BENCHMARK(BM_ConcatenateInALoop)->Unit(benchmark::kMillisecond);
 
+// The line repeated to 1 MB.
+std::string Megabyte(const char* line)
+{
+    std::string source;
+    while (source.size() < (1u << 20))
+        source += line;
+    return source;
+}
+
 void BM_ReplaceAllOneMegabyte(benchmark::State& state)
 {
     const int32_t replaceAll = BuiltinId("string_replace_all");
-    std::string source;
-    while (source.size() < (1u << 20))
-        source += "the quick brown fox jumps over the lazy d\xC3\xB6g; ";
+    const std::string source = Megabyte(state.range(0) == 0
+                                            ? "the quick brown fox jumps over the lazy d\xC3\xB6g; "
+                                            : "\xD0\xB1\xD1\x8B\xD1\x81\xD1\x82\xD1\x80\xD0\xB0\xD1\x8F "
+                                              "\xE7\x8B\x90\xE7\x8B\xB8 fox \xE8\xB7\xB3; ");
     RValue text;
     RValue sub;
     RValue replacement;
@@ -93,7 +104,7 @@ void BM_ReplaceAllOneMegabyte(benchmark::State& state)
     for (RValue* v : {&text, &sub, &replacement, &result})
         RValue_Free(v);
 }
-BENCHMARK(BM_ReplaceAllOneMegabyte)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReplaceAllOneMegabyte)->ArgName("multibyte")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_FormatHundredMillionDecimals(benchmark::State& state)
 {

@@ -27,10 +27,15 @@ bool IsAsciiByte(char c)
     return uint8_t(c) - 1u < 0x7Fu;
 }
 
-// Past the run of such bytes from p, before end, that are not stop; eight
-// bytes a step where they all belong to it.
-const char* AsciiRunEnd(const char* p, const char* end, char stop)
+// Past the bytes from p, before end, that carry on a run of such bytes
+// other than stop: eight bytes a step once the run is long.
+const char* AsciiRunRest(const char* p, const char* end, char stop)
 {
+    // A byte at a time first: the runs between the words of another script are short.
+    for (int i = 0; i < 8; ++i, ++p) {
+        if (p == end || !IsAsciiByte(*p) || *p == stop)
+            return p;
+    }
     constexpr uint64_t kOnes = 0x0101010101010101u;
     constexpr uint64_t kHighs = kOnes << 7;
     // No byte of a word is 0 or past 0x7F when subtracting 1 from each sets
@@ -46,6 +51,16 @@ const char* AsciiRunEnd(const char* p, const char* end, char stop)
     while (p < end && IsAsciiByte(*p) && *p != stop)
         ++p;
     return p;
+}
+
+// Past the run of such bytes from p that are not stop; p itself where none
+// starts there, as at most code points of a text in another script, which
+// then cost one test.
+[[gnu::always_inline]] inline const char* AsciiRunEnd(const char* p, const char* end, char stop)
+{
+    if (p == end || !IsAsciiByte(*p) || *p == stop)
+        return p;
+    return AsciiRunRest(p + 1, end, stop);
 }
 
 // Appends the code points of [p, end) re-encoded, end being a code point boundary of the walk.

@@ -13,6 +13,7 @@
 #include "Files/Code/RuntimeServices.h"
 #include "Files/Code/VM/VM_Hooks.h"
 #include "Files/Code/Value/Array.h"
+#include "Files/Code/Value/Method.h"
 #include "Files/Code/Value/ScriptRef.h"
 #include "Files/Code/Value/VXObjectBase.h"
 #include "Files/Code/Variable/Variable_BuiltIn.h"
@@ -632,6 +633,59 @@ TEST_F(MachineTest, MethodValuesCallBytecodeScripts)
     // callv: the argument, the self value, then the function number on top.
     Run("push.d 41\nconv.d.v\ncall @@This@@ 0\npush.d 100000\nconv.d.v\ncallv 1\nret.v", &result.v);
     EXPECT_EQ(result.v.real, 42);
+}
+
+// s0(): a static counter, one more on every call.
+const char* kStaticCounter = R"(
+    isstaticok
+    bt ready
+    push.d 0
+    pop.v.d -16 100006
+    setstatic
+ready:
+    push.v -16 100006
+    push.d 1
+    add.d.v
+    pop.v.v -16 100006
+    push.v -16 100006
+    ret.v
+)";
+
+// Making a method of a function whose statics exist keeps them, and every
+// method made of it shares them as the prototype of what it constructs.
+TEST_F(MachineTest, MethodsMadeOfAFunctionKeepItsStatics)
+{
+    VMTest_SetScripts({VMTest_MakeCode(kStaticCounter)});
+    std::unique_ptr<CCode> count(VMTest_MakeCode("call 100000 0\nret.v"));
+    // [the count, the method]: method(self, the counter) and a call of it.
+    std::unique_ptr<CCode> viaMethod(VMTest_MakeCode("push.d 100000\nconv.d.v\ncall @@This@@ 0\ncall method 2\n"
+                                                     "dup.v 0\ncall @@This@@ 0\ndupswap.v 1 1\ncallv 0\n"
+                                                     "call @@NewLXLArray@@ 2\nret.v"));
+    auto countOf = [](const Val& made) { return RValue_GetReal(Array_GetItemPtr(made.v.arr, 0)); };
+    auto methodOf = [](const Val& made) { return Method_FromValue(Array_GetItemPtr(made.v.arr, 1)); };
+    Val result;
+    VMTest_Run(count.get(), &result.v);
+    EXPECT_EQ(result.v.real, 1);
+    VMTest_Run(count.get(), &result.v);
+    EXPECT_EQ(result.v.real, 2);
+    VXObjectBase* statics = Script_Get(0)->GetCode()->staticStruct;
+    ASSERT_NE(statics, nullptr);
+    Val first;
+    VMTest_Run(viaMethod.get(), &first.v);
+    ASSERT_EQ(RValue_Kind(&first.v), uint32_t(VALUE_ARRAY));
+    EXPECT_EQ(countOf(first), 3) << "the statics start over";
+    Val second;
+    VMTest_Run(viaMethod.get(), &second.v);
+    ASSERT_EQ(RValue_Kind(&second.v), uint32_t(VALUE_ARRAY));
+    EXPECT_EQ(countOf(second), 4);
+    ASSERT_NE(methodOf(first), nullptr);
+    ASSERT_NE(methodOf(second), nullptr);
+    EXPECT_EQ(methodOf(first)->staticStruct, statics);
+    EXPECT_EQ(methodOf(second)->staticStruct, statics);
+    EXPECT_EQ(Script_Get(0)->staticStruct, statics);
+    EXPECT_EQ(Script_Get(0)->GetCode()->staticStruct, statics);
+    VMTest_Run(count.get(), &result.v);
+    EXPECT_EQ(result.v.real, 5);
 }
 
 // A method value over script number script (or test_sum when -1), bound to

@@ -53,9 +53,7 @@ void MakeScriptMethod(RValue& result, CScript* script, VXObjectBase* bound)
     auto* method = static_cast<CScriptRef*>(result.obj);
     method->prototype = Method_GetPrototype();
     GC_WriteBarrier(method, method->prototype);
-    VXObjectBase* construction = script->GetStaticStruct();
-    if (CCode* code = script->GetCode())
-        code->staticStruct = construction;
+    VXObjectBase* construction = Script_ShareStaticStruct(script);
     method->className = "method";
     method->name = script->name;
     method->staticStruct = construction;

@@ -103,7 +103,7 @@ void Method_Create(RValue& result, const RValue* function, VXObjectBase* bound)
         script = ScriptOfMethod(method);
     } else {
         const int32_t f = RValue_GetInt32(function);
-        if (f == -1 || (f & kFunctionNothing))
+        if (f == -1)
             return;
         if ((f & 0xFFFFFF) < g_FunctionCount) {
             const RFunction& row = g_Functions[f & 0xFFFFFF];
@@ -112,6 +112,8 @@ void Method_Create(RValue& result, const RValue* function, VXObjectBase* bound)
             result.flags |= 1;
             return;
         }
+        if (f & kFunctionNothing)
+            return;
         script = ScriptOfNumber(f);
     }
     if (script)

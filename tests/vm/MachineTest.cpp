@@ -509,6 +509,62 @@ TEST_F(MachineTest, WithOverAStructRunsOnceWithItAsSelf)
     EXPECT_EQ(x->real, 7);
 }
 
+// Catch code reached by a throw inside a with block runs with the with's
+// struct as self until it unhooks its try record; the throw may come from the
+// block itself or from a script it calls. The result holds self after the
+// unhook, then self in the catch code.
+TEST_F(MachineTest, CatchCodeKeepsTheSelfOfTheThrowUntilItUnhooks)
+{
+    VMTest_SetScripts({VMTest_MakeCode("push.d 5\nconv.d.v\ncall @@throw@@ 1\npopz.v\nexit\n", 0)});
+    const char* program = R"(
+        push.i -1
+        conv.i.v
+        push.i @catch
+        conv.i.v
+        call @@try_hook@@ 2
+        popz.v
+        call @@NewObject@@ 0
+        pushenv.struct end
+    body:
+        push.d 7
+        conv.d.v
+        pop.v.v -1 100005
+        %THROW%
+    end:
+        popenv body
+        call @@try_unhook@@ 0
+        popz.v
+        push.s "no error"
+        conv.s.v
+        ret.v
+    catch:
+        popz.v
+        call @@This@@ 0
+        call @@finish_catch@@ 0
+        popz.v
+        call @@try_unhook@@ 0
+        popz.v
+        call @@This@@ 0
+        call @@NewLXLArray@@ 2
+        ret.v
+    )";
+    for (const char* thrower : {"push.d 5\nconv.d.v\ncall @@throw@@ 1\npopz.v", "call 100000 0\npopz.v"}) {
+        std::string text = program;
+        text.replace(text.find("%THROW%"), 7, thrower);
+        Val result;
+        Run(text, &result.v);
+        ASSERT_EQ(RValue_Kind(&result.v), uint32_t(VALUE_ARRAY)) << thrower;
+        ASSERT_EQ(result.v.arr->length, 2) << thrower;
+        const RValue* afterUnhook = Array_GetItemPtr(result.v.arr, 0);
+        const RValue* inCatch = Array_GetItemPtr(result.v.arr, 1);
+        ASSERT_EQ(RValue_Kind(inCatch), uint32_t(VALUE_OBJECT)) << thrower;
+        const RValue* marker = inCatch->obj->FindMember(100005);
+        ASSERT_NE(marker, nullptr) << thrower << ": catch code runs with the try's self";
+        EXPECT_EQ(marker->real, 7);
+        EXPECT_EQ(afterUnhook->obj, VMTest_Self()) << thrower;
+    }
+}
+
 TEST_F(MachineTest, MalformedBodiesNeverRun)
 {
     struct Case {

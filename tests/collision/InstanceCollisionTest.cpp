@@ -3,13 +3,16 @@
 #include <png.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <set>
 
 #include "Files/Collision/CollisionTree.h"
 #include "Files/Collision/Collision_Events.h"
 #include "Files/Collision/RTree.h"
+#include "Files/Object/Instance_BoundingBox.h"
 #include "Files/Object/Instance_Collision.h"
+#include "Files/Sprite/NineSlice.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/Sprite_Table.h"
 #include "Lumbrix/Options.h"
@@ -119,6 +122,63 @@ TEST_F(InstanceCollision, ADegenerateEllipseIsTheRectangleAndNoFramesNeverCollid
     const int32_t empty = Sprite_AddEmpty();
     box->SetSpriteIndex(empty);
     EXPECT_FALSE(box->CollisionPoint(0, 0, false)) << "a sprite without frames";
+}
+
+// A 48-pixel block whose box starts at column 20, cut in slices of 16 and
+// drawn twice as wide: the box edge at 20 lies 4 pixels into the middle
+// slice, which stretches from 16 to 64 pixels, so at 16 + 4 * 4 = 32 from
+// the origin where plain scaling puts it at 40. The instance's box and every
+// collision test follow the slices, flipped and turned too.
+TEST_F(InstanceCollision, ANineSliceInstanceHasTheBoxOfItsStretchedSlices)
+{
+    StartColliding({Placed(0, 100001, 0, 0), Placed(1, 100002, 300, 300)});
+    const int32_t index = AddBlock(48, 48);
+    CSprite* sprite = Sprite_Get(index);
+    sprite->bbox_left = 20;
+    auto slices = std::make_unique<CNineSliceData>();
+    slices->left = slices->top = slices->right = slices->bottom = 16;
+    slices->enabled = true;
+    sprite->nineslice = slices.get();
+    // The sprite table frees its sprites' slices; these are the test's.
+    struct Detach {
+        CSprite* sprite;
+        ~Detach() { sprite->nineslice = nullptr; }
+    } detach{sprite};
+    CInstance* box = WithSprite(100001, index);
+    CInstance* other = WithSprite(100002, AddBlock(4, 4));
+    box->SetImageXScale(2);
+    struct Case {
+        const char* rule;
+        float x, y, xscale, angle;
+        InstanceBox expected;
+        float insideX, insideY;
+    };
+    const Case cases[] = {
+        {"stretched", 0, 0, 2, 0, {32, 0, 96, 48}, 33, 10},
+        {"flipped", 200, 0, -2, 0, {104, 0, 168, 48}, 167, 10},
+        {"turned", 200, 100, 2, 90, {200, 4, 248, 68}, 210, 66},
+    };
+    for (const Case& c : cases) {
+        box->SetPosition(c.x, c.y);
+        box->SetImageXScale(c.xscale);
+        box->SetImageAngle(c.angle);
+        EXPECT_TRUE(box->CollisionPoint(c.insideX, c.insideY, true)) << c.rule;
+        EXPECT_NEAR(box->bboxLeft, c.expected.left, 1e-3) << c.rule;
+        EXPECT_NEAR(box->bboxTop, c.expected.top, 1e-3) << c.rule;
+        EXPECT_NEAR(box->bboxRight, c.expected.right, 1e-3) << c.rule;
+        EXPECT_NEAR(box->bboxBottom, c.expected.bottom, 1e-3) << c.rule;
+        EXPECT_TRUE(box->CollisionRectangle(c.insideX, c.insideY, c.insideX + 0.5f, c.insideY + 0.5f, true)) << c.rule;
+        other->SetPosition(c.insideX - 2, c.insideY - 2);
+        EXPECT_TRUE(Collision_Instance(box, other, true)) << c.rule;
+    }
+    box->SetPosition(0, 0);
+    box->SetImageXScale(2);
+    box->SetImageAngle(0);
+    EXPECT_FALSE(box->CollisionPoint(31.9f, 10, true)) << "left of the stretched edge";
+    g_Options.flags |= OPTION_COLLISION_SWITCH;
+    box->MarkBoundingBoxDirty();
+    EXPECT_TRUE(box->CollisionPoint(32, 10, true));
+    EXPECT_EQ(box->bboxRight, 95.0f) << "integer mode: the right edge is inclusive";
 }
 
 // A PNG whose alpha has holes, straggling pixels and faint alpha 1.

@@ -264,17 +264,39 @@ TEST_F(LayerBuiltins, TheTargetRoomChangesWhichLayersTheBuiltinsSee)
     Call("layer_add_instance", {Real(stored), Real(100777)});
     EXPECT_EQ(Layer_FindByID(Room_Get(1), stored)->elementCount, 1);
     EXPECT_EQ(consoles.debug.Text(), "");
-    const int32_t second = Create(5, "second");
-    Call("layer_add_instance", {Real(second), Real(100777)});
-    EXPECT_EQ(consoles.debug.Text(),
-              "Layer system integrity compromised, instance 100777 not on layer " + std::to_string(stored) + "\n");
-    EXPECT_EQ(Layer_FindByID(Room_Get(1), stored)->elementCount, 1);
-    EXPECT_EQ(Layer_GetInstanceLayerId(Room_Get(1), 100777), second);
     Call("layer_set_target_room", {Real(99)});
     EXPECT_EQ(LayerBuiltins_Numbers(Call("layer_get_all")), (std::vector<int32_t>{running}));
     Call("layer_reset_target_room");
     EXPECT_EQ(Number(Call("layer_get_target_room")), -1);
     EXPECT_EQ(LayerBuiltins_Numbers(Call("layer_get_all")), (std::vector<int32_t>{running}));
+}
+
+// In a stored room an instance moved to another layer leaves the one it was
+// on, listed once; a managed layer it leaves empty goes, one it is added to
+// again stays.
+TEST_F(LayerBuiltins, AnInstanceMovedBetweenLayersOfAStoredRoomLeavesTheOldOne)
+{
+    StartRooms();
+    Call("layer_set_target_room", {Real(1)});
+    const int32_t stored = Create(0, "stored");
+    const int32_t second = Create(5, "second");
+    Call("layer_add_instance", {Real(stored), Real(100777)});
+    Call("layer_add_instance", {Real(second), Real(100777)});
+    EXPECT_EQ(LayerBuiltins_Numbers(Call("layer_get_all_elements", {Real(stored)})), std::vector<int32_t>{});
+    EXPECT_EQ(Layer_FindByID(Room_Get(1), second)->elementCount, 1);
+    EXPECT_EQ(Layer_GetInstanceLayerId(Room_Get(1), 100777), second);
+    CLayer* managed = Layer_CreateManaged(Room_Get(1), 50);
+    const int32_t managedId = managed->id;
+    Call("layer_add_instance", {Real(managedId), Real(100777)});
+    Call("layer_add_instance", {Real(managedId), Real(100777)});
+    EXPECT_EQ(managed->elementCount, 1);
+    EXPECT_EQ(Layer_FindByID(Room_Get(1), second)->elementCount, 0);
+    Call("layer_add_instance", {Real(second), Real(100777)});
+    EXPECT_EQ(Layer_FindByID(Room_Get(1), managedId), nullptr);
+    EXPECT_EQ(Layer_FindByID(Room_Get(1), second)->elementCount, 1);
+    EXPECT_EQ(Layer_GetInstanceLayerId(Room_Get(1), 100777), second);
+    EXPECT_EQ(consoles.debug.Text(), "");
+    EXPECT_EQ(LayerBuiltins_Errors(errors), "");
 }
 
 TEST_F(LayerBuiltins, TheForcedDepthIsClampedAndKeptWhenNotForced)

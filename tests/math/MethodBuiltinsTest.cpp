@@ -55,6 +55,19 @@ TEST_F(MethodBuiltinsTest, AMethodGivesItsFunctionIndexAndTheSelfItIsBoundTo)
     EXPECT_TRUE(m_errors.Messages().empty());
 }
 
+// The low 24 bits name a builtin before bit 24 is looked at; past the
+// builtins that bit names nothing.
+TEST_F(MethodBuiltinsTest, ABuiltinIndexIsReadBeforeBit24)
+{
+    int32_t abs = -1;
+    ASSERT_TRUE(Function_Find("abs", &abs));
+    const Val native = Call("method", {Undefined(), Real(0x1000000 + abs)});
+    ASSERT_EQ(native.Kind(), VALUE_OBJECT);
+    EXPECT_EQ(Number(Call("method_get_index", {native})), abs);
+    EXPECT_EQ(Call("method", {Undefined(), Real(0x1000000 + 100000)}).Kind(), VALUE_UNDEFINED);
+    EXPECT_TRUE(m_errors.Messages().empty());
+}
+
 TEST_F(MethodBuiltinsTest, AMethodForATargetThatNamesNoInstanceIsAnError)
 {
     EXPECT_EQ(Call("method", {Real(100123), Real(0)}).Kind(), VALUE_UNDEFINED);

@@ -46,6 +46,33 @@ TEST(BoundingBox, RoundingScalingAndRotation)
     }
 }
 
+// The stretched box of a nine-slice mask, relative to its origin, is moved
+// without rounding; turned, it is rounded as a mask box is, its inclusive
+// integer-mode edges first widened by one.
+TEST(BoundingBox, ANineSliceBoxIsMovedUnroundedAndTurnedLikeAMask)
+{
+    const struct {
+        const char* rule;
+        InstanceBox local;
+        float x, y, angle;
+        bool integerMode;
+        InstanceBox expected;
+    } cases[] = {
+        {"moved", {32, 0, 96, 48}, 10.4f, 0, 0, false, {42.4f, 0, 106.4f, 48}},
+        {"integer mode leaves it unrounded", {32, 0, 95, 47}, 10.4f, 0, 0, true, {42.4f, 0, 105.4f, 47}},
+        {"turned", {32, 0, 96, 48}, 100, 100, 90, false, {100, 4, 148, 68}},
+        {"turned in integer mode", {32, 0, 95, 47}, 100, 100, 90, true, {100, 4, 147, 67}},
+        {"flipped and turned", {-96, 0, -32, 48}, 100, 100, 90, false, {100, 132, 148, 196}},
+    };
+    for (const auto& c : cases) {
+        const InstanceBox box = BoundingBox_FromNineSlice(c.local, c.x, c.y, c.angle, c.integerMode);
+        EXPECT_NEAR(box.left, c.expected.left, 1e-4) << c.rule;
+        EXPECT_NEAR(box.top, c.expected.top, 1e-4) << c.rule;
+        EXPECT_NEAR(box.right, c.expected.right, 1e-4) << c.rule;
+        EXPECT_NEAR(box.bottom, c.expected.bottom, 1e-4) << c.rule;
+    }
+}
+
 std::unique_ptr<CInstance> Bare(float x, float y)
 {
     return std::make_unique<CInstance>(x, y, 100001, -1, false);

@@ -13,6 +13,7 @@
 #include "Files/Code/RuntimeServices.h"
 #include "Files/Code/VM/VM_Hooks.h"
 #include "Files/Code/Value/Array.h"
+#include "Files/Code/Value/Method.h"
 #include "Files/Code/Value/ScriptRef.h"
 #include "Files/Code/Value/VXObjectBase.h"
 #include "Files/Code/Variable/Variable_BuiltIn.h"
@@ -508,6 +509,62 @@ TEST_F(MachineTest, WithOverAStructRunsOnceWithItAsSelf)
     EXPECT_EQ(x->real, 7);
 }
 
+// Catch code reached by a throw inside a with block runs with the with's
+// struct as self until it unhooks its try record; the throw may come from the
+// block itself or from a script it calls. The result holds self after the
+// unhook, then self in the catch code.
+TEST_F(MachineTest, CatchCodeKeepsTheSelfOfTheThrowUntilItUnhooks)
+{
+    VMTest_SetScripts({VMTest_MakeCode("push.d 5\nconv.d.v\ncall @@throw@@ 1\npopz.v\nexit\n", 0)});
+    const char* program = R"(
+        push.i -1
+        conv.i.v
+        push.i @catch
+        conv.i.v
+        call @@try_hook@@ 2
+        popz.v
+        call @@NewObject@@ 0
+        pushenv.struct end
+    body:
+        push.d 7
+        conv.d.v
+        pop.v.v -1 100005
+        %THROW%
+    end:
+        popenv body
+        call @@try_unhook@@ 0
+        popz.v
+        push.s "no error"
+        conv.s.v
+        ret.v
+    catch:
+        popz.v
+        call @@This@@ 0
+        call @@finish_catch@@ 0
+        popz.v
+        call @@try_unhook@@ 0
+        popz.v
+        call @@This@@ 0
+        call @@NewLXLArray@@ 2
+        ret.v
+    )";
+    for (const char* thrower : {"push.d 5\nconv.d.v\ncall @@throw@@ 1\npopz.v", "call 100000 0\npopz.v"}) {
+        std::string text = program;
+        text.replace(text.find("%THROW%"), 7, thrower);
+        Val result;
+        Run(text, &result.v);
+        ASSERT_EQ(RValue_Kind(&result.v), uint32_t(VALUE_ARRAY)) << thrower;
+        ASSERT_EQ(result.v.arr->length, 2) << thrower;
+        const RValue* afterUnhook = Array_GetItemPtr(result.v.arr, 0);
+        const RValue* inCatch = Array_GetItemPtr(result.v.arr, 1);
+        ASSERT_EQ(RValue_Kind(inCatch), uint32_t(VALUE_OBJECT)) << thrower;
+        const RValue* marker = inCatch->obj->FindMember(100005);
+        ASSERT_NE(marker, nullptr) << thrower << ": catch code runs with the try's self";
+        EXPECT_EQ(marker->real, 7);
+        EXPECT_EQ(afterUnhook->obj, VMTest_Self()) << thrower;
+    }
+}
+
 TEST_F(MachineTest, MalformedBodiesNeverRun)
 {
     struct Case {
@@ -632,6 +689,59 @@ TEST_F(MachineTest, MethodValuesCallBytecodeScripts)
     // callv: the argument, the self value, then the function number on top.
     Run("push.d 41\nconv.d.v\ncall @@This@@ 0\npush.d 100000\nconv.d.v\ncallv 1\nret.v", &result.v);
     EXPECT_EQ(result.v.real, 42);
+}
+
+// s0(): a static counter, one more on every call.
+const char* kStaticCounter = R"(
+    isstaticok
+    bt ready
+    push.d 0
+    pop.v.d -16 100006
+    setstatic
+ready:
+    push.v -16 100006
+    push.d 1
+    add.d.v
+    pop.v.v -16 100006
+    push.v -16 100006
+    ret.v
+)";
+
+// Making a method of a function whose statics exist keeps them, and every
+// method made of it shares them as the prototype of what it constructs.
+TEST_F(MachineTest, MethodsMadeOfAFunctionKeepItsStatics)
+{
+    VMTest_SetScripts({VMTest_MakeCode(kStaticCounter)});
+    std::unique_ptr<CCode> count(VMTest_MakeCode("call 100000 0\nret.v"));
+    // [the count, the method]: method(self, the counter) and a call of it.
+    std::unique_ptr<CCode> viaMethod(VMTest_MakeCode("push.d 100000\nconv.d.v\ncall @@This@@ 0\ncall method 2\n"
+                                                     "dup.v 0\ncall @@This@@ 0\ndupswap.v 1 1\ncallv 0\n"
+                                                     "call @@NewLXLArray@@ 2\nret.v"));
+    auto countOf = [](const Val& made) { return RValue_GetReal(Array_GetItemPtr(made.v.arr, 0)); };
+    auto methodOf = [](const Val& made) { return Method_FromValue(Array_GetItemPtr(made.v.arr, 1)); };
+    Val result;
+    VMTest_Run(count.get(), &result.v);
+    EXPECT_EQ(result.v.real, 1);
+    VMTest_Run(count.get(), &result.v);
+    EXPECT_EQ(result.v.real, 2);
+    VXObjectBase* statics = Script_Get(0)->GetCode()->staticStruct;
+    ASSERT_NE(statics, nullptr);
+    Val first;
+    VMTest_Run(viaMethod.get(), &first.v);
+    ASSERT_EQ(RValue_Kind(&first.v), uint32_t(VALUE_ARRAY));
+    EXPECT_EQ(countOf(first), 3) << "the statics start over";
+    Val second;
+    VMTest_Run(viaMethod.get(), &second.v);
+    ASSERT_EQ(RValue_Kind(&second.v), uint32_t(VALUE_ARRAY));
+    EXPECT_EQ(countOf(second), 4);
+    ASSERT_NE(methodOf(first), nullptr);
+    ASSERT_NE(methodOf(second), nullptr);
+    EXPECT_EQ(methodOf(first)->staticStruct, statics);
+    EXPECT_EQ(methodOf(second)->staticStruct, statics);
+    EXPECT_EQ(Script_Get(0)->staticStruct, statics);
+    EXPECT_EQ(Script_Get(0)->GetCode()->staticStruct, statics);
+    VMTest_Run(count.get(), &result.v);
+    EXPECT_EQ(result.v.real, 5);
 }
 
 // A method value over script number script (or test_sum when -1), bound to

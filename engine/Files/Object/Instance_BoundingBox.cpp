@@ -41,15 +41,10 @@ InstanceBox Unrotated(const InstanceMask& mask, float x, float y, float xscale, 
     return box;
 }
 
-InstanceBox Rotated(const InstanceMask& mask, float x, float y, float xscale, float yscale, float angle,
-                    bool integerMode)
+// The box of a local box (relative to the origin) turned by the angle.
+InstanceBox Turned(const InstanceBox& local, float x, float y, float angle, bool integerMode)
 {
-    const float loX = std::fmin(mask.left, mask.right), hiX = std::fmax(mask.left, mask.right);
-    const float loY = std::fmin(mask.top, mask.bottom), hiY = std::fmax(mask.top, mask.bottom);
-    const float l = (loX - float(mask.originX)) * xscale;
-    const float r = (hiX - float(mask.originX) + 1.0f) * xscale;
-    const float t = (loY - float(mask.originY)) * yscale;
-    const float b = (hiY - float(mask.originY) + 1.0f) * yscale;
+    const float l = local.left, t = local.top, r = local.right, b = local.bottom;
     const float theta = angle * kInstanceBoundingBoxPi / 180.0f;
     const float c = std::cos(theta), s = std::sin(theta);
     InstanceBox box;
@@ -66,6 +61,16 @@ InstanceBox Rotated(const InstanceMask& mask, float x, float y, float xscale, fl
     return box;
 }
 
+InstanceBox Rotated(const InstanceMask& mask, float x, float y, float xscale, float yscale, float angle,
+                    bool integerMode)
+{
+    const float loX = std::fmin(mask.left, mask.right), hiX = std::fmax(mask.left, mask.right);
+    const float loY = std::fmin(mask.top, mask.bottom), hiY = std::fmax(mask.top, mask.bottom);
+    const InstanceBox local{(loX - float(mask.originX)) * xscale, (loY - float(mask.originY)) * yscale,
+                            (hiX - float(mask.originX) + 1.0f) * xscale, (hiY - float(mask.originY) + 1.0f) * yscale};
+    return Turned(local, x, y, angle, integerMode);
+}
+
 }  // namespace
 
 InstanceBox BoundingBox_FromMask(const InstanceMask& mask, float x, float y, float xscale, float yscale, float angle,
@@ -74,6 +79,18 @@ InstanceBox BoundingBox_FromMask(const InstanceMask& mask, float x, float y, flo
     if (angle == 0.0f)
         return Unrotated(mask, x, y, xscale, yscale, integerMode);
     return Rotated(mask, x, y, xscale, yscale, angle, integerMode);
+}
+
+InstanceBox BoundingBox_FromNineSlice(const InstanceBox& local, float x, float y, float angle, bool integerMode)
+{
+    if (angle == 0.0f)
+        return {x + local.left, y + local.top, x + local.right, y + local.bottom};
+    InstanceBox exclusive = local;
+    if (integerMode) {
+        exclusive.right += 1.0f;
+        exclusive.bottom += 1.0f;
+    }
+    return Turned(exclusive, x, y, angle, integerMode);
 }
 
 void Compute_BoundingBox(CInstance* instance, bool updateTree)
@@ -88,9 +105,15 @@ void Compute_BoundingBox(CInstance* instance, bool updateTree)
         instance->instanceFlags &= ~(INSTANCE_FLAG_BBOX_DIRTY | INSTANCE_FLAG_PRECISE);
         return;
     }
-    const InstanceBox box = BoundingBox_FromMask(mask, instance->x, instance->y, instance->imageXScale,
-                                                 instance->imageYScale, instance->imageAngle,
-                                                 Option_Is(OPTION_COLLISION_SWITCH));
+    const bool integerMode = Option_Is(OPTION_COLLISION_SWITCH);
+    InstanceBox local;
+    InstanceBox box;
+    if (InstanceMask_NineSliceBox(sprite, instance->imageXScale, instance->imageYScale, &local.left, &local.top,
+                                  &local.right, &local.bottom))
+        box = BoundingBox_FromNineSlice(local, instance->x, instance->y, instance->imageAngle, integerMode);
+    else
+        box = BoundingBox_FromMask(mask, instance->x, instance->y, instance->imageXScale, instance->imageYScale,
+                                   instance->imageAngle, integerMode);
     instance->bboxLeft = box.left;
     instance->bboxTop = box.top;
     instance->bboxRight = box.right;

@@ -16,6 +16,11 @@ struct InstanceBox {
 InstanceBox BoundingBox_FromMask(const InstanceMask& mask, float x, float y, float xscale, float yscale, float angle,
                                  bool integerMode);
 
+// The box of a nine-slice mask from its stretched box relative to the
+// origin (right and bottom exclusive, inclusive in integer mode): moved to
+// (x, y) unrounded, or turned by the angle as a mask box is.
+InstanceBox BoundingBox_FromNineSlice(const InstanceBox& local, float x, float y, float angle, bool integerMode);
+
 // Recomputes the box and the precise flag; with updateTree the collision
 // tree learns where the box was.
 void Compute_BoundingBox(CInstance* instance, bool updateTree);

@@ -5,6 +5,7 @@
 #include "Files/Path/Path.h"
 #include "Files/Path/Path_Table.h"
 #include "Files/Sequence/Sequence_Sprite.h"
+#include "Files/Sprite/NineSlice.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/Sprite_Table.h"
 
@@ -15,6 +16,21 @@ bool InstanceMask_Get(int32_t sprite, InstanceMask* out)
         return false;
     *out = {found->bbox_left, found->bbox_top, found->bbox_right, found->bbox_bottom,
             found->xoffset,   found->yoffset,  found->use_mask};
+    return true;
+}
+
+bool InstanceMask_NineSliceBox(int32_t sprite, float xscale, float yscale, float* left, float* top, float* right,
+                               float* bottom)
+{
+    const CSprite* found = Sprite_Get(sprite);
+    if (!found || !found->nineslice || !found->nineslice->enabled)
+        return false;
+    SpriteBox box;
+    found->GetScaledBBox(&box, xscale, yscale);
+    *left = box.left;
+    *top = box.top;
+    *right = box.right;
+    *bottom = box.bottom;
     return true;
 }
 

@@ -15,6 +15,10 @@ struct InstanceMask {
 
 // False when there is no such sprite.
 bool InstanceMask_Get(int32_t sprite, InstanceMask* out);
+// The box of a sprite with enabled nine-slice settings relative to its origin
+// under the scales, through the stretched slices; false for any other sprite.
+bool InstanceMask_NineSliceBox(int32_t sprite, float xscale, float yscale, float* left, float* top, float* right,
+                               float* bottom);
 // The sprite's frame count; -1 when there is no such sprite.
 int32_t InstanceSprite_FrameCount(int32_t sprite);
 // Where the frames track leading the sprite's own sequence has its first

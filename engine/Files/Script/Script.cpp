@@ -113,6 +113,18 @@ VXObjectBase* CScript::GetStaticStruct()
     return staticStruct;
 }
 
+VXObjectBase* Script_ShareStaticStruct(CScript* script)
+{
+    CCode* code = script->GetCode();
+    // Statics the code already holds stay when the script has none of its own.
+    if (!script->staticStruct && code && code->staticStruct)
+        script->staticStruct = code->staticStruct;
+    VXObjectBase* shared = script->GetStaticStruct();
+    if (code)
+        code->staticStruct = shared;
+    return shared;
+}
+
 bool Script_Load(const uint8_t* fileBase, const uint8_t* chunk, const ExtensionScriptRecord* extensions,
                  int32_t extensionCount)
 {

@@ -56,5 +56,8 @@ int32_t Script_FindId(const char* name);
 const char* Script_GetName(int32_t id);
 CScript* Script_FindByCodeFunction(CompiledScriptFunction function);
 CScript* Script_FindByCodeIndex(int32_t index);
+// The static struct a method of the script is made with: the script's own,
+// else its code object's, else a new one; both then hold it.
+VXObjectBase* Script_ShareStaticStruct(CScript* script);
 // The "[[Method]]" struct of a script or code id (100000 + index), made on first use.
 VXObjectBase* Script_GetFunctionObject(int32_t id);

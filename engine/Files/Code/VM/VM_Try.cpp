@@ -124,9 +124,8 @@ bool VM_FindHandler()
         // The handler starts with the stack as its try left it.
         const uint8_t* resume = VM_StackEnd(state) - record->resumeOffset;
         VMUnwind_ReleaseFrame(state, int32_t(VM_OperandTop(state) - resume));
+        // Self and other stay as the throw left them until the handler unhooks the record.
         VM_Jump(state, TargetOf(record));
-        state->frame->self = record->self;
-        state->frame->other = record->other;
         g_VMResume = {state, record->resumeOffset};
         g_ExceptionUnwinding = true;
         return true;

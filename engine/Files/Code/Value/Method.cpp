@@ -53,9 +53,7 @@ void MakeScriptMethod(RValue& result, CScript* script, VXObjectBase* bound)
     auto* method = static_cast<CScriptRef*>(result.obj);
     method->prototype = Method_GetPrototype();
     GC_WriteBarrier(method, method->prototype);
-    VXObjectBase* construction = script->GetStaticStruct();
-    if (CCode* code = script->GetCode())
-        code->staticStruct = construction;
+    VXObjectBase* construction = Script_ShareStaticStruct(script);
     method->className = "method";
     method->name = script->name;
     method->staticStruct = construction;
@@ -105,7 +103,7 @@ void Method_Create(RValue& result, const RValue* function, VXObjectBase* bound)
         script = ScriptOfMethod(method);
     } else {
         const int32_t f = RValue_GetInt32(function);
-        if (f == -1 || (f & kFunctionNothing))
+        if (f == -1)
             return;
         if ((f & 0xFFFFFF) < g_FunctionCount) {
             const RFunction& row = g_Functions[f & 0xFFFFFF];
@@ -114,6 +112,8 @@ void Method_Create(RValue& result, const RValue* function, VXObjectBase* bound)
             result.flags |= 1;
             return;
         }
+        if (f & kFunctionNothing)
+            return;
         script = ScriptOfNumber(f);
     }
     if (script)

@@ -32,21 +32,24 @@ void F_LayerDestroyInstances(RValue& result, VXObjectBase*, VXObjectBase*, int a
     }
 }
 
-// Takes the stored room's element of the instance off the layer, when it is on that one.
-void LayerElements_RemoveStored(CRoom* room, CLayer* layer, int32_t instanceId)
+// Takes the stored room's element of the instance off the layer it is on;
+// a managed layer left empty goes unless it is the one taking the instance.
+void LayerElements_RemoveStored(CRoom* room, const CLayer* target, int32_t instanceId)
 {
     const InstanceElementMap::Entry* entry = room->instanceMap ? room->instanceMap->Find(instanceId) : nullptr;
     CLayerInstanceElement* element = entry ? entry->value : nullptr;
     if (!element || !element->layer)
         return;
-    const CLayer* found = Layer_FindByID(room, element->layer->id);
+    CLayer* layer = element->layer;
+    const CLayer* found = Layer_FindByID(room, layer->id);
     if (found != layer) {
         g_pDebugConsole->Output("Layer system integrity compromised, instance %d not on layer %d\n", instanceId,
-                                found ? found->id : element->layer->id);
+                                found ? found->id : layer->id);
         return;
     }
-    // The layer takes the new element at once, so it is never left empty.
     Layer_FreeElement(room, layer, element, false);
+    if (layer != target && layer->managed && layer->elementCount == 0)
+        Layer_Destroy(room, layer->id);
 }
 
 void F_LayerAddInstance(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)

@@ -60,11 +60,11 @@ void KeyState_Clear()
     memset(g_KeyState, 0, sizeof(g_KeyState));
 }
 
-bool KeyState_ReadNow(bool down[256])
+bool KeyState_ReadNow(bool down[256], bool buttons)
 {
     for (int32_t vk = 0; vk < 256; ++vk)
         down[vk] = KeyState_IsDown(vk);
-    return SdlDirectKeys_Read(down);
+    return SdlDirectKeys_Read(down, buttons);
 }
 
 }  // namespace host

@@ -121,13 +121,15 @@ bool NumLockOn(Display* display)
 }
 
 // With Num Lock on, the number pad's keys give their digits, as the second
-// level of their symbols says.
-KeySym SymbolOf(Display* display, KeyCode code, bool numLock)
+// level of their symbols says; Num Lock is asked of the server only then.
+KeySym SymbolOf(Display* display, KeyCode code, int* numLock)
 {
     const KeySym first = XkbKeycodeToKeysym(display, code, 0, 0);
-    if (!numLock || !IsKeypadKey(first))
+    if (!IsKeypadKey(first))
         return first;
-    const KeySym second = XkbKeycodeToKeysym(display, code, 0, 1);
+    if (*numLock < 0)
+        *numLock = NumLockOn(display) ? 1 : 0;
+    const KeySym second = *numLock ? XkbKeycodeToKeysym(display, code, 0, 1) : NoSymbol;
     return IsKeypadKey(second) ? second : first;
 }
 
@@ -144,11 +146,11 @@ void ReadKeyboard(Display* display, bool down[256])
 {
     char keys[32];
     XQueryKeymap(display, keys);
-    const bool numLock = NumLockOn(display);
+    int numLock = -1;
     for (int code = 8; code < 256; ++code) {
         if (!(uint8_t(keys[code / 8]) & (1u << (code % 8))))
             continue;
-        const uint8_t vk = VirtualKeyOf(SymbolOf(display, KeyCode(code), numLock));
+        const uint8_t vk = VirtualKeyOf(SymbolOf(display, KeyCode(code), &numLock));
         if (vk)
             down[vk] = true;
     }
@@ -191,17 +193,19 @@ void SdlDirectKeys_Detach(SDL_Window* window)
         g_DirectWindow = nullptr;
 }
 
-bool SdlDirectKeys_Read(bool down[256])
+bool SdlDirectKeys_Read(bool down[256], bool buttons)
 {
 #if defined(SDL_VIDEO_DRIVER_X11)
     Display* display = X11Display();
     if (!display)
         return false;
     ReadKeyboard(display, down);
-    ReadMouse(display, down);
+    if (buttons)
+        ReadMouse(display, down);
     return true;
 #else
     (void)down;
+    (void)buttons;
     return false;
 #endif
 }

@@ -138,7 +138,7 @@ void F_KeyboardCheckDirect(RValue& result, VXObjectBase*, VXObjectBase*, int, RV
 {
     const int32_t key = Arg_GetInt32(args, 0);
     bool now[256];
-    host::KeyState_ReadNow(now);
+    host::KeyState_ReadNow(now, key > kInputAnyKey && key < kInputDirectFirst);
     bool down = false;
     if (key == kInputAnyKey) {
         for (int32_t k = kInputDirectFirst; k <= kInputDirectLast && !down; ++k)

@@ -51,6 +51,18 @@ TEST_F(KeyboardDirectXvfbTest, HeldKeysAreReadFromTheDisplayWhateverWindowHasThe
     ASSERT_TRUE(Xdotool({"keyup", "shift"}));
     EXPECT_EQ(Direct('A'), 0);
     EXPECT_EQ(Direct(1), 0);
+    // The number pad gives the navigation keys, and its digits with Num Lock on.
+    ASSERT_TRUE(Xdotool({"keydown", "KP_Home"}));
+    EXPECT_EQ(Direct(host::VK_HOME), 1);
+    EXPECT_EQ(Direct(host::VK_NUMPAD0 + 7), 0);
+    ASSERT_TRUE(Xdotool({"keyup", "KP_Home"}));
+    ASSERT_TRUE(Xdotool({"key", "Num_Lock"}));
+    ASSERT_TRUE(Xdotool({"keydown", "KP_7"}));
+    EXPECT_EQ(Direct(host::VK_NUMPAD0 + 7), 1);
+    EXPECT_EQ(Direct(host::VK_HOME), 0);
+    ASSERT_TRUE(Xdotool({"keyup", "KP_7"}));
+    ASSERT_TRUE(Xdotool({"key", "Num_Lock"}));
+    EXPECT_EQ(Direct(1), 0);
     ASSERT_TRUE(Xdotool({"mousedown", "3"}));
     EXPECT_EQ(Direct(host::VK_RBUTTON), 1);
     ASSERT_TRUE(Xdotool({"mouseup", "3"}));

@@ -28,8 +28,8 @@ struct OptionSettings {
     int32_t constantCount;
     int32_t versionMajor;
     int32_t versionMinor;
-    // The draw colour that Run_ResetFrameState restores.
-    uint32_t resetDrawColour;
+    // The draw colour that Run_ResetFrameState restores: white unless the game names one.
+    uint32_t resetDrawColour = 0xFFFFFF;
 };
 extern OptionSettings g_Options;
 

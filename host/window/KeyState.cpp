@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "host/window/Messages.h"
+#include "host/window/sdl/SdlDirectKeys.h"
 
 namespace host {
 
@@ -57,6 +58,13 @@ void KeyState_Set(uint8_t vk, bool down)
 void KeyState_Clear()
 {
     memset(g_KeyState, 0, sizeof(g_KeyState));
+}
+
+bool KeyState_ReadNow(bool down[256], bool buttons)
+{
+    for (int32_t vk = 0; vk < 256; ++vk)
+        down[vk] = KeyState_IsDown(vk);
+    return SdlDirectKeys_Read(down, buttons);
 }
 
 }  // namespace host

@@ -193,6 +193,23 @@ TEST_F(DebugLinkTest, RestartRestartsTheGameAndResumes)
     EXPECT_FALSE(Debug_RestartPending()) << "the restart carried out takes the request";
 }
 
+TEST_F(DebugLinkTest, ARestartWritesTheBreakpointsAgainWhileADebuggerIsAttached)
+{
+    uint32_t code[2] = {0x9D000000u, 0x9D000000u};
+    VMBreakpoint_Set(&code[1], 0, nullptr);
+    g_PendingRoom = PENDING_ROOM_RESTART;
+    EXPECT_FALSE(Run_ProcessPendingRoom());
+    EXPECT_EQ(code[1], 0x9D000000u) << "no debugger: the code stays as it is";
+    Ide ide(port);
+    Connect(ide);
+    g_PendingRoom = PENDING_ROOM_RESTART;
+    EXPECT_FALSE(Run_ProcessPendingRoom());
+    EXPECT_EQ(code[1], 0xFFFF0000u);
+    VMBreakpoint_RestoreAll();
+    VMBreakpoint_Remove(&code[1]);
+    EXPECT_EQ(code[1], 0x9D000000u);
+}
+
 TEST_F(DebugLinkTest, AStepStillRunningWhenTheGameRestartsIsDropped)
 {
     Ide ide(port);

@@ -2,6 +2,10 @@
 // alignments, kerning, fallback, colours and texel pad; and a string drawn
 // offscreen and read back against the glyph cache's bitmaps.
 
+#include <algorithm>
+#include <string>
+
+#include "Files/DebugOverlay/DebugOverlay.h"
 #include "Files/Font/Font_Load.h"
 #include "Files/Font/Text.h"
 #include "Files/Graphics/Graphics_Draw.h"
@@ -140,6 +144,33 @@ TEST_F(TextDraw, AGlyphQuadIsOnePixelAndThePadLargerThanItsImage)
     EXPECT_EQ(v[2].y - v[0].y, 12 + 2 + 1.0f);
     EXPECT_FLOAT_EQ(v[0].u * 64.0f, float(2 + ('a' % 8) * 8) - 1.5f);
     EXPECT_FLOAT_EQ(v[1].u * 64.0f, float(2 + ('a' % 8) * 8) + 6 + 1.5f);
+}
+
+TEST_F(TextDraw, OnlyThePlainFormsOpenTheTextTimingBar)
+{
+    struct Form {
+        const char* name;
+        void (*draw)();
+        int textBars;
+    };
+    const Form forms[] = {
+        {"plain", [] { GR_Text_Draw(0, 0, "a\nb", -1, -1); }, 1},
+        {"transformed", [] { GR_Text_DrawTransformed(0, 0, "a\nb", -1, -1, 1, 1, 30); }, 1},
+        {"coloured", [] { GR_Text_DrawColour(0, 0, "a\nb", -1, -1, 1, 2, 3, 4, 1); }, 0},
+        {"transformed coloured", [] { GR_Text_DrawTransformedColour(0, 0, "a\nb", -1, -1, 1, 1, 30, 1, 2, 3, 4, 1); },
+         0},
+    };
+    for (const Form& form : forms) {
+        DebugOverlay_StartFrame();
+        form.draw();
+        const DebugOverlayState& overlay = g_DebugOverlay;
+        const auto bars = std::count_if(overlay.bars, overlay.bars + overlay.count,
+                                        [](const OverlayBar& bar) { return std::string(bar.name) == "Text"; });
+        EXPECT_EQ(bars, form.textBars) << form.name;
+        EXPECT_EQ(overlay.depth, 1) << form.name << ": only the frame's own bar is open";
+        VertexBuilder_Flush();
+    }
+    g_DebugOverlay.inFrame = false;
 }
 
 TEST_F(TextDraw, ANearlyZeroAngleTakesTheUnrotatedPath)

@@ -206,6 +206,16 @@ TEST_F(KeyboardBuiltins, KeysPressedByScriptArriveAsTypedAndNumLockToggles)
     EXPECT_EQ(Check("keyboard_check_released", 'C'), 1);
     EXPECT_EQ(Check("keyboard_check_direct", 1), 0);
 
+    // A code past 255 keeps its low byte: 321 and 577 are 'A'.
+    Call("keyboard_key_press", {Real(321)});
+    Frame();
+    EXPECT_EQ(Check("keyboard_check_pressed", 'A'), 1);
+    EXPECT_EQ(Check("keyboard_check_direct", 'A'), 1);
+    Call("keyboard_key_release", {Real(577)});
+    Frame();
+    EXPECT_EQ(Check("keyboard_check_released", 'A'), 1);
+    EXPECT_EQ(Check("keyboard_check_direct", 1), 0);
+
     EXPECT_EQ(Number(Call("keyboard_get_numlock")), 0);
     const Val on = Real(1);
     Call("keyboard_set_numlock", {on});

@@ -113,6 +113,13 @@ TEST_F(MiscTest, GameSpeedInFramesOrMicroseconds)
     EXPECT_NEAR(Number(Call("game_get_speed", {Real(1)})), 16666.67, 0.01);
     Call("game_set_speed", {Real(20000), Real(1)});
     EXPECT_EQ(Number(Call("game_get_speed", {Real(0)})), 50);
+    GameSpeed_Tick();
+    GameSpeed_Tick();
+    ASSERT_EQ(g_GameSpeed.accumulated, 40000);
+    Call("game_set_speed", {Real(30), Real(2)});
+    EXPECT_EQ(Number(Call("game_get_speed", {Real(0)})), 50) << "another type keeps the speed";
+    EXPECT_EQ(g_GameSpeed.accumulated, 0) << "and restarts its timer";
+    EXPECT_EQ(g_GameSpeed.frameTime.load(), 0);
     Call("game_set_speed", {Real(30), Real(7)});
     EXPECT_EQ(Number(Call("game_get_speed", {Real(0)})), 50);
 

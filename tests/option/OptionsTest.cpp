@@ -4,9 +4,14 @@
 #include <iterator>
 #include <string>
 
+#include "Files/Graphics/Graphics_Draw.h"
+#include "Files/Graphics/Graphics_Load.h"
 #include "Files/Option/Options_Ini.h"
+#include "Files/Run/Run_Frame.h"
 #include "Files/Support/Ini/IniFile.h"
 #include "Lumbrix/CommandLine.h"
+#include "Lumbrix/GameHeader.h"
+#include "Lumbrix/GameSpeed.h"
 #include "Lumbrix/Options.h"
 #include "Platform/Support_Various.h"
 #include "Window/MessagePump.h"
@@ -57,6 +62,23 @@ TEST_F(Options, NewLayoutSetsTheSettingsAndConstants)
     EXPECT_STREQ(g_Options.constantNames[0], "Colour");
     EXPECT_STREQ(g_Options.constantValues[0], "blue");
     EXPECT_EQ(g_Options.versionMinor, 7);
+}
+
+TEST_F(Options, AGameWithoutTheDrawColourResetsTheFrameToWhite)
+{
+    OptionsDesc coloured;
+    coloured.constants = {{"@@DrawColour", "0x0000FF"}};
+    Load(coloured);
+    Load(OptionsDesc{});
+    EXPECT_EQ(g_Options.resetDrawColour, 0xFFFFFFu) << "the last game's colour does not stay";
+    const bool version2 = g_GameVersion2;
+    const double fps = g_GameSpeed.fps.load();
+    g_GameVersion2 = true;
+    Draw_SetColour(0);
+    Run_ResetFrameState();
+    EXPECT_EQ(GR_Draw_GetColour() & 0xFFFFFFu, 0xFFFFFFu);
+    g_GameVersion2 = version2;
+    GameSpeed_SetFPS(fps);
 }
 
 TEST_F(Options, NewLayoutOfAnotherVersionIsIgnoredAndTheDefaultsStay)

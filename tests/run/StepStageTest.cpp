@@ -7,6 +7,8 @@
 #include "Files/Layer/Layer.h"
 #include "Files/Layer/Layer_Effects.h"
 #include "Files/Object/Instance_Commands.h"
+#include "Files/Room/Room.h"
+#include "Files/Room/Room_Run.h"
 #include "Files/Run/Run_Frame.h"
 #include "Files/Run/Run_Handlers.h"
 #include "Files/Run/Run_Main.h"
@@ -17,6 +19,8 @@
 #include "Files/Support/DS/Support_DS.h"
 #include "Files/Support/DS/Support_DSMap.h"
 #include "Lumbrix/RunnerState.h"
+#include "Window/Window.h"
+#include "Window/WindowRequests.h"
 #include "tests/support/InstancesTestSupport.h"
 
 namespace {
@@ -126,6 +130,59 @@ TEST_F(StepStageTest, SequencesStepAroundTheirGroupsAfterTheLayerEffects)
     EXPECT_EQ(SequenceManager_GetInstance(0)->headPosition, 1) << "the sequences update after the effects";
 }
 
+// What the layer effect sees when the room broadcasts to it: at the start the
+// instances still listed (a destroyed one is purged after the broadcast), at
+// the end the pending-room code.
+void LogEffectRoomStart(RValue&, VXObjectBase*, VXObjectBase*, int, RValue*)
+{
+    int listed = 0;
+    for (CInstance* instance = Room_Current->activeHead; instance; instance = instance->nextInstance)
+        ++listed;
+    g_TestEvents.log.push_back("effect-room_start:" + std::to_string(listed));
+}
+
+void LogEffectRoomEnd(RValue&, VXObjectBase*, VXObjectBase*, int, RValue*)
+{
+    g_TestEvents.log.push_back("effect-room_end:" + std::to_string(g_PendingRoom));
+}
+
+TEST_F(StepStageTest, TheRoomBroadcastsReachTheLayerEffectsAfterRoomStartAndBeforeRoomEnd)
+{
+    EffectsManager_Reset();
+    lxdata::ShaderDesc glow;
+    glow.name = "_filter_glow_shader";
+    startShaders = {glow};
+    LayerDesc effect;
+    effect.name = "filter_glow";
+    effect.id = 4;
+    effect.type = 6;
+    RoomDesc room = RoomWith({Placed(0, 100001), Placed(1, 100002)});
+    room.layers = {effect};
+    ObjectDesc a = ObjectNamed(
+        "a",
+        {On(EVENT_OTHER, EVENT_OTHER_ROOM_START,
+            [](CInstance*, VXObjectBase*) {
+                g_TestEvents.log.push_back("room-start");
+                EffectInstance* instance = EffectInstance_Of(&Layer_FindByID(Room_Current, 4)->effect);
+                instance->Struct()->AddObject("room_start", Function_CreateNative(LogEffectRoomStart, 0, false), 0);
+                instance->Struct()->AddObject("room_end", Function_CreateNative(LogEffectRoomEnd, 0, false), 0);
+                Command_DestroyInstance(Instance_FindById(100002));
+            }),
+         On(EVENT_OTHER, EVENT_OTHER_ROOM_END, [](CInstance*, VXObjectBase*) {
+             g_TestEvents.log.push_back("room-end:" + std::to_string(g_PendingRoom));
+             g_PendingRoom = 0;
+         })});
+    Start({a, ObjectNamed("b")}, {room, RoomWith({})});
+    EXPECT_EQ(g_TestEvents.log, (std::vector<std::string>{"room-start", "effect-room_start:2"}))
+        << "the destroyed instance leaves the lists after the broadcast";
+    EXPECT_EQ(Instance_FindById(100002), nullptr);
+    g_TestEvents.log.clear();
+    g_PendingRoom = 1;
+    EXPECT_FALSE(Run_ProcessPendingRoom());
+    EXPECT_EQ(g_TestEvents.log, (std::vector<std::string>{"effect-room_end:-1", "room-end:-1"}));
+    EXPECT_EQ(Run_GetCurrentRoomIndex(), 1) << "a change asked for while the room ends is ignored";
+}
+
 TEST_F(StepStageTest, AlarmsCountDownOnlyWhereTheObjectHasThatAlarm)
 {
     ObjectDesc a = ObjectNamed("a", {Log(EVENT_ALARM, 1, "alarm1")});
@@ -185,14 +242,21 @@ TEST_F(StepStageTest, InstancesMoveByTheirSpeedAndKeepTheirPreviousPosition)
     EXPECT_EQ(instance->yprevious, 19.0f);
 }
 
-TEST_F(StepStageTest, WithoutASpriteTheImageAdvancesButNeverWraps)
+TEST_F(StepStageTest, WithoutASpriteTheImageAdvancesAndAnimationEndRunsEveryStep)
 {
-    Start({ObjectNamed("a", {Log(EVENT_OTHER, kAnimationEnd, "animation-end")})}, {RoomWith({Placed(0, 100001)})});
+    Start({ObjectNamed("a", {Log(EVENT_OTHER, kAnimationEnd, "animation-end")})},
+          {RoomWith({Placed(0, 100001), Placed(0, 100002)})});
     CInstance* instance = Instance_FindById(100001);
     instance->imageSpeed = 0.5f;
+    CInstance* backwards = Instance_FindById(100002);
+    backwards->imageSpeed = -1.0f;
     Steps(3);
-    EXPECT_EQ(instance->imageIndex, 1.5f);
-    EXPECT_EQ(g_TestEvents.log, (std::vector<std::string>{"--", "--", "--"}));
+    EXPECT_EQ(instance->imageIndex, 1.5f) << "a frame count of 0 wraps in place";
+    EXPECT_EQ(backwards->imageIndex, -3.0f);
+    EXPECT_EQ(
+        g_TestEvents.log,
+        (std::vector<std::string>{"--", "animation-end:100001", "animation-end:100002", "--", "animation-end:100001",
+                                  "animation-end:100002", "--", "animation-end:100001", "animation-end:100002"}));
 }
 
 TEST_F(StepStageTest, LeavingTheRoomFiresOutsideRoomOnceUntilTheInstanceComesBack)
@@ -359,6 +423,21 @@ TEST_F(StepStageTest, ARequestInProgressReportsItsSizesAndStaysQueued)
     EXPECT_EQ(g_pHttpRequests, record);
     Async_Unlink(&g_pHttpRequests);
     delete record;
+}
+
+TEST_F(StepStageTest, ARestartShowsTheDefaultCursorAgain)
+{
+    const int32_t savedCode = Window_GetCursor();
+    const host::SystemCursor savedCursor = g_Window.cursor;
+    Start({ObjectNamed("a")}, {RoomWith({Placed(0, 100001)})});
+    Window_SetCursor(-1);
+    ASSERT_EQ(g_Window.cursor, host::SystemCursor::None);
+    g_PendingRoom = PENDING_ROOM_RESTART;
+    EXPECT_FALSE(Run_ProcessPendingRoom());
+    EXPECT_EQ(Window_GetCursor(), 0);
+    EXPECT_EQ(g_Window.cursor, host::SystemCursor::Arrow);
+    Window_SetCursor(savedCode);
+    g_Window.cursor = savedCursor;
 }
 
 TEST_F(StepStageTest, PendingCodesEndRestartOrSwitchRooms)

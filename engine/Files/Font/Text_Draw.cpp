@@ -153,7 +153,6 @@ void GR_Text_Draw(float x, float y, const char* text, int32_t separation, int32_
 void GR_Text_DrawColour(float x, float y, const char* text, int32_t separation, int32_t width, uint32_t c1, uint32_t c2,
                         uint32_t c3, uint32_t c4, float alpha)
 {
-    OverlayMarker bar(BAR_TEXT, "Text");
     TStringList lines;
     CFontLX* font = SplitForDrawing(text, width, &lines);
     if (!font)
@@ -180,7 +179,6 @@ template <typename DrawLine>
 void DrawTransformed(float x, float y, const char* text, int32_t separation, int32_t width, float xscale, float yscale,
                      float angle, DrawLine drawLine)
 {
-    OverlayMarker bar(BAR_TEXT, "Text");
     TStringList lines;
     CFontLX* font = SplitForDrawing(text, width, &lines);
     if (!font)
@@ -212,6 +210,7 @@ void DrawTransformed(float x, float y, const char* text, int32_t separation, int
 void GR_Text_DrawTransformed(float x, float y, const char* text, int32_t separation, int32_t width, float xscale,
                              float yscale, float angle)
 {
+    OverlayMarker bar(BAR_TEXT, "Text");
     DrawTransformed(x, y, text, separation, width, xscale, yscale, angle,
                     [&](CFontLX* font, float lx, float ly, const uint32_t* line, float sx, float sy) {
                         font->DrawTextTransformed(lx, ly, line, sx, sy, angle, DrawColour(), DrawAlpha());

@@ -148,6 +148,7 @@ void Option_SetDefaults()
     o.flags = (o.flags & kNotReset) | kOnByDefault;
     o.firstValue = 100;
     o.windowColour = 0xFFFFFF;
+    o.resetDrawColour = 0xFFFFFF;
     o.secondValue = 0;
     o.thirdValue = 0;
     o.fourthValue = true;

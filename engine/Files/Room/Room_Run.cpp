@@ -327,8 +327,8 @@ void Run_StartRoom(int32_t roomIndex, bool gameStart)
     if (firstVisit)
         RunRoomCreationCode(room);
     PerformEventForAll(EVENT_OTHER, EVENT_OTHER_ROOM_START);
-    UpdateAndPurge(room, false);
     FilterHost_BroadcastEvent(room, "room_start", false);
+    UpdateAndPurge(room, false);
 }
 
 void Run_EndRoom(bool gameEnd)
@@ -337,8 +337,10 @@ void Run_EndRoom(bool gameEnd)
     if (!room)
         return;
     UpdateAndPurge(room, true);
+    // Room changes asked for while the room ends are ignored.
     const int32_t pending = g_PendingRoom;
     g_PendingRoom = PENDING_ROOM_NONE;
+    FilterHost_BroadcastEvent(room, "room_end", false);
     PerformEventForAll(EVENT_OTHER, EVENT_OTHER_ROOM_END);
     UpdateAndPurge(room, true);
     if (gameEnd) {
@@ -347,7 +349,6 @@ void Run_EndRoom(bool gameEnd)
         UpdateAndPurge(room, true);
     }
     g_PendingRoom = pending;
-    FilterHost_BroadcastEvent(room, "room_end", false);
     ParticleSystem_RoomEnd();
     IO_VirtualKeyClearAll();
     Run_ClearPendingLists();

@@ -25,6 +25,13 @@
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
 #include "Window/MessagePump.h"
+#include "Window/WindowRequests.h"
+
+namespace {
+
+constexpr int32_t kDefaultCursor = 0;
+
+}  // namespace
 
 void Run_StartGame()
 {
@@ -56,6 +63,7 @@ void Run_EndGame()
         Run_FreeRoomCopies();
         if (!Extension_CallFinalFunctions())
             return;
+        Window_SetCursor(kDefaultCursor);
         Audio_StopAll(true);
         Graphics_ResetRenderState();
         VertexFormat_FreeAll();

@@ -1,5 +1,6 @@
 // Acting on the pending-room code after the frame body: switching rooms,
 // restarting or ending the game.
+#include "Files/Code/VM/VM_Breakpoint.h"
 #include "Files/Debug/Debug_Capture.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Input/GamepadDevice.h"
@@ -43,6 +44,8 @@ bool Run_ProcessPendingRoom()
         Run_EndGame();
         // The restarted game learns the pads again.
         Gamepad_RepostDiscovered();
+        if (Debug_IsConnected())
+            VMBreakpoint_ApplyAll();
         Run_StartGame();
         Debug_OnGameRestart();
         return false;

@@ -110,10 +110,8 @@ void CInstance_AnimateImage(CInstance* instance)
     if (g_GameVersion2 && CInstance_AnimateBySequence(instance))
         return;
     instance->imageIndex += ImageStep(instance);
-    // Without a sprite there are no frames to wrap through.
+    // Without a sprite the frame count is 0, so the image wraps, in place, every step.
     const float frames = instance->GetImageNumber();
-    if (frames < 1.0f)
-        return;
     if (instance->imageIndex >= frames)
         instance->imageIndex -= frames;
     else if (instance->imageIndex < 0.0f)
@@ -135,6 +133,8 @@ void Run_Step()
     if (UpdateAndStop())
         return;
     Network_Update();
+    if (UpdateAndStop())
+        return;
     if (noted.timelineRunning) {
         HandleTimelines();
         if (UpdateAndStop())

@@ -11,6 +11,7 @@
 #include "host/input/Input.h"
 #include "host/input/sdl/SdlDevices.h"
 #include "host/window/KeyState.h"
+#include "host/window/sdl/SdlDirectKeys.h"
 #include "host/window/sdl/SdlKeys.h"
 #include "host/window/sdl/SdlVideo.h"
 
@@ -116,10 +117,14 @@ Window* SdlWindow::Create(const WindowCreateInfo& info)
     return created;
 }
 
-SdlWindow::SdlWindow(WindowProc procedure, SDL_Window* window) : Window(procedure), m_window(window) { }
+SdlWindow::SdlWindow(WindowProc procedure, SDL_Window* window) : Window(procedure), m_window(window)
+{
+    SdlDirectKeys_Attach(window);
+}
 
 SdlWindow::~SdlWindow()
 {
+    SdlDirectKeys_Detach(m_window);
     if (m_capture)
         SDL_CaptureMouse(SDL_FALSE);
     SDL_DestroyWindow(m_window);

@@ -63,11 +63,16 @@ bool CheckButton(int32_t button, uint8_t (*query)(int32_t, int32_t))
 }
 
 // keybd_event: the key goes to the game window as if typed.
-void InjectKey(int32_t key, bool down)
+void InjectKey(uint8_t key, bool down)
 {
-    host::Window* window = Window_Handle();
-    if (window && key >= 0 && key < IO_KEY_COUNT)
-        window->InputKey(uint8_t(key), down);
+    if (host::Window* window = Window_Handle())
+        window->InputKey(key, down);
+}
+
+// A virtual-key code is one byte: a larger number presses the key of its low byte.
+uint8_t KeyCode(RValue* args)
+{
+    return uint8_t(Arg_GetInt32(args, 0) & 0xFF);
 }
 
 bool NumLockOn()
@@ -90,12 +95,12 @@ void F_KeyboardSetNumlock(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* ar
 
 void F_KeyboardKeyPress(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    InjectKey(Arg_GetInt32(args, 0), true);
+    InjectKey(KeyCode(args), true);
 }
 
 void F_KeyboardKeyRelease(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    InjectKey(Arg_GetInt32(args, 0), false);
+    InjectKey(KeyCode(args), false);
 }
 
 void F_KeyboardSetMap(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -128,16 +133,19 @@ void F_KeyboardCheckReleased(RValue& result, VXObjectBase*, VXObjectBase*, int, 
     Result_SetReal(result, CheckKey(Arg_GetInt32(args, 0), g_IOFrame.keyReleased, IO_KeyReleased) ? 1.0 : 0.0);
 }
 
+// The keyboard as it is now, not as the frame saw it.
 void F_KeyboardCheckDirect(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     const int32_t key = Arg_GetInt32(args, 0);
-    if (key != kInputAnyKey) {
-        Result_SetReal(result, host::KeyState_IsDown(key) ? 1.0 : 0.0);
-        return;
-    }
+    bool now[256];
+    host::KeyState_ReadNow(now, key > kInputAnyKey && key < kInputDirectFirst);
     bool down = false;
-    for (int32_t k = kInputDirectFirst; k <= kInputDirectLast && !down; ++k)
-        down = host::KeyState_IsDown(k);
+    if (key == kInputAnyKey) {
+        for (int32_t k = kInputDirectFirst; k <= kInputDirectLast && !down; ++k)
+            down = now[k];
+    } else if (key >= 0 && key < 256) {
+        down = now[key];
+    }
     Result_SetReal(result, down ? 1.0 : 0.0);
 }
 

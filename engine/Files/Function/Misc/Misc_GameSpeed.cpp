@@ -26,6 +26,8 @@ void F_GameSetSpeed(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
         GameSpeed_SetFPS(value);
     else if (type == kSpeedMicroseconds)
         GameSpeed_SetFPS(1000000.0 / value);
+    else
+        GameSpeed_SetFPS(g_GameSpeed.fps.load(std::memory_order_relaxed));  // the speed stays, its timer restarts
 }
 
 void F_GameGetSpeed(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)

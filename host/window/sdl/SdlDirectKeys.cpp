@@ -1,0 +1,213 @@
+#include "host/window/sdl/SdlDirectKeys.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#include "host/window/Messages.h"
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#endif
+
+namespace host {
+
+namespace {
+
+SDL_Window* g_DirectWindow = nullptr;
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+
+struct KeysymKey {
+    KeySym keysym;
+    uint8_t vk;
+};
+
+// Keys by their unshifted symbol; letters, digits, function and number-pad
+// digit keys are ranges and handled apart.
+constexpr KeysymKey kKeys[] = {
+    {XK_BackSpace, VK_BACK},
+    {XK_Tab, VK_TAB},
+    {XK_ISO_Left_Tab, VK_TAB},
+    {XK_Return, VK_RETURN},
+    {XK_KP_Enter, VK_RETURN},
+    {XK_Pause, VK_PAUSE},
+    {XK_Caps_Lock, VK_CAPITAL},
+    {XK_Escape, VK_ESCAPE},
+    {XK_space, VK_SPACE},
+    {XK_Prior, VK_PRIOR},
+    {XK_Next, VK_NEXT},
+    {XK_End, VK_END},
+    {XK_Home, VK_HOME},
+    {XK_Left, VK_LEFT},
+    {XK_Up, VK_UP},
+    {XK_Right, VK_RIGHT},
+    {XK_Down, VK_DOWN},
+    {XK_Select, VK_SELECT},
+    {XK_Execute, VK_EXECUTE},
+    {XK_Print, VK_SNAPSHOT},
+    {XK_Insert, VK_INSERT},
+    {XK_Delete, VK_DELETE},
+    {XK_Help, VK_HELP},
+    {XK_Super_L, VK_LWIN},
+    {XK_Super_R, VK_RWIN},
+    {XK_Menu, VK_APPS},
+    {XK_KP_Home, VK_HOME},
+    {XK_KP_Up, VK_UP},
+    {XK_KP_Prior, VK_PRIOR},
+    {XK_KP_Left, VK_LEFT},
+    {XK_KP_Begin, VK_CLEAR},
+    {XK_KP_Right, VK_RIGHT},
+    {XK_KP_End, VK_END},
+    {XK_KP_Down, VK_DOWN},
+    {XK_KP_Next, VK_NEXT},
+    {XK_KP_Insert, VK_INSERT},
+    {XK_KP_Delete, VK_DELETE},
+    {XK_KP_Multiply, VK_MULTIPLY},
+    {XK_KP_Add, VK_ADD},
+    {XK_KP_Separator, VK_SEPARATOR},
+    {XK_KP_Subtract, VK_SUBTRACT},
+    {XK_KP_Decimal, VK_DECIMAL},
+    {XK_KP_Divide, VK_DIVIDE},
+    {XK_Num_Lock, VK_NUMLOCK},
+    {XK_Scroll_Lock, VK_SCROLL},
+    {XK_Shift_L, VK_LSHIFT},
+    {XK_Shift_R, VK_RSHIFT},
+    {XK_Control_L, VK_LCONTROL},
+    {XK_Control_R, VK_RCONTROL},
+    {XK_Alt_L, VK_LMENU},
+    {XK_Alt_R, VK_RMENU},
+    {XK_ISO_Level3_Shift, VK_RMENU},
+    {XK_semicolon, VK_OEM_1},
+    {XK_equal, VK_OEM_PLUS},
+    {XK_comma, VK_OEM_COMMA},
+    {XK_minus, VK_OEM_MINUS},
+    {XK_period, VK_OEM_PERIOD},
+    {XK_slash, VK_OEM_2},
+    {XK_grave, VK_OEM_3},
+    {XK_bracketleft, VK_OEM_4},
+    {XK_backslash, VK_OEM_5},
+    {XK_bracketright, VK_OEM_6},
+    {XK_apostrophe, VK_OEM_7},
+    {XK_less, VK_OEM_102},
+};
+
+// 0 for a symbol the engine has no code for.
+uint8_t VirtualKeyOf(KeySym keysym)
+{
+    if (keysym >= XK_a && keysym <= XK_z)
+        return uint8_t('A' + (keysym - XK_a));
+    if (keysym >= XK_0 && keysym <= XK_9)
+        return uint8_t('0' + (keysym - XK_0));
+    if (keysym >= XK_F1 && keysym <= XK_F24)
+        return uint8_t(VK_F1 + (keysym - XK_F1));
+    if (keysym >= XK_KP_0 && keysym <= XK_KP_9)
+        return uint8_t(VK_NUMPAD0 + (keysym - XK_KP_0));
+    for (const KeysymKey& key : kKeys) {
+        if (key.keysym == keysym)
+            return key.vk;
+    }
+    return 0;
+}
+
+bool NumLockOn(Display* display)
+{
+    XkbStateRec state;
+    if (XkbGetState(display, XkbUseCoreKbd, &state) != Success)
+        return false;
+    return (state.locked_mods & XkbKeysymToModifiers(display, XK_Num_Lock)) != 0;
+}
+
+// With Num Lock on, the number pad's keys give their digits, as the second
+// level of their symbols says; Num Lock is asked of the server only then.
+KeySym SymbolOf(Display* display, KeyCode code, int* numLock)
+{
+    const KeySym first = XkbKeycodeToKeysym(display, code, 0, 0);
+    if (!IsKeypadKey(first))
+        return first;
+    if (*numLock < 0)
+        *numLock = NumLockOn(display) ? 1 : 0;
+    const KeySym second = *numLock ? XkbKeycodeToKeysym(display, code, 0, 1) : NoSymbol;
+    return IsKeypadKey(second) ? second : first;
+}
+
+Display* X11Display()
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!g_DirectWindow || !SDL_GetWindowWMInfo(g_DirectWindow, &info) || info.subsystem != SDL_SYSWM_X11)
+        return nullptr;
+    return info.info.x11.display;
+}
+
+void ReadKeyboard(Display* display, bool down[256])
+{
+    char keys[32];
+    XQueryKeymap(display, keys);
+    int numLock = -1;
+    for (int code = 8; code < 256; ++code) {
+        if (!(uint8_t(keys[code / 8]) & (1u << (code % 8))))
+            continue;
+        const uint8_t vk = VirtualKeyOf(SymbolOf(display, KeyCode(code), &numLock));
+        if (vk)
+            down[vk] = true;
+    }
+    down[VK_SHIFT] = down[VK_SHIFT] || down[VK_LSHIFT] || down[VK_RSHIFT];
+    down[VK_CONTROL] = down[VK_CONTROL] || down[VK_LCONTROL] || down[VK_RCONTROL];
+    down[VK_MENU] = down[VK_MENU] || down[VK_LMENU] || down[VK_RMENU];
+}
+
+// The core pointer's mask has the three main buttons; the extra buttons are
+// known from the window's messages only. Asked directly: SDL2 answers its
+// global mouse state from events it has not pumped yet.
+void ReadMouse(Display* display, bool down[256])
+{
+    ::Window root = 0;
+    ::Window child = 0;
+    int rootX = 0;
+    int rootY = 0;
+    int x = 0;
+    int y = 0;
+    unsigned int mask = 0;
+    // The mask is good even when the pointer is on another screen.
+    XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &x, &y, &mask);
+    down[VK_LBUTTON] = down[VK_LBUTTON] || (mask & Button1Mask);
+    down[VK_MBUTTON] = down[VK_MBUTTON] || (mask & Button2Mask);
+    down[VK_RBUTTON] = down[VK_RBUTTON] || (mask & Button3Mask);
+}
+
+#endif
+
+}  // namespace
+
+void SdlDirectKeys_Attach(SDL_Window* window)
+{
+    g_DirectWindow = window;
+}
+
+void SdlDirectKeys_Detach(SDL_Window* window)
+{
+    if (g_DirectWindow == window)
+        g_DirectWindow = nullptr;
+}
+
+bool SdlDirectKeys_Read(bool down[256], bool buttons)
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    Display* display = X11Display();
+    if (!display)
+        return false;
+    ReadKeyboard(display, down);
+    if (buttons)
+        ReadMouse(display, down);
+    return true;
+#else
+    (void)down;
+    (void)buttons;
+    return false;
+#endif
+}
+
+}  // namespace host

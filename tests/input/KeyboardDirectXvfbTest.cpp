@@ -1,0 +1,74 @@
+// keyboard_check_direct on a real SDL2 window on a virtual X display: keys
+// that xdotool holds are seen without the window taking a single message.
+// Skipped where Xvfb or xdotool is missing.
+#include "host/window/KeyState.h"
+#include "host/window/Messages.h"
+#include "tests/support/InputTestSupport.h"
+#include "tests/support/InteractionTestSupport.h"
+#include "tests/support/XvfbTestSupport.h"
+
+namespace {
+
+class KeyboardDirectXvfbTest : public WindowFixture {
+protected:
+    static double Direct(int32_t code)
+    {
+        const Val argument = Real(code);
+        return Number(Call("keyboard_check_direct", {argument}));
+    }
+};
+
+TEST_F(KeyboardDirectXvfbTest, HeldKeysAreReadFromTheDisplayWhateverWindowHasTheFocus)
+{
+    if (!OnPath("Xvfb") || !OnPath("xdotool"))
+        GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/install-deps installs xvfb and xdotool)";
+    VirtualDisplay display;
+    ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
+    ScopedEnvironment environment;
+    environment.Set("DISPLAY", display.Name().c_str());
+    environment.Set("WAYLAND_DISPLAY", nullptr);
+    environment.Set("SDL_VIDEODRIVER", "x11");
+    RegisterInteractionFamily();
+    g_WindowSettings.offscreen = false;
+    Win32_CreateMainWindow(320, 240);
+    host::Window* window = Window_Handle();
+    ASSERT_NE(window, nullptr);
+    ASSERT_FALSE(window->IsOffscreen()) << "SDL2 could not open a window on " << display.Name();
+
+    EXPECT_EQ(Direct(1), 0);
+    ASSERT_TRUE(Xdotool({"keydown", "a"}));
+    ASSERT_TRUE(Xdotool({"keydown", "shift"}));
+    // No message is pumped: the game window has not been told of either key.
+    EXPECT_FALSE(host::KeyState_IsDown('A'));
+    EXPECT_EQ(Direct('A'), 1);
+    EXPECT_EQ(Direct(host::VK_SHIFT), 1);
+    EXPECT_EQ(Direct(host::VK_LSHIFT), 1);
+    EXPECT_EQ(Direct(host::VK_RSHIFT), 0);
+    EXPECT_EQ(Direct(1), 1);
+    EXPECT_EQ(Direct('B'), 0);
+    EXPECT_EQ(Direct(300), 0);
+    ASSERT_TRUE(Xdotool({"keyup", "a"}));
+    ASSERT_TRUE(Xdotool({"keyup", "shift"}));
+    EXPECT_EQ(Direct('A'), 0);
+    EXPECT_EQ(Direct(1), 0);
+    // The number pad gives the navigation keys, and its digits with Num Lock on.
+    ASSERT_TRUE(Xdotool({"keydown", "KP_Home"}));
+    EXPECT_EQ(Direct(host::VK_HOME), 1);
+    EXPECT_EQ(Direct(host::VK_NUMPAD0 + 7), 0);
+    ASSERT_TRUE(Xdotool({"keyup", "KP_Home"}));
+    ASSERT_TRUE(Xdotool({"key", "Num_Lock"}));
+    ASSERT_TRUE(Xdotool({"keydown", "KP_7"}));
+    EXPECT_EQ(Direct(host::VK_NUMPAD0 + 7), 1);
+    EXPECT_EQ(Direct(host::VK_HOME), 0);
+    ASSERT_TRUE(Xdotool({"keyup", "KP_7"}));
+    ASSERT_TRUE(Xdotool({"key", "Num_Lock"}));
+    EXPECT_EQ(Direct(1), 0);
+    ASSERT_TRUE(Xdotool({"mousedown", "3"}));
+    EXPECT_EQ(Direct(host::VK_RBUTTON), 1);
+    ASSERT_TRUE(Xdotool({"mouseup", "3"}));
+    EXPECT_EQ(Direct(host::VK_RBUTTON), 0);
+    // Before the display goes away with the test's end.
+    Win32_DestroyWindow(window);
+}
+
+}  // namespace

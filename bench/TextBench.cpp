@@ -45,7 +45,8 @@ int32_t AddCachedFont(const std::vector<std::string>& strings)
     GR_Text_SetFont(font);
     // Every glyph the strings use goes into the cache before the timing.
     for (const std::string& text : strings)
-        GR_Text_Width(text.c_str(), -1);
+        GR_Text_Draw(0, 0, text.c_str(), -1, -1);
+    VertexBuilder_Flush();
     return font;
 }
 

@@ -355,6 +355,7 @@ TEST_F(FontFiles, EachGlyphOfALargeTextIsRenderedOnceWhetherMeasuredOrDrawnAgain
     GR_Text_SetFont(index);
     const std::string text = TwoHundredCharacters();
     EXPECT_GT(GR_Text_Width(text.c_str(), -1), 0);
+    EXPECT_EQ(font->cache.renders, 0) << "a glyph's advance needs no image";
     for (int frame = 1; frame <= 3; ++frame) {
         g_Frame.roomFrameCounter = frame;
         GR_Text_Draw(0, 0, text.c_str(), -1, -1);
@@ -367,9 +368,12 @@ TEST_F(FontFiles, EachGlyphOfALargeTextIsRenderedOnceWhetherMeasuredOrDrawnAgain
     GR_Text_Shutdown();
 }
 
-TEST_F(FontFiles, AGlyphNoTextureCanHoldIsReportedOnceAndDrawsNothing)
+TEST_F(FontFiles, APageNoTextureCanHoldIsReportedOnceAndDrawsNothing)
 {
-    const int32_t largest = g_MaxTextureSize;
+    struct KeepLargest {
+        int32_t saved = g_MaxTextureSize;
+        ~KeepLargest() { g_MaxTextureSize = saved; }
+    } keep;
     g_MaxTextureSize = 512;
     const int32_t index = Font_Add("DejaVuSans", 600.0f, false, false, 32, 127);
     ASSERT_GE(index, 0);
@@ -393,7 +397,12 @@ TEST_F(FontFiles, AGlyphNoTextureCanHoldIsReportedOnceAndDrawsNothing)
     EXPECT_EQ(g_VertexBatch.count, 12) << "the W only advances";
     VertexBuilder_Flush();
     GR_Text_Shutdown();
-    g_MaxTextureSize = largest;
+
+    // A device that cannot make even the smallest page: font_add fails with the line.
+    g_MaxTextureSize = 16;
+    consoles.debug.Clear();
+    EXPECT_EQ(Font_Add("DejaVuSans", 12.0f, false, false, 32, 127), -1);
+    EXPECT_EQ(consoles.debug.Text(), "FreeType :: unable to make a glyph cache page of 32 x 32\n");
 }
 
 }  // namespace

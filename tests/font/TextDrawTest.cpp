@@ -289,7 +289,8 @@ TEST_F(TextOffscreen, MoreGlyphsThanAPageHoldsInOneFrameStillDrawEveryGlyph)
         EXPECT_TRUE(Surface_ResetTarget());
         if (pageSize == 32) {
             EXPECT_EQ(cache.textureWidth, 64);
-            EXPECT_GT(cache.renders, 26) << "the page was emptied within the frame";
+            EXPECT_EQ(cache.pages.size(), 1u);
+            EXPECT_GT(cache.fills, 1) << "the page was emptied within the frame";
         }
         return SurfacePixels(surface);
     };

@@ -60,11 +60,15 @@ FontGlyph* CFontLX::GetGlyph(uint32_t character)
     return GetGlyph(character, &texturePage);
 }
 
+int32_t CFontLX::FindDrawnGlyph(uint32_t character) const
+{
+    const int32_t index = FindGlyph(character);
+    return index >= 0 ? index : FindGlyph(FONT_MISSING_GLYPH);
+}
+
 FontGlyph* CFontLX::GetGlyph(uint32_t character, int32_t* texturePage)
 {
-    int32_t index = FindGlyph(character);
-    if (index < 0)
-        index = FindGlyph(FONT_MISSING_GLYPH);
+    const int32_t index = FindDrawnGlyph(character);
     if (index < 0)
         return nullptr;
     FontGlyph* glyph = glyphs[index];
@@ -104,10 +108,12 @@ const FontKerningPair* CFontLX::GetKerning(FontGlyph* glyph, uint32_t preceding)
     return nullptr;
 }
 
+// The record's advance is the face's own, the same before and after the
+// glyph is rendered: measuring puts nothing in the glyph cache.
 int32_t CFontLX::GetAdvance(uint32_t character)
 {
-    const FontGlyph* glyph = GetGlyph(character);
-    return glyph ? glyph->advance : 0;
+    const int32_t index = FindDrawnGlyph(character);
+    return index >= 0 ? glyphs[index]->advance : 0;
 }
 
 int32_t CFontLX::GetLineHeight() const

@@ -168,6 +168,8 @@ public:
 
 private:
     int32_t FindGlyph(uint32_t character) const;
+    // The glyph drawn for a character: its own, else the missing-glyph one; -1 when neither.
+    int32_t FindDrawnGlyph(uint32_t character) const;
     bool LoadFreeTypeFace();
 };
 

@@ -171,10 +171,8 @@ void DrawPlain(CFontLX* font, float x, float y, const uint32_t* text, uint32_t c
 float Font_BlendWidth(CFontLX* font, const uint32_t* text, float xscale)
 {
     float width = 0.0f;
-    for (const uint32_t* c = text; *c; ++c) {
-        const FontGlyph* glyph = font->GetGlyph(*c);
-        width = std::trunc(width + (glyph ? float(glyph->advance) * xscale : 0.0f));
-    }
+    for (const uint32_t* c = text; *c; ++c)
+        width = std::trunc(width + float(font->GetAdvance(*c)) * xscale);
     return width;
 }
 

@@ -113,10 +113,11 @@ FontGlyph* FontFreeType_NewGlyph(int32_t pairCount)
 
 constexpr int64_t kFontCellsPerPage = 4;
 
-// Pages past a quarter of the cache's budget would leave it no room to turn over.
+// Pages past a quarter of the cache's budget would leave it no room to turn
+// over; a device whose textures are smaller than the smallest page makes none.
 int64_t FontFreeType_LargestPageSide()
 {
-    int64_t side = g_MaxTextureSize;
+    int64_t side = std::max(g_MaxTextureSize, FONT_PAGE_MIN_SIDE);
     while (side > FONT_PAGE_MIN_SIDE && side * side * 4 > g_FontCacheBudget / 4)
         side /= 2;
     return side;

@@ -124,8 +124,9 @@ std::string SizeText(int64_t count)
     return text;
 }
 
-// draw_text of one text at a size (first argument, points) with the cache
-// already holding its glyphs; renders: glyphs rendered after the first call.
+// draw_text of one text at a size (first argument, points) after a first
+// call that filled the cache; renders: glyphs rendered again per call, none
+// while the font's cache budget holds them all.
 void BM_TextSize(benchmark::State& state)
 {
     Font_Init();
@@ -144,7 +145,7 @@ void BM_TextSize(benchmark::State& state)
         VertexBuilder_Flush();
     }
     const CFontGlyphCache& cache = Font_Get(font)->cache;
-    state.counters["renders"] = double(cache.renders - first);
+    state.counters["renders"] = benchmark::Counter(double(cache.renders - first), benchmark::Counter::kAvgIterations);
     state.counters["cacheMB"] = double(cache.bytes) / double(1 << 20);
     GR_Text_Shutdown();
     Font_FreeAll();

@@ -378,7 +378,7 @@ TEST_F(FontFiles, APageNoTextureCanHoldIsReportedOnceAndDrawsNothing)
     const int32_t index = Font_Add("DejaVuSans", 600.0f, false, false, 32, 127);
     ASSERT_GE(index, 0);
     CFontLX* font = Font_Get(index);
-    EXPECT_EQ(font->cache.textureWidth, 512);
+    EXPECT_EQ(font->cache.textureWidth, 32) << "a line is taller than any page: glyphs get textures of their own";
     consoles.debug.Clear();
     int32_t page = 0;
     const FontGlyph* w = font->GetGlyph('W', &page);
@@ -390,7 +390,8 @@ TEST_F(FontFiles, APageNoTextureCanHoldIsReportedOnceAndDrawsNothing)
     EXPECT_EQ(font->cache.renders, 1) << "not tried again";
     EXPECT_EQ(w->x, -1);
     font->GetGlyph('\'', &page);
-    EXPECT_EQ(page, font->page) << "a glyph that ends high above the baseline still fits the page";
+    EXPECT_GE(page, 0) << "a glyph that ends high above the baseline fits a texture";
+    EXPECT_NE(page, font->page);
 
     GR_Text_SetFont(index);
     GR_Text_Draw(0, 0, "'W'", -1, -1);

@@ -125,10 +125,13 @@ int64_t FontFreeType_LargestPageSide()
 
 // font_texture_page_size, halved while the page would hold more than four
 // cells per character of the face, then doubled while it holds fewer than
-// a few cells of the face's largest glyph.
+// a few cells of the face's largest glyph. Where even a line is taller than
+// the largest page, glyphs get textures of their own and the page stays small.
 int32_t FontFreeType_PageSide(const FT_Size_Metrics& metrics, int32_t allCharacters)
 {
     const int64_t largest = FontFreeType_LargestPageSide();
+    if (Round26(metrics.height) + 4 > largest)
+        return FONT_PAGE_MIN_SIDE;
     int64_t side = std::clamp<int64_t>(g_GameState.fontTexturePageSize, FONT_PAGE_MIN_SIDE, largest);
     const int64_t cellArea = int64_t(Round26(metrics.max_advance) + 4) * int64_t(Round26(metrics.height) + 4);
     while (cellArea > 0 && side > 1 && side * side / cellArea > 4 * int64_t(allCharacters))

@@ -300,9 +300,9 @@ TEST_F(TextOffscreen, MoreGlyphsThanAPageHoldsInOneFrameStillDrawEveryGlyph)
     EXPECT_EQ(cramped, roomy) << "each page emptied within the frame flushed the glyphs drawn from it first";
 }
 
-// A large glyph on a page that grows to hold it, and, with a budget too
-// small for such a page, on a texture of its own: either way the surface
-// shows FreeType's bitmap of it and nothing else.
+// A glyph wider than the starting page, on a page that grows to hold it,
+// and, with a budget too small for such a page, on a texture of its own:
+// either way the surface shows FreeType's bitmap of it and nothing else.
 TEST_F(TextOffscreen, AGlyphLargerThanTheStartingPageDrawsItsOwnBitmap)
 {
     Font_SetAddAntialias(false);
@@ -333,11 +333,13 @@ TEST_F(TextOffscreen, AGlyphLargerThanTheStartingPageDrawsItsOwnBitmap)
     };
     for (const Case& c : {Case{FONT_CACHE_BUDGET, false}, Case{int64_t(8) << 20, true}}) {
         g_FontCacheBudget = c.budget;
+        g_GameState.fontTexturePageSize = 512;
         const int32_t index = Font_Add("DejaVuSans", 600.0f, false, false, 32, 127);
+        g_GameState.fontTexturePageSize = 1024;
         g_FontCacheBudget = FONT_CACHE_BUDGET;
         ASSERT_GE(index, 0);
         CFontLX* font = Font_Get(index);
-        EXPECT_GT(font->cache.cellWidth, 1024) << "a cell of the face is wider than the starting page";
+        EXPECT_GT(font->cache.cellWidth, 512) << "a cell of the face is wider than the starting page";
         GR_Text_SetFont(index);
         const int32_t surface = Surface_Create(kSide, kSide, -1);
         ASSERT_TRUE(Surface_SetTarget(0, surface));

@@ -75,7 +75,7 @@ struct CFontGlyphCache {
     int64_t budget = FONT_CACHE_BUDGET;
     int64_t bytes = 0;  // of every page held
     int64_t renders = 0;  // glyphs rendered since the font was made
-    int64_t fills = 0;
+    int64_t fills = 0;  // pages made or emptied so far: the source of `filled`
     int32_t page = -1;  // slot 0's
     int32_t current = 0;  // the slot being packed
     int32_t cellCount = 0;  // cells of the largest glyph a page holds

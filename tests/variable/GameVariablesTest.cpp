@@ -414,13 +414,18 @@ TEST_F(GameVariables, TheFontPageSizeKeepsASmallPageUpToTheLargestTexture)
                           {-5, 32},
                           {31, 32},
                           {double(g_MaxTextureSize), double(g_MaxTextureSize)},
-                          {double(g_MaxTextureSize) + 1, double(g_MaxTextureSize)}};
+                          {double(g_MaxTextureSize) + 1, double(g_MaxTextureSize)},
+                          {4294967296.0 + 1024, double(g_MaxTextureSize)}};
     for (const Case& c : cases) {
         consoles.debug.Clear();
         WriteReal(nullptr, "font_texture_page_size", c.value);
         EXPECT_EQ(Real(nullptr, "font_texture_page_size"), c.kept) << c.value;
         EXPECT_EQ(consoles.debug.Text(), c.value == c.kept ? "" : refused) << c.value;
     }
+    consoles.debug.Clear();
+    WriteText(nullptr, "font_texture_page_size", "");
+    EXPECT_EQ(Real(nullptr, "font_texture_page_size"), double(g_MaxTextureSize));
+    EXPECT_TRUE(consoles.debug.Has(refused)) << "a text is no size";
     WriteReal(nullptr, "font_texture_page_size", 1024);
 }
 

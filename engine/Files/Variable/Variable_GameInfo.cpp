@@ -158,13 +158,13 @@ bool Variable_Get_font_texture_page_size(VXObjectBase*, int32_t, RValue* out)
 // From a small page up to the largest texture the device makes; others are refused.
 bool Variable_Set_font_texture_page_size(VXObjectBase*, int32_t, const RValue* value)
 {
-    const int32_t size = Arg_GetInt32(value, 0);
+    const int64_t size = Arg_GetInt64(value, 0);
     if (size < FONT_PAGE_MIN_SIDE || size > g_MaxTextureSize) {
         g_pDebugConsole->Output("font_texture_page_size - value must be between %d and %d\n", FONT_PAGE_MIN_SIDE,
                                 g_MaxTextureSize);
         return true;
     }
-    g_GameState.fontTexturePageSize = size;
+    g_GameState.fontTexturePageSize = int32_t(size);
     return true;
 }
 

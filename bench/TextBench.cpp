@@ -2,7 +2,10 @@
 // already in its cache, into a 1280 x 720 target offscreen: the frame time
 // of laying the strings out and drawing them through the vertex batch. A
 // second benchmark times the layout and batch writing alone, without a
-// device, to tell the text code's share from the renderer's.
+// device, to tell the text code's share from the renderer's. A third draws
+// one text of 26 letters or of 200 distinct characters at sizes from 12 to
+// 1,000 points, without a device, and counts the glyphs rendered after the
+// first call: none while the cache holds them.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -42,7 +45,8 @@ int32_t AddCachedFont(const std::vector<std::string>& strings)
     GR_Text_SetFont(font);
     // Every glyph the strings use goes into the cache before the timing.
     for (const std::string& text : strings)
-        GR_Text_Width(text.c_str(), -1);
+        GR_Text_Draw(0, 0, text.c_str(), -1, -1);
+    VertexBuilder_Flush();
     return font;
 }
 
@@ -98,9 +102,59 @@ void BM_TextLayoutOnly(benchmark::State& state)
     Font_FreeAll();
 }
 
+// 26 letters, or 200 characters DejaVu Sans has (0x21..0x7E, 0xA1..0x10A), as UTF-8.
+std::string SizeText(int64_t count)
+{
+    std::string text;
+    if (count == 26) {
+        for (char c = 'a'; c <= 'z'; ++c)
+            text += c;
+        return text;
+    }
+    for (uint32_t c = 0x21; c <= 0x10A; ++c) {
+        if (c > 0x7E && c < 0xA1)
+            continue;
+        if (c < 0x80) {
+            text += char(c);
+            continue;
+        }
+        text += char(0xC0 | (c >> 6));
+        text += char(0x80 | (c & 0x3F));
+    }
+    return text;
+}
+
+// draw_text of one text at a size (first argument, points) after a first
+// call that filled the cache; renders: glyphs rendered again per call, none
+// while the font's cache budget holds them all.
+void BM_TextSize(benchmark::State& state)
+{
+    Font_Init();
+    const int32_t font = Font_Add("DejaVuSans", float(state.range(0)), false, false, 32, 127);
+    if (font < 0) {
+        state.SkipWithError("DejaVuSans is not installed");
+        return;
+    }
+    GR_Text_SetFont(font);
+    const std::string text = SizeText(state.range(1));
+    GR_Text_Draw(0, 0, text.c_str(), -1, -1);
+    VertexBuilder_Flush();
+    const int64_t first = Font_Get(font)->cache.renders;
+    for (auto _ : state) {
+        GR_Text_Draw(0, 0, text.c_str(), -1, -1);
+        VertexBuilder_Flush();
+    }
+    const CFontGlyphCache& cache = Font_Get(font)->cache;
+    state.counters["renders"] = benchmark::Counter(double(cache.renders - first), benchmark::Counter::kAvgIterations);
+    state.counters["cacheMB"] = double(cache.bytes) / double(1 << 20);
+    GR_Text_Shutdown();
+    Font_FreeAll();
+}
+
 }  // namespace
 
 BENCHMARK(BM_TextFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TextLayoutOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextSize)->ArgsProduct({{12, 72, 300, 1000}, {26, 200}})->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

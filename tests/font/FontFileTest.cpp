@@ -1,5 +1,5 @@
 // Fonts from font files: where font_add finds the file, the glyph records
-// and kerning made from the face, and the glyph cache's cells.
+// and kerning made from the face, and the glyph cache's pages.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 
+#include "Files/Font/Text.h"
 #include "Files/Graphics_API/WinMetro/TexturesM.h"
 #include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
 #include "Files/Variable/Variable_GameState.h"
@@ -279,40 +280,130 @@ TEST_F(FontFiles, AMonochromeFontHasOnlyClearAndSolidTexels)
     EXPECT_EQ(font->GetGlyph('@')->width, expected.width);
 }
 
-TEST_F(FontFiles, CellsAreReusedOldestFirstAndAGlyphDrawnThisFrameFlushesTheBatch)
+TEST_F(FontFiles, PagesAreReusedOldestFirstAndAPageDrawnThisFrameFlushesTheBatch)
 {
     g_GameState.fontTexturePageSize = 32;
     const int32_t index = Font_Add("DejaVuSansMono", 10.0f, false, false, 32, 127);
     ASSERT_GE(index, 0);
     CFontLX* font = Font_Get(index);
-    ASSERT_EQ(font->cache.textureWidth, 32);
-    ASSERT_EQ(font->cache.cellCount, 2) << "two cells of a 10-point face fit a 32 x 32 page";
+    ASSERT_EQ(font->cache.textureWidth, 64) << "a 32 x 32 page holds two cells of a 10-point face: it grows";
+    ASSERT_GE(font->cache.cellCount, 4);
+    font->cache.budget = font->cache.bytes;  // one page
     g_Frame.roomFrameCounter = 7;
     FontGlyph* a = font->GetGlyph('a');
-    FontGlyph* b = font->GetGlyph('b');
     const int16_t ax = a->x;
     const int16_t ay = a->y;
-    EXPECT_NE(ax, b->x);
 
-    // Vertices of this frame that sample the page: evicting a's cell sends them first.
+    // Vertices of this frame that sample the page: emptying it sends them first.
     VertexBuilder_Allocate(PRIM_TRIANGLELIST, font->cache.texture, VFORMAT_TEXTURED, 6);
     EXPECT_EQ(g_VertexBatch.count, 6);
-    FontGlyph* c = font->GetGlyph('c');
-    EXPECT_EQ(g_VertexBatch.count, 0) << "flushed before a's cell was redrawn";
-    EXPECT_EQ(a->x, -1);
+    uint32_t next = 'b';
+    while (a->x != -1 && next <= 'z')
+        font->GetGlyph(next++);
+    ASSERT_EQ(a->x, -1) << "the page filled up and was emptied";
     EXPECT_EQ(a->y, -1);
-    EXPECT_EQ(c->x, ax);
-    EXPECT_EQ(c->y, ay);
+    EXPECT_EQ(g_VertexBatch.count, 0) << "flushed before the page was emptied";
+    EXPECT_EQ(font->GetGlyph(next - 1)->x, ax) << "the glyph that did not fit starts the emptied page";
+    EXPECT_EQ(font->GetGlyph(next - 1)->y, ay);
+    EXPECT_EQ(font->cache.bytes, font->cache.budget);
 
-    // In a later frame the glyph that goes was not drawn in it: no flush.
+    // With room for a second page, the one emptied in a later frame was last
+    // drawn from in the frame before: no flush.
+    VertexBuilder_Flush();
+    font->cache.budget = 2 * font->cache.bytes;
+    FontGlyph* first = font->GetGlyph(next - 1);
+    uint32_t other = '!';
+    while (font->cache.bytes < font->cache.budget && other < 'a')
+        font->GetGlyph(other++);
     g_Frame.roomFrameCounter = 8;
     VertexBuilder_Allocate(PRIM_TRIANGLELIST, font->cache.texture, VFORMAT_TEXTURED, 6);
-    font->GetGlyph('a');
+    while (first->x != -1 && other < 'a')
+        font->GetGlyph(other++);
+    ASSERT_EQ(first->x, -1);
     EXPECT_EQ(g_VertexBatch.count, 6);
-    EXPECT_EQ(b->x, -1) << "b's cell was the oldest";
-    EXPECT_GE(a->x, 0) << "an evicted glyph is rendered again on its next lookup";
+    const int64_t renders = font->cache.renders;
+    EXPECT_GE(font->GetGlyph('a')->x, 0) << "an evicted glyph is rendered again on its next lookup";
+    EXPECT_EQ(font->cache.renders, renders + 1);
     VertexBuilder_Flush();
     g_Frame.roomFrameCounter = 0;
+}
+
+// 0x21..0x7E and 0xA1..0x10A: 200 characters DejaVu Sans has, as UTF-8.
+std::string TwoHundredCharacters()
+{
+    std::string text;
+    auto append = [&](uint32_t c) {
+        if (c < 0x80) {
+            text += char(c);
+            return;
+        }
+        text += char(0xC0 | (c >> 6));
+        text += char(0x80 | (c & 0x3F));
+    };
+    for (uint32_t c = 0x21; c <= 0x7E; ++c)
+        append(c);
+    for (uint32_t c = 0xA1; c <= 0x10A; ++c)
+        append(c);
+    return text;
+}
+
+TEST_F(FontFiles, EachGlyphOfALargeTextIsRenderedOnceWhetherMeasuredOrDrawnAgain)
+{
+    const int32_t index = Font_Add("DejaVuSans", 300.0f, false, false, 32, 127);
+    ASSERT_GE(index, 0);
+    CFontLX* font = Font_Get(index);
+    GR_Text_SetFont(index);
+    const std::string text = TwoHundredCharacters();
+    EXPECT_GT(GR_Text_Width(text.c_str(), -1), 0);
+    EXPECT_EQ(font->cache.renders, 0) << "a glyph's advance needs no image";
+    for (int frame = 1; frame <= 3; ++frame) {
+        g_Frame.roomFrameCounter = frame;
+        GR_Text_Draw(0, 0, text.c_str(), -1, -1);
+        VertexBuilder_Flush();
+    }
+    g_Frame.roomFrameCounter = 0;
+    EXPECT_EQ(font->cache.renders, 200);
+    EXPECT_LE(font->cache.bytes, font->cache.budget);
+    EXPECT_GT(font->cache.pages.size(), 1u) << "the glyphs took more than one page";
+    GR_Text_Shutdown();
+}
+
+TEST_F(FontFiles, APageNoTextureCanHoldIsReportedOnceAndDrawsNothing)
+{
+    struct KeepLargest {
+        int32_t saved = g_MaxTextureSize;
+        ~KeepLargest() { g_MaxTextureSize = saved; }
+    } keep;
+    g_MaxTextureSize = 512;
+    const int32_t index = Font_Add("DejaVuSans", 600.0f, false, false, 32, 127);
+    ASSERT_GE(index, 0);
+    CFontLX* font = Font_Get(index);
+    EXPECT_EQ(font->cache.textureWidth, 32) << "a line is taller than any page: glyphs get textures of their own";
+    consoles.debug.Clear();
+    int32_t page = 0;
+    const FontGlyph* w = font->GetGlyph('W', &page);
+    EXPECT_EQ(page, -1);
+    font->GetGlyph('W', &page);
+    const std::string line = "FreeType :: unable to make a glyph cache page of " + std::to_string(w->width + 4) +
+        " x " + std::to_string(w->height + 4) + "\n";
+    EXPECT_EQ(consoles.debug.Text(), line);
+    EXPECT_EQ(font->cache.renders, 1) << "not tried again";
+    EXPECT_EQ(w->x, -1);
+    font->GetGlyph('\'', &page);
+    EXPECT_GE(page, 0) << "a glyph that ends high above the baseline fits a texture";
+    EXPECT_NE(page, font->page);
+
+    GR_Text_SetFont(index);
+    GR_Text_Draw(0, 0, "'W'", -1, -1);
+    EXPECT_EQ(g_VertexBatch.count, 12) << "the W only advances";
+    VertexBuilder_Flush();
+    GR_Text_Shutdown();
+
+    // A device that cannot make even the smallest page: font_add fails with the line.
+    g_MaxTextureSize = 16;
+    consoles.debug.Clear();
+    EXPECT_EQ(Font_Add("DejaVuSans", 12.0f, false, false, 32, 127), -1);
+    EXPECT_EQ(consoles.debug.Text(), "FreeType :: unable to make a glyph cache page of 32 x 32\n");
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 // alignments, kerning, fallback, colours and texel pad; and a string drawn
 // offscreen and read back against the glyph cache's bitmaps.
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include <algorithm>
 #include <string>
 
@@ -297,30 +300,95 @@ TEST_F(TextOffscreen, AStringReadsBackAsItsGlyphBitmapsAtTheirPenPositions)
     EXPECT_GT(lit, 40);
 }
 
-TEST_F(TextOffscreen, MoreGlyphsThanCellsInOneFrameStillDrawEveryGlyph)
+TEST_F(TextOffscreen, MoreGlyphsThanAPageHoldsInOneFrameStillDrawEveryGlyph)
 {
     Font_SetAddAntialias(false);
-    const char* text = "abcdefgh";
+    const char* text = "abcdefghijklmnopqrstuvwxyz";
     auto drawn = [&](int32_t pageSize) {
         g_GameState.fontTexturePageSize = pageSize;
         const int32_t index = Font_Add("DejaVuSansMono", 12.0f, false, false, 32, 127);
         EXPECT_GE(index, 0);
+        CFontGlyphCache& cache = Font_Get(index)->cache;
+        if (pageSize == 32)
+            cache.budget = cache.bytes;  // one page, emptied as the text goes on
         GR_Text_SetFont(index);
-        const int32_t surface = Surface_Create(96, 24, -1);
+        const int32_t surface = Surface_Create(256, 24, -1);
         EXPECT_TRUE(Surface_SetTarget(0, surface));
         GR_Draw_ClearAlpha(0, 0.0f);
         GR_Draw_SetColour(0xFFFFFF);
         GR_Text_Draw(2, 2, text, -1, -1);
         EXPECT_TRUE(Surface_ResetTarget());
         if (pageSize == 32) {
-            EXPECT_EQ(Font_Get(index)->cache.cellCount, 2);
+            EXPECT_EQ(cache.textureWidth, 64);
+            EXPECT_EQ(cache.pages.size(), 1u);
+            EXPECT_GT(cache.fills, 1) << "the page was emptied within the frame";
         }
         return SurfacePixels(surface);
     };
     const std::vector<uint32_t> roomy = drawn(1024);
     const std::vector<uint32_t> cramped = drawn(32);
     g_GameState.fontTexturePageSize = 1024;
-    EXPECT_EQ(cramped, roomy) << "each cell reused within the frame flushed the glyphs drawn from it first";
+    EXPECT_EQ(cramped, roomy) << "each page emptied within the frame flushed the glyphs drawn from it first";
+}
+
+// A glyph wider than the starting page, on a page that grows to hold it,
+// and, with a budget too small for such a page, on a texture of its own:
+// either way the surface shows FreeType's bitmap of it and nothing else.
+TEST_F(TextOffscreen, AGlyphLargerThanTheStartingPageDrawsItsOwnBitmap)
+{
+    Font_SetAddAntialias(false);
+    FT_Library library;
+    FT_Init_FreeType(&library);
+    FT_Face face;
+    ASSERT_EQ(FT_New_Face(library, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0, &face), 0);
+    FT_Set_Char_Size(face, 0, 600 * 64, 96, 96);
+    FT_Load_Glyph(face, FT_Get_Char_Index(face, 'W'), FT_LOAD_DEFAULT);
+    FT_Render_Glyph(face->glyph, FT_RENDER_MODE_MONO);
+    const FT_Bitmap& bitmap = face->glyph->bitmap;
+    const int32_t top = int32_t((face->size->metrics.ascender - face->glyph->metrics.horiBearingY + 63) >> 6);
+    const int32_t offset = int32_t((face->glyph->metrics.horiBearingX + 63) >> 6);
+    constexpr int32_t kSide = 900;
+    std::vector<uint32_t> expected(size_t(kSide) * kSide, 0);
+    for (int32_t y = 0; y < int32_t(bitmap.rows); ++y)
+        for (int32_t x = 0; x < int32_t(bitmap.width); ++x)
+            if (bitmap.buffer[y * bitmap.pitch + (x >> 3)] & (0x80 >> (x & 7)))
+                expected[size_t(10 + top + y) * kSide + size_t(10 + offset + x)] = 0xFFFFFFFFu;
+    ASSERT_LT(int32_t(bitmap.width), kSide - 20);
+    ASSERT_LT(top + int32_t(bitmap.rows), kSide - 20);
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+
+    struct Case {
+        int64_t budget;
+        bool own;
+    };
+    for (const Case& c : {Case{FONT_CACHE_BUDGET, false}, Case{int64_t(8) << 20, true}}) {
+        g_FontCacheBudget = c.budget;
+        g_GameState.fontTexturePageSize = 512;
+        const int32_t index = Font_Add("DejaVuSans", 600.0f, false, false, 32, 127);
+        g_GameState.fontTexturePageSize = 1024;
+        g_FontCacheBudget = FONT_CACHE_BUDGET;
+        ASSERT_GE(index, 0);
+        CFontLX* font = Font_Get(index);
+        EXPECT_GT(font->cache.cellWidth, 512) << "a cell of the face is wider than the starting page";
+        GR_Text_SetFont(index);
+        const int32_t surface = Surface_Create(kSide, kSide, -1);
+        ASSERT_TRUE(Surface_SetTarget(0, surface));
+        GR_Draw_ClearAlpha(0, 0.0f);
+        GR_Draw_SetColour(0xFFFFFF);
+        GR_Text_Draw(10, 10, "W", -1, -1);
+        ASSERT_TRUE(Surface_ResetTarget());
+        int32_t page = -1;
+        font->GetGlyph('W', &page);
+        EXPECT_EQ(page != font->page, c.own) << "budget " << c.budget;
+        const std::vector<uint32_t> pixels = SurfacePixels(surface);
+        int64_t wrong = 0;
+        for (size_t i = 0; i < pixels.size(); ++i)
+            wrong += pixels[i] != expected[i] ? 1 : 0;
+        EXPECT_EQ(wrong, 0) << "budget " << c.budget;
+        Surface_Free(surface, true);
+        Font_Delete(index);
+    }
 }
 
 }  // namespace

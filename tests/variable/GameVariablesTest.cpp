@@ -10,6 +10,7 @@
 #include "Files/Code/Variable/Variable_Arguments.h"
 #include "Files/Graphics/Graphics_Display.h"
 #include "Files/Graphics/Graphics_Matrix.h"
+#include "Files/Graphics_API/WinMetro/TexturesM.h"
 #include "Files/Input/IO_State.h"
 #include "Files/Run/Run_Frame.h"
 #include "Lumbrix/CommandLine.h"
@@ -397,6 +398,35 @@ TEST_F(GameVariables, ErrorsAndTheFontPageSize)
     EXPECT_EQ(Real(nullptr, "error_occurred"), 0);
     WriteReal(nullptr, "error_last", 0);
     EXPECT_EQ(Text(nullptr, "error_last"), "");
+}
+
+TEST_F(GameVariables, TheFontPageSizeKeepsASmallPageUpToTheLargestTexture)
+{
+    StartRooms();
+    const std::string refused = "font_texture_page_size - value must be between 32 and " +
+        std::to_string(g_MaxTextureSize) + "\n";
+    struct Case {
+        double value;
+        double kept;
+    };
+    const Case cases[] = {{32, 32},
+                          {0, 32},
+                          {-5, 32},
+                          {31, 32},
+                          {double(g_MaxTextureSize), double(g_MaxTextureSize)},
+                          {double(g_MaxTextureSize) + 1, double(g_MaxTextureSize)},
+                          {4294967296.0 + 1024, double(g_MaxTextureSize)}};
+    for (const Case& c : cases) {
+        consoles.debug.Clear();
+        WriteReal(nullptr, "font_texture_page_size", c.value);
+        EXPECT_EQ(Real(nullptr, "font_texture_page_size"), c.kept) << c.value;
+        EXPECT_EQ(consoles.debug.Text(), c.value == c.kept ? "" : refused) << c.value;
+    }
+    consoles.debug.Clear();
+    WriteText(nullptr, "font_texture_page_size", "");
+    EXPECT_EQ(Real(nullptr, "font_texture_page_size"), double(g_MaxTextureSize));
+    EXPECT_TRUE(consoles.debug.Has(refused)) << "a text is no size";
+    WriteReal(nullptr, "font_texture_page_size", 1024);
 }
 
 TEST_F(GameVariables, ANewGameResetsLivesScoreTransitionAndCursor)

@@ -21,7 +21,6 @@ CFontLX::~CFontLX()
             MemoryManager_Free(glyphs[i]);
     }
     MemoryManager_Free(glyphs);
-    MemoryManager_Free(cells);
     if (ownsEntry) {
         GR_TPE_RemoveRuntime(entry);
         MemoryManager_Free(entry);
@@ -34,10 +33,8 @@ void CFontLX::FreeCachePage()
 {
     if (page < 0)
         return;
-    GR_Texture_Free(page);
+    cache.FreePages();
     page = -1;
-    cache.page = -1;
-    cache.texture = nullptr;
 }
 
 int32_t CFontLX::FindGlyph(uint32_t character) const
@@ -59,19 +56,37 @@ int32_t CFontLX::FindGlyph(uint32_t character) const
 
 FontGlyph* CFontLX::GetGlyph(uint32_t character)
 {
-    int32_t index = FindGlyph(character);
-    if (index < 0)
-        index = FindGlyph(FONT_MISSING_GLYPH);
+    int32_t texturePage;
+    return GetGlyph(character, &texturePage);
+}
+
+int32_t CFontLX::FindDrawnGlyph(uint32_t character) const
+{
+    const int32_t index = FindGlyph(character);
+    return index >= 0 ? index : FindGlyph(FONT_MISSING_GLYPH);
+}
+
+FontGlyph* CFontLX::GetGlyph(uint32_t character, int32_t* texturePage)
+{
+    const int32_t index = FindDrawnGlyph(character);
     if (index < 0)
         return nullptr;
     FontGlyph* glyph = glyphs[index];
-    if (!cells)
+    if (cache.slots.empty()) {
+        *texturePage = entry ? entry->texture : page;
         return glyph;
+    }
     const int32_t frame = g_Frame.roomFrameCounter;
-    if (glyph->x == -1 && glyph->y == -1)
-        cells[index] = cache.Acquire(glyph, frame, antialias != 0);
-    if (cells[index])
-        cells[index]->lastUse = frame;
+    int32_t slot = cache.slots[size_t(index)];
+    if (slot == -1)
+        slot = cache.Acquire(index, frame, antialias != 0);
+    if (slot < 0) {
+        *texturePage = -1;
+        return glyph;
+    }
+    FontCachePage& cached = cache.pages[size_t(slot)];
+    cached.lastUse = frame;
+    *texturePage = cached.page;
     return glyph;
 }
 
@@ -93,10 +108,12 @@ const FontKerningPair* CFontLX::GetKerning(FontGlyph* glyph, uint32_t preceding)
     return nullptr;
 }
 
+// The record's advance is the face's own, the same before and after the
+// glyph is rendered: measuring puts nothing in the glyph cache.
 int32_t CFontLX::GetAdvance(uint32_t character)
 {
-    const FontGlyph* glyph = GetGlyph(character);
-    return glyph ? glyph->advance : 0;
+    const int32_t index = FindDrawnGlyph(character);
+    return index >= 0 ? glyphs[index]->advance : 0;
 }
 
 int32_t CFontLX::GetLineHeight() const

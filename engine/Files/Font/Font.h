@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 struct D3DTexture;
 struct TexturePageEntry;
@@ -37,24 +38,47 @@ inline FontKerningPair* FontGlyph_Pairs(FontGlyph* glyph)
 // The character drawn for one a font lacks.
 constexpr uint32_t FONT_MISSING_GLYPH = 0x25AF;
 
-struct FontCacheCell {
-    FontCacheCell* next;  // towards the tail
-    FontCacheCell* previous;  // towards the head
-    FontGlyph* glyph;
-    int32_t x;
-    int32_t y;
-    int32_t lastUse;  // frame of the last lookup of its glyph
+// The most bytes of texture a font's glyph cache keeps: pages are made while
+// they fit, then the one filled longest ago is reused or freed. A glyph
+// larger than the whole budget still gets its own texture, alone. Fonts take
+// the budget in force when they are made.
+constexpr int64_t FONT_CACHE_BUDGET = int64_t(256) << 20;
+extern int64_t g_FontCacheBudget;
+// The smallest starting page side that font_texture_page_size takes.
+constexpr int32_t FONT_PAGE_MIN_SIDE = 32;
+
+// One texture of the glyph cache: a page packed with glyphs row by row, or
+// the own texture of a glyph larger than a page can hold.
+struct FontCachePage {
+    D3DTexture* texture = nullptr;  // null: a free slot
+    int32_t page = -1;  // texture page index
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t rowX = 0;  // where the next glyph of the current row goes
+    int32_t rowY = 0;
+    int32_t rowHeight = 0;
+    int32_t lastUse = -1;  // frame of the last lookup of one of its glyphs
+    int64_t filled = 0;  // when it was made or last emptied, for oldest-first reuse
+    int64_t bytes = 0;
+    bool own = false;
+    std::vector<int32_t> glyphs;  // indexes into the font's glyph table
 };
 
-// The cells of a page that hold rendered glyphs, reused in the order they
-// were assigned: the head was assigned last, the tail is reused next.
+// Rendered glyphs of a font-file font, on pages of `textureWidth` square
+// that hold several cells of the face's largest glyph.
 struct CFontGlyphCache {
-    FontCacheCell* head = nullptr;
-    FontCacheCell* tail = nullptr;
-    D3DTexture* texture = nullptr;
+    std::vector<FontCachePage> pages;  // slot 0 is the font's own page
+    std::vector<int32_t> slots;  // per glyph: its page slot, -1 not cached, -2 cannot be
+    FontGlyph** glyphs = nullptr;  // the font's table
+    D3DTexture* texture = nullptr;  // slot 0's
     FT_FaceRec_* face = nullptr;  // owned by the font
-    int32_t page = -1;
-    int32_t cellCount = 0;
+    int64_t budget = FONT_CACHE_BUDGET;
+    int64_t bytes = 0;  // of every page held
+    int64_t renders = 0;  // glyphs rendered since the font was made
+    int64_t fills = 0;  // pages made or emptied so far: the source of `filled`
+    int32_t page = -1;  // slot 0's
+    int32_t current = 0;  // the slot being packed
+    int32_t cellCount = 0;  // cells of the largest glyph a page holds
     int32_t cellWidth = 0;
     int32_t cellHeight = 0;
     int32_t textureWidth = 0;
@@ -62,9 +86,12 @@ struct CFontGlyphCache {
     int32_t padX = 0;
     int32_t padY = 0;
 
-    // Makes the page and the cells; false when the page cannot be made.
-    bool Setup(int32_t width, int32_t height, FT_FaceRec_* fontFace, int32_t mostCells);
-    FontCacheCell* Acquire(FontGlyph* glyph, int32_t frame, bool antialias);
+    // Makes the first page; false, with a console line, when it cannot be made.
+    bool Setup(int32_t width, int32_t height, FT_FaceRec_* fontFace, FontGlyph** table, int32_t glyphCount);
+    // Renders glyph `index` into the cache: the slot it went to, or -2 when no page could hold it.
+    int32_t Acquire(int32_t index, int32_t frame, bool antialias);
+    // Frees every page's texture.
+    void FreePages();
     void Clear();
 };
 
@@ -83,6 +110,8 @@ public:
     void LoadFromSprite(int32_t spriteIndex, const char* map, bool proportional, int32_t separation);
 
     FontGlyph* GetGlyph(uint32_t character);
+    // The same, with the texture page its image is on (-1 when it has none).
+    FontGlyph* GetGlyph(uint32_t character, int32_t* texturePage);
     const FontKerningPair* GetKerning(FontGlyph* glyph, uint32_t preceding) const;
     int32_t GetAdvance(uint32_t character);
     int32_t GetLineHeight() const;
@@ -112,7 +141,6 @@ public:
     FontGlyph** glyphs = nullptr;
     uint8_t* fileData = nullptr;
     CFontGlyphCache cache;
-    FontCacheCell** cells = nullptr;
     int32_t fileSize = 0;
     float size = 0.0f;
     int32_t ascenderOffset = 0;
@@ -140,6 +168,8 @@ public:
 
 private:
     int32_t FindGlyph(uint32_t character) const;
+    // The glyph drawn for a character: its own, else the missing-glyph one; -1 when neither.
+    int32_t FindDrawnGlyph(uint32_t character) const;
     bool LoadFreeTypeFace();
 };
 

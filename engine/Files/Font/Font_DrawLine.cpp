@@ -51,6 +51,16 @@ struct LineTexture {
         pad = font->texelPad;
     }
 
+    // The page of the glyph about to be drawn: a glyph cache keeps glyphs on
+    // several; none for a glyph that has no image.
+    void Use(int32_t index)
+    {
+        if (index == pageIndex)
+            return;
+        pageIndex = index;
+        page = GR_Texture_GetPage(index);
+    }
+
     // u0, v0, u1, v1 of a glyph's image with its one-texel border.
     void UV(const FontGlyph* glyph, float uv[4]) const
     {
@@ -66,6 +76,8 @@ struct LineTexture {
     // Six vertices of a glyph at the corners TL, TR, BR, BL; false when the batch is full.
     bool Emit(const FontGlyph* glyph, const float corners[4][2], const uint32_t colours[4]) const
     {
+        if (!page)
+            return true;
         auto* out = static_cast<VertexTextured*>(
             VertexBuilder_Allocate(PRIM_TRIANGLELIST, page->texture, VFORMAT_TEXTURED, 6));
         if (!out)
@@ -85,6 +97,8 @@ struct LineTexture {
     bool DrawGeneral(const FontGlyph* glyph, float x, float y, float xscale, float yscale, float angle,
                      const uint32_t colours[4], float alpha) const
     {
+        if (!page)
+            return false;
         const float left = float(glyph->x) - 1.0f;
         const float top = float(glyph->y) - 1.0f;
         const float width = float(glyph->width) + 2.0f;
@@ -97,14 +111,16 @@ struct LineTexture {
     }
 };
 
-// Walks a line glyph by glyph with the kerning between neighbours; a
-// missing glyph breaks the kerning chain.
+// Walks a line glyph by glyph with the kerning between neighbours, each
+// glyph's page in use; a missing glyph breaks the kerning chain.
 template <typename Visit>
-void ForEachGlyph(CFontLX* font, const uint32_t* text, Visit visit)
+void ForEachGlyph(CFontLX* font, LineTexture* texture, const uint32_t* text, Visit visit)
 {
     const FontGlyph* previous = nullptr;
     for (const uint32_t* c = text; *c; ++c) {
-        FontGlyph* glyph = font->GetGlyph(*c);
+        int32_t pageIndex = -1;
+        FontGlyph* glyph = font->GetGlyph(*c, &pageIndex);
+        texture->Use(pageIndex);
         if (!glyph) {
             previous = nullptr;
             continue;
@@ -124,7 +140,7 @@ void ForEachGlyph(CFontLX* font, const uint32_t* text, Visit visit)
 void DrawPlain(CFontLX* font, float x, float y, const uint32_t* text, uint32_t colour, float alpha, float charSpacing,
                float spaceExtra)
 {
-    const LineTexture texture(font);
+    LineTexture texture(font);
     if (!texture.page)
         return;
     uint32_t colours[4];
@@ -134,7 +150,7 @@ void DrawPlain(CFontLX* font, float x, float y, const uint32_t* text, uint32_t c
     const float p = font->texelPad;
     float px = x;
     const float py = y;
-    ForEachGlyph(font, text, [&](FontGlyph* glyph, float kerning) {
+    ForEachGlyph(font, &texture, text, [&](FontGlyph* glyph, float kerning) {
         px += kerning * sx;
         const float left = px + float(glyph->offset) * sx - 1.0f - p;
         const float right = px + float(glyph->offset) * sx - 1.0f + p + float(glyph->width + 2) * sx;
@@ -155,10 +171,8 @@ void DrawPlain(CFontLX* font, float x, float y, const uint32_t* text, uint32_t c
 float Font_BlendWidth(CFontLX* font, const uint32_t* text, float xscale)
 {
     float width = 0.0f;
-    for (const uint32_t* c = text; *c; ++c) {
-        const FontGlyph* glyph = font->GetGlyph(*c);
-        width = std::trunc(width + (glyph ? float(glyph->advance) * xscale : 0.0f));
-    }
+    for (const uint32_t* c = text; *c; ++c)
+        width = std::trunc(width + float(font->GetAdvance(*c)) * xscale);
     return width;
 }
 
@@ -202,7 +216,7 @@ void CFontLX::DrawTextColour(float x, float y, const uint32_t* text, uint32_t c1
         SpriteFont_DrawTextColour(this, x, y, text, colours, alpha);
         return;
     }
-    const LineTexture texture(font);
+    LineTexture texture(font);
     if (!texture.page)
         return;
     const float sx = font->xScale;
@@ -211,7 +225,7 @@ void CFontLX::DrawTextColour(float x, float y, const uint32_t* text, uint32_t c1
     float px = x;
     const float py = y - float(font->ascenderOffset) * sy;
     float s = 0.0f;
-    ForEachGlyph(font, text, [&](FontGlyph* glyph, float kerning) {
+    ForEachGlyph(font, &texture, text, [&](FontGlyph* glyph, float kerning) {
         px += kerning * sx;
         const float advance = float(glyph->advance) * sx;
         uint32_t blended[4];
@@ -231,7 +245,7 @@ void CFontLX::DrawTextTransformed(float x, float y, const uint32_t* text, float 
         SpriteFont_DrawTextTransformed(this, x, y, text, xscale, yscale, angle, colour, alpha);
         return;
     }
-    const LineTexture texture(font);
+    LineTexture texture(font);
     if (!texture.page)
         return;
     uint32_t colours[4];
@@ -241,7 +255,7 @@ void CFontLX::DrawTextTransformed(float x, float y, const uint32_t* text, float 
     if (std::fabs(angle) < kNoRotation) {
         float px = x;
         const float py = y - a * yscale;
-        ForEachGlyph(font, text, [&](FontGlyph* glyph, float kerning) {
+        ForEachGlyph(font, &texture, text, [&](FontGlyph* glyph, float kerning) {
             px += kerning * xscale;
             const float left = float(glyph->offset - 1) * xscale + px - p;
             const float right = left + p + float(glyph->width + 2) * xscale + p;
@@ -259,7 +273,7 @@ void CFontLX::DrawTextTransformed(float x, float y, const uint32_t* text, float 
     const float c = std::cos(angle * kFontDrawLineDegreesToRadians);
     float px = x - s * yscale * a;
     float py = y - c * yscale * a;
-    ForEachGlyph(font, text, [&](FontGlyph* glyph, float kerning) {
+    ForEachGlyph(font, &texture, text, [&](FontGlyph* glyph, float kerning) {
         px += kerning * c * xscale;
         py -= kerning * s * xscale;
         const float o = float(glyph->offset);
@@ -290,7 +304,7 @@ void CFontLX::DrawTextTransformedColour(float x, float y, const uint32_t* text, 
         SpriteFont_DrawTextTransformedColour(this, x, y, text, xscale, yscale, angle, colours, alpha);
         return;
     }
-    const LineTexture texture(font);
+    LineTexture texture(font);
     if (!texture.page)
         return;
     const float total = Font_BlendWidth(font, text, font->xScale);
@@ -302,7 +316,7 @@ void CFontLX::DrawTextTransformedColour(float x, float y, const uint32_t* text, 
     float px = x - s * yscale * a;
     float py = y - c * yscale * a;
     float drawn = 0.0f;
-    ForEachGlyph(font, text, [&](FontGlyph* glyph, float kerning) {
+    ForEachGlyph(font, &texture, text, [&](FontGlyph* glyph, float kerning) {
         px += kerning * bigC;
         py -= kerning * bigS;
         const float advance = float(glyph->advance) * font->xScale;

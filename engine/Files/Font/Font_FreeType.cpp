@@ -111,6 +111,38 @@ FontGlyph* FontFreeType_NewGlyph(int32_t pairCount)
     return static_cast<FontGlyph*>(LX_ALLOC(sizeof(FontGlyph) + 4 * uint64_t(pairCount), true));
 }
 
+constexpr int64_t kFontCellsPerPage = 4;
+
+// Pages past a quarter of the cache's budget would leave it no room to turn
+// over; a device whose textures are smaller than the smallest page makes none.
+int64_t FontFreeType_LargestPageSide()
+{
+    int64_t side = std::max(g_MaxTextureSize, FONT_PAGE_MIN_SIDE);
+    while (side > FONT_PAGE_MIN_SIDE && side * side * 4 > g_FontCacheBudget / 4)
+        side /= 2;
+    return side;
+}
+
+// font_texture_page_size, halved while the page would hold more than four
+// cells per character of the face, then doubled while it holds fewer than
+// a few cells of the face's largest glyph. Where even a line is taller than
+// the largest page, glyphs get textures of their own and the page stays small.
+int32_t FontFreeType_PageSide(const FT_Size_Metrics& metrics, int32_t allCharacters)
+{
+    const int64_t largest = FontFreeType_LargestPageSide();
+    if (Round26(metrics.height) + 4 > largest)
+        return FONT_PAGE_MIN_SIDE;
+    int64_t side = std::clamp<int64_t>(g_GameState.fontTexturePageSize, FONT_PAGE_MIN_SIDE, largest);
+    const int64_t cellArea = int64_t(Round26(metrics.max_advance) + 4) * int64_t(Round26(metrics.height) + 4);
+    while (cellArea > 0 && side > 1 && side * side / cellArea > 4 * int64_t(allCharacters))
+        side /= 2;
+    const int64_t cellWidth = Round26(metrics.max_advance) + 2;
+    const int64_t cellHeight = Round26(metrics.height * 9 / 8) + 2;
+    while (side * 2 <= largest && ((side - 4) / cellWidth) * ((side - 4) / cellHeight) < kFontCellsPerPage)
+        side *= 2;
+    return int32_t(side);
+}
+
 }  // namespace
 
 void Font_SetAddAntialias(bool enabled)
@@ -223,14 +255,9 @@ bool CFontLX::LoadFreeTypeFace()
                      [](const FontGlyph* a, const FontGlyph* b) { return a->character < b->character; });
     lineHeight = Round26(metrics.height);
 
-    // A page larger than a texture can be is never asked for.
-    int64_t side = std::min<int64_t>(g_GameState.fontTexturePageSize, GR_MAX_TEXTURE_SIDE);
-    const int64_t cellArea = int64_t(Round26(metrics.max_advance) + 4) * int64_t(Round26(metrics.height) + 4);
-    while (cellArea > 0 && side > 0 && side * side / cellArea > 4 * int64_t(allCharacters))
-        side /= 2;
-    if (!cache.Setup(int32_t(side), int32_t(side), face, allCharacters))
+    const int32_t side = FontFreeType_PageSide(metrics, allCharacters);
+    if (!cache.Setup(side, side, face, glyphs, glyphCount))
         return false;
-    cells = static_cast<FontCacheCell**>(LX_ALLOC(sizeof(FontCacheCell*) * uint64_t(glyphCount), true));
     page = cache.page;
     texelPad = 0.0f;
     return true;

@@ -1,6 +1,9 @@
-// The glyph cache of a font-file font: a page cut into cells, each cell
-// holding one rendered glyph. The cell assigned longest ago is reused next,
-// without any search; a lookup only stamps its cell with the frame.
+// The glyph cache of a font-file font: glyphs are rendered once and packed
+// row by row into square pages; a glyph too large for a page gets a texture
+// of its own. Pages are made while the cache's bytes stay within its budget;
+// past it the page filled longest ago is emptied for reuse (or freed, for a
+// glyph's own texture), without any search among glyphs. A lookup only
+// stamps the glyph's page with the frame.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -10,7 +13,9 @@
 #include "Files/Graphics/Texture/Graphics_Texture.h"
 #include "Files/Graphics_API/WinMetro/TexturesM.h"
 #include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
-#include "Platform/MemoryManager.h"
+#include "Platform/Console.h"
+
+int64_t g_FontCacheBudget = FONT_CACHE_BUDGET;
 
 namespace {
 
@@ -22,27 +27,23 @@ int32_t FontGlyphCache_Round26(FT_Pos value)
     return int32_t((value + 63) >> 6);
 }
 
-// The part of a rectangle inside both the page and the cell.
-struct Span {
-    int32_t x0, y0, x1, y1;
-};
-
-Span Cell_Span(const CFontGlyphCache& cache, const FontCacheCell& cell)
+int64_t GlyphCache_PowerOfTwo(int64_t side)
 {
-    return {std::max(cell.x, 0), std::max(cell.y, 0), std::min(cell.x + cache.cellWidth, cache.textureWidth),
-            std::min(cell.y + cache.cellHeight, cache.textureHeight)};
+    int64_t size = 1;
+    while (size < side)
+        size <<= 1;
+    return size;
 }
 
-uint32_t* Texel(const CFontGlyphCache& cache, int32_t x, int32_t y)
+// The bytes a texture of this size takes once the device has rounded it.
+int64_t GlyphCache_TextureBytes(int32_t width, int32_t height)
 {
-    return reinterpret_cast<uint32_t*>(cache.texture->pixels) + int64_t(y) * cache.textureWidth + x;
+    return GlyphCache_PowerOfTwo(width) * GlyphCache_PowerOfTwo(height) * 4;
 }
 
-void Cell_Clear(const CFontGlyphCache& cache, const FontCacheCell& cell)
+uint32_t* Page_Texel(const FontCachePage& page, int32_t x, int32_t y)
 {
-    const Span span = Cell_Span(cache, cell);
-    for (int32_t y = span.y0; y < span.y1; ++y)
-        std::fill(Texel(cache, span.x0, y), Texel(cache, span.x0, y) + std::max(span.x1 - span.x0, 0), kClearTexel);
+    return reinterpret_cast<uint32_t*>(page.texture->pixels) + int64_t(y) * page.texture->width + x;
 }
 
 uint8_t Bitmap_Alpha(const FT_Bitmap& bitmap, int32_t x, int32_t y)
@@ -53,31 +54,202 @@ uint8_t Bitmap_Alpha(const FT_Bitmap& bitmap, int32_t x, int32_t y)
     return (row[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
 }
 
-// The bitmap's top row at the cell's row `top`, clipped to the cell: a glyph
-// may be wider or taller than the cells its face's metrics promise.
-void Cell_Write(const CFontGlyphCache& cache, const FontCacheCell& cell, const FT_Bitmap& bitmap, int32_t top)
+// The bitmap with its top-left at (x, y) of a page whose texels there are clear.
+void Page_Write(const FontCachePage& page, int32_t x, int32_t y, const FT_Bitmap& bitmap)
 {
-    if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY && bitmap.pixel_mode != FT_PIXEL_MODE_MONO)
-        return;
-    const Span span = Cell_Span(cache, cell);
     for (int32_t row = 0; row < int32_t(bitmap.rows); ++row) {
-        const int32_t y = cell.y + top + row;
-        if (y < span.y0 || y >= span.y1)
-            continue;
-        for (int32_t column = 0; column < int32_t(bitmap.width); ++column) {
-            const int32_t x = cell.x + column;
-            if (x < span.x0 || x >= span.x1)
-                continue;
-            *Texel(cache, x, y) = kClearTexel | (uint32_t(Bitmap_Alpha(bitmap, column, row)) << 24);
-        }
+        uint32_t* out = Page_Texel(page, x, y + row);
+        for (int32_t column = 0; column < int32_t(bitmap.width); ++column)
+            out[column] = kClearTexel | (uint32_t(Bitmap_Alpha(bitmap, column, row)) << 24);
     }
+}
+
+void Page_ClearTexels(const FontCachePage& page)
+{
+    auto* texels = reinterpret_cast<uint32_t*>(page.texture->pixels);
+    std::fill(texels, texels + int64_t(page.texture->width) * page.texture->height, kClearTexel);
+}
+
+// A place of width x height texels in the page's rows, or false when it is full.
+bool Page_Place(FontCachePage* page, int32_t width, int32_t height, int32_t* x, int32_t* y)
+{
+    if (page->own || !page->texture)
+        return false;
+    if (page->rowX + width + kCellPad > page->width) {
+        page->rowX = kCellPad;
+        page->rowY += page->rowHeight + kCellPad;
+        page->rowHeight = 0;
+    }
+    if (page->rowX + width + kCellPad > page->width || page->rowY + height + kCellPad > page->height)
+        return false;
+    *x = page->rowX;
+    *y = page->rowY;
+    page->rowX += width + kCellPad;
+    page->rowHeight = std::max(page->rowHeight, height);
+    return true;
+}
+
+// What FT_Load_Glyph and FT_Render_Glyph gave; null bitmap when either failed.
+struct GlyphBitmap {
+    const FT_Bitmap* bitmap = nullptr;
+    int32_t top = 0;
+};
+
+GlyphBitmap Glyph_Render(FT_Face face, FontGlyph* glyph, bool antialias)
+{
+    const FT_Error loaded = FT_Load_Glyph(face, FT_Get_Char_Index(face, glyph->character), FT_LOAD_DEFAULT);
+    FT_GlyphSlot slot = face->glyph;
+    if (loaded != 0 || FT_Render_Glyph(slot, antialias ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO) != 0)
+        return {};
+    const int32_t top = std::max(0, FontGlyphCache_Round26(face->size->metrics.ascender - slot->metrics.horiBearingY));
+    glyph->width = int16_t(slot->bitmap.width);
+    glyph->advance = int16_t(FontGlyphCache_Round26(slot->metrics.horiAdvance));
+    glyph->offset = int16_t(FontGlyphCache_Round26(slot->metrics.horiBearingX));
+    glyph->height = int16_t(top + int32_t(slot->bitmap.rows));
+    const bool drawable = slot->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY ||
+        slot->bitmap.pixel_mode == FT_PIXEL_MODE_MONO;
+    return {drawable ? &slot->bitmap : nullptr, top};
+}
+
+void Page_Report(int32_t width, int32_t height)
+{
+    g_pDebugConsole->Output("FreeType :: unable to make a glyph cache page of %d x %d\n", width, height);
+}
+
+// A clear texture of at least width x height texels entered as a page, or
+// false when the device cannot make one that large.
+bool Page_Make(FontCachePage* page, int32_t width, int32_t height)
+{
+    if (width > g_MaxTextureSize || height > g_MaxTextureSize)
+        return false;
+    const int32_t index = GR_Texture_Create(width, height, false, 0, TEXKIND_RGBA8);
+    D3DTexture* texture = GR_Texture_Get(index);
+    if (!texture || !texture->pixels || texture->width < width || texture->height < height) {
+        GR_Texture_Free(index);
+        return false;
+    }
+    page->texture = texture;
+    page->page = index;
+    page->width = width;
+    page->height = height;
+    page->bytes = int64_t(texture->width) * texture->height * 4;
+    page->rowX = kCellPad;
+    page->rowY = kCellPad;
+    page->rowHeight = 0;
+    page->lastUse = -1;
+    Page_ClearTexels(*page);
+    return true;
+}
+
+// Flushes the batch first when the page was drawn from in this frame, since
+// vertices already queued may still sample it; then its glyphs leave the cache.
+void Cache_Forget(CFontGlyphCache* cache, FontCachePage* page, int32_t frame)
+{
+    if (page->lastUse == frame)
+        VertexBuilder_Flush();
+    for (int32_t index : page->glyphs) {
+        cache->glyphs[index]->x = -1;
+        cache->glyphs[index]->y = -1;
+        cache->slots[size_t(index)] = -1;
+    }
+    page->glyphs.clear();
+}
+
+void Cache_Free(CFontGlyphCache* cache, int32_t slot, int32_t frame)
+{
+    FontCachePage& page = cache->pages[size_t(slot)];
+    Cache_Forget(cache, &page, frame);
+    GR_Texture_Free(page.page);
+    cache->bytes -= page.bytes;
+    page = FontCachePage();
+}
+
+// The slot of the page filled longest ago, -1 when none; slot 0 is skipped
+// when only freeing would help.
+int32_t Cache_Oldest(const CFontGlyphCache& cache, bool freeable)
+{
+    int32_t oldest = -1;
+    for (size_t i = freeable ? 1 : 0; i < cache.pages.size(); ++i) {
+        const FontCachePage& page = cache.pages[i];
+        if (page.texture && (oldest < 0 || page.filled < cache.pages[size_t(oldest)].filled))
+            oldest = int32_t(i);
+    }
+    return oldest;
+}
+
+int32_t Cache_FreeSlot(CFontGlyphCache* cache)
+{
+    for (size_t i = 1; i < cache->pages.size(); ++i)
+        if (!cache->pages[i].texture)
+            return int32_t(i);
+    cache->pages.emplace_back();
+    return int32_t(cache->pages.size()) - 1;
+}
+
+// A new texture in a free slot; -2 after one console line when it cannot be made.
+int32_t Cache_Make(CFontGlyphCache* cache, int32_t width, int32_t height, bool own)
+{
+    const int32_t slot = Cache_FreeSlot(cache);
+    FontCachePage& page = cache->pages[size_t(slot)];
+    if (!Page_Make(&page, width, height)) {
+        page = FontCachePage();
+        Page_Report(width, height);
+        return -2;
+    }
+    page.own = own;
+    page.filled = ++cache->fills;
+    cache->bytes += page.bytes;
+    return slot;
+}
+
+// An empty page of the cache's size: a new one while the budget allows,
+// else the one filled longest ago, emptied.
+int32_t Cache_FreshPage(CFontGlyphCache* cache, int32_t frame)
+{
+    const int64_t pageBytes = GlyphCache_TextureBytes(cache->textureWidth, cache->textureHeight);
+    for (;;) {
+        if (cache->bytes + pageBytes <= cache->budget)
+            return Cache_Make(cache, cache->textureWidth, cache->textureHeight, false);
+        const int32_t oldest = Cache_Oldest(*cache, false);
+        if (oldest < 0)
+            return Cache_Make(cache, cache->textureWidth, cache->textureHeight, false);
+        FontCachePage& page = cache->pages[size_t(oldest)];
+        if (page.own || page.width != cache->textureWidth) {
+            Cache_Free(cache, oldest, frame);
+            continue;
+        }
+        Cache_Forget(cache, &page, frame);
+        Page_ClearTexels(page);
+        GR_D3D_UpdateTextureRegion(page.texture, 0, 0, page.width, page.height);
+        page.rowX = kCellPad;
+        page.rowY = kCellPad;
+        page.rowHeight = 0;
+        page.filled = ++cache->fills;
+        return oldest;
+    }
+}
+
+// A texture of a glyph's own, after freeing pages filled longest ago until
+// it fits the budget or only the font's page is left.
+int32_t Cache_OwnPage(CFontGlyphCache* cache, int32_t width, int32_t height, int32_t frame)
+{
+    const int64_t ownBytes = GlyphCache_TextureBytes(width, height);
+    while (cache->bytes + ownBytes > cache->budget) {
+        const int32_t oldest = Cache_Oldest(*cache, true);
+        if (oldest < 0)
+            break;
+        Cache_Free(cache, oldest, frame);
+    }
+    return Cache_Make(cache, width, height, true);
 }
 
 }  // namespace
 
-bool CFontGlyphCache::Setup(int32_t width, int32_t height, FT_FaceRec_* fontFace, int32_t mostCells)
+bool CFontGlyphCache::Setup(int32_t width, int32_t height, FT_FaceRec_* fontFace, FontGlyph** table, int32_t glyphCount)
 {
     face = fontFace;
+    glyphs = table;
+    budget = g_FontCacheBudget;
     padX = kCellPad;
     padY = kCellPad;
     const FT_Size_Metrics& metrics = face->size->metrics;
@@ -85,82 +257,77 @@ bool CFontGlyphCache::Setup(int32_t width, int32_t height, FT_FaceRec_* fontFace
     cellHeight = FontGlyphCache_Round26(metrics.height * 9 / 8);
     const int64_t across = (width - 2 * padX) / (cellWidth + padX);
     const int64_t down = (height - 2 * padY) / (cellHeight + padY);
-    cellCount = int32_t(std::clamp<int64_t>(std::min<int64_t>(across * down, mostCells), 1, INT32_MAX));
-    page = GR_Texture_Create(width, height, false, 0, TEXKIND_RGBA8);
-    texture = GR_Texture_Get(page);
-    if (!texture || !texture->pixels)
+    cellCount = int32_t(std::clamp<int64_t>(across * down, 0, INT32_MAX));
+    pages.assign(1, FontCachePage());
+    if (!Page_Make(&pages[0], width, height)) {
+        pages.clear();
+        Page_Report(width, height);
         return false;
+    }
+    pages[0].filled = ++fills;
+    bytes = pages[0].bytes;
+    current = 0;
+    texture = pages[0].texture;
+    page = pages[0].page;
     textureWidth = width;
     textureHeight = height;
-    std::fill(reinterpret_cast<uint32_t*>(texture->pixels),
-              reinterpret_cast<uint32_t*>(texture->pixels) + int64_t(width) * height, kClearTexel);
-    int32_t x = padX;
-    int32_t y = padY;
-    for (int32_t i = 0; i < cellCount; ++i) {
-        auto* cell = static_cast<FontCacheCell*>(LX_ALLOC(sizeof(FontCacheCell), true));
-        cell->x = x;
-        cell->y = y;
-        cell->previous = tail;
-        if (tail)
-            tail->next = cell;
-        else
-            head = cell;
-        tail = cell;
-        x += cellWidth + padX;
-        if (x > width - cellWidth) {
-            x = padX;
-            y += cellHeight + padY;
-        }
-    }
+    slots.assign(size_t(glyphCount), -1);
     return true;
 }
 
-FontCacheCell* CFontGlyphCache::Acquire(FontGlyph* glyph, int32_t frame, bool antialias)
+int32_t CFontGlyphCache::Acquire(int32_t index, int32_t frame, bool antialias)
 {
-    FontCacheCell* cell = tail;
-    if (cell != head) {
-        tail = cell->previous;
-        tail->next = nullptr;
-        cell->previous = nullptr;
-        cell->next = head;
-        head->previous = cell;
-        head = cell;
+    FontGlyph* glyph = glyphs[index];
+    const GlyphBitmap rendered = Glyph_Render(face, glyph, antialias);
+    ++renders;
+    const int32_t width = std::max<int32_t>(glyph->width, 0);
+    const int32_t height = std::max<int32_t>(glyph->height, 0);
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t slot = current;
+    if (width + 2 * padX > textureWidth || height + 2 * padY > textureHeight) {
+        slot = Cache_OwnPage(this, width + 2 * padX, height + 2 * padY, frame);
+        x = padX;
+        y = padY;
+    } else if (!Page_Place(&pages[size_t(current)], width, height, &x, &y)) {
+        slot = Cache_FreshPage(this, frame);
+        if (slot >= 0) {
+            current = slot;
+            Page_Place(&pages[size_t(slot)], width, height, &x, &y);
+        }
     }
-    if (cell->glyph) {
-        // Vertices queued in this frame may still sample the glyph that goes.
-        if (cell->lastUse == frame)
-            VertexBuilder_Flush();
-        cell->glyph->x = -1;
-        cell->glyph->y = -1;
+    slots[size_t(index)] = slot;
+    if (slot < 0)
+        return slot;
+    FontCachePage& target = pages[size_t(slot)];
+    target.glyphs.push_back(index);
+    glyph->x = int16_t(x);
+    glyph->y = int16_t(y);
+    if (rendered.bitmap) {
+        Page_Write(target, x, y + rendered.top, *rendered.bitmap);
+        GR_D3D_UpdateTextureRegion(target.texture, x, y + rendered.top, int32_t(rendered.bitmap->width),
+                                   int32_t(rendered.bitmap->rows));
     }
-    cell->glyph = glyph;
-    glyph->x = int16_t(cell->x);
-    glyph->y = int16_t(cell->y);
-    Cell_Clear(*this, *cell);
-    const FT_Error loaded = FT_Load_Glyph(face, FT_Get_Char_Index(face, glyph->character), FT_LOAD_DEFAULT);
-    FT_GlyphSlot slot = face->glyph;
-    if (loaded == 0 && FT_Render_Glyph(slot, antialias ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO) == 0) {
-        const int32_t top = std::max(0,
-                                     FontGlyphCache_Round26(face->size->metrics.ascender - slot->metrics.horiBearingY));
-        glyph->width = int16_t(slot->bitmap.width);
-        glyph->advance = int16_t(FontGlyphCache_Round26(slot->metrics.horiAdvance));
-        glyph->offset = int16_t(FontGlyphCache_Round26(slot->metrics.horiBearingX));
-        glyph->height = int16_t(top + int32_t(slot->bitmap.rows));
-        Cell_Write(*this, *cell, slot->bitmap, top);
-    }
-    GR_D3D_UpdateTextureRegion(texture, cell->x, cell->y, cellWidth, cellHeight);
-    return cell;
+    return slot;
+}
+
+void CFontGlyphCache::FreePages()
+{
+    for (FontCachePage& cached : pages)
+        if (cached.texture)
+            GR_Texture_Free(cached.page);
+    pages.clear();
+    slots.clear();
+    bytes = 0;
+    page = -1;
+    texture = nullptr;
 }
 
 void CFontGlyphCache::Clear()
 {
-    for (FontCacheCell* cell = head; cell;) {
-        FontCacheCell* next = cell->next;
-        MemoryManager_Free(cell);
-        cell = next;
-    }
-    head = nullptr;
-    tail = nullptr;
+    pages.clear();
+    slots.clear();
+    bytes = 0;
     page = -1;
     texture = nullptr;
     cellCount = 0;

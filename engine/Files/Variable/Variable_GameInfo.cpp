@@ -6,12 +6,15 @@
 
 #include "Files/Code/Arguments.h"
 #include "Files/Code/ErrorRecord.h"
+#include "Files/Font/Font.h"
 #include "Files/Graphics/Surface/Graphics_Surface.h"
+#include "Files/Graphics_API/WinMetro/TexturesM.h"
 #include "Files/IO/Files/TempDir.h"
 #include "Files/Variable/Variable_GameState.h"
 #include "Files/Variable/Variable_Rows.h"
 #include "Lumbrix/GameHeader.h"
 #include "Lumbrix/GamePaths.h"
+#include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
 #include "Window/ErrorShow.h"
 #include "host/fs/Paths.h"
@@ -152,9 +155,16 @@ bool Variable_Get_font_texture_page_size(VXObjectBase*, int32_t, RValue* out)
     return true;
 }
 
+// From a small page up to the largest texture the device makes; others are refused.
 bool Variable_Set_font_texture_page_size(VXObjectBase*, int32_t, const RValue* value)
 {
-    g_GameState.fontTexturePageSize = Arg_GetInt32(value, 0);
+    const int64_t size = Arg_GetInt64(value, 0);
+    if (size < FONT_PAGE_MIN_SIDE || size > g_MaxTextureSize) {
+        g_pDebugConsole->Output("font_texture_page_size - value must be between %d and %d\n", FONT_PAGE_MIN_SIDE,
+                                g_MaxTextureSize);
+        return true;
+    }
+    g_GameState.fontTexturePageSize = int32_t(size);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "Lumbrix/GameHeader.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Lumbrix/CommandLine.h"
@@ -137,7 +138,6 @@ bool GameHeader_LoadChunk(const uint8_t* chunk, uint32_t size)
     CheckSize(size, 2, "the format version");
     const int32_t version = chunk[1];
     const uint32_t roomOrderAt = RoomOrderOffset(version);
-    CheckSize(size, kKeptStart + sizeof(h.kept72), "the kept header bytes");
     CheckSize(size, uint64_t(roomOrderAt) + 4, "the room order");
     h.chunk = chunk;
     h.formatVersion = version;
@@ -149,7 +149,10 @@ bool GameHeader_LoadChunk(const uint8_t* chunk, uint32_t size)
         CheckSize(size, kWindowFieldsEnd, "the window fields");
         ReadWindowFields(chunk);
     }
-    memcpy(h.kept72, chunk + kKeptStart, sizeof(h.kept72));
+    // Older headers may end before these bytes: only what the chunk holds is kept.
+    memset(h.kept72, 0, sizeof(h.kept72));
+    if (size > kKeptStart)
+        memcpy(h.kept72, chunk + kKeptStart, std::min<size_t>(size - kKeptStart, sizeof(h.kept72)));
 
     const int32_t count = GameData_ReadS32(chunk + roomOrderAt);
     if (count < 0)

@@ -58,6 +58,7 @@
 #include "Files/Sprite/Sprite_Skeleton.h"
 #include "Files/Sprite/Sprite_Table.h"
 #include "Files/Support/Win32/DLL_Function.h"
+#include "Files/Variable/Variable_GameState.h"
 #include "Files/Variable/Variable_Rows.h"
 #include "Lumbrix/CommandLine.h"
 #include "Lumbrix/GameHeader.h"
@@ -198,6 +199,7 @@ void LoadAndStartGame()
 
 void Run_InitGlobals()
 {
+    Variable_InitGameState();
     g_RunFlag = 0;
     g_QuitSeen = 0;
     // A game that ended itself leaves its code behind for the next pass.
@@ -359,6 +361,7 @@ void Runner_PrepareRestart()
 
 void Run_ResetGlobals()
 {
+    Variable_FreeGameState();
     MemoryManager_Free(g_GameFilePath);
     g_GameFilePath = nullptr;
 }

@@ -42,6 +42,9 @@ TEST_P(GameHeaderByVersion, ReadsTheFieldsOfItsVersion)
     g_GameHeader.windowWidth = 1;
     g_GameHeader.splashMode = 3;  // the default, which header flags without a splash bit keep
     GameSpeed_SetFPS(0.0);
+    if (c.version < 8) {
+        EXPECT_LT(BuildGameHeader(desc).Size(), 100u) << "old headers end after their room order";
+    }
     LoadedImage image(GameWith(desc).Build());
     ASSERT_TRUE(LoadImage(image));
 

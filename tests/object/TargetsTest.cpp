@@ -1,11 +1,18 @@
 // Targets: with-blocks, the instance iterator, variable access by target,
 // and deactivation with its deferred list moves.
+#include <cstring>
+#include <memory>
+
+#include "Files/Code/Code.h"
+#include "Files/Code/VM/VM.h"
 #include "Files/Code/VM/WithIterator.h"
 #include "Files/Code/Value/Array.h"
 #include "Files/Object/InstanceIterator.h"
 #include "Files/Object/InstanceTarget.h"
 #include "Files/Object/Instance_Commands.h"
 #include "Files/Variable/Variable_Target.h"
+#include "Platform/MemoryManager.h"
+#include "tests/support/BytecodeTestSupport.h"
 #include "tests/support/InstancesTestSupport.h"
 
 namespace {
@@ -42,6 +49,33 @@ std::vector<int32_t> IterateIds(int32_t target, bool includeDeactivated = false)
     for (VXObjectBase* o = InstanceIterator_Get(&it); o; InstanceIterator_Next(&it), o = InstanceIterator_Get(&it))
         ids.push_back(Instance_FromObject(o)->id);
     return ids;
+}
+
+// (id) -> whether compiled code's read of the variable on self (-1) succeeded.
+void F_TestReadOnSelf(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    RValue out;
+    RValue_SetReal(
+        &result,
+        Variable_GetOnTarget(TARGET_SELF, int32_t(args[0].real), ARRAY_INDEX_NO_INDEX, &out, false, false) ? 1.0 : 0.0);
+    RValue_Free(&out);
+}
+
+// Runs the assembled text with self and other the instance.
+void RunAsInstance(const std::string& text, CInstance* self)
+{
+    const std::vector<uint32_t> words = Assemble(text);
+    const size_t bytes = 4 * words.size();
+    auto* copy = static_cast<uint8_t*>(LX_ALLOC(bytes, false));
+    memcpy(copy, words.data(), bytes);
+    CCode code(0, 0);
+    code.bytecode = new VMBuffer(copy, int32_t(bytes), 0, 0);
+    code.bytecode->ownsCode = true;
+    code.name = "read_on_self";
+    RValue result;
+    RValue_SetUndefined(&result);
+    VM_Exec(&code, self, self, &result, nullptr, 0, nullptr);
+    RValue_Free(&result);
 }
 
 class Targets : public InstancesTest {
@@ -180,6 +214,24 @@ TEST_F(Targets, IndexedWritesSkipReactivationsThatPlainWritesReach)
     }
     EXPECT_TRUE(Variable_GetOnObject(d, indexed, 0, &out, false, false));
     EXPECT_FALSE(Variable_GetOnObject(a, indexed, 0, &out, false, false));
+}
+
+// Outside the interpreter self names no instance; inside, the message names
+// the instance the interpreter runs.
+TEST_F(Targets, AFailedReadOnSelfNamesTheRunningInstance)
+{
+    StartFour();
+    int32_t builtin = -1;
+    if (!Function_Find("test_read_on_self", &builtin))
+        Function_Add("test_read_on_self", F_TestReadOnSelf, 1, false);
+    const int32_t missing = Variable_FindOrAllocSlot(nullptr, "neverSet");
+    const std::string tail = " (" + std::to_string(missing) + ", -2147483648)";
+    RValue out;
+    EXPECT_FALSE(Variable_GetOnTarget(TARGET_SELF, missing, ARRAY_INDEX_NO_INDEX, &out, false, false));
+    EXPECT_EQ(errors.Last(), "Variable Get -1" + tail);
+    RunAsInstance("push.d " + std::to_string(missing) + "\nconv.d.v\ncall test_read_on_self 1\nret.v",
+                  Instance_FindById(100003));
+    EXPECT_EQ(errors.Last(), "Variable Get 100003" + tail);
 }
 
 TEST_F(Targets, CheckedReadsReportWhatWentWrong)

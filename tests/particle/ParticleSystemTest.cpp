@@ -394,16 +394,31 @@ TEST_F(ParticleSystems, ABurstGrowsTheArrayOnceToWhatItNeeds)
     EXPECT_EQ(console.Text(), "part_particles_create :: particle type does not exist!\n");
 }
 
-TEST_F(ParticleSystems, AStreamOfAMissingTypeStopsAtItsFirstParticle)
+// The points of a missing type are drawn as for any other, so that a seeded
+// game's later random values are the same; the type is reported once.
+TEST_F(ParticleSystems, AStreamOfAMissingTypeDrawsItsPointsAndReportsOnce)
 {
     const int32_t ps = ParticleSystem_Create(-1, true);
     const int32_t emitter = ParticleEmitter_Create(ps);
-    ParticleEmitter_SetStream(ps, emitter, 42, 1000000);
+    ParticleEmitter_SetStream(ps, emitter, 42, 1000);
     console.Clear();
-    EXPECT_EQ(CountDraws([&] { ParticleSystem_Update(ps); }), 0) << "no point drawn";
+    EXPECT_EQ(CountDraws([&] { ParticleSystem_Update(ps); }), 2000) << "two draws a point";
     EXPECT_EQ(console.Text(), "part_particles_create :: particle type does not exist!\n");
     EXPECT_EQ(System(ps).particleCapacity, 0) << "no room made";
-    EXPECT_EQ(System(ps).emitters[emitter].streamCount, 1000000) << "the stream stays";
+    EXPECT_EQ(System(ps).emitters[emitter].streamCount, 1000) << "the stream stays";
+
+    // The next value of a seeded game, after a burst of three particles of
+    // the missing type: six draws on.
+    RandomState kept;
+    Random_SaveState(&kept);
+    Random_SetSeed(1234);
+    ParticleEmitter_Burst(ps, emitter, 42, 3);
+    const int32_t next = Random_Int(1000000);
+    Random_SetSeed(1234);
+    for (int i = 0; i < 6; ++i)
+        Random_Next();
+    EXPECT_EQ(Random_Int(1000000), next);
+    Random_RestoreState(&kept);
 }
 
 TEST_F(ParticleSystems, ASystemHoldsAtMostAMillionParticles)

@@ -393,6 +393,32 @@ TEST_F(GameSaveTest, TheWholeStateSurvivesIntoAnotherRoomOverItselfAndAfterARest
     check("after a restart");
 }
 
+// A tilemap keeps the name it was saved with: one a script made has none, so
+// the lookup by its layer's name finds it neither before a load nor after.
+TEST_F(GameSaveTest, ATilemapKeepsItsSavedNameAcrossALoad)
+{
+    StartGame();
+    const Val made = Call("layer_tilemap_create", {Real(12), Real(0), Real(0), Real(0), Real(2), Real(2)});
+    ASSERT_GE(made.v.real, 0.0);
+    EXPECT_EQ(Call("layer_tilemap_get_id", {Real(12)}).v.real, -1.0);
+    const int32_t saved = SavedBuffer();
+    for (const char* when : {"first load", "over itself"}) {
+        SCOPED_TRACE(when);
+        ASSERT_TRUE(LoadNow(saved));
+        EXPECT_EQ(Call("layer_tilemap_get_id", {Real(12)}).v.real, -1.0);
+        const auto* created = FirstElement<CLayerTilemapElement>(12, LAYER_ELEMENT_TILEMAP);
+        ASSERT_NE(created, nullptr);
+        EXPECT_STRNE(created->name ? created->name : "", "Assets");
+        // The room's tilemap was saved with its layer's name and is still found by it.
+        const auto* placed = FirstElement<CLayerTilemapElement>(11, LAYER_ELEMENT_TILEMAP);
+        ASSERT_NE(placed, nullptr);
+        EXPECT_STREQ(placed->name, "Tiles");
+        EXPECT_EQ(Call("layer_tilemap_get_id", {Real(11)}).v.real, double(placed->id));
+    }
+    Run_EndRoom(false);
+    Run_StartRoom(1, false);
+}
+
 // Fixed and grow buffers are read straight from their bytes, wrap buffers
 // through their typed reads; at any alignment each gives the same game.
 TEST_F(GameSaveTest, EveryBufferKindAndAlignmentLoadsTheSameState)

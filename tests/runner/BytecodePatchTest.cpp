@@ -86,6 +86,23 @@ TEST_F(BytecodePatch, SmallVariableChunkEmptiesTheTablesAndTheLoadGoesOn)
     EXPECT_EQ(Variable_FindSlotId("earlier"), -1);
 }
 
+TEST_F(BytecodePatch, CountsBeyondTheEntriesAreBoundedByThem)
+{
+    GameDataFile file = GameWith();
+    VariablesDesc variables;
+    variables.globalCount = 0x7FFFFFFF;
+    variables.instanceCount = 0xFFFFFFFF;
+    variables.maxLocals = 1000000;
+    variables.variables = {{"score", -1, 0, {}, {}}, {"lives", -1, 0, {}, {}}, {"health", -1, 0, {}, {}}};
+    file.Add("VARI", BuildVariables(variables));
+    LoadedImage image(file.Build());
+    ASSERT_TRUE(LoadImage(image));
+    EXPECT_EQ(g_VarGlobalCount, 3);
+    EXPECT_EQ(g_VarInstanceCount, 3);
+    EXPECT_EQ(g_VarMaxLocals, 3) << "each call's locals are sized by the entries";
+    EXPECT_GE(Variable_FindSlotId("lives"), VARIABLE_ID_BASE);
+}
+
 TEST_F(BytecodePatch, FunctionIdsFollowTheChainInBothLayouts)
 {
     for (const bool newLayout : {true, false}) {

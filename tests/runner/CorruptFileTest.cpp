@@ -189,7 +189,6 @@ const CorruptCase kCases[] = {
     {"FunctionCountPastChunk", FunctionCountPastChunk, "\\(FUNC\\): function records: 1000 entries run past"},
     {"UnresolvableFunction", UnresolvableFunction, "Error on load\nUnable to find function no_such_function"},
     {"VariableReferenceOutsideFile", VariableReferenceOutsideFile, "\\(VARI\\): variable reference at .* outside"},
-    {"VariableCountsBeyondChunk", VariableCountsBeyondChunk, "\\(VARI\\): variable counts .* exceed the 2 entries"},
     {"ScriptRecordOutsideFile", ScriptRecordOutsideFile, "\\(SCPT\\): script record at .* outside the file"},
     {"HeaderTooShortForItsVersion", HeaderTooShortForItsVersion, "\\(GEN8\\): the header of this format version needs"},
     {"TextureImageOutsideFile", TextureImageOutsideFile, "\\(TXTR\\): texture image at .* outside the file"},
@@ -214,6 +213,13 @@ TEST(TolerableFile, ZeroSizeUnknownChunkIsSkippedWithoutMessage)
     GameDataFile file = GameWith();
     file.AddRaw("ZZZZ", {});
     const std::vector<uint8_t> bytes = file.Build();
+    EXPECT_EXIT(LoadOrExit(bytes), ::testing::ExitedWithCode(0), "^$");
+}
+
+// Counts past the entries name no variable; the game still starts.
+TEST(TolerableFile, VariableCountsBeyondTheEntriesLoad)
+{
+    const std::vector<uint8_t> bytes = VariableCountsBeyondChunk();
     EXPECT_EXIT(LoadOrExit(bytes), ::testing::ExitedWithCode(0), "^$");
 }
 

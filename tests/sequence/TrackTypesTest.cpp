@@ -54,7 +54,19 @@ TEST(SpriteFramesTrack, TheFrameMovesTowardsTheNextKeyOrByOneImageOverTheKey)
 
     auto* keyless = new CSequenceSpriteFramesTrack();
     keyless->GetOwnStore()->AddKeyframe(0, 4, false, false, nullptr);
-    EXPECT_EQ(keyless->GetFrameAtTime(1), -1) << "a keyframe without a key shows nothing";
+    EXPECT_EQ(keyless->GetFrameAtTime(1), -1) << "a keyframe without a key and none after it shows nothing";
+
+    // A keyframe made without a key shows the next keyframe's image, not interpolated.
+    auto* gap = new CSequenceSpriteFramesTrack();
+    gap->GetOwnStore()->AddKeyframe(0, 4, false, false, nullptr);
+    AddKeyframeWithKey(gap->GetOwnStore(), {4, 4})->GetFirstKeyData()->imageIndex = 7;
+    EXPECT_EQ(gap->GetFrameAtTime(1), 7);
+    EXPECT_EQ(gap->GetFrameAtTime(3.5f), 7);
+    EXPECT_FLOAT_EQ(gap->GetFrameAtTime(6), 7.5f) << "the keyed keyframe itself still advances over its length";
+    auto* twoGaps = new CSequenceSpriteFramesTrack();
+    twoGaps->GetOwnStore()->AddKeyframe(0, 4, false, false, nullptr);
+    twoGaps->GetOwnStore()->AddKeyframe(4, 4, false, false, nullptr);
+    EXPECT_EQ(twoGaps->GetFrameAtTime(1), -1) << "the next keyframe has no key either";
 }
 
 TEST(SpriteSequenceTimeline, LoopModesBringPositionsOntoTheTimeline)

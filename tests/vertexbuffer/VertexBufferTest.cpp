@@ -397,6 +397,30 @@ TEST_F(VertexBuffers, APartOfAWrapBufferWrapsToItsStart)
     Call("buffer_delete", {wrap});
 }
 
+// No vertices make an empty finished buffer, which vertices can still be
+// built into.
+TEST_F(VertexBuffers, APartOfNoVerticesIsAnEmptyFinishedBuffer)
+{
+    const Val bytes = Call("buffer_create", {Real(16), Real(1), Real(1)});
+    const int32_t empty = int32_t(
+        Number(Call("vertex_create_buffer_from_buffer_ext", {bytes, Real(pct), Real(0), Real(0)})));
+    ASSERT_GE(empty, 0) << errors.Last();
+    EXPECT_TRUE(errors.Messages().empty());
+    EXPECT_EQ(Number(Call("vertex_get_number", {Real(empty)})), 0);
+    EXPECT_EQ(Number(Call("vertex_get_buffer_size", {Real(empty)})), 0);
+    EXPECT_EQ(VertexBuffer_Get(empty)->format, pct);
+    EXPECT_TRUE(BufferBytes(empty).empty());
+    Call("vertex_begin", {Real(empty), Real(pct)});
+    Call("vertex_position", {Real(empty), Real(1), Real(2)});
+    Call("vertex_colour", {Real(empty), Real(0xFFFFFF), Real(1)});
+    Call("vertex_texcoord", {Real(empty), Real(0), Real(0)});
+    Call("vertex_end", {Real(empty)});
+    EXPECT_EQ(Number(Call("vertex_get_number", {Real(empty)})), 1);
+    EXPECT_TRUE(errors.Messages().empty()) << errors.Last();
+    Call("vertex_delete_buffer", {Real(empty)});
+    Call("buffer_delete", {bytes});
+}
+
 TEST_F(VertexBuffers, FromBufferMisusesAreReported)
 {
     const Val bytes = Call("buffer_create", {Real(16), Real(1), Real(1)});

@@ -565,6 +565,66 @@ TEST_F(MachineTest, CatchCodeKeepsTheSelfOfTheThrowUntilItUnhooks)
     }
 }
 
+// A member that one object lacks is read from the running code's statics;
+// a write still goes to the object, whose own member then hides the static.
+TEST_F(MachineTest, AMemberOneObjectLacksIsReadFromTheRunningCodesStatics)
+{
+    const char* throughSelf = R"(
+        push.d 7
+        conv.d.v
+        pop.v.v -16 100020
+        call @@NewObject@@ 0
+        pushenv.struct end
+    body:
+        push.v -1 100020
+        push.d 9
+        conv.d.v
+        pop.v.v -1 100020
+        push.v -1 100020
+        add.v.v
+        push.v -16 100020
+        add.v.v
+        pop.v.v -16 100021
+    end:
+        popenv body
+        push.v -16 100021
+        ret.v
+    )";
+    for (const bool fast : {true, false}) {
+        g_VMFastPaths = fast;
+        Val result;
+        Run(throughSelf, &result.v);
+        EXPECT_EQ(RValue_Kind(&result.v), uint32_t(VALUE_REAL)) << fast;
+        EXPECT_EQ(result.v.real, 7 + 9 + 7) << fast;
+    }
+    g_VMFastPaths = true;
+
+    // Other, in a with-block nested in another over a new struct.
+    const char* throughOther = R"(
+        push.d 5
+        conv.d.v
+        pop.v.v -16 100020
+        call @@NewObject@@ 0
+        pushenv.struct outerEnd
+    outer:
+        call @@NewObject@@ 0
+        pushenv.struct innerEnd
+    inner:
+        push.v -2 100020
+        pop.v.v -16 100021
+    innerEnd:
+        popenv inner
+    outerEnd:
+        popenv outer
+        push.v -16 100021
+        ret.v
+    )";
+    Val other;
+    Run(throughOther, &other.v);
+    EXPECT_EQ(RValue_Kind(&other.v), uint32_t(VALUE_REAL));
+    EXPECT_EQ(other.v.real, 5);
+}
+
 TEST_F(MachineTest, MalformedBodiesNeverRun)
 {
     struct Case {

@@ -39,8 +39,6 @@ ChunkBody BuildGameHeader(const GameHeaderDesc& d)
         body.S32(int32_t(d.roomOrder.size()));
         for (int32_t room : d.roomOrder)
             body.S32(room);
-        if (body.Size() < 100)
-            body.Zeros(100 - body.Size());
         return body;
     }
     body.S32(d.majorVersion).Zeros(12);

@@ -155,6 +155,9 @@ struct CLayerTilemapElement : CLayerElement {
     uint32_t* tileData = nullptr;
     bool tileDataOwned = false;
     uint32_t tileMask = 0x7FFFFFFF;
+    // The name's own copy when it is not the layer's (a tilemap read from a
+    // saved game); name then points to it.
+    char* ownedName = nullptr;
 };
 
 struct CLayerParticleElement : CLayerElement {

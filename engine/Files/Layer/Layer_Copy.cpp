@@ -84,6 +84,10 @@ CLayerElement* CopyTilemap(const CLayerTilemapElement* from)
         memcpy(to->tileData, from->tileData, size);
         to->tileDataOwned = true;
     }
+    if (from->ownedName) {
+        to->ownedName = String_Duplicate(from->ownedName);
+        to->name = to->ownedName;
+    }
     return to;
 }
 
@@ -199,7 +203,9 @@ void Room_CopyLayers(CRoom* room, const CRoom* stored)
             if (!copy)
                 continue;
             copy->id = element->id;
-            copy->name = element->name;
+            // A tilemap with a name of its own has its copy already.
+            if (!copy->name)
+                copy->name = element->name;
             Layer_InsertElement(room, layer, copy, false);
         }
     }

@@ -5,6 +5,7 @@
 
 #include "Files/Code/Value/RValueConvert.h"
 #include "Files/Layer/Layer.h"
+#include "Files/Layer/Layer_Draw.h"
 #include "Files/Object/Instance.h"
 #include "Platform/Console.h"
 #include "Platform/MemoryManager.h"
@@ -278,6 +279,10 @@ void Room_InitLayerRuntime(CRoom* room)
     for (CLayer* layer = room->layerHead; layer; layer = layer->next) {
         for (CLayerElement* element = layer->elementHead; element; element = element->next)
             LayerElement_Init(room, layer, element);
+        // A persistent room's layers keep their scripts, but the instance they
+        // run in went with the room's end.
+        if (Layer_HasBeginScript(layer) || Layer_HasEndScript(layer))
+            Layer_EnsureScriptInstance();
     }
     for (CInstance* instance = room->activeHead; instance; instance = instance->nextInstance)
         Layer_AssignInstance(room, instance);
@@ -304,6 +309,9 @@ void Room_ReleaseLayerRuntime(CRoom* room)
         for (CLayerElement* element = layer->elementHead; element; element = element->next)
             LayerElement_Release(room, element);
     }
+    // The next room makes it again when one of its layers has a script; until
+    // then the walks may take their single-instance shortcut.
+    Layer_ReleaseScriptInstance();
 }
 
 void Layer_OnRoomStart() { }

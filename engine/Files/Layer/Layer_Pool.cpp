@@ -156,6 +156,7 @@ void FreeOwnedAndReset(CLayerElement* element)
         auto* tilemap = static_cast<CLayerTilemapElement*>(element);
         if (tilemap->tileDataOwned)
             MemoryManager_Free(tilemap->tileData);
+        MemoryManager_Free(tilemap->ownedName);
         ResetAs<CLayerTilemapElement>(element);
         break;
     }

@@ -144,12 +144,17 @@ void LayerSaved_ReadBackground(BufferItemReader& in, LayerBackground* g)
     g->speedType = in.S32();
 }
 
-// The tile words into data when it is given, else passed over; false when
-// the size is negative or more than the bytes left hold.
+// The name and tile words kept when asked, else passed over; false when the
+// size is negative or more than the bytes left hold.
 bool LayerSaved_ReadTilemap(BufferItemReader& in, CLayerTilemapElement* t, bool keepWords)
 {
     t->tileSet = in.S32();
-    in.SkipString();
+    if (keepWords) {
+        t->ownedName = in.String();
+        t->name = t->ownedName;
+    } else {
+        in.SkipString();
+    }
     t->x = in.F32();
     t->y = in.F32();
     t->width = in.S32();
@@ -259,7 +264,6 @@ void LayerSaved_ReadElements(BufferItemReader& in, CRoom* room, CLayer* layer)
     for (int32_t i = 0; in.whole && i < tilemaps; ++i) {
         auto* element = static_cast<CLayerTilemapElement*>(ElementPool_Take(LAYER_ELEMENT_TILEMAP));
         const bool read = LayerSaved_ReadTilemap(in, element, true);
-        element->name = layer->name;
         LayerSaved_Link(room, layer, element);
         if (!read)
             break;

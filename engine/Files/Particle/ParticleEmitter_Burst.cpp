@@ -58,9 +58,12 @@ void ParticleEmitter_Burst(int32_t system, int32_t emitter, int32_t type, int32_
         count = 1;
     }
     count = ParticleSystem_Room(owner, count);
-    // A missing type makes nothing: its first particle reports it, and the
-    // burst ends there.
+    // A missing type makes nothing, but its points are drawn all the same so
+    // that the random values after it do not depend on the type; it is
+    // reported once, not for every particle of a stream each step.
     if (count > 0 && !ParticleType_Exists(type)) {
+        for (int32_t i = 0; i < count; ++i)
+            ParticleBurst_Draw(*region);
         ParticleSystem_CreateParticles(system, region->xMin, region->yMin, type, 1);
         return;
     }

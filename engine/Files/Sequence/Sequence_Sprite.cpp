@@ -137,12 +137,15 @@ float CSequenceSpriteFramesTrack::GetFrameAtTime(float time)
     // No sequence end: a keyframe holds only the times before its own end.
     const int32_t index = store->FindKeyframeAt(time, std::numeric_limits<float>::quiet_NaN());
     const Keyframe<CSpriteFramesTrackKey>* keyframe = index >= 0 ? store->keyframes[index] : nullptr;
-    const CSpriteFramesTrackKey* key = keyframe ? keyframe->GetFirstKeyData() : nullptr;
-    if (!key)
+    if (!keyframe)
         return -1.0f;
-    const float image = float(key->imageIndex);
+    const CSpriteFramesTrackKey* key = keyframe->GetFirstKeyData();
     const Keyframe<CSpriteFramesTrackKey>* following = index + 1 < store->count ? store->keyframes[index + 1] : nullptr;
     const CSpriteFramesTrackKey* followingKey = following ? following->GetFirstKeyData() : nullptr;
+    // A keyframe without a key shows the image that the next one starts with.
+    if (!key)
+        return followingKey ? float(followingKey->imageIndex) : -1.0f;
+    const float image = float(key->imageIndex);
     if (followingKey)
         return image +
             (time - keyframe->frame) / (following->frame - keyframe->frame) * (float(followingKey->imageIndex) - image);

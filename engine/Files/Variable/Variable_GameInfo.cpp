@@ -78,7 +78,8 @@ bool Variable_Get_game_project_name(VXObjectBase*, int32_t, RValue* out)
     return true;
 }
 
-// A directory as a string that ends in a separator.
+// A directory as a string that ends in a separator: "/", this system's own,
+// where a backslash-separated system would add a backslash.
 bool SetDirectory(RValue* out, const char* directory)
 {
     const size_t length = strlen(directory);

@@ -2,6 +2,7 @@
 #include "Files/Variable/Variable_Target.h"
 
 #include "Files/Code/GC/GC.h"
+#include "Files/Code/VM/VM.h"
 #include "Files/Code/Value/Array.h"
 #include "Files/Code/Value/RValueConvert.h"
 #include "Files/Code/Variable/Variable_BuiltIn.h"
@@ -125,6 +126,17 @@ bool GetOnAll(int32_t id, int32_t arrayIndex, RValue* out, bool forWrite, bool g
     return found;
 }
 
+// Self is named by the id of the instance the interpreter runs, when it runs one.
+int32_t MessageTarget(int32_t target)
+{
+    if (target != TARGET_SELF || !g_pCurrentVMState || !g_pCurrentVMState->frame)
+        return target;
+    const VXObjectBase* self = g_pCurrentVMState->frame->self;
+    if (!self || self->objectKind != OBJECT_KIND_INSTANCE)
+        return target;
+    return static_cast<const CInstance*>(self)->id;
+}
+
 void ReportFailedRead(int32_t target, int32_t id, int32_t arrayIndex)
 {
     if (g_ArrayIndexError.failed) {
@@ -133,7 +145,7 @@ void ReportFailedRead(int32_t target, int32_t id, int32_t arrayIndex)
     } else if (g_VariableNotFound) {
         Error_Print("Unable to find any instance for object index '%d' name '%s'", target, Object_GetName(target));
     } else {
-        Error_Print("Variable Get %d (%d, %d)", target, id, arrayIndex);
+        Error_Print("Variable Get %d (%d, %d)", MessageTarget(target), id, arrayIndex);
     }
 }
 

@@ -69,8 +69,9 @@ int32_t VertexBuffer_CreateFromBufferPart(const char* builtin, int32_t handle, i
     const VertexFormat* format;
     if (!FromBufferCheck(builtin, handle, formatId, &source, &format))
         return -1;
+    // No vertices make an empty finished buffer; some vertices must have bytes.
     const int64_t size = int64_t(format->stride) * count;
-    if (count < 0 || size <= 0 || size > BUFFER_MAX_SIZE) {
+    if (count < 0 || (size <= 0 && count != 0) || size > BUFFER_MAX_SIZE) {
         Error_Print("%s: could not create vertex buffer", builtin);
         return -1;
     }
@@ -78,8 +79,9 @@ int32_t VertexBuffer_CreateFromBufferPart(const char* builtin, int32_t handle, i
     VertexBuffer* buffer = FromBufferMake(builtin, uint64_t(size), *format, &index);
     if (!buffer)
         return -1;
-    Buffer_CopyMemoryRing(buffer->data, int32_t(size), source->data, source->size, offset, int32_t(size), 0, false,
-                          source->type == BUFFER_WRAP);
+    if (size > 0)
+        Buffer_CopyMemoryRing(buffer->data, int32_t(size), source->data, source->size, offset, int32_t(size), 0, false,
+                              source->type == BUFFER_WRAP);
     buffer->position = uint32_t(size);
     buffer->vertexCount = count;
     return index;

@@ -1,5 +1,6 @@
 #include "Files/VertexBuffer/VertexBuffer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Files/Graphics_API/WinMetro/VertexBufferM.h"
@@ -44,12 +45,13 @@ void TableReleaseGPU(VertexBuffer* buffer)
 
 int32_t VertexBuffer_Create(uint64_t size)
 {
-    if (size == 0 || size > UINT32_MAX)
+    if (size > UINT32_MAX)
         return -1;
     const int32_t slot = TableFreeSlot();
     if (slot < 0)
         return -1;
-    auto* data = static_cast<uint8_t*>(LX_ALLOC(size, true));
+    // An empty buffer still has a block, so that its data is never null before a freeze.
+    auto* data = static_cast<uint8_t*>(LX_ALLOC(std::max<uint64_t>(size, 1), true));
     auto* buffer = static_cast<VertexBuffer*>(LX_ALLOC(sizeof(VertexBuffer), true));
     if (!data || !buffer) {
         MemoryManager_Free(data);

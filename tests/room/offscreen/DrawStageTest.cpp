@@ -10,6 +10,7 @@
 #include "Files/Layer/Layer.h"
 #include "Files/Layer/Layer_Draw.h"
 #include "Files/Room/Room_Draw.h"
+#include "Files/Room/Room_Run.h"
 #include "Files/Room/VirtualKeys_Draw.h"
 #include "Files/Run/Run_Frame.h"
 #include "tests/support/BuiltinsTestSupport.h"
@@ -341,6 +342,54 @@ TEST_F(LayerWalks, ALayerScriptMakesTheHiddenScriptInstance)
     ASSERT_NE(Layer_GetScriptInstance(), nullptr);
     EXPECT_EQ(Layer_GetScriptInstance()->id, 0);
     EXPECT_EQ(Layer_GetScriptInstance()->objectIndex, g_InternalObjectIndex);
+}
+
+// The script instance goes with the room that needed it: in the next room an
+// event of one instance walks that instance's layer alone, and the draw depth
+// is its layer's, not the front layer's of a walk over every layer.
+TEST_F(LayerWalks, TheNextRoomWalksOnlyTheLayerOfASingleInstance)
+{
+    lxdata::RoomDesc scripted;
+    scripted.name = "scripted";
+    scripted.layers = {InstanceLayer(1, 0, {})};
+    lxdata::RoomDesc next;
+    next.name = "next";
+    next.instances = {Placed(0, 100001)};
+    next.layers = {InstanceLayer(1, 0, {100001}), InstanceLayer(2, -10, {})};
+    StartGame(HeaderOfSize(8, 8), {ObjectNamed("logger", {Log(EVENT_DRAW, 72, "begin")})}, {scripted, next});
+    RValue script;
+    RValue_SetReal(&script, 3.0);
+    Layer_SetEndScript(Layer_FindByID(Room_Current, 1), &script);
+    ASSERT_NE(Layer_GetScriptInstance(), nullptr);
+
+    Run_EndRoom(false);
+    EXPECT_EQ(Layer_GetScriptInstance(), nullptr);
+    Run_StartRoom(1, false);
+    Layers_PerformEvent({0, 0, 8, 8}, EVENT_DRAW, 72);
+    EXPECT_EQ(g_TestEvents.log, std::vector<std::string>{"begin:100001"});
+    EXPECT_EQ(g_DrawDepth, 0.0f);
+}
+
+// A persistent room comes back with its layer scripts and the instance they run in.
+TEST_F(LayerWalks, APersistentRoomWithALayerScriptGetsItsScriptInstanceBack)
+{
+    lxdata::RoomDesc scripted;
+    scripted.name = "scripted";
+    scripted.persistent = true;
+    scripted.layers = {InstanceLayer(1, 0, {})};
+    lxdata::RoomDesc other;
+    other.name = "other";
+    other.layers = {InstanceLayer(1, 0, {})};
+    StartGame(HeaderOfSize(8, 8), {ObjectNamed("none")}, {scripted, other});
+    RValue script;
+    RValue_SetReal(&script, 3.0);
+    Layer_SetBeginScript(Layer_FindByID(Room_Current, 1), &script);
+    Run_EndRoom(false);
+    Run_StartRoom(1, false);
+    EXPECT_EQ(Layer_GetScriptInstance(), nullptr);
+    Run_EndRoom(false);
+    Run_StartRoom(0, false);
+    EXPECT_NE(Layer_GetScriptInstance(), nullptr);
 }
 
 TEST_F(DrawStage, AShownVirtualKeyIsDrawnWhiteOverTheFrameAtItsRectangle)

@@ -2,8 +2,10 @@
 
 #include <cstring>
 
+#include "Files/Code/Code.h"
 #include "Files/Code/GC/GC.h"
 #include "Files/Code/RuntimeServices.h"
+#include "Files/Code/VM/VM.h"
 #include "Files/Code/Value/Array.h"
 #include "Files/Code/Value/VXObjectBase.h"
 #include "Files/Code/Variable/Variable_Global.h"
@@ -43,6 +45,14 @@ RValue* FindCell(VXObjectBase* object, int32_t id)
     if (object->slots)
         return id >= 0 && id < object->slotCount ? &object->slots[id] : nullptr;
     return object->FindMember(id);
+}
+
+// The static struct of the code the interpreter runs, when it has one; none
+// is made here.
+VXObjectBase* RunningStatics()
+{
+    const VMState* state = g_pCurrentVMState;
+    return state && state->frame && state->frame->code ? state->frame->code->staticStruct : nullptr;
 }
 
 // The rollback rules of managed instances: false, after the report, when the
@@ -141,6 +151,12 @@ bool Variable_GetOnObject(VXObjectBase* object, int32_t id, int32_t arrayIndex, 
     if (!cell && object->prototype) {
         cell = FindCell(object->prototype, id);
         g_pCurrentVariableContainer = object->prototype;
+    }
+    if (!cell) {
+        if (VXObjectBase* statics = RunningStatics()) {
+            cell = FindCell(statics, id);
+            g_pCurrentVariableContainer = statics;
+        }
     }
     if (!cell) {
         if (!forWrite) {

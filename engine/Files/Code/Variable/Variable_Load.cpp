@@ -1,5 +1,6 @@
 // The VARI chunk and the code-locals section of FUNC: names of the game's
 // variables, their ids, and the patching of the bytecode that uses them.
+#include <algorithm>
 #include <cstring>
 
 #include "Files/Code/Value/RValue.h"
@@ -66,11 +67,12 @@ void LoadOldLayout(const uint8_t* chunk, uint32_t size)
 void LoadNewLayout(const uint8_t* chunk, uint32_t size)
 {
     const uint32_t entrySpace = (size - kNewHeaderSize + kNewEntrySize - 1) / kNewEntrySize;
-    const uint32_t globals = GameData_ReadU32(chunk);
-    const uint32_t instances = GameData_ReadU32(chunk + 4);
-    const uint32_t maxLocals = GameData_ReadU32(chunk + 8);
-    if (globals > entrySpace || instances > entrySpace || maxLocals > entrySpace)
-        GameData_Fail("variable counts %u, %u, %u exceed the %u entries", globals, instances, maxLocals, entrySpace);
+    // Every variable the code names has an entry, so larger counts name
+    // nothing: what they size (name tables, slots, each call's locals) is
+    // bounded by the entries.
+    const uint32_t globals = std::min(GameData_ReadU32(chunk), entrySpace);
+    const uint32_t instances = std::min(GameData_ReadU32(chunk + 4), entrySpace);
+    const uint32_t maxLocals = std::min(GameData_ReadU32(chunk + 8), entrySpace);
     Variable_InitNameTables(int32_t(globals), int32_t(entrySpace), int32_t(maxLocals));
     g_VarGlobalCount = int32_t(globals);
     g_VarInstanceCount = instances ? int32_t(instances) : 2;

@@ -3,7 +3,9 @@
 #include "Files/Option/Options_Ini.h"
 #include "Files/Runner/Runner_Data.h"
 #include "Files/Runner/Runner_Form.h"
+#include "Files/Variable/Variable_GameState.h"
 #include "Lumbrix/Options.h"
+#include "Platform/MemoryManager.h"
 #include "tests/support/FilesTestSupport.h"
 
 namespace {
@@ -17,6 +19,8 @@ protected:
         RunnerLoadGame_Free();
         Options_FreeIni();
         DebugInfo_Free();
+        MemoryManager_Free(g_GameState.workingDirectory);
+        g_GameState.workingDirectory = nullptr;
         FileTest::TearDown();
     }
 
@@ -55,6 +59,23 @@ TEST_F(RunnerLoadGameTest, AGameOnlyInTheSaveAreaIsReadFromThere)
     EXPECT_FALSE(g_GameFileInBundle);
     EXPECT_NE(debug.Text().find("not in bundle\nRunnerLoadGame() - " + SavePath("game.win") + "\n"), std::string::npos);
     EXPECT_NE(debug.Text().find("Loaded File " + SavePath("game.win") + "(20)\n"), std::string::npos);
+}
+
+// The working directory is the folder of the game file as it was named, made
+// once: a later load keeps the first.
+TEST_F(RunnerLoadGameTest, TheWorkingDirectoryIsTheGameFilesFolder)
+{
+    WriteFile(ProgramPath("game.win"), kGame);
+    const std::string named = ProgramPath("game.win");
+    LoadByName(named.c_str());
+    const std::string folder = named.substr(0, named.rfind('/') + 1);
+    ASSERT_NE(g_GameState.workingDirectory, nullptr);
+    EXPECT_EQ(std::string(g_GameState.workingDirectory), folder);
+    EXPECT_NE(debug.Text().find("####!!!!$$$$$$ pwd - " + folder + "\n"), std::string::npos);
+
+    RunnerLoadGame_Free();
+    LoadByName("game.win");
+    EXPECT_EQ(std::string(g_GameState.workingDirectory), folder);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "Files/Option/Options_Ini.h"
 #include "Files/Runner/Runner_Data.h"
 #include "Files/Runner/Runner_FormCheck.h"
+#include "Files/Variable/Variable_GameState.h"
 #include "Lumbrix/CommandLine.h"
 #include "Lumbrix/Options.h"
 #include "Platform/Console.h"
@@ -102,6 +103,8 @@ void RunnerLoadGame()
     FillGameLink();
     if (!g_GameFilePath || !*g_GameFilePath)
         AskForGameFile();
+    else
+        Variable_InitWorkingDirectory();
     // The game's own files first, else the save area.
     char path[2048];
     g_GameFileInBundle = LoadSave_FileExistsInBundle(g_GameFilePath);

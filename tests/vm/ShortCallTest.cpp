@@ -76,11 +76,13 @@ TEST_F(ShortCallTest, MissingArgumentsReadAsUndefinedOnEveryRoad)
         {"by number, none passed", kShortUnder + "call test_kinds 0\nret.v", "0|undefined,undefined,undefined"},
         {"by number, one passed", kShortUnder + "push.d 2\nconv.d.v\ncall test_kinds 1\nret.v",
          "1|number,undefined,undefined"},
-        {"by number, all passed", "push.d 3\nconv.d.v\npush.d 2\nconv.d.v\npush.d 1\nconv.d.v\ncall test_kinds 3\nret.v",
+        {"by number, all passed",
+         "push.d 3\nconv.d.v\npush.d 2\nconv.d.v\npush.d 1\nconv.d.v\ncall test_kinds 3\nret.v",
          "3|number,number,number"},
         {"through a method value", kShortUnder + "push.d 2\nconv.d.v\n" + method + "callv 1\nret.v",
          "1|number,undefined,undefined"},
-        {"through a method value, none passed", kShortUnder + method + "callv 0\nret.v", "0|undefined,undefined,undefined"},
+        {"through a method value, none passed", kShortUnder + method + "callv 0\nret.v",
+         "0|undefined,undefined,undefined"},
         {"by script_execute", kShortUnder + "push.d 2\nconv.d.v\n" + Number() + "call script_execute 2\nret.v",
          "1|number,undefined,undefined"},
     };
@@ -103,6 +105,14 @@ TEST_F(ShortCallTest, TheStackUnderAShortCallStaysAsItWas)
         for (const ShortLoop loop : {ShortLoop::Fast, ShortLoop::Debug, ShortLoop::Generic})
             EXPECT_EQ(Outcome(under + call + "popz.v\nadd.v.v\nret.v", loop, false), "42") << call << int(loop);
     }
+}
+
+// A builtin of any count reads a first argument that was not passed as
+// undefined: script_execute reports it rather than run what lies there.
+TEST_F(ShortCallTest, ScriptExecuteWithoutArgumentsReadsTheNumberAsUndefined)
+{
+    const std::string error = ThrownBy(kShortUnder + "call script_execute 0\nret.v");
+    EXPECT_NE(error.find("argument 1 incorrect type (undefined)"), std::string::npos) << error;
 }
 
 // Compiled code hands @@delete@@ copies of values it still owns: the call

@@ -7,6 +7,7 @@
 #include "Files/Code/Variable/Variable_Names.h"
 #include "Platform/ErrorPrint.h"
 #include "multiplayer/Rollback_Input.h"
+#include "multiplayer/Rollback_Report.h"
 #include "multiplayer/Rollback_State.h"
 
 namespace {
@@ -72,7 +73,7 @@ std::string Rollback_PlayerName(int32_t player, const PlayerInfo* info)
         return info->name;
     if (g_Rollback.numPlayers == 1 || g_Rollback.sessionType == SESSION_SYNC_TEST)
         return "local player " + std::to_string(player);
-    Error_Print("Failed to get user info for player_id %d.", player);
+    Rollback_Report("Failed to get user info for player_id %d.", player);
     return "";
 }
 

@@ -10,6 +10,7 @@
 #include "Platform/ErrorPrint.h"
 #include "multiplayer/Rollback_Listener.h"
 #include "multiplayer/Rollback_PlayerInfo.h"
+#include "multiplayer/Rollback_Report.h"
 #include "multiplayer/Rollback_State.h"
 
 namespace {
@@ -64,7 +65,7 @@ void Rollback_CreatePlayerObjects()
     for (auto& [player, instanceId] : g_Rollback.playerObjects) {
         CInstance* instance = Room_Current->AddInstanceOnLayer(0.0f, 0.0f, layer, object);
         if (!(instance->instanceFlags & INSTANCE_FLAG_MANAGED))
-            Error_Print("Player objects must be managed when running multiplayer games.");
+            Rollback_Report("Player objects must be managed when running multiplayer games.");
         instanceId = instance->id;
         SetPlayerVariables(instance, player);
         PerformOwnEvent(instance, instance, EVENT_PRE_CREATE, 0);

@@ -7,7 +7,10 @@
 
 #include "Files/Code/Arguments.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Code/JS/JSObject.h"
+#include "Files/Code/Value/Method.h"
 #include "Files/Code/Value/RValueConvert.h"
+#include "Files/Code/Value/ScriptRef.h"
 #include "tests/code/ScriptValues.h"
 #include "tests/support/ScriptTestSupport.h"
 
@@ -254,6 +257,68 @@ TEST(BuiltinTable, AnInPlaceBodyRunsFirstAndLeavesWhatItDeclinesToTheRow)
     EXPECT_EQ(result.real, 4.0);
     RValue_Free(&result);
     RValue_Free(&text);
+}
+
+// (a, b, c) -> "count|kind,kind,kind".
+void Kinds(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
+{
+    std::string seen = std::to_string(argc) + "|";
+    for (int i = 0; i < 3; ++i)
+        seen += std::string(i ? "," : "") + RValue_KindName(&args[i]);
+    RValue_SetString(&result, seen.c_str());
+}
+
+// (twenty values) -> the kind of the last.
+void LastOfTwenty(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+{
+    RValue_SetString(&result, RValue_KindName(&args[19]));
+}
+
+std::string TextOf(RValue& result)
+{
+    std::string text = Text(result);
+    RValue_Free(&result);
+    RValue_SetUndefined(&result);
+    return text;
+}
+
+// A builtin called with fewer arguments than its row declares reads the
+// rest as undefined and is told how many were passed, on every road from
+// native code: by number (after a call that left values on the stack), as
+// script_execute calls it, and through a method value.
+TEST(BuiltinTable, MissingArgumentsReadAsUndefined)
+{
+    const int32_t id = g_FunctionCount;
+    Function_Add("test_kinds", Kinds, 3, false);
+    Function_Add("test_last_of_twenty", LastOfTwenty, 20, false);
+    RValue values[] = {Real(1), Real(2), Real(3)};
+    RValue* argv[] = {&values[0], &values[1], &values[2]};
+    RValue result;
+    RValue_SetUndefined(&result);
+
+    Builtin_Call(nullptr, nullptr, &result, 3, id, argv);
+    EXPECT_EQ(TextOf(result), "3|number,number,number");
+    Builtin_Call(nullptr, nullptr, &result, 1, id, argv);
+    EXPECT_EQ(TextOf(result), "1|number,undefined,undefined");
+    Builtin_Call(nullptr, nullptr, &result, 0, id, argv);
+    EXPECT_EQ(TextOf(result), "0|undefined,undefined,undefined");
+    Builtin_Call(nullptr, nullptr, &result, 0, id + 1, argv);
+    EXPECT_EQ(TextOf(result), "undefined");
+
+    Builtin_CallRow(&g_Functions[id], result, nullptr, nullptr, 1, values);
+    EXPECT_EQ(TextOf(result), "1|number,undefined,undefined");
+
+    CScriptRef* native = Function_CreateNative(Kinds, 3, false);
+    JS_CallFunction(nullptr, nullptr, &result, native, 1, values);
+    EXPECT_EQ(TextOf(result), "1|number,undefined,undefined");
+
+    // Method_Call copies exactly the arguments passed: a read past them
+    // would leave the copies.
+    RValue number = Real(id);
+    Method_Call(nullptr, nullptr, &result, 1, &number, argv);
+    EXPECT_EQ(TextOf(result), "1|number,undefined,undefined");
+    Method_Call(nullptr, nullptr, &result, 0, &number, nullptr);
+    EXPECT_EQ(TextOf(result), "0|undefined,undefined,undefined");
 }
 
 TEST(BuiltinTable, AnIndexOutsideTheTableIsReportedNotCalled)

@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <string>
 
 #include "Files/Code/GC/GC.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/Sprite_Table.h"
 #include "Lumbrix/GameSpeed.h"
 #include "Platform/Support_Various.h"
+#include "multiplayer/Rollback_PlayerInfo.h"
 #include "tests/multiplayer/RollbackSessionTestSupport.h"
 
 namespace {
@@ -109,6 +111,57 @@ TEST_F(SessionListenerTest, APlayerLayerThatIsMissingIsReportedAndMakesNoObjects
                          "Could not get the layer to create players. You should pass layer name to the "
                          "rollback_define_player function or create Instances layer."),
               1);
+}
+
+// The runner's error print raises its text as a script exception: the
+// reports after which the start of a game or a player's info goes on must
+// not go through it.
+bool ThroughTheErrorPrint(const ErrorCapture& errors, const std::string& text)
+{
+    const std::vector<std::string>& messages = errors.Messages();
+    return std::find(messages.begin(), messages.end(), text) != messages.end();
+}
+
+// Every player gets an object, created and started, when the player object
+// is not managed: the report of it ends nothing.
+TEST_F(SessionListenerTest, AnUnmanagedPlayerObjectIsReportedAndEveryPlayerStillGetsOne)
+{
+    StartRooms({ObjectNamed("player",
+                            {Log(EVENT_CREATE, 0, "create"),
+                             On(EVENT_OTHER, kEventRollbackStart,
+                                [](CInstance* self, VXObjectBase*) {
+                                    g_TestEvents.log.push_back("start:" + std::to_string(self->id));
+                                })})},
+               {{}});
+    g_Rollback.playerObject = kPlayer;
+    BeginSession(2, true);
+    Frame();
+    EXPECT_FALSE(ThroughTheErrorPrint(errors, "Player objects must be managed when running multiplayer games."));
+    const std::vector<int32_t> ids = Values(g_Rollback.playerObjects);
+    ASSERT_EQ(ids.size(), 2u);
+    const std::string a = std::to_string(ids[0]);
+    const std::string b = std::to_string(ids[1]);
+    EXPECT_EQ(g_TestEvents.log, (std::vector<std::string>{"create:" + a, "create:" + b, "start:" + a, "start:" + b}));
+    EXPECT_EQ(consoles.error.Text(),
+              "Player objects must be managed when running multiplayer games.\n"
+              "Player objects must be managed when running multiplayer games.\n");
+}
+
+// A peer without a record in a networked game: its info is reported and
+// read with empty values.
+TEST_F(SessionListenerTest, APlayerWithoutARecordIsReportedAndReadWithEmptyValues)
+{
+    g_Rollback.running = true;
+    g_Rollback.numPlayers = 2;
+    g_Rollback.sessionType = SESSION_PEER_TO_PEER;
+    g_Rollback.players[0].name = "first";
+    Val info;
+    Rollback_GetPlayerInfo(&info.v, nullptr, 1);
+    EXPECT_FALSE(ThroughTheErrorPrint(errors, "Failed to get user info for player_id 1."));
+    ASSERT_EQ(info.Kind(), uint32_t(VALUE_OBJECT));
+    EXPECT_EQ(TextOf(VXObjectBase_FindMemberByName(info.v.obj, "player_name")), "");
+    EXPECT_EQ(TextOf(VXObjectBase_FindMemberByName(info.v.obj, "player_type")), "User");
+    EXPECT_EQ(consoles.error.Text(), "Failed to get user info for player_id 1.\n");
 }
 
 TEST_F(SessionListenerTest, ATimeSyncWaitsItsFramesAndPostsNoEvent)

@@ -2,6 +2,7 @@
 // and deactivation with its deferred list moves.
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "Files/Code/Code.h"
 #include "Files/Code/VM/VM.h"
@@ -99,6 +100,65 @@ TEST_F(Targets, WithOnAnObjectVisitsItsInstancesLastToFirst)
     Command_DestroyInstance(Instance_FindById(100002));
     EXPECT_TRUE(VisitIds(nullptr, 100002).empty());
     EXPECT_EQ(VisitIds(nullptr, 0), (std::vector<int32_t>{100003, 100001}));
+}
+
+std::vector<int32_t> g_WithBodySelves;
+
+// () -> undefined, noting the id of the instance it runs as.
+void F_TestNoteWithSelf(RValue& result, VXObjectBase* self, VXObjectBase*, int, RValue*)
+{
+    g_WithBodySelves.push_back(Instance_FromObject(self)->id);
+    RValue_SetUndefined(&result);
+}
+
+// The ids a bytecode with-block over the target runs its body as, in each
+// of the interpreter's loops (fast, debug, generic); they must agree.
+std::vector<int32_t> WithBodySelves(int32_t target)
+{
+    const std::vector<uint32_t> words = Assemble("push.i " + std::to_string(target) +
+                                                 "\npushenv end\nbody:\ncall test_note_with_self 0\npopz.v\n"
+                                                 "end:\npopenv body\npush.d 0\nconv.d.v\nret.v");
+    const size_t bytes = 4 * words.size();
+    auto* code = static_cast<uint8_t*>(LX_ALLOC(bytes, false));
+    memcpy(code, words.data(), bytes);
+    CCode object(0, 0);
+    object.bytecode = new VMBuffer(code, int32_t(bytes), 0, 0);
+    object.bytecode->ownsCode = true;
+    object.name = "with_order";
+    std::vector<int32_t> first;
+    const struct {
+        bool debug;
+        bool fast;
+    } loops[] = {{false, true}, {true, true}, {false, false}};
+    for (const auto [debug, fast] : loops) {
+        g_VMDebugLoop = debug;
+        g_VMFastPaths = fast;
+        g_WithBodySelves.clear();
+        RValue result;
+        RValue_SetUndefined(&result);
+        VM_Exec(&object, Instance_FindById(100004), nullptr, &result, nullptr, 0, nullptr);
+        if (first.empty())
+            first = g_WithBodySelves;
+        EXPECT_EQ(g_WithBodySelves, first) << debug << fast;
+    }
+    g_VMDebugLoop = false;
+    g_VMFastPaths = true;
+    return first;
+}
+
+// Two instances run first then second; three or more from the last to the
+// first, as the iterator hands them.
+TEST_F(Targets, AWithBlockOverTwoInstancesRunsTheFirstThenTheSecond)
+{
+    StartFour();
+    Function_Add("test_note_with_self", F_TestNoteWithSelf, 0, false);
+    EXPECT_EQ(WithBodySelves(0), (std::vector<int32_t>{100003, 100002, 100001}));
+    Command_DestroyInstance(Instance_FindById(100002));
+    EXPECT_EQ(WithBodySelves(0), (std::vector<int32_t>{100001, 100003}));
+    EXPECT_EQ(WithBodySelves(-3), (std::vector<int32_t>{100004, 100003, 100001}));
+    Command_DestroyInstance(Instance_FindById(100003));
+    EXPECT_EQ(WithBodySelves(-3), (std::vector<int32_t>{100001, 100004}));
+    EXPECT_EQ(WithBodySelves(0), (std::vector<int32_t>{100001}));
 }
 
 TEST_F(Targets, WithOnSelfAndOtherUsesTheInstancesGiven)

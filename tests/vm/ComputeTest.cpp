@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "Platform/ErrorPrint.h"
 #include "tests/support/ScriptTestSupport.h"
@@ -73,6 +74,36 @@ TEST_F(ComputeTest, NumbersByOperandPair)
         ASSERT_NE(RValue_Kind(&result.v), uint32_t(VALUE_UNDEFINED)) << c.name;
         EXPECT_DOUBLE_EQ(result.v.real, c.expected) << c.name;
     }
+}
+
+// An array and undefined are an unrelated pair for the equality kinds,
+// whichever side each is on; a relational kind with the array on the left
+// is false without an error.
+TEST_F(ComputeTest, AnArrayAgainstUndefinedGivesOneAnswerEitherWay)
+{
+    const std::string undefinedLocal = "pop.v.u -12 100001\n";
+    const std::string array = "call @@NewLXLArray@@ 0\n";
+    const std::string undefinedValue = "pushl 100001\n";
+    const struct {
+        const char* name;
+        std::string program;
+        double expected;
+    } cases[] = {
+        {"arr != undefined", undefinedLocal + array + undefinedValue + "set.v.v 4\nret.b", 1},
+        {"undefined != arr", undefinedLocal + undefinedValue + array + "set.v.v 4\nret.b", 1},
+        {"arr == undefined", undefinedLocal + array + undefinedValue + "set.v.v 3\nret.b", 0},
+        {"undefined == arr", undefinedLocal + undefinedValue + array + "set.v.v 3\nret.b", 0},
+        {"arr < undefined", undefinedLocal + array + undefinedValue + "set.v.v 1\nret.b", 0},
+    };
+    for (const bool fast : {true, false}) {
+        g_VMFastPaths = fast;
+        for (const auto& c : cases) {
+            Val result;
+            Run(c.program, &result.v);
+            EXPECT_DOUBLE_EQ(result.v.real, c.expected) << c.name << (fast ? "" : ", fast paths off");
+        }
+    }
+    g_VMFastPaths = true;
 }
 
 TEST_F(ComputeTest, DivisionOfDoublesByZeroIsInfinite)

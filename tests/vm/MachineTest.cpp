@@ -137,6 +137,30 @@ TEST_F(MachineTest, ArgumentVariablesBeyondTheCountAreUndefined)
     EXPECT_EQ(RValue_Kind(&result.v), uint32_t(VALUE_UNDEFINED));
 }
 
+// argument[i] with any number outside the frame, -2 among them, reads as
+// undefined; inside it the argument.
+TEST_F(MachineTest, ArgumentByIndexOutsideTheFrameIsUndefined)
+{
+    const std::string argument = std::to_string(g_BuiltinInstanceVariableCount + 1);
+    RValue args[2];
+    RValue_SetReal(&args[0], 1);
+    RValue_SetReal(&args[1], 2);
+    for (const bool fast : {true, false}) {
+        g_VMFastPaths = fast;
+        for (const int i : {-2, -1, -3, 2, 5, 1}) {
+            std::unique_ptr<CCode> code(
+                VMTest_MakeCode("push.i " + std::to_string(i) + "\npush.v -15 " + argument + " idx\nret.v\n", 0));
+            Val result;
+            VMTest_Run(code.get(), &result.v, 2, args);
+            if (i == 1)
+                EXPECT_EQ(result.v.real, 2.0) << fast;
+            else
+                EXPECT_EQ(RValue_Kind(&result.v), uint32_t(VALUE_UNDEFINED)) << i << " " << fast;
+        }
+    }
+    g_VMFastPaths = true;
+}
+
 TEST_F(MachineTest, LocalsAndALoopSum)
 {
     // local 100001 = 0; i 100002 = 0; while (i < 1000) { sum += i; i += 1 } return sum

@@ -303,3 +303,13 @@ const char* Arg_GetString(const RValue* args, int index)
     ReportKind(args, index, "expecting a String (VXGS)");
     return g_EmptyText;
 }
+
+const RValue* Arg_FirstOrUndefined(int argc, const RValue* args)
+{
+    static const RValue undefined = [] {
+        RValue v;
+        RValue_SetUndefined(&v);
+        return v;
+    }();
+    return argc > 0 ? args : &undefined;
+}

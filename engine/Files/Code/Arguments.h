@@ -7,6 +7,10 @@
 #include "Files/Code/Value/RValue.h"
 #include "Files/Code/Value/RValueConvert.h"
 
+// The arguments of a builtin that takes any number, for reading the first:
+// a call that passed none reads it as undefined.
+const RValue* Arg_FirstOrUndefined(int argc, const RValue* args);
+
 double Arg_GetReal(const RValue* args, int index);
 // Any kind of argument, as the two below read it.
 float Arg_ConvertFloat(const RValue* args, int index);

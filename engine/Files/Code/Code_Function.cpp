@@ -1,6 +1,7 @@
 #include "Files/Code/Code_Function.h"
 
 #include <cstring>
+#include <memory>
 
 #include "Files/Code/RuntimeServices.h"
 #include "Files/Debug/Profiler.h"
@@ -31,6 +32,18 @@ RFunction* FindRow(const char* name)
     return nullptr;
 }
 
+// Names the row for argument errors while its function runs.
+void CallRowAsIs(RFunction* row, RValue& result, VXObjectBase* self, VXObjectBase* other, int32_t argc, RValue* args)
+{
+    RFunction* saved = g_pCurrentBuiltin;
+    g_pCurrentBuiltin = row;
+    struct Restore {
+        RFunction* saved;
+        ~Restore() { g_pCurrentBuiltin = saved; }
+    } restore{saved};
+    row->function(result, self, other, argc, args);
+}
+
 // The in-place body under the same bookkeeping as the row's own.
 bool CallArgvForm(BuiltinArgvFunction form, int32_t id, VXObjectBase* self, VXObjectBase* other, RValue* result,
                   int32_t argc, RValue** argv)
@@ -58,9 +71,22 @@ bool CallArgvForm(BuiltinArgvFunction form, int32_t id, VXObjectBase* self, VXOb
         memcpy(&args[i], argv[i], sizeof(RValue));
 }
 
+// The slots a call of row gives its function: those passed, and undefined
+// ones up to the count the row declares.
+int32_t SlotsFor(const RFunction& row, int32_t argc)
+{
+    return argc < row.argc ? row.argc : argc;
+}
+
+void SetUndefinedFrom(RValue* args, int32_t from, int32_t to)
+{
+    for (int32_t i = from; i < to; ++i)
+        RValue_SetUndefined(&args[i]);
+}
+
 // Every step a call may need: the old result released, the index checked,
 // the profiler's section, an in-place body, arguments more than fit on the
-// stack.
+// stack, arguments fewer than the row declares.
 [[gnu::noinline]] RValue* CallInFull(VXObjectBase* self, VXObjectBase* other, RValue* result, int32_t argc, int32_t id,
                                      RValue** argv)
 {
@@ -72,13 +98,16 @@ bool CallArgvForm(BuiltinArgvFunction form, int32_t id, VXObjectBase* self, VXOb
         return result;
     }
     ProfilerScope section(PROFILE_BUILTIN, id);
+    const int32_t slots = SlotsFor(g_Functions[id], argc);
     if (BuiltinArgvFunction form = g_FunctionArgvForms[id];
-        form && CallArgvForm(form, id, self, other, result, argc, argv))
+        form && slots == argc && CallArgvForm(form, id, self, other, result, argc, argv))
         return result;
     RValue inlineArgs[kMaxInlineArguments];
-    RValue* args = argc <= kMaxInlineArguments ? inlineArgs
-                                               : static_cast<RValue*>(LX_ALLOC(sizeof(RValue) * uint64_t(argc), false));
+    RValue* args = slots <= kMaxInlineArguments
+        ? inlineArgs
+        : static_cast<RValue*>(LX_ALLOC(sizeof(RValue) * uint64_t(slots), false));
     CopyArguments(args, argc, argv);
+    SetUndefinedFrom(args, argc, slots);
     struct FreeArgs {
         RValue* args;
         RValue* inlineArgs;
@@ -88,19 +117,23 @@ bool CallArgvForm(BuiltinArgvFunction form, int32_t id, VXObjectBase* self, VXOb
                 MemoryManager_Free(args);
         }
     } freeArgs{args, inlineArgs};
-    Builtin_CallRow(&g_Functions[id], *result, self, other, argc, args);
+    CallRowAsIs(&g_Functions[id], *result, self, other, argc, args);
     return result;
 }
 
 // The call none of those steps concern, in its own frame so that the choice
-// between the two needs none.
+// between the two needs none; one passing fewer arguments than its row
+// declares takes the full road.
 [[gnu::noinline]] RValue* CallPlain(VXObjectBase* self, VXObjectBase* other, RValue* result, int32_t argc, int32_t id,
                                     RValue** argv)
 {
+    RFunction* row = &g_Functions[id];
+    if (argc < row->argc) [[unlikely]]
+        return CallInFull(self, other, result, argc, id, argv);
     RValue_SetUndefined(result);
     RValue args[kMaxInlineArguments];
     CopyArguments(args, argc, argv);
-    Builtin_CallRow(&g_Functions[id], *result, self, other, argc, args);
+    CallRowAsIs(row, *result, self, other, argc, args);
     return result;
 }
 
@@ -209,13 +242,17 @@ void Function_FreeTable()
 void Builtin_CallRow(RFunction* row, RValue& result, VXObjectBase* self, VXObjectBase* other, int32_t argc,
                      RValue* args)
 {
-    RFunction* saved = g_pCurrentBuiltin;
-    g_pCurrentBuiltin = row;
-    struct Restore {
-        RFunction* saved;
-        ~Restore() { g_pCurrentBuiltin = saved; }
-    } restore{saved};
-    row->function(result, self, other, argc, args);
+    const int32_t slots = SlotsFor(*row, argc);
+    if (slots == argc) [[likely]] {
+        CallRowAsIs(row, result, self, other, argc, args);
+        return;
+    }
+    // Shallow copies, as for any call: the caller keeps the values alive.
+    std::unique_ptr<RValue[]> padded(new RValue[size_t(slots)]);
+    if (argc > 0)
+        memcpy(padded.get(), args, sizeof(RValue) * size_t(argc));
+    SetUndefinedFrom(padded.get(), argc, slots);
+    CallRowAsIs(row, result, self, other, argc, padded.get());
 }
 
 RValue* Builtin_Call(VXObjectBase* self, VXObjectBase* other, RValue* result, int32_t argc, int32_t id, RValue** argv)

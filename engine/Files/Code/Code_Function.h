@@ -39,6 +39,7 @@ void Function_FreeTable();
 
 // Calls row id with the values the pointers name; result is undefined when it starts.
 RValue* Builtin_Call(VXObjectBase* self, VXObjectBase* other, RValue* result, int32_t argc, int32_t id, RValue** argv);
-// Calls a builtin's function directly, naming it for argument errors.
+// Calls a builtin's function directly, naming it for argument errors; the
+// slots its row declares beyond argc read as undefined.
 void Builtin_CallRow(RFunction* row, RValue& result, VXObjectBase* self, VXObjectBase* other, int32_t argc,
                      RValue* args);

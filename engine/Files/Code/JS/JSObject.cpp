@@ -105,11 +105,31 @@ int CallResult()
     return g_ExceptionUnwinding ? 2 : 0;
 }
 
-int CallBuiltin(BuiltinFunction builtin, VXObjectBase* self, VXObjectBase* other, RValue* result, int count,
-                RValue* args)
+// The number a function's "length" member holds, or 0.
+int32_t DeclaredLength(CScriptRef* function)
+{
+    const int32_t slotId = Variable_FindSlot(function, "length");
+    const RValue* lengthValue = slotId >= 0 ? function->FindMember(slotId) : nullptr;
+    return lengthValue && RValue_Kind(lengthValue) == VALUE_REAL ? Real_ToInt32(lengthValue->real) : 0;
+}
+
+// The builtin reads the arguments its "length" declares: those not passed
+// are undefined. It is told how many were passed.
+int CallBuiltin(CScriptRef* function, VXObjectBase* self, VXObjectBase* other, RValue* result, int count, RValue* args)
 {
     GCRootScope root(self);
-    builtin(*result, self, other, count, args);
+    const int32_t length = DeclaredLength(function);
+    if (length <= count || length > 0x1FFF) {
+        function->builtin(*result, self, other, count, args);
+        return CallResult();
+    }
+    // Shallow copies: the caller keeps the values alive.
+    std::unique_ptr<RValue[]> padded(new RValue[size_t(length)]);
+    if (count > 0)
+        memcpy(padded.get(), args, sizeof(RValue) * size_t(count));
+    for (int32_t i = count; i < length; ++i)
+        RValue_SetUndefined(&padded[i]);
+    function->builtin(*result, self, other, count, padded.get());
     return CallResult();
 }
 
@@ -144,9 +164,7 @@ int CallScriptBody(CScriptRef* function, VXObjectBase* self, VXObjectBase* other
     VXObjectBase* locals = VM_NewLocals(g_VarMaxLocals);
     if (RValue_Kind(&function->scope) == VALUE_OBJECT && function->scope.obj)
         locals->prev = function->scope.obj;
-    const int32_t slotId = Variable_FindSlot(function, "length");
-    const RValue* lengthValue = slotId >= 0 ? function->FindMember(slotId) : nullptr;
-    const int32_t length = lengthValue && RValue_Kind(lengthValue) == VALUE_REAL ? Real_ToInt32(lengthValue->real) : 0;
+    const int32_t length = DeclaredLength(function);
     struct Padded {
         RValue* values = nullptr;
         int32_t from = 0;
@@ -195,7 +213,7 @@ int CallAccessorFunction(CScriptRef* function, VXObjectBase* self, RValue* resul
     if (function->script)
         return CallScriptBody(function, self, self, result, count, args, 2);
     if (function->builtin)
-        return CallBuiltin(function->builtin, self, self, result, count, args);
+        return CallBuiltin(function, self, self, result, count, args);
     const int32_t slotId = Variable_FindSlot(function, "[[Call_Cpp_Builtin]]");
     const RValue* member = slotId >= 0 ? function->FindMember(slotId) : nullptr;
     if (member && RValue_Kind(member) == VALUE_PTR && member->ptr)
@@ -401,7 +419,7 @@ int JS_CallFunction(VXObjectBase* self, VXObjectBase* other, RValue* result, VXO
     if (method->script)
         return CallScriptBody(method, self, other, result, count, args, 3);
     if (method->builtin)
-        return CallBuiltin(method->builtin, self, other, result, count, args);
+        return CallBuiltin(method, self, other, result, count, args);
     if (method->compiled)
         return CallCompiled(method->compiled, self, other, result, count, args);
     return 0;

@@ -210,11 +210,10 @@ void F_New(RValue& result, VXObjectBase*, VXObjectBase* other, int argc, RValue*
     Error_Print("Trying to construct something which isn't an object");
 }
 
-void F_Delete(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
-{
-    RValue_Free(&args[0]);
-    RValue_SetUndefined(&args[0]);
-}
+// The argument belongs to the caller, which releases it when the call ends
+// (compiled code hands over copies it still owns): releasing it here as well
+// would free it twice.
+void F_Delete(RValue&, VXObjectBase*, VXObjectBase*, int, RValue*) { }
 
 void F_UnhandledHandler(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {

@@ -142,12 +142,13 @@ bool CallLightIn(RFunction* row, int32_t count, RValue* args, VMState* state, RV
 
 // A light row's call: no call-stack record, root-stack entry, scratch reset
 // or profiler section (it is made only while the profiler is off); the
-// arguments go with one test each, the result over the deepest.
-uint8_t* CallLight(RFunction* row, int32_t count, uint8_t* args, VMState* state)
+// arguments go with one test each, the result over the deepest. The
+// function is told of the passed ones, count less any filled in after them.
+uint8_t* CallLight(RFunction* row, int32_t count, uint8_t* args, VMState* state, int32_t passed)
 {
     RValue result;
     try {
-        if (!CallLightIn(row, count, VM_Value(args), state, &result)) {
+        if (!CallLightIn(row, passed, VM_Value(args), state, &result)) {
             FreeArguments(args, count);
             return args;
         }
@@ -162,32 +163,40 @@ uint8_t* CallLight(RFunction* row, int32_t count, uint8_t* args, VMState* state)
     return top;
 }
 
-uint8_t* VMCall_CallBuiltin(RFunction* row, int32_t count, uint8_t* sp, uint8_t* args, VMState* state,
-                            VXObjectBase* self)
+// count slots at args, the first passed of them passed by the caller and
+// the rest filled in.
+uint8_t* CallBuiltinOn(RFunction* row, int32_t count, uint8_t* sp, uint8_t* args, VMState* state, VXObjectBase* self,
+                       int32_t passed)
 {
     if (g_FunctionLight[row - g_Functions] && !g_Profiling)
-        return CallLight(row, count, args, state);
+        return CallLight(row, count, args, state, passed);
     RValue result;
     RValue_SetUndefined(&result);
     {
         ArgumentsRelease onError{args, count, &result};
         ProfilerScope section(PROFILE_BUILTIN, int32_t(row - g_Functions));
         BuiltinCallScope scope(state, row);
-        row->function(result, self, state->frame->other, count, VM_Value(args));
+        row->function(result, self, state->frame->other, passed, VM_Value(args));
         onError.args = nullptr;
     }
     return ReplaceArguments(sp, args, count, &result);
 }
 
+uint8_t* VMCall_CallBuiltin(RFunction* row, int32_t count, uint8_t* sp, uint8_t* args, VMState* state,
+                            VXObjectBase* self)
+{
+    return CallBuiltinOn(row, count, sp, args, state, self, count);
+}
+
 uint8_t* CallNative(BuiltinFunction function, int32_t count, uint8_t* sp, uint8_t* args, VMState* state,
-                    VXObjectBase* self)
+                    VXObjectBase* self, int32_t passed)
 {
     RValue result;
     RValue_SetUndefined(&result);
     {
         ArgumentsRelease onError{args, count, &result};
         BuiltinCallScope scope(state, g_pCurrentBuiltin);
-        function(result, self, state->frame->other, count, VM_Value(args));
+        function(result, self, state->frame->other, passed, VM_Value(args));
         onError.args = nullptr;
     }
     return ReplaceArguments(sp, args, count, &result);
@@ -245,7 +254,8 @@ uint8_t* VM_FastCallBuiltin(uint32_t word, uint8_t* sp, const uint8_t* operand, 
 
 uint8_t* VM_CallLightBuiltin(uint32_t word, uint8_t* sp, const uint8_t* operand, VMState* state)
 {
-    return CallLight(&g_Functions[VM_Load<int32_t>(operand)], int32_t(word & 0xFFFF), sp, state);
+    const int32_t count = int32_t(word & 0xFFFF);
+    return CallLight(&g_Functions[VM_Load<int32_t>(operand)], count, sp, state, count);
 }
 
 uint8_t* VM_CallLightOn(RFunction* row, const RValue* argument, uint8_t* sp, VMState* state)
@@ -260,6 +270,28 @@ uint8_t* VM_FastCallScript(uint32_t word, uint8_t* sp, const uint8_t* operand, V
 }
 
 namespace {
+
+// Moves count arguments at args down to make room for padded ones; returns their new start.
+uint8_t* PadArguments(uint8_t* args, int32_t count, int32_t length, VMState* state)
+{
+    const int32_t extra = length - count;
+    const int64_t offset = VM_StackEnd(state) - args;
+    VMStack_Grow(args, state, 16 * extra);
+    args = VM_StackEnd(state) - offset;
+    memmove(args - 16 * extra, args, size_t(count) * 16);
+    args -= 16 * extra;
+    for (int32_t i = count; i < length; ++i)
+        RValue_SetUndefined(VM_Value(args + 16 * i));
+    return args;
+}
+
+// A builtin called with fewer arguments than its row declares reads the
+// rest as undefined: room is made for them on the stack.
+uint8_t* CallBuiltinPadded(RFunction* row, int32_t count, uint8_t* sp, VMState* state)
+{
+    uint8_t* args = PadArguments(sp, count, row->argc, state);
+    return CallBuiltinOn(row, row->argc, args, args, state, state->frame->self, count);
+}
 
 // An extension function by its index; one that cannot be called leaves undefined.
 uint8_t* CallExtension(int32_t index, int32_t count, uint8_t* sp, VMState* state)
@@ -294,7 +326,10 @@ uint8_t* CallNumber(uint32_t word, uint8_t* sp, const uint8_t* operand, VMState*
         return CallExtension(number - FUNCTION_ID_EXTENSION_BASE, count, sp, state);
     if (number >= FUNCTION_ID_SCRIPT_BASE)
         return CallScriptNumber(number, count, sp, state, nullptr);
-    return VMCall_CallBuiltin(&g_Functions[number], count, sp, sp, state, state->frame->self);
+    RFunction* row = &g_Functions[number];
+    if (count < row->argc)
+        return CallBuiltinPadded(row, count, sp, state);
+    return VMCall_CallBuiltin(row, count, sp, sp, state, state->frame->self);
 }
 
 // The self a callv runs with.
@@ -311,20 +346,6 @@ VXObjectBase* SelfFor(const CScriptRef* method, const RValue* selfValue, VMState
         return instance;
     *found = false;
     return method->script || method->compiled ? state->frame->self : nullptr;
-}
-
-// Moves count arguments at args down to make room for padded ones; returns their new start.
-uint8_t* PadArguments(uint8_t* args, int32_t count, int32_t length, VMState* state)
-{
-    const int32_t extra = length - count;
-    const int64_t offset = VM_StackEnd(state) - args;
-    VMStack_Grow(args, state, 16 * extra);
-    args = VM_StackEnd(state) - offset;
-    memmove(args - 16 * extra, args, size_t(count) * 16);
-    args -= 16 * extra;
-    for (int32_t i = count; i < length; ++i)
-        RValue_SetUndefined(VM_Value(args + 16 * i));
-    return args;
 }
 
 int32_t DeclaredLength(CScriptRef* method)
@@ -445,8 +466,15 @@ uint8_t* CallValue(uint32_t word, uint8_t* sp, VMState* state)
         return CallScriptMethod(method, count, args, state, self);
     if (method->compiled)
         return VMCall_CallCompiled(method->compiled, count, args, args, state, self);
-    if (method->builtin)
-        return CallNative(method->builtin, count, args, args, state, self);
+    if (method->builtin) {
+        const int32_t passed = count;
+        const int32_t length = DeclaredLength(method);
+        if (length > count && length <= 0x1FFF) {
+            args = PadArguments(args, count, length, state);
+            count = length;
+        }
+        return CallNative(method->builtin, count, args, args, state, self, passed);
+    }
     Error_Print("Invalid callv target #1");
     return PushUndefinedOver(args, count);
 }

@@ -2,6 +2,7 @@
 // instance or struct its target names. The frame on the stack is the with
 // iterator itself: saved self and other, the visit list and its cursor.
 #include <cstring>
+#include <utility>
 
 #include "Files/Code/VM/VM_Check.h"
 #include "Files/Code/VM/VM_Instruction.h"
@@ -24,6 +25,10 @@ uint8_t* Open(uint32_t word, uint8_t* sp, VMState* state, const RValue* target)
         it.list = nullptr;
         VM_Jump(state, state->currentPc + VM_BranchBytes(word));
     }
+    // The iterator visits many instances from the last to the first; a
+    // body over exactly two runs for the first, then the second.
+    if (count == 2)
+        std::swap(state->frame->self, it.list[1]);
     memcpy(sp, &it, sizeof(it));
     return sp;
 }

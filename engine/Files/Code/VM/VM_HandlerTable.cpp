@@ -20,6 +20,10 @@ VMHandler VM_FastForm(uint32_t word, const uint8_t* operand)
         return VM_FastAddVars;
     if (opcode == OP_CALL && VM_Type1(word) == VT_INT) {
         const int32_t n = VM_Load<int32_t>(operand);
+        // A call passing fewer arguments than the row declares takes the
+        // generic handler, which fills the rest with undefined.
+        if (n >= 0 && n < g_FunctionCount && int32_t(word & 0xFFFF) < g_Functions[n].argc)
+            return nullptr;
         if (n >= 0 && n < FUNCTION_ID_SCRIPT_BASE)
             return VM_FastCallBuiltin;
         if (n >= FUNCTION_ID_SCRIPT_BASE && n < FUNCTION_ID_EXTENSION_BASE - 1)

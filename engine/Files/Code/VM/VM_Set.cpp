@@ -162,13 +162,11 @@ bool CompareWithText(int kind, Side number, const char* text, bool textOnLeft)
 bool CompareTyped(VMState* state, int kind, const Side& l, const Side& r)
 {
     const bool relational = kind != 3 && kind != 4;
-    if (l.c == C_ARRAY || r.c == C_ARRAY) {
-        if (l.c == C_ARRAY && r.c == C_UNDEFINED)
-            return false;
-        if (relational) {
+    // Equality of an array falls to the pointer and unrelated pairs below.
+    if (relational && (l.c == C_ARRAY || r.c == C_ARRAY)) {
+        if (!(l.c == C_ARRAY && r.c == C_UNDEFINED))
             VM_Error(state, "illegal array use");
-            return false;
-        }
+        return false;
     }
     if (IsNumber(l.c) && IsNumber(r.c))
         return CompareNumbers(kind, l, r);

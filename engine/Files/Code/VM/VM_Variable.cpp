@@ -71,18 +71,22 @@ const char* NameOf(const Reference& ref)
     return Variable_GetName(ref.scope, ref.id);
 }
 
-// The argument slot an argument-scope id names, or -1.
-int32_t ArgumentNumber(const Reference& ref, int32_t* index)
+// The argument number an argument-scope id names into *n; false for an id
+// below the argument variables. argument[i] takes i from the index, and any
+// number may come of it.
+bool ArgumentNumber(const Reference& ref, int32_t* index, int32_t* n)
 {
     const int32_t c = g_BuiltinInstanceVariableCount;
     if (ref.id == c + 1) {
-        const int32_t n = *index;
+        *n = *index;
         *index = ARRAY_INDEX_NO_INDEX;
-        return n;
+        return true;
     }
-    if (ref.id >= c + 2)
-        return ref.id - c - 2;
-    return -2;
+    if (ref.id >= c + 2) {
+        *n = ref.id - c - 2;
+        return true;
+    }
+    return false;
 }
 
 VXObjectBase* VMVariable_StructOf(const RValue* value)
@@ -223,8 +227,8 @@ bool ReadLocalsChain(VMState* state, const Reference& ref, RValue* result)
 
 bool ReadArgument(VMState* state, Reference ref, RValue* result)
 {
-    const int32_t n = ArgumentNumber(ref, &ref.index);
-    if (n == -2)
+    int32_t n;
+    if (!ArgumentNumber(ref, &ref.index, &n))
         return false;
     if (n < 0 || n >= state->frame->argumentCount) {
         RValue_SetUndefined(result);
@@ -614,8 +618,8 @@ bool StoreArgumentScope(VMVariableStore& s)
 bool StoreArgument(VMVariableStore& s)
 {
     int32_t index = s.ref.index;
-    const int32_t n = ArgumentNumber(s.ref, &index);
-    if (s.deleting || n < 0 || n >= s.state->frame->argumentCount)
+    int32_t n;
+    if (!ArgumentNumber(s.ref, &index, &n) || s.deleting || n < 0 || n >= s.state->frame->argumentCount)
         return s.deleting;
     RValue_SetIndexed(&VM_Arguments(s.state)[n], s.value, nullptr, index);
     return true;

@@ -1,5 +1,6 @@
 // The ds_map builtins. Each holds the DsMutex for its whole run: worker
 // threads fill the maps of asynchronous events at the same time.
+#include "Files/Code/Arguments.h"
 #include "Files/Code/Value/Array.h"
 #include "Files/Code/Value/RValueConvert.h"
 #include "Files/Function/DataStructures/DataStructures_Args.h"
@@ -239,7 +240,7 @@ void F_MapFindLast(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* ar
 void DsMapToArray(RValue& result, VXObjectBase* self, int argc, RValue* args, bool keys)
 {
     DsMutexGuard guard;
-    CDS_Map* map = DsMapArg(args);
+    CDS_Map* map = DsMapArg(Arg_FirstOrUndefined(argc, args));
     if (!map)
         return;
     int32_t next = 0;

@@ -1,4 +1,5 @@
 // The ds_queue builtins.
+#include "Files/Code/Arguments.h"
 #include "Files/Function/DataStructures/DataStructures_Args.h"
 #include "Files/Function/DataStructures/DataStructures_Rows.h"
 #include "Files/Support/DS/Support_DSProxy.h"
@@ -50,7 +51,7 @@ void F_QueueEmpty(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* arg
 
 void F_QueueEnqueue(RValue&, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 {
-    CDS_Queue* queue = DsQueueArg(args);
+    CDS_Queue* queue = DsQueueArg(Arg_FirstOrUndefined(argc, args));
     if (!queue)
         return;
     for (int i = 1; i < argc; ++i)

@@ -90,7 +90,7 @@ void F_ShowDebugOverlay(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args
 
 void F_DebugEvent(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 {
-    const char* name = Arg_GetString(args, 0);
+    const char* name = Arg_GetString(Arg_FirstOrUndefined(argc, args), 0);
     const bool quiet = argc == 2 && Arg_GetBool(args, 1);
     MemoryManager_TraceEvent("%s", name);
     if (name && Debug_IsConnected())

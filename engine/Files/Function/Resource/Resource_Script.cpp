@@ -107,7 +107,7 @@ void F_ScriptGetName(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* 
 
 void F_ScriptExecute(RValue& result, VXObjectBase* self, VXObjectBase* other, int argc, RValue* args)
 {
-    const int32_t number = Arg_GetInt32(args, 0);
+    const int32_t number = Arg_GetInt32(Arg_FirstOrUndefined(argc, args), 0);
     const int32_t count = argc > 1 ? argc - 1 : 0;
     if (IsBuiltinNumber(number))
         Builtin_CallRow(&g_Functions[number], result, self, other, count, args + 1);

@@ -63,7 +63,7 @@ void F_ShaderSetUniformF(RValue&, VXObjectBase*, VXObjectBase*, int argc, RValue
     float values[kUniformMaxValues] = {};
     for (int32_t i = 0; i < count; ++i)
         values[i] = Arg_GetFloat(args, 1 + i);
-    Shader_SetUniformFValues(Arg_GetInt32(args, 0), count, values);
+    Shader_SetUniformFValues(Arg_GetInt32(Arg_FirstOrUndefined(argc, args), 0), count, values);
 }
 
 void F_ShaderSetUniformI(RValue&, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
@@ -73,7 +73,7 @@ void F_ShaderSetUniformI(RValue&, VXObjectBase*, VXObjectBase*, int argc, RValue
     int32_t values[kUniformMaxValues] = {};
     for (int32_t i = 0; i < count; ++i)
         values[i] = Arg_GetInt32(args, 1 + i);
-    Shader_SetUniformI(Arg_GetInt32(args, 0), count, values);
+    Shader_SetUniformI(Arg_GetInt32(Arg_FirstOrUndefined(argc, args), 0), count, values);
 }
 
 void F_ShaderSetUniformFArray(RValue&, VXObjectBase*, VXObjectBase*, int argc, RValue* args)

@@ -41,7 +41,9 @@ uint32_t Capture_PieceFrames(int32_t rate)
 }
 
 // Walks the input at rate / 16000 frames per sample; 0 when the samples would
-// not fit the scratch.
+// not fit the scratch. Every sample written is handed on, the one at the
+// packet's end included: dropping it would lose a sample of every packet,
+// at 16000 Hz a sample the device really captured.
 uint32_t Capture_Walk(ALCcaptureState* state, uint32_t frames, bool stereo)
 {
     const auto* input = reinterpret_cast<const float*>(state->input);

@@ -1,0 +1,136 @@
+// A builtin called from bytecode with fewer arguments than its row declares
+// reads the missing ones as undefined, and is told how many were passed: by
+// number, as a light row, and through a method value, in each loop. And
+// @@delete@@ leaves the value compiled code hands it to its owner.
+#include <string>
+
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Value/RValueConvert.h"
+#include "Files/Code/Value/VXObjectBase.h"
+#include "Files/Function/Resource/Resource_Rows.h"
+#include "tests/vm/VMTestSupport.h"
+
+namespace {
+
+// (a, b, c) -> "count|kind,kind,kind".
+void F_TestShortKinds(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
+{
+    std::string seen = std::to_string(argc) + "|";
+    for (int i = 0; i < 3; ++i)
+        seen += std::string(i ? "," : "") + RValue_KindName(&args[i]);
+    RValue_SetString(&result, seen.c_str());
+}
+
+enum class ShortLoop { Fast, Debug, Generic };
+
+class ShortCallTest : public VMTest {
+protected:
+    void SetUp() override
+    {
+        VMTest::SetUp();
+        Function_Add("test_kinds", F_TestShortKinds, 3, false);
+        m_row = VMTest_Builtin("test_kinds");
+        int32_t id;
+        if (!Function_Find(g_ResourceScriptRows[0].name, &id))
+            Function_AddRows(g_ResourceScriptRows);
+    }
+
+    void TearDown() override
+    {
+        g_VMDebugLoop = false;
+        g_VMFastPaths = true;
+        g_FunctionLight[m_row] = false;
+        VMTest::TearDown();
+    }
+
+    std::string Outcome(const std::string& program, ShortLoop loop, bool light)
+    {
+        g_VMDebugLoop = loop == ShortLoop::Debug;
+        g_VMFastPaths = loop != ShortLoop::Generic;
+        g_FunctionLight[m_row] = light;
+        Val result;
+        Run(program, &result.v);
+        return VMTest_MessageOf(&result.v);
+    }
+
+    // Pushes self and a method value holding the row, for callv.
+    std::string Method() const { return "call @@This@@ 0\npush.d " + std::to_string(m_row) + "\nconv.d.v\n"; }
+    // Pushes the row's number last, for script_execute.
+    std::string Number() const { return "push.d " + std::to_string(m_row) + "\nconv.d.v\n"; }
+
+    int32_t m_row = -1;
+};
+
+// A value under the arguments on the stack that a call reading past them
+// would see.
+const std::string kShortUnder = "push.d 99\nconv.d.v\n";
+
+TEST_F(ShortCallTest, MissingArgumentsReadAsUndefinedOnEveryRoad)
+{
+    const std::string method = Method();
+    const struct {
+        const char* name;
+        std::string program;
+        const char* expected;
+    } cases[] = {
+        {"by number, none passed", kShortUnder + "call test_kinds 0\nret.v", "0|undefined,undefined,undefined"},
+        {"by number, one passed", kShortUnder + "push.d 2\nconv.d.v\ncall test_kinds 1\nret.v",
+         "1|number,undefined,undefined"},
+        {"by number, all passed",
+         "push.d 3\nconv.d.v\npush.d 2\nconv.d.v\npush.d 1\nconv.d.v\ncall test_kinds 3\nret.v",
+         "3|number,number,number"},
+        {"through a method value", kShortUnder + "push.d 2\nconv.d.v\n" + method + "callv 1\nret.v",
+         "1|number,undefined,undefined"},
+        {"through a method value, none passed", kShortUnder + method + "callv 0\nret.v",
+         "0|undefined,undefined,undefined"},
+        {"by script_execute", kShortUnder + "push.d 2\nconv.d.v\n" + Number() + "call script_execute 2\nret.v",
+         "1|number,undefined,undefined"},
+    };
+    for (const auto& c : cases) {
+        for (const ShortLoop loop : {ShortLoop::Fast, ShortLoop::Debug, ShortLoop::Generic}) {
+            for (const bool light : {false, true})
+                EXPECT_EQ(Outcome(c.program, loop, light), c.expected)
+                    << c.name << ", loop " << int(loop) << (light ? ", light" : "");
+        }
+    }
+}
+
+// The filled slots are popped with the passed ones: what lies under them is
+// where it was.
+TEST_F(ShortCallTest, TheStackUnderAShortCallStaysAsItWas)
+{
+    const std::string method = Method();
+    const std::string under = "push.d 40\nconv.d.v\npush.d 2\nconv.d.v\n";
+    for (const std::string& call : {std::string("call test_kinds 0\n"), method + "callv 0\n"}) {
+        for (const ShortLoop loop : {ShortLoop::Fast, ShortLoop::Debug, ShortLoop::Generic})
+            EXPECT_EQ(Outcome(under + call + "popz.v\nadd.v.v\nret.v", loop, false), "42") << call << int(loop);
+    }
+}
+
+// A builtin of any count reads a first argument that was not passed as
+// undefined: script_execute reports it rather than run what lies there.
+TEST_F(ShortCallTest, ScriptExecuteWithoutArgumentsReadsTheNumberAsUndefined)
+{
+    const std::string error = ThrownBy(kShortUnder + "call script_execute 0\nret.v");
+    EXPECT_NE(error.find("argument 1 incorrect type (undefined)"), std::string::npos) << error;
+}
+
+// Compiled code hands @@delete@@ copies of values it still owns: the call
+// leaves them to it, whatever they hold.
+TEST_F(ShortCallTest, DeleteLeavesTheCallersValueToTheCaller)
+{
+    const std::string longText(1000, 'x');
+    Val text = Str(longText.c_str());
+    Val array = ArrayOf({Real(1), Str("two")});
+    Val structure;
+    RValue_NewStruct(&structure.v);
+    for (const Val* value : {&text, &array, &structure})
+        EXPECT_TRUE(CallOn(nullptr, nullptr, "@@delete@@", {*value}).IsUndefined());
+    EXPECT_EQ(text.v.str->refCount, 1);
+    EXPECT_EQ(Text(text), longText);
+    EXPECT_EQ(array.v.arr->refCount, 1);
+    EXPECT_STREQ(RValue_Text(&array.v.arr->items[1]), "two");
+    EXPECT_EQ(RValue_Kind(&structure.v), VALUE_OBJECT);
+}
+
+}  // namespace

@@ -14,6 +14,10 @@ namespace {
 
 // The arrays grow by half again, at least by this many entries.
 constexpr int32_t kDSPriorityGrowth = 16;
+// A heap is made afresh once its stale nodes pass a quarter of the entries
+// (and a few): the rebuild is linear, the stale nodes cost every pop.
+constexpr int32_t kHeapStaleShare = 4;
+constexpr int32_t kHeapStaleMin = 32;
 
 template <typename T>
 bool Resize(T** block, int32_t capacity)
@@ -34,16 +38,6 @@ bool Resize(T** block, int32_t capacity)
 bool IsPlain(const RValue* priority)
 {
     return priority->kind == VALUE_REAL && !std::isnan(priority->real);
-}
-
-// RValue_Compare of two plain reals at the precision.
-int ComparePlain(double a, double b, double precision)
-{
-    const double d = a - b;
-    // Only two infinities of one sign give NaN here; they are equal.
-    if (std::isnan(d))
-        return 0;
-    return std::fabs(d) <= precision ? 0 : d < 0 ? -1 : 1;
 }
 
 }  // namespace
@@ -85,12 +79,7 @@ void CDS_Priority::Add(const RValue* value, const RValue* priority)
         DropHeaps();
         return;
     }
-    for (Heap& heap : heaps) {
-        if (heap.made) {
-            Place(heap, entry, entry);
-            SiftUp(heap, entry);
-        }
-    }
+    Renew(entry);
 }
 
 int32_t CDS_Priority::FindValue(const RValue* value) const
@@ -108,8 +97,12 @@ int32_t CDS_Priority::FindExtreme(bool highest)
         return -1;
     CheckPrecision();
     Heap& heap = heaps[highest ? 1 : 0];
-    if (oddPriorities == 0 && (heap.made || MakeHeap(heap)))
-        return heap.entries[0];
+    // A NaN precision makes every comparison of the scan a strict one.
+    if (oddPriorities == 0 && g_DsPrecision >= 0 && (heap.made || MakeHeap(heap))) {
+        while (!Live(heap.nodes[0]))
+            PopTop(heap);
+        return heap.nodes[0].entry;
+    }
     const int wanted = highest ? 1 : -1;
     int32_t best = 0;
     for (int32_t i = 1; i < count; ++i) {
@@ -125,10 +118,6 @@ void CDS_Priority::RemoveAt(int32_t index, RValue* out)
     if (!IsPlain(&priorities[index]))
         --oddPriorities;
     const int32_t last = count - 1;
-    for (Heap& heap : heaps) {
-        if (heap.made)
-            Detach(heap, index, last);
-    }
     if (out) {
         RValue_Free(out);
         *out = values[index];
@@ -141,15 +130,9 @@ void CDS_Priority::RemoveAt(int32_t index, RValue* out)
     priorities[index] = priorities[count];
     RValue_SetUndefined(&values[count]);
     RValue_SetUndefined(&priorities[count]);
-    if (last == index)
-        return;
-    // The last entry took the freed number: a lower number wins more ties.
-    for (Heap& heap : heaps) {
-        if (heap.made) {
-            Place(heap, heap.at[last], index);
-            SiftUp(heap, heap.at[index]);
-        }
-    }
+    // The last entry took the freed number, which wins more ties.
+    if (last != index)
+        Renew(index);
 }
 
 void CDS_Priority::SetPriority(int32_t index, const RValue* priority)
@@ -163,10 +146,7 @@ void CDS_Priority::SetPriority(int32_t index, const RValue* priority)
         DropHeaps();
         return;
     }
-    for (Heap& heap : heaps) {
-        if (heap.made)
-            Settle(heap, index);
-    }
+    Renew(index);
 }
 
 void CDS_Priority::Clear()
@@ -211,91 +191,134 @@ void CDS_Priority::MarkValues() const
 }
 
 // The scan's order: the lower (or higher) priority first, then the earlier entry.
-bool CDS_Priority::Before(const Heap& heap, int32_t a, int32_t b) const
+bool CDS_Priority::Before(const Heap& heap, const HeapNode& a, const HeapNode& b) const
 {
-    const int order = ComparePlain(priorities[a].real, priorities[b].real, heapPrecision);
-    if (order != 0)
-        return &heap == &heaps[0] ? order < 0 : order > 0;
-    return a < b;
+    // RValue_Compare of two plain reals: two infinities of one sign give a NaN
+    // difference, which is a tie.
+    const double d = a.priority - b.priority;
+    if (d < -heapPrecision)
+        return !heap.highest;
+    if (d > heapPrecision)
+        return heap.highest;
+    return a.entry < b.entry;
 }
 
-void CDS_Priority::Place(Heap& heap, int32_t position, int32_t entry)
+void CDS_Priority::SiftUp(Heap& heap, int32_t position, HeapNode node)
 {
-    heap.entries[position] = entry;
-    heap.at[entry] = position;
-}
-
-void CDS_Priority::SiftUp(Heap& heap, int32_t position)
-{
-    const int32_t entry = heap.entries[position];
     while (position > 0) {
         const int32_t parent = (position - 1) / 2;
-        if (!Before(heap, entry, heap.entries[parent]))
+        if (!Before(heap, node, heap.nodes[parent]))
             break;
-        Place(heap, position, heap.entries[parent]);
+        heap.nodes[position] = heap.nodes[parent];
         position = parent;
     }
-    Place(heap, position, entry);
+    heap.nodes[position] = node;
 }
 
-void CDS_Priority::SiftDown(Heap& heap, int32_t position, int32_t size)
+// The hole sinks to a leaf along the better children, one comparison a level,
+// and the last node climbs from there: most nodes belong near a leaf.
+void CDS_Priority::PopTop(Heap& heap)
 {
-    const int32_t entry = heap.entries[position];
+    const int32_t size = --heap.size;
+    const HeapNode node = heap.nodes[size];
+    int32_t position = 0;
     for (;;) {
         int32_t child = position * 2 + 1;
         if (child >= size)
             break;
-        if (child + 1 < size && Before(heap, heap.entries[child + 1], heap.entries[child]))
+        if (child + 1 < size && Before(heap, heap.nodes[child + 1], heap.nodes[child]))
             ++child;
-        if (!Before(heap, heap.entries[child], entry))
-            break;
-        Place(heap, position, heap.entries[child]);
+        heap.nodes[position] = heap.nodes[child];
         position = child;
     }
-    Place(heap, position, entry);
+    SiftUp(heap, position, node);
 }
 
-// Takes the entry out of a heap of size + 1 entries; the heap's last fills the gap.
-void CDS_Priority::Detach(Heap& heap, int32_t entry, int32_t size)
+void CDS_Priority::Renew(int32_t entry)
 {
-    const int32_t position = heap.at[entry];
-    if (position == size)
+    if (!AnyHeap())
         return;
-    Place(heap, position, heap.entries[size]);
-    const int32_t moved = heap.entries[position];
-    SiftDown(heap, position, size);
-    SiftUp(heap, heap.at[moved]);
+    if (++lastTicket == 0) {
+        DropHeaps();
+        return;
+    }
+    tickets[entry] = lastTicket;
+    for (Heap& heap : heaps) {
+        if (!heap.made)
+            continue;
+        if (heap.size >= int64_t(count) + count / kHeapStaleShare + kHeapStaleMin) {
+            if (!MakeHeap(heap))
+                return;
+            continue;
+        }
+        if (!Push(heap, {priorities[entry].real, entry, lastTicket}))
+            return;
+    }
 }
 
-// Moves an entry whose priority changed to its place.
-void CDS_Priority::Settle(Heap& heap, int32_t entry)
+bool CDS_Priority::Push(Heap& heap, const HeapNode& node)
 {
-    SiftUp(heap, heap.at[entry]);
-    SiftDown(heap, heap.at[entry], count);
+    if (heap.size == heap.room) {
+        const int32_t room = heap.room + std::max(kDSPriorityGrowth, heap.room / 2);
+        if (!Resize(&heap.nodes, room)) {
+            DropHeaps();
+            return false;
+        }
+        heap.room = room;
+    }
+    SiftUp(heap, heap.size++, node);
+    return true;
 }
 
 bool CDS_Priority::MakeHeap(Heap& heap)
 {
-    if (!Resize(&heap.entries, capacity) || !Resize(&heap.at, capacity)) {
+    const bool fresh = !AnyHeap();
+    if (fresh && !Resize(&tickets, capacity)) {
         Error_Print("Unable to order ds_priority of %d entries", count);
         return false;
     }
+    const int32_t room = std::max(count + count / 2, kDSPriorityGrowth);
+    if (!Resize(&heap.nodes, room)) {
+        Error_Print("Unable to order ds_priority of %d entries", count);
+        DropHeaps();
+        return false;
+    }
     heap.made = true;
-    heapPrecision = g_DsPrecision;
+    heap.room = room;
+    heap.size = count;
+    if (fresh) {
+        heapPrecision = g_DsPrecision;
+        lastTicket = 0;
+        for (int32_t i = 0; i < count; ++i)
+            tickets[i] = ++lastTicket;
+    }
     for (int32_t i = 0; i < count; ++i)
-        Place(heap, i, i);
-    for (int32_t i = count / 2 - 1; i >= 0; --i)
-        SiftDown(heap, i, count);
+        heap.nodes[i] = {priorities[i].real, i, tickets[i]};
+    for (int32_t i = count / 2 - 1; i >= 0; --i) {
+        // Sinks node i into the heaps below it.
+        const HeapNode node = heap.nodes[i];
+        int32_t position = i;
+        for (;;) {
+            int32_t child = position * 2 + 1;
+            if (child >= count)
+                break;
+            if (child + 1 < count && Before(heap, heap.nodes[child + 1], heap.nodes[child]))
+                ++child;
+            if (!Before(heap, heap.nodes[child], node))
+                break;
+            heap.nodes[position] = heap.nodes[child];
+            position = child;
+        }
+        heap.nodes[position] = node;
+    }
     return true;
 }
 
 bool CDS_Priority::FitHeaps()
 {
-    for (Heap& heap : heaps) {
-        if (heap.made && (!Resize(&heap.entries, capacity) || !Resize(&heap.at, capacity))) {
-            DropHeaps();
-            return false;
-        }
+    if (AnyHeap() && !Resize(&tickets, capacity)) {
+        DropHeaps();
+        return false;
     }
     return true;
 }
@@ -311,10 +334,14 @@ void CDS_Priority::Refit()
 void CDS_Priority::DropHeaps()
 {
     for (Heap& heap : heaps) {
-        MemoryManager_Free(heap.entries);
-        MemoryManager_Free(heap.at);
-        heap = {};
+        MemoryManager_Free(heap.nodes);
+        heap.nodes = nullptr;
+        heap.size = 0;
+        heap.room = 0;
+        heap.made = false;
     }
+    MemoryManager_Free(tickets);
+    tickets = nullptr;
 }
 
 void CDS_Priority::CheckPrecision()

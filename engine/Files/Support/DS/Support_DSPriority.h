@@ -1,10 +1,16 @@
 // ds_priority: pairs of value and priority in storage order; the lowest or
 // highest priority is the one a scan from the first entry would find, the
 // earliest entry winning ties. While every priority is a plain real number, two
-// heaps of entry numbers (one for the lowest, one for the highest, each made on
-// its first use) answer in logarithmic time: they order entries by priority at
-// the ds precision and then by entry number, as the scan does. Any other
-// priority (a string, NaN, a non-real kind) falls back to the scan.
+// heaps (one for the lowest, one for the highest, each made on its first use)
+// answer in logarithmic time: they order entries by priority at the ds
+// precision and then by entry number, as the scan does. Any other priority (a
+// string, NaN, a non-real kind) falls back to the scan.
+//
+// The heaps are lazy: an entry whose number or priority changes (the last
+// entry moved into a freed place, a new priority) gets a new ticket and a new
+// node; nodes whose ticket is no longer their entry's are dropped when they
+// reach the top, and a heap whose stale nodes pass a quarter of the entries is
+// made afresh.
 #pragma once
 
 #include <cstdint>
@@ -43,31 +49,43 @@ public:
     DS_GCProxy* proxy = nullptr;
 
 private:
-    // One heap of entry numbers: entries[0] is the lowest (or highest) entry;
-    // at[entry] is where the entry sits in it.
+    // A heap node: the entry's number and priority when the ticket was given.
+    struct HeapNode {
+        double priority;
+        int32_t entry;
+        uint32_t ticket;
+    };
     struct Heap {
-        int32_t* entries = nullptr;
-        int32_t* at = nullptr;
+        HeapNode* nodes = nullptr;
+        int32_t size = 0;
+        int32_t room = 0;
         bool made = false;
+        bool highest = false;
     };
 
-    bool Before(const Heap& heap, int32_t a, int32_t b) const;
-    void Place(Heap& heap, int32_t position, int32_t entry);
-    void SiftUp(Heap& heap, int32_t position);
-    void SiftDown(Heap& heap, int32_t position, int32_t size);
-    void Settle(Heap& heap, int32_t entry);
-    void Detach(Heap& heap, int32_t entry, int32_t size);
+    bool Before(const Heap& heap, const HeapNode& a, const HeapNode& b) const;
+    bool Live(const HeapNode& node) const { return node.entry < count && tickets[node.entry] == node.ticket; }
+    void SiftUp(Heap& heap, int32_t position, HeapNode node);
+    // Fills the hole at the top from below with the last node.
+    void PopTop(Heap& heap);
+    // Gives the entry a new ticket and its node to every made heap.
+    void Renew(int32_t entry);
+    bool Push(Heap& heap, const HeapNode& node);
+    // Fills the heap with one node for each entry, under its current ticket.
     bool MakeHeap(Heap& heap);
+    bool AnyHeap() const { return heaps[0].made || heaps[1].made; }
     // Drops both heaps (they are made again when next asked) and recounts the
     // priorities that are not plain reals: after the arrays were filled directly.
     void Refit();
     void DropHeaps();
     // Drops the heaps when the ds precision changed since they were ordered.
     void CheckPrecision();
-    // Both made heaps sized for the capacity; false (heaps dropped) without memory.
+    // The tickets sized for the capacity; false (heaps dropped) without memory.
     bool FitHeaps();
 
-    Heap heaps[2];  // lowest first, then highest
+    Heap heaps[2] = {{}, {nullptr, 0, 0, false, true}};  // lowest first, then highest
+    uint32_t* tickets = nullptr;  // each entry's ticket while a heap is made
+    uint32_t lastTicket = 0;
     int32_t oddPriorities = 0;  // priorities that are not plain reals
     double heapPrecision = 0.0;
 };

@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "Files/Support/DS/Support_DSMap.h"
+#include "tests/support/BufferTestSupport.h"
 #include "tests/support/DsTestSupport.h"
 
 namespace {
 
 using namespace dstest;
+using buffertest::BufferTest;
 
 class MapIndexTest : public DsTest {
 protected:
@@ -178,6 +180,30 @@ TEST_F(MapIndexTest, WriteReadAndCopyOfALargeMapGiveTheSameText)
     Call("ds_map_copy", {copy, copy});
     EXPECT_EQ(Number(Call("ds_map_size", {copy})), 0);
     EXPECT_EQ(Core(copy)->IndexCapacity(), 0);
+}
+
+// A secure save of a large map loads back every key and value.
+TEST_F(BufferTest, ALargeMapSecurelySavedLoadsBackWhole)
+{
+    const double map = Number(Call("ds_map_create"));
+    for (int32_t i = 0; i < 3000; ++i)
+        Call("ds_map_add", {Real(map), Str(("k" + std::to_string(i)).c_str()), Real(i)});
+    for (int32_t i = 0; i < 3000; i += 5)
+        Call("ds_map_delete", {Real(map), Str(("k" + std::to_string(i)).c_str())});
+    const double buffer = Number(Call("buffer_create", {Real(64), Real(BUFFER_GROW), Real(1)}));
+    EXPECT_EQ(Number(Call("ds_map_secure_save_buffer", {Real(map), Real(buffer)})), 0);
+    Call("buffer_seek", {Real(buffer), Real(BUFFER_SEEK_START), Real(0)});
+    const double loaded = Number(Call("ds_map_secure_load_buffer", {Real(buffer)}));
+    ASSERT_GE(loaded, 0);
+    EXPECT_GT(DS_Map(int32_t(loaded))->IndexCapacity(), 0);
+    EXPECT_EQ(Number(Call("ds_map_size", {Real(loaded)})), 2400);
+    for (int32_t i = 0; i < 3000; ++i) {
+        const Val found = Call("ds_map_find_value", {Real(loaded), Str(("k" + std::to_string(i)).c_str())});
+        if (i % 5)
+            ASSERT_EQ(Number(found), i) << i;
+        else
+            ASSERT_TRUE(found.IsUndefined()) << i;
+    }
 }
 
 }  // namespace

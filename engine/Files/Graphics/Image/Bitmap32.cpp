@@ -249,6 +249,10 @@ TBitmap* CBitmap32::ToBitmap() const
         uint8_t* row;
         int32_t pitch;
         bitmap->Lock(y, &row, &pitch);
+        if (!row) {
+            delete bitmap;
+            return nullptr;
+        }
         memcpy(row, pixels + int64_t(y) * width, size_t(width) * 4);
         bitmap->Unlock(row);
     }

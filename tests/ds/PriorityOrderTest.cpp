@@ -172,6 +172,14 @@ TEST_F(PriorityOrderTest, APrecisionChangeRetiesThePriorities)
     // 1.004, 1.0 and 1.002 are now ties: the earliest entry wins both ways.
     EXPECT_EQ(Number(Call("ds_priority_find_max", {queue})), 0);
     EXPECT_EQ(Number(Call("ds_priority_find_min", {queue})), 0);
+    // A NaN precision makes no two different numbers equal.
+    Call("ds_set_precision", {Real(NAN)});
+    EXPECT_EQ(Number(Call("ds_priority_find_max", {queue})), 0);
+    EXPECT_EQ(Number(Call("ds_priority_find_min", {queue})), 1);
+    Call("ds_set_precision", {Real(0)});
+    EXPECT_EQ(Number(Call("ds_priority_find_min", {queue})), 1);
+    EXPECT_EQ(Number(Call("ds_priority_delete_max", {queue})), 0);
+    EXPECT_EQ(Number(Call("ds_priority_find_max", {queue})), 2);
 }
 
 // 2 x 10^4 distinct priorities in shuffled order come out sorted, from either

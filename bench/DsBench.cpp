@@ -2,7 +2,11 @@
 // compiled code calls them:
 // - ds_map_set then ds_map_find_value of 1M real keys and of 1M string keys,
 //   in a map made with 1M buckets (maps never rehash), and of 64k real keys
-//   in a default map of 256 buckets, whose chains grow with every key;
+//   in a default map of 256 buckets, found through the index beside them;
+// - ds_map_add then ds_map_find_value of 10^6 real keys in a default map,
+//   next to std::unordered_map<double, double> doing the same;
+// - ds_priority_add of 10^6 random priorities then ds_priority_delete_min of
+//   them all, next to std::priority_queue doing the same;
 // - ds_list_add of 1M reals, and ds_list_sort of them;
 // - ds_map_write and ds_map_read of a 1M-entry map, in megabytes of text a second;
 // - ds_map_destroy then ds_map_create among 10k, 100k and 1M live maps, each
@@ -12,8 +16,12 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <functional>
+#include <queue>
 #include <random>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "Files/Code/Code_Function.h"
@@ -82,9 +90,9 @@ RValue NewMap(int buckets)
     return result;
 }
 
-void SetAndFind(benchmark::State& state, int count, int buckets, bool strings)
+void SetAndFind(benchmark::State& state, int count, int buckets, bool strings, const char* store = "ds_map_set")
 {
-    const int32_t set = BuiltinId("ds_map_set");
+    const int32_t set = BuiltinId(store);
     const int32_t find = BuiltinId("ds_map_find_value");
     std::vector<RValue> keys = Keys(count, strings);
     RValue value = RealValue(1);
@@ -124,6 +132,84 @@ void BM_MapSetFindRealKeysDefaultBuckets(benchmark::State& state)
     SetAndFind(state, 1 << 16, 0, false);
 }
 BENCHMARK(BM_MapSetFindRealKeysDefaultBuckets)->Unit(benchmark::kMillisecond);
+
+constexpr int kTenToTheSix = 1000000;
+
+void BM_MapAddFindDefaultBuckets(benchmark::State& state)
+{
+    SetAndFind(state, kTenToTheSix, 0, false, "ds_map_add");
+}
+BENCHMARK(BM_MapAddFindDefaultBuckets)->Unit(benchmark::kMillisecond);
+
+void BM_StdUnorderedMapAddFind(benchmark::State& state)
+{
+    std::vector<RValue> keys = Keys(kTenToTheSix, false);
+    for (auto _ : state) {
+        std::unordered_map<double, double> map;
+        for (const RValue& key : keys)
+            map.emplace(key.real, 1.0);
+        for (const RValue& key : keys)
+            benchmark::DoNotOptimize(map.find(key.real)->second);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kTenToTheSix * 2);
+}
+BENCHMARK(BM_StdUnorderedMapAddFind)->Unit(benchmark::kMillisecond);
+
+std::vector<double> RandomPriorities()
+{
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> real(0, 1e6);
+    std::vector<double> priorities(kTenToTheSix);
+    for (double& p : priorities)
+        p = real(random);
+    return priorities;
+}
+
+void BM_PriorityAddDeleteMin(benchmark::State& state)
+{
+    const int32_t create = BuiltinId("ds_priority_create");
+    const int32_t add = BuiltinId("ds_priority_add");
+    const int32_t deleteMin = BuiltinId("ds_priority_delete_min");
+    const std::vector<double> priorities = RandomPriorities();
+    RValue result;
+    RValue_SetUndefined(&result);
+    for (auto _ : state) {
+        RValue queue;
+        RValue_SetUndefined(&queue);
+        Call(create, &queue, {});
+        for (int i = 0; i < kTenToTheSix; ++i) {
+            RValue value = RealValue(i);
+            RValue priority = RealValue(priorities[size_t(i)]);
+            Call(add, &result, {&queue, &value, &priority});
+        }
+        for (int i = 0; i < kTenToTheSix; ++i) {
+            Call(deleteMin, &result, {&queue});
+            benchmark::DoNotOptimize(result.real);
+        }
+        state.PauseTiming();
+        DS_FreeAll();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kTenToTheSix * 2);
+}
+BENCHMARK(BM_PriorityAddDeleteMin)->Unit(benchmark::kMillisecond);
+
+void BM_StdPriorityQueueAddDelete(benchmark::State& state)
+{
+    const std::vector<double> priorities = RandomPriorities();
+    using Entry = std::pair<double, double>;
+    for (auto _ : state) {
+        std::priority_queue<Entry, std::vector<Entry>, std::greater<>> queue;
+        for (int i = 0; i < kTenToTheSix; ++i)
+            queue.emplace(priorities[size_t(i)], double(i));
+        for (int i = 0; i < kTenToTheSix; ++i) {
+            benchmark::DoNotOptimize(queue.top().second);
+            queue.pop();
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kTenToTheSix * 2);
+}
+BENCHMARK(BM_StdPriorityQueueAddDelete)->Unit(benchmark::kMillisecond);
 
 RValue FilledList(int count)
 {

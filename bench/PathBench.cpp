@@ -1,7 +1,8 @@
 // The grid search on a 1000 x 1000 grid with 30% blocked cells, corner to
 // corner with diagonals, next to a breadth-first search of the Boost Graph
 // Library over the same 8-connected grid graph (built once, outside the
-// timed loop); and positions along a long smooth path.
+// timed loop); positions along a long smooth path; and smooth paths of 10^4
+// and 10^5 points built a point at a time, then read once.
 #include <benchmark/benchmark.h>
 
 #include <boost/graph/breadth_first_search.hpp>
@@ -123,6 +124,21 @@ void BM_PathGetPosition(benchmark::State& state)
     state.counters["computed"] = path.GetComputedCount();
 }
 BENCHMARK(BM_PathGetPosition);
+
+void BM_PathAddPoints(benchmark::State& state)
+{
+    const int32_t count = int32_t(state.range(0));
+    for (auto _ : state) {
+        CPath path;
+        path.SetKind(PATH_KIND_SMOOTH);
+        std::mt19937 random(9);
+        for (int32_t i = 0; i < count; ++i)
+            path.AddPoint(float(random() % 4000), float(random() % 4000), 100.0f);
+        benchmark::DoNotOptimize(path.GetLength());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * count);
+}
+BENCHMARK(BM_PathAddPoints)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

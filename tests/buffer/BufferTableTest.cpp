@@ -36,6 +36,9 @@ TEST_F(BufferTest, CreationRefusesWhatItCannotMakeWithoutTakingASlot)
         {-1, BUFFER_GROW, 1, "buffer_create: Illegal size -1"},
         {16, BUFFER_GROW, 0, "buffer_create: Illegal alignment size 0"},
         {16, BUFFER_GROW, 2048, "buffer_create: Illegal alignment size 2048"},
+        // Past the largest buffer: refused rather than made smaller than asked.
+        {2147483647, BUFFER_GROW, 1, "buffer_create: Illegal size 2147483647, the largest is 2147481599"},
+        {2147481600, BUFFER_FAST, 1, "buffer_create: Illegal size 2147481600, the largest is 2147481599"},
     };
     for (const Case& c : cases) {
         errors.Clear();

@@ -49,10 +49,34 @@ TEST_F(GridTest, ANewGridHoldsZerosAndReportsCellsOutside)
 
 TEST_F(GridTest, SizesBelowOneHaveNoCellsButKeepTheirNumbers)
 {
-    const Val grid = Make(-3, 5);
-    EXPECT_EQ(Number(Call("ds_grid_width", {grid})), -3);
+    const Val grid = Make(0, 5);
+    EXPECT_EQ(Number(Call("ds_grid_width", {grid})), 0);
+    EXPECT_EQ(Number(Call("ds_grid_height", {grid})), 5);
     Call("ds_grid_set_region", {grid, Real(0), Real(0), Real(9), Real(9), Real(1)});
     EXPECT_EQ(Number(Call("ds_grid_get_sum", {grid, Real(0), Real(0), Real(9), Real(9)})), 0);
+}
+
+// A negative side, or one past 32 bits that would wrap into a negative or a
+// small one, is refused: create gives -1, resize leaves the grid as it was.
+TEST_F(GridTest, NegativeAndWrappedSidesAreRefused)
+{
+    const struct {
+        double width, height;
+    } cases[] = {
+        {-1, 5}, {5, -1}, {-2147483648.0, 1}, {2147483648.0, 1}, {1, 4294967301.0}, {NAN, 2},
+    };
+    const Val grid = Make(2, 3);
+    for (const auto& c : cases) {
+        errors.Clear();
+        EXPECT_EQ(Number(Call("ds_grid_create", {Real(c.width), Real(c.height)})), -1) << c.width << " " << c.height;
+        EXPECT_NE(errors.Last().find("ds_grid_create"), std::string::npos) << c.width << " " << c.height;
+        errors.Clear();
+        Call("ds_grid_resize", {grid, Real(c.width), Real(c.height)});
+        EXPECT_NE(errors.Last().find("ds_grid_resize"), std::string::npos) << c.width << " " << c.height;
+        EXPECT_EQ(Number(Call("ds_grid_width", {grid})), 2);
+        EXPECT_EQ(Number(Call("ds_grid_height", {grid})), 3);
+    }
+    EXPECT_EQ(Picture(grid), "0 0/0 0/0 0/");
 }
 
 TEST_F(GridTest, HugeSizesAreRefusedAndChangeNothing)

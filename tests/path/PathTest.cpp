@@ -245,6 +245,49 @@ TEST(PathTest, AppendAndAssignCopyThePoints)
     EXPECT_EQ(a.GetPrecision(), 2);
 }
 
+// A path built a point at a time, read between edits, ends with the polyline
+// of the same points loaded at once: exactly, for every kind and closure.
+TEST(PathTest, ManyPointsAddedOneByOneReadBackAsLoadedAtOnce)
+{
+    for (const int32_t kind : {PATH_KIND_STRAIGHT, PATH_KIND_SMOOTH}) {
+        for (const bool closed : {false, true}) {
+            CPath built;
+            built.SetKind(kind);
+            built.SetClosed(closed);
+            std::vector<PathPoint> points;
+            for (int32_t i = 0; i < 3000; ++i) {
+                const PathPoint p = {float((i * 37) % 500), float((i * 91) % 300), float(50 + i % 100)};
+                EXPECT_EQ(built.AddPoint(p.x, p.y, p.speed), i);
+                points.push_back(p);
+                if (i % 97 == 0) {
+                    CPath sofar;
+                    sofar.LoadFromRecord(kind, closed, PATH_PRECISION_DEFAULT, points.data(), int32_t(points.size()));
+                    EXPECT_EQ(built.GetLength(), sofar.GetLength()) << i;
+                }
+            }
+            built.ChangePoint(10, 1, 2, 3);
+            points[10] = {1, 2, 3};
+            built.InsertPoint(20, 4, 5, 6);
+            points.insert(points.begin() + 20, PathPoint{4, 5, 6});
+            built.DeletePoint(0);
+            points.erase(points.begin());
+            CPath loaded;
+            loaded.LoadFromRecord(kind, closed, PATH_PRECISION_DEFAULT, points.data(), int32_t(points.size()));
+            ASSERT_EQ(built.GetComputedCount(), loaded.GetComputedCount()) << kind << closed;
+            for (int32_t i = 0; i < loaded.GetComputedCount(); ++i) {
+                const PathComputedPoint& a = built.GetComputedPoint(i);
+                const PathComputedPoint& b = loaded.GetComputedPoint(i);
+                ASSERT_TRUE(a.x == b.x && a.y == b.y && a.speed == b.speed && a.l == b.l) << i;
+            }
+            EXPECT_EQ(built.GetLength(), loaded.GetLength());
+            EXPECT_EQ(built.GetX(0.37f), loaded.GetX(0.37f));
+            built.Clear();
+            EXPECT_EQ(built.GetComputedCount(), 0);
+            EXPECT_EQ(built.GetLength(), 0.0f);
+        }
+    }
+}
+
 class PathTableTest : public InstancesTest {
 protected:
     void TearDown() override

@@ -82,6 +82,48 @@ TEST_F(SpriteBuiltins, UnknownSpritesAnswerMinusOne)
               -1);
 }
 
+// A rectangle past the largest frame side is refused with a console line and
+// -1, without a new sprite, as is one of no pixels; one at the largest side is
+// made, the part outside the surface transparent.
+TEST_F(SpriteBuiltins, CreateFromSurfaceRefusesFramesPastTheLargestSide)
+{
+    const double surface = Number(Call("surface_create", {Real(64), Real(64)}));
+    const auto create = [&](double w, double h) {
+        return Number(
+            Call("sprite_create_from_surface",
+                 {Real(surface), Real(0), Real(0), Real(w), Real(h), Bool(false), Bool(false), Real(0), Real(0)}));
+    };
+    const int32_t before = Sprite_Count();
+    const struct {
+        double w, h;
+        const char* line;
+    } refused[] = {
+        {65536, 16385, "sprite_create_from_surface: a frame of 65536 x 16385 is larger than 16384 pixels a side\n"},
+        {16385, 1, "sprite_create_from_surface: a frame of 16385 x 1 is larger than 16384 pixels a side\n"},
+        {1000000, 1000000,
+         "sprite_create_from_surface: a frame of 1000000 x 1000000 is larger than 16384 pixels a side\n"},
+        {2147483647, 2147483647,
+         "sprite_create_from_surface: a frame of 2147483647 x 2147483647 is larger than 16384 pixels a side\n"},
+        {4294967360.0, 64,
+         "sprite_create_from_surface: a frame of 4294967360 x 64 is larger than 16384 pixels a side\n"},
+        {0, 64, ""},
+        {64, -1, ""},
+    };
+    for (const auto& c : refused) {
+        log.Clear();
+        EXPECT_EQ(create(c.w, c.h), -1) << c.w << " x " << c.h;
+        EXPECT_EQ(log.Text(), c.line);
+    }
+    EXPECT_EQ(Sprite_Count(), before);
+    for (const auto& [w, h] : {std::pair{16384.0, 1.0}, std::pair{1.0, 16384.0}}) {
+        const double sprite = create(w, h);
+        ASSERT_GE(sprite, 0);
+        EXPECT_EQ(Number(Call("sprite_get_width", {Real(sprite)})), w);
+        EXPECT_EQ(Number(Call("sprite_get_height", {Real(sprite)})), h);
+    }
+    EXPECT_TRUE(errors.Messages().empty());
+}
+
 TEST_F(SpriteBuiltins, TheGeneratorsSequenceLeavesPreciseMasksOverTheFullImage)
 {
     const uint32_t solid = gfxtest::Rgba(255, 255, 255);

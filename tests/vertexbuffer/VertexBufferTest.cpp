@@ -181,6 +181,12 @@ TEST_F(VertexBuffers, BufferMakersAndTheirMisuses)
     EXPECT_EQ(Number(Call("vertex_get_buffer_size", {Call("vertex_create_buffer_ext", {Real(10)})})), 256);
     EXPECT_EQ(Number(Call("vertex_get_buffer_size", {Call("vertex_create_buffer_ext", {Real(1000)})})), 1000);
     EXPECT_TRUE(errors.Messages().empty());
+    // A negative size, or one past 32 bits, is refused rather than wrapped into some 4 GB.
+    for (const double size : {-1.0, -4294967296.0, 4294967296.0, 4294967552.0}) {
+        EXPECT_EQ(Number(Call("vertex_create_buffer_ext", {Real(size)})), -1) << size;
+        EXPECT_EQ(errors.Last().rfind("vertex_create_buffer_ext: Illegal size", 0), 0u) << size;
+    }
+    errors.Clear();
     EXPECT_EQ(Number(Call("vertex_create_buffer", {Real(1)})), -1);
     EXPECT_EQ(errors.Last(), "vertex_create_buffer: Illegal argument count");
     EXPECT_EQ(Number(Call("vertex_get_buffer_size", {Real(77)})), -1);

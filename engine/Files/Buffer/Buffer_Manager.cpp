@@ -98,6 +98,11 @@ int32_t Buffer_AllocSlot()
 
 int32_t Buffer_Create(int32_t size, int32_t type, int32_t alignment)
 {
+    // A smaller buffer than asked for would look like a success.
+    if (size > BUFFER_MAX_SIZE) {
+        Error_Print("buffer_create: Illegal size %d, the largest is %d", size, BUFFER_MAX_SIZE);
+        return -1;
+    }
     switch (type) {
     case BUFFER_FIXED:
     case BUFFER_GROW:

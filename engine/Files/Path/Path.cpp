@@ -63,6 +63,7 @@ void CPath::Clear()
     control = {};
     computed = {};
     length = 0.0f;
+    stale = false;
 }
 
 void CPath::Append(const CPath* other)
@@ -120,8 +121,9 @@ void CPath::LoadFromRecord(int32_t recordKind, bool recordClosed, int32_t record
     Recompute();
 }
 
-void CPath::Recompute()
+void CPath::Compute() const
 {
+    stale = false;
     computed.clear();
     if (kind == PATH_KIND_SMOOTH)
         ComputeSmooth();
@@ -130,12 +132,12 @@ void CPath::Recompute()
     ComputeLengths();
 }
 
-void CPath::AddComputed(const PathPoint& point)
+void CPath::AddComputed(const PathPoint& point) const
 {
     computed.push_back({point.x, point.y, point.speed, 0.0f});
 }
 
-void CPath::ComputeStraight()
+void CPath::ComputeStraight() const
 {
     for (const PathPoint& point : control)
         AddComputed(point);
@@ -143,7 +145,7 @@ void CPath::ComputeStraight()
         AddComputed(control.front());
 }
 
-void CPath::ComputeSmooth()
+void CPath::ComputeSmooth() const
 {
     const int32_t n = GetCount();
     if (n < 1)
@@ -167,7 +169,7 @@ void CPath::ComputeSmooth()
         computed.push_back(computed.front());
 }
 
-void CPath::Subdivide(int32_t depth, const PathPoint& s, const PathPoint& m, const PathPoint& e)
+void CPath::Subdivide(int32_t depth, const PathPoint& s, const PathPoint& m, const PathPoint& e) const
 {
     if (depth <= 0)
         return;
@@ -180,7 +182,7 @@ void CPath::Subdivide(int32_t depth, const PathPoint& s, const PathPoint& m, con
         Subdivide(depth - 1, q, Path_Mid(m, e), e);
 }
 
-void CPath::ComputeLengths()
+void CPath::ComputeLengths() const
 {
     length = 0.0f;
     if (computed.empty())
@@ -196,6 +198,7 @@ void CPath::ComputeLengths()
 
 PathPoint CPath::GetPosition(float t) const
 {
+    Refresh();
     const int32_t count = GetComputedCount();
     if (count == 0)
         return {0.0f, 0.0f, 100.0f};

@@ -1,6 +1,8 @@
 // A path: control points (position and speed in percent) and the polyline
 // computed from them, straight or smoothed by corner cutting, open or
-// closed, with the distance along it at every computed point.
+// closed, with the distance along it at every computed point. Edits only mark
+// the polyline stale; it is computed again once, on the next read, so that a
+// path built a point at a time costs time in proportion to its points.
 #pragma once
 
 #include <cstddef>
@@ -37,11 +39,23 @@ public:
     bool GetClosed() const { return closed; }
     int32_t GetPrecision() const { return precision; }
     int32_t GetCount() const { return int32_t(control.size()); }
-    float GetLength() const { return length; }
+    float GetLength() const
+    {
+        Refresh();
+        return length;
+    }
     // A shared point of zeros outside the control points.
     const PathPoint& GetControlPoint(int32_t index) const;
-    int32_t GetComputedCount() const { return int32_t(computed.size()); }
-    const PathComputedPoint& GetComputedPoint(int32_t index) const { return computed[size_t(index)]; }
+    int32_t GetComputedCount() const
+    {
+        Refresh();
+        return int32_t(computed.size());
+    }
+    const PathComputedPoint& GetComputedPoint(int32_t index) const
+    {
+        Refresh();
+        return computed[size_t(index)];
+    }
 
     // The point at t in [0, 1] along the polyline; (0, 0) at speed 100 on an empty path.
     PathPoint GetPosition(float t) const;
@@ -65,22 +79,30 @@ public:
     void LoadFromRecord(int32_t recordKind, bool recordClosed, int32_t recordPrecision, const PathPoint* points,
                         int32_t count);
 
-    void Recompute();
+    // The polyline is computed again before the next read.
+    void Recompute() { stale = true; }
 
 private:
-    void ComputeStraight();
-    void ComputeSmooth();
-    void Subdivide(int32_t depth, const PathPoint& s, const PathPoint& m, const PathPoint& e);
-    void AddComputed(const PathPoint& point);
-    void ComputeLengths();
+    void Refresh() const
+    {
+        if (stale)
+            Compute();
+    }
+    void Compute() const;
+    void ComputeStraight() const;
+    void ComputeSmooth() const;
+    void Subdivide(int32_t depth, const PathPoint& s, const PathPoint& m, const PathPoint& e) const;
+    void AddComputed(const PathPoint& point) const;
+    void ComputeLengths() const;
     // Applies a map to every control point about the centre, then recomputes.
     template <typename Map>
     void TransformAboutCentre(Map map);
 
     std::vector<PathPoint> control;
-    std::vector<PathComputedPoint> computed;
+    mutable std::vector<PathComputedPoint> computed;
     int32_t kind = PATH_KIND_STRAIGHT;
     bool closed = true;
     int32_t precision = PATH_PRECISION_DEFAULT;
-    float length = 0.0f;
+    mutable float length = 0.0f;
+    mutable bool stale = false;
 };

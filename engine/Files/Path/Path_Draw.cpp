@@ -17,7 +17,7 @@ constexpr float kPathDrawStep = 0.25f;
 
 void CPath::Draw(float x, float y, bool absolute) const
 {
-    int32_t n = int32_t(std::lround(length * kPathDrawStep));
+    int32_t n = int32_t(std::lround(GetLength() * kPathDrawStep));
     if (n == 0)
         return;
     if (closed)

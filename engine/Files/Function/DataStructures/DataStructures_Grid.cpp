@@ -44,13 +44,13 @@ DsGridArea DsGridAreaArg(const CDS_Grid* grid, const RValue* args, bool disk)
 
 void F_GridCreate(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    const int32_t width = Arg_GetInt32(args, 0);
-    const int32_t height = Arg_GetInt32(args, 1);
+    const int64_t width = Arg_GetInt64(args, 0);
+    const int64_t height = Arg_GetInt64(args, 1);
     if (!DsGrid_SizeAllowed("ds_grid_create", width, height)) {
         Result_SetReal(result, -1.0);
         return;
     }
-    DS_ResultNew(result, DS_AddStructure(DS_KIND_GRID, new CDS_Grid(width, height)));
+    DS_ResultNew(result, DS_AddStructure(DS_KIND_GRID, new CDS_Grid(int32_t(width), int32_t(height))));
 }
 
 void F_GridDestroy(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
@@ -70,10 +70,10 @@ void F_GridCopy(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 void F_GridResize(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
     CDS_Grid* grid = DsGridArg(args);
-    const int32_t width = Arg_GetInt32(args, 1);
-    const int32_t height = Arg_GetInt32(args, 2);
+    const int64_t width = Arg_GetInt64(args, 1);
+    const int64_t height = Arg_GetInt64(args, 2);
     if (grid && DsGrid_SizeAllowed("ds_grid_resize", width, height))
-        grid->Resize(width, height);
+        grid->Resize(int32_t(width), int32_t(height));
 }
 
 void F_GridWidth(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)

@@ -57,9 +57,21 @@ void F_SpriteAdd(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args
 
 void F_SpriteCreateFromSurface(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
+    Result_SetReal(result, -1.0);
+    // Read whole, so that a size past 32 bits cannot wrap into an allowed one.
+    const int64_t width = Arg_GetInt64(args, 3);
+    const int64_t height = Arg_GetInt64(args, 4);
+    if (width <= 0 || height <= 0)
+        return;
+    if (!Bitmap_SizeAllowed(width, height)) {
+        g_pDebugConsole->Output("sprite_create_from_surface: a frame of %lld x %lld is larger than %d pixels a side\n",
+                                static_cast<long long>(width), static_cast<long long>(height),
+                                int32_t(BITMAP_MAX_SIDE));
+        return;
+    }
     const int32_t index = Sprite_AddEmpty();
     Result_SetReal(result, index);
-    IBitmap* pixels = Surface_GetPixels(I(args, 0), I(args, 1), I(args, 2), I(args, 3), I(args, 4));
+    IBitmap* pixels = Surface_GetPixels(I(args, 0), I(args, 1), I(args, 2), int32_t(width), int32_t(height));
     if (!pixels)
         return;
     Sprite_Get(index)->CreateFromBitmap(pixels, true, FlagArg(args, 5), FlagArg(args, 6), true, I(args, 7), I(args, 8),

@@ -19,9 +19,17 @@ void F_VertexCreateBuffer(RValue& result, VXObjectBase*, VXObjectBase*, int argc
     Result_SetReal(result, VertexBuffer_Create(VERTEX_BUFFER_DEFAULT_BYTES));
 }
 
+// The size is read whole: a negative one, or one past 32 bits, would wrap into
+// a buffer of some 4 GB.
 void F_VertexCreateBufferExt(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    Result_SetReal(result, VertexBuffer_Create(std::max(Arg_GetUInt32(args, 0), VERTEX_BUFFER_MIN_BYTES)));
+    Result_SetReal(result, -1);
+    const int64_t size = Arg_GetInt64(args, 0);
+    if (size < 0 || size > int64_t(UINT32_MAX)) {
+        Error_Print("vertex_create_buffer_ext: Illegal size %lld", static_cast<long long>(size));
+        return;
+    }
+    Result_SetReal(result, VertexBuffer_Create(std::max(uint32_t(size), VERTEX_BUFFER_MIN_BYTES)));
 }
 
 void F_VertexDeleteBuffer(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)

@@ -28,7 +28,7 @@ void Write(uint8_t* block, uint32_t at, T value)
     memcpy(block + at, &value, sizeof(T));
 }
 
-int32_t PitchOf(int32_t format, int32_t width)
+int64_t PitchOfWide(int32_t format, int64_t width)
 {
     switch (format) {
     case BITMAP_FORMAT_1:
@@ -45,6 +45,13 @@ int32_t PitchOf(int32_t format, int32_t width)
     default:
         return width * 4;
     }
+}
+
+// -1 for a row too long for the 32-bit pitch; Lock then makes no block.
+int32_t PitchOf(int32_t format, int32_t width)
+{
+    const int64_t pitch = PitchOfWide(format, width);
+    return pitch > INT32_MAX ? -1 : int32_t(pitch);
 }
 
 int32_t FormatOfBits(int32_t bits)
@@ -108,11 +115,19 @@ int32_t TBitmap::SetFormat(int32_t value)
     return pitch;
 }
 
+// A block whose bytes do not fit the 32-bit count is not made: the pointers are null.
 uint8_t* TBitmap::Lock(int32_t row, uint8_t** rowPointer, int32_t* rowPitch)
 {
+    *rowPitch = pitch;
+    *rowPointer = nullptr;
     if (!block) {
-        blockSize = int32_t(BITMAP_HEADER_SIZE + uint64_t(pitch) * uint64_t(height));
-        block = static_cast<uint8_t*>(LX_ALLOC(uint64_t(blockSize), true));
+        const int64_t bytes = int64_t(BITMAP_HEADER_SIZE) + int64_t(pitch) * height;
+        if (pitch < 0 || height < 0 || bytes > INT32_MAX)
+            return nullptr;
+        block = static_cast<uint8_t*>(LX_ALLOC(uint64_t(bytes), true));
+        if (!block)
+            return nullptr;
+        blockSize = int32_t(bytes);
         Write<uint32_t>(block, kPixelOffsetAt, BITMAP_HEADER_SIZE);
         pixels = block + BITMAP_HEADER_SIZE;
     }

@@ -19,6 +19,15 @@ constexpr int32_t BITMAP_FORMAT_32 = 7;  // red, green, blue, alpha
 // compression at 28), then the pixels.
 constexpr uint32_t BITMAP_HEADER_SIZE = 52;
 
+// The largest side of a bitmap made from a size a game gives: the largest
+// texture side, so that a frame fits one texture and its bytes a 32-bit count.
+constexpr int64_t BITMAP_MAX_SIDE = 16384;
+
+inline bool Bitmap_SizeAllowed(int64_t width, int64_t height)
+{
+    return width >= 1 && height >= 1 && width <= BITMAP_MAX_SIDE && height <= BITMAP_MAX_SIDE;
+}
+
 class IBitmap {
 public:
     virtual ~IBitmap() = default;

@@ -37,13 +37,19 @@ void CBitmap32::Reset()
     width = height = size = 0;
 }
 
+// A size whose bytes do not fit the 32-bit count leaves the bitmap empty.
 void CBitmap32::Allocate(int32_t newWidth, int32_t newHeight)
 {
     Reset();
+    const int64_t bytes = int64_t(newWidth) * newHeight * 4;
+    if (newWidth < 0 || newHeight < 0 || bytes > INT32_MAX)
+        return;
+    pixels = static_cast<uint32_t*>(LX_ALLOC(uint64_t(bytes), true));
+    if (!pixels)
+        return;
     width = newWidth;
     height = newHeight;
-    size = int32_t(int64_t(newWidth) * newHeight * 4);
-    pixels = static_cast<uint32_t*>(LX_ALLOC(uint64_t(size), true));
+    size = int32_t(bytes);
     valid = true;
 }
 
@@ -125,7 +131,7 @@ void CBitmap32::ConstructSubRect(const CBitmap32& source, int32_t x, int32_t y, 
         int64_t(y) + h > source.height)
         return;
     Allocate(w, h);
-    for (int32_t row = 0; row < h; ++row)
+    for (int32_t row = 0; row < height; ++row)
         memcpy(pixels + int64_t(row) * w, source.pixels + int64_t(y + row) * source.width + x, size_t(w) * 4);
 }
 
@@ -243,6 +249,10 @@ TBitmap* CBitmap32::ToBitmap() const
         uint8_t* row;
         int32_t pitch;
         bitmap->Lock(y, &row, &pitch);
+        if (!row) {
+            delete bitmap;
+            return nullptr;
+        }
         memcpy(row, pixels + int64_t(y) * width, size_t(width) * 4);
         bitmap->Unlock(row);
     }

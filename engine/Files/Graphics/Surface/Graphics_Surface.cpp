@@ -337,6 +337,11 @@ IBitmap* Surface_GetPixels(int32_t id, int32_t x, int32_t y, int32_t width, int3
     D3DTexture* texture = SurfacePageTexture(Surface_Get(id));
     if (!texture || width <= 0 || height <= 0)
         return nullptr;
+    if (!Bitmap_SizeAllowed(width, height)) {
+        g_pDebugConsole->Output("Cannot grab %d x %d pixels from a surface: a side is larger than %d\n", width, height,
+                                int32_t(BITMAP_MAX_SIDE));
+        return nullptr;
+    }
     if (x < 0 || y < 0 || int64_t(x) + width > texture->width || int64_t(y) + height > texture->height)
         g_pDebugConsole->Output("Trying to grab data from outside surface bounds: x = %d, y = %d, w = %d, h = %d\n", x,
                                 y, width, height);
@@ -350,7 +355,7 @@ IBitmap* Surface_GetPixels(int32_t id, int32_t x, int32_t y, int32_t width, int3
         uint8_t* out;
         int32_t pitch;
         bitmap->Lock(row, &out, &pitch);
-        if (pixels)
+        if (pixels && out)
             memcpy(out, pixels + size_t(row) * size_t(width) * 4, size_t(width) * 4);
         bitmap->Unlock(out);
     }

@@ -41,12 +41,17 @@ double AsReal(const RValue* value)
 
 }  // namespace
 
-bool DsGrid_SizeAllowed(const char* what, int32_t width, int32_t height)
+bool DsGrid_SizeAllowed(const char* what, int64_t width, int64_t height)
 {
-    if (width < 1 || height < 1 || int64_t(width) * height <= DS_MAX_ITEMS)
+    if (width < 0 || height < 0 || width > INT32_MAX || height > INT32_MAX) {
+        Error_Print("%s :: a grid of %lld x %lld cells cannot be made: a side is negative or too large", what,
+                    static_cast<long long>(width), static_cast<long long>(height));
+        return false;
+    }
+    if (width < 1 || height < 1 || width * height <= DS_MAX_ITEMS)
         return true;
-    Error_Print("%s :: a grid of %d x %d cells is larger than the %d cells a grid may hold", what, width, height,
-                DS_MAX_ITEMS);
+    Error_Print("%s :: a grid of %lld x %lld cells is larger than the %d cells a grid may hold", what,
+                static_cast<long long>(width), static_cast<long long>(height), DS_MAX_ITEMS);
     return false;
 }
 

@@ -86,5 +86,7 @@ private:
     int64_t CellCount() const;
 };
 
-// Whether a grid of that size may be made; false, reported, past the cell limit.
-bool DsGrid_SizeAllowed(const char* what, int32_t width, int32_t height);
+// Whether a grid of that size may be made; false, reported, for a side that is
+// negative or past the 32-bit range (sizes are read whole, not wrapped) or past
+// the cell limit.
+bool DsGrid_SizeAllowed(const char* what, int64_t width, int64_t height);

@@ -28,15 +28,9 @@ bool IsKey(const DsMapNode* node, const RValue* key, uint32_t hash)
     return node->hash == hash && RValue_Compare(&node->key, key, g_DsPrecision, false) == 0;
 }
 
-DsMapNode* FindHashed(const CDS_Map* map, const DsMapBucket& small, const RValue* key, uint32_t hash)
-{
-    const DsMapBucket& bucket = map->buckets ? map->buckets[hash & uint32_t(map->mask)] : small;
-    for (DsMapNode* node = bucket.first; node; node = node->next) {
-        if (IsKey(node, key, hash))
-            return node;
-    }
-    return nullptr;
-}
+// The index is made past this many entries a bucket, and kept at most half full.
+constexpr int64_t kIndexAfterPerBucket = 2;
+constexpr int64_t kIndexMinEntries = 64;
 
 void Link(DsMapBucket& bucket, DsMapNode* node)
 {
@@ -105,6 +99,81 @@ CDS_Map::~CDS_Map()
     MemoryManager_Free(buckets);
 }
 
+DsMapNode* CDS_Map::FindHashed(const RValue* key, uint32_t hash) const
+{
+    if (index) {
+        for (uint32_t at = IndexHome(hash);; at = (at + 1) & indexMask) {
+            DsMapNode* node = index[at];
+            if (!node)
+                return nullptr;
+            if (IsKey(node, key, hash))
+                return node;
+        }
+    }
+    const DsMapBucket& bucket = buckets ? buckets[hash & uint32_t(mask)] : small;
+    for (DsMapNode* node = bucket.first; node; node = node->next) {
+        if (IsKey(node, key, hash))
+            return node;
+    }
+    return nullptr;
+}
+
+void CDS_Map::IndexInsert(DsMapNode* node)
+{
+    uint32_t at = IndexHome(node->hash);
+    while (index[at])
+        at = (at + 1) & indexMask;
+    index[at] = node;
+}
+
+// Closes the run behind the freed slot, so that every node stays reachable
+// from its home and nodes of one home keep their order.
+void CDS_Map::IndexErase(const DsMapNode* node)
+{
+    uint32_t hole = IndexHome(node->hash);
+    while (index[hole] != node)
+        hole = (hole + 1) & indexMask;
+    for (uint32_t at = (hole + 1) & indexMask; index[at]; at = (at + 1) & indexMask) {
+        const uint32_t home = IndexHome(index[at]->hash);
+        // Moves back when its home does not lie in (hole, at], cyclically.
+        if (((at - home) & indexMask) >= ((at - hole) & indexMask)) {
+            index[hole] = index[at];
+            hole = at;
+        }
+    }
+    index[hole] = nullptr;
+}
+
+void CDS_Map::IndexFit()
+{
+    if (!buckets || count < kIndexMinEntries || int64_t(count) <= kIndexAfterPerBucket * (int64_t(mask) + 1))
+        return;
+    if (index && int64_t(count) * 2 <= int64_t(indexMask) + 1)
+        return;
+    int32_t shift = 32;
+    uint64_t indexSlots = 1;
+    while (indexSlots < uint64_t(count) * 4) {
+        indexSlots *= 2;
+        --shift;
+    }
+    auto* grown = static_cast<DsMapNode**>(LX_ALLOC(indexSlots * sizeof(DsMapNode*), true));
+    IndexFree();
+    if (!grown)
+        return;
+    index = grown;
+    indexMask = uint32_t(indexSlots - 1);
+    indexShift = uint32_t(shift);
+    ForEach([this](DsMapNode* node) { IndexInsert(node); });
+}
+
+void CDS_Map::IndexFree()
+{
+    MemoryManager_Free(index);
+    index = nullptr;
+    indexMask = 0;
+    indexShift = 32;
+}
+
 void CDS_Map::NeedProxyFor(const RValue* key, const RValue* value)
 {
     DSProxy_EnsureFor(&proxy, DS_KIND_MAP, this, key);
@@ -153,6 +222,9 @@ DsMapNode* CDS_Map::NewNode(uint32_t hash)
     node->hash = hash;
     Link(BucketOf(hash), node);
     ++count;
+    if (index)
+        IndexInsert(node);
+    IndexFit();
     return node;
 }
 
@@ -182,7 +254,7 @@ void CDS_Map::Append(uint32_t hash, const RValue* key, const RValue* value)
 bool CDS_Map::Add(const RValue* key, const RValue* value)
 {
     const uint32_t hash = DsMap_KeyHash(key);
-    if (FindHashed(this, small, key, hash))
+    if (FindHashed(key, hash))
         return false;
     NeedProxyFor(key, value);
     Append(hash, key, value);
@@ -197,7 +269,7 @@ void CDS_Map::AddAbsent(const RValue* key, const RValue* value)
 
 bool CDS_Map::AddOwnedPair(const RValue* key, uint32_t hash, double number, const char* text)
 {
-    DsMapNode* node = FindHashed(this, small, key, hash) ? nullptr : NewNode(hash);
+    DsMapNode* node = FindHashed(key, hash) ? nullptr : NewNode(hash);
     if (!node)
         return false;
     node->key = *key;
@@ -235,7 +307,7 @@ void CDS_Map::Set(const RValue* key, const RValue* value, RValue* out)
         Error_Print("Illegal key type for ds_map");
     NeedProxyFor(key, value);
     const uint32_t hash = DsMap_KeyHash(key);
-    DsMapNode* node = FindHashed(this, small, key, hash);
+    DsMapNode* node = FindHashed(key, hash);
     if (!node) {
         if (out)
             DS_CopyOut(out, value);
@@ -261,7 +333,7 @@ bool CDS_Map::Replace(const RValue* key, const RValue* value)
 
 DsMapNode* CDS_Map::Find(const RValue* key) const
 {
-    return FindHashed(this, small, key, DsMap_KeyHash(key));
+    return FindHashed(key, DsMap_KeyHash(key));
 }
 
 void CDS_Map::Delete(const RValue* key)
@@ -269,6 +341,15 @@ void CDS_Map::Delete(const RValue* key)
     DsMapNode* node = Find(key);
     if (!node)
         return;
+    Unlink(node);
+    FreeNode(node);
+    --count;
+}
+
+void CDS_Map::Unlink(DsMapNode* node)
+{
+    if (index)
+        IndexErase(node);
     DsMapBucket& bucket = BucketOf(node->hash);
     if (node->prev)
         node->prev->next = node->next;
@@ -278,14 +359,13 @@ void CDS_Map::Delete(const RValue* key)
         node->next->prev = node->prev;
     else
         bucket.last = node->prev;
-    FreeNode(node);
-    --count;
 }
 
 // Frees list by list, up to the last entry: the order of the frees is
 // nobody's concern.
 void CDS_Map::FreeEntries()
 {
+    IndexFree();
     const auto freeList = [this](DsMapBucket& list) {
         for (DsMapNode *node = list.first, *next; node; node = next) {
             next = node->next;
@@ -343,9 +423,38 @@ const RValue* CDS_Map::FindLast() const
     return nullptr;
 }
 
+const DsMapNode* CDS_Map::NodeAfter(const DsMapNode* node) const
+{
+    if (node->next)
+        return node->next;
+    for (int32_t b = int32_t(node->hash & uint32_t(mask)) + 1; b <= mask; ++b) {
+        if (buckets[b].first)
+            return buckets[b].first;
+    }
+    return nullptr;
+}
+
+const DsMapNode* CDS_Map::NodeBefore(const DsMapNode* node) const
+{
+    if (node->prev)
+        return node->prev;
+    for (int32_t b = int32_t(node->hash & uint32_t(mask)) - 1; b >= 0; --b) {
+        if (buckets[b].last)
+            return buckets[b].last;
+    }
+    return nullptr;
+}
+
+// With buckets the walk starts at the key's entry: the entries equal to the key
+// share its hash, so the earliest of them is the first in its bucket.
 const RValue* CDS_Map::FindNext(const RValue* key) const
 {
     const uint32_t hash = DsMap_KeyHash(key);
+    if (buckets) {
+        const DsMapNode* node = FindHashed(key, hash);
+        const DsMapNode* next = node ? NodeAfter(node) : nullptr;
+        return next ? &next->key : nullptr;
+    }
     bool found = false;
     const RValue* next = nullptr;
     ForEach([&](DsMapNode* node) {
@@ -362,6 +471,11 @@ const RValue* CDS_Map::FindNext(const RValue* key) const
 const RValue* CDS_Map::FindPrevious(const RValue* key) const
 {
     const uint32_t hash = DsMap_KeyHash(key);
+    if (buckets) {
+        const DsMapNode* node = FindHashed(key, hash);
+        const DsMapNode* previous = node ? NodeBefore(node) : nullptr;
+        return previous ? &previous->key : nullptr;
+    }
     const RValue* previous = nullptr;
     const RValue* result = nullptr;
     bool done = false;

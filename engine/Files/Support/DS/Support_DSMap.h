@@ -5,7 +5,10 @@
 // outgrows the list: most maps (event maps, small JSON objects) hold a few
 // entries, and a table of 256 buckets is 4 KiB to make, clear and free. The
 // first entries live in the map's own block, so that a small map is one
-// allocation.
+// allocation. Once the entries outnumber the buckets twice over, an index
+// beside the buckets (open addressing on the full hash, grown with the map)
+// finds keys, so that lookups stay constant-time while the traversal order
+// stays the buckets'.
 #pragma once
 
 #include <cstdint>
@@ -84,6 +87,15 @@ public:
     void Append(uint32_t hash, const RValue* key, const RValue* value);
     void MarkValues() const;
 
+    // The entry of the key in traversal order: of the entries that equal the
+    // key (all share its hash and so its bucket) the earliest.
+    DsMapNode* FindHashed(const RValue* key, uint32_t hash) const;
+    // The entry after or before the node in traversal order; null at the end.
+    const DsMapNode* NodeAfter(const DsMapNode* node) const;
+    const DsMapNode* NodeBefore(const DsMapNode* node) const;
+    // Slots of the index beside the buckets; 0 while it is not made.
+    int32_t IndexCapacity() const { return index ? int32_t(indexMask + 1) : 0; }
+
     // Entries in traversal order; visit may free the entry it is given.
     template <typename Visit>
     void ForEach(Visit visit) const
@@ -123,6 +135,22 @@ private:
     bool Spread();
     // The small list's entries in traversal order: by bucket, each in insertion order.
     int32_t SmallOrder(DsMapNode** order) const;
+    void Unlink(DsMapNode* node);
+
+    // The index: node pointers, a free slot null. Nodes of one hash sit in one
+    // probe run in traversal order (appended at its end, runs closed up on
+    // removal, rebuilt in traversal order), so a probe meets the earliest first.
+    uint32_t IndexHome(uint32_t hash) const { return (hash * 0x9E3779B1u) >> indexShift; }
+    void IndexInsert(DsMapNode* node);
+    void IndexErase(const DsMapNode* node);
+    // Makes or grows the index when the entries call for it; without memory the
+    // map goes on with its buckets alone.
+    void IndexFit();
+    void IndexFree();
+
+    DsMapNode** index = nullptr;
+    uint32_t indexMask = 0;
+    uint32_t indexShift = 32;
 
     DsMapBucket small{};
     // Room for entries in the map's own block; a set bit marks a free one.

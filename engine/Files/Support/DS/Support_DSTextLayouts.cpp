@@ -179,6 +179,7 @@ bool CDS_Priority::Read(const char* text, bool legacy)
     ReadValues(&reader, priorities, n, &proxy, DS_KIND_PRIORITY, this);
     ReadValues(&reader, values, n, &proxy, DS_KIND_PRIORITY, this);
     count = n;
+    Refit();
     return true;
 }
 

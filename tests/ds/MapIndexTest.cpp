@@ -1,0 +1,209 @@
+// ds_map of many entries: the index beside the buckets grows with the map,
+// while lookups, the traversal order, deletes during a walk, clears, copies
+// and the text form stay those of the buckets.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "Files/Support/DS/Support_DSMap.h"
+#include "tests/support/BufferTestSupport.h"
+#include "tests/support/DsTestSupport.h"
+
+namespace {
+
+using namespace dstest;
+using buffertest::BufferTest;
+
+class MapIndexTest : public DsTest {
+protected:
+    static CDS_Map* Core(const Val& map) { return DS_Map(int32_t(Number(map))); }
+
+    // A key as text that tells strings from numbers.
+    static std::string Describe(const RValue* key)
+    {
+        return RValue_Kind(key) == VALUE_STRING ? "s:" + std::string(RValue_Text(key))
+                                                : "r:" + std::to_string(key->real);
+    }
+
+    // The keys in traversal order: by bucket, each bucket in the order of adds.
+    struct Entry {
+        uint32_t bucket;
+        std::string text;
+    };
+    static std::vector<std::string> Order(std::vector<Entry> entries)
+    {
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const Entry& a, const Entry& b) { return a.bucket < b.bucket; });
+        std::vector<std::string> order;
+        for (const Entry& e : entries)
+            order.push_back(e.text);
+        return order;
+    }
+
+    static std::vector<std::string> Walk(const Val& map)
+    {
+        std::vector<std::string> keys;
+        for (Val key = Call("ds_map_find_first", {map}); !key.IsUndefined(); key = Call("ds_map_find_next", {map, key}))
+            keys.push_back(Describe(&key.v));
+        return keys;
+    }
+
+    static std::vector<std::string> WalkBack(const Val& map)
+    {
+        std::vector<std::string> keys;
+        for (Val key = Call("ds_map_find_last", {map}); !key.IsUndefined();
+             key = Call("ds_map_find_previous", {map, key}))
+            keys.push_back(Describe(&key.v));
+        std::reverse(keys.begin(), keys.end());
+        return keys;
+    }
+
+    static std::string Written(const Val& map) { return Text(Call("ds_map_write", {map})); }
+};
+
+// 10^5 keys: the index is made once the keys outnumber the buckets twice and
+// its slots grow in step with the keys; every key is found and the walk is the
+// buckets' order.
+TEST_F(MapIndexTest, TenToTheFiveKeysGrowTheIndexWithTheMap)
+{
+    CDS_Map map;
+    std::vector<Entry> entries;
+    int32_t grown = 0;
+    int32_t last = 0;
+    for (int32_t i = 0; i < 100000; ++i) {
+        const Val key = Real(i * 3 + 0.5);
+        ASSERT_TRUE(map.Add(&key.v, &key.v));
+        entries.push_back({DsMap_KeyHash(&key.v) & 255u, Describe(&key.v)});
+        const int32_t slots = map.IndexCapacity();
+        if (i < 512)
+            ASSERT_EQ(slots, 0) << i;
+        else
+            ASSERT_TRUE(slots >= 2 * map.Size() && slots <= 8 * map.Size()) << i << " " << slots;
+        grown += slots != last ? 1 : 0;
+        last = slots;
+    }
+    EXPECT_GE(grown, 4);
+    EXPECT_EQ(map.Size(), 100000);
+    for (int32_t i = 0; i < 100000; ++i) {
+        const Val key = Real(i * 3 + 0.5);
+        const Val absent = Real(i * 3 + 1.5);
+        ASSERT_NE(map.Find(&key.v), nullptr) << i;
+        ASSERT_EQ(map.Find(&absent.v), nullptr) << i;
+    }
+    const std::vector<std::string> expected = Order(entries);
+    size_t at = 0;
+    for (const RValue* key = map.FindFirst(); key; key = map.FindNext(key), ++at) {
+        ASSERT_LT(at, expected.size());
+        ASSERT_EQ(Describe(key), expected[at]) << at;
+    }
+    EXPECT_EQ(at, expected.size());
+}
+
+// A script's walk that deletes the key it stands on, with number and string
+// keys that look alike, in a map of few buckets: the survivors keep their
+// order, both ways, and clears and adds after them start afresh.
+TEST_F(MapIndexTest, DeletesDuringAWalkClearsAndAddsKeepTheOrder)
+{
+    const Val map = Call("ds_map_create", {Real(16)});
+    std::vector<Entry> entries;
+    for (int32_t i = 0; i < 3000; ++i) {
+        const Val key = i % 2 ? Str(std::to_string(i / 2).c_str()) : Real(i / 2);
+        ASSERT_EQ(Number(Call("ds_map_add", {map, key, Real(i)})), 1) << i;
+        entries.push_back({DsMap_KeyHash(&key.v) & 15u, Describe(&key.v)});
+    }
+    EXPECT_GT(Core(map)->IndexCapacity(), 0);
+    EXPECT_EQ(Number(Call("ds_map_size", {map})), 3000);
+    // The string "7" and the real 7 are two keys; the int32 7 is the real's.
+    EXPECT_EQ(Number(Call("ds_map_find_value", {map, Str("7")})), 15);
+    EXPECT_EQ(Number(Call("ds_map_find_value", {map, Real(7)})), 14);
+    EXPECT_EQ(Number(Call("ds_map_find_value", {map, Int32(7)})), 14);
+    EXPECT_EQ(Number(Call("ds_map_add", {map, Int64(7), Real(0)})), 0);
+    EXPECT_TRUE(Call("ds_map_find_value", {map, Real(7 + 1e-12)}).IsUndefined());
+
+    // Every third key of the walk is deleted while the walk stands on it.
+    const std::vector<std::string> order = Order(entries);
+    std::vector<std::string> kept;
+    int32_t step = 0;
+    for (Val key = Call("ds_map_find_first", {map}); !key.IsUndefined(); ++step) {
+        const Val next = Call("ds_map_find_next", {map, key});
+        if (step % 3 == 0)
+            Call("ds_map_delete", {map, key});
+        else
+            kept.push_back(order[size_t(step)]);
+        key = next;
+    }
+    EXPECT_EQ(step, 3000);
+    const std::vector<std::string> walked = Walk(map);
+    EXPECT_EQ(walked, kept);
+    EXPECT_EQ(WalkBack(map), walked);
+    EXPECT_EQ(Number(Call("ds_map_size", {map})), 2000);
+
+    Call("ds_map_clear", {map});
+    EXPECT_EQ(Core(map)->IndexCapacity(), 0);
+    EXPECT_TRUE(Call("ds_map_find_first", {map}).IsUndefined());
+    for (int32_t i = 0; i < 1000; ++i)
+        ASSERT_EQ(Number(Call("ds_map_add", {map, Real(i), Real(-i)})), 1) << i;
+    for (int32_t i = 0; i < 1000; ++i)
+        ASSERT_EQ(Number(Call("ds_map_find_value", {map, Real(i)})), -i) << i;
+    EXPECT_GT(Core(map)->IndexCapacity(), 0);
+    EXPECT_EQ(Walk(map).size(), 1000u);
+    EXPECT_TRUE(errors.Messages().empty());
+}
+
+// The text form, a copy and a read of a large map with deletes: each is the
+// same text, byte for byte, and the read and copied maps find every key.
+TEST_F(MapIndexTest, WriteReadAndCopyOfALargeMapGiveTheSameText)
+{
+    const Val map = Real(NewMap());
+    for (int32_t i = 0; i < 4000; ++i)
+        Call("ds_map_add", {map, i % 3 ? Real(i) : Str(("k" + std::to_string(i)).c_str()), Real(i * 0.5)});
+    for (int32_t i = 0; i < 4000; i += 7)
+        Call("ds_map_delete", {map, i % 3 ? Real(i) : Str(("k" + std::to_string(i)).c_str())});
+    const std::string text = Written(map);
+
+    const Val read = Real(NewMap());
+    Call("ds_map_add", {read, Str("before"), Real(1)});
+    Call("ds_map_read", {read, Str(text.c_str())});
+    EXPECT_EQ(Written(read), text);
+    const Val copy = Real(NewMap());
+    Call("ds_map_copy", {copy, map});
+    EXPECT_EQ(Written(copy), text);
+    EXPECT_EQ(Walk(copy), Walk(map));
+    for (const Val* m : {&read, &copy}) {
+        EXPECT_EQ(Number(Call("ds_map_exists", {*m, Str("before")})), 0);
+        for (int32_t i = 0; i < 4000; ++i) {
+            const Val key = i % 3 ? Real(i) : Str(("k" + std::to_string(i)).c_str());
+            ASSERT_EQ(Number(Call("ds_map_exists", {*m, key})), i % 7 ? 1 : 0) << i;
+        }
+    }
+    // A map copied onto itself still ends empty, index and all.
+    Call("ds_map_copy", {copy, copy});
+    EXPECT_EQ(Number(Call("ds_map_size", {copy})), 0);
+    EXPECT_EQ(Core(copy)->IndexCapacity(), 0);
+}
+
+// A secure save of a large map loads back every key and value.
+TEST_F(BufferTest, ALargeMapSecurelySavedLoadsBackWhole)
+{
+    const double map = Number(Call("ds_map_create"));
+    for (int32_t i = 0; i < 3000; ++i)
+        Call("ds_map_add", {Real(map), Str(("k" + std::to_string(i)).c_str()), Real(i)});
+    for (int32_t i = 0; i < 3000; i += 5)
+        Call("ds_map_delete", {Real(map), Str(("k" + std::to_string(i)).c_str())});
+    const double buffer = Number(Call("buffer_create", {Real(64), Real(BUFFER_GROW), Real(1)}));
+    EXPECT_EQ(Number(Call("ds_map_secure_save_buffer", {Real(map), Real(buffer)})), 0);
+    Call("buffer_seek", {Real(buffer), Real(BUFFER_SEEK_START), Real(0)});
+    const double loaded = Number(Call("ds_map_secure_load_buffer", {Real(buffer)}));
+    ASSERT_GE(loaded, 0);
+    EXPECT_GT(DS_Map(int32_t(loaded))->IndexCapacity(), 0);
+    EXPECT_EQ(Number(Call("ds_map_size", {Real(loaded)})), 2400);
+    for (int32_t i = 0; i < 3000; ++i) {
+        const Val found = Call("ds_map_find_value", {Real(loaded), Str(("k" + std::to_string(i)).c_str())});
+        if (i % 5)
+            ASSERT_EQ(Number(found), i) << i;
+        else
+            ASSERT_TRUE(found.IsUndefined()) << i;
+    }
+}
+
+}  // namespace

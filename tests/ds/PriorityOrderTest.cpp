@@ -1,0 +1,213 @@
+// ds_priority under many adds and deletes: every answer and the order of the
+// stored entries match a plain scan of the entries (lowest or highest
+// priority, the earliest entry on ties, the last entry moved into a freed
+// place), with ties, priorities within the precision, NaN and strings.
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Files/Support/DS/Support_DSPriority.h"
+#include "tests/support/DsTestSupport.h"
+
+namespace {
+
+using namespace dstest;
+
+// The entries as the scan sees them.
+struct Model {
+    std::vector<Val> values;
+    std::vector<Val> priorities;
+
+    int32_t Extreme(bool highest) const
+    {
+        if (values.empty())
+            return -1;
+        int32_t best = 0;
+        for (int32_t i = 1; i < int32_t(values.size()); ++i) {
+            if (RValue_Compare(&priorities[size_t(i)].v, &priorities[size_t(best)].v, g_DsPrecision, false) ==
+                (highest ? 1 : -1))
+                best = i;
+        }
+        return best;
+    }
+
+    int32_t Find(const Val& value) const
+    {
+        for (int32_t i = 0; i < int32_t(values.size()); ++i) {
+            if (RValue_Compare(&values[size_t(i)].v, &value.v, g_DsPrecision, false) == 0)
+                return i;
+        }
+        return -1;
+    }
+
+    void Remove(int32_t i)
+    {
+        values[size_t(i)] = values.back();
+        priorities[size_t(i)] = priorities.back();
+        values.pop_back();
+        priorities.pop_back();
+    }
+};
+
+class PriorityOrderTest : public DsTest {
+protected:
+    void SetUp() override
+    {
+        DsTest::SetUp();
+        queue = Real(Number(Call("ds_priority_create")));
+    }
+
+    const CDS_Priority* Core() const
+    {
+        return static_cast<CDS_Priority*>(DsTable_Get(&g_DsTables[DS_KIND_PRIORITY], int32_t(Number(queue))));
+    }
+
+    // The stored values, slot by slot, as the model holds them.
+    void ExpectSlots(const Model& model, int step) const
+    {
+        const CDS_Priority* core = Core();
+        ASSERT_EQ(core->count, int32_t(model.values.size())) << step;
+        for (int32_t i = 0; i < core->count; ++i)
+            ASSERT_EQ(core->values[i].real, model.values[size_t(i)].v.real) << step << " slot " << i;
+    }
+
+    // A random run of every operation; priority gives the priority of an add.
+    template <typename MakePriority>
+    void Run(uint32_t seed, int steps, MakePriority priority)
+    {
+        std::mt19937 random(seed);
+        Model model;
+        double nextValue = 0;
+        for (int step = 0; step < steps; ++step) {
+            const uint32_t roll = random() % 100;
+            const bool highest = random() % 2;
+            if (roll < 45 || model.values.empty()) {
+                const Val value = Real(nextValue++);
+                const Val p = priority(random);
+                Call("ds_priority_add", {queue, value, p});
+                model.values.push_back(value);
+                model.priorities.push_back(p);
+            } else if (roll < 75) {
+                const int32_t expected = model.Extreme(highest);
+                const Val got = Call(highest ? "ds_priority_delete_max" : "ds_priority_delete_min", {queue});
+                ASSERT_EQ(Number(got), model.values[size_t(expected)].v.real) << seed << " step " << step;
+                model.Remove(expected);
+            } else if (roll < 85) {
+                const int32_t expected = model.Extreme(highest);
+                const Val got = Call(highest ? "ds_priority_find_max" : "ds_priority_find_min", {queue});
+                ASSERT_EQ(Number(got), model.values[size_t(expected)].v.real) << seed << " step " << step;
+            } else if (roll < 92) {
+                const Val value = model.values[random() % model.values.size()];
+                Call("ds_priority_delete_value", {queue, value});
+                model.Remove(model.Find(value));
+            } else {
+                const Val value = model.values[random() % model.values.size()];
+                const Val p = priority(random);
+                Call("ds_priority_change_priority", {queue, value, p});
+                model.priorities[size_t(model.Find(value))] = p;
+            }
+            if (step % 50 == 0)
+                ExpectSlots(model, step);
+        }
+        ExpectSlots(model, steps);
+        // Emptied from the lowest: the model's order to the end.
+        while (!model.values.empty()) {
+            const int32_t expected = model.Extreme(false);
+            ASSERT_EQ(Number(Call("ds_priority_delete_min", {queue})), model.values[size_t(expected)].v.real);
+            model.Remove(expected);
+        }
+        EXPECT_EQ(Number(Call("ds_priority_size", {queue})), 0);
+        EXPECT_TRUE(errors.Messages().empty());
+    }
+
+    Val queue;
+};
+
+TEST_F(PriorityOrderTest, ManyEqualPrioritiesGoToTheEarliestEntry)
+{
+    Run(1, 6000, [](std::mt19937& random) { return Real(double(random() % 8)); });
+}
+
+TEST_F(PriorityOrderTest, PrioritiesWithinThePrecisionAreTies)
+{
+    Run(2, 6000, [](std::mt19937& random) { return Real(double(random() % 16) + double(random() % 5) * 1e-10); });
+}
+
+TEST_F(PriorityOrderTest, InfinitiesAreTheirOwnTies)
+{
+    Run(3, 3000, [](std::mt19937& random) {
+        const double choices[] = {-INFINITY, -1, 0, 1, INFINITY};
+        return Real(choices[random() % 5]);
+    });
+}
+
+// NaN and string priorities come and go: the answers stay the scan's while
+// they are held and after the last of them leaves.
+TEST_F(PriorityOrderTest, NaNAndStringPrioritiesAnswerAsTheScan)
+{
+    Run(4, 4000, [](std::mt19937& random) {
+        const uint32_t roll = random() % 40;
+        if (roll == 0)
+            return Real(NAN);
+        if (roll == 1)
+            return Str(std::to_string(random() % 9).c_str());
+        return Real(double(random() % 9));
+    });
+}
+
+// A change of the ds precision between calls reorders what counts as a tie.
+TEST_F(PriorityOrderTest, APrecisionChangeRetiesThePriorities)
+{
+    const double priorities[] = {1.004, 1.0, 1.002, 0.5, 2.0};
+    for (int32_t i = 0; i < 5; ++i)
+        Call("ds_priority_add", {queue, Real(i), Real(priorities[i])});
+    EXPECT_EQ(Number(Call("ds_priority_find_max", {queue})), 4);
+    Call("ds_priority_delete_max", {queue});
+    EXPECT_EQ(Number(Call("ds_priority_find_max", {queue})), 0);
+    Call("ds_set_precision", {Real(0.01)});
+    EXPECT_EQ(Number(Call("ds_priority_find_min", {queue})), 3);
+    Call("ds_priority_delete_min", {queue});
+    // 1.004, 1.0 and 1.002 are now ties: the earliest entry wins both ways.
+    EXPECT_EQ(Number(Call("ds_priority_find_max", {queue})), 0);
+    EXPECT_EQ(Number(Call("ds_priority_find_min", {queue})), 0);
+    // A NaN precision makes no two different numbers equal.
+    Call("ds_set_precision", {Real(NAN)});
+    EXPECT_EQ(Number(Call("ds_priority_find_max", {queue})), 0);
+    EXPECT_EQ(Number(Call("ds_priority_find_min", {queue})), 1);
+    Call("ds_set_precision", {Real(0)});
+    EXPECT_EQ(Number(Call("ds_priority_find_min", {queue})), 1);
+    EXPECT_EQ(Number(Call("ds_priority_delete_max", {queue})), 0);
+    EXPECT_EQ(Number(Call("ds_priority_find_max", {queue})), 2);
+}
+
+// 2 x 10^4 distinct priorities in shuffled order come out sorted, from either
+// end, and a copy and a text round trip keep the order.
+TEST_F(PriorityOrderTest, DistinctPrioritiesComeOutSorted)
+{
+    std::vector<int32_t> order(20000);
+    for (int32_t i = 0; i < 20000; ++i)
+        order[size_t(i)] = i;
+    std::shuffle(order.begin(), order.end(), std::mt19937(5));
+    for (const int32_t p : order)
+        Call("ds_priority_add", {queue, Real(p * 10), Real(p)});
+    EXPECT_EQ(Number(Call("ds_priority_find_min", {queue})), 0);
+    const Val copy = Real(Number(Call("ds_priority_create")));
+    Call("ds_priority_copy", {copy, queue});
+    const Val read = Real(Number(Call("ds_priority_create")));
+    Call("ds_priority_read", {read, Call("ds_priority_write", {queue})});
+    for (int32_t i = 0; i < 10000; ++i) {
+        ASSERT_EQ(Number(Call("ds_priority_delete_min", {queue})), i * 10) << i;
+        ASSERT_EQ(Number(Call("ds_priority_delete_max", {queue})), (19999 - i) * 10) << i;
+        ASSERT_EQ(Number(Call("ds_priority_delete_max", {copy})), (19999 - i) * 10) << i;
+        ASSERT_EQ(Number(Call("ds_priority_delete_min", {read})), i * 10) << i;
+    }
+    EXPECT_EQ(Number(Call("ds_priority_size", {queue})), 0);
+    EXPECT_EQ(Number(Call("ds_priority_delete_min", {queue})), 0);
+    Call("ds_priority_clear", {copy});
+    Call("ds_priority_add", {copy, Real(7), Real(1)});
+    EXPECT_EQ(Number(Call("ds_priority_find_max", {copy})), 7);
+}
+
+}  // namespace

@@ -79,7 +79,7 @@ TEST_F(WindowBuiltins, EveryGetterAnswersWithoutADisplay)
             {"display_get_timing_method", 1},
             {"display_get_sleep_margin", 10},
             {"window_get_fullscreen", 0},
-            {"window_get_cursor", 0},
+            {"window_get_cursor", -1},
             {"window_get_showborder", 0},
             {"window_get_showicons", 0},
             {"window_get_stayontop", 0},

@@ -113,7 +113,7 @@ bool LoadSave_FileExistsInBundle(const char* name)
 bool LoadSave_SaveFileExists(const char* name)
 {
     char path[kLoadSaveFilesPathBytes];
-    LoadSave_ResolveSavePath(path, sizeof(path), name);
+    LoadSave_ResolveWritePath(path, sizeof(path), name);
     return LoadSave_FileExists(path);
 }
 
@@ -154,7 +154,7 @@ int64_t LoadSave_SaveOrBundleFileSize(const char* name)
 bool LoadSave_SaveFilePresent(const char* name)
 {
     char path[kLoadSaveFilesPathBytes];
-    LoadSave_ResolveSavePath(path, sizeof(path), name);
+    LoadSave_ResolveWritePath(path, sizeof(path), name);
     return PathPresent(path);
 }
 
@@ -201,7 +201,7 @@ bool LoadSave_DeleteFile(const char* name)
 bool LoadSave_ResolveExisting(char* dst, int capacity, const char* name)
 {
     if (LoadSave_SaveFileExists(name)) {
-        LoadSave_ResolveWritePath(dst, capacity, name);
+        LoadSave_ResolveSavePath(dst, capacity, name);
         return true;
     }
     if (LoadSave_FileExistsInBundle(name)) {

@@ -167,6 +167,7 @@ void Graphics_ApplyWindowSize()
     int32_t x = 0;
     int32_t y = 0;
     window->GetClientPosition(&x, &y);
+    // The client area stays in place: moved by the frame at each resize, the window would creep.
     host::Window_SetClientRect(window, x, y, g_Display.pendingWidth, g_Display.pendingHeight);
     Graphics_SetDisplaySize(g_Display.pendingWidth, g_Display.pendingHeight);
 }

@@ -202,6 +202,7 @@ TEST_F(WindowBuiltins, FullscreenIsAWindowWithoutAFrameOverTheMonitorUntilTheFra
     const GR_D3D_State savedDevice = g_D3D;
     const GR_DisplaySizes savedDisplay = g_Display;
     g_D3D.window = window;
+    g_Display = GR_DisplaySizes{};
     g_Display.maxWidth = g_Display.displayWidth = g_Display.screenWidth = g_Display.rememberedWidth = 320;
     g_Display.maxHeight = g_Display.displayHeight = g_Display.screenHeight = g_Display.rememberedHeight = 200;
     const uint32_t windowed = window->Style();
@@ -320,6 +321,35 @@ TEST_F(WindowBuiltinsXvfb, TheRealWindowFollowsTheWindowBuiltins)
     EXPECT_EQ(g_WindowDisplay.resetCountdown, 4);
     EXPECT_EQ(Get("window_get_fullscreen"), 1);
     EXPECT_EQ(g_WindowDisplay.restoreWidth, 400) << "the windowed size to return to";
+    g_WindowDisplay = WindowDisplay{};
+}
+
+TEST_F(WindowBuiltinsXvfb, FullscreenCoversTheScreenWithoutAFrameAndTheFrameComesBack)
+{
+    if (!OpenRealWindow())
+        GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/install-deps installs xvfb and xdotool)";
+    const GR_D3D_State savedDevice = g_D3D;
+    const GR_DisplaySizes savedDisplay = g_Display;
+    g_D3D.window = window;
+    g_Display = GR_DisplaySizes{};
+    g_Display.maxWidth = g_Display.displayWidth = g_Display.screenWidth = g_Display.rememberedWidth = 320;
+    g_Display.maxHeight = g_Display.displayHeight = g_Display.screenHeight = g_Display.rememberedHeight = 240;
+    const uint32_t windowed = window->Style();
+
+    Call("window_set_fullscreen", {Bool(true)});
+    Graphics_ResetDisplay();
+    EXPECT_EQ(window->Style(), host::WS_POPUP);
+    EXPECT_TRUE(PumpUntil([&] { return Get("window_get_width") == 1024 && Get("window_get_height") == 768; }))
+        << Get("window_get_width") << " x " << Get("window_get_height");
+    Call("window_set_fullscreen", {Bool(false)});
+    Graphics_ResetDisplay();
+    EXPECT_EQ(window->Style(), windowed);
+    EXPECT_TRUE(PumpUntil([&] { return Get("window_get_width") == 320 && Get("window_get_height") == 240; }))
+        << Get("window_get_width") << " x " << Get("window_get_height");
+
+    GR_D3D_FreeSpecialTextures();
+    g_D3D = savedDevice;
+    g_Display = savedDisplay;
     g_WindowDisplay = WindowDisplay{};
 }
 

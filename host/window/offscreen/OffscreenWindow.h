@@ -1,6 +1,7 @@
 // A window without a display: an in-memory record of what a real window
-// would be (size, title, visibility, cursor, capture, focus). Its input comes
-// from the Input* calls of host::Window, from tests and recordings.
+// would be (place, size, style, title, visibility, cursor, capture, focus).
+// Its input comes from the Input* calls of host::Window, from tests and
+// recordings.
 #pragma once
 
 #include <string>

@@ -28,6 +28,19 @@ bool PathPresent(const char* path)
     return *path && host::FileStat_Get(path, &info) && info.kind != host::FileKind::Folder;
 }
 
+// A name the save area refuses is reported as a write reports it, unless the
+// read may still go ahead: a file the open dialog allowed loads without an
+// error line.
+void ReportRefused(const char* name, const char* savePath)
+{
+    if (*savePath || !name || !*name)
+        return;
+    char path[kLoadSaveFilesPathBytes];
+    LoadSave_ResolveReadPath(path, sizeof(path), name);
+    if (!*path)
+        LoadSave_ResolveWritePath(path, sizeof(path), name);
+}
+
 }  // namespace
 
 FILE* LoadSave_OpenSaveOrBundleFile(const char* name)
@@ -113,7 +126,8 @@ bool LoadSave_FileExistsInBundle(const char* name)
 bool LoadSave_SaveFileExists(const char* name)
 {
     char path[kLoadSaveFilesPathBytes];
-    LoadSave_ResolveWritePath(path, sizeof(path), name);
+    LoadSave_ResolveSavePath(path, sizeof(path), name);
+    ReportRefused(name, path);
     return LoadSave_FileExists(path);
 }
 
@@ -154,7 +168,8 @@ int64_t LoadSave_SaveOrBundleFileSize(const char* name)
 bool LoadSave_SaveFilePresent(const char* name)
 {
     char path[kLoadSaveFilesPathBytes];
-    LoadSave_ResolveWritePath(path, sizeof(path), name);
+    LoadSave_ResolveSavePath(path, sizeof(path), name);
+    ReportRefused(name, path);
     return PathPresent(path);
 }
 
@@ -201,7 +216,7 @@ bool LoadSave_DeleteFile(const char* name)
 bool LoadSave_ResolveExisting(char* dst, int capacity, const char* name)
 {
     if (LoadSave_SaveFileExists(name)) {
-        LoadSave_ResolveSavePath(dst, capacity, name);
+        LoadSave_ResolveWritePath(dst, capacity, name);
         return true;
     }
     if (LoadSave_FileExistsInBundle(name)) {

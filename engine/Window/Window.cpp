@@ -85,6 +85,19 @@ host::Window* Window_Handle()
     return g_Window.handle;
 }
 
+uint32_t Window_WindowedStyle()
+{
+    return WindowStyle(g_WindowSettings.headerFlags & ~GAME_FLAG_FULLSCREEN);
+}
+
+void Window_SendIcons(host::Window* window)
+{
+    // The display shows one icon per window: the large one.
+    const host::Icon* icon = host::LoadIcon(kProgramIcon, host::IconSize(false));
+    if (window && icon)
+        window->SetIcon(*icon);
+}
+
 bool Window_WillBeOffscreen()
 {
     return g_WindowSettings.offscreen || g_CommandLine.headless || !host::DisplayNamed();
@@ -117,7 +130,7 @@ void Win32_CreateMainWindow(int32_t width, int32_t height)
     g_Window.outerHeight = bottom - top;
 
     g_pDebugConsole->Output("RegisterClassEx\n");
-    const host::Icon* largeIcon = LoadProgramIcon(false);
+    LoadProgramIcon(false);
     LoadProgramIcon(true);
 
     g_pDebugConsole->Output("CreateWindowEx\n");
@@ -140,9 +153,7 @@ void Win32_CreateMainWindow(int32_t width, int32_t height)
         g_pErrorConsole->Output("The display refused the window (%s): it runs offscreen\n", host::DisplayError());
 
     Window_SetCaption(g_WindowSettings.displayName);
-    // The display shows one icon per window: the large one.
-    if (largeIcon)
-        g_Window.handle->SetIcon(*largeIcon);
+    Window_SendIcons(g_Window.handle);
 
     const bool showCursor = (flags & GAME_FLAG_SHOW_CURSOR) && g_WindowSettings.showCursor;
     g_Window.cursor = showCursor ? host::SystemCursor::Arrow : host::SystemCursor::None;

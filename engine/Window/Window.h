@@ -66,6 +66,10 @@ host::Window* Window_Handle();
 
 // Creates the game window with the header's window size (client area).
 void Win32_CreateMainWindow(int32_t width, int32_t height);
+// The window's style out of fullscreen: the header's, a fullscreen start aside.
+uint32_t Window_WindowedStyle();
+// Sends the program's icon to the window again.
+void Window_SendIcons(host::Window* window);
 // True when the main window will be offscreen: asked for, or no display named.
 bool Window_WillBeOffscreen();
 void Win32_DestroyWindow(host::Window* window);

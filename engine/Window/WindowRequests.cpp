@@ -15,7 +15,8 @@ namespace {
 
 constexpr int32_t kMaxDisplays = 16;
 
-int32_t g_Cursor = 0;
+// No cursor until the game start sets one.
+int32_t g_Cursor = -1;
 bool g_RectangleSet = false;
 
 bool ReadClientSize(int32_t* width, int32_t* height)

@@ -109,6 +109,9 @@ public:
     virtual void SetCursor(SystemCursor cursor) = 0;
     virtual SystemCursor Cursor() const = 0;
     virtual void SetIcon(const Icon& icon) = 0;
+    // WS_* bits: WS_POPUP gives a window without a frame.
+    virtual void SetStyle(uint32_t style) = 0;
+    virtual uint32_t Style() const = 0;
     // The system cursor's position on the screen.
     virtual void GetCursorScreenPosition(int32_t* x, int32_t* y) const = 0;
     virtual void SetCursorScreenPosition(int32_t x, int32_t y) = 0;

@@ -24,8 +24,10 @@ void Window_SetClientRect(Window* window, int32_t x, int32_t y, int32_t width, i
         sdl->SetClientRect(x, y, width, height);
         return;
     }
-    if (auto* offscreen = dynamic_cast<OffscreenWindow*>(window))
+    if (auto* offscreen = dynamic_cast<OffscreenWindow*>(window)) {
+        offscreen->MoveTo(x, y);
         offscreen->Resize(width, height);
+    }
 }
 
 }  // namespace host

@@ -23,8 +23,7 @@ using WindowGLContext = std::unique_ptr<d3d11::GLContext, WindowGLContextDelete>
 // made current; null for an offscreen window or when the display refuses a
 // context.
 WindowGLContext Window_CreateGLContext(Window* window);
-// Places the client area at (x, y) with that size; an offscreen window only
-// takes the size.
+// Places the client area at (x, y) with that size.
 void Window_SetClientRect(Window* window, int32_t x, int32_t y, int32_t width, int32_t height);
 
 }  // namespace host

@@ -116,6 +116,16 @@ TEST_F(IniTest, AProgramFileIsReadAndTheChangesGoToTheSaveArea)
     EXPECT_EQ(ReadFile(save / "shipped.ini"), "[s]\r\nk=\"changed\"\r\n");
 }
 
+TEST_F(IniTest, AFileOutsideTheSandboxIsRefusedOnceAndNotRead)
+{
+    const fs::path file = outside / "other.ini";
+    WriteFile(file, "[s]\nk=outside\n");
+    console.Clear();
+    Call("ini_open", {file.string().c_str()});
+    EXPECT_EQ(console.Text(), "Error! not allowing file operation with filename '" + file.string() + "'.\n");
+    EXPECT_EQ(Read("s", "k"), "-");
+}
+
 // A file too large to read (sparse, so nothing is written to make it) in
 // either place: the open reports it, the INI opens empty, and nothing written
 // to it reaches a file, so the file stays as it was and none shadows it.

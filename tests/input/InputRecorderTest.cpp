@@ -145,7 +145,47 @@ TEST_F(InputRecorderTest, RefusalsAndBadFilesAreReportedAndChangeNothing)
                   "Unable to find PlayBuffer, can't playback frame\n");
 }
 
-TEST_F(InputRecorderTest, AFailedLoadLeavesTheRecorderStopped)
+TEST_F(InputRecorderTest, AMissingFileLeavesARunningReplayGoingOn)
+{
+    RecordClickAndKey(INPUT_RECORD_MOUSE);
+    g_InputRecorder.LoadPlayback(file.c_str());
+    g_InputRecorder.StartPlayback();
+    Frame();
+    const IBuffer* loaded = g_InputRecorder.playBuffer;
+    log.Clear();
+    g_InputRecorder.LoadPlayback((file + ".missing").c_str());
+    g_InputRecorder.StartPlayback();
+    EXPECT_EQ(log.Text(),
+              "Unable to load file unable to playback input " + file +
+                  ".missing\n"
+                  "Input already playing back\n");
+    EXPECT_TRUE(g_InputRecorder.playing);
+    EXPECT_EQ(g_InputRecorder.playBuffer, loaded);
+    EXPECT_EQ(g_InputRecorder.frameIndex, 1);
+    Frame();
+    EXPECT_EQ(IO_MouseButtonPressed(1, 0), 1) << "the replay's second frame";
+    EXPECT_EQ(g_pHttpRequests, nullptr) << "no replay-stopped event";
+
+    // Once the replay has ended, a missing file starts nothing again.
+    Frame();
+    Frame();
+    EXPECT_FALSE(g_InputRecorder.playing);
+    ASSERT_NE(g_pHttpRequests, nullptr);
+    Async_FreeAll();
+    log.Clear();
+    g_InputRecorder.LoadPlayback((file + ".missing").c_str());
+    g_InputRecorder.StartPlayback();
+    Frame();
+    EXPECT_FALSE(g_InputRecorder.playing);
+    EXPECT_EQ(g_pHttpRequests, nullptr) << "no second replay-stopped event";
+    EXPECT_EQ(log.Text(),
+              "Unable to load file unable to playback input " + file +
+                  ".missing\n"
+                  "Unable to find PlayBuffer, can't playback\n");
+    Async_FreeAll();
+}
+
+TEST_F(InputRecorderTest, AFileThatDoesNotUnpackStopsTheReplay)
 {
     RecordClickAndKey(INPUT_RECORD_MOUSE);
     const std::string good = file;
@@ -158,7 +198,7 @@ TEST_F(InputRecorderTest, AFailedLoadLeavesTheRecorderStopped)
     ASSERT_EQ(compress(packed.data(), &size, reinterpret_cast<const Bytef*>(words), sizeof(words)), Z_OK);
     std::ofstream(oldVersion, std::ios::binary)
         .write(reinterpret_cast<const char*>(packed.data()), std::streamsize(size));
-    for (const std::string& bad : {good + ".missing", notPacked, oldVersion}) {
+    for (const std::string& bad : {notPacked, oldVersion}) {
         SCOPED_TRACE(bad);
         g_InputRecorder.LoadPlayback(good.c_str());
         g_InputRecorder.StartPlayback();

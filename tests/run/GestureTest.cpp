@@ -308,6 +308,33 @@ TEST_F(TwoFingerTest, ATurnAcrossTheZeroLineGivesASmallRelativeAngle)
     EXPECT_FLOAT_EQ(Gesture_WrapAngle(3.14159265f), 3.14159265f);
 }
 
+TEST_F(TwoFingerTest, FingersSampledTogetherAreWalkedBackTogether)
+{
+    // Each frame B swings 3 degrees about A, then A swings back 1 degree about
+    // B: the line turns 2 degrees a frame, though a sample of A one frame older
+    // than B's would turn it the other way.
+    constexpr double kRadius = 300.0;
+    constexpr double kDegree = 3.14159265358979 / 180.0;
+    const auto along = [](double degrees) {
+        return std::pair{kRadius * std::sin(degrees * kDegree), kRadius * std::cos(degrees * kDegree)};
+    };
+    double ax = 200.0, ay = 100.0;
+    double bx = ax, by = ay + kRadius;
+    bool started = false;
+    for (int32_t i = 1; i <= 16 && !started; ++i) {
+        const auto [sx, sy] = along(2.0 * (i - 1) + 3.0);
+        bx = ax + sx;
+        by = ay + sy;
+        const auto [tx, ty] = along(2.0 * i);
+        ax = bx - tx;
+        ay = by - ty;
+        for (const std::string& line : Frame({{0, int32_t(std::lround(ax)), int32_t(std::lround(ay))},
+                                              {1, int32_t(std::lround(bx)), int32_t(std::lround(by))}}))
+            started = started || line.starts_with("rotateStart");
+    }
+    EXPECT_TRUE(started) << "a 2 degree turn a frame over the rotate time starts a rotation";
+}
+
 class GestureEventsTest : public GestureTest { };
 
 TEST_F(GestureEventsTest, AnInstanceMadeByTheEventMissesItsGlobalEvent)

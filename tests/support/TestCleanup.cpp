@@ -123,10 +123,10 @@ void ForgetTemporaryFolder()
     g_TempDirectory = nullptr;
 }
 
-// The default cursor and no caption, as no script has asked for others.
+// No cursor code and no caption, as before a game has set any.
 void ForgetCursorAndCaption()
 {
-    Window_SetCursor(0);
+    Window_SetCursor(-1);
     Window_SetCaption(nullptr);
 }
 

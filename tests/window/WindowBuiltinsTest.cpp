@@ -10,6 +10,7 @@
 #include "Files/Function/Graphics/Graphics_Register.h"
 #include "Files/Graphics/Graphics_Display.h"
 #include "Files/Graphics_API/WinMetro/Graphics_DisplayM.h"
+#include "Files/Graphics_API/WinMetro/TexturesM.h"
 #include "Files/Option/Options_Ini.h"
 #include "Platform/Support_Various.h"
 #include "tests/support/InputTestSupport.h"
@@ -79,7 +80,7 @@ TEST_F(WindowBuiltins, EveryGetterAnswersWithoutADisplay)
             {"display_get_timing_method", 1},
             {"display_get_sleep_margin", 10},
             {"window_get_fullscreen", 0},
-            {"window_get_cursor", 0},
+            {"window_get_cursor", -1},
             {"window_get_showborder", 0},
             {"window_get_showicons", 0},
             {"window_get_stayontop", 0},
@@ -194,6 +195,48 @@ TEST_F(WindowBuiltins, PacingWatchesTheMonitorHoldingTheWindow)
     g_D3DPacing = savedPacing;
 }
 
+// Without a device nothing refuses the switch: the window alone shows it.
+TEST_F(WindowBuiltins, FullscreenIsAWindowWithoutAFrameOverTheMonitorUntilTheFrameComesBack)
+{
+    host::OffscreenWindow* window = OpenWindow(320, 200);
+    const GR_D3D_State savedDevice = g_D3D;
+    const GR_DisplaySizes savedDisplay = g_Display;
+    g_D3D.window = window;
+    g_Display = GR_DisplaySizes{};
+    g_Display.maxWidth = g_Display.displayWidth = g_Display.screenWidth = g_Display.rememberedWidth = 320;
+    g_Display.maxHeight = g_Display.displayHeight = g_Display.screenHeight = g_Display.rememberedHeight = 200;
+    const uint32_t windowed = window->Style();
+    ASSERT_NE(windowed & host::WS_CAPTION, 0u);
+    const uint32_t pixel = 0;
+    window->SetIcon(host::Icon{1, 1, &pixel});
+    const auto place = [window] {
+        int32_t x = 0, y = 0, width = 0, height = 0;
+        window->GetClientPosition(&x, &y);
+        window->GetClientSize(&width, &height);
+        return std::vector<int32_t>{x, y, width, height};
+    };
+
+    Call("window_set_fullscreen", {Bool(true)});
+    Graphics_ResetDisplay();
+    EXPECT_EQ(window->Style() & (host::WS_CAPTION | host::WS_THICKFRAME), 0u);
+    EXPECT_NE(window->Style() & host::WS_POPUP, 0u);
+    EXPECT_EQ(place(), (std::vector<int32_t>{0, 0, 1920, 1080}));
+    EXPECT_EQ(window->IconShown().width, 1);
+    EXPECT_EQ(Window_SharedFlags.fullscreen, 1);
+
+    Call("window_set_fullscreen", {Bool(false)});
+    Graphics_ResetDisplay();
+    EXPECT_EQ(window->Style(), windowed);
+    EXPECT_EQ(place(), (std::vector<int32_t>{(1920 - 320) / 2, (1080 - 200) / 2, 320, 200}));
+    EXPECT_EQ(window->IconShown().width, host::IconSize(false)) << "the icon is sent again";
+    EXPECT_EQ(Window_SharedFlags.fullscreen, 0);
+
+    GR_D3D_FreeSpecialTextures();
+    g_D3D = savedDevice;
+    g_Display = savedDisplay;
+    g_WindowDisplay = WindowDisplay{};
+}
+
 class WindowBuiltinsXvfb : public WindowBuiltins {
 protected:
     // A real window on a fresh Xvfb of two screens; false (skipped) without the tools.
@@ -278,6 +321,35 @@ TEST_F(WindowBuiltinsXvfb, TheRealWindowFollowsTheWindowBuiltins)
     EXPECT_EQ(g_WindowDisplay.resetCountdown, 4);
     EXPECT_EQ(Get("window_get_fullscreen"), 1);
     EXPECT_EQ(g_WindowDisplay.restoreWidth, 400) << "the windowed size to return to";
+    g_WindowDisplay = WindowDisplay{};
+}
+
+TEST_F(WindowBuiltinsXvfb, FullscreenCoversTheScreenWithoutAFrameAndTheFrameComesBack)
+{
+    if (!OpenRealWindow())
+        GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/install-deps installs xvfb and xdotool)";
+    const GR_D3D_State savedDevice = g_D3D;
+    const GR_DisplaySizes savedDisplay = g_Display;
+    g_D3D.window = window;
+    g_Display = GR_DisplaySizes{};
+    g_Display.maxWidth = g_Display.displayWidth = g_Display.screenWidth = g_Display.rememberedWidth = 320;
+    g_Display.maxHeight = g_Display.displayHeight = g_Display.screenHeight = g_Display.rememberedHeight = 240;
+    const uint32_t windowed = window->Style();
+
+    Call("window_set_fullscreen", {Bool(true)});
+    Graphics_ResetDisplay();
+    EXPECT_EQ(window->Style(), host::WS_POPUP);
+    EXPECT_TRUE(PumpUntil([&] { return Get("window_get_width") == 1024 && Get("window_get_height") == 768; }))
+        << Get("window_get_width") << " x " << Get("window_get_height");
+    Call("window_set_fullscreen", {Bool(false)});
+    Graphics_ResetDisplay();
+    EXPECT_EQ(window->Style(), windowed);
+    EXPECT_TRUE(PumpUntil([&] { return Get("window_get_width") == 320 && Get("window_get_height") == 240; }))
+        << Get("window_get_width") << " x " << Get("window_get_height");
+
+    GR_D3D_FreeSpecialTextures();
+    g_D3D = savedDevice;
+    g_Display = savedDisplay;
     g_WindowDisplay = WindowDisplay{};
 }
 

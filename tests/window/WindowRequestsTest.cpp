@@ -1,6 +1,7 @@
 // Script requests to the game window on an offscreen window: size changes
 // wait for the display reset, the cursor constants, position and screens.
 #include "Window/WindowRequests.h"
+#include "Files/Run/Run_Frame.h"
 #include "Lumbrix/Options.h"
 #include "Platform/MemoryManager.h"
 #include "tests/support/InputTestSupport.h"
@@ -53,6 +54,19 @@ TEST_F(WindowRequests, CursorConstantsShowTheirSystemCursorAndOthersAreOnlyRemem
     Window_SetCursor(-20);
     EXPECT_EQ(Window_GetCursor(), -20);
     EXPECT_EQ(window->Cursor(), host::SystemCursor::IBeam) << "no cursor change";
+}
+
+TEST_F(WindowRequests, TheCursorCodeIsNoneUntilSetAndTheGameStartSetsItByTheShowCursorOption)
+{
+    EXPECT_EQ(Window_GetCursor(), -1);
+    const uint32_t savedFlags = g_Options.flags;
+    for (const bool show : {false, true}) {
+        g_Options.flags = show ? savedFlags | OPTION_SHOW_CURSOR : savedFlags & ~OPTION_SHOW_CURSOR;
+        Run_ResetFrameState();
+        EXPECT_EQ(Window_GetCursor(), show ? 0 : -1) << show;
+        EXPECT_EQ(window->Cursor(), show ? host::SystemCursor::Arrow : host::SystemCursor::None) << show;
+    }
+    g_Options.flags = savedFlags;
 }
 
 TEST_F(WindowRequests, PositionMousePositionAndColour)

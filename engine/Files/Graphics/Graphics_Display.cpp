@@ -23,6 +23,8 @@ GR_DisplaySizes g_Display;
 
 namespace {
 
+constexpr uint32_t kFullscreenStyle = host::WS_POPUP;
+
 // The window code's fullscreen request and pending client size.
 void TakeWindowRequest()
 {
@@ -52,16 +54,25 @@ void CentreWindow(int32_t width, int32_t height)
     host::Window_SetClientRect(window, (monitorWidth - width) / 2, (monitorHeight - height) / 2, width, height);
 }
 
+void SetWindowStyle(uint32_t style)
+{
+    if (host::Window* window = g_D3D.window)
+        window->SetStyle(style);
+}
+
 void ResetWindowed(bool restyle)
 {
     GR_DisplaySizes& display = g_Display;
-    if (restyle)
+    if (restyle) {
         g_WindowDisplay.inTransition = true;
+        SetWindowStyle(Window_WindowedStyle());
+    }
     Window_SharedFlags.fullscreen = 0;
     if (!HasPending() && !display.sizeUnchanged) {
         display.maxWidth = display.rememberedWidth;
         display.maxHeight = display.rememberedHeight;
     }
+    Window_SendIcons(g_D3D.window);
     int32_t width = display.rememberedWidth;
     int32_t height = display.rememberedHeight;
     if (HasPending()) {
@@ -73,10 +84,11 @@ void ResetWindowed(bool restyle)
         display.maxHeight = display.displayHeight = height;
     }
     GR_D3D_CreateSwapChain(g_D3D.window, width, height, g_D3D.flags);
-    if (!display.sizeUnchanged) {
+    if (!display.sizeUnchanged)
         g_pDebugConsole->Output("Resizing window...");
+    // Back from fullscreen the frame comes back around the windowed size.
+    if (!display.sizeUnchanged || restyle)
         CentreWindow(width, height);
-    }
     g_WindowDisplay.inTransition = false;
 }
 
@@ -85,6 +97,7 @@ void ResetFullscreen(bool keep)
     GR_DisplaySizes& display = g_Display;
     if (!keep) {
         Window_SharedFlags.fullscreen = 1;
+        SetWindowStyle(kFullscreenStyle);
         GR_D3D_GetMonitorSize(&display.displayWidth, &display.displayHeight);
         display.maxWidth = display.desktopWidth = display.displayWidth;
         display.maxHeight = display.desktopHeight = display.displayHeight;
@@ -93,10 +106,12 @@ void ResetFullscreen(bool keep)
         display.rememberedWidth = display.pendingWidth;
         display.rememberedHeight = display.pendingHeight;
     }
-    if (!display.sizeUnchanged) {
+    if (!display.sizeUnchanged)
         g_pDebugConsole->Output("Resizing fullscreen window...");
+    // The frame-less window covers the monitor also when the back buffer
+    // keeps its size: nothing else moves it there.
+    if (!keep)
         CentreWindow(display.displayWidth, display.displayHeight);
-    }
     GR_D3D_CreateSwapChain(g_D3D.window, display.displayWidth, display.displayHeight, g_D3D.flags);
 }
 
@@ -152,6 +167,7 @@ void Graphics_ApplyWindowSize()
     int32_t x = 0;
     int32_t y = 0;
     window->GetClientPosition(&x, &y);
+    // The client area stays in place: moved by the frame at each resize, the window would creep.
     host::Window_SetClientRect(window, x, y, g_Display.pendingWidth, g_Display.pendingHeight);
     Graphics_SetDisplaySize(g_Display.pendingWidth, g_Display.pendingHeight);
 }

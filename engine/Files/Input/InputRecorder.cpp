@@ -184,7 +184,6 @@ void InputRecorder::LoadPlayback(const char* fileName)
         file = LoadSave_ReadSaveFile(fileName, &size);
     if (!file) {
         g_pDebugConsole->Output("Unable to load file unable to playback input %s\n", fileName);
-        StopPlayback();
         return;
     }
     Buffer_Standard packed;
@@ -254,7 +253,8 @@ void InputRecorder::PlaybackFrame()
     }
     if (playBuffer->cursor >= playbackSize - kEndMargin) {
         g_pDebugConsole->Output("Ending playback as we have reached the end of the buffer %d\n", playbackSize);
-        playing = false;
+        // Idle again: a later start without a new load has nothing to replay.
+        StopPlayback();
         Async_PostMapEvent(DsMap_CreateFromPairs(1, "type", 0.0, "ReplayPlaybackStopped"), ASYNC_EVENT_SYSTEM);
         return;
     }

@@ -167,6 +167,7 @@ bool IsRotation(const GestureTouch& a, const GestureTouch& b, int64_t now)
     while (leftA > 0 && leftB > 0) {
         const GestureSample& sa = a.samples[ia];
         const GestureSample& sb = b.samples[ib];
+        olderTime = std::min(sa.time, sb.time);
         if (sa.time < windowStart && sb.time < windowStart)
             break;
         float theta = 0.0f;
@@ -181,11 +182,12 @@ bool IsRotation(const GestureTouch& a, const GestureTouch& b, int64_t now)
             }
             previous = theta;
         }
-        olderTime = std::min(sa.time, sb.time);
+        // Samples taken in one frame step back together.
         if (sa.time >= sb.time) {
             ia = (ia + GESTURE_RING - 1) % GESTURE_RING;
             --leftA;
-        } else {
+        }
+        if (sb.time >= sa.time) {
             ib = (ib + GESTURE_RING - 1) % GESTURE_RING;
             --leftB;
         }

@@ -9,6 +9,7 @@
 #include "Lumbrix/GameSpeed.h"
 #include "Lumbrix/Options.h"
 #include "Window/Window.h"
+#include "Window/WindowRequests.h"
 #include "host/window/Window.h"
 
 void Run_ResetFrameState()
@@ -22,7 +23,7 @@ void Run_ResetFrameState()
     g_Frame.roomFrameCounter = 0;
     g_GameState.transitionKind = 0;
     g_GameState.cursorSprite = -1;
-    g_Window.cursor = Option_Is(OPTION_SHOW_CURSOR) ? host::SystemCursor::Arrow : host::SystemCursor::None;
+    Window_SetCursor(Option_Is(OPTION_SHOW_CURSOR) ? 0 : -1);
     if (g_Window.handle)
         g_Window.handle->SetCursor(g_Window.cursor);
     Graphics_SetTextureFilterAll(g_D3D.interpolate);

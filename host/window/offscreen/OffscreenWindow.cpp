@@ -7,7 +7,7 @@
 namespace host {
 
 OffscreenWindow::OffscreenWindow(const WindowCreateInfo& info)
-    : Window(info.procedure), m_x(info.x), m_y(info.y), m_width(info.width), m_height(info.height)
+    : Window(info.procedure), m_x(info.x), m_y(info.y), m_width(info.width), m_height(info.height), m_style(info.style)
 { }
 
 void OffscreenWindow::SetTitle(const char* utf8)

@@ -1,6 +1,7 @@
 // A window without a display: an in-memory record of what a real window
-// would be (size, title, visibility, cursor, capture, focus). Its input comes
-// from the Input* calls of host::Window, from tests and recordings.
+// would be (place, size, style, title, visibility, cursor, capture, focus).
+// Its input comes from the Input* calls of host::Window, from tests and
+// recordings.
 #pragma once
 
 #include <string>
@@ -30,6 +31,8 @@ public:
     void SetCursor(SystemCursor cursor) override { m_cursor = cursor; }
     SystemCursor Cursor() const override { return m_cursor; }
     void SetIcon(const Icon& icon) override { m_icon = icon; }
+    void SetStyle(uint32_t style) override { m_style = style; }
+    uint32_t Style() const override { return m_style; }
     void GetCursorScreenPosition(int32_t* x, int32_t* y) const override;
     void SetCursorScreenPosition(int32_t x, int32_t y) override;
     void MoveTo(int32_t x, int32_t y) override;
@@ -42,6 +45,7 @@ public:
     void Resize(int32_t width, int32_t height);
     bool IsTopmost() const { return m_topmost; }
     bool HasFocus() const { return m_active; }
+    const Icon& IconShown() const { return m_icon; }
 
 private:
     std::string m_title;
@@ -49,6 +53,7 @@ private:
     int32_t m_y;
     int32_t m_width;
     int32_t m_height;
+    uint32_t m_style;
     bool m_visible = false;
     bool m_minimized = false;
     bool m_topmost = false;

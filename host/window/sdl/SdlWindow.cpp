@@ -113,6 +113,7 @@ Window* SdlWindow::Create(const WindowCreateInfo& info)
         return nullptr;
     }
     auto* created = new SdlWindow(info.procedure, window);
+    created->m_style = info.style;
     SDL_SetWindowData(window, kWindowData, created);
     return created;
 }
@@ -243,6 +244,13 @@ void SdlWindow::SetIcon(const Icon& icon)
         return;
     SDL_SetWindowIcon(m_window, surface);
     SDL_FreeSurface(surface);
+}
+
+void SdlWindow::SetStyle(uint32_t style)
+{
+    m_style = style;
+    SDL_SetWindowBordered(m_window, (style & WS_POPUP) ? SDL_FALSE : SDL_TRUE);
+    SDL_SetWindowResizable(m_window, (style & WS_THICKFRAME) ? SDL_TRUE : SDL_FALSE);
 }
 
 void SdlWindow::GetCursorScreenPosition(int32_t* x, int32_t* y) const

@@ -34,6 +34,8 @@ public:
     void SetCursor(SystemCursor cursor) override;
     SystemCursor Cursor() const override { return m_cursor; }
     void SetIcon(const Icon& icon) override;
+    void SetStyle(uint32_t style) override;
+    uint32_t Style() const override { return m_style; }
     void GetCursorScreenPosition(int32_t* x, int32_t* y) const override;
     void SetCursorScreenPosition(int32_t x, int32_t y) override;
     void MoveTo(int32_t x, int32_t y) override;
@@ -55,6 +57,7 @@ private:
     std::string m_title;
     bool m_capture = false;
     SystemCursor m_cursor = SystemCursor::Arrow;
+    uint32_t m_style = 0;
     int32_t m_limits[4] = {0, 0, 0, 0};
 };
 

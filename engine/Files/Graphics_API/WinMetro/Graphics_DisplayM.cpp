@@ -314,8 +314,11 @@ void GR_D3D_CreateSwapChain(host::Window* window, int32_t width, int32_t height,
     g_D3D.flags = flags;
     g_D3D.backBufferWidth = g_Display.displayWidth = width;
     g_D3D.backBufferHeight = g_Display.displayHeight = height;
-    if (!g_D3D.device)
+    if (!g_D3D.device) {
+        // Nothing refuses the switch: the window alone shows it.
+        g_D3D.fullscreenActive = g_D3D.fullscreenRequested;
         return;
+    }
     if (!g_D3D.swapChain)
         CreateNewSwapChain(window, width, height);
     else if (!ResizeSwapChain(width, height))

@@ -50,8 +50,8 @@ bool LoadSave_CreateFolder(const char* path);
 // Removes the folder with everything in it.
 bool LoadSave_RemoveFolder(const char* path);
 
-// Script-level names, resolved first. The save-area questions resolve
-// without logging.
+// Script-level names, resolved first. The save-area questions report a name
+// that neither the save area nor the reads allow, as a write would.
 bool LoadSave_FileExistsInBundle(const char* name);
 bool LoadSave_SaveFileExists(const char* name);
 uint8_t* LoadSave_ReadBundleFile(const char* name, int32_t* size);

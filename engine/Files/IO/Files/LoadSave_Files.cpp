@@ -28,6 +28,19 @@ bool PathPresent(const char* path)
     return *path && host::FileStat_Get(path, &info) && info.kind != host::FileKind::Folder;
 }
 
+// A name the save area refuses is reported as a write reports it, unless the
+// read may still go ahead: a file the open dialog allowed loads without an
+// error line.
+void ReportRefused(const char* name, const char* savePath)
+{
+    if (*savePath || !name || !*name)
+        return;
+    char path[kLoadSaveFilesPathBytes];
+    LoadSave_ResolveReadPath(path, sizeof(path), name);
+    if (!*path)
+        LoadSave_ResolveWritePath(path, sizeof(path), name);
+}
+
 }  // namespace
 
 FILE* LoadSave_OpenSaveOrBundleFile(const char* name)
@@ -114,6 +127,7 @@ bool LoadSave_SaveFileExists(const char* name)
 {
     char path[kLoadSaveFilesPathBytes];
     LoadSave_ResolveSavePath(path, sizeof(path), name);
+    ReportRefused(name, path);
     return LoadSave_FileExists(path);
 }
 
@@ -155,6 +169,7 @@ bool LoadSave_SaveFilePresent(const char* name)
 {
     char path[kLoadSaveFilesPathBytes];
     LoadSave_ResolveSavePath(path, sizeof(path), name);
+    ReportRefused(name, path);
     return PathPresent(path);
 }
 

@@ -68,9 +68,10 @@ json_value* FromInt64(int64_t n)
 {
     if (n >= -2147483647 && n <= 2147483646)
         return json_value_new_int(int32_t(n));
-    // Exactly representable: a double. The range test keeps the conversion back defined.
+    // Exactly representable: a double. The range test keeps the conversion back
+    // defined; -2^63 itself converts back.
     const double d = double(n);
-    if (d > -9223372036854775808.0 && d < 9223372036854775808.0 && int64_t(d) == n)
+    if (d >= -9223372036854775808.0 && d < 9223372036854775808.0 && int64_t(d) == n)
         return json_value_new_double(d);
     char text[48];
     snprintf(text, sizeof(text), "@i64@%" PRIx64 "$i64$", uint64_t(n));

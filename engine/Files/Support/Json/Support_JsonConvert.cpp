@@ -338,6 +338,11 @@ int32_t DsMap_FromJsonText(const char* text, int32_t index)
     json_value* json = json_tokener_parse(text, &error);
     if (error != 0)
         return -1;
+    // Only an object is a map's saved text; anything else makes no map.
+    if (json_value_get_type(json) != json_type_object) {
+        json_value_put(json);
+        return -1;
+    }
     int32_t result = -1;
     {
         DsMutexGuard guard;

@@ -74,6 +74,37 @@ TEST_F(BufferTest, ASecureFileLoadsBackOnTheSameMachineOnly)
     EXPECT_TRUE(errors.Messages().empty()) << "failed loads are quiet";
 }
 
+// The saved form of a JSON text with its zero byte, as a secure save writes it.
+std::string SavedFormOf(const std::string& json)
+{
+    std::string body(4 * (json.size() + 1 + 2) / 3 + 1, '\0');
+    body.resize(size_t(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(body.data()),
+                                       reinterpret_cast<const unsigned char*>(json.c_str()), int(json.size() + 1))));
+    return Header() + body;
+}
+
+TEST_F(BufferTest, ContentsThatAreNotAnObjectGiveNoMap)
+{
+    StartWithListener();
+    const double maps = Number(Call("ds_map_create"));
+    for (const char* json : {"[1,2,3]", "7", "\"text\"", "true", "null", "[]", " [ {\"k\": 1} ] "}) {
+        SCOPED_TRACE(json);
+        WriteFile(save / "other.dat", SavedFormOf(json));
+        EXPECT_EQ(Number(Call("ds_map_secure_load", {Str("other.dat")})), -1);
+        const double buffer = Number(Call("buffer_create", {Real(4), Real(BUFFER_GROW), Real(1)}));
+        Call("buffer_write", {Real(buffer), Real(BUFFER_TEXT), Str(SavedFormOf(json).c_str())});
+        Call("buffer_seek", {Real(buffer), Real(BUFFER_SEEK_START), Real(0)});
+        EXPECT_EQ(Number(Call("ds_map_secure_load_buffer", {Real(buffer)})), -1);
+        Call("buffer_delete", {Real(buffer)});
+    }
+    EXPECT_EQ(Number(Call("ds_map_create")), maps + 1) << "no map was made on the way";
+    WriteFile(save / "object.dat", SavedFormOf("{\"name\":\"ada\",\"n\":3}"));
+    ExpectSameEntries(Number(Call("ds_map_secure_load", {Str("object.dat")})));
+    WriteFile(save / "empty.dat", SavedFormOf("{}"));
+    EXPECT_EQ(Number(Call("ds_map_size", {Call("ds_map_secure_load", {Str("empty.dat")})})), 0);
+    EXPECT_TRUE(errors.Messages().empty());
+}
+
 TEST_F(BufferTest, AMissingMapIsSavedAsAnEmptyObject)
 {
     StartWithListener();

@@ -87,4 +87,29 @@ TEST(InputRecording, APlaybackThatEndsFreezesTheInputAtItsLastRecord)
     EXPECT_NE(played[5].find("keys 39/-/-"), std::string::npos) << played[5];
 }
 
+size_t Occurrences(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+TEST(InputRecording, APlaybackFileThatCannotBeReadIsReportedOnceAndTheGameRunsOn)
+{
+    TempFolder folder;
+    ASSERT_TRUE(WriteFile(folder.File("game.win"), InputGameData(10, 20)));
+    std::filesystem::create_directory(folder.File("folder.rec"));
+    for (const std::string& name : {folder.File("missing.rec"), folder.File("folder.rec")}) {
+        SCOPED_TRACE(name);
+        const RunResult run = RunExecutable(LX_INPUT_GAME_PATH, folder, {"-game", "game.win", "-playback", name},
+                                            {"LX_INPUT_GAME_IDLE=1"});
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(Occurrences(run.output, "Unable to read input playback file " + name + ", playing back nothing\n"),
+                  1u)
+            << run.output;
+        EXPECT_EQ(FrameLines(run.output).size(), size_t(kInputGameFrames)) << run.output;
+    }
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // engine's "fioq" and "2zoq" blobs, GIF, JPEG and PNG writing.
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 
@@ -484,6 +485,56 @@ TEST(ImageBombs, AreRefusedBeforeTheirPixelsAreAllocated)
         EXPECT_EQ(g_AllocationFailures, 0) << "no allocation was tried for the pixels";
     }
     MemoryManager_SetFailureCallback(nullptr);
+    EXPECT_TRUE(errors.Messages().empty()) << errors.Last();
+}
+
+// The JPEG with its last scan, header and data, given count times more
+// before its end marker.
+std::vector<uint8_t> WithLastScanRepeated(std::vector<uint8_t> jpeg, int count)
+{
+    size_t last = 0;
+    for (size_t at = 0; at + 1 < jpeg.size(); ++at) {
+        if (jpeg[at] == 0xFF && jpeg[at + 1] == 0xDA)
+            last = at;
+    }
+    const std::vector<uint8_t> scan(jpeg.begin() + std::ptrdiff_t(last), jpeg.end() - 2);
+    jpeg.resize(jpeg.size() - 2);
+    for (int i = 0; i < count; ++i)
+        jpeg.insert(jpeg.end(), scan.begin(), scan.end());
+    jpeg.insert(jpeg.end(), {0xFF, 0xD9});
+    return jpeg;
+}
+
+TEST(JPEGDecode, ProgressiveScansAreBoundedInNumberAndByTheFilesSize)
+{
+    const std::vector<uint8_t> small = MakeGreyJPEG(16, 16, 90, true);
+    const std::vector<uint8_t> large = MakeGreyJPEG(1024, 1024, 90, true);
+    for (const auto& fine : {small, large, WithLastScanRepeated(small, 50), WithLastScanRepeated(large, 2)}) {
+        const Decoded d = Decode(ReadJPEG, fine);
+        ASSERT_TRUE(d.ok);
+        EXPECT_EQ(d.pixels[0], Rgba(90, 90, 90));
+    }
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* line;
+    } cases[] = {
+        {"5000 scans of a small image", WithLastScanRepeated(small, 5000),
+         "ReadJPEG :: more than 500 scans, refused\n"},
+        {"200 scans of a large image in a few bytes each", WithLastScanRepeated(large, 200),
+         " walks more blocks than the file's size allows\n"},
+    };
+    ErrorCapture errors;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestConsole log{g_pDebugConsole};
+        const Decoded d = Decode(ReadJPEG, c.bytes);
+        EXPECT_FALSE(d.ok);
+        EXPECT_EQ(d.width, -1);
+        const std::string text = log.Text();
+        EXPECT_NE(text.find(c.line), std::string::npos) << text;
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    }
     EXPECT_TRUE(errors.Messages().empty()) << errors.Last();
 }
 

@@ -35,6 +35,8 @@ TEST_F(JsonTest, EncodeWritesAMapAndGivesAnEmptyStringForAMissingOne)
     EXPECT_EQ(Text(Call("json_encode", {Real(map)})), "{ \"a\": 3.0 }");
     Call("ds_map_replace", {Real(map), Str("a"), Real(std::nan(""))});
     EXPECT_EQ(Text(Call("json_encode", {Real(map)})), "{ \"a\": \"nan\" }");
+    Call("ds_map_replace", {Real(map), Str("a"), Int64(INT64_MIN)});
+    EXPECT_EQ(Text(Call("json_encode", {Real(map)})), "{ \"a\": -9223372036854775808.0 }");
     Call("ds_map_destroy", {Real(map)});
     for (double missing : {map, -1.0}) {
         Val text = Call("json_encode", {Real(missing)});
@@ -185,6 +187,8 @@ TEST_F(JsonTest, StringifyGivesEachKindItsJson)
         {Int64(4294967296), "4294967296.0"},
         {Int64((int64_t(1) << 60) + 1), "\"@i64@1000000000000001$i64$\""},
         {Int64(-2147483648LL), "-2147483648.0"},
+        {Int64(INT64_MIN), "-9223372036854775808.0"},
+        {Int64(INT64_MAX), "\"@i64@7fffffffffffffff$i64$\""},
         {Int32(-5), "-5"},
         {Bool(true), "true"},
         {Val(), "null"},

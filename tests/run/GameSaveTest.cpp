@@ -163,13 +163,15 @@ protected:
         return Game_ProcessQueuedLoad();
     }
 
-    bool SaveFileExists(const char* name) const
+    bool SaveFileExists(const char* name) const { return !SaveFilePath(name).empty(); }
+
+    fs::path SaveFilePath(const char* name) const
     {
         for (const auto& entry : fs::recursive_directory_iterator(gameFolder.root)) {
             if (entry.path().filename() == name)
-                return true;
+                return entry.path();
         }
-        return false;
+        return {};
     }
 
     static std::string Caption(RefString* caption) { return caption && caption->text ? caption->text : "<none>"; }
@@ -510,6 +512,100 @@ TEST_F(GameSaveTest, ARoomSectionCutAnywhereLeavesTheRunningInstances)
         EXPECT_EQ(ActiveIds(), running);
         EXPECT_EQ(Run_GetCurrentRoomIndex(), 0);
     }
+}
+
+// The game as a load may change it: the game values, a global, the
+// instances and the virtual keys.
+struct GameLook {
+    int32_t score, pendingRoom;
+    std::string caption;
+    double global;
+    std::vector<int32_t> instances;
+    int16_t firstKeyFlags;
+    bool operator==(const GameLook&) const = default;
+};
+
+TEST_F(GameSaveTest, AStreamCutInAnySectionChangesNothing)
+{
+    StartGame();
+    g_GameState.score = 6;
+    g_PendingRoom = PENDING_ROOM_END;
+    IO_VirtualKeyFindFree()->flags = VIRTUAL_KEY_IN_USE;
+    const int32_t saved = SavedBuffer();
+    const int32_t end = Buffer_Get(saved)->cursor;
+    // Where each section ends.
+    IBuffer* measure = Buffer_Get(NewBuffer());
+    Run_SaveState(measure);
+    const int32_t valuesEnd = measure->cursor;
+    Variable_SaveGlobals(measure);
+    const int32_t globalsEnd = measure->cursor;
+    g_CameraManager.Serialise(measure);
+    const int32_t camerasEnd = measure->cursor;
+    Run_SaveRooms(measure);
+    const int32_t roomsEnd = measure->cursor;
+
+    g_GameState.score = 9;
+    g_PendingRoom = PENDING_ROOM_NONE;
+    SetGlobal(0, 50.0);
+    Room_Current->CreateInstance(0, 0, 0, 0);
+    IO_VirtualKeyClearAll();
+    const auto look = [] {
+        return GameLook{g_GameState.score, g_PendingRoom, Caption(g_GameState.captionScore),
+                        Global(0),         ActiveIds(),   g_VirtualKeys.slots[0].flags};
+    };
+    const GameLook before = look();
+    for (const int32_t cut : {valuesEnd, valuesEnd + 4, (valuesEnd + globalsEnd) / 2, globalsEnd, globalsEnd + 8,
+                              camerasEnd, camerasEnd + 16, roomsEnd, roomsEnd + 4, end - 1}) {
+        SCOPED_TRACE(cut);
+        EXPECT_FALSE(LoadNow(BufferOfBytes(saved, cut)));
+        EXPECT_TRUE(look() == before);
+        EXPECT_EQ(g_GameState.score, 9);
+        EXPECT_EQ(g_PendingRoom, PENDING_ROOM_NONE);
+    }
+    EXPECT_EQ(consoles.error.Text(), "");
+    EXPECT_TRUE(LoadNow(saved));
+    EXPECT_EQ(g_GameState.score, 6);
+    EXPECT_EQ(g_PendingRoom, PENDING_ROOM_END);
+    EXPECT_EQ(g_VirtualKeys.slots[0].flags, VIRTUAL_KEY_IN_USE);
+    g_PendingRoom = PENDING_ROOM_NONE;
+}
+
+TEST_F(GameSaveTest, ASaveFileCutAfterItsGameValuesOrLargerThanAnySaveChangesNothing)
+{
+    StartGame();
+    g_GameState.score = 6;
+    g_PendingRoom = PENDING_ROOM_END;
+    Call("game_save", {Str("cut.sav")});
+    Call("game_save", {Str("huge.sav")});
+    g_PendingRoom = PENDING_ROOM_NONE;
+    IBuffer* measure = Buffer_Get(NewBuffer());
+    Run_SaveState(measure);
+    fs::resize_file(SaveFilePath("cut.sav"), uintmax_t(measure->cursor));
+    // A sparse file: its size costs no disk.
+    fs::resize_file(SaveFilePath("huge.sav"), uintmax_t(GAME_SAVE_MAX_FILE) + 1);
+    g_GameState.score = 9;
+    int32_t lastHandle, capacity;
+    const int32_t live = Buffer_Count(&lastHandle, &capacity);
+
+    Call("game_load", {Str("cut.sav")});
+    EXPECT_FALSE(Game_ProcessQueuedLoad());
+    EXPECT_EQ(g_GameState.score, 9);
+    EXPECT_EQ(g_PendingRoom, PENDING_ROOM_NONE);
+    EXPECT_EQ(Buffer_Count(&lastHandle, &capacity), live) << "the file's buffer is freed";
+
+    Call("game_load", {Str("huge.sav")});
+    const std::string text = consoles.error.Text();
+    EXPECT_EQ(text.rfind("WARNING: Game load failed, ", 0), 0u) << text;
+    EXPECT_NE(text.find("huge.sav is larger than any saved game\n"), std::string::npos) << text;
+    EXPECT_EQ(Buffer_Count(&lastHandle, &capacity), live) << "nothing was read";
+    EXPECT_FALSE(Game_ProcessQueuedLoad());
+    EXPECT_EQ(g_GameState.score, 9);
+    // Nothing is queued, so another load is taken.
+    Call("game_save", {Str("whole.sav")});
+    g_GameState.score = 3;
+    Call("game_load", {Str("whole.sav")});
+    EXPECT_TRUE(Game_ProcessQueuedLoad());
+    EXPECT_EQ(g_GameState.score, 9);
 }
 
 TEST_F(GameSaveTest, ALoadOverAPlayingRoomLeavesNoSequenceInstance)

@@ -164,6 +164,24 @@ TEST_F(HighScoreTest, ATableIsSavedOnlyWhenChangedAndReadsBackWithLongNamesCut)
     EXPECT_EQ(fs::last_write_time(file), stamp);
 }
 
+TEST_F(HighScoreTest, AnEmptyNameKeepsItsValueThroughSavesAndLoads)
+{
+    Add("", 40);
+    Add("named", 30);
+    for (const int32_t round : {1, 2, 3}) {
+        SCOPED_TRACE(round);
+        Add("low", round);  // a change, so that the table is written again
+        HighScore_Save();
+        HighScore_Init();
+        HighScore_Load();
+        EXPECT_STREQ(HighScore_GetName(1), "");
+        EXPECT_EQ(HighScore_GetValue(1), 40);
+        EXPECT_STREQ(HighScore_GetName(2), "named");
+        EXPECT_EQ(HighScore_GetValue(2), 30);
+    }
+    EXPECT_EQ(ReadFile(save / "hiscore.dat").substr(8, 8), Record("", 40));
+}
+
 TEST_F(HighScoreTest, AFailedWriteKeepsWhatWasThereAndClearsChanged)
 {
     // A folder in the file's place: no file can replace it, whoever runs the test.

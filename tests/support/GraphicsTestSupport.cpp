@@ -141,7 +141,7 @@ std::vector<uint8_t> Pack(const std::vector<uint8_t>& fioq)
     return blob;
 }
 
-std::vector<uint8_t> MakeGreyJPEG(int32_t width, int32_t height, uint8_t level)
+std::vector<uint8_t> MakeGreyJPEG(int32_t width, int32_t height, uint8_t level, bool progressive)
 {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr error;
@@ -156,6 +156,8 @@ std::vector<uint8_t> MakeGreyJPEG(int32_t width, int32_t height, uint8_t level)
     cinfo.in_color_space = JCS_GRAYSCALE;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, 100, TRUE);
+    if (progressive)
+        jpeg_simple_progression(&cinfo);
     jpeg_start_compress(&cinfo, TRUE);
     std::vector<uint8_t> row(size_t(width), level);
     while (cinfo.next_scanline < cinfo.image_height) {

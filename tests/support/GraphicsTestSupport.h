@@ -59,8 +59,8 @@ std::vector<uint8_t> MakeGIF(const GIFLayout& layout);
 // A "fioq" blob of these ops, and the "2zoq" blob that packs a "fioq" blob.
 std::vector<uint8_t> Fioq(uint16_t width, uint16_t height, const std::vector<uint8_t>& ops);
 std::vector<uint8_t> Pack(const std::vector<uint8_t>& fioq);
-// A JPEG of one grey level.
-std::vector<uint8_t> MakeGreyJPEG(int32_t width, int32_t height, uint8_t level);
+// A JPEG of one grey level; progressive, in several scans, when asked.
+std::vector<uint8_t> MakeGreyJPEG(int32_t width, int32_t height, uint8_t level, bool progressive = false);
 
 std::vector<uint32_t> Pixels(const uint8_t* bytes, int32_t width, int32_t height);
 

@@ -54,6 +54,8 @@ public:
     // Destroys every camera and places the read ones at their ids; false,
     // changing nothing, when the section is not whole.
     bool Deserialise(IBuffer* buffer);
+    // Walks the section to its end without reading it in; false when it is not whole.
+    static bool SkipSerialised(IBuffer* buffer);
     void FreezeCreatedSlots() { searchStart = cachedIndex > 0 ? cachedIndex : 0; }
 
     CCamera* activeCamera = nullptr;

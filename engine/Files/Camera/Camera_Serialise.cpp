@@ -38,10 +38,9 @@ void CameraSave_SetScript(RValue* script, int32_t value)
     RValue_SetReal(script, value);
 }
 
-// Walks the section's items without keeping them.
-bool CameraSection_Whole(IBuffer* buffer)
+// Walks the section's items without keeping them, up to its end.
+bool CameraSection_Skip(IBuffer* buffer)
 {
-    const int32_t start = buffer->cursor, phase = buffer->wrapPhase;
     BufferItemReader in{buffer};
     const int32_t count = in.Count(4);
     for (int32_t i = 0; in.whole && i < count; ++i) {
@@ -53,8 +52,6 @@ bool CameraSection_Whole(IBuffer* buffer)
         for (int32_t item = 1; item < kCameraItems; ++item)
             in.Item(item <= kMatrixFloats + 9 ? BUFFER_F32 : BUFFER_S32);
     }
-    buffer->cursor = start;
-    buffer->wrapPhase = phase;
     return in.whole;
 }
 
@@ -109,9 +106,18 @@ void CCameraManager::Serialise(IBuffer* buffer) const
     }
 }
 
+bool CCameraManager::SkipSerialised(IBuffer* buffer)
+{
+    return CameraSection_Skip(buffer);
+}
+
 bool CCameraManager::Deserialise(IBuffer* buffer)
 {
-    if (!CameraSection_Whole(buffer))
+    const int32_t start = buffer->cursor, phase = buffer->wrapPhase;
+    const bool whole = CameraSection_Skip(buffer);
+    buffer->cursor = start;
+    buffer->wrapPhase = phase;
+    if (!whole)
         return false;
     FreeAll();
     BufferItemReader in{buffer};

@@ -81,13 +81,66 @@ void ConvertRow(const uint8_t* row, int components, JDIMENSION width, uint8_t* o
     }
 }
 
+// A file of many scans makes the decoder walk the whole image once a scan,
+// however few bytes each scan has. The scans are bounded, and so is the
+// walking: some whole passes over the image, more only as the file's size
+// pays for them (a real scan codes every block it covers in some bits).
+constexpr int kMaxScans = 500;
+constexpr uint64_t kFreePasses = 16;
+constexpr uint64_t kBlocksPerByte = 256;
+
+struct ScanBudget {
+    jpeg_progress_mgr progress;
+    uint64_t blocks;
+    uint64_t limit;
+};
+
 struct JPEGDecode {
     jpeg_decompress_struct cinfo;
     JPEGError error;
     jpeg_source_mgr source;
+    ScanBudget budget;
     uint8_t* row;
     uint8_t* pixels;
 };
+
+[[noreturn]] void RefuseScans(j_decompress_ptr cinfo)
+{
+    auto* error = reinterpret_cast<JPEGError*>(cinfo->err);
+    if (cinfo->input_scan_number > kMaxScans)
+        snprintf(error->message, sizeof(error->message), "more than %d scans, refused", kMaxScans);
+    else
+        snprintf(error->message, sizeof(error->message), "scan %d walks more blocks than the file's size allows",
+                 cinfo->input_scan_number);
+    longjmp(error->exit, 1);
+}
+
+// Called before each step of reading the input: a marker, or one row of
+// blocks of the scan.
+void ScanMonitor(j_common_ptr common)
+{
+    auto* cinfo = reinterpret_cast<j_decompress_ptr>(common);
+    auto* budget = reinterpret_cast<ScanBudget*>(cinfo->progress);
+    const int rows = cinfo->comps_in_scan == 1 ? cinfo->cur_comp_info[0]->v_samp_factor : 1;
+    budget->blocks += uint64_t(cinfo->MCUs_per_row) * uint64_t(cinfo->blocks_in_MCU) * uint64_t(rows);
+    if (cinfo->input_scan_number > kMaxScans || budget->blocks > budget->limit)
+        RefuseScans(cinfo);
+}
+
+void StartScanBudget(JPEGDecode* d, uint32_t length)
+{
+    uint64_t blocksPerPass = 0;
+    for (int i = 0; i < d->cinfo.num_components; ++i) {
+        const jpeg_component_info& component = d->cinfo.comp_info[i];
+        blocksPerPass += uint64_t(component.width_in_blocks) * uint64_t(component.height_in_blocks);
+    }
+    d->budget.progress.progress_monitor = ScanMonitor;
+    d->budget.blocks = 0;
+    d->budget.limit = blocksPerPass * kFreePasses;
+    if (d->budget.limit < uint64_t(length) * kBlocksPerByte)
+        d->budget.limit = uint64_t(length) * kBlocksPerByte;
+    d->cinfo.progress = &d->budget.progress;
+}
 
 // No C++ object with a destructor lives here: libjpeg leaves it by longjmp.
 // True with the pixels, or false with the failure's message (empty when it suspended).
@@ -118,7 +171,10 @@ bool ImageJPEG_Decode(JPEGDecode* d, const uint8_t* data, uint32_t length)
         snprintf(d->error.message, sizeof(d->error.message), "the stream ends before its scan data");
         return false;
     }
+    // A file of many scans is read whole here; the rows come from memory after.
+    StartScanBudget(d, length);
     jpeg_start_decompress(&d->cinfo);
+    d->cinfo.progress = nullptr;
     const int components = d->cinfo.output_components;
     const JDIMENSION width = d->cinfo.output_width;
     if (components != 1 && components != 3 && components != 4)

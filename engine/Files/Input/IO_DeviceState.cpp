@@ -11,3 +11,8 @@ bool IO_LoadDeviceState(IBuffer* buffer)
 {
     return IO_LoadVirtualKeys(buffer);
 }
+
+bool IO_SkipDeviceState(IBuffer* buffer)
+{
+    return IO_SkipVirtualKeys(buffer);
+}

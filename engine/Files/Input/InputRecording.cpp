@@ -10,6 +10,8 @@
 #include "Files/Input/IO_State.h"
 #include "Files/Input/InputRecorder.h"
 #include "Lumbrix/CommandLine.h"
+#include "Platform/Console.h"
+#include "host/fs/FileStat.h"
 
 namespace {
 
@@ -49,6 +51,13 @@ constexpr size_t RecordSize()
 }
 static_assert(RecordSize() == IO_RAW_RECORD_SIZE, "the raw frame record is 5146 bytes");
 
+// A folder opens for reading too; only a file is read.
+bool RawFile_Readable(FILE* file)
+{
+    host::FileStat info;
+    return file && host::FileStat_OfOpen(file, &info) && info.kind == host::FileKind::File;
+}
+
 }  // namespace
 
 void IO_RawOpen()
@@ -60,6 +69,10 @@ void IO_RawOpen()
     g_RawRecord = options.record && !options.playback;
     IO_FinishRecording();
     g_RawFile = LoadSave_OpenFile(options.inputFile, g_RawPlayback ? "rb" : "w+b");
+    if (g_RawPlayback && !RawFile_Readable(g_RawFile)) {
+        g_pErrorConsole->Output("Unable to read input playback file %s, playing back nothing\n", options.inputFile);
+        IO_FinishRecording();
+    }
     if (g_RawFile)
         setvbuf(g_RawFile, nullptr, _IONBF, 0);
 }

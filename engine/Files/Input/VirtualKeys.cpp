@@ -158,15 +158,18 @@ void IO_SaveVirtualKeys(IBuffer* buffer)
     }
 }
 
-bool IO_LoadVirtualKeys(IBuffer* buffer)
+namespace {
+
+// The saved table into keys (the slots the table has) and its count; false
+// when the section is not the table or is not whole.
+bool ReadVirtualKeys(IBuffer* buffer, VirtualKey (&keys)[VIRTUAL_KEY_SLOTS], int32_t* saved)
 {
     BufferItemReader in{buffer};
     if (in.S32() != VIRTUAL_KEY_SAVE_MARK || !in.whole)
         return false;
     // Two 16-bit and ten 32-bit words a slot; the table has no more slots than it has.
-    const int32_t saved = in.Count(2 * 2 + 10 * 4);
-    VirtualKey keys[VIRTUAL_KEY_SLOTS] = {};
-    for (int32_t i = 0; i < saved; ++i) {
+    *saved = in.Count(2 * 2 + 10 * 4);
+    for (int32_t i = 0; i < *saved; ++i) {
         VirtualKey key{};
         key.flags = in.S16();
         key.id = in.S16();
@@ -176,7 +179,23 @@ bool IO_LoadVirtualKeys(IBuffer* buffer)
         if (i < VIRTUAL_KEY_SLOTS)
             keys[i] = key;
     }
-    if (!in.whole)
+    return in.whole;
+}
+
+}  // namespace
+
+bool IO_SkipVirtualKeys(IBuffer* buffer)
+{
+    VirtualKey keys[VIRTUAL_KEY_SLOTS] = {};
+    int32_t saved = 0;
+    return ReadVirtualKeys(buffer, keys, &saved);
+}
+
+bool IO_LoadVirtualKeys(IBuffer* buffer)
+{
+    VirtualKey keys[VIRTUAL_KEY_SLOTS] = {};
+    int32_t saved = 0;
+    if (!ReadVirtualKeys(buffer, keys, &saved))
         return false;
     if (!g_VirtualKeys.slots)
         IO_VirtualKeyCreateSlots();

@@ -53,3 +53,5 @@ void IO_VirtualKeyClearAll();
 void IO_SaveVirtualKeys(IBuffer* buffer);
 // False, reading no further, when the buffer does not start with the table.
 bool IO_LoadVirtualKeys(IBuffer* buffer);
+// Reads the table without taking it in; false as for a load.
+bool IO_SkipVirtualKeys(IBuffer* buffer);

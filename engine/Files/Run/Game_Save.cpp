@@ -47,8 +47,26 @@ bool AlreadyQueued()
     return true;
 }
 
+// Every section read through from the start without applying it; the
+// cursor is back at the start after.
+bool StreamWhole(IBuffer* buffer)
+{
+    const int32_t phase = buffer->wrapPhase;
+    int32_t roomIndex = -1;
+    const bool whole = Run_SkipState(buffer, &roomIndex) && Variable_SkipGlobals(buffer) &&
+        CCameraManager::SkipSerialised(buffer) && Run_SkipRooms(buffer, roomIndex) && IO_SkipDeviceState(buffer);
+    buffer->cursor = 0;
+    buffer->wrapPhase = phase;
+    return whole;
+}
+
+// A stream that is damaged anywhere changes nothing. One that is whole is
+// applied section by section; a section the running game cannot take (a
+// changed global count) stops it there.
 bool ApplySections(IBuffer* buffer)
 {
+    if (!StreamWhole(buffer))
+        return false;
     return Run_LoadState(buffer) && Variable_LoadGlobals(buffer) && g_CameraManager.Deserialise(buffer) &&
         Run_LoadRooms(buffer) && IO_LoadDeviceState(buffer);
 }
@@ -99,7 +117,12 @@ bool Game_Save(const char* fileName)
     IBuffer* buffer = Buffer_Get(handle);
     if (!buffer)
         return false;
-    const bool written = WriteWholeState(buffer) && LoadSave_WriteFile(fileName, buffer->data, buffer->cursor);
+    bool written = WriteWholeState(buffer);
+    if (written && buffer->cursor > GAME_SAVE_MAX_FILE) {
+        g_pErrorConsole->Output("WARNING: Game save failed, the state takes more than %d bytes\n", GAME_SAVE_MAX_FILE);
+        written = false;
+    }
+    written = written && LoadSave_WriteFile(fileName, buffer->data, buffer->cursor);
     Buffer_Free(handle);
     return written;
 }
@@ -113,10 +136,14 @@ void Game_Load(const char* fileName)
     char path[kPathCapacity];
     int32_t size = 0;
     uint8_t* bytes = nullptr;
-    if (LoadSave_ResolveExisting(path, kPathCapacity, fileName))
-        bytes = LoadSave_ReadWholeFile(path, &size);
-    else
+    if (!LoadSave_ResolveExisting(path, kPathCapacity, fileName)) {
         LoadSave_ResolveReadPath(path, kPathCapacity, fileName);
+    } else if (LoadSave_SaveOrBundleFileSize(fileName) > GAME_SAVE_MAX_FILE) {
+        g_pErrorConsole->Output("WARNING: Game load failed, %s is larger than any saved game\n", path);
+        return;
+    } else {
+        bytes = LoadSave_ReadWholeFile(path, &size);
+    }
     if (!bytes) {
         g_pErrorConsole->Output("WARNING: Game load failed, %s not found\n", path);
         return;

@@ -10,20 +10,25 @@ class IBuffer;
 
 // The value the stream starts with.
 constexpr int32_t GAME_STATE_FORMAT = 852;
+// The largest saved game written to a file, and so the largest file a load reads.
+constexpr int32_t GAME_SAVE_MAX_FILE = 256 << 20;
 
-// Writes the stream to a file of the save area, whole or not at all.
+// Writes the stream to a file of the save area, whole or not at all; a
+// stream of more than GAME_SAVE_MAX_FILE bytes is not written (a warning).
 bool Game_Save(const char* fileName);
 // Writes the stream into the buffer at its position; false for no buffer.
 // A state that cannot be saved (a value nesting deeper than a load reads)
 // writes no file and leaves the buffer's cursor where it was: false after a
 // warning.
 bool Game_SaveBuffer(int32_t bufferIndex);
-// Queues the file's stream for the next frame (one file at a time).
+// Queues the file's stream for the next frame (one file at a time); a file
+// larger than any save is refused before it is read.
 void Game_Load(const char* fileName);
 // Queues the buffer's stream, read from its start; true when queued.
 bool Game_LoadBuffer(int32_t bufferIndex);
-// The frame body, before the input update: applies a queued stream. True
-// when every section was applied.
+// The frame body, before the input update: applies a queued stream, once
+// every section of it has been read through whole. True when every section
+// was applied.
 bool Game_ProcessQueuedLoad();
 // Forgets a queued load, freeing the buffer a file was read into.
 void Game_ClearQueuedLoad();
@@ -36,8 +41,13 @@ void Run_SaveState(IBuffer* buffer);
 // False, reading nothing more, when the format value is not 852; false,
 // changing nothing, when the fields are not whole.
 bool Run_LoadState(IBuffer* buffer);
+// Reads the same fields without applying them, giving the room in play.
+bool Run_SkipState(IBuffer* buffer, int32_t* roomIndex);
 // The room count, the last instance and tile ids and every running room;
 // false, cut short, when an instance's value nests too deep to save.
 bool Run_SaveRooms(IBuffer* buffer);
 // Rebuilds the rooms from the stream; a section that is not whole changes nothing.
 bool Run_LoadRooms(IBuffer* buffer);
+// Walks the rooms' section to its end; false when it is not whole or does
+// not hold the room in play.
+bool Run_SkipRooms(IBuffer* buffer, int32_t currentIndex);

@@ -21,10 +21,9 @@
 namespace {
 
 // Counts, ids and every room record within the bytes left, and the room in
-// play among them; the cursor stays.
-bool SavedRooms_Whole(IBuffer* buffer)
+// play among them, up to the end of the section.
+bool SavedRooms_Skip(IBuffer* buffer, int32_t currentIndex)
 {
-    const int32_t start = buffer->cursor, phase = buffer->wrapPhase;
     BufferItemReader in{buffer};
     const int32_t count = in.Count(4);
     in.S32();
@@ -32,17 +31,24 @@ bool SavedRooms_Whole(IBuffer* buffer)
     // A running copy stands for a room of the game.
     in.whole = in.whole && count <= Room_Count();
     // The room in play must be among the rooms the stream holds.
-    bool currentHeld = g_LoadedRoomIndex == -1;
+    bool currentHeld = currentIndex == -1;
     for (int32_t i = 0; in.whole && i < count; ++i) {
         if (in.S32() == 0 || !in.whole)
             continue;
-        currentHeld = currentHeld || i == g_LoadedRoomIndex;
+        currentHeld = currentHeld || i == currentIndex;
         in.whole = Room_SkipSerialised(buffer);
     }
-    in.whole = in.whole && currentHeld;
+    return in.whole && currentHeld;
+}
+
+// The same for the room in play the stream's game values gave, with the cursor left where it was.
+bool SavedRooms_Whole(IBuffer* buffer)
+{
+    const int32_t start = buffer->cursor, phase = buffer->wrapPhase;
+    const bool whole = SavedRooms_Skip(buffer, g_LoadedRoomIndex);
     buffer->cursor = start;
     buffer->wrapPhase = phase;
-    return in.whole;
+    return whole;
 }
 
 // Every instance leaves the id map and the run; the collector frees it.
@@ -102,6 +108,11 @@ bool Run_SaveRooms(IBuffer* buffer)
             return false;
     }
     return true;
+}
+
+bool Run_SkipRooms(IBuffer* buffer, int32_t currentIndex)
+{
+    return SavedRooms_Skip(buffer, currentIndex);
 }
 
 bool Run_LoadRooms(IBuffer* buffer)

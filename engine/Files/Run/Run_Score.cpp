@@ -139,7 +139,8 @@ void HighScore_Decode(const uint8_t* bytes, uint32_t size)
             return;
         const char* name = reinterpret_cast<const char*>(bytes + at + 4);
         at += 4 + Padded(length);
-        SetEntry(entry, length ? CopyText(name, length) : nullptr, int32_t(ReadU32(bytes + at)));
+        // A length of 0 is an empty name: its value is the entry's own.
+        SetEntry(entry, CopyText(name, length), int32_t(ReadU32(bytes + at)));
         at += 4;
     }
 }

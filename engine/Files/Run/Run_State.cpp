@@ -39,6 +39,41 @@ struct SavedValues {
     bool drawEvents;
 };
 
+void FreeCaptions(SavedValues& v)
+{
+    for (char* text : {v.captionScore, v.captionLives, v.captionHealth})
+        MemoryManager_Free(text);
+}
+
+// Fields 1 to 18 into v, the captions as new copies; false, with nothing
+// kept, when the format value is not 852 or the fields are not whole.
+bool ReadSavedValues(IBuffer* buffer, SavedValues& v)
+{
+    BufferItemReader in{buffer};
+    if (in.S32() != GAME_STATE_FORMAT || !in.whole)
+        return false;
+    v.gameId = in.S32();
+    v.roomIndex = in.S32();
+    v.pendingRoom = in.S32();
+    v.transitionKind = in.S32();
+    v.score = in.S32();
+    v.showScore = in.Flag();
+    v.showScoreSet = in.Flag();
+    v.captionScore = in.String();
+    v.lives = in.S32();
+    v.showLives = in.Flag();
+    v.captionLives = in.String();
+    v.health = in.F64();
+    v.showHealth = in.Flag();
+    v.captionHealth = in.String();
+    v.cursorSprite = in.S32();
+    v.roomFrameCounter = in.S32();
+    v.drawEvents = in.Flag();
+    if (!in.whole)
+        FreeCaptions(v);
+    return in.whole;
+}
+
 }  // namespace
 
 int32_t g_LoadedRoomIndex = -1;
@@ -66,34 +101,21 @@ void Run_SaveState(IBuffer* b)
     BufferItems_PutS32(b, Draw_EventsEnabled);
 }
 
+bool Run_SkipState(IBuffer* buffer, int32_t* roomIndex)
+{
+    SavedValues v{};
+    if (!ReadSavedValues(buffer, v))
+        return false;
+    FreeCaptions(v);
+    *roomIndex = v.roomIndex;
+    return true;
+}
+
 bool Run_LoadState(IBuffer* buffer)
 {
-    BufferItemReader in{buffer};
-    if (in.S32() != GAME_STATE_FORMAT || !in.whole)
-        return false;
     SavedValues v{};
-    v.gameId = in.S32();
-    v.roomIndex = in.S32();
-    v.pendingRoom = in.S32();
-    v.transitionKind = in.S32();
-    v.score = in.S32();
-    v.showScore = in.Flag();
-    v.showScoreSet = in.Flag();
-    v.captionScore = in.String();
-    v.lives = in.S32();
-    v.showLives = in.Flag();
-    v.captionLives = in.String();
-    v.health = in.F64();
-    v.showHealth = in.Flag();
-    v.captionHealth = in.String();
-    v.cursorSprite = in.S32();
-    v.roomFrameCounter = in.S32();
-    v.drawEvents = in.Flag();
-    if (!in.whole) {
-        for (char* text : {v.captionScore, v.captionLives, v.captionHealth})
-            MemoryManager_Free(text);
+    if (!ReadSavedValues(buffer, v))
         return false;
-    }
     GameState& s = g_GameState;
     g_GameHeader.gameId = uint32_t(v.gameId);
     g_LoadedRoomIndex = v.roomIndex;

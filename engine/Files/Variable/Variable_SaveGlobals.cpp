@@ -24,10 +24,9 @@ bool Globals_SaveValue(IBuffer* buffer, int32_t id)
     return RValue_Serialise(cell ? cell : &unset, buffer);
 }
 
-// Walks the values and the marks without keeping them.
-bool GlobalsSection_Whole(IBuffer* buffer, int32_t count)
+// Walks the values and the marks without keeping them, up to the end of the section.
+bool GlobalsSection_Skip(IBuffer* buffer, int32_t count)
 {
-    const int32_t start = buffer->cursor, phase = buffer->wrapPhase;
     bool whole = true;
     for (int32_t i = 0; whole && i < count; ++i)
         whole = RValue_SkipSerialised(buffer);
@@ -35,9 +34,17 @@ bool GlobalsSection_Whole(IBuffer* buffer, int32_t count)
     const int32_t marks = in.Count(4);
     for (int32_t i = 0; i < marks; ++i)
         in.S32();
+    return in.whole;
+}
+
+// The same, with the cursor left where it was.
+bool GlobalsSection_Whole(IBuffer* buffer, int32_t count)
+{
+    const int32_t start = buffer->cursor, phase = buffer->wrapPhase;
+    const bool whole = GlobalsSection_Skip(buffer, count);
     buffer->cursor = start;
     buffer->wrapPhase = phase;
-    return in.whole;
+    return whole;
 }
 
 void Globals_LoadValue(IBuffer* buffer, int32_t id)
@@ -96,4 +103,11 @@ bool Variable_LoadGlobals(IBuffer* buffer)
         Globals_LoadValue(buffer, VARIABLE_ID_BASE + i);
     Globals_LoadMarks(buffer);
     return true;
+}
+
+bool Variable_SkipGlobals(IBuffer* buffer)
+{
+    BufferItemReader in{buffer};
+    const int32_t count = in.Count(kSmallestValue);
+    return in.whole && GlobalsSection_Skip(buffer, count);
 }

@@ -9,3 +9,5 @@ bool Variable_SaveGlobals(IBuffer* buffer);
 // False ("Save game format has changed") when the count is not the game's;
 // false too when the section is not whole. Either way nothing changes.
 bool Variable_LoadGlobals(IBuffer* buffer);
+// Walks the section, whatever its count, to its end; false when it is not whole.
+bool Variable_SkipGlobals(IBuffer* buffer);

@@ -68,9 +68,10 @@ json_value* FromInt64(int64_t n)
 {
     if (n >= -2147483647 && n <= 2147483646)
         return json_value_new_int(int32_t(n));
-    // Exactly representable: a double. The range test keeps the conversion back defined.
+    // Exactly representable: a double. The range test keeps the conversion back
+    // defined; -2^63 itself converts back.
     const double d = double(n);
-    if (d > -9223372036854775808.0 && d < 9223372036854775808.0 && int64_t(d) == n)
+    if (d >= -9223372036854775808.0 && d < 9223372036854775808.0 && int64_t(d) == n)
         return json_value_new_double(d);
     char text[48];
     snprintf(text, sizeof(text), "@i64@%" PRIx64 "$i64$", uint64_t(n));
@@ -337,6 +338,11 @@ int32_t DsMap_FromJsonText(const char* text, int32_t index)
     json_value* json = json_tokener_parse(text, &error);
     if (error != 0)
         return -1;
+    // Only an object is a map's saved text; anything else makes no map.
+    if (json_value_get_type(json) != json_type_object) {
+        json_value_put(json);
+        return -1;
+    }
     int32_t result = -1;
     {
         DsMutexGuard guard;

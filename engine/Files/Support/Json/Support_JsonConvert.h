@@ -27,9 +27,9 @@ void Json_ReportTooDeep(const char* function);
 // map's JSON text (the caller frees it with MemoryManager_Free). False, with
 // *text left alone, when the map nests too deeply.
 bool DsMap_ToJsonText(int32_t index, char** text);
-// Parses the text: -1 on an error. Otherwise a negative index makes a new map
-// and returns its index; another index adds the entries to that map and
-// returns -1.
+// Parses the text: -1 on an error and for a text that is not an object.
+// Otherwise a negative index makes a new map and returns its index; another
+// index adds the entries to that map and returns -1.
 int32_t DsMap_FromJsonText(const char* text, int32_t index);
 
 // json_decode: a new map of the text (a leading byte-order mark skipped);

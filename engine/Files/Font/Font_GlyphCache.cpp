@@ -311,8 +311,12 @@ int32_t CFontGlyphCache::Acquire(int32_t index, int32_t frame, bool antialias)
     return slot;
 }
 
-void CFontGlyphCache::FreePages()
+void CFontGlyphCache::FreePages(int32_t frame)
 {
+    // Vertices queued in this frame may still sample a page that goes.
+    if (std::any_of(pages.begin(), pages.end(),
+                    [&](const FontCachePage& cached) { return cached.texture && cached.lastUse == frame; }))
+        VertexBuilder_Flush();
     for (FontCachePage& cached : pages)
         if (cached.texture)
             GR_Texture_Free(cached.page);

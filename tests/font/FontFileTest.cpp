@@ -431,6 +431,59 @@ TEST_F(FontFiles, APageNoTextureCanHoldIsReportedOnceAndDrawsNothing)
     return ::testing::AssertionSuccess();
 }
 
+// A glyph's advance is read from its record: rendering the glyph gives the
+// same, for every character of a face, with kerning and without, and a
+// character the face lacks measures as the glyph drawn for it, if any.
+TEST_F(FontFiles, EveryAdvanceMeasuredBeforeRenderingIsTheRenderedOne)
+{
+    struct Case {
+        const char* name;
+        float size;
+        bool antialias;
+    };
+    const Case cases[] = {
+        {"DejaVuSans", 13.0f, true}, {"DejaVuSerif-Italic", 31.5f, false}, {"DejaVuMathTeXGyre", 17.0f, true}};
+    for (const Case& c : cases) {
+        Font_SetAddAntialias(c.antialias);
+        const int32_t index = Font_Add(c.name, c.size, false, false, 0, 255);
+        ASSERT_GE(index, 0) << c.name;
+        CFontLX* font = Font_Get(index);
+        std::vector<int32_t> measured;
+        for (int32_t i = 0; i < font->glyphCount; ++i)
+            measured.push_back(font->GetAdvance(font->glyphs[i]->character));
+        EXPECT_EQ(font->cache.renders, 0) << c.name;
+        int32_t differing = 0;
+        for (int32_t i = 0; i < font->glyphCount; ++i)
+            differing += font->GetGlyph(font->glyphs[i]->character)->advance != measured[size_t(i)] ? 1 : 0;
+        EXPECT_EQ(differing, 0) << c.name;
+        EXPECT_EQ(font->cache.renders, font->glyphCount - 1) << c.name << ": all but the repeated space";
+        const FontGlyph* box = font->GetGlyph(FONT_MISSING_GLYPH);
+        EXPECT_EQ(font->GetAdvance(0x4E00), box ? box->advance : 0) << c.name;
+        Font_Delete(index);
+    }
+}
+
+TEST_F(FontFiles, FontsAddedAndDeletedInTurnGiveBackEveryTexture)
+{
+    auto textures = [] {
+        int32_t count = 0;
+        for (const D3DTexture* texture = g_AllTextures; texture; texture = texture->next)
+            ++count;
+        return count;
+    };
+    const int32_t before = textures();
+    for (float size : {12.0f, 300.0f, 1000.0f}) {
+        const int32_t index = Font_Add("DejaVuSans", size, false, false, 32, 127);
+        ASSERT_GE(index, 0);
+        GR_Text_SetFont(index);
+        GR_Text_Draw(0, 0, "WAVE@\u2031", -1, -1);
+        EXPECT_GT(textures(), before);
+        EXPECT_TRUE(Font_Delete(index));
+        EXPECT_EQ(textures(), before) << size;
+    }
+    GR_Text_Shutdown();
+}
+
 TEST_F(FontFiles, ARefusedPageLeavesTheCacheTurningOverWithinThePagesItHas)
 {
     struct KeepLargest {

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "Files/Font/Text.h"
+#include "Files/Graphics/Texture/Graphics_Texture.h"
 #include "Files/Graphics_API/WinMetro/TexturesM.h"
 #include "Files/Graphics_API/WinMetro/VertexBuilderM.h"
 #include "Files/Variable/Variable_GameState.h"
@@ -404,6 +405,108 @@ TEST_F(FontFiles, APageNoTextureCanHoldIsReportedOnceAndDrawsNothing)
     consoles.debug.Clear();
     EXPECT_EQ(Font_Add("DejaVuSans", 12.0f, false, false, 32, 127), -1);
     EXPECT_EQ(consoles.debug.Text(), "FreeType :: unable to make a glyph cache page of 32 x 32\n");
+}
+
+// Whether a glyph's texels, and the texel ring around them, are FreeType's bitmap of it.
+::testing::AssertionResult HoldsBitmap(CFontLX* font, const char* path, uint32_t c, FT_Render_Mode mode)
+{
+    int32_t page = -1;
+    const FontGlyph* glyph = font->GetGlyph(c, &page);
+    if (!glyph || page < 0)
+        return ::testing::AssertionFailure() << "no page for " << c;
+    const D3DTexture* texture = GR_Texture_Get(page);
+    const Rendered expected = RenderDirectly(path, font->size, glyph->character, mode);
+    if (glyph->width != expected.width || glyph->height != expected.top + expected.rows)
+        return ::testing::AssertionFailure() << "a glyph of " << glyph->width << " x " << glyph->height;
+    const auto* pixels = reinterpret_cast<const uint32_t*>(texture->pixels);
+    for (int32_t y = -1; y <= glyph->height; ++y)
+        for (int32_t x = -1; x <= glyph->width; ++x) {
+            const int32_t row = y - expected.top;
+            const bool inside = row >= 0 && row < expected.rows && x >= 0 && x < expected.width;
+            const uint32_t alpha = inside ? expected.alpha[size_t(row * expected.width + x)] : 0;
+            const uint32_t texel = pixels[int64_t(glyph->y + y) * texture->width + glyph->x + x];
+            if (texel != (0x00FFFFFFu | (alpha << 24)))
+                return ::testing::AssertionFailure() << "texel " << x << "," << y << " of " << c;
+        }
+    return ::testing::AssertionSuccess();
+}
+
+// A glyph's advance is read from its record: rendering the glyph gives the
+// same, for every character of a face, with kerning and without, and a
+// character the face lacks measures as the glyph drawn for it, if any.
+TEST_F(FontFiles, EveryAdvanceMeasuredBeforeRenderingIsTheRenderedOne)
+{
+    struct Case {
+        const char* name;
+        float size;
+        bool antialias;
+    };
+    const Case cases[] = {
+        {"DejaVuSans", 13.0f, true}, {"DejaVuSerif-Italic", 31.5f, false}, {"DejaVuMathTeXGyre", 17.0f, true}};
+    for (const Case& c : cases) {
+        Font_SetAddAntialias(c.antialias);
+        const int32_t index = Font_Add(c.name, c.size, false, false, 0, 255);
+        ASSERT_GE(index, 0) << c.name;
+        CFontLX* font = Font_Get(index);
+        std::vector<int32_t> measured;
+        for (int32_t i = 0; i < font->glyphCount; ++i)
+            measured.push_back(font->GetAdvance(font->glyphs[i]->character));
+        EXPECT_EQ(font->cache.renders, 0) << c.name;
+        int32_t differing = 0;
+        for (int32_t i = 0; i < font->glyphCount; ++i)
+            differing += font->GetGlyph(font->glyphs[i]->character)->advance != measured[size_t(i)] ? 1 : 0;
+        EXPECT_EQ(differing, 0) << c.name;
+        EXPECT_EQ(font->cache.renders, font->glyphCount - 1) << c.name << ": all but the repeated space";
+        const FontGlyph* box = font->GetGlyph(FONT_MISSING_GLYPH);
+        EXPECT_EQ(font->GetAdvance(0x4E00), box ? box->advance : 0) << c.name;
+        Font_Delete(index);
+    }
+}
+
+TEST_F(FontFiles, FontsAddedAndDeletedInTurnGiveBackEveryTexture)
+{
+    auto textures = [] {
+        int32_t count = 0;
+        for (const D3DTexture* texture = g_AllTextures; texture; texture = texture->next)
+            ++count;
+        return count;
+    };
+    const int32_t before = textures();
+    for (float size : {12.0f, 300.0f, 1000.0f}) {
+        const int32_t index = Font_Add("DejaVuSans", size, false, false, 32, 127);
+        ASSERT_GE(index, 0);
+        GR_Text_SetFont(index);
+        GR_Text_Draw(0, 0, "WAVE@\u2031", -1, -1);
+        EXPECT_GT(textures(), before);
+        EXPECT_TRUE(Font_Delete(index));
+        EXPECT_EQ(textures(), before) << size;
+    }
+    GR_Text_Shutdown();
+}
+
+TEST_F(FontFiles, ARefusedPageLeavesTheCacheTurningOverWithinThePagesItHas)
+{
+    struct KeepLargest {
+        int32_t saved = g_MaxTextureSize;
+        ~KeepLargest() { g_MaxTextureSize = saved; }
+    } keep;
+    g_GameState.fontTexturePageSize = 32;
+    const int32_t index = Font_Add("DejaVuSansMono", 12.0f, false, false, 32, 127);
+    ASSERT_GE(index, 0);
+    CFontLX* font = Font_Get(index);
+    ASSERT_EQ(font->cache.textureWidth, 64);
+    g_MaxTextureSize = 32;  // the device makes no further page
+    consoles.debug.Clear();
+    for (int pass = 0; pass < 2; ++pass)
+        for (uint32_t c = 'a'; c <= 'z'; ++c) {
+            int32_t page = -1;
+            const FontGlyph* glyph = font->GetGlyph(c, &page);
+            EXPECT_EQ(page, font->page) << char(c) << " is on the font's own page";
+            EXPECT_GE(glyph->x, 0) << char(c);
+        }
+    EXPECT_EQ(consoles.debug.Text(), "FreeType :: unable to make a glyph cache page of 64 x 64\n");
+    EXPECT_EQ(font->cache.bytes, font->cache.pages[0].bytes) << "no other page";
+    EXPECT_TRUE(HoldsBitmap(font, kDejaVuMono, 'z', FT_RENDER_MODE_NORMAL));
 }
 
 }  // namespace

@@ -391,4 +391,78 @@ TEST_F(TextOffscreen, AGlyphLargerThanTheStartingPageDrawsItsOwnBitmap)
     }
 }
 
+// Three lines across two surfaces with a roomy cache, the font deleted once
+// they are drawn; the same with the font deleted while the last line is still
+// queued, with a cache that turns over within the frame, and with one whose
+// widest glyphs get textures of their own.
+TEST_F(TextOffscreen, AFontDeletedWithGlyphsQueuedOrACacheTurningOverDrawsWhatARoomyCacheDraws)
+{
+    Font_SetAddAntialias(false);
+    auto drawn = [&](int64_t budget, bool onePage, bool deleteQueued) {
+        g_FontCacheBudget = budget;
+        const int32_t index = Font_Add("DejaVuSans", 36.0f, false, false, 32, 127);
+        g_FontCacheBudget = FONT_CACHE_BUDGET;
+        EXPECT_GE(index, 0);
+        CFontGlyphCache& cache = Font_Get(index)->cache;
+        if (onePage)
+            cache.budget = 1;
+        GR_Text_SetFont(index);
+        const int32_t first = Surface_Create(1000, 128, -1);
+        const int32_t second = Surface_Create(1000, 128, -1);
+        for (int32_t surface : {first, second}) {
+            EXPECT_TRUE(Surface_SetTarget(0, surface));
+            GR_Draw_ClearAlpha(0, 0.0f);
+            EXPECT_TRUE(Surface_ResetTarget());
+        }
+        GR_Draw_SetColour(0xFFFFFF);
+        EXPECT_TRUE(Surface_SetTarget(0, first));
+        GR_Text_Draw(2, 2, "Wabcdefghijklm\u2031\u01C4nopqrstuvwxyz", -1, -1);
+        EXPECT_TRUE(Surface_SetTarget(0, second));
+        GR_Text_Draw(2, 2, "ABCDEFGHIJKLM\u2030NOPQRSTUVWXYZ@", -1, -1);
+        EXPECT_TRUE(Surface_ResetTarget());
+        EXPECT_TRUE(Surface_SetTarget(0, first));
+        GR_Text_Draw(2, 64, "zyxwvuW\u01C4\u2031", -1, -1);
+        if (budget != FONT_CACHE_BUDGET) {
+            // Whether a character's image is on a texture of its own; -1 when it is on none.
+            auto own = [&](uint32_t c) {
+                int32_t page = -1;
+                Font_Get(index)->GetGlyph(c, &page);
+                for (const FontCachePage& cached : cache.pages)
+                    if (cached.texture && cached.page == page)
+                        return int(cached.own);
+                return -1;
+            };
+            EXPECT_EQ(cache.textureWidth, 64);
+            EXPECT_EQ(Font_Get(index)->GetGlyph(0x1C4)->width, 64 - 4) << "a glyph as wide as a page holds";
+            EXPECT_EQ(own(0x1C4), 0);
+            EXPECT_EQ(own(0x2031), 1);
+        }
+        if (deleteQueued) {
+            EXPECT_TRUE(Font_Delete(index));
+        }
+        EXPECT_TRUE(Surface_ResetTarget());
+        if (!deleteQueued) {
+            EXPECT_TRUE(Font_Delete(index));
+        }
+        std::vector<uint32_t> pixels = SurfacePixels(first);
+        const std::vector<uint32_t> more = SurfacePixels(second);
+        pixels.insert(pixels.end(), more.begin(), more.end());
+        Surface_Free(first, true);
+        Surface_Free(second, true);
+        return pixels;
+    };
+    const std::vector<uint32_t> roomy = drawn(FONT_CACHE_BUDGET, false, false);
+    EXPECT_GT(std::count(roomy.begin(), roomy.end(), 0xFFFFFFFFu), 5000);
+    struct Case {
+        const char* name;
+        int64_t budget;
+        bool onePage;
+    };
+    const Case cases[] = {{"roomy", FONT_CACHE_BUDGET, false},
+                          {"one page, emptied as the lines go on", FONT_CACHE_BUDGET, true},
+                          {"small pages and textures of their own", int64_t(64) << 10, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(drawn(c.budget, c.onePage, true), roomy) << c.name;
+}
+
 }  // namespace

@@ -33,7 +33,7 @@ void CFontLX::FreeCachePage()
 {
     if (page < 0)
         return;
-    cache.FreePages();
+    cache.FreePages(g_Frame.roomFrameCounter);
     page = -1;
 }
 

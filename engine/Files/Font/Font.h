@@ -90,8 +90,8 @@ struct CFontGlyphCache {
     bool Setup(int32_t width, int32_t height, FT_FaceRec_* fontFace, FontGlyph** table, int32_t glyphCount);
     // Renders glyph `index` into the cache: the slot it went to, or -2 when no page could hold it.
     int32_t Acquire(int32_t index, int32_t frame, bool antialias);
-    // Frees every page's texture.
-    void FreePages();
+    // Frees every page's texture, after sending the batch when one was drawn from in this frame.
+    void FreePages(int32_t frame);
     void Clear();
 };
 

@@ -203,16 +203,20 @@ int32_t Cache_Make(CFontGlyphCache* cache, int32_t width, int32_t height, bool o
 }
 
 // An empty page of the cache's size: a new one while the budget allows,
-// else the one filled longest ago, emptied.
+// else the one filled longest ago, emptied. Once the device refuses a page
+// the budget shrinks to the pages held, which then turn over.
 int32_t Cache_FreshPage(CFontGlyphCache* cache, int32_t frame)
 {
     const int64_t pageBytes = GlyphCache_TextureBytes(cache->textureWidth, cache->textureHeight);
     for (;;) {
-        if (cache->bytes + pageBytes <= cache->budget)
-            return Cache_Make(cache, cache->textureWidth, cache->textureHeight, false);
         const int32_t oldest = Cache_Oldest(*cache, false);
-        if (oldest < 0)
-            return Cache_Make(cache, cache->textureWidth, cache->textureHeight, false);
+        if (cache->bytes + pageBytes <= cache->budget || oldest < 0) {
+            const int32_t made = Cache_Make(cache, cache->textureWidth, cache->textureHeight, false);
+            if (made >= 0 || oldest < 0)
+                return made;
+            cache->budget = cache->bytes;
+            continue;
+        }
         FontCachePage& page = cache->pages[size_t(oldest)];
         if (page.own || page.width != cache->textureWidth) {
             Cache_Free(cache, oldest, frame);
@@ -311,8 +315,12 @@ int32_t CFontGlyphCache::Acquire(int32_t index, int32_t frame, bool antialias)
     return slot;
 }
 
-void CFontGlyphCache::FreePages()
+void CFontGlyphCache::FreePages(int32_t frame)
 {
+    // Vertices queued in this frame may still sample a page that goes.
+    if (std::any_of(pages.begin(), pages.end(),
+                    [&](const FontCachePage& cached) { return cached.texture && cached.lastUse == frame; }))
+        VertexBuilder_Flush();
     for (FontCachePage& cached : pages)
         if (cached.texture)
             GR_Texture_Free(cached.page);

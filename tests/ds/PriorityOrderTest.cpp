@@ -135,6 +135,28 @@ TEST_F(PriorityOrderTest, PrioritiesWithinThePrecisionAreTies)
     Run(2, 6000, [](std::mt19937& random) { return Real(double(random() % 16) + double(random() % 5) * 1e-10); });
 }
 
+// Steps of 0.6 x the precision: neighbours are ties, the next but one is not,
+// so which entry the scan keeps depends on the order it meets them in.
+TEST_F(PriorityOrderTest, ChainsOfNearTiesAnswerAsTheScan)
+{
+    Run(6, 6000, [](std::mt19937& random) { return Real(double(random() % 3) + double(random() % 5) * 0.6e-8); });
+}
+
+// The scan meets 1, 1 - 0.6e-8, 1 - 1.2e-8: only the last is lower than the first.
+TEST_F(PriorityOrderTest, TheScanKeepsItsCandidateThroughANearTie)
+{
+    const double priorities[] = {1.0, 1.0 - 0.6e-8, 1.0 - 1.2e-8, 2.0, 2.0 + 0.6e-8, 2.0 + 1.2e-8};
+    for (int32_t i = 0; i < 6; ++i)
+        Call("ds_priority_add", {queue, Real(i), Real(priorities[i])});
+    EXPECT_EQ(Number(Call("ds_priority_find_min", {queue})), 2);
+    EXPECT_EQ(Number(Call("ds_priority_find_max", {queue})), 5);
+    Call("ds_priority_change_priority", {queue, Real(1), Real(1.0 - 1.8e-8)});
+    EXPECT_EQ(Number(Call("ds_priority_find_min", {queue})), 1);
+    Call("ds_priority_change_priority", {queue, Real(0), Real(1.0 - 1.5e-8)});
+    // 0 is now a tie of both 1 and 2: the scan keeps it.
+    EXPECT_EQ(Number(Call("ds_priority_find_min", {queue})), 0);
+}
+
 TEST_F(PriorityOrderTest, InfinitiesAreTheirOwnTies)
 {
     Run(3, 3000, [](std::mt19937& random) {

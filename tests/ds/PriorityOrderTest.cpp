@@ -74,8 +74,10 @@ protected:
     }
 
     // A random run of every operation; priority gives the priority of an add.
+    // With mixed, the run also changes the precision, finds priorities, and
+    // replaces the queue by its copy or by its text read back.
     template <typename MakePriority>
-    void Run(uint32_t seed, int steps, MakePriority priority)
+    void Run(uint32_t seed, int steps, MakePriority priority, bool mixed = false)
     {
         std::mt19937 random(seed);
         Model model;
@@ -98,6 +100,8 @@ protected:
                 const int32_t expected = model.Extreme(highest);
                 const Val got = Call(highest ? "ds_priority_find_max" : "ds_priority_find_min", {queue});
                 ASSERT_EQ(Number(got), model.values[size_t(expected)].v.real) << seed << " step " << step;
+            } else if (mixed && roll < 88) {
+                Mix(random, model, step);
             } else if (roll < 92) {
                 const Val value = model.values[random() % model.values.size()];
                 Call("ds_priority_delete_value", {queue, value});
@@ -122,8 +126,59 @@ protected:
         EXPECT_TRUE(errors.Messages().empty());
     }
 
+    void Mix(std::mt19937& random, const Model& model, int step)
+    {
+        const double precisions[] = {1e-08, 0, 0.5e-8, 2e-8, 0.7, NAN, INFINITY};
+        switch (random() % 4) {
+        case 0:
+            Call("ds_set_precision", {Real(precisions[random() % 7])});
+            break;
+        case 1: {
+            const Val value = model.values[random() % model.values.size()];
+            const Val got = Call("ds_priority_find_priority", {queue, value});
+            const Val& expected = model.priorities[size_t(model.Find(value))];
+            ASSERT_EQ(RValue_Kind(&got.v), RValue_Kind(&expected.v)) << step;
+            if (RValue_Kind(&got.v) == VALUE_REAL) {
+                ASSERT_TRUE(got.v.real == expected.v.real || std::isnan(expected.v.real)) << step;
+            }
+            break;
+        }
+        case 2: {
+            const Val copy = Real(Number(Call("ds_priority_create")));
+            Call("ds_priority_copy", {copy, queue});
+            Call("ds_priority_clear", {queue});
+            Call("ds_priority_copy", {queue, copy});
+            Call("ds_priority_destroy", {copy});
+            break;
+        }
+        default:
+            Call("ds_priority_read", {queue, Call("ds_priority_write", {queue})});
+            break;
+        }
+    }
+
     Val queue;
 };
+
+// 10^4 steps of every operation, the precision changing between them
+// (0, NaN and infinity among its values), with real, infinite, NaN and string
+// priorities, and copies and text round trips of the queue.
+TEST_F(PriorityOrderTest, EveryOperationAndPrecisionAnswersAsTheScan)
+{
+    Run(
+        7, 10000,
+        [](std::mt19937& random) {
+            const uint32_t roll = random() % 60;
+            if (roll == 0)
+                return Real(NAN);
+            if (roll == 1)
+                return Str(std::to_string(random() % 5).c_str());
+            if (roll == 2)
+                return Real(random() % 2 ? INFINITY : -INFINITY);
+            return Real(double(random() % 5) + double(random() % 4) * 0.6e-8 + double(random() % 3) * 0.4);
+        },
+        true);
+}
 
 TEST_F(PriorityOrderTest, ManyEqualPrioritiesGoToTheEarliestEntry)
 {

@@ -30,6 +30,29 @@ bool Resize(T** block, int32_t capacity)
     return true;
 }
 
+// RValue_Compare of two plain reals at the ds precision: two infinities of
+// one sign are a tie.
+int ComparePlain(double a, double b)
+{
+    const double d = a - b;
+    if (std::isnan(d) || std::fabs(d) <= g_DsPrecision)
+        return 0;
+    return d < 0 ? -1 : 1;
+}
+
+// Sets the parent from its two nodes, the left one (its entries the earlier)
+// on ties; false when the parent stays as it was.
+bool Join(auto& parent, const auto& left, const auto& right, bool high)
+{
+    const bool better = high ? right.priority > left.priority : right.priority < left.priority;
+    const auto& pick =
+        better || (right.priority == left.priority && right.entry < left.entry) ? right : left;
+    if (parent.entry == pick.entry && parent.priority == pick.priority)
+        return false;
+    parent = pick;
+    return true;
+}
+
 // A real that is a number: what the tree can order.
 bool IsPlain(const RValue* priority)
 {
@@ -68,14 +91,12 @@ void CDS_Priority::Add(const RValue* value, const RValue* priority)
     DS_CopyInto(&values[count], value, proxy);
     DS_CopyInto(&priorities[count], priority, proxy);
     const int32_t entry = count++;
-    if (!IsPlain(&priorities[entry])) {
-        ++oddPriorities;
-        DropTree();
-    } else if (tree && entry >= leaves) {
-        DropTree();
-    } else if (tree) {
+    if (IsPlain(&priorities[entry])) {
         Update(entry);
+        return;
     }
+    ++oddPriorities;
+    DropTrees();
 }
 
 int32_t CDS_Priority::FindValue(const RValue* value) const
@@ -92,9 +113,10 @@ int32_t CDS_Priority::FindExtreme(bool high)
     if (count <= 0)
         return -1;
     // A NaN precision makes every comparison of the scan a strict one.
-    if (oddPriorities == 0 && g_DsPrecision >= 0 && (tree || MakeTree())) {
-        const int32_t extreme = high ? tree[1].highest : tree[1].lowest;
-        if (AloneBefore(extreme, high))
+    Tree& tree = trees[high ? 1 : 0];
+    if (oddPriorities == 0 && g_DsPrecision >= 0 && (tree.nodes || MakeTree(tree))) {
+        const int32_t extreme = tree.nodes[1].entry;
+        if (AloneBefore(tree, extreme))
             return extreme;
     }
     const int wanted = high ? 1 : -1;
@@ -122,8 +144,6 @@ void CDS_Priority::RemoveAt(int32_t index, RValue* out)
     priorities[index] = priorities[count];
     RValue_SetUndefined(&values[count]);
     RValue_SetUndefined(&priorities[count]);
-    if (!tree)
-        return;
     // The last entry took the freed number, which wins more ties.
     if (index != count)
         Update(index);
@@ -137,8 +157,8 @@ void CDS_Priority::SetPriority(int32_t index, const RValue* priority)
     const bool plain = IsPlain(&priorities[index]);
     oddPriorities += int32_t(wasPlain) - int32_t(plain);
     if (!plain)
-        DropTree();
-    else if (tree)
+        DropTrees();
+    else
         Update(index);
 }
 
@@ -155,7 +175,7 @@ void CDS_Priority::Clear()
     count = 0;
     capacity = 0;
     oddPriorities = 0;
-    DropTree();
+    DropTrees();
     DSProxy_Detach(&proxy);
 }
 
@@ -183,69 +203,72 @@ void CDS_Priority::MarkValues() const
         RValue_MarkGray(&priorities[i]);
 }
 
-int32_t CDS_Priority::Lower(int32_t left, int32_t right) const
-{
-    if (left < 0 || right < 0)
-        return left < 0 ? right : left;
-    return priorities[right].real < priorities[left].real ? right : left;
-}
-
-int32_t CDS_Priority::Higher(int32_t left, int32_t right) const
-{
-    if (left < 0 || right < 0)
-        return left < 0 ? right : left;
-    return priorities[right].real > priorities[left].real ? right : left;
-}
-
-bool CDS_Priority::MakeTree()
+bool CDS_Priority::MakeTree(Tree& tree)
 {
     int32_t size = kDSPriorityGrowth;
     while (size < count && size <= INT32_MAX / 4)
         size *= 2;
-    if (size < count || !Resize(&tree, size * 2)) {
+    if (size < count || !Resize(&tree.nodes, size * 2)) {
         Error_Print("Unable to order ds_priority of %d entries", count);
         return false;
     }
-    leaves = size;
-    for (int32_t i = 0; i < size; ++i) {
-        const int32_t entry = i < count ? i : -1;
-        tree[size + i] = {entry, entry};
+    tree.leaves = size;
+    for (int32_t i = 0; i < size; ++i)
+        SetLeaf(tree, i);
+    for (int32_t k = size - 1; k >= 1; --k) {
+        tree.nodes[k].entry = -1;
+        Join(tree.nodes[k], tree.nodes[2 * k], tree.nodes[2 * k + 1], tree.high);
     }
-    for (int32_t k = size - 1; k >= 1; --k)
-        tree[k] = {Lower(tree[2 * k].lowest, tree[2 * k + 1].lowest),
-                   Higher(tree[2 * k].highest, tree[2 * k + 1].highest)};
     return true;
 }
 
-void CDS_Priority::DropTree()
+void CDS_Priority::DropTrees()
 {
-    MemoryManager_Free(tree);
-    tree = nullptr;
-    leaves = 0;
+    for (Tree& tree : trees) {
+        MemoryManager_Free(tree.nodes);
+        tree.nodes = nullptr;
+        tree.leaves = 0;
+    }
+}
+
+void CDS_Priority::SetLeaf(Tree& tree, int32_t entry) const
+{
+    Node& leaf = tree.nodes[tree.leaves + entry];
+    if (entry < count)
+        leaf = {priorities[entry].real, entry};
+    else
+        leaf = {tree.high ? -INFINITY : INFINITY, INT32_MAX};
 }
 
 void CDS_Priority::Update(int32_t entry)
 {
-    int32_t k = leaves + entry;
-    const int32_t leaf = entry < count ? entry : -1;
-    tree[k] = {leaf, leaf};
-    for (k /= 2; k >= 1; k /= 2)
-        tree[k] = {Lower(tree[2 * k].lowest, tree[2 * k + 1].lowest),
-                   Higher(tree[2 * k].highest, tree[2 * k + 1].highest)};
+    for (Tree& tree : trees) {
+        if (!tree.nodes)
+            continue;
+        if (entry >= tree.leaves) {
+            MemoryManager_Free(tree.nodes);
+            tree.nodes = nullptr;
+            continue;
+        }
+        SetLeaf(tree, entry);
+        Node* nodes = tree.nodes;
+        for (int32_t k = (tree.leaves + entry) / 2; k >= 1; k /= 2) {
+            if (!Join(nodes[k], nodes[2 * k], nodes[2 * k + 1], tree.high))
+                break;
+        }
+    }
 }
 
 // The scan ends on an entry no later entry beats and no earlier one within the
 // precision of the extreme; the earliest entry of the extreme priority is that
 // entry when the nearest of the entries before it is clear of the precision.
-bool CDS_Priority::AloneBefore(int32_t extreme, bool high) const
+bool CDS_Priority::AloneBefore(const Tree& tree, int32_t extreme) const
 {
-    const int wanted = high ? 1 : -1;
-    const auto clear = [&](int32_t node) {
-        const int32_t nearest = high ? tree[node].highest : tree[node].lowest;
-        return RValue_Compare(&priorities[extreme], &priorities[nearest], g_DsPrecision, false) == wanted;
-    };
+    const int wanted = tree.high ? 1 : -1;
+    const double best = priorities[extreme].real;
+    const auto clear = [&](int32_t node) { return ComparePlain(best, tree.nodes[node].priority) == wanted; };
     // The nodes that cover the leaves before the extreme one, bottom up.
-    for (int32_t from = leaves, to = leaves + extreme; from < to; from /= 2, to /= 2) {
+    for (int32_t from = tree.leaves, to = tree.leaves + extreme; from < to; from /= 2, to /= 2) {
         if ((from & 1) && !clear(from++))
             return false;
         if ((to & 1) && !clear(--to))
@@ -256,7 +279,7 @@ bool CDS_Priority::AloneBefore(int32_t extreme, bool high) const
 
 void CDS_Priority::Refit()
 {
-    DropTree();
+    DropTrees();
     oddPriorities = 0;
     for (int32_t i = 0; i < count; ++i)
         oddPriorities += IsPlain(&priorities[i]) ? 0 : 1;

@@ -1,9 +1,9 @@
 // ds_priority: pairs of value and priority in storage order; the lowest or
 // highest priority is the one a scan from the first entry would find, a later
 // entry replacing the candidate only when strictly lower (higher) at the ds
-// precision. While every priority is a plain real number, a tournament tree
-// over the entries (made on the first question) gives the exact lowest and
-// highest, earliest on ties, in logarithmic time. The scan's answer is that
+// precision. While every priority is a plain real number, two tournament
+// trees over the entries (each made on its first question) give the exact
+// lowest and highest, earliest on ties, in logarithmic time. The scan's answer is that
 // entry whenever no earlier entry lies within the precision of it; otherwise
 // (near ties chained through the precision, a string, NaN, a non-real kind)
 // the scan itself answers.
@@ -45,27 +45,33 @@ public:
     DS_GCProxy* proxy = nullptr;
 
 private:
-    // The better of two entries, the left one (the earlier) on ties; -1 is none.
-    int32_t Lower(int32_t left, int32_t right) const;
-    int32_t Higher(int32_t left, int32_t right) const;
+    // A node holds the lowest (highest) priority among its leaves and its
+    // entry, the earliest on ties; node 1 is the root, leaf i is node
+    // leaves + i. An empty leaf holds an infinity of entry INT32_MAX, which
+    // every entry beats.
+    struct Node {
+        double priority;
+        int32_t entry;
+    };
+    struct Tree {
+        Node* nodes = nullptr;  // null while not made
+        int32_t leaves = 0;
+        bool high = false;
+    };
+
     // Makes the tree for the entries; false without memory.
-    bool MakeTree();
-    void DropTree();
-    // Sets the entry's leaf (empty past the count) and the nodes above it.
+    bool MakeTree(Tree& tree);
+    void DropTrees();
+    void SetLeaf(Tree& tree, int32_t entry) const;
+    // Sets the entry's leaf (empty past the count) in every made tree and the
+    // nodes above it, up to the first node the change leaves as it was.
     void Update(int32_t entry);
     // True when no entry before the extreme one is within the precision of it.
-    bool AloneBefore(int32_t extreme, bool high) const;
-    // Drops the tree and recounts the priorities that are not plain reals:
+    bool AloneBefore(const Tree& tree, int32_t extreme) const;
+    // Drops the trees and recounts the priorities that are not plain reals:
     // after the arrays were filled directly.
     void Refit();
 
-    // A node holds the entries of lowest and highest priority among its
-    // leaves; node 1 is the root, leaf i is node leaves + i.
-    struct Node {
-        int32_t lowest;
-        int32_t highest;
-    };
-    Node* tree = nullptr;  // null while not made
-    int32_t leaves = 0;
+    Tree trees[2] = {{}, {nullptr, 0, true}};  // lowest first, then highest
     int32_t oddPriorities = 0;  // priorities that are not plain reals
 };

@@ -254,8 +254,9 @@ TEST_F(PathBuiltinsTest, ReadsAfterEveryEditAreThoseOfAFreshPath)
         Call("path_set_precision", {made, Call("path_get_precision", {p})});
         const int32_t n = int32_t(Number(Call("path_get_number", {p})));
         for (int32_t i = 0; i < n; ++i)
-            Call("path_add_point", {made, Call("path_get_point_x", {p, Real(i)}), Call("path_get_point_y", {p, Real(i)}),
-                                    Call("path_get_point_speed", {p, Real(i)})});
+            Call("path_add_point",
+                 {made, Call("path_get_point_x", {p, Real(i)}), Call("path_get_point_y", {p, Real(i)}),
+                  Call("path_get_point_speed", {p, Real(i)})});
         return made;
     };
     struct Edit {

@@ -45,8 +45,7 @@ int ComparePlain(double a, double b)
 bool Join(auto& parent, const auto& left, const auto& right, bool high)
 {
     const bool better = high ? right.priority > left.priority : right.priority < left.priority;
-    const auto& pick =
-        better || (right.priority == left.priority && right.entry < left.entry) ? right : left;
+    const auto& pick = better || (right.priority == left.priority && right.entry < left.entry) ? right : left;
     if (parent.entry == pick.entry && parent.priority == pick.priority)
         return false;
     parent = pick;

@@ -115,6 +115,12 @@ int32_t CDS_Priority::FindExtreme(bool high)
     Tree& tree = trees[high ? 1 : 0];
     if (oddPriorities == 0 && g_DsPrecision >= 0 && (tree.nodes || MakeTree(tree))) {
         const int32_t extreme = tree.nodes[1].entry;
+        // The walk below and the caller's removal read the entry and the nodes
+        // above its leaf: fetched at once, their misses overlap.
+        __builtin_prefetch(&values[extreme]);
+        __builtin_prefetch(&priorities[extreme]);
+        for (int32_t k = tree.leaves + extreme; k > 1; k /= 2)
+            __builtin_prefetch(&tree.nodes[k & ~1]);
         if (AloneBefore(tree, extreme))
             return extreme;
     }
@@ -264,7 +270,7 @@ void CDS_Priority::Update(int32_t entry)
 bool CDS_Priority::AloneBefore(const Tree& tree, int32_t extreme) const
 {
     const int wanted = tree.high ? 1 : -1;
-    const double best = priorities[extreme].real;
+    const double best = tree.nodes[1].priority;
     const auto clear = [&](int32_t node) { return ComparePlain(best, tree.nodes[node].priority) == wanted; };
     // The nodes that cover the leaves before the extreme one, bottom up.
     for (int32_t from = tree.leaves, to = tree.leaves + extreme; from < to; from /= 2, to /= 2) {

@@ -66,7 +66,8 @@ private:
     // Sets the entry's leaf (empty past the count) in every made tree and the
     // nodes above it, up to the first node the change leaves as it was.
     void Update(int32_t entry);
-    // True when no entry before the extreme one is within the precision of it.
+    // True when no entry before the extreme one (the root's) is within the
+    // precision of it.
     bool AloneBefore(const Tree& tree, int32_t extreme) const;
     // Drops the trees and recounts the priorities that are not plain reals:
     // after the arrays were filled directly.

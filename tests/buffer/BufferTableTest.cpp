@@ -1,5 +1,7 @@
 // The buffer table and the buffer builtins: handles and their reuse, the
 // messages of misused builtins, and what each builtin gives back.
+#include <cmath>
+
 #include "tests/support/BufferTestSupport.h"
 
 namespace {
@@ -46,6 +48,42 @@ TEST_F(BufferTest, CreationRefusesWhatItCannotMakeWithoutTakingASlot)
         EXPECT_EQ(errors.Last(), c.message);
     }
     EXPECT_EQ(NewBuffer(), 0) << "no slot was used";
+}
+
+// Sizes past 32 bits, NaN and the infinities are read whole: refused, never
+// wrapped into a small buffer; one past the largest is refused for every type.
+TEST_F(BufferTest, SizesThatWouldWrapAreRefused)
+{
+    const struct {
+        double size;
+        const char* message;
+    } cases[] = {
+        {4294967312.0, "buffer_create: Illegal size 4294967312, the largest is 2147481599"},
+        {2147483648.0, "buffer_create: Illegal size 2147483648, the largest is 2147481599"},
+        {1e18, "buffer_create: Illegal size 1000000000000000000, the largest is 2147481599"},
+        {NAN, "buffer_create: Illegal size -9223372036854775808"},
+        {INFINITY, "buffer_create: Illegal size -9223372036854775808"},
+        {-INFINITY, "buffer_create: Illegal size -9223372036854775808"},
+        {-4294967280.0, "buffer_create: Illegal size -4294967280"},
+    };
+    for (const auto& c : cases) {
+        errors.Clear();
+        EXPECT_EQ(Number(Call("buffer_create", {Real(c.size), Real(BUFFER_GROW), Real(1)})), -1) << c.size;
+        EXPECT_EQ(errors.Last(), c.message);
+    }
+    for (const int type : {BUFFER_FIXED, BUFFER_GROW, BUFFER_WRAP, BUFFER_FAST, BUFFER_VBUFFER}) {
+        errors.Clear();
+        EXPECT_EQ(Number(Call("buffer_create", {Real(BUFFER_MAX_SIZE + 1.0), Real(type), Real(1)})), -1) << type;
+        EXPECT_EQ(errors.Last(), "buffer_create: Illegal size 2147481600, the largest is 2147481599");
+    }
+    // A size that is a text of digits, and a fraction, are read as their number.
+    const double text = Number(Call("buffer_create", {Str("24"), Real(BUFFER_FIXED), Real(1)}));
+    ASSERT_GE(text, 0);
+    EXPECT_EQ(Number(Call("buffer_get_size", {Real(text)})), 24);
+    const double fraction = Number(Call("buffer_create", {Real(7.9), Real(BUFFER_FIXED), Real(1)}));
+    ASSERT_GE(fraction, 0);
+    EXPECT_EQ(Number(Call("buffer_get_size", {Real(fraction)})), 7);
+    EXPECT_EQ(NewBuffer(), 2) << "the refusals used no slot";
 }
 
 TEST_F(BufferTest, AnInvalidHandleIsReportedAndGivesTheNeutralResult)

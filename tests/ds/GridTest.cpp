@@ -63,7 +63,8 @@ TEST_F(GridTest, NegativeAndWrappedSidesAreRefused)
     const struct {
         double width, height;
     } cases[] = {
-        {-1, 5}, {5, -1}, {-2147483648.0, 1}, {2147483648.0, 1}, {1, 4294967301.0}, {NAN, 2},
+        {-1, 5},  {5, -1},           {-2147483648.0, 1}, {2147483648.0, 1}, {1, 4294967301.0},
+        {NAN, 2}, {4294967296.0, 1}, {1, INFINITY},      {-INFINITY, 1},
     };
     const Val grid = Make(2, 3);
     for (const auto& c : cases) {

@@ -2,6 +2,9 @@
 // while lookups, the traversal order, deletes during a walk, clears, copies
 // and the text form stay those of the buckets.
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -204,6 +207,150 @@ TEST_F(BufferTest, ALargeMapSecurelySavedLoadsBackWhole)
         else
             ASSERT_TRUE(found.IsUndefined()) << i;
     }
+}
+
+// A reference of the entries in the order of adds; a key's entry is the
+// earliest of equal hash that compares equal, as the buckets find it.
+struct MapModel {
+    struct Item {
+        Val key;
+        Val value;
+        uint32_t hash;
+    };
+    std::vector<Item> items;
+
+    // A key as text that tells every kind apart.
+    static std::string Name(const RValue* key)
+    {
+        const uint32_t kind = RValue_Kind(key);
+        if (kind == VALUE_STRING)
+            return "s:" + std::string(RValue_Text(key));
+        return std::to_string(kind) + ":" + std::to_string(key->v64);
+    }
+
+    int32_t Find(const Val& key) const
+    {
+        const uint32_t hash = DsMap_KeyHash(&key.v);
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (items[i].hash == hash && RValue_Compare(&items[i].key.v, &key.v, g_DsPrecision, false) == 0)
+                return int32_t(i);
+        }
+        return -1;
+    }
+};
+
+// Keys of every kind that compare alike (the int32, int64, bool and real 1,
+// 0 and -0, NaN, undefined, strings, pointers) through 10^5 random adds, sets,
+// replaces and deletes that take the map back and forth over the size at
+// which the index is made: size, exists, find_value and the walk agree with
+// the reference throughout.
+TEST_F(MapIndexTest, RandomChangesAroundTheIndexSizeAgreeWithAReference)
+{
+    std::vector<Val> pool;
+    for (int32_t i = 0; i < 300; ++i) {
+        pool.push_back(Real(i));
+        pool.push_back(Int32(i));
+        pool.push_back(Int64(i));
+        pool.push_back(Str(std::to_string(i).c_str()));
+        pool.push_back(Real(i + 0.25));
+        pool.push_back(Typed(VALUE_PTR, 0x1000 + i * 16));
+    }
+    for (const Val& odd : {Bool(true), Bool(false), Real(-0.0), Real(NAN), Undefined(), Str(""), Int64(INT64_MAX),
+                           Int64(INT64_MAX - 1), Real(INFINITY), Real(-INFINITY)})
+        pool.push_back(odd);
+    const Val map = Real(NewMap());
+    MapModel model;
+    std::mt19937 random(139);
+    // Sizes the run heads for in turn: just below, at and past the index size,
+    // back under it by deletes and up again.
+    const int32_t targets[] = {511, 512, 513, 530, 400, 1200, 100, 600, 0, 700};
+    int32_t step = 0;
+    for (const int32_t target : targets) {
+        for (int32_t n = 0; n < 10000; ++n, ++step) {
+            const Val& key = pool[random() % pool.size()];
+            const Val value = Real(step);
+            const int32_t at = model.Find(key);
+            const int32_t size = int32_t(model.items.size());
+            const uint32_t roll = random() % 100;
+            if (size < target ? roll < 70 : size > target ? roll < 30 : roll < 50) {
+                switch (random() % 3) {
+                case 0:
+                    ASSERT_EQ(Number(Call("ds_map_add", {map, key, value})), at < 0 ? 1 : 0) << step;
+                    if (at < 0)
+                        model.items.push_back({key, value, DsMap_KeyHash(&key.v)});
+                    break;
+                case 1:
+                    Call("ds_map_set", {map, key, value});
+                    if (at < 0)
+                        model.items.push_back({key, value, DsMap_KeyHash(&key.v)});
+                    else
+                        model.items[size_t(at)] = {key, value, model.items[size_t(at)].hash};
+                    break;
+                default:
+                    ASSERT_EQ(Number(Call("ds_map_replace", {map, key, value})), at < 0 ? 0 : 1) << step;
+                    if (at < 0)
+                        model.items.push_back({key, value, DsMap_KeyHash(&key.v)});
+                    else
+                        model.items[size_t(at)].value = value;
+                    break;
+                }
+            } else {
+                Call("ds_map_delete", {map, key});
+                if (at >= 0)
+                    model.items.erase(model.items.begin() + at);
+            }
+            ASSERT_EQ(Number(Call("ds_map_size", {map})), double(model.items.size())) << step;
+            const Val& probe = pool[random() % pool.size()];
+            const int32_t found = model.Find(probe);
+            ASSERT_EQ(Number(Call("ds_map_exists", {map, probe})), found >= 0 ? 1 : 0) << step;
+            const Val got = Call("ds_map_find_value", {map, probe});
+            if (found < 0)
+                ASSERT_TRUE(got.IsUndefined()) << step;
+            else
+                ASSERT_EQ(Number(got), Number(model.items[size_t(found)].value)) << step;
+        }
+        std::vector<Entry> entries;
+        for (const MapModel::Item& item : model.items)
+            entries.push_back({item.hash & 255u, MapModel::Name(&item.key.v)});
+        std::vector<std::string> walked;
+        Core(map)->ForEach([&](DsMapNode* node) { walked.push_back(MapModel::Name(&node->key)); });
+        ASSERT_EQ(walked, Order(entries)) << target;
+        if (model.items.size() > 512) {
+            EXPECT_GT(Core(map)->IndexCapacity(), 0) << target;
+        }
+    }
+    EXPECT_TRUE(errors.Messages().empty());
+}
+
+// A map destroyed in the middle of a walk, and a map holding nested maps and
+// lists past the index size destroyed: the walk's next step reports the
+// missing map, and the nested structures go with their holder.
+TEST_F(MapIndexTest, DestroyInTheMiddleOfAWalkEndsIt)
+{
+    const Val map = Real(NewMap());
+    for (int32_t i = 0; i < 1500; ++i) {
+        if (i % 100 == 0) {
+            const Val inner = Real(NewMap());
+            Call("ds_map_add", {inner, Real(i), Real(i)});
+            Call("ds_map_add_map", {map, Real(i), inner});
+        } else if (i % 100 == 1) {
+            const Val list = Real(NewList());
+            Call("ds_map_add_list", {map, Real(i), list});
+        } else {
+            Call("ds_map_add", {map, Real(i), Str("v")});
+        }
+    }
+    Val key = Call("ds_map_find_first", {map});
+    for (int32_t i = 0; i < 700; ++i)
+        key = Call("ds_map_find_next", {map, key});
+    ASSERT_FALSE(key.IsUndefined());
+    Call("ds_map_destroy", {map});
+    EXPECT_EQ(Number(Call("ds_exists", {map, Real(DS_KIND_MAP)})), 0);
+    EXPECT_TRUE(Call("ds_map_find_next", {map, key}).IsUndefined());
+    EXPECT_FALSE(errors.Messages().empty());
+    // Only the fresh map of the next create is left.
+    const Val fresh = Real(NewMap());
+    EXPECT_EQ(Number(Call("ds_map_size", {fresh})), 0);
 }
 
 }  // namespace

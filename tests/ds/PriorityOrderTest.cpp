@@ -74,8 +74,10 @@ protected:
     }
 
     // A random run of every operation; priority gives the priority of an add.
+    // With mixed, the run also changes the precision, finds priorities, and
+    // replaces the queue by its copy or by its text read back.
     template <typename MakePriority>
-    void Run(uint32_t seed, int steps, MakePriority priority)
+    void Run(uint32_t seed, int steps, MakePriority priority, bool mixed = false)
     {
         std::mt19937 random(seed);
         Model model;
@@ -98,6 +100,8 @@ protected:
                 const int32_t expected = model.Extreme(highest);
                 const Val got = Call(highest ? "ds_priority_find_max" : "ds_priority_find_min", {queue});
                 ASSERT_EQ(Number(got), model.values[size_t(expected)].v.real) << seed << " step " << step;
+            } else if (mixed && roll < 88) {
+                Mix(random, model, step);
             } else if (roll < 92) {
                 const Val value = model.values[random() % model.values.size()];
                 Call("ds_priority_delete_value", {queue, value});
@@ -122,8 +126,59 @@ protected:
         EXPECT_TRUE(errors.Messages().empty());
     }
 
+    void Mix(std::mt19937& random, const Model& model, int step)
+    {
+        const double precisions[] = {1e-08, 0, 0.5e-8, 2e-8, 0.7, NAN, INFINITY};
+        switch (random() % 4) {
+        case 0:
+            Call("ds_set_precision", {Real(precisions[random() % 7])});
+            break;
+        case 1: {
+            const Val value = model.values[random() % model.values.size()];
+            const Val got = Call("ds_priority_find_priority", {queue, value});
+            const Val& expected = model.priorities[size_t(model.Find(value))];
+            ASSERT_EQ(RValue_Kind(&got.v), RValue_Kind(&expected.v)) << step;
+            if (RValue_Kind(&got.v) == VALUE_REAL) {
+                ASSERT_TRUE(got.v.real == expected.v.real || std::isnan(expected.v.real)) << step;
+            }
+            break;
+        }
+        case 2: {
+            const Val copy = Real(Number(Call("ds_priority_create")));
+            Call("ds_priority_copy", {copy, queue});
+            Call("ds_priority_clear", {queue});
+            Call("ds_priority_copy", {queue, copy});
+            Call("ds_priority_destroy", {copy});
+            break;
+        }
+        default:
+            Call("ds_priority_read", {queue, Call("ds_priority_write", {queue})});
+            break;
+        }
+    }
+
     Val queue;
 };
+
+// 10^4 steps of every operation, the precision changing between them
+// (0, NaN and infinity among its values), with real, infinite, NaN and string
+// priorities, and copies and text round trips of the queue.
+TEST_F(PriorityOrderTest, EveryOperationAndPrecisionAnswersAsTheScan)
+{
+    Run(
+        7, 10000,
+        [](std::mt19937& random) {
+            const uint32_t roll = random() % 60;
+            if (roll == 0)
+                return Real(NAN);
+            if (roll == 1)
+                return Str(std::to_string(random() % 5).c_str());
+            if (roll == 2)
+                return Real(random() % 2 ? INFINITY : -INFINITY);
+            return Real(double(random() % 5) + double(random() % 4) * 0.6e-8 + double(random() % 3) * 0.4);
+        },
+        true);
+}
 
 TEST_F(PriorityOrderTest, ManyEqualPrioritiesGoToTheEarliestEntry)
 {
@@ -133,6 +188,28 @@ TEST_F(PriorityOrderTest, ManyEqualPrioritiesGoToTheEarliestEntry)
 TEST_F(PriorityOrderTest, PrioritiesWithinThePrecisionAreTies)
 {
     Run(2, 6000, [](std::mt19937& random) { return Real(double(random() % 16) + double(random() % 5) * 1e-10); });
+}
+
+// Steps of 0.6 x the precision: neighbours are ties, the next but one is not,
+// so which entry the scan keeps depends on the order it meets them in.
+TEST_F(PriorityOrderTest, ChainsOfNearTiesAnswerAsTheScan)
+{
+    Run(6, 6000, [](std::mt19937& random) { return Real(double(random() % 3) + double(random() % 5) * 0.6e-8); });
+}
+
+// The scan meets 1, 1 - 0.6e-8, 1 - 1.2e-8: only the last is lower than the first.
+TEST_F(PriorityOrderTest, TheScanKeepsItsCandidateThroughANearTie)
+{
+    const double priorities[] = {1.0, 1.0 - 0.6e-8, 1.0 - 1.2e-8, 2.0, 2.0 + 0.6e-8, 2.0 + 1.2e-8};
+    for (int32_t i = 0; i < 6; ++i)
+        Call("ds_priority_add", {queue, Real(i), Real(priorities[i])});
+    EXPECT_EQ(Number(Call("ds_priority_find_min", {queue})), 2);
+    EXPECT_EQ(Number(Call("ds_priority_find_max", {queue})), 5);
+    Call("ds_priority_change_priority", {queue, Real(1), Real(1.0 - 1.8e-8)});
+    EXPECT_EQ(Number(Call("ds_priority_find_min", {queue})), 1);
+    Call("ds_priority_change_priority", {queue, Real(0), Real(1.0 - 1.5e-8)});
+    // 0 is now a tie of both 1 and 2: the scan keeps it.
+    EXPECT_EQ(Number(Call("ds_priority_find_min", {queue})), 0);
 }
 
 TEST_F(PriorityOrderTest, InfinitiesAreTheirOwnTies)

@@ -231,4 +231,89 @@ TEST_F(PathFollowing, APathOfLengthZeroIsNotStarted)
     EXPECT_EQ(walker->pathState->pathIndex, -1) << "no such path";
 }
 
+// Every edit builtin, each followed at once by the reads (no read between an
+// edit and the next): the answers are those of a path made afresh from the
+// edited path's points and settings.
+TEST_F(PathBuiltinsTest, ReadsAfterEveryEditAreThoseOfAFreshPath)
+{
+    const Val path = Real(NewPath({{0, 0}, {30, 40}, {90, 40}}));
+    const Val other = Real(NewPath({{5, 5}, {15, 25}}));
+    const auto reads = [](const Val& p) {
+        std::vector<double> got{Number(Call("path_get_length", {p})), Number(Call("path_get_number", {p}))};
+        for (const double t : {0.0, 0.2, 0.5, 0.75, 1.0}) {
+            got.push_back(Number(Call("path_get_x", {p, Real(t)})));
+            got.push_back(Number(Call("path_get_y", {p, Real(t)})));
+            got.push_back(Number(Call("path_get_speed", {p, Real(t)})));
+        }
+        return got;
+    };
+    const auto fresh = [](const Val& p) {
+        const Val made = Call("path_add");
+        Call("path_set_kind", {made, Call("path_get_kind", {p})});
+        Call("path_set_closed", {made, Call("path_get_closed", {p})});
+        Call("path_set_precision", {made, Call("path_get_precision", {p})});
+        const int32_t n = int32_t(Number(Call("path_get_number", {p})));
+        for (int32_t i = 0; i < n; ++i)
+            Call("path_add_point",
+                 {made, Call("path_get_point_x", {p, Real(i)}), Call("path_get_point_y", {p, Real(i)}),
+                  Call("path_get_point_speed", {p, Real(i)})});
+        return made;
+    };
+    struct Edit {
+        const char* name;
+        std::vector<Val> args;
+    };
+    const std::vector<Edit> edits = {
+        {"path_add_point", {path, Real(90), Real(100), Real(50)}},
+        {"path_insert_point", {path, Real(1), Real(-20), Real(10), Real(200)}},
+        {"path_change_point", {path, Real(2), Real(40), Real(-30), Real(80)}},
+        {"path_delete_point", {path, Real(0)}},
+        {"path_set_kind", {path, Real(1)}},
+        {"path_set_precision", {path, Real(2)}},
+        {"path_set_closed", {path, Real(1)}},
+        {"path_shift", {path, Real(7), Real(-3)}},
+        {"path_rotate", {path, Real(30)}},
+        {"path_rescale", {path, Real(2), Real(0.5)}},
+        {"path_mirror", {path}},
+        {"path_flip", {path}},
+        {"path_reverse", {path}},
+        {"path_append", {path, other}},
+        {"path_set_kind", {path, Real(0)}},
+        {"path_assign", {path, other}},
+        {"path_clear_points", {path}},
+        {"path_add_point", {path, Real(3), Real(4), Real(100)}},
+        {"path_add_point", {path, Real(6), Real(8), Real(100)}},
+    };
+    for (const Edit& edit : edits) {
+        reads(path);
+        Call(edit.name, edit.args);
+        const Val made = fresh(path);
+        EXPECT_EQ(reads(path), reads(made)) << edit.name;
+        Call("path_delete", {made});
+    }
+    EXPECT_EQ(Number(Call("path_get_length", {path})), 5);
+}
+
+// An instance started on a path edited just before (no read between), the
+// path edited and deleted under it in the middle of its steps.
+TEST_F(PathFollowing, AnInstanceFollowsEditsAndOutlivesItsPath)
+{
+    CInstance* walker = StartOnPaths();
+    const Val path = Call("path_add");
+    Call("path_set_closed", {path, Real(0)});
+    Call("path_add_point", {path, Real(0), Real(0), Real(100)});
+    Call("path_add_point", {path, Real(100), Real(0), Real(100)});
+    CallOn(walker, nullptr, "path_start", {path, Real(10), Real(0), Real(1)});
+    EXPECT_EQ(walker->pathState->pathIndex, int32_t(Number(path)));
+    Steps(2);
+    EXPECT_NEAR(walker->x, 20, kBuiltinNear);
+    // Twice the length: the position (a share of the length) now stands at 40.
+    Call("path_change_point", {path, Real(1), Real(200), Real(0), Real(100)});
+    Steps(1);
+    EXPECT_NEAR(walker->x, 50, kBuiltinNear);
+    Call("path_delete", {path});
+    Steps(3);
+    EXPECT_EQ(Number(Call("path_exists", {path})), 0);
+}
+
 }  // namespace

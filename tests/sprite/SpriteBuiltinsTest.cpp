@@ -1,5 +1,6 @@
 // Sprite and sprite drawing builtins through the builtin table, on an
 // offscreen device, with image files in a temporary save area.
+#include <cmath>
 #include <fstream>
 
 #include "Files/Function/Graphics/Graphics_Register.h"
@@ -108,6 +109,12 @@ TEST_F(SpriteBuiltins, CreateFromSurfaceRefusesFramesPastTheLargestSide)
          "sprite_create_from_surface: a frame of 4294967360 x 64 is larger than 16384 pixels a side\n"},
         {0, 64, ""},
         {64, -1, ""},
+        {0.9, 64, ""},
+        {NAN, 64, ""},
+        {64, INFINITY, ""},
+        {-INFINITY, 64, ""},
+        {4294967296.0, 64,
+         "sprite_create_from_surface: a frame of 4294967296 x 64 is larger than 16384 pixels a side\n"},
     };
     for (const auto& c : refused) {
         log.Clear();
@@ -115,13 +122,33 @@ TEST_F(SpriteBuiltins, CreateFromSurfaceRefusesFramesPastTheLargestSide)
         EXPECT_EQ(log.Text(), c.line);
     }
     EXPECT_EQ(Sprite_Count(), before);
-    for (const auto& [w, h] : {std::pair{16384.0, 1.0}, std::pair{1.0, 16384.0}}) {
+    for (const auto& [w, h] : {std::pair{16384.0, 1.0}, std::pair{1.0, 16384.0}, std::pair{16384.75, 2.5}}) {
         const double sprite = create(w, h);
         ASSERT_GE(sprite, 0);
-        EXPECT_EQ(Number(Call("sprite_get_width", {Real(sprite)})), w);
-        EXPECT_EQ(Number(Call("sprite_get_height", {Real(sprite)})), h);
+        EXPECT_EQ(Number(Call("sprite_get_width", {Real(sprite)})), std::trunc(w));
+        EXPECT_EQ(Number(Call("sprite_get_height", {Real(sprite)})), std::trunc(h));
     }
+    // Sizes given as texts of digits are their numbers.
+    log.Clear();
+    EXPECT_EQ(Number(Call("sprite_create_from_surface",
+                          {Real(surface), Real(0), Real(0), Str("16385"), Str("1"), Bool(false), Bool(false), Real(0),
+                           Real(0)})),
+              -1);
+    EXPECT_EQ(log.Text(), "sprite_create_from_surface: a frame of 16385 x 1 is larger than 16384 pixels a side\n");
+    const double fromText = Number(
+        Call("sprite_create_from_surface",
+             {Real(surface), Real(0), Real(0), Str("8"), Str("4"), Bool(false), Bool(false), Real(0), Real(0)}));
+    ASSERT_GE(fromText, 0);
+    EXPECT_EQ(Number(Call("sprite_get_width", {Real(fromText)})), 8);
     EXPECT_TRUE(errors.Messages().empty());
+    // An undefined size is reported as a bad argument and makes nothing.
+    const int32_t made = Sprite_Count();
+    EXPECT_EQ(
+        Number(Call("sprite_create_from_surface",
+                    {Real(surface), Real(0), Real(0), Val(), Real(8), Bool(false), Bool(false), Real(0), Real(0)})),
+        -1);
+    EXPECT_FALSE(errors.Messages().empty());
+    EXPECT_EQ(Sprite_Count(), made);
 }
 
 TEST_F(SpriteBuiltins, TheGeneratorsSequenceLeavesPreciseMasksOverTheFullImage)

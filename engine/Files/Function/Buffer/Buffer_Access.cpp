@@ -11,19 +11,25 @@ namespace {
 
 void F_BufferCreate(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
 {
-    const int32_t size = Arg_GetInt32(args, 0);
+    // Read whole, so that a size past 32 bits (or NaN) cannot wrap into an allowed one.
+    const int64_t size = Arg_GetInt64(args, 0);
     const int32_t type = Arg_GetInt32(args, 1);
     const int32_t alignment = Arg_GetInt32(args, 2);
     Result_SetReal(result, -1);
     if (size < 0) {
-        Error_Print("buffer_create: Illegal size %d", size);
+        Error_Print("buffer_create: Illegal size %lld", static_cast<long long>(size));
         return;
     }
     if (alignment < 1 || alignment > 1024) {
         Error_Print("buffer_create: Illegal alignment size %d", alignment);
         return;
     }
-    Result_SetReal(result, Buffer_Create(size, type, alignment));
+    if (size > BUFFER_MAX_SIZE) {
+        Error_Print("buffer_create: Illegal size %lld, the largest is %d", static_cast<long long>(size),
+                    BUFFER_MAX_SIZE);
+        return;
+    }
+    Result_SetReal(result, Buffer_Create(int32_t(size), type, alignment));
 }
 
 void F_BufferDelete(RValue&, VXObjectBase*, VXObjectBase*, int, RValue* args)

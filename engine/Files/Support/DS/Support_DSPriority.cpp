@@ -14,10 +14,6 @@ namespace {
 
 // The arrays grow by half again, at least by this many entries.
 constexpr int32_t kDSPriorityGrowth = 16;
-// A heap is made afresh once its stale nodes pass a quarter of the entries
-// (and a few): the rebuild is linear, the stale nodes cost every pop.
-constexpr int32_t kHeapStaleShare = 4;
-constexpr int32_t kHeapStaleMin = 32;
 
 template <typename T>
 bool Resize(T** block, int32_t capacity)
@@ -34,7 +30,29 @@ bool Resize(T** block, int32_t capacity)
     return true;
 }
 
-// A real that is a number: what the heaps can order.
+// RValue_Compare of two plain reals at the ds precision: two infinities of
+// one sign are a tie.
+int ComparePlain(double a, double b)
+{
+    const double d = a - b;
+    if (std::isnan(d) || std::fabs(d) <= g_DsPrecision)
+        return 0;
+    return d < 0 ? -1 : 1;
+}
+
+// Sets the parent from its two nodes, the left one (its entries the earlier)
+// on ties; false when the parent stays as it was.
+bool Join(auto& parent, const auto& left, const auto& right, bool high)
+{
+    const bool better = high ? right.priority > left.priority : right.priority < left.priority;
+    const auto& pick = better || (right.priority == left.priority && right.entry < left.entry) ? right : left;
+    if (parent.entry == pick.entry && parent.priority == pick.priority)
+        return false;
+    parent = pick;
+    return true;
+}
+
+// A real that is a number: what the tree can order.
 bool IsPlain(const RValue* priority)
 {
     return priority->kind == VALUE_REAL && !std::isnan(priority->real);
@@ -57,7 +75,6 @@ bool CDS_Priority::Reserve(int32_t newCapacity)
         return false;
     }
     capacity = newCapacity > 0 ? newCapacity : 0;
-    FitHeaps();
     return true;
 }
 
@@ -68,18 +85,17 @@ void CDS_Priority::Add(const RValue* value, const RValue* priority)
         if (count > INT32_MAX - growth || !Reserve(count + growth))
             return;
     }
-    CheckPrecision();
     DSProxy_EnsureFor(&proxy, DS_KIND_PRIORITY, this, value);
     DSProxy_EnsureFor(&proxy, DS_KIND_PRIORITY, this, priority);
     DS_CopyInto(&values[count], value, proxy);
     DS_CopyInto(&priorities[count], priority, proxy);
     const int32_t entry = count++;
-    if (!IsPlain(&priorities[entry])) {
-        ++oddPriorities;
-        DropHeaps();
+    if (IsPlain(&priorities[entry])) {
+        Update(entry);
         return;
     }
-    Renew(entry);
+    ++oddPriorities;
+    DropTrees();
 }
 
 int32_t CDS_Priority::FindValue(const RValue* value) const
@@ -91,19 +107,24 @@ int32_t CDS_Priority::FindValue(const RValue* value) const
     return -1;
 }
 
-int32_t CDS_Priority::FindExtreme(bool highest)
+int32_t CDS_Priority::FindExtreme(bool high)
 {
     if (count <= 0)
         return -1;
-    CheckPrecision();
-    Heap& heap = heaps[highest ? 1 : 0];
     // A NaN precision makes every comparison of the scan a strict one.
-    if (oddPriorities == 0 && g_DsPrecision >= 0 && (heap.made || MakeHeap(heap))) {
-        while (!Live(heap.nodes[0]))
-            PopTop(heap);
-        return heap.nodes[0].entry;
+    Tree& tree = trees[high ? 1 : 0];
+    if (oddPriorities == 0 && g_DsPrecision >= 0 && (tree.nodes || MakeTree(tree))) {
+        const int32_t extreme = tree.nodes[1].entry;
+        // The walk below and the caller's removal read the entry and the nodes
+        // above its leaf: fetched at once, their misses overlap.
+        __builtin_prefetch(&values[extreme]);
+        __builtin_prefetch(&priorities[extreme]);
+        for (int32_t k = tree.leaves + extreme; k > 1; k /= 2)
+            __builtin_prefetch(&tree.nodes[k & ~1]);
+        if (AloneBefore(tree, extreme))
+            return extreme;
     }
-    const int wanted = highest ? 1 : -1;
+    const int wanted = high ? 1 : -1;
     int32_t best = 0;
     for (int32_t i = 1; i < count; ++i) {
         if (RValue_Compare(&priorities[i], &priorities[best], g_DsPrecision, false) == wanted)
@@ -114,10 +135,8 @@ int32_t CDS_Priority::FindExtreme(bool highest)
 
 void CDS_Priority::RemoveAt(int32_t index, RValue* out)
 {
-    CheckPrecision();
     if (!IsPlain(&priorities[index]))
         --oddPriorities;
-    const int32_t last = count - 1;
     if (out) {
         RValue_Free(out);
         *out = values[index];
@@ -131,22 +150,21 @@ void CDS_Priority::RemoveAt(int32_t index, RValue* out)
     RValue_SetUndefined(&values[count]);
     RValue_SetUndefined(&priorities[count]);
     // The last entry took the freed number, which wins more ties.
-    if (last != index)
-        Renew(index);
+    if (index != count)
+        Update(index);
+    Update(count);
 }
 
 void CDS_Priority::SetPriority(int32_t index, const RValue* priority)
 {
-    CheckPrecision();
     const bool wasPlain = IsPlain(&priorities[index]);
     DS_Store(&priorities[index], priority, &proxy, DS_KIND_PRIORITY, this);
     const bool plain = IsPlain(&priorities[index]);
     oddPriorities += int32_t(wasPlain) - int32_t(plain);
-    if (!plain) {
-        DropHeaps();
-        return;
-    }
-    Renew(index);
+    if (!plain)
+        DropTrees();
+    else
+        Update(index);
 }
 
 void CDS_Priority::Clear()
@@ -162,7 +180,7 @@ void CDS_Priority::Clear()
     count = 0;
     capacity = 0;
     oddPriorities = 0;
-    DropHeaps();
+    DropTrees();
     DSProxy_Detach(&proxy);
 }
 
@@ -190,162 +208,84 @@ void CDS_Priority::MarkValues() const
         RValue_MarkGray(&priorities[i]);
 }
 
-// The scan's order: the lower (or higher) priority first, then the earlier entry.
-bool CDS_Priority::Before(const Heap& heap, const HeapNode& a, const HeapNode& b) const
+bool CDS_Priority::MakeTree(Tree& tree)
 {
-    // RValue_Compare of two plain reals: two infinities of one sign give a NaN
-    // difference, which is a tie.
-    const double d = a.priority - b.priority;
-    if (d < -heapPrecision)
-        return !heap.highest;
-    if (d > heapPrecision)
-        return heap.highest;
-    return a.entry < b.entry;
+    int32_t size = kDSPriorityGrowth;
+    while (size < count && size <= INT32_MAX / 4)
+        size *= 2;
+    if (size < count || !Resize(&tree.nodes, size * 2)) {
+        Error_Print("Unable to order ds_priority of %d entries", count);
+        return false;
+    }
+    tree.leaves = size;
+    for (int32_t i = 0; i < size; ++i)
+        SetLeaf(tree, i);
+    for (int32_t k = size - 1; k >= 1; --k) {
+        tree.nodes[k].entry = -1;
+        Join(tree.nodes[k], tree.nodes[2 * k], tree.nodes[2 * k + 1], tree.high);
+    }
+    return true;
 }
 
-void CDS_Priority::SiftUp(Heap& heap, int32_t position, HeapNode node)
+void CDS_Priority::DropTrees()
 {
-    while (position > 0) {
-        const int32_t parent = (position - 1) / 2;
-        if (!Before(heap, node, heap.nodes[parent]))
-            break;
-        heap.nodes[position] = heap.nodes[parent];
-        position = parent;
+    for (Tree& tree : trees) {
+        MemoryManager_Free(tree.nodes);
+        tree.nodes = nullptr;
+        tree.leaves = 0;
     }
-    heap.nodes[position] = node;
 }
 
-// The hole sinks to a leaf along the better children, one comparison a level,
-// and the last node climbs from there: most nodes belong near a leaf.
-void CDS_Priority::PopTop(Heap& heap)
+void CDS_Priority::SetLeaf(Tree& tree, int32_t entry) const
 {
-    const int32_t size = --heap.size;
-    const HeapNode node = heap.nodes[size];
-    int32_t position = 0;
-    for (;;) {
-        int32_t child = position * 2 + 1;
-        if (child >= size)
-            break;
-        if (child + 1 < size && Before(heap, heap.nodes[child + 1], heap.nodes[child]))
-            ++child;
-        heap.nodes[position] = heap.nodes[child];
-        position = child;
-    }
-    SiftUp(heap, position, node);
+    Node& leaf = tree.nodes[tree.leaves + entry];
+    if (entry < count)
+        leaf = {priorities[entry].real, entry};
+    else
+        leaf = {tree.high ? -INFINITY : INFINITY, INT32_MAX};
 }
 
-void CDS_Priority::Renew(int32_t entry)
+void CDS_Priority::Update(int32_t entry)
 {
-    if (!AnyHeap())
-        return;
-    if (++lastTicket == 0) {
-        DropHeaps();
-        return;
-    }
-    tickets[entry] = lastTicket;
-    for (Heap& heap : heaps) {
-        if (!heap.made)
+    for (Tree& tree : trees) {
+        if (!tree.nodes)
             continue;
-        if (heap.size >= int64_t(count) + count / kHeapStaleShare + kHeapStaleMin) {
-            if (!MakeHeap(heap))
-                return;
+        if (entry >= tree.leaves) {
+            MemoryManager_Free(tree.nodes);
+            tree.nodes = nullptr;
             continue;
         }
-        if (!Push(heap, {priorities[entry].real, entry, lastTicket}))
-            return;
+        SetLeaf(tree, entry);
+        Node* nodes = tree.nodes;
+        for (int32_t k = (tree.leaves + entry) / 2; k >= 1; k /= 2) {
+            if (!Join(nodes[k], nodes[2 * k], nodes[2 * k + 1], tree.high))
+                break;
+        }
     }
 }
 
-bool CDS_Priority::Push(Heap& heap, const HeapNode& node)
+// The scan ends on an entry no later entry beats and no earlier one within the
+// precision of the extreme; the earliest entry of the extreme priority is that
+// entry when the nearest of the entries before it is clear of the precision.
+bool CDS_Priority::AloneBefore(const Tree& tree, int32_t extreme) const
 {
-    if (heap.size == heap.room) {
-        const int32_t room = heap.room + std::max(kDSPriorityGrowth, heap.room / 2);
-        if (!Resize(&heap.nodes, room)) {
-            DropHeaps();
+    const int wanted = tree.high ? 1 : -1;
+    const double best = tree.nodes[1].priority;
+    const auto clear = [&](int32_t node) { return ComparePlain(best, tree.nodes[node].priority) == wanted; };
+    // The nodes that cover the leaves before the extreme one, bottom up.
+    for (int32_t from = tree.leaves, to = tree.leaves + extreme; from < to; from /= 2, to /= 2) {
+        if ((from & 1) && !clear(from++))
             return false;
-        }
-        heap.room = room;
-    }
-    SiftUp(heap, heap.size++, node);
-    return true;
-}
-
-bool CDS_Priority::MakeHeap(Heap& heap)
-{
-    const bool fresh = !AnyHeap();
-    if (fresh && !Resize(&tickets, capacity)) {
-        Error_Print("Unable to order ds_priority of %d entries", count);
-        return false;
-    }
-    const int32_t room = std::max(count + count / 2, kDSPriorityGrowth);
-    if (!Resize(&heap.nodes, room)) {
-        Error_Print("Unable to order ds_priority of %d entries", count);
-        DropHeaps();
-        return false;
-    }
-    heap.made = true;
-    heap.room = room;
-    heap.size = count;
-    if (fresh) {
-        heapPrecision = g_DsPrecision;
-        lastTicket = 0;
-        for (int32_t i = 0; i < count; ++i)
-            tickets[i] = ++lastTicket;
-    }
-    for (int32_t i = 0; i < count; ++i)
-        heap.nodes[i] = {priorities[i].real, i, tickets[i]};
-    for (int32_t i = count / 2 - 1; i >= 0; --i) {
-        // Sinks node i into the heaps below it.
-        const HeapNode node = heap.nodes[i];
-        int32_t position = i;
-        for (;;) {
-            int32_t child = position * 2 + 1;
-            if (child >= count)
-                break;
-            if (child + 1 < count && Before(heap, heap.nodes[child + 1], heap.nodes[child]))
-                ++child;
-            if (!Before(heap, heap.nodes[child], node))
-                break;
-            heap.nodes[position] = heap.nodes[child];
-            position = child;
-        }
-        heap.nodes[position] = node;
-    }
-    return true;
-}
-
-bool CDS_Priority::FitHeaps()
-{
-    if (AnyHeap() && !Resize(&tickets, capacity)) {
-        DropHeaps();
-        return false;
+        if ((to & 1) && !clear(--to))
+            return false;
     }
     return true;
 }
 
 void CDS_Priority::Refit()
 {
-    DropHeaps();
+    DropTrees();
     oddPriorities = 0;
     for (int32_t i = 0; i < count; ++i)
         oddPriorities += IsPlain(&priorities[i]) ? 0 : 1;
-}
-
-void CDS_Priority::DropHeaps()
-{
-    for (Heap& heap : heaps) {
-        MemoryManager_Free(heap.nodes);
-        heap.nodes = nullptr;
-        heap.size = 0;
-        heap.room = 0;
-        heap.made = false;
-    }
-    MemoryManager_Free(tickets);
-    tickets = nullptr;
-}
-
-void CDS_Priority::CheckPrecision()
-{
-    if (heapPrecision != g_DsPrecision)
-        DropHeaps();
 }

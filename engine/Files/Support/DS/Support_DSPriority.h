@@ -1,16 +1,12 @@
 // ds_priority: pairs of value and priority in storage order; the lowest or
-// highest priority is the one a scan from the first entry would find, the
-// earliest entry winning ties. While every priority is a plain real number, two
-// heaps (one for the lowest, one for the highest, each made on its first use)
-// answer in logarithmic time: they order entries by priority at the ds
-// precision and then by entry number, as the scan does. Any other priority (a
-// string, NaN, a non-real kind) falls back to the scan.
-//
-// The heaps are lazy: an entry whose number or priority changes (the last
-// entry moved into a freed place, a new priority) gets a new ticket and a new
-// node; nodes whose ticket is no longer their entry's are dropped when they
-// reach the top, and a heap whose stale nodes pass a quarter of the entries is
-// made afresh.
+// highest priority is the one a scan from the first entry would find, a later
+// entry replacing the candidate only when strictly lower (higher) at the ds
+// precision. While every priority is a plain real number, two tournament
+// trees over the entries (each made on its first question) give the exact
+// lowest and highest, earliest on ties, in logarithmic time. The scan's answer is that
+// entry whenever no earlier entry lies within the precision of it; otherwise
+// (near ties chained through the precision, a string, NaN, a non-real kind)
+// the scan itself answers.
 #pragma once
 
 #include <cstdint>
@@ -49,43 +45,34 @@ public:
     DS_GCProxy* proxy = nullptr;
 
 private:
-    // A heap node: the entry's number and priority when the ticket was given.
-    struct HeapNode {
+    // A node holds the lowest (highest) priority among its leaves and its
+    // entry, the earliest on ties; node 1 is the root, leaf i is node
+    // leaves + i. An empty leaf holds an infinity of entry INT32_MAX, which
+    // every entry beats.
+    struct Node {
         double priority;
         int32_t entry;
-        uint32_t ticket;
     };
-    struct Heap {
-        HeapNode* nodes = nullptr;
-        int32_t size = 0;
-        int32_t room = 0;
-        bool made = false;
-        bool highest = false;
+    struct Tree {
+        Node* nodes = nullptr;  // null while not made
+        int32_t leaves = 0;
+        bool high = false;
     };
 
-    bool Before(const Heap& heap, const HeapNode& a, const HeapNode& b) const;
-    bool Live(const HeapNode& node) const { return node.entry < count && tickets[node.entry] == node.ticket; }
-    void SiftUp(Heap& heap, int32_t position, HeapNode node);
-    // Fills the hole at the top from below with the last node.
-    void PopTop(Heap& heap);
-    // Gives the entry a new ticket and its node to every made heap.
-    void Renew(int32_t entry);
-    bool Push(Heap& heap, const HeapNode& node);
-    // Fills the heap with one node for each entry, under its current ticket.
-    bool MakeHeap(Heap& heap);
-    bool AnyHeap() const { return heaps[0].made || heaps[1].made; }
-    // Drops both heaps (they are made again when next asked) and recounts the
-    // priorities that are not plain reals: after the arrays were filled directly.
+    // Makes the tree for the entries; false without memory.
+    bool MakeTree(Tree& tree);
+    void DropTrees();
+    void SetLeaf(Tree& tree, int32_t entry) const;
+    // Sets the entry's leaf (empty past the count) in every made tree and the
+    // nodes above it, up to the first node the change leaves as it was.
+    void Update(int32_t entry);
+    // True when no entry before the extreme one (the root's) is within the
+    // precision of it.
+    bool AloneBefore(const Tree& tree, int32_t extreme) const;
+    // Drops the trees and recounts the priorities that are not plain reals:
+    // after the arrays were filled directly.
     void Refit();
-    void DropHeaps();
-    // Drops the heaps when the ds precision changed since they were ordered.
-    void CheckPrecision();
-    // The tickets sized for the capacity; false (heaps dropped) without memory.
-    bool FitHeaps();
 
-    Heap heaps[2] = {{}, {nullptr, 0, 0, false, true}};  // lowest first, then highest
-    uint32_t* tickets = nullptr;  // each entry's ticket while a heap is made
-    uint32_t lastTicket = 0;
+    Tree trees[2] = {{}, {nullptr, 0, true}};  // lowest first, then highest
     int32_t oddPriorities = 0;  // priorities that are not plain reals
-    double heapPrecision = 0.0;
 };

@@ -24,6 +24,12 @@ void F_TestShortKinds(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RV
     RValue_SetString(&result, seen.c_str());
 }
 
+// (twenty values) -> "count|kind of the last".
+void F_TestLastOfTwenty(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
+{
+    RValue_SetString(&result, (std::to_string(argc) + "|" + RValue_KindName(&args[19])).c_str());
+}
+
 enum class ShortLoop { Fast, Debug, Generic };
 
 class ShortCallTest : public VMTest {
@@ -205,6 +211,26 @@ TEST_F(ShortCallTest, DeleteFromBytecodeLeavesTheVariableToItsOwner)
         EXPECT_EQ(Outcome(member + "pushl 1\npush.v -9 100041\ncall @@delete@@ 1\npopz.v\n" + read, loop, false),
                   std::string(1000, 'y'))
             << int(loop);
+}
+
+// More than 16 arguments, short of the row's twenty: the rest are made on
+// the interpreter's stack, in every loop, light or not.
+TEST_F(ShortCallTest, AShortCallOfMoreThanSixteenArguments)
+{
+    Function_Add("test_last_of_twenty", F_TestLastOfTwenty, 20, false);
+    const int32_t row = VMTest_Builtin("test_last_of_twenty");
+    std::string seventeen;
+    for (int i = 0; i < 17; ++i)
+        seventeen += "push.d " + std::to_string(i) + "\nconv.d.v\n";
+    for (const bool light : {false, true}) {
+        g_FunctionLight[row] = light;
+        for (const ShortLoop loop : {ShortLoop::Fast, ShortLoop::Debug, ShortLoop::Generic}) {
+            EXPECT_EQ(Outcome(kShortUnder + seventeen + "call test_last_of_twenty 17\nret.v", loop, false),
+                      "17|undefined")
+                << int(loop) << light;
+        }
+    }
+    g_FunctionLight[row] = false;
 }
 
 }  // namespace

@@ -151,6 +151,39 @@ const char* kAdd = R"(
     ret.v
 )";
 
+// Locals 1 (f), 2 (i) and 3 (sum): f = method(abs), then sum += f(i) for i
+// below 1M, each a callv of a builtin method.
+const char* kBuiltinMethodCall = R"(
+    call bench_builtin_method 0
+    pop.v.v -7 1
+    push.d 0
+    conv.d.v
+    pop.v.v -7 2
+    push.d 0
+    conv.d.v
+    pop.v.v -7 3
+loop:
+    pushl 2
+    push.d 1000000
+    set.d.v 1
+    bf done
+    pushl 3
+    pushl 2
+    call @@This@@ 0
+    pushl 1
+    callv 1
+    add.v.v
+    pop.v.v -7 3
+    pushl 2
+    push.d 1
+    add.d.v
+    pop.v.v -7 2
+    b loop
+done:
+    pushl 3
+    ret.v
+)";
+
 // Locals 1 (c) and 2 (i): c = {total: 0, add: method(script 1)}, then
 // c.add(i) for i below 1M.
 const char* kMethodCall = R"(
@@ -2250,6 +2283,16 @@ void F_BenchMethod(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* ar
     Method_Create(result, &args[0], nullptr);
 }
 
+// () -> a method value over the builtin abs.
+void F_BenchBuiltinMethod(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue*)
+{
+    int32_t id = -1;
+    Function_Find("abs", &id);
+    RValue number;
+    RValue_SetReal(&number, id);
+    Method_Create(result, &number, nullptr);
+}
+
 // The string table of every program's texts so far.
 void SetStrings()
 {
@@ -2346,6 +2389,7 @@ void Setup()
     Function_AddRows(g_MathArithmeticRows);
     Function_AddRows(g_MathArrayAccessRows);
     Function_Add("bench_method", F_BenchMethod, 1, false);
+    Function_Add("bench_builtin_method", F_BenchBuiltinMethod, 0, false);
     InstallScripts();
 }
 
@@ -2472,6 +2516,11 @@ void BM_Lua_StringBuild(benchmark::State& state)
 void BM_VM_MethodCall(benchmark::State& state)
 {
     RunVM(state, kMethodCall, {499999500000.0, -1}, 3);
+}
+
+void BM_VM_BuiltinMethodCall(benchmark::State& state)
+{
+    RunVM(state, kBuiltinMethodCall, {499999500000.0, -1}, 4);
 }
 
 void BM_Lua_MethodCall(benchmark::State& state)
@@ -3093,6 +3142,7 @@ BENCHMARK(BM_VM_StringBuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Lua_StringBuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VM_MethodCall)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Lua_MethodCall)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VM_BuiltinMethodCall)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VM_StructTable)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Lua_StructTable)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VM_SumLoopLocalBound)->Unit(benchmark::kMillisecond);

@@ -321,6 +321,47 @@ TEST(BuiltinTable, MissingArgumentsReadAsUndefined)
     EXPECT_EQ(TextOf(result), "0|undefined,undefined,undefined");
 }
 
+// (a, b, c) in place -> "in place N", N of them numbers.
+bool KindsInPlace(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue** argv)
+{
+    int numbers = 0;
+    for (int i = 0; i < 3; ++i)
+        numbers += RValue_Kind(argv[i]) == VALUE_REAL ? 1 : 0;
+    RValue_SetString(&result, ("in place " + std::to_string(numbers)).c_str());
+    return true;
+}
+
+// A row with an in-place body called with fewer arguments than it declares
+// goes to the row's own body, which reads the rest as undefined; the
+// in-place body reads the caller's pointers and sees only full calls. More
+// than 16 arguments are copied in full.
+TEST(BuiltinTable, AShortCallOfARowWithAnInPlaceBodyTakesTheRow)
+{
+    const int32_t id = g_FunctionCount;
+    Function_Add("test_kinds_in_place", Kinds, 3, false);
+    Function_Add("test_last_of_twenty_again", LastOfTwenty, 20, false);
+    const BuiltinArgvRow forms[] = {{"test_kinds_in_place", KindsInPlace}};
+    Function_AddArgvRows(forms);
+    RValue values[17];
+    std::vector<RValue*> argv;
+    for (RValue& value : values) {
+        value = Real(1);
+        argv.push_back(&value);
+    }
+    RValue result;
+    RValue_SetUndefined(&result);
+    Builtin_Call(nullptr, nullptr, &result, 3, id, argv.data());
+    EXPECT_EQ(TextOf(result), "in place 3");
+    Builtin_Call(nullptr, nullptr, &result, 1, id, argv.data());
+    EXPECT_EQ(TextOf(result), "1|number,undefined,undefined");
+    Builtin_Call(nullptr, nullptr, &result, 0, id, nullptr);
+    EXPECT_EQ(TextOf(result), "0|undefined,undefined,undefined");
+    Builtin_Call(nullptr, nullptr, &result, 17, id + 1, argv.data());
+    EXPECT_EQ(TextOf(result), "undefined");
+    Builtin_CallRow(&g_Functions[id + 1], result, nullptr, nullptr, 17, values);
+    EXPECT_EQ(TextOf(result), "undefined");
+}
+
 TEST(BuiltinTable, AnIndexOutsideTheTableIsReportedNotCalled)
 {
     ErrorCapture errors;

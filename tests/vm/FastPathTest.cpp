@@ -4149,4 +4149,42 @@ TEST_F(FastPathTest, AReturnFromAMethodOnAnotherStructMakesTheCallersSelfCurrent
         EXPECT_EQ(Outcome(program, loop), "real 1");
 }
 
+// An array against undefined, against itself and against a number, by each
+// of the six comparison kinds, on either side and as a branch's condition:
+// the three loops give one outcome, and equality of an array with undefined
+// is false whichever side each is on.
+TEST_F(FastPathTest, ArrayComparisonsGiveOneOutcomeInEveryLoop)
+{
+    const std::string undefinedLocal = "pop.v.u -12 100001\n";
+    const std::string array = "call @@NewLXLArray@@ 0\n";
+    const std::string undefinedValue = "pushl 100001\n";
+    const std::string number = "push.d 1\nconv.d.v\n";
+    const struct {
+        const char* name;
+        std::string operands;
+    } pairs[] = {
+        {"arr, undefined", undefinedLocal + array + undefinedValue},
+        {"undefined, arr", undefinedLocal + undefinedValue + array},
+        {"arr, itself", array + "dup.v 0\n"},
+        {"arr, number", array + number},
+        {"number, arr", number + array},
+    };
+    const std::string asBranch = "bf no\npush.d 1\nconv.d.v\nret.v\nno:\npush.d 0\nconv.d.v\nret.v\n";
+    for (const auto& pair : pairs) {
+        for (int kind = 1; kind <= 6; ++kind) {
+            const std::string compare = pair.operands + "set.v.v " + std::to_string(kind) + "\n";
+            for (const std::string& program : {compare + "ret.b\n", compare + asBranch}) {
+                const std::string fast = Outcome(program.c_str(), Loop::Fast);
+                EXPECT_EQ(Outcome(program.c_str(), Loop::Debug), fast) << pair.name << " kind " << kind;
+                EXPECT_EQ(Outcome(program.c_str(), Loop::Generic), fast) << pair.name << " kind " << kind;
+            }
+        }
+    }
+    for (const int pair : {0, 1}) {
+        EXPECT_EQ(Outcome((pairs[pair].operands + "set.v.v 3\nret.b\n").c_str(), Loop::Fast), "bool 0");
+        EXPECT_EQ(Outcome((pairs[pair].operands + "set.v.v 4\nret.b\n").c_str(), Loop::Fast), "bool 1");
+    }
+    EXPECT_EQ(Outcome((pairs[2].operands + "set.v.v 3\nret.b\n").c_str(), Loop::Fast), "bool 1");
+}
+
 }  // namespace

@@ -161,6 +161,34 @@ TEST_F(MachineTest, ArgumentByIndexOutsideTheFrameIsUndefined)
     g_VMFastPaths = true;
 }
 
+// argument[i] at the ends of the index range and past the frame: a read is
+// undefined and a write is refused, in each loop.
+TEST_F(MachineTest, ArgumentByIndexAtTheEndsOfTheRange)
+{
+    const std::string argument = std::to_string(g_BuiltinInstanceVariableCount + 1);
+    for (const int loop : {0, 1, 2}) {
+        g_VMFastPaths = loop != 1;
+        g_VMDebugLoop = loop == 2;
+        for (const int i : {16, 2, -1, -2, 2147483647, -2147483647 - 1}) {
+            const std::string index = "push.i " + std::to_string(i) + "\n";
+            RValue args[2];
+            RValue_SetReal(&args[0], 1);
+            RValue_SetReal(&args[1], 2);
+            std::unique_ptr<CCode> read(VMTest_MakeCode(index + "push.v -15 " + argument + " idx\nret.v\n", 0));
+            Val result;
+            VMTest_Thrown([&] { VMTest_Run(read.get(), &result.v, 2, args); });
+            EXPECT_EQ(RValue_Kind(&result.v), uint32_t(VALUE_UNDEFINED)) << i << " loop " << loop;
+            std::unique_ptr<CCode> write(VMTest_MakeCode(
+                "push.d 40\nconv.d.v\n" + index + "pop.v.v -15 " + argument + " idx\npush.d 0\nconv.d.v\nret.v\n", 0));
+            Val written;
+            const std::string thrown = VMTest_Thrown([&] { VMTest_Run(write.get(), &written.v, 2, args); });
+            EXPECT_NE(thrown.find("Variable set failed argument"), std::string::npos) << i << " loop " << loop;
+        }
+    }
+    g_VMFastPaths = true;
+    g_VMDebugLoop = false;
+}
+
 TEST_F(MachineTest, LocalsAndALoopSum)
 {
     // local 100001 = 0; i 100002 = 0; while (i < 1000) { sum += i; i += 1 } return sum

@@ -5,8 +5,11 @@
 #include <string>
 
 #include "Files/Code/Code_Function.h"
+#include "Files/Code/JS/JSObject.h"
+#include "Files/Code/Value/Method.h"
 #include "Files/Code/Value/RValueConvert.h"
 #include "Files/Code/Value/VXObjectBase.h"
+#include "Files/Code/Variable/Variable_Names.h"
 #include "Files/Function/Resource/Resource_Rows.h"
 #include "tests/vm/VMTestSupport.h"
 
@@ -19,6 +22,12 @@ void F_TestShortKinds(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RV
     for (int i = 0; i < 3; ++i)
         seen += std::string(i ? "," : "") + RValue_KindName(&args[i]);
     RValue_SetString(&result, seen.c_str());
+}
+
+// (twenty values) -> "count|kind of the last".
+void F_TestLastOfTwenty(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
+{
+    RValue_SetString(&result, (std::to_string(argc) + "|" + RValue_KindName(&args[19])).c_str());
 }
 
 enum class ShortLoop { Fast, Debug, Generic };
@@ -107,6 +116,37 @@ TEST_F(ShortCallTest, TheStackUnderAShortCallStaysAsItWas)
     }
 }
 
+// A method value's "length" is a member a script may overwrite: the builtin
+// in it still reads the slots its row declares, those not passed undefined.
+TEST_F(ShortCallTest, AMethodWhoseLengthWasOverwrittenStillPadsToTheRow)
+{
+    constexpr int32_t kMember = 100031;
+    RValue number;
+    RValue_SetReal(&number, m_row);
+    RValue method;
+    RValue_SetUndefined(&method);
+    Method_Create(method, &number, nullptr);
+    const int32_t length = Variable_FindSlot(method.obj, "length");
+    ASSERT_GE(length, 0);
+    RValue_Assign(VMTest_Self()->GetSlot(kMember), &method);
+    RValue_Free(&method);
+    const std::string self = "push.v -1 " + std::to_string(kMember) + "\n";
+    for (const char* declared : {"0", "1", "100000", "-1"}) {
+        const std::string program = std::string("push.d ") + declared + "\nconv.d.v\n" + self + "pop.v.v -9 " +
+            std::to_string(length) + "\n" + kShortUnder + "call @@This@@ 0\n" + self + "callv 0\nret.v";
+        for (const ShortLoop loop : {ShortLoop::Fast, ShortLoop::Debug, ShortLoop::Generic})
+            EXPECT_EQ(Outcome(program, loop, false), "0|undefined,undefined,undefined") << declared << int(loop);
+        // Native callers of the method value: what lies past the count is
+        // never read.
+        RValue stale[3];
+        for (RValue& value : stale)
+            RValue_SetReal(&value, 99);
+        Val result;
+        JS_CallFunction(nullptr, nullptr, &result.v, VMTest_Self()->GetSlot(kMember)->obj, 1, stale);
+        EXPECT_EQ(VMTest_MessageOf(&result.v), "1|number,undefined,undefined") << declared;
+    }
+}
+
 // A builtin of any count reads a first argument that was not passed as
 // undefined: script_execute reports it rather than run what lies there.
 TEST_F(ShortCallTest, ScriptExecuteWithoutArgumentsReadsTheNumberAsUndefined)
@@ -131,6 +171,66 @@ TEST_F(ShortCallTest, DeleteLeavesTheCallersValueToTheCaller)
     EXPECT_EQ(array.v.arr->refCount, 1);
     EXPECT_STREQ(RValue_Text(&array.v.arr->items[1]), "two");
     EXPECT_EQ(RValue_Kind(&structure.v), VALUE_OBJECT);
+}
+
+// @@delete@@ called from bytecode on a local, twice, by number, through a
+// method value and by script_execute, on a struct's member and on an array
+// that holds itself: the local reads afterwards as it did before, and
+// nothing is freed twice.
+TEST_F(ShortCallTest, DeleteFromBytecodeLeavesTheVariableToItsOwner)
+{
+    const std::string row = std::to_string(VMTest_Builtin("@@delete@@"));
+    const std::string local = "pushl 1\n";
+    const struct {
+        const char* name;
+        std::string made;
+    } values[] = {
+        {"a long string", "push.s \"" + std::string(1000, 'x') + "\"\nconv.s.v\npop.v.v -7 1\n"},
+        {"an array", "call @@NewLXLArray@@ 0\npop.v.v -7 1\npush.s \"two\"\nconv.s.v\npush.i 0\npop.v.v -7 1 idx\n"},
+        {"an array holding itself", "call @@NewLXLArray@@ 0\npop.v.v -7 1\npushl 1\npush.i 0\npop.v.v -7 1 idx\n"},
+        {"a struct", "call @@NewObject@@ 0\npop.v.v -7 1\n"},
+    };
+    const std::string deletes[] = {
+        local + "call @@delete@@ 1\npopz.v\n",
+        local + "call @@delete@@ 1\npopz.v\n" + local + "call @@delete@@ 1\npopz.v\n",
+        local + "call @@This@@ 0\npush.d " + row + "\nconv.d.v\ncallv 1\npopz.v\n",
+        local + "push.d " + row + "\nconv.d.v\ncall script_execute 2\npopz.v\n",
+    };
+    for (const auto& value : values) {
+        const std::string kept = Outcome(value.made + local + "ret.v", ShortLoop::Fast, false);
+        for (const std::string& remove : deletes) {
+            for (const ShortLoop loop : {ShortLoop::Fast, ShortLoop::Debug, ShortLoop::Generic})
+                EXPECT_EQ(Outcome(value.made + remove + local + "ret.v", loop, false), kept)
+                    << value.name << ", " << remove << ", loop " << int(loop);
+        }
+    }
+    const std::string member = "call @@NewObject@@ 0\npop.v.v -7 1\npush.s \"" + std::string(1000, 'y') +
+        "\"\nconv.s.v\npushl 1\npop.v.v -9 100041\n";
+    const std::string read = "pushl 1\npush.v -9 100041\nret.v";
+    for (const ShortLoop loop : {ShortLoop::Fast, ShortLoop::Debug, ShortLoop::Generic})
+        EXPECT_EQ(Outcome(member + "pushl 1\npush.v -9 100041\ncall @@delete@@ 1\npopz.v\n" + read, loop, false),
+                  std::string(1000, 'y'))
+            << int(loop);
+}
+
+// More than 16 arguments, short of the row's twenty: the rest are made on
+// the interpreter's stack, in every loop, light or not.
+TEST_F(ShortCallTest, AShortCallOfMoreThanSixteenArguments)
+{
+    Function_Add("test_last_of_twenty", F_TestLastOfTwenty, 20, false);
+    const int32_t row = VMTest_Builtin("test_last_of_twenty");
+    std::string seventeen;
+    for (int i = 0; i < 17; ++i)
+        seventeen += "push.d " + std::to_string(i) + "\nconv.d.v\n";
+    for (const bool light : {false, true}) {
+        g_FunctionLight[row] = light;
+        for (const ShortLoop loop : {ShortLoop::Fast, ShortLoop::Debug, ShortLoop::Generic}) {
+            EXPECT_EQ(Outcome(kShortUnder + seventeen + "call test_last_of_twenty 17\nret.v", loop, false),
+                      "17|undefined")
+                << int(loop) << light;
+        }
+    }
+    g_FunctionLight[row] = false;
 }
 
 }  // namespace

@@ -54,6 +54,7 @@ CScriptRef* RebindMethod(const CScriptRef* source, CInstance* instance)
     auto* method = new CScriptRef(source->slotCount, source->defaultMemberKind);
     method->script = source->script;
     method->builtin = source->builtin;
+    method->builtinArgc = source->builtinArgc;
     method->compiled = source->compiled;
     RValue_Copy(&method->scope, &source->scope);
     method->staticStruct = source->staticStruct;

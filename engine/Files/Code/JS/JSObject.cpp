@@ -113,13 +113,13 @@ int32_t DeclaredLength(CScriptRef* function)
     return lengthValue && RValue_Kind(lengthValue) == VALUE_REAL ? Real_ToInt32(lengthValue->real) : 0;
 }
 
-// The builtin reads the arguments its "length" declares: those not passed
-// are undefined. It is told how many were passed.
+// The builtin reads the arguments it declared when the method was made:
+// those not passed are undefined. It is told how many were passed.
 int CallBuiltin(CScriptRef* function, VXObjectBase* self, VXObjectBase* other, RValue* result, int count, RValue* args)
 {
     GCRootScope root(self);
-    const int32_t length = DeclaredLength(function);
-    if (length <= count || length > 0x1FFF) {
+    const int32_t length = function->builtinArgc;
+    if (length <= count) {
         function->builtin(*result, self, other, count, args);
         return CallResult();
     }
@@ -487,6 +487,7 @@ CScriptRef* Function_CreateNative(BuiltinFunction function, int length, bool con
     native->deleteProperty = JS_DeletePropertyDefault;
     native->defineOwnProperty = JS_DefineOwnPropertyDefault;
     native->builtin = function;
+    native->builtinArgc = length > 0 ? length : 0;
     native->hasInstance = JS_HasInstance;
     native->construct = constructor ? ConstructPlainObject : nullptr;
     native->AddReal("length", double(length), 0);

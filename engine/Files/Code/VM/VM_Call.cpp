@@ -468,8 +468,8 @@ uint8_t* CallValue(uint32_t word, uint8_t* sp, VMState* state)
         return VMCall_CallCompiled(method->compiled, count, args, args, state, self);
     if (method->builtin) {
         const int32_t passed = count;
-        const int32_t length = DeclaredLength(method);
-        if (length > count && length <= 0x1FFF) {
+        const int32_t length = method->builtinArgc;
+        if (length > count) {
             args = PadArguments(args, count, length, state);
             count = length;
         }

@@ -23,6 +23,9 @@ public:
 
     CScript* script = nullptr;
     BuiltinFunction builtin = nullptr;
+    // The arguments the builtin reads, fixed when the method is made: calls
+    // give those not passed as undefined, whatever "length" comes to hold.
+    int32_t builtinArgc = 0;
     CompiledScriptFunction compiled = nullptr;
     RValue scope;
     RValue boundSelf;

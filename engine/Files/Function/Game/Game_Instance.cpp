@@ -66,11 +66,13 @@ void F_InstancePosition(RValue& result, VXObjectBase*, VXObjectBase*, int, RValu
         result, Command_InstancePosition(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetInt32(args, 2), nullptr));
 }
 
-void F_InstancePositionList(RValue& result, VXObjectBase*, VXObjectBase*, int, RValue* args)
+// Its row declares four arguments: the fifth, ordered, is read only when passed.
+void F_InstancePositionList(RValue& result, VXObjectBase*, VXObjectBase*, int argc, RValue* args)
 {
     const float x = Arg_GetFloat(args, 0), y = Arg_GetFloat(args, 1);
     const int32_t target = Arg_GetInt32(args, 2);
-    Result_SetListQuery(result, Arg_GetInt32(args, 3), Arg_GetBool(args, 4), x, y,
+    const bool ordered = argc > 4 && Arg_GetBool(args, 4);
+    Result_SetListQuery(result, Arg_GetInt32(args, 3), ordered, x, y,
                         [&](CDS_List* found) { Command_InstancePosition(x, y, target, found); });
 }
 

@@ -14,6 +14,7 @@
 #include "Platform/ErrorPrint.h"
 #include "multiplayer/Rollback_Frame.h"
 #include "multiplayer/Rollback_Input.h"
+#include "multiplayer/Rollback_Report.h"
 #include "multiplayer/Rollback_State.h"
 
 namespace {
@@ -58,7 +59,7 @@ void AddPlayer(int32_t player)
 void CheckDefaultPreferences(int32_t answer)
 {
     if (answer != BACKEND_OK)
-        Error_Print("rollback_create_game failed to set the default player preferences.");
+        Rollback_Report("rollback_create_game failed to set the default player preferences.");
 }
 
 void InstallFrameDriver()

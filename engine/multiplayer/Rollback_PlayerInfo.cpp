@@ -38,7 +38,7 @@ int32_t CallerPlayerId(VXObjectBase* caller, const char* builtin)
     RValue_SetUnset(&value);
     if (!caller || id < 0 || !Variable_GetOnObject(caller, id, ARRAY_INDEX_NO_INDEX, &value, false, false) ||
         RValue_Kind(&value) == VALUE_UNSET) {
-        Error_Print("Could not find player_id on this instance, you need to pass it in to %s().", builtin);
+        Rollback_Report("Could not find player_id on this instance, you need to pass it in to %s().", builtin);
         return 0;
     }
     const auto player = int32_t(Real_ToInt64(RValue_GetReal(&value)));

@@ -244,13 +244,21 @@ TEST_F(RollbackBuiltinsTest, PlayersCannotBeReadBeforeTheStartNorWithoutAnId)
     Frame();
     ASSERT_TRUE(g_Rollback.running);
 
+    // Without a "player_id" the read is reported and goes on with player 0.
     CInstance* caller = Room_Current->CreateInstance(0, 0, 0, kPlayerObject);
     for (const char* name : {"rollback_get_info", "rollback_get_input"}) {
         errors.Clear();
-        CallOn(caller, caller, name);
-        EXPECT_EQ(errors.Last(),
-                  std::string("Could not find player_id on this instance, you need to pass it in to ") + name + "().");
+        consoles.error.Clear();
+        const Val read = CallOn(caller, caller, name);
+        EXPECT_EQ(errors.Messages(), std::vector<std::string>{}) << name;
+        EXPECT_EQ(consoles.error.Text(),
+                  std::string("Could not find player_id on this instance, you need to pass it in to ") + name +
+                      "().\n");
+        ASSERT_EQ(read.Kind(), VALUE_OBJECT) << name;
+        ASSERT_NE(read.v.obj, nullptr) << name;
     }
+    const Val first = CallOn(caller, caller, "rollback_get_info");
+    EXPECT_EQ(TextOf(VXObjectBase_GetMemberByName(first.v.obj, "player_name")), "player 0");
     SetVariable(caller, "player_id", Real(1.9));
     errors.Clear();
     const Val info = CallOn(caller, caller, "rollback_get_info");
@@ -288,6 +296,19 @@ TEST_F(RollbackBuiltinsTest, PreferencesTooLongForTheirRecordAreRefusedAndTheDef
     EXPECT_EQ(errors.Messages(), std::vector<std::string>{"rollback_set_player_prefs failed to set the preferences."});
     Call("rollback_create_game", {Real(1)});
     EXPECT_EQ(Number(Call("rollback_get_player_prefs")), 7) << "the defaults, given to the back end at the creation";
+}
+
+// Preferences used before rollback_use_player_prefs are reported and the
+// call goes on.
+TEST_F(RollbackBuiltinsTest, PreferencesBeforeTheirUseAreReportedAndTheCallGoesOn)
+{
+    Call("rollback_set_player_prefs", {Real(5)});
+    EXPECT_NE(g_Rollback.defaultPreferences.set, 0) << "the set goes on to store the defaults";
+    EXPECT_EQ(Call("rollback_get_player_prefs").Kind(), VALUE_UNDEFINED);
+    EXPECT_EQ(errors.Messages(), std::vector<std::string>{});
+    EXPECT_EQ(consoles.error.Text(),
+              "rollback_use_player_prefs must be called before rollback_set_player_prefs.\n"
+              "rollback_use_player_prefs must be called before rollback_get_player_prefs.\n");
 }
 
 }  // namespace

@@ -272,6 +272,14 @@ TEST_F(WindowBuiltins, FullscreenAskedOnAndOffManyTimesInAFrameEndsAsTheLastRequ
         EXPECT_EQ(place(), (std::vector<int32_t>{0, 0, 1920, 1080}));
         EXPECT_EQ(Get("window_get_fullscreen"), 1);
         EXPECT_EQ(Window_SharedFlags.fullscreen, 1);
+        // A size asked while fullscreen waits for the way back, through a reset that keeps fullscreen.
+        Call("window_set_size", {Real(width + 3), Real(height + 3)});
+        Call("window_set_size", {Real(width), Real(height)});
+        ask(false);
+        ask(true);
+        Graphics_ResetDisplay();
+        EXPECT_EQ(window->Style(), host::WS_POPUP);
+        EXPECT_EQ(place(), (std::vector<int32_t>{0, 0, 1920, 1080}));
 
         ask(false);
         ask(true);

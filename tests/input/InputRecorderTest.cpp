@@ -214,4 +214,128 @@ TEST_F(InputRecorderTest, AFileThatDoesNotUnpackStopsTheReplay)
     }
 }
 
+// The recording's data cut to its first bytes and packed again.
+std::string CutShort(const std::string& file, size_t keep)
+{
+    std::ifstream in(file, std::ios::binary);
+    const std::string packed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<Bytef> data(1 << 16);
+    uLongf size = data.size();
+    if (uncompress(data.data(), &size, reinterpret_cast<const Bytef*>(packed.data()), packed.size()) != Z_OK)
+        return "";
+    size = std::min<uLongf>(size, keep);
+    uLongf cutSize = compressBound(size);
+    std::vector<Bytef> cut(cutSize);
+    compress(cut.data(), &cutSize, data.data(), size);
+    const std::string name = file + ".cut" + std::to_string(keep);
+    std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(cut.data()), std::streamsize(cutSize));
+    return name;
+}
+
+TEST_F(InputRecorderTest, AFileCutInItsHeaderLeavesTheRandomStateAndARunningReplayAsTheyWere)
+{
+    RecordClickAndKey(INPUT_RECORD_MOUSE);
+    std::vector<std::string> cuts;
+    for (const size_t keep : {4, 8, 40, 84, 88}) {
+        cuts.push_back(CutShort(file, keep));
+        ASSERT_FALSE(cuts.back().empty());
+    }
+    for (const bool replaying : {false, true}) {
+        for (const std::string& cut : cuts) {
+            SCOPED_TRACE(testing::Message() << cut << (replaying ? " while replaying" : ""));
+            if (replaying) {
+                g_InputRecorder.LoadPlayback(file.c_str());
+                g_InputRecorder.StartPlayback();
+                Frame();
+            }
+            const IBuffer* loaded = g_InputRecorder.playBuffer;
+            const int32_t frame = g_InputRecorder.frameIndex;
+            Random_SetSeed(77);
+            RandomState before;
+            Random_SaveState(&before);
+            log.Clear();
+            g_InputRecorder.LoadPlayback(cut.c_str());
+            EXPECT_EQ(log.Text(), "Input playback " + cut + " ends inside its header\n");
+            RandomState after;
+            Random_SaveState(&after);
+            EXPECT_EQ(memcmp(&before, &after, sizeof(before)), 0) << "the random numbers go on as they were";
+            EXPECT_EQ(g_InputRecorder.playing, replaying);
+            EXPECT_EQ(g_InputRecorder.playBuffer, loaded);
+            EXPECT_EQ(g_InputRecorder.frameIndex, frame);
+            if (replaying) {
+                Frame();
+                EXPECT_EQ(IO_MouseButtonPressed(1, 0), 1) << "the replay's second frame";
+                g_InputRecorder.Reset();
+            }
+        }
+    }
+    EXPECT_EQ(g_pHttpRequests, nullptr);
+}
+
+TEST_F(InputRecorderTest, APlaybackAskedForWhileRecordingLeavesTheRecordingWhole)
+{
+    RecordClickAndKey(INPUT_RECORD_MOUSE);
+    const std::string again = file + ".again";
+    g_InputRecorder.StartRecording(INPUT_RECORD_KEYBOARD);
+    Frame();
+    RandomState before;
+    Random_SaveState(&before);
+    log.Clear();
+    g_InputRecorder.LoadPlayback(file.c_str());
+    g_InputRecorder.StartPlayback();
+    EXPECT_EQ(log.Text(), "Input already recording, can't playback\n");
+    RandomState after;
+    Random_SaveState(&after);
+    EXPECT_EQ(memcmp(&before, &after, sizeof(before)), 0);
+    EXPECT_EQ(g_InputRecorder.flags, INPUT_RECORD_KEYBOARD);
+    EXPECT_EQ(g_InputRecorder.frameCount, 1);
+    EXPECT_EQ(g_InputRecorder.playBuffer, nullptr);
+    Key('Q', true);
+    Frame();
+    Key('Q', false);
+    Frame();
+    g_InputRecorder.SaveRecording(again.c_str());
+
+    // The recording made around the refused load replays whole.
+    g_InputRecorder.LoadPlayback(again.c_str());
+    EXPECT_EQ(g_InputRecorder.frameCount, 3);
+    EXPECT_EQ(g_InputRecorder.flags, INPUT_RECORD_KEYBOARD);
+    g_InputRecorder.StartPlayback();
+    Frame();
+    Frame();
+    EXPECT_EQ(IO_KeyPressed('Q'), 1);
+    Frame();
+    Frame();
+    EXPECT_FALSE(g_InputRecorder.playing);
+    Async_FreeAll();
+}
+
+TEST_F(InputRecorderTest, ReplaysLoadedAgainAndAgainEndEachTimeAndHoldNothingAfterwards)
+{
+    RecordClickAndKey(INPUT_RECORD_MOUSE);
+    const std::string empty = file + ".empty";
+    std::ofstream(empty, std::ios::binary).flush();
+    const std::string missing = file + ".missing";
+    for (int32_t round = 0; round < 200; ++round) {
+        g_InputRecorder.LoadPlayback(file.c_str());
+        g_InputRecorder.StartPlayback();
+        g_InputRecorder.LoadPlayback(missing.c_str());
+        g_InputRecorder.LoadPlayback(file.c_str());
+        for (int32_t frame = 0; frame < 5; ++frame)
+            Frame();
+        ASSERT_FALSE(g_InputRecorder.playing) << round;
+        ASSERT_EQ(g_InputRecorder.playBuffer, nullptr) << round;
+        g_InputRecorder.LoadPlayback(empty.c_str());
+        g_InputRecorder.StartPlayback();
+        ASSERT_FALSE(g_InputRecorder.playing) << round;
+        g_InputRecorder.StartRecording(INPUT_RECORD_KEYBOARD);
+        g_InputRecorder.LoadPlayback(file.c_str());
+        g_InputRecorder.StartPlayback();
+        ASSERT_FALSE(g_InputRecorder.playing) << "never both at once";
+        g_InputRecorder.SaveRecording((file + ".again").c_str());
+        g_InputRecorder.Reset();
+        Async_FreeAll();
+    }
+}
+
 }  // namespace

@@ -236,4 +236,29 @@ TEST(InteractionFamily, NamesInTheirOrderWithTheirArgumentCounts)
     EXPECT_TRUE(RegisteredInOrder(kInteractionFamily));
 }
 
+TEST_F(KeyboardBuiltins, DirectChecksOfEveryCodeAnswerFromTheMessagesWithoutADisplayAndAfterTheWindowCloses)
+{
+    Key('A', true);
+    Frame();
+    for (const bool open : {true, false}) {
+        SCOPED_TRACE(open ? "window open" : "window closed");
+        for (int32_t code = -300; code <= 600; ++code) {
+            const double expected = code == 'A' || code == 1 ? 1 : 0;
+            ASSERT_EQ(Check("keyboard_check_direct", code), expected) << code;
+        }
+        const Val odd[] = {Real(std::nan("")), Real(-0.0), Real(65.7), Real(-1e300), Real(1e300),
+                           Int64(INT64_MIN),   Int64(65),  Bool(true), Undefined()};
+        for (const Val& argument : odd) {
+            const Val result = Call("keyboard_check_direct", {argument});
+            EXPECT_EQ(result.v.kind, VALUE_REAL);
+        }
+        EXPECT_EQ(Number(Call("keyboard_check_direct", {Int64(65)})), 1);
+        EXPECT_EQ(Number(Call("keyboard_check_direct", {Real(65.7)})), 1) << "the code is truncated";
+        EXPECT_EQ(Number(Call("keyboard_check_direct", {Real(std::nan(""))})), 0);
+        if (open)
+            Win32_DestroyWindow(Window_Handle());
+        ASSERT_EQ(Window_Handle(), nullptr);
+    }
+}
+
 }  // namespace

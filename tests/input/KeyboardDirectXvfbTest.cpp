@@ -2,6 +2,7 @@
 // that xdotool holds are seen without the window taking a single message.
 // Skipped where Xvfb or xdotool is missing.
 #include "host/window/KeyState.h"
+#include "host/window/MessageQueue.h"
 #include "host/window/Messages.h"
 #include "tests/support/InputTestSupport.h"
 #include "tests/support/InteractionTestSupport.h"
@@ -69,6 +70,44 @@ TEST_F(KeyboardDirectXvfbTest, HeldKeysAreReadFromTheDisplayWhateverWindowHasThe
     EXPECT_EQ(Direct(host::VK_RBUTTON), 0);
     // Before the display goes away with the test's end.
     Win32_DestroyWindow(window);
+}
+
+// With the display gone, the read answers from the window's messages and the
+// window is told to close, as if its user had closed it: Xlib does not end the
+// game from inside the call. Run in a child, whose SDL2 is left without a display.
+void ReadAfterTheDisplayWentAway()
+{
+    VirtualDisplay display;
+    ScopedEnvironment environment;
+    environment.Set("DISPLAY", display.Name().c_str());
+    environment.Set("WAYLAND_DISPLAY", nullptr);
+    environment.Set("SDL_VIDEODRIVER", "x11");
+    RegisterInteractionFamily();
+    g_WindowSettings.offscreen = false;
+    Win32_CreateMainWindow(320, 240);
+    host::Window* window = Window_Handle();
+    if (!window || window->IsOffscreen())
+        _exit(2);
+    host::KeyState_Set('A', true);
+    display.Stop();
+    int failures = 0;
+    for (int32_t code = -1; code <= 256; ++code) {
+        const double expected = code == 'A' || code == 1 ? 1 : 0;
+        failures += Number(Call("keyboard_check_direct", {Real(code)})) != expected;
+    }
+    bool closing = false;
+    host::Message message;
+    while (host::PeekMessage(&message))
+        closing = closing || (message.message == host::WM_SYSCOMMAND && message.wParam == host::SC_CLOSE);
+    _exit(failures == 0 && closing ? 0 : 3);
+}
+
+TEST_F(KeyboardDirectXvfbTest, ALostDisplayConnectionClosesTheWindowInsteadOfEndingTheGame)
+{
+    if (!OnPath("Xvfb"))
+        GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs xvfb)";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(ReadAfterTheDisplayWentAway(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

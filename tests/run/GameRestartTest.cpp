@@ -9,6 +9,7 @@
 #include "Files/Sequence/SequenceInstance.h"
 #include "Files/Sequence/SequenceManager.h"
 #include "Files/Shader/EffectsManager.h"
+#include "Platform/MemoryManager.h"
 #include "tests/animation/SkeletonSpriteTestSupport.h"
 #include "tests/support/InstancesTestSupport.h"
 #include "tests/support/TestValues.h"
@@ -107,6 +108,27 @@ TEST_F(GameRestartTest, ASequenceASkeletonAndALayerEffectPlayAgainAfterARestart)
     ASSERT_NE(again.effect, nullptr);
     EXPECT_TRUE(again.effectStepped);
     EXPECT_EQ(errors.Messages(), std::vector<std::string>{});
+    EXPECT_EQ(consoles.error.Text(), "");
+}
+
+TEST_F(GameRestartTest, FiftyRestartsLeaveTheGameAsOneRestartDoes)
+{
+    StartGame();
+    int64_t settled = 0;
+    for (int32_t restart = 1; restart <= 50; ++restart) {
+        Play();
+        Call("game_restart");
+        ASSERT_FALSE(Run_ProcessPendingRoom());
+        ASSERT_NE(Instance_FindById(kHero), nullptr);
+        ASSERT_EQ(g_SequenceManager.instances.count, 1) << "restart " << restart;
+        if (restart == 10)
+            settled = MemoryManager_DumpUsage(nullptr, nullptr, true);
+    }
+    const Played last = Play();
+    EXPECT_EQ(last.sequenceHead, float(kSteps));
+    EXPECT_TRUE(last.effectStepped);
+    // Forty more restarts may leave pools warm, not a room's worth each.
+    EXPECT_LT(MemoryManager_DumpUsage(nullptr, nullptr, true) - settled, 64 * 1024);
     EXPECT_EQ(consoles.error.Text(), "");
 }
 

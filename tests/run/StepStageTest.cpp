@@ -18,6 +18,7 @@
 #include "Files/Shader/EffectsManager.h"
 #include "Files/Support/DS/Support_DS.h"
 #include "Files/Support/DS/Support_DSMap.h"
+#include "Files/Variable/Variable_GameState.h"
 #include "Lumbrix/RunnerState.h"
 #include "Window/Window.h"
 #include "Window/WindowRequests.h"
@@ -183,6 +184,79 @@ TEST_F(StepStageTest, TheRoomBroadcastsReachTheLayerEffectsAfterRoomStartAndBefo
     EXPECT_EQ(Run_GetCurrentRoomIndex(), 1) << "a change asked for while the room ends is ignored";
 }
 
+// The code a layer effect and the instances ask for while the room ends or starts.
+int32_t g_EffectEndAsks = PENDING_ROOM_NONE;
+int32_t g_EffectStartAsks = PENDING_ROOM_NONE;
+int32_t g_RoomEndAsks = PENDING_ROOM_NONE;
+int32_t g_GameEndAsks = PENDING_ROOM_NONE;
+
+void AskAtEffectRoomEnd(RValue&, VXObjectBase*, VXObjectBase*, int, RValue*)
+{
+    g_PendingRoom = g_EffectEndAsks;
+}
+
+void AskAtEffectRoomStart(RValue&, VXObjectBase*, VXObjectBase*, int, RValue*)
+{
+    g_PendingRoom = g_EffectStartAsks;
+}
+
+TEST_F(StepStageTest, RoomChangesAskedWhileTheRoomEndsAreIgnoredAndFromTheRoomStartBroadcastTaken)
+{
+    EffectsManager_Reset();
+    lxdata::ShaderDesc glow;
+    glow.name = "_filter_glow_shader";
+    startShaders = {glow};
+    LayerDesc effect;
+    effect.name = "filter_glow";
+    effect.id = 4;
+    effect.type = 6;
+    RoomDesc first = RoomWith({Placed(0, 100001)});
+    first.layers = {effect};
+    ObjectDesc a = ObjectNamed(
+        "a",
+        {On(EVENT_OTHER, EVENT_OTHER_ROOM_START,
+            [](CInstance*, VXObjectBase*) {
+                EffectInstance* instance = EffectInstance_Of(&Layer_FindByID(Room_Current, 4)->effect);
+                instance->Struct()->AddObject("room_start", Function_CreateNative(AskAtEffectRoomStart, 0, false), 0);
+                instance->Struct()->AddObject("room_end", Function_CreateNative(AskAtEffectRoomEnd, 0, false), 0);
+            }),
+         On(EVENT_OTHER, EVENT_OTHER_ROOM_END, [](CInstance*, VXObjectBase*) { g_PendingRoom = g_RoomEndAsks; }),
+         On(EVENT_OTHER, EVENT_OTHER_GAME_END, [](CInstance*, VXObjectBase*) { g_PendingRoom = g_GameEndAsks; })});
+    Start({a}, {first, RoomWith({}), RoomWith({})});
+    ASSERT_EQ(g_PendingRoom, PENDING_ROOM_NONE);
+    const int32_t asks[] = {0, 2, PENDING_ROOM_RESTART, PENDING_ROOM_END, PENDING_ROOM_LOAD, PENDING_ROOM_ABORT};
+    for (const int32_t code : asks) {
+        for (const int32_t leaving : {1, PENDING_ROOM_RESTART}) {
+            SCOPED_TRACE(testing::Message() << "asked " << code << " while going to " << leaving);
+            g_EffectEndAsks = g_RoomEndAsks = g_GameEndAsks = code;
+            g_PendingRoom = leaving;
+            EXPECT_FALSE(Run_ProcessPendingRoom());
+            EXPECT_EQ(g_PendingRoom, PENDING_ROOM_NONE);
+            EXPECT_EQ(Run_GetCurrentRoomIndex(), leaving == 1 ? 1 : 0);
+            g_EffectEndAsks = g_RoomEndAsks = g_GameEndAsks = PENDING_ROOM_NONE;
+            if (leaving == 1) {
+                g_PendingRoom = 0;
+                EXPECT_FALSE(Run_ProcessPendingRoom());
+                ASSERT_EQ(Run_GetCurrentRoomIndex(), 0);
+            }
+        }
+    }
+    // A change asked by the room's start broadcast waits for the end of the frame.
+    for (const int32_t code : {2, PENDING_ROOM_RESTART, PENDING_ROOM_END}) {
+        SCOPED_TRACE(testing::Message() << "asked " << code << " as the room starts");
+        g_EffectStartAsks = code;
+        g_PendingRoom = 1;
+        EXPECT_FALSE(Run_ProcessPendingRoom());
+        g_PendingRoom = 0;
+        EXPECT_FALSE(Run_ProcessPendingRoom());
+        g_EffectStartAsks = PENDING_ROOM_NONE;
+        EXPECT_EQ(Run_GetCurrentRoomIndex(), 0);
+        EXPECT_EQ(g_PendingRoom, code);
+        g_PendingRoom = PENDING_ROOM_NONE;
+    }
+    EXPECT_EQ(errors.Messages(), std::vector<std::string>{});
+}
+
 TEST_F(StepStageTest, AlarmsCountDownOnlyWhereTheObjectHasThatAlarm)
 {
     ObjectDesc a = ObjectNamed("a", {Log(EVENT_ALARM, 1, "alarm1")});
@@ -257,6 +331,29 @@ TEST_F(StepStageTest, WithoutASpriteTheImageAdvancesAndAnimationEndRunsEveryStep
         g_TestEvents.log,
         (std::vector<std::string>{"--", "animation-end:100001", "animation-end:100002", "--", "animation-end:100001",
                                   "animation-end:100002", "--", "animation-end:100001", "animation-end:100002"}));
+}
+
+TEST_F(StepStageTest, AnAnimationEndWithoutASpriteMayDestroyItsInstanceOrAskForASprite)
+{
+    ObjectDesc gone = ObjectNamed("gone", {On(EVENT_OTHER, kAnimationEnd, [](CInstance* self, VXObjectBase*) {
+                                      g_TestEvents.log.push_back("gone:" + std::to_string(self->id));
+                                      Command_DestroyInstance(self);
+                                  })});
+    ObjectDesc changes = ObjectNamed("changes", {On(EVENT_OTHER, kAnimationEnd, [](CInstance* self, VXObjectBase*) {
+                                         g_TestEvents.log.push_back("changes:" + std::to_string(self->id));
+                                         // No such sprite: still no frames.
+                                         self->spriteIndex = self->spriteIndex == -1 ? 7 : -1;
+                                         self->imageSpeed = self->imageSpeed == 0.0f ? -0.5f : 0.0f;
+                                     })});
+    Start({gone, changes}, {RoomWith({Placed(0, 100001), Placed(1, 100002), Placed(0, 100003)})});
+    Instance_FindById(100003)->imageSpeed = 0.0f;
+    Steps(3);
+    EXPECT_EQ(g_TestEvents.log,
+              (std::vector<std::string>{"--", "gone:100001", "changes:100002", "gone:100003", "--", "changes:100002",
+                                        "--", "changes:100002"}));
+    for (const int32_t id : {100001, 100003})
+        EXPECT_NE(Instance_FindById(id)->instanceFlags & INSTANCE_FLAG_DELETED, 0u) << id;
+    EXPECT_EQ(Instance_FindById(100002)->imageIndex, 0.5f) << "1, 0 and -0.5 added, no frame count taken away";
 }
 
 TEST_F(StepStageTest, LeavingTheRoomFiresOutsideRoomOnceUntilTheInstanceComesBack)
@@ -436,6 +533,30 @@ TEST_F(StepStageTest, ARestartShowsTheDefaultCursorAgain)
     EXPECT_FALSE(Run_ProcessPendingRoom());
     EXPECT_EQ(Window_GetCursor(), 0);
     EXPECT_EQ(g_Window.cursor, host::SystemCursor::Arrow);
+    Window_SetCursor(savedCode);
+    g_Window.cursor = savedCursor;
+}
+
+TEST_F(StepStageTest, EveryCursorCodeAndTheCursorSpriteGoThroughARestart)
+{
+    const int32_t savedCode = Window_GetCursor();
+    const host::SystemCursor savedCursor = g_Window.cursor;
+    Start({ObjectNamed("a")}, {RoomWith({Placed(0, 100001)})});
+    const int32_t codes[] = {-22, -21, -20, -19, -18, -17, -16, -15, -14, -13, -12, -11, -10,  -9,        -8,
+                             -7,  -6,  -5,  -4,  -3,  -2,  -1,  0,   1,   23,  -23, 255, -255, INT32_MIN, INT32_MAX};
+    for (const int32_t code : codes) {
+        SCOPED_TRACE(code);
+        Window_SetCursor(code);
+        EXPECT_EQ(Window_GetCursor(), code);
+        g_GameState.cursorSprite = 3;
+        g_PendingRoom = PENDING_ROOM_RESTART;
+        EXPECT_FALSE(Run_ProcessPendingRoom());
+        EXPECT_EQ(Window_GetCursor(), 0);
+        EXPECT_EQ(g_Window.cursor, host::SystemCursor::Arrow);
+        EXPECT_EQ(g_GameState.cursorSprite, 3) << "the game's own variable goes on";
+        EXPECT_NE(Instance_FindById(100001), nullptr);
+    }
+    g_GameState.cursorSprite = -1;
     Window_SetCursor(savedCode);
     g_Window.cursor = savedCursor;
 }

@@ -112,12 +112,15 @@ public:
         if (!number.empty())
             m_name = ":" + number;
     }
-    ~VirtualDisplay()
+    ~VirtualDisplay() { Stop(); }
+    // The server goes away, its clients' connections with it.
+    void Stop()
     {
         if (m_pid <= 0)
             return;
         kill(m_pid, SIGTERM);
         waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
     }
     VirtualDisplay(const VirtualDisplay&) = delete;
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;

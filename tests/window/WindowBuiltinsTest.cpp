@@ -237,6 +237,73 @@ TEST_F(WindowBuiltins, FullscreenIsAWindowWithoutAFrameOverTheMonitorUntilTheFra
     g_WindowDisplay = WindowDisplay{};
 }
 
+TEST_F(WindowBuiltins, FullscreenAskedOnAndOffManyTimesInAFrameEndsAsTheLastRequest)
+{
+    host::OffscreenWindow* window = OpenWindow(320, 200);
+    const GR_D3D_State savedDevice = g_D3D;
+    const GR_DisplaySizes savedDisplay = g_Display;
+    g_D3D.window = window;
+    g_Display = GR_DisplaySizes{};
+    g_Display.maxWidth = g_Display.displayWidth = g_Display.screenWidth = g_Display.rememberedWidth = 320;
+    g_Display.maxHeight = g_Display.displayHeight = g_Display.screenHeight = g_Display.rememberedHeight = 200;
+    const uint32_t windowed = window->Style();
+    const auto place = [window] {
+        int32_t x = 0, y = 0, width = 0, height = 0;
+        window->GetClientPosition(&x, &y);
+        window->GetClientSize(&width, &height);
+        return std::vector<int32_t>{x, y, width, height};
+    };
+    const auto ask = [](bool fullscreen) {
+        Call("window_set_fullscreen", {Bool(fullscreen)});
+        EXPECT_EQ(Get("window_get_fullscreen"), fullscreen ? 1 : 0);
+    };
+
+    for (int32_t round = 0; round < 40; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        const int32_t width = 300 + round;
+        const int32_t height = 200 + 2 * round;
+        ask(true);
+        Call("window_set_size", {Real(width + 7), Real(height + 7)});
+        ask(false);
+        Call("window_set_size", {Real(width), Real(height)});
+        ask(true);
+        Graphics_ResetDisplay();
+        EXPECT_EQ(window->Style(), host::WS_POPUP);
+        EXPECT_EQ(place(), (std::vector<int32_t>{0, 0, 1920, 1080}));
+        EXPECT_EQ(Get("window_get_fullscreen"), 1);
+        EXPECT_EQ(Window_SharedFlags.fullscreen, 1);
+        // A size asked while fullscreen waits for the way back, through a reset that keeps fullscreen.
+        Call("window_set_size", {Real(width + 3), Real(height + 3)});
+        Call("window_set_size", {Real(width), Real(height)});
+        ask(false);
+        ask(true);
+        Graphics_ResetDisplay();
+        EXPECT_EQ(window->Style(), host::WS_POPUP);
+        EXPECT_EQ(place(), (std::vector<int32_t>{0, 0, 1920, 1080}));
+
+        ask(false);
+        ask(true);
+        ask(false);
+        Graphics_ResetDisplay();
+        EXPECT_EQ(window->Style(), windowed);
+        EXPECT_EQ(place(), (std::vector<int32_t>{(1920 - width) / 2, (1080 - height) / 2, width, height}))
+            << "back at the last size asked for";
+        EXPECT_EQ(Get("window_get_fullscreen"), 0);
+        EXPECT_EQ(Window_SharedFlags.fullscreen, 0);
+        // Asked both ways and back: nothing changes.
+        ask(true);
+        ask(false);
+        Graphics_ResetDisplay();
+        EXPECT_EQ(window->Style(), windowed);
+        EXPECT_EQ(place(), (std::vector<int32_t>{(1920 - width) / 2, (1080 - height) / 2, width, height}));
+    }
+
+    GR_D3D_FreeSpecialTextures();
+    g_D3D = savedDevice;
+    g_Display = savedDisplay;
+    g_WindowDisplay = WindowDisplay{};
+}
+
 class WindowBuiltinsXvfb : public WindowBuiltins {
 protected:
     // A real window on a fresh Xvfb of two screens; false (skipped) without the tools.
@@ -346,6 +413,45 @@ TEST_F(WindowBuiltinsXvfb, FullscreenCoversTheScreenWithoutAFrameAndTheFrameCome
     EXPECT_EQ(window->Style(), windowed);
     EXPECT_TRUE(PumpUntil([&] { return Get("window_get_width") == 320 && Get("window_get_height") == 240; }))
         << Get("window_get_width") << " x " << Get("window_get_height");
+
+    GR_D3D_FreeSpecialTextures();
+    g_D3D = savedDevice;
+    g_Display = savedDisplay;
+    g_WindowDisplay = WindowDisplay{};
+}
+
+TEST_F(WindowBuiltinsXvfb, FullscreenAskedOnAndOffInOneFrameEndsAsTheLastRequest)
+{
+    if (!OpenRealWindow())
+        GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/install-deps installs xvfb and xdotool)";
+    const GR_D3D_State savedDevice = g_D3D;
+    const GR_DisplaySizes savedDisplay = g_Display;
+    g_D3D.window = window;
+    g_Display = GR_DisplaySizes{};
+    g_Display.maxWidth = g_Display.displayWidth = g_Display.screenWidth = g_Display.rememberedWidth = 320;
+    g_Display.maxHeight = g_Display.displayHeight = g_Display.screenHeight = g_Display.rememberedHeight = 240;
+    const uint32_t windowed = window->Style();
+    const auto sized = [this](int32_t width, int32_t height) {
+        return PumpUntil([&] { return Get("window_get_width") == width && Get("window_get_height") == height; });
+    };
+
+    for (int32_t round = 0; round < 4; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        const int32_t width = 300 + 20 * round;
+        for (const bool fullscreen : {true, false, true})
+            Call("window_set_fullscreen", {Bool(fullscreen)});
+        Call("window_set_size", {Real(width), Real(250)});
+        EXPECT_EQ(Get("window_get_fullscreen"), 1);
+        Graphics_ResetDisplay();
+        EXPECT_EQ(window->Style(), host::WS_POPUP);
+        EXPECT_TRUE(sized(1024, 768)) << Get("window_get_width") << " x " << Get("window_get_height");
+        for (const bool fullscreen : {false, true, false})
+            Call("window_set_fullscreen", {Bool(fullscreen)});
+        EXPECT_EQ(Get("window_get_fullscreen"), 0);
+        Graphics_ResetDisplay();
+        EXPECT_EQ(window->Style(), windowed);
+        EXPECT_TRUE(sized(width, 250)) << Get("window_get_width") << " x " << Get("window_get_height");
+    }
 
     GR_D3D_FreeSpecialTextures();
     g_D3D = savedDevice;

@@ -29,12 +29,21 @@ void WriteWord(IBuffer* buffer, int32_t type, int64_t value)
     buffer->Write(type, &v);
 }
 
-int64_t InputRecorder_ReadWord(IBuffer* buffer, int32_t type)
+// False, with 0, past the data's end.
+bool ReadWord(IBuffer* buffer, int32_t type, int64_t* value)
 {
     RValue v;
     RValue_SetUndefined(&v);
-    const int64_t value = buffer->Read(type, &v) == BUFFER_OK ? RValue_GetInt64(&v) : 0;
+    const bool read = buffer->Read(type, &v) == BUFFER_OK;
+    *value = read ? RValue_GetInt64(&v) : 0;
     RValue_Free(&v);
+    return read;
+}
+
+int64_t InputRecorder_ReadWord(IBuffer* buffer, int32_t type)
+{
+    int64_t value = 0;
+    ReadWord(buffer, type, &value);
     return value;
 }
 
@@ -82,6 +91,43 @@ void FreeBuffer(IBuffer** buffer)
 {
     delete *buffer;
     *buffer = nullptr;
+}
+
+constexpr size_t kRandomWords = sizeof(RandomState::words) / sizeof(uint32_t);
+
+// What a recording's header holds after its version.
+struct PlaybackHeader {
+    RandomState random;
+    int32_t frameCount = 0;
+    int32_t flags = 0;
+    char* text = nullptr;
+};
+
+// False, with nothing kept, when the data ends inside the header: words of
+// nothing would seed the random numbers with zeros.
+bool ReadHeader(IBuffer* buffer, PlaybackHeader* header)
+{
+    // Seed, index, the generator's words and a reserved word.
+    int64_t words[3 + kRandomWords];
+    for (int64_t& word : words) {
+        if (!ReadWord(buffer, BUFFER_U32, &word))
+            return false;
+    }
+    int64_t frameCount = 0;
+    int64_t flags = 0;
+    if (!ReadWord(buffer, BUFFER_S32, &frameCount) || !ReadWord(buffer, BUFFER_S32, &flags))
+        return false;
+    char* text = buffer->ReadString();
+    if (!text)
+        return false;
+    header->random.seed = uint32_t(words[0]);
+    header->random.index = uint32_t(words[1]);
+    for (size_t i = 0; i < kRandomWords; ++i)
+        header->random.words[i] = uint32_t(words[2 + i]);
+    header->frameCount = int32_t(frameCount);
+    header->flags = int32_t(flags);
+    header->text = text;
+    return true;
 }
 
 }  // namespace
@@ -178,6 +224,10 @@ void InputRecorder::StopPlayback()
 
 void InputRecorder::LoadPlayback(const char* fileName)
 {
+    // The recording's flags, frame count and random state are in use: the
+    // start that follows says why nothing plays.
+    if (recording)
+        return;
     int32_t size = 0;
     uint8_t* file = LoadSave_ReadBundleFile(fileName, &size);
     if (!file)
@@ -195,30 +245,34 @@ void InputRecorder::LoadPlayback(const char* fileName)
         StopPlayback();
         return;
     }
-    FreeBuffer(&playBuffer);
-    playBuffer = new Buffer_Standard();
-    playBuffer->InitFromMemory(unpacked, unpackedSize, BUFFER_FIXED, 1, true);
-    playBuffer->usedSize = unpackedSize;
-    playbackSize = unpackedSize;
+    // Kept apart until its header reads whole: a file cut short leaves a running replay as it was.
+    auto* standard = new Buffer_Standard();
+    standard->InitFromMemory(unpacked, unpackedSize, BUFFER_FIXED, 1, true);
+    standard->usedSize = unpackedSize;
+    IBuffer* loaded = standard;
 
-    const int64_t version = InputRecorder_ReadWord(playBuffer, BUFFER_S32);
+    const int64_t version = InputRecorder_ReadWord(loaded, BUFFER_S32);
     if (version != INPUT_RECORDER_VERSION) {
         g_pDebugConsole->Output("Version mismatch in input playback %d to %d \n", int32_t(version),
                                 INPUT_RECORDER_VERSION);
+        FreeBuffer(&loaded);
         StopPlayback();
         return;
     }
-    RandomState random;
-    random.seed = uint32_t(InputRecorder_ReadWord(playBuffer, BUFFER_U32));
-    random.index = uint32_t(InputRecorder_ReadWord(playBuffer, BUFFER_U32));
-    for (uint32_t& word : random.words)
-        word = uint32_t(InputRecorder_ReadWord(playBuffer, BUFFER_U32));
-    Random_RestoreState(&random);
-    InputRecorder_ReadWord(playBuffer, BUFFER_S32);
-    frameCount = int32_t(InputRecorder_ReadWord(playBuffer, BUFFER_S32));
-    flags = int32_t(InputRecorder_ReadWord(playBuffer, BUFFER_S32));
+    PlaybackHeader header;
+    if (!ReadHeader(loaded, &header)) {
+        g_pDebugConsole->Output("Input playback %s ends inside its header\n", fileName);
+        FreeBuffer(&loaded);
+        return;
+    }
+    FreeBuffer(&playBuffer);
+    playBuffer = loaded;
+    playbackSize = unpackedSize;
+    Random_RestoreState(&header.random);
+    frameCount = header.frameCount;
+    flags = header.flags;
     MemoryManager_Free(text);
-    text = playBuffer->ReadString();
+    text = header.text;
     frameIndex = 0;
     g_pDebugConsole->Output("Found input playback of %d frames \n", frameCount);
 }

@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <cstdio>
+
 #include "host/window/Messages.h"
 
 #if defined(SDL_VIDEO_DRIVER_X11)
@@ -19,6 +21,9 @@ namespace {
 SDL_Window* g_DirectWindow = nullptr;
 
 #if defined(SDL_VIDEO_DRIVER_X11)
+
+// Set once the display's connection broke during a read; it is not asked again.
+bool g_DisplayLost = false;
 
 struct KeysymKey {
     KeySym keysym;
@@ -144,8 +149,10 @@ Display* X11Display()
 
 void ReadKeyboard(Display* display, bool down[256])
 {
-    char keys[32];
+    char keys[32] = {};
     XQueryKeymap(display, keys);
+    if (g_DisplayLost)
+        return;
     int numLock = -1;
     for (int code = 8; code < 256; ++code) {
         if (!(uint8_t(keys[code / 8]) & (1u << (code % 8))))
@@ -178,6 +185,46 @@ void ReadMouse(Display* display, bool down[256])
     down[VK_RBUTTON] = down[VK_RBUTTON] || (mask & Button3Mask);
 }
 
+// Xlib's own answer to a broken connection is to end the process. Within a
+// read the break is noted instead: the read ends, and the window is told to
+// close as if its user had closed it, so that the game ends in its own way.
+int NoteBrokenConnection(Display* display)
+{
+    fprintf(stderr, "The connection to the X display %s broke\n", DisplayString(display));
+    return 0;
+}
+
+void NoteLostDisplay(Display*, void*)
+{
+    g_DisplayLost = true;
+}
+
+void CloseWindowOfLostDisplay()
+{
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = SDL_WINDOWEVENT_CLOSE;
+    event.window.windowID = SDL_GetWindowID(g_DirectWindow);
+    SDL_PushEvent(&event);
+}
+
+// The display's answer in read, or false when the connection broke.
+bool AskDisplay(Display* display, bool read[256], bool buttons)
+{
+    const XIOErrorHandler previous = XSetIOErrorHandler(NoteBrokenConnection);
+    XSetIOErrorExitHandler(display, NoteLostDisplay, nullptr);
+    ReadKeyboard(display, read);
+    if (buttons && !g_DisplayLost)
+        ReadMouse(display, read);
+    // Xlib's default back: after a break the display answers nothing more.
+    XSetIOErrorExitHandler(display, nullptr, nullptr);
+    XSetIOErrorHandler(previous);
+    if (!g_DisplayLost)
+        return true;
+    CloseWindowOfLostDisplay();
+    return false;
+}
+
 #endif
 
 }  // namespace
@@ -185,6 +232,9 @@ void ReadMouse(Display* display, bool down[256])
 void SdlDirectKeys_Attach(SDL_Window* window)
 {
     g_DirectWindow = window;
+#if defined(SDL_VIDEO_DRIVER_X11)
+    g_DisplayLost = false;
+#endif
 }
 
 void SdlDirectKeys_Detach(SDL_Window* window)
@@ -197,11 +247,13 @@ bool SdlDirectKeys_Read(bool down[256], bool buttons)
 {
 #if defined(SDL_VIDEO_DRIVER_X11)
     Display* display = X11Display();
-    if (!display)
+    if (!display || g_DisplayLost)
         return false;
-    ReadKeyboard(display, down);
-    if (buttons)
-        ReadMouse(display, down);
+    bool read[256] = {};
+    if (!AskDisplay(display, read, buttons))
+        return false;
+    for (int vk = 0; vk < 256; ++vk)
+        down[vk] = down[vk] || read[vk];
     return true;
 #else
     (void)down;

@@ -15,7 +15,8 @@ void SdlDirectKeys_Detach(SDL_Window* window);
 // with their sides), and with buttons for the main mouse buttons too; false,
 // leaving down as it was, when no window is open on an X11 display (Wayland
 // keeps the keyboard to the focused window, and the offscreen window has no
-// display).
+// display), and when the display's connection has broken: the window is then
+// sent a close.
 bool SdlDirectKeys_Read(bool down[256], bool buttons);
 
 }  // namespace host

@@ -24,6 +24,7 @@
 #include "Files/Layer/Layer.h"
 #include "Files/Run/Game_Save.h"
 #include "Files/Run/Run_Frame.h"
+#include "Files/Run/Run_Step.h"
 #include "Files/Sequence/SequenceManager.h"
 #include "Files/Variable/Variable_GameState.h"
 #include "Files/Variable/Variable_SaveGlobals.h"
@@ -832,8 +833,8 @@ TEST_F(GameSaveTest, ASaveCutAtAnyByteChangesNothing)
 }
 
 // A bit flipped anywhere: a refused stream changes nothing (but for the
-// game values a changed global count leaves), one taken loads and is left
-// for the whole stream again.
+// game values a changed global count leaves); one taken loads, runs two
+// steps and is left for the whole stream again.
 TEST_F(GameSaveTest, ABitFlippedAnywhereIsTakenOrChangesNothing)
 {
     StartSmallGame();
@@ -853,6 +854,9 @@ TEST_F(GameSaveTest, ABitFlippedAnywhereIsTakenOrChangesNothing)
         const std::string text = consoles.error.Text();
         if (loaded || text == "Save game format has changed\n") {
             taken += loaded ? 1 : 0;
+            g_PendingRoom = PENDING_ROOM_NONE;
+            Run_Step();
+            Run_Step();
             g_PendingRoom = PENDING_ROOM_NONE;
             ASSERT_TRUE(LoadBytes(before)) << at;
         } else if (StreamNow() != before || !text.empty()) {

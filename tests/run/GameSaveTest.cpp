@@ -1052,6 +1052,43 @@ TEST_F(GameSaveTest, AValueNestedDeeperThanALoadReadsIsNotSavedAndSaysSo)
     EXPECT_EQ(consoles.error.Text(), warning + warning);
 }
 
+// A struct that holds itself and a method have no saved form: they load
+// as undefined. An array that holds itself nests without end: the save is
+// refused with its warning.
+TEST_F(GameSaveTest, SelfHoldingValuesInGlobalsSaveAsFarAsTheyCan)
+{
+    StartGame();
+    {
+        Val strukt = NewStruct();
+        strukt.v.obj->AddRValue("me", &strukt.v, 0);
+        Val method;
+        RValue_NewMethodObject(&method.v);
+        Variable_SetGlobal(VARIABLE_ID_BASE + 0, ARRAY_INDEX_NO_INDEX, &strukt.v);
+        Variable_SetGlobal(VARIABLE_ID_BASE + 1, ARRAY_INDEX_NO_INDEX, &method.v);
+    }
+    g_GameState.score = 4;
+    Call("game_save", {Str("held.sav")});
+    g_GameState.score = 5;
+    Call("game_load", {Str("held.sav")});
+    ASSERT_TRUE(Game_ProcessQueuedLoad());
+    EXPECT_EQ(g_GameState.score, 4);
+    for (int32_t i : {0, 1})
+        EXPECT_EQ(RValue_Kind(g_pGlobalObject->FindMember(VARIABLE_ID_BASE + i)), VALUE_UNDEFINED);
+
+    {
+        Val self = ArrayOf({Real(1)});
+        Array_SetElement(&self.v, &self.v, nullptr, 1);
+        Variable_SetGlobal(VARIABLE_ID_BASE + 2, ARRAY_INDEX_NO_INDEX, &self.v);
+    }
+    consoles.error.Clear();
+    Call("game_save", {Str("self.sav")});
+    EXPECT_FALSE(SaveFileExists("self.sav"));
+    EXPECT_EQ(consoles.error.Text(), "WARNING: Game save failed, a value nests deeper than 1000 levels\n");
+    Val none = Real(0);
+    Array_SetElement(g_pGlobalObject->FindMember(VARIABLE_ID_BASE + 2), &none.v, nullptr, 1);  // let the array go
+    Variable_SetGlobal(VARIABLE_ID_BASE + 2, ARRAY_INDEX_NO_INDEX, &none.v);
+}
+
 // With LX_WRITE_FUZZ_SEEDS=1: streams of the fuzz harness's game, as
 // game_save_buffer writes them, into its corpus.
 TEST_F(GameSaveTest, SeedsOfTheLoaderFuzzHarness)
